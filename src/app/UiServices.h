@@ -1,0 +1,118 @@
+#pragma once
+// The one door through which model code talks to the user: message boxes,
+// questions, input queries, the progress window and file dialogs.
+// The Qt program installs a windowed implementation; tests and zarvo-batch
+// install HeadlessUiServices, which records every call and answers from presets.
+
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+enum class TUiAnswer { Yes, No, Cancel };
+
+class UiServices {
+ public:
+  virtual ~UiServices() = default;
+
+  virtual void ShowErrorMessage(const std::string& text) = 0;
+  virtual void ShowInfoMessage(const std::string& text) = 0;
+  virtual bool ConfirmYesNo(const std::string& text) = 0;
+  // Yes / No / Cancel question (save prompts and the like).
+  virtual TUiAnswer AskYesNoCancel(const std::string& text) = 0;
+  // Returns false when cancelled; value holds the default on entry.
+  virtual bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) = 0;
+  // filter uses the "Name (*.ext *.ext2)" form, ";;"-separated.
+  virtual bool OpenFileDialog(const std::string& title, const std::string& filter, std::string& fileName) = 0;
+  virtual bool SaveFileDialog(const std::string& title, const std::string& filter, std::string& fileName) = 0;
+  virtual bool ChooseFolder(const std::string& title, std::string& folder) = 0;
+
+  virtual void ShowProgress(int position, const std::string& caption, const std::string& task,
+                            const std::string& status, int refreshIntervalMs) = 0;
+  virtual void SetProgressText(int position, const std::string& text) = 0;
+  virtual void HideProgress() = 0;
+  virtual bool ProgressCancelled() = 0;
+  // Lets the host handle pending events during long operations.
+  virtual void ProcessMessages() {}
+};
+
+// The installed services; a HeadlessUiServices until a host installs its own.
+UiServices& Ui();
+// Installs services (not owned); nullptr restores the built-in headless one.
+void InstallUiServices(UiServices* services);
+
+// Records every call and answers from preset queues, else from the defaults.
+class HeadlessUiServices : public UiServices {
+ public:
+  enum class TCallKind { Error, Info, Confirm, YesNoCancel, Input, OpenFile, SaveFile, Folder,
+                         ShowProgress, SetProgress, HideProgress };
+  struct TCall {
+    TCallKind Kind;
+    std::string Text;
+  };
+
+  void ShowErrorMessage(const std::string& text) override;
+  void ShowInfoMessage(const std::string& text) override;
+  bool ConfirmYesNo(const std::string& text) override;
+  TUiAnswer AskYesNoCancel(const std::string& text) override;
+  bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
+  bool OpenFileDialog(const std::string& title, const std::string& filter, std::string& fileName) override;
+  bool SaveFileDialog(const std::string& title, const std::string& filter, std::string& fileName) override;
+  bool ChooseFolder(const std::string& title, std::string& folder) override;
+  void ShowProgress(int position, const std::string& caption, const std::string& task,
+                    const std::string& status, int refreshIntervalMs) override;
+  void SetProgressText(int position, const std::string& text) override;
+  void HideProgress() override;
+  bool ProgressCancelled() override;
+
+  // Presets: each call of the matching kind takes the front answer.
+  void QueueYesNo(bool answer);
+  void QueueYesNoCancel(TUiAnswer answer);
+  void QueueText(const std::string& text);  // input queries and file dialogs; "" cancels
+  bool DefaultYesNo = false;
+  TUiAnswer DefaultYesNoCancel = TUiAnswer::No;
+  bool Cancelled = false;
+  // Prints errors and information to stderr as they come (zarvo-batch).
+  bool EchoToStderr = false;
+
+  std::vector<TCall> Calls() const;
+  std::vector<std::string> Texts(TCallKind kind) const;
+  size_t Count(TCallKind kind) const;
+  void Clear();
+
+ private:
+  void Record(TCallKind kind, const std::string& text);
+  bool TakeText(std::string& out);
+
+  mutable std::mutex Lock_;
+  std::vector<TCall> Calls_;
+  std::deque<bool> YesNo_;
+  std::deque<TUiAnswer> YesNoCancel_;
+  std::deque<std::string> Texts_;
+  int ProgressDepth_ = 0;
+};
+
+// Installs a fresh HeadlessUiServices for a scope and restores the previous services after.
+class ScopedHeadlessUi {
+ public:
+  ScopedHeadlessUi();
+  ~ScopedHeadlessUi();
+  ScopedHeadlessUi(const ScopedHeadlessUi&) = delete;
+  ScopedHeadlessUi& operator=(const ScopedHeadlessUi&) = delete;
+  HeadlessUiServices& operator*() { return Ui_; }
+  HeadlessUiServices* operator->() { return &Ui_; }
+
+ private:
+  HeadlessUiServices Ui_;
+  UiServices* Previous_;
+};
+
+// The program's message-box and progress routines; they go through Ui().
+void ShowErrorMessage(const std::string& text);
+void ShowInfoMessage(const std::string& text);
+bool ConfirmYesNo(const std::string& text);
+void ShowProgress(int position, const std::string& caption, const std::string& task,
+                  const std::string& status, int refreshIntervalMs);
+void SetProgressText(int position, const std::string& text);
+void HideProgress();
+bool ProgressCancelled();

@@ -1,0 +1,21 @@
+#pragma once
+// UiServices for the windowed program: Qt message boxes, dialogs and the progress window.
+#include "app/UiServices.h"
+
+class QtUiServices : public UiServices {
+ public:
+  void ShowErrorMessage(const std::string& text) override;
+  void ShowInfoMessage(const std::string& text) override;
+  bool ConfirmYesNo(const std::string& text) override;
+  TUiAnswer AskYesNoCancel(const std::string& text) override;
+  bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
+  bool OpenFileDialog(const std::string& title, const std::string& filter, std::string& fileName) override;
+  bool SaveFileDialog(const std::string& title, const std::string& filter, std::string& fileName) override;
+  bool ChooseFolder(const std::string& title, std::string& folder) override;
+  void ShowProgress(int position, const std::string& caption, const std::string& task,
+                    const std::string& status, int refreshIntervalMs) override;
+  void SetProgressText(int position, const std::string& text) override;
+  void HideProgress() override;
+  bool ProgressCancelled() override;
+  void ProcessMessages() override;
+};

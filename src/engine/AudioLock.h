@@ -1,0 +1,74 @@
+#pragma once
+// The program-wide audio lock and the hand-off of calls to the GUI thread.
+//
+// The audio lock serialises everything the audio, timer and MIDI-input threads
+// read against edits made on the GUI thread. The audio thread itself only
+// try-locks it: when the GUI holds it, that block renders silence instead of waiting.
+//
+// PostToGui queues a call for the GUI thread. The queue is a fixed ring made
+// at start-up, so posting never allocates; when it is full the post is dropped
+// and counted. The host installs a wake-up routine (the Qt program: an eventfd
+// watched by the event loop; headless runs pump with DeliverPostsToGui()).
+
+#include <cstdint>
+#include <mutex>
+
+// ---- audio lock ---------------------------------------------------------------
+void InitAudioLocks();
+void FreeAudioLocks();
+void EnterAudioLock();
+void LeaveAudioLock();
+// Non-blocking entry for real-time threads; false when another thread holds it.
+bool TryEnterAudioLock();
+// The second lock that lives and dies with the audio lock.
+void EnterPluginNotifyLock();
+void LeavePluginNotifyLock();
+bool AudioLocksExist();
+
+class TAudioLockGuard {
+ public:
+  TAudioLockGuard() { EnterAudioLock(); }
+  ~TAudioLockGuard() { LeaveAudioLock(); }
+  TAudioLockGuard(const TAudioLockGuard&) = delete;
+  TAudioLockGuard& operator=(const TAudioLockGuard&) = delete;
+};
+
+// ---- GUI hand-off -------------------------------------------------------------
+struct TPostBackRecord;
+
+// A method pointer: the routine and the object it is called on.
+struct TPostHandler {
+  void (*Routine)(void* object, const TPostBackRecord* record) = nullptr;
+  void* Object = nullptr;
+  bool operator==(const TPostHandler& o) const { return Routine == o.Routine && Object == o.Object; }
+};
+
+struct TPostBackRecord {
+  TPostHandler Handler;
+  int32_t MessageId = 0;
+  float Value1 = 0.0f;
+  float Value2 = 0.0f;
+  void* Data = nullptr;  // std::malloc block or null; when set, the handler owns it
+};
+
+// Makes a handler that calls (obj->*Method)(record).
+template <class T, void (T::*Method)(const TPostBackRecord*)>
+TPostHandler MakePostHandler(T* obj) {
+  return TPostHandler{[](void* o, const TPostBackRecord* r) { (static_cast<T*>(o)->*Method)(r); }, obj};
+}
+
+constexpr int kPostQueueCapacity = 8192;
+
+void InitPostToGui();
+void FreePostToGui();
+// Callable from any thread; never allocates, never waits for the GUI.
+void PostToGui(TPostHandler handler, int32_t messageId, void* data, float value1, float value2);
+// Drops every pending record of this handler (same routine and object).
+void CancelPostsOf(TPostHandler handler);
+// Runs every pending post on the calling thread (the GUI thread); answers how many ran.
+int DeliverPostsToGui();
+// The host's wake-up: called (from any thread) after each post. Must not allocate.
+void SetPostToGuiWakeup(void (*wakeup)());
+// Posts dropped because the queue was full or closing.
+uint64_t DroppedPostCount();
+int PendingPostCount();
