@@ -232,7 +232,8 @@ std::string LocateMissingFile(const std::string& fileName, const std::vector<std
     if (hits.size() > 1) {
       for (size_t i = 0; i < hits.size(); ++i)
         for (size_t j = 0; j < i; ++j)
-          if (!hits[i].empty() && strcasecmp(Trim(hits[i]).c_str(), Trim(hits[j]).c_str()) == 0) hits[i].clear();
+          // Exact comparison: on this file system names differing in case are different files.
+          if (!hits[i].empty() && Trim(hits[i]) == Trim(hits[j])) hits[i].clear();
       hits.erase(std::remove(hits.begin(), hits.end(), std::string()), hits.end());
       result = Ui().SelectFoundFile(hits);
     } else if (hits.size() == 1) {
