@@ -1,7 +1,9 @@
 // The GUI program.
 #include <QApplication>
-#include <QMainWindow>
+#include <memory>
 
+#include "app/StartupSequence.h"
+#include "app/gui/MainWindow.h"
 #include "app/gui/QtUiServices.h"
 
 int main(int argc, char** argv) {
@@ -9,11 +11,22 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("Zarvo");
   QtUiServices ui;
   InstallUiServices(&ui);
-  QMainWindow w;
-  w.setWindowTitle("Zarvo");
-  w.resize(1024, 700);
-  w.show();
-  int rc = app.exec();
+  int rc = 1;
+  bool started = false;
+  {
+    auto window = std::make_unique<TAAForm_Main>(QApplication::arguments().mid(1));
+    if (window->InitWholeSystem()) {
+      started = true;
+      window->show();
+      rc = app.exec();
+      window->ShutdownIfNeeded();
+    }
+    // The window is destroyed here, before the units it may still use.
+  }
+  if (started) {
+    ShutdownSequence();
+    FinalizeUnits();
+  }
   InstallUiServices(nullptr);
   return rc;
 }
