@@ -56,7 +56,9 @@ std::string ProcessLockFileName(const std::string& name) {
 bool TExclusiveProcessLock::TryAcquire(const std::string& name) {
   if (Fd_ >= 0) return true;
   int fd = OpenLockFile(name);
-  if (fd < 0) return false;
+  // No lock file can be made (odd runtime folder): run without the guard
+  // rather than refuse every start with a wrong message.
+  if (fd < 0) return true;
   if (FlockRetry(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
     return false;

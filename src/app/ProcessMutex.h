@@ -14,7 +14,8 @@ std::string ProcessLockFileName(const std::string& name);
 class TExclusiveProcessLock {
  public:
   ~TExclusiveProcessLock() { Release(); }
-  // True when taken; false when another process holds it (or the file cannot be opened).
+  // False when another process holds it; true when taken (or when no lock
+  // file can be made at all: then nothing is held).
   bool TryAcquire(const std::string& name);
   void Release();
   bool Held() const { return Fd_ >= 0; }

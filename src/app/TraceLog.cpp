@@ -19,7 +19,7 @@ void WriteFile() {
   if (file.empty()) return;
   std::string data;
   for (const auto& l : g_lines) data += l + "\n";
-  WriteFileAtomically(file, data);
+  WriteFileAtomically(file, data, false);
 }
 
 void Trim() {
