@@ -191,6 +191,16 @@ TEST_F(SharedTables, WaveShapes) {
   const double* q4 = GetWaveTable(76, L2);
   for (int i = 0; i < 256; ++i) EXPECT_EQ(q3[i], q4[i]);
 
+  // SoftSaw is not normalised and jumps once, at x = 0.9.
+  const double* soft = GetWaveTable(1, L);
+  EXPECT_NEAR(soft[230], std::cos(static_cast<double>(6.2831855f) * 230 / 256), 1e-15);
+  EXPECT_NEAR(soft[231], 1.0 - 2.0 * 231 / 256, 1e-15);
+  // 1/2 Wave: two positive humps in the first half, silence in the second.
+  const double* half = GetWaveTable(37, L);
+  EXPECT_NEAR(half[32], 1.0, 1e-12);
+  EXPECT_NEAR(half[96], 1.0, 1e-12);
+  for (int i = 0; i < 128; ++i) EXPECT_GE(half[i], -1e-12) << i;
+  for (int i = 128; i < 256; ++i) EXPECT_EQ(half[i], 0.0) << i;
   // Octave stacks and detuned stacks are normalised.
   for (int w = 93; w <= 109; ++w) {
     const double* t = GetWaveTable(w, L);
@@ -225,6 +235,8 @@ TEST_F(SharedTables, WaveReadsStayInside) {
 
 TEST(SharedTablesLifecycle, FreeTwiceAndRebuild) {
   InitSharedDspTables();
+  int32_t L = 0;
+  const std::vector<double> smrnd(GetWaveTable(85, L), GetWaveTable(85, L) + 256);
   FreeSharedDspTables();
   EXPECT_FALSE(SharedDspTablesReady());
   EXPECT_FALSE(CurveTableBuilt(1));
@@ -233,4 +245,7 @@ TEST(SharedTablesLifecycle, FreeTwiceAndRebuild) {
   InitSharedDspTables();
   EXPECT_TRUE(SharedDspTablesReady());
   EXPECT_TRUE(WaveTableBuilt(119));
+  // The smoothed noise waves depend only on the shared noise table: same every build.
+  const double* again = GetWaveTable(85, L);
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(again[i], smrnd[i]);
 }
