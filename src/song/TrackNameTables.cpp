@@ -302,7 +302,7 @@ void TTrackNameTables::GetEventTexts(TEventRecord& e, int32_t timeOffset, TEvent
     case 160:
       out.Column1 = noteName(d1);
       out.Column2 = std::to_string(d2);
-      out.Column3 = "0";
+      out.Column3.assign(1, '0');
       return;
     case 176: {
       bool found = false;
@@ -322,7 +322,7 @@ void TTrackNameTables::GetEventTexts(TEventRecord& e, int32_t timeOffset, TEvent
     case 224:
       out.Column1 = std::to_string(d1);
       out.Column2 = std::to_string(d2);
-      out.Column3 = "0";
+      out.Column3.assign(1, '0');
       return;
     case 240:
     case 247:
