@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "app/UiServices.h"
+#include "engine/EngineMessages.h"
 
 std::atomic<uint32_t> TMMTimer::NextId_{1};
 
@@ -66,11 +66,11 @@ void TMMTimer::RestartTimer() {
 bool TMMTimer::Start() {
   // The system timer accepts resolutions of 1..1000 ms and periods of at least 1 ms.
   if (Resolution < 1) {
-    ShowErrorMessage("The midi timer on this system does not support the resolution you have selected ...");
+    ShowErrorFromAnyThread("The midi timer on this system does not support the resolution you have selected ...");
     return false;
   }
   if (Period < 1) {
-    ShowErrorMessage("The midi timer cannot be created ! Try adjusting the midi timer settings in audio/midi setup ...");
+    ShowErrorFromAnyThread("The midi timer cannot be created ! Try adjusting the midi timer settings in audio/midi setup ...");
     return false;
   }
   if (Thread_.joinable()) Thread_.join();
@@ -79,7 +79,7 @@ bool TMMTimer::Start() {
   try {
     Thread_ = std::thread(&TMMTimer::ThreadMain, this, Period);
   } catch (...) {
-    ShowErrorMessage("The midi timer cannot be created ! Try adjusting the midi timer settings in audio/midi setup ...");
+    ShowErrorFromAnyThread("The midi timer cannot be created ! Try adjusting the midi timer settings in audio/midi setup ...");
     TimerId = 0;
     return false;
   }
