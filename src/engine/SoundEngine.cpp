@@ -421,7 +421,10 @@ void TSPSoundEngine::WriteConfig() {
 int32_t TSPSoundEngine::SendMidiShort(const TEngineCommand* record) {
   if (!record || record->Client != nullptr) return 0;
   // The MIDI output table is rebuilt on the GUI thread under the audio lock.
-  if (!TryEnterAudioLock()) return 0;
+  if (!TryEnterAudioLock()) {
+    MidiOutDropped.fetch_add(1, std::memory_order_relaxed);
+    return 0;
+  }
   TDeviceInfoTable* table = DeviceTables[3];
   if (MidiDriver && table && table->Count > 0) {
     const int32_t port = static_cast<int32_t>(record->Code);

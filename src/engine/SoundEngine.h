@@ -125,6 +125,8 @@ class TSPSoundEngine : public TDSPControl {
   bool PendingDriverChanged = true;
   // MIDI input records dropped because the audio lock stayed busy.
   std::atomic<uint64_t> MidiInDropped{0};
+  // Short messages dropped because the GUI held the audio lock at that moment.
+  std::atomic<uint64_t> MidiOutDropped{0};
 
  private:
   int32_t CarriedTimerMs_ = 0;  // timer thread only

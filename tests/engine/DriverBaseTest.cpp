@@ -45,6 +45,7 @@ class TCountingDriver : public TSPAudioDriver {
 };
 
 TEST(DriverBase, DeviceTableListsOnlyActiveDevices) {
+  TTempSystemFolder folder;
   TCountingDriver driver(nullptr);
   TThreeDevices list(&driver);
   list.Initialize();
@@ -70,6 +71,7 @@ TEST(DriverBase, DeviceTableListsOnlyActiveDevices) {
 }
 
 TEST(DriverBase, ActiveSwitchesAndBaseRefusals) {
+  TTempSystemFolder folder;
   TCountingDriver driver(nullptr);
   EXPECT_NE(driver.Context, AudioRateContext);  // drivers keep their own context
   driver.SetOutputActive(true);
