@@ -154,7 +154,8 @@ void SetLookFont(QWidget* w, const TQFontSpec& spec) {
 
 void SetWidgetFontColor(QWidget* w, TColor color) {
   QPalette pal = w->palette();
-  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) pal.setColor(role, ToQColor(color));
+  // Only the window text: edits and lists inside keep their own text colour.
+  pal.setColor(QPalette::WindowText, ToQColor(color));
   w->setPalette(pal);
 }
 

@@ -19,7 +19,7 @@ void TXPMemoryDC::Allocate() {
   int h = std::max(1, static_cast<int>(std::ceil(FHeight * FRatio)));
   FImage = std::make_unique<QImage>(w, h, QImage::Format_ARGB32_Premultiplied);
   FImage->setDevicePixelRatio(FRatio);
-  FImage->fill(Qt::black);
+  FImage->fill(Qt::transparent);
   FAllocated = true;
   ++FAllocations;
 }
@@ -49,7 +49,13 @@ void TXPPanel::SetCaption(const QString& c) { FCaption = c; MarkBufferDirty(); }
 void TXPPanel::SetGradientStyle(TFillDirection d) { FGradientStyle = d; MarkBufferDirty(); }
 void TXPPanel::SetGradientColor(TColor c) { FGradientColor = c; MarkBufferDirty(); }
 void TXPPanel::SetColor(TColor c) { FColor = c; MarkBufferDirty(); }
-void TXPPanel::SetTransparent(bool v) { FTransparent = v; MarkBufferDirty(); }
+void TXPPanel::SetTransparent(bool v) {
+  FTransparent = v;
+  // Qt paints the parent and the siblings beneath before this panel, so a
+  // transparent panel leaves its background clear and lets them show.
+  setAttribute(Qt::WA_OpaquePaintEvent, !v);
+  MarkBufferDirty();
+}
 void TXPPanel::SetAlignment(TAlignment a) { FAlignment = a; MarkBufferDirty(); }
 void TXPPanel::SetFontColor(TColor c) { FFontColor = c; MarkBufferDirty(); }
 void TXPPanel::SetBevelOuter(TBevelCut b) { FBevelOuter = b; MarkBufferDirty(); }
@@ -75,13 +81,14 @@ void TXPPanel::RenderBuffer() {
   QImage work(std::max(1, static_cast<int>(std::ceil(width() * dpr))),
               std::max(1, static_cast<int>(std::ceil(height() * dpr))), QImage::Format_ARGB32_Premultiplied);
   work.setDevicePixelRatio(dpr);
-  work.fill(Qt::white);
+  work.fill(FTransparent ? Qt::transparent : Qt::white);
   {
     QPainter p(&work);
     QRect r = rect();
     p.setBrush(ToQColor(FColor));
-    if (FTransparent) PaintParentBackground(this, p);
-    else if (FGradientStyle == fdNone) GdiPlusFillRect(p, r);
+    if (FTransparent) {
+      // background left clear
+    } else if (FGradientStyle == fdNone) GdiPlusFillRect(p, r);
     else FillGradient(p, r, FGradientStyle, FGradientColor);
     if (!FCaption.isEmpty()) {
       p.setBrush(Qt::NoBrush);
@@ -118,7 +125,7 @@ void TXPPanel::paintEvent(QPaintEvent*) {
   if (FDirty) RenderBuffer();
   QPainter p(this);
   if (FMemDC->Image()) {
-    p.setCompositionMode(QPainter::CompositionMode_Source);
+    if (!FTransparent) p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(0, 0, *FMemDC->Image());
   }
 }
