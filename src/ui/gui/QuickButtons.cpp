@@ -190,11 +190,10 @@ void TQuickButton::mouseReleaseEvent(QMouseEvent* e) {
   if (wasPressed && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) Click();
 }
 
-void TQuickButton::mouseDoubleClickEvent(QMouseEvent* e) {
-  QWidget::mouseDoubleClickEvent(e);
+void TQuickButton::mouseDoubleClickEvent(QMouseEvent*) {
   // Without a double-click handler the second click counts as a click (on release).
+  FPressed = !OnDblClick;
   if (OnDblClick) OnDblClick(this);
-  else FPressed = true;
   repaint();
 }
 
