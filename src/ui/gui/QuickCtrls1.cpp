@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QChildEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -397,19 +398,43 @@ void TKeySafeCombo::KeyTimerTick() {
   }
 }
 
-void TKeySafeCombo::keyPressEvent(QKeyEvent* e) {
+void TKeySafeCombo::KeyDown(QKeyEvent* e) {
   FTimer->stop();
   FState.Changed = false;
   FState.Pending = true;
   FState.KeyBookkeeping(e->key(), e->modifiers());
   FTimer->start();
+}
+
+void TKeySafeCombo::KeyUp(QKeyEvent* e) {
+  FState.KeyBookkeeping(e->key(), e->modifiers());
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !FState.Changed) Change();
+}
+
+void TKeySafeCombo::keyPressEvent(QKeyEvent* e) {
+  if (!FWatched || lineEdit() != FWatched) KeyDown(e);  // else seen on the line edit already
   TQuickComboBox::keyPressEvent(e);
 }
 
 void TKeySafeCombo::keyReleaseEvent(QKeyEvent* e) {
-  FState.KeyBookkeeping(e->key(), e->modifiers());
   TQuickComboBox::keyReleaseEvent(e);
-  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !FState.Changed) Change();
+  if (!FWatched || lineEdit() != FWatched) KeyUp(e);
+}
+
+void TKeySafeCombo::childEvent(QChildEvent* e) {
+  TQuickComboBox::childEvent(e);
+  if ((e->polished() || e->added()) && lineEdit() && lineEdit() != FWatched) {
+    FWatched = lineEdit();
+    FWatched->installEventFilter(this);
+  }
+}
+
+bool TKeySafeCombo::eventFilter(QObject* o, QEvent* e) {
+  if (o == FWatched && o == lineEdit()) {
+    if (e->type() == QEvent::KeyPress) KeyDown(static_cast<QKeyEvent*>(e));
+    else if (e->type() == QEvent::KeyRelease) KeyUp(static_cast<QKeyEvent*>(e));
+  }
+  return TQuickComboBox::eventFilter(o, e);
 }
 
 void TKeySafeCombo::Change() {

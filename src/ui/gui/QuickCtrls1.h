@@ -257,9 +257,15 @@ class TKeySafeCombo : public TQuickComboBox {
  protected:
   void keyPressEvent(QKeyEvent* e) override;
   void keyReleaseEvent(QKeyEvent* e) override;
+  // An editable combo types into its line edit: watch its keys.
+  void childEvent(QChildEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
   void Change();
 
  private:
+  void KeyDown(QKeyEvent* e);
+  void KeyUp(QKeyEvent* e);
   TKeySafeState FState;
+  QObject* FWatched = nullptr;
   QTimer* FTimer;
 };

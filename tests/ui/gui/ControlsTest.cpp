@@ -506,3 +506,22 @@ TEST_F(KeySafeTest, PasteIsImmediateAndDestructionSendsNothing) {
   combo.addItem("one");
   EXPECT_EQ(comboSafe, 1);
 }
+
+TEST_F(KeySafeTest, EditableComboWaitsForTheQuietPeriod) {
+  TKeySafeCombo combo;
+  combo.setEditable(true);
+  combo.show();
+  QApplication::processEvents();
+  int safe = 0, changes = 0;
+  combo.OnKeySafeChange = [&](QObject*) { ++safe; };
+  combo.OnChange = [&](QObject*) { ++changes; };
+  for (const char* ch : {"a", "b"}) {
+    Key(combo.lineEdit(), Qt::Key_A, Qt::NoModifier, ch);
+    gFakeNow += 100;
+  }
+  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(safe, 0);
+  gFakeNow += 600;
+  combo.KeyTimerTick();
+  EXPECT_EQ(safe, 1);
+}
