@@ -73,11 +73,10 @@ void TXPPanel::changeEvent(QEvent* e) {
   if (e->type() == QEvent::FontChange || e->type() == QEvent::PaletteChange) MarkBufferDirty();
 }
 
-void TXPPanel::RenderBuffer() {
-  if (!FDirty) return;
+void TXPPanel::RenderBuffer(qreal dpr) {
   FDirty = false;
+  FBufferRatio = dpr;
   ++FRenderCount;
-  qreal dpr = devicePixelRatioF();
   QImage work(std::max(1, static_cast<int>(std::ceil(width() * dpr))),
               std::max(1, static_cast<int>(std::ceil(height() * dpr))), QImage::Format_ARGB32_Premultiplied);
   work.setDevicePixelRatio(dpr);
@@ -122,8 +121,11 @@ void TXPPanel::RenderBuffer() {
 }
 
 void TXPPanel::paintEvent(QPaintEvent*) {
-  if (FDirty) RenderBuffer();
   QPainter p(this);
+  // The buffer follows the pixel ratio of whatever is painted on, so it
+  // stays sharp on scaled screens and in scaled renders.
+  qreal dpr = p.device()->devicePixelRatioF();
+  if (FDirty || dpr != FBufferRatio) RenderBuffer(dpr);
   if (FMemDC->Image()) {
     if (!FTransparent) p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(0, 0, *FMemDC->Image());
@@ -156,7 +158,7 @@ QRect TXPTrackbar::ThumbRect() const {
 
 void TXPTrackbar::PaintTrackBar(QPainter& canvas) {
   QRect thumb = ThumbRect();
-  FMemDC->SetSize(width(), height(), devicePixelRatioF());
+  FMemDC->SetSize(width(), height(), canvas.device() ? canvas.device()->devicePixelRatioF() : devicePixelRatioF());
   {
     QPainter m(FMemDC->Image());
     QRect r = rect();

@@ -81,11 +81,12 @@ class TXPPanel : public QWidget {
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
   void changeEvent(QEvent*) override;
-  void RenderBuffer();
+  void RenderBuffer(qreal devicePixelRatio = 1.0);
 
  private:
   TXPMemoryDC* FMemDC;
   bool FDirty = true;
+  qreal FBufferRatio = 1.0;
   QString FCaption;
   TFillDirection FGradientStyle = fdLNW;
   TColor FGradientColor = clWhite;
