@@ -1,0 +1,46 @@
+// The 32 shaping curves (types 1..32): lookup tables of 16384 points with head and
+// tail guards, their in-place routines, and the decibel curve (type 1) helpers.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int32_t kCurveTypeCount = 32;
+inline constexpr int32_t kCurvePoints = 16384;
+inline constexpr int32_t kCurveHeadGuard = 400;         // entry of the point x = 0
+inline constexpr int32_t kCurveTableEntries = 17216;    // whole block
+inline constexpr int32_t kCurveTailEnd = 17183;         // first zero entry after the tail guard
+
+// In-place routine applied to one value.
+using TCurveRoutine = void (*)(double& value);
+
+// The shaping function k at x (types 2..32; 1 is the decibel rule). Another type
+// returns x unchanged.
+double CurveShape(int32_t type, double x);
+
+// Builds (once) and returns the table of type 1..32 (block start; x = 0 at entry
+// 400); other types give nullptr.
+double* BuildCurveTable(int32_t type);
+// Writes the guards and the 16384 points of shape into a 17216-entry table.
+void FillCurveTable(double* table, double (*shape)(double));
+// Builds the table and returns the curve's routine, or CurveIdentity for a type
+// outside 1..32.
+void GetCurveRoutine(int32_t type, TCurveRoutine& routine);
+void CurveIdentity(double& value);
+// Table read for type 1..32 (must be built). The index is clamped into the block,
+// NaN reads the head guard.
+double CurveLookup(int32_t type, double x);
+// values[i] := table[400 + round(16384 v)] * v for count values; a null table
+// leaves the values unchanged.
+void ApplyCurveTable(double* values, const double* table, int32_t count);
+double ApplyCurve1(double x);
+double InverseCurve1(double x);
+void FreeCurveTables();
+bool CurveTableBuilt(int32_t type);
+
+// Start-up: builds every curve and every wave table, after the signal tables
+// (which it sets up itself when they are not yet there). Idempotent.
+void InitSharedDspTables();
+// Shut-down: frees the curve tables and the wave tables. Safe to call twice.
+void FreeSharedDspTables();
+// True once InitSharedDspTables has built every table.
+bool SharedDspTablesReady();

@@ -1,0 +1,620 @@
+#include "song/EventList.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "engine/AudioLock.h"
+#include "song/SongCommon.h"
+#include "song/xsStreamUtils.h"
+
+namespace {
+
+// Sort rank: the CompareEvents ranking with unlisted kinds between pitch bend and note off.
+int SortRank(uint8_t kind) {
+  switch (kind) {
+    case 0xC0: return 0;
+    case 0xB0: return 2;
+    case kEventRpn: return 4;
+    case kEventNrpn: return 6;
+    case 0xD0: return 8;
+    case 0xA0: return 10;
+    case 0xE0: return 12;
+    case 0x80: return 14;
+    case 0x90: return 16;
+    default: return 13;
+  }
+}
+
+using TEventVector = std::vector<std::unique_ptr<TEventRecord>>;
+
+// Reads the events of an "EvtS" block into out; false on another tag.
+bool ParseEventBlock(TStream& s, TEventVector& out) {
+  if (!ReadTag(s, "EvtS")) return false;
+  int version = static_cast<uint16_t>(ReadInt16(s));
+  int32_t count = ReadInt32(s);
+  CheckCount(s, count, 8, "event count");
+  out.reserve(out.size() + static_cast<size_t>(count));
+  size_t first = out.size();
+  for (int32_t i = 0; i < count; ++i) {
+    out.emplace_back(NewEvent());
+    ReadEvent(s, *out.back());
+  }
+  if (version < 2)
+    for (size_t i = first; i < out.size(); ++i) out[i]->Channel = static_cast<int16_t>(std::max(out[i]->Channel - 1, 0));
+  return true;
+}
+
+inline void Put8(uint8_t*& p, uint8_t v) { *p++ = v; }
+inline void Put16(uint8_t*& p, int32_t v) {
+  *p++ = static_cast<uint8_t>(v);
+  *p++ = static_cast<uint8_t>(static_cast<uint32_t>(v) >> 8);
+}
+inline void Put32(uint8_t*& p, int32_t v) {
+  for (int i = 0; i < 4; ++i) *p++ = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
+}
+inline int32_t Get16(const uint8_t*& p) {
+  int16_t v = static_cast<int16_t>(p[0] | (p[1] << 8));
+  p += 2;
+  return v;
+}
+inline int32_t Get32(const uint8_t*& p) {
+  uint32_t v = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+               (static_cast<uint32_t>(p[3]) << 24);
+  p += 4;
+  return static_cast<int32_t>(v);
+}
+
+bool In16(int32_t v) { return v >= -32768 && v <= 32767; }
+bool Inside16(int32_t v) { return v > -32768 && v < 32767; }
+
+int32_t ReadPacked(TStream& s, int32_t previous) {
+  uint8_t size = ReadByte(s);
+  switch (size) {
+    case 0: return 0;
+    case 1: return static_cast<int8_t>(ReadByte(s));
+    case 2: return ReadInt16(s);
+    case 4: return ReadInt32(s);
+    default: return previous;
+  }
+}
+
+}  // namespace
+
+bool EventSortLess(const TEventRecord* a, const TEventRecord* b) {
+  if (!a || !b) return a && !b;  // nil items last
+  if (a->Time != b->Time) return a->Time < b->Time;
+  int ra = SortRank(a->EventType), rb = SortRank(b->EventType);
+  if (ra != rb) return ra < rb;
+  if (ra == 13) return false;
+  if (a->EventType == 0xD0) return a->Data2 < b->Data2;
+  if (a->Data1 != b->Data1) return a->Data1 < b->Data1;
+  return a->Data2 < b->Data2;
+}
+
+// ---- life and change ------------------------------------------------------------------
+
+TCustomEventList::TCustomEventList(void* owner) { (void)owner; }
+
+TCustomEventList::~TCustomEventList() {
+  Destroying = true;
+  Clear();
+}
+
+void TCustomEventList::Clear() {
+  TUpdateBracket<TCustomSequencerList> b(*this);
+  bool any = Count() > 0;
+  for (void* p : Raw()) delete static_cast<TEventRecord*>(p);
+  Raw().clear();
+  if (any) Changed();
+}
+
+template <class P>
+bool TCustomEventList::RemoveIf(P pred) {
+  auto& v = Raw();
+  size_t w = 0;
+  bool removed = false;
+  for (size_t r = 0; r < v.size(); ++r) {
+    auto* e = static_cast<TEventRecord*>(v[r]);
+    if (pred(e)) {
+      delete e;
+      removed = true;
+    } else {
+      v[w++] = e;
+    }
+  }
+  v.resize(w);
+  return removed;
+}
+
+void TCustomEventList::NotesChanged() {
+  RebuildPending = true;
+  Changed();
+}
+
+void TCustomEventList::DoChange() {
+  ChangePending = false;
+  if (Destroying) return;
+  if (RebuildPending) {
+    RebuildPending = false;
+    Sort();
+    RebuildNoteOffsIfAlive();
+  } else {
+    Sort();
+  }
+  RecalcTimes();
+  TCustomSequencerList::DoChange();
+}
+
+void TCustomEventList::RecalcTimes() {
+  int32_t last = 0, end = 0;
+  bool anyStart = false;
+  for (void* p : Raw()) {
+    auto* e = static_cast<TEventRecord*>(p);
+    if (!e) continue;
+    if (e->EventType != 0x80) {
+      if (!anyStart || e->Time > last) last = e->Time;
+      anyStart = true;
+    }
+    int32_t t = e->EventType == 0x90 ? e->Time + e->Length : e->Time;
+    if (t > end) end = t;
+  }
+  LastStartTime = anyStart ? last : 0;
+  EndTime = end;
+}
+
+void TCustomEventList::RebuildNoteOffsIfAlive() {
+  if (!Destroying) RebuildNoteOffs();
+}
+
+void TCustomEventList::RebuildNoteOffs() {
+  // Works on the storage directly: it runs inside change delivery, which sorts after.
+  TUpdateBracket<TCustomSequencerList> b(*this);
+  RemoveIf([](TEventRecord* e) { return !e || e->EventType == 0x80; });
+  size_t n = Raw().size();
+  for (size_t i = 0; i < n; ++i) {
+    auto* on = static_cast<TEventRecord*>(Raw()[i]);
+    if (on->EventType != 0x90) continue;
+    TEventRecord* off = NewEvent();
+    off->EventType = 0x80;
+    off->Time = on->Time + on->Length;
+    off->Data1 = on->Data1;
+    off->Data2 = 0;
+    off->Channel = on->Channel;
+    off->Length = 0;
+    off->TimeMs = on->TimeMs;
+    Raw().push_back(off);
+  }
+  std::sort(Raw().begin(), Raw().end(),
+            [](void* a, void* b) { return EventSortLess(static_cast<TEventRecord*>(a), static_cast<TEventRecord*>(b)); });
+}
+
+void TCustomEventList::Sort() {
+  TAudioLockGuard lock;
+  TUpdateBracket<TCustomSequencerList> b(*this);
+  auto less = [](void* a, void* b) {
+    return EventSortLess(static_cast<TEventRecord*>(a), static_cast<TEventRecord*>(b));
+  };
+  if (!std::is_sorted(Raw().begin(), Raw().end(), less)) std::sort(Raw().begin(), Raw().end(), less);
+}
+
+void TCustomEventList::AddSorted(TEventRecord* event) {
+  auto less = [](const void* a, const void* b) {
+    return EventSortLess(static_cast<const TEventRecord*>(a), static_cast<const TEventRecord*>(b));
+  };
+  auto it = std::upper_bound(Raw().begin(), Raw().end(), static_cast<void*>(event), less);
+  Insert(static_cast<int>(it - Raw().begin()), event);
+}
+
+// ---- queries ----------------------------------------------------------------------------
+
+int32_t TCustomEventList::FirstTime() const {
+  if (Count() == 0 || !GetEvent(0)) return 0;
+  return GetEvent(0)->Time;
+}
+
+bool TCustomEventList::HasSelection() const {
+  for (void* p : Raw())
+    if (p && static_cast<TEventRecord*>(p)->Selected) return true;
+  return false;
+}
+
+TEventRecord* TCustomEventList::FindOpenNoteOn(int32_t key, int32_t time) const {
+  for (int i = Count() - 1; i >= 0; --i) {
+    TEventRecord* e = GetEvent(i);
+    if (e && e->EventType == 0x90 && e->Data1 == key && e->Time <= time) return e;
+  }
+  return nullptr;
+}
+
+int TCustomEventList::IndexOfTime(int32_t time) const {
+  if (time < 0) time = 0;
+  if (Count() <= 1) return 0;
+  int i = FindEventIndexFrom(this, time) - 1;
+  return i < 0 ? 0 : i;
+}
+
+bool TCustomEventList::SameEvents(TCustomEventList* other) {
+  if (!other) return false;
+  for (TCustomEventList* l : {this, other}) {
+    TUpdateBracket<TCustomSequencerList> b(*l);
+    l->DeleteType(0x80);
+    l->Sort();
+    l->NotesChanged();
+  }
+  // The brackets above delivered; compare the lists without their rebuilt note offs.
+  auto strip = [](const TCustomEventList* l) {
+    std::vector<const TEventRecord*> v;
+    for (void* p : l->Raw())
+      if (!p || static_cast<TEventRecord*>(p)->EventType != 0x80) v.push_back(static_cast<TEventRecord*>(p));
+    return v;
+  };
+  auto a = strip(this), b = strip(other);
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const TEventRecord *x = a[i], *y = b[i];
+    if (!x || !y) {
+      if (x != y) return false;
+      continue;
+    }
+    if (x->EventType != y->EventType || x->Time != y->Time || x->Data1 != y->Data1 || x->Data2 != y->Data2 ||
+        x->Channel != y->Channel || x->AudioId != y->AudioId)
+      return false;
+    if (x->EventType == 0x90 && x->Length != y->Length) return false;
+  }
+  return true;
+}
+
+// ---- edits --------------------------------------------------------------------------------
+
+void TCustomEventList::DeleteTimeRange(int32_t from, int32_t to) {
+  TUpdateBracket<TCustomSequencerList> b(*this);
+  if (RemoveIf([&](TEventRecord* e) { return e && e->Time >= from && e->Time <= to; })) Changed();
+}
+
+void TCustomEventList::DeleteType(uint8_t kind) {
+  TUpdateBracket<TCustomSequencerList> b(*this);
+  if (RemoveIf([&](TEventRecord* e) { return !e || e->EventType == kind; })) Changed();
+}
+
+void TCustomEventList::DeleteMatching(int32_t from, int32_t to, int32_t key, uint8_t kind) {
+  if (Count() == 0) return;
+  TUpdateBracket<TCustomSequencerList> b(*this);
+  int i = FindEventIndexFrom(this, from - 10);
+  while (i < Count()) {
+    TEventRecord* e = GetEvent(i);
+    if (e && e->Time > to) break;
+    if (e && e->EventType == kind && e->Time >= from && e->Time <= to && (kind == 0x90 || e->Data1 == key)) {
+      Delete(i);
+      delete e;
+    } else {
+      ++i;
+    }
+  }
+  TrimCapacity();
+}
+
+void TCustomEventList::ShiftTimesAfter(int32_t after, int32_t delta) {
+  TUpdateBracket<TCustomSequencerList> b(*this);
+  for (void* p : Raw()) {
+    auto* e = static_cast<TEventRecord*>(p);
+    if (e && e->Time > after) e->Time += delta;
+  }
+  Changed();
+}
+
+void TCustomEventList::ShiftTimes(int32_t delta) {
+  TUpdateBracket<TCustomSequencerList> b(*this);
+  for (void* p : Raw())
+    if (p) static_cast<TEventRecord*>(p)->Time += delta;
+  Changed();
+}
+
+void TCustomEventList::ScaleTimes(int32_t oldTpqn, int32_t newTpqn) {
+  if (oldTpqn == 0) return;
+  TUpdateBracket<TCustomSequencerList> b(*this);
+  const double hundredth = static_cast<double>(0.01f);
+  auto scale = [&](int32_t v) {
+    float q = static_cast<float>(static_cast<double>(v) * 100 / oldTpqn);
+    return SongRoundToInt(newTpqn * static_cast<double>(q) * hundredth);
+  };
+  for (void* p : Raw()) {
+    auto* e = static_cast<TEventRecord*>(p);
+    if (!e) continue;
+    e->Time = scale(e->Time);
+    if (e->EventType == 0x90) e->Length = scale(e->Length);
+  }
+  Changed();
+  NotesChanged();
+}
+
+void TCustomEventList::AddRecorded(TEventRecord* event) {
+  if (!event) return;
+  if (event->EventType == 0x80) {
+    event->Length = 0;
+    TEventRecord* on = FindOpenNoteOn(event->Data1, event->Time);
+    if (!on) {
+      FreeEvent(event);
+      return;
+    }
+    on->Length = event->Time - on->Time;
+  } else {
+    event->Length = event->EventType == 0x90 ? 30 : 0;
+  }
+  Add(event);
+}
+
+void TCustomEventList::SetAllSelected(bool value) {
+  for (void* p : Raw())
+    if (p) static_cast<TEventRecord*>(p)->Selected = value;
+}
+
+void TCustomEventList::ClearMarks() {
+  for (void* p : Raw())
+    if (p) static_cast<TEventRecord*>(p)->Marked = false;
+}
+
+void TCustomEventList::SelectNotesInRange(int32_t from, int32_t to, int32_t key1, int32_t key2) {
+  int32_t lo = std::min(key1, key2), hi = std::max(key1, key2);
+  bool anyOn = false;
+  for (void* p : Raw()) {
+    auto* e = static_cast<TEventRecord*>(p);
+    if (!e) continue;
+    e->Selected = (e->EventType == 0x90 || e->EventType == 0x80) && e->Time >= from && e->Time < to &&
+                  e->Data1 >= lo && e->Data1 <= hi;
+    if (e->Selected && e->EventType == 0x90) anyOn = true;
+  }
+  if (!anyOn) SetAllSelected(false);
+}
+
+// ---- streams ---------------------------------------------------------------------------------
+
+int64_t TCustomEventList::SaveToStream(TStream& s) {
+  int64_t start = s.GetPosition();
+  WriteTag(s, "EvtL");
+  WriteInt16(s, 1);
+  WriteEventBlock(s, -1, -1, -1);
+  return s.GetPosition() - start;
+}
+
+int64_t TCustomEventList::LoadFromStream(TStream& s) {
+  return GuardedChunkRead(s, "TCustomEventList.LoadFromStream", [&]() -> int64_t {
+    int64_t start = s.GetPosition();
+    TEventVector events;
+    bool found = ReadTag(s, "EvtL");
+    if (found) {
+      ReadInt16(s);
+      if (s.Remaining() < 4) throw EStreamError("unexpected end of data");
+      ParseEventBlock(s, events);
+    }
+    TUpdateBracket<TCustomSequencerList> b(*this);
+    Clear();
+    Raw().reserve(events.size());
+    for (auto& e : events) Raw().push_back(e.release());
+    if (!events.empty()) Changed();
+    return s.GetPosition() - start;
+  });
+}
+
+int64_t TCustomEventList::WriteEventBlock(TStream& s, int kind, int32_t from, int32_t to) {
+  int64_t start = s.GetPosition();
+  WriteTag(s, "EvtS");
+  WriteInt16(s, 3);
+  WriteEvents(s, kind, from, to);
+  return s.GetPosition() - start;
+}
+
+int64_t TCustomEventList::WriteEvents(TStream& s, int kind, int32_t from, int32_t to) {
+  int64_t start = s.GetPosition();
+  WriteInt32(s, 0);
+  int32_t n = 0;
+  bool ranged = from != -1 && to != -1;
+  for (void* p : Raw()) {
+    auto* e = static_cast<TEventRecord*>(p);
+    if (!e) continue;
+    if (kind != -1 && e->EventType != kind) continue;
+    if (ranged && (e->Time < from || e->Time > to)) continue;
+    WriteEvent(s, *e);
+    ++n;
+  }
+  int64_t end = s.GetPosition();
+  s.SetPosition(start);
+  WriteInt32(s, n);
+  s.SetPosition(end);
+  return end - start;
+}
+
+int64_t TCustomEventList::ReadEventBlock(TStream& s) {
+  return GuardedChunkRead(s, "TCustomEventList.ReadEventBlock", [&]() -> int64_t {
+    int64_t start = s.GetPosition();
+    TEventVector events;
+    if (!ParseEventBlock(s, events)) return 0;
+    TUpdateBracket<TCustomSequencerList> b(*this);
+    Raw().reserve(Raw().size() + events.size());
+    for (auto& e : events) Raw().push_back(e.release());
+    if (!events.empty()) Changed();
+    return s.GetPosition() - start;
+  });
+}
+
+void WriteEvent(TStream& s, const TEventRecord& e) {
+  uint8_t buf[32];
+  uint8_t* p = buf;
+  bool hasData = !e.Data.empty();
+  bool chanShort = e.Channel >= 0 && e.Channel <= 254;
+  if (!hasData && (e.EventType == kEventRpn || e.EventType == kEventNrpn || e.EventType == 0xE0) && In16(e.Data1) &&
+      In16(e.Data2) && e.Length <= 0 && chanShort) {
+    Put8(p, e.EventType);
+    Put16(p, e.Data1);
+    Put16(p, e.Data2);
+    Put8(p, static_cast<uint8_t>(e.Channel));
+    Put32(p, e.Time);
+    s.WriteBuffer(buf, static_cast<size_t>(p - buf));
+    return;
+  }
+  if (!hasData && (e.EventType == 0xA0 || e.EventType == 0xB0 || e.EventType == 0xD0) && e.Data1 >= 0 &&
+      e.Data1 <= 255 && e.Data2 >= 0 && e.Data2 <= 255 && e.Length <= 0 && chanShort) {
+    Put8(p, e.EventType);
+    Put8(p, static_cast<uint8_t>(e.Data1));
+    Put8(p, static_cast<uint8_t>(e.Data2));
+    Put8(p, static_cast<uint8_t>(e.Channel));
+    Put32(p, e.Time);
+    s.WriteBuffer(buf, static_cast<size_t>(p - buf));
+    return;
+  }
+  if (Inside16(e.Data1) && Inside16(e.Data2) && Inside16(e.Length) && Inside16(e.Channel)) {
+    Put8(p, 0);
+    Put16(p, e.EventType);
+    Put16(p, e.Data1);
+    Put16(p, e.Data2);
+    Put16(p, e.Length);
+    Put16(p, e.Channel);
+  } else {
+    Put8(p, 1);
+    Put32(p, e.EventType);
+    Put32(p, e.Data1);
+    Put32(p, e.Data2);
+    Put32(p, e.Length);
+    Put32(p, e.Channel);
+  }
+  Put32(p, e.Time);
+  Put8(p, hasData ? 1 : 0);
+  if (hasData) Put32(p, static_cast<int32_t>(e.Data.size()));
+  s.WriteBuffer(buf, static_cast<size_t>(p - buf));
+  if (hasData) s.WriteBuffer(e.Data.data(), e.Data.size());
+}
+
+void ReadEvent(TStream& s, TEventRecord& e) {
+  uint8_t buf[32];
+  uint8_t b = ReadByte(s);
+  const uint8_t* p = buf;
+  if (b == kEventRpn || b == kEventNrpn || b == 0xE0) {
+    s.ReadBuffer(buf, 9);
+    e.EventType = b;
+    e.Data1 = Get16(p);
+    e.Data2 = Get16(p);
+    e.Channel = *p++;
+    e.Time = Get32(p);
+    e.Length = 0;
+    return;
+  }
+  if (b == 0xA0 || b == 0xB0 || b == 0xD0) {
+    s.ReadBuffer(buf, 7);
+    e.EventType = b;
+    e.Data1 = *p++;
+    e.Data2 = *p++;
+    e.Channel = *p++;
+    e.Time = Get32(p);
+    e.Length = 0;
+    return;
+  }
+  if (b == 0) {
+    s.ReadBuffer(buf, 15);
+    e.EventType = static_cast<uint8_t>(Get16(p));
+    e.Data1 = Get16(p);
+    e.Data2 = Get16(p);
+    e.Length = Get16(p);
+    e.Channel = static_cast<int16_t>(Get16(p));
+  } else {
+    s.ReadBuffer(buf, 25);
+    e.EventType = static_cast<uint8_t>(Get32(p));
+    e.Data1 = Get32(p);
+    e.Data2 = Get32(p);
+    e.Length = Get32(p);
+    e.Channel = static_cast<int16_t>(Get32(p));
+  }
+  e.Time = Get32(p);
+  if (*p != 0) {
+    int32_t n = ReadInt32(s);
+    CheckCount(s, n, 1, "event data size");
+    e.Data.resize(static_cast<size_t>(n));
+    s.ReadBuffer(e.Data.data(), e.Data.size());
+  }
+}
+
+void ReadOldEvent(TStream& s, TEventRecord& e) {
+  e.EventType = static_cast<uint8_t>(ReadPacked(s, e.EventType));
+  e.Time = ReadPacked(s, e.Time);
+  e.Data1 = ReadPacked(s, e.Data1);
+  e.Data2 = ReadPacked(s, e.Data2);
+  e.Length = ReadPacked(s, e.Length);
+  e.Channel = static_cast<int16_t>(ReadPacked(s, e.Channel));
+  e.AudioId = ReadPacked(s, e.AudioId);
+  int32_t n = ReadPacked(s, 0);
+  CheckCount(s, n, 1, "event data size");
+  e.Data.resize(static_cast<size_t>(n));
+  s.ReadBuffer(e.Data.data(), e.Data.size());
+}
+
+// ---- searches -------------------------------------------------------------------------------
+
+int FindEventIndexFrom(const TSongPointerList* list, int32_t time) {
+  if (!list || list->Count() == 0) return 0;
+  const auto& v = list->Raw();
+  auto it = std::upper_bound(v.begin(), v.end(), time, [](int32_t t, const void* p) {
+    return p && t < static_cast<const TEventRecord*>(p)->Time;
+  });
+  return static_cast<int>(it - v.begin());
+}
+
+TEventRecord* FindEventAtOrBefore(const TSongPointerList* list, int32_t time) {
+  if (!list || list->Count() == 0) return nullptr;
+  int i = FindEventIndexFrom(list, time + 5);
+  if (i >= list->Count()) i = list->Count() - 1;
+  for (; i >= 0; --i) {
+    auto* e = static_cast<TEventRecord*>(list->Get(i));
+    if (e && e->Time <= time) return e;
+  }
+  return static_cast<TEventRecord*>(list->Get(0));
+}
+
+// ---- preview drawing ----------------------------------------------------------------------------
+
+void DrawEvents(const TCustomEventList& list, TEventCanvas& canvas, const TRect32& r, int32_t offset,
+                const std::function<int32_t(int32_t)>& ticksToX) {
+  const int32_t h = r.Bottom - r.Top;
+  for (void* p : list.Raw()) {
+    auto* e = static_cast<TEventRecord*>(p);
+    if (!e) continue;
+    int32_t x = ticksToX(e->Time + offset);
+    switch (e->EventType) {
+      case 0xA0:
+      case 0xB0:
+      case 0xC0:
+      case 0xD0: {
+        if (x < r.Left || x >= r.Right) break;
+        int32_t v = std::clamp(e->Data2, 0, 127);
+        canvas.Line(x, r.Bottom - 1, x, SongRoundToInt(r.Bottom - 1 - h * v / 127.0));
+        break;
+      }
+      case kEventRpn:
+      case kEventNrpn: {
+        if (x < r.Left || x >= r.Right) break;
+        int32_t v = std::clamp(e->Data2, 0, 16383);
+        canvas.Line(x, r.Bottom - 1, x, SongRoundToInt(r.Bottom - 1 - h * v / 16383.0));
+        break;
+      }
+      case 0xE0: {
+        if (x < r.Left || x >= r.Right) break;
+        int32_t v = std::clamp(e->Data2, -8192, 8191);
+        canvas.Line(x, r.Top + h / 2, x, SongRoundToInt(h * 0.5 + r.Top - h * 0.5 * v / 8192.0));
+        break;
+      }
+      case 0x90: {
+        int32_t x2 = ticksToX(e->Time + e->Length + offset);
+        bool visible = (x >= r.Left && x <= r.Right) || (x2 >= r.Left && x2 <= r.Right) || (x < r.Left && x2 > r.Right);
+        if (!visible) break;
+        int32_t k = std::clamp(e->Data1, -24, 127);
+        int32_t y = SongRoundToInt((1 - (k + 24) / 151.0) * (h - 1) + r.Top + 1);
+        canvas.SelectNotePen(0x00402020);  // red 0x20, green 0x20, blue 0x40
+        int32_t a = std::max(x, r.Left), b = std::min(x2, r.Right);
+        canvas.Line(a, y, b, y);
+        canvas.Line(a, y + 1, b, y + 1);
+        canvas.RestorePen();
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}

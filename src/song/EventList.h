@@ -1,0 +1,101 @@
+#pragma once
+// Event lists: own their events, keep them sorted, rebuild note offs from note
+// ons, cache the end and last start times, and stream as "EvtL"/"EvtS".
+
+#include <cstdint>
+#include <functional>
+
+#include "song/EventRecord.h"
+#include "song/SequencerList.h"
+#include "song/Streams.h"
+
+// A consistent order for sorting that agrees with CompareEvents wherever that
+// answers non-zero (kinds outside its list sort between pitch bend and note off).
+bool EventSortLess(const TEventRecord* a, const TEventRecord* b);
+
+class TCustomEventList : public TCustomSequencerList {
+ public:
+  explicit TCustomEventList(void* owner = nullptr);
+  ~TCustomEventList() override;
+
+  int32_t EndTime = 0;
+  int32_t LastStartTime = 0;
+  bool RebuildPending = false;
+
+  TEventRecord* GetEvent(int index) const { return static_cast<TEventRecord*>(Get(index)); }
+  void PutEvent(int index, TEventRecord* event) { Put(index, event); }
+
+  void Clear() override;
+  void DoChange() override;
+  virtual void RebuildNoteOffsIfAlive();
+  virtual void RebuildNoteOffs();
+  virtual int64_t LoadFromStream(TStream& s);
+  virtual int64_t SaveToStream(TStream& s);
+
+  void NotesChanged();
+  void Sort();
+  // Inserts at its sorted place (binary search) and reports a change.
+  void AddSorted(TEventRecord* event);
+
+  int32_t FirstTime() const;
+  bool IsEmpty() const { return Count() == 0; }
+  bool HasSelection() const;
+  TEventRecord* FindOpenNoteOn(int32_t key, int32_t time) const;
+  int IndexOfTime(int32_t time) const;
+  bool SameEvents(TCustomEventList* other);
+
+  void DeleteTimeRange(int32_t from, int32_t to);
+  void DeleteType(uint8_t kind);
+  void DeleteMatching(int32_t from, int32_t to, int32_t key, uint8_t kind);
+  void ShiftTimesAfter(int32_t after, int32_t delta);
+  void ShiftTimes(int32_t delta);
+  void ScaleTimes(int32_t oldTpqn, int32_t newTpqn);
+  void AddRecorded(TEventRecord* event);
+  void SetAllSelected(bool value);
+  void ClearMarks();
+  void SelectNotesInRange(int32_t from, int32_t to, int32_t key1, int32_t key2);
+
+  int64_t WriteEventBlock(TStream& s, int kind, int32_t from, int32_t to);
+  int64_t WriteEvents(TStream& s, int kind, int32_t from, int32_t to);
+  // Appends the events of an "EvtS" block (the list is not cleared); 0 on another tag.
+  int64_t ReadEventBlock(TStream& s);
+
+ protected:
+  void RecalcTimes();
+  // Frees and removes the items for which pred is true, without notifications.
+  template <class P>
+  bool RemoveIf(P pred);
+};
+
+class TEventList : public TCustomEventList {
+ public:
+  using TCustomEventList::TCustomEventList;
+};
+
+class TTrackEventList : public TEventList {
+ public:
+  using TEventList::TEventList;
+};
+
+void WriteEvent(TStream& s, const TEventRecord& event);
+void ReadEvent(TStream& s, TEventRecord& event);
+void ReadOldEvent(TStream& s, TEventRecord& event);
+
+// Searches over time-sorted event lists.
+int FindEventIndexFrom(const TSongPointerList* list, int32_t time);
+TEventRecord* FindEventAtOrBefore(const TSongPointerList* list, int32_t time);
+
+// Preview drawing target (the arrangement supplies a painter and its tick-to-pixel conversion).
+struct TRect32 {
+  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+class TEventCanvas {
+ public:
+  virtual ~TEventCanvas() = default;
+  virtual void Line(int x1, int y1, int x2, int y2) = 0;
+  // Selects the solid one-pixel note pen of the given colour; RestorePen returns to the previous pen.
+  virtual void SelectNotePen(uint32_t colour) = 0;
+  virtual void RestorePen() = 0;
+};
+void DrawEvents(const TCustomEventList& list, TEventCanvas& canvas, const TRect32& rect, int32_t offset,
+                const std::function<int32_t(int32_t)>& ticksToX);

@@ -1,0 +1,63 @@
+#pragma once
+// MIDI utility routines: 14-bit values, RPN/NRPN controller messages,
+// song-position conversions, event-kind and controller names, value tables.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+// Packed short message: bytes lowest first are status, data 1, data 2, 0.
+inline uint32_t PackShortMessage(uint8_t status, uint8_t data1, uint8_t data2) {
+  return static_cast<uint32_t>(status) | (static_cast<uint32_t>(data1) << 8) | (static_cast<uint32_t>(data2) << 16);
+}
+
+struct TEventRecord;
+
+constexpr int kControllerNameCount = 134;
+
+void SplitMsbLsb(int16_t value, uint8_t& lsb, uint8_t& msb);
+int32_t JoinMsbLsb(uint8_t lsb, int32_t msb);
+void SplitPitchBend(int16_t value, uint8_t& lsb, uint8_t& msb);
+void MakeParamControllerPair(uint8_t coarseController, uint8_t fineController, int channel, int32_t value,
+                             uint32_t& coarseMsg, uint32_t& fineMsg);
+void MakeRpnMessages(const TEventRecord& event, int channel, uint32_t& m1, uint32_t& m2, uint32_t& m3, uint32_t& m4);
+void MakeNrpnMessages(const TEventRecord& event, int channel, uint32_t& m1, uint32_t& m2, uint32_t& m3, uint32_t& m4);
+int32_t SongPosToTicks(int32_t position, int32_t tpqn);
+int32_t TicksToSongPos(int32_t ticks, int32_t tpqn);
+std::string MetaEventName(bool longForm, int kind);
+std::string ControllerName(int index);
+double TriangleLfo(int32_t position, int32_t period);
+float CurveValue(float x, float amount);
+
+// A card's MIDI controller state; only the parts reset here are named.
+struct TMidiInState {
+  std::array<double, kControllerNameCount> ControllerValues{};
+  std::array<uint8_t, kControllerNameCount> ControllerKinds{};
+  std::array<float, kControllerNameCount> ControllerFactors{};
+  std::array<double, 6> FollowValues{};
+  int32_t Reserved = 0;
+  std::array<double, 4> ScaleValues{};
+};
+void InitMidiInState(TMidiInState& block);
+
+constexpr int kVoiceParamCount = 30;
+using TVoiceParams = std::array<float, kVoiceParamCount>;
+void InitVoiceParams(TVoiceParams& block);
+
+constexpr int kVoiceKeyBlockSize = 40;
+using TVoiceKeyBlock = std::array<uint8_t, kVoiceKeyBlockSize>;
+void ClearVoiceKeyBlock(TVoiceKeyBlock& block);
+
+// The sixteen 128-entry value tables cards use as key- and value-following sources.
+constexpr int kMidiValueTableCount = 16;
+using TMidiValueTable = std::array<double, 128>;
+const TMidiValueTable& MidiValueTable(int number);
+
+// Defaults made at start-up.
+const std::array<float, 4>& DefaultFourBlock();
+const TVoiceParams& DefaultVoiceParams();
+TVoiceKeyBlock& GlobalVoiceKeyBlock();
+
+// Unit start-up and shut-down.
+void InitMidiHelpers();
+void DoneMidiHelpers();

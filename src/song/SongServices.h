@@ -1,0 +1,90 @@
+#pragma once
+// What the song model needs of the song object, the arrangement root, the
+// audio pool and the dialogs, as small interfaces that those subsystems
+// implement. The song object makes itself current with SetCurrentSongContext.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TPatternList;
+class TArrangementRoot;
+class TTrackClip;
+
+// One file of the song's audio pool.
+struct TAudioPoolEntry {
+  int32_t Id = -1;
+  std::string FileName;  // full path
+  int32_t SampleRate = 44100;
+  int64_t FrameCount = 0;
+  bool HasData = true;
+};
+
+// The audio play buffer of an audio clip.
+class TAudioPlayBuffer {
+ public:
+  virtual ~TAudioPlayBuffer() = default;
+  virtual void Retarget(int32_t rateContextValue) = 0;
+};
+
+// The song's audio pool.
+class TAudioPool {
+ public:
+  virtual ~TAudioPool() = default;
+  virtual TAudioPoolEntry* WaveByID(int32_t id) = 0;
+  // Pool id of the entry with that file name (case-insensitive), -1 when none.
+  virtual int32_t FindFile(const std::string& fileName) = 0;
+  // Adds a file (an existing entry of that name returns its id).
+  virtual int32_t AddFile(const std::string& fileName) = 0;
+  virtual std::unique_ptr<TAudioPlayBuffer> CreatePlayBuffer(TAudioPoolEntry& entry) = 0;
+  virtual void ShowInEditor(TAudioPoolEntry& entry) { (void)entry; }
+};
+
+// The dialogs the song lists open (undo steps are opened by the lists themselves).
+class TSongDialogs {
+ public:
+  virtual ~TSongDialogs() = default;
+  virtual bool ExecMarkersDialog() = 0;
+  virtual bool ExecMeterKeyListDlg() = 0;
+  // The SysEx banks dialog; selectedBank gets the chosen bank number or -1.
+  virtual bool ExecSysXDialog(int& selectedBank) = 0;
+  virtual void ShowTempoEditor() = 0;
+  virtual bool EditClipProperties(TTrackClip& clip) = 0;
+  virtual bool ShowClipEventTable(TTrackClip& clip) = 0;
+  virtual void CloseClipEventTable(TTrackClip& clip) = 0;
+  virtual bool EditTrackSettings(class TTrackObject& track) = 0;
+};
+
+// The song object (the sequencer) as the song model sees it.
+class TSongContext {
+ public:
+  virtual ~TSongContext() = default;
+  virtual int32_t Tpqn() const = 0;
+  virtual int32_t DefaultTempo() const = 0;
+  virtual void SetDefaultTempo(int32_t tempo) = 0;
+  virtual TPatternList* Patterns() = 0;
+  virtual TArrangementRoot* Arrangement() = 0;
+  virtual TAudioPool* AudioPool() = 0;
+  virtual TSongDialogs* Dialogs() = 0;
+  // Tempo map: milliseconds of a tick and back.
+  virtual double TicksToTempoTime(int64_t ticks) = 0;
+  virtual int64_t TempoTimeToTicks(double ms) = 0;
+  virtual void RecalcTempoMap() = 0;
+  virtual void GetLoopRange(int32_t& from, int32_t& to) = 0;
+  virtual void SetLoopRange(int32_t from, int32_t to) = 0;
+  virtual bool BeginUndo(const std::string& caption, int kind) = 0;
+  virtual void EndUndo() = 0;
+  virtual void CancelUndo() = 0;
+  virtual void SetModified() = 0;
+  virtual bool IsPlaying() const = 0;
+  // The synth's rate-context value that audio play buffers follow.
+  virtual int32_t RateContextValue() const { return 0; }
+  // Raised when an audio pattern refers to an id the pool does not have.
+  virtual void RaiseMissingAudio() = 0;
+};
+
+TSongContext* CurrentSongContext();
+void SetCurrentSongContext(TSongContext* context);
+// TPQN of the current song, 120 without one.
+int32_t CurrentTpqn();

@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "dsp/DSPArrayHelpers.h"
+#include "dsp/DSPCurves.h"
+#include "dsp/DSPWaveTables.h"
+#include "dsp/SignalTables.h"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+class SharedTables : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { InitSharedDspTables(); }
+};
+
+double MaxAbs(const double* t, int32_t n) {
+  double m = 0;
+  for (int32_t i = 0; i < n; ++i) m = std::max(m, std::fabs(t[i]));
+  return m;
+}
+
+}  // namespace
+
+TEST(ArrayHelpers, NormalizeAndSmoothAndTriangle) {
+  double a[] = {0.5, -2, 1};
+  NormalizeTable(a, 3);
+  EXPECT_DOUBLE_EQ(a[0], 0.25);
+  EXPECT_DOUBLE_EQ(a[1], -1.0);
+  EXPECT_DOUBLE_EQ(a[2], 0.5);
+  double z[] = {0, 0, 0};
+  NormalizeTable(z, 3);
+  EXPECT_EQ(z[0], 0.0);
+
+  double s[] = {1, 0, 0, 0};
+  SmoothTable(s, 4, 1);
+  EXPECT_NEAR(s[0], 0.8101, 1e-12);
+  EXPECT_NEAR(s[1], 0.09, 1e-12);
+  EXPECT_NEAR(s[2], 0.009, 1e-12);
+  EXPECT_NEAR(s[3], 0.0909, 1e-12);
+  EXPECT_NEAR(s[0] + s[1] + s[2] + s[3], 1.0, 1e-12);
+  double keep[] = {1, 2, 3};
+  SmoothTable(keep, 3, 0);
+  EXPECT_EQ(keep[1], 2.0);
+
+  EXPECT_FLOAT_EQ(TrianglePhase(0.0f), 0.0f);
+  EXPECT_FLOAT_EQ(TrianglePhase(0.25f), 1.0f);
+  EXPECT_FLOAT_EQ(TrianglePhase(0.5f), 0.0f);
+  EXPECT_FLOAT_EQ(TrianglePhase(0.75f), -1.0f);
+  EXPECT_FLOAT_EQ(TrianglePhase(1.25f), TrianglePhase(0.25f));
+}
+
+TEST_F(SharedTables, ReadyRightAfterStartUp) {
+  EXPECT_TRUE(SharedDspTablesReady());
+  EXPECT_TRUE(SignalTablesReady());
+  for (int k = 1; k <= 32; ++k) EXPECT_TRUE(CurveTableBuilt(k)) << k;
+  for (int w = 0; w < kWaveCount; ++w) EXPECT_TRUE(WaveTableBuilt(w)) << w;
+}
+
+TEST_F(SharedTables, CurveRoutinesAndGuards) {
+  TCurveRoutine r = nullptr;
+  GetCurveRoutine(0, r);
+  EXPECT_EQ(r, &CurveIdentity);
+  GetCurveRoutine(33, r);
+  EXPECT_EQ(r, &CurveIdentity);
+  EXPECT_EQ(BuildCurveTable(33), nullptr);
+  EXPECT_EQ(BuildCurveTable(0), nullptr);
+  EXPECT_EQ(BuildCurveTable(5), BuildCurveTable(5));
+
+  GetCurveRoutine(7, r);
+  double v = 0.5;
+  r(v);
+  EXPECT_DOUBLE_EQ(v, 0.25);
+  v = 1.0;
+  r(v);
+  EXPECT_DOUBLE_EQ(v, (16383.0 / 16384) * (16383.0 / 16384));
+
+  std::vector<double> vals{0.5};
+  ApplyCurveTable(vals.data(), BuildCurveTable(7), 1);
+  EXPECT_DOUBLE_EQ(vals[0], 0.125);
+
+  EXPECT_DOUBLE_EQ(ApplyCurve1(0), static_cast<double>(0.001f));
+  const double* t1 = BuildCurveTable(1);
+  EXPECT_EQ(ApplyCurve1(1), t1[400 + 16383]);
+  EXPECT_LT(ApplyCurve1(1), 1.0);
+  EXPECT_GT(ApplyCurve1(1), 0.9995);
+
+  EXPECT_EQ(InverseCurve1(0.0005), 0.0);
+  const double inv = InverseCurve1(0.5);
+  EXPECT_NEAR(inv, 0.9, 0.01);
+  EXPECT_GE(t1[400 + static_cast<int>(inv * 16384)], 0.5);
+  EXPECT_LT(t1[400 + static_cast<int>(inv * 16384) - 1], 0.5);
+  EXPECT_EQ(InverseCurve1(2.0), 2.0);
+
+  // Guard layout: zero head, tail copies of the last point, zeros after.
+  const double* t7 = BuildCurveTable(7);
+  EXPECT_EQ(t7[0], 0.0);
+  EXPECT_EQ(t7[399], 0.0);
+  EXPECT_EQ(t7[16784], t7[16783]);
+  EXPECT_EQ(t7[17182], t7[16783]);
+  EXPECT_EQ(t7[17183], 0.0);
+  EXPECT_EQ(t7[17215], 0.0);
+}
+
+TEST_F(SharedTables, CurveLookupsStayInsideForHostileInput) {
+  for (int k = 1; k <= 32; ++k) {
+    TCurveRoutine r = nullptr;
+    GetCurveRoutine(k, r);
+    const double* t = BuildCurveTable(k);
+    for (double x : {kNaN, -kNaN, kInf, -kInf, 1e300, -1e300, 3e9, -3e9, 1.0 + 1e-3}) {
+      double v = x;
+      r(v);  // ASan reports any read outside the block
+      EXPECT_FALSE(std::isnan(v)) << k;
+      if (x > 1) {
+        EXPECT_EQ(v, t[16783]) << k;
+      }
+      if (std::isnan(x) || x < 0) {
+        EXPECT_EQ(v, 0.0) << k;
+      }
+    }
+    double buf[4] = {kNaN, kInf, -1e300, 0.25};
+    ApplyCurveTable(buf, t, 4);
+    EXPECT_EQ(buf[3], t[400 + 4096] * 0.25);
+  }
+}
+
+TEST_F(SharedTables, WaveLengthsAndFallback) {
+  struct Case { int wave; int length; };
+  for (Case c : {Case{0, 256}, {28, 16000}, {44, 16000}, {93, 32768}, {96, 49152}, {104, 65536}, {105, 66048},
+                 {110, 65536}, {119, 65536}, {92, 256}})
+    EXPECT_EQ(WaveTableLength(c.wave), c.length) << c.wave;
+  int32_t l6 = 0, lm = 0, lb = 0;
+  const double* sine = GetWaveTable(6, l6);
+  EXPECT_EQ(GetWaveTable(-1, lm), sine);
+  EXPECT_EQ(GetWaveTable(120, lb), sine);
+  EXPECT_EQ(lm, 256);
+  EXPECT_EQ(lb, 256);
+
+  int32_t l0 = 0, l110 = 0;
+  const double* saw = GetWaveTable(0, l0);
+  const double* saw110 = GetWaveTable(110, l110);
+  EXPECT_NE(saw, saw110);
+  EXPECT_EQ(l110, 65536);
+  for (int i = 0; i < 256; ++i) EXPECT_DOUBLE_EQ(saw[i], saw110[i * 256]) << i;
+  EXPECT_EQ(saw[0], 0.0);
+  EXPECT_EQ(saw[128], 1.0);
+
+  // Every table: finite, guard zeros after its end.
+  for (int w = 0; w < kWaveCount; ++w) {
+    int32_t L = 0;
+    const double* t = GetWaveTable(w, L);
+    for (int i = 0; i < L; ++i) ASSERT_TRUE(std::isfinite(t[i])) << w << ":" << i;
+    for (int i = L; i < L + kWaveGuardSamples; ++i) ASSERT_EQ(t[i], 0.0) << w;
+  }
+}
+
+TEST_F(SharedTables, WaveShapes) {
+  int32_t L = 0;
+  const double* sawsin = GetWaveTable(32, L);
+  for (int i = 0; i < L; ++i) {
+    EXPECT_GE(sawsin[i], -1.0);
+    EXPECT_LE(sawsin[i], -0.68);
+  }
+  EXPECT_EQ(sawsin[0], -1.0);
+  const double* n4 = GetWaveTable(43, L);
+  EXPECT_LE(MaxAbs(n4, L), 1.0);
+  const double* n5 = GetWaveTable(44, L);
+  for (int i = 0; i < L; ++i) EXPECT_GE(n5[i], 0.0);
+  int32_t L2 = 0;
+  EXPECT_EQ(GetWaveTable(28, L2), GetWaveTable(28, L));  // noise drawn once
+  const double* s1 = GetWaveTable(6, L);
+  const double* s2 = GetWaveTable(36, L2);
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(s1[i], s2[i]);
+  EXPECT_NEAR(s1[64], 1.0, 1e-12);
+
+  // Shaped waves are normalised, except SmRND3 which keeps its gain.
+  for (int w = 49; w <= 92; ++w) {
+    const double* t = GetWaveTable(w, L);
+    if (w == 87) {
+      EXPECT_LE(MaxAbs(t, L), 1.3);
+    } else {
+      EXPECT_NEAR(MaxAbs(t, L), 1.0, 1e-15) << w;
+    }
+  }
+  const double* q3 = GetWaveTable(75, L);
+  const double* q4 = GetWaveTable(76, L2);
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(q3[i], q4[i]);
+
+  // SoftSaw is not normalised and jumps once, at x = 0.9.
+  const double* soft = GetWaveTable(1, L);
+  EXPECT_NEAR(soft[230], std::cos(static_cast<double>(6.2831855f) * 230 / 256), 1e-15);
+  EXPECT_NEAR(soft[231], 1.0 - 2.0 * 231 / 256, 1e-15);
+  // 1/2 Wave: two positive humps in the first half, silence in the second.
+  const double* half = GetWaveTable(37, L);
+  EXPECT_NEAR(half[32], 1.0, 1e-12);
+  EXPECT_NEAR(half[96], 1.0, 1e-12);
+  for (int i = 0; i < 128; ++i) EXPECT_GE(half[i], -1e-12) << i;
+  for (int i = 128; i < 256; ++i) EXPECT_EQ(half[i], 0.0) << i;
+  // Octave stacks and detuned stacks are normalised.
+  for (int w = 93; w <= 109; ++w) {
+    const double* t = GetWaveTable(w, L);
+    EXPECT_NEAR(MaxAbs(t, L), 1.0, 1e-15) << w;
+  }
+}
+
+TEST_F(SharedTables, WaveReadsStayInside) {
+  int32_t L = 0;
+  const double* t = GetWaveTable(3, L);
+  for (double ph : {kNaN, kInf, -kInf, 1e300, -1e300, -0.5, 255.999999, 256.0, -1e-300})
+    EXPECT_TRUE(std::isfinite(ReadWaveLinear(t, L, ph))) << ph;
+  EXPECT_DOUBLE_EQ(ReadWaveLinear(t, L, 10.5), 0.5 * (t[10] + t[11]));
+  EXPECT_DOUBLE_EQ(ReadWaveLinear(t, L, 255.5), 0.5 * (t[255] + t[0]));
+
+  TWaveTableReader r;
+  r.SetTable(t, L);
+  double out[64];
+  for (double inc : {kNaN, kInf, -kInf, 1e300, -1e300, -3.7, 1e-320, 255.99999999999997}) {
+    r.SetIncrement(inc);
+    r.Render(out, 64);
+    for (double v : out) ASSERT_TRUE(std::isfinite(v)) << inc;
+    ASSERT_GE(r.Phase, 0.0);
+    ASSERT_LT(r.Phase, L);
+  }
+  r.SetPhase(0);
+  r.SetIncrement(0.5);
+  r.Render(out, 4);
+  EXPECT_DOUBLE_EQ(out[1], 0.5 * (t[0] + t[1]));
+  EXPECT_DOUBLE_EQ(out[2], t[1]);
+}
+
+TEST(SharedTablesLifecycle, FreeTwiceAndRebuild) {
+  InitSharedDspTables();
+  int32_t L = 0;
+  const std::vector<double> smrnd(GetWaveTable(85, L), GetWaveTable(85, L) + 256);
+  FreeSharedDspTables();
+  EXPECT_FALSE(SharedDspTablesReady());
+  EXPECT_FALSE(CurveTableBuilt(1));
+  EXPECT_FALSE(WaveTableBuilt(0));
+  FreeSharedDspTables();
+  InitSharedDspTables();
+  EXPECT_TRUE(SharedDspTablesReady());
+  EXPECT_TRUE(WaveTableBuilt(119));
+  // The smoothed noise waves depend only on the shared noise table: same every build.
+  const double* again = GetWaveTable(85, L);
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(again[i], smrnd[i]);
+}
