@@ -377,63 +377,78 @@ int64_t TSequencerTrack::SaveToStream(TStream& s) {
 int64_t TSequencerTrack::LoadFromStream(TStream& s) {
   return GuardedChunkRead(s, "TSequencerTrack.LoadFromStream", [&]() -> int64_t {
     int64_t start = s.GetPosition();
-    bool found = false;
-    ReadTrackObjectChunk(s, found);
-    BeginUpdate();
-    struct TEnd {
-      TSequencerTrack& T;
-      ~TEnd() { T.EndUpdate(); }
-    } end{*this};
-    if (!ReadTag(s, "TrkS")) return s.GetPosition() - start;
-    int16_t version = ReadInt16(s);
-    // Read the block into locals first: a short chunk changes nothing.
-    uint8_t type = ReadByte(s);
-    int16_t port = ReadInt16(s), bank = ReadInt16(s), patch = ReadInt16(s), channel = ReadInt16(s),
-            volume = ReadInt16(s), amp = ReadInt16(s), pan = ReadInt16(s), transpose = ReadInt16(s);
-    int32_t timeAdd = ReadInt32(s);
-    int16_t velAdd = ReadInt16(s);
-    uint8_t mute = ReadByte(s), solo = ReadByte(s), drum = ReadByte(s);
-    int32_t inPort = ReadInt32(s);
-    uint8_t inPortType = ReadByte(s), record = ReadByte(s);
-    int16_t inChannel = ReadInt16(s), trackId = ReadInt16(s);
-    int32_t offlineId = version >= 2 ? ReadInt32(s) : -1;
-    uint8_t bsm = version >= 4 ? ReadByte(s) : BankSelectMethod;
-    int16_t inputIndex = version >= 5 ? ReadInt16(s) : InputSourceIndex;
-    if (version < 3) channel = static_cast<int16_t>(std::max(channel - 1, 0));
-    if (version < 6) {
-      float x = static_cast<float>(FaderToGain(amp * 0.001));
-      if (x <= 1.0f) amp = static_cast<int16_t>(RoundToInt(x * 1000.0));
+    // A chunk that breaks off leaves the track as it was, "TrkO" fields included.
+    const std::string oldName = Name;
+    const bool oldActive = Active, oldMute = Mute, oldRecord = Record, oldSolo = Solo;
+    const int32_t oldRowHeight = RowHeight;
+    ++UpdateCount;  // no update runs while the chunk is read
+    try {
+      bool found = false;
+      ReadTrackObjectChunk(s, found);
+      if (ReadTag(s, "TrkS")) ReadTrackSettings(s);
+    } catch (...) {
+      --UpdateCount;
+      Name = oldName;
+      Active = oldActive;
+      Mute = oldMute;
+      Record = oldRecord;
+      Solo = oldSolo;
+      RowHeight = oldRowHeight;
+      throw;
     }
-    {
-      TAudioLockGuard lock;
-      TrackType = type <= ttMixer ? static_cast<TTrackType>(type) : ttSynth;
-      Port = port;
-      Bank = bank;
-      Patch = patch;
-      MIDIChannel = channel;
-      TrackVolume = volume;
-      TrackAmp = amp;
-      Pan = pan;
-      Transpose = transpose;
-      TimeAdd = timeAdd;
-      VelAdd = velAdd;
-      Mute = mute != 0;
-      Solo = solo != 0;
-      DrumTrack = drum;
-      InPort = inPort;
-      InPortType = inPortType;
-      Record = record != 0;
-      InChannel = inChannel;
-      TrackIdValue = trackId;
-      BankSelectMethod = bsm;
-      InputSourceIndex = inputIndex;
-    }
-    // No frozen-track store answers yet: an id that names nothing becomes -1.
-    OfflineTrackId = version >= 2 && offlineId >= 0 && OfflineTrack ? offlineId : -1;
-    ClipList.LoadFromStream(s, this);
+    --UpdateCount;
     MarkAllDirty();
     return s.GetPosition() - start;
   });
+}
+
+void TSequencerTrack::ReadTrackSettings(TStream& s) {
+  int16_t version = ReadInt16(s);
+  // The block is read whole before anything is stored: a short chunk changes nothing.
+  uint8_t type = ReadByte(s);
+  int16_t port = ReadInt16(s), bank = ReadInt16(s), patch = ReadInt16(s), channel = ReadInt16(s),
+          volume = ReadInt16(s), amp = ReadInt16(s), pan = ReadInt16(s), transpose = ReadInt16(s);
+  int32_t timeAdd = ReadInt32(s);
+  int16_t velAdd = ReadInt16(s);
+  uint8_t mute = ReadByte(s), solo = ReadByte(s), drum = ReadByte(s);
+  int32_t inPort = ReadInt32(s);
+  uint8_t inPortType = ReadByte(s), record = ReadByte(s);
+  int16_t inChannel = ReadInt16(s), trackId = ReadInt16(s);
+  int32_t offlineId = version >= 2 ? ReadInt32(s) : -1;
+  uint8_t bsm = version >= 4 ? ReadByte(s) : BankSelectMethod;
+  int16_t inputIndex = version >= 5 ? ReadInt16(s) : InputSourceIndex;
+  if (version < 3) channel = static_cast<int16_t>(std::max(channel - 1, 0));
+  if (version < 6) {
+    float x = static_cast<float>(FaderToGain(amp * 0.001));
+    if (x <= 1.0f) amp = static_cast<int16_t>(RoundToInt(x * 1000.0));
+  }
+  {
+    TAudioLockGuard lock;
+    TrackType = type <= ttMixer ? static_cast<TTrackType>(type) : ttSynth;
+    Port = port;
+    Bank = bank;
+    Patch = patch;
+    MIDIChannel = channel;
+    TrackVolume = volume;
+    TrackAmp = amp;
+    Pan = pan;
+    Transpose = transpose;
+    TimeAdd = timeAdd;
+    VelAdd = velAdd;
+    Mute = mute != 0;
+    Solo = solo != 0;
+    DrumTrack = drum;
+    InPort = inPort;
+    InPortType = inPortType;
+    Record = record != 0;
+    InChannel = inChannel;
+    TrackIdValue = trackId;
+    BankSelectMethod = bsm;
+    InputSourceIndex = inputIndex;
+  }
+  // No frozen-track store answers yet: an id that names nothing becomes -1.
+  OfflineTrackId = version >= 2 && offlineId >= 0 && OfflineTrack ? offlineId : -1;
+  ClipList.LoadFromStream(s, this);
 }
 
 // ---- sending --------------------------------------------------------------------------------------

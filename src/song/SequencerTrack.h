@@ -145,6 +145,7 @@ class TSequencerTrack : public TSequencerTrackBase {
   void EndRecording(bool stop);
 
  private:
+  void ReadTrackSettings(TStream& s);
   void Store16(int16_t& field, int16_t v, bool output);
 };
 
