@@ -44,6 +44,8 @@ void TTrackMaster::PlayTrack(TSequencerTrack& track, bool audible) {
   const double p = pos.Ticks + pos.TickFraction - kDueTolerance;
   const double offset = midiPort ? seq.MidiTickOffset : 0.0;
   const double timeAdd = track.TimeAdd + offset;
+  if (p <= track.NextDue) return;  // nothing of this track can be due yet
+  double nextDue = 1e300;
 
   // Clips that have started join the playing clips, located at their start so
   // that a long clock step loses none of their first events. The list's room
@@ -55,7 +57,10 @@ void TTrackMaster::PlayTrack(TSequencerTrack& track, bool audible) {
       ++track.NextClipIndex;
       continue;
     }
-    if (static_cast<double>(c->Start) + timeAdd >= p + kDueTolerance) break;
+    if (static_cast<double>(c->Start) + timeAdd >= p + kDueTolerance) {
+      nextDue = static_cast<double>(c->Start) + timeAdd - kDueTolerance;
+      break;
+    }
     ++track.NextClipIndex;
     if (static_cast<double>(c->EndTime) + timeAdd < p || track.PlayClips.IndexOf(c) >= 0) continue;
     c->Locate(static_cast<int32_t>(c->Start));
@@ -104,6 +109,10 @@ void TTrackMaster::PlayTrack(TSequencerTrack& track, bool audible) {
       ++cursor;
     }
     clip->PlayIndex = cursor;
+    if (cursor < n) {
+      const TEventRecord* next = pattern.GetEvent(cursor);
+      nextDue = std::min(nextDue, next ? next->Time + base : -1e300);
+    }
     if (static_cast<double>(clip->EndTime) + timeAdd < p) {
       // Close the notes still sounding when the clip ends.
       for (int key = -24; key <= 127; ++key) {
@@ -118,7 +127,10 @@ void TTrackMaster::PlayTrack(TSequencerTrack& track, bool audible) {
       }
       slot = nullptr;
       anyEnded = true;
+    } else {
+      nextDue = std::min(nextDue, static_cast<double>(clip->EndTime) + timeAdd);
     }
   }
   if (anyEnded) active.erase(std::remove(active.begin(), active.end(), nullptr), active.end());
+  track.NextDue = nextDue;
 }

@@ -44,6 +44,7 @@ void RegisterSequencerTrackFactory() {
 
 TSequencerTrack::TSequencerTrack(TCustomSequencerList* ownerList) : TSequencerTrackBase(ownerList) {
   ClipList.OnChange = [this](TCustomSequencerList*) {
+    NextDue = -1e300;
     ClipListChanged = true;
     ClipDataChanged = true;
     CheckUpdate();
@@ -114,6 +115,7 @@ void TSequencerTrack::SetTimeAdd(int32_t v) {
   {
     TAudioLockGuard lock;
     TimeAdd = v;
+    NextDue = -1e300;
   }
   NotifyMixChanged();
 }
@@ -128,6 +130,7 @@ void TSequencerTrack::SetTrackType(TTrackType v) {
   {
     TAudioLockGuard lock;
     TrackType = v;
+    NextDue = -1e300;
   }
   ClampMidiOutput();
   MarkAllDirty();
@@ -182,6 +185,7 @@ bool TSequencerTrack::IsClipIdFree(int32_t id) { return ClipList.IsIdFree(id); }
 void TSequencerTrack::Update() {
   if (Destroying) return;
   TAudioLockGuard lock;
+  NextDue = -1e300;
   TrackGain = TrackAmp <= 1000 ? static_cast<float>(TrackAmp * 0.001)
                                : static_cast<float>(FaderToGain(TrackAmp * 0.001));
   if (OutputChanged) RefreshOutput();
@@ -502,6 +506,7 @@ void TSequencerTrack::RebuildClips() {
   AllNotesOff();
   int32_t position = CurrentSequencer && CurrentSequencer->PlayPosition ? CurrentSequencer->PlayPosition->Ticks : 0;
   TAudioLockGuard lock;
+  NextDue = -1e300;
   ClipList.ClipsAt(PlayClips, static_cast<int64_t>(position) - TimeAdd);
   // Room for every clip, so that the clock step never grows the list.
   if (PlayClips.Capacity() < ClipList.Count()) PlayClips.SetCapacity(ClipList.Count());

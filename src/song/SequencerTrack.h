@@ -50,6 +50,9 @@ class TSequencerTrack : public TSequencerTrackBase {
   TSynthCardLink* OutputCard = nullptr;
   float TrackGain = 1.0f;
   int32_t NextClipIndex = 0;
+  // Dispatch cache: nothing of this track is due while the position stays at or
+  // below this value; anything that moves clips or cursors resets it.
+  double NextDue = -1e300;
   int32_t TimeAdd = 0;
   int32_t InPort = 0;
   int16_t Port = 1;
