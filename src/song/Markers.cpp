@@ -117,7 +117,7 @@ int CompareMarkerTimes(const TMarkerRecord& a, const TMarkerRecord& b) {
 }
 
 void SortMarkers(TMarkers& list) {
-  auto& v = list.Raw();
+  auto v = list.Raw();
   std::stable_sort(v.begin(), v.end(), [](void* a, void* b) {
     if (!a || !b) return a && !b;
     return CompareMarkerTimes(*static_cast<TMarkerRecord*>(a), *static_cast<TMarkerRecord*>(b)) < 0;

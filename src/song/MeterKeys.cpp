@@ -49,7 +49,7 @@ void TMeterKeys::DoChange() {
   ChangePending = false;
   {
     TUpdateBracket<TCustomSequencerList> b(*this);
-    auto& v = Raw();
+    auto v = Raw();
     // A meter of zero or fewer beats or a beat of no length cannot be timed: such entries are dropped.
     size_t w = 0;
     for (size_t r = 0; r < v.size(); ++r) {

@@ -152,7 +152,8 @@ void TPattern::ReadPatternChunk(TStream& s) {
   if (!found && s.Remaining() < 4) throw EStreamError("unexpected end of data");
   if (WithEvents) {
     Clear();
-    std::swap(Raw(), events.Raw());
+    for (void* p : events.Raw()) Raw().push_back(p);
+    events.Raw().clear();
     Changed();
   }
   if (!found) return;
@@ -187,8 +188,8 @@ TPatternList::~TPatternList() {
 void TPatternList::Clear() {
   TCustomSequencerList::BeginUpdate();
   bool any = Count() > 0;
-  std::vector<void*> items;
-  items.swap(Raw());
+  std::vector<void*> items = Raw();
+  Raw().clear();
   for (void* p : items) delete static_cast<TPattern*>(p);
   if (any) Changed();
   TCustomSequencerList::EndUpdate();
