@@ -77,7 +77,16 @@ void CopyListItems(const TCustomXSList& source, TCustomXSList& target, int kind)
 template <class T>
 void FreeListItems(TCustomXSList& list, bool freeItems);
 template <class T>
+void FreeList(TCustomXSList*& list, bool freeItems);
+template <class T>
 void DisposeRecord(T*& p) {
+  delete p;
+  p = nullptr;
+}
+// Empties the name first (records that carry a name).
+template <class T>
+void DisposeNamedRecord(T*& p) {
+  if (p) p->Name.clear();
   delete p;
   p = nullptr;
 }
@@ -112,4 +121,12 @@ void FreeListItems(TCustomXSList& list, bool freeItems) {
     }
   }
   list.Clear();
+}
+
+template <class T>
+void FreeList(TCustomXSList*& list, bool freeItems) {
+  if (!list) return;
+  FreeListItems<T>(*list, freeItems);
+  delete list;
+  list = nullptr;
 }

@@ -39,9 +39,10 @@ void TMeterKeys::Clear() {
   if (any) Changed();
 }
 
-void TMeterKeys::EnsureDefault() {
-  if (Count() > 0 && GetEntry(0) && GetEntry(0)->Bar == 1) return;
+bool TMeterKeys::EnsureDefault() {
+  if (Count() > 0 && GetEntry(0) && GetEntry(0)->Bar == 1) return false;
   Raw().insert(Raw().begin(), new TMeterKeyEntry{1, 4, 4, 0, 0, 0, 0, 0});
+  return true;
 }
 
 void TMeterKeys::DoChange() {
@@ -141,7 +142,7 @@ void TMeterKeys::GetBarByNumber(int32_t bar, TBarRecord& out) {
 }
 
 std::string TMeterKeys::MeterText(int32_t bar) {
-  EnsureDefault();
+  if (EnsureDefault()) Changed();  // the new entry gets its positions
   TMeterKeyEntry* used = GetEntry(0);
   for (int i = 0; i < Count(); ++i) {
     TMeterKeyEntry* e = GetEntry(i);
