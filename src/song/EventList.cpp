@@ -166,7 +166,7 @@ void TCustomEventList::RecalcTimes() {
       if (!anyStart || e->Time > last) last = e->Time;
       anyStart = true;
     }
-    int32_t t = e->EventType == 0x90 ? e->Time + e->Length : e->Time;
+    int32_t t = e->EventType == 0x90 ? SatAdd(e->Time, e->Length) : e->Time;
     if (t > end) end = t;
   }
   LastStartTime = anyStart ? last : 0;
@@ -187,7 +187,7 @@ void TCustomEventList::RebuildNoteOffs() {
     if (on->EventType != 0x90) continue;
     TEventRecord* off = NewEvent();
     off->EventType = 0x80;
-    off->Time = on->Time + on->Length;
+    off->Time = SatAdd(on->Time, on->Length);
     off->Data1 = on->Data1;
     off->Data2 = 0;
     off->Channel = on->Channel;
@@ -308,7 +308,7 @@ void TCustomEventList::ShiftTimesAfter(int32_t after, int32_t delta) {
   TUpdateBracket<TCustomSequencerList> b(*this);
   for (void* p : Raw()) {
     auto* e = static_cast<TEventRecord*>(p);
-    if (e && e->Time > after) e->Time += delta;
+    if (e && e->Time > after) e->Time = SatAdd(e->Time, delta);
   }
   Changed();
 }
@@ -316,7 +316,7 @@ void TCustomEventList::ShiftTimesAfter(int32_t after, int32_t delta) {
 void TCustomEventList::ShiftTimes(int32_t delta) {
   TUpdateBracket<TCustomSequencerList> b(*this);
   for (void* p : Raw())
-    if (p) static_cast<TEventRecord*>(p)->Time += delta;
+    if (p) static_cast<TEventRecord*>(p)->Time = SatAdd(static_cast<TEventRecord*>(p)->Time, delta);
   Changed();
 }
 
@@ -347,7 +347,7 @@ void TCustomEventList::AddRecorded(TEventRecord* event) {
       FreeEvent(event);
       return;
     }
-    on->Length = event->Time - on->Time;
+    on->Length = SatAdd(event->Time, -static_cast<int64_t>(on->Time));
   } else {
     event->Length = event->EventType == 0x90 ? 30 : 0;
   }
@@ -590,7 +590,7 @@ void DrawEvents(const TCustomEventList& list, TEventCanvas& canvas, const TRect3
   for (void* p : list.Raw()) {
     auto* e = static_cast<TEventRecord*>(p);
     if (!e) continue;
-    int32_t x = ticksToX(e->Time + offset);
+    int32_t x = ticksToX(SatAdd(e->Time, offset));
     switch (e->EventType) {
       case 0xA0:
       case 0xB0:
@@ -615,7 +615,7 @@ void DrawEvents(const TCustomEventList& list, TEventCanvas& canvas, const TRect3
         break;
       }
       case 0x90: {
-        int32_t x2 = ticksToX(e->Time + e->Length + offset);
+        int32_t x2 = ticksToX(SatAdd(SatAdd(e->Time, e->Length), offset));
         bool visible = (x >= r.Left && x <= r.Right) || (x2 >= r.Left && x2 <= r.Right) || (x < r.Left && x2 > r.Right);
         if (!visible) break;
         int32_t k = std::clamp(e->Data1, -24, 127);

@@ -81,7 +81,7 @@ void TMarkers::ShiftAfter(int32_t tick, int32_t delta) {
   TUpdateBracket<TCustomSequencerList> b(*this);
   for (void* p : Raw()) {
     auto* m = static_cast<TMarkerRecord*>(p);
-    if (m && m->Time > tick) m->Time += delta;
+    if (m && m->Time > tick) m->Time = SatAdd(m->Time, delta);
   }
   Changed();
 }

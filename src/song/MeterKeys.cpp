@@ -176,7 +176,7 @@ void TMeterKeys::RebaseBars(int32_t startTick) {
   std::vector<std::pair<TMeterKeyEntry*, int32_t>> changes;
   for (void* p : Raw()) {
     auto* e = static_cast<TMeterKeyEntry*>(p);
-    if (e && e->Bar >= first) changes.emplace_back(e, BarAt(e->StartTick - startTick));
+    if (e && e->Bar >= first) changes.emplace_back(e, BarAt(SatAdd(e->StartTick, -static_cast<int64_t>(startTick))));
   }
   TUpdateBracket<TCustomSequencerList> b(*this);
   for (auto& c : changes) c.first->Bar = c.second;

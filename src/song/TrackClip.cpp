@@ -141,7 +141,7 @@ void TTrackClip::Recalc() {
     PatternLength = audio ? 1 : 16 * (song ? song->Tpqn() : CurrentTpqn());
     ls = PatternLength;
   } else {
-    PatternLength = Pattern->EndTime + 1;
+    PatternLength = SatAdd(Pattern->EndTime, 1);
     ls = Pattern->LastStartTime;
   }
   Extent(ls);
