@@ -9,8 +9,10 @@
 #include <mutex>
 #include <thread>
 
+#include "app/AppGlobals.h"
 #include "app/IniFile.h"
 #include "app/UiServices.h"
+#include "engine/DataFolderTree.h"
 #include "engine/EngineClient.h"
 #include "engine/SilentAudioDriver.h"
 
@@ -38,6 +40,7 @@ std::string WithSlash(std::string s) {
 }
 
 std::string DefaultSystemFolder() {
+  if (!DataFolders().SystemFolder.empty()) return DataFolders().SystemFolder;
   if (const char* home = std::getenv("ZARVO_HOME"); home && *home) return WithSlash(home) + "System/";
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return WithSlash(xdg) + "zarvo/System/";
   if (const char* home = std::getenv("HOME"); home && *home) return WithSlash(home) + ".local/share/zarvo/System/";
@@ -104,7 +107,8 @@ bool AcquireSoundEngine() {
     SoundEngine->Start();
     if (!SoundEngine->DevicesOk()) {
       SoundEngine->ShowSetupDialog();
-    } else if (!AnotherInstanceRunning.load()) {
+    } else if (!AnotherInstanceRunning.load() && !IsBatchRun()) {
+      // The headless driver may run beside the program: it leaves the marker alone.
       bool crashed = false;
       std::error_code ec;
       if (SoundEngineSystemFolderExists()) {
