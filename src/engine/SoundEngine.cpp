@@ -187,7 +187,6 @@ void TSPSoundEngine::CreateAudioDriver() {
   driver->OnOutput = [this](void* r) { AudioOut(static_cast<TSPOutputRequest*>(r)); };
   driver->OnInput = [this](void* b) { AudioIn(b); };
   driver->ReadSettings();
-  for (auto& t : DeviceTables) t = nullptr;
   AudioDriver = std::move(driver);
   AudioDriverCreated = true;
 }
@@ -197,7 +196,10 @@ void TSPSoundEngine::DestroyAudioDriver() {
   AudioDriver->WriteSettings();
   AudioDriver->SetInputActive(false);
   AudioDriver->SetOutputActive(false);
-  DeviceTables[0] = DeviceTables[1] = nullptr;
+  {
+    TAudioLockGuard lock;
+    DeviceTables[0] = DeviceTables[1] = nullptr;
+  }
   AudioDriver->Close();
   AudioDriver.reset();
   AudioDriverCreated = false;
@@ -430,7 +432,8 @@ int32_t TSPSoundEngine::SendMidiShort(const TEngineCommand* record) {
     return 0;
   }
   TDeviceInfoTable* table = DeviceTables[3];
-  if (MidiDriver && table && table->Count > 0) {
+  // A table in place means its driver lives: both go only under this lock.
+  if (table && table->Count > 0 && MidiDriver) {
     const int32_t port = static_cast<int32_t>(record->Code);
     int32_t index = port % table->Count;
     if (index < 0) index += table->Count;

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "EngineTestSupport.h"
@@ -385,6 +387,25 @@ TEST_F(SoundEngineTest, PortNamesAndMidiSend) {
   ASSERT_EQ(fake->Sent.size(), 1u);
   EXPECT_EQ(fake->Sent[0].first, 101u);
   EXPECT_EQ(fake->Sent[0].second, 0x407F90u);
+  UnregisterEngineClient(client);
+}
+
+// MIDI sent from a playing thread while the GUI rebuilds the device tables.
+TEST_F(SoundEngineTest, MidiSendWhileTablesChange) {
+  SetMidiDriverFactory([](TSPSoundEngine* e) { return TCustomSPDriver::CreateDriver<TFakeMidiDriver>(e); });
+  TSoundEngineClient client;
+  RegisterEngineClient(client, nullptr);
+  std::atomic<bool> stop{false};
+  std::thread player([&] {
+    while (!stop) EngineSendMidi(client, 3, 0x90);
+  });
+  for (int i = 0; i < 50; ++i) {
+    SoundEngine->RefreshDeviceTables();
+    SoundEngine->CreateMidiDriver();
+    SoundEngine->RefreshDeviceTables();
+  }
+  stop = true;
+  player.join();
   UnregisterEngineClient(client);
 }
 
