@@ -1,0 +1,196 @@
+#include "dsp/filters/ButterworthFilters.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "dsp/filters/FilterMath.h"
+
+using namespace FilterDetail;
+
+// ---- resonant family ------------------------------------------------------------
+
+TCustomButterworthFilter::TCustomButterworthFilter() {
+  CutoffMin = 40.0;
+  CutoffMax = 22050.0;
+  ResonanceMin = F32(0.001);
+  ResonanceMax = 1.3;
+  MinMode = 0;
+  MaxMode = 1;
+  Mode = 0;
+}
+
+void TCustomButterworthFilter::ClearBuffers() {
+  TDSPCustomFilter::ClearBuffers();
+  x1 = x2 = y1 = y2 = 0.0;
+}
+
+void TCustomButterworthFilter::ProcessSample() { Output = Step(Input); }
+
+void TCustomButterworthFilter::ProcessValue(double& x) {
+  Input = x;
+  x = Output = Step(x);
+}
+
+void TCustomButterworthFilter::Recalculate() {
+  MapResonance();
+  double w = FilterOption ? std::max(Bandwidth - 0.002, 0.0) * 4096.0 + Cutoff : Cutoff;
+  w = RateScaledCutoff(CutoffScale * w + CutoffOffset);
+  const double half = Context->HalfRate;
+  if (Mode == 0) w = half - w;
+  ClampDouble(w, CutoffMin, half - 5.0 * Context->SamplesPerMs);
+  const double d = ResonanceMax - WorkResonance;
+  if (Mode > 1) Mode = 0;
+  const double c = std::tan(PiOverRate * w);
+  a0 = 1.0 / (1.0 + c * d + c * c);
+  if (Mode == 0) {
+    a1 = 2.0 * a0;
+    a2 = a0;
+    b1 = 2.0 * (1.0 - c * c) * a0;
+  } else {
+    a1 = -2.0 * a0;
+    a2 = a0;
+    b1 = 2.0 * (c * c - 1.0) * a0;
+  }
+  b2 = (1.0 - c * d + c * c) * a0;
+}
+
+void TCustomButterworthFilter::ProcessBlockFrom() {
+  SetCutoff(Inputs[1][0]);
+  SetResonance(Inputs[2][0]);
+  if (!OutputBuffer) return;
+  const double* src = Inputs[0];
+  const int32_t n = Context->BlockSize;
+  for (int32_t i = 0; i < n; ++i) OutputBuffer[i] = Step(src[i]);
+  Output = n > 0 ? OutputBuffer[n - 1] : Output;
+}
+
+void TCustomButterworthFilter::ProcessBuffer(double* values) {
+  double lx1 = x1, lx2 = x2, ly1 = y1, ly2 = y2;
+  const double c0 = a0, c1 = a1, c2 = a2, d1 = b1, d2 = b2;
+  const int32_t n = Context->SamplesPerMs;
+  for (int32_t i = 0; i < n; ++i) {
+    const double x = values[i];
+    const double y = (c0 * x + c1 * lx1 + c2 * lx2 - d2 * ly2) - d1 * ly1;
+    lx2 = lx1;
+    lx1 = x;
+    ly2 = ly1;
+    ly1 = y;
+    values[i] = y;
+  }
+  // Keeps a decaying tail out of denormal arithmetic.
+  KillDenormals(ly1, ly2);
+  x1 = lx1;
+  x2 = lx2;
+  y1 = ly1;
+  y2 = ly2;
+}
+
+TButterworthFilterLP::TButterworthFilterLP() { Mode = 0; }
+
+void TButterworthFilterLP::ProcessBlockFrom() { TCustomButterworthFilter::ProcessBlockFrom(); }
+
+TButterworthFilterHP::TButterworthFilterHP() { Mode = 1; }
+
+TLowLP1::TLowLP1() {
+  CutoffScale = 0.0625;
+  CutoffOffset = 0.0;
+}
+
+TLowLP4::TLowLP4() {
+  CutoffScale = 0.03125;
+  CutoffOffset = 300.0;
+}
+
+// ---- fixed-damping family -------------------------------------------------------
+
+TCustomButterworthFilter2::TCustomButterworthFilter2() {
+  CutoffMin = 0.001;
+  CutoffMax = 22050.0;
+  BandwidthMin = 0.001;
+  BandwidthMax = 22050.0;
+  ResonanceMin = 0.001;
+  ResonanceMax = 0.999;
+}
+
+void TCustomButterworthFilter2::ClearBuffers() {
+  TDSPCustomFilter::ClearBuffers();
+  x1 = x2 = y1 = y2 = 0.0;
+}
+
+void TCustomButterworthFilter2::ProcessSample() { Output = Step(Input); }
+
+void TCustomButterworthFilter2::ProcessBuffer(double* values) {
+  double lx1 = x1, lx2 = x2, ly1 = y1, ly2 = y2;
+  const double c0 = a0, c1 = a1, c2 = a2, d1 = b1, d2 = b2;
+  const int32_t n = Context->SamplesPerMs;
+  for (int32_t i = 0; i < n; ++i) {
+    const double x = values[i];
+    const double y = (c0 * x + c1 * lx1 + c2 * lx2 - d2 * ly2) - d1 * ly1;
+    lx2 = lx1;
+    lx1 = x;
+    ly2 = ly1;
+    ly1 = y;
+    values[i] = y;
+  }
+  KillDenormals(ly1, ly2);
+  x1 = lx1;
+  x2 = lx2;
+  y1 = ly1;
+  y2 = ly2;
+}
+
+// A cutoff at the half rate puts the prewarped angle at (or, with the
+// single-precision pi, just past) a right angle: the poles then sit on or
+// outside the unit circle. The same margin as the resonant family keeps them inside.
+double TCustomButterworthFilter2::DesignCutoff() const {
+  double w = RateScaledCutoff(Cutoff);
+  const double top = Context->HalfRate - 5.0 * Context->SamplesPerMs;
+  if (w > top) w = top;
+  return w;
+}
+
+void TButterworthFilterLP2::Recalculate() {
+  const double w = DesignCutoff();
+  C = 1.0 / std::tan(PiOverRate * w);
+  a0 = 1.0 / (1.0 + kSqrt2_32 * C + C * C);
+  a1 = 2.0 * a0;
+  a2 = a0;
+  b1 = 2.0 * a0 * (1.0 - C * C);
+  b2 = a0 * (1.0 - kSqrt2_32 * C + C * C);
+}
+
+void TButterworthFilterHP2::Recalculate() {
+  const double w = DesignCutoff();
+  C = std::tan(PiOverRate * w);
+  a0 = 1.0 / (1.0 + kSqrt2_32 * C + C * C);
+  a1 = -2.0 * a0;
+  a2 = a0;
+  b1 = 2.0 * a0 * (C * C - 1.0);
+  b2 = a0 * (1.0 - kSqrt2_32 * C + C * C);
+}
+
+void TButterworthFilterBP2::Recalculate() {
+  const double w = RateScaledCutoff(Cutoff);
+  const double bw = Context->HalfRate * Bandwidth;
+  WorkBandwidth = bw;
+  C = 1.0 / std::tan(PiOverRate * bw);
+  D = 2.0 * std::cos(TwoPiOverRate * w);
+  a0 = 1.0 / (1.0 + C);
+  a1 = 0.0;
+  a2 = -a0;
+  b1 = -C * D * a0;
+  b2 = a0 * (C - 1.0);
+}
+
+void TButterworthFilterBR2::Recalculate() {
+  const double w = RateScaledCutoff(Cutoff);
+  const double bw = Context->HalfRate * Bandwidth;
+  WorkBandwidth = bw;
+  C = std::tan(PiOverRate * bw);
+  D = 2.0 * std::cos(TwoPiOverRate * w);
+  a0 = 1.0 / (1.0 + C);
+  a1 = -D * a0;
+  a2 = a0;
+  b1 = -D * a0;
+  b2 = a0 * (1.0 - C);
+}

@@ -1,0 +1,63 @@
+#pragma once
+// Small numeric helpers shared by the filter units only.
+//
+// The filters take several constants in single precision on purpose: the
+// coefficient tables and the stored sounds were tuned with them, so a filter
+// must compute with exactly these values to sound the same.
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace FilterDetail {
+
+constexpr double kPi32 = static_cast<double>(3.14159274f);
+constexpr double kTwoPi32 = static_cast<double>(6.28318548f);
+constexpr double kHalfPi32 = static_cast<double>(1.57079637f);
+constexpr double kSqrt2_32 = static_cast<double>(1.41421354f);
+constexpr double kInv22050_32 = static_cast<double>(4.53514731e-5f);
+constexpr double kLn2_32 = static_cast<double>(0.693147182f);
+
+inline double F32(double x) { return static_cast<double>(static_cast<float>(x)); }
+
+// Lower bound tested first; a NaN stays as it is.
+inline void ClampDouble(double& x, double lo, double hi) {
+  if (x < lo)
+    x = lo;
+  else if (x > hi)
+    x = hi;
+}
+
+// Upper bound tested first.
+inline void ClampDoubleHighFirst(double& x, double lo, double hi) {
+  if (x > hi)
+    x = hi;
+  else if (x < lo)
+    x = lo;
+}
+
+inline double MapRange(double v, double inLo, double inHi, double outLo, double outHi) {
+  if (inHi == inLo) return outLo;
+  return outLo + (outHi - outLo) * (v - inLo) / (inHi - inLo);
+}
+
+// True when the upper eight of the eleven exponent bits are zero: zero, the
+// denormals and every magnitude below 2^-1015.
+inline bool IsDenormalRange(double x) {
+  uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  return (bits & 0x7F80000000000000ULL) == 0;
+}
+
+inline void KillDenormal(double& x) {
+  if (IsDenormalRange(x)) x = 0.0;
+}
+
+inline double Flushed(double x) { return IsDenormalRange(x) ? 0.0 : x; }
+
+template <class... T>
+inline void KillDenormals(T&... values) {
+  (KillDenormal(values), ...);
+}
+
+}  // namespace FilterDetail
