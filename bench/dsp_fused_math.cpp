@@ -2,6 +2,7 @@
 // (44 samples at 44.1 kHz) per iteration, as a compiled design runs them.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -128,10 +129,18 @@ int Register() {
   for (const Case& c : kCases) {
     const std::string kinds = c.kinds;
     const bool chained = c.chained, block = c.block;
+    // The machine is shared: the fastest of several runs is the figure that counts.
+    auto fastest = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
     benchmark::RegisterBenchmark((std::string(c.name) + "/unfused").c_str(),
-                                 [=](benchmark::State& st) { RunCase(st, kinds, chained, block, false); });
+                                 [=](benchmark::State& st) { RunCase(st, kinds, chained, block, false); })
+        ->Repetitions(9)
+        ->ComputeStatistics("min", fastest)
+        ->ReportAggregatesOnly(true);
     benchmark::RegisterBenchmark((std::string(c.name) + "/fused").c_str(),
-                                 [=](benchmark::State& st) { RunCase(st, kinds, chained, block, true); });
+                                 [=](benchmark::State& st) { RunCase(st, kinds, chained, block, true); })
+        ->Repetitions(9)
+        ->ComputeStatistics("min", fastest)
+        ->ReportAggregatesOnly(true);
   }
   return 0;
 }

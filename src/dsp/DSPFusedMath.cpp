@@ -21,7 +21,7 @@ inline double Apply(double a, double b) {
 }
 
 template <int O>
-inline bool ReadsB() {
+constexpr bool ReadsB() {
   return O == kAdd || O == kMul || O == kSub;
 }
 
@@ -113,9 +113,23 @@ bool gUseAvx = __builtin_cpu_supports("avx");
 bool gUseAvx = false;
 #endif
 
+template <int O, size_t K>
+inline void VoiceOne(double& r, const TFusedMathContext& f, uint16_t v) {
+  const uint8_t m = K == 0 ? 0 : f.ChainMode[K];
+  const double a = m == 1 ? r : f.In1[K][v];
+  if constexpr (ReadsB<O>()) {
+    const double b = m == 2 ? r : f.In2[K][v];
+    r = Apply<O>(a, b);
+  } else {
+    r = Apply<O>(a, 0.0);
+  }
+  f.Out[K][v] = r;
+}
+
 template <int... Ops, size_t... K>
 inline void VoiceStep(const TFusedMathContext& f, uint16_t v, std::index_sequence<K...>) {
-  ((f.Out[K][v] = Apply<Ops>(f.In1[K][v], ReadsB<Ops>() ? f.In2[K][v] : 0.0)), ...);
+  double r = 0.0;
+  (VoiceOne<Ops, K>(r, f, v), ...);
 }
 
 }  // namespace
