@@ -109,7 +109,6 @@ std::unique_ptr<TDSPCustomFilter> Make(int index, TTestRate& rate) {
 // Sine gain measured over at least twenty periods after settling.
 double GainDb(TDSPCustomFilter& f, int rate, double hz) {
   f.ClearBuffers();
-  f.Recalculate();  // the C filters clear their coefficients too
   const long settle = std::max<long>(rate / 4, static_cast<long>(20.0 * rate / hz));
   const long n = 2 * settle;
   double in2 = 0.0, out2 = 0.0;

@@ -205,12 +205,37 @@ TEST(NotchAndResonator, LimitsAndBandwidth) {
   EXPECT_NEAR(res->WorkBandwidth, 22028.0, 1.0);
 }
 
-TEST(CFilters, ClearedFilterIsSilentAndThePhaserScreamsAtItsClipLevel) {
+// Clearing resets the state only: the filter goes on filtering afterwards.
+TEST(ClearedFilters, StartAgainFromSilenceAndKeepFiltering) {
   TTestRate rate(44100);
   auto bp = MakeFilter<TCFilterXBP>(rate);
-  bp->SetCutoff(1000.0);
+  auto fresh = MakeFilter<TCFilterXBP>(rate);
+  auto res = MakeFilter<TResonatorFilter2>(rate);
+  auto freshRes = MakeFilter<TResonatorFilter2>(rate);
+  for (TDSPCustomFilter* f : {static_cast<TDSPCustomFilter*>(bp.get()), static_cast<TDSPCustomFilter*>(fresh.get()),
+                              static_cast<TDSPCustomFilter*>(res.get()), static_cast<TDSPCustomFilter*>(freshRes.get())}) {
+    f->SetCutoff(1000.0);
+    f->SetResonance(0.9);
+    f->SetBandwidth(0.01);
+  }
+  for (int i = 0; i < 500; ++i) {
+    Step(*bp, 1.0);
+    Step(*res, 1.0);
+  }
   bp->ClearBuffers();
-  EXPECT_EQ(Step(*bp, 1.0), 0.0);
+  res->ClearBuffers();
+  fresh->ClearBuffers();
+  freshRes->ClearBuffers();
+  for (int i = 0; i < 50; ++i) {
+    const double x = i == 0 ? 1.0 : 0.0;
+    ASSERT_EQ(Step(*bp, x), Step(*fresh, x));
+    ASSERT_EQ(Step(*res, x), Step(*freshRes, x));
+  }
+  EXPECT_NE(bp->Output, 0.0);
+}
+
+TEST(CFilters, ThePhaserScreamsAtItsClipLevel) {
+  TTestRate rate(44100);
 
   auto ph = MakeFilter<TCFilterXPhaser>(rate);
   ph->SetResonance(0.999);
