@@ -3,11 +3,16 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "ZarvoVersion.h"
+#include "app/AppGlobals.h"
+#include "app/StartupSequence.h"
 #include "app/UiServices.h"
+#include "engine/DataFolderTree.h"
+#include "ui/FileSearch.h"
 
 namespace {
 
@@ -18,9 +23,20 @@ struct TBatchCommand {
   int (*Run)(const std::vector<std::string>& args);
 };
 
+int RunInfo(const std::vector<std::string>& args) {
+  if (!args.empty()) throw std::runtime_error("info takes no arguments");
+  const TDataFolders& f = DataFolders();
+  std::printf("Program folder: %s\n", f.ProgramFolder.c_str());
+  std::printf("Settings file:  %sZarvo_L.ini\n", f.SystemFolder.c_str());
+  std::printf("Start-up units:\n");
+  for (const auto& s : StartupSteps())
+    std::printf("  %2d %-34s %s\n", s.Number, s.Name, s.Run ? "ready" : "not built yet");
+  return 0;
+}
+
 // One line per subcommand.
 const TBatchCommand kCommands[] = {
-    {nullptr, nullptr, nullptr, nullptr},
+    {"info", "info", "start up headless and list the program folder and the start-up units", RunInfo},
 };
 
 void PrintHelp() {
@@ -47,19 +63,37 @@ int main(int argc, char** argv) {
     PrintHelp();
     return 0;
   }
+  const TBatchCommand* command = nullptr;
+  for (const auto& c : kCommands)
+    if (c.Name && cmd == c.Name) command = &c;
+  if (!command) {
+    std::fprintf(stderr, "zarvo-batch: unknown command '%s' (see --help)\n", cmd.c_str());
+    return 2;
+  }
   HeadlessUiServices ui;
   ui.EchoToStderr = true;
   InstallUiServices(&ui);
-  for (const auto& c : kCommands) {
-    if (c.Name && cmd == c.Name) {
-      try {
-        return c.Run(std::vector<std::string>(argv + 2, argv + argc));
-      } catch (const std::exception& e) {
-        std::fprintf(stderr, "zarvo-batch %s: %s\n", c.Name, e.what());
-        return 1;
-      }
+  // The same start-up units as the program, minus windows; a batch run may
+  // work beside a running program, so it takes no single-instance lock and
+  // writes no settings.
+  SetBatchRun(true);
+  if (!InitWholeSystemHeadless()) {
+    std::fprintf(stderr, "zarvo-batch: start-up failed\n");
+    InstallUiServices(nullptr);
+    return 1;
+  }
+  int rc = 1;
+  if (!IsExistingFolder(DataFolders().SystemFolder)) {
+    std::fprintf(stderr, "zarvo-batch: cannot create the program folder '%s'\n", DataFolders().ProgramFolder.c_str());
+  } else {
+    try {
+      rc = command->Run(std::vector<std::string>(argv + 2, argv + argc));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "zarvo-batch %s: %s\n", command->Name, e.what());
+      rc = 1;
     }
   }
-  std::fprintf(stderr, "zarvo-batch: unknown command '%s' (see --help)\n", cmd.c_str());
-  return 2;
+  ShutdownWholeSystemHeadless();
+  InstallUiServices(nullptr);
+  return rc;
 }

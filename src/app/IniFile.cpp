@@ -76,7 +76,7 @@ bool ReadWholeFile(const std::string& fileName, std::string& data) {
   return true;
 }
 
-bool WriteFileAtomically(const std::string& fileName, const std::string& data) {
+bool WriteFileAtomically(const std::string& fileName, const std::string& data, bool durable) {
   std::string tmp = fileName + ".tmp" + std::to_string(::getpid());
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
@@ -91,7 +91,7 @@ bool WriteFileAtomically(const std::string& fileName, const std::string& data) {
     }
     done += static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+  if ((durable && ::fsync(fd) != 0) || ::close(fd) != 0) {
     ::unlink(tmp.c_str());
     return false;
   }

@@ -66,6 +66,7 @@ class TIniFile {
 bool TryParseInt(const std::string& text, int& value);
 
 // Writes data to a temp file in the same folder and renames it over the target.
-bool WriteFileAtomically(const std::string& fileName, const std::string& data);
+// durable: flush to the disk before the rename (settings); off for the trace log.
+bool WriteFileAtomically(const std::string& fileName, const std::string& data, bool durable = true);
 // Reads a whole file; false when it cannot be opened.
 bool ReadWholeFile(const std::string& fileName, std::string& data);

@@ -106,6 +106,20 @@ void HeadlessUiServices::HideProgress() {
 
 bool HeadlessUiServices::ProgressCancelled() { return Cancelled; }
 
+bool HeadlessUiServices::OpenUrl(const std::string& url) {
+  Record(TCallKind::Url, url);
+  return true;
+}
+
+std::string HeadlessUiServices::SelectFoundFile(const std::vector<std::string>& hits) {
+  std::string joined;
+  for (const auto& h : hits) joined += (joined.empty() ? "" : "|") + h;
+  Record(TCallKind::FoundFiles, joined);
+  std::string t;
+  if (!TakeText(t)) return "";
+  return t;
+}
+
 void HeadlessUiServices::QueueYesNo(bool answer) {
   std::lock_guard<std::mutex> g(Lock_);
   YesNo_.push_back(answer);

@@ -34,6 +34,15 @@ class UiServices {
   virtual bool ProgressCancelled() = 0;
   // Lets the host handle pending events during long operations.
   virtual void ProcessMessages() {}
+  // The found-files dialog: the user picks one of several hits; "" when cancelled.
+  virtual std::string SelectFoundFile(const std::vector<std::string>& hits) { (void)hits; return ""; }
+  // The hourglass cursor around searches.
+  virtual void SetBusyCursor(bool busy) { (void)busy; }
+  // The shared progress window: made once at start-up, freed at shut-down.
+  virtual void CreateProgressWindow() {}
+  virtual void FreeProgressWindow() {}
+  // Opens a web or mail link in the desktop's handler; false when it could not.
+  virtual bool OpenUrl(const std::string& url) { (void)url; return false; }
 };
 
 // The installed services; a HeadlessUiServices until a host installs its own.
@@ -45,7 +54,7 @@ void InstallUiServices(UiServices* services);
 class HeadlessUiServices : public UiServices {
  public:
   enum class TCallKind { Error, Info, Confirm, YesNoCancel, Input, OpenFile, SaveFile, Folder,
-                         ShowProgress, SetProgress, HideProgress };
+                         ShowProgress, SetProgress, HideProgress, FoundFiles, Url };
   struct TCall {
     TCallKind Kind;
     std::string Text;
@@ -64,6 +73,9 @@ class HeadlessUiServices : public UiServices {
   void SetProgressText(int position, const std::string& text) override;
   void HideProgress() override;
   bool ProgressCancelled() override;
+  // Records the hits joined by "|"; answers from the text queue ("" cancels; none queued cancels).
+  std::string SelectFoundFile(const std::vector<std::string>& hits) override;
+  bool OpenUrl(const std::string& url) override;
 
   // Presets: each call of the matching kind takes the front answer.
   void QueueYesNo(bool answer);

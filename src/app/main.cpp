@@ -1,19 +1,62 @@
 // The GUI program.
 #include <QApplication>
-#include <QMainWindow>
+#include <QSocketNotifier>
+#include <csignal>
+#include <memory>
+#include <unistd.h>
 
+#include "app/StartupSequence.h"
+#include "app/gui/MainWindow.h"
 #include "app/gui/QtUiServices.h"
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+// SIGINT / SIGTERM close the main window the normal way, so the shut-down runs.
+void OnSignal(int) {
+  char c = 1;
+  ssize_t r = ::write(g_signalPipe[1], &c, 1);
+  (void)r;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Zarvo");
   QtUiServices ui;
   InstallUiServices(&ui);
-  QMainWindow w;
-  w.setWindowTitle("Zarvo");
-  w.resize(1024, 700);
-  w.show();
-  int rc = app.exec();
+  int rc = 1;
+  bool started = false;
+  {
+    auto window = std::make_unique<TAAForm_Main>(QApplication::arguments().mid(1));
+    if (window->InitWholeSystem()) {
+      started = true;
+      std::unique_ptr<QSocketNotifier> signalNotifier;
+      if (::pipe(g_signalPipe) == 0) {
+        signalNotifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, window.get(), [&] {
+          char c;
+          ssize_t r = ::read(g_signalPipe[0], &c, 1);
+          (void)r;
+          window->close();
+        });
+        std::signal(SIGINT, OnSignal);
+        std::signal(SIGTERM, OnSignal);
+      }
+      window->show();
+      rc = app.exec();
+      window->ShutdownIfNeeded();
+      std::signal(SIGINT, SIG_DFL);
+      std::signal(SIGTERM, SIG_DFL);
+    }
+    // The window is destroyed here, before the units it may still use.
+  }
+  if (started) {
+    ShutdownSequence();
+    FinalizeUnits();
+  }
   InstallUiServices(nullptr);
   return rc;
 }

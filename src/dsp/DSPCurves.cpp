@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "dsp/DSPMathControls.h"
 #include "dsp/DSPMathUtils.h"
 #include "dsp/DSPWaveTables.h"
 #include "dsp/SignalTables.h"
@@ -179,6 +180,7 @@ bool CurveTableBuilt(int32_t type) {
 void InitSharedDspTables() {
   if (gSharedReady) return;
   InitSignalTables();
+  SharedOnesBuffer();
   for (int32_t k = 1; k <= kCurveTypeCount; ++k) BuildCurveTable(k);
   // Every wave is built here, never lazily on the audio thread.
   CreateWaveTables();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -100,6 +101,13 @@ void FreeSignalTables() {
 }
 
 bool SignalTablesReady() { return gSignalBlock != nullptr; }
+
+bool IsSharedSignalBuffer(const double* p) {
+  if (!gSignalBlock || !p) return false;
+  const double* begin = gSignalBlock.get();
+  const double* end = begin + static_cast<size_t>(kTableCount) * kSignalTableLength;
+  return std::less_equal<const double*>()(begin, p) && std::less<const double*>()(p, end);
+}
 
 void FillIntPairs(double* buffer, int32_t count, double value) {
   if (!buffer) return;

@@ -25,6 +25,8 @@ void InitSignalTables();
 // Shut-down step: frees them; the pointers become null.
 void FreeSignalTables();
 bool SignalTablesReady();
+// True when p points into one of the shared read-only tables above.
+bool IsSharedSignalBuffer(const double* p);
 
 // Copies an 8-byte value into the first count elements; nothing when buffer is null.
 void FillIntPairs(double* buffer, int32_t count, double value);

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "engine/AudioLock.h"
+#include "engine/EngineMessages.h"
 
 TDSPRateContext* AudioRateContext = nullptr;
 TDSPRateContext* CardRateContext = nullptr;
@@ -75,7 +76,8 @@ void UpdateRateContext(TDSPRateContext& c, int32_t rate, int32_t block) {
   c.MsSamplesLast = s - 1;
 }
 
-void InitRateContexts() {
+namespace {
+void EnsureRateContexts() {
   std::call_once(g_contextsOnce, [] {
     UpdateRateContext(g_audioContext, 44100, 44);
     UpdateRateContext(g_cardContext, 44100, 44);
@@ -85,9 +87,16 @@ void InitRateContexts() {
     ControlRateContext = &g_controlContext;
   });
 }
+}  // namespace
+
+void InitRateContexts() {
+  EnsureRateContexts();
+  // The unit start-up runs on the GUI thread: boxes from other threads get posted.
+  MarkGuiThread();
+}
 
 void SetGlobalSampleRate(int32_t rate, int32_t blocksMs) {
-  InitRateContexts();
+  EnsureRateContexts();
   const int32_t r = rate < 1 ? 44100 : rate;
   const int32_t block = blocksMs == -1 ? r / 1000 : blocksMs * (r / 1000);
   TAudioLockGuard lock;
@@ -100,7 +109,7 @@ double* SilentBuffer() { return g_silent; }
 // ---- TDSPBaseControl ----------------------------------------------------------
 
 TDSPBaseControl::TDSPBaseControl() {
-  InitRateContexts();
+  EnsureRateContexts();
   Context = AudioRateContext;
   InitBufferRefs();
 }

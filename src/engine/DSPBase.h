@@ -57,7 +57,8 @@ void UpdateRateContext(TDSPRateContext& context, int32_t rate, int32_t block);
 extern TDSPRateContext* AudioRateContext;    // 44100, 44: default of every new object
 extern TDSPRateContext* CardRateContext;     // 44100, 44: every card
 extern TDSPRateContext* ControlRateContext;  // 10000, 44: envelopes, LFOs
-// Unit start-up: creates the shared contexts once; later calls do nothing.
+// Unit start-up (GUI thread): creates the shared contexts once and marks the
+// calling thread as the GUI thread (see EngineMessages.h).
 void InitRateContexts();
 // Recomputes the audio and card contexts (not the control context) under the
 // audio lock, so no render sees a half-written record. blocksMs = -1: one ms per block.

@@ -82,7 +82,28 @@ class TSongContext {
   virtual int32_t RateContextValue() const { return 0; }
   // Raised when an audio pattern refers to an id the pool does not have.
   virtual void RaiseMissingAudio() = 0;
+  // Edit guard, snap grid and position for step input.
+  virtual bool BeginEdit() { return true; }
+  virtual void EndEdit() {}
+  virtual int32_t SnapTicks(int32_t ticks) { return ticks; }
+  virtual int32_t SnapValue() const { return Tpqn() / 4; }
+  virtual int32_t SnapLength(int32_t step) { return step; }
+  virtual int32_t SongPosition() const { return 0; }
+  virtual void SetSongPosition(int32_t tick) { (void)tick; }
+  virtual int32_t DrawNoteLength() const { return Tpqn() / 4; }
 };
+
+// Step input settings (section "SEQ" of the global settings, read by the song object).
+struct TStepInputSettings {
+  bool Enabled = false;        // KEYRECORDENABLED
+  bool UseDrawLength = false;  // KEYRECORDUSEDRAWLEN
+  int32_t LengthPercent = 100; // KEYRECORDADJUSTLEN
+  bool AutoStep = true;        // KEYRECORDAUTOSTEP
+};
+TStepInputSettings& StepInputSettings();
+// The last step-input note for the clip editor; the key is -1000 when none is pending.
+extern int32_t PendingStepKey;
+extern int32_t PendingStepTime;
 
 TSongContext* CurrentSongContext();
 void SetCurrentSongContext(TSongContext* context);

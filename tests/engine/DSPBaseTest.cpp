@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "engine/AudioLock.h"
 #include "engine/DSPBase.h"
 
 namespace {
@@ -185,6 +190,33 @@ TEST(DSPBase, CountersAndConversions) {
   EXPECT_TRUE(names.empty());
   EXPECT_TRUE(master.CanStop());
   EXPECT_EQ(master.CardById(1), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A rate change never rewrites the shared context while a render holds the audio lock.
+TEST(DSPBase, GlobalRateChangeWaitsForTheRender) {
+  InitRateContexts();
+  SetGlobalSampleRate(44100, -1);
+  std::atomic<bool> held{false}, release{false};
+  std::thread render([&] {
+    EnterAudioLock();
+    held = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    LeaveAudioLock();
+  });
+  while (!held) std::this_thread::yield();
+  std::thread gui([] { SetGlobalSampleRate(96000, -1); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(AudioRateContext->SampleRate, 44100);  // still mid-block
+  release = true;
+  render.join();
+  gui.join();
+  EXPECT_EQ(AudioRateContext->SampleRate, 96000);
+  EXPECT_EQ(CardRateContext->BlockSize, 96);
+  SetGlobalSampleRate(44100, -1);
 }
 
 }  // namespace

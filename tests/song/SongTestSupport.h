@@ -96,3 +96,64 @@ class TRecordingSongContext : public TSongContext, public TSongDialogs {
   void CloseClipEventTable(TTrackClip&) override {}
   bool EditTrackSettings(class TTrackObject&) override { return DialogAnswer; }
 };
+
+#include "song/TrackClip.h"
+#include "song/TrackClipList.h"
+#include "song/TrackObject.h"
+#include "song/xsStreamUtils.h"
+
+// A sequencer track double: the track object chunk followed by its clip list.
+class TTestTrack : public TSequencerTrackBase {
+ public:
+  explicit TTestTrack(TCustomSequencerList* owner = nullptr) : TSequencerTrackBase(owner) {}
+  ~TTestTrack() override {
+    Destroying = true;
+    ClipList.Clear();
+  }
+  TTrackClipList ClipList;
+  int16_t Channel = 0;
+  int32_t Id = 0;
+  TTrackClipList& Clips() override { return ClipList; }
+  int16_t MidiChannel() const override { return Channel; }
+  int32_t TrackId() const override { return Id; }
+  void SetTrackId(int32_t id) override { Id = id; }
+  int64_t SaveToStream(TStream& s) override {
+    int64_t n = TTrackObject::SaveToStream(s);
+    return n + ClipList.SaveToStream(s);
+  }
+  int64_t LoadFromStream(TStream& s) override {
+    int64_t n = TTrackObject::LoadFromStream(s);
+    if (n == 0) return 0;
+    int64_t c = ClipList.LoadFromStream(s, this);
+    if (c == 0 && s.Remaining() < 4) throw EStreamError("unexpected end of data");
+    return n + c;
+  }
+};
+
+// A pool double holding entries by id.
+class TTestAudioPool : public TAudioPool {
+ public:
+  std::vector<TAudioPoolEntry> Entries;
+  std::vector<std::string> Added;
+  TAudioPoolEntry* WaveByID(int32_t id) override {
+    for (auto& e : Entries)
+      if (e.Id == id) return &e;
+    return nullptr;
+  }
+  int32_t FindFile(const std::string& name) override {
+    for (auto& e : Entries)
+      if (e.FileName == name) return e.Id;
+    return -1;
+  }
+  int32_t AddFile(const std::string& name) override {
+    Added.push_back(name);
+    int32_t id = FindFile(name);
+    if (id >= 0) return id;
+    TAudioPoolEntry e;
+    e.Id = static_cast<int32_t>(Entries.size()) + 100;
+    e.FileName = name;
+    Entries.push_back(e);
+    return e.Id;
+  }
+  std::unique_ptr<TAudioPlayBuffer> CreatePlayBuffer(TAudioPoolEntry&) override { return nullptr; }
+};

@@ -3,7 +3,12 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QDesktopServices>
 #include <QMessageBox>
+#include <QUrl>
+
+#include "app/gui/FoundFilesDialog.h"
+#include "app/gui/ProgressWindow.h"
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -49,9 +54,36 @@ bool QtUiServices::ChooseFolder(const std::string& title, std::string& folder) {
   folder = r.toStdString();
   return true;
 }
-// The progress window proper arrives with the program shell; until then progress is silent.
-void QtUiServices::ShowProgress(int, const std::string&, const std::string&, const std::string&, int) {}
-void QtUiServices::SetProgressText(int, const std::string&) {}
-void QtUiServices::HideProgress() {}
-bool QtUiServices::ProgressCancelled() { return false; }
+void QtUiServices::ShowProgress(int position, const std::string& caption, const std::string& task,
+                                const std::string& status, int refreshIntervalMs) {
+  CreateSharedProgressWindow();
+  ProgressWindow()->ShowState(position, Q(caption), Q(task), Q(status), refreshIntervalMs);
+}
+void QtUiServices::SetProgressText(int position, const std::string& text) {
+  if (TdsProgress* p = ProgressWindow()) p->UpdateState(position, Q(text));
+}
+void QtUiServices::HideProgress() {
+  if (TdsProgress* p = ProgressWindow()) p->HideState();
+}
+bool QtUiServices::ProgressCancelled() {
+  TdsProgress* p = ProgressWindow();
+  return p && p->Cancelled();
+}
+void QtUiServices::CreateProgressWindow() { CreateSharedProgressWindow(); }
+void QtUiServices::FreeProgressWindow() { FreeSharedProgressWindow(); }
+
+std::string QtUiServices::SelectFoundFile(const std::vector<std::string>& hits) {
+  TAForm_FoundFiles dialog(hits, Parent());
+  return dialog.exec() == QDialog::Accepted ? dialog.GetSelectedFile() : std::string();
+}
+
+void QtUiServices::SetBusyCursor(bool busy) {
+  if (busy)
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  else
+    QApplication::restoreOverrideCursor();
+}
+
+bool QtUiServices::OpenUrl(const std::string& url) { return QDesktopServices::openUrl(QUrl(Q(url))); }
+
 void QtUiServices::ProcessMessages() { QApplication::processEvents(); }

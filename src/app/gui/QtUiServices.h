@@ -18,4 +18,9 @@ class QtUiServices : public UiServices {
   void HideProgress() override;
   bool ProgressCancelled() override;
   void ProcessMessages() override;
+  std::string SelectFoundFile(const std::vector<std::string>& hits) override;
+  void SetBusyCursor(bool busy) override;
+  void CreateProgressWindow() override;
+  void FreeProgressWindow() override;
+  bool OpenUrl(const std::string& url) override;
 };

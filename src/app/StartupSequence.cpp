@@ -1,0 +1,199 @@
+#include "app/StartupSequence.h"
+
+#include "app/AppGlobals.h"
+#include "app/DeltaApplication.h"
+#include "app/GlobalSettings.h"
+#include "app/NumberHelpers.h"
+#include "app/TraceLog.h"
+#include "app/UiServices.h"
+#include "engine/AudioLock.h"
+#include "engine/DataFolderTree.h"
+
+namespace {
+
+TShutdownHooks g_shutdownHooks;
+
+void InitProgressUnit() { Ui().CreateProgressWindow(); }
+void RunInitApplicationGlobals() { InitApplicationGlobals(); }
+
+// An empty slot: the unit of this step is not built yet. Later work puts the
+// unit's routine in place of the null.
+constexpr void (*kNotBuiltYet)() = nullptr;
+
+const std::vector<TStartupStep> kStartupSteps = {
+    {1, "InitFastListUnit", InitFastListUnit},
+    {2, "InitProgressUnit", InitProgressUnit},
+    {3, "InitPostToGui", InitPostToGui},
+    {4, "InitAudioLocks", InitAudioLocks},
+    {5, "InitMidiHelpers", kNotBuiltYet},  // song: MIDI tables
+    {6, "BuildChordTable", kNotBuiltYet},  // ui: chord table
+    {7, "BindVorbisLibrary", kNotBuiltYet},  // audio files
+    {8, "BindAcmAndLame", kNotBuiltYet},  // audio files
+    {9, "BindMpgLib", kNotBuiltYet},  // audio files
+    {10, "InitApplicationGlobals", RunInitApplicationGlobals},
+    {11, "InitAudioFileTables", kNotBuiltYet},  // audio files
+    {12, "InitMPEnvelopeUnit", kNotBuiltYet},  // dsp
+    {13, "InitValueMapUnit", kNotBuiltYet},  // dsp
+    {14, "InitSPThemeUnit", kNotBuiltYet},  // plug-in panels and skins
+    {15, "InitSPThemeGUIUnit", kNotBuiltYet},  // plug-in panels and skins
+    {16, "InitRateContexts", kNotBuiltYet},  // engine
+    {17, "SelectAsioConverters", kNotBuiltYet},  // engine
+    {18, "InitPluginHelpFile", kNotBuiltYet},  // plug-in framework
+    {19, "InitSharedDspTables", kNotBuiltYet},  // dsp
+    {20, "BindLibSndFile", kNotBuiltYet},  // audio files
+    {21, "InitChordFileUnit", kNotBuiltYet},  // sequencer edit dialogs
+    {22, "RegisterMidiTrackClipboardFormat", kNotBuiltYet},  // audio files
+    {23, "InitEnvelopeTables", kNotBuiltYet},  // dsp
+    {24, "InitDesignExportMarkers", kNotBuiltYet},  // designer
+    {25, "InitMultiStageTable", kNotBuiltYet},  // dsp
+    {26, "InitSequencerWindowUnit", kNotBuiltYet},  // sequencer windows
+    {27, "CreateWaveEditorOptions", kNotBuiltYet},  // audio files
+    {28, "InitWaveFileUnit", kNotBuiltYet},  // audio files
+    {29, "CreateParamsInfoManager", kNotBuiltYet},  // plug-in framework
+    {30, "RegisterHelpTopics", kNotBuiltYet},  // help topics
+    {31, "InitDesignerUnit", kNotBuiltYet},  // designer
+    {32, "InitVstHostUnit", kNotBuiltYet},  // plug-in framework
+    {33, "InitApplicationUnit", InitApplicationUnit},
+    {34, "InitSamplerEngine", kNotBuiltYet},  // sampler
+};
+
+// The sampler engine is not freed here: ShutdownAll frees it once the
+// projects are gone and the sound engine has stopped.
+const std::vector<TStartupStep> kEarlyShutdownSteps = {
+    {1, "DoneDesignerUnit", kNotBuiltYet},  // designer
+    {2, "DoneSequencerWindowUnit", kNotBuiltYet},  // sequencer windows
+    {3, "DoneSPThemeUnit", kNotBuiltYet},  // plug-in panels and skins
+    {4, "CloseSplash", nullptr},  // the program's splash window; nothing headless
+    {5, "DoneWaveFileUnit", kNotBuiltYet},  // audio files
+};
+
+const std::vector<TStartupStep> kLateShutdownSteps = {
+    {1, "UnloadMpgLib", kNotBuiltYet},  // audio files
+    {2, "UnloadLame", kNotBuiltYet},  // audio files
+    {3, "ReleaseLibSndFile", kNotBuiltYet},  // audio files
+    {4, "FreeEnvelopeTables", kNotBuiltYet},  // dsp
+    {5, "FreeMultiStageTable", kNotBuiltYet},  // dsp
+    {6, "DoneSPThemeGUIUnit", kNotBuiltYet},  // plug-in panels and skins
+    {7, "FreeSharedDspTables", kNotBuiltYet},  // dsp
+    {8, "FreeChordTable", kNotBuiltYet},  // ui
+    {9, "FreePostToGui", FreePostToGui},
+    {10, "FreeAudioLocks", FreeAudioLocks},  // last
+};
+
+void (*g_closeSplash)() = nullptr;
+void (*g_doneSamplerEngine)() = nullptr;
+
+void RunSteps(const char* phase, const std::vector<TStartupStep>& steps) {
+  for (const auto& s : steps) {
+    void (*run)() = s.Run;
+    if (!run && std::string(s.Name) == "CloseSplash") run = g_closeSplash;
+    TraceLog(std::string(phase) + " " + std::to_string(s.Number) + " : " + s.Name + (run ? "" : " (not built)"));
+    if (run) run();
+  }
+}
+
+// One step of the close handler: a failure is swallowed so the next step still runs.
+template <class F>
+void Guarded(int number, const char* name, F&& step) {
+  TraceLog("SHUTDOWN " + std::to_string(number) + " : " + name);
+  try {
+    step();
+  } catch (...) {
+    TraceLog(std::string("SHUTDOWN : ") + name + " FAILED");
+  }
+}
+
+}  // namespace
+
+const std::vector<TStartupStep>& StartupSteps() { return kStartupSteps; }
+const std::vector<TStartupStep>& EarlyShutdownSteps() { return kEarlyShutdownSteps; }
+const std::vector<TStartupStep>& LateShutdownSteps() { return kLateShutdownSteps; }
+TShutdownHooks& ShutdownHooks() { return g_shutdownHooks; }
+
+// Set by the program: the splash window's closer and the sampler engine's free.
+void SetCloseSplashRoutine(void (*routine)()) { g_closeSplash = routine; }
+void SetDoneSamplerEngineRoutine(void (*routine)()) { g_doneSamplerEngine = routine; }
+
+std::string AlreadyRunningMessage(const std::string& programName) {
+  return programName + " is already running - You can't start it twice !";
+}
+
+bool StartupSequence(const std::string& identifier, const std::string& programName) {
+  if (!IsBatchRun()) {
+    if (IsAlreadyRunning(identifier)) {
+      Ui().ShowErrorMessage(AlreadyRunningMessage(programName));
+      return false;
+    }
+    CreateInstanceMutex(identifier);
+  }
+  RunSteps("STARTUP", kStartupSteps);
+  return true;
+}
+
+void ShutdownEarlyUnits() { RunSteps("SHUTDOWN EARLY", kEarlyShutdownSteps); }
+
+void ShutdownAll() {
+  TraceLog("SHUTDOWN 1 : ShutdownEarlyUnits");
+  ShutdownEarlyUnits();
+  Guarded(2, "FreeProjects", [] {
+    if (g_shutdownHooks.FreeProjects) g_shutdownHooks.FreeProjects();
+  });
+  Guarded(3, "SaveOptions", [] {
+    if (GlobalApp) GlobalApp->SaveOptions();
+  });
+  Guarded(4, "ReleaseHelpComponent", [] {
+    if (AppGlobalsHooks().ReleaseHelpComponent) AppGlobalsHooks().ReleaseHelpComponent();
+  });
+  Guarded(5, "CreateWaveFilesManager(False)", [] { CreateWaveFilesManager(false); });
+  Guarded(6, "UnregisterEngineClient", [] {
+    if (g_shutdownHooks.UnregisterEngineClient) g_shutdownHooks.UnregisterEngineClient();
+  });
+  // After the projects are gone and audio has stopped, nothing plays from it any more.
+  Guarded(6, "DoneSamplerEngine", [] {
+    if (g_doneSamplerEngine) g_doneSamplerEngine();
+  });
+  Guarded(7, "SaveWaveEditorOptions", [] {
+    if (g_shutdownHooks.SaveWaveEditorOptions) g_shutdownHooks.SaveWaveEditorOptions();
+  });
+  Guarded(8, "AudioPathMutex(False)", [] { AudioPathMutex(false); });
+  Guarded(9, "CloseInstanceMutex", [] { CloseInstanceMutex(); });
+}
+
+void ShutdownSequence() {
+  TraceLog("SHUTDOWN 10 : ShutdownSequence");
+  RunSteps("SHUTDOWN LATE", kLateShutdownSteps);
+}
+
+void FinalizeUnits() {
+  Ui().FreeProgressWindow();
+  FreeApplicationObject();
+  CloseGlobalIni();
+  DoneApplicationGlobals();
+  DoneDataFolderTreeUnit();
+  ResetTraceLog();
+}
+
+bool InitWholeSystemHeadless() {
+  if (!StartupSequence(kInstanceIdentifier, kProgramName)) return false;
+  try {
+    CreateApplicationObject();
+  } catch (const std::exception& e) {
+    Ui().ShowErrorMessage(std::string("Function Init_WholeSystem() failed: ") + e.what());
+    ShutdownAll();
+    ShutdownSequence();
+    FinalizeUnits();
+    return false;
+  }
+  try {
+    InitStandalone();
+  } catch (...) {
+    Ui().ShowErrorMessage("TAAForm_InvisibleWindow.FormCreate - InitStandalone failed !");
+  }
+  return true;
+}
+
+void ShutdownWholeSystemHeadless() {
+  ShutdownAll();
+  ShutdownSequence();
+  FinalizeUnits();
+}

@@ -1,0 +1,401 @@
+#include "app/gui/MainWindow.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTimer>
+#include <QToolBar>
+#include <clocale>
+#include <cstring>
+#include <initializer_list>
+#include <thread>
+
+#include "app/AppGlobals.h"
+#include "app/DeltaApplication.h"
+#include "app/GlobalSettings.h"
+#include "app/IniFile.h"
+#include "app/StartupSequence.h"
+#include "app/TraceLog.h"
+#include "app/UiServices.h"
+#include "app/gui/GuiHandOff.h"
+#include "app/gui/SplashWindow.h"
+#include "engine/AudioLock.h"
+#include "engine/DataFolderTree.h"
+
+TAAForm_Main* AAForm_Main = nullptr;
+int16_t PCKeyboardChannel = 0;
+int32_t AudioClipInterpolation = 0;
+uint8_t SoundFontInterpolation = 2;
+
+namespace {
+
+TMainWindowHooks g_mainHooks;
+constexpr int kStripHeight = 110;
+
+QAction* AddItem(QMenu* menu, const char* caption, const char* shortcut = nullptr) {
+  QAction* a = menu->addAction(QString::fromUtf8(caption));
+  if (shortcut) a->setShortcut(QKeySequence(QString::fromUtf8(shortcut)));
+  a->setEnabled(false);  // a command of a subsystem that is not built yet
+  return a;
+}
+
+QMenu* AddSubmenu(QMenu* menu, const char* caption, std::initializer_list<const char*> items) {
+  QMenu* sub = menu->addMenu(QString::fromUtf8(caption));
+  for (const char* i : items) {
+    if (std::strcmp(i, "-") == 0)
+      sub->addSeparator();
+    else
+      AddItem(sub, i);
+  }
+  return sub;
+}
+
+std::string LayoutFileName() {
+  const std::string& c = DataFolders().ConfigFolder;
+  return c.empty() ? "" : c + "envLayout.env";
+}
+
+}  // namespace
+
+TMainWindowHooks& MainWindowHooks() { return g_mainHooks; }
+
+TAAForm_Main::TAAForm_Main(const QStringList& arguments) : Arguments_(arguments) {
+  setObjectName("TAAForm_Main");
+  setWindowTitle("Zarvo");
+  ResetPending = false;
+  Destroying = false;
+  Wired = false;
+  BuildMenus();
+  auto* transport = new QToolBar("Transport", this);
+  transport->setObjectName("TransportBar");
+  transport->setMovable(false);
+  addToolBar(transport);
+  setCentralWidget(new QWidget(this));
+  ReadWindowSettings();
+  // The language of the user: a translation file is loaded only when the
+  // language units exist; without one the window stays in English.
+  AAForm_Main = this;
+}
+
+TAAForm_Main::~TAAForm_Main() {
+  // FormDestroy: nothing here may use a unit the shut-down has freed; the
+  // audio lock still exists (it goes after the windows).
+  if (AudioLocksExist()) {
+    TAudioLockGuard lock;
+    Destroying = true;
+  } else {
+    Destroying = true;
+  }
+  if (Wired && g_mainHooks.UnwireSequencer) g_mainHooks.UnwireSequencer();
+  Closing = true;
+  if (StartupRan_) {
+    std::string file = LayoutFileName();
+    if (!file.empty() && !IsBatchRun()) {
+      char bytes[2] = {static_cast<char>(LayoutValue & 0xFF), static_cast<char>((LayoutValue >> 8) & 0xFF)};
+      WriteFileAtomically(file, std::string(bytes, 2));
+    }
+  }
+  PostPump_.reset();
+  if (AAForm_Main == this) AAForm_Main = nullptr;
+}
+
+void TAAForm_Main::ReadWindowSettings() {
+  PCKeyboardChannel = static_cast<int16_t>(ReadGlobalInt("KEYBOARD", "CHANNEL", PCKeyboardChannel));
+  AudioClipBufferLength = ReadGlobalInt("GLOBAL", "AUDIOCLIPBUFLEN", AudioClipBufferLength);
+  AudioClipInterpolation = ReadGlobalInt("GLOBAL", "AUDIOCLIPINTERPX", AudioClipInterpolation);
+  SoundFontInterpolation = static_cast<uint8_t>(ReadGlobalInt("GLOBAL", "SOUNDFONTINTERPX", SoundFontInterpolation));
+}
+
+void TAAForm_Main::BuildMenus() {
+  QMenuBar* bar = menuBar();
+  QMenu* file = bar->addMenu("File");
+  for (auto [c, k] : {std::pair<const char*, const char*>{"New", nullptr}, {"Open", "Ctrl+O"}})
+    AddItem(file, c, k);
+  file->addMenu("Reopen")->setEnabled(false);
+  for (auto [c, k] : {std::pair<const char*, const char*>{"Create Project from WAV folder", nullptr},
+                      {"Save", "Ctrl+S"}, {"Save As ...", nullptr}, {"New Audio File...", nullptr},
+                      {"Import Audio...", nullptr}, {"Export Audio...", nullptr}, {"Import MIDI...", nullptr},
+                      {"Export MIDI...", nullptr}, {"Load SoundFont", nullptr}})
+    AddItem(file, c, k);
+  file->addSeparator();
+  QAction* exitAction = AddItem(file, "Exit");
+  exitAction->setEnabled(true);
+  connect(exitAction, &QAction::triggered, this, &QWidget::close);
+
+  QMenu* edit = bar->addMenu("Edit");
+  AddItem(edit, "Undo", "Ctrl+Z");
+  AddItem(edit, "Redo", "Ctrl+A");
+  AddItem(edit, "Clear Undos");
+  edit->addSeparator();
+  AddItem(edit, "Cut", "Ctrl+X");
+  AddItem(edit, "Copy", "Ctrl+C");
+  AddItem(edit, "Paste", "Ctrl+V");
+  AddItem(edit, "Delete", "Del");
+  AddItem(edit, "Select All");
+  edit->addSeparator();
+  AddItem(edit, "Transpose", "F2");
+  AddItem(edit, "Scale Velocities", "F3");
+  AddItem(edit, "Quantize", "F4");
+  AddItem(edit, "Randomize", "F6");
+  AddItem(edit, "Length Percentage", "F8");
+  AddItem(edit, "Length Fixed");
+  AddSubmenu(edit, "Format Durations", {"Fill Between Times", "Random Between Times"});
+  edit->addMenu("Function")->setEnabled(false);
+
+  QMenu* track = bar->addMenu("Track");
+  AddSubmenu(track, "Audio Channel Tracks", {"1 Track", "2 Tracks", "4 Tracks", "8 Tracks", "16 Tracks", "-", "Whats this?"});
+  AddSubmenu(track, "Audio Thrummer Tracks",
+             {"1 Track", "2 Tracks", "4 Tracks", "8 Tracks", "16 Tracks", "-", "Whats this?"});
+  AddSubmenu(track, "MusicThrummer Tracks", {"1", "2", "4", "8", "16", "-", "Whats this?"});
+  track->addSeparator();
+  for (const char* c : {"Trevanik", "Trevanik2", "Wuxen1", "Wuxen2", "Wuxen3", "Zozizaz1", "Pellomar", "KT719",
+                        "KT852", "Universal", "Sorvane6"})
+    AddItem(track, c);
+  track->addSeparator();
+  AddItem(track, "Put Blank MIDI Clip", "Ctrl+Q");
+
+  QMenu* view = bar->addMenu("View");
+  AddItem(view, "Sequencer", "Ctrl+1");
+  AddItem(view, "Sampler", "Ctrl+2");
+  AddItem(view, "Synth", "Ctrl+3");
+  view->addSeparator();
+  AddItem(view, "Tempos", "Ctrl+Alt+T");
+  AddItem(view, "Markers");
+  AddItem(view, "Meter Key");
+  AddItem(view, "SysX");
+  AddItem(view, "Audio Files");
+  AddItem(view, "CPU Monitor");
+  AddItem(view, "Globals");
+  AddItem(view, "Metronome", "Ctrl+Alt+M");
+
+  QMenu* project = bar->addMenu("Project");
+  AddItem(project, "Audio Record Settings");
+  AddItem(project, "Options");
+  AddItem(project, "Timebase");
+  AddItem(project, "Project Info");
+  AddSubmenu(project, "Midi In Mode",
+             {"Auto", "To tracks by track channel", "To synth plugins by plugin channel", "To selected track"});
+  AddSubmenu(project, "Midi Clock", {"System Clock", "MIDI Sync", "-", "Whats this?"});
+  AddSubmenu(project, "Project MIDI Bank Select Method",
+             {"Use The Global Setting", "Bank Select CC 0 Only (128 Banks)", "-", "Whats this?"});
+
+  QMenu* options = bar->addMenu("Options");
+  AddItem(options, "Application Options", "Ctrl+Alt+A");
+  AddItem(options, "Audio And Midi Setup", "Ctrl+Alt+S");
+  AddItem(options, "Reset Editing Parameters");
+  AddSubmenu(options, "Global MIDI Bank Select Method", {"Default", "-", "Whats this?"});
+  QAction* workFolder = AddItem(options, "Change Audio Work Folder");
+  workFolder->setEnabled(true);
+  connect(workFolder, &QAction::triggered, this, [] { ChooseAudioPath(); });
+  AddItem(options, "Clear frozen tracks offline folder");
+  AddSubmenu(options, "Audio Clip Buffer Length", {"512", "1024", "2048", "4096", "8192", "-", "Whats this?"});
+  AddSubmenu(options, "Audio Clip Interpolation Quality",
+             {"Normal - Uses Least CPU", "Higher", "Very High - Requires more CPU", "-", "Whats this?"});
+  AddSubmenu(options, "Default Soundfont Interp Quality",
+             {"Rough", "Linear", "Point3", "Point4", "Point5", "Point6", "-", "Whats this?"});
+  AddItem(options, "Show LEFT/RIGHT Sources For Audio Record");
+  AddItem(options, "Metronome On When Not Playing");
+  PCKeyboardChannelMenu_ = options->addMenu("PC Keyboard Channel");
+  AddItem(options, "Use MDI For Main Panels");
+  AddItem(options, "Show hints (Tooltips)");
+  options->addMenu("Theme")->setEnabled(false);
+  AddItem(options, "Edit Theme");
+
+  QMenu* audio = bar->addMenu("AudioX");
+  AddSubmenu(audio, "Audio Driver",
+             {"Default ( Use Wave Mapper )", "DirectX ( Sequencing )", "ASIO ( Live Performance/Audio Recording )",
+              "-", "Setup"});
+  AddSubmenu(audio, "Output Quality",
+             {"Highest - 48000hz", "High - 44100hz", "Medium - 22050hz", "Low - 11025hz", "Custom Samplerate..."});
+  AddSubmenu(audio, "Output Latency", {"Longest - 4sec (Best for multi-track sequencing) ", "Very Long - 3sec"});
+  AddSubmenu(audio, "Input Quality", {"Highest - 48000hz", "High - 44100hz", "Medium - 22050hz", "Low - 11025hz"});
+  AddSubmenu(audio, "Input Latency", {"Medium - 150ms", "Shorter - 100ms", "Short - 75ms", "Very Short - 50ms"});
+  AddSubmenu(audio, "Block Size", {"1ms", "2ms", "3ms", "4ms", "5ms", "6ms", "8ms", "10ms", "12ms"});
+  AddSubmenu(audio, "Voices", {"Let Plugins Choose", "-", "Whats This?"});
+  AddSubmenu(audio, "Timer", {"1", "2", "3", "4", "5", "-", "Whats this?"});
+  audio->addSeparator();
+  AddItem(audio, "Whats this?");
+
+  WindowMenu_ = bar->addMenu("Window");
+  for (const char* c : {"Arrange Icons", "Cascade", "Tile Horizontal", "Tile Vertical", "Close", "Minimize All"})
+    AddItem(WindowMenu_, c);
+
+  QMenu* tools = bar->addMenu("Tools");
+  AddItem(tools, "Virtual MIDI Keyboard", "Ctrl+Alt+D");
+  AddItem(tools, "Reset PC Keyboard Transpose", "Ctrl+Alt+Up");
+  AddItem(tools, "Beat Calculator");
+  AddItem(tools, "MSB/LSB Calculator");
+  AddItem(tools, "Ondrix");
+
+  QMenu* help = bar->addMenu("Help");
+  for (const char* c : {"Contents", "Sampler", "Sequencer", "Synth", "Mouse And Keyboard", "PC Keyboard Map"})
+    AddItem(help, c);
+  help->addSeparator();
+  AddItem(help, "Contact");
+  AddItem(help, "Homepage");
+  help->addSeparator();
+  QAction* about = AddItem(help, "About...");
+  about->setEnabled(true);
+  connect(about, &QAction::triggered, this, [] { ShowAboutBox(); });
+}
+
+QMenu* TAAForm_Main::FindMenu(const QString& title) const {
+  for (QAction* a : menuBar()->actions())
+    if (a->menu() && a->text() == title) return a->menu();
+  return nullptr;
+}
+
+QAction* TAAForm_Main::FindAction(const QString& path) const {
+  QStringList parts = path.split('/');
+  QList<QAction*> level = menuBar()->actions();
+  QAction* found = nullptr;
+  for (const QString& p : parts) {
+    found = nullptr;
+    for (QAction* a : level)
+      if (a->text() == p) {
+        found = a;
+        break;
+      }
+    if (!found) return nullptr;
+    level = found->menu() ? found->menu()->actions() : QList<QAction*>{};
+  }
+  return found;
+}
+
+void TAAForm_Main::FillPCKeyboardChannelMenu() {
+  PCKeyboardChannelMenu_->clear();
+  auto* group = new QActionGroup(PCKeyboardChannelMenu_);
+  for (int tag = 0; tag < 16; ++tag) {
+    QAction* a = PCKeyboardChannelMenu_->addAction(QString::number(tag + 1));
+    a->setData(tag);
+    a->setCheckable(true);
+    a->setChecked(tag == PCKeyboardChannel);
+    group->addAction(a);
+    connect(a, &QAction::triggered, this, [tag] {
+      PCKeyboardChannel = static_cast<int16_t>(tag);
+      WriteGlobalInt("KEYBOARD", "CHANNEL", tag);
+    });
+  }
+}
+
+void TAAForm_Main::Progress(int low, int high, const char* text) {
+  SetProgressText(low, text);
+  SetProgressText(high, text);
+}
+
+bool TAAForm_Main::InitWholeSystem() {
+  std::setlocale(LC_NUMERIC, "C");
+  if (!StartupSequence(kInstanceIdentifier, kProgramName)) {
+    ShowErrorMessage("Function Init_WholeSystem() failed");
+    return false;
+  }
+  StartupRan_ = true;
+  PostPump_ = std::make_unique<TGuiPostPump>();
+  SetCloseSplashRoutine(CloseSplash);
+  ShowSplash();
+  ShowProgress(0, "Loading", "Loading", "", 0);
+  Progress(0, 10, "Loading");
+  SetProgressText(20, "Loading");
+  try {
+    CreateApplicationObject();
+  } catch (const std::exception&) {
+    HideProgress();
+    CloseSplash();
+    ShowErrorMessage("Function Init_WholeSystem() failed");
+    return false;
+  }
+  Progress(30, 40, "Initializing TDeltaApplication");
+  bool registered = false;
+  if (g_mainHooks.RegisterEngineClient) {
+    g_mainHooks.RegisterEngineClient();
+    registered = true;
+  }
+  if (registered) {
+    Progress(50, 60, "SoundEngineClient registered");
+    CreateWaveFilesManager(true);
+    Progress(70, 75, "Init OndrixOptions");
+  }
+  try {
+    InitStandalone();
+    Progress(80, 90, "Init Standalone");
+  } catch (...) {
+    ShowErrorMessage("TAAForm_InvisibleWindow.FormCreate - InitStandalone failed !");
+  }
+  Progress(95, 100, "Ready");
+  HideProgress();
+  CloseSplash();
+  WireMainWindow();
+  return true;
+}
+
+void TAAForm_Main::WireMainWindow() {
+  Initialised = true;
+  // The window settings were read before the settings file was open; read them again now.
+  ReadWindowSettings();
+  FillPCKeyboardChannelMenu();
+  if (GlobalApp) GlobalApp->MainWindow = this;
+  std::string line;
+  for (const QString& a : Arguments_) line += a.toStdString() + " ";
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  CommandLine = line;
+  Initialising = true;
+  Closing = false;
+  if (GlobalApp) GlobalApp->MaskFPUExceptions();
+  if (g_mainHooks.WireSequencer) g_mainHooks.WireSequencer();
+  Closing = false;
+  MidiInSeen = true;
+  std::string data;
+  LayoutValue = 250;
+  if (ReadWholeFile(LayoutFileName(), data) && data.size() >= 2)
+    LayoutValue = static_cast<int16_t>(static_cast<uint8_t>(data[0]) | (static_cast<uint8_t>(data[1]) << 8));
+  Initialising = false;
+  Wired = true;
+}
+
+bool TAAForm_Main::FormCloseQuery() {
+  if (Closing || !Initialised) return true;
+  if (g_mainHooks.OscilloscopeOpen && g_mainHooks.OscilloscopeOpen()) {
+    ShowInfoMessage("Please close the oscilloscope first before closing the program.");
+    return false;
+  }
+  if (g_mainHooks.StopSequencer) g_mainHooks.StopSequencer();
+  bool canClose = g_mainHooks.CheckStoppedAndSave ? g_mainHooks.CheckStoppedAndSave() : true;
+  if (canClose && g_mainHooks.DeleteUnusedRecordings) g_mainHooks.DeleteUnusedRecordings();
+  return canClose;
+}
+
+void TAAForm_Main::FormClose() {
+  if (ShutdownDone_ || !StartupRan_) return;
+  ShutdownDone_ = true;
+  ShutdownAll();
+}
+
+void TAAForm_Main::closeEvent(QCloseEvent* event) {
+  if (!FormCloseQuery()) {
+    event->ignore();
+    return;
+  }
+  FormClose();
+  event->accept();
+}
+
+void TAAForm_Main::showEvent(QShowEvent* event) {
+  WindowMenu_->menuAction()->setVisible(false);
+  if (QScreen* s = screen()) {
+    QRect g = s->availableGeometry();
+    setGeometry(g.left(), g.top(), g.width(), kStripHeight);
+  }
+  setMinimumHeight(kStripHeight);
+  setMaximumHeight(kStripHeight);
+  QMainWindow::showEvent(event);
+}
+
+void TAAForm_Main::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::WindowStateChange && (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
+    QTimer::singleShot(0, this, [this] { setWindowState(Qt::WindowNoState); });
+  QMainWindow::changeEvent(event);
+}

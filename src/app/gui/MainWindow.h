@@ -1,0 +1,87 @@
+#pragma once
+// The main window: a strip across the top of the screen with the menu bar and
+// the transport bar. Its construction runs the whole start-up, its close
+// handler the shut-down.
+
+#include <QMainWindow>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class QAction;
+class QMenu;
+class TGuiPostPump;
+class TSequencer;
+class TSynth;
+class TSamplerEngine;
+
+// Hooks of the close query and destroy steps whose subsystems live elsewhere.
+struct TMainWindowHooks {
+  bool (*OscilloscopeOpen)() = nullptr;
+  void (*StopSequencer)() = nullptr;
+  bool (*CheckStoppedAndSave)() = nullptr;  // false refuses the close
+  void (*DeleteUnusedRecordings)() = nullptr;
+  void (*RegisterEngineClient)() = nullptr;
+  void (*WireSequencer)() = nullptr;   // the sequencer, synth and recorders of the wiring step
+  void (*UnwireSequencer)() = nullptr;  // their counterpart when the window is destroyed
+};
+TMainWindowHooks& MainWindowHooks();
+
+class TAAForm_Main : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit TAAForm_Main(const QStringList& arguments = {});
+  ~TAAForm_Main() override;  // FormDestroy
+
+  // The start-up; false when it failed (the program then ends).
+  bool InitWholeSystem();
+  void WireMainWindow();
+  bool StartupRan() const { return StartupRan_; }
+  // Runs the close handler's shut-down when the event loop ended without a close.
+  void ShutdownIfNeeded() { FormClose(); }
+
+  // A menu item by its caption path ("Help/About..."), or null.
+  QAction* FindAction(const QString& path) const;
+  QMenu* FindMenu(const QString& title) const;
+
+  bool Initialised = false;
+  int32_t ProjectIndex = 0;
+  TSequencer* Sequencer = nullptr;
+  TSynth* Synth = nullptr;
+  TSamplerEngine* SamplerEngine = nullptr;
+  int16_t LayoutValue = 250;
+  bool Initialising = false;
+  bool Closing = false;
+  bool Wired = false;
+  bool MidiInSeen = false;
+  bool Destroying = false;
+  bool ResetPending = false;
+  std::string CommandLine;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  bool FormCloseQuery();
+  void FormClose();
+  void BuildMenus();
+  void FillPCKeyboardChannelMenu();
+  void ReadWindowSettings();
+  void Progress(int low, int high, const char* text);
+
+  QStringList Arguments_;
+  std::unique_ptr<TGuiPostPump> PostPump_;
+  QMenu* PCKeyboardChannelMenu_ = nullptr;
+  QMenu* WindowMenu_ = nullptr;
+  bool StartupRan_ = false;
+  bool ShutdownDone_ = false;
+};
+
+// The main window while it exists.
+extern TAAForm_Main* AAForm_Main;
+extern int16_t PCKeyboardChannel;
+extern int32_t AudioClipInterpolation;
+extern uint8_t SoundFontInterpolation;

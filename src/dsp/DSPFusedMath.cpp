@@ -1,0 +1,243 @@
+// Fused routines: one loop computing a run of consecutive math controls, chosen by
+// TDSPMathControl::GetFusedRoutine for a compiled call list.
+#include <utility>
+
+#include "dsp/DSPMathControls.h"
+#include "dsp/DSPMathUtils.h"
+
+namespace {
+
+enum Op : int { kAdd, kMul, kSub, kAbs, kRnd };
+
+template <int O>
+inline double Apply(double a, double b) {
+  if constexpr (O == kAdd) return a + b;
+  else if constexpr (O == kMul) return a * b;
+  else if constexpr (O == kSub) return a - b;
+  else if constexpr (O == kAbs) return __builtin_fabs(a);
+  else return static_cast<double>(dsp::RoundToInt(a));
+}
+
+template <int O>
+inline bool ReadsB() {
+  return O == kAdd || O == kMul || O == kSub;
+}
+
+template <class T>
+bool Is(TDSPControl* c) {
+  return dynamic_cast<T*>(c) != nullptr;
+}
+
+bool HasConstantInput(const TDSPControl* c) { return c->InputAConstant || c->InputBConstant; }
+
+// The input of c that carries the signal (the other one being held constant).
+const double* SignalInput(const TDSPControl* c) { return c->InputBConstant ? c->Inputs[0] : c->Inputs[1]; }
+
+TDSPBlockRoutine R(void (TDSPMathControl::*m)()) { return static_cast<TDSPBlockRoutine>(m); }
+
+template <int... Ops, size_t... K>
+inline void BlockLoop(const TFusedMathContext& f, int32_t last, std::index_sequence<K...>) {
+  const double* in1[] = {f.In1[K]...};
+  const double* in2[] = {f.In2[K]...};
+  double* out[] = {f.Out[K]...};
+  for (int32_t i = 0; i <= last; ++i) {
+    ((out[K][i] = Apply<Ops>(in1[K][i], ReadsB<Ops>() ? in2[K][i] : 0.0)), ...);
+  }
+}
+
+template <int... Ops, size_t... K>
+inline void VoiceStep(const TFusedMathContext& f, uint16_t v, std::index_sequence<K...>) {
+  ((f.Out[K][v] = Apply<Ops>(f.In1[K][v], ReadsB<Ops>() ? f.In2[K][v] : 0.0)), ...);
+}
+
+}  // namespace
+
+template <int... Ops>
+void TDSPMathControl::FusedBlock() {
+  BlockLoop<Ops...>(Fused, Context->BlockLast, std::make_index_sequence<sizeof...(Ops)>{});
+}
+
+template <int... Ops>
+void TDSPMathControl::FusedVoice() {
+  VoiceStep<Ops...>(Fused, CurrentVoiceIndex, std::make_index_sequence<sizeof...(Ops)>{});
+}
+
+void TDSPMathControl::FusedBlockAA() { FusedBlock<kAdd, kAdd>(); }
+void TDSPMathControl::FusedBlockAM() { FusedBlock<kAdd, kMul>(); }
+void TDSPMathControl::FusedBlockAS() { FusedBlock<kAdd, kSub>(); }
+void TDSPMathControl::FusedBlockAMAMAM() { FusedBlock<kAdd, kMul, kAdd, kMul, kAdd, kMul>(); }
+void TDSPMathControl::FusedBlockMAMAMAMA() { FusedBlock<kMul, kAdd, kMul, kAdd, kMul, kAdd, kMul, kAdd>(); }
+void TDSPMathControl::FusedBlockMMAMAMAM() { FusedBlock<kMul, kMul, kAdd, kMul, kAdd, kMul, kAdd, kMul>(); }
+void TDSPMathControl::FusedBlockMAbsAMAbs() { FusedBlock<kMul, kAbs, kAdd, kMul, kAbs>(); }
+void TDSPMathControl::FusedVoiceAA() { FusedVoice<kAdd, kAdd>(); }
+void TDSPMathControl::FusedVoiceAM() { FusedVoice<kAdd, kMul>(); }
+void TDSPMathControl::FusedVoiceAR() { FusedVoice<kAdd, kRnd>(); }
+void TDSPMathControl::FusedVoiceAS() { FusedVoice<kAdd, kSub>(); }
+void TDSPMathControl::FusedVoiceMA() { FusedVoice<kMul, kAdd>(); }
+void TDSPMathControl::FusedVoiceMM() { FusedVoice<kMul, kMul>(); }
+void TDSPMathControl::FusedVoiceMS() { FusedVoice<kMul, kSub>(); }
+void TDSPMathControl::FusedVoiceARA() { FusedVoice<kAdd, kRnd, kAdd>(); }
+void TDSPMathControl::FusedVoiceARS() { FusedVoice<kAdd, kRnd, kSub>(); }
+void TDSPMathControl::FusedVoiceMAM() { FusedVoice<kMul, kAdd, kMul>(); }
+void TDSPMathControl::FusedVoiceMMA() { FusedVoice<kMul, kMul, kAdd>(); }
+void TDSPMathControl::FusedVoiceMMS() { FusedVoice<kMul, kMul, kSub>(); }
+void TDSPMathControl::FusedVoiceMASMAMA() { FusedVoice<kMul, kAdd, kSub, kMul, kAdd, kMul, kAdd>(); }
+
+void TDSPMathControl::FusedMulAddConstants() {
+  const int32_t last = Context->BlockLast;
+  const double c0 = Fused.Constant[0][0], c1 = Fused.Constant[1][0];
+  const double* s0 = Fused.Signal[0];
+  const double* s1 = Fused.Signal[1];
+  double* out0 = Fused.Out[0];
+  double* out1 = Fused.Out[1];
+  for (int32_t i = 0; i <= last; ++i) {
+    out0[i] = c0 * s0[i];
+    out1[i] = c1 + s1[i];
+  }
+}
+
+// The chained routines compute K1 straight from K0's signal input; K0's output
+// buffer, whose only reader is K1, is not written.
+#define ZARVO_CHAINED(Name, Setup, Expression)                 \
+  void TDSPMathControl::Name() {                               \
+    const int32_t last = Context->BlockLast;                   \
+    const double c0 = Fused.Constant[0][0];                    \
+    const double c1 = Fused.Constant[1][0];                    \
+    const double* s0 = Fused.Signal[0];                        \
+    double* out1 = Fused.Out[1];                               \
+    Setup;                                                     \
+    for (int32_t i = 0; i <= last; ++i) out1[i] = Expression;  \
+  }
+
+ZARVO_CHAINED(FusedMulThenAdd, (void)0, c1 + c0 * s0[i])
+ZARVO_CHAINED(FusedMulThenMul, const double k = c1 * c0, k * s0[i])
+ZARVO_CHAINED(FusedAddThenAdd, const double k = c1 + c0, k + s0[i])
+ZARVO_CHAINED(FusedAddThenMul, (void)0, c1 * (c0 + s0[i]))
+#undef ZARVO_CHAINED
+
+void TDSPMathControl::FusedMulThenSub() {
+  const int32_t last = Context->BlockLast;
+  const double c0 = Fused.Constant[0][0], c1 = Fused.Constant[1][0];
+  const double* s0 = Fused.Signal[0];
+  double* out1 = Fused.Out[1];
+  if (Fused.ConstantIsB[1]) {
+    for (int32_t i = 0; i <= last; ++i) out1[i] = c0 * s0[i] - c1;
+  } else {
+    for (int32_t i = 0; i <= last; ++i) out1[i] = c1 - c0 * s0[i];
+  }
+}
+
+void TDSPMathControl::FusedAddThenSub() {
+  const int32_t last = Context->BlockLast;
+  const double c0 = Fused.Constant[0][0], c1 = Fused.Constant[1][0];
+  const double* s0 = Fused.Signal[0];
+  double* out1 = Fused.Out[1];
+  if (Fused.ConstantIsB[1]) {
+    for (int32_t i = 0; i <= last; ++i) out1[i] = (c0 + s0[i]) - c1;
+  } else {
+    for (int32_t i = 0; i <= last; ++i) out1[i] = c1 - (c0 + s0[i]);
+  }
+}
+
+void TDSPMathControl::FillFusedContext(TDSPControl* const* run, int32_t covered) {
+  Fused = TFusedMathContext{};
+  Fused.Covered = covered;
+  for (int32_t k = 0; k < covered && k < TFusedMathContext::kMaxCovered; ++k) {
+    TDSPControl* c = run[k];
+    Fused.In1[k] = c->Inputs[0];
+    Fused.In2[k] = c->Inputs[1];
+    Fused.Out[k] = c->OutputBuffer;
+    if (k < TFusedMathContext::kMaxConstant) {
+      if (c->InputBConstant) {
+        Fused.Constant[k] = c->Inputs[1];
+        Fused.Signal[k] = c->Inputs[0];
+        Fused.ConstantIsB[k] = true;
+      } else if (c->InputAConstant) {
+        Fused.Constant[k] = c->Inputs[0];
+        Fused.Signal[k] = c->Inputs[1];
+      }
+    }
+  }
+}
+
+void TDSPMathControl::GetFusedRoutine(TDSPControl* const* run, int32_t n, int32_t& absorbed, bool queryOnly,
+                                      bool blockMode, TDSPBlockRoutine& routine) {
+  absorbed = -1;
+  routine = nullptr;
+  if (!run || n < 2 || run[0] != this) return;
+
+  using M = TDSPMultiply2;
+  using A = TDSPAdd2;
+  using S = TDSPSubtract;
+  using Abs = TDSPAbs;
+  using Rd = TDSPRound;
+  TDSPControl* const* k = run;
+  // Class pattern of k[1..] (only called after n is checked).
+  auto chained = [&] {
+    return HasConstantInput(k[0]) && HasConstantInput(k[1]) && k[0]->SingleConsumer &&
+           SignalInput(k[1]) == k[0]->OutputBuffer;
+  };
+  auto both = [&] { return HasConstantInput(k[0]) && HasConstantInput(k[1]); };
+
+  TDSPBlockRoutine chosen = nullptr;
+  int32_t covered = 0;
+  auto pick = [&](void (TDSPMathControl::*m)(), int32_t c) {
+    chosen = R(m);
+    covered = c;
+  };
+
+  if (Is<M>(k[0])) {
+    if (blockMode && chained()) {
+      if (Is<A>(k[1])) pick(&TDSPMathControl::FusedMulThenAdd, 2);
+      else if (Is<M>(k[1])) pick(&TDSPMathControl::FusedMulThenMul, 2);
+      else if (Is<S>(k[1])) pick(&TDSPMathControl::FusedMulThenSub, 2);
+    }
+    if (!chosen && blockMode && both() && Is<A>(k[1])) pick(&TDSPMathControl::FusedMulAddConstants, 2);
+    if (!chosen && n >= 8 && blockMode) {
+      if (Is<M>(k[1]) && Is<A>(k[2]) && Is<M>(k[3]) && Is<A>(k[4]) && Is<M>(k[5]) && Is<A>(k[6]) && Is<M>(k[7]))
+        pick(&TDSPMathControl::FusedBlockMMAMAMAM, 8);
+      else if (Is<A>(k[1]) && Is<M>(k[2]) && Is<A>(k[3]) && Is<M>(k[4]) && Is<A>(k[5]) && Is<M>(k[6]) &&
+               Is<A>(k[7]))
+        pick(&TDSPMathControl::FusedBlockMAMAMAMA, 8);
+    }
+    if (!chosen && n >= 7 && !blockMode && Is<A>(k[1]) && Is<S>(k[2]) && Is<M>(k[3]) && Is<A>(k[4]) &&
+        Is<M>(k[5]) && Is<A>(k[6]))
+      pick(&TDSPMathControl::FusedVoiceMASMAMA, 7);
+    if (!chosen && n >= 5 && blockMode && Is<Abs>(k[1]) && Is<A>(k[2]) && Is<M>(k[3]) && Is<Abs>(k[4]))
+      pick(&TDSPMathControl::FusedBlockMAbsAMAbs, 5);
+    if (!chosen && n >= 3 && !blockMode) {
+      if (Is<M>(k[1]) && Is<A>(k[2])) pick(&TDSPMathControl::FusedVoiceMMA, 3);
+      else if (Is<M>(k[1]) && Is<S>(k[2])) pick(&TDSPMathControl::FusedVoiceMMS, 3);
+      else if (Is<A>(k[1]) && Is<M>(k[2])) pick(&TDSPMathControl::FusedVoiceMAM, 3);
+    }
+    if (!chosen && !blockMode) {
+      if (Is<M>(k[1])) pick(&TDSPMathControl::FusedVoiceMM, 2);
+      else if (Is<A>(k[1])) pick(&TDSPMathControl::FusedVoiceMA, 2);
+      else if (Is<S>(k[1])) pick(&TDSPMathControl::FusedVoiceMS, 2);
+    }
+  } else if (Is<A>(k[0])) {
+    if (blockMode && chained()) {
+      if (Is<A>(k[1])) pick(&TDSPMathControl::FusedAddThenAdd, 2);
+      else if (Is<M>(k[1])) pick(&TDSPMathControl::FusedAddThenMul, 2);
+      else if (Is<S>(k[1])) pick(&TDSPMathControl::FusedAddThenSub, 2);
+    }
+    if (!chosen && n >= 6 && blockMode && Is<M>(k[1]) && Is<A>(k[2]) && Is<M>(k[3]) && Is<A>(k[4]) &&
+        Is<M>(k[5]))
+      pick(&TDSPMathControl::FusedBlockAMAMAM, 6);
+    if (!chosen && n >= 3 && !blockMode && Is<Rd>(k[1])) {
+      if (Is<A>(k[2])) pick(&TDSPMathControl::FusedVoiceARA, 3);
+      else if (Is<S>(k[2])) pick(&TDSPMathControl::FusedVoiceARS, 3);
+    }
+    if (!chosen) {
+      if (Is<M>(k[1])) pick(blockMode ? &TDSPMathControl::FusedBlockAM : &TDSPMathControl::FusedVoiceAM, 2);
+      else if (Is<A>(k[1])) pick(blockMode ? &TDSPMathControl::FusedBlockAA : &TDSPMathControl::FusedVoiceAA, 2);
+      else if (Is<S>(k[1])) pick(blockMode ? &TDSPMathControl::FusedBlockAS : &TDSPMathControl::FusedVoiceAS, 2);
+      else if (Is<Rd>(k[1]) && !blockMode) pick(&TDSPMathControl::FusedVoiceAR, 2);
+    }
+  }
+
+  if (!chosen) return;
+  absorbed = covered - 1;
+  routine = chosen;
+  if (!queryOnly) FillFusedContext(run, covered);
+}

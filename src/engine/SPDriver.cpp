@@ -1,0 +1,147 @@
+#include "engine/SPDriver.h"
+
+#include "app/IniFile.h"
+#include "engine/SoundEngine.h"
+
+// ---- TCustomSPDriver ------------------------------------------------------------
+
+TCustomSPDriver::TCustomSPDriver(TSPSoundEngine* owner) : Owner(owner) { MakeOwnContext(); }
+
+TCustomSPDriver::~TCustomSPDriver() {
+  TCustomSPDriver::Close();
+  SettingsFile.reset();
+}
+
+void TCustomSPDriver::FreeTableBuffers() {
+  if (!TablesValid) return;
+  for (TDeviceInfoTable* t : {&InputTable, &OutputTable}) {
+    if (t->Count > 0 || !t->Entries.empty()) {
+      t->Count = 0;
+      t->Entries.clear();
+    }
+  }
+  TablesValid = false;
+}
+
+void TCustomSPDriver::RequestOutput(TSPOutputRequest* request) {
+  if (OnOutput) OnOutput(request);
+}
+
+void TCustomSPDriver::DeliverInput(void* input) {
+  if (OnInput) OnInput(input);
+}
+
+void TCustomSPDriver::SetInputActive(bool on) {
+  if (on == InputActive) return;
+  InputActive = on;
+  if (on)
+    StartInput();
+  else
+    StopInput();
+}
+
+void TCustomSPDriver::SetOutputActive(bool on) {
+  if (on == OutputActive) return;
+  OutputActive = on;
+  if (on)
+    StartOutput();
+  else
+    StopOutput();
+}
+
+bool TCustomSPDriver::OpenSettingsFile() {
+  if (!SoundEngineSystemFolderExists()) return false;
+  SettingsFile = std::make_unique<TIniFile>(SoundEngineSettingsFileName());
+  return true;
+}
+
+void TCustomSPDriver::CloseSettingsFile() {
+  if (!SettingsFile) return;
+  if (SettingsFile->Modified()) SettingsFile->UpdateFile();
+  SettingsFile.reset();
+}
+
+// ---- TSPCustomDevice ------------------------------------------------------------
+
+TSPCustomDevice::TSPCustomDevice(TSPDevices* owner) {
+  MakeOwnContext();
+  OwnerList = owner;
+}
+
+TSPCustomDevice::~TSPCustomDevice() { TSPCustomDevice::Stop(); }
+
+// ---- TSPDevices -----------------------------------------------------------------
+
+TSPDevices::TSPDevices(TCustomSPDriver* driver) : Driver(driver) { MakeOwnContext(); }
+
+TSPDevices::~TSPDevices() {
+  TSPDevices::FreeDevices();
+  // An orderly end of a device list clears the crash marker.
+  try {
+    if (SoundEngineSettingsFileExists()) {
+      TIniFile ini(SoundEngineSettingsFileName());
+      ini.WriteBool(CrashMarkerSection(), "DIDCRASH", false);
+      ini.UpdateFile();
+    }
+  } catch (...) {
+  }
+}
+
+void TSPDevices::OpenAll() {
+  if (OpenedAll) CloseAll();
+  for (auto& d : Devices) d->Start();
+  OpenedAll = true;
+}
+
+void TSPDevices::CloseAll() {
+  if (!OpenedAll) return;
+  for (auto& d : Devices) d->Stop();
+  OpenedAll = false;
+}
+
+void TSPDevices::FreeDevices() {
+  CloseAll();
+  Devices.clear();
+  DeviceCount = 0;
+}
+
+int32_t TSPDevices::ActiveCount() const {
+  int32_t n = 0;
+  for (const auto& d : Devices)
+    if (d->Active) ++n;
+  return n;
+}
+
+void TSPDevices::FillDeviceInfo(TDeviceInfoTable& table) {
+  table.Count = ActiveCount();
+  table.Format = nullptr;
+  table.LockCount = 0;
+  table.LockLength = 0;
+  table.LatencyLocks = 1;
+  table.Entries.assign(static_cast<size_t>(table.Count), TDeviceInfoEntry{});
+  int32_t next = 0;
+  for (auto& d : Devices) {
+    if (!d->Active) {
+      d->TableIndex = -1;
+      continue;
+    }
+    TDeviceInfoEntry& e = table.Entries[static_cast<size_t>(next)];
+    e = TDeviceInfoEntry{};
+    e.Name = d->GetName().substr(0, 255);
+    e.DriverVersion = d->GetDriverVersion();
+    e.Handle = d->GetHandle();
+    d->TableIndex = next++;
+  }
+}
+
+bool TSPDevices::OpenSettingsFile() {
+  if (!SoundEngineSettingsFileExists()) return false;
+  SettingsFile = std::make_unique<TIniFile>(SoundEngineSettingsFileName());
+  return true;
+}
+
+void TSPDevices::CloseSettingsFile() {
+  if (!SettingsFile) return;
+  if (SettingsFile->Modified()) SettingsFile->UpdateFile();
+  SettingsFile.reset();
+}

@@ -1,0 +1,168 @@
+#pragma once
+// TSPSoundEngine: the one engine object. It owns the audio and MIDI drivers,
+// the timer and the four callback lists; it is created by the first engine
+// client and freed when the last one leaves. It keeps its settings in
+// System/Config/SoundEngine.CFG and a crash marker that a killed run leaves set.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/CallbackLists.h"
+#include "engine/DSPBase.h"
+#include "engine/MMTimer.h"
+#include "engine/SPDriver.h"
+
+class TIniFile;
+struct TSoundEngineClient;
+struct TEngineCommand;
+
+using TEngineNotifyRoutine = std::function<int32_t(TEngineCommand*)>;
+
+struct TSoundEngineClientHdr {
+  TSoundEngineClient* Client = nullptr;
+  TEngineNotifyRoutine Notify;
+};
+using TSoundEngineClientList = std::vector<TSoundEngineClientHdr>;
+
+// Notification numbers.
+constexpr int32_t kNotifyEngineRestarted = 1526;
+constexpr int32_t kNotifyFormatChanged = 1538;
+constexpr int32_t kNotifyDriversPaused = 1539;
+constexpr int32_t kNotifyDriversResumed = 1540;
+constexpr int32_t kNotifySetupChanged = 1545;
+
+// Driver kinds as stored under DRIVERINDEX.
+constexpr uint8_t kDriverKindDefault = 0;
+constexpr uint8_t kDriverKindDirectSound = 1;
+constexpr uint8_t kDriverKindAsio = 2;
+
+class TSPSoundEngine : public TDSPControl {
+ public:
+  TSPSoundEngine();
+  ~TSPSoundEngine() override;
+
+  void Start();
+  void Stop();
+  void PauseDrivers();
+  void ResumeDrivers();
+  void UpdateDriverStates();
+  void StopAllDrivers();
+  bool ReadConfig();
+  void WriteConfig();
+  void CreateAudioDriver();
+  void DestroyAudioDriver();
+  void CreateMidiDriver();
+  void DestroyMidiDriver();
+  void RefreshDeviceTables();
+  bool DevicesOk();
+  bool ShowSetupDialog();
+  void ResetToDefaults();
+  void SetAudioDriverKind(int32_t kind);
+  void Restart();
+  void ResetSoundSettings();
+  int32_t SendMidiShort(const TEngineCommand* record);
+
+  // Thread entries: timer thread, driver thread, driver thread, MIDI-input thread.
+  void TimerTick(TMMTickRecord* tick);
+  void AudioOut(TSPOutputRequest* request);
+  void AudioIn(void* inputBlock);
+  void MidiIn(void* inputRecord);
+
+  // Settings used by the options dialog.
+  void SetTimerResolutionSetting(int32_t v) { TimerResolutionSetting = v; }
+  void SetTimerIntervalSetting(int32_t v) { TimerIntervalSetting = v; }
+  void SetMidiEnabled(bool v) { MidiEnabled = v; }
+  void SetAudioEnabled(bool v) { AudioEnabled = v; }
+  void SetOpenInputFirst(bool v) { OpenInputFirst = v; }
+  void SetStartInputFirst(bool v) { StartInputFirst = v; }
+  void SetDitherDepth(int32_t v);
+  void SetQuantizeData(bool v) { QuantizeData = v; }
+  void SetDitherData(bool v) { DitherData = v; }
+  void SetShowSetupAfterCrash(bool v) { ShowSetupAfterCrash = v; }
+
+  // Notifications (Part of the client interface): mark and send.
+  void MarkNotification(int32_t code);
+  void SendPendingNotifications();
+  void NotifyClients(int32_t code);
+  // Runs one client command; see EngineClient.h.
+  int32_t HandleCommand(TEngineCommand* command);
+
+  TDeviceInfoTable* DeviceTables[4] = {nullptr, nullptr, nullptr, nullptr};
+  int32_t PauseCount = 0;
+  std::unique_ptr<TMMTimer> Timer;
+  int32_t SavedResolution = 0, SavedInterval = 0, SavedDriverKind = 0;
+  int32_t TimerResolutionSetting = 3;
+  int32_t TimerIntervalSetting = 3;
+  int32_t DitherDepth = 1000;
+  bool MidiEnabled = true;
+  bool QuantizeData = false;
+  bool DitherData = false;
+  bool AudioEnabled = true;
+  bool OpenInputFirst = true;
+  bool StartInputFirst = true;
+  bool ShowSetupAfterCrash = true;
+  TSPTimerCallbacks TimerCallbacks;
+  TSPAudioDestinations AudioDestinations;
+  TSPAudioSources AudioSources;
+  TSPMidiDestinations MidiDestinations;
+  TSoundEngineClientList Clients;
+  std::unique_ptr<TIniFile> SettingsFile;
+  bool AudioDriverCreated = false;
+  bool MidiDriverCreated = false;
+  bool Started = false;
+  uint8_t DriverKind = 240;
+  int32_t ClientCount = 0;
+  std::unique_ptr<TSPMidiDriver> MidiDriver;
+  std::unique_ptr<TSPAudioDriver> AudioDriver;
+  float DitherScale = 1.0f;
+  bool PendingSettingsChanged = true;
+  bool NotificationsHeld = true;
+  bool PendingDevicesChanged = true;
+  bool PendingDriverChanged = true;
+  // MIDI input records dropped because the audio lock stayed busy.
+  std::atomic<uint64_t> MidiInDropped{0};
+  // Short messages dropped because the GUI held the audio lock at that moment.
+  std::atomic<uint64_t> MidiOutDropped{0};
+
+ private:
+  int32_t CarriedTimerMs_ = 0;  // timer thread only
+};
+
+// ---- globals ------------------------------------------------------------------
+extern TSPSoundEngine* SoundEngine;
+extern std::atomic<bool> AudioSetupChanged;
+// Set by the start-up when another instance runs: the crash marker is left alone.
+extern std::atomic<bool> AnotherInstanceRunning;
+
+bool AcquireSoundEngine();
+bool ReleaseSoundEngine();
+int32_t SoundEngineAcquireCount();
+
+// ---- settings file -------------------------------------------------------------
+// The system folder ("System/" under the data root). Tests and the start-up may
+// set it; empty restores the default.
+void SetSoundEngineSystemFolder(const std::string& folder);
+std::string SoundEngineSystemFolder();
+bool SoundEngineSystemFolderExists();
+std::string SoundEngineSettingsFileName();  // system folder + "Config/SoundEngine.CFG"
+bool SoundEngineSettingsFileExists();
+std::string CrashMarkerSection();  // "LASTSESSIONCRASHED" + program base name
+std::string ProgramBaseName();
+
+// ---- pluggable drivers and dialogs -------------------------------------------
+enum class TDriverKindState { Available, NoDevices, Missing };
+
+struct TAudioDriverFactory {
+  // Creates (and opens) the driver for a kind; nullptr: the silent driver is used.
+  std::function<std::unique_ptr<TSPAudioDriver>(TSPSoundEngine*, uint8_t kind)> Create;
+  std::function<TDriverKindState(uint8_t kind)> KindState;
+};
+// Empty members restore the built-in behaviour (the silent device for every kind).
+void SetAudioDriverFactory(TAudioDriverFactory factory);
+void SetMidiDriverFactory(std::function<std::unique_ptr<TSPMidiDriver>(TSPSoundEngine*)> create);
+// The audio and MIDI setup dialog; answers true on OK. None installed: false.
+void SetSoundSetupDialog(std::function<bool(TSPSoundEngine&)> dialog);

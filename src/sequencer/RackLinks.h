@@ -1,0 +1,118 @@
+#pragma once
+// What the song clock and the tracks need of the synth rack, its cards, the
+// sampler engine and the sound engine. The rack, the card framework and the
+// engine implement these; until they exist a project holds the interfaces.
+
+#include <cstdint>
+#include <string>
+
+// One MIDI event for a card's input queue. Status is the bare command
+// (0x80..0xE0) or 20 RPN, 21 NRPN, 22 parameter changed; for a program change
+// Data1 is the bank and Data2 the program.
+struct TSynthCardEventData {
+  int16_t Status = 0;
+  int16_t Data1 = 0;
+  int16_t Data2 = 0;
+  int16_t Channel = 0;
+};
+
+// A card of the rack as a track plays into it.
+class TTrackOutputCard {
+ public:
+  virtual ~TTrackOutputCard() = default;
+  // Queues the event for the card's next block. Called under the audio lock.
+  virtual void MidiIn(const TSynthCardEventData* event) = 0;
+  // Stops every sound on a channel (controllers 120 and 123).
+  virtual void Reset(int channel) = 0;
+  virtual int32_t CardId() const = 0;
+  virtual std::string DisplayName() const = 0;
+  virtual bool IsMultitimbral() const { return false; }
+  // The card plays audio files for an audio track (the note's channel is the file id).
+  virtual bool IsAudioTrackCard() const { return false; }
+  // An audio-channel card (the audio-track channel strip).
+  virtual bool IsAudioChannelCard() const { return false; }
+  virtual std::string GetChannelName(int channel) const {
+    (void)channel;
+    return {};
+  }
+  // Starts the audio of a chased audio note this many milliseconds in.
+  virtual void SeekAudio(int channel, double offsetMs) {
+    (void)channel;
+    (void)offsetMs;
+  }
+};
+
+// The render routine's clock: called once per rendered slice, under the audio
+// lock, with the frames the slice covered and the rate they were rendered at.
+struct TClockHook {
+  void (*Routine)(void* object, uint32_t frames, uint32_t sampleRate) = nullptr;
+  void* Object = nullptr;
+  explicit operator bool() const { return Routine != nullptr; }
+};
+
+// The project's synth rack.
+class TSynthRackLink {
+ public:
+  virtual ~TSynthRackLink() = default;
+  virtual TTrackOutputCard* CardById(int32_t id) = 0;
+  virtual bool HasCard(const TTrackOutputCard* card) = 0;
+  // Under the audio lock: resets every card (all sound off).
+  virtual void ResetAllCards() = 0;
+  virtual void SetClockHook(TClockHook hook) = 0;
+  virtual void ClearClockHook() = 0;
+  virtual void BroadcastHostMessage(int32_t message, int32_t value1, int32_t value2, int32_t value3) = 0;
+  // Restarts the metronome click with a gain (on) or lets it play out (off).
+  virtual void TriggerClick(bool on, double gain) = 0;
+  virtual void ReloadClick() {}
+  virtual void ApplyClickSettings(int32_t waveSpeed, int32_t waveVolume) {
+    (void)waveSpeed;
+    (void)waveVolume;
+  }
+  virtual int32_t SampleRate() const { return 44100; }
+  virtual bool CanStop() { return true; }
+  virtual void Init() {}
+  virtual void AdoptEngineSettings() {}
+  virtual void ApplySampleRate() {}
+  virtual void RereadOptions() {}
+  virtual void RefreshAfterEdit() {}
+  // Links set by the project.
+  virtual void SetSequencer(class TSequencer* sequencer) { (void)sequencer; }
+  virtual void SetSamplerEngine(class TSamplerEngineLink* sampler) { (void)sampler; }
+};
+
+// The project's sampler engine.
+class TSamplerEngineLink {
+ public:
+  virtual ~TSamplerEngineLink() = default;
+  // Asks the banks to save their changes; false when the user cancelled.
+  virtual bool QuerySaveChanges() { return true; }
+  virtual void SetSynth(TSynthRackLink* synth) { (void)synth; }
+};
+
+// The sound engine as the sequencer uses it.
+class TSequencerEngineLink {
+ public:
+  virtual ~TSequencerEngineLink() = default;
+  // A packed short message (status | data1 << 8 | data2 << 16) to a MIDI
+  // output port; nothing when the port is not open. Any thread, no lock.
+  virtual void SendMidi(int32_t port, uint32_t message) = 0;
+  virtual int32_t OutputLatencyMs() { return 0; }
+  // The song clock follows the audio buffers (through the synth's clock hook).
+  virtual bool AudioEnabled() { return true; }
+  // Timer list of the engine; the callback gets the elapsed milliseconds.
+  virtual int32_t AddTimerCallback(void (*routine)(void* object, uint32_t ms), void* object) {
+    (void)routine;
+    (void)object;
+    return 0;
+  }
+  virtual void RemoveTimerCallback(int32_t id) { (void)id; }
+};
+
+// The engine link in force (never null: a silent one until the host installs one).
+TSequencerEngineLink& SequencerEngine();
+void SetSequencerEngine(TSequencerEngineLink* engine);
+// The engine's MIDI out: status | data1 << 8 | data2 << 16 to a port.
+void SequencerSendMidi(int32_t port, uint32_t message);
+
+// System time (ms) of the last parameter automation of a hosted plug-in; 0 until the first.
+extern uint32_t VstLastAutomationTime;

@@ -1,0 +1,102 @@
+#pragma once
+// A clip: a window of a pattern placed on a track's time line ("CliP"), and clip files (".xclip").
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "song/SongServices.h"
+#include "song/Streams.h"
+#include "song/TrackObject.h"
+
+class TPattern;
+class TSequencerTrackBase;
+
+class TTrackClip {
+ public:
+  explicit TTrackClip(TSequencerTrackBase* track = nullptr);
+  virtual ~TTrackClip();
+  TTrackClip(const TTrackClip&) = delete;
+  TTrackClip& operator=(const TTrackClip&) = delete;
+
+  int32_t PlayIndex = 0;
+  std::array<int16_t, 511> NoteCounts{};  // index key + 255
+  TSequencerTrackBase* Track = nullptr;
+  TPattern* Pattern = nullptr;
+  std::unique_ptr<TAudioPlayBuffer> PlayBuffer;
+  bool EventTableOpen = false;
+  int32_t PatternLength = 1;
+  int32_t DragStart = -1, DragLength = -1, DragTrack = -1;
+  int32_t LastEventTime = 1;
+  int32_t EndTime = 1;
+  int64_t Start = 0;
+  int32_t ClipId = 0;
+  int32_t PatternId = 0;
+  int32_t Duration = 0;
+  int64_t PatternStart = 0;
+  int32_t StartOffset = 0;
+  int32_t UpdateCount = 0;
+  int32_t AudioEndSample = 0, AudioStartSample = 0;
+  int32_t AudioStartTick = 0, AudioEndTick = 0;
+  uint8_t Selected = 0;
+  uint8_t Dirty = 1;
+  uint8_t AudioLocatePending = 0;
+  uint8_t Destroying = 0;
+  uint8_t Marked = 0;
+  uint8_t Visible = 1;
+  uint8_t HasSelectedEvents = 0;
+  TTrackRect PaintRect;
+  uint8_t PaintRectValid = 0;
+
+  int16_t& NoteCount(int key) { return NoteCounts[static_cast<size_t>(key + 255)]; }
+
+  virtual int64_t GetStart() const { return Start; }
+  virtual int32_t GetLastEventTime() const { return LastEventTime; }
+  virtual int32_t GetEndTime() const { return EndTime; }
+  virtual void Recalc();
+
+  void SetPattern(TPattern* pattern);
+  void SetPatternById(int32_t id);
+  void SetPatternStart(int64_t ticks);
+  void SetStartOffset(int32_t ticks);
+  void SetDuration(int32_t ticks);
+  void SetSelected(bool flag);
+  void SetHighlight(bool flag) { HasSelectedEvents = flag ? 1 : 0; }
+  void UpdateHighlight(bool force);
+  void SetTrack(TSequencerTrackBase* track);
+  void BeginUpdate() { ++UpdateCount; }
+  void EndUpdate();
+
+  void Assign(const TTrackClip& source);
+  void Locate(int32_t tick);
+  void RefreshAudio();
+  bool IsLinked() const;
+  bool Overlaps(int64_t from, int64_t to) const;
+  void SnapStart(int mode);
+  void Unlink(bool adjusted);
+  void UnlinkAsk();
+  void UnlinkIf(bool adjusted);
+  void SelectOnly();
+  void SelectOnlyWidenLoop();
+  void StepInput(int32_t key, int32_t velocity);
+  bool EditProperties();
+  bool ShowEventTable();
+  void ForgetEventTable() { EventTableOpen = false; }
+  void FreeEventTable();
+  void Changed();
+  void PatternChanged();
+  void ShowAudioFile();
+
+  bool LoadFromClipFile(const std::string& path, int32_t tick);
+  bool SaveToClipFile(const std::string& path);
+  int64_t ReadClipFile(TStream& s, int32_t tick);
+  int64_t WriteClipFile(TStream& s);
+  int64_t SaveToStream(TStream& s);
+  int64_t LoadFromStream(TStream& s);
+
+ private:
+  void Extent(int32_t lastStart);
+  TSongContext* Song() const;
+  void Touch();
+};

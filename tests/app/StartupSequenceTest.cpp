@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "ProgramHome.h"
+#include "app/AppGlobals.h"
+#include "app/DeltaApplication.h"
+#include "app/GlobalSettings.h"
+#include "app/ProcessMutex.h"
+#include "app/StartupSequence.h"
+#include "app/UiServices.h"
+#include "engine/AudioLock.h"
+#include "engine/DataFolderTree.h"
+
+using TKind = HeadlessUiServices::TCallKind;
+
+TEST(StartupSequence, TableHoldsThe34StepsInOrder) {
+  const auto& steps = StartupSteps();
+  ASSERT_EQ(steps.size(), 34u);
+  for (size_t i = 0; i < steps.size(); ++i) EXPECT_EQ(steps[i].Number, static_cast<int>(i) + 1);
+  EXPECT_STREQ(steps[0].Name, "InitFastListUnit");
+  EXPECT_STREQ(steps[9].Name, "InitApplicationGlobals");
+  EXPECT_STREQ(steps[33].Name, "InitSamplerEngine");
+  EXPECT_STREQ(LateShutdownSteps().back().Name, "FreeAudioLocks");
+}
+
+TEST(StartupSequence, FirstStartBuildsTheProgramFolderAndOptionsSurviveARestart) {
+  TProgramHome home;
+  ScopedHeadlessUi ui;
+  {
+    TStartedSystem sys;
+    ASSERT_TRUE(sys.Started);
+    ASSERT_TRUE(GlobalApp);
+    EXPECT_TRUE(AudioLocksExist());
+    for (const char* f : {"System/Config", "Work/Wave/temp", "Work/Wave/offline", "Synth/Designs/FX/Reverb",
+                          "SeqPresets/Chords", "SamplerBanks", "Templates", "SynthConfig"})
+      EXPECT_TRUE(home.Exists(f)) << f;
+    EXPECT_EQ(home.Read("System/3.03"), "5170629018736604-lpqzamcv-tag817");
+    EXPECT_EQ(home.Read("System/session.prev"), "SESSION0");
+    EXPECT_NE(home.Read("System/Zarvo_L.ini").find("PROJECTPATH=" + home.Path + "Projects"), std::string::npos);
+    EXPECT_TRUE(home.Exists("System/Config/envVstPath.pth"));
+    // A fresh folder has no marker yet: that is no failure to report.
+    EXPECT_EQ(ui->Count(TKind::Info), 0u);
+    EXPECT_EQ(ui->Count(TKind::Error), 0u);
+    EXPECT_FALSE(GlobalApp->LastSessionClosed);
+    GlobalApp->Options.NumUndos = 77;
+    GlobalApp->Options.WaveXZoomValue = 2.5f;
+  }
+  EXPECT_FALSE(AudioLocksExist());
+  EXPECT_EQ(GlobalApp, nullptr);
+  {
+    TStartedSystem sys;
+    ASSERT_TRUE(sys.Started);
+    EXPECT_EQ(GlobalApp->Options.NumUndos, 77);
+    EXPECT_EQ(GlobalApp->Options.WaveXZoomValue, 2.5f);
+    EXPECT_FALSE(GlobalApp->LastSessionClosed);
+    EXPECT_EQ(ui->Count(TKind::Info), 0u);
+  }
+}
+
+TEST(StartupSequence, GarbageSettingsStartWithDefaultsAndAWarning) {
+  TProgramHome home;
+  std::string garbage =
+      "\x7f\x45\x4c\x46 binary junk\n[SEQ]\nNumUndos=abc\nWaveXZoomValue=wide\nCTRLPRECISION=300\nno equals sign\n"
+      "[APP\nfForceDirs=0\n";
+  home.Write("System/Zarvo_L.ini", garbage);
+  ScopedHeadlessUi ui;
+  TStartedSystem sys;
+  ASSERT_TRUE(sys.Started);
+  EXPECT_EQ(GlobalApp->Options.NumUndos, 50);
+  EXPECT_EQ(GlobalApp->Options.WaveXZoomValue, 1.0f);
+  EXPECT_EQ(GlobalApp->Options.CtrlPrecision, 44);  // 300 cut to 8 bits
+  EXPECT_TRUE(GlobalApp->Options.ForceDirs);        // under the broken header
+  auto infos = ui->Texts(TKind::Info);
+  ASSERT_EQ(infos.size(), 1u);
+  EXPECT_EQ(infos[0], SettingsWarningText(home.Path + "System/Zarvo_L.ini", 4, true));
+  EXPECT_EQ(home.Read("System/Zarvo_L.ini.bad"), garbage);
+}
+
+TEST(StartupSequence, TraceLogShowsStartupAndShutdownInOrder) {
+  TProgramHome home;
+  home.Write("System/Zarvo_L.ini", "[DEBUG]\nDEBUGLOG=1\n");
+  ScopedHeadlessUi ui;
+  { TStartedSystem sys; }
+  std::string log = home.Read("Zarvo Log.txt");
+  std::vector<std::string> want;
+  for (const auto& s : StartupSteps())
+    want.push_back("STARTUP " + std::to_string(s.Number) + " : " + s.Name);
+  for (const char* s : {"SHUTDOWN 1 : ShutdownEarlyUnits", "SHUTDOWN 2 : FreeProjects", "SHUTDOWN 3 : SaveOptions",
+                        "SHUTDOWN 6 : UnregisterEngineClient", "SHUTDOWN 6 : DoneSamplerEngine",
+                        "SHUTDOWN 8 : AudioPathMutex(False)", "SHUTDOWN 9 : CloseInstanceMutex",
+                        "SHUTDOWN 10 : ShutdownSequence", "SHUTDOWN LATE 10 : FreeAudioLocks"})
+    want.push_back(s);
+  size_t pos = 0;
+  for (const auto& w : want) {
+    size_t at = log.find(w, pos);
+    ASSERT_NE(at, std::string::npos) << w << "\n" << log;
+    pos = at + w.size();
+  }
+  EXPECT_NE(log.find("STARTUP 5 : InitMidiHelpers (not built)"), std::string::npos);
+}
+
+TEST(StartupSequence, SecondInstanceIsRefusedAndTouchesNothing) {
+  TProgramHome home;
+  int go[2], result[2];
+  ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(result), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The second start: waits until the first runs, then tries to start.
+    char c;
+    if (read(go[0], &c, 1) != 1) _exit(3);
+    HeadlessUiServices ui;
+    InstallUiServices(&ui);
+    bool started = InitWholeSystemHeadless();
+    std::string report = (started ? "started|" : "refused|");
+    for (const auto& t : ui.Texts(TKind::Error)) report += t + "|";
+    report += std::to_string(ui.Calls().size());
+    ssize_t n = write(result[1], report.data(), report.size());
+    _exit(n > 0 ? 0 : 4);
+  }
+  ScopedHeadlessUi ui;
+  TStartedSystem first;
+  ASSERT_TRUE(first.Started);
+  home.Write("Work/Wave/temp/take1.wav", "first instance's recording");
+  auto before = home.Snapshot();
+  ASSERT_EQ(write(go[1], "g", 1), 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  char buf[512] = {};
+  ssize_t n = read(result[0], buf, sizeof buf - 1);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(std::string(buf), "refused|ZarvoNew is already running - You can't start it twice !|1");
+  EXPECT_EQ(home.Snapshot(), before);
+  for (int fd : {go[0], go[1], result[0], result[1]}) close(fd);
+}
+
+TEST(StartupSequence, TempFolderIsEmptiedOnlyWhenItIsOursAndNoOneElseRuns) {
+  TProgramHome home;
+  ScopedHeadlessUi ui;
+  // Another process of this program folder holds the audio path: keep its temp files.
+  home.Write("Work/Wave/temp/busy.wav", "x");
+  {
+    TSharedProcessLock other;
+    other.Join(kAudioPathMutexName, nullptr);
+    { TStartedSystem sys; }
+    EXPECT_TRUE(home.Exists("Work/Wave/temp/busy.wav"));
+  }
+  { TStartedSystem sys; }
+  EXPECT_FALSE(home.Exists("Work/Wave/temp/busy.wav"));
+
+  // A temp folder that is a link to somewhere else is never emptied.
+  char tmpl[] = "/tmp/zarvo-elsewhere-XXXXXX";
+  std::string elsewhere = mkdtemp(tmpl);
+  std::ofstream(elsewhere + "/precious.txt") << "keep";
+  std::filesystem::remove_all(home.Path + "Work/Wave/temp");
+  std::filesystem::create_directory_symlink(elsewhere, home.Path + "Work/Wave/temp");
+  { TStartedSystem sys; }
+  EXPECT_TRUE(std::filesystem::exists(elsewhere + "/precious.txt"));
+  std::filesystem::remove_all(elsewhere);
+}
+
+TEST(StartupSequence, BatchRunSharesTheFolderAndWritesNoSettings) {
+  TProgramHome home;
+  ScopedHeadlessUi ui;
+  { TStartedSystem sys; }
+  std::string settings = home.Read("System/Zarvo_L.ini");
+  SetBatchRun(true);
+  {
+    TStartedSystem sys;
+    ASSERT_TRUE(sys.Started);
+    EXPECT_FALSE(InstanceMutexHeld());
+    GlobalApp->Options.NumUndos = 3;
+  }
+  SetBatchRun(false);
+  EXPECT_EQ(home.Read("System/Zarvo_L.ini"), settings);
+}

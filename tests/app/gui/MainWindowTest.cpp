@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+#include "../ProgramHome.h"
+#include "app/DeltaApplication.h"
+#include "app/StartupSequence.h"
+#include "app/UiServices.h"
+#include "app/gui/MainWindow.h"
+#include "app/gui/SplashWindow.h"
+#include "engine/AudioLock.h"
+
+TEST(MainWindow, BuildsWithItsMenusAndShutsDownCleanly) {
+  TProgramHome home;
+  ScopedHeadlessUi ui;
+  {
+    TAAForm_Main w({"song one.cmc", "two"});
+    ASSERT_TRUE(w.InitWholeSystem());
+    ASSERT_NE(GlobalApp, nullptr);
+    EXPECT_EQ(AAForm_Main, &w);
+    EXPECT_EQ(w.CommandLine, "song one.cmc two");
+    EXPECT_TRUE(w.Wired);
+    EXPECT_EQ(w.LayoutValue, 250);
+    EXPECT_EQ(SplashWindow(), nullptr);  // closed once the start-up is done
+    QStringList titles;
+    for (QAction* a : w.menuBar()->actions()) titles << a->text();
+    EXPECT_EQ(titles, (QStringList{"File", "Edit", "Track", "View", "Project", "Options", "AudioX", "Window", "Tools",
+                                   "Help"}));
+    // Commands of subsystems not built yet are there but disabled.
+    for (const char* p : {"File/Open", "File/Save", "Edit/Undo", "View/Synth", "Tools/Beat Calculator"}) {
+      QAction* a = w.FindAction(p);
+      ASSERT_NE(a, nullptr) << p;
+      EXPECT_FALSE(a->isEnabled()) << p;
+    }
+    for (const char* p : {"File/Exit", "Help/About...", "Options/Change Audio Work Folder"})
+      EXPECT_TRUE(w.FindAction(p)->isEnabled()) << p;
+    QMenu* channels = w.FindAction("Options/PC Keyboard Channel")->menu();
+    ASSERT_EQ(channels->actions().size(), 16);
+    EXPECT_EQ(channels->actions()[15]->text(), "16");
+    channels->actions()[3]->trigger();
+    EXPECT_EQ(PCKeyboardChannel, 3);
+    w.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(w.FindAction("Window")->isVisible());
+    EXPECT_EQ(w.height(), 110);
+    EXPECT_TRUE(w.close());
+  }
+  EXPECT_EQ(AAForm_Main, nullptr);
+  ShutdownSequence();
+  FinalizeUnits();
+  EXPECT_FALSE(AudioLocksExist());
+  EXPECT_EQ(home.Read("System/Config/envLayout.env"), std::string("\xFA\x00", 2));
+  EXPECT_NE(home.Read("System/Zarvo_L.ini").find("CHANNEL=3"), std::string::npos);
+  EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Error), 0u);
+}

@@ -1,0 +1,413 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+#include "EngineTestSupport.h"
+#include "app/IniFile.h"
+#include "app/UiServices.h"
+#include "engine/EngineClient.h"
+#include "engine/SilentAudioDriver.h"
+
+namespace {
+
+using TKind = HeadlessUiServices::TCallKind;
+
+struct TConstSource {
+  float Value = 0.5f;
+};
+
+void ConstSource(void* arg) {
+  auto* a = static_cast<TSPCallbackArg*>(arg);
+  auto* slice = static_cast<TSPSliceRecord*>(a->Value);
+  const float v = static_cast<TConstSource*>(a->Context)->Value;
+  for (int32_t k = 0; k < slice->ValueCount; ++k) slice->Buffer[k] = v;
+}
+
+// Collects what the silent device renders, on its own thread.
+struct TCapture {
+  std::mutex Lock;
+  std::vector<float> Samples;
+  std::vector<float> Last;
+  uint64_t Buffers = 0;
+  bool Keep = false;
+
+  void Attach(TSPSoundEngine& engine) {
+    auto* silent = dynamic_cast<TSPSilentAudioDriver*>(engine.AudioDriver.get());
+    ASSERT_NE(silent, nullptr);
+    silent->SetObserver([this](const float* v, int32_t n) {
+      std::lock_guard<std::mutex> g(Lock);
+      Last.assign(v, v + n);
+      if (Keep) Samples.insert(Samples.end(), v, v + n);
+      ++Buffers;
+    });
+  }
+  uint64_t BufferCount() {
+    std::lock_guard<std::mutex> g(Lock);
+    return Buffers;
+  }
+  std::vector<float> LastBuffer() {
+    std::lock_guard<std::mutex> g(Lock);
+    return Last;
+  }
+  // Waits for two fresh buffers and answers the latest.
+  std::vector<float> Fresh() {
+    const uint64_t from = BufferCount();
+    EXPECT_TRUE(WaitFor([&] { return BufferCount() >= from + 2; }));
+    return LastBuffer();
+  }
+};
+
+class SoundEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitPostToGui();
+    MasterGain = 1.0f;
+    OutputPeakLeft = 0.0f;  // held maxima: nothing in the engine lowers them
+    OutputPeakRight = 0.0f;
+  }
+  void TearDown() override {
+    MasterGain = 1.0f;
+    SetAudioDriverFactory({});
+    SetMidiDriverFactory(nullptr);
+    SetSoundSetupDialog(nullptr);
+    AnotherInstanceRunning = false;
+    DeliverPostsToGui();
+  }
+  TTempSystemFolder Folder;
+  ScopedHeadlessUi Ui;
+};
+
+TEST_F(SoundEngineTest, FirstClientCreatesLastFrees) {
+  TSoundEngineClient a, b;
+  EXPECT_EQ(RegisterEngineClient(a, nullptr), 0);
+  ASSERT_NE(SoundEngine, nullptr);
+  EXPECT_EQ(a.Engine, SoundEngine);
+  EXPECT_GE(a.ClientId, 1);
+  EXPECT_LE(a.ClientId, 100000);
+  RegisterEngineClient(b, nullptr);
+  EXPECT_EQ(b.Engine, a.Engine);
+  EXPECT_NE(a.ClientId, b.ClientId);
+  EXPECT_EQ(SoundEngine->ClientCount, 2);
+  UnregisterEngineClient(a);
+  EXPECT_NE(SoundEngine, nullptr);
+  EXPECT_EQ(SoundEngine->ClientCount, 1);
+  UnregisterEngineClient(b);
+  EXPECT_EQ(SoundEngine, nullptr);
+  EXPECT_EQ(SoundEngineAcquireCount(), 0);
+}
+
+// The whole road: a registered source through the silent device's thread.
+TEST_F(SoundEngineTest, SourceMixesThroughTheSilentDevice) {
+  TSoundEngineClient client;
+  RegisterEngineClient(client, nullptr);
+  TCapture capture;
+  capture.Attach(*SoundEngine);
+  EXPECT_FALSE(SoundEngine->AudioDriver->OutputActive);  // nothing registered yet
+
+  TConstSource src{0.5f};
+  MasterGain = 0.5f;
+  const int32_t id = EngineAddAudioSource(client, &ConstSource, &src);
+  EXPECT_EQ(EngineAddAudioSource(client, &ConstSource, &src), id);
+  EXPECT_EQ(SoundEngine->AudioSources.Count(), 1);
+  EXPECT_TRUE(SoundEngine->AudioDriver->OutputRunning);
+  const auto mixed = capture.Fresh();
+  ASSERT_EQ(mixed.size(), 2u * 44u * 10u);
+  for (float v : mixed) ASSERT_NEAR(v, 0.25f, 1e-6);
+  const float level = ToMeter(std::nearbyint(0.25 * 65536.0));
+  EXPECT_EQ(OutputLevelLeft.load(), level);
+  EXPECT_EQ(OutputLevelRight.load(), level);
+  EXPECT_EQ(OutputPeakLeft.load(), level);
+  EXPECT_EQ(OutputPeakRight.load(), level);
+  EXPECT_NEAR(MeterLevelToAmplitude(OutputPeakLeft.load()), 0.25, 0.004);
+
+  // Suspended twice, resumed once: still silent; the second resume brings it back.
+  EngineSuspendClient(client);
+  EngineSuspendClient(client);
+  for (float v : capture.Fresh()) ASSERT_EQ(v, 0.0f);
+  EngineResumeClient(client);
+  for (float v : capture.Fresh()) ASSERT_EQ(v, 0.0f);
+  EngineResumeClient(client);
+  for (float v : capture.Fresh()) ASSERT_NEAR(v, 0.25f, 1e-6);
+
+  EXPECT_EQ(EngineRemoveAudioSource(client, id), 0);
+  EXPECT_EQ(EngineRemoveAudioSource(client, id), 1);
+  EXPECT_FALSE(SoundEngine->AudioDriver->OutputRunning);
+  UnregisterEngineClient(client);
+}
+
+TEST_F(SoundEngineTest, TestToneFrequencyFromTheDevice) {
+  TSoundEngineClient client;
+  RegisterEngineClient(client, nullptr);
+  TCapture capture;
+  capture.Attach(*SoundEngine);
+  SoundEngine->AudioSources.TestTone.ToneOnOutput = true;
+  TConstSource src{0.1f};
+  {
+    std::lock_guard<std::mutex> g(capture.Lock);
+    capture.Keep = true;
+  }
+  EngineAddAudioSource(client, &ConstSource, &src);
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<std::mutex> g(capture.Lock);
+    return capture.Samples.size() >= 2u * 44100u;
+  }));
+  EngineRemoveAudioSource(client, SoundEngine->AudioSources.Entries().empty() ? 0
+                                                                              : SoundEngine->AudioSources.Entries()[0].Id);
+  std::vector<float> s;
+  {
+    std::lock_guard<std::mutex> g(capture.Lock);
+    s = capture.Samples;
+  }
+  int crossings = 0, first = -1, last = -1;
+  for (size_t f = 0; f + 1 < s.size() / 2; ++f) {
+    if (s[2 * f] < 0.0f && s[2 * f + 2] >= 0.0f) {
+      if (first < 0) first = static_cast<int>(f);
+      last = static_cast<int>(f);
+      ++crossings;
+    }
+  }
+  ASSERT_GT(crossings, 900);
+  EXPECT_NEAR((crossings - 1) * 44100.0 / (last - first), 997.0, 0.5);
+  UnregisterEngineClient(client);
+}
+
+TEST_F(SoundEngineTest, TimerCallbacksRunTheTimer) {
+  TSoundEngineClient client;
+  RegisterEngineClient(client, nullptr);
+  std::atomic<int> ticks{0};
+  std::atomic<int> total{0};
+  struct TCtx {
+    std::atomic<int>* Ticks;
+    std::atomic<int>* Total;
+  } ctx{&ticks, &total};
+  auto routine = [](void* arg) {
+    auto* a = static_cast<TSPCallbackArg*>(arg);
+    auto* c = static_cast<TCtx*>(a->Context);
+    ++*c->Ticks;
+    *c->Total += static_cast<TMMTickRecord*>(a->Value)->ElapsedMs;
+  };
+  const int32_t id = EngineAddTimerCallback(client, routine, &ctx);
+  EXPECT_TRUE(SoundEngine->Timer->Running);
+  EXPECT_EQ(SoundEngine->Timer->Period, 3);
+  ASSERT_TRUE(WaitFor([&] { return ticks >= 20; }));
+  EngineRemoveTimerCallback(client, id);
+  EXPECT_FALSE(SoundEngine->Timer->Running);
+  EXPECT_GT(total.load(), 0);
+  UnregisterEngineClient(client);
+}
+
+TEST_F(SoundEngineTest, SettingsRoundTrip) {
+  TSoundEngineClient client;
+  RegisterEngineClient(client, nullptr);
+  SoundEngine->TimerResolutionSetting = 4;
+  SoundEngine->TimerIntervalSetting = 2;
+  SoundEngine->SetDitherDepth(500);
+  SoundEngine->QuantizeData = true;
+  SoundEngine->DitherData = true;
+  SoundEngine->MidiEnabled = false;
+  SoundEngine->OpenInputFirst = false;
+  SoundEngine->StartInputFirst = false;
+  SoundEngine->ShowSetupAfterCrash = false;
+  UnregisterEngineClient(client);  // writes the file
+
+  TIniFile file(Folder.SystemFolder() + "Config/SoundEngine.CFG");
+  EXPECT_EQ(file.ReadString("VERSION", "VERSION", ""), "3.03");
+  EXPECT_EQ(file.ReadString("ENABLED", "AUDIO", ""), "1");
+  EXPECT_FALSE(file.ReadBool(CrashMarkerSection(), "DIDCRASH", true));
+
+  RegisterEngineClient(client, nullptr);
+  EXPECT_EQ(SoundEngine->TimerResolutionSetting, 4);
+  EXPECT_EQ(SoundEngine->TimerIntervalSetting, 2);
+  EXPECT_EQ(SoundEngine->DitherDepth, 500);
+  EXPECT_FLOAT_EQ(SoundEngine->DitherScale, 0.5f);
+  EXPECT_TRUE(SoundEngine->QuantizeData);
+  EXPECT_TRUE(SoundEngine->DitherData);
+  EXPECT_FALSE(SoundEngine->MidiEnabled);
+  EXPECT_FALSE(SoundEngine->OpenInputFirst);
+  EXPECT_FALSE(SoundEngine->StartInputFirst);
+  EXPECT_FALSE(SoundEngine->ShowSetupAfterCrash);
+  UnregisterEngineClient(client);
+}
+
+TEST_F(SoundEngineTest, OddStoredValues) {
+  struct { const char* Kind; uint8_t Expected; } cases[] = {{"7", 1}, {"240", 1}, {"2", 2}, {"0", 0}, {"abc", 0}};
+  for (const auto& c : cases) {
+    TIniFile file(Folder.SystemFolder() + "Config/SoundEngine.CFG");
+    file.WriteString("AUDIO", "DRIVERINDEX", c.Kind);
+    file.WriteBool("ENABLED", "AUDIO", false);
+    ASSERT_TRUE(file.UpdateFile());
+    TSPSoundEngine engine;
+    ASSERT_TRUE(engine.ReadConfig());
+    EXPECT_EQ(engine.DriverKind, c.Expected) << c.Kind;
+    EXPECT_TRUE(engine.AudioEnabled);
+  }
+  SetSoundEngineSystemFolder(Folder.SystemFolder() + "missing/");
+  TSPSoundEngine engine;
+  EXPECT_FALSE(engine.ReadConfig());
+}
+
+TEST_F(SoundEngineTest, PauseNestingAndNotifications) {
+  std::vector<int32_t> got;
+  TSoundEngineClient client;
+  RegisterEngineClient(client, [&](TEngineCommand* c) {
+    got.push_back(c->Code);
+    return 1;
+  });
+  TConstSource src;
+  EngineAddAudioSource(client, &ConstSource, &src);
+  got.clear();
+  EnginePause(client);
+  EnginePause(client);
+  EXPECT_FALSE(SoundEngine->AudioDriver->OutputRunning);
+  EngineResume(client);
+  EXPECT_FALSE(SoundEngine->AudioDriver->OutputRunning);
+  EngineResume(client);
+  EXPECT_TRUE(SoundEngine->AudioDriver->OutputRunning);
+  EXPECT_EQ(got, (std::vector<int32_t>{kNotifyDriversPaused, kNotifyDriversResumed}));
+
+  // A rate the device takes: 1538 then 1545 inside pause/resume (the first send
+  // after creation also delivers the pending 1526); a refused one: 1 and nothing.
+  got.clear();
+  EXPECT_EQ(EngineSetOutputSampleRate(client, 48000), 0);
+  EXPECT_EQ(got, (std::vector<int32_t>{kNotifyDriversPaused, kNotifyFormatChanged, kNotifyEngineRestarted,
+                                       kNotifySetupChanged, kNotifyDriversResumed}));
+  got.clear();
+  EXPECT_EQ(EngineSetOutputLatency(client, 20), 0);
+  EXPECT_EQ(got, (std::vector<int32_t>{kNotifyDriversPaused, kNotifyFormatChanged, kNotifySetupChanged,
+                                       kNotifyDriversResumed}));
+  EXPECT_EQ(EngineGetOutputLatency(client), 20);
+  EXPECT_EQ(EngineOutputFormat(client)->SamplesPerSec, 48000u);
+  got.clear();
+  EXPECT_EQ(EngineSetOutputSampleRate(client, 5), 1);
+  EXPECT_EQ(got, (std::vector<int32_t>{kNotifyDriversPaused, kNotifyDriversResumed}));
+  EXPECT_EQ(EngineSetInputLatency(client, 10), 1);  // the silent device has no input
+  UnregisterEngineClient(client);
+}
+
+TEST_F(SoundEngineTest, CommandsWithoutEffectAndDriverKind) {
+  TSoundEngineClient client;
+  RegisterEngineClient(client, nullptr);
+  for (int32_t code : {1526, 1527, 1538, 1544, 1548, 1565, 1500, 2000}) EXPECT_EQ(EngineCommand(client, code), 0);
+  EXPECT_EQ(EngineCommand(client, kCmdInputInactive), 1);
+  EXPECT_EQ(EngineSetAudioDriverKind(client, 7), 0);
+  EXPECT_EQ(EngineGetAudioDriverKind(client), 1);
+  EXPECT_NE(SoundEngine->AudioDriver, nullptr);
+
+  // ASIO missing: the message, then DirectSound.
+  SetAudioDriverFactory({nullptr, [](uint8_t k) {
+                           return k == kDriverKindAsio ? TDriverKindState::Missing : TDriverKindState::Available;
+                         }});
+  EngineSetAudioDriverKind(client, 2);
+  EXPECT_EQ(EngineGetAudioDriverKind(client), 1);
+  ASSERT_EQ(Ui->Count(TKind::Info), 1u);
+  EXPECT_EQ(Ui->Texts(TKind::Info)[0].rfind("OpenASIO not found.", 0), 0u);
+  UnregisterEngineClient(client);
+}
+
+// A MIDI driver with sixteen output ports and two inputs, recording what it sends.
+class TFakeMidiDriver : public TSPMidiDriver {
+ public:
+  using TSPMidiDriver::TSPMidiDriver;
+  void AttachDevices() override {
+    OutputTable = TDeviceInfoTable{};
+    for (int i = 0; i < 16; ++i) OutputTable.Entries.push_back({"Out " + std::to_string(i), 1, 0, 0, uintptr_t(100 + i)});
+    OutputTable.Count = 16;
+    InputTable = TDeviceInfoTable{};
+    InputTable.Entries = {{"In A", 1, 0, 0, 1}, {"In B", 1, 0, 0, 2}};
+    InputTable.Count = 2;
+    TablesValid = true;
+  }
+  int32_t SendShortMessage(uintptr_t handle, uint32_t message) override {
+    Sent.emplace_back(handle, message);
+    return 0;
+  }
+  std::vector<std::pair<uintptr_t, uint32_t>> Sent;
+};
+
+TEST_F(SoundEngineTest, PortNamesAndMidiSend) {
+  TSoundEngineClient client;
+  RegisterEngineClient(client, nullptr);
+  EXPECT_EQ(MidiOutPortName(client, 3), "3: (MIDI)  No MIDI Port");
+  EXPECT_EQ(MidiInPortName(client, 3), "3: No Ports");
+  EXPECT_EQ(AudioPortName(client, 2), "2:  No Audio Port");
+  EngineSendMidi(client, 0, 0x90);  // no port: dropped, no crash
+  UnregisterEngineClient(client);
+
+  SetMidiDriverFactory([](TSPSoundEngine* e) { return TCustomSPDriver::CreateDriver<TFakeMidiDriver>(e); });
+  RegisterEngineClient(client, nullptr);
+  EXPECT_EQ(MidiInPortName(client, 0), "0: All");
+  EXPECT_EQ(MidiInPortName(client, 1), "1: In A");
+  EXPECT_EQ(MidiInPortName(client, 3), "3: In A");
+  EXPECT_EQ(MidiOutPortName(client, 16), "16: (MIDI) Out 0");
+  std::vector<std::string> names;
+  ListMidiOutPortNames(client, names);
+  ListMidiInPortNames(client, names);
+  EXPECT_EQ(names.size(), 16u + 17u);
+  EngineSendMidi(client, 17, 0x407F90);
+  auto* fake = static_cast<TFakeMidiDriver*>(SoundEngine->MidiDriver.get());
+  ASSERT_EQ(fake->Sent.size(), 1u);
+  EXPECT_EQ(fake->Sent[0].first, 101u);
+  EXPECT_EQ(fake->Sent[0].second, 0x407F90u);
+  UnregisterEngineClient(client);
+}
+
+// A crash marker left by a run that was killed is found at the next start.
+TEST_F(SoundEngineTest, CrashMarkerFromAKilledRun) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ScopedHeadlessUi quiet;
+    AcquireSoundEngine();
+    kill(getpid(), SIGKILL);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  {
+    TIniFile file(Folder.SystemFolder() + "Config/SoundEngine.CFG");
+    EXPECT_TRUE(file.ReadBool(CrashMarkerSection(), "DIDCRASH", false));
+  }
+  bool setupShown = false;
+  SetSoundSetupDialog([&](TSPSoundEngine&) { return setupShown = true; });
+  Ui->QueueYesNo(true);
+  AcquireSoundEngine();
+  ASSERT_EQ(Ui->Count(TKind::Confirm), 1u);
+  EXPECT_EQ(Ui->Texts(TKind::Confirm)[0].rfind("The program appears to have stalled or crashed", 0), 0u);
+  EXPECT_TRUE(setupShown);
+  {
+    TIniFile file(Folder.SystemFolder() + "Config/SoundEngine.CFG");
+    EXPECT_TRUE(file.ReadBool(CrashMarkerSection(), "DIDCRASH", false));  // set again for this run
+  }
+  ReleaseSoundEngine();
+  TIniFile file(Folder.SystemFolder() + "Config/SoundEngine.CFG");
+  EXPECT_FALSE(file.ReadBool(CrashMarkerSection(), "DIDCRASH", true));
+}
+
+TEST_F(SoundEngineTest, CrashMarkerQuietCases) {
+  auto leaveMarker = [&](bool showSetup) {
+    TIniFile file(Folder.SystemFolder() + "Config/SoundEngine.CFG");
+    file.WriteBool(CrashMarkerSection(), "DIDCRASH", true);
+    file.WriteBool("SETUP", "SHOWSETUPAFTERCRASH", showSetup);
+    file.UpdateFile();
+  };
+  leaveMarker(false);  // no question, the marker set again
+  AcquireSoundEngine();
+  EXPECT_EQ(Ui->Count(TKind::Confirm), 0u);
+  ReleaseSoundEngine();
+
+  leaveMarker(true);  // another instance runs: the marker is not touched
+  AnotherInstanceRunning = true;
+  AcquireSoundEngine();
+  EXPECT_EQ(Ui->Count(TKind::Confirm), 0u);
+  // Headless default answer is No: no setup dialog, start-up does not block.
+  AnotherInstanceRunning = false;
+  ReleaseSoundEngine();
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/UiServices.h"
+#include "engine/MMErrors.h"
+#include "engine/ZlibWrappers.h"
+
+namespace {
+
+std::vector<uint8_t> ProjectLikeData(size_t n) {
+  std::vector<uint8_t> v(n);
+  uint32_t x = 12345;
+  for (size_t i = 0; i < n; ++i) {
+    x = x * 1103515245u + 12345u;
+    v[i] = static_cast<uint8_t>((i % 64 < 40) ? (i & 0x1F) : (x >> 24));
+  }
+  return v;
+}
+
+TEST(ZlibWrappers, CompressMatchesZlibLevel3) {
+  ScopedHeadlessUi ui;
+  const auto data = ProjectLikeData(200000);
+  std::vector<uint8_t> dest;
+  size_t destLength = 0;
+  ASSERT_EQ(CompressBuffer(data.data(), data.size(), dest, 3, destLength), Z_OK);
+  EXPECT_EQ(dest.size(), 220160u);
+  std::vector<uint8_t> ref(compressBound(data.size()));
+  uLongf refLength = ref.size();
+  ASSERT_EQ(compress2(ref.data(), &refLength, data.data(), data.size(), 3), Z_OK);
+  ASSERT_EQ(destLength, refLength);
+  EXPECT_EQ(0, std::memcmp(dest.data(), ref.data(), refLength));
+
+  std::vector<uint8_t> back;
+  size_t backLength = 0;
+  ASSERT_EQ(DecompressBuffer(dest.data(), destLength, back, backLength), Z_OK);
+  EXPECT_EQ(back, data);
+  EXPECT_EQ(ui->Calls().size(), 0u);
+}
+
+TEST(ZlibWrappers, DecompressesBeyondHundredToOne) {
+  ScopedHeadlessUi ui;
+  EXPECT_EQ(DecompressInitialSize(1000), 102400u);
+  const std::vector<uint8_t> silence(4 * 1024 * 1024, 0);
+  std::vector<uint8_t> packed(compressBound(silence.size()));
+  uLongf packedSize = packed.size();
+  ASSERT_EQ(compress2(packed.data(), &packedSize, silence.data(), silence.size(), 9), Z_OK);
+  const size_t packedLength = packedSize;
+  ASSERT_GT(silence.size() / packedLength, 1000u);
+  std::vector<uint8_t> back;
+  size_t backLength = 0;
+  ASSERT_EQ(DecompressBuffer(packed.data(), packedLength, back, backLength), Z_OK);
+  EXPECT_EQ(backLength, silence.size());
+  EXPECT_EQ(back, silence);
+
+  // Past the limit: a clear error, nothing returned.
+  EXPECT_EQ(DecompressBuffer(packed.data(), packedLength, back, backLength, 1 << 20), Z_MEM_ERROR);
+  EXPECT_TRUE(back.empty());
+  ASSERT_EQ(ui->Count(HeadlessUiServices::TCallKind::Error), 1u);
+  EXPECT_NE(ui->Texts(HeadlessUiServices::TCallKind::Error)[0].find("uncompress() failed"), std::string::npos);
+}
+
+TEST(ZlibWrappers, CorruptAndTruncatedInputReportErrors) {
+  ScopedHeadlessUi ui;
+  const auto data = ProjectLikeData(5000);
+  std::vector<uint8_t> packed;
+  size_t packedLength = 0;
+  CompressBuffer(data.data(), data.size(), packed, 3, packedLength);
+  std::vector<uint8_t> back;
+  size_t backLength = 7;
+  EXPECT_EQ(DecompressBuffer(packed.data(), packedLength / 2, back, backLength), Z_BUF_ERROR);
+  EXPECT_EQ(backLength, 0u);
+  const uint8_t garbage[] = {1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_EQ(DecompressBuffer(garbage, sizeof garbage, back, backLength), Z_DATA_ERROR);
+  const auto errors = ui->Texts(HeadlessUiServices::TCallKind::Error);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0], "uncompress() failed with error -5");
+  EXPECT_EQ(errors[1], "uncompress() failed with error -3");
+}
+
+TEST(MMErrors, Texts) {
+  EXPECT_EQ(DirectSoundErrorText(0x88780096u), "Buffer lost");
+  EXPECT_EQ(DirectSoundErrorText(0x12345u), "UnKnown");
+  EXPECT_EQ(MMErrorText(33), "Still something playing ...");
+  EXPECT_EQ(MMErrorText(65), "Still something playing ...");
+  EXPECT_EQ(MMErrorText(-1), " <<UNRESOLVED>> Invalid parameter passed to error translation routine !");
+  ScopedHeadlessUi ui;
+  ReportMMError("Wave out", 4);
+  EXPECT_EQ(ui->Texts(HeadlessUiServices::TCallKind::Error)[0],
+            "Wave out: Device already allocated ...\r\nPlease check the audio settings, for example, make sure your "
+            "hardware supports the samplerate and bit sizes you selected.");
+}
+
+}  // namespace
