@@ -1,5 +1,7 @@
 #include "ui/xsMusic.h"
 
+#include "ui/TextFormatting.h"
+
 #include <algorithm>
 #include <cctype>
 #include <initializer_list>
@@ -21,15 +23,7 @@ void AddChord(const char* name, std::initializer_list<int> offsets) {
   ChordTable.push_back(std::move(c));
 }
 
-// Integer text: optional sign then at least one digit... but a lone sign or
-// "--1" also passes the character test and fails the conversion later.
-bool IsIntegerText(const std::string& s) {
-  if (s.empty()) return true;
-  for (char ch : s)
-    if (!(std::isdigit(static_cast<unsigned char>(ch)) || ch == '-' || ch == '+')) return false;
-  return true;
-}
-
+// A lone sign or "--1" passes the character test and fails here.
 int StrictToInt(const std::string& s) {
   if (s.empty()) throw std::invalid_argument("'' is not a valid integer value");
   size_t pos = 0;
@@ -146,9 +140,7 @@ std::string NoteNumberToName(int pitch) {
 }
 
 int NoteNameToNumber(const std::string& text) {
-  std::string s;
-  for (char ch : text)
-    if (ch != ' ') s += ch;
+  std::string s = RemoveChar(text, ' ');
   if (IsIntegerText(s)) {
     int v = StrictToInt(s);  // "", "-", "--1" raise
     if (v >= -23 && v <= 126) return v;

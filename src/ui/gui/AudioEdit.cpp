@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "ui/QuickLook.h"
+#include "ui/TextFormatting.h"
 #include "ui/gui/GraphicsX.h"
 #include "ui/gui/QuickCtrls1.h"
 #include "ui/gui/QuickGlobalControls.h"
@@ -46,9 +47,7 @@ const TKindPreset kPresets[20] = {
 long long RoundHalfEven(double v) { return static_cast<long long>(std::nearbyint(v)); }
 
 QString ZeroPad(long long v, int width) {
-  QString s = QString::number(v < 0 ? -v : v);
-  while (s.size() < width) s.prepend('0');
-  return v < 0 ? "-" + s : s;
+  return QString::fromStdString(IntToStrZeroPad(static_cast<int32_t>(v), width));
 }
 
 // General format with up to 15 significant digits, full stop, "E" exponent.
@@ -66,11 +65,6 @@ QString GeneralFloat(double v) {
   return s;
 }
 
-bool OnlyChars(const QString& s, const QString& allowed) {
-  for (QChar c : s)
-    if (!allowed.contains(c)) return false;
-  return true;
-}
 
 // Plain decimal integer; throws on anything else.
 long long ParseInteger(const QString& s) {
@@ -85,8 +79,6 @@ double ParseFloat(const QString& s, bool& ok) {
   if (s.isEmpty()) return 0;
   return s.toDouble(&ok);
 }
-
-const QString kDigits = "0123456789";
 
 }  // namespace
 
@@ -222,7 +214,7 @@ void TAudioEdit::ParseText() {
   try {
     switch (FKind) {
       case aekReal: {
-        if (!OnlyChars(t, "-." + kDigits)) return;
+        if (!IsFloatText(t.toStdString())) return;
         if (t.size() > 1 && t.startsWith('.')) t.prepend('0');
         if (t.endsWith('.')) return;  // still typing
         bool ok = false;
@@ -234,7 +226,7 @@ void TAudioEdit::ParseText() {
         SetValue(NoteNameToNumber(t.toStdString()));
         break;
       case aekTempo: {
-        if (!OnlyChars(t, "-." + kDigits)) return;
+        if (!IsFloatText(t.toStdString())) return;
         bool ok = false;
         double v = ParseFloat(t, ok);
         if (!ok) throw std::invalid_argument("not a number");
@@ -243,12 +235,12 @@ void TAudioEdit::ParseText() {
       }
       case aekPercentage:
       case aekLargePercentage:
-        if (!OnlyChars(t, "%" + kDigits)) return;
+        if (!IsPercentText(t.toStdString())) return;
         t.remove('%');
         SetValue(static_cast<double>(ParseInteger(t)));
         break;
       default:
-        if (!OnlyChars(t, "-" + kDigits)) return;
+        if (!IsIntegerText(t.toStdString())) return;
         SetValue(static_cast<double>(ParseInteger(t)));
         break;
     }
@@ -333,15 +325,14 @@ bool TAudioEdit::KeyPressFromEdit(QKeyEvent* e) {
   } else if (ch == '\b') {
     pass = true;
   } else {
-    QString allowed;
+    char c = ch.unicode() < 128 ? static_cast<char>(ch.unicode()) : '\0';
     switch (FKind) {
-      case aekReal: case aekTempo: allowed = "-." + kDigits; break;
-      case aekNote: allowed = "#-" + kDigits + "ABCDEFGabcdefg"; break;
+      case aekReal: case aekTempo: pass = IsFloatChar(c); break;
+      case aekNote: pass = IsNoteNameChar(c); break;
       case aekTick: case aekBar: case aekBeat: case aekPercentage: case aekLargePercentage:
-      case aekScaleVel: case aekCtrlPrecision: allowed = kDigits; break;
-      default: allowed = "-" + kDigits; break;
+      case aekScaleVel: case aekCtrlPrecision: pass = IsDigitChar(c); break;
+      default: pass = IsIntegerChar(c); break;
     }
-    pass = allowed.contains(ch);
   }
   if (OnKeyPress) OnKeyPress(this, pass ? ch : QChar(0));
   return pass;
