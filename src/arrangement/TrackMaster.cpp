@@ -195,6 +195,37 @@ void TTrackMaster::CollectSelectedClips(TTrackClipList& list) {
   });
 }
 
+void TTrackMaster::ChangeTPQN(int32_t oldTpqn, int32_t newTpqn) {
+  if (!Owner_ || oldTpqn <= 0 || newTpqn <= 0 || oldTpqn == newTpqn) return;
+  // The factor is a percentage held in a 32-bit float, as the stored songs were scaled.
+  const float percent = static_cast<float>(newTpqn * 100.0 / oldTpqn);
+  auto scale = [percent](int64_t v) {
+    return static_cast<int64_t>(std::nearbyint(static_cast<double>(v) * percent / 100.0));
+  };
+  BeginUpdate();
+  for (int i = 0; i < Patterns.Count(); ++i)
+    if (TPattern* p = Patterns.GetPattern(i)) p->ScaleTimes(oldTpqn, newTpqn);
+  ForEachTrack(this, [&](TSequencerTrack& t) {
+    for (void* p : t.ClipList.Raw()) {
+      auto* c = static_cast<TTrackClip*>(p);
+      if (!c) continue;
+      c->BeginUpdate();
+      c->SetPatternStart(scale(c->PatternStart));
+      c->SetStartOffset(static_cast<int32_t>(scale(c->StartOffset)));
+      if (c->Duration != 0) c->SetDuration(static_cast<int32_t>(scale(c->Duration)));
+      c->EndUpdate();
+    }
+  });
+  Owner_->TPQN = static_cast<int16_t>(newTpqn);
+  Owner_->TempoList->ScaleTimes(oldTpqn, newTpqn);
+  for (int i = 0; i < Owner_->Markers->Count(); ++i)
+    if (TMarkerRecord* m = Owner_->Markers->GetMarker(i)) m->Time = static_cast<int32_t>(scale(m->Time));
+  Owner_->MeterKeys->Changed();
+  Owner_->TempoList->Changed();
+  Owner_->Markers->Changed();
+  EndUpdate();
+}
+
 // ---- repaint and posted calls --------------------------------------------------------------------
 
 void TTrackMaster::Refresh(bool immediate) {

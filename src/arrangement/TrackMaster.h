@@ -66,6 +66,8 @@ class TTrackMaster : public TArrangementRoot {
   // Time of the last event of the song (the end of its last clip).
   int32_t SongEndTick();
   void CollectSelectedClips(TTrackClipList& list);
+  // Rescales every time of the song from one time base to the other.
+  void ChangeTPQN(int32_t oldTpqn, int32_t newTpqn);
   void SetTakeCounter(int32_t value) { TakeCounter = value > 32768 ? 0 : value; }
 
   // ---- repaint and posted calls ----------------------------------------------------------

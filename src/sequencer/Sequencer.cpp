@@ -8,6 +8,7 @@
 #include "app/GlobalSettings.h"
 #include "app/NumberHelpers.h"
 #include "app/UiServices.h"
+#include "song/Streams.h"
 #include "arrangement/TrackMaster.h"
 #include "song/Markers.h"
 #include "song/MeterKeys.h"
@@ -177,6 +178,64 @@ void TSequencer::SaveEditParams() {
   std::string body = kSettingsVersionText;
   body.append(reinterpret_cast<const char*>(EditParams.Bytes.data()), EditParams.Bytes.size());
   WriteSettingsRecordFile(f, "KVRMEPRM", body);
+}
+
+void TSequencer::LoadDefaultProjectSettings(TProjectSettings& record) {
+  InitProjectSettings(record);
+  std::string f = ConfigFile("envProjSettings.env");
+  std::string body;
+  if (f.empty() || !ReadSettingsRecordFile(f, "DEFPSETT", body)) return;
+  TMemoryStream m;
+  m.Write(body.data(), body.size());
+  m.SetPosition(0);
+  TProjectSettings read = record;
+  try {
+    ReadProjectSettings(m, read);
+    record = read;
+  } catch (const std::exception&) {
+    // A damaged file keeps the defaults.
+  }
+}
+
+void TSequencer::SaveDefaultProjectSettings(const TProjectSettings& record) {
+  std::string f = ConfigFile("envProjSettings.env");
+  if (f.empty()) return;
+  TMemoryStream m;
+  WriteProjectSettings(m, record);
+  std::string body(static_cast<size_t>(m.GetSize()), '\0');
+  m.SetPosition(0);
+  m.Read(body.data(), body.size());
+  WriteSettingsRecordFile(f, "DEFPSETT", body);
+}
+
+void TSequencer::LoadAuthorDefaults() {
+  std::string f = ConfigFile("envAuthor.env");
+  std::string body;
+  if (f.empty() || !ReadSettingsRecordFile(f, "DEFAUTHR", body)) return;
+  TMemoryStream m;
+  m.Write(body.data(), body.size());
+  m.SetPosition(0);
+  // A shorter file leaves the remaining texts as they were.
+  for (std::string& text : InfoTexts) {
+    try {
+      std::string t;
+      ReadShortStrFromStream(m, t);
+      text = t;
+    } catch (const std::exception&) {
+      break;
+    }
+  }
+}
+
+void TSequencer::SaveAuthorDefaults() {
+  std::string f = ConfigFile("envAuthor.env");
+  if (f.empty()) return;
+  TMemoryStream m;
+  for (size_t i = 0; i < 12; ++i) WriteShortStrToStream(m, InfoTexts[i]);
+  std::string body(static_cast<size_t>(m.GetSize()), '\0');
+  m.SetPosition(0);
+  m.Read(body.data(), body.size());
+  WriteSettingsRecordFile(f, "DEFAUTHR", body);
 }
 
 void TSequencer::SetTempoScale(int16_t percent) {

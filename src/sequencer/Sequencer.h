@@ -174,6 +174,12 @@ class TSequencer : public TSongContext, public TSongClockHost {
   void LoadEditParams();
   void SaveEditParams();
   std::string ConfigFile(const std::string& name) const;
+  // "envProjSettings.env": the defaults of the project settings record.
+  void LoadDefaultProjectSettings(TProjectSettings& record);
+  void SaveDefaultProjectSettings(const TProjectSettings& record);
+  // "envAuthor.env": the song information texts a new song starts with.
+  void LoadAuthorDefaults();
+  void SaveAuthorDefaults();
 
   void SetTempoScale(int16_t percent);
   void SetVelocityScale(int16_t percent);

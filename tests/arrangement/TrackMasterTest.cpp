@@ -120,3 +120,17 @@ TEST(Dispatch, LaterClipsJoinWhenTheyStart) {
   EXPECT_EQ(ons[1].Data1(), 61);
   EXPECT_EQ(ons[2].Data1(), 62);
 }
+
+TEST(TrackMaster, ChangeTpqnKeepsEveryTimeInMilliseconds) {
+  TSongHarness h;
+  TSequencerTrack* t = h.AddTrack(ttMidi, 1, 0);
+  TTrackClip* c = h.AddClip(t, 480, {{0, 60, 100, 30}, {120, 62, 100, 30}});
+  h.AddTempo(960, 6000);
+  double before = h.Seq->TicksToTempoTime(c->PatternStart + 120);
+  h.Seq->TrackMaster->ChangeTPQN(120, 480);
+  EXPECT_EQ(h.Seq->TPQN, 480);
+  EXPECT_EQ(c->PatternStart, 1920);
+  EXPECT_EQ(c->Pattern->GetEvent(c->Pattern->Count() - 1)->Time, 4 * 150);
+  EXPECT_EQ(h.Seq->TempoList->GetEvent(1)->Time, 3840);
+  EXPECT_DOUBLE_EQ(h.Seq->TicksToTempoTime(c->PatternStart + 480), before);
+}
