@@ -217,3 +217,38 @@ TEST(Sequencer, MetronomeClicksWhilePlayingWhenOn) {
   for (auto& c : h.Synth.Clicks) on += c.first;
   EXPECT_EQ(on, 4);  // one per quarter note
 }
+
+TEST(Sequencer, WithoutAudioTheEngineTimerDrivesTheClock) {
+  struct TTimerEngine : TRecordingEngine {
+    void (*Routine)(void*, uint32_t) = nullptr;
+    void* Object = nullptr;
+    int32_t Removed = 0;
+    int32_t AddTimerCallback(void (*r)(void*, uint32_t), void* o) override {
+      Routine = r;
+      Object = o;
+      return 5;
+    }
+    void RemoveTimerCallback(int32_t id) override { Removed = id; }
+  };
+  ScopedHeadlessUi ui;
+  TTimerEngine engine;
+  engine.Audio = false;
+  SetSequencerEngine(&engine);
+  {
+    TRecordingSynth synth;
+    TSequencer s;
+    s.Synth = &synth;
+    s.InstallClock();
+    EXPECT_EQ(s.ClockRegistrationId, 5);
+    EXPECT_FALSE(synth.Hook);
+    ASSERT_NE(engine.Routine, nullptr);
+    s.TrackMaster->InsertTrackAt(s.TrackMaster.get())->SetTrackType(ttMidi);
+    ASSERT_TRUE(s.Play());
+    for (int i = 0; i < 200; ++i) engine.Routine(engine.Object, 5);  // a 5-ms timer, 1 s
+    EXPECT_EQ(s.PlayPosition->Ms, 1000);
+    s.RemoveClock();
+    EXPECT_EQ(engine.Removed, 5);
+  }
+  SetSequencerEngine(nullptr);
+  DeliverPostsToGui();
+}
