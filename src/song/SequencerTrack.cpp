@@ -505,14 +505,20 @@ void TSequencerTrack::AllNotesOff() {
 void TSequencerTrack::RebuildClips() {
   AllNotesOff();
   int32_t position = CurrentSequencer && CurrentSequencer->PlayPosition ? CurrentSequencer->PlayPosition->Ticks : 0;
+  const int64_t at = static_cast<int64_t>(position) - TimeAdd;
   TAudioLockGuard lock;
   NextDue = -1e300;
-  ClipList.ClipsAt(PlayClips, static_cast<int64_t>(position) - TimeAdd);
-  // Room for every clip, so that the clock step never grows the list.
+  // The loop rule runs this on the clock's thread: the list is emptied in place
+  // and keeps room for every clip, so nothing is allocated there.
+  PlayClips.Raw().resize(0);
   if (PlayClips.Capacity() < ClipList.Count()) PlayClips.SetCapacity(ClipList.Count());
-  NextClipIndex = ClipList.CountStartingUpTo(static_cast<int64_t>(position) - TimeAdd);
+  for (void* p : ClipList.Raw()) {
+    auto* c = static_cast<TTrackClip*>(p);
+    if (c && c->Start <= at && at < c->EndTime) PlayClips.Add(c);
+  }
+  NextClipIndex = ClipList.CountStartingUpTo(at);
   for (void* p : PlayClips.Raw())
-    if (p) static_cast<TTrackClip*>(p)->Locate(position - TimeAdd);
+    if (p) static_cast<TTrackClip*>(p)->Locate(static_cast<int32_t>(at));
 }
 
 void TSequencerTrack::ChaseNotes() {
