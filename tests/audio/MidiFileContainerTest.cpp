@@ -268,3 +268,16 @@ TEST(MidiData, HostileFilesGiveClearErrors) {
   ASSERT_EQ(d.TrackCount(), 1);
   EXPECT_EQ(d.GetTrack(0)->EventCount, 1);
 }
+
+TEST(MidiData, TracksLongerThanTheDefaultCapacityRead) {
+  Bytes data;
+  for (uint32_t i = 0; i < kMidiTrackMaxEvents + 10; ++i) data.insert(data.end(), {0x00, 0xB0, 0x07, 0x40});
+  data.insert(data.end(), {0x00, 0xFF, 0x2F, 0x00});
+  Bytes trk = {'M', 'T', 'r', 'k', static_cast<uint8_t>(data.size() >> 24), static_cast<uint8_t>(data.size() >> 16),
+               static_cast<uint8_t>(data.size() >> 8), static_cast<uint8_t>(data.size())};
+  trk.insert(trk.end(), data.begin(), data.end());
+  TMidiData d;
+  TMemoryStream ms(Cat({Header(0, 1, 96), trk}));
+  d.LoadFromStream(ms);
+  EXPECT_EQ(d.GetTrack(0)->EventCount, static_cast<int32_t>(kMidiTrackMaxEvents + 11));
+}
