@@ -1,5 +1,7 @@
 // Fused routines: one loop computing a run of consecutive math controls, chosen by
 // TDSPMathControl::GetFusedRoutine for a compiled call list.
+#include <immintrin.h>
+
 #include <utility>
 
 #include "dsp/DSPMathControls.h"
@@ -19,7 +21,7 @@ inline double Apply(double a, double b) {
 }
 
 template <int O>
-inline bool ReadsB() {
+constexpr bool ReadsB() {
   return O == kAdd || O == kMul || O == kSub;
 }
 
@@ -35,25 +37,111 @@ const double* SignalInput(const TDSPControl* c) { return c->InputBConstant ? c->
 
 TDSPBlockRoutine R(void (TDSPMathControl::*m)()) { return static_cast<TDSPBlockRoutine>(m); }
 
-template <int... Ops, size_t... K>
-inline void BlockLoop(const TFusedMathContext& f, int32_t last, std::index_sequence<K...>) {
-  const double* in1[] = {f.In1[K]...};
-  const double* in2[] = {f.In2[K]...};
-  double* out[] = {f.Out[K]...};
-  for (int32_t i = 0; i <= last; ++i) {
-    ((out[K][i] = Apply<Ops>(in1[K][i], ReadsB<Ops>() ? in2[K][i] : 0.0)), ...);
+// Block loops run the covered controls chunk by chunk: within a chunk of W
+// samples every control in turn loads its inputs, computes and stores, so a
+// control that reads an earlier one's output sees this chunk's values. Each
+// control reads and writes only index i for sample i, so the result equals the
+// controls run one after another over the whole block (buffers are either the
+// same or disjoint, never offset views of each other). The scalar tail covers
+// block sizes that are not a multiple of W.
+struct Sse2Ops {
+  using V = __m128d;
+  static constexpr int32_t W = 2;
+  static V Load(const double* p) { return _mm_loadu_pd(p); }
+  static void Store(double* p, V v) { _mm_storeu_pd(p, v); }
+  static V Add(V a, V b) { return _mm_add_pd(a, b); }
+  static V Mul(V a, V b) { return _mm_mul_pd(a, b); }
+  static V Sub(V a, V b) { return _mm_sub_pd(a, b); }
+  static V Abs(V a) { return _mm_andnot_pd(_mm_set1_pd(-0.0), a); }
+};
+
+#define ZARVO_FUSED_BLOCK_LOOP(Name, Attr, Ops)                                                         \
+  template <int O, size_t K>                                                                            \
+  Attr __attribute__((always_inline)) inline void Name##Step(typename Ops::V& r, const double* const* in1, \
+                                                             const double* const* in2, double* const* out, \
+                                                             const uint8_t* mode, int32_t j) {          \
+    using V = typename Ops::V;                                                                          \
+    const uint8_t m = K == 0 ? 0 : mode[K];                                                             \
+    const V a = m == 1 ? r : Ops::Load(in1[K] + j);                                                     \
+    if constexpr (O == kAdd || O == kMul || O == kSub) {                                                \
+      const V b = m == 2 ? r : Ops::Load(in2[K] + j);                                                   \
+      if constexpr (O == kAdd) r = Ops::Add(a, b);                                                      \
+      else if constexpr (O == kMul) r = Ops::Mul(a, b);                                                 \
+      else r = Ops::Sub(a, b);                                                                          \
+    } else {                                                                                            \
+      r = Ops::Abs(a);                                                                                  \
+    }                                                                                                   \
+    Ops::Store(out[K] + j, r);                                                                          \
+  }                                                                                                     \
+  template <int... Op, size_t... K>                                                                     \
+  Attr void Name(const TFusedMathContext& f, int32_t last, std::index_sequence<K...>) {                 \
+    constexpr int32_t W = Ops::W;                                                                       \
+    const double* in1[] = {f.In1[K]...};                                                                \
+    const double* in2[] = {f.In2[K]...};                                                                \
+    double* out[] = {f.Out[K]...};                                                                      \
+    const uint8_t mode[] = {f.ChainMode[K]...};                                                         \
+    const int32_t n = last + 1;                                                                         \
+    int32_t j = 0;                                                                                      \
+    for (; j + W <= n; j += W) {                                                                        \
+      typename Ops::V r{};                                                                              \
+      (Name##Step<Op, K>(r, in1, in2, out, mode, j), ...);                                              \
+    }                                                                                                   \
+    for (; j < n; ++j) ((out[K][j] = Apply<Op>(in1[K][j], ReadsB<Op>() ? in2[K][j] : 0.0)), ...);       \
   }
+
+ZARVO_FUSED_BLOCK_LOOP(BlockLoop, , Sse2Ops)
+#if defined(__x86_64__)
+#define ZARVO_FUSED_AVX 1
+struct AvxOps {
+  using V = __m256d;
+  static constexpr int32_t W = 4;
+  __attribute__((target("avx"))) static V Load(const double* p) { return _mm256_loadu_pd(p); }
+  __attribute__((target("avx"))) static void Store(double* p, V v) { _mm256_storeu_pd(p, v); }
+  __attribute__((target("avx"))) static V Add(V a, V b) { return _mm256_add_pd(a, b); }
+  __attribute__((target("avx"))) static V Mul(V a, V b) { return _mm256_mul_pd(a, b); }
+  __attribute__((target("avx"))) static V Sub(V a, V b) { return _mm256_sub_pd(a, b); }
+  __attribute__((target("avx"))) static V Abs(V a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
+};
+ZARVO_FUSED_BLOCK_LOOP(BlockLoopAvx, __attribute__((target("avx"))), AvxOps)
+#endif
+#undef ZARVO_FUSED_BLOCK_LOOP
+
+#ifdef ZARVO_FUSED_AVX
+// Decided once at start-up; the 256-bit loops give the same IEEE results.
+bool gUseAvx = __builtin_cpu_supports("avx");
+#else
+bool gUseAvx = false;
+#endif
+
+template <int O, size_t K>
+inline void VoiceOne(double& r, const TFusedMathContext& f, uint16_t v) {
+  const uint8_t m = K == 0 ? 0 : f.ChainMode[K];
+  const double a = m == 1 ? r : f.In1[K][v];
+  if constexpr (ReadsB<O>()) {
+    const double b = m == 2 ? r : f.In2[K][v];
+    r = Apply<O>(a, b);
+  } else {
+    r = Apply<O>(a, 0.0);
+  }
+  f.Out[K][v] = r;
 }
 
 template <int... Ops, size_t... K>
 inline void VoiceStep(const TFusedMathContext& f, uint16_t v, std::index_sequence<K...>) {
-  ((f.Out[K][v] = Apply<Ops>(f.In1[K][v], ReadsB<Ops>() ? f.In2[K][v] : 0.0)), ...);
+  double r = 0.0;
+  (VoiceOne<Ops, K>(r, f, v), ...);
 }
 
 }  // namespace
 
 template <int... Ops>
 void TDSPMathControl::FusedBlock() {
+#ifdef ZARVO_FUSED_AVX
+  if (gUseAvx) {
+    BlockLoopAvx<Ops...>(Fused, Context->BlockLast, std::make_index_sequence<sizeof...(Ops)>{});
+    return;
+  }
+#endif
   BlockLoop<Ops...>(Fused, Context->BlockLast, std::make_index_sequence<sizeof...(Ops)>{});
 }
 
@@ -139,6 +227,16 @@ void TDSPMathControl::FusedAddThenSub() {
   }
 }
 
+bool SetFusedMathWideVectors(bool on) {
+  const bool was = gUseAvx;
+#ifdef ZARVO_FUSED_AVX
+  gUseAvx = on && __builtin_cpu_supports("avx");
+#else
+  (void)on;
+#endif
+  return was;
+}
+
 void TDSPMathControl::FillFusedContext(TDSPControl* const* run, int32_t covered) {
   Fused = TFusedMathContext{};
   Fused.Covered = covered;
@@ -147,6 +245,8 @@ void TDSPMathControl::FillFusedContext(TDSPControl* const* run, int32_t covered)
     Fused.In1[k] = c->Inputs[0];
     Fused.In2[k] = c->Inputs[1];
     Fused.Out[k] = c->OutputBuffer;
+    if (k > 0 && c->Inputs[0] == run[k - 1]->OutputBuffer) Fused.ChainMode[k] = 1;
+    else if (k > 0 && c->Inputs[1] == run[k - 1]->OutputBuffer) Fused.ChainMode[k] = 2;
     if (k < TFusedMathContext::kMaxConstant) {
       if (c->InputBConstant) {
         Fused.Constant[k] = c->Inputs[1];

@@ -26,8 +26,15 @@ struct TFusedMathContext {
   const double* Constant[kMaxConstant] = {};  // read once per block, at its first element
   const double* Signal[kMaxConstant] = {};
   bool ConstantIsB[kMaxConstant] = {};
+  // Per covered control: 1 when its input A is the previous control's output,
+  // 2 when its input B is, else 0 (lets block routines pass the value on in a register).
+  uint8_t ChainMode[kMaxCovered] = {};
   int32_t Covered = 0;
 };
+
+// The fused block routines use 256-bit vectors where the processor has them;
+// this switches them off or on again (for comparisons), returning the old state.
+bool SetFusedMathWideVectors(bool on);
 
 class TDSPMathControl : public TDSPControl {
  public:

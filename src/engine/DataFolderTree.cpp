@@ -40,7 +40,15 @@ const char* const kMediaTree[] = {
 const TDataFolders& DataFolders() { return g_folders; }
 
 std::string ProgramFolderFromEnvironment() {
-  if (const char* z = std::getenv("ZARVO_HOME"); z && *z) return WithSlash(z);
+  if (const char* z = std::getenv("ZARVO_HOME"); z && *z) {
+    std::string folder = z;
+    if (folder[0] != '/') {
+      // A relative folder is taken from where the program was started.
+      char cwd[4096];
+      if (::getcwd(cwd, sizeof cwd)) folder = WithSlash(cwd) + folder;
+    }
+    return WithSlash(folder);
+  }
   if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x && x[0] == '/') return WithSlash(x) + "zarvo/";
   const char* home = std::getenv("HOME");
   if (!home || !*home) {

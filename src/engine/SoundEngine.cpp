@@ -9,8 +9,10 @@
 #include <mutex>
 #include <thread>
 
+#include "app/AppGlobals.h"
 #include "app/IniFile.h"
 #include "app/UiServices.h"
+#include "engine/DataFolderTree.h"
 #include "engine/EngineClient.h"
 #include "engine/SilentAudioDriver.h"
 
@@ -38,6 +40,7 @@ std::string WithSlash(std::string s) {
 }
 
 std::string DefaultSystemFolder() {
+  if (!DataFolders().SystemFolder.empty()) return DataFolders().SystemFolder;
   if (const char* home = std::getenv("ZARVO_HOME"); home && *home) return WithSlash(home) + "System/";
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return WithSlash(xdg) + "zarvo/System/";
   if (const char* home = std::getenv("HOME"); home && *home) return WithSlash(home) + ".local/share/zarvo/System/";
@@ -104,7 +107,8 @@ bool AcquireSoundEngine() {
     SoundEngine->Start();
     if (!SoundEngine->DevicesOk()) {
       SoundEngine->ShowSetupDialog();
-    } else if (!AnotherInstanceRunning.load()) {
+    } else if (!AnotherInstanceRunning.load() && !IsBatchRun()) {
+      // The headless driver may run beside the program: it leaves the marker alone.
       bool crashed = false;
       std::error_code ec;
       if (SoundEngineSystemFolderExists()) {
@@ -183,7 +187,6 @@ void TSPSoundEngine::CreateAudioDriver() {
   driver->OnOutput = [this](void* r) { AudioOut(static_cast<TSPOutputRequest*>(r)); };
   driver->OnInput = [this](void* b) { AudioIn(b); };
   driver->ReadSettings();
-  for (auto& t : DeviceTables) t = nullptr;
   AudioDriver = std::move(driver);
   AudioDriverCreated = true;
 }
@@ -193,7 +196,10 @@ void TSPSoundEngine::DestroyAudioDriver() {
   AudioDriver->WriteSettings();
   AudioDriver->SetInputActive(false);
   AudioDriver->SetOutputActive(false);
-  DeviceTables[0] = DeviceTables[1] = nullptr;
+  {
+    TAudioLockGuard lock;
+    DeviceTables[0] = DeviceTables[1] = nullptr;
+  }
   AudioDriver->Close();
   AudioDriver.reset();
   AudioDriverCreated = false;
@@ -426,7 +432,8 @@ int32_t TSPSoundEngine::SendMidiShort(const TEngineCommand* record) {
     return 0;
   }
   TDeviceInfoTable* table = DeviceTables[3];
-  if (MidiDriver && table && table->Count > 0) {
+  // A table in place means its driver lives: both go only under this lock.
+  if (table && table->Count > 0 && MidiDriver) {
     const int32_t port = static_cast<int32_t>(record->Code);
     int32_t index = port % table->Count;
     if (index < 0) index += table->Count;

@@ -143,8 +143,9 @@ bool ReleaseSoundEngine();
 int32_t SoundEngineAcquireCount();
 
 // ---- settings file -------------------------------------------------------------
-// The system folder ("System/" under the data root). Tests and the start-up may
-// set it; empty restores the default.
+// The system folder: the data folders' System folder once InitPaths has run
+// (else the same place derived from the environment). Tests may set another;
+// empty restores the default.
 void SetSoundEngineSystemFolder(const std::string& folder);
 std::string SoundEngineSystemFolder();
 bool SoundEngineSystemFolderExists();

@@ -26,7 +26,15 @@ int SortRank(uint8_t kind) {
   }
 }
 
-using TEventVector = std::vector<std::unique_ptr<TEventRecord>>;
+// Events read but not yet handed to a list; frees them when a read fails.
+struct TEventVector {
+  std::vector<TEventRecord*> Items;
+  ~TEventVector() {
+    for (TEventRecord* e : Items) delete e;
+  }
+  size_t size() const { return Items.size(); }
+  bool empty() const { return Items.empty(); }
+};
 
 // Reads the events of an "EvtS" block into out; false on another tag.
 bool ParseEventBlock(TStream& s, TEventVector& out) {
@@ -34,14 +42,16 @@ bool ParseEventBlock(TStream& s, TEventVector& out) {
   int version = static_cast<uint16_t>(ReadInt16(s));
   int32_t count = ReadInt32(s);
   CheckCount(s, count, 8, "event count");
-  out.reserve(out.size() + static_cast<size_t>(count));
-  size_t first = out.size();
+  auto& items = out.Items;
+  items.reserve(items.size() + static_cast<size_t>(count));
+  size_t first = items.size();
   for (int32_t i = 0; i < count; ++i) {
-    out.emplace_back(NewEvent());
-    ReadEvent(s, *out.back());
+    items.push_back(NewEvent());
+    ReadEvent(s, *items.back());
   }
   if (version < 2)
-    for (size_t i = first; i < out.size(); ++i) out[i]->Channel = static_cast<int16_t>(std::max(out[i]->Channel - 1, 0));
+    for (size_t i = first; i < items.size(); ++i)
+      items[i]->Channel = static_cast<int16_t>(std::max(items[i]->Channel - 1, 0));
   return true;
 }
 
@@ -111,7 +121,7 @@ void TCustomEventList::Clear() {
 
 template <class P>
 bool TCustomEventList::RemoveIf(P pred) {
-  auto& v = Raw();
+  auto v = Raw();
   size_t w = 0;
   bool removed = false;
   for (size_t r = 0; r < v.size(); ++r) {
@@ -156,7 +166,7 @@ void TCustomEventList::RecalcTimes() {
       if (!anyStart || e->Time > last) last = e->Time;
       anyStart = true;
     }
-    int32_t t = e->EventType == 0x90 ? e->Time + e->Length : e->Time;
+    int32_t t = e->EventType == 0x90 ? SatAdd(e->Time, e->Length) : e->Time;
     if (t > end) end = t;
   }
   LastStartTime = anyStart ? last : 0;
@@ -177,7 +187,7 @@ void TCustomEventList::RebuildNoteOffs() {
     if (on->EventType != 0x90) continue;
     TEventRecord* off = NewEvent();
     off->EventType = 0x80;
-    off->Time = on->Time + on->Length;
+    off->Time = SatAdd(on->Time, on->Length);
     off->Data1 = on->Data1;
     off->Data2 = 0;
     off->Channel = on->Channel;
@@ -298,7 +308,7 @@ void TCustomEventList::ShiftTimesAfter(int32_t after, int32_t delta) {
   TUpdateBracket<TCustomSequencerList> b(*this);
   for (void* p : Raw()) {
     auto* e = static_cast<TEventRecord*>(p);
-    if (e && e->Time > after) e->Time += delta;
+    if (e && e->Time > after) e->Time = SatAdd(e->Time, delta);
   }
   Changed();
 }
@@ -306,7 +316,7 @@ void TCustomEventList::ShiftTimesAfter(int32_t after, int32_t delta) {
 void TCustomEventList::ShiftTimes(int32_t delta) {
   TUpdateBracket<TCustomSequencerList> b(*this);
   for (void* p : Raw())
-    if (p) static_cast<TEventRecord*>(p)->Time += delta;
+    if (p) static_cast<TEventRecord*>(p)->Time = SatAdd(static_cast<TEventRecord*>(p)->Time, delta);
   Changed();
 }
 
@@ -337,7 +347,7 @@ void TCustomEventList::AddRecorded(TEventRecord* event) {
       FreeEvent(event);
       return;
     }
-    on->Length = event->Time - on->Time;
+    on->Length = SatAdd(event->Time, -static_cast<int64_t>(on->Time));
   } else {
     event->Length = event->EventType == 0x90 ? 30 : 0;
   }
@@ -390,8 +400,10 @@ int64_t TCustomEventList::LoadFromStream(TStream& s) {
     TUpdateBracket<TCustomSequencerList> b(*this);
     Clear();
     Raw().reserve(events.size());
-    for (auto& e : events) Raw().push_back(e.release());
-    if (!events.empty()) Changed();
+    for (TEventRecord* e : events.Items) Raw().push_back(e);
+    bool any = !events.empty();
+    events.Items.clear();
+    if (any) Changed();
     return s.GetPosition() - start;
   });
 }
@@ -431,8 +443,10 @@ int64_t TCustomEventList::ReadEventBlock(TStream& s) {
     if (!ParseEventBlock(s, events)) return 0;
     TUpdateBracket<TCustomSequencerList> b(*this);
     Raw().reserve(Raw().size() + events.size());
-    for (auto& e : events) Raw().push_back(e.release());
-    if (!events.empty()) Changed();
+    for (TEventRecord* e : events.Items) Raw().push_back(e);
+    bool any = !events.empty();
+    events.Items.clear();
+    if (any) Changed();
     return s.GetPosition() - start;
   });
 }
@@ -548,16 +562,16 @@ void ReadOldEvent(TStream& s, TEventRecord& e) {
 
 // ---- searches -------------------------------------------------------------------------------
 
-int FindEventIndexFrom(const TSongPointerList* list, int32_t time) {
+int FindEventIndexFrom(const TCustomXSList* list, int32_t time) {
   if (!list || list->Count() == 0) return 0;
-  const auto& v = list->Raw();
+  auto v = RawItems(*list);
   auto it = std::upper_bound(v.begin(), v.end(), time, [](int32_t t, const void* p) {
     return p && t < static_cast<const TEventRecord*>(p)->Time;
   });
   return static_cast<int>(it - v.begin());
 }
 
-TEventRecord* FindEventAtOrBefore(const TSongPointerList* list, int32_t time) {
+TEventRecord* FindEventAtOrBefore(const TCustomXSList* list, int32_t time) {
   if (!list || list->Count() == 0) return nullptr;
   int i = FindEventIndexFrom(list, time + 5);
   if (i >= list->Count()) i = list->Count() - 1;
@@ -576,7 +590,7 @@ void DrawEvents(const TCustomEventList& list, TEventCanvas& canvas, const TRect3
   for (void* p : list.Raw()) {
     auto* e = static_cast<TEventRecord*>(p);
     if (!e) continue;
-    int32_t x = ticksToX(e->Time + offset);
+    int32_t x = ticksToX(SatAdd(e->Time, offset));
     switch (e->EventType) {
       case 0xA0:
       case 0xB0:
@@ -601,7 +615,7 @@ void DrawEvents(const TCustomEventList& list, TEventCanvas& canvas, const TRect3
         break;
       }
       case 0x90: {
-        int32_t x2 = ticksToX(e->Time + e->Length + offset);
+        int32_t x2 = ticksToX(SatAdd(SatAdd(e->Time, e->Length), offset));
         bool visible = (x >= r.Left && x <= r.Right) || (x2 >= r.Left && x2 <= r.Right) || (x < r.Left && x2 > r.Right);
         if (!visible) break;
         int32_t k = std::clamp(e->Data1, -24, 127);

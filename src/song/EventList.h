@@ -82,8 +82,8 @@ void ReadEvent(TStream& s, TEventRecord& event);
 void ReadOldEvent(TStream& s, TEventRecord& event);
 
 // Searches over time-sorted event lists.
-int FindEventIndexFrom(const TSongPointerList* list, int32_t time);
-TEventRecord* FindEventAtOrBefore(const TSongPointerList* list, int32_t time);
+int FindEventIndexFrom(const TCustomXSList* list, int32_t time);
+TEventRecord* FindEventAtOrBefore(const TCustomXSList* list, int32_t time);
 
 // Preview drawing target (the arrangement supplies a painter and its tick-to-pixel conversion).
 struct TRect32 {

@@ -1,6 +1,10 @@
 #include "song/EventRecord.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "song/SongServices.h"
 
@@ -28,7 +32,61 @@ int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return std::min(std::max(v, l
 
 TSongContext* g_context = nullptr;
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPoolEvents = false;  // keep the sanitizer's view of every record
+#else
+constexpr bool kPoolEvents = true;
+#endif
+
+// Slots are taken from 64 KB slabs and kept on a per-thread free list; a slot
+// freed on another thread simply joins that thread's list. Slabs are kept for reuse.
+struct TFreeSlot {
+  TFreeSlot* Next;
+};
+constexpr size_t kSlot = (sizeof(TEventRecord) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+                         alignof(std::max_align_t);
+constexpr size_t kSlotsPerSlab = 65536 / kSlot;
+std::mutex g_slabLock;
+std::vector<std::unique_ptr<unsigned char[]>>& Slabs() {
+  static auto* slabs = new std::vector<std::unique_ptr<unsigned char[]>>();
+  return *slabs;
+}
+thread_local TFreeSlot* t_free = nullptr;
+
+void RefillSlots() {
+  auto slab = std::make_unique_for_overwrite<unsigned char[]>(kSlot * kSlotsPerSlab);
+  unsigned char* base = slab.get();
+  {
+    std::lock_guard<std::mutex> g(g_slabLock);
+    Slabs().push_back(std::move(slab));
+  }
+  for (size_t i = kSlotsPerSlab; i-- > 0;) {
+    auto* f = reinterpret_cast<TFreeSlot*>(base + i * kSlot);
+    f->Next = t_free;
+    t_free = f;
+  }
+}
+
 }  // namespace
+
+void* TEventRecord::operator new(size_t size) {
+  if (!kPoolEvents || size != sizeof(TEventRecord)) return ::operator new(size);
+  if (!t_free) RefillSlots();
+  TFreeSlot* f = t_free;
+  t_free = f->Next;
+  return f;
+}
+
+void TEventRecord::operator delete(void* p, size_t size) noexcept {
+  if (!p) return;
+  if (!kPoolEvents || size != sizeof(TEventRecord)) {
+    ::operator delete(p);
+    return;
+  }
+  auto* f = static_cast<TFreeSlot*>(p);
+  f->Next = t_free;
+  t_free = f;
+}
 
 TSongContext* CurrentSongContext() { return g_context; }
 void SetCurrentSongContext(TSongContext* context) { g_context = context; }
@@ -129,7 +187,7 @@ TSysXBank* CopySysXBank(const TSysXBank* bank) {
   return new TSysXBank(*bank);
 }
 
-void CopyListItems(const TSongPointerList& source, TSongPointerList& target, int kind) {
+void CopyListItems(const TCustomXSList& source, TCustomXSList& target, int kind) {
   for (int i = 0; i < source.Count(); ++i) {
     void* p = source.Get(i);
     if (!p && kind >= 0 && kind <= 3) {

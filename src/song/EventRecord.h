@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-class TSongPointerList;
+class TCustomXSList;
 
 struct TEventRecord {
   int32_t Time = 0;
@@ -21,6 +21,10 @@ struct TEventRecord {
   uint8_t EventType = 0xB0;
   bool Selected = false;
   bool Marked = false;
+
+  // Songs hold millions of events: records come from a pool of fixed-size slots.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size) noexcept;
 };
 
 // Event kinds besides the MIDI status values.
@@ -67,13 +71,22 @@ TSysXBank* CopySysXBank(const TSysXBank* bank);
 
 // Copies of every item of source appended to target: 0 events, 1 meter/key
 // entries, 2 markers, 3 SysEx banks; any other kind copies nothing.
-void CopyListItems(const TSongPointerList& source, TSongPointerList& target, int kind);
+void CopyListItems(const TCustomXSList& source, TCustomXSList& target, int kind);
 
 // Frees the items (typed) when asked, then empties the list.
 template <class T>
-void FreeListItems(TSongPointerList& list, bool freeItems);
+void FreeListItems(TCustomXSList& list, bool freeItems);
+template <class T>
+void FreeList(TCustomXSList*& list, bool freeItems);
 template <class T>
 void DisposeRecord(T*& p) {
+  delete p;
+  p = nullptr;
+}
+// Empties the name first (records that carry a name).
+template <class T>
+void DisposeNamedRecord(T*& p) {
+  if (p) p->Name.clear();
   delete p;
   p = nullptr;
 }
@@ -100,12 +113,20 @@ void SequencerTimerCallback(TTimerRegistration* registration);
 
 #include "song/SequencerList.h"
 template <class T>
-void FreeListItems(TSongPointerList& list, bool freeItems) {
+void FreeListItems(TCustomXSList& list, bool freeItems) {
   if (freeItems) {
     for (int i = list.Count() - 1; i >= 0; --i) {
       delete static_cast<T*>(list.Get(i));
-      list.Raw()[static_cast<size_t>(i)] = nullptr;
+      RawItems(list)[static_cast<size_t>(i)] = nullptr;
     }
   }
   list.Clear();
+}
+
+template <class T>
+void FreeList(TCustomXSList*& list, bool freeItems) {
+  if (!list) return;
+  FreeListItems<T>(*list, freeItems);
+  delete list;
+  list = nullptr;
 }

@@ -81,7 +81,7 @@ void TMarkers::ShiftAfter(int32_t tick, int32_t delta) {
   TUpdateBracket<TCustomSequencerList> b(*this);
   for (void* p : Raw()) {
     auto* m = static_cast<TMarkerRecord*>(p);
-    if (m && m->Time > tick) m->Time += delta;
+    if (m && m->Time > tick) m->Time = SatAdd(m->Time, delta);
   }
   Changed();
 }
@@ -117,7 +117,7 @@ int CompareMarkerTimes(const TMarkerRecord& a, const TMarkerRecord& b) {
 }
 
 void SortMarkers(TMarkers& list) {
-  auto& v = list.Raw();
+  auto v = list.Raw();
   std::stable_sort(v.begin(), v.end(), [](void* a, void* b) {
     if (!a || !b) return a && !b;
     return CompareMarkerTimes(*static_cast<TMarkerRecord*>(a), *static_cast<TMarkerRecord*>(b)) < 0;

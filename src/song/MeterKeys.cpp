@@ -39,9 +39,10 @@ void TMeterKeys::Clear() {
   if (any) Changed();
 }
 
-void TMeterKeys::EnsureDefault() {
-  if (Count() > 0 && GetEntry(0) && GetEntry(0)->Bar == 1) return;
+bool TMeterKeys::EnsureDefault() {
+  if (Count() > 0 && GetEntry(0) && GetEntry(0)->Bar == 1) return false;
   Raw().insert(Raw().begin(), new TMeterKeyEntry{1, 4, 4, 0, 0, 0, 0, 0});
+  return true;
 }
 
 void TMeterKeys::DoChange() {
@@ -49,7 +50,7 @@ void TMeterKeys::DoChange() {
   ChangePending = false;
   {
     TUpdateBracket<TCustomSequencerList> b(*this);
-    auto& v = Raw();
+    auto v = Raw();
     // A meter of zero or fewer beats or a beat of no length cannot be timed: such entries are dropped.
     size_t w = 0;
     for (size_t r = 0; r < v.size(); ++r) {
@@ -141,7 +142,7 @@ void TMeterKeys::GetBarByNumber(int32_t bar, TBarRecord& out) {
 }
 
 std::string TMeterKeys::MeterText(int32_t bar) {
-  EnsureDefault();
+  if (EnsureDefault()) Changed();  // the new entry gets its positions
   TMeterKeyEntry* used = GetEntry(0);
   for (int i = 0; i < Count(); ++i) {
     TMeterKeyEntry* e = GetEntry(i);
@@ -175,7 +176,7 @@ void TMeterKeys::RebaseBars(int32_t startTick) {
   std::vector<std::pair<TMeterKeyEntry*, int32_t>> changes;
   for (void* p : Raw()) {
     auto* e = static_cast<TMeterKeyEntry*>(p);
-    if (e && e->Bar >= first) changes.emplace_back(e, BarAt(e->StartTick - startTick));
+    if (e && e->Bar >= first) changes.emplace_back(e, BarAt(SatAdd(e->StartTick, -static_cast<int64_t>(startTick))));
   }
   TUpdateBracket<TCustomSequencerList> b(*this);
   for (auto& c : changes) c.first->Bar = c.second;

@@ -28,7 +28,8 @@ class TMeterKeys : public TCustomSequencerList {
   void SetEntry(int index, TMeterKeyEntry* entry) { Put(index, entry); }
   void Clear() override;
   void DoChange() override;
-  void EnsureDefault();
+  // Puts a 4/4, C entry for bar 1 first when the list lacks one; answers whether it did.
+  bool EnsureDefault();
   TMeterKeyEntry* EntryAtTime(int32_t tick) const;
   void GetBarAtTime(int32_t tick, TBarRecord& out);
   void GetBarByNumber(int32_t bar, TBarRecord& out);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <random>
 
+#include "song/SongCommon.h"
 #include "song/TrackClip.h"
 #include "song/TrackClipList.h"
 #include "song/xsStreamUtils.h"
@@ -69,7 +70,7 @@ void TPattern::NormalizeAndRefresh() {
 
 void TPattern::NormalizeStart() {
   if (Count() == 0 || !GetEvent(0) || GetEvent(0)->Time >= 0) return;
-  int32_t d = -GetEvent(0)->Time;
+  int32_t d = SatAdd(0, -static_cast<int64_t>(GetEvent(0)->Time));
   TUpdateBracket<TCustomSequencerList> b(*this);
   ShiftTimes(d);
   ShiftClipStarts(d);
@@ -85,10 +86,10 @@ void TPattern::ShiftClipStarts(int32_t d) {
     bool windowed = c->StartOffset > 0 || c->Duration != 0;
     if (ps - d < 0) {
       c->SetPatternStart(0);
-      if (windowed) c->SetStartOffset(static_cast<int32_t>(c->StartOffset + ps));
+      if (windowed) c->SetStartOffset(SatAdd(c->StartOffset, ps));
     } else {
       c->SetPatternStart(ps - d);
-      if (windowed) c->SetStartOffset(c->StartOffset + d);
+      if (windowed) c->SetStartOffset(SatAdd(c->StartOffset, d));
     }
     c->EndUpdate();
   }
@@ -152,7 +153,8 @@ void TPattern::ReadPatternChunk(TStream& s) {
   if (!found && s.Remaining() < 4) throw EStreamError("unexpected end of data");
   if (WithEvents) {
     Clear();
-    std::swap(Raw(), events.Raw());
+    for (void* p : events.Raw()) Raw().push_back(p);
+    events.Raw().clear();
     Changed();
   }
   if (!found) return;
@@ -187,8 +189,8 @@ TPatternList::~TPatternList() {
 void TPatternList::Clear() {
   TCustomSequencerList::BeginUpdate();
   bool any = Count() > 0;
-  std::vector<void*> items;
-  items.swap(Raw());
+  std::vector<void*> items = Raw();
+  Raw().clear();
   for (void* p : items) delete static_cast<TPattern*>(p);
   if (any) Changed();
   TCustomSequencerList::EndUpdate();

@@ -1,87 +1,50 @@
 #include "song/SequencerList.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
-void TSongPointerList::Put(int index, void* item) {
-  void* old = Items_[static_cast<size_t>(index)];
-  if (old == item) return;
-  Items_[static_cast<size_t>(index)] = item;
-  if (old) Notify(old, TListNotification::Deleted);
-  if (item) Notify(item, TListNotification::Added);
+void TRawItems::push_back(void* item) {
+  int n = L_->Count();
+  if (n == L_->Capacity()) L_->SetCapacity(n < 4 ? 4 : n * 2);
+  L_->SetCount(n + 1);
+  L_->List()[n] = item;
 }
 
-int TSongPointerList::Add(void* item) {
-  Items_.push_back(item);
-  if (item) Notify(item, TListNotification::Added);
-  return Count() - 1;
+void TRawItems::resize(size_t n) {
+  for (size_t i = n; i < size(); ++i) L_->List()[i] = nullptr;  // nil items leave without notification
+  if (n > static_cast<size_t>(L_->Capacity())) reserve(n);
+  L_->SetCount(static_cast<int>(n));
 }
 
-void TSongPointerList::Insert(int index, void* item) {
-  Items_.insert(Items_.begin() + index, item);
-  if (item) Notify(item, TListNotification::Added);
+void TRawItems::reserve(size_t n) {
+  if (n > static_cast<size_t>(L_->Capacity())) L_->SetCapacity(static_cast<int>(n));
 }
 
-void TSongPointerList::Delete(int index) {
-  void* item = Items_[static_cast<size_t>(index)];
-  Items_.erase(Items_.begin() + index);
-  if (item) Notify(item, TListNotification::Deleted);
+void** TRawItems::insert(void** pos, void* item) {
+  size_t k = static_cast<size_t>(pos - begin());
+  push_back(nullptr);
+  void** items = L_->List();
+  std::memmove(items + k + 1, items + k, sizeof(void*) * (size() - 1 - k));
+  items[k] = item;
+  return items + k;
 }
 
-void* TSongPointerList::Extract(void* item) {
-  int i = IndexOf(item);
-  if (i < 0) return nullptr;
-  Items_.erase(Items_.begin() + i);
-  if (item) Notify(item, TListNotification::Extracted);
-  return item;
-}
-
-int TSongPointerList::Remove(void* item) {
-  int i = IndexOf(item);
-  if (i >= 0) Delete(i);
-  return i;
-}
-
-int TSongPointerList::IndexOf(const void* item) const {
-  auto it = std::find(Items_.begin(), Items_.end(), item);
-  return it == Items_.end() ? -1 : static_cast<int>(it - Items_.begin());
-}
-
-void TSongPointerList::Exchange(int i, int j) { std::swap(Items_[static_cast<size_t>(i)], Items_[static_cast<size_t>(j)]); }
-
-void TSongPointerList::Pack() {
-  for (int i = Count() - 1; i >= 0; --i)
-    if (!Items_[static_cast<size_t>(i)]) Items_.erase(Items_.begin() + i);
-}
-
-void TSongPointerList::SetCapacity(int n) {
-  if (n > Capacity()) Items_.reserve(static_cast<size_t>(n));
-  else if (n <= Count()) Items_.shrink_to_fit();
-}
-
-int TSongPointerList::AddUnique(void* item) {
-  int i = IndexOf(item);
-  return i >= 0 ? i : Add(item);
-}
-
-void TSongPointerList::RemoveAllNotifying() {
-  while (!Items_.empty()) {
-    void* item = Items_.back();
-    Items_.pop_back();
-    if (item) Notify(item, TListNotification::Deleted);
-  }
-}
-
-void TSongPointerList::Clear() {
-  RemoveAllNotifying();
-  Items_.shrink_to_fit();
+void** TRawItems::erase(void** pos) {
+  size_t k = static_cast<size_t>(pos - begin());
+  void** items = L_->List();
+  std::memmove(items + k, items + k + 1, sizeof(void*) * (size() - 1 - k));
+  items[size() - 1] = nullptr;
+  L_->SetCount(L_->Count() - 1);
+  return L_->List() + k;
 }
 
 // ---- change protocol ---------------------------------------------------------------
 
 TCustomSequencerList::~TCustomSequencerList() {
   Destroying = true;
-  RemoveAllNotifying();
+  // Removes the remaining items here, where the change protocol still answers.
+  TCustomXSList::Clear();
 }
 
 void TCustomSequencerList::Notify(void* item, TListNotification action) {

@@ -7,44 +7,38 @@
 #include <functional>
 #include <vector>
 
-// Pointer list with an item notification on add, insert, delete and extract.
-// The song lists stand on it; it mirrors the program's TXSList so that the base
-// can be switched to that class by changing TSequencerListBase below.
-class TSongPointerList {
+#include "app/FastList.h"
+
+// Direct access to a pointer list's storage, without notifications: the song
+// lists use it for bulk loads, sorting and compaction of items they own.
+class TRawItems {
  public:
-  enum class TListNotification { Added, Extracted, Deleted };
-  TSongPointerList() = default;
-  virtual ~TSongPointerList() = default;
-  TSongPointerList(const TSongPointerList&) = delete;
-  TSongPointerList& operator=(const TSongPointerList&) = delete;
-
-  int Count() const { return static_cast<int>(Items_.size()); }
-  void* Get(int index) const { return Items_[static_cast<size_t>(index)]; }
-  // Replaces an item; notifies the removal of the old and the addition of the new one.
-  void Put(int index, void* item);
-  int Add(void* item);
-  void Insert(int index, void* item);
-  void Delete(int index);
-  void* Extract(void* item);
-  int Remove(void* item);
-  int IndexOf(const void* item) const;
-  void Exchange(int i, int j);
-  void Pack();
-  int Capacity() const { return static_cast<int>(Items_.capacity()); }
-  void SetCapacity(int n);
-  void TrimCapacity() { Items_.shrink_to_fit(); }
-  virtual int AddUnique(void* item);
-  // Empties the list (removal notifications for each non-nil item, last first).
-  virtual void Clear();
-  std::vector<void*>& Raw() { return Items_; }
-  const std::vector<void*>& Raw() const { return Items_; }
-
- protected:
-  virtual void Notify(void* item, TListNotification action) { (void)item, (void)action; }
-  void RemoveAllNotifying();
+  explicit TRawItems(TCustomXSList& list) : L_(&list) {}
+  void** begin() const { return L_->List(); }
+  void** end() const { return L_->List() + L_->Count(); }
+  size_t size() const { return static_cast<size_t>(L_->Count()); }
+  bool empty() const { return L_->Count() == 0; }
+  void*& operator[](size_t i) const { return L_->List()[i]; }
+  void*& back() const { return L_->List()[L_->Count() - 1]; }
+  void push_back(void* item);
+  // Shortens (items past n are dropped, not freed) or lengthens with nil items.
+  void resize(size_t n);
+  void clear() { resize(0); }
+  void reserve(size_t n);
+  void** insert(void** pos, void* item);
+  void** erase(void** pos);
+  operator std::vector<void*>() const { return std::vector<void*>(begin(), end()); }
 
  private:
-  std::vector<void*> Items_;
+  TCustomXSList* L_;
+};
+
+inline TRawItems RawItems(const TCustomXSList& list) { return TRawItems(const_cast<TCustomXSList&>(list)); }
+
+// The base of the song lists: the program's TXSList with storage access.
+class TSongPointerList : public TXSList {
+ public:
+  TRawItems Raw() const { return RawItems(*this); }
 };
 
 using TSequencerListBase = TSongPointerList;

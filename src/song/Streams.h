@@ -36,7 +36,7 @@ class TStream {
   void Seek(int64_t offset) { SetPosition(GetPosition() + offset); }
 };
 
-class TMemoryStream : public TStream {
+class TMemoryStream final : public TStream {
  public:
   TMemoryStream() = default;
   explicit TMemoryStream(std::vector<uint8_t> bytes) : Data_(std::move(bytes)) {}

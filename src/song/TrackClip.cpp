@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "app/GlobalSettings.h"
 #include "app/UiServices.h"
 #include "engine/AudioLock.h"
 #include "song/Pattern.h"
@@ -27,8 +28,35 @@ bool SameTextNoCase(const std::string& a, const std::string& b) {
 }
 
 TStepInputSettings g_stepSettings;
+std::string g_clipFolder;
+const char* kClipFilter = "Clip Files (*.xclip)";
+
+std::string FolderOfPath(const std::string& path) {
+  size_t p = path.find_last_of('/');
+  return p == std::string::npos ? std::string() : path.substr(0, p + 1);
+}
 
 }  // namespace
+
+void SetClipFileFolder(const std::string& folder) { g_clipFolder = folder; }
+const std::string& ClipFileFolder() { return g_clipFolder; }
+
+bool TTrackClip::BrowseClipFile(std::string& path) {
+  std::string name = ReadGlobalString("CLIPDLG", "BROWSEDIR", g_clipFolder);
+  if (!Ui().OpenFileDialog("Load Clip", kClipFilter, name) || name.empty()) return false;
+  WriteGlobalString("CLIPDLG", "BROWSEDIR", FolderOfPath(name));
+  path = name;
+  return true;
+}
+
+bool TTrackClip::SaveClipFileAs() {
+  std::string name = ReadGlobalString("CLIPDLG", "BROWSEDIR", g_clipFolder);
+  if (!Ui().SaveFileDialog("Save Clip", kClipFilter, name) || name.empty()) return false;
+  WriteGlobalString("CLIPDLG", "BROWSEDIR", FolderOfPath(name));
+  size_t slash = name.find_last_of('/');
+  if (name.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos) name += ".xclip";
+  return SaveToClipFile(name);
+}
 
 int32_t PendingStepKey = -1000;
 int32_t PendingStepTime = 0;
@@ -113,7 +141,7 @@ void TTrackClip::Recalc() {
     PatternLength = audio ? 1 : 16 * (song ? song->Tpqn() : CurrentTpqn());
     ls = PatternLength;
   } else {
-    PatternLength = Pattern->EndTime + 1;
+    PatternLength = SatAdd(Pattern->EndTime, 1);
     ls = Pattern->LastStartTime;
   }
   Extent(ls);

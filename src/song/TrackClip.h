@@ -13,6 +13,10 @@
 class TPattern;
 class TSequencerTrackBase;
 
+// The default folder of the clip-file dialogs ("seqpresets/xclips/" under the program folder).
+void SetClipFileFolder(const std::string& folder);
+const std::string& ClipFileFolder();
+
 class TTrackClip {
  public:
   explicit TTrackClip(TSequencerTrackBase* track = nullptr);
@@ -88,6 +92,9 @@ class TTrackClip {
   void PatternChanged();
   void ShowAudioFile();
 
+  // File dialogs for clip files, starting in the remembered folder (section "CLIPDLG", key "BROWSEDIR").
+  bool BrowseClipFile(std::string& path);
+  bool SaveClipFileAs();
   bool LoadFromClipFile(const std::string& path, int32_t tick);
   bool SaveToClipFile(const std::string& path);
   int64_t ReadClipFile(TStream& s, int32_t tick);

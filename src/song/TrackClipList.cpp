@@ -58,7 +58,7 @@ int32_t TTrackClipList::LastEndTime() const {
   return GetClip(Count() - 1)->EndTime;
 }
 
-void TTrackClipList::ClipsAt(TSongPointerList& target, int64_t tick) const {
+void TTrackClipList::ClipsAt(TCustomXSList& target, int64_t tick) const {
   target.Clear();
   for (void* p : Raw()) {
     auto* c = static_cast<TTrackClip*>(p);
@@ -75,7 +75,7 @@ int TTrackClipList::CountStartingUpTo(int64_t tick) const {
   return n;
 }
 
-void TTrackClipList::CollectSelected(TSongPointerList& target) const {
+void TTrackClipList::CollectSelected(TCustomXSList& target) const {
   for (void* p : Raw())
     if (p && static_cast<TTrackClip*>(p)->Selected) target.Add(p);
 }

@@ -27,9 +27,9 @@ class TTrackClipList : public TCustomSequencerList {
   void RenewIds(TTrackFolder& root);
   void RenewTakenIds(TTrackFolder& root);
   int32_t LastEndTime() const;
-  void ClipsAt(TSongPointerList& target, int64_t tick) const;
+  void ClipsAt(TCustomXSList& target, int64_t tick) const;
   int CountStartingUpTo(int64_t tick) const;
-  void CollectSelected(TSongPointerList& target) const;
+  void CollectSelected(TCustomXSList& target) const;
   bool AnySelected() const;
   void SelectAll(bool flag);
   void ForgetAudioFile(int32_t id);

@@ -114,7 +114,8 @@ void TTrackNameTables::FillPatchList(TNameList& list) {
 
 std::string TTrackNameTables::GetNoteName(int32_t note) {
   const TNameList& n = T_.TrackInfo().NoteNames;
-  if (!n.empty() && note + 24 >= 0 && note + 24 < static_cast<int32_t>(n.size())) return n[static_cast<size_t>(note + 24)];
+  int64_t idx = static_cast<int64_t>(note) + 24;
+  if (!n.empty() && idx >= 0 && idx < static_cast<int64_t>(n.size())) return n[static_cast<size_t>(idx)];
   return SongNoteName(note);
 }
 
@@ -264,8 +265,9 @@ void TTrackNameTables::GetEventTexts(TEventRecord& e, int32_t timeOffset, TEvent
   TTrackOutputCard* card = T_.Kind() == TTrackKind::ttSynth ? T_.OutputCard() : nullptr;
   auto noteName = [&](int32_t key) {
     if (!info.NoteNames.empty()) {
-      std::string line = key + 24 >= 0 && key + 24 < static_cast<int32_t>(info.NoteNames.size())
-                             ? info.NoteNames[static_cast<size_t>(key + 24)]
+      int64_t idx = static_cast<int64_t>(key) + 24;
+      std::string line = idx >= 0 && idx < static_cast<int64_t>(info.NoteNames.size())
+                             ? info.NoteNames[static_cast<size_t>(idx)]
                              : std::to_string(key);
       return line + " (" + SongNoteName(key) + ")";
     }

@@ -15,6 +15,8 @@ TEST(DataFolderTree, ProgramFolderComesFromTheEnvironment) {
   EXPECT_EQ(ProgramFolderFromEnvironment(), "/home/u/.local/share/zarvo/");
   setenv("ZARVO_HOME", "/opt/z", 1);
   EXPECT_EQ(ProgramFolderFromEnvironment(), "/opt/z/");
+  setenv("ZARVO_HOME", "rel/z", 1);
+  EXPECT_EQ(ProgramFolderFromEnvironment(), std::filesystem::current_path().string() + "/rel/z/");
   unsetenv("ZARVO_HOME");
   if (oldHome) setenv("HOME", savedHome.c_str(), 1);
 }

@@ -13,6 +13,9 @@ namespace {
 
 using Buffer = std::vector<double>;
 
+// Block geometry of the chains under test (odd sizes exercise the loop tails).
+TDSPRateContext* gChainContext = nullptr;
+
 std::unique_ptr<TDSPMathControl> Make(char kind) {
   std::unique_ptr<TDSPMathControl> c;
   switch (kind) {
@@ -24,9 +27,16 @@ std::unique_ptr<TDSPMathControl> Make(char kind) {
     default: c = std::make_unique<TDSPSquare>(); break;
   }
   c->SetUseBuffers(true);
-  c->AllocateBuffers();
+  if (gChainContext) {
+    c->ShareRateContext();
+    c->SetRateContext(gChainContext);
+  } else {
+    c->AllocateBuffers();
+  }
   return c;
 }
+
+const TDSPRateContext& Ctx() { return gChainContext ? *gChainContext : *AudioRateContext; }
 
 // A run of controls wired like a compiled design: each control reads either a
 // random external buffer or the output of an earlier control of the run.
@@ -39,7 +49,7 @@ struct Chain {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> value(-40.0, 40.0);
     std::uniform_int_distribution<int> coin(0, 2);
-    const int n = AudioRateContext->PaddedBlock + 8;
+    const int n = Ctx().PaddedBlock + 8;
     for (char k : kinds) controls.push_back(Make(k));
     external.resize(2 * kinds.size(), Buffer(static_cast<size_t>(n)));
     for (auto& b : external)
@@ -64,7 +74,7 @@ struct Chain {
     if (block) {
       for (auto& c : controls) c->RunBlock();
     } else {
-      for (int v = 0; v <= AudioRateContext->BlockLast; ++v) {
+      for (int v = 0; v <= Ctx().BlockLast; ++v) {
         CurrentVoiceIndex = static_cast<uint16_t>(v);
         for (auto& c : controls) c->RunVoice();
       }
@@ -81,7 +91,7 @@ struct Chain {
     if (block) {
       (k0->*routine)();
     } else {
-      for (int v = 0; v <= AudioRateContext->BlockLast; ++v) {
+      for (int v = 0; v <= Ctx().BlockLast; ++v) {
         CurrentVoiceIndex = static_cast<uint16_t>(v);
         (k0->*routine)();
       }
@@ -91,7 +101,7 @@ struct Chain {
 
   Buffer Output(size_t k) const {
     const double* o = controls[k]->OutputBuffer;
-    return Buffer(o, o + AudioRateContext->BlockSize);
+    return Buffer(o, o + Ctx().BlockSize);
   }
 };
 
@@ -112,14 +122,24 @@ class FusedEqualsUnfused : public ::testing::TestWithParam<RoutineCase> {};
 TEST_P(FusedEqualsUnfused, BitForBitOnRandomBlocks) {
   InitRateContexts();
   const RoutineCase& c = GetParam();
-  for (uint32_t seed = 1; seed <= 40; ++seed) {
-    Chain unfused(c.kinds, seed), fused(c.kinds, seed);
-    unfused.RunUnfused(c.block);
-    ASSERT_EQ(fused.RunFused(c.block), c.covered) << c.kinds;
-    for (int k = 0; k < c.covered; ++k)
-      ASSERT_TRUE(BitEqual(unfused.Output(static_cast<size_t>(k)), fused.Output(static_cast<size_t>(k))))
-          << c.kinds << " seed " << seed << " control " << k;
-  }
+  TDSPRateContext odd;
+  UpdateRateContext(odd, 23000, 23);
+  for (TDSPRateContext* ctx : {static_cast<TDSPRateContext*>(nullptr), &odd})
+    for (bool wide : {true, false}) {
+      gChainContext = ctx;
+      const bool was = SetFusedMathWideVectors(wide);
+      for (uint32_t seed = 1; seed <= 40; ++seed) {
+        Chain unfused(c.kinds, seed), fused(c.kinds, seed);
+        unfused.RunUnfused(c.block);
+        ASSERT_EQ(fused.RunFused(c.block), c.covered) << c.kinds;
+        for (int k = 0; k < c.covered; ++k)
+          ASSERT_TRUE(BitEqual(unfused.Output(static_cast<size_t>(k)), fused.Output(static_cast<size_t>(k))))
+              << c.kinds << " seed " << seed << " control " << k << " block " << Ctx().BlockSize
+              << (wide ? " wide" : " narrow");
+      }
+      SetFusedMathWideVectors(was);
+      gChainContext = nullptr;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

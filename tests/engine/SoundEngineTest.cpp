@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "EngineTestSupport.h"
@@ -201,6 +203,38 @@ TEST_F(SoundEngineTest, TimerCallbacksRunTheTimer) {
   UnregisterEngineClient(client);
 }
 
+TEST_F(SoundEngineTest, InputReachesDestinations) {
+  TSoundEngineClient client;
+  RegisterEngineClient(client, nullptr);
+  struct TSeen {
+    void* Context = nullptr;
+    void* Value = nullptr;
+    int Calls = 0;
+  } audio, midi;
+  auto record = [](void* arg) {
+    auto* a = static_cast<TSPCallbackArg*>(arg);
+    auto* seen = static_cast<TSeen*>(a->Context);
+    seen->Context = a->Context;
+    seen->Value = a->Value;
+    ++seen->Calls;
+  };
+  const int32_t audioId = EngineAddAudioDestination(client, record, &audio);
+  const int32_t midiId = EngineAddMidiDestination(client, record, &midi);
+  int block = 0, message = 0;
+  SoundEngine->AudioDriver->DeliverInput(&block);
+  SoundEngine->MidiDriver->DeliverInput(&message);
+  EXPECT_EQ(audio.Calls, 1);
+  EXPECT_EQ(audio.Value, &block);
+  EXPECT_EQ(audio.Context, &audio);
+  EXPECT_EQ(midi.Calls, 1);
+  EXPECT_EQ(midi.Value, &message);
+  EXPECT_EQ(EngineRemoveAudioDestination(client, audioId), 0);
+  EXPECT_EQ(EngineRemoveMidiDestination(client, midiId), 0);
+  SoundEngine->AudioDriver->DeliverInput(&block);
+  EXPECT_EQ(audio.Calls, 1);
+  UnregisterEngineClient(client);
+}
+
 TEST_F(SoundEngineTest, SettingsRoundTrip) {
   TSoundEngineClient client;
   RegisterEngineClient(client, nullptr);
@@ -353,6 +387,25 @@ TEST_F(SoundEngineTest, PortNamesAndMidiSend) {
   ASSERT_EQ(fake->Sent.size(), 1u);
   EXPECT_EQ(fake->Sent[0].first, 101u);
   EXPECT_EQ(fake->Sent[0].second, 0x407F90u);
+  UnregisterEngineClient(client);
+}
+
+// MIDI sent from a playing thread while the GUI rebuilds the device tables.
+TEST_F(SoundEngineTest, MidiSendWhileTablesChange) {
+  SetMidiDriverFactory([](TSPSoundEngine* e) { return TCustomSPDriver::CreateDriver<TFakeMidiDriver>(e); });
+  TSoundEngineClient client;
+  RegisterEngineClient(client, nullptr);
+  std::atomic<bool> stop{false};
+  std::thread player([&] {
+    while (!stop) EngineSendMidi(client, 3, 0x90);
+  });
+  for (int i = 0; i < 50; ++i) {
+    SoundEngine->RefreshDeviceTables();
+    SoundEngine->CreateMidiDriver();
+    SoundEngine->RefreshDeviceTables();
+  }
+  stop = true;
+  player.join();
   UnregisterEngineClient(client);
 }
 

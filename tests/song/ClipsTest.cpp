@@ -296,3 +296,50 @@ TEST(AudioPatternTest, FramesLengthAndChunk) {
   EXPECT_EQ(missing.AudioFileId, -1);
   EXPECT_EQ(song.ctx.MissingAudio, 1);
 }
+
+TEST(ClipTest, SaveClipFileAsAddsTheExtensionAndReadsBack) {
+  Song song;
+  TTestTrack* t = song.NewTrack();
+  TPattern* p = song.patterns.NewPattern(-1);
+  AddNotes(*p, {Note(0, 60, 10)});
+  TTrackClip* c = song.NewClip(t, p, 0);
+  std::string base = ::testing::TempDir() + "/song_clip_test";
+  ScopedHeadlessUi ui;
+  ui->QueueText(base);
+  ASSERT_TRUE(c->SaveClipFileAs());
+  auto* loaded = new TTrackClip(t);
+  t->ClipList.Add(loaded);
+  ui->QueueText(base + ".xclip");
+  std::string path;
+  ASSERT_TRUE(loaded->BrowseClipFile(path));
+  EXPECT_TRUE(loaded->LoadFromClipFile(path, 480));
+  EXPECT_EQ(loaded->PatternStart, 480);
+  ASSERT_NE(loaded->Pattern, nullptr);
+  EXPECT_EQ(loaded->Pattern->Count(), p->Count());
+  EXPECT_FALSE(loaded->LoadFromClipFile(base + ".missing", 0));
+  EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Error), 1u);
+}
+
+TEST(ClipTest, HostileClipListsKeepTheTrackClips) {
+  Song song;
+  TTestTrack* t = song.NewTrack();
+  TPattern* p = song.patterns.NewPattern(-1);
+  AddNotes(*p, {Note(0, 60, 10)});
+  song.NewClip(t, p, 0);
+  song.NewClip(t, p, 960);
+  Bytes all = Saved(t->ClipList);
+  ScopedHeadlessUi ui;
+  auto bad = Truncations(all);
+  bad.push_back(Cat({Tag("TClP"), I16(1), I32(1 << 29)}));
+  for (const auto& b : bad) {
+    TTestTrack other;
+    auto* keep = new TTrackClip(&other);
+    other.ClipList.Add(keep);
+    TMemoryStream s(b);
+    EXPECT_EQ(other.ClipList.LoadFromStream(s, &other), 0) << b.size();
+    ASSERT_EQ(other.ClipList.Count(), 1);
+    EXPECT_EQ(other.ClipList.GetClip(0), keep);
+  }
+  EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Error), bad.size());
+  EXPECT_EQ(p->Clips->Count(), 2);  // failed reads left no clip attached to the pattern
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 
 #include "SongTestSupport.h"
@@ -255,4 +256,29 @@ TEST(EventListTest, OldPackedEventForm) {
   EXPECT_EQ(e.AudioId, 77);  // size 9: keeps its value
   EXPECT_TRUE(e.Data.empty());
   EXPECT_EQ(m.Remaining(), 0);
+}
+
+TEST(EventListTest, DrawEventsPlacesLinesByKind) {
+  struct Canvas : TEventCanvas {
+    std::vector<std::array<int, 4>> Lines;
+    int Pens = 0;
+    void Line(int x1, int y1, int x2, int y2) override { Lines.push_back({x1, y1, x2, y2}); }
+    void SelectNotePen(uint32_t) override { ++Pens; }
+    void RestorePen() override {}
+  } canvas;
+  TEventList list;
+  list.BeginUpdate();
+  list.Add(Ev(0xB0, 10, 7, 127));
+  list.Add(Ev(0x90, 20, 103, 90, 30));
+  list.Add(Ev(1, 30));
+  list.Add(Ev(0xB0, 500, 7, 64));  // right of the rectangle
+  list.EndUpdate();
+  TRect32 r{0, 0, 100, 152};
+  DrawEvents(list, canvas, r, 0, [](int32_t t) { return t; });
+  ASSERT_EQ(canvas.Lines.size(), 3u);
+  EXPECT_EQ(canvas.Lines[0], (std::array<int, 4>{10, 151, 10, -1}));
+  // Key 103: y = round((1 - 127/151) * 151 + 1) = 25, over ticks 20..50, two lines.
+  EXPECT_EQ(canvas.Lines[1], (std::array<int, 4>{20, 25, 50, 25}));
+  EXPECT_EQ(canvas.Lines[2], (std::array<int, 4>{20, 26, 50, 26}));
+  EXPECT_EQ(canvas.Pens, 1);
 }

@@ -80,6 +80,9 @@ TEST(MarkersTest, EditWithUndoBracketsTheDialog) {
 
 TEST(MeterKeysTest, RecomputationAndLookups) {
   TRecordingSongContext song;
+  TMeterKeys fresh;
+  EXPECT_EQ(fresh.MeterText(3), "4/4 - C");
+  EXPECT_EQ(fresh.GetEntry(0)->TicksPerBar, 480);
   TMeterKeys list;
   list.Changed();
   ASSERT_EQ(list.Count(), 1);

@@ -222,3 +222,26 @@ TEST(StreamUtilsTest, FileStreamNamesTheFileInErrors) {
   EXPECT_NE(errors[0].find("song_stream_test.bin"), std::string::npos);
   EXPECT_NE(errors[0].find("ReadProjectSettings"), std::string::npos);
 }
+
+TEST(StreamUtilsTest, ProjectSettingsRoundTripAndOverlongFontName) {
+  TProjectSettings r;
+  InitProjectSettings(r);
+  r.SetInt32At(48, 123456);
+  r.SetByte(47, 1);
+  TMemoryStream m;
+  WriteProjectSettings(m, r);
+  m.SetPosition(0);
+  TProjectSettings back;
+  ReadProjectSettings(m, back);
+  TMemoryStream again;
+  WriteProjectSettings(again, back);
+  EXPECT_EQ(again.Bytes(), m.Bytes());
+
+  ScopedHeadlessUi ui;
+  TFontData keep{"Keep", 9, 1, 0, 0};
+  TMemoryStream bad(Cat({Tag("XfNt"), I16(300), Bytes(300, 'a'), I16(9), I32(0), B({0}), I16(0)}));
+  ReadFontFromStream(bad, keep);
+  EXPECT_EQ(keep.Name, "Keep");
+  EXPECT_EQ(bad.GetPosition(), 0);
+  EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Error), 1u);
+}

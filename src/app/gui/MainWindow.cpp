@@ -36,6 +36,26 @@ namespace {
 TMainWindowHooks g_mainHooks;
 constexpr int kStripHeight = 110;
 
+// Drops tool tips while the option "SHOWHINTS" is off.
+class THintFilter : public QObject {
+ public:
+  bool Hide = false;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (Hide && event->type() == QEvent::ToolTip) return true;
+    return QObject::eventFilter(watched, event);
+  }
+};
+THintFilter* g_hintFilter = nullptr;
+
+void ApplyHints(const TOptionsRecord& options) {
+  if (!g_hintFilter) {
+    g_hintFilter = new THintFilter();
+    g_hintFilter->setParent(qApp);
+    qApp->installEventFilter(g_hintFilter);
+  }
+  g_hintFilter->Hide = !options.ShowHints;
+}
+
 QAction* AddItem(QMenu* menu, const char* caption, const char* shortcut = nullptr) {
   QAction* a = menu->addAction(QString::fromUtf8(caption));
   if (shortcut) a->setShortcut(QKeySequence(QString::fromUtf8(shortcut)));
@@ -75,6 +95,7 @@ TAAForm_Main::TAAForm_Main(const QStringList& arguments) : Arguments_(arguments)
   transport->setMovable(false);
   addToolBar(transport);
   setCentralWidget(new QWidget(this));
+  ApplicationHooks().ApplyDisplayOptions = ApplyHints;
   ReadWindowSettings();
   // The language of the user: a translation file is loaded only when the
   // language units exist; without one the window stays in English.
@@ -100,6 +121,7 @@ TAAForm_Main::~TAAForm_Main() {
     }
   }
   PostPump_.reset();
+  if (ApplicationHooks().ApplyDisplayOptions == ApplyHints) ApplicationHooks().ApplyDisplayOptions = nullptr;
   if (AAForm_Main == this) AAForm_Main = nullptr;
 }
 

@@ -171,6 +171,7 @@ void TButterworthFilterHP2::Recalculate() {
 
 void TButterworthFilterBP2::Recalculate() {
   const double w = RateScaledCutoff(Cutoff);
+  WorkCutoff = w;
   const double bw = Context->HalfRate * Bandwidth;
   WorkBandwidth = bw;
   C = 1.0 / std::tan(PiOverRate * bw);
@@ -184,6 +185,7 @@ void TButterworthFilterBP2::Recalculate() {
 
 void TButterworthFilterBR2::Recalculate() {
   const double w = RateScaledCutoff(Cutoff);
+  WorkCutoff = w;
   const double bw = Context->HalfRate * Bandwidth;
   WorkBandwidth = bw;
   C = std::tan(PiOverRate * bw);

@@ -16,7 +16,6 @@ constexpr double kTwoPi32 = static_cast<double>(6.28318548f);
 constexpr double kHalfPi32 = static_cast<double>(1.57079637f);
 constexpr double kSqrt2_32 = static_cast<double>(1.41421354f);
 constexpr double kInv22050_32 = static_cast<double>(4.53514731e-5f);
-constexpr double kLn2_32 = static_cast<double>(0.693147182f);
 
 inline double F32(double x) { return static_cast<double>(static_cast<float>(x)); }
 

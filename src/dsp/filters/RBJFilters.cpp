@@ -6,6 +6,12 @@
 
 using namespace FilterDetail;
 
+namespace {
+// The cookbook's ln(2)/2 at full precision: in single precision it moves the
+// band-pass, notch and all-pass coefficients by more than 1e-9.
+constexpr double kHalfLn2 = 0.34657359027997264;
+}  // namespace
+
 TCustomRBJFilter::TCustomRBJFilter() {
   CutoffMin = 0.001;
   CutoffMax = 22500.0;
@@ -104,7 +110,7 @@ void TRBJFilterBTP::Recalculate() {
   Omega = TwoPiOverRate * WorkCutoff;
   SinOmega = std::sin(Omega);
   CosOmega = std::cos(Omega);
-  Alpha = SinOmega * std::sinh(0.5 * kLn2_32 * WorkBandwidth * BandwidthFactor * Omega / SinOmega);
+  Alpha = SinOmega * std::sinh(kHalfLn2 * WorkBandwidth * BandwidthFactor * Omega / SinOmega);
 }
 
 TRBJFilterAPF::TRBJFilterAPF() { BandwidthFactor = 10.0; }
@@ -166,7 +172,7 @@ void TRBJFilterPeakIngEQ::Recalculate() {
   Omega = TwoPiOverRate * WorkCutoff;
   SinOmega = std::sin(Omega);
   CosOmega = std::cos(Omega);
-  Alpha = SinOmega == 0.0 ? 0.0 : SinOmega * std::sinh(0.5 * kLn2_32 * WorkBandwidth * Omega / SinOmega);
+  Alpha = SinOmega == 0.0 ? 0.0 : SinOmega * std::sinh(kHalfLn2 * WorkBandwidth * Omega / SinOmega);
   const double cs = CosOmega;
   b0 = 1.0 + Alpha * A;
   b1 = -2.0 * cs;
@@ -187,7 +193,9 @@ void TRBJFilterShelf::Recalculate() {
   WorkResonance = g;
   const double s = Bandwidth;
   WorkBandwidth = s;
-  A = std::exp(0.057564627379179 * g);
+  // 10^(g/40): ln(10)/40 at full precision (a 15-digit rounding of it is
+  // off in the tenth digit, enough to move the coefficients by 1e-9).
+  A = std::exp(0.05756462732485115 * g);
   Beta = std::sqrt((A * A + 1.0) / s - (A - 1.0) * (A - 1.0));
   BetaSin = SinOmega * Beta;
 }

@@ -188,6 +188,12 @@ TResonatorFilter2::TResonatorFilter2() {
   BandwidthMax = 22050.0;
 }
 
+// Clears its ringing too: a cleared resonator must not replay the last note.
+void TResonatorFilter2::ClearBuffers() {
+  TDSPCustomFilter::ClearBuffers();
+  y1 = y2 = 0.0;
+}
+
 void TResonatorFilter2::Recalculate() {
   MapBandwidth();
   const double w = RateScaledCutoff(Cutoff);
@@ -225,7 +231,6 @@ TCustomCFilter::TCustomCFilter() {
 void TCustomCFilter::ClearBuffers() {
   TDSPCustomFilter::ClearBuffers();
   y1 = y2 = x1 = x2 = 0.0;
-  c0 = c1 = c2 = d1 = d2 = 0.0;
 }
 
 void TCFilterXBP::Recalculate() {

@@ -65,11 +65,11 @@ class TIIRNotchFilter : public TDSPCustomFilter {
   double Step(double x);
 };
 
-// Its clearing keeps y1 and y2: the state decays only through processing.
 class TResonatorFilter2 : public TDSPCustomFilter {
  public:
   TResonatorFilter2();
 
+  void ClearBuffers() override;
   void ProcessSample() override;
   void Recalculate() override;
   void ProcessBuffer(double* values) override;
@@ -82,6 +82,8 @@ class TResonatorFilter2 : public TDSPCustomFilter {
 };
 
 // Base of the two C filters: its own processing leaves the output as it is.
+// Clearing resets the state and keeps the coefficients, so a cleared filter
+// goes on filtering instead of falling silent until its next parameter change.
 class TCustomCFilter : public TDSPCustomFilter {
  public:
   TCustomCFilter();
