@@ -71,7 +71,10 @@ void TDSPCustomFilter::ProcessRange(const double* src, double* dst, bool flush) 
     ProcessSample();
     dst[i] = flush ? Flushed(Output) : Output;
   }
+  FlushDenormalState();
 }
+
+void TDSPCustomFilter::FlushDenormalState() { KillDenormal(Output); }
 
 void TDSPCustomFilter::ProcessOneAt(int32_t i, bool flush) {
   Input = Inputs[0][i];

@@ -46,6 +46,9 @@ class TDSPCustomFilter : public TDSPControl {
   virtual void ProcessSampleBandwidthIn();
   virtual void ProcessSampleBandwidthCutoffIn();
   virtual void SetBandwidth(double x);
+  // Zeroes state values in the denormal range; the block routines run it after
+  // each block or slice, so a decaying tail never lingers in slow arithmetic.
+  virtual void FlushDenormalState();
 
   void BeginUpdate() { ++UpdateCount; }
   void EndUpdate();
