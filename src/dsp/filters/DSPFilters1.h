@@ -11,10 +11,6 @@
 
 #include "engine/DSPBase.h"
 
-// Read-only buffer of ones that the cutoff pin of a filter points at until an
-// owner connects it; as long as SilentBuffer().
-double* FilterOnesBuffer();
-
 class TDSPCustomFilter : public TDSPControl {
  public:
   TDSPCustomFilter();
