@@ -99,12 +99,12 @@ TEST(MidiJackTest, NoteControllerAndSysExArrivePacked) {
     return v;
   };
   ASSERT_TRUE(WaitFor([&] { return sent().size() >= 3; }, 10000));
-  got = sent();
-  EXPECT_EQ(got[0].Message, 0x643C90u);
-  EXPECT_EQ(got[1].Message, 0x5007B3u);
-  EXPECT_EQ(got[2].Message, 0xF0u);
-  EXPECT_EQ(got[2].Long, std::vector<uint8_t>(sysex, sysex + sizeof sysex));
-  for (const auto& r : got) EXPECT_EQ(r.TableIndex, 0);
+  const auto rec = sent();
+  EXPECT_EQ(rec[0].Message, 0x643C90u);
+  EXPECT_EQ(rec[1].Message, 0x5007B3u);
+  EXPECT_EQ(rec[2].Message, 0xF0u);
+  EXPECT_EQ(rec[2].Long, std::vector<uint8_t>(sysex, sysex + sizeof sysex));
+  for (const auto& r : rec) EXPECT_EQ(r.TableIndex, 0);
   driver->SetInputActive(false);
   driver->SetOutputActive(false);
 }
