@@ -215,7 +215,9 @@ TEST(AsioBufferSwitchTest, RequestsCoverTheBlockAndRouteThePair) {
     }
     requests = 0;
     d.BufferSwitch(nullptr, ptrs.data(), c.Frames);
-    if (c.Frames == 512) EXPECT_EQ(requests, 6);  // 528 - 16 surplus covers 512 again
+    if (c.Frames == 512) {
+      EXPECT_EQ(requests, 6);  // 528 - 16 surplus covers 512 again
+    }
   }
 }
 

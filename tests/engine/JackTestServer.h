@@ -4,7 +4,9 @@
 // reach it through JACK_DEFAULT_SERVER.
 
 #include <jack/jack.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +20,11 @@ class TJackTestServer {
  public:
   // Answers false with the reason when jackd cannot start at all.
   bool Start(std::string& why) {
+    // One JACK test at a time on this machine: parallel dummy servers of one
+    // user disturb each other's shared memory.
+    LockFd_ = open("/tmp/zarvo-jack-tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // Blocking: ctest's timeout bounds the wait.
+    if (LockFd_ >= 0) flock(LockFd_, LOCK_EX);
     static std::atomic<int> counter{0};
     Name_ = "zarvo-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
     Pid_ = fork();
@@ -73,10 +80,12 @@ class TJackTestServer {
   ~TJackTestServer() {
     Stop();
     unsetenv("JACK_DEFAULT_SERVER");
+    if (LockFd_ >= 0) close(LockFd_);  // releases the lock
   }
   const std::string& Name() const { return Name_; }
 
  private:
   std::string Name_;
   pid_t Pid_ = -1;
+  int LockFd_ = -1;
 };

@@ -72,21 +72,39 @@ TEST(MidiJackTest, NoteControllerAndSysExArrivePacked) {
   const uintptr_t out = driver->OutputTable.Entries[0].Handle;
   ASSERT_NE(out, 0u);
 
+  // JACK makes connections at its own pace: wait until active sensing gets through.
+  ASSERT_TRUE(WaitFor([&] {
+    driver->SendShortMessage(out, 0xFE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::lock_guard<std::mutex> g(lock);
+    return !got.empty();
+  }, 10000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  {
+    std::lock_guard<std::mutex> g(lock);
+    EXPECT_EQ(got.front().Message, 0xFEu);
+    got.clear();
+  }
   EXPECT_EQ(driver->SendShortMessage(out, 0x643C90), 0);  // note on, key 60, velocity 100
   EXPECT_EQ(driver->SendShortMessage(out, 0x5007B3), 0);  // controller 7 = 80, channel 4
   const uint8_t sysex[] = {0xF0, 0x7D, 0x01, 0x02, 0x03, 0xF7};
   EXPECT_EQ(driver->SendLongMessage(out, sysex, sizeof sysex), 0);
   EXPECT_NE(driver->SendLongMessage(out, sysex, 3), 0);  // not a whole SysEx
-  ASSERT_TRUE(WaitFor([&] {
+  // Late probes may still trickle in; they are not part of what was sent.
+  const auto sent = [&] {
     std::lock_guard<std::mutex> g(lock);
-    return got.size() >= 3;
-  }, 10000));
-  std::lock_guard<std::mutex> g(lock);
-  EXPECT_EQ(got[0].Message, 0x643C90u);
-  EXPECT_EQ(got[1].Message, 0x5007B3u);
-  EXPECT_EQ(got[2].Message, 0xF0u);
-  EXPECT_EQ(got[2].Long, std::vector<uint8_t>(sysex, sysex + sizeof sysex));
-  for (const auto& r : got) EXPECT_EQ(r.TableIndex, 0);
+    std::vector<TReceived> v;
+    for (const auto& r : got)
+      if (r.Message != 0xFEu) v.push_back(r);
+    return v;
+  };
+  ASSERT_TRUE(WaitFor([&] { return sent().size() >= 3; }, 10000));
+  const auto rec = sent();
+  EXPECT_EQ(rec[0].Message, 0x643C90u);
+  EXPECT_EQ(rec[1].Message, 0x5007B3u);
+  EXPECT_EQ(rec[2].Message, 0xF0u);
+  EXPECT_EQ(rec[2].Long, std::vector<uint8_t>(sysex, sysex + sizeof sysex));
+  for (const auto& r : rec) EXPECT_EQ(r.TableIndex, 0);
   driver->SetInputActive(false);
   driver->SetOutputActive(false);
 }

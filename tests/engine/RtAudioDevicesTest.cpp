@@ -19,7 +19,9 @@ TEST(RtAudioDevicesTest, LatencyArithmetic) {
                         TCase{400, 48000, 52000, 6390}, TCase{3001, 44100, 62000, 44100}}) {
     const auto [count, locks] = ComputeBufferForLatency(c.Ms, c.Rate);
     EXPECT_EQ(count, c.Count) << c.Ms;
-    if (c.Ms <= 3000) EXPECT_EQ(locks, c.Locks) << c.Ms;
+    if (c.Ms <= 3000) {
+      EXPECT_EQ(locks, c.Locks) << c.Ms;
+    }
   }
   EXPECT_EQ(LocksToMs(5872, 6, 44100, 2), 399);
   EXPECT_EQ(LocksToMs(52000, 6, 44100, 2), 3537);
