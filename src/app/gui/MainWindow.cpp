@@ -21,6 +21,7 @@
 #include "app/StartupSequence.h"
 #include "app/TraceLog.h"
 #include "app/UiServices.h"
+#include "app/gui/AudioDeviceMenu.h"
 #include "app/gui/GuiHandOff.h"
 #include "app/gui/SplashWindow.h"
 #include "engine/AudioLock.h"
@@ -227,20 +228,7 @@ void TAAForm_Main::BuildMenus() {
   options->addMenu("Theme")->setEnabled(false);
   AddItem(options, "Edit Theme");
 
-  QMenu* audio = bar->addMenu("AudioX");
-  AddSubmenu(audio, "Audio Driver",
-             {"Default ( Use Wave Mapper )", "DirectX ( Sequencing )", "ASIO ( Live Performance/Audio Recording )",
-              "-", "Setup"});
-  AddSubmenu(audio, "Output Quality",
-             {"Highest - 48000hz", "High - 44100hz", "Medium - 22050hz", "Low - 11025hz", "Custom Samplerate..."});
-  AddSubmenu(audio, "Output Latency", {"Longest - 4sec (Best for multi-track sequencing) ", "Very Long - 3sec"});
-  AddSubmenu(audio, "Input Quality", {"Highest - 48000hz", "High - 44100hz", "Medium - 22050hz", "Low - 11025hz"});
-  AddSubmenu(audio, "Input Latency", {"Medium - 150ms", "Shorter - 100ms", "Short - 75ms", "Very Short - 50ms"});
-  AddSubmenu(audio, "Block Size", {"1ms", "2ms", "3ms", "4ms", "5ms", "6ms", "8ms", "10ms", "12ms"});
-  AddSubmenu(audio, "Voices", {"Let Plugins Choose", "-", "Whats This?"});
-  AddSubmenu(audio, "Timer", {"1", "2", "3", "4", "5", "-", "Whats this?"});
-  audio->addSeparator();
-  AddItem(audio, "Whats this?");
+  BuildAudioDeviceMenu(bar->addMenu("AudioX"));
 
   WindowMenu_ = bar->addMenu("Window");
   for (const char* c : {"Arrange Icons", "Cascade", "Tile Horizontal", "Tile Vertical", "Close", "Minimize All"})

@@ -1,0 +1,55 @@
+#include "engine/DeviceListFactory.h"
+
+#include "app/UiServices.h"
+#include "engine/AsioDriver.h"
+#include "engine/MidiDevices.h"
+#include "engine/RtAudioDevices.h"
+#include "engine/SoundEngine.h"
+
+namespace {
+
+void ReportFallback(const std::string& device, const std::string& why) {
+  ShowErrorMessage("The audio device \"" + device + "\" could not be opened (" + why +
+                   "). Sound plays through the silent device until another device is chosen.");
+}
+
+std::unique_ptr<TSPAudioDriver> CreateSystemAudioDriver(TSPSoundEngine* engine, uint8_t kind) {
+  std::string device, why;
+  if (kind == kDriverKindAsio) {
+    auto d = TCustomSPDriver::CreateDriver<TSPASIODriver>(engine);
+    d->ReadSettings();
+    if (d->Probe(why)) return d;
+    ReportFallback(d->LoadedName().empty() ? "ASIO (JACK)" : d->LoadedName(), why);
+    return nullptr;
+  }
+  std::unique_ptr<TSPDirectSoundDriver> d;
+  if (kind == kDriverKindDirectSound)
+    d = TCustomSPDriver::CreateDriver<TSPDirectSoundDriver>(engine, TRtAudioApi::Pulse);
+  else
+    d = TCustomSPDriver::CreateDriver<TSPDefaultSoundDriver>(engine);
+  d->ReadSettings();
+  if (d->ProbeOutput(device, why)) return d;
+  ReportFallback(device + " - " + d->KindName(), why);
+  return nullptr;
+}
+
+TDriverKindState SystemKindState(uint8_t kind) {
+  if (kind == kDriverKindAsio) return ListAsioDrivers().empty() ? TDriverKindState::Missing : TDriverKindState::Available;
+  if (kind == kDriverKindDirectSound)
+    return RtAudioApiCompiled(TRtAudioApi::Pulse) ? TDriverKindState::Available : TDriverKindState::Missing;
+  return TDriverKindState::Available;
+}
+
+}  // namespace
+
+void InstallSystemSoundDrivers() {
+  SetAudioDriverFactory(TAudioDriverFactory{&CreateSystemAudioDriver, &SystemKindState});
+  SetMidiDriverFactory([](TSPSoundEngine* engine) -> std::unique_ptr<TSPMidiDriver> {
+    return TCustomSPDriver::CreateDriver<TSPRtMidiDriver>(engine);
+  });
+}
+
+void RemoveSystemSoundDrivers() {
+  SetAudioDriverFactory({});
+  SetMidiDriverFactory(nullptr);
+}

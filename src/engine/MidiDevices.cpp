@@ -1,0 +1,355 @@
+#include "engine/MidiDevices.h"
+
+#include <jack/jack.h>
+#include <rtmidi/RtMidi.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "app/IniFile.h"
+#include "app/UiServices.h"
+#include "engine/SoundEngine.h"
+
+namespace {
+
+std::function<bool(TSPRtMidiDriver&)> g_midiDialog;
+
+RtMidi::Api ToRtApi(TMidiApi api) { return api == TMidiApi::AlsaSeq ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK; }
+
+std::string DevKey(int i, const char* suffix) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "DEV%03d", i);
+  return std::string(buf) + suffix;
+}
+
+// RtMidi reports errors through exceptions or, with a callback, silently.
+void QuietErrors(RtMidiError::Type, const std::string&, void*) {}
+
+TSPRtMidiDriver* DriverOf(TSPDevices* list) { return static_cast<TSPRtMidiDriver*>(list->Driver); }
+
+// RtMidi's JACK ports leak when no server answers: look first.
+bool ServiceAvailable(TMidiApi api) {
+  if (api != TMidiApi::Jack) return true;
+  jack_status_t status{};
+  jack_client_t* c = jack_client_open("zarvo-midi-probe", JackNoStartServer, &status);
+  if (!c) return false;
+  jack_client_close(c);
+  return true;
+}
+
+}  // namespace
+
+void SetMidiSetupDialog(std::function<bool(TSPRtMidiDriver&)> d) { g_midiDialog = std::move(d); }
+
+TMidiApi DefaultMidiApi() { return access("/dev/snd/seq", R_OK | W_OK) == 0 ? TMidiApi::AlsaSeq : TMidiApi::Jack; }
+
+int32_t ShortMessageLength(uint8_t status) {
+  if (status < 0x80) return 0;
+  if (status < 0xF0) return (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 2 : 3;
+  switch (status) {
+    case 0xF1:
+    case 0xF3: return 2;
+    case 0xF2: return 3;
+    case 0xF0:
+    case 0xF7: return 0;
+    default: return 1;
+  }
+}
+
+uint32_t PackShortMessage(const uint8_t* bytes, size_t n) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < n && i < 3; ++i) v |= static_cast<uint32_t>(bytes[i]) << (8 * i);
+  return v;
+}
+
+// ---- devices ----------------------------------------------------------------------
+
+TMidiDevice::TMidiDevice(TSPDevices* owner, std::string name) : TSPCustomDevice(owner), Name_(std::move(name)) {}
+
+uint32_t TMidiDevice::GetDriverVersion() {
+  // Stable between runs: derived from the port name.
+  uint32_t h = 2166136261u;
+  for (unsigned char c : Name_) h = (h ^ c) * 16777619u;
+  return (h & 0xffffu) | 1u;
+}
+
+TMidiInDevice::~TMidiInDevice() { TMidiInDevice::Stop(); }
+
+void TMidiInDevice::Start() {
+  if (Started) Stop();
+  if (!Active) return;
+  try {
+    Port_ = std::make_unique<RtMidiIn>(ToRtApi(static_cast<TMidiDevices*>(OwnerList)->Api),
+                                       DriverOf(OwnerList)->ClientName, 1024);
+    Port_->setErrorCallback(&QuietErrors, nullptr);
+    // Find the port by name: the numbering may have moved since enumeration.
+    unsigned index = static_cast<unsigned>(DeviceIndex);
+    for (unsigned i = 0; i < Port_->getPortCount(); ++i)
+      if (Port_->getPortName(i) == Name_) index = i;
+    if (index >= Port_->getPortCount()) throw std::runtime_error("port gone");
+    Port_->ignoreTypes(false, false, false);
+    Port_->setCallback(&TMidiInDevice::Callback, this);
+    Port_->openPort(index, "in " + std::to_string(DeviceIndex + 1));
+    if (!Port_->isPortOpen()) throw std::runtime_error("open failed");
+    Started = true;
+  } catch (const std::exception&) {
+    Port_.reset();
+    Started = false;
+    ShowErrorMessage("MIDIINOPEN DEVICE( Problem opening MIDI Driver) " + std::to_string(DeviceIndex) +
+                     " Problem creating record handle");
+  }
+}
+
+void TMidiInDevice::Stop() {
+  if (!Started) return;
+  if (Port_) {
+    try {
+      Port_->cancelCallback();
+      Port_->closePort();
+    } catch (const std::exception&) {
+    }
+    Port_.reset();
+  }
+  Started = false;
+}
+
+void TMidiInDevice::Callback(double, std::vector<unsigned char>* message, void* self) {
+  auto* dev = static_cast<TMidiInDevice*>(self);
+  if (!message || message->empty()) return;
+  TSPMidiInRecord r;
+  r.TableIndex = dev->TableIndex;
+  r.Handle = reinterpret_cast<uintptr_t>(dev);
+  const uint8_t status = (*message)[0];
+  if (status == 0xF0) {
+    r.Message = 0xF0;
+    r.LongData = message->data();
+    r.LongLength = static_cast<uint32_t>(message->size());
+  } else {
+    r.Message = PackShortMessage(message->data(), message->size());
+  }
+  dev->OwnerList->Driver->DeliverInput(&r);
+}
+
+TMidiOutDevice::~TMidiOutDevice() { TMidiOutDevice::Stop(); }
+
+void TMidiOutDevice::Start() {
+  if (Started) Stop();
+  if (!Active) return;
+  try {
+    Port_ = std::make_unique<RtMidiOut>(ToRtApi(static_cast<TMidiDevices*>(OwnerList)->Api),
+                                        DriverOf(OwnerList)->ClientName);
+    Port_->setErrorCallback(&QuietErrors, nullptr);
+    unsigned index = static_cast<unsigned>(DeviceIndex);
+    for (unsigned i = 0; i < Port_->getPortCount(); ++i)
+      if (Port_->getPortName(i) == Name_) index = i;
+    if (index >= Port_->getPortCount()) throw std::runtime_error("port gone");
+    Port_->openPort(index, "out " + std::to_string(DeviceIndex + 1));
+    Started = Port_->isPortOpen();
+    if (!Started) Port_.reset();
+  } catch (const std::exception&) {
+    // Output open failures are silent.
+    Port_.reset();
+    Started = false;
+  }
+}
+
+void TMidiOutDevice::Stop() {
+  if (!Started) return;
+  if (Port_) {
+    try {
+      Port_->closePort();
+    } catch (const std::exception&) {
+    }
+    Port_.reset();
+  }
+  Started = false;
+}
+
+int32_t TMidiOutDevice::SendShort(uint32_t message) {
+  if (!Started || !Port_) return 6;
+  uint8_t bytes[3] = {static_cast<uint8_t>(message), static_cast<uint8_t>(message >> 8),
+                      static_cast<uint8_t>(message >> 16)};
+  const int32_t n = ShortMessageLength(bytes[0]);
+  if (n == 0) return 11;
+  try {
+    Port_->sendMessage(bytes, static_cast<size_t>(n));
+  } catch (const std::exception&) {
+    return 6;
+  }
+  return 0;
+}
+
+int32_t TMidiOutDevice::SendLong(const uint8_t* data, size_t n) {
+  if (!Started || !Port_) return 6;
+  if (!data || n < 2 || data[0] != 0xF0 || data[n - 1] != 0xF7) return 11;
+  try {
+    Port_->sendMessage(data, n);
+  } catch (const std::exception&) {
+    return 6;
+  }
+  return 0;
+}
+
+// ---- lists ------------------------------------------------------------------------
+
+TMidiDevices::TMidiDevices(TCustomSPDriver* driver, bool input, TMidiApi api)
+    : TSPDevices(driver), IsInput(input), Api(api) {}
+
+void TMidiDevices::Enumerate() {
+  FreeDevices();
+  std::vector<std::string> names;
+  if (ServiceAvailable(Api)) try {
+    const auto collect = [&](RtMidi& probe) {
+      probe.setErrorCallback(&QuietErrors, nullptr);
+      for (unsigned i = 0; i < probe.getPortCount(); ++i) names.push_back(probe.getPortName(i));
+    };
+    if (IsInput) {
+      RtMidiIn probe(ToRtApi(Api), DriverOf(this)->ClientName + " list");
+      collect(probe);
+    } else {
+      RtMidiOut probe(ToRtApi(Api), DriverOf(this)->ClientName + " list");
+      collect(probe);
+    }
+  } catch (const std::exception&) {
+    names.clear();
+  }
+  int16_t index = 0;
+  for (const auto& n : names) {
+    std::unique_ptr<TMidiDevice> dev;
+    if (IsInput)
+      dev = std::make_unique<TMidiInDevice>(this, n);
+    else
+      dev = std::make_unique<TMidiOutDevice>(this, n);
+    dev->SetDeviceIndex(index++);
+    Devices.push_back(std::move(dev));
+  }
+  DeviceCount = static_cast<int16_t>(Devices.size());
+  if (!IsInput && Devices.empty())
+    ShowErrorMessage(
+        "Cannot find any Midi Output Devices ! You will not be able to use any MIDI enabled synthesizers or sync "
+        "other MIDI/AUDIO software ...\r\nYou can get a virtual MIDI device called \"MIDI YOKE\" from "
+        "https://www.midiox.com");
+}
+
+void TMidiDevices::ReadSettings() {
+  if (!SoundEngineSettingsFileExists()) return;
+  TIniFile f(SoundEngineSettingsFileName());
+  for (size_t i = 0; i < Devices.size(); ++i)
+    Devices[i]->Active = f.ReadBool(Section(), DevKey(static_cast<int>(i), "_ACTIVE"), false);
+}
+
+void TMidiDevices::WriteSettings() {
+  if (!SoundEngineSettingsFileExists()) return;
+  TIniFile f(SoundEngineSettingsFileName());
+  f.WriteString(Section(), "DEVICECOUNT", std::to_string(Devices.size()));
+  for (size_t i = 0; i < Devices.size(); ++i) {
+    f.WriteString(Section(), DevKey(static_cast<int>(i), "_NAME"), Devices[i]->GetName());
+    f.WriteBool(Section(), DevKey(static_cast<int>(i), "_ACTIVE"), Devices[i]->Active);
+    f.WriteInteger(Section(), DevKey(static_cast<int>(i), "_DRIVER_VER"),
+                   static_cast<int>(Devices[i]->GetDriverVersion()));
+  }
+  f.UpdateFile();
+}
+
+bool TMidiDevices::SettingsMatch() {
+  if (!SoundEngineSettingsFileExists()) return false;
+  TIniFile f(SoundEngineSettingsFileName());
+  if (f.ReadInteger(Section(), "DEVICECOUNT", 0) != static_cast<int>(Devices.size())) return false;
+  for (size_t i = 0; i < Devices.size(); ++i) {
+    if (f.ReadString(Section(), DevKey(static_cast<int>(i), "_NAME"), "") != Devices[i]->GetName()) return false;
+    if (f.ReadInteger(Section(), DevKey(static_cast<int>(i), "_DRIVER_VER"), 0) !=
+        static_cast<int>(Devices[i]->GetDriverVersion()))
+      return false;
+  }
+  return true;
+}
+
+// ---- driver -----------------------------------------------------------------------
+
+TSPRtMidiDriver::TSPRtMidiDriver(TSPSoundEngine* owner, TMidiApi api) : TSPMidiDriver(owner), Api(api) {}
+
+TSPRtMidiDriver::~TSPRtMidiDriver() { TSPRtMidiDriver::Close(); }
+
+void TSPRtMidiDriver::Open() {
+  In = std::make_unique<TMidiInDevices>(this, Api);
+  In->Initialize();
+  Out = std::make_unique<TMidiOutDevices>(this, Api);
+  Out->Initialize();
+  Opened = true;
+}
+
+void TSPRtMidiDriver::Close() {
+  In.reset();
+  Out.reset();
+  InputRunning = OutputRunning = false;
+  Opened = false;
+}
+
+void TSPRtMidiDriver::ReadSettings() {
+  if (In) In->ReadSettings();
+  if (Out) Out->ReadSettings();
+}
+
+void TSPRtMidiDriver::WriteSettings() {
+  if (In) In->WriteSettings();
+  if (Out) Out->WriteSettings();
+}
+
+bool TSPRtMidiDriver::SettingsMatchDevices() {
+  if (In && !In->SettingsMatch()) return false;
+  return !Out || Out->SettingsMatch();
+}
+
+bool TSPRtMidiDriver::ShowSetupDialog() { return g_midiDialog ? g_midiDialog(*this) : false; }
+
+void TSPRtMidiDriver::StartInput() {
+  if (InputActive && In) {
+    In->OpenAll();
+    InputRunning = true;
+  } else {
+    InputRunning = false;
+  }
+}
+
+void TSPRtMidiDriver::StopInput() {
+  if (!InputRunning) return;
+  if (In) In->CloseAll();
+  InputRunning = false;
+}
+
+void TSPRtMidiDriver::StartOutput() {
+  if (OutputActive && Out) {
+    Out->OpenAll();
+    OutputRunning = true;
+  } else {
+    OutputRunning = false;
+  }
+}
+
+void TSPRtMidiDriver::StopOutput() {
+  if (!OutputRunning) return;
+  if (Out) Out->CloseAll();
+  OutputRunning = false;
+}
+
+void TSPRtMidiDriver::AttachDevices() {
+  FreeTableBuffers();
+  if (In) In->FillDeviceInfo(InputTable);
+  if (Out) Out->FillDeviceInfo(OutputTable);
+  TablesValid = true;
+}
+
+int32_t TSPRtMidiDriver::SendShortMessage(uintptr_t handle, uint32_t message) {
+  if (!Out || handle == 0) return 6;
+  for (auto& d : Out->Devices)
+    if (reinterpret_cast<uintptr_t>(d.get()) == handle) return static_cast<TMidiOutDevice*>(d.get())->SendShort(message);
+  return 6;
+}
+
+int32_t TSPRtMidiDriver::SendLongMessage(uintptr_t handle, const uint8_t* data, size_t n) {
+  if (!Out || handle == 0) return 6;
+  for (auto& d : Out->Devices)
+    if (reinterpret_cast<uintptr_t>(d.get()) == handle) return static_cast<TMidiOutDevice*>(d.get())->SendLong(data, n);
+  return 6;
+}

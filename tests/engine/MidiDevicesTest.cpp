@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+#include <rtmidi/RtMidi.h>
+
+#include <mutex>
+#include <vector>
+
+#include "EngineTestSupport.h"
+#include "JackTestServer.h"
+#include "app/IniFile.h"
+#include "app/UiServices.h"
+#include "engine/MidiDevices.h"
+
+namespace {
+
+// A JACK MIDI pass-through: what reaches "loop in" leaves at "loop out".
+class TMidiLoop {
+ public:
+  TMidiLoop() : In_(RtMidi::UNIX_JACK, "loopin"), Out_(RtMidi::UNIX_JACK, "loopout") {
+    In_.ignoreTypes(false, false, false);
+    In_.setCallback(&TMidiLoop::Forward, this);
+    In_.openVirtualPort("loop in");
+    Out_.openVirtualPort("loop out");
+  }
+  ~TMidiLoop() { In_.cancelCallback(); }
+
+ private:
+  static void Forward(double, std::vector<unsigned char>* m, void* self) {
+    static_cast<TMidiLoop*>(self)->Out_.sendMessage(m);
+  }
+  RtMidiIn In_;
+  RtMidiOut Out_;
+};
+
+struct TReceived {
+  uint32_t Message;
+  int32_t TableIndex;
+  std::vector<uint8_t> Long;
+};
+
+TEST(MidiJackTest, NoteControllerAndSysExArrivePacked) {
+  InitPostToGui();
+  TTempSystemFolder folder;
+  ScopedHeadlessUi ui;
+  TJackTestServer server;
+  std::string why;
+  if (!server.Start(why)) GTEST_SKIP() << "jackd cannot start here: " << why;
+  TMidiLoop loop;
+
+  auto driver = TCustomSPDriver::CreateDriver<TSPRtMidiDriver>(nullptr, TMidiApi::Jack);
+  std::mutex lock;
+  std::vector<TReceived> got;
+  driver->OnInput = [&](void* r) {
+    auto* rec = static_cast<TSPMidiInRecord*>(r);
+    std::lock_guard<std::mutex> g(lock);
+    got.push_back({rec->Message, rec->TableIndex,
+                   rec->LongData ? std::vector<uint8_t>(rec->LongData, rec->LongData + rec->LongLength)
+                                 : std::vector<uint8_t>{}});
+  };
+  auto activate = [](TMidiDevices& list, const std::string& name) {
+    bool found = false;
+    for (auto& d : list.Devices)
+      if (d->GetName() == name) d->Active = found = true;
+    return found;
+  };
+  ASSERT_TRUE(activate(*driver->Out, "loopin:loop in"));
+  ASSERT_TRUE(activate(*driver->In, "loopout:loop out"));
+  driver->SetInputActive(true);
+  driver->SetOutputActive(true);
+  driver->AttachDevices();
+  ASSERT_EQ(driver->OutputTable.Count, 1);
+  ASSERT_EQ(driver->InputTable.Count, 1);
+  const uintptr_t out = driver->OutputTable.Entries[0].Handle;
+  ASSERT_NE(out, 0u);
+
+  EXPECT_EQ(driver->SendShortMessage(out, 0x643C90), 0);  // note on, key 60, velocity 100
+  EXPECT_EQ(driver->SendShortMessage(out, 0x5007B3), 0);  // controller 7 = 80, channel 4
+  const uint8_t sysex[] = {0xF0, 0x7D, 0x01, 0x02, 0x03, 0xF7};
+  EXPECT_EQ(driver->SendLongMessage(out, sysex, sizeof sysex), 0);
+  EXPECT_NE(driver->SendLongMessage(out, sysex, 3), 0);  // not a whole SysEx
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<std::mutex> g(lock);
+    return got.size() >= 3;
+  }, 10000));
+  std::lock_guard<std::mutex> g(lock);
+  EXPECT_EQ(got[0].Message, 0x643C90u);
+  EXPECT_EQ(got[1].Message, 0x5007B3u);
+  EXPECT_EQ(got[2].Message, 0xF0u);
+  EXPECT_EQ(got[2].Long, std::vector<uint8_t>(sysex, sysex + sizeof sysex));
+  for (const auto& r : got) EXPECT_EQ(r.TableIndex, 0);
+  driver->SetInputActive(false);
+  driver->SetOutputActive(false);
+}
+
+TEST(MidiJackTest, SettingsKeepActiveFlagsAndDetectChanges) {
+  InitPostToGui();
+  TTempSystemFolder folder;
+  ScopedHeadlessUi ui;
+  TJackTestServer server;
+  std::string why;
+  if (!server.Start(why)) GTEST_SKIP() << "jackd cannot start here: " << why;
+  TMidiLoop loop;
+  { TIniFile f(SoundEngineSettingsFileName()); f.WriteString("X", "Y", "1"); f.UpdateFile(); }
+  {
+    auto driver = TCustomSPDriver::CreateDriver<TSPRtMidiDriver>(nullptr, TMidiApi::Jack);
+    EXPECT_FALSE(driver->SettingsMatchDevices());  // nothing stored yet
+    ASSERT_GE(driver->In->Devices.size(), 1u);
+    driver->In->Devices[0]->Active = true;
+    driver->WriteSettings();
+    EXPECT_TRUE(driver->SettingsMatchDevices());
+  }
+  auto driver = TCustomSPDriver::CreateDriver<TSPRtMidiDriver>(nullptr, TMidiApi::Jack);
+  driver->ReadSettings();
+  EXPECT_TRUE(driver->In->Devices[0]->Active);
+  // Another port name at the same index counts as a change.
+  TIniFile f(SoundEngineSettingsFileName());
+  f.WriteString("MIDI_IN", "DEV000_NAME", "other");
+  f.UpdateFile();
+  EXPECT_FALSE(driver->SettingsMatchDevices());
+}
+
+TEST(MidiPackTest, MessageLengths) {
+  struct TCase { uint8_t Status; int32_t Length; };
+  for (const TCase c : {TCase{0x90, 3}, TCase{0xB3, 3}, TCase{0xC0, 2}, TCase{0xD5, 2}, TCase{0xE0, 3},
+                        TCase{0xF1, 2}, TCase{0xF2, 3}, TCase{0xF8, 1}, TCase{0xFE, 1}, TCase{0xF0, 0},
+                        TCase{0x40, 0}})
+    EXPECT_EQ(ShortMessageLength(c.Status), c.Length) << int(c.Status);
+  const uint8_t b[] = {0xFE};
+  EXPECT_EQ(PackShortMessage(b, 1), 0xFEu);
+}
+
+}  // namespace
