@@ -67,7 +67,7 @@ void TTrackMaster::PlayTrack(TSequencerTrack& track, bool audible) {
     track.PlayClips.Add(c);
   }
 
-  std::vector<void*>& active = track.PlayClips.Raw();
+  TRawItems active = track.PlayClips.Raw();
   bool anyEnded = false;
   for (void*& slot : active) {
     auto* clip = static_cast<TTrackClip*>(slot);
