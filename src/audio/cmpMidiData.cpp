@@ -109,7 +109,10 @@ void TMidiData::ReadTracks(TStream& s) {
       continue;
     }
     s.SetPosition(at);
-    auto t = std::make_unique<TMidiTrackStream>(kMidiTrackMaxEvents);
+    // Every event takes two bytes at least: small tracks reserve little (files
+    // may hold thousands of tracks); long ones grow their room as they read.
+    uint32_t room = std::min<uint32_t>(kMidiTrackMaxEvents, Be32(hdr + 4) / 2 + 2);
+    auto t = std::make_unique<TMidiTrackStream>(room);
     t->ReadTrack(s);
     Tracks_.push_back(std::move(t));
     ++i;

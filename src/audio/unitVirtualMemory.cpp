@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -38,6 +39,22 @@ TVirtualMemoryStream::~TVirtualMemoryStream() { Release(); }
 
 void TVirtualMemoryStream::Reserve(uint32_t capacity) {
   Capacity_ = capacity;
+  Committed_ = 0;
+  Size_ = 0;
+  if (capacity <= kHeapLimit) {
+    // Small streams take a fixed heap block: it never moves either, and does
+    // not spend one of the process's limited memory mappings.
+    Heap_ = true;
+    Reserved_ = capacity == 0 ? 1 : capacity;
+    Memory_ = static_cast<uint8_t*>(std::calloc(Reserved_, 1));
+    if (!Memory_) {
+      Reserved_ = 0;
+      throw EVirtualMemory("Cannot reserve memory for " + std::to_string(capacity) + " bytes");
+    }
+    Committed_ = Reserved_;
+    return;
+  }
+  Heap_ = false;
   Reserved_ = RoundUpToPage(capacity == 0 ? 1 : capacity);
   void* p = mmap(nullptr, Reserved_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (p == MAP_FAILED) {
@@ -51,7 +68,10 @@ void TVirtualMemoryStream::Reserve(uint32_t capacity) {
 }
 
 void TVirtualMemoryStream::Release() {
-  if (Memory_) munmap(Memory_, Reserved_);
+  if (Memory_ && Heap_)
+    std::free(Memory_);
+  else if (Memory_)
+    munmap(Memory_, Reserved_);
   Memory_ = nullptr;
   Reserved_ = Committed_ = 0;
   Size_ = 0;
@@ -61,8 +81,21 @@ void TVirtualMemoryStream::Rereserve(uint32_t capacity) {
   if (Size_ != 0 || capacity <= Capacity_) return;
   uint8_t* old = Memory_;
   size_t oldLen = Reserved_;
-  Reserve(capacity);  // throws with the old reservation intact
-  munmap(old, oldLen);
+  bool oldHeap = Heap_;
+  uint32_t oldCapacity = Capacity_;
+  try {
+    Reserve(capacity);
+  } catch (...) {
+    Memory_ = old;  // the old reservation stays
+    Reserved_ = Committed_ = oldLen;
+    Heap_ = oldHeap;
+    Capacity_ = oldCapacity;
+    throw;
+  }
+  if (oldHeap)
+    std::free(old);
+  else
+    munmap(old, oldLen);
 }
 
 void TVirtualMemoryStream::SetSize(int64_t newSize) {
@@ -72,7 +105,7 @@ void TVirtualMemoryStream::SetSize(int64_t newSize) {
     int64_t step = newSize - Size_;
     if (step < Granularity) step = Granularity;
     if (Size_ + step > Capacity_) step = Capacity_ - Size_;
-    size_t want = RoundUpToPage(static_cast<size_t>(Size_ + step));
+    size_t want = Heap_ ? Committed_ : RoundUpToPage(static_cast<size_t>(Size_ + step));
     if (want > Committed_) {
       if (mprotect(Memory_ + Committed_, want - Committed_, PROT_READ | PROT_WRITE) != 0)
         throw EVirtualMemory("Cannot commit memory");
@@ -81,7 +114,10 @@ void TVirtualMemoryStream::SetSize(int64_t newSize) {
     Size_ += step;
   } else {
     size_t keep = RoundUpToPage(static_cast<size_t>(newSize));
-    if (keep < Committed_) {
+    if (Heap_) {
+      // Bytes beyond the size read as zero when the stream grows again.
+      std::memset(Memory_ + newSize, 0, static_cast<size_t>(Size_ - newSize));
+    } else if (keep < Committed_) {
       // Give the pages back; fresh pages read as zero when committed again.
       madvise(Memory_ + keep, Committed_ - keep, MADV_DONTNEED);
       mprotect(Memory_ + keep, Committed_ - keep, PROT_NONE);

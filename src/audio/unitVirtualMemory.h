@@ -41,6 +41,8 @@ class TVirtualMemoryStream : public TStream {
  private:
   void Reserve(uint32_t capacity);
   void Release();
+  static constexpr uint32_t kHeapLimit = 256 * 1024;
+  bool Heap_ = false;
   uint8_t* Memory_ = nullptr;
   uint32_t Capacity_ = 0;
   size_t Reserved_ = 0;  // page-rounded length of the mapping

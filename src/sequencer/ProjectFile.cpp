@@ -1,5 +1,7 @@
 #include "sequencer/ProjectFile.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
@@ -186,7 +188,135 @@ double VersionNumber(const std::string& v) {
   }
 }
 
-void ReadBody(TStream& s, TSongFileData& song, const std::string& version, double now) {
+// ---- legacy layout (version "1.73" and older) -----------------------------------------
+
+std::string TrimBlanks(const std::string& v) {
+  size_t a = v.find_first_not_of(' ');
+  if (a == std::string::npos) return {};
+  return v.substr(a, v.find_last_not_of(' ') - a + 1);
+}
+
+void ReadOldEvents(TStream& s, TCustomEventList& list) {
+  int32_t n = ReadInt32(s);
+  CheckCount(s, n, 8, "event count");
+  TRawItems raw = list.Raw();
+  raw.reserve(raw.size() + static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    auto* e = NewEvent();
+    try {
+      ReadOldEvent(s, *e);
+    } catch (...) {
+      FreeEvent(e);
+      throw;
+    }
+    raw.push_back(e);
+  }
+}
+
+void ReadLegacySections(TStream& s, TSongFileData& song, const std::string& version) {
+  const double number = VersionNumber(version);
+  // The audio repository: this build keeps no legacy repository.
+  int64_t repoStart = s.GetPosition();
+  int32_t repoSize = ReadInt32(s);
+  if (repoSize != 0) {
+    if (repoSize < 4 || repoSize - 4 > s.Remaining()) throw EStreamError("damaged audio repository");
+    s.SetPosition(repoStart + repoSize);
+  }
+  bool transposeSynthTracks = false;
+  if (number <= 1.01)
+    transposeSynthTracks = ConfirmYesNo(
+        "The note pitches of projects created with version 1.01 or earlier are transposed by 12 on synth tracks.\n"
+        "Cancel leaves them as they are. Make a backup when unsure.");
+  int32_t count = ReadInt32(s);
+  CheckCount(s, count, 60, "track count");
+  for (int32_t i = 0; i < count; ++i) {
+    auto t = std::make_unique<TSongFileTrack>();
+    int16_t trackNumber = ReadInt16(s);
+    int16_t m = ReadInt16(s);
+    if (m < 0 || m > s.Remaining()) throw EStreamError("damaged track name");
+    std::string raw(static_cast<size_t>(m), '\0');
+    s.ReadBuffer(raw.data(), raw.size());
+    if (!raw.empty()) {
+      size_t len = std::min<size_t>(static_cast<uint8_t>(raw[0]), raw.size() - 1);
+      t->Name = TrimBlanks(Cp1252ToUtf8(raw.substr(1, len)));
+    }
+    t->TrackType = ReadByte(s);
+    t->Port = ReadInt16(s);
+    t->Bank = ReadInt16(s);
+    t->Patch = ReadInt16(s);
+    t->MIDIChannel = static_cast<int16_t>(std::clamp<int>(ReadInt16(s) - 1, 0, 15));
+    ReadInt16(s);  // volume
+    ReadInt16(s);  // pan
+    t->Transpose = ReadInt16(s);
+    t->TimeAdd = ReadInt32(s);
+    t->VelAdd = ReadInt16(s);
+    t->Mute = ReadByte(s) != 0;
+    t->Solo = ReadByte(s) != 0;
+    t->DrumTrack = ReadByte(s) != 0;
+    ReadByte(s);
+    ReadInt32(s);  // input port, record arm and input channel are not kept
+    ReadByte(s);
+    ReadInt16(s);
+    SkipBytes(s, 11, "track record");
+    if (version < "1.56" && t->TrackType == 1) t->Patch = t->Bank = -1;
+    TSongFileClip clip;
+    ReadOldEvents(s, *clip.Events);
+    SkipBytes(s, ReadInt32(s), "track record");
+    if (trackNumber < 1) continue;
+    for (void* p : clip.Events->Raw()) {
+      auto* e = static_cast<TEventRecord*>(p);
+      if (transposeSynthTracks && t->TrackType == 1 && (e->EventType == 0x90 || e->EventType == 0x80)) e->Data1 += 12;
+    }
+    clip.Events->NotesChanged();
+    if (!clip.Events->IsEmpty()) {
+      int32_t first = clip.Events->FirstTime();
+      clip.Events->ShiftTimes(-first);
+      clip.PatternStart = first;
+      t->Clips.push_back(std::move(clip));
+    }
+    t->Number = static_cast<int32_t>(song.Tracks.size()) + 1;
+    song.Tracks.push_back(std::move(t));
+  }
+  ReadOldEvents(s, song.Tempos);
+  song.Tempos.NotesChanged();
+  song.Tempos.Normalize();
+  int32_t meters = ReadInt32(s);
+  CheckCount(s, meters, 20, "meter count");
+  for (int32_t i = 0; i < meters; ++i) {
+    auto* m = new TMeterKeyEntry{};
+    m->Bar = ReadInt32(s);
+    m->Numerator = static_cast<int8_t>(ReadByte(s));
+    m->Denominator = static_cast<int8_t>(ReadByte(s));
+    m->Key = static_cast<int8_t>(ReadByte(s));
+    song.MeterKeys.Raw().push_back(m);
+    if (m->Numerator <= 0 || m->Denominator <= 0 || m->Bar < 1) throw EStreamError("damaged meter entry");
+    SkipBytes(s, 13, "meter entry");
+  }
+  song.MeterKeys.Changed();
+  int32_t markers = ReadInt32(s);
+  CheckCount(s, markers, 18, "marker count");
+  for (int32_t i = 0; i < markers; ++i) {
+    std::string name;
+    ReadShortStrFromStream(s, name);
+    int32_t time = ReadInt32(s);
+    SkipBytes(s, 12, "marker");
+    AddMarker(time, name, song.Markers);
+  }
+  int32_t banks = ReadInt32(s);
+  CheckCount(s, banks, 24, "SysEx bank count");
+  for (int32_t i = 0; i < banks; ++i) {
+    auto b = std::make_unique<TSysXBank>();
+    ReadShortStrFromStream(s, b->Name);
+    b->BankNumber = ReadInt16(s);
+    b->Auto = ReadByte(s);
+    b->Port = static_cast<int8_t>(ReadByte(s));
+    ReadByteArray(s, b->Data);
+    SkipBytes(s, 12, "SysEx bank");
+    song.SysXBanks.Raw().push_back(b.release());
+  }
+}
+
+void ReadBody(TStream& s, TSongFileData& song, const std::string& version, double now, bool bundle) {
   uint8_t h[kHeaderSize];
   if (s.Read(h, kHeaderSize) != kHeaderSize || h[0] != 8 || std::memcmp(h + 1, kSignature, 8) != 0)
     throw EProjectFile("This is not a valid project file !");
@@ -207,6 +337,27 @@ void ReadBody(TStream& s, TSongFileData& song, const std::string& version, doubl
   for (auto& info : song.Project.Info) ReadShortStrFromStream(s, info);
   ReadByteArray(s, song.Project.Notes);
   ReadProjectSettings(s, song.Project.Settings);
+  if (VersionNumber(version) < 1.11) {
+    TProjectSettings& p = song.Project.Settings;
+    p.SetByte(30, 0);
+    p.SetByte(31, 3);
+    p.SetInt32At(32, 0);
+    p.SetInt16At(38, 0);
+    p.SetByte(40, 2);
+    p.SetByte(41, 0);
+    p.SetByte(42, 0);
+    p.SetByte(43, 0);
+    p.SetInt16At(52, 16);
+  }
+  if (version <= "1.73") {
+    ReadLegacySections(s, song, version);
+    // A bundle's sampler section is not the bank list this build writes: the
+    // rack and sampler convert it once they exist; until then it is not kept.
+    if (bundle) return;
+    song.Project.RackSections.resize(static_cast<size_t>(s.Remaining()));
+    s.ReadBuffer(song.Project.RackSections.data(), song.Project.RackSections.size());
+    return;
+  }
   if (version >= "1.78") ReadOfflineTracksBytes(s, song.Project.OfflineTracks);
   ReadAudioPoolBytes(s, song.Project.AudioPool);
   gSequenceChunk->Load(s, song);
@@ -324,8 +475,6 @@ void LoadProjectFile(const std::string& fileName, TSongFileData& song) {
       !ConfirmYesNo("The file you are trying to load is from version " + version + "\nThis is version " +
                     kProjectFileVersion + "\nThe file might not load correctly , do you want to try anyway ?"))
     throw EProjectFile("\"" + fileName + "\": version " + version + " not loaded");
-  if (version <= "1.73")
-    throw EProjectFile("\"" + fileName + "\": projects of version " + version + " are not supported by this build");
   int32_t n;
   std::memcpy(&n, bytes.data() + 13, 4);
   size_t available = bytes.size() - 17;
@@ -348,11 +497,12 @@ void LoadProjectFile(const std::string& fileName, TSongFileData& song) {
   TSongFileData fresh;
   try {
     TMemoryStream ms(std::move(body));
-    ReadBody(ms, fresh, version, NowAsDateTime());
+    std::string ext = fileName.size() >= 4 ? fileName.substr(fileName.size() - 4) : "";
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    ReadBody(ms, fresh, version, NowAsDateTime(), ext == ".cmw");
   } catch (const std::exception& e) {
     throw EProjectFile("\"" + fileName + "\": " + e.what());
   }
-  (void)VersionNumber;
   fresh.FileName = fileName;
   fresh.Modified = false;
   TakeSongFileData(song, fresh);

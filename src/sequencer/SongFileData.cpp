@@ -40,14 +40,26 @@ int64_t TSongFileData::EventCount() const {
   return n;
 }
 
+namespace {
+
+// Hands the items over without notifications (target was cleared).
+void MoveItems(TCustomSequencerList& target, TCustomSequencerList& source) {
+  TRawItems from = source.Raw(), to = target.Raw();
+  to.reserve(to.size() + from.size());
+  for (void* p : from) to.push_back(p);
+  from.clear();
+}
+
+}  // namespace
+
 void TakeSongFileData(TSongFileData& target, TSongFileData& source) {
   target.Clear();
   target.Tpqn = source.Tpqn;
-  target.Tempos.Raw().swap(source.Tempos.Raw());
-  target.MeterKeys.Raw().swap(source.MeterKeys.Raw());
-  target.Markers.Raw().swap(source.Markers.Raw());
+  MoveItems(target.Tempos, source.Tempos);
+  MoveItems(target.MeterKeys, source.MeterKeys);
+  MoveItems(target.Markers, source.Markers);
   target.Tracks.swap(source.Tracks);
-  target.SysXBanks.Raw().swap(source.SysXBanks.Raw());
+  MoveItems(target.SysXBanks, source.SysXBanks);
   std::swap(target.Project, source.Project);
   target.GlobalTranspose = source.GlobalTranspose;
   target.ExcludeDrumsFromTranspose = source.ExcludeDrumsFromTranspose;

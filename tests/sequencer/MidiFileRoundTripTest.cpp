@@ -15,6 +15,7 @@
 #include "sequencer/MidiFileImport.h"
 #include "sequencer/ProjectFile.h"
 #include "sequencer/SongFileCommands.h"
+#include "song/xsStreamUtils.h"
 
 namespace fs = std::filesystem;
 
@@ -294,7 +295,7 @@ TEST(ProjectFile, BadFilesAreRefusedAndTheSongKept) {
                {"lying length", lying, "truncated"},
                {"garbled", garbled, "damaged"},
                {"cut body", cut, ""},
-               {"legacy", good.substr(0, 8) + "1.73" + good.substr(12), "not supported"}};
+               {"legacy layout expected", good.substr(0, 8) + "1.73" + good.substr(12), "damaged"}};
   for (const auto& c : cases) {
     ScopedHeadlessUi ui;
     std::string name = tmp(std::string(c.name) + ".cmc");
@@ -322,4 +323,104 @@ TEST(ProjectFile, NewerVersionAsksFirst) {
   f.close();
   ScopedHeadlessUi ui;
   EXPECT_THROW(LoadProjectFile(tmp("v.cmc"), song), std::exception);  // the headless answer is No
+}
+
+namespace {
+
+void OldEvent(TStream& s, std::initializer_list<int32_t> fields) {  // type, time, d1, d2, length, channel, audio id
+  for (int32_t v : fields) {
+    WriteByte(s, 4);
+    WriteInt32(s, v);
+  }
+  WriteByte(s, 0);  // no data
+}
+
+void LegacyTrack(TStream& s, int16_t number, const std::string& name, uint8_t type, int16_t channel1,
+                 std::initializer_list<std::initializer_list<int32_t>> events) {
+  WriteInt16(s, number);
+  WriteInt16(s, static_cast<int16_t>(name.size() + 1));
+  WriteByte(s, static_cast<uint8_t>(name.size()));
+  s.WriteBuffer(name.data(), name.size());
+  WriteByte(s, type);
+  WriteInt16(s, 1), WriteInt16(s, 3), WriteInt16(s, 7), WriteInt16(s, channel1);
+  WriteInt16(s, 100), WriteInt16(s, 64), WriteInt16(s, 0);
+  WriteInt32(s, 0), WriteInt16(s, 0);
+  WriteByte(s, 0), WriteByte(s, 0), WriteByte(s, 0), WriteByte(s, 0);
+  WriteInt32(s, 0), WriteByte(s, 0), WriteInt16(s, 0);
+  for (int i = 0; i < 11; ++i) WriteByte(s, 0);
+  WriteInt32(s, static_cast<int32_t>(events.size()));
+  for (const auto& e : events) OldEvent(s, e);
+  WriteInt32(s, 2), WriteByte(s, 0), WriteByte(s, 0);
+}
+
+std::string LegacyFile(const std::string& version) {
+  TMemoryStream body;
+  uint8_t h[136] = {8, 'K', 'V', 'R', 'M', 'S', 'O', 'N', 'G'};
+  h[10] = 96;
+  body.WriteBuffer(h, 136);
+  for (int i = 0; i < 16; ++i) WriteShortStrToStream(body, i == 0 ? "Old Song" : "");
+  WriteAudioStrToStream(body, {});
+  TProjectSettings ps;
+  InitProjectSettings(ps);
+  WriteProjectSettings(body, ps);
+  WriteInt32(body, 0);  // no audio repository
+  WriteInt32(body, 2);
+  LegacyTrack(body, 1, "  Lead  ", 1, 0, {{0x90, 96, 60, 100, 48, 0, 0}, {0xB0, 200, 7, 90, 0, 0, 0}});
+  LegacyTrack(body, 0, "gone", 0, 1, {{0x90, 0, 40, 100, 10, 0, 0}});
+  WriteInt32(body, 1);
+  OldEvent(body, {81, 0, 12000, 0, 0, 0, 0});
+  WriteInt32(body, 1);
+  WriteInt32(body, 1), WriteByte(body, 3), WriteByte(body, 4), WriteByte(body, 0);
+  for (int i = 0; i < 13; ++i) WriteByte(body, 0);
+  WriteInt32(body, 1);
+  WriteShortStrToStream(body, "Intro");
+  WriteInt32(body, 96);
+  for (int i = 0; i < 12; ++i) WriteByte(body, 0);
+  WriteInt32(body, 0);  // SysEx banks
+  std::vector<uint8_t> packed;
+  size_t n = 0;
+  CompressBuffer(body.Bytes().data(), body.Bytes().size(), packed, 3, n);
+  std::string file = "KVRMSONG" + version + "\x01";
+  int32_t len = static_cast<int32_t>(n);
+  file.append(reinterpret_cast<const char*>(&len), 4);
+  file.append(reinterpret_cast<const char*>(packed.data()), n);
+  return file;
+}
+
+}  // namespace
+
+TEST(ProjectFile, ReadsTheLegacyLayout) {
+  TTemp tmp;
+  struct Case {
+    const char* version;
+    bool answer;
+    int key;
+    int patch;
+  } cases[] = {{"1.73", false, 60, 7}, {"1.50", false, 60, -1}, {"1.01", true, 72, -1}};
+  for (const auto& c : cases) {
+    ScopedHeadlessUi ui;
+    ui->QueueYesNo(c.answer);
+    std::string name = tmp(std::string("old") + c.version + ".cmc");
+    std::ofstream(name, std::ios::binary) << LegacyFile(c.version);
+    TSongFileData song;
+    LoadProjectFile(name, song);
+    ASSERT_EQ(song.Tracks.size(), 1u) << c.version;  // the track numbered 0 is dropped
+    const TSongFileTrack& t = *song.Tracks[0];
+    EXPECT_EQ(t.Name, "Lead");
+    EXPECT_EQ(t.Patch, c.patch) << c.version;
+    ASSERT_EQ(t.Clips.size(), 1u);
+    EXPECT_EQ(t.Clips[0].PatternStart, 96);
+    EXPECT_EQ(t.Clips[0].Events->GetEvent(0)->Time, 0);
+    EXPECT_EQ(t.Clips[0].Events->GetEvent(0)->Data1, c.key) << c.version;
+    EXPECT_EQ(song.Tpqn, 96);
+    EXPECT_EQ(song.Project.Info[0], "Old Song");
+    EXPECT_EQ(song.MeterKeys.GetEntry(0)->Numerator, 3);
+    EXPECT_EQ(song.Markers.GetMarker(0)->Name, "Intro");
+    EXPECT_EQ(song.Tempos.GetEvent(0)->Data1, 12000);
+    // Opened and saved again, it is a current project.
+    SaveProjectFile(song, tmp("new.cmc"), true);
+    TSongFileData again;
+    LoadProjectFile(tmp("new.cmc"), again);
+    EXPECT_EQ(Dump(again), Dump(song));
+  }
 }
