@@ -67,7 +67,7 @@ void TTrackMaster::PlayTrack(TSequencerTrack& track, bool audible) {
     track.PlayClips.Add(c);
   }
 
-  std::vector<void*>& active = track.PlayClips.Raw();
+  TRawItems active = track.PlayClips.Raw();
   bool anyEnded = false;
   for (void*& slot : active) {
     auto* clip = static_cast<TTrackClip*>(slot);
@@ -131,6 +131,10 @@ void TTrackMaster::PlayTrack(TSequencerTrack& track, bool audible) {
       nextDue = std::min(nextDue, static_cast<double>(clip->EndTime) + timeAdd);
     }
   }
-  if (anyEnded) active.erase(std::remove(active.begin(), active.end(), nullptr), active.end());
+  if (anyEnded) {
+    // Drop the ended clips in place (no allocation on the clock's thread).
+    void** end = std::remove(active.begin(), active.end(), nullptr);
+    active.resize(static_cast<size_t>(end - active.begin()));
+  }
   track.NextDue = nextDue;
 }

@@ -40,14 +40,25 @@ int64_t TSongFileData::EventCount() const {
   return n;
 }
 
+namespace {
+// Exchanges the items of two song lists without notifications.
+void SwapItems(TRawItems a, TRawItems b) {
+  std::vector<void*> x(a.begin(), a.end()), y(b.begin(), b.end());
+  a.clear();
+  b.clear();
+  for (void* p : y) a.push_back(p);
+  for (void* p : x) b.push_back(p);
+}
+}  // namespace
+
 void TakeSongFileData(TSongFileData& target, TSongFileData& source) {
   target.Clear();
   target.Tpqn = source.Tpqn;
-  target.Tempos.Raw().swap(source.Tempos.Raw());
-  target.MeterKeys.Raw().swap(source.MeterKeys.Raw());
-  target.Markers.Raw().swap(source.Markers.Raw());
+  SwapItems(target.Tempos.Raw(), source.Tempos.Raw());
+  SwapItems(target.MeterKeys.Raw(), source.MeterKeys.Raw());
+  SwapItems(target.Markers.Raw(), source.Markers.Raw());
   target.Tracks.swap(source.Tracks);
-  target.SysXBanks.Raw().swap(source.SysXBanks.Raw());
+  SwapItems(target.SysXBanks.Raw(), source.SysXBanks.Raw());
   std::swap(target.Project, source.Project);
   target.GlobalTranspose = source.GlobalTranspose;
   target.ExcludeDrumsFromTranspose = source.ExcludeDrumsFromTranspose;
