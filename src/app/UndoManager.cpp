@@ -35,17 +35,23 @@ std::string ReserveFile(TUndoManager* manager, const char* prefix) {
 
 // ---- TUndoStream ----
 
+// Grows geometrically (snapshots are written a few bytes at a time), always
+// with 2048 bytes beyond the size asked for.
 void TUndoStream::Reserve(int64_t size) {
-  if (size <= static_cast<int64_t>(Data_.size())) return;
+  if (size <= Capacity_) return;
   if (size > kMaxSnapshotBytes) throw EStreamError("undo snapshot too large");
-  Data_.resize(static_cast<size_t>(size + 2048));
+  const int64_t wanted = std::min<int64_t>(std::max(size, Capacity_ * 2), kMaxSnapshotBytes) + 2048;
+  std::unique_ptr<uint8_t[]> grown(new uint8_t[static_cast<size_t>(wanted)]);
+  if (Size_ > 0) std::memcpy(grown.get(), Data_.get(), static_cast<size_t>(Size_));
+  Data_ = std::move(grown);
+  Capacity_ = wanted;
 }
 
 size_t TUndoStream::Read(void* buffer, size_t count) {
   int64_t avail = Size_ - Position_;
   if (avail <= 0) return 0;
   size_t n = std::min<size_t>(count, static_cast<size_t>(avail));
-  std::memcpy(buffer, Data_.data() + Position_, n);
+  std::memcpy(buffer, Data_.get() + Position_, n);
   Position_ += static_cast<int64_t>(n);
   return n;
 }
@@ -54,7 +60,8 @@ size_t TUndoStream::Write(const void* buffer, size_t count) {
   if (count == 0) return 0;
   int64_t end = Position_ + static_cast<int64_t>(count);
   Reserve(end);
-  std::memcpy(Data_.data() + Position_, buffer, count);
+  if (Position_ > Size_) std::memset(Data_.get() + Size_, 0, static_cast<size_t>(Position_ - Size_));
+  std::memcpy(Data_.get() + Position_, buffer, count);
   Position_ = end;
   if (end > Size_) Size_ = end;
   return count;
@@ -68,6 +75,7 @@ void TUndoStream::SetPosition(int64_t position) {
 void TUndoStream::SetSize(int64_t size) {
   if (size < 0) size = 0;
   Reserve(size);
+  if (size > Size_) std::memset(Data_.get() + Size_, 0, static_cast<size_t>(size - Size_));
   Size_ = size;
   if (Position_ > Size_) Position_ = Size_;
 }
@@ -75,7 +83,7 @@ void TUndoStream::SetSize(int64_t size) {
 void TUndoStream::SaveToFile(const std::string& fileName) const {
   std::FILE* f = std::fopen(fileName.c_str(), "wb");
   if (!f) throw EStreamError("cannot create \"" + fileName + "\": " + std::strerror(errno));
-  bool ok = Size_ == 0 || std::fwrite(Data_.data(), 1, static_cast<size_t>(Size_), f) == static_cast<size_t>(Size_);
+  bool ok = Size_ == 0 || std::fwrite(Data_.get(), 1, static_cast<size_t>(Size_), f) == static_cast<size_t>(Size_);
   ok = std::fclose(f) == 0 && ok;
   if (!ok) throw EStreamError("cannot write \"" + fileName + "\"");
 }
@@ -89,11 +97,12 @@ void TUndoStream::LoadFromFile(const std::string& fileName, int64_t expectedSize
     std::fclose(f);
     throw EStreamError("undo file \"" + fileName + "\" was changed or damaged");
   }
-  std::vector<uint8_t> bytes(static_cast<size_t>(size) + 2048);
-  bool ok = size == 0 || std::fread(bytes.data(), 1, static_cast<size_t>(size), f) == static_cast<size_t>(size);
+  std::unique_ptr<uint8_t[]> bytes(new uint8_t[static_cast<size_t>(size) + 2048]);
+  bool ok = size == 0 || std::fread(bytes.get(), 1, static_cast<size_t>(size), f) == static_cast<size_t>(size);
   std::fclose(f);
   if (!ok) throw EStreamError("cannot read undo file \"" + fileName + "\"");
   Data_ = std::move(bytes);
+  Capacity_ = size + 2048;
   Size_ = size;
   Position_ = 0;
 }

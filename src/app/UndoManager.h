@@ -27,15 +27,16 @@ class TUndoStream final : public TStream {
   void SetPosition(int64_t position) override;
   int64_t GetSize() const override { return Size_; }
   void SetSize(int64_t size);
-  const uint8_t* Memory() const { return Data_.data(); }
-  size_t Capacity() const { return Data_.size(); }
+  const uint8_t* Memory() const { return Data_.get(); }
+  size_t Capacity() const { return Capacity_; }
   void SaveToFile(const std::string& fileName) const;
   // Loads the whole file; expectedSize >= 0 must match the file's size.
   void LoadFromFile(const std::string& fileName, int64_t expectedSize = -1);
 
  private:
   void Reserve(int64_t size);
-  std::vector<uint8_t> Data_;
+  std::unique_ptr<uint8_t[]> Data_;
+  int64_t Capacity_ = 0;
   int64_t Size_ = 0;
   int64_t Position_ = 0;
 };

@@ -89,3 +89,170 @@ bool ReadWholeSequenceHeader(TStream& s, TWholeSequenceHeader& out) {
   out = std::move(h);
   return true;
 }
+
+// ---- the whole chunk over the track master ----
+
+#include <sys/stat.h>
+
+#include "app/UiServices.h"
+#include "arrangement/TrackMaster.h"
+#include "sequencer/Sequencer.h"
+#include "song/Markers.h"
+#include "song/MeterKeys.h"
+#include "song/TempoList.h"
+
+int32_t SelectedAudioRecordSource = 1;
+
+namespace {
+
+bool FolderExists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+TWholeSequenceHeader HeaderOf(TTrackMaster& m, TSequencer& seq) {
+  TWholeSequenceHeader h;
+  h.SnapGrid = m.SnapGrid;
+  h.ClipOffsetSnap = m.ClipOffsetSnap;
+  h.SelectMode = m.SelectMode;
+  h.ShowTrackList = m.ShowTrackList;
+  h.HZoom = m.HZoom;
+  h.VZoom = m.VZoom;
+  h.HScroll = m.HScroll;
+  h.VScroll = m.VScroll;
+  h.SelectionStart = m.GetSelectionStart();
+  h.SelectionEnd = m.GetSelectionEnd();
+  h.DrawNoteLength = m.DrawNoteLength;
+  h.DrawVelocity = m.DrawVelocity;
+  h.AdjustOffsetsMode = m.AdjustOffsetsMode;
+  h.Tpqn = static_cast<uint16_t>(seq.TPQN);
+  h.TakeCounter = m.TakeCounter;
+  h.AutoSelectTime = m.AutoSelectTime;
+  h.RecordFolder = m.RecordFolder;
+  h.RecordSourceIndex = SelectedAudioRecordSource;
+  h.BankSelectMethod = seq.BankSelectMethod;
+  return h;
+}
+
+void ApplyHeader(TTrackMaster& m, TSequencer& seq, const TWholeSequenceHeader& h) {
+  m.SnapGrid = h.SnapGrid;
+  m.ClipOffsetSnap = h.ClipOffsetSnap;
+  m.SelectMode = h.SelectMode;
+  m.ShowTrackList = h.ShowTrackList;
+  m.SetHZoom(h.HZoom);
+  m.SetVZoom(h.VZoom);
+  m.SetHScroll(h.HScroll);
+  m.SetVScroll(h.VScroll);
+  seq.TPQN = static_cast<int16_t>(h.Tpqn);
+  m.SetTimeSelection(h.SelectionStart, h.SelectionEnd);
+  m.DrawNoteLength = h.DrawNoteLength;
+  m.DrawVelocity = h.DrawVelocity;
+  m.AdjustOffsetsMode = h.AdjustOffsetsMode;
+  m.TakeCounter = h.TakeCounter;
+  m.AutoSelectTime = h.AutoSelectTime;
+  if (h.HasRecordFolder) m.RecordFolder = FolderExists(h.RecordFolder) ? h.RecordFolder : std::string();
+  if (h.HasRecordSource) SelectedAudioRecordSource = h.RecordSourceIndex;
+  if (h.HasBankSelect) seq.SetBankSelectMethod(h.BankSelectMethod);
+}
+
+int64_t SaveBody(TTrackMaster& m, TSequencer& seq, TStream& s) {
+  int64_t n = WriteWholeSequenceHeader(s, HeaderOf(m, seq));
+  if (m.HeaderOnly) return n;
+  n += seq.TempoList->SaveToStream(s);
+  n += seq.MeterKeys->SaveToStream(s);
+  n += seq.Markers->SaveToStream(s);
+  n += m.Patterns.SaveToStream(s);
+  n += m.TTrackFolder::SaveToStream(s);
+  return n;
+}
+
+int64_t LoadBody(TTrackMaster& m, TSequencer& seq, TStream& s) {
+  const bool headerOnly = m.HeaderOnly != 0;
+  if (!headerOnly) m.Clear();
+  const int64_t start = s.GetPosition();
+  TWholeSequenceHeader h = HeaderOf(m, seq);
+  if (ReadWholeSequenceHeader(s, h)) {
+    if (h.Tpqn == 0 || h.Tpqn > 32767) throw EStreamError("TPQN " + std::to_string(h.Tpqn) + " out of range");
+    m.BeginUpdate();
+    try {
+      ApplyHeader(m, seq, h);
+      if (!headerOnly) {
+        seq.TempoList->LoadFromStream(s);
+        seq.MeterKeys->LoadFromStream(s);
+        seq.Markers->LoadFromStream(s);
+        m.Patterns.LoadFromStream(s);
+        m.LinkToClipId = -1;
+        m.MarkAllDirty();
+      }
+    } catch (...) {
+      m.EndUpdate();
+      throw;
+    }
+    m.EndUpdate();
+  }
+  int64_t n = s.GetPosition() - start;
+  if (!headerOnly) {
+    // The tree is read into a scratch folder: reading straight into the master
+    // would run its Clear, which also empties the lists and patterns just read.
+    TTrackFolder scratch(m.OwnerList);
+    scratch.Name = m.Name;
+    scratch.RowHeight = m.RowHeight;
+    n += scratch.LoadFromStream(s);
+    m.Name = scratch.Name;
+    m.RowHeight = scratch.RowHeight;
+    m.Active = scratch.Active;
+    m.Mute = scratch.Mute;
+    m.Record = scratch.Record;
+    m.BeginUpdate();
+    while (scratch.Children.Count() > 0) scratch.GetChild(0)->SetParent(&m);
+    m.MarkAllDirty();
+    m.EndUpdate();
+  }
+  return n;
+}
+
+}  // namespace
+
+int64_t SaveWholeSequence(TTrackMaster& master, TSequencer& seq, TStream& s) { return SaveBody(master, seq, s); }
+
+int64_t LoadWholeSequence(TTrackMaster& master, TSequencer& seq, TStream& s) {
+  // What was there before, to put back when the chunk turns out damaged.
+  TMemoryStream before;
+  const uint8_t headerOnly = master.HeaderOnly;
+  SaveBody(master, seq, before);
+  const int64_t start = s.GetPosition();
+  TChunkReadScope nested;  // readers below pass their failures up to here
+  try {
+    return LoadBody(master, seq, s);
+  } catch (const std::exception& e) {
+    s.SetPosition(start);
+    before.SetPosition(0);
+    try {
+      master.HeaderOnly = headerOnly;
+      LoadBody(master, seq, before);
+    } catch (...) {
+    }
+    std::string file = s.Name();
+    ShowErrorMessage("Cannot read " + (file.empty() ? std::string("the song data") : "\"" + file + "\"") + ": " +
+                     e.what() + " (TTrackMaster.LoadFromStream)");
+    return 0;
+  }
+}
+
+int64_t SaveHeaderOnly(TTrackMaster& master, TSequencer& seq, TStream& s) {
+  master.HeaderOnly = 1;
+  struct TReset {
+    TTrackMaster& m;
+    ~TReset() { m.HeaderOnly = 0; }
+  } reset{master};
+  return SaveWholeSequence(master, seq, s);
+}
+
+int64_t LoadHeaderOnly(TTrackMaster& master, TSequencer& seq, TStream& s) {
+  master.HeaderOnly = 1;
+  struct TReset {
+    TTrackMaster& m;
+    ~TReset() { m.HeaderOnly = 0; }
+  } reset{master};
+  return LoadWholeSequence(master, seq, s);
+}

@@ -1,0 +1,148 @@
+#include "sequencer/EditGuardSnapshots.h"
+
+#include <vector>
+
+#include "arrangement/TrackMaster.h"
+#include "arrangement/WholeSequence.h"
+#include "sequencer/Sequencer.h"
+#include "song/Pattern.h"
+#include "song/SequencerTrack.h"
+#include "song/SysXBanks.h"
+#include "song/TempoList.h"
+#include "song/TrackClip.h"
+#include "song/TrackList.h"
+#include "song/xsStreamUtils.h"
+
+namespace {
+
+bool IsOneClipKind(int16_t k) { return k == 0 || k == 1 || k == 4 || k == 5 || k == 68 || k == 69; }
+
+void CollectClips(TTrackFolder& folder, std::vector<TTrackClip*>& out) {
+  for (int i = 0; i < folder.Children.Count(); ++i) {
+    TTrackObject* node = folder.GetChild(i);
+    if (!node) continue;
+    if (node->IsFolder()) {
+      CollectClips(*static_cast<TTrackFolder*>(node), out);
+    } else if (node->IsSequencerTrack()) {
+      TTrackClipList& clips = static_cast<TSequencerTrackBase*>(node)->Clips();
+      for (int k = 0; k < clips.Count(); ++k)
+        if (clips.GetClip(k)) out.push_back(clips.GetClip(k));
+    }
+  }
+}
+
+TTrackClip* FindClip(TTrackMaster& m, int32_t id) {
+  std::vector<TTrackClip*> all;
+  CollectClips(m, all);
+  for (TTrackClip* c : all)
+    if (c->ClipId == id) return c;
+  return nullptr;
+}
+
+// A restore that runs its own chunk readers must see their failures.
+template <class F>
+void Strict(F&& body) {
+  TChunkReadScope nested;
+  body();
+}
+
+}  // namespace
+
+bool TSequencerEditHost::IsPlaying() const { return Seq_.Playing.load() != 0; }
+bool TSequencerEditHost::IsRecording() const { return Seq_.Recording != 0; }
+void TSequencerEditHost::SetHoldClock(uint8_t value) { Seq_.HoldClock = value; }
+void TSequencerEditHost::WaitTimerStopped() { Seq_.WaitTimerStopped(); }
+void TSequencerEditHost::SendControllerToAll(int controller) { Seq_.SendControllerToAll(controller); }
+void TSequencerEditHost::BeginArrangementUpdate() { Seq_.TrackMaster->BeginUpdate(); }
+void TSequencerEditHost::EndArrangementUpdate() {
+  if (Seq_.TrackMaster->UpdateCount > 0) Seq_.TrackMaster->EndUpdate();
+}
+void TSequencerEditHost::RaiseOnBeginEdit() {
+  if (Seq_.OnBeginEdit) Seq_.OnBeginEdit(&Seq_);
+}
+void TSequencerEditHost::ResetControllers() { Seq_.ResetControllers(); }
+void TSequencerEditHost::SetModified() { Seq_.Modified = 1; }
+void TSequencerEditHost::ReseekTracks() { Seq_.TrackMaster->RebuildClips(); }
+void TSequencerEditHost::NotifyDataChanged() { Seq_.NotifyDataChanged(); }
+void TSequencerEditHost::DeferredRepaint() { Seq_.TrackMaster->Refresh(false); }
+
+void TSequencerEditHost::WriteClipSnapshot(TStream& s, TTrackClip* clip) {
+  TTrackMaster& m = *Seq_.TrackMaster;
+  SaveHeaderOnly(m, Seq_, s);
+  WriteInt32(s, clip->PatternId);
+  WriteInt32(s, clip->ClipId);
+  if (clip->Pattern) clip->Pattern->SaveToStream(s);
+  clip->SaveToStream(s);
+}
+
+void TSequencerEditHost::WriteSnapshot(TStream& s, int16_t kind) {
+  TTrackMaster& m = *Seq_.TrackMaster;
+  if (kind == 6) {
+    SaveHeaderOnly(m, Seq_, s);
+    Seq_.TempoList->SaveToStream(s);
+  } else if (kind == 34) {
+    SaveHeaderOnly(m, Seq_, s);
+    std::vector<TTrackClip*> clips;
+    CollectClips(m, clips);
+    const int64_t countAt = s.GetPosition();
+    WriteInt32(s, 0);
+    int32_t n = 0;
+    for (TTrackClip* c : clips) {
+      int32_t trackNumber = c->Track ? Seq_.Tracks->IndexOf(c->Track) + 1 : 0;
+      WriteInt32(s, c->ClipId);
+      WriteInt32(s, trackNumber);
+      c->SaveToStream(s);
+      ++n;
+    }
+    const int64_t end = s.GetPosition();
+    s.SetPosition(countAt);
+    WriteInt32(s, n);
+    s.SetPosition(end);
+  } else if (kind == 46) {
+    Seq_.SysXBanks->SaveToStream(s);
+  } else if (kind == 57) {
+    // the audio pool writes its own data
+  } else {
+    SaveWholeSequence(m, Seq_, s);
+  }
+}
+
+void TSequencerEditHost::ReadSnapshot(TStream& s, int16_t kind, bool isUndo) {
+  (void)isUndo;
+  TTrackMaster& m = *Seq_.TrackMaster;
+  if (IsOneClipKind(kind)) {
+    LoadHeaderOnly(m, Seq_, s);
+    const int32_t patternId = ReadInt32(s), clipId = ReadInt32(s);
+    TPattern* p = m.Patterns.FindById(patternId);
+    TTrackClip* c = FindClip(m, clipId);
+    if (!c) throw EStreamError("the clip of the undo step no longer exists");
+    Strict([&] {
+      if (p) p->LoadFromStream(s);
+      c->LoadFromStream(s);
+    });
+  } else if (kind == 6) {
+    LoadHeaderOnly(m, Seq_, s);
+    Strict([&] { Seq_.TempoList->LoadFromStream(s); });
+  } else if (kind == 34) {
+    LoadHeaderOnly(m, Seq_, s);
+    const int32_t n = ReadInt32(s);
+    CheckCount(s, n, 8 + 6, "clip count");
+    Strict([&] {
+      for (int32_t i = 0; i < n; ++i) {
+        const int32_t clipId = ReadInt32(s), trackNumber = ReadInt32(s);
+        TTrackClip* c = FindClip(m, clipId);
+        if (!c) throw EStreamError("the clip of the undo step no longer exists");
+        if (trackNumber >= 1 && trackNumber <= Seq_.Tracks->Count()) c->SetTrack(Seq_.Tracks->GetTrack(trackNumber - 1));
+        c->LoadFromStream(s);
+      }
+    });
+  } else if (kind == 46) {
+    Strict([&] { Seq_.SysXBanks->LoadFromStream(s); });
+  } else if (kind == 57) {
+  } else {
+    m.BeginUpdate();
+    int64_t n = LoadWholeSequence(m, Seq_, s);
+    m.EndUpdate();
+    if (n == 0) throw EStreamError("the song of the undo step could not be read");
+  }
+}

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "arrangement/ClipOperations.h"
+#include "arrangement/WholeSequence.h"
+#include "sequencer/EditGuardSnapshots.h"
+#include "SeqTestSupport.h"
+
+namespace {
+
+class EditGuardSong : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zarvo-guardsong-XXXXXX";
+    Dir = ::mkdtemp(tmpl);
+    Manager.SetFolder(Dir);
+    A = Song.AddTrack(TTrackType{}, 1, 0);
+    B = Song.AddTrack(TTrackType{}, 1, 1);
+    Clip = Song.AddClip(A, 0, {{0, 60, 100, 48}, {96, 62, 100, 48}});
+    Clip->ClipId = 4711;
+  }
+  void TearDown() override {
+    Manager.Clear();
+    std::filesystem::remove_all(Dir);
+  }
+  std::vector<uint8_t> Bytes() {
+    TMemoryStream m;
+    SaveWholeSequence(*Song.Seq->TrackMaster, *Song.Seq, m);
+    return m.Bytes();
+  }
+  TSongHarness Song;
+  std::string Dir;
+  TUndoManager Manager;
+  TSequencerEditHost Host{*Song.Seq};
+  TEditGuard Guard{Host, Manager};
+  TSequencerTrack* A = nullptr;
+  TSequencerTrack* B = nullptr;
+  TTrackClip* Clip = nullptr;
+};
+
+TEST_F(EditGuardSong, OneClipStepRestoresThePattern) {
+  const auto before = Bytes();
+  {
+    TEditScope edit(Guard);
+    TUndoRedo* step = Guard.BeginTrackUndo("Edit Event", 68, Clip);
+    Clip->Pattern->GetEvent(0)->Data1 = 72;
+    Clip->Pattern->Changed();
+    Guard.EndTrackUndo(step, Clip);
+  }
+  const auto after = Bytes();
+  ASSERT_NE(after, before);
+  ASSERT_TRUE(Guard.Undo());
+  EXPECT_EQ(Bytes(), before);
+  ASSERT_TRUE(Guard.Redo());
+  EXPECT_EQ(Bytes(), after);
+}
+
+TEST_F(EditGuardSong, WholeSongStepOfASplitRestoresTheBytes) {
+  const auto before = Bytes();
+  TClipOperations ops(*Song.Seq->TrackMaster, Song.Seq->TrackMaster->Patterns, Guard);
+  ops.SplitClip(Clip, 96);
+  EXPECT_EQ(A->ClipList.Count(), 2);
+  EXPECT_EQ(Manager.Count(), 1);
+  const auto after = Bytes();
+  ASSERT_TRUE(Guard.Undo());
+  EXPECT_EQ(Bytes(), before);
+  EXPECT_EQ(Song.Seq->TrackMaster->Children.Count(), 2);
+  ASSERT_TRUE(Guard.Redo());
+  EXPECT_EQ(Bytes(), after);
+}
+
+TEST_F(EditGuardSong, MovedClipsGoBackToTheirTracks) {
+  {
+    TEditScope edit(Guard);
+    TUndoRedo* step = Guard.BeginUndo("Move Clips", 34);
+    Clip->SetTrack(B);
+    Clip->SetPatternStart(384);
+    Guard.EndUndo(step);
+  }
+  EXPECT_EQ(B->ClipList.Count(), 1);
+  ASSERT_TRUE(Guard.Undo());
+  ASSERT_EQ(A->ClipList.Count(), 1);
+  EXPECT_EQ(B->ClipList.Count(), 0);
+  EXPECT_EQ(A->ClipList.GetClip(0)->PatternStart, 0);
+}
+
+}  // namespace
