@@ -39,7 +39,7 @@ std::unique_ptr<TSongFileTrack> NewImportTrack() {
 
 // Gives every note-on the length up to the first later note-off of its key.
 void SetNoteLengths(TEventList& list) {
-  auto raw = list.Raw();
+  TRawItems raw = list.Raw();
   std::stable_sort(raw.begin(), raw.end(), [](void* a, void* b) {
     return static_cast<TEventRecord*>(a)->Time < static_cast<TEventRecord*>(b)->Time;
   });

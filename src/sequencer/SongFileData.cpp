@@ -41,24 +41,25 @@ int64_t TSongFileData::EventCount() const {
 }
 
 namespace {
-// Exchanges the items of two song lists without notifications.
-void SwapItems(TRawItems a, TRawItems b) {
-  std::vector<void*> x(a.begin(), a.end()), y(b.begin(), b.end());
-  a.clear();
-  b.clear();
-  for (void* p : y) a.push_back(p);
-  for (void* p : x) b.push_back(p);
+
+// Hands the items over without notifications (target was cleared).
+void MoveItems(TCustomSequencerList& target, TCustomSequencerList& source) {
+  TRawItems from = source.Raw(), to = target.Raw();
+  to.reserve(to.size() + from.size());
+  for (void* p : from) to.push_back(p);
+  from.clear();
 }
+
 }  // namespace
 
 void TakeSongFileData(TSongFileData& target, TSongFileData& source) {
   target.Clear();
   target.Tpqn = source.Tpqn;
-  SwapItems(target.Tempos.Raw(), source.Tempos.Raw());
-  SwapItems(target.MeterKeys.Raw(), source.MeterKeys.Raw());
-  SwapItems(target.Markers.Raw(), source.Markers.Raw());
+  MoveItems(target.Tempos, source.Tempos);
+  MoveItems(target.MeterKeys, source.MeterKeys);
+  MoveItems(target.Markers, source.Markers);
   target.Tracks.swap(source.Tracks);
-  SwapItems(target.SysXBanks.Raw(), source.SysXBanks.Raw());
+  MoveItems(target.SysXBanks, source.SysXBanks);
   std::swap(target.Project, source.Project);
   target.GlobalTranspose = source.GlobalTranspose;
   target.ExcludeDrumsFromTranspose = source.ExcludeDrumsFromTranspose;
