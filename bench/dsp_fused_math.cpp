@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <random>
 #include <string>
@@ -89,6 +90,51 @@ void RunCase(benchmark::State& state, const std::string& kinds, bool chained, bo
   state.SetItemsProcessed(state.iterations() * (last + 1));
 }
 
+// Fused and unfused runs alternate in short batches and the fastest batch of
+// each counts: on a busy machine this compares both under the same conditions.
+void RunPaired(benchmark::State& state, const std::string& kinds, bool chained, bool block) {
+  Setup s(kinds, chained, block);
+  if (!s.routine) {
+    state.SkipWithError("no fused routine for this run");
+    return;
+  }
+  TDSPControl* k0 = s.controls[0].get();
+  const int32_t last = AudioRateContext->BlockLast;
+  auto once = [&](bool fused) {
+    if (block) {
+      if (fused) (k0->*s.routine)();
+      else
+        for (TDSPControl* c : s.run) c->RunBlock();
+    } else {
+      for (int32_t v = 0; v <= last; ++v) {
+        CurrentVoiceIndex = static_cast<uint16_t>(v);
+        if (fused) (k0->*s.routine)();
+        else
+          for (TDSPControl* c : s.run) c->RunVoice();
+      }
+    }
+  };
+  auto batch = [&](bool fused) {
+    constexpr int kBlocks = 200;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int b = 0; b < kBlocks; ++b) {
+      once(fused);
+      benchmark::ClobberMemory();
+    }
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / kBlocks;
+  };
+  double bestFused = 1e30, bestUnfused = 1e30;
+  for (auto _ : state) {
+    for (int round = 0; round < 400; ++round) {
+      bestUnfused = std::min(bestUnfused, batch(false));
+      bestFused = std::min(bestFused, batch(true));
+    }
+  }
+  state.counters["unfused_ns"] = bestUnfused;
+  state.counters["fused_ns"] = bestFused;
+  state.counters["speedup"] = bestUnfused / bestFused;
+}
+
 struct Case {
   const char* name;
   const char* kinds;
@@ -141,6 +187,9 @@ int Register() {
         ->Repetitions(9)
         ->ComputeStatistics("min", fastest)
         ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark((std::string(c.name) + "/paired").c_str(),
+                                 [=](benchmark::State& st) { RunPaired(st, kinds, chained, block); })
+        ->Iterations(1);
   }
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "app/StartupSequence.h"
 #include "app/UiServices.h"
 #include "engine/DataFolderTree.h"
+#include "sequencer/SongFileCommands.h"
 #include "ui/FileSearch.h"
 
 namespace {
@@ -23,8 +24,26 @@ struct TBatchCommand {
   int (*Run)(const std::vector<std::string>& args);
 };
 
+// info FILE: the song summary of a project or MIDI file.
+int RunFileInfo(const std::vector<std::string>& args) {
+  if (args.size() != 1) throw std::runtime_error("usage: info [FILE]");
+  TSongFileData song;
+  OpenSongFile(args[0], song);
+  std::fputs(SongSummary(song).c_str(), stdout);
+  return 0;
+}
+
+// convert IN OUT: opens IN by its extension, writes OUT by its extension.
+int RunConvert(const std::vector<std::string>& args) {
+  if (args.size() != 2) throw std::runtime_error("usage: convert IN OUT");
+  TSongFileData song;
+  OpenSongFile(args[0], song);
+  SaveSongFile(song, args[1]);
+  return 0;
+}
+
 int RunInfo(const std::vector<std::string>& args) {
-  if (!args.empty()) throw std::runtime_error("info takes no arguments");
+  if (!args.empty()) return RunFileInfo(args);
   const TDataFolders& f = DataFolders();
   std::printf("Program folder: %s\n", f.ProgramFolder.c_str());
   std::printf("Settings file:  %sZarvo_L.ini\n", f.SystemFolder.c_str());
@@ -36,7 +55,8 @@ int RunInfo(const std::vector<std::string>& args) {
 
 // One line per subcommand.
 const TBatchCommand kCommands[] = {
-    {"info", "info", "start up headless and list the program folder and the start-up units", RunInfo},
+    {"info", "info [FILE]", "without FILE: list the program folder and the start-up units; with FILE (.cmc .cmw .mid .rmi): summarise the song", RunInfo},
+    {"convert", "convert IN OUT", "open IN (.cmc .cmw .mid .rmi) and write OUT by its extension (.cmc project, .mid MIDI file)", RunConvert},
 };
 
 void PrintHelp() {

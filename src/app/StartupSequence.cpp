@@ -6,7 +6,11 @@
 #include "app/NumberHelpers.h"
 #include "app/TraceLog.h"
 #include "app/UiServices.h"
+#include "dsp/DSPCurves.h"
 #include "engine/AudioLock.h"
+#include "engine/DSPBase.h"
+#include "song/MidiHelpers.h"
+#include "ui/xsMusic.h"
 #include "engine/DataFolderTree.h"
 
 namespace {
@@ -25,8 +29,8 @@ const std::vector<TStartupStep> kStartupSteps = {
     {2, "InitProgressUnit", InitProgressUnit},
     {3, "InitPostToGui", InitPostToGui},
     {4, "InitAudioLocks", InitAudioLocks},
-    {5, "InitMidiHelpers", kNotBuiltYet},  // song: MIDI tables
-    {6, "BuildChordTable", kNotBuiltYet},  // ui: chord table
+    {5, "InitMidiHelpers", InitMidiHelpers},
+    {6, "BuildChordTable", BuildChordTable},
     {7, "BindVorbisLibrary", kNotBuiltYet},  // audio files
     {8, "BindAcmAndLame", kNotBuiltYet},  // audio files
     {9, "BindMpgLib", kNotBuiltYet},  // audio files
@@ -36,10 +40,10 @@ const std::vector<TStartupStep> kStartupSteps = {
     {13, "InitValueMapUnit", kNotBuiltYet},  // dsp
     {14, "InitSPThemeUnit", kNotBuiltYet},  // plug-in panels and skins
     {15, "InitSPThemeGUIUnit", kNotBuiltYet},  // plug-in panels and skins
-    {16, "InitRateContexts", kNotBuiltYet},  // engine
+    {16, "InitRateContexts", InitRateContexts},
     {17, "SelectAsioConverters", kNotBuiltYet},  // engine
     {18, "InitPluginHelpFile", kNotBuiltYet},  // plug-in framework
-    {19, "InitSharedDspTables", kNotBuiltYet},  // dsp
+    {19, "InitSharedDspTables", InitSharedDspTables},
     {20, "BindLibSndFile", kNotBuiltYet},  // audio files
     {21, "InitChordFileUnit", kNotBuiltYet},  // sequencer edit dialogs
     {22, "RegisterMidiTrackClipboardFormat", kNotBuiltYet},  // audio files
@@ -74,8 +78,8 @@ const std::vector<TStartupStep> kLateShutdownSteps = {
     {4, "FreeEnvelopeTables", kNotBuiltYet},  // dsp
     {5, "FreeMultiStageTable", kNotBuiltYet},  // dsp
     {6, "DoneSPThemeGUIUnit", kNotBuiltYet},  // plug-in panels and skins
-    {7, "FreeSharedDspTables", kNotBuiltYet},  // dsp
-    {8, "FreeChordTable", kNotBuiltYet},  // ui
+    {7, "FreeSharedDspTables", FreeSharedDspTables},
+    {8, "FreeChordTable", FreeChordTable},
     {9, "FreePostToGui", FreePostToGui},
     {10, "FreeAudioLocks", FreeAudioLocks},  // last
 };

@@ -103,6 +103,7 @@ void TDSPMultiFilter::ProcessBlock() {
     f->ProcessSample();
     OutputBuffer[i] = f->Output;
   }
+  f->FlushDenormalState();
 }
 
 void TDSPMultiFilter::Recalculate() {

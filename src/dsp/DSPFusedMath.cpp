@@ -150,6 +150,23 @@ void TDSPMathControl::FusedVoice() {
   VoiceStep<Ops...>(Fused, CurrentVoiceIndex, std::make_index_sequence<sizeof...(Ops)>{});
 }
 
+template <int Mode, int O0, int O1>
+void TDSPMathControl::FusedVoicePair() {
+  const uint16_t v = CurrentVoiceIndex;
+  const double r = Apply<O0>(Fused.In1[0][v], ReadsB<O0>() ? Fused.In2[0][v] : 0.0);
+  Fused.Out[0][v] = r;
+  const double a = Mode == 1 ? r : Fused.In1[1][v];
+  const double b = ReadsB<O1>() ? (Mode == 2 ? r : Fused.In2[1][v]) : 0.0;
+  Fused.Out[1][v] = Apply<O1>(a, b);
+}
+
+template <int O0, int O1>
+TDSPBlockRoutine TDSPMathControl::VoicePairRoutine(uint8_t mode) {
+  if (mode == 1) return R(&TDSPMathControl::FusedVoicePair<1, O0, O1>);
+  if (mode == 2) return R(&TDSPMathControl::FusedVoicePair<2, O0, O1>);
+  return R(&TDSPMathControl::FusedVoicePair<0, O0, O1>);
+}
+
 void TDSPMathControl::FusedBlockAA() { FusedBlock<kAdd, kAdd>(); }
 void TDSPMathControl::FusedBlockAM() { FusedBlock<kAdd, kMul>(); }
 void TDSPMathControl::FusedBlockAS() { FusedBlock<kAdd, kSub>(); }
@@ -339,5 +356,17 @@ void TDSPMathControl::GetFusedRoutine(TDSPControl* const* run, int32_t n, int32_
   if (!chosen) return;
   absorbed = covered - 1;
   routine = chosen;
-  if (!queryOnly) FillFusedContext(run, covered);
+  if (queryOnly) return;
+  FillFusedContext(run, covered);
+  // Two-control voice routines: a variant with the wiring built in.
+  if (covered == 2 && !blockMode) {
+    const uint8_t mode = Fused.ChainMode[1];
+    if (chosen == R(&TDSPMathControl::FusedVoiceAA)) routine = VoicePairRoutine<kAdd, kAdd>(mode);
+    else if (chosen == R(&TDSPMathControl::FusedVoiceAM)) routine = VoicePairRoutine<kAdd, kMul>(mode);
+    else if (chosen == R(&TDSPMathControl::FusedVoiceAS)) routine = VoicePairRoutine<kAdd, kSub>(mode);
+    else if (chosen == R(&TDSPMathControl::FusedVoiceAR)) routine = VoicePairRoutine<kAdd, kRnd>(mode);
+    else if (chosen == R(&TDSPMathControl::FusedVoiceMA)) routine = VoicePairRoutine<kMul, kAdd>(mode);
+    else if (chosen == R(&TDSPMathControl::FusedVoiceMM)) routine = VoicePairRoutine<kMul, kMul>(mode);
+    else if (chosen == R(&TDSPMathControl::FusedVoiceMS)) routine = VoicePairRoutine<kMul, kSub>(mode);
+  }
 }

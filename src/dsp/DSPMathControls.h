@@ -85,6 +85,11 @@ class TDSPMathControl : public TDSPControl {
   void FusedBlock();
   template <int... Ops>
   void FusedVoice();
+  // Two-control voice routines with the wiring between them fixed at compile time.
+  template <int Mode, int O0, int O1>
+  void FusedVoicePair();
+  template <int O0, int O1>
+  static TDSPBlockRoutine VoicePairRoutine(uint8_t mode);
   void FillFusedContext(TDSPControl* const* run, int32_t covered);
 };
 

@@ -33,6 +33,7 @@ TWaveGenerator DetunedWaveGenerator(int32_t wave);
 // Linear-interpolating read at a phase in samples. Any phase (NaN, inf, huge,
 // negative) is brought into 0..length first; the read never leaves the table.
 inline double ReadWaveLinear(const double* table, int32_t length, double phase) {
+  if (!table || length <= 0) return 0.0;
   const double len = static_cast<double>(length);
   if (!(phase >= 0.0 && phase < len)) {
     phase = phase - len * __builtin_floor(phase / len);
@@ -78,6 +79,10 @@ struct TWaveTableReader {
   // Renders count samples into out. The table must have at least one spare sample
   // after its end (every library table has 100).
   void Render(double* out, int32_t count) {
+    if (!Table || Length <= 0) {
+      for (int32_t k = 0; k < count; ++k) out[k] = 0.0;
+      return;
+    }
     const double* t = Table;
     const int32_t last = Length;
     const double len = static_cast<double>(Length);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "song/TrackNameTables.h"
+
 // One MIDI event for a card's input queue. Status is the bare command
 // (0x80..0xE0) or 20 RPN, 21 NRPN, 22 parameter changed; for a program change
 // Data1 is the bank and Data2 the program.
@@ -16,16 +18,22 @@ struct TSynthCardEventData {
   int16_t Channel = 0;
 };
 
-// A card of the rack as a track plays into it.
-class TTrackOutputCard {
+// A card of the rack as a track plays into it (its names come from the base).
+class TSynthCardLink : public TTrackOutputCard {
  public:
-  virtual ~TTrackOutputCard() = default;
   // Queues the event for the card's next block. Called under the audio lock.
   virtual void MidiIn(const TSynthCardEventData* event) = 0;
   // Stops every sound on a channel (controllers 120 and 123).
   virtual void Reset(int channel) = 0;
   virtual int32_t CardId() const = 0;
   virtual std::string DisplayName() const = 0;
+  // Names: a card without names answers empty texts and lists.
+  std::string BankName(int32_t) override { return {}; }
+  std::string ProgramName(int32_t, int32_t, int32_t) override { return {}; }
+  void FillBankNames(TNameList& list) override { list.clear(); }
+  void FillProgramNames(TNameList& list, int32_t) override { list.clear(); }
+  void AppendControllerNames(int, TNameList&) override {}
+  std::string ValueText(int, int32_t, int32_t) override { return {}; }
   virtual bool IsMultitimbral() const { return false; }
   // The card plays audio files for an audio track (the note's channel is the file id).
   virtual bool IsAudioTrackCard() const { return false; }
@@ -54,8 +62,8 @@ struct TClockHook {
 class TSynthRackLink {
  public:
   virtual ~TSynthRackLink() = default;
-  virtual TTrackOutputCard* CardById(int32_t id) = 0;
-  virtual bool HasCard(const TTrackOutputCard* card) = 0;
+  virtual TSynthCardLink* CardById(int32_t id) = 0;
+  virtual bool HasCard(const TSynthCardLink* card) = 0;
   // Under the audio lock: resets every card (all sound off).
   virtual void ResetAllCards() = 0;
   virtual void SetClockHook(TClockHook hook) = 0;

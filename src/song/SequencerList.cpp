@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 #include <utility>
 
 void TRawItems::push_back(void* item) {
@@ -15,6 +16,26 @@ void TRawItems::resize(size_t n) {
   for (size_t i = n; i < size(); ++i) L_->List()[i] = nullptr;  // nil items leave without notification
   if (n > static_cast<size_t>(L_->Capacity())) reserve(n);
   L_->SetCount(static_cast<int>(n));
+}
+
+void** TRawItems::erase(void** first, void** last) {
+  if (first == last) return first;
+  void** items = L_->List();
+  const size_t k = static_cast<size_t>(first - items);
+  const size_t gone = static_cast<size_t>(last - first);
+  std::memmove(first, last, sizeof(void*) * (size() - k - gone));
+  resize(size() - gone);
+  return L_->List() + k;
+}
+
+void TRawItems::swap(TRawItems other) {
+  if (other.L_ == L_) return;
+  std::vector<void*> mine(begin(), end());
+  std::vector<void*> theirs(other.begin(), other.end());
+  resize(0);
+  other.resize(0);
+  for (void* p : theirs) push_back(p);
+  for (void* p : mine) other.push_back(p);
 }
 
 void TRawItems::reserve(size_t n) {

@@ -25,8 +25,11 @@ class TRawItems {
   void resize(size_t n);
   void clear() { resize(0); }
   void reserve(size_t n);
+  // Exchanges the items of two lists; neither list frees anything.
+  void swap(TRawItems other);
   void** insert(void** pos, void* item);
   void** erase(void** pos);
+  void** erase(void** first, void** last);
   operator std::vector<void*>() const { return std::vector<void*>(begin(), end()); }
 
  private:

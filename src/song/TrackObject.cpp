@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "app/TraceLog.h"
 #include "app/UiServices.h"
 #include "engine/AudioLock.h"
 #include "song/SongServices.h"
@@ -70,11 +71,13 @@ TTrackObject::TTrackObject(TCustomSequencerList* ownerList) : OwnerList(ownerLis
 
 TTrackObject::~TTrackObject() {
   Destroying = true;
+  TraceLog("TRACKOBJECT : BEFORE CLEAR");
   if (Parent) {
     TTrackFolder* p = Parent;
     Parent = nullptr;
     p->Children.Remove(this);
   }
+  TraceLog("TRACKOBJECT : REMOVED FROM PARENT");
 }
 
 void TTrackObject::SetName(const std::string& name) {
@@ -269,7 +272,9 @@ TTrackFolder::TTrackFolder(TCustomSequencerList* ownerList) : TTrackObject(owner
 
 TTrackFolder::~TTrackFolder() {
   Destroying = true;
+  TraceLog("TFOLDER : BEFORE CLEAR");
   Clear();
+  TraceLog("TFOLDER : BEFORE CHILDTRACKS");
   Children.OnChange = nullptr;
   // Children left when the folder does not own them only forget it.
   for (void* p : Children.Raw())

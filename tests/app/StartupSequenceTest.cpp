@@ -11,6 +11,9 @@
 #include "app/GlobalSettings.h"
 #include "app/ProcessMutex.h"
 #include "app/StartupSequence.h"
+#include "dsp/DSPCurves.h"
+#include "engine/DSPBase.h"
+#include "ui/xsMusic.h"
 #include "app/UiServices.h"
 #include "engine/AudioLock.h"
 #include "engine/DataFolderTree.h"
@@ -100,7 +103,27 @@ TEST(StartupSequence, TraceLogShowsStartupAndShutdownInOrder) {
     ASSERT_NE(at, std::string::npos) << w << "\n" << log;
     pos = at + w.size();
   }
-  EXPECT_NE(log.find("STARTUP 5 : InitMidiHelpers (not built)"), std::string::npos);
+  EXPECT_EQ(log.find("STARTUP 5 : InitMidiHelpers (not built)"), std::string::npos);
+}
+
+// Tables are built by their start-up steps, never later on the audio thread.
+TEST(StartupSequence, UnitTablesAreReadyRightAfterStartup) {
+  TProgramHome home;
+  ScopedHeadlessUi ui;
+  FreeSharedDspTables();
+  FreeChordTable();
+  {
+    TStartedSystem sys;
+    ASSERT_TRUE(sys.Started);
+    EXPECT_TRUE(SharedDspTablesReady());
+    EXPECT_FALSE(ChordTable.empty());
+    ASSERT_NE(AudioRateContext, nullptr);
+    EXPECT_EQ(AudioRateContext->SamplesPerMs, 44);
+    ASSERT_NE(ControlRateContext, nullptr);
+    EXPECT_EQ(ControlRateContext->ControlRate, 10000);
+  }
+  EXPECT_FALSE(SharedDspTablesReady());
+  EXPECT_TRUE(ChordTable.empty());
 }
 
 TEST(StartupSequence, SecondInstanceIsRefusedAndTouchesNothing) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cards/FilterTypeIndex.h"
+#include "cards/MultiModeFilter.h"
 #include "dsp/filters/DSPFiltersAll.h"
 #include "dsp/filters/FilterTestSupport.h"
 
@@ -220,25 +221,40 @@ TEST_P(FilterTypeTable, ResponseMatchesItsKind) {
 }
 
 // After an impulse, ten seconds of silence: a decaying tail may pass through
-// denormal numbers for at most a couple of slices before it is flushed.
+// denormal numbers for at most a couple of blocks before it is flushed, on the
+// slice path and on the block path of the multi-mode filter alike.
 TEST_P(FilterTypeTable, DecayLeavesDenormalsBehind) {
   const TTypeCase c = GetParam();
   for (int r : {44100, 96000}) {
-    TTestRate rate(r);
-    auto f = Make(c.Index, rate);
-    f->SetCutoff(1000.0);
-    f->SetResonance(0.5);
-    f->SetBandwidth(0.5);
-    const int slice = rate.Context.SamplesPerMs;
-    std::vector<double> buf(static_cast<size_t>(slice));
-    long subnormal = 0;
-    for (int s = 0; s < 10000; ++s) {
-      std::fill(buf.begin(), buf.end(), 0.0);
-      if (s == 0) buf[0] = 1.0;
-      f->ProcessBuffer(buf.data());
-      for (double v : buf) subnormal += std::fpclassify(v) == FP_SUBNORMAL;
+    for (bool blockPath : {false, true}) {
+      TDSPMultiFilter m;
+      m.SetUseBuffers(true);
+      m.MakeOwnContext();
+      UpdateRateContext(*m.OwnContext, r, r / 1000);
+      m.SetRateContext(m.OwnContext);
+      m.SetFilterType(c.Index);
+      m.GetFilter()->SetCutoff(1000.0);
+      m.GetFilter()->SetResonance(0.5);
+      m.GetFilter()->SetBandwidth(0.5);
+      const int n = m.Context->BlockSize;
+      std::vector<double> buf(static_cast<size_t>(n));
+      long subnormal = 0;
+      for (int s = 0; s < 10000; ++s) {
+        double* out = buf.data();
+        if (blockPath) {
+          std::fill(m.InputBuffer, m.InputBuffer + n, 0.0);
+          if (s == 0) m.InputBuffer[0] = 1.0;
+          m.ProcessBlock();
+          out = m.OutputBuffer;
+        } else {
+          std::fill(buf.begin(), buf.end(), 0.0);
+          if (s == 0) buf[0] = 1.0;
+          m.ProcessBuffer(buf.data());
+        }
+        for (int i = 0; i < n; ++i) subnormal += std::fpclassify(out[i]) == FP_SUBNORMAL;
+      }
+      EXPECT_LE(subnormal, 2 * n) << c.Name << " rate " << r << (blockPath ? " block" : " slice");
     }
-    EXPECT_LE(subnormal, 2 * slice) << c.Name << " rate " << r;
   }
 }
 

@@ -216,7 +216,11 @@ TEST_F(SharedTables, WaveReadsStayInside) {
   EXPECT_DOUBLE_EQ(ReadWaveLinear(t, L, 10.5), 0.5 * (t[10] + t[11]));
   EXPECT_DOUBLE_EQ(ReadWaveLinear(t, L, 255.5), 0.5 * (t[255] + t[0]));
 
+  EXPECT_EQ(ReadWaveLinear(nullptr, 0, 3.0), 0.0);
   TWaveTableReader r;
+  double silent[4] = {1, 1, 1, 1};
+  r.Render(silent, 4);  // no table yet: silence
+  EXPECT_EQ(silent[3], 0.0);
   r.SetTable(t, L);
   double out[64];
   for (double inc : {kNaN, kInf, -kInf, 1e300, -1e300, -3.7, 1e-320, 255.99999999999997}) {

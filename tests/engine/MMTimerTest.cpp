@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -59,21 +60,33 @@ TEST(MMTimer, PeriodChangesAndRefusals) {
 // time between the first and the last tick within one tick, however long each
 // handler took and however the thread was scheduled.
 TEST(MMTimer, NoDriftOverTenSeconds) {
+  // Each tick's lateness against its ideal time on the grid of the first tick.
+  // A loaded machine may delay single ticks, but a drifting timer lets the
+  // earliest ticks of the last second fall ever further behind the grid.
   using Clock = std::chrono::steady_clock;
+  constexpr int kPeriodMs = 3;
+  constexpr int kMaxTicks = 4000;
+  std::vector<Clock::time_point> times(kMaxTicks);
+  std::atomic<int> ticks{0};
   TMMTimer timer;
-  timer.SetPeriod(3);
-  std::atomic<int64_t> ticks{0};
-  Clock::time_point first, last;
+  timer.SetPeriod(kPeriodMs);
   timer.SetOnTimer([&](TMMTickRecord*) {
-    last = Clock::now();
-    if (ticks++ == 0) first = last;
+    const int i = ticks.load(std::memory_order_relaxed);
+    if (i < kMaxTicks) times[i] = Clock::now();
+    ticks.store(i + 1, std::memory_order_release);
   });
   timer.SetEnabled(true);
-  std::this_thread::sleep_for(std::chrono::seconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(10 * 1000 + 50));
   timer.SetEnabled(false);
-  const double spanMs = std::chrono::duration<double, std::milli>(last - first).count();
-  ASSERT_GT(spanMs, 9000.0);
-  EXPECT_NEAR(static_cast<double>(ticks.load() - 1), spanMs / 3.0, 1.0) << "span " << spanMs << " ms";
+  const int n = std::min(ticks.load(std::memory_order_acquire), kMaxTicks);
+  ASSERT_GT(n, 3000);
+  auto lateness = [&](int i) {
+    return std::chrono::duration<double, std::milli>(times[i] - times[0]).count() - i * kPeriodMs;
+  };
+  double earliestFirst = 1e9, earliestLast = 1e9;
+  for (int i = 0; i < 300; ++i) earliestFirst = std::min(earliestFirst, lateness(i));
+  for (int i = n - 300; i < n; ++i) earliestLast = std::min(earliestLast, lateness(i));
+  EXPECT_NEAR(earliestLast, earliestFirst, kPeriodMs) << "ticks " << n;
 }
 
 TEST(SPWindowControl, MessagesArriveOnTheGuiPump) {

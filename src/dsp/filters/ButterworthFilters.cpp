@@ -62,6 +62,7 @@ void TCustomButterworthFilter::ProcessBlockFrom() {
   const int32_t n = Context->BlockSize;
   for (int32_t i = 0; i < n; ++i) OutputBuffer[i] = Step(src[i]);
   Output = n > 0 ? OutputBuffer[n - 1] : Output;
+  FlushDenormalState();
 }
 
 void TCustomButterworthFilter::ProcessBuffer(double* values) {
@@ -77,12 +78,16 @@ void TCustomButterworthFilter::ProcessBuffer(double* values) {
     ly1 = y;
     values[i] = y;
   }
-  // Keeps a decaying tail out of denormal arithmetic.
-  KillDenormals(ly1, ly2);
   x1 = lx1;
   x2 = lx2;
   y1 = ly1;
   y2 = ly2;
+  FlushDenormalState();
+}
+
+void TCustomButterworthFilter::FlushDenormalState() {
+  TDSPCustomFilter::FlushDenormalState();
+  KillDenormals(x1, x2, y1, y2);
 }
 
 TButterworthFilterLP::TButterworthFilterLP() { Mode = 0; }
@@ -132,11 +137,16 @@ void TCustomButterworthFilter2::ProcessBuffer(double* values) {
     ly1 = y;
     values[i] = y;
   }
-  KillDenormals(ly1, ly2);
   x1 = lx1;
   x2 = lx2;
   y1 = ly1;
   y2 = ly2;
+  FlushDenormalState();
+}
+
+void TCustomButterworthFilter2::FlushDenormalState() {
+  TDSPCustomFilter::FlushDenormalState();
+  KillDenormals(x1, x2, y1, y2);
 }
 
 // A cutoff at the half rate puts the prewarped angle at (or, with the

@@ -15,6 +15,7 @@ class TCustomButterworthFilter : public TDSPCustomFilter {
   void Recalculate() override;
   void ProcessBlockFrom() override;
   void ProcessBuffer(double* values) override;
+  void FlushDenormalState() override;
 
   double a0 = 0.0, a1 = 0.0, a2 = 0.0, b1 = 0.0, b2 = 0.0;
   double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
@@ -62,6 +63,7 @@ class TCustomButterworthFilter2 : public TDSPCustomFilter {
   void ClearBuffers() override;
   void ProcessSample() override;
   void ProcessBuffer(double* values) override;
+  void FlushDenormalState() override;
 
   double C = 0.0;
   double D = 0.0;

@@ -2,17 +2,15 @@
 
 #include <cmath>
 
+#include "dsp/DSPMathControls.h"
 #include "dsp/filters/FilterMath.h"
 
 using namespace FilterDetail;
 
-double* FilterOnesBuffer() {
-  static std::vector<double> ones(static_cast<size_t>(kSilentBufferLength), 1.0);
-  return ones.data();
-}
-
 TDSPCustomFilter::TDSPCustomFilter() {
-  Inputs[1] = FilterOnesBuffer();
+  // Unconnected, the cutoff pin reads ones and the resonance pin zeros; the
+  // shared buffers are never written through these pins.
+  Inputs[1] = const_cast<double*>(SharedOnesBuffer());
   Inputs[2] = SilentBuffer();
   // Sane constants even for an owner that never sets a rate context.
   UpdateRateConstants();
@@ -71,7 +69,10 @@ void TDSPCustomFilter::ProcessRange(const double* src, double* dst, bool flush) 
     ProcessSample();
     dst[i] = flush ? Flushed(Output) : Output;
   }
+  FlushDenormalState();
 }
+
+void TDSPCustomFilter::FlushDenormalState() { KillDenormal(Output); }
 
 void TDSPCustomFilter::ProcessOneAt(int32_t i, bool flush) {
   Input = Inputs[0][i];

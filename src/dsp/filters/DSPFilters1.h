@@ -11,10 +11,6 @@
 
 #include "engine/DSPBase.h"
 
-// Read-only buffer of ones that the cutoff pin of a filter points at until an
-// owner connects it; as long as SilentBuffer().
-double* FilterOnesBuffer();
-
 class TDSPCustomFilter : public TDSPControl {
  public:
   TDSPCustomFilter();
@@ -46,6 +42,9 @@ class TDSPCustomFilter : public TDSPControl {
   virtual void ProcessSampleBandwidthIn();
   virtual void ProcessSampleBandwidthCutoffIn();
   virtual void SetBandwidth(double x);
+  // Zeroes state values in the denormal range; the block routines run it after
+  // each block or slice, so a decaying tail never lingers in slow arithmetic.
+  virtual void FlushDenormalState();
 
   void BeginUpdate() { ++UpdateCount; }
   void EndUpdate();

@@ -58,6 +58,12 @@ void TBiquadFilter1Base::ProcessSample() { Output = Step(Input); }
 void TBiquadFilter1Base::ProcessBuffer(double* values) {
   const int32_t n = Context->SamplesPerMs;
   for (int32_t i = 0; i < n; ++i) values[i] = Step(values[i]);
+  FlushDenormalState();
+}
+
+void TBiquadFilter1Base::FlushDenormalState() {
+  TDSPCustomFilter::FlushDenormalState();
+  KillDenormals(x1, x2);
 }
 
 double TBiquadFilter1Base::WarpFrequency(double f) { return std::tan((f < WarpMaxHz ? f : WarpMaxHz) * PiOverRate); }

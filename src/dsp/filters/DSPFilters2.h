@@ -13,6 +13,7 @@ class TBiquadFilter1Base : public TDSPCustomFilter {
   void ClearBuffers() override;
   void ProcessSample() override;
   void ProcessBuffer(double* values) override;
+  void FlushDenormalState() override;
 
   // Design routines; frequencies in Hz. Each ends by setting the five coefficients.
   virtual double WarpFrequency(double f);

@@ -13,6 +13,11 @@ void TDSPOnePoleFilter::ClearBuffers() {
   x1 = x2 = 0.0;
 }
 
+void TDSPOnePoleFilter::FlushDenormalState() {
+  TDSPCustomFilter::FlushDenormalState();
+  KillDenormals(y1, y2, y3, y4, x1, x2);
+}
+
 void TDSPOnePoleFilter::Recalculate() {
   const double c = Cutoff * kInv22050_32;
   WorkCutoff = c * Context->HalfRate;
@@ -37,8 +42,8 @@ void TDSPOnePoleFilterLP::ProcessBuffer(double* values) {
     y = c0 * values[i] + d1 * y;
     values[i] = y;
   }
-  KillDenormal(y);
   Output = y;
+  FlushDenormalState();
 }
 
 // ---- high-pass ------------------------------------------------------------------------
@@ -66,9 +71,9 @@ void TDSPOnePoleFilterHP::ProcessBuffer(double* values) {
     px = x;
     values[i] = y;
   }
-  KillDenormal(y);
   Output = y;
   x1 = px;
+  FlushDenormalState();
 }
 
 // ---- four equal stages in one recurrence ------------------------------------------------
@@ -95,7 +100,7 @@ void TDSPOnePoleFilterLP4::ProcessSample() {
 
 void TDSPOnePoleFilterLP4::ProcessBuffer(double* values) {
   TDSPCustomFilter::ProcessBuffer(values);
-  KillDenormals(y1, y2, y3, y4);
+  FlushDenormalState();
 }
 
 // ---- two-pole band filters -----------------------------------------------------------------
@@ -120,7 +125,7 @@ void TDSPOnePoleFilterB::ProcessSample() {
 
 void TDSPOnePoleFilterB::ProcessBuffer(double* values) {
   TDSPCustomFilter::ProcessBuffer(values);
-  KillDenormals(y1, y2);
+  FlushDenormalState();
 }
 
 void TDSPOnePoleFilterBP::Recalculate() {

@@ -9,6 +9,7 @@ class TDSPOnePoleFilter : public TDSPCustomFilter {
  public:
   void ClearBuffers() override;
   void Recalculate() override;
+  void FlushDenormalState() override;
 
   double y1 = 0.0, y2 = 0.0, y3 = 0.0, y4 = 0.0;
   double x1 = 0.0, x2 = 0.0;

@@ -117,6 +117,12 @@ void TMoogFilter::ProcessBuffer(double* values) {
   if (StateHasDenormal()) ClearBuffers();
 }
 
+// The block routine's flush: it must not clear the block it has just written.
+void TMoogFilter::FlushDenormalState() {
+  TDSPCustomFilter::FlushDenormalState();
+  KillDenormals(PrevInput, sA1, sA2, sA3, sA4, zA1, zA2, zA3, zA4, sB1, sB2, sB3, sB4, FeedbackOut);
+}
+
 // ---- saturating ladder ---------------------------------------------------------------
 
 T303Filter::T303Filter() { MaxCutoffHz = 0.2 * Context->SampleRate; }
@@ -174,7 +180,12 @@ void T303Filter::ProcessSample() { Output = Step(Input); }
 void T303Filter::ProcessBuffer(double* values) {
   const int32_t n = Context->SamplesPerMs;
   for (int32_t i = 0; i < n; ++i) values[i] = Step(values[i]);
-  KillDenormals(ay1, ax1, ay2, ay1Prev, ay3, ay2Prev, aOut, ay3Prev, FbPrev);
+  FlushDenormalState();
+}
+
+void T303Filter::FlushDenormalState() {
+  TDSPCustomFilter::FlushDenormalState();
+  KillDenormals(ay1, ax1, ay2, ay1Prev, ay3, ay2Prev, aOut, ay3Prev, FbNext, FbPrev);
 }
 
 TLowLP3::TLowLP3() {

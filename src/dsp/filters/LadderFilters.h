@@ -15,6 +15,7 @@ class TMoogFilter : public TDSPCustomFilter {
   void ProcessSample() override;
   void Recalculate() override;
   void ProcessBuffer(double* values) override;
+  void FlushDenormalState() override;
 
   double Fc = 0.0;
   double FeedbackGain = 0.0;
@@ -42,6 +43,7 @@ class T303Filter : public TDSPCustomFilter {
   void ProcessSample() override;
   void Recalculate() override;
   void ProcessBuffer(double* values) override;
+  void FlushDenormalState() override;
 
   double Drive = 0.0, Kfcn = 0.0, Kp = 0.0, KRes = 0.0, Kp1h = 0.0;
   double ay1 = 0.0, ax1 = 0.0, ay2 = 0.0, ay1Prev = 0.0, ay3 = 0.0, ay2Prev = 0.0, aOut = 0.0, ay3Prev = 0.0;

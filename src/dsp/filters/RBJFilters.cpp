@@ -41,11 +41,16 @@ void TCustomRBJFilter::ProcessBuffer(double* values) {
     ly1 = y;
     values[i] = y;
   }
-  KillDenormals(ly1, ly2);
   x1 = lx1;
   x2 = lx2;
   y1 = ly1;
   y2 = ly2;
+  FlushDenormalState();
+}
+
+void TCustomRBJFilter::FlushDenormalState() {
+  TDSPCustomFilter::FlushDenormalState();
+  KillDenormals(x1, x2, y1, y2);
 }
 
 void TCustomRBJFilter::NormalizeCoefficients() {

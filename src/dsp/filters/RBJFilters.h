@@ -12,6 +12,7 @@ class TCustomRBJFilter : public TDSPCustomFilter {
   void ProcessSample() override;
   void Recalculate() override;
   void ProcessBuffer(double* values) override;
+  void FlushDenormalState() override;
   virtual void NormalizeCoefficients();
 
   double nb0 = 0.0, nb1 = 0.0, nb2 = 0.0, na1 = 0.0, na2 = 0.0;

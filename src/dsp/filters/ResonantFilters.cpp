@@ -52,6 +52,11 @@ void T24DBResonantFilterLP::ProcessSample() { Output = Step(Input); }
 void T24DBResonantFilterLP::ProcessBuffer(double* values) {
   const int32_t n = Context->SamplesPerMs;
   for (int32_t i = 0; i < n; ++i) values[i] = Step(values[i]);
+  FlushDenormalState();
+}
+
+void T24DBResonantFilterLP::FlushDenormalState() {
+  TDSPCustomFilter::FlushDenormalState();
   KillDenormals(out1, in1, out2, in2, out3, in3, out4, in4);
 }
 
@@ -133,7 +138,12 @@ void TCustom24dBResonantFilter::RunFixed(double* values, double drive, double ga
       y = 3.0 * (b3 - b4);
     values[i] = y * gain;
   }
-  KillDenormals(b0, b1, b2, b3, b4);
+  FlushDenormalState();
+}
+
+void TCustom24dBResonantFilter::FlushDenormalState() {
+  TDSPCustomFilter::FlushDenormalState();
+  KillDenormals(b0, b1, b2, b3, b4, t1, t2);
 }
 
 void TCustom24dBResonantFilter::ProcessBuffer(double* values) {
@@ -142,7 +152,7 @@ void TCustom24dBResonantFilter::ProcessBuffer(double* values) {
     const double v = Ladder(0.001 * values[i]);
     values[i] = ModeOutput(v) * 1000.0;
   }
-  KillDenormals(b0, b1, b2, b3, b4);
+  FlushDenormalState();
 }
 
 T24DBResonantFilterLP2::T24DBResonantFilterLP2() { Mode = 0; }
@@ -218,6 +228,11 @@ void T24DBResonantFilter3::ProcessSample() { Output = Step(Input); }
 void T24DBResonantFilter3::ProcessBuffer(double* values) {
   const int32_t n = Context->SamplesPerMs;
   for (int32_t i = 0; i < n; ++i) values[i] = Step(values[i]);
+  FlushDenormalState();
+}
+
+void T24DBResonantFilter3::FlushDenormalState() {
+  TDSPCustomFilter::FlushDenormalState();
   KillDenormals(y1, y2, y3, y4, oldx, oldy1, oldy2, oldy3);
 }
 
@@ -256,5 +271,10 @@ void TXResonantFilter1::ProcessSample() { Output = Step(Input); }
 void TXResonantFilter1::ProcessBuffer(double* values) {
   const int32_t n = Context->SamplesPerMs;
   for (int32_t i = 0; i < n; ++i) values[i] = Step(values[i]);
+  FlushDenormalState();
+}
+
+void TXResonantFilter1::FlushDenormalState() {
+  TDSPCustomFilter::FlushDenormalState();
   KillDenormals(buf0, buf1);
 }

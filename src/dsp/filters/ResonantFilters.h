@@ -13,6 +13,7 @@ class T24DBResonantFilterLP : public TDSPCustomFilter {
   void ProcessSample() override;
   void Recalculate() override;
   void ProcessBuffer(double* values) override;
+  void FlushDenormalState() override;
 
   double FSquared = 0.0, FFourth = 0.0, InputGain = 0.0, Decay = 0.0;
   double out1 = 0.0, in1 = 0.0, out2 = 0.0, in2 = 0.0, out3 = 0.0, in3 = 0.0, out4 = 0.0, in4 = 0.0;
@@ -30,6 +31,7 @@ class TCustom24dBResonantFilter : public TDSPCustomFilter {
   void ProcessSample() override;
   void Recalculate() override;
   void ProcessBuffer(double* values) override;
+  void FlushDenormalState() override;
 
   double P = 0.0;
   double b0 = 0.0, b1 = 0.0, b2 = 0.0, b3 = 0.0, b4 = 0.0;
@@ -72,6 +74,7 @@ class T24DBResonantFilter3 : public TDSPCustomFilter {
   void ProcessSample() override;
   void Recalculate() override;
   void ProcessBuffer(double* values) override;
+  void FlushDenormalState() override;
 
   double y1 = 0.0, y2 = 0.0, y3 = 0.0, y4 = 0.0;
   double oldx = 0.0, oldy1 = 0.0, oldy2 = 0.0, oldy3 = 0.0;
@@ -89,6 +92,7 @@ class TXResonantFilter1 : public TDSPCustomFilter {
   void ProcessSample() override;
   void Recalculate() override;
   void ProcessBuffer(double* values) override;
+  void FlushDenormalState() override;
 
   double buf0 = 0.0, buf1 = 0.0, Feedback = 0.0;
 

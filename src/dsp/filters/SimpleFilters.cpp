@@ -38,6 +38,11 @@ void TCustomSimpleFilter::Recalculate() {
 
 void TCustomSimpleFilter::ProcessBuffer(double* values) { TDSPCustomFilter::ProcessBuffer(values); }
 
+void TCustomSimpleFilter::FlushDenormalState() {
+  TDSPCustomFilter::FlushDenormalState();
+  KillDenormal(s);
+}
+
 void TDummyFilter::ProcessSample() { Output = Input; }
 
 void TSimpleLP::ProcessSample() {
@@ -54,8 +59,8 @@ void TSimpleLP::ProcessBuffer(double* values) {
     st = st + (values[i] - st) * k;
     values[i] = st;
   }
-  KillDenormal(st);
   s = st;
+  FlushDenormalState();
 }
 
 void TSimpleHP::ProcessSample() {
@@ -73,8 +78,8 @@ void TSimpleHP::ProcessBuffer(double* values) {
     st = st + k * y;
     values[i] = y;
   }
-  KillDenormal(st);
   s = st;
+  FlushDenormalState();
 }
 
 void TSimpleFilter2::ClearBuffers() {
@@ -105,7 +110,12 @@ void TSimpleLP2Pole::ProcessSample() {
 
 void TSimpleLP2Pole::ProcessBuffer(double* values) {
   TDSPCustomFilter::ProcessBuffer(values);
-  KillDenormals(s, s2);
+  FlushDenormalState();
+}
+
+void TSimpleFilter2::FlushDenormalState() {
+  TCustomSimpleFilter::FlushDenormalState();
+  KillDenormal(s2);
 }
 
 void TSimple1F2Pole::ClearBuffers() {
@@ -140,7 +150,12 @@ void TSimple1F2Pole::ProcessSample() { Output = Step(Input); }
 void TSimple1F2Pole::ProcessBuffer(double* values) {
   const int32_t n = Context->SamplesPerMs;
   for (int32_t i = 0; i < n; ++i) values[i] = Step(values[i]);
-  KillDenormals(s, s2);
+  FlushDenormalState();
+}
+
+void TSimple1F2Pole::FlushDenormalState() {
+  TCustomSimpleFilter::FlushDenormalState();
+  KillDenormal(s2);
 }
 
 // ---- pole family ----------------------------------------------------------------------
@@ -169,7 +184,12 @@ void TCustomPoleFilter::ProcessBuffer(double* values) {
     y1 = y;
     values[i] = y;
   }
-  KillDenormal(y1);
+  FlushDenormalState();
+}
+
+void TCustomPoleFilter::FlushDenormalState() {
+  TDSPCustomFilter::FlushDenormalState();
+  KillDenormals(x0, x1, y1);
 }
 
 void TPoleDCBlockFilter::Recalculate() {
@@ -214,5 +234,10 @@ void TPinkNoiseFilter::ProcessSample() { Output = Step(Input); }
 void TPinkNoiseFilter::ProcessBuffer(double* values) {
   const int32_t n = Context->SamplesPerMs;
   for (int32_t i = 0; i < n; ++i) values[i] = Step(values[i]);
+  FlushDenormalState();
+}
+
+void TPinkNoiseFilter::FlushDenormalState() {
+  TDSPCustomFilter::FlushDenormalState();
   KillDenormals(p0, p1, p2);
 }

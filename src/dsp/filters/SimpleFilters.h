@@ -14,6 +14,7 @@ class TCustomSimpleFilter : public TDSPCustomFilter {
   void ProcessSample() override;
   void Recalculate() override;
   void ProcessBuffer(double* values) override;
+  void FlushDenormalState() override;
 
   double MaxCutoffHz = 0.0;
   double RadPerHz = 0.0;
@@ -50,6 +51,7 @@ class TSimpleFilter2 : public TCustomSimpleFilter {
  public:
   void ClearBuffers() override;
   void Recalculate() override;
+  void FlushDenormalState() override;
   double s2 = 0.0;
 };
 
@@ -65,6 +67,7 @@ class TSimple1F2Pole : public TCustomSimpleFilter {
   void ProcessSample() override;
   void Recalculate() override;
   void ProcessBuffer(double* values) override;
+  void FlushDenormalState() override;
 
   double DryMix = 0.0, LpMix = 0.0, K1 = 0.0, K2 = 0.0, OutGain = 0.0;
   double s2 = 0.0;
@@ -79,6 +82,7 @@ class TCustomPoleFilter : public TDSPCustomFilter {
   void ProcessSample() override;
   void Recalculate() override;
   void ProcessBuffer(double* values) override;
+  void FlushDenormalState() override;
 
   double PoleCutoff = 0.0;
   double b0 = 0.0, b1 = 0.0, a1 = 0.0;
@@ -103,6 +107,7 @@ class TPinkNoiseFilter : public TDSPCustomFilter {
   void ProcessSample() override;
   void Recalculate() override;
   void ProcessBuffer(double* values) override;
+  void FlushDenormalState() override;
 
   double p0 = 0.0, p1 = 0.0, p2 = 0.0;
 

@@ -91,6 +91,11 @@ void TCustomStateVariableFilter::ProcessSample() { Output = Step(Input); }
 void TCustomStateVariableFilter::ProcessBuffer(double* values) {
   const int32_t n = Context->SamplesPerMs;
   for (int32_t i = 0; i < n; ++i) values[i] = Step(values[i]);
+  FlushDenormalState();
+}
+
+void TCustomStateVariableFilter::FlushDenormalState() {
+  TDSPCustomFilter::FlushDenormalState();
   KillDenormals(High, Band, Low, Peak, Notch);
 }
 
@@ -176,7 +181,12 @@ void TIIRNotchFilter::ProcessSample() { Output = Step(Input); }
 void TIIRNotchFilter::ProcessBuffer(double* values) {
   const int32_t n = Context->SamplesPerMs;
   for (int32_t i = 0; i < n; ++i) values[i] = Step(values[i]);
-  KillDenormals(y, y1, y2);
+  FlushDenormalState();
+}
+
+void TIIRNotchFilter::FlushDenormalState() {
+  TDSPCustomFilter::FlushDenormalState();
+  KillDenormals(x1, x2, y, y1, y2);
 }
 
 // ---- resonator ----------------------------------------------------------------------
@@ -192,6 +202,11 @@ TResonatorFilter2::TResonatorFilter2() {
 void TResonatorFilter2::ClearBuffers() {
   TDSPCustomFilter::ClearBuffers();
   y1 = y2 = 0.0;
+}
+
+void TResonatorFilter2::FlushDenormalState() {
+  TDSPCustomFilter::FlushDenormalState();
+  KillDenormals(y1, y2);
 }
 
 void TResonatorFilter2::Recalculate() {
@@ -216,7 +231,7 @@ void TResonatorFilter2::ProcessSample() { Output = Step(Input); }
 void TResonatorFilter2::ProcessBuffer(double* values) {
   const int32_t n = Context->SamplesPerMs;
   for (int32_t i = 0; i < n; ++i) values[i] = Step(values[i]);
-  KillDenormals(y1, y2);
+  FlushDenormalState();
 }
 
 // ---- C filters ----------------------------------------------------------------------
@@ -231,6 +246,11 @@ TCustomCFilter::TCustomCFilter() {
 void TCustomCFilter::ClearBuffers() {
   TDSPCustomFilter::ClearBuffers();
   y1 = y2 = x1 = x2 = 0.0;
+}
+
+void TCFilterXBP::FlushDenormalState() {
+  TDSPCustomFilter::FlushDenormalState();
+  KillDenormals(y1, y2);
 }
 
 void TCFilterXBP::Recalculate() {
@@ -256,7 +276,12 @@ void TCFilterXBP::ProcessSample() { Output = Step(Input); }
 void TCFilterXBP::ProcessBuffer(double* values) {
   const int32_t n = Context->SamplesPerMs;
   for (int32_t i = 0; i < n; ++i) values[i] = Step(values[i]);
-  KillDenormals(y1, y2);
+  FlushDenormalState();
+}
+
+void TCFilterXPhaser::FlushDenormalState() {
+  TDSPCustomFilter::FlushDenormalState();
+  KillDenormals(x1, x2, y1, y2);
 }
 
 void TCFilterXPhaser::Recalculate() {
@@ -290,5 +315,5 @@ void TCFilterXPhaser::ProcessSample() { Output = Step(Input); }
 void TCFilterXPhaser::ProcessBuffer(double* values) {
   const int32_t n = Context->SamplesPerMs;
   for (int32_t i = 0; i < n; ++i) values[i] = Step(values[i]);
-  KillDenormals(y1, y2);
+  FlushDenormalState();
 }

@@ -13,6 +13,7 @@ class TCustomStateVariableFilter : public TDSPCustomFilter {
   void ProcessSample() override;
   void Recalculate() override;
   void ProcessBuffer(double* values) override;
+  void FlushDenormalState() override;
 
   double F = 0.0;
   double Q2 = 0.0;
@@ -57,6 +58,7 @@ class TIIRNotchFilter : public TDSPCustomFilter {
   void ProcessSample() override;
   void Recalculate() override;
   void ProcessBuffer(double* values) override;
+  void FlushDenormalState() override;
 
   double a1 = 0.0, b1 = 0.0, b2 = 0.0, CosW = 0.0, Gain = 0.0;
   double x1 = 0.0, x2 = 0.0, y = 0.0, y1 = 0.0, y2 = 0.0;
@@ -73,6 +75,7 @@ class TResonatorFilter2 : public TDSPCustomFilter {
   void ProcessSample() override;
   void Recalculate() override;
   void ProcessBuffer(double* values) override;
+  void FlushDenormalState() override;
 
   double a0 = 0.0, b1 = 0.0, R = 0.0;
   double y1 = 0.0, y2 = 0.0;
@@ -101,6 +104,7 @@ class TCFilterXBP : public TCustomCFilter {
   void ProcessSample() override;
   void Recalculate() override;
   void ProcessBuffer(double* values) override;
+  void FlushDenormalState() override;
 
  private:
   double Step(double x);
@@ -112,6 +116,7 @@ class TCFilterXPhaser : public TCustomCFilter {
   void ProcessSample() override;
   void Recalculate() override;
   void ProcessBuffer(double* values) override;
+  void FlushDenormalState() override;
 
   double ClipLevel = 0.0;
 

@@ -1,0 +1,97 @@
+#pragma once
+// A project: one open song with the three engines that play it, its
+// sequencer, synth rack and sampler engine, created in that order.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "sequencer/RackLinks.h"
+
+class TSequencer;
+class TProjectList;
+
+// The main window as a project sees it.
+class TProjectMainForm {
+ public:
+  virtual ~TProjectMainForm() = default;
+  virtual void Show() {}
+  virtual int32_t ExecuteCommand(int32_t message) {
+    (void)message;
+    return 1;
+  }
+  virtual void OpenCommandLine() {}
+};
+
+// How a project makes its engines and finds its window; the program installs
+// the real rack, sampler engine and main window, tests install doubles.
+struct TProjectFactories {
+  std::function<std::unique_ptr<TSynthRackLink>()> CreateSynth;
+  std::function<std::unique_ptr<TSamplerEngineLink>()> CreateSampler;
+  std::function<TProjectMainForm*()> MainWindow;
+};
+TProjectFactories& ProjectFactories();
+
+class TProject {
+ public:
+  explicit TProject(TProjectList* projects);
+  virtual ~TProject();
+  TProject(const TProject&) = delete;
+  TProject& operator=(const TProject&) = delete;
+
+  TProjectMainForm* MainForm = nullptr;
+  TProjectList* Projects = nullptr;
+  int32_t ProjectHandle = 0;
+
+  virtual bool GetPlaying() { return false; }
+  virtual std::string GetFilename() { return {}; }
+  virtual void Close() {}
+  virtual void ShowMainForm();
+  virtual bool IsSequencerProject() { return false; }
+  virtual bool ExportAudio() { return false; }
+  virtual bool CanCloseSong() { return true; }
+  virtual bool Save() { return true; }
+  virtual bool SaveAs() { return true; }
+  virtual int32_t ExecuteCommand(int32_t message) {
+    (void)message;
+    return 1;
+  }
+  virtual void UpdateMainForm() {}
+};
+
+class TCustomDeltaProject : public TProject {
+ public:
+  explicit TCustomDeltaProject(TProjectList* projects);
+  ~TCustomDeltaProject() override;
+
+  TSequencer* Sequencer() const { return Sequencer_.get(); }
+  TSynthRackLink* Synth() const { return Synth_.get(); }
+  TSamplerEngineLink* SamplerEngine() const { return Sampler_.get(); }
+
+  bool GetPlaying() override;
+  std::string GetFilename() override;
+  void Close() override;
+  bool IsSequencerProject() override { return true; }
+  int32_t ExecuteCommand(int32_t message) override;
+
+ protected:
+  std::unique_ptr<TSequencer> Sequencer_;
+  std::unique_ptr<TSynthRackLink> Synth_;
+  std::unique_ptr<TSamplerEngineLink> Sampler_;
+};
+
+class TDeltaProject : public TCustomDeltaProject {
+ public:
+  explicit TDeltaProject(TProjectList* projects);
+  ~TDeltaProject() override;
+
+  bool CanCloseSong() override;
+  bool Save() override;
+  bool SaveAs() override;
+  int32_t ExecuteCommand(int32_t message) override;
+  void UpdateMainForm() override;
+
+ private:
+  bool DoSave(bool saveAs);
+};

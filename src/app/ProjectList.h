@@ -1,0 +1,65 @@
+#pragma once
+// The list of open projects (one in practice) and the song history: the
+// recently saved song files of the file menu.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TProject;
+
+class TSongHistory {
+ public:
+  static constexpr size_t kMaxEntries = 23;
+  std::vector<std::string> Items;
+  std::function<void(TSongHistory*)> OnChange;
+
+  // Inserted at the top; later duplicates removed; trimmed to 23 entries.
+  void Add(const std::string& fileName);
+  void Changed() {
+    if (OnChange) OnChange(this);
+  }
+  bool LoadFromFile(const std::string& path);
+  bool SaveToFile(const std::string& path) const;
+};
+
+class TProjectList {
+ public:
+  // historyFile: the song history file (System folder + "Config/envSongHistory.env"); empty for none.
+  explicit TProjectList(std::string historyFile = {});
+  virtual ~TProjectList();
+  TProjectList(const TProjectList&) = delete;
+  TProjectList& operator=(const TProjectList&) = delete;
+
+  int32_t CurrentIndex = -1;
+  std::function<void(TProjectList*)> OnProjectsChange;
+  std::function<void(TProjectList*)> OnActiveProjectChange;
+  std::unique_ptr<TSongHistory> History;
+
+  int Count() const { return static_cast<int>(Items_.size()); }
+  TProject* Get(int index) const { return Items_[static_cast<size_t>(index)].get(); }
+  int Add(std::unique_ptr<TProject> project);
+  void Clear();
+  // Frees the project and takes it out of the list.
+  void Remove(TProject* project);
+  bool Playing() const;
+  void BroadcastCommand(int32_t message);
+  bool AllowDeviceChange() const { return true; }
+  bool NewDeltaProject();
+  void Changed();
+  void Renumber();
+
+ private:
+  std::vector<std::unique_ptr<TProject>> Items_;
+  std::string HistoryFile_;
+};
+
+class TDeltaProjects : public TProjectList {
+ public:
+  using TProjectList::TProjectList;
+};
+
+extern TProjectList* GlobalProjects;
+extern TSongHistory* SongHistory;

@@ -1,0 +1,242 @@
+#include "arrangement/FrozenTrack.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+#include "app/UiServices.h"
+#include "song/xsStreamUtils.h"
+
+namespace {
+
+constexpr int64_t kMinClipChunk = 4 + 2 + 4 + 4 + 4 + 4;
+constexpr int64_t kMinTrackChunk = 4 + 2 + 4 + 4;
+constexpr int32_t kMaxPathBytes = 4096;
+
+bool FileExists(const std::string& name) { return !name.empty() && ::access(name.c_str(), F_OK) == 0; }
+void DeleteFileIfExists(const std::string& name) {
+  if (FileExists(name)) ::unlink(name.c_str());
+}
+
+void WriteSingle(TStream& s, float v) { s.WriteBuffer(&v, 4); }
+float ReadSingle(TStream& s) {
+  float v;
+  s.ReadBuffer(&v, 4);
+  return v;
+}
+
+}  // namespace
+
+// ---- clip ----
+
+int64_t TOfflineClip::SaveToStream(TStream& s) const {
+  int64_t start = s.GetPosition();
+  WriteTag(s, "OffC");
+  WriteInt16(s, 1);
+  WriteInt32(s, StartTick);
+  WriteInt32(s, EndTick);
+  WriteSingle(s, Gain);
+  WriteAnsiStrToStream(s, FileName);
+  return s.GetPosition() - start;
+}
+
+int64_t TOfflineClip::LoadFromStream(TStream& s) {
+  int64_t start = s.GetPosition();
+  if (!ReadTag(s, "OffC")) return 0;
+  ReadInt16(s);
+  StartTick = ReadInt32(s);
+  EndTick = ReadInt32(s);
+  Gain = ReadSingle(s);
+  int64_t at = s.GetPosition();
+  if (ReadInt32(s) > kMaxPathBytes) throw EStreamError("frozen clip file name too long");
+  s.SetPosition(at);
+  ReadAnsiStrFromStream(s, FileName);
+  Changed = 1;
+  return s.GetPosition() - start;
+}
+
+void TOfflineClip::SetRate(int32_t fileRate, int32_t engineRate) {
+  RateFactor = engineRate > 0 && fileRate > 0 ? static_cast<double>(fileRate) / engineRate : 1.0;
+  Changed = 1;
+}
+
+// ---- track ----
+
+TOfflineClip* TOfflineTrack::AddClip(const TRenderResultEntry& entry) {
+  auto c = std::make_unique<TOfflineClip>(this);
+  c->FileName = entry.FileName;
+  c->StartTick = entry.StartTick;
+  c->EndTick = entry.EndTick;
+  c->Gain = entry.Gain;
+  Clips.push_back(std::move(c));
+  return Clips.back().get();
+}
+
+int64_t TOfflineTrack::SaveToStream(TStream& s) {
+  Unsaved = 0;
+  int64_t start = s.GetPosition();
+  WriteTag(s, "OffT");
+  WriteInt16(s, 1);
+  WriteInt32(s, Id);
+  WriteInt32(s, static_cast<int32_t>(Clips.size()));
+  for (const auto& c : Clips) c->SaveToStream(s);
+  Unsaved = 0;
+  return s.GetPosition() - start;
+}
+
+int64_t TOfflineTrack::LoadFromStream(TStream& s) {
+  int64_t start = s.GetPosition();
+  if (!ReadTag(s, "OffT")) return 0;
+  ReadInt16(s);
+  int32_t id = ReadInt32(s);
+  int32_t n = ReadInt32(s);
+  CheckCount(s, n, kMinClipChunk, "frozen clip count");
+  std::vector<std::unique_ptr<TOfflineClip>> clips;
+  for (int32_t i = 0; i < n; ++i) {
+    auto c = std::make_unique<TOfflineClip>(this);
+    if (c->LoadFromStream(s) == 0) throw EStreamError("frozen clip chunk missing");
+    clips.push_back(std::move(c));
+  }
+  Id = id;
+  for (auto& c : clips) Clips.push_back(std::move(c));
+  return s.GetPosition() - start;
+}
+
+void TOfflineTrack::PurgeMissing() {
+  Clips.erase(std::remove_if(Clips.begin(), Clips.end(),
+                             [](const std::unique_ptr<TOfflineClip>& c) { return !FileExists(c->FileName); }),
+              Clips.end());
+}
+
+void TOfflineTrack::DeleteFiles() {
+  for (const auto& c : Clips) DeleteFileIfExists(c->FileName);
+  Clips.clear();
+}
+
+// ---- store ----
+
+int32_t TOfflineTracks::NewTrackId() const {
+  std::random_device rd;
+  std::mt19937 rng(rd());
+  std::uniform_int_distribution<int32_t> d(1, 90000);
+  if (Tracks.size() >= 90000) throw std::runtime_error("no free frozen track id");
+  int32_t id;
+  do id = d(rng);
+  while (FindById(id));
+  return id;
+}
+
+TOfflineTrack* TOfflineTracks::AddTrack() {
+  auto t = std::make_unique<TOfflineTrack>();
+  t->Id = NewTrackId();
+  Tracks.push_back(std::move(t));
+  return Tracks.back().get();
+}
+
+TOfflineTrack* TOfflineTracks::FindById(int32_t id) const {
+  for (const auto& t : Tracks)
+    if (t->Id == id) return t.get();
+  return nullptr;
+}
+
+void TOfflineTracks::DeleteTrack(int32_t id) {
+  auto it = std::find_if(Tracks.begin(), Tracks.end(), [id](const auto& t) { return t->Id == id; });
+  if (it == Tracks.end()) return;
+  (*it)->DeleteFiles();
+  Tracks.erase(it);
+}
+
+void TOfflineTracks::DeleteAllFiles() {
+  for (auto& t : Tracks) t->DeleteFiles();
+  Tracks.clear();
+}
+
+void TOfflineTracks::Purge() {
+  for (auto& t : Tracks) t->PurgeMissing();
+  Tracks.erase(std::remove_if(Tracks.begin(), Tracks.end(), [](const auto& t) { return t->Clips.empty(); }),
+               Tracks.end());
+}
+
+void TOfflineTracks::MarkAllUnused() {
+  for (auto& t : Tracks) t->PlayedMark = 0;
+}
+
+void TOfflineTracks::SetRateAll(int32_t engineRate, const std::function<int32_t(const TOfflineClip&)>& fileRate) {
+  for (auto& t : Tracks)
+    for (auto& c : t->Clips) {
+      c->Changed = 1;
+      c->SetRate(fileRate ? fileRate(*c) : engineRate, engineRate);
+    }
+}
+
+int64_t TOfflineTracks::SaveToStream(TStream& s) {
+  int64_t start = s.GetPosition();
+  WriteTag(s, "OffL");
+  WriteInt16(s, 1);
+  WriteInt32(s, Count());
+  for (auto& t : Tracks) t->SaveToStream(s);
+  return s.GetPosition() - start;
+}
+
+int64_t TOfflineTracks::LoadFromStream(TStream& s) {
+  int64_t start = s.GetPosition();
+  if (!ReadTag(s, "OffL")) return 0;
+  try {
+    ReadInt16(s);
+    int32_t n = ReadInt32(s);
+    CheckCount(s, n, kMinTrackChunk, "frozen track count");
+    std::vector<std::unique_ptr<TOfflineTrack>> loaded;
+    for (int32_t i = 0; i < n; ++i) {
+      auto t = std::make_unique<TOfflineTrack>();
+      if (t->LoadFromStream(s) == 0) throw EStreamError("frozen track chunk missing");
+      loaded.push_back(std::move(t));
+    }
+    for (auto& t : loaded) Tracks.push_back(std::move(t));
+  } catch (...) {
+    s.SetPosition(start);
+    throw;
+  }
+  return s.GetPosition() - start;
+}
+
+// ---- commands ----
+
+bool UnfreezeClickedTrack(TOfflineTracks& store, const TFrozenTrackLink& clicked, std::vector<TFrozenTrackLink>& tracks) {
+  if (!clicked.OfflineTrackId) return false;
+  if (!ConfirmYesNo("No Undo. Continue?")) return false;
+  const int32_t id = *clicked.OfflineTrackId;
+  if (id < 0 || !store.FindById(id)) return false;
+  for (TFrozenTrackLink& t : tracks)
+    if (*t.OfflineTrackId == id) {
+      *t.OfflineTrackId = -1;
+      *t.OfflineTrack = nullptr;
+    }
+  store.DeleteTrack(id);
+  return true;
+}
+
+bool UnfreezeAll(TOfflineTracks& store, std::vector<TFrozenTrackLink>& tracks) {
+  if (!ConfirmYesNo("No Undo. Continue?")) return false;
+  for (TFrozenTrackLink& t : tracks) {
+    *t.OfflineTrackId = -1;
+    *t.OfflineTrack = nullptr;
+  }
+  store.DeleteAllFiles();
+  return true;
+}
+
+void RemoveUnusedOfflineTracks(TOfflineTracks& store, const std::vector<TFrozenTrackLink>& tracks) {
+  for (size_t i = 0; i < store.Tracks.size();) {
+    TOfflineTrack& t = *store.Tracks[i];
+    bool used = std::any_of(tracks.begin(), tracks.end(),
+                            [&](const TFrozenTrackLink& l) { return l.OfflineTrackId && *l.OfflineTrackId == t.Id; });
+    if (t.Unsaved || !used) {
+      t.DeleteFiles();
+      store.Tracks.erase(store.Tracks.begin() + static_cast<long>(i));
+    } else {
+      ++i;
+    }
+  }
+}

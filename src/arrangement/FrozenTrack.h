@@ -1,0 +1,92 @@
+#pragma once
+// The frozen-track store: rendered audio files of frozen tracks ("OffL"),
+// and the unfreeze and clean-up commands of the arrangement.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "song/Streams.h"
+
+class TOfflineTrack;
+
+// One entry of a render result.
+struct TRenderResultEntry {
+  std::string FileName;
+  int32_t StartTick = 0;
+  int32_t EndTick = 0;
+  float Gain = 1.0f;
+};
+
+class TOfflineClip {
+ public:
+  explicit TOfflineClip(TOfflineTrack* owner) : Owner(owner) {}
+  int32_t StartTick = 0;
+  int32_t EndTick = 0;
+  std::string FileName;
+  float Gain = 1.0f;
+  TOfflineTrack* Owner;
+  uint8_t Changed = 1;
+  // Playback rate factor: the file's rate over the engine's.
+  double RateFactor = 1.0;
+  int64_t SaveToStream(TStream& s) const;
+  // Throws EStreamError on a short or garbled chunk; 0 on another tag.
+  int64_t LoadFromStream(TStream& s);
+  void SetRate(int32_t fileRate, int32_t engineRate);
+};
+
+class TOfflineTrack {
+ public:
+  int32_t Id = 0;
+  float Gain = 1.0f;
+  float Pan = 0.5f;
+  uint8_t PlayedMark = 0;
+  uint8_t Unsaved = 0;
+  std::vector<std::unique_ptr<TOfflineClip>> Clips;
+
+  TOfflineClip* AddClip(const TRenderResultEntry& entry);
+  int64_t SaveToStream(TStream& s);
+  int64_t LoadFromStream(TStream& s);
+  // Drops clips whose file is gone (the files of dropped clips are deleted).
+  void PurgeMissing();
+  void DeleteFiles();
+  void Clear() { Clips.clear(); }
+};
+
+class TOfflineTracks {
+ public:
+  std::vector<std::unique_ptr<TOfflineTrack>> Tracks;
+
+  int Count() const { return static_cast<int>(Tracks.size()); }
+  TOfflineTrack* Get(int i) const { return Tracks[static_cast<size_t>(i)].get(); }
+  TOfflineTrack* AddTrack();
+  TOfflineTrack* FindById(int32_t id) const;
+  int32_t NewTrackId() const;
+  // Removes the track and deletes its files.
+  void DeleteTrack(int32_t id);
+  void DeleteAllFiles();
+  void Purge();
+  void MarkAllUnused();
+  // fileRate gives the sample rate of a clip's file.
+  void SetRateAll(int32_t engineRate, const std::function<int32_t(const TOfflineClip&)>& fileRate);
+  // Keeps the files.
+  void Clear() { Tracks.clear(); }
+  int64_t SaveToStream(TStream& s);
+  // Appends the stored tracks; a short or garbled chunk adds nothing and throws EStreamError.
+  int64_t LoadFromStream(TStream& s);
+};
+
+// A sequencer track's link to its frozen track.
+struct TFrozenTrackLink {
+  int32_t* OfflineTrackId;
+  void** OfflineTrack;
+};
+
+// Unfreezes every track sharing the frozen track of the clicked one. Asks
+// "No Undo. Continue?" first: the files are deleted only on yes. True when done.
+bool UnfreezeClickedTrack(TOfflineTracks& store, const TFrozenTrackLink& clicked, std::vector<TFrozenTrackLink>& tracks);
+bool UnfreezeAll(TOfflineTracks& store, std::vector<TFrozenTrackLink>& tracks);
+// Deletes (with files) frozen tracks never saved with the song or used by no track.
+void RemoveUnusedOfflineTracks(TOfflineTracks& store, const std::vector<TFrozenTrackLink>& tracks);

@@ -1,0 +1,719 @@
+#include "arrangement/SelectionClipboard.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "arrangement/ClipOperations.h"
+#include "engine/DataFolderTree.h"
+#include "sequencer/EditGuard.h"
+#include "song/Markers.h"
+#include "song/MeterKeys.h"
+#include "song/Pattern.h"
+#include "song/SongServices.h"
+#include "song/TempoList.h"
+#include "song/TrackClip.h"
+#include "song/TrackClipList.h"
+#include "song/TrackObject.h"
+#include "song/xsStreamUtils.h"
+
+namespace {
+
+const char* kFileVersion = "3.03";
+
+void CollectTracks(TTrackFolder& folder, std::vector<TSequencerTrackBase*>& out) {
+  for (int i = 0; i < folder.Children.Count(); ++i) {
+    TTrackObject* node = folder.GetChild(i);
+    if (!node) continue;
+    if (node->IsFolder())
+      CollectTracks(*static_cast<TTrackFolder*>(node), out);
+    else if (node->IsSequencerTrack())
+      out.push_back(static_cast<TSequencerTrackBase*>(node));
+  }
+}
+
+int64_t DataEnd(const TTrackClip& c) {
+  return std::min<int64_t>(c.GetEndTime(), c.PatternStart + c.PatternLength);
+}
+
+int32_t Scale(int64_t v, int32_t stored, int32_t current) {
+  if (stored <= 0 || stored == current) return static_cast<int32_t>(v);
+  return static_cast<int32_t>(std::nearbyint(static_cast<double>(v) * current / stored));
+}
+
+// Cuts events out of a pattern by predicate and frees them.
+template <class P>
+bool RemoveEvents(TPattern& p, P pred) {
+  bool any = false;
+  for (int i = 0; i < p.Count(); ++i) {
+    TEventRecord* e = p.GetEvent(i);
+    if (e && pred(*e)) {
+      p.PutEvent(i, nullptr);
+      FreeEvent(e);
+      any = true;
+    }
+  }
+  if (any) {
+    p.PackNil();
+    p.NotesChanged();
+    p.Changed();
+  }
+  return any;
+}
+
+// Trims a pattern to the clip's visible window (as removing offsets does).
+void TrimPatternToClip(TTrackClip& c) {
+  TPattern& p = *c.Pattern;
+  p.BeginUpdate();
+  if (c.Duration != 0) {
+    int64_t a = c.StartOffset + (c.GetEndTime() - c.GetStart()), b = p.LastStartTime;
+    if (a > b) std::swap(a, b);
+    p.DeleteTimeRange(static_cast<int32_t>(a), static_cast<int32_t>(b));
+  }
+  if (c.StartOffset > 0) p.DeleteTimeRange(0, c.StartOffset);
+  p.ShiftTimes(-c.StartOffset);
+  p.EndUpdate();
+}
+
+class TUndoOnce {
+ public:
+  TUndoOnce(TEditGuard& guard, std::string caption, int16_t kind) : Guard_(guard), Caption_(std::move(caption)), Kind_(kind) {}
+  // A command that fails half-way puts the song back as it was before its first change.
+  ~TUndoOnce() {
+    if (!Step_) return;
+    if (std::uncaught_exceptions() > Exceptions_) {
+      try {
+        Guard_.RestoreUndoStep(*Step_, true);
+      } catch (...) {
+      }
+    }
+    Guard_.FreeUndoStep(Step_);
+  }
+  void Open() {
+    if (!Step_) Step_ = Guard_.BeginUndo(Caption_, Kind_);
+  }
+  void Finish() {
+    if (Step_) Guard_.EndUndo(std::exchange(Step_, nullptr));
+  }
+
+ private:
+  TEditGuard& Guard_;
+  std::string Caption_;
+  int16_t Kind_;
+  TUndoRedo* Step_ = nullptr;
+  int Exceptions_ = std::uncaught_exceptions();
+};
+
+std::string WorkFile(const char* name) {
+  std::string root = DataFolders().DataRoot;
+  if (root.empty()) root = ProgramFolderFromEnvironment();
+  if (!root.empty() && root.back() != '/') root += '/';
+  return root + "Work/" + name + kFileVersion;
+}
+
+}  // namespace
+
+TClipboardFilter TClipboardFilter::NotesOnly() {
+  TClipboardFilter f;
+  f.Admits = [](const TEventRecord& e) { return e.EventType == 0x90 || e.EventType == 0x80; };
+  return f;
+}
+
+TSelectionClipboard::TSelectionClipboard(TClipboardSong song)
+    : ClipboardFile(WorkFile("seqClipboard")), DeleteTempFile(WorkFile("deltmp")), Song_(std::move(song)) {}
+
+bool TSelectionClipboard::ClipboardExists() const { return ::access(ClipboardFile.c_str(), F_OK) == 0; }
+
+int64_t TSelectionClipboard::NearestBar(int64_t t) {
+  if (!Song_.Meter) return t;
+  TBarRecord r;
+  Song_.Meter->GetBarAtTime(static_cast<int32_t>(std::max<int64_t>(t, 0)), r);
+  if (r.NextBarStart <= r.BarStart) return t;
+  return (t - r.BarStart < r.NextBarStart - t) ? r.BarStart : r.NextBarStart;
+}
+
+int64_t TSelectionClipboard::NextBar(int64_t t) {
+  if (!Song_.Meter) return t;
+  TBarRecord r;
+  Song_.Meter->GetBarAtTime(static_cast<int32_t>(std::max<int64_t>(t, 0)), r);
+  if (r.NextBarStart <= r.BarStart || t == r.BarStart) return t;
+  return r.NextBarStart;
+}
+
+int64_t TSelectionClipboard::CopyRangeToStream(TStream& s, int32_t start, int32_t end, bool cutEvents,
+                                               bool cutClipSections, bool deleteSpace, bool withExtras,
+                                               const std::string& caption, const TClipboardFilter* filter) {
+  const int64_t begin = s.GetPosition();
+  const int32_t L = end - start;
+  TUndoOnce undo(*Song_.Guard, caption.empty() ? "Cut" : caption, 9);
+  WriteInt32(s, start);
+  WriteInt32(s, end);
+  WriteInt32(s, Song_.Tpqn ? Song_.Tpqn() : 120);
+  const int64_t firstTrackAt = s.GetPosition();
+  WriteInt32(s, 1);
+  const int64_t patternCountAt = s.GetPosition();
+  WriteInt32(s, 0);
+
+  std::vector<TSequencerTrackBase*> tracks;
+  CollectTracks(*Song_.Root, tracks);
+  Song_.Patterns->BeginUpdate();
+  struct TEnd {
+    TPatternList* p;
+    ~TEnd() { p->EndUpdate(); }
+  } endPatterns{Song_.Patterns};
+
+  // Patterns, each once.
+  std::vector<int32_t> written;
+  int32_t n = 0;
+  for (TSequencerTrackBase* track : tracks) {
+    TTrackClipList& clips = track->Clips();
+    for (int i = 0; i < clips.Count(); ++i) {
+      TTrackClip* c = clips.GetClip(i);
+      if (!c || !c->Selected || !c->Pattern) continue;
+      if (std::find(written.begin(), written.end(), c->PatternId) != written.end()) continue;
+      written.push_back(c->PatternId);
+      TPattern& p = *c->Pattern;
+      WriteInt32(s, c->PatternId);
+      if (p.IsAudioPattern()) {
+        auto& a = static_cast<TAudioPattern&>(p);
+        WriteByte(s, 1);
+        WriteInt32(s, a.AudioFileId);
+        std::string path;
+        if (TAudioPoolEntry* e = Song_.Pool ? Song_.Pool->WaveByID(a.AudioFileId) : nullptr) path = e->FileName;
+        WriteAnsiStrToStream(s, path);
+      } else {
+        WriteByte(s, 0);
+      }
+      const bool withEvents = p.WithEvents;
+      p.WithEvents = false;
+      p.SaveToStream(s);
+      p.WithEvents = withEvents;
+      const int64_t countAt = s.GetPosition();
+      WriteInt32(s, 0);
+      int32_t k = 0;
+      bool cutAny = false;
+      for (int j = 0; j < p.Count(); ++j) {
+        TEventRecord* e = p.GetEvent(j);
+        if (!e || (filter && filter->Admits && !filter->Admits(*e))) continue;
+        WriteEvent(s, *e);
+        ++k;
+        int64_t songTime = e->Time + c->PatternStart;
+        if (cutEvents && songTime >= start && songTime <= end) {
+          e->Marked = true;
+          cutAny = true;
+        }
+      }
+      const int64_t after = s.GetPosition();
+      s.SetPosition(countAt);
+      WriteInt32(s, k);
+      s.SetPosition(after);
+      if (cutAny) {
+        undo.Open();
+        RemoveEvents(p, [](const TEventRecord& e) { return e.Marked; });
+      }
+      ++n;
+    }
+  }
+  int64_t here = s.GetPosition();
+  s.SetPosition(patternCountAt);
+  WriteInt32(s, n);
+  s.SetPosition(here);
+
+  // Clips.
+  int32_t firstTrack = 0;
+  for (size_t ti = 0; ti < tracks.size() && !firstTrack; ++ti)
+    for (int i = 0; i < tracks[ti]->Clips().Count(); ++i) {
+      TTrackClip* c = tracks[ti]->Clips().GetClip(i);
+      if (c && c->Selected && c->Pattern) {
+        firstTrack = static_cast<int32_t>(ti) + 1;
+        break;
+      }
+    }
+  const int64_t clipCountAt = s.GetPosition();
+  WriteInt32(s, 0);
+  int32_t m = 0;
+  for (size_t ti = 0; ti < tracks.size(); ++ti) {
+    TSequencerTrackBase& track = *tracks[ti];
+    TTrackClipList& clips = track.Clips();
+    const int count = clips.Count();
+    bool removed = false;
+    for (int i = 0; i < count; ++i) {
+      TTrackClip* c = clips.GetClip(i);
+      if (!c || !c->Selected || !c->Pattern) continue;
+      const int64_t cs = c->GetStart(), ce = c->GetEndTime(), de = DataEnd(*c), pos = c->PatternStart;
+      int64_t off, len;
+      WriteInt32(s, static_cast<int32_t>(ti) + 1 - firstTrack);
+      WriteInt32(s, c->PatternId);
+      WriteInt32(s, static_cast<int32_t>(pos));
+      if (cs >= start && de <= end) {
+        off = c->StartOffset, len = c->Duration;
+        if (cutClipSections) {
+          undo.Open();
+          clips.SetClip(i, nullptr);
+          delete c;
+          removed = true;
+        }
+      } else if (cs >= start) {
+        off = c->StartOffset, len = end - cs;
+        if (cutClipSections) {
+          undo.Open();
+          c->BeginUpdate();
+          c->SetStartOffset(static_cast<int32_t>(end - pos));
+          if (c->Duration != 0) c->SetDuration(static_cast<int32_t>(ce - end));
+          c->EndUpdate();
+        }
+      } else if (de < end) {
+        off = start - pos, len = ce - start;
+        if (cutClipSections) {
+          undo.Open();
+          c->SetDuration(static_cast<int32_t>(start - cs));
+        }
+      } else {
+        off = start - pos, len = end - start;
+        if (cutClipSections) {
+          undo.Open();
+          auto* right = new TTrackClip(&track);
+          right->ClipId = Song_.Root->NewClipId();
+          clips.Add(right);
+          right->BeginUpdate();
+          right->SetPattern(c->Pattern);
+          right->SetPatternStart(pos);
+          right->SetStartOffset(static_cast<int32_t>(end - pos));
+          right->SetDuration(c->Duration != 0 ? static_cast<int32_t>(ce - end) : 0);
+          right->EndUpdate();
+          c->SetDuration(static_cast<int32_t>(start - cs));
+        }
+      }
+      WriteInt32(s, static_cast<int32_t>(off));
+      WriteInt32(s, static_cast<int32_t>(len));
+      ++m;
+    }
+    if (removed) clips.PackNil();
+  }
+  here = s.GetPosition();
+  s.SetPosition(clipCountAt);
+  WriteInt32(s, m);
+  s.SetPosition(firstTrackAt);
+  WriteInt32(s, firstTrack ? firstTrack : 1);
+  s.SetPosition(here);
+
+  if (deleteSpace && L > 0) {
+    for (TSequencerTrackBase* track : tracks) {
+      TTrackClipList& clips = track->Clips();
+      for (int i = 0; i < clips.Count(); ++i) {
+        TTrackClip* c = clips.GetClip(i);
+        if (!c || !c->Pattern || DataEnd(*c) < start) continue;
+        const int64_t cs = c->GetStart();
+        undo.Open();
+        c->BeginUpdate();
+        if (cs >= end) {
+          c->SetPatternStart(std::max<int64_t>(0, c->PatternStart - L));
+        } else if (cs < start && DataEnd(*c) > end) {
+          TPattern& p = *c->Pattern;
+          for (void* e : p.Raw())
+            if (e && static_cast<TEventRecord*>(e)->Time + c->PatternStart >= start)
+              static_cast<TEventRecord*>(e)->Time = std::max(0, static_cast<TEventRecord*>(e)->Time - L);
+          p.Sort();
+          p.NotesChanged();
+          p.Changed();
+        } else if (cs >= start) {
+          TPattern& p = *c->Pattern;
+          const int32_t by = static_cast<int32_t>(end - cs);
+          for (void* e : p.Raw())
+            if (e && static_cast<TEventRecord*>(e)->Time + c->PatternStart >= cs)
+              static_cast<TEventRecord*>(e)->Time = std::max(0, static_cast<TEventRecord*>(e)->Time - by);
+          p.Sort();
+          p.NotesChanged();
+          p.Changed();
+          c->SetPatternStart(c->PatternStart - (cs - start));
+        }
+        c->EndUpdate();
+      }
+    }
+  }
+
+  if (filter || withExtras) {
+    if ((withExtras || (filter && filter->Tempo)) && Song_.Tempo) {
+      WriteTag(s, "Tmpo");
+      Song_.Tempo->WriteEventBlock(s, -1, start, end);
+      if (cutEvents) {
+        undo.Open();
+        Song_.Tempo->DeleteTimeRange(start, end);
+        if (deleteSpace) Song_.Tempo->ShiftTimesAfter(start, -L);
+      }
+    }
+    if ((withExtras || (filter && filter->Meter)) && Song_.Meter) {
+      WriteTag(s, "MtKy");
+      Song_.Meter->SaveToStream(s, start, end);
+      if (cutEvents) {
+        undo.Open();
+        DeleteMeterKeysInRange(start, end, *Song_.Meter);
+        if (deleteSpace) MoveMeterKeys(end, INT32_MAX / 2, -L, *Song_.Meter);
+      }
+    }
+    if ((withExtras || (filter && filter->Markers)) && Song_.Markers) {
+      WriteTag(s, "MrKr");
+      Song_.Markers->SaveToStream(s, start, end);
+      if (cutEvents) {
+        undo.Open();
+        Song_.Markers->DeleteRange(start, end);
+        if (deleteSpace) Song_.Markers->ShiftAfter(start, -L);
+      }
+    }
+  }
+  undo.Finish();
+  return s.GetPosition() - begin;
+}
+
+void TSelectionClipboard::CopySelection(int32_t selStart, int32_t selEnd, int mode, bool cut) {
+  TEditScope edit(*Song_.Guard);
+  if (!edit) return;
+  if (selStart > selEnd) std::swap(selStart, selEnd);
+  std::error_code ec;
+  TMemoryStream m;
+  TClipboardFilter notes = TClipboardFilter::NotesOnly();
+  CopyRangeToStream(m, selStart, selEnd, cut, false, false, false, cut ? "Cut" : "Copy",
+                    mode == 2 || mode == 3 ? &notes : nullptr);
+  std::string folder = ClipboardFile.substr(0, ClipboardFile.rfind('/') + 1);
+  ::mkdir(folder.c_str(), 0755);
+  std::string temp = ClipboardFile + ".part";
+  {
+    TFileStream f(temp, TFileMode::Create);
+    f.WriteBuffer(m.Bytes().data(), m.Bytes().size());
+    f.Close();
+  }
+  if (std::rename(temp.c_str(), ClipboardFile.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    throw EStreamError("cannot write \"" + ClipboardFile + "\"");
+  }
+}
+
+void TSelectionClipboard::DeleteSelection(int32_t selStart, int32_t selEnd, int mode) {
+  TEditScope edit(*Song_.Guard);
+  if (!edit) return;
+  if (selStart > selEnd) std::swap(selStart, selEnd);
+  // The scratch copy is never read back: keep it in memory.
+  TMemoryStream scratch;
+  TClipboardFilter notes = TClipboardFilter::NotesOnly();
+  switch (mode) {
+    case 2: CopyRangeToStream(scratch, selStart, selEnd, true, false, false, false, "Delete", nullptr); break;
+    case 3: CopyRangeToStream(scratch, selStart, selEnd, true, true, false, false, "Delete", nullptr); break;
+    case 4: CopyRangeToStream(scratch, selStart, selEnd, true, false, false, false, "Delete Notes", &notes); break;
+    default: CopyRangeToStream(scratch, selStart, selEnd, false, true, false, false, "Delete", nullptr); break;
+  }
+}
+
+bool TSelectionClipboard::PasteFromClipboard(const TPasteOptions& options) {
+  if (!ClipboardExists()) return false;
+  TEditScope edit(*Song_.Guard);
+  if (!edit) return false;
+  TFileStream f(ClipboardFile, TFileMode::OpenRead);
+  std::vector<uint8_t> bytes(static_cast<size_t>(f.GetSize()));
+  f.ReadBuffer(bytes.data(), bytes.size());
+  TMemoryStream m(std::move(bytes));
+  PasteRange(m, options);
+  return true;
+}
+
+int64_t TSelectionClipboard::PasteRange(TStream& s, const TPasteOptions& given) {
+  TPasteOptions o = given;
+  TChunkReadScope nested;  // chunk readers below report nothing and fail the whole paste
+  std::vector<TSequencerTrackBase*> tracks;
+  CollectTracks(*Song_.Root, tracks);
+  if (o.TargetClip) {
+    o.ToOneTrack = o.Unlink = true;
+    for (size_t i = 0; i < tracks.size(); ++i)
+      if (tracks[i] == o.TargetClip->Track) o.StartTrack = static_cast<int32_t>(i) + 1;
+  }
+  for (TSequencerTrackBase* t : tracks)
+    for (int i = 0; i < t->Clips().Count(); ++i)
+      if (TTrackClip* c = t->Clips().GetClip(i)) c->Marked = 0;
+
+  const int64_t begin = s.GetPosition();
+  const int32_t current = Song_.Tpqn ? Song_.Tpqn() : 120;
+  int32_t start = ReadInt32(s), end = ReadInt32(s);
+  const int32_t stored = ReadInt32(s);
+  (void)ReadInt32(s);  // first track number: the clip records carry offsets from it
+  start = Scale(start, stored, current);
+  end = Scale(end, stored, current);
+  const int64_t L = static_cast<int64_t>(end) - start;
+  const int32_t reps = std::max(1, o.Repetitions);
+
+  int64_t regionStart = o.To;
+  if (o.RepeatType == kPasteLogical || o.RepeatType == kPasteLogicalToNextBar)
+    regionStart = NearestBar(o.To) - (NearestBar(start) - start);
+  auto next = [&](int64_t pos) -> int64_t {
+    switch (o.RepeatType) {
+      case kPasteSnapToNearest:
+        return o.Spacing == 0 ? 0 : static_cast<int64_t>(o.Spacing) * std::llrint(static_cast<double>(pos + L) / o.Spacing);
+      case kPasteFixedSpacing: return pos + o.Spacing;
+      case kPasteNearestBar: return NearestBar(pos + L);
+      case kPasteNearestBarWithOffset:
+      case kPasteLogical: return NearestBar(pos + L) - (NearestBar(start) - start);
+      case kPasteLogicalToNextBar: return NextBar(pos + L) - (NearestBar(start) - start);
+      default: return pos + o.Spacing;
+    }
+  };
+  int64_t regionEnd = regionStart;
+  for (int32_t r = 0; r + 1 < reps; ++r) regionEnd = next(regionEnd);
+  regionEnd += L;
+
+  TUndoOnce undo(*Song_.Guard, "Paste", 7);
+  Song_.Patterns->BeginUpdate();
+  struct TEnd {
+    TPatternList* p;
+    ~TEnd() { p->EndUpdate(); }
+  } endPatterns{Song_.Patterns};
+
+  // Pattern records.
+  std::map<int32_t, int32_t> idMap;
+  const int32_t nPatterns = ReadInt32(s);
+  CheckCount(s, nPatterns, 4 + 1 + 6 + 4, "pattern record count");
+  for (int32_t i = 0; i < nPatterns; ++i) {
+    const int32_t id = ReadInt32(s);
+    TPattern* existing = o.Unlink ? nullptr : Song_.Patterns->FindById(id);
+    const uint8_t kind = ReadByte(s);
+    std::unique_ptr<TPattern> p;
+    int32_t waveId = -1;
+    if (kind == 1) {
+      waveId = ReadInt32(s);
+      std::string path;
+      ReadAnsiStrFromStream(s, path);
+      if (Song_.Pool && !path.empty()) {
+        int32_t found = Song_.Pool->FindFile(path);
+        TAudioPoolEntry* byId = Song_.Pool->WaveByID(waveId);
+        auto lower = [](std::string t) {
+          std::transform(t.begin(), t.end(), t.begin(), [](unsigned char ch) { return std::tolower(ch); });
+          return t;
+        };
+        if (found < 0 || (byId && lower(byId->FileName) != lower(path))) {
+          undo.Open();
+          waveId = Song_.Pool->AddFile(path);
+        }
+      }
+      p = std::make_unique<TAudioPattern>();
+    } else if (kind == 0) {
+      p = std::make_unique<TPattern>();
+    } else {
+      throw EStreamError("unknown pattern kind " + std::to_string(kind) + " in the clipboard");
+    }
+    p->WithEvents = false;
+    if (p->LoadFromStream(s) == 0) throw EStreamError("pattern chunk missing in the clipboard");
+    p->WithEvents = true;
+    if (kind == 1) static_cast<TAudioPattern*>(p.get())->AudioFileId = waveId;
+    const int32_t nEvents = ReadInt32(s);
+    CheckCount(s, nEvents, 4, "event count");
+    p->BeginUpdate();
+    for (int32_t k = 0; k < nEvents; ++k) {
+      TEventRecord* e = NewEvent();
+      try {
+        ReadEvent(s, *e);
+      } catch (...) {
+        FreeEvent(e);
+        throw;
+      }
+      if (o.Filter && o.Filter->Admits && !o.Filter->Admits(*e))
+        FreeEvent(e);
+      else
+        p->Raw().push_back(e);
+    }
+    p->Sort();
+    if (stored > 0 && stored != current) p->ScaleTimes(stored, current);
+    p->NotesChanged();
+    p->Changed();
+    p->EndUpdate();
+    if (existing) {
+      existing->Sort();
+      existing->NotesChanged();
+      if (existing->SameAs(p.get())) continue;
+      undo.Open();
+      p->SetPatternId(Song_.Patterns->NewPatternId());
+      idMap[id] = p->PatternId;
+    } else {
+      undo.Open();
+      if (o.Unlink) {
+        p->SetPatternId(Song_.Patterns->NewPatternId());
+        idMap[id] = p->PatternId;
+      } else {
+        p->SetPatternId(id);
+      }
+    }
+    Song_.Patterns->Add(p.release());
+  }
+
+  const int64_t clipSection = s.GetPosition();
+  std::vector<bool> cleared(tracks.size(), false);
+  std::vector<int32_t> trimmed;
+  bool tempoCleared = false, meterCleared = false, markersCleared = false;
+  int64_t pos = regionStart;
+  for (int32_t r = 0; r < reps; ++r) {
+    s.SetPosition(clipSection);
+    const int64_t delta = pos - start;
+    undo.Open();
+    const int32_t nClips = ReadInt32(s);
+    CheckCount(s, nClips, 20, "clip record count");
+    for (int32_t i = 0; i < nClips; ++i) {
+      const int32_t off = ReadInt32(s), pid = ReadInt32(s), ppos = ReadInt32(s), soff = ReadInt32(s),
+                    vlen = ReadInt32(s);
+      if (tracks.empty()) continue;
+      int64_t t = o.ToOneTrack ? o.StartTrack : static_cast<int64_t>(o.StartTrack) + off;
+      t = std::clamp<int64_t>(t, 1, static_cast<int64_t>(tracks.size()));
+      TSequencerTrackBase& track = *tracks[static_cast<size_t>(t - 1)];
+      TTrackClipList& clips = track.Clips();
+      if (o.Overwrite && !cleared[static_cast<size_t>(t - 1)]) {
+        cleared[static_cast<size_t>(t - 1)] = true;
+        const int count = clips.Count();
+        for (int k = 0; k < count; ++k) {
+          TTrackClip* c = clips.GetClip(k);
+          if (!c || c == o.TargetClip || (o.TargetClip && c->PatternId == o.TargetClip->PatternId)) continue;
+          const int64_t cs = c->GetStart(), ce = c->GetEndTime(), de = DataEnd(*c);
+          if (cs > regionEnd || de < regionStart) continue;
+          if (cs >= regionStart && de <= regionEnd) {
+            clips.SetClip(k, nullptr);
+            delete c;
+          } else if (cs >= regionStart) {
+            c->BeginUpdate();
+            c->SetStartOffset(static_cast<int32_t>(regionEnd - c->PatternStart));
+            if (c->Duration != 0) c->SetDuration(static_cast<int32_t>(ce - regionEnd));
+            c->EndUpdate();
+          } else if (de <= regionEnd) {
+            c->SetDuration(static_cast<int32_t>(regionStart - cs));
+          } else {
+            auto* right = new TTrackClip(&track);
+            right->ClipId = Song_.Root->NewClipId();
+            clips.Add(right);
+            right->BeginUpdate();
+            right->SetPattern(c->Pattern);
+            right->SetPatternStart(c->PatternStart);
+            right->SetStartOffset(static_cast<int32_t>(regionEnd - c->PatternStart));
+            right->SetDuration(c->Duration != 0 ? static_cast<int32_t>(ce - regionEnd) : 0);
+            right->EndUpdate();
+            c->SetDuration(static_cast<int32_t>(regionStart - cs));
+          }
+        }
+        clips.PackNil();
+      }
+      auto mapped = idMap.find(pid);
+      const int32_t patternId = mapped != idMap.end() ? mapped->second : pid;
+      auto* c = new TTrackClip(&track);
+      c->ClipId = Song_.Root->NewClipId();
+      c->Marked = 1;
+      clips.Add(c);
+      c->BeginUpdate();
+      if (TPattern* p = Song_.Patterns->FindById(patternId))
+        c->SetPattern(p);
+      else
+        c->SetPatternById(patternId);
+      int64_t position = ppos + delta, so = soff, vl = vlen;
+      if (stored > 0 && stored != current) {
+        position = Scale(ppos, stored, current) + delta;
+        if (so > 0) so = Scale(so, stored, current);
+        if (vl > 0) vl = Scale(vl, stored, current);
+      }
+      c->SetPatternStart(position);
+      c->SetStartOffset(static_cast<int32_t>(so));
+      c->SetDuration(static_cast<int32_t>(vl));
+      c->EndUpdate();
+      if (o.RemoveOffsets && c->Pattern && !c->Pattern->IsAudioPattern() && (c->Duration > 0 || c->StartOffset > 0)) {
+        c->BeginUpdate();
+        if (std::find(trimmed.begin(), trimmed.end(), c->PatternId) == trimmed.end()) {
+          trimmed.push_back(c->PatternId);
+          TrimPatternToClip(*c);
+        }
+        int64_t st = c->GetStart();
+        c->SetPatternStart(st);
+        c->SetStartOffset(0);
+        c->SetDuration(0);
+        c->EndUpdate();
+      }
+    }
+
+    // Optional blocks.
+    if (ReadTag(s, "Tmpo")) {
+      TEventList tmp;
+      tmp.ReadEventBlock(s);
+      if ((!o.Filter || o.Filter->Tempo) && Song_.Tempo) {
+        if (stored > 0 && stored != current) tmp.ScaleTimes(stored, current);
+        Song_.Tempo->BeginUpdate();
+        if (o.Overwrite && !tempoCleared) {
+          tempoCleared = true;
+          Song_.Tempo->DeleteTimeRange(static_cast<int32_t>(regionStart), static_cast<int32_t>(regionEnd));
+        }
+        for (int k = 0; k < tmp.Count(); ++k) {
+          TEventRecord* e = CloneEvent(*tmp.GetEvent(k));
+          e->Time = static_cast<int32_t>(e->Time + delta);
+          Song_.Tempo->Raw().push_back(e);
+        }
+        Song_.Tempo->Sort();
+        Song_.Tempo->Changed();
+        Song_.Tempo->EndUpdate();
+      }
+    }
+    if (ReadTag(s, "MtKy")) {
+      TMeterKeys tmp;
+      tmp.LoadFromStream(s);
+      if ((!o.Filter || o.Filter->Meter) && Song_.Meter) {
+        TBarRecord a, b;
+        Song_.Meter->GetBarAtTime(start, a);
+        Song_.Meter->GetBarAtTime(static_cast<int32_t>(pos), b);
+        if (o.Overwrite && !meterCleared) {
+          meterCleared = true;
+          DeleteMeterKeysInRange(static_cast<int32_t>(regionStart), static_cast<int32_t>(regionEnd), *Song_.Meter);
+        }
+        Song_.Meter->BeginUpdate();
+        for (void* p : tmp.Raw()) {
+          auto* e = static_cast<TMeterKeyEntry*>(p);
+          if (!e) continue;
+          e->Bar = std::max(1, e->Bar - a.BarNumber + b.BarNumber);
+          Song_.Meter->Add(e);
+        }
+        tmp.Raw().clear();
+        Song_.Meter->Changed();
+        Song_.Meter->EndUpdate();
+      }
+    }
+    if (ReadTag(s, "MrKr")) {
+      TMarkers tmp;
+      tmp.LoadFromStream(s);
+      if ((!o.Filter || o.Filter->Markers) && Song_.Markers) {
+        if (stored > 0 && stored != current) RescaleMarkerTimes(tmp, stored, current);
+        if (o.Overwrite && !markersCleared) {
+          markersCleared = true;
+          Song_.Markers->DeleteRange(static_cast<int32_t>(regionStart), static_cast<int32_t>(regionEnd));
+        }
+        Song_.Markers->BeginUpdate();
+        for (void* p : tmp.Raw()) {
+          auto* mk = static_cast<TMarkerRecord*>(p);
+          if (!mk) continue;
+          mk->Time = static_cast<int32_t>(mk->Time + delta);
+          Song_.Markers->Add(mk);
+        }
+        tmp.Raw().clear();
+        Song_.Markers->Changed();
+        Song_.Markers->EndUpdate();
+      }
+    }
+    pos = next(pos);
+  }
+  const int64_t consumed = s.GetPosition() - begin;
+
+  if (o.TargetClip) {
+    TTrackClip& target = *o.TargetClip;
+    if (o.Overwrite && target.Pattern)
+      target.Pattern->DeleteTimeRange(static_cast<int32_t>(regionStart - target.PatternStart),
+                                      static_cast<int32_t>(regionEnd - target.PatternStart));
+    TClipOperations ops(*Song_.Root, *Song_.Patterns, *Song_.Guard);
+    ops.MergeSelectedClips(false, true, false, &target);
+  }
+  for (TSequencerTrackBase* t : tracks)
+    for (int i = 0; i < t->Clips().Count(); ++i)
+      if (TTrackClip* c = t->Clips().GetClip(i)) c->Marked = 0;
+  undo.Finish();
+  return consumed;
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The selection clipboard of the arrangement: copy, cut and delete of a time
+// range and the selected clips (with optional tempo, meter/key and marker
+// blocks) into a file, and paste of that file, once or repeated.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "song/Streams.h"
+
+class TTrackFolder;
+class TTrackClip;
+class TPatternList;
+class TEditGuard;
+class TTempoList;
+class TMeterKeys;
+class TMarkers;
+class TAudioPool;
+struct TEventRecord;
+
+// What the clipboard needs of the song (the track master fills it in).
+struct TClipboardSong {
+  TTrackFolder* Root = nullptr;
+  TPatternList* Patterns = nullptr;
+  TEditGuard* Guard = nullptr;
+  TTempoList* Tempo = nullptr;
+  TMeterKeys* Meter = nullptr;
+  TMarkers* Markers = nullptr;
+  TAudioPool* Pool = nullptr;
+  std::function<int32_t()> Tpqn;
+};
+
+// Which events and extra blocks a copy or paste lets through.
+struct TClipboardFilter {
+  std::function<bool(const TEventRecord&)> Admits;  // empty admits every event
+  bool Tempo = false, Meter = false, Markers = false;
+  static TClipboardFilter NotesOnly();
+};
+
+enum TPasteRepeat : int32_t {
+  kPasteSnapToNearest = 0,
+  kPasteFixedSpacing = 1,
+  kPasteNearestBar = 2,
+  kPasteNearestBarWithOffset = 3,
+  kPasteLogical = 4,
+  kPasteLogicalToNextBar = 5,
+};
+
+struct TPasteOptions {
+  int32_t StartTrack = 1;  // 1-based in the flat track order
+  int32_t To = 0;
+  int32_t Repetitions = 1;
+  int32_t RepeatType = kPasteNearestBar;
+  int32_t Spacing = 0;
+  bool Overwrite = false;
+  bool ToOneTrack = false;
+  bool Unlink = false;
+  bool RemoveOffsets = false;
+  const TClipboardFilter* Filter = nullptr;
+  TTrackClip* TargetClip = nullptr;
+};
+
+class TSelectionClipboard {
+ public:
+  explicit TSelectionClipboard(TClipboardSong song);
+
+  // Data root + "Work/seqClipboard3.03" and "Work/deltmp3.03".
+  std::string ClipboardFile;
+  std::string DeleteTempFile;
+
+  int64_t CopyRangeToStream(TStream& s, int32_t start, int32_t end, bool cutEvents, bool cutClipSections,
+                            bool deleteSpace, bool withExtras, const std::string& caption,
+                            const TClipboardFilter* filter);
+  // Modes 2 and 3 copy notes only; cut removes the copied events.
+  void CopySelection(int32_t selStart, int32_t selEnd, int mode, bool cut);
+  // 1 clips, 2 events, 3 both, 4 notes only; others clip sections.
+  void DeleteSelection(int32_t selStart, int32_t selEnd, int mode);
+  bool ClipboardExists() const;
+  int64_t PasteRange(TStream& s, const TPasteOptions& options);
+  // Reads the clipboard file and pastes it; false when there is nothing to paste.
+  bool PasteFromClipboard(const TPasteOptions& options);
+
+ private:
+  int64_t NearestBar(int64_t t);
+  int64_t NextBar(int64_t t);
+  TClipboardSong Song_;
+};

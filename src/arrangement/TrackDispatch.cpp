@@ -1,0 +1,140 @@
+// The due-event dispatch: during playback, sends what became due on every
+// track of the tree. Runs on the clock's thread under the audio lock and
+// touches only the playing clips, from each clip's cursor to the first event
+// not yet due.
+#include <algorithm>
+#include <cstdint>
+
+#include "arrangement/TrackMaster.h"
+#include "sequencer/Sequencer.h"
+#include "song/SequencerTrack.h"
+#include "song/TrackClip.h"
+#include "song/TrackOutput.h"
+
+namespace {
+// Positions are compared with the exact position (ticks and fraction): an
+// event goes out in the clock step whose span contains it.
+constexpr double kDueTolerance = 1e-6;
+}  // namespace
+
+void TTrackMaster::PlayDueEvents() {
+  ++DispatchCount;
+  TAudioLockGuard lock;
+  PlayTrackTree(this, true);
+}
+
+void TTrackMaster::PlayTrackTree(TTrackObject* obj, bool audible) {
+  if (!obj) return;
+  if (obj->IsFolder()) {
+    auto* folder = static_cast<TTrackFolder*>(obj);
+    // A folder that is switched off silences everything below it; cursors still move.
+    bool folderAudible = audible && (obj == this || folder->Active);
+    for (void* p : folder->Children.Raw()) PlayTrackTree(static_cast<TTrackObject*>(p), folderAudible);
+  } else if (obj->IsSequencerTrack()) {
+    PlayTrack(*static_cast<TSequencerTrack*>(obj), audible);
+  }
+}
+
+void TTrackMaster::PlayTrack(TSequencerTrack& track, bool audible) {
+  TSequencer& seq = *Owner_;
+  bool play = audible && track.IsAudible() && (!AnySoloBelow || track.Solo);
+  bool midiPort = track.TrackType == ttMidi;
+  if (!midiPort && track.TrackType != ttSynth) return;
+  const TSequencerPosition& pos = midiPort ? *seq.SecondPosition : *seq.PlayPosition;
+  const double p = pos.Ticks + pos.TickFraction - kDueTolerance;
+  const double offset = midiPort ? seq.MidiTickOffset : 0.0;
+  const double timeAdd = track.TimeAdd + offset;
+  if (p <= track.NextDue) return;  // nothing of this track can be due yet
+  double nextDue = 1e300;
+
+  // Clips that have started join the playing clips, located at their start so
+  // that a long clock step loses none of their first events. The list's room
+  // was made on the GUI thread (RebuildClips), so this does not allocate.
+  TTrackClipList& clips = track.ClipList;
+  while (track.NextClipIndex < clips.Count()) {
+    TTrackClip* c = clips.GetClip(track.NextClipIndex);
+    if (!c) {
+      ++track.NextClipIndex;
+      continue;
+    }
+    if (static_cast<double>(c->Start) + timeAdd >= p + kDueTolerance) {
+      nextDue = static_cast<double>(c->Start) + timeAdd - kDueTolerance;
+      break;
+    }
+    ++track.NextClipIndex;
+    if (static_cast<double>(c->EndTime) + timeAdd < p || track.PlayClips.IndexOf(c) >= 0) continue;
+    c->Locate(static_cast<int32_t>(c->Start));
+    track.PlayClips.Add(c);
+  }
+
+  TRawItems active = track.PlayClips.Raw();
+  bool anyEnded = false;
+  for (void*& slot : active) {
+    auto* clip = static_cast<TTrackClip*>(slot);
+    if (!clip || !clip->Pattern) continue;
+    TPattern& pattern = *clip->Pattern;
+    const int n = pattern.Count();
+    const double base = static_cast<double>(clip->PatternStart) + timeAdd;
+    int cursor = clip->PlayIndex;
+    while (cursor < n) {
+      const TEventRecord* e = pattern.GetEvent(cursor);
+      if (!e) {
+        ++cursor;
+        continue;
+      }
+      int64_t songTime = clip->PatternStart + e->Time;
+      if (songTime < clip->Start) {  // before the clip's start offset: never sent
+        ++cursor;
+        continue;
+      }
+      if (e->Time + base >= p) break;
+      // Events past the clip's end belong to the part of the pattern the clip hides.
+      if (songTime > clip->EndTime) {
+        cursor = n;
+        break;
+      }
+      if (play && clip != track.CurrentRecordClip) {
+        if (e->EventType == 0x90) {
+          if (e->Data1 >= -255 && e->Data1 <= 255) ++clip->NoteCount(e->Data1);
+          PlayTrackEvent(track, *e, seq);
+        } else if (e->EventType == 0x80) {
+          if (e->Data1 >= -255 && e->Data1 <= 255 && clip->NoteCount(e->Data1) > 0) {
+            --clip->NoteCount(e->Data1);
+            PlayTrackEvent(track, *e, seq);
+          }
+        } else {
+          PlayTrackEvent(track, *e, seq);
+        }
+      }
+      ++cursor;
+    }
+    clip->PlayIndex = cursor;
+    if (cursor < n) {
+      const TEventRecord* next = pattern.GetEvent(cursor);
+      nextDue = std::min(nextDue, next ? next->Time + base : -1e300);
+    }
+    if (static_cast<double>(clip->EndTime) + timeAdd < p) {
+      // Close the notes still sounding when the clip ends.
+      for (int key = -24; key <= 127; ++key) {
+        while (clip->NoteCount(key) > 0) {
+          DrawEvent.EventType = 0x80;
+          DrawEvent.Data1 = key;
+          DrawEvent.Data2 = 0;
+          DrawEvent.AudioId = 0;
+          PlayTrackEvent(track, DrawEvent, seq);
+          --clip->NoteCount(key);
+        }
+      }
+      slot = nullptr;
+      anyEnded = true;
+    } else {
+      nextDue = std::min(nextDue, static_cast<double>(clip->EndTime) + timeAdd);
+    }
+  }
+  if (anyEnded) {
+    // Drop the ended clips in place (no allocation on the clock's thread).
+    void** end = std::remove(active.begin(), active.end(), nullptr);
+    active.resize(static_cast<size_t>(end - active.begin()));
+  }
+  track.NextDue = nextDue;
+}

@@ -1,0 +1,438 @@
+#include "arrangement/TrackMaster.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/NumberHelpers.h"
+#include "app/UiServices.h"
+#include "sequencer/Sequencer.h"
+#include "song/Markers.h"
+#include "song/MeterKeys.h"
+#include "song/SysXBanks.h"
+#include "song/TempoList.h"
+#include "song/SequencerTrack.h"
+#include "song/TrackClip.h"
+#include "song/TrackList.h"
+
+namespace {
+template <class F>
+void ForEachTrack(TTrackObject* obj, F&& f) {
+  if (!obj) return;
+  if (obj->IsFolder()) {
+    auto* folder = static_cast<TTrackFolder*>(obj);
+    for (void* p : folder->Children.Raw()) ForEachTrack(static_cast<TTrackObject*>(p), f);
+  } else if (obj->IsSequencerTrack()) {
+    f(*static_cast<TSequencerTrack*>(obj));
+  }
+}
+
+void CollectFolders(TTrackFolder* folder, std::vector<TTrackFolder*>& out) {
+  for (void* p : folder->Children.Raw()) {
+    auto* c = static_cast<TTrackObject*>(p);
+    if (c && c->IsFolder()) {
+      out.push_back(static_cast<TTrackFolder*>(c));
+      CollectFolders(static_cast<TTrackFolder*>(c), out);
+    }
+  }
+}
+}  // namespace
+
+TTrackMaster::TTrackMaster(TSequencer* owner, TSequencerTrackList* tracks)
+    : TArrangementRoot(tracks), Owner_(owner) {
+  RegisterSequencerTrackFactory();
+  Sequencer = owner;
+  Arrangement = this;
+  Name = "Master Track";
+  RowHeight = 42;
+  SetEventDefaults(DrawEvent);
+  if (owner) DrawNoteLength = owner->TPQN;
+}
+
+TTrackMaster::~TTrackMaster() {
+  Destroying = true;
+  CancelPostsOf(Handler());
+  BeginUpdate();
+  TTrackFolder::Clear();
+  EndUpdate();
+  SelectedClips.Clear();
+}
+
+// ---- tree ------------------------------------------------------------------------------------
+
+void TTrackMaster::Update() {
+  if (Destroying) return;
+  bool structural = ChildrenChanged || ClipDataChanged || ClipListChanged || ActiveChanged || MuteChanged ||
+                    OutputChanged;
+  if (ChildrenChanged) {
+    int32_t counter = 1;
+    NumberTracks(counter);
+  }
+  TTrackFolder::Update();
+  if (Owner_) Owner_->PostDataChanged();
+  if (structural)
+    RebuildClips();
+  else
+    Refresh(false);
+}
+
+void TTrackMaster::Clear() {
+  TTrackFolder::Clear();
+  if (Destroying || !Owner_) return;
+  LinkToClipId = -1;
+  BeginUpdate();
+  Patterns.Clear();
+  Owner_->TempoList->Clear();
+  Owner_->MeterKeys->Clear();
+  Owner_->Markers->Clear();
+  Owner_->SysXBanks->Clear();
+  EndUpdate();
+  SelectedClips.Clear();
+}
+
+void TTrackMaster::RebuildClips() {
+  TTrackFolder::RebuildClips();
+  if (!Destroying) Refresh(false);
+}
+
+void TTrackMaster::SetSolo(bool flag) {
+  BeginUpdate();
+  ForEachTrack(this, [&](TSequencerTrack& t) { t.SetSolo(flag); });
+  SoloChanged = true;
+  EndUpdate();
+}
+
+void TTrackMaster::NumberTracks(int32_t& counter) {
+  TTrackFolder::NumberTracks(counter);
+  if (Owner_ && Owner_->Tracks) Owner_->Tracks->SortById();
+}
+
+TSequencerTrack* TTrackMaster::InsertTrackAt(TTrackObject* ref) {
+  if (!Owner_) return nullptr;
+  BeginUpdate();
+  auto* t = new TSequencerTrack(Owner_->Tracks.get());
+  if (!ref || ref == this) {
+    InsertChild(t, 0);
+  } else if (ref->IsFolder()) {
+    static_cast<TTrackFolder*>(ref)->InsertChild(t, 0);
+  } else if (ref->Parent) {
+    ref->Parent->InsertChild(t, ref->Parent->Children.IndexOf(ref));
+  } else {
+    InsertChild(t, 0);
+  }
+  ChildrenChanged = true;
+  t->MarkAllDirty();
+  EndUpdate();
+  return t;
+}
+
+TTrackFolder* TTrackMaster::InsertFolderAt(TTrackObject* ref) {
+  BeginUpdate();
+  auto* f = new TTrackFolder(Owner_ ? Owner_->Tracks.get() : nullptr);
+  if (!ref || ref == this)
+    InsertChild(f, 0);
+  else if (ref->IsFolder())
+    static_cast<TTrackFolder*>(ref)->InsertChild(f, 0);
+  else if (ref->Parent)
+    ref->Parent->InsertChild(f, ref->Parent->Children.IndexOf(ref));
+  else
+    InsertChild(f, 0);
+  ChildrenChanged = true;
+  EndUpdate();
+  return f;
+}
+
+void TTrackMaster::FreeTrackObject(TTrackObject* obj) {
+  if (!obj || obj == this) return;
+  BeginUpdate();
+  {
+    TAudioLockGuard lock;
+    delete obj;
+  }
+  ChildrenChanged = true;
+  EndUpdate();
+}
+
+void TTrackMaster::FolderNames(std::vector<std::string>& list) {
+  list.clear();
+  std::vector<TTrackFolder*> folders{this};
+  CollectFolders(this, folders);
+  for (size_t i = 0; i < folders.size(); ++i) list.push_back(std::to_string(i + 1) + ":" + folders[i]->Name);
+}
+
+TTrackFolder* TTrackMaster::FolderByNumber(int index) {
+  if (index <= 0) return this;
+  std::vector<TTrackFolder*> folders;
+  CollectFolders(this, folders);
+  return index <= static_cast<int>(folders.size()) ? folders[static_cast<size_t>(index - 1)] : this;
+}
+
+TSequencerTrack* TTrackMaster::GetCurrentTrack() {
+  if (!Owner_ || !Owner_->Tracks) return nullptr;
+  if (TSequencerTrack* t = Owner_->Tracks->FindById(CurrentTrackId)) return t;
+  return Owner_->Tracks->Count() > 0 ? Owner_->Tracks->GetTrack(0) : nullptr;
+}
+
+int32_t TTrackMaster::MaxTrackValue() {
+  int32_t m = 0;
+  bool solo = AnySoloBelow;
+  ForEachTrack(this, [&](TSequencerTrack& t) {
+    if (!t.Mute && (!solo || t.Solo)) m = std::max(m, t.ClipsEndTime);
+  });
+  return m;
+}
+
+int32_t TTrackMaster::SongEndTick() {
+  int32_t m = 0;
+  ForEachTrack(this, [&](TSequencerTrack& t) { m = std::max(m, t.ClipsEndTime + t.TimeAdd); });
+  return m;
+}
+
+void TTrackMaster::CollectSelectedClips(TTrackClipList& list) {
+  list.Clear();
+  ForEachTrack(this, [&](TSequencerTrack& t) {
+    for (void* p : t.ClipList.Raw())
+      if (p && static_cast<TTrackClip*>(p)->Selected) list.Add(p);
+  });
+}
+
+void TTrackMaster::ChangeTPQN(int32_t oldTpqn, int32_t newTpqn) {
+  if (!Owner_ || oldTpqn <= 0 || newTpqn <= 0 || oldTpqn == newTpqn) return;
+  // The factor is a percentage held in a 32-bit float, as the stored songs were scaled.
+  const float percent = static_cast<float>(newTpqn * 100.0 / oldTpqn);
+  auto scale = [percent](int64_t v) {
+    return static_cast<int64_t>(std::nearbyint(static_cast<double>(v) * percent / 100.0));
+  };
+  BeginUpdate();
+  for (int i = 0; i < Patterns.Count(); ++i)
+    if (TPattern* p = Patterns.GetPattern(i)) p->ScaleTimes(oldTpqn, newTpqn);
+  ForEachTrack(this, [&](TSequencerTrack& t) {
+    for (void* p : t.ClipList.Raw()) {
+      auto* c = static_cast<TTrackClip*>(p);
+      if (!c) continue;
+      c->BeginUpdate();
+      c->SetPatternStart(scale(c->PatternStart));
+      c->SetStartOffset(static_cast<int32_t>(scale(c->StartOffset)));
+      if (c->Duration != 0) c->SetDuration(static_cast<int32_t>(scale(c->Duration)));
+      c->EndUpdate();
+    }
+  });
+  Owner_->TPQN = static_cast<int16_t>(newTpqn);
+  Owner_->TempoList->ScaleTimes(oldTpqn, newTpqn);
+  for (int i = 0; i < Owner_->Markers->Count(); ++i)
+    if (TMarkerRecord* m = Owner_->Markers->GetMarker(i)) m->Time = static_cast<int32_t>(scale(m->Time));
+  Owner_->MeterKeys->Changed();
+  Owner_->TempoList->Changed();
+  Owner_->Markers->Changed();
+  EndUpdate();
+}
+
+// ---- repaint and posted calls --------------------------------------------------------------------
+
+void TTrackMaster::Refresh(bool immediate) {
+  if (immediate)
+    DoRepaint();
+  else if (RepaintHold == 0)
+    PostCall(12210);
+}
+
+void TTrackMaster::DoRepaint() {
+  if (RepaintHold != 0 || Painting) return;
+  Painting = 1;
+  ++RepaintCount;
+  Painting = 0;
+  if (OnRepaint) OnRepaint(this);
+}
+
+void TTrackMaster::EndRepaintHold() {
+  if (--RepaintHold == 0) Refresh(false);
+}
+
+void TTrackMaster::PostCall(int32_t id) {
+  if (!Destroying) PostToGui(Handler(), id, nullptr, 0.0f, 0.0f);
+}
+
+void TTrackMaster::OnTrackPostBackMsg(const TPostBackRecord* record) {
+  switch (record->MessageId) {
+    case 12210:
+      try {
+        DoRepaint();
+      } catch (const std::exception&) {
+        ShowErrorMessage("Exception in TTrackMaster.OnTrackPostBackMsg() while DoRepaint");
+      }
+      break;
+    case 12212:
+      if (Owner_) {
+        Owner_->LoopWrapAcknowledged = 1;
+        if (Owner_->LoopLengthened) {
+          Owner_->LoopLengthened = 0;
+          Owner_->LoopChanged();
+        }
+      }
+      break;
+    case 12213:
+      if (Owner_) Owner_->Stop();
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- view settings -----------------------------------------------------------------------------------
+
+void TTrackMaster::SetHZoom(int32_t v) {
+  v = std::clamp(v, 1, 100000);
+  if (v == HZoom) return;
+  HZoom = v;
+  TicksPerPixel = static_cast<float>(v * 0.02);
+  TicksPerPixelK = TicksPerPixel / 2000.0f;
+  PixelsPerTick = 1.0f / TicksPerPixel;
+  CheckUpdate();
+}
+
+void TTrackMaster::SetVZoom(int32_t v) {
+  v = std::clamp(v, 10, 2000);
+  if (v == VZoom) return;
+  VZoom = v;
+  VZoomFactor = v / 100.0f;
+  VZoomStep = VZoomFactor / 20.0f;
+  CheckUpdate();
+}
+
+void TTrackMaster::SetHScroll(int32_t v) {
+  v = std::max(v, 0);
+  if (v == HScroll) return;
+  HScroll = v;
+  CheckUpdate();
+}
+
+void TTrackMaster::SetVScroll(int32_t v) {
+  v = std::max(v, 0);
+  if (v == VScroll) return;
+  VScroll = v;
+  CheckUpdate();
+}
+
+int32_t TTrackMaster::TickToX(int32_t tick) const {
+  return RoundToInt((static_cast<double>(tick) - HScroll) * PixelsPerTick + ClipAreaLeft);
+}
+
+int32_t TTrackMaster::XToTick(int32_t x) const {
+  return RoundToInt((static_cast<double>(x) - ClipAreaLeft) * TicksPerPixel + HScroll);
+}
+
+// ---- time selection and snapping -----------------------------------------------------------------------
+
+int32_t TTrackMaster::GetSelectionStart() const { return Owner_ ? Owner_->LoopStart : 0; }
+int32_t TTrackMaster::GetSelectionEnd() const { return Owner_ ? Owner_->LoopEnd : 0; }
+
+void TTrackMaster::SetTimeSelection(int32_t a, int32_t b) {
+  if (!Owner_) return;
+  if (a == b) b = a + Owner_->TPQN;
+  if (b < a) std::swap(a, b);
+  Owner_->SetLoopRange(a, b);
+}
+
+void TTrackMaster::SelectionFromClips() {
+  bool any = false;
+  int64_t from = 0, to = 0;
+  for (void* p : SelectedClips.Raw()) {
+    auto* c = static_cast<TTrackClip*>(p);
+    if (!c) continue;
+    if (!any) {
+      from = c->Start;
+      to = c->EndTime;
+      any = true;
+    } else {
+      from = std::min<int64_t>(from, c->Start);
+      to = std::max<int64_t>(to, c->EndTime);
+    }
+  }
+  if (any && Owner_) Owner_->SetLoopRange(static_cast<int32_t>(from), static_cast<int32_t>(to));
+}
+
+int32_t TTrackMaster::GridStep(int32_t grid) const {
+  int32_t q = Owner_ ? Owner_->TPQN : 120;
+  switch (grid) {
+    case -10: return 4 * q;
+    case -11: return 2 * q;
+    case -12: return q;
+    case -13: return q * 4 / 8;
+    case -14: return q / 3;
+    case -15: return q * 4 / 16;
+    case -16: return q / 6;
+    case -17: return q * 4 / 32;
+    case -18: return q / 12;
+    default: return grid >= 2 ? grid : 0;
+  }
+}
+
+int64_t TTrackMaster::SnapTime(int64_t t, int32_t grid) {
+  auto roundTo = [](int64_t v, int64_t step) -> int64_t {
+    return step <= 0 ? v : static_cast<int64_t>(step * std::nearbyint(static_cast<double>(v) / step));
+  };
+  if (grid == 0 || grid == 1) return t;
+  if (grid >= 2) return roundTo(t, grid);
+  if (grid <= -10 && grid >= -18) return roundTo(t, GridStep(grid));
+  if ((grid != -1 && grid != -2) || !Owner_) return t;
+  TMeterKeys& meters = *Owner_->MeterKeys;
+  TBarRecord bar;
+  if (t < 0) {
+    meters.GetBarAtTime(0, bar);
+    return roundTo(t, grid == -1 ? bar.TicksPerBar : bar.TicksPerBeat);
+  }
+  meters.GetBarAtTime(static_cast<int32_t>(std::min<int64_t>(t, kMaxSongTick)), bar);
+  if (grid == -1) {
+    int64_t mid = bar.BarStart + (static_cast<int64_t>(bar.NextBarStart) - bar.BarStart) / 2;
+    return t >= mid ? bar.NextBarStart : bar.BarStart;
+  }
+  if (bar.TicksPerBeat <= 0) return bar.NextBarStart;
+  int64_t beat = bar.BarStart;
+  while (t >= beat + bar.TicksPerBeat / 2.0) beat += bar.TicksPerBeat;
+  return beat;
+}
+
+int64_t TTrackMaster::NextBar(int64_t t) {
+  if (!Owner_) return t;
+  TBarRecord bar;
+  if (t >= 0) {
+    Owner_->MeterKeys->GetBarAtTime(static_cast<int32_t>(std::min<int64_t>(t, kMaxSongTick)), bar);
+    return bar.NextBarStart;
+  }
+  Owner_->MeterKeys->GetBarAtTime(0, bar);
+  int64_t len = bar.TicksPerBar > 0 ? bar.TicksPerBar : 1;
+  int64_t r = static_cast<int64_t>(len * std::nearbyint(static_cast<double>(t) / len));
+  if (t - r > len / 2) r += len;
+  return r;
+}
+
+int64_t TTrackMaster::NextBeat(int64_t t) {
+  if (!Owner_) return t;
+  TBarRecord bar;
+  if (t < 0) {
+    Owner_->MeterKeys->GetBarAtTime(0, bar);
+    int64_t len = bar.TicksPerBeat > 0 ? bar.TicksPerBeat : 1;
+    int64_t r = static_cast<int64_t>(len * std::nearbyint(static_cast<double>(t) / len));
+    if (t - r > len / 2) r += len;
+    return r;
+  }
+  Owner_->MeterKeys->GetBarAtTime(static_cast<int32_t>(std::min<int64_t>(t, kMaxSongTick)), bar);
+  if (bar.TicksPerBeat <= 0) return bar.NextBarStart;
+  for (int64_t b = bar.BarStart; b < bar.NextBarStart; b += bar.TicksPerBeat)
+    if (b > t) return b;
+  return bar.NextBarStart;
+}
+
+void TTrackMaster::SnapRange(int64_t& a, int64_t& b, bool extendEmpty, int32_t grid) {
+  if (b < a) std::swap(a, b);
+  a = SnapTime(a, grid);
+  b = SnapTime(b, grid);
+  if (!extendEmpty || a != b) return;
+  if (grid == -1)
+    b = NextBar(b);
+  else if (grid == -2)
+    b = NextBeat(b);
+  else if (grid >= 1)
+    b += grid;
+  else if (grid <= -10 && grid >= -18)
+    b += GridStep(grid);
+}

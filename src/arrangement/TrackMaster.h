@@ -1,0 +1,111 @@
+#pragma once
+// TTrackMaster: the root of the song's track tree and the model behind the
+// arrangement window: the pattern pool, the selected clips, view settings,
+// grid snapping and the due-event dispatch during playback.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/AudioLock.h"
+#include "song/EventRecord.h"
+#include "song/Pattern.h"
+#include "song/TrackClipList.h"
+#include "song/TrackObject.h"
+
+class TSequencer;
+class TSequencerTrack;
+class TSequencerTrackList;
+
+class TTrackMaster : public TArrangementRoot {
+ public:
+  TTrackMaster(TSequencer* owner, TSequencerTrackList* tracks);
+  ~TTrackMaster() override;
+
+  int32_t LinkToClipId = -1;
+  int32_t DispatchCount = 0;
+  TTrackClipList SelectedClips{false};
+  TPatternList Patterns;
+  TEventRecord DrawEvent;
+  float VZoomFactor = 2.0f, VZoomStep = 0.1f;
+  float TicksPerPixel = 5.12f, TicksPerPixelK = 0.00256f, PixelsPerTick = 1.0f / 5.12f;
+  int32_t VZoom = 200, HZoom = 256, HScroll = 0, VScroll = 0;
+  uint8_t SelectMode = 1, ShowTrackList = 1, AdjustOffsetsMode = 0, AutoSelectTime = 0;
+  int32_t SnapGrid = -1, ClipOffsetSnap = -12;
+  int32_t DrawNoteLength = 120, DrawVelocity = 100;
+  int32_t TakeCounter = 0;
+  int32_t RepaintHold = 0;
+  uint8_t Painting = 0;
+  uint8_t HeaderOnly = 0;
+  int32_t CurrentTrackId = -1;
+  int32_t ClipAreaLeft = 0;
+  std::string RecordFolder;
+  // Humanize drift of the groove, kept from one dispatch to the next.
+  float Drift = 0.0f;
+  std::function<void(TTrackMaster*)> OnRepaint;
+  // Counts repaints actually run (the painter itself lives with the window).
+  int32_t RepaintCount = 0;
+
+  // ---- tree ---------------------------------------------------------------------------
+  void Update() override;
+  void Clear() override;
+  void RebuildClips() override;
+  void NumberTracks(int32_t& counter) override;
+  // Sets or clears the solo of every track of the song, whatever the folders show.
+  void SetSolo(bool flag) override;
+  void RemoveSelectedClip(TTrackClip* clip) override { SelectedClips.Remove(clip); }
+  TSequencerTrack* InsertTrackAt(TTrackObject* ref);
+  TTrackFolder* InsertFolderAt(TTrackObject* ref);
+  void FreeTrackObject(TTrackObject* obj);
+  void FolderNames(std::vector<std::string>& list);
+  TTrackFolder* FolderByNumber(int index);
+  TTrackFolder* FolderByIndex(int index) { return FolderByNumber(index); }
+  TSequencerTrack* GetCurrentTrack();
+  int32_t MaxTrackValue();
+  // Time of the last event of the song (the end of its last clip).
+  int32_t SongEndTick();
+  void CollectSelectedClips(TTrackClipList& list);
+  // Rescales every time of the song from one time base to the other.
+  void ChangeTPQN(int32_t oldTpqn, int32_t newTpqn);
+  void SetTakeCounter(int32_t value) { TakeCounter = value > 32768 ? 0 : value; }
+
+  // ---- repaint and posted calls ----------------------------------------------------------
+  void Refresh(bool immediate);
+  void DoRepaint();
+  void BeginRepaintHold() { ++RepaintHold; }
+  void EndRepaintHold();
+  void PostCall(int32_t id);
+  void OnTrackPostBackMsg(const TPostBackRecord* record);
+
+  // ---- view settings ----------------------------------------------------------------------
+  void SetHZoom(int32_t v);
+  void SetVZoom(int32_t v);
+  void SetHScroll(int32_t v);
+  void SetVScroll(int32_t v);
+  int32_t TickToX(int32_t tick) const;
+  int32_t XToTick(int32_t x) const;
+
+  // ---- time selection and snapping ----------------------------------------------------------
+  int32_t GetSelectionStart() const;
+  int32_t GetSelectionEnd() const;
+  void SetTimeSelection(int32_t a, int32_t b);
+  void SelectionFromClips();
+  int64_t SnapTime(int64_t t, int32_t grid);
+  int64_t NextBar(int64_t t);
+  int64_t NextBeat(int64_t t);
+  void SnapRange(int64_t& a, int64_t& b, bool extendEmpty, int32_t grid);
+  int64_t SnapClipTime(int64_t ticks, int mode) override { return SnapTime(ticks, mode); }
+
+  // ---- due-event dispatch -----------------------------------------------------------------------
+  void PlayDueEvents();
+  void PlayStep() { PlayDueEvents(); }
+  void PlayTrackTree(TTrackObject* obj, bool audible);
+
+ private:
+  TSequencer* Owner_;
+  bool Dirty_ = false;
+  TPostHandler Handler() { return MakePostHandler<TTrackMaster, &TTrackMaster::OnTrackPostBackMsg>(this); }
+  int32_t GridStep(int32_t grid) const;
+  void PlayTrack(TSequencerTrack& track, bool audible);
+};

@@ -1,0 +1,325 @@
+#include "sequencer/MidiFileImport.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <filesystem>
+#include <map>
+
+#include "app/UiServices.h"
+#include "audio/cmpMidiData.h"
+#include "sequencer/MidiMessageHandler.h"
+#include "song/SongCommon.h"
+#include "song/xsStreamUtils.h"
+
+namespace {
+
+struct TMeterAt {
+  int32_t Tick;
+  int8_t Numerator, Denominator, Key;
+};
+
+std::string Trim(const std::string& s) {
+  size_t a = s.find_first_not_of(" \t\r\n");
+  if (a == std::string::npos) return {};
+  size_t b = s.find_last_not_of(" \t\r\n");
+  return s.substr(a, b - a + 1);
+}
+
+std::string MetaText(const TMidiEvent& e) {
+  std::string s(reinterpret_cast<const char*>(e.Payload()), e.PayloadLength());
+  return Cp1252ToUtf8(s);
+}
+
+std::unique_ptr<TSongFileTrack> NewImportTrack() {
+  auto t = std::make_unique<TSongFileTrack>();
+  t->Clips.emplace_back();
+  return t;
+}
+
+// Gives every note-on the length up to the first later note-off of its key.
+void SetNoteLengths(TEventList& list) {
+  TRawItems raw = list.Raw();
+  std::stable_sort(raw.begin(), raw.end(), [](void* a, void* b) {
+    return static_cast<TEventRecord*>(a)->Time < static_cast<TEventRecord*>(b)->Time;
+  });
+  std::vector<std::vector<TEventRecord*>> open(128);
+  for (void* p : raw) {
+    auto* e = static_cast<TEventRecord*>(p);
+    if (e->Data1 < 0 || e->Data1 > 127) continue;
+    auto& pending = open[static_cast<size_t>(e->Data1)];
+    if (e->EventType == 0x90) {
+      pending.push_back(e);
+    } else if (e->EventType == 0x80) {
+      size_t keep = 0;
+      for (TEventRecord* on : pending) {
+        if (on->Time < e->Time)
+          on->Length = std::max(e->Time - on->Time, 1);
+        else
+          pending[keep++] = on;
+      }
+      pending.resize(keep);
+    }
+  }
+}
+
+void BuildMeterKeys(TSongFileData& song, std::vector<TMeterAt> meters, std::vector<TMeterAt> keys) {
+  auto byTick = [](const TMeterAt& a, const TMeterAt& b) { return a.Tick < b.Tick; };
+  std::stable_sort(meters.begin(), meters.end(), byTick);
+  std::stable_sort(keys.begin(), keys.end(), byTick);
+  if (meters.empty()) meters.push_back({0, 4, 4, 0});
+  // Each entry takes the meter or key in force at its tick.
+  for (auto& k : keys) {
+    const TMeterAt* m = &meters.front();
+    for (const auto& x : meters)
+      if (x.Tick <= k.Tick) m = &x;
+    k.Numerator = m->Numerator;
+    k.Denominator = m->Denominator;
+  }
+  for (auto& m : meters) {
+    for (const auto& k : keys)
+      if (k.Tick <= m.Tick) m.Key = k.Key;
+  }
+  std::vector<TMeterAt> all = meters;
+  all.insert(all.end(), keys.begin(), keys.end());
+  std::stable_sort(all.begin(), all.end(), byTick);
+  std::vector<TMeterAt> unique;
+  for (const auto& e : all)
+    if (unique.empty() || unique.back().Tick != e.Tick) unique.push_back(e);
+  // Bar numbers: whole bars of the running length until the entry's tick.
+  int64_t tick = 0, bar = 1;
+  int64_t perBar = std::max<int64_t>(int64_t{song.Tpqn} * 4 * unique.front().Numerator / unique.front().Denominator, 1);
+  song.MeterKeys.BeginUpdate();
+  for (const auto& e : unique) {
+    if (e.Tick > tick) {
+      int64_t bars = (e.Tick - tick + perBar - 1) / perBar;
+      bar += bars;
+      tick += bars * perBar;
+    }
+    if (bar > INT32_MAX) break;
+    auto* entry = new TMeterKeyEntry{};
+    entry->Bar = static_cast<int32_t>(bar);
+    entry->Numerator = e.Numerator;
+    entry->Denominator = e.Denominator;
+    entry->Key = e.Key;
+    if (!song.MeterKeys.Raw().empty() && static_cast<TMeterKeyEntry*>(song.MeterKeys.Raw().back())->Bar == entry->Bar) {
+      delete static_cast<TMeterKeyEntry*>(song.MeterKeys.Raw().back());
+      song.MeterKeys.Raw().back() = entry;
+    } else {
+      song.MeterKeys.Raw().push_back(entry);
+    }
+    perBar = std::max<int64_t>(int64_t{song.Tpqn} * 4 * e.Numerator / e.Denominator, 1);
+  }
+  song.MeterKeys.Changed();
+  song.MeterKeys.EndUpdate();
+}
+
+void ReadSong(TMidiData& midi, TSongFileData& song) {
+  uint16_t division = midi.GetPPQN();
+  if (division == 0 || (division & 0x8000))
+    throw EMidiData("Unsupported time division " + std::to_string(division) + " (only ticks per quarter note)");
+  song.Tpqn = division;
+  const int32_t count = midi.TrackCount();
+  const uint16_t format = midi.FileFormat();
+
+  // Meter, key and tempo from every track.
+  std::vector<TMeterAt> meters, keys;
+  song.Tempos.BeginUpdate();
+  for (int32_t t = 0; t < count; ++t) {
+    TMidiTrackStream* trk = midi.GetTrack(t);
+    for (int32_t i = 0; i < trk->EventCount; ++i) {
+      const TMidiEvent& e = *trk->GetEvent(i);
+      if (!e.IsMeta()) continue;
+      const uint8_t* d = e.Payload();
+      size_t n = e.PayloadLength();
+      switch (e.MetaType()) {
+        case 0x58:
+          if (n >= 2 && d[0] > 0 && d[0] <= 127 && d[1] <= 6)
+            meters.push_back({e.Time, static_cast<int8_t>(d[0]), static_cast<int8_t>(1 << d[1]), 0});
+          break;
+        case 0x59:
+          if (n >= 1) keys.push_back({e.Time, 4, 4, static_cast<int8_t>(d[0])});
+          break;
+        case 0x51:
+          if (n >= 3) {
+            int64_t us = (int64_t{d[0]} << 16) | (int64_t{d[1]} << 8) | d[2];
+            if (us == 0) us = 500000;
+            auto* te = NewEvent();
+            te->EventType = kEventTempo;
+            te->Time = e.Time;
+            // Beats per minute x 100, fraction kept.
+            te->Data1 = static_cast<int32_t>(std::min<int64_t>(SongRoundToInt(6.0e9 / static_cast<double>(us)), INT32_MAX));
+            te->Length = 0;
+            song.Tempos.Raw().push_back(te);
+          }
+          break;
+        default:
+          break;
+      }
+    }
+  }
+  std::stable_sort(song.Tempos.Raw().begin(), song.Tempos.Raw().end(), [](void* a, void* b) {
+    return static_cast<TEventRecord*>(a)->Time < static_cast<TEventRecord*>(b)->Time;
+  });
+  song.Tempos.Normalize();
+  song.Tempos.EndUpdate();
+  BuildMeterKeys(song, meters, keys);
+
+  // Tracks: one per MTrk (the first only when it carries channel data) for
+  // formats 1 and 2; one per channel met for format 0.
+  std::vector<TSongFileTrack*> trackOfMtrk(static_cast<size_t>(count), nullptr);
+  std::map<int, TSongFileTrack*> trackOfChannel;
+  if (format == 1 || format == 2) {
+    for (int32_t t = 0; t < count; ++t) {
+      TMidiTrackStream* trk = midi.GetTrack(t);
+      if (t == 0) {
+        bool hasChannelData = false;
+        for (int32_t i = 0; i < trk->EventCount && !hasChannelData; ++i)
+          hasChannelData = trk->GetEvent(i)->Status < 0xF0;
+        if (!hasChannelData) continue;
+      }
+      auto nt = NewImportTrack();
+      nt->Bank = trk->Bank;
+      nt->Port = trk->Port + 1;
+      nt->Patch = trk->Program;
+      nt->MIDIChannel = trk->Channel;
+      nt->DrumTrack = trk->Channel == 9;
+      nt->Name = Trim(trk->GetTrackName());
+      if (nt->Name.empty()) nt->Name = "Track " + std::to_string(t);
+      nt->Number = t;
+      trackOfMtrk[static_cast<size_t>(t)] = nt.get();
+      song.Tracks.push_back(std::move(nt));
+    }
+  } else if (format == 0) {
+    for (int32_t t = 0; t < count; ++t) {
+      TMidiTrackStream* trk = midi.GetTrack(t);
+      for (int32_t i = 0; i < trk->EventCount; ++i) {
+        const TMidiEvent& e = *trk->GetEvent(i);
+        if (e.Status >= 0xF0) continue;
+        int ch = e.Status & 0x0F;
+        if (trackOfChannel.count(ch)) continue;
+        auto nt = NewImportTrack();
+        nt->Bank = 0;
+        nt->Port = 1;
+        nt->Patch = 0;
+        nt->MIDIChannel = static_cast<int16_t>(ch);
+        nt->Name = "Channel " + std::to_string(ch + 1);
+        nt->Number = static_cast<int32_t>(song.Tracks.size()) + 1;
+        trackOfChannel[ch] = nt.get();
+        song.Tracks.push_back(std::move(nt));
+      }
+    }
+  }
+
+  // Events.
+  TMidiMessageHandler handler;
+  TEventRecord passed;
+  bool havePassed = false;
+  handler.OnOutput = [&](TEventRecord& e, int32_t) {
+    passed = e;
+    havePassed = true;
+  };
+  for (int32_t t = 0; t < count; ++t) {
+    TMidiTrackStream* trk = midi.GetTrack(t);
+    handler.ResetAllChannels();
+    TSongFileTrack* own = (format == 1 || format == 2) ? trackOfMtrk[static_cast<size_t>(t)] : nullptr;
+    auto target = [&](int channel) -> TSongFileTrack* {
+      if (format == 1 || format == 2) return own;
+      if (format == 0) {
+        auto it = trackOfChannel.find(channel);
+        if (it != trackOfChannel.end()) return it->second;
+        return song.Tracks.empty() ? nullptr : song.Tracks.front().get();
+      }
+      return nullptr;
+    };
+    for (int32_t i = 0; i < trk->EventCount; ++i) {
+      const TMidiEvent& e = *trk->GetEvent(i);
+      TEventRecord* kept = nullptr;
+      int channel = 15;
+      if (e.Status >= 0x80 && e.Status < 0xF0) {
+        havePassed = false;
+        TMidiInRecord in;
+        in.Message = e.Status | (uint32_t{e.Data[0]} << 8) | (uint32_t{e.Data[1]} << 16);
+        handler.HandleShortMsg(in);
+        if (havePassed && !(passed.EventType == 0xB0 && (passed.Data1 == 0 || passed.Data1 == 32))) {
+          kept = CloneEvent(passed);
+          channel = e.Status & 0x0F;
+        }
+      } else if (e.IsSysEx()) {
+        kept = NewEvent();
+        kept->EventType = e.Status;
+        kept->Data.assign(e.Block, e.Block + e.Length);
+      } else if (e.IsMeta()) {
+        uint8_t type = e.MetaType();
+        if (type == 6) {
+          AddMarker(e.Time, Trim(MetaText(e)), song.Markers);
+          continue;
+        }
+        if (type == 1 || type == 0x54) {
+          kept = NewEvent();
+          kept->EventType = type;
+          kept->Data.assign(e.Payload(), e.Payload() + e.PayloadLength());
+        }
+      }
+      if (!kept) continue;
+      kept->Time = e.Time;
+      kept->Channel = static_cast<int16_t>(channel);
+      kept->Length = 20;
+      TSongFileTrack* dest = target(channel);
+      if (!dest) {
+        FreeEvent(kept);
+        continue;
+      }
+      dest->Clips.front().Events->Raw().push_back(kept);
+    }
+  }
+
+  // Note lengths, empty clips, patterns starting at their first event.
+  for (auto& tr : song.Tracks) {
+    for (auto& clip : tr->Clips) {
+      TEventList& list = *clip.Events;
+      SetNoteLengths(list);
+      list.NotesChanged();  // drops the note-offs and rebuilds them from the lengths, sorted
+      int32_t first = list.FirstTime();
+      if (!list.IsEmpty() && first > 0) {
+        list.ShiftTimes(-first);
+        clip.PatternStart = first;
+      }
+    }
+    tr->Clips.erase(std::remove_if(tr->Clips.begin(), tr->Clips.end(),
+                                   [](const TSongFileClip& c) { return c.Events->IsEmpty(); }),
+                    tr->Clips.end());
+  }
+  SortMarkers(song.Markers);
+}
+
+}  // namespace
+
+void LoadMidiFile(const std::string& fileName, TSongFileData& song) {
+  TSongFileData fresh;
+  try {
+    TMidiData midi;
+    midi.FileName = fileName;
+    midi.SetActive(true);
+    ReadSong(midi, fresh);
+  } catch (const std::exception& e) {
+    throw EMidiData("\"" + fileName + "\": " + e.what());
+  }
+  fresh.Modified = true;
+  fresh.FileName = std::filesystem::path(fileName).stem().string() + ".cmc";
+  TakeSongFileData(song, fresh);
+}
+
+bool ImportMidiFile(const std::string& fileName, TSongFileData& song) {
+  ShowProgress(0, "Import MIDI", "Initializing", "", 0);
+  try {
+    LoadMidiFile(fileName, song);
+    SetProgressText(100, "Done Importing File");
+  } catch (const std::exception& e) {
+    HideProgress();
+    ShowErrorMessage(std::string("Error opening midi file!\n") + e.what());
+    return true;
+  }
+  HideProgress();
+  return true;
+}

@@ -1,0 +1,529 @@
+#include "sequencer/ProjectFile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+
+#include "app/UiServices.h"
+#include "audio/SafeFileWrite.h"
+#include "engine/ZlibWrappers.h"
+#include "song/xsStreamUtils.h"
+
+namespace {
+
+constexpr char kSignature[] = "KVRMSONG";
+constexpr int kHeaderSize = 136;
+
+class EProjectFile : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// ---- this build's whole-sequence chunk -------------------------------------------------
+
+class TSongListsSequenceChunk : public TProjectSequenceChunk {
+ public:
+  void Save(TStream& s, const TSongFileData& song) override {
+    WriteTag(s, "TMst");
+    WriteInt16(s, 1);
+    const_cast<TTempoList&>(song.Tempos).SaveToStream(s);
+    const_cast<TMeterKeys&>(song.MeterKeys).SaveToStream(s);
+    const_cast<TMarkers&>(song.Markers).SaveToStream(s);
+    WriteInt32(s, static_cast<int32_t>(song.Tracks.size()));
+    for (const auto& t : song.Tracks) {
+      WriteShortStrToStream(s, t->Name);
+      WriteInt32(s, t->Number);
+      WriteByte(s, t->TrackType);
+      WriteInt16(s, t->MIDIChannel);
+      WriteInt32(s, t->Bank);
+      WriteInt32(s, t->Patch);
+      WriteInt32(s, t->Port);
+      WriteByte(s, t->DrumTrack);
+      WriteByte(s, t->Mute);
+      WriteByte(s, t->Solo);
+      WriteInt32(s, t->Transpose);
+      WriteInt32(s, t->TimeAdd);
+      WriteInt32(s, t->VelAdd);
+      WriteDouble(s, t->AmpFactor);
+      WriteInt32(s, static_cast<int32_t>(t->Clips.size()));
+      for (const auto& c : t->Clips) {
+        WriteInt32(s, c.PatternStart);
+        c.Events->SaveToStream(s);
+      }
+    }
+  }
+
+  void Load(TStream& s, TSongFileData& song) override {
+    if (!ReadTag(s, "TMst")) throw EStreamError("the sequence chunk is missing");
+    ReadInt16(s);
+    TChunkReadScope scope;  // nested readers raise instead of reporting
+    if (song.Tempos.LoadFromStream(s) <= 0) throw EStreamError("the tempo list is missing");
+    if (song.MeterKeys.LoadFromStream(s) <= 0) throw EStreamError("the meter/key list is missing");
+    if (song.Markers.LoadFromStream(s) <= 0) throw EStreamError("the marker list is missing");
+    int32_t n = ReadInt32(s);
+    CheckCount(s, n, 40, "track count");
+    for (int32_t i = 0; i < n; ++i) {
+      auto t = std::make_unique<TSongFileTrack>();
+      ReadShortStrFromStream(s, t->Name);
+      t->Number = ReadInt32(s);
+      t->TrackType = ReadByte(s);
+      t->MIDIChannel = static_cast<int16_t>(ReadInt16(s) & 0x0F);
+      t->Bank = ReadInt32(s);
+      t->Patch = ReadInt32(s);
+      t->Port = ReadInt32(s);
+      t->DrumTrack = ReadByte(s) != 0;
+      t->Mute = ReadByte(s) != 0;
+      t->Solo = ReadByte(s) != 0;
+      t->Transpose = ReadInt32(s);
+      t->TimeAdd = ReadInt32(s);
+      t->VelAdd = ReadInt32(s);
+      t->AmpFactor = ReadDouble(s);
+      int32_t clips = ReadInt32(s);
+      CheckCount(s, clips, 8, "clip count");
+      for (int32_t c = 0; c < clips; ++c) {
+        TSongFileClip clip;
+        clip.PatternStart = ReadInt32(s);
+        if (clip.Events->LoadFromStream(s) <= 0) throw EStreamError("an event list is missing");
+        t->Clips.push_back(std::move(clip));
+      }
+      song.Tracks.push_back(std::move(t));
+    }
+  }
+};
+
+TSongListsSequenceChunk gBuiltInSequenceChunk;
+TProjectSequenceChunk* gSequenceChunk = &gBuiltInSequenceChunk;
+
+// ---- sections kept as bytes: their extent is found from their structure ------------------
+
+void CopyRange(TStream& s, int64_t from, std::vector<uint8_t>& out) {
+  int64_t end = s.GetPosition();
+  out.resize(static_cast<size_t>(end - from));
+  s.SetPosition(from);
+  s.ReadBuffer(out.data(), out.size());
+}
+
+void SkipBytes(TStream& s, int64_t n, const char* what) {
+  if (n < 0 || n > s.Remaining()) throw EStreamError(std::string("damaged ") + what);
+  s.Seek(n);
+}
+
+void SkipAnsi(TStream& s, const char* what) { SkipBytes(s, ReadInt32(s), what); }
+
+// "OffL": count, "OffT" (id, clip count, "OffC" start, end, gain, file name).
+void ReadOfflineTracksBytes(TStream& s, std::vector<uint8_t>& out) {
+  int64_t start = s.GetPosition();
+  out.clear();
+  if (!ReadTag(s, "OffL")) return;
+  ReadInt16(s);
+  int32_t n = ReadInt32(s);
+  CheckCount(s, n, 14, "offline track count");
+  for (int32_t i = 0; i < n; ++i) {
+    if (!ReadTag(s, "OffT")) throw EStreamError("damaged offline track list");
+    ReadInt16(s);
+    ReadInt32(s);
+    int32_t clips = ReadInt32(s);
+    CheckCount(s, clips, 22, "offline clip count");
+    for (int32_t c = 0; c < clips; ++c) {
+      if (!ReadTag(s, "OffC")) throw EStreamError("damaged offline clip");
+      SkipBytes(s, 2 + 4 + 4 + 4, "offline clip");
+      SkipAnsi(s, "offline clip");
+    }
+  }
+  CopyRange(s, start, out);
+}
+
+// "SqWv": count, "WAVE" records (id, temporary flag from version 2, file name).
+void ReadAudioPoolBytes(TStream& s, std::vector<uint8_t>& out) {
+  int64_t start = s.GetPosition();
+  out.clear();
+  if (!ReadTag(s, "SqWv")) return;
+  ReadInt16(s);
+  int32_t n = ReadInt32(s);
+  CheckCount(s, n, 14, "audio pool count");
+  for (int32_t i = 0; i < n; ++i) {
+    if (!ReadTag(s, "WAVE")) throw EStreamError("damaged audio pool");
+    int16_t version = ReadInt16(s);
+    ReadInt32(s);
+    if (version > 1) ReadByte(s);
+    SkipAnsi(s, "audio pool entry");
+  }
+  CopyRange(s, start, out);
+}
+
+void WriteEmptyList(TStream& s, const char* tag) {
+  WriteTag(s, tag);
+  WriteInt16(s, 1);
+  WriteInt32(s, 0);
+}
+
+// ---- header -------------------------------------------------------------------------
+
+void PutU16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
+void PutI32(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
+void PutF64(uint8_t* p, double v) { std::memcpy(p, &v, 8); }
+uint16_t GetU16(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+int32_t GetI32(const uint8_t* p) {
+  int32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+double GetF64(const uint8_t* p) {
+  double v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+double VersionNumber(const std::string& v) {
+  try {
+    return std::stod(v);
+  } catch (...) {
+    return 0;
+  }
+}
+
+// ---- legacy layout (version "1.73" and older) -----------------------------------------
+
+std::string TrimBlanks(const std::string& v) {
+  size_t a = v.find_first_not_of(' ');
+  if (a == std::string::npos) return {};
+  return v.substr(a, v.find_last_not_of(' ') - a + 1);
+}
+
+void ReadOldEvents(TStream& s, TCustomEventList& list) {
+  int32_t n = ReadInt32(s);
+  CheckCount(s, n, 8, "event count");
+  TRawItems raw = list.Raw();
+  raw.reserve(raw.size() + static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    auto* e = NewEvent();
+    try {
+      ReadOldEvent(s, *e);
+    } catch (...) {
+      FreeEvent(e);
+      throw;
+    }
+    raw.push_back(e);
+  }
+}
+
+void ReadLegacySections(TStream& s, TSongFileData& song, const std::string& version) {
+  const double number = VersionNumber(version);
+  // The audio repository: this build keeps no legacy repository.
+  int64_t repoStart = s.GetPosition();
+  int32_t repoSize = ReadInt32(s);
+  if (repoSize != 0) {
+    if (repoSize < 4 || repoSize - 4 > s.Remaining()) throw EStreamError("damaged audio repository");
+    s.SetPosition(repoStart + repoSize);
+  }
+  bool transposeSynthTracks = false;
+  if (number <= 1.01)
+    transposeSynthTracks = ConfirmYesNo(
+        "The note pitches of projects created with version 1.01 or earlier are transposed by 12 on synth tracks.\n"
+        "Cancel leaves them as they are. Make a backup when unsure.");
+  int32_t count = ReadInt32(s);
+  CheckCount(s, count, 60, "track count");
+  for (int32_t i = 0; i < count; ++i) {
+    auto t = std::make_unique<TSongFileTrack>();
+    int16_t trackNumber = ReadInt16(s);
+    int16_t m = ReadInt16(s);
+    if (m < 0 || m > s.Remaining()) throw EStreamError("damaged track name");
+    std::string raw(static_cast<size_t>(m), '\0');
+    s.ReadBuffer(raw.data(), raw.size());
+    if (!raw.empty()) {
+      size_t len = std::min<size_t>(static_cast<uint8_t>(raw[0]), raw.size() - 1);
+      t->Name = TrimBlanks(Cp1252ToUtf8(raw.substr(1, len)));
+    }
+    t->TrackType = ReadByte(s);
+    t->Port = ReadInt16(s);
+    t->Bank = ReadInt16(s);
+    t->Patch = ReadInt16(s);
+    t->MIDIChannel = static_cast<int16_t>(std::clamp<int>(ReadInt16(s) - 1, 0, 15));
+    ReadInt16(s);  // volume
+    ReadInt16(s);  // pan
+    t->Transpose = ReadInt16(s);
+    t->TimeAdd = ReadInt32(s);
+    t->VelAdd = ReadInt16(s);
+    t->Mute = ReadByte(s) != 0;
+    t->Solo = ReadByte(s) != 0;
+    t->DrumTrack = ReadByte(s) != 0;
+    ReadByte(s);
+    ReadInt32(s);  // input port, record arm and input channel are not kept
+    ReadByte(s);
+    ReadInt16(s);
+    SkipBytes(s, 11, "track record");
+    if (version < "1.56" && t->TrackType == 1) t->Patch = t->Bank = -1;
+    TSongFileClip clip;
+    ReadOldEvents(s, *clip.Events);
+    SkipBytes(s, ReadInt32(s), "track record");
+    if (trackNumber < 1) continue;
+    for (void* p : clip.Events->Raw()) {
+      auto* e = static_cast<TEventRecord*>(p);
+      if (transposeSynthTracks && t->TrackType == 1 && (e->EventType == 0x90 || e->EventType == 0x80)) e->Data1 += 12;
+    }
+    clip.Events->NotesChanged();
+    if (!clip.Events->IsEmpty()) {
+      int32_t first = clip.Events->FirstTime();
+      clip.Events->ShiftTimes(-first);
+      clip.PatternStart = first;
+      t->Clips.push_back(std::move(clip));
+    }
+    t->Number = static_cast<int32_t>(song.Tracks.size()) + 1;
+    song.Tracks.push_back(std::move(t));
+  }
+  ReadOldEvents(s, song.Tempos);
+  song.Tempos.NotesChanged();
+  song.Tempos.Normalize();
+  int32_t meters = ReadInt32(s);
+  CheckCount(s, meters, 20, "meter count");
+  for (int32_t i = 0; i < meters; ++i) {
+    auto* m = new TMeterKeyEntry{};
+    m->Bar = ReadInt32(s);
+    m->Numerator = static_cast<int8_t>(ReadByte(s));
+    m->Denominator = static_cast<int8_t>(ReadByte(s));
+    m->Key = static_cast<int8_t>(ReadByte(s));
+    song.MeterKeys.Raw().push_back(m);
+    if (m->Numerator <= 0 || m->Denominator <= 0 || m->Bar < 1) throw EStreamError("damaged meter entry");
+    SkipBytes(s, 13, "meter entry");
+  }
+  song.MeterKeys.Changed();
+  int32_t markers = ReadInt32(s);
+  CheckCount(s, markers, 18, "marker count");
+  for (int32_t i = 0; i < markers; ++i) {
+    std::string name;
+    ReadShortStrFromStream(s, name);
+    int32_t time = ReadInt32(s);
+    SkipBytes(s, 12, "marker");
+    AddMarker(time, name, song.Markers);
+  }
+  int32_t banks = ReadInt32(s);
+  CheckCount(s, banks, 24, "SysEx bank count");
+  for (int32_t i = 0; i < banks; ++i) {
+    auto b = std::make_unique<TSysXBank>();
+    ReadShortStrFromStream(s, b->Name);
+    b->BankNumber = ReadInt16(s);
+    b->Auto = ReadByte(s);
+    b->Port = static_cast<int8_t>(ReadByte(s));
+    ReadByteArray(s, b->Data);
+    SkipBytes(s, 12, "SysEx bank");
+    song.SysXBanks.Raw().push_back(b.release());
+  }
+}
+
+void ReadBody(TStream& s, TSongFileData& song, const std::string& version, double now, bool bundle) {
+  uint8_t h[kHeaderSize];
+  if (s.Read(h, kHeaderSize) != kHeaderSize || h[0] != 8 || std::memcmp(h + 1, kSignature, 8) != 0)
+    throw EProjectFile("This is not a valid project file !");
+  song.Tpqn = GetU16(h + 10);
+  if (song.Tpqn == 0) throw EProjectFile("This is not a valid project file ! (TPQN 0)");
+  song.LoopStart = GetI32(h + 12);
+  song.LoopEnd = GetI32(h + 16);
+  song.Project.EditingTime = GetF64(h + 32);
+  song.Project.CreationTime = GetF64(h + 40);
+  song.Project.SaveTime = GetF64(h + 48);
+  song.TempoScale = GetU16(h + 60);
+  song.LoopOn = h[62] != 0;
+  std::memcpy(&song.GlobalTranspose, h + 64, 2);
+  song.ExcludeDrumsFromTranspose = h[66] != 0;
+  song.VelocityScale = GetU16(h + 68);
+  song.Project.OpenTime = now;
+
+  for (auto& info : song.Project.Info) ReadShortStrFromStream(s, info);
+  ReadByteArray(s, song.Project.Notes);
+  ReadProjectSettings(s, song.Project.Settings);
+  if (VersionNumber(version) < 1.11) {
+    TProjectSettings& p = song.Project.Settings;
+    p.SetByte(30, 0);
+    p.SetByte(31, 3);
+    p.SetInt32At(32, 0);
+    p.SetInt16At(38, 0);
+    p.SetByte(40, 2);
+    p.SetByte(41, 0);
+    p.SetByte(42, 0);
+    p.SetByte(43, 0);
+    p.SetInt16At(52, 16);
+  }
+  if (version <= "1.73") {
+    ReadLegacySections(s, song, version);
+    // A bundle's sampler section is not the bank list this build writes: the
+    // rack and sampler convert it once they exist; until then it is not kept.
+    if (bundle) return;
+    song.Project.RackSections.resize(static_cast<size_t>(s.Remaining()));
+    s.ReadBuffer(song.Project.RackSections.data(), song.Project.RackSections.size());
+    return;
+  }
+  if (version >= "1.78") ReadOfflineTracksBytes(s, song.Project.OfflineTracks);
+  ReadAudioPoolBytes(s, song.Project.AudioPool);
+  gSequenceChunk->Load(s, song);
+  {
+    TChunkReadScope scope;
+    song.SysXBanks.LoadFromStream(s);
+  }
+  // Sampler bank list, synth configuration and SoundFont list: kept for the rack.
+  song.Project.RackSections.resize(static_cast<size_t>(s.Remaining()));
+  s.ReadBuffer(song.Project.RackSections.data(), song.Project.RackSections.size());
+}
+
+}  // namespace
+
+void SetProjectSequenceChunk(TProjectSequenceChunk* chunk) {
+  gSequenceChunk = chunk ? chunk : &gBuiltInSequenceChunk;
+}
+
+double NowAsDateTime() {
+  std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  double secs = static_cast<double>(t) + static_cast<double>(local.tm_gmtoff);
+  return secs / 86400.0 + 25569.0;
+}
+
+void WriteProjectBody(TStream& s, TSongFileData& song, double now) {
+  if (song.Tpqn <= 0 || song.Tpqn > 0xFFFF) throw EProjectFile("TPQN " + std::to_string(song.Tpqn) + " cannot be stored");
+  uint8_t h[kHeaderSize] = {};
+  h[0] = 8;
+  std::memcpy(h + 1, kSignature, 8);
+  PutU16(h + 10, static_cast<uint16_t>(song.Tpqn));
+  PutI32(h + 12, song.LoopStart);
+  PutI32(h + 16, song.LoopEnd);
+  double editing = (song.Project.OpenTime > 0 ? now - song.Project.OpenTime : 0) + song.Project.EditingTime;
+  PutF64(h + 32, editing);
+  PutF64(h + 40, song.Project.CreationTime);
+  PutF64(h + 48, now);
+  std::memcpy(h + 56, kProjectFileVersion, 4);
+  PutU16(h + 60, song.TempoScale);
+  h[62] = song.LoopOn ? 1 : 0;
+  std::memcpy(h + 64, &song.GlobalTranspose, 2);
+  h[66] = song.ExcludeDrumsFromTranspose ? 1 : 0;
+  PutU16(h + 68, song.VelocityScale);
+  s.WriteBuffer(h, kHeaderSize);
+  for (const auto& info : song.Project.Info) WriteShortStrToStream(s, info);
+  WriteAudioStrToStream(s, song.Project.Notes);
+  WriteProjectSettings(s, song.Project.Settings);
+  if (song.Project.OfflineTracks.empty())
+    WriteEmptyList(s, "OffL");
+  else
+    s.WriteBuffer(song.Project.OfflineTracks.data(), song.Project.OfflineTracks.size());
+  if (song.Project.AudioPool.empty())
+    WriteEmptyList(s, "SqWv");
+  else
+    s.WriteBuffer(song.Project.AudioPool.data(), song.Project.AudioPool.size());
+  gSequenceChunk->Save(s, song);
+  song.SysXBanks.SaveToStream(s);
+  if (!song.Project.RackSections.empty()) s.WriteBuffer(song.Project.RackSections.data(), song.Project.RackSections.size());
+}
+
+void SaveProjectFile(TSongFileData& song, const std::string& fileName, bool commit) {
+  ShowProgress(0, "Saving", "SAVING PROJECT FILE", "", 0);
+  struct THide {
+    ~THide() { HideProgress(); }
+  } hide;
+  double now = NowAsDateTime();
+  TMemoryStream body;
+  WriteProjectBody(body, song, now);
+  // A body the reader would refuse is never written.
+  if (body.Bytes().size() > kMaxDecompressedSize)
+    throw EProjectFile("\"" + fileName + "\": the project is too large to be stored");
+  SetProgressText(85, "Compressing Data");
+  std::vector<uint8_t> packed;
+  size_t packedLength = 0;
+  int rc = CompressBuffer(body.Bytes().data(), body.Bytes().size(), packed, 3, packedLength);
+  if (rc != 0) throw EProjectFile("\"" + fileName + "\": compression failed with error " + std::to_string(rc));
+  body.Clear();
+  SetProgressText(95, "Saving To Disk");
+  WriteFileSafely(fileName, [&](TStream& f) {
+    f.WriteBuffer(kSignature, 8);
+    f.WriteBuffer(kProjectFileVersion, 4);
+    WriteByte(f, 1);
+    WriteInt32(f, static_cast<int32_t>(packedLength));
+    f.WriteBuffer(packed.data(), packedLength);
+  });
+  if (commit) {
+    song.Project.EditingTime = (song.Project.OpenTime > 0 ? now - song.Project.OpenTime : 0) + song.Project.EditingTime;
+    song.Project.OpenTime = now;
+    song.Project.SaveTime = now;
+    song.FileName = fileName;
+    song.Modified = false;
+  }
+  SetProgressText(100, "Done");
+}
+
+void LoadProjectFile(const std::string& fileName, TSongFileData& song) {
+  ShowProgress(0, "Loading", "READING PROJECT FILE", "", 0);
+  struct THide {
+    ~THide() { HideProgress(); }
+  } hide;
+  std::vector<uint8_t> bytes;
+  try {
+    TFileStream f(fileName, TFileMode::OpenRead);
+    bytes.resize(static_cast<size_t>(f.GetSize()));
+    f.ReadBuffer(bytes.data(), bytes.size());
+  } catch (const std::exception& e) {
+    throw EProjectFile("\"" + fileName + "\": " + e.what());
+  }
+  if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0)
+    throw EProjectFile(fileName + " is an invalid cm* file");
+  if (bytes.size() < 17) throw EProjectFile("\"" + fileName + "\": the file is truncated");
+  std::string version(reinterpret_cast<const char*>(bytes.data() + 8), 4);
+  if (version > kProjectFileVersion &&
+      !ConfirmYesNo("The file you are trying to load is from version " + version + "\nThis is version " +
+                    kProjectFileVersion + "\nThe file might not load correctly , do you want to try anyway ?"))
+    throw EProjectFile("\"" + fileName + "\": version " + version + " not loaded");
+  int32_t n;
+  std::memcpy(&n, bytes.data() + 13, 4);
+  size_t available = bytes.size() - 17;
+  if (n < 0 || static_cast<size_t>(n) > available)
+    throw EProjectFile("\"" + fileName + "\": the file is truncated (body of " + std::to_string(n) + " bytes, " +
+                       std::to_string(available) + " present)");
+  std::vector<uint8_t> body;
+  size_t bodyLength = 0;
+  {
+    // The reason goes into the error below, not into a box of its own.
+    UiServices* previous = &Ui();
+    HeadlessUiServices quiet;
+    InstallUiServices(&quiet);
+    int rc = DecompressBuffer(bytes.data() + 17, static_cast<size_t>(n), body, bodyLength);
+    InstallUiServices(previous);
+    if (rc != 0) throw EProjectFile("\"" + fileName + "\": the project data is damaged (zlib error " + std::to_string(rc) + ")");
+  }
+  bytes.clear();
+  bytes.shrink_to_fit();
+  TSongFileData fresh;
+  try {
+    TMemoryStream ms(std::move(body));
+    std::string ext = fileName.size() >= 4 ? fileName.substr(fileName.size() - 4) : "";
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    ReadBody(ms, fresh, version, NowAsDateTime(), ext == ".cmw");
+  } catch (const std::exception& e) {
+    throw EProjectFile("\"" + fileName + "\": " + e.what());
+  }
+  fresh.FileName = fileName;
+  fresh.Modified = false;
+  TakeSongFileData(song, fresh);
+}
+
+bool SaveProject(TSongFileData& song, const std::string& fileName, bool commit) {
+  try {
+    SaveProjectFile(song, fileName, commit);
+    return true;
+  } catch (const std::exception& e) {
+    ShowErrorMessage(std::string("EFOpenError - probably this file is write protected ?\n") + e.what());
+    return false;
+  }
+}
+
+bool LoadProject(const std::string& fileName, TSongFileData& song) {
+  try {
+    LoadProjectFile(fileName, song);
+    return true;
+  } catch (const std::exception& e) {
+    ShowErrorMessage(e.what());
+    return false;
+  }
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The project file (.cmc, legacy bundle .cmw): "KVRMSONG", version text, flag
+// byte and a zlib-compressed body holding the header, info strings, notes,
+// project settings and the song's sections.
+
+#include <string>
+
+#include "sequencer/SongFileData.h"
+#include "song/Streams.h"
+
+constexpr const char* kProjectFileVersion = "3.03";
+
+// The whole-sequence chunk "TMst" (tempo, meter/keys, markers, patterns and the
+// track tree). The arrangement model implements it; until it is installed the
+// project file uses its own writer of the song lists and tracks.
+class TProjectSequenceChunk {
+ public:
+  virtual ~TProjectSequenceChunk() = default;
+  virtual void Save(TStream& s, const TSongFileData& song) = 0;
+  // Throws EStreamError on a chunk it cannot read.
+  virtual void Load(TStream& s, TSongFileData& song) = 0;
+};
+// nullptr restores the built-in one.
+void SetProjectSequenceChunk(TProjectSequenceChunk* chunk);
+
+// Date-time as days since 30 December 1899, local time.
+double NowAsDateTime();
+
+// Builds the uncompressed body (header, strings, sections).
+void WriteProjectBody(TStream& s, TSongFileData& song, double now);
+// Writes the file (temporary file, rename). The commit flag (save, save as;
+// not the autosave copy) makes the song take the editing time, open and save
+// time and the file name. Throws on failure with the file name.
+void SaveProjectFile(TSongFileData& song, const std::string& fileName, bool commit);
+// Reads the file into song; on failure throws with the file name and the
+// reason and leaves song as it was. Asks before reading a newer version.
+void LoadProjectFile(const std::string& fileName, TSongFileData& song);
+
+// The program's commands: report failures through the UI services.
+bool SaveProject(TSongFileData& song, const std::string& fileName, bool commit);
+bool LoadProject(const std::string& fileName, TSongFileData& song);

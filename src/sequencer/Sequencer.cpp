@@ -1,0 +1,521 @@
+#include "sequencer/Sequencer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include "app/GlobalSettings.h"
+#include "app/NumberHelpers.h"
+#include "app/UiServices.h"
+#include "song/Streams.h"
+#include "arrangement/TrackMaster.h"
+#include "song/Markers.h"
+#include "song/MeterKeys.h"
+#include "song/SequencerTrack.h"
+#include "song/SysXBanks.h"
+#include "song/TempoList.h"
+#include "song/TrackList.h"
+
+TSequencer* CurrentSequencer = nullptr;
+int32_t GlobalBankSelectMethod = 0;
+
+namespace {
+template <class F>
+void Guarded(F&& f) {
+  try {
+    f();
+  } catch (...) {
+  }
+}
+}  // namespace
+
+// ---- edit parameters --------------------------------------------------------------------
+
+int32_t TEditParams::Int32At(int offset) const {
+  int32_t v;
+  std::memcpy(&v, Bytes.data() + offset, 4);
+  return v;
+}
+void TEditParams::SetInt32At(int offset, int32_t v) { std::memcpy(Bytes.data() + offset, &v, 4); }
+
+void DefaultEditParams(TEditParams& p) {
+  p.Bytes.fill(0);
+  p.SetInt32At(4, 100);
+  p.SetInt32At(12, 15);
+  p.SetInt32At(20, 100);
+  p.Bytes[25] = 1;
+  p.Bytes[44] = 1;
+  p.Bytes[49] = 1;
+  p.SetInt32At(56, 8);
+  p.SetInt32At(60, 100);
+  p.SetInt32At(64, 30);
+}
+
+// ---- construction -----------------------------------------------------------------------
+
+TSequencer::TSequencer(void* owner) {
+  (void)owner;
+  InitAudioLocks();
+  InitPostToGui();
+  GlobalBankSelectMethod = ReadGlobalInt("MIDI", "GBANKSELECTMETHOD", GlobalBankSelectMethod);
+  // The song object is current from here on, so that the lists and the tree it makes find it.
+  SetCurrentSongContext(this);
+  CurrentSequencer = this;
+  MaxPosition = kMaxSongTick;
+  Snap = 30;
+  TPQN = 120;
+  LoopStart = 0;
+  LoopEnd = 1;
+  Metronome = std::make_unique<TMetronome>(this);
+  PlayPosition = std::make_unique<TSequencerPosition>(this);
+  PlayPosition->OnChange = [this](TSequencerPosition&) { PositionChanged(); };
+  SecondPosition = std::make_unique<TSequencerPosition>(this);
+  DefaultEditParams(EditParams);
+  InitProjectSettings(ProjectSettings);
+  FileName = "Untitled1.cmc";
+  SetVelocityScale(100);
+  ExcludeDrumTracks = 1;
+  SetGlobalTranspose(0);
+  BankSelectMethod = 0;
+  MeterKeys = std::make_unique<TMeterKeys>();
+  TempoList = std::make_unique<TTempoList>(this);
+  Tracks = std::make_unique<TSequencerTrackList>();
+  TrackMaster = std::make_unique<TTrackMaster>(this, Tracks.get());
+  Markers = std::make_unique<TMarkers>();
+  SysXBanks = std::make_unique<TSysXBanks>();
+  MeterKeys->OnChange = [this](TCustomSequencerList*) {
+    if (!NotificationsHeld) RecalcTempoMap();
+  };
+  TempoList->OnChange = [this](TCustomSequencerList*) {
+    if (!NotificationsHeld) RecalcTempoMap();
+  };
+  Tracks->OnChange = [this](TCustomSequencerList*) {
+    if (OnTracksChange) OnTracksChange(this);
+  };
+  MeterKeys->Changed();
+  TempoList->Normalize();
+  RecalcTempoMap();
+  ApplySettings();
+}
+
+TSequencer::~TSequencer() {
+  Guarded([&] {
+    NotificationsHeld = 1;
+    Stop();
+    CancelPostsOf(ViewHandler());
+    RemoveClock();
+  });
+  Guarded([&] {
+    SaveEditParams();
+    // The tree goes first: tracks leave the track list as they are freed.
+    TrackMaster.reset();
+    Tracks.reset();
+    SysXBanks.reset();
+    Markers.reset();
+    TempoList.reset();
+    MeterKeys.reset();
+    PlayPosition.reset();
+    SecondPosition.reset();
+    Metronome.reset();
+    Views_.clear();
+  });
+  if (CurrentSongContext() == this) SetCurrentSongContext(nullptr);
+  if (CurrentSequencer == this) CurrentSequencer = nullptr;
+}
+
+// ---- settings ---------------------------------------------------------------------------
+
+std::string TSequencer::ConfigFile(const std::string& name) const {
+  if (ConfigFolder.empty()) return {};
+  std::string f = ConfigFolder;
+  if (f.back() != '/') f += '/';
+  return f + name;
+}
+
+void TSequencer::LoadSettings() {
+  SafeLoop = ReadGlobalBool("SEQX", "SAFELOOP", true);
+  MinLoopQN = std::clamp(ReadGlobalInt("SEQX", "MINLOOPQN", 4), 1, 64);
+  std::string f = ConfigFile("envXMetronome.env");
+  if (!f.empty()) Metronome->LoadFromFile(f);
+  LoadEditParams();
+  if (Synth) {
+    Synth->ReloadClick();
+    Synth->ApplyClickSettings(Metronome->WaveSpeed, Metronome->WaveVolume);
+  }
+  InstallClock();
+}
+
+void TSequencer::ApplySettings() {
+  MinLoopQN = std::clamp(ReadGlobalInt("SEQX", "MINLOOPQN", 4), 1, 64);
+  PostToAll(WM_SEQ_SETTINGS, 0);
+}
+
+void TSequencer::SaveMetronome() {
+  std::string f = ConfigFile("envXMetronome.env");
+  if (Metronome && !f.empty()) Metronome->SaveToFile(f);
+}
+
+void TSequencer::LoadEditParams() {
+  DefaultEditParams(EditParams);
+  std::string f = ConfigFile("envSongEditparams.env");
+  if (!RememberEditParams || f.empty()) return;
+  std::string body;
+  if (!ReadSettingsRecordFile(f, "KVRMEPRM", body)) return;
+  if (body.size() < 4 + 68) return;  // a short file keeps the defaults
+  std::string version = body.substr(0, 4);
+  EditParams.Bytes.fill(0);
+  std::memcpy(EditParams.Bytes.data(), body.data() + 4, 68);
+  if (version < "1.43") {
+    EditParams.SetInt32At(60, 100);
+    EditParams.SetInt32At(64, 100);
+  }
+}
+
+void TSequencer::SaveEditParams() {
+  std::string f = ConfigFile("envSongEditparams.env");
+  if (!RememberEditParams || f.empty()) return;
+  std::string body = kSettingsVersionText;
+  body.append(reinterpret_cast<const char*>(EditParams.Bytes.data()), EditParams.Bytes.size());
+  WriteSettingsRecordFile(f, "KVRMEPRM", body);
+}
+
+void TSequencer::LoadDefaultProjectSettings(TProjectSettings& record) {
+  InitProjectSettings(record);
+  std::string f = ConfigFile("envProjSettings.env");
+  std::string body;
+  if (f.empty() || !ReadSettingsRecordFile(f, "DEFPSETT", body)) return;
+  TMemoryStream m;
+  m.Write(body.data(), body.size());
+  m.SetPosition(0);
+  TProjectSettings read = record;
+  try {
+    ReadProjectSettings(m, read);
+    record = read;
+  } catch (const std::exception&) {
+    // A damaged file keeps the defaults.
+  }
+}
+
+void TSequencer::SaveDefaultProjectSettings(const TProjectSettings& record) {
+  std::string f = ConfigFile("envProjSettings.env");
+  if (f.empty()) return;
+  TMemoryStream m;
+  WriteProjectSettings(m, record);
+  std::string body(static_cast<size_t>(m.GetSize()), '\0');
+  m.SetPosition(0);
+  m.Read(body.data(), body.size());
+  WriteSettingsRecordFile(f, "DEFPSETT", body);
+}
+
+void TSequencer::LoadAuthorDefaults() {
+  std::string f = ConfigFile("envAuthor.env");
+  std::string body;
+  if (f.empty() || !ReadSettingsRecordFile(f, "DEFAUTHR", body)) return;
+  TMemoryStream m;
+  m.Write(body.data(), body.size());
+  m.SetPosition(0);
+  // A shorter file leaves the remaining texts as they were.
+  for (std::string& text : InfoTexts) {
+    try {
+      std::string t;
+      ReadShortStrFromStream(m, t);
+      text = t;
+    } catch (const std::exception&) {
+      break;
+    }
+  }
+}
+
+void TSequencer::SaveAuthorDefaults() {
+  std::string f = ConfigFile("envAuthor.env");
+  if (f.empty()) return;
+  TMemoryStream m;
+  for (size_t i = 0; i < 12; ++i) WriteShortStrToStream(m, InfoTexts[i]);
+  std::string body(static_cast<size_t>(m.GetSize()), '\0');
+  m.SetPosition(0);
+  m.Read(body.data(), body.size());
+  WriteSettingsRecordFile(f, "DEFAUTHR", body);
+}
+
+void TSequencer::SetTempoScale(int16_t percent) {
+  if (percent == TempoScale) return;
+  {
+    TAudioLockGuard lock;
+    TempoScale = percent;
+    TempoScaleFactor = static_cast<float>(percent * 0.01);
+  }
+  RecalcTempoMap();
+  UpdateTimeInfo();
+}
+
+void TSequencer::SetVelocityScale(int16_t percent) {
+  if (percent == VelocityScale && VelocityScaleFactor == percent / 100.0) return;
+  VelocityScale = percent;
+  VelocityScaleFactor = percent / 100.0;
+}
+
+void TSequencer::SetGlobalTranspose(int16_t semitones) {
+  GlobalTranspose = semitones;
+  if (OnGlobalTransposeChange) OnGlobalTransposeChange(this);
+}
+
+void TSequencer::SetBankSelectMethod(uint8_t method) {
+  if (method == BankSelectMethod) return;
+  BankSelectMethod = method;
+  if (Tracks) Tracks->ApplyAll();
+}
+
+void TSequencer::SetLoopOn(bool flag) {
+  TAudioLockGuard lock;
+  LoopOn = flag ? 1 : 0;
+}
+
+void TSequencer::SetGrooveTable(int index, int32_t value) {
+  if (index < 0 || index > 20) return;
+  GrooveTable[static_cast<size_t>(index)] = value;
+}
+
+// ---- songs -------------------------------------------------------------------------------
+
+bool TSequencer::NewSong(bool fromTemplate) {
+  (void)fromTemplate;
+  Stop();
+  {
+    TAudioLockGuard lock;
+    TrackMaster->Clear();
+  }
+  DefaultTempoValue = 10000;
+  TempoList->Normalize();
+  MeterKeys->Changed();
+  RecalcTempoMap();
+  SetPosition(false, 0);
+  FileName = "Untitled1.cmc";
+  Untitled = 1;
+  Modified = 0;
+  if (OnNewSong) OnNewSong(this);
+  return true;
+}
+
+// ---- notifications ------------------------------------------------------------------------
+
+void TSequencer::AttachView(TSequencerView* view) {
+  if (view && std::find(Views_.begin(), Views_.end(), view) == Views_.end()) Views_.push_back(view);
+}
+
+void TSequencer::DetachView(TSequencerView* view) {
+  Views_.erase(std::remove(Views_.begin(), Views_.end(), view), Views_.end());
+}
+
+void TSequencer::PostToAll(int32_t message, int32_t lParam) {
+  // Every message travels through the GUI hand-off, so the tick's thread never touches a view.
+  PostToGui(ViewHandler(), message, nullptr, static_cast<float>(lParam), 0.0f);
+}
+
+void TSequencer::DeliverViewMessage(const TPostBackRecord* record) {
+  std::vector<TSequencerView*> views = Views_;
+  for (TSequencerView* v : views)
+    if (std::find(Views_.begin(), Views_.end(), v) != Views_.end() && v->AcceptsMessages())
+      v->SequencerMessage(record->MessageId, static_cast<int32_t>(record->Value1));
+}
+
+void TSequencer::LoopChanged() { PostToAll(WM_SEQ_LOOP, 0); }
+
+void TSequencer::PostDataChanged() {
+  if (!NotificationsHeld) PostToAll(WM_SEQ_DATA, 0);
+}
+
+void TSequencer::NotifyDataChanged() {
+  PostDataChanged();
+  if (TrackMaster) TrackMaster->CollectSelectedClips(TrackMaster->SelectedClips);
+  if (OnChange) OnChange(this);
+}
+
+void TSequencer::Changed() {
+  Modified = 1;
+  NotifyDataChanged();
+  if (TrackMaster) TrackMaster->Refresh(false);
+  if (Synth) Synth->RefreshAfterEdit();
+}
+
+void TSequencer::TracksChanged() {
+  PostToAll(WM_SEQ_TRACKS, 0);
+  if (OnTrackListChanged) OnTrackListChanged(this);
+}
+
+void TSequencer::PostTransport() { PostToAll(WM_SEQ_TRANSPORT, 0); }
+
+void TSequencer::NotifyAudioInputNeeded() {
+  if (OnAudioInputNeeded) OnAudioInputNeeded(this);
+}
+
+// ---- state checks ---------------------------------------------------------------------------
+
+bool TSequencer::CheckStopped() {
+  if (Playing || Recording || WaitingForSync) {
+    ShowInfoMessage("That command is not available during playback, sync or recording ...");
+    return false;
+  }
+  return Synth ? Synth->CanStop() : true;
+}
+
+bool TSequencer::CheckRecord() {
+  if (Recording || WaitingForSync) {
+    ShowInfoMessage("That command is not available during sync or recording ...");
+    return false;
+  }
+  return Synth ? Synth->CanStop() : true;
+}
+
+bool TSequencer::CheckNotSyncOrRecording() {
+  if (Recording || WaitingForSync) {
+    ShowInfoMessage("Not during sync or recording ...");
+    return false;
+  }
+  return true;
+}
+
+bool TSequencer::CheckNotRecording() {
+  if (Recording) {
+    ShowInfoMessage("NOT WHILE RECORDING .");
+    return false;
+  }
+  return true;
+}
+
+// ---- song context ----------------------------------------------------------------------------
+
+TPatternList* TSequencer::Patterns() { return TrackMaster ? &TrackMaster->Patterns : nullptr; }
+TArrangementRoot* TSequencer::Arrangement() { return TrackMaster.get(); }
+
+bool TSequencer::SoloActive() const { return TrackMaster && TrackMaster->AnySoloBelow; }
+
+// ---- tempo map, conversions, loop range and snap ----------------------------------------------
+
+void TSequencer::RecalcTempoMap() {
+  if (InTempoMap_ || !TempoList) return;
+  InTempoMap_ = true;
+  {
+    TAudioLockGuard lock;
+    RecalcTempoMapOf(*TempoList, TPQN, TempoScale);
+    int32_t at = PlayPosition->Ticks;
+    Guarded([&] { PlayPosition->SetTicks(at); });
+    SecondPosition->SetTicks(at);
+    PlayPosition->RecalcTempo();
+    SecondPosition->RecalcTempo();
+  }
+  if (Tracks) Tracks->AudioPatternsChanged();
+  InTempoMap_ = false;
+}
+
+double TSequencer::TicksToTempoTime(int64_t ticks) { return TempoMapTicksToMs(*TempoList, ticks); }
+int64_t TSequencer::TempoTimeToTicks(double ms) { return TempoMapMsToTicks(*TempoList, ms); }
+
+void TSequencer::TicksToBarBeatTick(int32_t ticks, TBarBeatTick& rec) { TicksToBarBeatTickOf(*MeterKeys, ticks, rec); }
+
+int64_t TSequencer::BarBeatTickToTicks(int32_t bar, int32_t beat, int32_t tick) {
+  return BarBeatTickToTicksOf(*MeterKeys, bar, beat, tick);
+}
+
+double TSequencer::CurrentTempo() {
+  switch (SyncMode()) {
+    case 0: {
+      int i = PlayPosition->TempoIndex;
+      if (i >= 0 && i < TempoList->Count() && TempoList->GetEvent(i)) return TempoList->GetEvent(i)->Data1 * 0.01;
+      return 120.0;
+    }
+    case 1:
+      return MeasuredExternalTempo;
+    default:
+      return 120.0;
+  }
+}
+
+int32_t TSequencer::TicksToSampleSpan(int32_t fromTicks, int32_t toTicks, int32_t sampleRate) {
+  // Frames follow the true rate (the song clock counts real milliseconds of audio).
+  double ms = TicksToTempoTime(toTicks) - TicksToTempoTime(fromTicks);
+  return RoundToInt(sampleRate / 1000.0 * ms);
+}
+
+void TSequencer::SetLoopRange(int32_t start, int32_t end) {
+  if (start == LoopStart && end == LoopEnd) return;
+  int32_t m = Playing ? 4 * TPQN : TPQN;
+  if (end < start) std::swap(start, end);
+  {
+    TAudioLockGuard lock;
+    if (start < 0) {
+      LoopStart = 0;
+      LoopEnd = m;
+    } else {
+      LoopStart = start;
+      LoopEnd = static_cast<int32_t>(std::max<int64_t>(end, static_cast<int64_t>(start) + m));
+    }
+  }
+  LoopChanged();
+}
+
+void TSequencer::SetLoopStart(int32_t start) {
+  if (start == LoopStart) return;
+  int32_t m = Playing ? 4 * TPQN : TPQN;
+  start = std::min(start, LoopEnd - m + 1);
+  {
+    TAudioLockGuard lock;
+    if (start < 0) {
+      LoopStart = 0;
+      LoopEnd = m - 1;
+    } else {
+      LoopStart = start;
+    }
+  }
+  LoopChanged();
+}
+
+void TSequencer::SetLoopEnd(int32_t end) {
+  if (end == LoopEnd) return;
+  int32_t m = Playing ? 4 * TPQN : TPQN;
+  int32_t s = LoopStart;
+  {
+    TAudioLockGuard lock;
+    if (s < 0) {
+      LoopStart = 0;
+      LoopEnd = m - 1;
+    } else {
+      LoopEnd = std::max(end, s + m - 1);
+    }
+  }
+  LoopChanged();
+}
+
+int32_t TSequencer::SnapTicks(int32_t ticks) {
+  int32_t r = RoundToMultiple(ticks, Snap);
+  if (r >= kMaxSongTick) r -= Snap;
+  return r;
+}
+
+int32_t TSequencer::SnapLength(int32_t length) {
+  if (length <= 0) length = Snap;
+  int32_t r = std::max(SnapTicks(length), Snap);
+  return r <= 0 ? 1 : r;
+}
+
+int32_t TSequencer::SnapForMenuTag(int32_t tag) const {
+  switch (tag) {
+    case 0: return 4 * TPQN;
+    case 1: return 2 * TPQN;
+    case 2: return TPQN;
+    case 3: return 4 * TPQN / 8;
+    case 4: return TPQN / 3;
+    case 5: return 4 * TPQN / 16;
+    case 6: return TPQN / 6;
+    case 7: return 4 * TPQN / 32;
+    case 8: return TPQN / 12;
+    default: return tag > 50000 ? tag - 50000 : 0;
+  }
+}
+
+bool TSequencer::SnapMenuClick(int32_t tag) {
+  int32_t v = SnapForMenuTag(tag);
+  if (v <= 0) return false;  // the snap dialog belongs to the windows
+  Snap = v;
+  return true;
+}

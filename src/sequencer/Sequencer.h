@@ -1,0 +1,321 @@
+#pragma once
+// TSequencer: the song object of a project. Owns the song lists, the track
+// tree, the positions and the metronome; runs transport and the song clock;
+// tells attached views about changes through posted messages.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/AudioLock.h"
+#include "sequencer/RackLinks.h"
+#include "sequencer/SequencerPosition.h"
+#include "sequencer/TempoMap.h"
+#include "song/SongCommon.h"
+#include "song/SongServices.h"
+#include "song/xsStreamUtils.h"
+
+class TTempoList;
+class TMeterKeys;
+class TMarkers;
+class TSysXBanks;
+class TSequencerTrackList;
+class TSequencerTrack;
+class TTrackMaster;
+class TPatternList;
+
+// View messages.
+constexpr int32_t WM_SEQ_SETTINGS = 0x60C;
+constexpr int32_t WM_SEQ_LOOP = 0x610;
+constexpr int32_t WM_SEQ_DATA = 0x614;
+constexpr int32_t WM_SEQ_CLEARED = 0x615;
+constexpr int32_t WM_SEQ_POSITION = 0x616;
+constexpr int32_t WM_SEQ_TRACKS = 0x617;
+constexpr int32_t WM_SEQ_LOADED = 0x618;
+constexpr int32_t WM_SEQ_RESERVED = 0x619;
+constexpr int32_t WM_SEQ_TRANSPORT = 0x61A;
+// Posted calls to the track master's handler.
+constexpr int32_t kPostLoopWrapped = 12212;
+constexpr int32_t kPostSafeLoopStop = 12213;
+
+// A window or control attached to the sequencer; receives its messages on the GUI thread.
+class TSequencerView {
+ public:
+  virtual ~TSequencerView() = default;
+  virtual void SequencerMessage(int32_t message, int32_t lParam) = 0;
+  // False while the view is being destroyed or still loading: it is skipped.
+  virtual bool AcceptsMessages() const { return true; }
+};
+
+// The time information plug-ins read; the first 88 bytes follow the VST 2 layout.
+struct THostTimeInfo {
+  double SamplePos = 0.0;
+  double SampleRate = 0.0;
+  double NanoSeconds = 0.0;
+  double PpqPos = 0.0;
+  double Tempo = 0.0;
+  double BarStartPos = 0.0;
+  double CycleStartPos = 0.0;
+  double CycleEndPos = 0.0;
+  int32_t TimeSigNumerator = 0;
+  int32_t TimeSigDenominator = 0;
+  int32_t SmpteOffset = 0;
+  int32_t SmpteFrameRate = 0;
+  int32_t SamplesToNextClock = 0;
+  int32_t Flags = 0;
+  uint8_t Reserved[40] = {};
+};
+static_assert(sizeof(THostTimeInfo) == 128, "time information is 128 bytes");
+static_assert(offsetof(THostTimeInfo, Flags) == 84, "flags at 84");
+
+// The values the edit dialogs remember (68 bytes, stored in "Config\envSongEditparams.env").
+struct TEditParams {
+  std::array<uint8_t, 68> Bytes{};
+  int32_t Int32At(int offset) const;
+  void SetInt32At(int offset, int32_t v);
+};
+void DefaultEditParams(TEditParams& p);
+
+class TSequencer : public TSongContext, public TSongClockHost {
+ public:
+  explicit TSequencer(void* owner = nullptr);
+  ~TSequencer() override;
+  TSequencer(const TSequencer&) = delete;
+  TSequencer& operator=(const TSequencer&) = delete;
+
+  // ---- song-wide settings -------------------------------------------------------------
+  std::string FileName = "Untitled1.cmc";
+  int16_t TPQN = 120;
+  int32_t Snap = 30;
+  int32_t LoopStart = 0, LoopEnd = 1;
+  uint8_t LoopOn = 0;
+  int16_t TempoScale = 100;
+  float TempoScaleFactor = 1.0f;
+  int16_t VelocityScale = 100;
+  double VelocityScaleFactor = 1.0;
+  int16_t GlobalTranspose = 0;
+  uint8_t ExcludeDrumTracks = 1;
+  float MidiTimeAdjust = 0.0f;
+  // Ticks added to the times of MIDI-port tracks by the dispatch.
+  float MidiTickOffset = 0.0f;
+  uint8_t BankSelectMethod = 0;
+  int32_t MaxPosition = kMaxSongTick;
+  int32_t DefaultTempoValue = 0;
+  uint8_t Modified = 0;
+  uint8_t Untitled = 0;
+  uint8_t NotificationsHeld = 0;
+  int32_t LoadingCounter = 0;
+  bool SafeLoop = true;
+  int32_t MinLoopQN = 4;
+  bool RememberEditParams = false;
+  // Folder of the per-feature settings files ("Config\"); empty: none are read or written.
+  std::string ConfigFolder;
+  std::array<int32_t, 21> GrooveTable{};
+  std::array<float, 6> GrooveValues{};
+  std::array<int32_t, 2> GrooveInts{};
+  // Written by the play step: the effective transpose of the note being sent.
+  int8_t EffectiveTranspose = 0;
+
+  // ---- transport state ----------------------------------------------------------------
+  std::atomic<uint8_t> Playing{0};
+  uint8_t Recording = 0, Paused = 0, Stopped = 1, WaitingForSync = 0, SyncRunning = 0, SyncCancelled = 0,
+          StartPrepared = 0, CountingIn = 0, RecordStartPending = 0;
+  int16_t EditNesting = 0;
+  uint8_t HoldClock = 0;
+  std::atomic<int32_t> ClockBusy{0};
+  uint8_t LoopLengthened = 0, EventsMuted = 0;
+  std::atomic<uint8_t> LoopWrapAcknowledged{1};
+  uint8_t WasPlaying = 0, PositionJumped = 0, AlignToNextBeat = 0;
+  int32_t ClockRegistrationId = 0;
+  int32_t RecordLatencyMs = 0;
+  double MeasuredExternalTempo = 120.0;
+  // Outgoing MIDI clock: the last position seen and the ticks × 24 not yet covered by a clock.
+  double MidiClockLastTick = 0.0;
+  int64_t MidiClockAccumulator24 = 0;
+
+  // ---- owned objects ------------------------------------------------------------------
+  std::unique_ptr<TMetronome> Metronome;
+  std::unique_ptr<TSequencerPosition> PlayPosition;
+  std::unique_ptr<TSequencerPosition> SecondPosition;
+  TEditParams EditParams;
+  TProjectSettings ProjectSettings;
+  std::unique_ptr<TMeterKeys> MeterKeys;
+  std::unique_ptr<TTempoList> TempoList;
+  std::unique_ptr<TSequencerTrackList> Tracks;
+  std::unique_ptr<TTrackMaster> TrackMaster;
+  std::unique_ptr<TMarkers> Markers;
+  std::unique_ptr<TSysXBanks> SysXBanks;
+  std::array<std::string, 16> InfoTexts;
+
+  // ---- links set by the project -------------------------------------------------------
+  TSynthRackLink* Synth = nullptr;
+  TSamplerEngineLink* SamplerEngine = nullptr;
+  TAudioPool* Pool = nullptr;
+  TSongDialogs* SongDialogs = nullptr;
+
+  THostTimeInfo TimeInfo;
+  double TimeInfoBpm = 120.0, TimeInfoMsPerTick120 = 0.0, TimeInfoScale = 100.0;
+  uint8_t TimeInfoNumerator = 4, TimeInfoDenominator = 4, TimeInfoKey = 0;
+
+  // ---- host events --------------------------------------------------------------------
+  using TNotify = std::function<void(TSequencer*)>;
+  TNotify OnTracksChange, OnTrackListChanged, OnGlobalTransposeChange, OnNewSong, OnSongLoaded, OnMidiImported,
+      OnChange, OnBeginEdit, OnAudioInputNeeded;
+  std::function<void(TSequencer*, bool wasUntitled)> OnSongSaved;
+
+  // ---- settings ------------------------------------------------------------------------
+  virtual void LoadSettings();
+  void ApplySettings();
+  void SaveMetronome();
+  void LoadEditParams();
+  void SaveEditParams();
+  std::string ConfigFile(const std::string& name) const;
+  // "envProjSettings.env": the defaults of the project settings record.
+  void LoadDefaultProjectSettings(TProjectSettings& record);
+  void SaveDefaultProjectSettings(const TProjectSettings& record);
+  // "envAuthor.env": the song information texts a new song starts with.
+  void LoadAuthorDefaults();
+  void SaveAuthorDefaults();
+
+  void SetTempoScale(int16_t percent);
+  void SetVelocityScale(int16_t percent);
+  void SetGlobalTranspose(int16_t semitones);
+  void SetBankSelectMethod(uint8_t method);
+  void SetLoopOn(bool flag);
+  void SetGrooveTable(int index, int32_t value);
+  virtual int32_t GetMaxTicks() { return MaxPosition; }
+  int32_t SyncMode() const { return ProjectSettings.Byte(30); }
+
+  // ---- songs ------------------------------------------------------------------------------
+  // An empty song (the template and file parts build on it).
+  virtual bool NewSong(bool fromTemplate);
+  // Saving is the song-file code's: it installs the handler (saveAs: ask for a name).
+  std::function<bool(bool saveAs)> SaveHandler;
+  bool SaveTo(bool saveAs) { return SaveHandler ? SaveHandler(saveAs) : false; }
+
+  // ---- notifications -------------------------------------------------------------------
+  void AttachView(TSequencerView* view);
+  void DetachView(TSequencerView* view);
+  void PostToAll(int32_t message, int32_t lParam);
+  void LoopChanged();
+  void PostDataChanged();
+  void NotifyDataChanged();
+  void Changed();
+  virtual void TracksChanged();
+  void PostTransport();
+  void NotifyAudioInputNeeded();
+  void BeginLoad() { ++LoadingCounter; }
+  void EndLoad() { --LoadingCounter; }
+
+  // ---- state checks --------------------------------------------------------------------
+  bool CheckStopped();
+  bool CheckRecord();
+  bool CheckNotSyncOrRecording();
+  bool CheckNotRecording();
+
+  // ---- transport -----------------------------------------------------------------------
+  bool Play();
+  bool Stop();
+  bool StopAndLocate();
+  virtual bool Rewind();
+  virtual bool FastForward();
+  virtual void SetPosition(bool hold, double ticks);
+  virtual bool WaitTimerStopped();
+  void PrepareTransport();
+  virtual void ChaseState() {}
+  void PositionChanged();
+  virtual void SendControllerToTrack(TSequencerTrack& track, int controller);
+  virtual void SendControllerToAll(int controller);
+  virtual void AllNotesOff();
+  void ResetControllers();
+  void SyncStart();
+  void SyncStop();
+
+  // ---- clock ----------------------------------------------------------------------------
+  void InstallClock();
+  void RemoveClock();
+  // The tick; elapsed milliseconds since the previous one (fractions allowed).
+  virtual void TimerTick(double elapsedMs);
+  // The synth's clock hook: converts rendered frames to milliseconds of the audio clock.
+  void ClockHookAdapter(uint32_t frames, uint32_t sampleRate);
+  void OfflineTick(double ms);
+  void Advance(double ms);
+  void CheckLoop();
+  void LoopWrapped();
+  void SendMidiClock(double ticks);
+  virtual void UpdateTimeInfo() override;
+  bool MetronomeActive() override;
+  void StopAtSongEnd() override;
+  // Frames rendered through the clock hook since it was installed (for tests and meters).
+  uint64_t ClockFrames() const { return ClockFrames_; }
+
+  // ---- time, loop, snap ------------------------------------------------------------------
+  void RecalcTempoMap() override;
+  void TicksToBarBeatTick(int32_t ticks, TBarBeatTick& rec);
+  int64_t BarBeatTickToTicks(int32_t bar, int32_t beat, int32_t tick);
+  double CurrentTempo();
+  int32_t TicksToSampleSpan(int32_t fromTicks, int32_t toTicks, int32_t sampleRate);
+  void SetLoopRange(int32_t start, int32_t end) override;
+  void SetLoopStart(int32_t start);
+  void SetLoopEnd(int32_t end);
+  int32_t SnapTicks(int32_t ticks) override;
+  int32_t SnapLength(int32_t length) override;
+  int32_t SnapForMenuTag(int32_t tag) const;
+  bool SnapMenuClick(int32_t tag);
+
+  // ---- TSongContext ----------------------------------------------------------------------
+  int32_t Tpqn() const override { return TPQN; }
+  int32_t DefaultTempo() const override { return DefaultTempoValue; }
+  void SetDefaultTempo(int32_t tempo) override { DefaultTempoValue = tempo; }
+  TPatternList* Patterns() override;
+  TArrangementRoot* Arrangement() override;
+  TAudioPool* AudioPool() override { return Pool; }
+  TSongDialogs* Dialogs() override { return SongDialogs; }
+  double TicksToTempoTime(int64_t ticks) override;
+  int64_t TempoTimeToTicks(double ms) override;
+  void GetLoopRange(int32_t& from, int32_t& to) override {
+    from = LoopStart;
+    to = LoopEnd;
+  }
+  bool BeginUndo(const std::string&, int) override { return true; }
+  void EndUndo() override {}
+  void CancelUndo() override {}
+  void SetModified() override { Modified = 1; }
+  bool IsPlaying() const override { return Playing.load() != 0; }
+  void RaiseMissingAudio() override {}
+  int32_t SnapValue() const override { return Snap; }
+  int32_t SongPosition() const override { return PlayPosition ? PlayPosition->Ticks : 0; }
+  void SetSongPosition(int32_t tick) override { SetPosition(false, tick); }
+
+  // ---- TSongClockHost --------------------------------------------------------------------
+  TTempoList& ClockTempoList() override { return *TempoList; }
+  TMeterKeys& ClockMeterKeys() override { return *MeterKeys; }
+  int32_t ClockTpqn() const override { return TPQN; }
+  double ClockTempoScaleFactor() const override { return TempoScaleFactor; }
+  void PostPositionMessage(int32_t lParam) override { PostToAll(WM_SEQ_POSITION, lParam); }
+  void TriggerClick(bool on, double gain) override {
+    if (Synth) Synth->TriggerClick(on, gain);
+  }
+  void SendMidi(int32_t port, uint32_t message) override { SequencerSendMidi(port, message); }
+
+  // Whether any track of the song is soloed (the root's solo-active byte).
+  bool SoloActive() const;
+
+ private:
+  std::vector<TSequencerView*> Views_;
+  bool InTempoMap_ = false;
+  uint64_t ClockFrames_ = 0;
+  uint32_t ClockRate_ = 0;
+  void DeliverViewMessage(const TPostBackRecord* record);
+  static void TimerCallback(void* object, uint32_t ms);
+  TPostHandler ViewHandler() { return MakePostHandler<TSequencer, &TSequencer::DeliverViewMessage>(this); }
+};
+
+// The current project's sequencer.
+extern TSequencer* CurrentSequencer;
+// The program-wide default bank-select method ("MIDI"/"GBANKSELECTMETHOD").
+extern int32_t GlobalBankSelectMethod;

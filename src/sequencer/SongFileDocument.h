@@ -1,0 +1,40 @@
+#pragma once
+// The song-level file commands: clear, new, open, save, save as, the save
+// question, autosave copies, MIDI import and export through their dialogs.
+// The sequencer owns one document; until it lands the document owns the song.
+
+#include <functional>
+#include <string>
+
+#include "sequencer/SongFileData.h"
+
+class TSongFileDocument {
+ public:
+  TSongFileData Song;
+  bool Untitled = true;
+  bool LoadingFromTemplateOrImport = false;
+  // Data folder with trailing "/" ("Autosave/" and "Templates/" below it).
+  std::string DataFolder;
+  // Other unsaved state (rack, sampler banks, pool waves) the save question asks about.
+  std::function<bool()> HasOtherUnsavedChanges;
+  // Asked before stopping playback for a load; false refuses.
+  std::function<bool()> CheckStopped;
+  std::function<void()> OnSongLoaded, OnSongSaved, OnNewSong;
+
+  void ClearSong();
+  void ResetSongDefaults();
+  void InitNewSong();
+  // With a template: the open dialog names the template; "fUntitled" is the empty song.
+  bool NewSong(bool fromTemplate);
+  bool OpenProject(const std::string& fileName);
+  bool OpenProjectDialog();
+  void SongLoaded();
+  bool Save();
+  // 0: save under the file name; 1: "Save As ..." (a .cmw name becomes .cmc).
+  bool SaveTo(int mode);
+  bool QuerySave();
+  bool Autosave(bool besideSong);
+  bool ImportMidiDialog();
+  bool ExportMidiDialog();
+};
+

@@ -1,0 +1,599 @@
+#include "song/SequencerTrack.h"
+
+#include <algorithm>
+
+#include "app/GlobalSettings.h"
+#include "app/NumberHelpers.h"
+#include "app/UiServices.h"
+#include "arrangement/TrackMaster.h"
+#include "engine/AudioLock.h"
+#include "sequencer/Sequencer.h"
+#include "song/Pattern.h"
+#include "song/TrackClip.h"
+#include "song/TrackList.h"
+#include "song/TrackOutput.h"
+#include "song/xsStreamUtils.h"
+
+namespace {
+TSynthRackLink* SynthOf() { return CurrentSequencer ? CurrentSequencer->Synth : nullptr; }
+
+// Card events go under the card's lock, which is the program-wide audio lock.
+void CardMidiIn(TSynthCardLink* card, int status, int data1, int data2, int channel) {
+  TSynthCardEventData e;
+  e.Status = static_cast<int16_t>(status);
+  e.Data1 = static_cast<int16_t>(data1);
+  e.Data2 = static_cast<int16_t>(data2);
+  e.Channel = static_cast<int16_t>(channel);
+  TAudioLockGuard lock;
+  card->MidiIn(&e);
+}
+
+uint32_t Pack(int status, int data1, int data2) {
+  return static_cast<uint32_t>(status & 0xFF) | static_cast<uint32_t>(data1 & 0xFF) << 8 |
+         static_cast<uint32_t>(data2 & 0xFF) << 16;
+}
+}  // namespace
+
+void RegisterSequencerTrackFactory() {
+  SetSequencerTrackFactory([](TCustomSequencerList* owner) -> std::unique_ptr<TTrackObject> {
+    return std::make_unique<TSequencerTrack>(owner);
+  });
+}
+
+// ---- lifetime -----------------------------------------------------------------------------
+
+TSequencerTrack::TSequencerTrack(TCustomSequencerList* ownerList) : TSequencerTrackBase(ownerList) {
+  ClipList.OnChange = [this](TCustomSequencerList*) {
+    NextDue = -1e300;
+    ClipListChanged = true;
+    ClipDataChanged = true;
+    CheckUpdate();
+  };
+  if (ownerList) ownerList->Add(this);
+}
+
+TSequencerTrack::~TSequencerTrack() {
+  Destroying = true;
+  if (OwnerList) {
+    TAudioLockGuard lock;
+    OwnerList->Remove(this);
+  }
+  ClipList.OnChange = nullptr;
+  FreeRecordClips();
+  PlayClips.Clear();
+  ClipList.Clear();
+}
+
+void TSequencerTrack::RemovePlayClip(TTrackClip* clip) {
+  TAudioLockGuard lock;
+  int i = PlayClips.IndexOf(clip);
+  if (i >= 0) PlayClips.Put(i, nullptr);
+  if (CurrentRecordClip == clip) CurrentRecordClip = nullptr;
+}
+
+// ---- setters ------------------------------------------------------------------------------
+
+void TSequencerTrack::Store16(int16_t& field, int16_t v, bool output) {
+  if (field == v) return;
+  {
+    TAudioLockGuard lock;
+    field = v;
+  }
+  if (output)
+    NotifyOutputChanged();
+  else
+    NotifyMixChanged();
+}
+
+void TSequencerTrack::SetMIDIChannel(int16_t v) { Store16(MIDIChannel, v, true); }
+void TSequencerTrack::SetPort(int16_t v) { Store16(Port, v, true); }
+void TSequencerTrack::SetInChannel(int16_t v) { Store16(InChannel, v, true); }
+void TSequencerTrack::SetInPort(int32_t v) {
+  if (InPort == v) return;
+  InPort = v;
+  NotifyOutputChanged();
+}
+void TSequencerTrack::SetBankSelectMethod(uint8_t v) {
+  if (BankSelectMethod == v) return;
+  BankSelectMethod = v;
+  NotifyOutputChanged();
+}
+void TSequencerTrack::SetInPortType(uint8_t v) {
+  if (InPortType == v) return;
+  InPortType = v;
+  NotifyOutputChanged();
+}
+void TSequencerTrack::SetBank(int16_t v) { Store16(Bank, std::clamp<int16_t>(v, -1, 16383), true); }
+void TSequencerTrack::SetPatch(int16_t v) { Store16(Patch, std::clamp<int16_t>(v, -1, 127), true); }
+void TSequencerTrack::SetPan(int16_t v) { Store16(Pan, v, false); }
+void TSequencerTrack::SetTrackVolume(int16_t v) { Store16(TrackVolume, v, false); }
+void TSequencerTrack::SetTrackAmp(int16_t v) { Store16(TrackAmp, v, false); }
+void TSequencerTrack::SetTranspose(int16_t v) { Store16(Transpose, v, false); }
+void TSequencerTrack::SetVelAdd(int16_t v) { Store16(VelAdd, v, false); }
+void TSequencerTrack::SetTimeAdd(int32_t v) {
+  if (TimeAdd == v) return;
+  {
+    TAudioLockGuard lock;
+    TimeAdd = v;
+    NextDue = -1e300;
+  }
+  NotifyMixChanged();
+}
+void TSequencerTrack::SetDrumTrack(uint8_t v) {
+  if (DrumTrack == v) return;
+  DrumTrack = v;
+  NotifyMixChanged();
+}
+
+void TSequencerTrack::SetTrackType(TTrackType v) {
+  if (TrackType == v) return;
+  {
+    TAudioLockGuard lock;
+    TrackType = v;
+    NextDue = -1e300;
+  }
+  ClampMidiOutput();
+  MarkAllDirty();
+}
+
+void TSequencerTrack::ClampMidiOutput() {
+  if (TrackType != ttMidi) return;
+  TAudioLockGuard lock;
+  Port = std::clamp<int16_t>(Port, 1, 16);
+  if (Bank < 0) Bank = 0;
+  if (Patch < 0) Patch = 0;
+}
+
+// ---- queries ------------------------------------------------------------------------------
+
+bool TSequencerTrack::IsAudioTrack() const { return TrackType == ttSynth && OutputCard && OutputCard->IsAudioTrackCard(); }
+
+bool TSequencerTrack::IsAudioChannelTrack() const {
+  return TrackType == ttSynth && OutputCard && OutputCard->IsAudioChannelCard();
+}
+
+int32_t TSequencerTrack::GetInPort() {
+  BeginUpdate();
+  if (InPortType != 0) {
+    InPortType = 0;
+    InPort = 0;
+  }
+  EndUpdate();
+  return InPort;
+}
+
+std::string TSequencerTrack::GetName() const {
+  std::string name = TrimControl(Name);
+  if (TrackType == ttMidi) return name.empty() ? "MIDI Chn " + std::to_string(MIDIChannel + 1) : name;
+  if (TrackType == ttSynth && OutputCard) {
+    std::string ch = " (" + std::to_string(MIDIChannel + 1) + ")";
+    if (OutputCard->IsMultitimbral()) {
+      if (!name.empty()) return name + ch;
+      std::string cn = OutputCard->GetChannelName(MIDIChannel);
+      return (cn.empty() ? OutputCard->DisplayName() : cn) + ch;
+    }
+    return name.empty() ? OutputCard->DisplayName() : name;
+  }
+  return name;
+}
+
+TTrackClip* TSequencerTrack::GetClipById(int32_t id) { return ClipList.FindById(id); }
+bool TSequencerTrack::IsClipIdFree(int32_t id) { return ClipList.IsIdFree(id); }
+
+// ---- derived state --------------------------------------------------------------------------
+
+void TSequencerTrack::Update() {
+  if (Destroying) return;
+  TAudioLockGuard lock;
+  NextDue = -1e300;
+  TrackGain = TrackAmp <= 1000 ? static_cast<float>(TrackAmp * 0.001)
+                               : static_cast<float>(FaderToGain(TrackAmp * 0.001));
+  if (OutputChanged) RefreshOutput();
+  if (ClipListChanged) HasSelectedClips = ClipList.AnySelected();
+  if (ClipDataChanged) {
+    ClipList.Sort();
+    ClipsEndTime = ClipList.LastEndTime();
+  }
+  // The base passes the remaining flags up to the parent folder and clears them.
+  TSequencerTrackBase::Update();
+}
+
+void TSequencerTrack::RefreshOutput() {
+  TAudioLockGuard lock;
+  if (TrackType == ttMidi) {
+    OutputCard = nullptr;
+  } else if (TrackType == ttSynth) {
+    TSynthRackLink* synth = SynthOf();
+    OutputCard = synth ? synth->CardById(Port) : nullptr;
+  }
+  ValidateOutput();
+  ResolveBankSelect();
+}
+
+void TSequencerTrack::ValidateOutput() {
+  if (TrackType == ttSynth) {
+    TSynthRackLink* synth = SynthOf();
+    if (OutputCard && (!synth || !synth->HasCard(OutputCard))) OutputCard = nullptr;
+    if (!OutputCard && synth && CurrentSequencer && CurrentSequencer->LoadingCounter < 1 &&
+        !synth->CardById(Port))
+      Port = -1;
+  } else {
+    OutputCard = nullptr;
+  }
+}
+
+void TSequencerTrack::ResolveBankSelect() {
+  if (!CurrentSequencer) {
+    EffectiveBankSelect = 1;
+    return;
+  }
+  int def = CurrentSequencer->BankSelectMethod != 0 ? CurrentSequencer->BankSelectMethod : GlobalBankSelectMethod;
+  int method = BankSelectMethod != 0 ? BankSelectMethod : def;
+  switch (method) {
+    case 1: EffectiveBankSelect = 1; break;
+    case 2: EffectiveBankSelect = 2; break;
+    case 3: EffectiveBankSelect = 0; break;
+    case 4: EffectiveBankSelect = 3; break;
+    case 5:
+      // No instrument definition answers here: the song's or global default, else 1.
+      EffectiveBankSelect = (def != 0 && def != 5 && def >= 1 && def <= 4) ? static_cast<uint8_t>(def == 3 ? 0 : def == 4 ? 3 : def) : 1;
+      break;
+    default: EffectiveBankSelect = 1;
+  }
+}
+
+void TSequencerTrack::ApplyTrackChannel() {
+  for (void* p : Events.Raw())
+    if (p) static_cast<TEventRecord*>(p)->Channel = MIDIChannel;
+}
+
+// ---- copy, tree, clips ------------------------------------------------------------------------
+
+void TSequencerTrack::AssignTrack(const TSequencerTrack& source, bool copyEvents, bool copyInfo) {
+  (void)copyInfo;
+  Events.Clear();
+  TrackIdValue = source.TrackIdValue;
+  Name = source.GetName();
+  TrackType = source.TrackType;
+  Port = source.Port;
+  Bank = source.Bank;
+  Patch = source.Patch;
+  MIDIChannel = source.MIDIChannel;
+  TrackVolume = source.TrackVolume;
+  Pan = source.Pan;
+  Transpose = source.Transpose;
+  TimeAdd = source.TimeAdd;
+  VelAdd = source.VelAdd;
+  Mute = source.Mute;
+  Solo = source.Solo;
+  DrumTrack = source.DrumTrack;
+  Edited = source.Edited;
+  OutputCard = source.OutputCard;
+  InPort = source.InPort;
+  Record = source.Record;
+  InChannel = source.InChannel;
+  if (copyEvents) CopyListItems(source.Events, Events, 0);
+}
+
+void TSequencerTrack::InsertHere(TTrackObject* node) {
+  if (!node || node == this || !Parent) return;
+  if (!node->IsSequencerTrack() && (node == Parent || node->Contains(this))) return;
+  int index = Parent->Children.IndexOf(this);
+  Parent->InsertChild(node, index < 0 ? 0 : index);
+}
+
+TTrackClip* TSequencerTrack::AddClip() {
+  auto* c = new TTrackClip(this);
+  ClipList.Add(c);
+  return c;
+}
+
+TTrackClip* TSequencerTrack::AddTakeClip(int64_t start, int32_t audioFileId) {
+  BeginUpdate();
+  auto* c = new TTrackClip(this);
+  c->BeginUpdate();
+  if (CurrentSequencer && CurrentSequencer->TrackMaster) {
+    c->SetPattern(CurrentSequencer->TrackMaster->Patterns.NewPattern(audioFileId));
+    c->SetPatternStart(start);
+  }
+  c->EndUpdate();
+  ClipList.Add(c);
+  EndUpdate();
+  return c;
+}
+
+void TSequencerTrack::RemoveClip(TTrackClip* clip) {
+  if (!clip) return;
+  BeginUpdate();
+  {
+    TAudioLockGuard lock;
+    int i = PlayClips.IndexOf(clip);
+    if (i >= 0) PlayClips.Put(i, nullptr);
+    ClipList.Remove(clip);
+  }
+  delete clip;
+  EndUpdate();
+}
+
+void TSequencerTrack::Clear() {
+  if (!OwnsContent) return;
+  TAudioLockGuard lock;
+  PlayClips.Clear();
+  NextClipIndex = 0;
+  CurrentRecordClip = nullptr;
+  ClipList.Clear();
+  ClipsEndTime = 0;
+}
+
+void TSequencerTrack::SelectAllClips(bool flag) { ClipList.SelectAll(flag); }
+void TSequencerTrack::SelectClips(int32_t from, int32_t to, int mode, bool flag) {
+  ClipList.SelectClipsInRange(from, to, mode, flag);
+}
+
+void TSequencerTrack::FreeCaches() {
+  for (void* p : ClipList.Raw())
+    if (p) static_cast<TTrackClip*>(p)->FreeEventTable();
+}
+
+void TSequencerTrack::ShowPlugin() {
+  if (TrackType != ttSynth) ShowInfoMessage("Track is not connected to a plugin");
+}
+
+int32_t TSequencerTrack::SongIndex() const {
+  if (!CurrentSequencer || !CurrentSequencer->Tracks) return 0;
+  int i = CurrentSequencer->Tracks->IndexOf(this);
+  return i < 0 ? 0 : i;
+}
+
+// ---- streaming ----------------------------------------------------------------------------------
+
+int64_t TSequencerTrack::SaveToStream(TStream& s) {
+  int64_t start = s.GetPosition();
+  WriteTrackObjectChunk(s);
+  WriteTag(s, "TrkS");
+  WriteInt16(s, 6);
+  WriteByte(s, TrackType);
+  WriteInt16(s, Port);
+  WriteInt16(s, Bank);
+  WriteInt16(s, Patch);
+  WriteInt16(s, MIDIChannel);
+  WriteInt16(s, TrackVolume);
+  WriteInt16(s, TrackAmp);
+  WriteInt16(s, Pan);
+  WriteInt16(s, Transpose);
+  WriteInt32(s, TimeAdd);
+  WriteInt16(s, VelAdd);
+  WriteByte(s, Mute ? 1 : 0);
+  WriteByte(s, Solo ? 1 : 0);
+  WriteByte(s, DrumTrack);
+  WriteInt32(s, InPort);
+  WriteByte(s, InPortType);
+  WriteByte(s, Record ? 1 : 0);
+  WriteInt16(s, InChannel);
+  WriteInt16(s, TrackIdValue);
+  WriteInt32(s, OfflineTrackId);
+  WriteByte(s, BankSelectMethod);
+  WriteInt16(s, InputSourceIndex);
+  ClipList.SaveToStream(s);
+  return s.GetPosition() - start;
+}
+
+int64_t TSequencerTrack::LoadFromStream(TStream& s) {
+  return GuardedChunkRead(s, "TSequencerTrack.LoadFromStream", [&]() -> int64_t {
+    int64_t start = s.GetPosition();
+    // A chunk that breaks off leaves the track as it was, "TrkO" fields included.
+    const std::string oldName = Name;
+    const bool oldActive = Active, oldMute = Mute, oldRecord = Record, oldSolo = Solo;
+    const int32_t oldRowHeight = RowHeight;
+    ++UpdateCount;  // no update runs while the chunk is read
+    try {
+      bool found = false;
+      ReadTrackObjectChunk(s, found);
+      if (ReadTag(s, "TrkS")) ReadTrackSettings(s);
+    } catch (...) {
+      --UpdateCount;
+      Name = oldName;
+      Active = oldActive;
+      Mute = oldMute;
+      Record = oldRecord;
+      Solo = oldSolo;
+      RowHeight = oldRowHeight;
+      throw;
+    }
+    --UpdateCount;
+    MarkAllDirty();
+    return s.GetPosition() - start;
+  });
+}
+
+void TSequencerTrack::ReadTrackSettings(TStream& s) {
+  int16_t version = ReadInt16(s);
+  // The block is read whole before anything is stored: a short chunk changes nothing.
+  uint8_t type = ReadByte(s);
+  int16_t port = ReadInt16(s), bank = ReadInt16(s), patch = ReadInt16(s), channel = ReadInt16(s),
+          volume = ReadInt16(s), amp = ReadInt16(s), pan = ReadInt16(s), transpose = ReadInt16(s);
+  int32_t timeAdd = ReadInt32(s);
+  int16_t velAdd = ReadInt16(s);
+  uint8_t mute = ReadByte(s), solo = ReadByte(s), drum = ReadByte(s);
+  int32_t inPort = ReadInt32(s);
+  uint8_t inPortType = ReadByte(s), record = ReadByte(s);
+  int16_t inChannel = ReadInt16(s), trackId = ReadInt16(s);
+  int32_t offlineId = version >= 2 ? ReadInt32(s) : -1;
+  uint8_t bsm = version >= 4 ? ReadByte(s) : BankSelectMethod;
+  int16_t inputIndex = version >= 5 ? ReadInt16(s) : InputSourceIndex;
+  if (version < 3) channel = static_cast<int16_t>(std::max(channel - 1, 0));
+  if (version < 6) {
+    float x = static_cast<float>(FaderToGain(amp * 0.001));
+    if (x <= 1.0f) amp = static_cast<int16_t>(RoundToInt(x * 1000.0));
+  }
+  {
+    TAudioLockGuard lock;
+    TrackType = type <= ttMixer ? static_cast<TTrackType>(type) : ttSynth;
+    Port = port;
+    Bank = bank;
+    Patch = patch;
+    MIDIChannel = channel;
+    TrackVolume = volume;
+    TrackAmp = amp;
+    Pan = pan;
+    Transpose = transpose;
+    TimeAdd = timeAdd;
+    VelAdd = velAdd;
+    Mute = mute != 0;
+    Solo = solo != 0;
+    DrumTrack = drum;
+    InPort = inPort;
+    InPortType = inPortType;
+    Record = record != 0;
+    InChannel = inChannel;
+    TrackIdValue = trackId;
+    BankSelectMethod = bsm;
+    InputSourceIndex = inputIndex;
+  }
+  // No frozen-track store answers yet: an id that names nothing becomes -1.
+  OfflineTrackId = version >= 2 && offlineId >= 0 && OfflineTrack ? offlineId : -1;
+  ClipList.LoadFromStream(s, this);
+}
+
+// ---- sending --------------------------------------------------------------------------------------
+
+void TSequencerTrack::SendMidi(int status, int data1, int data2) {
+  if (TrackType == ttSynth && OutputCard)
+    CardMidiIn(OutputCard, status, data1, data2, MIDIChannel);
+  else if (TrackType == ttMidi)
+    SequencerSendMidi(Port, Pack(status + MIDIChannel, data1, data2));
+}
+
+void TSequencerTrack::NoteOn(int note, int velocity, int extra) {
+  if (TrackType == ttSynth && OutputCard) {
+    CardMidiIn(OutputCard, 0x90, note, velocity, IsAudioTrack() ? extra : MIDIChannel);
+  } else if (TrackType == ttMidi && note >= 0 && note <= 127) {
+    SequencerSendMidi(Port, Pack(0x90 + MIDIChannel, note, velocity));
+  }
+}
+
+void TSequencerTrack::NoteOff(int note) {
+  if (TrackType == ttSynth && OutputCard) {
+    CardMidiIn(OutputCard, 0x80, note, 0, MIDIChannel);
+  } else if (TrackType == ttMidi && note >= 0 && note <= 127) {
+    SequencerSendMidi(Port, Pack(0x80 + MIDIChannel, note, 0));
+  }
+}
+
+void TSequencerTrack::SendProgram() {
+  if (Patch < 0) return;
+  int bank = std::clamp<int>(Bank, 0, 16383);
+  int program = std::clamp<int>(Patch, 0, 127);
+  TAudioLockGuard lock;
+  if (TrackType == ttMidi) {
+    SendProgramChange(Port, program, bank, EffectiveBankSelect, MIDIChannel);
+  } else if (TrackType == ttSynth && OutputCard) {
+    TSynthCardEventData e{0xC0, static_cast<int16_t>(bank), static_cast<int16_t>(program), MIDIChannel};
+    OutputCard->MidiIn(&e);
+  }
+}
+
+void TSequencerTrack::AllNotesOff() {
+  if (TrackType == ttMidi)
+    SendTrackController(*this, 0, 123);
+  else if (TrackType == ttSynth && OutputCard)
+    OutputCard->Reset(MIDIChannel & 0xFF);
+}
+
+// ---- playback and takes ------------------------------------------------------------------------------
+
+void TSequencerTrack::RebuildClips() {
+  AllNotesOff();
+  int32_t position = CurrentSequencer && CurrentSequencer->PlayPosition ? CurrentSequencer->PlayPosition->Ticks : 0;
+  const int64_t at = static_cast<int64_t>(position) - TimeAdd;
+  TAudioLockGuard lock;
+  NextDue = -1e300;
+  // The loop rule runs this on the clock's thread: the list is emptied in place
+  // and keeps room for every clip, so nothing is allocated there.
+  PlayClips.Raw().resize(0);
+  if (PlayClips.Capacity() < ClipList.Count()) PlayClips.SetCapacity(ClipList.Count());
+  for (void* p : ClipList.Raw()) {
+    auto* c = static_cast<TTrackClip*>(p);
+    if (c && c->Start <= at && at < c->EndTime) PlayClips.Add(c);
+  }
+  NextClipIndex = ClipList.CountStartingUpTo(at);
+  for (void* p : PlayClips.Raw())
+    if (p) static_cast<TTrackClip*>(p)->Locate(static_cast<int32_t>(at));
+}
+
+void TSequencerTrack::ChaseNotes() {
+  if (!IsAudioTrack() || !CurrentSequencer) return;
+  int32_t position = CurrentSequencer->PlayPosition->Ticks;
+  for (void* p : Events.Raw()) {
+    auto* e = static_cast<TEventRecord*>(p);
+    if (!e || e->EventType != 0x90 || !IsAudioTrack()) continue;
+    if (e->Time < position && position < static_cast<int64_t>(e->Time) + e->Length) {
+      NoteOn(e->Data1, e->Data2, e->AudioId);
+      double offset = CurrentSequencer->TicksToTempoTime(position) - CurrentSequencer->TicksToTempoTime(e->Time);
+      OutputCard->SeekAudio(e->AudioId, offset);
+    }
+  }
+}
+
+TTrackClip* TSequencerTrack::NewTakeClip() {
+  if (!CurrentSequencer || !CurrentSequencer->TrackMaster) return nullptr;
+  TTrackMaster& tm = *CurrentSequencer->TrackMaster;
+  tm.BeginRepaintHold();
+  tm.BeginUpdate();
+  TTrackClip* c = AddTakeClip(CurrentSequencer->PlayPosition->Ticks, -1);
+  c->Visible = 0;
+  if (c->Pattern) {
+    c->Pattern->BeginUpdate();
+    c->Pattern->SetName("Take " + std::to_string(tm.TakeCounter));
+  }
+  c->Marked = 1;
+  tm.SetTakeCounter(tm.TakeCounter + 1);
+  tm.EndUpdate();
+  tm.EndRepaintHold();
+  return c;
+}
+
+void TSequencerTrack::PrepareRecordClips() {
+  FreeRecordClips();
+  for (auto& slot : PreparedRecordClips) slot = NewTakeClip();
+}
+
+void TSequencerTrack::FreeRecordClips() {
+  for (auto& slot : PreparedRecordClips) {
+    if (!slot) continue;
+    TTrackClip* c = slot;
+    slot = nullptr;
+    if (c->Pattern && c->Pattern->UpdateCount > 0) c->Pattern->EndUpdate();
+    if (!Destroying) {
+      RemoveClip(c);
+    }
+  }
+}
+
+TTrackClip* TSequencerTrack::RecordClip() {
+  if (CurrentRecordClip) return CurrentRecordClip;
+  TTrackClip* c = nullptr;
+  for (auto& slot : PreparedRecordClips)
+    if (slot) {
+      c = slot;
+      slot = nullptr;
+      break;
+    }
+  if (!c) c = NewTakeClip();
+  if (!c) return nullptr;
+  if (CurrentSequencer) c->SetPatternStart(CurrentSequencer->PlayPosition->Ticks);
+  c->Visible = 1;
+  CurrentRecordClip = c;
+  return c;
+}
+
+void TSequencerTrack::EndRecording(bool stop) {
+  if (CurrentRecordClip) {
+    CurrentRecordClip->Visible = 1;
+    if (CurrentRecordClip->Pattern && CurrentRecordClip->Pattern->UpdateCount > 0) CurrentRecordClip->Pattern->EndUpdate();
+    CurrentRecordClip = nullptr;
+  }
+  if (!stop) return;
+  FreeRecordClips();
+  InputRegistration = -1000;
+}

@@ -1,0 +1,156 @@
+#pragma once
+// TSequencerTrack: one track of the song, a leaf of the track tree. A MIDI
+// track plays into a MIDI output port, a synth track into a card of the
+// project's rack. Stored as "TrkS" after the track object's "TrkO".
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "sequencer/RackLinks.h"
+#include "song/EventList.h"
+#include "song/TrackClipList.h"
+#include "song/TrackObject.h"
+
+class TTrackClip;
+class TSequencer;
+
+enum TTrackType : uint8_t { ttMidi = 0, ttSynth = 1, ttMixer = 2 };
+
+// An audio input source (id, name, kind: 1 driver input, 2 synth tap).
+struct TXRecordSource {
+  int32_t SourceId = 0;
+  std::string Name;
+  uint8_t Kind = 0;
+};
+
+class TSequencerTrack : public TSequencerTrackBase {
+ public:
+  explicit TSequencerTrack(TCustomSequencerList* ownerList = nullptr);
+  ~TSequencerTrack() override;
+
+  uint8_t Edited = 0;
+  int32_t OfflineTrackId = -1;
+  int16_t InputRegistration = -1000;
+  int16_t TrackAmp = 1000;
+  double RecordedMs = 0.0;
+  uint8_t BankSelectMethod = 0;
+  uint8_t InPortType = 0;
+  int32_t RecordStart = -1;
+  TTrackClipList ClipList{true};
+  // The clips now playing (not owned) and the index of the first clip not yet taken in.
+  TSongPointerList PlayClips;
+  void* OfflineTrack = nullptr;
+  TXRecordSource InputSource;
+  TTrackClip* CurrentRecordClip = nullptr;
+  std::array<TTrackClip*, 3> PreparedRecordClips{};
+  TTrackType TrackType = ttSynth;
+  TTrackEventList Events;
+  TSynthCardLink* OutputCard = nullptr;
+  float TrackGain = 1.0f;
+  int32_t NextClipIndex = 0;
+  // Dispatch cache: nothing of this track is due while the position stays at or
+  // below this value; anything that moves clips or cursors resets it.
+  double NextDue = -1e300;
+  int32_t TimeAdd = 0;
+  int32_t InPort = 0;
+  int16_t Port = 1;
+  int16_t Bank = -1;
+  int16_t Patch = -1;
+  int16_t TrackVolume = 100;
+  int16_t Pan = 64;
+  int16_t Transpose = 0;
+  int16_t TrackIdValue = 1;
+  int16_t VelAdd = 0;
+  int16_t InChannel = 0;
+  int16_t MIDIChannel = 0;
+  int16_t InputSourceIndex = 0;
+  uint8_t DrumTrack = 0;
+  uint8_t EffectiveBankSelect = 1;
+
+  // ---- TSequencerTrackBase ----------------------------------------------------------
+  TTrackClipList& Clips() override { return ClipList; }
+  int16_t MidiChannel() const override { return MIDIChannel; }
+  int32_t TrackId() const override { return TrackIdValue; }
+  void SetTrackId(int32_t id) override { TrackIdValue = static_cast<int16_t>(id); }
+  void RemovePlayClip(TTrackClip* clip) override;
+
+  // ---- setters ---------------------------------------------------------------------
+  void SetMIDIChannel(int16_t v);
+  void SetPort(int16_t v);
+  void SetInChannel(int16_t v);
+  void SetInPort(int32_t v);
+  void SetBankSelectMethod(uint8_t v);
+  void SetInPortType(uint8_t v);
+  void SetBank(int16_t v);
+  void SetPatch(int16_t v);
+  void SetPan(int16_t v);
+  void SetTrackVolume(int16_t v);
+  void SetTrackAmp(int16_t v);
+  void SetTimeAdd(int32_t v);
+  void SetTranspose(int16_t v);
+  void SetVelAdd(int16_t v);
+  void SetDrumTrack(uint8_t v);
+  void SetTrackType(TTrackType v);
+  void SetInputSource(int16_t index) { InputSourceIndex = index; }
+  void ClampMidiOutput();
+
+  // ---- queries ---------------------------------------------------------------------
+  bool IsAudioTrack() const;
+  bool IsAudioChannelTrack() const;
+  bool IsAudioRecordTrack() const { return Record && IsAudioTrack() && !Mute; }
+  bool CanMidiIn() const { return !Mute && Record && !IsAudioTrack(); }
+  int32_t GetInPort();
+  std::string GetName() const override;
+  TTrackClip* GetClipById(int32_t id) override;
+  bool IsClipIdFree(int32_t id) override;
+
+  // ---- derived state ---------------------------------------------------------------
+  void Update() override;
+  void RefreshOutput();
+  void ValidateOutput();
+  void ResolveBankSelect();
+  // Every event of the track's own list takes the track's channel.
+  void ApplyTrackChannel();
+
+  // ---- copy, tree and clips --------------------------------------------------------
+  virtual void AssignTrack(const TSequencerTrack& source, bool copyEvents, bool copyInfo);
+  void InsertHere(TTrackObject* node) override;
+  TTrackClip* AddClip();
+  TTrackClip* AddTakeClip(int64_t start, int32_t audioFileId);
+  void RemoveClip(TTrackClip* clip);
+  void Clear() override;
+  void SelectAllClips(bool flag) override;
+  void SelectClips(int32_t from, int32_t to, int mode, bool flag) override;
+  void FreeCaches() override;
+  void ShowPlugin() override;
+  int32_t SongIndex() const;
+
+  // ---- streaming -------------------------------------------------------------------
+  int64_t SaveToStream(TStream& s) override;
+  int64_t LoadFromStream(TStream& s) override;
+
+  // ---- sending ---------------------------------------------------------------------
+  void SendMidi(int status, int data1, int data2);
+  void NoteOn(int note, int velocity, int extra);
+  void NoteOff(int note);
+  void SendProgram();
+  void AllNotesOff();
+
+  // ---- playback and takes ------------------------------------------------------------
+  void RebuildClips() override;
+  void ChaseNotes();
+  TTrackClip* NewTakeClip();
+  void PrepareRecordClips();
+  void FreeRecordClips();
+  TTrackClip* RecordClip();
+  void EndRecording(bool stop);
+
+ private:
+  void ReadTrackSettings(TStream& s);
+  void Store16(int16_t& field, int16_t v, bool output);
+};
+
+// Installs the factory that makes sequencer tracks when folders load their children.
+void RegisterSequencerTrackFactory();

@@ -1,0 +1,21 @@
+#pragma once
+// Song events into what a track's output understands: packed short messages
+// to a MIDI output port, or card events into a synth card's input queue.
+
+#include <cstdint>
+
+struct TEventRecord;
+class TSequencer;
+class TSequencerTrack;
+class TSequencerTrackList;
+
+// Sends one event of a track (mute, solo, transposition and velocity rules applied).
+void PlayTrackEvent(TSequencerTrack& track, const TEventRecord& event, TSequencer& sequencer);
+void ApplyDrumTranspose(const TSequencerTrack& track, TSequencer& sequencer);
+// Bank select in the given form (0..3), then the program change.
+void SendProgramChange(int32_t port, int32_t program, int32_t bank, int32_t form, int32_t channel);
+void SendTrackController(TSequencerTrack& track, int32_t value, int32_t controller);
+void SendVolumeAndPanToTracks(TSequencerTrackList& tracks);
+// Up to four packed messages for one event without a track; count 0 for kinds that have none.
+void EventToShortMsgs(const TEventRecord& event, int channel, int transpose, int& count, uint32_t messages[4],
+                      int velocityAdd);

@@ -1,0 +1,249 @@
+#include "arrangement/SelectionClipboard.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "../song/SongTestSupport.h"
+#include "app/UiServices.h"
+#include "engine/AudioLock.h"
+#include "sequencer/EditGuard.h"
+#include "song/Markers.h"
+#include "song/MeterKeys.h"
+#include "song/Pattern.h"
+#include "song/TempoList.h"
+
+namespace {
+
+constexpr int32_t kBar = 384;  // 4/4 at 96 ticks per quarter
+
+class TClipSong : public TEditGuardHost {
+ public:
+  TClipSong() {
+    InitAudioLocks();
+    SetSequencerTrackFactory([](TCustomSequencerList* owner) { return std::make_unique<TTestTrack>(owner); });
+    ctx.TpqnValue = 96;
+    ctx.PatternsPtr = &patterns;
+    ctx.ArrangementPtr = &root;
+    char tmpl[] = "/tmp/zarvo-clipboard-XXXXXX";
+    dir = std::string(::mkdtemp(tmpl)) + "/";
+    manager.SetFolder(dir);
+    meter.EnsureDefault();
+    AddTempo(0, 500000);
+    clipboard.ClipboardFile = dir + "seqClipboard3.03";
+  }
+  ~TClipSong() override {
+    manager.Clear();
+    root.Clear();
+    patterns.Clear();
+    SetSequencerTrackFactory(nullptr);
+    std::filesystem::remove_all(dir);
+  }
+  bool IsPlaying() const override { return false; }
+  bool IsRecording() const override { return false; }
+  void SetHoldClock(uint8_t) override {}
+  void SendControllerToAll(int) override {}
+  void WriteSnapshot(TStream& s, int16_t) override {
+    tempo.SaveToStream(s);
+    meter.SaveToStream(s);
+    markers.SaveToStream(s);
+    patterns.SaveToStream(s);
+    root.SaveToStream(s);
+  }
+  void WriteClipSnapshot(TStream& s, TTrackClip*) override { WriteSnapshot(s, 0); }
+  void ReadSnapshot(TStream& s, int16_t, bool) override {
+    root.Clear();
+    patterns.Clear();
+    tempo.Clear();
+    tempo.LoadFromStream(s);
+    meter.LoadFromStream(s);
+    markers.LoadFromStream(s);
+    patterns.LoadFromStream(s);
+    root.LoadFromStream(s);
+  }
+  Bytes Snapshot() {
+    TMemoryStream m;
+    WriteSnapshot(m, 0);
+    return m.Bytes();
+  }
+  TTestTrack* NewTrack() {
+    auto* t = new TTestTrack();
+    t->SetParent(&root);
+    return t;
+  }
+  TPattern* NewPattern(int notes, int key) {
+    TPattern* p = patterns.NewPattern(-1);
+    for (int i = 0; i < notes; ++i) {
+      TEventRecord* e = NewEvent();
+      e->EventType = 0x90;
+      e->Time = i * 96;
+      e->Data1 = key;
+      e->Data2 = 100;
+      e->Length = 48;
+      p->AddSorted(e);
+    }
+    return p;
+  }
+  TTrackClip* NewClip(TTestTrack* t, TPattern* p, int64_t position, int32_t offset = 0, int32_t duration = 0) {
+    auto* c = new TTrackClip(t);
+    c->ClipId = root.NewClipId();
+    t->ClipList.Add(c);
+    c->BeginUpdate();
+    c->SetPattern(p);
+    c->SetPatternStart(position);
+    c->SetStartOffset(offset);
+    c->SetDuration(duration);
+    c->EndUpdate();
+    return c;
+  }
+  void AddTempo(int32_t time, int32_t value) {
+    TEventRecord* e = NewEvent();
+    e->EventType = kEventTempo;
+    e->Time = time;
+    e->Data1 = value;
+    tempo.AddSorted(e);
+  }
+  std::vector<int32_t> TempoTimes() {
+    std::vector<int32_t> out;
+    for (int i = 0; i < tempo.Count(); ++i) out.push_back(tempo.GetEvent(i)->Time);
+    return out;
+  }
+  std::vector<std::pair<std::string, int32_t>> MarkerList() {
+    std::vector<std::pair<std::string, int32_t>> out;
+    for (int i = 0; i < markers.Count(); ++i) out.emplace_back(markers.GetMarker(i)->Name, markers.GetMarker(i)->Time);
+    std::sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.second < b.second; });
+    return out;
+  }
+  static std::vector<std::pair<int64_t, int32_t>> Clips(TTestTrack* t) {
+    std::vector<std::pair<int64_t, int32_t>> out;
+    for (int i = 0; i < t->ClipList.Count(); ++i)
+      out.emplace_back(t->ClipList.GetClip(i)->GetStart(), t->ClipList.GetClip(i)->PatternId);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  ScopedHeadlessUi ui;
+  TRecordingSongContext ctx;
+  TPatternList patterns;
+  TArrangementRoot root;
+  TTempoList tempo;
+  TMeterKeys meter;
+  TMarkers markers;
+  std::string dir;
+  TUndoManager manager;
+  TEditGuard guard{*this, manager};
+  TSelectionClipboard clipboard{TClipboardSong{&root, &patterns, &guard, &tempo, &meter, &markers, nullptr,
+                                               [this] { return ctx.TpqnValue; }}};
+};
+
+TEST(SelectionClipboard, CopyThenPasteTwiceAtBarFive) {
+  TClipSong song;
+  TTestTrack* t1 = song.NewTrack();
+  TTestTrack* t2 = song.NewTrack();
+  TPattern* pa = song.NewPattern(4, 60);
+  TPattern* pb = song.NewPattern(8, 64);
+  song.NewClip(t1, pa, 0)->SetSelected(true);
+  song.NewClip(t2, pb, 0, 384, 384)->SetSelected(true);
+  song.AddTempo(768, 400000);
+  song.markers.Add(new TMarkerRecord{"Verse", 384});
+  const Bytes before = song.Snapshot();
+
+  TMemoryStream clip;
+  song.clipboard.CopyRangeToStream(clip, 0, 4 * kBar - 1, false, false, false, true, "Copy", nullptr);
+  EXPECT_EQ(song.manager.Count(), 0);  // a plain copy changes nothing
+  EXPECT_EQ(song.Snapshot(), before);
+
+  clip.SetPosition(0);
+  TPasteOptions o;
+  o.To = 4 * kBar;  // bar 5
+  o.Repetitions = 2;
+  o.RepeatType = kPasteNearestBar;
+  EXPECT_EQ(song.clipboard.PasteRange(clip, o), clip.GetSize());
+  EXPECT_EQ(song.manager.Count(), 1);
+  EXPECT_EQ(song.patterns.Count(), 2);  // unchanged patterns are shared, not copied
+  EXPECT_EQ(TClipSong::Clips(t1), (std::vector<std::pair<int64_t, int32_t>>{
+                                      {0, pa->PatternId}, {4 * kBar, pa->PatternId}, {8 * kBar, pa->PatternId}}));
+  EXPECT_EQ(TClipSong::Clips(t2), (std::vector<std::pair<int64_t, int32_t>>{
+                                      {kBar, pb->PatternId}, {5 * kBar, pb->PatternId}, {9 * kBar, pb->PatternId}}));
+  EXPECT_EQ(song.TempoTimes(), (std::vector<int32_t>{0, 768, 1536, 2304, 3072, 3840}));
+  EXPECT_EQ(song.MarkerList(), (std::vector<std::pair<std::string, int32_t>>{
+                                   {"Verse", 384}, {"Verse", 1920}, {"Verse", 3456}}));
+  TBarRecord bar;
+  song.meter.GetBarByNumber(9, bar);
+  EXPECT_EQ(bar.BarStart, 8 * kBar);
+
+  ASSERT_TRUE(song.guard.Undo());
+  EXPECT_EQ(song.Snapshot(), before);
+}
+
+TEST(SelectionClipboard, CutOfAClipMiddleLeavesTwoParts) {
+  TClipSong song;
+  TTestTrack* t = song.NewTrack();
+  TTrackClip* c = song.NewClip(t, song.NewPattern(16, 60), 0, 0, 16 * 96);
+  c->SetSelected(true);
+  const Bytes before = song.Snapshot();
+  TMemoryStream m;
+  song.clipboard.CopyRangeToStream(m, 384, 768, true, true, false, false, "", nullptr);
+  ASSERT_EQ(t->ClipList.Count(), 2);
+  EXPECT_EQ(c->GetStart(), 0);
+  EXPECT_EQ(c->GetEndTime(), 384);
+  TTrackClip* right = t->ClipList.GetClip(1);
+  EXPECT_EQ(right->GetStart(), 768);
+  EXPECT_EQ(right->GetEndTime(), 16 * 96);
+  // Events from 384 to 768, both ends included, are gone.
+  for (int i = 0; i < c->Pattern->Count(); ++i) {
+    int32_t time = c->Pattern->GetEvent(i)->Time;
+    EXPECT_TRUE(time < 384 || time > 768) << time;
+  }
+  EXPECT_EQ(song.manager.GetStep(0)->Caption, "Cut");
+  ASSERT_TRUE(song.guard.Undo());
+  EXPECT_EQ(song.Snapshot(), before);
+}
+
+TEST(SelectionClipboard, EmptyCopyAndDamagedClipboards) {
+  TClipSong song;
+  TTestTrack* t = song.NewTrack();
+  song.NewClip(t, song.NewPattern(4, 60), 0);  // not selected
+  TMemoryStream m;
+  song.clipboard.CopyRangeToStream(m, 0, 384, false, false, false, false, "Copy", nullptr);
+  TMemoryStream expected;
+  for (int32_t v : {0, 384, 96, 1, 0, 0}) WriteInt32(expected, v);
+  EXPECT_EQ(m.Bytes(), expected.Bytes());
+
+  // A full clipboard cut short anywhere, or with a garbled count, is refused and the song stays as it was.
+  song.NewClip(t, song.NewPattern(4, 62), 384)->SetSelected(true);
+  TMemoryStream full;
+  song.clipboard.CopyRangeToStream(full, 0, 4 * kBar, false, false, false, true, "Copy", nullptr);
+  const Bytes before = song.Snapshot();
+  std::vector<Bytes> bad;
+  const size_t size = full.Bytes().size();
+  for (size_t cut : {size_t{21}, size_t{40}, size / 2, size - 3}) bad.emplace_back(full.Bytes().begin(), full.Bytes().begin() + cut);
+  Bytes garbled = full.Bytes();
+  garbled[16] = 0xFF, garbled[17] = 0xFF, garbled[18] = 0xFF, garbled[19] = 0x7F;
+  bad.push_back(garbled);
+  for (const Bytes& b : bad) {
+    TMemoryStream in(b);
+    TPasteOptions o;
+    o.To = 8 * kBar;
+    o.Overwrite = true;
+    EXPECT_THROW(song.clipboard.PasteRange(in, o), EStreamError) << b.size();
+    EXPECT_EQ(song.Snapshot(), before) << b.size();
+  }
+  EXPECT_EQ(song.manager.Count(), 0);
+}
+
+TEST(SelectionClipboard, ClipboardFileRoundTrip) {
+  TClipSong song;
+  TTestTrack* t = song.NewTrack();
+  song.NewClip(t, song.NewPattern(4, 60), 0)->SetSelected(true);
+  EXPECT_FALSE(song.clipboard.ClipboardExists());
+  song.clipboard.CopySelection(0, 4 * kBar, 0, false);
+  ASSERT_TRUE(song.clipboard.ClipboardExists());
+  TPasteOptions o;
+  o.To = 4 * kBar;
+  ASSERT_TRUE(song.clipboard.PasteFromClipboard(o));
+  EXPECT_EQ(t->ClipList.Count(), 2);
+}
+
+}  // namespace
