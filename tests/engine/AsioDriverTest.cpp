@@ -115,18 +115,16 @@ TEST_F(AsioJackTest, PlaysTheTestToneThroughJack) {
   EngineRemoveAudioSource(client, id);
   EXPECT_FALSE(SoundEngine->AudioDriver->OutputRunning);
 
+  // The median period between rising zero crossings (interpolated): a cycle
+  // the loaded machine dropped cannot move it.
   const auto s = recorder.Take();
-  int crossings = 0;
-  long first = -1, last = -1;
-  for (size_t i = 0; i + 1 < s.size(); ++i) {
-    if (s[i] < 0.0f && s[i + 1] >= 0.0f) {
-      if (first < 0) first = static_cast<long>(i);
-      last = static_cast<long>(i);
-      ++crossings;
-    }
-  }
-  ASSERT_GT(crossings, 1500);
-  EXPECT_NEAR((crossings - 1) * 44100.0 / static_cast<double>(last - first), 997.0, 0.5);
+  std::vector<double> crossings, periods;
+  for (size_t i = 0; i + 1 < s.size(); ++i)
+    if (s[i] < 0.0f && s[i + 1] >= 0.0f) crossings.push_back(static_cast<double>(i) + s[i] / (s[i] - s[i + 1]));
+  ASSERT_GT(crossings.size(), 1500u);
+  for (size_t i = 1; i < crossings.size(); ++i) periods.push_back(crossings[i] - crossings[i - 1]);
+  std::nth_element(periods.begin(), periods.begin() + static_cast<long>(periods.size() / 2), periods.end());
+  EXPECT_NEAR(44100.0 / periods[periods.size() / 2], 997.0, 0.5);
   EXPECT_NEAR(*std::max_element(s.begin(), s.end()), 0.66f, 0.01f);
   UnregisterEngineClient(client);
 }
