@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "../song/SongTestSupport.h"
+#include "ArrangementTestSong.h"
 #include "app/UiServices.h"
 #include "engine/AudioLock.h"
 #include "sequencer/EditGuard.h"
@@ -18,84 +18,24 @@ namespace {
 
 constexpr int32_t kBar = 384;  // 4/4 at 96 ticks per quarter
 
-class TClipSong : public TEditGuardHost {
+class TClipSong : public TArrangementTestSong {
  public:
-  TClipSong() {
-    InitAudioLocks();
-    SetSequencerTrackFactory([](TCustomSequencerList* owner) { return std::make_unique<TTestTrack>(owner); });
+  TClipSong() : TArrangementTestSong("clipboard") {
     ctx.TpqnValue = 96;
-    ctx.PatternsPtr = &patterns;
-    ctx.ArrangementPtr = &root;
-    char tmpl[] = "/tmp/zarvo-clipboard-XXXXXX";
-    dir = std::string(::mkdtemp(tmpl)) + "/";
-    manager.SetFolder(dir);
     meter.EnsureDefault();
     AddTempo(0, 500000);
     clipboard.ClipboardFile = dir + "seqClipboard3.03";
   }
-  ~TClipSong() override {
-    manager.Clear();
-    root.Clear();
-    patterns.Clear();
-    SetSequencerTrackFactory(nullptr);
-    std::filesystem::remove_all(dir);
-  }
-  bool IsPlaying() const override { return false; }
-  bool IsRecording() const override { return false; }
-  void SetHoldClock(uint8_t) override {}
-  void SendControllerToAll(int) override {}
-  void WriteSnapshot(TStream& s, int16_t) override {
+  void WriteSongLists(TStream& s) override {
     tempo.SaveToStream(s);
     meter.SaveToStream(s);
     markers.SaveToStream(s);
-    patterns.SaveToStream(s);
-    root.SaveToStream(s);
   }
-  void WriteClipSnapshot(TStream& s, TTrackClip*) override { WriteSnapshot(s, 0); }
-  void ReadSnapshot(TStream& s, int16_t, bool) override {
-    root.Clear();
-    patterns.Clear();
+  void ReadSongLists(TStream& s) override {
     tempo.Clear();
     tempo.LoadFromStream(s);
     meter.LoadFromStream(s);
     markers.LoadFromStream(s);
-    patterns.LoadFromStream(s);
-    root.LoadFromStream(s);
-  }
-  Bytes Snapshot() {
-    TMemoryStream m;
-    WriteSnapshot(m, 0);
-    return m.Bytes();
-  }
-  TTestTrack* NewTrack() {
-    auto* t = new TTestTrack();
-    t->SetParent(&root);
-    return t;
-  }
-  TPattern* NewPattern(int notes, int key) {
-    TPattern* p = patterns.NewPattern(-1);
-    for (int i = 0; i < notes; ++i) {
-      TEventRecord* e = NewEvent();
-      e->EventType = 0x90;
-      e->Time = i * 96;
-      e->Data1 = key;
-      e->Data2 = 100;
-      e->Length = 48;
-      p->AddSorted(e);
-    }
-    return p;
-  }
-  TTrackClip* NewClip(TTestTrack* t, TPattern* p, int64_t position, int32_t offset = 0, int32_t duration = 0) {
-    auto* c = new TTrackClip(t);
-    c->ClipId = root.NewClipId();
-    t->ClipList.Add(c);
-    c->BeginUpdate();
-    c->SetPattern(p);
-    c->SetPatternStart(position);
-    c->SetStartOffset(offset);
-    c->SetDuration(duration);
-    c->EndUpdate();
-    return c;
   }
   void AddTempo(int32_t time, int32_t value) {
     TEventRecord* e = NewEvent();
@@ -123,16 +63,9 @@ class TClipSong : public TEditGuardHost {
     return out;
   }
 
-  ScopedHeadlessUi ui;
-  TRecordingSongContext ctx;
-  TPatternList patterns;
-  TArrangementRoot root;
   TTempoList tempo;
   TMeterKeys meter;
   TMarkers markers;
-  std::string dir;
-  TUndoManager manager;
-  TEditGuard guard{*this, manager};
   TSelectionClipboard clipboard{TClipboardSong{&root, &patterns, &guard, &tempo, &meter, &markers, nullptr,
                                                [this] { return ctx.TpqnValue; }}};
 };

@@ -66,22 +66,7 @@ void TCustomButterworthFilter::ProcessBlockFrom() {
 }
 
 void TCustomButterworthFilter::ProcessBuffer(double* values) {
-  double lx1 = x1, lx2 = x2, ly1 = y1, ly2 = y2;
-  const double c0 = a0, c1 = a1, c2 = a2, d1 = b1, d2 = b2;
-  const int32_t n = Context->SamplesPerMs;
-  for (int32_t i = 0; i < n; ++i) {
-    const double x = values[i];
-    const double y = (c0 * x + c1 * lx1 + c2 * lx2 - d2 * ly2) - d1 * ly1;
-    lx2 = lx1;
-    lx1 = x;
-    ly2 = ly1;
-    ly1 = y;
-    values[i] = y;
-  }
-  x1 = lx1;
-  x2 = lx2;
-  y1 = ly1;
-  y2 = ly2;
+  BiquadRun(values, Context->SamplesPerMs, a0, a1, a2, b1, b2, x1, x2, y1, y2);
   FlushDenormalState();
 }
 
@@ -125,22 +110,7 @@ void TCustomButterworthFilter2::ClearBuffers() {
 void TCustomButterworthFilter2::ProcessSample() { Output = Step(Input); }
 
 void TCustomButterworthFilter2::ProcessBuffer(double* values) {
-  double lx1 = x1, lx2 = x2, ly1 = y1, ly2 = y2;
-  const double c0 = a0, c1 = a1, c2 = a2, d1 = b1, d2 = b2;
-  const int32_t n = Context->SamplesPerMs;
-  for (int32_t i = 0; i < n; ++i) {
-    const double x = values[i];
-    const double y = (c0 * x + c1 * lx1 + c2 * lx2 - d2 * ly2) - d1 * ly1;
-    lx2 = lx1;
-    lx1 = x;
-    ly2 = ly1;
-    ly1 = y;
-    values[i] = y;
-  }
-  x1 = lx1;
-  x2 = lx2;
-  y1 = ly1;
-  y2 = ly2;
+  BiquadRun(values, Context->SamplesPerMs, a0, a1, a2, b1, b2, x1, x2, y1, y2);
   FlushDenormalState();
 }
 

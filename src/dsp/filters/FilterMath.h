@@ -59,4 +59,24 @@ inline void KillDenormals(T&... values) {
   (KillDenormal(values), ...);
 }
 
+// Runs a direct-form-I biquad over n values in place, keeping its state in
+// locals so the loop stays in registers.
+inline void BiquadRun(double* values, int32_t n, double c0, double c1, double c2, double d1, double d2,
+                      double& x1, double& x2, double& y1, double& y2) {
+  double lx1 = x1, lx2 = x2, ly1 = y1, ly2 = y2;
+  for (int32_t i = 0; i < n; ++i) {
+    const double x = values[i];
+    const double y = (c0 * x + c1 * lx1 + c2 * lx2 - d2 * ly2) - d1 * ly1;
+    lx2 = lx1;
+    lx1 = x;
+    ly2 = ly1;
+    ly1 = y;
+    values[i] = y;
+  }
+  x1 = lx1;
+  x2 = lx2;
+  y1 = ly1;
+  y2 = ly2;
+}
+
 }  // namespace FilterDetail

@@ -29,22 +29,7 @@ void TCustomRBJFilter::ClearBuffers() {
 void TCustomRBJFilter::ProcessSample() { Output = Step(Input); }
 
 void TCustomRBJFilter::ProcessBuffer(double* values) {
-  double lx1 = x1, lx2 = x2, ly1 = y1, ly2 = y2;
-  const double c0 = nb0, c1 = nb1, c2 = nb2, d1 = na1, d2 = na2;
-  const int32_t n = Context->SamplesPerMs;
-  for (int32_t i = 0; i < n; ++i) {
-    const double x = values[i];
-    const double y = (c0 * x + c1 * lx1 + c2 * lx2 - d2 * ly2) - d1 * ly1;
-    lx2 = lx1;
-    lx1 = x;
-    ly2 = ly1;
-    ly1 = y;
-    values[i] = y;
-  }
-  x1 = lx1;
-  x2 = lx2;
-  y1 = ly1;
-  y2 = ly2;
+  BiquadRun(values, Context->SamplesPerMs, nb0, nb1, nb2, na1, na2, x1, x2, y1, y2);
   FlushDenormalState();
 }
 
