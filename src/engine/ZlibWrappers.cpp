@@ -34,7 +34,9 @@ int DecompressBuffer(const void* source, size_t length, std::vector<uint8_t>& de
     ShowErrorFromAnyThread("uncompress() failed with error " + std::to_string(rc));
     return rc;
   }
-  size_t size = std::min(std::max<size_t>(DecompressInitialSize(length), 256), limit);
+  // The buffer grows by doubling, so start small: a zero-filled 100x buffer
+  // costs more than the inflate itself on large songs.
+  size_t size = std::min(std::max<size_t>(std::min(DecompressInitialSize(length), 8 * length), 1 << 16), limit);
   try {
     dest.resize(size);
   } catch (...) {
