@@ -2,6 +2,7 @@
 
 #include "app/ProjectList.h"
 #include "app/UiServices.h"
+#include "engine/DataFolderTree.h"
 #include "sequencer/Sequencer.h"
 #include "song/EventRecord.h"
 #include "song/TrackList.h"
@@ -24,6 +25,7 @@ void TProject::ShowMainForm() {
 
 TCustomDeltaProject::TCustomDeltaProject(TProjectList* projects) : TProject(projects) {
   Sequencer_ = std::make_unique<TSequencer>(this);
+  Sequencer_->ConfigFolder = DataFolders().ConfigFolder;
   CurrentSequencer = Sequencer_.get();
   RequireSequencer();
   TProjectFactories& f = ProjectFactories();

@@ -2,6 +2,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/DeltaApplication.h"
+#include "app/EngineLink.h"
 #include "app/GlobalSettings.h"
 #include "app/NumberHelpers.h"
 #include "app/TraceLog.h"
@@ -187,6 +188,12 @@ bool InitWholeSystemHeadless() {
     ShutdownSequence();
     FinalizeUnits();
     return false;
+  }
+  try {
+    // No devices headless: the silent driver serves.
+    StartProgramServices(false);
+  } catch (const std::exception& e) {
+    Ui().ShowErrorMessage(std::string("Registering the sound engine client failed: ") + e.what());
   }
   try {
     InitStandalone();

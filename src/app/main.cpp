@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("Zarvo");
   QtUiServices ui;
   InstallUiServices(&ui);
+  MainWindowHooks().RegisterEngineClient = &StartGuiProgramServices;
   int rc = 1;
   bool started = false;
   {

@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
+#include "app/DeltaApplication.h"
 #include "app/GlobalSettings.h"
+#include "app/UndoManager.h"
 #include "app/NumberHelpers.h"
 #include "app/UiServices.h"
 #include "song/Streams.h"
@@ -16,6 +19,8 @@
 #include "song/SysXBanks.h"
 #include "song/TempoList.h"
 #include "song/TrackList.h"
+#include "sequencer/EditGuard.h"
+#include "sequencer/EditGuardSnapshots.h"
 
 TSequencer* CurrentSequencer = nullptr;
 int32_t GlobalBankSelectMethod = 0;
@@ -97,6 +102,10 @@ TSequencer::TSequencer(void* owner) {
   TempoList->Normalize();
   RecalcTempoMap();
   ApplySettings();
+  UndoManager = std::make_unique<TUndoManager>();
+  if (GlobalApp && GlobalApp->Options.NumUndos > 0) UndoManager->Depth = GlobalApp->Options.NumUndos;
+  EditHost = std::make_unique<TSequencerEditHost>(*this);
+  EditGuard = std::make_unique<TEditGuard>(*EditHost, *UndoManager);
 }
 
 TSequencer::~TSequencer() {
@@ -105,6 +114,12 @@ TSequencer::~TSequencer() {
     Stop();
     CancelPostsOf(ViewHandler());
     RemoveClock();
+  });
+  Guarded([&] {
+    if (EditGuard) EditGuard->FreeUndoStep(PendingUndo_);
+    EditGuard.reset();
+    EditHost.reset();
+    UndoManager.reset();
   });
   Guarded([&] {
     SaveEditParams();
@@ -519,3 +534,37 @@ bool TSequencer::SnapMenuClick(int32_t tag) {
   Snap = v;
   return true;
 }
+
+// ---- edits and undo ---------------------------------------------------------------------
+
+namespace {
+// Steps that snapshot one clip need the clip; begun through the song they keep the whole song.
+bool NeedsClip(int kind) { return kind == 0 || kind == 1 || kind == 4 || kind == 5 || kind == 68 || kind == 69; }
+constexpr int16_t kWholeSongKind = 2;
+}  // namespace
+
+bool TSequencer::BeginEdit() { return EditGuard && EditGuard->BeginEdit(); }
+
+void TSequencer::EndEdit() {
+  if (EditGuard) EditGuard->EndEdit();
+}
+
+bool TSequencer::BeginUndo(const std::string& caption, int kind) {
+  if (!EditGuard) return false;
+  EditGuard->FreeUndoStep(PendingUndo_);
+  PendingUndo_ = EditGuard->BeginUndo(caption, NeedsClip(kind) ? kWholeSongKind : static_cast<int16_t>(kind));
+  return PendingUndo_ != nullptr;
+}
+
+void TSequencer::EndUndo() {
+  if (EditGuard && PendingUndo_) EditGuard->EndUndo(std::exchange(PendingUndo_, nullptr));
+}
+
+void TSequencer::CancelUndo() {
+  if (EditGuard) EditGuard->FreeUndoStep(PendingUndo_);
+}
+
+bool TSequencer::Undo() { return EditGuard && EditGuard->Undo(); }
+bool TSequencer::Redo() { return EditGuard && EditGuard->Redo(); }
+bool TSequencer::CanUndo() const { return UndoManager && UndoManager->CanUndo(); }
+bool TSequencer::CanRedo() const { return UndoManager && UndoManager->CanRedo(); }

@@ -27,6 +27,10 @@ class TSequencerTrackList;
 class TSequencerTrack;
 class TTrackMaster;
 class TPatternList;
+class TUndoManager;
+class TUndoRedo;
+class TEditGuard;
+class TSequencerEditHost;
 
 // View messages.
 constexpr int32_t WM_SEQ_SETTINGS = 0x60C;
@@ -150,6 +154,14 @@ class TSequencer : public TSongContext, public TSongClockHost {
   std::unique_ptr<TMarkers> Markers;
   std::unique_ptr<TSysXBanks> SysXBanks;
   std::array<std::string, 16> InfoTexts;
+  // Undo history (depth from the options' NumUndos) and the edit guard over it.
+  std::unique_ptr<TUndoManager> UndoManager;
+  std::unique_ptr<TSequencerEditHost> EditHost;
+  std::unique_ptr<TEditGuard> EditGuard;
+  bool Undo();
+  bool Redo();
+  bool CanUndo() const;
+  bool CanRedo() const;
 
   // ---- links set by the project -------------------------------------------------------
   TSynthRackLink* Synth = nullptr;
@@ -281,9 +293,12 @@ class TSequencer : public TSongContext, public TSongClockHost {
     from = LoopStart;
     to = LoopEnd;
   }
-  bool BeginUndo(const std::string&, int) override { return true; }
-  void EndUndo() override {}
-  void CancelUndo() override {}
+  // One song-wide undo step at a time; BeginUndo runs inside an edit.
+  bool BeginUndo(const std::string& caption, int kind) override;
+  void EndUndo() override;
+  void CancelUndo() override;
+  bool BeginEdit() override;
+  void EndEdit() override;
   void SetModified() override { Modified = 1; }
   bool IsPlaying() const override { return Playing.load() != 0; }
   void RaiseMissingAudio() override {}
@@ -307,6 +322,7 @@ class TSequencer : public TSongContext, public TSongClockHost {
 
  private:
   std::vector<TSequencerView*> Views_;
+  TUndoRedo* PendingUndo_ = nullptr;
   bool InTempoMap_ = false;
   uint64_t ClockFrames_ = 0;
   uint32_t ClockRate_ = 0;

@@ -10,6 +10,8 @@
 #include "app/DeltaApplication.h"
 #include "app/GlobalSettings.h"
 #include "app/ProcessMutex.h"
+#include "app/ProjectList.h"
+#include "sequencer/Sequencer.h"
 #include "app/StartupSequence.h"
 #include "dsp/DSPCurves.h"
 #include "engine/DSPBase.h"
@@ -87,13 +89,21 @@ TEST(StartupSequence, TraceLogShowsStartupAndShutdownInOrder) {
   TProgramHome home;
   home.Write("System/Zarvo_L.ini", "[DEBUG]\nDEBUGLOG=1\n");
   ScopedHeadlessUi ui;
-  { TStartedSystem sys; }
+  {
+    TStartedSystem sys;
+    ASSERT_NE(GlobalProjects, nullptr);
+    ASSERT_EQ(GlobalProjects->Count(), 1);
+    EXPECT_NE(CurrentSequencer, nullptr);
+  }
+  EXPECT_EQ(GlobalProjects, nullptr);
   std::string log = home.Read("Zarvo Log.txt");
   std::vector<std::string> want;
   for (const auto& s : StartupSteps())
     want.push_back("STARTUP " + std::to_string(s.Number) + " : " + s.Name);
-  for (const char* s : {"SHUTDOWN 1 : ShutdownEarlyUnits", "SHUTDOWN 2 : FreeProjects", "SHUTDOWN 3 : SaveOptions",
-                        "SHUTDOWN 6 : UnregisterEngineClient", "SHUTDOWN 6 : DoneSamplerEngine",
+  for (const char* s : {"ENGINE CLIENT registered", "PROJECT created (1)", "SHUTDOWN 1 : ShutdownEarlyUnits",
+                        "SHUTDOWN 2 : FreeProjects", "PROJECTS freed", "SHUTDOWN 3 : SaveOptions",
+                        "SHUTDOWN 6 : UnregisterEngineClient", "ENGINE CLIENT unregistered",
+                        "SHUTDOWN 6 : DoneSamplerEngine",
                         "SHUTDOWN 8 : AudioPathMutex(False)", "SHUTDOWN 9 : CloseInstanceMutex",
                         "SHUTDOWN 10 : ShutdownSequence", "SHUTDOWN LATE 10 : FreeAudioLocks"})
     want.push_back(s);

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "app/AppGlobals.h"
+#include "app/EngineLink.h"
 #include "app/DeltaApplication.h"
 #include "app/GlobalSettings.h"
 #include "app/IniFile.h"
@@ -26,6 +27,7 @@
 #include "app/gui/SplashWindow.h"
 #include "engine/AudioLock.h"
 #include "engine/DataFolderTree.h"
+#include "engine/gui/SoundSetupDialogs.h"
 
 TAAForm_Main* AAForm_Main = nullptr;
 int16_t PCKeyboardChannel = 0;
@@ -320,9 +322,15 @@ bool TAAForm_Main::InitWholeSystem() {
   }
   Progress(30, 40, "Initializing TDeltaApplication");
   bool registered = false;
-  if (g_mainHooks.RegisterEngineClient) {
-    g_mainHooks.RegisterEngineClient();
+  try {
+    // The program installs the real drivers through the hook; without it the silent device serves.
+    if (g_mainHooks.RegisterEngineClient)
+      g_mainHooks.RegisterEngineClient();
+    else
+      StartProgramServices(false);
     registered = true;
+  } catch (const std::exception& e) {
+    ShowErrorMessage(std::string("Registering the sound engine client failed: ") + e.what());
   }
   if (registered) {
     Progress(50, 60, "SoundEngineClient registered");
@@ -408,4 +416,9 @@ void TAAForm_Main::changeEvent(QEvent* event) {
   if (event->type() == QEvent::WindowStateChange && (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
     QTimer::singleShot(0, this, [this] { setWindowState(Qt::WindowNoState); });
   QMainWindow::changeEvent(event);
+}
+
+void StartGuiProgramServices() {
+  InstallSoundSetupDialogs();
+  StartProgramServices(true);
 }

@@ -27,6 +27,9 @@ struct TMainWindowHooks {
   void (*UnwireSequencer)() = nullptr;  // their counterpart when the window is destroyed
 };
 TMainWindowHooks& MainWindowHooks();
+// The program's engine client on the system's devices, with the sound set-up
+// dialogs and the first project (the program's RegisterEngineClient hook).
+void StartGuiProgramServices();
 
 class TAAForm_Main : public QMainWindow {
   Q_OBJECT
