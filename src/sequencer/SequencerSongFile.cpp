@@ -126,6 +126,7 @@ void LoadSequencerProject(const std::string& fileName, TSequencer& seq, TSongFil
   seq.Untitled = 0;
   seq.RecalcTempoMap();
   seq.TracksChanged();
+  if (seq.OnSongLoaded) seq.OnSongLoaded(&seq);
 }
 
 bool SaveSequencerProjectCommand(TSequencer& seq, TSongFileData& kept, const std::string& fileName, bool commit) {
