@@ -12,6 +12,8 @@
 #include "app/StartupSequence.h"
 #include "app/UiServices.h"
 #include "engine/DataFolderTree.h"
+#include "sequencer/Sequencer.h"
+#include "sequencer/SequencerSongFile.h"
 #include "sequencer/SongFileCommands.h"
 #include "ui/FileSearch.h"
 
@@ -27,18 +29,20 @@ struct TBatchCommand {
 // info FILE: the song summary of a project or MIDI file.
 int RunFileInfo(const std::vector<std::string>& args) {
   if (args.size() != 1) throw std::runtime_error("usage: info [FILE]");
-  TSongFileData song;
-  OpenSongFile(args[0], song);
-  std::fputs(SongSummary(song).c_str(), stdout);
+  TSequencer seq;
+  TSongFileData kept;
+  OpenSequencerSongFile(args[0], seq, kept);
+  std::fputs(SequencerSongSummary(seq).c_str(), stdout);
   return 0;
 }
 
 // convert IN OUT: opens IN by its extension, writes OUT by its extension.
 int RunConvert(const std::vector<std::string>& args) {
   if (args.size() != 2) throw std::runtime_error("usage: convert IN OUT");
-  TSongFileData song;
-  OpenSongFile(args[0], song);
-  SaveSongFile(song, args[1]);
+  TSequencer seq;
+  TSongFileData kept;
+  OpenSequencerSongFile(args[0], seq, kept);
+  SaveSequencerSongFile(seq, kept, args[1]);
   return 0;
 }
 

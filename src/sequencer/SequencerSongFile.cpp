@@ -1,0 +1,315 @@
+#include "sequencer/SequencerSongFile.h"
+
+#include <cctype>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+#include "app/UiServices.h"
+#include "arrangement/TrackMaster.h"
+#include "arrangement/WholeSequence.h"
+#include "sequencer/MidiFileImport.h"
+#include "sequencer/SongFileCommands.h"
+#include "sequencer/Sequencer.h"
+#include "song/EventRecord.h"
+#include "song/Markers.h"
+#include "song/MeterKeys.h"
+#include "song/Pattern.h"
+#include "song/SequencerTrack.h"
+#include "song/SysXBanks.h"
+#include "song/TempoList.h"
+#include "song/TrackClip.h"
+#include "song/TrackList.h"
+
+namespace {
+
+// A list copied through its own stream form (both ends have the same format).
+template <class A, class B>
+void CopyList(A& from, B& to) {
+  TMemoryStream m;
+  from.SaveToStream(m);
+  m.SetPosition(0);
+  TChunkReadScope scope;
+  to.LoadFromStream(m);
+}
+
+void CollectTracks(TTrackFolder& folder, std::vector<TSequencerTrack*>& out) {
+  for (int i = 0; i < folder.Children.Count(); ++i) {
+    TTrackObject* child = folder.GetChild(i);
+    if (auto* t = dynamic_cast<TSequencerTrack*>(child))
+      out.push_back(t);
+    else if (auto* f = dynamic_cast<TTrackFolder*>(child))
+      CollectTracks(*f, out);
+  }
+}
+
+}  // namespace
+
+// ---- the chunk --------------------------------------------------------------------------
+
+void TSequencerSequenceChunk::Save(TStream& s, const TSongFileData&) { SaveWholeSequence(*Seq.TrackMaster, Seq, s); }
+
+void TSequencerSequenceChunk::Load(TStream& s, TSongFileData&) {
+  // The arrangement reports a damaged chunk itself and restores the song; the
+  // project file must still fail as a whole.
+  if (LoadWholeSequence(*Seq.TrackMaster, Seq, s) == 0) throw EStreamError("the sequence chunk is damaged");
+  Loaded = true;
+}
+
+// ---- settings -----------------------------------------------------------------------------
+
+void SettingsToSongFileData(TSequencer& seq, TSongFileData& song) {
+  song.Tpqn = seq.TPQN;
+  song.LoopStart = seq.LoopStart;
+  song.LoopEnd = seq.LoopEnd;
+  song.LoopOn = seq.LoopOn != 0;
+  song.TempoScale = static_cast<uint16_t>(seq.TempoScale);
+  song.VelocityScale = static_cast<uint16_t>(seq.VelocityScale);
+  song.GlobalTranspose = seq.GlobalTranspose;
+  song.ExcludeDrumsFromTranspose = seq.ExcludeDrumTracks != 0;
+  song.Project.Info = seq.InfoTexts;
+  song.Project.Settings = seq.ProjectSettings;
+  CopyList(*seq.SysXBanks, song.SysXBanks);
+  song.FileName = seq.FileName;
+}
+
+void SettingsFromSongFileData(TSongFileData& song, TSequencer& seq) {
+  seq.TPQN = static_cast<int16_t>(song.Tpqn);
+  seq.LoopStart = song.LoopStart;
+  seq.LoopEnd = song.LoopEnd;
+  seq.LoopOn = song.LoopOn ? 1 : 0;
+  seq.SetTempoScale(static_cast<int16_t>(song.TempoScale));
+  seq.SetVelocityScale(static_cast<int16_t>(song.VelocityScale));
+  seq.SetGlobalTranspose(song.GlobalTranspose);
+  seq.ExcludeDrumTracks = song.ExcludeDrumsFromTranspose ? 1 : 0;
+  seq.InfoTexts = song.Project.Info;
+  seq.ProjectSettings = song.Project.Settings;
+  CopyList(song.SysXBanks, *seq.SysXBanks);
+  if (!song.FileName.empty()) seq.FileName = song.FileName;
+}
+
+// ---- project file ---------------------------------------------------------------------------
+
+void SaveSequencerProject(TSequencer& seq, TSongFileData& kept, const std::string& fileName, bool commit) {
+  SettingsToSongFileData(seq, kept);
+  TScopedSequenceChunk chunk(seq);
+  SaveProjectFile(kept, fileName, commit);
+  if (commit) {
+    seq.FileName = fileName;
+    seq.Modified = 0;
+    seq.Untitled = 0;
+  }
+}
+
+void LoadSequencerProject(const std::string& fileName, TSequencer& seq, TSongFileData& kept) {
+  // The arrangement as it was, for a file that fails after its chunk was read.
+  TMemoryStream before;
+  SaveWholeSequence(*seq.TrackMaster, seq, before);
+  TSongFileData incoming;
+  TScopedSequenceChunk chunk(seq);
+  try {
+    LoadProjectFile(fileName, incoming);
+  } catch (...) {
+    if (chunk.Chunk.Loaded) {
+      before.SetPosition(0);
+      LoadWholeSequence(*seq.TrackMaster, seq, before);
+    }
+    throw;
+  }
+  incoming.FileName = fileName;
+  if (!chunk.Chunk.Loaded)
+    SequencerFromSongFileData(incoming, seq);  // older layouts carry the lists and tracks themselves
+  else
+    SettingsFromSongFileData(incoming, seq);
+  TakeSongFileData(kept, incoming);
+  seq.Modified = 0;
+  seq.Untitled = 0;
+  seq.RecalcTempoMap();
+  seq.TracksChanged();
+  if (seq.OnSongLoaded) seq.OnSongLoaded(&seq);
+}
+
+bool SaveSequencerProjectCommand(TSequencer& seq, TSongFileData& kept, const std::string& fileName, bool commit) {
+  try {
+    SaveSequencerProject(seq, kept, fileName, commit);
+    return true;
+  } catch (const std::exception& e) {
+    ShowErrorMessage(e.what());
+    return false;
+  }
+}
+
+bool OpenSequencerProjectCommand(const std::string& fileName, TSequencer& seq, TSongFileData& kept) {
+  try {
+    LoadSequencerProject(fileName, seq, kept);
+    return true;
+  } catch (const std::exception& e) {
+    ShowErrorMessage(e.what());
+    return false;
+  }
+}
+
+// ---- whole song ⇄ song-file form -------------------------------------------------------------
+
+void SequencerToSongFileData(TSequencer& seq, TSongFileData& song) {
+  song.Clear();
+  SettingsToSongFileData(seq, song);
+  CopyList(*seq.TempoList, song.Tempos);
+  CopyList(*seq.MeterKeys, song.MeterKeys);
+  CopyList(*seq.Markers, song.Markers);
+  std::vector<TSequencerTrack*> tracks;
+  CollectTracks(*seq.TrackMaster, tracks);
+  int32_t number = 0;
+  for (TSequencerTrack* t : tracks) {
+    if (t->IsAudioTrack()) continue;
+    auto out = std::make_unique<TSongFileTrack>();
+    out->Name = t->Name;
+    out->Number = ++number;
+    out->MIDIChannel = t->MIDIChannel;
+    out->Bank = t->Bank;
+    out->Patch = t->Patch;
+    out->Port = t->Port;
+    out->DrumTrack = t->DrumTrack != 0;
+    out->Mute = t->Mute;
+    out->Solo = t->Solo;
+    out->Transpose = t->Transpose;
+    out->TimeAdd = t->TimeAdd;
+    out->VelAdd = t->VelAdd;
+    out->AmpFactor = t->TrackGain;
+    for (int i = 0; i < t->ClipList.Count(); ++i) {
+      TTrackClip* c = t->ClipList.GetClip(i);
+      if (!c || !c->Pattern) continue;
+      TSongFileClip clip;
+      clip.PatternStart = static_cast<int32_t>(c->PatternStart);
+      for (int k = 0; k < c->Pattern->Count(); ++k) {
+        TEventRecord* e = NewEvent();
+        CopyEvent(*c->Pattern->GetEvent(k), *e);
+        clip.Events->AddSorted(e);
+      }
+      out->Clips.push_back(std::move(clip));
+    }
+    song.Tracks.push_back(std::move(out));
+  }
+}
+
+void SequencerFromSongFileData(TSongFileData& song, TSequencer& seq) {
+  TTrackMaster& m = *seq.TrackMaster;
+  m.Clear();
+  SettingsFromSongFileData(song, seq);
+  CopyList(song.Tempos, *seq.TempoList);
+  CopyList(song.MeterKeys, *seq.MeterKeys);
+  CopyList(song.Markers, *seq.Markers);
+  m.BeginUpdate();
+  // A new track goes on top: the last one first keeps the file's order.
+  for (auto it = song.Tracks.rbegin(); it != song.Tracks.rend(); ++it) {
+    const auto& src = *it;
+    TSequencerTrack* t = m.InsertTrackAt(&m);
+    t->SetTrackType(ttMidi);
+    t->SetName(src->Name);
+    t->SetPort(static_cast<int16_t>(src->Port));
+    t->SetMIDIChannel(src->MIDIChannel);
+    t->SetBank(static_cast<int16_t>(src->Bank));
+    t->SetPatch(static_cast<int16_t>(src->Patch));
+    t->SetDrumTrack(src->DrumTrack ? 1 : 0);
+    t->SetTranspose(static_cast<int16_t>(src->Transpose));
+    t->SetTimeAdd(src->TimeAdd);
+    t->SetVelAdd(static_cast<int16_t>(src->VelAdd));
+    t->SetMute(src->Mute);
+    t->SetSolo(src->Solo);
+    for (const auto& c : src->Clips) {
+      TPattern* p = m.Patterns.NewPattern(-1);
+      for (int k = 0; k < c.Events->Count(); ++k) {
+        TEventRecord* e = NewEvent();
+        CopyEvent(*c.Events->GetEvent(k), *e);
+        p->AddSorted(e);
+      }
+      p->NotesChanged();
+      TTrackClip* clip = t->AddClip();
+      clip->SetPattern(p);
+      clip->SetPatternStart(c.PatternStart);
+    }
+  }
+  m.EndUpdate();
+  seq.RecalcTempoMap();
+  seq.TracksChanged();
+}
+
+// ---- Standard MIDI File -------------------------------------------------------------------------
+
+void ImportMidiIntoSequencer(const std::string& fileName, TSequencer& seq) {
+  TSongFileData song;
+  LoadMidiFile(fileName, song);  // throws before the sequencer is touched
+  song.FileName.clear();
+  SequencerFromSongFileData(song, seq);
+  seq.Modified = 1;
+  if (seq.OnMidiImported) seq.OnMidiImported(&seq);
+}
+
+void ExportSequencerMidi(TSequencer& seq, const std::string& fileName, TMidiExportLayout layout) {
+  TSongFileData song;
+  SequencerToSongFileData(seq, song);
+  WriteMidiFile(song, fileName, layout);
+}
+
+// ---- the sequencer's save hook -------------------------------------------------------------------
+
+void InstallSequencerSaveHandler(TSequencer& seq, std::shared_ptr<TSongFileData> kept) {
+  if (!kept) kept = std::make_shared<TSongFileData>();
+  TSequencer* target = &seq;
+  seq.SaveHandler = [target, kept](bool saveAs) {
+    std::string name = target->FileName;
+    const bool wasUntitled = target->Untitled != 0;
+    if (saveAs || wasUntitled) {
+      if (!Ui().SaveFileDialog("Save As ...", "Zarvo Song (*.cmc)", name)) return false;
+      std::filesystem::path p(name);
+      std::string ext = p.extension().string();
+      for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (ext == ".cmw")
+        name = p.replace_extension(".cmc").string();
+      else if (ext.empty())
+        name += ".cmc";
+    }
+    if (!SaveSequencerProjectCommand(*target, *kept, name, true)) return false;
+    if (target->OnSongSaved) target->OnSongSaved(target, wasUntitled);
+    return true;
+  };
+}
+
+// ---- by extension --------------------------------------------------------------------------------
+
+namespace {
+
+std::string LowerExtension(const std::string& fileName) {
+  std::string e = std::filesystem::path(fileName).extension().string();
+  if (!e.empty()) e.erase(0, 1);
+  for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return e;
+}
+
+}  // namespace
+
+void OpenSequencerSongFile(const std::string& fileName, TSequencer& seq, TSongFileData& kept) {
+  std::string ext = LowerExtension(fileName);
+  if (ext == "mid" || ext == "midi" || ext == "rmi" || ext == "riff")
+    ImportMidiIntoSequencer(fileName, seq);
+  else if (ext == "cmc" || ext == "cmw")
+    LoadSequencerProject(fileName, seq, kept);
+  else
+    throw std::runtime_error("\"" + fileName + "\": unknown file type (expected .cmc, .cmw, .mid or .rmi)");
+}
+
+void SaveSequencerSongFile(TSequencer& seq, TSongFileData& kept, const std::string& fileName) {
+  std::string ext = LowerExtension(fileName);
+  if (ext == "mid" || ext == "midi")
+    ExportSequencerMidi(seq, fileName, TMidiExportLayout::TracksAsTheyAre);
+  else if (ext == "cmc")
+    SaveSequencerProject(seq, kept, fileName, true);
+  else
+    throw std::runtime_error("\"" + fileName + "\": cannot write this file type (expected .cmc or .mid)");
+}
+
+std::string SequencerSongSummary(TSequencer& seq) {
+  TSongFileData song;
+  SequencerToSongFileData(seq, song);
+  return SongSummary(song);
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The real song's file operations: the project file (.cmc) with the
+// arrangement's whole-sequence chunk, and Standard MIDI File import/export,
+// all through the song-file code over TSongFileData.
+
+#include <memory>
+#include <string>
+
+#include "sequencer/MidiFileExport.h"
+#include "sequencer/ProjectFile.h"
+#include "sequencer/SongFileData.h"
+
+class TSequencer;
+
+// The "TMst" chunk of a sequencer's arrangement. Load throws when the chunk
+// is damaged (the arrangement itself has then put the song back).
+class TSequencerSequenceChunk : public TProjectSequenceChunk {
+ public:
+  explicit TSequencerSequenceChunk(TSequencer& seq) : Seq(seq) {}
+  void Save(TStream& s, const TSongFileData& song) override;
+  void Load(TStream& s, TSongFileData& song) override;
+  TSequencer& Seq;
+  bool Loaded = false;
+};
+
+// Installs the chunk for its lifetime (the built-in writer afterwards).
+class TScopedSequenceChunk {
+ public:
+  explicit TScopedSequenceChunk(TSequencer& seq) : Chunk(seq) { SetProjectSequenceChunk(&Chunk); }
+  ~TScopedSequenceChunk() { SetProjectSequenceChunk(nullptr); }
+  TScopedSequenceChunk(const TScopedSequenceChunk&) = delete;
+  TScopedSequenceChunk& operator=(const TScopedSequenceChunk&) = delete;
+  TSequencerSequenceChunk Chunk;
+};
+
+// The song-wide settings the project file's header and sections carry
+// (TPQN, loop, scales, transpose, info texts, project settings, SysEx banks).
+void SettingsToSongFileData(TSequencer& seq, TSongFileData& song);
+void SettingsFromSongFileData(TSongFileData& song, TSequencer& seq);
+
+// Project file. `kept` holds what the sequencer has no place for (notes,
+// pool and rack sections, times) from open to save. Throws with the file name;
+// a failed open leaves the sequencer and `kept` as they were.
+void SaveSequencerProject(TSequencer& seq, TSongFileData& kept, const std::string& fileName, bool commit);
+void LoadSequencerProject(const std::string& fileName, TSequencer& seq, TSongFileData& kept);
+
+// The whole song (lists and MIDI tracks) to and from the song-file form.
+void SequencerToSongFileData(TSequencer& seq, TSongFileData& song);
+// Replaces the sequencer's song with song's content.
+void SequencerFromSongFileData(TSongFileData& song, TSequencer& seq);
+
+// Standard MIDI File; a failed import leaves the sequencer as it was.
+void ImportMidiIntoSequencer(const std::string& fileName, TSequencer& seq);
+void ExportSequencerMidi(TSequencer& seq, const std::string& fileName,
+                         TMidiExportLayout layout = TMidiExportLayout::TracksAsTheyAre);
+
+// The program's commands: failures are shown through the UI services.
+bool SaveSequencerProjectCommand(TSequencer& seq, TSongFileData& kept, const std::string& fileName, bool commit);
+bool OpenSequencerProjectCommand(const std::string& fileName, TSequencer& seq, TSongFileData& kept);
+
+// The sequencer's save hook: save (asks for a name while untitled) and save
+// as, with `kept` carrying the project's other sections between saves.
+void InstallSequencerSaveHandler(TSequencer& seq, std::shared_ptr<TSongFileData> kept = nullptr);
+
+// By extension (.cmc/.cmw project, .mid/.rmi MIDI file), as the batch driver
+// uses them; throw with the file name.
+void OpenSequencerSongFile(const std::string& fileName, TSequencer& seq, TSongFileData& kept);
+void SaveSequencerSongFile(TSequencer& seq, TSongFileData& kept, const std::string& fileName);
+std::string SequencerSongSummary(TSequencer& seq);
