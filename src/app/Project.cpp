@@ -4,6 +4,7 @@
 #include "app/UiServices.h"
 #include "engine/DataFolderTree.h"
 #include "sequencer/Sequencer.h"
+#include "sequencer/SequencerSongFile.h"
 #include "song/EventRecord.h"
 #include "song/TrackList.h"
 
@@ -26,6 +27,8 @@ void TProject::ShowMainForm() {
 TCustomDeltaProject::TCustomDeltaProject(TProjectList* projects) : TProject(projects) {
   Sequencer_ = std::make_unique<TSequencer>(this);
   Sequencer_->ConfigFolder = DataFolders().ConfigFolder;
+  // Saving writes the project file; sections this build cannot interpret ride along.
+  InstallSequencerSaveHandler(*Sequencer_, std::make_shared<TSongFileData>());
   CurrentSequencer = Sequencer_.get();
   RequireSequencer();
   TProjectFactories& f = ProjectFactories();
