@@ -1,5 +1,8 @@
 #include "engine/DeviceListFactory.h"
 
+#include <mutex>
+#include <set>
+
 #include "app/UiServices.h"
 #include "engine/AsioDriver.h"
 #include "engine/MidiDevices.h"
@@ -8,9 +11,18 @@
 
 namespace {
 
+// Each failing device is reported once per run: the engine retries the open
+// whenever driver states change, and a modal box pumps events that retry again.
 void ReportFallback(const std::string& device, const std::string& why) {
-  ShowErrorMessage("The audio device \"" + device + "\" could not be opened (" + why +
-                   "). Sound plays through the silent device until another device is chosen.");
+  static std::mutex lock;
+  static std::set<std::string> reported;
+  const std::string text = "The audio device \"" + device + "\" could not be opened (" + why +
+                           "). Sound plays through the silent device until another device is chosen.";
+  {
+    std::lock_guard<std::mutex> g(lock);
+    if (!reported.insert(text).second) return;
+  }
+  ShowErrorMessage(text);
 }
 
 std::unique_ptr<TSPAudioDriver> CreateSystemAudioDriver(TSPSoundEngine* engine, uint8_t kind) {
