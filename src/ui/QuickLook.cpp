@@ -5,11 +5,11 @@
 TColor QCBackgroundBottomRight;
 int BackgroundBorderOpt;
 int BackgroundBorderWidth;
-TQFontSpec QCBKFont;
+TQFontDesc QCBKFont;
 
 int QCBackground2Grad;
 TColor QCBackground2, QCBackground2TopLeft, QCBackground2BottomRight;
-TQFontSpec QCBK2Font;
+TQFontDesc QCBK2Font;
 int Background2BorderOpt, Background2BorderWidth;
 
 TColor QCButton, QCButton2, QCButton3, QCToolButton;
@@ -20,14 +20,14 @@ int QCButtonBorderOpt, QCButton2BorderOpt, QCButton3BorderOpt, QCToolButtonBorde
 int QCButtonBorderWidth, QCButton2BorderWidth, QCButton3BorderWidth, QCToolButtonBorderWidth;
 int QCButtonGrad, QCButton2Grad, QCButton3Grad, QCToolButtonGrad;
 int QCButtonGradHover, QCButton2GradHover, QCButton3GradHover, QCToolButtonGradHover;
-TQFontSpec QCButtonFont, QCButton2Font, QCButton3Font, QCToolButtonFont;
-TQFontSpec QCButtonHoverFont, QCButton2HoverFont, QCButton3HoverFont, QCToolButtonHoverFont;
+TQFontDesc QCButtonFont, QCButton2Font, QCButton3Font, QCToolButtonFont;
+TQFontDesc QCButtonHoverFont, QCButton2HoverFont, QCButton3HoverFont, QCToolButtonHoverFont;
 
 TColor QCWindow;
-TQFontSpec QCWindowFont;
+TQFontDesc QCWindowFont;
 int QCWindowGrad;
 TColor QCValueWindow;
-TQFontSpec QCValueWindowFont;
+TQFontDesc QCValueWindowFont;
 int QCValueWindowGrad;
 
 int QCTrackBorderOpt, QCTrackBorderWidth;
@@ -47,7 +47,7 @@ namespace {
 
 std::unique_ptr<TQuickControlsData> gLook;
 
-TQFontSpec Font(int size, int style, TColor color) { return TQFontSpec{"Arial", size, style, color}; }
+TQFontDesc Font(int size, int style, TColor color) { return TQFontDesc{"Arial", size, style, color}; }
 
 void SetDefaults(TQuickControlsData& d) {
   d.Flag = false;

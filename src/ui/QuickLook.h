@@ -15,12 +15,12 @@ constexpr int fsUnderline = 4;
 constexpr int fsStrikeOut = 8;
 
 // A look font: the four attributes a control copies from it.
-struct TQFontSpec {
+struct TQFontDesc {
   std::string Name = "Arial";
   int Size = 9;  // points
   int Style = 0;
   TColor Color = clBlack;
-  bool operator==(const TQFontSpec&) const = default;
+  bool operator==(const TQFontDesc&) const = default;
 };
 
 class TQuickControlsData {
@@ -43,12 +43,12 @@ void ResetQuickLookDefaults();
 extern TColor QCBackgroundBottomRight;
 extern int BackgroundBorderOpt;
 extern int BackgroundBorderWidth;
-extern TQFontSpec QCBKFont;
+extern TQFontDesc QCBKFont;
 
 // Tool panels.
 extern int QCBackground2Grad;
 extern TColor QCBackground2, QCBackground2TopLeft, QCBackground2BottomRight;
-extern TQFontSpec QCBK2Font;
+extern TQFontDesc QCBK2Font;
 extern int Background2BorderOpt, Background2BorderWidth;
 
 // Button sets: 1, 2, 3 and the tool button set.
@@ -60,15 +60,15 @@ extern int QCButtonBorderOpt, QCButton2BorderOpt, QCButton3BorderOpt, QCToolButt
 extern int QCButtonBorderWidth, QCButton2BorderWidth, QCButton3BorderWidth, QCToolButtonBorderWidth;
 extern int QCButtonGrad, QCButton2Grad, QCButton3Grad, QCToolButtonGrad;
 extern int QCButtonGradHover, QCButton2GradHover, QCButton3GradHover, QCToolButtonGradHover;
-extern TQFontSpec QCButtonFont, QCButton2Font, QCButton3Font, QCToolButtonFont;
-extern TQFontSpec QCButtonHoverFont, QCButton2HoverFont, QCButton3HoverFont, QCToolButtonHoverFont;
+extern TQFontDesc QCButtonFont, QCButton2Font, QCButton3Font, QCToolButtonFont;
+extern TQFontDesc QCButtonHoverFont, QCButton2HoverFont, QCButton3HoverFont, QCToolButtonHoverFont;
 
 // Edit fields.
 extern TColor QCWindow;
-extern TQFontSpec QCWindowFont;
+extern TQFontDesc QCWindowFont;
 extern int QCWindowGrad;
 extern TColor QCValueWindow;
-extern TQFontSpec QCValueWindowFont;
+extern TQFontDesc QCValueWindowFont;
 extern int QCValueWindowGrad;
 
 // Track bars.
@@ -94,7 +94,7 @@ extern int QCCheckBorderOpt, QCCheckBorderWidth;
 struct TQButtonSet {
   TColor Face, Hover, TopLeft, BottomRight;
   int BorderOpt, BorderWidth, Grad, GradHover;
-  TQFontSpec Font, HoverFont;
+  TQFontDesc Font, HoverFont;
 };
 // set: 1, 2, 3, or 4 for the tool button set.
 TQButtonSet QuickButtonSet(int set);

@@ -38,7 +38,7 @@ TEST(QuickLookTest, DefaultsAndScaledDefaults) {
   EXPECT_EQ(QCToolButtonTopLeft, ScaleColor(0xDCDCDC, 1.4f));
   EXPECT_EQ(QCTrackThumbBorderLight, ScaleColor(0xDEDEDE, 0.7f));
   EXPECT_EQ(QCTrackBorderDark, ScaleColor(0xA6A6A6, 1.3f));
-  EXPECT_EQ(QCButtonHoverFont, (TQFontSpec{"Arial", 9, fsBold | fsUnderline, 0x282828}));
+  EXPECT_EQ(QCButtonHoverFont, (TQFontDesc{"Arial", 9, fsBold | fsUnderline, 0x282828}));
   EXPECT_EQ(QCButton3Font.Size, 8);
   TQButtonSet s = QuickButtonSet(4);
   EXPECT_EQ(s.HoverFont.Color, 0x464646u);

@@ -139,15 +139,15 @@ QFont MakeQFont(const std::string& face, int pointSize, int styleBits) {
   return f;
 }
 
-QFont MakeQFont(const TQFontSpec& spec) { return MakeQFont(spec.Name, spec.Size, spec.Style); }
+QFont MakeQFont(const TQFontDesc& desc) { return MakeQFont(desc.Name, desc.Size, desc.Style); }
 
 int StyleBitsOf(const QFont& f) {
   return (f.bold() ? fsBold : 0) | (f.italic() ? fsItalic : 0) | (f.underline() ? fsUnderline : 0) |
          (f.strikeOut() ? fsStrikeOut : 0);
 }
 
-TQFontSpec FontSpecOf(const QFont& f, TColor color) {
-  return TQFontSpec{f.family().toStdString(), f.pointSize(), StyleBitsOf(f), color};
+TQFontDesc FontDescOf(const QFont& f, TColor color) {
+  return TQFontDesc{f.family().toStdString(), f.pointSize(), StyleBitsOf(f), color};
 }
 
 int ScreenPixelsPerInchY() {

@@ -40,9 +40,9 @@ int FillDirectionFromName(const std::string& name);
 // chosen once per face name.
 QString ResolveFontFamily(const std::string& face);
 QFont MakeQFont(const std::string& face, int pointSize, int styleBits);
-QFont MakeQFont(const TQFontSpec& spec);
+QFont MakeQFont(const TQFontDesc& desc);
 // Name, size, style and colour of a Qt font (colour given separately).
-TQFontSpec FontSpecOf(const QFont& f, TColor color);
+TQFontDesc FontDescOf(const QFont& f, TColor color);
 int StyleBitsOf(const QFont& f);
 int ScreenPixelsPerInchY();  // read once
 

@@ -83,7 +83,7 @@ void TQuickButton::SetCaption(const QString& c) {
 
 void TQuickButton::SetColor(TColor c) { FColor = c; update(); }
 void TQuickButton::SetFontColor(TColor c) { FFontColor = c; update(); }
-void TQuickButton::SetFontSpec(const TQFontSpec& spec) { FFontColor = spec.Color; setFont(MakeQFont(spec)); }
+void TQuickButton::SetFontDesc(const TQFontDesc& desc) { FFontColor = desc.Color; setFont(MakeQFont(desc)); }
 
 void TQuickButton::SetFontHover(const QFont& f, TColor color) {
   FFontHover = f;

@@ -30,7 +30,7 @@ class TQuickButton : public QWidget {
   void SetColor(TColor c);
   TColor FontColor() const { return FFontColor; }
   void SetFontColor(TColor c);
-  void SetFontSpec(const TQFontSpec& spec);  // Font with its colour
+  void SetFontDesc(const TQFontDesc& desc);  // Font with its colour
   QFont FontHover() const { return FFontHover; }
   TColor FontHoverColor() const { return FFontHoverColor; }
   void SetFontHover(const QFont& f, TColor color);

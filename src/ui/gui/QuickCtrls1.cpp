@@ -27,7 +27,7 @@ void SetTextColor(QWidget* w, TColor c) {
   w->setPalette(pal);
 }
 
-void WindowLook(QWidget* w, const TQFontSpec& font, TColor color) {
+void WindowLook(QWidget* w, const TQFontDesc& font, TColor color) {
   w->setFont(MakeQFont(font));
   SetBaseColor(w, color);
   SetTextColor(w, font.Color);
@@ -290,7 +290,7 @@ TQuickEdit::TQuickEdit(QWidget* owner) : TKeySafeEdit(owner) {
   resize(width(), 20);
 }
 
-void TQuickEdit::ApplyEditLook(int grad, const TQFontSpec& font, TColor color) {
+void TQuickEdit::ApplyEditLook(int grad, const TQFontDesc& font, TColor color) {
   FKeptShading = grad;
   FAutoSize = true;
   SetColor(color);

@@ -209,7 +209,7 @@ class TQuickEdit : public TKeySafeEdit {
  protected:
   void changeEvent(QEvent*) override;
   void focusOutEvent(QFocusEvent*) override;
-  void ApplyEditLook(int grad, const TQFontSpec& font, TColor color);
+  void ApplyEditLook(int grad, const TQFontDesc& font, TColor color);
   int FKeptShading = 0;
   bool FAutoSize = true;
   bool FInFit = false;

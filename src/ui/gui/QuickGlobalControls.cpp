@@ -147,9 +147,9 @@ void ReapplyQuickLook() {
 
 // ---- look values on Qt widgets --------------------------------------------
 
-void SetLookFont(QWidget* w, const TQFontSpec& spec) {
-  w->setFont(MakeQFont(spec));
-  SetWidgetFontColor(w, spec.Color);
+void SetLookFont(QWidget* w, const TQFontDesc& desc) {
+  w->setFont(MakeQFont(desc));
+  SetWidgetFontColor(w, desc.Color);
 }
 
 void SetWidgetFontColor(QWidget* w, TColor color) {

@@ -49,7 +49,7 @@ void AddQuickRestyler(TQuickRestyler restyler);
 
 // Look fonts and colours on Qt widgets.
 class QPalette;
-void SetLookFont(QWidget* w, const TQFontSpec& spec);
+void SetLookFont(QWidget* w, const TQFontDesc& desc);
 void SetWidgetFontColor(QWidget* w, TColor color);
 TColor WidgetFontColor(const QWidget* w);
 void SetWidgetColor(QWidget* w, TColor color);

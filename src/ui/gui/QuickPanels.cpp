@@ -14,9 +14,9 @@ void TCustomQuickPanel::SetFontColor(TColor c) {
   update();
 }
 
-void TCustomQuickPanel::SetFontSpec(const TQFontSpec& spec) {
-  setFont(MakeQFont(spec));
-  SetFontColor(spec.Color);
+void TCustomQuickPanel::SetFontDesc(const TQFontDesc& desc) {
+  setFont(MakeQFont(desc));
+  SetFontColor(desc.Color);
 }
 
 TQuickPanel::TQuickPanel(QWidget* owner) : TCustomQuickPanel(owner) {
@@ -36,12 +36,12 @@ void TQuickPanel::ApplyQuickLookIfForced() {
   if (FForceDefaults) ApplyQuickLook();
 }
 
-void TQuickPanel::ApplyPanelSettings(TColor face, int grad, const TQFontSpec& font, int borderWidth,
+void TQuickPanel::ApplyPanelSettings(TColor face, int grad, const TQFontDesc& font, int borderWidth,
                                      int borderOpt, TColor fixedLight, TColor fixedDark) {
   FBorderReverse = false;
   FShading = grad;
   SetColor(face);
-  SetFontSpec(font);
+  SetFontDesc(font);
   SetBorderWidth(borderWidth);
   BorderColorsFromOpt(face, borderOpt, fixedLight, fixedDark, FBorderTopLeftColor, FBorderBottomRightColor);
   update();

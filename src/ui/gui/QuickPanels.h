@@ -16,7 +16,7 @@ class TCustomQuickPanel : public QWidget {
   explicit TCustomQuickPanel(QWidget* owner = nullptr) : QWidget(owner) {}
   TColor FontColor() const { return FTextColor; }
   void SetFontColor(TColor c);
-  void SetFontSpec(const TQFontSpec& spec);
+  void SetFontDesc(const TQFontDesc& desc);
 
  protected:
   TColor FTextColor = clBlack;
@@ -57,7 +57,7 @@ class TQuickPanel : public TCustomQuickPanel {
  protected:
   void paintEvent(QPaintEvent*) override;
   void changeEvent(QEvent*) override;
-  void ApplyPanelSettings(TColor face, int grad, const TQFontSpec& font, int borderWidth, int borderOpt,
+  void ApplyPanelSettings(TColor face, int grad, const TQFontDesc& font, int borderWidth, int borderOpt,
                           TColor fixedLight, TColor fixedDark);
 
  private:

@@ -121,7 +121,7 @@ TEST_F(ButtonTest, ThemesAndOverrideModes) {
   QFont design = MakeQFont("Arial", 14, fsItalic);
   mode1.setFont(design);
   QCButton = 0x0000FF;
-  QCButtonFont = TQFontSpec{"Arial", 9, 0, 0x00FF00};
+  QCButtonFont = TQFontDesc{"Arial", 9, 0, 0x00FF00};
   QCButtonHover = 0x00FFFF;
   TColor hoverBefore = mode1.ColorHover();
   ReapplyQuickLook();
