@@ -54,22 +54,14 @@ void TKeySafeEdit::FireKeySafeChange() {
 }
 
 void TKeySafeEdit::KeyTimerTick() {
-  if (FState.Destroying) return;
-  if (FState.Pending) {
-    if (FState.QuietPeriodOver()) {
-      FTimer->stop();
-      FireKeySafeChange();
-    }
-  } else {
-    FTimer->stop();
-  }
+  if (FState.Destroying || FState.KeepWaiting()) return;
+  FTimer->stop();
+  if (FState.Pending) FireKeySafeChange();
 }
 
 void TKeySafeEdit::keyPressEvent(QKeyEvent* e) {
   FTimer->stop();
-  FState.Changed = false;
-  FState.Pending = true;
-  FState.KeyBookkeeping(e->key(), e->modifiers());
+  FState.BeginKey(e->key(), e->modifiers());
   FTimer->start();
   if (OnKeyDownHook) OnKeyDownHook(e);
   if (OnKeyPressHook && !e->text().isEmpty() && !OnKeyPressHook(e)) return;  // dropped

@@ -23,6 +23,14 @@ struct TKeySafeState {
   uint32_t LastKeyTime = 0;
   void KeyBookkeeping(int key, Qt::KeyboardModifiers mods);
   bool QuietPeriodOver() const;
+  // A key went down: a change is pending until the keys have been quiet.
+  void BeginKey(int key, Qt::KeyboardModifiers mods) {
+    Changed = false;
+    Pending = true;
+    KeyBookkeeping(key, mods);
+  }
+  // A timer tick: true when the pending change must wait for more quiet.
+  bool KeepWaiting() const { return Pending && !QuietPeriodOver(); }
 };
 
 class TKeySafeEdit : public QLineEdit {

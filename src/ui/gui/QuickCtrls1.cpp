@@ -387,22 +387,14 @@ void TKeySafeCombo::FireKeySafeChange() {
 }
 
 void TKeySafeCombo::KeyTimerTick() {
-  if (FState.Destroying) return;
-  if (FState.Pending) {
-    if (FState.QuietPeriodOver()) {
-      FTimer->stop();
-      FireKeySafeChange();
-    }
-  } else {
-    FTimer->stop();
-  }
+  if (FState.Destroying || FState.KeepWaiting()) return;
+  FTimer->stop();
+  if (FState.Pending) FireKeySafeChange();
 }
 
 void TKeySafeCombo::KeyDown(QKeyEvent* e) {
   FTimer->stop();
-  FState.Changed = false;
-  FState.Pending = true;
-  FState.KeyBookkeeping(e->key(), e->modifiers());
+  FState.BeginKey(e->key(), e->modifiers());
   FTimer->start();
 }
 
