@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/UndoManager.h"
+#include "base/UndoManager.h"
 #include "song/Pattern.h"
 
 namespace {

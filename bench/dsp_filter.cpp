@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "cards/MultiModeFilter.h"
+#include "dsp/MultiModeFilter.h"
 #include "dsp/filters/DSPFiltersAll.h"
 
 namespace {

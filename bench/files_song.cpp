@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/UiServices.h"
+#include "base/UiServices.h"
 #include "audio/cmpMidiData.h"
 #include "sequencer/MidiFileExport.h"
 #include "sequencer/MidiFileImport.h"

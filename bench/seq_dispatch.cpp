@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/UiServices.h"
+#include "base/UiServices.h"
 #include "arrangement/TrackMaster.h"
 #include "engine/AudioLock.h"
 #include "sequencer/Sequencer.h"

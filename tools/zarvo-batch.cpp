@@ -10,12 +10,12 @@
 #include "ZarvoVersion.h"
 #include "app/AppGlobals.h"
 #include "app/StartupSequence.h"
-#include "app/UiServices.h"
-#include "engine/DataFolderTree.h"
+#include "base/UiServices.h"
+#include "base/DataFolderTree.h"
 #include "sequencer/Sequencer.h"
 #include "sequencer/SequencerSongFile.h"
 #include "sequencer/SongFileCommands.h"
-#include "ui/FileSearch.h"
+#include "base/FileSearch.h"
 
 namespace {
 

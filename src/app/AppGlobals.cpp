@@ -9,13 +9,13 @@
 #include <unistd.h>
 
 #include "app/DeltaApplication.h"
-#include "app/FileUtils.h"
-#include "app/GlobalSettings.h"
-#include "app/ProcessMutex.h"
-#include "app/TraceLog.h"
-#include "app/UiServices.h"
-#include "engine/DataFolderTree.h"
-#include "ui/FileSearch.h"
+#include "base/FileUtils.h"
+#include "base/GlobalSettings.h"
+#include "base/ProcessMutex.h"
+#include "base/TraceLog.h"
+#include "base/UiServices.h"
+#include "base/DataFolderTree.h"
+#include "base/FileSearch.h"
 
 int32_t AudioClipBufferLength = 1024;
 std::string ApplicationHelpFile;

@@ -1,8 +1,8 @@
 #include "app/AudioDeviceMenu.h"
 
 #include "app/DeltaApplication.h"
-#include "app/GlobalSettings.h"
-#include "app/UiServices.h"
+#include "base/GlobalSettings.h"
+#include "base/UiServices.h"
 #include "engine/AudioLock.h"
 #include "engine/EngineClient.h"
 #include "engine/SoundEngine.h"

@@ -11,17 +11,17 @@
 #include <unistd.h>
 
 #include "app/AppGlobals.h"
-#include "app/FileUtils.h"
-#include "app/GlobalSettings.h"
-#include "app/IniFile.h"
-#include "app/NumberHelpers.h"
-#include "app/ProcessMutex.h"
-#include "app/Paths.h"
-#include "app/TraceLog.h"
-#include "app/UiServices.h"
+#include "base/FileUtils.h"
+#include "base/GlobalSettings.h"
+#include "base/IniFile.h"
+#include "base/NumberHelpers.h"
+#include "base/ProcessMutex.h"
+#include "base/Paths.h"
+#include "base/TraceLog.h"
+#include "base/UiServices.h"
 #include "engine/AudioLock.h"
-#include "engine/DataFolderTree.h"
-#include "ui/FileSearch.h"
+#include "base/DataFolderTree.h"
+#include "base/FileSearch.h"
 #include "ui/TextFormatting.h"
 
 TDeltaApplication* GlobalApp = nullptr;

@@ -1,8 +1,8 @@
 #include "app/Project.h"
 
 #include "app/ProjectList.h"
-#include "app/UiServices.h"
-#include "engine/DataFolderTree.h"
+#include "base/UiServices.h"
+#include "base/DataFolderTree.h"
 #include "sequencer/Sequencer.h"
 #include "sequencer/SequencerSongFile.h"
 #include "song/EventRecord.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/GlobalSettings.h"
+#include "base/GlobalSettings.h"
 #include "app/Project.h"
-#include "app/UiServices.h"
+#include "base/UiServices.h"
 #include "sequencer/Sequencer.h"
 
 TProjectList* GlobalProjects = nullptr;

@@ -3,16 +3,16 @@
 #include "app/AppGlobals.h"
 #include "app/DeltaApplication.h"
 #include "app/EngineLink.h"
-#include "app/GlobalSettings.h"
-#include "app/NumberHelpers.h"
-#include "app/TraceLog.h"
-#include "app/UiServices.h"
+#include "base/GlobalSettings.h"
+#include "base/NumberHelpers.h"
+#include "base/TraceLog.h"
+#include "base/UiServices.h"
 #include "dsp/DSPCurves.h"
 #include "engine/AudioLock.h"
 #include "engine/DSPBase.h"
 #include "song/MidiHelpers.h"
 #include "ui/xsMusic.h"
-#include "engine/DataFolderTree.h"
+#include "base/DataFolderTree.h"
 
 namespace {
 

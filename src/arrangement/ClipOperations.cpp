@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/UiServices.h"
+#include "base/UiServices.h"
 #include "sequencer/EditGuard.h"
 #include "song/Pattern.h"
 #include "song/TrackClip.h"

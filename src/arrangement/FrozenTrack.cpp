@@ -6,7 +6,7 @@
 #include <cstring>
 #include <random>
 
-#include "app/UiServices.h"
+#include "base/UiServices.h"
 #include "song/xsStreamUtils.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "song/Streams.h"
+#include "base/Streams.h"
 
 class TOfflineTrack;
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "arrangement/ClipOperations.h"
-#include "engine/DataFolderTree.h"
+#include "base/DataFolderTree.h"
 #include "sequencer/EditGuard.h"
 #include "song/Markers.h"
 #include "song/MeterKeys.h"

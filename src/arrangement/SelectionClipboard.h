@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "song/Streams.h"
+#include "base/Streams.h"
 
 class TTrackFolder;
 class TTrackClip;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/NumberHelpers.h"
-#include "app/UiServices.h"
+#include "base/NumberHelpers.h"
+#include "base/UiServices.h"
 #include "sequencer/Sequencer.h"
 #include "song/Markers.h"
 #include "song/MeterKeys.h"

@@ -94,7 +94,7 @@ bool ReadWholeSequenceHeader(TStream& s, TWholeSequenceHeader& out) {
 
 #include <sys/stat.h>
 
-#include "app/UiServices.h"
+#include "base/UiServices.h"
 #include "arrangement/TrackMaster.h"
 #include "sequencer/Sequencer.h"
 #include "song/Markers.h"

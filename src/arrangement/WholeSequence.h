@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "song/Streams.h"
+#include "base/Streams.h"
 
 constexpr uint16_t kWholeSequenceVersion = 7;
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "audio/SafeFileWrite.h"
+#include "base/SafeFileWrite.h"
 #include "audio/cmpRiffStream.h"
 
 namespace {

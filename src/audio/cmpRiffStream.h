@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "song/Streams.h"
+#include "base/Streams.h"
 
 class ERiffStream : public std::runtime_error {
  public:

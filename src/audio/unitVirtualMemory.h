@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "song/Streams.h"
+#include "base/Streams.h"
 
 class EVirtualMemory : public std::runtime_error {
  public:

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/IniFile.h"
-#include "app/UiServices.h"
+#include "base/IniFile.h"
+#include "base/UiServices.h"
 #include "dsp/SignalTables.h"
 #include "engine/SoundEngine.h"
 

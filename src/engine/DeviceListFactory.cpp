@@ -3,7 +3,7 @@
 #include <mutex>
 #include <set>
 
-#include "app/UiServices.h"
+#include "base/UiServices.h"
 #include "engine/AsioDriver.h"
 #include "engine/MidiDevices.h"
 #include "engine/RtAudioDevices.h"

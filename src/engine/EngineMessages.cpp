@@ -5,7 +5,7 @@
 #include <cstring>
 #include <thread>
 
-#include "app/UiServices.h"
+#include "base/UiServices.h"
 #include "engine/AudioLock.h"
 
 namespace {

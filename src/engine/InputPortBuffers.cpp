@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/UiServices.h"
+#include "base/UiServices.h"
 #include "engine/EngineClient.h"
 
 TSPWaveFormat MakePCMWaveFormat(int32_t channels, int32_t rate, int32_t bits) {

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <functional>
 
-#include "app/IniFile.h"
-#include "app/UiServices.h"
+#include "base/IniFile.h"
+#include "base/UiServices.h"
 #include "engine/SoundEngine.h"
 
 namespace {

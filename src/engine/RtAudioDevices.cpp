@@ -10,8 +10,8 @@
 #include <functional>
 #include <mutex>
 
-#include "app/IniFile.h"
-#include "app/UiServices.h"
+#include "base/IniFile.h"
+#include "base/UiServices.h"
 #include "dsp/SignalTables.h"
 #include "engine/AudioLock.h"
 #include "engine/SoundEngine.h"

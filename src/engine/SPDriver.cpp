@@ -1,6 +1,6 @@
 #include "engine/SPDriver.h"
 
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 #include "engine/SoundEngine.h"
 
 // ---- TCustomSPDriver ------------------------------------------------------------

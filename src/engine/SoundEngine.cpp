@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "app/AppGlobals.h"
-#include "app/IniFile.h"
-#include "app/UiServices.h"
-#include "engine/DataFolderTree.h"
+#include "base/IniFile.h"
+#include "base/UiServices.h"
+#include "base/DataFolderTree.h"
 #include "engine/EngineClient.h"
 #include "engine/SilentAudioDriver.h"
 

@@ -1,6 +1,6 @@
 #include "sequencer/EditGuard.h"
 
-#include "app/UiServices.h"
+#include "base/UiServices.h"
 #include "engine/AudioLock.h"
 #include "song/xsStreamUtils.h"
 

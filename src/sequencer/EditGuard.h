@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/UndoManager.h"
+#include "base/UndoManager.h"
 
 class TTrackClip;
 

@@ -4,7 +4,7 @@
 #include <climits>
 #include <cmath>
 
-#include "app/UiServices.h"
+#include "base/UiServices.h"
 #include "audio/cmpMidiData.h"
 #include "song/MidiHelpers.h"
 #include "song/SongCommon.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <map>
 
-#include "app/UiServices.h"
+#include "base/UiServices.h"
 #include "audio/cmpMidiData.h"
 #include "sequencer/MidiMessageHandler.h"
 #include "song/SongCommon.h"

@@ -6,8 +6,8 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "app/UiServices.h"
-#include "audio/SafeFileWrite.h"
+#include "base/UiServices.h"
+#include "base/SafeFileWrite.h"
 #include "engine/ZlibWrappers.h"
 #include "song/xsStreamUtils.h"
 

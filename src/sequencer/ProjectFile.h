@@ -6,7 +6,7 @@
 #include <string>
 
 #include "sequencer/SongFileData.h"
-#include "song/Streams.h"
+#include "base/Streams.h"
 
 constexpr const char* kProjectFileVersion = "3.03";
 

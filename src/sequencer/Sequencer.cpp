@@ -7,11 +7,11 @@
 #include <utility>
 
 #include "app/DeltaApplication.h"
-#include "app/GlobalSettings.h"
-#include "app/UndoManager.h"
-#include "app/NumberHelpers.h"
-#include "app/UiServices.h"
-#include "song/Streams.h"
+#include "base/GlobalSettings.h"
+#include "base/UndoManager.h"
+#include "base/NumberHelpers.h"
+#include "base/UiServices.h"
+#include "base/Streams.h"
 #include "arrangement/TrackMaster.h"
 #include "song/Markers.h"
 #include "song/MeterKeys.h"

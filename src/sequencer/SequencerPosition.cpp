@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/NumberHelpers.h"
+#include "base/NumberHelpers.h"
 #include "engine/AudioLock.h"
 #include "sequencer/TempoMap.h"
 #include "song/MeterKeys.h"
-#include "song/Streams.h"
+#include "base/Streams.h"
 #include "song/TempoList.h"
 #include "song/xsStreamUtils.h"
 

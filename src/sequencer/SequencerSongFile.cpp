@@ -5,7 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/UiServices.h"
+#include "base/UiServices.h"
 #include "arrangement/TrackMaster.h"
 #include "arrangement/WholeSequence.h"
 #include "sequencer/MidiFileImport.h"

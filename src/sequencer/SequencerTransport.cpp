@@ -4,7 +4,7 @@
 #include <cmath>
 #include <thread>
 
-#include "app/NumberHelpers.h"
+#include "base/NumberHelpers.h"
 #include "arrangement/TrackMaster.h"
 #include "sequencer/Sequencer.h"
 #include "song/MeterKeys.h"

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <filesystem>
 
-#include "app/UiServices.h"
+#include "base/UiServices.h"
 #include "sequencer/MidiFileExport.h"
 #include "sequencer/MidiFileImport.h"
 #include "sequencer/ProjectFile.h"

@@ -7,7 +7,7 @@
 
 #include "song/EventRecord.h"
 #include "song/SequencerList.h"
-#include "song/Streams.h"
+#include "base/Streams.h"
 
 // A consistent order for sorting that agrees with CompareEvents wherever that
 // answers non-zero (kinds outside its list sort between pitch bend and note off).

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <sys/stat.h>
 
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 #include "song/xsStreamUtils.h"
 
 namespace {

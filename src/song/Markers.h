@@ -3,7 +3,7 @@
 
 #include "song/EventRecord.h"
 #include "song/SequencerList.h"
-#include "song/Streams.h"
+#include "base/Streams.h"
 
 class TMarkers : public TCustomSequencerList {
  public:

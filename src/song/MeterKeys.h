@@ -4,7 +4,7 @@
 
 #include "song/EventRecord.h"
 #include "song/SequencerList.h"
-#include "song/Streams.h"
+#include "base/Streams.h"
 
 struct TBarRecord {
   int32_t BarStart = 0;

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 #include "song/xsStreamUtils.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/FastList.h"
+#include "base/FastList.h"
 
 // Direct access to a pointer list's storage, without notifications: the song
 // lists use it for bulk loads, sorting and compaction of items they own.

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/GlobalSettings.h"
-#include "app/NumberHelpers.h"
-#include "app/UiServices.h"
+#include "base/GlobalSettings.h"
+#include "base/NumberHelpers.h"
+#include "base/UiServices.h"
 #include "arrangement/TrackMaster.h"
 #include "engine/AudioLock.h"
 #include "sequencer/Sequencer.h"

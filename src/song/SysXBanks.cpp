@@ -5,7 +5,7 @@
 #include <memory>
 #include <thread>
 
-#include "app/UiServices.h"
+#include "base/UiServices.h"
 #include "song/SongServices.h"
 #include "song/xsStreamUtils.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/GlobalSettings.h"
-#include "app/UiServices.h"
+#include "base/GlobalSettings.h"
+#include "base/UiServices.h"
 #include "engine/AudioLock.h"
 #include "song/Pattern.h"
 #include "song/SongCommon.h"

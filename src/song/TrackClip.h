@@ -7,7 +7,7 @@
 #include <string>
 
 #include "song/SongServices.h"
-#include "song/Streams.h"
+#include "base/Streams.h"
 #include "song/TrackObject.h"
 
 class TPattern;

@@ -1,6 +1,6 @@
 #include "song/TrackNameTables.h"
 
-#include "app/UiServices.h"
+#include "base/UiServices.h"
 #include "song/InstrFile.h"
 #include "song/MidiHelpers.h"
 #include "song/PortMapFile.h"

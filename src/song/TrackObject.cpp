@@ -4,8 +4,8 @@
 #include <random>
 #include <vector>
 
-#include "app/TraceLog.h"
-#include "app/UiServices.h"
+#include "base/TraceLog.h"
+#include "base/UiServices.h"
 #include "engine/AudioLock.h"
 #include "song/SongServices.h"
 #include "song/TrackClipList.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "song/SequencerList.h"
-#include "song/Streams.h"
+#include "base/Streams.h"
 
 class TTrackFolder;
 class TTrackClip;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/NumberHelpers.h"
-#include "app/UiServices.h"
+#include "base/NumberHelpers.h"
+#include "base/UiServices.h"
 #include "sequencer/Sequencer.h"
 #include "song/EventRecord.h"
 #include "song/MidiHelpers.h"

@@ -5,7 +5,7 @@
 #include <map>
 #include <mutex>
 
-#include "app/UiServices.h"
+#include "base/UiServices.h"
 
 namespace {
 

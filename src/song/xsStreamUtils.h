@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "song/Streams.h"
+#include "base/Streams.h"
 
 // ---- Windows-1252 <-> UTF-8 ------------------------------------------------------
 // Every byte maps to one code point and back, so a load/save round trip keeps the bytes.

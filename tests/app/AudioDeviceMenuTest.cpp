@@ -7,9 +7,9 @@
 
 #include "app/AudioDeviceMenu.h"
 #include "app/DeltaApplication.h"
-#include "app/GlobalSettings.h"
-#include "app/IniFile.h"
-#include "app/UiServices.h"
+#include "base/GlobalSettings.h"
+#include "base/IniFile.h"
+#include "base/UiServices.h"
 #include "engine/AudioLock.h"
 #include "engine/EngineClient.h"
 #include "engine/SoundEngine.h"

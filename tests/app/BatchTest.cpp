@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "ProgramHome.h"
+#include "StartedSystem.h"
 
 namespace {
 struct TRun {

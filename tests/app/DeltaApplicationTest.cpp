@@ -2,11 +2,11 @@
 
 #include <sstream>
 
-#include "ProgramHome.h"
+#include "StartedSystem.h"
 #include "app/AppGlobals.h"
 #include "app/DeltaApplication.h"
-#include "app/TraceLog.h"
-#include "app/UiServices.h"
+#include "base/TraceLog.h"
+#include "base/UiServices.h"
 
 using TKind = HeadlessUiServices::TCallKind;
 

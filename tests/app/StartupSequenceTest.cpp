@@ -5,20 +5,20 @@
 
 #include <algorithm>
 
-#include "ProgramHome.h"
+#include "StartedSystem.h"
 #include "app/AppGlobals.h"
 #include "app/DeltaApplication.h"
-#include "app/GlobalSettings.h"
-#include "app/ProcessMutex.h"
+#include "base/GlobalSettings.h"
+#include "base/ProcessMutex.h"
 #include "app/ProjectList.h"
 #include "sequencer/Sequencer.h"
 #include "app/StartupSequence.h"
 #include "dsp/DSPCurves.h"
 #include "engine/DSPBase.h"
 #include "ui/xsMusic.h"
-#include "app/UiServices.h"
+#include "base/UiServices.h"
 #include "engine/AudioLock.h"
-#include "engine/DataFolderTree.h"
+#include "base/DataFolderTree.h"
 
 using TKind = HeadlessUiServices::TCallKind;
 

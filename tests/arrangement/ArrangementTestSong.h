@@ -9,8 +9,8 @@
 #include <string>
 
 #include "../song/SongTestSupport.h"
-#include "app/UiServices.h"
-#include "app/UndoManager.h"
+#include "base/UiServices.h"
+#include "base/UndoManager.h"
 #include "engine/AudioLock.h"
 #include "sequencer/EditGuard.h"
 #include "song/Pattern.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/UiServices.h"
+#include "base/UiServices.h"
 #include "song/xsStreamUtils.h"
 
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "ArrangementTestSong.h"
-#include "app/UiServices.h"
+#include "base/UiServices.h"
 #include "engine/AudioLock.h"
 #include "sequencer/EditGuard.h"
 #include "song/Markers.h"

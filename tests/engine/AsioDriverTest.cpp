@@ -7,8 +7,8 @@
 
 #include "EngineTestSupport.h"
 #include "JackTestServer.h"
-#include "app/IniFile.h"
-#include "app/UiServices.h"
+#include "base/IniFile.h"
+#include "base/UiServices.h"
 #include "engine/AsioDriver.h"
 #include "engine/DeviceListFactory.h"
 #include "engine/EngineClient.h"

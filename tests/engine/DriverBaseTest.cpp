@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "EngineTestSupport.h"
-#include "app/UiServices.h"
+#include "base/UiServices.h"
 #include "engine/EngineClient.h"
 #include "engine/EngineMessages.h"
 #include "engine/RecordSources.h"

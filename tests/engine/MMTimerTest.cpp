@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/UiServices.h"
+#include "base/UiServices.h"
 #include "engine/MMTimer.h"
 #include "EngineTestSupport.h"
 

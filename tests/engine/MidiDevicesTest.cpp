@@ -6,8 +6,8 @@
 
 #include "EngineTestSupport.h"
 #include "JackTestServer.h"
-#include "app/IniFile.h"
-#include "app/UiServices.h"
+#include "base/IniFile.h"
+#include "base/UiServices.h"
 #include "engine/MidiDevices.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
-#include "app/IniFile.h"
-#include "app/UiServices.h"
+#include "base/IniFile.h"
+#include "base/UiServices.h"
 #include "engine/DeviceListFactory.h"
 #include "engine/EngineClient.h"
 #include "engine/InputPortBuffers.h"

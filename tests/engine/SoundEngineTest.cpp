@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "EngineTestSupport.h"
-#include "app/IniFile.h"
-#include "app/UiServices.h"
+#include "base/IniFile.h"
+#include "base/UiServices.h"
 #include "engine/EngineClient.h"
 #include "engine/SilentAudioDriver.h"
 

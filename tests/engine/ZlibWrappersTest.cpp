@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/UiServices.h"
+#include "base/UiServices.h"
 #include "engine/MMErrors.h"
 #include "engine/ZlibWrappers.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/UiServices.h"
+#include "base/UiServices.h"
 #include "engine/AudioLock.h"
 #include "song/Pattern.h"
 

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "app/EngineLink.h"
-#include "app/GlobalSettings.h"
+#include "base/GlobalSettings.h"
 #include "engine/EngineClient.h"
 #include "engine/SPDriver.h"
 #include "engine/SoundEngine.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/UiServices.h"
+#include "base/UiServices.h"
 #include "audio/cmpMidiData.h"
 #include "engine/ZlibWrappers.h"
 #include "sequencer/MidiFileExport.h"

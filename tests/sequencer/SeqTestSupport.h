@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/UiServices.h"
+#include "base/UiServices.h"
 #include "arrangement/TrackMaster.h"
 #include "engine/AudioLock.h"
 #include "sequencer/Sequencer.h"

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "app/UndoManager.h"
+#include "base/UndoManager.h"
 #include "arrangement/WholeSequence.h"
 #include "sequencer/EditGuard.h"
 #include "SeqTestSupport.h"

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "SeqTestSupport.h"
-#include "app/GlobalSettings.h"
+#include "base/GlobalSettings.h"
 
 namespace {
 struct TTempFolder {

@@ -7,7 +7,7 @@
 #include "sequencer/SequencerPosition.h"
 #include "sequencer/TempoMap.h"
 #include "song/MeterKeys.h"
-#include "song/Streams.h"
+#include "base/Streams.h"
 #include "song/TempoList.h"
 #include "song/xsStreamUtils.h"
 

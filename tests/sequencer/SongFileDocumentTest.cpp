@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "app/UiServices.h"
+#include "base/UiServices.h"
 #include "sequencer/SongFileDocument.h"
 
 namespace fs = std::filesystem;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SongTestSupport.h"
-#include "app/UiServices.h"
+#include "base/UiServices.h"
 #include "song/Pattern.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "SongTestSupport.h"
-#include "app/UiServices.h"
+#include "base/UiServices.h"
 #include "song/EventList.h"
 #include "song/xsStreamUtils.h"
 

@@ -6,7 +6,7 @@
 #include <random>
 
 #include "SongTestSupport.h"
-#include "app/UiServices.h"
+#include "base/UiServices.h"
 #include "song/Markers.h"
 #include "song/MeterKeys.h"
 #include "song/Pattern.h"

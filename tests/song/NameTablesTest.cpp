@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "SongTestSupport.h"
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 #include "song/InstrFile.h"
 #include "song/PortMapFile.h"
 #include "song/SequencerControls.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "../sequencer/SeqTestSupport.h"
-#include "song/Streams.h"
+#include "base/Streams.h"
 #include "song/TrackOutput.h"
 #include "song/xsStreamUtils.h"
 

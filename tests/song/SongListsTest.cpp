@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "SongTestSupport.h"
-#include "app/UiServices.h"
+#include "base/UiServices.h"
 #include "song/Markers.h"
 #include "song/MeterKeys.h"
 #include "song/SysXBanks.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "song/SongServices.h"
-#include "song/Streams.h"
+#include "base/Streams.h"
 
 using Bytes = std::vector<uint8_t>;
 

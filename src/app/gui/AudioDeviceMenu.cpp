@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "app/AudioDeviceMenu.h"
-#include "app/UiServices.h"
+#include "base/UiServices.h"
 
 namespace {
 

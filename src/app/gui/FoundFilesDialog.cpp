@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/UiServices.h"
+#include "base/UiServices.h"
 #include "ui/WindowCaption.h"
 
 TAForm_FoundFiles::TAForm_FoundFiles(const std::vector<std::string>& hits, QWidget* parent) : QDialog(parent) {

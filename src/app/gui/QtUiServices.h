@@ -1,6 +1,6 @@
 #pragma once
 // UiServices for the windowed program: Qt message boxes, dialogs and the progress window.
-#include "app/UiServices.h"
+#include "base/UiServices.h"
 
 class QtUiServices : public UiServices {
  public:

@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "app/AppGlobals.h"
-#include "app/GlobalSettings.h"
+#include "base/GlobalSettings.h"
 #include "ui/WindowCaption.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/UiServices.h"
+#include "base/UiServices.h"
 #include "engine/AsioDriver.h"
 #include "engine/MidiDevices.h"
 #include "engine/RtAudioDevices.h"

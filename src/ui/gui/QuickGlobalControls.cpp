@@ -4,7 +4,7 @@
 #include <QPalette>
 #include <cstdint>
 
-#include "app/UiServices.h"
+#include "base/UiServices.h"
 #include "ui/gui/GraphicsX.h"
 #include "ui/gui/QuickButtons.h"
 #include "ui/gui/QuickCtrls1.h"

@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <thread>
 
-#include "app/UiServices.h"
+#include "base/UiServices.h"
 #include "app/gui/FoundFilesDialog.h"
 #include "app/gui/GuiHandOff.h"
 #include "app/gui/ProgressWindow.h"

@@ -6,10 +6,10 @@
 #include <QMenuBar>
 #include <QTimer>
 
-#include "../ProgramHome.h"
+#include "../StartedSystem.h"
 #include "app/DeltaApplication.h"
 #include "app/StartupSequence.h"
-#include "app/UiServices.h"
+#include "base/UiServices.h"
 #include "app/gui/MainWindow.h"
 #include "app/gui/SplashWindow.h"
 #include "engine/AudioLock.h"

@@ -1,0 +1,128 @@
+#include "base/GlobalSettings.h"
+
+#include <memory>
+#include <mutex>
+#include <unistd.h>
+
+#include "base/IniFile.h"
+
+namespace {
+
+std::unique_ptr<TIniFile> g_ini;
+std::recursive_mutex g_iniLock;
+
+std::string Cut(const std::string& s) {
+  if (s.size() <= 255) return s;
+  size_t n = 255;
+  // Do not split a UTF-8 sequence.
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return s.substr(0, n);
+}
+
+}  // namespace
+
+void OpenGlobalIni(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> g(g_iniLock);
+  CloseGlobalIni();
+  g_ini = std::make_unique<TIniFile>(path);
+}
+
+void CloseGlobalIni() {
+  std::lock_guard<std::recursive_mutex> g(g_iniLock);
+  if (!g_ini) return;
+  if (g_ini->Modified()) g_ini->UpdateFile();
+  g_ini.reset();
+}
+
+bool GlobalIniIsOpen() {
+  std::lock_guard<std::recursive_mutex> g(g_iniLock);
+  return g_ini != nullptr;
+}
+
+TIniFile* GlobalIni() { return g_ini.get(); }
+
+int GlobalIniBadLineCount() {
+  std::lock_guard<std::recursive_mutex> g(g_iniLock);
+  return g_ini ? g_ini->BadLineCount() : 0;
+}
+
+std::string ReadGlobalString(const std::string& section, const std::string& key, const std::string& def) {
+  std::lock_guard<std::recursive_mutex> g(g_iniLock);
+  if (!g_ini) return Cut(def);
+  return g_ini->ReadString(Cut(section), Cut(key), Cut(def));
+}
+
+bool ReadGlobalBool(const std::string& section, const std::string& key, bool def) {
+  std::lock_guard<std::recursive_mutex> g(g_iniLock);
+  if (!g_ini) return def;
+  return g_ini->ReadBool(Cut(section), Cut(key), def);
+}
+
+int ReadGlobalInt(const std::string& section, const std::string& key, int def) {
+  std::lock_guard<std::recursive_mutex> g(g_iniLock);
+  if (!g_ini) return def;
+  return g_ini->ReadInteger(Cut(section), Cut(key), def);
+}
+
+void WriteGlobalString(const std::string& section, const std::string& key, const std::string& value) {
+  std::lock_guard<std::recursive_mutex> g(g_iniLock);
+  if (!g_ini) return;
+  g_ini->WriteString(Cut(section), Cut(key), Cut(value));
+  if (g_ini->Modified()) g_ini->UpdateFile();
+}
+
+void WriteGlobalBool(const std::string& section, const std::string& key, bool value) {
+  WriteGlobalString(section, key, value ? "1" : "0");
+}
+
+void WriteGlobalInt(const std::string& section, const std::string& key, int value) {
+  WriteGlobalString(section, key, std::to_string(value));
+}
+
+int ReadIniFileInt(const std::string& path, const std::string& section, const std::string& key, int def) {
+  TIniFile f(path);
+  return f.ReadInteger(section, key, def);
+}
+
+void WriteIniFileInt(const std::string& path, const std::string& section, const std::string& key, int value) {
+  TIniFile f(path);
+  f.WriteInteger(section, key, value);
+  f.UpdateFile();
+}
+
+bool ReadSettingsRecordFile(const std::string& path, const std::string& signature, std::string& body) {
+  if (::access(path.c_str(), F_OK) != 0) return false;
+  std::string data;
+  if (!ReadWholeFile(path, data)) return false;
+  if (data.size() < signature.size() || data.compare(0, signature.size(), signature) != 0) {
+    ::unlink(path.c_str());
+    return false;
+  }
+  body = data.substr(signature.size());
+  return true;
+}
+
+bool WriteSettingsRecordFile(const std::string& path, const std::string& signature, const std::string& body) {
+  return WriteFileAtomically(path, signature + body);
+}
+
+bool LoadTextList(const std::string& path, std::vector<std::string>& lines) {
+  std::string data;
+  if (!ReadWholeFile(path, data)) return false;
+  lines.clear();
+  size_t pos = 0;
+  while (pos < data.size()) {
+    size_t nl = data.find('\n', pos);
+    std::string line = data.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+    pos = nl == std::string::npos ? data.size() : nl + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+  }
+  return true;
+}
+
+bool SaveTextList(const std::string& path, const std::vector<std::string>& lines) {
+  std::string data;
+  for (const auto& l : lines) data += l + "\n";
+  return WriteFileAtomically(path, data);
+}

@@ -1,0 +1,103 @@
+#include "base/ProcessMutex.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/DataFolderTree.h"
+
+namespace {
+
+std::string RuntimeFolder() {
+  if (const char* r = std::getenv("XDG_RUNTIME_DIR"); r && r[0] == '/') return std::string(r) + "/";
+  std::string f = "/tmp/zarvo-" + std::to_string(::getuid()) + "/";
+  ::mkdir(f.c_str(), 0700);
+  return f;
+}
+
+uint64_t Fnv1a(const std::string& s) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : s) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+int OpenLockFile(const std::string& name) {
+  return ::open(ProcessLockFileName(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+}
+
+int FlockRetry(int fd, int op) {
+  int r;
+  do r = ::flock(fd, op);
+  while (r != 0 && errno == EINTR);
+  return r;
+}
+
+}  // namespace
+
+std::string ProcessLockFileName(const std::string& name) {
+  std::string safe;
+  for (char c : name) safe += (isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') ? c : '_';
+  std::string folder = DataFolders().ProgramFolder;
+  if (folder.empty()) folder = ProgramFolderFromEnvironment();
+  char hash[20];
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Fnv1a(folder)));
+  return RuntimeFolder() + "zarvo-" + safe + "-" + hash + ".lock";
+}
+
+bool TExclusiveProcessLock::TryAcquire(const std::string& name) {
+  if (Fd_ >= 0) return true;
+  int fd = OpenLockFile(name);
+  // No lock file can be made (odd runtime folder): run without the guard
+  // rather than refuse every start with a wrong message.
+  if (fd < 0) return true;
+  if (FlockRetry(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  Fd_ = fd;
+  return true;
+}
+
+void TExclusiveProcessLock::Release() {
+  if (Fd_ < 0) return;
+  ::close(Fd_);  // closing drops the lock
+  Fd_ = -1;
+}
+
+bool TExclusiveProcessLock::IsHeldElsewhere(const std::string& name) {
+  int fd = OpenLockFile(name);
+  if (fd < 0) return false;
+  bool held = FlockRetry(fd, LOCK_EX | LOCK_NB) != 0;
+  ::close(fd);
+  return held;
+}
+
+bool TSharedProcessLock::Join(const std::string& name, const std::function<void()>& whenFirst) {
+  if (Fd_ >= 0) return false;
+  int fd = OpenLockFile(name);
+  if (fd < 0) return false;
+  bool others = FlockRetry(fd, LOCK_EX | LOCK_NB) != 0;
+  if (!others && whenFirst) whenFirst();
+  // Turn into a shared hold; another process holds its exclusive lock only for a moment.
+  FlockRetry(fd, LOCK_SH);
+  Fd_ = fd;
+  return others;
+}
+
+bool TSharedProcessLock::Leave(const std::function<void()>& whenLast) {
+  if (Fd_ < 0) return false;
+  bool others = FlockRetry(Fd_, LOCK_EX | LOCK_NB) != 0;
+  if (!others && whenLast) whenLast();
+  ::close(Fd_);
+  Fd_ = -1;
+  return others;
+}

@@ -1,0 +1,132 @@
+#pragma once
+// Bounded undo history. A step holds two snapshots written by its owner (the
+// state before and after an edit) and a restore callback that reads one back.
+// Finished file steps keep their snapshots in work files, not in memory.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/FastList.h"
+#include "base/Streams.h"
+
+class TUndoManager;
+class TUndoRedo;
+
+using TUndoRestoreCallback = std::function<void(TUndoRedo& step, bool isUndo)>;
+
+// Memory stream whose storage grows with 2048 bytes of head room.
+class TUndoStream final : public TStream {
+ public:
+  size_t Read(void* buffer, size_t count) override;
+  size_t Write(const void* buffer, size_t count) override;
+  int64_t GetPosition() const override { return Position_; }
+  void SetPosition(int64_t position) override;
+  int64_t GetSize() const override { return Size_; }
+  void SetSize(int64_t size);
+  const uint8_t* Memory() const { return Data_.get(); }
+  size_t Capacity() const { return Capacity_; }
+  void SaveToFile(const std::string& fileName) const;
+  // Loads the whole file; expectedSize >= 0 must match the file's size.
+  void LoadFromFile(const std::string& fileName, int64_t expectedSize = -1);
+
+ private:
+  void Reserve(int64_t size);
+  std::unique_ptr<uint8_t[]> Data_;
+  int64_t Capacity_ = 0;
+  int64_t Size_ = 0;
+  int64_t Position_ = 0;
+};
+
+// One undo step: snapshots in files between uses.
+class TUndoRedo {
+ public:
+  explicit TUndoRedo(TUndoManager* manager);
+  virtual ~TUndoRedo();
+  TUndoRedo(const TUndoRedo&) = delete;
+  TUndoRedo& operator=(const TUndoRedo&) = delete;
+
+  virtual void DeleteFiles();
+  virtual void StoreSnapshot();
+  virtual void LoadSnapshot();
+  virtual void Prepare();
+
+  // Trimmed of blanks and control characters; "Untitled" when nothing remains.
+  void SetCaption(const std::string& text);
+
+  TUndoManager* Manager;
+  TUndoRestoreCallback OnRestore;
+  std::string Caption;
+  std::string UndoFile, RedoFile;
+  int16_t Kind = 0;
+  void* Data = nullptr;
+  std::unique_ptr<TUndoStream> UndoStream, RedoStream;
+  std::array<std::unique_ptr<TFileStream>, 2> ExtraUndoStreams, ExtraRedoStreams;
+  std::array<std::string, 2> ExtraUndoFiles, ExtraRedoFiles;
+
+ protected:
+  void CloseExtraStreams();
+  // Sizes of the two snapshot files as written; a file that differs on reload
+  // was damaged outside the program and is refused.
+  int64_t UndoFileSize_ = -1, RedoFileSize_ = -1;
+};
+
+// Step with two extra open file streams per side for owners writing several streams.
+class TFileUndoRedo : public TUndoRedo {
+ public:
+  using TUndoRedo::TUndoRedo;
+  void StoreSnapshot() override;
+  void LoadSnapshot() override;
+  void Prepare() override;
+};
+
+// Step that keeps both snapshots in memory and uses no files.
+class TMemUndoRedo final : public TUndoRedo {
+ public:
+  using TUndoRedo::TUndoRedo;
+  void DeleteFiles() override {}
+  void StoreSnapshot() override {}
+  void LoadSnapshot() override;
+  void Prepare() override;
+};
+
+class TUndoManager : public TXSList {
+ public:
+  TUndoManager();
+  ~TUndoManager() override;
+
+  void Clear() override;
+  bool CanUndo() const { return CurrentIndex >= 0; }
+  bool CanRedo() const { return CurrentIndex + 1 < Count(); }
+  TUndoRedo* GetStep(int index) const;
+  void AddStep(TUndoRedo* step);
+  bool Undo();
+  bool Redo();
+  void TruncateRedo();
+
+  void SetPlainSteps(bool flag) { PlainSteps = flag; }
+  void SetExtension(const std::string& text) { Extension = text; }
+  void SetFolder(const std::string& text) { Folder = text; }
+  std::string GetFolder() const;
+
+  bool PlainSteps = false;
+  std::string Extension = ".tmp";
+  std::string Folder;
+  int32_t Depth = 64;
+  int32_t CurrentIndex = -1;
+
+ private:
+  void FreeSteps(int from, int to);
+};
+
+// The shared default folder: data root + "Work/UndoRedo/" (made on first use).
+std::string DefaultUndoFolder();
+
+// The new step is prepared and owned by the caller until AddStep.
+TUndoRedo* NewUndoStep(TUndoManager* manager, const std::string& caption, int16_t kind,
+                       TUndoRestoreCallback callback, void* data);
+TUndoRedo* NewMemUndoStep(TUndoManager* manager, const std::string& caption, int16_t kind,
+                          TUndoRestoreCallback callback, void* data);

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "base/GlobalSettings.h"
+#include "base/IniFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TTempDir {
+  fs::path Path;
+  TTempDir() {
+    char tmpl[] = "/tmp/zarvo-settings-XXXXXX";
+    Path = mkdtemp(tmpl);
+  }
+  ~TTempDir() {
+    CloseGlobalIni();
+    fs::remove_all(Path);
+  }
+  std::string File(const char* n) const { return (Path / n).string(); }
+};
+
+std::string Slurp(const std::string& f) {
+  std::ifstream in(f, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+void Spit(const std::string& f, const std::string& s) { std::ofstream(f, std::ios::binary) << s; }
+
+}  // namespace
+
+TEST(GlobalSettings, WithoutFileReadsDefaultsAndDropsWrites) {
+  CloseGlobalIni();
+  WriteGlobalInt("GLOBAL", "X", 5);
+  EXPECT_EQ(ReadGlobalInt("GLOBAL", "X", 9), 9);
+  EXPECT_EQ(ReadGlobalString("A", "B", "def"), "def");
+  EXPECT_TRUE(ReadGlobalBool("A", "B", true));
+}
+
+TEST(GlobalSettings, RoundTripFlushesEveryWrite) {
+  TTempDir d;
+  std::string f = d.File("Zarvo_L.ini");
+  OpenGlobalIni(f);
+  WriteGlobalInt("GLOBAL", "AUDIOCLIPBUFLEN", 2048);
+  WriteGlobalBool("Options", "DebugLog", true);
+  WriteGlobalString("Options", "Name", "Grüße = x");
+  // Already on disk before close: a crash loses nothing.
+  TIniFile disk(f);
+  EXPECT_EQ(disk.ReadInteger("global", "audioclipbuflen", 0), 2048);
+  EXPECT_EQ(disk.ReadString("OPTIONS", "DEBUGLOG", ""), "1");
+  CloseGlobalIni();
+  OpenGlobalIni(f);
+  EXPECT_EQ(ReadGlobalInt("Global", "AudioClipBufLen", 0), 2048);
+  EXPECT_TRUE(ReadGlobalBool("OPTIONS", "debuglog", false));
+  EXPECT_EQ(ReadGlobalString("options", "name", ""), "Grüße = x");
+}
+
+TEST(GlobalSettings, BadValuesGiveDefaultsAndGarbageLinesAreCounted) {
+  TTempDir d;
+  std::string f = d.File("Zarvo_L.ini");
+  Spit(f, "junk before any section\n[GLOBAL]\nA=abc\nB= 42 \nC=$10\nD=99999999999\n\x01\x02 binary\n[broken\nE=7\n"
+          "[Opt]\nFlag=yes\nOn=1\n");
+  OpenGlobalIni(f);
+  EXPECT_EQ(GlobalIniBadLineCount(), 4);
+  EXPECT_EQ(ReadGlobalInt("GLOBAL", "A", 3), 3);
+  EXPECT_EQ(ReadGlobalInt("GLOBAL", "B", 3), 42);
+  EXPECT_EQ(ReadGlobalInt("GLOBAL", "C", 3), 16);
+  EXPECT_EQ(ReadGlobalInt("GLOBAL", "D", 3), 3);
+  EXPECT_EQ(ReadGlobalInt("GLOBAL", "E", 3), 3);  // under a broken header
+  EXPECT_FALSE(ReadGlobalBool("Opt", "Flag", false));
+  EXPECT_TRUE(ReadGlobalBool("Opt", "On", false));
+}
+
+TEST(GlobalSettings, LongTextsAreCutAndReopenWritesTheFirstFile) {
+  TTempDir d;
+  std::string a = d.File("a.ini"), b = d.File("b.ini");
+  OpenGlobalIni(a);
+  WriteGlobalString("S", "K", std::string(300, 'x'));
+  EXPECT_EQ(ReadGlobalString("S", "K", "").size(), 255u);
+  OpenGlobalIni(b);
+  EXPECT_EQ(ReadGlobalString("S", "K", "none"), "none");
+  EXPECT_NE(Slurp(a).find(std::string(255, 'x')), std::string::npos);
+}
+
+TEST(GlobalSettings, PerFileIntAccessors) {
+  TTempDir d;
+  std::string f = d.File("envScopeSettings.env");
+  EXPECT_EQ(ReadIniFileInt(f, "SCOPE", "Zoom", 4), 4);
+  WriteIniFileInt(f, "SCOPE", "Zoom", 8);
+  EXPECT_EQ(ReadIniFileInt(f, "scope", "zoom", 4), 8);
+}
+
+TEST(GlobalSettings, RecordFileWithWrongSignatureIsDeleted) {
+  TTempDir d;
+  std::string f = d.File("envAuthor.env");
+  std::string body;
+  EXPECT_FALSE(ReadSettingsRecordFile(f, "DEFAUTHR", body));
+  Spit(f, "NOTRIGHTxxxx");
+  EXPECT_FALSE(ReadSettingsRecordFile(f, "DEFAUTHR", body));
+  EXPECT_FALSE(fs::exists(f));
+  Spit(f, "DEF");  // shorter than a signature
+  EXPECT_FALSE(ReadSettingsRecordFile(f, "DEFAUTHR", body));
+  EXPECT_FALSE(fs::exists(f));
+  ASSERT_TRUE(WriteSettingsRecordFile(f, "DEFAUTHR", std::string("3.03\0\1", 6)));
+  ASSERT_TRUE(ReadSettingsRecordFile(f, "DEFAUTHR", body));
+  EXPECT_EQ(body, std::string("3.03\0\1", 6));
+}
+
+TEST(GlobalSettings, TextListsRoundTrip) {
+  TTempDir d;
+  std::string f = d.File("envVstPath.pth");
+  std::vector<std::string> l;
+  EXPECT_FALSE(LoadTextList(f, l));
+  ASSERT_TRUE(SaveTextList(f, {"/a b/c", "/d"}));
+  Spit(f, Slurp(f) + "\r\n/e\r\n");
+  ASSERT_TRUE(LoadTextList(f, l));
+  EXPECT_EQ(l, (std::vector<std::string>{"/a b/c", "/d", "/e"}));
+}
