@@ -9,6 +9,7 @@
 
 #include "ZarvoVersion.h"
 #include "app/AppGlobals.h"
+#include "base/GlobalSettings.h"
 #include "app/StartupSequence.h"
 #include "base/UiServices.h"
 #include "base/DataFolderTree.h"

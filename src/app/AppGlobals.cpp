@@ -25,7 +25,6 @@ namespace {
 TWaveWorkFolders g_wave;
 std::string g_keyboardMapFolder;
 bool g_globalsDone = false;
-bool g_batch = false;
 int (*g_codecProbe)() = nullptr;
 TExclusiveProcessLock g_instanceLock;
 TSharedProcessLock g_audioPathLock;
@@ -60,8 +59,6 @@ const TWaveWorkFolders& WaveWorkFolders() { return g_wave; }
 const std::string& PCKeyboardMapFolder() { return g_keyboardMapFolder; }
 TAppGlobalsHooks& AppGlobalsHooks() { return g_hooks; }
 
-void SetBatchRun(bool batch) { g_batch = batch; }
-bool IsBatchRun() { return g_batch; }
 
 void CreateWaveFilesManager(bool flag) {
   if (g_hooks.CreateWaveFilesManager) g_hooks.CreateWaveFilesManager(flag);

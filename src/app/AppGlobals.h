@@ -59,10 +59,6 @@ std::string GetUserLanguageName();
 void OpenMailLink(const std::string& address);
 void OpenWebLink(const std::string& url);
 
-// Marks whether the process is the headless driver: it never takes the
-// single-instance lock and never writes the settings file.
-void SetBatchRun(bool batch);
-bool IsBatchRun();
 
 // Hooks of subsystems that live elsewhere; the start-up calls them when set.
 struct TAppGlobalsHooks {

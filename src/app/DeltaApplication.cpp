@@ -18,6 +18,7 @@
 #include "base/ProcessMutex.h"
 #include "base/Paths.h"
 #include "base/TraceLog.h"
+#include "base/UndoManager.h"
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
 #include "base/DataFolderTree.h"
@@ -263,6 +264,7 @@ TDeltaApplication::~TDeltaApplication() { g_applicationLock.Leave(nullptr); }
 
 TDeltaApplication* CreateApplicationObject() {
   if (!GlobalApp) GlobalApp = new TDeltaApplication();
+  SetUndoDepthSource([]() -> int32_t { return GlobalApp ? GlobalApp->Options.NumUndos : 0; });
   return GlobalApp;
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/AppGlobals.h"
+#include "base/GlobalSettings.h"
 #include "app/AudioDeviceMenu.h"
 #include "app/ProjectList.h"
 #include "app/StartupSequence.h"

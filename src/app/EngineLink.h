@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "sequencer/RackLinks.h"
+#include "song/RackLinks.h"
 
 struct TSoundEngineClient;
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "sequencer/RackLinks.h"
+#include "song/RackLinks.h"
 
 class TSequencer;
 class TProjectList;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/UiServices.h"
-#include "sequencer/EditGuard.h"
+#include "arrangement/EditGuard.h"
 #include "song/Pattern.h"
 #include "song/TrackClip.h"
 #include "song/TrackClipList.h"

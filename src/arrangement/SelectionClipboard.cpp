@@ -12,7 +12,7 @@
 
 #include "arrangement/ClipOperations.h"
 #include "base/DataFolderTree.h"
-#include "sequencer/EditGuard.h"
+#include "arrangement/EditGuard.h"
 #include "song/Markers.h"
 #include "song/MeterKeys.h"
 #include "song/Pattern.h"

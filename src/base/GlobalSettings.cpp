@@ -8,6 +8,8 @@
 
 namespace {
 
+bool g_batch = false;
+
 std::unique_ptr<TIniFile> g_ini;
 std::recursive_mutex g_iniLock;
 
@@ -20,6 +22,9 @@ std::string Cut(const std::string& s) {
 }
 
 }  // namespace
+
+void SetBatchRun(bool batch) { g_batch = batch; }
+bool IsBatchRun() { return g_batch; }
 
 void OpenGlobalIni(const std::string& path) {
   std::lock_guard<std::recursive_mutex> g(g_iniLock);

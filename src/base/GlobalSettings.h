@@ -9,6 +9,11 @@
 
 class TIniFile;
 
+// Marks whether the process is the headless driver: it never takes the
+// single-instance lock and never writes the settings file.
+void SetBatchRun(bool batch);
+bool IsBatchRun();
+
 constexpr const char* kGlobalSettingsFileName = "Zarvo_L.ini";
 
 // Closes the open file (writing pending changes), then opens the one at path

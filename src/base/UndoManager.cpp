@@ -331,3 +331,10 @@ TUndoRedo* NewMemUndoStep(TUndoManager* manager, const std::string& caption, int
   manager->TruncateRedo();
   return MakeStep(std::make_unique<TMemUndoRedo>(manager), caption, kind, std::move(callback), data);
 }
+
+namespace {
+int32_t (*g_undoDepthSource)() = nullptr;
+}
+
+void SetUndoDepthSource(int32_t (*source)()) { g_undoDepthSource = source; }
+int32_t ConfiguredUndoDepth() { return g_undoDepthSource ? g_undoDepthSource() : 0; }

@@ -130,3 +130,8 @@ TUndoRedo* NewUndoStep(TUndoManager* manager, const std::string& caption, int16_
                        TUndoRestoreCallback callback, void* data);
 TUndoRedo* NewMemUndoStep(TUndoManager* manager, const std::string& caption, int16_t kind,
                           TUndoRestoreCallback callback, void* data);
+
+// The user's undo depth for new histories (the options' NumUndos); the
+// application installs the source. Answers 0 when none is installed.
+void SetUndoDepthSource(int32_t (*source)());
+int32_t ConfiguredUndoDepth();

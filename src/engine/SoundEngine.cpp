@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/AppGlobals.h"
+#include "base/GlobalSettings.h"
 #include "base/IniFile.h"
 #include "base/UiServices.h"
 #include "base/DataFolderTree.h"

@@ -2,7 +2,7 @@
 // The sequencer's side of the edit guard: what an undo step of each kind
 // snapshots of the song and how it reads it back.
 
-#include "sequencer/EditGuard.h"
+#include "arrangement/EditGuard.h"
 
 class TSequencer;
 

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <utility>
 
-#include "app/DeltaApplication.h"
 #include "base/GlobalSettings.h"
 #include "base/UndoManager.h"
 #include "base/NumberHelpers.h"
@@ -19,7 +18,7 @@
 #include "song/SysXBanks.h"
 #include "song/TempoList.h"
 #include "song/TrackList.h"
-#include "sequencer/EditGuard.h"
+#include "arrangement/EditGuard.h"
 #include "sequencer/EditGuardSnapshots.h"
 
 TSequencer* CurrentSequencer = nullptr;
@@ -103,7 +102,7 @@ TSequencer::TSequencer(void* owner) {
   RecalcTempoMap();
   ApplySettings();
   UndoManager = std::make_unique<TUndoManager>();
-  if (GlobalApp && GlobalApp->Options.NumUndos > 0) UndoManager->Depth = GlobalApp->Options.NumUndos;
+  if (ConfiguredUndoDepth() > 0) UndoManager->Depth = ConfiguredUndoDepth();
   EditHost = std::make_unique<TSequencerEditHost>(*this);
   EditGuard = std::make_unique<TEditGuard>(*EditHost, *UndoManager);
 }

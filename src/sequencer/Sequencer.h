@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/AudioLock.h"
-#include "sequencer/RackLinks.h"
+#include "song/RackLinks.h"
 #include "sequencer/SequencerPosition.h"
 #include "sequencer/TempoMap.h"
 #include "song/SongCommon.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "sequencer/RackLinks.h"
+#include "song/RackLinks.h"
 #include "song/EventList.h"
 #include "song/TrackClipList.h"
 #include "song/TrackObject.h"

@@ -12,7 +12,7 @@
 #include "base/UiServices.h"
 #include "base/UndoManager.h"
 #include "engine/AudioLock.h"
-#include "sequencer/EditGuard.h"
+#include "arrangement/EditGuard.h"
 #include "song/Pattern.h"
 
 class TArrangementTestSong : public TEditGuardHost {

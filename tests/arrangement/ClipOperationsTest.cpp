@@ -8,7 +8,7 @@
 #include "ArrangementTestSong.h"
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
-#include "sequencer/EditGuard.h"
+#include "arrangement/EditGuard.h"
 #include "song/Pattern.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "base/UndoManager.h"
 #include "arrangement/WholeSequence.h"
-#include "sequencer/EditGuard.h"
+#include "arrangement/EditGuard.h"
 #include "SeqTestSupport.h"
 
 namespace {

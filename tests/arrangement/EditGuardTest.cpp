@@ -1,4 +1,4 @@
-#include "sequencer/EditGuard.h"
+#include "arrangement/EditGuard.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

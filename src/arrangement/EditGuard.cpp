@@ -1,4 +1,4 @@
-#include "sequencer/EditGuard.h"
+#include "arrangement/EditGuard.h"
 
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"

@@ -1,4 +1,4 @@
-#include "sequencer/RackLinks.h"
+#include "song/RackLinks.h"
 
 #include <atomic>
 
