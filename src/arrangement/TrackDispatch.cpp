@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "arrangement/TrackMaster.h"
-#include "sequencer/Sequencer.h"
+#include "arrangement/TrackMasterHost.h"
 #include "song/SequencerTrack.h"
 #include "song/TrackClip.h"
 #include "song/TrackOutput.h"
@@ -36,13 +36,12 @@ void TTrackMaster::PlayTrackTree(TTrackObject* obj, bool audible) {
 }
 
 void TTrackMaster::PlayTrack(TSequencerTrack& track, bool audible) {
-  TSequencer& seq = *Owner_;
+  TTrackMasterHost& seq = *Owner_;
   bool play = audible && track.IsAudible() && (!AnySoloBelow || track.Solo);
   bool midiPort = track.TrackType == ttMidi;
   if (!midiPort && track.TrackType != ttSynth) return;
-  const TSequencerPosition& pos = midiPort ? *seq.SecondPosition : *seq.PlayPosition;
-  const double p = pos.Ticks + pos.TickFraction - kDueTolerance;
-  const double offset = midiPort ? seq.MidiTickOffset : 0.0;
+  const double p = (midiPort ? seq.MidiPortTicks() : seq.PlayTicks()) - kDueTolerance;
+  const double offset = midiPort ? seq.MidiPortTickOffset() : 0.0;
   const double timeAdd = track.TimeAdd + offset;
   if (p <= track.NextDue) return;  // nothing of this track can be due yet
   double nextDue = 1e300;

@@ -5,12 +5,13 @@
 
 #include "base/NumberHelpers.h"
 #include "base/UiServices.h"
-#include "sequencer/Sequencer.h"
+#include "arrangement/TrackMasterHost.h"
 #include "song/Markers.h"
 #include "song/MeterKeys.h"
 #include "song/SysXBanks.h"
 #include "song/TempoList.h"
 #include "song/SequencerTrack.h"
+#include "song/SongCommon.h"
 #include "song/TrackClip.h"
 #include "song/TrackList.h"
 
@@ -37,7 +38,7 @@ void CollectFolders(TTrackFolder* folder, std::vector<TTrackFolder*>& out) {
 }
 }  // namespace
 
-TTrackMaster::TTrackMaster(TSequencer* owner, TSequencerTrackList* tracks)
+TTrackMaster::TTrackMaster(TTrackMasterHost* owner, TSequencerTrackList* tracks)
     : TArrangementRoot(tracks), Owner_(owner) {
   RegisterSequencerTrackFactory();
   Sequencer = owner;
@@ -45,7 +46,7 @@ TTrackMaster::TTrackMaster(TSequencer* owner, TSequencerTrackList* tracks)
   Name = "Master Track";
   RowHeight = 42;
   SetEventDefaults(DrawEvent);
-  if (owner) DrawNoteLength = owner->TPQN;
+  if (owner) DrawNoteLength = owner->Tpqn();
 }
 
 TTrackMaster::~TTrackMaster() {
@@ -81,10 +82,10 @@ void TTrackMaster::Clear() {
   LinkToClipId = -1;
   BeginUpdate();
   Patterns.Clear();
-  Owner_->TempoList->Clear();
-  Owner_->MeterKeys->Clear();
-  Owner_->Markers->Clear();
-  Owner_->SysXBanks->Clear();
+  Owner_->SongTempoList().Clear();
+  Owner_->SongMeterKeys().Clear();
+  Owner_->SongMarkers().Clear();
+  Owner_->SongSysXBanks().Clear();
   EndUpdate();
   SelectedClips.Clear();
 }
@@ -103,13 +104,13 @@ void TTrackMaster::SetSolo(bool flag) {
 
 void TTrackMaster::NumberTracks(int32_t& counter) {
   TTrackFolder::NumberTracks(counter);
-  if (Owner_ && Owner_->Tracks) Owner_->Tracks->SortById();
+  if (Owner_ && Owner_->TrackList()) Owner_->TrackList()->SortById();
 }
 
 TSequencerTrack* TTrackMaster::InsertTrackAt(TTrackObject* ref) {
   if (!Owner_) return nullptr;
   BeginUpdate();
-  auto* t = new TSequencerTrack(Owner_->Tracks.get());
+  auto* t = new TSequencerTrack(Owner_->TrackList());
   if (!ref || ref == this) {
     InsertChild(t, 0);
   } else if (ref->IsFolder()) {
@@ -127,7 +128,7 @@ TSequencerTrack* TTrackMaster::InsertTrackAt(TTrackObject* ref) {
 
 TTrackFolder* TTrackMaster::InsertFolderAt(TTrackObject* ref) {
   BeginUpdate();
-  auto* f = new TTrackFolder(Owner_ ? Owner_->Tracks.get() : nullptr);
+  auto* f = new TTrackFolder(Owner_ ? Owner_->TrackList() : nullptr);
   if (!ref || ref == this)
     InsertChild(f, 0);
   else if (ref->IsFolder())
@@ -167,9 +168,10 @@ TTrackFolder* TTrackMaster::FolderByNumber(int index) {
 }
 
 TSequencerTrack* TTrackMaster::GetCurrentTrack() {
-  if (!Owner_ || !Owner_->Tracks) return nullptr;
-  if (TSequencerTrack* t = Owner_->Tracks->FindById(CurrentTrackId)) return t;
-  return Owner_->Tracks->Count() > 0 ? Owner_->Tracks->GetTrack(0) : nullptr;
+  TSequencerTrackList* tracks = Owner_ ? Owner_->TrackList() : nullptr;
+  if (!tracks) return nullptr;
+  if (TSequencerTrack* t = tracks->FindById(CurrentTrackId)) return t;
+  return tracks->Count() > 0 ? tracks->GetTrack(0) : nullptr;
 }
 
 int32_t TTrackMaster::MaxTrackValue() {
@@ -216,13 +218,14 @@ void TTrackMaster::ChangeTPQN(int32_t oldTpqn, int32_t newTpqn) {
       c->EndUpdate();
     }
   });
-  Owner_->TPQN = static_cast<int16_t>(newTpqn);
-  Owner_->TempoList->ScaleTimes(oldTpqn, newTpqn);
-  for (int i = 0; i < Owner_->Markers->Count(); ++i)
-    if (TMarkerRecord* m = Owner_->Markers->GetMarker(i)) m->Time = static_cast<int32_t>(scale(m->Time));
-  Owner_->MeterKeys->Changed();
-  Owner_->TempoList->Changed();
-  Owner_->Markers->Changed();
+  Owner_->SetTpqn(static_cast<int16_t>(newTpqn));
+  Owner_->SongTempoList().ScaleTimes(oldTpqn, newTpqn);
+  TMarkers& markers = Owner_->SongMarkers();
+  for (int i = 0; i < markers.Count(); ++i)
+    if (TMarkerRecord* m = markers.GetMarker(i)) m->Time = static_cast<int32_t>(scale(m->Time));
+  Owner_->SongMeterKeys().Changed();
+  Owner_->SongTempoList().Changed();
+  markers.Changed();
   EndUpdate();
 }
 
@@ -261,13 +264,7 @@ void TTrackMaster::OnTrackPostBackMsg(const TPostBackRecord* record) {
       }
       break;
     case 12212:
-      if (Owner_) {
-        Owner_->LoopWrapAcknowledged = 1;
-        if (Owner_->LoopLengthened) {
-          Owner_->LoopLengthened = 0;
-          Owner_->LoopChanged();
-        }
-      }
+      if (Owner_) Owner_->LoopWrapHandled();
       break;
     case 12213:
       if (Owner_) Owner_->Stop();
@@ -322,12 +319,21 @@ int32_t TTrackMaster::XToTick(int32_t x) const {
 
 // ---- time selection and snapping -----------------------------------------------------------------------
 
-int32_t TTrackMaster::GetSelectionStart() const { return Owner_ ? Owner_->LoopStart : 0; }
-int32_t TTrackMaster::GetSelectionEnd() const { return Owner_ ? Owner_->LoopEnd : 0; }
+int32_t TTrackMaster::GetSelectionStart() const {
+  int32_t from = 0, to = 0;
+  if (Owner_) Owner_->GetLoopRange(from, to);
+  return from;
+}
+
+int32_t TTrackMaster::GetSelectionEnd() const {
+  int32_t from = 0, to = 0;
+  if (Owner_) Owner_->GetLoopRange(from, to);
+  return to;
+}
 
 void TTrackMaster::SetTimeSelection(int32_t a, int32_t b) {
   if (!Owner_) return;
-  if (a == b) b = a + Owner_->TPQN;
+  if (a == b) b = a + Owner_->Tpqn();
   if (b < a) std::swap(a, b);
   Owner_->SetLoopRange(a, b);
 }
@@ -351,7 +357,7 @@ void TTrackMaster::SelectionFromClips() {
 }
 
 int32_t TTrackMaster::GridStep(int32_t grid) const {
-  int32_t q = Owner_ ? Owner_->TPQN : 120;
+  int32_t q = Owner_ ? Owner_->Tpqn() : 120;
   switch (grid) {
     case -10: return 4 * q;
     case -11: return 2 * q;
@@ -374,7 +380,7 @@ int64_t TTrackMaster::SnapTime(int64_t t, int32_t grid) {
   if (grid >= 2) return roundTo(t, grid);
   if (grid <= -10 && grid >= -18) return roundTo(t, GridStep(grid));
   if ((grid != -1 && grid != -2) || !Owner_) return t;
-  TMeterKeys& meters = *Owner_->MeterKeys;
+  TMeterKeys& meters = Owner_->SongMeterKeys();
   TBarRecord bar;
   if (t < 0) {
     meters.GetBarAtTime(0, bar);
@@ -395,10 +401,10 @@ int64_t TTrackMaster::NextBar(int64_t t) {
   if (!Owner_) return t;
   TBarRecord bar;
   if (t >= 0) {
-    Owner_->MeterKeys->GetBarAtTime(static_cast<int32_t>(std::min<int64_t>(t, kMaxSongTick)), bar);
+    Owner_->SongMeterKeys().GetBarAtTime(static_cast<int32_t>(std::min<int64_t>(t, kMaxSongTick)), bar);
     return bar.NextBarStart;
   }
-  Owner_->MeterKeys->GetBarAtTime(0, bar);
+  Owner_->SongMeterKeys().GetBarAtTime(0, bar);
   int64_t len = bar.TicksPerBar > 0 ? bar.TicksPerBar : 1;
   int64_t r = static_cast<int64_t>(len * std::nearbyint(static_cast<double>(t) / len));
   if (t - r > len / 2) r += len;
@@ -409,13 +415,13 @@ int64_t TTrackMaster::NextBeat(int64_t t) {
   if (!Owner_) return t;
   TBarRecord bar;
   if (t < 0) {
-    Owner_->MeterKeys->GetBarAtTime(0, bar);
+    Owner_->SongMeterKeys().GetBarAtTime(0, bar);
     int64_t len = bar.TicksPerBeat > 0 ? bar.TicksPerBeat : 1;
     int64_t r = static_cast<int64_t>(len * std::nearbyint(static_cast<double>(t) / len));
     if (t - r > len / 2) r += len;
     return r;
   }
-  Owner_->MeterKeys->GetBarAtTime(static_cast<int32_t>(std::min<int64_t>(t, kMaxSongTick)), bar);
+  Owner_->SongMeterKeys().GetBarAtTime(static_cast<int32_t>(std::min<int64_t>(t, kMaxSongTick)), bar);
   if (bar.TicksPerBeat <= 0) return bar.NextBarStart;
   for (int64_t b = bar.BarStart; b < bar.NextBarStart; b += bar.TicksPerBeat)
     if (b > t) return b;

@@ -14,13 +14,13 @@
 #include "song/TrackClipList.h"
 #include "song/TrackObject.h"
 
-class TSequencer;
+class TTrackMasterHost;
 class TSequencerTrack;
 class TSequencerTrackList;
 
 class TTrackMaster : public TArrangementRoot {
  public:
-  TTrackMaster(TSequencer* owner, TSequencerTrackList* tracks);
+  TTrackMaster(TTrackMasterHost* owner, TSequencerTrackList* tracks);
   ~TTrackMaster() override;
 
   int32_t LinkToClipId = -1;
@@ -103,7 +103,7 @@ class TTrackMaster : public TArrangementRoot {
   void PlayTrackTree(TTrackObject* obj, bool audible);
 
  private:
-  TSequencer* Owner_;
+  TTrackMasterHost* Owner_;
   bool Dirty_ = false;
   TPostHandler Handler() { return MakePostHandler<TTrackMaster, &TTrackMaster::OnTrackPostBackMsg>(this); }
   int32_t GridStep(int32_t grid) const;

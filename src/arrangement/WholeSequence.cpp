@@ -96,7 +96,7 @@ bool ReadWholeSequenceHeader(TStream& s, TWholeSequenceHeader& out) {
 
 #include "base/UiServices.h"
 #include "arrangement/TrackMaster.h"
-#include "sequencer/Sequencer.h"
+#include "arrangement/TrackMasterHost.h"
 #include "song/Markers.h"
 #include "song/MeterKeys.h"
 #include "song/TempoList.h"
@@ -110,7 +110,7 @@ bool FolderExists(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-TWholeSequenceHeader HeaderOf(TTrackMaster& m, TSequencer& seq) {
+TWholeSequenceHeader HeaderOf(TTrackMaster& m, TTrackMasterHost& seq) {
   TWholeSequenceHeader h;
   h.SnapGrid = m.SnapGrid;
   h.ClipOffsetSnap = m.ClipOffsetSnap;
@@ -125,16 +125,16 @@ TWholeSequenceHeader HeaderOf(TTrackMaster& m, TSequencer& seq) {
   h.DrawNoteLength = m.DrawNoteLength;
   h.DrawVelocity = m.DrawVelocity;
   h.AdjustOffsetsMode = m.AdjustOffsetsMode;
-  h.Tpqn = static_cast<uint16_t>(seq.TPQN);
+  h.Tpqn = static_cast<uint16_t>(seq.Tpqn());
   h.TakeCounter = m.TakeCounter;
   h.AutoSelectTime = m.AutoSelectTime;
   h.RecordFolder = m.RecordFolder;
   h.RecordSourceIndex = SelectedAudioRecordSource;
-  h.BankSelectMethod = seq.BankSelectMethod;
+  h.BankSelectMethod = seq.SongBankSelectMethod();
   return h;
 }
 
-void ApplyHeader(TTrackMaster& m, TSequencer& seq, const TWholeSequenceHeader& h) {
+void ApplyHeader(TTrackMaster& m, TTrackMasterHost& seq, const TWholeSequenceHeader& h) {
   m.SnapGrid = h.SnapGrid;
   m.ClipOffsetSnap = h.ClipOffsetSnap;
   m.SelectMode = h.SelectMode;
@@ -143,7 +143,7 @@ void ApplyHeader(TTrackMaster& m, TSequencer& seq, const TWholeSequenceHeader& h
   m.SetVZoom(h.VZoom);
   m.SetHScroll(h.HScroll);
   m.SetVScroll(h.VScroll);
-  seq.TPQN = static_cast<int16_t>(h.Tpqn);
+  seq.SetTpqn(static_cast<int16_t>(h.Tpqn));
   m.SetTimeSelection(h.SelectionStart, h.SelectionEnd);
   m.DrawNoteLength = h.DrawNoteLength;
   m.DrawVelocity = h.DrawVelocity;
@@ -155,18 +155,18 @@ void ApplyHeader(TTrackMaster& m, TSequencer& seq, const TWholeSequenceHeader& h
   if (h.HasBankSelect) seq.SetBankSelectMethod(h.BankSelectMethod);
 }
 
-int64_t SaveBody(TTrackMaster& m, TSequencer& seq, TStream& s) {
+int64_t SaveBody(TTrackMaster& m, TTrackMasterHost& seq, TStream& s) {
   int64_t n = WriteWholeSequenceHeader(s, HeaderOf(m, seq));
   if (m.HeaderOnly) return n;
-  n += seq.TempoList->SaveToStream(s);
-  n += seq.MeterKeys->SaveToStream(s);
-  n += seq.Markers->SaveToStream(s);
+  n += seq.SongTempoList().SaveToStream(s);
+  n += seq.SongMeterKeys().SaveToStream(s);
+  n += seq.SongMarkers().SaveToStream(s);
   n += m.Patterns.SaveToStream(s);
   n += m.TTrackFolder::SaveToStream(s);
   return n;
 }
 
-int64_t LoadBody(TTrackMaster& m, TSequencer& seq, TStream& s) {
+int64_t LoadBody(TTrackMaster& m, TTrackMasterHost& seq, TStream& s) {
   const bool headerOnly = m.HeaderOnly != 0;
   if (!headerOnly) m.Clear();
   const int64_t start = s.GetPosition();
@@ -177,9 +177,9 @@ int64_t LoadBody(TTrackMaster& m, TSequencer& seq, TStream& s) {
     try {
       ApplyHeader(m, seq, h);
       if (!headerOnly) {
-        seq.TempoList->LoadFromStream(s);
-        seq.MeterKeys->LoadFromStream(s);
-        seq.Markers->LoadFromStream(s);
+        seq.SongTempoList().LoadFromStream(s);
+        seq.SongMeterKeys().LoadFromStream(s);
+        seq.SongMarkers().LoadFromStream(s);
         m.Patterns.LoadFromStream(s);
         m.LinkToClipId = -1;
         m.MarkAllDirty();
@@ -213,9 +213,9 @@ int64_t LoadBody(TTrackMaster& m, TSequencer& seq, TStream& s) {
 
 }  // namespace
 
-int64_t SaveWholeSequence(TTrackMaster& master, TSequencer& seq, TStream& s) { return SaveBody(master, seq, s); }
+int64_t SaveWholeSequence(TTrackMaster& master, TTrackMasterHost& seq, TStream& s) { return SaveBody(master, seq, s); }
 
-int64_t LoadWholeSequence(TTrackMaster& master, TSequencer& seq, TStream& s) {
+int64_t LoadWholeSequence(TTrackMaster& master, TTrackMasterHost& seq, TStream& s) {
   // What was there before, to put back when the chunk turns out damaged.
   TMemoryStream before;
   const uint8_t headerOnly = master.HeaderOnly;
@@ -239,7 +239,7 @@ int64_t LoadWholeSequence(TTrackMaster& master, TSequencer& seq, TStream& s) {
   }
 }
 
-int64_t SaveHeaderOnly(TTrackMaster& master, TSequencer& seq, TStream& s) {
+int64_t SaveHeaderOnly(TTrackMaster& master, TTrackMasterHost& seq, TStream& s) {
   master.HeaderOnly = 1;
   struct TReset {
     TTrackMaster& m;
@@ -248,7 +248,7 @@ int64_t SaveHeaderOnly(TTrackMaster& master, TSequencer& seq, TStream& s) {
   return SaveWholeSequence(master, seq, s);
 }
 
-int64_t LoadHeaderOnly(TTrackMaster& master, TSequencer& seq, TStream& s) {
+int64_t LoadHeaderOnly(TTrackMaster& master, TTrackMasterHost& seq, TStream& s) {
   master.HeaderOnly = 1;
   struct TReset {
     TTrackMaster& m;

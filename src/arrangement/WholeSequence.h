@@ -44,16 +44,16 @@ int64_t WriteWholeSequenceHeader(TStream& s, const TWholeSequenceHeader& h);
 bool ReadWholeSequenceHeader(TStream& s, TWholeSequenceHeader& h);
 
 class TTrackMaster;
-class TSequencer;
+class TTrackMasterHost;
 
 // The index of the selected audio record source of the global record options.
 extern int32_t SelectedAudioRecordSource;
 
 // The whole "TMst" chunk of the song's arrangement (header only while the
 // track master's HeaderOnly is set); returns the bytes written.
-int64_t SaveWholeSequence(TTrackMaster& master, TSequencer& seq, TStream& s);
+int64_t SaveWholeSequence(TTrackMaster& master, TTrackMasterHost& seq, TStream& s);
 // Reads it back; returns the bytes consumed. A damaged chunk reports an error
 // naming the stream's file, puts the song back as it was and answers 0.
-int64_t LoadWholeSequence(TTrackMaster& master, TSequencer& seq, TStream& s);
-int64_t SaveHeaderOnly(TTrackMaster& master, TSequencer& seq, TStream& s);
-int64_t LoadHeaderOnly(TTrackMaster& master, TSequencer& seq, TStream& s);
+int64_t LoadWholeSequence(TTrackMaster& master, TTrackMasterHost& seq, TStream& s);
+int64_t SaveHeaderOnly(TTrackMaster& master, TTrackMasterHost& seq, TStream& s);
+int64_t LoadHeaderOnly(TTrackMaster& master, TTrackMasterHost& seq, TStream& s);

@@ -404,6 +404,37 @@ TArrangementRoot* TSequencer::Arrangement() { return TrackMaster.get(); }
 
 bool TSequencer::SoloActive() const { return TrackMaster && TrackMaster->AnySoloBelow; }
 
+int32_t TSequencer::DefaultBankSelectMethod() const {
+  return BankSelectMethod != 0 ? BankSelectMethod : GlobalBankSelectMethod;
+}
+
+void TSequencer::HoldArrangementRepaint(bool hold) {
+  if (!TrackMaster) return;
+  if (hold)
+    TrackMaster->BeginRepaintHold();
+  else
+    TrackMaster->EndRepaintHold();
+}
+
+int32_t TSequencer::NextTakeNumber() {
+  if (!TrackMaster) return 0;
+  const int32_t take = TrackMaster->TakeCounter;
+  TrackMaster->SetTakeCounter(take + 1);
+  return take;
+}
+
+void TSequencer::SendSysXBank(int32_t bank) {
+  if (SysXBanks) SysXBanks->SendBank(bank);
+}
+
+void TSequencer::LoopWrapHandled() {
+  LoopWrapAcknowledged = 1;
+  if (LoopLengthened) {
+    LoopLengthened = 0;
+    LoopChanged();
+  }
+}
+
 // ---- tempo map, conversions, loop range and snap ----------------------------------------------
 
 void TSequencer::RecalcTempoMap() {

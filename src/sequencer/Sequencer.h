@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "arrangement/TrackMasterHost.h"
 #include "engine/AudioLock.h"
 #include "song/RackLinks.h"
 #include "sequencer/SequencerPosition.h"
@@ -84,7 +85,12 @@ struct TEditParams {
 };
 void DefaultEditParams(TEditParams& p);
 
-class TSequencer : public TSongContext, public TSongClockHost {
+// Threads: the GUI thread owns the sequencer and calls every method not marked
+// otherwise. The song clock (TimerTick and what it calls) runs on the audio
+// driver's thread through the synth's clock hook, or on the engine's timer
+// thread, under the audio lock. Methods that take the audio lock block while a
+// clock step holds it.
+class TSequencer : public TTrackMasterHost, public TSongClockHost {
  public:
   explicit TSequencer(void* owner = nullptr);
   ~TSequencer() override;
@@ -93,27 +99,35 @@ class TSequencer : public TSongContext, public TSongClockHost {
 
   // ---- song-wide settings -------------------------------------------------------------
   std::string FileName = "Untitled1.cmc";
+  // Ticks per quarter note.
   int16_t TPQN = 120;
+  // Snap grid, loop range and song end in ticks.
   int32_t Snap = 30;
   int32_t LoopStart = 0, LoopEnd = 1;
   uint8_t LoopOn = 0;
+  // Tempo and velocity scale in per cent, and the same as factors (1.0 = 100 %).
   int16_t TempoScale = 100;
   float TempoScaleFactor = 1.0f;
   int16_t VelocityScale = 100;
   double VelocityScaleFactor = 1.0;
+  // Semitones.
   int16_t GlobalTranspose = 0;
   uint8_t ExcludeDrumTracks = 1;
   float MidiTimeAdjust = 0.0f;
   // Ticks added to the times of MIDI-port tracks by the dispatch.
   float MidiTickOffset = 0.0f;
   uint8_t BankSelectMethod = 0;
+  // Ticks.
   int32_t MaxPosition = kMaxSongTick;
+  // Tempo of a new tempo list in BPM × 100 (10000 = 100 BPM).
   int32_t DefaultTempoValue = 0;
   uint8_t Modified = 0;
   uint8_t Untitled = 0;
   uint8_t NotificationsHeld = 0;
+  // Nesting of song loads (BeginLoad / EndLoad); tracks keep unknown card numbers meanwhile.
   int32_t LoadingCounter = 0;
   bool SafeLoop = true;
+  // Quarter notes.
   int32_t MinLoopQN = 4;
   bool RememberEditParams = false;
   // Folder of the per-feature settings files ("Config\"); empty: none are read or written.
@@ -125,17 +139,21 @@ class TSequencer : public TSongContext, public TSongClockHost {
   int8_t EffectiveTranspose = 0;
 
   // ---- transport state ----------------------------------------------------------------
+  // Play and Stop change Playing, Paused and Stopped under the audio lock; the clock reads them.
   std::atomic<uint8_t> Playing{0};
   uint8_t Recording = 0, Paused = 0, Stopped = 1, WaitingForSync = 0, SyncRunning = 0, SyncCancelled = 0,
           StartPrepared = 0, CountingIn = 0, RecordStartPending = 0;
+  // Nesting count.
   int16_t EditNesting = 0;
   uint8_t HoldClock = 0;
   std::atomic<int32_t> ClockBusy{0};
   uint8_t LoopLengthened = 0, EventsMuted = 0;
   std::atomic<uint8_t> LoopWrapAcknowledged{1};
   uint8_t WasPlaying = 0, PositionJumped = 0, AlignToNextBeat = 0;
+  // The engine's timer callback id; 0 while the synth's clock hook drives the clock.
   int32_t ClockRegistrationId = 0;
   int32_t RecordLatencyMs = 0;
+  // BPM.
   double MeasuredExternalTempo = 120.0;
   // Outgoing MIDI clock: the last position seen and the ticks × 24 not yet covered by a clock.
   double MidiClockLastTick = 0.0;
@@ -170,6 +188,7 @@ class TSequencer : public TSongContext, public TSongClockHost {
   TSongDialogs* SongDialogs = nullptr;
 
   THostTimeInfo TimeInfo;
+  // Written by the clock: BPM, ms per tick at 120 TPQN, tempo scale in per cent; time signature and key.
   double TimeInfoBpm = 120.0, TimeInfoMsPerTick120 = 0.0, TimeInfoScale = 100.0;
   uint8_t TimeInfoNumerator = 4, TimeInfoDenominator = 4, TimeInfoKey = 0;
 
@@ -180,6 +199,7 @@ class TSequencer : public TSongContext, public TSongClockHost {
   std::function<void(TSequencer*, bool wasUntitled)> OnSongSaved;
 
   // ---- settings ------------------------------------------------------------------------
+  // GUI thread; these read or write the settings files (blocking file access).
   virtual void LoadSettings();
   void ApplySettings();
   void SaveMetronome();
@@ -193,10 +213,11 @@ class TSequencer : public TSongContext, public TSongClockHost {
   void LoadAuthorDefaults();
   void SaveAuthorDefaults();
 
+  // GUI thread; SetTempoScale and SetLoopOn take the audio lock.
   void SetTempoScale(int16_t percent);
   void SetVelocityScale(int16_t percent);
   void SetGlobalTranspose(int16_t semitones);
-  void SetBankSelectMethod(uint8_t method);
+  void SetBankSelectMethod(uint8_t method) override;
   void SetLoopOn(bool flag);
   void SetGrooveTable(int index, int32_t value);
   virtual int32_t GetMaxTicks() { return MaxPosition; }
@@ -204,17 +225,20 @@ class TSequencer : public TSongContext, public TSongClockHost {
 
   // ---- songs ------------------------------------------------------------------------------
   // An empty song (the template and file parts build on it).
+  // GUI thread; takes the audio lock.
   virtual bool NewSong(bool fromTemplate);
   // Saving is the song-file code's: it installs the handler (saveAs: ask for a name).
   std::function<bool(bool saveAs)> SaveHandler;
   bool SaveTo(bool saveAs) { return SaveHandler ? SaveHandler(saveAs) : false; }
 
   // ---- notifications -------------------------------------------------------------------
+  // Attach and detach: GUI thread. PostToAll, LoopChanged and the Post* methods: any thread, never waiting.
   void AttachView(TSequencerView* view);
   void DetachView(TSequencerView* view);
   void PostToAll(int32_t message, int32_t lParam);
   void LoopChanged();
-  void PostDataChanged();
+  void PostDataChanged() override;
+  // GUI thread: these call the host events and the synth at once.
   void NotifyDataChanged();
   void Changed();
   virtual void TracksChanged();
@@ -224,14 +248,17 @@ class TSequencer : public TSongContext, public TSongClockHost {
   void EndLoad() { --LoadingCounter; }
 
   // ---- state checks --------------------------------------------------------------------
+  // GUI thread; a failed check shows an information box (blocks).
   bool CheckStopped();
   bool CheckRecord();
   bool CheckNotSyncOrRecording();
   bool CheckNotRecording();
 
   // ---- transport -----------------------------------------------------------------------
+  // GUI thread; the clock also calls Stop, SetPosition, AllNotesOff, SyncStart and SyncStop.
+  // Play, Stop and SetPosition take the audio lock; SetPosition(hold) waits out a clock step (300 ms at most).
   bool Play();
-  bool Stop();
+  bool Stop() override;
   bool StopAndLocate();
   virtual bool Rewind();
   virtual bool FastForward();
@@ -248,16 +275,20 @@ class TSequencer : public TSongContext, public TSongClockHost {
   void SyncStop();
 
   // ---- clock ----------------------------------------------------------------------------
+  // GUI thread; both take the audio lock.
   void InstallClock();
   void RemoveClock();
   // The tick; elapsed milliseconds since the previous one (fractions allowed).
+  // Clock thread (or a test's); takes the audio lock, recursive for a caller that holds it.
   virtual void TimerTick(double elapsedMs);
   // The synth's clock hook: converts rendered frames to milliseconds of the audio clock.
   void ClockHookAdapter(uint32_t frames, uint32_t sampleRate);
+  // Clock thread, under the audio lock; ms in milliseconds.
   void OfflineTick(double ms);
   void Advance(double ms);
   void CheckLoop();
   void LoopWrapped();
+  // Clock thread; 24 clocks per quarter note from the position in ticks.
   void SendMidiClock(double ticks);
   virtual void UpdateTimeInfo() override;
   bool MetronomeActive() override;
@@ -266,10 +297,12 @@ class TSequencer : public TSongContext, public TSongClockHost {
   uint64_t ClockFrames() const { return ClockFrames_; }
 
   // ---- time, loop, snap ------------------------------------------------------------------
+  // GUI thread; RecalcTempoMap and the loop setters take the audio lock. Times in ticks, CurrentTempo in BPM.
   void RecalcTempoMap() override;
   void TicksToBarBeatTick(int32_t ticks, TBarBeatTick& rec);
   int64_t BarBeatTickToTicks(int32_t bar, int32_t beat, int32_t tick);
   double CurrentTempo();
+  // Frames at sampleRate (Hz) between two tick positions.
   int32_t TicksToSampleSpan(int32_t fromTicks, int32_t toTicks, int32_t sampleRate);
   void SetLoopRange(int32_t start, int32_t end) override;
   void SetLoopStart(int32_t start);
@@ -294,6 +327,7 @@ class TSequencer : public TSongContext, public TSongClockHost {
     to = LoopEnd;
   }
   // One song-wide undo step at a time; BeginUndo runs inside an edit.
+  // GUI thread.
   bool BeginUndo(const std::string& caption, int kind) override;
   void EndUndo() override;
   void CancelUndo() override;
@@ -305,8 +339,32 @@ class TSequencer : public TSongContext, public TSongClockHost {
   int32_t SnapValue() const override { return Snap; }
   int32_t SongPosition() const override { return PlayPosition ? PlayPosition->Ticks : 0; }
   void SetSongPosition(int32_t tick) override { SetPosition(false, tick); }
+  TSequencerTrackList* TrackList() override { return Tracks.get(); }
+  TSynthRackLink* SynthRack() override { return Synth; }
+  bool IsLoading() const override { return LoadingCounter >= 1; }
+  int32_t DefaultBankSelectMethod() const override;
+  void HoldArrangementRepaint(bool hold) override;
+  int32_t NextTakeNumber() override;
+  double VelocityFactor() const override { return VelocityScaleFactor; }
+  int32_t GlobalTransposeValue() const override { return GlobalTranspose; }
+  bool ExcludesDrumTracks() const override { return ExcludeDrumTracks != 0; }
+  void SetEffectiveTranspose(int8_t semitones) override { EffectiveTranspose = semitones; }
+  void SendSysXBank(int32_t bank) override;
+
+  // ---- TTrackMasterHost ------------------------------------------------------------------
+  TTempoList& SongTempoList() override { return *TempoList; }
+  TMeterKeys& SongMeterKeys() override { return *MeterKeys; }
+  TMarkers& SongMarkers() override { return *Markers; }
+  TSysXBanks& SongSysXBanks() override { return *SysXBanks; }
+  void SetTpqn(int16_t tpqn) override { TPQN = tpqn; }
+  uint8_t SongBankSelectMethod() const override { return BankSelectMethod; }
+  void LoopWrapHandled() override;
+  double PlayTicks() const override { return PlayPosition->Ticks + PlayPosition->TickFraction; }
+  double MidiPortTicks() const override { return SecondPosition->Ticks + SecondPosition->TickFraction; }
+  double MidiPortTickOffset() const override { return MidiTickOffset; }
 
   // ---- TSongClockHost --------------------------------------------------------------------
+  // Called by the positions and the metronome, on the clock thread too.
   TTempoList& ClockTempoList() override { return *TempoList; }
   TMeterKeys& ClockMeterKeys() override { return *MeterKeys; }
   int32_t ClockTpqn() const override { return TPQN; }
@@ -318,7 +376,7 @@ class TSequencer : public TSongContext, public TSongClockHost {
   void SendMidi(int32_t port, uint32_t message) override { SequencerSendMidi(port, message); }
 
   // Whether any track of the song is soloed (the root's solo-active byte).
-  bool SoloActive() const;
+  bool SoloActive() const override;
 
  private:
   std::vector<TSequencerView*> Views_;

@@ -5,17 +5,16 @@
 #include "base/GlobalSettings.h"
 #include "base/NumberHelpers.h"
 #include "base/UiServices.h"
-#include "arrangement/TrackMaster.h"
 #include "engine/AudioLock.h"
-#include "sequencer/Sequencer.h"
 #include "song/Pattern.h"
+#include "song/SongServices.h"
 #include "song/TrackClip.h"
 #include "song/TrackList.h"
 #include "song/TrackOutput.h"
 #include "song/xsStreamUtils.h"
 
 namespace {
-TSynthRackLink* SynthOf() { return CurrentSequencer ? CurrentSequencer->Synth : nullptr; }
+TSynthRackLink* SynthOf() { return CurrentSongContext() ? CurrentSongContext()->SynthRack() : nullptr; }
 
 // Card events go under the card's lock, which is the program-wide audio lock.
 void CardMidiIn(TSynthCardLink* card, int status, int data1, int data2, int channel) {
@@ -214,7 +213,7 @@ void TSequencerTrack::ValidateOutput() {
   if (TrackType == ttSynth) {
     TSynthRackLink* synth = SynthOf();
     if (OutputCard && (!synth || !synth->HasCard(OutputCard))) OutputCard = nullptr;
-    if (!OutputCard && synth && CurrentSequencer && CurrentSequencer->LoadingCounter < 1 &&
+    if (!OutputCard && synth && CurrentSongContext() && !CurrentSongContext()->IsLoading() &&
         !synth->CardById(Port))
       Port = -1;
   } else {
@@ -223,11 +222,11 @@ void TSequencerTrack::ValidateOutput() {
 }
 
 void TSequencerTrack::ResolveBankSelect() {
-  if (!CurrentSequencer) {
+  if (!CurrentSongContext()) {
     EffectiveBankSelect = 1;
     return;
   }
-  int def = CurrentSequencer->BankSelectMethod != 0 ? CurrentSequencer->BankSelectMethod : GlobalBankSelectMethod;
+  int def = CurrentSongContext()->DefaultBankSelectMethod();
   int method = BankSelectMethod != 0 ? BankSelectMethod : def;
   switch (method) {
     case 1: EffectiveBankSelect = 1; break;
@@ -292,8 +291,8 @@ TTrackClip* TSequencerTrack::AddTakeClip(int64_t start, int32_t audioFileId) {
   BeginUpdate();
   auto* c = new TTrackClip(this);
   c->BeginUpdate();
-  if (CurrentSequencer && CurrentSequencer->TrackMaster) {
-    c->SetPattern(CurrentSequencer->TrackMaster->Patterns.NewPattern(audioFileId));
+  if (TPatternList* pool = CurrentSongContext() ? CurrentSongContext()->Patterns() : nullptr) {
+    c->SetPattern(pool->NewPattern(audioFileId));
     c->SetPatternStart(start);
   }
   c->EndUpdate();
@@ -340,8 +339,9 @@ void TSequencerTrack::ShowPlugin() {
 }
 
 int32_t TSequencerTrack::SongIndex() const {
-  if (!CurrentSequencer || !CurrentSequencer->Tracks) return 0;
-  int i = CurrentSequencer->Tracks->IndexOf(this);
+  TSequencerTrackList* tracks = CurrentSongContext() ? CurrentSongContext()->TrackList() : nullptr;
+  if (!tracks) return 0;
+  int i = tracks->IndexOf(this);
   return i < 0 ? 0 : i;
 }
 
@@ -504,7 +504,7 @@ void TSequencerTrack::AllNotesOff() {
 
 void TSequencerTrack::RebuildClips() {
   AllNotesOff();
-  int32_t position = CurrentSequencer && CurrentSequencer->PlayPosition ? CurrentSequencer->PlayPosition->Ticks : 0;
+  int32_t position = CurrentSongContext() ? CurrentSongContext()->SongPosition() : 0;
   const int64_t at = static_cast<int64_t>(position) - TimeAdd;
   TAudioLockGuard lock;
   NextDue = -1e300;
@@ -522,34 +522,36 @@ void TSequencerTrack::RebuildClips() {
 }
 
 void TSequencerTrack::ChaseNotes() {
-  if (!IsAudioTrack() || !CurrentSequencer) return;
-  int32_t position = CurrentSequencer->PlayPosition->Ticks;
+  TSongContext* song = CurrentSongContext();
+  if (!IsAudioTrack() || !song) return;
+  int32_t position = song->SongPosition();
   for (void* p : Events.Raw()) {
     auto* e = static_cast<TEventRecord*>(p);
     if (!e || e->EventType != 0x90 || !IsAudioTrack()) continue;
     if (e->Time < position && position < static_cast<int64_t>(e->Time) + e->Length) {
       NoteOn(e->Data1, e->Data2, e->AudioId);
-      double offset = CurrentSequencer->TicksToTempoTime(position) - CurrentSequencer->TicksToTempoTime(e->Time);
+      double offset = song->TicksToTempoTime(position) - song->TicksToTempoTime(e->Time);
       OutputCard->SeekAudio(e->AudioId, offset);
     }
   }
 }
 
 TTrackClip* TSequencerTrack::NewTakeClip() {
-  if (!CurrentSequencer || !CurrentSequencer->TrackMaster) return nullptr;
-  TTrackMaster& tm = *CurrentSequencer->TrackMaster;
-  tm.BeginRepaintHold();
-  tm.BeginUpdate();
-  TTrackClip* c = AddTakeClip(CurrentSequencer->PlayPosition->Ticks, -1);
+  TSongContext* song = CurrentSongContext();
+  TArrangementRoot* root = song ? song->Arrangement() : nullptr;
+  if (!root) return nullptr;
+  song->HoldArrangementRepaint(true);
+  root->BeginUpdate();
+  TTrackClip* c = AddTakeClip(song->SongPosition(), -1);
   c->Visible = 0;
+  const int32_t take = song->NextTakeNumber();
   if (c->Pattern) {
     c->Pattern->BeginUpdate();
-    c->Pattern->SetName("Take " + std::to_string(tm.TakeCounter));
+    c->Pattern->SetName("Take " + std::to_string(take));
   }
   c->Marked = 1;
-  tm.SetTakeCounter(tm.TakeCounter + 1);
-  tm.EndUpdate();
-  tm.EndRepaintHold();
+  root->EndUpdate();
+  song->HoldArrangementRepaint(false);
   return c;
 }
 
@@ -581,7 +583,7 @@ TTrackClip* TSequencerTrack::RecordClip() {
     }
   if (!c) c = NewTakeClip();
   if (!c) return nullptr;
-  if (CurrentSequencer) c->SetPatternStart(CurrentSequencer->PlayPosition->Ticks);
+  if (CurrentSongContext()) c->SetPatternStart(CurrentSongContext()->SongPosition());
   c->Visible = 1;
   CurrentRecordClip = c;
   return c;

@@ -14,7 +14,6 @@
 #include "song/TrackObject.h"
 
 class TTrackClip;
-class TSequencer;
 
 enum TTrackType : uint8_t { ttMidi = 0, ttSynth = 1, ttMixer = 2 };
 

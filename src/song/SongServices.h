@@ -11,6 +11,8 @@
 class TPatternList;
 class TArrangementRoot;
 class TTrackClip;
+class TSequencerTrackList;
+class TSynthRackLink;
 
 // One file of the song's audio pool.
 struct TAudioPoolEntry {
@@ -91,6 +93,27 @@ class TSongContext {
   virtual int32_t SongPosition() const { return 0; }
   virtual void SetSongPosition(int32_t tick) { (void)tick; }
   virtual int32_t DrawNoteLength() const { return Tpqn() / 4; }
+
+  // ---- what the tracks ask of the song (a context without tracks answers none) ----
+  virtual TSequencerTrackList* TrackList() { return nullptr; }
+  // The rack synth tracks play into; null when the project has none.
+  virtual TSynthRackLink* SynthRack() { return nullptr; }
+  // While a song is read: tracks keep card numbers the rack does not have yet.
+  virtual bool IsLoading() const { return false; }
+  // Bank-select method (1-5) of tracks without their own: the song's, else the program's; 0 none.
+  virtual int32_t DefaultBankSelectMethod() const { return 0; }
+  // A take clip is made while the arrangement holds its repaint.
+  virtual void HoldArrangementRepaint(bool hold) { (void)hold; }
+  // The number of the next take ("Take n"); the counter moves on.
+  virtual int32_t NextTakeNumber() { return 0; }
+  // Playing a track's events: on the clock's thread under the audio lock, never blocking.
+  virtual double VelocityFactor() const { return 1.0; }  // 1.0 = 100 %
+  virtual bool SoloActive() const { return false; }
+  virtual int32_t GlobalTransposeValue() const { return 0; }  // semitones
+  virtual bool ExcludesDrumTracks() const { return false; }
+  // Keeps the transpose (semitones) of the note being sent.
+  virtual void SetEffectiveTranspose(int8_t semitones) { (void)semitones; }
+  virtual void SendSysXBank(int32_t bank) { (void)bank; }
 };
 
 // Step input settings (section "SEQ" of the global settings, read by the song object).

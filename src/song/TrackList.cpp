@@ -2,15 +2,16 @@
 
 #include <algorithm>
 
-#include "arrangement/TrackMaster.h"
 #include "engine/AudioLock.h"
-#include "sequencer/Sequencer.h"
 #include "song/Pattern.h"
 #include "song/SequencerTrack.h"
+#include "song/SongServices.h"
 #include "song/TrackClip.h"
 
 namespace {
-TTrackMaster* Master() { return CurrentSequencer ? CurrentSequencer->TrackMaster.get() : nullptr; }
+// The current song's arrangement root and pattern pool.
+TArrangementRoot* Root() { return CurrentSongContext() ? CurrentSongContext()->Arrangement() : nullptr; }
+TPatternList* Pool() { return CurrentSongContext() ? CurrentSongContext()->Patterns() : nullptr; }
 }  // namespace
 
 TSequencerTrackList::~TSequencerTrackList() {
@@ -87,13 +88,13 @@ bool TSequencerTrackList::AnyFrozen() const {
 }
 
 void TSequencerTrackList::RenewClipIds() {
-  if (TTrackMaster* m = Master())
+  if (TArrangementRoot* m = Root())
     for (void* p : Raw())
       if (p) static_cast<TSequencerTrack*>(p)->ClipList.RenewIds(*m);
 }
 
 void TSequencerTrackList::RenewTakenClipIds() {
-  if (TTrackMaster* m = Master())
+  if (TArrangementRoot* m = Root())
     for (void* p : Raw())
       if (p) static_cast<TSequencerTrack*>(p)->ClipList.RenewTakenIds(*m);
 }
@@ -135,7 +136,7 @@ void TSequencerTrackList::RemoveEmptyClips() {
       TPattern* pattern = clip->Pattern;
       clip->SetPattern(nullptr);
       // A pattern shared by several empty clips is freed once, by the list that owns it.
-      if (TTrackMaster* m = Master(); m && pattern && m->Patterns.Remove(pattern) >= 0) delete pattern;
+      if (TPatternList* pool = Pool(); pool && pattern && pool->Remove(pattern) >= 0) delete pattern;
       t->RemoveClip(clip);
     }
     t->ClipList.PackNil();
@@ -144,13 +145,13 @@ void TSequencerTrackList::RemoveEmptyClips() {
 }
 
 void TSequencerTrackList::AudioPatternsChanged() {
-  if (TTrackMaster* m = Master()) m->Patterns.RefreshAudioPatterns();
+  if (TPatternList* pool = Pool()) pool->RefreshAudioPatterns();
 }
 
 void TSequencerTrackList::AllPatternsChanged() {
-  if (TTrackMaster* m = Master()) m->Patterns.RefreshPatterns();
+  if (TPatternList* pool = Pool()) pool->RefreshPatterns();
 }
 
 void TSequencerTrackList::PurgeUnusedPatterns() {
-  if (TTrackMaster* m = Master()) m->Patterns.DeleteUnusedPatterns();
+  if (TPatternList* pool = Pool()) pool->DeleteUnusedPatterns();
 }

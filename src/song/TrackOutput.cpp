@@ -4,11 +4,11 @@
 
 #include "base/NumberHelpers.h"
 #include "base/UiServices.h"
-#include "sequencer/Sequencer.h"
+#include "engine/AudioLock.h"
 #include "song/EventRecord.h"
 #include "song/MidiHelpers.h"
 #include "song/SequencerTrack.h"
-#include "song/SysXBanks.h"
+#include "song/SongServices.h"
 #include "song/TrackList.h"
 
 namespace {
@@ -17,16 +17,17 @@ uint32_t Pack(int status, int data1, int data2) {
          static_cast<uint32_t>(data2 & 0xFF) << 16;
 }
 
-int Velocity(const TSequencerTrack& track, const TEventRecord& e, const TSequencer& seq) {
-  int v = RoundToInt(e.Data2 * seq.VelocityScaleFactor * track.TrackGain) + track.VelAdd;
+int Velocity(const TSequencerTrack& track, const TEventRecord& e, const TSongContext& seq) {
+  int v = RoundToInt(e.Data2 * seq.VelocityFactor() * track.TrackGain) + track.VelAdd;
   return std::clamp(v, 0, 127);
 }
 }  // namespace
 
-void ApplyDrumTranspose(const TSequencerTrack& track, TSequencer& sequencer) {
-  sequencer.EffectiveTranspose = (track.DrumTrack && sequencer.ExcludeDrumTracks)
-                                     ? 0
-                                     : static_cast<int8_t>(sequencer.GlobalTranspose & 0xFF);
+int8_t ApplyDrumTranspose(const TSequencerTrack& track, TSongContext& song) {
+  const int8_t transpose =
+      (track.DrumTrack && song.ExcludesDrumTracks()) ? 0 : static_cast<int8_t>(song.GlobalTransposeValue() & 0xFF);
+  song.SetEffectiveTranspose(transpose);
+  return transpose;
 }
 
 void SendProgramChange(int32_t port, int32_t program, int32_t bank, int32_t form, int32_t channel) {
@@ -107,7 +108,7 @@ void EventToShortMsgs(const TEventRecord& e, int channel, int transpose, int& co
   }
 }
 
-void PlayTrackEvent(TSequencerTrack& track, const TEventRecord& e, TSequencer& seq) {
+void PlayTrackEvent(TSequencerTrack& track, const TEventRecord& e, TSongContext& seq) {
   if (track.Mute || (!track.Solo && seq.SoloActive())) return;
   if (track.TrackType == ttMidi) {
     int ch = track.MIDIChannel;
@@ -115,8 +116,7 @@ void PlayTrackEvent(TSequencerTrack& track, const TEventRecord& e, TSequencer& s
     switch (e.EventType) {
       case 0x90:
       case 0x80: {
-        ApplyDrumTranspose(track, seq);
-        int note = std::clamp(track.Transpose + e.Data1 + seq.EffectiveTranspose, 0, 127);
+        int note = std::clamp(track.Transpose + e.Data1 + ApplyDrumTranspose(track, seq), 0, 127);
         int vel = e.EventType == 0x90 ? Velocity(track, e, seq) : 0;
         SequencerSendMidi(port, Pack(e.EventType + ch, note, vel));
         break;
@@ -144,7 +144,7 @@ void PlayTrackEvent(TSequencerTrack& track, const TEventRecord& e, TSequencer& s
         break;
       }
       case 0xF0:
-        if (seq.SysXBanks) seq.SysXBanks->SendBank(e.Data1);
+        seq.SendSysXBank(e.Data1);
         break;
       default:
         break;
@@ -156,8 +156,7 @@ void PlayTrackEvent(TSequencerTrack& track, const TEventRecord& e, TSequencer& s
     c.Status = e.EventType;
     if (e.EventType == 0x90 || e.EventType == 0x80) {
       // A note that carries data bytes is sent as the plain note.
-      ApplyDrumTranspose(track, seq);
-      c.Data1 = static_cast<int16_t>(std::clamp(track.Transpose + e.Data1 + seq.EffectiveTranspose, -24, 127));
+      c.Data1 = static_cast<int16_t>(std::clamp(track.Transpose + e.Data1 + ApplyDrumTranspose(track, seq), -24, 127));
       c.Data2 = static_cast<int16_t>(Velocity(track, e, seq));
       c.Channel = track.IsAudioTrack() ? static_cast<int16_t>(e.AudioId & 0xFFFF) : track.MIDIChannel;
     } else {

@@ -5,13 +5,14 @@
 #include <cstdint>
 
 struct TEventRecord;
-class TSequencer;
+class TSongContext;
 class TSequencerTrack;
 class TSequencerTrackList;
 
 // Sends one event of a track (mute, solo, transposition and velocity rules applied).
-void PlayTrackEvent(TSequencerTrack& track, const TEventRecord& event, TSequencer& sequencer);
-void ApplyDrumTranspose(const TSequencerTrack& track, TSequencer& sequencer);
+void PlayTrackEvent(TSequencerTrack& track, const TEventRecord& event, TSongContext& song);
+// Sets the song's effective transpose for a note of the track and answers it (semitones).
+int8_t ApplyDrumTranspose(const TSequencerTrack& track, TSongContext& song);
 // Bank select in the given form (0..3), then the program change.
 void SendProgramChange(int32_t port, int32_t program, int32_t bank, int32_t form, int32_t channel);
 void SendTrackController(TSequencerTrack& track, int32_t value, int32_t controller);
