@@ -11,43 +11,53 @@
 
 enum class TUiAnswer { Yes, No, Cancel };
 
+// Threads: every method is for the GUI thread (the windowed implementation
+// opens widgets); never call one from the audio, timer or MIDI threads. The
+// headless implementation may be called from any thread and answers at once.
+// "Blocks" below means: waits until the user answers (a modal window).
 class UiServices {
  public:
   virtual ~UiServices() = default;
 
+  // Modal message boxes: block until closed.
   virtual void ShowErrorMessage(const std::string& text) = 0;
   virtual void ShowInfoMessage(const std::string& text) = 0;
+  // Blocks; true for Yes.
   virtual bool ConfirmYesNo(const std::string& text) = 0;
-  // Yes / No / Cancel question (save prompts and the like).
+  // Yes / No / Cancel question (save prompts and the like). Blocks.
   virtual TUiAnswer AskYesNoCancel(const std::string& text) = 0;
-  // Returns false when cancelled; value holds the default on entry.
+  // Blocks. Returns false when cancelled; value holds the default on entry.
   virtual bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) = 0;
-  // filter uses the "Name (*.ext *.ext2)" form, ";;"-separated.
+  // Block; false when cancelled. filter uses the "Name (*.ext *.ext2)" form, ";;"-separated.
   virtual bool OpenFileDialog(const std::string& title, const std::string& filter, std::string& fileName) = 0;
   virtual bool SaveFileDialog(const std::string& title, const std::string& filter, std::string& fileName) = 0;
   virtual bool ChooseFolder(const std::string& title, std::string& folder) = 0;
 
+  // The progress window (nested shows stack): these do not block, they let pending events
+  // run; position in per cent (0-100), refresh interval in ms.
   virtual void ShowProgress(int position, const std::string& caption, const std::string& task,
                             const std::string& status, int refreshIntervalMs) = 0;
   virtual void SetProgressText(int position, const std::string& text) = 0;
   virtual void HideProgress() = 0;
+  // True once the user pressed the progress window's cancel button. Does not block.
   virtual bool ProgressCancelled() = 0;
-  // Lets the host handle pending events during long operations.
+  // Lets the host handle pending events during long operations. Does not block.
   virtual void ProcessMessages() {}
-  // The found-files dialog: the user picks one of several hits; "" when cancelled.
+  // The found-files dialog: the user picks one of several hits; "" when cancelled. Blocks.
   virtual std::string SelectFoundFile(const std::vector<std::string>& hits) { (void)hits; return ""; }
-  // The hourglass cursor around searches.
+  // The hourglass cursor around searches. Does not block.
   virtual void SetBusyCursor(bool busy) { (void)busy; }
   // The shared progress window: made once at start-up, freed at shut-down.
   virtual void CreateProgressWindow() {}
   virtual void FreeProgressWindow() {}
-  // Opens a web or mail link in the desktop's handler; false when it could not.
+  // Opens a web or mail link in the desktop's handler; false when it could not. Does not wait for it.
   virtual bool OpenUrl(const std::string& url) { (void)url; return false; }
 };
 
-// The installed services; a HeadlessUiServices until a host installs its own.
+// The installed services; a HeadlessUiServices until a host installs its own. Any thread.
 UiServices& Ui();
-// Installs services (not owned); nullptr restores the built-in headless one.
+// Installs services (not owned); nullptr restores the built-in headless one. Any thread,
+// but install before other threads may call Ui() and keep the object alive while installed.
 void InstallUiServices(UiServices* services);
 
 // Records every call and answers from preset queues, else from the defaults.

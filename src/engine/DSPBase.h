@@ -11,6 +11,7 @@
 // Sample rate and block geometry, computed once per rate change and read
 // everywhere instead of recomputing rate-derived numbers.
 // B = block, R = rate, S = samples per millisecond = R div 1000.
+// Units: rates in Hz, counts in samples (per channel), *Bytes in bytes, Ms in milliseconds.
 struct TDSPRateContext {
   int32_t SamplesPerMsLast = 0;         // S - 1
   int32_t SamplesPerMs = 0;             // S
@@ -49,7 +50,8 @@ struct TDSPRateContext {
 constexpr int32_t kBlockPadding = 48;    // spare samples after every block
 constexpr int32_t kControlRate = 10000;
 
-// Fills every field from the rate (below 1 taken as 44100) and block (below 1 taken as 1).
+// Fills every field from the rate in Hz (below 1 taken as 44100) and the block in samples
+// (below 1 taken as 1). Any thread; the caller keeps renders off the record.
 // Rates 1..999 give zero samples per millisecond; WholeMsPerBlock is then 0.
 void UpdateRateContext(TDSPRateContext& context, int32_t rate, int32_t block);
 
@@ -62,6 +64,7 @@ extern TDSPRateContext* ControlRateContext;  // 10000, 44: envelopes, LFOs
 void InitRateContexts();
 // Recomputes the audio and card contexts (not the control context) under the
 // audio lock, so no render sees a half-written record. blocksMs = -1: one ms per block.
+// GUI thread; blocks until a running render leaves the lock. rate in Hz, blocksMs in ms.
 void SetGlobalSampleRate(int32_t rate, int32_t blocksMs);
 
 // The program-wide current-voice index that polyphonic loops set before
@@ -70,10 +73,12 @@ inline uint16_t CurrentVoiceIndex = 0;
 inline uint16_t& gCurrentVoice = CurrentVoiceIndex;
 
 // Read-only zeros that unconnected inputs point at; long enough for any block
-// and any 16-bit voice index.
+// and any 16-bit voice index (length in samples). Any thread.
 constexpr int32_t kSilentBufferLength = 65536 + 64;
 double* SilentBuffer();
 
+// Threads: built, sized and configured on the GUI thread (these allocate); the
+// Process* routines run on the audio thread and neither allocate nor block.
 class TDSPBaseControl {
  public:
   TDSPBaseControl();
@@ -81,25 +86,29 @@ class TDSPBaseControl {
   TDSPBaseControl(const TDSPBaseControl&) = delete;
   TDSPBaseControl& operator=(const TDSPBaseControl&) = delete;
 
+  // GUI thread (these allocate): the block buffers, at least PaddedBlock samples each.
   virtual void SetUseBuffers(bool on);
   virtual void AllocateIOBuffers();
   virtual void FreeIOBuffers();
+  // GUI thread; reallocates the buffers, so under the audio lock while the object renders.
   virtual void SetRateContext(TDSPRateContext* given);
   virtual void AllocateBuffers() {}
   virtual void FreeBuffers() {}
   virtual void InitBufferRefs();
   // Rewrites the record Context points at (a shared one included), so it runs
   // under the audio lock: never half-way through a block. block -1: one ms.
+  // GUI thread; takes the audio lock (blocks while a render holds it). rate Hz, block samples.
   virtual void SetSampleRate(int32_t rate, int32_t block);
+  // No allocation: safe inside a render too.
   virtual void ClearBuffers();
 
-  // Gives the object a private copy of the context, filled for 44100/44.
+  // Gives the object a private copy of the context, filled for 44100/44. GUI thread (allocates).
   void MakeOwnContext();
   // Keep a reference to contexts given later instead of copying.
   void ShareRateContext() { ShareContext = true; }
   bool HasOwnContext() const { return OwnContext != nullptr; }
 
-  // One smoothing step from Current toward Target; answers the step per sample.
+  // One smoothing step (one ms of samples) from Current toward Target; answers the step per sample.
   double SmoothParameter(double& current, double& previous, double target) const;
 
   TDSPRateContext* OwnContext = nullptr;
@@ -129,6 +138,7 @@ class TDSPControl : public TDSPBaseControl {
   void InitBufferRefs() override;
   void ClearBuffers() override;
 
+  // Audio thread (render): the Process*, Store*, Load* and counter routines; no allocation.
   virtual void ReservedHook() {}
   virtual void SetOutput(double x) { Output = x; }
   virtual void ProcessBlock();
@@ -152,13 +162,14 @@ class TDSPControl : public TDSPBaseControl {
   // The base offers no fused routine: kind -1, routine null.
   virtual void QueryFusion(int32_t& kind, TDSPBlockRoutine& routine);
 
+  // Any thread: note number (69 = A 440, fractions allowed) to Hz and back (0 Hz gives 0).
   double NoteToFrequency(double note) const;
   double FrequencyToNote(double hz) const;
   double ToGainCurve(double x) const { return NoteToFrequency(x); }
   double FromGainCurve(double x) const { return FrequencyToNote(x); }
-  double SamplesToSeconds(double x) const { return x * Context->InvRate; }
+  double SamplesToSeconds(double x) const { return x * Context->InvRate; }  // samples to seconds
 
-  // Sizes the divider counters used by TickDivider.
+  // Sizes the divider counters used by TickDivider (counted in calls). GUI thread (allocates).
   void SetCounterCount(int n) { Counters.assign(static_cast<size_t>(n), {0, 0}); }
   // Calls the block routine in force (a subclass may substitute a faster one).
   void RunBlock() { (this->*BlockRoutine)(); }

@@ -40,33 +40,43 @@ constexpr uint8_t kDriverKindDefault = 0;
 constexpr uint8_t kDriverKindDirectSound = 1;
 constexpr uint8_t kDriverKindAsio = 2;
 
+// Threads: the GUI thread owns the engine and calls every method not marked otherwise.
 class TSPSoundEngine : public TDSPControl {
  public:
   TSPSoundEngine();
   ~TSPSoundEngine() override;
 
+  // GUI thread; Start reads the settings and opens the drivers, Stop closes them and writes the settings.
   void Start();
   void Stop();
+  // GUI thread; pauses nest (PauseCount), the last resume restarts what is registered.
   void PauseDrivers();
   void ResumeDrivers();
+  // GUI thread; opens or stops each driver and the timer as the callback lists need them.
   void UpdateDriverStates();
   void StopAllDrivers();
+  // GUI thread; the settings file (SoundEngine.CFG); blocking file access.
   bool ReadConfig();
   void WriteConfig();
+  // GUI thread; a driver is swapped while the audio lock keeps senders off its table.
   void CreateAudioDriver();
   void DestroyAudioDriver();
   void CreateMidiDriver();
   void DestroyMidiDriver();
   void RefreshDeviceTables();
   bool DevicesOk();
+  // GUI thread; blocks until the modal setup dialog closes; true on OK.
   bool ShowSetupDialog();
   void ResetToDefaults();
+  // GUI thread; may show an information box (blocks) when the kind is not available.
   void SetAudioDriverKind(int32_t kind);
   void Restart();
   void ResetSoundSettings();
+  // Any thread; never blocks: try-locks the audio lock and counts a drop when it is busy.
   int32_t SendMidiShort(const TEngineCommand* record);
 
   // Thread entries: timer thread, driver thread, driver thread, MIDI-input thread.
+  // Real-time entries: never block (try-lock); MidiIn may wait up to 50 ms for the lock.
   void TimerTick(TMMTickRecord* tick);
   void AudioOut(TSPOutputRequest* request);
   void AudioIn(void* inputBlock);
@@ -79,24 +89,31 @@ class TSPSoundEngine : public TDSPControl {
   void SetAudioEnabled(bool v) { AudioEnabled = v; }
   void SetOpenInputFirst(bool v) { OpenInputFirst = v; }
   void SetStartInputFirst(bool v) { StartInputFirst = v; }
+  // Per mille (1000 = full depth); sets DitherScale.
   void SetDitherDepth(int32_t v);
   void SetQuantizeData(bool v) { QuantizeData = v; }
   void SetDitherData(bool v) { DitherData = v; }
   void SetShowSetupAfterCrash(bool v) { ShowSetupAfterCrash = v; }
 
   // Notifications (Part of the client interface): mark and send.
+  // GUI thread; the client routines run synchronously on it.
   void MarkNotification(int32_t code);
   void SendPendingNotifications();
   void NotifyClients(int32_t code);
   // Runs one client command; see EngineClient.h.
+  // GUI thread; commands that change drivers pause them around the change.
   int32_t HandleCommand(TEngineCommand* command);
 
   TDeviceInfoTable* DeviceTables[4] = {nullptr, nullptr, nullptr, nullptr};
+  // Nesting depth of PauseDrivers.
   int32_t PauseCount = 0;
   std::unique_ptr<TMMTimer> Timer;
+  // Settings kept while the setup dialog is open, put back on Cancel.
   int32_t SavedResolution = 0, SavedInterval = 0, SavedDriverKind = 0;
+  // ms, stored as MIDI_RESOLUTION / MIDI_INTERVAL; given to the timer's period and resolution.
   int32_t TimerResolutionSetting = 3;
   int32_t TimerIntervalSetting = 3;
+  // Per mille.
   int32_t DitherDepth = 1000;
   bool MidiEnabled = true;
   bool QuantizeData = false;
@@ -114,10 +131,13 @@ class TSPSoundEngine : public TDSPControl {
   bool AudioDriverCreated = false;
   bool MidiDriverCreated = false;
   bool Started = false;
+  // One of kDriverKind*; 240 until the settings are read.
   uint8_t DriverKind = 240;
+  // Registered engine clients.
   int32_t ClientCount = 0;
   std::unique_ptr<TSPMidiDriver> MidiDriver;
   std::unique_ptr<TSPAudioDriver> AudioDriver;
+  // Factor, DitherDepth / 1000; read by the audio drivers.
   float DitherScale = 1.0f;
   bool PendingSettingsChanged = true;
   bool NotificationsHeld = true;
@@ -138,6 +158,8 @@ extern std::atomic<bool> AudioSetupChanged;
 // Set by the start-up when another instance runs: the crash marker is left alone.
 extern std::atomic<bool> AnotherInstanceRunning;
 
+// GUI thread. The first acquire makes and starts the engine (it may ask a question or show
+// the setup dialog, blocking); the last release frees it.
 bool AcquireSoundEngine();
 bool ReleaseSoundEngine();
 int32_t SoundEngineAcquireCount();
