@@ -106,13 +106,14 @@ class TSongContext {
   virtual void HoldArrangementRepaint(bool hold) { (void)hold; }
   // The number of the next take ("Take n"); the counter moves on.
   virtual int32_t NextTakeNumber() { return 0; }
-  // Playing a track's events: on the clock's thread under the audio lock, never blocking.
+  // Playing a track's events: read on the clock's thread under the audio lock.
   virtual double VelocityFactor() const { return 1.0; }  // 1.0 = 100 %
   virtual bool SoloActive() const { return false; }
   virtual int32_t GlobalTransposeValue() const { return 0; }  // semitones
   virtual bool ExcludesDrumTracks() const { return false; }
   // Keeps the transpose (semitones) of the note being sent.
   virtual void SetEffectiveTranspose(int8_t semitones) { (void)semitones; }
+  // Sends a SysEx bank to its port; waits until the device has taken it.
   virtual void SendSysXBank(int32_t bank) { (void)bank; }
 };
 
