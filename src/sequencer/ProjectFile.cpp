@@ -6,6 +6,7 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "base/MidiStatus.h"
 #include "base/UiServices.h"
 #include "base/SafeFileWrite.h"
 #include "engine/ZlibWrappers.h"
@@ -265,7 +266,8 @@ void ReadLegacySections(TStream& s, TSongFileData& song, const std::string& vers
     if (trackNumber < 1) continue;
     for (void* p : clip.Events->Raw()) {
       auto* e = static_cast<TEventRecord*>(p);
-      if (transposeSynthTracks && t->TrackType == 1 && (e->EventType == 0x90 || e->EventType == 0x80)) e->Data1 += 12;
+      if (transposeSynthTracks && t->TrackType == 1 && (e->EventType == midi::kNoteOn || e->EventType == midi::kNoteOff))
+        e->Data1 += 12;
     }
     clip.Events->NotesChanged();
     if (!clip.Events->IsEmpty()) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "base/GlobalSettings.h"
+#include "base/MidiStatus.h"
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
 #include "song/Pattern.h"
@@ -379,7 +380,7 @@ void TTrackClip::SelectOnlyWidenLoop() {
   for (int i = 0; i < Pattern->Count(); ++i) {
     TEventRecord* ev = Pattern->GetEvent(i);
     if (!ev || !ev->Selected) continue;
-    if (ev->EventType == 0x90) {
+    if (ev->EventType == midi::kNoteOn) {
       if (ev->Time < s) s = ev->Time, changed = true;
       else if (static_cast<int64_t>(ev->Time) + ev->Length > e) e = static_cast<int64_t>(ev->Time) + ev->Length, changed = true;
     } else {
@@ -403,7 +404,7 @@ void TTrackClip::StepInput(int32_t key, int32_t velocity) {
     HasSelectedEvents = 0;
     TEventRecord* e = NewEvent();
     e->Time = song->SnapTicks(Clamp32(song->SongPosition() - PatternStart));
-    e->EventType = 0x90;
+    e->EventType = midi::kNoteOn;
     e->Data1 = key;
     e->Data2 = velocity;
     e->Channel = Track->MidiChannel();
