@@ -341,15 +341,15 @@ void ReadBody(TStream& s, TSongFileData& song, const std::string& version, doubl
   ReadProjectSettings(s, song.Project.Settings);
   if (VersionNumber(version) < 1.11) {
     TProjectSettings& p = song.Project.Settings;
-    p.SetByte(30, 0);
-    p.SetByte(31, 3);
-    p.SetInt32At(32, 0);
-    p.SetInt16At(38, 0);
-    p.SetByte(40, 2);
-    p.SetByte(41, 0);
-    p.SetByte(42, 0);
-    p.SetByte(43, 0);
-    p.SetInt16At(52, 16);
+    p.SetByte(psClockSource, 0);
+    p.SetByte(psSmpteFormat, 3);
+    p.SetInt32At(psSmpteOffset, 0);
+    p.SetInt16At(psThruPort, 0);
+    p.SetByte(psThruMode, 2);
+    p.SetByte(psThruChannel, 0);
+    p.SetByte(psThruTranspose, 0);
+    p.SetByte(psThruVelocity, 0);
+    p.SetInt16At(psReserved52, 16);
   }
   if (version <= "1.73") {
     ReadLegacySections(s, song, version);

@@ -538,8 +538,10 @@ bool TSequencer::SnapMenuClick(int32_t tag) {
 
 namespace {
 // Steps that snapshot one clip need the clip; begun through the song they keep the whole song.
-bool NeedsClip(int kind) { return kind == 0 || kind == 1 || kind == 4 || kind == 5 || kind == 68 || kind == 69; }
-constexpr int16_t kWholeSongKind = 2;
+bool NeedsClip(int kind) {
+  return kind == ukNoteChange || kind == ukNoteInsert || kind == ukNoteErase || kind == ukControllerLane ||
+         kind == ukEditEvent || kind == ukDeleteEvent;
+}
 }  // namespace
 
 bool TSequencer::BeginEdit() { return EditGuard && EditGuard->BeginEdit(); }
@@ -551,7 +553,7 @@ void TSequencer::EndEdit() {
 bool TSequencer::BeginUndo(const std::string& caption, int kind) {
   if (!EditGuard) return false;
   EditGuard->FreeUndoStep(PendingUndo_);
-  PendingUndo_ = EditGuard->BeginUndo(caption, NeedsClip(kind) ? kWholeSongKind : static_cast<int16_t>(kind));
+  PendingUndo_ = EditGuard->BeginUndo(caption, NeedsClip(kind) ? int16_t{ukWholeSong} : static_cast<int16_t>(kind));
   return PendingUndo_ != nullptr;
 }
 

@@ -200,7 +200,7 @@ class TSequencer : public TSongContext, public TSongClockHost {
   void SetLoopOn(bool flag);
   void SetGrooveTable(int index, int32_t value);
   virtual int32_t GetMaxTicks() { return MaxPosition; }
-  int32_t SyncMode() const { return ProjectSettings.Byte(30); }
+  int32_t SyncMode() const { return ProjectSettings.Byte(psClockSource); }
 
   // ---- songs ------------------------------------------------------------------------------
   // An empty song (the template and file parts build on it).

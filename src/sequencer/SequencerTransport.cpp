@@ -90,7 +90,7 @@ bool TSequencer::Stop() {
       stopStep = true;
     }
     if (stopStep) {
-      if (ProjectSettings.Byte(17)) SendControllerToAll(midi::kCcResetAllControllers);
+      if (ProjectSettings.Byte(psResetControllersAfter)) SendControllerToAll(midi::kCcResetAllControllers);
       TAudioLockGuard lock;
       Playing = 0;
       Paused = 0;
@@ -201,15 +201,15 @@ void TSequencer::ResetControllers() {
 }
 
 void TSequencer::SyncStart() {
-  if (SyncMode() != 0 || !ProjectSettings.Byte(1)) return;
-  int32_t port = ProjectSettings.Int16At(6);
-  bool fromStart = PlayPosition->Ticks == 0 || ProjectSettings.Byte(2);
+  if (SyncMode() != 0 || !ProjectSettings.Byte(psSendSync)) return;
+  int32_t port = ProjectSettings.Int16At(psSyncPort);
+  bool fromStart = PlayPosition->Ticks == 0 || ProjectSettings.Byte(psSendStart);
   SequencerSendMidi(port, fromStart ? midi::kStart : midi::kContinue);
 }
 
 void TSequencer::SyncStop() {
-  if (SyncMode() != 0 || !ProjectSettings.Byte(1)) return;
-  SequencerSendMidi(ProjectSettings.Int16At(6), midi::kStop);
+  if (SyncMode() != 0 || !ProjectSettings.Byte(psSendSync)) return;
+  SequencerSendMidi(ProjectSettings.Int16At(psSyncPort), midi::kStop);
 }
 
 // ---- the clock -------------------------------------------------------------------------------
@@ -353,11 +353,11 @@ void TSequencer::LoopWrapped() {
 }
 
 void TSequencer::SendMidiClock(double ticks) {
-  if (SyncMode() != 0 || !ProjectSettings.Byte(1) || TPQN <= 0) return;
+  if (SyncMode() != 0 || !ProjectSettings.Byte(psSendSync) || TPQN <= 0) return;
   // Counted in 24ths of a tick, so that 24 clocks per quarter note hold at any TPQN.
   if (MidiClockLastTick != 0) MidiClockAccumulator24 += static_cast<int64_t>(std::llround((ticks - MidiClockLastTick) * 24));
   MidiClockLastTick = ticks;
-  int32_t port = ProjectSettings.Int16At(6);
+  int32_t port = ProjectSettings.Int16At(psSyncPort);
   while (MidiClockAccumulator24 > TPQN) {
     SequencerSendMidi(port, midi::kClock);
     MidiClockAccumulator24 -= TPQN;

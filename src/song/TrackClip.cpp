@@ -6,6 +6,7 @@
 #include "base/GlobalSettings.h"
 #include "base/MidiStatus.h"
 #include "base/UiServices.h"
+#include "base/UndoManager.h"
 #include "engine/AudioLock.h"
 #include "song/Pattern.h"
 #include "song/SongCommon.h"
@@ -400,7 +401,7 @@ void TTrackClip::StepInput(int32_t key, int32_t velocity) {
   if (!song->BeginEdit()) return;
   int32_t step;
   {
-    song->BeginUndo("Key Record", 68);
+    song->BeginUndo("Key Record", ukEditEvent);
     HasSelectedEvents = 0;
     TEventRecord* e = NewEvent();
     e->Time = song->SnapTicks(Clamp32(song->SongPosition() - PatternStart));
