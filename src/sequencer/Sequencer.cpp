@@ -45,15 +45,15 @@ void TEditParams::SetInt32At(int offset, int32_t v) { std::memcpy(Bytes.data() +
 
 void DefaultEditParams(TEditParams& p) {
   p.Bytes.fill(0);
-  p.SetInt32At(4, 100);
-  p.SetInt32At(12, 15);
-  p.SetInt32At(20, 100);
-  p.Bytes[25] = 1;
-  p.Bytes[44] = 1;
-  p.Bytes[49] = 1;
-  p.SetInt32At(56, 8);
-  p.SetInt32At(60, 100);
-  p.SetInt32At(64, 30);
+  p.SetInt32At(epVelocityEnd, 100);
+  p.SetInt32At(epFixedLength, 15);
+  p.SetInt32At(epLengthPercent, 100);
+  p.Bytes[epLengthDurations] = 1;
+  p.Bytes[epReserved44] = 1;
+  p.Bytes[epReserved49] = 1;
+  p.SetInt32At(epThinEvery, 8);
+  p.SetInt32At(epReserved60, 100);
+  p.SetInt32At(epReserved64, 30);
 }
 
 // ---- construction -----------------------------------------------------------------------
@@ -181,8 +181,8 @@ void TSequencer::LoadEditParams() {
   EditParams.Bytes.fill(0);
   std::memcpy(EditParams.Bytes.data(), body.data() + 4, 68);
   if (version < "1.43") {
-    EditParams.SetInt32At(60, 100);
-    EditParams.SetInt32At(64, 100);
+    EditParams.SetInt32At(epReserved60, 100);
+    EditParams.SetInt32At(epReserved64, 100);
   }
 }
 
