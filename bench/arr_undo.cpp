@@ -47,7 +47,7 @@ struct TSong {
   }
   // One edit with its undo step: transpose the first event.
   void Edit() {
-    TUndoRedo* step = NewUndoStep(&Manager, "Transpose", 19, [this](TUndoRedo& s, bool u) { Restore(s, u); }, nullptr);
+    TUndoRedo* step = NewUndoStep(&Manager, "Transpose", ukTranspose, [this](TUndoRedo& s, bool u) { Restore(s, u); }, nullptr);
     Pattern->SaveToStream(*step->UndoStream);
     Pattern->GetEvent(0)->Data1 += 1;
     Pattern->SaveToStream(*step->RedoStream);
@@ -141,7 +141,7 @@ struct TWholeSong {
   }
   void Edit() {
     TEditScope edit(*Guard);
-    TUndoRedo* step = Guard->BeginUndo("Transpose", 19);
+    TUndoRedo* step = Guard->BeginUndo("Transpose", ukTranspose);
     TPattern* p = Seq->TrackMaster->Patterns.GetPattern(0);
     p->GetEvent(0)->Data1 += 1;
     Guard->EndUndo(step);

@@ -2,6 +2,7 @@
 
 #include "app/DeltaApplication.h"
 #include "base/GlobalSettings.h"
+#include "base/MidiStatus.h"
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
 #include "engine/EngineClient.h"
@@ -163,8 +164,8 @@ void ResetAudioAndMidi() {
   if (linked) {
     if (g_hooks.ApplyOutputs) g_hooks.ApplyOutputs();
     if (g_hooks.SendControllerToAll) {
-      g_hooks.SendControllerToAll(120);
-      g_hooks.SendControllerToAll(121);
+      g_hooks.SendControllerToAll(midi::kCcAllSoundOff);
+      g_hooks.SendControllerToAll(midi::kCcResetAllControllers);
     }
   }
   try {

@@ -78,7 +78,7 @@ void TClipOperations::RemoveClipOffsets() {
         TTrackClip* c = clips.GetClip(i);
         if (!c || !c->Selected || !c->Pattern || IsAudioClip(*c) || (c->StartOffset == 0 && c->Duration == 0))
           continue;
-        if (!step) step = Guard_.BeginUndo("Remove Offsets", 61);
+        if (!step) step = Guard_.BeginUndo("Remove Offsets", ukRemoveOffsets);
         c->BeginUpdate();
         if (std::find(done.begin(), done.end(), c->PatternId) == done.end()) {
           done.push_back(c->PatternId);
@@ -131,7 +131,7 @@ void TClipOperations::MergeSelectedClips(bool withUndo, bool justPasted, bool in
           continue;
         }
         if (c == first) continue;
-        if (withUndo && !step) step = Guard_.BeginUndo("Merge Clips", 50);
+        if (withUndo && !step) step = Guard_.BeginUndo("Merge Clips", ukMergeClips);
         if (!target) target = intoNewPattern ? Patterns_.NewPattern(-1) : first->Pattern;
         target->BeginUpdate();
         if (intoNewPattern && target->Count() == 0) {
@@ -190,7 +190,7 @@ void TClipOperations::MergeSelectedClips(bool withUndo, bool justPasted, bool in
 void TClipOperations::UnlinkClips() {
   TEditScope edit(Guard_);
   if (!edit) return;
-  TUndoRedo* step = Guard_.BeginUndo("Unlink Clips", 63);
+  TUndoRedo* step = Guard_.BeginUndo("Unlink Clips", ukUnlinkClips);
   bool asked = false, adjusted = false, any = false;
   try {
     ForEachTrack([&](TSequencerTrackBase& track) {
@@ -253,7 +253,7 @@ void TClipOperations::LinkClips() {
         TTrackClip* c = clips.GetClip(i);
         if (!c || c == linkTo || !c->Selected) continue;
         if (options.IgnoreIfLinked && c->PatternId == linkTo->PatternId) continue;
-        if (!step) step = Guard_.BeginUndo("Link Clips", 62);
+        if (!step) step = Guard_.BeginUndo("Link Clips", ukLinkClips);
         int64_t s = c->GetStart();
         c->BeginUpdate();
         if (linkTo->Pattern)
@@ -281,7 +281,7 @@ void TClipOperations::LinkClips() {
 
 void TClipOperations::SplitClip(TTrackClip* clip, int64_t t) {
   if (!clip || !clip->Track || t <= clip->GetStart() || t >= ClipEnd(*clip)) return;
-  TUndoRedo* step = Guard_.BeginUndo("Split Clip", 49);
+  TUndoRedo* step = Guard_.BeginUndo("Split Clip", ukSplitClip);
   TEditScope edit(Guard_);
   if (!edit) {
     DropStep(Guard_, step);
@@ -315,7 +315,7 @@ void TClipOperations::AutoChop(TTrackClip* clip) {
     ShowErrorMessage("The step length must be at least one tick.");
     return;
   }
-  TUndoRedo* step = Guard_.BeginUndo("Auto Chop", 70);
+  TUndoRedo* step = Guard_.BeginUndo("Auto Chop", ukAutoChop);
   TEditScope edit(Guard_);
   if (!edit) {
     DropStep(Guard_, step);
@@ -350,7 +350,7 @@ void TClipOperations::SnapClipStart(int32_t grid) {
     int64_t q = (t >= 0 ? t + grid / 2 : t - grid / 2) / grid;
     return q * grid;
   };
-  TUndoRedo* step = Guard_.BeginUndo("Snap Clip Start", 56);
+  TUndoRedo* step = Guard_.BeginUndo("Snap Clip Start", ukSnapClipStart);
   try {
     c->BeginUpdate();
     if (c->StartOffset < 1) {

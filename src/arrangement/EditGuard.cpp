@@ -1,5 +1,6 @@
 #include "arrangement/EditGuard.h"
 
+#include "base/MidiStatus.h"
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
 #include "song/xsStreamUtils.h"
@@ -18,7 +19,7 @@ bool TEditGuard::BeginEdit() {
       Host_.SetHoldClock(1);
     }
     Host_.WaitTimerStopped();
-    Host_.SendControllerToAll(120);
+    Host_.SendControllerToAll(midi::kCcAllSoundOff);
   }
   ++Nest_;
   if (Nest_ == 1) {

@@ -7,6 +7,7 @@
 
 #include "arrangement/TrackMaster.h"
 #include "arrangement/TrackMasterHost.h"
+#include "base/MidiStatus.h"
 #include "song/SequencerTrack.h"
 #include "song/TrackClip.h"
 #include "song/TrackOutput.h"
@@ -93,10 +94,10 @@ void TTrackMaster::PlayTrack(TSequencerTrack& track, bool audible) {
         break;
       }
       if (play && clip != track.CurrentRecordClip) {
-        if (e->EventType == 0x90) {
+        if (e->EventType == midi::kNoteOn) {
           if (e->Data1 >= -255 && e->Data1 <= 255) ++clip->NoteCount(e->Data1);
           PlayTrackEvent(track, *e, seq);
-        } else if (e->EventType == 0x80) {
+        } else if (e->EventType == midi::kNoteOff) {
           if (e->Data1 >= -255 && e->Data1 <= 255 && clip->NoteCount(e->Data1) > 0) {
             --clip->NoteCount(e->Data1);
             PlayTrackEvent(track, *e, seq);
@@ -116,7 +117,7 @@ void TTrackMaster::PlayTrack(TSequencerTrack& track, bool audible) {
       // Close the notes still sounding when the clip ends.
       for (int key = -24; key <= 127; ++key) {
         while (clip->NoteCount(key) > 0) {
-          DrawEvent.EventType = 0x80;
+          DrawEvent.EventType = midi::kNoteOff;
           DrawEvent.Data1 = key;
           DrawEvent.Data2 = 0;
           DrawEvent.AudioId = 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/MidiStatus.h"
 #include "song/xsStreamUtils.h"
 
 namespace {
@@ -56,8 +57,9 @@ uint8_t* NewBlock(size_t n) {
 
 int ChannelMessageDataBytes(uint8_t status) {
   switch (status & 0xF0) {
-    case 0x80: case 0x90: case 0xA0: case 0xB0: case 0xE0: return 2;
-    case 0xC0: case 0xD0: return 1;
+    case midi::kNoteOff: case midi::kNoteOn: case midi::kKeyPressure: case midi::kControlChange:
+    case midi::kPitchBend: return 2;
+    case midi::kProgramChange: case midi::kChannelPressure: return 1;
     default: return 0;
   }
 }
@@ -95,10 +97,10 @@ TMidiEvent* TMidiTrackStream::GetEvent(int32_t index) const {
   return Records() + index;
 }
 
-void TMidiTrackStream::InitTrack() { AddMetaEvent(0, 0x2F, 0, nullptr); }
+void TMidiTrackStream::InitTrack() { AddMetaEvent(0, midi::kMetaEndOfTrack, 0, nullptr); }
 
 void TMidiTrackStream::InitTrackWithPort() {
-  AddMetaEvent(0, 0x2F, 0, nullptr);
+  AddMetaEvent(0, midi::kMetaEndOfTrack, 0, nullptr);
   AddMetaEvent(0, 0x21, 0, nullptr);
 }
 
@@ -129,7 +131,7 @@ void TMidiTrackStream::ReadTrack(TStream& source) {
       time += ps.Vlq();
       if (time > INT32_MAX) throw EMidiTrackStream("Event time beyond the range of a track");
       uint8_t b = ps.Byte();
-      if (expectCont && b != 0xF7) throw EMidiTrackStream("Error in Sysex");
+      if (expectCont && b != midi::kEndOfSysEx) throw EMidiTrackStream("Error in Sysex");
       uint8_t status;
       bool hadStatus = (b & 0x80) != 0;
       if (hadStatus)
@@ -141,33 +143,33 @@ void TMidiTrackStream::ReadTrack(TStream& source) {
       TMidiEvent ev{};
       ev.Time = static_cast<int32_t>(time);
       ev.Status = status;
-      if (status == 0xF0 || status == 0xF7) {
+      if (status == midi::kSysEx || status == midi::kEndOfSysEx) {
         uint32_t n = ps.Vlq();
         if (n > 0xFFFF) throw EMidiTrackStream("Error in Sysex");
         const uint8_t* d = ps.Take(n);
-        expectCont = n == 0 ? false : d[n - 1] != 0xF7;
+        expectCont = n == 0 ? false : d[n - 1] != midi::kEndOfSysEx;
         if (n == 0) expectCont = false;
         ev.Length = static_cast<uint16_t>(n);
         if (pass == 1) {
           ev.Block = NewBlock(n);
           std::memcpy(ev.Block, d, n);
         }
-      } else if (status == 0xFF) {
+      } else if (status == midi::kMeta) {
         uint8_t type = ps.Byte();
         uint32_t n = ps.Vlq();
         if (n > 0xFFFE) throw EMidiTrackStream("Meta event too long");
         const uint8_t* d = ps.Take(n);
         ev.Length = static_cast<uint16_t>(n + 1);
-        if (type == 0x2F) foundEnd = true;
+        if (type == midi::kMetaEndOfTrack) foundEnd = true;
         if (pass == 1) {
           ev.Block = NewBlock(n + 1);
           ev.Block[0] = type;
           std::memcpy(ev.Block + 1, d, n);
-          if (type == 3 || (type == 1 && NameIndex_ < 0)) {
-            if (type == 3 || NameIndex_ < 0) NameIndex_ = index;
+          if (type == midi::kMetaTrackName || (type == midi::kMetaText && NameIndex_ < 0)) {
+            if (type == midi::kMetaTrackName || NameIndex_ < 0) NameIndex_ = index;
           }
         }
-      } else if (status >= 0xF1) {
+      } else if (status >= midi::kMtcQuarterFrame) {
         // held without data
       } else {
         uint8_t d1 = hadStatus ? ps.Byte() : b;
@@ -180,7 +182,7 @@ void TMidiTrackStream::ReadTrack(TStream& source) {
             Channel = status & 0x0F;
             firstChannel = false;
           }
-          if ((status & 0xF0) == 0xC0 && firstProgram) {
+          if ((status & 0xF0) == midi::kProgramChange && firstProgram) {
             Program = d1;
             firstProgram = false;
           }
@@ -207,17 +209,17 @@ void TMidiTrackStream::ReadTrack(TStream& source) {
   (void)foundEnd;
   // The last record must be an End of Track.
   TMidiEvent* last = GetEvent(EventCount - 1);
-  if (!last || last->MetaType() != 0x2F) {
+  if (!last || last->MetaType() != midi::kMetaEndOfTrack) {
     int32_t t = last ? last->Time : 0;
     (void)lastTime;
     SetEventCount(EventCount + 1);
     TMidiEvent& ev = Records()[EventCount - 1];
     ev = TMidiEvent{};
     ev.Time = t;
-    ev.Status = 0xFF;
+    ev.Status = midi::kMeta;
     ev.Length = 1;
     ev.Block = NewBlock(1);
-    ev.Block[0] = 0x2F;
+    ev.Block[0] = midi::kMetaEndOfTrack;
   }
   SetPosition(int64_t{EventCount} * static_cast<int64_t>(sizeof(TMidiEvent)));
   LinkNotes();
@@ -235,16 +237,16 @@ void TMidiTrackStream::WriteTrack(TStream& target) {
     if (delta < 0) delta = 0;
     PutVlq(out, static_cast<uint32_t>(delta));
     prev = std::max(prev, e.Time);
-    if (e.Status == 0xFF) {
-      out.push_back(0xFF);
+    if (e.Status == midi::kMeta) {
+      out.push_back(midi::kMeta);
       out.push_back(e.Block && e.Length > 0 ? e.Block[0] : 0);
       uint32_t n = e.Length > 0 ? e.Length - 1u : 0u;
       PutVlq(out, n);
       if (n) out.insert(out.end(), e.Block + 1, e.Block + 1 + n);
       running = 0;
-    } else if (e.Status >= 0xF0) {
+    } else if (e.Status >= midi::kSysEx) {
       out.push_back(e.Status);
-      if (e.Status == 0xF0 || e.Status == 0xF7) {
+      if (e.Status == midi::kSysEx || e.Status == midi::kEndOfSysEx) {
         PutVlq(out, e.Length);
         if (e.Length && e.Block) out.insert(out.end(), e.Block, e.Block + e.Length);
       }
@@ -287,7 +289,7 @@ int32_t TMidiTrackStream::FindEvent(int32_t time, int mode) const {
 TMidiEvent* TMidiTrackStream::InsertEvent(int32_t time, const uint8_t* templ, uint16_t length) {
   if (EventCount > 0) {
     TMidiEvent& last = Records()[EventCount - 1];
-    if (last.MetaType() == 0x2F && last.Time < time) last.Time = time;
+    if (last.MetaType() == midi::kMetaEndOfTrack && last.Time < time) last.Time = time;
   }
   int32_t index = 0;
   if (EventCount > 0) {
@@ -321,7 +323,7 @@ TMidiEvent* TMidiTrackStream::AddMetaEvent(int32_t time, uint8_t metaType, uint1
   uint8_t* block = NewBlock(size_t{length} + 1);
   block[0] = metaType;
   if (length) std::memcpy(block + 1, data, length);
-  uint8_t t[5] = {0xFF, 0, 0, 0, 0};
+  uint8_t t[5] = {midi::kMeta, 0, 0, 0, 0};
   TMidiEvent* e;
   try {
     e = InsertEvent(time, t, static_cast<uint16_t>(length + 1));
@@ -379,7 +381,8 @@ void TMidiTrackStream::SetChannel(uint8_t channel) {
   Channel = channel & 0x0F;
   TMidiEvent* r = Records();
   for (int32_t i = 0; i < EventCount; ++i)
-    if (r[i].Status >= 0x80 && r[i].Status < 0xF0) r[i].Status = static_cast<uint8_t>((r[i].Status & 0xF0) | Channel);
+    if (r[i].Status >= midi::kNoteOff && r[i].Status < midi::kSysEx)
+      r[i].Status = static_cast<uint8_t>((r[i].Status & 0xF0) | Channel);
   Modified = true;
 }
 
@@ -390,14 +393,14 @@ void TMidiTrackStream::SetProgram(uint8_t program) {
   bool found = false;
   for (int32_t i = 0; i < EventCount; ++i) {
     uint8_t hi = r[i].Status & 0xF0;
-    if (r[i].Status < 0xF0 && (hi == 0x80 || hi == 0x90)) break;
-    if (r[i].Status < 0xF0 && hi == 0xC0) {
+    if (r[i].Status < midi::kSysEx && (hi == midi::kNoteOff || hi == midi::kNoteOn)) break;
+    if (r[i].Status < midi::kSysEx && hi == midi::kProgramChange) {
       r[i].Data[0] = program;
       found = true;
     }
   }
   if (!found) {
-    uint8_t t[5] = {static_cast<uint8_t>(0xC0 + Channel), program, 0, 0, 0};
+    uint8_t t[5] = {static_cast<uint8_t>(midi::kProgramChange + Channel), program, 0, 0, 0};
     InsertEvent(0, t, 0);
   }
 }
@@ -411,11 +414,11 @@ void TMidiTrackStream::LinkNotes() {
   TMidiEvent* r = Records();
   for (int32_t i = 0; i < EventCount; ++i) {
     TMidiEvent& e = r[i];
-    if (e.Status >= 0xF0) continue;
+    if (e.Status >= midi::kSysEx) continue;
     uint8_t hi = e.Status & 0xF0;
-    if ((hi != 0x80 && hi != 0x90) || e.Data[0] > 127) continue;
+    if ((hi != midi::kNoteOff && hi != midi::kNoteOn) || e.Data[0] > 127) continue;
     TStack& st = stacks[e.Data[0]];
-    if (hi == 0x90 && e.Data[1] > 0) {
+    if (hi == midi::kNoteOn && e.Data[1] > 0) {
       if (st.n < 5) st.open[st.n++] = &e;
     } else if (st.n > 0) {
       TMidiEvent* on = st.open[--st.n];

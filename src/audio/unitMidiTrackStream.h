@@ -7,6 +7,7 @@
 #include <string>
 
 #include "audio/unitVirtualMemory.h"
+#include "base/MidiStatus.h"
 
 class EMidiTrackStream : public std::runtime_error {
  public:
@@ -21,8 +22,8 @@ struct TMidiEvent {
   uint8_t* Block;    // SysEx / meta: owned data (meta: type byte first)
   TMidiEvent* Link;  // note partner, set by LinkNotes
 
-  bool IsMeta() const { return Status == 0xFF; }
-  bool IsSysEx() const { return Status == 0xF0 || Status == 0xF7; }
+  bool IsMeta() const { return Status == midi::kMeta; }
+  bool IsSysEx() const { return Status == midi::kSysEx || Status == midi::kEndOfSysEx; }
   uint8_t MetaType() const { return IsMeta() && Block && Length > 0 ? Block[0] : 0; }
   // Meta data after the type byte / SysEx data.
   const uint8_t* Payload() const { return IsMeta() ? Block + 1 : Block; }

@@ -27,6 +27,16 @@ constexpr uint8_t kStop = 0xFC;
 constexpr uint8_t kActiveSensing = 0xFE;
 constexpr uint8_t kMeta = 0xFF;  // in Standard MIDI Files only
 
+// Meta event types (the byte after kMeta in a Standard MIDI File).
+constexpr uint8_t kMetaText = 0x01;
+constexpr uint8_t kMetaTrackName = 0x03;
+constexpr uint8_t kMetaMarker = 0x06;
+constexpr uint8_t kMetaEndOfTrack = 0x2F;
+constexpr uint8_t kMetaTempo = 0x51;
+constexpr uint8_t kMetaSmpteOffset = 0x54;
+constexpr uint8_t kMetaTimeSignature = 0x58;
+constexpr uint8_t kMetaKeySignature = 0x59;
+
 // Controllers.
 constexpr uint8_t kCcBankSelectMsb = 0;
 constexpr uint8_t kCcModulation = 1;
@@ -36,6 +46,8 @@ constexpr uint8_t kCcPan = 10;
 constexpr uint8_t kCcBankSelectLsb = 32;
 constexpr uint8_t kCcDataEntryLsb = 38;
 constexpr uint8_t kCcSustain = 64;
+constexpr uint8_t kCcDataIncrement = 96;
+constexpr uint8_t kCcDataDecrement = 97;
 constexpr uint8_t kCcNrpnLsb = 98;
 constexpr uint8_t kCcNrpnMsb = 99;
 constexpr uint8_t kCcRpnLsb = 100;

@@ -125,6 +125,35 @@ class TUndoManager : public TXSList {
 // The shared default folder: data root + "Work/UndoRedo/" (made on first use).
 std::string DefaultUndoFolder();
 
+// The kinds of the song's undo steps. The kind is written first into both
+// snapshots of a step and decides what they hold, so the numbers are fixed.
+enum TUndoKind : int16_t {
+  ukNoteChange = 0,  // kinds 0, 1, 4, 5, 68, 69: one clip and its pattern
+  ukNoteInsert = 1,
+  ukWholeSong = 2,  // a one-clip kind begun without its clip keeps the whole song
+  ukNoteErase = 4,
+  ukControllerLane = 5,
+  ukTempoList = 6,
+  ukPaste = 7,
+  ukCut = 9,  // cut or delete of the selection
+  ukTranspose = 19,
+  ukMoveClips = 34,  // clips moved between tracks
+  ukTrackSettings = 43,
+  ukMeterKeys = 44,
+  ukMarkers = 45,
+  ukSysXBanks = 46,
+  ukSplitClip = 49,
+  ukMergeClips = 50,
+  ukSnapClipStart = 56,
+  ukWavePool = 57,  // the audio pool writes its own data
+  ukRemoveOffsets = 61,
+  ukLinkClips = 62,
+  ukUnlinkClips = 63,
+  ukEditEvent = 68,  // edit, insert or key-record events of one clip
+  ukDeleteEvent = 69,
+  ukAutoChop = 70,
+};
+
 // The new step is prepared and owned by the caller until AddStep.
 TUndoRedo* NewUndoStep(TUndoManager* manager, const std::string& caption, int16_t kind,
                        TUndoRestoreCallback callback, void* data);

@@ -15,7 +15,10 @@
 
 namespace {
 
-bool IsOneClipKind(int16_t k) { return k == 0 || k == 1 || k == 4 || k == 5 || k == 68 || k == 69; }
+bool IsOneClipKind(int16_t k) {
+  return k == ukNoteChange || k == ukNoteInsert || k == ukNoteErase || k == ukControllerLane || k == ukEditEvent ||
+         k == ukDeleteEvent;
+}
 
 void CollectClips(TTrackFolder& folder, std::vector<TTrackClip*>& out) {
   for (int i = 0; i < folder.Children.Count(); ++i) {
@@ -77,10 +80,10 @@ void TSequencerEditHost::WriteClipSnapshot(TStream& s, TTrackClip* clip) {
 
 void TSequencerEditHost::WriteSnapshot(TStream& s, int16_t kind) {
   TTrackMaster& m = *Seq_.TrackMaster;
-  if (kind == 6) {
+  if (kind == ukTempoList) {
     SaveHeaderOnly(m, Seq_, s);
     Seq_.TempoList->SaveToStream(s);
-  } else if (kind == 34) {
+  } else if (kind == ukMoveClips) {
     SaveHeaderOnly(m, Seq_, s);
     std::vector<TTrackClip*> clips;
     CollectClips(m, clips);
@@ -98,9 +101,9 @@ void TSequencerEditHost::WriteSnapshot(TStream& s, int16_t kind) {
     s.SetPosition(countAt);
     WriteInt32(s, n);
     s.SetPosition(end);
-  } else if (kind == 46) {
+  } else if (kind == ukSysXBanks) {
     Seq_.SysXBanks->SaveToStream(s);
-  } else if (kind == 57) {
+  } else if (kind == ukWavePool) {
     // the audio pool writes its own data
   } else {
     SaveWholeSequence(m, Seq_, s);
@@ -120,10 +123,10 @@ void TSequencerEditHost::ReadSnapshot(TStream& s, int16_t kind, bool isUndo) {
       if (p) p->LoadFromStream(s);
       c->LoadFromStream(s);
     });
-  } else if (kind == 6) {
+  } else if (kind == ukTempoList) {
     LoadHeaderOnly(m, Seq_, s);
     Strict([&] { Seq_.TempoList->LoadFromStream(s); });
-  } else if (kind == 34) {
+  } else if (kind == ukMoveClips) {
     LoadHeaderOnly(m, Seq_, s);
     const int32_t n = ReadInt32(s);
     CheckCount(s, n, 8 + 6, "clip count");
@@ -136,9 +139,9 @@ void TSequencerEditHost::ReadSnapshot(TStream& s, int16_t kind, bool isUndo) {
         c->LoadFromStream(s);
       }
     });
-  } else if (kind == 46) {
+  } else if (kind == ukSysXBanks) {
     Strict([&] { Seq_.SysXBanks->LoadFromStream(s); });
-  } else if (kind == 57) {
+  } else if (kind == ukWavePool) {
   } else {
     m.BeginUpdate();
     int64_t n = LoadWholeSequence(m, Seq_, s);

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "base/MidiStatus.h"
 #include "base/UiServices.h"
 #include "audio/cmpMidiData.h"
 #include "song/MidiHelpers.h"
@@ -44,9 +45,9 @@ void CollectTrack(const TSongFileData& song, const TSongFileTrack& track, TWorkL
       auto* src = static_cast<const TEventRecord*>(p);
       if (!src) continue;
       TEventRecord* e = CloneEvent(*src);
-      if (e->EventType == 0x80 || e->EventType == 0x90)
+      if (e->EventType == midi::kNoteOff || e->EventType == midi::kNoteOn)
         e->Data1 = std::clamp(track.Transpose + e->Data1 + transpose, 0, 127);
-      if (e->EventType == 0x90)
+      if (e->EventType == midi::kNoteOn)
         e->Data2 = std::clamp(SongRoundToInt(e->Data2 * velFactor * track.AmpFactor + track.VelAdd), 0, 127);
       int64_t t = int64_t{e->Time} + clip.PatternStart + track.TimeAdd;
       e->Time = static_cast<int32_t>(std::clamp<int64_t>(t, 0, INT32_MAX));
@@ -70,25 +71,25 @@ void WriteMidiTrack(TMidiTrackStream& t, const TCustomEventList& list, const TTr
     const int32_t time = e->Time;
     auto b7 = [](int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 127)); };
     switch (e->EventType) {
-      case 0x80: t.AddShortMessage(time, 0x80 | ch, b7(e->Data1), 0); break;
-      case 0x90: t.AddShortMessage(time, 0x90 | ch, b7(e->Data1), b7(e->Data2)); break;
-      case 0xA0: t.AddShortMessage(time, 0xA0 | ch, b7(e->Data1), b7(e->Data2)); break;
-      case 0xB0: t.AddShortMessage(time, 0xB0 | ch, b7(e->Data1), b7(e->Data2)); break;
-      case 0xC0: t.AddShortMessage(time, 0xC0 | ch, b7(e->Data2), 0); break;
-      case 0xD0: t.AddShortMessage(time, 0xD0 | ch, b7(e->Data1), 0); break;
-      case 0xE0: {
+      case midi::kNoteOff: t.AddShortMessage(time, midi::kNoteOff | ch, b7(e->Data1), 0); break;
+      case midi::kNoteOn: t.AddShortMessage(time, midi::kNoteOn | ch, b7(e->Data1), b7(e->Data2)); break;
+      case midi::kKeyPressure: t.AddShortMessage(time, midi::kKeyPressure | ch, b7(e->Data1), b7(e->Data2)); break;
+      case midi::kControlChange: t.AddShortMessage(time, midi::kControlChange | ch, b7(e->Data1), b7(e->Data2)); break;
+      case midi::kProgramChange: t.AddShortMessage(time, midi::kProgramChange | ch, b7(e->Data2), 0); break;
+      case midi::kChannelPressure: t.AddShortMessage(time, midi::kChannelPressure | ch, b7(e->Data1), 0); break;
+      case midi::kPitchBend: {
         int v = std::clamp(e->Data2 + 8192, 0, 16383);
-        t.AddShortMessage(time, 0xE0 | ch, static_cast<uint8_t>(v & 0x7F), static_cast<uint8_t>(v >> 7));
+        t.AddShortMessage(time, midi::kPitchBend | ch, static_cast<uint8_t>(v & 0x7F), static_cast<uint8_t>(v >> 7));
         break;
       }
       case kEventRpn:
       case kEventNrpn: {
         bool rpn = e->EventType == kEventRpn;
         int num = std::clamp(e->Data1, 0, 16383), val = std::clamp(e->Data2, 0, 16383);
-        t.AddShortMessage(time, 0xB0 | ch, rpn ? 101 : 99, static_cast<uint8_t>(num >> 7));
-        t.AddShortMessage(time, 0xB0 | ch, rpn ? 100 : 98, static_cast<uint8_t>(num & 0x7F));
-        t.AddShortMessage(time, 0xB0 | ch, 6, static_cast<uint8_t>(val >> 7));
-        t.AddShortMessage(time, 0xB0 | ch, 38, static_cast<uint8_t>(val & 0x7F));
+        t.AddShortMessage(time, midi::kControlChange | ch, rpn ? midi::kCcRpnMsb : midi::kCcNrpnMsb, static_cast<uint8_t>(num >> 7));
+        t.AddShortMessage(time, midi::kControlChange | ch, rpn ? midi::kCcRpnLsb : midi::kCcNrpnLsb, static_cast<uint8_t>(num & 0x7F));
+        t.AddShortMessage(time, midi::kControlChange | ch, midi::kCcDataEntryMsb, static_cast<uint8_t>(val >> 7));
+        t.AddShortMessage(time, midi::kControlChange | ch, midi::kCcDataEntryLsb, static_cast<uint8_t>(val & 0x7F));
         break;
       }
       case kEventTempo: {
@@ -96,7 +97,7 @@ void WriteMidiTrack(TMidiTrackStream& t, const TCustomEventList& list, const TTr
         int64_t us = bpm <= 0 ? 1000000 : SongRoundToInt(1000000.0 / (bpm / 60.0));
         us = std::clamp<int64_t>(us, 1, 0xFFFFFF);
         uint8_t d[3] = {static_cast<uint8_t>(us >> 16), static_cast<uint8_t>(us >> 8), static_cast<uint8_t>(us)};
-        t.AddMetaEvent(time, 0x51, 3, d);
+        t.AddMetaEvent(time, midi::kMetaTempo, 3, d);
         break;
       }
       case kEventMeter: {
@@ -106,16 +107,16 @@ void WriteMidiTrack(TMidiTrackStream& t, const TCustomEventList& list, const TTr
           ++k;
         }
         uint8_t d[4] = {static_cast<uint8_t>(e->Data1), static_cast<uint8_t>(k), 24, 8};
-        t.AddMetaEvent(time, 0x58, 4, d);
+        t.AddMetaEvent(time, midi::kMetaTimeSignature, 4, d);
         break;
       }
       case kEventKey: {
         uint8_t d[2] = {static_cast<uint8_t>(e->Data1), 0};
-        t.AddMetaEvent(time, 0x59, 2, d);
+        t.AddMetaEvent(time, midi::kMetaKeySignature, 2, d);
         break;
       }
-      case 0xF0:
-      case 0xF7: {
+      case midi::kSysEx:
+      case midi::kEndOfSysEx: {
         // Longer than one record holds: continuation packets.
         size_t pos = 0, n = e->Data.size();
         uint8_t status = e->EventType;
@@ -123,12 +124,12 @@ void WriteMidiTrack(TMidiTrackStream& t, const TCustomEventList& list, const TTr
           size_t part = std::min<size_t>(n - pos, 0xFFFF);
           t.AddSysExEvent(time, status, static_cast<uint16_t>(part), e->Data.data() + pos);
           pos += part;
-          status = 0xF7;
+          status = midi::kEndOfSysEx;
         } while (pos < n);
         break;
       }
-      case 0x01:
-      case 0x54:
+      case midi::kMetaText:
+      case midi::kMetaSmpteOffset:
         PutMeta(t, time, e->EventType, e->Data);
         break;
       default:

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 
+#include "base/MidiStatus.h"
 #include "base/UiServices.h"
 #include "audio/cmpMidiData.h"
 #include "sequencer/MidiMessageHandler.h"
@@ -48,9 +49,9 @@ void SetNoteLengths(TEventList& list) {
     auto* e = static_cast<TEventRecord*>(p);
     if (e->Data1 < 0 || e->Data1 > 127) continue;
     auto& pending = open[static_cast<size_t>(e->Data1)];
-    if (e->EventType == 0x90) {
+    if (e->EventType == midi::kNoteOn) {
       pending.push_back(e);
-    } else if (e->EventType == 0x80) {
+    } else if (e->EventType == midi::kNoteOff) {
       size_t keep = 0;
       for (TEventRecord* on : pending) {
         if (on->Time < e->Time)
@@ -133,14 +134,14 @@ void ReadSong(TMidiData& midi, TSongFileData& song) {
       const uint8_t* d = e.Payload();
       size_t n = e.PayloadLength();
       switch (e.MetaType()) {
-        case 0x58:
+        case midi::kMetaTimeSignature:
           if (n >= 2 && d[0] > 0 && d[0] <= 127 && d[1] <= 6)
             meters.push_back({e.Time, static_cast<int8_t>(d[0]), static_cast<int8_t>(1 << d[1]), 0});
           break;
-        case 0x59:
+        case midi::kMetaKeySignature:
           if (n >= 1) keys.push_back({e.Time, 4, 4, static_cast<int8_t>(d[0])});
           break;
-        case 0x51:
+        case midi::kMetaTempo:
           if (n >= 3) {
             int64_t us = (int64_t{d[0]} << 16) | (int64_t{d[1]} << 8) | d[2];
             if (us == 0) us = 500000;
@@ -175,7 +176,7 @@ void ReadSong(TMidiData& midi, TSongFileData& song) {
       if (t == 0) {
         bool hasChannelData = false;
         for (int32_t i = 0; i < trk->EventCount && !hasChannelData; ++i)
-          hasChannelData = trk->GetEvent(i)->Status < 0xF0;
+          hasChannelData = trk->GetEvent(i)->Status < midi::kSysEx;
         if (!hasChannelData) continue;
       }
       auto nt = NewImportTrack();
@@ -195,7 +196,7 @@ void ReadSong(TMidiData& midi, TSongFileData& song) {
       TMidiTrackStream* trk = midi.GetTrack(t);
       for (int32_t i = 0; i < trk->EventCount; ++i) {
         const TMidiEvent& e = *trk->GetEvent(i);
-        if (e.Status >= 0xF0) continue;
+        if (e.Status >= midi::kSysEx) continue;
         int ch = e.Status & 0x0F;
         if (trackOfChannel.count(ch)) continue;
         auto nt = NewImportTrack();
@@ -236,12 +237,12 @@ void ReadSong(TMidiData& midi, TSongFileData& song) {
       const TMidiEvent& e = *trk->GetEvent(i);
       TEventRecord* kept = nullptr;
       int channel = 15;
-      if (e.Status >= 0x80 && e.Status < 0xF0) {
+      if (e.Status >= midi::kNoteOff && e.Status < midi::kSysEx) {
         havePassed = false;
         TMidiInRecord in;
         in.Message = e.Status | (uint32_t{e.Data[0]} << 8) | (uint32_t{e.Data[1]} << 16);
         handler.HandleShortMsg(in);
-        if (havePassed && !(passed.EventType == 0xB0 && (passed.Data1 == 0 || passed.Data1 == 32))) {
+        if (havePassed && !(passed.EventType == midi::kControlChange && (passed.Data1 == midi::kCcBankSelectMsb || passed.Data1 == midi::kCcBankSelectLsb))) {
           kept = CloneEvent(passed);
           channel = e.Status & 0x0F;
         }
@@ -251,11 +252,11 @@ void ReadSong(TMidiData& midi, TSongFileData& song) {
         kept->Data.assign(e.Block, e.Block + e.Length);
       } else if (e.IsMeta()) {
         uint8_t type = e.MetaType();
-        if (type == 6) {
+        if (type == midi::kMetaMarker) {
           AddMarker(e.Time, Trim(MetaText(e)), song.Markers);
           continue;
         }
-        if (type == 1 || type == 0x54) {
+        if (type == midi::kMetaText || type == midi::kMetaSmpteOffset) {
           kept = NewEvent();
           kept->EventType = type;
           kept->Data.assign(e.Payload(), e.Payload() + e.PayloadLength());

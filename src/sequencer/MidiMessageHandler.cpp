@@ -3,47 +3,49 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/MidiStatus.h"
+
 void BytesToEventRecord(const uint8_t* b, TEventRecord& e) {
   SetEventDefaults(e);
   e.Time = 0;
   e.Channel = 0;
   e.Data.clear();
   uint8_t status = b[0];
-  if (status == 0xF2) {
-    e.EventType = 0xF2;
+  if (status == midi::kSongPosition) {
+    e.EventType = midi::kSongPosition;
     e.Data2 = (b[2] & 0x7F) * 128 + (b[1] & 0x7F);
     return;
   }
-  if (status >= 0xF8 && status <= 0xFC) {
+  if (status >= midi::kClock && status <= midi::kStop) {
     e.EventType = status;
     return;
   }
   e.EventType = status & 0xF0;
   e.Channel = status & 0x0F;
   switch (e.EventType) {
-    case 0x80:
-    case 0x90:
+    case midi::kNoteOff:
+    case midi::kNoteOn:
       e.Data1 = b[1];
       e.Data2 = b[2];
       e.Length = 29;
-      if (e.EventType == 0x90 && e.Data2 == 0) e.EventType = 0x80;
+      if (e.EventType == midi::kNoteOn && e.Data2 == 0) e.EventType = midi::kNoteOff;
       break;
-    case 0xA0:
-    case 0xB0:
-    case 0xD0:
+    case midi::kKeyPressure:
+    case midi::kControlChange:
+    case midi::kChannelPressure:
       e.Data1 = b[1];
       e.Data2 = b[2];
       break;
-    case 0xC0:
+    case midi::kProgramChange:
       e.Data1 = b[2];
       e.Data2 = b[1];
       break;
-    case 0xE0:
+    case midi::kPitchBend:
       e.Data2 = ((b[2] & 0x7F) * 128 + (b[1] & 0x7F)) - 8192;
       e.Data1 = 0;
       break;
     default:
-      e.EventType = 0xF0;  // other system messages
+      e.EventType = midi::kSysEx;  // other system messages
       break;
   }
 }
@@ -96,7 +98,7 @@ void TMidiMessageHandler::CompleteNrpn(TChannelState& c, TEventRecord& e) {
 
 void TMidiMessageHandler::ProcessEvent(TEventRecord& e) {
   TChannelState& c = Channels_[e.Channel & 0x0F];
-  if (e.EventType == 0xC0) {
+  if (e.EventType == midi::kProgramChange) {
     if (c.BankMsb != -1 && c.BankLsb != -1)
       e.Data1 = c.BankMsb * 128 + c.BankLsb;
     else if (c.BankMsb != -1)
@@ -106,7 +108,7 @@ void TMidiMessageHandler::ProcessEvent(TEventRecord& e) {
     Pass(e);
     return;
   }
-  if (e.EventType != 0xB0) {
+  if (e.EventType != midi::kControlChange) {
     Pass(e);
     return;
   }

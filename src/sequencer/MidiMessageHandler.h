@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "base/MidiStatus.h"
 #include "song/EventRecord.h"
 
 // A MIDI-in record: kind 0 is a short message packed status-first into the low bytes.
@@ -48,6 +49,8 @@ class TMidiMessageHandler {
 
   TChannelState Channels_[16];
   bool Enabled_ = true;
-  uint8_t CtlBankMsb_ = 0, CtlBankLsb_ = 32, CtlRpnMsb_ = 101, CtlRpnLsb_ = 100, CtlNrpnMsb_ = 99, CtlNrpnLsb_ = 98,
-          CtlDataMsb_ = 6, CtlDataLsb_ = 38, CtlDataDec_ = 97, CtlDataInc_ = 96;
+  uint8_t CtlBankMsb_ = midi::kCcBankSelectMsb, CtlBankLsb_ = midi::kCcBankSelectLsb, CtlRpnMsb_ = midi::kCcRpnMsb,
+          CtlRpnLsb_ = midi::kCcRpnLsb, CtlNrpnMsb_ = midi::kCcNrpnMsb, CtlNrpnLsb_ = midi::kCcNrpnLsb,
+          CtlDataMsb_ = midi::kCcDataEntryMsb, CtlDataLsb_ = midi::kCcDataEntryLsb, CtlDataDec_ = midi::kCcDataDecrement,
+          CtlDataInc_ = midi::kCcDataIncrement;
 };

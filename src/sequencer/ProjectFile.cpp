@@ -6,6 +6,7 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "base/MidiStatus.h"
 #include "base/UiServices.h"
 #include "base/SafeFileWrite.h"
 #include "engine/ZlibWrappers.h"
@@ -265,7 +266,8 @@ void ReadLegacySections(TStream& s, TSongFileData& song, const std::string& vers
     if (trackNumber < 1) continue;
     for (void* p : clip.Events->Raw()) {
       auto* e = static_cast<TEventRecord*>(p);
-      if (transposeSynthTracks && t->TrackType == 1 && (e->EventType == 0x90 || e->EventType == 0x80)) e->Data1 += 12;
+      if (transposeSynthTracks && t->TrackType == 1 && (e->EventType == midi::kNoteOn || e->EventType == midi::kNoteOff))
+        e->Data1 += 12;
     }
     clip.Events->NotesChanged();
     if (!clip.Events->IsEmpty()) {
@@ -339,15 +341,15 @@ void ReadBody(TStream& s, TSongFileData& song, const std::string& version, doubl
   ReadProjectSettings(s, song.Project.Settings);
   if (VersionNumber(version) < 1.11) {
     TProjectSettings& p = song.Project.Settings;
-    p.SetByte(30, 0);
-    p.SetByte(31, 3);
-    p.SetInt32At(32, 0);
-    p.SetInt16At(38, 0);
-    p.SetByte(40, 2);
-    p.SetByte(41, 0);
-    p.SetByte(42, 0);
-    p.SetByte(43, 0);
-    p.SetInt16At(52, 16);
+    p.SetByte(psClockSource, 0);
+    p.SetByte(psSmpteFormat, 3);
+    p.SetInt32At(psSmpteOffset, 0);
+    p.SetInt16At(psThruPort, 0);
+    p.SetByte(psThruMode, 2);
+    p.SetByte(psThruChannel, 0);
+    p.SetByte(psThruTranspose, 0);
+    p.SetByte(psThruVelocity, 0);
+    p.SetInt16At(psReserved52, 16);
   }
   if (version <= "1.73") {
     ReadLegacySections(s, song, version);

@@ -45,15 +45,15 @@ void TEditParams::SetInt32At(int offset, int32_t v) { std::memcpy(Bytes.data() +
 
 void DefaultEditParams(TEditParams& p) {
   p.Bytes.fill(0);
-  p.SetInt32At(4, 100);
-  p.SetInt32At(12, 15);
-  p.SetInt32At(20, 100);
-  p.Bytes[25] = 1;
-  p.Bytes[44] = 1;
-  p.Bytes[49] = 1;
-  p.SetInt32At(56, 8);
-  p.SetInt32At(60, 100);
-  p.SetInt32At(64, 30);
+  p.SetInt32At(epVelocityEnd, 100);
+  p.SetInt32At(epFixedLength, 15);
+  p.SetInt32At(epLengthPercent, 100);
+  p.Bytes[epLengthDurations] = 1;
+  p.Bytes[epReserved44] = 1;
+  p.Bytes[epReserved49] = 1;
+  p.SetInt32At(epThinEvery, 8);
+  p.SetInt32At(epReserved60, 100);
+  p.SetInt32At(epReserved64, 30);
 }
 
 // ---- construction -----------------------------------------------------------------------
@@ -181,8 +181,8 @@ void TSequencer::LoadEditParams() {
   EditParams.Bytes.fill(0);
   std::memcpy(EditParams.Bytes.data(), body.data() + 4, 68);
   if (version < "1.43") {
-    EditParams.SetInt32At(60, 100);
-    EditParams.SetInt32At(64, 100);
+    EditParams.SetInt32At(epReserved60, 100);
+    EditParams.SetInt32At(epReserved64, 100);
   }
 }
 
@@ -569,8 +569,10 @@ bool TSequencer::SnapMenuClick(int32_t tag) {
 
 namespace {
 // Steps that snapshot one clip need the clip; begun through the song they keep the whole song.
-bool NeedsClip(int kind) { return kind == 0 || kind == 1 || kind == 4 || kind == 5 || kind == 68 || kind == 69; }
-constexpr int16_t kWholeSongKind = 2;
+bool NeedsClip(int kind) {
+  return kind == ukNoteChange || kind == ukNoteInsert || kind == ukNoteErase || kind == ukControllerLane ||
+         kind == ukEditEvent || kind == ukDeleteEvent;
+}
 }  // namespace
 
 bool TSequencer::BeginEdit() { return EditGuard && EditGuard->BeginEdit(); }
@@ -582,7 +584,7 @@ void TSequencer::EndEdit() {
 bool TSequencer::BeginUndo(const std::string& caption, int kind) {
   if (!EditGuard) return false;
   EditGuard->FreeUndoStep(PendingUndo_);
-  PendingUndo_ = EditGuard->BeginUndo(caption, NeedsClip(kind) ? kWholeSongKind : static_cast<int16_t>(kind));
+  PendingUndo_ = EditGuard->BeginUndo(caption, NeedsClip(kind) ? int16_t{ukWholeSong} : static_cast<int16_t>(kind));
   return PendingUndo_ != nullptr;
 }
 

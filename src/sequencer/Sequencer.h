@@ -83,6 +83,30 @@ struct TEditParams {
   int32_t Int32At(int offset) const;
   void SetInt32At(int offset, int32_t v);
 };
+// Byte offsets of its fields (32-bit values unless marked as a byte flag).
+enum TEditParamsField : int {
+  epVelocityStart = 0,
+  epVelocityEnd = 4,
+  epVelocityLimit = 8,        // byte
+  epVelocityPercentages = 9,  // byte
+  epVelocityRandom = 10,      // byte
+  epFixedLength = 12,         // ticks
+  epFixedLengthLimit = 16,    // byte
+  epLengthPercent = 20,
+  epLengthLimit = 24,       // byte
+  epLengthDurations = 25,   // byte
+  epLengthStartTimes = 26,  // byte
+  epTimeShift = 28,         // ticks
+  epTimeShiftLimit = 32,    // byte
+  epTranspose = 36,
+  epTransposeLimit = 40,  // byte
+  epTransposeToKey = 41,  // byte
+  epReserved44 = 44,      // byte
+  epReserved49 = 49,      // byte
+  epThinEvery = 56,       // keep every Nth event
+  epReserved60 = 60,
+  epReserved64 = 64,
+};
 void DefaultEditParams(TEditParams& p);
 
 // Threads: the GUI thread owns the sequencer and calls every method not marked
@@ -221,7 +245,7 @@ class TSequencer : public TTrackMasterHost, public TSongClockHost {
   void SetLoopOn(bool flag);
   void SetGrooveTable(int index, int32_t value);
   virtual int32_t GetMaxTicks() { return MaxPosition; }
-  int32_t SyncMode() const { return ProjectSettings.Byte(30); }
+  int32_t SyncMode() const { return ProjectSettings.Byte(psClockSource); }
 
   // ---- songs ------------------------------------------------------------------------------
   // An empty song (the template and file parts build on it).

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/MidiStatus.h"
 #include "base/NumberHelpers.h"
 #include "engine/AudioLock.h"
 #include "sequencer/TempoMap.h"
@@ -223,7 +224,7 @@ void TMetronome::Tick(int32_t ticks) {
         Host_->TriggerClick(true, gain);
       } else {
         int32_t v = std::clamp(RoundToInt(Velocity * gain), 0, 127);
-        uint32_t status = static_cast<uint8_t>(0x90 + Channel - 1);
+        uint32_t status = static_cast<uint8_t>(midi::kNoteOn + Channel - 1);
         Host_->SendMidi(Port, status | static_cast<uint32_t>(Note) << 8 | static_cast<uint32_t>(v) << 16);
       }
     }
@@ -233,7 +234,7 @@ void TMetronome::Tick(int32_t ticks) {
       if (!UseMidi) {
         Host_->TriggerClick(false, 1.0);
       } else {
-        uint32_t status = static_cast<uint8_t>(0x80 + Channel - 1);
+        uint32_t status = static_cast<uint8_t>(midi::kNoteOff + Channel - 1);
         Host_->SendMidi(Port, status | static_cast<uint32_t>(Note) << 8);
       }
     }

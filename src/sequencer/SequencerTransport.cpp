@@ -4,6 +4,7 @@
 #include <cmath>
 #include <thread>
 
+#include "base/MidiStatus.h"
 #include "base/NumberHelpers.h"
 #include "arrangement/TrackMaster.h"
 #include "sequencer/Sequencer.h"
@@ -84,12 +85,12 @@ bool TSequencer::Stop() {
       stopStep = true;
     } else if (mode == 1 && (SyncRunning || SyncCancelled)) {
       SyncRunning = 0;
-      SendControllerToAll(123);
-      SendControllerToAll(120);
+      SendControllerToAll(midi::kCcAllNotesOff);
+      SendControllerToAll(midi::kCcAllSoundOff);
       stopStep = true;
     }
     if (stopStep) {
-      if (ProjectSettings.Byte(17)) SendControllerToAll(121);
+      if (ProjectSettings.Byte(psResetControllersAfter)) SendControllerToAll(midi::kCcResetAllControllers);
       TAudioLockGuard lock;
       Playing = 0;
       Paused = 0;
@@ -189,26 +190,26 @@ void TSequencer::SendControllerToAll(int controller) {
 }
 
 void TSequencer::AllNotesOff() {
-  SendControllerToAll(123);
-  SendControllerToAll(120);
+  SendControllerToAll(midi::kCcAllNotesOff);
+  SendControllerToAll(midi::kCcAllSoundOff);
 }
 
 void TSequencer::ResetControllers() {
   Tracks->ApplyOutputs();
-  SendControllerToAll(120);
-  SendControllerToAll(121);
+  SendControllerToAll(midi::kCcAllSoundOff);
+  SendControllerToAll(midi::kCcResetAllControllers);
 }
 
 void TSequencer::SyncStart() {
-  if (SyncMode() != 0 || !ProjectSettings.Byte(1)) return;
-  int32_t port = ProjectSettings.Int16At(6);
-  bool fromStart = PlayPosition->Ticks == 0 || ProjectSettings.Byte(2);
-  SequencerSendMidi(port, fromStart ? 0xFA : 0xFB);
+  if (SyncMode() != 0 || !ProjectSettings.Byte(psSendSync)) return;
+  int32_t port = ProjectSettings.Int16At(psSyncPort);
+  bool fromStart = PlayPosition->Ticks == 0 || ProjectSettings.Byte(psSendStart);
+  SequencerSendMidi(port, fromStart ? midi::kStart : midi::kContinue);
 }
 
 void TSequencer::SyncStop() {
-  if (SyncMode() != 0 || !ProjectSettings.Byte(1)) return;
-  SequencerSendMidi(ProjectSettings.Int16At(6), 0xFC);
+  if (SyncMode() != 0 || !ProjectSettings.Byte(psSendSync)) return;
+  SequencerSendMidi(ProjectSettings.Int16At(psSyncPort), midi::kStop);
 }
 
 // ---- the clock -------------------------------------------------------------------------------
@@ -352,13 +353,13 @@ void TSequencer::LoopWrapped() {
 }
 
 void TSequencer::SendMidiClock(double ticks) {
-  if (SyncMode() != 0 || !ProjectSettings.Byte(1) || TPQN <= 0) return;
+  if (SyncMode() != 0 || !ProjectSettings.Byte(psSendSync) || TPQN <= 0) return;
   // Counted in 24ths of a tick, so that 24 clocks per quarter note hold at any TPQN.
   if (MidiClockLastTick != 0) MidiClockAccumulator24 += static_cast<int64_t>(std::llround((ticks - MidiClockLastTick) * 24));
   MidiClockLastTick = ticks;
-  int32_t port = ProjectSettings.Int16At(6);
+  int32_t port = ProjectSettings.Int16At(psSyncPort);
   while (MidiClockAccumulator24 > TPQN) {
-    SequencerSendMidi(port, 0xF8);
+    SequencerSendMidi(port, midi::kClock);
     MidiClockAccumulator24 -= TPQN;
   }
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "base/MidiStatus.h"
 #include "sequencer/MidiFileExport.h"
 #include "sequencer/MidiFileImport.h"
 #include "sequencer/ProjectFile.h"
@@ -60,10 +61,12 @@ std::string SongSummary(const TSongFileData& song) {
     uint8_t Type;
     const char* Name;
   };
-  static const TKind kinds[] = {{0x90, "notes"},        {0xA0, "key pressure"}, {0xB0, "controllers"},
-                                {0xC0, "programs"},     {0xD0, "channel pressure"}, {0xE0, "pitch bends"},
-                                {kEventRpn, "RPN"},     {kEventNrpn, "NRPN"},   {0xF0, "SysEx"},
-                                {0xF7, "SysEx packets"}, {0x01, "texts"},       {0x54, "SMPTE offsets"}};
+  static const TKind kinds[] = {{midi::kNoteOn, "notes"},           {midi::kKeyPressure, "key pressure"},
+                                {midi::kControlChange, "controllers"}, {midi::kProgramChange, "programs"},
+                                {midi::kChannelPressure, "channel pressure"}, {midi::kPitchBend, "pitch bends"},
+                                {kEventRpn, "RPN"},                    {kEventNrpn, "NRPN"},
+                                {midi::kSysEx, "SysEx"},               {midi::kEndOfSysEx, "SysEx packets"},
+                                {midi::kMetaText, "texts"},            {midi::kMetaSmpteOffset, "SMPTE offsets"}};
   for (size_t i = 0; i < song.Tracks.size(); ++i) {
     const TSongFileTrack& t = *song.Tracks[i];
     int64_t counts[sizeof kinds / sizeof kinds[0]] = {};
@@ -71,7 +74,7 @@ std::string SongSummary(const TSongFileData& song) {
     for (const auto& c : t.Clips)
       for (void* p : c.Events->Raw()) {
         auto* e = static_cast<const TEventRecord*>(p);
-        if (!e || e->EventType == 0x80) continue;  // note-offs follow from the notes
+        if (!e || e->EventType == midi::kNoteOff) continue;  // note-offs follow from the notes
         ++total;
         bool known = false;
         for (size_t k = 0; k < sizeof kinds / sizeof kinds[0]; ++k)

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/MidiStatus.h"
 #include "engine/AudioLock.h"
 #include "song/SongCommon.h"
 #include "song/xsStreamUtils.h"
@@ -13,15 +14,15 @@ namespace {
 // Sort rank: the CompareEvents ranking with unlisted kinds between pitch bend and note off.
 int SortRank(uint8_t kind) {
   switch (kind) {
-    case 0xC0: return 0;
-    case 0xB0: return 2;
+    case midi::kProgramChange: return 0;
+    case midi::kControlChange: return 2;
     case kEventRpn: return 4;
     case kEventNrpn: return 6;
-    case 0xD0: return 8;
-    case 0xA0: return 10;
-    case 0xE0: return 12;
-    case 0x80: return 14;
-    case 0x90: return 16;
+    case midi::kChannelPressure: return 8;
+    case midi::kKeyPressure: return 10;
+    case midi::kPitchBend: return 12;
+    case midi::kNoteOff: return 14;
+    case midi::kNoteOn: return 16;
     default: return 13;
   }
 }
@@ -97,7 +98,7 @@ bool EventSortLess(const TEventRecord* a, const TEventRecord* b) {
   int ra = SortRank(a->EventType), rb = SortRank(b->EventType);
   if (ra != rb) return ra < rb;
   if (ra == 13) return false;
-  if (a->EventType == 0xD0) return a->Data2 < b->Data2;
+  if (a->EventType == midi::kChannelPressure) return a->Data2 < b->Data2;
   if (a->Data1 != b->Data1) return a->Data1 < b->Data1;
   return a->Data2 < b->Data2;
 }
@@ -162,11 +163,11 @@ void TCustomEventList::RecalcTimes() {
   for (void* p : Raw()) {
     auto* e = static_cast<TEventRecord*>(p);
     if (!e) continue;
-    if (e->EventType != 0x80) {
+    if (e->EventType != midi::kNoteOff) {
       if (!anyStart || e->Time > last) last = e->Time;
       anyStart = true;
     }
-    int32_t t = e->EventType == 0x90 ? SatAdd(e->Time, e->Length) : e->Time;
+    int32_t t = e->EventType == midi::kNoteOn ? SatAdd(e->Time, e->Length) : e->Time;
     if (t > end) end = t;
   }
   LastStartTime = anyStart ? last : 0;
@@ -180,13 +181,13 @@ void TCustomEventList::RebuildNoteOffsIfAlive() {
 void TCustomEventList::RebuildNoteOffs() {
   // Works on the storage directly: it runs inside change delivery, which sorts after.
   TUpdateBracket<TCustomSequencerList> b(*this);
-  RemoveIf([](TEventRecord* e) { return !e || e->EventType == 0x80; });
+  RemoveIf([](TEventRecord* e) { return !e || e->EventType == midi::kNoteOff; });
   size_t n = Raw().size();
   for (size_t i = 0; i < n; ++i) {
     auto* on = static_cast<TEventRecord*>(Raw()[i]);
-    if (on->EventType != 0x90) continue;
+    if (on->EventType != midi::kNoteOn) continue;
     TEventRecord* off = NewEvent();
-    off->EventType = 0x80;
+    off->EventType = midi::kNoteOff;
     off->Time = SatAdd(on->Time, on->Length);
     off->Data1 = on->Data1;
     off->Data2 = 0;
@@ -232,7 +233,7 @@ bool TCustomEventList::HasSelection() const {
 TEventRecord* TCustomEventList::FindOpenNoteOn(int32_t key, int32_t time) const {
   for (int i = Count() - 1; i >= 0; --i) {
     TEventRecord* e = GetEvent(i);
-    if (e && e->EventType == 0x90 && e->Data1 == key && e->Time <= time) return e;
+    if (e && e->EventType == midi::kNoteOn && e->Data1 == key && e->Time <= time) return e;
   }
   return nullptr;
 }
@@ -248,7 +249,7 @@ bool TCustomEventList::SameEvents(TCustomEventList* other) {
   if (!other) return false;
   for (TCustomEventList* l : {this, other}) {
     TUpdateBracket<TCustomSequencerList> b(*l);
-    l->DeleteType(0x80);
+    l->DeleteType(midi::kNoteOff);
     l->Sort();
     l->NotesChanged();
   }
@@ -256,7 +257,7 @@ bool TCustomEventList::SameEvents(TCustomEventList* other) {
   auto strip = [](const TCustomEventList* l) {
     std::vector<const TEventRecord*> v;
     for (void* p : l->Raw())
-      if (!p || static_cast<TEventRecord*>(p)->EventType != 0x80) v.push_back(static_cast<TEventRecord*>(p));
+      if (!p || static_cast<TEventRecord*>(p)->EventType != midi::kNoteOff) v.push_back(static_cast<TEventRecord*>(p));
     return v;
   };
   auto a = strip(this), b = strip(other);
@@ -270,7 +271,7 @@ bool TCustomEventList::SameEvents(TCustomEventList* other) {
     if (x->EventType != y->EventType || x->Time != y->Time || x->Data1 != y->Data1 || x->Data2 != y->Data2 ||
         x->Channel != y->Channel || x->AudioId != y->AudioId)
       return false;
-    if (x->EventType == 0x90 && x->Length != y->Length) return false;
+    if (x->EventType == midi::kNoteOn && x->Length != y->Length) return false;
   }
   return true;
 }
@@ -294,7 +295,7 @@ void TCustomEventList::DeleteMatching(int32_t from, int32_t to, int32_t key, uin
   while (i < Count()) {
     TEventRecord* e = GetEvent(i);
     if (e && e->Time > to) break;
-    if (e && e->EventType == kind && e->Time >= from && e->Time <= to && (kind == 0x90 || e->Data1 == key)) {
+    if (e && e->EventType == kind && e->Time >= from && e->Time <= to && (kind == midi::kNoteOn || e->Data1 == key)) {
       Delete(i);
       delete e;
     } else {
@@ -332,7 +333,7 @@ void TCustomEventList::ScaleTimes(int32_t oldTpqn, int32_t newTpqn) {
     auto* e = static_cast<TEventRecord*>(p);
     if (!e) continue;
     e->Time = scale(e->Time);
-    if (e->EventType == 0x90) e->Length = scale(e->Length);
+    if (e->EventType == midi::kNoteOn) e->Length = scale(e->Length);
   }
   Changed();
   NotesChanged();
@@ -340,7 +341,7 @@ void TCustomEventList::ScaleTimes(int32_t oldTpqn, int32_t newTpqn) {
 
 void TCustomEventList::AddRecorded(TEventRecord* event) {
   if (!event) return;
-  if (event->EventType == 0x80) {
+  if (event->EventType == midi::kNoteOff) {
     event->Length = 0;
     TEventRecord* on = FindOpenNoteOn(event->Data1, event->Time);
     if (!on) {
@@ -349,7 +350,7 @@ void TCustomEventList::AddRecorded(TEventRecord* event) {
     }
     on->Length = SatAdd(event->Time, -static_cast<int64_t>(on->Time));
   } else {
-    event->Length = event->EventType == 0x90 ? 30 : 0;
+    event->Length = event->EventType == midi::kNoteOn ? 30 : 0;
   }
   Add(event);
 }
@@ -370,9 +371,9 @@ void TCustomEventList::SelectNotesInRange(int32_t from, int32_t to, int32_t key1
   for (void* p : Raw()) {
     auto* e = static_cast<TEventRecord*>(p);
     if (!e) continue;
-    e->Selected = (e->EventType == 0x90 || e->EventType == 0x80) && e->Time >= from && e->Time < to &&
+    e->Selected = (e->EventType == midi::kNoteOn || e->EventType == midi::kNoteOff) && e->Time >= from && e->Time < to &&
                   e->Data1 >= lo && e->Data1 <= hi;
-    if (e->Selected && e->EventType == 0x90) anyOn = true;
+    if (e->Selected && e->EventType == midi::kNoteOn) anyOn = true;
   }
   if (!anyOn) SetAllSelected(false);
 }
@@ -456,8 +457,8 @@ void WriteEvent(TStream& s, const TEventRecord& e) {
   uint8_t* p = buf;
   bool hasData = !e.Data.empty();
   bool chanShort = e.Channel >= 0 && e.Channel <= 254;
-  if (!hasData && (e.EventType == kEventRpn || e.EventType == kEventNrpn || e.EventType == 0xE0) && In16(e.Data1) &&
-      In16(e.Data2) && e.Length <= 0 && chanShort) {
+  if (!hasData && (e.EventType == kEventRpn || e.EventType == kEventNrpn || e.EventType == midi::kPitchBend) &&
+      In16(e.Data1) && In16(e.Data2) && e.Length <= 0 && chanShort) {
     Put8(p, e.EventType);
     Put16(p, e.Data1);
     Put16(p, e.Data2);
@@ -466,8 +467,9 @@ void WriteEvent(TStream& s, const TEventRecord& e) {
     s.WriteBuffer(buf, static_cast<size_t>(p - buf));
     return;
   }
-  if (!hasData && (e.EventType == 0xA0 || e.EventType == 0xB0 || e.EventType == 0xD0) && e.Data1 >= 0 &&
-      e.Data1 <= 255 && e.Data2 >= 0 && e.Data2 <= 255 && e.Length <= 0 && chanShort) {
+  if (!hasData &&
+      (e.EventType == midi::kKeyPressure || e.EventType == midi::kControlChange || e.EventType == midi::kChannelPressure) &&
+      e.Data1 >= 0 && e.Data1 <= 255 && e.Data2 >= 0 && e.Data2 <= 255 && e.Length <= 0 && chanShort) {
     Put8(p, e.EventType);
     Put8(p, static_cast<uint8_t>(e.Data1));
     Put8(p, static_cast<uint8_t>(e.Data2));
@@ -502,7 +504,7 @@ void ReadEvent(TStream& s, TEventRecord& e) {
   uint8_t buf[32];
   uint8_t b = ReadByte(s);
   const uint8_t* p = buf;
-  if (b == kEventRpn || b == kEventNrpn || b == 0xE0) {
+  if (b == kEventRpn || b == kEventNrpn || b == midi::kPitchBend) {
     s.ReadBuffer(buf, 9);
     e.EventType = b;
     e.Data1 = Get16(p);
@@ -512,7 +514,7 @@ void ReadEvent(TStream& s, TEventRecord& e) {
     e.Length = 0;
     return;
   }
-  if (b == 0xA0 || b == 0xB0 || b == 0xD0) {
+  if (b == midi::kKeyPressure || b == midi::kControlChange || b == midi::kChannelPressure) {
     s.ReadBuffer(buf, 7);
     e.EventType = b;
     e.Data1 = *p++;
@@ -592,10 +594,10 @@ void DrawEvents(const TCustomEventList& list, TEventCanvas& canvas, const TRect3
     if (!e) continue;
     int32_t x = ticksToX(SatAdd(e->Time, offset));
     switch (e->EventType) {
-      case 0xA0:
-      case 0xB0:
-      case 0xC0:
-      case 0xD0: {
+      case midi::kKeyPressure:
+      case midi::kControlChange:
+      case midi::kProgramChange:
+      case midi::kChannelPressure: {
         if (x < r.Left || x >= r.Right) break;
         int32_t v = std::clamp(e->Data2, 0, 127);
         canvas.Line(x, r.Bottom - 1, x, SongRoundToInt(r.Bottom - 1 - h * v / 127.0));
@@ -608,13 +610,13 @@ void DrawEvents(const TCustomEventList& list, TEventCanvas& canvas, const TRect3
         canvas.Line(x, r.Bottom - 1, x, SongRoundToInt(r.Bottom - 1 - h * v / 16383.0));
         break;
       }
-      case 0xE0: {
+      case midi::kPitchBend: {
         if (x < r.Left || x >= r.Right) break;
         int32_t v = std::clamp(e->Data2, -8192, 8191);
         canvas.Line(x, r.Top + h / 2, x, SongRoundToInt(h * 0.5 + r.Top - h * 0.5 * v / 8192.0));
         break;
       }
-      case 0x90: {
+      case midi::kNoteOn: {
         int32_t x2 = ticksToX(SatAdd(SatAdd(e->Time, e->Length), offset));
         bool visible = (x >= r.Left && x <= r.Right) || (x2 >= r.Left && x2 <= r.Right) || (x < r.Left && x2 > r.Right);
         if (!visible) break;

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/MidiStatus.h"
 #include "song/SongServices.h"
 
 namespace {
@@ -13,15 +14,15 @@ namespace {
 // Rank of the kinds ordered at equal times; -1 for kinds outside the list.
 int KindRank(uint8_t kind) {
   switch (kind) {
-    case 0xC0: return 0;
-    case 0xB0: return 1;
+    case midi::kProgramChange: return 0;
+    case midi::kControlChange: return 1;
     case kEventRpn: return 2;
     case kEventNrpn: return 3;
-    case 0xD0: return 4;
-    case 0xA0: return 5;
-    case 0xE0: return 6;
-    case 0x80: return 7;
-    case 0x90: return 8;
+    case midi::kChannelPressure: return 4;
+    case midi::kKeyPressure: return 5;
+    case midi::kPitchBend: return 6;
+    case midi::kNoteOff: return 7;
+    case midi::kNoteOn: return 8;
     default: return -1;
   }
 }
@@ -95,7 +96,7 @@ int32_t CurrentTpqn() { return g_context ? g_context->Tpqn() : 120; }
 TEventRecord* NewEvent() { return new TEventRecord(); }
 
 void SetEventDefaults(TEventRecord& e) {
-  e.EventType = 0xB0;
+  e.EventType = midi::kControlChange;
   e.Time = e.Data1 = e.Data2 = e.Length = 0;
   e.Channel = 0;
   e.AudioId = 0;
@@ -138,30 +139,30 @@ void ClampEditedEvent(TEventRecord& e) {
       e.Data1 = Clamp(e.Data1, 0, 16383);
       e.Data2 = Clamp(e.Data2, 0, 16383);
       break;
-    case 0x90:
+    case midi::kNoteOn:
       e.Data1 = Clamp(e.Data1, 0, 127);
       e.Data2 = Clamp(e.Data2, 0, 127);
       e.Length = std::max(saved, 1);
       break;
-    case 0xA0:
-    case 0xB0:
+    case midi::kKeyPressure:
+    case midi::kControlChange:
       e.Data1 = Clamp(e.Data1, 0, 127);
       e.Data2 = Clamp(e.Data2, 0, 127);
       break;
-    case 0xC0:
+    case midi::kProgramChange:
       e.Data1 = Clamp(e.Data1, 0, 16383);
       e.Data2 = Clamp(e.Data2, 0, 127);
       break;
-    case 0xD0:
+    case midi::kChannelPressure:
       e.Data1 = 0;
       e.Data2 = Clamp(e.Data2, 0, 127);
       break;
-    case 0xE0:
+    case midi::kPitchBend:
       e.Data1 = 0;
       e.Data2 = Clamp(e.Data2, -8192, 8191);
       break;
     default:
-      e.EventType = 0xB0;
+      e.EventType = midi::kControlChange;
       break;
   }
 }
@@ -171,13 +172,13 @@ int CompareEvents(const TEventRecord& a, const TEventRecord& b) {
   if (a.Time > b.Time) return 1;
   int ra = KindRank(a.EventType), rb = KindRank(b.EventType);
   if (ra < 0) {
-    if (b.EventType == 0x90) return -1;
-    if (b.EventType == 0xC0) return 1;
+    if (b.EventType == midi::kNoteOn) return -1;
+    if (b.EventType == midi::kProgramChange) return 1;
     return 0;
   }
   if (rb < 0) return ra >= 7 ? 1 : -1;
   if (ra != rb) return ra < rb ? -1 : 1;
-  if (a.EventType == 0xD0) return Sign(static_cast<int64_t>(a.Data2) - b.Data2);
+  if (a.EventType == midi::kChannelPressure) return Sign(static_cast<int64_t>(a.Data2) - b.Data2);
   if (a.Data1 != b.Data1) return a.Data1 < b.Data1 ? -1 : 1;
   return Sign(static_cast<int64_t>(a.Data2) - b.Data2);
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/MidiStatus.h"
+
 class TCustomXSList;
 
 struct TEventRecord {
@@ -18,7 +20,7 @@ struct TEventRecord {
   int16_t Channel = 0;
   int32_t AudioId = 0;
   std::vector<uint8_t> Data;
-  uint8_t EventType = 0xB0;
+  uint8_t EventType = midi::kControlChange;
   bool Selected = false;
   bool Marked = false;
 

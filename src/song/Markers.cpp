@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/UndoManager.h"
 #include "song/SongCommon.h"
 #include "song/SongServices.h"
 #include "song/xsStreamUtils.h"
@@ -89,7 +90,7 @@ void TMarkers::ShiftAfter(int32_t tick, int32_t delta) {
 bool TMarkers::EditWithUndo() {
   TSongContext* ctx = CurrentSongContext();
   if (!ctx || !ctx->Dialogs()) return false;
-  ctx->BeginUndo("Edit Markers", 45);
+  ctx->BeginUndo("Edit Markers", ukMarkers);
   ctx->RecalcTempoMap();
   bool ok;
   {

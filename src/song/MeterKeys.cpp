@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/UndoManager.h"
 #include "song/SongCommon.h"
 #include "song/SongServices.h"
 #include "song/xsStreamUtils.h"
@@ -238,7 +239,7 @@ int64_t TMeterKeys::LoadFromStream(TStream& s) {
 bool TMeterKeys::EditWithUndo() {
   TSongContext* ctx = CurrentSongContext();
   if (!ctx || !ctx->Dialogs()) return false;
-  ctx->BeginUndo("Edit Meter Keys", 44);
+  ctx->BeginUndo("Edit Meter Keys", ukMeterKeys);
   if (ctx->Dialogs()->ExecMeterKeyListDlg()) {
     ctx->EndUndo();
     return true;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/MidiStatus.h"
 #include "song/EventRecord.h"
 #include "song/SongCommon.h"
 
@@ -74,7 +75,7 @@ void BuildValueTables() {
 void MakeControllerPairs(const TEventRecord& event, int channel, uint8_t numCoarse, uint8_t numFine,
                          uint32_t& m1, uint32_t& m2, uint32_t& m3, uint32_t& m4) {
   MakeParamControllerPair(numCoarse, numFine, channel, event.Data1, m1, m2);
-  MakeParamControllerPair(6, 38, channel, event.Data2, m3, m4);
+  MakeParamControllerPair(midi::kCcDataEntryMsb, midi::kCcDataEntryLsb, channel, event.Data2, m3, m4);
 }
 
 }  // namespace
@@ -95,18 +96,18 @@ void MakeParamControllerPair(uint8_t coarseController, uint8_t fineController, i
                              uint32_t& coarseMsg, uint32_t& fineMsg) {
   uint8_t lsb, msb;
   SplitMsbLsb(static_cast<int16_t>(value), lsb, msb);
-  uint8_t status = static_cast<uint8_t>(0xB0 + (channel & 0x0F));
+  uint8_t status = static_cast<uint8_t>(midi::kControlChange + (channel & 0x0F));
   coarseMsg = PackShortMessage(status, coarseController, msb);
   fineMsg = PackShortMessage(status, fineController, lsb);
 }
 
 void MakeRpnMessages(const TEventRecord& event, int channel, uint32_t& m1, uint32_t& m2, uint32_t& m3, uint32_t& m4) {
-  MakeControllerPairs(event, channel, 101, 100, m1, m2, m3, m4);
+  MakeControllerPairs(event, channel, midi::kCcRpnMsb, midi::kCcRpnLsb, m1, m2, m3, m4);
 }
 
 void MakeNrpnMessages(const TEventRecord& event, int channel, uint32_t& m1, uint32_t& m2, uint32_t& m3,
                       uint32_t& m4) {
-  MakeControllerPairs(event, channel, 99, 98, m1, m2, m3, m4);
+  MakeControllerPairs(event, channel, midi::kCcNrpnMsb, midi::kCcNrpnLsb, m1, m2, m3, m4);
 }
 
 int32_t SongPosToTicks(int32_t position, int32_t tpqn) {

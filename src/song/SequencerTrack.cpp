@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/GlobalSettings.h"
+#include "base/MidiStatus.h"
 #include "base/NumberHelpers.h"
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
@@ -466,17 +467,17 @@ void TSequencerTrack::SendMidi(int status, int data1, int data2) {
 
 void TSequencerTrack::NoteOn(int note, int velocity, int extra) {
   if (TrackType == ttSynth && OutputCard) {
-    CardMidiIn(OutputCard, 0x90, note, velocity, IsAudioTrack() ? extra : MIDIChannel);
+    CardMidiIn(OutputCard, midi::kNoteOn, note, velocity, IsAudioTrack() ? extra : MIDIChannel);
   } else if (TrackType == ttMidi && note >= 0 && note <= 127) {
-    SequencerSendMidi(Port, Pack(0x90 + MIDIChannel, note, velocity));
+    SequencerSendMidi(Port, Pack(midi::kNoteOn + MIDIChannel, note, velocity));
   }
 }
 
 void TSequencerTrack::NoteOff(int note) {
   if (TrackType == ttSynth && OutputCard) {
-    CardMidiIn(OutputCard, 0x80, note, 0, MIDIChannel);
+    CardMidiIn(OutputCard, midi::kNoteOff, note, 0, MIDIChannel);
   } else if (TrackType == ttMidi && note >= 0 && note <= 127) {
-    SequencerSendMidi(Port, Pack(0x80 + MIDIChannel, note, 0));
+    SequencerSendMidi(Port, Pack(midi::kNoteOff + MIDIChannel, note, 0));
   }
 }
 
@@ -488,14 +489,14 @@ void TSequencerTrack::SendProgram() {
   if (TrackType == ttMidi) {
     SendProgramChange(Port, program, bank, EffectiveBankSelect, MIDIChannel);
   } else if (TrackType == ttSynth && OutputCard) {
-    TSynthCardEventData e{0xC0, static_cast<int16_t>(bank), static_cast<int16_t>(program), MIDIChannel};
+    TSynthCardEventData e{midi::kProgramChange, static_cast<int16_t>(bank), static_cast<int16_t>(program), MIDIChannel};
     OutputCard->MidiIn(&e);
   }
 }
 
 void TSequencerTrack::AllNotesOff() {
   if (TrackType == ttMidi)
-    SendTrackController(*this, 0, 123);
+    SendTrackController(*this, 0, midi::kCcAllNotesOff);
   else if (TrackType == ttSynth && OutputCard)
     OutputCard->Reset(MIDIChannel & 0xFF);
 }
@@ -527,7 +528,7 @@ void TSequencerTrack::ChaseNotes() {
   int32_t position = song->SongPosition();
   for (void* p : Events.Raw()) {
     auto* e = static_cast<TEventRecord*>(p);
-    if (!e || e->EventType != 0x90 || !IsAudioTrack()) continue;
+    if (!e || e->EventType != midi::kNoteOn || !IsAudioTrack()) continue;
     if (e->Time < position && position < static_cast<int64_t>(e->Time) + e->Length) {
       NoteOn(e->Data1, e->Data2, e->AudioId);
       double offset = song->TicksToTempoTime(position) - song->TicksToTempoTime(e->Time);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/UiServices.h"
+#include "base/UndoManager.h"
 #include "song/SongServices.h"
 #include "song/xsStreamUtils.h"
 
@@ -107,7 +108,7 @@ int TSysXBanks::SelectBank() {
 bool TSysXBanks::EditWithUndo() {
   TSongContext* ctx = CurrentSongContext();
   if (!ctx || !ctx->Dialogs()) return false;
-  ctx->BeginUndo("Edit SysX Banks", 46);
+  ctx->BeginUndo("Edit SysX Banks", ukSysXBanks);
   int selected = -1;
   if (ctx->Dialogs()->ExecSysXDialog(selected)) {
     ctx->EndUndo();

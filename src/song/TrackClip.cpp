@@ -4,7 +4,9 @@
 #include <cstdlib>
 
 #include "base/GlobalSettings.h"
+#include "base/MidiStatus.h"
 #include "base/UiServices.h"
+#include "base/UndoManager.h"
 #include "engine/AudioLock.h"
 #include "song/Pattern.h"
 #include "song/SongCommon.h"
@@ -379,7 +381,7 @@ void TTrackClip::SelectOnlyWidenLoop() {
   for (int i = 0; i < Pattern->Count(); ++i) {
     TEventRecord* ev = Pattern->GetEvent(i);
     if (!ev || !ev->Selected) continue;
-    if (ev->EventType == 0x90) {
+    if (ev->EventType == midi::kNoteOn) {
       if (ev->Time < s) s = ev->Time, changed = true;
       else if (static_cast<int64_t>(ev->Time) + ev->Length > e) e = static_cast<int64_t>(ev->Time) + ev->Length, changed = true;
     } else {
@@ -399,11 +401,11 @@ void TTrackClip::StepInput(int32_t key, int32_t velocity) {
   if (!song->BeginEdit()) return;
   int32_t step;
   {
-    song->BeginUndo("Key Record", 68);
+    song->BeginUndo("Key Record", ukEditEvent);
     HasSelectedEvents = 0;
     TEventRecord* e = NewEvent();
     e->Time = song->SnapTicks(Clamp32(song->SongPosition() - PatternStart));
-    e->EventType = 0x90;
+    e->EventType = midi::kNoteOn;
     e->Data1 = key;
     e->Data2 = velocity;
     e->Channel = Track->MidiChannel();

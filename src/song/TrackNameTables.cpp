@@ -1,5 +1,6 @@
 #include "song/TrackNameTables.h"
 
+#include "base/MidiStatus.h"
 #include "base/UiServices.h"
 #include "song/InstrFile.h"
 #include "song/MidiHelpers.h"
@@ -122,10 +123,10 @@ std::string TTrackNameTables::GetNoteName(int32_t note) {
 int TTrackNameTables::DataNameCount(int kind) {
   TTrackInfoData& i = T_.TrackInfo();
   switch (kind) {
-    case 20: return static_cast<int>(i.RpnNames.size());
-    case 21: return static_cast<int>(i.NrpnNames.size());
-    case 160: return static_cast<int>(i.NoteNames.size());
-    case 176: return static_cast<int>(i.ControllerNames.size());
+    case kEventRpn: return static_cast<int>(i.RpnNames.size());
+    case kEventNrpn: return static_cast<int>(i.NrpnNames.size());
+    case midi::kKeyPressure: return static_cast<int>(i.NoteNames.size());
+    case midi::kControlChange: return static_cast<int>(i.ControllerNames.size());
     default: return 0;
   }
 }
@@ -133,19 +134,19 @@ int TTrackNameTables::DataNameCount(int kind) {
 void TTrackNameTables::FillDataNameList(int kind, TNameList& list) {
   TTrackInfoData& info = T_.TrackInfo();
   list.clear();
-  if (kind == 144 || kind == 208 || kind == 224) list.push_back(T_.BankNumberText(0));
+  if (kind == midi::kNoteOn || kind == midi::kChannelPressure || kind == midi::kPitchBend) list.push_back(T_.BankNumberText(0));
   switch (kind) {
-    case 20: list.insert(list.end(), info.RpnNames.begin(), info.RpnNames.end()); break;
-    case 21: list.insert(list.end(), info.NrpnNames.begin(), info.NrpnNames.end()); break;
-    case 144: list[0] = "Velocity"; break;
-    case 160:
+    case kEventRpn: list.insert(list.end(), info.RpnNames.begin(), info.RpnNames.end()); break;
+    case kEventNrpn: list.insert(list.end(), info.NrpnNames.begin(), info.NrpnNames.end()); break;
+    case midi::kNoteOn: list[0] = "Velocity"; break;
+    case midi::kKeyPressure:
       for (int n = 0; n < 128; ++n) {
         bool named = info.NoteNames.size() > static_cast<size_t>(n + 24);
         list.push_back(std::to_string(n) + "=" + (named ? info.NoteNames[static_cast<size_t>(n + 24)] : SongNoteName(n)));
       }
       break;
-    case 176: list.insert(list.end(), info.ControllerNames.begin(), info.ControllerNames.end()); break;
-    case 192:
+    case midi::kControlChange: list.insert(list.end(), info.ControllerNames.begin(), info.ControllerNames.end()); break;
+    case midi::kProgramChange:
       if (T_.Kind() == TTrackKind::ttMidi) {
         // Every bank index gets its line first, so each bank line has a place to go.
         list.reserve(16384);
@@ -161,8 +162,8 @@ void TTrackNameTables::FillDataNameList(int kind, TNameList& list) {
         if (!list.empty()) list.erase(list.begin());
       }
       break;
-    case 208: list[0] = "Channel Aftertouch"; break;
-    case 224: list[0] = "Pitchbend"; break;
+    case midi::kChannelPressure: list[0] = "Channel Aftertouch"; break;
+    case midi::kPitchBend: list[0] = "Pitchbend"; break;
     default: break;
   }
 }
@@ -244,12 +245,12 @@ void TTrackNameTables::UpdateNameTables() {
     info.NrpnNames.clear();
     info.BankText = CutTo8BitLength(std::to_string(T_.Bank()) + "-" + GetCurrentBankName(), 255);
     if (TTrackOutputCard* card = T_.OutputCard()) {
-      card->AppendControllerNames(176, info.ControllerNames);
+      card->AppendControllerNames(midi::kControlChange, info.ControllerNames);
       try {
-        card->AppendControllerNames(20, info.RpnNames);
+        card->AppendControllerNames(kEventRpn, info.RpnNames);
       } catch (...) {
       }
-      card->AppendControllerNames(21, info.NrpnNames);
+      card->AppendControllerNames(kEventNrpn, info.NrpnNames);
       try {
         card->FillNoteNames(info.NoteNames);
       } catch (...) {
@@ -280,12 +281,12 @@ void TTrackNameTables::GetEventTexts(TEventRecord& e, int32_t timeOffset, TEvent
   };
   const int32_t d1 = e.Data1, d2 = e.Data2;
   switch (e.EventType) {
-    case 20:
+    case kEventRpn:
       out.Column1 = LineFor(info.RpnNames, d1);
       out.Column2 = valueText(1, d1, d2);
       out.Column3 = std::to_string(d2 / 128) + "/" + std::to_string(d2 % 128);
       return;
-    case 21:
+    case kEventNrpn:
       out.Column1 = LineFor(info.NrpnNames, d1);
       out.Column2 = std::to_string(d2);
       out.Column3.clear();
@@ -295,18 +296,18 @@ void TTrackNameTables::GetEventTexts(TEventRecord& e, int32_t timeOffset, TEvent
       out.Column2.clear();
       out.Column3.clear();
       return;
-    case 128:
-    case 144:
+    case midi::kNoteOff:
+    case midi::kNoteOn:
       out.Column1 = noteName(d1);
       out.Column2 = std::to_string(d2);
       out.Column3 = std::to_string(e.Length);
       return;
-    case 160:
+    case midi::kKeyPressure:
       out.Column1 = noteName(d1);
       out.Column2 = std::to_string(d2);
       out.Column3.assign(1, '0');
       return;
-    case 176: {
+    case midi::kControlChange: {
       bool found = false;
       std::string line = TrimControl(LineFor(info.ControllerNames, d1, &found));
       out.Column1 = !found || line.empty() || line == "---" ? std::to_string(d1) : line;
@@ -314,20 +315,20 @@ void TTrackNameTables::GetEventTexts(TEventRecord& e, int32_t timeOffset, TEvent
       out.Column3.clear();
       return;
     }
-    case 192:
+    case midi::kProgramChange:
       out.Column1 = TrimControl(GetBankName(d1)) + "(" + std::to_string(d1) + ")";
       if (T_.Kind() == TTrackKind::ttSynth) out.Column2 = TrimControl(GetPatchName(d1, d2)) + "(" + std::to_string(d2) + ")";
       else out.Column2 = d2 >= 1 && d2 < static_cast<int32_t>(info.PatchNames.size()) ? info.PatchNames[static_cast<size_t>(d2)] : std::to_string(d2);
       out.Column3.clear();
       return;
-    case 208:
-    case 224:
+    case midi::kChannelPressure:
+    case midi::kPitchBend:
       out.Column1 = std::to_string(d1);
       out.Column2 = std::to_string(d2);
       out.Column3.assign(1, '0');
       return;
-    case 240:
-    case 247:
+    case midi::kSysEx:
+    case midi::kEndOfSysEx:
       out.Column1 = "Bank " + std::to_string(d1);
       out.Column2.clear();
       out.Column3.clear();

@@ -6,6 +6,7 @@
 
 #include "base/TraceLog.h"
 #include "base/UiServices.h"
+#include "base/UndoManager.h"
 #include "engine/AudioLock.h"
 #include "song/SongServices.h"
 #include "song/TrackClipList.h"
@@ -221,7 +222,7 @@ int64_t TTrackObject::SaveToFile(const std::string& fileName) {
 bool TTrackObject::EditSettings() {
   TSongContext* ctx = Sequencer ? Sequencer : CurrentSongContext();
   if (!ctx || !ctx->Dialogs()) return false;
-  ctx->BeginUndo("Edit Track Settings", 43);
+  ctx->BeginUndo("Edit Track Settings", ukTrackSettings);
   if (ctx->Dialogs()->EditTrackSettings(*this)) {
     ctx->EndUndo();
     return true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/MidiStatus.h"
 #include "base/NumberHelpers.h"
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
@@ -32,29 +33,30 @@ int8_t ApplyDrumTranspose(const TSequencerTrack& track, TSongContext& song) {
 
 void SendProgramChange(int32_t port, int32_t program, int32_t bank, int32_t form, int32_t channel) {
   bank = std::clamp(bank, 0, 16383);
-  int cc = 0xB0 + channel;
+  int cc = midi::kControlChange + channel;
   switch (form) {
     case 0:
-      SequencerSendMidi(port, Pack(cc, 0, bank >> 7));
-      SequencerSendMidi(port, Pack(cc, 32, bank & 0x7F));
+      SequencerSendMidi(port, Pack(cc, midi::kCcBankSelectMsb, bank >> 7));
+      SequencerSendMidi(port, Pack(cc, midi::kCcBankSelectLsb, bank & 0x7F));
       break;
     case 2:
-      SequencerSendMidi(port, Pack(cc, 32, bank & 0x7F));
+      SequencerSendMidi(port, Pack(cc, midi::kCcBankSelectLsb, bank & 0x7F));
       break;
     case 3:
-      SequencerSendMidi(port, Pack(0xC0 + channel, std::min(100 + (bank & 0x7F), 127), 0));
+      SequencerSendMidi(port, Pack(midi::kProgramChange + channel, std::min(100 + (bank & 0x7F), 127), 0));
       break;
     default:  // 1 and anything above 3
-      SequencerSendMidi(port, Pack(cc, 0, bank & 0x7F));
+      SequencerSendMidi(port, Pack(cc, midi::kCcBankSelectMsb, bank & 0x7F));
   }
-  SequencerSendMidi(port, Pack(0xC0 + channel, program & 0xFF, 0));
+  SequencerSendMidi(port, Pack(midi::kProgramChange + channel, program & 0xFF, 0));
 }
 
 void SendTrackController(TSequencerTrack& track, int32_t value, int32_t controller) {
   if (track.TrackType == ttMidi) {
-    SequencerSendMidi(track.Port, Pack(0xB0 + track.MIDIChannel, controller, value));
+    SequencerSendMidi(track.Port, Pack(midi::kControlChange + track.MIDIChannel, controller, value));
   } else if (track.TrackType == ttSynth && track.OutputCard) {
-    TSynthCardEventData e{0xB0, static_cast<int16_t>(controller), static_cast<int16_t>(value), track.MIDIChannel};
+    TSynthCardEventData e{midi::kControlChange, static_cast<int16_t>(controller), static_cast<int16_t>(value),
+                          track.MIDIChannel};
     TAudioLockGuard lock;
     track.OutputCard->MidiIn(&e);
   }
@@ -64,8 +66,8 @@ void SendVolumeAndPanToTracks(TSequencerTrackList& tracks) {
   for (int i = 0; i < tracks.Count(); ++i) {
     TSequencerTrack* t = tracks.GetTrack(i);
     if (!t || t->TrackType != ttMidi) continue;
-    SendTrackController(*t, t->TrackVolume, 7);
-    SendTrackController(*t, t->Pan, 10);
+    SendTrackController(*t, t->TrackVolume, midi::kCcVolume);
+    SendTrackController(*t, t->Pan, midi::kCcPan);
   }
 }
 
@@ -73,22 +75,22 @@ void EventToShortMsgs(const TEventRecord& e, int channel, int transpose, int& co
   count = 0;
   int note = std::clamp(e.Data1 + transpose, 0, 127);
   switch (e.EventType) {
-    case 0x90:
-      m[0] = Pack(0x90 + channel, note, std::clamp(e.Data2 + velocityAdd, 0, 127));
+    case midi::kNoteOn:
+      m[0] = Pack(midi::kNoteOn + channel, note, std::clamp(e.Data2 + velocityAdd, 0, 127));
       count = 1;
       break;
-    case 0x80:
-      m[0] = Pack(0x80 + channel, note, 0);
+    case midi::kNoteOff:
+      m[0] = Pack(midi::kNoteOff + channel, note, 0);
       count = 1;
       break;
-    case 0xB0:
-      m[0] = Pack(0xB0 + channel, e.Data1, e.Data2);
+    case midi::kControlChange:
+      m[0] = Pack(midi::kControlChange + channel, e.Data1, e.Data2);
       count = 1;
       break;
-    case 0xE0: {
+    case midi::kPitchBend: {
       uint8_t lsb, msb;
       SplitPitchBend(static_cast<int16_t>(e.Data2), lsb, msb);
-      m[0] = Pack(0xE0 + channel, lsb, msb);
+      m[0] = Pack(midi::kPitchBend + channel, lsb, msb);
       count = 1;
       break;
     }
@@ -100,7 +102,7 @@ void EventToShortMsgs(const TEventRecord& e, int channel, int transpose, int& co
       MakeNrpnMessages(e, channel, m[0], m[1], m[2], m[3]);
       count = 4;
       break;
-    case 0xC0:
+    case midi::kProgramChange:
       ShowInfoMessage("EventToShortMsgs should not never get program change");
       break;
     default:
@@ -114,23 +116,23 @@ void PlayTrackEvent(TSequencerTrack& track, const TEventRecord& e, TSongContext&
     int ch = track.MIDIChannel;
     int32_t port = track.Port;
     switch (e.EventType) {
-      case 0x90:
-      case 0x80: {
+      case midi::kNoteOn:
+      case midi::kNoteOff: {
         int note = std::clamp(track.Transpose + e.Data1 + ApplyDrumTranspose(track, seq), 0, 127);
-        int vel = e.EventType == 0x90 ? Velocity(track, e, seq) : 0;
+        int vel = e.EventType == midi::kNoteOn ? Velocity(track, e, seq) : 0;
         SequencerSendMidi(port, Pack(e.EventType + ch, note, vel));
         break;
       }
-      case 0xB0:
-        SequencerSendMidi(port, Pack(0xB0 + ch, e.Data1, e.Data2));
+      case midi::kControlChange:
+        SequencerSendMidi(port, Pack(midi::kControlChange + ch, e.Data1, e.Data2));
         break;
-      case 0xC0:
+      case midi::kProgramChange:
         SendProgramChange(port, e.Data2, e.Data1, track.EffectiveBankSelect, ch);
         break;
-      case 0xE0: {
+      case midi::kPitchBend: {
         uint8_t lsb, msb;
         SplitPitchBend(static_cast<int16_t>(e.Data2), lsb, msb);
-        SequencerSendMidi(port, Pack(0xE0 + ch, lsb, msb));
+        SequencerSendMidi(port, Pack(midi::kPitchBend + ch, lsb, msb));
         break;
       }
       case kEventRpn:
@@ -143,7 +145,7 @@ void PlayTrackEvent(TSequencerTrack& track, const TEventRecord& e, TSongContext&
         for (uint32_t x : m) SequencerSendMidi(port, x);
         break;
       }
-      case 0xF0:
+      case midi::kSysEx:
         seq.SendSysXBank(e.Data1);
         break;
       default:
@@ -154,7 +156,7 @@ void PlayTrackEvent(TSequencerTrack& track, const TEventRecord& e, TSongContext&
   if (track.TrackType == ttSynth && track.OutputCard) {
     TSynthCardEventData c;
     c.Status = e.EventType;
-    if (e.EventType == 0x90 || e.EventType == 0x80) {
+    if (e.EventType == midi::kNoteOn || e.EventType == midi::kNoteOff) {
       // A note that carries data bytes is sent as the plain note.
       c.Data1 = static_cast<int16_t>(std::clamp(track.Transpose + e.Data1 + ApplyDrumTranspose(track, seq), -24, 127));
       c.Data2 = static_cast<int16_t>(Velocity(track, e, seq));

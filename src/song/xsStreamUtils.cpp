@@ -438,16 +438,16 @@ void TProjectSettings::SetInt32At(int o, int32_t v) {
 
 void InitProjectSettings(TProjectSettings& r) {
   r.Bytes.fill(0);
-  r.SetByte(0, 3);
-  r.SetInt16At(4, 1);
-  r.SetInt16At(6, 1);
-  for (int i = 9; i <= 17; ++i) r.SetByte(i, 1);
-  r.SetInt32At(26, 500);
-  r.SetByte(31, 2);
-  r.SetInt16At(38, 1);
-  r.SetByte(40, 2);
-  r.SetByte(41, 1);
-  r.SetInt16At(52, 8);
+  r.SetByte(psMidiInMode, 3);
+  r.SetInt16At(psSppDelay, 1);
+  r.SetInt16At(psSyncPort, 1);
+  for (int i = psChaseMidiTracks; i <= psResetControllersAfter; ++i) r.SetByte(i, 1);
+  r.SetInt32At(psReserved26, 500);
+  r.SetByte(psSmpteFormat, 2);
+  r.SetInt16At(psThruPort, 1);
+  r.SetByte(psThruMode, 2);
+  r.SetByte(psThruChannel, 1);
+  r.SetInt16At(psReserved52, 8);
 }
 
 void WriteProjectSettings(TStream& s, const TProjectSettings& r) {
@@ -468,14 +468,14 @@ void ReadProjectSettings(TStream& s, TProjectSettings& record) {
       if (size < 0 || size > kProjectSettingsSize)
         throw EStreamError("project settings size " + std::to_string(size) + " is not 0..55");
       s.ReadBuffer(r.Bytes.data(), static_cast<size_t>(size));
-      r.SetInt16At(22, 0);
-      r.SetInt16At(24, 0);
-      r.SetByte(45, 0);
-      r.SetByte(46, 0);
-      r.SetByte(54, 0);
+      r.SetInt16At(psReserved22, 0);
+      r.SetInt16At(psReserved24, 0);
+      r.SetByte(psReserved45, 0);
+      r.SetByte(psReserved46, 0);
+      r.SetByte(psReserved54, 0);
       if (version < 2) {
-        r.SetByte(0, 3);
-        r.SetByte(44, 0);
+        r.SetByte(psMidiInMode, 3);
+        r.SetByte(psReserved44, 0);
       }
       record = r;
       return s.GetPosition() - start;
@@ -489,20 +489,24 @@ void ReadProjectSettings(TStream& s, TProjectSettings& record) {
     auto w = [&](int o) { r.SetInt16At(o, ReadInt16(s)); };
     auto d = [&](int o) { r.SetInt32At(o, ReadInt32(s)); };
     uint8_t b0 = ReadByte(s);
-    r.SetByte(0, b0 > 3 ? 3 : b0);
-    b(1); b(2); b(3); w(4); w(6); b(9); b(17); b(18); w(20); w(22); w(24); d(26); b(19);
+    r.SetByte(psMidiInMode, b0 > 3 ? 3 : b0);
+    b(psSendSync); b(psSendStart); b(psSendSppWithDelay); w(psSppDelay); w(psSyncPort); b(psChaseMidiTracks);
+    b(psResetControllersAfter); b(psBroadcastMmc); w(psMmcUnitId); w(psReserved22); w(psReserved24);
+    d(psReserved26); b(psReserved19);
     ReadByte(s);
-    b(30); b(31); d(32); w(36); b(40); w(38); b(41); b(42); b(43); b(54); b(44); b(45); b(46);
-    w(52);
-    if (r.Int16At(52) == 0) r.SetInt16At(52, 8);
-    b(13); d(48); b(47);
-    if (r.Byte(47) == 0) r.SetInt32At(48, 0);
-    r.SetInt16At(22, 0);
-    r.SetInt16At(24, 0);
-    r.SetByte(44, 0);
-    r.SetByte(45, 0);
-    r.SetByte(46, 0);
-    r.SetByte(54, 0);
+    b(psClockSource); b(psSmpteFormat); d(psSmpteOffset); w(psSppOffset); b(psThruMode); w(psThruPort);
+    b(psThruChannel); b(psThruTranspose); b(psThruVelocity); b(psReserved54); b(psReserved44); b(psReserved45);
+    b(psReserved46);
+    w(psReserved52);
+    if (r.Int16At(psReserved52) == 0) r.SetInt16At(psReserved52, 8);
+    b(psChaseSynthTracks); d(psSampleRate); b(psKeepSampleRate);
+    if (r.Byte(psKeepSampleRate) == 0) r.SetInt32At(psSampleRate, 0);
+    r.SetInt16At(psReserved22, 0);
+    r.SetInt16At(psReserved24, 0);
+    r.SetByte(psReserved44, 0);
+    r.SetByte(psReserved45, 0);
+    r.SetByte(psReserved46, 0);
+    r.SetByte(psReserved54, 0);
     if (s.Remaining() < 38) throw EStreamError("unexpected end of data");
     s.Seek(38);
     int n = static_cast<uint16_t>(ReadInt16(s));

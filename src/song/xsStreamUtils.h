@@ -137,6 +137,41 @@ struct TProjectSettings {
   int32_t Int32At(int offset) const;
   void SetInt32At(int offset, int32_t v);
 };
+// Byte offsets of the record's fields (bytes unless a width is given).
+enum TProjectSettingsField : int {
+  psMidiInMode = 0,  // 0 to tracks, 1 to plug-ins by channel, 2 to the active plug-in, 3 automatic
+  psSendSync = 1,    // send MIDI clock, start/continue and stop
+  psSendStart = 2,   // start instead of continue
+  psSendSppWithDelay = 3,
+  psSppDelay = 4,  // 16-bit, ms after the song position pointer
+  psSyncPort = 6,  // 16-bit, the MIDI output port of the sync messages
+  psChaseEverything = 8,
+  psChaseMidiTracks = 9,    // 9..12: chase in MIDI tracks; send volume, pan, program when nothing is found
+  psChaseSynthTracks = 13,  // 13..16: the same for synth tracks
+  psResetControllersAfter = 17,  // after playback
+  psBroadcastMmc = 18,
+  psReserved19 = 19,
+  psMmcUnitId = 20,    // 16-bit
+  psReserved22 = 22,   // 16-bit, cleared on load
+  psReserved24 = 24,   // 16-bit, cleared on load
+  psReserved26 = 26,   // 32-bit
+  psClockSource = 30,  // 0 system clock, 1 MIDI sync
+  psSmpteFormat = 31,  // 24, 25, 30 drop, 30 non-drop frames
+  psSmpteOffset = 32,  // 32-bit
+  psSppOffset = 36,    // 16-bit, ticks added to a received song position pointer
+  psThruPort = 38,     // 16-bit, manual MIDI thru port (0 = the track's port)
+  psThruMode = 40,     // 0 none, 1 manual, 2 tracks
+  psThruChannel = 41,  // manual thru channel, 1-based (0 = the event's own)
+  psThruTranspose = 42,
+  psThruVelocity = 43,
+  psReserved44 = 44,
+  psReserved45 = 45,  // cleared on load
+  psReserved46 = 46,  // cleared on load
+  psKeepSampleRate = 47,  // the project keeps its own sample rate
+  psSampleRate = 48,      // 32-bit, Hz (0 = the output driver's rate)
+  psReserved52 = 52,      // 16-bit
+  psReserved54 = 54,      // cleared on load
+};
 void InitProjectSettings(TProjectSettings& record);
 void WriteProjectSettings(TStream& s, const TProjectSettings& record);
 // Reads the tagged block or the older untagged form; a stored size above 55 is refused.

@@ -122,7 +122,7 @@ TEST_F(EditGuardTest, UndoAndRedoRestoreTheSongBytes) {
     auto start = Song.Bytes();
     {
       TEditScope scope(Guard);
-      TUndoRedo* step = Guard.BeginUndo("Insert Event", 68, memory);
+      TUndoRedo* step = Guard.BeginUndo("Insert Event", ukEditEvent, memory);
       Song.AddNote(96, 62);
       Guard.EndUndo(step);
     }
@@ -153,7 +153,7 @@ TEST_F(EditGuardTest, FailedRestoreIsReportedAndClosesTheGuard) {
 }
 
 TEST_F(EditGuardTest, TrackStepsNeedAClip) {
-  EXPECT_EQ(Guard.BeginTrackUndo("Edit Event", 68, nullptr), nullptr);
+  EXPECT_EQ(Guard.BeginTrackUndo("Edit Event", ukEditEvent, nullptr), nullptr);
   Guard.EndTrackUndo(nullptr, nullptr);
   EXPECT_EQ(Manager.Count(), 0);
 }

@@ -44,7 +44,7 @@ TEST_F(EditGuardSong, OneClipStepRestoresThePattern) {
   const auto before = Bytes();
   {
     TEditScope edit(Guard);
-    TUndoRedo* step = Guard.BeginTrackUndo("Edit Event", 68, Clip);
+    TUndoRedo* step = Guard.BeginTrackUndo("Edit Event", ukEditEvent, Clip);
     Clip->Pattern->GetEvent(0)->Data1 = 72;
     Clip->Pattern->Changed();
     Guard.EndTrackUndo(step, Clip);
@@ -74,7 +74,7 @@ TEST_F(EditGuardSong, WholeSongStepOfASplitRestoresTheBytes) {
 TEST_F(EditGuardSong, MovedClipsGoBackToTheirTracks) {
   {
     TEditScope edit(Guard);
-    TUndoRedo* step = Guard.BeginUndo("Move Clips", 34);
+    TUndoRedo* step = Guard.BeginUndo("Move Clips", ukMoveClips);
     Clip->SetTrack(B);
     Clip->SetPatternStart(384);
     Guard.EndUndo(step);

@@ -31,7 +31,7 @@ class SequencerUndo : public ::testing::Test {
   void Transpose(int key) {
     TEditScope edit(*Song.Seq->EditGuard);
     ASSERT_TRUE(edit);
-    TUndoRedo* step = Song.Seq->EditGuard->BeginUndo("Transpose", 2);
+    TUndoRedo* step = Song.Seq->EditGuard->BeginUndo("Transpose", ukWholeSong);
     Clip->Pattern->GetEvent(0)->Data1 = key;
     Clip->Pattern->Changed();
     Song.Seq->EditGuard->EndUndo(step);
@@ -61,7 +61,7 @@ TEST_F(SequencerUndo, SongContextStepsGoThroughTheGuard) {
   const auto before = Bytes();
   // A one-clip kind begun without a clip keeps the whole song.
   ASSERT_TRUE(ctx->BeginEdit());
-  ASSERT_TRUE(ctx->BeginUndo("Key Record", 68));
+  ASSERT_TRUE(ctx->BeginUndo("Key Record", ukEditEvent));
   Clip->Pattern->GetEvent(1)->Data1 = 50;
   Clip->Pattern->Changed();
   ctx->EndUndo();
@@ -73,7 +73,7 @@ TEST_F(SequencerUndo, SongContextStepsGoThroughTheGuard) {
   ASSERT_TRUE(Song.Seq->Redo());
   EXPECT_EQ(Bytes(), after);
   // A cancelled step leaves the history alone.
-  ASSERT_TRUE(ctx->BeginUndo("Edit Meter Keys", 44));
+  ASSERT_TRUE(ctx->BeginUndo("Edit Meter Keys", ukMeterKeys));
   ctx->CancelUndo();
   EXPECT_EQ(Song.Seq->UndoManager->Count(), 1);
 }
