@@ -75,7 +75,8 @@ void WriteMidiTrack(TMidiTrackStream& t, const TCustomEventList& list, const TTr
       case 0xA0: t.AddShortMessage(time, 0xA0 | ch, b7(e->Data1), b7(e->Data2)); break;
       case 0xB0: t.AddShortMessage(time, 0xB0 | ch, b7(e->Data1), b7(e->Data2)); break;
       case 0xC0: t.AddShortMessage(time, 0xC0 | ch, b7(e->Data2), 0); break;
-      case 0xD0: t.AddShortMessage(time, 0xD0 | ch, b7(e->Data1), 0); break;
+      // The pressure lives in Data2, where the event edit and the parser keep it.
+      case 0xD0: t.AddShortMessage(time, 0xD0 | ch, b7(e->Data2), 0); break;
       case 0xE0: {
         int v = std::clamp(e->Data2 + 8192, 0, 16383);
         t.AddShortMessage(time, 0xE0 | ch, static_cast<uint8_t>(v & 0x7F), static_cast<uint8_t>(v >> 7));

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/MidiStatus.h"
+
 void BytesToEventRecord(const uint8_t* b, TEventRecord& e) {
   SetEventDefaults(e);
   e.Time = 0;
@@ -33,6 +35,8 @@ void BytesToEventRecord(const uint8_t* b, TEventRecord& e) {
     case 0xD0:
       e.Data1 = b[1];
       e.Data2 = b[2];
+      // A channel pressure has one data byte; the event edit keeps it in Data2.
+      if (e.EventType == midi::kChannelPressure) e.Data2 = b[1];
       break;
     case 0xC0:
       e.Data1 = b[2];
