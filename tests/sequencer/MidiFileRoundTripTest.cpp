@@ -307,7 +307,7 @@ TEST(ProjectFile, BadFilesAreRefusedAndTheSongKept) {
   std::ifstream f(tmp("good.cmc"), std::ios::binary);
   std::string good((std::istreambuf_iterator<char>(f)), {});
   std::string lying = good;
-  lying[13] = '\x7F';  // body length beyond the file
+  lying[16] = '\x7F';  // body length beyond the file (its high byte)
   std::string garbled = good;
   for (size_t i = 30; i < garbled.size(); i += 7) garbled[i] = static_cast<char>(garbled[i] ^ 0x5A);
   // A valid zlib stream holding a body cut short.

@@ -171,6 +171,45 @@ TEST(SequencerSongFile, NewSongTimesAndSummedEditingTime) {
   EXPECT_EQ(fresh.Project.OpenTime, fresh.Project.CreationTime);
 }
 
+TEST(SequencerSongFile, SongFileFormWritesTheArrangementChunk) {
+  TTempDir dir;
+  TSongHarness song;
+  FillSong(song);
+  TSongFileData form;
+  SequencerToSongFileData(*song.Seq, form);
+  // Saved with no sequencer's chunk installed.
+  SaveProjectFile(form, dir.Path("form.cmc"), true);
+  EXPECT_EQ(CurrentSequencer, song.Seq.get());
+  EXPECT_EQ(CurrentSongContext(), song.Seq.get());
+  std::ifstream f(dir.Path("form.cmc"), std::ios::binary);
+  std::vector<uint8_t> file((std::istreambuf_iterator<char>(f)), {});
+  std::vector<uint8_t> body;
+  size_t n = 0;
+  ASSERT_EQ(DecompressBuffer(file.data() + 17, file.size() - 17, body, n), 0);
+  auto at = std::search(body.begin(), body.end(), std::begin("TMst"), std::begin("TMst") + 4);
+  ASSERT_NE(at, body.end());
+  EXPECT_EQ(at[4] | at[5] << 8, kWholeSequenceVersion);
+
+  // The sequencer reads it as its own.
+  TSongHarness other;
+  TSongFileData kept;
+  ASSERT_TRUE(OpenSequencerProjectCommand(dir.Path("form.cmc"), *other.Seq, kept));
+  EXPECT_EQ(Summary(other), Summary(song));
+  EXPECT_EQ(other.Ui->Count(HeadlessUiServices::TCallKind::Error), 0u);
+
+  // The song-file form reads what the sequencer wrote, and saves it again byte for byte.
+  TSongFileData seqKept;
+  ASSERT_TRUE(SaveSequencerProjectCommand(*song.Seq, seqKept, dir.Path("seq.cmc"), true));
+  TSongFileData back;
+  LoadProjectFile(dir.Path("seq.cmc"), back);
+  EXPECT_EQ(Dump(back), Summary(song));
+  TMemoryStream once, twice;
+  WriteProjectBody(once, form, 0);
+  WriteProjectBody(twice, back, 0);
+  EXPECT_EQ(std::vector<uint8_t>(once.Bytes().begin() + 136, once.Bytes().end()),
+            std::vector<uint8_t>(twice.Bytes().begin() + 136, twice.Bytes().end()));
+}
+
 // A project file whose valid zlib stream holds the first `keep` bytes of body.
 void WriteCutProject(const std::vector<uint8_t>& body, size_t keep, const std::string& file) {
   std::vector<uint8_t> packed;
