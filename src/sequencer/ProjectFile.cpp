@@ -71,7 +71,6 @@ void NumberIds(TTrackMaster& master) {
   int32_t id = 0;
   for (void* p : master.Patterns.Raw())
     if (p) patterns.emplace_back(static_cast<TPattern*>(p), ++id);
-  for (auto& [pattern, newId] : patterns) pattern->SetPatternId(-newId);  // no clash while renumbering
   for (auto& [pattern, newId] : patterns) pattern->SetPatternId(newId);
   int32_t clipId = 0;
   auto numberClips = [&](auto& self, TTrackFolder& folder) -> void {
@@ -107,12 +106,13 @@ class TSongFileSequenceChunk : public TProjectSequenceChunk {
     TSequencer& seq = *scratch.Seq;
     {
       // The project file reports the failure once, naming the file.
-      UiServices* previous = &Ui();
-      HeadlessUiServices quiet;
-      InstallUiServices(&quiet);
-      int64_t n = LoadWholeSequence(*seq.TrackMaster, seq, s);
-      InstallUiServices(previous);
-      if (n == 0) throw EStreamError("the sequence chunk is damaged");
+      struct TQuiet {
+        UiServices* Previous = &Ui();
+        HeadlessUiServices Quiet;
+        TQuiet() { InstallUiServices(&Quiet); }
+        ~TQuiet() { InstallUiServices(Previous); }
+      } quiet;
+      if (LoadWholeSequence(*seq.TrackMaster, seq, s) == 0) throw EStreamError("the sequence chunk is damaged");
     }
     TSongFileData lists;
     SequencerToSongFileData(seq, lists);
