@@ -76,7 +76,8 @@ void WriteMidiTrack(TMidiTrackStream& t, const TCustomEventList& list, const TTr
       case midi::kKeyPressure: t.AddShortMessage(time, midi::kKeyPressure | ch, b7(e->Data1), b7(e->Data2)); break;
       case midi::kControlChange: t.AddShortMessage(time, midi::kControlChange | ch, b7(e->Data1), b7(e->Data2)); break;
       case midi::kProgramChange: t.AddShortMessage(time, midi::kProgramChange | ch, b7(e->Data2), 0); break;
-      case midi::kChannelPressure: t.AddShortMessage(time, midi::kChannelPressure | ch, b7(e->Data1), 0); break;
+      // The pressure lives in Data2, where the event edit and the parser keep it.
+      case midi::kChannelPressure: t.AddShortMessage(time, midi::kChannelPressure | ch, b7(e->Data2), 0); break;
       case midi::kPitchBend: {
         int v = std::clamp(e->Data2 + 8192, 0, 16383);
         t.AddShortMessage(time, midi::kPitchBend | ch, static_cast<uint8_t>(v & 0x7F), static_cast<uint8_t>(v >> 7));

@@ -35,6 +35,8 @@ void BytesToEventRecord(const uint8_t* b, TEventRecord& e) {
     case midi::kChannelPressure:
       e.Data1 = b[1];
       e.Data2 = b[2];
+      // A channel pressure has one data byte; the event edit keeps it in Data2.
+      if (e.EventType == midi::kChannelPressure) e.Data2 = b[1];
       break;
     case midi::kProgramChange:
       e.Data1 = b[2];

@@ -4,12 +4,23 @@
 #include <cctype>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <utility>
+#include <vector>
 #include <stdexcept>
 
 #include "base/MidiStatus.h"
 #include "base/UiServices.h"
 #include "base/SafeFileWrite.h"
+#include "arrangement/TrackMaster.h"
+#include "arrangement/WholeSequence.h"
 #include "engine/ZlibWrappers.h"
+#include "sequencer/Sequencer.h"
+#include "sequencer/SequencerSongFile.h"
+#include "song/Pattern.h"
+#include "song/SequencerTrack.h"
+#include "song/TrackClip.h"
+#include "song/TrackList.h"
 #include "song/xsStreamUtils.h"
 
 namespace {
@@ -22,79 +33,98 @@ class EProjectFile : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// ---- this build's whole-sequence chunk -------------------------------------------------
+// ---- the whole-sequence chunk of a song held only in song-file form ----------------------
 
-class TSongListsSequenceChunk : public TProjectSequenceChunk {
+// A sequencer of its own that the song-file form is converted through, so that
+// the chunk is the arrangement's own. The song that was current stays current.
+class TScratchSong {
  public:
-  void Save(TStream& s, const TSongFileData& song) override {
-    WriteTag(s, "TMst");
-    WriteInt16(s, 1);
-    const_cast<TTempoList&>(song.Tempos).SaveToStream(s);
-    const_cast<TMeterKeys&>(song.MeterKeys).SaveToStream(s);
-    const_cast<TMarkers&>(song.Markers).SaveToStream(s);
-    WriteInt32(s, static_cast<int32_t>(song.Tracks.size()));
-    for (const auto& t : song.Tracks) {
-      WriteShortStrToStream(s, t->Name);
-      WriteInt32(s, t->Number);
-      WriteByte(s, t->TrackType);
-      WriteInt16(s, t->MIDIChannel);
-      WriteInt32(s, t->Bank);
-      WriteInt32(s, t->Patch);
-      WriteInt32(s, t->Port);
-      WriteByte(s, t->DrumTrack);
-      WriteByte(s, t->Mute);
-      WriteByte(s, t->Solo);
-      WriteInt32(s, t->Transpose);
-      WriteInt32(s, t->TimeAdd);
-      WriteInt32(s, t->VelAdd);
-      WriteDouble(s, t->AmpFactor);
-      WriteInt32(s, static_cast<int32_t>(t->Clips.size()));
-      for (const auto& c : t->Clips) {
-        WriteInt32(s, c.PatternStart);
-        c.Events->SaveToStream(s);
+  TScratchSong() : PreviousContext_(CurrentSongContext()), PreviousSequencer_(CurrentSequencer) {
+    Seq = std::make_unique<TSequencer>();
+  }
+  ~TScratchSong() {
+    Seq.reset();
+    SetCurrentSongContext(PreviousContext_);
+    CurrentSequencer = PreviousSequencer_;
+  }
+  TScratchSong(const TScratchSong&) = delete;
+  TScratchSong& operator=(const TScratchSong&) = delete;
+  std::unique_ptr<TSequencer> Seq;
+
+ private:
+  TSongContext* PreviousContext_;
+  TSequencer* PreviousSequencer_;
+};
+
+template <class L>
+void CopyListThrough(L& from, L& to) {
+  TMemoryStream m;
+  from.SaveToStream(m);
+  m.SetPosition(0);
+  TChunkReadScope scope;
+  to.LoadFromStream(m);
+}
+
+// Pattern and clip ids in song order: the song-file form keeps no ids, and
+// the same song must give the same bytes on every save.
+void NumberIds(TTrackMaster& master) {
+  std::vector<std::pair<TPattern*, int32_t>> patterns;
+  int32_t id = 0;
+  for (void* p : master.Patterns.Raw())
+    if (p) patterns.emplace_back(static_cast<TPattern*>(p), ++id);
+  for (auto& [pattern, newId] : patterns) pattern->SetPatternId(newId);
+  int32_t clipId = 0;
+  auto numberClips = [&](auto& self, TTrackFolder& folder) -> void {
+    for (int i = 0; i < folder.Children.Count(); ++i) {
+      TTrackObject* child = folder.GetChild(i);
+      if (auto* f = dynamic_cast<TTrackFolder*>(child)) {
+        self(self, *f);
+      } else if (auto* t = dynamic_cast<TSequencerTrack*>(child)) {
+        for (int c = 0; c < t->ClipList.Count(); ++c) {
+          TTrackClip* clip = t->ClipList.GetClip(c);
+          if (!clip) continue;
+          clip->ClipId = ++clipId;
+          if (clip->Pattern) clip->PatternId = clip->Pattern->PatternId;
+        }
       }
     }
+  };
+  numberClips(numberClips, master);
+}
+
+class TSongFileSequenceChunk : public TProjectSequenceChunk {
+ public:
+  void Save(TStream& s, const TSongFileData& song) override {
+    TScratchSong scratch;
+    TSequencer& seq = *scratch.Seq;
+    SequencerFromSongFileData(const_cast<TSongFileData&>(song), seq);
+    NumberIds(*seq.TrackMaster);
+    SaveWholeSequence(*seq.TrackMaster, seq, s);
   }
 
   void Load(TStream& s, TSongFileData& song) override {
-    if (!ReadTag(s, "TMst")) throw EStreamError("the sequence chunk is missing");
-    ReadInt16(s);
-    TChunkReadScope scope;  // nested readers raise instead of reporting
-    if (song.Tempos.LoadFromStream(s) <= 0) throw EStreamError("the tempo list is missing");
-    if (song.MeterKeys.LoadFromStream(s) <= 0) throw EStreamError("the meter/key list is missing");
-    if (song.Markers.LoadFromStream(s) <= 0) throw EStreamError("the marker list is missing");
-    int32_t n = ReadInt32(s);
-    CheckCount(s, n, 40, "track count");
-    for (int32_t i = 0; i < n; ++i) {
-      auto t = std::make_unique<TSongFileTrack>();
-      ReadShortStrFromStream(s, t->Name);
-      t->Number = ReadInt32(s);
-      t->TrackType = ReadByte(s);
-      t->MIDIChannel = static_cast<int16_t>(ReadInt16(s) & 0x0F);
-      t->Bank = ReadInt32(s);
-      t->Patch = ReadInt32(s);
-      t->Port = ReadInt32(s);
-      t->DrumTrack = ReadByte(s) != 0;
-      t->Mute = ReadByte(s) != 0;
-      t->Solo = ReadByte(s) != 0;
-      t->Transpose = ReadInt32(s);
-      t->TimeAdd = ReadInt32(s);
-      t->VelAdd = ReadInt32(s);
-      t->AmpFactor = ReadDouble(s);
-      int32_t clips = ReadInt32(s);
-      CheckCount(s, clips, 8, "clip count");
-      for (int32_t c = 0; c < clips; ++c) {
-        TSongFileClip clip;
-        clip.PatternStart = ReadInt32(s);
-        if (clip.Events->LoadFromStream(s) <= 0) throw EStreamError("an event list is missing");
-        t->Clips.push_back(std::move(clip));
-      }
-      song.Tracks.push_back(std::move(t));
+    TScratchSong scratch;
+    TSequencer& seq = *scratch.Seq;
+    {
+      // The project file reports the failure once, naming the file.
+      struct TQuiet {
+        UiServices* Previous = &Ui();
+        HeadlessUiServices Quiet;
+        TQuiet() { InstallUiServices(&Quiet); }
+        ~TQuiet() { InstallUiServices(Previous); }
+      } quiet;
+      if (LoadWholeSequence(*seq.TrackMaster, seq, s) == 0) throw EStreamError("the sequence chunk is damaged");
     }
+    TSongFileData lists;
+    SequencerToSongFileData(seq, lists);
+    CopyListThrough(lists.Tempos, song.Tempos);
+    CopyListThrough(lists.MeterKeys, song.MeterKeys);
+    CopyListThrough(lists.Markers, song.Markers);
+    song.Tracks.swap(lists.Tracks);
   }
 };
 
-TSongListsSequenceChunk gBuiltInSequenceChunk;
+TSongFileSequenceChunk gBuiltInSequenceChunk;
 TProjectSequenceChunk* gSequenceChunk = &gBuiltInSequenceChunk;
 
 // ---- sections kept as bytes: their extent is found from their structure ------------------

@@ -11,8 +11,9 @@
 constexpr const char* kProjectFileVersion = "3.03";
 
 // The whole-sequence chunk "TMst" (tempo, meter/keys, markers, patterns and the
-// track tree). The arrangement model implements it; until it is installed the
-// project file uses its own writer of the song lists and tracks.
+// track tree) of the arrangement. A sequencer's save and open install theirs;
+// without one, the song's lists and tracks go through a scratch arrangement,
+// so every file has the arrangement's own chunk.
 class TProjectSequenceChunk {
  public:
   virtual ~TProjectSequenceChunk() = default;

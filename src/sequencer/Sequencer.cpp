@@ -20,6 +20,7 @@
 #include "song/TrackList.h"
 #include "arrangement/EditGuard.h"
 #include "sequencer/EditGuardSnapshots.h"
+#include "sequencer/ProjectFile.h"
 
 TSequencer* CurrentSequencer = nullptr;
 int32_t GlobalBankSelectMethod = 0;
@@ -78,6 +79,7 @@ TSequencer::TSequencer(void* owner) {
   DefaultEditParams(EditParams);
   InitProjectSettings(ProjectSettings);
   FileName = "Untitled1.cmc";
+  StampNewSongTimes();
   SetVelocityScale(100);
   ExcludeDrumTracks = 1;
   SetGlobalTranspose(0);
@@ -305,10 +307,16 @@ bool TSequencer::NewSong(bool fromTemplate) {
   RecalcTempoMap();
   SetPosition(false, 0);
   FileName = "Untitled1.cmc";
+  StampNewSongTimes();
   Untitled = 1;
   Modified = 0;
   if (OnNewSong) OnNewSong(this);
   return true;
+}
+
+void TSequencer::StampNewSongTimes() {
+  CreationTime = SaveTime = OpenTime = NowAsDateTime();
+  EditingTime = 0;
 }
 
 // ---- notifications ------------------------------------------------------------------------

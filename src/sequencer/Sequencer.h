@@ -147,6 +147,10 @@ class TSequencer : public TTrackMasterHost, public TSongClockHost {
   int32_t DefaultTempoValue = 0;
   uint8_t Modified = 0;
   uint8_t Untitled = 0;
+  // Date-times (days since 30 Dec 1899, local). OpenTime is when the song was
+  // created, loaded or last saved for good; EditingTime (days) sums the
+  // sessions before it. Set for a new song by StampNewSongTimes.
+  double CreationTime = 0, SaveTime = 0, OpenTime = 0, EditingTime = 0;
   uint8_t NotificationsHeld = 0;
   // Nesting of song loads (BeginLoad / EndLoad); tracks keep unknown card numbers meanwhile.
   int32_t LoadingCounter = 0;
@@ -251,6 +255,8 @@ class TSequencer : public TTrackMasterHost, public TSongClockHost {
   // An empty song (the template and file parts build on it).
   // GUI thread; takes the audio lock.
   virtual bool NewSong(bool fromTemplate);
+  // Creation, save and open time := now, editing time := 0.
+  void StampNewSongTimes();
   // Saving is the song-file code's: it installs the handler (saveAs: ask for a name).
   std::function<bool(bool saveAs)> SaveHandler;
   bool SaveTo(bool saveAs) { return SaveHandler ? SaveHandler(saveAs) : false; }

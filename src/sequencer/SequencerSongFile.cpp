@@ -71,6 +71,7 @@ void SettingsToSongFileData(TSequencer& seq, TSongFileData& song) {
   song.Project.Settings = seq.ProjectSettings;
   CopyList(*seq.SysXBanks, song.SysXBanks);
   song.FileName = seq.FileName;
+  SongTimesToSongFileData(seq, song);
 }
 
 void SettingsFromSongFileData(TSongFileData& song, TSequencer& seq) {
@@ -86,6 +87,21 @@ void SettingsFromSongFileData(TSongFileData& song, TSequencer& seq) {
   seq.ProjectSettings = song.Project.Settings;
   CopyList(song.SysXBanks, *seq.SysXBanks);
   if (!song.FileName.empty()) seq.FileName = song.FileName;
+  SongTimesFromSongFileData(song, seq);
+}
+
+void SongTimesToSongFileData(const TSequencer& seq, TSongFileData& song) {
+  song.Project.CreationTime = seq.CreationTime;
+  song.Project.SaveTime = seq.SaveTime;
+  song.Project.OpenTime = seq.OpenTime;
+  song.Project.EditingTime = seq.EditingTime;
+}
+
+void SongTimesFromSongFileData(const TSongFileData& song, TSequencer& seq) {
+  seq.CreationTime = song.Project.CreationTime;
+  seq.SaveTime = song.Project.SaveTime;
+  seq.OpenTime = song.Project.OpenTime;
+  seq.EditingTime = song.Project.EditingTime;
 }
 
 // ---- project file ---------------------------------------------------------------------------
@@ -95,6 +111,7 @@ void SaveSequencerProject(TSequencer& seq, TSongFileData& kept, const std::strin
   TScopedSequenceChunk chunk(seq);
   SaveProjectFile(kept, fileName, commit);
   if (commit) {
+    SongTimesFromSongFileData(kept, seq);  // the summed editing time, new open and save time
     seq.FileName = fileName;
     seq.Modified = 0;
     seq.Untitled = 0;

@@ -37,6 +37,9 @@ class TScopedSequenceChunk {
 // (TPQN, loop, scales, transpose, info texts, project settings, SysEx banks).
 void SettingsToSongFileData(TSequencer& seq, TSongFileData& song);
 void SettingsFromSongFileData(TSongFileData& song, TSequencer& seq);
+// Creation, save and open time and the summed editing time (part of the above).
+void SongTimesToSongFileData(const TSequencer& seq, TSongFileData& song);
+void SongTimesFromSongFileData(const TSongFileData& song, TSequencer& seq);
 
 // Project file. `kept` holds what the sequencer has no place for (notes,
 // pool and rack sections, times) from open to save. Throws with the file name;

@@ -2,7 +2,13 @@
 
 #include <algorithm>
 
+#include "sequencer/ProjectFile.h"
 #include "song/SongCommon.h"
+
+TProjectFileState::TProjectFileState() {
+  InitProjectSettings(Settings);
+  CreationTime = SaveTime = OpenTime = NowAsDateTime();
+}
 
 std::vector<int32_t> TSongFileData::MeterKeyTicks() const {
   std::vector<int32_t> ticks;

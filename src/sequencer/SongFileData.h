@@ -43,11 +43,12 @@ struct TProjectFileState {
   std::array<std::string, 16> Info;
   std::vector<uint8_t> Notes;
   TProjectSettings Settings;
+  // Date-times; a new state is a song created now (editing time 0 days).
   double EditingTime = 0, CreationTime = 0, SaveTime = 0, OpenTime = 0;
   std::vector<uint8_t> OfflineTracks;  // "OffL" chunk bytes (empty: none)
   std::vector<uint8_t> AudioPool;      // "SqWv" chunk bytes (empty: none)
   std::vector<uint8_t> RackSections;   // sampler bank list, synth configuration, SoundFont list
-  TProjectFileState() { InitProjectSettings(Settings); }
+  TProjectFileState();
 };
 
 struct TSongFileData {

@@ -540,7 +540,9 @@ int64_t TTrackFolder::LoadFromStream(TStream& s) {
     if (ReadTag(s, "TrkF")) {
       ReadInt16(s);
       int32_t n = ReadInt32(s);
-      CheckCount(s, n, 1 + 10, "child count");
+      // An entry may be a lone kind byte: an unknown kind creates nothing and
+      // the next byte is read as the next entry's kind.
+      CheckCount(s, n, 1, "child count");
       for (int32_t i = 0; i < n; ++i) {
         uint8_t kind = ReadByte(s);
         std::unique_ptr<TTrackObject> child;
@@ -550,7 +552,7 @@ int64_t TTrackFolder::LoadFromStream(TStream& s) {
           if (!TrackFactory()) throw EStreamError("no track class to read a track with");
           child = TrackFactory()(OwnerList);
         } else {
-          throw EStreamError("unknown track kind " + std::to_string(kind));
+          continue;
         }
         if (child->LoadFromStream(s) == 0) throw EStreamError("track chunk missing");
         kids.push_back(std::move(child));

@@ -97,7 +97,7 @@ TEST(MidiFileImport, FormatOneFileFromAnotherProgram) {
   std::string d = Dump(song);
   // Note length up to its note-off; pressure, SysEx and text survive.
   EXPECT_NE(d.find("  0 144 c0 60 90 L240"), std::string::npos) << d;
-  EXPECT_NE(d.find("  480 208 c0 50 0 L20\n"), std::string::npos) << d;
+  EXPECT_NE(d.find("  480 208 c0 50 50 L20\n"), std::string::npos) << d;
   EXPECT_NE(d.find("  480 160 c0 60 40 L20\n"), std::string::npos) << d;
   EXPECT_NE(d.find("  480 240 c15 0 0 L20 65 16 66 18 247\n"), std::string::npos) << d;
   EXPECT_NE(d.find("  600 1 c15 0 0 L20 104 101 108 108 111\n"), std::string::npos) << d;
@@ -199,6 +199,45 @@ TEST(MidiFileExport, TempoMeterAndLayouts) {
   EXPECT_EQ(on->Data[1], 127);
 }
 
+TEST(MidiFileExport, ChannelPressureKeepsItsValue) {
+  TTemp tmp;
+  // Pressures read from the bytes of a file (format 1, one track): 0x45 and 0x12.
+  const std::string bytes("MThd\0\0\0\x06\0\x01\0\x01\0\x60"
+                          "MTrk\0\0\0\x0A\0\xD3\x45\x10\xD3\x12\0\xFF\x2F\0",
+                          32);
+  std::ofstream(tmp("in.mid"), std::ios::binary) << bytes;
+  TSongFileData song;
+  LoadMidiFile(tmp("in.mid"), song);
+  ASSERT_EQ(song.Tracks.size(), 1u);
+  TEventList& list = *song.Tracks[0]->Clips.at(0).Events;
+  ASSERT_EQ(list.Count(), 2);
+  // The second pressure is then edited by hand: the edit clears Data1.
+  TEventRecord* edited = list.GetEvent(1);
+  edited->Data2 = 99;
+  ClampEditedEvent(*edited);
+  ASSERT_EQ(edited->Data1, 0);
+
+  WriteMidiFile(song, tmp("out.mid"), TMidiExportLayout::TracksAsTheyAre);
+  TMidiData m;
+  m.FileName = tmp("out.mid");
+  m.LoadFromFile();
+  ASSERT_EQ(m.TrackCount(), 2);
+  std::vector<int> pressures;
+  for (int i = 0; i < m.GetTrack(1)->EventCount; ++i) {
+    const TMidiEvent* e = m.GetTrack(1)->GetEvent(i);
+    if ((e->Status & 0xF0) == 0xD0) pressures.push_back(e->Data[0]);
+  }
+  EXPECT_EQ(pressures, (std::vector<int>{0x45, 99}));
+
+  // Import -> export -> import gives the same pressures back.
+  TSongFileData again;
+  LoadMidiFile(tmp("out.mid"), again);
+  TEventList& back = *again.Tracks.at(0)->Clips.at(0).Events;
+  ASSERT_EQ(back.Count(), 2);
+  EXPECT_EQ(back.GetEvent(0)->Data2, 0x45);
+  EXPECT_EQ(back.GetEvent(1)->Data2, 99);
+}
+
 TEST(SongFiles, ImportSaveOpenExportKeepsEveryEvent) {
   ScopedHeadlessUi ui;
   TTemp tmp;
@@ -268,7 +307,7 @@ TEST(ProjectFile, BadFilesAreRefusedAndTheSongKept) {
   std::ifstream f(tmp("good.cmc"), std::ios::binary);
   std::string good((std::istreambuf_iterator<char>(f)), {});
   std::string lying = good;
-  lying[13] = '\x7F';  // body length beyond the file
+  lying[16] = '\x7F';  // body length beyond the file (its high byte)
   std::string garbled = good;
   for (size_t i = 30; i < garbled.size(); i += 7) garbled[i] = static_cast<char>(garbled[i] ^ 0x5A);
   // A valid zlib stream holding a body cut short.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -91,6 +92,122 @@ TEST(SequencerSongFile, ProjectSaveOpenKeepsTheSong) {
   EXPECT_EQ(other.Seq->InfoTexts[0], "A title");
   EXPECT_EQ(other.Ui->Count(HeadlessUiServices::TCallKind::Error), 0u);
 
+}
+
+// Editing, creation and save time from the body header of a written project file.
+struct THeaderTimes {
+  double Editing, Creation, Save;
+  bool ZeroGap;  // bytes 20..31
+};
+THeaderTimes ReadHeaderTimes(const std::string& file) {
+  std::ifstream f(file, std::ios::binary);
+  std::vector<uint8_t> b((std::istreambuf_iterator<char>(f)), {});
+  std::vector<uint8_t> body;
+  size_t n = 0;
+  EXPECT_EQ(DecompressBuffer(b.data() + 17, b.size() - 17, body, n), 0);
+  THeaderTimes t{};
+  if (n < 136) return t;
+  std::memcpy(&t.Editing, body.data() + 32, 8);
+  std::memcpy(&t.Creation, body.data() + 40, 8);
+  std::memcpy(&t.Save, body.data() + 48, 8);
+  t.ZeroGap = std::all_of(body.begin() + 20, body.begin() + 32, [](uint8_t x) { return x == 0; });
+  return t;
+}
+
+TEST(SequencerSongFile, NewSongTimesAndSummedEditingTime) {
+  TTempDir dir;
+  const double minute = 1.0 / 1440;
+  const double before = NowAsDateTime();
+  TSongHarness song;
+  TSequencer& seq = *song.Seq;
+  EXPECT_GE(seq.CreationTime, before);
+  EXPECT_LE(seq.CreationTime, NowAsDateTime());
+  EXPECT_EQ(seq.OpenTime, seq.CreationTime);
+  EXPECT_EQ(seq.SaveTime, seq.CreationTime);
+  EXPECT_EQ(seq.EditingTime, 0.0);
+  const double created = seq.CreationTime;
+
+  // A first session of half a day, saved for good.
+  seq.OpenTime -= 0.5;
+  TSongFileData kept;
+  const std::string file = dir.Path("times.cmc");
+  ASSERT_TRUE(SaveSequencerProjectCommand(seq, kept, file, true));
+  THeaderTimes h = ReadHeaderTimes(file);
+  EXPECT_NEAR(h.Editing, 0.5, minute);
+  EXPECT_EQ(h.Creation, created);
+  EXPECT_NEAR(h.Save, NowAsDateTime(), minute);
+  EXPECT_TRUE(h.ZeroGap);
+  EXPECT_NEAR(seq.EditingTime, 0.5, minute);
+  EXPECT_NEAR(seq.OpenTime, NowAsDateTime(), minute);
+
+  // The autosave copy leaves the song's times alone.
+  const double editing = seq.EditingTime, opened = seq.OpenTime;
+  ASSERT_TRUE(SaveSequencerProjectCommand(seq, kept, dir.Path("copy.cmc"), false));
+  EXPECT_EQ(seq.EditingTime, editing);
+  EXPECT_EQ(seq.OpenTime, opened);
+
+  // A second session of a quarter day adds to the first.
+  TSongHarness other;
+  TSongFileData otherKept;
+  ASSERT_TRUE(OpenSequencerProjectCommand(file, *other.Seq, otherKept));
+  EXPECT_EQ(other.Seq->CreationTime, created);
+  EXPECT_NEAR(other.Seq->EditingTime, 0.5, minute);
+  EXPECT_NEAR(other.Seq->OpenTime, NowAsDateTime(), minute);
+  other.Seq->OpenTime -= 0.25;
+  ASSERT_TRUE(SaveSequencerProjectCommand(*other.Seq, otherKept, dir.Path("again.cmc"), true));
+  h = ReadHeaderTimes(dir.Path("again.cmc"));
+  EXPECT_NEAR(h.Editing, 0.75, minute);
+  EXPECT_EQ(h.Creation, created);
+
+  // A new song starts its own times.
+  other.Seq->CreationTime = 1.0;
+  ASSERT_TRUE(other.Seq->NewSong(false));
+  EXPECT_NEAR(other.Seq->CreationTime, NowAsDateTime(), minute);
+  EXPECT_EQ(other.Seq->OpenTime, other.Seq->CreationTime);
+  EXPECT_EQ(other.Seq->EditingTime, 0.0);
+  // So does a song read from a MIDI file.
+  TSongFileData fresh;
+  EXPECT_NEAR(fresh.Project.CreationTime, NowAsDateTime(), minute);
+  EXPECT_EQ(fresh.Project.OpenTime, fresh.Project.CreationTime);
+}
+
+TEST(SequencerSongFile, SongFileFormWritesTheArrangementChunk) {
+  TTempDir dir;
+  TSongHarness song;
+  FillSong(song);
+  TSongFileData form;
+  SequencerToSongFileData(*song.Seq, form);
+  // Saved with no sequencer's chunk installed.
+  SaveProjectFile(form, dir.Path("form.cmc"), true);
+  EXPECT_EQ(CurrentSequencer, song.Seq.get());
+  EXPECT_EQ(CurrentSongContext(), song.Seq.get());
+  std::ifstream f(dir.Path("form.cmc"), std::ios::binary);
+  std::vector<uint8_t> file((std::istreambuf_iterator<char>(f)), {});
+  std::vector<uint8_t> body;
+  size_t n = 0;
+  ASSERT_EQ(DecompressBuffer(file.data() + 17, file.size() - 17, body, n), 0);
+  auto at = std::search(body.begin(), body.end(), std::begin("TMst"), std::begin("TMst") + 4);
+  ASSERT_NE(at, body.end());
+  EXPECT_EQ(at[4] | at[5] << 8, kWholeSequenceVersion);
+
+  // The sequencer reads it as its own.
+  TSongHarness other;
+  TSongFileData kept;
+  ASSERT_TRUE(OpenSequencerProjectCommand(dir.Path("form.cmc"), *other.Seq, kept));
+  EXPECT_EQ(Summary(other), Summary(song));
+  EXPECT_EQ(other.Ui->Count(HeadlessUiServices::TCallKind::Error), 0u);
+
+  // The song-file form reads what the sequencer wrote, and saves it again byte for byte.
+  TSongFileData seqKept;
+  ASSERT_TRUE(SaveSequencerProjectCommand(*song.Seq, seqKept, dir.Path("seq.cmc"), true));
+  TSongFileData back;
+  LoadProjectFile(dir.Path("seq.cmc"), back);
+  EXPECT_EQ(Dump(back), Summary(song));
+  TMemoryStream once, twice;
+  WriteProjectBody(once, form, 0);
+  WriteProjectBody(twice, back, 0);
+  EXPECT_EQ(std::vector<uint8_t>(once.Bytes().begin() + 136, once.Bytes().end()),
+            std::vector<uint8_t>(twice.Bytes().begin() + 136, twice.Bytes().end()));
 }
 
 // A project file whose valid zlib stream holds the first `keep` bytes of body.

@@ -81,9 +81,6 @@ TEST(TrackTreeTest, FolderChunkLayoutAndRoundTrip) {
 
   ScopedHeadlessUi ui;
   auto bad = Truncations(all);
-  Bytes unknown = all;
-  unknown[trkO.size() + 10] = 7;  // the first child's kind byte
-  bad.push_back(unknown);
   for (const auto& b : bad) {
     TTrackFolder f;
     auto* keep = new TTestTrack();
@@ -94,6 +91,26 @@ TEST(TrackTreeTest, FolderChunkLayoutAndRoundTrip) {
     EXPECT_EQ(f.GetChild(0), keep);
   }
   EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Error), bad.size());
+  SetSequencerTrackFactory(nullptr);
+}
+
+TEST(TrackTreeTest, UnknownChildKindCreatesNothingAndReadsOn) {
+  SetSequencerTrackFactory([](TCustomSequencerList* owner) { return std::make_unique<TTestTrack>(owner); });
+  ScopedHeadlessUi ui;
+  Bytes trkO = Cat({Tag("TrkO"), I16(1), LStr("Drums"), B({1, 0, 0, 0}), I32(22)});
+  Bytes sub = Cat({Tag("TrkO"), I16(1), LStr("Sub"), B({1, 0, 0, 0}), I32(22), Tag("TrkF"), I16(1), I32(0)});
+  Bytes track = Cat({Tag("TrkO"), I16(1), LStr("Kick"), B({1, 0, 0, 0}), I32(38), Tag("TClP"), I16(1), I32(0)});
+  // Five entries: two unknown kinds are lone bytes between the real children.
+  Bytes all = Cat({trkO, Tag("TrkF"), I16(1), I32(5), B({7}), B({0}), sub, B({255}), B({1}), track, B({2})});
+  TTrackFolder back;
+  TMemoryStream in(all);
+  EXPECT_EQ(back.LoadFromStream(in), static_cast<int64_t>(all.size()));
+  ASSERT_EQ(back.Children.Count(), 2);
+  EXPECT_EQ(back.GetChild(0)->Name, "Sub");
+  EXPECT_TRUE(back.GetChild(0)->IsFolder());
+  EXPECT_EQ(back.GetChild(1)->Name, "Kick");
+  EXPECT_EQ(back.GetChild(1)->Parent, &back);
+  EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Error), 0u);
   SetSequencerTrackFactory(nullptr);
 }
 

@@ -1,5 +1,6 @@
 #include "dsp/filters/StateVariableFilters.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "dsp/filters/FilterMath.h"
@@ -14,6 +15,37 @@ namespace {
 // overflows (a loud input at high resonance gets there). Holding the band at
 // that bound changes nothing below it.
 constexpr double kBandKnee = 44.721359549995796;
+
+// Largest pole radius a setting may keep; a click then falls 120 dB in well
+// under a second at 44.1 kHz.
+constexpr double kMaxStateRadius = 0.9995;
+
+// Pole radius of one sample of the core (both passes) with no input, the soft
+// limit left out: it only ever takes energy away. The state is (Band, Low).
+double StateRadius(int mode, double f, double q, int passes) {
+  struct TRow {
+    double B, L;  // weights of the old Band and Low
+  };
+  auto add = [](TRow a, TRow b, double k) { return TRow{a.B + k * b.B, a.L + k * b.L}; };
+  TRow band{1.0, 0.0}, low{0.0, 1.0}, v{0.0, 0.0};
+  for (int pass = 0; pass < passes; ++pass) {
+    const TRow high = add(add(v, low, -1.0), band, -q);
+    band = add(band, high, f);
+    low = add(low, band, f);
+    switch (mode) {
+      case 1: v = high; break;
+      case 2: v = band; break;
+      case 3: v = add(high, low, 1.0); break;
+      case 4: v = add(low, high, -1.0); break;
+      default: v = low; break;
+    }
+  }
+  const double trace = band.B + low.L, det = band.B * low.L - band.L * low.B;
+  const double disc = 0.25 * trace * trace - det;
+  if (disc < 0.0) return std::sqrt(det);
+  const double s = std::sqrt(disc);
+  return std::max(std::fabs(0.5 * trace + s), std::fabs(0.5 * trace - s));
+}
 }  // namespace
 
 TCustomStateVariableFilter::TCustomStateVariableFilter() {
@@ -58,6 +90,13 @@ void TCustomStateVariableFilter::Recalculate() {
   const double m = std::pow(WorkResonance, 0.1);
   Q2 = 2.0 * std::cos(kHalfPi32 * m);
   InputGain = Q2 == 0.0 ? 0.0 : std::sqrt(0.5 * Q2 + F32(0.01));
+  // The peaking mode lives on its soft limit (its core grows at every
+  // setting and the limit holds it); the others must not ring on.
+  StateDamping = 1.0;
+  if (Mode != 4) {
+    const double radius = StateRadius(Mode, F, WorkResonance, Passes);
+    if (radius > kMaxStateRadius) StateDamping = kMaxStateRadius / radius;
+  }
 }
 
 inline double TCustomStateVariableFilter::Step(double x) {
@@ -83,6 +122,8 @@ inline double TCustomStateVariableFilter::Step(double x) {
     }
     v = out;
   }
+  Band *= StateDamping;
+  Low *= StateDamping;
   return out;
 }
 

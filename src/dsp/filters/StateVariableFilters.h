@@ -20,6 +20,9 @@ class TCustomStateVariableFilter : public TDSPCustomFilter {
   double InputGain = 0.0;
   int16_t Passes = 2;
   double High = 0.0, Band = 0.0, Low = 0.0, Peak = 0.0, Notch = 0.0;
+  // Factor on the state after each sample: 1 unless the settings would make
+  // the core ring on by itself, then just enough to let it die away.
+  double StateDamping = 1.0;
 
  private:
   double Step(double x);

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "dsp/FilterTypeIndex.h"
 #include "dsp/filters/DSPFiltersAll.h"
 #include "dsp/filters/FilterTestSupport.h"
 
@@ -185,6 +187,63 @@ TEST(StateVariableFamily, FrequencyCoefficientTable) {
   lp->SetResonance(0.999);
   EXPECT_NEAR(lp->WorkResonance, 0.0304, 1e-4);
   EXPECT_NEAR(lp->InputGain, 0.6759, 1e-4);
+}
+
+// Types 13..17: "MINI LP", "MINI HP", "MINI BP", "MINI NOTCH", "PEAKING".
+TEST(StateVariableFamily, ClickDiesAwayAtEverySetting) {
+  std::vector<double> cutoffs = {0.001, 12000.0, 22050.0};
+  for (double c = 500.0; c < 22050.0; c += 1500.0) cutoffs.push_back(c);
+  for (int rateHz : {44100, 48000, 96000}) {
+    TTestRate rate(rateHz);
+    for (int type = 13; type <= 17; ++type) {
+      std::unique_ptr<TDSPCustomFilter> f = CreateFilterOfType(type);
+      ASSERT_TRUE(f) << type;
+      PrepareFilter(*f, rate);
+      for (double cutoff : cutoffs) {
+        for (double resonance : {0.001, 0.5, 0.999}) {
+          f->SetCutoff(cutoff);
+          f->SetResonance(resonance);
+          f->ClearBuffers();
+          const int n = 2 * rateHz;
+          double tail = 0.0;
+          for (int k = 0; k < n; ++k) {
+            const double y = Step(*f, k == 0 ? 1e-3 : 0.0);
+            if (k >= n - rateHz / 100 || !std::isfinite(y)) tail = std::max(tail, std::isfinite(y) ? std::fabs(y) : 1e9);
+          }
+          // 120 dB below full scale, and below the click itself.
+          EXPECT_LT(tail, 1e-9) << FilterTypeName(type) << " at " << rateHz << " Hz, cutoff " << cutoff
+                                << ", resonance " << resonance;
+        }
+      }
+    }
+  }
+}
+
+// Gains measured before the state got its damping: settings that never rang
+// keep their response.
+TEST(StateVariableFamily, OrdinarySettingsKeepTheirResponse) {
+  struct TRow {
+    int Type;
+    double Cutoff, Resonance, Db[4];  // at 100 Hz, 1 kHz, 5 kHz, 12 kHz
+  };
+  const TRow rows[] = {
+      {13, 1000, 0.5, {-6.345, -6.234, -3.194, -1.652}},      {13, 8000, 0.999, {-3.401, -3.318, -1.100, 17.053}},
+      {14, 2000, 0.5, {-16.028, -15.864, -12.600, -1.404}},   {14, 5000, 0.999, {-15.144, -14.984, -11.707, 0.650}},
+      {15, 2000, 0.25, {-21.680, -21.413, -16.508, 5.753}},   {15, 15000, 0.5, {-20.046, -19.867, -16.221, -0.847}},
+      {16, 1000, 0.5, {-9.121, -9.157, -10.031, 1.186}},      {16, 8000, 0.001, {-11.177, -11.228, -12.545, -7.335}},
+      {17, 4000, 0.5, {-14.487, -12.759, -2.096, 1.316}},     {17, 20000, 0.999, {-11.844, -9.485, 7.772, 0.042}},
+  };
+  TTestRate rate(44100);
+  for (const TRow& row : rows) {
+    std::unique_ptr<TDSPCustomFilter> f = CreateFilterOfType(row.Type);
+    PrepareFilter(*f, rate);
+    f->SetCutoff(row.Cutoff);
+    f->SetResonance(row.Resonance);
+    const double hz[] = {100.0, 1000.0, 5000.0, 12000.0};
+    for (int i = 0; i < 4; ++i)
+      EXPECT_NEAR(SineGainDb(*f, 44100, hz[i]), row.Db[i], 0.1)
+          << FilterTypeName(row.Type) << " cutoff " << row.Cutoff << " resonance " << row.Resonance << " at " << hz[i];
+  }
 }
 
 TEST(NotchAndResonator, LimitsAndBandwidth) {
