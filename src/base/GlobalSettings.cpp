@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include "base/IniFile.h"
+#include "base/SafeFileWrite.h"
+#include "base/UiServices.h"
 
 namespace {
 
@@ -19,6 +21,13 @@ std::string Cut(const std::string& s) {
   // Do not split a UTF-8 sequence.
   while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
   return s.substr(0, n);
+}
+
+bool WriteSettingsText(const std::string& path, const std::string& data) {
+  std::string error;
+  if (TryWriteFileSafely(path, data, &error)) return true;
+  ShowErrorMessage("Settings not saved: " + error);
+  return false;
 }
 
 }  // namespace
@@ -108,7 +117,7 @@ bool ReadSettingsRecordFile(const std::string& path, const std::string& signatur
 }
 
 bool WriteSettingsRecordFile(const std::string& path, const std::string& signature, const std::string& body) {
-  return WriteFileAtomically(path, signature + body);
+  return WriteSettingsText(path, signature + body);
 }
 
 bool LoadTextList(const std::string& path, std::vector<std::string>& lines) {
@@ -129,5 +138,5 @@ bool LoadTextList(const std::string& path, std::vector<std::string>& lines) {
 bool SaveTextList(const std::string& path, const std::vector<std::string>& lines) {
   std::string data;
   for (const auto& l : lines) data += l + "\n";
-  return WriteFileAtomically(path, data);
+  return WriteSettingsText(path, data);
 }

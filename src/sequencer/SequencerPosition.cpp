@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/SafeFileWrite.h"
+#include "base/UiServices.h"
 #include "base/NumberHelpers.h"
 #include "engine/AudioLock.h"
 #include "sequencer/TempoMap.h"
@@ -290,20 +292,10 @@ bool TMetronome::SaveToFile(const std::string& name) {
   try {
     TMemoryStream m;
     SaveToStream(m);
-    std::string tmp = name + ".tmp";
-    {
-      TFileStream f(tmp, TFileMode::Create);
-      m.SetPosition(0);
-      std::vector<uint8_t> bytes(static_cast<size_t>(m.GetSize()));
-      m.Read(bytes.data(), bytes.size());
-      f.Write(bytes.data(), bytes.size());
-      f.Close();
-    }
-    std::filesystem::rename(tmp, name);
+    WriteFileSafely(name, std::string_view(reinterpret_cast<const char*>(m.Bytes().data()), m.Bytes().size()));
     return true;
-  } catch (const std::exception&) {
-    std::error_code ec;
-    std::filesystem::remove(name + ".tmp", ec);
+  } catch (const std::exception& e) {
+    ShowErrorMessage(std::string("Settings not saved: ") + e.what());
     return false;
   }
 }
