@@ -35,6 +35,15 @@ EStreamError WriteError(const std::string& fileName, const std::string& why) {
   return EStreamError("cannot write \"" + fileName + "\": " + why);
 }
 
+bool IsProtection(int err) { return err == EACCES || err == EPERM || err == EROFS; }
+
+// Throws the error for a failed call, as write-protected when the system says so.
+[[noreturn]] void ThrowFor(const std::string& fileName, int err, const std::string& what = {}) {
+  std::string why = what.empty() ? Reason(err) : what + ": " + Reason(err);
+  if (IsProtection(err)) throw EFileWriteProtected("cannot write \"" + fileName + "\": " + why);
+  throw WriteError(fileName, why);
+}
+
 std::string FolderOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -49,20 +58,27 @@ bool BitsAllowWrite(const struct stat& st) {
 }
 
 // Why the target or its folder refuses a write; empty when it does not.
-std::string RefusalReason(const std::string& target, const std::string& folder, bool& exists, struct stat& st) {
+// protectedTarget: the refusal is one of permission.
+std::string RefusalReason(const std::string& target, const std::string& folder, bool& exists, struct stat& st,
+                          bool& protectedTarget) {
+  protectedTarget = false;
   exists = ::stat(target.c_str(), &st) == 0;
   if (!exists && errno != ENOENT) return Reason(errno);
   struct stat dst {};
   if (::stat(folder.c_str(), &dst) != 0) return "the folder \"" + folder + "\" cannot be used: " + Reason(errno);
   if (!S_ISDIR(dst.st_mode)) return "\"" + folder + "\" is not a folder";
   errno = 0;
-  if (::access(folder.c_str(), W_OK | X_OK) != 0 || !BitsAllowWrite(dst))
+  if (::access(folder.c_str(), W_OK | X_OK) != 0 || !BitsAllowWrite(dst)) {
+    protectedTarget = true;
     return "the folder \"" + folder + "\" is write protected (" + Reason(errno ? errno : EACCES) + ")";
+  }
   if (exists) {
     if (!S_ISREG(st.st_mode)) return "it is not a regular file";
     errno = 0;
-    if (::access(target.c_str(), W_OK) != 0 || !BitsAllowWrite(st))
+    if (::access(target.c_str(), W_OK) != 0 || !BitsAllowWrite(st)) {
+      protectedTarget = true;
       return "the file is write protected (" + Reason(errno ? errno : EACCES) + ")";
+    }
   }
   return {};
 }
@@ -220,14 +236,16 @@ void WriteFileSafely(const std::string& fileName, const std::function<void(TStre
   const std::string folder = FolderOf(target);
   bool exists = false;
   struct stat st {};
-  std::string refused = RefusalReason(target, folder, exists, st);
+  bool protectedTarget = false;
+  std::string refused = RefusalReason(target, folder, exists, st, protectedTarget);
+  if (protectedTarget) throw EFileWriteProtected("cannot write \"" + fileName + "\": " + refused);
   if (!refused.empty()) throw WriteError(fileName, refused);
   RemoveLeftovers(folder);
 
   TTempFile temp;
   std::string pattern = folder + "/" + kTempPrefix + std::string(kTempRandomChars, 'X') + kTempSuffix;
   temp.Fd = ::mkostemps(pattern.data(), static_cast<int>(std::strlen(kTempSuffix)), O_CLOEXEC);
-  if (temp.Fd < 0) throw WriteError(fileName, "cannot create a temporary file in \"" + folder + "\": " + Reason(errno));
+  if (temp.Fd < 0) ThrowFor(fileName, errno, "cannot create a temporary file in \"" + folder + "\"");
   temp.Path = pattern;
   // Held until the rename, so a save elsewhere never takes the file for a leftover.
   ::flock(temp.Fd, LOCK_EX);
@@ -261,7 +279,7 @@ void WriteFileSafely(const std::string& fileName, const std::function<void(TStre
   int fd = temp.Fd;
   temp.Fd = -1;
   if (::close(fd) != 0) throw WriteError(fileName, Reason(errno));
-  if (::rename(temp.Path.c_str(), target.c_str()) != 0) throw WriteError(fileName, Reason(errno));
+  if (::rename(temp.Path.c_str(), target.c_str()) != 0) ThrowFor(fileName, errno);
   temp.Renamed = true;
   if (options.Durable) SyncFolder(folder);
 }

@@ -16,6 +16,13 @@
 
 #include "base/Streams.h"
 
+// The target or its folder may not be written (permission bits, a read-only
+// file system); every other failure is a plain EStreamError.
+class EFileWriteProtected : public EStreamError {
+ public:
+  using EStreamError::EStreamError;
+};
+
 struct TSafeWriteOptions {
   // Flush the data and the folder to the disk (off only for the trace log).
   bool Durable = true;
