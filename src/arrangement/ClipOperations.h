@@ -25,6 +25,10 @@ struct TChopOptions {
   int32_t To = 0;
 };
 
+// Cuts a clip's pattern down to the clip's visible window and moves it to
+// start there (removing offsets, pasting without offsets).
+void TrimPatternToClip(TTrackClip& clip);
+
 class TClipOperations {
  public:
   TClipOperations(TTrackFolder& root, TPatternList& patterns, TEditGuard& guard)
