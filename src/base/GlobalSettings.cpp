@@ -26,11 +26,15 @@ std::string Cut(const std::string& s) {
 bool WriteSettingsText(const std::string& path, const std::string& data) {
   std::string error;
   if (TryWriteFileSafely(path, data, &error)) return true;
-  ShowErrorMessage("Settings not saved: " + error);
+  ReportSettingsWriteError(error);
   return false;
 }
 
 }  // namespace
+
+void ReportSettingsWriteError(const std::string& error) {
+  if (!IsBatchRun()) ShowErrorMessage("Settings not saved: " + error);
+}
 
 void SetBatchRun(bool batch) { g_batch = batch; }
 bool IsBatchRun() { return g_batch; }

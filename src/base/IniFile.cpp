@@ -1,7 +1,7 @@
 #include "base/IniFile.h"
 
+#include "base/GlobalSettings.h"
 #include "base/SafeFileWrite.h"
-#include "base/UiServices.h"
 
 #include <cerrno>
 #include <climits>
@@ -278,7 +278,7 @@ bool TIniFile::UpdateFile() {
   std::string error;
   if (!TryWriteFileSafely(FileName_, SaveToText(), &error)) {
     // One message per run of failures, not one per key written.
-    if (!WriteErrorShown_) ShowErrorMessage("Settings not saved: " + error);
+    if (!WriteErrorShown_) ReportSettingsWriteError(error);
     WriteErrorShown_ = true;
     LastWriteError_ = error;
     return false;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/SafeFileWrite.h"
-#include "base/UiServices.h"
+#include "base/GlobalSettings.h"
 #include "base/NumberHelpers.h"
 #include "engine/AudioLock.h"
 #include "sequencer/TempoMap.h"
@@ -295,7 +295,7 @@ bool TMetronome::SaveToFile(const std::string& name) {
     WriteFileSafely(name, std::string_view(reinterpret_cast<const char*>(m.Bytes().data()), m.Bytes().size()));
     return true;
   } catch (const std::exception& e) {
-    ShowErrorMessage(std::string("Settings not saved: ") + e.what());
+    ReportSettingsWriteError(e.what());
     return false;
   }
 }
