@@ -17,8 +17,7 @@ namespace {
 void Walk(TTrackFolder& folder, const std::function<void(TSequencerTrackBase&)>& visit) {
   for (int i = 0; i < folder.Children.Count(); ++i) {
     TTrackObject* node = folder.GetChild(i);
-    if (!node)
-      continue;
+    if (!node) continue;
     if (node->IsFolder())
       Walk(*static_cast<TTrackFolder*>(node), visit);
     else if (node->IsSequencerTrack())
@@ -32,13 +31,11 @@ int64_t ClipEnd(const TTrackClip& c) { return c.GetEndTime(); }
 
 bool AskInt(const std::string& caption, const std::string& prompt, int32_t& value) {
   std::string text = std::to_string(value);
-  if (!Ui().InputQuery(caption, prompt, text))
-    return false;
+  if (!Ui().InputQuery(caption, prompt, text)) return false;
   try {
     size_t used = 0;
     long v = std::stol(text, &used);
-    if (used != text.size())
-      return false;
+    if (used != text.size()) return false;
     value = static_cast<int32_t>(std::clamp<long>(v, INT32_MIN, INT32_MAX));
     return true;
   } catch (...) {
@@ -53,34 +50,32 @@ void TrimPatternToClip(TTrackClip& c) {
   TUpdateBracket<TPattern> update(p);
   if (c.Duration != 0) {
     int64_t a = c.StartOffset + (ClipEnd(c) - c.GetStart()), b = p.LastStartTime;
-    if (a > b)
-      std::swap(a, b);
+    if (a > b) std::swap(a, b);
     p.DeleteTimeRange(static_cast<int32_t>(a), static_cast<int32_t>(b));
   }
-  if (c.StartOffset > 0)
-    p.DeleteTimeRange(0, c.StartOffset);
+  if (c.StartOffset > 0) p.DeleteTimeRange(0, c.StartOffset);
   p.ShiftTimes(-c.StartOffset);
 }
 
 void TClipOperations::ForEachTrack(const std::function<void(TSequencerTrackBase&)>& visit) { Walk(Root_, visit); }
 
-TTrackClip* TClipOperations::NewClipLike(TTrackClip& clip) {
+TTrackClip* TClipOperations::NewClipLike(TTrackClip& clip, const std::function<void(TTrackClip&)>& shape) {
   auto* c = new TTrackClip(clip.Track);
   c->ClipId = Root_.NewClipId();
   clip.Track->Clips().Add(c);
-  c->BeginUpdate();
+  TUpdateBracket<TTrackClip> update(*c);
   if (clip.Pattern)
     c->SetPattern(clip.Pattern);
   else
     c->SetPatternById(clip.PatternId);
   c->SetPatternStart(clip.PatternStart);
+  shape(*c);
   return c;
 }
 
 void TClipOperations::RemoveClipOffsets() {
   TEditScope edit(Guard_);
-  if (!edit)
-    return;
+  if (!edit) return;
   std::vector<int32_t> done;
   TUndoOnce undo(Guard_, "Remove Offsets", 61);
   ForEachTrack([&](TSequencerTrackBase& track) {
@@ -89,8 +84,7 @@ void TClipOperations::RemoveClipOffsets() {
     TUpdateBracket<TTrackClipList> clipsUpdate(clips);
     for (int i = 0; i < clips.Count(); ++i) {
       TTrackClip* c = clips.GetClip(i);
-      if (!c || !c->Selected || !c->Pattern || IsAudioClip(*c) || (c->StartOffset == 0 && c->Duration == 0))
-        continue;
+      if (!c || !c->Selected || !c->Pattern || IsAudioClip(*c) || (c->StartOffset == 0 && c->Duration == 0)) continue;
       undo.Open();
       TUpdateBracket<TTrackClip> clipUpdate(*c);
       if (std::find(done.begin(), done.end(), c->PatternId) == done.end()) {
@@ -110,8 +104,7 @@ void TClipOperations::RemoveClipOffsets() {
 
 void TClipOperations::MergeSelectedClips(bool withUndo, bool justPasted, bool intoNewPattern, TTrackClip* firstGiven) {
   TEditScope edit(Guard_);
-  if (!edit)
-    return;
+  if (!edit) return;
   TUndoOnce undo(Guard_, "Merge Clips", 50);
   ForEachTrack([&](TSequencerTrackBase& track) {
     TUpdateBracket<TSequencerTrackBase> trackUpdate(track);
@@ -122,26 +115,21 @@ void TClipOperations::MergeSelectedClips(bool withUndo, bool justPasted, bool in
     bool merged = false, firstRewritten = false;
     for (int i = 0; i < clips.Count(); ++i) {
       TTrackClip* c = clips.GetClip(i);
-      if (!c || !(justPasted ? c->Marked : c->Selected) || !c->Pattern || IsAudioClip(*c))
-        continue;
+      if (!c || !(justPasted ? c->Marked : c->Selected) || !c->Pattern || IsAudioClip(*c)) continue;
       if (!first) {
         first = c;
         continue;
       }
-      if (c == first)
-        continue;
-      if (withUndo)
-        undo.Open();
-      if (!target)
-        target = intoNewPattern ? Patterns_.NewPattern(-1) : first->Pattern;
+      if (c == first) continue;
+      if (withUndo) undo.Open();
+      if (!target) target = intoNewPattern ? Patterns_.NewPattern(-1) : first->Pattern;
       {
         TUpdateBracket<TPattern> targetUpdate(*target);
         if (intoNewPattern && target->Count() == 0) {
           for (int k = 0; k < first->Pattern->Count(); ++k) {
             const TEventRecord* e = first->Pattern->GetEvent(k);
             int64_t songTime = e->Time + first->PatternStart;
-            if (songTime < first->GetStart() || songTime >= ClipEnd(*first))
-              continue;
+            if (songTime < first->GetStart() || songTime >= ClipEnd(*first)) continue;
             TEventRecord* n = CloneEvent(*e);
             n->Time = static_cast<int32_t>(e->Time + first->PatternStart - first->GetStart());
             target->Add(n);
@@ -150,8 +138,7 @@ void TClipOperations::MergeSelectedClips(bool withUndo, bool justPasted, bool in
         for (int k = 0; k < c->Pattern->Count(); ++k) {
           const TEventRecord* e = c->Pattern->GetEvent(k);
           int64_t songTime = e->Time + c->PatternStart;
-          if (songTime < c->GetStart() || songTime >= ClipEnd(*c))
-            continue;
+          if (songTime < c->GetStart() || songTime >= ClipEnd(*c)) continue;
           TEventRecord* n = CloneEvent(*e);
           n->Time = static_cast<int32_t>(e->Time + c->PatternStart - first->GetStart());
           target->Add(n);
@@ -167,8 +154,7 @@ void TClipOperations::MergeSelectedClips(bool withUndo, bool justPasted, bool in
         first->SetStartOffset(0);
         first->SetPatternStart(start);
         first->SetDuration(0);
-        if (target != first->Pattern)
-          first->SetPattern(target);
+        if (target != first->Pattern) first->SetPattern(target);
       }
       clips.SetClip(i, nullptr);
       delete c;
@@ -187,8 +173,7 @@ void TClipOperations::MergeSelectedClips(bool withUndo, bool justPasted, bool in
 
 void TClipOperations::UnlinkClips() {
   TEditScope edit(Guard_);
-  if (!edit)
-    return;
+  if (!edit) return;
   TUndoOnce undo(Guard_, "Unlink Clips", 63);
   undo.Open();
   bool asked = false, adjusted = false, any = false;
@@ -196,8 +181,7 @@ void TClipOperations::UnlinkClips() {
     TTrackClipList& clips = track.Clips();
     for (int i = 0; i < clips.Count(); ++i) {
       TTrackClip* c = clips.GetClip(i);
-      if (!c || !c->Selected || !c->IsLinked())
-        continue;
+      if (!c || !c->Selected || !c->IsLinked()) continue;
       if (!asked) {
         asked = true;
         adjusted = ConfirmYesNo("Unlink with adjusted times?");
@@ -206,13 +190,11 @@ void TClipOperations::UnlinkClips() {
       any = true;
     }
   });
-  if (any)
-    undo.Finish();
+  if (any) undo.Finish();
 }
 
 void TClipOperations::SetLinkToClip() {
-  if (!ClickedClip)
-    return;
+  if (!ClickedClip) return;
   LinkToClipId = ClickedClip->ClipId;
   ShowInfoMessage(
       "The clip is set as the link to clip. Select some other clips and execute the LINK command to link to this "
@@ -223,8 +205,7 @@ void TClipOperations::LinkClips() {
   TTrackClip* linkTo = nullptr;
   if (LinkToClipId >= 1)
     ForEachTrack([&](TSequencerTrackBase& track) {
-      if (!linkTo)
-        linkTo = track.Clips().FindById(LinkToClipId);
+      if (!linkTo) linkTo = track.Clips().FindById(LinkToClipId);
     });
   if (!linkTo) {
     LinkToClipId = ClickedClip ? ClickedClip->ClipId : -1;
@@ -239,20 +220,16 @@ void TClipOperations::LinkClips() {
                        : (options.DuplicateStartOffsets = ConfirmYesNo("Duplicate start offsets"),
                           options.DuplicateDurations = ConfirmYesNo("Duplicate durations"),
                           options.IgnoreIfLinked = ConfirmYesNo("Ignore if already linked"), true);
-  if (!ok)
-    return;
+  if (!ok) return;
   TEditScope edit(Guard_);
-  if (!edit)
-    return;
+  if (!edit) return;
   TUndoOnce undo(Guard_, "Link Clips", 62);
   ForEachTrack([&](TSequencerTrackBase& track) {
     TTrackClipList& clips = track.Clips();
     for (int i = 0; i < clips.Count(); ++i) {
       TTrackClip* c = clips.GetClip(i);
-      if (!c || c == linkTo || !c->Selected)
-        continue;
-      if (options.IgnoreIfLinked && c->PatternId == linkTo->PatternId)
-        continue;
+      if (!c || c == linkTo || !c->Selected) continue;
+      if (options.IgnoreIfLinked && c->PatternId == linkTo->PatternId) continue;
       undo.Open();
       int64_t s = c->GetStart();
       TUpdateBracket<TTrackClip> clipUpdate(*c);
@@ -264,8 +241,7 @@ void TClipOperations::LinkClips() {
         c->SetPatternStart(s - linkTo->StartOffset);
         c->SetStartOffset(linkTo->StartOffset);
       }
-      if (options.DuplicateDurations)
-        c->SetDuration(linkTo->Duration);
+      if (options.DuplicateDurations) c->SetDuration(linkTo->Duration);
     }
     clips.PackNil();
   });
@@ -276,27 +252,24 @@ void TClipOperations::LinkClips() {
 }
 
 void TClipOperations::SplitClip(TTrackClip* clip, int64_t t) {
-  if (!clip || !clip->Track || t <= clip->GetStart() || t >= ClipEnd(*clip))
-    return;
+  if (!clip || !clip->Track || t <= clip->GetStart() || t >= ClipEnd(*clip)) return;
   TUndoOnce undo(Guard_, "Split Clip", 49);
   undo.Open();
   TEditScope edit(Guard_);
-  if (!edit)
-    return;
+  if (!edit) return;
   {
     const int64_t end = ClipEnd(*clip), start = clip->GetStart();
-    TTrackClip* right = NewClipLike(*clip);
-    right->SetStartOffset(static_cast<int32_t>(t - clip->PatternStart));
-    right->SetDuration(clip->Duration != 0 ? static_cast<int32_t>(end - t) : 0);
-    right->EndUpdate();
+    NewClipLike(*clip, [&](TTrackClip& right) {
+      right.SetStartOffset(static_cast<int32_t>(t - clip->PatternStart));
+      right.SetDuration(clip->Duration != 0 ? static_cast<int32_t>(end - t) : 0);
+    });
     clip->SetDuration(static_cast<int32_t>(t - start));
   }
   undo.Finish();
 }
 
 void TClipOperations::AutoChop(TTrackClip* clip) {
-  if (!clip || !clip->Track)
-    return;
+  if (!clip || !clip->Track) return;
   TChopOptions o;
   o.StepLength = 0;
   o.From = static_cast<int32_t>(clip->GetStart());
@@ -304,8 +277,7 @@ void TClipOperations::AutoChop(TTrackClip* clip) {
   bool ok = ChopDialog ? ChopDialog(*clip, o)
                        : AskInt("Chop", "Step Length", o.StepLength) && AskInt("Chop", "From", o.From) &&
                              AskInt("Chop", "Chop To Time", o.To);
-  if (!ok)
-    return;
+  if (!ok) return;
   if (o.StepLength < 1) {
     ShowErrorMessage("The step length must be at least one tick.");
     return;
@@ -313,17 +285,15 @@ void TClipOperations::AutoChop(TTrackClip* clip) {
   TUndoOnce undo(Guard_, "Auto Chop", 70);
   undo.Open();
   TEditScope edit(Guard_);
-  if (!edit)
-    return;
+  if (!edit) return;
   {
     const int64_t b = o.StepLength;
     TTrackClip* prev = clip;
     for (int64_t t = o.From; t < o.To; t += 2 * b) {
-      TTrackClip* piece = NewClipLike(*clip);
-      piece->SetStartOffset(static_cast<int32_t>(prev->StartOffset + 2 * b));
-      piece->SetDuration(static_cast<int32_t>(b / 2));
-      piece->EndUpdate();
-      prev = piece;
+      prev = NewClipLike(*clip, [&](TTrackClip& piece) {
+        piece.SetStartOffset(static_cast<int32_t>(prev->StartOffset + 2 * b));
+        piece.SetDuration(static_cast<int32_t>(b / 2));
+      });
     }
     clip->SetDuration(static_cast<int32_t>(b / 2));
   }
@@ -332,16 +302,12 @@ void TClipOperations::AutoChop(TTrackClip* clip) {
 
 void TClipOperations::SnapClipStart(int32_t grid) {
   TTrackClip* c = ClickedClip;
-  if (!c)
-    return;
+  if (!c) return;
   TEditScope edit(Guard_);
-  if (!edit)
-    return;
+  if (!edit) return;
   auto snap = [&](int64_t t) -> int64_t {
-    if (SnapTime)
-      return SnapTime(t, grid);
-    if (grid < 2)
-      return t;
+    if (SnapTime) return SnapTime(t, grid);
+    if (grid < 2) return t;
     int64_t q = (t >= 0 ? t + grid / 2 : t - grid / 2) / grid;
     return q * grid;
   };

@@ -54,7 +54,8 @@ class TClipOperations {
 
  private:
   void ForEachTrack(const std::function<void(TSequencerTrackBase&)>& visit);
-  TTrackClip* NewClipLike(TTrackClip& clip);
+  // A new clip on clip's track with its pattern and position, shaped inside one update.
+  TTrackClip* NewClipLike(TTrackClip& clip, const std::function<void(TTrackClip&)>& shape);
   TTrackFolder& Root_;
   TPatternList& Patterns_;
   TEditGuard& Guard_;

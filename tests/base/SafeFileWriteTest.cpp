@@ -111,6 +111,7 @@ TEST(SafeFileWrite, RefusesWriteProtectedFileAndFolder) {
       EXPECT_EQ(Slurp(d / "p/song.cmc"), "old");
       EXPECT_EQ(std::distance(fs::directory_iterator(d / "p"), fs::directory_iterator()), 1);
     }
+    EXPECT_THROW(WriteFileSafely(d / "p/song.cmc", "new"), EFileWriteProtected);
   }
 }
 
