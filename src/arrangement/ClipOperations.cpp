@@ -77,7 +77,7 @@ void TClipOperations::RemoveClipOffsets() {
   TEditScope edit(Guard_);
   if (!edit) return;
   std::vector<int32_t> done;
-  TUndoOnce undo(Guard_, "Remove Offsets", 61);
+  TUndoOnce undo(Guard_, "Remove Offsets", kUndoRemoveOffsets);
   ForEachTrack([&](TSequencerTrackBase& track) {
     TUpdateBracket<TSequencerTrackBase> trackUpdate(track);
     TTrackClipList& clips = track.Clips();
@@ -105,7 +105,7 @@ void TClipOperations::RemoveClipOffsets() {
 void TClipOperations::MergeSelectedClips(bool withUndo, bool justPasted, bool intoNewPattern, TTrackClip* firstGiven) {
   TEditScope edit(Guard_);
   if (!edit) return;
-  TUndoOnce undo(Guard_, "Merge Clips", 50);
+  TUndoOnce undo(Guard_, "Merge Clips", kUndoMergeClips);
   ForEachTrack([&](TSequencerTrackBase& track) {
     TUpdateBracket<TSequencerTrackBase> trackUpdate(track);
     TTrackClipList& clips = track.Clips();
@@ -174,7 +174,7 @@ void TClipOperations::MergeSelectedClips(bool withUndo, bool justPasted, bool in
 void TClipOperations::UnlinkClips() {
   TEditScope edit(Guard_);
   if (!edit) return;
-  TUndoOnce undo(Guard_, "Unlink Clips", 63);
+  TUndoOnce undo(Guard_, "Unlink Clips", kUndoUnlinkClips);
   undo.Open();
   bool asked = false, adjusted = false, any = false;
   ForEachTrack([&](TSequencerTrackBase& track) {
@@ -223,7 +223,7 @@ void TClipOperations::LinkClips() {
   if (!ok) return;
   TEditScope edit(Guard_);
   if (!edit) return;
-  TUndoOnce undo(Guard_, "Link Clips", 62);
+  TUndoOnce undo(Guard_, "Link Clips", kUndoLinkClips);
   ForEachTrack([&](TSequencerTrackBase& track) {
     TTrackClipList& clips = track.Clips();
     for (int i = 0; i < clips.Count(); ++i) {
@@ -253,7 +253,7 @@ void TClipOperations::LinkClips() {
 
 void TClipOperations::SplitClip(TTrackClip* clip, int64_t t) {
   if (!clip || !clip->Track || t <= clip->GetStart() || t >= ClipEnd(*clip)) return;
-  TUndoOnce undo(Guard_, "Split Clip", 49);
+  TUndoOnce undo(Guard_, "Split Clip", kUndoSplitClip);
   undo.Open();
   TEditScope edit(Guard_);
   if (!edit) return;
@@ -282,7 +282,7 @@ void TClipOperations::AutoChop(TTrackClip* clip) {
     ShowErrorMessage("The step length must be at least one tick.");
     return;
   }
-  TUndoOnce undo(Guard_, "Auto Chop", 70);
+  TUndoOnce undo(Guard_, "Auto Chop", kUndoAutoChop);
   undo.Open();
   TEditScope edit(Guard_);
   if (!edit) return;
@@ -311,7 +311,7 @@ void TClipOperations::SnapClipStart(int32_t grid) {
     int64_t q = (t >= 0 ? t + grid / 2 : t - grid / 2) / grid;
     return q * grid;
   };
-  TUndoOnce undo(Guard_, "Snap Clip Start", 56);
+  TUndoOnce undo(Guard_, "Snap Clip Start", kUndoSnapClipStart);
   undo.Open();
   {
     TUpdateBracket<TTrackClip> clipUpdate(*c);

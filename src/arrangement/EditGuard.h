@@ -86,6 +86,20 @@ class TEditScope {
   bool Allowed_;
 };
 
+// Undo step kinds of the arrangement's commands; the host snapshots by kind,
+// and every one of these takes the whole song.
+enum TArrangementUndoKind : int16_t {
+  kUndoPaste = 7,
+  kUndoCut = 9,
+  kUndoSplitClip = 49,
+  kUndoMergeClips = 50,
+  kUndoSnapClipStart = 56,
+  kUndoRemoveOffsets = 61,
+  kUndoLinkClips = 62,
+  kUndoUnlinkClips = 63,
+  kUndoAutoChop = 70,
+};
+
 // One undo step for a command, begun at its first change (Open) and kept by
 // Finish. A command that throws half-way puts the song back as it was before
 // its first change (inside the edit guard) and leaves no step; one that ends

@@ -112,7 +112,7 @@ int64_t TSelectionClipboard::CopyRangeToStream(TStream& s, int32_t start, int32_
   const TClipboardFilter* filter = options.Filter;
   const int64_t begin = s.GetPosition();
   const int32_t L = end - start;
-  TUndoOnce undo(*Song_.Guard, options.Caption.empty() ? "Cut" : options.Caption, 9);
+  TUndoOnce undo(*Song_.Guard, options.Caption.empty() ? "Cut" : options.Caption, kUndoCut);
   WriteInt32(s, start);
   WriteInt32(s, end);
   WriteInt32(s, Song_.Tpqn ? Song_.Tpqn() : 120);
@@ -427,7 +427,7 @@ int64_t TSelectionClipboard::PasteRange(TStream& s, const TPasteOptions& given) 
   for (int32_t r = 0; r + 1 < reps; ++r) regionEnd = next(regionEnd);
   regionEnd += L;
 
-  TUndoOnce undo(*Song_.Guard, "Paste", 7);
+  TUndoOnce undo(*Song_.Guard, "Paste", kUndoPaste);
   TUpdateBracket<TPatternList> patternsUpdate(*Song_.Patterns);
 
   // Pattern records.

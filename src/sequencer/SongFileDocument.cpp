@@ -1,6 +1,5 @@
 #include "sequencer/SongFileDocument.h"
 
-#include <cctype>
 #include <filesystem>
 
 #include "base/UiServices.h"
