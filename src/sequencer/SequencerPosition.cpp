@@ -7,13 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "base/SafeFileWrite.h"
 #include "base/GlobalSettings.h"
 #include "base/NumberHelpers.h"
+#include "base/SafeFileWrite.h"
+#include "base/Streams.h"
 #include "engine/AudioLock.h"
 #include "sequencer/TempoMap.h"
 #include "song/MeterKeys.h"
-#include "base/Streams.h"
 #include "song/TempoList.h"
 #include "song/xsStreamUtils.h"
 

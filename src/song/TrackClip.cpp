@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "base/SafeFileWrite.h"
 #include "base/GlobalSettings.h"
+#include "base/SafeFileWrite.h"
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
 #include "song/Pattern.h"
