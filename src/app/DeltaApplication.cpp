@@ -14,6 +14,7 @@
 #include "base/FileUtils.h"
 #include "base/GlobalSettings.h"
 #include "base/IniFile.h"
+#include "base/SafeFileWrite.h"
 #include "base/NumberHelpers.h"
 #include "base/ProcessMutex.h"
 #include "base/Paths.h"
@@ -235,7 +236,7 @@ TCustomDeltaApplication::TCustomDeltaApplication() {
     if (SettingsBadLines > 0) {
       // The next write drops the unreadable lines: keep the damaged file for the user.
       std::string data;
-      bool kept = !IsBatchRun() && ReadWholeFile(file, data) && WriteFileAtomically(file + ".bad", data);
+      bool kept = !IsBatchRun() && ReadWholeFile(file, data) && TryWriteFileSafely(file + ".bad", data);
       Ui().ShowInfoMessage(SettingsWarningText(file, SettingsBadLines, kept));
     }
   }
@@ -532,7 +533,7 @@ bool TCustomDeltaApplication::ReadSessionMarker() {
 void TCustomDeltaApplication::WriteSessionMarker(bool flag) {
   const std::string& sys = DataFolders().SystemFolder;
   if (sys.empty() || !IsExistingFolder(sys) || IsBatchRun()) return;
-  WriteFileAtomically(sys + "session.prev", flag ? "SESSION1" : "SESSION0");
+  TryWriteFileSafely(sys + "session.prev", flag ? "SESSION1" : "SESSION0");
 }
 
 void TCustomDeltaApplication::Initialize() {
@@ -547,7 +548,7 @@ void TCustomDeltaApplication::Initialize() {
   if (!d.SystemFolder.empty() && IsExistingFolder(d.SystemFolder) && !IsBatchRun()) {
     std::string marker = d.SystemFolder + VersionText;
     if (::access(marker.c_str(), F_OK) != 0) {
-      WriteFileAtomically(marker, "5170629018736604-lpqzamcv-tag817");
+      TryWriteFileSafely(marker, "5170629018736604-lpqzamcv-tag817");
       WriteDefaultPaths();
     }
   }

@@ -7,6 +7,7 @@
 #include "base/UiServices.h"
 #include "arrangement/EditGuard.h"
 #include "song/Pattern.h"
+#include "song/SequencerList.h"
 #include "song/TrackClip.h"
 #include "song/TrackClipList.h"
 #include "song/TrackObject.h"
@@ -28,11 +29,6 @@ bool IsAudioClip(const TTrackClip& c) { return c.Pattern && c.Pattern->IsAudioPa
 
 int64_t ClipEnd(const TTrackClip& c) { return c.GetEndTime(); }
 
-// Frees a step that was begun but not ended, and forgets it.
-void DropStep(TEditGuard& guard, TUndoRedo*& step) {
-  if (step) guard.FreeUndoStep(step);
-}
-
 bool AskInt(const std::string& caption, const std::string& prompt, int32_t& value) {
   std::string text = std::to_string(value);
   if (!Ui().InputQuery(caption, prompt, text)) return false;
@@ -49,18 +45,31 @@ bool AskInt(const std::string& caption, const std::string& prompt, int32_t& valu
 
 }  // namespace
 
+void TrimPatternToClip(TTrackClip& c) {
+  TPattern& p = *c.Pattern;
+  TUpdateBracket<TPattern> update(p);
+  if (c.Duration != 0) {
+    int64_t a = c.StartOffset + (ClipEnd(c) - c.GetStart()), b = p.LastStartTime;
+    if (a > b) std::swap(a, b);
+    p.DeleteTimeRange(static_cast<int32_t>(a), static_cast<int32_t>(b));
+  }
+  if (c.StartOffset > 0) p.DeleteTimeRange(0, c.StartOffset);
+  p.ShiftTimes(-c.StartOffset);
+}
+
 void TClipOperations::ForEachTrack(const std::function<void(TSequencerTrackBase&)>& visit) { Walk(Root_, visit); }
 
-TTrackClip* TClipOperations::NewClipLike(TTrackClip& clip) {
+TTrackClip* TClipOperations::NewClipLike(TTrackClip& clip, const std::function<void(TTrackClip&)>& shape) {
   auto* c = new TTrackClip(clip.Track);
   c->ClipId = Root_.NewClipId();
   clip.Track->Clips().Add(c);
-  c->BeginUpdate();
+  TUpdateBracket<TTrackClip> update(*c);
   if (clip.Pattern)
     c->SetPattern(clip.Pattern);
   else
     c->SetPatternById(clip.PatternId);
   c->SetPatternStart(clip.PatternStart);
+  shape(*c);
   return c;
 }
 
@@ -68,72 +77,54 @@ void TClipOperations::RemoveClipOffsets() {
   TEditScope edit(Guard_);
   if (!edit) return;
   std::vector<int32_t> done;
-  TUndoRedo* step = nullptr;
-  try {
-    ForEachTrack([&](TSequencerTrackBase& track) {
-      track.BeginUpdate();
-      TTrackClipList& clips = track.Clips();
-      clips.BeginUpdate();
-      for (int i = 0; i < clips.Count(); ++i) {
-        TTrackClip* c = clips.GetClip(i);
-        if (!c || !c->Selected || !c->Pattern || IsAudioClip(*c) || (c->StartOffset == 0 && c->Duration == 0))
-          continue;
-        if (!step) step = Guard_.BeginUndo("Remove Offsets", ukRemoveOffsets);
-        c->BeginUpdate();
-        if (std::find(done.begin(), done.end(), c->PatternId) == done.end()) {
-          done.push_back(c->PatternId);
-          TPattern& p = *c->Pattern;
-          p.BeginUpdate();
-          if (c->Duration != 0) {
-            int64_t a = c->StartOffset + (ClipEnd(*c) - c->GetStart()), b = p.LastStartTime;
-            if (a > b) std::swap(a, b);
-            p.DeleteTimeRange(static_cast<int32_t>(a), static_cast<int32_t>(b));
-          }
-          if (c->StartOffset > 0) p.DeleteTimeRange(0, c->StartOffset);
-          p.ShiftTimes(-c->StartOffset);
-          p.EndUpdate();
-        }
-        c->SetPatternStart(c->GetStart());
-        c->SetStartOffset(0);
-        c->SetDuration(0);
-        c->EndUpdate();
+  TUndoOnce undo(Guard_, "Remove Offsets", ukRemoveOffsets);
+  ForEachTrack([&](TSequencerTrackBase& track) {
+    TUpdateBracket<TSequencerTrackBase> trackUpdate(track);
+    TTrackClipList& clips = track.Clips();
+    TUpdateBracket<TTrackClipList> clipsUpdate(clips);
+    for (int i = 0; i < clips.Count(); ++i) {
+      TTrackClip* c = clips.GetClip(i);
+      if (!c || !c->Selected || !c->Pattern || IsAudioClip(*c) || (c->StartOffset == 0 && c->Duration == 0)) continue;
+      undo.Open();
+      TUpdateBracket<TTrackClip> clipUpdate(*c);
+      if (std::find(done.begin(), done.end(), c->PatternId) == done.end()) {
+        done.push_back(c->PatternId);
+        TrimPatternToClip(*c);
       }
-      clips.EndUpdate();
-      track.EndUpdate();
-    });
-  } catch (...) {
-    DropStep(Guard_, step);
-    throw;
-  }
-  if (!step)
+      c->SetPatternStart(c->GetStart());
+      c->SetStartOffset(0);
+      c->SetDuration(0);
+    }
+  });
+  if (!undo.IsOpen())
     ShowInfoMessage("No clips with offsets in selection.");
   else
-    Guard_.EndUndo(step);
+    undo.Finish();
 }
 
 void TClipOperations::MergeSelectedClips(bool withUndo, bool justPasted, bool intoNewPattern, TTrackClip* firstGiven) {
   TEditScope edit(Guard_);
   if (!edit) return;
-  TUndoRedo* step = nullptr;
-  try {
-    ForEachTrack([&](TSequencerTrackBase& track) {
-      track.BeginUpdate();
-      TTrackClipList& clips = track.Clips();
-      clips.BeginUpdate();
-      TTrackClip* first = firstGiven;
-      TPattern* target = nullptr;
-      bool merged = false, firstRewritten = false;
-      for (int i = 0; i < clips.Count(); ++i) {
-        TTrackClip* c = clips.GetClip(i);
-        if (!c || !(justPasted ? c->Marked : c->Selected) || !c->Pattern || IsAudioClip(*c)) continue;
-        if (!first) {
-          first = c;
-          continue;
-        }
-        if (c == first) continue;
-        if (withUndo && !step) step = Guard_.BeginUndo("Merge Clips", ukMergeClips);
-        if (!target) target = intoNewPattern ? Patterns_.NewPattern(-1) : first->Pattern;
-        target->BeginUpdate();
+  TUndoOnce undo(Guard_, "Merge Clips", ukMergeClips);
+  ForEachTrack([&](TSequencerTrackBase& track) {
+    TUpdateBracket<TSequencerTrackBase> trackUpdate(track);
+    TTrackClipList& clips = track.Clips();
+    TUpdateBracket<TTrackClipList> clipsUpdate(clips);
+    TTrackClip* first = firstGiven;
+    TPattern* target = nullptr;
+    bool merged = false, firstRewritten = false;
+    for (int i = 0; i < clips.Count(); ++i) {
+      TTrackClip* c = clips.GetClip(i);
+      if (!c || !(justPasted ? c->Marked : c->Selected) || !c->Pattern || IsAudioClip(*c)) continue;
+      if (!first) {
+        first = c;
+        continue;
+      }
+      if (c == first) continue;
+      if (withUndo) undo.Open();
+      if (!target) target = intoNewPattern ? Patterns_.NewPattern(-1) : first->Pattern;
+      {
+        TUpdateBracket<TPattern> targetUpdate(*target);
         if (intoNewPattern && target->Count() == 0) {
           for (int k = 0; k < first->Pattern->Count(); ++k) {
             const TEventRecord* e = first->Pattern->GetEvent(k);
@@ -154,35 +145,28 @@ void TClipOperations::MergeSelectedClips(bool withUndo, bool justPasted, bool in
         }
         target->Sort();
         target->NotesChanged();
-        target->EndUpdate();
-        merged = true;
-        if (target->Count() > 0 && !firstRewritten) {
-          firstRewritten = true;
-          first->BeginUpdate();
-          int64_t start = first->GetStart();
-          first->SetStartOffset(0);
-          first->SetPatternStart(start);
-          first->SetDuration(0);
-          if (target != first->Pattern) first->SetPattern(target);
-          first->EndUpdate();
-        }
-        clips.SetClip(i, nullptr);
-        delete c;
       }
-      if (!merged && intoNewPattern && target) {
-        Patterns_.Remove(target);
-        delete target;
+      merged = true;
+      if (target->Count() > 0 && !firstRewritten) {
+        firstRewritten = true;
+        TUpdateBracket<TTrackClip> firstUpdate(*first);
+        int64_t start = first->GetStart();
+        first->SetStartOffset(0);
+        first->SetPatternStart(start);
+        first->SetDuration(0);
+        if (target != first->Pattern) first->SetPattern(target);
       }
-      clips.PackNil();
-      clips.EndUpdate();
-      track.EndUpdate();
-    });
-  } catch (...) {
-    DropStep(Guard_, step);
-    throw;
-  }
-  if (step)
-    Guard_.EndUndo(step);
+      clips.SetClip(i, nullptr);
+      delete c;
+    }
+    if (!merged && intoNewPattern && target) {
+      Patterns_.Remove(target);
+      delete target;
+    }
+    clips.PackNil();
+  });
+  if (undo.IsOpen())
+    undo.Finish();
   else if (!justPasted)
     ShowInfoMessage("No clips selected for merging. Select two or more clips per track where clips must be merged");
 }
@@ -190,37 +174,31 @@ void TClipOperations::MergeSelectedClips(bool withUndo, bool justPasted, bool in
 void TClipOperations::UnlinkClips() {
   TEditScope edit(Guard_);
   if (!edit) return;
-  TUndoRedo* step = Guard_.BeginUndo("Unlink Clips", ukUnlinkClips);
+  TUndoOnce undo(Guard_, "Unlink Clips", ukUnlinkClips);
+  undo.Open();
   bool asked = false, adjusted = false, any = false;
-  try {
-    ForEachTrack([&](TSequencerTrackBase& track) {
-      TTrackClipList& clips = track.Clips();
-      for (int i = 0; i < clips.Count(); ++i) {
-        TTrackClip* c = clips.GetClip(i);
-        if (!c || !c->Selected || !c->IsLinked()) continue;
-        if (!asked) {
-          asked = true;
-          adjusted = ConfirmYesNo("Unlink with adjusted times?");
-        }
-        c->Unlink(adjusted);
-        any = true;
+  ForEachTrack([&](TSequencerTrackBase& track) {
+    TTrackClipList& clips = track.Clips();
+    for (int i = 0; i < clips.Count(); ++i) {
+      TTrackClip* c = clips.GetClip(i);
+      if (!c || !c->Selected || !c->IsLinked()) continue;
+      if (!asked) {
+        asked = true;
+        adjusted = ConfirmYesNo("Unlink with adjusted times?");
       }
-    });
-  } catch (...) {
-    DropStep(Guard_, step);
-    throw;
-  }
-  if (any)
-    Guard_.EndUndo(step);
-  else
-    DropStep(Guard_, step);
+      c->Unlink(adjusted);
+      any = true;
+    }
+  });
+  if (any) undo.Finish();
 }
 
 void TClipOperations::SetLinkToClip() {
   if (!ClickedClip) return;
   LinkToClipId = ClickedClip->ClipId;
   ShowInfoMessage(
-      "The clip is set as the link to clip. Select some other clips and execute the LINK command to link to this clip.");
+      "The clip is set as the link to clip. Select some other clips and execute the LINK command to link to this "
+      "clip.");
 }
 
 void TClipOperations::LinkClips() {
@@ -245,60 +223,49 @@ void TClipOperations::LinkClips() {
   if (!ok) return;
   TEditScope edit(Guard_);
   if (!edit) return;
-  TUndoRedo* step = nullptr;
-  try {
-    ForEachTrack([&](TSequencerTrackBase& track) {
-      TTrackClipList& clips = track.Clips();
-      for (int i = 0; i < clips.Count(); ++i) {
-        TTrackClip* c = clips.GetClip(i);
-        if (!c || c == linkTo || !c->Selected) continue;
-        if (options.IgnoreIfLinked && c->PatternId == linkTo->PatternId) continue;
-        if (!step) step = Guard_.BeginUndo("Link Clips", ukLinkClips);
-        int64_t s = c->GetStart();
-        c->BeginUpdate();
-        if (linkTo->Pattern)
-          c->SetPattern(linkTo->Pattern);
-        else
-          c->SetPatternById(linkTo->PatternId);
-        if (options.DuplicateStartOffsets) {
-          c->SetPatternStart(s - linkTo->StartOffset);
-          c->SetStartOffset(linkTo->StartOffset);
-        }
-        if (options.DuplicateDurations) c->SetDuration(linkTo->Duration);
-        c->EndUpdate();
+  TUndoOnce undo(Guard_, "Link Clips", ukLinkClips);
+  ForEachTrack([&](TSequencerTrackBase& track) {
+    TTrackClipList& clips = track.Clips();
+    for (int i = 0; i < clips.Count(); ++i) {
+      TTrackClip* c = clips.GetClip(i);
+      if (!c || c == linkTo || !c->Selected) continue;
+      if (options.IgnoreIfLinked && c->PatternId == linkTo->PatternId) continue;
+      undo.Open();
+      int64_t s = c->GetStart();
+      TUpdateBracket<TTrackClip> clipUpdate(*c);
+      if (linkTo->Pattern)
+        c->SetPattern(linkTo->Pattern);
+      else
+        c->SetPatternById(linkTo->PatternId);
+      if (options.DuplicateStartOffsets) {
+        c->SetPatternStart(s - linkTo->StartOffset);
+        c->SetStartOffset(linkTo->StartOffset);
       }
-      clips.PackNil();
-    });
-  } catch (...) {
-    DropStep(Guard_, step);
-    throw;
-  }
-  if (!step)
+      if (options.DuplicateDurations) c->SetDuration(linkTo->Duration);
+    }
+    clips.PackNil();
+  });
+  if (!undo.IsOpen())
     ShowInfoMessage("No clips selected for linking. Select one or more clips");
   else
-    Guard_.EndUndo(step);
+    undo.Finish();
 }
 
 void TClipOperations::SplitClip(TTrackClip* clip, int64_t t) {
   if (!clip || !clip->Track || t <= clip->GetStart() || t >= ClipEnd(*clip)) return;
-  TUndoRedo* step = Guard_.BeginUndo("Split Clip", ukSplitClip);
+  TUndoOnce undo(Guard_, "Split Clip", ukSplitClip);
+  undo.Open();
   TEditScope edit(Guard_);
-  if (!edit) {
-    DropStep(Guard_, step);
-    return;
-  }
-  try {
+  if (!edit) return;
+  {
     const int64_t end = ClipEnd(*clip), start = clip->GetStart();
-    TTrackClip* right = NewClipLike(*clip);
-    right->SetStartOffset(static_cast<int32_t>(t - clip->PatternStart));
-    right->SetDuration(clip->Duration != 0 ? static_cast<int32_t>(end - t) : 0);
-    right->EndUpdate();
+    NewClipLike(*clip, [&](TTrackClip& right) {
+      right.SetStartOffset(static_cast<int32_t>(t - clip->PatternStart));
+      right.SetDuration(clip->Duration != 0 ? static_cast<int32_t>(end - t) : 0);
+    });
     clip->SetDuration(static_cast<int32_t>(t - start));
-  } catch (...) {
-    DropStep(Guard_, step);
-    throw;
   }
-  Guard_.EndUndo(step);
+  undo.Finish();
 }
 
 void TClipOperations::AutoChop(TTrackClip* clip) {
@@ -315,28 +282,22 @@ void TClipOperations::AutoChop(TTrackClip* clip) {
     ShowErrorMessage("The step length must be at least one tick.");
     return;
   }
-  TUndoRedo* step = Guard_.BeginUndo("Auto Chop", ukAutoChop);
+  TUndoOnce undo(Guard_, "Auto Chop", ukAutoChop);
+  undo.Open();
   TEditScope edit(Guard_);
-  if (!edit) {
-    DropStep(Guard_, step);
-    return;
-  }
-  try {
+  if (!edit) return;
+  {
     const int64_t b = o.StepLength;
     TTrackClip* prev = clip;
     for (int64_t t = o.From; t < o.To; t += 2 * b) {
-      TTrackClip* piece = NewClipLike(*clip);
-      piece->SetStartOffset(static_cast<int32_t>(prev->StartOffset + 2 * b));
-      piece->SetDuration(static_cast<int32_t>(b / 2));
-      piece->EndUpdate();
-      prev = piece;
+      prev = NewClipLike(*clip, [&](TTrackClip& piece) {
+        piece.SetStartOffset(static_cast<int32_t>(prev->StartOffset + 2 * b));
+        piece.SetDuration(static_cast<int32_t>(b / 2));
+      });
     }
     clip->SetDuration(static_cast<int32_t>(b / 2));
-  } catch (...) {
-    DropStep(Guard_, step);
-    throw;
   }
-  Guard_.EndUndo(step);
+  undo.Finish();
 }
 
 void TClipOperations::SnapClipStart(int32_t grid) {
@@ -350,9 +311,10 @@ void TClipOperations::SnapClipStart(int32_t grid) {
     int64_t q = (t >= 0 ? t + grid / 2 : t - grid / 2) / grid;
     return q * grid;
   };
-  TUndoRedo* step = Guard_.BeginUndo("Snap Clip Start", ukSnapClipStart);
-  try {
-    c->BeginUpdate();
+  TUndoOnce undo(Guard_, "Snap Clip Start", ukSnapClipStart);
+  undo.Open();
+  {
+    TUpdateBracket<TTrackClip> clipUpdate(*c);
     if (c->StartOffset < 1) {
       c->SetPatternStart(snap(c->PatternStart));
     } else {
@@ -364,10 +326,6 @@ void TClipOperations::SnapClipStart(int32_t grid) {
         c->SetStartOffset(static_cast<int32_t>(s - c->PatternStart));
       }
     }
-    c->EndUpdate();
-  } catch (...) {
-    DropStep(Guard_, step);
-    throw;
   }
-  Guard_.EndUndo(step);
+  undo.Finish();
 }

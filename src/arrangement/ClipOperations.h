@@ -25,6 +25,10 @@ struct TChopOptions {
   int32_t To = 0;
 };
 
+// Cuts a clip's pattern down to the clip's visible window and moves it to
+// start there (removing offsets, pasting without offsets).
+void TrimPatternToClip(TTrackClip& clip);
+
 class TClipOperations {
  public:
   TClipOperations(TTrackFolder& root, TPatternList& patterns, TEditGuard& guard)
@@ -50,7 +54,8 @@ class TClipOperations {
 
  private:
   void ForEachTrack(const std::function<void(TSequencerTrackBase&)>& visit);
-  TTrackClip* NewClipLike(TTrackClip& clip);
+  // A new clip on clip's track with its pattern and position, shaped inside one update.
+  TTrackClip* NewClipLike(TTrackClip& clip, const std::function<void(TTrackClip&)>& shape);
   TTrackFolder& Root_;
   TPatternList& Patterns_;
   TEditGuard& Guard_;

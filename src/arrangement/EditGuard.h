@@ -5,8 +5,10 @@
 // its host calls; the snapshot layouts by kind belong to the host.
 
 #include <cstdint>
+#include <exception>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "base/UndoManager.h"
 
@@ -82,4 +84,42 @@ class TEditScope {
  private:
   TEditGuard& Guard_;
   bool Allowed_;
+};
+
+// One undo step for a command, begun at its first change (Open) and kept by
+// Finish. A command that throws half-way puts the song back as it was before
+// its first change (inside the edit guard) and leaves no step; one that ends
+// without Finish leaves no step either.
+class TUndoOnce {
+ public:
+  TUndoOnce(TEditGuard& guard, std::string caption, int16_t kind)
+      : Guard_(guard), Caption_(std::move(caption)), Kind_(kind) {}
+  ~TUndoOnce() {
+    if (!Step_) return;
+    if (std::uncaught_exceptions() > Exceptions_) {
+      try {
+        TEditScope edit(Guard_);
+        if (edit) Guard_.RestoreUndoStep(*Step_, true);
+      } catch (...) {
+      }
+    }
+    Guard_.FreeUndoStep(Step_);
+  }
+  TUndoOnce(const TUndoOnce&) = delete;
+  TUndoOnce& operator=(const TUndoOnce&) = delete;
+
+  void Open() {
+    if (!Step_) Step_ = Guard_.BeginUndo(Caption_, Kind_);
+  }
+  bool IsOpen() const { return Step_ != nullptr; }
+  void Finish() {
+    if (Step_) Guard_.EndUndo(std::exchange(Step_, nullptr));
+  }
+
+ private:
+  TEditGuard& Guard_;
+  std::string Caption_;
+  int16_t Kind_;
+  TUndoRedo* Step_ = nullptr;
+  int Exceptions_ = std::uncaught_exceptions();
 };

@@ -1,8 +1,10 @@
 #include "arrangement/FrozenTrack.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -16,8 +18,35 @@ constexpr int64_t kMinTrackChunk = 4 + 2 + 4 + 4;
 constexpr int32_t kMaxPathBytes = 4096;
 
 bool FileExists(const std::string& name) { return !name.empty() && ::access(name.c_str(), F_OK) == 0; }
-void DeleteFileIfExists(const std::string& name) {
-  if (FileExists(name)) ::unlink(name.c_str());
+
+std::string RealPath(const std::string& path) {
+  char* r = ::realpath(path.c_str(), nullptr);
+  if (!r) return {};
+  std::string out = r;
+  std::free(r);
+  return out;
+}
+
+// The file's real path when it is a regular file (not a link) below folder; empty otherwise.
+std::string FileBelow(const std::string& file, const std::string& folder) {
+  if (file.empty() || folder.empty()) return {};
+  std::string root = RealPath(folder);
+  size_t slash = file.find_last_of('/');
+  std::string dir = RealPath(slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash));
+  if (root.empty() || dir.empty()) return {};
+  std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return {};
+  std::string full = (dir == "/" ? "" : dir) + "/" + name;
+  if (full.compare(0, root.size() + 1, root + "/") != 0) return {};
+  struct stat st {};
+  if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  return full;
+}
+
+void DeleteOwnedFile(const TOfflineClip& c, const std::string& offlineFolder) {
+  if (!c.OwnsFile) return;
+  std::string full = FileBelow(c.FileName, offlineFolder);
+  if (!full.empty()) ::unlink(full.c_str());
 }
 
 void WriteSingle(TStream& s, float v) { s.WriteBuffer(&v, 4); }
@@ -70,6 +99,7 @@ TOfflineClip* TOfflineTrack::AddClip(const TRenderResultEntry& entry) {
   c->StartTick = entry.StartTick;
   c->EndTick = entry.EndTick;
   c->Gain = entry.Gain;
+  c->OwnsFile = true;
   Clips.push_back(std::move(c));
   return Clips.back().get();
 }
@@ -110,8 +140,8 @@ void TOfflineTrack::PurgeMissing() {
               Clips.end());
 }
 
-void TOfflineTrack::DeleteFiles() {
-  for (const auto& c : Clips) DeleteFileIfExists(c->FileName);
+void TOfflineTrack::DeleteFiles(const std::string& offlineFolder) {
+  for (const auto& c : Clips) DeleteOwnedFile(*c, offlineFolder);
   Clips.clear();
 }
 
@@ -144,12 +174,12 @@ TOfflineTrack* TOfflineTracks::FindById(int32_t id) const {
 void TOfflineTracks::DeleteTrack(int32_t id) {
   auto it = std::find_if(Tracks.begin(), Tracks.end(), [id](const auto& t) { return t->Id == id; });
   if (it == Tracks.end()) return;
-  (*it)->DeleteFiles();
+  (*it)->DeleteFiles(OfflineFolder);
   Tracks.erase(it);
 }
 
 void TOfflineTracks::DeleteAllFiles() {
-  for (auto& t : Tracks) t->DeleteFiles();
+  for (auto& t : Tracks) t->DeleteFiles(OfflineFolder);
   Tracks.clear();
 }
 
@@ -169,6 +199,13 @@ void TOfflineTracks::SetRateAll(int32_t engineRate, const std::function<int32_t(
       c->Changed = 1;
       c->SetRate(fileRate ? fileRate(*c) : engineRate, engineRate);
     }
+}
+
+void TOfflineTracks::NoteSavedTo(const std::string& projectFile) {
+  if (!SavedTo_.empty() && SavedTo_ != projectFile)
+    for (auto& t : Tracks)
+      for (auto& c : t->Clips) c->OwnsFile = false;
+  SavedTo_ = projectFile;
 }
 
 int64_t TOfflineTracks::SaveToStream(TStream& s) {
@@ -233,7 +270,7 @@ void RemoveUnusedOfflineTracks(TOfflineTracks& store, const std::vector<TFrozenT
     bool used = std::any_of(tracks.begin(), tracks.end(),
                             [&](const TFrozenTrackLink& l) { return l.OfflineTrackId && *l.OfflineTrackId == t.Id; });
     if (t.Unsaved || !used) {
-      t.DeleteFiles();
+      t.DeleteFiles(store.OfflineFolder);
       store.Tracks.erase(store.Tracks.begin() + static_cast<long>(i));
     } else {
       ++i;

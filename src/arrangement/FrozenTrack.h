@@ -31,6 +31,10 @@ class TOfflineClip {
   uint8_t Changed = 1;
   // Playback rate factor: the file's rate over the engine's.
   double RateFactor = 1.0;
+  // Rendered for this song by this store (AddClip), and shared with no other
+  // saved song: only then may the store delete the file. Clips read from a
+  // project never own their files.
+  bool OwnsFile = false;
   int64_t SaveToStream(TStream& s) const;
   // Throws EStreamError on a short or garbled chunk; 0 on another tag.
   int64_t LoadFromStream(TStream& s);
@@ -51,20 +55,24 @@ class TOfflineTrack {
   int64_t LoadFromStream(TStream& s);
   // Drops clips whose file is gone (the files of dropped clips are deleted).
   void PurgeMissing();
-  void DeleteFiles();
+  // Drops every clip; deletes the files the clips own that lie below offlineFolder.
+  void DeleteFiles(const std::string& offlineFolder);
   void Clear() { Clips.clear(); }
 };
 
 class TOfflineTracks {
  public:
   std::vector<std::unique_ptr<TOfflineTrack>> Tracks;
+  // The folder the freeze renders into. A file is deleted only when its real
+  // path lies below this folder's real path; empty: no file is deleted.
+  std::string OfflineFolder;
 
   int Count() const { return static_cast<int>(Tracks.size()); }
   TOfflineTrack* Get(int i) const { return Tracks[static_cast<size_t>(i)].get(); }
   TOfflineTrack* AddTrack();
   TOfflineTrack* FindById(int32_t id) const;
   int32_t NewTrackId() const;
-  // Removes the track and deletes its files.
+  // Removes the track and deletes the files it owns.
   void DeleteTrack(int32_t id);
   void DeleteAllFiles();
   void Purge();
@@ -73,9 +81,15 @@ class TOfflineTracks {
   void SetRateAll(int32_t engineRate, const std::function<int32_t(const TOfflineClip&)>& fileRate);
   // Keeps the files.
   void Clear() { Tracks.clear(); }
+  // The song was written to projectFile: once a second project file holds the
+  // same clips (Save As), their files are shared and never deleted by the store.
+  void NoteSavedTo(const std::string& projectFile);
   int64_t SaveToStream(TStream& s);
   // Appends the stored tracks; a short or garbled chunk adds nothing and throws EStreamError.
   int64_t LoadFromStream(TStream& s);
+
+ private:
+  std::string SavedTo_;
 };
 
 // A sequencer track's link to its frozen track.

@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "arrangement/ClipOperations.h"
-#include "base/DataFolderTree.h"
 #include "arrangement/EditGuard.h"
+#include "base/DataFolderTree.h"
+#include "base/SafeFileWrite.h"
 #include "song/Markers.h"
 #include "song/MeterKeys.h"
 #include "song/Pattern.h"
+#include "song/SequencerList.h"
 #include "song/SongServices.h"
 #include "song/TempoList.h"
 #include "song/TrackClip.h"
@@ -67,49 +69,6 @@ bool RemoveEvents(TPattern& p, P pred) {
   return any;
 }
 
-// Trims a pattern to the clip's visible window (as removing offsets does).
-void TrimPatternToClip(TTrackClip& c) {
-  TPattern& p = *c.Pattern;
-  p.BeginUpdate();
-  if (c.Duration != 0) {
-    int64_t a = c.StartOffset + (c.GetEndTime() - c.GetStart()), b = p.LastStartTime;
-    if (a > b) std::swap(a, b);
-    p.DeleteTimeRange(static_cast<int32_t>(a), static_cast<int32_t>(b));
-  }
-  if (c.StartOffset > 0) p.DeleteTimeRange(0, c.StartOffset);
-  p.ShiftTimes(-c.StartOffset);
-  p.EndUpdate();
-}
-
-class TUndoOnce {
- public:
-  TUndoOnce(TEditGuard& guard, std::string caption, int16_t kind) : Guard_(guard), Caption_(std::move(caption)), Kind_(kind) {}
-  // A command that fails half-way puts the song back as it was before its first change.
-  ~TUndoOnce() {
-    if (!Step_) return;
-    if (std::uncaught_exceptions() > Exceptions_) {
-      try {
-        Guard_.RestoreUndoStep(*Step_, true);
-      } catch (...) {
-      }
-    }
-    Guard_.FreeUndoStep(Step_);
-  }
-  void Open() {
-    if (!Step_) Step_ = Guard_.BeginUndo(Caption_, Kind_);
-  }
-  void Finish() {
-    if (Step_) Guard_.EndUndo(std::exchange(Step_, nullptr));
-  }
-
- private:
-  TEditGuard& Guard_;
-  std::string Caption_;
-  int16_t Kind_;
-  TUndoRedo* Step_ = nullptr;
-  int Exceptions_ = std::uncaught_exceptions();
-};
-
 std::string WorkFile(const char* name) {
   std::string root = DataFolders().DataRoot;
   if (root.empty()) root = ProgramFolderFromEnvironment();
@@ -146,12 +105,14 @@ int64_t TSelectionClipboard::NextBar(int64_t t) {
   return r.NextBarStart;
 }
 
-int64_t TSelectionClipboard::CopyRangeToStream(TStream& s, int32_t start, int32_t end, bool cutEvents,
-                                               bool cutClipSections, bool deleteSpace, bool withExtras,
-                                               const std::string& caption, const TClipboardFilter* filter) {
+int64_t TSelectionClipboard::CopyRangeToStream(TStream& s, int32_t start, int32_t end,
+                                               const TCopyRangeOptions& options) {
+  const bool cutEvents = options.CutEvents, cutClipSections = options.CutClipSections,
+             deleteSpace = options.DeleteSpace, withExtras = options.WithExtras;
+  const TClipboardFilter* filter = options.Filter;
   const int64_t begin = s.GetPosition();
   const int32_t L = end - start;
-  TUndoOnce undo(*Song_.Guard, caption.empty() ? "Cut" : caption, 9);
+  TUndoOnce undo(*Song_.Guard, options.Caption.empty() ? "Cut" : options.Caption, ukCut);
   WriteInt32(s, start);
   WriteInt32(s, end);
   WriteInt32(s, Song_.Tpqn ? Song_.Tpqn() : 120);
@@ -162,11 +123,7 @@ int64_t TSelectionClipboard::CopyRangeToStream(TStream& s, int32_t start, int32_
 
   std::vector<TSequencerTrackBase*> tracks;
   CollectTracks(*Song_.Root, tracks);
-  Song_.Patterns->BeginUpdate();
-  struct TEnd {
-    TPatternList* p;
-    ~TEnd() { p->EndUpdate(); }
-  } endPatterns{Song_.Patterns};
+  TUpdateBracket<TPatternList> patternsUpdate(*Song_.Patterns);
 
   // Patterns, each once.
   std::vector<int32_t> written;
@@ -263,10 +220,9 @@ int64_t TSelectionClipboard::CopyRangeToStream(TStream& s, int32_t start, int32_
         off = c->StartOffset, len = end - cs;
         if (cutClipSections) {
           undo.Open();
-          c->BeginUpdate();
+          TUpdateBracket<TTrackClip> clipUpdate(*c);
           c->SetStartOffset(static_cast<int32_t>(end - pos));
           if (c->Duration != 0) c->SetDuration(static_cast<int32_t>(ce - end));
-          c->EndUpdate();
         }
       } else if (de < end) {
         off = start - pos, len = ce - start;
@@ -281,12 +237,13 @@ int64_t TSelectionClipboard::CopyRangeToStream(TStream& s, int32_t start, int32_
           auto* right = new TTrackClip(&track);
           right->ClipId = Song_.Root->NewClipId();
           clips.Add(right);
-          right->BeginUpdate();
-          right->SetPattern(c->Pattern);
-          right->SetPatternStart(pos);
-          right->SetStartOffset(static_cast<int32_t>(end - pos));
-          right->SetDuration(c->Duration != 0 ? static_cast<int32_t>(ce - end) : 0);
-          right->EndUpdate();
+          {
+            TUpdateBracket<TTrackClip> rightUpdate(*right);
+            right->SetPattern(c->Pattern);
+            right->SetPatternStart(pos);
+            right->SetStartOffset(static_cast<int32_t>(end - pos));
+            right->SetDuration(c->Duration != 0 ? static_cast<int32_t>(ce - end) : 0);
+          }
           c->SetDuration(static_cast<int32_t>(start - cs));
         }
       }
@@ -311,7 +268,7 @@ int64_t TSelectionClipboard::CopyRangeToStream(TStream& s, int32_t start, int32_
         if (!c || !c->Pattern || DataEnd(*c) < start) continue;
         const int64_t cs = c->GetStart();
         undo.Open();
-        c->BeginUpdate();
+        TUpdateBracket<TTrackClip> clipUpdate(*c);
         if (cs >= end) {
           c->SetPatternStart(std::max<int64_t>(0, c->PatternStart - L));
         } else if (cs < start && DataEnd(*c) > end) {
@@ -333,7 +290,6 @@ int64_t TSelectionClipboard::CopyRangeToStream(TStream& s, int32_t start, int32_
           p.Changed();
           c->SetPatternStart(c->PatternStart - (cs - start));
         }
-        c->EndUpdate();
       }
     }
   }
@@ -375,38 +331,45 @@ void TSelectionClipboard::CopySelection(int32_t selStart, int32_t selEnd, int mo
   TEditScope edit(*Song_.Guard);
   if (!edit) return;
   if (selStart > selEnd) std::swap(selStart, selEnd);
-  std::error_code ec;
-  TMemoryStream m;
   TClipboardFilter notes = TClipboardFilter::NotesOnly();
-  CopyRangeToStream(m, selStart, selEnd, cut, false, false, false, cut ? "Cut" : "Copy",
-                    mode == 2 || mode == 3 ? &notes : nullptr);
+  TCopyRangeOptions copy;
+  copy.Caption = "Copy";
+  copy.Filter = mode == 2 || mode == 3 ? &notes : nullptr;
+  TMemoryStream m;
+  CopyRangeToStream(m, selStart, selEnd, copy);
+  // The clipboard is on disk before anything is cut: a failed write loses nothing.
   std::string folder = ClipboardFile.substr(0, ClipboardFile.rfind('/') + 1);
   ::mkdir(folder.c_str(), 0755);
-  std::string temp = ClipboardFile + ".part";
-  {
-    TFileStream f(temp, TFileMode::Create);
-    f.WriteBuffer(m.Bytes().data(), m.Bytes().size());
-    f.Close();
-  }
-  if (std::rename(temp.c_str(), ClipboardFile.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    throw EStreamError("cannot write \"" + ClipboardFile + "\"");
-  }
+  WriteFileSafely(ClipboardFile, std::string_view(reinterpret_cast<const char*>(m.Bytes().data()), m.Bytes().size()));
+  if (!cut) return;
+  TCopyRangeOptions cutting = copy;
+  cutting.CutEvents = true;
+  cutting.Caption = "Cut";
+  TMemoryStream scratch;  // the same bytes again; only the cut matters
+  CopyRangeToStream(scratch, selStart, selEnd, cutting);
 }
 
-void TSelectionClipboard::DeleteSelection(int32_t selStart, int32_t selEnd, int mode) {
+void TSelectionClipboard::DeleteSelection(int32_t selStart, int32_t selEnd, TDeleteMode mode) {
   TEditScope edit(*Song_.Guard);
   if (!edit) return;
   if (selStart > selEnd) std::swap(selStart, selEnd);
   // The scratch copy is never read back: keep it in memory.
   TMemoryStream scratch;
   TClipboardFilter notes = TClipboardFilter::NotesOnly();
+  TCopyRangeOptions o;
+  o.Caption = "Delete";
   switch (mode) {
-    case 2: CopyRangeToStream(scratch, selStart, selEnd, true, false, false, false, "Delete", nullptr); break;
-    case 3: CopyRangeToStream(scratch, selStart, selEnd, true, true, false, false, "Delete", nullptr); break;
-    case 4: CopyRangeToStream(scratch, selStart, selEnd, true, false, false, false, "Delete Notes", &notes); break;
-    default: CopyRangeToStream(scratch, selStart, selEnd, false, true, false, false, "Delete", nullptr); break;
+    case kDeleteEvents: o.CutEvents = true; break;
+    case kDeleteEventsAndClips: o.CutEvents = o.CutClipSections = true; break;
+    case kDeleteNotes:
+      o.CutEvents = true;
+      o.Caption = "Delete Notes";
+      o.Filter = &notes;
+      break;
+    case kDeleteClips:
+    default: o.CutClipSections = true; break;
   }
+  CopyRangeToStream(scratch, selStart, selEnd, o);
 }
 
 bool TSelectionClipboard::PasteFromClipboard(const TPasteOptions& options) {
@@ -464,12 +427,8 @@ int64_t TSelectionClipboard::PasteRange(TStream& s, const TPasteOptions& given) 
   for (int32_t r = 0; r + 1 < reps; ++r) regionEnd = next(regionEnd);
   regionEnd += L;
 
-  TUndoOnce undo(*Song_.Guard, "Paste", 7);
-  Song_.Patterns->BeginUpdate();
-  struct TEnd {
-    TPatternList* p;
-    ~TEnd() { p->EndUpdate(); }
-  } endPatterns{Song_.Patterns};
+  TUndoOnce undo(*Song_.Guard, "Paste", ukPaste);
+  TUpdateBracket<TPatternList> patternsUpdate(*Song_.Patterns);
 
   // Pattern records.
   std::map<int32_t, int32_t> idMap;
@@ -509,25 +468,26 @@ int64_t TSelectionClipboard::PasteRange(TStream& s, const TPasteOptions& given) 
     if (kind == 1) static_cast<TAudioPattern*>(p.get())->AudioFileId = waveId;
     const int32_t nEvents = ReadInt32(s);
     CheckCount(s, nEvents, 4, "event count");
-    p->BeginUpdate();
-    for (int32_t k = 0; k < nEvents; ++k) {
-      TEventRecord* e = NewEvent();
-      try {
-        ReadEvent(s, *e);
-      } catch (...) {
-        FreeEvent(e);
-        throw;
+    {
+      TUpdateBracket<TPattern> patternUpdate(*p);
+      for (int32_t k = 0; k < nEvents; ++k) {
+        TEventRecord* e = NewEvent();
+        try {
+          ReadEvent(s, *e);
+        } catch (...) {
+          FreeEvent(e);
+          throw;
+        }
+        if (o.Filter && o.Filter->Admits && !o.Filter->Admits(*e))
+          FreeEvent(e);
+        else
+          p->Raw().push_back(e);
       }
-      if (o.Filter && o.Filter->Admits && !o.Filter->Admits(*e))
-        FreeEvent(e);
-      else
-        p->Raw().push_back(e);
+      p->Sort();
+      if (stored > 0 && stored != current) p->ScaleTimes(stored, current);
+      p->NotesChanged();
+      p->Changed();
     }
-    p->Sort();
-    if (stored > 0 && stored != current) p->ScaleTimes(stored, current);
-    p->NotesChanged();
-    p->Changed();
-    p->EndUpdate();
     if (existing) {
       existing->Sort();
       existing->NotesChanged();
@@ -578,22 +538,22 @@ int64_t TSelectionClipboard::PasteRange(TStream& s, const TPasteOptions& given) 
             clips.SetClip(k, nullptr);
             delete c;
           } else if (cs >= regionStart) {
-            c->BeginUpdate();
+            TUpdateBracket<TTrackClip> clipUpdate(*c);
             c->SetStartOffset(static_cast<int32_t>(regionEnd - c->PatternStart));
             if (c->Duration != 0) c->SetDuration(static_cast<int32_t>(ce - regionEnd));
-            c->EndUpdate();
           } else if (de <= regionEnd) {
             c->SetDuration(static_cast<int32_t>(regionStart - cs));
           } else {
             auto* right = new TTrackClip(&track);
             right->ClipId = Song_.Root->NewClipId();
             clips.Add(right);
-            right->BeginUpdate();
-            right->SetPattern(c->Pattern);
-            right->SetPatternStart(c->PatternStart);
-            right->SetStartOffset(static_cast<int32_t>(regionEnd - c->PatternStart));
-            right->SetDuration(c->Duration != 0 ? static_cast<int32_t>(ce - regionEnd) : 0);
-            right->EndUpdate();
+            {
+              TUpdateBracket<TTrackClip> rightUpdate(*right);
+              right->SetPattern(c->Pattern);
+              right->SetPatternStart(c->PatternStart);
+              right->SetStartOffset(static_cast<int32_t>(regionEnd - c->PatternStart));
+              right->SetDuration(c->Duration != 0 ? static_cast<int32_t>(ce - regionEnd) : 0);
+            }
             c->SetDuration(static_cast<int32_t>(regionStart - cs));
           }
         }
@@ -605,23 +565,24 @@ int64_t TSelectionClipboard::PasteRange(TStream& s, const TPasteOptions& given) 
       c->ClipId = Song_.Root->NewClipId();
       c->Marked = 1;
       clips.Add(c);
-      c->BeginUpdate();
-      if (TPattern* p = Song_.Patterns->FindById(patternId))
-        c->SetPattern(p);
-      else
-        c->SetPatternById(patternId);
-      int64_t position = ppos + delta, so = soff, vl = vlen;
-      if (stored > 0 && stored != current) {
-        position = Scale(ppos, stored, current) + delta;
-        if (so > 0) so = Scale(so, stored, current);
-        if (vl > 0) vl = Scale(vl, stored, current);
+      {
+        TUpdateBracket<TTrackClip> clipUpdate(*c);
+        if (TPattern* p = Song_.Patterns->FindById(patternId))
+          c->SetPattern(p);
+        else
+          c->SetPatternById(patternId);
+        int64_t position = ppos + delta, so = soff, vl = vlen;
+        if (stored > 0 && stored != current) {
+          position = Scale(ppos, stored, current) + delta;
+          if (so > 0) so = Scale(so, stored, current);
+          if (vl > 0) vl = Scale(vl, stored, current);
+        }
+        c->SetPatternStart(position);
+        c->SetStartOffset(static_cast<int32_t>(so));
+        c->SetDuration(static_cast<int32_t>(vl));
       }
-      c->SetPatternStart(position);
-      c->SetStartOffset(static_cast<int32_t>(so));
-      c->SetDuration(static_cast<int32_t>(vl));
-      c->EndUpdate();
       if (o.RemoveOffsets && c->Pattern && !c->Pattern->IsAudioPattern() && (c->Duration > 0 || c->StartOffset > 0)) {
-        c->BeginUpdate();
+        TUpdateBracket<TTrackClip> clipUpdate(*c);
         if (std::find(trimmed.begin(), trimmed.end(), c->PatternId) == trimmed.end()) {
           trimmed.push_back(c->PatternId);
           TrimPatternToClip(*c);
@@ -630,7 +591,6 @@ int64_t TSelectionClipboard::PasteRange(TStream& s, const TPasteOptions& given) 
         c->SetPatternStart(st);
         c->SetStartOffset(0);
         c->SetDuration(0);
-        c->EndUpdate();
       }
     }
 
@@ -640,7 +600,7 @@ int64_t TSelectionClipboard::PasteRange(TStream& s, const TPasteOptions& given) 
       tmp.ReadEventBlock(s);
       if ((!o.Filter || o.Filter->Tempo) && Song_.Tempo) {
         if (stored > 0 && stored != current) tmp.ScaleTimes(stored, current);
-        Song_.Tempo->BeginUpdate();
+        TUpdateBracket<TCustomSequencerList> tempoUpdate(*Song_.Tempo);
         if (o.Overwrite && !tempoCleared) {
           tempoCleared = true;
           Song_.Tempo->DeleteTimeRange(static_cast<int32_t>(regionStart), static_cast<int32_t>(regionEnd));
@@ -652,7 +612,6 @@ int64_t TSelectionClipboard::PasteRange(TStream& s, const TPasteOptions& given) 
         }
         Song_.Tempo->Sort();
         Song_.Tempo->Changed();
-        Song_.Tempo->EndUpdate();
       }
     }
     if (ReadTag(s, "MtKy")) {
@@ -666,7 +625,7 @@ int64_t TSelectionClipboard::PasteRange(TStream& s, const TPasteOptions& given) 
           meterCleared = true;
           DeleteMeterKeysInRange(static_cast<int32_t>(regionStart), static_cast<int32_t>(regionEnd), *Song_.Meter);
         }
-        Song_.Meter->BeginUpdate();
+        TUpdateBracket<TCustomSequencerList> meterUpdate(*Song_.Meter);
         for (void* p : tmp.Raw()) {
           auto* e = static_cast<TMeterKeyEntry*>(p);
           if (!e) continue;
@@ -675,7 +634,6 @@ int64_t TSelectionClipboard::PasteRange(TStream& s, const TPasteOptions& given) 
         }
         tmp.Raw().clear();
         Song_.Meter->Changed();
-        Song_.Meter->EndUpdate();
       }
     }
     if (ReadTag(s, "MrKr")) {
@@ -687,7 +645,7 @@ int64_t TSelectionClipboard::PasteRange(TStream& s, const TPasteOptions& given) 
           markersCleared = true;
           Song_.Markers->DeleteRange(static_cast<int32_t>(regionStart), static_cast<int32_t>(regionEnd));
         }
-        Song_.Markers->BeginUpdate();
+        TUpdateBracket<TCustomSequencerList> markersUpdate(*Song_.Markers);
         for (void* p : tmp.Raw()) {
           auto* mk = static_cast<TMarkerRecord*>(p);
           if (!mk) continue;
@@ -696,7 +654,6 @@ int64_t TSelectionClipboard::PasteRange(TStream& s, const TPasteOptions& given) 
         }
         tmp.Raw().clear();
         Song_.Markers->Changed();
-        Song_.Markers->EndUpdate();
       }
     }
     pos = next(pos);

@@ -61,6 +61,24 @@ struct TPasteOptions {
   TTrackClip* TargetClip = nullptr;
 };
 
+// What CopyRangeToStream takes out of the song besides copying the range.
+struct TCopyRangeOptions {
+  bool CutEvents = false;        // remove the copied events (and extras)
+  bool CutClipSections = false;  // remove the clips' parts inside the range
+  bool DeleteSpace = false;      // close the gap: later material moves left
+  bool WithExtras = false;       // tempo, meter/keys and markers too
+  std::string Caption;           // of the undo step; empty: "Cut"
+  const TClipboardFilter* Filter = nullptr;
+};
+
+// What "Delete" removes from the selection.
+enum TDeleteMode : int32_t {
+  kDeleteClips = 1,           // the clips' parts inside the range
+  kDeleteEvents = 2,          // the events inside the range, clips stay
+  kDeleteEventsAndClips = 3,  // both
+  kDeleteNotes = 4,           // note events only
+};
+
 class TSelectionClipboard {
  public:
   explicit TSelectionClipboard(TClipboardSong song);
@@ -69,13 +87,12 @@ class TSelectionClipboard {
   std::string ClipboardFile;
   std::string DeleteTempFile;
 
-  int64_t CopyRangeToStream(TStream& s, int32_t start, int32_t end, bool cutEvents, bool cutClipSections,
-                            bool deleteSpace, bool withExtras, const std::string& caption,
-                            const TClipboardFilter* filter);
-  // Modes 2 and 3 copy notes only; cut removes the copied events.
+  // Writes the range's patterns, clips (and extras) to s and cuts what the options say, as one undo step.
+  int64_t CopyRangeToStream(TStream& s, int32_t start, int32_t end, const TCopyRangeOptions& options);
+  // Modes 2 and 3 copy notes only; cut removes the copied events once the
+  // clipboard file is written (a failed write throws and removes nothing).
   void CopySelection(int32_t selStart, int32_t selEnd, int mode, bool cut);
-  // 1 clips, 2 events, 3 both, 4 notes only; others clip sections.
-  void DeleteSelection(int32_t selStart, int32_t selEnd, int mode);
+  void DeleteSelection(int32_t selStart, int32_t selEnd, TDeleteMode mode);
   bool ClipboardExists() const;
   int64_t PasteRange(TStream& s, const TPasteOptions& options);
   // Reads the clipboard file and pastes it; false when there is nothing to paste.

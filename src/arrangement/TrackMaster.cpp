@@ -52,9 +52,10 @@ TTrackMaster::TTrackMaster(TTrackMasterHost* owner, TSequencerTrackList* tracks)
 TTrackMaster::~TTrackMaster() {
   Destroying = true;
   CancelPostsOf(Handler());
-  BeginUpdate();
-  TTrackFolder::Clear();
-  EndUpdate();
+  {
+    TUpdateBracket<TTrackMaster> update(*this);
+    TTrackFolder::Clear();
+  }
   SelectedClips.Clear();
 }
 
@@ -80,13 +81,14 @@ void TTrackMaster::Clear() {
   TTrackFolder::Clear();
   if (Destroying || !Owner_) return;
   LinkToClipId = -1;
-  BeginUpdate();
-  Patterns.Clear();
-  Owner_->SongTempoList().Clear();
-  Owner_->SongMeterKeys().Clear();
-  Owner_->SongMarkers().Clear();
-  Owner_->SongSysXBanks().Clear();
-  EndUpdate();
+  {
+    TUpdateBracket<TTrackMaster> update(*this);
+    Patterns.Clear();
+    Owner_->SongTempoList().Clear();
+    Owner_->SongMeterKeys().Clear();
+    Owner_->SongMarkers().Clear();
+    Owner_->SongSysXBanks().Clear();
+  }
   SelectedClips.Clear();
 }
 
@@ -96,10 +98,9 @@ void TTrackMaster::RebuildClips() {
 }
 
 void TTrackMaster::SetSolo(bool flag) {
-  BeginUpdate();
+  TUpdateBracket<TTrackMaster> update(*this);
   ForEachTrack(this, [&](TSequencerTrack& t) { t.SetSolo(flag); });
   SoloChanged = true;
-  EndUpdate();
 }
 
 void TTrackMaster::NumberTracks(int32_t& counter) {
@@ -109,7 +110,7 @@ void TTrackMaster::NumberTracks(int32_t& counter) {
 
 TSequencerTrack* TTrackMaster::InsertTrackAt(TTrackObject* ref) {
   if (!Owner_) return nullptr;
-  BeginUpdate();
+  TUpdateBracket<TTrackMaster> update(*this);
   auto* t = new TSequencerTrack(Owner_->TrackList());
   if (!ref || ref == this) {
     InsertChild(t, 0);
@@ -122,12 +123,11 @@ TSequencerTrack* TTrackMaster::InsertTrackAt(TTrackObject* ref) {
   }
   ChildrenChanged = true;
   t->MarkAllDirty();
-  EndUpdate();
   return t;
 }
 
 TTrackFolder* TTrackMaster::InsertFolderAt(TTrackObject* ref) {
-  BeginUpdate();
+  TUpdateBracket<TTrackMaster> update(*this);
   auto* f = new TTrackFolder(Owner_ ? Owner_->TrackList() : nullptr);
   if (!ref || ref == this)
     InsertChild(f, 0);
@@ -138,19 +138,17 @@ TTrackFolder* TTrackMaster::InsertFolderAt(TTrackObject* ref) {
   else
     InsertChild(f, 0);
   ChildrenChanged = true;
-  EndUpdate();
   return f;
 }
 
 void TTrackMaster::FreeTrackObject(TTrackObject* obj) {
   if (!obj || obj == this) return;
-  BeginUpdate();
+  TUpdateBracket<TTrackMaster> update(*this);
   {
     TAudioLockGuard lock;
     delete obj;
   }
   ChildrenChanged = true;
-  EndUpdate();
 }
 
 void TTrackMaster::FolderNames(std::vector<std::string>& list) {
@@ -204,18 +202,17 @@ void TTrackMaster::ChangeTPQN(int32_t oldTpqn, int32_t newTpqn) {
   auto scale = [percent](int64_t v) {
     return static_cast<int64_t>(std::nearbyint(static_cast<double>(v) * percent / 100.0));
   };
-  BeginUpdate();
+  TUpdateBracket<TTrackMaster> update(*this);
   for (int i = 0; i < Patterns.Count(); ++i)
     if (TPattern* p = Patterns.GetPattern(i)) p->ScaleTimes(oldTpqn, newTpqn);
   ForEachTrack(this, [&](TSequencerTrack& t) {
     for (void* p : t.ClipList.Raw()) {
       auto* c = static_cast<TTrackClip*>(p);
       if (!c) continue;
-      c->BeginUpdate();
+      TUpdateBracket<TTrackClip> clipUpdate(*c);
       c->SetPatternStart(scale(c->PatternStart));
       c->SetStartOffset(static_cast<int32_t>(scale(c->StartOffset)));
       if (c->Duration != 0) c->SetDuration(static_cast<int32_t>(scale(c->Duration)));
-      c->EndUpdate();
     }
   });
   Owner_->SetTpqn(static_cast<int16_t>(newTpqn));
@@ -226,7 +223,6 @@ void TTrackMaster::ChangeTPQN(int32_t oldTpqn, int32_t newTpqn) {
   Owner_->SongMeterKeys().Changed();
   Owner_->SongTempoList().Changed();
   markers.Changed();
-  EndUpdate();
 }
 
 // ---- repaint and posted calls --------------------------------------------------------------------

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include "base/IniFile.h"
+#include "base/SafeFileWrite.h"
+#include "base/UiServices.h"
 
 namespace {
 
@@ -21,7 +23,18 @@ std::string Cut(const std::string& s) {
   return s.substr(0, n);
 }
 
+bool WriteSettingsText(const std::string& path, const std::string& data) {
+  std::string error;
+  if (TryWriteFileSafely(path, data, &error)) return true;
+  ReportSettingsWriteError(error);
+  return false;
+}
+
 }  // namespace
+
+void ReportSettingsWriteError(const std::string& error) {
+  if (!IsBatchRun()) ShowErrorMessage("Settings not saved: " + error);
+}
 
 void SetBatchRun(bool batch) { g_batch = batch; }
 bool IsBatchRun() { return g_batch; }
@@ -108,7 +121,7 @@ bool ReadSettingsRecordFile(const std::string& path, const std::string& signatur
 }
 
 bool WriteSettingsRecordFile(const std::string& path, const std::string& signature, const std::string& body) {
-  return WriteFileAtomically(path, signature + body);
+  return WriteSettingsText(path, signature + body);
 }
 
 bool LoadTextList(const std::string& path, std::vector<std::string>& lines) {
@@ -129,5 +142,5 @@ bool LoadTextList(const std::string& path, std::vector<std::string>& lines) {
 bool SaveTextList(const std::string& path, const std::vector<std::string>& lines) {
   std::string data;
   for (const auto& l : lines) data += l + "\n";
-  return WriteFileAtomically(path, data);
+  return WriteSettingsText(path, data);
 }

@@ -38,6 +38,10 @@ void WriteGlobalInt(const std::string& section, const std::string& key, int valu
 int ReadIniFileInt(const std::string& path, const std::string& section, const std::string& key, int def);
 void WriteIniFileInt(const std::string& path, const std::string& section, const std::string& key, int value);
 
+// Tells the user a settings file could not be written (error names the file
+// and the reason). A batch run writes no settings and says nothing.
+void ReportSettingsWriteError(const std::string& error);
+
 // ---- binary record files ---------------------------------------------------------
 // Layout: an 8-character signature, then (in most files) the 4-character
 // version text, then the fields. The writer always writes the current signature.

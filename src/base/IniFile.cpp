@@ -1,5 +1,8 @@
 #include "base/IniFile.h"
 
+#include "base/GlobalSettings.h"
+#include "base/SafeFileWrite.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -73,32 +76,6 @@ bool ReadWholeFile(const std::string& fileName, std::string& data) {
   ss << in.rdbuf();
   if (in.bad()) return false;
   data = ss.str();
-  return true;
-}
-
-bool WriteFileAtomically(const std::string& fileName, const std::string& data, bool durable) {
-  std::string tmp = fileName + ".tmp" + std::to_string(::getpid());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if ((durable && ::fsync(fd) != 0) || ::close(fd) != 0) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  if (::rename(tmp.c_str(), fileName.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
   return true;
 }
 
@@ -298,7 +275,16 @@ std::vector<std::string> TIniFile::ReadSection(const std::string& section) const
 bool TIniFile::UpdateFile() {
   // Never replace a file we could not read with what little we know.
   if (FileName_.empty() || ReadFailed_) return false;
-  if (!WriteFileAtomically(FileName_, SaveToText())) return false;
+  std::string error;
+  if (!TryWriteFileSafely(FileName_, SaveToText(), &error)) {
+    // One message per run of failures, not one per key written.
+    if (!WriteErrorShown_) ReportSettingsWriteError(error);
+    WriteErrorShown_ = true;
+    LastWriteError_ = error;
+    return false;
+  }
+  WriteErrorShown_ = false;
+  LastWriteError_.clear();
   Modified_ = false;
   return true;
 }

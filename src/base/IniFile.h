@@ -34,8 +34,11 @@ class TIniFile {
   std::vector<std::string> ReadSections() const;
   std::vector<std::string> ReadSection(const std::string& section) const;  // key names
 
-  // Writes the whole file (temp file in the same folder, then rename); false on failure.
+  // Writes the whole file through WriteFileSafely; false on failure, which is
+  // reported to the user once until a write succeeds again.
   bool UpdateFile();
+  // Why the last UpdateFile failed ("cannot write \"file\": reason"); empty after a success.
+  const std::string& LastWriteError() const { return LastWriteError_; }
   bool Modified() const { return Modified_; }
 
   void LoadFromText(const std::string& text);
@@ -59,14 +62,13 @@ class TIniFile {
   int BadLines_ = 0;
   bool ReadFailed_ = false;
   bool Modified_ = false;
+  bool WriteErrorShown_ = false;
+  std::string LastWriteError_;
 };
 
 // Parses a 32-bit integer the way settings are stored: optional blanks and
 // sign, decimal digits, or hex with "$" or "0x". False for anything else.
 bool TryParseInt(const std::string& text, int& value);
 
-// Writes data to a temp file in the same folder and renames it over the target.
-// durable: flush to the disk before the rename (settings); off for the trace log.
-bool WriteFileAtomically(const std::string& fileName, const std::string& data, bool durable = true);
 // Reads a whole file; false when it cannot be opened.
 bool ReadWholeFile(const std::string& fileName, std::string& data);

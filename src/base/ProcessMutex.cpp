@@ -11,26 +11,19 @@
 #include <unistd.h>
 
 #include "base/DataFolderTree.h"
+#include "base/FileSearch.h"
 
 namespace {
 
-std::string RuntimeFolder() {
-  if (const char* r = std::getenv("XDG_RUNTIME_DIR"); r && r[0] == '/') return std::string(r) + "/";
-  std::string f = "/tmp/zarvo-" + std::to_string(::getuid()) + "/";
-  ::mkdir(f.c_str(), 0700);
-  return f;
-}
-
-uint64_t Fnv1a(const std::string& s) {
-  uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : s) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  return h;
+std::string CurrentProgramFolder() {
+  std::string folder = DataFolders().ProgramFolder;
+  return folder.empty() ? ProgramFolderFromEnvironment() : folder;
 }
 
 int OpenLockFile(const std::string& name) {
+  std::string folder = CurrentProgramFolder();
+  if (folder.empty()) return -1;
+  ForceFolderPath(folder);
   return ::open(ProcessLockFileName(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
 }
 
@@ -46,11 +39,16 @@ int FlockRetry(int fd, int op) {
 std::string ProcessLockFileName(const std::string& name) {
   std::string safe;
   for (char c : name) safe += (isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') ? c : '_';
-  std::string folder = DataFolders().ProgramFolder;
-  if (folder.empty()) folder = ProgramFolderFromEnvironment();
-  char hash[20];
-  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Fnv1a(folder)));
-  return RuntimeFolder() + "zarvo-" + safe + "-" + hash + ".lock";
+  std::string folder = CurrentProgramFolder();
+  // The file lives in the folder itself: every spelling of the folder (extra
+  // slashes, links, another runtime folder) reaches the same lock.
+  char* real = ::realpath(folder.c_str(), nullptr);
+  if (real) {
+    folder = real;
+    std::free(real);
+  }
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder + ".zarvo-" + safe + ".lock";
 }
 
 bool TExclusiveProcessLock::TryAcquire(const std::string& name) {

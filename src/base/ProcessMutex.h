@@ -1,13 +1,13 @@
 #pragma once
-// Named locks shared between processes: flock on a lock file in the runtime
-// folder ($XDG_RUNTIME_DIR, else /tmp/zarvo-<uid>). The file name carries a
-// hash of the program folder, so instances on different program folders do
-// not see each other.
+// Named locks shared between processes: flock on a lock file inside the
+// program folder (".zarvo-<name>.lock"). However the folder is spelled, all
+// processes on one folder meet at the same file, and instances on different
+// program folders do not see each other.
 
 #include <functional>
 #include <string>
 
-// The lock file of a named lock for the current program folder.
+// The lock file of a named lock: in the real path of the current program folder.
 std::string ProcessLockFileName(const std::string& name);
 
 // A lock that one process owns alone (the single-instance lock).

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "base/IniFile.h"
+#include "base/SafeFileWrite.h"
 #include "base/DataFolderTree.h"
 
 namespace {
@@ -19,7 +20,7 @@ void WriteFile() {
   if (file.empty()) return;
   std::string data;
   for (const auto& l : g_lines) data += l + "\n";
-  WriteFileAtomically(file, data, false);
+  TryWriteFileSafely(file, data, nullptr, TSafeWriteOptions{.Durable = false});
 }
 
 void Trim() {

@@ -247,7 +247,9 @@ bool ExportMidiFile(const TSongFileData& song, const std::string& fileName, TMid
     WriteMidiFile(song, fileName, layout);
     return true;
   } catch (const std::exception& e) {
-    ShowErrorMessage("Cannot write \"" + fileName + "\": " + e.what());
+    std::string what = e.what();
+    if (what.find(fileName) == std::string::npos) what = "\"" + fileName + "\": " + what;
+    ShowErrorMessage("The MIDI file could not be written.\n" + what);
     return false;
   }
 }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -540,12 +541,31 @@ void LoadProjectFile(const std::string& fileName, TSongFileData& song) {
   TakeSongFileData(song, fresh);
 }
 
+std::string ProjectSaveErrorText(const std::string& fileName, const std::exception& e) {
+  if (dynamic_cast<const EFileWriteProtected*>(&e))
+    return std::string("EFOpenError - probably this file is write protected ?\n") + e.what();
+  std::string what = e.what();
+  // Writer errors name the file already; a bare reason gets the name.
+  if (what.find(fileName) == std::string::npos) what = "\"" + fileName + "\": " + what;
+  return "The project could not be saved.\n" + what;
+}
+
+void SaveAsProjectName(std::string& name, bool& toMidi) {
+  std::string ext = std::filesystem::path(name).extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  toMidi = ext == ".mid" || ext == ".midi";
+  if (toMidi || ext == ".cmc") return;
+  if (ext == ".cmw")
+    name.resize(name.size() - ext.size());
+  name += ".cmc";
+}
+
 bool SaveProject(TSongFileData& song, const std::string& fileName, bool commit) {
   try {
     SaveProjectFile(song, fileName, commit);
     return true;
   } catch (const std::exception& e) {
-    ShowErrorMessage(std::string("EFOpenError - probably this file is write protected ?\n") + e.what());
+    ShowErrorMessage(ProjectSaveErrorText(fileName, e));
     return false;
   }
 }

@@ -3,6 +3,7 @@
 // byte and a zlib-compressed body holding the header, info strings, notes,
 // project settings and the song's sections.
 
+#include <exception>
 #include <string>
 
 #include "sequencer/SongFileData.h"
@@ -36,6 +37,14 @@ void SaveProjectFile(TSongFileData& song, const std::string& fileName, bool comm
 // Reads the file into song; on failure throws with the file name and the
 // reason and leaves song as it was. Asks before reading a newer version.
 void LoadProjectFile(const std::string& fileName, TSongFileData& song);
+
+// The message for a failed save: the write-protected case keeps its old
+// wording; every message names the file and the reason.
+std::string ProjectSaveErrorText(const std::string& fileName, const std::exception& e);
+// The name "Save As" writes: a ".mid"/".midi" name sets toMidi (a MIDI export,
+// name unchanged); ".cmc" (any case) stays; ".cmw" becomes ".cmc"; any other
+// name, extension or not ("Live 2.0"), gets ".cmc" added.
+void SaveAsProjectName(std::string& name, bool& toMidi);
 
 // The program's commands: report failures through the UI services.
 bool SaveProject(TSongFileData& song, const std::string& fileName, bool commit);

@@ -7,12 +7,14 @@
 #include <utility>
 #include <vector>
 
+#include "base/GlobalSettings.h"
 #include "base/MidiStatus.h"
 #include "base/NumberHelpers.h"
+#include "base/SafeFileWrite.h"
+#include "base/Streams.h"
 #include "engine/AudioLock.h"
 #include "sequencer/TempoMap.h"
 #include "song/MeterKeys.h"
-#include "base/Streams.h"
 #include "song/TempoList.h"
 #include "song/xsStreamUtils.h"
 
@@ -291,20 +293,10 @@ bool TMetronome::SaveToFile(const std::string& name) {
   try {
     TMemoryStream m;
     SaveToStream(m);
-    std::string tmp = name + ".tmp";
-    {
-      TFileStream f(tmp, TFileMode::Create);
-      m.SetPosition(0);
-      std::vector<uint8_t> bytes(static_cast<size_t>(m.GetSize()));
-      m.Read(bytes.data(), bytes.size());
-      f.Write(bytes.data(), bytes.size());
-      f.Close();
-    }
-    std::filesystem::rename(tmp, name);
+    WriteFileSafely(name, std::string_view(reinterpret_cast<const char*>(m.Bytes().data()), m.Bytes().size()));
     return true;
-  } catch (const std::exception&) {
-    std::error_code ec;
-    std::filesystem::remove(name + ".tmp", ec);
+  } catch (const std::exception& e) {
+    ReportSettingsWriteError(e.what());
     return false;
   }
 }

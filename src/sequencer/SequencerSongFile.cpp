@@ -151,7 +151,7 @@ bool SaveSequencerProjectCommand(TSequencer& seq, TSongFileData& kept, const std
     SaveSequencerProject(seq, kept, fileName, commit);
     return true;
   } catch (const std::exception& e) {
-    ShowErrorMessage(e.what());
+    ShowErrorMessage(ProjectSaveErrorText(fileName, e));
     return false;
   }
 }
@@ -278,13 +278,17 @@ void InstallSequencerSaveHandler(TSequencer& seq, std::shared_ptr<TSongFileData>
     const bool wasUntitled = target->Untitled != 0;
     if (saveAs || wasUntitled) {
       if (!Ui().SaveFileDialog("Save As ...", "Zarvo Song (*.cmc)", name)) return false;
-      std::filesystem::path p(name);
-      std::string ext = p.extension().string();
-      for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      if (ext == ".cmw")
-        name = p.replace_extension(".cmc").string();
-      else if (ext.empty())
-        name += ".cmc";
+      bool toMidi = false;
+      SaveAsProjectName(name, toMidi);
+      if (toMidi) {
+        // An export, not a save: the song keeps its name and stays modified.
+        try {
+          ExportSequencerMidi(*target, name, TMidiExportLayout::TracksAsTheyAre);
+        } catch (const std::exception& e) {
+          ShowErrorMessage("Cannot write \"" + name + "\": " + e.what());
+        }
+        return false;
+      }
     }
     if (!SaveSequencerProjectCommand(*target, *kept, name, true)) return false;
     if (target->OnSongSaved) target->OnSongSaved(target, wasUntitled);

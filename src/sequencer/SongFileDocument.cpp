@@ -1,6 +1,5 @@
 #include "sequencer/SongFileDocument.h"
 
-#include <cctype>
 #include <filesystem>
 
 #include "base/UiServices.h"
@@ -88,8 +87,12 @@ bool TSongFileDocument::NewSong(bool fromTemplate) {
 }
 
 bool TSongFileDocument::OpenProject(const std::string& fileName) {
+  std::error_code ec;
+  if (!fs::is_regular_file(fileName, ec)) {
+    ShowErrorMessage("Cannot open \"" + fileName + "\": " + (fs::exists(fileName, ec) ? "it is not a file" : "no such file"));
+    return false;
+  }
   if (!Stopped(*this) || !QuerySave()) return false;
-  if (!fs::exists(fileName)) return false;
   // The old song stays when the file is refused.
   if (!LoadProject(fileName, Song)) return false;
   SongLoaded();
@@ -118,11 +121,13 @@ bool TSongFileDocument::SaveTo(int mode) {
   std::string name = Song.FileName;
   if (mode == 1) {
     if (!Ui().SaveFileDialog("Save As ...", "Zarvo Song (*.cmc)", name)) return false;
-    fs::path p(name);
-    std::string ext = p.extension().string();
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ext == ".cmw") name = p.replace_extension(".cmc").string();
-    else if (ext.empty()) name += ".cmc";
+    bool toMidi = false;
+    SaveAsProjectName(name, toMidi);
+    // An export is no save: the song keeps its name and stays modified.
+    if (toMidi) {
+      ExportMidiFile(Song, name);
+      return false;
+    }
   }
   if (!SaveProject(Song, name, true)) return false;  // the song stays modified
   Song.Modified = false;
@@ -137,18 +142,11 @@ bool TSongFileDocument::QuerySave() {
   switch (Ui().AskYesNoCancel("Save changes to project - \"" + Song.FileName + "\" ?")) {
     case TUiAnswer::Cancel:
       return false;
-    case TUiAnswer::Yes: {
-      bool ok = SaveTo(Untitled ? 1 : 0);
-      if (ok) {
-        Untitled = false;
-        Song.Modified = false;
-      }
-      return ok;
-    }
+    case TUiAnswer::Yes:
+      return SaveTo(Untitled ? 1 : 0);
     case TUiAnswer::No:
     default:
-      Untitled = false;
-      Song.Modified = false;
+      // The flags stay until what follows (an open, a new song) has replaced the song.
       return true;
   }
 }

@@ -26,11 +26,13 @@ class TSongFileDocument {
   void InitNewSong();
   // With a template: the open dialog names the template; "fUntitled" is the empty song.
   bool NewSong(bool fromTemplate);
+  // A missing file is reported; the song and its flags change only when the open succeeds.
   bool OpenProject(const std::string& fileName);
   bool OpenProjectDialog();
   void SongLoaded();
   bool Save();
-  // 0: save under the file name; 1: "Save As ..." (a .cmw name becomes .cmc).
+  // 0: save under the file name; 1: "Save As ..." (the name as SaveAsProjectName
+  // gives it; a .mid name exports MIDI and answers false, the song not being saved).
   bool SaveTo(int mode);
   bool QuerySave();
   bool Autosave(bool besideSong);

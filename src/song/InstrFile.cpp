@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "base/IniFile.h"
+#include "base/SafeFileWrite.h"
 #include "song/xsStreamUtils.h"
 
 namespace {
@@ -68,7 +69,7 @@ void TInstrFile::WriteEmptyFile(const std::string& fileName) {
            ".NRPN Names", "", "", kDash, "", ".Instrument Definitions", "", "", "", ""};
   std::string text;
   for (const auto& l : Lines) text += Utf8ToCp1252(l) + "\r\n";
-  WriteFileAtomically(fileName, text);
+  TryWriteFileSafely(fileName, text);
   Lines.clear();
 }
 

@@ -5,6 +5,7 @@
 
 #include "base/GlobalSettings.h"
 #include "base/MidiStatus.h"
+#include "base/SafeFileWrite.h"
 #include "base/UiServices.h"
 #include "base/UndoManager.h"
 #include "engine/AudioLock.h"
@@ -581,18 +582,11 @@ bool TTrackClip::LoadFromClipFile(const std::string& path, int32_t tick) {
 }
 
 bool TTrackClip::SaveToClipFile(const std::string& path) {
-  std::string temp = path + ".tmp";
   try {
-    {
-      TFileStream f(temp, TFileMode::Create);
-      WriteClipFile(f);
-      f.Close();
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) throw EStreamError("cannot replace the file");
+    WriteFileSafely(path, [this](TStream& f) { WriteClipFile(f); });
     return true;
   } catch (const std::exception& e) {
-    std::remove(temp.c_str());
-    ShowErrorMessage("Cannot write \"" + path + "\": " + e.what());
+    ShowErrorMessage(e.what());
     return false;
   }
 }

@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "base/SafeFileWrite.h"
 #include "base/TraceLog.h"
 #include "base/UiServices.h"
 #include "base/UndoManager.h"
@@ -202,19 +203,12 @@ int64_t TTrackObject::LoadFromFile(const std::string& fileName) {
 }
 
 int64_t TTrackObject::SaveToFile(const std::string& fileName) {
-  std::string temp = fileName + ".tmp";
   try {
-    int64_t n;
-    {
-      TFileStream f(temp, TFileMode::Create);
-      n = SaveToStream(f);
-      f.Close();
-    }
-    if (std::rename(temp.c_str(), fileName.c_str()) != 0) throw EStreamError("cannot replace the file");
+    int64_t n = 0;
+    WriteFileSafely(fileName, [&](TStream& f) { n = SaveToStream(f); });
     return n;
   } catch (const std::exception& e) {
-    std::remove(temp.c_str());
-    ShowErrorMessage(std::string("Cannot write \"") + fileName + "\": " + e.what());
+    ShowErrorMessage(e.what());
     return 0;
   }
 }

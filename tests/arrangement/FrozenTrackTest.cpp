@@ -18,6 +18,7 @@ class FrozenTrackTest : public ::testing::Test {
   void SetUp() override {
     char tmpl[] = "/tmp/zarvo-frozen-XXXXXX";
     Dir = std::string(::mkdtemp(tmpl)) + "/";
+    Store.OfflineFolder = Dir;
   }
   void TearDown() override { fs::remove_all(Dir); }
   std::string MakeFile(const std::string& name) {
@@ -156,3 +157,64 @@ TEST_F(FrozenTrackTest, RatesAndIds) {
 }
 
 }  // namespace
+
+// The store deletes only render files it made for this song, below the
+// offline folder: never a file a project names elsewhere, never one reached
+// through a link or "..", never one read from a project, never one a Save As
+// copy shares with its original.
+TEST_F(FrozenTrackTest, DeletesOnlyItsOwnFilesInTheOfflineFolder) {
+  const std::string outside = Dir + "outside/";
+  fs::create_directory(outside);
+  Store.OfflineFolder = Dir + "offline/";
+  fs::create_directory(Store.OfflineFolder);
+  std::ofstream(outside + "victim.wav") << "user data";
+  fs::create_symlink(outside + "victim.wav", Store.OfflineFolder + "link.wav");
+  struct TCase {
+    const char* what;
+    std::string file;
+  };
+  for (const TCase& c : {TCase{"absolute path outside", outside + "victim.wav"},
+                         TCase{"dot-dot out of the folder", Store.OfflineFolder + "../outside/victim.wav"},
+                         TCase{"link inside the folder", Store.OfflineFolder + "link.wav"}}) {
+    SCOPED_TRACE(c.what);
+    TOfflineTrack* t = Store.AddTrack();
+    t->AddClip({c.file, 0, 960, 1.0f});
+    Store.DeleteTrack(t->Id);
+    EXPECT_EQ(Store.Count(), 0);
+    EXPECT_TRUE(fs::exists(outside + "victim.wav"));
+    EXPECT_TRUE(fs::is_symlink(Store.OfflineFolder + "link.wav"));
+  }
+
+  // Read from a project: the files are not the store's to delete.
+  TOfflineTracks saved;
+  TOfflineTrack* own = saved.AddTrack();
+  own->AddClip({MakeFile("offline/freeze_offline_1.wav"), 0, 960, 1.0f});
+  TMemoryStream m;
+  saved.SaveToStream(m);
+  m.SetPosition(0);
+  Store.LoadFromStream(m);
+  std::vector<TTrack> none;
+  RemoveUnusedOfflineTracks(Store, Links(none));
+  EXPECT_EQ(Store.Count(), 0);
+  EXPECT_TRUE(fs::exists(Dir + "offline/freeze_offline_1.wav"));
+
+  // Rendered here: deleted on unfreeze, unless a Save As copy shares it.
+  for (bool saveAs : {false, true}) {
+    SCOPED_TRACE(saveAs ? "after Save As" : "saved once");
+    TOfflineTracks store;
+    store.OfflineFolder = Dir + "offline";
+    TOfflineTrack* t = store.AddTrack();
+    t->AddClip({MakeFile("offline/freeze_offline_2.wav"), 0, 960, 1.0f});
+    TMemoryStream out;
+    store.SaveToStream(out);
+    store.NoteSavedTo(Dir + "song.cmc");
+    store.NoteSavedTo(Dir + "song.cmc");
+    if (saveAs) store.NoteSavedTo(Dir + "copy.cmc");
+    std::vector<TTrack> tracks(1);
+    tracks[0] = {t->Id, t};
+    auto links = Links(tracks);
+    Ui->QueueYesNo(true);
+    EXPECT_TRUE(UnfreezeAll(store, links));
+    EXPECT_EQ(fs::exists(Dir + "offline/freeze_offline_2.wav"), saveAs);
+  }
+}

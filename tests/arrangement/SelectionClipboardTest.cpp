@@ -1,6 +1,7 @@
 #include "arrangement/SelectionClipboard.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -83,7 +84,7 @@ TEST(SelectionClipboard, CopyThenPasteTwiceAtBarFive) {
   const Bytes before = song.Snapshot();
 
   TMemoryStream clip;
-  song.clipboard.CopyRangeToStream(clip, 0, 4 * kBar - 1, false, false, false, true, "Copy", nullptr);
+  song.clipboard.CopyRangeToStream(clip, 0, 4 * kBar - 1, {.WithExtras = true, .Caption = "Copy"});
   EXPECT_EQ(song.manager.Count(), 0);  // a plain copy changes nothing
   EXPECT_EQ(song.Snapshot(), before);
 
@@ -117,7 +118,7 @@ TEST(SelectionClipboard, CutOfAClipMiddleLeavesTwoParts) {
   c->SetSelected(true);
   const Bytes before = song.Snapshot();
   TMemoryStream m;
-  song.clipboard.CopyRangeToStream(m, 384, 768, true, true, false, false, "", nullptr);
+  song.clipboard.CopyRangeToStream(m, 384, 768, {.CutEvents = true, .CutClipSections = true});
   ASSERT_EQ(t->ClipList.Count(), 2);
   EXPECT_EQ(c->GetStart(), 0);
   EXPECT_EQ(c->GetEndTime(), 384);
@@ -139,7 +140,7 @@ TEST(SelectionClipboard, EmptyCopyAndDamagedClipboards) {
   TTestTrack* t = song.NewTrack();
   song.NewClip(t, song.NewPattern(4, 60), 0);  // not selected
   TMemoryStream m;
-  song.clipboard.CopyRangeToStream(m, 0, 384, false, false, false, false, "Copy", nullptr);
+  song.clipboard.CopyRangeToStream(m, 0, 384, {.Caption = "Copy"});
   TMemoryStream expected;
   for (int32_t v : {0, 384, 96, 1, 0, 0}) WriteInt32(expected, v);
   EXPECT_EQ(m.Bytes(), expected.Bytes());
@@ -147,7 +148,7 @@ TEST(SelectionClipboard, EmptyCopyAndDamagedClipboards) {
   // A full clipboard cut short anywhere, or with a garbled count, is refused and the song stays as it was.
   song.NewClip(t, song.NewPattern(4, 62), 384)->SetSelected(true);
   TMemoryStream full;
-  song.clipboard.CopyRangeToStream(full, 0, 4 * kBar, false, false, false, true, "Copy", nullptr);
+  song.clipboard.CopyRangeToStream(full, 0, 4 * kBar, {.WithExtras = true, .Caption = "Copy"});
   const Bytes before = song.Snapshot();
   std::vector<Bytes> bad;
   const size_t size = full.Bytes().size();
@@ -180,3 +181,48 @@ TEST(SelectionClipboard, ClipboardFileRoundTrip) {
 }
 
 }  // namespace
+
+// A cut whose clipboard cannot be written keeps the material: the file is
+// written first and the cut only follows a good write.
+TEST(SelectionClipboard, CutThatCannotWriteTheClipboardRemovesNothing) {
+  TClipSong song;
+  TTestTrack* t = song.NewTrack();
+  song.NewClip(t, song.NewPattern(4, 60), 0)->SetSelected(true);
+  const std::string folder = song.dir + "readonly";
+  std::filesystem::create_directory(folder);
+  song.clipboard.ClipboardFile = folder + "/seqClipboard3.03";
+  ::chmod(folder.c_str(), 0555);
+  const Bytes before = song.Snapshot();
+  EXPECT_THROW(song.clipboard.CopySelection(0, 4 * kBar, 0, true), EStreamError);
+  ::chmod(folder.c_str(), 0755);
+  EXPECT_EQ(song.Snapshot(), before);
+  EXPECT_EQ(song.manager.Count(), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+
+  // Written, the same cut goes through as one step and the clipboard pastes it back.
+  song.clipboard.CopySelection(0, 4 * kBar, 0, true);
+  ASSERT_EQ(song.manager.Count(), 1);
+  EXPECT_EQ(song.manager.GetStep(0)->Caption, "Cut");
+  EXPECT_EQ(t->ClipList.GetClip(0)->Pattern->Count(), 0);
+  ASSERT_TRUE(song.clipboard.ClipboardExists());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+}
+
+TEST(SelectionClipboard, DeleteModes) {
+  struct TCase {
+    TDeleteMode mode;
+    bool clipsGone, eventsGone;
+  };
+  for (TCase c : {TCase{kDeleteClips, true, false}, TCase{kDeleteEvents, false, true},
+                  TCase{kDeleteEventsAndClips, true, true}, TCase{kDeleteNotes, false, true}}) {
+    SCOPED_TRACE(c.mode);
+    TClipSong song;
+    TTestTrack* t = song.NewTrack();
+    TPattern* p = song.NewPattern(4, 60);
+    song.NewClip(t, p, 0)->SetSelected(true);
+    song.clipboard.DeleteSelection(0, 4 * kBar, c.mode);
+    EXPECT_EQ(t->ClipList.Count() == 0, c.clipsGone);
+    EXPECT_EQ(p->Count() == 0, c.eventsGone);
+    EXPECT_EQ(song.manager.Count(), 1);
+  }
+}

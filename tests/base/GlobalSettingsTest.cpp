@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstring>
 #include <fstream>
+#include <sys/stat.h>
 
 #include "base/GlobalSettings.h"
 #include "base/IniFile.h"
+#include "base/UiServices.h"
+#include "support/FileFaults.h"
 
 namespace fs = std::filesystem;
 
@@ -117,4 +121,39 @@ TEST(GlobalSettings, TextListsRoundTrip) {
   Spit(f, Slurp(f) + "\r\n/e\r\n");
   ASSERT_TRUE(LoadTextList(f, l));
   EXPECT_EQ(l, (std::vector<std::string>{"/a b/c", "/d", "/e"}));
+}
+
+
+// A full disk stops the settings writes: the user hears of it once, with the
+// file and the reason, and the file keeps its last good contents.
+TEST(GlobalSettings, FailedWritesAreReportedOnceWithFileAndReason) {
+  TTempDir d;
+  std::string file = d.File("Zarvo_L.ini");
+  Spit(file, "[GLOBAL]\nKept=1\n");
+  std::string answer = filefaults::RunWithFileSizeLimit(2048, [&] {
+    ScopedHeadlessUi ui;
+    OpenGlobalIni(file);
+    for (int i = 0; i < 200; ++i) WriteGlobalString("GLOBAL", "Key" + std::to_string(i), std::string(40, 'v'));
+    auto errors = ui->Texts(HeadlessUiServices::TCallKind::Error);
+    std::string r = std::to_string(errors.size());
+    for (const auto& e : errors) r += "|" + e;
+    return r;
+  });
+  EXPECT_EQ(answer.substr(0, 2), "1|") << answer;
+  EXPECT_NE(answer.find(file), std::string::npos) << answer;
+  EXPECT_NE(answer.find(std::strerror(EFBIG)), std::string::npos) << answer;
+  TIniFile back(file);
+  EXPECT_EQ(back.ReadInteger("GLOBAL", "Kept", 0), 1);
+  EXPECT_LE(fs::file_size(file), 2048u);
+}
+
+TEST(GlobalSettings, LinkedSettingsFileStaysALink) {
+  TTempDir d;
+  Spit(d.File("real.env"), "[A]\nB=1\n");
+  ::chmod(d.File("real.env").c_str(), 0600);
+  fs::create_symlink(d.File("real.env"), d.File("link.env"));
+  WriteIniFileInt(d.File("link.env"), "A", "B", 7);
+  EXPECT_TRUE(fs::is_symlink(d.File("link.env")));
+  EXPECT_EQ(ReadIniFileInt(d.File("real.env"), "A", "B", 0), 7);
+  EXPECT_EQ(fs::status(d.File("real.env")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }

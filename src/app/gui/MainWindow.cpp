@@ -19,6 +19,7 @@
 #include "app/DeltaApplication.h"
 #include "base/GlobalSettings.h"
 #include "base/IniFile.h"
+#include "base/SafeFileWrite.h"
 #include "app/StartupSequence.h"
 #include "base/TraceLog.h"
 #include "base/UiServices.h"
@@ -120,7 +121,7 @@ TAAForm_Main::~TAAForm_Main() {
     std::string file = LayoutFileName();
     if (!file.empty() && !IsBatchRun()) {
       char bytes[2] = {static_cast<char>(LayoutValue & 0xFF), static_cast<char>((LayoutValue >> 8) & 0xFF)};
-      WriteFileAtomically(file, std::string(bytes, 2));
+      TryWriteFileSafely(file, std::string(bytes, 2));
     }
   }
   PostPump_.reset();
