@@ -181,10 +181,13 @@ void SequencerToSongFileData(TSequencer& seq, TSongFileData& song) {
       if (!c || !c->Pattern) continue;
       TSongFileClip clip;
       clip.PatternStart = static_cast<int32_t>(c->PatternStart);
-      for (int k = 0; k < c->Pattern->Count(); ++k) {
-        TEventRecord* e = NewEvent();
-        CopyEvent(*c->Pattern->GetEvent(k), *e);
-        clip.Events->AddSorted(e);
+      {
+        TUpdateBracket<TCustomSequencerList> bracket(*clip.Events);
+        for (int k = 0; k < c->Pattern->Count(); ++k) {
+          TEventRecord* e = NewEvent();
+          CopyEvent(*c->Pattern->GetEvent(k), *e);
+          clip.Events->AddSorted(e);
+        }
       }
       out->Clips.push_back(std::move(clip));
     }
@@ -218,12 +221,17 @@ void SequencerFromSongFileData(TSongFileData& song, TSequencer& seq) {
     t->SetSolo(src->Solo);
     for (const auto& c : src->Clips) {
       TPattern* p = m.Patterns.NewPattern(-1);
-      for (int k = 0; k < c.Events->Count(); ++k) {
-        TEventRecord* e = NewEvent();
-        CopyEvent(*c.Events->GetEvent(k), *e);
-        p->AddSorted(e);
+      {
+        // One change for the whole pattern: sorted, note-offs rebuilt and times taken once.
+        TUpdateBracket<TCustomSequencerList> bracket(*p);
+        p->Raw().reserve(static_cast<size_t>(c.Events->Count()));
+        for (int k = 0; k < c.Events->Count(); ++k) {
+          TEventRecord* e = NewEvent();
+          CopyEvent(*c.Events->GetEvent(k), *e);
+          p->AddSorted(e);
+        }
+        p->NotesChanged();
       }
-      p->NotesChanged();
       TTrackClip* clip = t->AddClip();
       clip->SetPattern(p);
       clip->SetPatternStart(c.PatternStart);

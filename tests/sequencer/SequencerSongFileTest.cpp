@@ -148,6 +148,69 @@ TEST(SequencerSongFile, CorruptProjectLeavesTheSong) {
   }
 }
 
+// A project body (header, sections and the arrangement chunk) of FillSong's song.
+std::vector<uint8_t> ProjectBody() {
+  TSongHarness source;
+  FillSong(source);
+  TSongFileData kept;
+  SettingsToSongFileData(*source.Seq, kept);
+  TScopedSequenceChunk chunk(*source.Seq);
+  TMemoryStream m;
+  WriteProjectBody(m, kept, 0);
+  return m.Bytes();
+}
+
+// A damaged chunk tag, and a body that ends where the chunk would start:
+// the open fails and the song stays exactly as it was, so a following Save
+// writes the same song again.
+TEST(SequencerSongFile, FailedOpenKeepsTheSongForTheNextSave) {
+  TTempDir dir;
+  const std::vector<uint8_t> body = ProjectBody();
+  const size_t tmst = static_cast<size_t>(
+      std::search(body.begin(), body.end(), std::begin("TMst"), std::begin("TMst") + 4) - body.begin());
+  ASSERT_LT(tmst, body.size());
+  struct TCase {
+    const char* Name;
+    std::vector<uint8_t> Body;
+    size_t Keep;
+  };
+  std::vector<uint8_t> badTag = body;
+  badTag[tmst + 3] = 'X';
+  const std::vector<TCase> cases = {{"damaged tag", badTag, badTag.size()}, {"cut before the chunk", body, tmst}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TSongHarness song;
+    TSequencerTrack* t = song.AddTrack(ttMidi, 1, 0);
+    song.AddClip(t, 96, {{0, 70, 100, 10}});
+    song.Seq->TrackMaster->SetTimeSelection(0, 384);
+    const std::string mine = dir.Path("mine.cmc");
+    InstallSequencerSaveHandler(*song.Seq);
+    TSongFileData kept;
+    ASSERT_TRUE(SaveSequencerProjectCommand(*song.Seq, kept, mine, true));
+    song.Seq->Modified = 1;
+    const auto before = Tmst(song);
+    const std::string summary = Summary(song);
+    const int32_t tempo = song.Seq->TempoList->GetEvent(0)->Data1;
+
+    const std::string bad = dir.Path("bad.cmc");
+    WriteCutProject(c.Body, c.Keep, bad);
+    EXPECT_THROW(OpenSequencerSongFile(bad, *song.Seq, kept), std::exception);
+    EXPECT_EQ(Tmst(song), before);
+    EXPECT_EQ(Summary(song), summary);
+    EXPECT_EQ(song.Seq->TrackMaster->Children.Count(), 1);
+    EXPECT_EQ(song.Seq->TempoList->GetEvent(0)->Data1, tempo);
+    EXPECT_EQ(song.Seq->Modified, 1);
+    EXPECT_EQ(song.Seq->FileName, mine);
+
+    // A plain Save writes the song that is still there.
+    ASSERT_TRUE(song.Seq->SaveTo(false));
+    TSongHarness other;
+    TSongFileData otherKept;
+    ASSERT_TRUE(OpenSequencerProjectCommand(mine, *other.Seq, otherKept));
+    EXPECT_EQ(Tmst(other), before);
+  }
+}
+
 TEST(SequencerSongFile, MidiImportExportKeepsTheEvents) {
   TTempDir dir;
   const std::string mid = dir.Path("made.mid");
