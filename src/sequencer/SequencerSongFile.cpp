@@ -222,14 +222,10 @@ void SequencerFromSongFileData(TSongFileData& song, TSequencer& seq) {
     for (const auto& c : src->Clips) {
       TPattern* p = m.Patterns.NewPattern(-1);
       {
-        // One change for the whole pattern: sorted, note-offs rebuilt and times taken once.
+        // The events move over (song gives them up) and the pattern takes one
+        // change for all of them: sorted, note-offs rebuilt and times taken once.
         TUpdateBracket<TCustomSequencerList> bracket(*p);
-        p->Raw().reserve(static_cast<size_t>(c.Events->Count()));
-        for (int k = 0; k < c.Events->Count(); ++k) {
-          TEventRecord* e = NewEvent();
-          CopyEvent(*c.Events->GetEvent(k), *e);
-          p->AddSorted(e);
-        }
+        p->Raw().swap(c.Events->Raw());
         p->NotesChanged();
       }
       TTrackClip* clip = t->AddClip();

@@ -46,7 +46,8 @@ void LoadSequencerProject(const std::string& fileName, TSequencer& seq, TSongFil
 
 // The whole song (lists and MIDI tracks) to and from the song-file form.
 void SequencerToSongFileData(TSequencer& seq, TSongFileData& song);
-// Replaces the sequencer's song with song's content.
+// Replaces the sequencer's song with song's content; the events move into the
+// sequencer (song's event lists are left empty).
 void SequencerFromSongFileData(TSongFileData& song, TSequencer& seq);
 
 // Standard MIDI File; a failed import leaves the sequencer as it was.

@@ -6,9 +6,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
+#include <tuple>
 #include <string>
 
 #include "SeqTestSupport.h"
+#include "audio/cmpMidiData.h"
 #include "arrangement/WholeSequence.h"
 #include "engine/ZlibWrappers.h"
 #include "sequencer/MidiFileImport.h"
@@ -234,6 +238,82 @@ TEST(SequencerSongFile, MidiImportExportKeepsTheEvents) {
   std::ofstream(dir.Path("junk.mid"), std::ios::binary) << "MThd junk";
   EXPECT_THROW(ImportMidiIntoSequencer(dir.Path("junk.mid"), *song.Seq), std::exception);
   EXPECT_EQ(Tmst(song), before);
+}
+
+// One track of overlapping notes whose note-offs fall between later note-ons:
+// the import keeps every note, with its length, and orders the events as the
+// song lists do (at one time controllers, then note-offs, then note-ons by key).
+TEST(SequencerSongFile, DenseOverlappingNotesImportWhole) {
+  TTempDir dir;
+  const std::string mid = dir.Path("dense.mid");
+  struct TNote {
+    int32_t On, Off, Key, Velocity;
+  };
+  std::vector<TNote> notes;
+  {
+    TMidiData m;
+    m.AddPortMeta = false;
+    m.NewFile();
+    m.SetPPQN(96);
+    m.FileName = mid;
+    m.AddTrack(0);
+    m.AddTrack(1);
+    TMidiTrackStream& s = *m.GetTrack(1);
+    uint32_t rnd = 7;
+    auto next = [&] { return (rnd = rnd * 1664525u + 1013904223u) >> 8; };
+    std::multimap<int32_t, int32_t> offs;  // time → key
+    std::set<int32_t> sounding;
+    int32_t time = 0;
+    s.BeginUpdate();
+    for (int i = 0; i < 3000; ++i) {
+      time += static_cast<int32_t>(next() % 25);
+      while (!offs.empty() && offs.begin()->first <= time) {
+        s.AddShortMessage(offs.begin()->first, 0x82, static_cast<uint8_t>(offs.begin()->second), 0);
+        sounding.erase(offs.begin()->second);
+        offs.erase(offs.begin());
+      }
+      int32_t key;
+      do key = 24 + static_cast<int32_t>(next() % 72);
+      while (sounding.count(key));  // one sounding note per key: every off closes its own note
+      const int32_t length = 1 + static_cast<int32_t>(next() % 120);
+      const int32_t velocity = 1 + static_cast<int32_t>(next() % 127);
+      s.AddShortMessage(time, 0x92, static_cast<uint8_t>(key), static_cast<uint8_t>(velocity));
+      offs.emplace(time + length, key);
+      sounding.insert(key);
+      notes.push_back({time, time + length, key, velocity});
+    }
+    for (auto& [at, key] : offs) s.AddShortMessage(at, 0x82, static_cast<uint8_t>(key), 0);
+    s.EndUpdate();
+    m.SaveToFile();
+  }
+  // (time, rank, key, velocity, length); a note-off sorts before a note-on at the same time.
+  using TRow = std::tuple<int32_t, int, int32_t, int32_t, int32_t>;
+  std::vector<TRow> expected;
+  for (const TNote& n : notes) {
+    expected.emplace_back(n.On, 1, n.Key, n.Velocity, n.Off - n.On);
+    expected.emplace_back(n.Off, 0, n.Key, 0, 0);
+  }
+  std::sort(expected.begin(), expected.end());
+
+  TSongHarness song;
+  ImportMidiIntoSequencer(mid, *song.Seq);
+  ASSERT_EQ(song.Seq->Tracks->Count(), 1);
+  TSequencerTrack* t = song.Seq->Tracks->GetTrack(0);
+  ASSERT_EQ(t->ClipList.Count(), 1);
+  TTrackClip* clip = t->ClipList.GetClip(0);
+  ASSERT_TRUE(clip && clip->Pattern);
+  std::vector<TRow> got;
+  for (int i = 0; i < clip->Pattern->Count(); ++i) {
+    const TEventRecord* e = clip->Pattern->GetEvent(i);
+    ASSERT_TRUE(e->EventType == 0x90 || e->EventType == 0x80) << e->EventType;
+    EXPECT_EQ(e->Channel, 2);
+    const bool on = e->EventType == 0x90;
+    got.emplace_back(static_cast<int32_t>(clip->PatternStart) + e->Time, on ? 1 : 0, e->Data1, on ? e->Data2 : 0,
+                     on ? e->Length : 0);
+  }
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], expected[i]) << "event " << i;
+  EXPECT_EQ(clip->Pattern->EndTime + clip->PatternStart, std::get<0>(expected.back()));
 }
 
 TEST(SequencerSongFile, SaveHandlerAsksForANameWhileUntitled) {
