@@ -295,6 +295,7 @@ void TSequencer::SetGrooveTable(int index, int32_t value) {
 bool TSequencer::NewSong(bool fromTemplate) {
   (void)fromTemplate;
   Stop();
+  TSongClockHold hold(*this);
   {
     TAudioLockGuard lock;
     TrackMaster->Clear();

@@ -250,6 +250,12 @@ class TSequencer : public TSongContext, public TSongClockHost {
   // ---- clock ----------------------------------------------------------------------------
   void InstallClock();
   void RemoveClock();
+  // Keeps the clock's tick out (nested) while the GUI thread replaces the song's
+  // lists: load, import, new song, undo. Taken and released under the audio lock,
+  // so no tick is running once HoldClockForLoad returns.
+  void HoldClockForLoad();
+  void ReleaseClockForLoad();
+  bool ClockHeldForLoad() const { return LoadHolds_ > 0; }
   // The tick; elapsed milliseconds since the previous one (fractions allowed).
   virtual void TimerTick(double elapsedMs);
   // The synth's clock hook: converts rendered frames to milliseconds of the audio clock.
@@ -324,11 +330,24 @@ class TSequencer : public TSongContext, public TSongClockHost {
   std::vector<TSequencerView*> Views_;
   TUndoRedo* PendingUndo_ = nullptr;
   bool InTempoMap_ = false;
+  int32_t LoadHolds_ = 0;  // changed and read under the audio lock
   uint64_t ClockFrames_ = 0;
   uint32_t ClockRate_ = 0;
   void DeliverViewMessage(const TPostBackRecord* record);
   static void TimerCallback(void* object, uint32_t ms);
   TPostHandler ViewHandler() { return MakePostHandler<TSequencer, &TSequencer::DeliverViewMessage>(this); }
+};
+
+// Holds the sequencer's clock for a scope (see HoldClockForLoad).
+class TSongClockHold {
+ public:
+  explicit TSongClockHold(TSequencer& seq) : Seq_(seq) { Seq_.HoldClockForLoad(); }
+  ~TSongClockHold() { Seq_.ReleaseClockForLoad(); }
+  TSongClockHold(const TSongClockHold&) = delete;
+  TSongClockHold& operator=(const TSongClockHold&) = delete;
+
+ private:
+  TSequencer& Seq_;
 };
 
 // The current project's sequencer.

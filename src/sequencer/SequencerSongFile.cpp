@@ -102,6 +102,7 @@ void SaveSequencerProject(TSequencer& seq, TSongFileData& kept, const std::strin
 }
 
 void LoadSequencerProject(const std::string& fileName, TSequencer& seq, TSongFileData& kept) {
+  TSongClockHold hold(seq);
   // The arrangement as it was, for a file that fails after its chunk was read.
   TMemoryStream before;
   SaveWholeSequence(*seq.TrackMaster, seq, before);
@@ -196,6 +197,7 @@ void SequencerToSongFileData(TSequencer& seq, TSongFileData& song) {
 }
 
 void SequencerFromSongFileData(TSongFileData& song, TSequencer& seq) {
+  TSongClockHold hold(seq);
   TTrackMaster& m = *seq.TrackMaster;
   m.Clear();
   SettingsFromSongFileData(song, seq);
