@@ -60,6 +60,10 @@ TCustomDeltaProject::~TCustomDeltaProject() {
 
 bool TCustomDeltaProject::GetPlaying() { return Sequencer_ && Sequencer_->Playing; }
 std::string TCustomDeltaProject::GetFilename() { return Sequencer_ ? Sequencer_->FileName : std::string(); }
+bool TCustomDeltaProject::IsModified() { return Sequencer_ && Sequencer_->Modified != 0; }
+void TCustomDeltaProject::Stop() {
+  if (Sequencer_) Sequencer_->Stop();
+}
 
 void TCustomDeltaProject::Close() {
   // The list owns its projects: closing frees this one through it.
