@@ -49,6 +49,13 @@ TCustomDeltaProject::TCustomDeltaProject(TProjectList* projects) : TProject(proj
       ShowErrorMessage("constructor TCustomDeltaProject.Create - *** Exception in fSynth.Init ***");
     }
   }
+  // The sequencer's settings and its clock: the rack's audio clock when there
+  // is a rack on a sounding device, else the engine's timer (the silent device keeps it too).
+  try {
+    Sequencer_->LoadSettings();
+  } catch (...) {
+    ShowErrorMessage("constructor TCustomDeltaProject.Create - *** Exception in Sequencer.LoadSettings ***");
+  }
 }
 
 TCustomDeltaProject::~TCustomDeltaProject() {
