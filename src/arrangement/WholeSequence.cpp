@@ -225,9 +225,11 @@ int64_t LoadBody(TTrackMaster& m, TSequencer& seq, TStream& s, bool& touched) {
 
 int64_t SaveWholeSequence(TTrackMaster& master, TSequencer& seq, TStream& s) { return SaveBody(master, seq, s); }
 
-int64_t LoadWholeSequence(TTrackMaster& master, TSequencer& seq, TStream& s) {
+int64_t LoadWholeSequence(TTrackMaster& master, TSequencer& seq, TStream& s, TMemoryStream* keep) {
   // What was there before, to put back when the chunk turns out damaged.
-  TMemoryStream before;
+  TMemoryStream own;
+  TMemoryStream& before = keep ? *keep : own;
+  before.Clear();
   const uint8_t headerOnly = master.HeaderOnly;
   SaveBody(master, seq, before);
   const int64_t start = s.GetPosition();

@@ -52,7 +52,7 @@ void TSequencerSequenceChunk::Save(TStream& s, const TSongFileData&) { SaveWhole
 void TSequencerSequenceChunk::Load(TStream& s, TSongFileData&) {
   // The arrangement reports a damaged chunk itself and restores the song; the
   // project file must still fail as a whole.
-  if (LoadWholeSequence(*Seq.TrackMaster, Seq, s) == 0) throw EStreamError("the sequence chunk is damaged");
+  if (LoadWholeSequence(*Seq.TrackMaster, Seq, s, &Before) == 0) throw EStreamError("the sequence chunk is damaged");
   Loaded = true;
 }
 
@@ -103,17 +103,15 @@ void SaveSequencerProject(TSequencer& seq, TSongFileData& kept, const std::strin
 
 void LoadSequencerProject(const std::string& fileName, TSequencer& seq, TSongFileData& kept) {
   TSongClockHold hold(seq);
-  // The arrangement as it was, for a file that fails after its chunk was read.
-  TMemoryStream before;
-  SaveWholeSequence(*seq.TrackMaster, seq, before);
   TSongFileData incoming;
   TScopedSequenceChunk chunk(seq);
   try {
     LoadProjectFile(fileName, incoming);
   } catch (...) {
+    // A file that fails after its chunk was read: the arrangement as it was goes back.
     if (chunk.Chunk.Loaded) {
-      before.SetPosition(0);
-      LoadWholeSequence(*seq.TrackMaster, seq, before);
+      chunk.Chunk.Before.SetPosition(0);
+      LoadWholeSequence(*seq.TrackMaster, seq, chunk.Chunk.Before);
     }
     throw;
   }
@@ -196,7 +194,11 @@ void SequencerToSongFileData(TSequencer& seq, TSongFileData& song) {
   }
 }
 
-void SequencerFromSongFileData(TSongFileData& song, TSequencer& seq) {
+namespace {
+
+// offsBuilt: the song's event lists already hold the note-offs their note-ons make
+// (as the MIDI import leaves them), so the patterns need not build them again.
+void FillSequencer(TSongFileData& song, TSequencer& seq, bool offsBuilt) {
   TSongClockHold hold(seq);
   TTrackMaster& m = *seq.TrackMaster;
   m.Clear();
@@ -228,7 +230,10 @@ void SequencerFromSongFileData(TSongFileData& song, TSequencer& seq) {
         // change for all of them: sorted, note-offs rebuilt and times taken once.
         TUpdateBracket<TCustomSequencerList> bracket(*p);
         p->Raw().swap(c.Events->Raw());
-        p->NotesChanged();
+        if (offsBuilt)
+          p->Changed();
+        else
+          p->NotesChanged();
       }
       TTrackClip* clip = t->AddClip();
       clip->SetPattern(p);
@@ -240,13 +245,17 @@ void SequencerFromSongFileData(TSongFileData& song, TSequencer& seq) {
   seq.TracksChanged();
 }
 
+}  // namespace
+
+void SequencerFromSongFileData(TSongFileData& song, TSequencer& seq) { FillSequencer(song, seq, false); }
+
 // ---- Standard MIDI File -------------------------------------------------------------------------
 
 void ImportMidiIntoSequencer(const std::string& fileName, TSequencer& seq) {
   TSongFileData song;
   LoadMidiFile(fileName, song);  // throws before the sequencer is touched
   song.FileName.clear();
-  SequencerFromSongFileData(song, seq);
+  FillSequencer(song, seq, true);
   seq.Modified = 1;
   if (seq.OnMidiImported) seq.OnMidiImported(&seq);
 }

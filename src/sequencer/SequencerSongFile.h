@@ -21,6 +21,8 @@ class TSequencerSequenceChunk : public TProjectSequenceChunk {
   void Load(TStream& s, TSongFileData& song) override;
   TSequencer& Seq;
   bool Loaded = false;
+  // The arrangement as it was before Load (set once Load has begun).
+  TMemoryStream Before;
 };
 
 // Installs the chunk for its lifetime (the built-in writer afterwards).
