@@ -108,6 +108,8 @@ TSequencer::TSequencer(void* owner) {
 }
 
 TSequencer::~TSequencer() {
+  // The clock's tick stays out from here on (the engine's timer may still call it until RemoveClock).
+  Guarded([&] { HoldClockForLoad(); });
   Guarded([&] {
     NotificationsHeld = 1;
     Stop();
