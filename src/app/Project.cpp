@@ -49,6 +49,13 @@ TCustomDeltaProject::TCustomDeltaProject(TProjectList* projects) : TProject(proj
       ShowErrorMessage("constructor TCustomDeltaProject.Create - *** Exception in fSynth.Init ***");
     }
   }
+  // The sequencer's settings and its clock: the rack's audio clock when there
+  // is a rack on a sounding device, else the engine's timer (the silent device keeps it too).
+  try {
+    Sequencer_->LoadSettings();
+  } catch (...) {
+    ShowErrorMessage("constructor TCustomDeltaProject.Create - *** Exception in Sequencer.LoadSettings ***");
+  }
 }
 
 TCustomDeltaProject::~TCustomDeltaProject() {
@@ -60,6 +67,10 @@ TCustomDeltaProject::~TCustomDeltaProject() {
 
 bool TCustomDeltaProject::GetPlaying() { return Sequencer_ && Sequencer_->Playing; }
 std::string TCustomDeltaProject::GetFilename() { return Sequencer_ ? Sequencer_->FileName : std::string(); }
+bool TCustomDeltaProject::IsModified() { return Sequencer_ && Sequencer_->Modified != 0; }
+void TCustomDeltaProject::Stop() {
+  if (Sequencer_) Sequencer_->Stop();
+}
 
 void TCustomDeltaProject::Close() {
   // The list owns its projects: closing frees this one through it.

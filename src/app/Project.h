@@ -51,6 +51,9 @@ class TProject {
   virtual bool IsSequencerProject() { return false; }
   virtual bool ExportAudio() { return false; }
   virtual bool CanCloseSong() { return true; }
+  // Whether the song has changes not saved yet.
+  virtual bool IsModified() { return false; }
+  virtual void Stop() {}
   virtual bool Save() { return true; }
   virtual bool SaveAs() { return true; }
   virtual int32_t ExecuteCommand(int32_t message) {
@@ -71,6 +74,8 @@ class TCustomDeltaProject : public TProject {
 
   bool GetPlaying() override;
   std::string GetFilename() override;
+  bool IsModified() override;
+  void Stop() override;
   void Close() override;
   bool IsSequencerProject() override { return true; }
   int32_t ExecuteCommand(int32_t message) override;

@@ -1,6 +1,7 @@
 #include "app/ProjectList.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "base/GlobalSettings.h"
 #include "app/Project.h"
@@ -115,4 +116,31 @@ void TProjectList::Renumber() {
   }
   for (int i = 0; i < Count(); ++i)
     if (Items_[static_cast<size_t>(i)]) Items_[static_cast<size_t>(i)]->ProjectHandle = i;
+}
+
+void StopAllProjects() {
+  if (!GlobalProjects) return;
+  for (int i = 0; i < GlobalProjects->Count(); ++i)
+    if (TProject* p = GlobalProjects->Get(i)) p->Stop();
+}
+
+bool CheckProjectsStoppedAndSaved() {
+  if (!GlobalProjects) return true;
+  for (int i = 0; i < GlobalProjects->Count(); ++i) {
+    TProject* p = GlobalProjects->Get(i);
+    if (!p) continue;
+    if (!p->CanCloseSong()) return false;
+    if (!p->IsModified()) continue;
+    const std::string name = std::filesystem::path(p->GetFilename()).filename().string();
+    switch (Ui().AskYesNoCancel("Save changes to \"" + name + "\" ?")) {
+      case TUiAnswer::Yes:
+        if (!p->Save()) return false;
+        break;
+      case TUiAnswer::No:
+        break;
+      case TUiAnswer::Cancel:
+        return false;
+    }
+  }
+  return true;
 }

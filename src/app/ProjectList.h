@@ -62,4 +62,11 @@ class TDeltaProjects : public TProjectList {
 };
 
 extern TProjectList* GlobalProjects;
+
+// The main window's close: stops every project's transport.
+void StopAllProjects();
+// Then asks for each project with unsaved changes: Yes saves (a failed or
+// cancelled save keeps the program open), No discards, Cancel keeps it open.
+// False: the program stays open.
+bool CheckProjectsStoppedAndSaved();
 extern TSongHistory* SongHistory;

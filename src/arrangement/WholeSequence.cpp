@@ -166,13 +166,23 @@ int64_t SaveBody(TTrackMaster& m, TTrackMasterHost& seq, TStream& s) {
   return n;
 }
 
-int64_t LoadBody(TTrackMaster& m, TTrackMasterHost& seq, TStream& s) {
+// touched: set once the song has been changed (a failure before that needs no restore).
+int64_t LoadBody(TTrackMaster& m, TTrackMasterHost& seq, TStream& s, bool& touched) {
   const bool headerOnly = m.HeaderOnly != 0;
-  if (!headerOnly) m.Clear();
   const int64_t start = s.GetPosition();
   TWholeSequenceHeader h = HeaderOf(m, seq);
-  if (ReadWholeSequenceHeader(s, h)) {
-    if (h.Tpqn == 0 || h.Tpqn > 32767) throw EStreamError("TPQN " + std::to_string(h.Tpqn) + " out of range");
+  // The song is cleared only once the chunk (or a bare track tree) is known to be there.
+  const bool hasHeader = ReadWholeSequenceHeader(s, h);
+  if (!hasHeader && !headerOnly) {
+    const bool tree = ReadTag(s, "TrkO") || ReadTag(s, "TrkF");
+    s.SetPosition(start);
+    if (!tree) throw EStreamError("the sequence chunk is missing");
+  }
+  if (hasHeader && (h.Tpqn == 0 || h.Tpqn > 32767))
+    throw EStreamError("TPQN " + std::to_string(h.Tpqn) + " out of range");
+  touched = true;
+  if (!headerOnly) m.Clear();
+  if (hasHeader) {
     m.BeginUpdate();
     try {
       ApplyHeader(m, seq, h);
@@ -215,22 +225,28 @@ int64_t LoadBody(TTrackMaster& m, TTrackMasterHost& seq, TStream& s) {
 
 int64_t SaveWholeSequence(TTrackMaster& master, TTrackMasterHost& seq, TStream& s) { return SaveBody(master, seq, s); }
 
-int64_t LoadWholeSequence(TTrackMaster& master, TTrackMasterHost& seq, TStream& s) {
+int64_t LoadWholeSequence(TTrackMaster& master, TTrackMasterHost& seq, TStream& s, TMemoryStream* keep) {
   // What was there before, to put back when the chunk turns out damaged.
-  TMemoryStream before;
+  TMemoryStream own;
+  TMemoryStream& before = keep ? *keep : own;
+  before.Clear();
   const uint8_t headerOnly = master.HeaderOnly;
   SaveBody(master, seq, before);
   const int64_t start = s.GetPosition();
   TChunkReadScope nested;  // readers below pass their failures up to here
+  bool touched = false;
   try {
-    return LoadBody(master, seq, s);
+    return LoadBody(master, seq, s, touched);
   } catch (const std::exception& e) {
     s.SetPosition(start);
     before.SetPosition(0);
-    try {
-      master.HeaderOnly = headerOnly;
-      LoadBody(master, seq, before);
-    } catch (...) {
+    if (touched) {
+      try {
+        master.HeaderOnly = headerOnly;
+        bool again = false;
+        LoadBody(master, seq, before, again);
+      } catch (...) {
+      }
     }
     std::string file = s.Name();
     ShowErrorMessage("Cannot read " + (file.empty() ? std::string("the song data") : "\"" + file + "\"") + ": " +

@@ -54,6 +54,8 @@ extern int32_t SelectedAudioRecordSource;
 int64_t SaveWholeSequence(TTrackMaster& master, TTrackMasterHost& seq, TStream& s);
 // Reads it back; returns the bytes consumed. A damaged chunk reports an error
 // naming the stream's file, puts the song back as it was and answers 0.
-int64_t LoadWholeSequence(TTrackMaster& master, TTrackMasterHost& seq, TStream& s);
+// before: when given, receives the song as it was (SaveWholeSequence's bytes),
+// for a caller that may still have to put it back after a later failure.
+int64_t LoadWholeSequence(TTrackMaster& master, TTrackMasterHost& seq, TStream& s, TMemoryStream* before = nullptr);
 int64_t SaveHeaderOnly(TTrackMaster& master, TTrackMasterHost& seq, TStream& s);
 int64_t LoadHeaderOnly(TTrackMaster& master, TTrackMasterHost& seq, TStream& s);

@@ -56,9 +56,14 @@ bool TSequencerEditHost::IsRecording() const { return Seq_.Recording != 0; }
 void TSequencerEditHost::SetHoldClock(uint8_t value) { Seq_.HoldClock = value; }
 void TSequencerEditHost::WaitTimerStopped() { Seq_.WaitTimerStopped(); }
 void TSequencerEditHost::SendControllerToAll(int controller) { Seq_.SendControllerToAll(controller); }
-void TSequencerEditHost::BeginArrangementUpdate() { Seq_.TrackMaster->BeginUpdate(); }
+// An edit keeps the clock's tick out until the lists are whole again, stopped or playing.
+void TSequencerEditHost::BeginArrangementUpdate() {
+  Seq_.HoldClockForLoad();
+  Seq_.TrackMaster->BeginUpdate();
+}
 void TSequencerEditHost::EndArrangementUpdate() {
   if (Seq_.TrackMaster->UpdateCount > 0) Seq_.TrackMaster->EndUpdate();
+  Seq_.ReleaseClockForLoad();
 }
 void TSequencerEditHost::RaiseOnBeginEdit() {
   if (Seq_.OnBeginEdit) Seq_.OnBeginEdit(&Seq_);
@@ -112,6 +117,7 @@ void TSequencerEditHost::WriteSnapshot(TStream& s, int16_t kind) {
 
 void TSequencerEditHost::ReadSnapshot(TStream& s, int16_t kind, bool isUndo) {
   (void)isUndo;
+  TSongClockHold hold(Seq_);  // the lists are replaced: the clock's tick stays out
   TTrackMaster& m = *Seq_.TrackMaster;
   if (IsOneClipKind(kind)) {
     LoadHeaderOnly(m, Seq_, s);

@@ -41,9 +41,11 @@ std::unique_ptr<TSongFileTrack> NewImportTrack() {
 // Gives every note-on the length up to the first later note-off of its key.
 void SetNoteLengths(TEventList& list) {
   TRawItems raw = list.Raw();
-  std::stable_sort(raw.begin(), raw.end(), [](void* a, void* b) {
+  auto byTime = [](void* a, void* b) {
     return static_cast<TEventRecord*>(a)->Time < static_cast<TEventRecord*>(b)->Time;
-  });
+  };
+  // One MIDI track's events come in time order; several tracks of a format 0 channel may not.
+  if (!std::is_sorted(raw.begin(), raw.end(), byTime)) std::stable_sort(raw.begin(), raw.end(), byTime);
   std::vector<std::vector<TEventRecord*>> open(128);
   for (void* p : raw) {
     auto* e = static_cast<TEventRecord*>(p);

@@ -110,6 +110,8 @@ TSequencer::TSequencer(void* owner) {
 }
 
 TSequencer::~TSequencer() {
+  // The clock's tick stays out from here on (the engine's timer may still call it until RemoveClock).
+  Guarded([&] { HoldClockForLoad(); });
   Guarded([&] {
     NotificationsHeld = 1;
     Stop();
@@ -297,6 +299,7 @@ void TSequencer::SetGrooveTable(int index, int32_t value) {
 bool TSequencer::NewSong(bool fromTemplate) {
   (void)fromTemplate;
   Stop();
+  TSongClockHold hold(*this);
   {
     TAudioLockGuard lock;
     TrackMaster->Clear();

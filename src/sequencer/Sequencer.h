@@ -308,6 +308,12 @@ class TSequencer : public TTrackMasterHost, public TSongClockHost {
   // GUI thread; both take the audio lock.
   void InstallClock();
   void RemoveClock();
+  // Keeps the clock's tick out (nested) while the GUI thread replaces the song's
+  // lists: load, import, new song, undo. Taken and released under the audio lock,
+  // so no tick is running once HoldClockForLoad returns.
+  void HoldClockForLoad();
+  void ReleaseClockForLoad();
+  bool ClockHeldForLoad() const { return LoadHolds_ > 0; }
   // The tick; elapsed milliseconds since the previous one (fractions allowed).
   // Clock thread (or a test's); takes the audio lock, recursive for a caller that holds it.
   virtual void TimerTick(double elapsedMs);
@@ -412,11 +418,24 @@ class TSequencer : public TTrackMasterHost, public TSongClockHost {
   std::vector<TSequencerView*> Views_;
   TUndoRedo* PendingUndo_ = nullptr;
   bool InTempoMap_ = false;
+  int32_t LoadHolds_ = 0;  // changed and read under the audio lock
   uint64_t ClockFrames_ = 0;
   uint32_t ClockRate_ = 0;
   void DeliverViewMessage(const TPostBackRecord* record);
   static void TimerCallback(void* object, uint32_t ms);
   TPostHandler ViewHandler() { return MakePostHandler<TSequencer, &TSequencer::DeliverViewMessage>(this); }
+};
+
+// Holds the sequencer's clock for a scope (see HoldClockForLoad).
+class TSongClockHold {
+ public:
+  explicit TSongClockHold(TSequencer& seq) : Seq_(seq) { Seq_.HoldClockForLoad(); }
+  ~TSongClockHold() { Seq_.ReleaseClockForLoad(); }
+  TSongClockHold(const TSongClockHold&) = delete;
+  TSongClockHold& operator=(const TSongClockHold&) = delete;
+
+ private:
+  TSequencer& Seq_;
 };
 
 // The current project's sequencer.

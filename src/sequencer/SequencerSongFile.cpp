@@ -52,7 +52,7 @@ void TSequencerSequenceChunk::Save(TStream& s, const TSongFileData&) { SaveWhole
 void TSequencerSequenceChunk::Load(TStream& s, TSongFileData&) {
   // The arrangement reports a damaged chunk itself and restores the song; the
   // project file must still fail as a whole.
-  if (LoadWholeSequence(*Seq.TrackMaster, Seq, s) == 0) throw EStreamError("the sequence chunk is damaged");
+  if (LoadWholeSequence(*Seq.TrackMaster, Seq, s, &Before) == 0) throw EStreamError("the sequence chunk is damaged");
   Loaded = true;
 }
 
@@ -119,17 +119,16 @@ void SaveSequencerProject(TSequencer& seq, TSongFileData& kept, const std::strin
 }
 
 void LoadSequencerProject(const std::string& fileName, TSequencer& seq, TSongFileData& kept) {
-  // The arrangement as it was, for a file that fails after its chunk was read.
-  TMemoryStream before;
-  SaveWholeSequence(*seq.TrackMaster, seq, before);
+  TSongClockHold hold(seq);
   TSongFileData incoming;
   TScopedSequenceChunk chunk(seq);
   try {
     LoadProjectFile(fileName, incoming);
   } catch (...) {
+    // A file that fails after its chunk was read: the arrangement as it was goes back.
     if (chunk.Chunk.Loaded) {
-      before.SetPosition(0);
-      LoadWholeSequence(*seq.TrackMaster, seq, before);
+      chunk.Chunk.Before.SetPosition(0);
+      LoadWholeSequence(*seq.TrackMaster, seq, chunk.Chunk.Before);
     }
     throw;
   }
@@ -198,10 +197,13 @@ void SequencerToSongFileData(TSequencer& seq, TSongFileData& song) {
       if (!c || !c->Pattern) continue;
       TSongFileClip clip;
       clip.PatternStart = static_cast<int32_t>(c->PatternStart);
-      for (int k = 0; k < c->Pattern->Count(); ++k) {
-        TEventRecord* e = NewEvent();
-        CopyEvent(*c->Pattern->GetEvent(k), *e);
-        clip.Events->AddSorted(e);
+      {
+        TUpdateBracket<TCustomSequencerList> bracket(*clip.Events);
+        for (int k = 0; k < c->Pattern->Count(); ++k) {
+          TEventRecord* e = NewEvent();
+          CopyEvent(*c->Pattern->GetEvent(k), *e);
+          clip.Events->AddSorted(e);
+        }
       }
       out->Clips.push_back(std::move(clip));
     }
@@ -209,7 +211,12 @@ void SequencerToSongFileData(TSequencer& seq, TSongFileData& song) {
   }
 }
 
-void SequencerFromSongFileData(TSongFileData& song, TSequencer& seq) {
+namespace {
+
+// offsBuilt: the song's event lists already hold the note-offs their note-ons make
+// (as the MIDI import leaves them), so the patterns need not build them again.
+void FillSequencer(TSongFileData& song, TSequencer& seq, bool offsBuilt) {
+  TSongClockHold hold(seq);
   TTrackMaster& m = *seq.TrackMaster;
   m.Clear();
   SettingsFromSongFileData(song, seq);
@@ -235,12 +242,16 @@ void SequencerFromSongFileData(TSongFileData& song, TSequencer& seq) {
     t->SetSolo(src->Solo);
     for (const auto& c : src->Clips) {
       TPattern* p = m.Patterns.NewPattern(-1);
-      for (int k = 0; k < c.Events->Count(); ++k) {
-        TEventRecord* e = NewEvent();
-        CopyEvent(*c.Events->GetEvent(k), *e);
-        p->AddSorted(e);
+      {
+        // The events move over (song gives them up) and the pattern takes one
+        // change for all of them: sorted, note-offs rebuilt and times taken once.
+        TUpdateBracket<TCustomSequencerList> bracket(*p);
+        p->Raw().swap(c.Events->Raw());
+        if (offsBuilt)
+          p->Changed();
+        else
+          p->NotesChanged();
       }
-      p->NotesChanged();
       TTrackClip* clip = t->AddClip();
       clip->SetPattern(p);
       clip->SetPatternStart(c.PatternStart);
@@ -251,13 +262,17 @@ void SequencerFromSongFileData(TSongFileData& song, TSequencer& seq) {
   seq.TracksChanged();
 }
 
+}  // namespace
+
+void SequencerFromSongFileData(TSongFileData& song, TSequencer& seq) { FillSequencer(song, seq, false); }
+
 // ---- Standard MIDI File -------------------------------------------------------------------------
 
 void ImportMidiIntoSequencer(const std::string& fileName, TSequencer& seq) {
   TSongFileData song;
   LoadMidiFile(fileName, song);  // throws before the sequencer is touched
   song.FileName.clear();
-  SequencerFromSongFileData(song, seq);
+  FillSequencer(song, seq, true);
   seq.Modified = 1;
   if (seq.OnMidiImported) seq.OnMidiImported(&seq);
 }

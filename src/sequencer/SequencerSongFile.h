@@ -21,6 +21,8 @@ class TSequencerSequenceChunk : public TProjectSequenceChunk {
   void Load(TStream& s, TSongFileData& song) override;
   TSequencer& Seq;
   bool Loaded = false;
+  // The arrangement as it was before Load (set once Load has begun).
+  TMemoryStream Before;
 };
 
 // Installs the chunk for its lifetime (the built-in writer afterwards).
@@ -49,7 +51,8 @@ void LoadSequencerProject(const std::string& fileName, TSequencer& seq, TSongFil
 
 // The whole song (lists and MIDI tracks) to and from the song-file form.
 void SequencerToSongFileData(TSequencer& seq, TSongFileData& song);
-// Replaces the sequencer's song with song's content.
+// Replaces the sequencer's song with song's content; the events move into the
+// sequencer (song's event lists are left empty).
 void SequencerFromSongFileData(TSongFileData& song, TSequencer& seq);
 
 // Standard MIDI File; a failed import leaves the sequencer as it was.

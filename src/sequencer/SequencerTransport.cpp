@@ -241,6 +241,16 @@ void TSequencer::RemoveClock() {
   }
 }
 
+void TSequencer::HoldClockForLoad() {
+  TAudioLockGuard lock;
+  ++LoadHolds_;
+}
+
+void TSequencer::ReleaseClockForLoad() {
+  TAudioLockGuard lock;
+  if (LoadHolds_ > 0) --LoadHolds_;
+}
+
 void TSequencer::ClockHookAdapter(uint32_t frames, uint32_t sampleRate) {
   if (sampleRate == 0) return;
   if (sampleRate != ClockRate_) {
@@ -257,6 +267,8 @@ void TSequencer::ClockHookAdapter(uint32_t frames, uint32_t sampleRate) {
 
 void TSequencer::TimerTick(double elapsedMs) {
   TAudioLockGuard lock;
+  // The song is being replaced on the GUI thread: nothing to read yet.
+  if (LoadHolds_ > 0) return;
   if (SyncMode() != 0) return;
   if (Playing) {
     if (!WasPlaying) {
@@ -370,7 +382,8 @@ void TSequencer::UpdateTimeInfo() {
   TimeInfoMsPerTick120 = TimeInfoBpm > 0 ? 60000.0 / TimeInfoBpm / 120.0 : 0.0;
   TimeInfoScale = TempoScale;
   TBarRecord bar;
-  MeterKeys->GetBarAtTime(PlayPosition->Ticks, bar);
+  // Only reads: the clock's thread never delivers a list's pending change (the GUI thread does).
+  MeterKeys->ReadBarAtTime(PlayPosition->Ticks, bar);
   TimeInfoNumerator = static_cast<uint8_t>(bar.Numerator);
   TimeInfoDenominator = static_cast<uint8_t>(bar.Denominator);
   TimeInfoKey = static_cast<uint8_t>(bar.Key);

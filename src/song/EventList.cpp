@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "base/MidiStatus.h"
 #include "engine/AudioLock.h"
@@ -147,12 +148,11 @@ void TCustomEventList::DoChange() {
   ChangePending = false;
   if (Destroying) return;
   if (RebuildPending) {
+    // The rebuild drops the note-offs before ordering what remains: half the events to sort.
     RebuildPending = false;
-    Sort();
     RebuildNoteOffsIfAlive();
-  } else {
-    Sort();
   }
+  Sort();
   RecalcTimes();
   TCustomSequencerList::DoChange();
 }
@@ -182,7 +182,12 @@ void TCustomEventList::RebuildNoteOffs() {
   // Works on the storage directly: it runs inside change delivery, which sorts after.
   TUpdateBracket<TCustomSequencerList> b(*this);
   RemoveIf([](TEventRecord* e) { return !e || e->EventType == midi::kNoteOff; });
-  size_t n = Raw().size();
+  auto less = [](void* a, void* b) { return EventSortLess(static_cast<TEventRecord*>(a), static_cast<TEventRecord*>(b)); };
+  // The remaining events are put in order once; the new note-offs are ordered
+  // on their own and merged in, instead of sorting the whole list again.
+  if (!std::is_sorted(Raw().begin(), Raw().end(), less)) std::stable_sort(Raw().begin(), Raw().end(), less);
+  const size_t n = Raw().size();
+  std::vector<void*> offs;
   for (size_t i = 0; i < n; ++i) {
     auto* on = static_cast<TEventRecord*>(Raw()[i]);
     if (on->EventType != midi::kNoteOn) continue;
@@ -194,10 +199,13 @@ void TCustomEventList::RebuildNoteOffs() {
     off->Channel = on->Channel;
     off->Length = 0;
     off->TimeMs = on->TimeMs;
-    Raw().push_back(off);
+    offs.push_back(off);
   }
-  std::sort(Raw().begin(), Raw().end(),
-            [](void* a, void* b) { return EventSortLess(static_cast<TEventRecord*>(a), static_cast<TEventRecord*>(b)); });
+  if (offs.empty()) return;
+  std::stable_sort(offs.begin(), offs.end(), less);
+  Raw().reserve(n + offs.size());
+  for (void* off : offs) Raw().push_back(off);
+  std::inplace_merge(Raw().begin(), Raw().begin() + static_cast<std::ptrdiff_t>(n), Raw().end(), less);
 }
 
 void TCustomEventList::Sort() {

@@ -109,6 +109,10 @@ TMeterKeyEntry* TMeterKeys::EntryAtTime(int32_t tick) const {
 
 void TMeterKeys::GetBarAtTime(int32_t tick, TBarRecord& out) {
   FlushChange();
+  ReadBarAtTime(tick, out);
+}
+
+void TMeterKeys::ReadBarAtTime(int32_t tick, TBarRecord& out) const {
   for (void* p : Raw()) {
     auto* e = static_cast<TMeterKeyEntry*>(p);
     if (!e || e->TicksPerBar <= 0 || tick < e->StartTick || tick > e->EndTick) continue;

@@ -32,6 +32,8 @@ class TMeterKeys : public TCustomSequencerList {
   bool EnsureDefault();
   TMeterKeyEntry* EntryAtTime(int32_t tick) const;
   void GetBarAtTime(int32_t tick, TBarRecord& out);
+  // As GetBarAtTime without delivering a pending change (for the clock's thread).
+  void ReadBarAtTime(int32_t tick, TBarRecord& out) const;
   void GetBarByNumber(int32_t bar, TBarRecord& out);
   std::string MeterText(int32_t bar);
   void DeleteBarsInRange(int32_t fromTick, int32_t toTick);

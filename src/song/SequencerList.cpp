@@ -34,6 +34,8 @@ void TRawItems::swap(TRawItems other) {
   std::vector<void*> theirs(other.begin(), other.end());
   resize(0);
   other.resize(0);
+  reserve(theirs.size());
+  other.reserve(mine.size());
   for (void* p : theirs) push_back(p);
   for (void* p : mine) other.push_back(p);
 }

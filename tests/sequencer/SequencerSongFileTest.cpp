@@ -7,9 +7,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
+#include <tuple>
 #include <string>
 
 #include "SeqTestSupport.h"
+#include "audio/cmpMidiData.h"
 #include "arrangement/WholeSequence.h"
 #include "engine/ZlibWrappers.h"
 #include "sequencer/MidiFileImport.h"
@@ -265,6 +269,69 @@ TEST(SequencerSongFile, CorruptProjectLeavesTheSong) {
   }
 }
 
+// A project body (header, sections and the arrangement chunk) of FillSong's song.
+std::vector<uint8_t> ProjectBody() {
+  TSongHarness source;
+  FillSong(source);
+  TSongFileData kept;
+  SettingsToSongFileData(*source.Seq, kept);
+  TScopedSequenceChunk chunk(*source.Seq);
+  TMemoryStream m;
+  WriteProjectBody(m, kept, 0);
+  return m.Bytes();
+}
+
+// A damaged chunk tag, and a body that ends where the chunk would start:
+// the open fails and the song stays exactly as it was, so a following Save
+// writes the same song again.
+TEST(SequencerSongFile, FailedOpenKeepsTheSongForTheNextSave) {
+  TTempDir dir;
+  const std::vector<uint8_t> body = ProjectBody();
+  const size_t tmst = static_cast<size_t>(
+      std::search(body.begin(), body.end(), std::begin("TMst"), std::begin("TMst") + 4) - body.begin());
+  ASSERT_LT(tmst, body.size());
+  struct TCase {
+    const char* Name;
+    std::vector<uint8_t> Body;
+    size_t Keep;
+  };
+  std::vector<uint8_t> badTag = body;
+  badTag[tmst + 3] = 'X';
+  const std::vector<TCase> cases = {{"damaged tag", badTag, badTag.size()}, {"cut before the chunk", body, tmst}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TSongHarness song;
+    TSequencerTrack* t = song.AddTrack(ttMidi, 1, 0);
+    song.AddClip(t, 96, {{0, 70, 100, 10}});
+    song.Seq->TrackMaster->SetTimeSelection(0, 384);
+    const std::string mine = dir.Path("mine.cmc");
+    InstallSequencerSaveHandler(*song.Seq);
+    TSongFileData kept;
+    ASSERT_TRUE(SaveSequencerProjectCommand(*song.Seq, kept, mine, true));
+    song.Seq->Modified = 1;
+    const auto before = Tmst(song);
+    const std::string summary = Summary(song);
+    const int32_t tempo = song.Seq->TempoList->GetEvent(0)->Data1;
+
+    const std::string bad = dir.Path("bad.cmc");
+    WriteCutProject(c.Body, c.Keep, bad);
+    EXPECT_THROW(OpenSequencerSongFile(bad, *song.Seq, kept), std::exception);
+    EXPECT_EQ(Tmst(song), before);
+    EXPECT_EQ(Summary(song), summary);
+    EXPECT_EQ(song.Seq->TrackMaster->Children.Count(), 1);
+    EXPECT_EQ(song.Seq->TempoList->GetEvent(0)->Data1, tempo);
+    EXPECT_EQ(song.Seq->Modified, 1);
+    EXPECT_EQ(song.Seq->FileName, mine);
+
+    // A plain Save writes the song that is still there.
+    ASSERT_TRUE(song.Seq->SaveTo(false));
+    TSongHarness other;
+    TSongFileData otherKept;
+    ASSERT_TRUE(OpenSequencerProjectCommand(mine, *other.Seq, otherKept));
+    EXPECT_EQ(Tmst(other), before);
+  }
+}
+
 TEST(SequencerSongFile, MidiImportExportKeepsTheEvents) {
   TTempDir dir;
   const std::string mid = dir.Path("made.mid");
@@ -288,6 +355,82 @@ TEST(SequencerSongFile, MidiImportExportKeepsTheEvents) {
   std::ofstream(dir.Path("junk.mid"), std::ios::binary) << "MThd junk";
   EXPECT_THROW(ImportMidiIntoSequencer(dir.Path("junk.mid"), *song.Seq), std::exception);
   EXPECT_EQ(Tmst(song), before);
+}
+
+// One track of overlapping notes whose note-offs fall between later note-ons:
+// the import keeps every note, with its length, and orders the events as the
+// song lists do (at one time controllers, then note-offs, then note-ons by key).
+TEST(SequencerSongFile, DenseOverlappingNotesImportWhole) {
+  TTempDir dir;
+  const std::string mid = dir.Path("dense.mid");
+  struct TNote {
+    int32_t On, Off, Key, Velocity;
+  };
+  std::vector<TNote> notes;
+  {
+    TMidiData m;
+    m.AddPortMeta = false;
+    m.NewFile();
+    m.SetPPQN(96);
+    m.FileName = mid;
+    m.AddTrack(0);
+    m.AddTrack(1);
+    TMidiTrackStream& s = *m.GetTrack(1);
+    uint32_t rnd = 7;
+    auto next = [&] { return (rnd = rnd * 1664525u + 1013904223u) >> 8; };
+    std::multimap<int32_t, int32_t> offs;  // time → key
+    std::set<int32_t> sounding;
+    int32_t time = 0;
+    s.BeginUpdate();
+    for (int i = 0; i < 3000; ++i) {
+      time += static_cast<int32_t>(next() % 25);
+      while (!offs.empty() && offs.begin()->first <= time) {
+        s.AddShortMessage(offs.begin()->first, 0x82, static_cast<uint8_t>(offs.begin()->second), 0);
+        sounding.erase(offs.begin()->second);
+        offs.erase(offs.begin());
+      }
+      int32_t key;
+      do key = 24 + static_cast<int32_t>(next() % 72);
+      while (sounding.count(key));  // one sounding note per key: every off closes its own note
+      const int32_t length = 1 + static_cast<int32_t>(next() % 120);
+      const int32_t velocity = 1 + static_cast<int32_t>(next() % 127);
+      s.AddShortMessage(time, 0x92, static_cast<uint8_t>(key), static_cast<uint8_t>(velocity));
+      offs.emplace(time + length, key);
+      sounding.insert(key);
+      notes.push_back({time, time + length, key, velocity});
+    }
+    for (auto& [at, key] : offs) s.AddShortMessage(at, 0x82, static_cast<uint8_t>(key), 0);
+    s.EndUpdate();
+    m.SaveToFile();
+  }
+  // (time, rank, key, velocity, length); a note-off sorts before a note-on at the same time.
+  using TRow = std::tuple<int32_t, int, int32_t, int32_t, int32_t>;
+  std::vector<TRow> expected;
+  for (const TNote& n : notes) {
+    expected.emplace_back(n.On, 1, n.Key, n.Velocity, n.Off - n.On);
+    expected.emplace_back(n.Off, 0, n.Key, 0, 0);
+  }
+  std::sort(expected.begin(), expected.end());
+
+  TSongHarness song;
+  ImportMidiIntoSequencer(mid, *song.Seq);
+  ASSERT_EQ(song.Seq->Tracks->Count(), 1);
+  TSequencerTrack* t = song.Seq->Tracks->GetTrack(0);
+  ASSERT_EQ(t->ClipList.Count(), 1);
+  TTrackClip* clip = t->ClipList.GetClip(0);
+  ASSERT_TRUE(clip && clip->Pattern);
+  std::vector<TRow> got;
+  for (int i = 0; i < clip->Pattern->Count(); ++i) {
+    const TEventRecord* e = clip->Pattern->GetEvent(i);
+    ASSERT_TRUE(e->EventType == 0x90 || e->EventType == 0x80) << e->EventType;
+    EXPECT_EQ(e->Channel, 2);
+    const bool on = e->EventType == 0x90;
+    got.emplace_back(static_cast<int32_t>(clip->PatternStart) + e->Time, on ? 1 : 0, e->Data1, on ? e->Data2 : 0,
+                     on ? e->Length : 0);
+  }
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], expected[i]) << "event " << i;
+  EXPECT_EQ(clip->Pattern->EndTime + clip->PatternStart, std::get<0>(expected.back()));
 }
 
 TEST(SequencerSongFile, SaveHandlerAsksForANameWhileUntitled) {

@@ -16,6 +16,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/EngineLink.h"
+#include "app/ProjectList.h"
 #include "app/DeltaApplication.h"
 #include "base/GlobalSettings.h"
 #include "base/IniFile.h"
@@ -37,7 +38,14 @@ uint8_t SoundFontInterpolation = 2;
 
 namespace {
 
-TMainWindowHooks g_mainHooks;
+// The close asks the projects (stop, then save or discard their changes).
+TMainWindowHooks MakeMainHooks() {
+  TMainWindowHooks h;
+  h.StopSequencer = &StopAllProjects;
+  h.CheckStoppedAndSave = &CheckProjectsStoppedAndSaved;
+  return h;
+}
+TMainWindowHooks g_mainHooks = MakeMainHooks();
 constexpr int kStripHeight = 110;
 
 // Drops tool tips while the option "SHOWHINTS" is off.

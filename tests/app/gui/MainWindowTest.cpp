@@ -5,9 +5,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+#include <filesystem>
 
 #include "../StartedSystem.h"
 #include "app/DeltaApplication.h"
+#include "app/Project.h"
+#include "app/ProjectList.h"
+#include "sequencer/Sequencer.h"
 #include "app/StartupSequence.h"
 #include "base/UiServices.h"
 #include "app/gui/MainWindow.h"
@@ -56,4 +60,46 @@ TEST(MainWindow, BuildsWithItsMenusAndShutsDownCleanly) {
   EXPECT_EQ(home.Read("System/Config/envLayout.env"), std::string("\xFA\x00", 2));
   EXPECT_NE(home.Read("System/Zarvo_L.ini").find("CHANNEL=3"), std::string::npos);
   EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Error), 0u);
+}
+
+// Closing the main window with an unsaved song asks first: Yes saves it, No
+// lets it go, Cancel keeps the window (and the song) open.
+TEST(MainWindow, CloseAsksToSaveAChangedSong) {
+  struct TCase {
+    TUiAnswer Answer;
+    bool Closes;
+    bool Written;
+  };
+  for (const TCase& c : {TCase{TUiAnswer::Yes, true, true}, TCase{TUiAnswer::No, true, false},
+                         TCase{TUiAnswer::Cancel, false, false}}) {
+    SCOPED_TRACE(static_cast<int>(c.Answer));
+    TProgramHome home;
+    ScopedHeadlessUi ui;
+    const std::string song = home.Path + "closing.cmc";
+    {
+      TAAForm_Main w;
+      ASSERT_TRUE(w.InitWholeSystem());
+      ASSERT_TRUE(GlobalProjects && GlobalProjects->Count() == 1);
+      auto* project = dynamic_cast<TCustomDeltaProject*>(GlobalProjects->Get(0));
+      ASSERT_NE(project, nullptr);
+      TSequencer& seq = *project->Sequencer();
+      seq.Modified = 1;
+      ui->QueueYesNoCancel(c.Answer);
+      ui->QueueText(song);  // the untitled song's name, when it is saved
+      w.show();
+      EXPECT_EQ(w.close(), c.Closes);
+      EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::YesNoCancel), 1u);
+      EXPECT_EQ(std::filesystem::exists(song), c.Written);
+      if (!c.Closes) {
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(seq.Modified, 1);
+        // Asked again, No lets it close.
+        ui->QueueYesNoCancel(TUiAnswer::No);
+        EXPECT_TRUE(w.close());
+      }
+    }
+    ShutdownSequence();
+    FinalizeUnits();
+    EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Error), 0u);
+  }
 }

@@ -1,0 +1,95 @@
+// The program's own start-up wires the song clock: a song played right after
+// the headless start-up reaches the engine's MIDI output.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "StartedSystem.h"
+#include "app/Project.h"
+#include "app/ProjectList.h"
+#include "arrangement/TrackMaster.h"
+#include "base/UiServices.h"
+#include "engine/AudioLock.h"
+#include "engine/SPDriver.h"
+#include "engine/SoundEngine.h"
+#include "sequencer/Sequencer.h"
+#include "song/Pattern.h"
+#include "song/SequencerTrack.h"
+#include "song/TrackClip.h"
+
+namespace {
+
+// Sixteen MIDI outputs that keep what is sent to them.
+class TRecordingMidiDriver : public TSPMidiDriver {
+ public:
+  using TSPMidiDriver::TSPMidiDriver;
+  void AttachDevices() override {
+    OutputTable = TDeviceInfoTable{};
+    for (int i = 0; i < 16; ++i) OutputTable.Entries.push_back({"Out " + std::to_string(i), 1, 0, 0, uintptr_t(100 + i)});
+    OutputTable.Count = 16;
+    InputTable = TDeviceInfoTable{};
+    TablesValid = true;
+  }
+  // Called with the audio lock held.
+  int32_t SendShortMessage(uintptr_t, uint32_t message) override {
+    Sent.push_back(message);
+    return 0;
+  }
+  std::vector<uint32_t> Sent;
+};
+
+bool NoteOnSent(int key) {
+  TAudioLockGuard lock;
+  auto* driver = dynamic_cast<TRecordingMidiDriver*>(SoundEngine ? SoundEngine->MidiDriver.get() : nullptr);
+  if (!driver) return false;
+  for (uint32_t m : driver->Sent)
+    if ((m & 0xF0) == 0x90 && ((m >> 8) & 0x7F) == uint32_t(key) && (m >> 16) != 0) return true;
+  return false;
+}
+
+TEST(ProgramPlayback, SongPlaysRightAfterTheStartup) {
+  TProgramHome home;
+  ScopedHeadlessUi ui;
+  SetMidiDriverFactory([](TSPSoundEngine* e) { return TCustomSPDriver::CreateDriver<TRecordingMidiDriver>(e); });
+  {
+    TStartedSystem sys;
+    ASSERT_TRUE(sys.Started);
+    ASSERT_TRUE(GlobalProjects && GlobalProjects->Count() == 1);
+    auto* project = dynamic_cast<TCustomDeltaProject*>(GlobalProjects->Get(0));
+    ASSERT_NE(project, nullptr);
+    TSequencer& seq = *project->Sequencer();
+    EXPECT_NE(seq.ClockRegistrationId, 0);  // the engine's timer drives the song
+
+    TSequencerTrack* t = seq.TrackMaster->InsertTrackAt(seq.TrackMaster.get());
+    t->SetTrackType(ttMidi);
+    t->SetPort(1);
+    t->SetMIDIChannel(0);
+    TPattern* p = seq.TrackMaster->Patterns.NewPattern(-1);
+    TEventRecord* e = NewEvent();
+    e->Time = 0;
+    e->EventType = 0x90;
+    e->Data1 = 64;
+    e->Data2 = 100;
+    e->Length = 30;
+    p->AddSorted(e);
+    p->NotesChanged();
+    TTrackClip* clip = t->AddClip();
+    clip->SetPattern(p);
+    clip->SetPatternStart(0);
+
+    ASSERT_TRUE(seq.Play());
+    bool sent = false;
+    for (int i = 0; i < 2500 && !(sent = NoteOnSent(64)); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      DeliverPostsToGui();
+    }
+    EXPECT_TRUE(sent);
+    seq.Stop();
+    DeliverPostsToGui();
+  }
+  SetMidiDriverFactory(nullptr);
+  EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Error), 0u);
+}
+
+}  // namespace
