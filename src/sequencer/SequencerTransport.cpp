@@ -6,6 +6,7 @@
 
 #include "base/NumberHelpers.h"
 #include "arrangement/TrackMaster.h"
+#include "engine/AudioLock.h"
 #include "sequencer/Sequencer.h"
 #include "song/MeterKeys.h"
 #include "song/SequencerTrack.h"
@@ -255,6 +256,7 @@ void TSequencer::ClockHookAdapter(uint32_t frames, uint32_t sampleRate) {
 }
 
 void TSequencer::TimerTick(double elapsedMs) {
+  ZARVO_ASSERT_AUDIO_LOCK_HELD();
   TAudioLockGuard lock;
   if (SyncMode() != 0) return;
   if (Playing) {

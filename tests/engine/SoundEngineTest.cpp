@@ -11,6 +11,7 @@
 
 #include "EngineTestSupport.h"
 #include "base/IniFile.h"
+#include "base/RealTime.h"
 #include "base/UiServices.h"
 #include "engine/EngineClient.h"
 #include "engine/SilentAudioDriver.h"
@@ -42,6 +43,7 @@ struct TCapture {
     auto* silent = dynamic_cast<TSPSilentAudioDriver*>(engine.AudioDriver.get());
     ASSERT_NE(silent, nullptr);
     silent->SetObserver([this](const float* v, int32_t n) {
+      TRealTimeAllocationPermit recording;  // the test's record, not the engine's path
       std::lock_guard<std::mutex> g(Lock);
       Last.assign(v, v + n);
       if (Keep) Samples.insert(Samples.end(), v, v + n);
