@@ -54,6 +54,7 @@ class TJackRecorder {
  private:
   static int Process(jack_nframes_t n, void* self) {
     auto* r = static_cast<TJackRecorder*>(self);
+    TJackSharedBufferReads shared;
     const auto* in = static_cast<const float*>(jack_port_get_buffer(r->Port_, n));
     size_t at = r->Count_.load();
     // Skip leading silence so the measurement starts with the tone.

@@ -15,7 +15,7 @@ namespace {
 // A JACK MIDI pass-through: what reaches "loop in" leaves at "loop out".
 class TMidiLoop {
  public:
-  TMidiLoop() : In_(RtMidi::UNIX_JACK, "loopin"), Out_(RtMidi::UNIX_JACK, "loopout") {
+  TMidiLoop() : Out_(RtMidi::UNIX_JACK, "loopout"), In_(RtMidi::UNIX_JACK, "loopin") {
     In_.ignoreTypes(false, false, false);
     In_.setCallback(&TMidiLoop::Forward, this);
     In_.openVirtualPort("loop in");
@@ -27,8 +27,9 @@ class TMidiLoop {
   static void Forward(double, std::vector<unsigned char>* m, void* self) {
     static_cast<TMidiLoop*>(self)->Out_.sendMessage(m);
   }
-  RtMidiIn In_;
+  // The output exists before the input's JACK thread starts, which forwards to it.
   RtMidiOut Out_;
+  RtMidiIn In_;
 };
 
 struct TReceived {
