@@ -11,6 +11,7 @@
 #include "base/MidiStatus.h"
 #include "base/RealTime.h"
 #include "base/UiServices.h"
+#include "engine/MMErrors.h"
 #include "engine/SoundEngine.h"
 
 namespace {
@@ -166,28 +167,28 @@ void TMidiOutDevice::Stop() {
 }
 
 int32_t TMidiOutDevice::SendShort(uint32_t message) {
-  if (!Started || !Port_) return 6;
+  if (!Started || !Port_) return kMMNoDriver;
   uint8_t bytes[3] = {static_cast<uint8_t>(message), static_cast<uint8_t>(message >> 8),
                       static_cast<uint8_t>(message >> 16)};
   const int32_t n = ShortMessageLength(bytes[0]);
-  if (n == 0) return 11;
+  if (n == 0) return kMMInvalidParam;
   try {
     Port_->sendMessage(bytes, static_cast<size_t>(n));
   } catch (const std::exception&) {
-    return 6;
+    return kMMNoDriver;
   }
-  return 0;
+  return kMMNoError;
 }
 
 int32_t TMidiOutDevice::SendLong(const uint8_t* data, size_t n) {
-  if (!Started || !Port_) return 6;
-  if (!data || n < 2 || data[0] != midi::kSysEx || data[n - 1] != midi::kEndOfSysEx) return 11;
+  if (!Started || !Port_) return kMMNoDriver;
+  if (!data || n < 2 || data[0] != midi::kSysEx || data[n - 1] != midi::kEndOfSysEx) return kMMInvalidParam;
   try {
     Port_->sendMessage(data, n);
   } catch (const std::exception&) {
-    return 6;
+    return kMMNoDriver;
   }
-  return 0;
+  return kMMNoError;
 }
 
 // ---- lists ------------------------------------------------------------------------
@@ -340,10 +341,10 @@ void TSPRtMidiDriver::AttachDevices() {
 }
 
 int32_t TSPRtMidiDriver::SendShortMessage(uintptr_t handle, uint32_t message) {
-  if (!Out || handle == 0) return 6;
+  if (!Out || handle == 0) return kMMNoDriver;
   for (auto& d : Out->Devices)
     if (reinterpret_cast<uintptr_t>(d.get()) == handle) return static_cast<TMidiOutDevice*>(d.get())->SendShort(message);
-  return 6;
+  return kMMNoDriver;
 }
 
 void TSPRtMidiDriver::DrainInput() {
@@ -370,8 +371,8 @@ uint64_t TSPRtMidiDriver::DroppedInput() const {
 }
 
 int32_t TSPRtMidiDriver::SendLongMessage(uintptr_t handle, const uint8_t* data, size_t n) {
-  if (!Out || handle == 0) return 6;
+  if (!Out || handle == 0) return kMMNoDriver;
   for (auto& d : Out->Devices)
     if (reinterpret_cast<uintptr_t>(d.get()) == handle) return static_cast<TMidiOutDevice*>(d.get())->SendLong(data, n);
-  return 6;
+  return kMMNoDriver;
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/CallbackLists.h"
+#include "engine/MMErrors.h"
 #include "engine/MMTimer.h"
 
 class TIniFile;
@@ -142,8 +143,8 @@ class TSPMidiDriver : public TSPSoundDriver {
  public:
   using TSPSoundDriver::TSPSoundDriver;
   // Sends a packed short message (status in the low byte); answers a
-  // multimedia result code, 0 when sent.
-  virtual int32_t SendShortMessage(uintptr_t /*handle*/, uint32_t /*message*/) { return 6; }
+  // multimedia result code (MMErrors.h), 0 when sent.
+  virtual int32_t SendShortMessage(uintptr_t /*handle*/, uint32_t /*message*/) { return kMMNoDriver; }
   // Hands the input queued by the ports' callbacks to DeliverInput, in order.
   // One caller at a time: the engine calls it under the audio lock.
   virtual void DrainInput() {}

@@ -27,15 +27,18 @@ extern "C" void AnnotateIgnoreReadsEnd(const char* file, int line);
 // holds one of these, so the handover is not taken for a race.
 class TJackSharedBufferReads {
  public:
+  TJackSharedBufferReads() {
 #if defined(__SANITIZE_THREAD__)
-  TJackSharedBufferReads() { AnnotateIgnoreReadsBegin(__FILE__, __LINE__); }
-  ~TJackSharedBufferReads() { AnnotateIgnoreReadsEnd(__FILE__, __LINE__); }
+    AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
 #endif
+  }
+  ~TJackSharedBufferReads() {
+#if defined(__SANITIZE_THREAD__)
+    AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+#endif
+  }
   TJackSharedBufferReads(const TJackSharedBufferReads&) = delete;
   TJackSharedBufferReads& operator=(const TJackSharedBufferReads&) = delete;
-#if !defined(__SANITIZE_THREAD__)
-  TJackSharedBufferReads() = default;
-#endif
 };
 
 class TJackTestServer {
