@@ -76,7 +76,8 @@ class TSPSoundEngine : public TDSPControl {
   // Hands queued MIDI input to the destinations; under the audio lock.
   void DrainMidiInput();
 
-  // Thread entries: timer thread, driver thread, driver thread, MIDI-input thread.
+  // Thread entries: timer thread, driver thread, driver thread; MidiIn runs
+  // where queued MIDI input is drained (timer or driver thread, under the lock).
   void TimerTick(TMMTickRecord* tick);
   void AudioOut(TSPOutputRequest* request);
   void AudioIn(void* inputBlock);
