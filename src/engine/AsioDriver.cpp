@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/IniFile.h"
+#include "base/RealTime.h"
 #include "base/UiServices.h"
 #include "dsp/SignalTables.h"
 #include "engine/SoundEngine.h"
@@ -71,12 +72,15 @@ std::vector<std::string> ChannelPairNames(const std::vector<std::string>& ch, bo
 
 TSPASIODriver::TSPASIODriver(TSPSoundEngine* owner) : TSPAudioDriver(owner) {
   WaveFormat = MakePCMWaveFormat(2, 44100, 32);
+  ServerGoneFlag_.Handler = MakePostHandler<TSPASIODriver, &TSPASIODriver::OnServerGone>(this);
+  WatchGuiFlag(&ServerGoneFlag_);
 }
 
 TSPASIODriver::~TSPASIODriver() {
   Stopped = true;
   Destroying = true;
   TSPASIODriver::Close();
+  UnwatchGuiFlag(&ServerGoneFlag_);
   CancelPostsOf(MakePostHandler<TSPASIODriver, &TSPASIODriver::OnServerGone>(this));
 }
 
@@ -88,7 +92,8 @@ void TSPASIODriver::Open() {
 void TSPASIODriver::Close() {
   Stopped = true;
   CloseClient();
-  InputPairs.clear();
+  std::vector<TXInChannel> none;
+  SwapInputPairs(none);
   OutputRunning = InputRunning = false;
   Opened = false;
 }
@@ -258,21 +263,33 @@ const TSPWaveFormat* TSPASIODriver::GetWaveFormat() {
   return &WaveFormat;
 }
 
+void TSPASIODriver::SwapInputPairs(std::vector<TXInChannel>& fresh) {
+  {
+    // BufferSwitch walks the pairs under this lock (try-locked).
+    TAudioLockGuard lock;
+    InputPairs.swap(fresh);
+  }
+  fresh.clear();  // the old pairs die outside the lock
+}
+
 void TSPASIODriver::RebuildInputPairs() {
-  InputPairs.clear();
+  // Built aside, table indices included, then swapped in.
+  std::vector<TXInChannel> fresh;
   const auto names = ChannelPairNames(InputNames, false);
-  for (size_t i = 0; i < names.size(); ++i) InputPairs.push_back(TXInChannel{static_cast<int32_t>(i), names[i], -1});
+  fresh.reserve(names.size());
+  for (size_t i = 0; i < names.size(); ++i)
+    fresh.push_back(TXInChannel{static_cast<int32_t>(i), names[i], static_cast<int32_t>(i)});
+  SwapInputPairs(fresh);
 }
 
 void TSPASIODriver::AttachDevices() {
   FreeTableBuffers();
   RebuildInputPairs();
   InputTable = TDeviceInfoTable{};
-  for (size_t i = 0; i < InputPairs.size(); ++i) {
+  for (const TXInChannel& pair : InputPairs) {
     TDeviceInfoEntry e;
-    e.Name = InputPairs[i].Name.substr(0, 255);
+    e.Name = pair.Name.substr(0, 255);
     InputTable.Entries.push_back(e);
-    InputPairs[i].TableIndex = static_cast<int32_t>(i);
   }
   InputTable.Count = static_cast<int32_t>(InputTable.Entries.size());
   InputTable.Format = &WaveFormat;
@@ -354,12 +371,24 @@ int32_t TSPASIODriver::GetInputLatency() {
 }
 
 void TSPASIODriver::BufferSwitch(const float* const* inputs, float* const* outputs, int32_t frames) {
+  ZARVO_REALTIME_SCOPE();
   if (frames <= 0 || Stopped.load(std::memory_order_acquire) || Destroying.load(std::memory_order_acquire)) return;
-  const int32_t outs = OutputChannelCount();
-  int32_t c = 2 * OutputPair;
-  if (c >= outs) c = 0;
-  // Input pairs go to the engine as interleaved stereo blocks.
-  if (InputActive && inputs) {
+  // Input pairs go to the engine as interleaved stereo blocks. The pairs are
+  // swapped under the audio lock: when it is busy this block's input is lost.
+  if (InputActive.load(std::memory_order_relaxed) && inputs) {
+    if (!TryEnterAudioLock()) {
+      InputDropouts.fetch_add(1, std::memory_order_relaxed);
+    } else {
+      WalkInputPairs(inputs, frames);
+      LeaveAudioLock();
+    }
+  }
+  RenderOutput(outputs, frames);
+}
+
+void TSPASIODriver::WalkInputPairs(const float* const* inputs, int32_t frames) {
+  ZARVO_ASSERT_AUDIO_LOCK_HELD();
+  {
     const int32_t ins = InputChannelCount();
     for (const auto& pair : InputPairs) {
       const int32_t l = 2 * pair.PairIndex;
@@ -372,6 +401,12 @@ void TSPASIODriver::BufferSwitch(const float* const* inputs, float* const* outpu
       DeliverInput(&block);
     }
   }
+}
+
+void TSPASIODriver::RenderOutput(float* const* outputs, int32_t frames) {
+  const int32_t outs = OutputChannelCount();
+  int32_t c = 2 * OutputPair;
+  if (c >= outs) c = 0;
   Pending_ += frames;
   const int32_t s = 2 * Context->RateDiv1000;  // frames in two 1-ms slices
   if (s <= 0) return;
@@ -401,6 +436,7 @@ void TSPASIODriver::BufferSwitch(const float* const* inputs, float* const* outpu
 }
 
 int TSPASIODriver::ProcessCallback(uint32_t frames, void* self) {
+  ZARVO_REALTIME_SCOPE();
   auto* d = static_cast<TSPASIODriver*>(self);
   for (size_t i = 0; i < d->OutPorts_.size(); ++i) {
     d->OutPtrs_[i] = static_cast<float*>(jack_port_get_buffer(static_cast<jack_port_t*>(d->OutPorts_[i]), frames));
@@ -414,12 +450,12 @@ int TSPASIODriver::ProcessCallback(uint32_t frames, void* self) {
   return 0;
 }
 
-void TSPASIODriver::ShutdownCallback(int, const char* reason, void* self) {
+void TSPASIODriver::ShutdownCallback(int, const char*, void* self) {
+  // JACK's thread in an unknown state: flags only; the GUI thread reports.
   auto* d = static_cast<TSPASIODriver*>(self);
   d->Stopped = true;
   d->Lost = true;
-  std::snprintf(d->LostReason_, sizeof d->LostReason_, "%s", reason ? reason : "");
-  PostToGui(MakePostHandler<TSPASIODriver, &TSPASIODriver::OnServerGone>(d), 0, nullptr, 0, 0);
+  RaiseGuiFlag(d->ServerGoneFlag_);
 }
 
 int TSPASIODriver::BufferSizeCallback(uint32_t frames, void* self) {
@@ -464,5 +500,5 @@ void TSPASIODriver::OnServerGone(const TPostBackRecord* r) {
   CloseClient();
   if (wasRunning || OutputActive)
     ShowErrorMessage("The JACK server stopped; the audio device \"" + (name.empty() ? ClientName : name) +
-                     "\" was closed. " + std::string(LostReason_));
+                     "\" was closed.");
 }

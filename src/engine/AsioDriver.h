@@ -54,9 +54,11 @@ class TSPASIODriver : public TSPAudioDriver {
   virtual const TSPWaveFormat* GetWaveFormat();
 
   // The buffer switch with F frames per channel (also called by tests).
+  // InputPairs is swapped under the audio lock and walked only under it.
   void BufferSwitch(const float* const* inputs, float* const* outputs, int32_t frames);
   void AllocateBuffers(int32_t frames);
   void RefreshFormat();
+  // Builds the pairs aside and swaps them in under the audio lock (GUI thread).
   void RebuildInputPairs();
 
   // Host facts (valid while a driver is loaded).
@@ -83,6 +85,8 @@ class TSPASIODriver : public TSPAudioDriver {
   TSPWaveFormat WaveFormat;
   int32_t InputLatencyFrames = 0, OutputLatencyFrames = 0;
   std::atomic<bool> Lost{false};
+  // Blocks whose input was skipped because the audio lock was busy.
+  std::atomic<uint64_t> InputDropouts{0};
 
   // For tests that run BufferSwitch without a server.
   void SetHostForTest(int32_t bufferSize, int32_t rate, int32_t ins, int32_t outs);
@@ -92,6 +96,9 @@ class TSPASIODriver : public TSPAudioDriver {
   void CloseClient();
   void ConnectPorts();
   void OnServerGone(const TPostBackRecord*);
+  void SwapInputPairs(std::vector<TXInChannel>& fresh);
+  void WalkInputPairs(const float* const* inputs, int32_t frames);
+  void RenderOutput(float* const* outputs, int32_t frames);
   static int ProcessCallback(uint32_t frames, void* self);
   static void ShutdownCallback(int code, const char* reason, void* self);
   static int BufferSizeCallback(uint32_t frames, void* self);
@@ -107,7 +114,7 @@ class TSPASIODriver : public TSPAudioDriver {
   int32_t RingSize_ = 0, RingWrite_ = 0, RingRead_ = 0;
   int32_t Pending_ = 0;
   std::atomic<bool> BufferSizeChanged_{false};
-  char LostReason_[256] = {};
+  TGuiFlag ServerGoneFlag_;  // raised by the JACK shutdown callback
 };
 
 void SetAsioSetupDialog(std::function<bool(TSPASIODriver&)> dialog);

@@ -1,9 +1,13 @@
 #include "engine/AudioLock.h"
 
+#include <unistd.h>
+
 #include <array>
-#include <cstdlib>
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -20,18 +24,50 @@ std::recursive_mutex& AudioLock() {
   return *l;
 }
 
-// Pending posts: a fixed ring; cancelled entries keep their slot with a cleared handler.
+// Pending posts: a bounded lock-free queue (one sequence number per cell), so
+// a producer on any thread claims a cell with one compare-and-swap and never
+// waits. The consuming side (delivery, cancel, free) runs on the GUI thread;
+// its own mutex only orders consumers and is never taken by a producer.
+// Cancelled posts keep their cell with a cleared handler.
+struct TPostCell {
+  std::atomic<uint64_t> Seq{0};
+  TPostBackRecord Record;
+};
+static_assert((kPostQueueCapacity & (kPostQueueCapacity - 1)) == 0, "the post queue's size is a power of two");
+constexpr uint64_t kPostMask = kPostQueueCapacity - 1;
+
 struct TPostQueue {
-  std::mutex Lock;
-  std::array<TPostBackRecord, kPostQueueCapacity> Ring;
-  int Head = 0;   // oldest
-  int Count = 0;
-  bool Closing = false;
-  bool Created = false;
+  TPostQueue() {
+    for (uint64_t i = 0; i < static_cast<uint64_t>(kPostQueueCapacity); ++i) Cells[i].Seq.store(i);
+  }
+  std::array<TPostCell, kPostQueueCapacity> Cells;
+  std::atomic<uint64_t> EnqueuePos{0};
+  std::atomic<uint64_t> DequeuePos{0};
+  std::atomic<bool> Open{false};
+  std::mutex ConsumerLock;
 };
 TPostQueue g_posts;
 std::atomic<void (*)()> g_wakeup{nullptr};
 std::atomic<uint64_t> g_dropped{0};
+
+// Consumer side, ConsumerLock held. Answers false when the oldest cell is
+// empty or still being written by its producer.
+bool TakeOldest(TPostBackRecord& out) {
+  const uint64_t pos = g_posts.DequeuePos.load(std::memory_order_relaxed);
+  TPostCell& cell = g_posts.Cells[pos & kPostMask];
+  if (cell.Seq.load(std::memory_order_acquire) != pos + 1) return false;
+  out = cell.Record;
+  cell.Record = TPostBackRecord{};
+  cell.Seq.store(pos + kPostQueueCapacity, std::memory_order_release);
+  g_posts.DequeuePos.store(pos + 1, std::memory_order_relaxed);
+  return true;
+}
+
+// Watched GUI flags; slots change only on the GUI thread under ConsumerLock.
+std::array<std::atomic<TGuiFlag*>, kGuiFlagCapacity> g_flags{};
+
+// Depth of the audio lock on this thread (the mutex itself cannot say who holds it).
+thread_local int t_audioLockDepth = 0;
 
 }  // namespace
 
@@ -49,9 +85,26 @@ void FreeAudioLocks() {
 }
 
 bool AudioLocksExist() { return g_audioLock.load() != nullptr; }
-void EnterAudioLock() { AudioLock().lock(); }
-void LeaveAudioLock() { AudioLock().unlock(); }
-bool TryEnterAudioLock() { return AudioLock().try_lock(); }
+void EnterAudioLock() {
+  AudioLock().lock();
+  ++t_audioLockDepth;
+}
+void LeaveAudioLock() {
+  --t_audioLockDepth;
+  AudioLock().unlock();
+}
+bool TryEnterAudioLock() {
+  if (!AudioLock().try_lock()) return false;
+  ++t_audioLockDepth;
+  return true;
+}
+bool AudioLockHeldByThisThread() { return t_audioLockDepth > 0; }
+
+void ReportAudioLockNotHeld(const char* routine) {
+  const char* parts[] = {"audio lock not held in ", routine ? routine : "?", "\n"};
+  for (const char* p : parts) (void)!write(2, p, std::strlen(p));
+  std::abort();
+}
 
 void EnterPluginNotifyLock() {
   if (!g_pluginNotifyLock.load()) InitAudioLocks();
@@ -59,52 +112,56 @@ void EnterPluginNotifyLock() {
 }
 void LeavePluginNotifyLock() { g_pluginNotifyLock.load()->unlock(); }
 
-void InitPostToGui() {
-  std::lock_guard<std::mutex> g(g_posts.Lock);
-  g_posts.Closing = false;
-  if (!g_posts.Created) {
-    g_posts.Head = 0;
-    g_posts.Count = 0;
-    g_posts.Created = true;
-  }
-}
+void InitPostToGui() { g_posts.Open.store(true, std::memory_order_release); }
 
 void FreePostToGui() {
-  std::lock_guard<std::mutex> g(g_posts.Lock);
-  g_posts.Closing = true;
+  std::lock_guard<std::mutex> g(g_posts.ConsumerLock);
+  g_posts.Open.store(false, std::memory_order_release);
   // Heap blocks of undelivered posts belong to nobody else now.
-  for (int i = 0; i < g_posts.Count; ++i) {
-    TPostBackRecord& r = g_posts.Ring[(g_posts.Head + i) % kPostQueueCapacity];
+  TPostBackRecord r;
+  while (TakeOldest(r))
     if (r.Handler.Routine) std::free(r.Data);
-    r = TPostBackRecord{};
-  }
-  g_posts.Head = 0;
-  g_posts.Count = 0;
-  g_posts.Created = false;
 }
 
 void PostToGui(TPostHandler handler, int32_t messageId, void* data, float value1, float value2) {
-  {
-    std::lock_guard<std::mutex> g(g_posts.Lock);
-    if (g_posts.Closing || !g_posts.Created || g_posts.Count == kPostQueueCapacity) {
-      g_dropped.fetch_add(1, std::memory_order_relaxed);
-      return;
-    }
-    TPostBackRecord& r = g_posts.Ring[(g_posts.Head + g_posts.Count) % kPostQueueCapacity];
-    r.Handler = handler;
-    r.MessageId = messageId;
-    r.Value1 = value1;
-    r.Value2 = value2;
-    r.Data = data;
-    ++g_posts.Count;
+  if (!g_posts.Open.load(std::memory_order_acquire)) {
+    g_dropped.fetch_add(1, std::memory_order_relaxed);
+    return;
   }
+  uint64_t pos = g_posts.EnqueuePos.load(std::memory_order_relaxed);
+  TPostCell* cell;
+  for (;;) {
+    cell = &g_posts.Cells[pos & kPostMask];
+    const uint64_t seq = cell->Seq.load(std::memory_order_acquire);
+    const auto diff = static_cast<int64_t>(seq - pos);
+    if (diff == 0) {
+      if (g_posts.EnqueuePos.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) break;
+    } else if (diff < 0) {
+      g_dropped.fetch_add(1, std::memory_order_relaxed);  // full
+      return;
+    } else {
+      pos = g_posts.EnqueuePos.load(std::memory_order_relaxed);
+    }
+  }
+  TPostBackRecord& r = cell->Record;
+  r.Handler = handler;
+  r.MessageId = messageId;
+  r.Value1 = value1;
+  r.Value2 = value2;
+  r.Data = data;
+  cell->Seq.store(pos + 1, std::memory_order_release);
   if (auto w = g_wakeup.load(std::memory_order_acquire)) w();
 }
 
 void CancelPostsOf(TPostHandler handler) {
-  std::lock_guard<std::mutex> g(g_posts.Lock);
-  for (int i = 0; i < g_posts.Count; ++i) {
-    TPostBackRecord& r = g_posts.Ring[(g_posts.Head + i) % kPostQueueCapacity];
+  std::lock_guard<std::mutex> g(g_posts.ConsumerLock);
+  // Every post claimed before this point is cancelled, including one whose
+  // producer is still writing it: wait for those few instructions.
+  const uint64_t end = g_posts.EnqueuePos.load(std::memory_order_acquire);
+  for (uint64_t pos = g_posts.DequeuePos.load(std::memory_order_relaxed); pos != end; ++pos) {
+    TPostCell& cell = g_posts.Cells[pos & kPostMask];
+    while (cell.Seq.load(std::memory_order_acquire) != pos + 1) std::this_thread::yield();
+    TPostBackRecord& r = cell.Record;
     if (r.Handler.Routine && r.Handler == handler) {
       std::free(r.Data);
       r.Handler = TPostHandler{};
@@ -113,20 +170,52 @@ void CancelPostsOf(TPostHandler handler) {
   }
 }
 
+bool WatchGuiFlag(TGuiFlag* flag) {
+  std::lock_guard<std::mutex> g(g_posts.ConsumerLock);
+  for (auto& slot : g_flags)
+    if (slot.load() == flag) return true;
+  for (auto& slot : g_flags) {
+    if (slot.load() == nullptr) {
+      slot.store(flag);
+      return true;
+    }
+  }
+  return false;
+}
+
+void UnwatchGuiFlag(TGuiFlag* flag) {
+  std::lock_guard<std::mutex> g(g_posts.ConsumerLock);
+  for (auto& slot : g_flags)
+    if (slot.load() == flag) slot.store(nullptr);
+}
+
+void RaiseGuiFlag(TGuiFlag& flag) noexcept {
+  flag.Raised.store(true, std::memory_order_release);
+  if (auto w = g_wakeup.load(std::memory_order_acquire)) w();
+}
+
 int DeliverPostsToGui() {
   int delivered = 0;
+  for (size_t i = 0; i < g_flags.size(); ++i) {
+    TPostBackRecord record;
+    {
+      std::lock_guard<std::mutex> g(g_posts.ConsumerLock);
+      TGuiFlag* flag = g_flags[i].load();
+      if (!flag || !flag->Raised.exchange(false, std::memory_order_acq_rel)) continue;
+      record.Handler = flag->Handler;
+    }
+    if (record.Handler.Routine) {
+      record.Handler.Routine(record.Handler.Object, &record);
+      ++delivered;
+    }
+  }
   for (;;) {
     TPostBackRecord copy;
     {
-      std::lock_guard<std::mutex> g(g_posts.Lock);
-      if (g_posts.Count == 0) break;
-      TPostBackRecord& r = g_posts.Ring[g_posts.Head];
-      copy = r;
-      r = TPostBackRecord{};
-      g_posts.Head = (g_posts.Head + 1) % kPostQueueCapacity;
-      --g_posts.Count;
+      std::lock_guard<std::mutex> g(g_posts.ConsumerLock);
+      if (!TakeOldest(copy)) break;
     }
-    // Handlers run outside the post lock and see a copy.
+    // Handlers run outside the consumer lock and see a copy.
     if (copy.Handler.Routine) {
       copy.Handler.Routine(copy.Handler.Object, &copy);
       ++delivered;
@@ -139,6 +228,7 @@ void SetPostToGuiWakeup(void (*wakeup)()) { g_wakeup.store(wakeup, std::memory_o
 uint64_t DroppedPostCount() { return g_dropped.load(); }
 
 int PendingPostCount() {
-  std::lock_guard<std::mutex> g(g_posts.Lock);
-  return g_posts.Count;
+  const uint64_t in = g_posts.EnqueuePos.load(std::memory_order_acquire);
+  const uint64_t out = g_posts.DequeuePos.load(std::memory_order_acquire);
+  return in > out ? static_cast<int>(in - out) : 0;
 }

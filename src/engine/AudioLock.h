@@ -5,13 +5,16 @@
 // read against edits made on the GUI thread. The audio thread itself only
 // try-locks it: when the GUI holds it, that block renders silence instead of waiting.
 //
-// PostToGui queues a call for the GUI thread. The queue is a fixed ring made
-// at start-up, so posting never allocates; when it is full the post is dropped
-// and counted. The host installs a wake-up routine (the Qt program: an eventfd
+// PostToGui queues a call for the GUI thread. The queue is a fixed lock-free
+// ring made at start-up, so posting never allocates nor waits; when it is full
+// the post is dropped and counted. The host installs a wake-up routine (the Qt program: an eventfd
 // watched by the event loop; headless runs pump with DeliverPostsToGui()).
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
+
+#include "base/RealTime.h"
 
 // ---- audio lock ---------------------------------------------------------------
 void InitAudioLocks();
@@ -24,6 +27,22 @@ bool TryEnterAudioLock();
 void EnterPluginNotifyLock();
 void LeavePluginNotifyLock();
 bool AudioLocksExist();
+// True while the calling thread holds the audio lock (any depth). Any thread.
+bool AudioLockHeldByThisThread();
+[[noreturn]] void ReportAudioLockNotHeld(const char* routine);
+
+// First line of a routine that relies on its caller holding the audio lock:
+// checking builds abort with the routine's name when it does not.
+#if ZARVO_REALTIME_CHECKS
+#define ZARVO_ASSERT_AUDIO_LOCK_HELD() \
+  do {                                  \
+    if (!AudioLockHeldByThisThread()) ReportAudioLockNotHeld(__PRETTY_FUNCTION__); \
+  } while (0)
+#else
+#define ZARVO_ASSERT_AUDIO_LOCK_HELD() \
+  do {                                  \
+  } while (0)
+#endif
 
 class TAudioLockGuard {
  public:
@@ -63,10 +82,25 @@ void InitPostToGui();
 void FreePostToGui();
 // Callable from any thread; never allocates, never waits for the GUI.
 void PostToGui(TPostHandler handler, int32_t messageId, void* data, float value1, float value2);
-// Drops every pending record of this handler (same routine and object).
+// Drops every pending record of this handler (same routine and object) posted
+// before the call; GUI thread. Waits only for producers half-way through a post.
 void CancelPostsOf(TPostHandler handler);
 // Runs every pending post on the calling thread (the GUI thread); answers how many ran.
 int DeliverPostsToGui();
+// A flag for threads that should not even post (a library's shutdown callback,
+// a signal-like context): raising it only sets it and wakes the host; the next
+// DeliverPostsToGui runs Handler once on the GUI thread (record: MessageId 0).
+struct TGuiFlag {
+  std::atomic<bool> Raised{false};
+  TPostHandler Handler;
+};
+constexpr int kGuiFlagCapacity = 64;
+// GUI thread. False when all slots are taken.
+bool WatchGuiFlag(TGuiFlag* flag);
+// GUI thread; once it returns the flag's handler no longer runs.
+void UnwatchGuiFlag(TGuiFlag* flag);
+// Any thread; never allocates, never waits.
+void RaiseGuiFlag(TGuiFlag& flag) noexcept;
 // The host's wake-up: called (from any thread) after each post. Must not allocate.
 void SetPostToGuiWakeup(void (*wakeup)());
 // Posts dropped because the queue was full or closing.

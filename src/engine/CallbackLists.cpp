@@ -144,13 +144,11 @@ void TSPCallbackList::Clear() {
 bool TSPCallbackList::DispatchValue(void* value) {
   if (!TryEnterAudioLock()) {
     BusyCount.fetch_add(1, std::memory_order_relaxed);
-    CurrentValue = value;
-    DispatchBusy();
+    DispatchBusy(value);
     return false;
   }
-  CurrentValue = value;
   try {
-    Dispatch();
+    Dispatch(value);
   } catch (...) {
     // A throwing callback must not leave the lock held or end the thread.
   }
@@ -158,26 +156,30 @@ bool TSPCallbackList::DispatchValue(void* value) {
   return true;
 }
 
-void TSPCallbackList::DispatchWith() {
+void TSPCallbackList::DispatchWith(void* value) {
+  ZARVO_ASSERT_AUDIO_LOCK_HELD();
   if (Items.empty()) return;
-  TSPCallbackArg arg{Items[0].Context, CurrentValue};
+  TSPCallbackArg arg{Items[0].Context, value};
   Items[0].Routine(&arg);
 }
 
-void TSPCallbackList::Dispatch() {
+void TSPCallbackList::Dispatch(void*) {
+  ZARVO_ASSERT_AUDIO_LOCK_HELD();
   for (const auto& e : Items) e.Routine(e.Context);
 }
 
-void TSPTimerCallbacks::Dispatch() {
+void TSPTimerCallbacks::Dispatch(void* value) {
+  ZARVO_ASSERT_AUDIO_LOCK_HELD();
   for (const auto& e : Items) {
-    TSPCallbackArg arg{e.Context, CurrentValue};
+    TSPCallbackArg arg{e.Context, value};
     e.Routine(&arg);
   }
 }
 
-void TSPMidiDestinations::Dispatch() {
+void TSPMidiDestinations::Dispatch(void* value) {
+  ZARVO_ASSERT_AUDIO_LOCK_HELD();
   for (const auto& e : Items) {
-    TSPCallbackArg arg{e.Context, CurrentValue};
+    TSPCallbackArg arg{e.Context, value};
     e.Routine(&arg);
   }
 }
@@ -245,16 +247,17 @@ bool TSPAudioSources::RenderEntry(const TSPCallbackdata& entry, TSPOutputRequest
   return true;
 }
 
-void TSPAudioSources::DispatchBusy() {
-  auto* request = static_cast<TSPOutputRequest*>(CurrentValue);
+void TSPAudioSources::DispatchBusy(void* value) {
+  auto* request = static_cast<TSPOutputRequest*>(value);
   if (request && request->Buffer && request->ValuesPerSlice > 0 && request->SliceCount > 0)
     std::memset(request->Buffer, 0,
                 static_cast<size_t>(request->ValuesPerSlice) * static_cast<size_t>(request->SliceCount) * sizeof(float));
   DropoutCount.fetch_add(1, std::memory_order_relaxed);
 }
 
-void TSPAudioSources::DispatchWith() {
-  auto* request = static_cast<TSPOutputRequest*>(CurrentValue);
+void TSPAudioSources::DispatchWith(void* value) {
+  ZARVO_ASSERT_AUDIO_LOCK_HELD();
+  auto* request = static_cast<TSPOutputRequest*>(value);
   if (!request || !request->Buffer) return;
   ValuesPerSlice = request->ValuesPerSlice;
   SliceCount = request->SliceCount;
@@ -264,8 +267,9 @@ void TSPAudioSources::DispatchWith() {
   if (!Items.empty() && Items[0].DisableCount == 0) RenderEntry(Items[0], *request);
 }
 
-void TSPAudioSources::MixSources() {
-  auto* request = static_cast<TSPOutputRequest*>(CurrentValue);
+void TSPAudioSources::MixSources(TSPOutputRequest* request) {
+  ZARVO_REALTIME_SCOPE();
+  ZARVO_ASSERT_AUDIO_LOCK_HELD();
   if (!request) return;
   ValuesPerSlice = request->ValuesPerSlice < 0 ? 0 : request->ValuesPerSlice;
   SliceCount = request->SliceCount < 0 ? 0 : request->SliceCount;
@@ -322,11 +326,12 @@ void TSPAudioSources::MixSources() {
 
 TSPAudioDestinations::TSPAudioDestinations() { SetScratchSize(0); }
 
-void TSPAudioDestinations::DispatchWith() { TSPCallbackList::DispatchWith(); }
+void TSPAudioDestinations::DispatchWith(void* value) { TSPCallbackList::DispatchWith(value); }
 
-void TSPAudioDestinations::Dispatch() {
+void TSPAudioDestinations::Dispatch(void* value) {
+  ZARVO_ASSERT_AUDIO_LOCK_HELD();
   for (const auto& e : Items) {
-    TSPCallbackArg arg{e.Context, CurrentValue};
+    TSPCallbackArg arg{e.Context, value};
     e.Routine(&arg);
   }
 }

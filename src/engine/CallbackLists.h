@@ -45,20 +45,21 @@ class TSPCallbackList {
   void Disable(int32_t owner);
   void Clear();
 
-  // Dispatching threads: stores the value and walks the list under the audio
-  // lock. Answers false when the lock was busy and nothing was called.
+  // Dispatching threads: walks the list with this value under the audio lock
+  // (try-locked). Answers false when the lock was busy and nothing was called.
+  // The value travels with the call: two threads may dispatch at once.
   bool DispatchValue(void* value);
-  virtual void DispatchWith();
-  virtual void Dispatch();
+  // Called with the audio lock held.
+  virtual void DispatchWith(void* value);
+  virtual void Dispatch(void* value);
   virtual void Changed() {}
-  // Called instead of Dispatch when the audio lock was busy.
-  virtual void DispatchBusy() {}
+  // Called instead of Dispatch when the audio lock was busy (lock not held).
+  virtual void DispatchBusy(void* /*value*/) {}
 
   int32_t Count() const { return static_cast<int32_t>(Items.size()); }
   const std::vector<TSPCallbackdata>& Entries() const { return Items; }
   const TSPCallbackdata* FindById(int32_t id) const;
 
-  void* CurrentValue = nullptr;
   // Walks that found the audio lock busy.
   std::atomic<uint64_t> BusyCount{0};
 
@@ -70,15 +71,15 @@ class TSPCallbackList {
 
 class TSPTimerCallbacks : public TSPCallbackList {
  public:
-  void Dispatch() override;
+  void Dispatch(void* value) override;
 };
 
 class TSPMidiCallbacks : public TSPCallbackList {};
 
 class TSPMidiDestinations : public TSPCallbackList {
  public:
-  void DispatchWith() override {}
-  void Dispatch() override;
+  void DispatchWith(void*) override {}
+  void Dispatch(void* value) override;
 };
 
 // The 997 Hz test tone (computed at 44100 whatever the device rate).
@@ -141,10 +142,11 @@ class TSPAudioCallbacks : public TSPCallbackList {
 class TSPAudioSources : public TSPAudioCallbacks {
  public:
   TSPAudioSources();
-  void DispatchWith() override;
-  void Dispatch() override { MixSources(); }
-  void MixSources();
-  void DispatchBusy() override;
+  void DispatchWith(void* value) override;
+  void Dispatch(void* value) override { MixSources(static_cast<TSPOutputRequest*>(value)); }
+  // The mix of one request; called with the audio lock held.
+  void MixSources(TSPOutputRequest* request);
+  void DispatchBusy(void* value) override;
   // Requests rendered as silence because the audio lock was busy.
   std::atomic<uint64_t> DropoutCount{0};
 
@@ -155,8 +157,8 @@ class TSPAudioSources : public TSPAudioCallbacks {
 class TSPAudioDestinations : public TSPAudioCallbacks {
  public:
   TSPAudioDestinations();
-  void DispatchWith() override;
-  void Dispatch() override;
+  void DispatchWith(void* value) override;
+  void Dispatch(void* value) override;
 };
 
 // ---- output meters ----------------------------------------------------------

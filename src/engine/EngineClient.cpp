@@ -132,7 +132,7 @@ int32_t EngineSetInputSampleRate(TSoundEngineClient& c, int32_t rate) {
 }
 
 const TSPWaveFormat* EngineOutputFormat(const TSoundEngineClient& client) {
-  const TDeviceInfoTable* t = Table(client, 1);
+  const TDeviceInfoTable* t = Table(client, kAudioOutTable);
   return t ? t->Format : nullptr;
 }
 
@@ -284,20 +284,20 @@ int32_t TSPSoundEngine::HandleCommand(TEngineCommand* c) {
 // ---- port names -----------------------------------------------------------------
 
 std::string MidiOutPortName(const TSoundEngineClient& client, int32_t n) {
-  const TDeviceInfoTable* t = Table(client, 3);
+  const TDeviceInfoTable* t = Table(client, kMidiOutTable);
   if (PortCount(t) == 0) return std::to_string(n) + ": (MIDI) " + " No MIDI Port";
   return std::to_string(n) + ": (MIDI) " + PortNameAt(t, n < 0 ? 0 : n);
 }
 
 std::string MidiInPortName(const TSoundEngineClient& client, int32_t n) {
-  const TDeviceInfoTable* t = Table(client, 2);
+  const TDeviceInfoTable* t = Table(client, kMidiInTable);
   if (PortCount(t) == 0) return std::to_string(n) + ":" + " No Ports";
   if (n == 0) return "0: All";
   return std::to_string(n) + ": " + PortNameAt(t, n < 1 ? 0 : n - 1);
 }
 
 std::string AudioPortName(const TSoundEngineClient& client, int32_t n) {
-  const TDeviceInfoTable* t = Table(client, 0);
+  const TDeviceInfoTable* t = Table(client, kAudioInTable);
   if (PortCount(t) == 0) return std::to_string(n) + ": " + " No Audio Port";
   if (n == 0) return "0: All";
   return std::to_string(n) + ": (Audio) " + PortNameAt(t, n < 1 ? 0 : n - 1);

@@ -159,8 +159,8 @@ void TAudioInPortConverters::Setup(int32_t count, int32_t rate, int32_t channels
 TCustomPortBuffers::TCustomPortBuffers(TSoundEngineClient* client) : Client(client) {
   MakeOwnContext();
   int32_t rate = 44100;
-  if (client && client->DeviceTables && client->DeviceTables[1] && client->DeviceTables[1]->Format)
-    rate = static_cast<int32_t>(client->DeviceTables[1]->Format->SamplesPerSec);
+  if (client && client->DeviceTables && client->DeviceTables[kAudioOutTable] && client->DeviceTables[kAudioOutTable]->Format)
+    rate = static_cast<int32_t>(client->DeviceTables[kAudioOutTable]->Format->SamplesPerSec);
   if (rate < 1000) rate = 44100;
   PortFormat = MakePCMWaveFormat(2, rate, 32);
   UpdateRateContext(*Context, rate, rate / 1000);
@@ -172,7 +172,7 @@ void TCustomPortBuffers::FreeBuffers() { Ports.clear(); }
 void TCustomPortBuffers::CreateBuffers() {
   FreeBuffers();
   PortCount = 0;
-  if (Client && Client->DeviceTables && Client->DeviceTables[0]) PortCount = std::max(0, Client->DeviceTables[0]->Count);
+  if (Client && Client->DeviceTables && Client->DeviceTables[kAudioInTable]) PortCount = std::max(0, Client->DeviceTables[kAudioInTable]->Count);
   const int32_t rate = static_cast<int32_t>(PortFormat.SamplesPerSec);
   for (int32_t i = 0; i < PortCount; ++i)
     Ports.push_back(std::make_unique<TPortBuffer>(this, kRingLength, 2 * (rate / 1000) + 4));

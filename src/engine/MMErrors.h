@@ -5,6 +5,11 @@
 #include <cstdint>
 #include <string>
 
+// Multimedia result codes the MIDI drivers answer.
+constexpr int32_t kMMNoError = 0;
+constexpr int32_t kMMNoDriver = 6;       // no open port behind the handle
+constexpr int32_t kMMInvalidParam = 11;  // not a message the port can send
+
 std::string MMErrorText(int32_t code);
 std::string DirectSoundErrorText(uint32_t code);
 

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "base/RealTime.h"
 #include "engine/EngineMessages.h"
 
 std::atomic<uint32_t> TMMTimer::NextId_{1};
@@ -121,6 +122,7 @@ void TMMTimer::ThreadMain(uint8_t period) {
 }
 
 void TMMTimer::OnTick() {
+  ZARVO_REALTIME_SCOPE();
   TickTime = SystemMilliseconds();
   ElapsedMs = LastTickTime == 0 ? 0 : static_cast<int32_t>(TickTime - LastTickTime);
   LastTickTime = TickTime == 0 ? 1 : TickTime;

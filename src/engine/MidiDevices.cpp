@@ -8,7 +8,10 @@
 #include <functional>
 
 #include "base/IniFile.h"
+#include "base/MidiStatus.h"
+#include "base/RealTime.h"
 #include "base/UiServices.h"
+#include "engine/MMErrors.h"
 #include "engine/SoundEngine.h"
 
 namespace {
@@ -45,14 +48,17 @@ void SetMidiSetupDialog(std::function<bool(TSPRtMidiDriver&)> d) { g_midiDialog 
 TMidiApi DefaultMidiApi() { return access("/dev/snd/seq", R_OK | W_OK) == 0 ? TMidiApi::AlsaSeq : TMidiApi::Jack; }
 
 int32_t ShortMessageLength(uint8_t status) {
-  if (status < 0x80) return 0;
-  if (status < 0xF0) return (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 2 : 3;
+  if (status < midi::kNoteOff) return 0;  // a data byte
+  if (status < midi::kSysEx) {
+    const uint8_t command = midi::StatusCommand(status);
+    return command == midi::kProgramChange || command == midi::kChannelPressure ? 2 : 3;
+  }
   switch (status) {
-    case 0xF1:
-    case 0xF3: return 2;
-    case 0xF2: return 3;
-    case 0xF0:
-    case 0xF7: return 0;
+    case midi::kMtcQuarterFrame:
+    case midi::kSongSelect: return 2;
+    case midi::kSongPosition: return 3;
+    case midi::kSysEx:
+    case midi::kEndOfSysEx: return 0;
     default: return 1;
   }
 }
@@ -115,20 +121,14 @@ void TMidiInDevice::Stop() {
 }
 
 void TMidiInDevice::Callback(double, std::vector<unsigned char>* message, void* self) {
+  ZARVO_REALTIME_SCOPE();
   auto* dev = static_cast<TMidiInDevice*>(self);
   if (!message || message->empty()) return;
-  TSPMidiInRecord r;
-  r.TableIndex = dev->TableIndex;
-  r.Handle = reinterpret_cast<uintptr_t>(dev);
   const uint8_t status = (*message)[0];
-  if (status == 0xF0) {
-    r.Message = 0xF0;
-    r.LongData = message->data();
-    r.LongLength = static_cast<uint32_t>(message->size());
-  } else {
-    r.Message = PackShortMessage(message->data(), message->size());
-  }
-  dev->OwnerList->Driver->DeliverInput(&r);
+  if (status == midi::kSysEx)
+    dev->Queue.Push(midi::kSysEx, message->data(), static_cast<uint32_t>(message->size()));
+  else
+    dev->Queue.Push(PackShortMessage(message->data(), message->size()));
 }
 
 TMidiOutDevice::~TMidiOutDevice() { TMidiOutDevice::Stop(); }
@@ -167,28 +167,28 @@ void TMidiOutDevice::Stop() {
 }
 
 int32_t TMidiOutDevice::SendShort(uint32_t message) {
-  if (!Started || !Port_) return 6;
+  if (!Started || !Port_) return kMMNoDriver;
   uint8_t bytes[3] = {static_cast<uint8_t>(message), static_cast<uint8_t>(message >> 8),
                       static_cast<uint8_t>(message >> 16)};
   const int32_t n = ShortMessageLength(bytes[0]);
-  if (n == 0) return 11;
+  if (n == 0) return kMMInvalidParam;
   try {
     Port_->sendMessage(bytes, static_cast<size_t>(n));
   } catch (const std::exception&) {
-    return 6;
+    return kMMNoDriver;
   }
-  return 0;
+  return kMMNoError;
 }
 
 int32_t TMidiOutDevice::SendLong(const uint8_t* data, size_t n) {
-  if (!Started || !Port_) return 6;
-  if (!data || n < 2 || data[0] != 0xF0 || data[n - 1] != 0xF7) return 11;
+  if (!Started || !Port_) return kMMNoDriver;
+  if (!data || n < 2 || data[0] != midi::kSysEx || data[n - 1] != midi::kEndOfSysEx) return kMMInvalidParam;
   try {
     Port_->sendMessage(data, n);
   } catch (const std::exception&) {
-    return 6;
+    return kMMNoDriver;
   }
-  return 0;
+  return kMMNoError;
 }
 
 // ---- lists ------------------------------------------------------------------------
@@ -341,15 +341,38 @@ void TSPRtMidiDriver::AttachDevices() {
 }
 
 int32_t TSPRtMidiDriver::SendShortMessage(uintptr_t handle, uint32_t message) {
-  if (!Out || handle == 0) return 6;
+  if (!Out || handle == 0) return kMMNoDriver;
   for (auto& d : Out->Devices)
     if (reinterpret_cast<uintptr_t>(d.get()) == handle) return static_cast<TMidiOutDevice*>(d.get())->SendShort(message);
-  return 6;
+  return kMMNoDriver;
+}
+
+void TSPRtMidiDriver::DrainInput() {
+  if (!In) return;
+  for (auto& d : In->Devices) {
+    auto* dev = static_cast<TMidiInDevice*>(d.get());
+    dev->Queue.Drain([&](uint32_t message, const uint8_t* data, uint32_t length) {
+      TSPMidiInRecord r;
+      r.TableIndex = dev->TableIndex.load(std::memory_order_relaxed);
+      r.Handle = reinterpret_cast<uintptr_t>(dev);
+      r.Message = message;
+      r.LongData = data;
+      r.LongLength = length;
+      DeliverInput(&r);
+    });
+  }
+}
+
+uint64_t TSPRtMidiDriver::DroppedInput() const {
+  uint64_t n = 0;
+  if (In)
+    for (const auto& d : In->Devices) n += static_cast<const TMidiInDevice*>(d.get())->Queue.Dropped();
+  return n;
 }
 
 int32_t TSPRtMidiDriver::SendLongMessage(uintptr_t handle, const uint8_t* data, size_t n) {
-  if (!Out || handle == 0) return 6;
+  if (!Out || handle == 0) return kMMNoDriver;
   for (auto& d : Out->Devices)
     if (reinterpret_cast<uintptr_t>(d.get()) == handle) return static_cast<TMidiOutDevice*>(d.get())->SendLong(data, n);
-  return 6;
+  return kMMNoDriver;
 }

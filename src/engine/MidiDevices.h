@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/MidiInputQueue.h"
 #include "engine/SPDriver.h"
 
 class RtMidiIn;
@@ -53,8 +54,11 @@ class TMidiInDevice : public TMidiDevice {
   ~TMidiInDevice() override;
   void Start() override;
   void Stop() override;
+  // What the port's callback queued; drained by TSPRtMidiDriver::DrainInput.
+  TMidiInputQueue Queue;
 
  private:
+  // RtMidi's thread (with JACK, the process thread): queues and returns.
   static void Callback(double, std::vector<unsigned char>* message, void* self);
   std::unique_ptr<RtMidiIn> Port_;
 };
@@ -112,6 +116,8 @@ class TSPRtMidiDriver : public TSPMidiDriver {
   void StopOutput() override;
   void AttachDevices() override;
   int32_t SendShortMessage(uintptr_t handle, uint32_t message) override;
+  void DrainInput() override;
+  uint64_t DroppedInput() const override;
   // A whole SysEx message to an output handle; 0 when sent.
   int32_t SendLongMessage(uintptr_t handle, const uint8_t* data, size_t n);
 

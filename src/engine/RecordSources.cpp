@@ -56,7 +56,7 @@ void ClearRecordSources() {
 
 void AudioInputRecordSourceProvider(TXRecordSources& sources, void*) {
   if (!SoundEngine) return;
-  const TDeviceInfoTable* table = SoundEngine->DeviceTables[0];
+  const TDeviceInfoTable* table = SoundEngine->DeviceTables[kAudioInTable];
   if (!table) return;
   const int32_t count = std::min<int32_t>(table->Count, static_cast<int32_t>(table->Entries.size()));
   for (int32_t i = 0; i < count; ++i) {

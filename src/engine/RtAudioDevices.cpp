@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "base/IniFile.h"
+#include "base/RealTime.h"
 #include "base/UiServices.h"
 #include "dsp/SignalTables.h"
 #include "engine/AudioLock.h"
@@ -406,9 +407,11 @@ TSPDirectSoundDriver* TDSoundDevice::SoundDriver() const {
 }
 
 int TDSoundDevice::StreamCallback(void* out, void* in, unsigned int frames, double, unsigned int, void* self) {
+  ZARVO_REALTIME_SCOPE();
   auto* dev = static_cast<TDSoundDevice*>(self);
   if (!dev->Playing.load(std::memory_order_acquire)) {
-    if (out) std::memset(out, 0, static_cast<size_t>(frames) * 2 * 4);
+    // Stop clears Playing before the stream ends: silence the buffer's own size.
+    if (out) std::memset(out, 0, static_cast<size_t>(frames) * dev->OutputFrameBytes_);
     return 0;
   }
   dev->Process(out, in, frames);
@@ -430,8 +433,17 @@ bool TDSoundDevice::OpenStream(std::string& why) {
     }
     params.nChannels = output ? 2 : list->WaveFormat.Channels;
     RtAudioFormat fmt = RTAUDIO_SINT16;
-    if (list->WaveFormat.BitsPerSample == 8) fmt = RTAUDIO_SINT8;
-    if (list->WaveFormat.BitsPerSample == 32) fmt = RTAUDIO_FLOAT32;
+    uint32_t sampleBytes = 2;
+    if (list->WaveFormat.BitsPerSample == 8) {
+      fmt = RTAUDIO_SINT8;
+      sampleBytes = 1;
+    }
+    if (list->WaveFormat.BitsPerSample == 32) {
+      fmt = RTAUDIO_FLOAT32;
+      sampleBytes = 4;
+    }
+    // Set before the stream's thread exists; the callback only reads it.
+    OutputFrameBytes_ = output ? params.nChannels * sampleBytes : 0;
     // The latency setting chooses the device's buffer: N locks of L samples.
     const int64_t latencySamples = static_cast<int64_t>(list->LatencyLocks) * list->LockLength;
     unsigned int frames = static_cast<unsigned int>(std::clamp<int64_t>(latencySamples / 4, 32, 65536));
@@ -581,7 +593,7 @@ void TDSoundInDevice::Process(void*, void* in, uint32_t frames) {
       block.ValueCount = static_cast<int32_t>(list->LockLength);
       block.ByteCount = static_cast<int32_t>(LockBytes_);
       block.Format = &list->WaveFormat;
-      block.PortIndex = TableIndex;
+      block.PortIndex = TableIndex.load(std::memory_order_relaxed);
       SoundDriver()->DeliverInput(&block);
       ChunkFill_ = 0;
     }

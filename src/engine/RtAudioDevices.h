@@ -163,6 +163,7 @@ class TDSoundDevice : public TAudioDevice {
   virtual void Process(void* out, void* in, uint32_t frames) = 0;
   virtual void PrepareBuffers(uint32_t frames) = 0;
   std::unique_ptr<RtAudio> Audio_;
+  uint32_t OutputFrameBytes_ = 0;  // bytes of one frame of the output buffer; 0: no output
 };
 
 class TDSoundOutDevice : public TDSoundDevice {

@@ -89,6 +89,8 @@ TSPDevices::~TSPDevices() {
 
 void TSPDevices::OpenAll() {
   if (OpenedAll) CloseAll();
+  // A device may deliver as soon as it starts: its index must be right by then.
+  AssignTableIndices();
   for (auto& d : Devices) d->Start();
   OpenedAll = true;
 }
@@ -119,19 +121,20 @@ void TSPDevices::FillDeviceInfo(TDeviceInfoTable& table) {
   table.LockLength = 0;
   table.LatencyLocks = 1;
   table.Entries.assign(static_cast<size_t>(table.Count), TDeviceInfoEntry{});
-  int32_t next = 0;
+  AssignTableIndices();
   for (auto& d : Devices) {
-    if (!d->Active) {
-      d->TableIndex = -1;
-      continue;
-    }
-    TDeviceInfoEntry& e = table.Entries[static_cast<size_t>(next)];
+    if (!d->Active) continue;
+    TDeviceInfoEntry& e = table.Entries[static_cast<size_t>(d->TableIndex.load())];
     e = TDeviceInfoEntry{};
     e.Name = d->GetName().substr(0, 255);
     e.DriverVersion = d->GetDriverVersion();
     e.Handle = d->GetHandle();
-    d->TableIndex = next++;
   }
+}
+
+void TSPDevices::AssignTableIndices() {
+  int32_t next = 0;
+  for (auto& d : Devices) d->TableIndex.store(d->Active ? next++ : -1, std::memory_order_relaxed);
 }
 
 bool TSPDevices::OpenSettingsFile() {

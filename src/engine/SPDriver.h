@@ -13,6 +13,7 @@
 // so the overrides of the concrete classes run. Concrete drivers call Close()
 // from their own destructor when they need their override to run.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "engine/CallbackLists.h"
+#include "engine/MMErrors.h"
 #include "engine/MMTimer.h"
 
 class TIniFile;
@@ -109,8 +111,9 @@ class TCustomSPDriver : public TSPWindowControl {
   bool Opened = false;
   bool InputRunning = false;
   bool OutputRunning = false;
-  bool InputActive = false;
-  bool OutputActive = false;
+  // Wanted states; set on the GUI thread, read by device threads.
+  std::atomic<bool> InputActive{false};
+  std::atomic<bool> OutputActive{false};
   TDeviceInfoTable InputTable;
   TDeviceInfoTable OutputTable;
 };
@@ -140,8 +143,13 @@ class TSPMidiDriver : public TSPSoundDriver {
  public:
   using TSPSoundDriver::TSPSoundDriver;
   // Sends a packed short message (status in the low byte); answers a
-  // multimedia result code, 0 when sent.
-  virtual int32_t SendShortMessage(uintptr_t /*handle*/, uint32_t /*message*/) { return 6; }
+  // multimedia result code (MMErrors.h), 0 when sent.
+  virtual int32_t SendShortMessage(uintptr_t /*handle*/, uint32_t /*message*/) { return kMMNoDriver; }
+  // Hands the input queued by the ports' callbacks to DeliverInput, in order.
+  // One caller at a time: the engine calls it under the audio lock.
+  virtual void DrainInput() {}
+  // Input records dropped because a port's queue was full.
+  virtual uint64_t DroppedInput() const { return 0; }
 };
 
 class TSPCustomDevice : public TSPWindowControl {
@@ -158,7 +166,9 @@ class TSPCustomDevice : public TSPWindowControl {
   virtual void Stop() { Started = false; }
 
   TSPDevices* OwnerList = nullptr;
-  int32_t TableIndex = -1;
+  // Index in the driver's device table (-1: inactive). Set on the GUI thread
+  // before the device opens; read by its callback thread.
+  std::atomic<int32_t> TableIndex{-1};
   bool Started = false;
   int16_t DeviceIndex = 0;
   bool Active = false;
@@ -183,6 +193,8 @@ class TSPDevices : public TDSPControl {
   virtual void FillDeviceInfo(TDeviceInfoTable& table);
 
   int32_t ActiveCount() const;
+  // Numbers the active devices in table order (the others -1).
+  void AssignTableIndices();
   bool OpenSettingsFile();
   void CloseSettingsFile();
 

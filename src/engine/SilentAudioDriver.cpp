@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/RealTime.h"
+
 void TSPSilentDevices::Enumerate() {
   FreeDevices();
   auto dev = std::make_unique<TSPSilentOutputDevice>(this);
@@ -119,6 +121,7 @@ void TSPSilentAudioDriver::StopThread() {
 }
 
 void TSPSilentAudioDriver::ThreadMain() {
+  ZARVO_REALTIME_SCOPE();
   // One buffer per period; frames are whole milliseconds, so the pace is exact.
   const int64_t periodNs = static_cast<int64_t>(BufferMs) * 1000000;
   timespec next{};

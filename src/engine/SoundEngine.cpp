@@ -2,17 +2,16 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
-#include <thread>
 
+#include "base/DataFolderTree.h"
 #include "base/GlobalSettings.h"
 #include "base/IniFile.h"
+#include "base/RealTime.h"
 #include "base/UiServices.h"
-#include "base/DataFolderTree.h"
 #include "engine/EngineClient.h"
 #include "engine/SilentAudioDriver.h"
 
@@ -57,6 +56,65 @@ class TSPNoMidiDriver : public TSPMidiDriver {
     OutputTable = TDeviceInfoTable{};
     TablesValid = true;
   }
+};
+
+// ---- the settings of SoundEngine.CFG ------------------------------------------
+// One line per setting: section, key, default and the field. ReadConfig,
+// WriteConfig and ResetToDefaults all walk this table; the write order is the
+// order of the lines (it decides the file's bytes).
+enum class TSettingKind { Text, Integer, Boolean };
+
+struct TEngineSetting {
+  const char* Section;
+  const char* Key;
+  TSettingKind Kind;
+  int32_t Default;  // Integer and Boolean (0/1)
+  const char* TextValue;  // Text: the value written (read back and ignored)
+  int32_t (*Get)(const TSPSoundEngine&);
+  void (*Set)(TSPSoundEngine&, int32_t);  // null: written only
+  bool ReadBack;  // false: a read restores the default instead of the stored value
+  bool DialogDefault;  // ResetToDefaults restores it
+};
+
+// The driver kind: out-of-range stored kinds mean DirectSound.
+uint8_t ClampDriverKind(int32_t kind) { return static_cast<uint8_t>(kind > 2 || kind < 0 ? kDriverKindDirectSound : kind); }
+
+const TEngineSetting kEngineSettings[] = {
+    {"VERSION", "VERSION", TSettingKind::Text, 0, "3.03", nullptr, nullptr, true, false},
+    {"AUDIO", "DRIVERINDEX", TSettingKind::Integer, kDriverKindDefault, nullptr,
+     [](const TSPSoundEngine& e) -> int32_t { return ClampDriverKind(e.DriverKind); },
+     [](TSPSoundEngine& e, int32_t v) { e.DriverKind = ClampDriverKind(v); }, true, true},
+    {"TIMERS", "MIDI_INTERVAL", TSettingKind::Integer, 3, nullptr,
+     [](const TSPSoundEngine& e) { return e.TimerIntervalSetting; },
+     [](TSPSoundEngine& e, int32_t v) { e.TimerIntervalSetting = v; }, true, true},
+    {"TIMERS", "MIDI_RESOLUTION", TSettingKind::Integer, 3, nullptr,
+     [](const TSPSoundEngine& e) { return e.TimerResolutionSetting; },
+     [](TSPSoundEngine& e, int32_t v) { e.TimerResolutionSetting = v; }, true, true},
+    {"DATA", "QUANTIZEDATA", TSettingKind::Boolean, 0, nullptr,
+     [](const TSPSoundEngine& e) -> int32_t { return e.QuantizeData; },
+     [](TSPSoundEngine& e, int32_t v) { e.QuantizeData = v != 0; }, true, false},
+    {"DATA", "DITHERDATA", TSettingKind::Boolean, 0, nullptr,
+     [](const TSPSoundEngine& e) -> int32_t { return e.DitherData; },
+     [](TSPSoundEngine& e, int32_t v) { e.DitherData = v != 0; }, true, false},
+    {"DATA", "DITHERDEPTH", TSettingKind::Integer, 1000, nullptr,
+     [](const TSPSoundEngine& e) { return e.DitherDepth; },
+     [](TSPSoundEngine& e, int32_t v) { e.SetDitherDepth(v); }, true, false},
+    // Audio is always on at start; the key is kept for older readers of the file.
+    {"ENABLED", "AUDIO", TSettingKind::Boolean, 1, nullptr,
+     [](const TSPSoundEngine& e) -> int32_t { return e.AudioEnabled; },
+     [](TSPSoundEngine& e, int32_t v) { e.AudioEnabled = v != 0; }, false, false},
+    {"ENABLED", "MIDI", TSettingKind::Boolean, 1, nullptr,
+     [](const TSPSoundEngine& e) -> int32_t { return e.MidiEnabled; },
+     [](TSPSoundEngine& e, int32_t v) { e.MidiEnabled = v != 0; }, true, false},
+    {"ENABLED", "OPENINPUTFIRST", TSettingKind::Boolean, 1, nullptr,
+     [](const TSPSoundEngine& e) -> int32_t { return e.OpenInputFirst; },
+     [](TSPSoundEngine& e, int32_t v) { e.OpenInputFirst = v != 0; }, true, false},
+    {"ENABLED", "STARTINPUTFIRST", TSettingKind::Boolean, 1, nullptr,
+     [](const TSPSoundEngine& e) -> int32_t { return e.StartInputFirst; },
+     [](TSPSoundEngine& e, int32_t v) { e.StartInputFirst = v != 0; }, true, false},
+    {"SETUP", "SHOWSETUPAFTERCRASH", TSettingKind::Boolean, 1, nullptr,
+     [](const TSPSoundEngine& e) -> int32_t { return e.ShowSetupAfterCrash; },
+     [](TSPSoundEngine& e, int32_t v) { e.ShowSetupAfterCrash = v != 0; }, true, false},
 };
 
 }  // namespace
@@ -193,13 +251,13 @@ void TSPSoundEngine::CreateAudioDriver() {
 
 void TSPSoundEngine::DestroyAudioDriver() {
   if (!AudioDriver) return;
+  {
+    TAudioLockGuard lock;
+    DeviceTables[kAudioInTable] = DeviceTables[kAudioOutTable] = nullptr;
+  }
   AudioDriver->WriteSettings();
   AudioDriver->SetInputActive(false);
   AudioDriver->SetOutputActive(false);
-  {
-    TAudioLockGuard lock;
-    DeviceTables[0] = DeviceTables[1] = nullptr;
-  }
   AudioDriver->Close();
   AudioDriver.reset();
   AudioDriverCreated = false;
@@ -218,13 +276,15 @@ void TSPSoundEngine::CreateMidiDriver() {
 
 void TSPSoundEngine::DestroyMidiDriver() {
   if (!MidiDriver) return;
+  {
+    // Senders and the input drain reach the driver only through these tables,
+    // under this lock: once they are gone the ports may close.
+    TAudioLockGuard lock;
+    DeviceTables[kMidiInTable] = DeviceTables[kMidiOutTable] = nullptr;
+  }
   MidiDriver->WriteSettings();
   MidiDriver->SetInputActive(false);
   MidiDriver->SetOutputActive(false);
-  {
-    TAudioLockGuard lock;  // SendMidiShort reads the MIDI table under this lock
-    DeviceTables[2] = DeviceTables[3] = nullptr;
-  }
   MidiDriver->Close();
   MidiDriver.reset();
   MidiDriverCreated = false;
@@ -235,10 +295,10 @@ void TSPSoundEngine::RefreshDeviceTables() {
   TAudioLockGuard lock;
   if (AudioDriver) AudioDriver->AttachDevices();
   if (MidiDriver) MidiDriver->AttachDevices();
-  DeviceTables[0] = AudioDriver ? &AudioDriver->InputTable : nullptr;
-  DeviceTables[1] = AudioDriver ? &AudioDriver->OutputTable : nullptr;
-  DeviceTables[2] = MidiDriver ? &MidiDriver->InputTable : nullptr;
-  DeviceTables[3] = MidiDriver ? &MidiDriver->OutputTable : nullptr;
+  DeviceTables[kAudioInTable] = AudioDriver ? &AudioDriver->InputTable : nullptr;
+  DeviceTables[kAudioOutTable] = AudioDriver ? &AudioDriver->OutputTable : nullptr;
+  DeviceTables[kMidiInTable] = MidiDriver ? &MidiDriver->InputTable : nullptr;
+  DeviceTables[kMidiOutTable] = MidiDriver ? &MidiDriver->OutputTable : nullptr;
 }
 
 bool TSPSoundEngine::DevicesOk() {
@@ -250,6 +310,16 @@ bool TSPSoundEngine::DevicesOk() {
 void TSPSoundEngine::UpdateDriverStates() {
   if (PauseCount > 0) return;
   ResetOutputLevels();
+  // MIDI outputs open (and their table is published) before anything that
+  // plays runs: the audio thread and the timer send on them.
+  if (MidiDriver) {
+    if (!MidiEnabled) {
+      TAudioLockGuard lock;  // no sender may reach a closing port
+      DeviceTables[kMidiOutTable] = nullptr;
+    }
+    MidiDriver->SetOutputActive(MidiEnabled);
+  }
+  RefreshDeviceTables();
   const bool wantIn = AudioDestinations.Count() > 0 && AudioEnabled;
   const bool wantOut = AudioSources.Count() > 0 && AudioEnabled;
   if (AudioDriver) {
@@ -263,19 +333,27 @@ void TSPSoundEngine::UpdateDriverStates() {
       AudioDriver->SetInputActive(wantIn);
     }
   }
-  if (MidiDriver) MidiDriver->SetInputActive(MidiDestinations.Count() > 0 && MidiEnabled);
+  const bool wantMidiIn = MidiDestinations.Count() > 0 && MidiEnabled;
+  if (MidiDriver) MidiDriver->SetInputActive(wantMidiIn);
+  RefreshDeviceTables();
   if (Timer) {
     if (!Timer->Running) {
       Timer->Period = static_cast<uint8_t>(TimerResolutionSetting);
       Timer->Resolution = static_cast<uint8_t>(TimerIntervalSetting);
     }
-    Timer->SetEnabled(TimerCallbacks.Count() > 0);
+    // The tick also hands queued MIDI input on, so input keeps it running.
+    Timer->SetEnabled(TimerCallbacks.Count() > 0 || wantMidiIn);
   }
-  if (MidiDriver) MidiDriver->SetOutputActive(MidiEnabled);
-  RefreshDeviceTables();
 }
 
 void TSPSoundEngine::StopAllDrivers() {
+  // The timer first and the MIDI tables next: after that no thread of ours
+  // sends on a port or drains one, so the ports may close.
+  if (Timer) Timer->SetEnabled(false);
+  {
+    TAudioLockGuard lock;
+    DeviceTables[kMidiInTable] = DeviceTables[kMidiOutTable] = nullptr;
+  }
   if (AudioDriver) {
     AudioDriver->SetInputActive(false);
     AudioDriver->SetOutputActive(false);
@@ -284,7 +362,6 @@ void TSPSoundEngine::StopAllDrivers() {
     MidiDriver->SetInputActive(false);
     MidiDriver->SetOutputActive(false);
   }
-  if (Timer) Timer->SetEnabled(false);
 }
 
 void TSPSoundEngine::PauseDrivers() {
@@ -316,9 +393,14 @@ bool TSPSoundEngine::ShowSetupDialog() {
 }
 
 void TSPSoundEngine::ResetToDefaults() {
-  TimerResolutionSetting = 3;
-  TimerIntervalSetting = 3;
-  SetAudioDriverKind(0);
+  // The setup dialog's defaults: the timers and the driver kind. The kind goes
+  // through SetAudioDriverKind, which reopens the driver when it changes.
+  const uint8_t current = DriverKind;
+  for (const TEngineSetting& setting : kEngineSettings)
+    if (setting.DialogDefault && setting.Set) setting.Set(*this, setting.Default);
+  const uint8_t wanted = DriverKind;
+  DriverKind = current;
+  SetAudioDriverKind(wanted);
 }
 
 void TSPSoundEngine::SetAudioDriverKind(int32_t kindIn) {
@@ -384,20 +466,17 @@ bool TSPSoundEngine::ReadConfig() {
   if (!SoundEngineSystemFolderExists()) return false;
   SettingsFile = std::make_unique<TIniFile>(SoundEngineSettingsFileName());
   TIniFile& f = *SettingsFile;
-  (void)f.ReadString("VERSION", "VERSION", "");
-  int32_t kind = f.ReadInteger("AUDIO", "DRIVERINDEX", 0);
-  if (kind > 2 || kind < 0) kind = 1;
-  DriverKind = static_cast<uint8_t>(kind);
-  TimerIntervalSetting = f.ReadInteger("TIMERS", "MIDI_INTERVAL", 3);
-  TimerResolutionSetting = f.ReadInteger("TIMERS", "MIDI_RESOLUTION", 3);
-  QuantizeData = f.ReadBool("DATA", "QUANTIZEDATA", false);
-  DitherData = f.ReadBool("DATA", "DITHERDATA", false);
-  SetDitherDepth(f.ReadInteger("DATA", "DITHERDEPTH", 1000));
-  MidiEnabled = f.ReadBool("ENABLED", "MIDI", true);
-  OpenInputFirst = f.ReadBool("ENABLED", "OPENINPUTFIRST", true);
-  StartInputFirst = f.ReadBool("ENABLED", "STARTINPUTFIRST", true);
-  ShowSetupAfterCrash = f.ReadBool("SETUP", "SHOWSETUPAFTERCRASH", true);
-  AudioEnabled = true;
+  for (const TEngineSetting& setting : kEngineSettings) {
+    if (!setting.Set) continue;
+    int32_t v = setting.Default;
+    if (setting.ReadBack) {
+      if (setting.Kind == TSettingKind::Boolean)
+        v = f.ReadBool(setting.Section, setting.Key, setting.Default != 0) ? 1 : 0;
+      else
+        v = f.ReadInteger(setting.Section, setting.Key, setting.Default);
+    }
+    setting.Set(*this, v);
+  }
   SettingsFile.reset();
   return true;
 }
@@ -408,18 +487,13 @@ void TSPSoundEngine::WriteConfig() {
   // Keep the sections of the drivers and the crash marker.
   SettingsFile = std::make_unique<TIniFile>(SoundEngineSettingsFileName());
   TIniFile& f = *SettingsFile;
-  f.WriteString("VERSION", "VERSION", "3.03");
-  f.WriteInteger("AUDIO", "DRIVERINDEX", DriverKind > 2 ? 1 : DriverKind);
-  f.WriteInteger("TIMERS", "MIDI_INTERVAL", TimerIntervalSetting);
-  f.WriteInteger("TIMERS", "MIDI_RESOLUTION", TimerResolutionSetting);
-  f.WriteBool("DATA", "QUANTIZEDATA", QuantizeData);
-  f.WriteBool("DATA", "DITHERDATA", DitherData);
-  f.WriteInteger("DATA", "DITHERDEPTH", DitherDepth);
-  f.WriteBool("ENABLED", "AUDIO", AudioEnabled);
-  f.WriteBool("ENABLED", "MIDI", MidiEnabled);
-  f.WriteBool("ENABLED", "OPENINPUTFIRST", OpenInputFirst);
-  f.WriteBool("ENABLED", "STARTINPUTFIRST", StartInputFirst);
-  f.WriteBool("SETUP", "SHOWSETUPAFTERCRASH", ShowSetupAfterCrash);
+  for (const TEngineSetting& setting : kEngineSettings) {
+    switch (setting.Kind) {
+      case TSettingKind::Text: f.WriteString(setting.Section, setting.Key, setting.TextValue); break;
+      case TSettingKind::Integer: f.WriteInteger(setting.Section, setting.Key, setting.Get(*this)); break;
+      case TSettingKind::Boolean: f.WriteBool(setting.Section, setting.Key, setting.Get(*this) != 0); break;
+    }
+  }
   f.UpdateFile();
   SettingsFile.reset();
 }
@@ -427,11 +501,17 @@ void TSPSoundEngine::WriteConfig() {
 int32_t TSPSoundEngine::SendMidiShort(const TEngineCommand* record) {
   if (!record || record->Client != nullptr) return 0;
   // The MIDI output table is rebuilt on the GUI thread under the audio lock.
-  if (!TryEnterAudioLock()) {
-    MidiOutDropped.fetch_add(1, std::memory_order_relaxed);
-    return 0;
+  // Real-time threads never wait for it; the GUI's all-notes-off and program
+  // changes must not be lost, so they do.
+  if (IsRealTimeThread()) {
+    if (!TryEnterAudioLock()) {
+      MidiOutDropped.fetch_add(1, std::memory_order_relaxed);
+      return 0;
+    }
+  } else {
+    EnterAudioLock();
   }
-  TDeviceInfoTable* table = DeviceTables[3];
+  TDeviceInfoTable* table = DeviceTables[kMidiOutTable];
   // A table in place means its driver lives: both go only under this lock.
   if (table && table->Count > 0 && MidiDriver) {
     const int32_t port = static_cast<int32_t>(record->Code);
@@ -444,27 +524,48 @@ int32_t TSPSoundEngine::SendMidiShort(const TEngineCommand* record) {
   return 0;
 }
 
+void TSPSoundEngine::DrainMidiInput() {
+  ZARVO_ASSERT_AUDIO_LOCK_HELD();
+  // The input table stands for a live driver whose input may run.
+  if (DeviceTables[kMidiInTable] && MidiDriver) MidiDriver->DrainInput();
+}
+
 // ---- thread entries ------------------------------------------------------------
 
 void TSPSoundEngine::TimerTick(TMMTickRecord* tick) {
+  ZARVO_REALTIME_SCOPE();
   // Milliseconds of ticks skipped while the lock was busy reach the next tick.
   TMMTickRecord record = *tick;
   record.ElapsedMs += CarriedTimerMs_;
-  if (TimerCallbacks.DispatchValue(&record))
-    CarriedTimerMs_ = 0;
-  else
+  if (!TryEnterAudioLock()) {
+    TimerCallbacks.BusyCount.fetch_add(1, std::memory_order_relaxed);
     CarriedTimerMs_ = record.ElapsedMs;
+    return;
+  }
+  DrainMidiInput();
+  TimerCallbacks.DispatchValue(&record);  // the lock is ours: never busy here
+  LeaveAudioLock();
+  CarriedTimerMs_ = 0;
 }
 
-void TSPSoundEngine::AudioOut(TSPOutputRequest* request) { AudioSources.DispatchValue(request); }
+void TSPSoundEngine::AudioOut(TSPOutputRequest* request) {
+  ZARVO_REALTIME_SCOPE();
+  if (TryEnterAudioLock()) {
+    DrainMidiInput();
+    AudioSources.DispatchValue(request);
+    LeaveAudioLock();
+  } else {
+    AudioSources.DispatchValue(request);  // renders silence and counts, or gets the lock now
+  }
+}
 
-void TSPSoundEngine::AudioIn(void* inputBlock) { AudioDestinations.DispatchValue(inputBlock); }
+void TSPSoundEngine::AudioIn(void* inputBlock) {
+  ZARVO_REALTIME_SCOPE();
+  AudioDestinations.DispatchValue(inputBlock);
+}
 
 void TSPSoundEngine::MidiIn(void* inputRecord) {
-  // Not a real-time thread: wait briefly for the lock rather than lose input.
-  for (int attempt = 0; attempt < 200; ++attempt) {
-    if (MidiDestinations.DispatchValue(inputRecord)) return;
-    std::this_thread::sleep_for(std::chrono::microseconds(250));
-  }
-  MidiInDropped.fetch_add(1, std::memory_order_relaxed);
+  // Runs where the queued input is drained (under the lock) or, for a driver
+  // without a queue, on its input thread: never waits.
+  if (!MidiDestinations.DispatchValue(inputRecord)) MidiInDropped.fetch_add(1, std::memory_order_relaxed);
 }

@@ -35,6 +35,12 @@ constexpr int32_t kNotifyDriversPaused = 1539;
 constexpr int32_t kNotifyDriversResumed = 1540;
 constexpr int32_t kNotifySetupChanged = 1545;
 
+// Indices of TSPSoundEngine::DeviceTables.
+constexpr int kAudioInTable = 0;
+constexpr int kAudioOutTable = 1;
+constexpr int kMidiInTable = 2;
+constexpr int kMidiOutTable = 3;
+
 // Driver kinds as stored under DRIVERINDEX.
 constexpr uint8_t kDriverKindDefault = 0;
 constexpr uint8_t kDriverKindDirectSound = 1;
@@ -72,11 +78,14 @@ class TSPSoundEngine : public TDSPControl {
   void SetAudioDriverKind(int32_t kind);
   void Restart();
   void ResetSoundSettings();
-  // Any thread; never blocks: try-locks the audio lock and counts a drop when it is busy.
+  // Any thread. A real-time caller (IsRealTimeThread) try-locks the audio lock
+  // and drops and counts the message when it is busy; any other caller waits.
   int32_t SendMidiShort(const TEngineCommand* record);
+  // Hands queued MIDI input to the destinations; under the audio lock.
+  void DrainMidiInput();
 
-  // Thread entries: timer thread, driver thread, driver thread, MIDI-input thread.
-  // Real-time entries: never block (try-lock); MidiIn may wait up to 50 ms for the lock.
+  // Thread entries: timer thread, driver thread, driver thread; MidiIn runs
+  // where queued MIDI input is drained (timer or driver thread, under the lock).
   void TimerTick(TMMTickRecord* tick);
   void AudioOut(TSPOutputRequest* request);
   void AudioIn(void* inputBlock);
@@ -143,7 +152,7 @@ class TSPSoundEngine : public TDSPControl {
   bool NotificationsHeld = true;
   bool PendingDevicesChanged = true;
   bool PendingDriverChanged = true;
-  // MIDI input records dropped because the audio lock stayed busy.
+  // MIDI input records the destinations missed (lock busy at delivery).
   std::atomic<uint64_t> MidiInDropped{0};
   // Short messages dropped because the GUI held the audio lock at that moment.
   std::atomic<uint64_t> MidiOutDropped{0};

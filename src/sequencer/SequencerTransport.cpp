@@ -7,6 +7,7 @@
 #include "base/MidiStatus.h"
 #include "base/NumberHelpers.h"
 #include "arrangement/TrackMaster.h"
+#include "engine/AudioLock.h"
 #include "sequencer/Sequencer.h"
 #include "song/MeterKeys.h"
 #include "song/SequencerTrack.h"
@@ -266,6 +267,7 @@ void TSequencer::ClockHookAdapter(uint32_t frames, uint32_t sampleRate) {
 }
 
 void TSequencer::TimerTick(double elapsedMs) {
+  ZARVO_ASSERT_AUDIO_LOCK_HELD();
   TAudioLockGuard lock;
   // The song is being replaced on the GUI thread: nothing to read yet.
   if (LoadHolds_ > 0) return;

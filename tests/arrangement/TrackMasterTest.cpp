@@ -111,6 +111,7 @@ TEST(Dispatch, LaterClipsJoinWhenTheyStart) {
   TSequencerTrack* t = h.AddTrack(ttMidi, 1, 0);
   h.AddClip(t, 0, {{0, 60, 100, 10}});
   h.AddClip(t, 960, {{0, 61, 100, 10}, {1, 62, 100, 10}});
+  TAudioLockGuard lock;  // as the engine's timer holds it for each tick
   h.Seq->TimerTick(0);
   ASSERT_TRUE(h.Play());
   // Long clock steps (a 25-ms timer) lose none of the new clip's first events.

@@ -7,6 +7,7 @@
 
 #include "EngineTestSupport.h"
 #include "JackTestServer.h"
+#include "base/RealTime.h"
 #include "base/IniFile.h"
 #include "base/UiServices.h"
 #include "engine/AsioDriver.h"
@@ -53,6 +54,7 @@ class TJackRecorder {
  private:
   static int Process(jack_nframes_t n, void* self) {
     auto* r = static_cast<TJackRecorder*>(self);
+    TJackSharedBufferReads shared;
     const auto* in = static_cast<const float*>(jack_port_get_buffer(r->Port_, n));
     size_t at = r->Count_.load();
     // Skip leading silence so the measurement starts with the tone.
@@ -229,6 +231,7 @@ TEST(AsioBufferSwitchTest, InputPairsInterleaveAndNameChannels) {
   EXPECT_EQ(ChannelPairNames({"Out 1", "Out 2", "Out 3"}, true), (std::vector<std::string>{"Out 1 / Out 2", "Out 3 / "}));
   std::vector<std::vector<float>> blocks;
   d.OnInput = [&](void* b) {
+    TRealTimeAllocationPermit recording;  // the test's record, not the engine's path
     auto* block = static_cast<TSPInputBlock*>(b);
     const auto* f = static_cast<const float*>(block->Data);
     blocks.emplace_back(f, f + block->ValueCount);

@@ -70,6 +70,35 @@ TEST(DriverBase, DeviceTableListsOnlyActiveDevices) {
   EXPECT_FALSE(list.OpenedAll);
 }
 
+// A device may deliver from the moment it starts: its table index is set by then.
+TEST(DriverBase, TableIndexIsSetBeforeTheDeviceStarts) {
+  TTempSystemFolder folder;
+  struct TStartDevice : TNamedDevice {
+    using TNamedDevice::TNamedDevice;
+    void Start() override {
+      IndexAtStart = TableIndex;
+      Started = true;
+    }
+    int32_t IndexAtStart = -2;
+  };
+  struct TList : TThreeDevices {
+    using TThreeDevices::TThreeDevices;
+    void Enumerate() override {
+      for (const char* n : {"First", "Second", "Third"}) Devices.push_back(std::make_unique<TStartDevice>(this, n));
+      DeviceCount = 3;
+    }
+  };
+  TCountingDriver driver(nullptr);
+  TList list(&driver);
+  list.Initialize();
+  list.Devices[1]->Active = true;
+  list.Devices[2]->Active = true;
+  list.OpenAll();  // before any FillDeviceInfo
+  EXPECT_EQ(static_cast<TStartDevice*>(list.Devices[0].get())->IndexAtStart, -1);
+  EXPECT_EQ(static_cast<TStartDevice*>(list.Devices[1].get())->IndexAtStart, 0);
+  EXPECT_EQ(static_cast<TStartDevice*>(list.Devices[2].get())->IndexAtStart, 1);
+}
+
 TEST(DriverBase, ActiveSwitchesAndBaseRefusals) {
   TTempSystemFolder folder;
   TCountingDriver driver(nullptr);

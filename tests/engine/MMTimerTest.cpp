@@ -19,8 +19,10 @@ TEST(MMTimer, DefaultsAndFirstTick) {
   EXPECT_FALSE(timer.Running);
   std::atomic<int> ticks{0};
   std::vector<TMMTickRecord> seen;
+  seen.reserve(64);  // the tick allocates nothing
   std::mutex m;
   timer.SetOnTimer([&](TMMTickRecord* r) {
+    if (seen.size() == seen.capacity()) return;
     std::lock_guard<std::mutex> g(m);
     seen.push_back(*r);
     ++ticks;

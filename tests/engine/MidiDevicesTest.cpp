@@ -15,7 +15,7 @@ namespace {
 // A JACK MIDI pass-through: what reaches "loop in" leaves at "loop out".
 class TMidiLoop {
  public:
-  TMidiLoop() : In_(RtMidi::UNIX_JACK, "loopin"), Out_(RtMidi::UNIX_JACK, "loopout") {
+  TMidiLoop() : Out_(RtMidi::UNIX_JACK, "loopout"), In_(RtMidi::UNIX_JACK, "loopin") {
     In_.ignoreTypes(false, false, false);
     In_.setCallback(&TMidiLoop::Forward, this);
     In_.openVirtualPort("loop in");
@@ -27,8 +27,9 @@ class TMidiLoop {
   static void Forward(double, std::vector<unsigned char>* m, void* self) {
     static_cast<TMidiLoop*>(self)->Out_.sendMessage(m);
   }
-  RtMidiIn In_;
+  // The output exists before the input's JACK thread starts, which forwards to it.
   RtMidiOut Out_;
+  RtMidiIn In_;
 };
 
 struct TReceived {
@@ -73,13 +74,16 @@ TEST(MidiJackTest, NoteControllerAndSysExArrivePacked) {
   ASSERT_NE(out, 0u);
 
   // JACK makes connections at its own pace: wait until active sensing gets through.
+  // The ports' callbacks only queue: this thread drains, as the engine's tick does.
   ASSERT_TRUE(WaitFor([&] {
     driver->SendShortMessage(out, 0xFE);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    driver->DrainInput();
     std::lock_guard<std::mutex> g(lock);
     return !got.empty();
   }, 10000));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  driver->DrainInput();
   {
     std::lock_guard<std::mutex> g(lock);
     EXPECT_EQ(got.front().Message, 0xFEu);
@@ -92,6 +96,7 @@ TEST(MidiJackTest, NoteControllerAndSysExArrivePacked) {
   EXPECT_NE(driver->SendLongMessage(out, sysex, 3), 0);  // not a whole SysEx
   // Late probes may still trickle in; they are not part of what was sent.
   const auto sent = [&] {
+    driver->DrainInput();
     std::lock_guard<std::mutex> g(lock);
     std::vector<TReceived> v;
     for (const auto& r : got)

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "EngineTestSupport.h"
+#include "JackTestServer.h"
 #include "base/IniFile.h"
 #include "base/UiServices.h"
 #include "engine/DeviceListFactory.h"
@@ -79,6 +82,38 @@ TEST_P(RtAudioFallbackTest, UnopenableDeviceFallsBackToSilent) {
   RemoveSystemSoundDrivers();
 }
 INSTANTIATE_TEST_SUITE_P(Kinds, RtAudioFallbackTest, ::testing::Values(0, 1));
+
+// Stop clears Playing before the stream ends, so callbacks still come with
+// nothing to play: each must silence its 16-bit stereo buffer (4 bytes a
+// frame), not more (AddressSanitizer sees the overrun).
+TEST(RtAudioJackStreamTest, CallbacksAfterPlayingEndsSilenceOnlyTheirBuffer) {
+  InitPostToGui();
+  TTempSystemFolder folder;
+  ScopedHeadlessUi ui;
+  if (!RtAudioApiCompiled(TRtAudioApi::Jack)) GTEST_SKIP() << "RtAudio has no JACK here";
+  TJackTestServer server;
+  std::string why;
+  if (!server.Start(why)) GTEST_SKIP() << "jackd cannot start here: " << why;
+  auto driver = TCustomSPDriver::CreateDriver<TSPDirectSoundDriver>(nullptr, TRtAudioApi::Jack);
+  ASSERT_TRUE(driver->Out);
+  TDSoundDevice* device = nullptr;
+  for (auto& d : driver->Out->Devices) {
+    auto* dev = static_cast<TDSoundDevice*>(d.get());
+    if (!device && dev->Entry.Channels >= 2) device = dev;
+  }
+  ASSERT_NE(device, nullptr) << "the JACK server lists no stereo output";
+  ASSERT_EQ(driver->Out->WaveFormat.BitsPerSample, 16);
+  device->Active = true;
+  std::atomic<int> requests{0};
+  driver->OnOutput = [&](void*) { ++requests; };
+  driver->SetOutputActive(true);
+  ASSERT_TRUE(device->Started);
+  ASSERT_TRUE(WaitFor([&] { return requests.load() > 10; }));
+  device->Playing = false;  // the window between Stop's two steps, held open
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // about 17 periods of 256 frames
+  driver->SetOutputActive(false);
+  EXPECT_FALSE(device->Started);
+}
 
 TEST(RtAudioDevicesTest, FreshAndStoredListSettings) {
   InitPostToGui();

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -11,6 +13,7 @@
 
 #include "EngineTestSupport.h"
 #include "base/IniFile.h"
+#include "base/RealTime.h"
 #include "base/UiServices.h"
 #include "engine/EngineClient.h"
 #include "engine/SilentAudioDriver.h"
@@ -42,6 +45,7 @@ struct TCapture {
     auto* silent = dynamic_cast<TSPSilentAudioDriver*>(engine.AudioDriver.get());
     ASSERT_NE(silent, nullptr);
     silent->SetObserver([this](const float* v, int32_t n) {
+      TRealTimeAllocationPermit recording;  // the test's record, not the engine's path
       std::lock_guard<std::mutex> g(Lock);
       Last.assign(v, v + n);
       if (Keep) Samples.insert(Samples.end(), v, v + n);
@@ -266,6 +270,60 @@ TEST_F(SoundEngineTest, SettingsRoundTrip) {
   EXPECT_FALSE(SoundEngine->StartInputFirst);
   EXPECT_FALSE(SoundEngine->ShowSetupAfterCrash);
   UnregisterEngineClient(client);
+}
+
+// The settings table writes the file the key-by-key writer wrote, byte for
+// byte: the same sections, keys, order and values (defaults and others).
+TEST_F(SoundEngineTest, SettingsTableWritesTheKeyByKeyBytes) {
+  const auto bytes = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const auto keyByKey = [](const std::string& path, const TSPSoundEngine& e) {
+    TIniFile f(path);
+    f.WriteString("VERSION", "VERSION", "3.03");
+    f.WriteInteger("AUDIO", "DRIVERINDEX", e.DriverKind > 2 ? 1 : e.DriverKind);
+    f.WriteInteger("TIMERS", "MIDI_INTERVAL", e.TimerIntervalSetting);
+    f.WriteInteger("TIMERS", "MIDI_RESOLUTION", e.TimerResolutionSetting);
+    f.WriteBool("DATA", "QUANTIZEDATA", e.QuantizeData);
+    f.WriteBool("DATA", "DITHERDATA", e.DitherData);
+    f.WriteInteger("DATA", "DITHERDEPTH", e.DitherDepth);
+    f.WriteBool("ENABLED", "AUDIO", e.AudioEnabled);
+    f.WriteBool("ENABLED", "MIDI", e.MidiEnabled);
+    f.WriteBool("ENABLED", "OPENINPUTFIRST", e.OpenInputFirst);
+    f.WriteBool("ENABLED", "STARTINPUTFIRST", e.StartInputFirst);
+    f.WriteBool("SETUP", "SHOWSETUPAFTERCRASH", e.ShowSetupAfterCrash);
+    f.UpdateFile();
+  };
+  const std::string mine = SoundEngineSettingsFileName();
+  const std::string reference = Folder.SystemFolder() + "Config/reference.CFG";
+  TSPSoundEngine engine;
+  ASSERT_TRUE(engine.ReadConfig());  // no file yet: every default
+  EXPECT_EQ(engine.DriverKind, kDriverKindDefault);
+  engine.WriteConfig();
+  keyByKey(reference, engine);
+  EXPECT_EQ(bytes(mine), bytes(reference));
+  EXPECT_NE(bytes(mine).find("DITHERDEPTH=1000"), std::string::npos);
+
+  engine.DriverKind = 240;  // never stored as such
+  engine.TimerIntervalSetting = 7;
+  engine.SetDitherDepth(250);
+  engine.QuantizeData = true;
+  engine.MidiEnabled = false;
+  engine.ShowSetupAfterCrash = false;
+  std::filesystem::remove(mine);
+  std::filesystem::remove(reference);
+  engine.WriteConfig();
+  keyByKey(reference, engine);
+  EXPECT_EQ(bytes(mine), bytes(reference));
+
+  // The dialog's defaults restore the timers and the driver kind only.
+  engine.ResetToDefaults();
+  EXPECT_EQ(engine.TimerIntervalSetting, 3);
+  EXPECT_EQ(engine.TimerResolutionSetting, 3);
+  EXPECT_EQ(engine.DriverKind, kDriverKindDefault);
+  EXPECT_TRUE(engine.QuantizeData);
+  EXPECT_EQ(engine.DitherDepth, 250);
 }
 
 TEST_F(SoundEngineTest, OddStoredValues) {

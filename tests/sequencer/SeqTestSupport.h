@@ -95,7 +95,10 @@ class TRecordingSynth : public TSynthRackLink {
     uint32_t frames = static_cast<uint32_t>(Rate / 1000);
     for (int i = 0; i < n; ++i) {
       engine.NowMs = static_cast<double>(Frames) * 1000.0 / Rate;
-      if (Hook) Hook.Routine(Hook.Object, frames, static_cast<uint32_t>(Rate));
+      if (Hook) {
+        TAudioLockGuard lock;  // the engine renders under the audio lock
+        Hook.Routine(Hook.Object, frames, static_cast<uint32_t>(Rate));
+      }
       Frames += frames;
     }
   }

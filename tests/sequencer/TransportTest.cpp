@@ -244,7 +244,10 @@ TEST(Sequencer, WithoutAudioTheEngineTimerDrivesTheClock) {
     ASSERT_NE(engine.Routine, nullptr);
     s.TrackMaster->InsertTrackAt(s.TrackMaster.get())->SetTrackType(ttMidi);
     ASSERT_TRUE(s.Play());
-    for (int i = 0; i < 200; ++i) engine.Routine(engine.Object, 5);  // a 5-ms timer, 1 s
+    for (int i = 0; i < 200; ++i) {
+      TAudioLockGuard lock;  // the engine's timer ticks under the audio lock
+      engine.Routine(engine.Object, 5);  // a 5-ms timer, 1 s
+    }
     EXPECT_EQ(s.PlayPosition->Ms, 1000);
     s.RemoveClock();
     EXPECT_EQ(engine.Removed, 5);

@@ -1,0 +1,54 @@
+#pragma once
+// The real-time marker. ZARVO_REALTIME_SCOPE() stands first in every entry an
+// audio-side thread runs (device callbacks, the timer tick, the mix, MIDI
+// input): for that scope the thread counts as real-time, which callers can ask
+// with IsRealTimeThread() (a real-time caller try-locks, any other waits).
+//
+// In checking builds (ZARVO_RT_CHECKS, set by the sanitizer build options, or
+// any build without NDEBUG) the program replaces the global operator new and
+// delete: an allocation on a thread inside a marked scope prints the entry's
+// name and aborts. Elsewhere the marker only sets the flag.
+
+#include <cstdint>
+
+#if defined(ZARVO_RT_CHECKS) || !defined(NDEBUG)
+#define ZARVO_REALTIME_CHECKS 1
+#else
+#define ZARVO_REALTIME_CHECKS 0
+#endif
+
+class TRealTimeScope {
+ public:
+  // routine: a string literal (the entry's name); kept, not copied.
+  explicit TRealTimeScope(const char* routine) noexcept;
+  ~TRealTimeScope();
+  TRealTimeScope(const TRealTimeScope&) = delete;
+  TRealTimeScope& operator=(const TRealTimeScope&) = delete;
+
+ private:
+  const char* Previous_;
+};
+
+#define ZARVO_REALTIME_SCOPE() TRealTimeScope zarvoRealTimeScope_(__PRETTY_FUNCTION__)
+
+// True inside a ZARVO_REALTIME_SCOPE on this thread. Never blocks; any thread.
+bool IsRealTimeThread() noexcept;
+// The innermost marked entry of this thread, or null.
+const char* RealTimeRoutine() noexcept;
+// True when allocations on marked threads abort (checking builds).
+constexpr bool RealTimeChecksEnabled() { return ZARVO_REALTIME_CHECKS != 0; }
+// Calls of operator new made on this thread so far (0 without checks).
+uint64_t ThreadAllocationCount() noexcept;
+
+// A stretch on a marked thread that may allocate: only for test observers
+// that record what the engine hands them. Nothing in the program uses it.
+class TRealTimeAllocationPermit {
+ public:
+  TRealTimeAllocationPermit() noexcept;
+  ~TRealTimeAllocationPermit();
+  TRealTimeAllocationPermit(const TRealTimeAllocationPermit&) = delete;
+  TRealTimeAllocationPermit& operator=(const TRealTimeAllocationPermit&) = delete;
+
+ private:
+  const char* Saved_;
+};

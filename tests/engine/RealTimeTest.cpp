@@ -1,0 +1,241 @@
+// The real-time marker, the lock assertion, and race harnesses for the
+// engine's threads. The harnesses assert behaviour in every build; under
+// scripts/tsan they also prove the absence of the races they stage.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "EngineTestSupport.h"
+#include "base/MidiStatus.h"
+#include "base/RealTime.h"
+#include "base/UiServices.h"
+#include "engine/AsioDriver.h"
+#include "engine/AudioLock.h"
+#include "engine/CallbackLists.h"
+#include "engine/EngineClient.h"
+#include "engine/MidiInputQueue.h"
+
+namespace {
+
+// ---- the marker ------------------------------------------------------------------
+
+TEST(RealTimeMarker, FlagsTheScopeAndNests) {
+  EXPECT_FALSE(IsRealTimeThread());
+  {
+    ZARVO_REALTIME_SCOPE();
+    EXPECT_TRUE(IsRealTimeThread());
+    {
+      TRealTimeAllocationPermit permit;  // starting a thread allocates
+      EXPECT_FALSE(IsRealTimeThread());
+      std::thread other([] { EXPECT_FALSE(IsRealTimeThread()); });  // per thread
+      other.join();
+    }
+    EXPECT_TRUE(IsRealTimeThread());
+    {
+      TRealTimeScope inner("inner entry");
+      EXPECT_STREQ(RealTimeRoutine(), "inner entry");
+    }
+    EXPECT_NE(RealTimeRoutine(), nullptr);
+    EXPECT_STRNE(RealTimeRoutine(), "inner entry");
+  }
+  EXPECT_FALSE(IsRealTimeThread());
+}
+
+void AllocateInsideMarkedEntry() {
+  ZARVO_REALTIME_SCOPE();
+  auto p = std::make_unique<std::vector<int>>(100);
+  (void)p;
+}
+
+TEST(RealTimeMarkerDeathTest, AllocationInsideAnEntryAbortsWithItsName) {
+  if (!RealTimeChecksEnabled()) GTEST_SKIP() << "checks are off in this build";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(AllocateInsideMarkedEntry(), "real-time violation.*AllocateInsideMarkedEntry");
+  // Outside a scope allocation is counted and allowed.
+  const uint64_t before = ThreadAllocationCount();
+  auto p = std::make_unique<int>(3);
+  EXPECT_EQ(ThreadAllocationCount(), before + 1);
+}
+
+void RoutineThatNeedsTheLock() { ZARVO_ASSERT_AUDIO_LOCK_HELD(); }
+
+TEST(AudioLockAssertDeathTest, RoutineRelyingOnTheLockAbortsWithoutIt) {
+  if (!RealTimeChecksEnabled()) GTEST_SKIP() << "checks are off in this build";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(RoutineThatNeedsTheLock(), "audio lock not held in .*RoutineThatNeedsTheLock");
+  TAudioLockGuard lock;
+  RoutineThatNeedsTheLock();
+}
+
+TEST(AudioLockAssert, HeldIsPerThreadAndCountsDepth) {
+  EXPECT_FALSE(AudioLockHeldByThisThread());
+  EnterAudioLock();
+  ASSERT_TRUE(TryEnterAudioLock());  // recursive
+  LeaveAudioLock();
+  EXPECT_TRUE(AudioLockHeldByThisThread());
+  std::thread other([] {
+    EXPECT_FALSE(AudioLockHeldByThisThread());
+    EXPECT_FALSE(TryEnterAudioLock());
+    EXPECT_FALSE(AudioLockHeldByThisThread());
+  });
+  other.join();
+  LeaveAudioLock();
+  EXPECT_FALSE(AudioLockHeldByThisThread());
+}
+
+// ---- dispatch values travel with the call ---------------------------------------
+
+// Two MIDI input ports: while one delivery holds the lock, the other finds it
+// busy. The walk that holds the lock must keep handing on its own record.
+TEST(DispatchRace, BusyDispatchDoesNotChangeTheRunningWalksValue) {
+  TSPMidiDestinations list;
+  struct TCtx {
+    std::atomic<int> Phase{0};
+    void* SecondSaw = nullptr;
+  } ctx;
+  int recordA = 1, recordB = 2;
+  list.Add(1, [](void* arg) {
+    auto* c = static_cast<TCtx*>(static_cast<TSPCallbackArg*>(arg)->Context);
+    c->Phase = 1;
+    while (c->Phase != 2) std::this_thread::yield();  // the other port delivers now
+  }, &ctx);
+  list.Add(1, [](void* arg) {
+    auto* a = static_cast<TSPCallbackArg*>(arg);
+    static_cast<TCtx*>(a->Context)->SecondSaw = a->Value;
+  }, &ctx);
+  std::thread portB([&] {
+    while (ctx.Phase != 1) std::this_thread::yield();
+    EXPECT_FALSE(list.DispatchValue(&recordB));  // busy: not delivered
+    ctx.Phase = 2;
+  });
+  EXPECT_TRUE(list.DispatchValue(&recordA));
+  portB.join();
+  EXPECT_EQ(ctx.SecondSaw, &recordA);
+  EXPECT_EQ(list.BusyCount.load(), 1u);
+}
+
+// ---- the post queue ------------------------------------------------------------
+
+struct TCounter {
+  std::atomic<int> Got{0};
+  int Last = -1;
+  bool InOrder = true;
+  void OnPost(const TPostBackRecord* r) {
+    ++Got;
+    if (r->MessageId <= Last) InOrder = false;
+    Last = r->MessageId;
+  }
+  TPostHandler Handler() { return MakePostHandler<TCounter, &TCounter::OnPost>(this); }
+};
+
+// Producers on several threads, the GUI thread delivering: every post is
+// delivered once, in each producer's order, or dropped and counted.
+TEST(PostQueueRace, ManyProducersLoseNothingUncounted) {
+  FreePostToGui();
+  InitPostToGui();
+  constexpr int kThreads = 4, kPosts = 20000;
+  TCounter kept[kThreads];
+  const uint64_t droppedBefore = DroppedPostCount();
+  std::atomic<int> done{0};
+  std::vector<std::thread> producers;
+  for (int t = 0; t < kThreads; ++t)
+    producers.emplace_back([&, t] {
+      ZARVO_REALTIME_SCOPE();  // posting neither allocates nor waits
+      for (int i = 0; i < kPosts; ++i) PostToGui(kept[t].Handler(), i, nullptr, 0, 0);
+      ++done;
+    });
+  while (done < kThreads) DeliverPostsToGui();
+  for (auto& p : producers) p.join();
+  DeliverPostsToGui();
+  uint64_t got = 0;
+  for (auto& k : kept) {
+    got += static_cast<uint64_t>(k.Got.load());
+    EXPECT_TRUE(k.InOrder);
+  }
+  EXPECT_EQ(got + (DroppedPostCount() - droppedBefore), static_cast<uint64_t>(kThreads) * kPosts);
+  EXPECT_EQ(PendingPostCount(), 0);
+}
+
+// A cancel while the producer keeps posting: nothing posted before the cancel
+// began is delivered afterwards.
+TEST(PostQueueRace, CancelWhileProducing) {
+  FreePostToGui();
+  InitPostToGui();
+  for (int round = 0; round < 20; ++round) {
+    TCounter target;
+    std::atomic<bool> stop{false};
+    std::atomic<int> posted{0};
+    std::thread producer([&] {
+      ZARVO_REALTIME_SCOPE();
+      while (!stop) {
+        PostToGui(target.Handler(), 1, nullptr, 0, 0);
+        posted.fetch_add(1);
+      }
+    });
+    while (posted < 200) std::this_thread::yield();
+    const int before = posted.load();
+    CancelPostsOf(target.Handler());
+    stop = true;
+    producer.join();
+    DeliverPostsToGui();
+    EXPECT_LE(target.Got.load(), posted.load() - before);
+  }
+}
+
+TEST(GuiFlag, RaisedOnAnyThreadRunsOnceOnThePump) {
+  FreePostToGui();
+  InitPostToGui();
+  TGuiFlag flag;
+  TCounter counter;
+  flag.Handler = counter.Handler();
+  ASSERT_TRUE(WatchGuiFlag(&flag));
+  std::thread t([&] {
+    ZARVO_REALTIME_SCOPE();
+    RaiseGuiFlag(flag);
+    RaiseGuiFlag(flag);
+  });
+  t.join();
+  EXPECT_EQ(counter.Got.load(), 0);
+  EXPECT_EQ(DeliverPostsToGui(), 1);
+  EXPECT_EQ(counter.Got.load(), 1);
+  EXPECT_EQ(DeliverPostsToGui(), 0);
+  RaiseGuiFlag(flag);
+  UnwatchGuiFlag(&flag);
+  DeliverPostsToGui();
+  EXPECT_EQ(counter.Got.load(), 1);
+}
+
+// ---- ASIO input pairs ------------------------------------------------------------
+
+// The JACK thread walks the input pairs while the GUI rebuilds them.
+TEST(AsioRace, InputPairsRebuiltWhileTheBufferSwitchRuns) {
+  InitRateContexts();
+  TSPASIODriver d(nullptr);
+  d.SetHostForTest(64, 48000, 4, 2);
+  std::atomic<uint64_t> blocks{0};
+  d.OnInput = [&](void*) { blocks.fetch_add(1, std::memory_order_relaxed); };
+  d.OnOutput = [](void*) {};
+  d.SetInputActive(true);
+  std::vector<float> a(64, 0.1f), b(64, 0.2f), c(64, 0.3f), e(64, 0.4f);
+  const float* ins[4] = {a.data(), b.data(), c.data(), e.data()};
+  std::atomic<bool> stop{false};
+  std::thread jack([&] {
+    while (!stop) d.BufferSwitch(ins, nullptr, 64);
+  });
+  for (int i = 0; i < 300; ++i) {
+    d.RebuildInputPairs();
+    d.AttachDevices();
+  }
+  while (blocks < 20 && d.InputDropouts < 1000000) std::this_thread::yield();
+  stop = true;
+  jack.join();
+  EXPECT_GT(blocks.load(), 0u);
+  EXPECT_EQ(d.InputPairs.size(), 2u);
+}
+
+}  // namespace
