@@ -104,7 +104,7 @@ class TSPSoundEngine : public TDSPControl {
   void SetDitherData(bool v) { DitherData = v; }
   void SetShowSetupAfterCrash(bool v) { ShowSetupAfterCrash = v; }
 
-  // Notifications (Part of the client interface): mark and send.
+  // Notifications of the client interface: mark and send.
   // GUI thread; the client routines run synchronously on it.
   void MarkNotification(int32_t code);
   void SendPendingNotifications();
