@@ -98,7 +98,7 @@ class TSongFileSequenceChunk : public TProjectSequenceChunk {
   void Save(TStream& s, const TSongFileData& song) override {
     TScratchSong scratch;
     TSequencer& seq = *scratch.Seq;
-    SequencerFromSongFileData(const_cast<TSongFileData&>(song), seq);
+    SequencerFromSongFileDataCopy(song, seq);
     NumberIds(*seq.TrackMaster);
     SaveWholeSequence(*seq.TrackMaster, seq, s);
   }

@@ -215,7 +215,8 @@ namespace {
 
 // offsBuilt: the song's event lists already hold the note-offs their note-ons make
 // (as the MIDI import leaves them), so the patterns need not build them again.
-void FillSequencer(TSongFileData& song, TSequencer& seq, bool offsBuilt) {
+// keepSource: the events are copied and song keeps its own.
+void FillSequencer(TSongFileData& song, TSequencer& seq, bool offsBuilt, bool keepSource = false) {
   TSongClockHold hold(seq);
   TTrackMaster& m = *seq.TrackMaster;
   m.Clear();
@@ -246,7 +247,13 @@ void FillSequencer(TSongFileData& song, TSequencer& seq, bool offsBuilt) {
         // The events move over (song gives them up) and the pattern takes one
         // change for all of them: sorted, note-offs rebuilt and times taken once.
         TUpdateBracket<TCustomSequencerList> bracket(*p);
-        p->Raw().swap(c.Events->Raw());
+        if (keepSource) {
+          p->Raw().reserve(c.Events->Raw().size());
+          for (size_t i = 0; i < c.Events->Raw().size(); ++i)
+            p->Raw().push_back(CloneEvent(*static_cast<TEventRecord*>(c.Events->Raw()[i])));
+        } else {
+          p->Raw().swap(c.Events->Raw());
+        }
         if (offsBuilt)
           p->Changed();
         else
@@ -265,6 +272,10 @@ void FillSequencer(TSongFileData& song, TSequencer& seq, bool offsBuilt) {
 }  // namespace
 
 void SequencerFromSongFileData(TSongFileData& song, TSequencer& seq) { FillSequencer(song, seq, false); }
+
+void SequencerFromSongFileDataCopy(const TSongFileData& song, TSequencer& seq) {
+  FillSequencer(const_cast<TSongFileData&>(song), seq, false, true);
+}
 
 // ---- Standard MIDI File -------------------------------------------------------------------------
 

@@ -54,6 +54,8 @@ void SequencerToSongFileData(TSequencer& seq, TSongFileData& song);
 // Replaces the sequencer's song with song's content; the events move into the
 // sequencer (song's event lists are left empty).
 void SequencerFromSongFileData(TSongFileData& song, TSequencer& seq);
+// The same, copying the events: song keeps its content.
+void SequencerFromSongFileDataCopy(const TSongFileData& song, TSequencer& seq);
 
 // Standard MIDI File; a failed import leaves the sequencer as it was.
 void ImportMidiIntoSequencer(const std::string& fileName, TSequencer& seq);

@@ -15,6 +15,7 @@
 #include "arrangement/EditGuard.h"
 #include "audio/cmpMidiData.h"
 #include "base/UndoManager.h"
+#include "engine/AudioLock.h"
 #include "sequencer/SequencerSongFile.h"
 #include "song/MeterKeys.h"
 
@@ -81,8 +82,11 @@ TEST(ClockLoadRace, IdleTickStaysOutOfLoadsImportsAndUndo) {
   std::atomic<bool> stop{false};
   std::atomic<int> ticks{0};
   std::thread clock([&] {
+    // As the engine's timer does: the tick runs only when the lock is free.
     while (!stop.load()) {
+      if (!TryEnterAudioLock()) continue;
       seq.TimerTick(1.0);
+      LeaveAudioLock();
       ticks.fetch_add(1);
     }
   });
