@@ -17,33 +17,16 @@
 #include "song/Pattern.h"
 #include "song/SequencerTrack.h"
 #include "song/TrackClip.h"
+#include "../engine/RecordingMidiDriver.h"
 
 namespace {
 
-// Sixteen MIDI outputs that keep what is sent to them.
-class TRecordingMidiDriver : public TSPMidiDriver {
- public:
-  using TSPMidiDriver::TSPMidiDriver;
-  void AttachDevices() override {
-    OutputTable = TDeviceInfoTable{};
-    for (int i = 0; i < 16; ++i) OutputTable.Entries.push_back({"Out " + std::to_string(i), 1, 0, 0, uintptr_t(100 + i)});
-    OutputTable.Count = 16;
-    InputTable = TDeviceInfoTable{};
-    TablesValid = true;
-  }
-  // Called with the audio lock held.
-  int32_t SendShortMessage(uintptr_t, uint32_t message) override {
-    Sent.push_back(message);
-    return 0;
-  }
-  std::vector<uint32_t> Sent;
-};
 
 bool NoteOnSent(int key) {
   TAudioLockGuard lock;
   auto* driver = dynamic_cast<TRecordingMidiDriver*>(SoundEngine ? SoundEngine->MidiDriver.get() : nullptr);
   if (!driver) return false;
-  for (uint32_t m : driver->Sent)
+  for (auto [port, m] : driver->Sent)
     if ((m & 0xF0) == 0x90 && ((m >> 8) & 0x7F) == uint32_t(key) && (m >> 16) != 0) return true;
   return false;
 }

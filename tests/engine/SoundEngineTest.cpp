@@ -17,6 +17,7 @@
 #include "base/UiServices.h"
 #include "engine/EngineClient.h"
 #include "engine/SilentAudioDriver.h"
+#include "RecordingMidiDriver.h"
 
 namespace {
 
@@ -401,24 +402,15 @@ TEST_F(SoundEngineTest, CommandsWithoutEffectAndDriverKind) {
   UnregisterEngineClient(client);
 }
 
-// A MIDI driver with sixteen output ports and two inputs, recording what it sends.
-class TFakeMidiDriver : public TSPMidiDriver {
+// The recording driver with two MIDI inputs.
+class TFakeMidiDriver : public TRecordingMidiDriver {
  public:
-  using TSPMidiDriver::TSPMidiDriver;
+  using TRecordingMidiDriver::TRecordingMidiDriver;
   void AttachDevices() override {
-    OutputTable = TDeviceInfoTable{};
-    for (int i = 0; i < 16; ++i) OutputTable.Entries.push_back({"Out " + std::to_string(i), 1, 0, 0, uintptr_t(100 + i)});
-    OutputTable.Count = 16;
-    InputTable = TDeviceInfoTable{};
+    TRecordingMidiDriver::AttachDevices();
     InputTable.Entries = {{"In A", 1, 0, 0, 1}, {"In B", 1, 0, 0, 2}};
     InputTable.Count = 2;
-    TablesValid = true;
   }
-  int32_t SendShortMessage(uintptr_t handle, uint32_t message) override {
-    Sent.emplace_back(handle, message);
-    return 0;
-  }
-  std::vector<std::pair<uintptr_t, uint32_t>> Sent;
 };
 
 TEST_F(SoundEngineTest, PortNamesAndMidiSend) {

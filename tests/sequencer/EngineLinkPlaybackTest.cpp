@@ -11,27 +11,10 @@
 #include "engine/SPDriver.h"
 #include "engine/SoundEngine.h"
 #include "SeqTestSupport.h"
+#include "../engine/RecordingMidiDriver.h"
 
 namespace {
 
-// A MIDI driver with sixteen outputs that keeps what is sent to them.
-class TRecordingMidiDriver : public TSPMidiDriver {
- public:
-  using TSPMidiDriver::TSPMidiDriver;
-  void AttachDevices() override {
-    OutputTable = TDeviceInfoTable{};
-    for (int i = 0; i < 16; ++i) OutputTable.Entries.push_back({"Out " + std::to_string(i), 1, 0, 0, uintptr_t(100 + i)});
-    OutputTable.Count = 16;
-    InputTable = TDeviceInfoTable{};
-    TablesValid = true;
-  }
-  // Called with the audio lock held.
-  int32_t SendShortMessage(uintptr_t handle, uint32_t message) override {
-    Sent.emplace_back(handle, message);
-    return 0;
-  }
-  std::vector<std::pair<uintptr_t, uint32_t>> Sent;
-};
 
 class EngineLinkPlayback : public ::testing::Test {
  protected:
