@@ -64,10 +64,12 @@ void FuzzSetUp() {
   static bool done = false;
   if (done) return;
   done = true;
-  // Memory-backed when there is one: the writers flush to the disk before renaming.
+  // $TMPDIR when set (scripts/fuzz gives one it removes), else memory-backed
+  // when there is one: the writers flush to the disk before renaming.
   std::error_code ec;
-  fs::path base = fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm")
-                                                                                       : fs::temp_directory_path();
+  fs::path base = std::getenv("TMPDIR") ? fs::temp_directory_path()
+                  : fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm")
+                                                                                        : fs::temp_directory_path();
   std::string templ = (base / "zarvo-fuzz-XXXXXX").string();
   if (!::mkdtemp(templ.data())) {
     std::perror("mkdtemp");

@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // A clip read from a file gets a new (random) pattern id: compare without it.
       TFuzzBytes a = FuzzReadFile(out1), b = FuzzReadFile(out2);
       static const uint8_t kTag[] = {'P', 't', 't', 'N'};
-      auto at = std::search(a.begin(), a.end(), std::begin(kTag), std::end(kTag));
+      auto at = std::find_end(a.begin(), a.end(), std::begin(kTag), std::end(kTag));
       const size_t id = static_cast<size_t>(at - a.begin()) + 6;
       if (at != a.end() && id + 4 <= a.size() && id + 4 <= b.size()) {
         std::fill_n(a.begin() + static_cast<long>(id), 4, 0);

@@ -44,7 +44,9 @@ int64_t DataEnd(const TTrackClip& c) {
 
 int32_t Scale(int64_t v, int32_t stored, int32_t current) {
   if (stored <= 0 || stored == current) return static_cast<int32_t>(v);
-  return static_cast<int32_t>(std::nearbyint(static_cast<double>(v) * current / stored));
+  // A damaged file's times may scale beyond the tick range: they stop at its ends.
+  const double r = std::nearbyint(static_cast<double>(v) * current / stored);
+  return static_cast<int32_t>(std::clamp(r, -2147483648.0, 2147483647.0));
 }
 
 // Cuts events out of a pattern by predicate and frees them.
