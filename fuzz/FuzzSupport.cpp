@@ -115,6 +115,11 @@ void FuzzExpectSameBytes(const char* what, const TFuzzBytes& first, const TFuzzB
   std::abort();
 }
 
+void FuzzOwnOutputRefused(const char* what, const std::string& reason) {
+  std::fprintf(stderr, "fuzz: %s: its own output does not read back: %s\n", what, reason.c_str());
+  std::abort();
+}
+
 TFuzzSong::TFuzzSong() { Seq = std::make_unique<TSequencer>(); }
 
 TFuzzSong::~TFuzzSong() {

@@ -29,6 +29,9 @@ TFuzzBytes FuzzReadFile(const std::string& path);
 // own output does not.
 void FuzzExpectSameBytes(const char* what, const TFuzzBytes& first, const TFuzzBytes& second);
 
+// Aborts with the reason: what a reader wrote, it refuses to read back.
+[[noreturn]] void FuzzOwnOutputRefused(const char* what, const std::string& reason);
+
 // The input seen as a mode byte followed by the payload.
 struct TFuzzInput {
   const uint8_t* Data;

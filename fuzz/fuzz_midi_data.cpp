@@ -47,7 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   TMidiData again;
   TMemoryStream s(first);
-  again.LoadFromStream(s);
+  try {
+    again.LoadFromStream(s);
+  } catch (const std::exception& e) {
+    FuzzOwnOutputRefused("MIDI data", e.what());
+  }
   FuzzExpectSameBytes("MIDI data", first, Saved(again));
   return 0;
 }

@@ -33,8 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const std::exception&) {
     return 0;
   }
-  ImportExport(out1, out2);
-  ImportExport(out2, out3);
+  try {
+    ImportExport(out1, out2);
+    ImportExport(out2, out3);
+  } catch (const std::exception& e) {
+    FuzzOwnOutputRefused("MIDI file export", e.what());
+  }
   FuzzExpectSameBytes("MIDI file export", FuzzReadFile(out2), FuzzReadFile(out3));
   return 0;
 }

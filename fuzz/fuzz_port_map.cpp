@@ -19,6 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int c = 1; c <= 16; ++c)
     for (int p = 1; p <= 16; ++p)
       if (again.InstrumentName(c, p) != map.InstrumentName(c, p))
-        FuzzExpectSameBytes("port map entry", {1}, {2});
+        FuzzOwnOutputRefused("port map", "an entry changed on the second load");
   return 0;
 }

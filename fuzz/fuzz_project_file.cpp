@@ -65,7 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   TFuzzSong again;
   TSongFileData kept;
-  LoadSequencerProject(out1, *again, kept);
+  try {
+    LoadSequencerProject(out1, *again, kept);
+  } catch (const std::exception& e) {
+    FuzzOwnOutputRefused("project file", e.what());
+  }
   SaveSequencerProject(*again, kept, out2, false);
   FuzzExpectSameBytes("project file body", Body(out1), Body(out2));
   return 0;

@@ -39,7 +39,7 @@ void RoundTrip(const char* what, const TFuzzBytes& bytes, Fresh fresh, Load load
   }
   auto obj = fresh();
   TMemoryStream s(first);
-  if (load(*obj, s) != static_cast<int64_t>(first.size())) FuzzExpectSameBytes(what, first, {});
+  if (load(*obj, s) != static_cast<int64_t>(first.size())) FuzzOwnOutputRefused(what, "not all of it was read");
   TMemoryStream out;
   save(*obj, out);
   FuzzExpectSameBytes(what, first, out.Bytes());
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         clip->SaveToClipFile(out1);
       }
       TTrackClip* clip = track->AddClip();
-      if (!clip->LoadFromClipFile(out1, 240)) FuzzExpectSameBytes("clip file: reading its own output", {1}, {});
+      if (!clip->LoadFromClipFile(out1, 240)) FuzzOwnOutputRefused("clip file", "refused");
       clip->SaveToClipFile(out2);
       // A clip read from a file gets a new (random) pattern id: compare without it.
       TFuzzBytes a = FuzzReadFile(out1), b = FuzzReadFile(out2);

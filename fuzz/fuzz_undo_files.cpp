@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TFuzzSong again;
   TMemoryStream s(first);
   if (LoadWholeSequence(*again->TrackMaster, *again, s) != static_cast<int64_t>(first.size()))
-    FuzzExpectSameBytes("song after undo: reading it", first, {});
+    FuzzOwnOutputRefused("song after undo", "not all of it was read");
   FuzzExpectSameBytes("song after undo", first, again.Sequence());
   return 0;
 }

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TFuzzSong again;
   TMemoryStream s(first);
   if (LoadWholeSequence(*again->TrackMaster, *again, s) != static_cast<int64_t>(first.size()))
-    FuzzExpectSameBytes("whole sequence: reading its own output", first, {});
+    FuzzOwnOutputRefused("whole sequence", "not all of it was read");
   FuzzExpectSameBytes("whole sequence", first, again.Sequence());
   return 0;
 }

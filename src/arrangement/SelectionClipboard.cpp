@@ -620,7 +620,9 @@ int64_t TSelectionClipboard::PasteRange(TStream& s, const TPasteOptions& given) 
       }
       c->SetPatternStart(position);
       c->SetStartOffset(static_cast<int32_t>(so));
-      c->SetDuration(static_cast<int32_t>(vl));
+      // A record of a clip outside the copied range may carry a negative
+      // length; a stored clip reads one as 0, so the pasted clip takes 0 too.
+      c->SetDuration(static_cast<int32_t>(std::clamp<int64_t>(vl, 0, INT32_MAX)));
       c->EndUpdate();
       if (o.RemoveOffsets && c->Pattern && !c->Pattern->IsAudioPattern() && (c->Duration > 0 || c->StartOffset > 0)) {
         c->BeginUpdate();

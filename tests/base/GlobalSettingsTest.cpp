@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "base/GlobalSettings.h"
 #include "base/IniFile.h"
@@ -117,4 +118,23 @@ TEST(GlobalSettings, TextListsRoundTrip) {
   Spit(f, Slurp(f) + "\r\n/e\r\n");
   ASSERT_TRUE(LoadTextList(f, l));
   EXPECT_EQ(l, (std::vector<std::string>{"/a b/c", "/d", "/e"}));
+}
+
+// Found by fuzzing: "[\t\0]" named a section of blanks, written back as "[]",
+// which reads as a bad line: its keys moved to no section on the next load.
+TEST(GlobalSettings, HeaderOfBlanksIsABadLine) {
+  std::ifstream f(std::string(ZARVO_TEST_DATA) + "/fuzz/blank-section-name.ini", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(text.empty());
+  TIniFile ini;
+  ini.LoadFromText(text);
+  for (const std::string& section : ini.ReadSections()) EXPECT_FALSE(section.empty());
+  const std::string first = ini.SaveToText();
+  TIniFile again;
+  again.LoadFromText(first);
+  EXPECT_EQ(again.SaveToText(), first);
+  TIniFile plain;
+  plain.LoadFromText("[ \t ]\nA=1\n[S]\nB=2\n");
+  EXPECT_EQ(plain.BadLineCount(), 2);
+  EXPECT_EQ(plain.ReadSections(), std::vector<std::string>{"S"});
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "SongTestSupport.h"
 #include "base/UiServices.h"
@@ -267,4 +269,25 @@ TEST(SysXBanksTest, ChunkRoundTripAndHostileInput) {
       all, [](TSysXBanks& l) { l.Add(Bank("keep", 9, 1, {1})); },
       [](TSysXBanks& l) { return l.Count() == 1 && l.GetBankData(9); },
       {Cat({Tag("SYSx"), I16(1), I32(0x7FFFFFFF)}), Cat({Tag("SYSx"), I16(1), I32(1), LStr("x"), I16(1), B({0, 0}), I32(1 << 30)})});
+}
+
+// Found by fuzzing: a stored tempo before tick 0 (and the list out of order)
+// made each load add one more tempo at 0, so the file changed on every save.
+TEST(TempoListTest, DamagedListLoadsToOneTempoAtZeroAndStaysPut) {
+  TRecordingSongContext song;
+  std::ifstream f(std::string(ZARVO_TEST_DATA) + "/fuzz/tempo-before-start.evtl", std::ios::binary);
+  Bytes stored((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(stored.empty());
+  TTempoList list;
+  TMemoryStream in(stored);
+  EXPECT_EQ(list.LoadFromStream(in), static_cast<int64_t>(stored.size()));
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.GetEvent(0)->Time, 0);
+  EXPECT_EQ(list.GetEvent(0)->Data1, 10000);
+  EXPECT_EQ(list.GetEvent(1)->Time, 960);
+  Bytes first = Saved(list);
+  TTempoList again;
+  TMemoryStream back(first);
+  again.LoadFromStream(back);
+  EXPECT_EQ(Saved(again), first);
 }
