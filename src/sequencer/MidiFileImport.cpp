@@ -270,7 +270,7 @@ void ReadSong(TMidiData& midi, TSongFileData& song) {
         FreeEvent(kept);
         continue;
       }
-      auto& raw = dest->Clips.front().Events->Raw();
+      TRawItems raw = dest->Clips.front().Events->Raw();
       // The data entry MSB and LSB of one (N)RPN each give an event; the
       // export writes one event as both, so only the last value is kept.
       if ((kept->EventType == kEventRpn || kept->EventType == kEventNrpn) && !raw.empty()) {
