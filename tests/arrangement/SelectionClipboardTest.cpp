@@ -212,8 +212,7 @@ TEST(SelectionClipboard, RecordWithNegativeLengthPastesNoNegativeDuration) {
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   ASSERT_FALSE(bytes.empty());
   TClipSong song;
-  TTestTrack* t = song.NewTrack();
-  song.NewTrack();
+  TTestTrack* tracks[] = {song.NewTrack(), song.NewTrack()};
   TMemoryStream m(bytes);
   TPasteOptions o;
   o.To = 120;
@@ -222,6 +221,8 @@ TEST(SelectionClipboard, RecordWithNegativeLengthPastesNoNegativeDuration) {
   const TClipboardFilter notes = TClipboardFilter::NotesOnly();
   o.Filter = &notes;
   song.clipboard.PasteRange(m, o);
-  ASSERT_GT(t->ClipList.Count(), 0);
-  for (int i = 0; i < t->ClipList.Count(); ++i) EXPECT_GE(t->ClipList.GetClip(i)->Duration, 0) << i;
+  int pasted = 0;
+  for (TTestTrack* t : tracks)
+    for (int i = 0; i < t->ClipList.Count(); ++i, ++pasted) EXPECT_GE(t->ClipList.GetClip(i)->Duration, 0) << i;
+  EXPECT_GT(pasted, 0);
 }
