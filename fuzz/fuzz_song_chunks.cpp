@@ -6,7 +6,6 @@
 // 6 meter/key list, 7 markers, 8 SysEx banks, 9 frozen-track store. The rest
 // is the chunk. What loads is written, read and written again: both writes
 // must be the same bytes.
-#include <algorithm>
 #include <memory>
 
 #include "FuzzSupport.h"
@@ -84,24 +83,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       TSequencerTrack* track = m.InsertTrackAt(&m);
       const std::string file = FuzzPath("in.clp"), out1 = FuzzPath("out1.clp"), out2 = FuzzPath("out2.clp");
       FuzzWriteFile(file, bytes);
+      int32_t firstId = 0;
       {
         TTrackClip* clip = track->AddClip();
         if (!clip->LoadFromClipFile(file, 240)) break;
+        firstId = clip->Pattern ? clip->Pattern->PatternId : 0;
         clip->SaveToClipFile(out1);
       }
       TTrackClip* clip = track->AddClip();
       if (!clip->LoadFromClipFile(out1, 240)) FuzzOwnOutputRefused("clip file", "refused");
+      // A clip read from a file gets a new (random) pattern id: the second takes the first's.
+      if (clip->Pattern) clip->Pattern->PatternId = firstId;
       clip->SaveToClipFile(out2);
-      // A clip read from a file gets a new (random) pattern id: compare without it.
-      TFuzzBytes a = FuzzReadFile(out1), b = FuzzReadFile(out2);
-      static const uint8_t kTag[] = {'P', 't', 't', 'N'};
-      auto at = std::find_end(a.begin(), a.end(), std::begin(kTag), std::end(kTag));
-      const size_t id = static_cast<size_t>(at - a.begin()) + 6;
-      if (at != a.end() && id + 4 <= a.size() && id + 4 <= b.size()) {
-        std::fill_n(a.begin() + static_cast<long>(id), 4, 0);
-        std::fill_n(b.begin() + static_cast<long>(id), 4, 0);
-      }
-      FuzzExpectSameBytes("clip file", a, b);
+      FuzzExpectSameBytes("clip file", FuzzReadFile(out1), FuzzReadFile(out2));
       break;
     }
     case 5: RoundTrip("tempo list", bytes, [&] { return std::make_unique<TTempoList>(song.Seq.get()); }, LoadIt, SaveIt); break;
