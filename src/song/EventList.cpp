@@ -195,8 +195,10 @@ void TCustomEventList::RebuildNoteOffs() {
     off->TimeMs = on->TimeMs;
     Raw().push_back(off);
   }
-  std::sort(Raw().begin(), Raw().end(),
-            [](void* a, void* b) { return EventSortLess(static_cast<TEventRecord*>(a), static_cast<TEventRecord*>(b)); });
+  // Stable: events the order deems equal (two channel pressures at one tick) keep their order.
+  std::stable_sort(Raw().begin(), Raw().end(), [](void* a, void* b) {
+    return EventSortLess(static_cast<TEventRecord*>(a), static_cast<TEventRecord*>(b));
+  });
 }
 
 void TCustomEventList::Sort() {
@@ -205,7 +207,8 @@ void TCustomEventList::Sort() {
   auto less = [](void* a, void* b) {
     return EventSortLess(static_cast<TEventRecord*>(a), static_cast<TEventRecord*>(b));
   };
-  if (!std::is_sorted(Raw().begin(), Raw().end(), less)) std::sort(Raw().begin(), Raw().end(), less);
+  // Stable, for the same reason as in RebuildNoteOffs.
+  if (!std::is_sorted(Raw().begin(), Raw().end(), less)) std::stable_sort(Raw().begin(), Raw().end(), less);
 }
 
 void TCustomEventList::AddSorted(TEventRecord* event) {

@@ -448,5 +448,11 @@ TEST(MidiFileRoundTrip, RpnDataEntryPairImportsAsOneEvent) {
   WriteMidiFile(second, tmp("b.mid"), TMidiExportLayout::TracksAsTheyAre);
   TSongFileData third;
   LoadMidiFile(tmp("b.mid"), third);
-  EXPECT_EQ(Dump(third), Dump(second));
+  WriteMidiFile(third, tmp("c.mid"), TMidiExportLayout::TracksAsTheyAre);
+  auto bytes = [](const std::string& f) {
+    std::ifstream in(f, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  EXPECT_EQ(bytes(tmp("c.mid")), bytes(tmp("b.mid")));
 }
+
