@@ -12,6 +12,9 @@
 
 namespace {
 
+// Not std::filesystem::copy_file: its sendfile gives up on the fuzzer's timer signal.
+void Copy(const std::string& from, const std::string& to) { FuzzWriteFile(to, FuzzReadFile(from)); }
+
 // Loads the file into a fresh song object, saves it to `out`.
 using TLoadSave = void (*)(TSequencer& seq, const std::string& in, const std::string& out);
 
@@ -22,7 +25,7 @@ void Metronome(TSequencer& seq, const std::string& in, const std::string& out) {
 
 void EditParams(TSequencer& seq, const std::string& in, const std::string& out) {
   seq.RememberEditParams = true;
-  std::filesystem::copy_file(in, seq.ConfigFile("envSongEditparams.env"), std::filesystem::copy_options::overwrite_existing);
+  Copy(in, seq.ConfigFile("envSongEditparams.env"));
   seq.LoadEditParams();
   std::filesystem::remove(seq.ConfigFile("envSongEditparams.env"));
   seq.SaveEditParams();
@@ -30,7 +33,7 @@ void EditParams(TSequencer& seq, const std::string& in, const std::string& out) 
 }
 
 void ProjectDefaults(TSequencer& seq, const std::string& in, const std::string& out) {
-  std::filesystem::copy_file(in, seq.ConfigFile("envProjSettings.env"), std::filesystem::copy_options::overwrite_existing);
+  Copy(in, seq.ConfigFile("envProjSettings.env"));
   TProjectSettings record;
   seq.LoadDefaultProjectSettings(record);
   seq.SaveDefaultProjectSettings(record);
@@ -38,7 +41,7 @@ void ProjectDefaults(TSequencer& seq, const std::string& in, const std::string& 
 }
 
 void Author(TSequencer& seq, const std::string& in, const std::string& out) {
-  std::filesystem::copy_file(in, seq.ConfigFile("envAuthor.env"), std::filesystem::copy_options::overwrite_existing);
+  Copy(in, seq.ConfigFile("envAuthor.env"));
   seq.LoadAuthorDefaults();
   std::filesystem::remove(seq.ConfigFile("envAuthor.env"));
   seq.SaveAuthorDefaults();

@@ -291,3 +291,31 @@ TEST(TempoListTest, DamagedListLoadsToOneTempoAtZeroAndStaysPut) {
   again.LoadFromStream(back);
   EXPECT_EQ(Saved(again), first);
 }
+
+// Found by fuzzing: a bank name cut to 255 characters could end in blanks,
+// which the next load trimmed: the name changed over save and load.
+TEST(SysXBanksTest, LongNameCutAtBlanksStaysPut) {
+  ScopedHeadlessUi ui;
+  std::string name = std::string(250, 'a') + "     " + std::string(40, 'b');
+  Bytes chunk = Cat({Tag("SYSx"), I16(1), I32(1), LStr(name), I16(3), B({0, 1}), I32(2), B({0xF0, 0xF7})});
+  TSysXBanks banks;
+  TMemoryStream in(chunk);
+  ASSERT_EQ(banks.LoadFromStream(in), static_cast<int64_t>(chunk.size()));
+  EXPECT_EQ(banks.GetBank(0)->Name, std::string(250, 'a'));
+  Bytes first = Saved(banks);
+  TSysXBanks again;
+  TMemoryStream back(first);
+  again.LoadFromStream(back);
+  EXPECT_EQ(Saved(again), first);
+
+  std::ifstream f(std::string(ZARVO_TEST_DATA) + "/fuzz/sysex-bank-name-cut-at-blanks.sysx", std::ios::binary);
+  Bytes found((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  TSysXBanks fromFile;
+  TMemoryStream fileIn(found);
+  ASSERT_GT(fromFile.LoadFromStream(fileIn), 0);
+  Bytes saved = Saved(fromFile);
+  TSysXBanks fromSaved;
+  TMemoryStream savedIn(saved);
+  fromSaved.LoadFromStream(savedIn);
+  EXPECT_EQ(Saved(fromSaved), saved);
+}
