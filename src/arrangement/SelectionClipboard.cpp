@@ -46,7 +46,9 @@ int64_t DataEnd(const TTrackClip& c) {
 
 int32_t Scale(int64_t v, int32_t stored, int32_t current) {
   if (stored <= 0 || stored == current) return static_cast<int32_t>(v);
-  return static_cast<int32_t>(std::nearbyint(static_cast<double>(v) * current / stored));
+  // A damaged file's times may scale beyond the tick range: they stop at its ends.
+  const double r = std::nearbyint(static_cast<double>(v) * current / stored);
+  return static_cast<int32_t>(std::clamp(r, -2147483648.0, 2147483647.0));
 }
 
 // Cuts events out of a pattern by predicate and frees them.
@@ -579,7 +581,9 @@ int64_t TSelectionClipboard::PasteRange(TStream& s, const TPasteOptions& given) 
         }
         c->SetPatternStart(position);
         c->SetStartOffset(static_cast<int32_t>(so));
-        c->SetDuration(static_cast<int32_t>(vl));
+        // A record of a clip outside the copied range may carry a negative
+        // length; a stored clip reads one as 0, so the pasted clip takes 0 too.
+        c->SetDuration(static_cast<int32_t>(std::clamp<int64_t>(vl, 0, INT32_MAX)));
       }
       if (o.RemoveOffsets && c->Pattern && !c->Pattern->IsAudioPattern() && (c->Duration > 0 || c->StartOffset > 0)) {
         TUpdateBracket<TTrackClip> clipUpdate(*c);

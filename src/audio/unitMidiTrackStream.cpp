@@ -196,6 +196,9 @@ void TMidiTrackStream::ReadTrack(TStream& source) {
         EventCount = ++index;  // blocks so far are freed if a later step fails
       }
     }
+    // A track may not end inside a SysEx: the End of Track added below would
+    // follow it where only its continuation may.
+    if (expectCont) throw EMidiTrackStream("Error in Sysex");
     if (pass == 0) {
       if (count + 1 > INT32_MAX / static_cast<int64_t>(sizeof(TMidiEvent)))
         throw EMidiTrackStream("Too many events in track");

@@ -102,12 +102,13 @@ void TIniFile::LoadFromText(const std::string& text) {
     line = Trim(line);
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
     if (line.front() == '[') {
-      if (line.back() != ']' || line.size() < 3) {
+      // A name of blanks and control characters only would be written back as "[]".
+      std::string name = line.back() == ']' && line.size() >= 3 ? Trim(line.substr(1, line.size() - 2)) : "";
+      if (name.empty()) {
         ++BadLines_;
         current = nullptr;  // keys below a broken header belong to no section
         continue;
       }
-      std::string name = Trim(line.substr(1, line.size() - 2));
       current = FindSection(name);
       if (!current) current = &AddSection(name);
       continue;

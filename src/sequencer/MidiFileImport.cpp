@@ -273,7 +273,19 @@ void ReadSong(TMidiData& midi, TSongFileData& song) {
         FreeEvent(kept);
         continue;
       }
-      dest->Clips.front().Events->Raw().push_back(kept);
+      TRawItems raw = dest->Clips.front().Events->Raw();
+      // The data entry MSB and LSB of one (N)RPN each give an event; the
+      // export writes one event as both, so only the last value is kept.
+      if ((kept->EventType == kEventRpn || kept->EventType == kEventNrpn) && !raw.empty()) {
+        auto* prev = static_cast<TEventRecord*>(raw.back());
+        if (prev->EventType == kept->EventType && prev->Time == kept->Time && prev->Channel == kept->Channel &&
+            prev->Data1 == kept->Data1) {
+          prev->Data2 = kept->Data2;
+          FreeEvent(kept);
+          continue;
+        }
+      }
+      raw.push_back(kept);
     }
   }
 

@@ -354,7 +354,9 @@ void ReadBody(TStream& s, TSongFileData& song, const std::string& version, doubl
   if (s.Read(h, kHeaderSize) != kHeaderSize || h[0] != 8 || std::memcmp(h + 1, kSignature, 8) != 0)
     throw EProjectFile("This is not a valid project file !");
   song.Tpqn = GetU16(h + 10);
-  if (song.Tpqn == 0) throw EProjectFile("This is not a valid project file ! (TPQN 0)");
+  // The song keeps its TPQN in 16 signed bits.
+  if (song.Tpqn == 0 || song.Tpqn > 32767)
+    throw EProjectFile("This is not a valid project file ! (TPQN " + std::to_string(song.Tpqn) + ")");
   song.LoopStart = GetI32(h + 12);
   song.LoopEnd = GetI32(h + 16);
   song.Project.EditingTime = GetF64(h + 32);

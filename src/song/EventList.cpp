@@ -202,6 +202,7 @@ void TCustomEventList::RebuildNoteOffs() {
     offs.push_back(off);
   }
   if (offs.empty()) return;
+  // Stable: events the order deems equal (two channel pressures at one tick) keep their order.
   std::stable_sort(offs.begin(), offs.end(), less);
   Raw().reserve(n + offs.size());
   for (void* off : offs) Raw().push_back(off);
@@ -214,7 +215,8 @@ void TCustomEventList::Sort() {
   auto less = [](void* a, void* b) {
     return EventSortLess(static_cast<TEventRecord*>(a), static_cast<TEventRecord*>(b));
   };
-  if (!std::is_sorted(Raw().begin(), Raw().end(), less)) std::sort(Raw().begin(), Raw().end(), less);
+  // Stable, for the same reason as in RebuildNoteOffs.
+  if (!std::is_sorted(Raw().begin(), Raw().end(), less)) std::stable_sort(Raw().begin(), Raw().end(), less);
 }
 
 void TCustomEventList::AddSorted(TEventRecord* event) {

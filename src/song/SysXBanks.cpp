@@ -149,7 +149,8 @@ int64_t TSysXBanks::LoadFromStream(TStream& s) {
       for (int32_t i = 0; i < n; ++i) {
         auto b = std::make_unique<TSysXBank>();
         ReadAnsiStrFromStream(s, b->Name);
-        b->Name = CutTo8BitLength(TrimControl(b->Name), 255);
+        // Trimmed again after the cut, which may leave blanks at the end (gone on the next load).
+        b->Name = TrimControl(CutTo8BitLength(TrimControl(b->Name), 255));
         b->BankNumber = ReadInt16(s);
         b->Auto = ReadByte(s);
         b->Port = static_cast<int8_t>(ReadByte(s));

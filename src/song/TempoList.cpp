@@ -51,6 +51,17 @@ void TTempoList::Normalize() {
 int64_t TTempoList::LoadFromStream(TStream& s) {
   TUpdateBracket<TCustomSequencerList> b(*this);
   int64_t n = TCustomEventList::LoadFromStream(s);
+  // A damaged file may hold tempos before the song start or out of order:
+  // Normalize looks at the first event only, so each save and load would add
+  // another tempo at 0.
+  for (int i = Count() - 1; i >= 0; --i) {
+    TEventRecord* e = GetEvent(i);
+    if (e && e->Time < 0) {
+      Delete(i);
+      delete e;
+    }
+  }
+  Sort();
   Normalize();
   return n;
 }

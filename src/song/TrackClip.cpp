@@ -148,8 +148,12 @@ void TTrackClip::Recalc() {
     ls = Pattern->LastStartTime;
   }
   Extent(ls);
-  if (Start + PatternLength < 0) {
-    PatternStart += static_cast<int64_t>(PatternLength) + StartOffset;
+  const int64_t step = static_cast<int64_t>(PatternLength) + StartOffset;
+  if (Start + PatternLength < 0 && step > 0) {
+    // As many steps as it takes to end after 0: after one step a clip lying
+    // far before 0 would still be there and move again on every load (and a
+    // step that is no step forward would move it further back each time).
+    PatternStart += std::max<int64_t>(1, (-(Start + PatternLength) + step - 1) / step) * step;
     Extent(ls);
   }
   if (audio) {

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "ArrangementTestSong.h"
 #include "base/UiServices.h"
@@ -225,4 +227,48 @@ TEST(SelectionClipboard, DeleteModes) {
     EXPECT_EQ(p->Count() == 0, c.eventsGone);
     EXPECT_EQ(song.manager.Count(), 1);
   }
+}
+
+// Found by fuzzing: a clipboard whose stored TPQN scales its times beyond the
+// tick range converted them out of range (undefined; in practice the most
+// negative tick). They now stop at the range's end: the clip lands late, not
+// before the song start.
+TEST(SelectionClipboard, TimesScaledBeyondTheTickRangeStopAtItsEnd) {
+  TClipSong song;
+  TTestTrack* t = song.NewTrack();
+  song.NewClip(t, song.NewPattern(4, 60), int64_t{1} << 26)->SetSelected(true);
+  TMemoryStream m;
+  song.clipboard.CopyRangeToStream(m, 0, kBar, {.Caption = "Copy"});
+  m.SetPosition(8);
+  WriteInt32(m, 1);  // stored TPQN 1: every time grows 96 times on paste
+  m.SetPosition(0);
+  TPasteOptions o;
+  o.To = 0;
+  o.RepeatType = kPasteFixedSpacing;
+  song.clipboard.PasteRange(m, o);
+  ASSERT_EQ(t->ClipList.Count(), 2);
+  for (int i = 0; i < t->ClipList.Count(); ++i) EXPECT_GE(t->ClipList.GetClip(i)->PatternStart, 0) << i;
+}
+
+// Found by fuzzing: a clip record with a negative length pasted a clip of
+// negative duration, which a saved song reads back as 0: the song changed
+// over save and load.
+TEST(SelectionClipboard, RecordWithNegativeLengthPastesNoNegativeDuration) {
+  std::ifstream f(std::string(ZARVO_TEST_DATA) + "/fuzz/clipboard-negative-length.clip", std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(bytes.empty());
+  TClipSong song;
+  TTestTrack* tracks[] = {song.NewTrack(), song.NewTrack()};
+  TMemoryStream m(bytes);
+  TPasteOptions o;
+  o.To = 120;
+  o.RepeatType = kPasteLogicalToNextBar;
+  o.Unlink = true;
+  const TClipboardFilter notes = TClipboardFilter::NotesOnly();
+  o.Filter = &notes;
+  song.clipboard.PasteRange(m, o);
+  int pasted = 0;
+  for (TTestTrack* t : tracks)
+    for (int i = 0; i < t->ClipList.Count(); ++i, ++pasted) EXPECT_GE(t->ClipList.GetClip(i)->Duration, 0) << i;
+  EXPECT_GT(pasted, 0);
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "../sequencer/SeqTestSupport.h"
 #include "arrangement/WholeSequence.h"
 #include "song/Markers.h"
@@ -110,3 +113,22 @@ TEST(WholeSequenceSong, DamagedChunkKeepsTheSong) {
 }
 
 }  // namespace
+
+// Found by fuzzing: a clip lying far before tick 0, or with a negative start
+// offset, moved by one step on each load (a step forward that left it before
+// 0, or a step backwards), so the song changed with every save and open.
+TEST(WholeSequenceSong, ClipsBeforeTickZeroStayPutOverSaveAndLoad) {
+  for (const char* name : {"clip-far-before-start.tmst", "clip-negative-offset.tmst"}) {
+    std::ifstream f(std::string(ZARVO_TEST_DATA) + "/fuzz/" + name, std::ios::binary);
+    std::vector<uint8_t> stored((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(stored.empty()) << name;
+    TSongHarness song;
+    TMemoryStream in(stored);
+    ASSERT_GT(LoadWholeSequence(*song.Seq->TrackMaster, *song.Seq, in), 0) << name;
+    auto first = Saved(song);
+    TSongHarness other;
+    TMemoryStream back(first);
+    ASSERT_EQ(LoadWholeSequence(*other.Seq->TrackMaster, *other.Seq, back), static_cast<int64_t>(first.size())) << name;
+    EXPECT_EQ(Saved(other), first) << name;
+  }
+}

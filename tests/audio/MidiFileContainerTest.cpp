@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -280,4 +281,16 @@ TEST(MidiData, TracksLongerThanTheDefaultCapacityRead) {
   TMemoryStream ms(Cat({Header(0, 1, 96), trk}));
   d.LoadFromStream(ms);
   EXPECT_EQ(d.GetTrack(0)->EventCount, static_cast<int32_t>(kMidiTrackMaxEvents + 11));
+}
+
+// Found by fuzzing: a track ending inside a SysEx (no closing F7) was read, and
+// the End of Track added after it made the saved file unreadable.
+TEST(MidiFileContainer, TrackEndingInsideASysExIsRefused) {
+  std::ifstream f(std::string(ZARVO_TEST_DATA) + "/fuzz/sysex-unterminated-at-track-end.mid", std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(bytes.empty());
+  TMidiData d;
+  TMemoryStream s(bytes);
+  EXPECT_THROW(d.LoadFromStream(s), EMidiTrackStream);
+  EXPECT_EQ(d.TrackCount(), 0);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <sys/stat.h>
+#include <iterator>
 
 #include "base/GlobalSettings.h"
 #include "base/IniFile.h"
@@ -156,4 +157,21 @@ TEST(GlobalSettings, LinkedSettingsFileStaysALink) {
   EXPECT_TRUE(fs::is_symlink(d.File("link.env")));
   EXPECT_EQ(ReadIniFileInt(d.File("real.env"), "A", "B", 0), 7);
   EXPECT_EQ(fs::status(d.File("real.env")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+// Found by fuzzing: "[\t\0]" named a section of blanks, written back as "[]",
+// which reads as a bad line: its keys moved to no section on the next load.
+TEST(GlobalSettings, HeaderOfBlanksIsABadLine) {
+  std::ifstream f(std::string(ZARVO_TEST_DATA) + "/fuzz/blank-section-name.ini", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(text.empty());
+  TIniFile ini;
+  ini.LoadFromText(text);
+  for (const std::string& section : ini.ReadSections()) EXPECT_FALSE(section.empty());
+  const std::string first = ini.SaveToText();
+  TIniFile again;
+  again.LoadFromText(first);
+  EXPECT_EQ(again.SaveToText(), first);
+  TIniFile plain;
+  plain.LoadFromText("[ \t ]\nA=1\n[S]\nB=2\n");
+  EXPECT_EQ(plain.BadLineCount(), 2);
+  EXPECT_EQ(plain.ReadSections(), std::vector<std::string>{"S"});
 }

@@ -463,3 +463,35 @@ TEST(ProjectFile, ReadsTheLegacyLayout) {
     EXPECT_EQ(Dump(again), Dump(song));
   }
 }
+
+// Found by fuzzing: the data entry MSB and LSB of one RPN each imported as an
+// event and the export writes each event as a whole RPN, so the RPNs doubled
+// with every import and export.
+TEST(MidiFileRoundTrip, RpnDataEntryPairImportsAsOneEvent) {
+  ScopedHeadlessUi ui;
+  TTemp tmp;
+  auto rpns = [](const TSongFileData& song) {
+    int n = 0;
+    for (const auto& t : song.Tracks)
+      for (const auto& c : t->Clips)
+        for (void* p : c.Events->Raw()) n += static_cast<const TEventRecord*>(p)->EventType == kEventRpn;
+    return n;
+  };
+  TSongFileData first;
+  LoadMidiFile(std::string(ZARVO_TEST_DATA) + "/fuzz/rpn-data-entry-pair.mid", first);
+  ASSERT_GT(rpns(first), 0);
+  WriteMidiFile(first, tmp("a.mid"), TMidiExportLayout::TracksAsTheyAre);
+  TSongFileData second;
+  LoadMidiFile(tmp("a.mid"), second);
+  EXPECT_EQ(rpns(second), rpns(first));
+  WriteMidiFile(second, tmp("b.mid"), TMidiExportLayout::TracksAsTheyAre);
+  TSongFileData third;
+  LoadMidiFile(tmp("b.mid"), third);
+  WriteMidiFile(third, tmp("c.mid"), TMidiExportLayout::TracksAsTheyAre);
+  auto bytes = [](const std::string& f) {
+    std::ifstream in(f, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  EXPECT_EQ(bytes(tmp("c.mid")), bytes(tmp("b.mid")));
+}
+

@@ -447,3 +447,34 @@ TEST(SequencerSongFile, SaveHandlerAsksForANameWhileUntitled) {
 }
 
 }  // namespace
+
+// Found by fuzzing: a header TPQN above 32767 was read, turned negative in
+// the song and then the song could not be saved.
+TEST(SequencerSongFile, ProjectWithTpqnBeyondSixteenBitsIsRefused) {
+  TSongHarness song;
+  FillSong(song);
+  const auto before = Tmst(song);
+  TSongFileData kept;
+  EXPECT_THROW(LoadSequencerProject(std::string(ZARVO_TEST_DATA) + "/fuzz/tpqn-beyond-16-bits.cmc", *song.Seq, kept),
+               std::exception);
+  EXPECT_EQ(song.Seq->TPQN, 120);
+  EXPECT_EQ(Tmst(song), before);
+}
+
+// Found by fuzzing: two channel pressures at one tick are equal in the event
+// order, and an unstable sort swapped them on every import and export.
+TEST(SequencerSongFile, MidiImportExportKeepsEqualEventsInOrder) {
+  TTempDir dir;
+  auto bytes = [](const std::string& f) {
+    std::ifstream in(f, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  std::string from = std::string(ZARVO_TEST_DATA) + "/fuzz/channel-pressure-same-tick.mid";
+  for (const char* name : {"a.mid", "b.mid", "c.mid"}) {
+    TSongHarness song;
+    ImportMidiIntoSequencer(from, *song.Seq);
+    from = dir.Path(name);
+    ExportSequencerMidi(*song.Seq, from);
+  }
+  EXPECT_EQ(bytes(dir.Path("c.mid")), bytes(dir.Path("b.mid")));
+}

@@ -282,3 +282,18 @@ TEST(EventListTest, DrawEventsPlacesLinesByKind) {
   EXPECT_EQ(canvas.Lines[2], (std::array<int, 4>{20, 26, 50, 26}));
   EXPECT_EQ(canvas.Pens, 1);
 }
+
+// Equal events in the order (channel pressures at one tick compare by Data2
+// alone) keep the order they were added in: files must not reorder them.
+TEST(EventListTest, SortKeepsTheOrderOfEqualEvents) {
+  TEventList list;
+  {
+    TUpdateBracket<TCustomSequencerList> b(list);
+    for (int i = 0; i < 40; ++i) list.Add(Ev(0xD0, 100, i));
+    list.Add(Ev(0x90, 50, 60, 100, 10));
+  }
+  list.Sort();
+  ASSERT_EQ(list.Count(), 41);
+  EXPECT_EQ(list.GetEvent(0)->EventType, 0x90);
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(list.GetEvent(i + 1)->Data1, i);
+}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "SongTestSupport.h"
 #include "base/UiServices.h"
@@ -267,4 +269,53 @@ TEST(SysXBanksTest, ChunkRoundTripAndHostileInput) {
       all, [](TSysXBanks& l) { l.Add(Bank("keep", 9, 1, {1})); },
       [](TSysXBanks& l) { return l.Count() == 1 && l.GetBankData(9); },
       {Cat({Tag("SYSx"), I16(1), I32(0x7FFFFFFF)}), Cat({Tag("SYSx"), I16(1), I32(1), LStr("x"), I16(1), B({0, 0}), I32(1 << 30)})});
+}
+
+// Found by fuzzing: a stored tempo before tick 0 (and the list out of order)
+// made each load add one more tempo at 0, so the file changed on every save.
+TEST(TempoListTest, DamagedListLoadsToOneTempoAtZeroAndStaysPut) {
+  TRecordingSongContext song;
+  std::ifstream f(std::string(ZARVO_TEST_DATA) + "/fuzz/tempo-before-start.evtl", std::ios::binary);
+  Bytes stored((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(stored.empty());
+  TTempoList list;
+  TMemoryStream in(stored);
+  EXPECT_EQ(list.LoadFromStream(in), static_cast<int64_t>(stored.size()));
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.GetEvent(0)->Time, 0);
+  EXPECT_EQ(list.GetEvent(0)->Data1, 10000);
+  EXPECT_EQ(list.GetEvent(1)->Time, 960);
+  Bytes first = Saved(list);
+  TTempoList again;
+  TMemoryStream back(first);
+  again.LoadFromStream(back);
+  EXPECT_EQ(Saved(again), first);
+}
+
+// Found by fuzzing: a bank name cut to 255 characters could end in blanks,
+// which the next load trimmed: the name changed over save and load.
+TEST(SysXBanksTest, LongNameCutAtBlanksStaysPut) {
+  ScopedHeadlessUi ui;
+  std::string name = std::string(250, 'a') + "     " + std::string(40, 'b');
+  Bytes chunk = Cat({Tag("SYSx"), I16(1), I32(1), LStr(name), I16(3), B({0, 1}), I32(2), B({0xF0, 0xF7})});
+  TSysXBanks banks;
+  TMemoryStream in(chunk);
+  ASSERT_EQ(banks.LoadFromStream(in), static_cast<int64_t>(chunk.size()));
+  EXPECT_EQ(banks.GetBank(0)->Name, std::string(250, 'a'));
+  Bytes first = Saved(banks);
+  TSysXBanks again;
+  TMemoryStream back(first);
+  again.LoadFromStream(back);
+  EXPECT_EQ(Saved(again), first);
+
+  std::ifstream f(std::string(ZARVO_TEST_DATA) + "/fuzz/sysex-bank-name-cut-at-blanks.sysx", std::ios::binary);
+  Bytes found((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  TSysXBanks fromFile;
+  TMemoryStream fileIn(found);
+  ASSERT_GT(fromFile.LoadFromStream(fileIn), 0);
+  Bytes saved = Saved(fromFile);
+  TSysXBanks fromSaved;
+  TMemoryStream savedIn(saved);
+  fromSaved.LoadFromStream(savedIn);
+  EXPECT_EQ(Saved(fromSaved), saved);
 }

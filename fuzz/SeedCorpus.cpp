@@ -1,0 +1,243 @@
+// zarvo-fuzz-seeds OUTDIR: writes the small seed files of every fuzz target
+// (OUTDIR/<target>/<name>) from a small song made in code and from the MIDI
+// fixtures of tests/data. Run once when a format changes; the seeds are kept.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "FuzzSupport.h"
+#include "arrangement/EditGuard.h"
+#include "arrangement/FrozenTrack.h"
+#include "arrangement/SelectionClipboard.h"
+#include "arrangement/TrackMaster.h"
+#include "base/GlobalSettings.h"
+#include "base/IniFile.h"
+#include "base/UndoManager.h"
+#include "engine/ZlibWrappers.h"
+#include "sequencer/Sequencer.h"
+#include "sequencer/SequencerSongFile.h"
+#include "song/InstrFile.h"
+#include "song/Markers.h"
+#include "song/MeterKeys.h"
+#include "song/Pattern.h"
+#include "song/PortMapFile.h"
+#include "song/SequencerTrack.h"
+#include "song/SysXBanks.h"
+#include "song/TempoList.h"
+#include "song/TrackClip.h"
+#include "song/TrackList.h"
+#include "sequencer/EditGuardSnapshots.h"
+#include "song/xsStreamUtils.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path gOut;
+
+void Put(const std::string& target, const std::string& name, uint8_t mode, const TFuzzBytes& bytes, bool withMode = true) {
+  fs::create_directories(gOut / target);
+  TFuzzBytes out;
+  if (withMode) out.push_back(mode);
+  out.insert(out.end(), bytes.begin(), bytes.end());
+  FuzzWriteFile((gOut / target / name).string(), out);
+}
+void PutRaw(const std::string& target, const std::string& name, const TFuzzBytes& bytes) { Put(target, name, 0, bytes, false); }
+TFuzzBytes Text(const std::string& s) { return TFuzzBytes(s.begin(), s.end()); }
+
+template <class T>
+TFuzzBytes Saved(T& obj) {
+  TMemoryStream m;
+  obj.SaveToStream(m);
+  return m.Bytes();
+}
+
+// An RMI file around a plain MIDI file.
+TFuzzBytes Rmi(const TFuzzBytes& smf) {
+  auto le = [](TFuzzBytes& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  TFuzzBytes out = Text("RIFF");
+  le(out, static_cast<uint32_t>(4 + 8 + smf.size() + (smf.size() & 1)));
+  for (uint8_t c : Text("RMIDdata")) out.push_back(c);
+  le(out, static_cast<uint32_t>(smf.size()));
+  out.insert(out.end(), smf.begin(), smf.end());
+  if (smf.size() & 1) out.push_back(0);
+  return out;
+}
+
+void SongSeeds(const fs::path& testData) {
+  TFuzzSong song;
+  song.FillSmallSong();
+  TSequencer& seq = *song;
+  TTrackMaster& m = *seq.TrackMaster;
+  auto* bank = new TSysXBank;
+  bank->Name = "GM on";
+  bank->Data = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+  seq.SysXBanks->Add(bank);
+
+  // Whole sequence, empty and small.
+  {
+    TFuzzSong empty;
+    PutRaw("fuzz_whole_sequence", "empty", empty.Sequence());
+  }
+  PutRaw("fuzz_whole_sequence", "small", song.Sequence());
+
+  // Song chunks.
+  TSequencerTrack* track = seq.Tracks->GetTrack(0);
+  TTrackClip* clip = track->ClipList.GetClip(0);
+  Put("fuzz_song_chunks", "events", 0, Saved(*clip->Pattern));
+  Put("fuzz_song_chunks", "patterns", 1, Saved(m.Patterns));
+  Put("fuzz_song_chunks", "folder", 2, Saved(static_cast<TTrackFolder&>(m)));
+  Put("fuzz_song_chunks", "clips", 3, Saved(track->ClipList));
+  {
+    TMemoryStream f;
+    clip->WriteClipFile(f);
+    Put("fuzz_song_chunks", "clipfile", 4, f.Bytes());
+  }
+  Put("fuzz_song_chunks", "tempo", 5, Saved(*seq.TempoList));
+  Put("fuzz_song_chunks", "meter", 6, Saved(*seq.MeterKeys));
+  Put("fuzz_song_chunks", "markers", 7, Saved(*seq.Markers));
+  Put("fuzz_song_chunks", "sysex", 8, Saved(*seq.SysXBanks));
+  {
+    TOfflineTracks store;
+    TOfflineTrack* t = store.AddTrack();
+    t->AddClip(TRenderResultEntry{"/w/frozen1.wav", 0, 960, 0.5f});
+    Put("fuzz_song_chunks", "frozen", 9, Saved(store));
+  }
+
+  // Project files: the small song and the MIDI fixtures, raw and as bodies.
+  auto project = [&](TSequencer& s, const std::string& name) {
+    TSongFileData kept;
+    const std::string file = FuzzPath(name + ".cmc");
+    SaveSequencerProject(s, kept, file, false);
+    TFuzzBytes bytes = FuzzReadFile(file);
+    Put("fuzz_project_file", name, 0, bytes);
+    std::vector<uint8_t> body;
+    size_t length = 0;
+    DecompressBuffer(bytes.data() + 17, bytes.size() - 17, body, length);
+    body.resize(length);
+    TFuzzBytes wrapped(bytes.begin() + 8, bytes.begin() + 12);
+    wrapped.insert(wrapped.end(), body.begin(), body.end());
+    Put("fuzz_project_file", name + "-body", 1, wrapped);
+    Put("fuzz_project_file", name + "-body-cmw", 3, wrapped);
+  };
+  project(seq, "small");
+
+  for (const char* name : {"format0", "twotracks"}) {
+    TFuzzBytes smf = FuzzReadFile((testData / "midi" / (std::string(name) + ".mid")).string());
+    Put("fuzz_midi_import", name, 0, smf);
+    Put("fuzz_midi_data", name, 0, smf);
+    TFuzzSong imported;
+    ImportMidiIntoSequencer((testData / "midi" / (std::string(name) + ".mid")).string(), *imported);
+    project(*imported, name);
+  }
+  {
+    TFuzzBytes smf = FuzzReadFile((testData / "midi" / "format0.mid").string());
+    Put("fuzz_midi_import", "format0-rmi", 1, Rmi(smf));
+    Put("fuzz_midi_data", "format0-rmi", 1, Rmi(smf));
+    TFuzzBytes riff = {1, 0, 0x09};  // two descents: RIFF "RMID", then chunk "data"
+    TFuzzBytes file = Rmi(smf);
+    riff.insert(riff.end(), file.begin(), file.end());
+    Put("fuzz_riff_stream", "rmi", riff[0], TFuzzBytes(riff.begin() + 1, riff.end()));
+  }
+  {
+    const std::string out = FuzzPath("small.mid");
+    ExportSequencerMidi(seq, out);
+    Put("fuzz_midi_import", "small", 0, FuzzReadFile(out));
+    Put("fuzz_midi_data", "small", 0, FuzzReadFile(out));
+  }
+
+  // Undo work files: a snapshot of each kind the host writes.
+  for (int16_t kind : {int16_t{0}, int16_t{6}, int16_t{34}, int16_t{46}, int16_t{9}}) {
+    TMemoryStream s;
+    WriteInt16(s, kind);
+    TSequencerEditHost host(seq);
+    if (kind == 0)
+      host.WriteClipSnapshot(s, clip);
+    else
+      host.WriteSnapshot(s, kind);
+    PutRaw("fuzz_undo_files", "kind" + std::to_string(kind), s.Bytes());
+  }
+
+  // Clipboard: a copy of the clips and one with tempo, meter and marker blocks.
+  {
+    TSelectionClipboard clipboard(TClipboardSong{&m, &m.Patterns, seq.EditGuard.get(), seq.TempoList.get(),
+                                                 seq.MeterKeys.get(), seq.Markers.get(), nullptr,
+                                                 [&seq] { return static_cast<int32_t>(seq.TPQN); }});
+    clipboard.ClipboardFile = FuzzPath("seqClipboard3.03");
+    for (int k = 0; k < seq.Tracks->Count(); ++k)
+      for (int i = 0; i < seq.Tracks->GetTrack(k)->ClipList.Count(); ++i) seq.Tracks->GetTrack(k)->ClipList.GetClip(i)->SetSelected(true);
+    clipboard.CopySelection(0, 960, 1, false);
+    TFuzzBytes clips = {0x02};
+    TFuzzBytes file = FuzzReadFile(clipboard.ClipboardFile);
+    clips.insert(clips.end(), file.begin(), file.end());
+    Put("fuzz_clipboard", "clips", 0x02, clips);
+    TMemoryStream s;
+    TClipboardFilter extras;
+    extras.Tempo = extras.Meter = extras.Markers = true;
+    clipboard.CopyRangeToStream(s, 0, 1920, false, false, false, true, "Copy", &extras);
+    TFuzzBytes withMode = {0x0A};
+    withMode.insert(withMode.end(), s.Bytes().begin(), s.Bytes().end());
+    Put("fuzz_clipboard", "extras", 0x83, withMode);
+  }
+
+  // Per-feature settings files, written by their writers.
+  seq.ConfigFolder = FuzzPath("Config");
+  fs::create_directories(seq.ConfigFolder);
+  seq.RememberEditParams = true;
+  seq.SaveMetronome();
+  seq.SaveEditParams();
+  seq.SaveDefaultProjectSettings(seq.ProjectSettings);
+  seq.InfoTexts[0] = "A title";
+  seq.InfoTexts[1] = "An author";
+  seq.SaveAuthorDefaults();
+  Put("fuzz_settings_files", "metronome", 1, FuzzReadFile(seq.ConfigFile("envXMetronome.env")));
+  Put("fuzz_settings_files", "editparams", 2, FuzzReadFile(seq.ConfigFile("envSongEditparams.env")));
+  Put("fuzz_settings_files", "projsettings", 3, FuzzReadFile(seq.ConfigFile("envProjSettings.env")));
+  Put("fuzz_settings_files", "author", 4, FuzzReadFile(seq.ConfigFile("envAuthor.env")));
+}
+
+void TextSeeds() {
+  const std::string ini =
+      "[SEQX]\r\nSAFELOOP=1\r\nMINLOOPQN=$10\r\n; a comment\r\n\r\n[MIDI]\r\nGBANKSELECTMETHOD=0x2\r\n"
+      "[Directories]\r\nSONGDIR=/home/u/Songs/\r\nFLOAT=1.5\r\nBOOL=true\r\nbad line\r\n";
+  PutRaw("fuzz_ini_file", "settings", Text(ini));
+  Put("fuzz_settings_files", "global", 0, Text(ini));
+  Put("fuzz_settings_files", "textlist", 5, Text("/home/u/Songs/a.cmc\r\n\r\n/home/u/b.mid\n"));
+
+  TPortMapFile map(FuzzPath("envPortMap.env"));
+  map.WriteDefaultFile();
+  TIniFile portMap(map.FileName);
+  portMap.WriteString("PORTMAP", "10/1", "Drum Kit");
+  std::string text = portMap.SaveToText();
+  // Keep the seed small: the header and a few lines.
+  PutRaw("fuzz_port_map", "map", Text("[PORTMAP]\r\n1/1=General Midi\r\n10/1=Drum Kit\r\n16/16=Synth X\r\n"));
+  PutRaw("fuzz_ini_file", "portmap", Text(text.substr(0, 400)));
+
+  TInstrFile instr;
+  const std::string empty = FuzzPath("empty.ins");
+  instr.WriteEmptyFile(empty);
+  PutRaw("fuzz_instr_file", "skeleton", FuzzReadFile(empty));
+  PutRaw("fuzz_instr_file", "synth",
+         Text("; ------\r\n\r\n.Patch Names\r\n\r\n[Synth Bank 0]\r\n0=Piano\r\n1=Organ\r\n\r\n; ------\r\n\r\n"
+              ".Note Names\r\n\r\n[Kit]\r\n36=Kick\r\n38=Snare\r\n\r\n; ------\r\n\r\n.Controller Names\r\n\r\n"
+              "[Std]\r\n7=Volume\r\n\r\n; ------\r\n\r\n.Instrument Definitions\r\n\r\n[Synth X]\r\n"
+              "Patch[0]=Synth Bank 0\r\nPatch[*]=Synth Bank 0\r\nKey[*,0]=Kit\r\nDrum[*,*]=1\r\n"
+              "Control=Std\r\nBankSelMethod=2\r\n\r\n"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: zarvo-fuzz-seeds OUTDIR TESTDATA\n");
+    return 2;
+  }
+  gOut = argv[1];
+  FuzzSetUp();
+  SongSeeds(argv[2]);
+  TextSeeds();
+  return 0;
+}
