@@ -157,6 +157,8 @@ TEST(GlobalSettings, LinkedSettingsFileStaysALink) {
   EXPECT_TRUE(fs::is_symlink(d.File("link.env")));
   EXPECT_EQ(ReadIniFileInt(d.File("real.env"), "A", "B", 0), 7);
   EXPECT_EQ(fs::status(d.File("real.env")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
 // Found by fuzzing: "[\t\0]" named a section of blanks, written back as "[]",
 // which reads as a bad line: its keys moved to no section on the next load.
 TEST(GlobalSettings, HeaderOfBlanksIsABadLine) {
