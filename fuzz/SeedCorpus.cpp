@@ -177,7 +177,7 @@ void SongSeeds(const fs::path& testData) {
     TMemoryStream s;
     TClipboardFilter extras;
     extras.Tempo = extras.Meter = extras.Markers = true;
-    clipboard.CopyRangeToStream(s, 0, 1920, false, false, false, true, "Copy", &extras);
+    clipboard.CopyRangeToStream(s, 0, 1920, {.WithExtras = true, .Caption = "Copy", .Filter = &extras});
     TFuzzBytes withMode = {0x0A};
     withMode.insert(withMode.end(), s.Bytes().begin(), s.Bytes().end());
     Put("fuzz_clipboard", "extras", 0x83, withMode);
