@@ -133,10 +133,16 @@ void LoadSequencerProject(const std::string& fileName, TSequencer& seq, TSongFil
     throw;
   }
   incoming.FileName = fileName;
-  if (!chunk.Chunk.Loaded)
+  if (!chunk.Chunk.Loaded) {
     SequencerFromSongFileData(incoming, seq);  // older layouts carry the lists and tracks themselves
-  else
+  } else {
+    // The chunk's selection (ordered, never empty) is the loop; the header's
+    // raw values must not overwrite it.
+    int32_t from = 0, to = 0;
+    seq.GetLoopRange(from, to);
     SettingsFromSongFileData(incoming, seq);
+    seq.SetLoopRange(from, to);
+  }
   TakeSongFileData(kept, incoming);
   seq.Modified = 0;
   seq.Untitled = 0;

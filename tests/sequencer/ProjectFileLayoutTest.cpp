@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "SeqTestSupport.h"
+#include "arrangement/WholeSequence.h"
+#include "engine/ZlibWrappers.h"
+#include "sequencer/SequencerSongFile.h"
+#include "song/xsStreamUtils.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TTempDir {
+  fs::path Dir = fs::temp_directory_path() / ("zarvo_layout_" + std::to_string(::getpid()));
+  TTempDir() { fs::create_directories(Dir); }
+  ~TTempDir() { fs::remove_all(Dir); }
+  std::string Path(const std::string& n) const { return (Dir / n).string(); }
+};
+
+std::vector<uint8_t> ReadFile(const std::string& file) {
+  std::ifstream f(file, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), {});
+}
+
+std::vector<uint8_t> BodyOf(const std::string& file) {
+  std::vector<uint8_t> b = ReadFile(file);
+  std::vector<uint8_t> body;
+  size_t n = 0;
+  EXPECT_EQ(DecompressBuffer(b.data() + 17, b.size() - 17, body, n), 0);
+  body.resize(n);
+  return body;
+}
+
+// A project file of the given version around a body.
+void WriteProject(const std::vector<uint8_t>& body, const std::string& version, const std::string& file) {
+  std::vector<uint8_t> packed;
+  size_t plen = 0;
+  ASSERT_EQ(CompressBuffer(body.data(), body.size(), packed, 3, plen), 0);
+  std::ofstream f(file, std::ios::binary);
+  f.write("KVRMSONG", 8);
+  f.write(version.data(), 4);
+  f.put(1);
+  int32_t n = static_cast<int32_t>(plen);
+  f.write(reinterpret_cast<const char*>(&n), 4);
+  f.write(reinterpret_cast<const char*>(packed.data()), static_cast<std::streamsize>(plen));
+}
+
+size_t Find(const std::vector<uint8_t>& body, const char* tag, size_t from = 0) {
+  auto at = std::search(body.begin() + static_cast<long>(from), body.end(), tag, tag + 4);
+  return static_cast<size_t>(at - body.begin());
+}
+
+void Put32(std::vector<uint8_t>& b, size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); }
+
+// A sequencer's project body with one MIDI track.
+std::vector<uint8_t> SavedBody(TTempDir& dir) {
+  TSongHarness song;
+  TSequencerTrack* t = song.AddTrack(ttMidi, 1, 0);
+  song.AddClip(t, 96, {{0, 60, 100, 10}});
+  TSongFileData kept;
+  SaveSequencerProject(*song.Seq, kept, dir.Path("saved.cmc"), true);
+  return BodyOf(dir.Path("saved.cmc"));
+}
+
+}  // namespace
+
+// The loop after an open is the arrangement chunk's selection: ordered, and an
+// empty one a quarter note long, whatever the body header holds.
+TEST(ProjectFileLayout, LoopIsTheChunksSelection) {
+  TTempDir dir;
+  const std::vector<uint8_t> saved = SavedBody(dir);
+  const size_t tmst = Find(saved, "TMst");
+  ASSERT_LT(tmst, saved.size());
+  // Selection start and end follow tag, version, two snaps, two bytes, zoom and scroll.
+  const size_t selection = tmst + 4 + 2 + 4 + 4 + 1 + 1 + 16;
+  struct TCase {
+    int32_t From, To, WantFrom, WantLength;  // length in quarter notes when WantLength < 0
+  } cases[] = {{1920, 480, 480, 1440}, {480, 480, 480, -1}, {0, 960, 0, 960}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.From) + ".." + std::to_string(c.To));
+    std::vector<uint8_t> body = saved;
+    Put32(body, 12, c.From);
+    Put32(body, 16, c.To);
+    Put32(body, selection, c.From);
+    Put32(body, selection + 4, c.To);
+    WriteProject(body, "3.03", dir.Path("loop.cmc"));
+    TSongHarness other;
+    TSongFileData kept;
+    ASSERT_TRUE(OpenSequencerProjectCommand(dir.Path("loop.cmc"), *other.Seq, kept));
+    EXPECT_EQ(other.Seq->LoopStart, c.WantFrom);
+    EXPECT_EQ(other.Seq->LoopEnd - other.Seq->LoopStart, c.WantLength < 0 ? other.Seq->TPQN : c.WantLength);
+  }
+}
