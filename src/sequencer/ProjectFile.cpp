@@ -398,6 +398,7 @@ void ReadBody(TStream& s, TSongFileData& song, const std::string& version, doubl
     TChunkReadScope scope;
     song.SysXBanks.LoadFromStream(s);
   }
+  gSequenceChunk->RenewClipIds(version < "2.00");
   // Sampler bank list, synth configuration and SoundFont list: kept for the rack.
   song.Project.RackSections.resize(static_cast<size_t>(s.Remaining()));
   s.ReadBuffer(song.Project.RackSections.data(), song.Project.RackSections.size());

@@ -21,6 +21,10 @@ class TProjectSequenceChunk {
   virtual void Save(TStream& s, const TSongFileData& song) = 0;
   // Throws EStreamError on a chunk it cannot read.
   virtual void Load(TStream& s, TSongFileData& song) = 0;
+  // After the chunk and the SysEx banks are read: clips of older files (all)
+  // get new ids, else only clips whose id another clip holds. The song-file
+  // form keeps no clip ids.
+  virtual void RenewClipIds(bool all) { (void)all; }
 };
 // nullptr restores the built-in one.
 void SetProjectSequenceChunk(TProjectSequenceChunk* chunk);

@@ -56,6 +56,20 @@ void TSequencerSequenceChunk::Load(TStream& s, TSongFileData&) {
   Loaded = true;
 }
 
+void TSequencerSequenceChunk::RenewClipIds(bool all) {
+  // The track list asks the current song for its tree.
+  TSongContext* previous = CurrentSongContext();
+  SetCurrentSongContext(&Seq);
+  struct TRestore {
+    TSongContext* Previous;
+    ~TRestore() { SetCurrentSongContext(Previous); }
+  } restore{previous};
+  if (all)
+    Seq.Tracks->RenewClipIds();
+  else
+    Seq.Tracks->RenewTakenClipIds();
+}
+
 // ---- settings -----------------------------------------------------------------------------
 
 void SettingsToSongFileData(TSequencer& seq, TSongFileData& song) {

@@ -19,6 +19,7 @@ class TSequencerSequenceChunk : public TProjectSequenceChunk {
   explicit TSequencerSequenceChunk(TSequencer& seq) : Seq(seq) {}
   void Save(TStream& s, const TSongFileData& song) override;
   void Load(TStream& s, TSongFileData& song) override;
+  void RenewClipIds(bool all) override;
   TSequencer& Seq;
   bool Loaded = false;
   // The arrangement as it was before Load (set once Load has begun).

@@ -100,3 +100,59 @@ TEST(ProjectFileLayout, LoopIsTheChunksSelection) {
     EXPECT_EQ(other.Seq->LoopEnd - other.Seq->LoopStart, c.WantLength < 0 ? other.Seq->TPQN : c.WantLength);
   }
 }
+
+namespace {
+
+// Every clip of the song in tree order.
+std::vector<TTrackClip*> AllClips(TSequencer& seq) {
+  std::vector<TTrackClip*> out;
+  for (int i = 0; i < seq.Tracks->Count(); ++i) {
+    TSequencerTrack* t = seq.Tracks->GetTrack(i);
+    for (int c = 0; c < t->ClipList.Count(); ++c) out.push_back(t->ClipList.GetClip(c));
+  }
+  return out;
+}
+
+}  // namespace
+
+// Two clips stored under one id: from version 2.00 on the second gets a new
+// id and the first keeps it; older files renew every id.
+TEST(ProjectFileLayout, ClipIdsAreRenewedOnOpen) {
+  TTempDir dir;
+  std::vector<uint8_t> body;
+  {
+    TSongHarness song;
+    TSequencerTrack* a = song.AddTrack(ttMidi, 1, 0);
+    TSequencerTrack* b = song.AddTrack(ttMidi, 1, 1);
+    song.AddClip(a, 0, {{0, 60, 100, 10}})->ClipId = 5;
+    song.AddClip(b, 0, {{0, 62, 100, 10}})->ClipId = 5;
+    song.AddClip(b, 480, {{0, 64, 100, 10}})->ClipId = 9;
+    TSongFileData kept;
+    SaveSequencerProject(*song.Seq, kept, dir.Path("ids.cmc"), true);
+    body = BodyOf(dir.Path("ids.cmc"));
+  }
+  for (const std::string version : {"3.03", "2.00", "1.99"}) {
+    SCOPED_TRACE(version);
+    WriteProject(body, version, dir.Path("ids" + version + ".cmc"));
+    TSongHarness other;
+    TSongFileData kept;
+    ASSERT_TRUE(OpenSequencerProjectCommand(dir.Path("ids" + version + ".cmc"), *other.Seq, kept));
+    std::vector<TTrackClip*> clips = AllClips(*other.Seq);
+    ASSERT_EQ(clips.size(), 3u);
+    std::vector<int32_t> ids;
+    for (TTrackClip* c : clips) {
+      EXPECT_EQ(other.Seq->TrackMaster->GetClipById(c->ClipId), c);
+      ids.push_back(c->ClipId);
+    }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end());
+    const int kept5 = static_cast<int>(std::count(ids.begin(), ids.end(), 5));
+    const int kept9 = static_cast<int>(std::count(ids.begin(), ids.end(), 9));
+    if (version >= "2.00") {
+      EXPECT_EQ(kept5, 1);
+      EXPECT_EQ(kept9, 1);
+    } else {
+      EXPECT_EQ(kept5 + kept9, 0);
+    }
+  }
+}
