@@ -450,7 +450,15 @@ void WriteProjectBody(TStream& s, TSongFileData& song, double now) {
     s.WriteBuffer(song.Project.AudioPool.data(), song.Project.AudioPool.size());
   gSequenceChunk->Save(s, song);
   song.SysXBanks.SaveToStream(s);
-  if (!song.Project.RackSections.empty()) s.WriteBuffer(song.Project.RackSections.data(), song.Project.RackSections.size());
+  if (!song.Project.RackSections.empty()) {
+    s.WriteBuffer(song.Project.RackSections.data(), song.Project.RackSections.size());
+    return;
+  }
+  // Nothing kept from an opened file: the empty forms, so the body always ends
+  // with the three sections in their order.
+  WriteInt16(s, 0);  // sampler bank list: no bank
+  WriteInt16(s, 0);  // synth configuration: no card record
+  WriteInt32(s, 0);  // SoundFont list: no occupied slot
 }
 
 void SaveProjectFile(TSongFileData& song, const std::string& fileName, bool commit) {

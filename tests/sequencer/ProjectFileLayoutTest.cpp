@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "SeqTestSupport.h"
+#include "arrangement/FrozenTrack.h"
 #include "arrangement/WholeSequence.h"
 #include "engine/ZlibWrappers.h"
 #include "sequencer/SequencerSongFile.h"
@@ -155,4 +156,68 @@ TEST(ProjectFileLayout, ClipIdsAreRenewedOnOpen) {
       EXPECT_EQ(kept5 + kept9, 0);
     }
   }
+}
+
+namespace {
+
+// Walks a body through its sections in their order; returns where the walk ended.
+size_t WalkSections(const std::vector<uint8_t>& body) {
+  TMemoryStream s(body);
+  s.SetPosition(136);
+  std::string info;
+  for (int i = 0; i < 16; ++i) ReadShortStrFromStream(s, info);
+  std::vector<uint8_t> notes;
+  ReadByteArray(s, notes);
+  TProjectSettings settings;
+  ReadProjectSettings(s, settings);
+  TOfflineTracks frozen;
+  EXPECT_GT(frozen.LoadFromStream(s), 0) << "OffL";
+  EXPECT_TRUE(ReadTag(s, "SqWv"));
+  ReadInt16(s);
+  EXPECT_EQ(ReadInt32(s), 0);  // no pool entry
+  {
+    TSongHarness scratch;
+    EXPECT_GT(LoadWholeSequence(*scratch.Seq->TrackMaster, *scratch.Seq, s), 0) << "TMst";
+  }
+  TSysXBanks banks;
+  EXPECT_GT(banks.LoadFromStream(s), 0) << "SYSx";
+  EXPECT_EQ(ReadInt16(s), 0);  // sampler banks
+  EXPECT_EQ(ReadInt16(s), 0);  // synth card records
+  EXPECT_EQ(ReadInt32(s), 0);  // SoundFont slots
+  return static_cast<size_t>(s.GetPosition());
+}
+
+std::vector<uint8_t> WithoutTimes(std::vector<uint8_t> body) {
+  std::fill(body.begin() + 32, body.begin() + 56, 0);
+  return body;
+}
+
+}  // namespace
+
+// A song made here ends its body with the sampler, synth and SoundFont
+// sections in their empty forms; reopened and saved it is the same file.
+TEST(ProjectFileLayout, NewSongHasEverySection) {
+  TTempDir dir;
+  TSongHarness song;
+  ASSERT_TRUE(song.Seq->NewSong(false));
+  TSongFileData kept;
+  SaveSequencerProject(*song.Seq, kept, dir.Path("new.cmc"), true);
+  const std::vector<uint8_t> first = BodyOf(dir.Path("new.cmc"));
+  EXPECT_EQ(WalkSections(first), first.size());
+  const std::vector<uint8_t> tail(first.end() - 8, first.end());
+  EXPECT_EQ(tail, std::vector<uint8_t>(8, 0));
+
+  TSongHarness other;
+  TSongFileData otherKept;
+  ASSERT_TRUE(OpenSequencerProjectCommand(dir.Path("new.cmc"), *other.Seq, otherKept));
+  SaveSequencerProject(*other.Seq, otherKept, dir.Path("again.cmc"), true);
+  const std::vector<uint8_t> second = BodyOf(dir.Path("again.cmc"));
+  EXPECT_EQ(WithoutTimes(second), WithoutTimes(first));
+  EXPECT_EQ(WalkSections(second), second.size());
+
+  // The song-file form writes the same sections.
+  TSongFileData form;
+  TMemoryStream m;
+  WriteProjectBody(m, form, 0);
+  EXPECT_EQ(WalkSections(m.Bytes()), m.Bytes().size());
 }
