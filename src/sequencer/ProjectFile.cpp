@@ -13,6 +13,7 @@
 #include "base/MidiStatus.h"
 #include "base/UiServices.h"
 #include "base/SafeFileWrite.h"
+#include "arrangement/FrozenTrack.h"
 #include "arrangement/TrackMaster.h"
 #include "arrangement/WholeSequence.h"
 #include "engine/ZlibWrappers.h"
@@ -391,9 +392,20 @@ void ReadBody(TStream& s, TSongFileData& song, const std::string& version, doubl
     s.ReadBuffer(song.Project.RackSections.data(), song.Project.RackSections.size());
     return;
   }
-  if (version >= "1.78") ReadOfflineTracksBytes(s, song.Project.OfflineTracks);
+  // The frozen tracks come first: the tracks of the sequence chunk link to them.
+  song.Project.Frozen = std::make_shared<TOfflineTracks>();
+  if (version >= "1.78") {
+    ReadOfflineTracksBytes(s, song.Project.OfflineTracks);
+    if (!song.Project.OfflineTracks.empty()) {
+      TMemoryStream m(song.Project.OfflineTracks);
+      song.Project.Frozen->LoadFromStream(m);
+    }
+  }
   ReadAudioPoolBytes(s, song.Project.AudioPool);
-  gSequenceChunk->Load(s, song);
+  {
+    TScopedFrozenTrackStore frozen(song.Project.Frozen.get());
+    gSequenceChunk->Load(s, song);
+  }
   {
     TChunkReadScope scope;
     song.SysXBanks.LoadFromStream(s);
@@ -405,6 +417,20 @@ void ReadBody(TStream& s, TSongFileData& song, const std::string& version, doubl
 }
 
 }  // namespace
+
+class TScopedFrozenTrackStore::TLookup : public TFrozenTrackLookup {
+ public:
+  explicit TLookup(TOfflineTracks* store) : Store(store) {}
+  void* FindFrozenTrack(int32_t id) override { return Store ? Store->FindById(id) : nullptr; }
+  TOfflineTracks* Store;
+  TFrozenTrackLookup* Previous = nullptr;
+};
+
+TScopedFrozenTrackStore::TScopedFrozenTrackStore(TOfflineTracks* store) : Lookup_(std::make_unique<TLookup>(store)) {
+  Lookup_->Previous = SetFrozenTrackLookup(Lookup_.get());
+}
+
+TScopedFrozenTrackStore::~TScopedFrozenTrackStore() { SetFrozenTrackLookup(Lookup_->Previous); }
 
 void SetProjectSequenceChunk(TProjectSequenceChunk* chunk) {
   gSequenceChunk = chunk ? chunk : &gBuiltInSequenceChunk;

@@ -4,6 +4,7 @@
 // project settings and the song's sections.
 
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "sequencer/SongFileData.h"
@@ -28,6 +29,22 @@ class TProjectSequenceChunk {
 };
 // nullptr restores the built-in one.
 void SetProjectSequenceChunk(TProjectSequenceChunk* chunk);
+
+class TOfflineTracks;
+
+// For its lifetime, tracks read from a stream resolve their frozen-track ids
+// in store (null: no frozen track exists).
+class TScopedFrozenTrackStore {
+ public:
+  explicit TScopedFrozenTrackStore(TOfflineTracks* store);
+  ~TScopedFrozenTrackStore();
+  TScopedFrozenTrackStore(const TScopedFrozenTrackStore&) = delete;
+  TScopedFrozenTrackStore& operator=(const TScopedFrozenTrackStore&) = delete;
+
+ private:
+  class TLookup;
+  std::unique_ptr<TLookup> Lookup_;
+};
 
 // Date-time as days since 30 December 1899, local time.
 double NowAsDateTime();

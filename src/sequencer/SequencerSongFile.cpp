@@ -142,6 +142,7 @@ void LoadSequencerProject(const std::string& fileName, TSequencer& seq, TSongFil
     // A file that fails after its chunk was read: the arrangement as it was goes back.
     if (chunk.Chunk.Loaded) {
       chunk.Chunk.Before.SetPosition(0);
+      TScopedFrozenTrackStore frozen(kept.Project.Frozen.get());
       LoadWholeSequence(*seq.TrackMaster, seq, chunk.Chunk.Before);
     }
     throw;

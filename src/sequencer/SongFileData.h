@@ -17,6 +17,8 @@
 #include "song/MeterKeys.h"
 #include "song/TempoList.h"
 
+class TOfflineTracks;
+
 struct TSongFileClip {
   int32_t PatternStart = 0;
   std::unique_ptr<TEventList> Events = std::make_unique<TEventList>();
@@ -46,6 +48,8 @@ struct TProjectFileState {
   // Date-times; a new state is a song created now (editing time 0 days).
   double EditingTime = 0, CreationTime = 0, SaveTime = 0, OpenTime = 0;
   std::vector<uint8_t> OfflineTracks;  // "OffL" chunk bytes (empty: none)
+  // The frozen tracks of those bytes, read on open: the tracks' links point here.
+  std::shared_ptr<TOfflineTracks> Frozen;
   std::vector<uint8_t> AudioPool;      // "SqWv" chunk bytes (empty: none)
   std::vector<uint8_t> RackSections;   // sampler bank list, synth configuration, SoundFont list
   TProjectFileState();

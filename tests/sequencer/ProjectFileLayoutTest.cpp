@@ -221,3 +221,53 @@ TEST(ProjectFileLayout, NewSongHasEverySection) {
   WriteProjectBody(m, form, 0);
   EXPECT_EQ(WalkSections(m.Bytes()), m.Bytes().size());
 }
+
+// A track's link to its frozen track is resolved through the frozen tracks
+// read before the arrangement, and written back on the next save.
+TEST(ProjectFileLayout, FrozenTrackLinksSurviveOpenAndSave) {
+  TTempDir dir;
+  TMemoryStream off;
+  {
+    TOfflineTracks store;
+    store.AddTrack()->Id = 7;
+    store.SaveToStream(off);
+  }
+  TSongFileData kept;
+  kept.Project.OfflineTracks = off.Bytes();
+  std::vector<uint8_t> firstTmst;
+  {
+    TSongHarness song;
+    TSequencerTrack* frozen = song.AddTrack(ttMidi, 1, 0);
+    TSequencerTrack* dangling = song.AddTrack(ttMidi, 1, 1);
+    frozen->SetName("frozen");
+    dangling->SetName("dangling");
+    frozen->OfflineTrackId = 7;
+    dangling->OfflineTrackId = 8;  // no such frozen track
+    SaveSequencerProject(*song.Seq, kept, dir.Path("frozen.cmc"), true);
+  }
+  auto check = [&](TSequencer& seq, TSongFileData& k) {
+    ASSERT_TRUE(k.Project.Frozen);
+    for (int i = 0; i < seq.Tracks->Count(); ++i) {
+      TSequencerTrack* t = seq.Tracks->GetTrack(i);
+      if (t->Name == "frozen") {
+        EXPECT_EQ(t->OfflineTrackId, 7);
+        EXPECT_EQ(t->OfflineTrack, k.Project.Frozen->FindById(7));
+        EXPECT_NE(t->OfflineTrack, nullptr);
+      } else {
+        EXPECT_EQ(t->OfflineTrackId, -1);
+        EXPECT_EQ(t->OfflineTrack, nullptr);
+      }
+    }
+    EXPECT_TRUE(seq.Tracks->AnyFrozen());
+  };
+  TSongHarness other;
+  TSongFileData otherKept;
+  ASSERT_TRUE(OpenSequencerProjectCommand(dir.Path("frozen.cmc"), *other.Seq, otherKept));
+  ASSERT_EQ(other.Seq->Tracks->Count(), 2);
+  check(*other.Seq, otherKept);
+  SaveSequencerProject(*other.Seq, otherKept, dir.Path("again.cmc"), true);
+  TSongHarness third;
+  TSongFileData thirdKept;
+  ASSERT_TRUE(OpenSequencerProjectCommand(dir.Path("again.cmc"), *third.Seq, thirdKept));
+  check(*third.Seq, thirdKept);
+}
