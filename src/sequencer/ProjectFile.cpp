@@ -278,8 +278,8 @@ void ReadLegacySections(TStream& s, TSongFileData& song, const std::string& vers
     t->Bank = ReadInt16(s);
     t->Patch = ReadInt16(s);
     t->MIDIChannel = static_cast<int16_t>(std::clamp<int>(ReadInt16(s) - 1, 0, 15));
-    ReadInt16(s);  // volume
-    ReadInt16(s);  // pan
+    t->TrackVolume = ReadInt16(s);
+    t->Pan = ReadInt16(s);
     t->Transpose = ReadInt16(s);
     t->TimeAdd = ReadInt32(s);
     t->VelAdd = ReadInt16(s);
@@ -287,11 +287,17 @@ void ReadLegacySections(TStream& s, TSongFileData& song, const std::string& vers
     t->Solo = ReadByte(s) != 0;
     t->DrumTrack = ReadByte(s) != 0;
     ReadByte(s);
-    ReadInt32(s);  // input port, record arm and input channel are not kept
-    ReadByte(s);
-    ReadInt16(s);
+    t->InPort = ReadInt32(s);
+    t->Record = ReadByte(s) != 0;
+    t->InChannel = ReadInt16(s);
     SkipBytes(s, 11, "track record");
     if (version < "1.56" && t->TrackType == 1) t->Patch = t->Bank = -1;
+    // The input settings of the oldest files meant something else.
+    if (number <= 1.11) {
+      t->InPort = 0;
+      t->Record = false;
+      t->InChannel = 0;
+    }
     TSongFileClip clip;
     ReadOldEvents(s, *clip.Events);
     SkipBytes(s, ReadInt32(s), "track record");
@@ -311,6 +317,7 @@ void ReadLegacySections(TStream& s, TSongFileData& song, const std::string& vers
     t->Number = static_cast<int32_t>(song.Tracks.size()) + 1;
     song.Tracks.push_back(std::move(t));
   }
+  song.TracksInFolder = true;
   ReadOldEvents(s, song.Tempos);
   song.Tempos.NotesChanged();
   song.Tempos.Normalize();

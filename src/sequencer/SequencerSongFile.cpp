@@ -213,6 +213,12 @@ void SequencerToSongFileData(TSequencer& seq, TSongFileData& song) {
     out->TimeAdd = t->TimeAdd;
     out->VelAdd = t->VelAdd;
     out->AmpFactor = t->TrackGain;
+    out->TrackType = static_cast<uint8_t>(t->TrackType);
+    out->TrackVolume = t->TrackVolume;
+    out->Pan = t->Pan;
+    out->InPort = t->InPort;
+    out->Record = t->Record;
+    out->InChannel = t->InChannel;
     for (int i = 0; i < t->ClipList.Count(); ++i) {
       TTrackClip* c = t->ClipList.GetClip(i);
       if (!c || !c->Pattern) continue;
@@ -246,13 +252,27 @@ void FillSequencer(TSongFileData& song, TSequencer& seq, bool offsBuilt, bool ke
   CopyList(song.MeterKeys, *seq.MeterKeys);
   CopyList(song.Markers, *seq.Markers);
   m.BeginUpdate();
+  // Synth tracks keep their card ids while the rack is not there yet.
+  seq.BeginLoad();
+  struct TEndLoad {
+    TSequencer& Seq;
+    ~TEndLoad() { Seq.EndLoad(); }
+  } endLoad{seq};
+  TTrackObject* where = &m;
+  if (song.TracksInFolder) where = m.InsertFolderAt(&m);
   // A new track goes on top: the last one first keeps the file's order.
   for (auto it = song.Tracks.rbegin(); it != song.Tracks.rend(); ++it) {
     const auto& src = *it;
-    TSequencerTrack* t = m.InsertTrackAt(&m);
-    t->SetTrackType(ttMidi);
+    TSequencerTrack* t = m.InsertTrackAt(where);
+    t->BeginUpdate();
+    t->SetTrackType(src->TrackType <= ttMixer ? static_cast<TTrackType>(src->TrackType) : ttMidi);
     t->SetName(src->Name);
     t->SetPort(static_cast<int16_t>(src->Port));
+    t->SetTrackVolume(src->TrackVolume);
+    t->SetPan(src->Pan);
+    t->SetInPort(src->InPort);
+    t->SetRecord(src->Record);
+    t->SetInChannel(src->InChannel);
     t->SetMIDIChannel(src->MIDIChannel);
     t->SetBank(static_cast<int16_t>(src->Bank));
     t->SetPatch(static_cast<int16_t>(src->Patch));
@@ -284,6 +304,7 @@ void FillSequencer(TSongFileData& song, TSequencer& seq, bool offsBuilt, bool ke
       clip->SetPattern(p);
       clip->SetPatternStart(c.PatternStart);
     }
+    t->EndUpdate();
   }
   m.EndUpdate();
   seq.RecalcTempoMap();

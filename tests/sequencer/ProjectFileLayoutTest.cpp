@@ -271,3 +271,124 @@ TEST(ProjectFileLayout, FrozenTrackLinksSurviveOpenAndSave) {
   ASSERT_TRUE(OpenSequencerProjectCommand(dir.Path("again.cmc"), *third.Seq, thirdKept));
   check(*third.Seq, thirdKept);
 }
+
+namespace {
+
+// The body header, info strings, notes and project settings, by hand.
+void WriteBodyStart(TStream& s, uint16_t tpqn) {
+  uint8_t h[136] = {8, 'K', 'V', 'R', 'M', 'S', 'O', 'N', 'G'};
+  std::memcpy(h + 10, &tpqn, 2);
+  s.WriteBuffer(h, 136);
+  for (int i = 0; i < 16; ++i) WriteShortStrToStream(s, i == 0 ? "By hand" : "");
+  WriteAudioStrToStream(s, {});
+  TProjectSettings ps;
+  InitProjectSettings(ps);
+  WriteProjectSettings(s, ps);
+}
+
+struct TLegacyTrack {
+  int16_t Number;
+  std::string Name;
+  uint8_t Type;
+  int16_t Port, Bank, Patch, Channel1, Volume, Pan, Transpose;
+  int32_t TimeAdd;
+  int16_t VelAdd;
+  uint8_t Mute, Solo, Drum;
+  int32_t InPort;
+  uint8_t Record;
+  int16_t InChannel;
+  int32_t NoteTime;
+};
+
+void WriteLegacyTrack(TStream& s, const TLegacyTrack& t) {
+  WriteInt16(s, t.Number);
+  WriteInt16(s, static_cast<int16_t>(t.Name.size() + 1));
+  WriteByte(s, static_cast<uint8_t>(t.Name.size()));
+  s.WriteBuffer(t.Name.data(), t.Name.size());
+  WriteByte(s, t.Type);
+  for (int16_t v : {t.Port, t.Bank, t.Patch, t.Channel1, t.Volume, t.Pan, t.Transpose}) WriteInt16(s, v);
+  WriteInt32(s, t.TimeAdd);
+  WriteInt16(s, t.VelAdd);
+  for (uint8_t v : {t.Mute, t.Solo, t.Drum, uint8_t{0}}) WriteByte(s, v);
+  WriteInt32(s, t.InPort);
+  WriteByte(s, t.Record);
+  WriteInt16(s, t.InChannel);
+  for (int i = 0; i < 11; ++i) WriteByte(s, 0);
+  WriteInt32(s, 1);  // one note in the packed old form: type, time, key, velocity, length, channel, audio id
+  for (int32_t v : {0x90, t.NoteTime, 60, 100, 24, 0, 0}) {
+    WriteByte(s, 4);
+    WriteInt32(s, v);
+  }
+  WriteByte(s, 0);
+  WriteInt32(s, 0);  // no unused bytes
+}
+
+std::vector<uint8_t> LegacyBody(const std::vector<TLegacyTrack>& tracks) {
+  TMemoryStream s;
+  WriteBodyStart(s, 96);
+  WriteInt32(s, 0);  // no audio repository
+  WriteInt32(s, static_cast<int32_t>(tracks.size()));
+  for (const TLegacyTrack& t : tracks) WriteLegacyTrack(s, t);
+  WriteInt32(s, 0);  // tempo events
+  WriteInt32(s, 0);  // meter/keys
+  WriteInt32(s, 0);  // markers
+  WriteInt32(s, 0);  // SysEx banks
+  for (int i = 0; i < 8; ++i) WriteByte(s, 0);  // empty sampler, synth and SoundFont sections
+  return s.Bytes();
+}
+
+}  // namespace
+
+// The old layout keeps every field of its track records: volume and pan, the
+// synth type, and the MIDI input settings (zeroed only up to version 1.11);
+// synth tracks before 1.56 lose bank and program;
+// the tracks go into one new folder under the root, in the file's order.
+TEST(ProjectFileLayout, LegacyTracksKeepTheirFields) {
+  TTempDir dir;
+  const std::vector<TLegacyTrack> tracks = {
+      {1, "Synth", 1, 5, 2, 7, 3, 90, 30, -2, 12, 4, 0, 1, 0, 3, 1, 6, 48},
+      {2, "Port", 0, 2, 0, 9, 10, 110, 100, 0, 0, 0, 1, 0, 1, 7, 0, 2, 0}};
+  const std::vector<uint8_t> body = LegacyBody(tracks);
+  for (const std::string version : {"1.73", "1.12", "1.11"}) {
+    SCOPED_TRACE(version);
+    const bool inputsKept = version != "1.11";
+    const std::string file = dir.Path("old" + version + ".cmc");
+    WriteProject(body, version, file);
+    TSongHarness song;
+    TSongFileData kept;
+    ASSERT_TRUE(OpenSequencerProjectCommand(file, *song.Seq, kept));
+    TTrackMaster& m = *song.Seq->TrackMaster;
+    ASSERT_EQ(m.Children.Count(), 1);
+    auto* folder = dynamic_cast<TTrackFolder*>(m.GetChild(0));
+    ASSERT_NE(folder, nullptr);
+    ASSERT_EQ(folder->Children.Count(), 2);
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i);
+      const TLegacyTrack& want = tracks[static_cast<size_t>(i)];
+      auto* t = dynamic_cast<TSequencerTrack*>(folder->GetChild(i));
+      ASSERT_NE(t, nullptr);
+      EXPECT_EQ(t->Name, want.Name);
+      EXPECT_EQ(t->TrackType, want.Type);
+      EXPECT_EQ(t->Port, want.Port);
+      // Synth tracks before 1.56 stored no program.
+      const bool oldSynth = version < "1.56" && want.Type == 1;
+      EXPECT_EQ(t->Bank, oldSynth ? -1 : want.Bank);
+      EXPECT_EQ(t->Patch, oldSynth ? -1 : want.Patch);
+      EXPECT_EQ(t->MIDIChannel, want.Channel1 - 1);
+      EXPECT_EQ(t->TrackVolume, want.Volume);
+      EXPECT_EQ(t->Pan, want.Pan);
+      EXPECT_EQ(t->Transpose, want.Transpose);
+      EXPECT_EQ(t->TimeAdd, want.TimeAdd);
+      EXPECT_EQ(t->VelAdd, want.VelAdd);
+      EXPECT_EQ(t->Mute, want.Mute != 0);
+      EXPECT_EQ(t->Solo, want.Solo != 0);
+      EXPECT_EQ(t->DrumTrack, want.Drum);
+      EXPECT_EQ(t->InPort, inputsKept ? want.InPort : 0);
+      EXPECT_EQ(t->Record, inputsKept && want.Record != 0);
+      EXPECT_EQ(t->InChannel, inputsKept ? want.InChannel : 0);
+      EXPECT_EQ(t->InPortType, 0);
+      ASSERT_EQ(t->ClipList.Count(), 1);
+      EXPECT_EQ(t->ClipList.GetClip(0)->PatternStart, want.NoteTime);
+    }
+  }
+}
