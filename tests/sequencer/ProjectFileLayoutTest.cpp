@@ -392,3 +392,94 @@ TEST(ProjectFileLayout, LegacyTracksKeepTheirFields) {
     }
   }
 }
+
+namespace {
+
+void Put16(std::vector<uint8_t>& b, size_t at, int16_t v) { std::memcpy(b.data() + at, &v, 2); }
+
+}  // namespace
+
+// Chunked files of versions 1.99 and 2.02 made by hand: a frozen-track list,
+// an empty pool, an arrangement whose one track carries a hand-written "TrkS"
+// block, the SysEx banks and the rack sections. Every stored track field loads.
+TEST(ProjectFileLayout, ChunkedTrackFieldsLoad) {
+  TTempDir dir;
+  std::vector<uint8_t> tmst;
+  int32_t clipId = 0;
+  {
+    TSongHarness song;
+    TSequencerTrack* t = song.AddTrack(ttMidi, 1, 0);
+    clipId = song.AddClip(t, 96, {{0, 60, 100, 10}})->ClipId;
+    TMemoryStream m;
+    SaveWholeSequence(*song.Seq->TrackMaster, *song.Seq, m);
+    tmst = m.Bytes();
+  }
+  const size_t trks = Find(tmst, "TrkS");
+  ASSERT_LT(trks, tmst.size());
+  // Version 6, then the packed block, bank-select method and input source.
+  size_t at = trks + 4;
+  Put16(tmst, at, 6), at += 2;
+  tmst[at++] = 1;  // synth
+  for (int16_t v : {5, 300, 17, 3, 90, 800, 20, -3}) Put16(tmst, at, v), at += 2;  // port .. transpose
+  Put32(tmst, at, -15), at += 4;                                                 // time add
+  Put16(tmst, at, 7), at += 2;                                                   // velocity add
+  for (uint8_t v : {1, 1, 1}) tmst[at++] = v;                                    // mute, solo, drum
+  Put32(tmst, at, 4), at += 4;                                                   // input port
+  tmst[at++] = 0;                                                                // input port kind
+  tmst[at++] = 1;                                                                // record
+  Put16(tmst, at, 9), at += 2;                                                   // input channel
+  Put16(tmst, at, 12), at += 2;                                                  // track id
+  Put32(tmst, at, 42), at += 4;                                                  // frozen track
+  tmst[at++] = 3;                                                                // bank-select method
+  Put16(tmst, at, 2), at += 2;                                                   // input source
+  ASSERT_EQ(at, trks + 4 + 2 + 40 + 1 + 2);
+
+  TMemoryStream body;
+  WriteBodyStart(body, 120);
+  WriteTag(body, "OffL"), WriteInt16(body, 1), WriteInt32(body, 1);
+  WriteTag(body, "OffT"), WriteInt16(body, 1), WriteInt32(body, 42), WriteInt32(body, 0);
+  WriteTag(body, "SqWv"), WriteInt16(body, 1), WriteInt32(body, 0);
+  body.WriteBuffer(tmst.data(), tmst.size());
+  TSysXBanks().SaveToStream(body);
+  for (int i = 0; i < 8; ++i) WriteByte(body, 0);
+
+  for (const std::string version : {"1.99", "2.02"}) {
+    SCOPED_TRACE(version);
+    const std::string file = dir.Path("chunked" + version + ".cmc");
+    WriteProject(body.Bytes(), version, file);
+    TSongHarness song;
+    song.Synth.AddCard(5);
+    TSongFileData kept;
+    ASSERT_TRUE(OpenSequencerProjectCommand(file, *song.Seq, kept));
+    ASSERT_EQ(song.Seq->Tracks->Count(), 1);
+    TSequencerTrack* t = song.Seq->Tracks->GetTrack(0);
+    EXPECT_EQ(t->TrackType, ttSynth);
+    EXPECT_EQ(t->Port, 5);
+    EXPECT_EQ(t->Bank, 300);
+    EXPECT_EQ(t->Patch, 17);
+    EXPECT_EQ(t->MIDIChannel, 3);
+    EXPECT_EQ(t->TrackVolume, 90);
+    EXPECT_EQ(t->TrackAmp, 800);
+    EXPECT_EQ(t->Pan, 20);
+    EXPECT_EQ(t->Transpose, -3);
+    EXPECT_EQ(t->TimeAdd, -15);
+    EXPECT_EQ(t->VelAdd, 7);
+    EXPECT_TRUE(t->Mute);
+    EXPECT_TRUE(t->Solo);
+    EXPECT_EQ(t->DrumTrack, 1);
+    EXPECT_EQ(t->InPort, 4);
+    EXPECT_EQ(t->InPortType, 0);
+    EXPECT_TRUE(t->Record);
+    EXPECT_EQ(t->InChannel, 9);
+    EXPECT_EQ(t->TrackIdValue, 1);  // the tree numbers its tracks in order
+    EXPECT_EQ(t->OfflineTrackId, 42);
+    EXPECT_NE(t->OfflineTrack, nullptr);
+    EXPECT_EQ(t->BankSelectMethod, 3);
+    EXPECT_EQ(t->InputSourceIndex, 2);
+    ASSERT_EQ(t->ClipList.Count(), 1);
+    EXPECT_EQ(t->ClipList.GetClip(0)->PatternStart, 96);
+    // Files before 2.00 give every clip a new id.
+    EXPECT_EQ(t->ClipList.GetClip(0)->ClipId == clipId, version >= "2.00");
+    EXPECT_EQ(song.Seq->InfoTexts[0], "By hand");
+  }
+}
