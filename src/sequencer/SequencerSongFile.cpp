@@ -52,7 +52,13 @@ void TSequencerSequenceChunk::Save(TStream& s, const TSongFileData&) { SaveWhole
 void TSequencerSequenceChunk::Load(TStream& s, TSongFileData&) {
   // The arrangement reports a damaged chunk itself and restores the song; the
   // project file must still fail as a whole.
-  if (LoadWholeSequence(*Seq.TrackMaster, Seq, s, &Before) == 0) throw EStreamError("the sequence chunk is damaged");
+  if (LoadWholeSequence(*Seq.TrackMaster, Seq, s, &Before) == 0) {
+    // Put back while the new file's frozen tracks answered: link to the song's own again.
+    TScopedFrozenTrackStore frozen(CurrentFrozen);
+    Before.SetPosition(0);
+    LoadWholeSequence(*Seq.TrackMaster, Seq, Before);
+    throw EStreamError("the sequence chunk is damaged");
+  }
   Loaded = true;
 }
 
@@ -136,6 +142,7 @@ void LoadSequencerProject(const std::string& fileName, TSequencer& seq, TSongFil
   TSongClockHold hold(seq);
   TSongFileData incoming;
   TScopedSequenceChunk chunk(seq);
+  chunk.Chunk.CurrentFrozen = kept.Project.Frozen.get();
   try {
     LoadProjectFile(fileName, incoming);
   } catch (...) {

@@ -483,3 +483,42 @@ TEST(ProjectFileLayout, ChunkedTrackFieldsLoad) {
     EXPECT_EQ(song.Seq->InfoTexts[0], "By hand");
   }
 }
+
+// A damaged file opened over a song with a frozen-track link leaves the link
+// pointing into the song's own frozen tracks.
+TEST(ProjectFileLayout, DamagedOpenKeepsFrozenTrackLinks) {
+  TTempDir dir;
+  auto offL = [](int32_t id) {
+    TMemoryStream off;
+    TOfflineTracks store;
+    store.AddTrack()->Id = id;
+    store.SaveToStream(off);
+    return off.Bytes();
+  };
+  auto savedWithLink = [&](int32_t id, const std::string& file) {
+    TSongHarness song;
+    TSequencerTrack* t = song.AddTrack(ttMidi, 1, 0);
+    song.AddClip(t, 0, {{0, 60, 100, 10}});
+    t->OfflineTrackId = id;
+    TSongFileData kept;
+    kept.Project.OfflineTracks = offL(id);
+    SaveSequencerProject(*song.Seq, kept, file, true);
+  };
+  savedWithLink(7, dir.Path("mine.cmc"));
+  savedWithLink(7, dir.Path("other.cmc"));
+  // The other file's track list breaks off after its frozen tracks were read.
+  std::vector<uint8_t> body = BodyOf(dir.Path("other.cmc"));
+  const size_t trkf = Find(body, "TrkF");
+  ASSERT_LT(trkf, body.size());
+  body.resize(trkf + 10);
+  WriteProject(body, "3.03", dir.Path("bad.cmc"));
+
+  TSongHarness song;
+  TSongFileData kept;
+  ASSERT_TRUE(OpenSequencerProjectCommand(dir.Path("mine.cmc"), *song.Seq, kept));
+  EXPECT_FALSE(OpenSequencerProjectCommand(dir.Path("bad.cmc"), *song.Seq, kept));
+  ASSERT_EQ(song.Seq->Tracks->Count(), 1);
+  TSequencerTrack* t = song.Seq->Tracks->GetTrack(0);
+  EXPECT_EQ(t->OfflineTrackId, 7);
+  EXPECT_EQ(t->OfflineTrack, kept.Project.Frozen->FindById(7));
+}
