@@ -13,6 +13,7 @@
 #include "base/MidiStatus.h"
 #include "base/UiServices.h"
 #include "base/SafeFileWrite.h"
+#include "arrangement/FrozenTrack.h"
 #include "arrangement/TrackMaster.h"
 #include "arrangement/WholeSequence.h"
 #include "engine/ZlibWrappers.h"
@@ -277,8 +278,8 @@ void ReadLegacySections(TStream& s, TSongFileData& song, const std::string& vers
     t->Bank = ReadInt16(s);
     t->Patch = ReadInt16(s);
     t->MIDIChannel = static_cast<int16_t>(std::clamp<int>(ReadInt16(s) - 1, 0, 15));
-    ReadInt16(s);  // volume
-    ReadInt16(s);  // pan
+    t->TrackVolume = ReadInt16(s);
+    t->Pan = ReadInt16(s);
     t->Transpose = ReadInt16(s);
     t->TimeAdd = ReadInt32(s);
     t->VelAdd = ReadInt16(s);
@@ -286,11 +287,17 @@ void ReadLegacySections(TStream& s, TSongFileData& song, const std::string& vers
     t->Solo = ReadByte(s) != 0;
     t->DrumTrack = ReadByte(s) != 0;
     ReadByte(s);
-    ReadInt32(s);  // input port, record arm and input channel are not kept
-    ReadByte(s);
-    ReadInt16(s);
+    t->InPort = ReadInt32(s);
+    t->Record = ReadByte(s) != 0;
+    t->InChannel = ReadInt16(s);
     SkipBytes(s, 11, "track record");
     if (version < "1.56" && t->TrackType == 1) t->Patch = t->Bank = -1;
+    // The input settings of the oldest files meant something else.
+    if (number <= 1.11) {
+      t->InPort = 0;
+      t->Record = false;
+      t->InChannel = 0;
+    }
     TSongFileClip clip;
     ReadOldEvents(s, *clip.Events);
     SkipBytes(s, ReadInt32(s), "track record");
@@ -310,6 +317,7 @@ void ReadLegacySections(TStream& s, TSongFileData& song, const std::string& vers
     t->Number = static_cast<int32_t>(song.Tracks.size()) + 1;
     song.Tracks.push_back(std::move(t));
   }
+  song.TracksInFolder = true;
   ReadOldEvents(s, song.Tempos);
   song.Tempos.NotesChanged();
   song.Tempos.Normalize();
@@ -393,19 +401,45 @@ void ReadBody(TStream& s, TSongFileData& song, const std::string& version, doubl
     s.ReadBuffer(song.Project.RackSections.data(), song.Project.RackSections.size());
     return;
   }
-  if (version >= "1.78") ReadOfflineTracksBytes(s, song.Project.OfflineTracks);
+  // The frozen tracks come first: the tracks of the sequence chunk link to them.
+  song.Project.Frozen = std::make_shared<TOfflineTracks>();
+  if (version >= "1.78") {
+    ReadOfflineTracksBytes(s, song.Project.OfflineTracks);
+    if (!song.Project.OfflineTracks.empty()) {
+      TMemoryStream m(song.Project.OfflineTracks);
+      song.Project.Frozen->LoadFromStream(m);
+    }
+  }
   ReadAudioPoolBytes(s, song.Project.AudioPool);
-  gSequenceChunk->Load(s, song);
+  {
+    TScopedFrozenTrackStore frozen(song.Project.Frozen.get());
+    gSequenceChunk->Load(s, song);
+  }
   {
     TChunkReadScope scope;
     song.SysXBanks.LoadFromStream(s);
   }
+  gSequenceChunk->RenewClipIds(version < "2.00");
   // Sampler bank list, synth configuration and SoundFont list: kept for the rack.
   song.Project.RackSections.resize(static_cast<size_t>(s.Remaining()));
   s.ReadBuffer(song.Project.RackSections.data(), song.Project.RackSections.size());
 }
 
 }  // namespace
+
+class TScopedFrozenTrackStore::TLookup : public TFrozenTrackLookup {
+ public:
+  explicit TLookup(TOfflineTracks* store) : Store(store) {}
+  void* FindFrozenTrack(int32_t id) override { return Store ? Store->FindById(id) : nullptr; }
+  TOfflineTracks* Store;
+  TFrozenTrackLookup* Previous = nullptr;
+};
+
+TScopedFrozenTrackStore::TScopedFrozenTrackStore(TOfflineTracks* store) : Lookup_(std::make_unique<TLookup>(store)) {
+  Lookup_->Previous = SetFrozenTrackLookup(Lookup_.get());
+}
+
+TScopedFrozenTrackStore::~TScopedFrozenTrackStore() { SetFrozenTrackLookup(Lookup_->Previous); }
 
 void SetProjectSequenceChunk(TProjectSequenceChunk* chunk) {
   gSequenceChunk = chunk ? chunk : &gBuiltInSequenceChunk;
@@ -451,7 +485,15 @@ void WriteProjectBody(TStream& s, TSongFileData& song, double now) {
     s.WriteBuffer(song.Project.AudioPool.data(), song.Project.AudioPool.size());
   gSequenceChunk->Save(s, song);
   song.SysXBanks.SaveToStream(s);
-  if (!song.Project.RackSections.empty()) s.WriteBuffer(song.Project.RackSections.data(), song.Project.RackSections.size());
+  if (!song.Project.RackSections.empty()) {
+    s.WriteBuffer(song.Project.RackSections.data(), song.Project.RackSections.size());
+    return;
+  }
+  // Nothing kept from an opened file: the empty forms, so the body always ends
+  // with the three sections in their order.
+  WriteInt16(s, 0);  // sampler bank list: no bank
+  WriteInt16(s, 0);  // synth configuration: no card record
+  WriteInt32(s, 0);  // SoundFont list: no occupied slot
 }
 
 void SaveProjectFile(TSongFileData& song, const std::string& fileName, bool commit) {

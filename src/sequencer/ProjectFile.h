@@ -4,6 +4,7 @@
 // project settings and the song's sections.
 
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "sequencer/SongFileData.h"
@@ -21,9 +22,29 @@ class TProjectSequenceChunk {
   virtual void Save(TStream& s, const TSongFileData& song) = 0;
   // Throws EStreamError on a chunk it cannot read.
   virtual void Load(TStream& s, TSongFileData& song) = 0;
+  // After the chunk and the SysEx banks are read: clips of older files (all)
+  // get new ids, else only clips whose id another clip holds. The song-file
+  // form keeps no clip ids.
+  virtual void RenewClipIds(bool all) { (void)all; }
 };
 // nullptr restores the built-in one.
 void SetProjectSequenceChunk(TProjectSequenceChunk* chunk);
+
+class TOfflineTracks;
+
+// For its lifetime, tracks read from a stream resolve their frozen-track ids
+// in store (null: no frozen track exists).
+class TScopedFrozenTrackStore {
+ public:
+  explicit TScopedFrozenTrackStore(TOfflineTracks* store);
+  ~TScopedFrozenTrackStore();
+  TScopedFrozenTrackStore(const TScopedFrozenTrackStore&) = delete;
+  TScopedFrozenTrackStore& operator=(const TScopedFrozenTrackStore&) = delete;
+
+ private:
+  class TLookup;
+  std::unique_ptr<TLookup> Lookup_;
+};
 
 // Date-time as days since 30 December 1899, local time.
 double NowAsDateTime();

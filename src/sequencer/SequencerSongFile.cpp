@@ -52,8 +52,28 @@ void TSequencerSequenceChunk::Save(TStream& s, const TSongFileData&) { SaveWhole
 void TSequencerSequenceChunk::Load(TStream& s, TSongFileData&) {
   // The arrangement reports a damaged chunk itself and restores the song; the
   // project file must still fail as a whole.
-  if (LoadWholeSequence(*Seq.TrackMaster, Seq, s, &Before) == 0) throw EStreamError("the sequence chunk is damaged");
+  if (LoadWholeSequence(*Seq.TrackMaster, Seq, s, &Before) == 0) {
+    // Put back while the new file's frozen tracks answered: link to the song's own again.
+    TScopedFrozenTrackStore frozen(CurrentFrozen);
+    Before.SetPosition(0);
+    LoadWholeSequence(*Seq.TrackMaster, Seq, Before);
+    throw EStreamError("the sequence chunk is damaged");
+  }
   Loaded = true;
+}
+
+void TSequencerSequenceChunk::RenewClipIds(bool all) {
+  // The track list asks the current song for its tree.
+  TSongContext* previous = CurrentSongContext();
+  SetCurrentSongContext(&Seq);
+  struct TRestore {
+    TSongContext* Previous;
+    ~TRestore() { SetCurrentSongContext(Previous); }
+  } restore{previous};
+  if (all)
+    Seq.Tracks->RenewClipIds();
+  else
+    Seq.Tracks->RenewTakenClipIds();
 }
 
 // ---- settings -----------------------------------------------------------------------------
@@ -122,21 +142,29 @@ void LoadSequencerProject(const std::string& fileName, TSequencer& seq, TSongFil
   TSongClockHold hold(seq);
   TSongFileData incoming;
   TScopedSequenceChunk chunk(seq);
+  chunk.Chunk.CurrentFrozen = kept.Project.Frozen.get();
   try {
     LoadProjectFile(fileName, incoming);
   } catch (...) {
     // A file that fails after its chunk was read: the arrangement as it was goes back.
     if (chunk.Chunk.Loaded) {
       chunk.Chunk.Before.SetPosition(0);
+      TScopedFrozenTrackStore frozen(kept.Project.Frozen.get());
       LoadWholeSequence(*seq.TrackMaster, seq, chunk.Chunk.Before);
     }
     throw;
   }
   incoming.FileName = fileName;
-  if (!chunk.Chunk.Loaded)
+  if (!chunk.Chunk.Loaded) {
     SequencerFromSongFileData(incoming, seq);  // older layouts carry the lists and tracks themselves
-  else
+  } else {
+    // The chunk's selection (ordered, never empty) is the loop; the header's
+    // raw values must not overwrite it.
+    int32_t from = 0, to = 0;
+    seq.GetLoopRange(from, to);
     SettingsFromSongFileData(incoming, seq);
+    seq.SetLoopRange(from, to);
+  }
   TakeSongFileData(kept, incoming);
   seq.Modified = 0;
   seq.Untitled = 0;
@@ -192,6 +220,12 @@ void SequencerToSongFileData(TSequencer& seq, TSongFileData& song) {
     out->TimeAdd = t->TimeAdd;
     out->VelAdd = t->VelAdd;
     out->AmpFactor = t->TrackGain;
+    out->TrackType = static_cast<uint8_t>(t->TrackType);
+    out->TrackVolume = t->TrackVolume;
+    out->Pan = t->Pan;
+    out->InPort = t->InPort;
+    out->Record = t->Record;
+    out->InChannel = t->InChannel;
     for (int i = 0; i < t->ClipList.Count(); ++i) {
       TTrackClip* c = t->ClipList.GetClip(i);
       if (!c || !c->Pattern) continue;
@@ -225,13 +259,27 @@ void FillSequencer(TSongFileData& song, TSequencer& seq, bool offsBuilt, bool ke
   CopyList(song.MeterKeys, *seq.MeterKeys);
   CopyList(song.Markers, *seq.Markers);
   m.BeginUpdate();
+  // Synth tracks keep their card ids while the rack is not there yet.
+  seq.BeginLoad();
+  struct TEndLoad {
+    TSequencer& Seq;
+    ~TEndLoad() { Seq.EndLoad(); }
+  } endLoad{seq};
+  TTrackObject* where = &m;
+  if (song.TracksInFolder) where = m.InsertFolderAt(&m);
   // A new track goes on top: the last one first keeps the file's order.
   for (auto it = song.Tracks.rbegin(); it != song.Tracks.rend(); ++it) {
     const auto& src = *it;
-    TSequencerTrack* t = m.InsertTrackAt(&m);
-    t->SetTrackType(ttMidi);
+    TSequencerTrack* t = m.InsertTrackAt(where);
+    t->BeginUpdate();
+    t->SetTrackType(src->TrackType <= ttMixer ? static_cast<TTrackType>(src->TrackType) : ttMidi);
     t->SetName(src->Name);
     t->SetPort(static_cast<int16_t>(src->Port));
+    t->SetTrackVolume(src->TrackVolume);
+    t->SetPan(src->Pan);
+    t->SetInPort(src->InPort);
+    t->SetRecord(src->Record);
+    t->SetInChannel(src->InChannel);
     t->SetMIDIChannel(src->MIDIChannel);
     t->SetBank(static_cast<int16_t>(src->Bank));
     t->SetPatch(static_cast<int16_t>(src->Patch));
@@ -263,6 +311,7 @@ void FillSequencer(TSongFileData& song, TSequencer& seq, bool offsBuilt, bool ke
       clip->SetPattern(p);
       clip->SetPatternStart(c.PatternStart);
     }
+    t->EndUpdate();
   }
   m.EndUpdate();
   seq.RecalcTempoMap();

@@ -19,7 +19,11 @@ class TSequencerSequenceChunk : public TProjectSequenceChunk {
   explicit TSequencerSequenceChunk(TSequencer& seq) : Seq(seq) {}
   void Save(TStream& s, const TSongFileData& song) override;
   void Load(TStream& s, TSongFileData& song) override;
+  void RenewClipIds(bool all) override;
   TSequencer& Seq;
+  // The frozen tracks the song links to now: a damaged chunk puts the song
+  // back with its links into them.
+  TOfflineTracks* CurrentFrozen = nullptr;
   bool Loaded = false;
   // The arrangement as it was before Load (set once Load has begun).
   TMemoryStream Before;

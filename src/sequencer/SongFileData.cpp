@@ -27,6 +27,7 @@ std::vector<int32_t> TSongFileData::MeterKeyTicks() const {
 
 void TSongFileData::Clear() {
   Tracks.clear();
+  TracksInFolder = false;
   Tempos.Clear();
   Markers.Clear();
   MeterKeys.Clear();
@@ -65,6 +66,7 @@ void TakeSongFileData(TSongFileData& target, TSongFileData& source) {
   MoveItems(target.MeterKeys, source.MeterKeys);
   MoveItems(target.Markers, source.Markers);
   target.Tracks.swap(source.Tracks);
+  target.TracksInFolder = source.TracksInFolder;
   MoveItems(target.SysXBanks, source.SysXBanks);
   std::swap(target.Project, source.Project);
   target.GlobalTranspose = source.GlobalTranspose;

@@ -17,6 +17,8 @@
 #include "song/MeterKeys.h"
 #include "song/TempoList.h"
 
+class TOfflineTracks;
+
 struct TSongFileClip {
   int32_t PatternStart = 0;
   std::unique_ptr<TEventList> Events = std::make_unique<TEventList>();
@@ -25,7 +27,7 @@ struct TSongFileClip {
 struct TSongFileTrack {
   std::string Name;
   int32_t Number = 0;
-  uint8_t TrackType = 0;  // 0 MIDI
+  uint8_t TrackType = 0;  // 0 MIDI, 1 synth, 2 mixer
   int16_t MIDIChannel = 0;
   int32_t Bank = -1;
   int32_t Patch = -1;
@@ -33,6 +35,11 @@ struct TSongFileTrack {
   bool DrumTrack = false;
   bool Mute = false, Solo = false;
   int32_t Transpose = 0, TimeAdd = 0, VelAdd = 0;
+  int16_t TrackVolume = 100, Pan = 64;
+  // MIDI input.
+  int32_t InPort = 0;
+  bool Record = false;
+  int16_t InChannel = 0;
   double AmpFactor = 1.0;  // the gain the track derives from its amplitude
   std::vector<TSongFileClip> Clips;
 };
@@ -46,6 +53,8 @@ struct TProjectFileState {
   // Date-times; a new state is a song created now (editing time 0 days).
   double EditingTime = 0, CreationTime = 0, SaveTime = 0, OpenTime = 0;
   std::vector<uint8_t> OfflineTracks;  // "OffL" chunk bytes (empty: none)
+  // The frozen tracks of those bytes, read on open: the tracks' links point here.
+  std::shared_ptr<TOfflineTracks> Frozen;
   std::vector<uint8_t> AudioPool;      // "SqWv" chunk bytes (empty: none)
   std::vector<uint8_t> RackSections;   // sampler bank list, synth configuration, SoundFont list
   TProjectFileState();
@@ -59,6 +68,8 @@ struct TSongFileData {
   TMeterKeys MeterKeys;
   TMarkers Markers;
   std::vector<std::unique_ptr<TSongFileTrack>> Tracks;
+  // The tracks sit in one folder under the root (older project layouts).
+  bool TracksInFolder = false;
   // Global options of outgoing events.
   int16_t GlobalTranspose = 0;
   bool ExcludeDrumsFromTranspose = false;

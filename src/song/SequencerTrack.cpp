@@ -34,6 +34,25 @@ uint32_t Pack(int status, int data1, int data2) {
 }
 }  // namespace
 
+namespace {
+TFrozenTrackLookup* gFrozenTrackLookup = nullptr;
+}  // namespace
+
+TFrozenTrackLookup* FrozenTrackLookup() { return gFrozenTrackLookup; }
+
+TFrozenTrackLookup* SetFrozenTrackLookup(TFrozenTrackLookup* lookup) {
+  TFrozenTrackLookup* previous = gFrozenTrackLookup;
+  gFrozenTrackLookup = lookup;
+  return previous;
+}
+
+void TSequencerTrack::SetOfflineTrackId(int32_t id) {
+  void* frozen = id >= 0 && gFrozenTrackLookup ? gFrozenTrackLookup->FindFrozenTrack(id) : nullptr;
+  TAudioLockGuard lock;
+  OfflineTrack = frozen;
+  OfflineTrackId = frozen ? id : -1;
+}
+
 void RegisterSequencerTrackFactory() {
   SetSequencerTrackFactory([](TCustomSequencerList* owner) -> std::unique_ptr<TTrackObject> {
     return std::make_unique<TSequencerTrack>(owner);
@@ -451,8 +470,7 @@ void TSequencerTrack::ReadTrackSettings(TStream& s) {
     BankSelectMethod = bsm;
     InputSourceIndex = inputIndex;
   }
-  // No frozen-track store answers yet: an id that names nothing becomes -1.
-  OfflineTrackId = version >= 2 && offlineId >= 0 && OfflineTrack ? offlineId : -1;
+  if (version >= 2) SetOfflineTrackId(offlineId);
   ClipList.LoadFromStream(s, this);
 }
 

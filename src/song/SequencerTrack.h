@@ -93,6 +93,9 @@ class TSequencerTrack : public TSequencerTrackBase {
   void SetDrumTrack(uint8_t v);
   void SetTrackType(TTrackType v);
   void SetInputSource(int16_t index) { InputSourceIndex = index; }
+  // Looks the id up in the song's frozen-track store: OfflineTrack becomes
+  // that track, or none and the id -1 when the store has no such track.
+  void SetOfflineTrackId(int32_t id);
   void ClampMidiOutput();
 
   // ---- queries ---------------------------------------------------------------------
@@ -150,6 +153,18 @@ class TSequencerTrack : public TSequencerTrackBase {
   void ReadTrackSettings(TStream& s);
   void Store16(int16_t& field, int16_t v, bool output);
 };
+
+// The song's frozen-track store as the tracks see it. The holder of the store
+// (the project file while it reads the song) installs it; none: no track is frozen.
+class TFrozenTrackLookup {
+ public:
+  virtual ~TFrozenTrackLookup() = default;
+  // The frozen track with that id, null when there is none.
+  virtual void* FindFrozenTrack(int32_t id) = 0;
+};
+TFrozenTrackLookup* FrozenTrackLookup();
+// Returns the lookup installed before.
+TFrozenTrackLookup* SetFrozenTrackLookup(TFrozenTrackLookup* lookup);
 
 // Installs the factory that makes sequencer tracks when folders load their children.
 void RegisterSequencerTrackFactory();

@@ -49,7 +49,8 @@ void TTrackClipList::RenewIds(TTrackFolder& root) {
 void TTrackClipList::RenewTakenIds(TTrackFolder& root) {
   for (void* p : Raw()) {
     auto* c = static_cast<TTrackClip*>(p);
-    if (c && !root.IsClipIdFree(c->ClipId)) c->ClipId = root.NewClipId();
+    // Taken: the tree finds another clip first under this id (the first keeps it).
+    if (c && root.GetClipById(c->ClipId) != c) c->ClipId = root.NewClipId();
   }
 }
 

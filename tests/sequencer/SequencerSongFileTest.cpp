@@ -256,7 +256,8 @@ TEST(SequencerSongFile, CorruptProjectLeavesTheSong) {
   mine.Project.Info[1] = "kept";
   // Cut inside the header, inside the arrangement chunk, and in the SysEx
   // section that follows it (the chunk was read by then).
-  for (size_t keep : {size_t{100}, tmst + (body.size() - tmst) / 2, body.size() - 2}) {
+  // The SysEx section ends before the empty sampler, synth and SoundFont sections (8 bytes).
+  for (size_t keep : {size_t{100}, tmst + (body.size() - tmst) / 2, body.size() - 8 - 2}) {
     const std::string bad = dir.Path("bad" + std::to_string(keep) + ".cmc");
     WriteCutProject(body, keep, bad);
     EXPECT_FALSE(OpenSequencerProjectCommand(bad, *song.Seq, mine)) << keep;
