@@ -4,6 +4,8 @@
 
 #include "arrangement/TrackMaster.h"
 #include "arrangement/WholeSequence.h"
+#include "arrangement/FrozenTrack.h"
+#include "sequencer/ProjectFile.h"
 #include "sequencer/Sequencer.h"
 #include "song/Pattern.h"
 #include "song/SequencerTrack.h"
@@ -118,6 +120,7 @@ void TSequencerEditHost::WriteSnapshot(TStream& s, int16_t kind) {
 void TSequencerEditHost::ReadSnapshot(TStream& s, int16_t kind, bool isUndo) {
   (void)isUndo;
   TSongClockHold hold(Seq_);  // the lists are replaced: the clock's tick stays out
+  TScopedFrozenTrackStore frozen(Seq_.FrozenTracks.get());
   TTrackMaster& m = *Seq_.TrackMaster;
   if (IsOneClipKind(kind)) {
     LoadHeaderOnly(m, Seq_, s);

@@ -29,6 +29,7 @@ class TSequencerTrack;
 class TTrackMaster;
 class TPatternList;
 class TUndoManager;
+class TOfflineTracks;
 class TUndoRedo;
 class TEditGuard;
 class TSequencerEditHost;
@@ -151,6 +152,9 @@ class TSequencer : public TTrackMasterHost, public TSongClockHost {
   // created, loaded or last saved for good; EditingTime (days) sums the
   // sessions before it. Set for a new song by StampNewSongTimes.
   double CreationTime = 0, SaveTime = 0, OpenTime = 0, EditingTime = 0;
+  // The frozen tracks of the opened project, shared with the data kept for the
+  // next save: tracks read back by an undo step link to them again.
+  std::shared_ptr<TOfflineTracks> FrozenTracks;
   uint8_t NotificationsHeld = 0;
   // Nesting of song loads (BeginLoad / EndLoad); tracks keep unknown card numbers meanwhile.
   int32_t LoadingCounter = 0;

@@ -166,6 +166,7 @@ void LoadSequencerProject(const std::string& fileName, TSequencer& seq, TSongFil
     seq.SetLoopRange(from, to);
   }
   TakeSongFileData(kept, incoming);
+  seq.FrozenTracks = kept.Project.Frozen;
   seq.Modified = 0;
   seq.Untitled = 0;
   seq.RecalcTempoMap();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "SeqTestSupport.h"
+#include "arrangement/EditGuard.h"
 #include "arrangement/FrozenTrack.h"
 #include "arrangement/WholeSequence.h"
 #include "engine/ZlibWrappers.h"
@@ -269,6 +270,16 @@ TEST(ProjectFileLayout, FrozenTrackLinksSurviveOpenAndSave) {
   TSongHarness third;
   TSongFileData thirdKept;
   ASSERT_TRUE(OpenSequencerProjectCommand(dir.Path("again.cmc"), *third.Seq, thirdKept));
+  check(*third.Seq, thirdKept);
+
+  // An undo step that reads the whole song back links the tracks again.
+  TUndoRedo* step = third.Seq->EditGuard->BeginUndo("Transpose", ukWholeSong);
+  ASSERT_NE(step, nullptr);
+  third.Seq->Tracks->GetTrack(0)->SetTranspose(3);
+  third.Seq->EditGuard->EndUndo(step);
+  ASSERT_TRUE(third.Seq->Undo());
+  check(*third.Seq, thirdKept);
+  ASSERT_TRUE(third.Seq->Redo());
   check(*third.Seq, thirdKept);
 }
 
