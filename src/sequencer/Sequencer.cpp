@@ -494,21 +494,18 @@ int32_t TSequencer::TicksToSampleSpan(int32_t fromTicks, int32_t toTicks, int32_
 }
 
 void TSequencer::SetLoopRange(int32_t start, int32_t end) {
-  const int32_t m = Playing ? 4 * TPQN : TPQN;
-  if (end < start) std::swap(start, end);
-  // Ordered and at least the minimum length before the comparison: stored raw
-  // values equal to the request must still be put in order.
-  if (start < 0) {
-    start = 0;
-    end = m;
-  } else {
-    end = static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(end, int64_t{start} + m), INT32_MAX));
-  }
   if (start == LoopStart && end == LoopEnd) return;
+  int32_t m = Playing ? 4 * TPQN : TPQN;
+  if (end < start) std::swap(start, end);
   {
     TAudioLockGuard lock;
-    LoopStart = start;
-    LoopEnd = end;
+    if (start < 0) {
+      LoopStart = 0;
+      LoopEnd = m;
+    } else {
+      LoopStart = start;
+      LoopEnd = static_cast<int32_t>(std::max<int64_t>(end, static_cast<int64_t>(start) + m));
+    }
   }
   LoopChanged();
 }

@@ -157,7 +157,6 @@ void LoadSequencerProject(const std::string& fileName, TSequencer& seq, TSongFil
   incoming.FileName = fileName;
   if (!chunk.Chunk.Loaded) {
     SequencerFromSongFileData(incoming, seq);  // older layouts carry the lists and tracks themselves
-    seq.SetLoopRange(seq.LoopStart, seq.LoopEnd);  // ordered and widened, as a chunk's selection is
   } else {
     // The chunk's selection (ordered, never empty) is the loop; the header's
     // raw values must not overwrite it.
