@@ -86,41 +86,32 @@ inline double Difference(const std::vector<double>& x, int lag, int width) {
   return s;
 }
 
-// Frequency from the autocorrelation (difference function): the first clear
-// dip gives the period, a dip many periods away refines it.
-inline double AutocorrelationHz(const std::vector<double>& x, double rate, double lowHz = 60.0,
-                                double highHz = 6000.0) {
+// Frequency from the autocorrelation (difference function) of a signal
+// expected near `nearHz`: the deepest dip within 20 % of that period, then
+// the dip many periods away, interpolated. A pitch more than 20 % off lands
+// on the edge of the search and fails any tolerance.
+inline double AutocorrelationHz(const std::vector<double>& x, double rate, double nearHz, int periods = 0) {
   const int n = static_cast<int>(x.size());
   const int width = n / 2;
-  const int minLag = std::max(2, static_cast<int>(rate / highHz));
-  const int maxLag = std::min(n / 4, static_cast<int>(rate / lowHz));
-  std::vector<double> d(static_cast<size_t>(maxLag) + 2, 0.0);
-  double running = 0.0;
-  std::vector<double> norm(d.size(), 1.0);
-  for (int lag = 1; lag <= maxLag + 1; ++lag) {
-    d[static_cast<size_t>(lag)] = Difference(x, lag, width);
-    running += d[static_cast<size_t>(lag)];
-    norm[static_cast<size_t>(lag)] = running > 0 ? d[static_cast<size_t>(lag)] * lag / running : 1.0;
-  }
-  int best = -1;
-  for (int lag = minLag; lag <= maxLag; ++lag) {
-    if (norm[static_cast<size_t>(lag)] < 0.15) {
-      while (lag + 1 <= maxLag && norm[static_cast<size_t>(lag + 1)] < norm[static_cast<size_t>(lag)]) ++lag;
+  const double expected = rate / nearHz;
+  const int lo = std::max(2, static_cast<int>(expected * 0.8));
+  const int hi = std::min(n - width - 2, static_cast<int>(expected * 1.25) + 1);
+  int best = lo;
+  double bestValue = Difference(x, lo, width);
+  for (int lag = lo + 1; lag <= hi; ++lag) {
+    const double v = Difference(x, lag, width);
+    if (v < bestValue) {
+      bestValue = v;
       best = lag;
-      break;
     }
   }
-  if (best < 0) {
-    best = minLag;
-    for (int lag = minLag; lag <= maxLag; ++lag)
-      if (norm[static_cast<size_t>(lag)] < norm[static_cast<size_t>(best)]) best = lag;
-  }
-  // Refine over many periods.
-  const int m = std::max(1, (n - width - 4) / best - 1);
+  int m = periods > 0 ? periods : std::max(1, static_cast<int>((n - width - 4) / expected) - 1);
+  if ((m + 1) * expected + width + 2 > n) m = std::max(1, static_cast<int>((n - width - 4) / expected) - 1);
   const int centre = static_cast<int>(std::lround(m * static_cast<double>(best)));
+  const int reach = m / 2 + 2;
   int bl = centre;
   double bv = Difference(x, centre, width);
-  for (int lag = centre - m - 2; lag <= centre + m + 2; ++lag) {
+  for (int lag = centre - reach; lag <= centre + reach; ++lag) {
     if (lag < 1 || lag + width + 1 >= n) continue;
     const double v = Difference(x, lag, width);
     if (v < bv) {
@@ -134,19 +125,15 @@ inline double AutocorrelationHz(const std::vector<double>& x, double rate, doubl
     const double den = a - 2.0 * bv + c;
     if (den > 0) shift = 0.5 * (a - c) / den;
   }
-  // The multiple nearest the refined lag.
-  const double lag = bl + shift;
-  const double k = std::max(1.0, std::round(lag / best));
-  return rate * k / lag;
+  return rate * m / (bl + shift);
 }
 
-inline double MeasureHz(std::vector<double> x, double rate) {
+inline double MeasureHz(std::vector<double> x, double rate, double nearHz, int periods = 0) {
   double mean = 0.0;
   for (double v : x) mean += v;
   mean /= static_cast<double>(x.size());
   for (double& v : x) v -= mean;
-  const double z = ZeroCrossingHz(x, rate);
-  return z > 0.0 ? z : AutocorrelationHz(x, rate);
+  return AutocorrelationHz(x, rate, nearHz, periods);
 }
 
 }  // namespace osctest
