@@ -47,10 +47,27 @@ int32_t ReverseBits(int32_t index, int32_t bits) {
 
 void FourierTransformBits(int32_t n, int32_t bits, const double* realIn, const double* imagIn, double* realOut,
                           double* imagOut, double angleNumerator) {
+  // A size and bit count that disagree would index outside the arrays.
+  if (!IsPowerOfTwo(n) || bits < 1 || bits > 15 || (1 << bits) != n) {
+    for (int32_t i = 0; i < n && i < 65536; ++i) {
+      if (realOut) realOut[i] = 0.0;
+      if (imagOut) imagOut[i] = 0.0;
+    }
+    ReportBadSize(n);
+    return;
+  }
+  // The reversed index is counted along with i (bits = log2 n).
+  const int32_t top = bits > 0 ? 1 << (bits - 1) : 0;
+  int32_t j = 0;
   for (int32_t i = 0; i < n; ++i) {
-    const int32_t j = ReverseBits(i, bits);
     realOut[j] = realIn[i];
     imagOut[j] = imagIn ? imagIn[i] : 0.0;
+    int32_t bit = top;
+    while (bit && (j & bit)) {
+      j ^= bit;
+      bit >>= 1;
+    }
+    j |= bit;
   }
   int32_t h = 1;
   for (int32_t m = 2; m <= n; m <<= 1) {

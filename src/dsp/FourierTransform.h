@@ -19,7 +19,8 @@ int32_t ReverseBits(int32_t index, int32_t bits);
 // refusal is reported once per run, and the answer is false.
 bool FourierTransform(int32_t n, const double* realIn, const double* imagIn, double* realOut, double* imagOut,
                       double angleNumerator);
-// The same without the size check; bits = NumberOfBitsNeeded(n).
+// The same with bits = NumberOfBitsNeeded(n) given by the caller; a size and bit
+// count that do not match are refused like a bad size.
 void FourierTransformBits(int32_t n, int32_t bits, const double* realIn, const double* imagIn, double* realOut,
                           double* imagOut, double angleNumerator);
 bool ForwardFFT(int32_t n, const double* realIn, const double* imagIn, double* realOut, double* imagOut);

@@ -99,6 +99,10 @@ TEST(FourierTransform, BadSizesRefused) {
     EXPECT_EQ(FourierRefusalCount(), before + 2);
     for (int k = 0; k < std::min(n, 65536); ++k) ASSERT_EQ(r[static_cast<size_t>(k)], 0.0) << n;
   }
+  // A bit count that does not match the size.
+  std::vector<double> in(8, 1.0), r(8, 7.0), i(8, 7.0);
+  FourierTransformBits(8, 4, in.data(), in.data(), r.data(), i.data(), 1.0);
+  EXPECT_EQ(r[7], 0.0);
 }
 
 namespace {
