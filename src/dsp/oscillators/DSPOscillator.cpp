@@ -87,7 +87,7 @@ TDSPOscillator::~TDSPOscillator() {
 void TDSPOscillator::AllocateBuffers() {
   FreeBuffers();
   if (!UseBuffers) return;
-  std::vector<double>& store = OutputStores[ActiveOutput];
+  std::vector<double>& store = OutputStore;
   const size_t need = static_cast<size_t>(Context->PaddedBlock) + 8;
   if (store.size() < need) store.assign(need, 0.0);  // GUI thread; the audio path finds it sized
   std::fill(store.begin(), store.end(), 0.0);
@@ -129,13 +129,11 @@ TDSPBaseOscillator* TDSPOscillator::BuildInto(int slot) {
 
 void TDSPOscillator::RebuildOscillator() {
   const bool realTime = IsRealTimeThread();
-  if (!realTime) {
-    PrepareSpareSlot();
-    if (BankNumber > 0) GetWaveObject(BankNumber - 1, Wave);  // looks up outside the lock
-  }
-  const int spare = 1 - ActiveSlot;
-  TDSPBaseOscillator* old = Inner;
-  auto build = [&]() {
+  // The bank lookup may search and take the audio lock itself: before ours.
+  if (!realTime && BankNumber > 0) GetWaveObject(BankNumber - 1, Wave);
+  auto build = [this] {
+    const int spare = 1 - ActiveSlot;
+    TDSPBaseOscillator* old = Inner;
     TDSPBaseOscillator* o = BuildInto(spare);
     o->ShareRateContext();
     o->SingleConsumer = SingleConsumer;
@@ -148,16 +146,19 @@ void TDSPOscillator::RebuildOscillator() {
     o->SetStartPhase(old->StartPhase);
     Inner = o;
     ActiveSlot = spare;
-    // The old object lent its buffers from its slot: destroying it frees nothing.
+    // The old object borrowed its buffers from its slot: destroying it frees nothing.
     old->~TDSPBaseOscillator();
   };
   if (realTime) {
-    build();
-  } else {
-    TAudioLockGuard lock;
-    build();
+    build();  // the host already holds the audio lock
+    return;
   }
-  if (!realTime) PrepareSpareSlot();
+  TAudioLockGuard lock;
+  // Grows only after the block got longer; nothing renders from the spare slot.
+  PrepareSpareSlot();
+  build();
+  // The slot just left idle gets room too, so an audio-thread rebuild never allocates.
+  PrepareSpareSlot();
 }
 
 void TDSPOscillator::SetWave(double x) {
@@ -180,21 +181,11 @@ void TDSPOscillator::SetRateContext(TDSPRateContext* given) {
     RebuildOscillator();
     return;
   }
-  // Size the spare output store for the new block outside the lock.
-  TDSPRateContext* next = given && ShareContext ? given : Context;
-  const int spareOut = 1 - ActiveOutput;
-  const size_t need = static_cast<size_t>(std::max(next->PaddedBlock, Context->PaddedBlock)) + 8;
-  if (OutputStores[spareOut].size() < need) OutputStores[spareOut].assign(need, 0.0);
-  SlotStores[1 - ActiveSlot].Reserve(next->PaddedBlock);
-  {
-    TAudioLockGuard lock;
-    ActiveOutput = spareOut;
-    TDSPControl::SetRateContext(given);
-    RebuildOscillator();
-  }
-  // The stores now idle may grow safely.
-  if (OutputStores[1 - ActiveOutput].size() < need) OutputStores[1 - ActiveOutput].assign(need, 0.0);
-  PrepareSpareSlot();
+  // The GUI side: everything under the lock (it is recursive), so no render
+  // sees the buffers change; the stores grow only when the block got longer.
+  TAudioLockGuard lock;
+  TDSPControl::SetRateContext(given);
+  RebuildOscillator();
 }
 
 void TDSPOscillator::SetUseBuffers(bool on) {

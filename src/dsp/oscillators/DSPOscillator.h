@@ -5,10 +5,11 @@
 // operations to it.
 //
 // Threads: built on the GUI thread. SetWave, SetBank and SetRateContext may be
-// called from the GUI thread while another thread renders (the swap happens
-// under the audio lock), or from the audio thread (automation, program
-// changes) where they allocate nothing: the inner oscillator lives in one of
-// two in-place slots, and the replacement is built in the other. The render
+// called from the GUI thread while another thread renders (the bank lookup runs
+// first, then the replacement is built and swapped in under the audio lock), or
+// from the audio thread (automation, program changes), where they allocate
+// nothing: the inner oscillator lives in one of two in-place slots and the
+// replacement is built in the other, so the old one is destroyed without a free. The render
 // routines, SetPitch, SetFrequency, SetAmplitude, KeySync and the Tick*
 // routines never allocate, lock or touch files.
 
@@ -101,6 +102,5 @@ class TDSPOscillator : public TDSPControl {
   int16_t Wave = 0;
   alignas(std::max_align_t) unsigned char Slots[2][kSlotSize];
   TOscillatorBufferStore SlotStores[2];
-  std::vector<double> OutputStores[2];
-  int ActiveOutput = 0;
+  std::vector<double> OutputStore;
 };
