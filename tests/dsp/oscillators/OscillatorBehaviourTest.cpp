@@ -422,3 +422,58 @@ TEST(OscillatorWrapper, KeySyncReadsOscillatorByte) {
   osc.KeySync(ns);
   EXPECT_DOUBLE_EQ(osc.InnerOscillator()->Phase, 0.001);
 }
+
+// Phase modulation by one whole cycle leaves a computed wave unchanged, and never moves the running phase.
+TEST(OscillatorSync, WholeCyclePhaseModulation) {
+  TRate rate(44100);
+  TTriangleOsc1 a, b;
+  for (auto* o : {&a, &b}) {
+    o->EnableSyncOptions();
+    o->SetUseBuffers(true);
+    Ready(*o, rate);
+    o->SetPitchAll(62.0);
+    o->SetAmplitudeAll(1.0);
+  }
+  const int n = rate.Context.PaddedBlock;
+  for (int k = 0; k < n; ++k) {
+    a.PhaseModBuffer[k] = 1.0;
+    b.PhaseModBuffer[k] = 0.0;
+  }
+  for (int block = 0; block < 5; ++block) {
+    a.ProcessBlockPhaseMod();
+    b.ProcessBlockPhaseMod();
+    for (int k = 0; k < rate.Context.BlockSize; ++k) ASSERT_NEAR(a.OutputBuffer[k], b.OutputBuffer[k], 1e-12);
+    ASSERT_DOUBLE_EQ(a.Phase, b.Phase);
+  }
+}
+
+// The input-driven block routine takes the pitch of the block's first sample for the whole block.
+TEST(OscillatorSync, PitchInputCheckedOncePerBlock) {
+  TRate rate(44100);
+  TSawOsc1 o;
+  o.SetUseBuffers(true);
+  Ready(o, rate);
+  std::vector<double> pitch(static_cast<size_t>(rate.Context.PaddedBlock), 60.0);
+  for (size_t k = 10; k < pitch.size(); ++k) pitch[k] = 72.0;
+  o.Inputs[0] = pitch.data();
+  o.ProcessBlockFrom();
+  EXPECT_DOUBLE_EQ(o.RequestedNote, 60.0);
+  EXPECT_NEAR(o.Increment, OscNoteToHz(60.0) / 44100.0, 1e-15);
+}
+
+// The band-limited saw keeps its period until its train passes the end of a cycle.
+TEST(ComputedWaves, BandLimitedSawChangesPitchAtCycleStart) {
+  TRate rate(44100);
+  TBlitSawOsc1 o;
+  Ready(o, rate);
+  o.SetPitch(57.0);
+  o.ProcessSample();
+  const double first = o.LastIncrement;
+  while (o.TrainPhase < 0.5) o.ProcessSample();
+  o.SetPitch(69.0);
+  o.ProcessSample();
+  EXPECT_DOUBLE_EQ(o.LastIncrement, first);
+  while (o.LastIncrement == first) o.ProcessSample();
+  EXPECT_NEAR(o.LastIncrement, 440.0 / 44100.0, 1e-12);
+  EXPECT_LT(o.TrainPhase, 2.0 * o.LastIncrement + first);
+}

@@ -19,19 +19,42 @@ struct TRate {
   int Rate() const { return Context.SampleRate; }
 };
 
-enum class TPath { Sample, Slice, Block };
+// Designer: the inner oscillator's input-driven block routine (pitch and
+// amplitude read from its input buffers).
+enum class TPath { Sample, Slice, Block, Designer };
 inline const char* PathName(TPath p) {
-  return p == TPath::Sample ? "sample" : (p == TPath::Slice ? "slice" : "block");
+  switch (p) {
+    case TPath::Sample: return "sample";
+    case TPath::Slice: return "slice";
+    case TPath::Block: return "block";
+    default: return "designer";
+  }
+}
+
+// Constant input buffers for the designer path (one padded block each).
+struct TDesignerInputs {
+  std::vector<double> Pitch, Amplitude;
+};
+inline TDesignerInputs& DesignerInputs() {
+  static TDesignerInputs inputs;
+  return inputs;
 }
 
 // A wrapper ready to play wave `wave` at `note` on `path` (block: buffers in use).
 inline void Prepare(TDSPOscillator& osc, TRate& rate, int wave, double note, TPath path) {
-  if (path == TPath::Block) osc.SetUseBuffers(true);
+  if (path == TPath::Block || path == TPath::Designer) osc.SetUseBuffers(true);
   osc.SetRateContext(&rate.Context);
   osc.SetWave(wave);
   osc.SetPitchAll(note);
   osc.SetAmplitudeAll(1.0);
   osc.ResetPhase();
+  if (path == TPath::Designer) {
+    TDesignerInputs& in = DesignerInputs();
+    in.Pitch.assign(static_cast<size_t>(rate.Context.PaddedBlock), note);
+    in.Amplitude.assign(static_cast<size_t>(rate.Context.PaddedBlock), 1.0);
+    osc.InnerOscillator()->Inputs[0] = in.Pitch.data();
+    osc.InnerOscillator()->Inputs[1] = in.Amplitude.data();
+  }
 }
 
 inline std::vector<double> Render(TDSPOscillator& osc, TRate& rate, TPath path, int count) {
@@ -53,6 +76,12 @@ inline std::vector<double> Render(TDSPOscillator& osc, TRate& rate, TPath path, 
         osc.ProcessBlock();
         out.insert(out.end(), osc.OutputBuffer, osc.OutputBuffer + rate.Context.BlockSize);
         break;
+      case TPath::Designer: {
+        TDSPBaseOscillator* in = osc.InnerOscillator();
+        in->ProcessBlockFrom();
+        out.insert(out.end(), in->OutputBuffer, in->OutputBuffer + rate.Context.BlockSize);
+        break;
+      }
     }
   }
   out.resize(static_cast<size_t>(count));
