@@ -130,7 +130,7 @@ void TDSPBaseOscillator::SetPitch(double note) {
 }
 
 void TDSPBaseOscillator::SetFrequency(double hz) {
-  if (hz == Frequency || hz != hz) return;
+  if (hz == Frequency || !OscFinite(hz)) return;
   double f = hz < 1e-9 ? 1e-9 : (hz > 600000.0 ? 600000.0 : hz);
   Frequency = f;
   Increment = f * Context->InvRate;

@@ -73,7 +73,7 @@ void TDSPSamplerWaveOsc::SetPitch(double note) {
 }
 
 void TDSPSamplerWaveOsc::SetFrequency(double hz) {
-  if (hz == Frequency || hz != hz) return;
+  if (hz == Frequency || !OscFinite(hz)) return;
   Frequency = hz < 1e-7 ? 1e-7 : (hz > 600000.0 ? 600000.0 : hz);
   SetPitch(OscHzToNote(Frequency));
 }

@@ -69,7 +69,7 @@ void TDSPTableOscillator::SetPitch(double note) {
 }
 
 void TDSPTableOscillator::SetFrequency(double hz) {
-  if (hz == Frequency || hz != hz) return;
+  if (hz == Frequency || !OscFinite(hz)) return;
   Frequency = hz < 1e-7 ? 1e-7 : (hz > 600000.0 ? 600000.0 : hz);
   ComputeIncrement();
   CurrentNote = OscHzToNote(Frequency);
@@ -208,7 +208,7 @@ void TDSPDetuneOsc::SetPitch(double note) {
 }
 
 void TDSPDetuneOsc::SetFrequency(double hz) {
-  if (hz == Frequency || hz != hz) return;
+  if (hz == Frequency || !OscFinite(hz)) return;
   TDSPTableOscillator::SetFrequency(hz);
   UpdateVoices();
 }

@@ -477,3 +477,27 @@ TEST(ComputedWaves, BandLimitedSawChangesPitchAtCycleStart) {
   EXPECT_NEAR(o.LastIncrement, 440.0 / 44100.0, 1e-12);
   EXPECT_LT(o.TrainPhase, 2.0 * o.LastIncrement + first);
 }
+
+// A NaN or infinite pitch, frequency or shift is ignored: nothing a later read depends on changes.
+TEST(HostileInput, NonFiniteSettingsIgnored) {
+  TRate rate(44100);
+  for (int wave : {0, 1, 38, 110, 46}) {
+    TDSPOscillator osc;
+    osc.SetRateContext(&rate.Context);
+    osc.SetWave(wave);
+    osc.SetPitch(64.0);
+    TDSPBaseOscillator* in = osc.InnerOscillator();
+    const double inc = in->Increment, hz = in->Frequency, note = in->RequestedNote, phase = in->Phase;
+    for (double bad : {kNaN, kInf, -kInf}) {
+      osc.SetPitch(bad);
+      osc.SetFrequency(bad);
+      in->ShiftPhase(bad);
+      in->SetStepOffset(bad);
+    }
+    EXPECT_EQ(in->Increment, inc) << wave;
+    EXPECT_EQ(in->Frequency, hz) << wave;
+    EXPECT_EQ(in->RequestedNote, note) << wave;
+    EXPECT_EQ(in->Phase, phase) << wave;
+    EXPECT_EQ(in->StepOffset, 0.0) << wave;
+  }
+}
