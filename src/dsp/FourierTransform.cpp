@@ -58,16 +58,16 @@ void FourierTransformBits(int32_t n, int32_t bits, const double* realIn, const d
   }
   // The reversed index is counted along with i (bits = log2 n).
   const int32_t top = bits > 0 ? 1 << (bits - 1) : 0;
-  int32_t j = 0;
+  int32_t rev = 0;
   for (int32_t i = 0; i < n; ++i) {
-    realOut[j] = realIn[i];
-    imagOut[j] = imagIn ? imagIn[i] : 0.0;
+    realOut[rev] = realIn[i];
+    imagOut[rev] = imagIn ? imagIn[i] : 0.0;
     int32_t bit = top;
-    while (bit && (j & bit)) {
-      j ^= bit;
+    while (bit && (rev & bit)) {
+      rev ^= bit;
       bit >>= 1;
     }
-    j |= bit;
+    rev |= bit;
   }
   int32_t h = 1;
   for (int32_t m = 2; m <= n; m <<= 1) {
@@ -75,6 +75,28 @@ void FourierTransformBits(int32_t n, int32_t bits, const double* realIn, const d
     const double s2 = std::sin(0.5 * delta);
     const double alpha = s2 * (2.0 * s2);
     const double beta = std::sin(delta);
+    // Each twiddle factor is the same in every block: while blocks outnumber
+    // the factors, step the factors once and sweep the blocks for each.
+    if (n / m >= h) {
+      double wr = 1.0, wi = 0.0;
+      for (int32_t j = 0; j < h; ++j) {
+        for (int32_t i = j; i < n; i += m) {
+          const int32_t k = i + h;
+          const double tr = wr * realOut[k] - wi * imagOut[k];
+          const double ti = wr * imagOut[k] + wi * realOut[k];
+          realOut[k] = realOut[i] - tr;
+          imagOut[k] = imagOut[i] - ti;
+          realOut[i] += tr;
+          imagOut[i] += ti;
+        }
+        const double nwi = wi - (alpha * wi - beta * wr);
+        const double nwr = wr - (alpha * wr + beta * wi);
+        wr = nwr;
+        wi = nwi;
+      }
+      h = m;
+      continue;
+    }
     for (int32_t i = 0; i < n; i += m) {
       double wr = 1.0, wi = 0.0;
       double* re = realOut + i;
