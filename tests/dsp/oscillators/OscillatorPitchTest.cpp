@@ -43,7 +43,8 @@ class OscillatorPitch : public ::testing::TestWithParam<TPitchCase> {};
 }  // namespace
 
 // Every periodic wave plays 440 Hz at note 69 within 0.1 %, measured from the
-// output of each render path.
+// output of each render path: by its zero crossings where it crosses upward
+// once a cycle, else by the autocorrelation.
 TEST_P(OscillatorPitch, EveryPeriodicWaveInTune) {
   const TPitchCase c = GetParam();
   TRate rate(c.Rate);

@@ -88,20 +88,17 @@ inline std::vector<double> Render(TDSPOscillator& osc, TRate& rate, TPath path, 
   return out;
 }
 
-// Frequency from rising zero crossings when the signal crosses upward exactly
-// once per cycle (all intervals alike); 0 otherwise.
-inline double ZeroCrossingHz(const std::vector<double>& x, double rate) {
+// Frequency from rising zero crossings, when the signal crosses upward once
+// per cycle (every interval within 20 % of the period expected near `nearHz`);
+// 0 otherwise.
+inline double ZeroCrossingHz(const std::vector<double>& x, double rate, double nearHz) {
   std::vector<double> t;
   for (size_t i = 1; i < x.size(); ++i)
     if (x[i - 1] < 0.0 && x[i] >= 0.0) t.push_back(static_cast<double>(i - 1) + x[i - 1] / (x[i - 1] - x[i]));
   if (t.size() < 12) return 0.0;
-  std::vector<double> d;
-  for (size_t i = 1; i < t.size(); ++i) d.push_back(t[i] - t[i - 1]);
-  std::vector<double> sorted = d;
-  std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-  const double med = sorted[sorted.size() / 2];
-  for (double v : d)
-    if (std::fabs(v - med) > 0.03 * med + 1.5) return 0.0;
+  const double expected = rate / nearHz;
+  for (size_t i = 1; i < t.size(); ++i)
+    if (std::fabs(t[i] - t[i - 1] - expected) > 0.2 * expected) return 0.0;
   return (static_cast<double>(t.size()) - 1.0) * rate / (t.back() - t.front());
 }
 
@@ -162,7 +159,8 @@ inline double MeasureHz(std::vector<double> x, double rate, double nearHz, int p
   for (double v : x) mean += v;
   mean /= static_cast<double>(x.size());
   for (double& v : x) v -= mean;
-  return AutocorrelationHz(x, rate, nearHz, periods);
+  const double z = ZeroCrossingHz(x, rate, nearHz);
+  return z > 0.0 ? z : AutocorrelationHz(x, rate, nearHz, periods);
 }
 
 }  // namespace osctest
