@@ -58,7 +58,7 @@ class TDSPReverbX : public TDSPStereoEffect {
   double PreDelayFeedback = 0.0;
   double DampValue = 0.0;
   double SizeValue = 64.0;
-  double DampCoefficient = 1.0;
+  double DampCoefficient = 0.0;
   double SizeFactor = 1.0;
   int32_t AllpassCount = 4;
   int32_t CombCount = 8;
