@@ -158,6 +158,8 @@ TEST(XsReverb, LargeSizeAndFeedbackStayFinite) {
     k->SetFeedback(0.999);
     const auto out = Respond(*k, 44100 * 20, [](size_t) { return 1.0; });
     EXPECT_TRUE(AllFinite(out)) << size;
+    // Unbounded, the loop grew about fivefold a second on a constant input.
+    EXPECT_LT(Peak(out), 1e6) << size;
   }
 }
 
