@@ -254,7 +254,7 @@ using TKernelMaker = std::function<std::unique_ptr<TDSPDelay>(TFxRate&)>;
 
 template <class T>
 TKernelMaker Maker() {
-  return [](TFxRate& r) { return std::unique_ptr<TDSPDelay>(MakeKernel<T>(r)); };
+  return [](TFxRate& r) { return std::unique_ptr<TDSPDelay>(MakeKernel<T>(r, 200)); };
 }
 
 TEST(HostileValues, DelayKernels) {
