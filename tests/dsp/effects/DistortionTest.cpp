@@ -144,3 +144,31 @@ TEST(DistortionBlock, VolumeTrackedParameterStaysFinite) {
 }
 
 }  // namespace
+
+namespace {
+
+// Wet only, a low-pass after the identity curve: the response starts at the
+// drive gain times the filter's first coefficient and dies away.
+TEST(DistortionBlock, ImpulseResponse) {
+  for (int hz : {44100, 48000, 96000}) {
+    TFxRate rate(hz);
+    for (double cutoff : {500.0, 4000.0}) {
+      SCOPED_TRACE(testing::Message() << hz << " cutoff " << cutoff);
+      auto b = WetDistortion(rate);
+      b->SetTypeLeft(12);
+      b->SetDriveLeft(0.0);
+      b->FilterLeft1->SetFilterType(1);
+      b->FilterLeft1->GetFilter()->SetCutoff(cutoff);
+      b->SetLeftFilter1On(true);
+      const TStereo out = Impulse(*b, 400, 1.0, 0.0);
+      ASSERT_TRUE(AllFinite(out.Left));
+      EXPECT_EQ(FirstAbove(out.Left, 1e-9), 0);
+      const auto e = WindowEnergies(out.Left, static_cast<size_t>(hz / 10));
+      EXPECT_GT(e[0], 0.0);
+      EXPECT_LT(e[1], 1e-6 * e[0]);
+      EXPECT_LT(e[2], 1e-6 * e[0]);
+    }
+  }
+}
+
+}  // namespace

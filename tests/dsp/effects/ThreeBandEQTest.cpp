@@ -116,3 +116,33 @@ TEST(EqBlock, FlatWetPassesInputGainTimesInput) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EqBlock, ImpulseResponse) {
+  for (int hz : {44100, 48000, 96000}) {
+    TFxRate rate(hz);
+    const double settings[][4] = {{15, 0, -6, 200}, {-8, 10, 3, 3000}, {0, 15, 15, 12000}};
+    for (const auto& s : settings) {
+      SCOPED_TRACE(testing::Message() << hz << " low " << s[0] << " mid " << s[1] << " high " << s[2]);
+      auto b = MakeBlock<TQARNEq>(rate);
+      b->SetMix(1.0);
+      b->SetWetGain(1.0);
+      b->SetPan(0.5);
+      b->EqLeft->SetLowGain(s[0]);
+      b->EqLeft->SetMidGain(s[1]);
+      b->EqLeft->SetHighGain(s[2]);
+      b->EqLeft->SetFrequency(s[3]);
+      b->EqLeft->SetQ(0.5);
+      const TStereo out = Impulse(*b, 400, 1.0, 0.0);
+      ASSERT_TRUE(AllFinite(out.Left));
+      EXPECT_NEAR(out.Left[0], b->EqLeft->B0, 1e-12);
+      const auto e = WindowEnergies(out.Left, static_cast<size_t>(hz / 10));
+      // Down to the floor of the guard noise.
+      for (size_t i = 1; i < e.size() && e[i - 1] > 1e-20; ++i) EXPECT_LE(e[i], e[i - 1]) << i;
+      EXPECT_LT(e[2], 1e-6 * e[0]);
+    }
+  }
+}
+
+}  // namespace
