@@ -1,0 +1,267 @@
+#include "dsp/oscillators/ComputedOscillators.h"
+
+#include <cmath>
+
+#include "dsp/SignalTables.h"
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586476925;
+constexpr double kPi = 3.141592653589793238463;
+
+// Fraction of a phase known to be positive and bounded (the slice paths).
+inline double FracPos(double x) { return x - static_cast<double>(static_cast<int64_t>(x)); }
+
+// The shared slice loop of the computed waves: value(phase) x amplitude.
+template <class F>
+inline void RenderSlice(TDSPBaseOscillator& o, double* out, F value) {
+  o.KeepPhaseBounded();
+  const int32_t n = o.Context->SamplesPerMs;
+  const double inc = o.Increment, amp = o.Amplitude, limit = o.PhaseLimit, period = o.WrapPeriod;
+  double p = o.Phase;
+  for (int32_t k = 0; k < n; ++k) {
+    out[k] = amp * value(p);
+    p += inc;
+    p = p > limit ? p - period : p;
+  }
+  o.Phase = p;
+}
+
+}  // namespace
+
+TDSPGenOsc::TDSPGenOsc() {
+  PhaseLimit = 32.0;
+  WrapPeriod = 30.0;
+}
+
+// ---- saw -------------------------------------------------------------------------
+
+void TSawOsc1::ProcessBuffer(double* values) {
+  RenderSlice(*this, values, [](double p) { return 2.0 * FracPos(p + 0.5) - 1.0; });
+}
+
+void TSawOsc1::ProcessBlock() {
+  if (!OutputBuffer || !AmplitudeBuffer || !IncrementBuffer) return;
+  KeepPhaseBounded();
+  const int32_t n = Context->BlockSize;
+  double p = Phase;
+  for (int32_t k = 0; k < n; ++k) {
+    OutputBuffer[k] = AmplitudeBuffer[k] * (2.0 * Frac(p) - 1.0);
+    p += IncrementBuffer[k];
+    if (p >= PhaseLimit) {
+      Phase = p;
+      WrapPhase();
+      p = Phase;
+    }
+  }
+  Phase = p;
+}
+
+void TSquareOsc1::ProcessBuffer(double* values) {
+  const double shape = Shape;
+  RenderSlice(*this, values, [shape](double p) { return shape > FracPos(p) ? 1.0 : -1.0; });
+}
+
+void TTriangleOsc1::ProcessBuffer(double* values) {
+  const double shape = Shape;
+  RenderSlice(*this, values, [shape](double p) { return Value(p, shape); });
+}
+
+void TTriangleOsc2::ProcessBuffer(double* values) {
+  RenderSlice(*this, values, [](double p) { return (std::fabs(FracPos(p) - 0.5) - 0.25) * 2.5; });
+}
+
+// ---- sine, cosine ------------------------------------------------------------------
+
+void TSineOsc1::ProcessSample() { Output = std::sin(kTwoPi * Phase); }
+
+void TSineOsc1::ProcessBuffer(double* values) {
+  RenderSlice(*this, values, [](double p) { return std::sin(kTwoPi * FracPos(p)); });
+}
+
+void TSineOsc1::ProcessBlock() {
+  if (!OutputBuffer || !AmplitudeBuffer || !IncrementBuffer) return;
+  const int32_t n = Context->BlockSize;
+  for (int32_t k = 0; k < n; ++k) {
+    OutputBuffer[k] = AmplitudeBuffer[k] * std::sin(kTwoPi * Frac(Phase));
+    Phase += IncrementBuffer[k];
+    WrapPhase();
+  }
+}
+
+void TCosineOsc1::ProcessSample() { Output = std::cos(kTwoPi * Phase); }
+
+void TCosineOsc1::ProcessBuffer(double* values) {
+  RenderSlice(*this, values, [](double p) { return std::cos(kTwoPi * FracPos(p)); });
+}
+
+// ---- parabola ------------------------------------------------------------------------
+
+TParabolaOsc1::TParabolaOsc1() {
+  PhaseLimit = 2.0;
+  WrapPeriod = 4.0;
+  PitchOffset = 24.0;
+}
+
+void TParabolaOsc1::ProcessBuffer(double* values) {
+  RenderSlice(*this, values, [](double p) { return p * (2.0 - std::fabs(p)); });
+}
+
+// ---- coupled-form pair -----------------------------------------------------------------
+
+void TSineCososc1::SetPitch(double note) {
+  TDSPGenOsc::SetPitch(note);
+  K = 2.0 * std::sin(kPi * Increment);
+}
+
+void TSineCososc1::ResetPhase() {
+  TDSPGenOsc::ResetPhase();
+  S = 0.5;
+  C = 0.0;
+}
+
+void TSineOsc3::ProcessSample() {
+  Step();
+  Guard();
+  Output = S * Amplitude;
+}
+
+void TSineOsc3::ProcessBuffer(double* values) {
+  Guard();
+  const int32_t n = Context->SamplesPerMs;
+  const double a2 = Amplitude * Amplitude;
+  for (int32_t k = 0; k < n; ++k) {
+    Step();
+    values[k] = S * a2;
+  }
+  Phase += Increment * n;
+  KeepPhaseBounded();
+}
+
+void TCosineOsc2::ProcessSample() {
+  Step();
+  Guard();
+  Output = C * Amplitude;
+}
+
+void TCosineOsc2::ProcessBuffer(double* values) {
+  Guard();
+  const int32_t n = Context->SamplesPerMs;
+  const double a = Amplitude;
+  for (int32_t k = 0; k < n; ++k) {
+    Step();
+    values[k] = C * a;
+  }
+  Phase += Increment * n;
+  KeepPhaseBounded();
+}
+
+// ---- band-limited saw --------------------------------------------------------------------
+
+TDSPBlitOscillator::TDSPBlitOscillator() { InitBlitState(0.0, 0.0); }
+
+void TDSPBlitOscillator::InitBlitState(double rollOff, double cutoff) {
+  TrainPhase = 0.0;
+  LastIncrement = 0.0;
+  P = 0.0;
+  R = rollOff;
+  PrevIn = 0.0;
+  PrevOut = 0.0;
+  const double k = std::tan(kPi * cutoff);
+  D = -(1.0 - k) / (1.0 + k);
+  B = 0.5;
+}
+
+void TDSPBlitOscillator::StartCycle(double x) {
+  if (TrainPhase >= 1.0) TrainPhase -= 1.0;
+  if (!(TrainPhase >= 0.0 && TrainPhase < 1.0)) TrainPhase = 0.0;
+  if (!(x > 0.0)) x = 1e-12;
+  LastIncrement = x;
+  P = 1.0 / x;
+  const double h = P * 0.5;
+  M = std::floor(h) + 1.0;
+  W = R > 0.0 ? std::pow(R, 1.0 / h) : 0.0;
+  WM = std::pow(W, M);
+}
+
+double TDSPBlitOscillator::NextValue() {
+  if (TrainPhase >= 1.0 || LastIncrement == 0.0) StartCycle(Increment);
+  const double th = kTwoPi * TrainPhase;
+  const double c1 = std::cos(th);
+  const double num = 1.0 - WM * std::cos(M * th) - W * (c1 - WM * std::cos((M - 1.0) * th));
+  const double den = (1.0 - 2.0 * W * c1 + W * W) * P;
+  TrainPhase += LastIncrement;
+  const double v = num / den - LastIncrement;
+  double y = B * (v + PrevIn) - D * PrevOut;
+  if (!OscFinite(y)) {
+    // Never from valid settings; restart the integrator rather than latch.
+    PrevIn = 0.0;
+    PrevOut = 0.0;
+    return 0.0;
+  }
+  PrevIn = v;
+  PrevOut = y;
+  return y;
+}
+
+void TDSPBlitOscillator::SetAmplitude(double a) {
+  if (OscFinite(a)) Amplitude = 3.0 * a;
+}
+
+void TDSPBlitOscillator::ProcessBlockFrom() {
+  if (!OutputBuffer) return;
+  CheckPitch(Inputs[0][0]);
+  const int32_t n = Context->BlockSize;
+  const double* amp = Inputs[1];
+  for (int32_t k = 0; k < n; ++k) {
+    OutputBuffer[k] = amp[k] * NextValue() * 3.0;
+    Phase += Increment;
+    WrapPhase();
+  }
+}
+
+void TDSPBlitOscillator::ProcessVoiceSample() {
+  const int32_t v = VoiceIndex();
+  if (v < 0) return;
+  CheckPitch(Inputs[0][v]);
+  OutputBuffer[v] = NextValue() * Inputs[1][v];
+  Phase += Increment;
+  WrapPhase();
+}
+
+TBlitSawOsc1::TBlitSawOsc1() {
+  PhaseLimit = 96.0;
+  WrapPeriod = 48.0;
+  Inputs[1] = const_cast<double*>(ThreeSignal);
+  InitBlitState(0.5, 0.0001);
+}
+
+void TBlitSawOsc1::ProcessBuffer(double* values) {
+  const int32_t n = Context->SamplesPerMs;
+  const double amp = Amplitude;
+  for (int32_t k = 0; k < n; ++k) values[k] = NextValue() * amp;
+  Phase += Increment * n;
+  KeepPhaseBounded();
+}
+
+void TBlitSawOsc1::ProcessBlock() {
+  if (!OutputBuffer || !AmplitudeBuffer || !IncrementBuffer) return;
+  const int32_t n = Context->BlockSize;
+  for (int32_t k = 0; k < n; ++k) {
+    OutputBuffer[k] = NextValue() * AmplitudeBuffer[k];
+    Phase += IncrementBuffer[k];
+    WrapPhase();
+  }
+}
+
+void TBlitSawOsc1::SetBlitCutoff(double x) {
+  if (x == CutoffParam || x != x) return;
+  CutoffParam = x < 0.0001 ? 0.0001 : (x > 0.9999 ? 0.9999 : x);
+  InitBlitState(RollOffParam, CutoffParam);
+}
+
+void TBlitSawOsc1::SetBlitRollOff(double x) {
+  if (x == RollOffParam || x != x) return;
+  RollOffParam = x < 0.0001 ? 0.0001 : (x > 0.9999 ? 0.9999 : x);
+  InitBlitState(RollOffParam, CutoffParam);
+}

@@ -1,0 +1,106 @@
+#pragma once
+// TDSPOscillator: the oscillator every instrument, voice, LFO and effect block
+// uses. It owns one inner oscillator chosen by a wave number 0..127 (or a
+// sampled wave of wave set 1..4) and forwards pitch, amplitude and phase
+// operations to it.
+//
+// Threads: built on the GUI thread. SetWave, SetBank and SetRateContext may be
+// called from the GUI thread while another thread renders (the swap happens
+// under the audio lock), or from the audio thread (automation, program
+// changes) where they allocate nothing: the inner oscillator lives in one of
+// two in-place slots, and the replacement is built in the other. The render
+// routines, SetPitch, SetFrequency, SetAmplitude, KeySync and the Tick*
+// routines never allocate, lock or touch files.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "dsp/VoiceNoteStart.h"
+#include "dsp/oscillators/DSPBaseOscillator.h"
+#include "engine/DSPBase.h"
+
+inline constexpr int kOscillatorWaveCount = 128;
+// Wave numbers with a meaning of their own.
+enum TOscillatorWave : int {
+  kWaveSaw = 0,
+  kWaveTriangle = 3,
+  kWaveSquare = 5,
+  kWaveSineComputed = 6,
+  kWaveNoise = 28,
+  kWaveGaussian = 29,
+  kWaveCosine = 30,
+  kWavePitchedNoise = 31,
+  kWaveSawAA = 38,
+  kWavePNoise2 = 42,
+  kWaveNoise4 = 43,
+  kWaveNoise5 = 44,
+  kWaveSine3 = 46,
+  kWaveCosine2 = 47,
+  kWaveXCurve = 48,
+};
+
+class TDSPOscillator : public TDSPControl {
+ public:
+  TDSPOscillator();
+  ~TDSPOscillator() override;
+
+  // Wave number := nearest integer of x (ties to even) clamped to 0..127; the
+  // inner oscillator is rebuilt, also for an unchanged number. NaN is ignored.
+  void SetWave(double x);
+  // 0: no sampled wave; 1..4: wave sets 0..3. Rebuilds only on a change.
+  void SetBank(int n);
+  void SetRateContext(TDSPRateContext* given) override;
+  void SetUseBuffers(bool on) override;
+  void AllocateBuffers() override;
+  void FreeBuffers() override;
+
+  // ---- audio thread ----------------------------------------------------------
+  // One sample: the wave value x amplitude at the current phase, then one step.
+  void ProcessSample() override;
+  // One block into OutputBuffer (buffers in use).
+  void ProcessBlock() override;
+  // One slice (samples per ms) into values.
+  void ProcessBuffer(double* values) override;
+  // As ProcessSample with PhaseOffset (inner phase units) added for this sample.
+  void TickWithPhaseOffset();
+  void SetFrequency(double hz) { Inner->SetFrequency(hz); }
+  void SetPitch(double note) { Inner->SetPitch(note); }
+  void SetAmplitude(double a) { Inner->SetAmplitude(a); }
+  void ResetPhase() { Inner->ResetPhase(); }
+  void KeySync(const TVoiceNoteStart& noteStart) { Inner->KeySync(noteStart); }
+  void SetStartPhase(double x) { Inner->SetStartPhase(x); }
+  void SetPitchAll(double note) { Inner->SetPitchAll(note); }
+  void SetAmplitudeAll(double a) { Inner->SetAmplitudeAll(a); }
+  void CopyPhaseFrom(const TDSPOscillator* other);
+  double GetFrequency() const { return Inner->Frequency; }
+  // The inner stored amplitude (three times the value set on "Saw AA").
+  double GetAmplitude() const { return Inner->Amplitude; }
+  // Parameters 3..8 of the designer's oscillator module: stored, no effect on the sound.
+  void SetDesignerParameter(int index, double value);
+
+  TDSPBaseOscillator* InnerOscillator() const { return Inner; }
+  int WaveNumber() const { return Wave; }
+  int Bank() const { return BankNumber; }
+
+  double PhaseOffset = 0.0;
+  double DesignerParameters[6] = {0, 0, 0, 0, 0, 0};
+
+  // Room for the largest inner class.
+  static constexpr std::size_t kSlotSize = 1024;
+
+ private:
+  void RebuildOscillator();
+  // Builds the oscillator of the current wave and bank into slot `slot`.
+  TDSPBaseOscillator* BuildInto(int slot);
+  void PrepareSpareSlot();
+
+  TDSPBaseOscillator* Inner = nullptr;
+  int ActiveSlot = 0;
+  int16_t BankNumber = 0;
+  int16_t Wave = 0;
+  alignas(std::max_align_t) unsigned char Slots[2][kSlotSize];
+  TOscillatorBufferStore SlotStores[2];
+  std::vector<double> OutputStores[2];
+  int ActiveOutput = 0;
+};
