@@ -28,7 +28,7 @@ inline double ReadLine(const double* line, int32_t length, double r) {
 }  // namespace
 
 TQARNChorus::TQARNChorus() {
-  for (auto& lfo : Lfos) lfo = std::make_unique<TModulationOscillator>();
+  for (auto& lfo : Lfos) lfo = std::make_unique<TDSPOscillator>();
 }
 
 TQARNChorus::~TQARNChorus() = default;
@@ -126,7 +126,7 @@ void TQARNChorus::SetCrossFeedbackRL(float x) { SetUnit(CrossFeedbackRL, x); }
 
 void TQARNChorus::StepOscillators() {
   for (int k = 0; k < 4; ++k) {
-    TModulationOscillator& lfo = *Lfos[k];
+    TDSPOscillator& lfo = *Lfos[k];
     lfo.ProcessSample();
     LfoOutput[k] = lfo.Output;
     TapTarget[k] = lfo.GetAmplitude() + 0.25 * LfoOutput[k];

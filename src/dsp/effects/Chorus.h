@@ -14,8 +14,8 @@
 #include <memory>
 #include <vector>
 
-#include "dsp/effects/EffectLfo.h"
 #include "dsp/effects/StereoEffect.h"
+#include "dsp/oscillators/DSPOscillator.h"
 
 class TQARNChorus : public TDSPStereoEffect {
  public:
@@ -41,7 +41,7 @@ class TQARNChorus : public TDSPStereoEffect {
   void SetCrossFeedbackRL(float x);
 
   // Tap order: left 1, left 2, right 1, right 2.
-  TModulationOscillator& Lfo(int k) { return *Lfos[k]; }
+  TDSPOscillator& Lfo(int k) { return *Lfos[k]; }
 
   double TapTarget[4] = {};
   double CrossFeedbackLR = 0.1;
@@ -61,6 +61,6 @@ class TQARNChorus : public TDSPStereoEffect {
  private:
   void ComputeLengths();
   void StepOscillators();
-  std::unique_ptr<TModulationOscillator> Lfos[4];
+  std::unique_ptr<TDSPOscillator> Lfos[4];
   std::vector<double> LineLeft, LineRight;
 };

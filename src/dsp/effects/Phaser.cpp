@@ -7,7 +7,7 @@
 #include "dsp/effects/EffectSupport.h"
 
 TQARNPhaser::TQARNPhaser() {
-  for (auto& lfo : Lfos) lfo = std::make_unique<TModulationOscillator>();
+  for (auto& lfo : Lfos) lfo = std::make_unique<TDSPOscillator>();
   ClearState();
 }
 
@@ -114,7 +114,7 @@ void TQARNPhaser::SetRightShift(float ms) {
   Recalculate();
 }
 
-double TQARNPhaser::Coefficient(TModulationOscillator& lfo, double phase, double depth, double previous) const {
+double TQARNPhaser::Coefficient(TDSPOscillator& lfo, double phase, double depth, double previous) const {
   lfo.ProcessSample();
   const double m = lfo.GetAmplitude() + 0.25 * lfo.Output;
   const double w = (std::exp(2.0 * m) - 1.0) * SweepScale;

@@ -13,8 +13,8 @@
 #include <memory>
 #include <vector>
 
-#include "dsp/effects/EffectLfo.h"
 #include "dsp/effects/StereoEffect.h"
+#include "dsp/oscillators/DSPOscillator.h"
 
 class TQARNPhaser : public TDSPStereoEffect {
  public:
@@ -43,8 +43,8 @@ class TQARNPhaser : public TDSPStereoEffect {
   void SetDepthRight(float x);
   void SetRightShift(float ms);  // -254.5..254.5
 
-  TModulationOscillator& LfoLeft() { return *Lfos[0]; }
-  TModulationOscillator& LfoRight() { return *Lfos[1]; }
+  TDSPOscillator& LfoLeft() { return *Lfos[0]; }
+  TDSPOscillator& LfoRight() { return *Lfos[1]; }
 
   double PhaseLeft = 0.0, PhaseRight = 0.0;
   double DepthLeft = 0.0, DepthRight = 0.0;
@@ -64,9 +64,9 @@ class TQARNPhaser : public TDSPStereoEffect {
   int32_t MaxShift = 1000;
 
  private:
-  double Coefficient(TModulationOscillator& lfo, double phase, double depth, double previous) const;
+  double Coefficient(TDSPOscillator& lfo, double phase, double depth, double previous) const;
   void ComputeShift();
   void SetStages(int32_t& field, uint8_t count);
-  std::unique_ptr<TModulationOscillator> Lfos[2];
+  std::unique_ptr<TDSPOscillator> Lfos[2];
   std::vector<double> ShiftLineLeft, ShiftLineRight;
 };

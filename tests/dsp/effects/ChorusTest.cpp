@@ -121,3 +121,26 @@ TEST(ChorusBlock, ClearStateKeepsTheModulation) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sine oscillator at amplitude A moves each tap between 0.75 A and 1.25 A
+// milliseconds; advanced once per slice, frequency 10 f cycles at f Hz.
+TEST(ChorusBlock, OscillatorsSwingTheTaps) {
+  TFxRate rate(48000);
+  auto b = WetChorus(rate);
+  b->Lfo(0).SetWave(kWaveSineComputed);
+  b->Lfo(0).SetFrequency(50.0);  // 5 cycles a second
+  b->Lfo(0).SetAmplitude(2.0);
+  double low = 1e9, high = -1e9;
+  for (int s = 0; s < 400; ++s) {
+    Impulse(*b, 1, 0.0, 0.0);
+    low = std::min(low, b->TapTarget[0]);
+    high = std::max(high, b->TapTarget[0]);
+  }
+  EXPECT_NEAR(low, 1.5, 0.01);
+  EXPECT_NEAR(high, 2.5, 0.01);
+  EXPECT_EQ(b->TapTarget[1], 0.0);
+}
+
+}  // namespace

@@ -125,3 +125,29 @@ TEST(PhaserBlock, LoopGainsAboveOneStayFinite) {
 }
 
 }  // namespace
+
+namespace {
+
+// Depth 1 sweeps the coefficient between 1 (w = 0) and the phase (w = 1).
+TEST(PhaserBlock, OscillatorSweepsTheCoefficient) {
+  TFxRate rate(44100);
+  auto b = WetPhaser(rate);
+  b->SetDepthLeft(1.0f);
+  b->SetPhaseLeft(0.5f);
+  b->LfoLeft().SetWave(kWaveSineComputed);
+  b->LfoLeft().SetFrequency(100.0);
+  b->LfoLeft().SetAmplitude(0.8);  // m between 0.6 and 1.0
+  double low = 1e9, high = -1e9;
+  for (int s = 0; s < 300; ++s) {
+    Impulse(*b, 1, 0.0, 0.0);
+    if (s < 2) continue;
+    low = std::min(low, b->PreviousCoefficientLeft);
+    high = std::max(high, b->PreviousCoefficientLeft);
+  }
+  const double w1 = (std::exp(2.0) - 1.0) * b->SweepScale;  // 1 at m = 1
+  const double w06 = (std::exp(1.2) - 1.0) * b->SweepScale;
+  EXPECT_NEAR(low, 1.0 - 0.5 * w1, 0.01);
+  EXPECT_NEAR(high, 1.0 - 0.5 * w06, 0.01);
+}
+
+}  // namespace
