@@ -386,7 +386,7 @@ void TDSPAllPassFilter2Frac::ProcessSample() {
 
 // ---- waveguides -------------------------------------------------------------------
 
-TDSPWaveguideDelay::TDSPWaveguideDelay() : Random(0x5EED0F5EEDULL ^ reinterpret_cast<uintptr_t>(this)) {
+TDSPWaveguideDelay::TDSPWaveguideDelay() : Random(0x5EED0F5EEDULL) {
   SetDelayTime(100.0);
 }
 

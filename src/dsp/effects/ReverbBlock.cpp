@@ -28,7 +28,7 @@ TDSPReverbX::TDSPReverbX()
     : Filter1(std::make_unique<TDSPMultiFilter>()),
       Filter2(std::make_unique<TDSPMultiFilter>()),
       SilenceCounter(&kNoSilence),
-      Random(0xC0FFEE1234ULL ^ reinterpret_cast<uintptr_t>(this)) {}
+      Random(0xC0FFEE1234ULL) {}
 
 TDSPReverbX::~TDSPReverbX() = default;
 

@@ -116,8 +116,11 @@ TEST(ReverbBlock, ImpulseResponse) {
         for (int k = 1; k < 8; ++k)
           if (b->CombLength[k] < b->CombLength[shortest]) shortest = k;
         const int64_t at = b->PreDelayLength + b->CombLength[shortest];
+        double first = 0.0;  // random lengths may tie
+        for (int k = 0; k < 8; ++k)
+          if (b->CombLength[k] == b->CombLength[shortest]) first += b->CombGain[k];
         EXPECT_EQ(FirstAbove(out.Left, 1e-9), at);
-        EXPECT_NEAR(out.Left[static_cast<size_t>(at)], 0.2401 * b->CombGain[shortest], 1e-9);
+        EXPECT_NEAR(out.Left[static_cast<size_t>(at)], 0.2401 * first, 1e-9);
       }
       const auto e = WindowEnergies(out.Left, static_cast<size_t>(hz / 10));
       size_t peak = 0;
@@ -169,6 +172,31 @@ TEST(ReverbBlock, WithoutLinesPassesDry) {
   const TStereo out = RunBlock(*b, 2, 1.0, 1.0, [](int64_t) { return 0.5; });
   EXPECT_DOUBLE_EQ(out.Left[0], b->DryLeft);
   EXPECT_DOUBLE_EQ(out.Right[50], b->DryRight * 0.5);
+}
+
+}  // namespace
+
+namespace {
+
+// Mode 0 draws from the block's own generator: other blocks' draws do not
+// change a block's lengths, and every rebuild draws new ones.
+TEST(ReverbBlock, RandomLengthsComeFromTheBlocksOwnGenerator) {
+  TFxRate rate(44100);
+  auto a = MakeBlock<TDSPReverbX>(rate);
+  auto b = MakeBlock<TDSPReverbX>(rate);
+  a->SetMode(0);
+  a->SetMode(0);
+  b->SetMode(0);
+  auto c = MakeBlock<TDSPReverbX>(rate);
+  c->SetMode(0);
+  for (int k = 0; k < 16; ++k) {
+    EXPECT_EQ(b->CombLength[k], c->CombLength[k]);
+    EXPECT_GE(b->CombLength[k], 800);
+    EXPECT_LT(b->CombLength[k], 2200 + 23);
+  }
+  bool differs = false;
+  for (int k = 0; k < 16; ++k) differs |= a->CombLength[k] != b->CombLength[k];
+  EXPECT_TRUE(differs);
 }
 
 }  // namespace
