@@ -16,8 +16,13 @@ void TDSPPLuginX::BuildPortArray(TInputOutPutArray& ports, int32_t count, bool i
   ports.clear();
   for (int32_t i = 0; i < std::max(count, 0); ++i) {
     auto port = std::make_unique<TInputOutputs>();
-    if (inputs) port->InputSum = new TCardInputSum(Context);
-    else port->OutputSum = new TCardOutputSum(Context);
+    if (inputs) {
+      port->InputSum = new TInputChannelSum();
+      port->InputSum->SetRateContext(Context);
+    } else {
+      port->OutputSum = new TOutputChannelSum();
+      port->OutputSum->SetRateContext(Context);
+    }
     port->Valid = true;
     if (fixedName) port->Name = fixedName;
     ports.push_back(std::move(port));
@@ -81,7 +86,8 @@ bool TDSPPLuginX::ConnectInput(int32_t outPort, int32_t inPort, bool isMidi, dou
   wire->RemoteHandle = remote;
   wire->Gain = gain;
   wire->RemotePort = static_cast<int16_t>(outPort);
-  port.InputSum->AddSource(&sourcePorts[static_cast<size_t>(outPort)]->OutputSum, &wire->Gain);
+  wire->SourceRef = &sourcePorts[static_cast<size_t>(outPort)]->OutputSum;
+  port.InputSum->AddSource(wire->SourceRef, &wire->Gain);
   port.Wires.push_back(std::move(wire));
   ++port.WireCount;
   ConnectionsChanged();
@@ -89,7 +95,7 @@ bool TDSPPLuginX::ConnectInput(int32_t outPort, int32_t inPort, bool isMidi, dou
 }
 
 void TDSPPLuginX::RemoveWire(TInputOutputs& port, size_t index, bool isInput) {
-  if (isInput && port.InputSum) port.InputSum->RemoveSource(static_cast<int32_t>(index));
+  if (isInput && port.InputSum) port.InputSum->RemoveSource(port.Wires[index]->SourceRef, &port.Wires[index]->Gain);
   port.Wires.erase(port.Wires.begin() + static_cast<std::ptrdiff_t>(index));
   --port.WireCount;
 }
@@ -164,7 +170,7 @@ void TDSPPLuginX::DisconnectAll() {
       for (auto& w : port.Wires)
         if (TDSPPLuginX* r = w->Remote(); r && r != this)
           r->DisconnectOutput(w->RemotePort, static_cast<int32_t>(p), isMidi, RackId);
-      for (int32_t i = port.InputSum ? port.InputSum->SourceCount() : 0; i > 0; --i) port.InputSum->RemoveSource(i - 1);
+      if (port.InputSum) port.InputSum->ClearSources();
       port.Wires.clear();
       port.WireCount = 0;
     }

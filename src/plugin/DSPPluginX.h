@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/CardPortSums.h"
+#include "designer/CardSums.h"
 #include "plugin/DSPBasePlugin.h"
 
 class TDSPPLuginX;
@@ -46,6 +46,7 @@ constexpr int32_t kNotifyWiring = 2076;
 
 struct TCardWire {
   TDSPPLuginX** RemoteHandle = nullptr;  // the remote card's handle cell
+  TOutputChannelSum* const* SourceRef = nullptr;  // input wires: where the source keeps its output sum
   bool Enabled = true;
   double Gain = 1.0;  // 1.0 unity; an Input map target sets 2 x its curve value
   int16_t RemotePort = 0;
@@ -60,8 +61,8 @@ struct TInputOutputs {
   TInputOutputs& operator=(const TInputOutputs&) = delete;
   std::vector<std::unique_ptr<TCardWire>> Wires;
   int16_t WireCount = 0;
-  TCardInputSum* InputSum = nullptr;    // owned; input ports
-  TCardOutputSum* OutputSum = nullptr;  // owned; output ports (wired inputs keep this field's address)
+  TInputChannelSum* InputSum = nullptr;    // owned; input ports
+  TOutputChannelSum* OutputSum = nullptr;  // owned; output ports (wired inputs keep this field's address)
   bool Valid = false;
   std::string Name;
 };
