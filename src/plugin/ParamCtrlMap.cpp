@@ -546,3 +546,54 @@ std::string CurveKindName(int kind) {
                                        "Wide Center2", "Wide Center3"};
   return kind >= 1 && kind <= 10 ? kNames[kind - 1] : "Linear";
 }
+
+namespace {
+const char* TargetKindName(uint8_t kind) {
+  switch (kind) {
+    case kTargetParameter: return "Parameter";
+    case kTargetInternal: return "Internal CC";
+    case kTargetAlias: return "Aliased CC";
+    case kTargetInput: return "Input";
+    default: return "Unknown";
+  }
+}
+
+std::string TargetLine(int32_t number, const TParamCtrl& t) {
+  std::string line = "  " + std::to_string(number) + ": " + TargetKindName(t.TargetKind) + " " +
+                     std::to_string(t.TargetIndex);
+  if (t.TargetKind == kTargetInput) line += ":" + std::to_string(t.SubIndex);
+  if (t.MapAsInteger) line += " (integer)";
+  if (t.DisplayMark) line += " (shown)";
+  if (!t.HasDefaultCurve())
+    line += " curve " + CurveKindName(t.CurveKind) + " " + std::to_string(t.Minimum) + ".." +
+            std::to_string(t.Maximum) + " amount " + std::to_string(t.Amount) + " speed " + std::to_string(t.Speed);
+  return line + "\n";
+}
+}  // namespace
+
+std::string ControllerMapSummary(const TParamCtrlMap& map) {
+  std::string out;
+  const std::pair<int, const char*> lists[] = {{ctrlkind::kCC, "CC"}, {ctrlkind::kRPN, "RPN"}, {ctrlkind::kNRPN, "NRPN"}};
+  for (const auto& [kind, name] : lists) {
+    out += std::string(name) + ": " + std::to_string(map.ActiveCount(kind)) + " active\n";
+    for (const auto& a : map.ActiveList(kind))
+      if (const TParamCtrl* t = map.GetMapping(kind, a.Number, a.Position)) out += TargetLine(a.Number, *t);
+  }
+  const std::pair<int, const char*> singles[] = {
+      {ctrlkind::kChannelPressure, "Channel pressure"}, {ctrlkind::kKeyPressure, "Key pressure"}, {ctrlkind::kPitchWheel, "Pitch wheel"}};
+  for (const auto& [kind, name] : singles) {
+    const TCCMapping* slot = map.GetMappings(kind, 0);
+    out += std::string(name) + ": " + (slot ? std::to_string(slot->Targets.size()) + " targets" : "none") + "\n";
+    if (slot)
+      for (const auto& t : slot->Targets) out += TargetLine(0, t);
+  }
+  out += "Labels:\n";
+  for (const auto& [kind, name] : lists) {
+    std::vector<std::string> lines;
+    map.ListLabels(kind, lines);
+    for (const auto& l : lines) out += "  " + std::string(name) + " " + l + "\n";
+  }
+  for (const auto& [kind, name] : singles)
+    if (const TCCMapping* slot = map.GetMappings(kind, 0)) out += "  " + std::string(name) + "=" + map.GetSlotLabel(slot) + "\n";
+  return out;
+}

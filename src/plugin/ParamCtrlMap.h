@@ -163,3 +163,6 @@ class TParamCtrlMap {
 float MapCurveValue(uint8_t kind, float x, float lo, float hi, float amount, float rate);
 // The names the map dialog shows for curve kinds 1..10 ("Linear" for any other).
 std::string CurveKindName(int kind);
+// A readable listing of a map: the active targets of every controller kind
+// with their curves, then the slot labels.
+std::string ControllerMapSummary(const TParamCtrlMap& map);
