@@ -14,6 +14,20 @@ TPluginOptions& PluginOptions() {
 }
 
 namespace {
+std::string g_helpFile;
+}  // namespace
+
+const std::string& PluginHelpFile() { return g_helpFile; }
+
+void InitPluginHelpFile() {
+  const std::string root = DataFolders().DataRoot;
+  if (root.empty() || !IsExistingFolder(root)) return;
+  const std::string folder = root + (root.back() == '/' ? "" : "/") + "help/";
+  ForceFolderPath(folder);
+  g_helpFile = folder + "Zarvo.chm";
+}
+
+namespace {
 int32_t ResetMode(int32_t own) { return own != 0 ? own : PluginOptions().ResetCCXMode; }
 
 int64_t RoundTo64(double x) {
@@ -26,6 +40,7 @@ int64_t RoundTo64(double x) {
 }  // namespace
 
 TDSPBasePlugin::TDSPBasePlugin() {
+  HelpFile = PluginHelpFile();
   InitMidiInState(MidiState);
   FreePrograms();
   Map_ = std::make_unique<TParamCtrlMap>(this);

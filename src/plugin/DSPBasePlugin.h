@@ -48,6 +48,12 @@ struct TPluginOptions {
 };
 TPluginOptions& PluginOptions();
 
+// The help file plug-ins start with: data root + "help/Zarvo.chm" once
+// InitPluginHelpFile (a start-up slot) has run; empty before.
+const std::string& PluginHelpFile();
+// Start-up slot: sets the help file when the data root exists and creates its folder.
+void InitPluginHelpFile();
+
 class TDSPBasePlugin : public TDSPBaseControl, public TParamCtrlMapOwner {
  public:
   TDSPBasePlugin();
