@@ -334,3 +334,32 @@ TEST(ParamCtrlMapTest, ACardSwapsInALoadedMapAndKeepsItsMapOnABadOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// A loaded map may name a parameter the card does not have.
+TEST(ParamCtrlMapTest, LookupThroughTheMapChecksTheIndex) {
+  TTestCard card;
+  {
+    TAudioLockGuard lock;
+    TParamCtrlMap& map = card.ControllerMap();
+    map.ClearMappings(176, 50);
+    map.AddMapping(176, kTargetParameter, 500, 50);
+    map.ClearMappings(176, 51);
+    map.AddMapping(176, kTargetParameter, TTestCard::kCutoff, 51);
+  }
+  int32_t index = -1;
+  double value = 0;
+  EXPECT_FALSE(card.LookupControllerParam(0, 50, 64, index, value));
+  EXPECT_FALSE(card.LookupControllerParam(2, 999, 1, index, value));
+  std::string text;
+  card.GetParamDisplay(0, 50, 64, text);
+  EXPECT_EQ(text, "64.00");
+  ASSERT_TRUE(card.LookupControllerParam(0, 51, 127, index, value));
+  EXPECT_EQ(index, TTestCard::kCutoff);
+  EXPECT_EQ(value, 127);
+  card.GetParamDisplay(0, 51, 127, text);
+  EXPECT_EQ(text, "1.000");
+}
+
+}  // namespace
