@@ -6,11 +6,28 @@
 #include "plugin/DSPPluginX.h"
 
 namespace {
+// The audio lock, entered only when this thread does not hold it already
+// (the audio thread always does: it then skips the mutex entirely).
+class TAudioLockUnlessHeld {
+ public:
+  TAudioLockUnlessHeld() : Taken_(!AudioLockHeldByThisThread()) {
+    if (Taken_) EnterAudioLock();
+  }
+  ~TAudioLockUnlessHeld() {
+    if (Taken_) LeaveAudioLock();
+  }
+  TAudioLockUnlessHeld(const TAudioLockUnlessHeld&) = delete;
+  TAudioLockUnlessHeld& operator=(const TAudioLockUnlessHeld&) = delete;
+
+ private:
+  bool Taken_;
+};
+
 double Clamp01(double v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
 }  // namespace
 
 void TDSPPLuginX::MidiIn(const TSynthCardEventData& event) {
-  TAudioLockGuard lock;  // re-entrant: the audio thread already holds it
+  TAudioLockUnlessHeld lock;
   if (!Active) {
     ProcessMidiEvent(event);
     return;
@@ -27,20 +44,14 @@ void TDSPPLuginX::MidiIn(const TSynthCardEventData& event) {
 
 void TDSPPLuginX::FlushMidiQueue() {
   ZARVO_REALTIME_SCOPE();
-  Lock();
-  try {
-    // Events the dispatch itself queues are handled in this flush too.
-    for (int32_t i = 0; i < QueueLength_; ++i) {
-      const TSynthCardEventData event = Queue_[static_cast<size_t>(i)];
-      ProcessMidiEvent(event);
-    }
-  } catch (...) {
-    Unlock();
-    throw;
+  TAudioLockUnlessHeld lock;
+  // Events the dispatch itself queues are handled in this flush too.
+  for (int32_t i = 0; i < QueueLength_; ++i) {
+    const TSynthCardEventData event = Queue_[static_cast<size_t>(i)];
+    ProcessMidiEvent(event);
   }
   QueueLength_ = 0;
   LastFlushMs_ = Clock();
-  Unlock();
 }
 
 void TDSPPLuginX::ProcessMidiEvent(const TSynthCardEventData& event) {

@@ -6,11 +6,20 @@
 
 #include "plugin/DSPPluginX.h"
 
-namespace {
-int64_t NowNs() {
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
+
+int64_t CpuTicks() {
+#if defined(__x86_64__) || defined(__i386__)
+  return static_cast<int64_t>(__rdtsc());
+#else
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
+#endif
 }
+
+namespace {
 bool AnySound(const double* b, int32_t samples) {
   for (int32_t i = 0; i < samples; ++i)
     if (b[i] != 0.0) return true;
@@ -253,11 +262,11 @@ void TDSPPLuginX::CheckSilence(const double* buffer) {
   OutputSounding = AnySound(buffer, 2 * BlockFrames());
 }
 
-void TDSPPLuginX::StartCpuTiming() { StartNs = NowNs(); }
-void TDSPPLuginX::StopCpuTiming() { ElapsedNs = NowNs() - StartNs; }
+void TDSPPLuginX::StartCpuTiming() { StartTicks = CpuTicks(); }
+void TDSPPLuginX::StopCpuTiming() { ElapsedTicks = CpuTicks() - StartTicks; }
 
 void TDSPPLuginX::CheckCpuOverload() {
-  if (ElapsedNs > gCpuOverloadThresholdNs) ++OverloadCount;
+  if (ElapsedTicks > gCpuOverloadThreshold) ++OverloadCount;
   else if (OverloadCount > 0) --OverloadCount;
   if (OverloadCount > OverloadLimit) {
     HandleCpuOverload();

@@ -2,6 +2,7 @@
 #include "plugin/DSPPluginX.h"
 
 #include <chrono>
+#include <ctime>
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -37,12 +38,15 @@ const TStandardParam kStandard[5] = {
 
 }  // namespace
 
-int64_t gCpuOverloadThresholdNs = 1000000;
+int64_t gCpuOverloadThreshold = int64_t{1} << 24;
 int32_t gVoiceOverride = -1;
 
 int64_t SteadyClockMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  // The monotonic clock at its coarse resolution (a few ms): read per queued
+  // event, it costs a memory read instead of a clock query.
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 TInputOutputs::~TInputOutputs() {

@@ -24,7 +24,7 @@
 
 class TDSPPLuginX;
 
-// Milliseconds of a monotonic clock (no wrap-around).
+// Milliseconds of the monotonic clock (no wrap-around; resolution a few ms).
 using TMsClock = int64_t (*)();
 int64_t SteadyClockMs();
 
@@ -230,7 +230,7 @@ class TDSPPLuginX : public TDSPBasePlugin {
   int32_t Timeout = 5000;  // blocks a timed card renders after its input fell silent
   int32_t SilentBlocks = 0;
   int32_t OverloadCount = 0, OverloadLimit = 400;
-  int64_t ElapsedNs = 0, StartNs = 0;
+  int64_t ElapsedTicks = 0, StartTicks = 0;  // processing time in CpuTicks() units
   bool Active = true, SoloElsewhere = false, AlwaysOn = false, Sounding = false, Gathering = false;
   bool Muted = false, Bypass = false, FollowsSong = false, OutputSounding = false, TimedResult = false;
   bool PanOffsetOn = false;
@@ -282,7 +282,10 @@ class TDSPPLuginX : public TDSPBasePlugin {
   std::atomic<uint64_t> Dropped_{0};
 };
 
-// Program-wide processing-time threshold of CheckCpuOverload (ns).
-extern int64_t gCpuOverloadThresholdNs;
+// A high-resolution tick count for processing times (the time-stamp counter
+// where there is one, else steady-clock nanoseconds). Any thread.
+int64_t CpuTicks();
+// Program-wide processing-time threshold of CheckCpuOverload, in CpuTicks() units.
+extern int64_t gCpuOverloadThreshold;
 // Program-wide voice count that overrides every card's polyphony; -1 none.
 extern int32_t gVoiceOverride;

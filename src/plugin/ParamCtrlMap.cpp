@@ -518,7 +518,8 @@ int64_t TParamCtrlMap::LoadFromFile(const std::string& path) {
 
 float MapCurveValue(uint8_t kind, float xs, float lo, float hi, float amount, float rate) {
   const double x = xs;
-  const double w = std::sin(2.0 * M_PI * 48.0 * static_cast<double>(rate) * x) * static_cast<double>(amount);
+  // Without an amount there is no wobble (and no sine to compute per event).
+  const double w = amount == 0.0f ? 0.0 : std::sin(2.0 * M_PI * 48.0 * static_cast<double>(rate) * x) * static_cast<double>(amount);
   const double s = 2 * x, m = 2 * (x - 0.5);
   const bool low = x < 0.5;
   double c;
