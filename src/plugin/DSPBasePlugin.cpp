@@ -6,6 +6,7 @@
 #include "base/DataFolderTree.h"
 #include "base/FileSearch.h"
 #include "base/NumberHelpers.h"
+#include "base/UiServices.h"
 #include "song/xsStreamUtils.h"
 
 TPluginOptions& PluginOptions() {
@@ -359,8 +360,17 @@ int64_t TDSPBasePlugin::LoadControllerMapFile(const std::string& path, std::stri
   auto fresh = std::make_unique<TParamCtrlMap>(nullptr);
   const int64_t n = fresh->LoadFromFile(path);
   if (problem) *problem = fresh->ReadProblem();
-  if (n > 0) InstallControllerMap(std::move(fresh));
-  return n;
+  // A damaged file loses nothing: the map in force stays.
+  if (n > 0 && fresh->ReadProblem().empty()) InstallControllerMap(std::move(fresh));
+  return fresh ? 0 : n;
+}
+
+bool TDSPBasePlugin::LoadControllerMapDialog() {
+  std::string path, problem;
+  if (!ChooseControllerMapFile(false, path)) return false;
+  const bool ok = LoadControllerMapFile(path, &problem) > 0;
+  if (!problem.empty()) ShowErrorMessage(path + ": " + problem);
+  return ok;
 }
 
 std::string TDSPBasePlugin::MapParamName(int32_t index) const {

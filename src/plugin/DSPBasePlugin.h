@@ -145,10 +145,15 @@ class TDSPBasePlugin : public TDSPBaseControl, public TParamCtrlMapOwner {
   void AddNrpnMapping(int32_t parameter);
   // Installs a map built aside: swapped in under the audio lock, then the old one is freed.
   void InstallControllerMap(std::unique_ptr<TParamCtrlMap> map);
-  // Reads a "PcMp" chunk into a map built aside and installs it; the byte count
-  // (0 for a foreign chunk: the map in force stays). problem gets the reader's complaint.
+  // Reads a "PcMp" chunk into a map built aside and installs it, also a partial
+  // one; the byte count (0 for a foreign chunk: the map in force stays).
+  // problem gets the reader's complaint. A whole file (LoadControllerMapFile)
+  // is installed only when it read without a complaint; 0 otherwise.
   int64_t LoadControllerMap(TStream& stream, std::string* problem = nullptr);
   int64_t LoadControllerMapFile(const std::string& path, std::string* problem = nullptr);
+  // The load dialog: a chosen file is read aside and swapped in; a bad file is reported
+  // (UiServices) and the map in force stays. True when a map was installed. GUI thread.
+  bool LoadControllerMapDialog();
   virtual TParamCtrl* FindControllerMapping(int kind, int32_t number) { (void)kind; (void)number; return nullptr; }
   virtual void BuildDefaultControllerMap() {}
   bool DefaultNrpnMaps = false;

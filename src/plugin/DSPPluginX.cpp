@@ -73,6 +73,7 @@ TDSPPLuginX::TDSPPLuginX() {
       g_mapsFolder = g_dataFolder + "maps/";
       g_ccmapsFolder = g_dataFolder + "ccmaps/";
       for (const auto* f : {&g_mpenvFolder, &g_mapsFolder, &g_ccmapsFolder}) ForceFolderPath(*f);
+      SetDefaultControllerMapFolder(g_ccmapsFolder);
     }
     if (GlobalIniIsOpen()) {
       TAudioLockGuard lock;

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
+#include "base/GlobalSettings.h"
 #include "base/SafeFileWrite.h"
 #include "base/UiServices.h"
 #include "song/MidiHelpers.h"
@@ -513,6 +515,43 @@ int64_t TParamCtrlMap::LoadFromFile(const std::string& path) {
   } catch (const EStreamError& e) {
     ReadProblem_ = e.what();
     return 0;
+  }
+}
+
+namespace {
+std::string g_defaultMapFolder;
+}  // namespace
+
+const std::string& DefaultControllerMapFolder() { return g_defaultMapFolder; }
+void SetDefaultControllerMapFolder(const std::string& folder) { g_defaultMapFolder = folder; }
+
+bool ChooseControllerMapFile(bool save, std::string& path) {
+  std::string file = ReadGlobalString("CCMAPS", "CURRENTDIR", DefaultControllerMapFolder());
+  const std::string filter = "CC Maps (*.ccm)";
+  const bool ok = save ? Ui().SaveFileDialog("Save Controller Map...", filter, file)
+                       : Ui().OpenFileDialog("Load Controller Map...", filter, file);
+  if (!ok || file.empty()) return false;
+  std::filesystem::path p(file);
+  if (save && p.extension().empty()) p += ".ccm";
+  if (!save && !std::filesystem::exists(p)) return false;
+  WriteGlobalString("CCMAPS", "CURRENTDIR", p.parent_path().string() + "/");
+  path = p.string();
+  return true;
+}
+
+bool TParamCtrlMap::LoadMapDialog() {
+  std::string path;
+  return ChooseControllerMapFile(false, path) && LoadFromFile(path) > 0;
+}
+
+bool TParamCtrlMap::SaveMapDialog() {
+  std::string path;
+  if (!ChooseControllerMapFile(true, path)) return false;
+  try {
+    return SaveToFile(path) > 0;
+  } catch (const EStreamError& e) {
+    ShowErrorMessage(e.what());
+    return false;
   }
 }
 

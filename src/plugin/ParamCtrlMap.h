@@ -133,6 +133,10 @@ class TParamCtrlMap {
   int64_t SaveToFile(const std::string& path) const;
   // 0 and ReadProblem set when the file cannot be opened or is foreign.
   int64_t LoadFromFile(const std::string& path);
+  // The file dialogs (UiServices): true when a file was read or written with
+  // a positive count; Cancel changes nothing. GUI thread; blocks on the dialog.
+  bool LoadMapDialog();
+  bool SaveMapDialog();
 
   static bool IsControllerKind(int kind);
   static bool IsListKind(int kind) { return kind == ctrlkind::kCC || kind == ctrlkind::kRPN || kind == ctrlkind::kNRPN; }
@@ -163,6 +167,14 @@ class TParamCtrlMap {
 float MapCurveValue(uint8_t kind, float x, float lo, float hi, float amount, float rate);
 // The names the map dialog shows for curve kinds 1..10 ("Linear" for any other).
 std::string CurveKindName(int kind);
+// The folder the map file dialogs start in when none is remembered (the
+// plug-in data folder + "ccmaps/", set by the first card); any thread.
+const std::string& DefaultControllerMapFolder();
+void SetDefaultControllerMapFolder(const std::string& folder);
+// Asks for a ".ccm" file to load (save = false) or to save; remembers its folder
+// in the settings ("CCMAPS", "CURRENTDIR"). False when cancelled. GUI thread.
+bool ChooseControllerMapFile(bool save, std::string& path);
+
 // A readable listing of a map: the active targets of every controller kind
 // with their curves, then the slot labels.
 std::string ControllerMapSummary(const TParamCtrlMap& map);

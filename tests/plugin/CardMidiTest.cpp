@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include "TestCard.h"
@@ -260,6 +261,32 @@ TEST(CardMidiTest, TenThousandEventsThroughATwoTargetMapAllocateNothing) {
   }
   EXPECT_EQ(ThreadAllocationCount(), before);
   EXPECT_EQ(std::count(card.CtrlCalls.begin(), card.CtrlCalls.end(), TTestCard::kCutoff), 10000);
+}
+
+}  // namespace
+
+namespace {
+
+// A producer thread queues while the audio thread runs blocks: every event
+// arrives, in order.
+TEST(CardMidiTest, EventsFromAnotherThreadArriveInOrderWhileBlocksRun) {
+  TTestCard card(kCategoryInstrument);
+  constexpr int kEvents = 3000;
+  std::atomic<bool> done{false};
+  std::thread producer([&] {
+    for (int i = 0; i < kEvents; ++i)
+      card.MidiIn(Ev(144, static_cast<int16_t>(i % 128), static_cast<int16_t>(1 + i % 127),
+                     static_cast<int16_t>(i / 127)));
+    done = true;
+  });
+  while (!done) RunBlock(card);
+  producer.join();
+  RunBlock(card);
+  ASSERT_EQ(card.Notes.size(), static_cast<size_t>(kEvents));
+  for (int i = 0; i < kEvents; ++i) {
+    ASSERT_EQ(card.Notes[i].Data2, 1 + i % 127) << i;
+    ASSERT_EQ(card.Notes[i].Channel, i / 127) << i;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include "TestCard.h"
 #include "base/UiServices.h"
@@ -360,6 +361,38 @@ TEST(ParamCtrlMapTest, LookupThroughTheMapChecksTheIndex) {
   EXPECT_EQ(value, 127);
   card.GetParamDisplay(0, 51, 127, text);
   EXPECT_EQ(text, "1.000");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ParamCtrlMapTest, MapFileDialogs) {
+  ScopedHeadlessUi ui;
+  const auto dir = std::filesystem::temp_directory_path() / ("zarvo-ccm-dlg-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  TParamCtrlMap map;
+  map.AddMapping(176, kTargetParameter, TTestCard::kCutoff, 33);
+  ui->QueueText((dir / "saved").string());  // the extension is added
+  ASSERT_TRUE(map.SaveMapDialog());
+  ASSERT_TRUE(std::filesystem::exists(dir / "saved.ccm"));
+  EXPECT_EQ(ui->Texts(HeadlessUiServices::TCallKind::SaveFile).back(), "Save Controller Map...");
+
+  TTestCard card;
+  ui->QueueText("");  // cancelled
+  EXPECT_FALSE(card.LoadControllerMapDialog());
+  ui->QueueText((dir / "saved.ccm").string());
+  ASSERT_TRUE(card.LoadControllerMapDialog());
+  EXPECT_EQ(card.GlobalValues[TTestCard::kCutoff].Cc, -1);  // no display mark
+  ASSERT_NE(card.ControllerMap().GetMapping(176, 33, 0), nullptr);
+
+  std::ofstream(dir / "bad.ccm", std::ios::binary) << "PcMp\x02";
+  ui->QueueText((dir / "bad.ccm").string());
+  const size_t errors = ui->Count(HeadlessUiServices::TCallKind::Error);
+  EXPECT_FALSE(card.LoadControllerMapDialog());
+  EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Error), errors + 1);
+  EXPECT_NE(card.ControllerMap().GetMapping(176, 33, 0), nullptr);  // the map in force stays
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
