@@ -16,6 +16,7 @@
 namespace {
 
 std::atomic<int32_t> g_liveCards{0};
+std::atomic<int64_t> g_cardsMade{0};
 std::once_flag g_firstCard;
 std::string g_dataFolder, g_mpenvFolder, g_mapsFolder, g_ccmapsFolder;
 
@@ -66,6 +67,7 @@ TDSPPLuginX::TDSPPLuginX() {
   Description = "Base plugin class";
   HelpContext = 1046;
   g_liveCards.fetch_add(1);
+  g_cardsMade.fetch_add(1);
   std::call_once(g_firstCard, [this] {
     g_dataFolder = GetDataFolder();
     if (!g_dataFolder.empty()) {
@@ -101,6 +103,7 @@ TDSPPLuginX::~TDSPPLuginX() {
 }
 
 int32_t TDSPPLuginX::LiveCardCount() { return g_liveCards.load(); }
+int64_t TDSPPLuginX::CardsMade() { return g_cardsMade.load(); }
 const std::string& TDSPPLuginX::ControllerMapFolder() { return g_ccmapsFolder; }
 
 void TDSPPLuginX::Initialize() {

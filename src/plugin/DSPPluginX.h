@@ -130,6 +130,8 @@ class TDSPPLuginX : public TDSPBasePlugin {
   void NotifyHost();
   void Notify(int32_t message, int32_t value, double x = 0, double y = 0, double z = 0);
   static int32_t LiveCardCount();
+  // Cards constructed so far in this process (the first one makes the folders below).
+  static int64_t CardsMade();
   // Folders made by the first card: the data folder and its "mpenv/", "maps/", "ccmaps/".
   static const std::string& ControllerMapFolder();
 
