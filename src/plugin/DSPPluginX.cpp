@@ -339,6 +339,18 @@ void TDSPPLuginX::SetProgramParamIfSwitch(int32_t program, int32_t a, int32_t pa
   }
 }
 
+void TDSPPLuginX::ControlValueChanged(int32_t index, int32_t flags, double value) {
+  (void)flags;
+  TAudioLockGuard lock;
+  SetModified();
+  if (index == 3) {
+    if (RackLink && !RackLink->Busy()) RackLink->Solo(RackId);
+    return;
+  }
+  SetParamNormalized(index, value);
+  Notify(kNotifyParam, index);
+}
+
 // ---- controller map ------------------------------------------------------------------------
 
 void TDSPPLuginX::InitControllerMap(TParamCtrlMap& map) {

@@ -109,6 +109,15 @@ struct TTempoSyncState {
   double Position = 0.0, PreviousPosition = 0.0;
 };
 
+// What a card asks of the rack that holds it (the rack installs it).
+class TCardRackLink {
+ public:
+  virtual ~TCardRackLink() = default;
+  // True while the rack is busy (a solo already under way): requests are ignored.
+  virtual bool Busy() const { return false; }
+  virtual void Solo(int16_t rackId) = 0;
+};
+
 class TDSPPLuginX : public TDSPBasePlugin {
  public:
   TDSPPLuginX();
@@ -150,6 +159,9 @@ class TDSPPLuginX : public TDSPBasePlugin {
   virtual std::string WaveformDisplay(int32_t wave) const;
   void RefreshParamDisplay(int32_t index, bool now) override;
   void SetProgramParamIfSwitch(int32_t program, int32_t a, int32_t param, int32_t switchParam);
+  // An editor control changed a value (GUI thread): Solo goes to the rack, any
+  // other index is set and announced to the rack (2070).
+  void ControlValueChanged(int32_t index, int32_t flags, double value) override;
 
   // ---- controller map ----
   void InitControllerMap(TParamCtrlMap& map) override;
@@ -226,6 +238,7 @@ class TDSPPLuginX : public TDSPBasePlugin {
   int16_t RackId = 0;
   THostNotify HostNotification;
   TCardTimeSource* SequencerLink = nullptr;
+  TCardRackLink* RackLink = nullptr;
   int32_t Category = kCategoryOther;
   int32_t PolyphonyParam = -1;
   int32_t SavedPolyphony = -1;

@@ -331,3 +331,72 @@ TEST(BlockOpsTest, RampGainsAreZeroToFortyThreeOverFortyFour) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CardBlocksTest, ProcessBufferRunsAFloatBlockThroughTheCard) {
+  TTestCard effect(kCategoryEffect, 9);
+  effect.SetParamNormalized(0, 1.0);
+  std::vector<float> block(static_cast<size_t>(2 * effect.BlockFrames()), 0.5f);
+  for (int i = 0; i < 4; ++i) {
+    std::fill(block.begin(), block.end(), 0.5f);
+    TAudioLockGuard lock;
+    ASSERT_TRUE(effect.ProcessBuffer(block.data()));
+  }
+  EXPECT_FLOAT_EQ(block[0], 0.5f);
+  EXPECT_FLOAT_EQ(block.back(), 0.5f);
+  effect.SetParamNormalized(2, 1.0);  // muted: the block stays as it was
+  std::fill(block.begin(), block.end(), 0.25f);
+  TAudioLockGuard lock;
+  EXPECT_FALSE(effect.ProcessBuffer(block.data()));
+  EXPECT_FLOAT_EQ(block[0], 0.25f);
+}
+
+TEST(CardBlocksTest, OutputLevelsFollowTheBlockAndDecayInSilence) {
+  TChain c;
+  c.Source.SetParamNormalized(0, 1.0);
+  c.Effect.SetParamNormalized(0, 1.0);
+  for (int i = 0; i < 4; ++i) c.Run();
+  double l = 0, r = 0;
+  c.Effect.GetOutputLevels(l, r);
+  EXPECT_DOUBLE_EQ(l, 0.5);  // (mean |1.0| + 0) / 2
+  c.Effect.GetOutputLevels(l, r);
+  EXPECT_DOUBLE_EQ(r, 0.75);
+  c.Source.SetParamNormalized(2, 1.0);
+  c.Run();
+  c.Effect.GetOutputLevels(l, r);
+  EXPECT_DOUBLE_EQ(l, 0.375);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CardBlocksTest, EditorControlsSetValuesAndAskTheRackForSolo) {
+  struct TRack : TCardRackLink {
+    void Solo(int16_t id) override { Soloed.push_back(id); }
+    bool Busy() const override { return IsBusy; }
+    std::vector<int16_t> Soloed;
+    bool IsBusy = false;
+  } rack;
+  struct TNotes {
+    static void Record(void* data, TDSPPLuginX*, int32_t message, int32_t value, double, double, double) {
+      static_cast<std::vector<std::pair<int32_t, int32_t>>*>(data)->push_back({message, value});
+    }
+  };
+  std::vector<std::pair<int32_t, int32_t>> notes;
+  TTestCard card(kCategoryInstrument, 12);
+  card.RackLink = &rack;
+  card.HostNotification = {&TNotes::Record, &notes};
+  card.ControlValueChanged(TTestCard::kCutoff, 0, 1.0);
+  EXPECT_EQ(card.GetParamInt(TTestCard::kCutoff), 127);
+  ASSERT_FALSE(notes.empty());
+  EXPECT_EQ(notes.back(), std::make_pair(kNotifyParam, TTestCard::kCutoff));
+  card.ControlValueChanged(3, 0, 1.0);
+  rack.IsBusy = true;
+  card.ControlValueChanged(3, 0, 1.0);
+  EXPECT_EQ(rack.Soloed, std::vector<int16_t>{12});
+  EXPECT_EQ(card.GetParamInt(3), 0);  // the rack decides the solo
+}
+
+}  // namespace
