@@ -29,6 +29,7 @@
 #include "song/TrackList.h"
 #include "sequencer/EditGuardSnapshots.h"
 #include "song/xsStreamUtils.h"
+#include "plugin/ParamCtrlMap.h"
 
 namespace fs = std::filesystem;
 
@@ -228,6 +229,48 @@ void TextSeeds() {
               "Control=Std\r\nBankSelMethod=2\r\n\r\n"));
 }
 
+void ControllerMapSeeds() {
+  auto bytes = [](const TParamCtrlMap& map) {
+    TMemoryStream s;
+    map.WriteToStream(s);
+    return s.Bytes();
+  };
+  TParamCtrlMap map;
+  PutRaw("fuzz_controller_map", "fresh", bytes(map));
+  map.BeginUpdate();
+  map.AddMapping(176, 0, 12, 5)->MapAsInteger = 1;
+  TParamCtrl* t = map.AddMapping(176, 1, 74, 5);
+  t->CurveKind = 6;
+  t->Speed = 999;
+  map.AddMapping(176, 2, 118, 118);
+  map.AddMappingEx(176, 3, 0, 1, 20);
+  map.GetMappings(176, 5)->Label = "Sweep";
+  map.AddMapping(20, 0, 11, 3);
+  map.AddMapping(21, 0, 10, 300)->DisplayMark = 1;
+  map.GetMappings(21, 300)->Label = "Three hundred";
+  map.AddMapping(208, 1, 128, 0);
+  map.AddMapping(160, 1, 129, 0);
+  map.AddMapping(224, 1, 130, 0);
+  map.GetMappings(224, 0)->Label = "Bend";
+  map.EndUpdate();
+  PutRaw("fuzz_controller_map", "everykind", bytes(map));
+  TMemoryStream v1;
+  v1.WriteBuffer("PcMp", 4);
+  WriteInt16(v1, 1);
+  WriteInt32(v1, 1);
+  WriteInt32(v1, 3);
+  WriteByte(v1, 0);
+  WriteInt32(v1, 10);
+  WriteByte(v1, 1);
+  WriteInt32(v1, 0);
+  WriteByte(v1, 255);
+  for (int i = 0; i < 2; ++i) WriteInt32(v1, 0);
+  for (int i = 0; i < 3; ++i) WriteByte(v1, 0);
+  for (int i = 0; i < 3; ++i) WriteInt32(v1, 0);
+  for (int i = 0; i < 3; ++i) WriteByte(v1, 0);
+  PutRaw("fuzz_controller_map", "version1", v1.Bytes());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -239,5 +282,6 @@ int main(int argc, char** argv) {
   FuzzSetUp();
   SongSeeds(argv[2]);
   TextSeeds();
+  ControllerMapSeeds();
   return 0;
 }

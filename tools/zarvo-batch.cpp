@@ -1,6 +1,8 @@
 // zarvo-batch: the headless driver. Runs the program's real code paths on files
 // without a display; tests, benchmarks and CI use it.
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
@@ -17,6 +19,7 @@
 #include "sequencer/SequencerSongFile.h"
 #include "sequencer/SongFileCommands.h"
 #include "base/FileSearch.h"
+#include "plugin/ParamCtrlMap.h"
 
 namespace {
 
@@ -27,9 +30,21 @@ struct TBatchCommand {
   int (*Run)(const std::vector<std::string>& args);
 };
 
+// info FILE.ccm: the active targets and labels of a controller map.
+int RunControllerMapInfo(const std::string& path) {
+  TParamCtrlMap map;
+  if (map.LoadFromFile(path) == 0 || !map.ReadProblem().empty())
+    throw std::runtime_error(path + ": " + map.ReadProblem());
+  std::fputs(ControllerMapSummary(map).c_str(), stdout);
+  return 0;
+}
+
 // info FILE: the song summary of a project or MIDI file.
 int RunFileInfo(const std::vector<std::string>& args) {
   if (args.size() != 1) throw std::runtime_error("usage: info [FILE]");
+  std::string ext = std::filesystem::path(args[0]).extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == ".ccm") return RunControllerMapInfo(args[0]);
   TSequencer seq;
   TSongFileData kept;
   OpenSequencerSongFile(args[0], seq, kept);
@@ -60,7 +75,7 @@ int RunInfo(const std::vector<std::string>& args) {
 
 // One line per subcommand.
 const TBatchCommand kCommands[] = {
-    {"info", "info [FILE]", "without FILE: list the program folder and the start-up units; with FILE (.cmc .cmw .mid .rmi): summarise the song", RunInfo},
+    {"info", "info [FILE]", "without FILE: list the program folder and the start-up units; with FILE (.cmc .cmw .mid .rmi): summarise the song; FILE.ccm: list a controller map", RunInfo},
     {"convert", "convert IN OUT", "open IN (.cmc .cmw .mid .rmi) and write OUT by its extension (.cmc project, .mid MIDI file)", RunConvert},
 };
 

@@ -13,6 +13,8 @@
 #include "song/MidiHelpers.h"
 #include "ui/xsMusic.h"
 #include "base/DataFolderTree.h"
+#include "plugin/DSPBasePlugin.h"
+#include "plugin/ParamsInfoManager.h"
 
 namespace {
 
@@ -43,7 +45,7 @@ const std::vector<TStartupStep> kStartupSteps = {
     {15, "InitSPThemeGUIUnit", kNotBuiltYet},  // plug-in panels and skins
     {16, "InitRateContexts", InitRateContexts},
     {17, "SelectAsioConverters", kNotBuiltYet},  // engine
-    {18, "InitPluginHelpFile", kNotBuiltYet},  // plug-in framework
+    {18, "InitPluginHelpFile", InitPluginHelpFile},
     {19, "InitSharedDspTables", InitSharedDspTables},
     {20, "BindLibSndFile", kNotBuiltYet},  // audio files
     {21, "InitChordFileUnit", kNotBuiltYet},  // sequencer edit dialogs
@@ -54,7 +56,7 @@ const std::vector<TStartupStep> kStartupSteps = {
     {26, "InitSequencerWindowUnit", kNotBuiltYet},  // sequencer windows
     {27, "CreateWaveEditorOptions", kNotBuiltYet},  // audio files
     {28, "InitWaveFileUnit", kNotBuiltYet},  // audio files
-    {29, "CreateParamsInfoManager", kNotBuiltYet},  // plug-in framework
+    {29, "CreateParamsInfoManager", CreateParamsInfoManager},
     {30, "RegisterHelpTopics", kNotBuiltYet},  // help topics
     {31, "InitDesignerUnit", kNotBuiltYet},  // designer
     {32, "InitVstHostUnit", kNotBuiltYet},  // plug-in framework

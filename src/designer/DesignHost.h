@@ -1,0 +1,34 @@
+#pragma once
+// What a design master needs of the card that hosts it. The design-host card
+// implements it; tests use a recording double.
+
+#include <cstdint>
+
+#include "engine/DSPBase.h"
+
+class TOutputChannelSum;
+class TInputChannelSum;
+class TSPBase;
+
+// Messages a master sends its host.
+constexpr int32_t kHostStructureChanged = 2041;
+constexpr int32_t kHostPortsChanged = 2044;
+
+class TDesignHost {
+ public:
+  virtual ~TDesignHost() = default;
+  // The program-wide audio lock, entered and left through the host card.
+  virtual void Lock() = 0;
+  virtual void Unlock() = 0;
+  virtual void HostMessage(int32_t code) = 0;
+  // The card's port tables: a design's output and input sums become card ports.
+  virtual void AddDesignOutputPort(TOutputChannelSum* sum) = 0;
+  virtual void AddDesignInputPort(TInputChannelSum* sum) = 0;
+  virtual void RemoveDesignPort(TSPBase* sum) = 0;
+  virtual void ClearDesignPorts() = 0;
+  virtual int16_t CurrentProgram() const = 0;
+  virtual TDSPRateContext* RateContext() = 0;
+  // The card keeps its rack wiring while its design is replaced.
+  virtual void SaveConnections() {}
+  virtual void LoadConnections() {}
+};

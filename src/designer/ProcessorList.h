@@ -1,0 +1,154 @@
+#pragma once
+// The processors of one design or of one nested custom processor: ownership,
+// ids, the commands a compile broadcasts, the design's header values, voices
+// and panel presets (kept as their stored records). GUI thread.
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "designer/DesignVoices.h"
+#include "designer/SPBase.h"
+
+class TOutputChannelSum;
+class TSignalProcessorContainer;
+class TSPList;
+
+// The nested list of a custom processor, or null.
+TSPList* NestedListOf(const TSPBase* p);
+
+// The stored information a processor is created from.
+struct TProcessorInfo {
+  int32_t X = 0, Y = 0;
+  int32_t TypeCode = 0;
+  std::string Description;
+  std::string Caption;
+  bool New = false;
+  int32_t Id = 0;
+  TSPBase* Processor = nullptr;
+  int32_t PanelX = 0, PanelY = 0;
+  uint8_t Reserved[16] = {};
+};
+
+// One panel preset: its name and its stored "PcCk" record.
+struct TSPXPreset {
+  std::string Name;
+  std::vector<uint8_t> Record;
+};
+
+using TProcessorCreator = std::unique_ptr<TSPBase> (*)();
+// Module families register their classes by type code (1..174); the core
+// registers 1-4, 25 and 170 itself. Registering again replaces the creator.
+void RegisterProcessorClass(int32_t typeCode, TProcessorCreator creator);
+bool IsProcessorCodeKnown(int32_t typeCode);
+
+class TSPList {
+ public:
+  static constexpr int32_t kMaxId = 999999;
+  static constexpr uint32_t kPresetEndMarker = 0x80000000u;
+
+  TSPList();
+  ~TSPList();
+  TSPList(const TSPList&) = delete;
+  TSPList& operator=(const TSPList&) = delete;
+
+  void SetTopLevel(bool on);
+  bool IsTopLevel() const { return TopLevel; }
+  TSPList* TopList();
+  // The seed of the id generator (the top-level list's is used).
+  void SeedIds(uint32_t seed) { Rng_.seed(seed); }
+
+  // ---- membership ----
+  int ProcessorCount() const { return static_cast<int>(Processors.size()); }
+  TSPBase* Processor(int i) const { return Processors[static_cast<size_t>(i)].get(); }
+  TSPBase* FindProcessor(int32_t id) const;
+  TSPBase* FindProcessorRemapped(int32_t id) const;
+  bool IsIdUnused(int32_t id, const TSPList* skipped) const;
+  int32_t NewProcessorId();
+  void CollectByType(int32_t typeCode, std::vector<TSPBase*>& out) const;
+  template <class F>
+  void ForEachProcessor(F&& f) const;
+
+  // ---- factory ----
+  // False when the code names no class or a second design output was refused.
+  bool CreateProcessor(TProcessorInfo& info);
+  TSPBase* AddNewProcessor(int32_t typeCode, int32_t x, int32_t y);
+  // Takes a processor made elsewhere (a module class not registered by code).
+  TSPBase* AdoptProcessor(std::unique_ptr<TSPBase> p, TProcessorInfo& info);
+  bool DeleteProcessor(int32_t id, bool inUpdate);
+  // The design's output sum in this tree, or null.
+  TOutputChannelSum* FindOutputSum() const;
+
+  // ---- compile ----
+  void Broadcast(int32_t code, double value, void* data, int32_t arg, bool intoNested = true);
+  int Notify(int32_t code, double value, void* data);
+  int NotifyAll(int32_t code, double value, void* data);
+  void ResolveOutputs();
+  void CompileOutputs();
+
+  // ---- voices ----
+  int32_t VoiceCount() const;
+  void SetVoiceCount(int32_t n);  // clamped to 1..10
+  void SetUseParentVoices(bool on) { UseParentVoices = on; }
+  TSPVoices* CurrentVoices();
+  void CollectVoices(std::vector<TSPVoices*>& out);
+  TSPVoices OwnVoices;
+
+  // ---- ids and presets ----
+  void MakeIdsUnique();
+  // Renames an id in every stored preset record; a record cut short or with a
+  // negative length stops the walk at its end. Answers how many were renamed.
+  int RenameIdInPresets(int32_t oldId, int32_t newId);
+  int32_t FirstFreeMidiNumber() const;
+  static std::string NewPluginId(std::mt19937& rng);
+
+  // ---- header values ----
+  int32_t PanelTop = 0, PanelLeft = 0, PanelHeight = 250, PanelWidth = 500;
+  int32_t PanelWindowTop = 129, PanelWindowHeight = 355, PanelWindowLeft = 155, PanelWindowWidth = 544;
+  int32_t StructureWindowTop = 129, StructureWindowHeight = 355, StructureWindowLeft = 155,
+          StructureWindowWidth = 544;
+  int32_t StructureWindowState = 0;
+  bool PanelLocked = true;
+  bool FrameOnly = true;
+  int32_t SkinIndex = 0;
+  int32_t StyleIndex = -1;
+  bool ShowCaption = true;
+  std::string SkinFileName;
+  int32_t CurrentPreset = -1;
+  bool UseParentVoices = false;
+  std::string PresetBankFileName;
+  uint8_t HeaderBlock[26] = {};
+  std::string Author, EMail, WebSite, CaptionText, Info, VersionNumber, PluginId;
+  int32_t NextPlacementX = 10, NextPlacementY = 10;
+  bool PasteMode = false;
+  std::vector<std::pair<int32_t, int32_t>> IdRemap;
+  std::vector<TSPXPreset> Presets;
+  // The design's own skin as stored after its "INLSPT" tag (kept as bytes
+  // until the skin reader exists); empty: no skin block.
+  std::vector<uint8_t> SkinBlock;
+  bool HasSkinBlock = false;
+
+  TSPMaster* Master = nullptr;
+  TSPList* ParentList = nullptr;
+  TSignalProcessorContainer* Container = nullptr;
+  // A list being read outside the audio lock registers no ports with the host
+  // until the master swaps it in.
+  bool Attached = false;
+  std::vector<std::unique_ptr<TSPBase>> Processors;
+
+ private:
+  int32_t VoiceCount_ = 1;
+  bool TopLevel = false;
+  std::mt19937 Rng_{std::random_device{}()};
+};
+
+template <class F>
+void TSPList::ForEachProcessor(F&& f) const {
+  for (const auto& p : Processors) {
+    f(p.get());
+    if (auto* nested = NestedListOf(p.get())) nested->ForEachProcessor(f);
+  }
+}
+

@@ -1,0 +1,306 @@
+#pragma once
+// TDSPPLuginX: the card base. Every card of the rack derives from it. It adds
+// to the plug-in base the five standard parameters (Volume, Pan, Mute, Solo,
+// Bypass), the MIDI input queue and its dispatch through the controller map,
+// the per-block procedures with gain, pan and their ramp, and the audio and
+// MIDI ports with their wires.
+//
+// Threads: made, initialised, wired and destroyed on the GUI thread; wiring,
+// program and parameter changes from the GUI take the audio lock. Process*,
+// FlushMidiQueue and the dispatch run on the audio thread under the audio
+// lock the rack holds, and allocate nothing. MidiIn may be called from any
+// thread: it takes the re-entrant audio lock (already held on the audio
+// thread, so it never waits there) and appends to a preallocated queue.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "designer/CardSums.h"
+#include "plugin/DSPBasePlugin.h"
+
+class TDSPPLuginX;
+
+// Milliseconds of the monotonic clock (no wrap-around; resolution a few ms).
+using TMsClock = int64_t (*)();
+int64_t SteadyClockMs();
+
+constexpr int32_t kCardMidiQueueCapacity = 4096;
+constexpr int64_t kStaleQueueMs = 20000;
+constexpr int32_t kBaseParamCount = 10;
+
+// Card categories.
+constexpr int32_t kCategoryInstrument = 1;
+constexpr int32_t kCategoryEffect = 2;
+constexpr int32_t kCategoryOther = 4;
+
+// Rack notifications a card sends.
+constexpr int32_t kNotifyChanged = 2031;
+constexpr int32_t kNotifyWireGain = 2036;
+constexpr int32_t kNotifyParam = 2070;
+constexpr int32_t kNotifyKey = 2072;
+constexpr int32_t kNotifyWiring = 2076;
+
+struct TCardWire {
+  TDSPPLuginX** RemoteHandle = nullptr;  // the remote card's handle cell
+  TOutputChannelSum* const* SourceRef = nullptr;  // input wires: where the source keeps its output sum
+  bool Enabled = true;
+  double Gain = 1.0;  // 1.0 unity; an Input map target sets 2 x its curve value
+  int16_t RemotePort = 0;
+  TDSPPLuginX* Remote() const { return RemoteHandle ? *RemoteHandle : nullptr; }
+};
+
+// One port: its wires in connection order and the sum behind it.
+struct TInputOutputs {
+  TInputOutputs() = default;
+  ~TInputOutputs();
+  TInputOutputs(const TInputOutputs&) = delete;
+  TInputOutputs& operator=(const TInputOutputs&) = delete;
+  std::vector<std::unique_ptr<TCardWire>> Wires;
+  int16_t WireCount = 0;
+  TInputChannelSum* InputSum = nullptr;    // owned; input ports
+  TOutputChannelSum* OutputSum = nullptr;  // owned; output ports (wired inputs keep this field's address)
+  bool Valid = false;
+  std::string Name;
+};
+using TInputOutPutArray = std::vector<std::unique_ptr<TInputOutputs>>;
+
+// A connection as the rack stores it with its configuration.
+struct TSynthConfigIOS {
+  int16_t Port = 0;
+  int16_t Side = 0;  // -2 one of this card's inputs, -1 one of its outputs
+  int16_t RemotePort = 0;
+  int32_t Gain = 0;  // round(gain x 8191)
+  TDSPPLuginX** Remote = nullptr;
+  uint8_t IsMidi = 0;
+};
+using TSynthCardConnections = std::vector<TSynthConfigIOS>;
+using TDSPProcessList = std::vector<TDSPPLuginX*>;
+
+// The rack's notification method: (data, card, message, value, x, y, z).
+struct THostNotify {
+  void (*Routine)(void* data, TDSPPLuginX* card, int32_t message, int32_t value, double x, double y, double z) =
+      nullptr;
+  void* Data = nullptr;
+};
+
+// The song's time as a card follows it.
+struct TCardTimeInfo {
+  uint8_t Numerator = 4, Denominator = 4;
+  double Tempo = 100.0;       // beats per minute
+  double TempoScale = 100.0;  // per cent
+  uint8_t PlayState = 0;
+  bool Playing = false;
+  double PositionQn = 0.0;  // song position in quarter notes
+};
+class TCardTimeSource {
+ public:
+  virtual ~TCardTimeSource() = default;
+  // False while the song is busy (loading): the card keeps what it had. Audio thread.
+  virtual bool ReadTimeInfo(TCardTimeInfo& info) = 0;
+};
+
+struct TTempoSyncState {
+  float TickLength = 0.0f, Inverse = 0.0f, Inverse2 = 0.0f;
+  uint8_t Updated = 0, Running = 0;
+  double Position = 0.0, PreviousPosition = 0.0;
+};
+
+// What a card asks of the rack that holds it (the rack installs it).
+class TCardRackLink {
+ public:
+  virtual ~TCardRackLink() = default;
+  // True while the rack is busy (a solo already under way): requests are ignored.
+  virtual bool Busy() const { return false; }
+  virtual void Solo(int16_t rackId) = 0;
+};
+
+class TDSPPLuginX : public TDSPBasePlugin {
+ public:
+  TDSPPLuginX();
+  ~TDSPPLuginX() override;
+  const char* ClassName() const override { return "TDSPPLuginX"; }
+
+  // ---- life ----
+  virtual void PrepareInitialize() {}
+  virtual void Initialize();
+  virtual void DeclareParams();
+  bool Initialised() const { return Initialised_; }
+  TDSPPLuginX** GetCardHandle() {
+    HandleCell_ = this;
+    return &HandleCell_;
+  }
+  virtual int32_t GetCategory() const { return Category; }
+  virtual bool AcceptsProgramChange() const { return AcceptsProgramChange_; }
+  int32_t HostMessage(int32_t message, void* object, double x, double y, double z);
+  void NotifyHost();
+  void Notify(int32_t message, int32_t value, double x = 0, double y = 0, double z = 0);
+  static int32_t LiveCardCount();
+  // Cards constructed so far in this process (the first one makes the folders below).
+  static int64_t CardsMade();
+  // Folders made by the first card: the data folder and its "mpenv/", "maps/", "ccmaps/".
+  static const std::string& ControllerMapFolder();
+
+  // ---- parameters ----
+  void CtrlChanged(int32_t index) override;
+  virtual bool UpdateActive();
+  void ApplyParams(bool onlyBase);
+  void ApplyAllParameters();
+  void BeginParamBatch() { ++ParamBatchDepth; }
+  void EndParamBatch();
+  virtual void ParamBatchDone() {}
+  int32_t GetPolyphony();
+  // type 0 controller, 1 RPN, 4 NRPN (through the map's first entry), 2 direct.
+  bool LookupControllerParam(int32_t type, int32_t number, double value, int32_t& index, double& paramValue) const;
+  bool GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const;
+  virtual std::string WaveformDisplay(int32_t wave) const;
+  void RefreshParamDisplay(int32_t index, bool now) override;
+  void SetProgramParamIfSwitch(int32_t program, int32_t a, int32_t param, int32_t switchParam);
+  // An editor control changed a value (GUI thread): Solo goes to the rack, any
+  // other index is set and announced to the rack (2070).
+  void ControlValueChanged(int32_t index, int32_t flags, double value) override;
+
+  // ---- controller map ----
+  void InitControllerMap(TParamCtrlMap& map) override;
+  void ControllerMapChanged() override;
+  TParamCtrl* FindControllerMapping(int kind, int32_t number) override;
+  void BuildDefaultControllerMap() override;
+  void ResetVolumePanMaps();
+  std::string GetInputName(int32_t port, int32_t wire) const override;
+
+  // ---- MIDI ----
+  virtual void MidiIn(const TSynthCardEventData& event);
+  virtual void FlushMidiQueue();
+  void ProcessMidiEvent(const TSynthCardEventData& event) override;
+  void EventControllerIndex(const TSynthCardEventData& event) override;
+  void ControllerChanged(int channel, int index) override;
+  void ResetControllers(int channel) override;
+  virtual void NoteOn(const TSynthCardEventData& event) { (void)event; }
+  virtual void NoteOff(const TSynthCardEventData& event) { (void)event; }
+  virtual void RestartPhases() {}
+  virtual void UpdateModulationAmounts();
+  virtual void UpdatePitchBend();
+  int32_t QueuedEvents() const { return QueueLength_; }
+  uint64_t DroppedEvents() const { return Dropped_.load(std::memory_order_relaxed); }
+  // The clock of the stale-queue rule (tests inject one).
+  TMsClock Clock = SteadyClockMs;
+
+  // ---- blocks (audio thread, audio lock held) ----
+  virtual bool Process();
+  virtual bool ProcessTimed();
+  virtual bool ProcessWhenFed();
+  void BeginProcess() override;
+  void EndProcess() override;
+  void UpdateTimeInfo() override;
+  virtual bool GatherInputs();
+  virtual bool ProcessCore();
+  virtual void ProcessAudio() { OutputSounding = true; }
+  virtual bool PassInputToOutput();
+  virtual void ApplyOutputGain();
+  virtual void ApplyOutputGains();
+  void CheckSilence(const double* buffer);
+  void StartCpuTiming();
+  void StopCpuTiming();
+  void CheckCpuOverload();
+  virtual void HandleCpuOverload() { Reset(0); }
+  void GetOutputLevels(double& left, double& right);
+  bool ProcessBuffer(float* values);
+  // Block length in frames of the card's rate context.
+  int32_t BlockFrames() const { return Context->BlockSize; }
+
+  // ---- ports and wires (GUI thread; each takes the audio lock) ----
+  virtual void BuildPorts();
+  virtual bool ConnectOutput(int32_t outPort, int32_t inPort, bool isMidi, double gain, TDSPPLuginX** remote);
+  virtual bool ConnectInput(int32_t outPort, int32_t inPort, bool isMidi, double gain, TDSPPLuginX** remote);
+  virtual bool DisconnectOutput(int32_t outPort, int32_t inPort, bool isMidi, int16_t remoteId);
+  virtual bool DisconnectInput(int32_t inPort, int32_t outPort, bool isMidi, int16_t remoteId);
+  TCardWire* FindInputWire(int32_t port, int32_t remotePort, bool isMidi, int16_t remoteId);
+  TCardWire* FindOutputWire(int32_t port, int32_t remotePort, bool isMidi, int16_t remoteId);
+  bool HasOutputWire(int32_t outPort, int32_t inPort, bool isMidi, int16_t remoteId);
+  bool HasInputWire(int32_t inPort, int32_t outPort, bool isMidi, int16_t remoteId);
+  virtual void DisconnectAll();
+  void RemoveDanglingWires();
+  bool SaveConnections(TSynthCardConnections& list) const;
+  bool LoadConnections(const TSynthCardConnections& list);
+  void CollectUpstreamCards(TDSPProcessList& list);
+  void SendMidiToOutput(const TSynthCardEventData& event, int32_t port);
+  void ForwardParamToOutput(int32_t index, double value, int32_t port);
+  void SetRateContext(TDSPRateContext* given) override;
+  void ConnectionsChanged() override;
+  virtual void WiringChanged() {}
+
+  // ---- fields ----
+  TInputOutPutArray AudioInputs, AudioOutputs, MidiInputs, MidiOutputs;
+  int32_t AudioInputCount = 1, AudioOutputCount = 1, MidiInputCount = 1, MidiOutputCount = 1;
+  int16_t RackId = 0;
+  THostNotify HostNotification;
+  TCardTimeSource* SequencerLink = nullptr;
+  TCardRackLink* RackLink = nullptr;
+  int32_t Category = kCategoryOther;
+  int32_t PolyphonyParam = -1;
+  int32_t SavedPolyphony = -1;
+  int32_t Timeout = 5000;  // blocks a timed card renders after its input fell silent
+  int32_t SilentBlocks = 0;
+  int32_t OverloadCount = 0, OverloadLimit = 400;
+  int64_t ElapsedTicks = 0, StartTicks = 0;  // processing time in CpuTicks() units
+  bool Active = true, SoloElsewhere = false, AlwaysOn = false, Sounding = false, Gathering = false;
+  bool Muted = false, Bypass = false, FollowsSong = false, OutputSounding = false, TimedResult = false;
+  bool PanOffsetOn = false;
+  bool Destroying = false;
+  bool ModulationOn = true;
+  float ModulationScale = 1.0f;
+  // Routing of controllers 7 and 10.
+  bool PassThroughOption = false, PassThrough = false, Cc7DrivesVolume = false, Cc10DrivesPan = false;
+  bool Cc10OffsetsPan = true, Cc7ScalesVolume = true, DetectRouting = true;
+  // Gains (current, per-sample increments, targets) and the blocks of ramp left.
+  double GainL = 1.0, GainR = 1.0, IncL = 0.0, IncR = 0.0, TargetL = 1.0, TargetR = 1.0;
+  int32_t RampCount = 0;
+  double Volume = 0.0, Pan = 0.0, AdjustedPan = 0.0;
+  double LevelL = 0.0, LevelR = 0.0;
+  // Pitch bend.
+  double BendValue = 0.0, BendSemitones = 0.0, BendRangeFactor = 2.0;
+  // Controller values derived from coarse and fine pairs (0..1 unless said).
+  double CombinedModulation = 0.0, CombinedBreath = 0.0, CombinedFoot = 0.0, CombinedPortamento = 0.0;
+  double CombinedDataEntry = 0.0, CombinedVolume = 1.0, CombinedBalance = 0.5, BalanceLeft = 1.0;
+  double BalanceRight = 1.0, CombinedPan = 0.5, CombinedExpression = 1.0, CombinedEffect1 = 0.0;
+  double CombinedEffect2 = 0.0, BendRange = 2.0 /* semitones */, TuningOffset = 0.0 /* semitones */;
+  std::array<double, 128> KeyPressureValues{};
+  TTempoSyncState TempoSync;
+  double TempoScale = 0.0;
+
+ protected:
+  void CalcGainTargets();
+  void ApplyTarget(const TParamCtrl& target, const TSynthCardEventData& event, double x);
+  void InternalController(int32_t f, const TSynthCardEventData& event, double x);
+  void ControllerPath(int kind, const TSynthCardEventData& event);
+  void ClearAudioOutputs();
+  void RampBlock(double* block);
+  void ConstantGainBlock(double* block);
+  void ClearStoredParam(int32_t index);
+
+  int32_t ParamBatchDepth = 0;
+  bool AcceptsProgramChange_ = true;
+
+ private:
+  TInputOutPutArray* PortArray(bool isMidi, bool inputs);
+  void RemoveWire(TInputOutputs& port, size_t index, bool isInput);
+  void BuildPortArray(TInputOutPutArray& ports, int32_t count, bool inputs, const char* fixedName);
+
+  TDSPPLuginX* HandleCell_ = this;
+  bool Initialised_ = false;
+  std::array<TSynthCardEventData, kCardMidiQueueCapacity> Queue_{};
+  int32_t QueueLength_ = 0;
+  int64_t LastFlushMs_ = 0;
+  std::atomic<uint64_t> Dropped_{0};
+};
+
+// A high-resolution tick count for processing times (the time-stamp counter
+// where there is one, else steady-clock nanoseconds). Any thread.
+int64_t CpuTicks();
+// Program-wide processing-time threshold of CheckCpuOverload, in CpuTicks() units.
+extern int64_t gCpuOverloadThreshold;
+// Program-wide voice count that overrides every card's polyphony; -1 none.
+extern int32_t gVoiceOverride;
