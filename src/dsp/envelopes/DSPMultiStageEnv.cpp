@@ -389,6 +389,7 @@ void TEnvStages::GlideAndDeclick() {
 }
 
 void TEnvStages::Ramp(double* left, double* right, double from, double to) const {
+  if (!Context || !left) return;
   const int32_t n = Context->SamplesPerMs;
   if (n <= 0) return;
   const double d = (to - from) / n;
