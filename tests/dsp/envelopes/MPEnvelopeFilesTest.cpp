@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -15,6 +16,24 @@
 namespace {
 
 using TBytes = std::vector<uint8_t>;
+
+// Points the program folder at a scratch folder for one test.
+struct TProgramFolder {
+  std::string Old;
+  bool Had;
+  explicit TProgramFolder(const std::string& path) {
+    const char* old = std::getenv("ZARVO_HOME");
+    Had = old != nullptr;
+    if (old) Old = old;
+    ::setenv("ZARVO_HOME", path.c_str(), 1);
+  }
+  ~TProgramFolder() {
+    if (Had)
+      ::setenv("ZARVO_HOME", Old.c_str(), 1);
+    else
+      ::unsetenv("ZARVO_HOME");
+  }
+};
 
 template <class T>
 TBytes Saved(const T& obj) {
@@ -221,6 +240,7 @@ TEST(MPEnvelopeFiles, DamagedFilesChangeNothing) {
 TEST(MPEnvelopeFiles, FilesClipboardAndDialogsKeepGoodDataOnBadFiles) {
   filefaults::TScratchDir dir;
   ScopedHeadlessUi ui;
+  TProgramFolder home(dir.Path);  // the clipboard file goes below the program folder
   SetMPEnvFolder(dir / "mpenv");
   TMPEnvelopeData e;
   std::mt19937 g(7);
@@ -421,6 +441,8 @@ TEST(ValueMapFiles, DamagedMapsChangeNothing) {
   // Through the file and the clipboard: the map is not wiped.
   filefaults::TScratchDir dir;
   ScopedHeadlessUi ui;
+  TProgramFolder home(dir.Path);
+  SetValueMapFolder(dir / "maps");
   const std::string file = dir / "cut.map";
   filefaults::Spit(file, std::string(bytes.begin(), bytes.begin() + 30));
   TValueMap keep;
