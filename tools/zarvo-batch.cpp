@@ -1,5 +1,6 @@
 // zarvo-batch: the headless driver. Runs the program's real code paths on files
 // without a display; tests, benchmarks and CI use it.
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -17,6 +18,8 @@
 #include "sequencer/SequencerSongFile.h"
 #include "sequencer/SongFileCommands.h"
 #include "base/FileSearch.h"
+#include "dsp/envelopes/MPEnvelope.h"
+#include "dsp/envelopes/ValueMap.h"
 
 namespace {
 
@@ -30,6 +33,16 @@ struct TBatchCommand {
 // info FILE: the song summary of a project or MIDI file.
 int RunFileInfo(const std::vector<std::string>& args) {
   if (args.size() != 1) throw std::runtime_error("usage: info [FILE]");
+  std::string ext = ExtensionOf(args[0]);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == "mnv") {
+    std::fputs(DescribeMPEnvelopeFile(args[0]).c_str(), stdout);
+    return 0;
+  }
+  if (ext == "map") {
+    std::fputs(DescribeValueMapFile(args[0]).c_str(), stdout);
+    return 0;
+  }
   TSequencer seq;
   TSongFileData kept;
   OpenSequencerSongFile(args[0], seq, kept);
@@ -60,7 +73,7 @@ int RunInfo(const std::vector<std::string>& args) {
 
 // One line per subcommand.
 const TBatchCommand kCommands[] = {
-    {"info", "info [FILE]", "without FILE: list the program folder and the start-up units; with FILE (.cmc .cmw .mid .rmi): summarise the song", RunInfo},
+    {"info", "info [FILE]", "without FILE: list the program folder and the start-up units; with FILE (.cmc .cmw .mid .rmi): summarise the song; .mnv .map: the envelope or value map header", RunInfo},
     {"convert", "convert IN OUT", "open IN (.cmc .cmw .mid .rmi) and write OUT by its extension (.cmc project, .mid MIDI file)", RunConvert},
 };
 

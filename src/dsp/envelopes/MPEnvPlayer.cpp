@@ -1,6 +1,7 @@
 // The multi-point envelope player: evaluation and advance per control step,
 // start, release, retrigger and voice hand-over.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "dsp/DSPMathUtils.h"
@@ -111,7 +112,9 @@ void TMPEnvelopeData::ValueAtWith(TMPEnvPlayer& P, const TMPEnvSettings& S) cons
           yb *= P.ReleaseScale;
         }
       }
-      float f = B->X != A->X ? (P.Position - static_cast<float>(A->X)) / static_cast<float>(B->X - A->X) : 0.0f;
+      // Stored positions may lie the whole 32-bit range apart.
+      const double span = static_cast<double>(B->X) - static_cast<double>(A->X);
+      float f = span != 0.0 ? static_cast<float>((P.Position - static_cast<double>(A->X)) / span) : 0.0f;
       const float c = A->CurveAmount * 2.0f - 1.0f;
       if (A->EffectiveCurve == 1)
         f = ((1.0f - f) * c + 1.0f) * f;
@@ -284,12 +287,12 @@ void TMPEnvelopeData::ValueAtWith(TMPEnvPlayer& P, const TMPEnvSettings& S) cons
 
 int32_t TMPEnvelopeData::AttackSum() const {
   if (Settings->DecayIndex < 0) return -1;
-  int32_t sum = 0;
+  int64_t sum = 0;
   for (const auto& p : Points_) {
     if (p->DecayPoint || p->SustainPoint) break;
     sum += p->X;
   }
-  return sum;
+  return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
 void TMPEnvelopeData::RenderToArray(int32_t count, double* destination) const {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -246,4 +247,29 @@ TEST(MPEnvPlayer, ValueAtAllocatesNothing) {
     MPEnvRelease(&r.E, &r.P);
   }
   EXPECT_EQ(ThreadAllocationCount(), before);
+}
+
+// Fuzz finding: two stored points the whole 32-bit range apart.
+TEST(MPEnvPlayer, SegmentSpanningTheWholeIntegerRange) {
+  TMPEnvelopeData e;
+  TMPEnvSettings settings;
+  InitMPEnvelopeSettings(settings);
+  e.SetSettings(&settings);
+  ASSERT_TRUE(e.LoadFromFile(std::string(ZARVO_TEST_DATA) + "/fuzz/envelope-wide-segment.mnv"));
+  std::vector<double> out(64);
+  e.RenderToArray(64, out.data());
+  for (double v : out) EXPECT_TRUE(std::isfinite(v));
+  e.GetPoint(0)->X = INT32_MIN;
+  e.GetPoint(e.Count() - 1)->X = INT32_MAX;
+  TMPEnvPlayer p;
+  InitMPEnvPlayer(p);
+  e.Locate(p, 0.0f);
+  e.ValueAt(p);
+  EXPECT_TRUE(std::isfinite(p.Output));
+  // The attack sum of such points saturates instead of overflowing.
+  TMPEnvNote note;
+  note.CrossfadeFactor = 1.0f;
+  MPEnvTrigger(&e, &p, note);
+  e.ValueAt(p);
+  EXPECT_TRUE(std::isfinite(p.Output));
 }
