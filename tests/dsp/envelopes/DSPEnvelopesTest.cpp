@@ -155,7 +155,8 @@ std::vector<TMemberCase> MemberCases() {
 }  // namespace
 
 // Each member's segments at the three rates, per sample: first and last
-// sample of every segment with its level, then the release.
+// sample of every segment with its level, then the release; and the same
+// contour ticked per millisecond.
 TEST(GateEnvelopes, SegmentTimingPerMemberAndRate) {
   for (const TMemberCase& m : MemberCases()) {
     for (const TRate& r : kRates) {
@@ -171,6 +172,24 @@ TEST(GateEnvelopes, SegmentTimingPerMemberAndRate) {
       e->Release();
       const std::vector<double> closed = RunSamples(*e, 6000);
       for (const TCheck& c : m.Closed(r.S)) EXPECT_NEAR(closed[static_cast<size_t>(c.Index)], c.Level, 1e-12) << c.Index;
+      // Ticked once per millisecond, each tick lands on the sample the
+      // per-sample run reached at the start of that millisecond.
+      TDSPRateContext tickCtx;
+      auto t = m.Create(tickCtx, r.Hz);
+      t->Trigger(1.0);
+      for (int32_t ms = 0; ms < m.ReleaseAt; ++ms) {
+        t->TickMillisecond();
+        ASSERT_NEAR(t->Output, open[static_cast<size_t>(ms * r.S)], 1e-12) << "open tick " << ms;
+      }
+      // The release falls from the level of the last tick, so compare shapes.
+      t->Release();
+      double from = 0.0;
+      for (int32_t ms = 0; ms * r.S < 6000; ++ms) {
+        t->TickMillisecond();
+        if (ms == 0) from = t->Output;
+        const double expected = closed[0] == 0.0 ? 0.0 : closed[static_cast<size_t>(ms * r.S)] / closed[0] * from;
+        ASSERT_NEAR(t->Output, expected, 1e-12) << "release tick " << ms;
+      }
     }
   }
 }

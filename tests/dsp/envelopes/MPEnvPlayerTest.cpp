@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <random>
@@ -69,6 +70,47 @@ TEST(MPEnvPlayer, SustainHoldsThenReleaseJumps) {
   EXPECT_EQ(r.P.ReleaseFlags & 2, 2);
   for (int i = 0; i < 101; ++i) r.Step();
   EXPECT_NEAR(r.P.Output, 0.3f, 0.02f);  // half-way down the release segment
+}
+
+TEST(MPEnvPlayer, LoopRunsBetweenLoopStartAndLoopEnd) {
+  TRig r;
+  r.E.SetCurveMode(1);
+  r.E.GetPoint(0)->Y = 0.0f;
+  r.E.GetPoint(1)->X = 100;  // (0, 0) (100, 1) (200, 0) (300, 0.5)
+  r.E.AddPoint(200, 0.0f);
+  r.E.AddPoint(300, 0.5f);
+  r.E.ToggleLoopStart(0);
+  r.E.ToggleSustainPoint(2);
+  ASSERT_EQ(r.Settings.Kind, 3);
+  float highest = 0.0f;
+  for (int i = 0; i < 1000; ++i) {
+    r.Step();
+    ASSERT_LE(r.P.Position, 200.0f);
+    ASSERT_LT(r.P.Segment, 2);
+    highest = std::max(highest, r.P.Output);
+  }
+  EXPECT_GT(highest, 0.95f);
+  // Released, it leaves the loop and plays on to the end.
+  MPEnvRelease(&r.E, &r.P);
+  for (int i = 0; i < 400; ++i) r.Step();
+  EXPECT_EQ(r.P.Segment, 3);
+  EXPECT_FLOAT_EQ(r.P.Output, 0.5f);
+  // The stored reverse and back-and-forth styles stay inside the loop too.
+  for (uint8_t style : {1, 2}) {
+    TRig s;
+    s.E.AddPoint(100, 0.2f);
+    s.E.AddPoint(200, 0.8f);
+    s.E.AddPoint(300, 0.4f);
+    s.E.ToggleLoopStart(1);
+    s.E.ToggleSustainPoint(3);
+    s.E.LoopStyle = style;
+    for (int i = 0; i < 2000; ++i) {
+      s.Step();
+      ASSERT_GE(s.P.Segment, 0);
+      ASSERT_LT(s.P.Segment, 3);
+      if (i > 400) ASSERT_GE(s.P.Position, 100.0f) << int(style) << " " << i;
+    }
+  }
 }
 
 TEST(MPEnvPlayer, ReleaseModeThreeScalesEveryLevel) {
