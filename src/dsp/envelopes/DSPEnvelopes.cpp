@@ -4,6 +4,8 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 
 #include "base/RealTime.h"
 #include "dsp/DSPMathUtils.h"
@@ -35,28 +37,25 @@ TDSPEnvelope::TDSPEnvelope() {
   for (int k = 1; k <= 7; ++k) Inputs[k] = const_cast<double*>(defaults);
 }
 
+// Only an output buffer, allocated like the base's buffers so that the base
+// may free it too.
 void TDSPEnvelope::AllocateBuffers() {
   FreeBuffers();
   if (!UseBuffers) return;
-  const size_t n = static_cast<size_t>(std::max(Context->PaddedBlock, 1));
-  double* out = new double[n]();
-  RawOutput = out;
-  OutputBuffer = out;
+  const size_t size = static_cast<size_t>(Context->PaddedBufferBytes) + 64 + 32;
+  RawOutput = std::calloc(1, size);
+  if (!RawOutput) throw std::bad_alloc();
+  OutputBuffer = static_cast<double*>(RawOutput);
 }
 
 void TDSPEnvelope::FreeBuffers() {
-  delete[] static_cast<double*>(RawOutput);
+  std::free(RawOutput);
   RawOutput = nullptr;
   InitBufferRefs();
 }
 
 void TDSPEnvelope::InitBufferRefs() {
-  const double* in = InputBuffer;
-  void* rawIn = RawInput;
   TDSPControl::InitBufferRefs();
-  // The envelope has no input buffer of its own; only the output reference goes.
-  InputBuffer = const_cast<double*>(in);
-  RawInput = rawIn;
   OutputBuffer = nullptr;
 }
 

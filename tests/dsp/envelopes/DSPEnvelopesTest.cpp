@@ -475,3 +475,21 @@ TEST(GateEnvelopes, RenderRoutinesAllocateNothing) {
   }
   EXPECT_EQ(ThreadAllocationCount(), before);
 }
+
+TEST(GateEnvelopes, BlockRoutinesFillTheOwnOutputBuffer) {
+  TDSPRateContext ctx;
+  auto e = Make<TDSPADSR>(ctx, 44100);
+  e->SetUseBuffers(true);
+  e->AllocateBuffers();
+  ASSERT_NE(e->OutputBuffer, nullptr);
+  EXPECT_EQ(e->InputBuffer, nullptr);  // an output buffer only
+  e->Trigger(1.0);
+  e->ProcessBlock();
+  EXPECT_EQ(e->OutputBuffer[0], 0.0);
+  EXPECT_NEAR(e->OutputBuffer[43], 43.0 / 442, 1e-12);
+  e->ProcessBlockLog();
+  EXPECT_GT(e->OutputBuffer[43], 0.0);
+  e->FreeBuffers();
+  EXPECT_EQ(e->OutputBuffer, nullptr);
+  e->AllocateBuffers();  // freed again by the destructor
+}
