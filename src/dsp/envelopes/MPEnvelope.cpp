@@ -89,7 +89,10 @@ void TMPEBreakPoint::Assign(const TMPEBreakPoint* source) {
 
 // ---- TMPEnvelopeData -------------------------------------------------------
 
-TMPEnvelopeData::TMPEnvelopeData() : Player(&DefaultMPEnvPlayer()), Settings(&DefaultMPEnvSettings()) {
+TMPEnvelopeData::TMPEnvelopeData() : TMPEnvelopeData(nullptr) {}
+
+TMPEnvelopeData::TMPEnvelopeData(TMPEnvSettings* settings)
+    : Player(&DefaultMPEnvPlayer()), Settings(settings ? settings : &DefaultMPEnvSettings()) {
   ResetAll();
 }
 
@@ -500,11 +503,11 @@ int64_t TMPEnvelopeData::LoadFromStream(TStream& stream) {
     }
     stream.SetPosition(bodyStart);
     // Read into a fresh object and take it over only when the whole body is good.
+    // Its own settings record: reading never touches the record voices share.
     TMPEnvSettings scratch;
     InitMPEnvelopeSettings(scratch);
-    TMPEnvelopeData loaded;
+    TMPEnvelopeData loaded(&scratch);
     loaded.TakeClassDefaults(*this);
-    loaded.SetSettings(&scratch);
     loaded.ReadBody(stream, version);
     CopyLoaded(loaded);
   } catch (...) {

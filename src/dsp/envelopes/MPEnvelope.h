@@ -154,6 +154,8 @@ class TMPEnvelopeData {
   using TChangeEvent = std::function<void(TMPEnvelopeData*)>;
 
   TMPEnvelopeData();
+  // Attached to the given settings record from the start (null: the default).
+  explicit TMPEnvelopeData(TMPEnvSettings* settings);
   virtual ~TMPEnvelopeData();
   TMPEnvelopeData(const TMPEnvelopeData&) = delete;
   TMPEnvelopeData& operator=(const TMPEnvelopeData&) = delete;
