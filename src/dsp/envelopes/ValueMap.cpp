@@ -173,7 +173,11 @@ int64_t TValueMap::SaveToStream(TStream& s) const {
   PutU8(s, VelMax);
   PutShortStr(s, Caption);
   int32_t n = Count;
-  while (n > 0 && Values[static_cast<size_t>(n) - 1] == DefaultValue) --n;
+  // Trailing default values are left out, unless a reader would put another
+  // value there (the fundamental of a harmonics map).
+  while (n > 0 && Values[static_cast<size_t>(n) - 1] == DefaultValue &&
+         Values[static_cast<size_t>(n) - 1] == ClearedValue(n - 1))
+    --n;
   PutI32(s, n);
   for (int32_t i = 0; i < n; ++i) PutF32(s, Values[static_cast<size_t>(i)]);
   return s.GetPosition() - start;

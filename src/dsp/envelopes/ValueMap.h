@@ -65,6 +65,8 @@ class TValueMap {
   std::string DefaultExt = "map";
 
  protected:
+  // The value Clear leaves at index i, which a reader keeps for values not stored.
+  virtual float ClearedValue(int32_t) const { return DefaultValue; }
   // What a stream holds, read before anything is changed.
   struct TImage {
     uint8_t Signed = 0, Interpolate = 0;
@@ -102,6 +104,9 @@ class THarmonicsValueMap : public TSignedValueMap {
   int64_t SaveToStream(TStream& stream) const override;
   int64_t LoadFromStream(TStream& stream) override;
   bool IsDefault() const override;
+
+ protected:
+  float ClearedValue(int32_t i) const override { return i == 0 ? 1.0f : DefaultValue; }
 };
 
 void SetValueMapFolder(const std::string& folder);

@@ -491,3 +491,20 @@ TEST(ValueMaps, ReadingRules) {
   shape.SetCaption("  a caption that is far too long  ");
   EXPECT_EQ(shape.Caption, "a caption that is far to");
 }
+
+// Fuzz finding: a harmonics map whose fundamental equals the default value
+// was written without it and read back at full level.
+TEST(ValueMapFiles, HarmonicsFundamentalAtTheDefaultValueRoundTrips) {
+  THarmonicsValueMap first;
+  ASSERT_TRUE(first.LoadFromFile(std::string(ZARVO_TEST_DATA) + "/fuzz/harmonics-fundamental-at-default.map"));
+  EXPECT_EQ(first.Values[0], 0.5f);
+  const TBytes once = Saved(first);
+  THarmonicsValueMap second;
+  TMemoryStream m(once);
+  second.LoadFromStream(m);
+  EXPECT_EQ(second.Values[0], 0.5f);
+  EXPECT_EQ(Saved(second), once);
+  // A cleared harmonics map still stores its fundamental as before.
+  THarmonicsValueMap cleared;
+  EXPECT_EQ(Saved(cleared).size(), 22u + 4 + 5);
+}
