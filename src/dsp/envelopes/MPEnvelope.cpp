@@ -545,7 +545,8 @@ std::string gMPEnvFolder;
 
 void SetMPEnvFolder(const std::string& folder) {
   gMPEnvFolder = folder;
-  if (!gMPEnvFolder.empty() && gMPEnvFolder.back() != '/') gMPEnvFolder += '/';
+  if (gMPEnvFolder.empty()) return;
+  if (gMPEnvFolder.back() != '/') gMPEnvFolder += '/';
   ForceFolderPath(gMPEnvFolder);
 }
 

@@ -354,7 +354,8 @@ std::string MapIniFile() {
 
 void SetValueMapFolder(const std::string& folder) {
   gValueMapFolder = folder;
-  if (!gValueMapFolder.empty() && gValueMapFolder.back() != '/') gValueMapFolder += '/';
+  if (gValueMapFolder.empty()) return;
+  if (gValueMapFolder.back() != '/') gValueMapFolder += '/';
   ForceFolderPath(gValueMapFolder);
 }
 

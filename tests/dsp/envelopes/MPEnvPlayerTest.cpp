@@ -108,7 +108,9 @@ TEST(MPEnvPlayer, LoopRunsBetweenLoopStartAndLoopEnd) {
       s.Step();
       ASSERT_GE(s.P.Segment, 0);
       ASSERT_LT(s.P.Segment, 3);
-      if (i > 400) ASSERT_GE(s.P.Position, 100.0f) << int(style) << " " << i;
+      if (i > 400) {
+        ASSERT_GE(s.P.Position, 100.0f) << int(style) << " " << i;
+      }
     }
   }
 }
