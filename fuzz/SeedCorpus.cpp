@@ -14,6 +14,8 @@
 #include "base/GlobalSettings.h"
 #include "base/IniFile.h"
 #include "base/UndoManager.h"
+#include "dsp/envelopes/MPEnvelope.h"
+#include "dsp/envelopes/ValueMap.h"
 #include "engine/ZlibWrappers.h"
 #include "sequencer/Sequencer.h"
 #include "sequencer/SequencerSongFile.h"
@@ -271,6 +273,31 @@ void ControllerMapSeeds() {
   PutRaw("fuzz_controller_map", "version1", v1.Bytes());
 }
 
+// Envelope and value map files: a default one and a drawn one of each.
+void EnvelopeSeeds() {
+  TMPEnvelopeData plain;
+  Put("fuzz_envelope_files", "mnv-default", 0, Saved(plain));
+  TMPEnvelopeData drawn;
+  drawn.AddPoint(120, 0.25f);
+  drawn.AddPoint(480, 0.75f);
+  drawn.ToggleDecayPoint(1);
+  drawn.ToggleSustainPoint(3);
+  drawn.SetCaption("Seed");
+  drawn.SetEnvMode(1);
+  Put("fuzz_envelope_files", "mnv-drawn", 0, Saved(drawn));
+  TMPOscWaveData wave;
+  wave.AddPoint(64, 0.0f);
+  Put("fuzz_envelope_files", "mnv-wave", 2, Saved(wave));
+  TValueMap map;
+  Put("fuzz_envelope_files", "map-default", 1, Saved(map));
+  map.ApplyShape(4, 1);
+  map.Interpolate = 1;
+  Put("fuzz_envelope_files", "map-ramp", 1, Saved(map));
+  THarmonicsValueMap harmonics;
+  harmonics.HarmonicMode = 3;
+  Put("fuzz_envelope_files", "map-harmonics", 3, Saved(harmonics));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -283,5 +310,6 @@ int main(int argc, char** argv) {
   SongSeeds(argv[2]);
   TextSeeds();
   ControllerMapSeeds();
+  EnvelopeSeeds();
   return 0;
 }

@@ -20,6 +20,8 @@
 #include "sequencer/SongFileCommands.h"
 #include "base/FileSearch.h"
 #include "plugin/ParamCtrlMap.h"
+#include "dsp/envelopes/MPEnvelope.h"
+#include "dsp/envelopes/ValueMap.h"
 
 namespace {
 
@@ -42,9 +44,17 @@ int RunControllerMapInfo(const std::string& path) {
 // info FILE: the song summary of a project or MIDI file.
 int RunFileInfo(const std::vector<std::string>& args) {
   if (args.size() != 1) throw std::runtime_error("usage: info [FILE]");
-  std::string ext = std::filesystem::path(args[0]).extension().string();
+  std::string ext = ExtensionOf(args[0]);
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (ext == ".ccm") return RunControllerMapInfo(args[0]);
+  if (ext == "ccm") return RunControllerMapInfo(args[0]);
+  if (ext == "mnv") {
+    std::fputs(DescribeMPEnvelopeFile(args[0]).c_str(), stdout);
+    return 0;
+  }
+  if (ext == "map") {
+    std::fputs(DescribeValueMapFile(args[0]).c_str(), stdout);
+    return 0;
+  }
   TSequencer seq;
   TSongFileData kept;
   OpenSequencerSongFile(args[0], seq, kept);
@@ -75,7 +85,7 @@ int RunInfo(const std::vector<std::string>& args) {
 
 // One line per subcommand.
 const TBatchCommand kCommands[] = {
-    {"info", "info [FILE]", "without FILE: list the program folder and the start-up units; with FILE (.cmc .cmw .mid .rmi): summarise the song; FILE.ccm: list a controller map", RunInfo},
+    {"info", "info [FILE]", "without FILE: list the program folder and the start-up units; with FILE (.cmc .cmw .mid .rmi): summarise the song; .ccm: list a controller map; .mnv .map: the envelope or value map header", RunInfo},
     {"convert", "convert IN OUT", "open IN (.cmc .cmw .mid .rmi) and write OUT by its extension (.cmc project, .mid MIDI file)", RunConvert},
 };
 

@@ -8,6 +8,7 @@
 #include "dsp/DSPMathUtils.h"
 #include "dsp/DSPWaveTables.h"
 #include "dsp/SignalTables.h"
+#include "dsp/envelopes/DSPMultiStageEnv.h"
 
 namespace {
 
@@ -186,6 +187,7 @@ void InitSharedDspTables() {
   CreateWaveTables();
   int32_t length = 0;
   for (int32_t w = 0; w < kWaveCount; ++w) GetWaveTable(w, length);
+  InitEnvCurveTables();  // never built on first request by a voice
   gSharedReady = true;
 }
 

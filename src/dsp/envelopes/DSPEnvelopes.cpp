@@ -1,0 +1,891 @@
+#include "dsp/envelopes/DSPEnvelopes.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+#include "base/RealTime.h"
+#include "dsp/DSPMathUtils.h"
+#include "dsp/SignalTables.h"
+
+namespace {
+
+struct TInputDefaults {
+  std::array<double, kEnvelopeInputDefaultsLength> Values;
+  TInputDefaults() { Values.fill(512.0); }
+};
+
+int32_t CountOf(double samples) { return dsp::RoundToInt(samples); }
+double StepOf(int32_t count) { return count > 0 ? 1.0 / count : 0.0; }
+bool IsOpen(double gate) { return gate > 0; }  // NaN counts as closed
+
+}  // namespace
+
+const double* EnvelopeInputDefaults() {
+  static const TInputDefaults defaults;
+  return defaults.Values.data();
+}
+
+// ---- TDSPEnvelope ----------------------------------------------------------
+
+TDSPEnvelope::TDSPEnvelope() {
+  Inputs[0] = SilentBuffer();
+  const double* defaults = EnvelopeInputDefaults();
+  for (int k = 1; k <= 7; ++k) Inputs[k] = const_cast<double*>(defaults);
+}
+
+// Only an output buffer, allocated like the base's buffers so that the base
+// may free it too.
+void TDSPEnvelope::AllocateBuffers() {
+  FreeBuffers();
+  if (!UseBuffers) return;
+  const size_t size = static_cast<size_t>(Context->PaddedBufferBytes) + 64 + 32;
+  RawOutput = std::calloc(1, size);
+  if (!RawOutput) throw std::bad_alloc();
+  OutputBuffer = static_cast<double*>(RawOutput);
+}
+
+void TDSPEnvelope::FreeBuffers() {
+  std::free(RawOutput);
+  RawOutput = nullptr;
+  InitBufferRefs();
+}
+
+void TDSPEnvelope::InitBufferRefs() {
+  TDSPControl::InitBufferRefs();
+  OutputBuffer = nullptr;
+}
+
+void TDSPEnvelope::Recalculate() {
+  Dirty = false;
+  TimeScale = std::max(TimeScale, 0.0);
+  AttackFactor = std::max(AttackFactor, 0.0);
+  DelayFactor = std::max(DelayFactor, 0.0);
+  DecayFactor = std::max(DecayFactor, 0.0);
+  SustainFactor = std::max(SustainFactor, 0.0);
+  ReleaseFactor = std::max(ReleaseFactor, 0.0);
+  EffSustain = std::clamp(SustainLevel * SustainFactor, 0.0, 1.0);
+  const double t = TimeScale * TimeScale2;
+  const double s = Context->SamplesPerMs;
+  AttackCount = CountOf(s * AttackTime * t * AttackFactor);
+  if (AttackCount > 0) {
+    AttackCount += 2;
+    AttackStep = 1.0 / AttackCount;
+  } else {
+    AttackStep = 0.0;
+  }
+  GlideCount = CountOf(s * GlideTime * t * AttackFactor);
+  GlideStep = GlideCount != 0 ? static_cast<float>(1.0 / GlideCount) : 0.0f;
+  DecayCount = CountOf(s * DecayTime * t * DecayFactor);
+  DecayStep = StepOf(DecayCount);
+  ReleaseCount = CountOf(s * ReleaseTime * t * ReleaseFactor);
+  ReleaseStep = StepOf(ReleaseCount);
+}
+
+void TDSPEnvelope::ProcessBlock() {
+  ZARVO_REALTIME_SCOPE();
+  if (Dirty) Recalculate();
+  const int32_t last = Context->BlockLast;
+  for (int32_t i = 0; i <= last; ++i) {
+    ProcessSample();
+    OutputBuffer[i] = Output;
+  }
+}
+
+void TDSPEnvelope::ProcessVoiceSample() {
+  ProcessSample();
+  OutputBuffer[CurrentVoiceIndex] = Output;
+}
+
+void TDSPEnvelope::TickLog() {
+  ProcessSample();
+  const double y = (1.0 - Level) * 0.9 + 0.1;
+  Output = (y > 0 || std::isnan(y)) ? -std::log10(y) * GateLevel : 0.0;
+}
+
+void TDSPEnvelope::ProcessBlockLog() {
+  if (Dirty) Recalculate();
+  const int32_t last = Context->BlockLast;
+  for (int32_t i = 0; i <= last; ++i) {
+    TickLog();
+    OutputBuffer[i] = Output;
+  }
+}
+
+void TDSPEnvelope::ProcessVoiceLog() {
+  TickLog();
+  OutputBuffer[CurrentVoiceIndex] = Output;
+}
+
+void TDSPEnvelope::ProcessLevelBuffer(double*) {
+  if (Dirty) Recalculate();
+}
+
+void TDSPEnvelope::GateChanged() {
+  if (IsOpen(Gate)) {
+    Finished = false;
+    GateLevel = Gate;
+  }
+}
+
+void TDSPEnvelope::SetAttack(double ms) {
+  if (ms != AttackTime) {
+    AttackTime = ms;
+    Dirty = true;
+  }
+}
+
+void TDSPEnvelope::SetDecay(double ms) {
+  if (ms != DecayTime) {
+    DecayTime = ms;
+    Dirty = true;
+  }
+}
+
+void TDSPEnvelope::SetRelease(double ms) {
+  if (ms != ReleaseTime) {
+    ReleaseTime = ms;
+    Dirty = true;
+  }
+}
+
+void TDSPEnvelope::SetSustain(double level) {
+  if (level != SustainLevel) {
+    SustainLevel = std::clamp(level, 0.0, 1.0);
+    Dirty = true;
+  }
+}
+
+void TDSPEnvelope::SetTimeScale(double scale) {
+  scale = std::clamp(scale, 0.01, 5.0);
+  if (scale != TimeScale2) {
+    TimeScale2 = scale;
+    Dirty = true;
+  }
+}
+
+void TDSPEnvelope::SetDelayGateMode(int16_t mode) {
+  if (mode != DelayGateMode) {
+    DelayGateMode = mode;
+    Dirty = true;
+  }
+}
+
+void TDSPEnvelope::SetGate(double x) {
+  const bool wasOpen = IsOpen(Gate);
+  const bool open = IsOpen(x);
+  if (wasOpen == open) return;
+  Gate = x;
+  if (open) {
+    Finished = false;
+    GateLevel = x;
+  }
+  Counter = 0;
+  if (open) {
+    ReleaseStartLevel = Level;
+    BreakStartLevel = Level;
+    if (HardRetrigger) {
+      GlideOn = false;
+      Level = 0.0;
+      Output = 0.0;
+    } else {
+      GlideOn = true;
+      GlideCounter = 0;
+      GlideStartLevel = static_cast<float>(Level);
+      Output = GateLevel * Level;
+      Level = 0.0;
+    }
+  }
+}
+
+void TDSPEnvelope::SetGateValue(double x) {
+  if (x != Gate) {
+    Gate = x;
+    GateChanged();
+  }
+}
+
+void TDSPEnvelope::SetVelocity(double velocity) {
+  GateLevel = (FixedLevel ? static_cast<double>(FixedGateLevel) : velocity) * LevelScale;
+  SetGateValue(GateLevel);
+}
+
+void TDSPEnvelope::Trigger(double velocity) {
+  LegatoStartOn = false;
+  GlideOn = false;
+  GlideTime = 8;
+  Output = 0.0;
+  Level = 0.0;
+  ReleaseStartLevel = 0.0;
+  SetVelocity(velocity);
+  Counter = 0;
+  Recalculate();
+  DelayGateArmed = DelayGateMode >= 1 && DelayGateMode <= 3;
+  TriggerHook();
+}
+
+void TDSPEnvelope::Release() {
+  SetGateValue(0.0);
+  Counter = 0;
+  GlideOn = false;
+  LegatoStartOn = false;
+  DelayGateArmed = false;
+}
+
+void TDSPEnvelope::TakeOverFrom(TDSPEnvelope& other, const TVoiceNoteStart& note, double velocity) {
+  if (!IsOpen(other.Gate)) {
+    LegatoStart(other, note, velocity);
+    return;
+  }
+  if (&other == this) return;
+  GlideOn = true;
+  GlideTime = 8;
+  GlideCounter = 0;
+  GlideStartLevel = static_cast<float>(Level);
+  LegatoStartOn = false;
+  LegatoStartLevel = 0.0f;
+  Counter = other.Counter;
+  Level = other.ReleaseStartLevel;
+  ReleaseStartLevel = other.ReleaseStartLevel;
+  Output = other.Output;
+  Finished = other.Finished;
+  GateLevel = other.GateLevel;
+  Gate = other.Gate;
+  DelayGateArmed = DelayGateMode == 3;
+  Recalculate();
+}
+
+void TDSPEnvelope::LegatoStart(TDSPEnvelope& other, const TVoiceNoteStart& note, double velocity) {
+  const double a = other.Level;
+  Trigger(velocity);
+  LegatoStartOn = true;
+  LegatoStartLevel = static_cast<float>(std::clamp(a * note.ContinueLevel, 0.0, 1.0));
+  GlideOn = true;
+  GlideTime = SegmentSampleCount(6, note.EnvContXFadeLen, static_cast<float>(AttackTime + DelayTime));
+  GlideCounter = 0;
+  GlideStartLevel = static_cast<float>(a);
+  if (GlideTime == 0) GlideOn = false;
+  DelayGateArmed = DelayGateMode == 1 || DelayGateMode == 3;
+  Recalculate();
+}
+
+void TDSPEnvelope::StartFrom(const TDSPEnvelope& other) {
+  GlideStartLevel = static_cast<float>(Level);
+  GlideCounter = 0;
+  GlideOn = true;
+  ReleaseStartLevel = other.Level;
+  Output = other.Output;
+  Level = 0.0;
+}
+
+void TDSPEnvelope::ClearOutput() {
+  Output = 0.0;
+  Level = 0.0;
+  ReleaseStartLevel = 0.0;
+}
+
+void TDSPEnvelope::TickMillisecond() {
+  ProcessSample();
+  // Past the last segment the count no longer matters; a held note must not
+  // run the 32-bit counter round into the attack again.
+  const int32_t limit = IsOpen(Gate) ? OpenEnd() : (HasRelease() ? ReleaseCount : 0);
+  if (Counter < limit) Counter += Context->SamplesPerMs - 1;
+}
+
+bool TDSPEnvelope::DelayPassed() const {
+  return !(DelayGateArmed && IsOpen(Gate) && Counter < DelayThreshold);
+}
+
+// ---- TDSPADSR --------------------------------------------------------------
+
+void TDSPADSR::ProcessSample() {
+  if (Dirty) Recalculate();
+  if (IsOpen(Gate)) {
+    if (Counter < AttackCount) {
+      AttackRule();
+    } else if (Counter < AttackCount + DecayCount) {
+      Level = 1.0 - (Counter - AttackCount) * DecayStep * (1.0 - EffSustain);
+      ++Counter;
+    } else {
+      Level = EffSustain;
+    }
+    OpenTail();
+  } else {
+    ReleaseRule();
+  }
+  Output = GateLevel * Level;
+}
+
+void TDSPADSR::ProcessBuffer(double* values) {
+  ZARVO_REALTIME_SCOPE();
+  if (Dirty) Recalculate();
+  const int32_t n = Context->SamplesPerMs;
+  if (n <= 0) return;
+  double l = Level;
+  const double g = GateLevel;
+  const double s = EffSustain;
+  if (IsOpen(Gate)) {
+    int32_t c = Counter;
+    if (c < AttackCount) {
+      const double step = AttackStep;
+      if (LegatoStartOn) {
+        const double b = LegatoStartLevel;
+        for (int32_t i = 0; i < n; ++i) values[i] = b + (1.0 - b) * ((c + i) * step);
+      } else {
+        for (int32_t i = 0; i < n; ++i) values[i] = (c + i) * step;
+      }
+      l = values[n - 1];
+      Counter = c + n;
+      if (l > 1.0) l = 1.0;
+    } else if (c < AttackCount + DecayCount) {
+      const double k = DecayStep * (1.0 - s);
+      const int32_t a = c - AttackCount;
+      for (int32_t i = 0; i < n; ++i) values[i] = 1.0 - (a + i) * k;
+      l = values[n - 1];
+      Counter = c + n;
+      if (l < s) l = s;
+    } else {
+      l = s;
+      for (int32_t i = 0; i < n; ++i) values[i] = s;
+    }
+    if (GlideOn) {
+      if (GlideCounter < GlideCount) {
+        const double start = GlideStartLevel;
+        const double step = GlideStep;
+        for (int32_t i = 0; i < n; ++i) {
+          values[i] = start + GlideCounter * step * (values[i] - start);
+          ++GlideCounter;
+        }
+      } else {
+        GlideOn = false;
+      }
+    }
+    for (int32_t i = 0; i < n; ++i) {
+      const double v = g * values[i];
+      values[i] = v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
+    }
+    ReleaseStartLevel = l;
+  } else if (Counter < ReleaseCount) {
+    const double d = ReleaseStep * ReleaseStartLevel;
+    for (int32_t i = 0; i < n; ++i) {
+      l -= d;
+      values[i] = g * l;
+    }
+    Counter += n;
+    if (l < 0.0) l = 0.0;
+    for (int32_t i = n - 1; i >= 0 && values[i] < 0.0; --i) values[i] = 0.0;
+  } else {
+    l = 0.0;
+    ReleaseStartLevel = 0.0;
+    Finished = true;
+    for (int32_t i = 0; i < n; ++i) values[i] = 0.0;
+  }
+  Output = values[n - 1];
+  Level = l;
+}
+
+void TDSPADSR::ProcessLevelBuffer(double* values) {
+  ZARVO_REALTIME_SCOPE();
+  if (Dirty) Recalculate();
+  const int32_t n = Context->SamplesPerMs;
+  if (n <= 0) return;
+  double l = Level;
+  const double s = EffSustain;
+  if (IsOpen(Gate)) {
+    int32_t c = Counter;
+    if (c < AttackCount) {
+      const double step = AttackStep;
+      for (int32_t i = 0; i < n; ++i) {
+        const double v = LegatoShape((c + i) * step);
+        values[i] = v > 1.0 ? 1.0 : v;
+      }
+      l = values[n - 1];
+      Counter = c + n;
+    } else if (c < AttackCount + DecayCount) {
+      const double k = DecayStep * (1.0 - s);
+      const int32_t a = c - AttackCount;
+      for (int32_t i = 0; i < n; ++i) {
+        const double v = 1.0 - (a + i) * k;
+        values[i] = v < s ? s : v;
+      }
+      l = values[n - 1];
+      Counter = c + n;
+    } else {
+      l = s;
+      for (int32_t i = 0; i < n; ++i) values[i] = s;
+    }
+    if (GlideOn) {
+      if (GlideCounter < GlideCount) {
+        const double start = GlideStartLevel;
+        const double step = GlideStep;
+        for (int32_t i = 0; i < n; ++i) {
+          values[i] = start + GlideCounter * step * (values[i] - start);
+          ++GlideCounter;
+        }
+      } else {
+        GlideOn = false;
+      }
+    }
+    ReleaseStartLevel = l;
+  } else if (Counter < ReleaseCount) {
+    const double d = ReleaseStep * ReleaseStartLevel;
+    for (int32_t i = 0; i < n; ++i) {
+      l -= d;
+      values[i] = l;
+    }
+    Counter += n;
+    if (l < 0.0) {
+      l = 0.0;
+      for (int32_t i = n - 1; i >= 0 && values[i] < 0.0; --i) values[i] = 0.0;
+    }
+  } else {
+    l = 0.0;
+    ReleaseStartLevel = 0.0;
+    Finished = true;
+    for (int32_t i = 0; i < n; ++i) values[i] = 0.0;
+  }
+  Output = values[n - 1];
+  Level = l;
+}
+
+void TDSPADSR::FeedInputs() {
+  SetGate(*Inputs[0]);
+  SetAttack(*Inputs[1]);
+  SetDecay(*Inputs[2]);
+  SetSustain(*Inputs[3]);
+  SetRelease(*Inputs[4]);
+}
+
+void TDSPADSR::ProcessAllVoicesIn() {
+  FeedInputs();
+  ProcessBlock();
+}
+void TDSPADSR::ProcessVoiceIn() {
+  if (CurrentVoiceIndex == 0) FeedInputs();
+  ProcessVoiceSample();
+}
+void TDSPADSR::ProcessAllVoicesInLog() {
+  FeedInputs();
+  ProcessBlockLog();
+}
+void TDSPADSR::ProcessVoiceInLog() {
+  if (CurrentVoiceIndex == 0) FeedInputs();
+  ProcessVoiceLog();
+}
+
+// ---- the other members -----------------------------------------------------
+
+#define ZARVO_ENVELOPE_DESIGNER_VARIANTS(Class)       \
+  void Class::ProcessAllVoicesIn() {                  \
+    FeedInputs();                                     \
+    ProcessBlock();                                   \
+  }                                                   \
+  void Class::ProcessVoiceIn() {                      \
+    if (CurrentVoiceIndex == 0) FeedInputs();         \
+    ProcessVoiceSample();                             \
+  }                                                   \
+  void Class::ProcessAllVoicesInLog() {               \
+    FeedInputs();                                     \
+    ProcessBlockLog();                                \
+  }                                                   \
+  void Class::ProcessVoiceInLog() {                   \
+    if (CurrentVoiceIndex == 0) FeedInputs();         \
+    ProcessVoiceLog();                                \
+  }
+
+void TDSPADREnvelope::ProcessSample() {
+  if (Dirty) Recalculate();
+  if (IsOpen(Gate)) {
+    if (Counter < AttackCount) {
+      AttackRule();
+    } else if (Counter < AttackCount + DecayCount) {
+      Level = 1.0 - (Counter - AttackCount) * DecayStep;
+      ++Counter;
+    } else {
+      Level = 0.0;
+    }
+    OpenTail();
+  } else {
+    ReleaseRule();
+  }
+  Output = GateLevel * Level;
+}
+
+void TDSPADREnvelope::FeedInputs() {
+  SetGate(*Inputs[0]);
+  SetAttack(*Inputs[1]);
+  SetDecay(*Inputs[2]);
+  SetRelease(*Inputs[3]);
+}
+ZARVO_ENVELOPE_DESIGNER_VARIANTS(TDSPADREnvelope)
+
+void TDSPADEnvelope::Recalculate() {
+  TDSPADREnvelope::Recalculate();
+  ReleaseCount = 4 * Context->DoubleMs;
+  ReleaseStep = StepOf(ReleaseCount);
+}
+
+void TDSPADEnvelope::FeedInputs() {
+  SetGate(*Inputs[0]);
+  SetAttack(*Inputs[1]);
+  SetDecay(*Inputs[2]);
+}
+
+void TDSPAEnvelope::ProcessSample() {
+  if (Dirty) Recalculate();
+  if (IsOpen(Gate)) {
+    if (Counter < AttackCount) {
+      AttackRule();
+    } else {
+      Level = 1.0;
+    }
+    OpenTail();
+  }
+  Output = GateLevel * Level;
+}
+
+void TDSPAEnvelope::ProcessAllVoicesIn() {
+  SetGate(*Inputs[0]);
+  SetAttack(*Inputs[1]);
+  ProcessBlock();
+}
+void TDSPAEnvelope::ProcessVoiceIn() {
+  if (CurrentVoiceIndex == 0) {
+    SetGate(*Inputs[0]);
+    SetAttack(*Inputs[1]);
+  }
+  ProcessVoiceSample();
+}
+void TDSPAEnvelope::ProcessAllVoicesInLog() {
+  SetGate(*Inputs[0]);
+  SetAttack(*Inputs[1]);
+  ProcessBlockLog();
+}
+void TDSPAEnvelope::ProcessVoiceInLog() {
+  if (CurrentVoiceIndex == 0) {
+    SetGate(*Inputs[0]);
+    SetAttack(*Inputs[1]);
+  }
+  ProcessVoiceLog();
+}
+
+void TDSPDEnvelope::ProcessSample() {
+  if (Dirty) Recalculate();
+  if (IsOpen(Gate)) {
+    if (Counter < DecayCount) {
+      Level = 1.0 - Counter * DecayStep;
+      ++Counter;
+    } else {
+      Level = 0.0;
+    }
+    OpenTail();
+  }
+  Output = GateLevel * Level;
+}
+
+void TDSPDEnvelope::ProcessAllVoicesIn() {
+  SetGate(*Inputs[0]);
+  SetDecay(*Inputs[1]);
+  ProcessBlock();
+}
+void TDSPDEnvelope::ProcessVoiceIn() {
+  if (CurrentVoiceIndex == 0) {
+    SetGate(*Inputs[0]);
+    SetDecay(*Inputs[1]);
+  }
+  ProcessVoiceSample();
+}
+void TDSPDEnvelope::ProcessAllVoicesInLog() {
+  SetGate(*Inputs[0]);
+  SetDecay(*Inputs[1]);
+  ProcessBlockLog();
+}
+void TDSPDEnvelope::ProcessVoiceInLog() {
+  if (CurrentVoiceIndex == 0) {
+    SetGate(*Inputs[0]);
+    SetDecay(*Inputs[1]);
+  }
+  ProcessVoiceLog();
+}
+
+void TDSPDREnvelope::ProcessSample() {
+  if (Dirty) Recalculate();
+  if (IsOpen(Gate)) {
+    if (Counter < DecayCount) {
+      Level = 1.0 - Counter * DecayStep;
+      ++Counter;
+    } else {
+      Level = 0.0;
+    }
+    OpenTail();
+  } else {
+    ReleaseRule();
+  }
+  Output = GateLevel * Level;
+}
+
+void TDSPDREnvelope::ProcessAllVoicesIn() {
+  SetGate(*Inputs[0]);
+  SetDecay(*Inputs[1]);
+  SetRelease(*Inputs[2]);
+  ProcessBlock();
+}
+void TDSPDREnvelope::ProcessVoiceIn() {
+  if (CurrentVoiceIndex == 0) {
+    SetGate(*Inputs[0]);
+    SetDecay(*Inputs[1]);
+    SetRelease(*Inputs[2]);
+  }
+  ProcessVoiceSample();
+}
+void TDSPDREnvelope::ProcessAllVoicesInLog() {
+  SetGate(*Inputs[0]);
+  SetDecay(*Inputs[1]);
+  SetRelease(*Inputs[2]);
+  ProcessBlockLog();
+}
+void TDSPDREnvelope::ProcessVoiceInLog() {
+  if (CurrentVoiceIndex == 0) {
+    SetGate(*Inputs[0]);
+    SetDecay(*Inputs[1]);
+    SetRelease(*Inputs[2]);
+  }
+  ProcessVoiceLog();
+}
+
+void TDSPDSREnvelope::ProcessSample() {
+  if (Dirty) Recalculate();
+  if (IsOpen(Gate)) {
+    if (Counter < DecayCount) {
+      Level = 1.0 - Counter * DecayStep * (1.0 - EffSustain);
+      ++Counter;
+    } else {
+      Level = EffSustain;
+    }
+    OpenTail();
+  } else {
+    ReleaseRule();
+  }
+  Output = GateLevel * Level;
+}
+
+void TDSPDSREnvelope::ProcessAllVoicesIn() {
+  SetGate(*Inputs[0]);
+  SetDecay(*Inputs[1]);
+  SetSustain(*Inputs[2]);
+  SetRelease(*Inputs[3]);
+  ProcessBlock();
+}
+void TDSPDSREnvelope::ProcessVoiceIn() {
+  if (CurrentVoiceIndex == 0) {
+    SetGate(*Inputs[0]);
+    SetDecay(*Inputs[1]);
+    SetSustain(*Inputs[2]);
+    SetRelease(*Inputs[3]);
+  }
+  ProcessVoiceSample();
+}
+void TDSPDSREnvelope::ProcessAllVoicesInLog() {
+  SetGate(*Inputs[0]);
+  SetDecay(*Inputs[1]);
+  SetSustain(*Inputs[2]);
+  SetRelease(*Inputs[3]);
+  ProcessBlockLog();
+}
+void TDSPDSREnvelope::ProcessVoiceInLog() {
+  if (CurrentVoiceIndex == 0) {
+    SetGate(*Inputs[0]);
+    SetDecay(*Inputs[1]);
+    SetSustain(*Inputs[2]);
+    SetRelease(*Inputs[3]);
+  }
+  ProcessVoiceLog();
+}
+
+// ---- TDSPEnvelopeEx / TDSPDBDREnvelope --------------------------------------
+
+void TDSPEnvelopeEx::Recalculate() {
+  TDSPEnvelope::Recalculate();
+  BreakCount = CountOf(Context->SamplesPerMs * BreakTime);
+  BreakStep = StepOf(BreakCount);
+}
+
+void TDSPEnvelopeEx::SetBreakTime(double ms) {
+  if (ms != BreakTime) {
+    BreakTime = ms;
+    Dirty = true;
+  }
+}
+
+void TDSPEnvelopeEx::SetBreakLevel(double level) {
+  if (level != BreakLevel) {
+    BreakLevel = std::clamp(level, 0.0, 1.0);
+    Dirty = true;
+  }
+}
+
+void TDSPDBDREnvelope::ProcessSample() {
+  if (Dirty) Recalculate();
+  if (IsOpen(Gate)) {
+    if (Counter < DecayCount) {
+      Level = 1.0 - Counter * DecayStep;
+      if (Level < BreakLevel) Level = BreakLevel;
+      ++Counter;
+      BreakStartLevel = Level;
+    } else if (Counter < DecayCount + BreakCount) {
+      Level = (1.0 - (Counter - DecayCount) * BreakStep) * BreakStartLevel;
+      ++Counter;
+    } else {
+      Level = 0.0;
+    }
+    OpenTail();
+  } else {
+    ReleaseRule();
+  }
+  Output = GateLevel * Level;
+}
+
+void TDSPDBDREnvelope::FeedInputs() {
+  SetGate(*Inputs[0]);
+  SetDecay(*Inputs[1]);
+  SetBreakLevel(*Inputs[2]);
+  SetBreakTime(*Inputs[3]);
+  SetRelease(*Inputs[4]);
+}
+ZARVO_ENVELOPE_DESIGNER_VARIANTS(TDSPDBDREnvelope)
+
+// ---- TDSPADHADSR -----------------------------------------------------------
+
+TDSPADHADSR::TDSPADHADSR() {
+  DelayTime = 0.0;
+  FixedGateLevel = 1.0f;
+  FixedLevel = true;
+  DelayThreshold = 0;
+}
+
+#define ZARVO_SETTER(Name, Field, Type) \
+  void TDSPADHADSR::Name(Type v) {      \
+    if (v != Field) {                   \
+      Field = v;                        \
+      Dirty = true;                     \
+    }                                   \
+  }
+ZARVO_SETTER(SetDelayTime, DelayTime, double)
+ZARVO_SETTER(SetHoldTime, HoldTime, double)
+ZARVO_SETTER(SetDecay1Time, Decay1Time, double)
+ZARVO_SETTER(SetAttack2Time, Attack2Time, double)
+ZARVO_SETTER(SetEnvTimeScale, EnvTimeScale, double)
+ZARVO_SETTER(SetReleaseTarget, ReleaseTarget, double)
+ZARVO_SETTER(SetReleaseBlend, ReleaseBlend, double)
+ZARVO_SETTER(SetDelayGateFraction, DelayGateFraction, float)
+ZARVO_SETTER(SetLoopMode, LoopMode, int16_t)
+#undef ZARVO_SETTER
+
+void TDSPADHADSR::Recalculate() {
+  Dirty = false;
+  TimeScale = std::max(TimeScale, 0.0);
+  AttackFactor = std::max(AttackFactor, 0.0);
+  DelayFactor = std::max(DelayFactor, 0.0);
+  DecayFactor = std::max(DecayFactor, 0.0);
+  SustainFactor = std::max(SustainFactor, 0.0);
+  ReleaseFactor = std::max(ReleaseFactor, 0.0);
+  const double t = EnvTimeScale * TimeScale2 * TimeScale;
+  const int32_t m = Context->SamplesPerMs;
+  EffSustain = std::clamp(SustainLevel * SustainFactor, 0.0, 1.0);
+  DelayCount = CountOf(m * DelayTime * t * DelayFactor);
+  if (DelayCount < m) DelayCount = 0;
+  DelayThreshold = std::max(CountOf(DelayCount * static_cast<double>(DelayGateFraction)), 0);
+  GlideCount = CountOf(m * GlideTime * t * AttackFactor);
+  GlideStep = GlideCount != 0 ? static_cast<float>(1.0 / GlideCount) : 0.0f;
+  AttackCount = CountOf(m * AttackTime * t * AttackFactor);
+  if (AttackCount > 0) {
+    AttackCount += 1;
+    AttackStep = 1.0 / AttackCount;
+  } else {
+    AttackStep = 0.0;
+  }
+  HoldCount = CountOf(m * HoldTime * t);
+  Decay1Count = CountOf(m * Decay1Time * t);
+  Decay1Step = StepOf(Decay1Count);
+  Attack2Count = CountOf(m * Attack2Time * t);
+  if (Attack2Count > 0) {
+    Attack2Count += 2;
+    Attack2Step = 1.0 / Attack2Count;
+  } else {
+    Attack2Step = 0.0;
+  }
+  DecayCount = CountOf(m * DecayTime * t * DecayFactor);
+  DecayStep = StepOf(DecayCount);
+  ReleaseCount = CountOf(m * ReleaseTime * t * ReleaseFactor);
+  ReleaseCount = CountOf((1.0 - ReleaseBlend) * ReleaseCount + ReleaseBlend * ReleaseTarget);
+  ReleaseStep = StepOf(ReleaseCount);
+  EndAttack = DelayCount + AttackCount;
+  EndHold = EndAttack + HoldCount;
+  EndDecay1 = EndHold + Decay1Count;
+  EndAttack2 = EndDecay1 + Attack2Count;
+  EndDecay2 = EndAttack2 + DecayCount;
+
+  const int mode = LoopMode;
+  if (mode >= 5 && mode <= 25) {
+    const int16_t limits[] = {1, 2, 3, 4, 8, 16, 32};
+    LoopLimit = limits[(mode - 5) / 3];
+    const int which = (mode - 5) % 3;
+    LoopTarget = which == 0 ? DelayCount : (which == 1 ? EndAttack : EndHold);
+  } else if (mode >= 2 && mode <= 4) {
+    LoopLimit = -1;
+    LoopTarget = mode == 2 ? DelayCount : (mode == 3 ? EndAttack : EndHold);
+  } else {
+    LoopTarget = EndDecay1;
+    LoopLimit = mode == 0 ? 0 : (mode == 1 ? -1 : static_cast<int16_t>(mode - 26));
+  }
+}
+
+void TDSPADHADSR::ProcessSample() {
+  if (Dirty) Recalculate();
+  const int32_t m = Context->SamplesPerMs;
+  const double s = EffSustain;
+  if (IsOpen(Gate)) {
+    int32_t c = Counter;
+    if (c < EndDecay2) {
+      if (c < DelayCount) {
+        Level = LegatoStartOn ? LegatoStartLevel : 0.0;
+      } else if (c < EndAttack) {
+        Level = LegatoShape((c - DelayCount) * AttackStep);
+      } else if (c < EndHold) {
+        Level = 1.0;
+      } else if (c < EndDecay1) {
+        Level = 1.0 - (c - EndHold) * Decay1Step * (1.0 - s);
+      } else if (c < EndAttack2) {
+        Level = s + (c - EndDecay1) * Attack2Step * (1.0 - s);
+      } else {
+        Level = 1.0 - (c - EndAttack2) * DecayStep * (1.0 - s);
+        if (c + m >= EndDecay2) {
+          if (LoopLimit < 0 || LoopCounter < LoopLimit) c = LoopTarget - m;
+          if (LoopCounter < INT16_MAX) ++LoopCounter;
+        }
+      }
+      Counter = c + m;
+    } else {
+      Level = s;
+    }
+    if (GlideOn) {
+      if (GlideCounter < GlideCount) {
+        Level = GlideStartLevel + GlideCounter * static_cast<double>(GlideStep) * (Level - GlideStartLevel);
+        GlideCounter += m;
+      } else {
+        GlideOn = false;
+      }
+    }
+    ReleaseStartLevel = Level;
+  } else if (Counter < ReleaseCount) {
+    Level = (1.0 - Counter * ReleaseStep) * ReleaseStartLevel;
+    Counter += m;
+  } else {
+    Level = 0.0;
+    ReleaseStartLevel = 0.0;
+    Finished = true;
+  }
+}

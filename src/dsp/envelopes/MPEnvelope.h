@@ -1,0 +1,320 @@
+#pragma once
+// Multi-point envelopes: a drawn curve of break points plus per-envelope
+// settings, the .mnv file format, the player that voices run once per
+// control step, and the editing operations and generators of the editor.
+//
+// Threads: the envelope data is edited and loaded on the GUI thread; voices
+// read it on the audio thread through their TMPEnvPlayer records (ValueAt and
+// the trigger routines, which neither allocate nor block). Owners guard their
+// players around loads and riff composing through OnBeginChange/OnEndChange.
+// Positions are envelope ticks (ms, or tempo ticks when synced); levels 0..1.
+// Short texts keep the 8-bit bytes the files store.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/Streams.h"
+
+class TMPEnvelopeData;
+
+class TMPEBreakPoint {
+ public:
+  void Assign(const TMPEBreakPoint* source);
+
+  uint8_t Stage = 2;           // derived: 0 no markers, 1 before decay, 2 decay part, 3 after sustain
+  uint8_t EffectiveCurve = 1;  // derived: 0 linear, 1 Curve1, 2 Curve2
+  int32_t X = 0;               // ticks
+  float Y = 1.0f;
+  float CurveAmount = 0.5f;
+  uint8_t CurveKind = 0;  // 0 default, 1 Curve1, 2 Curve2
+  uint8_t LoopStart = 0;
+  uint8_t DecayPoint = 0;
+  uint8_t SustainPoint = 0;
+};
+
+// The settings record a card attaches to an envelope; shared by its voices.
+struct TMPEnvSettings {
+  uint8_t Enabled = 1;
+  float LfoRateScale = 1.0f;
+  float LfoCurveOffset = 0.0f, LfoWidthOffset = 0.0f, LfoPhaseOffset = 0.0f, LfoCentreOffset = 0.0f;
+  float TimeScale = 1.0f;  // ticks per evaluation call
+  float AttackTimeScale = 1.0f, DecayTimeScale = 1.0f;
+  float LevelScale = 0.0f;
+  float ReleaseTimeScale = 1.0f;
+  uint8_t Advance = 1;  // 0: a pure curve, the position never moves
+  uint8_t Kind = 4;     // derived: 2 sustain, 3 loop, 4 free-running
+  uint8_t TriggerMode = 0;
+  float LfoRateFactor = 0.0f;  // derived
+  int32_t DecayIndex = -1, SustainIndex = -1, LoopStartIndex = -1;
+};
+void InitMPEnvelopeSettings(TMPEnvSettings& settings);
+
+// The owner's tempo record; TempoFactor is the step rate of synced envelopes.
+struct TMPEnvTempo {
+  float TempoFactor = 1.0f;
+};
+
+// What a voice passes at a note start.
+struct TMPEnvNote {
+  float MasterContinue = 0.0f;
+  float MpEc1Continue = 0.0f;
+  float MpEc2Continue = 0.0f;
+  float MasterContinueMod = 1.0f;
+  float MpecContinueMod = 1.0f;
+  float CrossfadeFactor = 0.0f;
+};
+
+// Per-voice playing state of one envelope slot.
+struct TMPEnvPlayer {
+  int32_t Segment = 0;
+  float EnvValue = 0.0f;
+  float Output = 0.0f;
+  float Shaped = 0.0f;
+  float LfoValue = 1.0f;
+  float FadeFromOutput = 0.0f, FadeFromShaped = 0.0f, FadeFromLfo = 0.0f;
+  float StartLevel = 0.0f;
+  float FadeStep = 0.0f;
+  float LfoFadeStep = 0.0f;
+  float FadeInStep = 0.0f;
+  float StepAcc = 0.0f;
+  float FadeAcc = 0.0f;
+  float Position = 0.0f;  // ticks
+  float Direction = 1.0f;
+  float ReleaseScale = -10000.0f;  // not above -9000: none
+  double TimeMod = 0.0;
+  double SmoothState = 0.0;
+  const TMPEnvTempo* Tempo = nullptr;
+  TMPEnvelopeData* Envelope = nullptr;
+  int32_t LfoFadeTotal = 0, LfoFadeLeft = -1;
+  int32_t FadeInLeft = -1, FadeInTotal = 0;
+  int32_t FadeTotal = 0, FadeLeft = -1;
+  uint8_t Released = 0;
+  uint8_t Active = 0;
+  uint8_t ReleaseFlags = 0;  // bit 0: released without sustain; bit 1: jumped to the sustain point
+};
+
+// The program-wide records: default settings, default player (editors), tempo.
+TMPEnvSettings& DefaultMPEnvSettings();
+TMPEnvPlayer& DefaultMPEnvPlayer();
+TMPEnvTempo& DefaultMPEnvTempo();
+
+void InitMPEnvPlayer(TMPEnvPlayer& player);
+void MPEnvResetPlayer(TMPEnvelopeData* envelope, TMPEnvPlayer* player);
+void MPEnvTrigger(TMPEnvelopeData* envelope, TMPEnvPlayer* player, const TMPEnvNote& note);
+void MPEnvRelease(TMPEnvelopeData* envelope, TMPEnvPlayer* player);
+void MPEnvHandOver(TMPEnvelopeData* envelope, TMPEnvPlayer* source, TMPEnvPlayer* target, const TMPEnvNote& note);
+void MPEnvHandOverReleased(TMPEnvelopeData* envelope, TMPEnvPlayer* source, TMPEnvPlayer* target,
+                           const TMPEnvNote& note);
+void MPEnvCopyPosition(TMPEnvPlayer* source, TMPEnvPlayer* target);
+void MPEnvStartCrossfade(TMPEnvPlayer* player, int32_t steps);
+// Voice entry points: each does nothing for a player without an envelope.
+void MPEnvVoiceStart(TMPEnvPlayer* player, const TMPEnvNote& note);
+void MPEnvVoiceTrigger(TMPEnvPlayer* player, const TMPEnvNote& note);
+void MPEnvVoiceHandOver(TMPEnvPlayer* oldPlayer, TMPEnvPlayer* newPlayer, const TMPEnvNote& note);
+void MPEnvVoiceHandOverReleased(TMPEnvPlayer* oldPlayer, TMPEnvPlayer* newPlayer, const TMPEnvNote& note);
+void MPEnvVoiceRestart(TMPEnvPlayer* player, const TMPEnvNote& note);
+void MPEnvNoteOff(TMPEnvPlayer* player);
+
+// Settings of the "Compose Riff" dialog as its controls hold them (track-bar
+// positions, item indexes, check states).
+struct TMPERiffSettings {
+  int32_t Beats = 16;
+  int32_t BeatLength = 30;
+  int32_t LengthRnd = 0, BeatVary = 0, TieChance = 0, OffChance = 0;
+  int32_t Range = 0;  // item index: range = index + 1
+  bool Signed = false, SynchTempo = true, Loop = true;
+  int32_t Attack = 20, AttackRnd = 0, AttackCurve = 50, AttackCurveRnd = 0;
+  int32_t Decay = 20, DecayRnd = 0, DecayCurve = 50, DecayCurveRnd = 0;
+  int32_t PeakCurve = 50, PeakCurveRnd = 0;
+  int32_t BaseLevel = 0, BaseLevelRnd = 0, StartLevel = 100, StartLevelRnd = 0, EndLevel = 100, EndLevelRnd = 0;
+  int32_t Emphasize = 0;        // item index: every (index + 1)-th beat
+  int32_t EmphasizeOffset = 0;  // item index
+  int32_t EmphasizeAmt = 0, EmphasizeRnd = 0;
+};
+// Clamps every value into its control's range (-1 "no item" becomes item 0).
+void ClampRiffSettings(TMPERiffSettings& s);
+
+// The dialog step of ComposeRiff: shows the dialog and fills the settings;
+// false when cancelled. Installed by the GUI; none installed: cancelled.
+using TMPERiffDialogHook = std::function<bool(void* owner, TMPERiffSettings& settings)>;
+void SetMPERiffDialogHook(TMPERiffDialogHook hook);
+
+// One entry of the preset tree: a folder (children) or a file (path).
+struct TMPEnvPresetNode {
+  std::string Caption;
+  std::string Path;
+  std::vector<TMPEnvPresetNode> Children;
+};
+
+class TMPEnvelopeData {
+ public:
+  using TChangeEvent = std::function<void(TMPEnvelopeData*)>;
+
+  TMPEnvelopeData();
+  // Attached to the given settings record from the start (null: the default).
+  explicit TMPEnvelopeData(TMPEnvSettings* settings);
+  virtual ~TMPEnvelopeData();
+  TMPEnvelopeData(const TMPEnvelopeData&) = delete;
+  TMPEnvelopeData& operator=(const TMPEnvelopeData&) = delete;
+
+  // ---- data model ----
+  int32_t Count() const { return static_cast<int32_t>(Points_.size()); }
+  TMPEBreakPoint* GetPoint(int32_t i) const { return Points_[static_cast<size_t>(i)].get(); }
+  int32_t IndexOf(const TMPEBreakPoint* point) const;
+  void Clear();
+  void ResetAll();
+  void ResetLfo();
+  void ResetPoints();
+  void BeginUpdate() { ++UpdateCount; }
+  void EndUpdate();
+  void UpdateMarkers();
+  void SetSettings(TMPEnvSettings* settings);
+  bool InRange(int16_t note, int16_t velocity) const;
+  bool IsDefault() const;
+  void Assign(const TMPEnvelopeData* source);
+
+  void SetEnvMode(uint8_t v);
+  void SetLoopStyle(uint8_t v);
+  void SetContinueSource(uint16_t v);
+  void SetContinueMods(uint8_t v);
+  void SetCurveMode(uint8_t v);
+  void SetCurveOverride(uint8_t v);
+  void SetLfoRate(float v);
+  void SetLfoPhase(float v) { LfoPhase = v; }
+  void SetLfoCentre(float v) { LfoCentre = v; }
+  void SetLfoCurve(float v) { LfoCurve = v; }
+  void SetLfoWidth(float v) { LfoWidth = v; }
+  void SetSmoothing(uint8_t n);
+  void SetCaption(const std::string& text);
+  void SetAmpText(const std::string& text);
+  void SetOffsetText(const std::string& text);
+  void SetSpeedText(const std::string& text);
+  void SetZoomNormalized(double x);
+  double GetZoomNormalized() const;
+
+  // ---- .mnv streams and files ----
+  // Answers the bytes written.
+  int64_t SaveToStream(TStream& stream) const;
+  // Answers the bytes read; 0 (position kept, envelope unchanged) without the
+  // tag. A cut or lying stream throws EStreamError and changes nothing.
+  int64_t LoadFromStream(TStream& stream);
+  // Throws EStreamError naming the file when it cannot be written.
+  void SaveToFile(const std::string& fileName) const;
+  // False for a missing file; throws EStreamError naming the file when it is
+  // damaged or unreadable (the envelope then stays as it was).
+  bool LoadFromFile(const std::string& fileName);
+  bool CopyToClipboard() const;
+  bool PasteFromClipboard();
+  static bool HasClipboard();
+  // Through the UI services' file dialogs; errors are shown, not thrown.
+  bool OpenDialog(void* owner);
+  bool SaveDialog(void* owner);
+  static TMPEnvPresetNode BuildPresetMenu(const std::string& folder);
+
+  // ---- player (audio thread) ----
+  void Locate(TMPEnvPlayer& player, float x) const;
+  void ValueAt(TMPEnvPlayer& player) const { ValueAtWith(player, *Settings); }
+  void ValueAtWith(TMPEnvPlayer& player, const TMPEnvSettings& settings) const;
+  // GUI thread: samples the whole curve; the attached settings stay untouched.
+  void RenderToArray(int32_t count, double* destination) const;
+  int32_t AttackSum() const;
+
+  // ---- editing ----
+  TMPEBreakPoint* AddPoint(float x, float y);
+  void MovePoint(TMPEBreakPoint* point, int32_t x, float y);
+  void DeletePoint(int32_t index);
+  bool CanDeletePoint(int32_t index) const;
+  TMPEBreakPoint* NextPoint(const TMPEBreakPoint* point) const;
+  bool CanBeDecayPoint(int32_t i) const;
+  bool CanBeLoopStart(int32_t i) const;
+  bool CanBeSustainPoint(int32_t i) const;
+  void ToggleDecayPoint(int32_t i);
+  void ToggleLoopStart(int32_t i);
+  void ToggleSustainPoint(int32_t i);
+  TMPEBreakPoint* FindPointNear(float x, float y, float tolerance) const;
+  TMPEBreakPoint* FindSegmentNear(float x, float y, float tolerance) const;
+  void SetAllCurveAmounts(float a);
+  void SetAllCurveKinds(uint8_t k);
+  void ScaleLevels(float f);
+  void ScaleTimes(float f);
+  void SetAllLevels(float v);
+  // x snapped to the grid: the nearest multiple of Snap, half a step rounding
+  // toward zero's side as the editor always did.
+  int32_t SnapX(int32_t x) const;
+  void Randomize(int32_t mode);
+  void Randomize(int32_t mode, uint32_t seed);
+  // Dialog step, then the generator; false when cancelled.
+  bool ComposeRiff(void* owner);
+  void GenerateRiff(const TMPERiffSettings& settings, uint32_t seed);
+
+  // ---- fields ----
+  double SmoothCoef = -1.0;
+  uint8_t Smoothing = 0;
+  uint8_t MaintainState = 0;
+  std::string AmpText = "1";
+  float Amp = 1.0f;
+  uint16_t ContinueSource = 0;
+  uint8_t ContinueMods = 0;
+  float Offset = 0.0f;
+  float Speed = 1.0f;
+  int32_t UpdateCount = 0;
+  TChangeEvent OnBeginChange;
+  TChangeEvent OnEndChange;
+  TMPEnvPlayer* Player;
+  TMPEnvSettings* Settings;
+  float LfoRate = 0.125f, LfoPhase = 0.0f, LfoCentre = 0.5f, LfoCurve = 0.5f, LfoWidth = 0.5f;
+  uint8_t AllowRelease = 1;
+  int32_t ViewLength = 0;  // ms
+  int32_t ZoomResolution = 250;
+  uint8_t EnvMode = 0;
+  uint8_t LoopStyle = 0;
+  uint8_t SlidePoints = 1;
+  uint8_t SyncToTempo = 0;
+  int32_t Snap = 0;  // ticks, 0 off
+  uint8_t CurveMode = 0;
+  uint8_t CurveOverride = 0;
+  uint8_t DefaultSigned = 0;
+  int32_t DefaultRange = 1;
+  int32_t DefaultZoom = 250;
+  int32_t DefaultReleaseMode = 2;
+  int32_t DefaultLength = 1000;
+  uint8_t Signed = 0;
+  int32_t Range = 1;
+  int32_t ReleaseMode = 2;
+  uint8_t KeyMin = 0, VelMax = 127, VelMin = 0, KeyMax = 127;
+  std::string Caption;
+  std::string OffsetText = "0";
+  std::string SpeedText = "1";
+
+ protected:
+  void TakeClassDefaults(const TMPEnvelopeData& other);
+
+ private:
+  // Reads the stream into this (fresh) object; throws on damage.
+  void ReadBody(TStream& stream, uint16_t version);
+  void CopyLoaded(const TMPEnvelopeData& source);
+  void AppendPoint(std::unique_ptr<TMPEBreakPoint> point) { Points_.push_back(std::move(point)); }
+
+  std::vector<std::unique_ptr<TMPEBreakPoint>> Points_;
+};
+
+// A drawn oscillator wave cycle: signed, 256 ticks, zoom 20.
+class TMPOscWaveData : public TMPEnvelopeData {
+ public:
+  TMPOscWaveData();
+};
+
+// Folders and clipboard file. The folder is set by the card base; until then
+// the data root's "mpenv/".
+void SetMPEnvFolder(const std::string& folder);
+std::string MPEnvFolder();
+std::string MPEnvClipboardFile();
+// The program folder's temporary folder (created), with trailing "/".
+std::string EnvelopeTempFolder();
+
+// Sums of a header, for tools: version and point count of an .mnv stream;
+// throws EStreamError when it is no envelope.
+std::string DescribeMPEnvelopeFile(const std::string& fileName);
