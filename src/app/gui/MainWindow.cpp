@@ -29,6 +29,7 @@
 #include "app/gui/SplashWindow.h"
 #include "engine/AudioLock.h"
 #include "base/DataFolderTree.h"
+#include "dsp/gui/MPERiffDialog.h"
 #include "engine/gui/SoundSetupDialogs.h"
 
 TAAForm_Main* AAForm_Main = nullptr;
@@ -429,5 +430,6 @@ void TAAForm_Main::changeEvent(QEvent* event) {
 
 void StartGuiProgramServices() {
   InstallSoundSetupDialogs();
+  InstallMPERiffDialog();
   StartProgramServices(true);
 }
