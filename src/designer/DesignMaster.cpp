@@ -189,7 +189,10 @@ void TSPMaster::NotifyListeners(const std::vector<TSPBase*>& list) {
 
 bool TSPMaster::ProcessBlock(int32_t samples) {
   ZARVO_REALTIME_SCOPE();
-  if (Held_) return false;
+  if (Held_) {
+    for (TOutputChannelSum* o : Outputs) o->ClearBuffers();
+    return false;
+  }
   bool sound = false;
   for (TOutputChannelSum* o : Outputs) sound = o->RunCallList() || sound;
   AdvanceVoices(samples);

@@ -163,6 +163,7 @@ TSPOneSampleDelay::TSPOneSampleDelay() {
   out.Label = "O";
   out.Description = "input(t-1)";
   out.Marker[0] = 1;
+  InitSignalTables();  // the guard signal
 }
 
 void TSPOneSampleDelay::CreateVoiceKernel(int voice) { Kernels[voice] = std::make_unique<TDSPOneSampleDelay>(); }
