@@ -306,7 +306,10 @@ void TSPList::ResolveOutputs() {
 
 void TSPList::CompileOutputs() {
   for (auto& p : Processors)
-    if (dynamic_cast<TOutputChannelSum*>(p.get())) p->Compile();
+    if (dynamic_cast<TOutputChannelSum*>(p.get())) {
+      ForEachProcessor([](TSPBase* q) { q->ClearWalkMarks(); });
+      p->Compile();
+    }
 }
 
 // ---- voices --------------------------------------------------------------------------

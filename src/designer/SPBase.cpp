@@ -265,6 +265,12 @@ void TSPBase::ResetMarkTables() {
   CallListMarks.assign(static_cast<size_t>(OutputCount()), std::vector<TSPWalkMark>(voices));
 }
 
+void TSPBase::ClearWalkMarks() {
+  for (auto* table : {&SubListMarks, &CallListMarks})
+    for (auto& row : *table)
+      for (auto& m : row) m = TSPWalkMark{};
+}
+
 void TSPBase::ClearPortFlags() {
   for (auto& p : Inputs) p->ClearMarks();
   for (auto& p : Outputs) p->ClearMarks();

@@ -222,6 +222,8 @@ class TSPBase : public TDSPBaseControl {
   // one-sample delays moved into their kernels, runs fused.
   void FinishCallList(TRTProcsList& list, int voice);
   static void RemoveDuplicates(TRTProcsList& list);
+  // Forgets the memo of the call-list walks (each output's walk starts afresh).
+  void ClearWalkMarks();
 
   // Hooks the master calls through the lists it collects (modules fill them).
   virtual int32_t ListenedNumber() const { return -1; }  // controller / RPN / NRPN number
