@@ -377,11 +377,11 @@ int TSPList::RenameIdInPresets(int32_t oldId, int32_t newId) {
     for (;;) {
       int32_t id = 0, length = 0;
       if (!ReadLE32(b, at, id) || static_cast<uint32_t>(id) == kPresetEndMarker) break;
-      if (!ReadLE32(b, at + 4, length) || length < 0) break;
       if (id == oldId) {
         std::memcpy(b.data() + at, &newId, 4);
         ++renamed;
       }
+      if (!ReadLE32(b, at + 4, length) || length < 0) break;
       at += 8;
       if (static_cast<size_t>(length) > b.size() - at) break;
       at += static_cast<size_t>(length);
