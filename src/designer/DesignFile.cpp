@@ -205,7 +205,13 @@ void ReadOldPresets(TStream& s, TSPList& list, const std::string& version) {
   ConvertOldPresets(list, old, VersionBefore(version, "1.65"));
 }
 
+// An optional block may be absent at the end, but not cut inside its tag.
+void CheckTagNotCut(TStream& s, int64_t tagLength, const char* what) {
+  if (s.Remaining() > 0 && s.Remaining() < tagLength) throw EStreamError(std::string(what) + " is cut short");
+}
+
 void ReadPresetBlock(TStream& s, TSPList& list) {
+  CheckTagNotCut(s, 4, "preset block");
   if (!ReadTag(s, "SpPs")) return;
   ReadInt16(s);
   const int32_t n = ReadInt32(s);
@@ -537,6 +543,7 @@ void ReadDesign(TStream& s, TSPList& list, std::string& version, int depth) {
     }
   }
   if (VersionAtLeast(version, "1.63") && list.IsTopLevel()) {
+    CheckTagNotCut(s, 6, "skin block");
     const int64_t at = s.GetPosition();
     char tag[6];
     if (s.Read(tag, 6) == 6 && std::memcmp(tag, "INLSPT", 6) == 0) {
