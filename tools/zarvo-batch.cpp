@@ -17,6 +17,7 @@
 #include "sequencer/SequencerSongFile.h"
 #include "sequencer/SongFileCommands.h"
 #include "base/FileSearch.h"
+#include "designer/DesignFile.h"
 
 namespace {
 
@@ -28,8 +29,26 @@ struct TBatchCommand {
 };
 
 // info FILE: the song summary of a project or MIDI file.
+// info FILE.scd / FILE.sci: a short header summary of a design or module file.
+int RunDesignInfo(const std::string& fileName) {
+  TFileStream file(fileName, TFileMode::OpenRead);
+  std::vector<uint8_t> bytes(static_cast<size_t>(file.GetSize()));
+  file.ReadBuffer(bytes.data(), bytes.size());
+  TDesignFileSummary s;
+  std::string error;
+  if (!SummarizeDesignFile(bytes, s, &error)) throw std::runtime_error(fileName + ": " + error);
+  std::printf("%s file, written by version %s, design version %s\n",
+              s.Kind == TDesignFileKind::Module ? "Module" : "Design", s.FileVersion.c_str(), s.DesignVersion.c_str());
+  std::printf("Caption: %s\nVoices: %d\nProcessors: %d (%d with nested ones)\nWires: %d\nPresets: %d\n",
+              s.Caption.c_str(), s.Voices, s.Processors, s.AllProcessors, s.Wires, s.Presets);
+  return 0;
+}
+
 int RunFileInfo(const std::vector<std::string>& args) {
   if (args.size() != 1) throw std::runtime_error("usage: info [FILE]");
+  const std::string& f = args[0];
+  const std::string ext = f.size() >= 4 ? f.substr(f.size() - 4) : "";
+  if (ext == ".scd" || ext == ".sci" || ext == ".SCD" || ext == ".SCI") return RunDesignInfo(f);
   TSequencer seq;
   TSongFileData kept;
   OpenSequencerSongFile(args[0], seq, kept);
@@ -60,7 +79,7 @@ int RunInfo(const std::vector<std::string>& args) {
 
 // One line per subcommand.
 const TBatchCommand kCommands[] = {
-    {"info", "info [FILE]", "without FILE: list the program folder and the start-up units; with FILE (.cmc .cmw .mid .rmi): summarise the song", RunInfo},
+    {"info", "info [FILE]", "without FILE: list the program folder and the start-up units; with FILE (.cmc .cmw .mid .rmi): summarise the song; (.scd .sci): summarise the design", RunInfo},
     {"convert", "convert IN OUT", "open IN (.cmc .cmw .mid .rmi) and write OUT by its extension (.cmc project, .mid MIDI file)", RunConvert},
 };
 

@@ -218,16 +218,16 @@ void TSignalProcessorContainer::SyncPorts() {
   while (InputCount() < static_cast<int>(CustomInputs.size())) {
     auto* ci = CustomInputs[static_cast<size_t>(InputCount())];
     auto p = NewPort(true);
-    p->Name = ci->TypeLabel.substr(0, 32);
-    p->Label = ci->Caption.substr(0, 32);
+    p->Name = CutTo8BitLength(ci->TypeLabel, 32);
+    p->Label = CutTo8BitLength(ci->Caption, 32);
     p->Description = ci->Description;
     AppendInput(std::move(p));
   }
   while (OutputCount() < static_cast<int>(CustomOutputs.size())) {
     auto* co = CustomOutputs[static_cast<size_t>(OutputCount())];
     auto p = NewPort(false);
-    p->Name = co->TypeLabel.substr(0, 32);
-    p->Label = co->Caption.substr(0, 32);
+    p->Name = CutTo8BitLength(co->TypeLabel, 32);
+    p->Label = CutTo8BitLength(co->Caption, 32);
     p->Description = co->Description;
     AppendOutput(std::move(p));
   }
@@ -238,8 +238,8 @@ bool TSignalProcessorContainer::PullInputTexts(int index) {
   if (!ci || index >= InputCount()) return false;
   auto& p = Input(index);
   p.Description = ci->Description;
-  p.Label = ci->Caption.substr(0, 32);
-  p.Name = ci->TypeLabel.substr(0, 32);
+  p.Label = CutTo8BitLength(ci->Caption, 32);
+  p.Name = CutTo8BitLength(ci->TypeLabel, 32);
   p.Disabled = ci->Muted;
   return true;
 }
@@ -249,8 +249,8 @@ bool TSignalProcessorContainer::PullOutputTexts(int index) {
   if (!co || index >= OutputCount()) return false;
   auto& p = Output(index);
   p.Description = co->Description;
-  p.Label = co->Caption.substr(0, 32);
-  p.Name = co->TypeLabel.substr(0, 32);
+  p.Label = CutTo8BitLength(co->Caption, 32);
+  p.Name = CutTo8BitLength(co->TypeLabel, 32);
   p.Disabled = co->Muted;
   return true;
 }

@@ -55,9 +55,9 @@ void WritePort(TStream& s, const TSPIOPort& p) {
 
 void ReadPort(TStream& s, TSPIOPort& p, const std::string& version) {
   ReadShortStrFromStream(s, p.Name);
-  p.Name = p.Name.substr(0, 32);
+  p.Name = CutTo8BitLength(p.Name, 32);
   ReadShortStrFromStream(s, p.Label);
-  p.Label = p.Label.substr(0, 32);
+  p.Label = CutTo8BitLength(p.Label, 32);
   ReadText(s, p.Description, VersionAtLeast(version, "1.48"));
   p.Disabled = ReadByte(s) != 0;
   p.IsInput = ReadByte(s) != 0;
