@@ -13,6 +13,9 @@ namespace {
 
 constexpr int32_t kBlock = 44;
 
+// Out of line, as a kernel's block routine is: the inlined loop compiles to slower code here.
+[[gnu::noinline]] void RenderSine(TWaveTableReader& reader, double* out, int32_t count) { reader.Render(out, count); }
+
 void DesignChain(benchmark::State& state) {
   designer_test::RegisterTestModules();
   TDSPRateContext context;
@@ -44,7 +47,8 @@ void HandChain(benchmark::State& state) {
   UpdateRateContext(context, 44100, kBlock);
   TWaveTableReader reader;
   int32_t length = 0;
-  reader.SetTable(GetWaveTable(kWaveSine, length), length);
+  const double* table = GetWaveTable(kWaveSine, length);
+  reader.SetTable(table, length);
   reader.SetIncrement(440.0 * length / 44100.0);
   TDSPMultiply2 mul;
   mul.ShareRateContext();
@@ -55,7 +59,7 @@ void HandChain(benchmark::State& state) {
   mul.Inputs[0] = sine.data();
   mul.Inputs[1] = level.data();
   for (auto _ : state) {
-    reader.Render(sine.data(), kBlock);
+    RenderSine(reader, sine.data(), kBlock);
     mul.RunBlock();
     const double* m = mul.OutputBuffer;
     for (int32_t k = 0; k < kBlock; ++k) {

@@ -84,6 +84,8 @@ class TSPMaster : public TDSPBaseControl {
   bool QuerySave();
   bool IsModified() const { return Modified || Untitled; }
   void SetRateContext(TDSPRateContext* given) override;
+  // A processor is about to be freed: no list of the master keeps it.
+  void ForgetProcessor(TSPBase* p);
   // Swaps in a list built elsewhere (the reader's); under BeginUpdate.
   void ReplaceList(std::unique_ptr<TSPList> list);
 

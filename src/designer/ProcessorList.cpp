@@ -226,6 +226,15 @@ TSPBase* TSPList::AddNewProcessor(int32_t typeCode, int32_t x, int32_t y) {
   return info.Processor;
 }
 
+namespace {
+// The processor and, for a custom processor, everything nested in it.
+template <class F>
+void ForEachIn(TSPBase* p, F&& f) {
+  f(p);
+  if (TSPList* nested = NestedListOf(p)) nested->ForEachProcessor(f);
+}
+}  // namespace
+
 bool TSPList::DeleteProcessor(int32_t id, bool inUpdate) {
   if (inUpdate && Master) Master->BeginUpdate();
   bool deleted = false;
@@ -242,6 +251,7 @@ bool TSPList::DeleteProcessor(int32_t id, bool inUpdate) {
         else if (auto* co = dynamic_cast<TSPCustomOutput*>(p)) portsChanged = Container->RemoveOutput(co->PortIndex);
       }
       p->Command(this, spcDisconnectAll, 0.0, nullptr, 0, 0);
+      if (Master) ForEachIn(p, [&](TSPBase* q) { Master->ForgetProcessor(q); });
       Processors.erase(it);
       if (portsChanged) Container->Command(this, 5, 0.0, nullptr, 0, 0);
       deleted = true;

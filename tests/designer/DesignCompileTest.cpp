@@ -273,3 +273,27 @@ TEST_F(DesignCompile, ThreeLockedRequestsCompileOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DesignCompile, DeletingWhileCompilesAreLockedLeavesNoStaleProcessor) {
+  auto* sine = Add(*L, kSineCode);
+  Out->ConnectInput(0, 0, sine);
+  auto* reducer = Add<TTestReduction>(*L, kReductionCode);
+  Master->Recompile();
+  ASSERT_EQ(Master->Outputs.size(), 1u);
+  Master->LockCompile();
+  EXPECT_TRUE(L->DeleteProcessor(Out->Id, true));
+  EXPECT_TRUE(L->DeleteProcessor(reducer->Id, true));
+  EXPECT_TRUE(Master->Outputs.empty());
+  EXPECT_TRUE(Master->IdleModules.empty());
+  Master->BeginUpdate();
+  EXPECT_FALSE(Master->ProcessBlock(44));
+  Master->EndUpdate();
+  EXPECT_FALSE(Master->ProcessBlock(44));
+  Master->UnlockCompile();
+  Master->CompileIfPending();
+  EXPECT_EQ(Host.Depth, 0);
+}
+
+}  // namespace
