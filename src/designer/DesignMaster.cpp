@@ -400,6 +400,8 @@ bool TSPMaster::OpenDesign(const std::string& fileName, std::string* error) {
   FileName = fileName;
   Untitled = false;
   Modified = false;
+  LoadedVersion = version;
+  if (version.compare("2.02") <= 0 && OnDesignLoaded) OnDesignLoaded(*this);
   return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,6 +95,10 @@ class TSPMaster : public TDSPBaseControl {
 
   TDesignHost* Host = nullptr;
   TClock Clock = nullptr;
+  // GUI thread: raised after opening a design of version "2.02" or older (the
+  // design card turns its old panel presets into programs).
+  std::function<void(TSPMaster&)> OnDesignLoaded;
+  std::string LoadedVersion;  // the version text of the design last opened
   bool Modified = false;
   bool Untitled = true;
   std::string FileName;

@@ -388,6 +388,33 @@ INSTANTIATE_TEST_SUITE_P(DesignFile, OldLayouts,
                                            TOldCase{"3.03", "3.03"}),
                          [](const auto& info) { return std::string("v") + info.param.Gates[0] + info.param.Gates[2] + info.param.Gates[3]; });
 
+TEST(DesignFile, OpeningAnOldDesignRaisesTheLoadedNotification) {
+  RegisterTestModules();
+  const std::string dir = ::testing::TempDir();
+  TRecordingHost host;
+  TSPMaster master(&host);
+  int raised = 0;
+  master.OnDesignLoaded = [&](TSPMaster&) { ++raised; };
+  for (const char* v : {"2.02", "2.03", "1.47"}) {
+    const std::string name = dir + "/designer_old_" + v + ".scd";
+    TMemoryStream file;
+    file.WriteBuffer(kDesignSignature, 8);
+    file.WriteBuffer("3.03", 4);
+    const std::vector<uint8_t> zeros(1000, 0);
+    file.WriteBuffer(zeros.data(), zeros.size());
+    const auto body = OldStream(v, v);
+    file.WriteBuffer(body.data(), body.size());
+    TFileStream f(name, TFileMode::Create);
+    f.WriteBuffer(file.Bytes().data(), file.Bytes().size());
+    f.Close();
+    std::string error;
+    ASSERT_TRUE(master.OpenDesign(name, &error)) << error;
+    EXPECT_EQ(master.LoadedVersion, v);
+  }
+  EXPECT_EQ(raised, 2);
+  EXPECT_EQ(host.Depth, 0);
+}
+
 // ---- damaged files ----------------------------------------------------------------------------
 
 TEST(DesignFile, EveryCutIsAnErrorExceptAtAnAbsentBlockAtTheEnd) {
