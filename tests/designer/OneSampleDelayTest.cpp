@@ -71,13 +71,18 @@ TEST_P(AccumulatorLoops, CountExactlyAtAnyBlockLength) {
   for (size_t i = 0; i < x.size(); ++i) ASSERT_EQ(x[i], static_cast<double>(i + 1)) << "sample " << i;
   if (!fuse) {
     const int kind = d.Delay->DelayKernel(0)->RunnerKind();
-    const int expected = block % 2 ? 1 : (size == 5 && block % 4 == 0 ? 2 : (size <= 5 ? 3 : 1));
+    // Four by five; pairs of samples for 2..5 entries or in groups; single samples in groups; generic.
+    int expected = 1;
+    if (block % 4 == 0 && size == 5) expected = 2;
+    else if (block % 2 == 0 && size <= 5) expected = 3;
+    else if (block % 2 == 0 && (size % 5 == 0 || size % 4 == 0 || size % 3 == 0 || size % 2 == 0)) expected = 4;
+    else if (size % 4 == 0 || size % 3 == 0 || size % 2 == 0) expected = 5;
     EXPECT_EQ(kind, expected);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(OneSampleDelay, AccumulatorLoops,
-                         ::testing::Combine(::testing::Values(2, 3, 4, 5, 6), ::testing::Values(44, 45, 48),
+                         ::testing::Combine(::testing::Values(2, 3, 4, 5, 6, 7, 8, 10), ::testing::Values(44, 45, 48),
                                             ::testing::Bool()));
 
 TEST(OneSampleDelay, GuardedModeStaysWithinTheGuardAndNeverReachesZero) {
