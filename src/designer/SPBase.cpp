@@ -395,6 +395,8 @@ bool TSPBase::ResolveUpstream(int output, bool polyphonic) {
 void TSPBase::MarkUpstream(TSPBase* target, int output) {
   (void)output;
   if (target == this) return;
+  TSPReentryGuard guard(Forwarding);
+  if (!guard.Entered()) return;
   for (auto& p : Inputs)
     if (!p->Connections.empty()) {
       p->Upstream = true;

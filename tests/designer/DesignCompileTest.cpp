@@ -297,3 +297,23 @@ TEST_F(DesignCompile, DeletingWhileCompilesAreLockedLeavesNoStaleProcessor) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DesignCompile, WireLoopsThroughCustomPortsEndInSilenceNotRecursion) {
+  auto* box = Add<TSignalProcessorContainer>(*L, 25);
+  TSPList& inner = *box->InnerList;
+  auto* customIn = Add<TSPCustomInput>(inner, 4);
+  auto* customOut = Add<TSPCustomOutput>(inner, 3);
+  auto* selfFed = Add<TSPCustomOutput>(inner, 3);
+  EXPECT_TRUE(selfFed->ConnectInput(0, 0, selfFed));  // a custom output fed by itself
+  customOut->ConnectInput(0, 0, customIn);
+  EXPECT_TRUE(box->ConnectInput(0, 0, box));  // the container's output back into its input
+  Out->ConnectInput(0, 0, box);
+  Out->ConnectInput(1, 1, box);
+  Master->Recompile();
+  EXPECT_TRUE(Listed().empty());
+  EXPECT_FALSE(Master->ProcessBlock(44));
+}
+
+}  // namespace

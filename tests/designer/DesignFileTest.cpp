@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -595,6 +597,27 @@ TEST(DesignFile, TheMasterOpensOutsideTheLockAndSavesSafely) {
   EXPECT_EQ(b, original);
   EXPECT_FALSE(master.SaveDesign(dir + "/no/such/folder/x.scd", false, &error));
   EXPECT_EQ(master.FileName, saved);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DesignFile, FuzzFindingsStayFixed) {
+  // A stream whose custom output is wired to itself: binding its getter recursed without end.
+  std::ifstream f(std::string(ZARVO_TEST_DATA) + "/fuzz/design-custom-output-feeds-itself.stream", std::ios::binary);
+  ASSERT_TRUE(f.good());
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  TSPList l;
+  l.SetTopLevel(true);
+  std::string version, error;
+  if (ReadDesignFileBytes(bytes, l, TDesignFileKind::Stream, version, &error)) {
+    const auto once = StreamOf(l);
+    TSPList again;
+    again.SetTopLevel(true);
+    ASSERT_TRUE(ReadDesignFileBytes(once, again, TDesignFileKind::Stream, version, &error)) << error;
+    EXPECT_EQ(StreamOf(again), once);
+  }
 }
 
 }  // namespace
