@@ -481,8 +481,10 @@ void ReadConnections(TStream& s, TSPList& list) {
   for (auto& v : r) v = ReadInt32(s);
   for (int32_t i = 0; i < n; ++i) {
     const int32_t* w = &r[static_cast<size_t>(i) * 4];
-    TSPBase* source = list.PasteMode ? list.FindProcessorRemapped(w[2]) : list.FindProcessor(w[2]);
-    TSPBase* target = list.PasteMode ? list.FindProcessorRemapped(w[0]) : list.FindProcessor(w[0]);
+    // Wires join processors of one list; a record naming a processor of a
+    // nested list is skipped like one naming no processor.
+    TSPBase* source = list.FindOwnProcessor(w[2], list.PasteMode);
+    TSPBase* target = list.FindOwnProcessor(w[0], list.PasteMode);
     if (!source || !target) continue;
     target->ConnectInput(static_cast<int16_t>(w[1]), static_cast<int16_t>(w[3]), source);
   }

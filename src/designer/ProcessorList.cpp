@@ -97,6 +97,18 @@ TSPBase* TSPList::FindProcessorRemapped(int32_t id) const {
   return FindProcessor(id);
 }
 
+TSPBase* TSPList::FindOwnProcessor(int32_t id, bool remapped) const {
+  if (remapped)
+    for (const auto& [from, to] : IdRemap)
+      if (from == id) {
+        id = to;
+        break;
+      }
+  for (const auto& p : Processors)
+    if (p->Id == id) return p.get();
+  return nullptr;
+}
+
 bool TSPList::IsIdUnused(int32_t id, const TSPList* skipped) const {
   for (const auto& p : Processors) {
     if (p->Id == id) return false;

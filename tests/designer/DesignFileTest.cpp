@@ -604,20 +604,40 @@ TEST(DesignFile, TheMasterOpensOutsideTheLockAndSavesSafely) {
 namespace {
 
 TEST(DesignFile, FuzzFindingsStayFixed) {
-  // A stream whose custom output is wired to itself: binding its getter recursed without end.
-  std::ifstream f(std::string(ZARVO_TEST_DATA) + "/fuzz/design-custom-output-feeds-itself.stream", std::ios::binary);
-  ASSERT_TRUE(f.good());
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  TSPList l;
-  l.SetTopLevel(true);
-  std::string version, error;
-  if (ReadDesignFileBytes(bytes, l, TDesignFileKind::Stream, version, &error)) {
+  // custom-output-feeds-itself: binding a self-wired custom output's getter recursed without end.
+  // wire-into-nested-list: a top-level wire to a nested processor was written with the nested
+  // list's wires and lost on the next read.
+  for (const char* name : {"design-custom-output-feeds-itself.stream", "design-wire-into-nested-list.stream"}) {
+    SCOPED_TRACE(name);
+    std::ifstream f(std::string(ZARVO_TEST_DATA) + "/fuzz/" + name, std::ios::binary);
+    ASSERT_TRUE(f.good());
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    TSPList l;
+    l.SetTopLevel(true);
+    std::string version, error;
+    if (!ReadDesignFileBytes(bytes, l, TDesignFileKind::Stream, version, &error)) continue;
     const auto once = StreamOf(l);
     TSPList again;
     again.SetTopLevel(true);
     ASSERT_TRUE(ReadDesignFileBytes(once, again, TDesignFileKind::Stream, version, &error)) << error;
     EXPECT_EQ(StreamOf(again), once);
   }
+}
+
+TEST(DesignFile, AWireRecordNamingANestedProcessorIsSkipped) {
+  TSPList l;
+  l.SetTopLevel(true);
+  BuildRichDesign(l);
+  TMemoryStream s;
+  WriteInt32(s, 2);
+  for (int32_t v : {203, 1, 101, 0}) WriteInt32(s, v);  // target inside custom processor 200
+  for (int32_t v : {103, 1, 302, 0}) WriteInt32(s, v);  // source two levels down
+  s.SetPosition(0);
+  const auto before = l.FindProcessor(203)->Input(1).Connections;
+  ReadConnections(s, l);
+  ASSERT_EQ(l.FindProcessor(203)->Input(1).ConnectionCount(), 1);
+  EXPECT_EQ(l.FindProcessor(203)->Input(1).Connections[0].Processor, before[0].Processor);
+  EXPECT_EQ(l.FindProcessor(103)->Input(1).Connections[0].Processor, l.FindProcessor(102));
 }
 
 }  // namespace
