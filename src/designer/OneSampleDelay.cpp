@@ -248,7 +248,7 @@ void TSPOneSampleDelay::SetRateContext(TDSPRateContext* given) {
 }
 
 void TSPOneSampleDelay::SetInitialValueText(const std::string& text) {
-  InitialValueText = text.substr(0, 36);
+  InitialValueText = CutTo8BitLength(text, 36);
   InitialValue = static_cast<float>(TextToNumber(InitialValueText));
 }
 

@@ -9,6 +9,7 @@
 #include "designer/DesignHost.h"
 #include "designer/DesignMaster.h"
 #include "designer/OneSampleDelay.h"
+#include "song/xsStreamUtils.h"
 
 // ---- factory table -------------------------------------------------------------------
 
@@ -170,7 +171,7 @@ TSPBase* TSPList::AdoptProcessor(std::unique_ptr<TSPBase> owned, TProcessorInfo&
     if (NextPlacementY > PanelHeight - 20) NextPlacementY = 12;
   } else {
     p->Description = info.Description;
-    p->Caption = info.Caption.substr(0, 255);
+    p->Caption = CutTo8BitLength(info.Caption, 255);
     if (PasteMode) {
       p->StructureX += 6;
       p->StructureY += 6;

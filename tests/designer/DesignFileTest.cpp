@@ -641,3 +641,30 @@ TEST(DesignFile, AWireRecordNamingANestedProcessorIsSkipped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DesignFile, LongTextsAreCutByCharactersNotBytes) {
+  TSPList l;
+  l.SetTopLevel(true);
+  TProcessorInfo info;
+  info.TypeCode = 170;
+  info.Id = 5;
+  info.Caption = std::string(300, 'a');
+  for (int i = 0; i < 200; ++i) info.Caption.replace(static_cast<size_t>(i) * 2, 2, "\xC3\xA9");  // e acute
+  ASSERT_TRUE(l.CreateProcessor(info));
+  auto* d = static_cast<TSPOneSampleDelay*>(info.Processor);
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "\xC3\xA9";
+  d->SetInitialValueText(text);
+  EXPECT_EQ(d->InitialValueText.size(), 72u);  // 36 characters of two bytes
+  const auto once = StreamOf(l);
+  TSPList back;
+  back.SetTopLevel(true);
+  std::string version, error;
+  ASSERT_TRUE(ReadDesignFileBytes(once, back, TDesignFileKind::Stream, version, &error)) << error;
+  EXPECT_EQ(StreamOf(back), once);
+  EXPECT_EQ(back.FindProcessor(5)->Caption, d->Caption);
+}
+
+}  // namespace
