@@ -38,7 +38,7 @@ void DesignChain(benchmark::State& state) {
     benchmark::DoNotOptimize(out->OutputBlock()[0]);
   }
   state.counters["ns_per_sample"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kBlock * 1e-9,
+      benchmark::Counter(static_cast<double>(state.iterations()) * kBlock,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -69,7 +69,7 @@ void HandChain(benchmark::State& state) {
     benchmark::DoNotOptimize(out[0]);
   }
   state.counters["ns_per_sample"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kBlock * 1e-9,
+      benchmark::Counter(static_cast<double>(state.iterations()) * kBlock,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
