@@ -16,6 +16,9 @@
 #include "base/UndoManager.h"
 #include "dsp/envelopes/MPEnvelope.h"
 #include "dsp/envelopes/ValueMap.h"
+#include "designer/CustomProcessor.h"
+#include "designer/DesignFile.h"
+#include "designer/OneSampleDelay.h"
 #include "engine/ZlibWrappers.h"
 #include "sequencer/Sequencer.h"
 #include "sequencer/SequencerSongFile.h"
@@ -300,6 +303,67 @@ void EnvelopeSeeds() {
 
 }  // namespace
 
+// Designs of the core's processors: sums, a delay loop, nested custom processors, presets, a skin.
+void DesignSeeds() {
+  TSPList top;
+  top.SetTopLevel(true);
+  auto add = [](TSPList& l, int32_t code, int32_t id) {
+    TProcessorInfo info;
+    info.TypeCode = code;
+    info.Id = id;
+    info.Caption = "P" + std::to_string(id);
+    l.CreateProcessor(info);
+    return info.Processor;
+  };
+  top.Author = "seed";
+  top.Info = "a design";
+  top.SetVoiceCount(3);
+  auto* out = add(top, 1, 1);
+  auto* in = add(top, 2, 2);
+  auto* delay = static_cast<TSPOneSampleDelay*>(add(top, 170, 3));
+  delay->SetInitialValueText("0.5");
+  auto* box = static_cast<TSignalProcessorContainer*>(add(top, 25, 4));
+  TSPList& a = *box->InnerList;
+  auto* ci = add(a, 4, 5);
+  auto* co = add(a, 3, 6);
+  auto* inner = static_cast<TSignalProcessorContainer*>(add(a, 25, 7));
+  auto* ico = add(*inner->InnerList, 3, 8);
+  auto* id = add(*inner->InnerList, 170, 9);
+  ico->ConnectInput(0, 0, id);
+  co->ConnectInput(0, 0, ci);
+  delay->ConnectInput(0, 0, in);
+  box->ConnectInput(0, 0, delay);
+  out->ConnectInput(0, 0, box);
+  out->ConnectInput(1, 0, in);
+  TMemoryStream record;
+  WriteTag(record, "PcCk");
+  WriteInt16(record, 2);
+  WriteInt32(record, 4);
+  record.WriteBuffer("Soft", 4);
+  WriteInt32(record, 3);
+  WriteInt32(record, 0);
+  WriteInt32(record, static_cast<int32_t>(0x80000000u));
+  top.Presets.push_back({"Soft", record.Bytes()});
+  top.SkinBlock = {'S', 'P', 'T', 'T', 1, 2, 3};
+  top.HasSkinBlock = true;
+  TMemoryStream file, stream, module;
+  WriteDesignFile(file, top);
+  WriteDesign(stream, top);
+  Put("fuzz_design_file", "design", 0, file.Bytes());
+  Put("fuzz_design_file", "stream", 2, stream.Bytes());
+  TSPList holder;
+  holder.Processors.push_back(std::move(top.Processors[3]));
+  holder.Processors.back()->SetOwner(nullptr, &holder);
+  top.Processors.erase(top.Processors.begin() + 3);
+  WriteModuleFile(module, holder);
+  Put("fuzz_design_file", "module", 1, module.Bytes());
+  TSPList empty;
+  empty.SetTopLevel(true);
+  TMemoryStream bare;
+  WriteDesignFile(bare, empty);
+  Put("fuzz_design_file", "empty", 0, bare.Bytes());
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: zarvo-fuzz-seeds OUTDIR TESTDATA\n");
@@ -311,5 +375,6 @@ int main(int argc, char** argv) {
   TextSeeds();
   ControllerMapSeeds();
   EnvelopeSeeds();
+  DesignSeeds();
   return 0;
 }

@@ -22,6 +22,7 @@
 #include "plugin/ParamCtrlMap.h"
 #include "dsp/envelopes/MPEnvelope.h"
 #include "dsp/envelopes/ValueMap.h"
+#include "designer/DesignFile.h"
 
 namespace {
 
@@ -42,6 +43,21 @@ int RunControllerMapInfo(const std::string& path) {
 }
 
 // info FILE: the song summary of a project or MIDI file.
+// info FILE.scd / FILE.sci: a short header summary of a design or module file.
+int RunDesignInfo(const std::string& fileName) {
+  TFileStream file(fileName, TFileMode::OpenRead);
+  std::vector<uint8_t> bytes(static_cast<size_t>(file.GetSize()));
+  file.ReadBuffer(bytes.data(), bytes.size());
+  TDesignFileSummary s;
+  std::string error;
+  if (!SummarizeDesignFile(bytes, s, &error)) throw std::runtime_error(fileName + ": " + error);
+  std::printf("%s file, written by version %s, design version %s\n",
+              s.Kind == TDesignFileKind::Module ? "Module" : "Design", s.FileVersion.c_str(), s.DesignVersion.c_str());
+  std::printf("Caption: %s\nVoices: %d\nProcessors: %d (%d with nested ones)\nWires: %d\nPresets: %d\n",
+              s.Caption.c_str(), s.Voices, s.Processors, s.AllProcessors, s.Wires, s.Presets);
+  return 0;
+}
+
 int RunFileInfo(const std::vector<std::string>& args) {
   if (args.size() != 1) throw std::runtime_error("usage: info [FILE]");
   std::string ext = ExtensionOf(args[0]);
@@ -55,6 +71,7 @@ int RunFileInfo(const std::vector<std::string>& args) {
     std::fputs(DescribeValueMapFile(args[0]).c_str(), stdout);
     return 0;
   }
+  if (ext == "scd" || ext == "sci") return RunDesignInfo(args[0]);
   TSequencer seq;
   TSongFileData kept;
   OpenSequencerSongFile(args[0], seq, kept);
@@ -85,7 +102,7 @@ int RunInfo(const std::vector<std::string>& args) {
 
 // One line per subcommand.
 const TBatchCommand kCommands[] = {
-    {"info", "info [FILE]", "without FILE: list the program folder and the start-up units; with FILE (.cmc .cmw .mid .rmi): summarise the song; .ccm: list a controller map; .mnv .map: the envelope or value map header", RunInfo},
+    {"info", "info [FILE]", "without FILE: list the program folder and the start-up units; with FILE (.cmc .cmw .mid .rmi): summarise the song; .ccm: list a controller map; .mnv .map: the envelope or value map header; .scd .sci: summarise the design", RunInfo},
     {"convert", "convert IN OUT", "open IN (.cmc .cmw .mid .rmi) and write OUT by its extension (.cmc project, .mid MIDI file)", RunConvert},
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "designer/DesignMaster.h"
 #include "designer/ProcessorList.h"
 #include "dsp/DSPMathControls.h"
 
@@ -139,7 +140,8 @@ void TCuSignalProcessor::OptimizeCallList(TRTProcsList& list, int voice, bool fi
   for (auto& e : list) e.Fused = false;
   std::vector<TDSPControl*> run;
   std::vector<TDSPControl*> best;
-  for (;;) {
+  const bool fuse = !Master || Master->FuseCallLists;
+  for (; fuse;) {
     int32_t bestN = 0;
     size_t bestAt = 0;
     bool found = false;

@@ -37,6 +37,8 @@ const TSPConnection* TSPCustomInput::Feed() const {
 }
 
 bool TSPCustomInput::GetResolvedSource(TSPBase*& source, int& output, int voice) {
+  TSPReentryGuard guard(Forwarding);
+  if (!guard.Entered()) return false;
   const TSPConnection* f = Muted ? nullptr : Feed();
   if (!f) {
     Active = false;
@@ -64,6 +66,8 @@ bool TSPCustomInput::DependsOn(TSPBase* target, int, int& depth) {
 }
 
 void TSPCustomInput::MarkUpstream(TSPBase* target, int) {
+  TSPReentryGuard guard(Forwarding);
+  if (!guard.Entered()) return;
   const TSPConnection* f = Feed();
   if (target == this || !Active || !f) return;
   ContainerPort()->Upstream = true;
@@ -71,6 +75,8 @@ void TSPCustomInput::MarkUpstream(TSPBase* target, int) {
 }
 
 TSPDataGetter TSPCustomInput::GetDataProc(int) {
+  TSPReentryGuard guard(Forwarding);
+  if (!guard.Entered()) return {this, &TSPBase::ZeroValue};
   TSPIOPort* p = ContainerPort();
   if (!p || p->Connections.empty()) return {this, &TSPBase::ZeroValue};
   const auto& c = p->Connections.front();
@@ -78,6 +84,8 @@ TSPDataGetter TSPCustomInput::GetDataProc(int) {
 }
 
 TSPChunkGetter TSPCustomInput::GetChunkProc(int) {
+  TSPReentryGuard guard(Forwarding);
+  if (!guard.Entered()) return {this, &TSPBase::ZeroChunk};
   TSPIOPort* p = ContainerPort();
   if (!p || p->Connections.empty()) return {this, &TSPBase::ZeroChunk};
   const auto& c = p->Connections.front();
@@ -85,6 +93,8 @@ TSPChunkGetter TSPCustomInput::GetChunkProc(int) {
 }
 
 void TSPCustomInput::SetInputValue(TSPStreamData& d) {
+  TSPReentryGuard guard(Forwarding);
+  if (!guard.Entered()) return;
   if (d.Voice < 0 || d.Voice >= VoiceCount || !Kernels[d.Voice]) return;
   Kernels[d.Voice]->Output = d.Value;
   PushToConsumers(d, 0);
@@ -108,6 +118,8 @@ TSPCustomOutput::TSPCustomOutput() {
 const TSPConnection* TSPCustomOutput::Feed() const { return UsableFeed(Input(0), true); }
 
 bool TSPCustomOutput::GetResolvedSource(TSPBase*& source, int& output, int voice) {
+  TSPReentryGuard guard(Forwarding);
+  if (!guard.Entered()) return false;
   const TSPConnection* f = Muted ? nullptr : Feed();
   if (!f) {
     Active = false;
@@ -124,6 +136,8 @@ bool TSPCustomOutput::GetResolvedSource(TSPBase*& source, int& output, int voice
 }
 
 bool TSPCustomOutput::DependsOn(TSPBase* target, int, int& depth) {
+  TSPReentryGuard guard(Forwarding);
+  if (!guard.Entered()) return false;
   if (target == this || !Active) return false;
   const TSPConnection* f = Feed();
   if (!f) return false;
@@ -133,18 +147,24 @@ bool TSPCustomOutput::DependsOn(TSPBase* target, int, int& depth) {
 }
 
 TSPDataGetter TSPCustomOutput::GetDataProc(int) {
+  TSPReentryGuard guard(Forwarding);
+  if (!guard.Entered()) return {this, &TSPBase::ZeroValue};
   if (Input(0).Connections.empty()) return {this, &TSPBase::ZeroValue};
   const auto& c = Input(0).Connections.front();
   return c.Processor->GetDataProc(c.Port);
 }
 
 TSPChunkGetter TSPCustomOutput::GetChunkProc(int) {
+  TSPReentryGuard guard(Forwarding);
+  if (!guard.Entered()) return {this, &TSPBase::ZeroChunk};
   if (Input(0).Connections.empty()) return {this, &TSPBase::ZeroChunk};
   const auto& c = Input(0).Connections.front();
   return c.Processor->GetChunkProc(c.Port);
 }
 
 void TSPCustomOutput::SetInputValue(TSPStreamData& d) {
+  TSPReentryGuard guard(Forwarding);
+  if (!guard.Entered()) return;
   if (Container) Container->PushToConsumers(d, PortIndex);
 }
 
@@ -218,16 +238,16 @@ void TSignalProcessorContainer::SyncPorts() {
   while (InputCount() < static_cast<int>(CustomInputs.size())) {
     auto* ci = CustomInputs[static_cast<size_t>(InputCount())];
     auto p = NewPort(true);
-    p->Name = ci->TypeLabel.substr(0, 32);
-    p->Label = ci->Caption.substr(0, 32);
+    p->Name = CutTo8BitLength(ci->TypeLabel, 32);
+    p->Label = CutTo8BitLength(ci->Caption, 32);
     p->Description = ci->Description;
     AppendInput(std::move(p));
   }
   while (OutputCount() < static_cast<int>(CustomOutputs.size())) {
     auto* co = CustomOutputs[static_cast<size_t>(OutputCount())];
     auto p = NewPort(false);
-    p->Name = co->TypeLabel.substr(0, 32);
-    p->Label = co->Caption.substr(0, 32);
+    p->Name = CutTo8BitLength(co->TypeLabel, 32);
+    p->Label = CutTo8BitLength(co->Caption, 32);
     p->Description = co->Description;
     AppendOutput(std::move(p));
   }
@@ -238,8 +258,8 @@ bool TSignalProcessorContainer::PullInputTexts(int index) {
   if (!ci || index >= InputCount()) return false;
   auto& p = Input(index);
   p.Description = ci->Description;
-  p.Label = ci->Caption.substr(0, 32);
-  p.Name = ci->TypeLabel.substr(0, 32);
+  p.Label = CutTo8BitLength(ci->Caption, 32);
+  p.Name = CutTo8BitLength(ci->TypeLabel, 32);
   p.Disabled = ci->Muted;
   return true;
 }
@@ -249,8 +269,8 @@ bool TSignalProcessorContainer::PullOutputTexts(int index) {
   if (!co || index >= OutputCount()) return false;
   auto& p = Output(index);
   p.Description = co->Description;
-  p.Label = co->Caption.substr(0, 32);
-  p.Name = co->TypeLabel.substr(0, 32);
+  p.Label = CutTo8BitLength(co->Caption, 32);
+  p.Name = CutTo8BitLength(co->TypeLabel, 32);
   p.Disabled = co->Muted;
   return true;
 }

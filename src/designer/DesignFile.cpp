@@ -55,9 +55,9 @@ void WritePort(TStream& s, const TSPIOPort& p) {
 
 void ReadPort(TStream& s, TSPIOPort& p, const std::string& version) {
   ReadShortStrFromStream(s, p.Name);
-  p.Name = p.Name.substr(0, 32);
+  p.Name = CutTo8BitLength(p.Name, 32);
   ReadShortStrFromStream(s, p.Label);
-  p.Label = p.Label.substr(0, 32);
+  p.Label = CutTo8BitLength(p.Label, 32);
   ReadText(s, p.Description, VersionAtLeast(version, "1.48"));
   p.Disabled = ReadByte(s) != 0;
   p.IsInput = ReadByte(s) != 0;
@@ -205,7 +205,13 @@ void ReadOldPresets(TStream& s, TSPList& list, const std::string& version) {
   ConvertOldPresets(list, old, VersionBefore(version, "1.65"));
 }
 
+// An optional block may be absent at the end, but not cut inside its tag.
+void CheckTagNotCut(TStream& s, int64_t tagLength, const char* what) {
+  if (s.Remaining() > 0 && s.Remaining() < tagLength) throw EStreamError(std::string(what) + " is cut short");
+}
+
 void ReadPresetBlock(TStream& s, TSPList& list) {
+  CheckTagNotCut(s, 4, "preset block");
   if (!ReadTag(s, "SpPs")) return;
   ReadInt16(s);
   const int32_t n = ReadInt32(s);
@@ -475,8 +481,10 @@ void ReadConnections(TStream& s, TSPList& list) {
   for (auto& v : r) v = ReadInt32(s);
   for (int32_t i = 0; i < n; ++i) {
     const int32_t* w = &r[static_cast<size_t>(i) * 4];
-    TSPBase* source = list.PasteMode ? list.FindProcessorRemapped(w[2]) : list.FindProcessor(w[2]);
-    TSPBase* target = list.PasteMode ? list.FindProcessorRemapped(w[0]) : list.FindProcessor(w[0]);
+    // Wires join processors of one list; a record naming a processor of a
+    // nested list is skipped like one naming no processor.
+    TSPBase* source = list.FindOwnProcessor(w[2], list.PasteMode);
+    TSPBase* target = list.FindOwnProcessor(w[0], list.PasteMode);
     if (!source || !target) continue;
     target->ConnectInput(static_cast<int16_t>(w[1]), static_cast<int16_t>(w[3]), source);
   }
@@ -537,6 +545,7 @@ void ReadDesign(TStream& s, TSPList& list, std::string& version, int depth) {
     }
   }
   if (VersionAtLeast(version, "1.63") && list.IsTopLevel()) {
+    CheckTagNotCut(s, 6, "skin block");
     const int64_t at = s.GetPosition();
     char tag[6];
     if (s.Read(tag, 6) == 6 && std::memcmp(tag, "INLSPT", 6) == 0) {

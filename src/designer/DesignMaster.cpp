@@ -189,7 +189,10 @@ void TSPMaster::NotifyListeners(const std::vector<TSPBase*>& list) {
 
 bool TSPMaster::ProcessBlock(int32_t samples) {
   ZARVO_REALTIME_SCOPE();
-  if (Held_) return false;
+  if (Held_) {
+    for (TOutputChannelSum* o : Outputs) o->ClearBuffers();
+    return false;
+  }
   bool sound = false;
   for (TOutputChannelSum* o : Outputs) sound = o->RunCallList() || sound;
   AdvanceVoices(samples);
@@ -226,6 +229,7 @@ void TSPMaster::RefreshMeters(const TPostBackRecord*) {
 // ---- MIDI and host values ----------------------------------------------------------------
 
 void TSPMaster::NoteOn(int16_t note, int16_t velocity, uint8_t channel) {
+  ZARVO_REALTIME_SCOPE();
   for (TSPVoices* v : VoiceSets_) v->NoteOn(note, velocity, channel);
   NotifyListeners(Gates);
   NotifyListeners(NotePitches);
@@ -234,12 +238,14 @@ void TSPMaster::NoteOn(int16_t note, int16_t velocity, uint8_t channel) {
 }
 
 void TSPMaster::NoteOff(int16_t note, int16_t velocity) {
+  ZARVO_REALTIME_SCOPE();
   for (TSPVoices* v : VoiceSets_) v->NoteOff(note, velocity);
   NotifyListeners(Gates);
   NotifyListeners(NoteVelocities);
 }
 
 void TSPMaster::AllNotesOff(bool finish) {
+  ZARVO_REALTIME_SCOPE();
   MetersDirty = true;
   for (TSPVoices* v : VoiceSets_) v->AllNotesOff(finish);
   NotifyListeners(Gates);
@@ -252,6 +258,7 @@ void TSPMaster::AdvanceVoices(int32_t samples) {
 }
 
 void TSPMaster::ControllerChanged(int32_t number, int32_t value) {
+  ZARVO_REALTIME_SCOPE();
   if (number < 0 || number >= 128) return;
   Controllers_[number] = static_cast<int8_t>(value);
   if (!ControllerListened_[number]) return;
@@ -260,6 +267,7 @@ void TSPMaster::ControllerChanged(int32_t number, int32_t value) {
 }
 
 void TSPMaster::RpnChanged(int32_t number, int32_t value) {
+  ZARVO_REALTIME_SCOPE();
   if (number < 0 || number >= 16384 || !RpnValues_) return;
   RpnValues_[number] = static_cast<int16_t>(value);
   if (!RpnListened_[number]) return;
@@ -268,6 +276,7 @@ void TSPMaster::RpnChanged(int32_t number, int32_t value) {
 }
 
 void TSPMaster::NrpnChanged(int32_t number, int32_t value) {
+  ZARVO_REALTIME_SCOPE();
   if (number < 0 || number >= 16384 || !NrpnValues_) return;
   NrpnValues_[number] = static_cast<int16_t>(value);
   if (!NrpnListened_[number]) return;
@@ -284,12 +293,14 @@ int32_t TSPMaster::NrpnValue(int32_t number) const {
 }
 
 void TSPMaster::SetPitchBend(double x) {
+  ZARVO_REALTIME_SCOPE();
   PitchBend = x < -8192.0 ? -8192.0 : (x > 8191.0 ? 8191.0 : x);
   NotifyListeners(PitchBendModules);
 }
 
 #define ZARVO_HOST_VALUE(Setter, Field, List) \
   void TSPMaster::Setter(double x) {          \
+    ZARVO_REALTIME_SCOPE();                   \
     if (!Differs(x, Field)) return;           \
     Field = x;                                \
     NotifyListeners(List);                    \
@@ -389,6 +400,8 @@ bool TSPMaster::OpenDesign(const std::string& fileName, std::string* error) {
   FileName = fileName;
   Untitled = false;
   Modified = false;
+  LoadedVersion = version;
+  if (version.compare("2.02") <= 0 && OnDesignLoaded) OnDesignLoaded(*this);
   return true;
 }
 
@@ -435,8 +448,25 @@ bool TSPMaster::QuerySave() {
 }
 
 void TSPMaster::SetRateContext(TDSPRateContext* given) {
-  TDSPBaseControl::SetRateContext(given);
-  List_->NotifyAll(2002, 0.0, Context);
-  List_->Broadcast(spcRateContext, 0.0, Context, 0);
-  Recompile();
+  BeginUpdate();
+  try {
+    TDSPBaseControl::SetRateContext(given);
+    List_->NotifyAll(2002, 0.0, Context);
+    List_->Broadcast(spcRateContext, 0.0, Context, 0);
+    Compile();
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TSPMaster::ForgetProcessor(TSPBase* p) {
+  for (auto* v : {&Gates, &NotePitches, &NoteVelocities, &TempoModules, &BeatsPerMeasureModules,
+                  &BeatValueModules, &TickLengthModules, &SpareHostModules, &ControllerModules, &OneSampleDelays,
+                  &RpnModules, &NrpnModules, &PitchBendModules, &IdleModules, &Meters})
+    std::erase(*v, p);
+  std::erase(Outputs, static_cast<TOutputChannelSum*>(dynamic_cast<TOutputChannelSum*>(p)));
+  IdleHook_ = IdleModules.empty() ? &TSPMaster::NoHook : IdleHook_;
+  MeterHook_ = Meters.empty() ? &TSPMaster::NoHook : MeterHook_;
 }

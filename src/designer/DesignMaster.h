@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +85,8 @@ class TSPMaster : public TDSPBaseControl {
   bool QuerySave();
   bool IsModified() const { return Modified || Untitled; }
   void SetRateContext(TDSPRateContext* given) override;
+  // A processor is about to be freed: no list of the master keeps it.
+  void ForgetProcessor(TSPBase* p);
   // Swaps in a list built elsewhere (the reader's); under BeginUpdate.
   void ReplaceList(std::unique_ptr<TSPList> list);
 
@@ -92,6 +95,10 @@ class TSPMaster : public TDSPBaseControl {
 
   TDesignHost* Host = nullptr;
   TClock Clock = nullptr;
+  // GUI thread: raised after opening a design of version "2.02" or older (the
+  // design card turns its old panel presets into programs).
+  std::function<void(TSPMaster&)> OnDesignLoaded;
+  std::string LoadedVersion;  // the version text of the design last opened
   bool Modified = false;
   bool Untitled = true;
   std::string FileName;

@@ -107,6 +107,42 @@ void TDSPOneSampleDelay::RunPairs() {
   SamplesRun = n;
 }
 
+template <int G>
+void TDSPOneSampleDelay::RunPairsGrouped() {
+  const int32_t n = Context->BlockSize;
+  const TRTProcData* e = SubList.data();
+  const size_t count = SubList.size();
+  for (int32_t s = 0; s < n; s += 2)
+    for (int32_t j = 0; j < 2; ++j) {
+      CurrentVoiceIndex = static_cast<uint16_t>(s + j);
+      for (size_t i = 0; i < count; i += G) {
+        e[i].Run();
+        e[i + 1].Run();
+        if constexpr (G > 2) e[i + 2].Run();
+        if constexpr (G > 3) e[i + 3].Run();
+        if constexpr (G > 4) e[i + 4].Run();
+      }
+    }
+  SamplesRun = n;
+}
+
+template <int G>
+void TDSPOneSampleDelay::RunSinglesGrouped() {
+  const int32_t n = Context->BlockSize;
+  const TRTProcData* e = SubList.data();
+  const size_t count = SubList.size();
+  for (int32_t s = 0; s < n; ++s) {
+    CurrentVoiceIndex = static_cast<uint16_t>(s);
+    for (size_t i = 0; i < count; i += G) {
+      e[i].Run();
+      e[i + 1].Run();
+      if constexpr (G > 2) e[i + 2].Run();
+      if constexpr (G > 3) e[i + 3].Run();
+    }
+  }
+  SamplesRun = n;
+}
+
 void TDSPOneSampleDelay::SetSubList(int count) {
   Previous = &Output;
   SubListCount = static_cast<int16_t>(count);
@@ -114,21 +150,30 @@ void TDSPOneSampleDelay::SetSubList(int count) {
     CachedKernel_[i] = i < count ? SubList[static_cast<size_t>(i)].Kernel : nullptr;
     CachedRoutine_[i] = i < count ? SubList[static_cast<size_t>(i)].Routine : nullptr;
   }
+  // Every runner does what the generic one does; they differ in unrolling only.
   const int32_t l = Context->BlockSize;
-  RunnerKind_ = 1;
-  BlockRoutine = R(&TDSPOneSampleDelay::RunGeneric);
-  if (l % 4 == 0 && count == 5) {
-    BlockRoutine = R(&TDSPOneSampleDelay::RunFourByFive);
-    RunnerKind_ = 2;
-  } else if (l % 2 == 0 && count >= 2 && count <= 5) {
-    RunnerKind_ = 3;
+  auto pick = [&](TDSPBlockRoutine r, int kind) {
+    BlockRoutine = r;
+    RunnerKind_ = kind;
+  };
+  if (l % 4 == 0 && count == 5) return pick(R(&TDSPOneSampleDelay::RunFourByFive), 2);
+  if (l % 2 == 0) {
     switch (count) {
-      case 2: BlockRoutine = R(&TDSPOneSampleDelay::RunPairs<2>); break;
-      case 3: BlockRoutine = R(&TDSPOneSampleDelay::RunPairs<3>); break;
-      case 4: BlockRoutine = R(&TDSPOneSampleDelay::RunPairs<4>); break;
-      default: BlockRoutine = R(&TDSPOneSampleDelay::RunPairs<5>); break;
+      case 2: return pick(R(&TDSPOneSampleDelay::RunPairs<2>), 3);
+      case 3: return pick(R(&TDSPOneSampleDelay::RunPairs<3>), 3);
+      case 4: return pick(R(&TDSPOneSampleDelay::RunPairs<4>), 3);
+      case 5: return pick(R(&TDSPOneSampleDelay::RunPairs<5>), 3);
+      default: break;
     }
+    if (count > 0 && count % 5 == 0) return pick(R(&TDSPOneSampleDelay::RunPairsGrouped<5>), 4);
+    if (count > 0 && count % 4 == 0) return pick(R(&TDSPOneSampleDelay::RunPairsGrouped<4>), 4);
+    if (count > 0 && count % 3 == 0) return pick(R(&TDSPOneSampleDelay::RunPairsGrouped<3>), 4);
+    if (count > 0 && count % 2 == 0) return pick(R(&TDSPOneSampleDelay::RunPairsGrouped<2>), 4);
   }
+  if (count > 0 && count % 4 == 0) return pick(R(&TDSPOneSampleDelay::RunSinglesGrouped<4>), 5);
+  if (count > 0 && count % 3 == 0) return pick(R(&TDSPOneSampleDelay::RunSinglesGrouped<3>), 5);
+  if (count > 0 && count % 2 == 0) return pick(R(&TDSPOneSampleDelay::RunSinglesGrouped<2>), 5);
+  pick(R(&TDSPOneSampleDelay::RunGeneric), 1);
 }
 
 void TDSPOneSampleDelay::ResetState(double initial) {
@@ -163,6 +208,7 @@ TSPOneSampleDelay::TSPOneSampleDelay() {
   out.Label = "O";
   out.Description = "input(t-1)";
   out.Marker[0] = 1;
+  InitSignalTables();  // the guard signal
 }
 
 void TSPOneSampleDelay::CreateVoiceKernel(int voice) { Kernels[voice] = std::make_unique<TDSPOneSampleDelay>(); }
@@ -202,7 +248,7 @@ void TSPOneSampleDelay::SetRateContext(TDSPRateContext* given) {
 }
 
 void TSPOneSampleDelay::SetInitialValueText(const std::string& text) {
-  InitialValueText = text.substr(0, 36);
+  InitialValueText = CutTo8BitLength(text, 36);
   InitialValue = static_cast<float>(TextToNumber(InitialValueText));
 }
 

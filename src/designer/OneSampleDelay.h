@@ -18,11 +18,16 @@ class TDSPOneSampleDelay : public TDSPControl {
   void RunFourByFive();
   template <int N>
   void RunPairs();
+  template <int G>
+  void RunPairsGrouped();
+  template <int G>
+  void RunSinglesGrouped();
 
   // GUI thread: takes the loop (entry 0 is this delay) and picks its runner.
   void SetSubList(int count);
   void ResetState(double initial);
-  // Which runner SetSubList picked (tests): 0 plain, 1 generic, 2 four by five, 3 pairs.
+  // Which runner SetSubList picked (tests): 0 plain, 1 generic, 2 four by five, 3 pairs,
+  // 4 pairs in groups, 5 single samples in groups.
   int RunnerKind() const { return RunnerKind_; }
 
   const double* Previous = nullptr;

@@ -9,6 +9,7 @@
 #include "designer/DesignHost.h"
 #include "designer/DesignMaster.h"
 #include "designer/OneSampleDelay.h"
+#include "song/xsStreamUtils.h"
 
 // ---- factory table -------------------------------------------------------------------
 
@@ -97,6 +98,18 @@ TSPBase* TSPList::FindProcessorRemapped(int32_t id) const {
   return FindProcessor(id);
 }
 
+TSPBase* TSPList::FindOwnProcessor(int32_t id, bool remapped) const {
+  if (remapped)
+    for (const auto& [from, to] : IdRemap)
+      if (from == id) {
+        id = to;
+        break;
+      }
+  for (const auto& p : Processors)
+    if (p->Id == id) return p.get();
+  return nullptr;
+}
+
 bool TSPList::IsIdUnused(int32_t id, const TSPList* skipped) const {
   for (const auto& p : Processors) {
     if (p->Id == id) return false;
@@ -158,7 +171,7 @@ TSPBase* TSPList::AdoptProcessor(std::unique_ptr<TSPBase> owned, TProcessorInfo&
     if (NextPlacementY > PanelHeight - 20) NextPlacementY = 12;
   } else {
     p->Description = info.Description;
-    p->Caption = info.Caption.substr(0, 255);
+    p->Caption = CutTo8BitLength(info.Caption, 255);
     if (PasteMode) {
       p->StructureX += 6;
       p->StructureY += 6;
@@ -226,6 +239,15 @@ TSPBase* TSPList::AddNewProcessor(int32_t typeCode, int32_t x, int32_t y) {
   return info.Processor;
 }
 
+namespace {
+// The processor and, for a custom processor, everything nested in it.
+template <class F>
+void ForEachIn(TSPBase* p, F&& f) {
+  f(p);
+  if (TSPList* nested = NestedListOf(p)) nested->ForEachProcessor(f);
+}
+}  // namespace
+
 bool TSPList::DeleteProcessor(int32_t id, bool inUpdate) {
   if (inUpdate && Master) Master->BeginUpdate();
   bool deleted = false;
@@ -242,6 +264,7 @@ bool TSPList::DeleteProcessor(int32_t id, bool inUpdate) {
         else if (auto* co = dynamic_cast<TSPCustomOutput*>(p)) portsChanged = Container->RemoveOutput(co->PortIndex);
       }
       p->Command(this, spcDisconnectAll, 0.0, nullptr, 0, 0);
+      if (Master) ForEachIn(p, [&](TSPBase* q) { Master->ForgetProcessor(q); });
       Processors.erase(it);
       if (portsChanged) Container->Command(this, 5, 0.0, nullptr, 0, 0);
       deleted = true;
@@ -306,7 +329,10 @@ void TSPList::ResolveOutputs() {
 
 void TSPList::CompileOutputs() {
   for (auto& p : Processors)
-    if (dynamic_cast<TOutputChannelSum*>(p.get())) p->Compile();
+    if (dynamic_cast<TOutputChannelSum*>(p.get())) {
+      ForEachProcessor([](TSPBase* q) { q->ClearWalkMarks(); });
+      p->Compile();
+    }
 }
 
 // ---- voices --------------------------------------------------------------------------
@@ -374,11 +400,11 @@ int TSPList::RenameIdInPresets(int32_t oldId, int32_t newId) {
     for (;;) {
       int32_t id = 0, length = 0;
       if (!ReadLE32(b, at, id) || static_cast<uint32_t>(id) == kPresetEndMarker) break;
-      if (!ReadLE32(b, at + 4, length) || length < 0) break;
       if (id == oldId) {
         std::memcpy(b.data() + at, &newId, 4);
         ++renamed;
       }
+      if (!ReadLE32(b, at + 4, length) || length < 0) break;
       at += 8;
       if (static_cast<size_t>(length) > b.size() - at) break;
       at += static_cast<size_t>(length);

@@ -65,6 +65,8 @@ class TSPList {
   TSPBase* Processor(int i) const { return Processors[static_cast<size_t>(i)].get(); }
   TSPBase* FindProcessor(int32_t id) const;
   TSPBase* FindProcessorRemapped(int32_t id) const;
+  // This list's own processors only (wires never cross into a nested list).
+  TSPBase* FindOwnProcessor(int32_t id, bool remapped) const;
   bool IsIdUnused(int32_t id, const TSPList* skipped) const;
   int32_t NewProcessorId();
   void CollectByType(int32_t typeCode, std::vector<TSPBase*>& out) const;

@@ -265,6 +265,12 @@ void TSPBase::ResetMarkTables() {
   CallListMarks.assign(static_cast<size_t>(OutputCount()), std::vector<TSPWalkMark>(voices));
 }
 
+void TSPBase::ClearWalkMarks() {
+  for (auto* table : {&SubListMarks, &CallListMarks})
+    for (auto& row : *table)
+      for (auto& m : row) m = TSPWalkMark{};
+}
+
 void TSPBase::ClearPortFlags() {
   for (auto& p : Inputs) p->ClearMarks();
   for (auto& p : Outputs) p->ClearMarks();
@@ -389,6 +395,8 @@ bool TSPBase::ResolveUpstream(int output, bool polyphonic) {
 void TSPBase::MarkUpstream(TSPBase* target, int output) {
   (void)output;
   if (target == this) return;
+  TSPReentryGuard guard(Forwarding);
+  if (!guard.Entered()) return;
   for (auto& p : Inputs)
     if (!p->Connections.empty()) {
       p->Upstream = true;

@@ -131,6 +131,22 @@ enum TSPCommand : int32_t {
   spcLinkBuffers = 34,
 };
 
+// Sets a flag for a scope unless it was set already (a wire loop came back).
+class TSPReentryGuard {
+ public:
+  explicit TSPReentryGuard(bool& flag) : Flag_(flag), Entered_(!flag) { Flag_ = true; }
+  ~TSPReentryGuard() {
+    if (Entered_) Flag_ = false;
+  }
+  TSPReentryGuard(const TSPReentryGuard&) = delete;
+  TSPReentryGuard& operator=(const TSPReentryGuard&) = delete;
+  bool Entered() const { return Entered_; }
+
+ private:
+  bool& Flag_;
+  bool Entered_;
+};
+
 class TSPBase : public TDSPBaseControl {
  public:
   TSPBase();
@@ -222,6 +238,8 @@ class TSPBase : public TDSPBaseControl {
   // one-sample delays moved into their kernels, runs fused.
   void FinishCallList(TRTProcsList& list, int voice);
   static void RemoveDuplicates(TRTProcsList& list);
+  // Forgets the memo of the call-list walks (each output's walk starts afresh).
+  void ClearWalkMarks();
 
   // Hooks the master calls through the lists it collects (modules fill them).
   virtual int32_t ListenedNumber() const { return -1; }  // controller / RPN / NRPN number
@@ -254,6 +272,7 @@ class TSPBase : public TDSPBaseControl {
   bool Polyphonic = false;
   bool LoopMark = false;
   bool Visiting = false;
+  bool Forwarding = false;  // re-entry guard of queries passed on through pass-through processors
   int32_t ResolvePass = 0;
   bool ResolveResult = false;
   std::vector<std::vector<TSPWalkMark>> SubListMarks;   // [output][voice]

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "designer/CustomProcessor.h"
+#include "designer/DesignFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TRun {
+  int Code = -1;
+  std::string Out;
+  std::string Err;
+};
+
+TRun Batch(const fs::path& dir, const std::string& args) {
+  const std::string errFile = (dir / "err.txt").string();
+  const std::string cmd = "ZARVO_HOME='" + (dir / "home").string() + "' " + ZARVO_BATCH_EXE + " " + args + " 2>" + errFile;
+  TRun r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.Out.append(buf, n);
+  const int status = pclose(p);
+  r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (FILE* f = fopen(errFile.c_str(), "r")) {
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) r.Err.append(buf, n);
+    fclose(f);
+  }
+  return r;
+}
+
+void WriteFile(const fs::path& path, const std::vector<uint8_t>& b, size_t size) {
+  TFileStream f(path.string(), TFileMode::Create);
+  f.WriteBuffer(b.data(), size);
+  f.Close();
+}
+
+TEST(DesignBatch, InfoSummarisesADesignAndRefusesADamagedOne) {
+  const fs::path dir = fs::temp_directory_path() / ("zarvo_design_batch_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "home");
+  TSPList l;
+  l.SetTopLevel(true);
+  l.CaptionText = "Batch Design";
+  l.SetVoiceCount(5);
+  for (int32_t code : {1, 2, 170, 25}) {
+    TProcessorInfo info;
+    info.TypeCode = code;
+    info.Id = code;
+    l.CreateProcessor(info);
+  }
+  l.FindProcessor(1)->ConnectInput(0, 0, l.FindProcessor(170));
+  TMemoryStream s;
+  WriteDesignFile(s, l);
+  WriteFile(dir / "good.scd", s.Bytes(), s.Bytes().size());
+  WriteFile(dir / "cut.scd", s.Bytes(), s.Bytes().size() - 40);
+
+  TRun good = Batch(dir, "info '" + (dir / "good.scd").string() + "'");
+  EXPECT_EQ(good.Code, 0) << good.Err;
+  EXPECT_NE(good.Out.find("Design file, written by version 3.03"), std::string::npos) << good.Out;
+  EXPECT_NE(good.Out.find("Caption: Batch Design"), std::string::npos);
+  EXPECT_NE(good.Out.find("Voices: 5"), std::string::npos);
+  EXPECT_NE(good.Out.find("Processors: 4"), std::string::npos);
+  EXPECT_NE(good.Out.find("Wires: 1"), std::string::npos);
+
+  TRun cut = Batch(dir, "info '" + (dir / "cut.scd").string() + "'");
+  EXPECT_NE(cut.Code, 0);
+  EXPECT_TRUE(cut.Out.empty());
+  EXPECT_EQ(std::count(cut.Err.begin(), cut.Err.end(), '\n'), 1) << cut.Err;
+  EXPECT_NE(cut.Err.find("cut.scd"), std::string::npos);
+  fs::remove_all(dir);
+}
+
+}  // namespace
