@@ -436,7 +436,9 @@ TEST(DesignFile, EveryCutIsAnErrorExceptAtAnAbsentBlockAtTheEnd) {
     const bool ok = ReadDesignFileBytes(b, back, TDesignFileKind::Design, version, &error);
     if (cut == presets || cut == skin || cut >= skin + 6) EXPECT_TRUE(ok) << cut << " " << error;
     else ASSERT_FALSE(ok) << "cut at " << cut;
-    if (!ok) EXPECT_FALSE(error.empty());
+    if (!ok) {
+      EXPECT_FALSE(error.empty());
+    }
   }
 }
 
@@ -515,7 +517,9 @@ TEST(DesignFile, NestingBeyondTheLimitIsRefused) {
     std::string version, error;
     const bool ok = ReadDesignFileBytes(b, back, TDesignFileKind::Design, version, &error);
     EXPECT_EQ(ok, depth <= kMaxDesignNesting) << depth << " " << error;
-    if (!ok) EXPECT_NE(error.find("nest deeper"), std::string::npos);
+    if (!ok) {
+      EXPECT_NE(error.find("nest deeper"), std::string::npos);
+    }
   }
 }
 
