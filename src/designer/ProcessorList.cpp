@@ -3,19 +3,21 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <mutex>
 
 #include "designer/CardSums.h"
 #include "designer/CustomProcessor.h"
 #include "designer/DesignHost.h"
 #include "designer/DesignMaster.h"
 #include "designer/OneSampleDelay.h"
+#include "designer/modules/DesignerModules.h"
 #include "song/xsStreamUtils.h"
 
 // ---- factory table -------------------------------------------------------------------
 
 namespace {
 
-std::map<int32_t, TProcessorCreator>& Registry() {
+std::map<int32_t, TProcessorCreator>& CoreRegistry() {
   static std::map<int32_t, TProcessorCreator> table = [] {
     std::map<int32_t, TProcessorCreator> t;
     t[1] = [] { return std::unique_ptr<TSPBase>(new TOutputChannelSum()); };
@@ -27,6 +29,21 @@ std::map<int32_t, TProcessorCreator>& Registry() {
     return t;
   }();
   return table;
+}
+
+// The module families register on first use of the factory, before any
+// caller's own registration, so a later registration still replaces theirs.
+std::map<int32_t, TProcessorCreator>& Registry() {
+  static std::once_flag once;
+  static thread_local bool registering = false;
+  if (!registering) {
+    std::call_once(once, [] {
+      registering = true;
+      RegisterDesignerModules();
+      registering = false;
+    });
+  }
+  return CoreRegistry();
 }
 
 bool Unassigned(int32_t code) {

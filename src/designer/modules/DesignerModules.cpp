@@ -1,0 +1,7 @@
+#include "designer/modules/DesignerModules.h"
+
+void RegisterDesignerModules() {
+  RegisterMathAndControlModules();
+  RegisterSourceAndFilterModules();
+  RegisterEnvelopeAndEffectModules();
+}

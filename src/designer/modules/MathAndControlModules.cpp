@@ -1,0 +1,3 @@
+#include "designer/modules/DesignerModules.h"
+
+void RegisterMathAndControlModules() {}
