@@ -226,8 +226,16 @@ TEST_F(SoundEngineTest, InputReachesDestinations) {
   const int32_t audioId = EngineAddAudioDestination(client, record, &audio);
   const int32_t midiId = EngineAddMidiDestination(client, record, &midi);
   int block = 0, message = 0;
-  SoundEngine->AudioDriver->DeliverInput(&block);
-  SoundEngine->MidiDriver->DeliverInput(&message);
+  // The silent device's thread may hold the audio lock for a moment: a busy
+  // delivery is dropped by design, so deliver again until one gets through.
+  ASSERT_TRUE(WaitFor([&] {
+    SoundEngine->AudioDriver->DeliverInput(&block);
+    return audio.Calls > 0;
+  }));
+  ASSERT_TRUE(WaitFor([&] {
+    SoundEngine->MidiDriver->DeliverInput(&message);
+    return midi.Calls > 0;
+  }));
   EXPECT_EQ(audio.Calls, 1);
   EXPECT_EQ(audio.Value, &block);
   EXPECT_EQ(audio.Context, &audio);
