@@ -179,7 +179,7 @@ TVstFileSummary SummariseVstFile(TStream& s) {
   } else if (r.Magic == "FxBk") {
     if (r.Count < 0) throw EStreamError("negative program count");
     int64_t first = kVstBankHeaderSize;
-    if (r.Count > 0 && !PeekTag(s, first + 8, "FxCk", 4)) first = kOldVstBankHeaderSize;
+    if (r.Count > 0 && !(PeekTag(s, first, "CcnK", 4) && PeekTag(s, first + 8, "FxCk", 4))) first = kOldVstBankHeaderSize;
     if (s.GetSize() < first) throw EStreamError("bank header cut short");
     s.SetPosition(first);
     CheckCount(s, r.Count, kVstProgramHeadSize, "program count");
@@ -503,7 +503,9 @@ void TDSPBasePlugin::ParseBank(TStream& s, int16_t version, TParsedBank& bank) {
   bank.ChunkForm = false;
   if (count < 0) throw EStreamError("negative program count");
   int64_t first = start + kVstBankHeaderSize;
-  if (count > 0 && !PeekTag(s, first + 8, "FxCk", 4)) first = start + kOldVstBankHeaderSize;
+  // The published layout puts the first record at 156, older writers at 212.
+  if (count > 0 && !(PeekTag(s, first, "CcnK", 4) && PeekTag(s, first + 8, "FxCk", 4)))
+    first = start + kOldVstBankHeaderSize;
   if (s.GetSize() < first) throw EStreamError("bank header cut short");
   s.SetPosition(first);
   CheckCount(s, count, kVstProgramHeadSize, "program count");

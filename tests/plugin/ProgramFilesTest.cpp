@@ -443,6 +443,16 @@ TEST(ProgramFilesTest, ProgramsBeyondTheTableAreReadPastSoLaterRecordsStayInStep
   m.ReadBuffer(mark, 4);
   EXPECT_EQ(std::string(mark, 4), "MARK");
   EXPECT_EQ(small.GetProgramName(3), big.GetProgramName(3));
+  // The same in a parameter bank: the fifth record must not land in the fourth program.
+  big.ChunkBanks = false;
+  TMemoryStream bank;
+  big.SaveBank(bank);
+  TProgramTestCard other(4);
+  bank.SetPosition(0);
+  other.LoadBank(bank);
+  EXPECT_EQ(other.GetProgramName(3), big.GetProgramName(3));
+  EXPECT_EQ(other.GetProgramParamNormalized(3, TProgramTestCard::kCutoff),
+            big.GetProgramParamNormalized(3, TProgramTestCard::kCutoff));
 }
 
 // ---- card block and folders ---------------------------------------------------------------------------------
