@@ -530,3 +530,59 @@ TEST(ProgramFilesTest, BankAndPresetFilesRoundTripOnDisk) {
 }
 
 }  // namespace
+
+namespace {
+
+// A descendant that appends a block of its own after each program, as an
+// instrument card does, and records under which lock state each step runs.
+class TExtraCard : public TProgramTestCard {
+ public:
+  explicit TExtraCard(int32_t programs) : TProgramTestCard(programs), Data(static_cast<size_t>(programs), 0) {}
+  struct TExtra : TProgramExtra {
+    std::unique_ptr<TProgramExtra> Parent;
+    int32_t Value = 0;
+  };
+  int64_t WriteProgramExtra(int32_t program, TStream& s, bool programOnly) override {
+    const int64_t n = TProgramTestCard::WriteProgramExtra(program, s, programOnly);
+    WriteTag(s, "XtRa");
+    WriteInt32(s, Data[static_cast<size_t>(program)]);
+    return n + 8;
+  }
+  std::unique_ptr<TProgramExtra> ReadProgramExtra(TStream& s, bool programOnly) override {
+    ParsedWithoutLock = ParsedWithoutLock && !AudioLockHeldByThisThread();
+    auto e = std::make_unique<TExtra>();
+    e->Parent = TProgramTestCard::ReadProgramExtra(s, programOnly);
+    if (ReadTag(s, "XtRa")) e->Value = ReadInt32(s);
+    return e;
+  }
+  void ApplyProgramExtra(int32_t program, TProgramExtra& extra) override {
+    AppliedUnderLock = AppliedUnderLock && AudioLockHeldByThisThread();
+    auto& e = static_cast<TExtra&>(extra);
+    if (e.Parent) TProgramTestCard::ApplyProgramExtra(program, *e.Parent);
+    Data[static_cast<size_t>(program)] = e.Value;
+  }
+  std::vector<int32_t> Data;
+  bool ParsedWithoutLock = true, AppliedUnderLock = true;
+};
+
+TEST(ProgramFilesTest, ADescendantsProgramDataTravelsAfterEachProgramAndIsSwappedInUnderTheLock) {
+  TExtraCard a(4);
+  a.Fill();
+  a.Data = {11, 22, 33, 44};
+  a.SetProgram(2);
+  for (bool bank : {true, false}) {
+    SCOPED_TRACE(bank ? "bank" : "program file");
+    const auto bytes = BytesOf([&](TStream& s) { bank ? a.SaveBank(s) : a.SaveProgramFile(s); });
+    TExtraCard b(4);
+    b.SetProgram(2);
+    TMemoryStream in(bytes);
+    bank ? b.LoadBank(in) : b.LoadProgramFile(in);
+    EXPECT_EQ(b.Data, bank ? a.Data : (std::vector<int32_t>{0, 0, 33, 0}));
+    EXPECT_EQ(b.FindSubPresetGroup(1)->SubPresets.size(), bank ? 2u : 0u);
+    EXPECT_TRUE(b.ParsedWithoutLock);
+    EXPECT_TRUE(b.AppliedUnderLock);
+    EXPECT_EQ(BytesOf([&](TStream& s) { bank ? b.SaveBank(s) : b.SaveProgramFile(s); }), bytes);
+  }
+}
+
+}  // namespace
