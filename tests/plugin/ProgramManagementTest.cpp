@@ -214,3 +214,25 @@ TEST(ProgramManagementTest, InitAllProgramDataRunsOver128ProgramsWhateverTheCoun
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProgramManagementTest, RenameAsksBeforeABlankNameAndListsShowTrimmedNames) {
+  ScopedHeadlessUi ui;
+  TProgramTestCard card(3);
+  card.SetProgram(1);
+  ui->QueueText(" Pad ");
+  EXPECT_TRUE(card.RenameProgram(-1));
+  EXPECT_EQ(card.GetProgramName(1), " Pad ");  // stored as typed
+  std::vector<std::string> list{"stale"};
+  card.FillProgramList(0, list);
+  EXPECT_EQ(list, (std::vector<std::string>{"0-", "1-Pad", "2-"}));
+  card.FillBankList(list);
+  EXPECT_EQ(list.back(), "0-Default Bank");
+  // Cancel, or No to the blank-name question, changes nothing.
+  ui->QueueText("");
+  EXPECT_FALSE(card.RenameProgram(1));
+  EXPECT_EQ(card.GetProgramName(1), " Pad ");
+}
+
+}  // namespace
