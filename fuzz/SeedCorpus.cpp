@@ -35,6 +35,7 @@
 #include "sequencer/EditGuardSnapshots.h"
 #include "song/xsStreamUtils.h"
 #include "plugin/ParamCtrlMap.h"
+#include "plugin/DSPPluginX.h"
 
 namespace fs = std::filesystem;
 
@@ -301,6 +302,48 @@ void EnvelopeSeeds() {
   Put("fuzz_envelope_files", "map-harmonics", 3, Saved(harmonics));
 }
 
+// Program and bank files of a plain card in both forms, a legacy bank, sub-preset files and the card chunk.
+void ProgramSeeds() {
+  auto bytes = [](auto&& write) {
+    TMemoryStream s;
+    write(s);
+    return s.Bytes();
+  };
+  for (bool chunk : {true, false}) {
+    TDSPPLuginX card;
+    card.ProgramCount = 4;
+    card.ChunkBanks = chunk;
+    card.Initialize();
+    card.AddSubPresetGroup(1, "One");
+    card.AddSubPresetGroupParam(1, 0);
+    card.AddSubPresetGroupParam(1, 1);
+    card.FindSubPresetGroup(1)->SubPresets = {{"Half", {0.5f, 0.25f}}};
+    card.Programs[0].Name = "First";
+    card.Programs[2].Name = "Caf\xc3\xa9";
+    const std::string form = chunk ? "chunk" : "params";
+    Put("fuzz_program_files", "fxb-" + form, 0, bytes([&](TStream& s) { card.SaveBank(s); }));
+    Put("fuzz_program_files", "fxp-" + form, 1, bytes([&](TStream& s) { card.SaveProgramFile(s); }));
+    Put("fuzz_program_files", "state-" + form, 5, bytes([&](TStream& s) { card.SavePluginChunk(s); }));
+    if (!chunk) continue;
+    Put("fuzz_program_files", "list", 6, bytes([&](TStream& s) { card.SaveProgram(s, false); }));
+    const TSubPresetGroup& g = *card.FindSubPresetGroup(1);
+    Put("fuzz_program_files", "spi", 3, bytes([&](TStream& s) { WriteSubPresetRecord(s, 1, g.SubPresets[0]); }));
+    Put("fuzz_program_files", "spf", 4, bytes([&](TStream& s) { WriteSubPresetGroupRecord(s, g); }));
+  }
+  TMemoryStream pch;
+  pch.WriteBuffer("KVRMSCPRnewstyle2.00", 20);
+  uint8_t name[65] = {4, 'C', 'a', 'r', 'd'};
+  pch.WriteBuffer(name, 65);
+  WriteInt32(pch, 2);
+  WriteInt32(pch, 6);
+  for (int p = 0; p < 2; ++p) {
+    uint8_t preset[129] = {3, 'P', 'r', static_cast<uint8_t>('0' + p)};
+    pch.WriteBuffer(preset, 129);
+    for (int v = 0; v < 6; ++v) WriteInt32(pch, v * 10 + p);
+  }
+  Put("fuzz_program_files", "pch", 2, pch.Bytes());
+}
+
 }  // namespace
 
 // Designs of the core's processors: sums, a delay loop, nested custom processors, presets, a skin.
@@ -376,5 +419,6 @@ int main(int argc, char** argv) {
   ControllerMapSeeds();
   EnvelopeSeeds();
   DesignSeeds();
+  ProgramSeeds();
   return 0;
 }

@@ -20,6 +20,7 @@
 #include "sequencer/SongFileCommands.h"
 #include "base/FileSearch.h"
 #include "plugin/ParamCtrlMap.h"
+#include "plugin/ProgramFileInfo.h"
 #include "dsp/envelopes/MPEnvelope.h"
 #include "dsp/envelopes/ValueMap.h"
 #include "designer/DesignFile.h"
@@ -63,6 +64,10 @@ int RunFileInfo(const std::vector<std::string>& args) {
   std::string ext = ExtensionOf(args[0]);
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (ext == "ccm") return RunControllerMapInfo(args[0]);
+  if (ext == "fxp" || ext == "fxb" || ext == "pch" || ext == "spi" || ext == "spf") {
+    std::fputs(DescribeProgramFile(args[0]).c_str(), stdout);
+    return 0;
+  }
   if (ext == "mnv") {
     std::fputs(DescribeMPEnvelopeFile(args[0]).c_str(), stdout);
     return 0;
@@ -102,7 +107,7 @@ int RunInfo(const std::vector<std::string>& args) {
 
 // One line per subcommand.
 const TBatchCommand kCommands[] = {
-    {"info", "info [FILE]", "without FILE: list the program folder and the start-up units; with FILE (.cmc .cmw .mid .rmi): summarise the song; .ccm: list a controller map; .mnv .map: the envelope or value map header; .scd .sci: summarise the design", RunInfo},
+    {"info", "info [FILE]", "without FILE: list the program folder and the start-up units; with FILE (.cmc .cmw .mid .rmi): summarise the song; .ccm: list a controller map; .mnv .map: the envelope or value map header; .scd .sci: summarise the design; .fxp .fxb .pch .spi .spf: the program, bank or sub-preset header and names", RunInfo},
     {"convert", "convert IN OUT", "open IN (.cmc .cmw .mid .rmi) and write OUT by its extension (.cmc project, .mid MIDI file)", RunConvert},
 };
 

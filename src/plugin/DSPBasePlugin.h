@@ -25,6 +25,7 @@
 #include "plugin/ParamCtrlMap.h"
 #include "plugin/ParamDescriptor.h"
 #include "plugin/ParamsInfoManager.h"
+#include "plugin/ProgramImage.h"
 #include "song/MidiHelpers.h"
 #include "song/RackLinks.h"
 
@@ -106,6 +107,96 @@ class TDSPBasePlugin : public TDSPBaseControl, public TParamCtrlMapOwner {
   virtual void FreePrograms();
   int32_t GetCurrentProgram() const { return CurrentProgram; }
   bool ProgramChangePending() const { return ProgramPending; }
+
+  // ---- program chunks, banks and preset files (PluginPrograms.cpp) ----
+  // Readers read the whole input aside first and throw EStreamError on bad
+  // data, leaving the programs as they were; the parsed programs are then
+  // swapped in under the audio lock. Writers answer their byte count.
+  int64_t SaveProgramChunk(int32_t program, TStream& stream);
+  // onlyCurrent: the current program's chunk; else the program list "DcHnK".
+  int64_t SaveProgram(TStream& stream, bool onlyCurrent);
+  int64_t LoadProgram(TStream& stream, bool onlyCurrent);
+  // "FxPlUgIn": the current program, the bank name and the bank image.
+  virtual int64_t SavePluginChunk(TStream& stream);
+  virtual int64_t LoadPluginChunk(TStream& stream);
+  int64_t SaveParamBlock(TStream& stream, int32_t count);
+  int64_t LoadParamBlock(TStream& stream);
+  void SaveBank(TStream& stream);
+  // version: the chunk version the bank image was stored under (2 in recovery mode).
+  void LoadBank(TStream& stream, int16_t version = kPluginChunkVersion);
+  void SaveProgramFile(TStream& stream);
+  void LoadProgramFile(TStream& stream);
+  // File wrappers: a failure is reported through the UI services naming the
+  // file and answers false; nothing of a bad file is applied.
+  bool LoadBankFile(const std::string& path, bool recover);
+  bool SaveBankFile(const std::string& path);
+  bool LoadProgramFileFrom(const std::string& path);
+  bool SaveProgramFileTo(const std::string& path);
+  bool LoadFactoryBank() { return LoadBankFile(GetFactoryBankFile(), false); }
+  // Imports a legacy ".pch" bank into the programs; false (reported) on a damaged file.
+  bool ImportLegacyBank(const std::string& path);
+  virtual std::string GetPresetFolder();
+  virtual std::string GetFactoryBankFile() { return GetPresetFolder() + "Factory Bank.fxb"; }
+  // Parsers and the swap behind the readers above.
+  void ParseProgramChunk(TStream& stream, TParsedProgram& program, bool programOnly);
+  void ParseProgramList(TStream& stream, TParsedBank& bank);
+  void ParseBank(TStream& stream, int16_t version, TParsedBank& bank);
+  // Answers true for the chunk form.
+  bool ParseProgramFile(TStream& stream, TParsedProgram& program);
+  void ApplyParsedBank(TParsedBank& bank);
+  void ApplyParsedProgram(int32_t program, TParsedProgram& parsed, bool reset);
+  // Hooks for data a descendant appends after every program chunk: write it,
+  // read it aside (throw on bad data; on a foreign tag put the stream back),
+  // and apply it (audio lock held). An override calls its parent's first and
+  // keeps the parent's object inside its own.
+  virtual int64_t WriteProgramExtra(int32_t program, TStream& stream, bool programOnly) {
+    (void)program; (void)stream; (void)programOnly;
+    return 0;
+  }
+  virtual std::unique_ptr<TProgramExtra> ReadProgramExtra(TStream& stream, bool programOnly) {
+    (void)stream; (void)programOnly;
+    return nullptr;
+  }
+  virtual void ApplyProgramExtra(int32_t program, TProgramExtra& extra) { (void)program; (void)extra; }
+  // Before a parameter bank or program is applied: {1, id, version, program count}.
+  virtual void BeginLoadBank(const int32_t info[4]) { (void)info; }
+  virtual void BeginLoadProgram(const int32_t info[4]) { (void)info; }
+
+  // ---- program management (ProgramManagement.cpp) ----
+  virtual void EnsureProgramNames();
+  virtual std::string GetProgramName(int32_t index) const;
+  virtual void SetProgramName(int32_t index, const std::string& name);
+  virtual void FillProgramList(int32_t index, std::vector<std::string>& list);
+  virtual void FillBankList(std::vector<std::string>& list);
+  bool RenameProgram(int32_t index);
+  void ClearPresets();
+  virtual bool CopyProgramDialog(int32_t target);
+  virtual bool CopyProgramTo(int32_t target);
+  virtual void ResetParamToDefault(int32_t program, int32_t i);
+  virtual void ResetParam(int32_t i);
+  virtual void ResetParamRange(int32_t first, int32_t count);
+  virtual void ResetAllParams();
+  void ShiftParamValues(int32_t program, int32_t source, int32_t destination, int32_t count);
+  virtual void RandomizeParam(int32_t i, float centre, float spread);
+  virtual void RandomizeParams(int32_t first, int32_t count, float centre, float spread);
+  // Multiplies the parameter's value in every program by factor, clamped to 0..1.
+  void ScaleParameter(int32_t index, double factor);
+  // The dialog of the "Scale Parameter" command asks for (index, factor); installed by the GUI.
+  static bool (*ScaleParameterAsk)(TDSPBasePlugin& plugin, const std::vector<std::string>& names, int32_t& index,
+                                   double& factor);
+  bool ScaleParameterDialog();
+  // Depth first: subfolders (sorted without case) before the .fxp files of their parent.
+  static std::vector<std::string> PresetFileList(const std::string& folder);
+  void StepPresetFile(int32_t direction);
+  void PresetCategoryClick(int32_t tag);
+  virtual void GeneratePreset(struct TRandomizerSettings& settings) { (void)settings; }
+  virtual void InitProgramData(int32_t index) { (void)index; }
+  virtual void ClearProgramData(int32_t index) { (void)index; }
+  void InitAllProgramData();
+  void ClearAllProgramData();
+  void ResetProgramData(int32_t index, bool notify);
+  void ResetAllProgramData();
+  int32_t PresetFileIndex = 0;
 
   // ---- processing bracket (audio thread, audio lock held) ----
   virtual void BeginProcess();

@@ -144,6 +144,12 @@ int32_t TDSPPLuginX::HostMessage(int32_t message, void* object, double x, double
   switch (message) {
     case 2044: NotifyHost(); break;
     case 2047: Notify(kNotifyChanged, 0, x, y, z); break;
+    case 2052:  // the rack saves the card's state
+      if (object) SavePluginChunk(*static_cast<TStream*>(object));
+      break;
+    case 2053:  // ... and reads it back
+      if (object) LoadPluginChunk(*static_cast<TStream*>(object));
+      break;
     case 2055: ReloadProgram(); break;
     case 2066:
       if (AcceptsProgramChange() && object) *static_cast<std::string*>(object) = GetBankName(RoundToInt(x) != 0);

@@ -21,6 +21,7 @@
 
 #include "designer/CardSums.h"
 #include "plugin/DSPBasePlugin.h"
+#include "plugin/SubPresets.h"
 
 class TDSPPLuginX;
 
@@ -231,6 +232,47 @@ class TDSPPLuginX : public TDSPBasePlugin {
   void SetRateContext(TDSPRateContext* given) override;
   void ConnectionsChanged() override;
   virtual void WiringChanged() {}
+
+  // ---- card chunk, program data and sub-presets (CardPrograms.cpp) ----
+  // The plug-in chunk followed by the card block "dXPx" (its stay-on-top byte).
+  int64_t SavePluginChunk(TStream& stream) override;
+  int64_t LoadPluginChunk(TStream& stream) override;
+  // After each program of a program list: the sub-preset block "SuBpRe".
+  // Descendants that append more data override these three, calling these first.
+  int64_t WriteProgramExtra(int32_t program, TStream& stream, bool programOnly) override;
+  std::unique_ptr<TProgramExtra> ReadProgramExtra(TStream& stream, bool programOnly) override;
+  void ApplyProgramExtra(int32_t program, TProgramExtra& extra) override;
+  std::string GetPresetFolder() override;
+  // Sub-preset groups (GUI thread; changes of values take the audio lock).
+  void AddSubPresetGroup(int32_t id, const std::string& name);
+  void AddSubPresetGroupParam(int32_t id, int32_t param);
+  TSubPresetGroup* FindSubPresetGroup(int32_t id);
+  std::string GetSubPresetFolder(const std::string& groupName);
+  void ClearAllSubPresets();
+  void ClearSubPresets(int32_t groupId);
+  void LoadDefaultSubPresets();
+  // Group operations; each does nothing for an unknown group id.
+  void PickSubPreset(int32_t groupId, int32_t index);
+  // Stores the group's current values under name (overwriting one of the same name); its index or -1.
+  int32_t StoreSubPreset(int32_t groupId, const std::string& name);
+  bool SaveSubPresetHere(int32_t groupId);
+  bool SaveSubPresetToDisk(int32_t groupId);
+  bool CopySubPreset(int32_t groupId);
+  bool PasteSubPreset(int32_t groupId);
+  bool CanPasteSubPreset(int32_t groupId);
+  // Reads one ".spi" file into the group and picks it; false (reported) on a bad or foreign file.
+  bool LoadSubPresetFile(int32_t groupId, const std::string& path, bool checking, bool replaceByName,
+                         int32_t* loadedIndex = nullptr);
+  bool SaveSubPresetFile(int32_t groupId, int32_t index, const std::string& path);
+  bool LoadSubPresetBankFile(int32_t groupId, const std::string& path, bool clearing, bool checking);
+  bool SaveSubPresetBankFile(int32_t groupId, const std::string& path);
+  bool LoadSubPresetDialog(int32_t groupId);
+  bool LoadSubPresetBankDialog(int32_t groupId);
+  bool SaveSubPresetBankDialog(int32_t groupId);
+  bool ClearSubPresetsAsk(int32_t groupId);
+  std::vector<TSubPresetGroup> SubPresetGroups;
+  int32_t SubPresetGroupBase = 0;
+  int32_t StayOnTop = 0;  // 0 default, 1 yes, 2 no; kept in the card block
 
   // ---- fields ----
   TInputOutPutArray AudioInputs, AudioOutputs, MidiInputs, MidiOutputs;
