@@ -1,0 +1,378 @@
+// The chain's parameter declarations, value texts and modulation targets.
+#include <cstdio>
+
+#include "cards/SynthCardGFVUridu.h"
+
+namespace {
+
+struct TSlotDecl {
+  int16_t Slot;
+  int16_t Kind;
+  int32_t Min, Max, Default;
+  uint8_t Flags;
+  const char* Name;
+  const char* Description;
+};
+
+const char* const kCutoffText = "Filter cutoff frequency in hertz, or scaled to\r1/4 samplerate, depending on filter type";
+const char* const kUnitText =
+    "Determines the length unit to use. Either length in milliseconds or Length * milliseconds per tick";
+const char* const kWaveText = "Selects which Waveform to generate.";
+const char* const kLfoText = "Frequency of the LFO";
+
+// Slots with a row of their own (the regular strips, filters and stages are
+// generated below).
+const TSlotDecl kSingles[] = {
+    {0, 11, 0, 1, 0, 0, "FxPower", "On/Off for all effects"},
+    {1, 60, -2550, 2550, 0, 0, "FX Pre-Shift",
+     "Left/Right delay amount before FX. Greater than zero is to right and less than zero to left."},
+    {2, 60, -2550, 2550, 0, 0, "FX Post-Shift",
+     "Left/Right delay amount after FX. Greater than zero is to right and less than zero to left."},
+    {3, 8, 0, 12, 5, 0, "Reverb Index", "Order Reverb is processed. 0..6"},
+    {4, 8, 0, 12, 0, 0, "Distortion Index", "Order Distortion is processed. 0..6"},
+    {5, 8, 0, 12, 2, 0, "Phaser Index", "Order Phaser is processed. 0..6"},
+    {6, 8, 0, 12, 4, 0, "Delay Index", "Order Delay is processed. 0..6"},
+    {7, 8, 0, 12, 3, 0, "Chorus Index", "Order Chorus is processed. 0..6"},
+    {8, 8, 0, 12, 1, 0, "XFilter Index", "Order XFilter is processed. 0..6"},
+    {9, 8, 0, 12, 6, 0, "EQ Index", "Order EQ is processed. 0..6"},
+    {10, 75, -1502, 1502, 1000, 0, "FX Pre-Amp", "Amplification for signal before FX."},
+    {11, 75, -1502, 1502, 1000, 0, "FX Post-Amp", "Amplification for signal after FX."},
+    {290, 8, 0, 32, 0, 0, "FX Process Type", "Series or parallel. 0=Series,1=Parallel"},
+    {291, 59, 0, 100, 0, 0, "FX Reset", "Resets effects when greater than 0.5"},
+    {297, 75, -1502, 1502, 1000, 0, "Output Gain", "Final output gain before vol/pan"},
+    {310, 75, 0, 1502, 1000, 0, "FX In Amt", "Input amount of all effects"},
+    {313, 89, 0, 128, 1, 0, "MIDIModCCMode", "MIDI ModCC Mode. eg: Mod Wheel, Breath, ChanAft etc..."},
+    {314, 83, 0, 4000, 1000, 0, "MIDIModCCAmt", "MIDI ModCC Amt"},
+    {292, 83, 0, 8192, 750, 0, "Limiter Threshold", "Limiter threshold"},
+    {293, 83, 0, 1000, 1000, 0, "Limiter Amount", "Limiter dry/wet"},
+    {294, 72, -13160, 4000, -7657, 0, "Limiter Attack", "Limiter attack time(ms)"},
+    {295, 72, -13160, 4000, -2332, 0, "Limiter Release", "Limiter release time(ms)"},
+    {296, 11, 0, 1, 0, 0, "Limiter Enabled", "Limiter on/off switch"},
+    // reverb
+    {13, 59, 0, 1270, 1000, 0, "Reverb Time", "Time"},
+    {14, 59, 0, 1270, 800, 0, "Reverb Damp", "Damping of high frequencies for reverb loop."},
+    {15, 59, 0, 1270, 50, 0, "Reverb Delay", "A pre-delay for the reverb input signal."},
+    {16, 60, -1000, 1000, 500, 0, "Reverb Feedback", "The feedback for the reverb delay."},
+    {17, 65, 0, 64, 0, 0, "Reverb Mode", "Type of reverb."},
+    {18, 59, 0, 1270, 1000, 0, "Reverb Size", "Size"},
+    {311, 8, 0, 128, 8, 0, "Reverb Depth 1", "Depth of reverb"},
+    {312, 8, 0, 128, 4, 0, "Reverb Depth 2", "Depth of reverb"},
+    // distortion
+    {41, 59, 0, 1000, 200, 0, "Dist Drv Left", "Distortion input gain"},
+    {42, 59, 0, 1000, 200, 0, "Dist Drv Right", "Distortion input gain"},
+    {63, 59, 0, 1000, 100, 0, "DstSr", "Distortion Surround"},
+    {64, 11, 0, 1, 0, 0, "DistIAdj", "Adjust"},
+    {65, 67, 1, 64, 1, 0, "Dist Type Left", "Type of distortion"},
+    {66, 67, 1, 64, 1, 0, "Dist Type Right", "Type of distortion"},
+    {67, 11, 0, 1, 0, 0, "DistPFlt", "Pre-filtering on"},
+    {68, 8, 0, 6, 0, 0, "DistClpMode", "Clipping mode."},
+    {69, 75, 0, 1502, 1000, 0, "DistClpT", "Clip threshold for distortion."},
+    {70, 75, -1502, 1502, 1000, 0, "DistClpL", "Clip to of distortion."},
+    {71, 8, 0, 15, 0, 0, "DistClpType", "Clipping type."},
+    {315, 59, 0, 1000, 0, 0, "DistVolTrackAmt", "Dist Vol Track"},
+    {316, 123, 0, 32, 0, 0, "DistVolTrackType", "Dist Vol Track Type"},
+    // phaser
+    {80, 59, 0, 1000, 900, 0, "PhsL", "Left Phase"},
+    {81, 59, 0, 1000, 910, 0, "PhsR", "Right Phase"},
+    {82, 59, 0, 1000, 900, 0, "PhsDpthL", "Left Depth"},
+    {83, 59, 0, 1000, 904, 0, "PhsPpthR", "Right Depth"},
+    {84, 60, -200, 200, 95, 0, "PhsFBL", "Left feedback"},
+    {85, 60, -200, 200, 95, 0, "PhsFBR", "Right feedback"},
+    {86, 60, -200, 200, 45, 0, "PhsLR", "Left Right"},
+    {87, 60, -200, 200, 45, 0, "PhsRL", "Right Left"},
+    {88, 12, 0, 127, 30, 0, "PhsLWave", kWaveText},
+    {89, 12, 0, 127, 30, 0, "PhsRWave", kWaveText},
+    {90, 75, -1502, 1502, 1000, 0, "PhsModLAmp", ""},
+    {91, 75, -1502, 1502, 1000, 0, "PhsModRAmp", ""},
+    {92, 28, -128, 60, -90, 0, "PhsModLFrq", kLfoText},
+    {93, 28, -128, 60, -87, 0, "PhsModRFrq", kLfoText},
+    {94, 8, 1, 100, 6, 0, "PhsStrL", "StrengthL"},
+    {95, 8, 1, 100, 6, 0, "PhsStrR", "StrengthR"},
+    {96, 46, -2550, 2550, 0, 0, "PhsRShft", "Shift"},
+    // delay
+    {100, 16, 0, 1, 1, 0, "DlyTimeUnit", kUnitText},
+    {103, 8, 1, 2048, 90, 0, "DlyL", "Delay left length"},
+    {104, 8, 1, 2048, 90, 0, "DlyR", "Delay right length"},
+    {107, 60, -200, 200, 0, 0, "DlyLR", "Left to right amount"},
+    {108, 60, -200, 200, 0, 0, "DlyRL", "Right to left amount"},
+    {109, 60, -200, 200, 90, 0, "DlyLFBK", "Left feedback"},
+    {110, 60, -200, 200, 90, 0, "DlyRFBK", "Right feedback"},
+    // chorus
+    {130, 16, 0, 1, 0, 0, "ChrsTimeUnit", kUnitText},
+    {131, 8, 1, 1024, 100, 0, "ChrsLenL", ""},
+    {132, 8, 1, 1024, 100, 0, "ChrsLenR", ""},
+    {133, 60, -200, 200, 0, 0, "ChrsLFB", "Feedback for left channel"},
+    {134, 60, -200, 200, 0, 0, "ChrsRFB", "Feedback for right channel"},
+    {135, 60, -200, 200, 0, 0, "ChrsLR", "Left to right amount"},
+    {136, 60, -200, 200, 0, 0, "ChrsRL", "Right to left amount"},
+    {137, 12, 0, 127, 30, 0, "ChrsMod1LWave", kWaveText},
+    {138, 12, 0, 127, 30, 0, "ChrsMod2LWave", kWaveText},
+    {139, 12, 0, 127, 30, 0, "ChrsMod1RWave", kWaveText},
+    {140, 12, 0, 127, 30, 0, "ChrsMod2RWave", kWaveText},
+    {141, 75, -1502, 1502, 1000, 0, "ChrsMod1LAmp", ""},
+    {142, 75, -1502, 1502, 1000, 0, "ChrsMod2LAmp", ""},
+    {143, 75, -1502, 1502, 1000, 0, "ChrsMod1RAmp", ""},
+    {144, 75, -1502, 1502, 1000, 0, "ChrsMod2RAmp", ""},
+    {145, 28, -128, 60, -14, 0, "ChrsMod2LFrq", kLfoText},
+    {146, 28, -128, 60, -14, 0, "ChrsMod2LFrq", kLfoText},
+    {147, 28, -128, 60, -14, 0, "ChrsMod1RFrq", kLfoText},
+    {148, 28, -128, 60, -14, 0, "ChrsMod2RFrq", kLfoText},
+    {149, 8, 0, 512, 6, 0, "ChrsSizeL", "Left size"},
+    {150, 8, 0, 512, 6, 0, "ChrsSizeR", "Right size"},
+    // XFilter
+    {154, 8, 1, 8, 2, 0, "XFilter Count", "Number of filters in a series. 1..4"},
+    {155, 16, 0, 1, 1, 0, "XFilter Time Unit", kUnitText},
+    {199, 8, -2550, 2550, 0, 0, "XFilter RShift", ""},
+    {202, 66, 0, 16, 1, 0, "XFilterInterp", "Interpolation"},
+    // FX modulation switch
+    {223, 11, 0, 1, 0, 0, "FXMod On/Off", "Power switch for fx-modulation."},
+};
+
+struct TStrip {
+  int16_t Power, Wet, Dry, Pan, Mix, InvL, InvR, Chn, InAmt;
+  const char *NPower, *NWet, *NDry, *NPan, *NMix, *NInvL, *NInvR, *NChn, *NInAmt;
+  const char *DPower, *DWet, *DDry, *DPan, *DMix, *DInvL, *DInvR, *DChn;
+  int32_t MixDefault;
+};
+const TStrip kStrips[] = {
+    {12, 19, 34, 20, 21, 22, 23, -1, 303, "Reverb On", "Reverb Wet Gain", "Reverb Dry Gain", "Reverb Pan",
+     "Reverb Mix", "Reverb InvL", "Reverb InvR", "", "Reverb In Amt", "Reverb Power Switch", "Reverb gain amount",
+     "Reverb dry gain amount", "Pan for reverb", "Dry Wet Balance", "Invert left channel", "Invert right channel", "",
+     100},
+    {35, 36, 73, 37, 38, 39, 40, 72, 304, "Dist Power Switch", "Dist Wet Gain", "Dist Dry Gain", "Dist Pan",
+     "Dist Mix", "Dist InvL", "Dist InvR", "DistChnMode", "Dist In Amt", "Distortion enabled",
+     "Distortion gain amount", "Distortion gain amount", "Pan", "Dry Wet Balance", "Invert left channel",
+     "Invert right channel", "Channel mode. Left uses left channel settings for right channel.", 100},
+    {74, 75, 98, 76, 77, 78, 79, 97, 305, "PhsOn", "PhsWetGain", "PhsDryGain", "PhsPan", "PhsMix", "PhsInvL",
+     "PhsInvR", "PhsChnMode", "Phaser In Amt", "Phaser enabled", "Phaser wet gain amount", "Phaser dry gain amount",
+     "Phaser Pan", "Phaser Dry/Wet Balance", "Phaser Invert left channel", "Phaser Invert right channel",
+     "Phaser channel mode. Left uses left channel settings for right channel.", 100},
+    {99, 102, 123, 121, 101, 106, 105, 122, 306, "DlyOn", "DlyWetGain", "DlyDryGain", "DlyPan", "DlyMix", "DlyInvL",
+     "DlyInvR", "DlyChnMode", "Delay In Amt", "Delay Power switch.", "Delay gain amount", "Delay gain amount", "Pan",
+     "Dry Wet Balance", "Invert left channel", "Invert right channel",
+     "Delay channel mode. Left uses left channel settings for both channels.", 100},
+    {124, 125, 152, 126, 127, 128, 129, 151, 307, "ChrsOn", "ChrsGain", "ChrsDry", "ChrsPan", "ChrsMix", "ChrsInvL",
+     "ChrsInvR", "ChrsChnMode", "Chorus In Amt", "Chorus enabled", "Chorus gain amount", "Chorus gain amount", "Pan",
+     "Dry Wet Balance", "Invert left channel", "Invert right channel",
+     "Channel mode for chorus. Left uses left channel settings for both channels.", 100},
+    {153, 200, 204, 201, 196, 198, 197, 203, 308, "XFilter On/Off", "XFilterWetGain", "XFilterDryGain", "XFilterPan",
+     "XFilter Wet/Dry", "XFilter InvL", "XFilter InvR", "XFltChnMode", "XFilter In Amt", "XFilter Power Switch", "",
+     "", "", "", "Invert the signal. Multiplies by -1.", "Invert the signal. Multiplies by -1.",
+     "XFilter channel mode. Left uses left channel settings for both channels.", 200},
+    {205, 206, 222, 207, 208, 209, 210, 221, 309, "EQ Power Switch", "EQ Wet Gain", "EQ Dry Gain", "EQ Pan",
+     "EQ Mix", "EQ InvL", "EQ InvR", "EQ Channel Mode", "EQ In Amt", "Turns EQ on or off.",
+     "Gain for the wet or affected signal.", "Dry signal gain amount", "Pan", "Dry Wet Balance",
+     "Invert left channel", "Invert right channel",
+     "Channel mode. Either Left or Left/Right. Left uses Left channel settings for both channels.", 100},
+};
+
+struct TFilterRow {
+  int16_t Switch, Type, Cutoff, Q, Band;
+  const char *NSwitch, *NType, *NCutoff, *NQ, *NBand, *DSwitch;
+  int32_t TypeDefault, TypeMax, QKind;
+  const char* DType;
+};
+const TFilterRow kFilters[] = {
+    {24, 25, 26, 27, 28, "Reverb Filter1 Power", "Reverb Filter1 Type", "Reverb Filter1 Cutoff", "Reverb Filter1 Q",
+     "Reverb Filter1 Bandwidth", "Power switch for reverb filter1.", 0, 50, 59, "Type of filter. LP,HP etc..."},
+    {29, 30, 31, 32, 33, "Reverb Filter2 Power", "Reverb Filter2 Type", "Reverb Filter2 Cutoff", "Reverb Filter2 Q",
+     "Reverb Filter2 Bandwidth", "Power switch for second reverb filter.", 0, 50, 59, "Filter type"},
+    {43, 44, 45, 46, 47, "DstLF1On", "DstLF1Typ", "DstLF1Cutoff", "DstLF1Q", "DstLF1Band",
+     "Power switch for first left channel filter.", 0, 50, 59, "Filter type"},
+    {48, 49, 50, 51, 52, "DstLF2On", "DstLF2Typ", "DstLF2Cutoff", "DstLF2B", "DstLF2Q",
+     "Power switch for second left channel filter.", 1, 50, 59, "Filter type"},
+    {53, 54, 55, 56, 57, "DstRF1On", "DstRF1Typ", "DstRF1Cutoff", "DstRF1Q", "DstRF1Band",
+     "Power switch for first right channel filter.", 0, 50, 59, "Filter type"},
+    {58, 59, 60, 61, 62, "DstRF2On", "DstRF2Typ", "DstRF2C", "DstRF2Q", "DstRF2B",
+     "Power switch for second rght channel filter.", 1, 50, 59, "Filter type"},
+    {111, 119, 112, 113, 114, "DlyLFlt", "DlyFltLTyp", "DlyFltLCutoff", "DlyFltLQ", "DlyFltLBand",
+     "Left channel filter enabled", 0, 50, 59, "Filter type"},
+    {115, 120, 116, 117, 118, "DlyRFlt", "DlyFltRTyp", "DlyFltRCutoff", "DlyFltRQ", "DlyFltRBand",
+     "Right channel filter enabled", 0, 50, 59, "Filter type"},
+    {298, 299, 300, 301, 302, "Out Filter On", "Out Filter Type", "Out Filter Cutoff", "Out Filter Q",
+     "Out Filter Bandwidth", "Output filter enabled.", 0, 256, 59, "Type of filter. LP,HP etc..."},
+};
+
+const char* const kXStageNames[8][5] = {
+    {"XFltL1Len", "XFltL1Type", "XFltL1Cutoff", "XFltL1Q", "XFltL1B"},
+    {"XFltL2Len", "XFltL2Type", "XFltL2Cutoff", "XFltL2Q", "XFltL2B"},
+    {"XFltL3Len", "XFltL3Type", "XFltL3Cutoff", "XFltL3Q", "XFltL3Band"},
+    {"XFltL4Len", "XFltL4Type", "XFltL4Cutoff", "XFltL4Q", "XFltL4Band"},
+    {"XFltR1Len", "XFltR1Type", "XFltR1Cutoff", "XFltR1Q", "XFltR1Band"},
+    {"XFltR2Len", "XFltR2Type", "XFltR2Cutoff", "XFltR2Q", "XFltR2Band"},
+    {"XFltR3Len", "XFltR3Type", "XFltR3Cutoff", "XFltR3Q", "XFltR3Band"},
+    {"XFltR4Len", "XFltR4Type", "XFltR4Cutoff", "XFltR4Q", "XFltR4Band"},
+};
+
+const char* const kEqNames[2][5] = {
+    {"EQ Left-Low", "EQ Left-Mid", "EQ Left-High", "EQ Left-Frequency", "EQ Left-Power"},
+    {"EQ Right-Low", "EQ Right-Mid", "EQ Right-High", "EQ Right-Frequency", "EQ Right-Power"},
+};
+
+bool IsLfoFrequencySlot(int s) { return s == 92 || s == 93 || (s >= 145 && s <= 148) || (s >= 224 && s <= 229); }
+
+struct TTargetRow {
+  int16_t Slot;
+  const char* Name;
+};
+const TTargetRow kTargets[] = {
+    {0, "---"},        {19, "RvbGain"},   {34, "RvbDry"},     {21, "RvbMix"},    {20, "RvbPan"},
+    {26, "RvbF1-C"},   {27, "RvbF1-Q"},   {28, "RvbF1-B"},    {31, "RvbF2-C"},   {32, "RvbF2-Q"},
+    {33, "RvbF2-B"},   {16, "RvbFbk"},    {36, "DstGain"},    {73, "DstDry"},    {37, "DstPan"},
+    {38, "DstMix"},    {41, "DstPre"},    {42, "DstPre"},     {45, "DstLF1C"},   {46, "DstLF1Q"},
+    {47, "DstLF1B"},   {50, "DstLF2C"},   {51, "DstLF2Q"},    {52, "DstLF2B"},   {55, "DstRF1C"},
+    {56, "DstRF1Q"},   {57, "DstRF1B"},   {60, "DstRF2C"},    {61, "DstRF2Q"},   {62, "DstRF2B"},
+    {63, "DstSrnd"},   {69, "DstClipT"},  {70, "DstClipL"},   {75, "PhsGain"},   {98, "PhsDryGain"},
+    {76, "PhsPan"},    {77, "PhsMix"},    {80, "PhsPhsL"},    {81, "PhsPhsR"},   {82, "PhsDpthL"},
+    {83, "PhsDpthR"},  {84, "PhsFBL"},    {85, "PhsFBR"},     {86, "PhsLR"},     {87, "PhsRL"},
+    {96, "PhsShft"},   {92, "PhsMLFrq"},  {90, "PhsMLAmp"},   {93, "PhsMRFrq"},  {91, "PhsMRAmp"},
+    {102, "DlyGain"},  {123, "DlyDry"},   {121, "DlyPan"},    {101, "DlyMix"},   {107, "DlyLR"},
+    {108, "DlyRL"},    {109, "DlyLFBK"},  {110, "DlyRFBK"},   {114, "DlyLFB"},   {113, "DlyLFQ"},
+    {112, "DlyLFC"},   {118, "DlyRFB"},   {117, "DlyRFQ"},    {116, "DlyRFC"},   {125, "CrsGain"},
+    {152, "CrsDryGain"}, {126, "CrsPan"}, {127, "CrsMix"},    {133, "CrsFBL"},   {134, "CrsFBR"},
+    {135, "CrsLR"},    {136, "CrsRL"},    {145, "CrsLM1Frq"}, {141, "CrsLM1Amp"}, {146, "CrsLM2Frq"},
+    {142, "CrsLM2Amp"}, {147, "CrsRM1Frq"}, {143, "CrsRM1Amp"}, {148, "CrsRM2Frq"}, {144, "CrsRM2Amp"},
+    {200, "XFltGain"}, {204, "XFltDry"},  {201, "XFltPan"},   {196, "XFltMix"},  {160, "XFltL1B"},
+    {159, "XFltL1Q"},  {158, "XFltL1C"},  {165, "XFltL2B"},   {164, "XFltL2Q"},  {163, "XFltL2C"},
+    {170, "XFltL3B"},  {169, "XFltL3Q"},  {168, "XFltL3C"},   {175, "XFltL4B"},  {174, "XFltL4Q"},
+    {173, "XFltL4C"},  {180, "XFltR1B"},  {179, "XFltR1Q"},   {178, "XFltR1C"},  {185, "XFltR2B"},
+    {184, "XFltR2Q"},  {183, "XFltR2C"},  {190, "XFltR3B"},   {189, "XFltR3Q"},  {188, "XFltR3C"},
+    {195, "XFltR4B"},  {194, "XFltR4Q"},  {193, "XFltR4C"},   {206, "EQ-Gain"},  {222, "EQ-Dry"},
+    {207, "EQ-Pan"},   {208, "EQ-Mix"},   {211, "EQL-Low"},   {212, "EQL-Mid"},  {213, "EQL-High"},
+    {214, "EQL-Frq"},  {215, "EQL-Pow"},  {216, "EQR-Low"},   {217, "EQR-Mid"},  {218, "EQR-High"},
+    {219, "EQR-Frq"},  {220, "EQR-Pow"},  {224, "LFO1Frq"},   {230, "LFO1Amp"},  {225, "LFO2Frq"},
+    {231, "LFO2Amp"},  {226, "LFO3Frq"},  {232, "LFO3Amp"},   {227, "LFO4Frq"},  {233, "LFO4Amp"},
+    {228, "LFO5Frq"},  {234, "LFO5Amp"},  {229, "LFO6Frq"},   {235, "LFO6Amp"},
+};
+static_assert(sizeof(kTargets) / sizeof(kTargets[0]) == kModTargetCount);
+
+}  // namespace
+
+void TSynthcardGFVUridu::AddModTarget(int16_t slot, const char* name) {
+  TargetSlot.push_back(slot);
+  TargetName.emplace_back(name);
+  TargetTouched.push_back(0);
+}
+
+void TSynthcardGFVUridu::RegisterShortNames() {
+  ParamToChainSlot.assign(static_cast<size_t>(ParamCount()), -1);
+  for (int s = 0; s < kChainSlotCount; ++s) {
+    const int32_t p = ChainSlotMap[static_cast<size_t>(s)];
+    if (p >= 0 && p < ParamCount()) ParamToChainSlot[static_cast<size_t>(p)] = static_cast<int16_t>(s);
+  }
+  TargetSlot.reserve(TargetSlot.size() + kModTargetCount);
+  for (const TTargetRow& t : kTargets) AddModTarget(t.Slot, t.Name);
+}
+
+void TSynthcardGFVUridu::DeclareParams() {
+  TDSPPLuginX::DeclareParams();
+  if (!UsesEffectChain) return;
+  auto declare = [&](int slot, int kind, int min, int max, int def, uint8_t flags, const std::string& name,
+                     const std::string& description) {
+    const int32_t p = ChainParam(slot);
+    if ((slot == 315 || slot == 316) && p <= 0) return;
+    if (!IsParamIndex(p)) return;
+    TParamDescriptor& d = Descriptor(p);
+    if (IsLfoFrequencySlot(slot))
+      DeclareParamFloat(kind, d, name, flags, def, min, max, -128.0f, 60.0f, 0.1f, 0, description);
+    else if (slot == 149 || slot == 150)
+      DeclareParamStepped(kind, d, name, flags, def, min, max, 0.1f, description);
+    else
+      DeclareParam(kind, d, name, flags, def, min, max, description);
+  };
+  for (const TSlotDecl& s : kSingles) declare(s.Slot, s.Kind, s.Min, s.Max, s.Default, s.Flags, s.Name, s.Description);
+  for (const TStrip& s : kStrips) {
+    declare(s.Power, 11, 0, 1, 0, 0, s.NPower, s.DPower);
+    declare(s.Wet, 75, -1502, 1502, 1000, 0, s.NWet, s.DWet);
+    declare(s.Dry, 75, -1502, 1502, 1000, 0, s.NDry, s.DDry);
+    declare(s.Pan, 59, 0, 200, 100, 0, s.NPan, s.DPan);
+    declare(s.Mix, 59, 0, 200, s.MixDefault, 0, s.NMix, s.DMix);
+    declare(s.InvL, 11, 0, 1, 0, 0, s.NInvL, s.DInvL);
+    declare(s.InvR, 11, 0, 1, 0, 0, s.NInvR, s.DInvR);
+    if (s.Chn >= 0) declare(s.Chn, 8, 0, 7, 0, 0, s.NChn, s.DChn);
+    declare(s.InAmt, 75, 0, 1502, 1000, 0, s.NInAmt, "Input amount of effect");
+  }
+  for (const TFilterRow& f : kFilters) {
+    declare(f.Switch, 11, 0, 1, 0, 0, f.NSwitch, f.DSwitch);
+    declare(f.Type, 39, 0, f.TypeMax, f.TypeDefault, 1, f.NType, f.DType);
+    declare(f.Cutoff, 49, 10, 16384, 4096, 1, f.NCutoff, kCutoffText);
+    declare(f.Q, f.QKind, 1, 1000, 1, 1, f.NQ, "Filter Resonance or Q");
+    declare(f.Band, f.QKind, 1, 1000, 1, 1, f.NBand, "Filter Bandwidth - for bandpass and notch filters");
+  }
+  for (int side = 0; side < 2; ++side)
+    for (int k = 1; k <= 4; ++k) {
+      const int base = 151 + 5 * k + 20 * side;
+      const char* const* n = kXStageNames[side * 4 + k - 1];
+      declare(base, 8, 1, 8096, 90, 0, n[0], "Length of a filter in the loop. Expressed as ticks or ms depends on unit.");
+      declare(base + 1, 39, 0, 50, 0, 1, n[1], "Filter type");
+      declare(base + 2, 49, 10, 16384, 4096, 1, n[2], kCutoffText);
+      declare(base + 3, 34, 1, 1000, 1, 1, n[3], "Filter Resonance or Q");
+      declare(base + 4, 34, 1, 1000, 1, 1, n[4], "Filter Bandwidth - for bandpass and notch filters");
+    }
+  for (int side = 0; side < 2; ++side) {
+    const int b = 211 + 5 * side;
+    declare(b, 27, -1024, 1024, 0, 1, kEqNames[side][0], "Level for low frequencies");
+    declare(b + 1, 27, -1024, 1024, 0, 1, kEqNames[side][1], "Level for middle frequencies");
+    declare(b + 2, 27, -1024, 1024, 0, 1, kEqNames[side][2], "Level for high frequencies");
+    declare(b + 3, 49, 1, 32767, 1000, 0, kEqNames[side][3], "Center Frequency of the equalizer");
+    declare(b + 4, 34, 1, 1000, 100, 0, kEqNames[side][4], "EQ Power");
+  }
+  for (int k = 0; k < 6; ++k) {
+    const std::string n = std::to_string(k + 1);
+    declare(224 + k, 28, -128, 60, -14, 0, "FXMod LFO" + n + "Frq", kLfoText);
+    declare(230 + k, 75, -1502, 1502, 1000, 0, "FXMod LFO" + n + "Amp", "");
+    declare(236 + k, 12, 0, 127, 30, 0, "FXMod LFO" + n + "Wave", kWaveText);
+  }
+  for (int s = 292; s <= 296; ++s)
+    if (IsParamIndex(ChainParam(s))) Descriptor(ChainParam(s)).IsGlobal = true;
+  const int32_t first = ChainParam(kSlotRouteFirst);
+  for (int n = 1; n <= 16 && first >= 0; ++n) {
+    const int32_t j = first + 3 * (n - 1);
+    const std::string num = std::to_string(n);
+    if (IsParamIndex(j)) DeclareParam(70, Descriptor(j), "FXMod Src" + num, 0, 0, 0, 12, "Source modulator signal...");
+    if (IsParamIndex(j + 1))
+      DeclareParam(71, Descriptor(j + 1), "FX Mod Dst" + num, 0, 0, 0, 256, "Destination of source modulator.");
+    if (IsParamIndex(j + 2))
+      DeclareParam(75, Descriptor(j + 2), "FXMod Amt" + num, 0, 1000, -1502, 1502, "Amount of modulator.");
+  }
+  LoadDefaults();
+}
+
+bool TSynthcardGFVUridu::GetChainParamDisplay(int32_t type, int32_t number, double value, std::string& text) const {
+  int32_t index = -1;
+  double v = 0.0;
+  if (!LookupControllerParam(type, number, value, index, v)) {
+    text = "---";
+    return true;
+  }
+  if (!UsesEffectChain) return GetParamDisplay(type, number, value, text);
+  const int32_t i = static_cast<int32_t>(std::nearbyint(v));
+  const int32_t kind = IsParamIndex(index) ? Descriptor(index).Kind : 0;
+  const int16_t slot = index >= 0 && static_cast<size_t>(index) < ParamToChainSlot.size()
+                           ? ParamToChainSlot[static_cast<size_t>(index)]
+                           : int16_t{-1};
+  auto pick = [&](std::initializer_list<const char*> names) {
+    text = i >= 0 && i < static_cast<int32_t>(names.size()) ? *(names.begin() + i) : "";
+  };
+  if (kind == 71 && slot >= kSlotRouteFirst && slot < kSlotRouteFirst + 48) {
+    text = i >= 0 && i < ModTargetCount() ? TargetName[static_cast<size_t>(i)] : "";
+    return true;
+  }
+  if (kind == 70 && slot >= kSlotRouteFirst && slot < kSlotRouteFirst + 48) {
+    pick({"---", "FXLFO1", "FXLFO2", "FXLFO3", "FXLFO4", "FXLFO5", "FXLFO6"});
+    return true;
+  }
+  if (index >= ChainParam(kSlotOrderFirst) && index <= ChainParam(kSlotOrderLast) && ChainParam(kSlotOrderFirst) >= 0) {
+    text = i >= 0 && i <= 6 ? std::to_string(i) : "";
+    return true;
+  }
+  switch (slot) {
+    case 68: pick({"No Clip", "Pre", "Post", "Pre-+", "Post-+"}); return true;
+    case 290: pick({"Series", "Parallel"}); return true;
+    case 71: pick({"Linear"}); return true;
+    case 72: case 97: case 122: case 151: case 203: case 221: pick({"LeftRight", "Left"}); return true;
+    case 311: text = i >= 0 && i <= 8 ? std::to_string(i) : ""; return true;
+    case 312: text = i >= 0 && i <= 4 ? std::to_string(i) : ""; return true;
+    default: return GetParamDisplay(type, number, value, text);
+  }
+}
