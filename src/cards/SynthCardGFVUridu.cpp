@@ -657,8 +657,15 @@ void TSynthcardGFVUridu::ApplySlot(int32_t slot, int32_t index) {
     case 13: Reverb->SetTime(value * 0.1); return;
     case 14: Reverb->SetDamp(value * 0.1); return;
     case 15: Reverb->SetPreDelay(value * 0.1); return;
-    case 17: Reverb->SetMode(static_cast<uint8_t>(v)); return;
-    case 18: Reverb->SetSize(value * 0.1); return;
+    case 17:
+      // A rebuild of the reverb's lines is only worth it for a new mode.
+      if (std::min(std::max(v, 0), 6) != Reverb->Mode) Reverb->SetMode(static_cast<uint8_t>(std::clamp(v, 0, 255)));
+      return;
+    case 18: {
+      const double x = std::clamp(value * 0.1, 0.0, 127.0);
+      if ((x == 0.0 ? 64.0 : x) != Reverb->SizeValue) Reverb->SetSize(x);
+      return;
+    }
     case 24: Reverb->SetFilter1On(on); return;
     case 29: Reverb->SetFilter2On(on); return;
     case 25: FilterType(*Reverb->Filter1, v); return;

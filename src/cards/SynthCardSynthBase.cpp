@@ -166,7 +166,7 @@ bool TSynthCardSynthBase::Process() {
 
 TSynthCardSynthBase::TLegato TSynthCardSynthBase::DecideLegato(int32_t busy) {
   TLegato l;
-  l.On = (LegatoOn || Controller(68) >= 0.5) && busy > 0;
+  l.On = (LegatoOn || CcValue(68) >= 0.5) && busy > 0;
   if (!l.On) return l;
   int pattern = std::min<int>(LegatoPattern, 127);
   int mode = std::min<int>(LegatoMode, 16);
@@ -292,7 +292,7 @@ void TSynthCardSynthBase::StartNote(TQARNVoice& v, const TSynthCardEventData& e,
                                     TQARNVoice* src, int16_t keyUsed, bool extra) {
   VoicesInUse = std::max<int32_t>(VoicesInUse, v.Index + 1);
   double vel = e.Data2 * static_cast<double>(0.007874015718698502f);
-  if (Controller(67) >= 0.5) vel *= SoftPedalFactor;
+  if (CcValue(67) >= 0.5) vel *= SoftPedalFactor;
   v.Velocity = std::min(vel, 1.0);
   v.Channel = e.Channel;
   const float g = static_cast<float>(1.0f + (e.Data2 - 64) * static_cast<float>(VelToEnvCont) / 64.0f) *
@@ -318,11 +318,11 @@ void TSynthCardSynthBase::StartNote(TQARNVoice& v, const TSynthCardEventData& e,
   }
   PrepareNoteStart(r);
   StartVoice(r);
-  if (Controller(64) >= 0.5) {
+  if (CcValue(64) >= 0.5) {
     v.Held = true;
     v.NoteOffPending = false;
   }
-  v.Hold2 = Controller(69) >= 0.5;
+  v.Hold2 = CcValue(69) >= 0.5;
   v.FirstUpdateDone = false;
   v.State = kVoiceSounding;
   v.SearchNote = e.Data1;
@@ -517,10 +517,10 @@ void TSynthCardSynthBase::NoteOff(const TSynthCardEventData& e) {
 void TSynthCardSynthBase::ControllerChanged(int channel, int index) {
   TSynthcardGFVUridu::ControllerChanged(channel, index);
   if (index == 64 || index == 66) {
-    if (Controller(index) >= 0.5) SustainOn();
+    if (CcValue(index) >= 0.5) SustainOn();
     else SustainOff();
   }
-  if (index == 69 && Controller(69) >= 0.5)
+  if (index == 69 && CcValue(69) >= 0.5)
     for (auto& v : Voices)
       if (v->State == kVoiceSounding) {
         v->Hold2 = true;

@@ -102,7 +102,7 @@ class TSynthCardSynthBase : public TSynthcardGFVUridu {
   bool RebuildPosted() const { return RebuildPosted_; }
 
  protected:
-  double Controller(int n) const { return MidiState.ControllerValues[static_cast<size_t>(n)]; }
+  double CcValue(int n) const { return MidiState.ControllerValues[static_cast<size_t>(n)]; }
 
  private:
   struct TLegato {
