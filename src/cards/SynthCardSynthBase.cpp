@@ -530,8 +530,9 @@ void TSynthCardSynthBase::ControllerChanged(int channel, int index) {
 }
 
 void TSynthCardSynthBase::SustainOn() {
+  // A voice the other pedal already holds keeps its deferred note-off.
   for (auto& v : Voices)
-    if (v->State == kVoiceSounding && !v->Fading) {
+    if (v->State == kVoiceSounding && !v->Fading && !v->Held) {
       v->Held = true;
       v->NoteOffPending = false;
     }

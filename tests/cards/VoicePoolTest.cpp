@@ -146,6 +146,21 @@ TEST_F(VoicePoolTest, SustainAndSostenutoDeferTheNoteOffAndHoldNewNotes) {
   }
 }
 
+TEST_F(VoicePoolTest, TheSecondPedalKeepsTheDeferredNoteOffOfTheFirst) {
+  TTestInstrument card(&Rate.Context, 4);
+  card.Note(60, 100);
+  card.Controller(64, 127);
+  card.Note(60, 0);
+  RunBlocks(card, 1);
+  card.Controller(66, 127);
+  RunBlocks(card, 1);
+  card.Controller(64, 0);
+  card.Controller(66, 0);
+  RunBlocks(card, 40);
+  EXPECT_EQ(card.BusyVoices(), 0);
+  EXPECT_EQ(card.ActiveVoices, 0);
+}
+
 TEST_F(VoicePoolTest, AllNotesOffSparesHeldVoicesAndKeepsTheCount) {
   TTestInstrument card(&Rate.Context, 4);
   card.Note(60, 100);
