@@ -611,6 +611,9 @@ void TSynthcardGFVUridu::ApplySlot(int32_t slot, int32_t index) {
       if (!FxPowerOn) ClearEffectStates();
       return;
     case 1: case 2: UpdateStageDelays(); return;
+    case 3: case 4: case 5: case 6: case 7: case 8: case 9:
+      SetEffectPosition(Effects[static_cast<size_t>(slot - kSlotOrderFirst)], v);
+      return;
     case 10: case 11: {
       const double g = Gain(value);
       (slot == 10 ? PreGain : PostGain) = g;
