@@ -32,6 +32,7 @@
 #include "sequencer/EditGuardSnapshots.h"
 #include "song/xsStreamUtils.h"
 #include "plugin/ParamCtrlMap.h"
+#include "cards/SynthCardGFVUridu.h"
 
 namespace fs = std::filesystem;
 
@@ -298,6 +299,17 @@ void EnvelopeSeeds() {
   Put("fuzz_envelope_files", "map-harmonics", 3, Saved(harmonics));
 }
 
+void InstrumentProgramSeeds() {
+  TMemoryStream block;
+  WriteTunerBlock(block, TTunerBlock{69, 2});
+  Put("fuzz_instrument_program", "block", 0, block.Bytes());
+  TFuzzBytes behind = {1, 2, 3};
+  behind.insert(behind.end(), block.Bytes().begin(), block.Bytes().end());
+  Put("fuzz_instrument_program", "after-data", 3, behind);
+  Put("fuzz_instrument_program", "cut", 0, TFuzzBytes(block.Bytes().begin(), block.Bytes().begin() + 9));
+  Put("fuzz_instrument_program", "no-block", 0, TFuzzBytes{'P', 'c', 'M', 'p', 1, 0});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -311,5 +323,6 @@ int main(int argc, char** argv) {
   TextSeeds();
   ControllerMapSeeds();
   EnvelopeSeeds();
+  InstrumentProgramSeeds();
   return 0;
 }

@@ -163,7 +163,29 @@ TSynthcardGFVUridu::TSynthcardGFVUridu()
   ChainOrder = {Reverb.get(), Distortion.get(), Chorus.get(), XFilter.get(), Delay.get(), Phaser.get(), Eq.get()};
 }
 
-TSynthcardGFVUridu::~TSynthcardGFVUridu() = default;
+TSynthcardGFVUridu::~TSynthcardGFVUridu() {
+  CancelPostsOf(MakePostHandler<TSynthcardGFVUridu, &TSynthcardGFVUridu::OnDeferredPost>(this));
+}
+
+bool TSynthcardGFVUridu::DeferFromAudioThread(int32_t slot) {
+  if (!IsRealTimeThread()) return false;
+  Deferred_[static_cast<size_t>(slot)] = true;
+  if (!DeferPosted_) {
+    DeferPosted_ = true;
+    PostToGui(MakePostHandler<TSynthcardGFVUridu, &TSynthcardGFVUridu::OnDeferredPost>(this), 23002, nullptr, 0, 0);
+  }
+  return true;
+}
+
+void TSynthcardGFVUridu::OnDeferredPost(const TPostBackRecord*) {
+  TAudioLockGuard lock;
+  DeferPosted_ = false;
+  for (int s = 0; s < kChainSlotCount; ++s)
+    if (Deferred_[static_cast<size_t>(s)]) {
+      Deferred_[static_cast<size_t>(s)] = false;
+      CtrlChanged(ChainParam(s));
+    }
+}
 
 int TSynthcardGFVUridu::EffectKind(const TDSPStereoEffect* e) const {
   for (int k = 0; k < kFxCount; ++k)
@@ -589,6 +611,10 @@ void TSynthcardGFVUridu::ApplySlot(int32_t slot, int32_t index) {
     SetTarget(slot, 0.0);
     return;
   }
+  const bool builds = slot == 17 || slot == 18 || slot == 25 || slot == 30 || slot == 44 || slot == 49 ||
+                      slot == 54 || slot == 59 || slot == 119 || slot == 120 || slot == 299 ||
+                      (slot >= 156 && slot <= 195 && (slot - 156) % 5 == 1);
+  if (builds && DeferFromAudioThread(slot)) return;
   // Non-target pairs: a linked right side follows its left twin.
   if (const TPair* p = PairOfRight(slot); p && LinkFlags[p->Link] == 1) index = ChainParam(p->Left);
   const int32_t v = GetParamInt(index);

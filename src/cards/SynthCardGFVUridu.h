@@ -29,6 +29,7 @@
 #include "dsp/effects/ThreeBandEQ.h"
 #include "dsp/effects/XFilter.h"
 #include "dsp/oscillators/DSPOscillator.h"
+#include "engine/AudioLock.h"
 #include "plugin/DSPPluginX.h"
 
 constexpr int32_t kChainSlotCount = 317;
@@ -167,6 +168,10 @@ class TSynthcardGFVUridu : public TDSPPLuginX {
   double SlotValue(int32_t slot);
   int32_t SlotInt(int32_t slot);
   void SetWaveIfChanged(TDSPOscillator& osc, int32_t wave);
+  // Settings that build objects (filter types, the reverb's lines) are not
+  // applied on the audio thread: they are handed to the GUI thread.
+  bool DeferFromAudioThread(int32_t slot);
+  void OnDeferredPost(const TPostBackRecord* record);
 
  private:
   void AllocateChainBuffers();
@@ -178,5 +183,7 @@ class TSynthcardGFVUridu : public TDSPPLuginX {
   std::vector<int16_t> TargetSlot;
   std::vector<std::string> TargetName;
   std::vector<uint8_t> TargetTouched;
+  std::array<bool, kChainSlotCount> Deferred_{};
+  bool DeferPosted_ = false;
 
 };
