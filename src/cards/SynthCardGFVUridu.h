@@ -57,6 +57,19 @@ enum TChainSlot : int16_t {
 // The effects by their order slot (3 + kind).
 enum TChainEffect : int { kFxReverb, kFxDistortion, kFxPhaser, kFxDelay, kFxChorus, kFxXFilter, kFxEq, kFxCount };
 
+// The chain's editor pages, counted from the card's ChainPageBase.
+enum TChainPage : int32_t {
+  kChainPageFxOut, kChainPageLimiter, kChainPageOutFilter, kChainPageReverb, kChainPageDistortion,
+  kChainPagePhaser, kChainPageDelay, kChainPageChorus, kChainPageXFilter, kChainPageEq, kChainPageFxMod,
+};
+// Where a chain slot's control sits (the routings are placed by rule); null for none.
+struct TChainPlacement {
+  int16_t Slot, Page, Control;
+  const char* Caption;
+  int16_t Top, Left, Field, Width;
+};
+const TChainPlacement* ChainPlacement(int32_t slot);
+
 // The stored tuner block appended to program data.
 struct TTunerBlock {
   int32_t Note = 72;
@@ -155,6 +168,8 @@ class TSynthcardGFVUridu : public TDSPPLuginX {
   int32_t SilenceLimit = kSilenceLimit;
   float RmsLeft = 0, RmsRight = 0;
   bool TestToneOn = false;
+  // Page number of the first chain page in the card's editor.
+  int32_t ChainPageBase = 100;
 
  protected:
   // The effect whose order slot is 3 + kind, and the kind of an effect.
