@@ -16,12 +16,18 @@
 #include "base/NumberHelpers.h"
 #include "cards/SynthCardSynthBase.h"
 
+// A sine as a rotating phasor: two multiply-adds per sample, no library call.
 class TSineVoice : public TDSPEnvVoice {
  public:
-  double Phase = 0.0;
+  double Cos = 1.0, Sin = 0.0;  // the phasor
+  double StepCos = 1.0, StepSin = 0.0;
+  int16_t StepNote = -1;
   void NoteOn(TVoiceNoteStart& note) override {
     TDSPEnvVoice::NoteOn(note);
-    if (note.PreviousState == kVoiceFree) Phase = 0.0;
+    if (note.PreviousState == kVoiceFree) {
+      Cos = 1.0;
+      Sin = 0.0;
+    }
   }
 };
 
@@ -109,27 +115,39 @@ class TTestInstrument : public TSynthCardSynthBase {
   void ProcessAudio() override {
     UpdateVoiceCount();
     const int32_t n = Context->SamplesPerMs;
-    for (int32_t i = 0; i < n; ++i) WorkLeft[i] = WorkRight[i] = 0.0;
+    double* mix = WorkLeft;
+    for (int32_t i = 0; i < n; ++i) mix[i] = 0.0;
     BlockHasSound = false;
-    const double inv = Context->InvRate;
+    double* env = EnvBuffer.data();
     for (auto& p : Voices) {
       auto& v = static_cast<TSineVoice&>(*p);
       if (v.State == kVoiceFree) continue;
       BlockHasSound = true;
-      v.Env1.ProcessBuffer(EnvBuffer.data());
-      const double inc = NoteToFreq(v.Note) * inv;
-      for (int32_t i = 0; i < n; ++i) {
-        const double s = std::sin(6.283185307179586 * v.Phase) * EnvBuffer[static_cast<size_t>(i)] * 0.25;
-        WorkLeft[i] += s;
-        WorkRight[i] += s;
-        v.Phase += inc;
-        if (v.Phase >= 1.0) v.Phase -= 1.0;
+      if (v.StepNote != v.Note) {
+        const double w = 6.283185307179586 * NoteToFreq(v.Note) * Context->InvRate;
+        v.StepCos = std::cos(w);
+        v.StepSin = std::sin(w);
+        v.StepNote = v.Note;
       }
+      v.Env1.ProcessBuffer(env);
+      double c = v.Cos, s = v.Sin;
+      const double kc = v.StepCos, ks = v.StepSin;
+      for (int32_t i = 0; i < n; ++i) {
+        mix[i] += s * env[i] * 0.25;
+        const double c2 = c * kc - s * ks;
+        s = s * kc + c * ks;
+        c = c2;
+      }
+      // Keep the phasor on the unit circle.
+      const double g = 1.5 - 0.5 * (c * c + s * s);
+      v.Cos = c * g;
+      v.Sin = s * g;
       v.Age += n;
       v.FirstBlockMark = 0;
       if (v.State == kVoiceReleasing) v.ReleaseAge += n;
       if (v.Env1.Gate <= 0 && v.Env1.Counter >= v.Env1.ReleaseCount) EndVoice(v);
     }
+    for (int32_t i = 0; i < n; ++i) WorkRight[i] = mix[i];
     RenderBlock();
     RenderOutputStage();
   }
