@@ -664,3 +664,28 @@ bool TSynthcardGFVUridu::GetChainParamDisplay(int32_t type, int32_t number, doub
     default: return GetParamDisplay(type, number, value, text);
   }
 }
+
+void TSynthcardGFVUridu::InitControllerMap(TParamCtrlMap& map) {
+  TDSPPLuginX::InitControllerMap(map);
+  if (!UsesEffectChain) return;
+  static const int16_t kNrpnSlots[] = {0,   12,  19,  20,  21,  35,  36,  37,  38,  73,  74,  75,  76,
+                                       77,  90,  91,  92,  93,  98,  99,  101, 102, 111, 112, 113, 114,
+                                       121, 123, 124, 125, 126, 127, 152, 153, 196, 200, 201, 204, 205,
+                                       206, 207, 208, 211, 212, 213, 214, 215, 222, 291, 297, 298, 299,
+                                       300, 301, 302, 303, 304, 305, 306, 307, 308, 309, 310};
+  static_assert(sizeof(kNrpnSlots) / sizeof(kNrpnSlots[0]) == 63);
+  for (int16_t s : kNrpnSlots) {
+    const int32_t p = ChainParam(s);
+    const int32_t number = map.NextFreeNumber(ctrlkind::kNRPN);
+    if (p >= 0 && number >= 0) map.AddMapping(ctrlkind::kNRPN, kTargetParameter, p, number);
+  }
+}
+
+void TSynthcardGFVUridu::ChooseDelayBeat(int32_t item) {
+  if (item < 1 || item > 24) return;
+  TAudioLockGuard lock;
+  const double ticks = static_cast<float>(item * 250) * 0.001f * 120.0f;
+  SetParamValue(ChainParam(100), 1);
+  SetParamValue(ChainParam(103), ticks);
+  SetParamValue(ChainParam(104), ticks);
+}

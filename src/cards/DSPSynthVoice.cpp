@@ -25,7 +25,7 @@ double CurveValue(double amount, double x) {
   return 1.0 + std::min(std::fabs(r), 12.0);
 }
 
-TQARNVoice::TQARNVoice() : VoiceParams(&DefaultVoiceParams()) {}
+TQARNVoice::TQARNVoice() : VoiceParams(&DefaultVoiceParams()) { ShareRateContext(); }
 TQARNVoice::~TQARNVoice() = default;
 
 void TQARNVoice::NoteOn(TVoiceNoteStart& note) {
@@ -98,7 +98,10 @@ double TQARNVoice::SmoothAmplitude(double& old) {
 
 // ---- TDSPEnvVoice ---------------------------------------------------------------------
 
-TDSPEnvVoice::TDSPEnvVoice() = default;
+TDSPEnvVoice::TDSPEnvVoice() {
+  Env1.ShareRateContext();
+  Env2.ShareRateContext();
+}
 TDSPEnvVoice::~TDSPEnvVoice() = default;
 
 void TDSPEnvVoice::NoteOn(TVoiceNoteStart& note) {
@@ -164,6 +167,7 @@ void TDSPEnvVoice::SetEnvelopeCount(int32_t n) {
   MoreEnvelopes.clear();
   for (int32_t i = 0; i < n; ++i) {
     MoreEnvelopes.push_back(std::make_unique<TDSPADHADSR>());
+    MoreEnvelopes.back()->ShareRateContext();
     MoreEnvelopes.back()->SetRateContext(Context);
   }
 }

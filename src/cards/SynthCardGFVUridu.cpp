@@ -157,6 +157,12 @@ TSynthcardGFVUridu::TSynthcardGFVUridu()
       Eq(std::make_unique<TQARNEq>()) {
   Category = kCategoryInstrument;
   ChainSlotMap.fill(-1);
+  // Owned DSP objects follow the card's rate record (or the control rate).
+  OutFilterLeft.ShareRateContext();
+  OutFilterRight.ShareRateContext();
+  for (TDSPStereoEffect* e : std::initializer_list<TDSPStereoEffect*>{
+           Reverb.get(), Distortion.get(), Chorus.get(), XFilter.get(), Delay.get(), Phaser.get(), Eq.get()})
+    e->ShareRateContext();
   for (auto& l : FxLfo) l = std::make_unique<TDSPOscillator>();
   Reverb->SetSilenceCounter(&SilentBlocks);
   Effects = {Reverb.get(), Distortion.get(), Phaser.get(), Delay.get(), Chorus.get(), XFilter.get(), Eq.get()};

@@ -122,6 +122,12 @@ class TSynthcardGFVUridu : public TDSPPLuginX {
   const std::string& ModTargetName(int32_t i) const { return TargetName[static_cast<size_t>(i)]; }
   int16_t ModTargetSlot(int32_t i) const { return TargetSlot[static_cast<size_t>(i)]; }
 
+  // ---- controller map and editor choices ----
+  // The chain's 63 NRPN numbers follow the card's own mappings.
+  void InitControllerMap(TParamCtrlMap& map) override;
+  // The delay's "Beat" item i (1..24): tick lengths of i sixteenth notes.
+  void ChooseDelayBeat(int32_t item);
+
   // ---- program block ----
   bool SaveTuner(TStream& stream, bool skip) const;
   int32_t LoadTuner(TStream& stream, bool skip);

@@ -188,3 +188,38 @@ TEST(ChainPlacementTest, EveryControlSitsWhereTheTableSays) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ChainControllerMapTest, SixtyThreeNrpnNumbersFollowInSlotOrder) {
+  InitCardTestServices();
+  TCardRate rate(44100);
+  TTestInstrument card(&rate.Context);
+  const int16_t first[] = {0, 12, 19, 20};
+  int found = 0;
+  for (int number = 0; number < 16384 && found < 63; ++number) {
+    const auto* m = card.ControllerMap().GetMappings(ctrlkind::kNRPN, number);
+    if (!m) continue;
+    if (found < 4) {
+      int32_t index = -1;
+      double v = 0;
+      ASSERT_TRUE(card.LookupControllerParam(4, number, 0.0, index, v));
+      EXPECT_EQ(index, card.SlotIndex(first[found]));
+    }
+    ++found;
+  }
+  EXPECT_EQ(found, 63);
+}
+
+TEST(ChainControllerMapTest, BeatItemThreeSetsTickLengthsOfNinety) {
+  InitCardTestServices();
+  TCardRate rate(44100);
+  TTestInstrument card(&rate.Context);
+  SetSlot(card, 100, 0);
+  card.ChooseDelayBeat(3);
+  EXPECT_EQ(card.GetParamInt(card.SlotIndex(100)), 1);
+  EXPECT_EQ(card.GetParamInt(card.SlotIndex(103)), 90);
+  EXPECT_EQ(card.GetParamInt(card.SlotIndex(104)), 90);
+}
+
+}  // namespace

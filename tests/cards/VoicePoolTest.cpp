@@ -289,3 +289,29 @@ TEST_F(VoicePoolTest, APolyphonyChangeOnTheAudioThreadIsRebuiltOnTheGuiThread) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InstrumentSoundTest, ANoteFedThroughTheQueueSoundsAtItsPitchAtBothRates) {
+  InitCardTestServices();
+  for (int rate : {44100, 48000}) {
+    TCardRate r(rate);
+    TTestInstrument card(&r.Context);
+    card.Note(69, 127);
+    std::vector<double> left;
+    for (int b = 0; b < 500; ++b) {
+      RunBlocks(card, 1);
+      for (int i = 0; i < card.BlockFrames(); ++i) left.push_back(card.Output()[2 * i]);
+    }
+    int up = 0;
+    for (size_t i = 1; i < left.size(); ++i) up += left[i - 1] < 0.0 && left[i] >= 0.0;
+    EXPECT_NEAR(up, 440.0 * static_cast<double>(left.size()) / rate, 1.5) << rate;
+    card.Note(69, 0);
+    RunBlocks(card, 40);
+    EXPECT_EQ(card.BusyVoices(), 0);
+    RunBlocks(card, 2);
+    for (int i = 0; i < 2 * card.BlockFrames(); ++i) EXPECT_EQ(card.Output()[i], 0.0);
+  }
+}
+
+}  // namespace

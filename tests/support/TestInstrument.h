@@ -48,8 +48,8 @@ class TTestInstrument : public TSynthCardSynthBase {
     SetParameterCount(kFirstChain + kChainSlotCount + (layout == TLayout::Split ? kSplitGap : 0));
     PolyphonyParam = kVoices;
     InitialPolyphony = polyphony;
-    SetRateContext(context);
     Initialize();
+    SetRateContext(context);  // after the ports exist, as the rack does
     SetParamValue(kVoices, polyphony);
     ApplyAllParameters();
     SetPolyphony(polyphony);
