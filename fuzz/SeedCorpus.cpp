@@ -36,6 +36,7 @@
 #include "song/xsStreamUtils.h"
 #include "plugin/ParamCtrlMap.h"
 #include "plugin/DSPPluginX.h"
+#include "cards/SynthCardGFVUridu.h"
 
 namespace fs = std::filesystem;
 
@@ -342,6 +343,15 @@ void ProgramSeeds() {
     for (int v = 0; v < 6; ++v) WriteInt32(pch, v * 10 + p);
   }
   Put("fuzz_program_files", "pch", 2, pch.Bytes());
+void InstrumentProgramSeeds() {
+  TMemoryStream block;
+  WriteTunerBlock(block, TTunerBlock{69, 2});
+  Put("fuzz_instrument_program", "block", 0, block.Bytes());
+  TFuzzBytes behind = {1, 2, 3};
+  behind.insert(behind.end(), block.Bytes().begin(), block.Bytes().end());
+  Put("fuzz_instrument_program", "after-data", 3, behind);
+  Put("fuzz_instrument_program", "cut", 0, TFuzzBytes(block.Bytes().begin(), block.Bytes().begin() + 9));
+  Put("fuzz_instrument_program", "no-block", 0, TFuzzBytes{'P', 'c', 'M', 'p', 1, 0});
 }
 
 }  // namespace
@@ -420,5 +430,6 @@ int main(int argc, char** argv) {
   EnvelopeSeeds();
   DesignSeeds();
   ProgramSeeds();
+  InstrumentProgramSeeds();
   return 0;
 }

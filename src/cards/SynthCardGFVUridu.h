@@ -1,0 +1,210 @@
+#pragma once
+// TSynthcardGFVUridu: the base of every built-in instrument card. A
+// descendant renders into WorkLeft/WorkRight, sets BlockHasSound, then calls
+// RenderBlock (FX modulation, the stage delays around the chain of seven
+// stereo effects, the copy to the output port, silence detection, the tuner
+// tone) and RenderOutputStage (output filters, limiter or gain, meters).
+// The chain's 317 parameters are numbered by chain slot; a concrete card maps
+// them onto its own indices through ChainSlotMap and calls RegisterShortNames.
+//
+// Threads: built, rate-set and destroyed on the GUI thread. RenderBlock,
+// RenderOutputStage and the FX modulation run on the audio thread under the
+// audio lock and allocate nothing. CtrlChanged runs on the thread that changed
+// the value, under the audio lock (GUI edits take it through the framework);
+// effects are reset in place, never replaced.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/Streams.h"
+#include "dsp/MultiModeFilter.h"
+#include "dsp/effects/Chorus.h"
+#include "dsp/effects/DelayBlock.h"
+#include "dsp/effects/Distortion.h"
+#include "dsp/effects/Phaser.h"
+#include "dsp/effects/ReverbBlock.h"
+#include "dsp/effects/ThreeBandEQ.h"
+#include "dsp/effects/XFilter.h"
+#include "dsp/oscillators/DSPOscillator.h"
+#include "engine/AudioLock.h"
+#include "plugin/DSPPluginX.h"
+
+constexpr int32_t kChainSlotCount = 317;
+constexpr int32_t kModTargetCount = 134;
+constexpr int32_t kSilenceLimit = 375;
+
+// Chain slots the base reads by number.
+enum TChainSlot : int16_t {
+  kSlotFxPower = 0,
+  kSlotPreShift = 1,
+  kSlotPostShift = 2,
+  kSlotOrderFirst = 3,  // reverb, distortion, phaser, delay, chorus, XFilter, EQ
+  kSlotOrderLast = 9,
+  kSlotPreAmp = 10,
+  kSlotPostAmp = 11,
+  kSlotFxModOn = 223,
+  kSlotRouteFirst = 242,  // source, target, amount per routing
+  kSlotProcessType = 290,
+  kSlotFxReset = 291,
+  kSlotLimThreshold = 292,
+  kSlotOutputGain = 297,
+  kSlotOutFilterOn = 298,
+};
+
+// The effects by their order slot (3 + kind).
+enum TChainEffect : int { kFxReverb, kFxDistortion, kFxPhaser, kFxDelay, kFxChorus, kFxXFilter, kFxEq, kFxCount };
+
+// The chain's editor pages, counted from the card's ChainPageBase.
+enum TChainPage : int32_t {
+  kChainPageFxOut, kChainPageLimiter, kChainPageOutFilter, kChainPageReverb, kChainPageDistortion,
+  kChainPagePhaser, kChainPageDelay, kChainPageChorus, kChainPageXFilter, kChainPageEq, kChainPageFxMod,
+};
+// Where a chain slot's control sits (the routings are placed by rule); null for none.
+struct TChainPlacement {
+  int16_t Slot, Page, Control;
+  const char* Caption;
+  int16_t Top, Left, Field, Width;
+};
+const TChainPlacement* ChainPlacement(int32_t slot);
+
+// The stored tuner block appended to program data.
+struct TTunerBlock {
+  int32_t Note = 72;
+  int32_t Shape = 0;
+};
+constexpr int32_t kTunerBlockSize = 14;
+// Writes the 14-byte block; false when the stream refused a byte.
+bool WriteTunerBlock(TStream& stream, const TTunerBlock& block);
+// Reads a block at the stream position: 14 when one was read into block, 0
+// when the next bytes are no block (the stream is put back, block unchanged).
+int32_t ReadTunerBlock(TStream& stream, TTunerBlock& block);
+
+class TSynthcardGFVUridu : public TDSPPLuginX {
+ public:
+  TSynthcardGFVUridu();
+  ~TSynthcardGFVUridu() override;
+  const char* ClassName() const override { return "TSynthcardGFVUridu"; }
+
+  // ---- life and rate (GUI thread) ----
+  void SetRateContext(TDSPRateContext* given) override;
+  void TempoChanged() override;
+  void DeclareParams() override;
+  void RegisterShortNames();
+  void RestartPhases() override;
+
+  // ---- blocks (audio thread) ----
+  void RenderBlock();
+  void RenderOutputStage();
+  virtual void ProcessEffectChain();
+  void ProcessChainSerial();
+  void ProcessChainParallel();
+  void ProcessSendEffects();
+  void ClearSendBuffers();
+  void ApplyFXLFOs();
+  void ApplyPortOutputGain(int32_t port);
+
+  // ---- parameters ----
+  void CtrlChanged(int32_t index) override;
+  bool GetChainParamDisplay(int32_t type, int32_t number, double value, std::string& text) const;
+  void SetEffectPosition(TDSPStereoEffect* effect, int32_t position);
+  void UpdateStageDelays();
+  // Clears states, restarts modulation and re-applies; never frees an effect.
+  void ResetEffects(bool reapply);
+  void ClearEffectStates();
+  void ReapplyModTargets(int32_t first, int32_t last);
+  int32_t ChainParam(int32_t slot) const {
+    return slot >= 0 && slot < kChainSlotCount ? ChainSlotMap[static_cast<size_t>(slot)] : -1;
+  }
+  int32_t ModTargetCount() const { return static_cast<int32_t>(TargetSlot.size()); }
+  const std::string& ModTargetName(int32_t i) const { return TargetName[static_cast<size_t>(i)]; }
+  int16_t ModTargetSlot(int32_t i) const { return TargetSlot[static_cast<size_t>(i)]; }
+
+  // ---- controller map and editor choices ----
+  // The chain's 63 NRPN numbers follow the card's own mappings.
+  void InitControllerMap(TParamCtrlMap& map) override;
+  // The delay's "Beat" item i (1..24): tick lengths of i sixteenth notes.
+  void ChooseDelayBeat(int32_t item);
+
+  // ---- program block ----
+  bool SaveTuner(TStream& stream, bool skip) const;
+  int32_t LoadTuner(TStream& stream, bool skip);
+
+  // ---- the effects ----
+  TDSPStereoEffect* Effect(TChainEffect kind) const { return Effects[kind]; }
+  std::array<TDSPStereoEffect*, kFxCount> ChainOrder{};
+
+  std::unique_ptr<TDSPReverbX> Reverb;
+  std::unique_ptr<TQARNDistortion> Distortion;
+  std::unique_ptr<TQARNChorus> Chorus;
+  std::unique_ptr<TQARNXFilter> XFilter;
+  std::unique_ptr<TQARNDelay> Delay;
+  std::unique_ptr<TQARNPhaser> Phaser;
+  std::unique_ptr<TQARNEq> Eq;
+  std::array<std::unique_ptr<TDSPOscillator>, 6> FxLfo;
+  TDSPMultiFilter OutFilterLeft, OutFilterRight;
+
+  // ---- buffers (allocated with the rate context) ----
+  double* WorkLeft = nullptr;
+  double* WorkRight = nullptr;
+  double* WorkAux1 = nullptr;
+  double* WorkAux2 = nullptr;
+  std::array<double*, 6> SendLeft{}, SendRight{};  // reverb, chorus, delay, distortion, phaser, XFilter
+
+  // ---- state ----
+  std::array<int16_t, kChainSlotCount> ChainSlotMap{};
+  std::vector<int16_t> ParamToChainSlot;
+  std::array<float, kChainSlotCount> ModSum{}, ModBaseValue{};
+  std::array<int16_t, kChainSlotCount> RoutedTarget{};
+  std::array<uint8_t, 6> LinkFlags{};  // distortion, chorus, XFilter, delay, phaser, EQ
+  int32_t StageDelayCapacity = 5000;
+  std::array<int32_t, 8> StageState{};  // pre L pos, post L pos, pre L len, post L len, then right
+  double LimPeak = 0, LimEnvelope = 0, LimThreshold = 0.75, LimSlope = 0, LimAttack = 0, LimRelease = 0;
+  double OutGain = 1.0, PreGain = 1.0, PostGain = 1.0;
+  double TunerPhase = 0.0;
+  int32_t TunerNote = 72, TunerShape = 0;
+  bool TunerOn = false;
+  int32_t ChainParallel = 0;
+  bool MetersOn = true, ReorderGuard = false, FxModActive = false;
+  bool OutFiltersOn = false, LimiterOn = false, OutGainOn = false, PreGainOn = false, PostGainOn = false;
+  bool FxPowerOn = true, UsesEffectChain = false;
+  bool BlockHasSound = false;
+  int32_t SilenceLimit = kSilenceLimit;
+  float RmsLeft = 0, RmsRight = 0;
+  bool TestToneOn = false;
+  // Page number of the first chain page in the card's editor.
+  int32_t ChainPageBase = 100;
+
+ protected:
+  // The effect whose order slot is 3 + kind, and the kind of an effect.
+  int EffectKind(const TDSPStereoEffect* e) const;
+  void ProcessStage(bool post, bool withGain, double gain);
+  void RenderTunerTone(double* out);
+  void ApplySlot(int32_t slot, int32_t index);
+  // Hands (1 + x) x base of a modulation target slot to its setter.
+  void SetTarget(int32_t slot, double x);
+  float BaseOf(int32_t slot) const { return ModBaseValue[static_cast<size_t>(slot)]; }
+  double SlotValue(int32_t slot);
+  int32_t SlotInt(int32_t slot);
+  void SetWaveIfChanged(TDSPOscillator& osc, int32_t wave);
+  // Settings that build objects (filter types, the reverb's lines) are not
+  // applied on the audio thread: they are handed to the GUI thread.
+  bool DeferFromAudioThread(int32_t slot);
+  void OnDeferredPost(const TPostBackRecord* record);
+
+ private:
+  void AllocateChainBuffers();
+  void AddModTarget(int16_t slot, const char* name);
+  std::array<TDSPStereoEffect*, kFxCount> Effects{};
+  std::vector<double> Store_;
+  std::vector<double> ParallelScratchL_, ParallelScratchR_, ParallelSumL_, ParallelSumR_;
+  std::array<std::vector<double>, 4> StageLines_;  // pre L, post L, pre R, post R
+  std::vector<int16_t> TargetSlot;
+  std::vector<std::string> TargetName;
+  std::vector<uint8_t> TargetTouched;
+  std::array<bool, kChainSlotCount> Deferred_{};
+  bool DeferPosted_ = false;
+
+};

@@ -1,0 +1,63 @@
+// While another thread changes polyphony, programs, FX Reset, filter types
+// and waves under the audio lock, the audio thread renders without a single
+// allocation.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "base/RealTime.h"
+#include "cards/CardTestSupport.h"
+
+namespace {
+
+TEST(InstrumentRealTimeTest, RenderingAllocatesNothingWhileTheGuiChangesEverything) {
+  InitCardTestServices();
+  TCardRate rate(44100);
+  TTestInstrument card(&rate.Context, 8, true);
+  SetSlot(card, kSlotFxPower, 1);
+  for (int s : {12, 35, 74, 99, 124, 153, 205}) SetSlot(card, s, 1);
+  SetSlot(card, kSlotFxModOn, 1);
+  SetParam(card, card.SlotIndex(kSlotRouteFirst), 1);
+  SetParam(card, card.SlotIndex(kSlotRouteFirst) + 1, 3);
+  DeliverPostsToGui();
+
+  std::atomic<bool> stop{false};
+  std::atomic<uint64_t> audioAllocations{0};
+  std::atomic<int> blocks{0};
+  std::thread audio([&] {
+    uint32_t x = 7;
+    while (!stop.load()) {
+      TAudioLockGuard lock;
+      x = x * 1664525u + 1013904223u;
+      card.MidiIn(TSynthCardEventData{static_cast<int16_t>((x >> 9) & 1 ? 0x90 : 0x80),
+                                      static_cast<int16_t>(40 + (x >> 12) % 40), 100, 0});
+      const uint64_t before = ThreadAllocationCount();
+      card.Process();
+      audioAllocations += ThreadAllocationCount() - before;
+      ++blocks;
+    }
+  });
+  // The GUI thread's changes, each under the lock as the framework brackets them.
+  for (int round = 0; round < 40; ++round) {
+    card.SetPolyphony(2 + round % 7);
+    SetSlot(card, kSlotFxReset, 50);
+    SetSlot(card, 299, round % 40);                   // output filter type
+    SetSlot(card, 44, (round * 3) % 50);              // a distortion filter type
+    SetSlot(card, 236, (round * 5) % 128);            // an FX LFO wave
+    SetSlot(card, 88, (round * 7) % 128);             // a phaser LFO wave
+    {
+      TAudioLockGuard lock;
+      card.SetProgram(round % 3);  // applied by the next block
+    }
+    SetParam(card, TTestInstrument::kVoices, 1 + round % 9);  // seen on the audio thread: posted
+    DeliverPostsToGui();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  stop = true;
+  audio.join();
+  EXPECT_GT(blocks.load(), 20);
+  EXPECT_EQ(audioAllocations.load(), 0u);
+}
+
+}  // namespace
