@@ -343,6 +343,9 @@ void ProgramSeeds() {
     for (int v = 0; v < 6; ++v) WriteInt32(pch, v * 10 + p);
   }
   Put("fuzz_program_files", "pch", 2, pch.Bytes());
+}
+
+// The tuner block of an instrument program: alone, behind other data, cut, absent.
 void InstrumentProgramSeeds() {
   TMemoryStream block;
   WriteTunerBlock(block, TTunerBlock{69, 2});
