@@ -175,6 +175,7 @@ TWaveReadResult ReadWaveChunks(TStream& s) {
       if (keep < 18) f.ExtraSize = 0;
       std::memcpy(r.FormatArea.data(), &f, sizeof f);
       r.FmtChunk = static_cast<int>(r.Chunks.size());
+      r.FmtBytes = static_cast<uint32_t>(keep);
     } else if (up == "DATA") {
       // nothing to copy: the samples stay in the file
     } else if (up == "SMPL") {
@@ -207,6 +208,8 @@ TWaveReadResult ReadWaveChunks(TStream& s) {
   const TWaveFormatEx& f = r.Format();
   if (r.FmtChunk < 0)
     r.Error = "no \"fmt \" chunk";
+  else if (r.FmtBytes < 16)
+    r.Error = "short \"fmt \" chunk";
   else if (f.Channels == 0)
     r.Error = "0 channels";
   else if (f.AvgBytesPerSec == 0 || f.SamplesPerSec == 0)

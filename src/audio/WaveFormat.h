@@ -88,6 +88,7 @@ struct TWaveReadResult {
   std::string Error;     // why the file cannot be played (empty when it can)
   std::array<uint8_t, kFormatAreaSize> FormatArea{};
   int FmtChunk = -1;     // index into Chunks
+  uint32_t FmtBytes = 0;  // bytes of the last "fmt " body that were read
   TWaveChunks Chunks;
   TSamplerChunk Sampler;  // unity note 0xFFFFFFFF: no sampler information
   bool HasSampler = false;
