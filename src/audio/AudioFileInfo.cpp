@@ -116,6 +116,7 @@ void TAudioFileInfo::Analyse() {
       ReaderName.clear();
       return;
     }
+    const uint32_t fact = s->FactValue;
     s.reset();
     auto pcm = std::make_unique<TPCMWaveFile>();
     if (pcm->Open(FileName) > 0) {
@@ -126,6 +127,11 @@ void TAudioFileInfo::Analyse() {
       if (SndFileLoaded()) {
         auto snd = std::make_unique<TLibSndFile>();
         if (snd->Open(FileName) > 0) {
+          // A compressed wave's last block is padded: the "fact" count says where the samples end.
+          if (fact > 0 && fact < snd->Info.frames) {
+            snd->MaxFrames = fact;
+            snd->Info.frames = fact;
+          }
           s = std::move(snd);
           ReaderName = "TLibSndFile";
         }

@@ -407,9 +407,13 @@ bool TLibSndFile::Decode(const std::string& fileName, bool toFloat) {
     constexpr int64_t kBlock = 16384;
     std::vector<float> f(toFloat ? kBlock : 0);
     std::vector<int16_t> s(toFloat ? 0 : kBlock);
-    for (;;) {
-      const int64_t n = toFloat ? sndfile::sf_read_float(Handle_, f.data(), kBlock) : sndfile::sf_read_short(Handle_, s.data(), kBlock);
-      if (n <= 0 || n > kBlock) break;
+    const int64_t ch = Info.channels;
+    int64_t left = (MaxFrames > 0 ? std::min(MaxFrames, Info.frames) : Info.frames) * ch;
+    while (left > 0) {
+      const int64_t want = std::min<int64_t>(kBlock - kBlock % ch, left);
+      const int64_t n = toFloat ? sndfile::sf_read_float(Handle_, f.data(), want) : sndfile::sf_read_short(Handle_, s.data(), want);
+      if (n <= 0 || n > want) break;
+      left -= n;
       if (!(toFloat ? out.Write(f.data(), static_cast<size_t>(n) * 4) : out.Write(s.data(), static_cast<size_t>(n) * 2))) break;
     }
     DecodedSize = out.Close();

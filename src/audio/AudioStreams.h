@@ -120,6 +120,8 @@ class TLibSndFile : public TAudioStream {
   bool DecodeToFile(const std::string& fileName) override { return DecodeTo32Bit(fileName); }
   bool DecodeTo16Bit(const std::string& fileName);
   sndfile::SF_INFO Info;
+  // Frames to decode at most (a compressed WAVE's "fact" count); 0 = all.
+  int64_t MaxFrames = 0;
 
  private:
   bool Decode(const std::string& fileName, bool toFloat);

@@ -100,7 +100,7 @@ inline std::vector<uint8_t> ReadBytes(const std::string& path) {
 }
 
 // Runs a shell command; its standard output.
-inline std::string Run(const std::string& cmd, int* status = nullptr) {
+inline std::string Shell(const std::string& cmd, int* status = nullptr) {
   std::string out;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return out;
@@ -119,14 +119,20 @@ inline bool HaveTool(const std::string& tool) {
 #define REQUIRE_TOOL(tool) \
   ASSERT_TRUE(audiotest::HaveTool(tool)) << "the audio tool '" << tool << "' is missing: run scripts/setup"
 
-// Frequency from interpolated rising zero crossings of one channel.
-inline double ZeroCrossFrequency(const std::vector<float>& s, int channels, int channel, double rate, size_t skip = 0) {
+// Frequency from interpolated rising zero crossings of one channel; a crossing
+// counts only after the signal went below -threshold (codec noise near zero
+// makes no extra crossings).
+inline double ZeroCrossFrequency(const std::vector<float>& s, int channels, int channel, double rate, size_t skip = 0,
+                                 float threshold = 0.1f) {
   double first = -1, last = -1;
   int count = 0;
+  bool armed = false;
   const size_t frames = s.size() / static_cast<size_t>(channels);
   for (size_t i = skip; i + 1 < frames; ++i) {
     const float a = s[i * channels + channel], b = s[(i + 1) * channels + channel];
-    if (a < 0 && b >= 0) {
+    if (a < -threshold) armed = true;
+    if (armed && a < 0 && b >= 0) {
+      armed = false;
       const double t = static_cast<double>(i) + a / (a - b);
       if (first < 0) first = t;
       else ++count;
