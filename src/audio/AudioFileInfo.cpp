@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "base/SafeFileWrite.h"
 #include "base/UiServices.h"
 
@@ -447,4 +449,42 @@ std::string TAudioFileInfo::Describe() const {
   }
   if (Stream) o << Stream->GetInfoText() << "\n";
   return o.str();
+}
+
+bool IsAudioFileName(const std::string& fileName) {
+  static const char* const kExt[] = {".wav", ".mp3", ".ogg", ".aif", ".aiff", ".aifc", ".flac", ".au",  ".snd",
+                                     ".voc", ".w64", ".xi",  ".iff", ".svx",  ".paf",  ".sf",   ".caf", ".rf64"};
+  const std::string e = LowerExtension(fileName);
+  for (const char* k : kExt)
+    if (e == k) return true;
+  return false;
+}
+
+std::string DescribeAudioFile(const std::string& fileName) {
+  InitCodecLibraries();
+  TAudioFileInfo info;
+  info.SetFileName(fileName);
+  if (!info.Valid) throw EStreamError(fileName + ": cannot be read as audio");
+  std::string work = (std::filesystem::temp_directory_path() / "zarvo-info-XXXXXX").string();
+  const int fd = ::mkstemp(work.data());
+  if (fd < 0) throw EStreamError("no temporary file for decoding " + fileName);
+  ::close(fd);
+  const bool decoded = info.OpenStream(work, 32);
+  std::error_code ec;
+  std::filesystem::remove(work, ec);
+  if (!decoded) throw EStreamError(fileName + ": cannot be decoded");
+  std::string out = info.Describe();
+  if (auto* mp3 = dynamic_cast<TMP3File*>(info.Stream.get())) {
+    const TMp3FileInfo& m = mp3->MpegInfo;
+    const TMpegFrame& f = m.Frame;
+    out += "first frame: at " + std::to_string(f.Position) + ", MPEG " +
+           (f.Version == 3 ? std::string("2.5") : std::to_string(f.Version)) + " layer " + std::to_string(f.Layer) +
+           ", " + std::to_string(f.BitRate) + " kbit/s, " + std::to_string(f.SampleRate) + " Hz, mode " +
+           std::to_string(f.ChannelMode) + ", length " + std::to_string(f.FrameLength) + "\n";
+    if (m.Id3v2Size) out += "ID3v2 tag: " + std::to_string(m.Id3v2Size) + " bytes\n";
+    if (m.HasTag)
+      out += "ID3v1: title \"" + m.Title + "\", artist \"" + m.Artist + "\", album \"" + m.Album + "\", year \"" +
+             std::string(m.Year.c_str()) + "\", comment \"" + m.Comment + "\", genre " + GenreName(m.Genre) + "\n";
+  }
+  return out;
 }

@@ -65,3 +65,11 @@ class TAudioFileInfo {
  private:
   bool Reanalyse();
 };
+
+// The summary `zarvo-batch info` prints for an audio file: reader, native and
+// working format, frames and length after decoding, the sampler chunk and the
+// reader's text; for MP3 also the first frame and the ID3v1 fields. Throws
+// EStreamError naming the file when it cannot be read.
+std::string DescribeAudioFile(const std::string& fileName);
+// True for the extensions the audio readers take.
+bool IsAudioFileName(const std::string& fileName);

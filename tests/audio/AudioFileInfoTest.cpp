@@ -332,3 +332,24 @@ TEST_F(AudioFixtures, BrokenWavesAreNotEditedInPlace) {
     EXPECT_EQ(info.FrameCount, 5);
   }
 }
+
+// The batch tool prints what the readers found.
+TEST_F(AudioFixtures, BatchInfoPrintsReaderFramesAndTags) {
+  for (const char* t : {"sox", "soxi", "lame"}) REQUIRE_TOOL(t);
+  const std::string wav = Sine("base.wav", "-b 16");
+  const std::string aiff = Sine("a.aiff", "-b 16");
+  const std::string mp3 = Make("tagged.mp3", "lame --quiet -b 128 --tt Name --tg Jazz base.wav tagged.mp3");
+  for (const std::string& f : {wav, aiff}) {
+    const std::string out = Shell(std::string(ZARVO_BATCH_EXE) + " info '" + f + "'");
+    EXPECT_NE(out.find("frames: " + std::to_string(Soxi(f, "-s")) + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("SampleRate:- 44100"), std::string::npos) << out;
+  }
+  const std::string out = Shell(std::string(ZARVO_BATCH_EXE) + " info '" + mp3 + "'");
+  EXPECT_NE(out.find("reader: TMP3File"), std::string::npos) << out;
+  EXPECT_NE(out.find("MPEG 1 layer 3, 128 kbit/s, 44100 Hz"), std::string::npos) << out;
+  EXPECT_NE(out.find("title \"Name\""), std::string::npos) << out;
+  EXPECT_NE(out.find("genre Jazz"), std::string::npos) << out;
+  int st = 0;
+  Shell(std::string(ZARVO_BATCH_EXE) + " info '" + *Dir / "missing.wav" + "' 2>/dev/null", &st);
+  EXPECT_NE(st, 0);
+}
