@@ -98,6 +98,7 @@ const TWaveChunk* TAudioStream::FindDataChunk() const {
 }
 
 void TAudioStream::TakePending(int16_t* out, size_t n) {
+  if (n == 0) return;
   std::memcpy(out, Pending_.data() + PendingRead_, n * sizeof(int16_t));
   PendingRead_ += n;
   if (PendingRead_ == Pending_.size()) {

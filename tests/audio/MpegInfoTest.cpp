@@ -119,3 +119,14 @@ TEST(MpegInfo, HostileId3v2SizeIsBounded) {
   EXPECT_FALSE(ReadMp3Info(s, found, info));
   EXPECT_FALSE(found);
 }
+
+// Found by fuzzing: headers that open the reader but decode to no samples.
+TEST(MpegInfo, FramesWithoutSamplesReadNothing) {
+  InitCodecLibraries();
+  TMP3File s;
+  ASSERT_GT(s.Open(std::string(ZARVO_TEST_DATA) + "/fuzz/mp3-frames-without-samples.mp3"), 0);
+  int16_t buf[4096];
+  int64_t total = 0;
+  for (int i = 0; i < 10; ++i) total += s.Read(buf, 4096);
+  EXPECT_EQ(total, 0);
+}
