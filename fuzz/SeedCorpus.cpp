@@ -13,6 +13,7 @@
 #include "arrangement/SelectionClipboard.h"
 #include "arrangement/TrackMaster.h"
 #include "audio/CodecLibraries.h"
+#include "audio/ExportFormat.h"
 #include "base/GlobalSettings.h"
 #include "base/IniFile.h"
 #include "base/UndoManager.h"
@@ -344,6 +345,11 @@ void AudioSeeds() {
   tag[127] = 17;
   mp3.insert(mp3.end(), tag.begin(), tag.end());
   PutRaw("fuzz_mp3_file", "silent-frames", mp3);
+  for (int preset : {0, 9, 13, 21, 25}) {
+    TAudioFormat format;
+    format.ApplyPreset(preset);
+    PutRaw("fuzz_export_format", "preset-" + std::to_string(preset), format.Bytes());
+  }
 }
 
 }  // namespace
