@@ -435,3 +435,95 @@ std::string VorbisVersionText() {
   const char* v = Libs().Vorbis.version();
   return v ? v : "";
 }
+
+// ---- LAME --------------------------------------------------------------------------------------------
+
+namespace {
+struct TLameStream {
+  void* Flags = nullptr;
+  int32_t Channels = 2;
+};
+template <class F>
+F LameSym(const char* name) {
+  return Sym<F>(Libs().Lame.Lib, name);
+}
+int32_t ConfigInt(const uint8_t* c, int off) {
+  int32_t v;
+  std::memcpy(&v, c + off, 4);
+  return v;
+}
+}  // namespace
+
+int32_t beInitStream(const uint8_t* config, int32_t& samples, int32_t& bufferSize, TBeStream& stream) {
+  stream = nullptr;
+  if (!LameLoaded()) return kBeErrLameAbsent;
+  TFpEnvBracket fp;
+  auto init = LameSym<void* (*)()>("lame_init");
+  auto setInt = [](const char* name, void* f, int v) {
+    if (auto fn = LameSym<int (*)(void*, int)>(name)) fn(f, v);
+  };
+  auto params = LameSym<int (*)(void*)>("lame_init_params");
+  if (!init || !params) return 1;
+  void* f = init();
+  if (!f) return 1;
+  const int mode = ConfigInt(config, 20);
+  const int channels = mode == 3 ? 1 : 2;
+  setInt("lame_set_num_channels", f, channels);
+  setInt("lame_set_in_samplerate", f, ConfigInt(config, 12));
+  if (ConfigInt(config, 16) > 0) setInt("lame_set_out_samplerate", f, ConfigInt(config, 16));
+  setInt("lame_set_mode", f, mode == 1 ? 1 : mode == 3 ? 3 : mode == 2 ? 2 : 0);
+  if (ConfigInt(config, 68) != 0) {
+    setInt("lame_set_VBR", f, 4);  // vbr_default
+    setInt("lame_set_VBR_q", f, ConfigInt(config, 72));
+    setInt("lame_set_VBR_max_bitrate_kbps", f, ConfigInt(config, 28));
+  } else {
+    setInt("lame_set_brate", f, ConfigInt(config, 24));
+  }
+  if (params(f) < 0) {
+    if (auto close = LameSym<int (*)(void*)>("lame_close")) close(f);
+    return 2;
+  }
+  auto* s = new TLameStream{f, channels};
+  samples = 1152 * channels;
+  bufferSize = 1152 * 5 / 4 + 7200;
+  stream = s;
+  return 0;
+}
+
+int32_t beEncodeChunk(TBeStream stream, int32_t sampleCount, const int16_t* samples, uint8_t* output, int32_t& written) {
+  written = 0;
+  if (!LameLoaded() || !stream) return kBeErrLameAbsent;
+  TFpEnvBracket fp;
+  auto* s = static_cast<TLameStream*>(stream);
+  auto enc = LameSym<int (*)(void*, short*, int, unsigned char*, int)>("lame_encode_buffer_interleaved");
+  if (!enc) return 1;
+  const int frames = sampleCount / s->Channels;
+  const int cap = frames * 5 / 4 + 7200;
+  const int n = enc(s->Flags, const_cast<short*>(samples), frames, output, cap);
+  if (n < 0) return 3;
+  written = n;
+  return 0;
+}
+
+int32_t beDeinitStream(TBeStream stream, uint8_t* output, int32_t& written) {
+  written = 0;
+  if (!LameLoaded() || !stream) return kBeErrLameAbsent;
+  TFpEnvBracket fp;
+  auto flush = LameSym<int (*)(void*, unsigned char*, int)>("lame_encode_flush");
+  if (!flush) return 1;
+  const int n = flush(static_cast<TLameStream*>(stream)->Flags, output, 7200);
+  if (n < 0) return 3;
+  written = n;
+  return 0;
+}
+
+int32_t beCloseStream(TBeStream stream) {
+  if (!stream) return kBeErrLameAbsent;
+  auto* s = static_cast<TLameStream*>(stream);
+  if (Libs().Lame.Lib.Loaded()) {
+    TFpEnvBracket fp;
+    if (auto close = LameSym<int (*)(void*)>("lame_close")) close(s->Flags);
+  }
+  delete s;
+  return 0;
+}

@@ -124,3 +124,15 @@ int32_t vbDecSeek(TVorbisDecoder* decoder, double seconds);
 double vbDecTell(TVorbisDecoder* decoder);
 void vbDecClose(TVorbisDecoder* decoder);
 std::string VorbisVersionText();
+
+// ---- MP3 encoding (libmp3lame behind the encoder-stream interface) ----------------------------
+using TBeStream = void*;
+constexpr int32_t kBeErrLameAbsent = 4;
+constexpr int32_t kBeErrBladeAbsent = 400000004;
+// config: the 331-byte LAME record (sample rate @12, resample @16, mode @20,
+// bit rate @24, max bit rate @28, VBR on @68, VBR quality @72, quality @92).
+// samples: values (both channels) one chunk takes; bufferSize: output bytes it may need.
+int32_t beInitStream(const uint8_t* config, int32_t& samples, int32_t& bufferSize, TBeStream& stream);
+int32_t beEncodeChunk(TBeStream stream, int32_t sampleCount, const int16_t* samples, uint8_t* output, int32_t& written);
+int32_t beDeinitStream(TBeStream stream, uint8_t* output, int32_t& written);
+int32_t beCloseStream(TBeStream stream);
