@@ -1,6 +1,7 @@
 // zarvo-fuzz-seeds OUTDIR: writes the small seed files of every fuzz target
 // (OUTDIR/<target>/<name>) from a small song made in code and from the MIDI
 // fixtures of tests/data. Run once when a format changes; the seeds are kept.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include "arrangement/FrozenTrack.h"
 #include "arrangement/SelectionClipboard.h"
 #include "arrangement/TrackMaster.h"
+#include "audio/CodecLibraries.h"
+#include "audio/ExportFormat.h"
 #include "base/GlobalSettings.h"
 #include "base/IniFile.h"
 #include "base/UndoManager.h"
@@ -357,6 +360,56 @@ void InstrumentProgramSeeds() {
   Put("fuzz_instrument_program", "no-block", 0, TFuzzBytes{'P', 'c', 'M', 'p', 1, 0});
 }
 
+// Audio files: WAVE in each stored format (the compressed ones written through
+// the codec layer) and a small MP3 of silent frames behind ID3 tags.
+void AudioSeeds() {
+  InitCodecLibraries();
+  const struct {
+    const char* Name;
+    int32_t Format;
+    int Channels, Rate;
+  } waves[] = {{"pcm16", sndfile::SF_FORMAT_WAV | sndfile::SF_FORMAT_PCM_16, 2, 44100},
+               {"float", sndfile::SF_FORMAT_WAV | sndfile::SF_FORMAT_FLOAT, 1, 22050},
+               {"ima-adpcm", sndfile::SF_FORMAT_WAV | sndfile::SF_FORMAT_IMA_ADPCM, 2, 22050},
+               {"ms-adpcm", sndfile::SF_FORMAT_WAV | sndfile::SF_FORMAT_MS_ADPCM, 1, 22050},
+               {"ulaw", sndfile::SF_FORMAT_WAV | sndfile::SF_FORMAT_ULAW, 1, 8000},
+               {"alaw", sndfile::SF_FORMAT_WAV | sndfile::SF_FORMAT_ALAW, 1, 8000},
+               {"gsm", sndfile::SF_FORMAT_WAV | sndfile::SF_FORMAT_GSM610, 1, 8000}};
+  for (const auto& w : waves) {
+    const std::string path = FuzzPath(std::string(w.Name) + ".wav");
+    sndfile::SF_INFO info;
+    info.channels = w.Channels;
+    info.samplerate = w.Rate;
+    info.format = w.Format;
+    sndfile::SNDFILE* f = sndfile::sf_open(path.c_str(), sndfile::SFM_WRITE, &info);
+    if (!f) continue;
+    std::vector<float> samples(static_cast<size_t>(640 * w.Channels));
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = 0.5f * std::sin(static_cast<float>(i) * 0.1f);
+    sndfile::sf_write_float(f, samples.data(), static_cast<int64_t>(samples.size()));
+    sndfile::sf_close(f);
+    const TFuzzBytes bytes = FuzzReadFile(path);
+    Put("fuzz_wave_file", std::string(w.Name) + "-16", 0, bytes);
+    Put("fuzz_wave_file", std::string(w.Name) + "-32", 1, bytes);
+  }
+  TFuzzBytes mp3 = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 20};
+  mp3.resize(mp3.size() + 20, 0);
+  for (int frame = 0; frame < 6; ++frame) {
+    const uint8_t head[4] = {0xFF, 0xFB, 0x90, 0x64};
+    mp3.insert(mp3.end(), head, head + 4);
+    mp3.resize(mp3.size() + 413, 0);
+  }
+  TFuzzBytes tag(128, 0);
+  std::memcpy(tag.data(), "TAGSeed title", 13);
+  tag[127] = 17;
+  mp3.insert(mp3.end(), tag.begin(), tag.end());
+  PutRaw("fuzz_mp3_file", "silent-frames", mp3);
+  for (int preset : {0, 9, 13, 21, 25}) {
+    TAudioFormat format;
+    format.ApplyPreset(preset);
+    PutRaw("fuzz_export_format", "preset-" + std::to_string(preset), format.Bytes());
+  }
+}
+
 }  // namespace
 
 // Designs of the core's processors: sums, a delay loop, nested custom processors, presets, a skin.
@@ -434,5 +487,6 @@ int main(int argc, char** argv) {
   DesignSeeds();
   ProgramSeeds();
   InstrumentProgramSeeds();
+  AudioSeeds();
   return 0;
 }

@@ -11,6 +11,7 @@
 
 #include "ZarvoVersion.h"
 #include "app/AppGlobals.h"
+#include "audio/AudioFileInfo.h"
 #include "base/GlobalSettings.h"
 #include "app/StartupSequence.h"
 #include "base/UiServices.h"
@@ -68,6 +69,10 @@ int RunFileInfo(const std::vector<std::string>& args) {
     std::fputs(DescribeProgramFile(args[0]).c_str(), stdout);
     return 0;
   }
+  if (IsAudioFileName(args[0])) {
+    std::fputs(DescribeAudioFile(args[0]).c_str(), stdout);
+    return 0;
+  }
   if (ext == "mnv") {
     std::fputs(DescribeMPEnvelopeFile(args[0]).c_str(), stdout);
     return 0;
@@ -107,7 +112,7 @@ int RunInfo(const std::vector<std::string>& args) {
 
 // One line per subcommand.
 const TBatchCommand kCommands[] = {
-    {"info", "info [FILE]", "without FILE: list the program folder and the start-up units; with FILE (.cmc .cmw .mid .rmi): summarise the song; .ccm: list a controller map; .mnv .map: the envelope or value map header; .scd .sci: summarise the design; .fxp .fxb .pch .spi .spf: the program, bank or sub-preset header and names", RunInfo},
+    {"info", "info [FILE]", "without FILE: list the program folder and the start-up units; with FILE (.cmc .cmw .mid .rmi): summarise the song; .ccm: list a controller map; .mnv .map: the envelope or value map header; .scd .sci: summarise the design; .fxp .fxb .pch .spi .spf: the program, bank or sub-preset header and names; audio files (.wav .mp3 .ogg .aiff .flac ...): reader, formats, frames, loops and tags", RunInfo},
     {"convert", "convert IN OUT", "open IN (.cmc .cmw .mid .rmi) and write OUT by its extension (.cmc project, .mid MIDI file)", RunConvert},
 };
 

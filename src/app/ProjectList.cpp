@@ -11,24 +11,6 @@
 TProjectList* GlobalProjects = nullptr;
 TSongHistory* SongHistory = nullptr;
 
-// ---- song history ---------------------------------------------------------------------------
-
-void TSongHistory::Add(const std::string& fileName) {
-  Items.insert(Items.begin(), fileName);
-  for (size_t i = Items.size(); i-- > 1;)
-    if (Items[i] == fileName) Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(i));
-  if (Items.size() > kMaxEntries) Items.resize(kMaxEntries);
-}
-
-bool TSongHistory::LoadFromFile(const std::string& path) {
-  Items.clear();
-  if (path.empty() || !LoadTextList(path, Items)) return false;
-  if (Items.size() > kMaxEntries) Items.resize(kMaxEntries);
-  return true;
-}
-
-bool TSongHistory::SaveToFile(const std::string& path) const { return !path.empty() && SaveTextList(path, Items); }
-
 // ---- project list -------------------------------------------------------------------------------
 
 TProjectList::TProjectList(std::string historyFile) : HistoryFile_(std::move(historyFile)) {

@@ -8,22 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "audio/AudioFilesHistory.h"
+
 class TProject;
 
-class TSongHistory {
- public:
-  static constexpr size_t kMaxEntries = 23;
-  std::vector<std::string> Items;
-  std::function<void(TSongHistory*)> OnChange;
-
-  // Inserted at the top; later duplicates removed; trimmed to 23 entries.
-  void Add(const std::string& fileName);
-  void Changed() {
-    if (OnChange) OnChange(this);
-  }
-  bool LoadFromFile(const std::string& path);
-  bool SaveToFile(const std::string& path) const;
-};
+// The song history is an audio-files history kept in the system folder.
+using TSongHistory = TAudioFilesHistory;
 
 class TProjectList {
  public:

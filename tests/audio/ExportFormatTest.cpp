@@ -1,0 +1,165 @@
+#include "audio/ExportFormat.h"
+
+#include <gtest/gtest.h>
+
+#include "AudioTestSupport.h"
+#include "audio/AudioFileInfo.h"
+#include "audio/AudioStreams.h"
+#include "audio/CodecLibraries.h"
+#include "base/UiServices.h"
+
+using namespace audiotest;
+
+TEST(ExportFormat, PresetsDescriptionsAndSummaries) {
+  InitCodecLibraries();
+  ScopedHeadlessUi ui;
+  struct TCase {
+    int Preset;
+    int Kind;
+    const char* Summary;
+    std::vector<std::string> Lines;
+    const char* Extension;
+  };
+  const std::vector<TCase> cases = {
+      {0, 0, "PCM Audio 44100 hz , 16 bit , Stereo .", {"Format :- PCM Audio", "Samplerate :- 44100", "Channels :- Stereo = 2", "Bits :- 16", "Format Size :- 0"}, ".wav"},
+      {10, 0, "PCM Audio 44100 hz , 32 bit , Mono .", {}, ".wav"},
+      {14, 3, "MP3 192 kb/s , 44100 hz , Mono", {"Format :- MP3", "Samplerate :- 44100", "Channels :- Mono", "KBPS :- 192"}, ".mp3"},
+      {17, 3, "MP3 64 kb/s , 22050 hz , Stereo", {}, ".mp3"},
+      {21, 4, "Ogg Vorbis 0.40 quality 44100 hz , Stereo", {"Format :- Ogg Vorbis", "Samplerate :- 44100", "Channels :- Stereo", "Quality :- 0.40"}, ".ogg"},
+      {25, 5, "AIFF (Apple/SGI)(aiff), 44100hz, Stereo", {}, ".aiff"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Preset);
+    TAudioFormat f;
+    f.ApplyPreset(c.Preset);
+    EXPECT_EQ(f.Kind(), c.Kind);
+    EXPECT_EQ(f.FormatSummary(), c.Summary);
+    if (!c.Lines.empty()) EXPECT_EQ(f.DescribeFormat(), c.Lines);
+    EXPECT_EQ(f.FileExtension(), c.Extension);
+  }
+  EXPECT_EQ(TAudioFormat::KindNames().size(), 6u);
+}
+
+TEST(ExportFormat, SnapMp3SampleRateTable) {
+  const std::pair<int, int> cases[] = {{7000, 8000},   {9512, 8000},   {9513, 11025}, {44100, 44100},
+                                       {46050, 48000}, {96000, 48000}, {11512, 11025}, {11513, 12000}};
+  for (auto [in, out] : cases) EXPECT_EQ(SnapMp3SampleRate(in), out) << in;
+}
+
+TEST(ExportFormat, MissingLibrariesRefuseTheKind) {
+  InitCodecLibraries();
+  ScopedHeadlessUi ui;
+  const struct {
+    TCodecLibrary Lib;
+    int Kind;
+  } cases[] = {{TCodecLibrary::Lame, 3}, {TCodecLibrary::Vorbis, 4}, {TCodecLibrary::SndFile, 5}, {TCodecLibrary::SndFile, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Kind);
+    SetCodecLibraryEnabled(c.Lib, false);
+    TAudioFormat f;
+    f.SetKind(c.Kind);
+    EXPECT_EQ(f.Kind(), 0);
+    ASSERT_FALSE(ui->Calls().empty());
+    EXPECT_FALSE(ui->Calls().back().Text.empty());
+    SetCodecLibraryEnabled(c.Lib, true);
+    f.SetKind(c.Kind);
+    EXPECT_EQ(f.Kind(), c.Kind);
+  }
+  TAudioFormat blade;
+  blade.SetKind(2);
+  EXPECT_EQ(blade.Kind(), 0);
+}
+
+TEST(ExportFormat, StoredFileRoundTripsByteForByte) {
+  InitCodecLibraries();
+  ScopedHeadlessUi ui;
+  TTempDir dir;
+  TAudioFormat f;
+  f.ApplyPreset(13);
+  ASSERT_TRUE(f.SaveToFile(dir / "fmt.bin"));
+  const auto bytes = ReadBytes(dir / "fmt.bin");
+  ASSERT_EQ(bytes.size(), TAudioFormat::kFileSize);
+  TAudioFormat g;
+  ASSERT_TRUE(g.LoadFromFile(dir / "fmt.bin"));
+  EXPECT_EQ(g.Kind(), 3);
+  ASSERT_TRUE(g.SaveToFile(dir / "again.bin"));
+  EXPECT_EQ(ReadBytes(dir / "again.bin"), bytes);
+  // A stored ACM record with an extra size beyond its 129 bytes is capped.
+  auto hostile = bytes;
+  hostile[22 + 16] = 0xFF;
+  hostile[22 + 17] = 0xFF;
+  WriteBytes(dir / "hostile.bin", hostile);
+  TAudioFormat h;
+  ASSERT_TRUE(h.LoadFromFile(dir / "hostile.bin"));
+  TWaveFormatEx acm;
+  std::memcpy(&acm, h.ACMFormat.data(), sizeof acm);
+  EXPECT_LE(acm.ExtraSize, kMaxFormatExtraSize);
+  TAudioFormat missing;
+  EXPECT_FALSE(missing.LoadFromFile(dir / "none.bin"));
+}
+
+TEST(ExportFormat, MatchSourceFormatGivesKbitPerSecond) {
+  REQUIRE_TOOL("sox");
+  REQUIRE_TOOL("lame");
+  InitCodecLibraries();
+  ScopedHeadlessUi ui;
+  TTempDir dir;
+  int st = 0;
+  Shell("sox -n -r 32000 -c 1 -b 16 '" + dir / "s.wav" + "' synth 0.5 sine 1000 && lame --quiet -b 96 '" + dir / "s.wav" + "' '" + dir / "s.mp3" + "'", &st);
+  ASSERT_EQ(st, 0);
+  TAudioFileInfo mp3;
+  mp3.SetFileName(dir / "s.mp3");
+  ASSERT_TRUE(mp3.Valid);
+  TAudioFormat f;
+  ASSERT_TRUE(f.MatchSourceFormat(mp3));
+  EXPECT_EQ(f.Kind(), 3);
+  EXPECT_EQ(f.Lame(TAudioFormat::lcBitRate), 96);
+  EXPECT_EQ(f.Lame(TAudioFormat::lcSampleRate), 32000);
+  EXPECT_EQ(f.Lame(TAudioFormat::lcMode), 3);
+  TAudioFileInfo wav;
+  wav.SetFileName(dir / "s.wav");
+  ASSERT_TRUE(f.MatchSourceFormat(wav));
+  EXPECT_EQ(f.Kind(), 0);
+  EXPECT_EQ(f.PCMFormat.SamplesPerSec, 32000u);
+}
+
+// The LAME settings of a preset drive the encoder stream; the MP3 it makes decodes.
+TEST(ExportFormat, LamePresetEncodesAnMp3ThatDecodes) {
+  InitCodecLibraries();
+  ScopedHeadlessUi ui;
+  TTempDir dir;
+  TAudioFormat f;
+  f.ApplyPreset(15);  // 128 kbit/s stereo 44100
+  ASSERT_EQ(f.Kind(), 3);
+  int32_t samples = 0, bufferSize = 0;
+  TBeStream stream = nullptr;
+  ASSERT_EQ(beInitStream(f.LameConfig.data(), samples, bufferSize, stream), 0);
+  auto sine = Sine16(44100, 2, 1000, 44100);
+  std::vector<uint8_t> mp3, out(static_cast<size_t>(bufferSize) + 8192);
+  for (size_t at = 0; at < sine.size(); at += static_cast<size_t>(samples)) {
+    const int32_t n = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(samples), sine.size() - at));
+    int32_t written = 0;
+    ASSERT_EQ(beEncodeChunk(stream, n, sine.data() + at, out.data(), written), 0);
+    mp3.insert(mp3.end(), out.begin(), out.begin() + written);
+  }
+  int32_t written = 0;
+  ASSERT_EQ(beDeinitStream(stream, out.data(), written), 0);
+  mp3.insert(mp3.end(), out.begin(), out.begin() + written);
+  EXPECT_EQ(beCloseStream(stream), 0);
+  WriteBytes(dir / "enc.mp3", mp3);
+  TMP3File r;
+  ASSERT_GT(r.Open(dir / "enc.mp3"), 0);
+  EXPECT_EQ(r.StreamInfo.BitRate, 128000u);
+  std::vector<int16_t> buf(4096);
+  std::vector<float> decoded;
+  for (int32_t n; (n = r.Read(buf.data(), 4096)) > 0;)
+    for (int32_t i = 0; i < n; ++i) decoded.push_back(buf[static_cast<size_t>(i)] / 32768.0f);
+  // Without an Info frame the decoder also gives the encoder's delay and padding.
+  EXPECT_GE(decoded.size() / 2, 44100u);
+  EXPECT_LE(decoded.size() / 2, 44100u + 4 * 1152);
+  EXPECT_NEAR(ZeroCrossFrequency(decoded, 2, 0, 44100, 4000), 1000.0, 1.0);
+
+  SetCodecLibraryEnabled(TCodecLibrary::Lame, false);
+  EXPECT_EQ(beInitStream(f.LameConfig.data(), samples, bufferSize, stream), kBeErrLameAbsent);
+  SetCodecLibraryEnabled(TCodecLibrary::Lame, true);
+}
