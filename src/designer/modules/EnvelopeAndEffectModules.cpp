@@ -2,6 +2,7 @@
 
 #include "designer/ProcessorList.h"
 #include "designer/modules/DesignerModules.h"
+#include "designer/modules/DelayModules.h"
 #include "designer/modules/EnvelopeModules.h"
 
 namespace {
@@ -20,4 +21,21 @@ void RegisterEnvelopeAndEffectModules() {
   RegisterProcessorClass(TSPDREnvelope::kTypeCode, &Make<TSPDREnvelope>);
   RegisterProcessorClass(TSPDEnvelope::kTypeCode, &Make<TSPDEnvelope>);
   RegisterProcessorClass(TSPDBDREnvelope::kTypeCode, &Make<TSPDBDREnvelope>);
+  RegisterProcessorClass(TSPIntegerDelay::kTypeCode, &Make<TSPIntegerDelay>);
+  RegisterProcessorClass(TSPFractionalDelay::kTypeCode, &Make<TSPFractionalDelay>);
+  RegisterProcessorClass(TSPCombFilter::kTypeCode, &Make<TSPCombFilter>);
+  RegisterProcessorClass(TSPCombFilterFrac::kTypeCode, &Make<TSPCombFilterFrac>);
+  RegisterProcessorClass(TSPCombFilter2::kTypeCode, &Make<TSPCombFilter2>);
+  RegisterProcessorClass(TSPCombFilter2Frac::kTypeCode, &Make<TSPCombFilter2Frac>);
+  RegisterProcessorClass(TSPAllPassFilter::kTypeCode, &Make<TSPAllPassFilter>);
+  RegisterProcessorClass(TSPAllPassFilterFrac::kTypeCode, &Make<TSPAllPassFilterFrac>);
+  RegisterProcessorClass(TSPAllPassFilter2::kTypeCode, &Make<TSPAllPassFilter2>);
+  RegisterProcessorClass(TSPAllPassFilter2Frac::kTypeCode, &Make<TSPAllPassFilter2Frac>);
+  RegisterProcessorClass(TSPWaveGuideDelay::kTypeCode, &Make<TSPWaveGuideDelay>);
+  RegisterProcessorClass(TSPWaveGuideDelayFM1::kTypeCode, &Make<TSPWaveGuideDelayFM1>);
+  RegisterProcessorClass(TSPWaveGuideDelay2::kTypeCode, &Make<TSPWaveGuideDelay2>);
+  RegisterProcessorClass(TSPWaveGuideDelayFM2::kTypeCode, &Make<TSPWaveGuideDelayFM2>);
+  RegisterProcessorClass(TSPLoopDelay::kTypeCode, &Make<TSPLoopDelay>);
+  RegisterProcessorClass(TSPFractionalLoopDelay::kTypeCode, &Make<TSPFractionalLoopDelay>);
+  RegisterProcessorClass(TSPSchroederReverb::kTypeCode, &Make<TSPSchroederReverb>);
 }
