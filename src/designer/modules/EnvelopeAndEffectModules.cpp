@@ -3,6 +3,7 @@
 #include "designer/ProcessorList.h"
 #include "designer/modules/DesignerModules.h"
 #include "designer/modules/DelayModules.h"
+#include "designer/modules/EnvGenModule.h"
 #include "designer/modules/EnvelopeModules.h"
 
 namespace {
@@ -38,4 +39,5 @@ void RegisterEnvelopeAndEffectModules() {
   RegisterProcessorClass(TSPLoopDelay::kTypeCode, &Make<TSPLoopDelay>);
   RegisterProcessorClass(TSPFractionalLoopDelay::kTypeCode, &Make<TSPFractionalLoopDelay>);
   RegisterProcessorClass(TSPSchroederReverb::kTypeCode, &Make<TSPSchroederReverb>);
+  RegisterProcessorClass(TSPEnvGen::kTypeCode, &Make<TSPEnvGen>);
 }
