@@ -4,7 +4,9 @@
 #include "designer/modules/DesignerModules.h"
 #include "designer/modules/DelayModules.h"
 #include "designer/modules/EnvGenModule.h"
+#include "designer/modules/EqualiserAndTableModules.h"
 #include "designer/modules/EnvelopeModules.h"
+#include "designer/modules/ShaperModules.h"
 
 namespace {
 template <class T>
@@ -40,4 +42,10 @@ void RegisterEnvelopeAndEffectModules() {
   RegisterProcessorClass(TSPFractionalLoopDelay::kTypeCode, &Make<TSPFractionalLoopDelay>);
   RegisterProcessorClass(TSPSchroederReverb::kTypeCode, &Make<TSPSchroederReverb>);
   RegisterProcessorClass(TSPEnvGen::kTypeCode, &Make<TSPEnvGen>);
+  RegisterProcessorClass(TSPMultiShaper1::kTypeCode, &Make<TSPMultiShaper1>);
+  RegisterProcessorClass(TSPDistortion1::kTypeCode, &Make<TSPDistortion1>);
+  RegisterProcessorClass(TSPSetDelayOne::kTypeCode, &Make<TSPSetDelayOne>);
+  RegisterProcessorClass(TSP3BandEQ::kTypeCode, &Make<TSP3BandEQ>);
+  RegisterProcessorClass(TSPReedTable::kTypeCode, &Make<TSPReedTable>);
+  RegisterProcessorClass(TSPJetTable::kTypeCode, &Make<TSPJetTable>);
 }
