@@ -471,6 +471,28 @@ void DesignSeeds() {
   TMemoryStream bare;
   WriteDesignFile(bare, empty);
   Put("fuzz_design_file", "empty", 0, bare.Bytes());
+  // Envelope, delay, reverb, section-envelope and set-delay modules with own data, wired past input 16.
+  TSPList fx;
+  fx.SetTopLevel(true);
+  auto* fxOut = add(fx, 1, 1);
+  int32_t next = 2;
+  TSPBase* last = nullptr;
+  for (int32_t code : {65, 166, 10, 12, 95, 102, 86, 88, 91, 150, 156, 157}) {
+    TSPBase* p = add(fx, code, next++);
+    if (last && p->InputCount() > 0) p->ConnectInput(0, 0, last);
+    last = p;
+  }
+  auto* sections = add(fx, 173, next++);
+  TMemoryStream counts;
+  WriteInt32(counts, 4);
+  WriteInt32(counts, 3);
+  counts.SetPosition(0);
+  sections->LoadFromStream(counts, "2.10");
+  sections->ConnectInput(20, 0, last);
+  fxOut->ConnectInput(0, 0, sections);
+  TMemoryStream fxFile;
+  WriteDesignFile(fxFile, fx);
+  Put("fuzz_design_file", "envelope-effects", 0, fxFile.Bytes());
 }
 
 int main(int argc, char** argv) {
