@@ -1,3 +1,32 @@
+#include "designer/ProcessorList.h"
 #include "designer/modules/DesignerModules.h"
+#include "designer/modules/OscillatorModules.h"
+#include "designer/modules/SourceModuleCommon.h"
 
-void RegisterSourceAndFilterModules() {}
+TModuleFactory SourceAndFilterCreator(int32_t code) {
+  for (int i = 0; i < kOscillatorModuleCount; ++i)
+    if (kOscillatorModules[i].Code == code) return kOscillatorModules[i].Create;
+  return nullptr;
+}
+
+std::unique_ptr<TSPBase> NewSourceAndFilterModule(int32_t code) {
+  TModuleFactory f = SourceAndFilterCreator(code);
+  return f ? f() : nullptr;
+}
+
+void RegisterSourceAndFilterModules() {
+  // Oscillators.
+  RegisterProcessorClass(53, SourceAndFilterCreator(53));
+  RegisterProcessorClass(98, SourceAndFilterCreator(98));
+  RegisterProcessorClass(92, SourceAndFilterCreator(92));
+  RegisterProcessorClass(125, SourceAndFilterCreator(125));
+  RegisterProcessorClass(126, SourceAndFilterCreator(126));
+  RegisterProcessorClass(163, SourceAndFilterCreator(163));
+  RegisterProcessorClass(108, SourceAndFilterCreator(108));
+  RegisterProcessorClass(106, SourceAndFilterCreator(106));
+  RegisterProcessorClass(107, SourceAndFilterCreator(107));
+  RegisterProcessorClass(164, SourceAndFilterCreator(164));
+  RegisterProcessorClass(165, SourceAndFilterCreator(165));
+  RegisterProcessorClass(123, SourceAndFilterCreator(123));
+  RegisterProcessorClass(124, SourceAndFilterCreator(124));
+}

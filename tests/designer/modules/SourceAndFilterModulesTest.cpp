@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include "base/Streams.h"
+#include "designer/VersionText.h"
+#include "designer/modules/SourceModuleCommon.h"
+#include "SourceModuleHarness.h"
+
+using namespace designer_test;
+
+namespace {
+
+// Every code this group registers.
+const int32_t kGroupCodes[] = {53, 98, 92, 125, 126, 163, 108, 106, 107, 164, 165, 123, 124};
+
+class GroupRun : public ::testing::TestWithParam<std::tuple<int32_t, int32_t, int32_t, int>> {};
+
+TEST_P(GroupRun, EveryModuleRendersFiniteBlocks) {
+  const auto [code, rate, block, voices] = GetParam();
+  TModuleRig rig(NewSourceAndFilterModule(code), rate, block);
+  rig.Master->List()->SetVoiceCount(voices);
+  for (int i = 0; i < rig.Module->InputCount(); ++i)
+    if (i == 0) rig.Level(i, 64.0);
+  rig.Compile();
+  const std::vector<double> x = rig.Run(12);
+  ASSERT_EQ(x.size(), static_cast<size_t>(12 * block));
+  for (double v : x) ASSERT_TRUE(std::isfinite(v)) << code;
+}
+
+INSTANTIATE_TEST_SUITE_P(SourceAndFilterModules, GroupRun,
+                         ::testing::Combine(::testing::ValuesIn(kGroupCodes), ::testing::Values(44100, 48000, 96000),
+                                            ::testing::Values(44, 45), ::testing::Values(1, 8)));
+
+TEST(SourceAndFilterModules, OwnDataSavesLoadsAndSavesTheSameBytes) {
+  for (int32_t code : kGroupCodes) {
+    auto a = NewSourceAndFilterModule(code);
+    ASSERT_TRUE(a) << code;
+    TMemoryStream first;
+    a->SaveToStream(first);
+    auto b = NewSourceAndFilterModule(code);
+    TMemoryStream in(first.Bytes());
+    b->LoadFromStream(in, kDesignWriterVersion);
+    TMemoryStream second;
+    b->SaveToStream(second);
+    EXPECT_EQ(first.Bytes(), second.Bytes()) << code;
+  }
+}
+
+TEST(SourceAndFilterModules, TheFactoryKnowsEveryCodeOfTheGroup) {
+  for (int32_t code : kGroupCodes) {
+    EXPECT_TRUE(SourceAndFilterCreator(code)) << code;
+    EXPECT_TRUE(IsProcessorCodeKnown(code)) << code;
+  }
+  EXPECT_FALSE(SourceAndFilterCreator(1));
+}
+
+}  // namespace
