@@ -1,11 +1,14 @@
 #include "designer/ProcessorList.h"
 #include "designer/modules/DesignerModules.h"
+#include "designer/modules/FilterModules.h"
 #include "designer/modules/OscillatorModules.h"
 #include "designer/modules/SourceModuleCommon.h"
 
 TModuleFactory SourceAndFilterCreator(int32_t code) {
   for (int i = 0; i < kOscillatorModuleCount; ++i)
     if (kOscillatorModules[i].Code == code) return kOscillatorModules[i].Create;
+  for (int i = 0; i < kFilterModuleCount; ++i)
+    if (kFilterModules[i].Code == code) return kFilterModules[i].Create;
   return nullptr;
 }
 
@@ -29,4 +32,20 @@ void RegisterSourceAndFilterModules() {
   RegisterProcessorClass(165, SourceAndFilterCreator(165));
   RegisterProcessorClass(123, SourceAndFilterCreator(123));
   RegisterProcessorClass(124, SourceAndFilterCreator(124));
+  // Filters.
+  RegisterProcessorClass(13, SourceAndFilterCreator(13));
+  RegisterProcessorClass(109, SourceAndFilterCreator(109));
+  RegisterProcessorClass(110, SourceAndFilterCreator(110));
+  RegisterProcessorClass(111, SourceAndFilterCreator(111));
+  RegisterProcessorClass(142, SourceAndFilterCreator(142));
+  RegisterProcessorClass(143, SourceAndFilterCreator(143));
+  RegisterProcessorClass(144, SourceAndFilterCreator(144));
+  RegisterProcessorClass(145, SourceAndFilterCreator(145));
+  RegisterProcessorClass(146, SourceAndFilterCreator(146));
+  RegisterProcessorClass(147, SourceAndFilterCreator(147));
+  RegisterProcessorClass(151, SourceAndFilterCreator(151));
+  RegisterProcessorClass(152, SourceAndFilterCreator(152));
+  RegisterProcessorClass(153, SourceAndFilterCreator(153));
+  RegisterProcessorClass(154, SourceAndFilterCreator(154));
+  RegisterProcessorClass(155, SourceAndFilterCreator(155));
 }

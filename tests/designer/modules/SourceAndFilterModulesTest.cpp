@@ -10,7 +10,8 @@ using namespace designer_test;
 namespace {
 
 // Every code this group registers.
-const int32_t kGroupCodes[] = {53, 98, 92, 125, 126, 163, 108, 106, 107, 164, 165, 123, 124};
+const int32_t kGroupCodes[] = {53,  98,  92,  125, 126, 163, 108, 106, 107, 164, 165, 123, 124, 13,
+                               109, 110, 111, 142, 143, 144, 145, 146, 147, 151, 152, 153, 154, 155};
 
 class GroupRun : public ::testing::TestWithParam<std::tuple<int32_t, int32_t, int32_t, int>> {};
 
@@ -18,8 +19,12 @@ TEST_P(GroupRun, EveryModuleRendersFiniteBlocks) {
   const auto [code, rate, block, voices] = GetParam();
   TModuleRig rig(NewSourceAndFilterModule(code), rate, block);
   rig.Master->List()->SetVoiceCount(voices);
-  for (int i = 0; i < rig.Module->InputCount(); ++i)
-    if (i == 0) rig.Level(i, 64.0);
+  // An oscillator on the first input: pitch for a source, audio for a processor.
+  TSPBase* feed = rig.AddModule(92);
+  auto* pitch = Add<TTestLevel>(*rig.Master->List(), kLevelCode);
+  pitch->Value = 64.0;
+  feed->ConnectInput(0, 0, pitch);
+  if (rig.Module->InputCount() > 0) rig.Module->ConnectInput(0, 0, feed);
   rig.Compile();
   const std::vector<double> x = rig.Run(12);
   ASSERT_EQ(x.size(), static_cast<size_t>(12 * block));

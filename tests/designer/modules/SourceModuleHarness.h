@@ -10,6 +10,7 @@
 #include "../support/RecordingHost.h"
 #include "../support/TestModules.h"
 #include "designer/DesignMaster.h"
+#include "designer/modules/SourceModuleCommon.h"
 
 namespace designer_test {
 
@@ -42,6 +43,13 @@ struct TModuleRig {
     l->Value = value;
     Module->ConnectInput(input, 0, l);
     return l;
+  }
+
+  // Another module of this group in the design.
+  TSPBase* AddModule(int32_t code) {
+    TProcessorInfo info;
+    info.New = true;
+    return Master->List()->AdoptProcessor(NewSourceAndFilterModule(code), info);
   }
 
   void Compile() { Master->Recompile(); }
