@@ -1,12 +1,15 @@
 #include "designer/ProcessorList.h"
 #include "designer/modules/DesignerModules.h"
 #include "designer/modules/FilterModules.h"
+#include "designer/modules/NoiseModules.h"
 #include "designer/modules/OscillatorModules.h"
 #include "designer/modules/SourceModuleCommon.h"
 
 TModuleFactory SourceAndFilterCreator(int32_t code) {
   for (int i = 0; i < kOscillatorModuleCount; ++i)
     if (kOscillatorModules[i].Code == code) return kOscillatorModules[i].Create;
+  for (int i = 0; i < kNoiseModuleCount; ++i)
+    if (kNoiseModules[i].Code == code) return kNoiseModules[i].Create;
   for (int i = 0; i < kFilterModuleCount; ++i)
     if (kFilterModules[i].Code == code) return kFilterModules[i].Create;
   return nullptr;
@@ -32,6 +35,8 @@ void RegisterSourceAndFilterModules() {
   RegisterProcessorClass(165, SourceAndFilterCreator(165));
   RegisterProcessorClass(123, SourceAndFilterCreator(123));
   RegisterProcessorClass(124, SourceAndFilterCreator(124));
+  RegisterProcessorClass(93, SourceAndFilterCreator(93));
+  RegisterProcessorClass(122, SourceAndFilterCreator(122));
   // Filters.
   RegisterProcessorClass(13, SourceAndFilterCreator(13));
   RegisterProcessorClass(109, SourceAndFilterCreator(109));
