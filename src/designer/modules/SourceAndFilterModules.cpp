@@ -1,7 +1,9 @@
 #include "designer/ProcessorList.h"
 #include "designer/modules/DesignerModules.h"
 #include "designer/modules/FilterModules.h"
+#include "designer/modules/MixerModules.h"
 #include "designer/modules/NoiseModules.h"
+#include "designer/modules/SmootherModules.h"
 #include "designer/modules/OscillatorModules.h"
 #include "designer/modules/SourceModuleCommon.h"
 
@@ -10,6 +12,10 @@ TModuleFactory SourceAndFilterCreator(int32_t code) {
     if (kOscillatorModules[i].Code == code) return kOscillatorModules[i].Create;
   for (int i = 0; i < kNoiseModuleCount; ++i)
     if (kNoiseModules[i].Code == code) return kNoiseModules[i].Create;
+  for (int i = 0; i < kMixerModuleCount; ++i)
+    if (kMixerModules[i].Code == code) return kMixerModules[i].Create;
+  for (int i = 0; i < kSmootherModuleCount; ++i)
+    if (kSmootherModules[i].Code == code) return kSmootherModules[i].Create;
   for (int i = 0; i < kFilterModuleCount; ++i)
     if (kFilterModules[i].Code == code) return kFilterModules[i].Create;
   return nullptr;
@@ -53,4 +59,9 @@ void RegisterSourceAndFilterModules() {
   RegisterProcessorClass(153, SourceAndFilterCreator(153));
   RegisterProcessorClass(154, SourceAndFilterCreator(154));
   RegisterProcessorClass(155, SourceAndFilterCreator(155));
+  // Smoother, slide, mixer and crossfade.
+  RegisterProcessorClass(77, SourceAndFilterCreator(77));
+  RegisterProcessorClass(78, SourceAndFilterCreator(78));
+  RegisterProcessorClass(100, SourceAndFilterCreator(100));
+  RegisterProcessorClass(99, SourceAndFilterCreator(99));
 }
