@@ -3,6 +3,7 @@
 #include "designer/modules/FilterModules.h"
 #include "designer/modules/MixerModules.h"
 #include "designer/modules/NoiseModules.h"
+#include "designer/modules/SignalModules.h"
 #include "designer/modules/SmootherModules.h"
 #include "designer/modules/OscillatorModules.h"
 #include "designer/modules/SourceModuleCommon.h"
@@ -16,6 +17,8 @@ TModuleFactory SourceAndFilterCreator(int32_t code) {
     if (kMixerModules[i].Code == code) return kMixerModules[i].Create;
   for (int i = 0; i < kSmootherModuleCount; ++i)
     if (kSmootherModules[i].Code == code) return kSmootherModules[i].Create;
+  for (int i = 0; i < kSignalModuleCount; ++i)
+    if (kSignalModules[i].Code == code) return kSignalModules[i].Create;
   for (int i = 0; i < kFilterModuleCount; ++i)
     if (kFilterModules[i].Code == code) return kFilterModules[i].Create;
   return nullptr;
@@ -64,4 +67,7 @@ void RegisterSourceAndFilterModules() {
   RegisterProcessorClass(78, SourceAndFilterCreator(78));
   RegisterProcessorClass(100, SourceAndFilterCreator(100));
   RegisterProcessorClass(99, SourceAndFilterCreator(99));
+  // Sample and buffer signals.
+  RegisterProcessorClass(167, SourceAndFilterCreator(167));
+  RegisterProcessorClass(168, SourceAndFilterCreator(168));
 }

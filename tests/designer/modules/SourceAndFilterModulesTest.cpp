@@ -11,7 +11,7 @@ namespace {
 
 // Every code this group registers.
 const int32_t kGroupCodes[] = {53,  98,  92,  125, 126, 163, 108, 106, 107, 164, 165, 123, 124, 13,
-                               109, 110, 111, 142, 143, 144, 145, 146, 147, 151, 152, 153, 154, 155, 93, 122, 77, 78, 100, 99};
+                               109, 110, 111, 142, 143, 144, 145, 146, 147, 151, 152, 153, 154, 155, 93, 122, 77, 78, 100, 99, 167, 168};
 
 class GroupRun : public ::testing::TestWithParam<std::tuple<int32_t, int32_t, int32_t, int>> {};
 
