@@ -3,6 +3,7 @@
 #include "designer/modules/FilterModules.h"
 #include "designer/modules/MixerModules.h"
 #include "designer/modules/NoiseModules.h"
+#include "designer/modules/RampModules.h"
 #include "designer/modules/SignalModules.h"
 #include "designer/modules/SmootherModules.h"
 #include "designer/modules/OscillatorModules.h"
@@ -19,6 +20,8 @@ TModuleFactory SourceAndFilterCreator(int32_t code) {
     if (kSmootherModules[i].Code == code) return kSmootherModules[i].Create;
   for (int i = 0; i < kSignalModuleCount; ++i)
     if (kSignalModules[i].Code == code) return kSignalModules[i].Create;
+  for (int i = 0; i < kRampModuleCount; ++i)
+    if (kRampModules[i].Code == code) return kRampModules[i].Create;
   for (int i = 0; i < kFilterModuleCount; ++i)
     if (kFilterModules[i].Code == code) return kFilterModules[i].Create;
   return nullptr;
@@ -46,6 +49,7 @@ void RegisterSourceAndFilterModules() {
   RegisterProcessorClass(124, SourceAndFilterCreator(124));
   RegisterProcessorClass(93, SourceAndFilterCreator(93));
   RegisterProcessorClass(122, SourceAndFilterCreator(122));
+  RegisterProcessorClass(174, SourceAndFilterCreator(174));
   // Filters.
   RegisterProcessorClass(13, SourceAndFilterCreator(13));
   RegisterProcessorClass(109, SourceAndFilterCreator(109));
