@@ -14,28 +14,29 @@ struct TPeriodicCase {
   bool UnitPeak;  // the waveform's own peak is 1
 };
 
-class PeriodicOscillators : public ::testing::TestWithParam<std::tuple<TPeriodicCase, int32_t>> {};
+class PeriodicOscillators : public ::testing::TestWithParam<TPeriodicCase> {};
 
 TEST_P(PeriodicOscillators, Note69Plays440HzAtTheGivenAmplitude) {
-  const auto [c, rate] = GetParam();
-  TModuleRig rig(NewSourceAndFilterModule(c.Code), rate);
-  rig.Level(0, 69.0);
-  rig.Level(c.AmpInput, 0.5);
-  rig.Compile();
-  const std::vector<double> x = rig.Run(rate / 44 / 2);
-  for (double v : x) ASSERT_TRUE(std::isfinite(v));
-  EXPECT_NEAR(FrequencyByCrossings(x, rate, 64), 440.0, 440.0 * 0.005) << c.Code;
-  if (c.UnitPeak) EXPECT_NEAR(Peak(x, 64), 0.5, 0.005) << c.Code;
+  const TPeriodicCase c = GetParam();
+  for (int32_t rate : {44100, 48000, 96000}) {
+    TModuleRig rig(NewSourceAndFilterModule(c.Code), rate);
+    rig.Level(0, 69.0);
+    rig.Level(c.AmpInput, 0.5);
+    rig.Compile();
+    const std::vector<double> x = rig.Run(rate / 44 / 2);
+    for (double v : x) ASSERT_TRUE(std::isfinite(v));
+    EXPECT_NEAR(FrequencyByCrossings(x, rate, 64), 440.0, 440.0 * 0.005) << c.Code << " " << rate;
+    if (c.UnitPeak) EXPECT_NEAR(Peak(x, 64), 0.5, 0.005) << c.Code << " " << rate;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(OscillatorModules, PeriodicOscillators,
-                         ::testing::Combine(::testing::Values(TPeriodicCase{92, 1, true}, TPeriodicCase{125, 1, true},
-                                                              TPeriodicCase{126, 1, true}, TPeriodicCase{163, 1, true},
-                                                              TPeriodicCase{106, 1, true}, TPeriodicCase{107, 1, false},
-                                                              TPeriodicCase{164, 1, true}, TPeriodicCase{165, 1, true},
-                                                              TPeriodicCase{123, 1, true}, TPeriodicCase{124, 1, true},
-                                                              TPeriodicCase{53, 1, true}, TPeriodicCase{98, 1, true}),
-                                            ::testing::Values(44100, 48000, 96000)));
+                         ::testing::Values(TPeriodicCase{92, 1, true}, TPeriodicCase{125, 1, true},
+                                           TPeriodicCase{126, 1, true}, TPeriodicCase{163, 1, true},
+                                           TPeriodicCase{106, 1, true}, TPeriodicCase{107, 1, false},
+                                           TPeriodicCase{164, 1, true}, TPeriodicCase{165, 1, true},
+                                           TPeriodicCase{123, 1, true}, TPeriodicCase{124, 1, true},
+                                           TPeriodicCase{53, 1, true}, TPeriodicCase{98, 1, true}));
 
 TEST(OscillatorModules, SyncRisingRestartsAtTheStartPhaseOnlyOnce) {
   TModuleRig rig(NewSourceAndFilterModule(106));
