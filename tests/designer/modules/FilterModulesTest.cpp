@@ -12,7 +12,7 @@ namespace {
 
 // A filter fed by a sine of the given frequency; answers output level minus input level in dB.
 double GainDb(int32_t code, double hz, int32_t rate = 44100) {
-  TModuleRig rig(NewSourceAndFilterModule(code), rate);
+  TSourceModuleRig rig(NewSourceAndFilterModule(code), rate);
   TSPBase* sine = rig.AddModule(92);
   auto* pitch = Add<TTestLevel>(*rig.Master->List(), kLevelCode);
   pitch->Value = OscHzToNote(hz);
@@ -28,7 +28,7 @@ TEST(FilterModules, UnwiredCutoffLowPassPassesLowsAndCutsHighs) {
     EXPECT_NEAR(GainDb(109, 100.0, rate), 0.0, 3.0) << rate;
     EXPECT_LT(GainDb(109, 8000.0, rate), -40.0) << rate;
   }
-  TModuleRig rig(NewSourceAndFilterModule(109));
+  TSourceModuleRig rig(NewSourceAndFilterModule(109));
   rig.Compile();
   auto* f = static_cast<TSPFilter*>(rig.Module);
   EXPECT_EQ(f->FilterKernel(0)->Cutoff, 1024.0);
@@ -38,14 +38,14 @@ TEST(FilterModules, UnwiredCutoffLowPassPassesLowsAndCutsHighs) {
 TEST(FilterModules, ACFilterHasNoThirdInputAndABFilterClampsZeroBandwidth) {
   auto c = NewSourceAndFilterModule(144);
   EXPECT_EQ(c->InputCount(), 2);
-  TModuleRig rig(NewSourceAndFilterModule(146));
+  TSourceModuleRig rig(NewSourceAndFilterModule(146));
   rig.Level(2, 0.0);
   rig.Compile();
   EXPECT_EQ(static_cast<TSPFilter*>(rig.Module)->FilterKernel(0)->Bandwidth, 0.001);
 }
 
 TEST(FilterModules, CriticalCutoffReadsPerSampleAFaderPushes) {
-  TModuleRig rig(NewSourceAndFilterModule(109));
+  TSourceModuleRig rig(NewSourceAndFilterModule(109));
   auto* f = static_cast<TSPFilter*>(rig.Module);
   TSPBase* sine = rig.AddModule(92);
   rig.Module->ConnectInput(0, 0, sine);
@@ -62,7 +62,7 @@ TEST(FilterModules, CriticalCutoffReadsPerSampleAFaderPushes) {
 }
 
 TEST(MultiFilterModule, UnwiredInputsTakeTheirFixedSettings) {
-  TModuleRig rig(NewSourceAndFilterModule(13));
+  TSourceModuleRig rig(NewSourceAndFilterModule(13));
   rig.Module->ConnectInput(0, 0, rig.AddModule(92));
   rig.Compile();
   auto* m = static_cast<TSPMultiFilter*>(rig.Module);
@@ -76,7 +76,7 @@ TEST(MultiFilterModule, UnwiredInputsTakeTheirFixedSettings) {
 }
 
 TEST(MultiFilterModule, PushedTypeCutoffAndResonanceAreRoundedAndClamped) {
-  TModuleRig rig(NewSourceAndFilterModule(13));
+  TSourceModuleRig rig(NewSourceAndFilterModule(13));
   auto* m = static_cast<TSPMultiFilter*>(rig.Module);
   TTestLevel* type = rig.Level(1, 12.6);
   TTestLevel* cutoff = rig.Level(2, 30000.0);
@@ -101,7 +101,7 @@ TEST(MultiFilterModule, ATypeMovedOnTheAudioThreadAllocatesNothingAndLandsFromTh
   InitAudioLocks();
   InitPostToGui();
   DeliverPostsToGui();
-  TModuleRig rig(NewSourceAndFilterModule(13));
+  TSourceModuleRig rig(NewSourceAndFilterModule(13));
   auto* m = static_cast<TSPMultiFilter*>(rig.Module);
   rig.Module->ConnectInput(0, 0, rig.AddModule(92));
   TTestLevel* type = rig.Level(1, 6.0);

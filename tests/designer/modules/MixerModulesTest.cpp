@@ -32,7 +32,7 @@ TEST(MixerModules, PairCountAddsShapedInputsAndNeverDropsBelowTwo) {
 }
 
 TEST(MixerModules, ShrinkingRemovesTheLastInputsAndTheirWires) {
-  TModuleRig rig(std::make_unique<TSPMixer>());
+  TSourceModuleRig rig(std::make_unique<TSPMixer>());
   auto* m = static_cast<TSPMixer*>(rig.Module);
   m->SetPairCount(4);
   m->ForwardRefresh();
@@ -45,7 +45,7 @@ TEST(MixerModules, ShrinkingRemovesTheLastInputsAndTheirWires) {
 }
 
 TEST(MixerModules, UnwiredPairsCountAsOneByOne) {
-  TModuleRig rig(std::make_unique<TSPMixer>());
+  TSourceModuleRig rig(std::make_unique<TSPMixer>());
   rig.Level(0, 0.5);
   rig.Level(1, 0.5);
   rig.Compile();
@@ -57,7 +57,7 @@ TEST(MixerModules, UnwiredPairsCountAsOneByOne) {
 }
 
 TEST(MixerModules, ACriticalMixerSumsItsInputBlocksEverySample) {
-  TModuleRig rig(std::make_unique<TSPMixer>());
+  TSourceModuleRig rig(std::make_unique<TSPMixer>());
   auto* m = static_cast<TSPMixer*>(rig.Module);
   m->SetPairCount(10);  // more pairs than a kernel has input slots
   m->ForwardRefresh();
@@ -83,7 +83,7 @@ TEST(MixerModules, HostilePairCountIsCappedWhenCompiledWithoutRefresh) {
   TMemoryStream in(s.Bytes());
   m->LoadFromStream(in, kDesignWriterVersion);
   EXPECT_EQ(m->UsablePairs(), TSPMixer::kMaxPairs);
-  TModuleRig rig(std::move(m));
+  TSourceModuleRig rig(std::move(m));
   rig.Compile();
   auto* mixer = static_cast<TSPMixer*>(rig.Module);
   EXPECT_EQ(mixer->MixerKernel(0)->In.size(), 4u);
@@ -98,7 +98,7 @@ TEST(MixerModules, HostilePairCountIsCappedWhenCompiledWithoutRefresh) {
 
 TEST(CrossfadeModule, BlendsAndExtrapolates) {
   for (double x : {0.0, 1.0, 0.5, 1.5}) {
-    TModuleRig rig(std::make_unique<TSPCrossfade>());
+    TSourceModuleRig rig(std::make_unique<TSPCrossfade>());
     rig.Level(0, x);
     rig.Level(1, 2.0);
     rig.Level(2, 4.0);

@@ -15,7 +15,7 @@ std::vector<double> Noise(int32_t seed, int32_t average, bool pure, int blocks =
   m->RandomSeed = seed;
   m->NoiseAverage = average;
   m->PureRandom = pure;
-  TModuleRig rig(std::move(m));
+  TSourceModuleRig rig(std::move(m));
   rig.Compile();
   return rig.Run(blocks);
 }
@@ -40,7 +40,7 @@ TEST(NoiseModules, AveragesBelowOneActAsOneAndLargerOnesCluster) {
 TEST(NoiseModules, ARisingSyncRestartsTheSequence) {
   auto m = std::make_unique<TSPWhiteNoiseOscillator>();
   m->PureRandom = false;
-  TModuleRig rig(std::move(m));
+  TSourceModuleRig rig(std::move(m));
   TTestLevel* sync = rig.Level(0, 0.0);
   rig.Compile();
   auto* noise = static_cast<TSPWhiteNoiseOscillator*>(rig.Module);
@@ -110,7 +110,7 @@ TEST(AAOscillatorModule, HostileTextsCompiledWithoutRefreshStayInRange) {
   auto m = std::make_unique<TSPSawAAOscillator>();
   TMemoryStream in(s.Bytes());
   m->LoadFromStream(in, kDesignWriterVersion);
-  TModuleRig rig(std::move(m));
+  TSourceModuleRig rig(std::move(m));
   rig.Level(0, 100.0);
   rig.Compile();
   auto* k = dynamic_cast<TBlitSawOsc1*>(static_cast<TCuSignalProcessor*>(rig.Module)->Kernel(0));

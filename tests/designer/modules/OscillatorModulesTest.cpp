@@ -19,7 +19,7 @@ class PeriodicOscillators : public ::testing::TestWithParam<TPeriodicCase> {};
 TEST_P(PeriodicOscillators, Note69Plays440HzAtTheGivenAmplitude) {
   const TPeriodicCase c = GetParam();
   for (int32_t rate : {44100, 48000, 96000}) {
-    TModuleRig rig(NewSourceAndFilterModule(c.Code), rate);
+    TSourceModuleRig rig(NewSourceAndFilterModule(c.Code), rate);
     rig.Level(0, 69.0);
     rig.Level(c.AmpInput, 0.5);
     rig.Compile();
@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(OscillatorModules, PeriodicOscillators,
                                            TPeriodicCase{53, 1, true}, TPeriodicCase{98, 1, true}));
 
 TEST(OscillatorModules, SyncRisingRestartsAtTheStartPhaseOnlyOnce) {
-  TModuleRig rig(NewSourceAndFilterModule(106));
+  TSourceModuleRig rig(NewSourceAndFilterModule(106));
   rig.Level(0, 69.0);
   TTestLevel* sync = rig.Level(3, 0.0);
   rig.Level(4, 0.25);
@@ -61,7 +61,7 @@ TEST(OscillatorModules, SyncRisingRestartsAtTheStartPhaseOnlyOnce) {
 }
 
 TEST(OscillatorModules, WaveNumberOscillatorDefaultsAndWaveRounding) {
-  TModuleRig rig(NewSourceAndFilterModule(53));
+  TSourceModuleRig rig(NewSourceAndFilterModule(53));
   auto* osc = static_cast<TSPZarodOviillator*>(rig.Module);
   rig.Compile();
   // Nothing wired: wave 6, not the port default 0, at pitch 48 and amplitude 1.
@@ -79,8 +79,8 @@ TEST(OscillatorModules, WaveNumberOscillatorDefaultsAndWaveRounding) {
 }
 
 TEST(OscillatorModules, ShapeMethodInputChangesNothing) {
-  TModuleRig a(NewSourceAndFilterModule(53));
-  TModuleRig b(NewSourceAndFilterModule(53));
+  TSourceModuleRig a(NewSourceAndFilterModule(53));
+  TSourceModuleRig b(NewSourceAndFilterModule(53));
   a.Level(0, 69.0);
   b.Level(0, 69.0);
   b.Level(4, 17.0);
@@ -90,7 +90,7 @@ TEST(OscillatorModules, ShapeMethodInputChangesNothing) {
 }
 
 TEST(OscillatorModules, MovedPitchRetunesEveryVoice) {
-  TModuleRig rig(NewSourceAndFilterModule(92));
+  TSourceModuleRig rig(NewSourceAndFilterModule(92));
   rig.Master->List()->SetVoiceCount(4);
   TTestLevel* pitch = rig.Level(0, 60.0);
   rig.Compile();
@@ -102,7 +102,7 @@ TEST(OscillatorModules, MovedPitchRetunesEveryVoice) {
 }
 
 TEST(OscillatorModules, WavePitchAndAmplitudePushedOnTheAudioThreadAllocateNothing) {
-  TModuleRig rig(NewSourceAndFilterModule(53));
+  TSourceModuleRig rig(NewSourceAndFilterModule(53));
   auto* osc = static_cast<TSPZarodOviillator*>(rig.Module);
   TTestLevel* pitch = rig.Level(0, 60.0);
   TTestLevel* amp = rig.Level(1, 0.5);

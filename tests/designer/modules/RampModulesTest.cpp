@@ -13,7 +13,7 @@ using namespace designer_test;
 namespace {
 
 struct TRampRig {
-  TModuleRig Rig;
+  TSourceModuleRig Rig;
   TSPRampOsc* Osc;
   explicit TRampRig(int ramps, bool bandlimited = false, bool blend = true)
       : Rig([&] {
@@ -143,7 +143,7 @@ TEST(RampModules, HostileOwnDataReadAndCompiledWithoutRefreshStaysInsideTheCaps)
   EXPECT_EQ(m->RampCount, TSPRampOsc::kMaxRampCount);
   EXPECT_EQ(m->TableLength, 2048);
   EXPECT_EQ(m->Oversample, 1000.0f);
-  TModuleRig rig(std::move(m));
+  TSourceModuleRig rig(std::move(m));
   for (int i = 5; i < rig.Module->InputCount(); ++i) rig.Level(i, 0.5);
   rig.Compile();
   auto* osc = static_cast<TSPRampOsc*>(rig.Module);

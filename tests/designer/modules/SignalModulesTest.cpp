@@ -23,10 +23,10 @@ class TCountingSource : public TSPBase {
 class SignalPassThrough : public ::testing::TestWithParam<int32_t> {};
 
 TEST_P(SignalPassThrough, RunFromTheCallListPassesTheInputThrough) {
-  TModuleRig direct(NewSourceAndFilterModule(92));
+  TSourceModuleRig direct(NewSourceAndFilterModule(92));
   direct.Level(0, 69.0);
   direct.Compile();
-  TModuleRig rig(NewSourceAndFilterModule(GetParam()));
+  TSourceModuleRig rig(NewSourceAndFilterModule(GetParam()));
   TSPBase* sine = rig.AddModule(92);
   auto* pitch = Add<TTestLevel>(*rig.Master->List(), kLevelCode);
   pitch->Value = 69.0;
@@ -39,7 +39,7 @@ TEST_P(SignalPassThrough, RunFromTheCallListPassesTheInputThrough) {
 INSTANTIATE_TEST_SUITE_P(SignalModules, SignalPassThrough, ::testing::Values(167, 168));
 
 TEST(SignalModules, AnUnconnectedSampleSignalOutputsZeros) {
-  TModuleRig rig(NewSourceAndFilterModule(167));
+  TSourceModuleRig rig(NewSourceAndFilterModule(167));
   rig.Compile();
   for (double v : rig.Run(3)) EXPECT_EQ(v, 0.0);
 }

@@ -8,7 +8,7 @@ using namespace designer_test;
 namespace {
 
 TEST(SmootherModules, GlidesOverTheTimeAndIgnoresARepeatedTarget) {
-  TModuleRig rig(std::make_unique<TSPSmoother>());
+  TSourceModuleRig rig(std::make_unique<TSPSmoother>());
   TTestLevel* in = rig.Level(0, 0.0);
   rig.Level(1, 0.5);
   rig.Compile();
@@ -24,7 +24,7 @@ TEST(SmootherModules, GlidesOverTheTimeAndIgnoresARepeatedTarget) {
 }
 
 TEST(SmootherModules, SlideRampsWhileTheGateIsOpenAndFreezesWhenItCloses) {
-  TModuleRig rig(std::make_unique<TSPSlide>());
+  TSourceModuleRig rig(std::make_unique<TSPSlide>());
   TTestLevel* gate = rig.Level(0, 0.0);
   rig.Level(1, 10.0);
   rig.Level(2, 100.0);
@@ -43,7 +43,7 @@ TEST(SmootherModules, SlideRampsWhileTheGateIsOpenAndFreezesWhenItCloses) {
 }
 
 TEST(SmootherModules, AnUnwiredSlideTimeIs65Milliseconds) {
-  TModuleRig rig(std::make_unique<TSPSlide>());
+  TSourceModuleRig rig(std::make_unique<TSPSlide>());
   rig.Compile();
   auto* s = static_cast<TSPSlide*>(rig.Module);
   EXPECT_EQ(s->SlideKernel(0)->Time, 65.0);

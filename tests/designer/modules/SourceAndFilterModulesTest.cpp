@@ -21,7 +21,7 @@ TEST_P(GroupRun, EveryModuleRendersFiniteBlocks) {
   for (int32_t rate : {44100, 48000, 96000})
     for (int32_t block : {44, 45})
       for (int voices : {1, 8}) {
-        TModuleRig rig(NewSourceAndFilterModule(code), rate, block);
+        TSourceModuleRig rig(NewSourceAndFilterModule(code), rate, block);
         rig.Master->List()->SetVoiceCount(voices);
         // An oscillator on the first input: pitch for a source, audio for a processor.
         TSPBase* feed = rig.AddModule(92);

@@ -14,14 +14,14 @@
 
 namespace designer_test {
 
-struct TModuleRig {
+struct TSourceModuleRig {
   TRecordingHost Host;
   TDSPRateContext Context;
   std::unique_ptr<TSPMaster> Master;
   TOutputChannelSum* Out = nullptr;
   TSPBase* Module = nullptr;
 
-  TModuleRig(std::unique_ptr<TSPBase> module, int32_t rate = 44100, int32_t block = 44) {
+  TSourceModuleRig(std::unique_ptr<TSPBase> module, int32_t rate = 44100, int32_t block = 44) {
     RegisterTestModules();
     UpdateRateContext(Context, rate, block);
     Host.Context = &Context;
