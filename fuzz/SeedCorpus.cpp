@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "FuzzInstrument.h"
 #include "FuzzSupport.h"
 #include "arrangement/EditGuard.h"
 #include "arrangement/FrozenTrack.h"
@@ -358,6 +359,13 @@ void InstrumentProgramSeeds() {
   Put("fuzz_instrument_program", "after-data", 3, behind);
   Put("fuzz_instrument_program", "cut", 0, TFuzzBytes(block.Bytes().begin(), block.Bytes().begin() + 9));
   Put("fuzz_instrument_program", "no-block", 0, TFuzzBytes{'P', 'c', 'M', 'p', 1, 0});
+  TFuzzInstrument card;
+  card.TunerNote = 69;
+  card.TunerShape = 2;
+  card.SetProgramName(1, "Tuned");
+  TMemoryStream list;
+  card.SaveProgram(list, false);
+  Put("fuzz_instrument_program", "program-list", 0, list.Bytes());
 }
 
 // Audio files: WAVE in each stored format (the compressed ones written through

@@ -1,8 +1,39 @@
 // The tuner block an instrument card appends to its program data. The first
 // byte says how many payload bytes stand before the block (framework data);
 // the card reads the block there, writes it back, and reads its own output.
+// The payload is also loaded as a program list (tuner block after each
+// program); what loads is written, loaded into a fresh card and written again.
 #include "FuzzSupport.h"
-#include "cards/SynthCardGFVUridu.h"
+#include "FuzzInstrument.h"
+
+namespace {
+
+TFuzzBytes ListOf(TFuzzInstrument& card) {
+  TMemoryStream s;
+  card.SaveProgram(s, false);
+  return s.Bytes();
+}
+
+void LoadAsProgramList(const uint8_t* data, size_t size) {
+  TFuzzInstrument card;
+  TMemoryStream in(std::vector<uint8_t>(data, data + size));
+  try {
+    card.LoadProgram(in, false);
+  } catch (const std::exception&) {
+    return;
+  }
+  const TFuzzBytes first = ListOf(card);
+  TFuzzInstrument again;
+  TMemoryStream back(first);
+  try {
+    again.LoadProgram(back, false);
+  } catch (const std::exception& e) {
+    FuzzOwnOutputRefused("instrument program list", e.what());
+  }
+  FuzzExpectSameBytes("instrument program list", first, ListOf(again));
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   FuzzSetUp();
@@ -11,6 +42,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
+  LoadAsProgramList(data + 1, size - 1);
   const size_t skip = std::min<size_t>(data[0], size - 1);
   TMemoryStream in(std::vector<uint8_t>(data + 1, data + size));
   in.SetPosition(static_cast<int64_t>(skip));

@@ -145,6 +145,46 @@ int32_t TSynthcardGFVUridu::LoadTuner(TStream& stream, bool skip) {
   return n;
 }
 
+namespace {
+struct TTunerProgramExtra : TProgramExtra {
+  std::unique_ptr<TProgramExtra> Parent;
+  bool HasBlock = false;
+  TTunerBlock Block;
+};
+}  // namespace
+
+int64_t TSynthcardGFVUridu::WriteProgramExtra(int32_t program, TStream& stream, bool programOnly) {
+  const int64_t n = TDSPPLuginX::WriteProgramExtra(program, stream, programOnly);
+  if (programOnly) return n;
+  if (!SaveTuner(stream, false)) throw EStreamError("the tuner block could not be written");
+  return n + kTunerBlockSize;
+}
+
+std::unique_ptr<TProgramExtra> TSynthcardGFVUridu::ReadProgramExtra(TStream& stream, bool programOnly) {
+  auto extra = std::make_unique<TTunerProgramExtra>();
+  extra->Parent = TDSPPLuginX::ReadProgramExtra(stream, programOnly);
+  if (programOnly) return extra;
+  const int64_t start = stream.GetPosition();
+  extra->HasBlock = ReadTunerBlock(stream, extra->Block) == kTunerBlockSize;
+  if (!extra->HasBlock && stream.Remaining() >= 4) {
+    // The tag with too few bytes behind it is a cut block, not foreign data.
+    char tag[4];
+    const bool tagged = stream.Read(tag, 4) == 4 && std::memcmp(tag, "RAVa", 4) == 0;
+    stream.SetPosition(start);
+    if (tagged) throw EStreamError("the tuner block is cut short");
+  }
+  return extra;
+}
+
+void TSynthcardGFVUridu::ApplyProgramExtra(int32_t program, TProgramExtra& extra) {
+  auto* e = dynamic_cast<TTunerProgramExtra*>(&extra);
+  if (!e) return;
+  if (e->Parent) TDSPPLuginX::ApplyProgramExtra(program, *e->Parent);
+  if (!e->HasBlock) return;
+  TunerNote = e->Block.Note;
+  TunerShape = e->Block.Shape;
+}
+
 // ---- life ---------------------------------------------------------------------------------
 
 TSynthcardGFVUridu::TSynthcardGFVUridu()

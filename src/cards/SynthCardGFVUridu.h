@@ -131,6 +131,11 @@ class TSynthcardGFVUridu : public TDSPPLuginX {
   // ---- program block ----
   bool SaveTuner(TStream& stream, bool skip) const;
   int32_t LoadTuner(TStream& stream, bool skip);
+  // The tuner block follows the framework's data after each program, except
+  // in program-only data (a single program's chunk).
+  int64_t WriteProgramExtra(int32_t program, TStream& stream, bool programOnly) override;
+  std::unique_ptr<TProgramExtra> ReadProgramExtra(TStream& stream, bool programOnly) override;
+  void ApplyProgramExtra(int32_t program, TProgramExtra& extra) override;
 
   // ---- the effects ----
   TDSPStereoEffect* Effect(TChainEffect kind) const { return Effects[kind]; }
