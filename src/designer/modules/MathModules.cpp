@@ -1,6 +1,7 @@
 #include "designer/modules/MathModules.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "base/UiServices.h"
@@ -21,6 +22,45 @@ std::unique_ptr<TDSPControl> Make() {
 class TDSPSubtract2Both : public TDSPSubtract2 {
  public:
   void ProcessSample() override { Output = OperandA - OperandB; }
+};
+
+// Rounded results are taken as a signed 32-bit integer: out of range (or not a
+// number) gives the integer indefinite value.
+double AsInt32(double r) {
+  if (!(r >= -2147483648.0 && r <= 2147483647.0)) return -2147483648.0;
+  return static_cast<double>(static_cast<int32_t>(r));
+}
+
+// Kernels whose rule the module states more narrowly than the shared kernel:
+// the guards are tested on every computed sample, and floor and ceil round as
+// the module's help describes (halves to even).
+class TDSPLog2Guarded : public TDSPLog2 {
+ public:
+  void ProcessSample() override { Output = OperandA > 0.0 ? std::log2(OperandA) : 0.0; }
+};
+class TDSPLog10Guarded : public TDSPLog10 {
+ public:
+  void ProcessSample() override { Output = OperandA > 0.0 ? std::log10(OperandA) : 0.0; }
+};
+class TDSPLnGuarded : public TDSPLn {
+ public:
+  void ProcessSample() override { Output = OperandA > 0.0 ? std::log(OperandA) : 0.0; }
+};
+class TDSPLogNGuarded : public TDSPLogN {
+ public:
+  void ProcessSample() override { Output = OperandB > 0.0 ? std::log2(OperandA) / std::log2(OperandB) : 0.0; }
+};
+class TDSPFloorHalfEven : public TDSPFloor {
+ public:
+  void ProcessSample() override {
+    Output = AsInt32(OperandA >= 0.0 ? std::trunc(OperandA) : std::nearbyint(OperandA + 0.5));
+  }
+};
+class TDSPCeilHalfEven : public TDSPCeil {
+ public:
+  void ProcessSample() override {
+    Output = AsInt32(std::nearbyint(OperandA >= 0.0 ? OperandA + 0.5 : OperandA - 0.5));
+  }
 };
 
 struct TMathMember {
@@ -65,11 +105,11 @@ const TMathMember kMembers[] = {
     {40, false, "Square", "Sqr(X)", 1120, Make<TDSPSquare>,
      "The output value is the square of the input value . (Output = input * input)", nullptr, nullptr, nullptr,
      nullptr, "Square Of X", nullptr, "X*X"},
-    {41, false, "Floor", "Floor(X)", 1122, Make<TDSPFloor>,
+    {41, false, "Floor", "Floor(X)", 1122, Make<TDSPFloorHalfEven>,
      "The output value is the floor of the input value . Floor is the value rounded towards zero .(Floor(1.2) = 1 , "
      "Floor(-1.2) = -1)",
      nullptr, nullptr, nullptr, nullptr, "Floor Of X", nullptr, "Floor(X)"},
-    {42, false, "Ceil", "Ceil(X)", 1123, Make<TDSPCeil>,
+    {42, false, "Ceil", "Ceil(X)", 1123, Make<TDSPCeilHalfEven>,
      "The output value is the Ceil of the input value . Ceil is the value rounded away from zero ", nullptr, nullptr,
      nullptr, nullptr, "Ceil Of X", nullptr, "Ceil(X)"},
     {43, false, "Round", "round(X)", 1124, Make<TDSPRound>,
@@ -85,9 +125,9 @@ const TMathMember kMembers[] = {
      "The output value is the absolute value of X . The absolute value of a number is the number without its sign , "
      "therefore the number is always positive . For example (abs(-2)=2 and abs(2)=2) ",
      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "Abs(X)"},
-    {47, false, "Log2", nullptr, 1113, Make<TDSPLog2>, "The output value is the Log Base 2 of the input value ",
+    {47, false, "Log2", nullptr, 1113, Make<TDSPLog2Guarded>, "The output value is the Log Base 2 of the input value ",
      nullptr, nullptr, nullptr, nullptr, "Log2", nullptr, "The log2 of the input value"},
-    {48, false, "Log10", "Log10(X)", 1127, Make<TDSPLog10>, "The output value is the Log Base 10 of the input value ",
+    {48, false, "Log10", "Log10(X)", 1127, Make<TDSPLog10Guarded>, "The output value is the Log Base 10 of the input value ",
      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "The log10 of the input value"},
     {49, false, "Sign", "Sign(X)", 1117, Make<TDSPSign>,
      "The output value is the sign of the input value . If the input is less than zero then the result is -1 , "
@@ -109,9 +149,9 @@ const TMathMember kMembers[] = {
      "Adds the input values . Disconnected inputs are counted as 0 . The output is the sum of the inputs ."},
     {129, false, "Exp", "Exp(X)", 1191, Make<TDSPExp>, "The output value is the exponential of the input value ",
      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "The exponential of the input value"},
-    {130, false, "Ln", "Ln(X)", 1190, Make<TDSPLn>, "The output value is the natural log of the input value ",
+    {130, false, "Ln", "Ln(X)", 1190, Make<TDSPLnGuarded>, "The output value is the natural log of the input value ",
      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "The ln of the input value"},
-    {131, true, "LogN", nullptr, 1189, Make<TDSPLogN>, "The output value is the Log Base N of the input value .",
+    {131, true, "LogN", nullptr, 1189, Make<TDSPLogNGuarded>, "The output value is the Log Base N of the input value .",
      nullptr, nullptr, "N", "Log Base N", nullptr, nullptr, "The log base N of the input value"},
     {132, false, "Frac", "Frac(X)", 1188, Make<TDSPFrac>,
      "The output value is the fractional part of the input value . ", nullptr, nullptr, nullptr, nullptr, "Frac Out",

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "base/Streams.h"
@@ -62,6 +63,11 @@ class EveryModule : public ::testing::TestWithParam<int32_t> {
     // Other suites of this program may have put stand-ins under some codes.
     RegisterDesignerModules();
     if (!IsProcessorCodeKnown(GetParam())) GTEST_SKIP() << "no class for code " << GetParam();
+    TSPList list;
+    TProcessorInfo info;
+    info.TypeCode = GetParam();
+    if (list.CreateProcessor(info) && std::string(typeid(*info.Processor).name()).find("designer_test") != std::string::npos)
+      GTEST_SKIP() << "only a test stand-in is registered under code " << GetParam();
   }
 };
 
