@@ -36,6 +36,7 @@ void TSPVoiceReduction::KernelsCreated() {
 void TSPVoiceReduction::ForwardRefresh() { VoiceTimeout = std::clamp(VoiceTimeout, kMinTimeout, kMaxTimeout); }
 
 bool TSPVoiceReduction::RegisterVoiceReduction() {
+  Registered_ = false;
   auto& in = Input(0);
   if (in.Connections.empty() || in.Disabled) return false;
   auto& c = in.Connections.front();
@@ -51,12 +52,13 @@ bool TSPVoiceReduction::RegisterVoiceReduction() {
   }
   if (Voices)
     for (int v = 0; v < TSPVoices::kVoices; ++v) ++Voices->Voice(v).ReductionLimit;
+  Registered_ = true;
   return true;
 }
 
 void TSPVoiceReduction::CheckVoices() {
   ZARVO_REALTIME_SCOPE();
-  if (!Voices) return;
+  if (!Voices || !Registered_) return;
   const int32_t steps = Context->BlockSize;
   for (int i = 0; i < VoiceCount && i < TSPVoices::kVoices; ++i) {
     TSPVoice& voice = Voices->Voice(i);

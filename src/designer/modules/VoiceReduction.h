@@ -30,6 +30,7 @@ class TSPVoiceReduction : public TSPAlwaysCritical {
   int32_t VoiceTimeout = 10;
 
  private:
+  bool Registered_ = false;  // only a registered module counts in the voices' reduction limit
   // Per voice: reported during the current note, and the voice's age then.
   bool Reported_[kMaxDesignVoices] = {};
   int32_t ReportedAge_[kMaxDesignVoices] = {};

@@ -21,6 +21,7 @@ class TSequenceKernel : public TDSPControl {
     for (int32_t i = 0; i < Context->BlockSize; ++i) OutputBuffer[i] = Next();
   }
   void ProcessVoiceSample() override { OutputBuffer[CurrentVoiceIndex] = Next(); }
+  void ProcessSample() override { Output = Next(); }
   double Next() {
     const double v = Values->empty() ? 0.0 : (*Values)[Position < Values->size() ? Position : Values->size() - 1];
     ++Position;
