@@ -198,6 +198,8 @@ const int32_t kMathModuleCodes[] = {27,  31,  32,  33,  34,  35,  36,  37,  38, 
 
 TSPMathModule::TSPMathModule(int32_t typeCode, bool twoInputs, TMathKernelMaker maker)
     : Maker_(maker), TwoInputs_(twoInputs) {
+  // The kernels read the shared block of ones on the audio thread; it is made on first use.
+  (void)SharedOnesBuffer();
   TypeCode = typeCode;
   SetPortCounts(twoInputs ? 2 : 1, 1);
   Input(0).Label = "X";
@@ -322,6 +324,7 @@ void SetupMultiInput(TSPIOPort& p, int number) {
 }  // namespace
 
 TSPMultiOp::TSPMultiOp(bool multiply) : Multiply_(multiply) {
+  (void)SharedOnesBuffer();
   TypeCode = multiply ? 128 : 30;
   SetPortCounts(2, 1);
   Input(0).Label = "X1";

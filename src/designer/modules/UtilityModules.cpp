@@ -38,6 +38,8 @@ void SetOut(TSPIOPort& p, const char* name, const char* label, const char* descr
 const int32_t kUtilityModuleCodes[] = {79, 80, 81, 82, 84, 85, 87, 90, 94, 0};
 
 TSPUtilityModule::TSPUtilityModule(int32_t typeCode, int inputs, TUtilityKernelMaker maker) : Maker_(maker) {
+  // The kernels read the shared block of ones on the audio thread; it is made on first use.
+  (void)SharedOnesBuffer();
   TypeCode = typeCode;
   SetPortCounts(inputs, 1);
   MultiVoiceCapable = true;
@@ -51,7 +53,17 @@ void TSPUtilityModule::PrecomputeNonCritical() {
   for (int v = 0; v < VoiceCount; ++v) {
     TDSPControl* k = Kernels[v].get();
     if (!k) continue;
-    k->RunBlock();
+    if (auto* clip = dynamic_cast<TDSPClipper*>(k)) {
+      // The clipper's block routine writes the clipped value back into its
+      // source's block; pushed values go through its value setters instead.
+      clip->Input = Input(0).Value;
+      clip->OperandA = Input(1).Value;
+      clip->OperandB = Input(2).Value;
+      clip->ProcessSample();
+      if (clip->OutputBuffer) clip->FillBuffer(clip->OutputBuffer, clip->Output);
+    } else {
+      k->RunBlock();
+    }
     PushData.Voice = static_cast<int16_t>(v);
     PushData.Value = k->OutputBuffer ? k->OutputBuffer[0] : k->Output;
     k->Output = PushData.Value;
