@@ -73,7 +73,7 @@ void TSPUtilityModule::PrecomputeNonCritical() {
 
 void TSPUtilityModule::SetInputValue(TSPStreamData& d) {
   TSPBase::SetInputValue(d);
-  if (Critical) return;
+  // The tuner's settings arrive only as pushed values, also while its signal input runs every sample.
   if (auto* t = dynamic_cast<TDSPDiatonicTune1*>(Kernel(d.Voice))) switch (d.Port) {
       case 1: t->SetSteps(d.Value); break;
       case 2: t->SetKey(d.Value); break;
@@ -81,7 +81,7 @@ void TSPUtilityModule::SetInputValue(TSPStreamData& d) {
       case 4: t->SetFineTune(d.Value); break;
       default: break;
     }
-  PrecomputeNonCritical();
+  if (!Critical) PrecomputeNonCritical();
 }
 
 void TSPUtilityModule::ClearInputValue(int input) {

@@ -77,6 +77,20 @@ TEST(DiatonicTune, StepsThroughTheScaleOfTheKey) {
   }
 }
 
+TEST(DiatonicTune, KnobsTuneASignalThatRunsEverySample) {
+  THarness h;
+  TSPBase* tune = h.Add(87);
+  tune->ConnectInput(0, 0, h.Adopt(std::make_unique<TSequenceSource>(std::vector<double>{60, 62})));
+  tune->ConnectInput(1, 0, h.Constant("2"));
+  tune->ConnectInput(3, 0, h.Constant("1"));
+  h.Listen(tune);
+  h.Compile();
+  EXPECT_TRUE(h.InCallList(tune));
+  h.Run();
+  EXPECT_DOUBLE_EQ(h.Left(0), 64.0);  // C to E
+  EXPECT_DOUBLE_EQ(h.Left(1), 65.0);  // D to F
+}
+
 TEST(MultiRelay, SectionsShapeThePorts) {
   THarness h;
   auto* relay = h.Add<TSPMultiRelay>(90);
