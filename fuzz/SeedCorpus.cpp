@@ -357,6 +357,18 @@ void DesignSeeds() {
   top.Processors.erase(top.Processors.begin() + 3);
   WriteModuleFile(module, holder);
   Put("fuzz_design_file", "module", 1, module.Bytes());
+  // The source and filter modules with own data, wired to the output.
+  TSPList modules;
+  modules.SetTopLevel(true);
+  auto* mout = add(modules, 1, 1);
+  int32_t nextId = 2;
+  for (int32_t code : {93, 122, 174, 100, 13, 53, 106, 109, 77, 78, 99, 167, 168}) {
+    TSPBase* p = add(modules, code, nextId++);
+    if (p && p->OutputCount() > 0) mout->ConnectInput(0, 0, p);
+  }
+  TMemoryStream withModules;
+  WriteDesignFile(withModules, modules);
+  Put("fuzz_design_file", "source-modules", 0, withModules.Bytes());
   TSPList empty;
   empty.SetTopLevel(true);
   TMemoryStream bare;

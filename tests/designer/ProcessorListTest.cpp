@@ -33,7 +33,7 @@ TEST(ProcessorList, AFreshListHasItsDefaults) {
 
 TEST(ProcessorList, TheFactoryMakesOnlyTheCodesItKnows) {
   TSPList l;
-  for (int32_t code : {0, 5, 14, 24, 71, 83, 175, -1, 13}) {
+  for (int32_t code : {0, 5, 14, 24, 71, 83, 175, -1}) {
     TProcessorInfo info;
     info.TypeCode = code;
     EXPECT_FALSE(l.CreateProcessor(info)) << code;

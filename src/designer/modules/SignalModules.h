@@ -1,0 +1,45 @@
+#pragma once
+// Sample and buffer signals: change how the chain above them is pulled (one
+// sample at a time, or one block at a time) without changing the signal.
+
+#include <cstdint>
+
+#include "designer/CuSignalProcessor.h"
+#include "designer/modules/SourceModuleCommon.h"
+
+// Passes its input block through when the compiled list runs it.
+class TDSPPassThrough : public TDSPControl {
+ public:
+  void ProcessSample() override { Output = Input; }
+};
+class TDSPBufSig : public TDSPPassThrough {};
+
+class TSPSignalBase : public TCuSignalProcessor {
+ public:
+  TSPSignalBase();
+  void LinkInputBuffers() override;
+  const double* InputDefaultSignal(int) const { return ConstantSignal(0.0); }
+};
+
+// Code 167.
+class TSPSampleSignal : public TSPSignalBase {
+ public:
+  static constexpr int32_t kTypeCode = 167;
+  TSPSampleSignal();
+  void CreateVoiceKernel(int voice) override;
+  void GetDataChunk(TSPStreamChunk& c) override;
+};
+
+// Code 168.
+class TSPBufferSignal : public TSPSignalBase {
+ public:
+  static constexpr int32_t kTypeCode = 168;
+  TSPBufferSignal();
+  void CreateVoiceKernel(int voice) override;
+  void GetData(TSPStreamData& d) override;
+
+  int16_t ReadPosition[kMaxDesignVoices] = {};
+};
+
+extern const TModuleEntry kSignalModules[];
+extern const int kSignalModuleCount;
