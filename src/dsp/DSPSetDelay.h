@@ -9,8 +9,12 @@ class TDSPSetDelay : public TDSPControl {
   double Parameters[6] = {0, 0, 0, 0, 0, 0};
 };
 
-// Output := input, one sample at a time.
+// Outputs the stored value, then stores the input: one sample late.
 class TDSPSetDelayOne : public TDSPSetDelay {
  public:
-  void ProcessSample() override { Output = Input; }
+  void ProcessSample() override {
+    Output = Stored;
+    Stored = Input;
+  }
+  double Stored = 0.0;
 };

@@ -203,7 +203,11 @@ TEST(Kernels, MixerSmootherSlide) {
   EXPECT_EQ(closed.Output, 0.0);
 
   TDSPSetDelayOne d;
+  d.Stored = 0.25;
   d.Input = 0.7;
+  d.ProcessSample();
+  EXPECT_EQ(d.Output, 0.25);
+  d.Input = 0.9;
   d.ProcessSample();
   EXPECT_EQ(d.Output, 0.7);
 }

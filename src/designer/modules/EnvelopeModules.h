@@ -1,0 +1,98 @@
+#pragma once
+// Gate-driven envelope modules: a thin shell around one envelope kernel per
+// voice. Pushed values go straight to the kernel's setters; with a critical
+// source on any input the kernel reads its inputs once per block instead.
+
+#include <cstdint>
+#include <string>
+
+#include "designer/CuSignalProcessor.h"
+
+class TDSPEnvelope;
+
+// What a pushed value on one port sets in the kernel.
+enum class TEnvelopeSetter : uint8_t { Gate, Attack, Decay, Sustain, Release, BreakLevel, BreakTime };
+
+// One input of an envelope module: texts, control range and the setter it feeds.
+struct TEnvelopePortInfo {
+  const char* Name;
+  const char* Label;
+  double Min, Max, Default, Step;
+  TEnvelopeSetter Setter;
+};
+
+class TSPEnvelope : public TSPAlwaysCritical {
+ public:
+  TSPEnvelope();
+
+  void UpdateKernelInputFlags() override;
+  void SetInputValue(TSPStreamData& d) override;
+  void LoadFromStream(TStream& s, const std::string& designVersion) override;
+  void SaveToStream(TStream& s) const override;
+
+  // Takes effect at the next compile.
+  void SetLogarithmic(bool on) { Logarithmic = on ? 1 : 0; }
+  bool IsLogarithmic() const { return Logarithmic != 0; }
+  TDSPEnvelope* EnvelopeKernel(int voice) const;
+  // Whether the last compile found a critical source on some input.
+  bool ReadsInputs() const { return ReadsInputs_; }
+
+  uint8_t Logarithmic = 0;  // the stored byte, kept as read so it writes back the same
+
+ protected:
+  void DeclarePorts(const TEnvelopePortInfo* ports, int count);
+
+ private:
+  const TEnvelopePortInfo* Ports_ = nullptr;
+  bool ReadsInputs_ = false;
+};
+
+// The eight members, by type code.
+class TSPADSREnvelope : public TSPEnvelope {
+ public:
+  static constexpr int32_t kTypeCode = 65;
+  TSPADSREnvelope();
+  void CreateVoiceKernel(int voice) override;
+};
+class TSPADEnvelope : public TSPEnvelope {
+ public:
+  static constexpr int32_t kTypeCode = 63;
+  TSPADEnvelope();
+  void CreateVoiceKernel(int voice) override;
+};
+class TSPADREnvelope : public TSPEnvelope {
+ public:
+  static constexpr int32_t kTypeCode = 64;
+  TSPADREnvelope();
+  void CreateVoiceKernel(int voice) override;
+};
+class TSPAEnvelope : public TSPEnvelope {
+ public:
+  static constexpr int32_t kTypeCode = 62;
+  TSPAEnvelope();
+  void CreateVoiceKernel(int voice) override;
+};
+class TSPDSREnvelope : public TSPEnvelope {
+ public:
+  static constexpr int32_t kTypeCode = 74;
+  TSPDSREnvelope();
+  void CreateVoiceKernel(int voice) override;
+};
+class TSPDREnvelope : public TSPEnvelope {
+ public:
+  static constexpr int32_t kTypeCode = 75;
+  TSPDREnvelope();
+  void CreateVoiceKernel(int voice) override;
+};
+class TSPDEnvelope : public TSPEnvelope {
+ public:
+  static constexpr int32_t kTypeCode = 76;
+  TSPDEnvelope();
+  void CreateVoiceKernel(int voice) override;
+};
+class TSPDBDREnvelope : public TSPEnvelope {
+ public:
+  static constexpr int32_t kTypeCode = 166;
+  TSPDBDREnvelope();
+  void CreateVoiceKernel(int voice) override;
+};
