@@ -513,6 +513,16 @@ void DesignSeeds() {
   TMemoryStream fxFile;
   WriteDesignFile(fxFile, fx);
   Put("fuzz_design_file", "envelope-effects", 0, fxFile.Bytes());
+  // One of every maths, note, controller, host-value, voice and utility module, with own data.
+  TSPList mods;
+  mods.SetTopLevel(true);
+  int32_t mathId = 100;
+  for (int32_t code : {27, 28, 30, 31, 38, 54, 55, 56, 57, 58, 59, 60, 61, 66, 69, 70, 79, 81, 87, 90, 94, 105, 115,
+                       128, 148, 169})
+    add(mods, code, mathId++);
+  TMemoryStream modsFile;
+  WriteDesignFile(modsFile, mods);
+  Put("fuzz_design_file", "math-and-control", 0, modsFile.Bytes());
 }
 
 int main(int argc, char** argv) {
