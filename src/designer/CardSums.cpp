@@ -134,12 +134,7 @@ void TOutputChannelSum::SetInputBuffer(double* buffer, int input, int voice) {
 void TOutputChannelSum::LinkInputBuffers() {
   LeftIn = RightIn = SilentBuffer();
   for (int i = 0; i < 2 && i < InputCount(); ++i) {
-    auto& p = Input(i);
-    if (!p.Resolved || p.Connections.empty()) continue;
-    auto& c = p.Connections.front();
-    double* buffer = nullptr;
-    if (c.ResolvedSource && c.ResolvedSource->GetOutputBuffer(buffer, c.ResolvedSourcePort, 0) && buffer)
-      SetInputBuffer(buffer, i, 0);
+    LinkInputToSource(i, 0);
   }
 }
 

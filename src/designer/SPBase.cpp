@@ -532,3 +532,12 @@ void TSPBase::SetOwner(TSPMaster* master, TSPList* list) {
   List = list;
   OwnerChanged();
 }
+
+void TSPBase::LinkInputToSource(int input, int voice) {
+  auto& p = Input(input);
+  if (!p.Resolved || p.Connections.empty()) return;
+  auto& c = p.Connections.front();
+  double* buffer = nullptr;
+  if (c.ResolvedSource && c.ResolvedSource->GetOutputBuffer(buffer, c.ResolvedSourcePort, voice) && buffer)
+    SetInputBuffer(buffer, input, voice);
+}

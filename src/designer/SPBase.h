@@ -225,6 +225,9 @@ class TSPBase : public TDSPBaseControl {
   virtual void UpdateKernelInputFlags() {}
   virtual bool GetOutputBuffer(double*& buffer, int output, int voice);
   virtual void SetInputBuffer(double* /*buffer*/, int /*input*/, int /*voice*/) {}
+  // Points input `input` of voice `voice` at the block buffer of its first
+  // connection's resolved source, when that source has one.
+  void LinkInputToSource(int input, int voice);
   virtual bool GetRoutine(TRTProcData& /*entry*/, int /*voice*/) { return false; }
   virtual bool GetRoutine2(TRTProcData& /*entry*/, int /*voice*/) { return false; }
   virtual void OptimizeCallList(TRTProcsList& /*list*/, int /*voice*/, bool /*final*/) {}

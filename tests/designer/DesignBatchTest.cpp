@@ -8,34 +8,14 @@
 
 #include "designer/CustomProcessor.h"
 #include "designer/DesignFile.h"
+#include "support/BatchRun.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TRun {
-  int Code = -1;
-  std::string Out;
-  std::string Err;
-};
-
-TRun Batch(const fs::path& dir, const std::string& args) {
-  const std::string errFile = (dir / "err.txt").string();
-  const std::string cmd = "ZARVO_HOME='" + (dir / "home").string() + "' " + ZARVO_BATCH_EXE + " " + args + " 2>" + errFile;
-  TRun r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.Out.append(buf, n);
-  const int status = pclose(p);
-  r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (FILE* f = fopen(errFile.c_str(), "r")) {
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) r.Err.append(buf, n);
-    fclose(f);
-  }
-  return r;
-}
+using batchrun::Batch;
+using batchrun::TRun;
 
 void WriteFile(const fs::path& path, const std::vector<uint8_t>& b, size_t size) {
   TFileStream f(path.string(), TFileMode::Create);

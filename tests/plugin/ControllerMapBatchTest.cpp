@@ -9,32 +9,14 @@
 #include <string>
 
 #include "plugin/ParamCtrlMap.h"
+#include "support/BatchRun.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TRun {
-  int Code = -1;
-  std::string Out, Err;
-};
-
-TRun Batch(const fs::path& home, const std::string& args) {
-  const std::string errFile = (home / "stderr.txt").string();
-  const std::string cmd = "ZARVO_HOME='" + (home / "home").string() + "' " + ZARVO_BATCH_EXE + " " + args + " 2>'" +
-                          errFile + "'";
-  TRun r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.Out.append(buf, n);
-  const int status = pclose(p);
-  r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream err(errFile);
-  r.Err.assign(std::istreambuf_iterator<char>(err), {});
-  return r;
-}
+using batchrun::Batch;
+using batchrun::TRun;
 
 TEST(ControllerMapBatchTest, InfoListsTargetsAndLabelsAndRefusesABadFile) {
   const fs::path dir = fs::temp_directory_path() / ("zarvo_ccm_batch_" + std::to_string(::getpid()));

@@ -82,12 +82,7 @@ void TSPEnvGen::LinkInputBuffers() {
   for (int v = 0; v < VoiceCount; ++v) {
     if (!Kernels[v]) continue;
     for (int i = 0; i < InputCount(); ++i) {
-      auto& p = Input(i);
-      if (!p.Resolved || p.Connections.empty()) continue;
-      auto& c = p.Connections.front();
-      double* buffer = nullptr;
-      if (c.ResolvedSource && c.ResolvedSource->GetOutputBuffer(buffer, c.ResolvedSourcePort, v) && buffer)
-        SetInputBuffer(buffer, i, v);
+      LinkInputToSource(i, v);
     }
   }
 }

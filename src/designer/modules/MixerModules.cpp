@@ -98,12 +98,7 @@ void TSPMixer::LinkInputBuffers() {
   // The base links the first sixteen inputs only: every pair is linked here.
   for (int v = 0; v < VoiceCount; ++v) {
     for (int i = 0; i < InputCount(); ++i) {
-      auto& p = Input(i);
-      if (!p.Resolved || p.Connections.empty()) continue;
-      auto& c = p.Connections.front();
-      double* buffer = nullptr;
-      if (c.ResolvedSource && c.ResolvedSource->GetOutputBuffer(buffer, c.ResolvedSourcePort, v) && buffer)
-        SetInputBuffer(buffer, i, v);
+      LinkInputToSource(i, v);
     }
   }
   for (int i = 0; i < InputCount(); ++i)

@@ -288,12 +288,7 @@ void TSPRampOsc::LinkInputBuffers() {
       for (int i = 1; i < 5; ++i) k->Inputs[i] = const_cast<double*>(ZeroSignal);
       k->RebuildRamps();  // GUI thread: every ramp back at zeros before the wired ones are bound
       for (int i = 0; i < InputCount(); ++i) {
-        auto& p = Input(i);
-        if (!p.Resolved || p.Connections.empty()) continue;
-        auto& c = p.Connections.front();
-        double* buffer = nullptr;
-        if (c.ResolvedSource && c.ResolvedSource->GetOutputBuffer(buffer, c.ResolvedSourcePort, v) && buffer)
-          SetInputBuffer(buffer, i, v);
+        LinkInputToSource(i, v);
       }
     }
 }

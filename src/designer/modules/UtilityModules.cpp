@@ -252,12 +252,7 @@ void TSPMultiRelay::SetInputBuffer(double* buffer, int input, int voice) {
 void TSPMultiRelay::LinkInputBuffers() {
   for (int v = 0; v < VoiceCount; ++v)
     for (int i = 0; i < InputCount(); ++i) {
-      auto& p = Input(i);
-      if (!p.Resolved || p.Connections.empty()) continue;
-      auto& c = p.Connections.front();
-      double* buffer = nullptr;
-      if (c.ResolvedSource && c.ResolvedSource->GetOutputBuffer(buffer, c.ResolvedSourcePort, v) && buffer)
-        SetInputBuffer(buffer, i, v);
+      LinkInputToSource(i, v);
     }
 }
 

@@ -9,27 +9,14 @@
 #include "dsp/envelopes/MPEnvelope.h"
 #include "dsp/envelopes/ValueMap.h"
 #include "support/FileFaults.h"
+#include "support/BatchRun.h"
 
 namespace {
 
-struct TRun {
-  int Code = -1;
-  std::string Out, Err;
-};
+using batchrun::TRun;
 
 TRun Batch(const filefaults::TScratchDir& dir, const std::string& file) {
-  const std::string err = dir / "stderr.txt";
-  const std::string cmd = "ZARVO_HOME='" + (dir / "home") + "' " + ZARVO_BATCH_EXE + " info '" + file + "' 2>'" + err + "'";
-  TRun r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.Out.append(buf, n);
-  const int status = pclose(p);
-  r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.Err = filefaults::Slurp(err);
-  return r;
+  return batchrun::Batch(dir.Path, "info '" + file + "'");
 }
 
 }  // namespace
