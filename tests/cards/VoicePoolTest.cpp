@@ -139,7 +139,9 @@ TEST_F(VoicePoolTest, SustainAndSostenutoDeferTheNoteOffAndHoldNewNotes) {
     auto& v = *card.Voices[static_cast<size_t>(VoiceOf(card, 60))];
     EXPECT_EQ(v.State, kVoiceSounding) << pedal;
     EXPECT_TRUE(v.NoteOffPending) << pedal;
-    if (pedal == 64) EXPECT_TRUE(card.Voices[static_cast<size_t>(VoiceOf(card, 62))]->Held);
+    if (pedal == 64) {
+      EXPECT_TRUE(card.Voices[static_cast<size_t>(VoiceOf(card, 62))]->Held);
+    }
     card.Controller(pedal, 0);
     RunBlocks(card, 1);
     EXPECT_EQ(v.State, kVoiceReleasing) << pedal;

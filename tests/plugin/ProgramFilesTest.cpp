@@ -250,7 +250,9 @@ TEST(ProgramFilesTest, HandMadeFilesInThePublishedLayoutLoad) {
       if (j == TProgramTestCard::kGlobal) continue;
       EXPECT_FLOAT_EQ(card.GetProgramParamNormalized(1, j), Ramp(n, 0.5f)[static_cast<size_t>(j)]) << j;
     }
-    if (c.Bank) EXPECT_EQ(card.GetProgramName(0), "Alpha");
+    if (c.Bank) {
+      EXPECT_EQ(card.GetProgramName(0), "Alpha");
+    }
   }
   // A chunk bank whose chunk is a program list.
   TProgramTestCard donor;

@@ -14,7 +14,7 @@ namespace {
 using TKind = HeadlessUiServices::TCallKind;
 
 TEST(ProgramManagementTest, CopyBoxProposesTheNextProgramOrThePreviousOneAtTheEnd) {
-  for (const auto [current, proposed] : {std::pair{127, 126}, std::pair{5, 6}}) {
+  for (const auto& [current, proposed] : {std::pair{127, 126}, std::pair{5, 6}}) {
     ScopedHeadlessUi ui;  // nothing queued: the box is accepted as proposed
     TProgramTestCard card;
     card.SetProgram(current);

@@ -543,20 +543,24 @@ namespace {
 std::string gMPEnvFolder;
 }
 
-void SetMPEnvFolder(const std::string& folder) {
-  gMPEnvFolder = folder;
-  if (gMPEnvFolder.empty()) return;
-  if (gMPEnvFolder.back() != '/') gMPEnvFolder += '/';
-  ForceFolderPath(gMPEnvFolder);
+void SetEnvelopeDataFolder(std::string& slot, const std::string& folder) {
+  slot = folder;
+  if (slot.empty()) return;
+  if (slot.back() != '/') slot += '/';
+  ForceFolderPath(slot);
 }
 
-std::string MPEnvFolder() {
-  if (!gMPEnvFolder.empty()) return gMPEnvFolder;
+std::string EnvelopeDataFolder(const std::string& slot, const char* fallback) {
+  if (!slot.empty()) return slot;
   std::string root = DataFolders().DataRoot;
   if (root.empty()) root = ProgramFolderFromEnvironment();
   if (!root.empty() && root.back() != '/') root += '/';
-  return root + "mpenv/";
+  return root + fallback;
 }
+
+void SetMPEnvFolder(const std::string& folder) { SetEnvelopeDataFolder(gMPEnvFolder, folder); }
+
+std::string MPEnvFolder() { return EnvelopeDataFolder(gMPEnvFolder, "mpenv/"); }
 
 std::string MPEnvClipboardFile() { return EnvelopeTempFolder() + "MPEnvClipboard.mnv"; }
 

@@ -314,6 +314,11 @@ std::string MPEnvFolder();
 std::string MPEnvClipboardFile();
 // The program folder's temporary folder (created), with trailing "/".
 std::string EnvelopeTempFolder();
+// A data folder the card base may set: `folder` with a trailing "/", created;
+// empty leaves it unset.
+void SetEnvelopeDataFolder(std::string& slot, const std::string& folder);
+// `slot` when set, else the data root's `fallback` subfolder ("name/").
+std::string EnvelopeDataFolder(const std::string& slot, const char* fallback);
 
 // Sums of a header, for tools: version and point count of an .mnv stream;
 // throws EStreamError when it is no envelope.

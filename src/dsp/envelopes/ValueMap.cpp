@@ -352,20 +352,9 @@ std::string MapIniFile() {
 }
 }  // namespace
 
-void SetValueMapFolder(const std::string& folder) {
-  gValueMapFolder = folder;
-  if (gValueMapFolder.empty()) return;
-  if (gValueMapFolder.back() != '/') gValueMapFolder += '/';
-  ForceFolderPath(gValueMapFolder);
-}
+void SetValueMapFolder(const std::string& folder) { SetEnvelopeDataFolder(gValueMapFolder, folder); }
 
-std::string ValueMapFolder() {
-  if (!gValueMapFolder.empty()) return gValueMapFolder;
-  std::string root = DataFolders().DataRoot;
-  if (root.empty()) root = ProgramFolderFromEnvironment();
-  if (!root.empty() && root.back() != '/') root += '/';
-  return root + "maps/";
-}
+std::string ValueMapFolder() { return EnvelopeDataFolder(gValueMapFolder, "maps/"); }
 
 std::string ValueMapClipboardFile() { return EnvelopeTempFolder() + "DSPValueMapClipboard.map"; }
 
