@@ -3,18 +3,29 @@
 // that belong to it. The card's voice pool starts, releases, steals and stops
 // it; the card's renderer reads its fields and runs its parts. TDSPEnvVoice
 // adds the two ADSR envelopes that card renderers read (the first is the
-// amplitude envelope the pool's envelope mix advances).
+// amplitude envelope the pool's envelope mix advances). TDSPSynthVoice adds
+// the subtractive engine's parts (three oscillators, four multi-mode filters,
+// two shapers, six step sequencers, two groups of multi-point envelope
+// players); TDSPSynthVoice1/2/3/6 add oscillator slots for the cards that
+// play one to six oscillators per note.
 //
 // Threads: every operation runs on the thread that renders the card or under
-// the audio lock; none allocates (parts are created with the voice).
+// the audio lock; none allocates (parts are created with the voice). The
+// exceptions are SetEnvelopeCount and AttachSequencer: settings changes on the
+// GUI thread, under the audio lock while the card plays.
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "dsp/DSPShaper.h"
+#include "dsp/DSPTune.h"
+#include "dsp/MultiModeFilter.h"
 #include "dsp/VoiceNoteStart.h"
 #include "dsp/envelopes/DSPEnvelopes.h"
+#include "dsp/envelopes/MPEnvelope.h"
+#include "dsp/oscillators/DSPOscillator.h"
 #include "engine/DSPBase.h"
 
 // The four values a card shares with all of its voices.
@@ -116,4 +127,144 @@ class TDSPEnvVoice : public TQARNVoice {
 
  private:
   void ReleaseEnvelopes();
+};
+
+// Whether voices built from now on create their oscillators, filters and
+// shapers (on by default). A card whose voices never use them clears it
+// around the creation of its voices. GUI thread.
+void SetVoicesCreateDspObjects(bool on);
+bool VoicesCreateDspObjects();
+
+// What a synth voice uses of a per-voice step sequencer. The sequencers
+// themselves come with the cards that step through notes and are attached to
+// the voice when it is built; a voice without them skips the calls.
+class TVoiceSequencer {
+ public:
+  virtual ~TVoiceSequencer() = default;
+  virtual void Restart() = 0;
+  // Takes over the running position and state of another voice's sequencer.
+  virtual void CopyStateFrom(const TVoiceSequencer& source) = 0;
+  virtual void SetTempo(float bpm) = 0;
+  virtual void SetPlayState(int32_t state) = 0;
+  virtual void SetSharedData(void* data) = 0;
+  virtual void SetRateContext(TDSPRateContext* context) = 0;
+  virtual void Recalculate() = 0;
+
+  bool Enabled = false;
+  bool RetriggerOnNote = false;
+  int32_t Note = 0;  // the voice's note, unclamped
+};
+
+// The block a synth card shares with its voices (SetSharedData): the
+// multi-point envelope players step at its tempo record.
+struct TSynthVoiceShared {
+  TMPEnvTempo EnvTempo;
+};
+
+class TDSPSynthVoice : public TDSPEnvVoice {
+ public:
+  static constexpr int kBaseOscillators = 3;
+  static constexpr int kFilters = 4;
+  static constexpr int kShapers = 2;
+  // Slots 0 and 1 hold the two step sequencers, 2..5 the 64-step ones.
+  static constexpr int kStepSequencers = 2;
+  static constexpr int kSequencers = 6;
+  static constexpr int kGroupAPlayers = 31;
+  static constexpr int kGroupBPlayers = 17;
+
+  // One oscillator slot of the numbered levels: the oscillator and the tuner
+  // that offsets its pitch; the card's renderer drives both.
+  struct TOscillatorSlot {
+    TOscillatorSlot();
+    TDSPOscillator Osc;
+    TDSPDiatonicTune1 Tune;
+  };
+
+  TDSPSynthVoice();
+  ~TDSPSynthVoice() override;
+
+  void NoteOn(TVoiceNoteStart& note) override;
+  void NoteOff() override;
+  void FadeOut() override;
+  void SyncOscillators() override;
+  void RestartOscillators() override;
+  void CopyFromSourceVoice(const TVoiceNoteStart& note) override;
+  void SetFilterOption(uint8_t option) override;
+  void SetPlayState(int32_t state) override;
+  void SetTempo(float bpm) override;
+  void ApplySharedData(void* data) override;
+  void InitNoteValues() override;
+  void SetRateContext(TDSPRateContext* given) override;
+
+  // The oscillator slots of the numbered levels, 1..SlotCount(); null outside.
+  virtual int32_t SlotCount() const { return 0; }
+  virtual TOscillatorSlot* Slot(int32_t n) {
+    (void)n;
+    return nullptr;
+  }
+  // GUI thread, when the card is built: hands sequencer slot 0..5 to the voice.
+  void AttachSequencer(int32_t slot, std::unique_ptr<TVoiceSequencer> sequencer);
+  // Players of each group the card uses: A 0..31, B 0..17.
+  void SetPlayerCounts(int32_t groupA, int32_t groupB);
+
+  std::array<bool, kBaseOscillators> OscSync{};
+  // Two counters per base oscillator for the renderer; 0 at each phase restart.
+  std::array<int32_t, kBaseOscillators> OscCounterA{}, OscCounterB{};
+  std::array<std::unique_ptr<TDSPOscillator>, kBaseOscillators> Oscillators;
+  std::array<std::unique_ptr<TDSPMultiFilter>, kFilters> Filters;
+  std::array<std::unique_ptr<TDSPMultiShaper1>, kShapers> Shapers;
+  std::array<std::unique_ptr<TVoiceSequencer>, kSequencers> Sequencers;
+  int32_t GroupACount = 0, GroupBCount = 0;
+  std::array<TMPEnvPlayer, kGroupAPlayers> GroupA;
+  std::array<TMPEnvPlayer, kGroupBPlayers> GroupB;
+
+ private:
+  void RestartOscillator(int i);
+  void ReleasePlayers();
+};
+
+class TDSPSynthVoice1 : public TDSPSynthVoice {
+ public:
+  void NoteOn(TVoiceNoteStart& note) override;
+  void SetRateContext(TDSPRateContext* given) override;
+  int32_t SlotCount() const override { return 1; }
+  TOscillatorSlot* Slot(int32_t n) override { return n == 1 ? &Slot1 : TDSPSynthVoice::Slot(n); }
+
+  TOscillatorSlot Slot1;
+  std::array<double, 2> Running1{};
+};
+
+class TDSPSynthVoice2 : public TDSPSynthVoice1 {
+ public:
+  void NoteOn(TVoiceNoteStart& note) override;
+  void SetRateContext(TDSPRateContext* given) override;
+  int32_t SlotCount() const override { return 2; }
+  TOscillatorSlot* Slot(int32_t n) override { return n == 2 ? &Slot2 : TDSPSynthVoice1::Slot(n); }
+
+  TOscillatorSlot Slot2;
+  std::array<double, 4> Running2{};
+};
+
+class TDSPSynthVoice3 : public TDSPSynthVoice2 {
+ public:
+  void NoteOn(TVoiceNoteStart& note) override;
+  void SetRateContext(TDSPRateContext* given) override;
+  int32_t SlotCount() const override { return 3; }
+  TOscillatorSlot* Slot(int32_t n) override { return n == 3 ? &Slot3 : TDSPSynthVoice2::Slot(n); }
+
+  TOscillatorSlot Slot3;
+  std::array<double, 3> Running3{};
+};
+
+class TDSPSynthVoice6 : public TDSPSynthVoice3 {
+ public:
+  void NoteOn(TVoiceNoteStart& note) override;
+  void SetRateContext(TDSPRateContext* given) override;
+  int32_t SlotCount() const override { return 6; }
+  TOscillatorSlot* Slot(int32_t n) override {
+    return n >= 4 && n <= 6 ? &Slots456[static_cast<size_t>(n - 4)] : TDSPSynthVoice3::Slot(n);
+  }
+
+  std::array<TOscillatorSlot, 3> Slots456;
+  std::array<double, 6> Running456{};
 };

@@ -13,12 +13,14 @@
 // old ones freed after it; a polyphony change seen on the audio thread posts
 // the rebuild there.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "cards/DSPSynthVoice.h"
 #include "cards/SynthCardGFVUridu.h"
+#include "dsp/DSPCurves.h"
 #include "engine/AudioLock.h"
 
 // Legato mode flags by legato mode 0..16.
@@ -78,9 +80,15 @@ class TSynthCardSynthBase : public TSynthcardGFVUridu {
   }
   // The amplitude envelope of a voice over one slice: (1 - amount) + amount x envelope.
   double MixVoiceEnvelope(TDSPEnvVoice& voice, double amount);
+  // Shaping curve n (1..32; another number: none, the identity routine) for
+  // the first and second curve pair that descendants' renderers apply.
+  void SelectWave1(int16_t n) { SelectCurve(0, n); }
+  void SelectWave2(int16_t n) { SelectCurve(1, n); }
 
   // ---- fields ----
   TVoiceParamBlock VoiceParams;
+  std::array<TCurveRoutine, 3> CurveRoutines{CurveIdentity, CurveIdentity, CurveIdentity};
+  std::array<const double*, 3> CurveTables{};
   double SoftPedalFactor = 0.5;
   double Spare = 4.0;
   double FineTune = 0.0, TuningTotal = 0.0;
@@ -114,5 +122,9 @@ class TSynthCardSynthBase : public TSynthcardGFVUridu {
   void StartNote(TQARNVoice& v, const TSynthCardEventData& e, int32_t prev, const TLegato& l, TQARNVoice* src,
                  int16_t keyUsed, bool extra);
   void OnRebuildPost(const TPostBackRecord* record);
+  void SelectCurve(size_t pair, int16_t n) {
+    CurveTables[pair] = BuildCurveTable(n);
+    GetCurveRoutine(n, CurveRoutines[pair]);
+  }
   bool RebuildPosted_ = false;
 };
