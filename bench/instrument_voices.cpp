@@ -2,12 +2,15 @@
 // ADSR on the voice-pool card base) at 44.1 kHz, 44-frame blocks, run under
 // the audio lock as the rack runs it. Reported as ns per voice-sample:
 // (block time - idle block time) / (voices x samples). Target: <= 4 ns.
+// BM_SynthVoices does the same for synth voices of 3 or 6 oscillator slots
+// (sines, one ADSR); it also reports ns per oscillator-sample.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <memory>
 
+#include "../tests/support/SynthVoiceInstrument.h"
 #include "../tests/support/TestInstrument.h"
 #include "engine/AudioLock.h"
 
@@ -56,6 +59,41 @@ void BM_InstrumentVoices(benchmark::State& state) {
   state.SetItemsProcessed(blocks * voices * 44);
 }
 
+// range(0): oscillator slots per voice (3 or 6), range(1): voices sounding.
+void BM_SynthVoices(benchmark::State& state) {
+  InitAudioLocks();
+  InitPostToGui();
+  const int slots = static_cast<int>(state.range(0));
+  const int voices = static_cast<int>(state.range(1));
+  TDSPRateContext ctx;
+  UpdateRateContext(ctx, 44100, 44);
+  TSynthVoiceInstrument idle(&ctx, slots, 32);
+  TSynthVoiceInstrument card(&ctx, slots, 32);
+  for (TTestInstrument* c : {static_cast<TTestInstrument*>(&idle), static_cast<TTestInstrument*>(&card)}) {
+    TAudioLockGuard lock;
+    c->SetParamValue(TTestInstrument::kSustain, 1000);
+    c->CtrlChanged(TTestInstrument::kSustain);
+  }
+  for (int v = 0; v < voices; ++v) card.Note(36 + v, 100);
+  NsPerBlock(card, 200);
+  NsPerBlock(idle, 200);
+  if (card.BusyVoices() != voices) state.SkipWithError("voices did not start");
+  for (auto _ : state) {
+    TAudioLockGuard lock;
+    card.Process();
+    benchmark::DoNotOptimize(card.Output());
+  }
+  const double busy = NsPerBlock(card, 20000);
+  const double empty = NsPerBlock(idle, 20000);
+  const double perVoiceSample = (busy - empty) / (voices * 44.0);
+  state.counters["ns_per_block"] = busy;
+  state.counters["idle_ns_per_block"] = empty;
+  state.counters["ns_per_voice_sample"] = perVoiceSample;
+  state.counters["ns_per_osc_sample"] = perVoiceSample / slots;
+  state.SetItemsProcessed(state.iterations() * voices * 44);
+}
+
 }  // namespace
 
 BENCHMARK(BM_InstrumentVoices)->Arg(1)->Arg(8)->Arg(32);
+BENCHMARK(BM_SynthVoices)->Args({6, 1})->Args({6, 8})->Args({6, 32})->Args({3, 8});

@@ -265,6 +265,44 @@ TEST_F(SynthVoiceTest, SettingsReachSequencersAndPlayers) {
   for (const TMPEnvPlayer& p : voice.GroupB) EXPECT_EQ(p.Tempo, &shared.EnvTempo);
 }
 
+// Note-off and steal both release every envelope player that has data; the
+// group bytes start the players up to each group's count: 0 restarts them,
+// values without a meaning of their own restart only those whose envelope
+// triggers on every note.
+TEST_F(SynthVoiceTest, EnvelopePlayersReleaseAndStartByGroupByte) {
+  for (bool steal : {false, true}) {
+    SCOPED_TRACE(steal ? "FadeOut" : "NoteOff");
+    TMPEnvSettings settings;
+    InitMPEnvelopeSettings(settings);
+    settings.TriggerMode = 0;
+    TMPEnvelopeData env(&settings);
+    env.AddPoint(0.0f, 0.0f);
+    env.AddPoint(100.0f, 1.0f);
+    TDSPSynthVoice voice;
+    voice.SetPlayerCounts(1, 1);
+    for (TMPEnvPlayer* p : {&voice.GroupA[0], &voice.GroupA[1], &voice.GroupB[0]}) p->Envelope = &env;
+    auto released = [&] {
+      return std::vector<int>{voice.GroupA[0].Released, voice.GroupA[1].Released, voice.GroupB[0].Released,
+                              voice.GroupB[1].Released};
+    };
+    auto end = [&] {
+      if (steal) voice.FadeOut();
+      else voice.NoteOff();
+    };
+    end();
+    EXPECT_EQ(released(), (std::vector<int>{1, 1, 1, 0}));
+    TVoiceNoteStart start = FreshStart();
+    start.Retrigger[kNoteStartEnvGroupA] = 0;
+    start.Retrigger[kNoteStartEnvGroupB] = 7;
+    voice.NoteOn(start);
+    EXPECT_EQ(released(), (std::vector<int>{0, 1, 1, 0}));
+    settings.TriggerMode = 1;
+    end();
+    voice.NoteOn(start);
+    EXPECT_EQ(released(), (std::vector<int>{0, 1, 0, 0}));
+  }
+}
+
 // The oscillator byte: 0 restarts the synced base oscillators (phase and both
 // counters), 1 and 2 take phase and counters from the source voice, others
 // leave everything running. Without DSP objects the same calls only touch the

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "support/TestInstrument.h"
+#include "TestInstrument.h"
 
 class TSynthVoiceInstrument : public TTestInstrument {
  public:
