@@ -3,7 +3,8 @@
 // the audio lock as the rack runs it. Reported as ns per voice-sample:
 // (block time - idle block time) / (voices x samples). Target: <= 4 ns.
 // BM_SynthVoices does the same for synth voices of 3 or 6 oscillator slots
-// (sines, one ADSR); it also reports ns per oscillator-sample.
+// (one ADSR), each slot playing the computed sine (wave 6) or the sine table
+// (wave 120); it also reports ns per oscillator-sample.
 
 #include <benchmark/benchmark.h>
 
@@ -59,16 +60,18 @@ void BM_InstrumentVoices(benchmark::State& state) {
   state.SetItemsProcessed(blocks * voices * 44);
 }
 
-// range(0): oscillator slots per voice (3 or 6), range(1): voices sounding.
+// range(0): oscillator slots per voice (3 or 6), range(1): voices sounding,
+// range(2): the slots' wave.
 void BM_SynthVoices(benchmark::State& state) {
   InitAudioLocks();
   InitPostToGui();
   const int slots = static_cast<int>(state.range(0));
   const int voices = static_cast<int>(state.range(1));
+  const int wave = static_cast<int>(state.range(2));
   TDSPRateContext ctx;
   UpdateRateContext(ctx, 44100, 44);
-  TSynthVoiceInstrument idle(&ctx, slots, 32);
-  TSynthVoiceInstrument card(&ctx, slots, 32);
+  TSynthVoiceInstrument idle(&ctx, slots, 32, false, wave);
+  TSynthVoiceInstrument card(&ctx, slots, 32, false, wave);
   for (TTestInstrument* c : {static_cast<TTestInstrument*>(&idle), static_cast<TTestInstrument*>(&card)}) {
     TAudioLockGuard lock;
     c->SetParamValue(TTestInstrument::kSustain, 1000);
@@ -96,4 +99,11 @@ void BM_SynthVoices(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_InstrumentVoices)->Arg(1)->Arg(8)->Arg(32);
-BENCHMARK(BM_SynthVoices)->Args({6, 1})->Args({6, 8})->Args({6, 32})->Args({3, 8});
+BENCHMARK(BM_SynthVoices)
+    ->ArgNames({"slots", "voices", "wave"})
+    ->Args({6, 1, 120})
+    ->Args({6, 8, 120})
+    ->Args({6, 32, 120})
+    ->Args({3, 8, 120})
+    ->Args({6, 8, 6})
+    ->Args({6, 32, 6});

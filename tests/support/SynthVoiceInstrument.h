@@ -12,9 +12,10 @@
 
 class TSynthVoiceInstrument : public TTestInstrument {
  public:
-  // slots: 1, 2, 3 or 6 (the voice level); every slot starts as a sine.
-  TSynthVoiceInstrument(TDSPRateContext* context, int32_t slots, int32_t polyphony = 8, bool extraVoices = false)
-      : TTestInstrument(context, polyphony, extraVoices), Slots(slots) {
+  // slots: 1, 2, 3 or 6 (the voice level); every slot plays `wave` (a sine).
+  TSynthVoiceInstrument(TDSPRateContext* context, int32_t slots, int32_t polyphony = 8, bool extraVoices = false,
+                        int wave = kWaveSineComputed)
+      : TTestInstrument(context, polyphony, extraVoices), Slots(slots), Wave(wave) {
     SlotBuffer.assign(static_cast<size_t>(Context->SamplesPerMs) + 64, 0.0);
     RequestedPolyphony = polyphony;
     PolyphonyChanged = true;
@@ -38,7 +39,7 @@ class TSynthVoiceInstrument : public TTestInstrument {
       return;
     }
     ApplyEnvelope(v->Env1);
-    for (int32_t n = 1; n <= v->SlotCount(); ++n) v->Slot(n)->Osc.SetWave(kWaveSineComputed);
+    for (int32_t n = 1; n <= v->SlotCount(); ++n) v->Slot(n)->Osc.SetWave(Wave);
   }
   void CtrlChanged(int32_t index) override {
     if (index < kAttack || index > kRelease || Slots == 0) {
@@ -86,6 +87,7 @@ class TSynthVoiceInstrument : public TTestInstrument {
   }
 
   int32_t Slots = 0;  // 0 while the base constructor builds its sine voices
+  int Wave = kWaveSineComputed;
   std::vector<double> SlotBuffer;
 
  private:
