@@ -81,7 +81,9 @@ class TSynthCardSynthBase : public TSynthcardGFVUridu {
   // The amplitude envelope of a voice over one slice: (1 - amount) + amount x envelope.
   double MixVoiceEnvelope(TDSPEnvVoice& voice, double amount);
   // Shaping curve n (1..32; another number: none, the identity routine) for
-  // the first and second curve pair that descendants' renderers apply.
+  // the first and second curve pair that descendants' renderers apply. Any
+  // thread once start-up has built the shared tables; before that the first
+  // use of a number builds its table.
   void SelectWave1(int16_t n) { SelectCurve(0, n); }
   void SelectWave2(int16_t n) { SelectCurve(1, n); }
 
