@@ -1,5 +1,6 @@
 // The polyphonic design (note pitch into a sine, times an ADSR, summed by a
 // voice combiner) with eight notes held: nanoseconds per voice and sample.
+// Goal: at most 5.4, the cost of a stereo SoundFont voice-sample here.
 #include <benchmark/benchmark.h>
 
 #include <memory>

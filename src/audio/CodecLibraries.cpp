@@ -2,10 +2,18 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cfenv>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <mutex>
+
+#include <ogg/ogg.h>
+#include <vorbis/codec.h>
+#include <vorbis/vorbisenc.h>
 
 static_assert(sizeof(fenv_t) <= 64);
 
@@ -110,9 +118,64 @@ struct TVorbisApi {
   long (*bitrate)(void*, int) = nullptr;
   const char* (*version)() = nullptr;
   TSharedLibrary Core;
+  // The encoder: libvorbisenc's set-up, libvorbis's analysis, libogg's pages.
+  TSharedLibrary Enc;
+  TSharedLibrary Ogg;
+  decltype(&::vorbis_info_init) info_init = nullptr;
+  decltype(&::vorbis_info_clear) info_clear = nullptr;
+  decltype(&::vorbis_encode_init_vbr) encode_init_vbr = nullptr;
+  decltype(&::vorbis_comment_init) comment_init = nullptr;
+  decltype(&::vorbis_comment_add) comment_add = nullptr;
+  decltype(&::vorbis_comment_clear) comment_clear = nullptr;
+  decltype(&::vorbis_analysis_init) analysis_init = nullptr;
+  decltype(&::vorbis_block_init) block_init = nullptr;
+  decltype(&::vorbis_analysis_headerout) headerout = nullptr;
+  decltype(&::vorbis_analysis_buffer) analysis_buffer = nullptr;
+  decltype(&::vorbis_analysis_wrote) analysis_wrote = nullptr;
+  decltype(&::vorbis_analysis_blockout) blockout = nullptr;
+  decltype(&::vorbis_analysis) analysis = nullptr;
+  decltype(&::vorbis_bitrate_addblock) bitrate_addblock = nullptr;
+  decltype(&::vorbis_bitrate_flushpacket) bitrate_flushpacket = nullptr;
+  decltype(&::vorbis_block_clear) block_clear = nullptr;
+  decltype(&::vorbis_dsp_clear) dsp_clear = nullptr;
+  decltype(&::ogg_stream_init) stream_init = nullptr;
+  decltype(&::ogg_stream_packetin) packetin = nullptr;
+  decltype(&::ogg_stream_pageout) pageout = nullptr;
+  decltype(&::ogg_stream_flush) flush = nullptr;
+  decltype(&::ogg_stream_clear) stream_clear = nullptr;
+  bool EncoderComplete() const {
+    return info_init && info_clear && encode_init_vbr && comment_init && comment_add && comment_clear &&
+           analysis_init && block_init && headerout && analysis_buffer && analysis_wrote && blockout && analysis &&
+           bitrate_addblock && bitrate_flushpacket && block_clear && dsp_clear && stream_init && packetin &&
+           pageout && flush && stream_clear;
+  }
   bool Load() {
     if (!Lib.Load({"libvorbisfile.so.3", "libvorbisfile.so"})) return false;
     Core.Load({"libvorbis.so.0", "libvorbis.so"});
+    Enc.Load({"libvorbisenc.so.2", "libvorbisenc.so"});
+    Ogg.Load({"libogg.so.0", "libogg.so"});
+    info_init = Sym<decltype(info_init)>(Core, "vorbis_info_init");
+    info_clear = Sym<decltype(info_clear)>(Core, "vorbis_info_clear");
+    encode_init_vbr = Sym<decltype(encode_init_vbr)>(Enc, "vorbis_encode_init_vbr");
+    comment_init = Sym<decltype(comment_init)>(Core, "vorbis_comment_init");
+    comment_add = Sym<decltype(comment_add)>(Core, "vorbis_comment_add");
+    comment_clear = Sym<decltype(comment_clear)>(Core, "vorbis_comment_clear");
+    analysis_init = Sym<decltype(analysis_init)>(Core, "vorbis_analysis_init");
+    block_init = Sym<decltype(block_init)>(Core, "vorbis_block_init");
+    headerout = Sym<decltype(headerout)>(Core, "vorbis_analysis_headerout");
+    analysis_buffer = Sym<decltype(analysis_buffer)>(Core, "vorbis_analysis_buffer");
+    analysis_wrote = Sym<decltype(analysis_wrote)>(Core, "vorbis_analysis_wrote");
+    blockout = Sym<decltype(blockout)>(Core, "vorbis_analysis_blockout");
+    analysis = Sym<decltype(analysis)>(Core, "vorbis_analysis");
+    bitrate_addblock = Sym<decltype(bitrate_addblock)>(Core, "vorbis_bitrate_addblock");
+    bitrate_flushpacket = Sym<decltype(bitrate_flushpacket)>(Core, "vorbis_bitrate_flushpacket");
+    block_clear = Sym<decltype(block_clear)>(Core, "vorbis_block_clear");
+    dsp_clear = Sym<decltype(dsp_clear)>(Core, "vorbis_dsp_clear");
+    stream_init = Sym<decltype(stream_init)>(Ogg, "ogg_stream_init");
+    packetin = Sym<decltype(packetin)>(Ogg, "ogg_stream_packetin");
+    pageout = Sym<decltype(pageout)>(Ogg, "ogg_stream_pageout");
+    flush = Sym<decltype(flush)>(Ogg, "ogg_stream_flush");
+    stream_clear = Sym<decltype(stream_clear)>(Ogg, "ogg_stream_clear");
     fopen = Sym<decltype(fopen)>(Lib, "ov_fopen");
     clear = Sym<decltype(clear)>(Lib, "ov_clear");
     read = Sym<decltype(read)>(Lib, "ov_read");
@@ -124,8 +187,9 @@ struct TVorbisApi {
     time_seek = Sym<decltype(time_seek)>(Lib, "ov_time_seek");
     bitrate = Sym<decltype(bitrate)>(Lib, "ov_bitrate");
     version = Sym<decltype(version)>(Core, "vorbis_version_string");
+    // Reading and writing Ogg Vorbis come as one feature: both or neither.
     if (!fopen || !clear || !read || !info || !comment || !pcm_total || !time_total || !time_tell || !time_seek ||
-        !bitrate)
+        !bitrate || !EncoderComplete())
       Lib.Release();
     return Lib.Loaded();
   }
@@ -434,6 +498,171 @@ std::string VorbisVersionText() {
   TFpEnvBracket fp;
   const char* v = Libs().Vorbis.version();
   return v ? v : "";
+}
+
+// ---- Ogg Vorbis encoder ------------------------------------------------------------------------------
+
+struct TVorbisEncoder {
+  ogg_stream_state Stream{};
+  vorbis_info Info{};
+  vorbis_comment Comment{};
+  vorbis_dsp_state Dsp{};
+  vorbis_block Block{};
+  int32_t Channels = 0;
+  int32_t BufferSize = 0;
+  bool Ended = false;  // the end of the stream was given to the analysis
+  // Pages made but not yet handed out.
+  std::vector<uint8_t> Pending;
+  size_t PendingAt = 0;
+};
+
+namespace {
+
+constexpr int32_t kVorbisFramesPerWrite = 1024;
+// The three header pages come with the first output; a page is at most 65,307 bytes.
+constexpr int32_t kVorbisOutputBytes = 65536;
+
+void AppendPage(TVorbisEncoder& e, const ogg_page& page) {
+  e.Pending.insert(e.Pending.end(), page.header, page.header + page.header_len);
+  e.Pending.insert(e.Pending.end(), page.body, page.body + page.body_len);
+}
+
+// Analyses every finished block and queues the pages they fill.
+void DrainAnalysis(TVorbisApi& a, TVorbisEncoder& e) {
+  ogg_packet packet;
+  ogg_page page;
+  while (a.blockout(&e.Dsp, &e.Block) == 1) {
+    a.analysis(&e.Block, nullptr);
+    a.bitrate_addblock(&e.Block);
+    while (a.bitrate_flushpacket(&e.Dsp, &packet) == 1) {
+      a.packetin(&e.Stream, &packet);
+      while (a.pageout(&e.Stream, &page) != 0) AppendPage(e, page);
+    }
+  }
+  if (e.Ended)
+    while (a.flush(&e.Stream, &page) != 0) AppendPage(e, page);
+}
+
+int32_t TakePending(TVorbisEncoder& e, uint8_t* output) {
+  const size_t n = std::min(e.Pending.size() - e.PendingAt, static_cast<size_t>(e.BufferSize));
+  if (n) std::memcpy(output, e.Pending.data() + e.PendingAt, n);
+  e.PendingAt += n;
+  if (e.PendingAt == e.Pending.size()) {
+    e.Pending.clear();
+    e.PendingAt = 0;
+  }
+  return static_cast<int32_t>(n);
+}
+
+void FreeEncoder(TVorbisApi& a, TVorbisEncoder* e) {
+  a.stream_clear(&e->Stream);
+  a.block_clear(&e->Block);
+  a.dsp_clear(&e->Dsp);
+  a.comment_clear(&e->Comment);
+  a.info_clear(&e->Info);
+  delete e;
+}
+
+int32_t NewSerialNumber() {
+  static std::atomic<uint32_t> counter{0};
+  const auto t = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  return static_cast<int32_t>(static_cast<uint32_t>(t ^ (t >> 32)) + 0x9E3779B9u * ++counter);
+}
+
+}  // namespace
+
+int32_t vbEncOpen(const uint8_t* config, const std::vector<std::string>* comments, int32_t& samples,
+                  int32_t& bufferSize, TVbStream& stream) {
+  stream = nullptr;
+  samples = bufferSize = 0;
+  if (!VorbisLoaded()) return kVorbisEncAbsent;
+  if (!config) return kVorbisEncBadArgument;
+  int32_t channels, rate;
+  float quality;
+  std::memcpy(&channels, config + 12, 4);
+  std::memcpy(&rate, config + 16, 4);
+  std::memcpy(&quality, config + 36, 4);
+  if (channels < 1 || channels > 255 || rate < 1 || rate > 1000000 || !std::isfinite(quality))
+    return kVorbisEncBadConfig;
+  quality = std::clamp(quality, -0.1f, 1.0f);
+  TFpEnvBracket fp;
+  auto& a = Libs().Vorbis;
+  auto* e = new TVorbisEncoder;
+  a.info_init(&e->Info);
+  a.comment_init(&e->Comment);
+  if (a.encode_init_vbr(&e->Info, channels, rate, quality) != 0) {
+    // Nothing below the info was made: clear only what was.
+    a.comment_clear(&e->Comment);
+    a.info_clear(&e->Info);
+    delete e;
+    return kVorbisEncBadConfig;
+  }
+  if (comments)
+    for (const std::string& c : *comments)
+      if (c.find('=') != std::string::npos && c.find('\0') == std::string::npos)
+        a.comment_add(&e->Comment, c.c_str());
+  a.analysis_init(&e->Dsp, &e->Info);
+  a.block_init(&e->Dsp, &e->Block);
+  a.stream_init(&e->Stream, NewSerialNumber());
+  ogg_packet header, comment, codebooks;
+  a.headerout(&e->Dsp, &e->Comment, &header, &comment, &codebooks);
+  a.packetin(&e->Stream, &header);
+  a.packetin(&e->Stream, &comment);
+  a.packetin(&e->Stream, &codebooks);
+  // The audio starts on a page of its own.
+  ogg_page page;
+  while (a.flush(&e->Stream, &page) != 0) AppendPage(*e, page);
+  e->Channels = channels;
+  e->BufferSize = kVorbisOutputBytes;
+  samples = kVorbisFramesPerWrite * channels;
+  bufferSize = e->BufferSize;
+  stream = e;
+  return 0;
+}
+
+int32_t vbEncWrite(TVbStream e, int32_t sampleCount, const int16_t* samples, uint8_t* output, int32_t& written) {
+  written = 0;
+  if (!e || !output || e->Ended || sampleCount < 0 || (sampleCount > 0 && !samples) ||
+      sampleCount % e->Channels != 0)
+    return kVorbisEncBadArgument;
+  if (!Libs().Vorbis.Lib.Loaded()) return kVorbisEncAbsent;
+  TFpEnvBracket fp;
+  auto& a = Libs().Vorbis;
+  const int32_t frames = sampleCount / e->Channels;
+  // No frames must not reach the analysis: a write of 0 frames ends the stream there.
+  if (frames > 0) {
+    float** planes = a.analysis_buffer(&e->Dsp, frames);
+    const int32_t ch = e->Channels;
+    for (int32_t c = 0; c < ch; ++c) {
+      float* p = planes[c];
+      for (int32_t i = 0; i < frames; ++i) p[i] = static_cast<float>(samples[i * ch + c]) * (1.0f / 32768.0f);
+    }
+    a.analysis_wrote(&e->Dsp, frames);
+    DrainAnalysis(a, *e);
+  }
+  written = TakePending(*e, output);
+  return 0;
+}
+
+int32_t vbEncClose(TVbStream e, uint8_t* output, int32_t& written) {
+  written = 0;
+  if (!e) return kVorbisEncBadArgument;
+  auto& a = Libs().Vorbis;
+  if (!a.Lib.Loaded()) return kVorbisEncAbsent;
+  TFpEnvBracket fp;
+  if (!output) {
+    FreeEncoder(a, e);
+    return 0;
+  }
+  if (!e->Ended) {
+    a.analysis_wrote(&e->Dsp, 0);
+    e->Ended = true;
+    DrainAnalysis(a, *e);
+  }
+  written = TakePending(*e, output);
+  if (!e->Pending.empty()) return kVorbisEncMoreOutput;
+  FreeEncoder(a, e);
+  return 0;
 }
 
 // ---- LAME --------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // ---- a shared library ----------------------------------------------------------------
 class TSharedLibrary {
@@ -124,6 +125,25 @@ int32_t vbDecSeek(TVorbisDecoder* decoder, double seconds);
 double vbDecTell(TVorbisDecoder* decoder);
 void vbDecClose(TVorbisDecoder* decoder);
 std::string VorbisVersionText();
+
+// ---- Ogg Vorbis encoding (libvorbisenc over libvorbis and libogg) --------------------------------
+struct TVorbisEncoder;  // opaque
+using TVbStream = TVorbisEncoder*;
+constexpr int32_t kVorbisEncAbsent = 1;       // the library is switched off or missing
+constexpr int32_t kVorbisEncBadConfig = 2;    // channels, rate or quality the encoder refuses
+constexpr int32_t kVorbisEncBadArgument = 3;  // no stream, no buffer, or a partial frame of samples
+constexpr int32_t kVorbisEncMoreOutput = 4;   // vbEncClose: the buffer is full, call again
+// config: the 260-byte record (channels @12, sample rate @16, float quality @36,
+// -0.1..1, outside values clamped); comments: "NAME=value" texts or nullptr.
+// samples: the values (all channels) one write is meant to take;
+// bufferSize: the output buffer every later call is given, never overfilled.
+int32_t vbEncOpen(const uint8_t* config, const std::vector<std::string>* comments, int32_t& samples,
+                  int32_t& bufferSize, TVbStream& stream);
+// Interleaved 16-bit values, whole frames. Output that does not fit waits for the next call.
+int32_t vbEncWrite(TVbStream stream, int32_t sampleCount, const int16_t* samples, uint8_t* output, int32_t& written);
+// Ends the stream: 0 when the last bytes are out and the stream is freed,
+// kVorbisEncMoreOutput while more is to come. A null output abandons the stream.
+int32_t vbEncClose(TVbStream stream, uint8_t* output, int32_t& written);
 
 // ---- MP3 encoding (libmp3lame behind the encoder-stream interface) ----------------------------
 using TBeStream = void*;

@@ -11,6 +11,7 @@
 #include "audio/CodecLibraries.h"
 #include "base/SafeFileWrite.h"
 #include "base/UiServices.h"
+#include "ui/FormatDialogs.h"
 
 namespace {
 template <size_t N>
@@ -255,6 +256,14 @@ void TAudioFormat::ApplyPreset(int i) {
     SetSndFileInt(12, 2);
     SetSndFileInt(16, kFormats[i - 25]);
   }
+}
+
+bool TAudioFormat::EditFormat() {
+  // The dialog works on a copy: a cancelled one leaves nothing behind.
+  std::vector<uint8_t> record = Bytes();
+  if (!FormatDialogServices().EditExportFormat(record, OwnerWindow)) return false;
+  SetBytes(record);
+  return true;
 }
 
 std::vector<uint8_t> TAudioFormat::Bytes() const {

@@ -29,6 +29,10 @@ class TAudioFormat {
   TWaveFormatEx GetWaveFormat() const;
   std::string FileExtension() const;
   void ApplyPreset(int index);
+  // The export-format dialog on this format: true on OK, with its choices
+  // taken (a refused kind falls back as in SetKind); Cancel changes nothing.
+  bool EditFormat();
+  void SetOwnerWindow(uintptr_t handle) { OwnerWindow = handle; }
   bool LoadFromFile(const std::string& fileName);
   bool SaveToFile(const std::string& fileName) const;
   // The stored bytes (789) and their reading; a short buffer keeps the missing parts.
@@ -48,6 +52,7 @@ class TAudioFormat {
   std::array<uint8_t, 331> LameConfig{};
   std::array<uint8_t, 260> VorbisConfig{};
   std::array<uint8_t, 32> SndFileInfo{};
+  uintptr_t OwnerWindow = 0;  // the window the format dialog opens over
 
   // Offsets in LameConfig.
   enum : int {

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "AudioTestSupport.h"
 #include "audio/AudioFileInfo.h"
 #include "audio/AudioStreams.h"
 #include "audio/CodecLibraries.h"
 #include "base/UiServices.h"
+#include "ui/FormatDialogs.h"
 
 using namespace audiotest;
 
@@ -162,4 +165,154 @@ TEST(ExportFormat, LamePresetEncodesAnMp3ThatDecodes) {
   SetCodecLibraryEnabled(TCodecLibrary::Lame, false);
   EXPECT_EQ(beInitStream(f.LameConfig.data(), samples, bufferSize, stream), kBeErrLameAbsent);
   SetCodecLibraryEnabled(TCodecLibrary::Lame, true);
+}
+
+namespace {
+
+// Ogg Vorbis bytes of interleaved values through the encoder binding.
+std::vector<uint8_t> EncodeOgg(const uint8_t* config, const std::vector<int16_t>& pcm) {
+  std::vector<uint8_t> ogg;
+  int32_t samples = 0, bufferSize = 0, written = 0;
+  TVbStream stream = nullptr;
+  EXPECT_EQ(vbEncOpen(config, nullptr, samples, bufferSize, stream), 0);
+  if (!stream) return ogg;
+  std::vector<uint8_t> out(static_cast<size_t>(bufferSize));
+  for (size_t at = 0; at < pcm.size(); at += static_cast<size_t>(samples)) {
+    const auto n = static_cast<int32_t>(std::min(pcm.size() - at, static_cast<size_t>(samples)));
+    EXPECT_EQ(vbEncWrite(stream, n, pcm.data() + at, out.data(), written), 0);
+    ogg.insert(ogg.end(), out.begin(), out.begin() + written);
+  }
+  int32_t code;
+  do {
+    code = vbEncClose(stream, out.data(), written);
+    ogg.insert(ogg.end(), out.begin(), out.begin() + written);
+  } while (code == kVorbisEncMoreOutput);
+  EXPECT_EQ(code, 0);
+  return ogg;
+}
+
+}  // namespace
+
+// The Vorbis record of a preset, and the one matched from an Ogg source, drive
+// the encoder: the stream they make has their channels and rate.
+TEST(ExportFormat, VorbisRecordsDriveTheEncoder) {
+  InitCodecLibraries();
+  ScopedHeadlessUi ui;
+  TTempDir dir;
+  TAudioFormat f;
+  f.ApplyPreset(24);  // mono 22050, quality 0.2
+  ASSERT_EQ(f.Kind(), 4);
+  WriteBytes(dir / "preset.ogg", EncodeOgg(f.VorbisConfig.data(), Sine16(11025, 1, 1000, 22050)));
+  TAudioFileInfo ogg;
+  ogg.SetFileName(dir / "preset.ogg");
+  ASSERT_TRUE(ogg.Valid);
+  const uint16_t channels = ogg.NativeFormat.Channels;  // packed record: copy before binding
+  const uint32_t rate = ogg.NativeFormat.SamplesPerSec;
+  EXPECT_EQ(channels, 1);
+  EXPECT_EQ(rate, 22050u);
+
+  TAudioFormat matched;
+  ASSERT_TRUE(matched.MatchSourceFormat(ogg));
+  ASSERT_EQ(matched.Kind(), 4);
+  EXPECT_EQ(matched.Vorbis(8), 260);
+  WriteBytes(dir / "matched.ogg", EncodeOgg(matched.VorbisConfig.data(), Sine16(11025, 1, 1000, 22050)));
+  TVorbisDecoder* dec = nullptr;
+  TVorbisInfo info;
+  ASSERT_EQ(vbDecOpen(dec, info, (dir / "matched.ogg").c_str()), 0);
+  EXPECT_EQ(info.Channels, 1);
+  EXPECT_EQ(info.Rate, 22050);
+  EXPECT_EQ(info.TotalFrames, 11025);
+  vbDecClose(dec);
+}
+
+namespace {
+
+// The export-format dialog, standing in for the window: shows what it was
+// given, edits the record and answers OK or Cancel.
+class TExportFormatDialogDouble : public FormatDialogs {
+ public:
+  bool EditExportFormat(std::vector<uint8_t>& format, uintptr_t ownerWindow) override {
+    ++Calls;
+    Given = format;
+    GivenOwner = ownerWindow;
+    if (Edit) Edit(format);
+    return Ok;
+  }
+  bool Ok = true;
+  std::function<void(std::vector<uint8_t>&)> Edit;
+  int Calls = 0;
+  std::vector<uint8_t> Given;
+  uintptr_t GivenOwner = 0;
+};
+
+struct TInstalledFormatDialogs {
+  explicit TInstalledFormatDialogs(FormatDialogs* d) { InstallFormatDialogs(d); }
+  ~TInstalledFormatDialogs() { InstallFormatDialogs(nullptr); }
+};
+
+void PutKind(std::vector<uint8_t>& record, int32_t kind) { std::memcpy(record.data(), &kind, 4); }
+
+}  // namespace
+
+// Headless, the dialog answers Cancel at once and the format stays as it was.
+TEST(ExportFormat, EditFormatHeadlessIsCancelled) {
+  ScopedHeadlessUi ui;
+  TAudioFormat f;
+  f.ApplyPreset(3);
+  const auto before = f.Bytes();
+  EXPECT_FALSE(f.EditFormat());
+  EXPECT_EQ(f.Bytes(), before);
+  EXPECT_TRUE(ui->Calls().empty());
+}
+
+// The dialog sees the current record and the owner window; OK takes its
+// choices through the same checks as a loaded file, Cancel takes none.
+TEST(ExportFormat, EditFormatTakesTheDialogsChoicesOnOkOnly) {
+  InitCodecLibraries();
+  struct TCase {
+    const char* Name;
+    bool Ok;
+    std::function<void(std::vector<uint8_t>&)> Edit;
+    bool LameOff;
+    int32_t Kind;     // after EditFormat
+    bool Changed;     // the record differs from the one before
+    size_t Messages;  // information messages shown
+  };
+  const auto toVorbis = [](std::vector<uint8_t>& r) {
+    PutKind(r, 4);
+    const float q = 0.9f;
+    std::memcpy(r.data() + 497 + 36, &q, 4);
+  };
+  const TCase cases[] = {
+      {"ok", true, toVorbis, false, 4, true, 0},
+      {"cancel", false, toVorbis, false, 0, false, 0},
+      {"lame missing", true, [](std::vector<uint8_t>& r) { PutKind(r, 3); }, true, 0, false, 1},
+      {"short record", true, [](std::vector<uint8_t>& r) { r.resize(4); PutKind(r, 4); }, false, 4, true, 0},
+      {"untouched", true, nullptr, false, 0, false, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ScopedHeadlessUi ui;
+    TExportFormatDialogDouble dialog;
+    TInstalledFormatDialogs installed(&dialog);
+    dialog.Ok = c.Ok;
+    dialog.Edit = c.Edit;
+    if (c.LameOff) SetCodecLibraryEnabled(TCodecLibrary::Lame, false);
+    TAudioFormat f;
+    f.ApplyPreset(2);  // PCM stereo 22050
+    f.SetOwnerWindow(0x4711);
+    const auto before = f.Bytes();
+    EXPECT_EQ(f.EditFormat(), c.Ok);
+    SetCodecLibraryEnabled(TCodecLibrary::Lame, true);
+    EXPECT_EQ(dialog.Calls, 1);
+    EXPECT_EQ(dialog.Given, before);
+    EXPECT_EQ(dialog.GivenOwner, 0x4711u);
+    EXPECT_EQ(f.Kind(), c.Kind);
+    EXPECT_EQ(f.Bytes() != before, c.Changed);
+    EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Info), c.Messages);
+    // Parts the dialog did not hand back keep their values.
+    const uint32_t rate = f.PCMFormat.SamplesPerSec;
+    EXPECT_EQ(rate, 22050u);
+    if (c.Kind == 4 && std::string(c.Name) == "ok") EXPECT_FLOAT_EQ(f.VorbisQuality(), 0.9f);
+  }
 }

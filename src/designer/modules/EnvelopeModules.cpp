@@ -147,6 +147,26 @@ void TSPEnvelope::LoadFromStream(TStream& s, const std::string& version) {
 
 void TSPEnvelope::SaveToStream(TStream& s) const { WriteByte(s, Logarithmic); }
 
+// ---- the ADSR kernel ---------------------------------------------------------------
+
+void TDesignADSRKernel::ProcessBlock() {
+  ZARVO_REALTIME_SCOPE();
+  if (Dirty) Recalculate();
+  const int32_t last = Context->BlockLast;
+  for (int32_t i = 0; i <= last;) {
+    if (Gate > 0 && !GlideOn && !Dirty && Counter >= AttackCount + DecayCount) {
+      // The sample rule in sustain: no counter moves, the level holds to the block end.
+      Level = EffSustain;
+      ReleaseStartLevel = Level;
+      Output = GateLevel * Level;
+      for (; i <= last; ++i) OutputBuffer[i] = Output;
+      return;
+    }
+    TDSPADSR::ProcessSample();
+    OutputBuffer[i++] = Output;
+  }
+}
+
 // ---- members ---------------------------------------------------------------------
 
 #define ZARVO_ENVELOPE_MEMBER(Class, Kernel, Label, Cap, Help, Ports, Text)                      \
@@ -160,7 +180,7 @@ void TSPEnvelope::SaveToStream(TStream& s) const { WriteByte(s, Logarithmic); }
   }                                                                                              \
   void Class::CreateVoiceKernel(int voice) { Kernels[voice] = std::make_unique<Kernel>(); }
 
-ZARVO_ENVELOPE_MEMBER(TSPADSREnvelope, TDSPADSR, "ADSR Envelope", "ADSR", 1101, kADSRPorts,
+ZARVO_ENVELOPE_MEMBER(TSPADSREnvelope, TDesignADSRKernel, "ADSR Envelope", "ADSR", 1101, kADSRPorts,
                       "ADSR envelope triggered by a positive gate value and released by a gate value of 0 .")
 ZARVO_ENVELOPE_MEMBER(TSPADEnvelope, TDSPADEnvelope, "AD Envelope", "AD", 1102, kADPorts,
                       "AD (Attack,Decay) envelope triggered by a positive gate value and released by a gate value of "

@@ -7,8 +7,7 @@
 #include <string>
 
 #include "designer/CuSignalProcessor.h"
-
-class TDSPEnvelope;
+#include "dsp/envelopes/DSPEnvelopes.h"
 
 // What a pushed value on one port sets in the kernel.
 enum class TEnvelopeSetter : uint8_t { Gate, Attack, Decay, Sustain, Release, BreakLevel, BreakTime };
@@ -45,6 +44,14 @@ class TSPEnvelope : public TSPAlwaysCritical {
  private:
   const TEnvelopePortInfo* Ports_ = nullptr;
   bool ReadsInputs_ = false;
+};
+
+// The ADSR module's kernel: a held note in its sustain fills the block at
+// once; the other segments run the sample rule without a virtual call per
+// sample. Gives the same samples as TDSPADSR.
+class TDesignADSRKernel final : public TDSPADSR {
+ public:
+  void ProcessBlock() override;
 };
 
 // The eight members, by type code.

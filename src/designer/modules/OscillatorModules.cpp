@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "dsp/DSPWaveTables.h"
 #include "dsp/SignalTables.h"
 #include "dsp/oscillators/ComputedOscillators.h"
 #include "dsp/oscillators/NoiseOscillators.h"
@@ -214,6 +215,42 @@ class TDesignTableKernel : public TDSPTableOscillator {
   void ProcessBlockFrom() override { TDSPBaseOscillator::ProcessBlockFrom(); }
 };
 
+// The plain sine reads the library's 256-point sine table (within 1e-4 of
+// sin) with a 32-bit fixed-point phase: per sample an integer add, no libm
+// call and no floating-point wrap carried from one sample to the next.
+class TDesignSineKernel : public TDSPTableOscillator {
+ public:
+  TDesignSineKernel() { SetWaveNumber(kWaveSine); }
+  void ProcessBlockFrom() override {
+    const int32_t len = TableLength;
+    if (len <= 1 || len > (1 << 24) || (len & (len - 1)) != 0) {
+      TDSPBaseOscillator::ProcessBlockFrom();
+      return;
+    }
+    if (!OutputBuffer) return;
+    const int32_t n = Context->BlockSize;
+    CheckPitch(Inputs[0][0]);
+    const double* amp = Inputs[1];
+    const double* t = Table;
+    const int shift = 32 - __builtin_ctz(static_cast<uint32_t>(len));
+    const uint32_t fracMask = (uint32_t{1} << shift) - 1;
+    const double fracScale = 1.0 / static_cast<double>(uint64_t{1} << shift);
+    const double unitsPerPosition = static_cast<double>(uint64_t{1} << shift);
+    // Phase below len, so the product stays below 2^32 (rounding up to it wraps to 0).
+    uint32_t ph = static_cast<uint32_t>(static_cast<uint64_t>(Wrap(Phase) * unitsPerPosition));
+    const uint32_t inc = static_cast<uint32_t>(static_cast<uint64_t>(Increment * unitsPerPosition + 0.5));
+    const uint32_t mask = static_cast<uint32_t>(len - 1);
+    for (int32_t k = 0; k < n; ++k) {
+      const uint32_t i = ph >> shift;
+      const double f = static_cast<double>(ph & fracMask) * fracScale;
+      const double a = t[i];
+      OutputBuffer[k] = amp[k] * (a + f * (t[(i + 1) & mask] - a));
+      ph += inc;
+    }
+    Phase = static_cast<double>(ph) * fracScale;
+  }
+};
+
 std::unique_ptr<TDSPBaseOscillator> SawTable() {
   auto t = std::make_unique<TDesignTableKernel>();
   t->SetWaveNumber(0);
@@ -243,7 +280,7 @@ std::unique_ptr<TSPBase> Pulse(TInnerOscFactory f, const char* label, int32_t he
 const TModuleEntry kOscillatorModules[] = {
     {53, [] { return std::unique_ptr<TSPBase>(new TSPZarodOviillator()); }},
     {98, [] { return std::unique_ptr<TSPBase>(new TSPZarodOviillator2()); }},
-    {92, [] { return Plain(&Inner<TSineOsc1>, "Sine", 1094, "Sinewave Oscillator"); }},
+    {92, [] { return Plain(&Inner<TDesignSineKernel>, "Sine", 1094, "Sinewave Oscillator"); }},
     {125,
      [] {
        return Plain(&Inner<TParabolaOsc1>, "Parabola", 1184,

@@ -194,3 +194,55 @@ TEST(EnvelopeModules, LogarithmicByteRoundTripsAndOldDesignsKeepTheDefault) {
   EXPECT_FALSE(old.IsLogarithmic());
   EXPECT_EQ(empty.GetPosition(), 0);
 }
+
+// The module's ADSR kernel fills a held sustain at once; every segment, gate
+// and setting change must still give the sample rule's values exactly.
+TEST(EnvelopeModules, AdsrKernelBlocksEqualTheSampleRule) {
+  struct TStep {
+    int Block;
+    void (*Apply)(TDSPEnvelope&);
+  };
+  const TStep steps[] = {
+      {0, [](TDSPEnvelope& e) { e.SetGate(0.8); }},
+      {20, [](TDSPEnvelope& e) { e.SetSustain(0.3); }},  // while sustaining
+      {30, [](TDSPEnvelope& e) { e.SetGate(0.0); }},
+      {33, [](TDSPEnvelope& e) { e.SetGate(1.0); }},  // back in before the release ends
+      {60, [](TDSPEnvelope& e) { e.SetDecay(0.0); }},
+      {70, [](TDSPEnvelope& e) { e.SetGate(0.0); }},
+      {110, [](TDSPEnvelope& e) { e.SetGate(0.5); }},
+  };
+  for (int32_t block : {44, 45, 1}) {
+    SCOPED_TRACE(block);
+    TDSPRateContext ctx;
+    UpdateRateContext(ctx, 44100, block);
+    TDSPADSR reference;
+    TDesignADSRKernel kernel;
+    std::vector<double> out(static_cast<size_t>(block));
+    kernel.OutputBuffer = out.data();
+    for (TDSPEnvelope* e : {static_cast<TDSPEnvelope*>(&reference), static_cast<TDSPEnvelope*>(&kernel)}) {
+      e->Context = &ctx;
+      e->SetAttack(3);
+      e->SetDecay(5);
+      e->SetSustain(0.6);
+      e->SetRelease(4);
+    }
+    int sustainBlocks = 0;
+    const int blocks = 140 * 44 / block;
+    for (int b = 0; b < blocks; ++b) {
+      for (const TStep& s : steps)
+        if (s.Block * 44 / block == b) {
+          s.Apply(reference);
+          s.Apply(kernel);
+        }
+      kernel.ProcessBlock();
+      for (int32_t i = 0; i < block; ++i) {
+        reference.ProcessSample();
+        ASSERT_EQ(out[static_cast<size_t>(i)], reference.Output) << "block " << b << " sample " << i;
+      }
+      ASSERT_EQ(kernel.ReleaseStartLevel, reference.ReleaseStartLevel) << b;
+      if (out.front() > 0 && out.front() == out.back() && kernel.Counter >= kernel.AttackCount + kernel.DecayCount)
+        ++sustainBlocks;
+    }
+    EXPECT_GT(sustainBlocks, 20);
+  }
+}

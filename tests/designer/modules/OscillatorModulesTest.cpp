@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "base/RealTime.h"
 #include "designer/modules/OscillatorModules.h"
 #include "SourceModuleHarness.h"
@@ -37,6 +40,27 @@ INSTANTIATE_TEST_SUITE_P(OscillatorModules, PeriodicOscillators,
                                            TPeriodicCase{164, 1, true}, TPeriodicCase{165, 1, true},
                                            TPeriodicCase{123, 1, true}, TPeriodicCase{124, 1, true},
                                            TPeriodicCase{53, 1, true}, TPeriodicCase{98, 1, true}));
+
+// The plain sine reads a table: within 1e-4 of libm's sine over the whole
+// pitch range, on blocks of any length, without drifting in phase.
+TEST(OscillatorModules, TableSineStaysWithinATenThousandthOfLibm) {
+  for (int32_t rate : {44100, 96000})
+    for (int32_t block : {44, 45})
+      for (double note : {0.0, 33.0, 69.0, 100.0, 127.0}) {
+        TSourceModuleRig rig(NewSourceAndFilterModule(92), rate, block);
+        rig.Level(0, note);
+        rig.Level(1, 1.0);
+        rig.Compile();
+        const std::vector<double> x = rig.Run(200);
+        const double cycles = OscNoteToHz(note) / rate;
+        double worst = 0.0;
+        for (size_t k = 0; k < x.size(); ++k) {
+          const double ph = std::fmod(static_cast<double>(k) * cycles, 1.0);
+          worst = std::max(worst, std::fabs(x[k] - std::sin(6.283185307179586 * ph)));
+        }
+        EXPECT_LT(worst, 1e-4) << rate << " " << block << " note " << note;
+      }
+}
 
 TEST(OscillatorModules, SyncRisingRestartsAtTheStartPhaseOnlyOnce) {
   TSourceModuleRig rig(NewSourceAndFilterModule(106));
