@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/GlobalSettings.h"
 #include "base/UiServices.h"
 
 namespace {
@@ -282,4 +283,27 @@ TEST_F(KeyMapFileTest, SaveIntoAMissingFolderFailsWithItsReason) {
   std::string error;
   EXPECT_FALSE(SavePCKeyMap(Dir + "/no/such/folder/x.kbm", map, &error));
   EXPECT_FALSE(error.empty());
+}
+
+// The keyboard channel comes from the global settings when a keyboard is made.
+TEST_F(KeyMapFileTest, ChannelIsReadFromTheSettingsWhenAKeyboardIsMade) {
+  const std::string ini = Dir + "/settings.ini";
+  const std::pair<const char*, int16_t> cases[] = {
+      {"", 0}, {"[KEYBOARD]\nCHANNEL=9\n", 9}, {"[KEYBOARD]\nCHANNEL=16\n", 0}, {"[KEYBOARD]\nCHANNEL=-1\n", 0}};
+  for (const auto& [text, channel] : cases) {
+    std::ofstream(ini, std::ios::binary) << text;
+    OpenGlobalIni(ini);
+    PCKeyboardChannel() = 3;
+    TauMidiKeyboard kb;
+    EXPECT_EQ(PCKeyboardChannel(), channel) << text;
+    CloseGlobalIni();
+  }
+  OpenGlobalIni(ini);
+  WritePCKeyboardChannel(12);
+  CloseGlobalIni();
+  OpenGlobalIni(ini);
+  TauMidiKeyboard kb;
+  EXPECT_EQ(PCKeyboardChannel(), 12);
+  CloseGlobalIni();
+  PCKeyboardChannel() = 0;
 }
