@@ -41,6 +41,9 @@
 #include "plugin/ParamCtrlMap.h"
 #include "plugin/DSPPluginX.h"
 #include "cards/SynthCardGFVUridu.h"
+#include "rack/MidiKeyboard.h"
+#include "rack/RackClick.h"
+#include "rack/SynthDiagnostics.h"
 
 namespace fs = std::filesystem;
 
@@ -370,6 +373,23 @@ void InstrumentProgramSeeds() {
 
 // Audio files: WAVE in each stored format (the compressed ones written through
 // the codec layer) and a small MP3 of silent frames behind ID3 tags.
+// The rack's settings files and the default click.
+void RackSeeds() {
+  TSynthDiagSettings diag;
+  SetDefaultDiagSettings(diag);
+  const std::string diagFile = FuzzPath("envSynthDiags.env");
+  WriteDiagSettings(diagFile, diag);
+  PutRaw("fuzz_synth_diags", "defaults", FuzzReadFile(diagFile));
+  PutRaw("fuzz_synth_diags", "short", Text("KVRMSPRS3.03\x01\x02\x03\x04\x05"));
+  TPCKeyMap map;
+  SetDefaultPCKeyMap(map);
+  const std::string mapFile = FuzzPath("DSKEYBOARDMAP.KBM");
+  SavePCKeyMap(mapFile, map);
+  PutRaw("fuzz_key_map", "defaults", FuzzReadFile(mapFile));
+  PutRaw("fuzz_key_map", "count12", Text(EncodePCKeyMap(map).replace(0, 4, std::string("\x0c\0\0\0", 4)).substr(0, 28)));
+  PutRaw("fuzz_click_file", "default", Text(DefaultClickWave()));
+}
+
 void AudioSeeds() {
   InitCodecLibraries();
   const struct {
@@ -398,6 +418,7 @@ void AudioSeeds() {
     const TFuzzBytes bytes = FuzzReadFile(path);
     Put("fuzz_wave_file", std::string(w.Name) + "-16", 0, bytes);
     Put("fuzz_wave_file", std::string(w.Name) + "-32", 1, bytes);
+    PutRaw("fuzz_click_file", w.Name, bytes);
   }
   TFuzzBytes mp3 = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 20};
   mp3.resize(mp3.size() + 20, 0);
@@ -540,5 +561,6 @@ int main(int argc, char** argv) {
   ProgramSeeds();
   InstrumentProgramSeeds();
   AudioSeeds();
+  RackSeeds();
   return 0;
 }

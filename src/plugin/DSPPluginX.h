@@ -24,6 +24,7 @@
 #include "plugin/SubPresets.h"
 
 class TDSPPLuginX;
+struct TSPPortReadRequest;
 
 // Milliseconds of the monotonic clock (no wrap-around; resolution a few ms).
 using TMsClock = int64_t (*)();
@@ -117,6 +118,15 @@ class TCardRackLink {
   // True while the rack is busy (a solo already under way): requests are ignored.
   virtual bool Busy() const { return false; }
   virtual void Solo(int16_t rackId) = 0;
+  // Fills the request with the driver's audio input (port 0 all ports summed,
+  // n the n-th); the caller zeroed the values, a rack without input leaves
+  // them. Audio thread, audio lock held.
+  virtual void ReadInputPort(const TSPPortReadRequest& request) { (void)request; }
+  // The name of the driver's audio input port n (empty when unknown). GUI thread.
+  virtual std::string InputPortName(int32_t port) const {
+    (void)port;
+    return {};
+  }
 };
 
 class TDSPPLuginX : public TDSPBasePlugin {
