@@ -742,6 +742,8 @@ void TSynth::RecordEvent(const TCardEventRecord& r) {
         e.EventType = 20;
       }
       if (number < 0) number = 16383;
+      TAudioLockGuard lock;
+      (e.EventType == 21 ? info.Nrpn : info.Rpn) = static_cast<int16_t>(number);
       e.Data1 = number;
       range = 16383;
     }
