@@ -12,7 +12,9 @@
 #include "base/DataFolderTree.h"
 #include "engine/DeviceListFactory.h"
 #include "engine/EngineClient.h"
+#include "app/Project.h"
 #include "engine/MMTimer.h"
+#include "rack/Synth.h"
 #include "engine/SoundEngine.h"
 
 namespace {
@@ -101,6 +103,9 @@ void StartProgramServices(bool systemDrivers) {
     InstallSequencerEngineLink(ProgramClient);
     TraceLog("ENGINE CLIENT registered");
   }
+  // A project's rack renders through the program's engine client.
+  if (!ProjectFactories().CreateSynth)
+    ProjectFactories().CreateSynth = [] { return std::make_unique<TSynth>(&ProgramClient); };
   if (!GlobalProjects) {
     // A batch run works beside the program: it keeps no song history.
     const std::string history = IsBatchRun() || DataFolders().ConfigFolder.empty()

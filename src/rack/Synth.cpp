@@ -145,6 +145,9 @@ TSynth::~TSynth() {
 void TSynth::Init() {
   NewConfig();
   InstallTapHooksFor(this);
+  // The rack renders at the device's rate until a project rate is chosen.
+  ApplySampleRate();
+  SetAudioSourceOn(true);
   // wired by the lead: read and apply the diagnostics settings
 }
 
