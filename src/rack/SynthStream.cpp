@@ -1,6 +1,8 @@
 #include "rack/SynthStream.h"
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "base/Streams.h"
@@ -241,7 +243,8 @@ int32_t WriteSynthStream(TStream& stream, const std::vector<TSynthCardState>& st
   return 1;
 }
 
-bool ReadSynthStreamBytes(const uint8_t* data, size_t size, std::vector<TSynthCardState>& states, std::string& error) {
+bool ReadSynthStreamBytes(const uint8_t* data, size_t size, std::vector<TSynthCardState>& states, std::string& error,
+                          size_t* used) {
   states.clear();
   try {
     TReader r(data, size);
@@ -250,6 +253,7 @@ bool ReadSynthStreamBytes(const uint8_t* data, size_t size, std::vector<TSynthCa
     parsed.reserve(n);
     for (size_t i = 0; i < n; ++i) parsed.push_back(ReadRecord(r, i));
     states = std::move(parsed);
+    if (used) *used = size - r.Left();
     return true;
   } catch (const TBadStream& e) {
     error = e.what();
@@ -274,4 +278,34 @@ std::vector<std::string> DescribeSynthStream(const std::vector<TSynthCardState>&
                     std::to_string(s.Chunk.size()) + " bytes");
   }
   return lines;
+}
+
+namespace {
+std::string Lines(const std::vector<TSynthCardState>& states) {
+  std::string text = "Rack: " + std::to_string(states.size()) + " cards\n";
+  for (const auto& line : DescribeSynthStream(states)) text += "  " + line + "\n";
+  return text;
+}
+}  // namespace
+
+std::string DescribeSynthConfigFile(const std::string& fileName) {
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) throw std::runtime_error("\"" + fileName + "\": cannot be opened");
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.size() < 8 || std::memcmp(bytes.data(), kSynthConfigSignature, 8) != 0)
+    throw std::runtime_error("\"" + fileName + "\": not a synth configuration (no KVRMSYCF signature)");
+  std::vector<TSynthCardState> states;
+  std::string error;
+  if (!ReadSynthStreamBytes(bytes.data() + 8, bytes.size() - 8, states, error))
+    throw std::runtime_error("\"" + fileName + "\": " + error);
+  return Lines(states);
+}
+
+std::string DescribeRackSections(const std::vector<uint8_t>& sections) {
+  if (sections.size() < 2) return "Rack: none stored\n";
+  if (sections[0] != 0 || sections[1] != 0) return "Rack: not listed (the sampler bank list precedes it)\n";
+  std::vector<TSynthCardState> states;
+  std::string error;
+  if (!ReadSynthStreamBytes(sections.data() + 2, sections.size() - 2, states, error)) return "Rack: damaged (" + error + ")\n";
+  return Lines(states);
 }

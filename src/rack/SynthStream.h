@@ -55,9 +55,16 @@ int32_t WriteSynthStream(TStream& stream, const std::vector<TSynthCardState>& st
 // the bytes left; on a bad stream it answers false with a message and states
 // is left empty.
 bool ReadSynthStream(TStream& stream, std::vector<TSynthCardState>& states, std::string& error);
-bool ReadSynthStreamBytes(const uint8_t* data, size_t size, std::vector<TSynthCardState>& states, std::string& error);
+// used (optional) gets the byte count the stream took (what follows is not the rack's).
+bool ReadSynthStreamBytes(const uint8_t* data, size_t size, std::vector<TSynthCardState>& states, std::string& error,
+                          size_t* used = nullptr);
 std::vector<uint8_t> SynthStreamBytes(const std::vector<TSynthCardState>& states);
 // Version texts compare as strings; an empty one counts as "1.52".
 bool VersionBelow(const std::string& version, const char* than);
 // One line per card ("id module caption, n wires") for listings.
 std::vector<std::string> DescribeSynthStream(const std::vector<TSynthCardState>& states);
+
+// The rack of a ".dsc"/".scf" file as text (zarvo-batch info); throws with the file named on a bad file.
+std::string DescribeSynthConfigFile(const std::string& fileName);
+// The rack inside a project's rack sections (sampler bank list, synth stream, SoundFont list).
+std::string DescribeRackSections(const std::vector<uint8_t>& sections);
