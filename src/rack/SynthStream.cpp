@@ -262,11 +262,16 @@ bool ReadSynthStreamBytes(const uint8_t* data, size_t size, std::vector<TSynthCa
 }
 
 bool ReadSynthStream(TStream& stream, std::vector<TSynthCardState>& states, std::string& error) {
-  const int64_t left = stream.GetSize() - stream.GetPosition();
+  const int64_t start = stream.GetPosition();
+  const int64_t left = stream.GetSize() - start;
   std::vector<uint8_t> bytes(static_cast<size_t>(left > 0 ? left : 0));
   const size_t got = bytes.empty() ? 0 : stream.Read(bytes.data(), bytes.size());
   bytes.resize(got);
-  return ReadSynthStreamBytes(bytes.data(), bytes.size(), states, error);
+  size_t used = 0;
+  const bool ok = ReadSynthStreamBytes(bytes.data(), bytes.size(), states, error, &used);
+  // What follows the rack (a project's SoundFont list) stays for its own reader.
+  stream.SetPosition(start + static_cast<int64_t>(ok ? used : 0));
+  return ok;
 }
 
 std::vector<std::string> DescribeSynthStream(const std::vector<TSynthCardState>& states) {

@@ -51,9 +51,9 @@ constexpr size_t kChunkCopyBlock = 24000;
 
 // Writes the stream; answers 1.
 int32_t WriteSynthStream(TStream& stream, const std::vector<TSynthCardState>& states);
-// Reads the whole stream into states. Every count and size is checked against
-// the bytes left; on a bad stream it answers false with a message and states
-// is left empty.
+// Reads one synth stream into states, leaving the stream just after it. Every
+// count and size is checked against the bytes left; on a bad stream it answers
+// false with a message, states is left empty and the stream where it was.
 bool ReadSynthStream(TStream& stream, std::vector<TSynthCardState>& states, std::string& error);
 // used (optional) gets the byte count the stream took (what follows is not the rack's).
 bool ReadSynthStreamBytes(const uint8_t* data, size_t size, std::vector<TSynthCardState>& states, std::string& error,

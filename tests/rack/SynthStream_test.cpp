@@ -229,3 +229,24 @@ TEST_F(SynthStreamTest, BatchInfoListsTheRackOfADscFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SynthStreamReader, StopsAtTheEndOfTheRackInsideAProject) {
+  TSynthCardState s;
+  s.ModuleName = "X.DLL";
+  s.CardId = 4;
+  std::vector<uint8_t> bytes = SynthStreamBytes({s});
+  const size_t rackSize = bytes.size();
+  bytes.insert(bytes.end(), {0, 0, 0, 0});  // the SoundFont list that follows in a project
+  TMemoryStream stream(bytes);
+  std::vector<TSynthCardState> states;
+  std::string error;
+  ASSERT_TRUE(ReadSynthStream(stream, states, error)) << error;
+  EXPECT_EQ(stream.GetPosition(), static_cast<int64_t>(rackSize));
+  ASSERT_EQ(states.size(), 1u);
+  EXPECT_EQ(states[0].CardId, 4);
+  EXPECT_EQ(states[0].Version, "3.03");
+}
+
+}  // namespace
