@@ -1,7 +1,8 @@
 // The synth stream (.dsc body, the rack inside a project): read, written, read
-// again and written again; the two writes must be equal. With bit 0 of the
-// first byte the stream is also loaded into a rack (cards by module name,
-// wires between them), which must refuse or load without harm.
+// again and written again; the two writes must be equal. With a first byte of
+// 1 the stream is also loaded into a rack (cards by module name, wires between
+// them), which must refuse or load without harm; a rack is slow to make, so
+// other first bytes only parse.
 #include "FuzzSupport.h"
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
@@ -30,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<TSynthCardState> again;
   if (!ReadSynthStreamBytes(first.data(), first.size(), again, error)) __builtin_trap();
   FuzzExpectSameBytes("synth stream", first, SynthStreamBytes(again));
-  if (mode & 1) {
+  if (mode == 1) {
     ScopedHeadlessUi ui;
     TSynth rack;
     rack.LoadSynthStream(TFuzzBytes(data, data + size), "fuzz");

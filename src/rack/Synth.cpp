@@ -243,6 +243,7 @@ bool TSynth::AddSynthCard(const std::string& module, int32_t top, int32_t left, 
     return false;
   }
   // Plug-in files (native libraries, VST, designs) are not recognised yet.
+  // wired by the lead: the sound-input card's identifier in the built-in table
   const TCardFactory factory = FindFactory(module);
   if (!factory) return false;
 

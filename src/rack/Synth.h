@@ -130,6 +130,7 @@ class TSynth : public TSynthRackLink, public TCardRackLink {
   void BroadcastHostMessage(int32_t message, int32_t value1, int32_t value2, int32_t value3) override;
   // wired by the lead: the click object (trigger, reload, settings)
   void TriggerClick(bool on, double gain) override { (void)on; (void)gain; }
+  void ReloadClick() override {}  // wired by the lead: decode the click aside, swap it in under the lock
   int32_t SampleRate() const override { return Context_.SampleRate; }
   bool CanStop() override;
   void Init() override;
@@ -165,6 +166,7 @@ class TSynth : public TSynthRackLink, public TCardRackLink {
   void RebuildPortRouting();
   void SendMidiToPortCards(const TSynthCardEventData& event);
   void SendMidiToActiveCard(const TSynthCardEventData& event);
+  // wired by the lead: the PC keyboard's sink (note on/off to the active card) calls these two
   void KeyboardNoteOn(int key, int velocity);
   void KeyboardNoteOff(int key);
   int32_t PCKeyboardChannel = 0;
