@@ -662,7 +662,8 @@ int32_t TSynth::CardNotify(TDSPPLuginX* card, int32_t message, int32_t value, do
       r.Param = value;
       QueueCardEvent(r);
       break;
-    case kNotifyKey:  // 2072: card MIDI (status, data1, data2 in A, B and the value)
+    case kNotifyKey:  // 2072: card MIDI (status, data1, data2 in A, B and the value); a shown key has no status
+      if (a < 0x80 || a > 0xFF) break;
       r.Kind = kCardEventMidi;
       r.Midi = TSynthCardEventData{static_cast<int16_t>(a), static_cast<int16_t>(b), static_cast<int16_t>(value), 0};
       QueueCardEvent(r);

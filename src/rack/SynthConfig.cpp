@@ -65,73 +65,78 @@ std::vector<TSynthCardState> TSynth::StoreCardStates() const {
 }
 
 void TSynth::ReadConfig(const std::vector<TSynthCardState>& states) {
-  TAudioLockGuard lock;
-  CardNotify2033Suppressed = true;
-  try {
-    DeleteAllCards();
-    SetSamplerCard();
-    std::vector<std::pair<const TSynthCardState*, TDSPPLuginX*>> made;
-    for (const TSynthCardState& st : states) {
-      const std::string module = Cp1252ToUtf8(st.ModuleName);
-      if (!AddSynthCard(module, st.PanelTop, st.PanelLeft, st.CardId, false)) {
-        ShowErrorMessage("The system could not find plugin file \"" + FileNameOf(module) +
-                         "\"\r\rYou will have to download it from the internet or fix your file paths setup . \r"
-                         "Make sure it is in the right paths directory if you want to load the project properly.");
-        continue;
-      }
-      TSynthCardSlot& slot = *CardList.back();
-      TDSPPLuginX* c = slot.Card();
-      slot.EditorTop = st.EditorTop;
-      slot.EditorLeft = st.EditorLeft;
-      slot.Caption = Cp1252ToUtf8(st.Caption);
-      slot.ModuleFiles.clear();
-      for (const auto& f : st.ModuleFiles) slot.ModuleFiles.push_back(Cp1252ToUtf8(f));
-      slot.Properties = st.Properties;
-      slot.SlotFlag = static_cast<int8_t>(st.SlotFlag);
-      if (!st.Chunk.empty()) {
-        TMemoryStream chunk(st.Chunk);
-        try {
-          c->LoadPluginChunk(chunk);
-        } catch (const std::exception& e) {
-          ShowErrorMessage("The state of card \"" + slot.Caption + "\" could not be read: " + e.what());
+  // Messages wait until the lock is released: a box must not hold up the audio thread.
+  std::vector<std::string> messages;
+  {
+    TAudioLockGuard lock;
+    CardNotify2033Suppressed = true;
+    try {
+      DeleteAllCards();
+      SetSamplerCard();
+      std::vector<std::pair<const TSynthCardState*, TDSPPLuginX*>> made;
+      for (const TSynthCardState& st : states) {
+        const std::string module = Cp1252ToUtf8(st.ModuleName);
+        if (!AddSynthCard(module, st.PanelTop, st.PanelLeft, st.CardId, false)) {
+          messages.push_back("The system could not find plugin file \"" + FileNameOf(module) +
+                           "\"\r\rYou will have to download it from the internet or fix your file paths setup . \r"
+                           "Make sure it is in the right paths directory if you want to load the project properly.");
+          continue;
         }
-      }
-      if (VersionBelow(st.Version, "1.67")) {
-        // Old records keep raw values: parameters 0-3, then 10 on.
-        for (size_t k = 0; k < st.OldValues.size(); ++k) {
-          const int32_t index = k < 4 ? static_cast<int32_t>(k) : static_cast<int32_t>(k) + 6;
-          if (!c->IsParamIndex(index)) break;
-          const TParamDescriptor& d = c->Descriptor(index);
-          const double span = static_cast<double>(d.IntMax) - d.IntMin;
-          if (span != 0) c->SetParamNormalized(index, (st.OldValues[k] - d.IntMin) / span);
+        TSynthCardSlot& slot = *CardList.back();
+        TDSPPLuginX* c = slot.Card();
+        slot.EditorTop = st.EditorTop;
+        slot.EditorLeft = st.EditorLeft;
+        slot.Caption = Cp1252ToUtf8(st.Caption);
+        slot.ModuleFiles.clear();
+        for (const auto& f : st.ModuleFiles) slot.ModuleFiles.push_back(Cp1252ToUtf8(f));
+        slot.Properties = st.Properties;
+        slot.SlotFlag = static_cast<int8_t>(st.SlotFlag);
+        if (!st.Chunk.empty()) {
+          TMemoryStream chunk(st.Chunk);
+          try {
+            c->LoadPluginChunk(chunk);
+          } catch (const std::exception& e) {
+            messages.push_back("The state of card \"" + slot.Caption + "\" could not be read: " + e.what());
+          }
         }
+        if (VersionBelow(st.Version, "1.67")) {
+          // Old records keep raw values: parameters 0-3, then 10 on.
+          for (size_t k = 0; k < st.OldValues.size(); ++k) {
+            const int32_t index = k < 4 ? static_cast<int32_t>(k) : static_cast<int32_t>(k) + 6;
+            if (!c->IsParamIndex(index)) break;
+            const TParamDescriptor& d = c->Descriptor(index);
+            const double span = static_cast<double>(d.IntMax) - d.IntMin;
+            if (span != 0) c->SetParamNormalized(index, (st.OldValues[k] - d.IntMin) / span);
+          }
+        }
+        c->HostMessage(2055, nullptr, 0, 0, 0);
+        // wired by the lead: host message 2057 when the diagnostics settings ask for it
+        c->Suspend(true);
+        c->ApplyParams(false);
+        c->Resume(true);
+        made.emplace_back(&st, c);
       }
-      c->HostMessage(2055, nullptr, 0, 0, 0);
-      // wired by the lead: host message 2057 when the diagnostics settings ask for it
-      c->Suspend(true);
-      c->ApplyParams(false);
-      c->Resume(true);
-      made.emplace_back(&st, c);
+      // Wires from both stored ends; each port is checked against both cards and a wire is made once.
+      auto cardOf = [this](int16_t id) { return CardObject(id); };
+      for (const auto& [st, c] : made) {
+        for (bool midi : {false, true})
+          for (const TWireRecord& w : midi ? st->MidiOut : st->AudioOut)
+            if (TDSPPLuginX* to = cardOf(w.ToId)) ConnectChecked(c, w.FromPort, to, w.ToPort, midi, w.Gain / 127.0);
+        for (bool midi : {false, true})
+          for (const TWireRecord& w : midi ? st->MidiIn : st->AudioIn)
+            if (TDSPPLuginX* from = cardOf(w.FromId)) ConnectChecked(from, w.FromPort, c, w.ToPort, midi, w.Gain / 127.0);
+      }
+      if (!MasterCard) SetMasterCard();
+      RoutingDirty = true;
+    } catch (...) {
+      CardNotify2033Suppressed = false;
+      throw;
     }
-    // Wires from both stored ends; each port is checked against both cards and a wire is made once.
-    auto cardOf = [this](int16_t id) { return CardObject(id); };
-    for (const auto& [st, c] : made) {
-      for (bool midi : {false, true})
-        for (const TWireRecord& w : midi ? st->MidiOut : st->AudioOut)
-          if (TDSPPLuginX* to = cardOf(w.ToId)) ConnectChecked(c, w.FromPort, to, w.ToPort, midi, w.Gain / 127.0);
-      for (bool midi : {false, true})
-        for (const TWireRecord& w : midi ? st->MidiIn : st->AudioIn)
-          if (TDSPPLuginX* from = cardOf(w.FromId)) ConnectChecked(from, w.FromPort, c, w.ToPort, midi, w.Gain / 127.0);
-    }
-    if (!MasterCard) SetMasterCard();
-    RoutingDirty = true;
-  } catch (...) {
     CardNotify2033Suppressed = false;
-    throw;
+    RebuildPortRouting();
+    SetActiveCard(ActiveCardId);
   }
-  CardNotify2033Suppressed = false;
-  RebuildPortRouting();
-  SetActiveCard(ActiveCardId);
+  for (const std::string& m : messages) ShowErrorMessage(m);
 }
 
 std::vector<uint8_t> TSynth::SaveSynthStream() const { return SynthStreamBytes(StoreCardStates()); }
