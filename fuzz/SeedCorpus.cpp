@@ -437,12 +437,11 @@ void SynthStreamSeeds() {
   rack[2].AudioIn = {{0, 2, 0, 3, 127}};
   rack[2].AudioOut = {{0, 3, 0, 1, 127}};
   const TFuzzBytes bytes = SynthStreamBytes(rack);
-  Put("fuzz_synth_stream", "rack", 0, bytes);
-  Put("fuzz_synth_stream", "rack-load", 1, bytes);
+  PutRaw("fuzz_synth_stream", "rack", bytes);
   TFuzzBytes old = {1, 0, 2, 0, 1, 'x', 2, 0, 0, 0};
   old.resize(old.size() + 12 + 4 + 28 + 4, 0);  // flag, panel, empty version (1.52), reserved, nothing to skip
   old.insert(old.end(), {2, 0, 1, 'm', 1, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-  Put("fuzz_synth_stream", "old", 1, old);
+  PutRaw("fuzz_synth_stream", "old", old);
 }
 
 }  // namespace
