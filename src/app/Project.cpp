@@ -60,7 +60,6 @@ TCustomDeltaProject::TCustomDeltaProject(TProjectList* projects) : TProject(proj
 
 TCustomDeltaProject::~TCustomDeltaProject() {
   // The project frees its own sequencer (whichever is current), then the synth and the sampler.
-  if (Synth_) Synth_->SetSequencer(nullptr);
   Sequencer_.reset();
   Synth_.reset();
   Sampler_.reset();

@@ -133,6 +133,8 @@ TSynth::~TSynth() {
     TAudioLockGuard lock;
     Destroying = true;
   }
+  // A project frees its sequencer first: the tracks are gone with it.
+  Sequencer = nullptr;
   SetAudioSourceOn(false);
   RemoveRackHooks();
   DeleteAllCards();

@@ -307,10 +307,11 @@ std::string DescribeSynthConfigFile(const std::string& fileName) {
 }
 
 std::string DescribeRackSections(const std::vector<uint8_t>& sections) {
-  if (sections.size() < 2) return "Rack: none stored\n";
+  // An empty rack (or none) adds no lines: the song's summary stays as it was.
+  if (sections.size() < 2) return {};
   if (sections[0] != 0 || sections[1] != 0) return "Rack: not listed (the sampler bank list precedes it)\n";
   std::vector<TSynthCardState> states;
   std::string error;
   if (!ReadSynthStreamBytes(sections.data() + 2, sections.size() - 2, states, error)) return "Rack: damaged (" + error + ")\n";
-  return Lines(states);
+  return states.empty() ? std::string() : Lines(states);
 }
