@@ -15,6 +15,7 @@
 #include "arrangement/TrackMaster.h"
 #include "audio/CodecLibraries.h"
 #include "audio/ExportFormat.h"
+#include "rack/SynthStream.h"
 #include "base/GlobalSettings.h"
 #include "base/IniFile.h"
 #include "base/UndoManager.h"
@@ -439,6 +440,31 @@ void AudioSeeds() {
   }
 }
 
+// Synth streams: a master with two cards and their wires; an old record without editor place or MIDI wires.
+void SynthStreamSeeds() {
+  std::vector<TSynthCardState> rack(3);
+  rack[0].ModuleName = "MASTERFX.DLL";
+  rack[0].CardId = 1;
+  rack[0].AudioIn = {{0, 3, 0, 1, 127}};
+  rack[1].ModuleName = "SomeSynth.dll";
+  rack[1].CardId = 2;
+  rack[1].Caption = "Lead";
+  rack[1].AudioOut = {{0, 2, 0, 3, 127}};
+  rack[1].ModuleFiles = {"C:\\Sounds\\lead.sf2"};
+  rack[1].Properties.push_back({"Midi Channel", "", 1, 3, 0.0, 0, ""});
+  rack[1].Chunk.assign(64, 7);
+  rack[2].CardId = 3;
+  rack[2].ModuleName = "Fx.dll";
+  rack[2].AudioIn = {{0, 2, 0, 3, 127}};
+  rack[2].AudioOut = {{0, 3, 0, 1, 127}};
+  const TFuzzBytes bytes = SynthStreamBytes(rack);
+  PutRaw("fuzz_synth_stream", "rack", bytes);
+  TFuzzBytes old = {1, 0, 2, 0, 1, 'x', 2, 0, 0, 0};
+  old.resize(old.size() + 12 + 4 + 28 + 4, 0);  // flag, panel, empty version (1.52), reserved, nothing to skip
+  old.insert(old.end(), {2, 0, 1, 'm', 1, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  PutRaw("fuzz_synth_stream", "old", old);
+}
+
 }  // namespace
 
 // Designs of the core's processors: sums, a delay loop, nested custom processors, presets, a skin.
@@ -562,5 +588,6 @@ int main(int argc, char** argv) {
   InstrumentProgramSeeds();
   AudioSeeds();
   RackSeeds();
+  SynthStreamSeeds();
   return 0;
 }

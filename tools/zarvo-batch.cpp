@@ -25,6 +25,7 @@
 #include "dsp/envelopes/MPEnvelope.h"
 #include "dsp/envelopes/ValueMap.h"
 #include "designer/DesignFile.h"
+#include "rack/SynthStream.h"
 
 namespace {
 
@@ -82,10 +83,15 @@ int RunFileInfo(const std::vector<std::string>& args) {
     return 0;
   }
   if (ext == "scd" || ext == "sci") return RunDesignInfo(args[0]);
+  if (ext == "dsc" || ext == "scf") {
+    std::fputs(DescribeSynthConfigFile(args[0]).c_str(), stdout);
+    return 0;
+  }
   TSequencer seq;
   TSongFileData kept;
   OpenSequencerSongFile(args[0], seq, kept);
   std::fputs(SequencerSongSummary(seq).c_str(), stdout);
+  if (ext == "cmc" || ext == "cmw") std::fputs(DescribeRackSections(kept.Project.RackSections).c_str(), stdout);
   return 0;
 }
 
@@ -112,7 +118,7 @@ int RunInfo(const std::vector<std::string>& args) {
 
 // One line per subcommand.
 const TBatchCommand kCommands[] = {
-    {"info", "info [FILE]", "without FILE: list the program folder and the start-up units; with FILE (.cmc .cmw .mid .rmi): summarise the song; .ccm: list a controller map; .mnv .map: the envelope or value map header; .scd .sci: summarise the design; .fxp .fxb .pch .spi .spf: the program, bank or sub-preset header and names; audio files (.wav .mp3 .ogg .aiff .flac ...): reader, formats, frames, loops and tags", RunInfo},
+    {"info", "info [FILE]", "without FILE: list the program folder and the start-up units; with FILE (.cmc .cmw .mid .rmi): summarise the song; .ccm: list a controller map; .mnv .map: the envelope or value map header; .scd .sci: summarise the design; .dsc .scf: list the rack (a .cmc lists its rack too); .fxp .fxb .pch .spi .spf: the program, bank or sub-preset header and names; audio files (.wav .mp3 .ogg .aiff .flac ...): reader, formats, frames, loops and tags", RunInfo},
     {"convert", "convert IN OUT", "open IN (.cmc .cmw .mid .rmi) and write OUT by its extension (.cmc project, .mid MIDI file)", RunConvert},
 };
 

@@ -12,7 +12,10 @@
 #include "base/DataFolderTree.h"
 #include "engine/DeviceListFactory.h"
 #include "engine/EngineClient.h"
+#include "app/Project.h"
 #include "engine/MMTimer.h"
+#include "rack/Synth.h"
+#include "engine/SilentAudioDriver.h"
 #include "engine/SoundEngine.h"
 
 namespace {
@@ -47,7 +50,11 @@ void TEngineClientLink::SendMidi(int32_t port, uint32_t message) { EngineSendMid
 
 int32_t TEngineClientLink::OutputLatencyMs() { return Client_.Engine ? EngineGetOutputLatency(Client_) : 0; }
 
-bool TEngineClientLink::AudioEnabled() { return Client_.Engine && Client_.Engine->AudioEnabled; }
+// The silent device keeps time by the engine's timer: it drives no song clock.
+bool TEngineClientLink::AudioEnabled() {
+  return Client_.Engine && Client_.Engine->AudioEnabled &&
+         !dynamic_cast<const TSPSilentAudioDriver*>(Client_.Engine->AudioDriver.get());
+}
 
 void TEngineClientLink::Trampoline(void* arg) {
   auto* a = static_cast<TSPCallbackArg*>(arg);
@@ -101,6 +108,9 @@ void StartProgramServices(bool systemDrivers) {
     InstallSequencerEngineLink(ProgramClient);
     TraceLog("ENGINE CLIENT registered");
   }
+  // A project's rack renders through the program's engine client.
+  if (!ProjectFactories().CreateSynth)
+    ProjectFactories().CreateSynth = [] { return std::make_unique<TSynth>(&ProgramClient); };
   if (!GlobalProjects) {
     // A batch run works beside the program: it keeps no song history.
     const std::string history = IsBatchRun() || DataFolders().ConfigFolder.empty()

@@ -196,12 +196,12 @@ struct TSynthCardSlot;
 // The synth rack as DSP code sees it; TSynth overrides these.
 class TCustomSynthMaster : public TDSPControl {
  public:
-  virtual TDSPPLuginX* CardById(int16_t /*id*/) { return nullptr; }
-  virtual TSynthCardSlot* CardEntryById(int16_t /*id*/) { return nullptr; }
+  virtual TDSPPLuginX* CardById(int32_t /*id*/) { return nullptr; }
+  virtual TSynthCardSlot* CardEntryById(int32_t /*id*/) { return nullptr; }
   virtual void SpareOperation1(int32_t /*a*/, int32_t /*b*/) {}
-  virtual bool HasCard(int16_t /*id*/) { return false; }
+  virtual bool HasCard(int32_t /*id*/) { return false; }
   virtual void CardName(std::vector<std::string>& list) { list.clear(); }
-  virtual void CardNames(int16_t /*id*/, std::string& /*text*/, bool& done) { done = false; }
+  virtual void CardNames(int32_t /*id*/, std::string& /*text*/, bool& done) { done = false; }
   virtual bool CanStop() { return true; }
   virtual void SpareOperation2() {}
 };

@@ -1,0 +1,301 @@
+#include "rack/MasterCard.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/NumberHelpers.h"
+#include "base/RealTime.h"
+#include "engine/AudioLock.h"
+#include "plugin/ParamDescriptor.h"
+
+namespace {
+// Sign-keeping power for the groove curves.
+double SignedPower(double x, int n) {
+  const double p = std::pow(std::fabs(x), n);
+  return x < 0 ? -p : p;
+}
+}  // namespace
+
+TSynthCardMaster::TSynthCardMaster()
+    : EqLeft(std::make_unique<TDSP3BandEQ>()), EqRight(std::make_unique<TDSP3BandEQ>()) {
+  DisplayName = "Master FX";
+  SecondName = "Master FX";
+  Author = "Tallowmarsh";
+  Description = "Master Plugin - Final destination of output of all other plugins.";
+  SetUniqueId('M', 's', 'T', 'f');
+  Category = kCategoryMaster;
+  UsesEffectChain = true;
+  AudioInputCount = 2;
+  BuildPorts();
+  SetParameterCount(kParamCount);
+  EqLeft->ShareRateContext();
+  EqRight->ShareRateContext();
+  Initialize();
+  SetRateContext(Context);
+}
+
+TSynthCardMaster::~TSynthCardMaster() {
+  Destroying = true;
+  ProcessList.clear();
+  ProcessCount = 0;
+}
+
+void TSynthCardMaster::SetRateContext(TDSPRateContext* given) {
+  TSynthcardGFVUridu::SetRateContext(given);
+  if (EqLeft) EqLeft->SetRateContext(Context);
+  if (EqRight) EqRight->SetRateContext(Context);
+  BlockPosition = 0;
+  ReadIndex = 0;
+  AllocateBuffers();
+}
+
+void TSynthCardMaster::AllocateBuffers() {
+  TSynthcardGFVUridu::AllocateBuffers();
+  // Padded stereo block plus a little; the extra input is made here too, never on the audio thread.
+  const size_t n = 2 * static_cast<size_t>(Context->PaddedBlock) + 8;
+  if (n == BufferValues_ && BlockBuffer) return;
+  BufferValues_ = n;
+  BlockBuffer = std::make_unique<double[]>(n);
+  SliceBuffer = std::make_unique<double[]>(n);
+  ExtraLeft = std::make_unique<double[]>(n / 2);
+  ExtraRight = std::make_unique<double[]>(n / 2);
+  std::fill_n(BlockBuffer.get(), n, 0.0);
+  std::fill_n(SliceBuffer.get(), n, 0.0);
+  std::fill_n(ExtraLeft.get(), n / 2, 0.0);
+  std::fill_n(ExtraRight.get(), n / 2, 0.0);
+}
+
+void TSynthCardMaster::FreeBuffers() {
+  BlockBuffer.reset();
+  SliceBuffer.reset();
+  ExtraLeft.reset();
+  ExtraRight.reset();
+  BufferValues_ = 0;
+  TSynthcardGFVUridu::FreeBuffers();
+}
+
+void TSynthCardMaster::PrepareParamMap() {
+  for (int32_t s = 0; s < kChainSlotCount; ++s)
+    ChainSlotMap[static_cast<size_t>(s)] = static_cast<int16_t>(s + kFxPowerIndex);
+  RegisterShortNames();
+}
+
+void TSynthCardMaster::DeclareParams() {
+  TSynthcardGFVUridu::DeclareParams();
+  auto d = [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); };
+  DeclareParam(11, d(kFxOn), "FX-On", 0, 0, 0, 1, "On/Off switch for basic FX. ie Noise, Quantize, Mono and Basic-EQ");
+  DeclareParam(11, d(kEq), "EQ", 0, 0, 0, 1, "On/Off switch for Basic-EQ");
+  DeclareParam(27, d(kLow), "Low", 1, 0, -1024, 1024, "Level for low frequencies");
+  DeclareParam(27, d(kMid), "Mid", 1, 0, -1024, 1024,
+               "Level for middle frequencies - turn down to cut out to much treble in the mix");
+  DeclareParam(27, d(kHigh), "High", 1, 0, -1024, 1024, "Level for high frequencies");
+  DeclareParam(49, d(kFrequency), "Frequency", 0, 1000, 1, 32767, "Center Frequency of the equalizer");
+  DeclareParam(34, d(kPower), "Power", 0, 900, 1, 1000, "EQ Power");
+  DeclareParam(75, d(kQuantize), "Quantize", 0, 0, 0, 1000, "0 for no quantization");
+  DeclareParam(75, d(kNoise), "Noise", 0, 0, 0, 1000, "noise level");
+  DeclareParam(11, d(kMono), "Mono", 0, 0, 0, 1, "Make sound output monophonic . Combine channels");
+  DeclareParam(8, d(kReserved), "Reserved", 0, 0, 0, 127, "");
+  DeclareParam(121, d(338), "GrvMode", 0, 0, 0, 127, "Groove mode. Adjusts how the groove is applied.");
+  DeclareParam(8, d(339), "GrvOffs", 0, 0, 0, 16, "Groove offset in quarter beats");
+  DeclareParam(122, d(340), "GrvBeat", 0, 0, -1000, 1000, "Amount of groove for each beat");
+  DeclareParam(122, d(341), "GrvHalfBar", 0, 0, -1000, 1000, "Scales the beat length in the half bar");
+  DeclareParam(122, d(342), "GrvBar", 0, 0, -1000, 1000, "Scales the mid point of the bar");
+  DeclareParam(59, d(343), "GrvRand", 0, 0, 0, 1000, "Groove randomize");
+  for (int32_t k = 0; k < 4; ++k)
+    DeclareParam(122, d(344 + k), "GrvBeat" + std::to_string(k + 1), 0, 0, -1000, 1000,
+                 "Beat" + std::to_string(k + 1) + " Adjust");
+  DeclareParam(122, d(348), "GrvAmp", 0, 0, -1000, 1000, "Global groove amp");
+  DeclareParam(122, d(349), "GrvQLen", 0, 0, -1000, 1000, "Adjust groove quarter len");
+  DeclareParam(122, d(350), "GrvQS1", 0, 0, -1000, 1000, "");
+  DeclareParam(122, d(351), "GrvQS2", 0, 0, -1000, 1000, "");
+  for (int32_t k = 0; k < 8; ++k)
+    DeclareParam(122, d(352 + k), "GrvAdjQS" + std::to_string(k + 1), 0, 0, -1000, 1000, "Adjust groove quarter");
+  LoadDefaults();
+}
+
+void TSynthCardMaster::CtrlChanged(int32_t index) {
+  TSynthcardGFVUridu::CtrlChanged(index);
+  if (index < kFxOn || (index > kReserved && index < kGrooveFirst) || index > kGrooveLast) return;
+  const int32_t v = GetParamInt(index);
+  switch (index) {
+    case kFxOn: FxOn = v == 1; break;
+    case kEq: EqOn = v == 1; break;
+    case kLow: EqLeft->SetLowGain(v / 68.0); EqRight->SetLowGain(v / 68.0); break;
+    case kMid: EqLeft->SetMidGain(v / 68.0); EqRight->SetMidGain(v / 68.0); break;
+    case kHigh: EqLeft->SetHighGain(v / 68.0); EqRight->SetHighGain(v / 68.0); break;
+    case kFrequency: EqLeft->SetFrequency(v); EqRight->SetFrequency(v); break;
+    case kPower: EqLeft->SetQ(v * 0.001f); EqRight->SetQ(v * 0.001f); break;
+    case kQuantize: QuantizeStep = v < 1 ? 0.0 : FaderToGain(v * 0.001f); break;
+    case kNoise: NoiseLevel = v < 1 ? 0.0 : FaderToGain(v * 0.001f); break;
+    case kMono: MonoOn = v == 1; break;
+    default: break;  // groove settings: the sequencer's groove is not linked yet
+  }
+  (void)SignedPower;
+}
+
+bool TSynthCardMaster::GatherInputs() {
+  const int32_t before = SilentBlocks;
+  const bool any = TDSPPLuginX::GatherInputs();
+  SilentBlocks = any ? 0 : before;
+  return any;
+}
+
+bool TSynthCardMaster::Process() {
+  const bool result = PullCards();
+  ExtraPending = false;
+  return result;
+}
+
+bool TSynthCardMaster::OnStack(const TDSPPLuginX* card) const {
+  return std::find(Stack_.begin(), Stack_.end(), card) != Stack_.end();
+}
+
+void TSynthCardMaster::Visit(TDSPPLuginX* card) {
+  if (card == this || OnStack(card)) return;  // a feedback loop: that source is heard a block late
+  if (std::find(ProcessList.begin(), ProcessList.end(), card) != ProcessList.end()) return;
+  if (Stack_.size() == Stack_.capacity() || ProcessList.size() == ProcessList.capacity()) return;
+  Stack_.push_back(card);
+  for (auto* ports : {&card->AudioInputs, &card->MidiInputs})
+    for (auto& port : *ports)
+      for (auto& w : port->Wires)
+        if (TDSPPLuginX* r = w->Remote()) Visit(r);
+  Stack_.pop_back();
+  ProcessList.push_back(card);
+}
+
+void TSynthCardMaster::ReserveProcessList(size_t cards) {
+  ProcessList.reserve(cards + 1);
+  Stack_.reserve(cards + 1);
+}
+
+void TSynthCardMaster::RebuildProcessList() {
+  ZARVO_REALTIME_SCOPE();
+  ProcessList.clear();
+  Stack_.clear();
+  for (auto* ports : {&AudioInputs, &MidiInputs})
+    for (auto& port : *ports)
+      for (auto& w : port->Wires)
+        if (TDSPPLuginX* r = w->Remote()) Visit(r);
+  ProcessCount = static_cast<int32_t>(ProcessList.size());
+}
+
+bool TSynthCardMaster::PullCards() {
+  ZARVO_REALTIME_SCOPE();
+  if (Destroying) return false;
+  const size_t values = 2 * static_cast<size_t>(BlockFrames());
+  double* out = AudioOutputs[0]->OutputSum->OutputBlock();
+  if (!Active) {
+    BeginProcess();
+    std::fill_n(out, values, 0.0);
+    Sounding = OutputSounding = false;
+    EndProcess();
+    return false;
+  }
+  for (TDSPPLuginX* card : ProcessList) card->Process();
+  BeginProcess();
+  bool result = false;
+  bool samplerSounded = false;
+  if (SamplerCard && SamplerCard->Process()) samplerSounded = true;
+  GatherInputs();
+  if (samplerSounded) {
+    std::memcpy(out, SamplerCard->AudioOutputs[0]->OutputSum->OutputBlock(), values * sizeof(double));
+    result = true;
+  } else if (Bypass) {
+    PassInputToOutput();
+    result = true;
+  } else {
+    ProcessAudio();
+    ApplyOutputGain();
+    result = true;
+  }
+  Sounding = result;
+  EndProcess();
+  return result;
+}
+
+void TSynthCardMaster::ProcessAudio() {
+  const int32_t frames = BlockFrames();
+  double* l = WorkLeft;
+  double* r = WorkRight;
+  std::fill_n(l, frames, 0.0);
+  std::fill_n(r, frames, 0.0);
+  for (auto& port : AudioInputs) {
+    if (port->WireCount == 0) continue;
+    const double* mix = port->InputSum->MixBlock();
+    for (int32_t i = 0; i < frames; ++i) {
+      l[i] += mix[2 * i];
+      r[i] += mix[2 * i + 1];
+    }
+  }
+  if (ExtraPending && ExtraLeft) {
+    ExtraPending = false;
+    for (int32_t i = 0; i < frames; ++i) {
+      l[i] += ExtraLeft[i];
+      r[i] += ExtraRight[i];
+    }
+  }
+  if (FxOn) {
+    if (EqOn) {
+      EqLeft->ProcessBuffer(l);
+      EqRight->ProcessBuffer(r);
+    }
+    if (QuantizeStep > 0) {
+      const double q = QuantizeStep;
+      for (int32_t i = 0; i < frames; ++i) {
+        l[i] = q * std::nearbyint(l[i] / q);
+        r[i] = q * std::nearbyint(r[i] / q);
+      }
+    }
+    if (NoiseLevel > 0) {
+      auto draw = [this] {
+        NoiseSeed_ = NoiseSeed_ * 134775813u + 1u;
+        return NoiseSeed_ * (1.0 / 4294967296.0);
+      };
+      for (int32_t i = 0; i < frames; ++i) {
+        l[i] += (2 * draw() - 1) * NoiseLevel;
+        r[i] += (2 * draw() - 1) * NoiseLevel;
+      }
+    }
+    if (MonoOn)
+      for (int32_t i = 0; i < frames; ++i) l[i] = r[i] = (l[i] + r[i]) * 0.5;
+  }
+  BlockHasSound = true;
+  RenderBlock();
+  RenderOutputStage();
+  OutputSounding = true;
+}
+
+void TSynthCardMaster::RenderSlice() {
+  ZARVO_REALTIME_SCOPE();
+  if (Destroying || !BlockBuffer) return;
+  const int32_t s = Context->SamplesPerMs;
+  const int32_t b = BlockFrames();
+  if (BlockPosition == 0) {
+    ReadIndex = 0;
+    if (PullCards())
+      std::memcpy(BlockBuffer.get(), AudioOutputs[0]->OutputSum->OutputBlock(), 2 * static_cast<size_t>(b) * sizeof(double));
+    else
+      std::fill_n(BlockBuffer.get(), 2 * static_cast<size_t>(b), 0.0);
+  }
+  BlockPosition += s;
+  if (BlockPosition >= b) BlockPosition = 0;
+  std::memcpy(SliceBuffer.get(), BlockBuffer.get() + ReadIndex, 2 * static_cast<size_t>(s) * sizeof(double));
+  ReadIndex += 2 * s;
+}
+
+bool TSynthCardMaster::GetBuffers(int32_t stamp, double*& left, double*& right) {
+  left = ExtraLeft.get();
+  right = ExtraRight.get();
+  ExtraPending = true;
+  if (stamp == LastStamp) return false;
+  LastStamp = stamp;
+  SilentBlocks = 0;
+  return true;
+}
+
+std::unique_ptr<TDSPPLuginX> CreateMasterFXpluginCard(TDSPRateContext* context) {
+  auto card = std::make_unique<TSynthCardMaster>();
+  if (context) card->SetRateContext(context);
+  return card;
+}

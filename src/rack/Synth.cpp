@@ -1,0 +1,781 @@
+#include "rack/Synth.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+#include "base/GlobalSettings.h"
+#include "base/RealTime.h"
+#include "base/Streams.h"
+#include "base/UiServices.h"
+#include "engine/AudioLock.h"
+#include "engine/EngineClient.h"
+#include "rack/MasterCard.h"
+#include "sequencer/Sequencer.h"
+#include "song/EventRecord.h"
+#include "song/Pattern.h"
+#include "song/SequencerTrack.h"
+#include "song/TrackClip.h"
+#include "song/TrackList.h"
+#include "song/xsStreamUtils.h"
+
+const char* const kMasterModuleId = "MASTERFX.DLL";
+
+namespace {
+
+struct TCardTableEntry {
+  std::string Id;  // upper case
+  TCardFactory Factory;
+};
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string FilePart(const std::string& module) {
+  const size_t p = module.find_last_of("/\\");
+  return p == std::string::npos ? module : module.substr(p + 1);
+}
+
+std::vector<TCardTableEntry>& CardTable() {
+  static std::vector<TCardTableEntry> table{{kMasterModuleId, &CreateMasterFXpluginCard}};
+  return table;
+}
+
+TCardFactory FindFactory(const std::string& module) {
+  const std::string key = Upper(FilePart(module));
+  for (const auto& e : CardTable())
+    if (e.Id == key) return e.Factory;
+  return nullptr;
+}
+
+// Rack-side lock scope that also keeps the engine from calling the rack.
+class TRackEdit {
+ public:
+  explicit TRackEdit(TSoundEngineClient* client) : Client_(client) {
+    EnterAudioLock();
+    if (Client_ && Client_->Engine) EngineSuspendClient(*Client_);
+  }
+  ~TRackEdit() {
+    if (Client_ && Client_->Engine) EngineResumeClient(*Client_);
+    LeaveAudioLock();
+  }
+  TRackEdit(const TRackEdit&) = delete;
+  TRackEdit& operator=(const TRackEdit&) = delete;
+
+ private:
+  TSoundEngineClient* Client_;
+};
+
+constexpr size_t kOutputListCapacity = 4096;
+constexpr size_t kPortScratchValues = 16384;
+
+}  // namespace
+
+void RegisterRackCard(const std::string& moduleId, TCardFactory factory) {
+  const std::string key = Upper(FilePart(moduleId));
+  for (auto& e : CardTable())
+    if (e.Id == key) {
+      e.Factory = factory;
+      return;
+    }
+  CardTable().push_back({key, factory});
+}
+
+void UnregisterRackCard(const std::string& moduleId) {
+  const std::string key = Upper(FilePart(moduleId));
+  auto& t = CardTable();
+  t.erase(std::remove_if(t.begin(), t.end(), [&](const TCardTableEntry& e) { return e.Id == key; }), t.end());
+}
+
+// ---- card link --------------------------------------------------------------------------
+
+void TRackCardLink::MidiIn(const TSynthCardEventData* event) {
+  if (TDSPPLuginX* c = Slot_.Card(); c && event) c->MidiIn(*event);
+}
+void TRackCardLink::Reset(int channel) {
+  if (TDSPPLuginX* c = Slot_.Card()) c->Reset(channel);
+}
+int32_t TRackCardLink::CardId() const { return Slot_.Id; }
+std::string TRackCardLink::DisplayName() const {
+  if (!Slot_.Caption.empty()) return Slot_.Caption;
+  const TDSPPLuginX* c = Slot_.Card();
+  return c ? c->GetDisplayName() : std::string();
+}
+
+// ---- master view -------------------------------------------------------------------------
+
+TDSPPLuginX* TRackMasterView::CardById(int32_t id) { return Synth_.CardObject(id); }
+TSynthCardSlot* TRackMasterView::CardEntryById(int32_t id) { return Synth_.SlotById(id); }
+bool TRackMasterView::HasCard(int32_t id) { return Synth_.SlotById(id) != nullptr; }
+void TRackMasterView::CardName(std::vector<std::string>& list) { Synth_.CardName(list); }
+void TRackMasterView::CardNames(int32_t id, std::string& text, bool& done) {
+  text = Synth_.CardNames(id);
+  done = true;
+}
+bool TRackMasterView::CanStop() { return Synth_.CanStop(); }
+
+// ---- life ---------------------------------------------------------------------------------
+
+TSynth::TSynth(TSoundEngineClient* client) : Client_(client) {
+  UpdateRateContext(Context_, 44100, 44);
+  TapScratch_.assign(2 * 1024, 0.0f);
+  PortScratch_.assign(kPortScratchValues, 0.0f);
+  OutputList_.reserve(kOutputListCapacity);
+  SetRates(44100, 44100);
+  InstallRackHooks();
+}
+
+TSynth::~TSynth() {
+  {
+    TAudioLockGuard lock;
+    Destroying = true;
+  }
+  // A project frees its sequencer first: the tracks are gone with it.
+  Sequencer = nullptr;
+  SetAudioSourceOn(false);
+  RemoveRackHooks();
+  DeleteAllCards();
+  ClearPortRouting();
+  TAudioLockGuard lock;
+  TapCount_ = 0;
+  PortBuffers_.reset();
+}
+
+void TSynth::Init() {
+  NewConfig();
+  InstallTapHooksFor(this);
+  // The rack renders at the device's rate until a project rate is chosen.
+  ApplySampleRate();
+  SetAudioSourceOn(true);
+  // wired by the lead: read and apply the diagnostics settings
+}
+
+void TSynth::SetSequencer(TSequencer* sequencer) { Sequencer = sequencer; }
+
+void TSynth::NewConfig() {
+  if (!CanStop()) return;
+  TAudioLockGuard lock;
+  DeleteAllCards();
+  SetSamplerCard();
+  try {
+    SetMasterCard();
+  } catch (const std::exception&) {
+    ShowErrorMessage("DEBUG STOP - ESCEPTION in TSynth.NewConfig() - 2 calling SetMasterCard()");
+  }
+}
+
+void TSynth::SetSamplerCard() {
+  // The default sampler card comes with the sampler; until then the master plays its own inputs.
+}
+
+bool TSynth::SetMasterCard() { return AddSynthCard(kMasterModuleId, 250, 350, NewCardId(), true); }
+
+// ---- lookups ----------------------------------------------------------------------------
+
+TSynthCardSlot* TSynth::SlotById(int32_t id) const {
+  for (const auto& s : CardList)
+    if (s->Card() && s->Id == id) return s.get();
+  return nullptr;
+}
+
+TDSPPLuginX* TSynth::CardObject(int32_t id) const {
+  TSynthCardSlot* s = SlotById(id);
+  return s ? s->Card() : nullptr;
+}
+
+TSynthCardSlot* TSynth::SlotOf(const TDSPPLuginX* card) const {
+  for (const auto& s : CardList)
+    if (card && s->Card() == card) return s.get();
+  return nullptr;
+}
+
+TSynthCardLink* TSynth::CardById(int32_t id) {
+  TSynthCardSlot* s = SlotById(id);
+  return s ? &s->Link : nullptr;
+}
+
+bool TSynth::HasCard(const TSynthCardLink* card) {
+  for (const auto& s : CardList)
+    if (&s->Link == card) return true;
+  return false;
+}
+
+int32_t TSynth::NewCardId() const {
+  for (int32_t id = 1;; ++id) {
+    bool used = false;
+    for (const auto& s : CardList) used = used || s->Id == id;
+    if (!used) return id;
+  }
+}
+
+void TSynth::CardName(std::vector<std::string>& list) const {
+  for (const auto& s : CardList) {
+    std::string caption = TrimControl(s->Caption);
+    if (caption.empty()) caption = (s->Card() ? s->Card()->GetName() : std::string()) + " : unNamed";
+    list.push_back(std::to_string(s->Id) + "-" + caption);
+  }
+}
+
+std::string TSynth::CardNames(int32_t id) const {
+  if (CardList.empty()) return "No Synthcards";
+  const TSynthCardSlot* s = SlotById(id);
+  return s ? std::to_string(s->Id) + "-" + s->Caption : "Not Specified";
+}
+
+// ---- creation and removal -------------------------------------------------------------------
+
+bool TSynth::AddSynthCard(const std::string& module, int32_t top, int32_t left, int32_t cardId, bool interactive) {
+  LastAddedSlot = nullptr;
+  if (top == -1000 && left == -1000) {
+    top = NextPanelTop;
+    left = NextPanelLeft;
+    NextPanelLeft += 130;
+    if (NextPanelLeft + 65 > 600) {
+      NextPanelLeft = 0;
+      NextPanelTop += 80;
+      if (NextPanelTop + 40 > 400) NextPanelTop = 0;
+    }
+  }
+  const bool isMaster = Upper(FilePart(module)) == kMasterModuleId;
+  if (isMaster && MasterCard) {
+    ShowErrorMessage("Cannot load master twice!");
+    return false;
+  }
+  // Plug-in files (native libraries, VST, designs) are not recognised yet.
+  // wired by the lead: the sound-input card's identifier in the built-in table
+  const TCardFactory factory = FindFactory(module);
+  if (!factory) return false;
+
+  auto slot = std::make_unique<TSynthCardSlot>();
+  slot->ModuleName = module;
+  slot->Id = cardId;
+  slot->PanelTop = top;
+  slot->PanelLeft = left;
+  std::unique_ptr<TDSPPLuginX> card;
+  try {
+    card = factory(&Context_);
+    if (!card) return false;
+    card->RackId = static_cast<int16_t>(cardId);
+    card->HostNotification = THostNotify{&TSynth::NotifyThunk, this};
+    card->RackLink = this;
+    card->OverloadLimit = CardOverloadLimit;
+    {
+      TAudioLockGuard lock;
+      card->SetRateContext(&Context_);
+    }
+    card->HostMessage(2057, nullptr, 0, 0, 0);
+    if (!card->Initialised()) card->Initialize();
+    card->Suspend(true);
+    card->ApplyParams(false);
+    card->Resume(true);
+  } catch (const std::exception& e) {
+    // A card that failed to start is not listed: it would render half-made.
+    ShowErrorMessage("The card \"" + FilePart(module) + "\" could not be started: " + e.what());
+    TAudioLockGuard lock;
+    card.reset();
+    return false;
+  }
+  slot->Caption = card->GetDisplayName();
+  slot->Handle = card->GetCardHandle();
+  slot->Owned = std::move(card);
+  TDSPPLuginX* c = slot->Card();
+  if (interactive && !isMaster && ReadGlobalBool("SYNTH", "AUTONUMBERPLUGCAPS", true)) {
+    const std::string base = slot->Caption;
+    for (int n = 1;; ++n) {
+      const std::string name = base + " " + std::to_string(n);
+      bool used = false;
+      for (const auto& s : CardList) used = used || s->Caption == name;
+      if (!used) {
+        slot->Caption = name;
+        break;
+      }
+    }
+  }
+  TSynthCardSlot* raw = slot.get();
+  {
+    TAudioLockGuard lock;
+    CardList.push_back(std::move(slot));
+    if (isMaster) {
+      MasterSlot = raw;
+      MasterCard = static_cast<TSynthCardMaster*>(c);
+      MasterCard->SamplerCard = SamplerSlot ? SamplerSlot->Card() : nullptr;
+    }
+    ReserveRenderLists();
+    RoutingDirty = true;
+  }
+  LastAddedSlot = raw;
+  RebuildPortRouting();
+  if (interactive && !isMaster && MasterCard && c->GetCategory() == kCategoryInstrument &&
+      ReadGlobalBool("NEWPLUGINS", "AUTOCONNECT", true))
+    ConnectCards(cardId, 0, MasterSlot->Id, 0, 0, true);
+  if (isMaster && ActiveCardId < 0) SetActiveCard(-1);
+  return true;
+}
+
+void TSynth::ReserveRenderLists() {
+  const size_t n = CardList.size() + 8;
+  if (MasterCard) MasterCard->ReserveProcessList(n);
+  for (auto& t : ChannelTables_) t.reserve(n);
+}
+
+void TSynth::FreeSlot(std::unique_ptr<TSynthCardSlot> slot) {
+  if (!slot) return;
+  slot->Owned.reset();
+  slot->Handle = nullptr;
+}
+
+bool TSynth::DeleteCard(int32_t id) {
+  RenderPaused = true;
+  std::unique_ptr<TSynthCardSlot> gone;
+  {
+    TRackEdit edit(Client_);
+    auto it = std::find_if(CardList.begin(), CardList.end(), [&](const auto& s) { return s->Card() && s->Id == id; });
+    if (it == CardList.end()) {
+      RenderPaused = false;
+      return false;
+    }
+    TDSPPLuginX* card = (*it)->Card();
+    card->DisconnectAll();
+    if (it->get() == MasterSlot) {
+      MasterSlot = nullptr;
+      MasterCard = nullptr;
+    }
+    if (ActiveCard == card) ActiveCard = nullptr;
+    gone = std::move(*it);
+    CardList.erase(it);
+    for (auto& t : ChannelTables_) t.erase(std::remove(t.begin(), t.end(), card), t.end());
+    if (MasterCard) MasterCard->ProcessList.clear();
+    RoutingDirty = true;
+    // The tracks that played the card let go of it before it is freed.
+    if (Sequencer && Sequencer->Tracks)
+      for (int i = 0; i < Sequencer->Tracks->Count(); ++i)
+        if (TSequencerTrack* t = Sequencer->Tracks->GetTrack(i); t && t->OutputCard == &gone->Link) {
+          t->OutputCard = nullptr;
+          t->RefreshOutput();
+        }
+    FreeSlot(std::move(gone));
+    RenderPaused = false;
+  }
+  RebuildPortRouting();
+  SetActiveCard(ActiveCardId);
+  return true;
+}
+
+void TSynth::DeleteAllCards() {
+  TRackEdit edit(Client_);
+  std::vector<std::unique_ptr<TSynthCardSlot>> old;
+  old.swap(CardList);
+  MasterSlot = nullptr;
+  MasterCard = nullptr;
+  ActiveCard = nullptr;
+  for (auto& t : ChannelTables_) t.clear();
+  RoutingDirty = true;
+  for (auto& s : old)
+    if (TDSPPLuginX* c = s->Card()) c->Destroying = true;  // no notifications while the rack comes apart
+  for (auto it = old.rbegin(); it != old.rend(); ++it) FreeSlot(std::move(*it));
+  if (Sequencer && Sequencer->Tracks)
+    for (int i = 0; i < Sequencer->Tracks->Count(); ++i)
+      if (TSequencerTrack* t = Sequencer->Tracks->GetTrack(i)) {
+        t->OutputCard = nullptr;
+        t->RefreshOutput();
+      }
+  ActiveCardId = -1;
+  if (OnActiveCardChanged) OnActiveCardChanged();
+}
+
+void TSynth::ResetAllCards() {
+  RenderPaused = true;
+  TAudioLockGuard lock;
+  for (auto& s : CardList)
+    if (TDSPPLuginX* c = s->Card()) c->Reset(0);
+  RenderPaused = false;
+}
+
+// ---- wiring ---------------------------------------------------------------------------------
+
+bool TSynth::ConnectChecked(TDSPPLuginX* from, int32_t fromPort, TDSPPLuginX* to, int32_t toPort, bool midi,
+                            double gain) {
+  if (!from || !to) return false;
+  const TInputOutPutArray& outs = midi ? from->MidiOutputs : from->AudioOutputs;
+  const TInputOutPutArray& ins = midi ? to->MidiInputs : to->AudioInputs;
+  if (fromPort < 0 || fromPort >= static_cast<int32_t>(outs.size()) || !outs[static_cast<size_t>(fromPort)]->Valid)
+    return false;
+  if (toPort < 0 || toPort >= static_cast<int32_t>(ins.size()) || !ins[static_cast<size_t>(toPort)]->Valid) return false;
+  if (from->HasOutputWire(fromPort, toPort, midi, to->RackId) || to->HasInputWire(toPort, fromPort, midi, from->RackId))
+    return false;
+  TAudioLockGuard lock;
+  if (!from->ConnectOutput(fromPort, toPort, midi, gain, to->GetCardHandle())) return false;
+  to->ConnectInput(fromPort, toPort, midi, gain, from->GetCardHandle());
+  RoutingDirty = true;
+  return true;
+}
+
+void TSynth::ConnectCards(int32_t fromId, int32_t fromPort, int32_t toId, int32_t toPort, int32_t kind,
+                          bool showMessages) {
+  std::string message;
+  {
+    TAudioLockGuard lock;
+    TDSPPLuginX* from = CardObject(fromId);
+    TDSPPLuginX* to = CardObject(toId);
+    const bool midi = kind == 1;
+    if (!from || !to) {
+      message = "Invalid bank when trying to connect synthcards. If this repeats contact developer with error "
+                "message please.";
+    } else {
+      const TInputOutPutArray& outs = midi ? from->MidiOutputs : from->AudioOutputs;
+      const TInputOutPutArray& ins = midi ? to->MidiInputs : to->AudioInputs;
+      const bool portsOk = fromPort >= 0 && fromPort < static_cast<int32_t>(outs.size()) &&
+                           outs[static_cast<size_t>(fromPort)]->Valid && toPort >= 0 &&
+                           toPort < static_cast<int32_t>(ins.size()) && ins[static_cast<size_t>(toPort)]->Valid;
+      if (!portsOk) return;
+      if (from->HasOutputWire(fromPort, toPort, midi, to->RackId)) {
+        if (showMessages) message = midi ? "Already connected !" : "Already connected!";
+      } else if (to->HasInputWire(toPort, fromPort, midi, from->RackId)) {
+        if (showMessages) message = "Already connected !";
+      } else if (!ConnectChecked(from, fromPort, to, toPort, midi, 1.0)) {
+        message = "Error creating output !";
+      }
+    }
+  }
+  if (!message.empty()) ShowInfoMessage(message);
+}
+
+bool TSynth::DisconnectCards(int32_t fromId, int32_t fromPort, int32_t toId, int32_t toPort, int32_t kind) {
+  TRackEdit edit(Client_);
+  TDSPPLuginX* from = CardObject(fromId);
+  TDSPPLuginX* to = CardObject(toId);
+  if (!from || !to) return false;
+  const bool midi = kind == 1;
+  const bool a = to->DisconnectInput(toPort, fromPort, midi, from->RackId);
+  const bool b = from->DisconnectOutput(fromPort, toPort, midi, to->RackId);
+  RoutingDirty = true;
+  return a || b;
+}
+
+void TSynth::CopyInputWires(TDSPPLuginX& from, TDSPPLuginX& to) {
+  TAudioLockGuard lock;
+  for (bool midi : {false, true}) {
+    const TInputOutPutArray& oldIns = midi ? from.MidiInputs : from.AudioInputs;
+    const size_t n = std::min(oldIns.size(), (midi ? to.MidiInputs : to.AudioInputs).size());
+    for (size_t i = 0; i < n; ++i)
+      for (const auto& w : oldIns[i]->Wires)
+        if (TDSPPLuginX* src = w->Remote()) ConnectChecked(src, w->RemotePort, &to, static_cast<int32_t>(i), midi, 1.0);
+  }
+}
+
+void TSynth::CopyOutputWires(TDSPPLuginX& from, TDSPPLuginX& to) {
+  TAudioLockGuard lock;
+  for (bool midi : {false, true}) {
+    const TInputOutPutArray& oldOuts = midi ? from.MidiOutputs : from.AudioOutputs;
+    const size_t n = std::min(oldOuts.size(), (midi ? to.MidiOutputs : to.AudioOutputs).size());
+    for (size_t i = 0; i < n; ++i)
+      for (const auto& w : oldOuts[i]->Wires)
+        if (TDSPPLuginX* dst = w->Remote()) ConnectChecked(&to, static_cast<int32_t>(i), dst, w->RemotePort, midi, 1.0);
+  }
+}
+
+// ---- MIDI routing ---------------------------------------------------------------------------
+
+void TSynth::ClearPortRouting() {
+  TAudioLockGuard lock;
+  for (auto& t : ChannelTables_) t.clear();
+}
+
+void TSynth::RebuildPortRouting() {
+  TAudioLockGuard lock;
+  for (auto& t : ChannelTables_) t.clear();
+  for (const auto& s : CardList) {
+    TDSPPLuginX* c = s->Card();
+    if (!c) continue;
+    for (const TCardProperty& p : s->Properties)
+      if (Upper(TrimControl(p.Name)) == "MIDI CHANNEL") {
+        if (p.IntValue >= 1 && p.IntValue <= 16) ChannelTables_[static_cast<size_t>(p.IntValue - 1)].push_back(c);
+        break;
+      }
+  }
+}
+
+void TSynth::SendMidiToPortCards(const TSynthCardEventData& event) {
+  if (Destroying) return;
+  if (event.Channel < 0 || event.Channel > 15) return;  // no channel table
+  TAudioLockGuard lock;
+  for (TDSPPLuginX* c : ChannelTables_[static_cast<size_t>(event.Channel)]) c->MidiIn(event);
+}
+
+void TSynth::SendMidiToActiveCard(const TSynthCardEventData& event) {
+  if (Destroying) return;
+  TAudioLockGuard lock;
+  if (ActiveCard) ActiveCard->MidiIn(event);
+}
+
+void TSynth::KeyboardNoteOn(int key, int velocity) {
+  if (Destroying || key < 0 || key > 127) return;
+  TAudioLockGuard lock;
+  TSynthCardEventData e{0x90, static_cast<int16_t>(key), static_cast<int16_t>(std::clamp(velocity, 0, 127)),
+                        static_cast<int16_t>(PCKeyboardChannel)};
+  SendMidiToActiveCard(e);
+  if (ActiveCard) ActiveCard->HostMessage(2073, &e, 0, 0, 0);
+}
+
+void TSynth::KeyboardNoteOff(int key) {
+  if (key < 0 || key > 127) return;
+  TAudioLockGuard lock;
+  TSynthCardEventData e{0x80, static_cast<int16_t>(key), 0, static_cast<int16_t>(PCKeyboardChannel)};
+  SendMidiToActiveCard(e);
+  if (ActiveCard) ActiveCard->HostMessage(2073, &e, 0, 0, 0);
+}
+
+// ---- active card, solo, mute ------------------------------------------------------------------
+
+void TSynth::SetActiveCard(int32_t id) {
+  TSynthCardSlot* s = SlotById(id);
+  if (!s && MasterSlot) s = MasterSlot;
+  if (s) {
+    TDSPPLuginX* c = s->Card();
+    if (!ActiveInstrumentsOnly || c->GetCategory() == kCategoryInstrument) {
+      TAudioLockGuard lock;
+      ActiveCard = c;
+      ActiveCardId = s->Id;
+    }
+  } else {
+    TAudioLockGuard lock;
+    ActiveCard = nullptr;
+    ActiveCardId = -1;
+  }
+  if (OnActiveCardChanged) OnActiveCardChanged();
+}
+
+void TSynth::SetActiveInstrumentsOnly(bool on) {
+  ActiveInstrumentsOnly = on;
+  if (OnActiveCardChanged) OnActiveCardChanged();
+}
+
+void TSynth::SoloCard(int32_t id) {
+  TAudioLockGuard lock;
+  SoloBusy = true;
+  bool mode = false;
+  for (const auto& s : CardList) {
+    TDSPPLuginX* c = s->Card();
+    if (!c) continue;
+    if (c->GetCategory() == kCategoryInstrument && s->Id == id) {
+      const bool on = c->GetParamValue(3) != 1.0f;
+      c->SetParamValue(3, on ? 1.0f : 0.0f);
+      mode = on;
+    } else {
+      c->SetParamValue(3, 0.0f);
+    }
+  }
+  SetSoloMode(mode);
+  SoloBusy = false;
+}
+
+void TSynth::SetSoloMode(bool on) {
+  TAudioLockGuard lock;
+  SoloMode = on;
+  for (const auto& s : CardList)
+    if (TDSPPLuginX* c = s->Card(); c && c->GetCategory() == kCategoryInstrument) {
+      c->SoloElsewhere = on && c->GetParamValue(3) != 1.0f;
+      c->UpdateActive();
+    }
+}
+
+bool TSynth::RandomSolo() {
+  std::vector<int32_t> candidates;
+  {
+    TAudioLockGuard lock;
+    for (const auto& s : CardList)
+      if (s->Card() && s->Card()->GetCategory() == kCategoryInstrument) candidates.push_back(s->Id);
+  }
+  if (candidates.empty()) {
+    ShowErrorMessage("Did not find one card to solo out of 2048 tries ! Try again or add some cards ...");
+    return false;
+  }
+  RandomSeed_ = RandomSeed_ * 1103515245u + 12345u;
+  SoloCard(candidates[(RandomSeed_ >> 8) % candidates.size()]);
+  return true;
+}
+
+void TSynth::MuteAll(bool on) {
+  TAudioLockGuard lock;
+  for (const auto& s : CardList)
+    if (TDSPPLuginX* c = s->Card(); c && c->GetCategory() != kCategoryMaster) {
+      c->SetParamValue(2, on ? 1.0f : 0.0f);
+      c->UpdateActive();
+    }
+}
+
+void TSynth::MuteInstruments() {
+  TAudioLockGuard lock;
+  for (const auto& s : CardList)
+    if (TDSPPLuginX* c = s->Card(); c && c->GetCategory() == kCategoryInstrument) {
+      c->SetParamValue(2, 1.0f);
+      c->UpdateActive();
+    }
+}
+
+// ---- host messages, notifications ------------------------------------------------------------------
+
+void TSynth::BroadcastHostMessage(int32_t message, int32_t value1, int32_t value2, int32_t value3) {
+  for (const auto& s : CardList)
+    if (TDSPPLuginX* c = s->Card()) c->HostMessage(message, nullptr, value1, value2, value3);
+  if (SamplerSlot && SamplerSlot->Card()) SamplerSlot->Card()->HostMessage(message, nullptr, value1, value2, value3);
+}
+
+bool TSynth::CanStop() {
+  TAudioLockGuard lock;
+  for (const auto& s : CardList)
+    if (TDSPPLuginX* c = s->Card(); c && c->HostMessage(2054, nullptr, 0, 0, 0) == 0) return false;
+  return true;
+}
+
+void TSynth::NotifyThunk(void* data, TDSPPLuginX* card, int32_t message, int32_t value, double x, double y,
+                         double) {
+  static_cast<TSynth*>(data)->CardNotify(card, message, value, x, y, nullptr);
+}
+
+int32_t TSynth::CardNotify(TDSPPLuginX* card, int32_t message, int32_t value, double a, double b, void* data) {
+  (void)data;
+  if (Destroying || !card) return 1;
+  TCardEventRecord r;
+  r.CardId = card->RackId;
+  if (TSynthCardSlot* s = SlotOf(card)) r.CardId = s->Id;
+  r.Message = message;
+  r.Value1 = value;
+  r.A = a;
+  r.B = b;
+  switch (message) {
+    case 2033:
+      if (CardNotify2033Suppressed) break;
+      r.Kind = kCardEventProgram;
+      QueueCardEvent(r);
+      break;
+    case 2035:
+      if (std::nearbyint(a) != 0) {
+        r.Kind = kCardEventParam;
+        r.Param = static_cast<int32_t>(std::nearbyint(b));
+        QueueCardEvent(r);
+      }
+      break;
+    case kNotifyParam:  // 2070: the card passes the parameter index as its value
+      r.Kind = kCardEventParam;
+      r.Param = value;
+      QueueCardEvent(r);
+      break;
+    case kNotifyKey:  // 2072: card MIDI (status, data1, data2 in A, B and the value); a shown key has no status
+      if (a < 0x80 || a > 0xFF) break;
+      r.Kind = kCardEventMidi;
+      r.Midi = TSynthCardEventData{static_cast<int16_t>(a), static_cast<int16_t>(b), static_cast<int16_t>(value), 0};
+      QueueCardEvent(r);
+      break;
+    case kNotifyWiring:  // 2076: with or without a panel, the process order must follow
+      RoutingDirty = true;
+      break;
+    default: break;
+  }
+  return 1;
+}
+
+void TSynth::QueueCardEvent(const TCardEventRecord& record) {
+  // Only a recording sequencer wants parameter and MIDI reports; program changes always go.
+  if (record.Kind != kCardEventProgram && !(Sequencer && Sequencer->Recording && Sequencer->Playing.load())) return;
+  TAudioLockGuard lock;
+  if (EventCount_ == kCardEventQueueCapacity) {
+    ++DroppedEvents_;
+    return;
+  }
+  TCardEventRecord& slot = Events_[static_cast<size_t>((EventHead_ + EventCount_) % kCardEventQueueCapacity)];
+  slot = record;
+  if (record.Kind == kCardEventParam) {
+    if (TDSPPLuginX* c = CardObject(record.CardId); c && c->IsParamIndex(record.Param)) {
+      slot.Value = c->GetParamNormalized(record.Param);
+      slot.HasValue = true;
+    }
+  }
+  slot.Time = Sequencer ? Sequencer->SongPosition() : 0;
+  ++EventCount_;
+}
+
+int32_t TSynth::DeliverCardEvents() {
+  int32_t n = 0;
+  for (;;) {
+    TCardEventRecord r;
+    {
+      TAudioLockGuard lock;
+      if (EventCount_ == 0) break;
+      r = Events_[static_cast<size_t>(EventHead_)];
+      EventHead_ = (EventHead_ + 1) % kCardEventQueueCapacity;
+      --EventCount_;
+    }
+    ++n;
+    if (r.Kind == kCardEventProgram) {
+      if (OnCardNotify) OnCardNotify(r);
+    } else {
+      RecordEvent(r);
+    }
+  }
+  return n;
+}
+
+void TSynth::RecordEvent(const TCardEventRecord& r) {
+  TSynthCardSlot* slot = SlotById(r.CardId);
+  TDSPPLuginX* card = slot ? slot->Card() : nullptr;
+  if (!card) return;
+  TEventRecord e;
+  e.Time = r.Time;
+  if (r.Kind == kCardEventParam) {
+    if (!card->IsParamIndex(r.Param)) return;
+    TParamXInfo& info = card->GlobalValues[static_cast<size_t>(r.Param)];
+    int32_t range = 127;
+    if (info.Nrpn >= 0) {
+      e.EventType = 21;
+      e.Data1 = info.Nrpn;
+      range = 16383;
+    } else if (info.Rpn >= 0) {
+      e.EventType = 20;
+      e.Data1 = info.Rpn;
+      range = 16383;
+    } else if (info.Cc >= 0) {
+      e.EventType = 176;
+      e.Data1 = info.Cc;
+    } else {
+      // The first recording of an unmapped parameter gives it a number (here, on the GUI thread).
+      int32_t number = card->ControllerMap().AddAtFreeNrpn(kTargetParameter, r.Param);
+      e.EventType = 21;
+      if (number < 0) {
+        number = card->ControllerMap().AddAtFreeRpn(kTargetParameter, r.Param);
+        e.EventType = 20;
+      }
+      if (number < 0) number = 16383;
+      TAudioLockGuard lock;
+      (e.EventType == 21 ? info.Nrpn : info.Rpn) = static_cast<int16_t>(number);
+      e.Data1 = number;
+      range = 16383;
+    }
+    const double v = (r.HasValue ? r.Value : card->GetParamNormalized(r.Param)) * 100.0;
+    e.Data2 = std::clamp(static_cast<int32_t>(std::nearbyint(range / 100.0 * v)), 0, range);
+  } else {
+    e.EventType = static_cast<uint8_t>(r.Midi.Status);
+    e.Data1 = r.Midi.Data1;
+    e.Data2 = r.Midi.Data2;
+  }
+  if (OnRecordEvent) {
+    TCardEventRecord out = r;
+    out.Midi = TSynthCardEventData{static_cast<int16_t>(e.EventType), static_cast<int16_t>(e.Data1),
+                                   static_cast<int16_t>(e.Data2), 0};
+    out.Param = r.Kind == kCardEventParam ? r.Param : -1;
+    OnRecordEvent(out);
+  }
+  if (!Sequencer || !Sequencer->Tracks) return;
+  TSequencerTrack* track = Sequencer->Tracks->FindByOutput(&slot->Link, 0);
+  if (!track) return;
+  TTrackClip* clip = track->RecordClip();
+  if (!clip || !clip->Pattern) return;
+  TEventRecord* added = NewEvent();
+  *added = e;
+  added->Time = static_cast<int32_t>(r.Time - clip->PatternStart);
+  added->Channel = track->MIDIChannel;
+  clip->Pattern->AddRecorded(added);
+}

@@ -1,0 +1,309 @@
+// The rack's render road, taps, record sources and input port buffers.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "audio/Recorders.h"
+#include "base/GlobalSettings.h"
+#include "base/RealTime.h"
+#include "engine/AudioLock.h"
+#include "engine/EngineClient.h"
+#include "rack/MasterCard.h"
+#include "rack/Synth.h"
+#include "rack/SynthRecordSources.h"
+#include "song/xsStreamUtils.h"
+
+namespace {
+// The rack the recorders' tap hooks reach (the last one initialised).
+TSynth* g_tapRack = nullptr;
+
+int32_t HookAddTap(int32_t sourceId, TSynthTapRoutine routine, void* context) {
+  return g_tapRack ? g_tapRack->AddAudioTap(routine, context, sourceId) : 0;
+}
+void HookRemoveTap(int32_t tapId, TSynthTapRoutine, void*) {
+  if (g_tapRack) g_tapRack->RemoveAudioTap(tapId);
+}
+void ProvideRecordSources(TXRecordSources& sources, void* data) {
+  ListRackRecordSources(*static_cast<const TSynth*>(data), sources);
+}
+}  // namespace
+
+void InstallTapHooksFor(TSynth* synth) {
+  g_tapRack = synth;
+  TSynthTapHooks hooks;
+  hooks.AddInputListener = &HookAddTap;
+  hooks.RemoveInputListener = &HookRemoveTap;
+  SetSynthTapHooks(hooks);
+}
+
+void TSynth::InstallRackHooks() { AddRecordSourceProvider(&ProvideRecordSources, this); }
+
+void TSynth::RemoveRackHooks() {
+  if (g_tapRack == this) {
+    g_tapRack = nullptr;
+    ClearSynthTapHooks();
+  }
+  RemoveRecordSourceProvider(&ProvideRecordSources, this);
+}
+
+void TSynth::SetRates(int32_t projectRate, int32_t deviceRate) {
+  if (projectRate < 1000) projectRate = 44100;
+  if (deviceRate < 1000) deviceRate = projectRate;
+  TAudioLockGuard lock;
+  UpdateRateContext(Context_, projectRate, projectRate / 1000);
+  DeviceRate_ = deviceRate;
+  Resampling_ = projectRate != deviceRate;
+  ReadStep_ = Resampling_ ? static_cast<double>(projectRate) / deviceRate : 1.0;
+  RingFrames_ = 4 * Context_.SamplesPerMs;
+  OutputRing_.assign(2 * static_cast<size_t>(RingFrames_), 0.0);
+  FramesWritten_ = 0;
+  ReadPos_ = 0.0;
+  TapScratch_.assign(2 * static_cast<size_t>(Context_.SamplesPerMs) + 16, 0.0f);
+  for (const auto& s : CardList)
+    if (TDSPPLuginX* c = s->Card()) c->SetRateContext(&Context_);
+}
+
+void TSynth::ApplySampleRate() {
+  const TSPWaveFormat* f = Client_ ? EngineOutputFormat(*Client_) : nullptr;
+  const int32_t device = f ? static_cast<int32_t>(f->SamplesPerSec) : Context_.SampleRate;
+  // wired by the lead: the rate-change sequence of the diagnostics settings (project rate choice)
+  SetRates(Context_.SampleRate, device);
+}
+
+void TSynth::SetAudioSourceOn(bool on) {
+  if (on == AudioSourceOn_ || !Client_ || !Client_->Engine) return;
+  if (on) {
+    AudioSourceId_ = EngineAddAudioSource(*Client_, &TSynth::RenderThunk, this);
+    AudioSourceOn_ = AudioSourceId_ > 0;
+  } else {
+    EngineRemoveAudioSource(*Client_, AudioSourceId_);
+    AudioSourceOn_ = false;
+    AudioSourceId_ = 0;
+  }
+}
+
+void TSynth::RenderThunk(void* arg) {
+  auto* a = static_cast<TSPCallbackArg*>(arg);
+  auto* slice = static_cast<TSPSliceRecord*>(a->Value);
+  if (!slice) return;
+  try {
+    static_cast<TSynth*>(a->Context)->RenderAudio(slice->Buffer, slice->ValueCount);
+  } catch (...) {
+    // The engine mixes whatever the slice holds.
+  }
+}
+
+void TSynth::SetClockHook(TClockHook hook) {
+  TAudioLockGuard lock;
+  ClockHook_ = hook;
+  ClockHookEnabled_ = true;
+}
+
+void TSynth::ClearClockHook() {
+  TAudioLockGuard lock;
+  ClockHookEnabled_ = false;
+  ClockHook_ = {};
+}
+
+void TSynth::SuspendEngine() {
+  if (Client_ && Client_->Engine) EngineSuspendClient(*Client_);
+}
+void TSynth::ResumeEngine() {
+  if (Client_ && Client_->Engine) EngineResumeClient(*Client_);
+}
+
+void TSynth::RenderSlices() {
+  // One slice of the master into the ring at the write position.
+  const int32_t s = Context_.SamplesPerMs;
+  InSlice_ = true;
+  MasterCard->RenderSlice();
+  InSlice_ = false;
+  const double* slice = MasterCard->Slice();
+  size_t w = static_cast<size_t>(FramesWritten_ % RingFrames_) * 2;
+  for (int32_t k = 0; k < 2 * s; ++k) {
+    OutputRing_[w] = slice[k];
+    if (++w == OutputRing_.size()) w = 0;
+  }
+  FramesWritten_ += s;
+  FeedAudioTaps(slice);
+  // wired by the lead: mix the click into the ring from this slice's start
+}
+
+void TSynth::RenderAudio(float* values, int32_t count) {
+  ZARVO_REALTIME_SCOPE();
+  if (Destroying) return;
+  TAudioLockGuard lock;
+  if (MasterCard && values && count > 0) {
+    // wired by the lead: the CPU guard starts when MasterCard->BlockPosition == 0 and stops below
+    if (RoutingDirty) {
+      MasterCard->RebuildProcessList();
+      RebuildOutputList();
+      RoutingDirty = false;
+    }
+    if (ClockHookEnabled_ && ClockHook_)
+      ClockHook_.Routine(ClockHook_.Object, static_cast<uint32_t>(Context_.SamplesPerMs),
+                         static_cast<uint32_t>(Context_.SampleRate));
+    const int32_t s = Context_.SamplesPerMs;
+    if (!Resampling_) {
+      if (!RenderPaused && !InSlice_) {
+        FramesWritten_ = 0;  // one slice per call, always at the start of the ring
+        RenderSlices();
+      }
+      const int32_t n = std::min(count, 2 * s);
+      for (int32_t j = 0; j < n; ++j) values[j] = static_cast<float>(OutputRing_[static_cast<size_t>(j)]);
+      for (int32_t j = n; j < count; ++j) values[j] = 0.0f;
+    } else {
+      // The read position runs on across calls; a slice is rendered whenever
+      // the next output frame needs frames not rendered yet.
+      const int32_t frames = count / 2;
+      const double last = ReadPos_ + (frames - 1) * ReadStep_;
+      const int64_t needed = static_cast<int64_t>(std::floor(last)) + 3;
+      if (!RenderPaused && !InSlice_)
+        for (int guard = 0; FramesWritten_ < needed && guard < 8; ++guard) RenderSlices();
+      const double* r = OutputRing_.data();
+      const int64_t ring = RingFrames_;
+      for (int32_t j = 0; j < frames; ++j) {
+        const int64_t i = static_cast<int64_t>(std::floor(ReadPos_));
+        const double t = ReadPos_ - static_cast<double>(i);
+        const size_t xm1 = static_cast<size_t>(((i - 1) % ring + ring) % ring) * 2;
+        const size_t x0 = static_cast<size_t>((i % ring + ring) % ring) * 2;
+        const size_t x1 = static_cast<size_t>(((i + 1) % ring + ring) % ring) * 2;
+        const size_t x2 = static_cast<size_t>(((i + 2) % ring + ring) % ring) * 2;
+        for (size_t c = 0; c < 2; ++c) {
+          const double ym1 = r[xm1 + c], y0 = r[x0 + c], y1 = r[x1 + c], y2 = r[x2 + c];
+          const double a = (3 * (y0 - y1) - ym1 + y2) / 2;
+          const double b = 2 * y1 + ym1 - (5 * y0 + y2) / 2;
+          const double cc = (y1 - ym1) / 2;
+          values[2 * j + static_cast<int32_t>(c)] = static_cast<float>(((a * t + b) * t + cc) * t + y0);
+        }
+        ReadPos_ += ReadStep_;
+      }
+      for (int32_t j = 2 * frames; j < count; ++j) values[j] = 0.0f;
+      // Keep both counters small; the ring index only needs them modulo the ring.
+      while (ReadPos_ >= static_cast<double>(ring) && FramesWritten_ >= ring) {
+        ReadPos_ -= static_cast<double>(ring);
+        FramesWritten_ -= ring;
+      }
+    }
+  }
+  if (PortBuffers_) PortBuffers_->AdvanceAll(2 * Context_.BlockSize);
+}
+
+// ---- taps and record sources ----------------------------------------------------------------
+
+int32_t TSynth::AddAudioTap(TSynthTapRoutine routine, void* context, int32_t source) {
+  if (!routine) return 0;
+  TAudioLockGuard lock;
+  if (TapCount_ == static_cast<int32_t>(Taps_.size())) return 0;
+  TAudioTap& t = Taps_[static_cast<size_t>(TapCount_++)];
+  t.Routine = routine;
+  t.Context = context;
+  t.Source = source;
+  t.Id = NextTapId_++;
+  return t.Id;
+}
+
+void TSynth::RemoveAudioTap(int32_t tapId) {
+  TAudioLockGuard lock;
+  for (int32_t i = 0; i < TapCount_; ++i)
+    if (Taps_[static_cast<size_t>(i)].Id == tapId) {
+      for (int32_t k = i + 1; k < TapCount_; ++k) Taps_[static_cast<size_t>(k - 1)] = Taps_[static_cast<size_t>(k)];
+      Taps_[static_cast<size_t>(--TapCount_)] = {};
+      return;
+    }
+}
+
+void TSynth::RebuildOutputList() {
+  ZARVO_ASSERT_AUDIO_LOCK_HELD();
+  OutputList_.clear();
+  for (size_t i = 0; i < CardList.size(); ++i) {
+    const TDSPPLuginX* c = CardList[i]->Card();
+    if (!c) continue;
+    for (size_t p = 0; p < c->AudioOutputs.size(); ++p) {
+      if (OutputList_.size() == OutputList_.capacity()) return;
+      if (c->AudioOutputs[p]->Valid || (c == MasterCard && p == 0))
+        OutputList_.emplace_back(static_cast<int32_t>(i), static_cast<int32_t>(p));
+    }
+  }
+}
+
+void TSynth::FeedAudioTaps(const double* slice) {
+  const int32_t n = 2 * Context_.SamplesPerMs;
+  for (int32_t k = 0; k < TapCount_; ++k) {
+    const TAudioTap& tap = Taps_[static_cast<size_t>(k)];
+    if (tap.Source < 0 || tap.Source >= static_cast<int32_t>(OutputList_.size())) continue;
+    const auto [cardIndex, port] = OutputList_[static_cast<size_t>(tap.Source)];
+    if (cardIndex >= static_cast<int32_t>(CardList.size())) continue;
+    const TDSPPLuginX* c = CardList[static_cast<size_t>(cardIndex)]->Card();
+    if (!c || port >= static_cast<int32_t>(c->AudioOutputs.size())) continue;
+    const double* src = c == MasterCard ? slice : c->AudioOutputs[static_cast<size_t>(port)]->OutputSum->OutputBlock();
+    for (int32_t j = 0; j < n; ++j) TapScratch_[static_cast<size_t>(j)] = static_cast<float>(src[j]);
+    tap.Routine(tap.Context, TSynthTapBlock{TapScratch_.data(), n, tap.Id, tap.Source});
+  }
+}
+
+void ListRackRecordSources(const TSynth& synth, TXRecordSources& sources) {
+  bool leftRight = false;
+  leftRight = ReadGlobalBool("AUDIORECORD", "SHOWLEFTRIGHT", false);
+  TAudioLockGuard lock;
+  const_cast<TSynth&>(synth).RebuildOutputList();
+  const auto& outputs = synth.OutputList();
+  for (size_t k = 0; k < outputs.size(); ++k) {
+    const auto [cardIndex, port] = outputs[k];
+    const TSynthCardSlot& s = synth.SlotAt(cardIndex);
+    const TDSPPLuginX* c = s.Card();
+    if (!c) continue;
+    std::string base = TrimControl(s.Caption);
+    if (base.empty()) base = c->GetName();
+    if (base.empty()) base = "Plugin?";
+    const std::string name = base + " - Out" + std::to_string(port + 1);
+    const int32_t index = static_cast<int32_t>(k);
+    if (!leftRight) {
+      sources.push_back({index, CutRecordSourceName(name), 0, kRecordSourceSynthOut});
+    } else {
+      sources.push_back({index, CutRecordSourceName(name + " Stereo"), 0, kRecordSourceSynthOut});
+      sources.push_back({index, CutRecordSourceName(name + " Left"), 1, kRecordSourceSynthOut});
+      sources.push_back({index, CutRecordSourceName(name + " Right"), 2, kRecordSourceSynthOut});
+    }
+  }
+}
+
+// ---- input port buffers -------------------------------------------------------------------------
+
+void TSynth::SetPortBuffersOn(bool on) {
+  if (on == (PortBuffers_ != nullptr)) return;
+  std::unique_ptr<TCustomPortBuffers> made;
+  if (on) {
+    made = std::make_unique<TInPortBuffers>(Client_);
+    made->CreateBuffers();
+  }
+  TAudioLockGuard lock;
+  PortBuffers_.swap(made);
+}
+
+void TSynth::WritePortBuffer(const TSPInputBlock& block) {
+  if (Destroying) return;
+  TAudioLockGuard lock;
+  if (PortBuffers_) PortBuffers_->InputBlock(block);
+}
+
+void TSynth::ReadInputPort(const TSPPortReadRequest& request) const {
+  if (!request.Buffer || request.ValueCount <= 0) return;
+  const size_t n = static_cast<size_t>(request.ValueCount);
+  std::fill_n(request.Buffer, n, 0.0f);
+  TCustomPortBuffers* pb = PortBuffers_.get();
+  if (!pb || pb->PortCount <= 0) return;  // no ports: silence
+  if (request.PortIndex > 0) {
+    TSPPortReadRequest r = request;
+    r.PortIndex = (request.PortIndex - 1) % pb->PortCount;
+    pb->ReadPort(r);
+    return;
+  }
+  const size_t m = std::min(n, PortScratch_.size());
+  float* scratch = const_cast<float*>(PortScratch_.data());
+  for (int32_t p = 0; p < pb->PortCount; ++p) {
+    TSPPortReadRequest r{scratch, static_cast<int32_t>(m), static_cast<int32_t>(m * sizeof(float)), p};
+    pb->ReadPort(r);
+    for (size_t j = 0; j < m; ++j) request.Buffer[j] += scratch[j];
+  }
+}

@@ -1,0 +1,89 @@
+// The program's projects make a real rack: a track on a card id plays it
+// through the silent device.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "app/Project.h"
+#include "app/ProjectList.h"
+#include "app/StartupSequence.h"
+#include "arrangement/TrackMaster.h"
+#include "base/UiServices.h"
+#include "engine/AudioLock.h"
+#include "rack/MasterCard.h"
+#include "rack/Synth.h"
+#include "sequencer/Sequencer.h"
+#include "song/Pattern.h"
+#include "song/SequencerTrack.h"
+#include "song/TrackClip.h"
+#include "../base/ProgramHome.h"
+#include "support/TestInstrument.h"
+
+namespace {
+
+bool WaitUntil(const std::function<bool()>& done, int ms) {
+  for (int i = 0; i < ms / 2; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    DeliverPostsToGui();
+  }
+  return done();
+}
+
+TEST(SynthProject, TrackOnACardPlaysThroughTheSilentDevice) {
+  TProgramHome home;
+  ScopedHeadlessUi ui;
+  RegisterRackCard("TESTINSTRUMENT.DLL", [](TDSPRateContext* c) -> std::unique_ptr<TDSPPLuginX> {
+    return std::make_unique<TTestInstrument>(c);
+  });
+  ASSERT_TRUE(InitWholeSystemHeadless());
+  {
+    auto* project = dynamic_cast<TCustomDeltaProject*>(GlobalProjects->Get(0));
+    ASSERT_NE(project, nullptr);
+    auto* rack = dynamic_cast<TSynth*>(project->Synth());
+    ASSERT_NE(rack, nullptr);
+    ASSERT_NE(rack->MasterCard, nullptr);
+    const int32_t id = rack->NewCardId();
+    ASSERT_TRUE(rack->AddSynthCard("TESTINSTRUMENT.DLL", -1000, -1000, id, true));  // wired to the master
+
+    TSequencer& seq = *project->Sequencer();
+    TSequencerTrack* t = seq.TrackMaster->InsertTrackAt(seq.TrackMaster.get());
+    t->SetTrackType(ttSynth);
+    t->SetPort(static_cast<int16_t>(id));
+    t->SetMIDIChannel(0);
+    ASSERT_NE(t->OutputCard, nullptr);
+    TPattern* p = seq.TrackMaster->Patterns.NewPattern(-1);
+    TEventRecord* e = NewEvent();
+    e->Time = 0;
+    e->EventType = 0x90;
+    e->Data1 = 69;
+    e->Data2 = 100;
+    e->Length = 100;
+    p->AddSorted(e);
+    p->NotesChanged();
+    TTrackClip* clip = t->AddClip();
+    clip->SetPattern(p);
+    clip->SetPatternStart(0);
+
+    ASSERT_TRUE(seq.Play());
+    // The engine's driver thread renders the rack: its slices carry the note.
+    auto loud = [&] {
+      TAudioLockGuard lock;
+      const double* s = rack->MasterCard->Slice();
+      double peak = 0;
+      for (int i = 0; i < 2 * rack->RateContext().SamplesPerMs; ++i) peak = std::max(peak, std::fabs(s[i]));
+      return peak > 0.01;
+    };
+    EXPECT_TRUE(WaitUntil(loud, 5000));
+    seq.Stop();
+    DeliverPostsToGui();
+  }
+  ShutdownWholeSystemHeadless();
+  UnregisterRackCard("TESTINSTRUMENT.DLL");
+  EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Error), 0u);
+}
+
+}  // namespace
