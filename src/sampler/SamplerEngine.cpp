@@ -274,9 +274,8 @@ TSamplerBank* TSamplerBanks::NewBank(int32_t number, int kind) {
   bank->IsNew = true;
   bank->FileName = UniqueBankName("Untitled") + (kind == 1 ? ".sf2" : kind == 2 ? ".dls" : ".mf2");
   bank->BankNumber = number;
-  TSamplerBank* raw = InstallBank(std::move(bank));
-  if (Engine) Engine->NotifyBanksChanged();
-  return raw;
+  // Installing sends the banks-changed message (under the audio lock).
+  return InstallBank(std::move(bank));
 }
 
 std::string TSamplerBanks::UniqueBankName(const std::string& base) const {
@@ -350,7 +349,6 @@ int32_t TSamplerBanks::OpenBank(const std::string& fileName, int32_t number, boo
   std::unique_ptr<TSamplerBank> bank = LoadBankFile(path, number, &LastError);
   if (!bank) return -1;
   InstallBank(std::move(bank));
-  if (Engine) Engine->NotifyBanksChanged();
   return number;
 }
 
@@ -523,7 +521,6 @@ bool TSamplerBanks::ReadBundleBanks(TStream& s) {
     bank->BankNumber = number;
     if (bank->LoadFromStream(s, name) >= 1) InstallBank(std::move(bank));
   }
-  if (Engine) Engine->NotifyBanksChanged();
   return true;
 }
 
@@ -571,8 +568,9 @@ void TSamplerEngine::NotifyBanksChanged() {
 }
 
 void TSamplerEngine::StopVoices() {
-  // The cards stop every voice on the banks-changed message.
-  if (Synth) Synth->BroadcastHostMessage(kHostMessageBanksChanged, 0, 0, 0);
+  // The cards stop every voice on the banks-changed message; sent with the
+  // audio lock held, it is also the registry's change notice.
+  NotifyBanksChanged();
 }
 
 void TSamplerEngine::FillPresetNames(int32_t globalNumber, std::vector<std::string>* lines, bool drum) const {
@@ -595,10 +593,7 @@ void TSamplerEngine::FillMidiBankNames(std::vector<std::string>* lines) const {
   }
 }
 
-void TSamplerEngine::ClearAllBanks() {
-  Banks.Clear();
-  NotifyBanksChanged();
-}
+void TSamplerEngine::ClearAllBanks() { Banks.Clear(); }
 
 bool TSamplerEngine::SaveConfigurationAs() {
   std::string name;
@@ -622,7 +617,6 @@ void TSamplerEngine::LoadFactoryBank(const std::vector<uint8_t>& bytes) {
   if (bank->LoadFromStream(s, "factory.mf2") < 1) return;
   bank->BankNumber = 0;
   Banks.InstallBank(std::move(bank));
-  NotifyBanksChanged();
 }
 
 void InitSamplerEngine() {
