@@ -113,7 +113,12 @@ int32_t ImportSampleFile(TSBSample& sample, const std::string& fileName, bool ne
   int32_t sampleId = id;
   if (newId) {
     if (!sample.Owner) return -1;
-    sampleId = sample.Owner->NewSampleId();
+    try {
+      sampleId = sample.Owner->NewSampleId();
+    } catch (const EStreamError& e) {
+      ShowInfoMessage(e.what());
+      return -1;
+    }
   }
   sample.Header.Length = length;
   sample.SetFormat(channels, rate);
