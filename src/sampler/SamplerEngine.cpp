@@ -563,6 +563,19 @@ TSamplerEngine::~TSamplerEngine() {
   Banks.Clear();
 }
 
+std::vector<std::pair<int16_t, std::string>> TSamplerEngine::ProjectBankList() const {
+  std::vector<std::pair<int16_t, std::string>> out;
+  for (const auto& r : Banks.BankReferences()) out.emplace_back(r.Number, r.FileName);
+  return out;
+}
+
+void TSamplerEngine::OpenProjectBankList(const std::vector<std::pair<int16_t, std::string>>& list) {
+  std::vector<TBankReference> refs;
+  for (const auto& [number, name] : list) refs.push_back({number, name});
+  Banks.Clear();
+  Banks.OpenBankReferences(refs);
+}
+
 void TSamplerEngine::NotifyBanksChanged() {
   if (Synth) Synth->BroadcastHostMessage(kHostMessageBanksChanged, 0, 0, 0);
 }

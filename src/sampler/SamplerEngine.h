@@ -143,6 +143,8 @@ class TSamplerEngine : public TSamplerEngineLink {
 
   bool QuerySaveChanges() override { return Banks.QuerySaveChanges(); }
   void SetSynth(TSynthRackLink* synth) override { Synth = synth; }
+  std::vector<std::pair<int16_t, std::string>> ProjectBankList() const override;
+  void OpenProjectBankList(const std::vector<std::pair<int16_t, std::string>>& list) override;
 
   // Host message 2046 to every card: the banks changed, voices stop.
   void NotifyBanksChanged();
