@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/UiServices.h"
 #include "sampler/SamplerTestBanks.h"
 
 namespace {
@@ -165,4 +166,21 @@ TEST(SamplerBankModel, PresetZoneCacheFollowsTheInstrument) {
   ins->DeleteZone(1);
   bank.InstrumentChanged(ins);
   EXPECT_EQ(z->Combined.size(), 1u);
+}
+
+TEST(SamplerBankModel, EditInfoStoresAllFourTextsOnlyOnOk) {
+  ScopedHeadlessUi ui;
+  TSamplerBank bank;
+  bank.BankName = "Old";
+  for (const char* t : {"New", "Me", "(c) Me", "notes"}) ui->QueueText(t);
+  ASSERT_TRUE(bank.EditInfo());
+  EXPECT_EQ(bank.BankName, "New");
+  EXPECT_EQ(bank.Comments, "notes");
+  EXPECT_TRUE(bank.Modified);
+  bank.Modified = false;
+  ui->QueueText("Other");
+  ui->QueueText("");  // cancelled at the second question
+  EXPECT_FALSE(bank.EditInfo());
+  EXPECT_EQ(bank.BankName, "New");
+  EXPECT_FALSE(bank.Modified);
 }
