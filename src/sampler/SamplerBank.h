@@ -260,7 +260,8 @@ class TSBOwnedList {
   void Pack() { std::erase(Items_, nullptr); }
   // Frees every item, front to back.
   void Clear() {
-    while (!Items_.empty()) Items_.erase(Items_.begin());
+    for (auto& item : Items_) item.reset();
+    Items_.clear();
   }
   auto begin() const { return Items_.begin(); }
   auto end() const { return Items_.end(); }

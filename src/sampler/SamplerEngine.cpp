@@ -537,9 +537,18 @@ int32_t TSamplerBank::LoadFromFile(const std::string& fileName) {
 
 int TSamplerBank::SaveToFile(const std::string& fileName) {
   LastError.clear();
-  if (BankKindOfFileName(fileName) == TSBBankKind::SoundFont) {
-    if (Samples.HasStereo()) Samples.SplitAllStereo(false);
-    NormalizeVolumesForSoundFont();
+  {
+    // The audio thread may be reading the lists and the sample data.
+    TAudioLockGuard lock;
+    if (BankKindOfFileName(fileName) == TSBBankKind::SoundFont) {
+      // Splitting rewrites sample data in place: no voice may play it meanwhile.
+      if (Owner && Owner->Engine) Owner->Engine->StopVoices();
+      if (Samples.HasStereo()) Samples.SplitAllStereo(false);
+      NormalizeVolumesForSoundFont();
+    }
+    Samples.Pack();
+    Instruments.Pack();
+    Presets.Pack();
   }
   int result = 0;
   try {
