@@ -357,6 +357,42 @@ void ReadLegacySections(TStream& s, TSongFileData& song, const std::string& vers
   }
 }
 
+// The sampler bank list (16-bit count; per bank a 16-bit number and a short
+// text), then the synth configuration and SoundFont list, kept as bytes for
+// the rack. A first section that is no such list is kept as bytes too.
+void ReadRackSections(TStream& s, TProjectFileState& p) {
+  p.SamplerBanks.clear();
+  p.HasSamplerBankList = false;
+  const int64_t at = s.GetPosition();
+  try {
+    if (s.Remaining() >= 2) {
+      int16_t count = ReadInt16(s);
+      if (count < 0) throw EStreamError("negative bank count");
+      CheckCount(s, count, 4, "sampler bank");
+      std::vector<TProjectBankEntry> list(static_cast<size_t>(count));
+      for (auto& entry : list) {
+        if (s.Remaining() < 4) throw EStreamError("bank list cut short");
+        entry.Number = ReadInt16(s);
+        ReadShortStrFromStream(s, entry.FileName);
+      }
+      p.SamplerBanks = std::move(list);
+      p.HasSamplerBankList = true;
+    }
+  } catch (const EStreamError&) {
+    s.SetPosition(at);
+  }
+  p.RackSections.resize(static_cast<size_t>(s.Remaining()));
+  s.ReadBuffer(p.RackSections.data(), p.RackSections.size());
+}
+
+void WriteBankList(TStream& s, const std::vector<TProjectBankEntry>& list) {
+  WriteInt16(s, static_cast<int16_t>(list.size()));
+  for (const auto& entry : list) {
+    WriteInt16(s, entry.Number);
+    WriteShortStrToStream(s, entry.FileName);
+  }
+}
+
 void ReadBody(TStream& s, TSongFileData& song, const std::string& version, double now, bool bundle) {
   uint8_t h[kHeaderSize];
   if (s.Read(h, kHeaderSize) != kHeaderSize || h[0] != 8 || std::memcmp(h + 1, kSignature, 8) != 0)
@@ -397,8 +433,7 @@ void ReadBody(TStream& s, TSongFileData& song, const std::string& version, doubl
     // A bundle's sampler section is not the bank list this build writes: the
     // rack and sampler convert it once they exist; until then it is not kept.
     if (bundle) return;
-    song.Project.RackSections.resize(static_cast<size_t>(s.Remaining()));
-    s.ReadBuffer(song.Project.RackSections.data(), song.Project.RackSections.size());
+    ReadRackSections(s, song.Project);
     return;
   }
   // The frozen tracks come first: the tracks of the sequence chunk link to them.
@@ -420,9 +455,7 @@ void ReadBody(TStream& s, TSongFileData& song, const std::string& version, doubl
     song.SysXBanks.LoadFromStream(s);
   }
   gSequenceChunk->RenewClipIds(version < "2.00");
-  // Sampler bank list, synth configuration and SoundFont list: kept for the rack.
-  song.Project.RackSections.resize(static_cast<size_t>(s.Remaining()));
-  s.ReadBuffer(song.Project.RackSections.data(), song.Project.RackSections.size());
+  ReadRackSections(s, song.Project);
 }
 
 }  // namespace
@@ -485,13 +518,17 @@ void WriteProjectBody(TStream& s, TSongFileData& song, double now) {
     s.WriteBuffer(song.Project.AudioPool.data(), song.Project.AudioPool.size());
   gSequenceChunk->Save(s, song);
   song.SysXBanks.SaveToStream(s);
-  if (!song.Project.RackSections.empty()) {
-    s.WriteBuffer(song.Project.RackSections.data(), song.Project.RackSections.size());
+  const TProjectFileState& p = song.Project;
+  const bool ownList = p.HasSamplerBankList || !p.SamplerBanks.empty();
+  if (ownList) WriteBankList(s, p.SamplerBanks);
+  if (!p.RackSections.empty()) {
+    s.WriteBuffer(p.RackSections.data(), p.RackSections.size());
     return;
   }
+  if (p.HasSamplerBankList) return;  // the opened file ended with its bank list
   // Nothing kept from an opened file: the empty forms, so the body always ends
   // with the three sections in their order.
-  WriteInt16(s, 0);  // sampler bank list: no bank
+  if (!ownList) WriteInt16(s, 0);  // sampler bank list: no bank
   WriteInt16(s, 0);  // synth configuration: no card record
   WriteInt32(s, 0);  // SoundFont list: no occupied slot
 }

@@ -44,6 +44,13 @@ struct TSongFileTrack {
   std::vector<TSongFileClip> Clips;
 };
 
+// One entry of the project's sampler bank list: bank number and bank file.
+struct TProjectBankEntry {
+  int16_t Number = 0;
+  std::string FileName;
+  bool operator==(const TProjectBankEntry&) const = default;
+};
+
 // What the project file stores besides the song lists; the sections of
 // subsystems this build cannot interpret are kept as bytes and written back.
 struct TProjectFileState {
@@ -56,7 +63,11 @@ struct TProjectFileState {
   // The frozen tracks of those bytes, read on open: the tracks' links point here.
   std::shared_ptr<TOfflineTracks> Frozen;
   std::vector<uint8_t> AudioPool;      // "SqWv" chunk bytes (empty: none)
-  std::vector<uint8_t> RackSections;   // sampler bank list, synth configuration, SoundFont list
+  // The sampler's bank list (the first rack section), read into entries; when
+  // the section is not such a list it stays in RackSections and this is false.
+  std::vector<TProjectBankEntry> SamplerBanks;
+  bool HasSamplerBankList = false;
+  std::vector<uint8_t> RackSections;   // synth configuration, SoundFont list (bank list too, see above)
   TProjectFileState();
 };
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "song/TrackNameTables.h"
 
@@ -95,6 +97,10 @@ class TSamplerEngineLink {
   // Asks the banks to save their changes; false when the user cancelled.
   virtual bool QuerySaveChanges() { return true; }
   virtual void SetSynth(TSynthRackLink* synth) { (void)synth; }
+  // The project file's bank list: (bank number, bank file) in registry order,
+  // and opening the banks an opened project names.
+  virtual std::vector<std::pair<int16_t, std::string>> ProjectBankList() const { return {}; }
+  virtual void OpenProjectBankList(const std::vector<std::pair<int16_t, std::string>>& list) { (void)list; }
 };
 
 // The sound engine as the sequencer uses it.
