@@ -1,0 +1,38 @@
+// SoundFont 2 files: parsed (hydra checks, sample ranges), every sample read,
+// then written by the chunk writer, read back and written again; the two
+// writes must be equal.
+#include "FuzzSupport.h"
+#include "sampler/SoundFont2.h"
+#include "sampler/SoundFont2Writer.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzSetUp();
+  return 0;
+}
+
+namespace {
+
+TFuzzBytes WriteBack(const TSoundFontFile& f, TStream& source) {
+  TMemoryStream out;
+  WriteSoundFontChunks(out, f, ReadAllSampleWords(f, source));
+  return out.Bytes();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  TMemoryStream in(TFuzzBytes(data, data + size));
+  TSoundFontFile f;
+  if (!f.LoadFromStream(in) || !f.HasHydra()) return 0;
+  std::vector<int16_t> buffer;
+  for (int32_t i = 0; i + 1 < f.SampleCount(); ++i) {
+    buffer.assign(f.SampleWordsAvailable(i), 0);
+    f.ReadSampleData(i, buffer.data(), buffer.size() * 2, in);
+  }
+  const TFuzzBytes first = WriteBack(f, in);
+  TMemoryStream again(first);
+  TSoundFontFile g;
+  if (!g.LoadFromStream(again)) FuzzOwnOutputRefused("SoundFont chunks", g.LastError());
+  FuzzExpectSameBytes("SoundFont chunks", first, WriteBack(g, again));
+  return 0;
+}
