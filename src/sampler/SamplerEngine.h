@@ -1,0 +1,169 @@
+#pragma once
+// The sampler engine and its registry of loaded banks. Each project has one
+// engine; one more, program-wide, holds the banks sampler cards load for
+// themselves. Banks are addressed by their bank number; the global MIDI bank
+// map tells which bank answers a MIDI bank number.
+//
+// Threads: everything here runs on the GUI thread; the audio thread reads the
+// banks under the audio lock. A bank file is parsed with the lock free; only
+// the swap into the registry (after the voices stopped) happens under it, and
+// a replaced bank is freed after the lock is left.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/Streams.h"
+#include "sampler/SamplerBank.h"
+#include "song/RackLinks.h"
+
+class TSamplerEngine;
+
+// The global MIDI bank map: references to MIDI banks the banks own.
+class TSBGlobalMIDIBanks {
+ public:
+  explicit TSBGlobalMIDIBanks(TSamplerBanks* owner) : Owner(owner) {}
+  TSamplerBanks* Owner;
+  int Count() const { return static_cast<int>(Items_.size()); }
+  TSBMidiBank* Get(int index) const {
+    return index >= 0 && index < Count() ? Items_[static_cast<size_t>(index)] : nullptr;
+  }
+  TSBMidiBank* FindByGlobalNumber(int32_t n) const;
+  bool Contains(int32_t n) const { return FindByGlobalNumber(n) != nullptr; }
+  void Clear() { Items_.clear(); }
+  // One entry per global number: the MIDI bank of the first bank in registry order.
+  void Rebuild();
+
+ private:
+  std::vector<TSBMidiBank*> Items_;
+};
+
+// One entry of a bank list (configuration file, project file).
+struct TBankReference {
+  int16_t Number = 0;
+  std::string FileName;
+  bool operator==(const TBankReference&) const = default;
+};
+// The list as stored: 16-bit count, then per entry a 16-bit number and a short
+// text (16-bit count = length + 1, length byte, characters). Throws EStreamError
+// for a damaged list.
+void WriteBankReferenceList(TStream& stream, const std::vector<TBankReference>& list);
+std::vector<TBankReference> ReadBankReferenceList(TStream& stream);
+
+class TSamplerBanks {
+ public:
+  explicit TSamplerBanks(TSamplerEngine* engine = nullptr);
+  ~TSamplerBanks();
+  TSamplerBanks(const TSamplerBanks&) = delete;
+  TSamplerBanks& operator=(const TSamplerBanks&) = delete;
+
+  TSamplerEngine* Engine;
+  TSBGlobalMIDIBanks GlobalBanks{this};
+
+  int Count() const { return static_cast<int>(Banks_.size()); }
+  TSamplerBank* Get(int index) const;
+  TSamplerBank* FindById(int32_t number) const;
+  bool IsBankNumberUsed(int32_t number) const { return FindById(number) != nullptr; }
+  int IndexOf(const TSamplerBank* bank) const;
+  TSBMidiBank* FindMidiBank(int32_t number, int32_t key) const;
+  TSBInstrument* GetInstrumentByIndex(int32_t number, int index) const;
+  TSBPreset* GetPresetByIndex(int32_t number, int index) const;
+  TSBPreset* FindPreset(int32_t number, int32_t midiBank, bool fallback, bool drum, int32_t program) const;
+  TSBPreset* FindPresetByGlobalBank(int32_t globalNumber, int32_t program, bool fallback, bool drum) const;
+  TSBMidiBank* FindGlobalMidiBank(int32_t globalNumber) const { return GlobalBanks.FindByGlobalNumber(globalNumber); }
+
+  std::string GetMidiBankText(int32_t number, int32_t key) const;
+  std::string GetPresetName(int32_t number, int32_t midiBank, bool drum, int32_t program) const;
+  std::string GetSampleName(int32_t number, int index) const;
+  std::string GetGlobalMidiBankName(int32_t globalNumber) const;
+  std::string GetGlobalPresetName(int32_t globalNumber, int32_t program, bool drum) const;
+
+  // A new empty bank under the number (-1: ask for one); null when refused.
+  TSamplerBank* NewBank(int32_t number, int kind);
+  // Loads a bank file under the number (-1: the first free one); the number or -1.
+  // The file is parsed before anything in the registry changes: a bank that
+  // fails to load leaves the registry as it was.
+  int32_t OpenBank(const std::string& fileName, int32_t number, bool askIfUsed);
+  TSamplerBank* OpenBankInteractive(const std::string& fileName, int32_t number);
+  // Shared banks of the sampler cards, counted by UseCount.
+  int32_t AcquireBank(const std::string& fileName);
+  bool ReleaseBank(int32_t number);
+  bool DeleteBank(TSamplerBank* bank);
+  void DeleteBankById(int32_t number);
+  // Puts a loaded bank into the registry under its BankNumber, replacing a bank
+  // of that number: voices stopped and swap under the audio lock, the replaced
+  // bank freed after it. Answers the bank.
+  TSamplerBank* InstallBank(std::unique_ptr<TSamplerBank> bank);
+  void Clear();
+
+  bool HasUnsavedBanks() const;
+  bool QuerySaveChanges();
+  // Changed of every bank, then the global map.
+  void UpdateAll();
+  void RebuildGlobalMidiBanks() { GlobalBanks.Rebuild(); }
+  std::string UniqueBankName(const std::string& base) const;
+  int32_t FirstFreeGlobalNumber(int32_t start) const;
+
+  bool WriteConfiguration(const std::string& fileName);
+  bool ReadConfiguration(const std::string& fileName);
+  int64_t WriteBankReferences(TStream& stream) const;
+  bool ReadBankReferences(TStream& stream);
+  // The list as entries, for the project file.
+  std::vector<TBankReference> BankReferences() const;
+  bool OpenBankReferences(const std::vector<TBankReference>& list);
+  bool ReadBundleBanks(TStream& stream);
+
+  // Test seam: called with every bank stream just before it is parsed.
+  std::function<void(TStream&)> BeforeParse;
+
+ private:
+  friend class TSamplerBank;
+  // Takes the bank out of the list under the audio lock; the caller frees it.
+  std::unique_ptr<TSamplerBank> Detach(TSamplerBank* bank);
+  // Parses a file into a new bank with the lock free; null (error in *error) on failure.
+  std::unique_ptr<TSamplerBank> LoadBankFile(const std::string& fileName, int32_t number, std::string* error);
+  std::string LocateBankFile(const std::string& fileName);
+  std::vector<std::unique_ptr<TSamplerBank>> Banks_;
+};
+
+class TSamplerEngine : public TSamplerEngineLink {
+ public:
+  TSamplerEngine();
+  ~TSamplerEngine() override;
+
+  TSamplerBanks Banks{this};
+  TSynthRackLink* Synth = nullptr;
+  bool EditorVisible = false;
+
+  bool QuerySaveChanges() override { return Banks.QuerySaveChanges(); }
+  void SetSynth(TSynthRackLink* synth) override { Synth = synth; }
+
+  // Host message 2046 to every card: the banks changed, voices stop.
+  void NotifyBanksChanged();
+  // Stops every voice that may read a bank (the rack's reset); under the audio lock.
+  void StopVoices();
+  void FillPresetNames(int32_t globalNumber, std::vector<std::string>* lines, bool drum) const;
+  void FillMidiBankNames(std::vector<std::string>* lines) const;
+  void ClearAllBanks();
+  void LockSynth() {}
+  void UnlockSynth() {}
+  bool SaveConfigurationAs();
+  bool OpenConfiguration();
+  // An own bank file kept in memory (the factory bank), loaded as bank 0.
+  void LoadFactoryBank(const std::vector<uint8_t>& bytes);
+};
+
+constexpr int32_t kHostMessageBanksChanged = 2046;
+
+// The program-wide engine: created on first use, freed at shut-down.
+void InitSamplerEngine();
+void FreeSamplerEngine();
+TSamplerEngine* ProgramSamplerEngine();
+
+// The default General MIDI SoundFont: the settings key SAMPLER/GMFilePath when
+// it names a file, else the first of the system SoundFonts that exists; empty
+// when there is none.
+std::string FindDefaultGMSoundFont();
+bool BrowseBankFile(std::string& fileName);
