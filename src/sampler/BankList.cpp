@@ -35,7 +35,8 @@ bool TSBSample::SameAs(const TSBSample& other) const {
   const TSBSampleHeader& a = Header;
   const TSBSampleHeader& b = other.Header;
   if (a.Length != b.Length || a.LoopStart != b.LoopStart || a.LoopEnd != b.LoopEnd || a.Scale != b.Scale ||
-      a.RootKey != b.RootKey || a.LoopType != b.LoopType || a.PitchCorrection != b.PitchCorrection)
+      a.RootKey != b.RootKey || a.LoopType != b.LoopType || a.PitchCorrection != b.PitchCorrection ||
+      a.SampleType != b.SampleType || a.SampleLink != b.SampleLink)
     return false;
   if (Trimmed(Name()) != Trimmed(other.Name())) return false;
   size_t n = a.Length;

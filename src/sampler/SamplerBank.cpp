@@ -12,6 +12,7 @@
 #include "base/FileUtils.h"
 #include "base/GlobalSettings.h"
 #include "sampler/SamplerEngine.h"
+#include "song/xsStreamUtils.h"
 
 namespace {
 
@@ -255,13 +256,14 @@ void TSBSample::AllocateData() {
 
 std::string TSBSample::Name() const {
   size_t n = std::min<size_t>(Header.NameLength, sizeof Header.Name);
-  return std::string(Header.Name, n);
+  return Cp1252ToUtf8(std::string(Header.Name, n));
 }
 
 void TSBSample::SetName(const std::string& name) {
-  size_t n = std::min(name.size(), sizeof Header.Name);
+  std::string bytes = Utf8ToCp1252(name);
+  size_t n = std::min(bytes.size(), sizeof Header.Name);
   std::memset(Header.Name, 0, sizeof Header.Name);
-  std::memcpy(Header.Name, name.data(), n);
+  std::memcpy(Header.Name, bytes.data(), n);
   Header.NameLength = static_cast<uint8_t>(n);
 }
 
@@ -807,4 +809,37 @@ bool TSBPreset::CopyFrom(const TSBInstrument* source, bool replace) {
   z->Name = ins->Name;
   z->Changed();
   return true;
+}
+
+void TSamplerBank::TakeContents(TSamplerBank& other) {
+  VersionMinor = other.VersionMinor;
+  VersionMajor = other.VersionMajor;
+  VersionMinor2 = other.VersionMinor2;
+  VersionMajor2 = other.VersionMajor2;
+  SoundEngine = std::move(other.SoundEngine);
+  CreationDate = std::move(other.CreationDate);
+  Comments = std::move(other.Comments);
+  Author = std::move(other.Author);
+  Copyright = std::move(other.Copyright);
+  BankName = std::move(other.BankName);
+  Editor = std::move(other.Editor);
+  Product = std::move(other.Product);
+  DoubleVolume = other.DoubleVolume;
+  MidiBanks.Clear();
+  other.MidiBanks.Clear();
+  DrumPresets.fill(nullptr);
+  other.DrumPresets.fill(nullptr);
+  Samples.SwapItems(other.Samples);
+  Instruments.SwapItems(other.Instruments);
+  Presets.SwapItems(other.Presets);
+  for (const auto& s : Samples)
+    if (s) s->Owner = &Samples;
+  for (const auto& i : Instruments)
+    if (i) i->Bank = this;
+  for (const auto& p : Presets)
+    if (p) p->Bank = this;
+  // What this bank held before goes with the scratch bank.
+  other.Samples.Clear();
+  other.Instruments.Clear();
+  other.Presets.Clear();
 }

@@ -254,6 +254,8 @@ class TSBOwnedList {
   // Frees the item and removes its entry.
   void Delete(int index) { Extract(index); }
   void Exchange(int a, int b) { std::swap(Items_[static_cast<size_t>(a)], Items_[static_cast<size_t>(b)]); }
+  // Exchanges the entries of two lists (the owners' back references are the caller's).
+  void SwapItems(TSBOwnedList& other) noexcept { Items_.swap(other.Items_); }
   // Removes every empty entry.
   void Pack() { std::erase(Items_, nullptr); }
   // Frees every item, front to back.
@@ -612,4 +614,8 @@ class TSamplerBank {
   int SaveToFile(const std::string& fileName);
   // The reason of the last failed load or save, for messages.
   std::string LastError;
+
+  // Takes the texts, versions, DoubleVolume and the three item lists of another
+  // bank (a reader's scratch bank); that bank is left empty. Call Changed after.
+  void TakeContents(TSamplerBank& other);
 };
