@@ -3,7 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include <cmath>
+
+#include "audio/SampleConvert.h"
+#include "audio/WaveFormat.h"
 #include "base/FileUtils.h"
+#include "base/NumberHelpers.h"
+#include "base/UiServices.h"
+#include "sampler/SamplerBank.h"
 #include "song/xsStreamUtils.h"
 
 static_assert(sizeof(TCONNECTION) == 12 && sizeof(Trloop) == 16, "records are read in file layout");
@@ -283,5 +290,154 @@ bool TDLSFile::LoadFromStream(TStream& s) {
     Error_ = e.what();
     return false;
   }
+  return true;
+}
+
+// ---- import -------------------------------------------------------------------
+namespace {
+
+constexpr double kMaxEnvelopeMs = 1024000.0;
+
+// Pitch-like scales (1/65536 cent) limited to the range a 16-bit amount covers.
+double Cents(int32_t scale) { return std::clamp(scale / 65536.0, -32768.0, 32767.0); }
+
+float DlsFrequencyNote(int32_t scale) {
+  return FreqToNoteSingle(static_cast<float>(440.0 * std::pow(2.0, (Cents(scale) - 6900.0) / 1200.0)));
+}
+
+void ApplyConnection(TSBZoneGenerators& g, const TCONNECTION& c) {
+  const double s = c.Scale;
+  if (c.Source == 0) {
+    switch (c.Destination) {
+      case 4: g.Pan = static_cast<float>(std::clamp(0.5 + s / 65536.0 / 1000.0, 0.0, 1.0)); break;
+      case 260: g.Lfo1Rate = DlsFrequencyNote(c.Scale); break;
+      case 261: g.Lfo1Delay = static_cast<float>(DlsTimeToMs(c.Scale)); break;
+      case 518: g.Env1Attack = RoundToInt(DlsTimeToMs(c.Scale)); break;
+      case 519: g.Env1Decay = RoundToInt(DlsTimeToMs(c.Scale)); break;
+      case 521: g.Env1Release = RoundToInt(DlsTimeToMs(c.Scale)); break;
+      case 522: g.Env1Sustain = static_cast<float>(std::clamp(s / 65536.0 / 1000.0, 0.0, 1.0)); break;
+      case 778: g.Env2Attack = RoundToInt(DlsTimeToMs(c.Scale)); break;
+      case 779: g.Env2Decay = RoundToInt(DlsTimeToMs(c.Scale)); break;
+      case 781: g.Env2Release = RoundToInt(DlsTimeToMs(c.Scale)); break;
+      case 782: g.Env2Sustain = static_cast<float>(std::clamp(s / 65536.0 / 1000.0, 0.0, 1.0)); break;
+      default: break;
+    }
+  } else if (c.Source == 1 && c.Destination == 1) {
+    // Centibels as the SoundFont import stores modLfoToVolume: cB / 120.
+    g.Lfo1ToVolume = static_cast<float>(std::clamp(s / 65536.0 / 120.0, -1.0, 1.0));
+  } else if (c.Source == 1 && c.Destination == 3) {
+    g.Lfo1ToPitch = static_cast<float>(Cents(c.Scale) / 100.0);
+  } else if (c.Source == 5 && c.Destination == 3) {
+    g.Env2ToPitch = static_cast<float>(Cents(c.Scale) / 100.0);
+  }
+}
+
+uint16_t Half(uint32_t v, bool high) { return static_cast<uint16_t>(high ? v >> 16 : v & 0xFFFF); }
+
+}  // namespace
+
+double DlsTimeToMs(int32_t scale) {
+  double ms = std::pow(2.0, scale / 78643200.0) * 1000.0;
+  return std::clamp(ms, 0.0, kMaxEnvelopeMs);
+}
+
+bool ReadDLS(TSamplerBank& bank, TStream& stream) {
+  const std::string name = stream.Name().empty() ? bank.FileName : stream.Name();
+  auto fail = [&](const std::string& why) {
+    bank.LastError = name.empty() ? why : "\"" + name + "\": " + why;
+    ShowErrorMessage(bank.LastError);
+    return false;
+  };
+  TDLSFile f;
+  if (!f.LoadFromStream(stream))
+    return fail(f.LastError().empty() ? "the file is no DLS collection" : "damaged DLS collection: " + f.LastError());
+  for (size_t i = 0; i < f.Waves.size(); ++i) {
+    const TDLSWaveFormat& w = f.Waves[i].Format;
+    const uint16_t bits = w.BitsPerSample;
+    if (w.FormatTag != 1 || (bits != 8 && bits != 16 && bits != 24 && bits != 32) || w.Channels < 1 ||
+        w.Channels > 2 || w.SamplesPerSec == 0)
+      return fail("wave " + std::to_string(i) + " has a format that cannot be read (tag " +
+                  std::to_string(w.FormatTag) + ", " + std::to_string(w.Channels) + " channels, " +
+                  std::to_string(bits) + " bits)");
+  }
+  const int64_t saved = stream.GetPosition();
+  bank.BankName = f.Info.Get("INAM");
+  bank.Product = f.Info.Get("IPRD");
+  bank.Editor = f.Info.Get("ISFT");
+  bank.Copyright = f.Info.Get("ICOP");
+  bank.Author = f.Info.Get("IENG");
+  bank.Comments = f.Info.Get("ICMT");
+  bank.CreationDate = f.Info.Get("ICRD");
+  bank.VersionMinor = Half(f.VersionMS, false);
+  bank.VersionMajor = Half(f.VersionMS, true);
+  bank.VersionMinor2 = Half(f.VersionLS, false);
+  bank.VersionMajor2 = Half(f.VersionLS, true);
+
+  for (size_t i = 0; i < f.Waves.size(); ++i) {
+    const TDLSWave& w = f.Waves[i];
+    TSBSample* s = bank.Samples.Add();
+    const uint16_t bytesPer = w.Format.BitsPerSample / 8;
+    const int64_t dataBytes = (w.DataEnd - w.DataStart) / bytesPer * bytesPer;
+    s->Header.Length = static_cast<uint32_t>(dataBytes / bytesPer);
+    s->SetFormat(w.Format.Channels, w.Format.SamplesPerSec);
+    s->Header.SampleId = static_cast<int32_t>(i);
+    s->Header.RootKey = static_cast<uint8_t>(w.Wsmp.UnityNote & 0xFF);
+    s->Header.PitchCorrection = static_cast<int8_t>(w.Wsmp.FineTune & 0xFF);
+    if (!w.Loops.empty()) {
+      const Trloop& l = w.Loops[0];
+      const uint64_t frames = s->Frames();
+      s->Header.LoopType = l.LoopType == 0 ? 1 : 0;
+      s->Header.LoopStart = static_cast<uint32_t>(std::min<uint64_t>(l.LoopStart, frames));
+      s->Header.LoopEnd = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{l.LoopStart} + l.LoopLength, frames));
+    }
+    s->SetName(CutTo8BitLength(TrimControl(ExtractFileTitle(w.Info.Get("INAM"))), 32));
+    s->Header.Scale = kUnitySampleScale;
+    s->AllocateData();
+    if (dataBytes > 0) {
+      stream.SetPosition(w.DataStart);
+      if (bytesPer == 2) {
+        stream.ReadBuffer(s->Values(), static_cast<size_t>(dataBytes));
+      } else {
+        std::vector<uint8_t> raw(static_cast<size_t>(dataBytes));
+        stream.ReadBuffer(raw.data(), raw.size());
+        TWaveFormatEx from, to;
+        MakePCMWaveFormat(w.Format.Channels, w.Format.SamplesPerSec, w.Format.BitsPerSample, from);
+        MakePCMWaveFormat(w.Format.Channels, w.Format.SamplesPerSec, 16, to);
+        ConvertSampleBits(raw.data(), s->Values(), from, raw.size(), to);
+      }
+    }
+  }
+  stream.SetPosition(saved);
+
+  for (const TDLSInstrument& di : f.Instruments) {
+    TSBInstrument* ins = bank.Instruments.Add();
+    ins->SetName(TrimAtNul(di.Info.Get("INAM")));
+    for (const TDLSRegion& r : di.Regions) {
+      TSBInstrumentZone* z = ins->AddZone();
+      z->Generators = DlsDefaultGenerators();
+      if (r.TableIndex < static_cast<uint32_t>(bank.Samples.Count())) {
+        TSBSample* s = bank.Samples.Get(static_cast<int>(r.TableIndex));
+        z->SetSample(s);
+        z->SetName(s->Name());
+      }
+      TSBZoneGenerators& g = z->Generators;
+      g.KeyLow = static_cast<uint8_t>(r.KeyLow);
+      g.KeyHigh = static_cast<uint8_t>(r.KeyHigh);
+      g.VelocityLow = static_cast<uint8_t>(r.VelocityLow);
+      g.VelocityHigh = static_cast<uint8_t>(r.VelocityHigh);
+      g.ExclusiveClass = static_cast<uint8_t>(r.KeyGroup);
+      for (const TCONNECTION& c : r.Connections) ApplyConnection(g, c);
+    }
+    TSBPreset* p = bank.Presets.Add();
+    const uint32_t b = di.Bank;
+    p->SetMidiBank(static_cast<int16_t>((b & 0x80000000u) ? 128 : (b & 0x7F) * 128 + ((b >> 8) & 0x7F)));
+    p->SetProgram(static_cast<uint16_t>(std::min<uint32_t>(di.Program, 0xFFFF)));
+    p->SetName(ins->Name);
+    TSBPresetZone* z = p->AddZone();
+    z->SetInstrument(ins);
+    z->SetName(ins->Name);
+  }
+  bank.Samples.SortByName();
+  bank.Presets.SortByBankAndProgram();
   return true;
 }

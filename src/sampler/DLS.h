@@ -104,3 +104,15 @@ class TDLSFile {
  private:
   std::string Error_;
 };
+
+class TSamplerBank;
+// Fills the bank (set to its defaults by the caller) from a DLS collection:
+// waves become samples, each instrument one instrument with a zone per region
+// and one preset. False, with bank.LastError and one message, for a stream
+// that is no DLS collection, a broken structure or a wave format that cannot
+// be read (compressed, or not 8, 16, 24 or 32 bits per sample).
+bool ReadDLS(TSamplerBank& bank, TStream& stream);
+
+// EG times of the articulation (absolute time cents in 1/65536) to ms,
+// limited to 0..1,024,000 ms.
+double DlsTimeToMs(int32_t scale);

@@ -4,7 +4,12 @@
 #include <cstring>
 #include <limits>
 
+#include <algorithm>
+
 #include "base/FileUtils.h"
+#include "base/NumberHelpers.h"
+#include "dsp/DSPCurves.h"
+#include "sampler/SamplerBank.h"
 #include "song/xsStreamUtils.h"
 
 namespace {
@@ -117,4 +122,292 @@ std::vector<int16_t> ReadAllSampleWords(const TSoundFontFile& file, TStream& str
   stream.ReadBuffer(words.data(), words.size() * 2);
   stream.SetPosition(saved);
   return words;
+}
+
+// ---- the bank writer ----------------------------------------------------------
+namespace {
+
+constexpr const char* kEngineName = "Varnex Zarvo";
+
+void SetRecordName(char (&dst)[20], const std::string& utf8) {
+  std::string b = Utf8ToCp1252(utf8);
+  std::memset(dst, 0, 20);
+  std::memcpy(dst, b.data(), std::min<size_t>(b.size(), 20));
+}
+
+uint16_t Index16(size_t v, const char* what) {
+  if (v > 0xFFFF) throw ESoundFontWrite(std::string("the bank has too many ") + what + " for a SoundFont file");
+  return static_cast<uint16_t>(v);
+}
+
+// Generators of one zone, appended to a side's generator list.
+class TGenWriter {
+ public:
+  TGenWriter(const TSBZoneGenerators& g, const TSBZoneGenerators& d, std::vector<TsfGenList>& out)
+      : G(g), D(d), Out(out) {}
+  const TSBZoneGenerators& G;
+  const TSBZoneGenerators& D;
+  std::vector<TsfGenList>& Out;
+
+  template <typename T>
+  bool Differs(const T& field) const {
+    const auto offset = reinterpret_cast<const uint8_t*>(&field) - reinterpret_cast<const uint8_t*>(&G);
+    return std::memcmp(&field, reinterpret_cast<const uint8_t*>(&D) + offset, sizeof(T)) != 0;
+  }
+  void Put(uint16_t oper, int16_t amount) { Out.push_back({oper, static_cast<uint16_t>(amount)}); }
+  void PutRange(uint16_t oper, uint8_t lo, uint8_t hi) { Out.push_back({oper, static_cast<uint16_t>(lo | (hi << 8))}); }
+  template <typename T>
+  void If(uint16_t oper, const T& field, double amount, bool on = true) {
+    if (on && Differs(field)) Put(oper, SaturateAmount(amount));
+  }
+  template <typename T>
+  void Time(uint16_t oper, const T& ms, bool on = true) {
+    if (on && Differs(ms)) Put(oper, SaturateAmount(RoundMsToTimecents(static_cast<float>(ms))));
+  }
+  template <typename T>
+  void Hundredths(uint16_t oper, const T& v, bool on = true) {
+    If(oper, v, static_cast<double>(v) * 100, on);
+  }
+  void Rate(uint16_t oper, const float& note, bool on = true) {
+    If(oper, note, HzToAbsCents(NoteToFreqSingle(note)), on);
+  }
+};
+
+// The coarse and fine parts of a loop offset: bits 15 and up, and the low 15 bits.
+std::pair<uint16_t, uint16_t> LoopOffsetParts(int64_t offset) {
+  if (offset < -(int64_t{1} << 30) || offset >= (int64_t{1} << 30))
+    throw ESoundFontWrite("a zone's loop lies too far from its sample's loop for a SoundFont file");
+  uint32_t u = static_cast<uint32_t>(static_cast<int32_t>(offset));
+  return {static_cast<uint16_t>(u >> 15), static_cast<uint16_t>(u & 32767)};
+}
+
+void PutAddressOffset(TGenWriter& w, uint16_t coarse, uint16_t fine, int32_t o) {
+  if (o == 0) return;
+  int32_t c = o / 32768, f = o % 32768;
+  if (c < -32768 || c > 32767) throw ESoundFontWrite("a zone's sample offset is too large for a SoundFont file");
+  if (c) w.Put(coarse, static_cast<int16_t>(c));
+  if (f) w.Put(fine, static_cast<int16_t>(f));
+}
+
+void PresetGenerators(TGenWriter& w) {
+  const TSBZoneGenerators& g = w.G;
+  if (w.Differs(g.KeyLow) || w.Differs(g.KeyHigh))
+    w.PutRange(43, w.Differs(g.KeyLow) ? g.KeyLow : 0, w.Differs(g.KeyHigh) ? g.KeyHigh : 127);
+  if (w.Differs(g.VelocityLow) || w.Differs(g.VelocityHigh))
+    w.PutRange(44, w.Differs(g.VelocityLow) ? g.VelocityLow : 0, w.Differs(g.VelocityHigh) ? g.VelocityHigh : 127);
+  w.If(48, g.Volume, -static_cast<double>(g.Volume) * 1440);
+  w.Time(33, g.Env1Delay);
+  w.Time(34, g.Env1Attack);
+  w.Time(35, g.Env1Hold);
+  w.Time(36, g.Env1Decay);
+  w.If(37, g.Env1Sustain, -static_cast<double>(g.Env1Sustain) * 1000);
+  w.Time(38, g.Env1Release);
+  w.Time(25, g.Env2Delay);
+  w.Time(26, g.Env2Attack);
+  w.Time(27, g.Env2Hold);
+  w.Time(28, g.Env2Decay);
+  w.If(29, g.Env2Sustain, -static_cast<double>(g.Env2Sustain) * 1000);
+  w.Time(30, g.Env2Release);
+  w.Hundredths(5, g.Lfo1ToPitch);
+  w.Hundredths(6, g.Lfo2ToPitch);
+  w.Hundredths(7, g.Env2ToPitch);
+  w.If(8, g.Filter1Cutoff, std::clamp<double>(g.Filter1Cutoff, -7973, 7973));
+  w.If(9, g.Filter1Q, static_cast<double>(g.Filter1Q) * 960);
+  w.Hundredths(10, g.Filter1Lfo1ToCutoff);
+  w.Hundredths(11, g.Filter1Env2ToCutoff);
+  w.If(13, g.Lfo1ToVolume, static_cast<double>(g.Lfo1ToVolume) * 120);
+  w.If(15, g.ChorusSend, static_cast<double>(g.ChorusSend) * 1000);
+  w.If(16, g.ReverbSend, static_cast<double>(g.ReverbSend) * 1000);
+  w.If(17, g.Pan, static_cast<double>(g.Pan) * 1000);
+  w.Time(21, g.Lfo1Delay);
+  w.Rate(22, g.Lfo1Rate);
+  w.Time(23, g.Lfo2Delay);
+  w.Rate(24, g.Lfo2Rate);
+  w.Hundredths(39, g.KeyToEnv1Hold);
+  w.Hundredths(40, g.KeyToEnv1Decay);
+  w.Hundredths(31, g.KeyToEnv2Hold);
+  w.Hundredths(32, g.KeyToEnv2Decay);
+  w.If(51, g.CoarseTune, g.CoarseTune);
+  w.Hundredths(52, g.FineTune);
+}
+
+void InstrumentGenerators(TGenWriter& w) {
+  const TSBZoneGenerators& g = w.G;
+  const bool e = g.Env2On == 1, f = g.Filter1On == 1, l = g.Lfo1On == 1, v = g.Lfo2On == 1;
+  if (w.Differs(g.KeyLow) || w.Differs(g.KeyHigh)) w.PutRange(43, g.KeyLow, g.KeyHigh);
+  if (w.Differs(g.VelocityLow) || w.Differs(g.VelocityHigh)) w.PutRange(44, g.VelocityLow, g.VelocityHigh);
+  w.If(48, g.Volume, (1 - std::clamp(InverseCurve1(g.Volume), 0.0, 1.0)) * 1440);
+  w.Time(33, g.Env1Delay);
+  w.Time(34, g.Env1Attack);
+  w.Time(35, g.Env1Hold);
+  w.Time(36, g.Env1Decay);
+  w.If(37, g.Env1Sustain, (1 - static_cast<double>(g.Env1Sustain)) * 1000);
+  w.Time(38, g.Env1Release);
+  w.Time(25, g.Env2Delay, e);
+  w.Time(26, g.Env2Attack, e);
+  w.Time(27, g.Env2Hold, e);
+  w.Time(28, g.Env2Decay, e);
+  w.If(29, g.Env2Sustain, (1 - static_cast<double>(g.Env2Sustain)) * 1000, e);
+  w.Time(30, g.Env2Release, e);
+  w.Hundredths(5, g.Lfo1ToPitch, l);
+  w.Hundredths(6, g.Lfo2ToPitch, v);
+  w.Hundredths(7, g.Env2ToPitch, e);
+  w.If(8, g.Filter1Cutoff, HzToAbsCents(std::clamp(g.Filter1Cutoff, 20.0f, 20000.0f)), f);
+  w.If(9, g.Filter1Q, static_cast<double>(g.Filter1Q) * 960, f);
+  w.Hundredths(10, g.Filter1Lfo1ToCutoff, f);
+  w.Hundredths(11, g.Filter1Env2ToCutoff, f);
+  w.If(13, g.Lfo1ToVolume, static_cast<double>(g.Lfo1ToVolume) * 120, l);
+  w.If(15, g.ChorusSend, static_cast<double>(g.ChorusSend) * 1000);
+  w.If(16, g.ReverbSend, static_cast<double>(g.ReverbSend) * 1000);
+  w.If(17, g.Pan, static_cast<double>(g.Pan) * 1000 - 500);
+  w.Time(21, g.Lfo1Delay, l);
+  w.Rate(22, g.Lfo1Rate, l);
+  w.Time(23, g.Lfo2Delay, v);
+  w.Rate(24, g.Lfo2Rate, v);
+  w.Hundredths(39, g.KeyToEnv1Hold);
+  w.Hundredths(40, g.KeyToEnv1Decay);
+  w.Hundredths(31, g.KeyToEnv2Hold, e);
+  w.Hundredths(32, g.KeyToEnv2Decay, e);
+  w.If(46, g.ForceKey, g.ForceKey);
+  w.If(47, g.ForceVelocity, g.ForceVelocity);
+  w.If(51, g.CoarseTune, g.CoarseTune);
+  w.Hundredths(52, g.FineTune);
+  w.If(56, g.ScaleTuning, g.ScaleTuning);
+  w.If(57, g.ExclusiveClass, g.ExclusiveClass);
+  w.If(58, g.ZoneRootKey, g.ZoneRootKey);
+}
+
+void SampleGenerators(TGenWriter& w, const TSBSample& s, size_t position) {
+  const TSBZoneGenerators& g = w.G;
+  const uint8_t loop = g.OwnLoopType == 1 ? g.ZoneLoopType : s.Header.LoopType;
+  if (loop >= 1 && loop <= 3) w.Put(54, 1);
+  int64_t ls = 0, le = 0;
+  if (g.OwnLoopPoints == 1) {
+    ls = int64_t{g.ZoneLoopStart} - s.Header.LoopStart;
+    le = int64_t{g.ZoneLoopEnd} - s.Header.LoopEnd;
+  }
+  auto [startCoarse, startFine] = LoopOffsetParts(ls);
+  auto [endCoarse, endFine] = LoopOffsetParts(le);
+  if (startCoarse) w.Out.push_back({45, startCoarse});
+  if (endCoarse) w.Out.push_back({50, endCoarse});
+  if (startFine) w.Out.push_back({2, startFine});
+  if (endFine) w.Out.push_back({3, endFine});
+  if (g.OwnSampleOffsets == 1) {
+    PutAddressOffset(w, 4, 0, g.SampleStartOffset);
+    PutAddressOffset(w, 12, 1, g.SampleEndOffset);
+  }
+  w.Put(53, static_cast<int16_t>(Index16(position, "samples")));
+}
+
+}  // namespace
+
+bool WriteSF2(TSamplerBank& bank, TStream& stream) {
+  if (TrimControl(bank.SoundEngine).empty()) bank.SoundEngine = kEngineName;
+  if (TrimControl(bank.BankName).empty()) bank.BankName = ExtractFileTitle(bank.FileName);
+  TSoundFontFile h;
+  h.Info.IfilMajor = 2;
+  h.Info.IfilMinor = 11;
+  h.Info.isng = Utf8ToCp1252(bank.SoundEngine);
+  h.Info.INAM = Utf8ToCp1252(bank.BankName);
+  h.Info.ICRD = Utf8ToCp1252(bank.CreationDate);
+  h.Info.IENG = Utf8ToCp1252(bank.Author);
+  h.Info.IPRD = Utf8ToCp1252(bank.Product);
+  h.Info.ICOP = Utf8ToCp1252(bank.Copyright);
+  h.Info.ICMT = Utf8ToCp1252(bank.Comments);
+  h.Info.ISFT = Utf8ToCp1252(bank.Editor);
+
+  // Sample data: 46 zero values before each sample's data and after the last.
+  std::vector<int16_t> words(46, 0);
+  std::vector<const TSBSample*> samples;
+  for (const auto& s : bank.Samples)
+    if (s) samples.push_back(s.get());
+  auto samplePosition = [&](const TSBSample* s) -> int {
+    for (size_t i = 0; i < samples.size(); ++i)
+      if (samples[i] == s) return static_cast<int>(i);
+    return -1;
+  };
+
+  for (const TSBSample* s : samples) {
+    const uint64_t p = words.size();
+    const uint32_t n = s->Header.Length;
+    if (p + n + 46 > std::numeric_limits<uint32_t>::max() / 2)
+      throw ESoundFontWrite("the bank's samples are too large for a SoundFont file");
+    TsfSample r{};
+    SetRecordName(r.Name, TrimControl(s->Name()));
+    r.Start = static_cast<uint32_t>(p);
+    r.End = static_cast<uint32_t>(p + n);
+    r.LoopStart = static_cast<uint32_t>(p + std::min(s->Header.LoopStart, n));
+    r.LoopEnd = static_cast<uint32_t>(p + std::min(s->Header.LoopEnd, n));
+    r.SampleRate = s->SampleRate();
+    r.OriginalPitch = s->Header.RootKey;
+    r.PitchCorrection = s->Header.PitchCorrection;
+    int link = samplePosition(bank.Samples.FindById(s->Header.SampleLink));
+    r.SampleLink = link < 0 ? 0 : Index16(static_cast<size_t>(link), "samples");
+    const uint16_t type = static_cast<uint16_t>(s->Header.SampleType);
+    switch (type) {
+      case 1: case 2: case 4: case 8: case 32769: case 32770: case 32772: case 32776: r.SampleType = type; break;
+      default: r.SampleType = 1;
+    }
+    h.shdr.push_back(r);
+    const size_t have = std::min<size_t>(n, s->Data.size());
+    words.insert(words.end(), s->Data.begin(), s->Data.begin() + static_cast<long>(have));
+    words.resize(words.size() + (n - have) + 46, 0);
+  }
+  TsfSample eos{};
+  SetRecordName(eos.Name, "EOS");
+  h.shdr.push_back(eos);
+
+  for (const auto& p : bank.Presets) {
+    if (!p) continue;
+    TsfPresetHeader r{};
+    std::string name = TrimControl(p->Name);
+    SetRecordName(r.Name, name.empty() ? "Untitled Preset" : name);
+    r.Preset = p->Program;
+    r.Bank = static_cast<uint16_t>(p->MidiBank);
+    r.BagIndex = Index16(h.pbag.size(), "preset zones");
+    h.phdr.push_back(r);
+    for (const auto& z : *p) {
+      if (!z) continue;
+      h.pbag.push_back({Index16(h.pgen.size(), "preset generators"), 0});
+      TGenWriter w(z->Generators, NotSetGenerators(), h.pgen);
+      PresetGenerators(w);
+      if (z->Instrument) {
+        int at = bank.Instruments.IndexOf(z->Instrument);
+        if (at >= 0) w.Put(41, static_cast<int16_t>(Index16(static_cast<size_t>(at), "instruments")));
+      }
+    }
+  }
+  h.pbag.push_back({Index16(h.pgen.size(), "preset generators"), 0});
+  h.pgen.push_back({0, 0});
+  h.pmod.push_back({});
+  TsfPresetHeader eop{};
+  SetRecordName(eop.Name, "EOP");
+  eop.BagIndex = Index16(h.pbag.size() - 1, "preset zones");
+  h.phdr.push_back(eop);
+
+  for (const auto& ins : bank.Instruments) {
+    if (!ins) continue;
+    TsfInst r{};
+    SetRecordName(r.Name, ins->Name);
+    r.BagIndex = Index16(h.ibag.size(), "instrument zones");
+    h.inst.push_back(r);
+    for (const auto& z : *ins) {
+      if (!z) continue;
+      h.ibag.push_back({Index16(h.igen.size(), "instrument generators"), 0});
+      TGenWriter w(z->Generators, SoundFontDefaultGenerators(), h.igen);
+      InstrumentGenerators(w);
+      int at = z->Sample ? samplePosition(z->Sample) : -1;
+      if (at >= 0) SampleGenerators(w, *z->Sample, static_cast<size_t>(at));
+    }
+  }
+  h.ibag.push_back({Index16(h.igen.size(), "instrument generators"), 0});
+  h.igen.push_back({0, 0});
+  h.imod.push_back({});
+  TsfInst eoi{};
+  SetRecordName(eoi.Name, "EOI");
+  eoi.BagIndex = Index16(h.ibag.size() - 1, "instrument zones");
+  h.inst.push_back(eoi);
+
+  WriteSoundFontChunks(stream, h, words);
+  return true;
 }

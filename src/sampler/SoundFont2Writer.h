@@ -30,3 +30,13 @@ std::vector<int16_t> ReadAllSampleWords(const TSoundFontFile& file, TStream& str
 
 // Saturating conversions of generator amounts.
 int16_t SaturateAmount(double value);
+
+class TSamplerBank;
+// Writes the whole bank as a SoundFont 2 file from the stream's position.
+// Zones write generators only where their block differs from the default
+// block of their kind; converted amounts saturate at the 16-bit limits.
+// Throws ESoundFontWrite (nothing meaningful written) when an index does not
+// fit 16 bits: more than 65,535 bags or generators on a side, or a sample,
+// instrument or loop offset beyond what the generators can say. An empty
+// BankName becomes the file title of FileName, in the file and in the bank.
+bool WriteSF2(TSamplerBank& bank, TStream& stream);

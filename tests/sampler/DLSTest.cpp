@@ -84,7 +84,9 @@ TEST(DLSReader, HostileStructures) {
     TDLSFile f;
     EXPECT_EQ(f.LoadFromStream(m), c.Loads);
     EXPECT_NE(f.LastError().find(c.Reason), std::string::npos) << f.LastError();
-    if (!c.Loads) EXPECT_TRUE(f.Waves.empty() && f.Instruments.empty());
+    if (!c.Loads) {
+      EXPECT_TRUE(f.Waves.empty() && f.Instruments.empty());
+    }
   }
   TMemoryStream big(cases[2].File);
   TDLSFile f;
