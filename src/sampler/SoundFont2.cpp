@@ -83,7 +83,7 @@ bool TSoundFontFile::LoadFromStream(TStream& stream) {
     return true;
   } catch (const EStreamError& e) {
     Clear();
-    std::string name = Name_.empty() ? stream.Name() : Name_;
+    std::string name = stream.Name().empty() ? SourceName : stream.Name();
     Error_ = name.empty() ? std::string(e.what()) : "\"" + name + "\": " + e.what();
     ShowErrorMessage(Error_);
     return false;
@@ -91,11 +91,6 @@ bool TSoundFontFile::LoadFromStream(TStream& stream) {
 }
 
 bool TSoundFontFile::LoadFromFile(const std::string& fileName) {
-  Name_ = fileName;
-  struct TReset {
-    std::string& N;
-    ~TReset() { N.clear(); }
-  } reset{Name_};
   std::unique_ptr<TFileStream> f;
   try {
     f = std::make_unique<TFileStream>(fileName, TFileMode::OpenRead);

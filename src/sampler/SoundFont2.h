@@ -104,6 +104,9 @@ class TSoundFontFile {
   // Opens the file read-only; false also when it cannot be opened.
   bool LoadFromFile(const std::string& fileName);
 
+  // The file named in messages when the stream has no name of its own.
+  std::string SourceName;
+
   // The form type was "sfbk".
   bool IsSoundFont() const { return IsSoundFont_; }
   // A "pdta" list was found and holds every hydra chunk.
@@ -135,5 +138,4 @@ class TSoundFontFile {
   bool IsSoundFont_ = false;
   bool HasHydra_ = false;
   std::string Error_;
-  std::string Name_;
 };

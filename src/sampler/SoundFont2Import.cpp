@@ -176,6 +176,7 @@ void ApplyPresetGenerator(TSBZoneGenerators& g, const TsfGenList& gen) {
 
 bool ReadSF2(TSamplerBank& bank, TStream& stream) {
   TSoundFontFile sf;
+  sf.SourceName = bank.FileName;
   if (!sf.LoadFromStream(stream)) {
     bank.LastError = sf.LastError();
     return false;

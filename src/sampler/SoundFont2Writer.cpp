@@ -1,6 +1,7 @@
 #include "sampler/SoundFont2Writer.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -140,6 +141,16 @@ uint16_t Index16(size_t v, const char* what) {
   return static_cast<uint16_t>(v);
 }
 
+// One field of the block: where it lies (the block is packed, so fields are
+// compared as bytes and read by value, never bound to references).
+struct TField {
+  size_t Offset;
+  size_t Size;
+  double Value;
+};
+#define ZF(name) \
+  TField { offsetof(TSBZoneGenerators, name), sizeof(TSBZoneGenerators::name), static_cast<double>(w.G.name) }
+
 // Generators of one zone, appended to a side's generator list.
 class TGenWriter {
  public:
@@ -149,27 +160,21 @@ class TGenWriter {
   const TSBZoneGenerators& D;
   std::vector<TsfGenList>& Out;
 
-  template <typename T>
-  bool Differs(const T& field) const {
-    const auto offset = reinterpret_cast<const uint8_t*>(&field) - reinterpret_cast<const uint8_t*>(&G);
-    return std::memcmp(&field, reinterpret_cast<const uint8_t*>(&D) + offset, sizeof(T)) != 0;
+  bool Differs(const TField& f) const {
+    return std::memcmp(reinterpret_cast<const uint8_t*>(&G) + f.Offset, reinterpret_cast<const uint8_t*>(&D) + f.Offset,
+                       f.Size) != 0;
   }
   void Put(uint16_t oper, int16_t amount) { Out.push_back({oper, static_cast<uint16_t>(amount)}); }
   void PutRange(uint16_t oper, uint8_t lo, uint8_t hi) { Out.push_back({oper, static_cast<uint16_t>(lo | (hi << 8))}); }
-  template <typename T>
-  void If(uint16_t oper, const T& field, double amount, bool on = true) {
-    if (on && Differs(field)) Put(oper, SaturateAmount(amount));
+  void If(uint16_t oper, const TField& f, double amount, bool on = true) {
+    if (on && Differs(f)) Put(oper, SaturateAmount(amount));
   }
-  template <typename T>
-  void Time(uint16_t oper, const T& ms, bool on = true) {
-    if (on && Differs(ms)) Put(oper, SaturateAmount(RoundMsToTimecents(static_cast<float>(ms))));
+  void Time(uint16_t oper, const TField& f, bool on = true) {
+    if (on && Differs(f)) Put(oper, SaturateAmount(RoundMsToTimecents(static_cast<float>(f.Value))));
   }
-  template <typename T>
-  void Hundredths(uint16_t oper, const T& v, bool on = true) {
-    If(oper, v, static_cast<double>(v) * 100, on);
-  }
-  void Rate(uint16_t oper, const float& note, bool on = true) {
-    If(oper, note, HzToAbsCents(NoteToFreqSingle(note)), on);
+  void Hundredths(uint16_t oper, const TField& f, bool on = true) { If(oper, f, f.Value * 100, on); }
+  void Rate(uint16_t oper, const TField& f, bool on = true) {
+    If(oper, f, HzToAbsCents(NoteToFreqSingle(static_cast<float>(f.Value))), on);
   }
 };
 
@@ -191,90 +196,90 @@ void PutAddressOffset(TGenWriter& w, uint16_t coarse, uint16_t fine, int32_t o) 
 
 void PresetGenerators(TGenWriter& w) {
   const TSBZoneGenerators& g = w.G;
-  if (w.Differs(g.KeyLow) || w.Differs(g.KeyHigh))
-    w.PutRange(43, w.Differs(g.KeyLow) ? g.KeyLow : 0, w.Differs(g.KeyHigh) ? g.KeyHigh : 127);
-  if (w.Differs(g.VelocityLow) || w.Differs(g.VelocityHigh))
-    w.PutRange(44, w.Differs(g.VelocityLow) ? g.VelocityLow : 0, w.Differs(g.VelocityHigh) ? g.VelocityHigh : 127);
-  w.If(48, g.Volume, -static_cast<double>(g.Volume) * 1440);
-  w.Time(33, g.Env1Delay);
-  w.Time(34, g.Env1Attack);
-  w.Time(35, g.Env1Hold);
-  w.Time(36, g.Env1Decay);
-  w.If(37, g.Env1Sustain, -static_cast<double>(g.Env1Sustain) * 1000);
-  w.Time(38, g.Env1Release);
-  w.Time(25, g.Env2Delay);
-  w.Time(26, g.Env2Attack);
-  w.Time(27, g.Env2Hold);
-  w.Time(28, g.Env2Decay);
-  w.If(29, g.Env2Sustain, -static_cast<double>(g.Env2Sustain) * 1000);
-  w.Time(30, g.Env2Release);
-  w.Hundredths(5, g.Lfo1ToPitch);
-  w.Hundredths(6, g.Lfo2ToPitch);
-  w.Hundredths(7, g.Env2ToPitch);
-  w.If(8, g.Filter1Cutoff, std::clamp<double>(g.Filter1Cutoff, -7973, 7973));
-  w.If(9, g.Filter1Q, static_cast<double>(g.Filter1Q) * 960);
-  w.Hundredths(10, g.Filter1Lfo1ToCutoff);
-  w.Hundredths(11, g.Filter1Env2ToCutoff);
-  w.If(13, g.Lfo1ToVolume, static_cast<double>(g.Lfo1ToVolume) * 120);
-  w.If(15, g.ChorusSend, static_cast<double>(g.ChorusSend) * 1000);
-  w.If(16, g.ReverbSend, static_cast<double>(g.ReverbSend) * 1000);
-  w.If(17, g.Pan, static_cast<double>(g.Pan) * 1000);
-  w.Time(21, g.Lfo1Delay);
-  w.Rate(22, g.Lfo1Rate);
-  w.Time(23, g.Lfo2Delay);
-  w.Rate(24, g.Lfo2Rate);
-  w.Hundredths(39, g.KeyToEnv1Hold);
-  w.Hundredths(40, g.KeyToEnv1Decay);
-  w.Hundredths(31, g.KeyToEnv2Hold);
-  w.Hundredths(32, g.KeyToEnv2Decay);
-  w.If(51, g.CoarseTune, g.CoarseTune);
-  w.Hundredths(52, g.FineTune);
+  if (w.Differs(ZF(KeyLow)) || w.Differs(ZF(KeyHigh)))
+    w.PutRange(43, w.Differs(ZF(KeyLow)) ? g.KeyLow : 0, w.Differs(ZF(KeyHigh)) ? g.KeyHigh : 127);
+  if (w.Differs(ZF(VelocityLow)) || w.Differs(ZF(VelocityHigh)))
+    w.PutRange(44, w.Differs(ZF(VelocityLow)) ? g.VelocityLow : 0, w.Differs(ZF(VelocityHigh)) ? g.VelocityHigh : 127);
+  w.If(48, ZF(Volume), -static_cast<double>(g.Volume) * 1440);
+  w.Time(33, ZF(Env1Delay));
+  w.Time(34, ZF(Env1Attack));
+  w.Time(35, ZF(Env1Hold));
+  w.Time(36, ZF(Env1Decay));
+  w.If(37, ZF(Env1Sustain), -static_cast<double>(g.Env1Sustain) * 1000);
+  w.Time(38, ZF(Env1Release));
+  w.Time(25, ZF(Env2Delay));
+  w.Time(26, ZF(Env2Attack));
+  w.Time(27, ZF(Env2Hold));
+  w.Time(28, ZF(Env2Decay));
+  w.If(29, ZF(Env2Sustain), -static_cast<double>(g.Env2Sustain) * 1000);
+  w.Time(30, ZF(Env2Release));
+  w.Hundredths(5, ZF(Lfo1ToPitch));
+  w.Hundredths(6, ZF(Lfo2ToPitch));
+  w.Hundredths(7, ZF(Env2ToPitch));
+  w.If(8, ZF(Filter1Cutoff), std::clamp<double>(g.Filter1Cutoff, -7973, 7973));
+  w.If(9, ZF(Filter1Q), static_cast<double>(g.Filter1Q) * 960);
+  w.Hundredths(10, ZF(Filter1Lfo1ToCutoff));
+  w.Hundredths(11, ZF(Filter1Env2ToCutoff));
+  w.If(13, ZF(Lfo1ToVolume), static_cast<double>(g.Lfo1ToVolume) * 120);
+  w.If(15, ZF(ChorusSend), static_cast<double>(g.ChorusSend) * 1000);
+  w.If(16, ZF(ReverbSend), static_cast<double>(g.ReverbSend) * 1000);
+  w.If(17, ZF(Pan), static_cast<double>(g.Pan) * 1000);
+  w.Time(21, ZF(Lfo1Delay));
+  w.Rate(22, ZF(Lfo1Rate));
+  w.Time(23, ZF(Lfo2Delay));
+  w.Rate(24, ZF(Lfo2Rate));
+  w.Hundredths(39, ZF(KeyToEnv1Hold));
+  w.Hundredths(40, ZF(KeyToEnv1Decay));
+  w.Hundredths(31, ZF(KeyToEnv2Hold));
+  w.Hundredths(32, ZF(KeyToEnv2Decay));
+  w.If(51, ZF(CoarseTune), g.CoarseTune);
+  w.Hundredths(52, ZF(FineTune));
 }
 
 void InstrumentGenerators(TGenWriter& w) {
   const TSBZoneGenerators& g = w.G;
   const bool e = g.Env2On == 1, f = g.Filter1On == 1, l = g.Lfo1On == 1, v = g.Lfo2On == 1;
-  if (w.Differs(g.KeyLow) || w.Differs(g.KeyHigh)) w.PutRange(43, g.KeyLow, g.KeyHigh);
-  if (w.Differs(g.VelocityLow) || w.Differs(g.VelocityHigh)) w.PutRange(44, g.VelocityLow, g.VelocityHigh);
-  w.If(48, g.Volume, (1 - std::clamp(InverseCurve1(g.Volume), 0.0, 1.0)) * 1440);
-  w.Time(33, g.Env1Delay);
-  w.Time(34, g.Env1Attack);
-  w.Time(35, g.Env1Hold);
-  w.Time(36, g.Env1Decay);
-  w.If(37, g.Env1Sustain, (1 - static_cast<double>(g.Env1Sustain)) * 1000);
-  w.Time(38, g.Env1Release);
-  w.Time(25, g.Env2Delay, e);
-  w.Time(26, g.Env2Attack, e);
-  w.Time(27, g.Env2Hold, e);
-  w.Time(28, g.Env2Decay, e);
-  w.If(29, g.Env2Sustain, (1 - static_cast<double>(g.Env2Sustain)) * 1000, e);
-  w.Time(30, g.Env2Release, e);
-  w.Hundredths(5, g.Lfo1ToPitch, l);
-  w.Hundredths(6, g.Lfo2ToPitch, v);
-  w.Hundredths(7, g.Env2ToPitch, e);
-  w.If(8, g.Filter1Cutoff, HzToAbsCents(std::clamp(g.Filter1Cutoff, 20.0f, 20000.0f)), f);
-  w.If(9, g.Filter1Q, static_cast<double>(g.Filter1Q) * 960, f);
-  w.Hundredths(10, g.Filter1Lfo1ToCutoff, f);
-  w.Hundredths(11, g.Filter1Env2ToCutoff, f);
-  w.If(13, g.Lfo1ToVolume, static_cast<double>(g.Lfo1ToVolume) * 120, l);
-  w.If(15, g.ChorusSend, static_cast<double>(g.ChorusSend) * 1000);
-  w.If(16, g.ReverbSend, static_cast<double>(g.ReverbSend) * 1000);
-  w.If(17, g.Pan, static_cast<double>(g.Pan) * 1000 - 500);
-  w.Time(21, g.Lfo1Delay, l);
-  w.Rate(22, g.Lfo1Rate, l);
-  w.Time(23, g.Lfo2Delay, v);
-  w.Rate(24, g.Lfo2Rate, v);
-  w.Hundredths(39, g.KeyToEnv1Hold);
-  w.Hundredths(40, g.KeyToEnv1Decay);
-  w.Hundredths(31, g.KeyToEnv2Hold, e);
-  w.Hundredths(32, g.KeyToEnv2Decay, e);
-  w.If(46, g.ForceKey, g.ForceKey);
-  w.If(47, g.ForceVelocity, g.ForceVelocity);
-  w.If(51, g.CoarseTune, g.CoarseTune);
-  w.Hundredths(52, g.FineTune);
-  w.If(56, g.ScaleTuning, g.ScaleTuning);
-  w.If(57, g.ExclusiveClass, g.ExclusiveClass);
-  w.If(58, g.ZoneRootKey, g.ZoneRootKey);
+  if (w.Differs(ZF(KeyLow)) || w.Differs(ZF(KeyHigh))) w.PutRange(43, g.KeyLow, g.KeyHigh);
+  if (w.Differs(ZF(VelocityLow)) || w.Differs(ZF(VelocityHigh))) w.PutRange(44, g.VelocityLow, g.VelocityHigh);
+  w.If(48, ZF(Volume), (1 - std::clamp(InverseCurve1(g.Volume), 0.0, 1.0)) * 1440);
+  w.Time(33, ZF(Env1Delay));
+  w.Time(34, ZF(Env1Attack));
+  w.Time(35, ZF(Env1Hold));
+  w.Time(36, ZF(Env1Decay));
+  w.If(37, ZF(Env1Sustain), (1 - static_cast<double>(g.Env1Sustain)) * 1000);
+  w.Time(38, ZF(Env1Release));
+  w.Time(25, ZF(Env2Delay), e);
+  w.Time(26, ZF(Env2Attack), e);
+  w.Time(27, ZF(Env2Hold), e);
+  w.Time(28, ZF(Env2Decay), e);
+  w.If(29, ZF(Env2Sustain), (1 - static_cast<double>(g.Env2Sustain)) * 1000, e);
+  w.Time(30, ZF(Env2Release), e);
+  w.Hundredths(5, ZF(Lfo1ToPitch), l);
+  w.Hundredths(6, ZF(Lfo2ToPitch), v);
+  w.Hundredths(7, ZF(Env2ToPitch), e);
+  w.If(8, ZF(Filter1Cutoff), HzToAbsCents(std::clamp(float{g.Filter1Cutoff}, 20.0f, 20000.0f)), f);
+  w.If(9, ZF(Filter1Q), static_cast<double>(g.Filter1Q) * 960, f);
+  w.Hundredths(10, ZF(Filter1Lfo1ToCutoff), f);
+  w.Hundredths(11, ZF(Filter1Env2ToCutoff), f);
+  w.If(13, ZF(Lfo1ToVolume), static_cast<double>(g.Lfo1ToVolume) * 120, l);
+  w.If(15, ZF(ChorusSend), static_cast<double>(g.ChorusSend) * 1000);
+  w.If(16, ZF(ReverbSend), static_cast<double>(g.ReverbSend) * 1000);
+  w.If(17, ZF(Pan), static_cast<double>(g.Pan) * 1000 - 500);
+  w.Time(21, ZF(Lfo1Delay), l);
+  w.Rate(22, ZF(Lfo1Rate), l);
+  w.Time(23, ZF(Lfo2Delay), v);
+  w.Rate(24, ZF(Lfo2Rate), v);
+  w.Hundredths(39, ZF(KeyToEnv1Hold));
+  w.Hundredths(40, ZF(KeyToEnv1Decay));
+  w.Hundredths(31, ZF(KeyToEnv2Hold), e);
+  w.Hundredths(32, ZF(KeyToEnv2Decay), e);
+  w.If(46, ZF(ForceKey), g.ForceKey);
+  w.If(47, ZF(ForceVelocity), g.ForceVelocity);
+  w.If(51, ZF(CoarseTune), g.CoarseTune);
+  w.Hundredths(52, ZF(FineTune));
+  w.If(56, ZF(ScaleTuning), g.ScaleTuning);
+  w.If(57, ZF(ExclusiveClass), g.ExclusiveClass);
+  w.If(58, ZF(ZoneRootKey), g.ZoneRootKey);
 }
 
 void SampleGenerators(TGenWriter& w, const TSBSample& s, size_t position) {

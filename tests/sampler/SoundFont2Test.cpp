@@ -60,8 +60,8 @@ TEST(SoundFont2Reader, ReadsWhatTheChunkWriterWrote) {
   EXPECT_EQ(f.Info.INAM, std::string("Small Bank\0\0", 12));
   TsfSample high = f.GetSampleHeader(1);
   EXPECT_EQ(high.End - high.Start, 64u);
-  EXPECT_EQ(high.SampleRate, 44100u);
-  EXPECT_EQ(high.PitchCorrection, -7);
+  EXPECT_EQ(+high.SampleRate, 44100u);
+  EXPECT_EQ(+high.PitchCorrection, -7);
   std::vector<int16_t> data(64, 1);
   ASSERT_TRUE(f.ReadSampleData(1, data.data(), 128, m));
   EXPECT_EQ(data[0], 0);
