@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include <zlib.h>
+
 #include "base/FileUtils.h"
 #include "base/NumberHelpers.h"
 #include "base/UiServices.h"
@@ -78,12 +80,25 @@ std::vector<uint8_t> Unpack(TStream& s, bool blocks) {
   std::vector<uint8_t> in(packed);
   s.ReadBuffer(in.data(), packed);
   std::vector<uint8_t> body;
+  // One zlib stream appended to the body; the whole body stays below the
+  // unpacking limit. Any zlib error fails the load (the caller names the file).
   auto inflate = [&](const uint8_t* p, size_t n) {
-    std::vector<uint8_t> out;
-    size_t outLength = 0;
-    if (DecompressBuffer(p, n, out, outLength, kMaxDecompressedSize - body.size()) != 0)
-      throw ELegacyBank("the packed body could not be unpacked");
-    body.insert(body.end(), out.begin(), out.begin() + static_cast<long>(outLength));
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) throw ELegacyBank("the packed body could not be unpacked");
+    z.next_in = const_cast<Bytef*>(p);
+    z.avail_in = static_cast<uInt>(n);
+    int rc = Z_OK;
+    uint8_t chunk[65536];
+    while (rc == Z_OK) {
+      z.next_out = chunk;
+      z.avail_out = sizeof chunk;
+      rc = ::inflate(&z, Z_NO_FLUSH);
+      body.insert(body.end(), chunk, chunk + (sizeof chunk - z.avail_out));
+      if (body.size() > kMaxDecompressedSize) rc = Z_MEM_ERROR;
+      if (rc == Z_BUF_ERROR || (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0)) rc = Z_DATA_ERROR;
+    }
+    inflateEnd(&z);
+    if (rc != Z_STREAM_END) throw ELegacyBank("the packed body could not be unpacked (zlib error " + std::to_string(rc) + ")");
   };
   if (!blocks) {
     inflate(in.data(), in.size());
