@@ -1,7 +1,9 @@
 // SoundFont 2 files: parsed (hydra checks, sample ranges), every sample read,
 // then written by the chunk writer, read back and written again; the two
-// writes must be equal.
+// writes must be equal. The same bytes are imported into a bank as a ".sf2"
+// file and the bank is written as SoundFont 2 again.
 #include "FuzzSupport.h"
+#include "sampler/SamplerBank.h"
 #include "sampler/SoundFont2.h"
 #include "sampler/SoundFont2Writer.h"
 
@@ -18,9 +20,24 @@ TFuzzBytes WriteBack(const TSoundFontFile& f, TStream& source) {
   return out.Bytes();
 }
 
+void ImportAndWrite(const uint8_t* data, size_t size) {
+  TMemoryStream in(TFuzzBytes(data, data + size));
+  TSamplerBank bank;
+  if (bank.LoadFromStream(in, "fuzz.sf2") <= 0) return;
+  TMemoryStream out;
+  try {
+    bank.SaveToStream(out, "fuzz.sf2");
+  } catch (const ESoundFontWrite&) {
+    return;  // a bank the format cannot index
+  }
+  TSamplerBank back;
+  if (back.LoadFromStream(out, "fuzz.sf2") <= 0) FuzzOwnOutputRefused("SoundFont bank", back.LastError);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  ImportAndWrite(data, size);
   TMemoryStream in(TFuzzBytes(data, data + size));
   TSoundFontFile f;
   if (!f.LoadFromStream(in) || !f.HasHydra()) return 0;

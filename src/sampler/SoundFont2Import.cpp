@@ -15,6 +15,11 @@
 
 namespace {
 
+// Sample lengths may sum to a little more than the data itself.
+constexpr uint64_t kMaxExtraSampleWords = uint64_t{1} << 20;
+// Far above any General MIDI bank (FluidR3 needs a few thousand).
+constexpr uint64_t kMaxZoneCombinations = 500000;
+
 float Limit(double v, double lo, double hi) { return static_cast<float>(std::clamp(v, lo, hi)); }
 
 int32_t Ms(int16_t tc) { return RoundToInt(TimecentsToMs(tc)); }
@@ -198,6 +203,13 @@ bool ReadSF2(TSamplerBank& bank, TStream& stream) {
 
   // Samples: one per shdr record but the terminal one; the id is the record index.
   const int32_t sampleCount = std::max(0, sf.SampleCount() - 1);
+  // Valid files never let samples overlap much: ranges that reuse the same data
+  // many times over would make a small file a huge allocation.
+  uint64_t totalWords = 0;
+  for (int32_t i = 0; i < sampleCount; ++i) totalWords += sf.SampleWordsAvailable(i);
+  const uint64_t dataWords = static_cast<uint64_t>(std::max<int64_t>(0, sf.SampleDataEnd - sf.SampleDataPos)) / 2;
+  if (totalWords > 2 * dataWords + kMaxExtraSampleWords)
+    return Refuse(bank, stream, "the sample headers use the sample data many times over");
   std::vector<TSBSample*> byIndex(static_cast<size_t>(sampleCount), nullptr);
   for (int32_t i = 0; i < sampleCount; ++i) {
     const TsfSample& h = sf.shdr[static_cast<size_t>(i)];
@@ -340,6 +352,13 @@ bool ReadSF2(TSamplerBank& bank, TStream& stream) {
       }
     }
   }
+  // Each preset zone keeps one combined block per zone of its instrument.
+  uint64_t combined = 0;
+  for (const auto& p : bank.Presets)
+    for (const auto& z : *p)
+      if (z && z->Instrument) combined += static_cast<uint64_t>(z->Instrument->Count());
+  if (combined > kMaxZoneCombinations)
+    return Refuse(bank, stream, "the presets combine with " + std::to_string(combined) + " instrument zones, too many to play");
   bank.Presets.SortByBankAndProgram();
   return true;
 }

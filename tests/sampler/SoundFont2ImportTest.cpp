@@ -296,3 +296,28 @@ TEST(SoundFont2Import, DistributionBanksMatchTheReferencePlayer) {
     EXPECT_EQ(ours, theirs);
   }
 }
+
+// Small files that would expand into huge allocations are refused.
+TEST(SoundFont2Import, OverlappingSamplesAndZoneCombinationsAreBounded) {
+  ScopedHeadlessUi ui;
+  TSfBuilder b = SmallBank();
+  b.Samples[0].Data.assign(40000, 7);
+  std::vector<int16_t> words;
+  TSoundFontFile h = b.Hydra(words);
+  // 600 headers all naming the same 40,000 values.
+  std::vector<TsfSample> many(600, h.shdr[0]);
+  many.push_back(h.shdr.back());
+  h.shdr = many;
+  TMemoryStream m;
+  WriteSoundFontChunks(m, h, words);
+  auto bank = Import(m.Bytes(), false);
+  EXPECT_NE(bank->LastError.find("many times over"), std::string::npos) << bank->LastError;
+
+  // 800 preset zones on an instrument of 800 zones: 640,000 combined blocks.
+  TSfBuilder c = SmallBank();
+  c.Instruments[0].Zones.assign(800, {Gen(53, 0)});
+  c.Presets[0].Zones.assign(800, {Gen(41, 0)});
+  auto combos = Import(c.Bytes(), false);
+  EXPECT_NE(combos->LastError.find("too many to play"), std::string::npos) << combos->LastError;
+  EXPECT_EQ(combos->Presets.Count(), 0);
+}
