@@ -567,6 +567,36 @@ void SamplerSeeds() {
   WriteShortStrToStream(defaults, "/usr/share/sounds/sf2/TimGM6mb.sf2");
   WriteShortStrToStream(defaults, "TimGM6mb");
   Put("fuzz_soundfont_list", "default-list", 1, defaults.Bytes());
+// A small own bank file: one stereo sample, an instrument with a global zone,
+// a melodic and a drum preset.
+void SamplerBankSeeds() {
+  TSamplerBank bank;
+  bank.FileName = "seed.mf2";
+  bank.SetDefaults();
+  bank.BankName = "Seed";
+  TSBSample* s = bank.Samples.Add();
+  s->Header.Length = 64;
+  s->Header.SampleId = 1;
+  s->Header.Scale = kUnitySampleScale;
+  s->Header.LoopEnd = 31;
+  s->Header.LoopType = 1;
+  s->SetName("Sine");
+  s->SetFormat(2, 22050);
+  s->AllocateData();
+  for (uint32_t i = 0; i < 64; ++i) s->Data[i] = static_cast<int16_t>(std::sin(i * 0.2) * 20000);
+  TSBInstrument* ins = bank.Instruments.Add();
+  ins->Name = "Inst";
+  ins->AddZone()->IsGlobal = true;
+  ins->AddZoneForSample(s);
+  for (int16_t midiBank : {0, 128}) {
+    TSBPreset* p = bank.Presets.Add();
+    p->Name = "Preset";
+    p->MidiBank = midiBank;
+    p->AddZone()->SetInstrument(ins);
+  }
+  TMemoryStream out;
+  bank.WriteMF2(out);
+  PutRaw("fuzz_mf2x_bank", "small-bank", out.Bytes());
 }
 
 int main(int argc, char** argv) {
@@ -585,5 +615,6 @@ int main(int argc, char** argv) {
   InstrumentProgramSeeds();
   AudioSeeds();
   SamplerSeeds();
+  SamplerBankSeeds();
   return 0;
 }

@@ -4,6 +4,13 @@
 #include <cstring>
 #include <random>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/UiServices.h"
+#include "engine/AudioLock.h"
+#include "sampler/SampleImport.h"
+#include "sampler/SamplerEngine.h"
 
 namespace {
 
@@ -296,4 +303,137 @@ void TSBPresets::Renumber(bool resort) {
     }
   }
   if (resort) SortByBankAndProgram();
+}
+
+// ---- editing through files and the wave editor -----------------------------------------------
+namespace {
+
+bool Stopped(const TBankEditContext& c) { return !c.CheckStopped || c.CheckStopped(); }
+
+void Notify(TSamplerBank* bank, const TBankEditContext& c) {
+  if (bank) {
+    TAudioLockGuard lock;
+    bank->Changed();
+  }
+  if (c.Engine) c.Engine->NotifyBanksChanged();
+}
+
+bool FileThere(const std::string& name) {
+  struct stat st {};
+  return ::stat(name.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+void SwapSampleAudio(TSBSample& sample, TSBSample& scratch, TSamplerEngine* engine) {
+  TAudioLockGuard lock;
+  // Voices stop before the data changes: none reads past a shorter new sample.
+  if (engine) engine->StopVoices();
+  std::swap(sample.Header, scratch.Header);
+  std::swap(sample.WaveHeader, scratch.WaveHeader);
+  sample.Data.swap(scratch.Data);
+}
+
+bool ImportSampleFiles(TSBSamples& samples, const TBankEditContext& context, std::vector<std::string> files,
+                       bool normalize) {
+  if (files.empty()) {
+    std::string name;
+    if (!Ui().OpenFileDialog("Select a wave file ...", "Audio files (*.wav *.flac *.ogg *.mp3 *.aif *.aiff)", name) ||
+        name.empty()) {
+      Notify(samples.Bank, context);
+      return false;
+    }
+    files.push_back(name);
+    normalize = Ui().ConfirmYesNo(
+        "Normalize sample/s on import?\r\nThis makes the sample/s have maximum amplitude (preferred).\r\nIt will not "
+        "affect the original sample/s ...");
+  }
+  bool any = false;
+  for (const auto& file : files) {
+    // Read whole before the list changes: a refused file adds nothing.
+    TSBSample scratch(&samples);
+    if (ImportSampleFile(scratch, file, true, normalize, 0) < 0) continue;
+    auto sample = std::make_unique<TSBSample>(&samples);
+    sample->Header = scratch.Header;
+    sample->WaveHeader = scratch.WaveHeader;
+    sample->Data.swap(scratch.Data);
+    TAudioLockGuard lock;
+    samples.Append(std::move(sample));
+    any = true;
+  }
+  if (any && samples.Bank && samples.Bank->GetKind() == TSBBankKind::SoundFont) {
+    TAudioLockGuard lock;
+    if (context.Engine) context.Engine->StopVoices();
+    samples.SplitAllStereo(false);
+  }
+  Notify(samples.Bank, context);
+  return any;
+}
+
+bool ReplaceSampleFromFile(TSBSamples& samples, TSBSample* sample, const TBankEditContext& context,
+                           std::string fileName, bool normalize) {
+  if (!sample) return false;
+  if (fileName.empty()) {
+    if (!Ui().OpenFileDialog("Replacing Sample...", "Audio files (*.wav *.flac *.ogg *.mp3 *.aif *.aiff)",
+                             fileName) ||
+        fileName.empty())
+      return false;
+    normalize = Ui().ConfirmYesNo("Normalize sample?\r\n");
+  }
+  TSBSample scratch(&samples);
+  if (ImportSampleFile(scratch, fileName, false, normalize, sample->Header.SampleId) <= 0) return false;
+  SwapSampleAudio(*sample, scratch, context.Engine);
+  scratch.Data.clear();
+  scratch.Data.shrink_to_fit();
+  if (samples.Bank && samples.Bank->GetKind() == TSBBankKind::SoundFont) {
+    TAudioLockGuard lock;
+    if (context.Engine) context.Engine->StopVoices();
+    samples.SplitAllStereo(false);
+  }
+  Notify(samples.Bank, context);
+  return true;
+}
+
+bool NewSampleFromWaveEditor(TSBSamples& samples, const TBankEditContext& context) {
+  if (!Stopped(context) || !context.NewWaveEditor) return false;
+  std::unique_ptr<TSampleWaveEditor> editor = context.NewWaveEditor();
+  if (!editor || !editor->NewFile(1, 44100, 16) || !editor->EditModal()) return false;
+  std::string file = editor->FileName();
+  editor.reset();
+  return ImportSampleFiles(samples, context, {file}, false);
+}
+
+bool EditSampleInWaveEditor(TSBSamples& samples, int index, const TBankEditContext& context) {
+  if (!Stopped(context) || !context.NewWaveEditor) return false;
+  TSBSample* sample = samples.Get(index);
+  if (!sample) return false;
+  std::string name = Trimmed(sample->Name());
+  std::string temp = context.TempFolder + name + ".wav";
+  for (int n = 1; FileThere(temp); ++n) temp = context.TempFolder + name + std::to_string(n) + ".wav";
+  struct TRemove {
+    std::string Name;
+    ~TRemove() { ::unlink(Name.c_str()); }
+  } removeTemp{temp};
+  if (!ExportSampleById(samples, sample->Header.SampleId, false, temp)) return false;
+  std::unique_ptr<TSampleWaveEditor> editor = context.NewWaveEditor();
+  if (!editor || !editor->OpenFile(temp) || !editor->EditModal()) return false;
+  std::string edited = editor->FileName();
+  editor.reset();
+  TSBSample scratch(&samples);
+  if (ImportSampleFile(scratch, edited, false, false, sample->Header.SampleId) != sample->Header.SampleId) return false;
+  SwapSampleAudio(*sample, scratch, context.Engine);
+  if (samples.Bank && samples.Bank->GetKind() == TSBBankKind::SoundFont && samples.HasStereo()) {
+    bool zones = Ui().ConfirmYesNo("Create new right channel instrument zones for edited stereo sample?");
+    TAudioLockGuard lock;
+    if (context.Engine) context.Engine->StopVoices();
+    samples.SplitAllStereo(zones);
+  }
+  if (samples.Bank) samples.Bank->Modified = true;
+  Notify(samples.Bank, context);
+  return true;
+}
+
+bool ExportSampleById(TSBSamples& samples, int32_t sampleId, bool showDialog, const std::string& fileName) {
+  TSBSample* s = samples.FindById(sampleId);
+  return s && ExportSampleToWave(*s, showDialog, fileName);
 }

@@ -12,6 +12,7 @@
 #include "base/FileUtils.h"
 #include "base/GlobalSettings.h"
 #include "sampler/SamplerEngine.h"
+#include "sampler/ZoneEval.h"
 #include "song/xsStreamUtils.h"
 
 namespace {
@@ -328,7 +329,7 @@ void TSBPresetZone::Changed() {
     return;
   }
   size_t n = static_cast<size_t>(Instrument->Count());
-  if (Combined.size() > n) Combined.resize(n);
+  PrepareZoneEvaluation();
   Combined.resize(n);
   // Every entry gets its block here, on the editing thread, so that the
   // combination a note asks for later only fills memory.

@@ -115,8 +115,10 @@ class TSamplerBanks {
   bool OpenBankReferences(const std::vector<TBankReference>& list);
   bool ReadBundleBanks(TStream& stream);
 
-  // Test seam: called with every bank stream just before it is parsed.
-  std::function<void(TStream&)> BeforeParse;
+  // Opens a bank file for parsing (a read-only file stream; tests wrap it).
+  std::function<std::unique_ptr<TStream>(const std::string& fileName)> OpenStream;
+  // The reason the last open, acquire or configuration read failed.
+  std::string LastError;
 
  private:
   friend class TSamplerBank;
@@ -124,6 +126,8 @@ class TSamplerBanks {
   std::unique_ptr<TSamplerBank> Detach(TSamplerBank* bank);
   // Parses a file into a new bank with the lock free; null (error in *error) on failure.
   std::unique_ptr<TSamplerBank> LoadBankFile(const std::string& fileName, int32_t number, std::string* error);
+  // Under the audio lock: takes every bank out with the voices stopped.
+  std::vector<std::unique_ptr<TSamplerBank>> DetachAll();
   std::string LocateBankFile(const std::string& fileName);
   std::vector<std::unique_ptr<TSamplerBank>> Banks_;
 };

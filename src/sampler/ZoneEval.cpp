@@ -1,0 +1,187 @@
+#include "sampler/ZoneEval.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/NumberHelpers.h"
+#include "dsp/DSPCurves.h"
+
+namespace {
+
+constexpr double kMaxTimeMs = 1024000.0;
+
+template <class T>
+T Get(const TSBZoneGenerators& g, size_t offset) {
+  T v;
+  std::memcpy(&v, reinterpret_cast<const uint8_t*>(&g) + offset, sizeof v);
+  return v;
+}
+
+template <class T>
+void Put(TSBZoneGenerators& g, size_t offset, T v) {
+  std::memcpy(reinterpret_cast<uint8_t*>(&g) + offset, &v, sizeof v);
+}
+
+// A field is set when its bytes differ from the not-set block; a NaN float always differs.
+bool IsSet(const TSBZoneGenerators& p, size_t offset, size_t size) {
+  const TSBZoneGenerators& c = NotSetGenerators();
+  return std::memcmp(reinterpret_cast<const uint8_t*>(&p) + offset, reinterpret_cast<const uint8_t*>(&c) + offset,
+                     size) != 0;
+}
+
+bool FloatSet(const TSBZoneGenerators& p, size_t offset) {
+  float a = Get<float>(p, offset);
+  float c = Get<float>(NotSetGenerators(), offset);
+  return std::isnan(a) || a != c;
+}
+
+void AddClamp(const TSBZoneGenerators& p, TSBZoneGenerators& r, size_t offset, float lo, float hi) {
+  if (!FloatSet(p, offset)) return;
+  float v = Get<float>(p, offset) + Get<float>(r, offset);
+  // NaN fails both comparisons: it ends at the low bound.
+  v = v >= lo ? (v <= hi ? v : hi) : lo;
+  Put(r, offset, v);
+}
+
+double ClampTime(double v) { return v >= 1 ? (v <= kMaxTimeMs ? v : kMaxTimeMs) : 1; }
+
+void ScaleTimeInt(const TSBZoneGenerators& p, TSBZoneGenerators& r, size_t offset) {
+  if (!IsSet(p, offset, 4)) return;
+  double v = ClampTime(Get<int32_t>(p, offset) * 0.001 * Get<int32_t>(r, offset));
+  Put(r, offset, static_cast<int32_t>(ClampTime(RoundToInt(v))));
+}
+
+void ScaleTimeFloatAsInt(const TSBZoneGenerators& p, TSBZoneGenerators& r, size_t offset) {
+  if (!FloatSet(p, offset)) return;
+  double v = ClampTime(Get<float>(p, offset) * 0.001 * Get<float>(r, offset));
+  Put(r, offset, static_cast<float>(ClampTime(RoundToInt(v))));
+}
+
+void ScaleTimeFloat(const TSBZoneGenerators& p, TSBZoneGenerators& r, size_t offset) {
+  if (!FloatSet(p, offset)) return;
+  Put(r, offset, static_cast<float>(ClampTime(Get<float>(p, offset) * 0.001 * Get<float>(r, offset))));
+}
+
+void Cutoff(const TSBZoneGenerators& p, TSBZoneGenerators& r, size_t offset) {
+  if (!FloatSet(p, offset)) return;
+  double v = Get<float>(r, offset) * std::pow(2.0, Get<float>(p, offset) / 1200.0);
+  v = v >= 20 ? (v <= 20000 ? v : 20000) : 20;
+  Put(r, offset, static_cast<float>(v));
+}
+
+void Rate(const TSBZoneGenerators& p, TSBZoneGenerators& r, size_t offset) {
+  if (!FloatSet(p, offset)) return;
+  double f = NoteToFreqSingle(Get<float>(r, offset)) * std::pow(2.0, Get<float>(p, offset) / 12.0);
+  f = f >= 0.001 ? (f <= 100 ? f : 100) : 0.001;
+  Put(r, offset, FreqToNoteSingle(static_cast<float>(f)));
+}
+
+void Range(uint8_t pLow, uint8_t pHigh, uint8_t& rLow, uint8_t& rHigh) {
+  bool lowSet = pLow != 255, highSet = pHigh != 255;
+  if (!lowSet && !highSet) return;
+  int lo = lowSet ? pLow : 0;
+  int hi = highSet ? pHigh : 127;
+  if (rLow > hi || rHigh < lo) {
+    rLow = rHigh = 255;
+  } else {
+    rLow = static_cast<uint8_t>(std::max<int>(rLow, lo));
+    rHigh = static_cast<uint8_t>(std::min<int>(rHigh, hi));
+  }
+}
+
+#define OFS(f) offsetof(TSBZoneGenerators, f)
+
+struct TAddRow {
+  size_t Offset;
+  float Lo, Hi;
+};
+constexpr TAddRow kAddRows[] = {
+    {OFS(Lfo1ToVolume), -1, 1},        {OFS(Lfo2ToVolume), -1, 1},        {OFS(Lfo3ToVolume), -1, 1},
+    {OFS(Pan), 0, 1},                  {OFS(Lfo1ToPan), -1, 1},           {OFS(Lfo2ToPan), -1, 1},
+    {OFS(Lfo3ToPan), -1, 1},           {OFS(Lfo1ToPitch), -120, 120},     {OFS(Lfo2ToPitch), -120, 120},
+    {OFS(Lfo3ToPitch), -120, 120},     {OFS(FineTune), -1, 1},            {OFS(Env1Sustain), 0, 1},
+    {OFS(Env2Sustain), 0, 1},          {OFS(Filter1Q), 0, 0.999f},        {OFS(Filter2Q), 0, 1},
+    {OFS(Filter1Bandwidth), 0, 1},     {OFS(Filter2Bandwidth), 0, 1},     {OFS(Filter1Lfo1ToCutoff), -120, 120},
+    {OFS(Filter1Lfo2ToCutoff), -120, 120}, {OFS(Filter1Lfo3ToCutoff), -120, 120},
+    {OFS(Filter1Env1ToCutoff), -120, 120}, {OFS(Filter1Env2ToCutoff), -120, 120},
+    {OFS(Filter2Lfo1ToCutoff), -120, 120}, {OFS(Filter2Lfo2ToCutoff), -120, 120},
+    {OFS(Filter2Lfo3ToCutoff), -120, 120}, {OFS(Filter2Env1ToCutoff), -120, 120},
+    {OFS(Filter2Env2ToCutoff), -120, 120}, {OFS(Lfo1Amount), -10, 10}, {OFS(Lfo2Amount), -10, 10},
+    {OFS(Lfo3Amount), -10, 10},        {OFS(Lfo1Env1ToAmount), -1, 1},    {OFS(Lfo1Env2ToAmount), -1, 1},
+    {OFS(Lfo2Env1ToAmount), -1, 1},    {OFS(Lfo2Env2ToAmount), -1, 1},    {OFS(Lfo3Env1ToAmount), -1, 1},
+    {OFS(Lfo3Env2ToAmount), -1, 1},    {OFS(DistPosClamp), -3, 3},        {OFS(DistNegClamp), -3, 3},
+    {OFS(DistPosThreshold), -3, 3},    {OFS(DistNegThreshold), -3, 3},    {OFS(DistAmount), 0, 1},
+    {OFS(Shape1Amount), 0, 1},         {OFS(Shape2Amount), 0, 1},         {OFS(PitchAttackStart), -120, 120},
+    {OFS(PitchAttackEnd), -120, 120},  {OFS(PitchReleaseEnd), -120, 120}, {OFS(Env2ToVolume), 0, 2},
+    {OFS(KeyToFilter1Cutoff), -120, 120}, {OFS(KeyToFilter2Cutoff), -120, 120},
+    {OFS(KeyToEnv1Hold), -120, 120},   {OFS(KeyToEnv1Decay), -120, 120},  {OFS(KeyToEnv2Hold), -120, 120},
+    {OFS(KeyToEnv2Decay), -120, 120},  {OFS(ChorusSend), -1, 1},          {OFS(ReverbSend), -1, 1},
+    {OFS(Env1ToPitch), -120, 120},     {OFS(Env2ToPitch), -120, 120},
+};
+
+constexpr size_t kIntTimes[] = {
+    OFS(Env1Attack), OFS(Env1Decay), OFS(Env1Hold2), OFS(Env1Attack2), OFS(Env1Decay2), OFS(Env1Hold3),
+    OFS(Env1Release), OFS(Env2Attack), OFS(Env2Decay), OFS(Env2Hold2), OFS(Env2Attack2), OFS(Env2Decay2),
+    OFS(Env2Hold3), OFS(Env2Release), OFS(Env1Delay), OFS(Env2Delay), OFS(Env1Hold), OFS(Env2Hold),
+};
+constexpr size_t kFloatTimesRounded[] = {OFS(PitchAttackLength), OFS(PitchReleaseLength), OFS(GlideLength)};
+constexpr size_t kFloatTimes[] = {OFS(Lfo1Delay), OFS(Lfo2Delay), OFS(Lfo3Delay)};
+constexpr size_t kCutoffs[] = {OFS(Filter1Cutoff), OFS(Filter2Cutoff)};
+constexpr size_t kRates[] = {OFS(Lfo1Rate), OFS(Lfo2Rate), OFS(Lfo3Rate)};
+
+}  // namespace
+
+void PrepareZoneEvaluation() { (void)ApplyCurve1(0.5); }
+
+void CombineGenerators(const TSBZoneGenerators& p, const TSBZoneGenerators& instrument, bool doubleVolume,
+                       TSBZoneGenerators& r) {
+  r = instrument;
+  if (FloatSet(p, OFS(Volume))) {
+    double v = r.Volume;
+    v = v >= 0 ? (v <= 1 ? v : 1) : 0;
+    v = InverseCurve1(v) + p.Volume;
+    v = v >= 0 ? (v <= 1 ? v : 1) : 0;
+    r.Volume = static_cast<float>(ApplyCurve1(v));
+  }
+  for (const auto& row : kAddRows) AddClamp(p, r, row.Offset, row.Lo, row.Hi);
+  for (size_t o : kIntTimes) ScaleTimeInt(p, r, o);
+  for (size_t o : kFloatTimesRounded) ScaleTimeFloatAsInt(p, r, o);
+  for (size_t o : kFloatTimes) ScaleTimeFloat(p, r, o);
+  for (size_t o : kCutoffs) Cutoff(p, r, o);
+  for (size_t o : kRates) Rate(p, r, o);
+  uint8_t kl = r.KeyLow, kh = r.KeyHigh, vl = r.VelocityLow, vh = r.VelocityHigh;
+  Range(p.KeyLow, p.KeyHigh, kl, kh);
+  Range(p.VelocityLow, p.VelocityHigh, vl, vh);
+  r.KeyLow = kl;
+  r.KeyHigh = kh;
+  r.VelocityLow = vl;
+  r.VelocityHigh = vh;
+  if (IsSet(p, OFS(CoarseTune), 1)) r.CoarseTune = static_cast<int8_t>(std::clamp(p.CoarseTune + r.CoarseTune, -120, 120));
+  if (doubleVolume) r.Volume = r.Volume * 2;
+}
+
+void Combine(TSBPresetZone& zone, int index) {
+  TSBInstrument* ins = zone.Instrument;
+  if (!ins || index < 0 || index >= ins->Count() || index >= static_cast<int>(zone.Combined.size())) return;
+  TPIZoneValues& entry = zone.Combined[static_cast<size_t>(index)];
+  if (!entry.NeedsRebuild) return;
+  entry.NeedsRebuild = false;
+  const TSBInstrumentZone* z = ins->Get(index);
+  // The block comes from Changed; a missing one is never made here (audio thread).
+  if (!z || !entry.Block) return;
+  CombineGenerators(zone.Generators, z->Generators, ins->Bank && ins->Bank->DoubleVolume, *entry.Block);
+}
+
+const TSBZoneGenerators* CombinedForNote(TSBPresetZone& zone, int index, int key, int velocity) {
+  uint8_t kl = zone.Generators.KeyLow, kh = zone.Generators.KeyHigh;
+  uint8_t vl = zone.Generators.VelocityLow, vh = zone.Generators.VelocityHigh;
+  if (key < (kl == 255 ? 0 : kl) || key > (kh == 255 ? 127 : kh)) return nullptr;
+  if (velocity < (vl == 255 ? 0 : vl) || velocity > (vh == 255 ? 127 : vh)) return nullptr;
+  if (index < 0 || index >= static_cast<int>(zone.Combined.size())) return nullptr;
+  Combine(zone, index);
+  const TSBZoneGenerators* g = zone.Combined[static_cast<size_t>(index)].Block.get();
+  if (!g) return nullptr;
+  if (key < g->KeyLow || key > g->KeyHigh || velocity < g->VelocityLow || velocity > g->VelocityHigh) return nullptr;
+  return g;
+}
