@@ -23,6 +23,7 @@ void ImportAndWrite(const uint8_t* data, size_t size) {
   } catch (const ESoundFontWrite&) {
     return;
   }
+  out.SetPosition(0);
   TSamplerBank back;
   if (back.LoadFromStream(out, "fuzz.sf2") <= 0) FuzzOwnOutputRefused("bank from DLS", back.LastError);
 }

@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const ESoundFontWrite&) {
       continue;
     }
+    out.SetPosition(0);
     TSamplerBank back;
     if (back.LoadFromStream(out, name) <= 0) FuzzOwnOutputRefused(name, back.LastError);
   }

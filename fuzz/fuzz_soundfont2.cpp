@@ -30,6 +30,7 @@ void ImportAndWrite(const uint8_t* data, size_t size) {
   } catch (const ESoundFontWrite&) {
     return;  // a bank the format cannot index
   }
+  out.SetPosition(0);
   TSamplerBank back;
   if (back.LoadFromStream(out, "fuzz.sf2") <= 0) FuzzOwnOutputRefused("SoundFont bank", back.LastError);
 }

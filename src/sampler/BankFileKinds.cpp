@@ -363,6 +363,41 @@ void ReadLegacyBody(TSamplerBank& bank, TStream& s, const std::string& version) 
 
 }  // namespace
 
+bool IsBankFileName(const std::string& fileName) {
+  const std::string ext = LowerExtension(fileName);
+  return ext == ".sf2" || ext == ".dls" || ext == ".mf2" || ext == ".wbf";
+}
+
+std::string DescribeBank(const TSamplerBank& bank) {
+  std::string out = "Bank: " + bank.BankName + "\n";
+  out += "Samples: " + std::to_string(bank.Samples.Count()) + "\n";
+  out += "Instruments: " + std::to_string(bank.Instruments.Count()) + "\n";
+  out += "Presets: " + std::to_string(bank.Presets.Count()) + "\n";
+  for (const auto& p : bank.Presets) {
+    if (!p) continue;
+    out += std::to_string(p->MidiBank) + ":" + std::to_string(p->Program) + " " + p->Name;
+    // The key ranges that sound: each instrument zone's, inside its preset zone's.
+    std::string ranges;
+    for (const auto& pz : *p) {
+      if (!pz || !pz->Instrument || pz->IsGlobal) continue;
+      const uint8_t plo = pz->Generators.KeyLow, phi = pz->Generators.KeyHigh;
+      const bool presetRange = plo <= 127 && phi <= 127;
+      for (const auto& iz : *pz->Instrument) {
+        if (!iz || iz->IsGlobal || !iz->Sample) continue;
+        int lo = iz->Generators.KeyLow, hi = iz->Generators.KeyHigh;
+        if (presetRange) {
+          lo = std::max<int>(lo, plo);
+          hi = std::min<int>(hi, phi);
+        }
+        if (lo > hi) continue;
+        ranges += (ranges.empty() ? " " : ",") + std::to_string(lo) + "-" + std::to_string(hi);
+      }
+    }
+    out += (ranges.empty() ? std::string() : " keys" + ranges) + "\n";
+  }
+  return out;
+}
+
 void CreatePresetsFromInstruments(TSamplerBank& bank) {
   bank.Presets.Clear();
   for (int i = 0; i < bank.Instruments.Count(); ++i) {

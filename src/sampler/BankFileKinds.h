@@ -7,6 +7,7 @@
 // nobody plays from yet.
 
 #include <cstdint>
+#include <string>
 
 #include "base/Streams.h"
 
@@ -19,3 +20,9 @@ bool ReadLegacyBank(TSamplerBank& bank, TStream& stream);
 
 // One preset per instrument: bank 0, programs 0, 1, 2 ... in list order.
 void CreatePresetsFromInstruments(TSamplerBank& bank);
+
+// True for the extensions of bank files (".sf2", ".dls", ".mf2", ".wbf").
+bool IsBankFileName(const std::string& fileName);
+// The batch summary of a loaded bank: sample, instrument and preset counts,
+// then "bank:program name" per preset with its zones' key ranges.
+std::string DescribeBank(const TSamplerBank& bank);
