@@ -6,7 +6,10 @@
 #include <cstring>
 #include <functional>
 
+#include "audio/AudioTestSupport.h"
+#include "base/FileUtils.h"
 #include "base/UiServices.h"
+#include "support/BatchRun.h"
 #include "engine/ZlibWrappers.h"
 #include "sampler/SamplerBank.h"
 #include "sampler/LegacyBankFixtures.h"
@@ -176,5 +179,47 @@ TEST(BankFileKinds, PresetsFromInstruments) {
     ASSERT_EQ(p->Count(), 1);
     EXPECT_EQ(p->Get(0)->Instrument, bank.Instruments.Get(i));
     EXPECT_EQ(p->Get(0)->Name, p->Name);
+  }
+}
+
+// zarvo-batch reads every bank kind: info lists counts and presets; convert
+// goes SoundFont -> own bank -> SoundFont and keeps presets, zones and data.
+TEST(BankFileKinds, BatchInfoAndConvert) {
+  const char* source = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+  if (FileSizeOf(source) <= 0) GTEST_SKIP() << "not installed (scripts/setup installs it)";
+  audiotest::TTempDir dir;
+  auto info = batchrun::Batch(dir.Path(), std::string("info ") + source);
+  ASSERT_EQ(info.Code, 0) << info.Err;
+  EXPECT_NE(info.Out.find("Samples: 520\nInstruments: 210\nPresets: 136\n"), std::string::npos) << info.Out;
+  EXPECT_NE(info.Out.find("\n0:0 Piano 1 keys "), std::string::npos);
+  const std::string own = dir / "gm.mf2", back = dir / "gm.sf2";
+  auto a = batchrun::Batch(dir.Path(), std::string("convert ") + source + " '" + own + "'");
+  ASSERT_EQ(a.Code, 0) << a.Err;
+  auto b = batchrun::Batch(dir.Path(), "convert '" + own + "' '" + back + "'");
+  ASSERT_EQ(b.Code, 0) << b.Err;
+  ScopedHeadlessUi ui;
+  TSamplerBank first, last;
+  ASSERT_GT(first.LoadFromFile(source), 0);
+  ASSERT_GT(last.LoadFromFile(back), 0) << last.LastError;
+  ASSERT_EQ(last.Presets.Count(), first.Presets.Count());
+  ASSERT_EQ(last.Samples.Count(), first.Samples.Count());
+  for (int i = 0; i < first.Presets.Count(); ++i) {
+    TSBPreset* p = first.Presets.Get(i);
+    TSBPreset* q = last.Presets.Get(i);
+    EXPECT_EQ(q->Name, p->Name);
+    EXPECT_EQ(q->MidiBank, p->MidiBank);
+    EXPECT_EQ(q->Program, p->Program);
+    ASSERT_EQ(q->Count(), p->Count());
+    for (int z = 0; z < p->Count(); ++z) {
+      ASSERT_EQ(q->Get(z)->Instrument != nullptr, p->Get(z)->Instrument != nullptr);
+      if (p->Get(z)->Instrument) EXPECT_EQ(q->Get(z)->Instrument->Count(), p->Get(z)->Instrument->Count());
+    }
+  }
+  for (int i = 0; i < first.Samples.Count(); ++i) {
+    TSBSample* s = first.Samples.Get(i);
+    TSBSample* t = last.Samples.FindByName(s->Name());
+    ASSERT_NE(t, nullptr) << s->Name();
+    ASSERT_EQ(+t->Header.Length, +s->Header.Length);
+    EXPECT_TRUE(std::equal(s->Values(), s->Values() + s->Header.Length, t->Values())) << s->Name();
   }
 }
