@@ -381,14 +381,11 @@ std::string DescribeBank(const TSamplerBank& bank) {
     for (const auto& pz : *p) {
       if (!pz || !pz->Instrument || pz->IsGlobal) continue;
       const uint8_t plo = pz->Generators.KeyLow, phi = pz->Generators.KeyHigh;
-      const bool presetRange = plo <= 127 && phi <= 127;
       for (const auto& iz : *pz->Instrument) {
         if (!iz || iz->IsGlobal || !iz->Sample) continue;
         int lo = iz->Generators.KeyLow, hi = iz->Generators.KeyHigh;
-        if (presetRange) {
-          lo = std::max<int>(lo, plo);
-          hi = std::min<int>(hi, phi);
-        }
+        if (plo <= 127) lo = std::max<int>(lo, plo);  // a preset byte above 127 is not set
+        if (phi <= 127) hi = std::min<int>(hi, phi);
         if (lo > hi) continue;
         ranges += (ranges.empty() ? " " : ",") + std::to_string(lo) + "-" + std::to_string(hi);
       }

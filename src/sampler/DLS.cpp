@@ -1,9 +1,8 @@
 #include "sampler/DLS.h"
 
 #include <algorithm>
-#include <cstring>
-
 #include <cmath>
+#include <cstring>
 
 #include "audio/SampleConvert.h"
 #include "audio/WaveFormat.h"
