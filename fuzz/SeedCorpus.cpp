@@ -567,6 +567,8 @@ void SamplerSeeds() {
   WriteShortStrToStream(defaults, "/usr/share/sounds/sf2/TimGM6mb.sf2");
   WriteShortStrToStream(defaults, "TimGM6mb");
   Put("fuzz_soundfont_list", "default-list", 1, defaults.Bytes());
+}
+
 // A small own bank file: one stereo sample, an instrument with a global zone,
 // a melodic and a drum preset.
 void SamplerBankSeeds() {
