@@ -46,6 +46,11 @@
 #include "rack/RackClick.h"
 #include "rack/SynthDiagnostics.h"
 #include "sampler/SamplerBank.h"
+#include "sampler/SoundFontList.h"
+// The small banks the sampler tests build in code.
+#include "../tests/sampler/DLSFixtures.h"
+#include "../tests/sampler/LegacyBankFixtures.h"
+#include "../tests/sampler/SoundFontFixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -573,6 +578,44 @@ void DesignSeeds() {
   Put("fuzz_design_file", "math-and-control", 0, modsFile.Bytes());
 }
 
+void SamplerSeeds() {
+  const TFuzzBytes sf2 = sf2test::SmallBank().Bytes();
+  PutRaw("fuzz_soundfont2", "small-bank", sf2);
+  TSamplerBank bank;
+  TMemoryStream in(sf2);
+  if (bank.LoadFromStream(in, "small.sf2") > 0) {
+    TMemoryStream out;
+    bank.SaveToStream(out, "small.sf2");
+    PutRaw("fuzz_soundfont2", "small-bank-written", out.Bytes());
+  }
+  PutRaw("fuzz_dls", "small-collection", dlstest::SmallCollection());
+  for (const std::string version : {"1.75", "1.51", "1.50", "1.49", "1.03", "1.00"})
+    PutRaw("fuzz_legacy_bank", "version-" + version,
+           legacytest::LegacyFile(version, legacytest::Body(legacytest::TwoSamples(), legacytest::TwoInstruments(),
+                                                            version < "1.51")));
+  TSoundFonts list;
+  for (int slot : {3, 200}) {
+    auto e = std::make_unique<TSoundFontBank>();
+    e->SlotIndex = static_cast<int16_t>(slot);
+    e->FileName = "/usr/share/sounds/sf2/Bank" + std::to_string(slot) + ".sf2";
+    e->BankName = "Bank " + std::to_string(slot);
+    e->FileSize = 1000 * slot;
+    e->Reserved[5] = 7;
+    list.PutEntry(std::move(e));
+  }
+  TMemoryStream block;
+  list.SaveToStream(block);
+  Put("fuzz_soundfont_list", "project-block", 0, block.Bytes());
+  TMemoryStream defaults;
+  defaults.WriteBuffer("DEFSFONT", 8);
+  WriteInt32(defaults, 1);
+  WriteInt16(defaults, 0);
+  WriteInt32(defaults, 5969780);
+  WriteShortStrToStream(defaults, "/usr/share/sounds/sf2/TimGM6mb.sf2");
+  WriteShortStrToStream(defaults, "TimGM6mb");
+  Put("fuzz_soundfont_list", "default-list", 1, defaults.Bytes());
+}
+
 // A small own bank file: one stereo sample, an instrument with a global zone,
 // a melodic and a drum preset.
 void SamplerBankSeeds() {
@@ -622,6 +665,7 @@ int main(int argc, char** argv) {
   AudioSeeds();
   RackSeeds();
   SynthStreamSeeds();
+  SamplerSeeds();
   SamplerBankSeeds();
   return 0;
 }

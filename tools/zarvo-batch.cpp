@@ -26,6 +26,8 @@
 #include "dsp/envelopes/ValueMap.h"
 #include "designer/DesignFile.h"
 #include "rack/SynthStream.h"
+#include "sampler/BankFileKinds.h"
+#include "sampler/SamplerBank.h"
 
 namespace {
 
@@ -61,8 +63,20 @@ int RunDesignInfo(const std::string& fileName) {
   return 0;
 }
 
+// A sound bank of any kind, loaded whole.
+void LoadBankFile(const std::string& fileName, TSamplerBank& bank) {
+  if (bank.LoadFromFile(fileName) <= 0)
+    throw std::runtime_error(bank.LastError.empty() ? fileName + ": no sound bank" : bank.LastError);
+}
+
 int RunFileInfo(const std::vector<std::string>& args) {
   if (args.size() != 1) throw std::runtime_error("usage: info [FILE]");
+  if (IsBankFileName(args[0])) {
+    TSamplerBank bank;
+    LoadBankFile(args[0], bank);
+    std::fputs(DescribeBank(bank).c_str(), stdout);
+    return 0;
+  }
   std::string ext = ExtensionOf(args[0]);
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (ext == "ccm") return RunControllerMapInfo(args[0]);
@@ -98,6 +112,12 @@ int RunFileInfo(const std::vector<std::string>& args) {
 // convert IN OUT: opens IN by its extension, writes OUT by its extension.
 int RunConvert(const std::vector<std::string>& args) {
   if (args.size() != 2) throw std::runtime_error("usage: convert IN OUT");
+  if (IsBankFileName(args[0])) {
+    TSamplerBank bank;
+    LoadBankFile(args[0], bank);
+    if (bank.SaveToFile(args[1]) < 1) throw std::runtime_error(bank.LastError);
+    return 0;
+  }
   TSequencer seq;
   TSongFileData kept;
   OpenSequencerSongFile(args[0], seq, kept);
@@ -118,8 +138,8 @@ int RunInfo(const std::vector<std::string>& args) {
 
 // One line per subcommand.
 const TBatchCommand kCommands[] = {
-    {"info", "info [FILE]", "without FILE: list the program folder and the start-up units; with FILE (.cmc .cmw .mid .rmi): summarise the song; .ccm: list a controller map; .mnv .map: the envelope or value map header; .scd .sci: summarise the design; .dsc .scf: list the rack (a .cmc lists its rack too); .fxp .fxb .pch .spi .spf: the program, bank or sub-preset header and names; audio files (.wav .mp3 .ogg .aiff .flac ...): reader, formats, frames, loops and tags", RunInfo},
-    {"convert", "convert IN OUT", "open IN (.cmc .cmw .mid .rmi) and write OUT by its extension (.cmc project, .mid MIDI file)", RunConvert},
+    {"info", "info [FILE]", "without FILE: list the program folder and the start-up units; with FILE (.cmc .cmw .mid .rmi): summarise the song; .ccm: list a controller map; .mnv .map: the envelope or value map header; .scd .sci: summarise the design; .dsc .scf: list the rack (a .cmc lists its rack too); .fxp .fxb .pch .spi .spf: the program, bank or sub-preset header and names; audio files (.wav .mp3 .ogg .aiff .flac ...): reader, formats, frames, loops and tags; sound banks (.sf2 .dls .mf2 .wbf): sample, instrument and preset counts, then \"bank:program name\" per preset with its key ranges", RunInfo},
+    {"convert", "convert IN OUT", "open IN (.cmc .cmw .mid .rmi) and write OUT by its extension (.cmc project, .mid MIDI file); a sound bank IN (.sf2 .dls .mf2 .wbf) is written as .sf2 or .mf2/.wbf", RunConvert},
 };
 
 void PrintHelp() {

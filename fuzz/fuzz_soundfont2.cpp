@@ -1,0 +1,56 @@
+// SoundFont 2 files: parsed (hydra checks, sample ranges), every sample read,
+// then written by the chunk writer, read back and written again; the two
+// writes must be equal. The same bytes are imported into a bank as a ".sf2"
+// file and the bank is written as SoundFont 2 again.
+#include "FuzzSupport.h"
+#include "sampler/SamplerBank.h"
+#include "sampler/SoundFont2.h"
+#include "sampler/SoundFont2Writer.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzSetUp();
+  return 0;
+}
+
+namespace {
+
+TFuzzBytes WriteBack(const TSoundFontFile& f, TStream& source) {
+  TMemoryStream out;
+  WriteSoundFontChunks(out, f, ReadAllSampleWords(f, source));
+  return out.Bytes();
+}
+
+void ImportAndWrite(const uint8_t* data, size_t size) {
+  TMemoryStream in(TFuzzBytes(data, data + size));
+  TSamplerBank bank;
+  if (bank.LoadFromStream(in, "fuzz.sf2") <= 0) return;
+  TMemoryStream out;
+  try {
+    bank.SaveToStream(out, "fuzz.sf2");
+  } catch (const ESoundFontWrite&) {
+    return;  // a bank the format cannot index
+  }
+  out.SetPosition(0);
+  TSamplerBank back;
+  if (back.LoadFromStream(out, "fuzz.sf2") <= 0) FuzzOwnOutputRefused("SoundFont bank", back.LastError);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  ImportAndWrite(data, size);
+  TMemoryStream in(TFuzzBytes(data, data + size));
+  TSoundFontFile f;
+  if (!f.LoadFromStream(in) || !f.HasHydra()) return 0;
+  std::vector<int16_t> buffer;
+  for (int32_t i = 0; i + 1 < f.SampleCount(); ++i) {
+    buffer.assign(f.SampleWordsAvailable(i), 0);
+    f.ReadSampleData(i, buffer.data(), buffer.size() * 2, in);
+  }
+  const TFuzzBytes first = WriteBack(f, in);
+  TMemoryStream again(first);
+  TSoundFontFile g;
+  if (!g.LoadFromStream(again)) FuzzOwnOutputRefused("SoundFont chunks", g.LastError());
+  FuzzExpectSameBytes("SoundFont chunks", first, WriteBack(g, again));
+  return 0;
+}

@@ -1,0 +1,364 @@
+#include "sampler/SoundFont2Import.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "audio/SampleConvert.h"
+#include "base/FileUtils.h"
+#include "base/NumberHelpers.h"
+#include "base/UiServices.h"
+#include "dsp/DSPCurves.h"
+#include "sampler/SamplerBank.h"
+#include "sampler/SoundFont2.h"
+#include "song/xsStreamUtils.h"
+
+namespace {
+
+// Sample lengths may sum to a little more than the data itself.
+constexpr uint64_t kMaxExtraSampleWords = uint64_t{1} << 20;
+// Far above any General MIDI bank (FluidR3 needs a few thousand).
+constexpr uint64_t kMaxZoneCombinations = 500000;
+
+float Limit(double v, double lo, double hi) { return static_cast<float>(std::clamp(v, lo, hi)); }
+
+int32_t Ms(int16_t tc) { return RoundToInt(TimecentsToMs(tc)); }
+
+float LfoRate(int16_t cents) { return FreqToNoteSingle(AbsCentsToHz(cents)); }
+
+std::string Text(const std::string& raw) { return TrimControl(Cp1252ToUtf8(raw)); }
+
+// The four address offsets of an instrument zone, each with its "given" mark.
+struct TOffsets {
+  int64_t Value[4] = {0, 0, 0, 0};  // start, end, start-loop, end-loop
+  bool Given[4] = {false, false, false, false};
+  void Add(int which, int64_t v) {
+    Value[which] += v;
+    Given[which] = true;
+  }
+};
+
+bool ApplyOffset(TOffsets& o, const TsfGenList& gen) {
+  int16_t a = gen.Signed();
+  switch (gen.Oper) {
+    case 0: o.Add(0, a); return true;
+    case 4: o.Add(0, int64_t{a} * 32768); return true;
+    case 1: o.Add(1, a); return true;
+    case 12: o.Add(1, int64_t{a} * 32768); return true;
+    case 2: o.Add(2, a); return true;
+    case 45: o.Add(2, int64_t{a} * 32768); return true;
+    case 3: o.Add(3, a); return true;
+    case 50: o.Add(3, int64_t{a} * 32768); return true;
+    default: return false;
+  }
+}
+
+int32_t ClampTo(int64_t v, int64_t lo, int64_t hi) { return static_cast<int32_t>(std::clamp(v, lo, hi)); }
+
+// The 15 values after the end lead from the sample into silence.
+void SmoothTail(TSBSample& s) {
+  const int64_t n = s.Header.Length;
+  if (n <= 1) return;
+  int16_t* d = s.Values();
+  for (int k = 1; k <= 8; ++k) d[n + k - 1] = static_cast<int16_t>(RoundToInt((1 - k * 0.125) * d[n - 1]));
+  double y2 = d[n - 2], y1 = d[n - 1];
+  for (int64_t j = n; j <= n + 14; ++j) {
+    double v = Interpolate6(0.5, y2, y1, d[j], d[j + 1], d[j + 2], d[j + 3]);
+    v = std::clamp(v, -32768.0, 32767.0);
+    y2 = y1;
+    y1 = v;
+    d[j] = static_cast<int16_t>(RoundToInt(v));
+  }
+}
+
+bool Refuse(TSamplerBank& bank, TStream& stream, const std::string& why) {
+  std::string name = stream.Name().empty() ? bank.FileName : stream.Name();
+  bank.LastError = name.empty() ? why : "\"" + name + "\": " + why;
+  ShowErrorMessage(bank.LastError);
+  return false;
+}
+
+}  // namespace
+
+void ApplyInstrumentGenerator(TSBZoneGenerators& g, const TsfGenList& gen) {
+  const int16_t a = gen.Signed();
+  switch (gen.Oper) {
+    case 5: g.Lfo1ToPitch = a / 100.0f; break;
+    case 6: g.Lfo2ToPitch = a / 100.0f; break;
+    case 7: g.Env2ToPitch = a / 100.0f; break;
+    case 8: g.Filter1Cutoff = Limit(AbsCentsToHz(a), 20, 20000); break;
+    case 9: g.Filter1Q = Limit(a / 960.0, 0, 0.999); break;
+    case 10: g.Filter1Lfo1ToCutoff = a / 100.0f; break;
+    case 11: g.Filter1Env2ToCutoff = a / 100.0f; break;
+    case 13: g.Lfo1ToVolume = a / 120.0f; break;
+    case 15: g.ChorusSend = a / 1000.0f; break;
+    case 16: g.ReverbSend = a / 1000.0f; break;
+    case 17: g.Pan = (a + 500) / 1000.0f; break;
+    case 21: g.Lfo1Delay = static_cast<float>(Ms(a)); break;
+    case 22: g.Lfo1Rate = LfoRate(a); break;
+    case 23: g.Lfo2Delay = static_cast<float>(Ms(a)); break;
+    case 24: g.Lfo2Rate = LfoRate(a); break;
+    case 25: g.Env2Delay = Ms(a); break;
+    case 26: g.Env2Attack = Ms(a); break;
+    case 27: g.Env2Hold = Ms(a); break;
+    case 28: g.Env2Decay = Ms(a); break;
+    case 29: g.Env2Sustain = 1 - a / 1000.0f; break;
+    case 30: g.Env2Release = Ms(a); break;
+    case 31: g.KeyToEnv2Hold = a / 100.0f; break;
+    case 32: g.KeyToEnv2Decay = a / 100.0f; break;
+    case 33: g.Env1Delay = Ms(a); break;
+    case 34: g.Env1Attack = Ms(a); break;
+    case 35: g.Env1Hold = Ms(a); break;
+    case 36: g.Env1Decay = Ms(a); break;
+    case 37: g.Env1Sustain = Limit(1 - a / 1000.0, 0, 1); break;
+    case 38: g.Env1Release = Ms(a); break;
+    case 39: g.KeyToEnv1Hold = a / 100.0f; break;
+    case 40: g.KeyToEnv1Decay = a / 100.0f; break;
+    case 43: g.KeyLow = gen.Lo(), g.KeyHigh = gen.Hi(); break;
+    case 44: g.VelocityLow = gen.Lo(), g.VelocityHigh = gen.Hi(); break;
+    case 46: g.ForceKey = gen.Lo(); break;
+    case 47: g.ForceVelocity = gen.Lo(); break;
+    // The curve's table ends at 0 and 1: attenuations outside 0..1440 cB are limited first.
+    case 48: g.Volume = Limit(ApplyCurve1(std::clamp(1 - a / 1440.0, 0.0, 1.0)), 0, 1); break;
+    case 51: g.CoarseTune = static_cast<int8_t>(gen.Lo()); break;
+    case 52: g.FineTune = a * 0.01f; break;
+    case 54:
+      g.OwnLoopType = 1;
+      g.ZoneLoopType = (gen.Lo() == 1 || gen.Lo() == 3) ? 1 : 0;
+      break;
+    case 56: g.ScaleTuning = a; break;
+    case 57: g.ExclusiveClass = gen.Lo(); break;
+    case 58:
+      g.OwnRootKey = 1;
+      g.ZoneRootKey = gen.Lo();
+      break;
+    default: break;
+  }
+}
+
+void ApplyPresetGenerator(TSBZoneGenerators& g, const TsfGenList& gen) {
+  const int16_t a = gen.Signed();
+  switch (gen.Oper) {
+    case 5: g.Lfo1ToPitch = a / 100.0f; break;
+    case 6: g.Lfo2ToPitch = a / 100.0f; break;
+    case 7: g.Env2ToPitch = a / 100.0f; break;
+    case 8: g.Filter1Cutoff = Limit(a, -7973, 7973); break;
+    case 9: g.Filter1Q = Limit(a / 960.0, 0, 0.999); break;
+    case 10: g.Filter1Lfo1ToCutoff = a / 100.0f; break;
+    case 11: g.Filter1Env2ToCutoff = a / 100.0f; break;
+    case 13: g.Lfo1ToVolume = a / 120.0f; break;
+    case 15: g.ChorusSend = a / 1000.0f; break;
+    case 16: g.ReverbSend = a / 1000.0f; break;
+    case 17: g.Pan = a / 1000.0f; break;
+    case 21: g.Lfo1Delay = static_cast<float>(Ms(a)); break;
+    case 22: g.Lfo1Rate = LfoRate(a); break;
+    case 23: g.Lfo2Delay = static_cast<float>(Ms(a)); break;
+    case 24: g.Lfo2Rate = LfoRate(a); break;
+    case 25: g.Env2Delay = Ms(a); break;
+    case 26: g.Env2Attack = Ms(a); break;
+    case 27: g.Env2Hold = Ms(a); break;
+    case 28: g.Env2Decay = Ms(a); break;
+    case 29: g.Env2Sustain = Limit(-a / 1000.0, -1, 1); break;
+    case 30: g.Env2Release = Ms(a); break;
+    case 31: g.KeyToEnv2Hold = a / 100.0f; break;
+    case 32: g.KeyToEnv2Decay = a / 100.0f; break;
+    case 33: g.Env1Delay = Ms(a); break;
+    case 34: g.Env1Attack = Ms(a); break;
+    case 35: g.Env1Hold = Ms(a); break;
+    case 36: g.Env1Decay = Ms(a); break;
+    case 37: g.Env1Sustain = Limit(-a / 1000.0, -1, 1); break;
+    case 38: g.Env1Release = Ms(a); break;
+    case 39: g.KeyToEnv1Hold = a / 100.0f; break;
+    case 40: g.KeyToEnv1Decay = a / 100.0f; break;
+    case 43: g.KeyLow = gen.Lo(), g.KeyHigh = gen.Hi(); break;
+    case 44: g.VelocityLow = gen.Lo(), g.VelocityHigh = gen.Hi(); break;
+    case 48: g.Volume = Limit(-a / 1440.0, -1, 1); break;
+    case 51: g.CoarseTune = static_cast<int8_t>(gen.Lo()); break;
+    case 52: g.FineTune = a * 0.01f; break;
+    default: break;
+  }
+}
+
+bool ReadSF2(TSamplerBank& bank, TStream& stream) {
+  TSoundFontFile sf;
+  sf.SourceName = bank.FileName;
+  if (!sf.LoadFromStream(stream)) {
+    bank.LastError = sf.LastError();
+    return false;
+  }
+  if (!sf.IsSoundFont()) return Refuse(bank, stream, "the file is no SoundFont 2 file (no \"sfbk\" form)");
+  if (!sf.HasHydra()) return Refuse(bank, stream, "the SoundFont has no preset data (\"pdta\")");
+  bool compressed = sf.Info.IfilMajor >= 3;
+  for (size_t i = 0; i + 1 < sf.shdr.size() && !compressed; ++i)
+    compressed = (sf.shdr[i].SampleType & kSfSampleCompressed) != 0;
+  if (compressed) return Refuse(bank, stream, "SoundFont 3 files with compressed samples cannot be read");
+
+  bank.SoundEngine = Text(sf.Info.isng);
+  bank.CreationDate = Text(sf.Info.ICRD);
+  bank.Comments = Text(sf.Info.ICMT);
+  bank.Author = Text(sf.Info.IENG);
+  bank.Copyright = Text(sf.Info.ICOP);
+  bank.BankName = Text(sf.Info.INAM);
+  bank.Product = Text(sf.Info.IPRD);
+
+  // Samples: one per shdr record but the terminal one; the id is the record index.
+  const int32_t sampleCount = std::max(0, sf.SampleCount() - 1);
+  // Valid files never let samples overlap much: ranges that reuse the same data
+  // many times over would make a small file a huge allocation.
+  uint64_t totalWords = 0;
+  for (int32_t i = 0; i < sampleCount; ++i) totalWords += sf.SampleWordsAvailable(i);
+  const uint64_t dataWords = static_cast<uint64_t>(std::max<int64_t>(0, sf.SampleDataEnd - sf.SampleDataPos)) / 2;
+  if (totalWords > 2 * dataWords + kMaxExtraSampleWords)
+    return Refuse(bank, stream, "the sample headers use the sample data many times over");
+  std::vector<TSBSample*> byIndex(static_cast<size_t>(sampleCount), nullptr);
+  for (int32_t i = 0; i < sampleCount; ++i) {
+    const TsfSample& h = sf.shdr[static_cast<size_t>(i)];
+    std::string name = TrimControl(TSoundFontFile::WaveFileName(TSoundFontFile::RecordName(h.Name)));
+    TSBSample* s = bank.Samples.Add();
+    byIndex[static_cast<size_t>(i)] = s;
+    uint16_t t = h.SampleType;
+    s->Header.SampleType = (t == 2 || t == 32770) ? 2 : (t == 4 || t == 32772) ? 4 : 1;
+    s->Header.SampleLink = static_cast<int16_t>(h.SampleLink);
+    s->Header.SampleId = i;
+    s->Header.LoopType = 0;
+    // A range outside the data loads empty or cut to the data; loops stay inside.
+    const uint32_t length = sf.SampleWordsAvailable(i);
+    s->Header.Length = length;
+    int64_t ls = int64_t{h.LoopStart} - h.Start, le = int64_t{h.LoopEnd} - h.Start;
+    ls = std::clamp<int64_t>(ls, 0, length);
+    le = std::clamp<int64_t>(le, ls, length);
+    s->Header.LoopStart = static_cast<uint32_t>(ls);
+    s->Header.LoopEnd = static_cast<uint32_t>(le);
+    s->Header.RootKey = h.OriginalPitch;
+    s->Header.PitchCorrection = h.PitchCorrection;
+    s->SetName(CutTo8BitLength(TrimControl(ExtractFileTitle(name)), 32));
+    s->Header.Scale = kUnitySampleScale;
+    s->SetFormat(1, h.SampleRate);
+    s->AllocateData();
+    if (length) sf.ReadSampleData(i, s->Values(), size_t{length} * 2, stream);
+    SmoothTail(*s);
+  }
+  // Stereo pairs: each names its partner by record index; a link to nothing is ignored.
+  for (TSBSample* s : byIndex) {
+    if (s->Header.SampleType != 2 && s->Header.SampleType != 4) continue;
+    uint16_t link = static_cast<uint16_t>(s->Header.SampleLink);
+    if (link >= byIndex.size() || byIndex[link] == s) {
+      s->Header.SampleType = 1;
+      s->Header.SampleLink = 0;
+      continue;
+    }
+    TSBSample* p = byIndex[link];
+    s->Header.SampleLink = static_cast<int16_t>(p->Header.SampleId);
+    p->Header.SampleLink = static_cast<int16_t>(s->Header.SampleId);
+  }
+  bank.Samples.SortByName();
+
+  // Instruments. The reader has checked every bag and generator index.
+  const size_t instCount = sf.inst.size() - 1;
+  for (size_t i = 0; i < instCount; ++i) {
+    TSBInstrument* ins = bank.Instruments.Add();
+    ins->SetName(TSoundFontFile::RecordName(sf.inst[i].Name));
+    std::optional<TSBZoneGenerators> global;
+    bool sampleSeen = false;
+    for (uint32_t b = sf.inst[i].BagIndex; b < sf.inst[i + 1].BagIndex; ++b) {
+      TSBInstrumentZone* z = ins->AddZone();
+      z->Generators = global ? *global : SoundFontDefaultGenerators();
+      TOffsets off;
+      for (uint32_t k = sf.ibag[b].GenIndex; k < sf.ibag[b + 1].GenIndex && k < sf.igen.size(); ++k) {
+        const TsfGenList& gen = sf.igen[k];
+        if (ApplyOffset(off, gen)) continue;
+        if (gen.Oper == 53) {
+          TSBSample* s = gen.Amount < byIndex.size() ? byIndex[gen.Amount] : nullptr;
+          if (s) {
+            z->SetName(s->Name());
+            z->SetSample(s);
+            sampleSeen = true;
+          } else {
+            z->SetName("GlobalZone");
+          }
+          continue;
+        }
+        ApplyInstrumentGenerator(z->Generators, gen);
+      }
+      TSBZoneGenerators& g = z->Generators;
+      if (sampleSeen && z->Sample) {
+        TSBSample* s = z->Sample;
+        const int64_t length = s->Header.Length;
+        if (g.OwnLoopType)
+          s->Header.LoopType = 1;
+        else {
+          g.OwnLoopType = 1;
+          g.ZoneLoopType = 0;
+        }
+        if (off.Given[2] || off.Given[3]) {
+          g.OwnLoopPoints = 1;
+          int64_t zs = s->Header.LoopStart + off.Value[2], ze = s->Header.LoopEnd + off.Value[3];
+          if (ze <= zs || ze == 0 || zs < 0 || ze > length) {
+            zs = s->Header.LoopStart;
+            ze = s->Header.LoopEnd;
+          }
+          g.ZoneLoopStart = static_cast<int32_t>(zs);
+          g.ZoneLoopEnd = static_cast<int32_t>(ze);
+        }
+        if (off.Given[0] || off.Given[1]) {
+          // The voice never leaves the sample's own data.
+          g.OwnSampleOffsets = 1;
+          g.SampleStartOffset = ClampTo(off.Value[0], 0, length);
+          g.SampleEndOffset = ClampTo(off.Value[1], -length, 0);
+        }
+      } else if (sampleSeen) {
+        ins->RemoveZone(z);
+      } else if (b == sf.inst[i].BagIndex && !global) {
+        z->SetIsGlobal(true);
+        z->SetName("Global");
+        global = z->Generators;
+      }
+    }
+  }
+
+  // Presets.
+  const size_t presetCount = sf.phdr.size() - 1;
+  for (size_t i = 0; i < presetCount; ++i) {
+    TSBPreset* p = bank.Presets.Add();
+    p->SetMidiBank(static_cast<int16_t>(sf.phdr[i].Bank));
+    p->SetProgram(sf.phdr[i].Preset);
+    p->SetName(TSoundFontFile::RecordName(sf.phdr[i].Name));
+    std::optional<TSBZoneGenerators> global;
+    bool instrumentSeen = false;
+    for (uint32_t b = sf.phdr[i].BagIndex; b < sf.phdr[i + 1].BagIndex; ++b) {
+      TSBPresetZone* z = p->AddZone();
+      z->Generators = global ? *global : NotSetGenerators();
+      for (uint32_t k = sf.pbag[b].GenIndex; k < sf.pbag[b + 1].GenIndex && k < sf.pgen.size(); ++k) {
+        const TsfGenList& gen = sf.pgen[k];
+        if (gen.Oper == 41) {
+          TSBInstrument* ins = bank.Instruments.Get(gen.Amount);
+          if (ins) {
+            z->SetName(ins->Name);
+            z->SetInstrument(ins);
+            instrumentSeen = true;
+          } else {
+            z->SetName("Global");
+          }
+          continue;
+        }
+        ApplyPresetGenerator(z->Generators, gen);
+      }
+      if (instrumentSeen && !z->Instrument) {
+        p->RemoveZone(z);
+      } else if (!instrumentSeen && b == sf.phdr[i].BagIndex && !global) {
+        z->SetIsGlobal(true);
+        z->SetName("Global");
+        global = z->Generators;
+      }
+    }
+  }
+  // Each preset zone keeps one combined block per zone of its instrument.
+  uint64_t combined = 0;
+  for (const auto& p : bank.Presets)
+    for (const auto& z : *p)
+      if (z && z->Instrument) combined += static_cast<uint64_t>(z->Instrument->Count());
+  if (combined > kMaxZoneCombinations)
+    return Refuse(bank, stream, "the presets combine with " + std::to_string(combined) + " instrument zones, too many to play");
+  bank.Presets.SortByBankAndProgram();
+  return true;
+}

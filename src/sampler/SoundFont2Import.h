@@ -1,0 +1,25 @@
+#pragma once
+// SoundFont 2 import into the bank model: samples with their 16-bit data,
+// instruments with zone blocks in the engine's units, presets whose zones
+// point at instruments. Modulators are not imported. Loader thread or GUI
+// thread, on a bank nobody plays from yet.
+
+#include <cstdint>
+
+#include "base/Streams.h"
+
+class TSamplerBank;
+struct TSBZoneGenerators;
+struct TsfGenList;
+
+// Fills the bank (which the caller has set to its defaults) from the stream
+// positioned at "RIFF". False, with the reason in bank.LastError and one
+// message, when the file is no SoundFont 2 ("sfbk" with a hydra), when its
+// hydra is broken, or when it holds compressed samples (SoundFont 3); the
+// bank may then hold a partial import and the caller discards it.
+bool ReadSF2(TSamplerBank& bank, TStream& stream);
+
+// One generator of an instrument zone or a preset zone into its block, in
+// the engine's units (address offsets, samples and instruments excluded).
+void ApplyInstrumentGenerator(TSBZoneGenerators& g, const TsfGenList& gen);
+void ApplyPresetGenerator(TSBZoneGenerators& g, const TsfGenList& gen);
