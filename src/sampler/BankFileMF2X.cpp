@@ -271,38 +271,3 @@ int64_t TSamplerBank::ReadMF2(TStream& s) {
   TakeContents(fresh);
   return s.GetPosition() - start;
 }
-
-// The bank file kinds define the full reader and writer of every kind; this
-// stand-in knows the own format alone and gives way to them at link time.
-__attribute__((weak)) int32_t TSamplerBank::LoadFromStream(TStream& s, const std::string& fileName) {
-  SetDefaults();
-  IsNew = false;
-  FileName = fileName;
-  int64_t at = s.GetPosition();
-  int64_t n = 0;
-  try {
-    n = ReadMF2(s);
-  } catch (const EStreamError& e) {
-    LastError = e.what();
-    s.SetPosition(at);
-    return 0;
-  }
-  if (n <= 0) {
-    s.SetPosition(at);
-    LastError = "\"" + fileName + "\" is not a sound bank this program reads";
-    return 0;
-  }
-  Changed();
-  return static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX));
-}
-
-__attribute__((weak)) int TSamplerBank::SaveToStream(TStream& s, const std::string& fileName) {
-  Samples.Pack();
-  Instruments.Pack();
-  Presets.Pack();
-  std::string ext = fileName.size() >= 4 ? fileName.substr(fileName.size() - 4) : std::string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (ext != ".mf2" && ext != ".wbf") return 0;
-  WriteMF2(s);
-  return 1;
-}
