@@ -4,11 +4,13 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "base/GlobalSettings.h"
 #include "base/RealTime.h"
 #include "base/Streams.h"
 #include "base/UiServices.h"
+#include "cards/SoundInCard.h"
 #include "engine/AudioLock.h"
 #include "engine/EngineClient.h"
 #include "rack/MasterCard.h"
@@ -21,6 +23,7 @@
 #include "song/xsStreamUtils.h"
 
 const char* const kMasterModuleId = "MASTERFX.DLL";
+const char* const kSoundInModuleId = "INSTRSOUNDIN1.DLL";
 
 namespace {
 
@@ -40,7 +43,10 @@ std::string FilePart(const std::string& module) {
 }
 
 std::vector<TCardTableEntry>& CardTable() {
-  static std::vector<TCardTableEntry> table{{kMasterModuleId, &CreateMasterFXpluginCard}};
+  static std::vector<TCardTableEntry> table{
+      {kMasterModuleId, &CreateMasterFXpluginCard},
+      {kSoundInModuleId, [](TDSPRateContext*) { return CreateInstrSoundIn1Card(); }},
+  };
   return table;
 }
 
@@ -124,9 +130,23 @@ TSynth::TSynth(TSoundEngineClient* client) : Client_(client) {
   TapScratch_.assign(2 * 1024, 0.0f);
   PortScratch_.assign(kPortScratchValues, 0.0f);
   OutputList_.reserve(kOutputListCapacity);
+  CpuGuard.SetOnOverload(&TSynth::CpuGuardTripped, this);
   SetRates(44100, 44100);
   InstallRackHooks();
 }
+
+// The render ran over budget for too long: every card stops its sound and hears why.
+void TSynth::CpuGuardTripped(void* data, TCPUGuard&) {
+  auto* self = static_cast<TSynth*>(data);
+  self->ResetAllCards();
+  self->BroadcastHostMessage(2057, 0, 0, 0);
+}
+
+void TSynth::ReloadClick() {
+  Click.Load(Sequencer && Sequencer->Metronome ? Sequencer->Metronome->WaveFile : std::string());
+}
+
+void TSynth::ApplyClickSettings(int32_t waveSpeed, int32_t waveVolume) { Click.ApplySettings(waveSpeed, waveVolume); }
 
 TSynth::~TSynth() {
   {
@@ -139,6 +159,8 @@ TSynth::~TSynth() {
   RemoveRackHooks();
   DeleteAllCards();
   ClearPortRouting();
+  // A missing settings file is made with what the rack ran with.
+  if (DiagFileMissing_) Diagnostics.Write();
   TAudioLockGuard lock;
   TapCount_ = 0;
   PortBuffers_.reset();
@@ -150,7 +172,10 @@ void TSynth::Init() {
   // The rack renders at the device's rate until a project rate is chosen.
   ApplySampleRate();
   SetAudioSourceOn(true);
-  // wired by the lead: read and apply the diagnostics settings
+  DiagFileMissing_ = !Diagnostics.Read() && !std::filesystem::exists(DiagSettingsPath());
+  CardOverloadLimit = Diagnostics.DiagSettings.CardOverloadLimit;
+  PCKeyboardChannel = ::PCKeyboardChannel();
+  ReloadClick();
 }
 
 void TSynth::SetSequencer(TSequencer* sequencer) { Sequencer = sequencer; }
@@ -245,7 +270,6 @@ bool TSynth::AddSynthCard(const std::string& module, int32_t top, int32_t left, 
     return false;
   }
   // Plug-in files (native libraries, VST, designs) are not recognised yet.
-  // wired by the lead: the sound-input card's identifier in the built-in table
   const TCardFactory factory = FindFactory(module);
   if (!factory) return false;
 

@@ -24,7 +24,11 @@
 
 #include "engine/DSPBase.h"
 #include "engine/InputPortBuffers.h"
+#include "plugin/CPUGuard.h"
 #include "plugin/DSPPluginX.h"
+#include "rack/MidiKeyboard.h"
+#include "rack/RackClick.h"
+#include "rack/SynthDiagnostics.h"
 #include "rack/SynthStream.h"
 #include "song/RackLinks.h"
 
@@ -76,6 +80,7 @@ using TCardFactory = std::unique_ptr<TDSPPLuginX> (*)(TDSPRateContext* context);
 void RegisterRackCard(const std::string& moduleId, TCardFactory factory);
 void UnregisterRackCard(const std::string& moduleId);
 extern const char* const kMasterModuleId;
+extern const char* const kSoundInModuleId;  // the sound-input card
 
 // The view DSP code has of the rack (card lookups by 32-bit id).
 class TRackMasterView final : public TCustomSynthMaster {
@@ -115,7 +120,7 @@ struct TCardEventRecord {
 constexpr int32_t kCardEventParam = 1, kCardEventMidi = 2, kCardEventProgram = 3;
 constexpr int32_t kCardEventQueueCapacity = 1024;
 
-class TSynth : public TSynthRackLink, public TCardRackLink {
+class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboardSink {
  public:
   // client may be null (tests, batch): no audio source, nothing to suspend.
   explicit TSynth(TSoundEngineClient* client = nullptr);
@@ -128,9 +133,10 @@ class TSynth : public TSynthRackLink, public TCardRackLink {
   void SetClockHook(TClockHook hook) override;
   void ClearClockHook() override;
   void BroadcastHostMessage(int32_t message, int32_t value1, int32_t value2, int32_t value3) override;
-  // wired by the lead: the click object (trigger, reload, settings)
-  void TriggerClick(bool on, double gain) override { (void)on; (void)gain; }
-  void ReloadClick() override {}  // wired by the lead: decode the click aside, swap it in under the lock
+  void TriggerClick(bool on, double gain) override { Click.Trigger(on, gain); }
+  // Decodes the metronome's click file aside and swaps it in under the lock.
+  void ReloadClick() override;
+  void ApplyClickSettings(int32_t waveSpeed, int32_t waveVolume) override;
   int32_t SampleRate() const override { return Context_.SampleRate; }
   bool CanStop() override;
   void Init() override;
@@ -166,9 +172,11 @@ class TSynth : public TSynthRackLink, public TCardRackLink {
   void RebuildPortRouting();
   void SendMidiToPortCards(const TSynthCardEventData& event);
   void SendMidiToActiveCard(const TSynthCardEventData& event);
-  // wired by the lead: the PC keyboard's sink (note on/off to the active card) calls these two
+  // The PC keyboard's notes go to the active card.
   void KeyboardNoteOn(int key, int velocity);
   void KeyboardNoteOff(int key);
+  void KeyboardNoteOn(int16_t note, int16_t velocity) override { KeyboardNoteOn(int{note}, int{velocity}); }
+  void KeyboardNoteOff(int16_t note) override { KeyboardNoteOff(int{note}); }
   int32_t PCKeyboardChannel = 0;
 
   // ---- active card, solo, mute ----
@@ -198,7 +206,8 @@ class TSynth : public TSynthRackLink, public TCardRackLink {
   // Record sources: ListRackRecordSources (SynthRecordSources.h).
   void SetPortBuffersOn(bool on);
   void WritePortBuffer(const TSPInputBlock& block);
-  void ReadInputPort(const TSPPortReadRequest& request) const;
+  void ReadInputPort(const TSPPortReadRequest& request) override;
+  std::string InputPortName(int32_t port) const override;
   const std::vector<std::pair<int32_t, int32_t>>& OutputList() const { return OutputList_; }
   // Tests and the sound-in card: the port buffers (null while off).
   TCustomPortBuffers* PortBuffers() const { return PortBuffers_.get(); }
@@ -240,6 +249,11 @@ class TSynth : public TSynthRackLink, public TCardRackLink {
   bool SoloMode = false;
   bool RoutingDirty = true;
   int32_t CardOverloadLimit = 400;
+  TRackClick Click;
+  TCPUGuard CpuGuard;
+  TCpuGuardOptions CpuGuardOptions;  // the program options set these
+  TSynthDiagnostics Diagnostics;
+  TauMidiKeyboard Keyboard{this};
 
  private:
   friend class TRackMasterView;
@@ -257,6 +271,8 @@ class TSynth : public TSynthRackLink, public TCardRackLink {
   bool ConnectChecked(TDSPPLuginX* from, int32_t fromPort, TDSPPLuginX* to, int32_t toPort, bool midi, double gain);
   void SuspendEngine();
   void ResumeEngine();
+  static void CpuGuardTripped(void* data, TCPUGuard& sender);
+  bool DiagFileMissing_ = false;
 
   TSoundEngineClient* Client_ = nullptr;
   TRackMasterView View_{*this};

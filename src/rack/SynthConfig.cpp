@@ -110,7 +110,7 @@ void TSynth::ReadConfig(const std::vector<TSynthCardState>& states) {
           }
         }
         c->HostMessage(2055, nullptr, 0, 0, 0);
-        // wired by the lead: host message 2057 when the diagnostics settings ask for it
+        if (Diagnostics.DiagSettings.ConfigHostMessage) c->HostMessage(2057, nullptr, 0, 0, 0);
         c->Suspend(true);
         c->ApplyParams(false);
         c->Resume(true);

@@ -61,12 +61,15 @@ void TSynth::SetRates(int32_t projectRate, int32_t deviceRate) {
   TapScratch_.assign(2 * static_cast<size_t>(Context_.SamplesPerMs) + 16, 0.0f);
   for (const auto& s : CardList)
     if (TDSPPLuginX* c = s->Card()) c->SetRateContext(&Context_);
+  Diagnostics.CardFormat = CardWaveFormat(projectRate);
+  Diagnostics.TapFormat = TapWaveFormat(projectRate);
+  Click.SetRackRate(projectRate);
+  ConfigureCpuGuard(CpuGuard, Context_, CpuGuardOptions);
 }
 
 void TSynth::ApplySampleRate() {
   const TSPWaveFormat* f = Client_ ? EngineOutputFormat(*Client_) : nullptr;
   const int32_t device = f ? static_cast<int32_t>(f->SamplesPerSec) : Context_.SampleRate;
-  // wired by the lead: the rate-change sequence of the diagnostics settings (project rate choice)
   SetRates(Context_.SampleRate, device);
 }
 
@@ -126,7 +129,9 @@ void TSynth::RenderSlices() {
   }
   FramesWritten_ += s;
   FeedAudioTaps(slice);
-  // wired by the lead: mix the click into the ring from this slice's start
+  // The click goes into the ring after the taps: recordings never hear it.
+  const size_t start = static_cast<size_t>((FramesWritten_ - s) % RingFrames_) * 2;
+  Click.Mix(OutputRing_.data() + start, s);
 }
 
 void TSynth::RenderAudio(float* values, int32_t count) {
@@ -134,7 +139,9 @@ void TSynth::RenderAudio(float* values, int32_t count) {
   if (Destroying) return;
   TAudioLockGuard lock;
   if (MasterCard && values && count > 0) {
-    // wired by the lead: the CPU guard starts when MasterCard->BlockPosition == 0 and stops below
+    // The guard times whole master blocks.
+    const bool measuring = MasterCard->BlockPosition == 0;
+    if (measuring) CpuGuard.Start();
     if (RoutingDirty) {
       MasterCard->RebuildProcessList();
       RebuildOutputList();
@@ -185,6 +192,7 @@ void TSynth::RenderAudio(float* values, int32_t count) {
         FramesWritten_ -= ring;
       }
     }
+    if (measuring) CpuGuard.Stop();
   }
   if (PortBuffers_) PortBuffers_->AdvanceAll(2 * Context_.BlockSize);
 }
@@ -287,7 +295,13 @@ void TSynth::WritePortBuffer(const TSPInputBlock& block) {
   if (PortBuffers_) PortBuffers_->InputBlock(block);
 }
 
-void TSynth::ReadInputPort(const TSPPortReadRequest& request) const {
+std::string TSynth::InputPortName(int32_t port) const {
+  const TCustomPortBuffers* pb = PortBuffers_.get();
+  if (!pb || port < 0 || port >= pb->PortCount) return {};
+  return "In " + std::to_string(port + 1);
+}
+
+void TSynth::ReadInputPort(const TSPPortReadRequest& request) {
   if (!request.Buffer || request.ValueCount <= 0) return;
   const size_t n = static_cast<size_t>(request.ValueCount);
   std::fill_n(request.Buffer, n, 0.0f);
