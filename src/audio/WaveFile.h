@@ -205,13 +205,24 @@ class TWaveFileObject : public IManagedWave {
   bool UndoEdit();
   bool RedoEdit();
   void ClearUndos();
+  // Runs an edit in an undo step when audio undo is on (values: extra record values).
+  bool RunUndoable(const std::string& caption, int16_t kind, const std::function<void(TUndoRedo*)>& values,
+                   const std::function<bool()>& edit);
+  // The sampler information as undo records hold it.
+  void WriteSamplerInfo(TStream& s);
+  void ReadSamplerInfo(TStream& s);
+  // Redo of the kinds the editor's commands redo themselves (speed, repeat).
+  std::function<bool(TUndoRedo&, int16_t kind, uint32_t start, uint32_t end)> RedoHook;
+  bool LastApplyOk = true;
 
   // ---- processing passes ----------------------------------------------------------
   bool ScaleAmplitude(uint32_t start, uint32_t end, float left, float right);
   bool Quantize(uint32_t start, uint32_t end, float left, float right);
   bool Normalize(uint32_t start, uint32_t end);
   bool TrimSilence(TUndoRedo* step);
-  bool AddNoise(uint32_t start, uint32_t end, float left, float right);
+  // seed 0 draws one from the clock; LastNoiseSeed tells which was used (redo repeats it).
+  bool AddNoise(uint32_t start, uint32_t end, float left, float right, uint32_t seed = 0);
+  uint32_t LastNoiseSeed = 0;
   bool Invert(uint32_t start, uint32_t end);
   bool Reverse(uint32_t start, uint32_t end);
   bool CrossFadeLoop(uint32_t loopStart, uint32_t loopEnd, int32_t smoothness);
@@ -231,6 +242,8 @@ class TWaveFileObject : public IManagedWave {
   bool SaveAs();
   bool SaveToFile(const std::string& fileName);
   bool SaveInFormat(bool exportCopy);
+  // The WAVE bytes a save writes: native format, smpl and the kept chunks.
+  void WriteWaveTo(TStream& out);
   // The writing part of SaveInFormat, without dialogs.
   bool ExportTo(const TWaveExportRequest& request);
   std::string DefaultSaveName() const;
@@ -274,6 +287,8 @@ class TWaveFileObject : public IManagedWave {
   TUndoManager Undo;
   uint32_t PeakFrames = 0;
   std::unique_ptr<TWaveFileStream> Stream;
+  // Chunks of the user's file a save writes back (LIST and the like).
+  TWaveChunks KeptChunks;
   int32_t PlayMode = 0;
   std::vector<float> ProcessFloatBuffer;   // 8192 stereo frames
   std::vector<uint8_t> ProcessRawBuffer;   // 8192 frames of up to 8 bytes per sample, stereo
@@ -300,11 +315,22 @@ class TWaveFileObject : public IManagedWave {
   static constexpr uint32_t kPassBlock = 8192;
 
  private:
-  bool OpenWorkStream();
+  // Writes the sample data of a WAVE file over the wave from position on.
+  bool RestoreOverwrite(const std::string& source, uint32_t position);
+  uint32_t StepAudioFrames(const std::string& fileName) const;
+
+ public:
   std::string UniqueTempName(const std::string& prefix, const std::string& ext, int first = 1) const;
+
+ private:
   bool PassFrame(uint32_t start, uint32_t end, const std::function<void(float*, uint32_t, uint32_t)>& change);
 };
 
+// Appends a value to a step's undo (redo false) or redo record; nothing for null.
+void WriteStepValue(TUndoRedo* step, bool redo, int32_t value);
+void WriteStepFloat(TUndoRedo* step, bool redo, float value);
+// The libsndfile format for a file name's extension (0: none).
+int32_t SndFileFormatForName(const std::string& fileName);
 // Normalises a WAVE file in place; false when it is missing or cannot be opened.
 bool NormalizeXWaveFile(const std::string& name);
 // Copies a file's data chunk into a headerless work file.
