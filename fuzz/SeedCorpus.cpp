@@ -15,6 +15,7 @@
 #include "arrangement/TrackMaster.h"
 #include "audio/CodecLibraries.h"
 #include "audio/ExportFormat.h"
+#include "audio/PeakFile.h"
 #include "base/GlobalSettings.h"
 #include "base/IniFile.h"
 #include "base/UndoManager.h"
@@ -415,6 +416,22 @@ void AudioSeeds() {
     TAudioFormat format;
     format.ApplyPreset(preset);
     PutRaw("fuzz_export_format", "preset-" + std::to_string(preset), format.Bytes());
+  }
+  for (uint64_t frames : {uint64_t{0}, uint64_t{300}, uint64_t{40000}}) {
+    std::vector<int16_t> ramp(frames * 2);
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<int16_t>((i * 37) % 65536 - 32768);
+    TWaveFormatEx stereo16;
+    MakePCMWaveFormat(2, 44100, 16, stereo16);
+    TPeakData peaks;
+    BuildPeaks(peaks, [&](uint64_t offset, void* buffer, size_t bytes) -> size_t {
+      const size_t have = ramp.size() * 2;
+      if (offset >= have) return 0;
+      const size_t n = std::min<size_t>(bytes, have - offset);
+      std::memcpy(buffer, reinterpret_cast<const uint8_t*>(ramp.data()) + offset, n);
+      return n;
+    }, stereo16, frames);
+    const std::string file = EncodePeakFile(peaks, MakePeakHead(frames, 44100, 46000.5));
+    PutRaw("fuzz_peak_file", "frames-" + std::to_string(frames), TFuzzBytes(file.begin(), file.end()));
   }
 }
 
