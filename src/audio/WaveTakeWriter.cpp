@@ -167,12 +167,15 @@ bool TWaveTakeWriter::WriteBlock(const uint8_t* data, size_t bytes, const TWaveF
 bool TWaveTakeWriter::UpdateHeaderSizes() {
   if (!Stream_) return false;
   const int64_t size = Stream_->GetSize();
-  const uint64_t align = std::max<uint16_t>(Format_.BlockAlign, 1);
+  const uint16_t blockAlign = Format_.BlockAlign;
+  const uint64_t align = blockAlign > 0 ? blockAlign : 1;
   const uint64_t data = size > static_cast<int64_t>(kHeaderBytes) ? (size - kHeaderBytes) / align * align : 0;
   const int64_t end = static_cast<int64_t>(kHeaderBytes + data);
   if (size > end) Stream_->SetSize(end);
   TWaveHeader header;
   MakeWaveHeader(Format_, header, static_cast<uint32_t>(data));
+  const uint32_t riff = static_cast<uint32_t>(data + kHeaderBytes - 8);
+  std::memcpy(header.data() + 4, &riff, 4);
   const int64_t keep = std::min(Stream_->GetPosition(), end);
   Stream_->SetPosition(0);
   const bool ok = Stream_->Write(header.data(), header.size()) == header.size();
@@ -196,7 +199,8 @@ void TWaveTakeWriter::Start(size_t ringBytes) {
 bool TWaveTakeWriter::Push(const void* data, size_t bytes, const TWaveFormatEx& format) {
   ZARVO_REALTIME_SCOPE();
   if (Failed_.load(std::memory_order_relaxed) || SlotCount_ == 0) return false;
-  const size_t align = std::max<size_t>(format.BlockAlign, 1);
+  const size_t blockAlign = format.BlockAlign;
+  const size_t align = blockAlign > 0 ? blockAlign : 1;
   const size_t chunk = SlotBytes_ / align * align;
   if (chunk == 0) return false;
   const size_t needed = (bytes + chunk - 1) / chunk;
