@@ -363,6 +363,7 @@ void TWaveFileObject::RefreshDirectFile(bool reanalyse) {
     Info.SetFileName(Filename);
     Info.InPlace = true;
   } else {
+    LoadDirectReader();
     Info.RewriteTrailer();
     Info.InPlace = true;
   }
@@ -414,6 +415,15 @@ bool CreateWorkFile(const std::string& source, const std::string& workFile) {
     return false;
   }
   return true;
+}
+
+bool TWaveFileObject::LoadDirectReader() {
+  // The in-place edits rebuild the file from its reader's chunk list.
+  if (!Info.Stream) {
+    Info.SetFileName(Filename);
+    Info.InPlace = true;
+  }
+  return Info.Valid && Info.Stream != nullptr;
 }
 
 void TWaveFileObject::UpdateFileBytes() {
@@ -622,10 +632,9 @@ bool TWaveFileObject::DeleteRange(uint32_t start, uint32_t end, bool shiftLoop) 
   StreamOpen = false;
   bool ok;
   if (Info.InPlace)
-    ok = Info.DeleteRange(a, b);
+    ok = LoadDirectReader() && Info.DeleteRange(a, b);
   else
     ok = DeleteFileRange(WorkFileName, b, a);
-  Info.InPlace = Info.InPlace;  // kept through the reanalysis
   OpenStream(true);
   if (Stream && StreamOpen) Stream->SetPosition(std::min<int64_t>(pos, std::max<int64_t>(0, Stream->GetSize() - 1)));
   EndFileAccess();
@@ -657,7 +666,7 @@ bool TWaveFileObject::InsertSpace(uint32_t start, uint32_t end, bool atStart) {
   StreamOpen = false;
   bool ok;
   if (Info.InPlace)
-    ok = Info.InsertSilence(a, b);
+    ok = LoadDirectReader() && Info.InsertSilence(a, b);
   else
     ok = InsertFileSpace(WorkFileName, BitsPerSample(), b, a);
   OpenStream(true);
@@ -670,10 +679,26 @@ bool TWaveFileObject::InsertSpace(uint32_t start, uint32_t end, bool atStart) {
 
 bool TWaveFileObject::WriteZeroes(int64_t position, int64_t count) {
   std::vector<uint8_t> block(4096, BitsPerSample() == 8 ? 128 : 0);
-  const int64_t growth = position + count - Info.DataOffset - Info.DataBytes;
+  const int64_t dataEnd = Info.ByteToFilePos(Info.DataBytes);
+  if (Info.InPlace && position + count > dataEnd) {
+    // The data chunk grows: the file is rebuilt with the silence in it, so
+    // the chunks behind the data stay whole.
+    const int64_t growth = position + count - std::max(position, dataEnd);
+    CloseStream();
+    const bool grown = LoadDirectReader() && Info.InsertSilence(dataEnd, dataEnd + growth);
+    Info.InPlace = true;
+    Info.Stream.reset();
+    OpenStream(true);
+    if (!grown) {
+      ShowErrorMessage("Error writing silence to " + WorkFileName);
+      return false;
+    }
+    count -= growth;
+  }
   bool ok = true;
   BeginFileAccess();
   if (!Stream || !StreamOpen) ok = false;
+  const int64_t oldSize = ok ? Stream->GetSize() : 0;
   if (ok) {
     Stream->SetPosition(position);
     int64_t left = count;
@@ -685,20 +710,13 @@ bool TWaveFileObject::WriteZeroes(int64_t position, int64_t count) {
       }
       left -= static_cast<int64_t>(n);
     }
+    // Whatever part of a growth was written goes again: the file keeps its length.
+    if (!ok && Stream->GetSize() > oldSize) Stream->SetSize(oldSize);
   }
   EndFileAccess();
   if (!ok) {
     ShowErrorMessage("Error writing silence to " + WorkFileName);
     return false;
-  }
-  if (Info.InPlace && growth > 0) {
-    // The data chunk grew at the end of the file: rebuild its sizes.
-    CloseStream();
-    Info.DataEnd += static_cast<int32_t>(growth);
-    Info.RewriteTrailer();
-    Info.InPlace = true;
-    Info.Stream.reset();
-    OpenStream(true);
   }
   return true;
 }

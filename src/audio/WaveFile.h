@@ -318,6 +318,7 @@ class TWaveFileObject : public IManagedWave {
   // Writes the sample data of a WAVE file over the wave from position on.
   bool RestoreOverwrite(const std::string& source, uint32_t position);
   uint32_t StepAudioFrames(const std::string& fileName) const;
+  bool LoadDirectReader();
 
  public:
   std::string UniqueTempName(const std::string& prefix, const std::string& ext, int first = 1) const;
