@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -111,6 +113,11 @@ uint64_t TWaveObjectSource::SourceFrames() const { return static_cast<uint64_t>(
 uint32_t TWaveObjectSource::SourceRate() const { return Wave_.Info.Format.SamplesPerSec; }
 
 void TWaveObjectSource::ReadStereo(float* destination, uint32_t count, uint64_t start) {
+  // The audio thread never touches the file; checking builds stop at once if it tries.
+  if (RealTimeChecksEnabled() && IsRealTimeThread()) {
+    std::fprintf(stderr, "real-time violation: wave file read inside %s\n", RealTimeRoutine());
+    std::abort();
+  }
   std::fill(destination, destination + 2 * size_t{count}, 0.0f);
   const TWaveFormatEx& f = Wave_.Info.Format;
   const size_t sampleBytes = static_cast<size_t>(BytesPerSample(f.BitsPerSample));
