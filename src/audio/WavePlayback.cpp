@@ -458,6 +458,48 @@ bool TWavePlaybackState::ExecuteCommandName(const std::string& name) {
   return false;
 }
 
+// ---- peaks ------------------------------------------------------------------------------------
+
+TPeakUpdate UpdateWavePeaks(TWaveFileObject& w) {
+  if (w.Destroying || w.UpdateCount != 0 || !w.PeakFileEnabled || w.Filename.empty() || !w.Info.Valid)
+    return TPeakUpdate::Unchanged;
+  TWavePlaybackState& state = PlaybackStateOf(w);
+  TPeakSource source;
+  source.AudioFile = w.Filename;
+  source.Frames = static_cast<uint64_t>(std::max(w.Info.FrameCount, 0));
+  source.Format = w.Info.Format;
+  source.MatchesDisk = !w.Modified && !w.IsNewFile;
+  source.Read = [&w](uint64_t offset, void* buffer, size_t bytes) -> size_t {
+    size_t got = 0;
+    w.BeginFileAccess();
+    if (w.Stream && w.Stream->Valid()) {
+      const int64_t base = w.Info.InPlace ? w.Info.DataOffset : 0;
+      const int64_t keep = w.Stream->GetPosition();
+      w.Stream->SetPosition(base + static_cast<int64_t>(offset));
+      got = w.Stream->Read(buffer, bytes);
+      w.Stream->SetPosition(keep);
+    }
+    w.EndFileAccess();
+    return got;
+  };
+  bool dirty = w.PeaksDirty;
+  if (source.MatchesDisk && dirty) {
+    // Back to what is on disk (opened, saved, undone): the peak file decides.
+    state.Peaks.Free();
+    dirty = false;
+  }
+  bool written = false;
+  const TPeakUpdate result = UpdatePeaks(state.Peaks, dirty, source, &written);
+  w.PeaksDirty = dirty;
+  w.PeakFrames = static_cast<uint32_t>(state.Peaks.PeakFrames);
+  if (written) w.PeakFileWritten = true;
+  return result;
+}
+
+void InstallWavePeaks(TWaveFileObject& wave) {
+  wave.OnUpdatePeaks = [](TWaveFileObject& w) { UpdateWavePeaks(w); };
+}
+
 // ---- the object's members ----------------------------------------------------------------------
 
 void TWaveFileObject::MixPlayback(float* block, int32_t valueCount) {

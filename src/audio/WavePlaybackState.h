@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/PeakFile.h"
 #include "audio/WavePlayBuffer.h"
 #include "audio/WaveTakeWriter.h"
 
@@ -88,6 +89,8 @@ class TWavePlaybackState {
   std::function<void(const std::string&)> OnTakeFailure;
 
   TStereoWindowCache& Cache() { return Cache_; }
+  // The drawing's three peak levels (GUI thread).
+  TPeakData Peaks;
   TWaveTakeWriter* Take() { return Take_.get(); }
   double OutputRate = 44100;
 
@@ -109,5 +112,11 @@ class TWavePlaybackState {
 // allocating or locking on the audio thread (null when there is none).
 TWavePlaybackState& PlaybackStateOf(TWaveFileObject& wave);
 TWavePlaybackState* FindPlaybackState(const TWaveFileObject* wave);
+// Brings the object's peaks up to date (its OnUpdatePeaks hook): from the
+// peak file while that describes the file on disk, else by a scan; the peak
+// file is written only while the object has no unsaved change.
+TPeakUpdate UpdateWavePeaks(TWaveFileObject& wave);
+void InstallWavePeaks(TWaveFileObject& wave);
+
 // Frees the state; the object's destruction calls it.
 void ReleasePlaybackState(const TWaveFileObject* wave);

@@ -268,3 +268,26 @@ TEST_F(WavePlaybackTest, RecordedBlocksGoInByTheRecordModeAndUndoExactly) {
     ReleasePlaybackState(w.get());
   }
 }
+
+TEST_F(WavePlaybackTest, PeaksComeFromThePeakFileOnlyWhileItDescribesTheFileOnDisk) {
+  const auto samples = audiotest::Sine16(40000, 2, 440, 44100);
+  auto w = Own(Fixture.Open16(samples, 2, "song.wav"));
+  const std::string peakFile = Fixture.Dir / "song.wgxf";
+  EXPECT_EQ(UpdateWavePeaks(*w), TPeakUpdate::Rebuilt);
+  EXPECT_TRUE(w->PeakFileWritten);
+  const auto written = audiotest::ReadBytes(peakFile);
+  ASSERT_EQ(written.size(), 48u + 16 * (101 + 104 + 256));
+  EXPECT_GT(PlaybackStateOf(*w).Peaks.Left[0][0].Max, 0.45f);
+
+  // Reopening the unchanged file loads the peaks.
+  auto again = Own(std::make_unique<TWaveFileObject>());
+  ASSERT_TRUE(again->OpenFile(Fixture.Dir / "song.wav"));
+  EXPECT_EQ(UpdateWavePeaks(*again), TPeakUpdate::Loaded);
+
+  // An unsaved edit shows in the peaks but never reaches the peak file.
+  ASSERT_TRUE(again->SilenceRange(0, 40000));
+  ASSERT_TRUE(again->Modified);
+  UpdateWavePeaks(*again);
+  EXPECT_EQ(PlaybackStateOf(*again).Peaks.Left[0][0].Max, 0.0f);
+  EXPECT_EQ(audiotest::ReadBytes(peakFile), written);
+}
