@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "audio/SampleConvert.h"
+#include "audio/WavePlaybackState.h"
 #include "base/SafeFileWrite.h"
 #include "base/UiServices.h"
 
@@ -247,6 +248,7 @@ TWaveFileObject::~TWaveFileObject() {
   PeaksDirty = false;
   StopPlayback();
   StopRecording();
+  ReleasePlaybackState(this);
   Observers.clear();
   Recorder.reset();
   CloseStream();

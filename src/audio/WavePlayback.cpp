@@ -378,6 +378,11 @@ void TWavePlaybackState::StopRecording() {
     take->Discard();
     return;
   }
+  if (Wave_.Destroying) {
+    // No file to insert into any more: the take stays where the next start recovers it.
+    take->Finish(take->FileName());
+    return;
+  }
   bool replace = false, normalise = false;
   if (Wave_.IsNewFile && !Wave_.Modified) {
     replace = true;

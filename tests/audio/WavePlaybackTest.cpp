@@ -291,3 +291,20 @@ TEST_F(WavePlaybackTest, PeaksComeFromThePeakFileOnlyWhileItDescribesTheFileOnDi
   EXPECT_EQ(PlaybackStateOf(*again).Peaks.Left[0][0].Max, 0.0f);
   EXPECT_EQ(audiotest::ReadBytes(peakFile), written);
 }
+
+TEST_F(WavePlaybackTest, EndOfFileIsPostedOnceAndStopsPlaybackOnTheGuiThread) {
+  InitPostToGui();
+  auto w = Own(Fixture.Open16(audiotest::Sine16(1000, 1, 440, 44100), 1));
+  auto& s = PlaybackStateOf(*w);
+  s.OutputRate = 48000;
+  s.SetPlaying(true);
+  const auto out = Device.Run(0.1, {w});
+  EXPECT_TRUE(w->Playing()) << "the render never stops playback itself";
+  EXPECT_EQ(DeliverPostsToGui(), 1);
+  EXPECT_FALSE(w->Playing());
+  EXPECT_EQ(w->PlayPosition, 0.0);
+  // Past the data the render is silent.
+  const auto left = Channel(out, 0);
+  for (size_t i = 1100; i < 4800; ++i) ASSERT_EQ(left[i], 0.0f) << i;
+  FreePostToGui();
+}
