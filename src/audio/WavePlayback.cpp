@@ -319,10 +319,8 @@ void TWavePlaybackState::StartRecording() {
   auto take = std::make_unique<TWaveTakeWriter>();
   take->SetOptions(ChannelsOption, MonoSource, SampleTypeOption);
   take->SetTakeFolder(WaveFileFolders().TempFolder);
-  TakeFailed_.store(false);
   take->OnFailure = [this](const std::string&) {
     // Writer thread: the user hears of it on the GUI thread.
-    TakeFailed_.store(true);
     PostToGui(TPostHandler{[](void* o, const TPostBackRecord*) {
                              auto* wave = static_cast<TWaveFileObject*>(o);
                              auto* s = FindPlaybackState(wave);

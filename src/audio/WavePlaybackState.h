@@ -105,7 +105,6 @@ class TWavePlaybackState {
   TStereoWindowCache Cache_;
   std::vector<float> Render_;
   std::unique_ptr<TWaveTakeWriter> Take_;
-  std::atomic<bool> TakeFailed_{false};
 };
 
 // The state of an object: made on first use (GUI thread), found without
