@@ -157,7 +157,7 @@ void TWaveFileObject::WriteWaveTo(TStream& out) {
     const uint8_t pad = 0;
     out.WriteBuffer(&pad, 1);
   }
-  if (Info.HasSamplerInfo && !Info.Loops.empty()) Info.WriteSamplerChunk(out);
+  Info.WriteSamplerChunk(out);
   WriteExtraChunks(KeptChunks, out);
   const int64_t size = out.GetPosition();
   MakeWaveHeader(Info.NativeFormat, h, written);
