@@ -792,11 +792,11 @@ bool TWaveFileObject::CopyToClipboardFile(uint32_t start, uint32_t end) {
 
 namespace {
 
-// Frames of the sample data of a WAVE file made by a range copy (0 when unreadable).
-uint32_t ClipFrames(const std::string& fileName, const TWaveFormatEx& format) {
+// Frames of the sample data of a WAVE file made by a range copy (-1 when unreadable).
+int64_t ClipFrames(const std::string& fileName, const TWaveFormatEx& format) {
   TAudioFileInfo info;
   info.SetFileName(fileName);
-  if (!info.Valid || !format.BlockAlign) return 0;
+  if (!info.Valid || !format.BlockAlign) return -1;
   return info.DataBytes / format.BlockAlign;
 }
 
@@ -1124,12 +1124,13 @@ void TWaveFileObject::ReadSamplerInfo(TStream& s) {
     Info.ClearSamplerInfo();
 }
 
-uint32_t TWaveFileObject::StepAudioFrames(const std::string& fileName) const {
+int64_t TWaveFileObject::StepAudioFrames(const std::string& fileName) const {
   return ClipFrames(fileName, Info.Format);
 }
 
 void TWaveFileObject::ApplyUndoStep(TUndoRedo& step, bool isUndo) {
   BeginUpdate();
+  LastApplyOk = false;
   auto closeAudio = [&] {
     for (auto& s : step.ExtraUndoStreams) s.reset();
     for (auto& s : step.ExtraRedoStreams) s.reset();
@@ -1142,7 +1143,9 @@ void TWaveFileObject::ApplyUndoStep(TUndoRedo& step, bool isUndo) {
   };
   // Replaces [start, end) by the audio of file: inserted first, so a failure leaves the wave as it was.
   auto replaceRange = [&](const std::string& file, uint32_t start, uint32_t end) {
-    const uint32_t n = StepAudioFrames(file);
+    const int64_t frames = StepAudioFrames(file);
+    if (frames < 0) return false;
+    const uint32_t n = static_cast<uint32_t>(frames);
     if (n > 0 && !insertAt(file, start)) return false;
     if (DeleteRange(start + n, end + n, false)) return true;
     if (n > 0) DeleteRange(start, start + n, false);
@@ -1293,22 +1296,33 @@ void TWaveFileObject::ApplyUndoStep(TUndoRedo& step, bool isUndo) {
       }
     }
     DataChanged(changed);
+    LastApplyOk = changed || kind == 3 || kind == 5 || kind > wukNormalizePartial;
   } catch (const EStreamError& e) {
     ShowErrorMessage(std::string("Cannot read the undo step: ") + e.what());
   }
   EndUpdate(false);
 }
 
+// A step that could not be applied left the wave as it was; the history
+// stays where it was too, so the same step can be tried again.
 bool TWaveFileObject::UndoEdit() {
   if (!Undo.CanUndo()) return false;
-  const bool ok = Undo.Undo();
+  bool ok = Undo.Undo();
+  if (ok && !LastApplyOk) {
+    ++Undo.CurrentIndex;
+    ok = false;
+  }
   UpdateViews();
   return ok;
 }
 
 bool TWaveFileObject::RedoEdit() {
   if (!Undo.CanRedo()) return false;
-  const bool ok = Undo.Redo();
+  bool ok = Undo.Redo();
+  if (ok && !LastApplyOk) {
+    --Undo.CurrentIndex;
+    ok = false;
+  }
   UpdateViews();
   return ok;
 }

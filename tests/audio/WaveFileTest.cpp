@@ -381,3 +381,21 @@ TEST(WaveFile, DirectEditPasteGrowsTheDataChunkAndKeepsTheChunksBehindIt) {
   ASSERT_EQ(r.KeptChunks.size(), 1u);
   EXPECT_EQ(r.KeptChunks[0].Id, "LIST");
 }
+
+// The undo of an overwriting paste puts the old audio in before it removes the
+// pasted audio: when that audio cannot be read, nothing is lost.
+TEST(WaveFile, UndoThatCannotInsertKeepsTheWaveAndTheHistory) {
+  TWaveFixture fx;
+  auto w = fx.Open16(Ramp(100), 1);
+  WriteBytes(fx.Dir / "clip.wav", PcmWave16({-1, -2, -3}, 1, 44100));
+  TUndoRedo* step = w->BeginUndoStep("Paste", wukPaste);
+  ASSERT_TRUE(w->PasteFile(10, 1, false, nullptr, step, fx.Dir / "clip.wav"));
+  const std::string undoAudio = step->ExtraUndoFiles[0];
+  w->CommitUndoStep(step);
+  const auto pasted = fx.Work(*w);
+  WriteBytes(undoAudio, {'j', 'u', 'n', 'k'});
+  EXPECT_FALSE(w->UndoEdit());
+  EXPECT_EQ(fx.Work(*w), pasted);
+  EXPECT_TRUE(w->Undo.CanUndo());
+  EXPECT_FALSE(w->Undo.CanRedo());
+}
