@@ -46,15 +46,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   }
-  TWaveFileObject w;
-  if (!w.OpenFile(file)) return 0;
-  w.Normalize(0, std::min<uint32_t>(w.FrameCount(), 5000));
   const std::string first = FuzzPath("first.wav"), second = FuzzPath("second.wav");
-  if (!w.SaveToFile(first)) return 0;
+  {
+    TWaveFileObject w;
+    if (!w.OpenFile(file)) return 0;
+    w.Normalize(0, std::min<uint32_t>(w.FrameCount(), 5000));
+    if (!w.SaveToFile(first)) return 0;
+  }
+  // An in-place save keeps the file's own chunk layout; from here on both saves
+  // go through work copies, which write the same layout every time.
   WaveEditOptions().PCMDirect = false;
-  TWaveFileObject again;
-  if (!again.OpenFile(first)) FuzzOwnOutputRefused("wave save", "the saved file cannot be opened");
-  if (!again.SaveToFile(second)) FuzzOwnOutputRefused("wave save", "the reopened file cannot be saved");
-  FuzzExpectSameBytes("wave save", FuzzReadFile(first), FuzzReadFile(second));
+  std::string from = first;
+  if (mode & 1) {
+    TWaveFileObject w;
+    if (!w.OpenFile(first)) FuzzOwnOutputRefused("wave save", "the file saved in place cannot be opened");
+    if (!w.SaveToFile(second)) FuzzOwnOutputRefused("wave save", "the reopened file cannot be saved");
+    from = second;
+  }
+  TWaveFileObject a;
+  if (!a.OpenFile(from)) FuzzOwnOutputRefused("wave save", "the saved file cannot be opened");
+  const std::string third = FuzzPath("third.wav");
+  if (!a.SaveToFile(third)) FuzzOwnOutputRefused("wave save", "the reopened file cannot be saved");
+  FuzzExpectSameBytes("wave save", FuzzReadFile(from), FuzzReadFile(third));
   return 0;
 }

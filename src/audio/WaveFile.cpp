@@ -117,8 +117,12 @@ void Set32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 int32_t Clip(int64_t v, int32_t lo, int32_t hi) { return static_cast<int32_t>(std::clamp<int64_t>(v, lo, hi)); }
-// Round half to even, as the float unit does by default.
-int64_t RoundEven(double x) { return static_cast<int64_t>(std::nearbyint(x)); }
+// Round half to even, as the float unit does by default; NaN (a float file
+// may hold any bits) counts as silence, infinities clip.
+int64_t RoundEven(double x) {
+  if (std::isnan(x)) return 0;
+  return static_cast<int64_t>(std::nearbyint(std::clamp(x, -9.0e18, 9.0e18)));
+}
 
 bool IsFloatFormat(const TWaveFormatEx& f) { return f.BitsPerSample == 32 && f.FormatTag != kWaveFormatPcm; }
 

@@ -399,3 +399,24 @@ TEST(WaveFile, UndoThatCannotInsertKeepsTheWaveAndTheHistory) {
   EXPECT_TRUE(w->Undo.CanUndo());
   EXPECT_FALSE(w->Undo.CanRedo());
 }
+
+// A float clip may hold NaN and infinities: pasted into a 16-bit wave they
+// become silence and full scale (the fuzz finding is the first file).
+TEST(WaveFile, FloatClipsWithNaNPasteAsSilence) {
+  TWaveFixture fx;
+  const auto finding = ReadBytes(std::string(ZARVO_TEST_DATA) + "/fuzz/wave-edit-float-nan-clip.bin");
+  ASSERT_GT(finding.size(), 1u);
+  WriteBytes(fx.Dir / "finding.wav", std::vector<uint8_t>(finding.begin() + 1, finding.end()));
+  auto w = fx.Open16(std::vector<int16_t>(400, 0), 2);
+  EXPECT_TRUE(w->PasteFile(50, 2, false, nullptr, nullptr, fx.Dir / "finding.wav"));
+
+  const float odd[4] = {std::nanf(""), INFINITY, -INFINITY, 0.5f};
+  std::vector<uint8_t> chunks, data(sizeof odd);
+  std::memcpy(data.data(), odd, sizeof odd);
+  PutChunk(chunks, "fmt ", FmtBody(3, 1, 44100, 32));
+  PutChunk(chunks, "data", data);
+  WriteBytes(fx.Dir / "odd.wav", Riff(chunks));
+  auto m = fx.Open16({100, 100, 100, 100}, 1, "mono.wav");
+  ASSERT_TRUE(m->PasteFile(0, 1, false, nullptr, nullptr, fx.Dir / "odd.wav"));
+  EXPECT_EQ(fx.Samples16(*m), (std::vector<int16_t>{0, 32767, -32768, 16384}));
+}
