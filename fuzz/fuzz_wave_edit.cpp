@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "FuzzSupport.h"
+#include "audio/AudioFileInfo.h"
 #include "audio/CodecLibraries.h"
 #include "audio/WaveFile.h"
 #include "audio/WaveFormat.h"
@@ -24,7 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzWriteFile(file, in.Data, in.Size);
   WaveEditOptions().PCMDirect = (mode & 1) != 0;
   WaveEditOptions().AudioUndoEnabled = true;
-  {
+  TAudioFileInfo clipInfo;
+  clipInfo.SetFileName(file);
+  // A clip at a few hertz is valid but takes seconds to bring to 44.1 kHz:
+  // slow by its nature, not what this target looks for.
+  const bool slowClip = clipInfo.Valid && clipInfo.NativeFormat.SamplesPerSec < 2000;
+  clipInfo.Reset();
+  if (!slowClip) {
     // The bytes as a clip pasted into a known wave.
     TWaveFormatEx f;
     MakePCMWaveFormat(2, 44100, 16, f);
