@@ -169,3 +169,41 @@ TEST(WaveFileSave, ConvertFormatChangesTheWorkCopyNotTheFile) {
   ASSERT_TRUE(w.Save());
   EXPECT_EQ(fs::file_size(fx.Dir / "in.wav"), 44u + 2000u);
 }
+
+TEST(WaveFileSave, SaveQuestionsTable) {
+  struct TCase {
+    bool Modified;
+    TUiAnswer Answer;
+    bool Result;
+    size_t Questions;
+    bool Saved;
+  };
+  for (const TCase& c : {TCase{false, TUiAnswer::Yes, true, 0, false}, TCase{true, TUiAnswer::Yes, true, 1, true},
+                         TCase{true, TUiAnswer::No, true, 1, false}, TCase{true, TUiAnswer::Cancel, false, 1, false}}) {
+    TWaveFixture fx;
+    WriteBytes(fx.Dir / "in.wav", PcmWave16({1, 2, 3, 4}, 1, 44100));
+    const auto old = ReadBytes(fx.Dir / "in.wav");
+    TWaveFileObject w;
+    ASSERT_TRUE(w.OpenFile(fx.Dir / "in.wav"));
+    if (c.Modified) ASSERT_TRUE(w.Invert(0, 4));
+    fx.Ui->QueueYesNoCancel(c.Answer);
+    EXPECT_EQ(w.SaveModified(), c.Result);
+    EXPECT_EQ(fx.Ui->Count(HeadlessUiServices::TCallKind::YesNoCancel), c.Questions);
+    EXPECT_EQ(ReadBytes(fx.Dir / "in.wav") != old, c.Saved);
+  }
+}
+
+TEST(WaveFileSave, SaveAsOfADirectlyEditedNewFileMovesIt) {
+  TWaveFixture fx;
+  WaveEditOptions().PCMDirect = true;
+  TWaveFileObject w;
+  ASSERT_TRUE(w.NewUntitledFile(nullptr));
+  const std::string untitled = w.Filename;
+  ASSERT_TRUE(w.IsDirect());
+  fx.Ui->QueueText(fx.Dir / "named.wav");
+  ASSERT_TRUE(w.Save());
+  EXPECT_FALSE(fs::exists(untitled));
+  EXPECT_EQ(w.Filename, fx.Dir / "named.wav");
+  EXPECT_FALSE(w.IsNewFile);
+  EXPECT_EQ(fs::file_size(fx.Dir / "named.wav"), 44u);
+}
