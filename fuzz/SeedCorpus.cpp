@@ -399,6 +399,8 @@ void AudioSeeds() {
     const TFuzzBytes bytes = FuzzReadFile(path);
     Put("fuzz_wave_file", std::string(w.Name) + "-16", 0, bytes);
     Put("fuzz_wave_file", std::string(w.Name) + "-32", 1, bytes);
+    Put("fuzz_wave_edit", std::string(w.Name) + "-insert", 0, bytes);
+    Put("fuzz_wave_edit", std::string(w.Name) + "-direct-mix", 5, bytes);
   }
   TFuzzBytes mp3 = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 20};
   mp3.resize(mp3.size() + 20, 0);

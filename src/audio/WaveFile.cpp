@@ -118,8 +118,12 @@ void Set32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 int32_t Clip(int64_t v, int32_t lo, int32_t hi) { return static_cast<int32_t>(std::clamp<int64_t>(v, lo, hi)); }
-// Round half to even, as the float unit does by default.
-int64_t RoundEven(double x) { return static_cast<int64_t>(std::nearbyint(x)); }
+// Round half to even, as the float unit does by default; NaN (a float file
+// may hold any bits) counts as silence, infinities clip.
+int64_t RoundEven(double x) {
+  if (std::isnan(x)) return 0;
+  return static_cast<int64_t>(std::nearbyint(std::clamp(x, -9.0e18, 9.0e18)));
+}
 
 bool IsFloatFormat(const TWaveFormatEx& f) { return f.BitsPerSample == 32 && f.FormatTag != kWaveFormatPcm; }
 
@@ -794,11 +798,11 @@ bool TWaveFileObject::CopyToClipboardFile(uint32_t start, uint32_t end) {
 
 namespace {
 
-// Frames of the sample data of a WAVE file made by a range copy (0 when unreadable).
-uint32_t ClipFrames(const std::string& fileName, const TWaveFormatEx& format) {
+// Frames of the sample data of a WAVE file made by a range copy (-1 when unreadable).
+int64_t ClipFrames(const std::string& fileName, const TWaveFormatEx& format) {
   TAudioFileInfo info;
   info.SetFileName(fileName);
-  if (!info.Valid || !format.BlockAlign) return 0;
+  if (!info.Valid || !format.BlockAlign) return -1;
   return info.DataBytes / format.BlockAlign;
 }
 
@@ -1126,12 +1130,13 @@ void TWaveFileObject::ReadSamplerInfo(TStream& s) {
     Info.ClearSamplerInfo();
 }
 
-uint32_t TWaveFileObject::StepAudioFrames(const std::string& fileName) const {
+int64_t TWaveFileObject::StepAudioFrames(const std::string& fileName) const {
   return ClipFrames(fileName, Info.Format);
 }
 
 void TWaveFileObject::ApplyUndoStep(TUndoRedo& step, bool isUndo) {
   BeginUpdate();
+  LastApplyOk = false;
   auto closeAudio = [&] {
     for (auto& s : step.ExtraUndoStreams) s.reset();
     for (auto& s : step.ExtraRedoStreams) s.reset();
@@ -1144,7 +1149,9 @@ void TWaveFileObject::ApplyUndoStep(TUndoRedo& step, bool isUndo) {
   };
   // Replaces [start, end) by the audio of file: inserted first, so a failure leaves the wave as it was.
   auto replaceRange = [&](const std::string& file, uint32_t start, uint32_t end) {
-    const uint32_t n = StepAudioFrames(file);
+    const int64_t frames = StepAudioFrames(file);
+    if (frames < 0) return false;
+    const uint32_t n = static_cast<uint32_t>(frames);
     if (n > 0 && !insertAt(file, start)) return false;
     if (DeleteRange(start + n, end + n, false)) return true;
     if (n > 0) DeleteRange(start, start + n, false);
@@ -1295,22 +1302,33 @@ void TWaveFileObject::ApplyUndoStep(TUndoRedo& step, bool isUndo) {
       }
     }
     DataChanged(changed);
+    LastApplyOk = changed || kind == 3 || kind == 5 || kind > wukNormalizePartial;
   } catch (const EStreamError& e) {
     ShowErrorMessage(std::string("Cannot read the undo step: ") + e.what());
   }
   EndUpdate(false);
 }
 
+// A step that could not be applied left the wave as it was; the history
+// stays where it was too, so the same step can be tried again.
 bool TWaveFileObject::UndoEdit() {
   if (!Undo.CanUndo()) return false;
-  const bool ok = Undo.Undo();
+  bool ok = Undo.Undo();
+  if (ok && !LastApplyOk) {
+    ++Undo.CurrentIndex;
+    ok = false;
+  }
   UpdateViews();
   return ok;
 }
 
 bool TWaveFileObject::RedoEdit() {
   if (!Undo.CanRedo()) return false;
-  const bool ok = Undo.Redo();
+  bool ok = Undo.Redo();
+  if (ok && !LastApplyOk) {
+    --Undo.CurrentIndex;
+    ok = false;
+  }
   UpdateViews();
   return ok;
 }

@@ -317,7 +317,8 @@ class TWaveFileObject : public IManagedWave {
  private:
   // Writes the sample data of a WAVE file over the wave from position on.
   bool RestoreOverwrite(const std::string& source, uint32_t position);
-  uint32_t StepAudioFrames(const std::string& fileName) const;
+  // Frames of a step's audio file; -1 when it cannot be read.
+  int64_t StepAudioFrames(const std::string& fileName) const;
   bool LoadDirectReader();
 
  public:

@@ -35,6 +35,12 @@ std::string LowerExt(const std::string& name) {
   return e;
 }
 
+// Nearest integer of x within [lo, hi]; NaN is silence.
+long ClipRound(double x, long lo, long hi) {
+  if (std::isnan(x)) return 0;
+  return std::lrint(std::clamp(x, static_cast<double>(lo), static_cast<double>(hi)));
+}
+
 // Float samples to a PCM or float target width (8-bit unsigned, others signed little-endian).
 size_t FloatsToTarget(const float* x, size_t samples, const TWaveFormatEx& f, uint8_t* out) {
   const int bps = BytesPerSample(f.BitsPerSample);
@@ -42,10 +48,10 @@ size_t FloatsToTarget(const float* x, size_t samples, const TWaveFormatEx& f, ui
     uint8_t* o = out + i * bps;
     switch (f.BitsPerSample) {
       case 8:
-        o[0] = static_cast<uint8_t>(std::clamp<long>(std::lrint(x[i] * 128.0), -128, 127) + 128);
+        o[0] = static_cast<uint8_t>(ClipRound(x[i] * 128.0, -128, 127) + 128);
         break;
       case 16: {
-        const long v = std::clamp<long>(std::lrint(x[i] * 32768.0), -32768, 32767);
+        const long v = ClipRound(x[i] * 32768.0, -32768, 32767);
         o[0] = static_cast<uint8_t>(v);
         o[1] = static_cast<uint8_t>(v >> 8);
         break;
@@ -157,7 +163,7 @@ void TWaveFileObject::WriteWaveTo(TStream& out) {
     const uint8_t pad = 0;
     out.WriteBuffer(&pad, 1);
   }
-  if (Info.HasSamplerInfo && !Info.Loops.empty()) Info.WriteSamplerChunk(out);
+  Info.WriteSamplerChunk(out);
   WriteExtraChunks(KeptChunks, out);
   const int64_t size = out.GetPosition();
   MakeWaveHeader(Info.NativeFormat, h, written);

@@ -381,3 +381,42 @@ TEST(WaveFile, DirectEditPasteGrowsTheDataChunkAndKeepsTheChunksBehindIt) {
   ASSERT_EQ(r.KeptChunks.size(), 1u);
   EXPECT_EQ(r.KeptChunks[0].Id, "LIST");
 }
+
+// The undo of an overwriting paste puts the old audio in before it removes the
+// pasted audio: when that audio cannot be read, nothing is lost.
+TEST(WaveFile, UndoThatCannotInsertKeepsTheWaveAndTheHistory) {
+  TWaveFixture fx;
+  auto w = fx.Open16(Ramp(100), 1);
+  WriteBytes(fx.Dir / "clip.wav", PcmWave16({-1, -2, -3}, 1, 44100));
+  TUndoRedo* step = w->BeginUndoStep("Paste", wukPaste);
+  ASSERT_TRUE(w->PasteFile(10, 1, false, nullptr, step, fx.Dir / "clip.wav"));
+  const std::string undoAudio = step->ExtraUndoFiles[0];
+  w->CommitUndoStep(step);
+  const auto pasted = fx.Work(*w);
+  WriteBytes(undoAudio, {'j', 'u', 'n', 'k'});
+  EXPECT_FALSE(w->UndoEdit());
+  EXPECT_EQ(fx.Work(*w), pasted);
+  EXPECT_TRUE(w->Undo.CanUndo());
+  EXPECT_FALSE(w->Undo.CanRedo());
+}
+
+// A float clip may hold NaN and infinities: pasted into a 16-bit wave they
+// become silence and full scale (the fuzz finding is the first file).
+TEST(WaveFile, FloatClipsWithNaNPasteAsSilence) {
+  TWaveFixture fx;
+  const auto finding = ReadBytes(std::string(ZARVO_TEST_DATA) + "/fuzz/wave-edit-float-nan-clip.bin");
+  ASSERT_GT(finding.size(), 1u);
+  WriteBytes(fx.Dir / "finding.wav", std::vector<uint8_t>(finding.begin() + 1, finding.end()));
+  auto w = fx.Open16(std::vector<int16_t>(400, 0), 2);
+  EXPECT_TRUE(w->PasteFile(50, 2, false, nullptr, nullptr, fx.Dir / "finding.wav"));
+
+  const float odd[4] = {std::nanf(""), INFINITY, -INFINITY, 0.5f};
+  std::vector<uint8_t> chunks, data(sizeof odd);
+  std::memcpy(data.data(), odd, sizeof odd);
+  PutChunk(chunks, "fmt ", FmtBody(3, 1, 44100, 32));
+  PutChunk(chunks, "data", data);
+  WriteBytes(fx.Dir / "odd.wav", Riff(chunks));
+  auto m = fx.Open16({100, 100, 100, 100}, 1, "mono.wav");
+  ASSERT_TRUE(m->PasteFile(0, 1, false, nullptr, nullptr, fx.Dir / "odd.wav"));
+  EXPECT_EQ(fx.Samples16(*m), (std::vector<int16_t>{0, 32767, -32768, 16384}));
+}
