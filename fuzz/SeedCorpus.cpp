@@ -16,6 +16,7 @@
 #include "audio/CodecLibraries.h"
 #include "audio/ExportFormat.h"
 #include "rack/SynthStream.h"
+#include "audio/PeakFile.h"
 #include "base/GlobalSettings.h"
 #include "base/IniFile.h"
 #include "base/UndoManager.h"
@@ -426,6 +427,8 @@ void AudioSeeds() {
     Put("fuzz_wave_file", std::string(w.Name) + "-16", 0, bytes);
     Put("fuzz_wave_file", std::string(w.Name) + "-32", 1, bytes);
     PutRaw("fuzz_click_file", w.Name, bytes);
+    Put("fuzz_wave_edit", std::string(w.Name) + "-insert", 0, bytes);
+    Put("fuzz_wave_edit", std::string(w.Name) + "-direct-mix", 5, bytes);
   }
   TFuzzBytes mp3 = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 20};
   mp3.resize(mp3.size() + 20, 0);
@@ -443,6 +446,22 @@ void AudioSeeds() {
     TAudioFormat format;
     format.ApplyPreset(preset);
     PutRaw("fuzz_export_format", "preset-" + std::to_string(preset), format.Bytes());
+  }
+  for (uint64_t frames : {uint64_t{0}, uint64_t{300}, uint64_t{40000}}) {
+    std::vector<int16_t> ramp(frames * 2);
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<int16_t>((i * 37) % 65536 - 32768);
+    TWaveFormatEx stereo16;
+    MakePCMWaveFormat(2, 44100, 16, stereo16);
+    TPeakData peaks;
+    BuildPeaks(peaks, [&](uint64_t offset, void* buffer, size_t bytes) -> size_t {
+      const size_t have = ramp.size() * 2;
+      if (offset >= have) return 0;
+      const size_t n = std::min<size_t>(bytes, have - offset);
+      std::memcpy(buffer, reinterpret_cast<const uint8_t*>(ramp.data()) + offset, n);
+      return n;
+    }, stereo16, frames);
+    const std::string file = EncodePeakFile(peaks, MakePeakHead(frames, 44100, 46000.5));
+    PutRaw("fuzz_peak_file", "frames-" + std::to_string(frames), TFuzzBytes(file.begin(), file.end()));
   }
 }
 

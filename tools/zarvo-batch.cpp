@@ -1,5 +1,6 @@
 // zarvo-batch: the headless driver. Runs the program's real code paths on files
 // without a display; tests, benchmarks and CI use it.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "ZarvoVersion.h"
 #include "app/AppGlobals.h"
 #include "audio/AudioFileInfo.h"
+#include "audio/WaveBatch.h"
 #include "base/GlobalSettings.h"
 #include "app/StartupSequence.h"
 #include "base/UiServices.h"
@@ -125,6 +127,11 @@ int RunConvert(const std::vector<std::string>& args) {
   return 0;
 }
 
+int RunWave(const std::vector<std::string>& args) {
+  const TWaveWorkFolders& f = WaveWorkFolders();
+  return RunWaveBatch(args, f.WorkFolder, f.TempFolder, f.ClipboardFile);
+}
+
 int RunInfo(const std::vector<std::string>& args) {
   if (!args.empty()) return RunFileInfo(args);
   const TDataFolders& f = DataFolders();
@@ -139,6 +146,7 @@ int RunInfo(const std::vector<std::string>& args) {
 // One line per subcommand.
 const TBatchCommand kCommands[] = {
     {"info", "info [FILE]", "without FILE: list the program folder and the start-up units; with FILE (.cmc .cmw .mid .rmi): summarise the song; .ccm: list a controller map; .mnv .map: the envelope or value map header; .scd .sci: summarise the design; .dsc .scf: list the rack (a .cmc lists its rack too); .fxp .fxb .pch .spi .spf: the program, bank or sub-preset header and names; audio files (.wav .mp3 .ogg .aiff .flac ...): reader, formats, frames, loops and tags; sound banks (.sf2 .dls .mf2 .wbf): sample, instrument and preset counts, then \"bank:program name\" per preset with its key ranges", RunInfo},
+    {"wave", "wave IN OUT [--op NAME[=ARGS]] [--range A:B]", "open the audio file IN as the wave editor does, run one pass (normalize reverse invert scale=L[,R] quantize=L[,R] noise=L[,R] fadein fadeout fade=A,B[,C,D] silence dc partial=MS xfade=S trim crop delete) over frames A to B (default all) and write OUT by its extension", RunWave},
     {"convert", "convert IN OUT", "open IN (.cmc .cmw .mid .rmi) and write OUT by its extension (.cmc project, .mid MIDI file); a sound bank IN (.sf2 .dls .mf2 .wbf) is written as .sf2 or .mf2/.wbf", RunConvert},
 };
 

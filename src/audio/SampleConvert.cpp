@@ -15,6 +15,7 @@ namespace {
 
 template <class T>
 T Clamp(double v, double lo, double hi) {
+  if (std::isnan(v)) return 0;  // a NaN sample of a float file becomes silence
   return static_cast<T>(std::nearbyint(std::clamp(v, lo, hi)));
 }
 

@@ -1,0 +1,591 @@
+// The destructive signal passes of a wave file object. Each streams blocks of
+// 8192 frames through the object's two process buffers; none holds a range in
+// memory. A pass stops at the first block it cannot write and answers false;
+// the command that opened an undo step then puts the range back from it.
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <random>
+
+#include "audio/WaveFile.h"
+#include "base/SafeFileWrite.h"
+#include "base/UiServices.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int RoundToInt(double x) { return static_cast<int>(std::nearbyint(x)); }
+
+int Percent(double done, double total) { return total > 0 ? RoundToInt(done / total * 100) : 100; }
+
+struct TProgress {
+  explicit TProgress(const std::string& text, int intervalMs = 1000) { ShowProgress(0, text, text, "Working...", intervalMs); }
+  ~TProgress() { HideProgress(); }
+  void Set(int percent) { SetProgressText(percent, "Working..."); }
+};
+
+}  // namespace
+
+bool TWaveFileObject::PassFrame(uint32_t start, uint32_t end,
+                                const std::function<void(float*, uint32_t, uint32_t)>& change) {
+  float* f = ProcessFloatBuffer.data();
+  uint8_t* raw = ProcessRawBuffer.data();
+  for (uint32_t p = start; p < end;) {
+    const uint32_t n = std::min(kPassBlock, end - p);
+    ReadFloatBlock(f, raw, n, p);
+    change(f, n, p);
+    if (!WriteFloatBlock(f, raw, n, p)) return false;
+    p += n;
+    SetProgressText(Percent(p - start, end - start), "Working...");
+  }
+  return true;
+}
+
+// Runs one edit inside an undo step when audio undo is on: committed on
+// success; on failure the range the step kept is written back and the step freed.
+bool TWaveFileObject::RunUndoable(const std::string& caption, int16_t kind, const std::function<void(TUndoRedo*)>& values,
+                                  const std::function<bool()>& edit) {
+  TUndoRedo* step = nullptr;
+  if (WaveEditOptions().AudioUndoEnabled) {
+    step = BeginUndoStep(caption, kind);
+    if (!step) return false;
+    if (values) values(step);
+  }
+  const uint32_t start = SelStart;
+  const bool ok = edit();
+  if (ok) {
+    CommitUndoStep(step);
+  } else if (step) {
+    step->ExtraUndoStreams[0].reset();
+    if (RestoreOverwrite(step->ExtraUndoFiles[0], start)) DataChanged(true);
+    FreeUndoStep(step);
+  }
+  return ok;
+}
+
+bool TWaveFileObject::ScaleAmplitude(uint32_t start, uint32_t end, float left, float right) {
+  BeginUpdate();
+  bool ok = false;
+  {
+    TProgress progress("Scaling");
+    if (Channels() == 1) {
+      ok = PassFrame(start, end, [&](float* f, uint32_t n, uint32_t) { ScaleFloatBuffer(f, n, left); });
+    } else if (Channels() == 2 && !(left == 1.0f && right == 1.0f)) {
+      ok = PassFrame(start, end, [&](float* f, uint32_t n, uint32_t) {
+        for (uint32_t i = 0; i < n; ++i) {
+          f[2 * i] *= left;
+          f[2 * i + 1] *= right;
+        }
+      });
+    }
+  }
+  DataChanged(ok);
+  EndUpdate(false);
+  return ok;
+}
+
+bool TWaveFileObject::Quantize(uint32_t start, uint32_t end, float left, float right) {
+  BeginUpdate();
+  bool ok = false;
+  auto q = [](float x, float step) { return step == 0 ? x : step * static_cast<float>(RoundToInt(x / step)); };
+  {
+    TProgress progress("Quantizing");
+    const int ch = Channels();
+    if (ch == 1 || ch == 2)
+      ok = PassFrame(start, end, [&](float* f, uint32_t n, uint32_t) {
+        for (uint32_t i = 0; i < n * ch; ++i) f[i] = q(f[i], (ch == 2 && (i & 1)) ? right : left);
+      });
+  }
+  DataChanged(ok);
+  EndUpdate(false);
+  return ok;
+}
+
+bool TWaveFileObject::Normalize(uint32_t start, uint32_t end) {
+  BeginUpdate();
+  bool ok = false;
+  const int ch = Channels();
+  if (ch == 1 || ch == 2) {
+    TProgress progress("Finding Amplitude");
+    float peak[2] = {0, 0};
+    bool cancelled = false;
+    float* f = ProcessFloatBuffer.data();
+    for (uint32_t p = start; p < end;) {
+      const uint32_t n = std::min(kPassBlock, end - p);
+      ReadFloatBlock(f, ProcessRawBuffer.data(), n, p);
+      float l, r;
+      PeakOfFloatBuffer(f, static_cast<size_t>(n) * ch, ch, l, r);
+      peak[0] = std::max(peak[0], l);
+      peak[1] = std::max(peak[1], r);
+      p += n;
+      progress.Set(Percent(p - start, end - start));
+      if (ProgressCancelled()) {
+        cancelled = true;
+        break;
+      }
+    }
+    // A cancelled search changes nothing.
+    if (!cancelled) {
+      const float gain[2] = {peak[0] > 0 ? 1.0f / peak[0] : 0.0f, peak[1] > 0 ? 1.0f / peak[1] : 0.0f};
+      ok = PassFrame(start, end, [&](float* b, uint32_t n, uint32_t) {
+        for (uint32_t i = 0; i < n * ch; ++i) b[i] *= gain[ch == 2 ? (i & 1) : 0];
+      });
+    }
+  }
+  DataChanged(ok);
+  EndUpdate(false);
+  return ok;
+}
+
+bool TWaveFileObject::TrimSilence(TUndoRedo* step) {
+  const int ch = Channels();
+  if (ch != 1 && ch != 2) return false;
+  BeginUpdate();
+  bool ok = true;
+  {
+    TProgress progress("Examining file");
+    float* f = ProcessFloatBuffer.data();
+    const uint32_t frames = FrameCount();
+    auto silent = [&](uint32_t i) { return f[i * ch] == 0.0f && (ch == 1 || f[i * ch + 1] == 0.0f); };
+    uint32_t n = 0;
+    bool sound = false;
+    for (uint32_t p = 0; p < frames && !sound;) {
+      const uint32_t len = std::min(kPassBlock, frames - p);
+      ReadFloatBlock(f, ProcessRawBuffer.data(), len, p);
+      for (uint32_t i = 0; i < len; ++i) {
+        if (!silent(i)) {
+          sound = true;
+          break;
+        }
+        ++n;
+      }
+      p += len;
+      if (!sound) progress.Set(Percent(p, frames));
+    }
+    WriteStepValue(step, false, 0);
+    WriteStepValue(step, false, static_cast<int32_t>(n));
+    if (n > 0 && (ch == 1 || sound)) {
+      if (step) ok = CopyRangeToStream(*step->ExtraUndoStreams[0], 0, n);
+      ok = ok && DeleteRange(0, n, false);
+    }
+    const uint32_t count = FrameCount();
+    uint32_t c = count;
+    bool tailSound = false;
+    for (uint32_t e = count; ok && e > 0 && !tailSound;) {
+      const uint32_t b = e > kPassBlock ? e - kPassBlock : 0;
+      ReadFloatBlock(f, ProcessRawBuffer.data(), e - b, b);
+      for (uint32_t i = e - b; i-- > 0;) {
+        if (!silent(i)) {
+          tailSound = true;
+          break;
+        }
+        --c;
+      }
+      e = b;
+      if (!tailSound) {
+        progress.Set(Percent(b, count));
+        if (ProgressCancelled()) break;
+      }
+    }
+    WriteStepValue(step, false, static_cast<int32_t>(tailSound ? c : count));
+    WriteStepValue(step, false, static_cast<int32_t>(count));
+    if (ok && tailSound && c < count) {
+      if (step) ok = CopyRangeToStream(*step->ExtraUndoStreams[1], c, count);
+      ok = ok && DeleteRange(c, count, false);
+    }
+  }
+  DataChanged(true);
+  EndUpdate(false);
+  return ok;
+}
+
+bool TWaveFileObject::AddNoise(uint32_t start, uint32_t end, float left, float right, uint32_t seed) {
+  BeginUpdate();
+  bool ok = false;
+  if (seed == 0) seed = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()) | 1u;
+  LastNoiseSeed = seed;
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> r(0.0f, 1.0f);
+  {
+    TProgress progress("Adding Noise");
+    const int ch = Channels();
+    if (ch == 1 || ch == 2)
+      ok = PassFrame(start, end, [&](float* f, uint32_t n, uint32_t) {
+        for (uint32_t i = 0; i < n * ch; ++i) f[i] += ((ch == 2 && (i & 1)) ? right : left) * (2 * r(rng) - 1);
+      });
+  }
+  DataChanged(ok);
+  EndUpdate(false);
+  return ok;
+}
+
+bool TWaveFileObject::Invert(uint32_t start, uint32_t end) {
+  BeginUpdate();
+  bool ok = false;
+  {
+    TProgress progress("Inverting");
+    const int ch = Channels();
+    if (ch == 1 || ch == 2)
+      ok = PassFrame(start, end, [&](float* f, uint32_t n, uint32_t) {
+        for (uint32_t i = 0; i < n * ch; ++i) f[i] = -f[i];
+      });
+  }
+  DataChanged(ok);
+  EndUpdate(false);
+  return ok;
+}
+
+bool TWaveFileObject::Reverse(uint32_t start, uint32_t end) {
+  const int ch = Channels();
+  if (ch != 1 && ch != 2) return false;
+  BeginUpdate();
+  bool ok = true;
+  {
+    TProgress progress("Reversing");
+    std::vector<float> g(static_cast<size_t>(kPassBlock) * 2);
+    std::vector<uint8_t> graw(static_cast<size_t>(kPassBlock) * 2 * 8);
+    float* f = ProcessFloatBuffer.data();
+    auto flip = [ch](float* b, uint32_t n) {
+      for (uint32_t i = 0, j = n - 1; i < j; ++i, --j)
+        for (int c = 0; c < ch; ++c) std::swap(b[i * ch + c], b[j * ch + c]);
+    };
+    const uint32_t mid = start + (end - start) / 2;
+    for (uint32_t p = start; ok && p < mid;) {
+      const uint32_t n = std::min(kPassBlock, mid - p);
+      const uint32_t q = start + end - p - n;
+      ReadFloatBlock(f, ProcessRawBuffer.data(), n, p);
+      ReadFloatBlock(g.data(), graw.data(), n, q);
+      flip(f, n);
+      flip(g.data(), n);
+      ok = WriteFloatBlock(f, ProcessRawBuffer.data(), n, q) && WriteFloatBlock(g.data(), graw.data(), n, p);
+      p += n;
+      progress.Set(Percent(p - start, mid - start));
+    }
+  }
+  DataChanged(ok);
+  EndUpdate(false);
+  return ok;
+}
+
+bool TWaveFileObject::CrossFadeLoop(uint32_t a, uint32_t b, int32_t smoothness) {
+  const int ch = Channels();
+  if ((ch != 1 && ch != 2) || b <= a) return false;
+  BeginUpdate();
+  bool ok = true;
+  {
+    TProgress progress("XFade Loop");
+    const uint32_t len = std::min(a, b - a);
+    const uint32_t first = b + 1 - len;
+    const uint32_t shift = b - a;
+    std::vector<float> g(static_cast<size_t>(kPassBlock) * 2);
+    std::vector<uint8_t> graw(static_cast<size_t>(kPassBlock) * 2 * 8);
+    float* f = ProcessFloatBuffer.data();
+    for (uint32_t p = first; ok && p <= b;) {
+      const uint32_t n = std::min(kPassBlock, b + 1 - p);
+      ReadFloatBlock(f, ProcessRawBuffer.data(), n, p);
+      ReadFloatBlock(g.data(), graw.data(), n, p - shift);
+      for (uint32_t i = 0; i < n; ++i) {
+        float w = static_cast<float>(p + i - first) / static_cast<float>(len);
+        for (int s = 0; s < smoothness; ++s) w *= w;
+        for (int c = 0; c < ch; ++c) {
+          float& x = f[i * ch + c];
+          x = (1 - w) * x + w * g[i * ch + c];
+        }
+      }
+      ok = WriteFloatBlock(f, ProcessRawBuffer.data(), n, p);
+      p += n;
+      progress.Set(Percent(p - first, len));
+    }
+    if (ok) {
+      ReadFloatBlock(f, ProcessRawBuffer.data(), 10, a + 1);
+      ok = WriteFloatBlock(f, ProcessRawBuffer.data(), 10, b + 1);
+    }
+  }
+  DataChanged(ok);
+  EndUpdate(false);
+  return ok;
+}
+
+bool TWaveFileObject::AdjustDC(uint32_t start, uint32_t end) {
+  const int ch = Channels();
+  BeginUpdate();
+  bool ok = false;
+  if ((ch == 1 || ch == 2) && start < end) {
+    TProgress progress("Adjust DC");
+    long double sum[2] = {0, 0};
+    float* f = ProcessFloatBuffer.data();
+    for (uint32_t p = start; p < end;) {
+      const uint32_t n = std::min(kPassBlock, end - p);
+      ReadFloatBlock(f, ProcessRawBuffer.data(), n, p);
+      long double block[2] = {0, 0};
+      for (uint32_t i = 0; i < n * ch; ++i) block[ch == 2 ? (i & 1) : 0] += f[i];
+      sum[0] += block[0];
+      sum[1] += block[1];
+      p += n;
+      progress.Set(Percent(p - start, end - start));
+    }
+    const float mean[2] = {static_cast<float>(sum[0] / (end - start)), static_cast<float>(sum[1] / (end - start))};
+    ok = PassFrame(start, end, [&](float* b, uint32_t n, uint32_t) {
+      for (uint32_t i = 0; i < n * ch; ++i) b[i] -= mean[ch == 2 ? (i & 1) : 0];
+    });
+  }
+  DataChanged(ok);
+  EndUpdate(false);
+  return ok;
+}
+
+bool TWaveFileObject::NormalizePartial(uint32_t start, uint32_t end, int32_t windowMs) {
+  const int ch = Channels();
+  BeginUpdate();
+  bool ok = false;
+  if (ch == 1 || ch == 2) {
+    TProgress progress("Normalize Partial");
+    int w = RoundToInt(Info.Format.SamplesPerSec / 1000.0 * windowMs);
+    w = std::clamp(w, 1, 16383);
+    // Each channel keeps its own ring: a loud channel does not duck the other.
+    std::vector<float> ring[2] = {std::vector<float>(16384, 0.5f), std::vector<float>(16384, 0.5f)};
+    int j[2] = {0, 0};
+    double total[2] = {0.5 * w, 0.5 * w};
+    ok = PassFrame(start, end, [&](float* f, uint32_t n, uint32_t) {
+      for (uint32_t i = 0; i < n * ch; ++i) {
+        const int c = ch == 2 ? static_cast<int>(i & 1) : 0;
+        auto& rg = ring[c];
+        // Running sum of |ring| over the w newest slots.
+        total[c] -= std::fabs(rg[j[c]]);
+        rg[j[c]] = f[i];
+        total[c] += std::fabs(f[i]);
+        j[c] = (j[c] + 1) % w;
+        const double m = total[c] / w;
+        f[i] = m > 1e-12 ? static_cast<float>(f[i] * (0.5 / m)) : 0.0f;
+      }
+    });
+  }
+  DataChanged(ok);
+  EndUpdate(false);
+  return ok;
+}
+
+bool TWaveFileObject::Fade(uint32_t start, uint32_t end, float leftStart, float leftEnd, float rightStart,
+                           float rightEnd) {
+  const int ch = Channels();
+  if (ch != 1 && ch != 2) return false;
+  BeginUpdate();
+  const double len = end - start;
+  // The gain runs from each channel's start level to its end level.
+  const bool ok = PassFrame(start, end, [&](float* f, uint32_t n, uint32_t p) {
+    for (uint32_t i = 0; i < n; ++i) {
+      const double t = (p + i - start) / len;
+      f[i * ch] = static_cast<float>(f[i * ch] * (leftStart + (leftEnd - leftStart) * t));
+      if (ch == 2) f[i * ch + 1] = static_cast<float>(f[i * ch + 1] * (rightStart + (rightEnd - rightStart) * t));
+    }
+  });
+  EndUpdate(false);
+  return ok;
+}
+
+bool TWaveFileObject::FadeIn(uint32_t start, uint32_t end) {
+  BeginUpdate();
+  const bool ok = Fade(start, end, 0, 1, 0, 1);
+  DataChanged(ok);
+  EndUpdate(false);
+  return ok;
+}
+
+bool TWaveFileObject::FadeOut(uint32_t start, uint32_t end) {
+  BeginUpdate();
+  const bool ok = Fade(start, end, 1, 0, 1, 0);
+  DataChanged(ok);
+  EndUpdate(false);
+  return ok;
+}
+
+uint32_t TWaveFileObject::FindZeroCrossing(uint32_t frame, bool forward) {
+  const int ch = std::max(1, Channels());
+  const uint32_t frames = FrameCount();
+  if (frames == 0) return 0;
+  const int64_t n = static_cast<int64_t>(frames) * ch;
+  if (frame >= frames) {
+    frame = forward ? frames - 1 : 0;
+    forward = !forward;
+  }
+  auto sign = [](float x) { return x > 0 ? 1 : -1; };
+  const int64_t i = static_cast<int64_t>(frame) * ch;
+  const float r = SampleValue(static_cast<uint32_t>(i));
+  int64_t k = i;
+  if (forward) {
+    for (;;) {
+      const float c = SampleValue(static_cast<uint32_t>(k));
+      if (k != i && (sign(c) != sign(r) || c == 0)) break;
+      k += ch;
+      if (k >= n) {
+        k = n - ch;
+        break;
+      }
+    }
+  } else {
+    for (;;) {
+      if (k <= 0) {
+        k = 0;
+        break;
+      }
+      const float c = SampleValue(static_cast<uint32_t>(k));
+      if (k != i && (sign(c) != sign(r) || c == 0)) break;
+      k -= ch;
+    }
+  }
+  return static_cast<uint32_t>(k / ch);
+}
+
+bool TWaveFileObject::CropSelection(uint32_t start, uint32_t end) { return Crop(start, end); }
+
+bool TWaveFileObject::PasteWithOptions(uint32_t position, int32_t mode) {
+  TUndoRedo* step = nullptr;
+  if (WaveEditOptions().AudioUndoEnabled) {
+    step = BeginUndoStep("Paste", wukPaste);
+    if (!step) return false;
+  }
+  const bool ok = PasteFile(position, mode, false, nullptr, step, WaveFileFolders().ClipboardFile);
+  if (ok)
+    CommitUndoStep(step);
+  else
+    FreeUndoStep(step);
+  return ok;
+}
+
+bool TWaveFileObject::ApplyEffectOffline(IWaveEffect& effect, const TEffectPassSettings& settings) {
+  if (SelEnd <= SelStart || Channels() < 1) return false;
+  BeginUpdate();
+  TProgress progress("Effects", 250);
+  TUndoRedo* step = nullptr;
+  if (WaveEditOptions().AudioUndoEnabled) {
+    step = BeginUndoStep("Effects", wukEffects);
+    if (!step) {
+      EndUpdate(false);
+      return false;
+    }
+  }
+  const uint32_t rate = Info.Format.SamplesPerSec;
+  effect.SetSampleRate(rate);
+  const uint32_t s = std::max<uint32_t>(1, rate / 1000);
+  const std::string offline = UniqueTempName("fxfOffline", ".wav");
+  const std::string result = UniqueTempName("fxf", ".wav");
+  std::vector<float> slice(2 * s), dry(2 * s);
+  bool ok = true;
+  std::error_code ec;
+  try {
+    SetProgressText(20, "Silencing...");
+    int counter = 0;
+    for (int k = 0; k < 12001 && counter >= -3400; ++k) {
+      std::fill(slice.begin(), slice.end(), 0.0f);
+      effect.Process(slice.data(), static_cast<int32_t>(s));
+      const bool quiet = std::all_of(slice.begin(), slice.end(), [](float x) { return std::fabs(x) <= 0.001f; });
+      counter += quiet ? -1 : 1;
+    }
+    SetProgressText(40, "Save effect...");
+    double inLevel = 0, outLevel = 0;
+    auto level = [&](const std::vector<float>& b, uint32_t frames) {
+      double m = 0;
+      for (uint32_t i = 0; i < frames; ++i) m += (std::fabs(b[2 * i]) + std::fabs(b[2 * i + 1])) / 2;
+      return frames ? m / frames : 0.0;
+    };
+    {
+      TFileStream out(offline, TFileMode::Create);
+      for (uint32_t p = SelStart; p < SelEnd; p += s) {
+        // The last slice holds only selected frames, padded with silence.
+        const uint32_t frames = std::min(s, SelEnd - p);
+        std::fill(slice.begin(), slice.end(), 0.0f);
+        ReadStereoFloatBlock(slice.data(), frames, p);
+        inLevel = (inLevel + level(slice, frames)) / 2;
+        effect.Process(slice.data(), static_cast<int32_t>(s));
+        outLevel = (outLevel + level(slice, frames)) / 2;
+        out.WriteBuffer(slice.data(), slice.size() * 4);
+      }
+      out.Close();
+    }
+    SetProgressText(50, "Amplitude...");
+    const double ratio = settings.MatchAmplitude ? (outLevel > 0 ? inLevel / outLevel : 0.0) : 1.0;
+    SetProgressText(75, "Mixing...");
+    TWaveFormatEx ff;
+    MakeWaveFormat(kWaveFormatFloat, static_cast<uint16_t>(Channels() == 1 ? 1 : 2), rate, 32, ff);
+    const double len = SelEnd - SelStart;
+    double fa = SelStart + settings.FadeInPercent / 100.0 * len;
+    double ff2 = SelEnd - settings.FadeOutPercent / 100.0 * len;
+    if (ff2 < fa) ff2 = fa;
+    const bool blend = settings.FadeInOut && (settings.FadeInPercent >= 1 || settings.FadeOutPercent >= 1);
+    WriteFileSafely(result, [&](TStream& out) {
+      WriteWaveHeader(out, ff, 0);
+      TFileStream in(offline, TFileMode::OpenRead);
+      uint32_t bytes = 0;
+      for (uint32_t p = SelStart; p < SelEnd; p += s) {
+        const uint32_t frames = std::min(s, SelEnd - p);
+        in.ReadBuffer(slice.data(), slice.size() * 4);
+        for (auto& x : slice) x = static_cast<float>(x * ratio);
+        if (blend) {
+          ReadStereoFloatBlock(dry.data(), frames, p);
+          for (uint32_t i = 0; i < frames; ++i) {
+            const double j = p + i;
+            double w = 1;
+            if (j < fa) w = fa > SelStart ? (j - SelStart) / (fa - SelStart) : 0;
+            else if (j >= ff2) w = SelEnd > ff2 ? 1 - (j - ff2) / (SelEnd - ff2) : 0;
+            for (int c = 0; c < 2; ++c)
+              slice[2 * i + c] = static_cast<float>(dry[2 * i + c] + (slice[2 * i + c] - dry[2 * i + c]) * w);
+          }
+        }
+        if (Channels() == 1) {
+          for (uint32_t i = 0; i < frames; ++i) slice[i] = (slice[2 * i] + slice[2 * i + 1]) * 0.5f;
+          out.WriteBuffer(slice.data(), frames * 4);
+          bytes += frames * 4;
+        } else {
+          out.WriteBuffer(slice.data(), frames * 8);
+          bytes += frames * 8;
+        }
+      }
+      TWaveHeader h;
+      MakeWaveHeader(ff, h, bytes);
+      out.SetPosition(0);
+      out.WriteBuffer(h.data(), h.size());
+    });
+  } catch (const EStreamError& e) {
+    ShowErrorMessage(std::string("The effect could not be applied: ") + e.what());
+    ok = false;
+  }
+  if (ok) {
+    SetProgressText(90, "Inserting...");
+    ok = PasteFile(SelStart, 1, false, nullptr, nullptr, result);
+    if (ok) {
+      DataChanged(true);
+      AfterEdit();
+    }
+  }
+  if (step) {
+    if (ok) {
+      ok = CopyRangeToStream(*step->ExtraRedoStreams[0], SelStart, SelEnd);
+      CommitUndoStep(step);
+    } else {
+      FreeUndoStep(step);
+    }
+  }
+  SetProgressText(100, "Complete...");
+  fs::remove(offline, ec);
+  fs::remove(result, ec);
+  EndUpdate(false);
+  return ok;
+}
+
+bool NormalizeXWaveFile(const std::string& name) {
+  std::error_code ec;
+  if (!fs::exists(name, ec)) {
+    ShowErrorMessage("File not found: " + name);
+    return false;
+  }
+  TWaveFileObject w;
+  w.ForceDirect = true;
+  w.BeginUpdate();
+  bool ok = w.OpenFile(name);
+  if (ok) ok = w.Normalize(0, w.FrameCount()) && w.Save();
+  w.EndUpdate();
+  return ok;
+}
