@@ -188,7 +188,13 @@ bool TRackClick::Load(const std::string& fileName) {
   // Decoded aside; the render never sees a half-made click.
   TClickSound sound;
   bool found = FileSize(path) >= 0;
-  if (found) DecodeClickFile(path, sound);
+  if (found) {
+    DecodeClickFile(path, sound);
+  } else if (path == DefaultPath) {
+    // A data folder we cannot write still gets the click the program carries.
+    const std::string wave = DefaultClickWave();
+    found = DecodeClickBytes(reinterpret_cast<const uint8_t*>(wave.data()), wave.size(), sound);
+  }
   {
     TAudioLockGuard lock;
     ClickSamples.swap(sound.Samples);

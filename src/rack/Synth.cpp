@@ -175,7 +175,6 @@ void TSynth::Init() {
   DiagFileMissing_ = !Diagnostics.Read() && !std::filesystem::exists(DiagSettingsPath());
   CardOverloadLimit = Diagnostics.DiagSettings.CardOverloadLimit;
   PCKeyboardChannel = ::PCKeyboardChannel();
-  ReloadClick();
 }
 
 void TSynth::SetSequencer(TSequencer* sequencer) { Sequencer = sequencer; }

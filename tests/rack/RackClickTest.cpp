@@ -137,14 +137,16 @@ TEST_F(RackClickTest, LoadChoosesTheFileOrTheDefaultClick) {
   EXPECT_EQ(Ui->Count(HeadlessUiServices::TCallKind::Info), 0u);
 }
 
-TEST_F(RackClickTest, NoClickAtAllIsSaid) {
+TEST_F(RackClickTest, UnwritableDataFolderStillClicks) {
   TRackClick click = MakeClick();
   WriteBytes(*Dir / "plain-file", {1, 2, 3});
   click.DefaultPath = *Dir / "plain-file/Waves/click.wav";  // cannot be written
-  EXPECT_FALSE(click.Load(""));
-  EXPECT_EQ(click.ClickLength, 0);
-  EXPECT_EQ(Ui->Texts(HeadlessUiServices::TCallKind::Info),
-            std::vector<std::string>{"The metronome wave could not be loaded. Something is very wrong."});
+  EXPECT_TRUE(click.Load(""));
+  TClickSound carried;
+  const std::string wave = DefaultClickWave();
+  ASSERT_TRUE(DecodeClickBytes(reinterpret_cast<const uint8_t*>(wave.data()), wave.size(), carried));
+  EXPECT_EQ(click.ClickSamples, carried.Samples);
+  EXPECT_TRUE(Ui->Texts(HeadlessUiServices::TCallKind::Info).empty());
 }
 
 TEST_F(RackClickTest, DefaultClickIsAShortStrikeThatStartsAndEndsQuietly) {
