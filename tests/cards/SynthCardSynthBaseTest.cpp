@@ -44,33 +44,55 @@ bool AnySound(const TTestInstrument& card) {
 // Both cards get the same settings.
 using TSetup = std::function<void(TTestInstrument&)>;
 
+// The chain on; one block applies the program, so that effect settings made after it stay.
+void ChainOn(TTestInstrument& c) {
+  SetSlot(c, kSlotFxPower, 1);
+  RunBlocks(c, 1);
+}
 void ReverbOn(TTestInstrument& c) {
+  ChainOn(c);
   TAudioLockGuard lock;
   c.Reverb->SetEnabled(true);
+  c.Reverb->SetInputAmount(1.0);
+  c.Reverb->SetWetGain(1.0);
+  c.Reverb->SetDryGain(1.0);
   c.Reverb->SetMix(0.5);
-  c.Reverb->SetTime(120);
+  c.Reverb->SetTime(40);
 }
 void DelayOn(TTestInstrument& c) {
+  ChainOn(c);
   TAudioLockGuard lock;
   c.Delay->SetEnabled(true);
-  c.Delay->SetLengthLeft(450);
-  c.Delay->SetLengthRight(450);
-  c.Delay->SetFeedbackLeft(0.5f);
-  c.Delay->SetFeedbackRight(0.5f);
+  c.Delay->SetInputAmount(1.0);
+  c.Delay->SetWetGain(1.0);
+  c.Delay->SetDryGain(1.0);
+  c.Delay->SetMix(0.5);
+  c.Delay->SetLengthLeft(200);
+  c.Delay->SetLengthRight(200);
+  c.Delay->SetFeedbackLeft(0.2f);
+  c.Delay->SetFeedbackRight(0.2f);
 }
 
-TEST_F(SynthCardSleepTest, AnIdleCardSleepsAfterTheSilenceLimitAndItsBlocksLeaveZeros) {
-  TTestInstrument card(&Rate.Context);
-  RunBlocks(card, kSilenceLimit - 1);
-  EXPECT_FALSE(card.Asleep);  // the chain still runs
-  RunBlocks(card, 2);
-  ASSERT_TRUE(card.Asleep);
-  const int32_t silent = card.SilentBlocks;
-  RunBlocks(card, 50);
-  EXPECT_TRUE(card.Asleep);
-  EXPECT_FALSE(card.Sounding);
-  EXPECT_FALSE(AnySound(card));
-  EXPECT_EQ(card.SilentBlocks, silent + 50);  // the count goes on
+TEST_F(SynthCardSleepTest, AnIdleCardSleepsOnceItsChainStopsAndItsBlocksLeaveZeros) {
+  struct TCase {
+    bool Chain;
+    int32_t SilentWhenAsleep;  // silent blocks counted when it falls asleep
+  };
+  // With the chain on, the chain runs to the silence limit; with it off, nothing is left to wait for.
+  for (const TCase k : {TCase{false, 1}, TCase{true, kSilenceLimit + 1}}) {
+    SCOPED_TRACE(k.Chain);
+    TTestInstrument card(&Rate.Context);
+    if (k.Chain) ChainOn(card);
+    for (int b = 0; b < 2 * kSilenceLimit && !card.Asleep; ++b) RunBlocks(card, 1);
+    ASSERT_TRUE(card.Asleep);
+    EXPECT_EQ(card.SilentBlocks, k.SilentWhenAsleep);
+    const int32_t silent = card.SilentBlocks;
+    RunBlocks(card, 50);
+    EXPECT_TRUE(card.Asleep);
+    EXPECT_FALSE(card.Sounding);
+    EXPECT_FALSE(AnySound(card));
+    EXPECT_EQ(card.SilentBlocks, silent + 50);  // the count goes on
+  }
 }
 
 // A card that slept wakes on the note in the very next block, sample for
@@ -82,10 +104,10 @@ TEST_F(SynthCardSleepTest, ASleepingCardWakesOnANoteWithTheOutputOfOneThatNeverS
     std::function<void(TTestInstrument&)> Wake;
   };
   const TCase cases[] = {
-      {"queued note", [](TTestInstrument&) {}, [](TTestInstrument& c) { c.Note(69, 100); }},
+      {"queued note", ChainOn, [](TTestInstrument& c) { c.Note(69, 100); }},
       {"reverb", ReverbOn, [](TTestInstrument& c) { c.Note(60, 127); }},
       {"delay", DelayOn, [](TTestInstrument& c) { c.Note(72, 90); }},
-      {"direct note", [](TTestInstrument&) {},
+      {"direct note", ChainOn,
        [](TTestInstrument& c) {
          TAudioLockGuard lock;
          c.NoteOn(TSynthCardEventData{0x90, 64, 100, 0});
@@ -97,7 +119,7 @@ TEST_F(SynthCardSleepTest, ASleepingCardWakesOnANoteWithTheOutputOfOneThatNeverS
     TWakefulInstrument awake(&Rate.Context);
     k.Setup(sleeper);
     k.Setup(awake);
-    for (int b = 0; b < 2000; ++b) ASSERT_TRUE(SameBlock(sleeper, awake)) << "idle block " << b;
+    for (int b = 0; b < 3000; ++b) ASSERT_TRUE(SameBlock(sleeper, awake)) << "idle block " << b;
     ASSERT_TRUE(sleeper.Asleep);
     ASSERT_FALSE(awake.Asleep);
     k.Wake(sleeper);
@@ -106,12 +128,14 @@ TEST_F(SynthCardSleepTest, ASleepingCardWakesOnANoteWithTheOutputOfOneThatNeverS
     EXPECT_TRUE(sleeper.Sounding) << "the note sounds in the very next block";
     EXPECT_TRUE(AnySound(sleeper));
     for (int b = 0; b < 40; ++b) ASSERT_TRUE(SameBlock(sleeper, awake)) << "held block " << b;
-    const int key = sleeper.Voices[0]->State == kVoiceSounding ? sleeper.Voices[0]->SearchNote : -1;
+    int key = -1;
+    for (auto& v : sleeper.Voices)
+      if (v->State == kVoiceSounding) key = v->SearchNote;
     ASSERT_GE(key, 0);
     sleeper.Note(key, 0);
     awake.Note(key, 0);
     int slept = -1;
-    for (int b = 0; b < 3000; ++b) {
+    for (int b = 0; b < 6000; ++b) {
       ASSERT_TRUE(SameBlock(sleeper, awake)) << "release block " << b;
       if (slept < 0 && sleeper.Asleep) slept = b;
     }
@@ -135,7 +159,7 @@ TEST_F(SynthCardSleepTest, ReverbAndDelayTailsAreNotCut) {
     sleeper.Note(60, 0);
     awake.Note(60, 0);
     int lastSound = -1, firstSleep = -1;
-    for (int b = 0; b < 4000; ++b) {
+    for (int b = 0; b < 6000; ++b) {
       ASSERT_TRUE(SameBlock(sleeper, awake)) << b;
       if (AnySound(awake)) lastSound = b;
       if (sleeper.Asleep && firstSleep < 0) firstSleep = b;
