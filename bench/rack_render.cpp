@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "../tests/support/TestInstrument.h"
+#include "cards/SynthCardGFVUridu.h"
 #include "engine/AudioLock.h"
 #include "rack/MasterCard.h"
 #include "rack/Synth.h"
@@ -39,7 +40,8 @@ void RenderSlices(benchmark::State& state) {
   TRack rack(static_cast<int>(state.range(0)));
   float slice[88] = {};
   TAudioLockGuard lock;
-  for (int i = 0; i < 100; ++i) rack.Rack->RenderAudio(slice, 88);
+  // Past the cards' silence limit, so the idle cards have settled.
+  for (int i = 0; i < 2 * kSilenceLimit; ++i) rack.Rack->RenderAudio(slice, 88);
   for (auto _ : state) {
     rack.Rack->RenderAudio(slice, 88);
     benchmark::DoNotOptimize(slice[0]);

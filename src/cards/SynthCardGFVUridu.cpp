@@ -240,6 +240,7 @@ int TSynthcardGFVUridu::EffectKind(const TDSPStereoEffect* e) const {
 }
 
 void TSynthcardGFVUridu::SetRateContext(TDSPRateContext* given) {
+  Asleep = false;  // the output block may be new
   TDSPPLuginX::SetRateContext(given);
   OutFilterLeft.SetRateContext(Context);
   OutFilterRight.SetRateContext(Context);
@@ -331,16 +332,22 @@ void TSynthcardGFVUridu::ProcessStage(bool post, bool withGain, double gain) {
   }
 }
 
+void TSynthcardGFVUridu::UpdateSilenceLimit() {
+  SilenceLimit = kSilenceLimit;
+  if (Delay->Enabled) {
+    const uint32_t l = static_cast<uint32_t>(Delay->LongestDelayMs) + 100u;
+    if (l >= static_cast<uint32_t>(kSilenceLimit)) SilenceLimit = static_cast<int32_t>(l);
+  }
+}
+
 void TSynthcardGFVUridu::RenderBlock() {
   ZARVO_REALTIME_SCOPE();
+  TailsOver = true;
   if (FxPowerOn) {
     if (BlockHasSound) SilentBlocks = 0;
-    SilenceLimit = kSilenceLimit;
-    if (Delay->Enabled) {
-      const uint32_t l = static_cast<uint32_t>(Delay->LongestDelayMs) + 100u;
-      if (l >= static_cast<uint32_t>(kSilenceLimit)) SilenceLimit = static_cast<int32_t>(l);
-    }
+    UpdateSilenceLimit();
     if (SilentBlocks < SilenceLimit) {
+      TailsOver = false;
       ApplyFXLFOs();
       const int32_t n = Context->SamplesPerMs;
       auto stage = [&](bool post) {
@@ -622,12 +629,18 @@ void TSynthcardGFVUridu::UpdateStageDelays() {
 }
 
 void TSynthcardGFVUridu::CtrlChanged(int32_t index) {
+  Asleep = false;
   TDSPPLuginX::CtrlChanged(index);
   if (!UsesEffectChain) return;
   if (index < 0 || static_cast<size_t>(index) >= ParamToChainSlot.size()) return;
   const int32_t slot = ParamToChainSlot[static_cast<size_t>(index)];
   if (slot < 0 || slot == kSlotFxModOn) return;
   ApplySlot(slot, index);
+}
+
+void TSynthcardGFVUridu::ProcessMidiEvent(const TSynthCardEventData& event) {
+  Asleep = false;
+  TDSPPLuginX::ProcessMidiEvent(event);
 }
 
 void TSynthcardGFVUridu::ApplySlot(int32_t slot, int32_t index) {

@@ -97,6 +97,11 @@ class TSynthcardGFVUridu : public TDSPPLuginX {
 
   // ---- blocks (audio thread) ----
   void RenderBlock();
+  // A silent card runs its chain for SilenceLimit blocks: the delay's longest
+  // tail plus 100 ms, at least kSilenceLimit.
+  void UpdateSilenceLimit();
+  // Whether the chain of a card silent for SilentBlocks still runs.
+  bool ChainRunsWhenSilent() const { return FxPowerOn && SilentBlocks < SilenceLimit; }
   void RenderOutputStage();
   virtual void ProcessEffectChain();
   void ProcessChainSerial();
@@ -108,6 +113,8 @@ class TSynthcardGFVUridu : public TDSPPLuginX {
 
   // ---- parameters ----
   void CtrlChanged(int32_t index) override;
+  // Every dispatched event wakes a sleeping card.
+  void ProcessMidiEvent(const TSynthCardEventData& event) override;
   bool GetChainParamDisplay(int32_t type, int32_t number, double value, std::string& text) const;
   void SetEffectPosition(TDSPStereoEffect* effect, int32_t position);
   void UpdateStageDelays();
@@ -177,6 +184,11 @@ class TSynthcardGFVUridu : public TDSPPLuginX {
   bool FxPowerOn = true, UsesEffectChain = false;
   bool BlockHasSound = false;
   int32_t SilenceLimit = kSilenceLimit;
+  // The last RenderBlock found the chain's tails over (or the chain off).
+  bool TailsOver = false;
+  // The card's output is zero and stays so until a note, an event or a
+  // parameter change wakes it: its blocks are skipped until then.
+  bool Asleep = false;
   float RmsLeft = 0, RmsRight = 0;
   bool TestToneOn = false;
   // Page number of the first chain page in the card's editor.

@@ -146,7 +146,17 @@ void TSynthCardSynthBase::RestartPhases() {
 }
 
 bool TSynthCardSynthBase::Process() {
+  if (Asleep && !TunerOn && QueuedEvents() == 0 && !ProgramChangePending()) {
+    if (FxPowerOn) UpdateSilenceLimit();
+    if (!ChainRunsWhenSilent()) {
+      // The silent block already rendered stands: the same zeros, flags and meters.
+      if (SilentBlocks < INT32_MAX) ++SilentBlocks;
+      ElapsedTicks = 0;
+      return false;
+    }
+  }
   ZARVO_REALTIME_SCOPE();
+  Asleep = false;
   BeginProcess();
   if (Active) {
     if (Bypass) BlockHasSound = false;
@@ -158,8 +168,18 @@ bool TSynthCardSynthBase::Process() {
     BlockHasSound = false;
   }
   OutputSounding = Sounding = BlockHasSound;
+  Asleep = CanSleep();
   EndProcess();
   return BlockHasSound;
+}
+
+bool TSynthCardSynthBase::CanSleep() {
+  // Only a block that ran in full and wrote zeros to the one output counts.
+  if (!Active || Bypass || BlockHasSound || !TailsOver || TunerOn || AudioOutputs.size() != 1) return false;
+  if (PolyphonyChanged || RebuildPosted_ || Rebuilding || NeedsVoiceRebuild() || !MaySleep()) return false;
+  for (const auto& v : Voices)
+    if (v->State != kVoiceFree) return false;
+  return true;
 }
 
 // ---- notes ----------------------------------------------------------------------------------------
@@ -189,6 +209,7 @@ TQARNVoice* TSynthCardSynthBase::ChooseSource(const TLegato& l, TQARNVoice* ys, 
 }
 
 void TSynthCardSynthBase::NoteOn(const TSynthCardEventData& e) {
+  Asleep = false;
   if (ExtraVoices) {
     NoteOnExtraVoices(e);
     return;
@@ -515,6 +536,7 @@ void TSynthCardSynthBase::NoteOff(const TSynthCardEventData& e) {
 }
 
 void TSynthCardSynthBase::ControllerChanged(int channel, int index) {
+  Asleep = false;
   TSynthcardGFVUridu::ControllerChanged(channel, index);
   if (index == 64 || index == 66) {
     if (CcValue(index) >= 0.5) SustainOn();

@@ -70,7 +70,14 @@ class TSynthCardSynthBase : public TSynthcardGFVUridu {
   void NoteOn(const TSynthCardEventData& event) override;
   void NoteOff(const TSynthCardEventData& event) override;
   void RestartPhases() override;
+  // A card whose voices are all free and whose tails are over sleeps: its
+  // block is skipped (the output stays zero) until a note, an event, a
+  // parameter or program change wakes it, and the waking block is rendered
+  // in full as though it had never slept.
   bool Process() override;
+  // Whether a block with every voice free is silent and changes nothing that
+  // later blocks hear; a card with a sound of its own outside the voices says no.
+  virtual bool MaySleep() const { return true; }
 
   void NoteOnExtraVoices(const TSynthCardEventData& event);
   void PrepareNoteStart(TVoiceNoteStart& note);
@@ -124,6 +131,7 @@ class TSynthCardSynthBase : public TSynthcardGFVUridu {
   void StartNote(TQARNVoice& v, const TSynthCardEventData& e, int32_t prev, const TLegato& l, TQARNVoice* src,
                  int16_t keyUsed, bool extra);
   void OnRebuildPost(const TPostBackRecord* record);
+  bool CanSleep();
   void SelectCurve(size_t pair, int16_t n) {
     CurveTables[pair] = BuildCurveTable(n);
     GetCurveRoutine(n, CurveRoutines[pair]);

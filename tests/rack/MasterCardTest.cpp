@@ -13,6 +13,25 @@ int OrderOf(const TSynthCardMaster& m, const TDSPPLuginX* card) {
   return it == p.end() ? -1 : static_cast<int>(it - p.begin());
 }
 
+// Idle cards sleep and the master still hears a note in the slice it arrives in.
+TEST_F(RackTest, ASleepingCardIsHeardInTheSliceOfItsNote) {
+  const int32_t a = Add(kTestInstrumentId), b = Add(kTestInstrumentId);
+  Wire(a, MasterId(), 0);
+  Wire(b, MasterId(), 1);
+  std::vector<float> idle;
+  Render(2 * kSilenceLimit, &idle);
+  EXPECT_TRUE(std::all_of(idle.begin(), idle.end(), [](float x) { return x == 0.0f; }));
+  auto& card = Card<TTestInstrument>(a);
+  ASSERT_TRUE(card.Asleep);
+  ASSERT_TRUE(Card<TTestInstrument>(b).Asleep);
+  card.MidiIn(TSynthCardEventData{0x90, 69, 100, 0});
+  std::vector<float> slice;
+  Render(1, &slice);
+  EXPECT_TRUE(std::any_of(slice.begin(), slice.end(), [](float x) { return x != 0.0f; }));
+  EXPECT_FALSE(card.Asleep);
+  EXPECT_TRUE(Card<TTestInstrument>(b).Asleep);
+}
+
 TEST_F(RackTest, ChainRunsEachCardAfterItsSource) {
   const int32_t a = Add(kTestInstrumentId), b = Add(kPassCardId);
   Wire(a, b);
