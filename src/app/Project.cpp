@@ -1,5 +1,7 @@
 #include "app/Project.h"
 
+#include <cstddef>
+
 #include "app/ProjectList.h"
 #include "base/Streams.h"
 #include "base/UiServices.h"
@@ -68,6 +70,8 @@ TCustomDeltaProject::TCustomDeltaProject(TProjectList* projects) : TProject(proj
 TCustomDeltaProject::~TCustomDeltaProject() {
   // The project frees its own sequencer (whichever is current), then the synth and the sampler.
   Sequencer_.reset();
+  // The sampler tells the rack when its banks go: it must not reach a freed rack.
+  if (Sampler_) Sampler_->SetSynth(nullptr);
   Synth_.reset();
   Sampler_.reset();
 }
