@@ -107,7 +107,7 @@ int RunFileInfo(const std::vector<std::string>& args) {
   TSongFileData kept;
   OpenSequencerSongFile(args[0], seq, kept);
   std::fputs(SequencerSongSummary(seq).c_str(), stdout);
-  if (ext == "cmc" || ext == "cmw") std::fputs(DescribeRackSections(kept.Project.RackSections).c_str(), stdout);
+  if (ext == "cmc" || ext == "cmw") std::fputs(DescribeRackSections(kept.Project.RackSections, kept.Project.HasSamplerBankList).c_str(), stdout);
   return 0;
 }
 

@@ -15,6 +15,7 @@
 #include "app/Project.h"
 #include "engine/MMTimer.h"
 #include "rack/Synth.h"
+#include "sampler/SamplerEngine.h"
 #include "engine/SilentAudioDriver.h"
 #include "engine/SoundEngine.h"
 
@@ -111,6 +112,9 @@ void StartProgramServices(bool systemDrivers) {
   // A project's rack renders through the program's engine client.
   if (!ProjectFactories().CreateSynth)
     ProjectFactories().CreateSynth = [] { return std::make_unique<TSynth>(&ProgramClient); };
+  // Its sampler engine keeps the project's banks and SoundFont list.
+  if (!ProjectFactories().CreateSampler)
+    ProjectFactories().CreateSampler = [] { return std::make_unique<TSamplerEngine>(); };
   if (!GlobalProjects) {
     // A batch run works beside the program: it keeps no song history.
     const std::string history = IsBatchRun() || DataFolders().ConfigFolder.empty()

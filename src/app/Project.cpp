@@ -1,6 +1,9 @@
 #include "app/Project.h"
 
+#include <cstddef>
+
 #include "app/ProjectList.h"
+#include "base/Streams.h"
 #include "base/UiServices.h"
 #include "base/DataFolderTree.h"
 #include "sequencer/Sequencer.h"
@@ -27,8 +30,14 @@ void TProject::ShowMainForm() {
 TCustomDeltaProject::TCustomDeltaProject(TProjectList* projects) : TProject(projects) {
   Sequencer_ = std::make_unique<TSequencer>(this);
   Sequencer_->ConfigFolder = DataFolders().ConfigFolder;
-  // Saving writes the project file; sections this build cannot interpret ride along.
-  InstallSequencerSaveHandler(*Sequencer_, std::make_shared<TSongFileData>());
+  // Saving writes the project file; sections this build cannot interpret ride
+  // along, the engines' sections are taken from the engines first.
+  Kept_ = std::make_shared<TSongFileData>();
+  InstallSequencerSaveHandler(*Sequencer_, Kept_);
+  Sequencer_->SaveHandler = [this, save = std::move(Sequencer_->SaveHandler)](bool saveAs) {
+    StoreEngineSections();
+    return save(saveAs);
+  };
   CurrentSequencer = Sequencer_.get();
   RequireSequencer();
   TProjectFactories& f = ProjectFactories();
@@ -61,6 +70,8 @@ TCustomDeltaProject::TCustomDeltaProject(TProjectList* projects) : TProject(proj
 TCustomDeltaProject::~TCustomDeltaProject() {
   // The project frees its own sequencer (whichever is current), then the synth and the sampler.
   Sequencer_.reset();
+  // The sampler tells the rack when its banks go: it must not reach a freed rack.
+  if (Sampler_) Sampler_->SetSynth(nullptr);
   Synth_.reset();
   Sampler_.reset();
 }
@@ -94,6 +105,112 @@ int32_t TCustomDeltaProject::ExecuteCommand(int32_t message) {
       break;
   }
   return 1;
+}
+
+bool TCustomDeltaProject::OpenFile(const std::string& fileName) {
+  if (!OpenSequencerProjectCommand(fileName, *Sequencer_, *Kept_)) return false;
+  ReadEngineSections();
+  return true;
+}
+
+bool TCustomDeltaProject::SaveFile(const std::string& fileName) {
+  StoreEngineSections();
+  return SaveSequencerProjectCommand(*Sequencer_, *Kept_, fileName, true);
+}
+
+namespace {
+std::vector<uint8_t> SoundFontListBytes(const TSamplerEngineLink& sampler) {
+  TMemoryStream m;
+  sampler.SaveSoundFontList(m);
+  return m.Bytes();
+}
+}  // namespace
+
+// The opened file's sections go to the engines. Without a rack (batch tools,
+// tests) they stay bytes in Kept_, written back as they came.
+void TCustomDeltaProject::ReadEngineSections() {
+  TProjectFileState& p = Kept_->Project;
+  BanksInFile_.clear();
+  for (const auto& e : p.SamplerBanks) BanksInFile_.emplace_back(e.Number, e.FileName);
+  if (Sampler_) {
+    if (p.HasSamplerBankList) Sampler_->OpenProjectBankList(BanksInFile_);
+    BanksAtOpen_ = Sampler_->ProjectBankList();
+  }
+  KeepRackBytes_ = false;
+  RackInFile_.clear();
+  SoundFontsInFile_.clear();
+  if (!Synth_ || !Synth_->ReadsProjectSection()) return;
+  const std::vector<uint8_t>& bytes = p.RackSections;
+  const std::string where = Sequencer_->FileName;
+  if (!bytes.empty() && !p.HasSamplerBankList) {
+    KeepRackBytes_ = true;
+    ShowErrorMessage("The rack of \"" + where +
+                     "\" cannot be read (the section before it is no sampler bank list); it is kept as stored.");
+    return;
+  }
+  size_t used = 0;
+  std::string error;
+  // A rack of no cards is the empty form earlier builds wrote: the new rack stays.
+  const bool emptyRack = bytes.size() >= 2 && bytes[0] == 0 && bytes[1] == 0;
+  if (emptyRack) {
+    used = 2;
+  } else if (!bytes.empty() && !Synth_->LoadProjectSection(bytes.data(), bytes.size(), used, error)) {
+    KeepRackBytes_ = true;
+    ShowErrorMessage("The synth configuration in \"" + where + "\" is damaged: " + error +
+                     "\nThe rack stays as it was; the file's rack is kept as stored.");
+    return;
+  }
+  RackInFile_.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(used));
+  RackAtOpen_ = Synth_->SaveProjectSection();
+  SoundFontsInFile_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(used), bytes.end());
+  if (!Sampler_ || !Sampler_->KeepsSoundFontList()) return;
+  if (!SoundFontsInFile_.empty()) {
+    try {
+      TMemoryStream m(SoundFontsInFile_);
+      Sampler_->LoadSoundFontList(m);
+      if (m.Remaining() != 0) throw EStreamError("unknown bytes after the SoundFont list");
+    } catch (const std::exception& e) {
+      KeepRackBytes_ = true;
+      ShowErrorMessage("The SoundFont list in \"" + where + "\" is damaged: " + e.what() +
+                       "\nIt is kept as stored.");
+      return;
+    }
+  }
+  SoundFontsAtOpen_ = SoundFontListBytes(*Sampler_);
+}
+
+// The engines' sections into Kept_ for the writer. An engine unchanged since
+// the file was opened writes the file's bytes again.
+void TCustomDeltaProject::StoreEngineSections() {
+  TProjectFileState& p = Kept_->Project;
+  if (Sampler_) {
+    const TBankList banks = Sampler_->ProjectBankList();
+    p.SamplerBanks.clear();
+    for (const auto& [number, name] : banks == BanksAtOpen_ ? BanksInFile_ : banks)
+      p.SamplerBanks.push_back({number, name});
+    if (banks != BanksAtOpen_) p.HasSamplerBankList = true;
+  }
+  if (!Synth_ || !Synth_->ReadsProjectSection() || KeepRackBytes_) return;
+  const std::vector<uint8_t> rack = Synth_->SaveProjectSection();
+  const bool rackSame = !RackAtOpen_.empty() && rack == RackAtOpen_;
+  std::vector<uint8_t> soundFonts = SoundFontsInFile_;
+  bool fontsSame = true;
+  if (Sampler_ && Sampler_->KeepsSoundFontList()) {
+    std::vector<uint8_t> now = SoundFontListBytes(*Sampler_);
+    fontsSame = !SoundFontsAtOpen_.empty() && now == SoundFontsAtOpen_;
+    if (!fontsSame) soundFonts = std::move(now);
+  }
+  // A file without these sections stays so while nothing was added.
+  if (rackSame && fontsSame && RackInFile_.empty() && SoundFontsInFile_.empty()) {
+    p.RackSections.clear();
+    return;
+  }
+  std::vector<uint8_t> sections = rackSame && !RackInFile_.empty() ? RackInFile_ : rack;
+  if (soundFonts.empty()) soundFonts = {0, 0, 0, 0};  // the empty list
+  sections.insert(sections.end(), soundFonts.begin(), soundFonts.end());
+  p.RackSections = std::move(sections);
+  // The writer puts the bank list in front of the rack only when there is one.
+  p.HasSamplerBankList = true;
 }
 
 // ---- TDeltaProject -------------------------------------------------------------------------

@@ -6,11 +6,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "song/RackLinks.h"
 
 class TSequencer;
 class TProjectList;
+struct TSongFileData;
 
 // The main window as a project sees it.
 class TProjectMainForm {
@@ -80,10 +83,33 @@ class TCustomDeltaProject : public TProject {
   bool IsSequencerProject() override { return true; }
   int32_t ExecuteCommand(int32_t message) override;
 
+  // Opens a project file: the song, then the sampler banks, the rack and the
+  // SoundFont list it stores. False (reported) when the song cannot be read;
+  // a rack section that cannot be read is reported once and kept as bytes.
+  bool OpenFile(const std::string& fileName);
+  // Saves the song and the engines' sections under fileName; false (reported) on failure.
+  bool SaveFile(const std::string& fileName);
+  // What the project file keeps besides the song, from open to save.
+  TSongFileData& Kept() const { return *Kept_; }
+
  protected:
+  void ReadEngineSections();
+  void StoreEngineSections();
+
   std::unique_ptr<TSequencer> Sequencer_;
   std::unique_ptr<TSynthRackLink> Synth_;
   std::unique_ptr<TSamplerEngineLink> Sampler_;
+  std::shared_ptr<TSongFileData> Kept_;
+
+ private:
+  using TBankList = std::vector<std::pair<int16_t, std::string>>;
+  // The sections as the opened file stored them and as the engines wrote them
+  // right after loading: an engine that has not changed since writes the
+  // file's bytes again (a card or bank that could not be loaded is not lost).
+  TBankList BanksInFile_, BanksAtOpen_;
+  std::vector<uint8_t> RackInFile_, RackAtOpen_, SoundFontsInFile_, SoundFontsAtOpen_;
+  // The rack sections could not be read: they are written back as they came.
+  bool KeepRackBytes_ = false;
 };
 
 class TDeltaProject : public TCustomDeltaProject {

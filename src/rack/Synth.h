@@ -142,6 +142,9 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   void Init() override;
   void ApplySampleRate() override;
   void SetSequencer(TSequencer* sequencer) override;
+  bool ReadsProjectSection() const override { return true; }
+  bool LoadProjectSection(const uint8_t* data, size_t size, size_t& used, std::string& error) override;
+  std::vector<uint8_t> SaveProjectSection() const override { return SaveSynthStream(); }
 
   // ---- card link ----
   bool Busy() const override { return SoloBusy; }

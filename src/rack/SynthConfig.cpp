@@ -152,6 +152,14 @@ bool TSynth::LoadSynthStream(const std::vector<uint8_t>& bytes, const std::strin
   return true;
 }
 
+bool TSynth::LoadProjectSection(const uint8_t* data, size_t size, size_t& used, std::string& error) {
+  std::vector<TSynthCardState> states;
+  used = 0;
+  if (!ReadSynthStreamBytes(data, size, states, error, &used)) return false;
+  ReadConfig(states);
+  return true;
+}
+
 bool TSynth::SaveConfigFile(const std::string& fileName) {
   std::string data(kSynthConfigSignature, 8);
   const std::vector<uint8_t> body = SaveSynthStream();

@@ -306,12 +306,12 @@ std::string DescribeSynthConfigFile(const std::string& fileName) {
   return Lines(states);
 }
 
-std::string DescribeRackSections(const std::vector<uint8_t>& sections) {
+std::string DescribeRackSections(const std::vector<uint8_t>& sections, bool afterBankList) {
   // An empty rack (or none) adds no lines: the song's summary stays as it was.
   if (sections.size() < 2) return {};
-  if (sections[0] != 0 || sections[1] != 0) return "Rack: not listed (the sampler bank list precedes it)\n";
+  if (!afterBankList) return "Rack: not listed (the section before it is no sampler bank list)\n";
   std::vector<TSynthCardState> states;
   std::string error;
-  if (!ReadSynthStreamBytes(sections.data() + 2, sections.size() - 2, states, error)) return "Rack: damaged (" + error + ")\n";
+  if (!ReadSynthStreamBytes(sections.data(), sections.size(), states, error)) return "Rack: damaged (" + error + ")\n";
   return states.empty() ? std::string() : Lines(states);
 }

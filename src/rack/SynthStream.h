@@ -66,6 +66,7 @@ std::vector<std::string> DescribeSynthStream(const std::vector<TSynthCardState>&
 
 // The rack of a ".dsc"/".scf" file as text (zarvo-batch info); throws with the file named on a bad file.
 std::string DescribeSynthConfigFile(const std::string& fileName);
-// The rack inside a project's rack sections (sampler bank list, synth stream,
-// SoundFont list); empty text for an empty rack.
-std::string DescribeRackSections(const std::vector<uint8_t>& sections);
+// The rack of a project's sections after its sampler bank list (synth stream,
+// SoundFont list); afterBankList false when the file had no readable bank list
+// in front (nothing is listed then). Empty text for an empty rack.
+std::string DescribeRackSections(const std::vector<uint8_t>& sections, bool afterBankList);

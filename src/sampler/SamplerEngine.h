@@ -17,6 +17,7 @@
 
 #include "base/Streams.h"
 #include "sampler/SamplerBank.h"
+#include "sampler/SoundFontList.h"
 #include "song/RackLinks.h"
 
 class TSamplerEngine;
@@ -145,6 +146,15 @@ class TSamplerEngine : public TSamplerEngineLink {
   void SetSynth(TSynthRackLink* synth) override { Synth = synth; }
   std::vector<std::pair<int16_t, std::string>> ProjectBankList() const override;
   void OpenProjectBankList(const std::vector<std::pair<int16_t, std::string>>& list) override;
+  // The song's SoundFont list, read whole before it replaces the one in use.
+  TSoundFonts SoundFonts;
+  bool KeepsSoundFontList() const override { return true; }
+  void LoadSoundFontList(TStream& s) override {
+    TSoundFonts read;
+    read.LoadFromStream(s);
+    SoundFonts = std::move(read);
+  }
+  void SaveSoundFontList(TStream& s) const override { SoundFonts.SaveToStream(s); }
 
   // Host message 2046 to every card: the banks changed, voices stop.
   void NotifyBanksChanged();

@@ -3,12 +3,15 @@
 // sampler engine and the sound engine. The rack, the card framework and the
 // engine implement these; until they exist a project holds the interfaces.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "song/TrackNameTables.h"
+
+class TStream;
 
 // One MIDI event for a card's input queue. Status is the bare command
 // (0x80..0xE0) or 20 RPN, 21 NRPN, 22 parameter changed; for a program change
@@ -88,6 +91,19 @@ class TSynthRackLink {
   // Links set by the project.
   virtual void SetSequencer(class TSequencer* sequencer) { (void)sequencer; }
   virtual void SetSamplerEngine(class TSamplerEngineLink* sampler) { (void)sampler; }
+  // The project file's synth section. A rack that answers true from
+  // ReadsProjectSection rebuilds itself from the stream at data (size bytes
+  // to the body's end, the SoundFont list follows) and sets used; on a bad
+  // stream it answers false with error and stays as it was.
+  virtual bool ReadsProjectSection() const { return false; }
+  virtual bool LoadProjectSection(const uint8_t* data, size_t size, size_t& used, std::string& error) {
+    (void)data;
+    (void)size;
+    used = 0;
+    error = "this rack keeps no synth section";
+    return false;
+  }
+  virtual std::vector<uint8_t> SaveProjectSection() const { return {}; }
 };
 
 // The project's sampler engine.
@@ -101,6 +117,11 @@ class TSamplerEngineLink {
   // and opening the banks an opened project names.
   virtual std::vector<std::pair<int16_t, std::string>> ProjectBankList() const { return {}; }
   virtual void OpenProjectBankList(const std::vector<std::pair<int16_t, std::string>>& list) { (void)list; }
+  // The project file's SoundFont list (its last section), when the engine keeps
+  // one. Load throws EStreamError on a broken list and then changes nothing.
+  virtual bool KeepsSoundFontList() const { return false; }
+  virtual void LoadSoundFontList(TStream& s) { (void)s; }
+  virtual void SaveSoundFontList(TStream& s) const { (void)s; }
 };
 
 // The sound engine as the sequencer uses it.

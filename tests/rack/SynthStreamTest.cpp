@@ -4,6 +4,8 @@
 
 #include "SynthTestSupport.h"
 #include "base/Streams.h"
+#include "sequencer/ProjectFile.h"
+#include "sequencer/SongFileData.h"
 #include "support/BatchRun.h"
 
 namespace {
@@ -226,6 +228,28 @@ TEST_F(SynthStreamTest, BatchInfoListsTheRackOfADscFile) {
   const batchrun::TRun bad = batchrun::Batch(work, "info '" + Temp("bad.dsc") + "'");
   EXPECT_NE(bad.Code, 0);
   EXPECT_NE(bad.Err.find("bad.dsc"), std::string::npos) << bad.Err;
+}
+
+// A project's rack is listed whatever the sampler bank list before it holds.
+TEST_F(SynthStreamTest, BatchInfoListsTheRackOfAProject) {
+  BuildRack();
+  const std::vector<uint8_t> stream = Rack->SaveSynthStream();
+  const auto work = std::filesystem::path(Temp("x")).parent_path();
+  for (const std::vector<TProjectBankEntry>& banks :
+       {std::vector<TProjectBankEntry>{}, std::vector<TProjectBankEntry>{{2, "/banks/piano.sf2"}, {5, "drums.mf2"}}}) {
+    SCOPED_TRACE(banks.size());
+    TSongFileData song;
+    song.Project.SamplerBanks = banks;
+    song.Project.HasSamplerBankList = true;
+    song.Project.RackSections = stream;
+    for (int i = 0; i < 4; ++i) song.Project.RackSections.push_back(0);  // no SoundFont
+    const std::string path = Temp("listed.cmc");
+    SaveProjectFile(song, path, true);
+    const batchrun::TRun run = batchrun::Batch(work, "info '" + path + "'");
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_NE(run.Out.find("Rack: 3 cards"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("\"Lead\""), std::string::npos) << run.Out;
+  }
 }
 
 }  // namespace
