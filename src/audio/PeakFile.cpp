@@ -29,29 +29,6 @@ T Get(std::string_view bytes, size_t offset) {
   return value;
 }
 
-float SampleValue(const uint8_t* p, int bits, uint16_t tag) {
-  switch (bits) {
-    case 8: return static_cast<float>(static_cast<int>(p[0]) - 128) / 127.0f;
-    case 16: {
-      int16_t v;
-      std::memcpy(&v, p, 2);
-      return static_cast<float>(v) / 32767.0f;
-    }
-    case 24: return ReadInt24(p);
-    case 32:
-      if (tag == kWaveFormatFloat) {
-        float f;
-        std::memcpy(&f, p, 4);
-        return f;
-      } else {
-        int32_t v;
-        std::memcpy(&v, p, 4);
-        return static_cast<float>(static_cast<double>(v) * (1.0 / 2147483648.0));
-      }
-    default: return 0;
-  }
-}
-
 size_t ArraysBytes(const TPeakHead& head) {
   size_t total = 0;
   for (int64_t c : head.Counts) total += 2 * static_cast<size_t>(c) * sizeof(TPeakEntry);
@@ -116,11 +93,11 @@ void ScanPeakBytes(const uint8_t* data, size_t frames, const TWaveFormatEx& form
   const size_t frameBytes = bytes * channels;
   for (size_t f = 0; f < frames; ++f) {
     const uint8_t* p = data + f * frameBytes;
-    const float l = SampleValue(p, bits, format.FormatTag);
+    const float l = DecodeSample(p, bits, format.FormatTag, TSampleScale::Symmetric);
     out[0] = std::min(out[0], l);
     out[1] = std::max(out[1], l);
     if (channels >= 2) {
-      const float r = SampleValue(p + bytes, bits, format.FormatTag);
+      const float r = DecodeSample(p + bytes, bits, format.FormatTag, TSampleScale::Symmetric);
       out[2] = std::min(out[2], r);
       out[3] = std::max(out[3], r);
     }

@@ -78,6 +78,29 @@ float ReadInt24(const uint8_t* p) {
                                          (static_cast<uint32_t>(p[2]) << 24));
   return static_cast<float>(v * k2m31);
 }
+float DecodeSample(const uint8_t* p, int bits, uint16_t tag, TSampleScale scale) {
+  const bool symmetric = scale == TSampleScale::Symmetric;
+  switch (bits) {
+    case 8: return static_cast<float>(static_cast<int>(p[0]) - 128) / (symmetric ? 127.0f : 128.0f);
+    case 16: {
+      int16_t v;
+      std::memcpy(&v, p, 2);
+      return static_cast<float>(v) / (symmetric ? 32767.0f : 32768.0f);
+    }
+    case 24: return ReadInt24(p);
+    case 32:
+      if (tag == kWaveFormatFloat) {
+        float f;
+        std::memcpy(&f, p, 4);
+        return f;
+      } else {
+        int32_t v;
+        std::memcpy(&v, p, 4);
+        return static_cast<float>(static_cast<double>(v) * (1.0 / 2147483648.0));
+      }
+    default: return 0;
+  }
+}
 
 size_t ConvertSampleBits(const void* source, void* dest, const TWaveFormatEx& sf, size_t sourceBytes,
                          const TWaveFormatEx& df) {

@@ -14,6 +14,13 @@ int32_t FloatToInt32(float x);
 int32_t DoubleToInt32(double x);
 float ReadInt24(const uint8_t* p);
 
+// How 8- and 16-bit integers map to -1..1: divided by 127/32767 (full scale
+// reaches exactly 1) or by 128/32768 (full scale reaches exactly -1).
+enum class TSampleScale { Symmetric, PowerOfTwo };
+// One sample at p as -1..1; 24 and 32-bit integers always divide by a power
+// of two, 32 bits with kWaveFormatFloat are read as they are. Other depths give 0.
+float DecodeSample(const uint8_t* p, int bits, uint16_t tag, TSampleScale scale);
+
 // Answers the bytes written to dest; 0 for bit depths other than 8, 16, 24, 32.
 size_t ConvertSampleBits(const void* source, void* dest, const TWaveFormatEx& sourceFormat, size_t sourceBytes,
                          const TWaveFormatEx& destFormat);

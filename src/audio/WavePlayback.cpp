@@ -47,29 +47,6 @@ std::mutex& StatesMutex() {
 // Frames rendered per pass through the own buffer.
 constexpr int32_t kRenderFrames = 4096;
 
-float StereoSample(const uint8_t* p, int bits, uint16_t tag) {
-  switch (bits) {
-    case 8: return static_cast<float>(static_cast<int>(p[0]) - 128) / 128.0f;
-    case 16: {
-      int16_t v;
-      std::memcpy(&v, p, 2);
-      return static_cast<float>(v) / 32768.0f;
-    }
-    case 24: return ReadInt24(p);
-    case 32:
-      if (tag == kWaveFormatFloat) {
-        float f;
-        std::memcpy(&f, p, 4);
-        return f;
-      } else {
-        int32_t v;
-        std::memcpy(&v, p, 4);
-        return static_cast<float>(static_cast<double>(v) * (1.0 / 2147483648.0));
-      }
-    default: return 0;
-  }
-}
-
 }  // namespace
 
 std::atomic<double>& WaveMasterSpeed() {
@@ -139,9 +116,9 @@ void TWaveObjectSource::ReadStereo(float* destination, uint32_t count, uint64_t 
   const size_t whole = got / frameBytes;
   for (size_t i = 0; i < whole; ++i) {
     const uint8_t* p = raw.data() + i * frameBytes;
-    const float l = StereoSample(p, f.BitsPerSample, f.FormatTag);
+    const float l = DecodeSample(p, f.BitsPerSample, f.FormatTag, TSampleScale::PowerOfTwo);
     destination[2 * i] = l;
-    destination[2 * i + 1] = f.Channels == 2 ? StereoSample(p + sampleBytes, f.BitsPerSample, f.FormatTag) : l;
+    destination[2 * i + 1] = f.Channels == 2 ? DecodeSample(p + sampleBytes, f.BitsPerSample, f.FormatTag, TSampleScale::PowerOfTwo) : l;
   }
 }
 

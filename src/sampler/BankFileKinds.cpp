@@ -27,16 +27,6 @@ class ELegacyBank : public EStreamError {
   using EStreamError::EStreamError;
 };
 
-std::string LowerExtension(const std::string& fileName) {
-  std::string name = TrimControl(fileName);
-  size_t slash = name.find_last_of("/\\");
-  size_t dot = name.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  std::string ext = name.substr(dot);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
-}
-
 // ---- legacy bank ---------------------------------------------------------------
 constexpr size_t kHeaderBytes = 352;
 constexpr size_t kSampleRecordBytes = 116;
@@ -363,8 +353,18 @@ void ReadLegacyBody(TSamplerBank& bank, TStream& s, const std::string& version) 
 
 }  // namespace
 
+std::string BankFileExtension(const std::string& fileName) {
+  std::string name = TrimControl(fileName);
+  size_t slash = name.find_last_of("/\\");
+  size_t dot = name.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  std::string ext = name.substr(dot);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
 bool IsBankFileName(const std::string& fileName) {
-  const std::string ext = LowerExtension(fileName);
+  const std::string ext = BankFileExtension(fileName);
   return ext == ".sf2" || ext == ".dls" || ext == ".mf2" || ext == ".wbf";
 }
 
@@ -446,7 +446,7 @@ int32_t TSamplerBank::LoadFromStream(TStream& stream, const std::string& fileNam
   IsNew = false;
   LastError.clear();
   const int64_t start = stream.GetPosition();
-  const std::string ext = LowerExtension(fileName);
+  const std::string ext = BankFileExtension(fileName);
   FileName = fileName;
   char id[4] = {};
   const size_t got = stream.Read(id, 4);
@@ -487,7 +487,7 @@ int TSamplerBank::SaveToStream(TStream& stream, const std::string& fileName) {
   Samples.Pack();
   Instruments.Pack();
   Presets.Pack();
-  const std::string ext = LowerExtension(fileName);
+  const std::string ext = BankFileExtension(fileName);
   if (ext == ".sf2") {
     WriteSF2(*this, stream);
     return 1;

@@ -21,6 +21,9 @@ bool ReadLegacyBank(TSamplerBank& bank, TStream& stream);
 // One preset per instrument: bank 0, programs 0, 1, 2 ... in list order.
 void CreatePresetsFromInstruments(TSamplerBank& bank);
 
+// The file name's extension with its dot, in lower case; empty when the last
+// path part has none. Spaces and control characters around the name are cut.
+std::string BankFileExtension(const std::string& fileName);
 // True for the extensions of bank files (".sf2", ".dls", ".mf2", ".wbf").
 bool IsBankFileName(const std::string& fileName);
 // The batch summary of a loaded bank: sample, instrument and preset counts,

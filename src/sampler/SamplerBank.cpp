@@ -12,6 +12,7 @@
 #include "base/FileUtils.h"
 #include "base/GlobalSettings.h"
 #include "base/UiServices.h"
+#include "sampler/BankFileKinds.h"
 #include "sampler/SamplerEngine.h"
 #include "sampler/ZoneEval.h"
 #include "song/xsStreamUtils.h"
@@ -153,16 +154,6 @@ std::string TrimText(const std::string& text) {
   return text.substr(a, b - a);
 }
 
-std::string LowerExtension(const std::string& fileName) {
-  std::string name = TrimText(fileName);
-  size_t slash = name.find_last_of("/\\");
-  size_t dot = name.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  std::string ext = name.substr(dot);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
-}
-
 std::string TodayText() {
   static const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
                                         "July",    "August",   "September", "October", "November", "December"};
@@ -237,7 +228,7 @@ bool SanitizeGenerators(TSBZoneGenerators& block, const TSBZoneGenerators& defau
 }
 
 TSBBankKind BankKindOfFileName(const std::string& fileName) {
-  std::string ext = LowerExtension(fileName);
+  std::string ext = BankFileExtension(fileName);
   if (ext == ".sf2") return TSBBankKind::SoundFont;
   if (ext == ".dls") return TSBBankKind::Dls;
   return TSBBankKind::Own;

@@ -17,6 +17,7 @@
 #include "song/Pattern.h"
 #include "song/SequencerTrack.h"
 #include "song/TrackClip.h"
+#include "support/OneNoteClip.h"
 #include "../engine/RecordingMidiDriver.h"
 
 namespace {
@@ -48,18 +49,7 @@ TEST(ProgramPlayback, SongPlaysRightAfterTheStartup) {
     t->SetTrackType(ttMidi);
     t->SetPort(1);
     t->SetMIDIChannel(0);
-    TPattern* p = seq.TrackMaster->Patterns.NewPattern(-1);
-    TEventRecord* e = NewEvent();
-    e->Time = 0;
-    e->EventType = 0x90;
-    e->Data1 = 64;
-    e->Data2 = 100;
-    e->Length = 30;
-    p->AddSorted(e);
-    p->NotesChanged();
-    TTrackClip* clip = t->AddClip();
-    clip->SetPattern(p);
-    clip->SetPatternStart(0);
+    AddOneNoteClip(seq, t, 64, 30);
 
     ASSERT_TRUE(seq.Play());
     bool sent = false;

@@ -14,23 +14,9 @@ using namespace audiotest;
 namespace {
 
 // Fixtures made once per run by the command-line tools.
-class AudioFixtures : public ::testing::Test {
+class AudioFixtures : public TToolFixtures<AudioFixtures> {
  protected:
-  static void SetUpTestSuite() { Dir = new TTempDir; }
-  static void TearDownTestSuite() {
-    delete Dir;
-    Dir = nullptr;
-  }
-  // Makes (once) a 1 kHz sine file named `name` with sox, then converts it with `tool` when given.
-  static std::string Make(const std::string& name, const std::string& command) {
-    const std::string path = *Dir / name;
-    if (!std::filesystem::exists(path)) {
-      int st = 0;
-      Shell("cd '" + Dir->Path() + "' && " + command + " 2>&1", &st);
-      EXPECT_EQ(st, 0) << command;
-    }
-    return path;
-  }
+  // Makes (once) a 1 kHz sine file named `name` with sox.
   static std::string Sine(const std::string& name, const std::string& soxOptions, int rate = 44100, int ch = 2,
                           double seconds = 1.0) {
     return Make(name, "sox -n -r " + std::to_string(rate) + " -c " + std::to_string(ch) + " " + soxOptions + " " +
@@ -40,9 +26,7 @@ class AudioFixtures : public ::testing::Test {
     return std::atoll(Shell("soxi " + std::string(flag) + " '" + path + "'").c_str());
   }
   ScopedHeadlessUi Ui;
-  static TTempDir* Dir;
 };
-TTempDir* AudioFixtures::Dir = nullptr;
 
 std::vector<float> ReadFloats(const std::string& path) {
   auto b = ReadBytes(path);

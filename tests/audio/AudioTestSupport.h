@@ -112,6 +112,29 @@ inline std::string Shell(const std::string& cmd, int* status = nullptr) {
   return out;
 }
 
+// A suite whose fixtures the command-line tools make once per run, in a
+// folder of its own (one per Suite).
+template <typename Suite>
+class TToolFixtures : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { Dir = new TTempDir; }
+  static void TearDownTestSuite() {
+    delete Dir;
+    Dir = nullptr;
+  }
+  // Runs `command` in the folder unless `name` is there already; the file's path.
+  static std::string Make(const std::string& name, const std::string& command) {
+    const std::string path = *Dir / name;
+    if (!std::filesystem::exists(path)) {
+      int st = 0;
+      Shell("cd '" + Dir->Path() + "' && " + command + " 2>&1", &st);
+      EXPECT_EQ(st, 0) << command;
+    }
+    return path;
+  }
+  static inline TTempDir* Dir = nullptr;
+};
+
 // The fixture tools come with scripts/setup; a missing one fails the test clearly.
 inline bool HaveTool(const std::string& tool) {
   return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;

@@ -17,22 +17,8 @@ namespace {
 
 // Click fixtures made by sox once per run, with the raw 16-bit samples sox
 // itself reads from each (what the click must hold: the sample data only).
-class RackClickTest : public ::testing::Test {
+class RackClickTest : public TToolFixtures<RackClickTest> {
  protected:
-  static void SetUpTestSuite() { Dir = new TTempDir; }
-  static void TearDownTestSuite() {
-    delete Dir;
-    Dir = nullptr;
-  }
-  static std::string Make(const std::string& name, const std::string& command) {
-    const std::string path = *Dir / name;
-    if (!std::filesystem::exists(path)) {
-      int st = 0;
-      Shell("cd '" + Dir->Path() + "' && " + command + " 2>&1", &st);
-      EXPECT_EQ(st, 0) << command;
-    }
-    return path;
-  }
   // A 441 Hz sine, `frames` long; on two channels the right one is the left halved.
   static std::string Click(const std::string& name, int rate, int channels, int frames, const std::string& options) {
     const std::string remix = channels == 2 ? " remix 1 1v0.5" : "";
@@ -61,9 +47,7 @@ class RackClickTest : public ::testing::Test {
     return out;
   }
   ScopedHeadlessUi Ui;
-  static TTempDir* Dir;
 };
-TTempDir* RackClickTest::Dir = nullptr;
 
 }  // namespace
 

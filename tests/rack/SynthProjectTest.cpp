@@ -20,6 +20,7 @@
 #include "song/SequencerTrack.h"
 #include "song/TrackClip.h"
 #include "../base/ProgramHome.h"
+#include "support/OneNoteClip.h"
 #include "support/TestInstrument.h"
 
 namespace {
@@ -55,18 +56,7 @@ TEST(SynthProject, TrackOnACardPlaysThroughTheSilentDevice) {
     t->SetPort(static_cast<int16_t>(id));
     t->SetMIDIChannel(0);
     ASSERT_NE(t->OutputCard, nullptr);
-    TPattern* p = seq.TrackMaster->Patterns.NewPattern(-1);
-    TEventRecord* e = NewEvent();
-    e->Time = 0;
-    e->EventType = 0x90;
-    e->Data1 = 69;
-    e->Data2 = 100;
-    e->Length = 100;
-    p->AddSorted(e);
-    p->NotesChanged();
-    TTrackClip* clip = t->AddClip();
-    clip->SetPattern(p);
-    clip->SetPatternStart(0);
+    AddOneNoteClip(seq, t, 69, 100);
 
     ASSERT_TRUE(seq.Play());
     // The engine's driver thread renders the rack: its slices carry the note.
