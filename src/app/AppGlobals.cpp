@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "app/DeltaApplication.h"
+#include "audio/WaveTakeWriter.h"
 #include "base/FileUtils.h"
 #include "base/GlobalSettings.h"
 #include "base/ProcessMutex.h"
@@ -50,6 +51,9 @@ void EmptyWaveTempFolder() {
     TraceLog("AUDIOPATH : TEMP FOLDER NOT EMPTIED, NOT THE PROGRAM'S OWN: " + temp);
     return;
   }
+  // Takes a crash left behind are saved before the folder is emptied.
+  const std::string message = RecoveredTakesMessage(RecoverTakes(temp, g_wave.WorkFolder + "Recordings/"));
+  if (!message.empty()) ShowInfoMessage(message);
   DeleteMatchingFiles(temp, "*.*");
 }
 

@@ -116,6 +116,10 @@ struct TWaveExportRequest {
   int32_t SndFileFormat = 0;     // kind 5: libsndfile major|minor format
   int32_t SndFileChannels = 0;   // kind 5
   int32_t SndFileRate = 0;       // kind 5
+  std::array<uint8_t, kFormatAreaSize> AcmFormat{};  // kind 1: the codec's format area
+  std::array<uint8_t, 331> LameConfig{};             // kind 3
+  std::array<uint8_t, 260> VorbisConfig{};           // kind 4
+  std::vector<std::string> VorbisComments;           // kind 4: "NAME=value"
   bool Normalize = false;
   bool ForceAllData = false;
 };

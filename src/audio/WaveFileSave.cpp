@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "audio/CodecLibraries.h"
+#include "audio/ExportWriters.h"
 #include "audio/SampleConvert.h"
 #include "audio/WaveFile.h"
 #include "base/SafeFileWrite.h"
@@ -251,6 +252,7 @@ bool TWaveFileObject::SaveInFormat(bool exportCopy) {
 }
 
 bool TWaveFileObject::ExportTo(const TWaveExportRequest& request) {
+  std::unique_ptr<TExportEncoder> encoder;
   int channels = 0;
   uint32_t rate = 0;
   switch (request.Kind) {
@@ -265,6 +267,20 @@ bool TWaveFileObject::ExportTo(const TWaveExportRequest& request) {
         ShowErrorMessage("Error opening stream for writing with that format");
         return false;
       }
+      break;
+    case 1:
+    case 3:
+    case 4:
+      try {
+        encoder = request.Kind == 1   ? MakeAcmEncoder(request.AcmFormat)
+                  : request.Kind == 3 ? MakeLameEncoder(request.LameConfig)
+                                      : MakeVorbisEncoder(request.VorbisConfig, request.VorbisComments);
+      } catch (const EStreamError& e) {
+        ShowErrorMessage(e.what());
+        return false;
+      }
+      channels = encoder->Channels();
+      rate = encoder->Rate();
       break;
     default:
       ShowErrorMessage("Error opening encoding stream: the encoder for this format is not available.");
@@ -364,6 +380,18 @@ bool TWaveFileObject::ExportTo(const TWaveExportRequest& request) {
         Put32At(h.data() + 4, static_cast<uint32_t>(size - 8));
         out.SetPosition(0);
         out.WriteBuffer(h.data(), h.size());
+      });
+    } else if (encoder) {
+      WriteFileSafely(request.FileName, [&](TStream& out) {
+        encoder->Begin(out);
+        in.SetPosition(0);
+        while (in.Remaining() > 0) {
+          size_t count;
+          const float* x = nextBlock(count);
+          encoder->Write(x, count, out);
+          if (ProgressCancelled()) throw ECancelled();
+        }
+        encoder->Finish(out);
       });
     } else {
       // libsndfile writes a file of its own beside the target; it replaces the target by rename.

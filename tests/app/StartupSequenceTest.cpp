@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <fstream>
 
 #include "StartedSystem.h"
 #include "app/AppGlobals.h"
@@ -213,4 +215,41 @@ TEST(StartupSequence, BatchRunSharesTheFolderAndWritesNoSettings) {
   }
   SetBatchRun(false);
   EXPECT_EQ(home.Read("System/Zarvo_L.ini"), settings);
+}
+
+// A take a crash left in the temp folder moves to the recordings folder with
+// its sizes set, and the user hears about it once; an empty take is dropped.
+TEST(StartupSequence, TakesLeftByACrashAreRecoveredOnce) {
+  TProgramHome home;
+  ScopedHeadlessUi ui;
+  std::string take = "RIFF";
+  take.append(4, '\0');
+  take += "WAVEfmt ";
+  const unsigned char fmt[] = {16, 0, 0, 0, 1, 0, 2, 0, 0x44, 0xAC, 0, 0, 0x10, 0xB1, 2, 0, 4, 0, 16, 0};
+  take.append(reinterpret_cast<const char*>(fmt), sizeof fmt);
+  take += "data";
+  take.append(4, '\0');
+  const std::string header = take;
+  take.append(4000, '\x11');
+  home.Write("Work/Wave/temp/RecordTake1.wav", take);
+  home.Write("Work/Wave/temp/RecordTake2.wav", header);
+  { TStartedSystem sys; }
+  EXPECT_TRUE(home.Exists("Work/Wave/Recordings/RecordTake1.wav"));
+  EXPECT_FALSE(home.Exists("Work/Wave/Recordings/RecordTake2.wav"));
+  EXPECT_FALSE(home.Exists("Work/Wave/temp/RecordTake1.wav"));
+  std::ifstream in(home.Path + "Work/Wave/Recordings/RecordTake1.wav", std::ios::binary);
+  std::string back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(back.size(), take.size());
+  uint32_t dataSize = 0;
+  std::memcpy(&dataSize, back.data() + 40, 4);
+  EXPECT_EQ(dataSize, 4000u);
+  const auto infos = ui->Texts(TKind::Info);
+  EXPECT_EQ(std::count_if(infos.begin(), infos.end(),
+                          [](const std::string& t) { return t.find("recovered") != std::string::npos; }),
+            1);
+  { TStartedSystem sys; }
+  const auto again = ui->Texts(TKind::Info);
+  EXPECT_EQ(std::count_if(again.begin(), again.end(),
+                          [](const std::string& t) { return t.find("recovered") != std::string::npos; }),
+            1);
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "WaveFileTestSupport.h"
+#include "audio/ACMConvertor.h"
 #include "audio/CodecLibraries.h"
 #include "audio/WaveFile.h"
 #include "support/FileFaults.h"
@@ -141,6 +142,120 @@ TEST(WaveFileSave, ExportsReadBackWithTheirShape) {
   }
   EXPECT_FALSE(w.ExportTo({fx.Dir / "x.mp3", 3}));
   EXPECT_FALSE(fs::exists(fx.Dir / "x.mp3"));
+}
+
+namespace {
+
+TWaveExportRequest LameRequest(int32_t rate, int32_t mode) {
+  TWaveExportRequest r;
+  r.Kind = 3;
+  auto put = [&](int at, int32_t v) { std::memcpy(r.LameConfig.data() + at, &v, 4); };
+  put(12, rate);
+  put(20, mode);  // 3: mono
+  put(24, 128);
+  return r;
+}
+
+TWaveExportRequest VorbisRequest(int32_t channels, int32_t rate) {
+  TWaveExportRequest r;
+  r.Kind = 4;
+  const float quality = 0.4f;
+  std::memcpy(r.VorbisConfig.data() + 12, &channels, 4);
+  std::memcpy(r.VorbisConfig.data() + 16, &rate, 4);
+  std::memcpy(r.VorbisConfig.data() + 36, &quality, 4);
+  return r;
+}
+
+TWaveExportRequest AcmRequest(uint16_t tag, uint16_t channels, uint32_t rate) {
+  TWaveExportRequest r;
+  r.Kind = 1;
+  r.AcmFormat = MakeCodecFormat(tag, channels, rate);
+  return r;
+}
+
+}  // namespace
+
+// Each encoded kind reads back with the rate and channels asked for and at least
+// the source's length: exactly for Vorbis at the source rate, up to a codec block more for the WAVE
+// codecs, and for MP3 (no gapless tag) up to the encoder delay and two frames more.
+TEST(WaveFileSave, EncodedExportsReadBackWithTheirShape) {
+  REQUIRE_TOOL("soxi");
+  REQUIRE_TOOL("sndfile-info");
+  REQUIRE_TOOL("mpg123");
+  InitCodecLibraries();
+  ASSERT_TRUE(LameLoaded() && VorbisLoaded() && ACMAvailable());
+  struct TCase {
+    const char* Name;
+    TWaveExportRequest Request;
+    int Frames, Rate, Channels, Tolerance;
+  };
+  std::vector<TCase> cases = {
+      {"stereo.mp3", LameRequest(44100, 0), 44100, 44100, 2, 1105 + 2 * 1152},
+      {"mono.mp3", LameRequest(22050, 3), 22050, 22050, 1, 1105 + 2 * 576},
+      {"stereo.ogg", VorbisRequest(2, 44100), 44100, 44100, 2, 0},
+      {"mono.ogg", VorbisRequest(1, 32000), 32000, 32000, 1, 0},
+      {"ima.wav", AcmRequest(kWaveFormatImaAdpcm, 2, 44100), 44100, 44100, 2, 1017},
+      {"msadpcm.wav", AcmRequest(kWaveFormatAdpcm, 1, 22050), 22050, 22050, 1, 1017},
+      {"gsm.wav", AcmRequest(kWaveFormatGsm610, 1, 8000), 8000, 8000, 1, 320},
+      {"ulaw.wav", AcmRequest(kWaveFormatMuLaw, 2, 8000), 8000, 8000, 2, 1},  // rate change: a frame either way
+  };
+  TWaveFixture fx;
+  WriteBytes(fx.Dir / "in.wav", PcmWave16(Sine16(44100, 2, 440, 44100), 2, 44100));
+  TWaveFileObject w;
+  ASSERT_TRUE(w.OpenFile(fx.Dir / "in.wav"));
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    c.Request.FileName = fx.Dir / c.Name;
+    ASSERT_TRUE(w.ExportTo(c.Request));
+    // sox reads no MP3 here: mpg123 decodes it to a WAVE file first.
+    std::string readable = c.Request.FileName;
+    if (readable.ends_with(".mp3")) {
+      readable += ".decoded.wav";
+      Shell("mpg123 -q -w " + readable + " " + c.Request.FileName + " 2>/dev/null");
+    }
+    const int frames = SoxiInt("-s", readable);
+    EXPECT_GE(frames, c.Frames);
+    EXPECT_LE(frames, c.Frames + c.Tolerance);
+    EXPECT_EQ(SoxiInt("-r", readable), c.Rate);
+    EXPECT_EQ(SoxiInt("-c", readable), c.Channels);
+    if (std::string(c.Name).ends_with(".wav"))
+      EXPECT_EQ(Shell("sndfile-info " + c.Request.FileName + " 2>&1").find("rror"), std::string::npos);
+  }
+  // No file is left beside them.
+  for (const auto& e : fs::directory_iterator(fs::path(fx.Dir / "in.wav").parent_path()))
+    EXPECT_FALSE(e.path().filename().string().starts_with(".")) << e.path();
+}
+
+// An encoder whose library is missing refuses with a message; the file there stays.
+TEST(WaveFileSave, MissingEncoderKeepsTheOldFile) {
+  InitCodecLibraries();
+  TWaveFixture fx;
+  WriteBytes(fx.Dir / "in.wav", PcmWave16(Sine16(4410, 2, 440, 44100), 2, 44100));
+  TWaveFileObject w;
+  ASSERT_TRUE(w.OpenFile(fx.Dir / "in.wav"));
+  const std::vector<uint8_t> old = {'o', 'l', 'd'};
+  struct TCase {
+    TCodecLibrary Library;
+    TWaveExportRequest Request;
+    const char* Name;
+  } cases[] = {{TCodecLibrary::Lame, LameRequest(44100, 0), "x.mp3"},
+               {TCodecLibrary::Vorbis, VorbisRequest(2, 44100), "x.ogg"},
+               {TCodecLibrary::SndFile, AcmRequest(kWaveFormatImaAdpcm, 2, 44100), "x.wav"}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    c.Request.FileName = fx.Dir / c.Name;
+    WriteBytes(c.Request.FileName, old);
+    SetCodecLibraryEnabled(c.Library, false);
+    const bool ok = w.ExportTo(c.Request);
+    SetCodecLibraryEnabled(c.Library, true);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(ReadBytes(c.Request.FileName), old);
+  }
+  // A sample rate the encoder refuses is an error too.
+  TWaveExportRequest bad = VorbisRequest(2, 0);
+  bad.FileName = fx.Dir / "x.ogg";
+  EXPECT_FALSE(w.ExportTo(bad));
+  EXPECT_EQ(ReadBytes(bad.FileName), old);
 }
 
 TEST(WaveFileSave, NormalizedExportOfSilenceIsSilent) {
