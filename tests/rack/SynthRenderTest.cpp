@@ -1,6 +1,7 @@
 // The render road: tracks playing cards, rate conversion, the clock hook,
 // taps, record sources, port buffers, notifications and recording.
 #include <algorithm>
+#include <cmath>
 
 #include "SynthTestSupport.h"
 #include "base/RealTime.h"
@@ -92,6 +93,21 @@ TEST_F(RackTest, ChannelRoutedMidiSoundsAndStops) {
   Render(400, &off);
   const double rate = Rack->RateContext().SampleRate;
   EXPECT_NEAR(ZeroCrossingHz(LeftOf(on, 2000), rate), 440.0, 2.2);
+  EXPECT_EQ(Rms(LeftOf(off), off.size() / 4, off.size() / 2), 0.0);
+}
+
+TEST_F(RackTest, PcKeyZSoundsTheActiveCardAndStopsOnRelease) {
+  const int32_t id = Add(kTestInstrumentId);
+  Wire(id, MasterId());
+  Rack->SetActiveCard(id);
+  ASSERT_TRUE(Rack->Keyboard.KeyDown(TKeyMessage{90, 0}));  // "Z": the root of the keyboard's octave
+  std::vector<float> on, off;
+  Render(200, &on);
+  Rack->Keyboard.KeyUp(TKeyMessage{90, 0});
+  Render(400, &off);
+  const double rate = Rack->RateContext().SampleRate;
+  const double hz = 440.0 * std::pow(2.0, (12.0 * Rack->Keyboard.Octave() - 69.0) / 12.0);
+  EXPECT_NEAR(ZeroCrossingHz(LeftOf(on, 2000), rate), hz, hz * 0.005);
   EXPECT_EQ(Rms(LeftOf(off), off.size() / 4, off.size() / 2), 0.0);
 }
 
