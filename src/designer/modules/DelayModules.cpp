@@ -7,29 +7,10 @@
 #include "designer/VersionText.h"
 #include "dsp/effects/DelayLines.h"
 #include "dsp/effects/ReverbKernels.h"
+#include "designer/modules/PortText.h"
 #include "song/xsStreamUtils.h"
 
 namespace {
-
-// One input as the constructors describe it.
-struct TPortText {
-  const char* Name;
-  const char* Label;
-  const char* Description;
-  double Min, Max, Default, Step;
-  int16_t Kind;
-};
-
-void Describe(TSPIOPort& p, const TPortText& t) {
-  p.Name = t.Name;
-  p.Label = t.Label;
-  p.Description = t.Description;
-  p.Min = t.Min;
-  p.Max = t.Max;
-  p.Default = t.Default;
-  p.Step = t.Step;
-  p.Kind = t.Kind;
-}
 
 void DescribeInputs(TSPBase& m, const TPortText* ports, int count) {
   m.SetPortCounts(count, 1);

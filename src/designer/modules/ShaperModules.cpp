@@ -10,28 +10,10 @@
 #include "dsp/DSPSetDelay.h"
 #include "dsp/DSPShaper.h"
 #include "dsp/effects/Saturators.h"
+#include "designer/modules/PortText.h"
 #include "song/xsStreamUtils.h"
 
 namespace {
-
-struct TPortText {
-  const char* Name;
-  const char* Label;
-  const char* Description;
-  double Min, Max, Default, Step;
-  int16_t Kind;
-};
-
-void Describe(TSPIOPort& p, const TPortText& t) {
-  p.Name = t.Name;
-  p.Label = t.Label;
-  p.Description = t.Description;
-  p.Min = t.Min;
-  p.Max = t.Max;
-  p.Default = t.Default;
-  p.Step = t.Step;
-  p.Kind = t.Kind;
-}
 
 void Output0(TSPBase& m, const char* name, const char* label, const char* description) {
   auto& o = m.Output(0);
