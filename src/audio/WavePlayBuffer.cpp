@@ -56,6 +56,19 @@ const float* TStereoWindowCache::Find(double frame, int direction) {
   return nullptr;
 }
 
+void TStereoWindowCache::SetJumpTarget(double frame, int direction) {
+  const int64_t window = WindowOf(frame, Length_);
+  const int dir = direction < 0 ? -1 : 1;
+  if (JumpWindow_.load(std::memory_order_relaxed) == window && JumpDirection_.load(std::memory_order_relaxed) == dir)
+    return;
+  JumpDirection_.store(dir);
+  JumpWindow_.store(window);
+  Requests_.fetch_add(1);
+  Requests_.notify_one();
+}
+
+void TStereoWindowCache::ClearJumpTarget() { JumpWindow_.store(-1); }
+
 void TStereoWindowCache::ReadWindow(int slot, int64_t window) {
   float* dst = Memory_.data() + SlotFloats_ * static_cast<size_t>(slot);
   const uint32_t total = Length_ + kHistory + kFuture;
@@ -80,15 +93,20 @@ bool TStereoWindowCache::ServicePending() {
     const uint32_t generation = Generation_.load();
     const int64_t wanted = WantedWindow_.load();
     const int dir = WantedDirection_.load();
-    std::array<int64_t, kAhead + 1> desired{};
+    std::array<int64_t, kAhead + 1 + kJumpAhead + 1> desired{};
     int desiredCount = 0;
-    for (int a = 0; a <= kAhead; ++a) {
-      const int64_t w = wanted + a * dir;
-      if (w >= 0) desired[static_cast<size_t>(desiredCount++)] = w;
-    }
     auto isDesired = [&](int64_t w) {
       return std::find(desired.begin(), desired.begin() + desiredCount, w) != desired.begin() + desiredCount;
     };
+    auto want = [&](int64_t w) {
+      if (w >= 0 && !isDesired(w)) desired[static_cast<size_t>(desiredCount++)] = w;
+    };
+    for (int a = 0; a <= kAhead; ++a) want(wanted + a * dir);
+    // The window a loop jumps to, so the jump never plays a late window.
+    if (const int64_t jump = JumpWindow_.load(); jump >= 0) {
+      const int jumpDir = JumpDirection_.load();
+      for (int a = 0; a <= kJumpAhead; ++a) want(jump + a * jumpDir);
+    }
     auto present = [&](int64_t w) {
       for (auto& t : Tags_)
         if (t.load() == w) return true;

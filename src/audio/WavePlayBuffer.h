@@ -37,8 +37,9 @@ class TStereoWindowCache {
  public:
   static constexpr uint32_t kHistory = 8;
   static constexpr uint32_t kFuture = 24;
-  static constexpr int kSlots = 6;
-  static constexpr int kAhead = 3;  // windows read ahead of the current one
+  static constexpr int kAhead = 3;      // windows read ahead of the current one
+  static constexpr int kJumpAhead = 1;  // windows read after a jump target
+  static constexpr int kSlots = kAhead + 1 + kJumpAhead + 1 + 1;
 
   // length: frames per window. The source must outlive the cache.
   TStereoWindowCache(IStereoSource& source, uint32_t length);
@@ -57,6 +58,12 @@ class TStereoWindowCache {
   const float* Find(double frame, int direction);
   static int64_t WindowOf(double frame, uint32_t length);
   int64_t WindowStartFrame(int64_t window) const { return window * Length_ - kHistory; }
+
+  // Any thread, lock-free: where playback will jump next (a loop start, a
+  // ping-pong turn). Its window and the next one in `direction` are kept
+  // ready too, so the jump finds them. ClearJumpTarget when there is none.
+  void SetJumpTarget(double frame, int direction);
+  void ClearJumpTarget();
 
   // Any thread but the audio thread: reads what the last Find asked for.
   // Answers true when it read something.
@@ -85,6 +92,8 @@ class TStereoWindowCache {
   std::atomic<int> Pinned_{-1};  // the slot the audio thread reads from
   std::atomic<int64_t> WantedWindow_{0};
   std::atomic<int> WantedDirection_{1};
+  std::atomic<int64_t> JumpWindow_{-1};
+  std::atomic<int> JumpDirection_{1};
   std::atomic<uint32_t> Requests_{0};
   std::atomic<uint32_t> Generation_{0};
   std::atomic<uint64_t> Underruns_{0};

@@ -203,6 +203,7 @@ void TWavePlaybackState::StartPlayback() {
   }
   // The windows around the start are read here, not by the first render.
   Cache_.Invalidate();
+  KeepJumpTargetReady();
   Cache_.Prime(Wave_.PlayPosition, Wave_.Rewind ? -1 : 1);
   {
     TPlayLock lock;
@@ -229,6 +230,18 @@ void TWavePlaybackState::PlaybackEnded() {
   StopRecording();
 }
 
+void TWavePlaybackState::KeepJumpTargetReady() {
+  switch (Wave_.PlayMode) {
+    case pmLooped: Cache_.SetJumpTarget(Wave_.SelStart, 1); break;
+    case pmPingPong:
+      if (Wave_.Direction < 0) Cache_.SetJumpTarget(Wave_.SelStart, 1);
+      else Cache_.SetJumpTarget(Wave_.SelEnd, -1);
+      break;
+    case pmLoopReverse: Cache_.SetJumpTarget(Wave_.SelEnd, -1); break;
+    default: Cache_.ClearJumpTarget(); break;
+  }
+}
+
 void TWavePlaybackState::MixPlayback(float* block, int32_t valueCount, double outputRate) {
   ZARVO_REALTIME_SCOPE();
   if (!Wave_.PlayingOn || !Wave_.PlayEngineOn || Wave_.Paused || !block) return;
@@ -237,6 +250,7 @@ void TWavePlaybackState::MixPlayback(float* block, int32_t valueCount, double ou
   const double magnitude = PlayStepFor(WaveMasterSpeed().load(std::memory_order_relaxed), Wave_.Speed, fileRate,
                                        outputRate, false, false, 1.0);
   const float volume = static_cast<float>(Wave_.Volume);
+  KeepJumpTargetReady();
   bool ended = false;
   bool underrun = false;
   int32_t frames = valueCount / 2;

@@ -100,6 +100,9 @@ class TWavePlaybackState {
   bool InsertRecording(const std::string& take, bool normalise, bool replace);
 
  private:
+  // Keeps the window the play mode jumps to next read ahead (audio or GUI thread).
+  void KeepJumpTargetReady();
+
   TWaveFileObject& Wave_;
   TWaveObjectSource Source_;
   TStereoWindowCache Cache_;

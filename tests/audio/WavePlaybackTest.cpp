@@ -111,6 +111,37 @@ TEST_F(WavePlaybackTest, OneKilohertzPlaysAtOneAndTwoKilohertzWithoutJumps) {
   }
 }
 
+// A loop jump lands on windows read ahead, so it never plays a late window as silence.
+TEST_F(WavePlaybackTest, LoopJumpsFindTheirWindowsReady) {
+  REQUIRE_TOOL("sox");
+  auto w = Open(SoxSine(Fixture.Dir, "loop.wav", 1000));
+  struct Case {
+    const char* name;
+    int32_t mode;
+  };
+  for (const Case& c : {Case{"looped", pmLooped}, Case{"ping-pong", pmPingPong}, Case{"loop reverse", pmLoopReverse}}) {
+    auto& state = PlaybackStateOf(*w);
+    const uint64_t before = state.Cache().Underruns();
+    // The selection spans many more windows than are read ahead.
+    w->SelStart = 1000;
+    w->SelEnd = 40000;
+    w->PlayMode = c.mode;
+    w->PlayPosition = 1000;
+    state.SetPlaying(true);
+    const auto out = Device.Run(2.0, {w});
+    state.SetPlaying(false);
+    EXPECT_EQ(state.Cache().Underruns(), before) << c.name;
+    // Loud throughout: no silent stretch at a jump.
+    const auto left = Channel(out, 0);
+    size_t quiet = 0, longest = 0;
+    for (float v : left) {
+      quiet = std::abs(v) < 1e-4f ? quiet + 1 : 0;
+      longest = std::max(longest, quiet);
+    }
+    EXPECT_LT(longest, 4u) << c.name;
+  }
+}
+
 TEST_F(WavePlaybackTest, TwoFilesSum) {
   REQUIRE_TOOL("sox");
   auto a = Open(SoxSine(Fixture.Dir, "a.wav", 1000, 0.3));
