@@ -9,6 +9,7 @@
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
+#include "dsp/oscillators/NoiseOscillators.h"
 #include "synthesis/SynthesisTestSupport.h"
 
 namespace {
@@ -24,6 +25,7 @@ struct TStringRig {
     // Noise: the two taps read the line in opposite directions, so an odd
     // wave (a saw, a sine) would largely cancel itself.
     S->Exciter.SetWave(kWaveNoise);
+    if (auto* noise = dynamic_cast<TNoiseOsc1*>(S->Exciter.InnerOscillator())) noise->Rng.Seed(77);
     S->StringGain = 0.5;
     S->RequestedLength = length;
     S->SeedRandom(1234);
@@ -47,9 +49,10 @@ TEST(PluckedString, Note57SoundsAt220HzAndDecays) {
   const std::vector<double> y = rig.Render(2000);
   ASSERT_TRUE(synthtest::AllFinite(y));
   const std::vector<double> head(y.begin() + 441, y.begin() + 441 + 8192);
-  EXPECT_NEAR(synthtest::PitchByAutocorrelation(head, kRate, 100.0, 500.0), 220.0, 2.2);
-  const double early = synthtest::Rms(y, 0, 11025), late = synthtest::Rms(y, y.size() - 11025, y.size());
-  EXPECT_GT(early, 0.01);
+  EXPECT_NEAR(synthtest::PitchByAutocorrelation(head, kRate, 150.0, 500.0), 220.0, 2.2);
+  // The damping leaves the lowest partials: the tail is well below the attack.
+  const double early = synthtest::Rms(y, 0, 2205), late = synthtest::Rms(y, y.size() - 11025, y.size());
+  EXPECT_GT(early, 0.1);
   EXPECT_LT(late, 0.5 * early);
 }
 

@@ -2,6 +2,7 @@
 // Measurements the engine tests share: pitch by autocorrelation and the
 // amplitude of one frequency under a Blackman-Harris window.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <numbers>
@@ -9,8 +10,9 @@
 
 namespace synthtest {
 
-// Fundamental in Hz: the strongest autocorrelation lag between rate/hi and
-// rate/lo, refined by a parabola through its neighbours.
+// Fundamental in Hz: the first autocorrelation peak between rate/hi and
+// rate/lo that reaches 90 % of the strongest (so a multiple of the period
+// never wins), refined by a parabola through its neighbours.
 inline double PitchByAutocorrelation(const std::vector<double>& x, double rate, double lo, double hi) {
   const size_t minLag = static_cast<size_t>(rate / hi), maxLag = static_cast<size_t>(rate / lo) + 1;
   const size_t n = x.size() - maxLag - 1;
@@ -19,13 +21,17 @@ inline double PitchByAutocorrelation(const std::vector<double>& x, double rate, 
     for (size_t i = 0; i < n; ++i) s += x[i] * x[i + lag];
     return s;
   };
+  std::vector<double> values(maxLag + 2, 0.0);
+  double top = -1e300;
+  for (size_t lag = minLag - 1; lag <= maxLag + 1; ++lag) values[lag] = r(lag);
+  for (size_t lag = minLag; lag <= maxLag; ++lag) top = std::max(top, values[lag]);
   size_t best = minLag;
-  double bestValue = -1e300;
-  for (size_t lag = minLag; lag <= maxLag; ++lag) {
-    const double v = r(lag);
-    if (v > bestValue) bestValue = v, best = lag;
-  }
-  const double a = r(best - 1), b = bestValue, c = r(best + 1);
+  for (size_t lag = minLag; lag <= maxLag; ++lag)
+    if (values[lag] >= 0.9 * top && values[lag] >= values[lag - 1] && values[lag] >= values[lag + 1]) {
+      best = lag;
+      break;
+    }
+  const double a = values[best - 1], b = values[best], c = values[best + 1];
   const double d = a - 2 * b + c;
   const double shift = d != 0.0 ? 0.5 * (a - c) / d : 0.0;
   return rate / (static_cast<double>(best) + shift);
