@@ -96,7 +96,7 @@ void TDSPFMXBase::SetAlgorithm(int32_t n) {
 
 void TDSPFMXBase::SelectKernel() {
   MultiplyMode = Algorithm % 2 != 0;
-  Kernel = nullptr;
+  Kernel = kParallelPM;
 }
 
 double TDSPFMXBase::IncrementOf(double note) const {
@@ -183,31 +183,31 @@ void TDSPFMX::SelectKernel() {
   switch (Algorithm) {
     case 2:
     case 3:
-      Kernel = static_cast<TKernel>(&TDSPFMX::RenderParallel<kIntegrating>);
+      Kernel = kParallelIntegrating;
       KernelScale = kScaleIntegrating;
       break;
     case 4:
     case 5:
-      Kernel = static_cast<TKernel>(&TDSPFMX::RenderParallel<kLinear>);
+      Kernel = kParallelLinear;
       KernelScale = kScaleLinear;
       break;
     case 6:
     case 7:
-      Kernel = static_cast<TKernel>(&TDSPFMX::RenderMatrix<kPM>);
+      Kernel = kMatrixPM;
       KernelScale = 1.0;
       break;
     case 8:
     case 9:
-      Kernel = static_cast<TKernel>(&TDSPFMX::RenderMatrix<kIntegrating>);
+      Kernel = kMatrixIntegrating;
       KernelScale = kScaleIntegrating;
       break;
     case 10:
     case 11:
-      Kernel = static_cast<TKernel>(&TDSPFMX::RenderMatrix<kLinear>);
+      Kernel = kMatrixLinear;
       KernelScale = kScaleLinear;
       break;
     default:  // 0, 1 and every value outside 0..11
-      Kernel = static_cast<TKernel>(&TDSPFMX::RenderParallel<kPM>);
+      Kernel = kParallelPM;
       KernelScale = kScalePM;
       break;
   }
@@ -220,7 +220,15 @@ void TDSPFMX::ProcessBuffer(double* buffer) {
     double note = 0.0;
     if (OperatorPitchChanged(k, note)) OpInc[static_cast<size_t>(k)] = IncrementOf(note);
   }
-  (this->*Kernel)(buffer, Context->SamplesPerMs);
+  const int32_t n = Context->SamplesPerMs;
+  switch (Kernel) {
+    case kParallelPM: RenderParallel<kPM>(buffer, n); break;
+    case kParallelIntegrating: RenderParallel<kIntegrating>(buffer, n); break;
+    case kParallelLinear: RenderParallel<kLinear>(buffer, n); break;
+    case kMatrixPM: RenderMatrix<kPM>(buffer, n); break;
+    case kMatrixIntegrating: RenderMatrix<kIntegrating>(buffer, n); break;
+    case kMatrixLinear: RenderMatrix<kLinear>(buffer, n); break;
+  }
 }
 
 template <int Method>
@@ -318,16 +326,16 @@ void TDSPFMX1::SelectKernel() {
   switch (Algorithm) {
     case 2:
     case 3:
-      Kernel = static_cast<TKernel>(&TDSPFMX1::RenderOscillators<kIntegrating>);
+      Kernel = kParallelIntegrating;
       KernelScale = kScaleIntegrating;
       break;
     case 4:
     case 5:
-      Kernel = static_cast<TKernel>(&TDSPFMX1::RenderOscillators<kLinear>);
+      Kernel = kParallelLinear;
       KernelScale = kScaleLinear;
       break;
     default:  // 0, 1, the matrix numbers 6..11 and every value outside 0..11
-      Kernel = static_cast<TKernel>(&TDSPFMX1::RenderOscillators<kPM>);
+      Kernel = kParallelPM;
       KernelScale = 1.0;
       break;
   }
@@ -349,7 +357,13 @@ void TDSPFMX1::ProcessBuffer(double* buffer) {
     double note = 0.0;
     if (OperatorPitchChanged(k, note)) Modulator(k)->SetPitch(note);
   }
-  (this->*Kernel)(buffer, Context->SamplesPerMs);
+  const int32_t n = Context->SamplesPerMs;
+  if (Kernel == kParallelIntegrating)
+    RenderOscillators<kIntegrating>(buffer, n);
+  else if (Kernel == kParallelLinear)
+    RenderOscillators<kLinear>(buffer, n);
+  else
+    RenderOscillators<kPM>(buffer, n);
 }
 
 template <int Method>

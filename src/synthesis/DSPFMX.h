@@ -37,7 +37,11 @@ void InitOpEnvelope(TEnvStages& env);
 
 class TDSPFMXBase : public TDSPControl {
  public:
-  using TKernel = void (TDSPFMXBase::*)(double* buffer, int32_t n);
+  // The render routine an algorithm selects: method on the parallel stack
+  // (or the oscillator modulators) or on the routing matrix.
+  enum TKernel : uint8_t {
+    kParallelPM, kParallelIntegrating, kParallelLinear, kMatrixPM, kMatrixIntegrating, kMatrixLinear
+  };
 
   TDSPFMXBase();
   ~TDSPFMXBase() override;
@@ -65,7 +69,7 @@ class TDSPFMXBase : public TDSPControl {
   double Feedback = 0.0;
   const double* SineTable;
   int32_t Algorithm = 0;
-  TKernel Kernel = nullptr;
+  TKernel Kernel = kParallelPM;
   double CarrierPitch = 0.0;
   bool Dirty = true;
   bool MultiplyMode = false;  // odd algorithm: the envelope multiplies the index

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 #include <vector>
 
+#include "base/RealTime.h"
 #include "dsp/DSPMathUtils.h"
 
 namespace {
@@ -181,4 +183,23 @@ TEST(Waveform, NoiseKindsDrawFromTheSeedableGenerator) {
   }
   TOscRandom own(5), same(5);
   EXPECT_EQ(WaveformValue(28, 0.0, own), WaveformValue(28, 0.0, same));
+}
+
+TEST(Waveform, EnvelopeAndWaveformsAllocateNothingOnTheAudioThread) {
+  uint64_t allocated = 0;
+  double sink = 0.0;
+  std::thread audio([&] {
+    ZARVO_REALTIME_SCOPE();
+    const uint64_t before = ThreadAllocationCount();
+    TEnvelope e;
+    e.SetAttack(3);
+    e.Trigger();
+    for (int kind = 0; kind < 40; ++kind) sink += WaveformValue(static_cast<uint8_t>(kind), 0.3) * e.Next();
+    e.Release();
+    sink += e.Next();
+    allocated = ThreadAllocationCount() - before;
+  });
+  audio.join();
+  EXPECT_EQ(allocated, 0u);
+  EXPECT_TRUE(std::isfinite(sink));
 }
