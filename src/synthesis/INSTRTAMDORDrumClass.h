@@ -56,6 +56,8 @@ class TDrum : public TDSPBaseControl {
  public:
   enum TState : int32_t { dsIdle = 0, dsRunning = 3, dsReleasing = 5 };
 
+  TDrum() { ShareRateContext(); }
+
   // Restarts the voice in any state.
   void NoteOn(int16_t key, const DrumNoteRecord& settings);
   double NextSample();

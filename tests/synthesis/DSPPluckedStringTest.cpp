@@ -116,6 +116,38 @@ INSTANTIATE_TEST_SUITE_P(Table, PluckedDetune,
                          ::testing::Values(TDetuneCase{60.0, 0.5, 60.5}, TDetuneCase{100.0, 30.0, 120.0},
                                            TDetuneCase{5.0, -12.0, 0.0}));
 
+struct TDampingCase {
+  double Damping;
+  double Rate;  // averaging steps per sample
+};
+
+class PluckedDamping : public ::testing::TestWithParam<TDampingCase> {};
+
+TEST_P(PluckedDamping, AveragesAtItsRatePlusOneInTenThousand) {
+  // One sample per call, so every averaging step shows as a new last average.
+  TDSPRateContext perSample;
+  UpdateRateContext(perSample, 1000, 1);
+  TStringRig rig(300);
+  rig.S->SetRateContext(&perSample);
+  rig.S->Damping = GetParam().Damping;
+  rig.S->SetPitch(60.0, 0.0);
+  rig.S->Pluck();
+  const int samples = 400000;
+  int steps = 0;
+  double value = 0.0;
+  double last = rig.S->LastAverage;
+  for (int i = 0; i < samples; ++i) {
+    rig.S->ProcessBuffer(&value);
+    if (rig.S->LastAverage != last) ++steps, last = rig.S->LastAverage;
+  }
+  const double expected = GetParam().Rate * samples;
+  EXPECT_NEAR(steps, expected, 5.0 * std::sqrt(expected) + 1.0) << "damping " << GetParam().Damping;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PluckedDamping,
+                         ::testing::Values(TDampingCase{0.0, 0.0001}, TDampingCase{0.25, 0.2501},
+                                           TDampingCase{1.0, 1.0}));
+
 TEST(PluckedString, FullDampingAveragesEverySample) {
   TStringRig rig(64);
   rig.S->Damping = 1.0;

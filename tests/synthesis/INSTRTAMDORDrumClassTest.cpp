@@ -46,7 +46,6 @@ struct TDrumRig {
   TDrum Drum;
   TDrumRig() {
     UpdateRateContext(Ctx, 48000, 48);
-    Drum.ShareRateContext();
     Drum.SetRateContext(&Ctx);
   }
   std::vector<double> Play(int16_t key, const DrumNoteRecord& r, int samples) {
