@@ -370,3 +370,35 @@ TEST(DSPFMX, SlicesAllocateNothing) {
   audio.join();
   EXPECT_EQ(allocated, 0u);
 }
+
+TEST(DSPFMX, OperatorEnvelopesDriveIndexAndPitch) {
+  TFMRig rig;
+  TDSPFMX fm;
+  fm.SetRateContext(&rig.Ctx);
+  fm.Amplitude = 1.0;
+  fm.ModScale = 1.0;
+  fm.EnvDepth = {2.0, 0.0, 0.0};
+  fm.PitchEnvAmount = {12.0, 0.0, 0.0};
+  fm.SetCarrierPitch(69.0);
+  fm.SetOp1Pitch(57.0);
+  TEnvStages& env = fm.OpEnv[0];
+  env.Stage(1).SetLength(10);  // attack
+  env.SetLevelScale(1.0f);     // sustain at full level
+  env.Recalculate();
+  env.Trigger();
+  rig.Render(fm, 1);
+  const double firstLevel = fm.EnvLevel[0];
+  EXPECT_GT(firstLevel, 0.0);
+  EXPECT_LT(firstLevel, 1.0);
+  EXPECT_DOUBLE_EQ(fm.OpAmp[0], 65536.0 * 0.02 * 2.0 * firstLevel);
+  EXPECT_DOUBLE_EQ(fm.OpPitchCache[0], 57.0 + 12.0 * firstLevel);
+  rig.Render(fm, 20);
+  const double top = fm.EnvLevel[0];  // the sustain, through the envelope's curve
+  EXPECT_GT(top, 0.99);
+  EXPECT_DOUBLE_EQ(fm.OpInc[0], fm.IncrementOf(57.0 + 12.0 * top));
+  EXPECT_DOUBLE_EQ(fm.OpAmp[0], 65536.0 * 0.02 * 2.0 * top);
+  // Released, the index falls back to nothing.
+  env.Release();
+  rig.Render(fm, 50);
+  EXPECT_EQ(fm.OpAmp[0], 0.0);
+}
