@@ -78,17 +78,17 @@ void TDSPMonoSynthVoice::ScaleEnvelope(TEnvStages& env, double scale, TEnvMark& 
     env.Stage(5).SetTimeScale(static_cast<float>(s * k * scale));
     env.Recalculate();
   };
-  if (mark.Restart) {
-    env.Idle();
-    env.Trigger();
-    factors();
-    env.Trigger();
-  } else if (env.State == TEnvStages::esRunning) {
+  if (mark.Continue && env.State == TEnvStages::esRunning) {
     // Continuing: the course in force is re-timed at the same position.
     factors();
     env.SetPosition(mark.Position);
   } else {
+    // A restart, or a course to continue that had ended: start afresh (with
+    // the glide from the source's levels when one was taken).
+    env.Idle();
+    env.Trigger();
     factors();
+    env.Trigger();
   }
   env.ApplyPendingStart();
   mark = TEnvMark{};

@@ -102,6 +102,27 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(v.AmpEnv.CurrentStage, 2);
                      EXPECT_EQ(v.AmpEnv.Stage(2).Counter, 2);
                    }},
+        TVoiceCase{"LegatoOnAnIdleVoiceStartsItsEnvelopes",
+                   [](TMonoRig& rig) {
+                     TDSPMonoSynthVoice v;
+                     rig.Prepare(v);
+                     TMonoRig::Start(v, TMonoRig::Note(1));
+                     EXPECT_EQ(v.AmpEnv.State, TEnvStages::esRunning);
+                     EXPECT_EQ(v.FilterEnv.State, TEnvStages::esRunning);
+                     EXPECT_EQ(v.AmpEnv.CurrentStage, 1);
+                   }},
+        TVoiceCase{"EnvelopeModeThreeLeavesThemRunning",
+                   [](TMonoRig& rig) {
+                     TDSPMonoSynthVoice v;
+                     rig.Prepare(v);
+                     TMonoRig::Start(v, TMonoRig::Note(0));
+                     TMonoRig::Run(v.AmpEnv, 17);
+                     const int32_t stage = v.AmpEnv.CurrentStage;
+                     const double gain = v.AmpEnv.Gain;
+                     TMonoRig::Start(v, TMonoRig::Note(3));
+                     EXPECT_EQ(v.AmpEnv.CurrentStage, stage);
+                     EXPECT_EQ(v.AmpEnv.Gain, gain);
+                   }},
         TVoiceCase{"BlockSizeZeroContinuesAtBlockZero",
                    [](TMonoRig& rig) {
                      TDSPMonoSynthVoice v;
@@ -219,7 +240,9 @@ INSTANTIATE_TEST_SUITE_P(
                        v.SetOscillatorCount(given);
                        EXPECT_EQ(v.OscCount, count);
                        EXPECT_NE(v.Oscillators[static_cast<size_t>(count - 1)], nullptr);
-                       if (count < 33) EXPECT_EQ(v.Oscillators[static_cast<size_t>(count)], nullptr);
+                       if (count < 33) {
+                         EXPECT_EQ(v.Oscillators[static_cast<size_t>(count)], nullptr);
+                       }
                      }
                      rig.Prepare(v);
                      TMonoRig::Start(v, TMonoRig::Note(0));
