@@ -10,6 +10,9 @@
 #include "base/RealTime.h"
 #include "base/Streams.h"
 #include "base/UiServices.h"
+#include "cards/AudioChannelCard.h"
+#include "cards/AudioInputCard.h"
+#include "cards/AudioThrummerCard.h"
 #include "cards/SoundInCard.h"
 #include "engine/AudioLock.h"
 #include "engine/EngineClient.h"
@@ -46,6 +49,9 @@ std::vector<TCardTableEntry>& CardTable() {
   static std::vector<TCardTableEntry> table{
       {kMasterModuleId, &CreateMasterFXpluginCard},
       {kSoundInModuleId, [](TDSPRateContext*) { return CreateInstrSoundIn1Card(); }},
+      {kAudioChannelModuleId, [](TDSPRateContext*) { return CreateAudioChannelCard(); }},
+      {kAudioThrummerModuleId, [](TDSPRateContext*) { return CreateAudioThrummerCard(); }},
+      {kAudioInputModuleId, [](TDSPRateContext*) { return CreateAudioInputCard(); }},
   };
   return table;
 }
@@ -109,6 +115,18 @@ std::string TRackCardLink::DisplayName() const {
   if (!Slot_.Caption.empty()) return Slot_.Caption;
   const TDSPPLuginX* c = Slot_.Card();
   return c ? c->GetDisplayName() : std::string();
+}
+
+bool TRackCardLink::IsAudioTrackCard() const { return dynamic_cast<const TAudioCard*>(Slot_.Card()) != nullptr; }
+bool TRackCardLink::IsAudioChannelCard() const {
+  return dynamic_cast<const TAudioChannelBase*>(Slot_.Card()) != nullptr;
+}
+bool TRackCardLink::StartClipPlayer(TWavePlayBuffer* player, int channel, float level) {
+  auto* c = dynamic_cast<TAudioChannelBase*>(Slot_.Card());
+  return c && c->StartClipPlayer(player, channel, level);
+}
+void TRackCardLink::StopClipPlayer(TWavePlayBuffer* player) {
+  if (auto* c = dynamic_cast<TAudioChannelBase*>(Slot_.Card())) c->StopClipPlayer(player);
 }
 
 // ---- master view -------------------------------------------------------------------------
