@@ -177,6 +177,7 @@ class TAudioChannelBase : public TSynthCardSynthBase {
   std::array<TChannelState, kChannelCount> Channels;
 
  protected:
+  enum TFilterValue : int { kSetCutoff, kSetResonance, kSetBandwidth };
   // Renders the dispatched players into the buffers GetBuffers gives them.
   void DeliverClipPlayers();
   // Applies cutoff, resonance or bandwidth to the concrete filters of a pair;
@@ -186,6 +187,9 @@ class TAudioChannelBase : public TSynthCardSynthBase {
   // The channel's value of a controller as the framework last left it.
   void CopyControllerToChannel(int channel, int n);
   static int ChannelIndex(int channel) { return channel >= 0 && channel < kChannelCount ? channel : 0; }
+  // A filter-type change seen on the audio thread is handed to the GUI thread
+  // (it builds a filter); true when deferred.
+  bool DeferTypeChange(int32_t index);
 
  private:
   struct TClipPlay {
@@ -193,7 +197,10 @@ class TAudioChannelBase : public TSynthCardSynthBase {
     int16_t Channel = 0;
     float Level = 1.0f;
   };
+  void OnTypePost(const TPostBackRecord* record);
   std::array<TClipPlay, kClipCapacity> Clips_{};
+  std::array<bool, 640> TypePending_{};
+  bool TypePosted_ = false;
   int32_t ClipCount_ = 0;
   uint32_t BlockTag_ = 0;
 };

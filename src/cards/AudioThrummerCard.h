@@ -44,7 +44,6 @@ class TAudioThrummer : public TAudioChannelBase {
   bool GetBuffers(uint32_t tag, double*& left, int channel, double*& right) override;
   void ApplyChannelController(int channel, int code) override;
 
-  void Initialize() override;
   void SetRateContext(TDSPRateContext* given) override;
   void PrepareInitialize() override;
   void DeclareParams() override;
@@ -55,7 +54,6 @@ class TAudioThrummer : public TAudioChannelBase {
   bool Process() override;
   void ProcessEffectChain() override;
   std::string ParamDisplay(int32_t type, int32_t number, double value) const override;
-  void UpdateDependentParams(int32_t program, int32_t storedVersion) override;
 
   void CreatePanels() override;
   void ArrangePanels(int32_t mainLeft, int32_t mainTop, int32_t mainWidth, int32_t mainHeight) override;

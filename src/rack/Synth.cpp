@@ -820,3 +820,28 @@ void TSynth::RecordEvent(const TCardEventRecord& r) {
   added->Channel = track->MIDIChannel;
   clip->Pattern->AddRecorded(added);
 }
+
+void TSynth::AddRoutedInput(const TSPPortReadRequest& request, const TDSPPLuginX& card) {
+  TCustomPortBuffers* pb = PortBuffers_.get();
+  const TSynthCardSlot* slot = SlotOf(&card);
+  if (!request.Buffer || request.ValueCount <= 0 || !pb || pb->PortCount <= 0 || !slot || !Sequencer ||
+      !Sequencer->Tracks)
+    return;
+  // Each input pair once, however many tracks select it.
+  uint64_t pairs = 0;
+  const int32_t ports = std::min<int32_t>(pb->PortCount, 64);
+  for (int i = 0; i < Sequencer->Tracks->Count(); ++i) {
+    const TSequencerTrack* t = Sequencer->Tracks->GetTrack(i);
+    if (!t || t->OutputCard != &slot->Link || !t->IsAudioTrack()) continue;
+    if (t->InputSourceIndex <= 0) pairs = ~uint64_t{0};
+    else pairs |= uint64_t{1} << ((t->InputSourceIndex - 1) % ports);
+  }
+  const size_t m = std::min(static_cast<size_t>(request.ValueCount), PortScratch_.size());
+  float* scratch = PortScratch_.data();
+  for (int32_t p = 0; p < ports; ++p) {
+    if (!(pairs & (uint64_t{1} << p))) continue;
+    TSPPortReadRequest r{scratch, static_cast<int32_t>(m), static_cast<int32_t>(m * sizeof(float)), p};
+    pb->ReadPort(r);
+    for (size_t j = 0; j < m; ++j) request.Buffer[j] += scratch[j];
+  }
+}

@@ -11,9 +11,6 @@
 #include "rack/MasterCard.h"
 #include "rack/Synth.h"
 #include "rack/SynthRecordSources.h"
-#include "sequencer/Sequencer.h"
-#include "song/SequencerTrack.h"
-#include "song/TrackList.h"
 #include "song/xsStreamUtils.h"
 
 namespace {
@@ -319,31 +316,6 @@ void TSynth::ReadInputPort(const TSPPortReadRequest& request) {
   const size_t m = std::min(n, PortScratch_.size());
   float* scratch = const_cast<float*>(PortScratch_.data());
   for (int32_t p = 0; p < pb->PortCount; ++p) {
-    TSPPortReadRequest r{scratch, static_cast<int32_t>(m), static_cast<int32_t>(m * sizeof(float)), p};
-    pb->ReadPort(r);
-    for (size_t j = 0; j < m; ++j) request.Buffer[j] += scratch[j];
-  }
-}
-
-void TSynth::AddRoutedInput(const TSPPortReadRequest& request, const TDSPPLuginX& card) {
-  TCustomPortBuffers* pb = PortBuffers_.get();
-  const TSynthCardSlot* slot = SlotOf(&card);
-  if (!request.Buffer || request.ValueCount <= 0 || !pb || pb->PortCount <= 0 || !slot || !Sequencer ||
-      !Sequencer->Tracks)
-    return;
-  // Each input pair once, however many tracks select it.
-  uint64_t pairs = 0;
-  const int32_t ports = std::min<int32_t>(pb->PortCount, 64);
-  for (int i = 0; i < Sequencer->Tracks->Count(); ++i) {
-    const TSequencerTrack* t = Sequencer->Tracks->GetTrack(i);
-    if (!t || t->OutputCard != &slot->Link || !t->IsAudioTrack()) continue;
-    if (t->InputSourceIndex <= 0) pairs = ~uint64_t{0};
-    else pairs |= uint64_t{1} << ((t->InputSourceIndex - 1) % ports);
-  }
-  const size_t m = std::min(static_cast<size_t>(request.ValueCount), PortScratch_.size());
-  float* scratch = PortScratch_.data();
-  for (int32_t p = 0; p < ports; ++p) {
-    if (!(pairs & (uint64_t{1} << p))) continue;
     TSPPortReadRequest r{scratch, static_cast<int32_t>(m), static_cast<int32_t>(m * sizeof(float)), p};
     pb->ReadPort(r);
     for (size_t j = 0; j < m; ++j) request.Buffer[j] += scratch[j];
