@@ -38,7 +38,10 @@ class TToneSource : public IStereoSource {
   double Hz_, Phase_;
 };
 
+// range(0): 0 clips at their own rate (the case the target names), 1 each at
+// a slightly different speed, so that every frame is interpolated.
 void BM_AudioChannelSlice(benchmark::State& state) {
+  const bool SpeedSpread = state.range(0) != 0;
   InitAudioLocks();
   InitPostToGui();
   InitRateContexts();
@@ -63,7 +66,7 @@ void BM_AudioChannelSlice(benchmark::State& state) {
     auto p = std::make_unique<TWavePlayBuffer>(*sources.back(), 4096, false);
     p->Quality = cqSpline;
     p->SetOutputRate(44100);
-    p->SetSpeed(1.0 + 0.001 * i);  // off the sample grid: every frame interpolates
+    p->SetSpeed(SpeedSpread ? 1.0 + 0.001 * i : 1.0);
     p->Cache().Prime(0, 1);
     players.push_back(std::move(p));
   }
@@ -90,6 +93,6 @@ void BM_AudioChannelSlice(benchmark::State& state) {
   state.counters["clips_playing"] = 0;
   for (auto& c : cards) state.counters["clips_playing"] += c->ClipPlayerCount();
 }
-BENCHMARK(BM_AudioChannelSlice)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_AudioChannelSlice)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 }  // namespace
