@@ -48,7 +48,9 @@ TAudioChannelBase::TAudioChannelBase() {
   SetParameterCount(kBaseParamTotal);
 }
 
-TAudioChannelBase::~TAudioChannelBase() = default;
+TAudioChannelBase::~TAudioChannelBase() {
+  CancelPostsOf(MakePostHandler<TAudioChannelBase, &TAudioChannelBase::OnTypePost>(this));
+}
 
 void TAudioChannelBase::SetRateContext(TDSPRateContext* given) {
   TSynthCardSynthBase::SetRateContext(given);
@@ -236,6 +238,7 @@ void TAudioChannelBase::CtrlChanged(int32_t index) {
   switch (second ? index - 5 : index) {
     case kFlt1On: (second ? Flt2On : Flt1On) = v > 0; break;
     case kFlt1Type:
+      if (SameFilterType(l, r, v)) break;
       if (!DeferTypeChange(index)) {
         l.SetFilterType(v);
         r.SetFilterType(v);

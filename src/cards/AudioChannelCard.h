@@ -190,6 +190,9 @@ class TAudioChannelBase : public TSynthCardSynthBase {
   // A filter-type change seen on the audio thread is handed to the GUI thread
   // (it builds a filter); true when deferred.
   bool DeferTypeChange(int32_t index);
+  static bool SameFilterType(const TDSPMultiFilter& left, const TDSPMultiFilter& right, int32_t type) {
+    return left.FilterTypeValue == type && right.FilterTypeValue == type;
+  }
 
  private:
   struct TClipPlay {

@@ -160,6 +160,7 @@ void TAudioThrummer::CtrlChanged(int32_t index) {
       break;
     case kChFltOn: s.FilterOn = v >= 1; break;
     case kChFltType:
+      if (SameFilterType(*s.FilterLeft, *s.FilterRight, v)) break;
       if (!DeferTypeChange(index)) {
         s.FilterLeft->SetFilterType(v);
         s.FilterRight->SetFilterType(v);

@@ -248,3 +248,24 @@ TEST_F(AudioChannelStripTest, BlocksAllocateNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AudioChannelStripTest, FilterTypeChangeOnTheAudioThreadWaitsForTheGuiThread) {
+  TAudioChannelX& s = Strip();
+  ASSERT_EQ(s.Flt1Left.FilterType, 0);
+  const uint64_t before = ThreadAllocationCount();
+  {
+    TAudioLockGuard lock;
+    TRealTimeScope scope("test audio thread");
+    s.SetParamValue(TAudioChannelBase::kFlt1Type, 20);
+    s.CtrlChanged(TAudioChannelBase::kFlt1Type);
+  }
+  EXPECT_EQ(ThreadAllocationCount(), before);
+  EXPECT_EQ(s.Flt1Left.FilterType, 0);  // no filter built on the audio thread
+  DeliverPostsToGui();
+  EXPECT_EQ(s.Flt1Left.FilterType, 20);
+  EXPECT_EQ(s.Flt1Right.FilterType, 20);
+}
+
+}  // namespace
