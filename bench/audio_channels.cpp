@@ -71,7 +71,8 @@ void BM_AudioChannelSlice(benchmark::State& state) {
     players.push_back(std::move(p));
   }
   TAudioLockGuard lock;
-  for (int i = 0; i < kClips; ++i) cards[static_cast<size_t>(i / 16)]->StartClipPlayer(players[static_cast<size_t>(i)].get(), i % 16, 1.0f);
+  for (int i = 0; i < kClips; ++i)
+    cards[static_cast<size_t>(i / 16)]->StartClipPlayer(players[static_cast<size_t>(i)].get(), i % 16, 1.0f);
 
   double total = 0;
   int64_t slices = 0;

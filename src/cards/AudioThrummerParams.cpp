@@ -68,7 +68,8 @@ void TAudioThrummer::PrepareInitialize() {
   if (!UsesEffectChain) {
     UsesEffectChain = true;
     for (int32_t s = 0; s < kChainSlotCount; ++s)
-      ChainSlotMap[static_cast<size_t>(s)] = static_cast<int16_t>(s < 315 ? kFirstChainParam + s : kLateChainFirst + s - 315);
+      ChainSlotMap[static_cast<size_t>(s)] =
+          static_cast<int16_t>(s < 315 ? kFirstChainParam + s : kLateChainFirst + s - 315);
     RegisterShortNames();
   }
   CreatePanels();

@@ -42,7 +42,8 @@ struct TTestClip {
 
 inline std::vector<double> Channel(const std::vector<double>& interleaved, int side, size_t fromFrame = 0) {
   std::vector<double> out;
-  for (size_t i = 2 * fromFrame + static_cast<size_t>(side); i < interleaved.size(); i += 2) out.push_back(interleaved[i]);
+  for (size_t i = 2 * fromFrame + static_cast<size_t>(side); i < interleaved.size(); i += 2)
+    out.push_back(interleaved[i]);
   return out;
 }
 
