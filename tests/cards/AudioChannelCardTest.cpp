@@ -269,3 +269,22 @@ TEST_F(AudioChannelStripTest, FilterTypeChangeOnTheAudioThreadWaitsForTheGuiThre
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AudioChannelStripTest, StripControllersReachTheirParametersAndResetRestoresGains) {
+  Controller(0, 50, 127);  // filter 1 on
+  Controller(0, 54, 127);  // shifter mode up
+  Controller(3, 7, 0);
+  RenderCard(2);
+  EXPECT_TRUE(Strip().Flt1On);
+  EXPECT_GT(Strip().PitchMode, 0);
+  EXPECT_EQ(Strip().Channel(3).Mix.GainLeft, 0.0f);
+  Controller(3, 121, 0);  // reset all controllers: every channel's gains come back
+  RenderCard(2);
+  EXPECT_EQ(Strip().Channel(3).Mix.GainLeft, 1.0f);
+  EXPECT_EQ(Strip().Channel(3).Mix.GainRight, 1.0f);
+  EXPECT_EQ(Strip().Channel(3).Midi.Volume, 1.0);
+}
+
+}  // namespace
