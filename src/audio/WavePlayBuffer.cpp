@@ -168,6 +168,17 @@ void TStereoWindowCache::WaitIdle() {
 // ---- interpolation -------------------------------------------------------------------
 
 namespace {
+// Both channels of a frame at once: SplineAt's expression, term for term, on pairs.
+using TPair = double __attribute__((vector_size(16)));
+inline TPair SplinePair(double x, TPair ym2, TPair ym1, TPair y0, TPair y1, TPair y2, TPair y3) {
+  return y0 + 0.04166666666 * x *
+                  ((y1 - ym1) * 16.0 + (ym2 - y2) * 2.0 +
+                   x * ((y1 + ym1) * 16.0 - ym2 - 30.0 * y0 - y2 +
+                        x * (66.0 * y1 - 70.0 * y0 - 33.0 * y2 + 39.0 * ym1 + 7.0 * y3 - 9.0 * ym2 +
+                             x * (126.0 * y0 - 124.0 * y1 + 61.0 * y2 - 64.0 * ym1 - 12.0 * y3 + 13.0 * ym2 +
+                                  x * ((y1 - y0) * 50.0 + (ym1 - y2) * 25.0 + (y3 - ym2) * 5.0)))));
+}
+
 // One frame from window w, d frames after the window's first frame.
 inline void InterpolateInWindow(const float* w, double d, TClipQuality quality, double& left, double& right) {
   const double gf = std::floor(d);
@@ -177,6 +188,13 @@ inline void InterpolateInWindow(const float* w, double d, TClipQuality quality, 
   if (x == 0.0) {  // on a sample: every interpolation gives the sample itself
     left = at(g, 0);
     right = at(g, 1);
+    return;
+  }
+  if (quality == cqSpline) {
+    auto pair = [&](size_t i) { return TPair{at(i, 0), at(i, 1)}; };
+    const TPair v = SplinePair(x, pair(g - 2), pair(g - 1), pair(g), pair(g + 1), pair(g + 2), pair(g + 3));
+    left = v[0];
+    right = v[1];
     return;
   }
   double out[2];

@@ -233,3 +233,21 @@ TEST(WavePlayBufferTest, BlockRenderEqualsFrameByFrameInterpolation) {
     }
   }
 }
+
+TEST(WavePlayBufferTest, SplineOfBothChannelsIsTheSharedFormula) {
+  TMemorySource src(1 << 12, 44100, [](uint64_t f, int c) { return std::cos(0.11 * f + 2 * c) * 0.7; });
+  TWavePlayBuffer buf(src, 1024, /*threaded=*/false);
+  buf.Cache().Prime(0, 1);
+  for (double frame : {3.3, 17.75, 500.01, 1023.5}) {
+    double l = 0, r = 0;
+    ASSERT_TRUE(InterpolateFrame(buf.Cache(), frame, 1, cqSpline, l, r));
+    // As the window holds it: its first frame is kHistory before frame 0.
+    const double d = frame + TStereoWindowCache::kHistory;
+    const double g = std::floor(d) - TStereoWindowCache::kHistory, x = d - std::floor(d);
+    auto y = [&](int k, int c) {
+      return static_cast<double>(static_cast<float>(std::cos(0.11 * (g + k) + 2 * c) * 0.7));
+    };
+    EXPECT_EQ(l, SplineAt(x, y(-2, 0), y(-1, 0), y(0, 0), y(1, 0), y(2, 0), y(3, 0))) << frame;
+    EXPECT_EQ(r, SplineAt(x, y(-2, 1), y(-1, 1), y(0, 1), y(1, 1), y(2, 1), y(3, 1))) << frame;
+  }
+}
