@@ -207,3 +207,47 @@ TEST(WavePlayBufferTest, ReadResampledConvertsTheRate) {
   EXPECT_NEAR(audiotest::ZeroCrossFrequency(out, 2, 1, 48000), 1000.0, 0.05);
   EXPECT_NEAR(buf.Position(), 40000 * 44100.0 / 48000, 1e-6);
 }
+
+TEST(WavePlayBufferTest, BlockRenderEqualsFrameByFrameInterpolation) {
+  // Blocks inside one window, across a window edge, on and off the sample grid.
+  struct TCase {
+    TClipQuality Quality;
+    double Start, Step;
+  };
+  const TCase cases[] = {{cqSpline, 0, 1.0},     {cqSpline, 300.25, 0.97}, {cqCubic, 1000, 1.0},
+                         {cqLinear, 77.5, 1.5},  {cqSpline, 1000, 1.013},  {cqSpline, 1010.5, -1.0}};
+  TMemorySource src(1 << 16, 44100, [](uint64_t f, int c) { return std::sin(0.05 * f + c) * 0.5; });
+  for (const TCase& c : cases) {
+    TWavePlayBuffer buf(src, 1024, /*threaded=*/false);
+    buf.Quality = c.Quality;
+    buf.SetPosition(c.Start + 1);
+    buf.SetPosition(c.Start);
+    buf.SetStep(c.Step);
+    std::vector<double> l(44), r(44);
+    buf.RenderInto(l.data(), r.data(), 44);
+    for (int i = 0; i < 44; ++i) {
+      double el = 0, er = 0;
+      ASSERT_TRUE(InterpolateFrame(buf.Cache(), c.Start + i * c.Step, c.Step < 0 ? -1 : 1, c.Quality, el, er));
+      EXPECT_EQ(l[i], el) << c.Start << " frame " << i;
+      EXPECT_EQ(r[i], er) << c.Start << " frame " << i;
+    }
+  }
+}
+
+TEST(WavePlayBufferTest, SplineOfBothChannelsIsTheSharedFormula) {
+  TMemorySource src(1 << 12, 44100, [](uint64_t f, int c) { return std::cos(0.11 * f + 2 * c) * 0.7; });
+  TWavePlayBuffer buf(src, 1024, /*threaded=*/false);
+  buf.Cache().Prime(0, 1);
+  for (double frame : {3.3, 17.75, 500.01, 1023.5}) {
+    double l = 0, r = 0;
+    ASSERT_TRUE(InterpolateFrame(buf.Cache(), frame, 1, cqSpline, l, r));
+    // As the window holds it: its first frame is kHistory before frame 0.
+    const double d = frame + TStereoWindowCache::kHistory;
+    const double g = std::floor(d) - TStereoWindowCache::kHistory, x = d - std::floor(d);
+    auto y = [&](int k, int c) {
+      return static_cast<double>(static_cast<float>(std::cos(0.11 * (g + k) + 2 * c) * 0.7));
+    };
+    EXPECT_EQ(l, SplineAt(x, y(-2, 0), y(-1, 0), y(0, 0), y(1, 0), y(2, 0), y(3, 0))) << frame;
+    EXPECT_EQ(r, SplineAt(x, y(-2, 1), y(-1, 1), y(0, 1), y(1, 1), y(2, 1), y(3, 1))) << frame;
+  }
+}

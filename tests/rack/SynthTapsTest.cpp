@@ -1,8 +1,13 @@
 // Audio taps, record sources and input port buffers.
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 
 #include "SynthTestSupport.h"
 #include "audio/Recorders.h"
+#include "base/DataFolderTree.h"
+#include "rack/SynthDiagnostics.h"
 #include "rack/SynthRecordSources.h"
 
 namespace {
@@ -70,3 +75,20 @@ TEST_F(RackTest, PortBuffersWithoutPortsReadSilence) {
 }
 
 }  // namespace
+
+// Tools and tests run without a configuration folder: a rack then leaves no
+// settings file behind in the working folder.
+TEST_F(RackTest, NoConfigurationFolderLeavesNoSettingsFile) {
+  ASSERT_TRUE(DataFolders().ConfigFolder.empty());
+  const auto keep = std::filesystem::current_path();
+  const auto dir = std::filesystem::temp_directory_path() / ("zarvo-nodiag-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::filesystem::current_path(dir);
+  {
+    TSynth rack;
+    rack.Init();
+  }
+  std::filesystem::current_path(keep);
+  EXPECT_FALSE(std::filesystem::exists(dir / kDiagFileName));
+  std::filesystem::remove_all(dir);
+}
