@@ -445,6 +445,19 @@ void TSongAudioPool::Clear() {
   Changed();
 }
 
+std::vector<std::unique_ptr<TSongAudioFile>> TSongAudioPool::TakeEntries() {
+  std::vector<std::unique_ptr<TSongAudioFile>> taken;
+  taken.swap(Entries_);
+  Changed();
+  return taken;
+}
+
+void TSongAudioPool::PutEntries(std::vector<std::unique_ptr<TSongAudioFile>> entries) {
+  for (auto& e : entries)
+    if (e && &e->Pool == this) Entries_.push_back(std::move(e));
+  Changed();
+}
+
 bool TSongAudioPool::SaveModifiedWaves() {
   for (auto& e : Entries_)
     if (!e->SaveIfModified()) return false;
@@ -594,7 +607,7 @@ void TSongAudioPool::PrimeFiles() {
 }
 
 void TSongAudioPool::InsertIntoSong(TSongAudioFile& entry) {
-  if (Host.InsertAudioClip) Host.InsertAudioClip(entry);
+  if (Host.InsertAudioClip) Host.InsertAudioClip(entry, entry.Wave->SelStart, entry.Wave->SelEnd);
 }
 
 std::unique_ptr<TAudioPlayBuffer> TSongAudioPool::CreatePlayBuffer(TAudioPoolEntry& entry) {

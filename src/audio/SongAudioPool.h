@@ -62,7 +62,8 @@ struct TAudioPoolHost {
   std::function<std::string()> ProjectFileName;
   std::function<void()> Changed;                       // the song is modified
   std::function<bool()> CheckNotSyncOrRecording;       // false refuses the command
-  std::function<void(TSongAudioFile&)> InsertAudioClip;
+  // A section (frames) of an entry becomes a clip.
+  std::function<void(TSongAudioFile&, uint32_t, uint32_t)> InsertAudioClip;
   std::function<void(TSongAudioPool&)> ShowPoolDialog;
 };
 
@@ -108,6 +109,9 @@ class TSongAudioPool : public TAudioPool {
   void DeleteUnusedFiles(bool ask, bool strict);
   // Frees every entry (the song is cleared).
   void Clear();
+  // Takes every entry out (a project being opened) and puts such entries back.
+  std::vector<std::unique_ptr<TSongAudioFile>> TakeEntries();
+  void PutEntries(std::vector<std::unique_ptr<TSongAudioFile>> entries);
 
   // ---- saving ----
   bool SaveModifiedWaves();

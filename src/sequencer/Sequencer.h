@@ -33,6 +33,8 @@ class TOfflineTracks;
 class TUndoRedo;
 class TEditGuard;
 class TSequencerEditHost;
+class TSongAudioPool;
+class TAudioFilesList;
 
 // View messages.
 constexpr int32_t WM_SEQ_SETTINGS = 0x60C;
@@ -217,6 +219,9 @@ class TSequencer : public TTrackMasterHost, public TSongClockHost {
   TSynthRackLink* Synth = nullptr;
   TSamplerEngineLink* SamplerEngine = nullptr;
   TAudioPool* Pool = nullptr;
+  // The song's audio pool (Pool points here) and the audio repository of the oldest projects.
+  std::unique_ptr<TSongAudioPool> AudioFiles;
+  std::unique_ptr<TAudioFilesList> AudioRepository;
   TSongDialogs* SongDialogs = nullptr;
 
   THostTimeInfo TimeInfo;
