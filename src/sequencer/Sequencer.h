@@ -34,6 +34,8 @@ class TUndoRedo;
 class TEditGuard;
 struct TEventRecord;
 class TSequencerEditHost;
+class TSongAudioPool;
+class TAudioFilesList;
 
 // View messages.
 constexpr int32_t WM_SEQ_SETTINGS = 0x60C;
@@ -218,6 +220,9 @@ class TSequencer : public TTrackMasterHost, public TSongClockHost {
   TSynthRackLink* Synth = nullptr;
   TSamplerEngineLink* SamplerEngine = nullptr;
   TAudioPool* Pool = nullptr;
+  // The song's audio pool (Pool points here) and the audio repository of the oldest projects.
+  std::unique_ptr<TSongAudioPool> AudioFiles;
+  std::unique_ptr<TAudioFilesList> AudioRepository;
   TSongDialogs* SongDialogs = nullptr;
 
   THostTimeInfo TimeInfo;
