@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "audio/SampleConvert.h"
+#include "audio/WaveFile.h"
 #include "base/FileUtils.h"
 #include "base/RealTime.h"
 
@@ -361,3 +362,6 @@ std::string RecoveredTakesMessage(const std::vector<std::string>& names) {
   for (const auto& n : names) m += "\n" + n;
   return m;
 }
+
+std::string TakeWorkFolder() { return WaveFileFolders().TempFolder; }
+std::string DefaultAudioFolder() { return WaveFileFolders().WorkFolder; }

@@ -33,6 +33,7 @@ class TOfflineTracks;
 class TUndoRedo;
 class TEditGuard;
 struct TEventRecord;
+struct TAudioInputBlock;
 class TSequencerEditHost;
 class TSongAudioPool;
 class TAudioFilesList;
@@ -325,6 +326,8 @@ class TSequencer : public TTrackMasterHost, public TSongClockHost {
   void DropRecordUndo();
   void PrepareRecordTakes();
   void FreeRecordTakes();
+  // Audio thread, under the audio lock: one buffer of an audio input to the armed audio tracks.
+  void AudioInputReceived(const TAudioInputBlock& block);
   // Adds one event to the track's record clip at the play position; only while recording and playing.
   // Any thread; the caller holds the audio lock when the clock may run.
   void RecordMidiEvent(int32_t trackId, int kind, int data2, int data1);

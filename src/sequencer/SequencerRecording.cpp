@@ -14,6 +14,7 @@
 #include "song/MidiHelpers.h"
 #include "song/Pattern.h"
 #include "song/SequencerTrack.h"
+#include "song/TrackAudioInput.h"
 #include "song/TrackClip.h"
 #include "song/TrackList.h"
 #include "song/TrackOutput.h"
@@ -61,9 +62,12 @@ bool TSequencer::StartRecording() {
       if (OnRecordSetup && !OnRecordSetup(this)) {
         CancelRecording();
       } else if (Playing || Play()) {
-        InputReceivedMs.assign(static_cast<size_t>(std::max(0, SequencerEngine().AudioInputCount())), 0.0);
-        RecordLatencyMs = SequencerEngine().InputLatencyMs() + SequencerEngine().OutputLatencyMs();
+        for (int i = 0; i < Tracks->Count(); ++i)
+          if (TSequencerTrack* t = Tracks->GetTrack(i)) t->BeginAudioRecording(true);
+        std::vector<double> inputs(static_cast<size_t>(std::max(0, SequencerEngine().AudioInputCount())), 0.0);
         TAudioLockGuard lock;
+        InputReceivedMs.swap(inputs);
+        RecordLatencyMs = SequencerEngine().InputLatencyMs() + SequencerEngine().OutputLatencyMs();
         Recording = 1;
         RecordStartTick = PlayPosition->Ticks;
         result = true;
@@ -85,12 +89,13 @@ bool TSequencer::StartRecording() {
 bool TSequencer::StopRecording() {
   if (!Recording) return false;
   {
-    // Live input adds to the record clips under this lock: none arrives half-way.
+    // Live input and audio input add to the takes only under this lock while
+    // recording: once it is cleared here, nothing arrives half-way.
     TAudioLockGuard lock;
     Recording = 0;
-    for (int i = 0; i < Tracks->Count(); ++i)
-      if (TSequencerTrack* t = Tracks->GetTrack(i)) t->EndRecording(true);
   }
+  for (int i = 0; i < Tracks->Count(); ++i)
+    if (TSequencerTrack* t = Tracks->GetTrack(i)) t->EndRecording(true);
   NotifyDataChanged();
   PostTransport();
   EndUndo();
@@ -135,6 +140,26 @@ void TSequencer::RecordMidiEvent(int32_t trackId, int kind, int data2, int data1
   e->Length = 30;
   e->Channel = t->MIDIChannel;
   clip->Pattern->AddRecorded(e);
+}
+
+void TSequencer::AudioInputReceived(const TAudioInputBlock& block) {
+  ZARVO_ASSERT_AUDIO_LOCK_HELD();
+  ZARVO_REALTIME_SCOPE();
+  if (!Playing || !Recording || Paused) return;
+  if (block.Input < 0 || block.Input >= static_cast<int32_t>(InputReceivedMs.size())) return;
+  bool valid = true;
+  double& received = InputReceivedMs[static_cast<size_t>(block.Input)];
+  if (received < RecordLatencyMs) {
+    // The first latency's worth of input was played before the song got there: skipped.
+    const int32_t frameBytes = std::max<int32_t>(1, block.Format.BlockAlign);
+    if (block.Format.SamplesPerSec > 0)
+      received += static_cast<double>(block.Bytes / frameBytes) * 1000.0 / block.Format.SamplesPerSec;
+    valid = received >= RecordLatencyMs;
+  }
+  for (int i = 0; i < Tracks->Count(); ++i) {
+    TSequencerTrack* t = Tracks->GetTrack(i);
+    if (t && t->Record && t->InputSourceIndex == block.Input && t->IsAudioChannelTrack()) t->WriteAudioInput(block, valid);
+  }
 }
 
 // ---- count-in and pause --------------------------------------------------------------------

@@ -3,12 +3,19 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
+#include <fstream>
 #include <chrono>
 #include <filesystem>
+#include <cstring>
 #include <functional>
 #include <thread>
 
+#include "audio/SongAudioPool.h"
+#include "base/Streams.h"
 #include "base/UndoManager.h"
+#include "song/TrackAudioInput.h"
+#include "song/TrackClipList.h"
 #include "song/Pattern.h"
 #include "SeqTestSupport.h"
 
@@ -380,6 +387,105 @@ TEST_F(SequencerRecording, CountInGivesUpWhenTheClockDoesNotRun) {
   EXPECT_FALSE(Seq().CountIn(2));
   EXPECT_EQ(Ui.Count(HeadlessUiServices::TCallKind::Error), 1u);
   EXPECT_EQ(Seq().CountingIn, 0);
+}
+
+// ---- audio recording through fed input blocks ---------------------------------------------------
+
+// The left channel of a 16-bit stereo wave file.
+std::vector<int16_t> LeftChannel(const std::string& name, uint32_t& rate) {
+  std::ifstream f(name, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::vector<int16_t> out;
+  rate = 0;
+  for (size_t at = 12; at + 8 <= bytes.size();) {
+    uint32_t size;
+    std::memcpy(&size, &bytes[at + 4], 4);
+    if (std::memcmp(&bytes[at], "fmt ", 4) == 0) std::memcpy(&rate, &bytes[at + 12], 4);
+    if (std::memcmp(&bytes[at], "data", 4) == 0) {
+      for (size_t i = at + 8; i + 4 <= at + 8 + size && i + 4 <= bytes.size(); i += 4) {
+        int16_t v;
+        std::memcpy(&v, &bytes[i], 2);
+        out.push_back(v);
+      }
+      break;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return out;
+}
+
+TEST_F(SequencerRecording, AudioTakeOfTwoSecondsLandsInThePoolAsOneUndoStep) {
+  std::filesystem::create_directories(Dir + "/rec");
+  SetAudioRecordFolder(Dir + "/rec");
+  S.Engine.Inputs = 1;
+  TRecordingCard* card = S.Synth.AddCard(5);
+  card->AudioChannelCard = true;
+  TSequencerTrack* audio = S.AddTrack(ttSynth, 5, 0);
+  audio->Record = 1;
+  audio->InputSourceIndex = 0;
+  TSequencerTrack* keys = S.AddTrack(ttMidi, 1, 0);
+  Seq().Metronome->CountInRecord = 1;
+  Seq().Metronome->CountInRecordBeats = 4;
+
+  // 10-ms blocks of a 440 Hz sine, 16-bit stereo at 48 kHz, fed as the engine's input.
+  constexpr int kRate = 48000, kFrames = 480;
+  std::vector<int16_t> block(2 * kFrames);
+  TAudioInputBlock in;
+  in.Format = {1, 2, kRate, kRate * 4, 4, 16, 0};
+  in.Data = block.data();
+  in.Bytes = block.size() * 2;
+  int64_t phase = 0;
+  auto feed = [&] {
+    for (int i = 0; i < kFrames; ++i, ++phase)
+      block[2 * i] = block[2 * i + 1] =
+          static_cast<int16_t>(std::lround(12000 * std::sin(2 * M_PI * 440.0 * phase / kRate)));
+    TAudioLockGuard lock;
+    Seq().AudioInputReceived(in);
+  };
+  Ui.Pump = [&] {
+    Render(10);
+    feed();  // ignored until recording runs
+  };
+  ASSERT_TRUE(Seq().Record());
+  ASSERT_EQ(Seq().Recording, 1);
+  phase = 0;
+  const int32_t startTick = Seq().PlayPosition->Ticks;
+  std::vector<int32_t> noteTicks;
+  // Each period's input block comes with the render of that period.
+  for (int i = 0; i < 200; ++i) {
+    feed();
+    Render(10);
+    if (i == 50 || i == 120) {
+      noteTicks.push_back(Seq().PlayPosition->Ticks);
+      Seq().MidiThru(keys, Event(midi::kNoteOn, 64, 90));
+    }
+  }
+  ASSERT_TRUE(Seq().Record());
+
+  ASSERT_EQ(Seq().UndoManager->Count(), 1);
+  EXPECT_EQ(Seq().UndoManager->GetStep(0)->Caption, "Recording");
+  auto takes = VisibleClips(audio);
+  ASSERT_EQ(takes.size(), 1u);
+  auto* pattern = dynamic_cast<TAudioPattern*>(takes[0]->Pattern);
+  ASSERT_NE(pattern, nullptr);
+  EXPECT_EQ(takes[0]->PatternStart, startTick);
+  TAudioPoolEntry* entry = Seq().Pool->WaveByID(pattern->AudioFileId);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(std::filesystem::path(entry->FileName).parent_path(), std::filesystem::path(Dir + "/rec"));
+  uint32_t rate = 0;
+  std::vector<int16_t> left = LeftChannel(entry->FileName, rate);
+  EXPECT_EQ(rate, static_cast<uint32_t>(kRate));
+  EXPECT_NEAR(static_cast<double>(left.size()), 2.0 * kRate, kFrames);
+  int crossings = 0;
+  for (size_t i = 1; i < left.size(); ++i) crossings += (left[i - 1] < 0) != (left[i] < 0);
+  EXPECT_NEAR(crossings / 2.0 / (static_cast<double>(left.size()) / kRate), 440.0, 1.0);
+  // The notes sit on the ticks they arrived at (one tick is 4.2 ms here).
+  auto midiTakes = VisibleClips(keys);
+  ASSERT_EQ(midiTakes.size(), 1u);
+  auto events = Events(midiTakes[0]);
+  ASSERT_EQ(events.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) EXPECT_EQ(events[i]->Time + midiTakes[0]->PatternStart, noteTicks[i]);
+  SetAudioRecordFolder("");
 }
 
 }  // namespace
