@@ -365,3 +365,9 @@ std::string RecoveredTakesMessage(const std::vector<std::string>& names) {
 
 std::string TakeWorkFolder() { return WaveFileFolders().TempFolder; }
 std::string DefaultAudioFolder() { return WaveFileFolders().WorkFolder; }
+void SetTakeFolders(const std::string& tempFolder, const std::string& workFolder) {
+  TWaveFileFolders f = WaveFileFolders();
+  f.TempFolder = tempFolder;
+  f.WorkFolder = workFolder;
+  SetWaveFileFolders(f);
+}
