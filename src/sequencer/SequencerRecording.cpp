@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 #include <thread>
+#include <typeinfo>
 
 #include "arrangement/TrackMaster.h"
 #include "base/MidiStatus.h"
@@ -243,6 +244,14 @@ bool TSequencer::WaitForMaster() {
     WaitingForSync = 1;
     StartPrepared = 0;
     SyncCancelled = 0;
+  }
+  if (typeid(Ui()) == typeid(HeadlessUiServices)) {
+    // A headless run has no window to wait in and nobody to press Escape: it never waits.
+    ShowErrorMessage("Waiting for a MIDI sync master needs a window: the start was cancelled.");
+    TAudioLockGuard lock;
+    SyncCancelled = 1;
+    WaitingForSync = 0;
+    return false;
   }
   ShowProgress(0, "Waiting - ESC to cancel", "Press play on the master", "...", 0);
   int step = 0;

@@ -310,6 +310,15 @@ TEST_F(SequencerRecording, CancelledWaitForTheMasterLeavesTheSongStopped) {
   EXPECT_EQ(Seq().WaitingForSync, 0);
 }
 
+TEST_F(SequencerRecording, HeadlessRunNeverWaitsForAMaster) {
+  S.AddTrack(ttMidi, 1, 0);
+  SyncMode1();
+  InstallUiServices(&*S.Ui);
+  EXPECT_FALSE(Seq().Play());
+  EXPECT_EQ(Seq().Playing.load(), 0);
+  EXPECT_EQ(S.Ui->Count(HeadlessUiServices::TCallKind::Error), 1u);
+}
+
 // ---- recording with a count-in --------------------------------------------------------------------
 
 TEST_F(SequencerRecording, RecordWhileStoppedCountsInThenRecordsOneUndoStep) {
