@@ -1,6 +1,7 @@
 // zarvo-batch: the headless driver. Runs the program's real code paths on files
 // without a display; tests, benchmarks and CI use it.
 #include <algorithm>
+#include <cstdlib>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -14,12 +15,14 @@
 #include "app/AppGlobals.h"
 #include "audio/AudioFileInfo.h"
 #include "audio/WaveBatch.h"
+#include "audio/WaveTakeWriter.h"
 #include "base/GlobalSettings.h"
 #include "app/StartupSequence.h"
 #include "base/UiServices.h"
 #include "base/DataFolderTree.h"
 #include "sequencer/Sequencer.h"
 #include "sequencer/SequencerSongFile.h"
+#include "sequencer/SongRecordBatch.h"
 #include "sequencer/SongFileCommands.h"
 #include "base/FileSearch.h"
 #include "plugin/ParamCtrlMap.h"
@@ -132,6 +135,29 @@ int RunWave(const std::vector<std::string>& args) {
   return RunWaveBatch(args, f.WorkFolder, f.TempFolder, f.ClipboardFile);
 }
 
+// record SECONDS OUT.wav [--tone HZ]: a take through the song's recording path.
+int RunRecord(const std::vector<std::string>& args) {
+  TSongRecordBatchOptions options;
+  std::vector<std::string> plain;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--tone" && i + 1 < args.size()) {
+      options.ToneHz = std::atof(args[++i].c_str());
+      if (!(options.ToneHz > 0.0 && options.ToneHz < 20000.0)) throw std::runtime_error("--tone takes 1..19999 Hz");
+    } else {
+      plain.push_back(args[i]);
+    }
+  }
+  if (plain.size() != 2) throw std::runtime_error("usage: record SECONDS OUT.wav [--tone HZ]");
+  char* end = nullptr;
+  options.Seconds = std::strtod(plain[0].c_str(), &end);
+  if (end == plain[0].c_str() || *end) throw std::runtime_error("SECONDS is not a number: " + plain[0]);
+  // Takes are made in the program's wave temp folder, where the next start finds a broken one.
+  const TWaveWorkFolders& f = WaveWorkFolders();
+  SetTakeFolders(f.TempFolder, f.WorkFolder);
+  RecordSongAudio(plain[1], options);
+  return 0;
+}
+
 int RunInfo(const std::vector<std::string>& args) {
   if (!args.empty()) return RunFileInfo(args);
   const TDataFolders& f = DataFolders();
@@ -147,6 +173,7 @@ int RunInfo(const std::vector<std::string>& args) {
 const TBatchCommand kCommands[] = {
     {"info", "info [FILE]", "without FILE: list the program folder and the start-up units; with FILE (.cmc .cmw .mid .rmi): summarise the song; .ccm: list a controller map; .mnv .map: the envelope or value map header; .scd .sci: summarise the design; .dsc .scf: list the rack (a .cmc lists its rack too); .fxp .fxb .pch .spi .spf: the program, bank or sub-preset header and names; audio files (.wav .mp3 .ogg .aiff .flac ...): reader, formats, frames, loops and tags; sound banks (.sf2 .dls .mf2 .wbf): sample, instrument and preset counts, then \"bank:program name\" per preset with its key ranges", RunInfo},
     {"wave", "wave IN OUT [--op NAME[=ARGS]] [--range A:B]", "open the audio file IN as the wave editor does, run one pass (normalize reverse invert scale=L[,R] quantize=L[,R] noise=L[,R] fadein fadeout fade=A,B[,C,D] silence dc partial=MS xfade=S trim crop delete) over frames A to B (default all) and write OUT by its extension", RunWave},
+    {"record", "record SECONDS OUT.wav [--tone HZ]", "record SECONDS of audio input through the song's recording path (an armed audio track, paced in real time) and write the take to OUT.wav; --tone feeds a sine instead of the silent input; a take cut off by a crash is recovered into Work/Wave/Recordings/ at the next start", RunRecord},
     {"convert", "convert IN OUT", "open IN (.cmc .cmw .mid .rmi) and write OUT by its extension (.cmc project, .mid MIDI file); a sound bank IN (.sf2 .dls .mf2 .wbf) is written as .sf2 or .mf2/.wbf", RunConvert},
 };
 

@@ -16,6 +16,15 @@
 
 class TTrackMasterHost;
 class TSequencerTrack;
+struct TAudioPoolEntry;
+
+// Where "Insert Audio Clip" puts a wave section (the dialog's fields).
+struct TInsertAudioClipChoice {
+  int64_t Time = 0;
+  TSequencerTrack* Track = nullptr;
+  bool AdvancePosition = false;
+  int32_t SnapTo = 1;  // 0 counts as 1
+};
 class TSequencerTrackList;
 
 class TTrackMaster : public TArrangementRoot {
@@ -69,6 +78,12 @@ class TTrackMaster : public TArrangementRoot {
   // Rescales every time of the song from one time base to the other.
   void ChangeTPQN(int32_t oldTpqn, int32_t newTpqn);
   void SetTakeCounter(int32_t value) { TakeCounter = value > 32768 ? 0 : value; }
+  // Places frames [sectionStart, sectionEnd) of a pool file as a clip, as one
+  // undo step. False when there is no track or the dialog was cancelled.
+  bool InsertAudioClip(TAudioPoolEntry& entry, uint32_t sectionStart, uint32_t sectionEnd);
+  // The "Insert Wave Section As Clip..." dialog; without one the current
+  // track at the song position is taken.
+  std::function<bool(TInsertAudioClipChoice&)> InsertAudioClipDialog;
 
   // ---- repaint and posted calls ----------------------------------------------------------
   void Refresh(bool immediate);

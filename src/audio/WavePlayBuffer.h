@@ -131,6 +131,8 @@ class TWavePlayBuffer {
   void SetSpeed(double speed);
   // Moves the play position and reads its windows before the next render.
   void SetPosition(double frames);
+  // Audio thread: moves the play position; the reader thread fetches its windows.
+  void MoveTo(double frames) { Position_.store(frames, std::memory_order_relaxed); }
   bool AtEnd() const { return Position() >= static_cast<double>(Wave_.SourceFrames()); }
   double Position() const { return Position_.load(std::memory_order_relaxed); }
   double Step() const { return Step_; }

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "audio/SampleConvert.h"
+#include "audio/WaveFile.h"
 #include "base/FileUtils.h"
 #include "base/RealTime.h"
 
@@ -360,4 +361,13 @@ std::string RecoveredTakesMessage(const std::vector<std::string>& names) {
                                     : std::to_string(names.size()) + " recordings cut off by a crash were recovered:";
   for (const auto& n : names) m += "\n" + n;
   return m;
+}
+
+std::string TakeWorkFolder() { return WaveFileFolders().TempFolder; }
+std::string DefaultAudioFolder() { return WaveFileFolders().WorkFolder; }
+void SetTakeFolders(const std::string& tempFolder, const std::string& workFolder) {
+  TWaveFileFolders f = WaveFileFolders();
+  f.TempFolder = tempFolder;
+  f.WorkFolder = workFolder;
+  SetWaveFileFolders(f);
 }

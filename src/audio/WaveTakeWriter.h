@@ -112,6 +112,13 @@ class TWaveTakeWriter {
   std::thread Thread_;
 };
 
+// The folder takes are made in, and the default audio folder recorded takes
+// move to (both end with '/'): the wave files' temp and work folders.
+std::string TakeWorkFolder();
+std::string DefaultAudioFolder();
+// Points both at the program's wave folders (each ending with '/'); GUI thread, before recording.
+void SetTakeFolders(const std::string& tempFolder, const std::string& workFolder);
+
 // Start-up: every "RecordTake*.wav" in tempFolder that holds audio and is not
 // in use gets its sizes set and moves to recordFolder (a free name there).
 // Answers the new names; a take that cannot be moved stays where it is.

@@ -146,6 +146,7 @@ enum TUndoKind : int16_t {
   ukMergeClips = 50,
   ukSnapClipStart = 56,
   ukWavePool = 57,  // the audio pool writes its own data
+  ukInsertAudioClip = 59,
   ukRemoveOffsets = 61,
   ukLinkClips = 62,
   ukUnlinkClips = 63,

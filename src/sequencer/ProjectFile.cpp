@@ -248,11 +248,14 @@ void ReadOldEvents(TStream& s, TCustomEventList& list) {
 
 void ReadLegacySections(TStream& s, TSongFileData& song, const std::string& version) {
   const double number = VersionNumber(version);
-  // The audio repository: this build keeps no legacy repository.
+  // The audio repository: its record is read by the sequencer after the song.
   int64_t repoStart = s.GetPosition();
   int32_t repoSize = ReadInt32(s);
+  song.Project.AudioRepository.clear();
   if (repoSize != 0) {
     if (repoSize < 4 || repoSize - 4 > s.Remaining()) throw EStreamError("damaged audio repository");
+    song.Project.AudioRepository.resize(static_cast<size_t>(repoSize - 4));
+    s.ReadBuffer(song.Project.AudioRepository.data(), song.Project.AudioRepository.size());
     s.SetPosition(repoStart + repoSize);
   }
   bool transposeSynthTracks = false;

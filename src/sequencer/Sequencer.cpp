@@ -12,6 +12,8 @@
 #include "base/UiServices.h"
 #include "base/Streams.h"
 #include "arrangement/TrackMaster.h"
+#include "audio/LegacyAudioRepository.h"
+#include "audio/SongAudioPool.h"
 #include "song/Markers.h"
 #include "song/MeterKeys.h"
 #include "song/SequencerTrack.h"
@@ -107,6 +109,16 @@ TSequencer::TSequencer(void* owner) {
   if (ConfiguredUndoDepth() > 0) UndoManager->Depth = ConfiguredUndoDepth();
   EditHost = std::make_unique<TSequencerEditHost>(*this);
   EditGuard = std::make_unique<TEditGuard>(*EditHost, *UndoManager);
+  AudioFiles = std::make_unique<TSongAudioPool>(this);
+  AudioFiles->Host.ProjectFileName = [this] { return FileName; };
+  AudioFiles->Host.Changed = [this] { SetModified(); };
+  AudioFiles->Host.CheckNotSyncOrRecording = [this] { return CheckNotSyncOrRecording(); };
+  AudioFiles->Host.InsertAudioClip = [this](TSongAudioFile& entry, uint32_t from, uint32_t to) {
+    TrackMaster->InsertAudioClip(entry, from, to);
+  };
+  Pool = AudioFiles.get();
+  AudioRepository = std::make_unique<TAudioFilesList>();
+  AudioRepository->Sequencer = this;
 }
 
 TSequencer::~TSequencer() {
@@ -129,6 +141,10 @@ TSequencer::~TSequencer() {
     // The tree goes first: tracks leave the track list as they are freed.
     TrackMaster.reset();
     Tracks.reset();
+    // After the clips: their players read the pool's wave objects.
+    Pool = nullptr;
+    AudioFiles.reset();
+    AudioRepository.reset();
     SysXBanks.reset();
     Markers.reset();
     TempoList.reset();
@@ -300,10 +316,13 @@ bool TSequencer::NewSong(bool fromTemplate) {
   (void)fromTemplate;
   Stop();
   TSongClockHold hold(*this);
+  AudioFiles->DeleteUnusedFiles(true, false);
   {
     TAudioLockGuard lock;
     TrackMaster->Clear();
   }
+  AudioFiles->Clear();
+  AudioRepository->Clear();
   DefaultTempoValue = 10000;
   TempoList->Normalize();
   MeterKeys->Changed();

@@ -32,7 +32,11 @@ class TUndoManager;
 class TOfflineTracks;
 class TUndoRedo;
 class TEditGuard;
+struct TEventRecord;
+struct TAudioInputBlock;
 class TSequencerEditHost;
+class TSongAudioPool;
+class TAudioFilesList;
 
 // View messages.
 constexpr int32_t WM_SEQ_SETTINGS = 0x60C;
@@ -217,6 +221,9 @@ class TSequencer : public TTrackMasterHost, public TSongClockHost {
   TSynthRackLink* Synth = nullptr;
   TSamplerEngineLink* SamplerEngine = nullptr;
   TAudioPool* Pool = nullptr;
+  // The song's audio pool (Pool points here) and the audio repository of the oldest projects.
+  std::unique_ptr<TSongAudioPool> AudioFiles;
+  std::unique_ptr<TAudioFilesList> AudioRepository;
   TSongDialogs* SongDialogs = nullptr;
 
   THostTimeInfo TimeInfo;
@@ -299,7 +306,9 @@ class TSequencer : public TTrackMasterHost, public TSongClockHost {
   virtual void SetPosition(bool hold, double ticks);
   virtual bool WaitTimerStopped();
   void PrepareTransport();
-  virtual void ChaseState() {}
+  // Sends each chased track the program, bend, pressures and controllers that
+  // were last set at or before the play position (EventChase.cpp).
+  virtual void ChaseState();
   void PositionChanged();
   virtual void SendControllerToTrack(TSequencerTrack& track, int controller);
   virtual void SendControllerToAll(int controller);
@@ -307,6 +316,59 @@ class TSequencer : public TTrackMasterHost, public TSongClockHost {
   void ResetControllers();
   void SyncStart();
   void SyncStop();
+
+  // ---- recording, count-in and external sync (SequencerRecording.cpp) --------------------
+  // GUI thread. Record is the record command; the others are its steps.
+  bool Record();
+  bool StartRecording();
+  bool StopRecording();
+  void CancelRecording();
+  void DropRecordUndo();
+  void PrepareRecordTakes();
+  void FreeRecordTakes();
+  // Audio thread, under the audio lock: one buffer of an audio input to the armed audio tracks.
+  void AudioInputReceived(const TAudioInputBlock& block);
+  // Adds one event to the track's record clip at the play position; only while recording and playing.
+  // Any thread; the caller holds the audio lock when the clock may run.
+  void RecordMidiEvent(int32_t trackId, int kind, int data2, int data1);
+  // Modal: waits through the progress window until the idle clock has counted
+  // the beats (at least two); false when cancelled.
+  bool CountIn(int beats);
+  bool TogglePause();
+  // Modal: waits until the master sends start, continue or a song position; false when cancelled.
+  bool WaitForMaster();
+  // MIDI input thread; each takes the audio lock. nowMs: the system time in ms.
+  void MidiClockReceived(uint32_t nowMs);
+  void MidiClockReceived();
+  void SongPositionReceived(int32_t value);
+  void SyncStartReceived();
+  void SyncContinueReceived();
+  // GUI thread (the stop is posted there); true when the transport stopped.
+  bool SyncStopOrWait();
+  // Tick, under the audio lock: the song position pointer to the sync port.
+  void SendSongPosition();
+  // MIDI input thread or GUI thread; take the audio lock.
+  void MidiInput(const TEventRecord& event, bool stepAllowed);
+  void MidiThru(TSequencerTrack* track, const TEventRecord& event);
+  void PcKeyNoteOn(int note, int velocity);
+  void PcKeyNoteOff(int note);
+  // The clip editor's step input (set by the windows): select the track's clip and add a step.
+  std::function<void(TSequencerTrack*, int note, int velocity)> OnStepInput;
+  // Asked before a recording starts (audio inputs, folders); false refuses it. None: accepted.
+  std::function<bool(TSequencer*)> OnRecordSetup;
+  // Tick at which recording started.
+  int32_t RecordStartTick = 0;
+  // Ms of audio seen per audio input since recording started (latency skipping).
+  std::vector<double> InputReceivedMs;
+  // Engine input plus output latency in ms, taken at the start of recording.
+  int32_t RecordInputLatencyMs() const { return RecordLatencyMs; }
+  // Whether the held start of an outgoing sync is still waiting out its delay.
+  bool SyncStartHeld() const { return SyncDelayLeftMs_ > 0.0; }
+  // Sync state: system ms of the last clock, the interval before it, ms per external clock.
+  uint32_t LastClockMs = 0, ClockIntervalMs = 0;
+  bool HaveClock = false;
+  double MsPerExternalClock = 0.0;
+  int32_t LastSongPositionTicks = 0;
 
   // ---- clock ----------------------------------------------------------------------------
   // GUI thread; both take the audio lock.
@@ -424,6 +486,10 @@ class TSequencer : public TTrackMasterHost, public TSongClockHost {
   bool InTempoMap_ = false;
   int32_t LoadHolds_ = 0;  // changed and read under the audio lock
   uint64_t ClockFrames_ = 0;
+  // Outgoing sync: ms left before the held start message goes out, and that message.
+  double SyncDelayLeftMs_ = 0.0;
+  uint32_t SyncHeldMessage_ = 0;
+  void SyncAdvanceOneClock();
   uint32_t ClockRate_ = 0;
   void DeliverViewMessage(const TPostBackRecord* record);
   static void TimerCallback(void* object, uint32_t ms);

@@ -1,5 +1,7 @@
 #include "sequencer/SequencerSongFile.h"
 
+#include "audio/LegacyAudioRepository.h"
+
 #include <cctype>
 #include <filesystem>
 #include <memory>
@@ -49,10 +51,28 @@ void CollectTracks(TTrackFolder& folder, std::vector<TSequencerTrack*>& out) {
 
 void TSequencerSequenceChunk::Save(TStream& s, const TSongFileData&) { SaveWholeSequence(*Seq.TrackMaster, Seq, s); }
 
-void TSequencerSequenceChunk::Load(TStream& s, TSongFileData&) {
+void TSequencerSequenceChunk::RestorePool() {
+  if (!PoolLoaded || !Seq.AudioFiles) return;
+  PoolLoaded = false;
+  Seq.AudioFiles->Clear();
+  Seq.AudioFiles->PutEntries(std::move(HeldPool));
+  HeldPool.clear();
+}
+
+void TSequencerSequenceChunk::Load(TStream& s, TSongFileData& song) {
+  // The pool first: the clips of the chunk find their files by pool id.
+  if (Seq.AudioFiles && !PoolLoaded) {
+    HeldPool = Seq.AudioFiles->TakeEntries();
+    PoolLoaded = true;
+    if (!song.Project.AudioPool.empty()) {
+      TMemoryStream m(song.Project.AudioPool);
+      Seq.AudioFiles->LoadFromStream(m);
+    }
+  }
   // The arrangement reports a damaged chunk itself and restores the song; the
   // project file must still fail as a whole.
   if (LoadWholeSequence(*Seq.TrackMaster, Seq, s, &Before) == 0) {
+    RestorePool();
     // Put back while the new file's frozen tracks answered: link to the song's own again.
     TScopedFrozenTrackStore frozen(CurrentFrozen);
     Before.SetPosition(0);
@@ -128,6 +148,11 @@ void SongTimesFromSongFileData(const TSongFileData& song, TSequencer& seq) {
 
 void SaveSequencerProject(TSequencer& seq, TSongFileData& kept, const std::string& fileName, bool commit) {
   SettingsToSongFileData(seq, kept);
+  if (seq.AudioFiles) {
+    TMemoryStream m;
+    seq.AudioFiles->SaveToStream(m);
+    kept.Project.AudioPool = m.Bytes();
+  }
   TScopedSequenceChunk chunk(seq);
   SaveProjectFile(kept, fileName, commit);
   if (commit) {
@@ -146,6 +171,7 @@ void LoadSequencerProject(const std::string& fileName, TSequencer& seq, TSongFil
   try {
     LoadProjectFile(fileName, incoming);
   } catch (...) {
+    chunk.Chunk.RestorePool();
     // A file that fails after its chunk was read: the arrangement as it was goes back.
     if (chunk.Chunk.Loaded) {
       chunk.Chunk.Before.SetPosition(0);
@@ -167,6 +193,17 @@ void LoadSequencerProject(const std::string& fileName, TSequencer& seq, TSongFil
   }
   TakeSongFileData(kept, incoming);
   seq.FrozenTracks = kept.Project.Frozen;
+  // Older layouts carry no pool: the song's pool starts empty.
+  if (!chunk.Chunk.PoolLoaded && seq.AudioFiles) seq.AudioFiles->Clear();
+  if (seq.AudioRepository) {
+    seq.AudioRepository->Clear();
+    if (!kept.Project.AudioRepository.empty()) {
+      TMemoryStream m(kept.Project.AudioRepository);
+      seq.AudioRepository->LoadFromStream(m);
+      seq.AudioRepository->CheckMissingFiles();
+      seq.AudioRepository->ReopenAll();
+    }
+  }
   seq.Modified = 0;
   seq.Untitled = 0;
   seq.RecalcTempoMap();

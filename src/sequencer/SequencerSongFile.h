@@ -6,6 +6,9 @@
 #include <memory>
 #include <string>
 
+#include <vector>
+
+#include "audio/SongAudioPool.h"
 #include "sequencer/MidiFileExport.h"
 #include "sequencer/ProjectFile.h"
 #include "sequencer/SongFileData.h"
@@ -25,6 +28,10 @@ class TSequencerSequenceChunk : public TProjectSequenceChunk {
   // back with its links into them.
   TOfflineTracks* CurrentFrozen = nullptr;
   bool Loaded = false;
+  // The pool entries before Load; they come back when the file fails.
+  std::vector<std::unique_ptr<TSongAudioFile>> HeldPool;
+  bool PoolLoaded = false;
+  void RestorePool();
   // The arrangement as it was before Load (set once Load has begun).
   TMemoryStream Before;
 };

@@ -35,21 +35,44 @@ bool TSequencer::Play() {
     LoopWrapAcknowledged = 1;
     EventsMuted = 0;
     switch (SyncMode()) {
-      case 0:
+      case 0: {
         PrepareTransport();
         AlignToNextBeat = 0;
-        // Count-in belongs to recording; without it the transport starts at once.
         result = true;
-        {
+        int beats = 0;
+        if (RecordStartPending && Metronome->CountInRecord && Metronome->CountInRecordBeats > 0)
+          beats = Metronome->CountInRecordBeats;
+        else if (Metronome->CountInPlay && Metronome->CountInPlayBeats > 0)
+          beats = Metronome->CountInPlayBeats;
+        if (beats > 0) {
+          result = CountIn(beats);
+          if (result) {
+            AlignToNextBeat = 1;
+            tm.Refresh(false);
+          }
+        }
+        if (result) {
           TAudioLockGuard lock;
           PositionJumped = 1;
           Playing = 1;
           Stopped = 0;
         }
         break;
+      }
       case 1:
-        // Waiting for an external master is a modal loop of the windows; refused headless.
-        result = false;
+        {
+          TAudioLockGuard lock;
+          StartPrepared = 0;
+          SyncRunning = 0;
+        }
+        if (WaitForMaster()) {
+          if (!StartPrepared) PrepareTransport();
+          TAudioLockGuard lock;
+          Playing = 1;
+          Stopped = 0;
+          SyncRunning = 1;
+          result = true;
+        }
         break;
       default:
         result = false;
@@ -92,12 +115,14 @@ bool TSequencer::Stop() {
     }
     if (stopStep) {
       if (ProjectSettings.Byte(psResetControllersAfter)) SendControllerToAll(midi::kCcResetAllControllers);
-      TAudioLockGuard lock;
-      Playing = 0;
-      Paused = 0;
-      Stopped = 1;
+      {
+        TAudioLockGuard lock;
+        Playing = 0;
+        Paused = 0;
+        Stopped = 1;
+      }
       result = true;
-      if (Recording) Recording = 0;
+      if (Recording) StopRecording();
     }
   }
   LoopLengthened = 0;
@@ -205,7 +230,18 @@ void TSequencer::SyncStart() {
   if (SyncMode() != 0 || !ProjectSettings.Byte(psSendSync)) return;
   int32_t port = ProjectSettings.Int16At(psSyncPort);
   bool fromStart = PlayPosition->Ticks == 0 || ProjectSettings.Byte(psSendStart);
-  SequencerSendMidi(port, fromStart ? midi::kStart : midi::kContinue);
+  uint32_t message = fromStart ? midi::kStart : midi::kContinue;
+  if (ProjectSettings.Byte(psSendSppWithDelay)) {
+    SendSongPosition();
+    int32_t delay = static_cast<uint16_t>(ProjectSettings.Int16At(psSppDelay));
+    if (delay >= 1 && delay <= 1999) {
+      // Counted down by the following ticks (never waited out inside this one).
+      SyncDelayLeftMs_ = delay;
+      SyncHeldMessage_ = message;
+      return;
+    }
+  }
+  SequencerSendMidi(port, message);
 }
 
 void TSequencer::SyncStop() {
@@ -277,6 +313,19 @@ void TSequencer::TimerTick(double elapsedMs) {
       MidiClockLastTick = 0;
       MidiClockAccumulator24 = 0;
       SyncStart();
+    } else if (SyncDelayLeftMs_ > 0.0) {
+      SyncDelayLeftMs_ -= elapsedMs;
+      if (SyncDelayLeftMs_ <= 0.0) {
+        SyncDelayLeftMs_ = 0.0;
+        SequencerSendMidi(ProjectSettings.Int16At(psSyncPort), SyncHeldMessage_);
+      }
+    }
+    // The transport holds still while the start message waits out its delay;
+    // the tick returns at once, so the audio keeps rendering meanwhile.
+    if (SyncDelayLeftMs_ > 0.0) {
+      WasPlaying = 1;
+      ClockBusy = 0;
+      return;
     }
     if (PositionJumped) {
       PositionJumped = 0;
@@ -295,6 +344,7 @@ void TSequencer::TimerTick(double elapsedMs) {
     Metronome->Tick(PlayPosition->Ticks);
   } else {
     if (WasPlaying) {
+      SyncDelayLeftMs_ = 0.0;
       MidiClockLastTick = 0;
       MidiClockAccumulator24 = 0;
       PlayPosition->ResetIdleClock();

@@ -63,6 +63,7 @@ struct TProjectFileState {
   // The frozen tracks of those bytes, read on open: the tracks' links point here.
   std::shared_ptr<TOfflineTracks> Frozen;
   std::vector<uint8_t> AudioPool;      // "SqWv" chunk bytes (empty: none)
+  std::vector<uint8_t> AudioRepository;  // the oldest layouts' repository record (empty: none)
   // The sampler's bank list (the first rack section), read into entries; when
   // the section is not such a list it stays in RackSections and this is false.
   std::vector<TProjectBankEntry> SamplerBanks;

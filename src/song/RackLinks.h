@@ -144,6 +144,9 @@ class TSequencerEngineLink {
   // output port; nothing when the port is not open. Any thread, no lock.
   virtual void SendMidi(int32_t port, uint32_t message) = 0;
   virtual int32_t OutputLatencyMs() { return 0; }
+  virtual int32_t InputLatencyMs() { return 0; }
+  // Audio input sources the engine delivers (driver inputs and synth taps).
+  virtual int32_t AudioInputCount() { return 0; }
   // The song clock follows the audio buffers (through the synth's clock hook).
   virtual bool AudioEnabled() { return true; }
   // Timer list of the engine; the callback gets the elapsed milliseconds.

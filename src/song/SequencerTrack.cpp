@@ -6,6 +6,7 @@
 #include "base/MidiStatus.h"
 #include "base/NumberHelpers.h"
 #include "base/UiServices.h"
+#include "audio/WaveTakeWriter.h"
 #include "engine/AudioLock.h"
 #include "song/Pattern.h"
 #include "song/SongServices.h"
@@ -617,4 +618,5 @@ void TSequencerTrack::EndRecording(bool stop) {
   if (!stop) return;
   FreeRecordClips();
   InputRegistration = -1000;
+  if (Recorder) FinishAudioTake();
 }

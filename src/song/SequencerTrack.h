@@ -14,6 +14,8 @@
 #include "song/TrackObject.h"
 
 class TTrackClip;
+class TWaveTakeWriter;
+struct TAudioInputBlock;
 
 enum TTrackType : uint8_t { ttMidi = 0, ttSynth = 1, ttMixer = 2 };
 
@@ -148,6 +150,16 @@ class TSequencerTrack : public TSequencerTrackBase {
   void FreeRecordClips();
   TTrackClip* RecordClip();
   void EndRecording(bool stop);
+
+  // ---- audio recording (SequencerTrackRecording.cpp) ----------------------------------
+  // The take being written; made before recording starts so that the audio thread only copies.
+  std::unique_ptr<TWaveTakeWriter> Recorder;
+  // GUI thread: prepares the take of an armed audio-channel track.
+  void BeginAudioRecording(bool start);
+  // Audio thread, under the audio lock: the first block fixes RecordStart; written when write is set.
+  void WriteAudioInput(const TAudioInputBlock& block, bool write);
+  // GUI thread: the take becomes a file in the recording folder, a pool entry and a take clip.
+  void FinishAudioTake();
 
  private:
   void ReadTrackSettings(TStream& s);

@@ -18,6 +18,8 @@ class TRecordingMidiDriver : public TSPMidiDriver {
     OutputTable.Count = 16;
     InputTable = TDeviceInfoTable{};
     TablesValid = true;
+    // Sending runs on real-time threads too: room is made here, not there.
+    Sent.reserve(1 << 14);
   }
   // Called with the audio lock held.
   int32_t SendShortMessage(uintptr_t handle, uint32_t message) override {

@@ -34,6 +34,9 @@ class TRecordingEngine : public TSequencerEngineLink {
   bool Audio = true;
   void SendMidi(int32_t port, uint32_t message) override { Sent.push_back({port, message, NowMs}); }
   int32_t OutputLatencyMs() override { return Latency; }
+  int32_t InputLatency = 0, Inputs = 0;
+  int32_t InputLatencyMs() override { return InputLatency; }
+  int32_t AudioInputCount() override { return Inputs; }
   bool AudioEnabled() override { return Audio; }
   std::vector<TSentMidi> WithStatus(int status) const {
     std::vector<TSentMidi> out;
@@ -49,12 +52,13 @@ class TRecordingCard : public TSynthCardLink {
   int32_t Id;
   std::vector<TSynthCardEventData> Events;
   std::vector<int> Resets;
-  bool AudioCard = false;
+  bool AudioCard = false, AudioChannelCard = false;
   void MidiIn(const TSynthCardEventData* e) override { Events.push_back(*e); }
   void Reset(int channel) override { Resets.push_back(channel); }
   int32_t CardId() const override { return Id; }
   std::string DisplayName() const override { return "Card " + std::to_string(Id); }
   bool IsAudioTrackCard() const override { return AudioCard; }
+  bool IsAudioChannelCard() const override { return AudioChannelCard; }
 };
 
 class TRecordingSynth : public TSynthRackLink {

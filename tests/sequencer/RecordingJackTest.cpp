@@ -1,0 +1,247 @@
+// Recording through a real device: a private JACK dummy server, a client
+// playing 440 Hz into the engine's input, the song clocked by the input blocks.
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "../engine/EngineTestSupport.h"
+#include "../engine/JackTestServer.h"
+#include "base/IniFile.h"
+#include "base/RealTime.h"
+#include "base/UndoManager.h"
+#include "engine/AsioDriver.h"
+#include "engine/DeviceListFactory.h"
+#include "engine/EngineClient.h"
+#include "song/TrackAudioInput.h"
+#include "song/TrackClipList.h"
+#include "SeqTestSupport.h"
+
+namespace {
+
+// A JACK client with one output port playing a 440 Hz sine.
+class TJackTone {
+ public:
+  bool Open() {
+    jack_status_t st{};
+    Client_ = jack_client_open("tone", JackNoStartServer, &st);
+    if (!Client_) return false;
+    Port_ = jack_port_register(Client_, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    Rate_ = jack_get_sample_rate(Client_);
+    jack_set_process_callback(Client_, &TJackTone::Process, this);
+    return Port_ && jack_activate(Client_) == 0;
+  }
+  bool Connect(const std::string& to) { return jack_connect(Client_, jack_port_name(Port_), to.c_str()) == 0; }
+  std::string Ports() {
+    std::string all;
+    if (const char** p = jack_get_ports(Client_, nullptr, nullptr, 0)) {
+      for (int i = 0; p[i]; ++i) all += std::string(p[i]) + " ";
+      jack_free(p);
+    }
+    return all;
+  }
+  ~TJackTone() {
+    if (Client_) {
+      jack_deactivate(Client_);
+      jack_client_close(Client_);
+    }
+  }
+
+ private:
+  static int Process(jack_nframes_t n, void* self) {
+    auto* t = static_cast<TJackTone*>(self);
+    auto* out = static_cast<float*>(jack_port_get_buffer(t->Port_, n));
+    for (jack_nframes_t i = 0; i < n; ++i, ++t->Phase_) out[i] = 0.5f * std::sin(2.0 * M_PI * 440.0 * t->Phase_ / t->Rate_);
+    return 0;
+  }
+  jack_client_t* Client_ = nullptr;
+  jack_port_t* Port_ = nullptr;
+  double Rate_ = 44100;
+  uint64_t Phase_ = 0;
+};
+
+class TPumpUi : public HeadlessUiServices {
+ public:
+  std::function<void()> Pump;
+  void ProcessMessages() override {
+    if (Pump) Pump();
+  }
+};
+
+class RecordingJack : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitPostToGui();
+    std::string why;
+    if (!Server.Start(why)) GTEST_SKIP() << "jackd cannot start here: " << why;
+    const auto drivers = ListAsioDrivers();
+    int index = -1;
+    for (size_t i = 0; i < drivers.size(); ++i)
+      if (drivers[i].Name == "system") index = static_cast<int>(i);
+    ASSERT_GE(index, 0) << "RtAudio lists no JACK device named system";
+    TIniFile f(SoundEngineSettingsFileName());
+    f.WriteInteger("AUDIO", "DRIVERINDEX", 2);
+    f.WriteInteger("ASIO", "DRIVERINDEX", index);
+    f.UpdateFile();
+    InstallSystemSoundDrivers();
+    RegisterEngineClient(Client, nullptr);
+    char tmpl[] = "/tmp/zarvo-recjack-XXXXXX";
+    Dir = ::mkdtemp(tmpl);
+    std::filesystem::create_directories(Dir + "/rec");
+    SetAudioRecordFolder(Dir + "/rec");
+    S.Seq->UndoManager->SetFolder(Dir);
+    S.Engine.Inputs = 1;
+    InstallUiServices(&Ui);
+    Ui.Pump = [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };
+    Card = S.Synth.AddCard(5);
+    Card->AudioChannelCard = true;
+    Track = S.AddTrack(ttSynth, 5, 0);
+    Track->Record = 1;
+    Track->InputSourceIndex = 0;
+    S.Seq->Metronome->CountInRecord = 1;
+    S.Seq->Metronome->CountInRecordBeats = 4;
+    Destination = EngineAddAudioDestination(Client, &RecordingJack::InputBlock, this);
+    ASSERT_GT(Destination, 0);
+    // The device runs while something plays: a silent source keeps it going.
+    Source = EngineAddAudioSource(Client, [](void*) {}, nullptr);
+    ASSERT_GT(Source, 0);
+  }
+  void TearDown() override {
+    if (Source > 0) EngineRemoveAudioSource(Client, Source);
+    if (Destination > 0) EngineRemoveAudioDestination(Client, Destination);
+    if (!Dir.empty()) {
+      InstallUiServices(&*S.Ui);
+      S.Seq->Stop();
+      S.Seq->UndoManager->Clear();
+      SetAudioRecordFolder("");
+      UnregisterEngineClient(Client);
+      RemoveSystemSoundDrivers();
+      DeliverPostsToGui();
+      std::filesystem::remove_all(Dir);
+    }
+  }
+  // The engine's input, as the main window hands it over: each block clocks the
+  // song by its length and goes to recording. Stops feeding after Limit frames of the take.
+  static void InputBlock(void* arg) {
+    auto* a = static_cast<TSPCallbackArg*>(arg);
+    auto* self = static_cast<RecordingJack*>(a->Context);
+    const auto* block = static_cast<const TSPInputBlock*>(a->Value);
+    if (!block || !block->Format || block->PortIndex != 0 || self->Done) return;
+    const uint32_t rate = block->Format->SamplesPerSec;
+    const int32_t frames = block->ValueCount / std::max<int32_t>(1, block->Format->Channels);
+    TAudioInputBlock in;
+    in.Data = block->Data;
+    in.Bytes = static_cast<size_t>(block->ByteCount);
+    std::memcpy(&in.Format, block->Format, sizeof in.Format);
+    TAudioLockGuard lock;
+    if (self->S.Seq->Recording) {
+      self->S.Seq->AudioInputReceived(in);
+      self->Taken += frames;
+      if (self->Taken >= 2 * static_cast<int64_t>(rate)) self->Done = true;
+    }
+    TRealTimeAllocationPermit doubles;  // the recording doubles keep clicks and MIDI in vectors
+    if (self->S.Synth.Hook) self->S.Synth.Hook.Routine(self->S.Synth.Hook.Object, static_cast<uint32_t>(frames), rate);
+  }
+
+  TTempSystemFolder Folder;
+  TJackTestServer Server;
+  TSongHarness S;
+  TPumpUi Ui;
+  TSoundEngineClient Client;
+  int32_t Destination = 0, Source = 0;
+  TRecordingCard* Card = nullptr;
+  TSequencerTrack* Track = nullptr;
+  std::string Dir;
+  std::atomic<int64_t> Taken{0};
+  std::atomic<bool> Done{false};
+};
+
+std::vector<float> LeftFloats(const std::string& name, uint32_t& rate) {
+  std::ifstream f(name, std::ios::binary);
+  std::vector<char> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::vector<float> out;
+  uint16_t tag = 0, bits = 0, channels = 0;
+  for (size_t at = 12; at + 8 <= b.size();) {
+    uint32_t size;
+    std::memcpy(&size, &b[at + 4], 4);
+    if (std::memcmp(&b[at], "fmt ", 4) == 0) {
+      std::memcpy(&tag, &b[at + 8], 2);
+      std::memcpy(&channels, &b[at + 10], 2);
+      std::memcpy(&rate, &b[at + 12], 4);
+      std::memcpy(&bits, &b[at + 22], 2);
+    }
+    if (std::memcmp(&b[at], "data", 4) == 0) {
+      const size_t frameBytes = static_cast<size_t>(channels) * bits / 8;
+      for (size_t i = at + 8; frameBytes && i + frameBytes <= at + 8 + size && i + frameBytes <= b.size(); i += frameBytes) {
+        float v = 0;
+        if (tag == 3 && bits == 32) {
+          std::memcpy(&v, &b[i], 4);
+        } else if (bits == 16) {
+          int16_t s;
+          std::memcpy(&s, &b[i], 2);
+          v = s / 32768.0f;
+        }
+        out.push_back(v);
+      }
+      break;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return out;
+}
+
+TEST_F(RecordingJack, RecordWhileStoppedCountsInAndKeepsTwoSecondsOf440Hz) {
+  TJackTone tone;
+  ASSERT_TRUE(tone.Open());
+  ASSERT_TRUE(tone.Connect("zarvo:in 1")) << tone.Ports();
+  ASSERT_TRUE(S.Seq->Record()) << ::testing::PrintToString(Ui.Texts(HeadlessUiServices::TCallKind::Error));
+  ASSERT_TRUE(WaitFor([&] { return Done.load(); }));
+  ASSERT_TRUE(S.Seq->Record());
+  ASSERT_EQ(S.Seq->UndoManager->Count(), 1);
+  EXPECT_EQ(S.Seq->UndoManager->GetStep(0)->Caption, "Recording");
+  TTrackClip* take = nullptr;
+  for (int i = 0; i < Track->ClipList.Count(); ++i)
+    if (Track->ClipList.GetClip(i)->Visible) take = Track->ClipList.GetClip(i);
+  ASSERT_NE(take, nullptr);
+  auto* pattern = dynamic_cast<TAudioPattern*>(take->Pattern);
+  ASSERT_NE(pattern, nullptr);
+  TAudioPoolEntry* entry = S.Seq->Pool->WaveByID(pattern->AudioFileId);
+  ASSERT_NE(entry, nullptr);
+  uint32_t rate = 0;
+  std::vector<float> left = LeftFloats(entry->FileName, rate);
+  ASSERT_EQ(rate, 44100u);
+  // Two seconds within one period of the dummy server (256 frames).
+  EXPECT_NEAR(static_cast<double>(left.size()), 2.0 * rate, 256.0);
+  std::vector<double> periods;
+  double last = -1;
+  for (size_t i = 0; i + 1 < left.size(); ++i)
+    if (left[i] < 0.0f && left[i + 1] >= 0.0f) {
+      double at = static_cast<double>(i) + left[i] / (left[i] - left[i + 1]);
+      if (last >= 0) periods.push_back(at - last);
+      last = at;
+    }
+  ASSERT_GT(periods.size(), 800u);
+  std::nth_element(periods.begin(), periods.begin() + static_cast<long>(periods.size() / 2), periods.end());
+  EXPECT_NEAR(rate / periods[periods.size() / 2], 440.0, 0.5);
+}
+
+TEST_F(RecordingJack, EscapeDuringTheCountInLeavesEverythingStopped) {
+  int pumped = 0;
+  Ui.Pump = [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (++pumped == 100) Ui.Cancelled = true;
+  };
+  EXPECT_FALSE(S.Seq->Record());
+  EXPECT_EQ(S.Seq->Playing.load(), 0);
+  EXPECT_EQ(S.Seq->Recording, 0);
+  EXPECT_EQ(S.Seq->UndoManager->Count(), 0);
+  EXPECT_EQ(Track->ClipList.Count(), 0);
+  EXPECT_EQ(Taken.load(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+// zarvo-batch record: a take through the recording path, and a take cut off by SIGKILL.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TBatchHome {
+  fs::path Dir;
+  TBatchHome() {
+    char tmpl[] = "/tmp/zarvo-recbatch-XXXXXX";
+    Dir = ::mkdtemp(tmpl);
+    fs::create_directories(Dir / "home");
+  }
+  ~TBatchHome() { fs::remove_all(Dir); }
+  // Runs zarvo-batch with this home; answers the exit code and stderr.
+  int Batch(const std::string& args, std::string& err) const {
+    const fs::path errFile = Dir / "stderr.txt";
+    const std::string cmd = "ZARVO_HOME='" + (Dir / "home").string() + "' " + ZARVO_BATCH_EXE + " " + args +
+                            " >/dev/null 2>'" + errFile.string() + "'";
+    int status = std::system(cmd.c_str());
+    std::ifstream f(errFile);
+    err.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::vector<fs::path> Files(const fs::path& folder, const std::string& prefix = "") const {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec))
+      if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path());
+    return out;
+  }
+};
+
+// Frames, rate and the left channel's zero-crossing pitch of a 16-bit stereo file.
+struct TWaveFacts {
+  uint32_t Rate = 0;
+  size_t Frames = 0;
+  double PitchHz = 0;
+};
+TWaveFacts Measure(const fs::path& name) {
+  std::ifstream f(name, std::ios::binary);
+  std::vector<char> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  TWaveFacts w;
+  for (size_t at = 12; at + 8 <= b.size();) {
+    uint32_t size;
+    std::memcpy(&size, &b[at + 4], 4);
+    if (std::memcmp(&b[at], "fmt ", 4) == 0) std::memcpy(&w.Rate, &b[at + 12], 4);
+    if (std::memcmp(&b[at], "data", 4) == 0) {
+      int crossings = 0;
+      int16_t prev = 0;
+      for (size_t i = at + 8; i + 4 <= at + 8 + size && i + 4 <= b.size(); i += 4, ++w.Frames) {
+        int16_t v;
+        std::memcpy(&v, &b[i], 2);
+        if (w.Frames > 0) crossings += (prev < 0) != (v < 0);
+        prev = v;
+      }
+      if (w.Frames > 0 && w.Rate > 0) w.PitchHz = crossings / 2.0 / (static_cast<double>(w.Frames) / w.Rate);
+      break;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return w;
+}
+
+}  // namespace
+
+TEST(SongRecordBatch, RecordsTheTakeToTheNamedFile) {
+  TBatchHome h;
+  std::string err;
+  const fs::path out = h.Dir / "take.wav";
+  ASSERT_EQ(h.Batch("record 1 '" + out.string() + "' --tone 440", err), 0) << err;
+  TWaveFacts w = Measure(out);
+  EXPECT_EQ(w.Rate, 44100u);
+  EXPECT_NEAR(static_cast<double>(w.Frames), 44100.0, 441.0);
+  EXPECT_NEAR(w.PitchHz, 440.0, 1.0);
+  // Nothing of the take is left behind beside the file.
+  EXPECT_EQ(h.Files(h.Dir, "").size(), 3u);  // home, take.wav, stderr.txt
+}
+
+TEST(SongRecordBatch, BadArgumentsSayWhatIsWrong) {
+  TBatchHome h;
+  std::string err;
+  EXPECT_NE(h.Batch("record", err), 0);
+  EXPECT_NE(err.find("usage: record SECONDS OUT.wav"), std::string::npos) << err;
+  EXPECT_NE(h.Batch("record -2 '" + (h.Dir / "x.wav").string() + "'", err), 0);
+  EXPECT_NE(err.find("length"), std::string::npos) << err;
+  EXPECT_NE(h.Batch("record 1 '" + (h.Dir / "missing" / "x.wav").string() + "'", err), 0);
+  EXPECT_NE(err.find("no such folder"), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(h.Dir / "x.wav"));
+}
+
+TEST(SongRecordBatch, TakeKilledMidWayIsRecoveredAtTheNextStart) {
+  TBatchHome h;
+  const fs::path temp = h.Dir / "home" / "Work" / "Wave" / "temp";
+  const fs::path out = h.Dir / "long.wav";
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setenv("ZARVO_HOME", (h.Dir / "home").c_str(), 1);
+    std::freopen("/dev/null", "w", stdout);
+    std::freopen("/dev/null", "w", stderr);
+    execl(ZARVO_BATCH_EXE, ZARVO_BATCH_EXE, "record", "60", out.c_str(), "--tone", "440", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Waits until the take on disk holds more than a second of audio with its sizes refreshed.
+  bool written = false;
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+       !written && std::chrono::steady_clock::now() < until;) {
+    for (const fs::path& take : h.Files(temp, "RecordTake"))
+      if (Measure(take).Frames > 44100) written = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(written) << "the take never reached the disk";
+  EXPECT_FALSE(fs::exists(out));
+
+  std::string err;
+  ASSERT_EQ(h.Batch("info", err), 0) << err;
+  EXPECT_NE(err.find("RecordTake"), std::string::npos) << err;
+  auto recovered = h.Files(h.Dir / "home" / "Work" / "Wave" / "Recordings", "RecordTake");
+  ASSERT_EQ(recovered.size(), 1u);
+  TWaveFacts w = Measure(recovered[0]);
+  EXPECT_GT(w.Frames, 44100u);
+  EXPECT_NEAR(w.PitchHz, 440.0, 2.0);
+  EXPECT_TRUE(h.Files(temp, "RecordTake").empty());
+}
