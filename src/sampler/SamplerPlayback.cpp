@@ -218,6 +218,9 @@ void AddType(std::vector<int16_t>& list, int type) {
 }  // namespace
 
 void TDSPSamplerInstr::PrepareForBanks() {
+  // What note starts read later is built here, off the audio thread.
+  PrepareZoneEvaluation();
+  InitEnvCurveTables();
   // Pointers into replaced banks must not survive: the selection is applied again.
   const bool hadSelection = HasZones || CurrentPreset || !Candidates.empty();
   ClearZones();
@@ -710,9 +713,27 @@ void TDSPSamplerInstr::RenderZone(TInstrXSampleData& z) {
   }
   const double gl = z.LeftGain * (inserts ? 1.0 : z.SampleGain);
   const double gr = z.RightGain * (inserts ? 1.0 : z.SampleGain);
-  double* out = OutputBuffer;
   const double* right = stereo ? wr : wl;
+  // A zone whose inserts ran away (extreme values from a bank) goes silent
+  // rather than sending NaN or infinity on.
+  double sum = gl + gr;
   int32_t i = 0;
+  for (; i + 4 <= n; i += 4) sum += (wl[i] + wl[i + 1]) + (wl[i + 2] + wl[i + 3]);
+  for (; i < n; ++i) sum += wl[i];
+  if (stereo)
+    for (i = 0; i < n; ++i) sum += wr[i];
+  if (!std::isfinite(sum)) {
+    z.ZoneState = 2;
+    o.VolumeEnv.Idle();
+    o.ModEnv.Idle();
+    for (int c = 0; c < 2; ++c) {
+      z.Filter1[c]->ClearBuffers();
+      z.Filter2[c]->ClearBuffers();
+    }
+    return;
+  }
+  double* out = OutputBuffer;
+  i = 0;
   for (; i + 4 <= n; i += 4) {
     out[2 * i] += gl * wl[i];
     out[2 * i + 1] += gr * right[i];

@@ -167,8 +167,9 @@ void UpdateZoneFull(const TZoneUpdateInputs& in, TInstrXSampleData& z) {
   for (int k = 0; k < 3; ++k)
     if (on[k] && linear[k]) r += toPitch[k] * 0.1 * m[k];
 
-  double G = std::clamp(static_cast<double>(v.Volume) * g * z.KeyAmplitude, 0.0, 2.0);
-  p = std::clamp(p, 0.0, 1.0);
+  double G = static_cast<double>(v.Volume) * g * z.KeyAmplitude;
+  G = G > 0.0 ? (G < 2.0 ? G : 2.0) : 0.0;  // NaN gives 0
+  p = p > 0.0 ? (p < 1.0 ? p : 1.0) : 0.0;
   double step = A(a, 29) * r;
   const double maxStep = z.Bounds.End - 8.0;
   if (step >= maxStep) step = maxStep < 0.0 ? 0.001 : maxStep;
@@ -178,6 +179,7 @@ void UpdateZoneFull(const TZoneUpdateInputs& in, TInstrXSampleData& z) {
 
   double Gp = G * in.Amplitude * A(a, 6);
   Gp *= v.Env2On ? ve.Gate + v.Env2ToVolume * me.Gate : ve.Gate;
+  if (!std::isfinite(Gp)) Gp = 0.0;
   if (in.MonoOutput) {
     z.LeftGain = z.RightGain = static_cast<float>(0.5 * Gp);
   } else {
@@ -208,7 +210,8 @@ void UpdateZoneFull(const TZoneUpdateInputs& in, TInstrXSampleData& z) {
       c = NoteToFreq(n) * A(a, 8);
     }
     if (!std::isfinite(c)) c = 22050.0;
-    const double q = v.Filter1Q + A(a, 9);
+    double q = v.Filter1Q + A(a, 9);
+    if (!std::isfinite(q)) q = 0.0;
     for (int ch = 0; ch < 2; ++ch) {
       if (TDSPCustomFilter* f = z.Filter1[ch]->GetFilter()) {
         f->SetCutoff(c);
