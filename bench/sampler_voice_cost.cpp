@@ -68,9 +68,35 @@ void StartNote(TDSPSamplerInstr& p, int program, int key) {
   p.StartNote();
 }
 
+fluid_settings_t* MakeFluidSettings() {
+  fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
+  fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
+  fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+  fluid_settings_t* settings = new_fluid_settings();
+  fluid_settings_setnum(settings, "synth.sample-rate", kRate);
+  fluid_settings_setint(settings, "synth.reverb.active", 0);
+  fluid_settings_setint(settings, "synth.chorus.active", 0);
+  fluid_settings_setint(settings, "synth.polyphony", 2 * kVoices);
+  fluid_settings_setint(settings, "synth.cpu-cores", 1);
+  fluid_settings_setint(settings, "synth.dynamic-sample-loading", 0);
+  return settings;
+}
+
+// True when fluidsynth holds one voice per note of the program for a second.
+bool FluidHoldsOneVoicePerNote(fluid_synth_t* synth, int id, int program) {
+  std::vector<float> l(kRate), r(kRate);
+  fluid_synth_system_reset(synth);
+  fluid_synth_write_float(synth, kRate, l.data(), 0, 1, r.data(), 0, 1);
+  fluid_synth_program_select(synth, 0, id, 0, program);
+  for (int k = 0; k < kKeys; ++k) fluid_synth_noteon(synth, 0, kFirstKey + k, 100);
+  if (fluid_synth_get_active_voice_count(synth) != kKeys) return false;
+  fluid_synth_write_float(synth, kRate, l.data(), 0, 1, r.data(), 0, 1);
+  return fluid_synth_get_active_voice_count(synth) == kKeys;
+}
+
 // Loads the SoundFont and picks the first melodic preset whose notes
 // kFirstKey.. each sound one looped mono zone with the Catmull-Rom reader and
-// filter 1, and hold (sustain above 0).
+// filter 1, hold (sustain above 0), and take one fluidsynth voice each.
 bool Prepare(TShared& s) {
   if (s.Loaded) return s.Program >= 0;
   s.Loaded = true;
@@ -91,7 +117,10 @@ bool Prepare(TShared& s) {
   s.Engine.Banks.InstallBank(std::move(bank));
   s.Engine.Banks.UpdateAll();
   auto p = MakePlayer(s);
-  for (int program = 0; program < 128 && s.Program < 0; ++program) {
+  fluid_settings_t* settings = MakeFluidSettings();
+  fluid_synth_t* synth = new_fluid_synth(settings);
+  const int id = fluid_synth_sfload(synth, kFile.c_str(), 1);
+  for (int program = 0; program < 128 && s.Program < 0 && id != FLUID_FAILED; ++program) {
     bool fits = true;
     for (int k = 0; k < kKeys && fits; ++k) {
       StartNote(*p, program, kFirstKey + k);
@@ -103,11 +132,13 @@ bool Prepare(TShared& s) {
       fits = z.Channels == 1 && z.Bounds.LoopMode == lmLoop && z.Interpolation == TInterpolation::CatmullRom &&
              (z.InsertMask & kInsertFilter1) && z.Values->Env1Sustain > 0.1f && z.Values->Env1SustainOn;
     }
-    if (fits) {
+    if (fits && FluidHoldsOneVoicePerNote(synth, id, program)) {
       s.Program = program;
       s.PresetName = p->CurrentPreset->Name;
     }
   }
+  delete_fluid_synth(synth);
+  delete_fluid_settings(settings);
   if (s.Program < 0) s.Error = "no preset plays one looped mono zone per note";
   return s.Program >= 0;
 }
@@ -155,16 +186,7 @@ void BM_FluidSynth(benchmark::State& state) {
     state.SkipWithError(s.Error.c_str());
     return;
   }
-  fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
-  fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
-  fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
-  fluid_settings_t* settings = new_fluid_settings();
-  fluid_settings_setnum(settings, "synth.sample-rate", kRate);
-  fluid_settings_setint(settings, "synth.reverb.active", 0);
-  fluid_settings_setint(settings, "synth.chorus.active", 0);
-  fluid_settings_setint(settings, "synth.polyphony", 2 * kVoices);
-  fluid_settings_setint(settings, "synth.cpu-cores", 1);
-  fluid_settings_setint(settings, "synth.dynamic-sample-loading", 0);
+  fluid_settings_t* settings = MakeFluidSettings();
   fluid_synth_t* synth = new_fluid_synth(settings);
   const int id = fluid_synth_sfload(synth, kFile.c_str(), 1);
   if (id == FLUID_FAILED) {
@@ -176,7 +198,10 @@ void BM_FluidSynth(benchmark::State& state) {
     const int blocks = kSeconds * kRate / block;
     double best = 1e300;
     for (auto _ : state) {
+      // A reset only marks the voices off: render until they are gone.
       fluid_synth_system_reset(synth);
+      for (int k = 0; k < 1000 && fluid_synth_get_active_voice_count(synth) > 0; ++k)
+        fluid_synth_write_float(synth, block, left.data(), 0, 1, right.data(), 0, 1);
       for (int c = 0; c < 16; ++c) {
         fluid_synth_program_select(synth, c, id, 0, s.Program);
         // Channel 10 is a drum channel in GM mode: play it as a melodic one.
@@ -193,8 +218,11 @@ void BM_FluidSynth(benchmark::State& state) {
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
       state.SetIterationTime(seconds);
       best = std::min(best, seconds * 1e9 / (double(voices) * blocks * block));
-      if (voices != kVoices || fluid_synth_get_active_voice_count(synth) != kVoices)
+      if (voices != kVoices || fluid_synth_get_active_voice_count(synth) != kVoices) {
+        std::fprintf(stderr, "fluidsynth voices: %d at the start, %d at the end\n", voices,
+                     fluid_synth_get_active_voice_count(synth));
         state.SkipWithError("fluidsynth did not hold one voice per note");
+      }
     }
     s.FluidNs = best;
     state.counters["ns_per_voice_sample"] = best;
