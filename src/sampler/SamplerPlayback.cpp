@@ -580,6 +580,8 @@ void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSB
   if (a20 > 0.0f)
     start = std::clamp(z.Bounds.Start + a20 * static_cast<double>(z.Bounds.LoopEnd - z.Bounds.Start), 0.0,
                        static_cast<double>(z.Bounds.LoopEnd));
+  z.Filter1Cutoff = z.Filter1Resonance = z.Filter2Cutoff = -1.0;
+  z.LastPitch = -1e300;
   z.Reader = TReaderState{start, 1, false};
   z.Position = static_cast<float>(start);
   z.ZoneState = 0;
@@ -650,16 +652,19 @@ void TDSPSamplerInstr::ReleaseZones() {
 
 namespace {
 
-inline void ApplyEnvelope(TEnvStages& e, double* left, double* right, int32_t count) {
+// Runs the envelope over one slice: a ramping stage scales the slice in place;
+// a held level is answered as a gain for the caller to fold into its mixer.
+inline double EnvelopeGain(TEnvStages& e, double* left, double* right) {
   if (right)
     e.ProcessStereo(left, right);
   else
     e.ProcessMono(left);
-  const double g = e.BlockGain;
+  return e.BlockGain;
+}
+
+inline void Scale(double* x, int32_t count, double g) {
   if (g == 1.0) return;
-  for (int32_t i = 0; i < count; ++i) left[i] *= g;
-  if (right)
-    for (int32_t i = 0; i < count; ++i) right[i] *= g;
+  for (int32_t i = 0; i < count; ++i) x[i] *= g;
 }
 
 inline void RunInserts(const TInstrXSampleData& z, int channel, double* values) {
@@ -672,9 +677,37 @@ inline void RunInserts(const TInstrXSampleData& z, int channel, double* values) 
   if (m & kInsertShaper2) o.Shaper2[channel]->ProcessBuffer(values);
 }
 
+// out (interleaved) := or += gains x work buffers over count frames.
+template <bool Add>
+inline void Mix(double* out, const double* l, const double* r, int32_t count, double gl, double gr) {
+  int32_t i = 0;
+  for (; i + 2 <= count; i += 2) {
+    if constexpr (Add) {
+      out[2 * i] += gl * l[i];
+      out[2 * i + 1] += gr * r[i];
+      out[2 * i + 2] += gl * l[i + 1];
+      out[2 * i + 3] += gr * r[i + 1];
+    } else {
+      out[2 * i] = gl * l[i];
+      out[2 * i + 1] = gr * r[i];
+      out[2 * i + 2] = gl * l[i + 1];
+      out[2 * i + 3] = gr * r[i + 1];
+    }
+  }
+  for (; i < count; ++i) {
+    if constexpr (Add) {
+      out[2 * i] += gl * l[i];
+      out[2 * i + 1] += gr * r[i];
+    } else {
+      out[2 * i] = gl * l[i];
+      out[2 * i + 1] = gr * r[i];
+    }
+  }
+}
+
 }  // namespace
 
-void TDSPSamplerInstr::RenderZone(TInstrXSampleData& z) {
+void TDSPSamplerInstr::RenderZone(TInstrXSampleData& z, bool add) {
   const int32_t n = Context->BlockSize;
   const int32_t slice = std::max(Context->SamplesPerMs, 1);
   double* wl = WorkLeft.data();
@@ -691,69 +724,46 @@ void TDSPSamplerInstr::RenderZone(TInstrXSampleData& z) {
   else
     z.MonoRead(data, z.Bounds, z.Step, z.Reader, wl, n, readGain);
   z.Position = static_cast<float>(z.Reader.Position);
+  const double gain = inserts ? 1.0 : z.SampleGain;
+  double* out = OutputBuffer;
   for (int32_t off = 0; off < n; off += slice) {
     const int32_t len = std::min(slice, n - off);
+    double g = gain;
     if (stereo) {
-      ApplyEnvelope(o.VolumeEnv, wl + off, wr + off, len);
-      if (modOn) ApplyEnvelope(o.ModEnv, wl + off, wr + off, len);
+      // Envelopes come before the inserts here: with inserts they scale the buffers.
+      g *= EnvelopeGain(o.VolumeEnv, wl + off, wr + off);
+      if (modOn) g *= EnvelopeGain(o.ModEnv, wl + off, wr + off);
       if (inserts) {
+        Scale(wl + off, len, g / gain);
+        Scale(wr + off, len, g / gain);
+        g = gain;
         RunInserts(z, 0, wl + off);
         RunInserts(z, 1, wr + off);
       }
     } else {
       if (inserts) RunInserts(z, 0, wl + off);
-      ApplyEnvelope(o.VolumeEnv, wl + off, nullptr, len);
-      if (modOn) ApplyEnvelope(o.ModEnv, wl + off, nullptr, len);
+      g *= EnvelopeGain(o.VolumeEnv, wl + off, nullptr);
+      if (modOn) g *= EnvelopeGain(o.ModEnv, wl + off, nullptr);
     }
+    const double* right = stereo ? wr + off : wl + off;
+    if (add)
+      Mix<true>(out + 2 * off, wl + off, right, len, g * z.LeftGain, g * z.RightGain);
+    else
+      Mix<false>(out + 2 * off, wl + off, right, len, g * z.LeftGain, g * z.RightGain);
   }
   if (z.Reader.Ended) {
     z.ZoneState = 2;
     o.VolumeEnv.Idle();
     o.ModEnv.Idle();
   }
-  const double gl = z.LeftGain * (inserts ? 1.0 : z.SampleGain);
-  const double gr = z.RightGain * (inserts ? 1.0 : z.SampleGain);
-  const double* right = stereo ? wr : wl;
-  // A zone whose inserts ran away (extreme values from a bank) goes silent
-  // rather than sending NaN or infinity on.
-  double sum = gl + gr;
-  int32_t i = 0;
-  for (; i + 4 <= n; i += 4) sum += (wl[i] + wl[i + 1]) + (wl[i + 2] + wl[i + 3]);
-  for (; i < n; ++i) sum += wl[i];
-  if (stereo)
-    for (i = 0; i < n; ++i) sum += wr[i];
-  if (!std::isfinite(sum)) {
-    z.ZoneState = 2;
-    o.VolumeEnv.Idle();
-    o.ModEnv.Idle();
-    for (int c = 0; c < 2; ++c) {
-      z.Filter1[c]->ClearBuffers();
-      z.Filter2[c]->ClearBuffers();
-    }
-    return;
-  }
-  double* out = OutputBuffer;
-  i = 0;
-  for (; i + 4 <= n; i += 4) {
-    out[2 * i] += gl * wl[i];
-    out[2 * i + 1] += gr * right[i];
-    out[2 * i + 2] += gl * wl[i + 1];
-    out[2 * i + 3] += gr * right[i + 1];
-    out[2 * i + 4] += gl * wl[i + 2];
-    out[2 * i + 5] += gr * right[i + 2];
-    out[2 * i + 6] += gl * wl[i + 3];
-    out[2 * i + 7] += gr * right[i + 3];
-  }
-  for (; i < n; ++i) {
-    out[2 * i] += gl * wl[i];
-    out[2 * i + 1] += gr * right[i];
-  }
 }
 
 void TDSPSamplerInstr::RenderBlock() {
   ZARVO_REALTIME_SCOPE();
-  ClearOutput();
-  if (!HasZones) return;
+  if (!HasZones) {
+    ClearOutput();
+    return;
+  }
   if (NoteState == kSamplerReleased && !ReleaseHandled) ReleaseZones();
   TZoneUpdateInputs in;
   in.Note = Note;
@@ -766,6 +776,7 @@ void TDSPSamplerInstr::RenderBlock() {
   in.MonoOutput = MonoOutput;
   in.Adjust = AdjustRecord;
   bool alive = false;
+  bool written = false;  // the first zone stores, the others add
   for (TInstrXSampleData* z : SoundingZones) {
     if (!z->InstrumentZone || !z->Sample || !z->Values || !z->Objects) continue;
     if (z->Simple)
@@ -779,7 +790,8 @@ void TDSPSamplerInstr::RenderBlock() {
       z->Reader.Ended = false;
     }
     alive = true;
-    RenderZone(*z);
+    RenderZone(*z, written);
+    written = true;
     if (z->ZoneState == 2) continue;
     const bool modOn = z->Values->Env2On && !IgnoreEnvelopes;
     if (o.VolumeEnv.State == TEnvStages::esIdle)
@@ -787,6 +799,8 @@ void TDSPSamplerInstr::RenderBlock() {
     else if (o.VolumeEnv.State == TEnvStages::esReleasing && (!modOn || o.ModEnv.State != TEnvStages::esRunning))
       z->ZoneState = 1;
   }
+  if (!written) ClearOutput();
+  else DropNonFinite();
   ++BlocksAlive;
   ++BlocksPlayed;
   if (NoteState == kSamplerReleased) ++BlocksReleased;
@@ -795,6 +809,32 @@ void TDSPSamplerInstr::RenderBlock() {
     NoteState = kSamplerFinished;
     BlocksAlive = 0;
     BlocksReleased = 0;
+  }
+}
+
+void TDSPSamplerInstr::DropNonFinite() {
+  // Inserts driven by extreme bank values may run away: such a block is
+  // silenced and its zones end rather than pass NaN or infinity on.
+  const int32_t n = 2 * Context->BlockSize;
+  const double* out = OutputBuffer;
+  double s0 = 0.0, s1 = 0.0;
+  int32_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    s0 += out[i] * 0.0;
+    s1 += out[i + 1] * 0.0;
+  }
+  for (; i < n; ++i) s0 += out[i] * 0.0;
+  if (s0 + s1 == 0.0) return;  // x * 0 is 0 for every finite x, NaN otherwise
+  ClearOutput();
+  for (TInstrXSampleData* z : SoundingZones) {
+    if (!z->Objects) continue;
+    z->ZoneState = 2;
+    z->Objects->VolumeEnv.Idle();
+    z->Objects->ModEnv.Idle();
+    for (int c = 0; c < 2; ++c) {
+      if (z->Filter1[c]) z->Filter1[c]->ClearBuffers();
+      if (z->Filter2[c]) z->Filter2[c]->ClearBuffers();
+    }
   }
 }
 

@@ -155,7 +155,9 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
  private:
   void SizeBuffers();
   void SetupZone(TInstrXSampleData& zone, TZoneObject& objects, const TSBZoneGenerators& v);
-  void RenderZone(TInstrXSampleData& zone);
+  // Renders the zone into the output buffer: stored, or added when `add`.
+  void RenderZone(TInstrXSampleData& zone, bool add);
+  void DropNonFinite();
   void ReleaseZones();
   void StartZones();
   std::vector<int16_t> Filter1Types_, Filter2Types_;

@@ -163,7 +163,11 @@ void UpdateZoneFull(const TZoneUpdateInputs& in, TInstrXSampleData& z) {
     g += toVol[k] * m[k];
     if (!linear[k]) P += toPitch[k] * m[k];
   }
-  double r = z.RateRatio * std::exp(0.6931471824645996 * (P - z.RootKey) * 0.0833333358168602);
+  if (P != z.LastPitch) {
+    z.LastPitch = P;
+    z.LastRatio = std::exp(0.6931471824645996 * (P - z.RootKey) * 0.0833333358168602);
+  }
+  double r = z.RateRatio * z.LastRatio;
   for (int k = 0; k < 3; ++k)
     if (on[k] && linear[k]) r += toPitch[k] * 0.1 * m[k];
 
@@ -212,10 +216,15 @@ void UpdateZoneFull(const TZoneUpdateInputs& in, TInstrXSampleData& z) {
     if (!std::isfinite(c)) c = 22050.0;
     double q = v.Filter1Q + A(a, 9);
     if (!std::isfinite(q)) q = 0.0;
-    for (int ch = 0; ch < 2; ++ch) {
-      if (TDSPCustomFilter* f = z.Filter1[ch]->GetFilter()) {
-        f->SetCutoff(c);
-        f->SetResonance(q);
+    if (c != z.Filter1Cutoff || q != z.Filter1Resonance) {
+      z.Filter1Cutoff = c;
+      z.Filter1Resonance = q;
+      // A mono zone runs the left filters only.
+      for (int ch = 0; ch < z.Channels; ++ch) {
+        if (TDSPCustomFilter* f = z.Filter1[ch]->GetFilter()) {
+          f->SetCutoff(c);
+          f->SetResonance(q);
+        }
       }
     }
   }
@@ -227,8 +236,11 @@ void UpdateZoneFull(const TZoneUpdateInputs& in, TInstrXSampleData& z) {
       c2 = c2 - (c2 * (1.0 - ve.Level) * v.Filter2Env1ToCutoff + c2 * (1.0 - me.Level) * v.Filter2Env2ToCutoff) * 0.5;
     }
     if (!std::isfinite(c2)) c2 = 22050.0;
-    for (int ch = 0; ch < 2; ++ch)
-      if (TDSPCustomFilter* f = z.Filter2[ch]->GetFilter()) f->SetCutoff(c2);
+    if (c2 != z.Filter2Cutoff) {
+      z.Filter2Cutoff = c2;
+      for (int ch = 0; ch < z.Channels; ++ch)
+        if (TDSPCustomFilter* f = z.Filter2[ch]->GetFilter()) f->SetCutoff(c2);
+    }
   }
 }
 

@@ -58,6 +58,10 @@ struct TInstrXSampleData {
   uint8_t InsertMask = 0;  // kInsert* bits
   bool Simple = false;     // the reduced update applies
   TReaderState Reader;
+  // Values last given to the filters and the pitch last turned into a ratio
+  // (a held note leaves them unchanged; coefficients are not recomputed).
+  double Filter1Cutoff = -1.0, Filter1Resonance = -1.0, Filter2Cutoff = -1.0;
+  double LastPitch = -1e300, LastRatio = 1.0;
   TSBPresetZone* PresetZone = nullptr;
   TSBInstrumentZone* InstrumentZone = nullptr;
   const TSBZoneGenerators* Values = nullptr;
