@@ -162,10 +162,23 @@ TDSPSamplerInstr::TDSPSamplerInstr() { SizeBuffers(); }
 
 TDSPSamplerInstr::~TDSPSamplerInstr() = default;
 
+namespace {
+
+// One pair of work buffers serves every player: renders run one at a time
+// under the audio lock, and one pair stays in cache where a pair per voice
+// would not. Grown (never shrunk) with the lock held, like every buffer here.
+std::vector<double>& SharedWork() {
+  static std::vector<double> work;
+  return work;
+}
+
+}  // namespace
+
 void TDSPSamplerInstr::SizeBuffers() {
   const int32_t n = std::max(Context->BlockSize, 1) + std::max(Context->SamplesPerMs, 1) + kBlockPadding;
-  WorkLeft.assign(static_cast<size_t>(n), 0.0);
-  WorkRight.assign(static_cast<size_t>(n), 0.0);
+  WorkFrames_ = n;
+  std::vector<double>& work = SharedWork();
+  if (work.size() < static_cast<size_t>(2 * n)) work.assign(static_cast<size_t>(2 * n), 0.0);
 }
 
 void TDSPSamplerInstr::SetRateContext(TDSPRateContext* given) {
@@ -315,6 +328,12 @@ void TDSPSamplerInstr::ClearZones() {
   SoundingZones.clear();
 }
 
+void TDSPSamplerInstr::ContinueFrom(const TDSPSamplerControl& other) {
+  TDSPSamplerControl::ContinueFrom(other);
+  LegatoPitch_ = other.Note;
+  HaveLegatoPitch_ = true;
+}
+
 void TDSPSamplerInstr::SetPlayPosition(float fraction) {
   for (TInstrXSampleData* z : SoundingZones) {
     if (z->ZoneState == 2) continue;
@@ -380,8 +399,10 @@ void TDSPSamplerInstr::SelectProgram(int32_t bank, int32_t program) {
 void TDSPSamplerInstr::StartNote() {
   ZARVO_REALTIME_SCOPE();
   ApplyPendingProgram();
-  // A zone glide starts at the pitch the previous note of this player ended on.
-  GlideStart = HavePitch_ ? Note : static_cast<double>(Key);
+  // A zone glide starts at the pitch the previous note ended on: the voice
+  // taken over in a legato start, else this player's own last note.
+  GlideStart = HaveLegatoPitch_ ? LegatoPitch_ : HavePitch_ ? Note : static_cast<double>(Key);
+  HaveLegatoPitch_ = false;
   TDSPSamplerControl::StartNote();
   SoundingZones.clear();
   PoolCursor = 0;
@@ -425,6 +446,8 @@ void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSB
     }
     z.Filter1[c]->ClearBuffers();
     z.Filter2[c]->ClearBuffers();
+    z.Kernel1[c] = z.Filter1[c]->GetFilter();
+    z.Kernel2[c] = z.Filter2[c]->GetFilter();
   }
   // LFOs.
   const float a21 = AdjustValue(a, 21), a22 = AdjustValue(a, 22);
@@ -582,6 +605,8 @@ void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSB
                        static_cast<double>(z.Bounds.LoopEnd));
   z.Filter1Cutoff = z.Filter1Resonance = z.Filter2Cutoff = -1.0;
   z.LastPitch = -1e300;
+  z.LastFilterNote = -1e300;
+  z.Filter1BaseNote = FilterBaseNote(v.Filter1Cutoff, z.VelocityCutoffFactor);
   z.Reader = TReaderState{start, 1, false};
   z.Position = static_cast<float>(start);
   z.ZoneState = 0;
@@ -670,11 +695,20 @@ inline void Scale(double* x, int32_t count, double g) {
 inline void RunInserts(const TInstrXSampleData& z, int channel, double* values) {
   TZoneObject& o = *z.Objects;
   const uint8_t m = z.InsertMask;
-  if (m & kInsertFilter1) z.Filter1[channel]->ProcessBuffer(values);
+  if ((m & kInsertFilter1) && z.Kernel1[channel]) z.Kernel1[channel]->ProcessBuffer(values);
   if (m & kInsertShaper1) o.Shaper1[channel]->ProcessBuffer(values);
   if (m & kInsertDistortion) o.Distortion[channel]->ProcessBuffer(values);
-  if (m & kInsertFilter2) z.Filter2[channel]->ProcessBuffer(values);
+  if ((m & kInsertFilter2) && z.Kernel2[channel]) z.Kernel2[channel]->ProcessBuffer(values);
   if (m & kInsertShaper2) o.Shaper2[channel]->ProcessBuffer(values);
+}
+
+// After the inserts: filters carry a value that is not finite on to the end
+// of the slice, so its last value tells; shapers and distortion are checked whole.
+inline bool Finite(const TInstrXSampleData& z, const double* x, int32_t count) {
+  if (!(z.InsertMask & (kInsertShaper1 | kInsertShaper2 | kInsertDistortion))) return std::isfinite(x[count - 1]);
+  double s = 0.0;
+  for (int32_t i = 0; i < count; ++i) s += x[i] * 0.0;  // NaN for any value that is not finite
+  return s == 0.0;
 }
 
 // out (interleaved) := or += gains x work buffers over count frames.
@@ -707,11 +741,11 @@ inline void Mix(double* out, const double* l, const double* r, int32_t count, do
 
 }  // namespace
 
-void TDSPSamplerInstr::RenderZone(TInstrXSampleData& z, bool add) {
+bool TDSPSamplerInstr::RenderZone(TInstrXSampleData& z, bool add) {
   const int32_t n = Context->BlockSize;
   const int32_t slice = std::max(Context->SamplesPerMs, 1);
-  double* wl = WorkLeft.data();
-  double* wr = WorkRight.data();
+  double* wl = SharedWork().data();
+  double* wr = wl + WorkFrames_;
   const bool stereo = z.Channels == 2;
   const bool inserts = z.InsertMask != 0;
   const double readGain = inserts ? z.SampleGain : 1.0;
@@ -726,6 +760,7 @@ void TDSPSamplerInstr::RenderZone(TInstrXSampleData& z, bool add) {
   z.Position = static_cast<float>(z.Reader.Position);
   const double gain = inserts ? 1.0 : z.SampleGain;
   double* out = OutputBuffer;
+  bool suspect = false;
   for (int32_t off = 0; off < n; off += slice) {
     const int32_t len = std::min(slice, n - off);
     double g = gain;
@@ -739,9 +774,13 @@ void TDSPSamplerInstr::RenderZone(TInstrXSampleData& z, bool add) {
         g = gain;
         RunInserts(z, 0, wl + off);
         RunInserts(z, 1, wr + off);
+        suspect |= !Finite(z, wl + off, len) || !Finite(z, wr + off, len);
       }
     } else {
-      if (inserts) RunInserts(z, 0, wl + off);
+      if (inserts) {
+        RunInserts(z, 0, wl + off);
+        suspect |= !Finite(z, wl + off, len);
+      }
       g *= EnvelopeGain(o.VolumeEnv, wl + off, nullptr);
       if (modOn) g *= EnvelopeGain(o.ModEnv, wl + off, nullptr);
     }
@@ -756,6 +795,7 @@ void TDSPSamplerInstr::RenderZone(TInstrXSampleData& z, bool add) {
     o.VolumeEnv.Idle();
     o.ModEnv.Idle();
   }
+  return !suspect;
 }
 
 void TDSPSamplerInstr::RenderBlock() {
@@ -775,8 +815,29 @@ void TDSPSamplerInstr::RenderBlock() {
   in.Amplitude = Amplitude;
   in.MonoOutput = MonoOutput;
   in.Adjust = AdjustRecord;
+  // Many voices do not fit the cache together: ask for every zone's state at
+  // once, so the misses overlap instead of coming one after another.
+  for (TInstrXSampleData* z : SoundingZones) {
+    const char* p = reinterpret_cast<const char*>(z);
+    for (size_t k = 0; k < sizeof(TInstrXSampleData); k += 64) __builtin_prefetch(p + k);
+    if (TZoneObject* o = z->Objects) {
+      for (const TEnvStages* e : {&o->VolumeEnv, &o->ModEnv}) {
+        const char* q = reinterpret_cast<const char*>(e);
+        for (size_t k = 0; k < sizeof(TEnvStages); k += 64) __builtin_prefetch(q + k);
+      }
+      if (z->Kernel1[0]) {
+        __builtin_prefetch(z->Kernel1[0]);
+        __builtin_prefetch(reinterpret_cast<const char*>(z->Kernel1[0]) + 64);
+        __builtin_prefetch(reinterpret_cast<const char*>(z->Kernel1[0]) + 128);
+        __builtin_prefetch(reinterpret_cast<const char*>(z->Kernel1[0]) + 192);
+      }
+    }
+    if (z->Sample) __builtin_prefetch(z->Sample->Values() + static_cast<ptrdiff_t>(z->Position) * z->Channels);
+  }
+  for (int32_t k = 0; k < 2 * Context->BlockSize; k += 8) __builtin_prefetch(OutputBuffer + k, 1);
   bool alive = false;
   bool written = false;  // the first zone stores, the others add
+  bool suspect = false;
   for (TInstrXSampleData* z : SoundingZones) {
     if (!z->InstrumentZone || !z->Sample || !z->Values || !z->Objects) continue;
     if (z->Simple)
@@ -790,7 +851,7 @@ void TDSPSamplerInstr::RenderBlock() {
       z->Reader.Ended = false;
     }
     alive = true;
-    RenderZone(*z, written);
+    suspect |= !RenderZone(*z, written);
     written = true;
     if (z->ZoneState == 2) continue;
     const bool modOn = z->Values->Env2On && !IgnoreEnvelopes;
@@ -799,8 +860,10 @@ void TDSPSamplerInstr::RenderBlock() {
     else if (o.VolumeEnv.State == TEnvStages::esReleasing && (!modOn || o.ModEnv.State != TEnvStages::esRunning))
       z->ZoneState = 1;
   }
-  if (!written) ClearOutput();
-  else DropNonFinite();
+  if (!written)
+    ClearOutput();
+  else if (suspect)
+    DropNonFinite();
   ++BlocksAlive;
   ++BlocksPlayed;
   if (NoteState == kSamplerReleased) ++BlocksReleased;
@@ -813,18 +876,8 @@ void TDSPSamplerInstr::RenderBlock() {
 }
 
 void TDSPSamplerInstr::DropNonFinite() {
-  // Inserts driven by extreme bank values may run away: such a block is
-  // silenced and its zones end rather than pass NaN or infinity on.
-  const int32_t n = 2 * Context->BlockSize;
-  const double* out = OutputBuffer;
-  double s0 = 0.0, s1 = 0.0;
-  int32_t i = 0;
-  for (; i + 2 <= n; i += 2) {
-    s0 += out[i] * 0.0;
-    s1 += out[i + 1] * 0.0;
-  }
-  for (; i < n; ++i) s0 += out[i] * 0.0;
-  if (s0 + s1 == 0.0) return;  // x * 0 is 0 for every finite x, NaN otherwise
+  // Inserts driven by extreme bank values ran away: the block is silenced and
+  // its zones end rather than pass NaN or infinity on.
   ClearOutput();
   for (TInstrXSampleData* z : SoundingZones) {
     if (!z->Objects) continue;

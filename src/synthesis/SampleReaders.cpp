@@ -214,28 +214,8 @@ int32_t ReadBlock(const int16_t* d, const TSampleBounds& b, double step, TReader
   int32_t n = 0;
   if constexpr (M == lmNone || M == lmLoop) {
     const double limit = M == lmNone ? b.End : b.LoopEnd;
-    if (pos < limit - (count + 4) * step) {
-      // Far from the end: no test per sample.
-#if defined(__SSE2__)
-      if constexpr (C == 1 && (K == TInterpolation::CatmullRom || K == TInterpolation::Hermite4)) {
-        if (pos >= 1.0) {
-          for (; n + 4 <= count; n += 4, pos += 4 * step) CatmullRom4(d, pos, step, gain, left + n);
-        }
-      }
-#endif
-      for (; n + 4 <= count; n += 4) {
-        Put<K, C>(d, pos, left, right, n, gain);
-        Put<K, C>(d, pos + step, left, right, n + 1, gain);
-        Put<K, C>(d, pos + 2 * step, left, right, n + 2, gain);
-        Put<K, C>(d, pos + 3 * step, left, right, n + 3, gain);
-        pos += 4 * step;
-      }
-      for (; n < count; ++n, pos += step) Put<K, C>(d, pos, left, right, n, gain);
-      s.Position = pos;
-      return count;
-    }
     const double len = b.LoopEnd - b.LoopStart;
-    for (; n < count; ++n) {
+    while (n < count) {
       if (pos >= limit) {
         if constexpr (M == lmNone) {
           s.Ended = true;
@@ -251,8 +231,29 @@ int32_t ReadBlock(const int16_t* d, const TSampleBounds& b, double step, TReader
           }
         }
       }
-      Put<K, C>(d, pos, left, right, n, gain);
-      pos += step;
+      // The run of samples that stays below the end needs no test per sample.
+      int32_t run = count - n;
+      const double reach = (limit - pos) / step;
+      if (reach < run) {
+        run = static_cast<int32_t>(std::ceil(reach));
+        while (run > 1 && pos + (run - 1) * step >= limit) --run;
+        if (run < 1) run = 1;
+      }
+      const int32_t stop = n + run;
+#if defined(__SSE2__)
+      if constexpr (C == 1 && (K == TInterpolation::CatmullRom || K == TInterpolation::Hermite4)) {
+        if (pos >= 1.0)
+          for (; n + 4 <= stop; n += 4, pos += 4 * step) CatmullRom4(d, pos, step, gain, left + n);
+      }
+#endif
+      for (; n + 4 <= stop; n += 4) {
+        Put<K, C>(d, pos, left, right, n, gain);
+        Put<K, C>(d, pos + step, left, right, n + 1, gain);
+        Put<K, C>(d, pos + 2 * step, left, right, n + 2, gain);
+        Put<K, C>(d, pos + 3 * step, left, right, n + 3, gain);
+        pos += 4 * step;
+      }
+      for (; n < stop; ++n, pos += step) Put<K, C>(d, pos, left, right, n, gain);
     }
     s.Position = pos;
     return count;

@@ -224,6 +224,17 @@ TEST_F(SamplerPlayback, ZoneGlideStartsFromThePreviousPitch) {
   // First block: pitch = 0.5 x (60 + 0) + 0.5 x 72 = 66, six semitones up.
   ASSERT_EQ(p->SoundingCount(), 1);
   EXPECT_NEAR(p->SoundingZone(0).Step, std::exp2(6.0 / 12.0), 1e-4);
+  // A legato start glides from the pitch of the player it takes over.
+  auto q = MakePlayer(44100);
+  q->ContinueFrom(*p);  // p last sounded 72
+  q->Amplitude = 1.0;
+  q->ApplyPendingProgram();
+  q->SetVelocity(100);
+  q->SetKey(48);
+  q->StartNote();
+  Render(*q, 48.0, 1);
+  ASSERT_EQ(q->SoundingCount(), 1);
+  EXPECT_NEAR(q->SoundingZone(0).Step, std::exp2(0.0 / 12.0), 1e-4);  // 0.5 x 72 + 0.5 x 48 = 60
 }
 
 TEST_F(SamplerPlayback, DamagedLoopPointsAndOffsetsPlayInsideTheData) {
