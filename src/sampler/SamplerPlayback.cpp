@@ -37,6 +37,22 @@ TDSPRateContext* LfoContext() {
 
 inline float AdjustValue(const TVoiceParams& a, int n) { return a[static_cast<size_t>(n - 1)]; }
 
+// Adjustment 30: 1..51 picks filter type value - 1; anything else none (0).
+int FilterTypeOverride(const TVoiceParams& a) {
+  const float f = AdjustValue(a, 30);
+  return f >= 1.0f && f < 52.0f ? static_cast<int>(f) : 0;
+}
+
+// Stage times and factors from banks and cards may be anything: a stage
+// stays below 2^30 ms so that the envelope's own count cannot overflow.
+constexpr int32_t kLongestStageMs = 1 << 24;
+void SetStageLength(TEnvStage& stage, int32_t ms) { stage.SetLength(std::clamp(ms, 0, kLongestStageMs)); }
+void ScaleStage(TEnvStage& stage, double scale) {
+  if (!(scale >= 0.0)) scale = 0.0;
+  const double most = static_cast<double>(1 << 30) / std::max(stage.Length, 1);
+  stage.SetTimeScale(static_cast<float>(std::min(scale, most)));
+}
+
 // Frames a reader may use: the stored length, but never past the data there is.
 int32_t ReadableFrames(const TSBSample& s, int32_t channels) {
   const int64_t stored = s.Header.Length / static_cast<uint32_t>(channels);
@@ -199,6 +215,9 @@ class TOverlap {
  public:
   void Clear() { Cells.fill(0); }
   void Add(TRange k, TRange v) {
+    // Damaged banks carry bounds past 127.
+    k = {std::max(k.Low, 0), std::min(k.High, 127)};
+    v = {std::max(v.Low, 0), std::min(v.High, 127)};
     if (k.Low > k.High || v.Low > v.High) return;
     Cells[Index(k.Low, v.Low)] += 1;
     Cells[Index(k.High + 1, v.Low)] -= 1;
@@ -296,7 +315,7 @@ void TDSPSamplerInstr::PrepareForBanks() {
       }
     }
   }
-  const int override1 = static_cast<int>(AdjustValue(*AdjustRecord, 30));
+  const int override1 = FilterTypeOverride(*AdjustRecord);
   if (override1 >= 1) AddType(Filter1Types_, override1 - 1);
   std::sort(Filter1Types_.begin(), Filter1Types_.end());
   std::sort(Filter2Types_.begin(), Filter2Types_.end());
@@ -431,7 +450,7 @@ void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSB
   const TSBSample& sample = *z.Sample;
   z.Objects = &o;
   // Filters.
-  const int override1 = static_cast<int>(AdjustValue(a, 30));
+  const int override1 = FilterTypeOverride(a);
   const int type1 = override1 >= 1 ? override1 - 1 : v.Filter1Type;
   for (int c = 0; c < 2; ++c) {
     z.Filter1[c] = o.Filter1For(type1, c);
@@ -453,7 +472,7 @@ void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSB
   const float a21 = AdjustValue(a, 21), a22 = AdjustValue(a, 22);
   const double d = v.Lfo1Delay;
   const double delay = a21 == 1.0f ? d : std::min(std::max(d, 1.0) * a21, 1024000.0);
-  z.ModLfoDelay = static_cast<int32_t>(std::nearbyint(std::isfinite(delay) ? delay : 0.0));
+  z.ModLfoDelay = static_cast<int32_t>(std::nearbyint(std::isfinite(delay) ? std::clamp(delay, 0.0, 1e9) : 0.0));
   z.LfoFrequencyFactor = a22;
   const float rates[3] = {v.Lfo1Rate, v.Lfo2Rate, v.Lfo3Rate};
   const float amounts[3] = {v.Lfo1Amount, v.Lfo2Amount, v.Lfo3Amount};
@@ -509,7 +528,7 @@ void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSB
     const int32_t t[10] = {delay, attack, hold, decay, s4, s5, s6, s7, 0, release};
     for (int i = 0; i < 10; ++i) {
       if (i == kEnvSustainStage) continue;
-      e.Stage(i).SetLength(std::max(t[i], 0));
+      SetStageLength(e.Stage(i), t[i]);
       e.Stage(i).SetTimeScale(1.0f);
     }
   };
@@ -527,16 +546,16 @@ void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSB
     // Time scaling by velocity, key and the card's adjustments.
     const float s = *VelocityScale;
     const float k = static_cast<float>(KeyOffset);
-    ve.Stage(0).SetTimeScale(s);
-    ve.Stage(1).SetTimeScale(s * AdjustValue(a, 12));
-    ve.Stage(2).SetTimeScale(CurveValue(k, v.KeyToEnv1Hold));
-    ve.Stage(3).SetTimeScale(CurveValue(k, v.KeyToEnv1Decay) * AdjustValue(a, 13) * s);
-    for (int i = 4; i <= 7; ++i) ve.Stage(i).SetTimeScale(s);
-    ve.Stage(9).SetTimeScale(s * AdjustValue(a, 15));
-    me.Stage(1).SetTimeScale(AdjustValue(a, 16));
-    me.Stage(2).SetTimeScale(CurveValue(k, v.KeyToEnv2Hold));
-    me.Stage(3).SetTimeScale(CurveValue(k, v.KeyToEnv2Decay) * AdjustValue(a, 17));
-    me.Stage(9).SetTimeScale(AdjustValue(a, 19));
+    ScaleStage(ve.Stage(0), s);
+    ScaleStage(ve.Stage(1), s * AdjustValue(a, 12));
+    ScaleStage(ve.Stage(2), CurveValue(k, v.KeyToEnv1Hold));
+    ScaleStage(ve.Stage(3), CurveValue(k, v.KeyToEnv1Decay) * AdjustValue(a, 13) * s);
+    for (int i = 4; i <= 7; ++i) ScaleStage(ve.Stage(i), s);
+    ScaleStage(ve.Stage(9), s * AdjustValue(a, 15));
+    ScaleStage(me.Stage(1), AdjustValue(a, 16));
+    ScaleStage(me.Stage(2), CurveValue(k, v.KeyToEnv2Hold));
+    ScaleStage(me.Stage(3), CurveValue(k, v.KeyToEnv2Decay) * AdjustValue(a, 17));
+    ScaleStage(me.Stage(9), AdjustValue(a, 19));
   }
   ve.SetLevelScale(IgnoreEnvelopes ? 1.0f : std::clamp(v.Env1Sustain + AdjustValue(a, 14), 0.0f, 1.0f));
   me.SetLevelScale(std::clamp(v.Env2Sustain + AdjustValue(a, 18), 0.0f, 1.0f));
@@ -663,9 +682,9 @@ void TDSPSamplerInstr::ReleaseZones() {
       double t = ms > 0 ? 1000.0 / ms : 500.0;
       t += 1.0;
       const float s = *VelocityScale;
-      o.VolumeEnv.Stage(kEnvReleaseStage).SetTimeScale(static_cast<float>(s * AdjustValue(a, 15) * t));
+      ScaleStage(o.VolumeEnv.Stage(kEnvReleaseStage), static_cast<float>(s * AdjustValue(a, 15) * t));
       o.VolumeEnv.Recalculate();
-      o.ModEnv.Stage(kEnvReleaseStage).SetTimeScale(static_cast<float>(s * AdjustValue(a, 19) * t));
+      ScaleStage(o.ModEnv.Stage(kEnvReleaseStage), static_cast<float>(s * AdjustValue(a, 19) * t));
       o.ModEnv.Recalculate();
     }
     o.VolumeEnv.Release();

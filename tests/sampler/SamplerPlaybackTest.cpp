@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <memory>
 #include <numbers>
 #include <vector>
 
 #include "base/RealTime.h"
+#include "base/Streams.h"
 #include "engine/DSPBase.h"
 #include "sampler/SamplerEngine.h"
 #include "sampler/SamplerPlayback.h"
@@ -337,4 +341,40 @@ TEST_F(SamplerPlayback, SamplePlayerPlaysOneBankSampleAtPitch) {
   EXPECT_FALSE(p.HasZones);
   p.RenderBlock();
   for (int32_t i = 0; i < 96; ++i) EXPECT_EQ(p.OutputBuffer[i], 0.0);
+}
+
+TEST_F(SamplerPlayback, FuzzFindingsPlayEveryZoneSafely) {
+  // Own bank files the playback fuzz target found faults with (mode byte first):
+  // zone bounds past 127 indexed the grid that sizes the zone pool out of its
+  // bounds; an LFO delay of 1.9e34 ms was turned into an int.
+  const char* files[] = {"sampler-zone-ranges-past-127.bin", "sampler-lfo-delay-past-int.bin"};
+  for (const char* name : files) {
+    std::ifstream f(std::string(ZARVO_TEST_DATA) + "/fuzz/" + name, std::ios::binary);
+    ASSERT_TRUE(f) << name;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 1u);
+    auto bank = std::make_unique<TSamplerBank>();
+    bank->FileName = "finding.mf2";
+    TMemoryStream in(std::vector<uint8_t>(bytes.begin() + 1, bytes.end()));
+    ASSERT_GT(bank->ReadMF2(in), 0) << name;
+    bank->BankNumber = 9;
+    Engine.Banks.InstallBank(std::move(bank));
+    Engine.Banks.UpdateAll();
+    TSamplerBank* installed = Engine.Banks.FindById(9);
+    auto p = MakePlayer(48000, 4);
+    EXPECT_GE(p->Capacity(), 1);
+    p->ByPresetIndex = true;
+    for (int mode = 0; mode < 2; ++mode) {
+      p->UsePresets = mode == 0;
+      const int32_t count = mode == 0 ? installed->Presets.Count() : installed->Instruments.Count();
+      for (int32_t i = 0; i < count; ++i) {
+        p->SetPendingProgram(9, i, -1, false);
+        Start(*p, 61);
+        for (int32_t z = 0; z < p->SoundingCount(); ++z) EXPECT_GE(p->SoundingZone(z).ModLfoDelay, 0) << name;
+        std::vector<double> x;
+        Render(*p, 61.0, 20, &x);
+        for (double v : x) ASSERT_TRUE(std::isfinite(v)) << name;
+      }
+    }
+  }
 }
