@@ -440,6 +440,8 @@ void TDSPSamplerInstr::StartNote() {
       break;  // more layers than the banks were sized for: the rest stay silent
     c.Values = v;
     SetupZone(c, *ZonePool[static_cast<size_t>(PoolCursor++)], *v);
+    if (SoundingZones.size() < static_cast<size_t>(kHotZones))
+      Hot_[SoundingZones.size()] = THotZone{&c, c.Objects, c.Kernel1[0], c.Sample->Values()};
     SoundingZones.push_back(&c);
   }
   if (!Playing) StartZones();
@@ -836,22 +838,18 @@ void TDSPSamplerInstr::RenderBlock() {
   in.Adjust = AdjustRecord;
   // Many voices do not fit the cache together: ask for every zone's state at
   // once, so the misses overlap instead of coming one after another.
-  for (TInstrXSampleData* z : SoundingZones) {
-    const char* p = reinterpret_cast<const char*>(z);
+  const int32_t hot = std::min(static_cast<int32_t>(SoundingZones.size()), kHotZones);
+  for (int32_t h = 0; h < hot; ++h) {
+    const THotZone& z = Hot_[h];
+    const char* p = reinterpret_cast<const char*>(z.Zone);
     for (size_t k = 0; k < sizeof(TInstrXSampleData); k += 64) __builtin_prefetch(p + k);
-    if (TZoneObject* o = z->Objects) {
-      for (const TEnvStages* e : {&o->VolumeEnv, &o->ModEnv}) {
-        const char* q = reinterpret_cast<const char*>(e);
-        for (size_t k = 0; k < sizeof(TEnvStages); k += 64) __builtin_prefetch(q + k);
-      }
-      if (z->Kernel1[0]) {
-        __builtin_prefetch(z->Kernel1[0]);
-        __builtin_prefetch(reinterpret_cast<const char*>(z->Kernel1[0]) + 64);
-        __builtin_prefetch(reinterpret_cast<const char*>(z->Kernel1[0]) + 128);
-        __builtin_prefetch(reinterpret_cast<const char*>(z->Kernel1[0]) + 192);
-      }
+    for (const TEnvStages* e : {&z.Objects->VolumeEnv, &z.Objects->ModEnv}) {
+      const char* q = reinterpret_cast<const char*>(e);
+      for (size_t k = 0; k < sizeof(TEnvStages); k += 64) __builtin_prefetch(q + k);
     }
-    if (z->Sample) __builtin_prefetch(z->Sample->Values() + static_cast<ptrdiff_t>(z->Position) * z->Channels);
+    if (z.Filter)
+      for (int k = 0; k < 4; ++k) __builtin_prefetch(reinterpret_cast<const char*>(z.Filter) + 64 * k);
+    __builtin_prefetch(z.Data + static_cast<ptrdiff_t>(z.Zone->Position) * z.Zone->Channels);
   }
   for (int32_t k = 0; k < 2 * Context->BlockSize; k += 8) __builtin_prefetch(OutputBuffer + k, 1);
   bool alive = false;

@@ -163,6 +163,16 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   void ReleaseZones();
   void StartZones();
   std::vector<int16_t> Filter1Types_, Filter2Types_;
+  // What the first sounding zones' blocks touch, kept in the player itself so
+  // that every miss can be asked for at once without chasing pointers.
+  struct THotZone {
+    TInstrXSampleData* Zone;
+    TZoneObject* Objects;
+    TDSPCustomFilter* Filter;
+    const int16_t* Data;
+  };
+  static constexpr int32_t kHotZones = 4;
+  THotZone Hot_[kHotZones] = {};
   int32_t PoolCursor = 0;
   int32_t WorkFrames_ = 0;  // frames of each shared work buffer this player uses
   bool HavePitch_ = false;
