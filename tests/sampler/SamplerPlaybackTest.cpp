@@ -378,3 +378,70 @@ TEST_F(SamplerPlayback, FuzzFindingsPlayEveryZoneSafely) {
     }
   }
 }
+
+TEST_F(SamplerPlayback, ZoneUpdateCases) {
+  struct Case {
+    const char* Name;
+    void (*Setup)(TSBZoneGenerators&, TDSPSamplerInstr&);
+    double Note;
+    int Velocity;
+    void (*Check)(const TInstrXSampleData&);
+  };
+  const Case cases[] = {
+      {"root key plays one frame per output sample",
+       [](TSBZoneGenerators&, TDSPSamplerInstr&) {}, 60.0, 100,
+       [](const TInstrXSampleData& z) { EXPECT_NEAR(z.Step, 1.0f, 1e-6); }},
+      {"a very high note is limited to end - 8 frames",
+       [](TSBZoneGenerators&, TDSPSamplerInstr&) {}, 400.0, 100,
+       [](const TInstrXSampleData& z) { EXPECT_EQ(z.Step, static_cast<float>(z.Bounds.End - 8)); }},
+      {"pan 1 sends the zone right",
+       [](TSBZoneGenerators& g, TDSPSamplerInstr&) { g.Pan = 1.0f; }, 60.0, 100,
+       [](const TInstrXSampleData& z) {
+         EXPECT_EQ(z.LeftGain, 0.0f);
+         EXPECT_GT(z.RightGain, 0.9f);
+       }},
+      {"mono output halves the gain on both sides whatever the pan",
+       [](TSBZoneGenerators& g, TDSPSamplerInstr& p) {
+         g.Pan = 1.0f;
+         p.SetMonoOutput(true);
+       },
+       60.0, 100,
+       [](const TInstrXSampleData& z) {
+         EXPECT_EQ(z.LeftGain, z.RightGain);
+         EXPECT_NEAR(z.LeftGain, 0.5f, 1e-6);
+       }},
+      {"note-mode cutoff 1000 Hz at velocity 64",
+       [](TSBZoneGenerators& g, TDSPSamplerInstr& p) {
+         g.Filter1On = 1;
+         g.Filter1Cutoff = 1000;
+         // No modulation: the default record adds the modulation envelope
+         // (1 when off) to the cutoff in semitones.
+         static TVoiceParams adjust = [] {
+           TVoiceParams a;
+           InitVoiceParams(a);
+           a[4] = 0.0f;  // value 5
+           return a;
+         }();
+         p.AdjustRecord = &adjust;
+       },
+       60.0, 64,
+       [](const TInstrXSampleData& z) {
+         ASSERT_NE(z.Kernel1[0], nullptr);
+         EXPECT_NEAR(z.Kernel1[0]->Cutoff, 1000.0, 0.01);
+       }},
+      {"scale tuning 50 halves the pitch distance to the root",
+       [](TSBZoneGenerators& g, TDSPSamplerInstr&) { g.ScaleTuning = 50; }, 72.0, 100,
+       [](const TInstrXSampleData& z) { EXPECT_NEAR(z.Step, std::exp2(6.0 / 12.0), 1e-4); }},
+  };
+  for (const Case& c : cases) {
+    TSBZoneGenerators saved = Zone->Generators;
+    auto p = MakePlayer(44100);
+    c.Setup(Zone->Generators, *p);
+    Start(*p, 60, c.Velocity);
+    Render(*p, c.Note, 1);
+    ASSERT_EQ(p->SoundingCount(), 1) << c.Name;
+    SCOPED_TRACE(c.Name);
+    c.Check(p->SoundingZone(0));
+    Zone->Generators = saved;
+  }
+}
