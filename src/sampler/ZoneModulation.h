@@ -1,0 +1,114 @@
+#pragma once
+// The per-block modulation of one sounding zone of a sampler instrument: the
+// note's pitch, the zone's values, its envelopes and LFOs and the card's
+// real-time adjustments become the zone's step, left and right gain and the
+// cutoffs of its filters. Runs once per block and zone on the audio thread;
+// allocates nothing.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "dsp/MultiModeFilter.h"
+#include "dsp/envelopes/DSPMultiStageEnv.h"
+#include "dsp/oscillators/DSPOscillator.h"
+#include "sampler/SamplerBank.h"
+#include "song/MidiHelpers.h"
+#include "synthesis/SampleReaders.h"
+
+class TDSPDistortion1;
+class TDSPMultiShaper1;
+
+// The DSP objects of one sounding zone, built together on the GUI thread and
+// reused from note to note. A filter type change would build a new filter, so
+// the object holds a left and right filter for every type the banks use.
+struct TZoneObject {
+  TZoneObject();
+  ~TZoneObject();
+  TZoneObject(const TZoneObject&) = delete;
+  TZoneObject& operator=(const TZoneObject&) = delete;
+  // GUI thread.
+  void SetRateContext(TDSPRateContext* context);
+  // GUI thread: filters for every type in the lists (types 0..50; none: type 0).
+  void PrepareFilterTypes(const std::vector<int16_t>& types1, const std::vector<int16_t>& types2);
+  // The prepared filter of the type for channel 0 (left) or 1 (right); the
+  // first prepared type when that type was not prepared.
+  TDSPMultiFilter* Filter1For(int32_t type, int32_t channel) const;
+  TDSPMultiFilter* Filter2For(int32_t type, int32_t channel) const;
+
+  TEnvStages VolumeEnv, ModEnv;
+  std::vector<int16_t> Filter1Types, Filter2Types;
+  std::vector<std::unique_ptr<TDSPMultiFilter>> Filter1Set, Filter2Set;  // left, right per type
+  std::unique_ptr<TDSPDistortion1> Distortion[2];
+  std::unique_ptr<TDSPMultiShaper1> Shaper1[2], Shaper2[2];
+  TDSPOscillator Lfo[3];
+};
+
+// One candidate zone of the selection, and its player while it sounds.
+struct TInstrXSampleData {
+  float Position = 0.0f;  // frames; kept as a single between blocks (Reader holds it within one)
+  float LeftGain = 0.0f, RightGain = 0.0f;
+  float Step = 1.0f;
+  TZoneObject* Objects = nullptr;  // from the pool while sounding
+  TDSPMultiFilter* Filter1[2] = {nullptr, nullptr};
+  TDSPMultiFilter* Filter2[2] = {nullptr, nullptr};
+  // Their concrete filters (type fixed for the note; null passes the signal).
+  TDSPCustomFilter* Kernel1[2] = {nullptr, nullptr};
+  TDSPCustomFilter* Kernel2[2] = {nullptr, nullptr};
+  // The block kernel chosen at note start: a reader, then the inserts in InsertMask.
+  TMonoReader MonoRead = nullptr;
+  TStereoReader StereoRead = nullptr;
+  uint8_t InsertMask = 0;  // kInsert* bits
+  bool Simple = false;     // the reduced update applies
+  TReaderState Reader;
+  // Values last given to the filters and the pitch last turned into a ratio
+  // (a held note leaves them unchanged; coefficients are not recomputed).
+  double Filter1Cutoff = -1.0, Filter1Resonance = -1.0, Filter2Cutoff = -1.0;
+  double LastPitch = -1e300, LastRatio = 1.0;
+  double Filter1BaseNote = 0.0;  // note-mode cutoff of the zone and velocity, as a note number
+  double LastFilterNote = -1e300, LastFilterHz = 0.0;
+  TSBPresetZone* PresetZone = nullptr;
+  TSBInstrumentZone* InstrumentZone = nullptr;
+  const TSBZoneGenerators* Values = nullptr;
+  TSBSample* Sample = nullptr;
+  int32_t ZoneIndex = 0;
+  float GlideRate = 0.0f, PitchRampRate = 0.0f, ReleasePitchRate = 0.0f;
+  int32_t ModLfoDelay = 0;  // blocks
+  TSampleBounds Bounds;     // clamped to the sample's data
+  int32_t Frames = 0;       // readable frames of the sample
+  float VelocityCutoffFactor = 1.0f;
+  float Filter1LfoAmount[3] = {0, 0, 0}, Filter2LfoAmount[3] = {0, 0, 0};
+  int32_t RootKey = 60;
+  float KeyScale = 1.0f, RateRatio = 1.0f, KeyAmplitude = 1.0f, Transpose = 0.0f, SampleGain = 1.0f;
+  float LfoFrequencyFactor = 1.0f;
+  TInterpolation Interpolation = TInterpolation::Linear;
+  int32_t Channels = 1;
+  int32_t ZoneState = 0;  // 0 sounding, 1 released, 2 finished
+};
+
+constexpr uint8_t kInsertFilter1 = 1, kInsertShaper1 = 2, kInsertDistortion = 4, kInsertFilter2 = 8,
+                  kInsertShaper2 = 16;
+
+// What the update reads of the playback object.
+struct TZoneUpdateInputs {
+  double Note = 60.0;
+  double GlideStart = 60.0;
+  int32_t BlocksPlayed = 0;
+  int32_t BlocksReleased = 0;
+  int32_t NoteState = 0;
+  int32_t KeyOffset = 0;
+  double Amplitude = 1.0;
+  bool MonoOutput = false;
+  const TVoiceParams* Adjust = nullptr;  // never null when the update runs
+};
+
+// True when the reduced update gives the same result for the zone's values
+// and sample channels.
+bool ZoneFitsSimpleUpdate(const TSBZoneGenerators& v, int32_t channels);
+// The full update: step, gains and filter settings of the zone for this block.
+void UpdateZoneFull(const TZoneUpdateInputs& in, TInstrXSampleData& zone);
+// log base 2^(1/12) of cutoff x velocity factor, less 3: the note whose
+// frequency is that cutoff (set once per note).
+double FilterBaseNote(float cutoff, float velocityFactor);
+// The reduced update for zones ZoneFitsSimpleUpdate accepts.
+void UpdateZoneSimple(const TZoneUpdateInputs& in, TInstrXSampleData& zone);
