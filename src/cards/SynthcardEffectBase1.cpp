@@ -5,6 +5,9 @@
 
 #include "base/RealTime.h"
 
+const char* const kCutoffDescription =
+    "Filter cutoff frequency in hertz, or scaled to \r1/4 samplerate, depending on filter type";
+
 // ---- editor layout ---------------------------------------------------------------------
 
 int32_t TEffectEditorLayout::AddPanel(const std::string& caption, int32_t parent) {
@@ -105,4 +108,14 @@ void TSynthcardFX::RequestRebuild() {
 void TSynthcardFX::OnPost(const TPostBackRecord*) {
   RebuildPosted_.store(false);
   RebuildOffThread();
+}
+
+void TSynthcardFX::DeclareParamRows(const TEffectParamRow* rows, size_t count) {
+  for (size_t k = 0; k < count; ++k) {
+    const TEffectParamRow& r = rows[k];
+    if (!IsParamIndex(r.Index)) continue;
+    TParamDescriptor& d = Descriptor(r.Index);
+    DeclareParam(r.Kind, d, r.Name, r.Flags, r.Default, r.Min, r.Max, r.Description);
+    if (r.Control != -1) PlaceControl(d, r.Control, r.Panel, r.X, r.Y, 1, r.Caption ? r.Caption : "", r.Options);
+  }
 }

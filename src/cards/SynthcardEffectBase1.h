@@ -72,6 +72,25 @@ struct TEffectEditorLayout {
   const TEditorPanel& TitlePanel() const { return Panels.at(1); }
 };
 
+// One own parameter of a card: its declaration and, when Control is not -1,
+// its control (panel index, x, y inside the panel, caption, option bits).
+struct TEffectParamRow {
+  int32_t Index;
+  const char* Name;
+  const char* Description;
+  int16_t Kind;
+  int32_t Min, Max, Default;
+  uint8_t Flags;
+  int32_t Control;
+  int32_t Panel;
+  int32_t X, Y;
+  const char* Caption;
+  uint32_t Options;
+};
+
+// The description the filter cutoff parameters share.
+extern const char* const kCutoffDescription;
+
 class TSynthcardFX : public TDSPPLuginX {
  public:
   TSynthcardFX();
@@ -112,6 +131,8 @@ class TSynthcardFX : public TDSPPLuginX {
  protected:
   // The card's own panels: add them (AddPanel), place them and move the title.
   virtual void ArrangeEditor(TEffectEditorLayout& layout) { (void)layout; }
+  // Declares the rows (style 1 controls) after the base parameters.
+  void DeclareParamRows(const TEffectParamRow* rows, size_t count);
   // Asks for RebuildOffThread: at once off the audio thread, else by post.
   void RequestRebuild();
   // Builds what the audio thread may not (GUI or caller thread).
