@@ -97,8 +97,8 @@ void TSynthCardEffect::UpdateTimedParams() {
   for (int32_t k = 0; k < 3; ++k) EnsureLine(k, n[static_cast<size_t>(k)]);
 }
 
-void TSynthCardEffect::UpdateDependentParams(int32_t program, int32_t version) {
-  TSynthCardDelay::UpdateDependentParams(program, version);
+void TSynthCardEffect::ConvertProgram(int32_t program, int32_t version) {
+  TSynthCardDelay::ConvertProgram(program, version);
   RoundProgramLengths(program, version, 9, kUnit, {kLength});
 }
 

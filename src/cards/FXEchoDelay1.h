@@ -23,7 +23,7 @@ class TSynthCardEffect : public TSynthCardDelay {
   void CtrlChanged(int32_t index) override;
   void SetRateContext(TDSPRateContext* given) override;
   void UpdateTimedParams() override;
-  void UpdateDependentParams(int32_t program, int32_t version) override;
+  void ConvertProgram(int32_t program, int32_t version) override;
   void ResizeDelayBuffers() override;
   void ProcessAudio() override;
 

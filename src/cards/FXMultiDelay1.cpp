@@ -128,8 +128,8 @@ void TSynthCardEffect::UpdateLineLength(int32_t k) {
   LengthChanged[i].store(true);
 }
 
-void TSynthCardEffect::UpdateDependentParams(int32_t program, int32_t version) {
-  TSynthCardDelay::UpdateDependentParams(program, version);
+void TSynthCardEffect::ConvertProgram(int32_t program, int32_t version) {
+  TSynthCardDelay::ConvertProgram(program, version);
   RoundProgramLengths(program, version, 9, kUnit, {kLength1, kLength1 + 1, kLength1 + 2, kLength1 + 3});
 }
 

@@ -253,7 +253,7 @@ void TSingleLineDelayBase::CtrlChanged(int32_t index) {
 
 void TSingleLineDelayBase::UpdateTimedParams() { RequestLength(ParamMsToSamples(kLength, kUnit)); }
 
-void TSingleLineDelayBase::UpdateDependentParams(int32_t program, int32_t version) {
-  TSynthCardDelay::UpdateDependentParams(program, version);
+void TSingleLineDelayBase::ConvertProgram(int32_t program, int32_t version) {
+  TSynthCardDelay::ConvertProgram(program, version);
   RoundProgramLengths(program, version, 9, kUnit, LengthParams);
 }

@@ -157,7 +157,7 @@ class TSingleLineDelayBase : public TSynthCardDelay {
   TSingleLineDelayBase() = default;
   void CtrlChanged(int32_t index) override;
   void UpdateTimedParams() override;
-  void UpdateDependentParams(int32_t program, int32_t version) override;
+  void ConvertProgram(int32_t program, int32_t version) override;
 
  protected:
   void DeclareCommonParams(int32_t panel, int16_t feedbackKind);

@@ -56,6 +56,8 @@ int32_t TSynthcardFX::HostMessage(int32_t message, void* object, double x, doubl
 
 void TSynthcardFX::UpdateDependentParams(int32_t program, int32_t version) {
   TDSPPLuginX::UpdateDependentParams(program, version);
+  ConvertProgram(program, version);
+  if (program == CurrentProgram && Initialised() && !IsRealTimeThread()) ApplyParams(false);
 }
 
 TCardSetting* TSynthcardFX::FindSetting(const std::string& name) {

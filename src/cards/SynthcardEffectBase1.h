@@ -106,8 +106,12 @@ class TSynthcardFX : public TDSPPLuginX {
   void TempoChanged() override { UpdateTimedParams(); }
   // Recomputes values that follow time or tempo (lengths); empty here.
   virtual void UpdateTimedParams() {}
-  // Called after a stored program was read with its chunk version.
+  // After a stored program was read: ConvertProgram, then a program read into
+  // the current slot off the audio thread is applied at once, so what its
+  // values need built (filters, longer lines) is ready for the next block.
   void UpdateDependentParams(int32_t program, int32_t version) override;
+  // Rewrites values that programs of older chunk versions stored differently.
+  virtual void ConvertProgram(int32_t program, int32_t version) { (void)program; (void)version; }
 
   // The "Timeout" setting (blocks).
   TCardSetting* FindSetting(const std::string& name);
