@@ -44,6 +44,23 @@ TEST(EffectFrame, DefaultTimeoutsFollowTheBase) {
   EXPECT_EQ(delay.Fx->MixValues[2], 64 / 127.0);  // the card's feedback lives in the third mix value
 }
 
+TEST(EffectFrame, ReverbBaseTimesOutLaterAndFreesItsLines) {
+  InitFxTestServices();
+  TDSPRateContext r44{};
+  UpdateRateContext(r44, 44100, 44);
+  auto reverb = std::make_unique<TSynthcardReverb>();
+  EXPECT_EQ(reverb->ActiveTimeout(), kReverbTimeout);
+  EXPECT_EQ(reverb->TimeoutSetting(), kReverbTimeout);
+  EXPECT_EQ(reverb->GetCategory(), kCategoryEffect);
+  EXPECT_EQ(reverb->MixValues, (std::array<double, 3>{0.5, 0.5, 0.0}));
+  reverb->SetRateContext(&r44);
+  reverb->ResizeDelayBuffers();
+  EXPECT_EQ(reverb->LineLength, 512u * 44);
+  reverb->FreeDelayBuffers();
+  EXPECT_EQ(reverb->LineLength, 0u);
+  EXPECT_EQ(reverb->DelayL(), nullptr);
+}
+
 // A new card idles until a source delivers; after the input stops it runs
 // until the silence counter reaches the limit, then reports nothing.
 TEST(EffectFrame, IdlesUntilFedAndStopsAtTheLimit) {
