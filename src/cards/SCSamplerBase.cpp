@@ -151,7 +151,17 @@ TSamplerEngine* TSCSamplerBase::NamingEngine() const {
 TPostHandler TSCSamplerBase::GuiHandler() { return MakePostHandler<TSCSamplerBase, &TSCSamplerBase::OnGuiPost>(this); }
 
 void TSCSamplerBase::OnGuiPost(const TPostBackRecord* record) {
-  if (record && record->MessageId == kPostLoadOwnBank && !Trim(BankFileName).empty()) LoadBankFile(BankFileName);
+  if (!record) return;
+  if (record->MessageId == kPostLoadOwnBank && !Trim(BankFileName).empty()) LoadBankFile(BankFileName);
+  if (record->MessageId == kPostPrepareSamplers) {
+    TAudioLockGuard lock;
+    PrepareSamplers();
+  }
+}
+
+void TSCSamplerBase::PrepareSamplers() {
+  for (int32_t i = 0; i < static_cast<int32_t>(Voices.size()); ++i)
+    if (TDSPSamplerControl* s = VoiceSampler(i)) s->PrepareForBanks();
 }
 
 // ---- program selection ---------------------------------------------------------------------------
@@ -274,8 +284,8 @@ int32_t TSCSamplerBase::HostMessage(int32_t message, void* object, double x, dou
     case kHostMessageBanksChanged:
       if (OwnBankMode) break;
       Reset(0);
-      for (int32_t i = 0; i < static_cast<int32_t>(Voices.size()); ++i)
-        if (TDSPSamplerControl* s = VoiceSampler(i)) s->PrepareForBanks();
+      PrepareSamplers();
+      PostPrepareSamplers();
       ReadProgramParams();
       AfterBankRefresh();
       ProgramChangePending = true;
@@ -432,11 +442,16 @@ bool TSCSamplerBase::LoadBankFile(const std::string& given) {
     OwnBankId = std::max(id, 0);
     if (OwnBankLoaded) BankFileName = name;
     else BankFileName.clear();
+    PrepareSamplers();
     ReadProgramParams();
     AfterBankRefresh();
     ProgramChangePending = true;
   }
   if (old >= 0) engine->Banks.ReleaseBank(old);
+  {
+    TAudioLockGuard lock;
+    PrepareSamplers();
+  }
   if (id < 0) {
     Ui().ShowErrorMessage("There was some problem opening the sampler bank: " + name);
     return false;
