@@ -103,7 +103,11 @@ struct TOwnBankExtra : TProgramExtra {
 TSCSamplerBase::TSCSamplerBase() {
   InitVoiceParams(VoiceParams);
   if (!ProgramSamplerEngine()) InitSamplerEngine();
-  // The factory bank would come from the program's resources; this build carries none.
+  // The factory bank would come from the program's resources; this build
+  // carries none, so an empty bank stands in for it: the first place of the
+  // registry is never shared, and own banks are numbered after it.
+  TSamplerEngine* engine = ProgramSamplerEngine();
+  if (engine && engine->Banks.Count() == 0) engine->Banks.NewBank(0, 0);
 }
 
 TSCSamplerBase::~TSCSamplerBase() {
