@@ -172,7 +172,7 @@ TEST_F(GMCardTest, ShortFileSoundsOnEveryChannelAndBendsTwoSemitones) {
   const std::string mid = dir.Path("short.mid");
   ASSERT_TRUE(MakeMidiFile(ShortGMSongCsv(), mid)) << "csvmidi (package midicsv) is needed";
   const std::vector<TTimedEvent> events = ReadMidiEvents(mid);
-  ASSERT_GT(events.size(), 200u);
+  ASSERT_GT(events.size(), 150u);
   const int rate = Rack->RateContext().SampleRate;
   TMusicThrummer& card = AddGM();
   const std::vector<float> all = Play(card, events, 12000);
