@@ -48,6 +48,7 @@
 #include "rack/RackClick.h"
 #include "rack/SynthDiagnostics.h"
 #include "sampler/SamplerBank.h"
+#include "sampler/SamplerEngine.h"
 #include "sampler/SoundFontList.h"
 // The small banks the sampler tests build in code.
 #include "../tests/sampler/DLSFixtures.h"
