@@ -124,6 +124,17 @@ TEST_F(GMCardTest, ChannelCases) {
          EXPECT_DOUBLE_EQ(c.Channels[15].Volume, 0.5);
          EXPECT_EQ(c.GetParamInt(P(14, kChVol)), 1500);
        }},
+      {"each channel's modulation speed and depth have an NRPN of their own", [](TMusicThrummer&) {},
+       [](TMusicThrummer& c) {
+         for (int32_t ch : {0, 15})
+           for (int32_t k : {kChModFrq, kChModModDepth}) {
+             int found = 0;
+             for (int32_t n = 0; n < 4096; ++n)
+               if (const TCCMapping* m = c.ControllerMap().GetMappings(ctrlkind::kNRPN, n))
+                 for (const auto& t : m->Targets) found += t.TargetKind == kTargetParameter && t.TargetIndex == P(ch, k);
+             EXPECT_EQ(found, 1) << ch << " " << k;
+           }
+       }},
       {"channel parameter names carry the channel number and suffix",
        [](TMusicThrummer&) {},
        [](TMusicThrummer& c) {
