@@ -269,3 +269,56 @@ TEST_F(SamplerCardBase, OwnBankMenuAndAPlayedNote) {
 }
 
 }  // namespace
+
+namespace {
+
+// A shared-bank card on the project's engine: host messages and texts.
+TEST_F(SamplerCardBase, SharedBankCardAnswersHostMessages) {
+  if (!HaveTimGM()) GTEST_SKIP() << "TimGM6mb is needed";
+  TSamplerEngine engine;
+  ASSERT_EQ(engine.Banks.OpenBank(kTimGM, 0, false), 0);
+  auto card = std::make_unique<TMirevalBase>();
+  card->Initialize();
+  card->SetRateContext(&Rate.Context);
+  card->ApplyAllParameters();
+  card->RebuildPool();
+  card->SetCardEngine(&engine);
+  std::string text;
+  // Without ProgramChangeToPresets the plug-in base answers with its own programs.
+  card->HostMessage(2067, &text, 0, 48, 0);
+  EXPECT_NE(text, engine.Banks.GetGlobalPresetName(0, 48, false));
+  card->ProgramChangeToPresets = true;
+  EXPECT_FALSE(card->AcceptsProgramChange());
+  EXPECT_EQ(card->HostMessage(2067, &text, 0, 48, 0), 1);
+  EXPECT_EQ(text, engine.Banks.GetGlobalPresetName(0, 48, false));
+  EXPECT_FALSE(text.empty());
+  std::vector<std::string> lines;
+  EXPECT_EQ(card->HostMessage(2069, &lines, 0, 0, 0), 1);
+  ASSERT_EQ(lines.size(), 128u);
+  EXPECT_EQ(lines[48], "48-" + text);
+  EXPECT_EQ(card->ParamValueText(TMirevalBase::kBank, 0), ("0-" + engine.Banks.GetGlobalMidiBankName(0)).substr(0, 20));
+  EXPECT_EQ(card->ParamValueText(TMirevalBase::kProgram, 48), text.substr(0, 20));
+  EXPECT_EQ(card->ParamValueText(9999, 1.5), "1.5");
+
+  // The banks changed: voices stop and the program is read again.
+  card->MidiIn(TSynthCardEventData{144, 60, 100, 0});
+  {
+    TAudioLockGuard lock;
+    card->Process();
+  }
+  ASSERT_GT(card->ActiveVoices, 0);
+  card->SetParamValue(TMirevalBase::kProgram, 33);
+  EXPECT_EQ(card->HostMessage(kHostMessageBanksChanged, nullptr, 0, 0, 0), 1);
+  EXPECT_EQ(card->ActiveVoices, 0);
+  EXPECT_EQ(card->CurrentProgramNumber, 33);
+  EXPECT_TRUE(card->ProgramChangePending);
+  DeliverPostsToGui();
+
+  // A zone value for the selected program is taken; in own bank mode it is not the card's.
+  EXPECT_EQ(card->HostMessage(kHostMessageZoneValue, nullptr, 0, 33, 5), 1);
+  card->OwnBankMode = true;
+  EXPECT_EQ(card->HostMessage(kHostMessageZoneValue, nullptr, 0, 33, 5), 1);
+  card->OwnBankMode = false;
+}
+
+}  // namespace
