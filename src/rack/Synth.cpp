@@ -16,10 +16,14 @@
 #include "cards/AudioInputCard.h"
 #include "cards/AudioThrummerCard.h"
 #include "cards/EffectCards.h"
+#include "cards/Mireval.h"
+#include "cards/MusicThrummer.h"
+#include "cards/SCSamplerBase.h"
 #include "cards/SoundInCard.h"
 #include "engine/AudioLock.h"
 #include "engine/EngineClient.h"
 #include "rack/MasterCard.h"
+#include "sampler/SamplerEngine.h"
 #include "sequencer/Sequencer.h"
 #include "song/EventRecord.h"
 #include "song/Pattern.h"
@@ -30,6 +34,8 @@
 
 const char* const kMasterModuleId = "MASTERFX.DLL";
 const char* const kSoundInModuleId = "INSTRSOUNDIN1.DLL";
+const char* const kMusicThrummerModuleId = "SOUNDTHRUMMERSYNTH1.DLL";
+const char* const kMirevalModuleId = "INSTRSAMPLERMIREVAL.DLL";
 
 namespace {
 
@@ -55,6 +61,8 @@ std::vector<TCardTableEntry>& CardTable() {
       {kAudioChannelModuleId, [](TDSPRateContext*) { return CreateAudioChannelCard(); }},
       {kAudioThrummerModuleId, [](TDSPRateContext*) { return CreateAudioThrummerCard(); }},
       {kAudioInputModuleId, [](TDSPRateContext*) { return CreateAudioInputCard(); }},
+      {kMusicThrummerModuleId, &CreateMusicThrummerCard},
+      {kMirevalModuleId, &CreateMirevalCard},
   };
   static const bool effects = [] {
     for (const TEffectCardInfo& e : EffectCardTable())
@@ -320,6 +328,8 @@ bool TSynth::AddSynthCard(const std::string& module, int32_t top, int32_t left, 
     }
     card->HostMessage(2057, nullptr, 0, 0, 0);
     if (!card->Initialised()) card->Initialize();
+    if (auto* sampler = dynamic_cast<TSCSamplerBase*>(card.get()))
+      sampler->SetCardEngine(dynamic_cast<TSamplerEngine*>(SamplerEngine));
     card->Suspend(true);
     card->ApplyParams(false);
     card->Resume(true);
