@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "base/GlobalSettings.h"
 #include "base/RealTime.h"
 #include "base/Streams.h"
 #include "base/UiServices.h"
+#include "cards/EffectCards.h"
 #include "cards/SoundInCard.h"
 #include "engine/AudioLock.h"
 #include "engine/EngineClient.h"
@@ -29,7 +31,7 @@ namespace {
 
 struct TCardTableEntry {
   std::string Id;  // upper case
-  TCardFactory Factory;
+  std::function<std::unique_ptr<TDSPPLuginX>(TDSPRateContext*)> Factory;
 };
 
 std::string Upper(std::string s) {
@@ -47,10 +49,16 @@ std::vector<TCardTableEntry>& CardTable() {
       {kMasterModuleId, &CreateMasterFXpluginCard},
       {kSoundInModuleId, [](TDSPRateContext*) { return CreateInstrSoundIn1Card(); }},
   };
+  static const bool effects = [] {
+    for (const TEffectCardInfo& e : EffectCardTable())
+      table.push_back({e.ModuleId, [f = e.Factory](TDSPRateContext*) { return f(); }});
+    return true;
+  }();
+  (void)effects;
   return table;
 }
 
-TCardFactory FindFactory(const std::string& module) {
+std::function<std::unique_ptr<TDSPPLuginX>(TDSPRateContext*)> FindFactory(const std::string& module) {
   const std::string key = Upper(FilePart(module));
   for (const auto& e : CardTable())
     if (e.Id == key) return e.Factory;
@@ -269,7 +277,7 @@ bool TSynth::AddSynthCard(const std::string& module, int32_t top, int32_t left, 
     return false;
   }
   // Plug-in files (native libraries, VST, designs) are not recognised yet.
-  const TCardFactory factory = FindFactory(module);
+  const auto factory = FindFactory(module);
   if (!factory) return false;
 
   auto slot = std::make_unique<TSynthCardSlot>();
