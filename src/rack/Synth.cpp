@@ -11,6 +11,7 @@
 #include "base/RealTime.h"
 #include "base/Streams.h"
 #include "base/UiServices.h"
+#include "cards/DesignHostCard.h"
 #include "cards/EffectCards.h"
 #include "cards/SoundInCard.h"
 #include "engine/AudioLock.h"
@@ -48,6 +49,7 @@ std::vector<TCardTableEntry>& CardTable() {
   static std::vector<TCardTableEntry> table{
       {kMasterModuleId, &CreateMasterFXpluginCard},
       {kSoundInModuleId, [](TDSPRateContext*) { return CreateInstrSoundIn1Card(); }},
+      {kDesignCardModuleId, &CreateDesignCard},
   };
   static const bool effects = [] {
     for (const TEffectCardInfo& e : EffectCardTable())
