@@ -44,6 +44,7 @@ bool TDelayLineBank::Build() {
       continue;
     }
     try {
+      if (want > MaxSamples.load()) throw std::bad_alloc();
       std::vector<double> l(want, 0.0), r(want, 0.0);
       SpareL_[i].swap(l);
       SpareR_[i].swap(r);

@@ -54,6 +54,9 @@ class TDelayLineBank {
   void Free();
   // Failed builds so far.
   int32_t Failures() const { return Failures_.load(); }
+  // The longest line built (samples per channel); a longer one is refused as
+  // a failed allocation would be.
+  std::atomic<uint32_t> MaxSamples{1u << 27};
 
  private:
   enum : int { kFree = 0, kBuilding = 1, kReady = 2, kTaking = 3 };

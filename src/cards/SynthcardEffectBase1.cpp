@@ -103,8 +103,11 @@ void TSynthcardFX::RequestRebuild() {
     return;
   }
   // One post at a time; the handler clears the flag before it builds.
-  if (!RebuildPosted_.exchange(true))
-    PostToGui(MakePostHandler<TSynthcardFX, &TSynthcardFX::OnPost>(this), 1, nullptr, 0, 0);
+  if (RebuildPosted_.exchange(true)) return;
+  const uint64_t dropped = DroppedPostCount();
+  PostToGui(MakePostHandler<TSynthcardFX, &TSynthcardFX::OnPost>(this), 1, nullptr, 0, 0);
+  // A full queue dropped it: ask again at the next request.
+  if (DroppedPostCount() != dropped) RebuildPosted_.store(false);
 }
 
 void TSynthcardFX::OnPost(const TPostBackRecord*) {
