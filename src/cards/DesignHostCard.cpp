@@ -133,10 +133,6 @@ void TPBPlugin::SetParamFromPanel(int32_t k, bool flag, double value) {
   if (HostNotification.Routine) Notify(kNotifyParam, k);
 }
 
-void TPBPlugin::SetProgram(int32_t index) {
-  TPBPluginBase::SetProgram(index);
-}
-
 // ---- design parameters ------------------------------------------------------------------------
 
 void TPBPlugin::CollectControls() {
@@ -400,7 +396,7 @@ void TPBPlugin::ProcessAudio() {
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();
   const bool sound = Master_->ProcessBlock(BlockFrames());
   const TOutputChannelSum* design = Master_->Outputs.empty() ? nullptr : Master_->Outputs[0];
-  if (design && !Master_->Held()) std::memcpy(out, design->OutputBlock(), n * sizeof(double));
+  if (design && !Master_->Held()) design->CopyOutputTo(out);
   else std::memset(out, 0, n * sizeof(double));
   if (sound) {
     // A sounding design keeps the card awake however quiet its input.

@@ -54,7 +54,6 @@ class TPBPlugin : public TPBPluginBase {
   void CtrlChanged(int32_t k) override;
   // A panel gesture: under the audio lock, then the rack hears of it (2070).
   void SetParamFromPanel(int32_t k, bool flag, double value);
-  void SetProgram(int32_t index) override;
 
   // ---- design parameters ----
   // Rebuilds the parameter table and controller map from the design's
