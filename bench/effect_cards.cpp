@@ -1,10 +1,11 @@
-// Effect cards at their defaults, 48 kHz, 1-ms blocks: ns per stereo sample
+// Effect cards at their defaults, 48 kHz, 1-ms blocks: CPU ns per stereo sample
 // of each registered card's timed block (input summing, processing, output
 // gain), by family, beside the same run's cookbook biquad (one stereo pair of
 // low-passes per frame) as the yardstick.
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -16,6 +17,13 @@
 #include "engine/AudioLock.h"
 
 namespace {
+
+// Thread CPU time: other work on the machine does not count.
+double CpuNs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
 
 constexpr int kRate = 48000;
 constexpr int kBlocks = 1000;  // one second per iteration
@@ -85,14 +93,16 @@ void BM_EffectCard(benchmark::State& state, const TEffectCardInfo* info) {
   src.Process();
   fx->Process();
   DeliverPostsToGui();
+  double ns = 0;
   for (auto _ : state) {
+    const double t0 = CpuNs();
     // The source's block stays in place: the card sums and processes it anew each block.
     for (int b = 0; b < kBlocks; ++b) fx->Process();
     benchmark::DoNotOptimize(fx->AudioOutputs[0]->OutputSum->OutputBlock());
+    ns += CpuNs() - t0;
   }
   const double frames = static_cast<double>(state.iterations()) * kBlocks * s.Context.BlockSize;
-  state.counters["ns_per_stereo_sample"] =
-      benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_stereo_sample"] = ns / frames;
   state.SetLabel(FamilyName(info->Family));
 }
 
@@ -113,8 +123,9 @@ void BM_CookbookBiquadStereo(benchmark::State& state) {
     seed = seed * 6364136223846793005ull + 1442695040888963407ull;
     v = static_cast<double>(seed >> 11) * (2.0 / 9007199254740992.0) - 1.0;
   }
-  double sum = 0;
+  double sum = 0, ns = 0;
   for (auto _ : state) {
+    const double t0 = CpuNs();
     for (int b = 0; b < kBlocks; ++b)
       for (int32_t i = 0; i < s.Context.BlockSize; ++i) {
         l.Input = in[2 * static_cast<size_t>(i)];
@@ -124,10 +135,10 @@ void BM_CookbookBiquadStereo(benchmark::State& state) {
         sum += l.Output + r.Output;
       }
     benchmark::DoNotOptimize(sum);
+    ns += CpuNs() - t0;
   }
   const double frames = static_cast<double>(state.iterations()) * kBlocks * s.Context.BlockSize;
-  state.counters["ns_per_stereo_sample"] =
-      benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_stereo_sample"] = ns / frames;
   state.SetLabel("yardstick");
 }
 BENCHMARK(BM_CookbookBiquadStereo)->Unit(benchmark::kMillisecond);

@@ -268,13 +268,19 @@ TEST_P(DelayRealTime, RenderThreadNeverAllocatesWhileLengthsAndTempoMove) {
   EXPECT_EQ(allocations, 0u);
 }
 
-TEST_P(DelayRealTime, FilterTypesChangeFromAnotherThreadWhileRendering) {
-  const TEffectCardInfo& info = EffectCardTable()[GetParam()];
-  TFxRig rig(info, 48000, 1);
+INSTANTIATE_TEST_SUITE_P(Cards, DelayRealTime, ::testing::Range<size_t>(0, EffectCardTable().size()),
+                         [](const ::testing::TestParamInfo<size_t>& p) {
+                           return std::string(EffectCardTable()[p.param].Unit);
+                         });
+
+class FilterRealTime : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FilterRealTime, FilterTypesChangeFromAnotherThreadWhileRendering) {
+  TFxRig rig(EffectInfo(GetParam()), 48000, 1);
   int32_t typeParam = -1;
   for (int32_t i = kBaseParamCount; i < rig.Fx->ParamCount() && typeParam < 0; ++i)
     if (rig.Fx->Descriptor(i).ShortName.rfind("Filter Type", 0) == 0) typeParam = i;
-  if (typeParam < 0) GTEST_SKIP() << "no filter";
+  ASSERT_GE(typeParam, 0);
   for (int32_t i = kBaseParamCount; i < rig.Fx->ParamCount(); ++i)
     if (rig.Fx->Descriptor(i).ShortName.rfind("Filter", 0) == 0 && rig.Fx->Descriptor(i).Kind == 11) rig.Set(i, 1);
   std::atomic<bool> stop{false};
@@ -297,9 +303,8 @@ TEST_P(DelayRealTime, FilterTypesChangeFromAnotherThreadWhileRendering) {
   EXPECT_TRUE(AllFinite(out));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cards, DelayRealTime, ::testing::Range<size_t>(0, EffectCardTable().size()),
-                         [](const ::testing::TestParamInfo<size_t>& p) {
-                           return std::string(EffectCardTable()[p.param].Unit);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cards, FilterRealTime,
+                         ::testing::Values("FXDelay1", "FXEchoDelay1", "FXMultiDelay1", "FXSurround1"),
+                         [](const ::testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
 
 }  // namespace
