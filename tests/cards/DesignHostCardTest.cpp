@@ -20,7 +20,7 @@
 
 namespace {
 
-struct TFaderSpec {
+struct TFaderSetup {
   float Min = 0.0f, Max = 1.0f, Step = 0.01f;
   int16_t Type = 8;
   int32_t MidiKind = 0, MidiNumber = 0;
@@ -37,7 +37,7 @@ TProcessorInfo Info(int32_t code) {
 
 // Note pitch into a sine, times the first fader, over the voices into the
 // design output; the other faders feed nothing. Opened as a load would.
-std::vector<TSPParamControl*> BuildSineDesign(TPBPlugin& card, const std::vector<TFaderSpec>& specs) {
+std::vector<TSPParamControl*> BuildSineDesign(TPBPlugin& card, const std::vector<TFaderSetup>& setups) {
   RegisterDesignerModules();
   TSPMaster& m = card.Master();
   TSPList& l = *m.List();
@@ -54,15 +54,15 @@ std::vector<TSPParamControl*> BuildSineDesign(TPBPlugin& card, const std::vector
   TSPBase* sine = add(92);
   TSPBase* mul = add(27);
   TSPBase* voices = add(TSPVoiceCombiner::kTypeCode);
-  for (size_t i = 0; i < specs.size(); ++i) {
-    auto c = std::make_unique<TSPParamControl>(specs[i].Kind);
-    c->Minimum = specs[i].Min;
-    c->Maximum = specs[i].Max;
-    c->Increment = specs[i].Step;
-    c->DataType = specs[i].Type;
-    c->MidiKind = specs[i].MidiKind;
-    c->MidiNumber = specs[i].MidiNumber;
-    c->InputCount = specs[i].Inputs;
+  for (size_t i = 0; i < setups.size(); ++i) {
+    auto c = std::make_unique<TSPParamControl>(setups[i].Kind);
+    c->Minimum = setups[i].Min;
+    c->Maximum = setups[i].Max;
+    c->Increment = setups[i].Step;
+    c->DataType = setups[i].Type;
+    c->MidiKind = setups[i].MidiKind;
+    c->MidiNumber = setups[i].MidiNumber;
+    c->InputCount = setups[i].Inputs;
     c->Caption = "Fader " + std::to_string(i);
     c->Description = "fader number " + std::to_string(i);
     c->Values = {i == 0 ? 1.0f : 0.0f};
@@ -80,7 +80,7 @@ std::vector<TSPParamControl*> BuildSineDesign(TPBPlugin& card, const std::vector
   return faders;
 }
 
-const std::vector<TFaderSpec> kThreeFaders = {
+const std::vector<TFaderSetup> kThreeFaders = {
     {0.0f, 1.0f, 0.01f, 8, 176, 74},
     {-5.0f, 5.0f, 1.0f, 8, 20, 300},
     {0.0f, 2.0f, 0.5f, 8, 176, 74},  // the same controller as the first
@@ -90,11 +90,11 @@ std::vector<uint8_t> Bytes(TMemoryStream& s) { return s.Bytes(); }
 
 class DesignCardTest : public RackTest {
  protected:
-  TPBPlugin& NewCard(const std::vector<TFaderSpec>& specs = kThreeFaders) {
+  TPBPlugin& NewCard(const std::vector<TFaderSetup>& setups = kThreeFaders) {
     const int32_t id = Add(kDesignCardModuleId);
     Ids.push_back(id);
     TPBPlugin& card = Card<TPBPlugin>(id);
-    Faders = BuildSineDesign(card, specs);
+    Faders = BuildSineDesign(card, setups);
     return card;
   }
   // One rack block straight into a buffer made beforehand (nothing allocates).
@@ -151,7 +151,7 @@ TEST_F(DesignCardTest, FadersBecomeParametersAfterTheCardsOwnWithTheirNrpnNumber
 
 struct TRangeCase {
   const char* Name;
-  TFaderSpec Spec;
+  TFaderSetup Setup;
   int32_t IntMin, IntMax;
   int16_t Kind;
 };
@@ -160,14 +160,14 @@ class DesignCardRanges : public DesignCardTest, public ::testing::WithParamInter
 
 TEST_P(DesignCardRanges, IntegerRangeFollowsControlAndDataType) {
   const TRangeCase& c = GetParam();
-  TPBPlugin& card = NewCard({c.Spec});
+  TPBPlugin& card = NewCard({c.Setup});
   ASSERT_EQ(card.ParamCount(), 11);
   const TParamDescriptor& d = card.Descriptor(10);
   EXPECT_EQ(d.IntMin, c.IntMin);
   EXPECT_EQ(d.IntMax, c.IntMax);
   EXPECT_EQ(d.Kind, c.Kind);
-  EXPECT_EQ(d.MinValue, c.Spec.Min);
-  EXPECT_EQ(d.MaxValue, c.Spec.Max);
+  EXPECT_EQ(d.MinValue, c.Setup.Min);
+  EXPECT_EQ(d.MaxValue, c.Setup.Max);
 }
 
 INSTANTIATE_TEST_SUITE_P(
