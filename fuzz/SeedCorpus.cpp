@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "FuzzDesignCard.h"
 #include "FuzzInstrument.h"
 #include "FuzzSupport.h"
 #include "arrangement/EditGuard.h"
@@ -706,6 +707,27 @@ void SamplerCardSeeds() {
   Put("fuzz_sampler_card_blocks", "chunk", 1, chunk.Bytes());
 }
 
+// Named programs of a design card with panel records, alone and as a list,
+// and a stored panel preset with its name.
+void DesignProgramSeeds() {
+  InitAudioLocks();
+  InitPostToGui();
+  InitRateContexts();
+  auto card = MakeFuzzDesignCard();
+  for (int p = 0; p < 3; ++p) card->Programs[static_cast<size_t>(p)].Name = "Program " + std::to_string(p);
+  for (int32_t k = TPBPlugin::BaseParamCount(); k < card->ParamCount(); ++k)
+    card->ParamControl(k)->SetNormalizedValue(0, 0.125f * static_cast<float>(k - 9));
+  TMemoryStream one, list;
+  card->SaveProgram(one, true);
+  card->SaveProgram(list, false);
+  Put("fuzz_design_program_chunk", "program", 0, one.Bytes());
+  Put("fuzz_design_program_chunk", "list", 1, list.Bytes());
+  TMemoryStream preset;
+  const std::string name = "Stored";
+  WritePanelRecord(*card->Master().List(), preset, 0, &name);
+  Put("fuzz_design_program_chunk", "preset", 2, preset.Bytes());
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: zarvo-fuzz-seeds OUTDIR TESTDATA\n");
@@ -719,6 +741,7 @@ int main(int argc, char** argv) {
   EnvelopeSeeds();
   DesignSeeds();
   ProgramSeeds();
+  DesignProgramSeeds();
   InstrumentProgramSeeds();
   AudioSeeds();
   RackSeeds();

@@ -15,6 +15,7 @@
 #include "cards/AudioChannelCard.h"
 #include "cards/AudioInputCard.h"
 #include "cards/AudioThrummerCard.h"
+#include "cards/DesignHostCard.h"
 #include "cards/EffectCards.h"
 #include "cards/Mireval.h"
 #include "cards/MusicThrummer.h"
@@ -63,6 +64,7 @@ std::vector<TCardTableEntry>& CardTable() {
       {kAudioInputModuleId, [](TDSPRateContext*) { return CreateAudioInputCard(); }},
       {kMusicThrummerModuleId, &CreateMusicThrummerCard},
       {kMirevalModuleId, &CreateMirevalCard},
+      {kDesignCardModuleId, &CreateDesignCard},
   };
   static const bool effects = [] {
     for (const TEffectCardInfo& e : EffectCardTable())

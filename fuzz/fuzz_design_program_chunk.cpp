@@ -1,0 +1,75 @@
+// The programs of a design card: a program chunk with the design's panel
+// record after it, a program list of them, or a stored panel preset turned
+// into a program. The first byte picks the kind (0 program chunk, 1 program
+// list "DcHnK", 2 panel preset; mod 3). Whatever loads is written, loaded
+// into a second card with the same design and written again; the two writes
+// must be equal.
+#include <exception>
+#include <memory>
+
+#include "FuzzSupport.h"
+#include "FuzzDesignCard.h"
+#include "engine/AudioLock.h"
+#include "engine/DSPBase.h"
+
+namespace {
+
+void ResetFaders(TPBPlugin& card) {
+  for (int32_t k = TPBPlugin::BaseParamCount(); k < card.ParamCount(); ++k)
+    if (TSPParamControl* c = card.ParamControl(k)) c->Values.assign(c->Values.size(), 0.0f);
+  for (auto& p : card.Programs) p.Name.clear();
+}
+
+TFuzzBytes Save(TPBPlugin& card, int kind) {
+  TMemoryStream s;
+  card.SaveProgram(s, kind != 1);
+  return s.Bytes();
+}
+
+void Load(TPBPlugin& card, const TFuzzBytes& bytes, int kind) {
+  TMemoryStream s;
+  s.WriteBuffer(bytes.data(), bytes.size());
+  s.SetPosition(0);
+  card.LoadProgram(s, kind != 1);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzSetUp();
+  InitAudioLocks();
+  InitPostToGui();
+  InitRateContexts();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static std::unique_ptr<TPBPlugin> first = MakeFuzzDesignCard(), second = MakeFuzzDesignCard();
+  TFuzzInput in{data, size};
+  const int kind = in.TakeByte() % 3;
+  ResetFaders(*first);
+  ResetFaders(*second);
+  const TFuzzBytes bytes = in.Rest();
+  try {
+    if (kind == 2) {
+      TSPList& l = *first->Master().List();
+      l.Presets.clear();
+      l.Presets.push_back({"Stored", bytes});
+      first->ConvertPresetsToPrograms();
+      l.Presets.clear();
+    } else {
+      Load(*first, bytes, kind);
+    }
+  } catch (const std::exception&) {
+    return 0;  // refused with a reason: nothing to compare
+  }
+  const int written = kind == 2 ? 0 : kind;
+  const TFuzzBytes once = Save(*first, written);
+  try {
+    Load(*second, once, written);
+  } catch (const std::exception& e) {
+    FuzzOwnOutputRefused("design program", e.what());
+  }
+  FuzzExpectSameBytes("design program", once, Save(*second, written));
+  return 0;
+}

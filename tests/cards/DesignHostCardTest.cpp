@@ -1,0 +1,505 @@
+// The design card in the rack: a design built in code plays through it; its
+// faders are card parameters that automation, controllers and programs
+// reach; its programs and banks come back equal; hostile chunks and odd
+// stored values give clear errors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/RealTime.h"
+#include "cards/DesignHostCard.h"
+#include "designer/CardSums.h"
+#include "designer/modules/DesignerModules.h"
+#include "designer/modules/MathModules.h"
+#include "designer/modules/VoiceCombiner.h"
+#include "rack/SynthTestSupport.h"
+#include "song/xsStreamUtils.h"
+
+namespace {
+
+struct TFaderSetup {
+  float Min = 0.0f, Max = 1.0f, Step = 0.01f;
+  int16_t Type = 8;
+  int32_t MidiKind = 0, MidiNumber = 0;
+  TParamControlKind Kind = TParamControlKind::Fader;
+  int32_t Inputs = 2;
+};
+
+TProcessorInfo Info(int32_t code) {
+  TProcessorInfo info;
+  info.TypeCode = code;
+  info.New = true;
+  return info;
+}
+
+// Note pitch into a sine, times the first fader, over the voices into the
+// design output; the other faders feed nothing. Opened as a load would.
+std::vector<TSPParamControl*> BuildSineDesign(TPBPlugin& card, const std::vector<TFaderSetup>& setups) {
+  RegisterDesignerModules();
+  TSPMaster& m = card.Master();
+  TSPList& l = *m.List();
+  std::vector<TSPParamControl*> faders;
+  l.SeedIds(7);  // every card gets the same ids, as when they open one design file
+  m.BeginUpdate();
+  auto add = [&](int32_t code) {
+    TProcessorInfo info = Info(code);
+    l.CreateProcessor(info);
+    return info.Processor;
+  };
+  auto* out = static_cast<TOutputChannelSum*>(add(1));
+  TSPBase* pitch = add(58);
+  TSPBase* sine = add(92);
+  TSPBase* mul = add(27);
+  TSPBase* voices = add(TSPVoiceCombiner::kTypeCode);
+  for (size_t i = 0; i < setups.size(); ++i) {
+    auto c = std::make_unique<TSPParamControl>(setups[i].Kind);
+    c->Minimum = setups[i].Min;
+    c->Maximum = setups[i].Max;
+    c->Increment = setups[i].Step;
+    c->DataType = setups[i].Type;
+    c->MidiKind = setups[i].MidiKind;
+    c->MidiNumber = setups[i].MidiNumber;
+    c->InputCount = setups[i].Inputs;
+    c->Caption = "Fader " + std::to_string(i);
+    c->Description = "fader number " + std::to_string(i);
+    c->Values = {i == 0 ? 1.0f : 0.0f};
+    TProcessorInfo info = Info(26);
+    faders.push_back(static_cast<TSPParamControl*>(l.AdoptProcessor(std::move(c), info)));
+  }
+  sine->ConnectInput(0, 0, pitch);
+  mul->ConnectInput(0, 0, sine);
+  if (!faders.empty()) mul->ConnectInput(1, 0, faders[0]);
+  voices->ConnectInput(0, 0, mul);
+  out->ConnectInput(0, 0, voices);
+  out->ConnectInput(1, 0, voices);
+  m.Reinitialize();
+  m.EndUpdate();
+  return faders;
+}
+
+const std::vector<TFaderSetup> kThreeFaders = {
+    {0.0f, 1.0f, 0.01f, 8, 176, 74},
+    {-5.0f, 5.0f, 1.0f, 8, 20, 300},
+    {0.0f, 2.0f, 0.5f, 8, 176, 74},  // the same controller as the first
+};
+
+std::vector<uint8_t> Bytes(TMemoryStream& s) { return s.Bytes(); }
+
+class DesignCardTest : public RackTest {
+ protected:
+  TPBPlugin& NewCard(const std::vector<TFaderSetup>& setups = kThreeFaders) {
+    const int32_t id = Add(kDesignCardModuleId);
+    Ids.push_back(id);
+    TPBPlugin& card = Card<TPBPlugin>(id);
+    Faders = BuildSineDesign(card, setups);
+    return card;
+  }
+  // One rack block straight into a buffer made beforehand (nothing allocates).
+  void RenderInto(std::vector<float>& slice) {
+    TAudioLockGuard lock;
+    Rack->RenderAudio(slice.data(), static_cast<int32_t>(slice.size()));
+  }
+  std::vector<int32_t> Ids;
+  std::vector<TSPParamControl*> Faders;
+};
+
+TEST_F(DesignCardTest, SineDesignPlaysNote69At440HzAndStopsWhenRemoved) {
+  TPBPlugin& card = NewCard();
+  Wire(Ids[0], MasterId());
+  card.MidiIn({144, 69, 100, 0});
+  std::vector<float> out;
+  Render(400, &out);
+  const double rate = Rack->RateContext().SampleRate;
+  const std::vector<double> left = LeftOf(out, static_cast<size_t>(rate / 10));
+  EXPECT_NEAR(ZeroCrossingHz(left, rate), 440.0, 440.0 * 0.005);
+  EXPECT_GT(Rms(left, 0, left.size()), 0.05);
+
+  ASSERT_TRUE(Rack->DeleteCard(Ids[0]));
+  out.clear();
+  Render(50, &out);
+  const std::vector<double> after = LeftOf(out, static_cast<size_t>(rate / 100));
+  EXPECT_EQ(Rms(after, 0, after.size()), 0.0);
+}
+
+TEST_F(DesignCardTest, FadersBecomeParametersAfterTheCardsOwnWithTheirNrpnNumbers) {
+  TPBPlugin& card = NewCard();
+  ASSERT_EQ(card.ParamCount(), 13);
+  for (int32_t d = 0; d < 3; ++d) {
+    EXPECT_EQ(Faders[static_cast<size_t>(d)]->Index, 10 + d);
+    EXPECT_EQ(card.ParamControl(10 + d), Faders[static_cast<size_t>(d)]);
+    EXPECT_EQ(card.Descriptor(10 + d).ShortName, "Fader " + std::to_string(d));
+    EXPECT_TRUE(card.Descriptor(10 + d).IsGlobal);
+    const TParamCtrl* t = card.ControllerMap().GetMapping(ctrlkind::kNRPN, 16 + d, 0);
+    ASSERT_NE(t, nullptr) << d;
+    EXPECT_EQ(t->TargetKind, kTargetParameter);
+    EXPECT_EQ(t->TargetIndex, 10 + d);
+  }
+  // Two faders on controller 74: the first keeps it.
+  const TCCMapping* cc = card.ControllerMap().GetMappings(ctrlkind::kCC, 74);
+  ASSERT_NE(cc, nullptr);
+  ASSERT_EQ(cc->Targets.size(), 1u);
+  EXPECT_EQ(cc->Targets[0].TargetIndex, 10);
+  const TParamCtrl* rpn = card.ControllerMap().GetMapping(ctrlkind::kRPN, 300, 0);
+  ASSERT_NE(rpn, nullptr);
+  EXPECT_EQ(rpn->TargetIndex, 11);
+  EXPECT_EQ(card.ParamControl(9), nullptr);
+  EXPECT_EQ(card.GetParamValue(13), 0.0f);  // no such control
+}
+
+struct TRangeCase {
+  const char* Name;
+  TFaderSetup Setup;
+  int32_t IntMin, IntMax;
+  int16_t Kind;
+};
+
+class DesignCardRanges : public DesignCardTest, public ::testing::WithParamInterface<TRangeCase> {};
+
+TEST_P(DesignCardRanges, IntegerRangeFollowsControlAndDataType) {
+  const TRangeCase& c = GetParam();
+  TPBPlugin& card = NewCard({c.Setup});
+  ASSERT_EQ(card.ParamCount(), 11);
+  const TParamDescriptor& d = card.Descriptor(10);
+  EXPECT_EQ(d.IntMin, c.IntMin);
+  EXPECT_EQ(d.IntMax, c.IntMax);
+  EXPECT_EQ(d.Kind, c.Kind);
+  EXPECT_EQ(d.MinValue, c.Setup.Min);
+  EXPECT_EQ(d.MaxValue, c.Setup.Max);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DesignCardRanges,
+    ::testing::Values(TRangeCase{"Hundredths", {0.0f, 1.0f, 0.01f, 8}, 0, 100, 8},
+                      TRangeCase{"WholeSteps", {-5.0f, 5.0f, 1.0f, 8}, -5, 5, 8},
+                      TRangeCase{"StepZero", {0.0f, 10.0f, 0.0f, 8}, 0, 10, 8},
+                      TRangeCase{"StepNegative", {-3.0f, 3.0f, -2.0f, 25}, -3, 3, 25},
+                      TRangeCase{"Waveform", {0.0f, 5.0f, 1.0f, 12}, 0, 127, 12},
+                      TRangeCase{"Finetune", {-0.5f, 0.5f, 0.01f, 26}, -50, 50, 26},
+                      TRangeCase{"OnOff", {0.0f, 1.0f, 1.0f, 11}, 0, 1, 11},
+                      TRangeCase{"ThreeWaySwitch", {0.0f, 1.0f, 1.0f, 5, 0, 0, TParamControlKind::Switch, 3}, 0, 2, 8},
+                      TRangeCase{"MultiSwitch", {0.0f, 6.0f, 1.0f, 5, 0, 0, TParamControlKind::MultiSwitch}, 0, 6, 8}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(DesignCardTest, SetValueRoundsAutomationDoesNot) {
+  TPBPlugin& card = NewCard({{0.0f, 2.0f, 0.1f, 8}});
+  card.SetParamValue(10, 0.6);
+  EXPECT_FLOAT_EQ(Faders[0]->GetControlValue(-1), 1.0f);
+  card.SetParamValueAutomated(10, 0.6);
+  EXPECT_FLOAT_EQ(Faders[0]->GetControlValue(-1), 0.6f);
+  EXPECT_FLOAT_EQ(card.GetParamValue(10), 0.6f);
+  EXPECT_EQ(card.GetParamInt(10), 1);
+  EXPECT_FLOAT_EQ(card.GetParamNormalized(10), 0.3f);
+}
+
+TEST_F(DesignCardTest, AutomationControllersAndProgramsReachFadersWithoutAllocating) {
+  TPBPlugin& card = NewCard();
+  Wire(Ids[0], MasterId());
+  std::vector<float> slice(static_cast<size_t>(2 * (Rack->RateContext().SampleRate / 1000)));
+  card.Programs[3].Name = "Three";
+  Faders[1]->SetNormalizedValue(3, 0.75f);  // program 3's own value
+  RenderInto(slice);
+
+  const uint64_t before = ThreadAllocationCount();
+  card.SetParamValueAutomated(10, 0.25);
+  const float automated = Faders[0]->GetControlValue(-1);
+  card.MidiIn({176, 74, 127, 0});  // controller 74 -> fader 0
+  RenderInto(slice);
+  const float byController = Faders[0]->GetControlValue(-1);
+  card.MidiIn({21, 18, 16383, 0});  // NRPN 18 -> fader 2
+  RenderInto(slice);
+  const float byNrpn = Faders[2]->GetControlValue(-1);
+  card.MidiIn({192, 0, 3, 0});  // program 3
+  RenderInto(slice);
+  const uint64_t after = ThreadAllocationCount();
+
+  EXPECT_EQ(after, before);
+  EXPECT_FLOAT_EQ(automated, 0.25f);
+  EXPECT_FLOAT_EQ(byController, 1.0f);
+  EXPECT_FLOAT_EQ(byNrpn, 2.0f);
+  EXPECT_EQ(card.GetCurrentProgram(), 3);
+  EXPECT_FLOAT_EQ(card.GetParamValue(11), 2.5f);  // -5 + 10 x 0.75
+}
+
+TEST_F(DesignCardTest, ControllerAndNrpnNumbersOutsideTheirRangesNeverReachTheDesign) {
+  TPBPlugin& card = NewCard();
+  struct TCase {
+    TSynthCardEventData Event;
+    bool Passed;
+  };
+  const TCase cases[] = {
+      {{176, 74, 100, 0}, true},  {{176, 127, 5, 0}, true},    {{176, 200, 5, 0}, false},
+      {{176, -1, 5, 0}, false},   {{21, 16383, 1, 0}, true},   {{21, 20000, 1, 0}, false},
+      {{20, -3, 1, 0}, false},    {{20, 16384, 1, 0}, false},  {{224, 0, 4000, 0}, true},
+  };
+  for (const TCase& c : cases) {
+    const int32_t passed = card.DesignEventsPassed;
+    EXPECT_EQ(card.PassThroughEvent(c.Event), c.Passed) << c.Event.Status << " " << c.Event.Data1;
+    EXPECT_EQ(card.DesignEventsPassed - passed, c.Passed ? 1 : 0);
+  }
+  EXPECT_EQ(card.Master().ControllerValue(74), 100);
+  EXPECT_DOUBLE_EQ(card.Master().PitchBend, 4000.0);
+  // Through the card's queue as a file would send them.
+  Wire(Ids[0], MasterId());
+  card.MidiIn({176, 200, 5, 0});
+  card.MidiIn({21, 20000, 1, 0});
+  card.MidiIn({176, 7, 64, 0});
+  Render(2);
+  EXPECT_EQ(card.Master().ControllerValue(7), 64);
+}
+
+// ---- programs and banks ------------------------------------------------------------------------
+
+void NamePrograms(TPBPlugin& card, const std::vector<TSPParamControl*>& faders) {
+  for (int32_t p = 0; p < 5; ++p) {
+    card.Programs[static_cast<size_t>(p)].Name = "Program " + std::to_string(p);
+    for (size_t f = 0; f < faders.size(); ++f) faders[f]->SetNormalizedValue(p, 0.1f * p + 0.05f * f);
+  }
+}
+
+TEST_F(DesignCardTest, BanksProgramListsAndProgramFilesComeBackEqualInAFreshCard) {
+  TPBPlugin& a = NewCard();
+  NamePrograms(a, Faders);
+  TPBPlugin& b = NewCard();
+  const auto bFaders = Faders;
+
+  TMemoryStream bank;
+  a.SaveBank(bank);
+  bank.SetPosition(0);
+  b.LoadDesignBank(bank);
+  TMemoryStream again;
+  b.SaveBank(again);
+  EXPECT_EQ(Bytes(bank), Bytes(again));
+  for (int32_t p = 0; p < 5; ++p) {
+    EXPECT_EQ(b.GetProgramName(p), "Program " + std::to_string(p));
+    for (size_t f = 0; f < bFaders.size(); ++f)
+      EXPECT_NEAR(bFaders[f]->GetNormalizedValue(p), 0.1f * p + 0.05f * f, 1e-6) << p << " " << f;
+  }
+
+  TMemoryStream list, list2;
+  a.SaveProgram(list, false);
+  list.SetPosition(0);
+  b.LoadProgram(list, false);
+  b.SaveProgram(list2, false);
+  EXPECT_EQ(Bytes(list), Bytes(list2));
+
+  a.SetProgram(2);
+  b.SetProgram(4);
+  TMemoryStream file, file2;
+  a.SaveProgramFile(file);
+  file.SetPosition(0);
+  b.LoadDesignProgramFile(file);
+  EXPECT_NEAR(bFaders[1]->GetNormalizedValue(4), 0.25f, 1e-6);
+  b.SetProgram(2);
+  b.SaveProgramFile(file2);
+  EXPECT_EQ(Bytes(file), Bytes(file2));
+}
+
+TEST_F(DesignCardTest, AProgramWithoutNameCarriesNoPanelRecordAndLeavesTheFaders) {
+  TPBPlugin& card = NewCard();
+  card.Programs[0].Name = "";
+  Faders[0]->SetNormalizedValue(0, 0.4f);
+  TMemoryStream s;
+  card.SaveProgram(s, true);
+  const std::vector<uint8_t> b = Bytes(s);
+  EXPECT_EQ(std::search(b.begin(), b.end(), std::begin("PcCk"), std::begin("PcCk") + 4), b.end());
+  Faders[0]->SetNormalizedValue(0, 0.9f);
+  s.SetPosition(0);
+  card.LoadProgram(s, true);
+  EXPECT_FLOAT_EQ(Faders[0]->GetNormalizedValue(0), 0.9f);
+}
+
+// A named single-program chunk with one panel record after it; at names the
+// offset of its first entry's length field.
+std::vector<uint8_t> NamedProgram(TPBPlugin& card, size_t& recordAt) {
+  card.Programs[static_cast<size_t>(card.GetCurrentProgram())].Name = "Hostile";
+  TMemoryStream s;
+  card.SaveProgram(s, true);
+  std::vector<uint8_t> b = Bytes(s);
+  const char tag[] = "PcCk";
+  recordAt = static_cast<size_t>(std::search(b.begin(), b.end(), tag, tag + 4) - b.begin());
+  return b;
+}
+
+void Put32(std::vector<uint8_t>& b, size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); }
+
+struct THostileCase {
+  const char* Name;
+  size_t Offset;  // from the record's tag
+  int32_t Value;
+};
+
+class DesignCardHostileChunks : public DesignCardTest, public ::testing::WithParamInterface<THostileCase> {};
+
+TEST_P(DesignCardHostileChunks, RefusedWithAClearErrorAndNothingChanged) {
+  TPBPlugin& card = NewCard();
+  Faders[0]->SetNormalizedValue(0, 0.3f);
+  size_t record = 0;
+  std::vector<uint8_t> b = NamedProgram(card, record);
+  ASSERT_LT(record, b.size());
+  Put32(b, record + GetParam().Offset, GetParam().Value);
+  Faders[0]->SetNormalizedValue(0, 0.8f);
+  card.Programs[0].Name = "Kept";
+  TMemoryStream s;
+  s.WriteBuffer(b.data(), b.size());
+  s.SetPosition(0);
+  EXPECT_THROW(card.LoadProgram(s, true), EStreamError);
+  EXPECT_FLOAT_EQ(Faders[0]->GetNormalizedValue(0), 0.8f);
+  EXPECT_EQ(card.GetProgramName(0), "Kept");
+}
+
+// Record layout without name: tag 4, version 2, then id 4 and length 4 per entry.
+INSTANTIATE_TEST_SUITE_P(Cases, DesignCardHostileChunks,
+                         ::testing::Values(THostileCase{"EntryLengthNegative", 10, -8},
+                                           THostileCase{"EntryLengthMinusOne", 10, -1},
+                                           THostileCase{"EntryLengthHuge", 10, 0x7fffffff},
+                                           THostileCase{"SecondEntryLengthNegative", 10 + 12, -12},
+                                           THostileCase{"EndMarkerMissing", 6 + 3 * 12, 77}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(DesignCardTest, ProgramNameLengthsBeyondTheChunkAreRefused) {
+  TPBPlugin& card = NewCard();
+  for (const int32_t length : {-4, -1, 0x7ffffff0}) {
+    size_t record = 0;
+    std::vector<uint8_t> b = NamedProgram(card, record);
+    Put32(b, 6, length);  // "PgCn", version, then the name's length
+    card.Programs[0].Name = "Kept";
+    TMemoryStream s;
+    s.WriteBuffer(b.data(), b.size());
+    s.SetPosition(0);
+    EXPECT_THROW(card.LoadProgram(s, true), EStreamError) << length;
+    EXPECT_EQ(card.GetProgramName(0), "Kept");
+  }
+}
+
+// ---- old panel presets ---------------------------------------------------------------------------
+
+std::vector<uint8_t> PresetRecord(const std::string& name, const std::vector<std::pair<int32_t, float>>& items) {
+  TMemoryStream s;
+  WriteTag(s, "PcCk");
+  WriteInt16(s, 2);
+  WriteAnsiStrToStream(s, name);
+  for (const auto& [id, v] : items) {
+    WriteInt32(s, id);
+    WriteInt32(s, 4);
+    s.WriteBuffer(&v, 4);
+  }
+  WriteInt32(s, static_cast<int32_t>(TSPList::kPresetEndMarker));
+  return s.Bytes();
+}
+
+TEST_F(DesignCardTest, PresetsWithNamesBecomeProgramsAndTheCurrentProgramStays) {
+  TPBPlugin& card = NewCard();
+  TSPList& l = *card.Master().List();
+  const int32_t id = Faders[1]->Id;
+  const char* names[] = {"First", "  ", "Third", "Fourth"};
+  for (int i = 0; i < 4; ++i)
+    l.Presets.push_back({names[i], PresetRecord(names[i], {{id, static_cast<float>(i) - 2.0f}})});
+  card.Programs[1].Name = "Untouched";
+  Faders[1]->SetNormalizedValue(1, 0.9f);
+  card.SetProgram(5);
+  card.ConvertPresetsToPrograms();
+  EXPECT_TRUE(card.PresetsConverted);
+  EXPECT_EQ(card.GetCurrentProgram(), 5);
+  EXPECT_EQ(card.GetProgramName(0), "First");
+  EXPECT_EQ(card.GetProgramName(1), "Untouched");
+  EXPECT_EQ(card.GetProgramName(2), "Third");
+  EXPECT_EQ(card.GetProgramName(3), "Fourth");
+  EXPECT_FLOAT_EQ(Faders[1]->GetControlValue(0), -2.0f);
+  EXPECT_FLOAT_EQ(Faders[1]->GetNormalizedValue(1), 0.9f);
+  EXPECT_FLOAT_EQ(Faders[1]->GetControlValue(2), 0.0f);
+  EXPECT_FLOAT_EQ(Faders[1]->GetControlValue(3), 1.0f);
+}
+
+TEST_F(DesignCardTest, PresetsBeyondTheProgramTableAreNotConverted) {
+  TPBPlugin& card = NewCard();
+  TSPList& l = *card.Master().List();
+  const int32_t id = Faders[0]->Id;
+  for (int i = 0; i < 200; ++i) {
+    const std::string name = "P" + std::to_string(i);
+    l.Presets.push_back({name, PresetRecord(name, {{id, 0.5f}})});
+  }
+  ASSERT_EQ(card.Programs.size(), 128u);
+  card.ConvertPresetsToPrograms();
+  EXPECT_EQ(card.Programs.size(), 128u);
+  EXPECT_EQ(card.GetProgramName(127), "P127");
+  EXPECT_FLOAT_EQ(Faders[0]->GetNormalizedValue(127), 0.5f);
+}
+
+TEST_F(DesignCardTest, ADamagedPresetKeepsItsProgramsValues) {
+  TPBPlugin& card = NewCard();
+  TSPList& l = *card.Master().List();
+  std::vector<uint8_t> bad = PresetRecord("Bad", {{Faders[0]->Id, 0.5f}});
+  Put32(bad, 4 + 2 + 4 + 3 + 4, -8);  // the entry's length
+  l.Presets.push_back({"Bad", bad});
+  Faders[0]->SetNormalizedValue(0, 0.2f);
+  card.ConvertPresetsToPrograms();
+  EXPECT_FLOAT_EQ(Faders[0]->GetNormalizedValue(0), 0.2f);
+  EXPECT_EQ(card.GetProgramName(0), "Bad");
+}
+
+// ---- the control's own data ---------------------------------------------------------------------
+
+TEST(ParamControlOwnData, SavesAndLoadsByteForByteAndHoldsOddValuesInRange) {
+  TSPParamControl c;
+  c.Minimum = -2.0f;
+  c.Maximum = 3.0f;
+  c.Increment = 0.25f;
+  c.DataType = 26;
+  c.InputCount = 4;
+  c.MidiKind = 21;
+  c.MidiNumber = 1234;
+  c.InPresets = false;
+  c.Values = {0.625f};
+  TMemoryStream first;
+  c.SaveToStream(first);
+  first.SetPosition(0);
+  TSPParamControl d;
+  d.LoadFromStream(first, "2.10");
+  TMemoryStream second;
+  d.SaveToStream(second);
+  EXPECT_EQ(first.Bytes(), second.Bytes());
+
+  // NaN limits, a huge position count, a controller number of 300, a value above 1.
+  TMemoryStream odd;
+  const float nan = std::nanf(""), big = 7.0f;
+  odd.WriteBuffer(&big, 4);
+  odd.WriteBuffer(&nan, 4);
+  odd.WriteBuffer(&nan, 4);
+  odd.WriteBuffer(&nan, 4);
+  WriteInt16(odd, 8);
+  WriteInt32(odd, 1 << 30);
+  WriteInt32(odd, 176);
+  WriteInt32(odd, 300);
+  WriteByte(odd, 1);
+  odd.SetPosition(0);
+  TSPParamControl e;
+  e.LoadFromStream(odd, "2.10");
+  EXPECT_EQ(e.Minimum, 0.0f);
+  EXPECT_EQ(e.Maximum, 1.0f);
+  EXPECT_EQ(e.Increment, 0.0f);
+  EXPECT_EQ(e.InputCount, TSPParamControl::kMaxSwitchPositions);
+  EXPECT_GE(e.MidiNumber, 0);
+  EXPECT_LE(e.MidiNumber, 127);
+  EXPECT_EQ(e.GetNormalizedValue(0), 1.0f);
+}
+
+TEST(ParamControlValues, ProgramsFollowThePresetsOption) {
+  TSPParamControl c;
+  c.Minimum = 10.0f;
+  c.Maximum = 20.0f;
+  c.SetControlValue(4, 15.0f);
+  EXPECT_EQ(c.Values.size(), 5u);
+  EXPECT_FLOAT_EQ(c.GetControlValue(4), 15.0f);
+  EXPECT_FLOAT_EQ(c.GetControlValue(9), 10.0f);  // beyond: element 0
+  c.InPresets = false;
+  c.SetNormalizedValue(7, 2.0f);
+  EXPECT_FLOAT_EQ(c.GetNormalizedValue(3), 1.0f);
+  c.Maximum = c.Minimum;
+  c.SetControlValue(0, 99.0f);  // a zero-width range gives 0
+  EXPECT_FLOAT_EQ(c.GetNormalizedValue(0), 0.0f);
+}
+
+}  // namespace
