@@ -1,0 +1,184 @@
+#pragma once
+// Sampler playback: the object a sampler voice owns and drives once per note
+// and once per block. TDSPSamplerInstr sounds every zone of a preset (or an
+// instrument) whose ranges hold the note; TDSPSamplerSample plays one bank
+// sample without zones. Output: one block of interleaved stereo doubles in
+// OutputBuffer, in the data's 16-bit scale times the sample's gain.
+//
+// Threads: construction, SetRateContext and PrepareForBanks run on the GUI
+// thread (under the audio lock when the object may be rendering) and size
+// every list, pool and buffer; the note and block routines run on the audio
+// thread and allocate nothing. Call PrepareForBanks when the voice is created
+// and whenever the engine's banks change.
+//
+// Calling order of a voice: ResetContinuation (plain start) or ContinueFrom
+// (legato), Amplitude := 1, ApplyPendingProgram, SetVelocity, SetKey,
+// StartNote; every block SetNote, RenderBlock, then read NoteState (2 frees
+// the voice); Release at note-off; Stop when the voice is reset.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/DSPBase.h"
+#include "sampler/SamplerBank.h"
+#include "sampler/ZoneModulation.h"
+#include "song/MidiHelpers.h"
+#include "synthesis/SampleReaders.h"
+
+class TSamplerEngine;
+
+// Note states the voice reads after every block.
+constexpr int32_t kSamplerSounding = 0;
+constexpr int32_t kSamplerReleased = 1;
+constexpr int32_t kSamplerFinished = 2;
+
+// Index of the card parameter value that switches release time scaling.
+constexpr int32_t kReleaseScalingParam = 221;
+
+class TDSPSamplerControl : public TDSPControl {
+ public:
+  TDSPSamplerControl();
+  ~TDSPSamplerControl() override;
+
+  void AllocateBuffers() override;
+  void FreeBuffers() override;
+
+  // ---- GUI thread ------------------------------------------------------------
+  // Sizes candidate lists, pools and work buffers for the engine's banks.
+  virtual void PrepareForBanks() {}
+
+  // ---- audio thread (note and block protocol) ---------------------------------
+  virtual void ClearZones() {}
+  virtual void SetPlayPosition(float fraction) { (void)fraction; }
+  // Stores the selection for the next note start.
+  virtual void SetPendingProgram(int32_t bank, int32_t program, int32_t bankId, bool percussion);
+  virtual void SelectProgram(int32_t bank, int32_t program) {
+    (void)bank;
+    (void)program;
+  }
+  virtual void RenderBlock() {}
+  // Legato start continuing another player's note.
+  virtual void ContinueFrom(const TDSPSamplerControl& other);
+  // Plain start.
+  virtual void ResetContinuation();
+  virtual void StartNote();
+  virtual void ApplyPendingProgram();
+  virtual void FadeOut() {}
+  virtual void SetParamBlock(const void* block) { ParamBlock = static_cast<const double*>(block); }
+  // A hook the cards pass zone values through; no sampler uses it.
+  virtual void SetZoneValue(double value) { (void)value; }
+
+  void SetInterpolation(uint8_t quality) { Quality = quality; }
+  void SetNote(double note) { Note = note; }
+  void SetKey(int32_t key) { Key = key; }
+  void SetVelocity(int32_t velocity) { Velocity = velocity; }
+  void SetIgnoreEnvelopes(bool on) { IgnoreEnvelopes = on; }
+  void SetMonoOutput(bool on) { MonoOutput = on; }
+  void SetProgramIfChanged(int32_t bank, int32_t program, int32_t bankId, bool percussion, bool force);
+  // Note-off: the next block runs the release.
+  void Release();
+  // Voice reset: finished at once.
+  void Stop();
+  // Card parameter value `index` (0 without a block).
+  double ParamValue(int32_t index) const;
+
+  uint8_t Quality = 0;  // 0: DefaultQuality
+  double Note = 60.0;   // playing pitch, key plus bend, tuning and glide
+  TSampleReadKernel ReadKernel = nullptr;
+  int32_t Key = 60;
+  int32_t Velocity = 100;
+  int32_t BlocksPlayed = 0;
+  int32_t BlocksAlive = 0;
+  int32_t BlocksReleased = 0;
+  bool HasZones = false;
+  bool ProgramPending = false;
+  int32_t PendingBank = 0;
+  int32_t PendingProgram = 0;
+  int32_t NoteState = kSamplerSounding;
+  bool Playing = false;
+  double Amplitude = 1.0;
+  int16_t KeyOffset = 0;
+  TSBSample* Sample = nullptr;
+  TSBPreset* CurrentPreset = nullptr;
+  int32_t SelectedBank = 0;
+  int32_t SelectedProgram = 0;
+  int32_t BankId = -1;  // -1: the engine's global MIDI bank map
+  TSamplerEngine* Engine = nullptr;
+  bool ReleaseHandled = false;
+  bool Percussion = false;
+  bool IgnoreEnvelopes = false;
+  bool MonoOutput = false;
+  bool ByPresetIndex = false;
+  bool UsePresets = true;
+  // The voice's velocity scaling factor (points at 1.0 until the voice sets it).
+  const float* VelocityScale;
+  // The card's real-time adjustments (DefaultVoiceParams until the card sets it).
+  const TVoiceParams* AdjustRecord;
+  // The card's parameter values (normalised doubles), or null.
+  const double* ParamBlock = nullptr;
+
+ protected:
+  std::vector<double> OutputStore;
+  void ClearOutput();
+};
+
+class TDSPSamplerInstr : public TDSPSamplerControl {
+ public:
+  TDSPSamplerInstr();
+  ~TDSPSamplerInstr() override;
+
+  void SetRateContext(TDSPRateContext* given) override;
+  void PrepareForBanks() override;
+
+  void ClearZones() override;
+  void SetPlayPosition(float fraction) override;
+  void SelectProgram(int32_t bank, int32_t program) override;
+  void RenderBlock() override;
+  void StartNote() override;
+  void FadeOut() override;
+
+  // The most zones one note of the engine's banks can sound (what PrepareForBanks sized for).
+  int32_t Capacity() const { return static_cast<int32_t>(Candidates.capacity()); }
+  int32_t SoundingCount() const { return static_cast<int32_t>(SoundingZones.size()); }
+  const TInstrXSampleData& SoundingZone(int32_t i) const { return *SoundingZones[static_cast<size_t>(i)]; }
+
+  // Start pitch of the zone glide: the previous note's pitch.
+  double GlideStart = 60.0;
+  int32_t CandidateCount = 0;
+  std::vector<TInstrXSampleData> Candidates;
+  std::vector<TInstrXSampleData*> SoundingZones;
+  std::vector<std::unique_ptr<TZoneObject>> ZonePool;
+  std::vector<double> WorkLeft, WorkRight;
+
+ private:
+  friend void RenderZone(TDSPSamplerInstr& owner, TInstrXSampleData& zone);
+  void SizeBuffers();
+  void StartZone(TInstrXSampleData& zone, TZoneObject& objects, const TSBZoneGenerators& v);
+  void ReleaseZones();
+  void StartZones();
+  // The filter types the pool's filters were built for.
+  int32_t PoolFilter1Type = 0, PoolFilter2Type = 0;
+  int32_t PoolCursor = 0;
+  double LastNote = -1.0;
+};
+
+class TDSPSamplerSample : public TDSPSamplerControl {
+ public:
+  TDSPSamplerSample();
+  void SelectProgram(int32_t bank, int32_t sampleIndex) override;
+  void StartNote() override;
+  void RenderBlock() override;
+
+  int32_t LoopEnd = 0;
+  int32_t LoopStart = 0;
+  int32_t FrameCount = 0;
+  double Position = 0.0;
+  int32_t Direction = 1;
+
+ private:
+  void PrepareBlock();
+  double Step_ = 1.0;
+  TSampleBounds Bounds_;
+  int32_t Channels_ = 1;
+};

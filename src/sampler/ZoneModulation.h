@@ -1,0 +1,87 @@
+#pragma once
+// The per-block modulation of one sounding zone of a sampler instrument: the
+// note's pitch, the zone's values, its envelopes and LFOs and the card's
+// real-time adjustments become the zone's step, left and right gain and the
+// cutoffs of its filters. Runs once per block and zone on the audio thread;
+// allocates nothing.
+
+#include <cstdint>
+#include <memory>
+
+#include "dsp/MultiModeFilter.h"
+#include "dsp/envelopes/DSPMultiStageEnv.h"
+#include "dsp/oscillators/DSPOscillator.h"
+#include "sampler/SamplerBank.h"
+#include "song/MidiHelpers.h"
+#include "synthesis/SampleReaders.h"
+
+class TDSPDistortion1;
+class TDSPMultiShaper1;
+
+// The DSP objects of one sounding zone, built together on the GUI thread and
+// reused from note to note.
+struct TZoneObject {
+  TZoneObject();
+  ~TZoneObject();
+  TZoneObject(const TZoneObject&) = delete;
+  TZoneObject& operator=(const TZoneObject&) = delete;
+  void SetRateContext(TDSPRateContext* context);
+
+  TEnvStages VolumeEnv, ModEnv;
+  TDSPMultiFilter Filter1[2], Filter2[2];  // left, right
+  std::unique_ptr<TDSPDistortion1> Distortion[2];
+  std::unique_ptr<TDSPMultiShaper1> Shaper1[2], Shaper2[2];
+  TDSPOscillator Lfo[3];
+};
+
+class TDSPSamplerInstr;
+using TZoneKernel = void (*)(TDSPSamplerInstr& owner, struct TInstrXSampleData& zone);
+
+// One candidate zone of the selection, and its player while it sounds.
+struct TInstrXSampleData {
+  float Position = 0.0f;  // frames; kept as a single between blocks
+  float LeftGain = 0.0f, RightGain = 0.0f;
+  float Step = 1.0f;
+  TZoneObject* Objects = nullptr;  // from the pool while sounding
+  TZoneKernel Kernel = nullptr;
+  bool Simple = false;  // the reduced update applies
+  TSBPresetZone* PresetZone = nullptr;
+  TSBInstrumentZone* InstrumentZone = nullptr;
+  const TSBZoneGenerators* Values = nullptr;
+  TSBSample* Sample = nullptr;
+  int32_t ZoneIndex = 0;
+  float GlideRate = 0.0f, PitchRampRate = 0.0f, ReleasePitchRate = 0.0f;
+  int32_t ModLfoDelay = 0;  // blocks
+  TSampleBounds Bounds;     // clamped to the sample's data
+  int32_t Frames = 0;       // readable frames of the sample
+  float VelocityCutoffFactor = 1.0f;
+  float Filter1LfoAmount[3] = {0, 0, 0}, Filter2LfoAmount[3] = {0, 0, 0};
+  int32_t RootKey = 60;
+  float KeyScale = 1.0f, RateRatio = 1.0f, KeyAmplitude = 1.0f, Transpose = 0.0f, SampleGain = 1.0f;
+  float LfoFrequencyFactor = 1.0f;
+  TInterpolation Interpolation = TInterpolation::Linear;
+  int32_t Channels = 1;
+  int32_t Direction = 1;
+  int32_t ZoneState = 0;  // 0 sounding, 1 released, 2 finished
+};
+
+// What the update reads of the playback object.
+struct TZoneUpdateInputs {
+  double Note = 60.0;
+  double GlideStart = 60.0;
+  int32_t BlocksPlayed = 0;
+  int32_t BlocksReleased = 0;
+  int32_t NoteState = 0;
+  int32_t KeyOffset = 0;
+  double Amplitude = 1.0;
+  bool MonoOutput = false;
+  const TVoiceParams* Adjust = nullptr;  // never null when the update runs
+};
+
+// True when the reduced update gives the same result for the zone's values
+// and sample channels.
+bool ZoneFitsSimpleUpdate(const TSBZoneGenerators& v, int32_t channels);
+// The full update: step, gains and filter settings of the zone for this block.
+void UpdateZoneFull(const TZoneUpdateInputs& in, TInstrXSampleData& zone);
+// The reduced update for zones ZoneFitsSimpleUpdate accepts.
+void UpdateZoneSimple(const TZoneUpdateInputs& in, TInstrXSampleData& zone);
