@@ -10,6 +10,7 @@
 #include "base/RealTime.h"
 #include "base/Streams.h"
 #include "base/UiServices.h"
+#include "cards/InstrSamplerCard1.h"
 #include "cards/SoundInCard.h"
 #include "engine/AudioLock.h"
 #include "engine/EngineClient.h"
@@ -46,6 +47,7 @@ std::vector<TCardTableEntry>& CardTable() {
   static std::vector<TCardTableEntry> table{
       {kMasterModuleId, &CreateMasterFXpluginCard},
       {kSoundInModuleId, [](TDSPRateContext*) { return CreateInstrSoundIn1Card(); }},
+      {kSamplerCardModuleId, [](TDSPRateContext*) { return CreateSamplerCard(); }},
   };
   return table;
 }
@@ -183,7 +185,11 @@ void TSynth::NewConfig() {
   if (!CanStop()) return;
   TAudioLockGuard lock;
   DeleteAllCards();
-  SetSamplerCard();
+  try {
+    SetSamplerCard();
+  } catch (const std::exception&) {
+    ShowErrorMessage("DEBUG STOP - EXSCEPTION in TSynth.NewConfig() - 1 calling SetSamplerCard()");
+  }
   try {
     SetMasterCard();
   } catch (const std::exception&) {
@@ -192,7 +198,12 @@ void TSynth::NewConfig() {
 }
 
 void TSynth::SetSamplerCard() {
-  // The default sampler card comes with the sampler; until then the master plays its own inputs.
+  CreatingSampler = true;
+  try {
+    AddSynthCard(kSamplerCardModuleId, 1, 1, NewCardId(), true);
+  } catch (const std::exception&) {
+  }
+  CreatingSampler = false;
 }
 
 bool TSynth::SetMasterCard() { return AddSynthCard(kMasterModuleId, 250, 350, NewCardId(), true); }
@@ -318,6 +329,19 @@ bool TSynth::AddSynthCard(const std::string& module, int32_t top, int32_t left, 
     }
   }
   TSynthCardSlot* raw = slot.get();
+  if (CreatingSampler) {
+    // The audition card lives outside the list: no caption number, no wires.
+    std::unique_ptr<TSynthCardSlot> old;
+    {
+      TAudioLockGuard lock;
+      old = std::move(SamplerSlotOwned);
+      SamplerSlotOwned = std::move(slot);
+      SamplerSlot = raw;
+      if (MasterCard) MasterCard->SamplerCard = c;
+    }
+    FreeSlot(std::move(old));
+    return true;
+  }
   {
     TAudioLockGuard lock;
     CardList.push_back(std::move(slot));
@@ -399,6 +423,9 @@ void TSynth::DeleteAllCards() {
   for (auto& s : old)
     if (TDSPPLuginX* c = s->Card()) c->Destroying = true;  // no notifications while the rack comes apart
   for (auto it = old.rbegin(); it != old.rend(); ++it) FreeSlot(std::move(*it));
+  SamplerSlot = nullptr;
+  if (SamplerSlotOwned && SamplerSlotOwned->Card()) SamplerSlotOwned->Card()->Destroying = true;
+  FreeSlot(std::move(SamplerSlotOwned));
   if (Sequencer && Sequencer->Tracks)
     for (int i = 0; i < Sequencer->Tracks->Count(); ++i)
       if (TSequencerTrack* t = Sequencer->Tracks->GetTrack(i)) {

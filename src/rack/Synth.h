@@ -240,7 +240,9 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   std::vector<std::unique_ptr<TSynthCardSlot>> CardList;
   TSynthCardSlot* MasterSlot = nullptr;
   TSynthCardMaster* MasterCard = nullptr;
-  TSynthCardSlot* SamplerSlot = nullptr;
+  TSynthCardSlot* SamplerSlot = nullptr;  // the audition card; never in CardList
+  std::unique_ptr<TSynthCardSlot> SamplerSlotOwned;
+  bool CreatingSampler = false;
   TSynthCardSlot* LastAddedSlot = nullptr;
   int32_t NextPanelTop = 0, NextPanelLeft = 0;
   TDSPPLuginX* ActiveCard = nullptr;
