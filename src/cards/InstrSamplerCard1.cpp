@@ -223,6 +223,16 @@ void TMirevalBase::ReadProgramParams() {
   if (Initialised()) UpdateSelection();
 }
 
+void TMirevalBase::AfterBankRefresh() {
+  TSCSamplerBase::AfterBankRefresh();
+  if (IsRealTimeThread()) return;
+  TAudioLockGuard lock;
+  for (int32_t i = 0; i < static_cast<int32_t>(Voices.size()); ++i)
+    if (TDSPSamplerVoice1* v = SamplerVoice(i))
+      for (int n = 1; n <= 2; ++n)
+        if (TDSPSamplerControl* p = v->Player(n)) p->PrepareForBanks();
+}
+
 void TMirevalBase::UpdateSelection() {
   if (ProgramChangePending) {
     // A rebuild of the pool re-applies every parameter: the selection stands.
@@ -357,8 +367,21 @@ void TMirevalBase::ProcessAudio() {
   RenderOutputStage();
 }
 
+bool TMirevalBase::DirectIdle() const {
+  if (!TailsOver || QueuedEvents() > 0 || ProgramChangePending || PolyphonyChanged || Rebuilding) return false;
+  for (const auto& v : Voices)
+    if (v->State != kVoiceFree) return false;
+  return true;
+}
+
 bool TMirevalBase::ProcessDirect() {
   ZARVO_REALTIME_SCOPE();
+  // The rack calls its audition card every block: an idle one (no voice, no
+  // event, the chain's tails over) would only render zeros the master ignores.
+  if (DirectIdle()) {
+    BlockHasSound = OutputSounding = false;
+    return false;
+  }
   ForceBestQuality.fetch_add(1);
   struct TDone {
     TMirevalBase& Card;

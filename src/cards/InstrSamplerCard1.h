@@ -62,6 +62,8 @@ class TMirevalBase : public TSCSamplerBase {
 
   // ---- selection ----
   void ReadProgramParams() override;
+  // The banks changed (GUI thread): the players size their lists for them.
+  void AfterBankRefresh() override;
   void UpdateSelection();
   void ProgramApplied() override;
   // Auditions a bank sample (kind 1, program = the sample's index), an
@@ -92,6 +94,7 @@ class TMirevalBase : public TSCSamplerBase {
 
  private:
   TDSPSamplerVoice1* SamplerVoice(int32_t i) const;
+  bool DirectIdle() const;
   void SetInterpolation(int32_t quality);
 };
 
