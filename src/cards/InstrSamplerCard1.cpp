@@ -10,7 +10,7 @@
 #include "sampler/SamplerPlayback.h"
 #include "synthesis/SampleReaders.h"
 
-using namespace smpcard1;
+namespace smpcard1 {
 
 namespace {
 
@@ -397,4 +397,6 @@ bool TMirevalBase::ProcessDirect() {
   return BlockHasSound;
 }
 
-std::unique_ptr<TDSPPLuginX> CreateSamplerCard() { return std::make_unique<TMirevalBase>(); }
+}  // namespace smpcard1
+
+std::unique_ptr<TDSPPLuginX> CreateSamplerCard() { return std::make_unique<smpcard1::TMirevalBase>(); }

@@ -3,7 +3,8 @@
 // plays an instrument or preset of the sampler banks (instrument mode) or one
 // bank sample (sample mode) the way a sound card's synthesizer plays one MIDI
 // channel, through the effect chain and output stage of every instrument
-// card. A program change picks bank and program; the sampler window picks
+// card (its own namespace: the own-bank card's unit has a class of this
+// name too). A program change picks bank and program; the sampler window picks
 // what to audition with SelectDirect and the master card plays it through
 // ProcessDirect. The card computes its players' modulation record itself
 // from its parameters and controllers.
@@ -34,6 +35,8 @@ constexpr uint8_t kSamplerInstrVoices = 2;
 constexpr int16_t kVoiceKindEvent = 110;
 // The host message telling which parameter a program change set (index in the second value).
 constexpr int32_t kHostMessageParamSet = 2035;
+
+namespace smpcard1 {
 
 class TMirevalBase : public TSCSamplerBase {
  public:

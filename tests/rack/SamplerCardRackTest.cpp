@@ -8,6 +8,8 @@
 #include "rack/SynthTestSupport.h"
 #include "sampler/SamplerEngine.h"
 
+using smpcard1::TMirevalBase;
+
 namespace {
 
 class SamplerCardRackTest : public RackTest {
