@@ -19,7 +19,7 @@
 #include "cards/SCSamplerBase.h"
 #include "song/MidiHelpers.h"
 
-class TDSPSamplerInstr;
+#include "sampler/SamplerPlayback.h"
 
 constexpr int32_t kMultiChannels = 16;
 constexpr int32_t kMultiOutputPairs = 6;
@@ -60,6 +60,28 @@ struct TMultiChannel {
   int32_t OutputPair = 0, KeyAdd = 0;
 };
 
+// A voice of the sampler cards: one sampler object and what the card needs
+// to drive it (its channel, glide start, gains), built without the synth
+// voice's oscillators, filters and shapers.
+class TSamplerCardVoice : public TQARNVoice {
+ public:
+  TSamplerCardVoice();
+  ~TSamplerCardVoice() override;
+  void SetRateContext(TDSPRateContext* given) override;
+  void NoteOff() override;
+  void FadeOut() override;
+  void ResetVoice() override;
+
+  TDSPSamplerInstr Sampler;
+  double GlideStartNote = 60.0;
+  double GainScale = 1.0;
+  int32_t Key = 60;
+  // The voice's note started on this channel (-1: never used).
+  int32_t LastChannel = -1;
+  // The banks changed: the next note selects its program again.
+  bool ForceProgram = true;
+};
+
 class TMIDIMultiChannelSynth : public TSCSamplerBase {
  public:
   TMIDIMultiChannelSynth();
@@ -80,6 +102,13 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   std::string ParamValueText(int32_t index, double value) const override;
   std::unique_ptr<TQARNVoice> CreateVoice(int16_t index) override;
   TDSPSamplerControl* VoiceSampler(int32_t i) override;
+  // Programs go per channel at note start; the card-wide selection is unused.
+  void ApplyProgram() override { ProgramChangePending = false; }
+  void ControllerMapChanged() override;
+  TSamplerCardVoice* CardVoice(int32_t i) const {
+    return i >= 0 && i < static_cast<int32_t>(Voices.size()) ? static_cast<TSamplerCardVoice*>(Voices[static_cast<size_t>(i)].get())
+                                                              : nullptr;
+  }
 
   // ---- per channel ----
   virtual void ChannelControllerChanged(int32_t channel, int32_t controller) {
@@ -108,11 +137,14 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   int32_t CardFilterType = 0;
   int32_t ChanFXMode = 0;
   uint8_t FilterOption = 0;
-  // Sends into the chain's send buffers when ChanFXMode > 1.
-  bool RenderedSends = false;
 
  protected:
+  // Resets the channel's controller state and voice record and re-derives its values.
   void ResetChannel(int32_t channel);
+  // Re-runs the channel's controller-dependent values for every controller.
+  void RefreshChannelControllers(int32_t channel);
+  void StartChannelVoice(TSamplerCardVoice& v, int32_t channel, int32_t key, int32_t velocity);
+  void ChannelSustain(int32_t channel, bool on);
   // Voice-pool size for the "Voices" value v (v², 1 for 0).
   static int32_t PoolForVoicesValue(int32_t v) { return v <= 0 ? 1 : v * v; }
 };

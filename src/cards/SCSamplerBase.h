@@ -119,6 +119,10 @@ class TSCSamplerBase : public TSynthCardXSPSynth {
   std::string BankFileName;
   uint8_t VoiceKind = 2;
   int32_t OwnBankId = 0;
+  // The card holds a use count on OwnBankId. Without a factory bank the first
+  // bank loaded into the program-wide engine gets number 0, so the number
+  // alone cannot tell.
+  bool OwnBankLoaded = false;
   int32_t CurrentBank = 0;
   int32_t CurrentProgramNumber = 0;
   int32_t Reserved1 = -1, Reserved2 = -1;

@@ -11,10 +11,14 @@
 #include "base/Streams.h"
 #include "base/UiServices.h"
 #include "cards/InstrSamplerCard1.h"
+#include "cards/Mireval.h"
+#include "cards/MusicThrummer.h"
+#include "cards/SCSamplerBase.h"
 #include "cards/SoundInCard.h"
 #include "engine/AudioLock.h"
 #include "engine/EngineClient.h"
 #include "rack/MasterCard.h"
+#include "sampler/SamplerEngine.h"
 #include "sequencer/Sequencer.h"
 #include "song/EventRecord.h"
 #include "song/Pattern.h"
@@ -25,6 +29,8 @@
 
 const char* const kMasterModuleId = "MASTERFX.DLL";
 const char* const kSoundInModuleId = "INSTRSOUNDIN1.DLL";
+const char* const kMusicThrummerModuleId = "SOUNDTHRUMMERSYNTH1.DLL";
+const char* const kMirevalModuleId = "INSTRSAMPLERMIREVAL.DLL";
 
 namespace {
 
@@ -48,6 +54,8 @@ std::vector<TCardTableEntry>& CardTable() {
       {kMasterModuleId, &CreateMasterFXpluginCard},
       {kSoundInModuleId, [](TDSPRateContext*) { return CreateInstrSoundIn1Card(); }},
       {kSamplerCardModuleId, [](TDSPRateContext*) { return CreateSamplerCard(); }},
+      {kMusicThrummerModuleId, &CreateMusicThrummerCard},
+      {kMirevalModuleId, &CreateMirevalCard},
   };
   return table;
 }
@@ -302,6 +310,8 @@ bool TSynth::AddSynthCard(const std::string& module, int32_t top, int32_t left, 
     }
     card->HostMessage(2057, nullptr, 0, 0, 0);
     if (!card->Initialised()) card->Initialize();
+    if (auto* sampler = dynamic_cast<TSCSamplerBase*>(card.get()))
+      sampler->SetCardEngine(dynamic_cast<TSamplerEngine*>(SamplerEngine));
     card->Suspend(true);
     card->ApplyParams(false);
     card->Resume(true);

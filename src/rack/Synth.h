@@ -81,6 +81,8 @@ void RegisterRackCard(const std::string& moduleId, TCardFactory factory);
 void UnregisterRackCard(const std::string& moduleId);
 extern const char* const kMasterModuleId;
 extern const char* const kSoundInModuleId;  // the sound-input card
+extern const char* const kMusicThrummerModuleId;  // the sixteen-channel GM card
+extern const char* const kMirevalModuleId;        // the one-channel own-bank sampler card
 
 // The view DSP code has of the rack (card lookups by 32-bit id).
 class TRackMasterView final : public TCustomSynthMaster {
@@ -142,6 +144,8 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   void Init() override;
   void ApplySampleRate() override;
   void SetSequencer(TSequencer* sequencer) override;
+  // The project's sampler engine: sampler cards play its banks.
+  void SetSamplerEngine(TSamplerEngineLink* sampler) override { SamplerEngine = sampler; }
   bool ReadsProjectSection() const override { return true; }
   bool LoadProjectSection(const uint8_t* data, size_t size, size_t& used, std::string& error) override;
   std::vector<uint8_t> SaveProjectSection() const override { return SaveSynthStream(); }
@@ -250,6 +254,7 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   bool ActiveInstrumentsOnly = false;
   std::function<void()> OnActiveCardChanged;
   TSequencer* Sequencer = nullptr;
+  TSamplerEngineLink* SamplerEngine = nullptr;
   bool Destroying = false, RenderPaused = false, SoloBusy = false, AutoCreateTracks = true;
   bool SoloMode = false;
   bool RoutingDirty = true;
