@@ -101,5 +101,7 @@ class TMirevalBase : public TSCSamplerBase {
   void SetInterpolation(int32_t quality);
 };
 
+}  // namespace smpcard1
+
 // The rack's built-in table makes the card through this (GUI thread).
 std::unique_ptr<TDSPPLuginX> CreateSamplerCard();

@@ -18,6 +18,7 @@ class SamplerCardRackTest : public RackTest {
     RackTest::SetUp();
     Engine.Banks.InstallBank(MakeSineBank(1));
     Engine.Banks.RebuildGlobalMidiBanks();
+    Rack->SetSamplerEngine(&Engine);
   }
   void TearDown() override {
     RackTest::TearDown();
@@ -54,10 +55,6 @@ TEST_F(SamplerCardRackTest, ANoteSoundsAtItsPitchAndEndsAfterNoteOff) {
   const int32_t id = Add(kSamplerCardModuleId);
   Wire(id, MasterId());
   auto& card = Card<TMirevalBase>(id);
-  card.SetCardEngine(&Engine);
-  card.Engine = &Engine;
-  card.ForceRebuild = card.PolyphonyChanged = true;
-  card.UpdateVoiceCount();
   Send(card, 192, 1, 0);  // the sine bank's MIDI bank, program 0
   Play(5);
   Send(card, 144, 69, 100);
@@ -77,7 +74,6 @@ TEST_F(SamplerCardRackTest, ANoteSoundsAtItsPitchAndEndsAfterNoteOff) {
 TEST_F(SamplerCardRackTest, TheAuditionReachesTheMasterOutput) {
   auto& card = *static_cast<TMirevalBase*>(Rack->SamplerSlot->Card());
   card.SetCardEngine(&Engine);
-  card.Engine = &Engine;
   {
     TAudioLockGuard lock;
     card.SelectDirect(kSamplerInstrVoices, 1, 0, true);
