@@ -223,16 +223,6 @@ void TMirevalBase::ReadProgramParams() {
   if (Initialised()) UpdateSelection();
 }
 
-void TMirevalBase::AfterBankRefresh() {
-  TSCSamplerBase::AfterBankRefresh();
-  if (IsRealTimeThread()) return;
-  TAudioLockGuard lock;
-  for (int32_t i = 0; i < static_cast<int32_t>(Voices.size()); ++i)
-    if (TDSPSamplerVoice1* v = SamplerVoice(i))
-      for (int n = 1; n <= 2; ++n)
-        if (TDSPSamplerControl* p = v->Player(n)) p->PrepareForBanks();
-}
-
 void TMirevalBase::UpdateSelection() {
   if (ProgramChangePending) {
     // A rebuild of the pool re-applies every parameter: the selection stands.

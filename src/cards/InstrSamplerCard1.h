@@ -65,8 +65,6 @@ class TMirevalBase : public TSCSamplerBase {
 
   // ---- selection ----
   void ReadProgramParams() override;
-  // The banks changed (GUI thread): the players size their lists for them.
-  void AfterBankRefresh() override;
   void UpdateSelection();
   void ProgramApplied() override;
   // Auditions a bank sample (kind 1, program = the sample's index), an
