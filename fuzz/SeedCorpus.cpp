@@ -665,6 +665,19 @@ void SamplerBankSeeds() {
   TMemoryStream out;
   bank.WriteMF2(out);
   PutRaw("fuzz_mf2x_bank", "small-bank", out.Bytes());
+  // Played at key 61 and 96, loop mode by mode byte and quality 4.
+  for (uint8_t mode : {0x47, 0xAF})
+    Put("fuzz_sampler_playback", "small-bank-" + std::to_string(mode), mode, out.Bytes());
+  for (TSBInstrumentZone* z : {ins->Get(1)}) {
+    z->Generators.OwnLoopType = 1;
+    z->Generators.ZoneLoopType = 3;
+    z->Generators.Filter1On = 1;
+    z->Generators.Env2On = 1;
+    z->Generators.Lfo1On = 1;
+  }
+  TMemoryStream pingPong;
+  bank.WriteMF2(pingPong);
+  Put("fuzz_sampler_playback", "ping-pong-filtered", 0x13, pingPong.Bytes());
 }
 
 int main(int argc, char** argv) {

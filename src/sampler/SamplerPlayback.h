@@ -41,8 +41,9 @@ class TDSPSamplerControl : public TDSPControl {
   TDSPSamplerControl();
   ~TDSPSamplerControl() override;
 
-  void AllocateBuffers() override;
-  void FreeBuffers() override;
+  // GUI thread: sizes the output buffer for the context's block.
+  void SetRateContext(TDSPRateContext* given) override;
+  void InitBufferRefs() override;
 
   // ---- GUI thread ------------------------------------------------------------
   // Sizes candidate lists, pools and work buffers for the engine's banks.
@@ -152,15 +153,14 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   std::vector<double> WorkLeft, WorkRight;
 
  private:
-  friend void RenderZone(TDSPSamplerInstr& owner, TInstrXSampleData& zone);
   void SizeBuffers();
-  void StartZone(TInstrXSampleData& zone, TZoneObject& objects, const TSBZoneGenerators& v);
+  void SetupZone(TInstrXSampleData& zone, TZoneObject& objects, const TSBZoneGenerators& v);
+  void RenderZone(TInstrXSampleData& zone);
   void ReleaseZones();
   void StartZones();
-  // The filter types the pool's filters were built for.
-  int32_t PoolFilter1Type = 0, PoolFilter2Type = 0;
+  std::vector<int16_t> Filter1Types_, Filter2Types_;
   int32_t PoolCursor = 0;
-  double LastNote = -1.0;
+  bool HavePitch_ = false;
 };
 
 class TDSPSamplerSample : public TDSPSamplerControl {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "dsp/MultiModeFilter.h"
 #include "dsp/envelopes/DSPMultiStageEnv.h"
@@ -19,32 +20,44 @@ class TDSPDistortion1;
 class TDSPMultiShaper1;
 
 // The DSP objects of one sounding zone, built together on the GUI thread and
-// reused from note to note.
+// reused from note to note. A filter type change would build a new filter, so
+// the object holds a left and right filter for every type the banks use.
 struct TZoneObject {
   TZoneObject();
   ~TZoneObject();
   TZoneObject(const TZoneObject&) = delete;
   TZoneObject& operator=(const TZoneObject&) = delete;
+  // GUI thread.
   void SetRateContext(TDSPRateContext* context);
+  // GUI thread: filters for every type in the lists (types 0..50; none: type 0).
+  void PrepareFilterTypes(const std::vector<int16_t>& types1, const std::vector<int16_t>& types2);
+  // The prepared filter of the type for channel 0 (left) or 1 (right); the
+  // first prepared type when that type was not prepared.
+  TDSPMultiFilter* Filter1For(int32_t type, int32_t channel) const;
+  TDSPMultiFilter* Filter2For(int32_t type, int32_t channel) const;
 
   TEnvStages VolumeEnv, ModEnv;
-  TDSPMultiFilter Filter1[2], Filter2[2];  // left, right
+  std::vector<int16_t> Filter1Types, Filter2Types;
+  std::vector<std::unique_ptr<TDSPMultiFilter>> Filter1Set, Filter2Set;  // left, right per type
   std::unique_ptr<TDSPDistortion1> Distortion[2];
   std::unique_ptr<TDSPMultiShaper1> Shaper1[2], Shaper2[2];
   TDSPOscillator Lfo[3];
 };
 
-class TDSPSamplerInstr;
-using TZoneKernel = void (*)(TDSPSamplerInstr& owner, struct TInstrXSampleData& zone);
-
 // One candidate zone of the selection, and its player while it sounds.
 struct TInstrXSampleData {
-  float Position = 0.0f;  // frames; kept as a single between blocks
+  float Position = 0.0f;  // frames; kept as a single between blocks (Reader holds it within one)
   float LeftGain = 0.0f, RightGain = 0.0f;
   float Step = 1.0f;
   TZoneObject* Objects = nullptr;  // from the pool while sounding
-  TZoneKernel Kernel = nullptr;
-  bool Simple = false;  // the reduced update applies
+  TDSPMultiFilter* Filter1[2] = {nullptr, nullptr};
+  TDSPMultiFilter* Filter2[2] = {nullptr, nullptr};
+  // The block kernel chosen at note start: a reader, then the inserts in InsertMask.
+  TMonoReader MonoRead = nullptr;
+  TStereoReader StereoRead = nullptr;
+  uint8_t InsertMask = 0;  // kInsert* bits
+  bool Simple = false;     // the reduced update applies
+  TReaderState Reader;
   TSBPresetZone* PresetZone = nullptr;
   TSBInstrumentZone* InstrumentZone = nullptr;
   const TSBZoneGenerators* Values = nullptr;
@@ -61,9 +74,11 @@ struct TInstrXSampleData {
   float LfoFrequencyFactor = 1.0f;
   TInterpolation Interpolation = TInterpolation::Linear;
   int32_t Channels = 1;
-  int32_t Direction = 1;
   int32_t ZoneState = 0;  // 0 sounding, 1 released, 2 finished
 };
+
+constexpr uint8_t kInsertFilter1 = 1, kInsertShaper1 = 2, kInsertDistortion = 4, kInsertFilter2 = 8,
+                  kInsertShaper2 = 16;
 
 // What the update reads of the playback object.
 struct TZoneUpdateInputs {

@@ -90,6 +90,10 @@ TStereoReader SelectStereoReader(TInterpolation kind, int32_t loopMode);
 // by callers that set positions from outside (start offsets, play position).
 void WrapPosition(const TSampleBounds& bounds, TReaderState& state);
 
+// One output sample's advance of a single-sample player, by the bounds' loop
+// mode (the readers above do the same per block).
+void AdvancePosition(const TSampleBounds& bounds, double step, TReaderState& state);
+
 // Single-sample read kernels of the sample player, by quality and channels:
 // quality 1 nearest (mono at x, stereo at x - 0.5), 2 linear, 3..6
 // Catmull-Rom; `frames` bounds the window (frames + guard must be readable).

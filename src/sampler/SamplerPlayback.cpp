@@ -1,0 +1,894 @@
+#include "sampler/SamplerPlayback.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "base/NumberHelpers.h"
+#include "base/RealTime.h"
+#include "dsp/DSPShaper.h"
+#include "dsp/effects/Saturators.h"
+#include "sampler/SamplerEngine.h"
+#include "sampler/ZoneEval.h"
+
+namespace {
+
+const TVoiceParams& DefaultAdjust() {
+  static const TVoiceParams block = [] {
+    TVoiceParams p;
+    InitVoiceParams(p);
+    return p;
+  }();
+  return block;
+}
+
+const float kUnityScale = 1.0f;
+
+// LFOs step once per block of one millisecond: they run on a 10 kHz context
+// and get ten times their frequency.
+TDSPRateContext* LfoContext() {
+  static TDSPRateContext context = [] {
+    TDSPRateContext c;
+    UpdateRateContext(c, kControlRate, 10);
+    return c;
+  }();
+  return &context;
+}
+
+inline float AdjustValue(const TVoiceParams& a, int n) { return a[static_cast<size_t>(n - 1)]; }
+
+// Frames a reader may use: the stored length, but never past the data there is.
+int32_t ReadableFrames(const TSBSample& s, int32_t channels) {
+  const int64_t stored = s.Header.Length / static_cast<uint32_t>(channels);
+  const int64_t held = static_cast<int64_t>(s.Data.size()) / channels - kReaderGuardFrames;
+  return static_cast<int32_t>(std::clamp<int64_t>(std::min(stored, held), 0, INT32_MAX));
+}
+
+int32_t SampleChannels(const TSBSample& s) { return std::clamp(s.Channels(), 1, 2); }
+
+constexpr int kEnvStageCount = 11;
+constexpr int kEnvReleaseStage = 9;
+constexpr int kEnvSustainStage = 8;
+
+void SetupEnvelopeStages(TEnvStages& e) {
+  struct Row {
+    uint8_t Kind;
+    bool Flag1, Flag2;
+    float Start, End;
+    int16_t Min;
+  };
+  static constexpr Row kRows[10] = {
+      {0, false, false, 0, 0, 0}, {4, false, false, 0, 1, 4}, {0, false, false, 1, 1, 0},
+      {3, true, true, 1, 0, 2},   {0, true, false, 0, 0, 0},  {3, true, false, 0, 1, 0},
+      {3, true, true, 1, 0, 0},   {0, true, false, 0, 0, 0},  {2, true, false, 0, 0, 0},
+      {3, false, true, 0, 0, 2},
+  };
+  e.SetStageCount(kEnvStageCount);
+  for (int i = 0; i < 10; ++i) {
+    const Row& r = kRows[i];
+    e.Stage(i).Setup(r.Kind, r.Flag1, r.Flag2, r.Start, r.End, r.Min);
+  }
+  e.Stage(10).SetEnabled(false);
+  e.SetReleaseStage(kEnvReleaseStage);
+  e.SetSustainStage(kEnvSustainStage);
+  e.MarkListDirty();
+  e.Recalculate();
+}
+
+}  // namespace
+
+// ---- TDSPSamplerControl -------------------------------------------------------------
+
+TDSPSamplerControl::TDSPSamplerControl() : VelocityScale(&kUnityScale), AdjustRecord(&DefaultAdjust()) {
+  TDSPSamplerControl::SetRateContext(Context);
+}
+
+TDSPSamplerControl::~TDSPSamplerControl() { OutputBuffer = nullptr; }
+
+void TDSPSamplerControl::SetRateContext(TDSPRateContext* given) {
+  TDSPControl::SetRateContext(given);
+  const int32_t frames = std::max(Context->BlockSize, 1) + kBlockPadding;
+  OutputStore.assign(static_cast<size_t>(2 * frames), 0.0);
+  OutputBuffer = OutputStore.data();
+}
+
+void TDSPSamplerControl::InitBufferRefs() {
+  TDSPControl::InitBufferRefs();
+  if (!OutputStore.empty()) OutputBuffer = OutputStore.data();
+}
+
+void TDSPSamplerControl::ClearOutput() {
+  const int32_t n = 2 * Context->BlockSize;
+  std::fill(OutputStore.begin(), OutputStore.begin() + std::min<size_t>(OutputStore.size(), n), 0.0);
+}
+
+void TDSPSamplerControl::SetPendingProgram(int32_t bank, int32_t program, int32_t bankId, bool percussion) {
+  PendingBank = bank;
+  PendingProgram = program;
+  BankId = bankId;
+  Percussion = percussion;
+  ProgramPending = true;
+  RateStamp = -1;
+}
+
+void TDSPSamplerControl::SetProgramIfChanged(int32_t bank, int32_t program, int32_t bankId, bool percussion,
+                                             bool force) {
+  if (force || ProgramPending || bank != PendingBank || program != PendingProgram || bankId != BankId ||
+      percussion != Percussion)
+    SetPendingProgram(bank, program, bankId, percussion);
+}
+
+void TDSPSamplerControl::ContinueFrom(const TDSPSamplerControl& other) {
+  BlocksAlive = other.BlocksAlive;
+  BlocksReleased = 0;
+  Playing = true;
+  ReleaseHandled = false;
+  NoteState = kSamplerSounding;
+}
+
+void TDSPSamplerControl::ResetContinuation() {
+  BlocksAlive = 0;
+  Playing = false;
+  NoteState = kSamplerSounding;
+}
+
+void TDSPSamplerControl::StartNote() {
+  BlocksPlayed = 0;
+  KeyOffset = static_cast<int16_t>(Key - 60);
+}
+
+void TDSPSamplerControl::ApplyPendingProgram() {
+  if (!ProgramPending) return;
+  ProgramPending = false;
+  SelectProgram(PendingBank, PendingProgram);
+}
+
+void TDSPSamplerControl::Release() {
+  BlocksReleased = 0;
+  ReleaseHandled = false;
+  NoteState = kSamplerReleased;
+}
+
+void TDSPSamplerControl::Stop() {
+  NoteState = kSamplerFinished;
+  BlocksAlive = 0;
+}
+
+double TDSPSamplerControl::ParamValue(int32_t index) const { return ParamBlock ? ParamBlock[index] : 0.0; }
+
+// ---- TDSPSamplerInstr ---------------------------------------------------------------
+
+TDSPSamplerInstr::TDSPSamplerInstr() { SizeBuffers(); }
+
+TDSPSamplerInstr::~TDSPSamplerInstr() = default;
+
+void TDSPSamplerInstr::SizeBuffers() {
+  const int32_t n = std::max(Context->BlockSize, 1) + std::max(Context->SamplesPerMs, 1) + kBlockPadding;
+  WorkLeft.assign(static_cast<size_t>(n), 0.0);
+  WorkRight.assign(static_cast<size_t>(n), 0.0);
+}
+
+void TDSPSamplerInstr::SetRateContext(TDSPRateContext* given) {
+  TDSPSamplerControl::SetRateContext(given);
+  SizeBuffers();
+  for (auto& o : ZonePool) o->SetRateContext(Context);
+}
+
+namespace {
+
+struct TRange {
+  int Low, High;
+};
+TRange PresetRange(uint8_t low, uint8_t high) { return {low > 127 ? 0 : low, high > 127 ? 127 : high}; }
+
+// Most rectangles (key x velocity) that overlap in one cell.
+class TOverlap {
+ public:
+  void Clear() { Cells.fill(0); }
+  void Add(TRange k, TRange v) {
+    if (k.Low > k.High || v.Low > v.High) return;
+    Cells[Index(k.Low, v.Low)] += 1;
+    Cells[Index(k.High + 1, v.Low)] -= 1;
+    Cells[Index(k.Low, v.High + 1)] -= 1;
+    Cells[Index(k.High + 1, v.High + 1)] += 1;
+  }
+  int Max() {
+    int best = 0;
+    for (int k = 0; k < 129; ++k)
+      for (int v = 0; v < 129; ++v) {
+        int& c = Cells[Index(k, v)];
+        if (k > 0) c += Cells[Index(k - 1, v)];
+        if (v > 0) c += Cells[Index(k, v - 1)];
+        if (k > 0 && v > 0) c -= Cells[Index(k - 1, v - 1)];
+        if (k < 128 && v < 128) best = std::max(best, c);
+      }
+    return best;
+  }
+
+ private:
+  static size_t Index(int k, int v) { return static_cast<size_t>(k * 129 + v); }
+  std::array<int, 129 * 129> Cells{};
+};
+
+void AddType(std::vector<int16_t>& list, int type) {
+  if (type < 0 || type > 50) return;
+  if (std::find(list.begin(), list.end(), type) == list.end()) list.push_back(static_cast<int16_t>(type));
+}
+
+}  // namespace
+
+void TDSPSamplerInstr::PrepareForBanks() {
+  // What note starts read later is built here, off the audio thread.
+  PrepareZoneEvaluation();
+  InitEnvCurveTables();
+  // Pointers into replaced banks must not survive: the selection is applied again.
+  const bool hadSelection = HasZones || CurrentPreset || !Candidates.empty();
+  ClearZones();
+  HasZones = false;
+  CurrentPreset = nullptr;
+  if (hadSelection && !ProgramPending) {
+    PendingBank = SelectedBank;
+    PendingProgram = SelectedProgram;
+    ProgramPending = true;
+  }
+  int most = 1, candidates = 1;
+  Filter1Types_.clear();
+  Filter2Types_.clear();
+  if (Engine) {
+    auto overlap = std::make_unique<TOverlap>();
+    TSamplerBanks& banks = Engine->Banks;
+    for (int b = 0; b < banks.Count(); ++b) {
+      TSamplerBank* bank = banks.Get(b);
+      if (!bank) continue;
+      for (int p = 0; p < bank->Presets.Count(); ++p) {
+        TSBPreset* preset = bank->Presets.Get(p);
+        if (!preset) continue;
+        overlap->Clear();
+        int count = 0;
+        for (int i = 0; i < preset->Count(); ++i) {
+          TSBPresetZone* pz = preset->Get(i);
+          if (!pz || !pz->Instrument) continue;
+          const TRange pk = PresetRange(pz->Generators.KeyLow, pz->Generators.KeyHigh);
+          const TRange pv = PresetRange(pz->Generators.VelocityLow, pz->Generators.VelocityHigh);
+          if (pz->Generators.Filter1Type <= 50) AddType(Filter1Types_, pz->Generators.Filter1Type);
+          for (int j = 0; j < pz->Instrument->Count(); ++j) {
+            TSBInstrumentZone* iz = pz->Instrument->Get(j);
+            if (!iz || !iz->Sample) continue;
+            ++count;
+            const auto& g = iz->Generators;
+            overlap->Add({std::max(pk.Low, int(g.KeyLow)), std::min(pk.High, int(g.KeyHigh))},
+                         {std::max(pv.Low, int(g.VelocityLow)), std::min(pv.High, int(g.VelocityHigh))});
+          }
+        }
+        candidates = std::max(candidates, count);
+        if (count) most = std::max(most, overlap->Max());
+      }
+      for (int i = 0; i < bank->Instruments.Count(); ++i) {
+        TSBInstrument* inst = bank->Instruments.Get(i);
+        if (!inst) continue;
+        overlap->Clear();
+        int count = 0;
+        for (int j = 0; j < inst->Count(); ++j) {
+          TSBInstrumentZone* iz = inst->Get(j);
+          if (!iz) continue;
+          AddType(Filter1Types_, iz->Generators.Filter1Type);
+          AddType(Filter2Types_, iz->Generators.Filter2Type);
+          if (!iz->Sample) continue;
+          ++count;
+          const auto& g = iz->Generators;
+          overlap->Add({g.KeyLow, g.KeyHigh}, {g.VelocityLow, g.VelocityHigh});
+        }
+        candidates = std::max(candidates, count);
+        if (count) most = std::max(most, overlap->Max());
+      }
+    }
+  }
+  const int override1 = static_cast<int>(AdjustValue(*AdjustRecord, 30));
+  if (override1 >= 1) AddType(Filter1Types_, override1 - 1);
+  std::sort(Filter1Types_.begin(), Filter1Types_.end());
+  std::sort(Filter2Types_.begin(), Filter2Types_.end());
+
+  Candidates.clear();
+  Candidates.shrink_to_fit();
+  Candidates.reserve(static_cast<size_t>(candidates));
+  SoundingZones.clear();
+  SoundingZones.shrink_to_fit();
+  SoundingZones.reserve(static_cast<size_t>(most));
+  if (ZonePool.size() > static_cast<size_t>(most)) ZonePool.resize(static_cast<size_t>(most));
+  for (auto& o : ZonePool) o->PrepareFilterTypes(Filter1Types_, Filter2Types_);
+  while (ZonePool.size() < static_cast<size_t>(most)) {
+    auto o = std::make_unique<TZoneObject>();
+    SetupEnvelopeStages(o->VolumeEnv);
+    SetupEnvelopeStages(o->ModEnv);
+    o->ModEnv.SetStageMode(1);
+    o->SetRateContext(Context);
+    for (auto& lfo : o->Lfo) lfo.SetRateContext(LfoContext());
+    o->PrepareFilterTypes(Filter1Types_, Filter2Types_);
+    o->SetRateContext(Context);
+    ZonePool.push_back(std::move(o));
+  }
+}
+
+void TDSPSamplerInstr::ClearZones() {
+  Candidates.clear();
+  CandidateCount = 0;
+  SoundingZones.clear();
+}
+
+void TDSPSamplerInstr::SetPlayPosition(float fraction) {
+  for (TInstrXSampleData* z : SoundingZones) {
+    if (z->ZoneState == 2) continue;
+    const TSampleBounds& b = z->Bounds;
+    double pos = b.Start + static_cast<double>(fraction) * (b.LoopEnd - b.Start);
+    pos = std::clamp(pos, 0.0, static_cast<double>(b.LoopEnd));
+    if (!std::isfinite(pos)) pos = b.Start;
+    z->Reader.Position = pos;
+    z->Reader.Ended = false;
+    z->Position = static_cast<float>(pos);
+  }
+}
+
+void TDSPSamplerInstr::SelectProgram(int32_t bank, int32_t program) {
+  if (!Engine) return;
+  SelectedBank = bank;
+  SelectedProgram = program;
+  HasZones = false;
+  ClearZones();
+  CurrentPreset = nullptr;
+  TSamplerBanks& banks = Engine->Banks;
+  auto add = [&](TSBPresetZone* pz, TSBInstrumentZone* iz, int index) {
+    // Never grow on the audio thread: PrepareForBanks sized the list.
+    if (Candidates.size() >= Candidates.capacity()) return;
+    TInstrXSampleData c;
+    c.PresetZone = pz;
+    c.InstrumentZone = iz;
+    c.Sample = iz->Sample;
+    c.ZoneIndex = index;
+    c.Values = pz ? nullptr : &iz->Generators;
+    Candidates.push_back(c);
+    HasZones = true;
+  };
+  if (UsePresets) {
+    TSBPreset* preset;
+    if (BankId >= 0)
+      preset = banks.FindPreset(BankId, bank, true, Percussion || bank >= 128, program);
+    else if (ByPresetIndex)
+      preset = banks.GetPresetByIndex(bank, program);
+    else
+      preset = banks.FindPresetByGlobalBank(bank, program, true, Percussion);
+    if (!preset) return;
+    CurrentPreset = preset;
+    for (int i = 0; i < preset->Count(); ++i) {
+      TSBPresetZone* pz = preset->Get(i);
+      if (!pz || !pz->Instrument) continue;
+      for (int j = 0; j < pz->Instrument->Count(); ++j) {
+        TSBInstrumentZone* iz = pz->Instrument->Get(j);
+        if (iz && iz->Sample) add(pz, iz, j);
+      }
+    }
+  } else {
+    TSBInstrument* inst = banks.GetInstrumentByIndex(bank, program);
+    if (!inst) return;
+    for (int j = 0; j < inst->Count(); ++j) {
+      TSBInstrumentZone* iz = inst->Get(j);
+      if (iz && iz->Sample) add(nullptr, iz, j);
+    }
+  }
+  CandidateCount = static_cast<int32_t>(Candidates.size());
+}
+
+void TDSPSamplerInstr::StartNote() {
+  ZARVO_REALTIME_SCOPE();
+  ApplyPendingProgram();
+  // A zone glide starts at the pitch the previous note of this player ended on.
+  GlideStart = HavePitch_ ? Note : static_cast<double>(Key);
+  TDSPSamplerControl::StartNote();
+  SoundingZones.clear();
+  PoolCursor = 0;
+  for (size_t i = 0; i < Candidates.size(); ++i) {
+    TInstrXSampleData& c = Candidates[i];
+    const TSBZoneGenerators* v = nullptr;
+    if (c.PresetZone) {
+      v = CombinedForNote(*c.PresetZone, c.ZoneIndex, Key, Velocity);
+    } else if (c.InstrumentZone) {
+      const auto& g = c.InstrumentZone->Generators;
+      if (Key >= g.KeyLow && Key <= g.KeyHigh && Velocity >= g.VelocityLow && Velocity <= g.VelocityHigh)
+        v = &g;
+    }
+    if (!v || !c.Sample || (UsePresets && !CurrentPreset)) continue;
+    if (PoolCursor >= static_cast<int32_t>(ZonePool.size()) || SoundingZones.size() >= SoundingZones.capacity())
+      break;  // more layers than the banks were sized for: the rest stay silent
+    c.Values = v;
+    SetupZone(c, *ZonePool[static_cast<size_t>(PoolCursor++)], *v);
+    SoundingZones.push_back(&c);
+  }
+  if (!Playing) StartZones();
+}
+
+void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSBZoneGenerators& v) {
+  const TVoiceParams& a = *AdjustRecord;
+  const TSBSample& sample = *z.Sample;
+  z.Objects = &o;
+  // Filters.
+  const int override1 = static_cast<int>(AdjustValue(a, 30));
+  const int type1 = override1 >= 1 ? override1 - 1 : v.Filter1Type;
+  for (int c = 0; c < 2; ++c) {
+    z.Filter1[c] = o.Filter1For(type1, c);
+    z.Filter2[c] = o.Filter2For(v.Filter2Type, c);
+    if (TDSPCustomFilter* f = z.Filter1[c]->GetFilter()) {
+      f->SetResonance(v.Filter1Q);
+      f->SetBandwidth(v.Filter1Bandwidth);
+    }
+    if (TDSPCustomFilter* f = z.Filter2[c]->GetFilter()) {
+      f->SetResonance(v.Filter2Q);
+      f->SetBandwidth(v.Filter2Bandwidth);
+    }
+    z.Filter1[c]->ClearBuffers();
+    z.Filter2[c]->ClearBuffers();
+  }
+  // LFOs.
+  const float a21 = AdjustValue(a, 21), a22 = AdjustValue(a, 22);
+  const double d = v.Lfo1Delay;
+  const double delay = a21 == 1.0f ? d : std::min(std::max(d, 1.0) * a21, 1024000.0);
+  z.ModLfoDelay = static_cast<int32_t>(std::nearbyint(std::isfinite(delay) ? delay : 0.0));
+  z.LfoFrequencyFactor = a22;
+  const float rates[3] = {v.Lfo1Rate, v.Lfo2Rate, v.Lfo3Rate};
+  const float amounts[3] = {v.Lfo1Amount, v.Lfo2Amount, v.Lfo3Amount};
+  const uint8_t waves[3] = {v.Lfo1Wave, v.Lfo2Wave, v.Lfo3Wave};
+  for (int k = 0; k < 3; ++k) {
+    double hz = NoteToFreq(rates[k]);
+    if (k == 0) hz = std::clamp(hz * a22, 0.001, 100.0);
+    if (!std::isfinite(hz)) hz = 1.0;
+    if (o.Lfo[k].WaveNumber() != waves[k]) o.Lfo[k].SetWave(waves[k]);
+    o.Lfo[k].SetFrequency(hz * 10.0);
+    o.Lfo[k].SetAmplitude(amounts[k]);
+  }
+  // Pitch constants.
+  z.GlideRate = static_cast<float>(SafeReciprocal(v.GlideLength));
+  z.KeyScale = v.ScaleTuning * 0.01f;
+  z.PitchRampRate = static_cast<float>(SafeReciprocal(v.PitchAttackLength));
+  z.Transpose = v.CoarseTune + v.FineTune + sample.Header.PitchCorrection * 0.01f;
+  // Distortion and shapers.
+  for (int c = 0; c < 2; ++c) {
+    TDSPDistortion1& dist = *o.Distortion[c];
+    dist.SetGain(v.DistAmount);
+    dist.SetPositiveThreshold(v.DistPosThreshold);
+    dist.SetNegativeThreshold(v.DistNegThreshold);
+    dist.SetPositiveClamp(v.DistPosClamp);
+    dist.SetNegativeClamp(v.DistNegClamp);
+    if (v.Shape1On) {
+      o.Shaper1[c]->SetShape(v.Shape1Amount);
+      o.Shaper1[c]->SetType(v.Shape1Type);
+    }
+    if (v.Shape2On) {
+      o.Shaper2[c]->SetType(v.Shape2Type);
+      o.Shaper2[c]->SetShape(v.Shape2Amount);
+    }
+  }
+  // Filter modulation amounts.
+  const float f1 = v.Filter1ModMode ? 100.0f : 1.0f, f2 = v.Filter2ModMode ? 100.0f : 1.0f;
+  z.Filter1LfoAmount[0] = f1 * v.Filter1Lfo1ToCutoff;
+  z.Filter1LfoAmount[1] = f1 * v.Filter1Lfo2ToCutoff;
+  z.Filter1LfoAmount[2] = f1 * v.Filter1Lfo3ToCutoff;
+  z.Filter2LfoAmount[0] = f2 * v.Filter2Lfo1ToCutoff;
+  z.Filter2LfoAmount[1] = f2 * v.Filter2Lfo2ToCutoff;
+  z.Filter2LfoAmount[2] = f2 * v.Filter2Lfo3ToCutoff;
+  // Velocity to cutoff: 2^(cents / 1200) / 6.875.
+  double cents = (Velocity - 64) * 0.015625 * 2000.0;
+  if (cents > 0) cents *= 0.125;
+  z.VelocityCutoffFactor = static_cast<float>(std::exp2(cents / 1200.0) / 6.875);
+  // Envelopes.
+  TEnvStages& ve = o.VolumeEnv;
+  TEnvStages& me = o.ModEnv;
+  const bool modOn = !IgnoreEnvelopes && v.Env2On;
+  auto times = [](TEnvStages& e, int32_t delay, int32_t attack, int32_t hold, int32_t decay, int32_t s4, int32_t s5,
+                  int32_t s6, int32_t s7, int32_t release) {
+    const int32_t t[10] = {delay, attack, hold, decay, s4, s5, s6, s7, 0, release};
+    for (int i = 0; i < 10; ++i) {
+      if (i == kEnvSustainStage) continue;
+      e.Stage(i).SetLength(std::max(t[i], 0));
+      e.Stage(i).SetTimeScale(1.0f);
+    }
+  };
+  if (IgnoreEnvelopes) {
+    times(ve, 0, 1, 0, 1, 0, 0, 0, 0, 1024000);
+    ve.SetLevelScale(1.0f);
+    times(me, 0, me.Stage(1).Length, 0, me.Stage(3).Length, 0, 0, 0, 0, me.Stage(9).Length);
+  } else {
+    times(ve, v.Env1Delay, v.Env1Attack, v.Env1Hold, v.Env1Decay, v.Env1Hold2, v.Env1Attack2, v.Env1Decay2,
+          v.Env1Hold3, v.Env1Release);
+    ve.Stage(kEnvSustainStage).SetEnabled(v.Env1SustainOn != 0);
+    times(me, v.Env2Delay, v.Env2Attack, v.Env2Hold, v.Env2Decay, v.Env2Hold2, v.Env2Attack2, v.Env2Decay2,
+          v.Env2Hold3, v.Env2Release);
+    me.Stage(kEnvSustainStage).SetEnabled(v.Env2SustainOn != 0);
+    // Time scaling by velocity, key and the card's adjustments.
+    const float s = *VelocityScale;
+    const float k = static_cast<float>(KeyOffset);
+    ve.Stage(0).SetTimeScale(s);
+    ve.Stage(1).SetTimeScale(s * AdjustValue(a, 12));
+    ve.Stage(2).SetTimeScale(CurveValue(k, v.KeyToEnv1Hold));
+    ve.Stage(3).SetTimeScale(CurveValue(k, v.KeyToEnv1Decay) * AdjustValue(a, 13) * s);
+    for (int i = 4; i <= 7; ++i) ve.Stage(i).SetTimeScale(s);
+    ve.Stage(9).SetTimeScale(s * AdjustValue(a, 15));
+    me.Stage(1).SetTimeScale(AdjustValue(a, 16));
+    me.Stage(2).SetTimeScale(CurveValue(k, v.KeyToEnv2Hold));
+    me.Stage(3).SetTimeScale(CurveValue(k, v.KeyToEnv2Decay) * AdjustValue(a, 17));
+    me.Stage(9).SetTimeScale(AdjustValue(a, 19));
+  }
+  ve.SetLevelScale(IgnoreEnvelopes ? 1.0f : std::clamp(v.Env1Sustain + AdjustValue(a, 14), 0.0f, 1.0f));
+  me.SetLevelScale(std::clamp(v.Env2Sustain + AdjustValue(a, 18), 0.0f, 1.0f));
+  ve.SetStageMode(v.Env1DbLog ? v.Env1LogAmount : 0);
+  me.SetStageMode(v.Env2DbLog ? v.Env2LogAmount : 1);
+  ve.Recalculate();
+  me.Recalculate();
+  // Loop and bounds, clamped to the data.
+  const int32_t channels = SampleChannels(sample);
+  z.Channels = channels;
+  const int32_t frames = ReadableFrames(sample, channels);
+  z.Frames = frames;
+  TSampleBounds b;
+  b.LoopMode = v.OwnLoopType ? v.ZoneLoopType : sample.Header.LoopType;
+  z.ReleasePitchRate = static_cast<float>(SafeReciprocal(v.PitchReleaseLength));
+  z.RootKey = v.OwnRootKey ? v.ZoneRootKey : sample.Header.RootKey;
+  const double outRate = Context->SampleRate > 0 ? Context->SampleRate : 44100.0;
+  z.RateRatio = static_cast<float>(sample.SampleRate() * (1.0 / outRate));
+  b.Start = 0;
+  b.End = frames;
+  if (v.OwnSampleOffsets) {
+    b.Start = v.SampleStartOffset;
+    b.End = static_cast<int32_t>(std::clamp<int64_t>(int64_t(frames) - v.SampleEndOffset, INT32_MIN, INT32_MAX));
+  }
+  if (b.LoopMode != lmNone) {
+    b.LoopStart = v.OwnLoopPoints ? v.ZoneLoopStart : static_cast<int32_t>(std::min<uint32_t>(sample.Header.LoopStart, INT32_MAX));
+    b.LoopEnd = v.OwnLoopPoints ? v.ZoneLoopEnd : static_cast<int32_t>(std::min<uint32_t>(sample.Header.LoopEnd, INT32_MAX));
+    if (b.LoopEnd >= frames) b.LoopEnd = frames;
+  }
+  z.Bounds = PrepareBounds(b, frames);
+  // Kernel: a reader chosen by features and quality, then the inserts.
+  const int32_t q = EffectiveQuality(Quality);
+  uint8_t mask = 0;
+  if (v.Filter1On) mask |= kInsertFilter1;
+  if (v.Shape1On) mask |= kInsertShaper1;
+  if (v.DistOn) mask |= kInsertDistortion;
+  if (v.Filter2On) mask |= kInsertFilter2;
+  if (v.Shape2On) mask |= kInsertShaper2;
+  z.InsertMask = mask;
+  z.Simple = ZoneFitsSimpleUpdate(v, channels);
+  const bool mono = channels == 1;
+  const int32_t mode = z.Bounds.LoopMode;
+  TInterpolation kind = TInterpolation::Linear;
+  if (mono && !v.Env2On && mode == lmLoop && (mask == 0 || mask == kInsertFilter1)) {
+    if (q >= sqPoint3) kind = TInterpolation::CatmullRom;
+  } else if (mono && v.Env2On && z.Simple && mode == lmNone) {
+    kind = q == sqPoint6 ? TInterpolation::Osculating6 : q >= sqPoint3 ? TInterpolation::CatmullRom : kind;
+  } else if (mono && v.Env2On && z.Simple && mode == lmLoop) {
+    static constexpr TInterpolation kLoop[7] = {TInterpolation::Linear,     TInterpolation::Linear,
+                                                TInterpolation::Linear,     TInterpolation::Hermite4,
+                                                TInterpolation::CatmullRom, TInterpolation::Osculating4,
+                                                TInterpolation::Osculating6};
+    kind = kLoop[q];
+  }
+  z.Interpolation = kind;
+  z.MonoRead = SelectMonoReader(kind, mode);
+  z.StereoRead = SelectStereoReader(kind, mode);
+  // Gains.
+  z.SampleGain = v.OwnSampleScale ? v.ZoneSampleScale : sample.Header.Scale;
+  z.KeyAmplitude = (KeyOffset * 0.01666666753590107f) * v.KeyToVolume + 1.0f;
+  // Start position.
+  const float a20 = AdjustValue(a, 20);
+  double start = z.Bounds.Start;
+  if (a20 > 0.0f)
+    start = std::clamp(z.Bounds.Start + a20 * static_cast<double>(z.Bounds.LoopEnd - z.Bounds.Start), 0.0,
+                       static_cast<double>(z.Bounds.LoopEnd));
+  z.Reader = TReaderState{start, 1, false};
+  z.Position = static_cast<float>(start);
+  z.ZoneState = 0;
+  // Legato: the envelopes continue where the chain's first note would be.
+  if (Playing && BlocksAlive >= 1) {
+    const int32_t ms = static_cast<int32_t>(BlocksAlive * Context->MsPerBlock);
+    ve.Trigger();
+    ve.SetPosition(ms);
+    ve.State = TEnvStages::esRunning;
+    if (modOn) {
+      me.Trigger();
+      me.SetPosition(ms);
+      me.State = TEnvStages::esRunning;
+    }
+  }
+  if (IgnoreEnvelopes) {
+    ve.SetFullOn();
+    ve.State = TEnvStages::esRunning;
+    me.SetFullOn();
+  }
+}
+
+void TDSPSamplerInstr::StartZones() {
+  Playing = true;
+  if (!HasZones) return;
+  for (TInstrXSampleData* z : SoundingZones) {
+    TZoneObject& o = *z->Objects;
+    const TSBZoneGenerators& v = *z->Values;
+    z->ZoneState = 0;
+    z->Reader.Direction = 1;
+    if (!IgnoreEnvelopes) {
+      o.VolumeEnv.Trigger();
+      if (v.Env2On)
+        o.ModEnv.Trigger();
+      else
+        o.ModEnv.Idle();
+    }
+    const uint8_t sync[3] = {v.Lfo1Reset, v.Lfo2Reset, v.Lfo3Reset};
+    for (int k = 0; k < 3; ++k)
+      if (sync[k]) o.Lfo[k].ResetPhase();
+  }
+}
+
+void TDSPSamplerInstr::ReleaseZones() {
+  const TVoiceParams& a = *AdjustRecord;
+  const bool scale = !IgnoreEnvelopes && ParamValue(kReleaseScalingParam) >= 0.5;
+  for (TInstrXSampleData* z : SoundingZones) {
+    if (z->ZoneState != 0) continue;
+    z->ZoneState = 1;
+    TZoneObject& o = *z->Objects;
+    const bool modOn = z->Values && z->Values->Env2On && !IgnoreEnvelopes;
+    if (scale && z->Values) {
+      const int32_t ms = z->Values->Env1Release;
+      double t = ms > 0 ? 1000.0 / ms : 500.0;
+      t += 1.0;
+      const float s = *VelocityScale;
+      o.VolumeEnv.Stage(kEnvReleaseStage).SetTimeScale(static_cast<float>(s * AdjustValue(a, 15) * t));
+      o.VolumeEnv.Recalculate();
+      o.ModEnv.Stage(kEnvReleaseStage).SetTimeScale(static_cast<float>(s * AdjustValue(a, 19) * t));
+      o.ModEnv.Recalculate();
+    }
+    o.VolumeEnv.Release();
+    if (modOn) o.ModEnv.Release();
+  }
+  ReleaseHandled = true;
+  BlocksReleased = 0;
+}
+
+namespace {
+
+inline void ApplyEnvelope(TEnvStages& e, double* left, double* right, int32_t count) {
+  if (right)
+    e.ProcessStereo(left, right);
+  else
+    e.ProcessMono(left);
+  const double g = e.BlockGain;
+  if (g == 1.0) return;
+  for (int32_t i = 0; i < count; ++i) left[i] *= g;
+  if (right)
+    for (int32_t i = 0; i < count; ++i) right[i] *= g;
+}
+
+inline void RunInserts(const TInstrXSampleData& z, int channel, double* values) {
+  TZoneObject& o = *z.Objects;
+  const uint8_t m = z.InsertMask;
+  if (m & kInsertFilter1) z.Filter1[channel]->ProcessBuffer(values);
+  if (m & kInsertShaper1) o.Shaper1[channel]->ProcessBuffer(values);
+  if (m & kInsertDistortion) o.Distortion[channel]->ProcessBuffer(values);
+  if (m & kInsertFilter2) z.Filter2[channel]->ProcessBuffer(values);
+  if (m & kInsertShaper2) o.Shaper2[channel]->ProcessBuffer(values);
+}
+
+}  // namespace
+
+void TDSPSamplerInstr::RenderZone(TInstrXSampleData& z) {
+  const int32_t n = Context->BlockSize;
+  const int32_t slice = std::max(Context->SamplesPerMs, 1);
+  double* wl = WorkLeft.data();
+  double* wr = WorkRight.data();
+  const bool stereo = z.Channels == 2;
+  const bool inserts = z.InsertMask != 0;
+  const double readGain = inserts ? z.SampleGain : 1.0;
+  const int16_t* data = z.Sample->Values();
+  TZoneObject& o = *z.Objects;
+  const bool modOn = z.Values->Env2On && !IgnoreEnvelopes;
+  z.Reader.Position = z.Position;
+  if (stereo)
+    z.StereoRead(data, z.Bounds, z.Step, z.Reader, wl, wr, n, readGain);
+  else
+    z.MonoRead(data, z.Bounds, z.Step, z.Reader, wl, n, readGain);
+  z.Position = static_cast<float>(z.Reader.Position);
+  for (int32_t off = 0; off < n; off += slice) {
+    const int32_t len = std::min(slice, n - off);
+    if (stereo) {
+      ApplyEnvelope(o.VolumeEnv, wl + off, wr + off, len);
+      if (modOn) ApplyEnvelope(o.ModEnv, wl + off, wr + off, len);
+      if (inserts) {
+        RunInserts(z, 0, wl + off);
+        RunInserts(z, 1, wr + off);
+      }
+    } else {
+      if (inserts) RunInserts(z, 0, wl + off);
+      ApplyEnvelope(o.VolumeEnv, wl + off, nullptr, len);
+      if (modOn) ApplyEnvelope(o.ModEnv, wl + off, nullptr, len);
+    }
+  }
+  if (z.Reader.Ended) {
+    z.ZoneState = 2;
+    o.VolumeEnv.Idle();
+    o.ModEnv.Idle();
+  }
+  const double gl = z.LeftGain * (inserts ? 1.0 : z.SampleGain);
+  const double gr = z.RightGain * (inserts ? 1.0 : z.SampleGain);
+  const double* right = stereo ? wr : wl;
+  // A zone whose inserts ran away (extreme values from a bank) goes silent
+  // rather than sending NaN or infinity on.
+  double sum = gl + gr;
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) sum += (wl[i] + wl[i + 1]) + (wl[i + 2] + wl[i + 3]);
+  for (; i < n; ++i) sum += wl[i];
+  if (stereo)
+    for (i = 0; i < n; ++i) sum += wr[i];
+  if (!std::isfinite(sum)) {
+    z.ZoneState = 2;
+    o.VolumeEnv.Idle();
+    o.ModEnv.Idle();
+    for (int c = 0; c < 2; ++c) {
+      z.Filter1[c]->ClearBuffers();
+      z.Filter2[c]->ClearBuffers();
+    }
+    return;
+  }
+  double* out = OutputBuffer;
+  i = 0;
+  for (; i + 4 <= n; i += 4) {
+    out[2 * i] += gl * wl[i];
+    out[2 * i + 1] += gr * right[i];
+    out[2 * i + 2] += gl * wl[i + 1];
+    out[2 * i + 3] += gr * right[i + 1];
+    out[2 * i + 4] += gl * wl[i + 2];
+    out[2 * i + 5] += gr * right[i + 2];
+    out[2 * i + 6] += gl * wl[i + 3];
+    out[2 * i + 7] += gr * right[i + 3];
+  }
+  for (; i < n; ++i) {
+    out[2 * i] += gl * wl[i];
+    out[2 * i + 1] += gr * right[i];
+  }
+}
+
+void TDSPSamplerInstr::RenderBlock() {
+  ZARVO_REALTIME_SCOPE();
+  ClearOutput();
+  if (!HasZones) return;
+  if (NoteState == kSamplerReleased && !ReleaseHandled) ReleaseZones();
+  TZoneUpdateInputs in;
+  in.Note = Note;
+  in.GlideStart = GlideStart;
+  in.BlocksPlayed = BlocksPlayed;
+  in.BlocksReleased = BlocksReleased;
+  in.NoteState = NoteState;
+  in.KeyOffset = KeyOffset;
+  in.Amplitude = Amplitude;
+  in.MonoOutput = MonoOutput;
+  in.Adjust = AdjustRecord;
+  bool alive = false;
+  for (TInstrXSampleData* z : SoundingZones) {
+    if (!z->InstrumentZone || !z->Sample || !z->Values || !z->Objects) continue;
+    if (z->Simple)
+      UpdateZoneSimple(in, *z);
+    else
+      UpdateZoneFull(in, *z);
+    if (z->ZoneState == 2) continue;
+    TZoneObject& o = *z->Objects;
+    if (o.VolumeEnv.CurrentStage == 0 && o.VolumeEnv.State == TEnvStages::esRunning) {
+      z->Position = static_cast<float>(z->Bounds.Start);
+      z->Reader.Ended = false;
+    }
+    alive = true;
+    RenderZone(*z);
+    if (z->ZoneState == 2) continue;
+    const bool modOn = z->Values->Env2On && !IgnoreEnvelopes;
+    if (o.VolumeEnv.State == TEnvStages::esIdle)
+      z->ZoneState = 2;
+    else if (o.VolumeEnv.State == TEnvStages::esReleasing && (!modOn || o.ModEnv.State != TEnvStages::esRunning))
+      z->ZoneState = 1;
+  }
+  ++BlocksAlive;
+  ++BlocksPlayed;
+  if (NoteState == kSamplerReleased) ++BlocksReleased;
+  HavePitch_ = true;
+  if (!alive) {
+    NoteState = kSamplerFinished;
+    BlocksAlive = 0;
+    BlocksReleased = 0;
+  }
+}
+
+void TDSPSamplerInstr::FadeOut() {
+  if (!Playing || !HasZones || NoteState == kSamplerFinished) return;
+  for (TInstrXSampleData* z : SoundingZones) {
+    if (z->ZoneState == 2) continue;
+    z->Objects->VolumeEnv.FadeOut();
+    if (z->Values && z->Values->Env2On) z->Objects->ModEnv.FadeOut();
+  }
+}
+
+// ---- TDSPSamplerSample --------------------------------------------------------------
+
+TDSPSamplerSample::TDSPSamplerSample() = default;
+
+void TDSPSamplerSample::SelectProgram(int32_t bank, int32_t sampleIndex) {
+  HasZones = false;
+  Sample = nullptr;
+  SelectedBank = bank;
+  SelectedProgram = sampleIndex;
+  if (!Engine) return;
+  TSamplerBank* b = Engine->Banks.FindById(bank);
+  if (!b) return;
+  TSBSample* s = b->Samples.Get(sampleIndex);
+  if (!s) return;
+  HasZones = true;
+  Sample = s;
+  LoopEnd = static_cast<int32_t>(std::min<uint32_t>(s->Header.LoopEnd, INT32_MAX));
+  LoopStart = static_cast<int32_t>(std::min<uint32_t>(s->Header.LoopStart, INT32_MAX));
+  FrameCount = ReadableFrames(*s, SampleChannels(*s));
+  if (static_cast<int64_t>(s->Header.Length) <= LoopEnd) LoopEnd = static_cast<int32_t>(s->Header.Length) - 1;
+}
+
+void TDSPSamplerSample::StartNote() {
+  ApplyPendingProgram();
+  TDSPSamplerControl::StartNote();
+  if (!Playing) {
+    Playing = true;
+    Position = 0.0;
+    Direction = 1;
+  }
+}
+
+void TDSPSamplerSample::PrepareBlock() {
+  const TSBSample& s = *Sample;
+  Channels_ = SampleChannels(s);
+  FrameCount = ReadableFrames(s, Channels_);
+  LoopStart = static_cast<int32_t>(std::min<uint32_t>(s.Header.LoopStart, INT32_MAX));
+  LoopEnd = static_cast<int32_t>(std::min<uint32_t>(s.Header.LoopEnd, INT32_MAX));
+  LoopEnd = std::max(std::min(LoopEnd, FrameCount - 1), LoopStart);
+  Bounds_ = PrepareBounds(TSampleBounds{0, FrameCount, LoopStart, LoopEnd, s.Header.LoopType}, FrameCount);
+  ReadKernel = SelectSampleReadKernel(Quality, Channels_);
+  const double ratio = std::exp(0.6931471824645996 *
+                                (s.Header.PitchCorrection / 100.0 + Note - s.Header.RootKey) * 0.0833333358168602);
+  const double outRate = Context->SampleRate > 0 ? Context->SampleRate : 44100.0;
+  double step = s.SampleRate() * (1.0 / outRate) * ratio;
+  const double maxStep = FrameCount - 8.0;
+  if (step >= maxStep) step = maxStep;
+  if (!(step > 0.0)) step = 0.001;
+  Step_ = step;
+}
+
+void TDSPSamplerSample::RenderBlock() {
+  ZARVO_REALTIME_SCOPE();
+  ClearOutput();
+  if (!HasZones || !Sample) return;
+  PrepareBlock();
+  const int32_t n = Context->BlockSize;
+  if (Bounds_.End <= 0) {
+    NoteState = kSamplerFinished;
+    return;
+  }
+  TReaderState st{Position, Direction, false};
+  if (st.Position < 0.0 || !std::isfinite(st.Position)) st.Position = 0.0;
+  if (Bounds_.LoopMode != lmNone) WrapPosition(Bounds_, st);
+  const double gain = Sample->Header.Scale;
+  const int16_t* data = Sample->Values();
+  double* out = OutputBuffer;
+  for (int32_t i = 0; i < n; ++i) {
+    if (Bounds_.LoopMode == lmNone && st.Position >= FrameCount) st.Ended = true;
+    if (st.Ended) {
+      NoteState = kSamplerFinished;
+      break;
+    }
+    double l, r;
+    ReadKernel(data, FrameCount, st.Position, l, r);
+    out[2 * i] = gain * l;
+    out[2 * i + 1] = gain * r;
+    AdvancePosition(Bounds_, Step_, st);
+  }
+  Position = st.Position;
+  Direction = st.Direction;
+  ++BlocksPlayed;
+  ++BlocksAlive;
+  if (NoteState == kSamplerReleased) ++BlocksReleased;
+}

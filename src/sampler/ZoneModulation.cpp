@@ -1,0 +1,239 @@
+#include "sampler/ZoneModulation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/NumberHelpers.h"
+#include "dsp/DSPShaper.h"
+#include "dsp/effects/Saturators.h"
+
+TZoneObject::TZoneObject() {
+  // Every object refers to the context it is given; none writes into a shared record.
+  for (int c = 0; c < 2; ++c) {
+    Distortion[c] = std::make_unique<TDSPDistortion1>();
+    Shaper1[c] = std::make_unique<TDSPMultiShaper1>();
+    Shaper2[c] = std::make_unique<TDSPMultiShaper1>();
+    Distortion[c]->ShareRateContext();
+    Shaper1[c]->ShareRateContext();
+    Shaper2[c]->ShareRateContext();
+  }
+  for (auto& lfo : Lfo) {
+    lfo.ShareRateContext();
+    lfo.SetAmplitude(1.0);
+  }
+  PrepareFilterTypes({}, {});
+}
+
+TZoneObject::~TZoneObject() = default;
+
+void TZoneObject::SetRateContext(TDSPRateContext* context) {
+  VolumeEnv.SetRateContext(context);
+  ModEnv.SetRateContext(context);
+  for (auto& f : Filter1Set) f->SetRateContext(context);
+  for (auto& f : Filter2Set) f->SetRateContext(context);
+  for (int c = 0; c < 2; ++c) {
+    Distortion[c]->SetRateContext(context);
+    Shaper1[c]->SetRateContext(context);
+    Shaper2[c]->SetRateContext(context);
+  }
+}
+
+namespace {
+
+void BuildFilters(const std::vector<int16_t>& wanted, std::vector<int16_t>& types,
+                  std::vector<std::unique_ptr<TDSPMultiFilter>>& set, TDSPRateContext* context) {
+  std::vector<int16_t> list = wanted;
+  if (list.empty()) list.push_back(0);
+  if (list == types && !set.empty()) return;
+  types = list;
+  set.clear();
+  for (int16_t t : types) {
+    for (int c = 0; c < 2; ++c) {
+      auto f = std::make_unique<TDSPMultiFilter>();
+      f->ShareRateContext();
+      if (context) f->SetRateContext(context);
+      f->SetFilterType(t);
+      set.push_back(std::move(f));
+    }
+  }
+}
+
+TDSPMultiFilter* FindFilter(const std::vector<int16_t>& types, const std::vector<std::unique_ptr<TDSPMultiFilter>>& set,
+                            int32_t type, int32_t channel) {
+  size_t k = 0;
+  for (size_t i = 0; i < types.size(); ++i)
+    if (types[i] == type) {
+      k = i;
+      break;
+    }
+  return set[2 * k + (channel ? 1 : 0)].get();
+}
+
+}  // namespace
+
+void TZoneObject::PrepareFilterTypes(const std::vector<int16_t>& types1, const std::vector<int16_t>& types2) {
+  TDSPRateContext* context = Distortion[0] ? Distortion[0]->Context : nullptr;
+  BuildFilters(types1, Filter1Types, Filter1Set, context);
+  BuildFilters(types2, Filter2Types, Filter2Set, context);
+}
+
+TDSPMultiFilter* TZoneObject::Filter1For(int32_t type, int32_t channel) const {
+  return FindFilter(Filter1Types, Filter1Set, type, channel);
+}
+
+TDSPMultiFilter* TZoneObject::Filter2For(int32_t type, int32_t channel) const {
+  return FindFilter(Filter2Types, Filter2Set, type, channel);
+}
+
+bool ZoneFitsSimpleUpdate(const TSBZoneGenerators& v, int32_t channels) {
+  auto small = [](float x) { return std::fabs(x) < 0.001f; };
+  return channels == 1 && v.Env2On && v.Filter1On && !v.Filter2On && !v.Shape1On && !v.Shape2On && !v.DistOn &&
+         v.Lfo1On && v.Lfo2On && !v.Lfo3On && !v.PitchAttackOn && !v.PitchReleaseOn && !v.GlideOn &&
+         !v.Filter1ModMode && !v.Filter2ModMode && !v.Lfo1PitchMode && !v.Lfo2PitchMode && !v.Lfo3PitchMode &&
+         small(v.Filter1Env1ToCutoff) && small(v.Filter1Lfo2ToCutoff) && small(v.KeyToFilter1Cutoff) &&
+         small(v.KeyToVolume) && small(v.Env1ToPitch) && small(v.Env2ToVolume);
+}
+
+namespace {
+
+inline float A(const TVoiceParams& a, int n) { return a[static_cast<size_t>(n - 1)]; }
+
+// Envelope outputs: an envelope switched off or held at full level gives 1.
+struct TEnvOut {
+  double Level, Linear, Gate;
+};
+inline TEnvOut Out(const TEnvStages& e, bool on) {
+  if (!on) return {1.0, 1.0, 1.0};
+  return {e.Gain, e.LinearLevel, e.State == TEnvStages::esIdle ? 0.0 : 1.0};
+}
+
+inline double LfoStep(TDSPOscillator& lfo) {
+  lfo.ProcessSample();
+  return lfo.Output;
+}
+
+}  // namespace
+
+void UpdateZoneFull(const TZoneUpdateInputs& in, TInstrXSampleData& z) {
+  const TSBZoneGenerators& v = *z.Values;
+  const TVoiceParams& a = *in.Adjust;
+  TZoneObject& o = *z.Objects;
+  const TEnvOut ve = Out(o.VolumeEnv, true);
+  const TEnvOut me = Out(o.ModEnv, v.Env2On != 0);
+  double g = 1.0;
+  double p = v.Pan;
+  // The scale tuning acts around the root key.
+  double P = (in.Note - z.RootKey) * z.KeyScale + z.RootKey;
+  if (v.GlideOn && in.BlocksPlayed < v.GlideLength)
+    P = 0.5 * (in.GlideStart + in.BlocksPlayed * z.GlideRate * (P - in.GlideStart)) + 0.5 * P;
+  if (v.PitchAttackOn) {
+    if (in.BlocksPlayed < v.PitchAttackLength)
+      P += v.PitchAttackStart + in.BlocksPlayed * z.PitchRampRate * (v.PitchAttackEnd - v.PitchAttackStart);
+    else
+      P += v.PitchAttackEnd;
+  }
+  if (in.NoteState == 1 && v.PitchReleaseOn) {
+    if (in.BlocksReleased < v.PitchReleaseLength)
+      P += in.BlocksReleased * z.ReleasePitchRate * v.PitchReleaseEnd;
+    else
+      P += v.PitchReleaseEnd;
+  }
+  P += z.Transpose;
+  P += v.Env1ToPitch * ve.Linear;
+  P += v.Env2ToPitch * me.Level;
+
+  double m[3] = {0.0, 0.0, 0.0};
+  const uint8_t on[3] = {v.Lfo1On, v.Lfo2On, v.Lfo3On};
+  const float delay[3] = {static_cast<float>(z.ModLfoDelay), v.Lfo2Delay, v.Lfo3Delay};
+  const float envRed[3] = {v.Lfo1Env1ToAmount, v.Lfo2Env1ToAmount, v.Lfo3Env1ToAmount};
+  const float modRed[3] = {v.Lfo1Env2ToAmount, v.Lfo2Env2ToAmount, v.Lfo3Env2ToAmount};
+  const float toPan[3] = {v.Lfo1ToPan + A(a, 4), v.Lfo2ToPan, v.Lfo3ToPan};
+  const float toVol[3] = {v.Lfo1ToVolume + A(a, 3), v.Lfo2ToVolume, v.Lfo3ToVolume};
+  const float toPitch[3] = {v.Lfo1ToPitch + A(a, 2), v.Lfo2ToPitch, v.Lfo3ToPitch};
+  const uint8_t linear[3] = {v.Lfo1PitchMode, v.Lfo2PitchMode, v.Lfo3PitchMode};
+  for (int k = 0; k < 3; ++k) {
+    if (!on[k] || delay[k] > in.BlocksPlayed) continue;
+    if (k == 0 && z.LfoFrequencyFactor != A(a, 22)) {
+      z.LfoFrequencyFactor = A(a, 22);
+      o.Lfo[0].SetFrequency(std::clamp(NoteToFreq(v.Lfo1Rate) * z.LfoFrequencyFactor, 0.001, 100.0) * 10.0);
+    }
+    const double out = LfoStep(o.Lfo[k]);
+    m[k] = out - (out * (1.0 - ve.Level) * envRed[k] + out * (1.0 - me.Level) * modRed[k]);
+    p += toPan[k] * m[k];
+    g += toVol[k] * m[k];
+    if (!linear[k]) P += toPitch[k] * m[k];
+  }
+  double r = z.RateRatio * std::exp(0.6931471824645996 * (P - z.RootKey) * 0.0833333358168602);
+  for (int k = 0; k < 3; ++k)
+    if (on[k] && linear[k]) r += toPitch[k] * 0.1 * m[k];
+
+  double G = static_cast<double>(v.Volume) * g * z.KeyAmplitude;
+  G = G > 0.0 ? (G < 2.0 ? G : 2.0) : 0.0;  // NaN gives 0
+  p = p > 0.0 ? (p < 1.0 ? p : 1.0) : 0.0;
+  double step = A(a, 29) * r;
+  const double maxStep = z.Bounds.End - 8.0;
+  if (step >= maxStep) step = maxStep < 0.0 ? 0.001 : maxStep;
+  if (!(step >= 0.0)) step = 0.001;  // negative or NaN
+  if (step < 0.001) step = 0.001;
+  z.Step = static_cast<float>(step);
+
+  double Gp = G * in.Amplitude * A(a, 6);
+  Gp *= v.Env2On ? ve.Gate + v.Env2ToVolume * me.Gate : ve.Gate;
+  if (!std::isfinite(Gp)) Gp = 0.0;
+  if (in.MonoOutput) {
+    z.LeftGain = z.RightGain = static_cast<float>(0.5 * Gp);
+  } else {
+    z.RightGain = static_cast<float>(Gp * p * A(a, 11));
+    z.LeftGain = static_cast<float>(Gp * (1.0 - p) * A(a, 10));
+  }
+  if (z.ZoneState == 2) return;
+
+  if (v.Filter1On && z.Filter1[0]) {
+    double c;
+    if (v.Filter1ModMode) {
+      c = v.Filter1Cutoff + in.KeyOffset * v.KeyToFilter1Cutoff;
+      if (on[0]) c += (100.0 * A(a, 1) + z.Filter1LfoAmount[0]) * m[0];
+      if (on[1]) c += z.Filter1LfoAmount[1] * m[1];
+      if (on[2]) c += z.Filter1LfoAmount[2] * m[2];
+      c = c - (c * (1.0 - ve.Level) * v.Filter1Env1ToCutoff * 0.01 +
+               c * (1.0 - me.Level) * (v.Filter1Env2ToCutoff + A(a, 5)) * 0.01) *
+                  0.5;
+      c *= A(a, 8);
+    } else {
+      const double base = std::max(static_cast<double>(v.Filter1Cutoff) * z.VelocityCutoffFactor, 1e-6);
+      double n = std::log(base) / std::log(1.0594631433486938) - 3.0 +
+                 (in.KeyOffset * 0.016666666666666666) * v.KeyToFilter1Cutoff;
+      if (on[0]) n += (A(a, 1) + z.Filter1LfoAmount[0]) * m[0];
+      if (on[1]) n += z.Filter1LfoAmount[1] * m[1];
+      if (on[2]) n += z.Filter1LfoAmount[2] * m[2];
+      n += v.Filter1Env1ToCutoff * ve.Linear + (v.Filter1Env2ToCutoff + A(a, 5)) * me.Linear;
+      c = NoteToFreq(n) * A(a, 8);
+    }
+    if (!std::isfinite(c)) c = 22050.0;
+    double q = v.Filter1Q + A(a, 9);
+    if (!std::isfinite(q)) q = 0.0;
+    for (int ch = 0; ch < 2; ++ch) {
+      if (TDSPCustomFilter* f = z.Filter1[ch]->GetFilter()) {
+        f->SetCutoff(c);
+        f->SetResonance(q);
+      }
+    }
+  }
+  if (v.Filter2On && z.Filter2[0]) {
+    double c2 = v.Filter2Cutoff;
+    if (v.Filter2ModMode) {
+      for (int k = 0; k < 3; ++k)
+        if (on[k]) c2 += z.Filter2LfoAmount[k] * m[k];
+      c2 = c2 - (c2 * (1.0 - ve.Level) * v.Filter2Env1ToCutoff + c2 * (1.0 - me.Level) * v.Filter2Env2ToCutoff) * 0.5;
+    }
+    if (!std::isfinite(c2)) c2 = 22050.0;
+    for (int ch = 0; ch < 2; ++ch)
+      if (TDSPCustomFilter* f = z.Filter2[ch]->GetFilter()) f->SetCutoff(c2);
+  }
+}
+
+void UpdateZoneSimple(const TZoneUpdateInputs& in, TInstrXSampleData& zone) {
+  // The zones it serves switch every skipped feature off, where the full
+  // update's tests fall through; one routine keeps the two in step.
+  UpdateZoneFull(in, zone);
+}

@@ -1,0 +1,415 @@
+#include "synthesis/SampleReaders.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+int32_t EffectiveQuality(int32_t quality) {
+  int32_t q;
+  if (ForceBestQuality.load(std::memory_order_relaxed) > 0)
+    q = sqPoint6;
+  else if (quality >= 1)
+    q = quality;
+  else
+    q = DefaultQuality.load(std::memory_order_relaxed);
+  return q >= sqRough && q <= sqPoint6 ? q : sqLinear;
+}
+
+double CatmullRom(double y0, double y1, double y2, double y3, double t) {
+  return y1 + 0.5 * t * (y2 - y0) + t * t * (y0 - 2.5 * y1 + 2.0 * y2 - 0.5 * y3) +
+         0.5 * t * t * t * ((y3 - y0) + 3.0 * (y1 - y2));
+}
+
+double Hermite4(double y0, double y1, double y2, double y3, double t) {
+  const double c = 0.5 * (y2 - y0);
+  const double v = y1 - y2;
+  const double w = c + v;
+  const double a = w + v + 0.5 * (y3 - y1);
+  const double b = w + a;
+  return ((a * t - b) * t + c) * t + y1;
+}
+
+double Osculating4(double y0, double y1, double y2, double y3, double t) {
+  return y1 + 0.5 * t *
+                  ((y2 - y0) +
+                   t * ((y0 - 2.0 * y1 + y2) +
+                        t * (3.0 * (y0 - y3) + 9.0 * (y2 - y1) +
+                             t * (5.0 * (y3 - y0) + 15.0 * (y1 - y2) + t * (2.0 * (y0 - y3) + 6.0 * (y2 - y1))))));
+}
+
+double Osculating6(const double* x, double t) {
+  // x[0..5] = s[i-2..i+3]
+  const double xm2 = x[0], xm1 = x[1], x0 = x[2], x1 = x[3], x2 = x[4], x3 = x[5];
+  return x0 + (t * 0.04166666666) *
+                  (2.0 * (xm2 - x2) + 16.0 * (x1 - xm1) +
+                   t * ((16.0 * (x1 + xm1) - xm2 - 30.0 * x0 - x2) +
+                        t * ((66.0 * x1 - 70.0 * x0 - 33.0 * x2 + 39.0 * xm1 + 7.0 * x3 - 9.0 * xm2) +
+                             t * ((126.0 * x0 - 124.0 * x1 + 61.0 * x2 - 64.0 * xm1 - 12.0 * x3 + 13.0 * xm2) +
+                                  t * (50.0 * (x1 - x0) + 25.0 * (xm1 - x2) + 5.0 * (x3 - xm2))))));
+}
+
+TSampleBounds PrepareBounds(TSampleBounds b, int32_t frames) {
+  if (frames <= 0) return TSampleBounds{0, 0, 0, 0, lmNone};
+  if (b.Start < 0) b.Start = 0;
+  if (b.Start > frames - 1) b.Start = frames - 1;
+  if (b.End > frames) b.End = frames;
+  if (b.End <= b.Start) b.End = std::min(b.Start + 1, frames);
+  if (b.LoopMode < lmNone || b.LoopMode > lmPingPong) b.LoopMode = lmNone;
+  if (b.LoopMode == lmNone) {
+    b.LoopStart = b.Start;
+    b.LoopEnd = b.End;
+    return b;
+  }
+  b.LoopStart = std::clamp(b.LoopStart, b.Start, b.End);
+  b.LoopEnd = std::min(b.LoopEnd, b.End);
+  if (b.LoopEnd <= b.LoopStart) {
+    // A collapsed loop plays through to the end.
+    b.LoopMode = lmNone;
+    b.LoopStart = b.Start;
+    b.LoopEnd = b.End;
+  }
+  return b;
+}
+
+void WrapPosition(const TSampleBounds& b, TReaderState& s) {
+  if (!std::isfinite(s.Position)) s.Position = b.Start;
+  if (b.LoopMode == lmNone) {
+    if (s.Position < 0.0) s.Position = 0.0;
+    if (s.Position >= b.End) s.Ended = true;
+    return;
+  }
+  const double lo = b.LoopStart, hi = b.LoopEnd, len = hi - lo;
+  if (s.Position < 0.0) s.Position = 0.0;
+  if (s.Position >= lo && s.Position < hi) return;
+  if (s.Position < lo && s.Direction > 0) return;  // still before the loop, moving into it
+  double r = std::fmod(s.Position - lo, len);
+  if (r < 0.0) r += len;
+  s.Position = lo + r;
+}
+
+namespace {
+
+template <TInterpolation K>
+inline double Read1(const int16_t* d, double pos) {
+  const int32_t i = static_cast<int32_t>(pos);
+  const double t = pos - i;
+  if constexpr (K == TInterpolation::Linear || K == TInterpolation::Nearest) {
+    const double a = d[i];
+    return a + t * (d[i + 1] - a);
+  } else if constexpr (K == TInterpolation::Osculating6) {
+    const int32_t s = i >= 2 ? i - 2 : 0;
+    const double x[6] = {double(d[s]),     double(d[s + 1]), double(d[s + 2]),
+                         double(d[s + 3]), double(d[s + 4]), double(d[s + 5])};
+    return Osculating6(x, t);
+  } else {
+    const int16_t* w = d + (i >= 1 ? i - 1 : 0);
+    const double y0 = w[0], y1 = w[1], y2 = w[2], y3 = w[3];
+    if constexpr (K == TInterpolation::Hermite4) return Hermite4(y0, y1, y2, y3, t);
+    if constexpr (K == TInterpolation::CatmullRom) return CatmullRom(y0, y1, y2, y3, t);
+    return Osculating4(y0, y1, y2, y3, t);
+  }
+}
+
+template <TInterpolation K>
+inline void Read2(const int16_t* d, double pos, double& l, double& r) {
+  const int32_t i = static_cast<int32_t>(pos);
+  const double t = pos - i;
+  if constexpr (K == TInterpolation::Linear || K == TInterpolation::Nearest) {
+    const int16_t* f = d + 2 * i;
+    l = f[0] + t * (f[2] - f[0]);
+    r = f[1] + t * (f[3] - f[1]);
+  } else if constexpr (K == TInterpolation::Osculating6) {
+    const int16_t* f = d + 2 * (i >= 2 ? i - 2 : 0);
+    double xl[6], xr[6];
+    for (int k = 0; k < 6; ++k) xl[k] = f[2 * k], xr[k] = f[2 * k + 1];
+    l = Osculating6(xl, t);
+    r = Osculating6(xr, t);
+  } else {
+    const int16_t* f = d + 2 * (i >= 1 ? i - 1 : 0);
+    auto one = [&](int c) {
+      const double y0 = f[c], y1 = f[2 + c], y2 = f[4 + c], y3 = f[6 + c];
+      if constexpr (K == TInterpolation::Hermite4) return Hermite4(y0, y1, y2, y3, t);
+      if constexpr (K == TInterpolation::CatmullRom) return CatmullRom(y0, y1, y2, y3, t);
+      return Osculating4(y0, y1, y2, y3, t);
+    };
+    l = one(0);
+    r = one(1);
+  }
+}
+
+// One output frame of either layout.
+template <TInterpolation K, int C>
+inline void Put(const int16_t* d, double pos, double* left, double* right, int32_t n, double gain) {
+  if constexpr (C == 1) {
+    left[n] = gain * Read1<K>(d, pos);
+  } else {
+    double l, r;
+    Read2<K>(d, pos, l, r);
+    left[n] = gain * l;
+    right[n] = gain * r;
+  }
+}
+
+template <int C>
+inline void Zero(double* left, double* right, int32_t from, int32_t count) {
+  for (int32_t n = from; n < count; ++n) left[n] = 0.0;
+  if constexpr (C == 2)
+    for (int32_t n = from; n < count; ++n) right[n] = 0.0;
+}
+
+template <TInterpolation K, int M, int C>
+int32_t ReadBlock(const int16_t* d, const TSampleBounds& b, double step, TReaderState& s, double* left,
+                  double* right, int32_t count, double gain) {
+  double pos = s.Position;
+  if (!(step > 0.0) || !std::isfinite(step)) step = 0.001;
+  if (b.End <= 0 || s.Ended) {
+    s.Ended = true;
+    Zero<C>(left, right, 0, count);
+    return 0;
+  }
+  if (!(pos >= 0.0) || pos > b.End) {  // outside the sample (or NaN): back inside by the mode
+    s.Position = pos;
+    WrapPosition(b, s);
+    if (s.Ended) {
+      Zero<C>(left, right, 0, count);
+      return 0;
+    }
+    pos = std::min(s.Position, static_cast<double>(b.End));
+  }
+  int32_t n = 0;
+  if constexpr (M == lmNone || M == lmLoop) {
+    const double limit = M == lmNone ? b.End : b.LoopEnd;
+    if (pos < limit - (count + 4) * step) {
+      // Far from the end: no test per sample.
+      for (; n + 4 <= count; n += 4) {
+        Put<K, C>(d, pos, left, right, n, gain);
+        Put<K, C>(d, pos + step, left, right, n + 1, gain);
+        Put<K, C>(d, pos + 2 * step, left, right, n + 2, gain);
+        Put<K, C>(d, pos + 3 * step, left, right, n + 3, gain);
+        pos += 4 * step;
+      }
+      for (; n < count; ++n, pos += step) Put<K, C>(d, pos, left, right, n, gain);
+      s.Position = pos;
+      return count;
+    }
+    const double len = b.LoopEnd - b.LoopStart;
+    for (; n < count; ++n) {
+      if (pos >= limit) {
+        if constexpr (M == lmNone) {
+          s.Ended = true;
+          s.Position = pos;
+          Zero<C>(left, right, n, count);
+          return n;
+        } else {
+          pos -= len;
+          if (pos >= limit || pos < b.LoopStart) {
+            s.Position = pos;
+            WrapPosition(b, s);
+            pos = s.Position;
+          }
+        }
+      }
+      Put<K, C>(d, pos, left, right, n, gain);
+      pos += step;
+    }
+    s.Position = pos;
+    return count;
+  } else {
+    const double lo = b.LoopStart, hi = b.LoopEnd, len = hi - lo;
+    const double top = b.End;
+    int32_t dir = s.Direction >= 0 ? 1 : -1;
+    for (; n < count; ++n) {
+      Put<K, C>(d, std::min(pos, top), left, right, n, gain);
+      if constexpr (M == lmForwardBackward) {
+        if (dir > 0) {
+          pos += step;
+          if (pos >= hi) dir = -1;
+        } else {
+          pos -= step;
+          if (pos <= lo) {
+            pos += len;
+            if (pos <= lo) pos = lo + std::fmod(pos - lo, len) + len;
+          }
+        }
+        if (pos > top) pos = top;
+      } else {
+        // Ping-pong: a turn reflects the step, so the turning frame sounds once.
+        if (dir > 0) {
+          pos += step;
+          if (pos >= hi) {
+            pos = std::max(pos - 2 * step, lo);
+            dir = -1;
+          }
+        } else {
+          pos -= step;
+          if (pos <= lo) {
+            pos = std::min(pos + 2 * step, hi);
+            dir = 1;
+          }
+        }
+      }
+      if (pos < 0.0) pos = 0.0;
+    }
+    s.Direction = dir;
+    s.Position = pos;
+    return count;
+  }
+}
+
+template <TInterpolation K, int C>
+constexpr auto kModes = [] {
+  using R = int32_t (*)(const int16_t*, const TSampleBounds&, double, TReaderState&, double*, double*, int32_t,
+                        double);
+  return std::array<R, 4>{&ReadBlock<K, 0, C>, &ReadBlock<K, 1, C>, &ReadBlock<K, 2, C>, &ReadBlock<K, 3, C>};
+}();
+
+template <int C>
+auto StereoOrMonoTable(TInterpolation kind, int32_t mode) {
+  mode = mode >= 0 && mode <= 3 ? mode : 0;
+  switch (kind) {
+    case TInterpolation::Hermite4:
+      return kModes<TInterpolation::Hermite4, C>[mode];
+    case TInterpolation::CatmullRom:
+      return kModes<TInterpolation::CatmullRom, C>[mode];
+    case TInterpolation::Osculating4:
+      return kModes<TInterpolation::Osculating4, C>[mode];
+    case TInterpolation::Osculating6:
+      return kModes<TInterpolation::Osculating6, C>[mode];
+    default:
+      return kModes<TInterpolation::Linear, C>[mode];
+  }
+}
+
+template <TInterpolation K, int M>
+int32_t MonoEntry(const int16_t* d, const TSampleBounds& b, double step, TReaderState& s, double* out,
+                  int32_t count, double gain) {
+  return ReadBlock<K, M, 1>(d, b, step, s, out, nullptr, count, gain);
+}
+
+template <TInterpolation K>
+TMonoReader MonoFor(int32_t mode) {
+  switch (mode) {
+    case 1:
+      return &MonoEntry<K, 1>;
+    case 2:
+      return &MonoEntry<K, 2>;
+    case 3:
+      return &MonoEntry<K, 3>;
+    default:
+      return &MonoEntry<K, 0>;
+  }
+}
+
+// Per-sample kernels of the sample player.
+inline int32_t Nearest(double x) { return static_cast<int32_t>(std::nearbyint(x)); }
+
+template <int C>
+void KernelRough(const int16_t* d, int32_t frames, double x, double& l, double& r) {
+  int32_t i = Nearest(C == 1 ? x : x - 0.5);
+  i = std::clamp(i, 0, std::max(frames - 1, 0));
+  if constexpr (C == 1) {
+    l = r = d[i];
+  } else {
+    l = d[2 * i];
+    r = d[2 * i + 1];
+  }
+}
+
+template <int C>
+void KernelLinear(const int16_t* d, int32_t frames, double x, double& l, double& r) {
+  int32_t i = Nearest(x - 0.5);
+  i = std::clamp(i, 0, std::max(frames - 1, 0));
+  const double t = x - i;
+  if constexpr (C == 1) {
+    l = r = d[i] + t * (d[i + 1] - d[i]);
+  } else {
+    l = d[2 * i] + t * (d[2 * i + 2] - d[2 * i]);
+    r = d[2 * i + 1] + t * (d[2 * i + 3] - d[2 * i + 1]);
+  }
+}
+
+template <int C>
+void KernelCubic(const int16_t* d, int32_t frames, double x, double& l, double& r) {
+  int32_t i = Nearest(x - 0.5);
+  i = std::clamp(i, 0, std::max(frames - 1, 0));
+  const double t = x - i;
+  const int32_t w = i >= 1 ? i - 1 : 0;
+  if constexpr (C == 1) {
+    l = r = CatmullRom(d[w], d[w + 1], d[w + 2], d[w + 3], t);
+  } else {
+    const int16_t* f = d + 2 * w;
+    l = CatmullRom(f[0], f[2], f[4], f[6], t);
+    r = CatmullRom(f[1], f[3], f[5], f[7], t);
+  }
+}
+
+}  // namespace
+
+void AdvancePosition(const TSampleBounds& b, double step, TReaderState& s) {
+  if (s.Ended) return;
+  double pos = s.Position;
+  switch (b.LoopMode) {
+    case lmLoop:
+      pos += step;
+      if (pos >= b.LoopEnd) pos -= b.LoopEnd - b.LoopStart;
+      break;
+    case lmForwardBackward:
+      if (s.Direction > 0) {
+        pos += step;
+        if (pos >= b.LoopEnd) s.Direction = -1;
+        if (pos > b.End) pos = b.End;
+      } else {
+        pos -= step;
+        if (pos <= b.LoopStart) pos += b.LoopEnd - b.LoopStart;
+      }
+      break;
+    case lmPingPong:
+      if (s.Direction > 0) {
+        pos += step;
+        if (pos >= b.LoopEnd) {
+          pos = std::max(pos - 2 * step, static_cast<double>(b.LoopStart));
+          s.Direction = -1;
+        }
+      } else {
+        pos -= step;
+        if (pos <= b.LoopStart) {
+          pos = std::min(pos + 2 * step, static_cast<double>(b.LoopEnd));
+          s.Direction = 1;
+        }
+      }
+      break;
+    default:
+      pos += step;
+      if (pos >= b.End) s.Ended = true;
+      break;
+  }
+  s.Position = pos;
+  if (b.LoopMode != lmNone && (pos < 0.0 || pos > b.End)) WrapPosition(b, s);
+}
+
+TMonoReader SelectMonoReader(TInterpolation kind, int32_t loopMode) {
+  switch (kind) {
+    case TInterpolation::Hermite4:
+      return MonoFor<TInterpolation::Hermite4>(loopMode);
+    case TInterpolation::CatmullRom:
+      return MonoFor<TInterpolation::CatmullRom>(loopMode);
+    case TInterpolation::Osculating4:
+      return MonoFor<TInterpolation::Osculating4>(loopMode);
+    case TInterpolation::Osculating6:
+      return MonoFor<TInterpolation::Osculating6>(loopMode);
+    default:
+      return MonoFor<TInterpolation::Linear>(loopMode);
+  }
+}
+
+TStereoReader SelectStereoReader(TInterpolation kind, int32_t loopMode) {
+  return StereoOrMonoTable<2>(kind, loopMode);
+}
+
+TSampleReadKernel SelectSampleReadKernel(int32_t quality, int32_t channels) {
+  const int32_t q = EffectiveQuality(quality);
+  const bool stereo = channels == 2;
+  if (q == sqRough) return stereo ? &KernelRough<2> : &KernelRough<1>;
+  if (q == sqLinear) return stereo ? &KernelLinear<2> : &KernelLinear<1>;
+  return stereo ? &KernelCubic<2> : &KernelCubic<1>;
+}

@@ -1,0 +1,329 @@
+// Sampler playback through the player objects: pitch, loops, release, layers,
+// glide, bounds, and no allocation on the render path.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include "base/RealTime.h"
+#include "engine/DSPBase.h"
+#include "sampler/SamplerEngine.h"
+#include "sampler/SamplerPlayback.h"
+
+namespace {
+
+constexpr int32_t kLoopFrames = 16856;  // 100 whole sine periods: a seamless loop
+constexpr int32_t kLoopStart = 1000;
+constexpr double kAmplitude = 16000.0;
+
+// A sine of 100 periods per loop (261.63 Hz at 44100 Hz, root 60), loop
+// points kLoopStart..kLoopStart + kLoopFrames, data continuing past the loop.
+TSBSample* AddSine(TSamplerBank& bank) {
+  TSBSample* s = bank.Samples.Add();
+  const int32_t frames = kLoopStart + kLoopFrames + 200;
+  s->Header.Length = static_cast<uint32_t>(frames);
+  s->Header.SampleId = bank.Samples.Count();
+  s->Header.Scale = kUnitySampleScale;
+  s->Header.RootKey = 60;
+  s->Header.LoopStart = kLoopStart;
+  s->Header.LoopEnd = kLoopStart + kLoopFrames;
+  s->Header.LoopType = 1;
+  s->SetName("Sine");
+  s->SetFormat(1, 44100);
+  s->AllocateData();
+  for (int32_t i = 0; i < frames; ++i)
+    s->Data[static_cast<size_t>(i)] =
+        static_cast<int16_t>(std::lrint(kAmplitude * std::sin(2.0 * std::numbers::pi * 100.0 * i / kLoopFrames)));
+  return s;
+}
+
+class SamplerPlayback : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitRateContexts();
+    Bank = Engine.Banks.NewBank(7, 0);
+    ASSERT_NE(Bank, nullptr);
+    Sine = AddSine(*Bank);
+    Instrument = Bank->Instruments.Add();
+    Zone = Instrument->AddZoneForSample(Sine);
+    Zone->Generators.Env1Release = 50;
+    Preset = Bank->Presets.Add();
+    Preset->SetProgram(0);
+    TSBPresetZone* pz = Preset->AddZone();
+    pz->SetInstrument(Instrument);
+    pz->Changed();
+    Bank->Changed();
+  }
+
+  std::unique_ptr<TDSPSamplerInstr> MakePlayer(int32_t rate, uint8_t quality = 2) {
+    UpdateRateContext(Context, rate, rate / 1000);
+    auto p = std::make_unique<TDSPSamplerInstr>();
+    p->ShareRateContext();
+    p->SetRateContext(&Context);
+    p->Engine = &Engine;
+    p->UsePresets = false;  // instrument 0 of bank 7
+    p->SetInterpolation(quality);
+    p->PrepareForBanks();
+    p->SetPendingProgram(7, 0, -1, false);
+    return p;
+  }
+
+  static void Start(TDSPSamplerInstr& p, int key, int velocity = 100) {
+    p.ResetContinuation();
+    p.Amplitude = 1.0;
+    p.ApplyPendingProgram();
+    p.SetVelocity(velocity);
+    p.SetKey(key);
+    p.StartNote();
+  }
+
+  // Renders `blocks` blocks at `note`, appending the left channel.
+  void Render(TDSPSamplerInstr& p, double note, int blocks, std::vector<double>* left = nullptr) {
+    for (int b = 0; b < blocks; ++b) {
+      p.SetNote(note);
+      p.RenderBlock();
+      if (left)
+        for (int32_t i = 0; i < Context.BlockSize; ++i) left->push_back(p.OutputBuffer[2 * i]);
+    }
+  }
+
+  TDSPRateContext Context;
+  TSamplerEngine Engine;
+  TSamplerBank* Bank = nullptr;
+  TSBSample* Sine = nullptr;
+  TSBInstrument* Instrument = nullptr;
+  TSBInstrumentZone* Zone = nullptr;
+  TSBPreset* Preset = nullptr;
+};
+
+// Frequency by rising zero crossings (interpolated) from sample `from` on.
+double ZeroCrossingHz(const std::vector<double>& x, size_t from, double rate) {
+  double first = -1, last = -1;
+  int count = 0;
+  for (size_t i = from + 1; i < x.size(); ++i) {
+    if (x[i - 1] < 0.0 && x[i] >= 0.0) {
+      const double t = (i - 1) + x[i - 1] / (x[i - 1] - x[i]);
+      if (first < 0) first = t;
+      last = t;
+      ++count;
+    }
+  }
+  return count > 1 ? (count - 1) * rate / (last - first) : 0.0;
+}
+
+// Zone settings that reach each reader: the plain looped zone (volume
+// envelope only) and a zone with both envelopes, filter 1 and LFOs at zero depth.
+void MakeFullZone(TSBZoneGenerators& g) {
+  g.Env2On = 1;
+  g.Filter1On = 1;
+  g.Filter1Cutoff = 20000;
+  g.Lfo1On = g.Lfo2On = 1;
+  g.Lfo1ToPitch = g.Lfo2ToPitch = g.Lfo1ToVolume = g.Lfo2ToVolume = 0;
+  g.Lfo1ToPan = g.Lfo2ToPan = 0;
+  g.Filter1Lfo1ToCutoff = g.Filter1Env2ToCutoff = 0;
+}
+
+}  // namespace
+
+TEST_F(SamplerPlayback, KeyA4SoundsA440WithoutStepsInEveryQuality) {
+  struct Case {
+    int32_t Rate;
+    bool Full;
+  };
+  const Case cases[] = {{44100, false}, {48000, false}, {44100, true}, {48000, true}};
+  for (const Case& c : cases) {
+    if (c.Full) MakeFullZone(Zone->Generators);
+    for (uint8_t q = 1; q <= 6; ++q) {
+      auto p = MakePlayer(c.Rate, q);
+      Start(*p, 69);
+      ASSERT_EQ(p->SoundingCount(), 1);
+      // The reader the quality table picks for the zone's features.
+      static constexpr TInterpolation kPlain[7] = {TInterpolation::Linear,     TInterpolation::Linear,
+                                                   TInterpolation::Linear,     TInterpolation::CatmullRom,
+                                                   TInterpolation::CatmullRom, TInterpolation::CatmullRom,
+                                                   TInterpolation::CatmullRom};
+      static constexpr TInterpolation kFull[7] = {TInterpolation::Linear,      TInterpolation::Linear,
+                                                  TInterpolation::Linear,      TInterpolation::Hermite4,
+                                                  TInterpolation::CatmullRom,  TInterpolation::Osculating4,
+                                                  TInterpolation::Osculating6};
+      EXPECT_EQ(p->SoundingZone(0).Interpolation, c.Full ? kFull[q] : kPlain[q]) << int(q);
+      std::vector<double> x;
+      Render(*p, 69.0, 10 * 1000, &x);  // 10 s held
+      ASSERT_EQ(p->NoteState, kSamplerSounding);
+      const double hz = ZeroCrossingHz(x, static_cast<size_t>(c.Rate / 20), c.Rate);
+      EXPECT_NEAR(hz, 440.0, 0.44) << "rate " << c.Rate << " quality " << int(q) << " full " << c.Full;
+      // No step beyond the sine's own slope: loop wraps and block joins are seamless.
+      double peak = 0, jump = 0;
+      for (size_t i = static_cast<size_t>(c.Rate / 20); i < x.size(); ++i) {
+        ASSERT_TRUE(std::isfinite(x[i]));
+        peak = std::max(peak, std::fabs(x[i]));
+        jump = std::max(jump, std::fabs(x[i] - x[i - 1]));
+      }
+      const double slope = peak * 2.0 * std::numbers::pi * 440.0 / c.Rate;
+      EXPECT_GT(peak, 0.2);  // half the 0.49 sine on each side at centre pan
+      EXPECT_LT(jump, slope * 1.03) << "rate " << c.Rate << " quality " << int(q) << " full " << c.Full;
+    }
+  }
+}
+
+TEST_F(SamplerPlayback, ReleasedNoteFinishes) {
+  auto p = MakePlayer(48000);
+  Start(*p, 60);
+  Render(*p, 60.0, 100);
+  EXPECT_EQ(p->NoteState, kSamplerSounding);
+  p->Release();
+  int blocks = 0;
+  while (p->NoteState != kSamplerFinished && blocks < 1000) {
+    Render(*p, 60.0, 1);
+    ++blocks;
+  }
+  EXPECT_EQ(p->NoteState, kSamplerFinished);
+  EXPECT_GE(blocks, 40);  // the 50 ms release ran
+  EXPECT_LE(blocks, 60);
+  Render(*p, 60.0, 1);
+  for (int32_t i = 0; i < 2 * Context.BlockSize; ++i) EXPECT_EQ(p->OutputBuffer[i], 0.0);
+}
+
+TEST_F(SamplerPlayback, NoteOutsideEveryZoneFinishesAfterOneBlock) {
+  Zone->Generators.KeyLow = 70;
+  auto p = MakePlayer(44100);
+  Start(*p, 60);
+  EXPECT_TRUE(p->HasZones);
+  EXPECT_EQ(p->SoundingCount(), 0);
+  Render(*p, 60.0, 1);
+  EXPECT_EQ(p->NoteState, kSamplerFinished);
+}
+
+TEST_F(SamplerPlayback, LayeredZonesSoundTogetherInZoneOrder) {
+  TSBInstrumentZone* second = Instrument->AddZoneForSample(Sine);
+  second->Generators.Pan = 1.0f;  // all right
+  Zone->Generators.Pan = 0.0f;    // all left
+  auto p = MakePlayer(44100);
+  EXPECT_GE(p->Capacity(), 2);
+  Start(*p, 60);
+  ASSERT_EQ(p->SoundingCount(), 2);
+  EXPECT_EQ(p->SoundingZone(0).InstrumentZone, Zone);
+  EXPECT_EQ(p->SoundingZone(1).InstrumentZone, second);
+  std::vector<double> left;
+  Render(*p, 60.0, 20, &left);
+  EXPECT_EQ(p->SoundingZone(0).RightGain, 0.0f);
+  EXPECT_EQ(p->SoundingZone(1).LeftGain, 0.0f);
+  EXPECT_GT(p->SoundingZone(1).RightGain, 0.0f);
+}
+
+TEST_F(SamplerPlayback, ZoneGlideStartsFromThePreviousPitch) {
+  Zone->Generators.GlideOn = 1;
+  Zone->Generators.GlideLength = 100;
+  auto p = MakePlayer(44100);
+  Start(*p, 60);
+  Render(*p, 60.0, 5);
+  Start(*p, 72);
+  Render(*p, 72.0, 1);
+  // First block: pitch = 0.5 x (60 + 0) + 0.5 x 72 = 66, six semitones up.
+  ASSERT_EQ(p->SoundingCount(), 1);
+  EXPECT_NEAR(p->SoundingZone(0).Step, std::exp2(6.0 / 12.0), 1e-4);
+}
+
+TEST_F(SamplerPlayback, DamagedLoopPointsAndOffsetsPlayInsideTheData) {
+  struct Case {
+    const char* Name;
+    uint32_t LoopStart, LoopEnd;
+    uint8_t LoopType;
+    int32_t StartOffset, EndTrim;
+    uint32_t Length;
+    uint16_t Channels;
+  };
+  const uint32_t frames = Sine->Header.Length;
+  const Case cases[] = {
+      {"loop start after end", 9000, 4000, 1, 0, 0, frames, 1},
+      {"loop start = end", 4000, 4000, 3, 0, 0, frames, 1},
+      {"loop end past data", 100, 900000, 2, 0, 0, frames, 1},
+      {"negative start", 100, 200, 1, -5000, 0, frames, 1},
+      {"start past end", 100, 200, 1, 9000000, 0, frames, 1},
+      {"trim past start", 100, 200, 0, 10, 9000000, frames, 1},
+      {"length past data", 100, 200, 1, 0, 0, 50 * frames, 1},
+      {"zero channels", 100, 200, 1, 0, 0, frames, 0},
+      {"one frame", 0, 1, 1, 0, 0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    Sine->Header.LoopStart = c.LoopStart;
+    Sine->Header.LoopEnd = c.LoopEnd;
+    Sine->Header.LoopType = c.LoopType;
+    Sine->Header.Length = c.Length;
+    Sine->WaveHeader[22] = static_cast<uint8_t>(c.Channels);
+    Zone->Generators.OwnSampleOffsets = 1;
+    Zone->Generators.SampleStartOffset = c.StartOffset;
+    Zone->Generators.SampleEndOffset = c.EndTrim;
+    for (uint8_t q : {1, 4, 6}) {
+      auto p = MakePlayer(48000, q);
+      Start(*p, 100);  // a high note: large steps
+      std::vector<double> x;
+      Render(*p, 127.0, 200, &x);
+      for (double v : x) ASSERT_TRUE(std::isfinite(v)) << c.Name;
+      for (int32_t i = 0; i < p->SoundingCount(); ++i) {
+        const TSampleBounds& b = p->SoundingZone(i).Bounds;
+        EXPECT_GE(b.Start, 0) << c.Name;
+        EXPECT_LE(b.End, p->SoundingZone(i).Frames) << c.Name;
+        if (b.LoopMode != lmNone) EXPECT_LT(b.LoopStart, b.LoopEnd) << c.Name;
+      }
+    }
+  }
+}
+
+TEST_F(SamplerPlayback, RenderPathAllocatesNothingThroughNotesAndProgramChanges) {
+  // A second preset with two layers, reached by a program change.
+  TSBInstrument* layered = Bank->Instruments.Add();
+  layered->AddZoneForSample(Sine);
+  MakeFullZone(layered->AddZoneForSample(Sine)->Generators);
+  TSBPreset* other = Bank->Presets.Add();
+  other->SetProgram(1);
+  TSBPresetZone* pz = other->AddZone();
+  pz->SetInstrument(layered);
+  pz->Changed();
+  Bank->Changed();
+  auto p = MakePlayer(44100, 4);
+  p->UsePresets = true;
+  p->SetPendingProgram(0, 0, 7, false);
+  const uint64_t before = ThreadAllocationCount();
+  {
+    ZARVO_REALTIME_SCOPE();
+    for (int round = 0; round < 4; ++round) {
+      p->SetProgramIfChanged(0, round % 2, 7, false, false);
+      Start(*p, 60 + round);
+      Render(*p, 60.0 + round, 30);
+      p->Release();
+      Render(*p, 60.0 + round, 30);
+    }
+  }
+  EXPECT_EQ(ThreadAllocationCount() - before, 0u);
+  EXPECT_EQ(p->SelectedProgram, 1);
+  EXPECT_EQ(p->SoundingCount(), 2);
+}
+
+TEST_F(SamplerPlayback, SamplePlayerPlaysOneBankSampleAtPitch) {
+  UpdateRateContext(Context, 48000, 48);
+  TDSPSamplerSample p;
+  p.ShareRateContext();
+  p.SetRateContext(&Context);
+  p.Engine = &Engine;
+  p.SetPendingProgram(7, 0, -1, false);
+  p.ResetContinuation();
+  p.SetKey(69);
+  p.StartNote();
+  ASSERT_TRUE(p.HasZones);
+  std::vector<double> x;
+  for (int b = 0; b < 2000; ++b) {
+    p.SetNote(69.0);
+    p.RenderBlock();
+    for (int32_t i = 0; i < 48; ++i) x.push_back(p.OutputBuffer[2 * i]);
+  }
+  EXPECT_NEAR(ZeroCrossingHz(x, 0, 48000), 440.0, 0.44);
+  // A sample index outside the bank selects nothing and renders silence.
+  p.SetPendingProgram(7, 5, -1, false);
+  p.StartNote();
+  EXPECT_FALSE(p.HasZones);
+  p.RenderBlock();
+  for (int32_t i = 0; i < 96; ++i) EXPECT_EQ(p.OutputBuffer[i], 0.0);
+}

@@ -1,0 +1,174 @@
+// Sample readers: loop modes, interpolation kernels, bounds clamping and the
+// single-sample read kernels. Data is a ramp (value = 100 x frame) where the
+// tests read positions back from linear output.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "synthesis/SampleReaders.h"
+
+namespace {
+
+// Exactly frames + guard values: any read past them is caught by the sanitizer build.
+std::vector<int16_t> Ramp(int32_t frames, int channels = 1) {
+  std::vector<int16_t> d(static_cast<size_t>((frames + kReaderGuardFrames) * channels), 0);
+  for (int32_t i = 0; i < frames; ++i)
+    for (int c = 0; c < channels; ++c) d[static_cast<size_t>(i * channels + c)] = static_cast<int16_t>(100 * i + c);
+  return d;
+}
+
+std::vector<double> Read(const std::vector<int16_t>& d, TSampleBounds b, double step, TReaderState& s, int32_t count,
+                         TInterpolation kind = TInterpolation::Linear) {
+  std::vector<double> out(static_cast<size_t>(count), -1.0);
+  SelectMonoReader(kind, b.LoopMode)(d.data(), b, step, s, out.data(), count, 1.0);
+  return out;
+}
+
+}  // namespace
+
+TEST(SampleReaders, EffectiveQualityFallsBackToLinearAndForcesBest) {
+  struct Case {
+    int32_t Quality, Default, Force, Expected;
+  };
+  const Case cases[] = {{4, 2, 0, 4}, {0, 5, 0, 5}, {7, 2, 0, 2}, {-1, 2, 0, 2}, {0, 7, 0, 2}, {1, 2, 1, 6}};
+  for (const Case& c : cases) {
+    DefaultQuality = c.Default;
+    ForceBestQuality = c.Force;
+    EXPECT_EQ(EffectiveQuality(c.Quality), c.Expected) << c.Quality << " " << c.Default << " " << c.Force;
+  }
+  DefaultQuality = 2;
+  ForceBestQuality = 0;
+}
+
+TEST(SampleReaders, PolynomialsPassThroughTheirPoints) {
+  // At t = 0 every kernel gives y1 and at t = 1 y2; a straight line stays straight.
+  const double x[6] = {-3, 5, 7, 2, 9, 4};
+  for (double t : {0.0, 1.0}) {
+    const double want = t == 0.0 ? 7 : 2;
+    EXPECT_NEAR(CatmullRom(5, 7, 2, 9, t), want, 1e-12);
+    EXPECT_NEAR(Hermite4(5, 7, 2, 9, t), want, 1e-12);
+    EXPECT_NEAR(Osculating4(5, 7, 2, 9, t), want, 1e-12);
+    EXPECT_NEAR(Osculating6(x, t), want, 1e-9);
+  }
+  const double line[6] = {0, 1, 2, 3, 4, 5};
+  for (double t : {0.25, 0.5, 0.8}) {
+    EXPECT_NEAR(CatmullRom(1, 2, 3, 4, t), 2 + t, 1e-12);
+    EXPECT_NEAR(Hermite4(1, 2, 3, 4, t), 2 + t, 1e-12);
+    EXPECT_NEAR(Osculating4(1, 2, 3, 4, t), 2 + t, 1e-12);
+    EXPECT_NEAR(Osculating6(line, t), 2 + t, 1e-9);
+    // Hermite and Catmull-Rom are one curve.
+    EXPECT_NEAR(Hermite4(5, 7, 2, 9, t), CatmullRom(5, 7, 2, 9, t), 1e-12);
+  }
+}
+
+TEST(SampleReaders, LoopModesFollowTheirPositionRules) {
+  const auto d = Ramp(20);
+  struct Case {
+    const char* Name;
+    TSampleBounds Bounds;
+    double Step, Start;
+    std::vector<double> Positions;
+  };
+  const std::vector<Case> cases = {
+      // Loop start = loop end - 1 at step 0.5 alternates between the two frames.
+      {"loop tight", {0, 20, 9, 10, lmLoop}, 0.5, 8.0, {8, 8.5, 9, 9.5, 9, 9.5, 9, 9.5}},
+      {"loop", {0, 20, 4, 8, lmLoop}, 1.0, 5.0, {5, 6, 7, 4, 5, 6, 7, 4}},
+      // Forward once to the loop end, then backward from the end again and again.
+      {"forward backward", {0, 20, 4, 8, lmForwardBackward}, 1.0, 5.0, {5, 6, 7, 8, 7, 6, 5, 8, 7, 6, 5, 8}},
+      // Ping-pong bounces without sounding the turning frame twice.
+      {"ping-pong", {0, 20, 4, 8, lmPingPong}, 1.0, 5.0, {5, 6, 7, 6, 5, 6, 7, 6, 5}},
+      {"none", {0, 6, 0, 6, lmNone}, 1.0, 3.0, {3, 4, 5, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    TReaderState s{c.Start, 1, false};
+    const auto out = Read(d, PrepareBounds(c.Bounds, 20), c.Step, s, static_cast<int32_t>(c.Positions.size()));
+    for (size_t i = 0; i < out.size(); ++i) EXPECT_NEAR(out[i] / 100.0, c.Positions[i], 1e-9) << c.Name << " " << i;
+  }
+}
+
+TEST(SampleReaders, NoLoopEndsWithinTheBlockAndZeroFillsTheRest) {
+  const auto d = Ramp(10);
+  TReaderState s{7.0, 1, false};
+  std::vector<double> out(8, -1.0);
+  const int32_t written =
+      SelectMonoReader(TInterpolation::CatmullRom, lmNone)(d.data(), PrepareBounds({0, 10, 0, 10, 0}, 10), 2.5, s,
+                                                          out.data(), 8, 1.0);
+  EXPECT_EQ(written, 2);  // positions 7 and 9.5
+  EXPECT_TRUE(s.Ended);
+  for (size_t i = 2; i < out.size(); ++i) EXPECT_EQ(out[i], 0.0);
+}
+
+TEST(SampleReaders, PrepareBoundsClampsDamagedPoints) {
+  struct Case {
+    TSampleBounds In;
+    int32_t Frames;
+    TSampleBounds Want;
+  };
+  const Case cases[] = {
+      {{0, 100, 20, 60, 1}, 100, {0, 100, 20, 60, 1}},
+      {{-50, 100, 20, 60, 1}, 100, {0, 100, 20, 60, 1}},    // start before the data
+      {{500, 100, 20, 60, 1}, 100, {99, 100, 99, 100, 0}},  // start past the end: a collapsed loop
+      {{0, 900, 20, 600, 1}, 100, {0, 100, 20, 100, 1}},    // end and loop end past the data
+      {{0, 100, 60, 60, 1}, 100, {0, 100, 0, 100, 0}},      // loop start = end: plays unlooped
+      {{0, 100, 70, 20, 3}, 100, {0, 100, 0, 100, 0}},      // loop start after its end
+      {{0, 100, -5, 30, 2}, 100, {0, 100, 0, 30, 2}},
+      {{0, 100, 20, 60, 9}, 100, {0, 100, 0, 100, 0}},      // unknown mode
+      {{0, 100, 20, 60, 1}, 0, {0, 0, 0, 0, 0}},            // no data
+  };
+  for (const Case& c : cases) {
+    const TSampleBounds b = PrepareBounds(c.In, c.Frames);
+    EXPECT_EQ(b.Start, c.Want.Start);
+    EXPECT_EQ(b.End, c.Want.End);
+    EXPECT_EQ(b.LoopStart, c.Want.LoopStart);
+    EXPECT_EQ(b.LoopEnd, c.Want.LoopEnd);
+    EXPECT_EQ(b.LoopMode, c.Want.LoopMode);
+  }
+}
+
+TEST(SampleReaders, DamagedLoopsAndHugeStepsStayInsideTheData) {
+  // Every kernel, every mode, stereo and mono, over loops a SoundFont may carry;
+  // the sanitizer build fails on any read past the guard.
+  const int32_t frames = 32;
+  const auto mono = Ramp(frames, 1);
+  const auto stereo = Ramp(frames, 2);
+  const TSampleBounds damaged[] = {{0, 32, 31, 31, 1}, {0, 32, 30, 2, 1}, {40, 32, 0, 32, 2},
+                                   {-9, 99, 31, 32, 3}, {0, 32, 31, 32, 1}, {0, 32, 0, 1, 2}};
+  for (int k = 0; k < kInterpolationCount; ++k) {
+    for (const TSampleBounds& raw : damaged) {
+      for (double step : {0.3, 1.0, 7.0, 24.0, 1e9}) {
+        for (double start : {-100.0, 0.0, 31.9, 1e6, std::nan("")}) {
+          const TSampleBounds b = PrepareBounds(raw, frames);
+          const auto kind = static_cast<TInterpolation>(k);
+          std::vector<double> l(64), r(64);
+          TReaderState s{start, 1, false};
+          SelectMonoReader(kind, b.LoopMode)(mono.data(), b, step, s, l.data(), 64, 1.0);
+          for (double v : l) ASSERT_TRUE(std::isfinite(v));
+          TReaderState t{start, -1, false};
+          SelectStereoReader(kind, b.LoopMode)(stereo.data(), b, step, t, l.data(), r.data(), 64, 1.0);
+          for (double v : r) ASSERT_TRUE(std::isfinite(v));
+          ASSERT_GE(s.Position, 0.0);
+        }
+      }
+    }
+  }
+}
+
+TEST(SampleReaders, SampleKernelsReadByQuality) {
+  const auto mono = Ramp(16, 1);
+  const auto stereo = Ramp(16, 2);
+  double l, r;
+  // Quality 1: mono reads the sample nearest x, stereo the frame nearest x - 0.5.
+  SelectSampleReadKernel(1, 1)(mono.data(), 16, 4.6, l, r);
+  EXPECT_EQ(l, 500.0);
+  SelectSampleReadKernel(1, 2)(stereo.data(), 16, 4.6, l, r);
+  EXPECT_EQ(l, 400.0);
+  EXPECT_EQ(r, 401.0);
+  // Quality 2 and 3..6 on a straight line give the position itself.
+  for (int q : {2, 3, 6, 7, 0}) {
+    SelectSampleReadKernel(q, 1)(mono.data(), 16, 4.25, l, r);
+    EXPECT_NEAR(l, 425.0, 1e-9) << q;
+    SelectSampleReadKernel(q, 2)(stereo.data(), 16, 4.25, l, r);
+    EXPECT_NEAR(r, 426.0, 1e-9) << q;
+  }
+}
