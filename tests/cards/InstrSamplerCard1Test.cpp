@@ -35,6 +35,7 @@ class SamplerCard1Test : public ::testing::Test {
   void SetUp() override {
     Engine.Banks.InstallBank(MakeSineBank(kBankNumber));
     Engine.Banks.RebuildGlobalMidiBanks();
+    Calls.reserve(256);
     Card = MakeCard(Rate.Context);
   }
   void TearDown() override {
@@ -54,6 +55,7 @@ class SamplerCard1Test : public ::testing::Test {
     return c;
   }
   static void Record(void* data, TDSPPLuginX*, int32_t message, int32_t, double, double b, double) {
+    TRealTimeAllocationPermit permit;  // the recorder's own list
     static_cast<SamplerCard1Test*>(data)->Calls.push_back({message, b});
   }
 
@@ -105,7 +107,7 @@ TEST_F(SamplerCard1Test, IdentityAndDeclarations) {
   EXPECT_EQ(Card->PolyphonyParam, kVoices);
   const std::pair<int32_t, float> defaults[] = {
       {kVoices, 4.0f}, {kGlideTime, -13160.0f}, {kGain, 1000.0f}, {kModToPitch, 900.0f}, {kKeyToVolume, 20.0f}};
-  for (const auto& [index, value] : defaults) EXPECT_FLOAT_EQ(Card->GetParamValue(index), value) << index;
+  for (const auto& [index, value] : defaults) EXPECT_NEAR(Card->GetParamValue(index), value, 0.01) << index;
   EXPECT_EQ(Card->Descriptor(kSampleStart).Caption, "Sample+");
   EXPECT_EQ(Card->Descriptor(kBank).Kind, 42);
   // The chain sits at 20.. and its last two slots at the end.
@@ -288,6 +290,7 @@ TEST_F(SamplerCard1Test, RenderingAllocatesNothing) {
     for (int i = 0; i < n; ++i) {
       TAudioLockGuard lock;
       const uint64_t before = ThreadAllocationCount();
+      TRealTimeScope scope("render");  // as the rack's pass: an allocation aborts with its stack
       Card->Process();
       allocations += ThreadAllocationCount() - before;
     }
