@@ -262,6 +262,15 @@ void TMirevalBase::SelectDirect(uint8_t kind, int32_t bank, int32_t program, boo
   if (Initialised()) UpdateSelection();
 }
 
+void TMirevalBase::SetAuditionTarget(int32_t kind, int32_t bank, bool presets, int32_t index) {
+  Lock();
+  struct TUnlock {
+    TMirevalBase& Card;
+    ~TUnlock() { Card.Unlock(); }
+  } unlock{*this};
+  SelectDirect(static_cast<uint8_t>(kind & 0xff), bank, index, presets);
+}
+
 // ---- MIDI ---------------------------------------------------------------------------------
 
 void TMirevalBase::ProcessMidiEvent(const TSynthCardEventData& event) {

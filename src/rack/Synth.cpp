@@ -214,6 +214,27 @@ void TSynth::SetSamplerCard() {
   CreatingSampler = false;
 }
 
+bool TSynth::SetAuditionTarget(int32_t kind, int32_t bank, bool presets, int32_t index) {
+  auto* card = SamplerSlot ? dynamic_cast<smpcard1::TMirevalBase*>(SamplerSlot->Card()) : nullptr;
+  if (!card) return false;
+  // The project may have set its engine after the rack built the card.
+  auto* engine = dynamic_cast<TSamplerEngine*>(SamplerEngine);
+  if (engine && card->Engine != engine) card->SetCardEngine(engine);
+  card->SetAuditionTarget(kind, bank, presets, index);
+  return true;
+}
+
+void TSynth::AuditionNote(int16_t key, int16_t velocity) {
+  if (SamplerSlot && SamplerSlot->Card())
+    SamplerSlot->Card()->MidiIn(TSynthCardEventData{static_cast<int16_t>(velocity > 0 ? 144 : 128), key, velocity, 0});
+}
+
+void TSynth::ResetAuditionCard() {
+  if (!SamplerSlot || !SamplerSlot->Card()) return;
+  TAudioLockGuard lock;
+  SamplerSlot->Card()->Reset(0);
+}
+
 bool TSynth::SetMasterCard() { return AddSynthCard(kMasterModuleId, 250, 350, NewCardId(), true); }
 
 // ---- lookups ----------------------------------------------------------------------------

@@ -144,6 +144,9 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   void Init() override;
   void ApplySampleRate() override;
   void SetSequencer(TSequencer* sequencer) override;
+  bool SetAuditionTarget(int32_t kind, int32_t bank, bool presets, int32_t index) override;
+  void AuditionNote(int16_t key, int16_t velocity) override;
+  void ResetAuditionCard() override;
   // The project's sampler engine: sampler cards play its banks.
   void SetSamplerEngine(TSamplerEngineLink* sampler) override { SamplerEngine = sampler; }
   bool ReadsProjectSection() const override { return true; }

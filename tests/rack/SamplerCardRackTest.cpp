@@ -71,20 +71,30 @@ TEST_F(SamplerCardRackTest, ANoteSoundsAtItsPitchAndEndsAfterNoteOff) {
   EXPECT_LT(Rms(after, 0, after.size()), 1e-6);
 }
 
-TEST_F(SamplerCardRackTest, TheAuditionReachesTheMasterOutput) {
-  auto& card = *static_cast<TMirevalBase*>(Rack->SamplerSlot->Card());
-  card.SetCardEngine(&Engine);
-  {
-    TAudioLockGuard lock;
-    card.SelectDirect(kSamplerInstrVoices, 1, 0, true);
+struct TAuditionCase {
+  const char* What;
+  int32_t Kind;
+  bool Presets;
+};
+
+TEST_F(SamplerCardRackTest, TheEnginesAuditionPlaysThroughTheRacksSamplerCard) {
+  Engine.SetSynth(Rack.get());
+  const TAuditionCase cases[] = {{"sample", 1, false}, {"instrument", 2, false}, {"preset", 2, true}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(Engine.Audition(c.Kind, 1, c.Presets, 0)) << c.What;
+    DeliverPostsToGui();
+    const std::vector<double> before = LeftOf(Play(20));
+    EXPECT_LT(Rms(before, 0, before.size()), 1e-9) << c.What;
+    Engine.AuditionNote(60, 110);
+    const std::vector<double> x = LeftOf(Play(200));
+    EXPECT_GT(Rms(x, 0, x.size()), 0.01) << c.What;
+    EXPECT_NEAR(ZeroCrossingHz(x, Rack->RateContext().SampleRate), kSineRootHz, kSineRootHz * 0.001) << c.What;
+    Engine.ResetPreviewCard();
+    Play(5);
+    const std::vector<double> after = LeftOf(Play(20));
+    EXPECT_LT(Rms(after, 0, after.size()), 1e-6) << c.What << ": stopped";
   }
-  DeliverPostsToGui();
-  const std::vector<double> before = LeftOf(Play(20));
-  EXPECT_LT(Rms(before, 0, before.size()), 1e-9);
-  Send(card, 144, 60, 110);
-  const std::vector<double> x = LeftOf(Play(200));
-  EXPECT_GT(Rms(x, 0, x.size()), 0.01);
-  EXPECT_NEAR(ZeroCrossingHz(x, Rack->RateContext().SampleRate), kSineRootHz, kSineRootHz * 0.001);
+  Engine.SetSynth(nullptr);
 }
 
 }  // namespace
