@@ -109,6 +109,8 @@ void TDSPSamplerVoice2::SetRateContext(TDSPRateContext* given) {
 
 void TDSPSamplerVoice1::Adopt(std::unique_ptr<TDSPSamplerControl>& slot, std::unique_ptr<TDSPSamplerControl> player) {
   player->VelocityScale = &NoteValues.ModFactor;
+  // The player renders the card's blocks at the card's rate: it reads the card's record.
+  player->ShareRateContext();
   slot = std::move(player);
 }
 

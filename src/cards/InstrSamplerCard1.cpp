@@ -189,7 +189,7 @@ std::unique_ptr<TQARNVoice> TMirevalBase::CreateVoice(int16_t) {
       v = std::make_unique<TDSPSamplerInstrVoice1>();
     }
   }
-  v->SetFilterOption(VoiceFlag1);
+  v->SetFilterOption(VoiceFlag1);  // the base keeps the voices' filter option byte here
   TDSPSamplerControl& p = *v->Player1;
   p.AdjustRecord = &VoiceParams;
   p.Engine = Engine ? Engine : CardEngine;

@@ -47,8 +47,12 @@ class SamplerCard1Test : public ::testing::Test {
     auto c = std::make_unique<TMirevalBase>();
     c->SetCardEngine(&Engine);
     c->HostNotification = THostNotify{&SamplerCard1Test::Record, this};
+    // The rack's order: the rate first, then the initialisation.
+    {
+      TAudioLockGuard lock;
+      c->SetRateContext(&context);
+    }
     c->Initialize();
-    c->SetRateContext(&context);
     c->ApplyParams(false);
     c->UpdateSelection();
     DeliverPostsToGui();
@@ -71,7 +75,7 @@ class SamplerCard1Test : public ::testing::Test {
   // audition card); answers the left channel.
   std::vector<double> Render(int blocks, bool direct = false) {
     std::vector<double> left;
-    const int32_t n = Rate.Context.SamplesPerMs;
+    const int32_t n = Card->Context->SamplesPerMs;
     for (int i = 0; i < blocks; ++i) {
       {
         TAudioLockGuard lock;
@@ -203,6 +207,27 @@ TEST_F(SamplerCard1Test, PitchOfBothVoiceKinds) {
     const std::vector<double> x = Render(200, true);
     const double expected = kSineRootHz * std::pow(2.0, (9.0 + c.Semitones) / 12.0);
     EXPECT_NEAR(CrossingHz(x, 44100.0), expected, expected * 0.001) << c.What;
+  }
+}
+
+TEST_F(SamplerCard1Test, PitchHoldsAtEveryRateAndQuality) {
+  for (int32_t rate : {44100, 48000}) {
+    TCardRate r(rate);
+    for (int32_t quality : {1, 2, 3, 4, 5, 6, 9}) {
+      Card = MakeCard(r.Context);
+      Param(kInterp, quality);
+      {
+        TAudioLockGuard lock;
+        Card->SelectDirect(kSamplerInstrVoices, kBankNumber, 0, false);
+      }
+      DeliverPostsToGui();
+      Send(144, 69, 100);
+      Render(20);
+      const std::vector<double> x = Render(300);
+      const double expected = kSineRootHz * std::pow(2.0, 9.0 / 12.0);
+      EXPECT_NEAR(CrossingHz(x, rate), expected, expected * 0.001) << rate << " Hz, quality " << quality;
+      Card.reset();
+    }
   }
 }
 
