@@ -37,6 +37,22 @@ TDSPRateContext* LfoContext() {
 
 inline float AdjustValue(const TVoiceParams& a, int n) { return a[static_cast<size_t>(n - 1)]; }
 
+// Adjustment 30: 1..51 picks filter type value - 1; anything else none (0).
+int FilterTypeOverride(const TVoiceParams& a) {
+  const float f = AdjustValue(a, 30);
+  return f >= 1.0f && f < 52.0f ? static_cast<int>(f) : 0;
+}
+
+// Stage times and factors from banks and cards may be anything: a stage
+// stays below 2^30 ms so that the envelope's own count cannot overflow.
+constexpr int32_t kLongestStageMs = 1 << 24;
+void SetStageLength(TEnvStage& stage, int32_t ms) { stage.SetLength(std::clamp(ms, 0, kLongestStageMs)); }
+void ScaleStage(TEnvStage& stage, double scale) {
+  if (!(scale >= 0.0)) scale = 0.0;
+  const double most = static_cast<double>(1 << 30) / std::max(stage.Length, 1);
+  stage.SetTimeScale(static_cast<float>(std::min(scale, most)));
+}
+
 // Frames a reader may use: the stored length, but never past the data there is.
 int32_t ReadableFrames(const TSBSample& s, int32_t channels) {
   const int64_t stored = s.Header.Length / static_cast<uint32_t>(channels);
@@ -162,10 +178,23 @@ TDSPSamplerInstr::TDSPSamplerInstr() { SizeBuffers(); }
 
 TDSPSamplerInstr::~TDSPSamplerInstr() = default;
 
+namespace {
+
+// One pair of work buffers serves every player: renders run one at a time
+// under the audio lock, and one pair stays in cache where a pair per voice
+// would not. Grown (never shrunk) with the lock held, like every buffer here.
+std::vector<double>& SharedWork() {
+  static std::vector<double> work;
+  return work;
+}
+
+}  // namespace
+
 void TDSPSamplerInstr::SizeBuffers() {
   const int32_t n = std::max(Context->BlockSize, 1) + std::max(Context->SamplesPerMs, 1) + kBlockPadding;
-  WorkLeft.assign(static_cast<size_t>(n), 0.0);
-  WorkRight.assign(static_cast<size_t>(n), 0.0);
+  WorkFrames_ = n;
+  std::vector<double>& work = SharedWork();
+  if (work.size() < static_cast<size_t>(2 * n)) work.assign(static_cast<size_t>(2 * n), 0.0);
 }
 
 void TDSPSamplerInstr::SetRateContext(TDSPRateContext* given) {
@@ -186,6 +215,9 @@ class TOverlap {
  public:
   void Clear() { Cells.fill(0); }
   void Add(TRange k, TRange v) {
+    // Damaged banks carry bounds past 127.
+    k = {std::max(k.Low, 0), std::min(k.High, 127)};
+    v = {std::max(v.Low, 0), std::min(v.High, 127)};
     if (k.Low > k.High || v.Low > v.High) return;
     Cells[Index(k.Low, v.Low)] += 1;
     Cells[Index(k.High + 1, v.Low)] -= 1;
@@ -283,7 +315,7 @@ void TDSPSamplerInstr::PrepareForBanks() {
       }
     }
   }
-  const int override1 = static_cast<int>(AdjustValue(*AdjustRecord, 30));
+  const int override1 = FilterTypeOverride(*AdjustRecord);
   if (override1 >= 1) AddType(Filter1Types_, override1 - 1);
   std::sort(Filter1Types_.begin(), Filter1Types_.end());
   std::sort(Filter2Types_.begin(), Filter2Types_.end());
@@ -313,6 +345,12 @@ void TDSPSamplerInstr::ClearZones() {
   Candidates.clear();
   CandidateCount = 0;
   SoundingZones.clear();
+}
+
+void TDSPSamplerInstr::ContinueFrom(const TDSPSamplerControl& other) {
+  TDSPSamplerControl::ContinueFrom(other);
+  LegatoPitch_ = other.Note;
+  HaveLegatoPitch_ = true;
 }
 
 void TDSPSamplerInstr::SetPlayPosition(float fraction) {
@@ -380,8 +418,10 @@ void TDSPSamplerInstr::SelectProgram(int32_t bank, int32_t program) {
 void TDSPSamplerInstr::StartNote() {
   ZARVO_REALTIME_SCOPE();
   ApplyPendingProgram();
-  // A zone glide starts at the pitch the previous note of this player ended on.
-  GlideStart = HavePitch_ ? Note : static_cast<double>(Key);
+  // A zone glide starts at the pitch the previous note ended on: the voice
+  // taken over in a legato start, else this player's own last note.
+  GlideStart = HaveLegatoPitch_ ? LegatoPitch_ : HavePitch_ ? Note : static_cast<double>(Key);
+  HaveLegatoPitch_ = false;
   TDSPSamplerControl::StartNote();
   SoundingZones.clear();
   PoolCursor = 0;
@@ -400,6 +440,8 @@ void TDSPSamplerInstr::StartNote() {
       break;  // more layers than the banks were sized for: the rest stay silent
     c.Values = v;
     SetupZone(c, *ZonePool[static_cast<size_t>(PoolCursor++)], *v);
+    if (SoundingZones.size() < static_cast<size_t>(kHotZones))
+      Hot_[SoundingZones.size()] = THotZone{&c, c.Objects, c.Kernel1[0], c.Sample->Values()};
     SoundingZones.push_back(&c);
   }
   if (!Playing) StartZones();
@@ -410,7 +452,7 @@ void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSB
   const TSBSample& sample = *z.Sample;
   z.Objects = &o;
   // Filters.
-  const int override1 = static_cast<int>(AdjustValue(a, 30));
+  const int override1 = FilterTypeOverride(a);
   const int type1 = override1 >= 1 ? override1 - 1 : v.Filter1Type;
   for (int c = 0; c < 2; ++c) {
     z.Filter1[c] = o.Filter1For(type1, c);
@@ -425,12 +467,14 @@ void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSB
     }
     z.Filter1[c]->ClearBuffers();
     z.Filter2[c]->ClearBuffers();
+    z.Kernel1[c] = z.Filter1[c]->GetFilter();
+    z.Kernel2[c] = z.Filter2[c]->GetFilter();
   }
   // LFOs.
   const float a21 = AdjustValue(a, 21), a22 = AdjustValue(a, 22);
   const double d = v.Lfo1Delay;
   const double delay = a21 == 1.0f ? d : std::min(std::max(d, 1.0) * a21, 1024000.0);
-  z.ModLfoDelay = static_cast<int32_t>(std::nearbyint(std::isfinite(delay) ? delay : 0.0));
+  z.ModLfoDelay = static_cast<int32_t>(std::nearbyint(std::isfinite(delay) ? std::clamp(delay, 0.0, 1e9) : 0.0));
   z.LfoFrequencyFactor = a22;
   const float rates[3] = {v.Lfo1Rate, v.Lfo2Rate, v.Lfo3Rate};
   const float amounts[3] = {v.Lfo1Amount, v.Lfo2Amount, v.Lfo3Amount};
@@ -486,7 +530,7 @@ void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSB
     const int32_t t[10] = {delay, attack, hold, decay, s4, s5, s6, s7, 0, release};
     for (int i = 0; i < 10; ++i) {
       if (i == kEnvSustainStage) continue;
-      e.Stage(i).SetLength(std::max(t[i], 0));
+      SetStageLength(e.Stage(i), t[i]);
       e.Stage(i).SetTimeScale(1.0f);
     }
   };
@@ -504,16 +548,16 @@ void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSB
     // Time scaling by velocity, key and the card's adjustments.
     const float s = *VelocityScale;
     const float k = static_cast<float>(KeyOffset);
-    ve.Stage(0).SetTimeScale(s);
-    ve.Stage(1).SetTimeScale(s * AdjustValue(a, 12));
-    ve.Stage(2).SetTimeScale(CurveValue(k, v.KeyToEnv1Hold));
-    ve.Stage(3).SetTimeScale(CurveValue(k, v.KeyToEnv1Decay) * AdjustValue(a, 13) * s);
-    for (int i = 4; i <= 7; ++i) ve.Stage(i).SetTimeScale(s);
-    ve.Stage(9).SetTimeScale(s * AdjustValue(a, 15));
-    me.Stage(1).SetTimeScale(AdjustValue(a, 16));
-    me.Stage(2).SetTimeScale(CurveValue(k, v.KeyToEnv2Hold));
-    me.Stage(3).SetTimeScale(CurveValue(k, v.KeyToEnv2Decay) * AdjustValue(a, 17));
-    me.Stage(9).SetTimeScale(AdjustValue(a, 19));
+    ScaleStage(ve.Stage(0), s);
+    ScaleStage(ve.Stage(1), s * AdjustValue(a, 12));
+    ScaleStage(ve.Stage(2), CurveValue(k, v.KeyToEnv1Hold));
+    ScaleStage(ve.Stage(3), CurveValue(k, v.KeyToEnv1Decay) * AdjustValue(a, 13) * s);
+    for (int i = 4; i <= 7; ++i) ScaleStage(ve.Stage(i), s);
+    ScaleStage(ve.Stage(9), s * AdjustValue(a, 15));
+    ScaleStage(me.Stage(1), AdjustValue(a, 16));
+    ScaleStage(me.Stage(2), CurveValue(k, v.KeyToEnv2Hold));
+    ScaleStage(me.Stage(3), CurveValue(k, v.KeyToEnv2Decay) * AdjustValue(a, 17));
+    ScaleStage(me.Stage(9), AdjustValue(a, 19));
   }
   ve.SetLevelScale(IgnoreEnvelopes ? 1.0f : std::clamp(v.Env1Sustain + AdjustValue(a, 14), 0.0f, 1.0f));
   me.SetLevelScale(std::clamp(v.Env2Sustain + AdjustValue(a, 18), 0.0f, 1.0f));
@@ -580,6 +624,10 @@ void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSB
   if (a20 > 0.0f)
     start = std::clamp(z.Bounds.Start + a20 * static_cast<double>(z.Bounds.LoopEnd - z.Bounds.Start), 0.0,
                        static_cast<double>(z.Bounds.LoopEnd));
+  z.Filter1Cutoff = z.Filter1Resonance = z.Filter2Cutoff = -1.0;
+  z.LastPitch = -1e300;
+  z.LastFilterNote = -1e300;
+  z.Filter1BaseNote = FilterBaseNote(v.Filter1Cutoff, z.VelocityCutoffFactor);
   z.Reader = TReaderState{start, 1, false};
   z.Position = static_cast<float>(start);
   z.ZoneState = 0;
@@ -636,9 +684,9 @@ void TDSPSamplerInstr::ReleaseZones() {
       double t = ms > 0 ? 1000.0 / ms : 500.0;
       t += 1.0;
       const float s = *VelocityScale;
-      o.VolumeEnv.Stage(kEnvReleaseStage).SetTimeScale(static_cast<float>(s * AdjustValue(a, 15) * t));
+      ScaleStage(o.VolumeEnv.Stage(kEnvReleaseStage), static_cast<float>(s * AdjustValue(a, 15) * t));
       o.VolumeEnv.Recalculate();
-      o.ModEnv.Stage(kEnvReleaseStage).SetTimeScale(static_cast<float>(s * AdjustValue(a, 19) * t));
+      ScaleStage(o.ModEnv.Stage(kEnvReleaseStage), static_cast<float>(s * AdjustValue(a, 19) * t));
       o.ModEnv.Recalculate();
     }
     o.VolumeEnv.Release();
@@ -650,35 +698,75 @@ void TDSPSamplerInstr::ReleaseZones() {
 
 namespace {
 
-inline void ApplyEnvelope(TEnvStages& e, double* left, double* right, int32_t count) {
+// Runs the envelope over one slice: a ramping stage scales the slice in place;
+// a held level is answered as a gain for the caller to fold into its mixer.
+inline double EnvelopeGain(TEnvStages& e, double* left, double* right) {
   if (right)
     e.ProcessStereo(left, right);
   else
     e.ProcessMono(left);
-  const double g = e.BlockGain;
+  return e.BlockGain;
+}
+
+inline void Scale(double* x, int32_t count, double g) {
   if (g == 1.0) return;
-  for (int32_t i = 0; i < count; ++i) left[i] *= g;
-  if (right)
-    for (int32_t i = 0; i < count; ++i) right[i] *= g;
+  for (int32_t i = 0; i < count; ++i) x[i] *= g;
 }
 
 inline void RunInserts(const TInstrXSampleData& z, int channel, double* values) {
   TZoneObject& o = *z.Objects;
   const uint8_t m = z.InsertMask;
-  if (m & kInsertFilter1) z.Filter1[channel]->ProcessBuffer(values);
+  if ((m & kInsertFilter1) && z.Kernel1[channel]) z.Kernel1[channel]->ProcessBuffer(values);
   if (m & kInsertShaper1) o.Shaper1[channel]->ProcessBuffer(values);
   if (m & kInsertDistortion) o.Distortion[channel]->ProcessBuffer(values);
-  if (m & kInsertFilter2) z.Filter2[channel]->ProcessBuffer(values);
+  if ((m & kInsertFilter2) && z.Kernel2[channel]) z.Kernel2[channel]->ProcessBuffer(values);
   if (m & kInsertShaper2) o.Shaper2[channel]->ProcessBuffer(values);
+}
+
+// After the inserts: filters carry a value that is not finite on to the end
+// of the slice, so its last value tells; shapers and distortion are checked whole.
+inline bool Finite(const TInstrXSampleData& z, const double* x, int32_t count) {
+  if (!(z.InsertMask & (kInsertShaper1 | kInsertShaper2 | kInsertDistortion))) return std::isfinite(x[count - 1]);
+  double s = 0.0;
+  for (int32_t i = 0; i < count; ++i) s += x[i] * 0.0;  // NaN for any value that is not finite
+  return s == 0.0;
+}
+
+// out (interleaved) := or += gains x work buffers over count frames.
+template <bool Add>
+inline void Mix(double* out, const double* l, const double* r, int32_t count, double gl, double gr) {
+  int32_t i = 0;
+  for (; i + 2 <= count; i += 2) {
+    if constexpr (Add) {
+      out[2 * i] += gl * l[i];
+      out[2 * i + 1] += gr * r[i];
+      out[2 * i + 2] += gl * l[i + 1];
+      out[2 * i + 3] += gr * r[i + 1];
+    } else {
+      out[2 * i] = gl * l[i];
+      out[2 * i + 1] = gr * r[i];
+      out[2 * i + 2] = gl * l[i + 1];
+      out[2 * i + 3] = gr * r[i + 1];
+    }
+  }
+  for (; i < count; ++i) {
+    if constexpr (Add) {
+      out[2 * i] += gl * l[i];
+      out[2 * i + 1] += gr * r[i];
+    } else {
+      out[2 * i] = gl * l[i];
+      out[2 * i + 1] = gr * r[i];
+    }
+  }
 }
 
 }  // namespace
 
-void TDSPSamplerInstr::RenderZone(TInstrXSampleData& z) {
+bool TDSPSamplerInstr::RenderZone(TInstrXSampleData& z, bool add) {
   const int32_t n = Context->BlockSize;
   const int32_t slice = std::max(Context->SamplesPerMs, 1);
-  double* wl = WorkLeft.data();
-  double* wr = WorkRight.data();
+  double* wl = SharedWork().data();
+  double* wr = wl + WorkFrames_;
   const bool stereo = z.Channels == 2;
   const bool inserts = z.InsertMask != 0;
   const double readGain = inserts ? z.SampleGain : 1.0;
@@ -691,69 +779,52 @@ void TDSPSamplerInstr::RenderZone(TInstrXSampleData& z) {
   else
     z.MonoRead(data, z.Bounds, z.Step, z.Reader, wl, n, readGain);
   z.Position = static_cast<float>(z.Reader.Position);
+  const double gain = inserts ? 1.0 : z.SampleGain;
+  double* out = OutputBuffer;
+  bool suspect = false;
   for (int32_t off = 0; off < n; off += slice) {
     const int32_t len = std::min(slice, n - off);
+    double g = gain;
     if (stereo) {
-      ApplyEnvelope(o.VolumeEnv, wl + off, wr + off, len);
-      if (modOn) ApplyEnvelope(o.ModEnv, wl + off, wr + off, len);
+      // Envelopes come before the inserts here: with inserts they scale the buffers.
+      g *= EnvelopeGain(o.VolumeEnv, wl + off, wr + off);
+      if (modOn) g *= EnvelopeGain(o.ModEnv, wl + off, wr + off);
       if (inserts) {
+        Scale(wl + off, len, g / gain);
+        Scale(wr + off, len, g / gain);
+        g = gain;
         RunInserts(z, 0, wl + off);
         RunInserts(z, 1, wr + off);
+        suspect |= !Finite(z, wl + off, len) || !Finite(z, wr + off, len);
       }
     } else {
-      if (inserts) RunInserts(z, 0, wl + off);
-      ApplyEnvelope(o.VolumeEnv, wl + off, nullptr, len);
-      if (modOn) ApplyEnvelope(o.ModEnv, wl + off, nullptr, len);
+      if (inserts) {
+        RunInserts(z, 0, wl + off);
+        suspect |= !Finite(z, wl + off, len);
+      }
+      g *= EnvelopeGain(o.VolumeEnv, wl + off, nullptr);
+      if (modOn) g *= EnvelopeGain(o.ModEnv, wl + off, nullptr);
     }
+    const double* right = stereo ? wr + off : wl + off;
+    if (add)
+      Mix<true>(out + 2 * off, wl + off, right, len, g * z.LeftGain, g * z.RightGain);
+    else
+      Mix<false>(out + 2 * off, wl + off, right, len, g * z.LeftGain, g * z.RightGain);
   }
   if (z.Reader.Ended) {
     z.ZoneState = 2;
     o.VolumeEnv.Idle();
     o.ModEnv.Idle();
   }
-  const double gl = z.LeftGain * (inserts ? 1.0 : z.SampleGain);
-  const double gr = z.RightGain * (inserts ? 1.0 : z.SampleGain);
-  const double* right = stereo ? wr : wl;
-  // A zone whose inserts ran away (extreme values from a bank) goes silent
-  // rather than sending NaN or infinity on.
-  double sum = gl + gr;
-  int32_t i = 0;
-  for (; i + 4 <= n; i += 4) sum += (wl[i] + wl[i + 1]) + (wl[i + 2] + wl[i + 3]);
-  for (; i < n; ++i) sum += wl[i];
-  if (stereo)
-    for (i = 0; i < n; ++i) sum += wr[i];
-  if (!std::isfinite(sum)) {
-    z.ZoneState = 2;
-    o.VolumeEnv.Idle();
-    o.ModEnv.Idle();
-    for (int c = 0; c < 2; ++c) {
-      z.Filter1[c]->ClearBuffers();
-      z.Filter2[c]->ClearBuffers();
-    }
-    return;
-  }
-  double* out = OutputBuffer;
-  i = 0;
-  for (; i + 4 <= n; i += 4) {
-    out[2 * i] += gl * wl[i];
-    out[2 * i + 1] += gr * right[i];
-    out[2 * i + 2] += gl * wl[i + 1];
-    out[2 * i + 3] += gr * right[i + 1];
-    out[2 * i + 4] += gl * wl[i + 2];
-    out[2 * i + 5] += gr * right[i + 2];
-    out[2 * i + 6] += gl * wl[i + 3];
-    out[2 * i + 7] += gr * right[i + 3];
-  }
-  for (; i < n; ++i) {
-    out[2 * i] += gl * wl[i];
-    out[2 * i + 1] += gr * right[i];
-  }
+  return !suspect;
 }
 
 void TDSPSamplerInstr::RenderBlock() {
   ZARVO_REALTIME_SCOPE();
-  ClearOutput();
-  if (!HasZones) return;
+  if (!HasZones) {
+    ClearOutput();
+    return;
+  }
   if (NoteState == kSamplerReleased && !ReleaseHandled) ReleaseZones();
   TZoneUpdateInputs in;
   in.Note = Note;
@@ -765,7 +836,25 @@ void TDSPSamplerInstr::RenderBlock() {
   in.Amplitude = Amplitude;
   in.MonoOutput = MonoOutput;
   in.Adjust = AdjustRecord;
+  // Many voices do not fit the cache together: ask for every zone's state at
+  // once, so the misses overlap instead of coming one after another.
+  const int32_t hot = std::min(static_cast<int32_t>(SoundingZones.size()), kHotZones);
+  for (int32_t h = 0; h < hot; ++h) {
+    const THotZone& z = Hot_[h];
+    const char* p = reinterpret_cast<const char*>(z.Zone);
+    for (size_t k = 0; k < sizeof(TInstrXSampleData); k += 64) __builtin_prefetch(p + k);
+    for (const TEnvStages* e : {&z.Objects->VolumeEnv, &z.Objects->ModEnv}) {
+      const char* q = reinterpret_cast<const char*>(e);
+      for (size_t k = 0; k < sizeof(TEnvStages); k += 64) __builtin_prefetch(q + k);
+    }
+    if (z.Filter)
+      for (int k = 0; k < 4; ++k) __builtin_prefetch(reinterpret_cast<const char*>(z.Filter) + 64 * k);
+    __builtin_prefetch(z.Data + static_cast<ptrdiff_t>(z.Zone->Position) * z.Zone->Channels);
+  }
+  for (int32_t k = 0; k < 2 * Context->BlockSize; k += 8) __builtin_prefetch(OutputBuffer + k, 1);
   bool alive = false;
+  bool written = false;  // the first zone stores, the others add
+  bool suspect = false;
   for (TInstrXSampleData* z : SoundingZones) {
     if (!z->InstrumentZone || !z->Sample || !z->Values || !z->Objects) continue;
     if (z->Simple)
@@ -779,7 +868,8 @@ void TDSPSamplerInstr::RenderBlock() {
       z->Reader.Ended = false;
     }
     alive = true;
-    RenderZone(*z);
+    suspect |= !RenderZone(*z, written);
+    written = true;
     if (z->ZoneState == 2) continue;
     const bool modOn = z->Values->Env2On && !IgnoreEnvelopes;
     if (o.VolumeEnv.State == TEnvStages::esIdle)
@@ -787,6 +877,10 @@ void TDSPSamplerInstr::RenderBlock() {
     else if (o.VolumeEnv.State == TEnvStages::esReleasing && (!modOn || o.ModEnv.State != TEnvStages::esRunning))
       z->ZoneState = 1;
   }
+  if (!written)
+    ClearOutput();
+  else if (suspect)
+    DropNonFinite();
   ++BlocksAlive;
   ++BlocksPlayed;
   if (NoteState == kSamplerReleased) ++BlocksReleased;
@@ -795,6 +889,22 @@ void TDSPSamplerInstr::RenderBlock() {
     NoteState = kSamplerFinished;
     BlocksAlive = 0;
     BlocksReleased = 0;
+  }
+}
+
+void TDSPSamplerInstr::DropNonFinite() {
+  // Inserts driven by extreme bank values ran away: the block is silenced and
+  // its zones end rather than pass NaN or infinity on.
+  ClearOutput();
+  for (TInstrXSampleData* z : SoundingZones) {
+    if (!z->Objects) continue;
+    z->ZoneState = 2;
+    z->Objects->VolumeEnv.Idle();
+    z->Objects->ModEnv.Idle();
+    for (int c = 0; c < 2; ++c) {
+      if (z->Filter1[c]) z->Filter1[c]->ClearBuffers();
+      if (z->Filter2[c]) z->Filter2[c]->ClearBuffers();
+    }
   }
 }
 

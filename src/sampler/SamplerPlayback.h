@@ -138,6 +138,8 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   void RenderBlock() override;
   void StartNote() override;
   void FadeOut() override;
+  // Also takes the other player's pitch as the start of a zone glide.
+  void ContinueFrom(const TDSPSamplerControl& other) override;
 
   // The most zones one note of the engine's banks can sound (what PrepareForBanks sized for).
   int32_t Capacity() const { return static_cast<int32_t>(Candidates.capacity()); }
@@ -150,17 +152,32 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   std::vector<TInstrXSampleData> Candidates;
   std::vector<TInstrXSampleData*> SoundingZones;
   std::vector<std::unique_ptr<TZoneObject>> ZonePool;
-  std::vector<double> WorkLeft, WorkRight;
 
  private:
   void SizeBuffers();
   void SetupZone(TInstrXSampleData& zone, TZoneObject& objects, const TSBZoneGenerators& v);
-  void RenderZone(TInstrXSampleData& zone);
+  // Renders the zone into the output buffer: stored, or added when `add`.
+  // False when its inserts gave a value that is not finite.
+  bool RenderZone(TInstrXSampleData& zone, bool add);
+  void DropNonFinite();
   void ReleaseZones();
   void StartZones();
   std::vector<int16_t> Filter1Types_, Filter2Types_;
+  // What the first sounding zones' blocks touch, kept in the player itself so
+  // that every miss can be asked for at once without chasing pointers.
+  struct THotZone {
+    TInstrXSampleData* Zone;
+    TZoneObject* Objects;
+    TDSPCustomFilter* Filter;
+    const int16_t* Data;
+  };
+  static constexpr int32_t kHotZones = 4;
+  THotZone Hot_[kHotZones] = {};
   int32_t PoolCursor = 0;
+  int32_t WorkFrames_ = 0;  // frames of each shared work buffer this player uses
   bool HavePitch_ = false;
+  bool HaveLegatoPitch_ = false;
+  double LegatoPitch_ = 60.0;
 };
 
 class TDSPSamplerSample : public TDSPSamplerControl {

@@ -151,8 +151,13 @@ void UpdateZoneFull(const TZoneUpdateInputs& in, TInstrXSampleData& z) {
   const float toVol[3] = {v.Lfo1ToVolume + A(a, 3), v.Lfo2ToVolume, v.Lfo3ToVolume};
   const float toPitch[3] = {v.Lfo1ToPitch + A(a, 2), v.Lfo2ToPitch, v.Lfo3ToPitch};
   const uint8_t linear[3] = {v.Lfo1PitchMode, v.Lfo2PitchMode, v.Lfo3PitchMode};
+  const float toFilter1[3] = {z.Filter1LfoAmount[0] + A(a, 1), z.Filter1LfoAmount[1], z.Filter1LfoAmount[2]};
   for (int k = 0; k < 3; ++k) {
     if (!on[k] || delay[k] > in.BlocksPlayed) continue;
+    // An LFO that reaches nothing this block is not stepped: its output would be multiplied by zeros.
+    if (toPan[k] == 0.0f && toVol[k] == 0.0f && toPitch[k] == 0.0f && toFilter1[k] == 0.0f &&
+        z.Filter2LfoAmount[k] == 0.0f)
+      continue;
     if (k == 0 && z.LfoFrequencyFactor != A(a, 22)) {
       z.LfoFrequencyFactor = A(a, 22);
       o.Lfo[0].SetFrequency(std::clamp(NoteToFreq(v.Lfo1Rate) * z.LfoFrequencyFactor, 0.001, 100.0) * 10.0);
@@ -163,7 +168,11 @@ void UpdateZoneFull(const TZoneUpdateInputs& in, TInstrXSampleData& z) {
     g += toVol[k] * m[k];
     if (!linear[k]) P += toPitch[k] * m[k];
   }
-  double r = z.RateRatio * std::exp(0.6931471824645996 * (P - z.RootKey) * 0.0833333358168602);
+  if (P != z.LastPitch) {
+    z.LastPitch = P;
+    z.LastRatio = std::exp(0.6931471824645996 * (P - z.RootKey) * 0.0833333358168602);
+  }
+  double r = z.RateRatio * z.LastRatio;
   for (int k = 0; k < 3; ++k)
     if (on[k] && linear[k]) r += toPitch[k] * 0.1 * m[k];
 
@@ -200,22 +209,29 @@ void UpdateZoneFull(const TZoneUpdateInputs& in, TInstrXSampleData& z) {
                   0.5;
       c *= A(a, 8);
     } else {
-      const double base = std::max(static_cast<double>(v.Filter1Cutoff) * z.VelocityCutoffFactor, 1e-6);
-      double n = std::log(base) / std::log(1.0594631433486938) - 3.0 +
-                 (in.KeyOffset * 0.016666666666666666) * v.KeyToFilter1Cutoff;
+      double n = z.Filter1BaseNote + (in.KeyOffset * 0.016666666666666666) * v.KeyToFilter1Cutoff;
       if (on[0]) n += (A(a, 1) + z.Filter1LfoAmount[0]) * m[0];
       if (on[1]) n += z.Filter1LfoAmount[1] * m[1];
       if (on[2]) n += z.Filter1LfoAmount[2] * m[2];
       n += v.Filter1Env1ToCutoff * ve.Linear + (v.Filter1Env2ToCutoff + A(a, 5)) * me.Linear;
-      c = NoteToFreq(n) * A(a, 8);
+      if (n != z.LastFilterNote) {
+        z.LastFilterNote = n;
+        z.LastFilterHz = NoteToFreq(n);
+      }
+      c = z.LastFilterHz * A(a, 8);
     }
     if (!std::isfinite(c)) c = 22050.0;
     double q = v.Filter1Q + A(a, 9);
     if (!std::isfinite(q)) q = 0.0;
-    for (int ch = 0; ch < 2; ++ch) {
-      if (TDSPCustomFilter* f = z.Filter1[ch]->GetFilter()) {
-        f->SetCutoff(c);
-        f->SetResonance(q);
+    if (c != z.Filter1Cutoff || q != z.Filter1Resonance) {
+      z.Filter1Cutoff = c;
+      z.Filter1Resonance = q;
+      // A mono zone runs the left filters only.
+      for (int ch = 0; ch < z.Channels; ++ch) {
+        if (TDSPCustomFilter* f = z.Kernel1[ch]) {
+          f->SetCutoff(c);
+          f->SetResonance(q);
+        }
       }
     }
   }
@@ -227,9 +243,18 @@ void UpdateZoneFull(const TZoneUpdateInputs& in, TInstrXSampleData& z) {
       c2 = c2 - (c2 * (1.0 - ve.Level) * v.Filter2Env1ToCutoff + c2 * (1.0 - me.Level) * v.Filter2Env2ToCutoff) * 0.5;
     }
     if (!std::isfinite(c2)) c2 = 22050.0;
-    for (int ch = 0; ch < 2; ++ch)
-      if (TDSPCustomFilter* f = z.Filter2[ch]->GetFilter()) f->SetCutoff(c2);
+    if (c2 != z.Filter2Cutoff) {
+      z.Filter2Cutoff = c2;
+      for (int ch = 0; ch < z.Channels; ++ch)
+        if (TDSPCustomFilter* f = z.Kernel2[ch]) f->SetCutoff(c2);
+    }
   }
+}
+
+double FilterBaseNote(float cutoff, float velocityFactor) {
+  const double base = std::max(static_cast<double>(cutoff) * velocityFactor, 1e-6);
+  const double n = std::log(base) / std::log(1.0594631433486938) - 3.0;
+  return std::isfinite(n) ? n : 0.0;
 }
 
 void UpdateZoneSimple(const TZoneUpdateInputs& in, TInstrXSampleData& zone) {

@@ -52,12 +52,21 @@ struct TInstrXSampleData {
   TZoneObject* Objects = nullptr;  // from the pool while sounding
   TDSPMultiFilter* Filter1[2] = {nullptr, nullptr};
   TDSPMultiFilter* Filter2[2] = {nullptr, nullptr};
+  // Their concrete filters (type fixed for the note; null passes the signal).
+  TDSPCustomFilter* Kernel1[2] = {nullptr, nullptr};
+  TDSPCustomFilter* Kernel2[2] = {nullptr, nullptr};
   // The block kernel chosen at note start: a reader, then the inserts in InsertMask.
   TMonoReader MonoRead = nullptr;
   TStereoReader StereoRead = nullptr;
   uint8_t InsertMask = 0;  // kInsert* bits
   bool Simple = false;     // the reduced update applies
   TReaderState Reader;
+  // Values last given to the filters and the pitch last turned into a ratio
+  // (a held note leaves them unchanged; coefficients are not recomputed).
+  double Filter1Cutoff = -1.0, Filter1Resonance = -1.0, Filter2Cutoff = -1.0;
+  double LastPitch = -1e300, LastRatio = 1.0;
+  double Filter1BaseNote = 0.0;  // note-mode cutoff of the zone and velocity, as a note number
+  double LastFilterNote = -1e300, LastFilterHz = 0.0;
   TSBPresetZone* PresetZone = nullptr;
   TSBInstrumentZone* InstrumentZone = nullptr;
   const TSBZoneGenerators* Values = nullptr;
@@ -98,5 +107,8 @@ struct TZoneUpdateInputs {
 bool ZoneFitsSimpleUpdate(const TSBZoneGenerators& v, int32_t channels);
 // The full update: step, gains and filter settings of the zone for this block.
 void UpdateZoneFull(const TZoneUpdateInputs& in, TInstrXSampleData& zone);
+// log base 2^(1/12) of cutoff x velocity factor, less 3: the note whose
+// frequency is that cutoff (set once per note).
+double FilterBaseNote(float cutoff, float velocityFactor);
 // The reduced update for zones ZoneFitsSimpleUpdate accepts.
 void UpdateZoneSimple(const TZoneUpdateInputs& in, TInstrXSampleData& zone);

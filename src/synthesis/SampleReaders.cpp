@@ -4,6 +4,11 @@
 #include <array>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
+
 int32_t EffectiveQuality(int32_t quality) {
   int32_t q;
   if (ForceBestQuality.load(std::memory_order_relaxed) > 0)
@@ -150,6 +155,36 @@ inline void Put(const int16_t* d, double pos, double* left, double* right, int32
   }
 }
 
+#if defined(__SSE2__)
+// Four Catmull-Rom outputs at once in single precision: the 16-bit windows
+// s[i-1..i+2] of four positions, transposed, through one polynomial. Needs
+// every position >= 1 (no window clamp).
+inline void CatmullRom4(const int16_t* d, double pos, double step, double gain, double* out) {
+  __m128 w[4];
+  float t[4];
+  for (int k = 0; k < 4; ++k) {
+    const double p = pos + k * step;
+    const int32_t i = static_cast<int32_t>(p);
+    t[k] = static_cast<float>(p - i);
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + i - 1));
+    w[k] = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
+  }
+  _MM_TRANSPOSE4_PS(w[0], w[1], w[2], w[3]);
+  const __m128 y0 = w[0], y1 = w[1], y2 = w[2], y3 = w[3];
+  const __m128 tt = _mm_loadu_ps(t);
+  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128 c1 = _mm_mul_ps(half, _mm_sub_ps(y2, y0));
+  const __m128 c2 = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(y0, _mm_mul_ps(_mm_set1_ps(2.5f), y1)), _mm_add_ps(y2, y2)),
+                               _mm_mul_ps(half, y3));
+  const __m128 c3 =
+      _mm_add_ps(_mm_mul_ps(half, _mm_sub_ps(y3, y0)), _mm_mul_ps(_mm_set1_ps(1.5f), _mm_sub_ps(y1, y2)));
+  const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(c3, tt), c2), tt), c1), tt), y1);
+  const __m128d g = _mm_set1_pd(gain);
+  _mm_storeu_pd(out, _mm_mul_pd(g, _mm_cvtps_pd(y)));
+  _mm_storeu_pd(out + 2, _mm_mul_pd(g, _mm_cvtps_pd(_mm_movehl_ps(y, y))));
+}
+#endif
+
 template <int C>
 inline void Zero(double* left, double* right, int32_t from, int32_t count) {
   for (int32_t n = from; n < count; ++n) left[n] = 0.0;
@@ -179,21 +214,8 @@ int32_t ReadBlock(const int16_t* d, const TSampleBounds& b, double step, TReader
   int32_t n = 0;
   if constexpr (M == lmNone || M == lmLoop) {
     const double limit = M == lmNone ? b.End : b.LoopEnd;
-    if (pos < limit - (count + 4) * step) {
-      // Far from the end: no test per sample.
-      for (; n + 4 <= count; n += 4) {
-        Put<K, C>(d, pos, left, right, n, gain);
-        Put<K, C>(d, pos + step, left, right, n + 1, gain);
-        Put<K, C>(d, pos + 2 * step, left, right, n + 2, gain);
-        Put<K, C>(d, pos + 3 * step, left, right, n + 3, gain);
-        pos += 4 * step;
-      }
-      for (; n < count; ++n, pos += step) Put<K, C>(d, pos, left, right, n, gain);
-      s.Position = pos;
-      return count;
-    }
     const double len = b.LoopEnd - b.LoopStart;
-    for (; n < count; ++n) {
+    while (n < count) {
       if (pos >= limit) {
         if constexpr (M == lmNone) {
           s.Ended = true;
@@ -209,8 +231,29 @@ int32_t ReadBlock(const int16_t* d, const TSampleBounds& b, double step, TReader
           }
         }
       }
-      Put<K, C>(d, pos, left, right, n, gain);
-      pos += step;
+      // The run of samples that stays below the end needs no test per sample.
+      int32_t run = count - n;
+      const double reach = (limit - pos) / step;
+      if (reach < run) {
+        run = static_cast<int32_t>(std::ceil(reach));
+        while (run > 1 && pos + (run - 1) * step >= limit) --run;
+        if (run < 1) run = 1;
+      }
+      const int32_t stop = n + run;
+#if defined(__SSE2__)
+      if constexpr (C == 1 && (K == TInterpolation::CatmullRom || K == TInterpolation::Hermite4)) {
+        if (pos >= 1.0)
+          for (; n + 4 <= stop; n += 4, pos += 4 * step) CatmullRom4(d, pos, step, gain, left + n);
+      }
+#endif
+      for (; n + 4 <= stop; n += 4) {
+        Put<K, C>(d, pos, left, right, n, gain);
+        Put<K, C>(d, pos + step, left, right, n + 1, gain);
+        Put<K, C>(d, pos + 2 * step, left, right, n + 2, gain);
+        Put<K, C>(d, pos + 3 * step, left, right, n + 3, gain);
+        pos += 4 * step;
+      }
+      for (; n < stop; ++n, pos += step) Put<K, C>(d, pos, left, right, n, gain);
     }
     s.Position = pos;
     return count;

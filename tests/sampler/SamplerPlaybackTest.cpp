@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <memory>
 #include <numbers>
 #include <vector>
 
 #include "base/RealTime.h"
+#include "base/Streams.h"
 #include "engine/DSPBase.h"
 #include "sampler/SamplerEngine.h"
 #include "sampler/SamplerPlayback.h"
@@ -224,6 +228,17 @@ TEST_F(SamplerPlayback, ZoneGlideStartsFromThePreviousPitch) {
   // First block: pitch = 0.5 x (60 + 0) + 0.5 x 72 = 66, six semitones up.
   ASSERT_EQ(p->SoundingCount(), 1);
   EXPECT_NEAR(p->SoundingZone(0).Step, std::exp2(6.0 / 12.0), 1e-4);
+  // A legato start glides from the pitch of the player it takes over.
+  auto q = MakePlayer(44100);
+  q->ContinueFrom(*p);  // p last sounded 72
+  q->Amplitude = 1.0;
+  q->ApplyPendingProgram();
+  q->SetVelocity(100);
+  q->SetKey(48);
+  q->StartNote();
+  Render(*q, 48.0, 1);
+  ASSERT_EQ(q->SoundingCount(), 1);
+  EXPECT_NEAR(q->SoundingZone(0).Step, std::exp2(0.0 / 12.0), 1e-4);  // 0.5 x 72 + 0.5 x 48 = 60
 }
 
 TEST_F(SamplerPlayback, DamagedLoopPointsAndOffsetsPlayInsideTheData) {
@@ -326,4 +341,107 @@ TEST_F(SamplerPlayback, SamplePlayerPlaysOneBankSampleAtPitch) {
   EXPECT_FALSE(p.HasZones);
   p.RenderBlock();
   for (int32_t i = 0; i < 96; ++i) EXPECT_EQ(p.OutputBuffer[i], 0.0);
+}
+
+TEST_F(SamplerPlayback, FuzzFindingsPlayEveryZoneSafely) {
+  // Own bank files the playback fuzz target found faults with (mode byte first):
+  // zone bounds past 127 indexed the grid that sizes the zone pool out of its
+  // bounds; an LFO delay of 1.9e34 ms was turned into an int.
+  const char* files[] = {"sampler-zone-ranges-past-127.bin", "sampler-lfo-delay-past-int.bin"};
+  for (const char* name : files) {
+    std::ifstream f(std::string(ZARVO_TEST_DATA) + "/fuzz/" + name, std::ios::binary);
+    ASSERT_TRUE(f) << name;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 1u);
+    auto bank = std::make_unique<TSamplerBank>();
+    bank->FileName = "finding.mf2";
+    TMemoryStream in(std::vector<uint8_t>(bytes.begin() + 1, bytes.end()));
+    ASSERT_GT(bank->ReadMF2(in), 0) << name;
+    bank->BankNumber = 9;
+    Engine.Banks.InstallBank(std::move(bank));
+    Engine.Banks.UpdateAll();
+    TSamplerBank* installed = Engine.Banks.FindById(9);
+    auto p = MakePlayer(48000, 4);
+    EXPECT_GE(p->Capacity(), 1);
+    p->ByPresetIndex = true;
+    for (int mode = 0; mode < 2; ++mode) {
+      p->UsePresets = mode == 0;
+      const int32_t count = mode == 0 ? installed->Presets.Count() : installed->Instruments.Count();
+      for (int32_t i = 0; i < count; ++i) {
+        p->SetPendingProgram(9, i, -1, false);
+        Start(*p, 61);
+        for (int32_t z = 0; z < p->SoundingCount(); ++z) EXPECT_GE(p->SoundingZone(z).ModLfoDelay, 0) << name;
+        std::vector<double> x;
+        Render(*p, 61.0, 20, &x);
+        for (double v : x) ASSERT_TRUE(std::isfinite(v)) << name;
+      }
+    }
+  }
+}
+
+TEST_F(SamplerPlayback, ZoneUpdateCases) {
+  struct Case {
+    const char* Name;
+    void (*Setup)(TSBZoneGenerators&, TDSPSamplerInstr&);
+    double Note;
+    int Velocity;
+    void (*Check)(const TInstrXSampleData&);
+  };
+  const Case cases[] = {
+      {"root key plays one frame per output sample",
+       [](TSBZoneGenerators&, TDSPSamplerInstr&) {}, 60.0, 100,
+       [](const TInstrXSampleData& z) { EXPECT_NEAR(z.Step, 1.0f, 1e-6); }},
+      {"a very high note is limited to end - 8 frames",
+       [](TSBZoneGenerators&, TDSPSamplerInstr&) {}, 400.0, 100,
+       [](const TInstrXSampleData& z) { EXPECT_EQ(z.Step, static_cast<float>(z.Bounds.End - 8)); }},
+      {"pan 1 sends the zone right",
+       [](TSBZoneGenerators& g, TDSPSamplerInstr&) { g.Pan = 1.0f; }, 60.0, 100,
+       [](const TInstrXSampleData& z) {
+         EXPECT_EQ(z.LeftGain, 0.0f);
+         EXPECT_GT(z.RightGain, 0.9f);
+       }},
+      {"mono output halves the gain on both sides whatever the pan",
+       [](TSBZoneGenerators& g, TDSPSamplerInstr& p) {
+         g.Pan = 1.0f;
+         p.SetMonoOutput(true);
+       },
+       60.0, 100,
+       [](const TInstrXSampleData& z) {
+         EXPECT_EQ(z.LeftGain, z.RightGain);
+         EXPECT_NEAR(z.LeftGain, 0.5f, 1e-6);
+       }},
+      {"note-mode cutoff 1000 Hz at velocity 64",
+       [](TSBZoneGenerators& g, TDSPSamplerInstr& p) {
+         g.Filter1On = 1;
+         g.Filter1Cutoff = 1000;
+         // No modulation: the default record adds the modulation envelope
+         // (1 when off) to the cutoff in semitones.
+         static TVoiceParams adjust = [] {
+           TVoiceParams a;
+           InitVoiceParams(a);
+           a[4] = 0.0f;  // value 5
+           return a;
+         }();
+         p.AdjustRecord = &adjust;
+       },
+       60.0, 64,
+       [](const TInstrXSampleData& z) {
+         ASSERT_NE(z.Kernel1[0], nullptr);
+         EXPECT_NEAR(z.Kernel1[0]->Cutoff, 1000.0, 0.01);
+       }},
+      {"scale tuning 50 halves the pitch distance to the root",
+       [](TSBZoneGenerators& g, TDSPSamplerInstr&) { g.ScaleTuning = 50; }, 72.0, 100,
+       [](const TInstrXSampleData& z) { EXPECT_NEAR(z.Step, std::exp2(6.0 / 12.0), 1e-4); }},
+  };
+  for (const Case& c : cases) {
+    TSBZoneGenerators saved = Zone->Generators;
+    auto p = MakePlayer(44100);
+    c.Setup(Zone->Generators, *p);
+    Start(*p, 60, c.Velocity);
+    Render(*p, c.Note, 1);
+    ASSERT_EQ(p->SoundingCount(), 1) << c.Name;
+    SCOPED_TRACE(c.Name);
+    c.Check(p->SoundingZone(0));
+    Zone->Generators = saved;
+  }
 }
