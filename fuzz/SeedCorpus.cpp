@@ -42,11 +42,13 @@
 #include "song/xsStreamUtils.h"
 #include "plugin/ParamCtrlMap.h"
 #include "plugin/DSPPluginX.h"
+#include "cards/Mireval.h"
 #include "cards/SynthCardGFVUridu.h"
 #include "rack/MidiKeyboard.h"
 #include "rack/RackClick.h"
 #include "rack/SynthDiagnostics.h"
 #include "sampler/SamplerBank.h"
+#include "sampler/SamplerEngine.h"
 #include "sampler/SoundFontList.h"
 // The small banks the sampler tests build in code.
 #include "../tests/sampler/DLSFixtures.h"
@@ -680,6 +682,30 @@ void SamplerBankSeeds() {
   Put("fuzz_sampler_playback", "ping-pong-filtered", 0x13, pingPong.Bytes());
 }
 
+// The sampler cards' blocks: the own bank block alone, behind data and cut;
+// an own-bank card's program list and plug-in chunk.
+void SamplerCardSeeds() {
+  InitSamplerEngine();
+  TMireval card;
+  card.ProgramCount = 4;
+  card.Initialize();
+  card.BankFileName = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+  TMemoryStream block;
+  card.SaveOwnBankBlock(block);
+  Put("fuzz_sampler_card_blocks", "block", 0, block.Bytes());
+  TFuzzBytes behind = {1, 2, 3};
+  behind.insert(behind.end(), block.Bytes().begin(), block.Bytes().end());
+  Put("fuzz_sampler_card_blocks", "after-data", 6, behind);
+  Put("fuzz_sampler_card_blocks", "cut", 0, TFuzzBytes(block.Bytes().begin(), block.Bytes().begin() + 12));
+  TMemoryStream list;
+  card.SaveProgram(list, false);
+  Put("fuzz_sampler_card_blocks", "program-list", 1, list.Bytes());
+  card.ProgramChangeToPresets = true;
+  TMemoryStream chunk;
+  card.SavePluginChunk(chunk);
+  Put("fuzz_sampler_card_blocks", "chunk", 1, chunk.Bytes());
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: zarvo-fuzz-seeds OUTDIR TESTDATA\n");
@@ -699,5 +725,6 @@ int main(int argc, char** argv) {
   SynthStreamSeeds();
   SamplerSeeds();
   SamplerBankSeeds();
+  SamplerCardSeeds();
   return 0;
 }

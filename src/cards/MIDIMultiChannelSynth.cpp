@@ -10,8 +10,8 @@
 #include "sampler/SamplerEngine.h"
 
 namespace {
-// The players write the data's 16-bit scale.
-constexpr double kSampleScale = 1.0 / 32768.0;
+// The players write full scale (the sample gain holds the 16-bit step).
+constexpr double kSampleScale = 1.0;
 double Clamp01(double v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
 }  // namespace
 
@@ -363,7 +363,10 @@ void TMIDIMultiChannelSynth::StartChannelVoice(TSamplerCardVoice& v, int32_t c, 
   v.SearchNote = static_cast<int16_t>(key);
   v.Note = static_cast<int16_t>(key);
   v.GainScale = ch.GainScale;
+  // SoundFonts are voiced for a velocity that sets the level by its square
+  // (40 log10 of velocity / 127 in dB), as sound modules play them.
   double gain = velocity / 127.0;
+  gain *= gain;
   if (Raw(c, 67) >= 0.5) gain *= SoftPedalFactor;
   v.VelocityGain = std::min(gain, 1.0);
   v.Velocity = v.VelocityGain;
@@ -484,11 +487,10 @@ int32_t TMIDIMultiChannelSynth::HostMessage(int32_t message, void* object, doubl
   switch (message) {
     case kHostMessageBanksChanged: {
       Reset(0);
+      PrepareSamplers();
+      PostPrepareSamplers();
       for (int32_t i = 0; i < static_cast<int32_t>(Voices.size()); ++i)
-        if (TSamplerCardVoice* v = CardVoice(i)) {
-          v->Sampler.PrepareForBanks();
-          v->ForceProgram = true;
-        }
+        if (TSamplerCardVoice* v = CardVoice(i)) v->ForceProgram = true;
       if (HostNotification.Routine) Notify(kHostMessageRefreshPanel, 0);
       return 1;
     }

@@ -7,7 +7,7 @@
 #include "sampler/SamplerEngine.h"
 
 namespace {
-constexpr double kSampleScale = 1.0 / 32768.0;
+constexpr double kSampleScale = 1.0;
 }
 
 TMirevalBase::TMirevalBase() {

@@ -341,6 +341,9 @@ void TMusicThrummer::InitControllerMap(TParamCtrlMap& map) {
   };
   for (const auto& [cc, name] : kNames)
     if (TCCMapping* m = map.GetMappings(ctrlkind::kCC, cc)) m->Label = name;
+  // Each channel's modulation speed and depth by NRPN, channel by channel.
+  for (int32_t c = 0; c < kMultiChannels; ++c)
+    for (int32_t k : {kChModFrq, kChModModDepth}) map.AddAtFreeNrpn(kTargetParameter, ChannelParam(c, k));
 }
 
 std::string TMusicThrummer::ParamValueText(int32_t index, double value) const {

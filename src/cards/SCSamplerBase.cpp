@@ -103,7 +103,11 @@ struct TOwnBankExtra : TProgramExtra {
 TSCSamplerBase::TSCSamplerBase() {
   InitVoiceParams(VoiceParams);
   if (!ProgramSamplerEngine()) InitSamplerEngine();
-  // The factory bank would come from the program's resources; this build carries none.
+  // The factory bank would come from the program's resources; this build
+  // carries none, so an empty bank stands in for it: the first place of the
+  // registry is never shared, and own banks are numbered after it.
+  TSamplerEngine* engine = ProgramSamplerEngine();
+  if (engine && engine->Banks.Count() == 0) engine->Banks.NewBank(0, 0);
 }
 
 TSCSamplerBase::~TSCSamplerBase() {
@@ -151,7 +155,17 @@ TSamplerEngine* TSCSamplerBase::NamingEngine() const {
 TPostHandler TSCSamplerBase::GuiHandler() { return MakePostHandler<TSCSamplerBase, &TSCSamplerBase::OnGuiPost>(this); }
 
 void TSCSamplerBase::OnGuiPost(const TPostBackRecord* record) {
-  if (record && record->MessageId == kPostLoadOwnBank && !Trim(BankFileName).empty()) LoadBankFile(BankFileName);
+  if (!record) return;
+  if (record->MessageId == kPostLoadOwnBank && !Trim(BankFileName).empty()) LoadBankFile(BankFileName);
+  if (record->MessageId == kPostPrepareSamplers) {
+    TAudioLockGuard lock;
+    PrepareSamplers();
+  }
+}
+
+void TSCSamplerBase::PrepareSamplers() {
+  for (int32_t i = 0; i < static_cast<int32_t>(Voices.size()); ++i)
+    if (TDSPSamplerControl* s = VoiceSampler(i)) s->PrepareForBanks();
 }
 
 // ---- program selection ---------------------------------------------------------------------------
@@ -274,8 +288,8 @@ int32_t TSCSamplerBase::HostMessage(int32_t message, void* object, double x, dou
     case kHostMessageBanksChanged:
       if (OwnBankMode) break;
       Reset(0);
-      for (int32_t i = 0; i < static_cast<int32_t>(Voices.size()); ++i)
-        if (TDSPSamplerControl* s = VoiceSampler(i)) s->PrepareForBanks();
+      PrepareSamplers();
+      PostPrepareSamplers();
       ReadProgramParams();
       AfterBankRefresh();
       ProgramChangePending = true;
@@ -432,11 +446,16 @@ bool TSCSamplerBase::LoadBankFile(const std::string& given) {
     OwnBankId = std::max(id, 0);
     if (OwnBankLoaded) BankFileName = name;
     else BankFileName.clear();
+    PrepareSamplers();
     ReadProgramParams();
     AfterBankRefresh();
     ProgramChangePending = true;
   }
   if (old >= 0) engine->Banks.ReleaseBank(old);
+  {
+    TAudioLockGuard lock;
+    PrepareSamplers();
+  }
   if (id < 0) {
     Ui().ShowErrorMessage("There was some problem opening the sampler bank: " + name);
     return false;

@@ -30,6 +30,7 @@ class TSamplerEngine;
 constexpr int32_t kHostMessageZoneValue = 2045;
 constexpr int32_t kHostMessageRefreshPanel = 2034;
 constexpr int32_t kPostLoadOwnBank = 122210;
+constexpr int32_t kPostPrepareSamplers = 122211;
 // Display kinds the base names.
 constexpr int32_t kKindSamplerBank = 42;
 constexpr int32_t kKindSamplerProgram = 43;
@@ -141,5 +142,10 @@ class TSCSamplerBase : public TSynthCardXSPSynth {
   // bank mode, else the card's.
   TSamplerEngine* NamingEngine() const;
   TPostHandler GuiHandler();
+  // Sizes every voice's sampler for the engine's banks (GUI thread, under the
+  // audio lock). The banks-changed message comes before the swap, so it is
+  // run once more from the GUI thread after it.
+  void PrepareSamplers();
+  void PostPrepareSamplers() { PostToGui(GuiHandler(), kPostPrepareSamplers, nullptr, 0, 0); }
   void OnGuiPost(const TPostBackRecord* record);
 };

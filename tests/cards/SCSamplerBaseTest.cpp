@@ -1,0 +1,324 @@
+// The sampler card base, on the own-bank "Mireval" card: its two blocks, the
+// own bank read with the audio lock free and shared between cards, the
+// controller values it hands its samplers, and a note played from its bank.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CardTestSupport.h"
+#include "GMRenderSupport.h"
+#include "base/Streams.h"
+#include "base/UiServices.h"
+#include "cards/Mireval.h"
+#include "sampler/SamplerEngine.h"
+
+namespace {
+
+class SamplerCardBase : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InitCardTestServices();
+    InitSamplerEngine();
+  }
+  void TearDown() override { DeliverPostsToGui(); }
+  std::unique_ptr<TMireval> MakeCard() {
+    auto card = std::make_unique<TMireval>();
+    card->Initialize();
+    card->SetRateContext(&Rate.Context);
+    card->ApplyAllParameters();
+    card->RebuildPool();
+    return card;
+  }
+  static bool HaveTimGM() { return std::filesystem::exists(kTimGM); }
+  TSamplerBank* ProgramBank(int32_t id) { return ProgramSamplerEngine()->Banks.FindById(id); }
+
+  TCardRate Rate{44100};
+  ScopedHeadlessUi Ui;
+};
+
+std::vector<uint8_t> Block(const char* tag, int32_t length, const std::string& name) {
+  std::vector<uint8_t> b(tag, tag + 4);
+  const auto* l = reinterpret_cast<const uint8_t*>(&length);
+  b.insert(b.end(), l, l + 4);
+  b.insert(b.end(), name.begin(), name.end());
+  return b;
+}
+
+struct TBlockCase {
+  const char* Name;
+  std::vector<uint8_t> Bytes;
+  int64_t Result;  // -1: refused with EStreamError
+  std::string ReadName;
+};
+
+TEST_F(SamplerCardBase, OwnBankBlockIsReadOnlyWhenWhole) {
+  const std::vector<TBlockCase> cases = {
+      {"a name", Block("JrVx", 9, "/a/b.sf2x"), 17, "/a/b.sf2x"},
+      {"an empty name", Block("JrVx", 0, ""), 8, ""},
+      {"a foreign tag", Block("RAVa", 4, "abcd"), 0, "kept"},
+      {"only a tag", {'J', 'r', 'V', 'x'}, -1, "kept"},
+      {"a length past the data", Block("JrVx", 200, "short"), -1, "kept"},
+      {"a huge length", Block("JrVx", 0x7FFFFFFF, "x"), -1, "kept"},
+      {"a negative length", Block("JrVx", -5, "abc"), -1, "kept"},
+      {"nothing", {}, 0, "kept"},
+  };
+  auto card = MakeCard();
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.Name);
+    std::vector<uint8_t> bytes = {1, 2, 3};  // data before the block
+    bytes.insert(bytes.end(), tc.Bytes.begin(), tc.Bytes.end());
+    TMemoryStream s(bytes);
+    s.SetPosition(3);
+    std::string name = "kept";
+    if (tc.Result < 0) {
+      EXPECT_THROW(card->LoadOwnBankBlock(s, name), EStreamError);
+      EXPECT_EQ(s.GetPosition(), 3);
+    } else {
+      EXPECT_EQ(card->LoadOwnBankBlock(s, name), tc.Result);
+      EXPECT_EQ(s.GetPosition(), 3 + tc.Result);
+    }
+    EXPECT_EQ(name, tc.ReadName);
+  }
+}
+
+TEST_F(SamplerCardBase, OwnBankFileTravelsWithTheWholeCardNotWithOneProgram) {
+  if (!HaveTimGM()) GTEST_SKIP() << "TimGM6mb is needed";
+  auto card = MakeCard();
+  card->BankFileName = std::string("  ") + kTimGM + " ";
+  TMemoryStream one;
+  card->WriteProgramExtra(0, one, true);
+  TMemoryStream whole;
+  const int64_t n = card->WriteProgramExtra(0, whole, false);
+  EXPECT_EQ(n, whole.GetSize());
+  // The block closes the whole card's data: tag, length, the trimmed name.
+  const std::vector<uint8_t>& b = whole.Bytes();
+  const size_t len = std::strlen(kTimGM);
+  ASSERT_GE(b.size(), 8 + len);
+  EXPECT_EQ(std::string(b.end() - static_cast<long>(8 + len), b.end() - static_cast<long>(4 + len)), "JrVx");
+  EXPECT_EQ(std::string(b.end() - static_cast<long>(len), b.end()), kTimGM);
+  EXPECT_EQ(std::string(one.Bytes().begin(), one.Bytes().end()).find("JrVx"), std::string::npos);
+
+  auto other = MakeCard();
+  whole.SetPosition(0);
+  std::unique_ptr<TProgramExtra> extra = other->ReadProgramExtra(whole, false);
+  EXPECT_EQ(whole.GetPosition(), whole.GetSize());
+  other->ApplyProgramExtra(0, *extra);
+  EXPECT_EQ(other->BankFileName, kTimGM);
+  EXPECT_FALSE(other->OwnBankLoaded);  // the file is read on the GUI thread, later
+  DeliverPostsToGui();
+  EXPECT_TRUE(other->OwnBankLoaded);
+  ASSERT_NE(ProgramBank(other->OwnBankId), nullptr);
+  EXPECT_EQ(ProgramBank(other->OwnBankId)->UseCount, 1);
+}
+
+TEST_F(SamplerCardBase, EmptyOwnBankNameLoadsNothing) {
+  auto card = MakeCard();
+  TMemoryStream s(Block("JrVx", 0, ""));
+  std::unique_ptr<TProgramExtra> extra = card->ReadProgramExtra(s, false);
+  card->ApplyProgramExtra(0, *extra);
+  DeliverPostsToGui();
+  EXPECT_FALSE(card->OwnBankLoaded);
+  EXPECT_EQ(Ui->Calls().size(), 0u);
+}
+
+TEST_F(SamplerCardBase, ChunkBlockCarriesProgramChangeToPresets) {
+  auto card = MakeCard();
+  card->ProgramChangeToPresets = true;
+  TMemoryStream s;
+  card->SavePluginChunk(s);
+  auto other = MakeCard();
+  s.SetPosition(0);
+  other->LoadPluginChunk(s);
+  EXPECT_TRUE(other->ProgramChangeToPresets);
+  EXPECT_EQ(s.GetPosition(), s.GetSize());
+
+  // A chunk without the block: the position is put back and the flag kept.
+  auto plain = MakeCard();
+  TMemoryStream base;
+  plain->TSynthCardXSPSynth::SavePluginChunk(base);
+  base.WriteBuffer("ZZZZ", 4);
+  base.SetPosition(0);
+  other->LoadPluginChunk(base);
+  EXPECT_TRUE(other->ProgramChangeToPresets);
+  EXPECT_EQ(base.GetPosition(), base.GetSize() - 4);
+}
+
+TEST_F(SamplerCardBase, BankFileIsReadWithTheAudioLockFree) {
+  if (!HaveTimGM()) GTEST_SKIP() << "TimGM6mb is needed";
+  TSamplerBanks& banks = ProgramSamplerEngine()->Banks;
+  const auto saved = banks.OpenStream;
+  std::vector<bool> lockedWhileReading;
+  banks.OpenStream = [&](const std::string& name) -> std::unique_ptr<TStream> {
+    lockedWhileReading.push_back(AudioLockHeldByThisThread());
+    return saved(name);
+  };
+  auto card = MakeCard();
+  const bool loaded = card->LoadBankFile(kTimGM);
+  banks.OpenStream = saved;
+  ASSERT_TRUE(loaded);
+  ASSERT_EQ(lockedWhileReading.size(), 1u);
+  EXPECT_FALSE(lockedWhileReading[0]);
+  EXPECT_TRUE(card->OwnBankLoaded);
+  EXPECT_EQ(card->BankFileName, kTimGM);
+}
+
+TEST_F(SamplerCardBase, TwoCardsShareABankUntilBothClearIt) {
+  if (!HaveTimGM()) GTEST_SKIP() << "TimGM6mb is needed";
+  auto a = MakeCard(), b = MakeCard();
+  ASSERT_TRUE(a->LoadBankFile(kTimGM));
+  ASSERT_TRUE(b->LoadBankFile(kTimGM));
+  ASSERT_EQ(a->OwnBankId, b->OwnBankId);
+  const int32_t id = a->OwnBankId;
+  EXPECT_EQ(ProgramBank(id)->UseCount, 2);
+  Ui->QueueYesNo(true);
+  a->ClearBank();
+  EXPECT_FALSE(a->OwnBankLoaded);
+  ASSERT_NE(ProgramBank(id), nullptr);
+  EXPECT_EQ(ProgramBank(id)->UseCount, 1);
+  Ui->QueueYesNo(true);
+  b->ClearBank();
+  EXPECT_EQ(ProgramBank(id), nullptr);
+  // Nothing loaded: nothing to clear.
+  a->ClearBank();
+  EXPECT_EQ(Ui->Texts(HeadlessUiServices::TCallKind::Info).back(), "Cannot clear default bank.");
+}
+
+TEST_F(SamplerCardBase, FileThatIsNoBankLeavesNoOwnBank) {
+  const std::string path = (std::filesystem::temp_directory_path() / "zarvo-not-a-bank.sf2").string();
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "RIFF\x04\x00\x00\x00sfbk";
+  }
+  auto card = MakeCard();
+  EXPECT_FALSE(card->LoadBankFile(path));
+  EXPECT_FALSE(card->OwnBankLoaded);
+  EXPECT_TRUE(card->BankFileName.empty());
+  const auto errors = Ui->Texts(HeadlessUiServices::TCallKind::Error);
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors.back(), "There was some problem opening the sampler bank: " + path);
+  std::filesystem::remove(path);
+}
+
+TEST_F(SamplerCardBase, ControllersFillTheVoiceRecord) {
+  auto card = MakeCard();
+  auto cc = [&](int n, int v) {
+    TAudioLockGuard lock;
+    card->ProcessMidiEvent(TSynthCardEventData{176, static_cast<int16_t>(n), static_cast<int16_t>(v), 0});
+  };
+  EXPECT_FLOAT_EQ(card->VoiceParams[7], 1.0f);
+  cc(74, 127);  // mapped: 10^((80 - 60) / 20) = 10
+  EXPECT_NEAR(card->VoiceParams[7], 10.0, 1e-4);
+  cc(74, 95);  // 0.748: close to the reset value 0.75, factor near 1
+  EXPECT_NEAR(card->VoiceParams[7], std::pow(10.0, (80 * 95 / 127.0 - 60) / 20), 1e-4);
+  cc(70, 127);  // (1 + 10) x mapped(74); [8] = mapped(70) + mapped(77) = 1 + 0
+  EXPECT_NEAR(card->VoiceParams[7], 11 * std::pow(10.0, (80 * 95 / 127.0 - 60) / 20), 1e-3);
+  EXPECT_NEAR(card->VoiceParams[8], 1.0, 1e-5);
+  cc(1, 64);
+  cc(33, 127);
+  EXPECT_NEAR(card->VoiceParams[1], 64 / 127.0 + 1 / 127.0, 1e-5);
+  cc(92, 127);
+  EXPECT_NEAR(card->VoiceParams[2], 1.0, 1e-6);
+  {
+    TAudioLockGuard lock;
+    card->ResetControllers(0);
+  }
+  EXPECT_FLOAT_EQ(card->VoiceParams[7], 1.0f);
+  EXPECT_FLOAT_EQ(card->VoiceParams[1], 0.0f);
+  card->ControllersByDescendant = true;
+  cc(74, 0);
+  cc(1, 127);
+  EXPECT_FLOAT_EQ(card->VoiceParams[7], 1.0f);
+  EXPECT_FLOAT_EQ(card->VoiceParams[1], 0.0f);
+}
+
+TEST_F(SamplerCardBase, OwnBankMenuAndAPlayedNote) {
+  if (!HaveTimGM()) GTEST_SKIP() << "TimGM6mb is needed";
+  auto card = MakeCard();
+  std::vector<TSamplerMenuItem> menu = card->BuildPopupMenu();
+  ASSERT_EQ(menu.size(), 5u);
+  EXPECT_EQ(menu[0].Caption, "Load Soundfont...");
+  EXPECT_EQ(menu[3].Caption, "Current Bank: Default Bank");
+  card->RunMenuCommand(kMenuShowBank);
+  EXPECT_EQ(Ui->Texts(HeadlessUiServices::TCallKind::Info).back(),
+            "Currently using default built in bank. Click load bank  to load a Zarvo sampler bank into the plugin.");
+  ASSERT_TRUE(card->LoadBankFile(kTimGM));
+  menu = card->BuildPopupMenu();
+  EXPECT_EQ(menu[3].Caption, "Current Bank: TimGM6mb.sf2");
+  EXPECT_EQ(card->ParamValueText(TMirevalBase::kProgram, 0), "Piano 1");
+
+  card->MidiIn(TSynthCardEventData{144, 60, 100, 0});
+  double peak = 0;
+  for (int i = 0; i < 200; ++i) {
+    {
+      TAudioLockGuard lock;
+      card->Process();
+    }
+    const double* out = card->AudioOutputs[0]->OutputSum->OutputBlock();
+    for (int32_t k = 0; k < 2 * card->BlockFrames(); ++k) {
+      ASSERT_TRUE(std::isfinite(out[k]));
+      peak = std::max(peak, std::abs(out[k]));
+    }
+  }
+  EXPECT_GT(peak, 1e-3);
+}
+
+}  // namespace
+
+namespace {
+
+// A shared-bank card on the project's engine: host messages and texts.
+TEST_F(SamplerCardBase, SharedBankCardAnswersHostMessages) {
+  if (!HaveTimGM()) GTEST_SKIP() << "TimGM6mb is needed";
+  TSamplerEngine engine;
+  ASSERT_EQ(engine.Banks.OpenBank(kTimGM, 0, false), 0);
+  auto card = std::make_unique<TMirevalBase>();
+  card->Initialize();
+  card->SetRateContext(&Rate.Context);
+  card->ApplyAllParameters();
+  card->RebuildPool();
+  card->SetCardEngine(&engine);
+  std::string text;
+  // Without ProgramChangeToPresets the plug-in base answers with its own programs.
+  card->HostMessage(2067, &text, 0, 48, 0);
+  EXPECT_NE(text, engine.Banks.GetGlobalPresetName(0, 48, false));
+  card->ProgramChangeToPresets = true;
+  EXPECT_FALSE(card->AcceptsProgramChange());
+  EXPECT_EQ(card->HostMessage(2067, &text, 0, 48, 0), 1);
+  EXPECT_EQ(text, engine.Banks.GetGlobalPresetName(0, 48, false));
+  EXPECT_FALSE(text.empty());
+  std::vector<std::string> lines;
+  EXPECT_EQ(card->HostMessage(2069, &lines, 0, 0, 0), 1);
+  ASSERT_EQ(lines.size(), 128u);
+  EXPECT_EQ(lines[48], "48-" + text);
+  EXPECT_EQ(card->ParamValueText(TMirevalBase::kBank, 0), ("0-" + engine.Banks.GetGlobalMidiBankName(0)).substr(0, 20));
+  EXPECT_EQ(card->ParamValueText(TMirevalBase::kProgram, 48), text.substr(0, 20));
+  EXPECT_EQ(card->ParamValueText(9999, 1.5), "1.5");
+
+  // The banks changed: voices stop and the program is read again.
+  card->MidiIn(TSynthCardEventData{144, 60, 100, 0});
+  {
+    TAudioLockGuard lock;
+    card->Process();
+  }
+  ASSERT_GT(card->ActiveVoices, 0);
+  card->SetParamValue(TMirevalBase::kProgram, 33);
+  EXPECT_EQ(card->HostMessage(kHostMessageBanksChanged, nullptr, 0, 0, 0), 1);
+  EXPECT_EQ(card->ActiveVoices, 0);
+  EXPECT_EQ(card->CurrentProgramNumber, 33);
+  EXPECT_TRUE(card->ProgramChangePending);
+  DeliverPostsToGui();
+
+  // A zone value for the selected program is taken; in own bank mode it is not the card's.
+  EXPECT_EQ(card->HostMessage(kHostMessageZoneValue, nullptr, 0, 33, 5), 1);
+  card->OwnBankMode = true;
+  EXPECT_EQ(card->HostMessage(kHostMessageZoneValue, nullptr, 0, 33, 5), 1);
+  card->OwnBankMode = false;
+}
+
+}  // namespace
