@@ -351,16 +351,17 @@ void TMIDIMultiChannelSynth::NoteOn(const TSynthCardEventData& e) {
   if (!chosen) chosen = longest(false, true);
   if (!chosen) chosen = longest(false, false);
   if (!chosen) return;
-  StartChannelVoice(*chosen, c, key, e.Data2);
+  StartChannelVoice(*chosen, c, key, e.Data2, e.Data1);
 }
 
-void TMIDIMultiChannelSynth::StartChannelVoice(TSamplerCardVoice& v, int32_t c, int32_t key, int32_t velocity) {
+void TMIDIMultiChannelSynth::StartChannelVoice(TSamplerCardVoice& v, int32_t c, int32_t key, int32_t velocity,
+                                               int32_t receivedKey) {
   TMultiChannel& ch = Channels[static_cast<size_t>(c)];
   const bool wasFree = v.State == kVoiceFree;
   v.Channel = static_cast<int16_t>(c);
   v.LastChannel = c;
   v.Key = key;
-  v.SearchNote = static_cast<int16_t>(key);
+  v.SearchNote = static_cast<int16_t>(std::clamp<int32_t>(receivedKey, 0, 127));
   v.Note = static_cast<int16_t>(key);
   v.GainScale = ch.GainScale;
   // SoundFonts are voiced for a velocity that sets the level by its square
@@ -398,10 +399,10 @@ void TMIDIMultiChannelSynth::StartChannelVoice(TSamplerCardVoice& v, int32_t c, 
 void TMIDIMultiChannelSynth::NoteOff(const TSynthCardEventData& e) {
   const int32_t c = e.Channel;
   if (c < 0 || c >= kMultiChannels) return;
-  const int32_t key = std::clamp<int32_t>(e.Data1 + Channels[static_cast<size_t>(c)].KeyAdd, 0, 127);
+  // The key as received: a transposition changed meanwhile still ends the note.
   for (int32_t i = 0; i < static_cast<int32_t>(Voices.size()); ++i) {
     TSamplerCardVoice* v = CardVoice(i);
-    if (v->State != kVoiceSounding || v->Fading || v->Channel != c || v->Key != key) continue;
+    if (v->State != kVoiceSounding || v->Fading || v->Channel != c || v->SearchNote != e.Data1) continue;
     if (v->Held || v->Hold2) v->NoteOffPending = true;
     else v->NoteOff();
     return;

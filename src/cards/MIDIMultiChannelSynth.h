@@ -143,7 +143,7 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   void ResetChannel(int32_t channel);
   // Re-runs the channel's controller-dependent values for every controller.
   void RefreshChannelControllers(int32_t channel);
-  void StartChannelVoice(TSamplerCardVoice& v, int32_t channel, int32_t key, int32_t velocity);
+  void StartChannelVoice(TSamplerCardVoice& v, int32_t channel, int32_t key, int32_t velocity, int32_t receivedKey);
   void ChannelSustain(int32_t channel, bool on);
   // Voice-pool size for the "Voices" value v (v², 1 for 0).
   static int32_t PoolForVoicesValue(int32_t v) { return v <= 0 ? 1 : v * v; }

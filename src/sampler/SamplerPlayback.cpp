@@ -441,7 +441,7 @@ void TDSPSamplerInstr::StartNote() {
     c.Values = v;
     SetupZone(c, *ZonePool[static_cast<size_t>(PoolCursor++)], *v);
     if (SoundingZones.size() < static_cast<size_t>(kHotZones))
-      Hot_[SoundingZones.size()] = THotZone{&c, c.Objects, c.Kernel1[0], c.Sample->Values()};
+      Hot_[SoundingZones.size()] = THotZone{&c, c.Objects, c.Kernel1[0], c.Sample->Values(), {nullptr, nullptr}};
     SoundingZones.push_back(&c);
   }
   if (!Playing) StartZones();
@@ -839,8 +839,14 @@ void TDSPSamplerInstr::RenderBlock() {
   // Many voices do not fit the cache together: ask for every zone's state at
   // once, so the misses overlap instead of coming one after another.
   const int32_t hot = std::min(static_cast<int32_t>(SoundingZones.size()), kHotZones);
+  for (size_t k = 0; k < sizeof(TDSPSamplerInstr); k += 64) __builtin_prefetch(reinterpret_cast<const char*>(this) + k);
   for (int32_t h = 0; h < hot; ++h) {
     const THotZone& z = Hot_[h];
+    for (const void* stage : z.Stages)
+      if (stage) {
+        __builtin_prefetch(stage);
+        __builtin_prefetch(static_cast<const char*>(stage) + 64);
+      }
     const char* p = reinterpret_cast<const char*>(z.Zone);
     for (size_t k = 0; k < sizeof(TInstrXSampleData); k += 64) __builtin_prefetch(p + k);
     for (const TEnvStages* e : {&z.Objects->VolumeEnv, &z.Objects->ModEnv}) {
@@ -855,7 +861,9 @@ void TDSPSamplerInstr::RenderBlock() {
   bool alive = false;
   bool written = false;  // the first zone stores, the others add
   bool suspect = false;
-  for (TInstrXSampleData* z : SoundingZones) {
+  const size_t sounding = SoundingZones.size();
+  for (size_t index = 0; index < sounding; ++index) {
+    TInstrXSampleData* z = index < static_cast<size_t>(kHotZones) ? Hot_[index].Zone : SoundingZones[index];
     if (!z->InstrumentZone || !z->Sample || !z->Values || !z->Objects) continue;
     if (z->Simple)
       UpdateZoneSimple(in, *z);
@@ -870,6 +878,14 @@ void TDSPSamplerInstr::RenderBlock() {
     alive = true;
     suspect |= !RenderZone(*z, written);
     written = true;
+    if (index < static_cast<size_t>(kHotZones)) {
+      auto stageOf = [](const TEnvStages& e) -> const void* {
+        return e.CurrentStage >= 0 && e.CurrentStage < e.StageCount ? e.Stages[static_cast<size_t>(e.CurrentStage)].get()
+                                                                    : nullptr;
+      };
+      Hot_[index].Stages[0] = stageOf(o.VolumeEnv);
+      Hot_[index].Stages[1] = stageOf(o.ModEnv);
+    }
     if (z->ZoneState == 2) continue;
     const bool modOn = z->Values->Env2On && !IgnoreEnvelopes;
     if (o.VolumeEnv.State == TEnvStages::esIdle)

@@ -170,6 +170,7 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
     TZoneObject* Objects;
     TDSPCustomFilter* Filter;
     const int16_t* Data;
+    const void* Stages[2];  // the envelopes' stages of the last block
   };
   static constexpr int32_t kHotZones = 4;
   THotZone Hot_[kHotZones] = {};

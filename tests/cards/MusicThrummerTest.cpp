@@ -202,6 +202,45 @@ TEST_F(GMCardTest, ShortFileSoundsOnEveryChannelAndBendsTwoSemitones) {
   }
 }
 
+// Voices per channel: a channel at its limit takes its own oldest voice
+// (faded out, the note gets another), other channels keep theirs; note-off
+// finds a transposed note by the key as received.
+TEST_F(GMCardTest, ChannelPolyphonyAndTransposedNotes) {
+  TMusicThrummer& card = AddGM();
+  Set(card, P(0, kChMaxVoices), 2);
+  Set(card, kThrummerKeyAdd + 1, 12);
+  auto count = [&](int ch, bool fading) {
+    int n = 0;
+    for (int32_t i = 0; i < static_cast<int32_t>(card.Voices.size()); ++i) {
+      const TSamplerCardVoice* v = card.CardVoice(i);
+      n += v->State != kVoiceFree && v->Channel == ch && v->Fading == fading;
+    }
+    return n;
+  };
+  for (int key : {60, 62}) {
+    card.MidiIn(TSynthCardEventData{144, static_cast<int16_t>(key), 100, 0});
+    Render(5);
+  }
+  card.MidiIn(TSynthCardEventData{144, 50, 100, 1});
+  Render(5);
+  card.MidiIn(TSynthCardEventData{144, 64, 100, 0});
+  Render(1);
+  EXPECT_EQ(count(0, false), 2);
+  EXPECT_EQ(count(0, true), 1);
+  EXPECT_EQ(count(1, false), 1);
+  bool transposed = false;
+  for (int32_t i = 0; i < static_cast<int32_t>(card.Voices.size()); ++i)
+    if (const TSamplerCardVoice* v = card.CardVoice(i); v->State != kVoiceFree && v->Channel == 1) transposed = v->Key == 62;
+  EXPECT_TRUE(transposed);
+  Set(card, kThrummerKeyAdd + 1, 0);
+  card.MidiIn(TSynthCardEventData{128, 50, 0, 1});
+  Render(1);
+  int releasing = 0;
+  for (int32_t i = 0; i < static_cast<int32_t>(card.Voices.size()); ++i)
+    if (const TSamplerCardVoice* v = card.CardVoice(i); v->Channel == 1) releasing += v->State == kVoiceReleasing;
+  EXPECT_EQ(releasing, 1);
+}
+
 struct TComparison {
   double Correlation = 0, WorstDb = 0, WorstCentroidRatio = 1;
   size_t Seconds = 0;
