@@ -302,6 +302,20 @@ TEST_F(SamplerCard1Test, AuditionSoundsSampleInstrumentAndPreset) {
   }
 }
 
+TEST_F(SamplerCard1Test, ANoteOfAnEmptySelectionEndsAtNoteOff) {
+  {
+    TAudioLockGuard lock;
+    Card->SelectDirect(kSamplerInstrVoices, kBankNumber, 9, true);  // the bank has one preset
+  }
+  DeliverPostsToGui();
+  Send(144, 60, 100);
+  Render(20);
+  EXPECT_EQ(BusyVoices(), 1);
+  Send(128, 60, 0);
+  Render(3);
+  EXPECT_EQ(BusyVoices(), 0);
+}
+
 TEST_F(SamplerCard1Test, EventsOnAnyChannelPlay) {
   Send(144, 60, 100, 9);
   const std::vector<double> x = Render(50);
