@@ -210,6 +210,9 @@ class TDSPPLuginX : public TDSPBasePlugin {
   virtual bool Process();
   virtual bool ProcessTimed();
   virtual bool ProcessWhenFed();
+  // The block of a card the rack plays outside its list (the sampler window's
+  // audition); true when it sounded. None by default.
+  virtual bool ProcessDirect() { return false; }
   void BeginProcess() override;
   void EndProcess() override;
   void UpdateTimeInfo() override;

@@ -13,6 +13,8 @@
 
 class TParamCtrlMap;
 
+constexpr int16_t kPluginChunkVersion = 28;
+
 // What a plug-in appends after each program chunk, read aside. A descendant
 // that appends its own data keeps its parent's part inside its own object.
 struct TProgramExtra {
@@ -57,7 +59,6 @@ constexpr int32_t kVstBankHeaderSize = 156;     // magic .. 128 reserved bytes
 constexpr int32_t kOldVstBankHeaderSize = 212;  // the older writers' 184 reserved bytes
 constexpr int32_t kVstProgramHeadSize = 56;
 constexpr int32_t kVstProgramChunkHeaderSize = 60;
-constexpr int16_t kPluginChunkVersion = 28;
 
 // A header summary of an .fxp or .fxb file for tools: throws EStreamError on a
 // malformed file. Names are those of the records (parameter forms) or the

@@ -196,7 +196,7 @@ bool TSynthCardMaster::PullCards() {
   BeginProcess();
   bool result = false;
   bool samplerSounded = false;
-  if (SamplerCard && SamplerCard->Process()) samplerSounded = true;
+  if (SamplerCard && SamplerCard->ProcessDirect()) samplerSounded = true;
   GatherInputs();
   if (samplerSounded) {
     std::memcpy(out, SamplerCard->AudioOutputs[0]->OutputSum->OutputBlock(), values * sizeof(double));

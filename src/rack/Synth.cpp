@@ -17,6 +17,7 @@
 #include "cards/AudioThrummerCard.h"
 #include "cards/DesignHostCard.h"
 #include "cards/EffectCards.h"
+#include "cards/InstrSamplerCard1.h"
 #include "cards/Mireval.h"
 #include "cards/MusicThrummer.h"
 #include "cards/SCSamplerBase.h"
@@ -62,6 +63,7 @@ std::vector<TCardTableEntry>& CardTable() {
       {kAudioChannelModuleId, [](TDSPRateContext*) { return CreateAudioChannelCard(); }},
       {kAudioThrummerModuleId, [](TDSPRateContext*) { return CreateAudioThrummerCard(); }},
       {kAudioInputModuleId, [](TDSPRateContext*) { return CreateAudioInputCard(); }},
+      {kSamplerCardModuleId, [](TDSPRateContext*) { return CreateSamplerCard(); }},
       {kMusicThrummerModuleId, &CreateMusicThrummerCard},
       {kMirevalModuleId, &CreateMirevalCard},
       {kDesignCardModuleId, &CreateDesignCard},
@@ -222,7 +224,11 @@ void TSynth::NewConfig() {
   if (!CanStop()) return;
   TAudioLockGuard lock;
   DeleteAllCards();
-  SetSamplerCard();
+  try {
+    SetSamplerCard();
+  } catch (const std::exception&) {
+    ShowErrorMessage("DEBUG STOP - EXSCEPTION in TSynth.NewConfig() - 1 calling SetSamplerCard()");
+  }
   try {
     SetMasterCard();
   } catch (const std::exception&) {
@@ -231,7 +237,33 @@ void TSynth::NewConfig() {
 }
 
 void TSynth::SetSamplerCard() {
-  // The default sampler card comes with the sampler; until then the master plays its own inputs.
+  CreatingSampler = true;
+  try {
+    AddSynthCard(kSamplerCardModuleId, 1, 1, NewCardId(), true);
+  } catch (const std::exception&) {
+  }
+  CreatingSampler = false;
+}
+
+bool TSynth::SetAuditionTarget(int32_t kind, int32_t bank, bool presets, int32_t index) {
+  auto* card = SamplerSlot ? dynamic_cast<smpcard1::TMirevalBase*>(SamplerSlot->Card()) : nullptr;
+  if (!card) return false;
+  // The project may have set its engine after the rack built the card.
+  auto* engine = dynamic_cast<TSamplerEngine*>(SamplerEngine);
+  if (engine && card->Engine != engine) card->SetCardEngine(engine);
+  card->SetAuditionTarget(kind, bank, presets, index);
+  return true;
+}
+
+void TSynth::AuditionNote(int16_t key, int16_t velocity) {
+  if (SamplerSlot && SamplerSlot->Card())
+    SamplerSlot->Card()->MidiIn(TSynthCardEventData{static_cast<int16_t>(velocity > 0 ? 144 : 128), key, velocity, 0});
+}
+
+void TSynth::ResetAuditionCard() {
+  if (!SamplerSlot || !SamplerSlot->Card()) return;
+  TAudioLockGuard lock;
+  SamplerSlot->Card()->Reset(0);
 }
 
 bool TSynth::SetMasterCard() { return AddSynthCard(kMasterModuleId, 250, 350, NewCardId(), true); }
@@ -359,6 +391,19 @@ bool TSynth::AddSynthCard(const std::string& module, int32_t top, int32_t left, 
     }
   }
   TSynthCardSlot* raw = slot.get();
+  if (CreatingSampler) {
+    // The audition card lives outside the list: no caption number, no wires.
+    std::unique_ptr<TSynthCardSlot> old;
+    {
+      TAudioLockGuard lock;
+      old = std::move(SamplerSlotOwned);
+      SamplerSlotOwned = std::move(slot);
+      SamplerSlot = raw;
+      if (MasterCard) MasterCard->SamplerCard = c;
+    }
+    FreeSlot(std::move(old));
+    return true;
+  }
   {
     TAudioLockGuard lock;
     CardList.push_back(std::move(slot));
@@ -440,6 +485,9 @@ void TSynth::DeleteAllCards() {
   for (auto& s : old)
     if (TDSPPLuginX* c = s->Card()) c->Destroying = true;  // no notifications while the rack comes apart
   for (auto it = old.rbegin(); it != old.rend(); ++it) FreeSlot(std::move(*it));
+  SamplerSlot = nullptr;
+  if (SamplerSlotOwned && SamplerSlotOwned->Card()) SamplerSlotOwned->Card()->Destroying = true;
+  FreeSlot(std::move(SamplerSlotOwned));
   if (Sequencer && Sequencer->Tracks)
     for (int i = 0; i < Sequencer->Tracks->Count(); ++i)
       if (TSequencerTrack* t = Sequencer->Tracks->GetTrack(i)) {

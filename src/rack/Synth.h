@@ -148,6 +148,9 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   void Init() override;
   void ApplySampleRate() override;
   void SetSequencer(TSequencer* sequencer) override;
+  bool SetAuditionTarget(int32_t kind, int32_t bank, bool presets, int32_t index) override;
+  void AuditionNote(int16_t key, int16_t velocity) override;
+  void ResetAuditionCard() override;
   // The project's sampler engine: sampler cards play its banks.
   void SetSamplerEngine(TSamplerEngineLink* sampler) override { SamplerEngine = sampler; }
   bool ReadsProjectSection() const override { return true; }
@@ -249,7 +252,9 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   std::vector<std::unique_ptr<TSynthCardSlot>> CardList;
   TSynthCardSlot* MasterSlot = nullptr;
   TSynthCardMaster* MasterCard = nullptr;
-  TSynthCardSlot* SamplerSlot = nullptr;
+  TSynthCardSlot* SamplerSlot = nullptr;  // the audition card; never in CardList
+  std::unique_ptr<TSynthCardSlot> SamplerSlotOwned;
+  bool CreatingSampler = false;
   TSynthCardSlot* LastAddedSlot = nullptr;
   int32_t NextPanelTop = 0, NextPanelLeft = 0;
   TDSPPLuginX* ActiveCard = nullptr;

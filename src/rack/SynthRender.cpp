@@ -61,6 +61,7 @@ void TSynth::SetRates(int32_t projectRate, int32_t deviceRate) {
   TapScratch_.assign(2 * static_cast<size_t>(Context_.SamplesPerMs) + 16, 0.0f);
   for (const auto& s : CardList)
     if (TDSPPLuginX* c = s->Card()) c->SetRateContext(&Context_);
+  if (SamplerSlot && SamplerSlot->Card()) SamplerSlot->Card()->SetRateContext(&Context_);
   Diagnostics.CardFormat = CardWaveFormat(projectRate);
   Diagnostics.TapFormat = TapWaveFormat(projectRate);
   Click.SetRackRate(projectRate);

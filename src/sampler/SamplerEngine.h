@@ -158,6 +158,18 @@ class TSamplerEngine : public TSamplerEngineLink {
 
   // Host message 2046 to every card: the banks changed, voices stop.
   void NotifyBanksChanged();
+  // The audition of a bank sample (kind 1), instrument (kind 2) or preset
+  // (kind 2 with presets) through the rack's sampler card; the notes the
+  // window's keyboard plays; all its voices off. GUI thread; false without a rack.
+  bool Audition(int32_t kind, int32_t bank, bool presets, int32_t index) {
+    return Synth && Synth->SetAuditionTarget(kind, bank, presets, index);
+  }
+  void AuditionNote(int16_t key, int16_t velocity) {
+    if (Synth) Synth->AuditionNote(key, velocity);
+  }
+  void ResetPreviewCard() {
+    if (Synth) Synth->ResetAuditionCard();
+  }
   // Stops every voice that may read a bank (the rack's reset); under the audio lock.
   void StopVoices();
   void FillPresetNames(int32_t globalNumber, std::vector<std::string>* lines, bool drum) const;

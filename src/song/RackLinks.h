@@ -103,6 +103,16 @@ class TSynthRackLink {
   // Links set by the project.
   virtual void SetSequencer(class TSequencer* sequencer) { (void)sequencer; }
   virtual void SetSamplerEngine(class TSamplerEngineLink* sampler) { (void)sampler; }
+  // The sampler window's audition through the rack's own sampler card (GUI
+  // thread): what the following notes play (kind 1 a sample, 2 an
+  // instrument or, with presets, a preset, by index in the bank numbered
+  // bank; false without such a card), a note on it, and all its voices off.
+  virtual bool SetAuditionTarget(int32_t kind, int32_t bank, bool presets, int32_t index) {
+    (void)kind, (void)bank, (void)presets, (void)index;
+    return false;
+  }
+  virtual void AuditionNote(int16_t key, int16_t velocity) { (void)key, (void)velocity; }
+  virtual void ResetAuditionCard() {}
   // The project file's synth section. A rack that answers true from
   // ReadsProjectSection rebuilds itself from the stream at data (size bytes
   // to the body's end, the SoundFont list follows) and sets used; on a bad

@@ -78,10 +78,11 @@ TEST_F(RackTest, DeletingTheActiveCardActivatesTheMaster) {
 }
 
 TEST_F(RackTest, DeleteAllCardsFreesTheMasterOnce) {
-  const int32_t live = TDSPPLuginX::LiveCardCount();
+  const int32_t live = TDSPPLuginX::LiveCardCount();  // the master and the rack's sampler card
   Add(kPassCardId);
   Rack->DeleteAllCards();
-  EXPECT_EQ(TDSPPLuginX::LiveCardCount(), live - 1);
+  EXPECT_EQ(TDSPPLuginX::LiveCardCount(), live - 2);
+  EXPECT_EQ(Rack->SamplerSlot, nullptr);
   EXPECT_EQ(Rack->MasterCard, nullptr);
   EXPECT_EQ(Rack->ActiveCardId, -1);
   std::vector<float> out;
