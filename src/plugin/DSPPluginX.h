@@ -122,6 +122,13 @@ class TCardRackLink {
   // n the n-th); the caller zeroed the values, a rack without input leaves
   // them. Audio thread, audio lock held.
   virtual void ReadInputPort(const TSPPortReadRequest& request) { (void)request; }
+  // Adds to the request's values the driver's input pairs that the tracks
+  // routing audio input to card select (a selection of 0: every pair), each
+  // pair once; nothing while the input is off. Audio thread, audio lock held.
+  virtual void AddRoutedInput(const TSPPortReadRequest& request, const TDSPPLuginX& card) {
+    (void)request;
+    (void)card;
+  }
   // The name of the driver's audio input port n (empty when unknown). GUI thread.
   virtual std::string InputPortName(int32_t port) const {
     (void)port;

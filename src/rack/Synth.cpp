@@ -10,6 +10,9 @@
 #include "base/RealTime.h"
 #include "base/Streams.h"
 #include "base/UiServices.h"
+#include "cards/AudioChannelCard.h"
+#include "cards/AudioInputCard.h"
+#include "cards/AudioThrummerCard.h"
 #include "cards/SoundInCard.h"
 #include "engine/AudioLock.h"
 #include "engine/EngineClient.h"
@@ -46,6 +49,9 @@ std::vector<TCardTableEntry>& CardTable() {
   static std::vector<TCardTableEntry> table{
       {kMasterModuleId, &CreateMasterFXpluginCard},
       {kSoundInModuleId, [](TDSPRateContext*) { return CreateInstrSoundIn1Card(); }},
+      {kAudioChannelModuleId, [](TDSPRateContext*) { return CreateAudioChannelCard(); }},
+      {kAudioThrummerModuleId, [](TDSPRateContext*) { return CreateAudioThrummerCard(); }},
+      {kAudioInputModuleId, [](TDSPRateContext*) { return CreateAudioInputCard(); }},
   };
   return table;
 }
@@ -109,6 +115,18 @@ std::string TRackCardLink::DisplayName() const {
   if (!Slot_.Caption.empty()) return Slot_.Caption;
   const TDSPPLuginX* c = Slot_.Card();
   return c ? c->GetDisplayName() : std::string();
+}
+
+bool TRackCardLink::IsAudioTrackCard() const { return dynamic_cast<const TAudioCard*>(Slot_.Card()) != nullptr; }
+bool TRackCardLink::IsAudioChannelCard() const {
+  return dynamic_cast<const TAudioChannelBase*>(Slot_.Card()) != nullptr;
+}
+bool TRackCardLink::StartClipPlayer(TWavePlayBuffer* player, int channel, float level) {
+  auto* c = dynamic_cast<TAudioChannelBase*>(Slot_.Card());
+  return c && c->StartClipPlayer(player, channel, level);
+}
+void TRackCardLink::StopClipPlayer(TWavePlayBuffer* player) {
+  if (auto* c = dynamic_cast<TAudioChannelBase*>(Slot_.Card())) c->StopClipPlayer(player);
 }
 
 // ---- master view -------------------------------------------------------------------------
@@ -801,4 +819,29 @@ void TSynth::RecordEvent(const TCardEventRecord& r) {
   added->Time = static_cast<int32_t>(r.Time - clip->PatternStart);
   added->Channel = track->MIDIChannel;
   clip->Pattern->AddRecorded(added);
+}
+
+void TSynth::AddRoutedInput(const TSPPortReadRequest& request, const TDSPPLuginX& card) {
+  TCustomPortBuffers* pb = PortBuffers_.get();
+  const TSynthCardSlot* slot = SlotOf(&card);
+  if (!request.Buffer || request.ValueCount <= 0 || !pb || pb->PortCount <= 0 || !slot || !Sequencer ||
+      !Sequencer->Tracks)
+    return;
+  // Each input pair once, however many tracks select it.
+  uint64_t pairs = 0;
+  const int32_t ports = std::min<int32_t>(pb->PortCount, 64);
+  for (int i = 0; i < Sequencer->Tracks->Count(); ++i) {
+    const TSequencerTrack* t = Sequencer->Tracks->GetTrack(i);
+    if (!t || t->OutputCard != &slot->Link || !t->IsAudioTrack()) continue;
+    if (t->InputSourceIndex <= 0) pairs = ~uint64_t{0};
+    else pairs |= uint64_t{1} << ((t->InputSourceIndex - 1) % ports);
+  }
+  const size_t m = std::min(static_cast<size_t>(request.ValueCount), PortScratch_.size());
+  float* scratch = PortScratch_.data();
+  for (int32_t p = 0; p < ports; ++p) {
+    if (!(pairs & (uint64_t{1} << p))) continue;
+    TSPPortReadRequest r{scratch, static_cast<int32_t>(m), static_cast<int32_t>(m * sizeof(float)), p};
+    pb->ReadPort(r);
+    for (size_t j = 0; j < m; ++j) request.Buffer[j] += scratch[j];
+  }
 }

@@ -48,6 +48,10 @@ class TRackCardLink final : public TSynthCardLink {
   void Reset(int channel) override;
   int32_t CardId() const override;
   std::string DisplayName() const override;
+  bool IsAudioTrackCard() const override;
+  bool IsAudioChannelCard() const override;
+  bool StartClipPlayer(TWavePlayBuffer* player, int channel, float level) override;
+  void StopClipPlayer(TWavePlayBuffer* player) override;
 
  private:
   TSynthCardSlot& Slot_;
@@ -210,6 +214,7 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   void SetPortBuffersOn(bool on);
   void WritePortBuffer(const TSPInputBlock& block);
   void ReadInputPort(const TSPPortReadRequest& request) override;
+  void AddRoutedInput(const TSPPortReadRequest& request, const TDSPPLuginX& card) override;
   std::string InputPortName(int32_t port) const override;
   const std::vector<std::pair<int32_t, int32_t>>& OutputList() const { return OutputList_; }
   // Tests and the sound-in card: the port buffers (null while off).

@@ -12,6 +12,7 @@
 #include "song/TrackNameTables.h"
 
 class TStream;
+class TWavePlayBuffer;
 
 // One MIDI event for a card's input queue. Status is the bare command
 // (0x80..0xE0) or 20 RPN, 21 NRPN, 22 parameter changed; for a program change
@@ -48,6 +49,17 @@ class TSynthCardLink : public TTrackOutputCard {
     (void)channel;
     return {};
   }
+  // Audio-channel cards: the player of an audio clip sounds on a MIDI channel
+  // of the card at a linear track level from the card's next block until
+  // stopped or past its end (the card sets the player's gains each block).
+  // False when the card plays no clips or has no room. Under the audio lock.
+  virtual bool StartClipPlayer(TWavePlayBuffer* player, int channel, float level) {
+    (void)player;
+    (void)channel;
+    (void)level;
+    return false;
+  }
+  virtual void StopClipPlayer(TWavePlayBuffer* player) { (void)player; }
   // Starts the audio of a chased audio note this many milliseconds in.
   virtual void SeekAudio(int channel, double offsetMs) {
     (void)channel;
