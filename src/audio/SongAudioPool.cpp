@@ -91,6 +91,7 @@ class TPoolPlayBuffer final : public TAudioPlayBuffer {
     Buffer_.MixInto(left, right, frames);
   }
   uint64_t Underruns() const override { return Buffer_.Cache().Underruns(); }
+  TWavePlayBuffer* Player() override { return &Buffer_; }
   void WaitReady() override { Buffer_.Cache().WaitIdle(); }
 
  private:
@@ -363,11 +364,26 @@ void TSongAudioPool::ShowInEditor(TAudioPoolEntry& entry) {
   e.Wave->RefreshEditor();
 }
 
+void TSongAudioPool::ForgetEntry(TSongAudioFile* entry) {
+  TSongContext* song = SongContext();
+  TPatternList* list = song ? song->Patterns() : nullptr;
+  if (!list || !entry) return;
+  // Patterns still holding the entry look their id up again (and find none).
+  for (void* p : list->Raw()) {
+    auto* pt = static_cast<TPattern*>(p);
+    if (pt && pt->IsAudioPattern() && static_cast<TAudioPattern*>(pt)->AudioFile == entry) {
+      static_cast<TAudioPattern*>(pt)->AudioFile = nullptr;
+      pt->Changed();
+    }
+  }
+}
+
 void TSongAudioPool::RemoveWave(TSongAudioFile* entry) {
   auto it = std::find_if(Entries_.begin(), Entries_.end(), [&](const auto& e) { return e.get() == entry; });
   if (it == Entries_.end()) return;
   std::unique_ptr<TSongAudioFile> gone = std::move(*it);
   Entries_.erase(it);
+  ForgetEntry(gone.get());
   gone.reset();
   Changed();
 }
@@ -441,7 +457,10 @@ void TSongAudioPool::DeleteUnusedFiles(bool ask, bool strict) {
 }
 
 void TSongAudioPool::Clear() {
-  Entries_.clear();
+  std::vector<std::unique_ptr<TSongAudioFile>> gone;
+  gone.swap(Entries_);
+  for (auto& e : gone) ForgetEntry(e.get());
+  gone.clear();
   Changed();
 }
 

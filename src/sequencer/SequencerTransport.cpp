@@ -93,6 +93,7 @@ bool TSequencer::Stop() {
     if (stopStep) {
       if (ProjectSettings.Byte(psResetControllersAfter)) SendControllerToAll(midi::kCcResetAllControllers);
       TAudioLockGuard lock;
+      if (TrackMaster) TrackMaster->StopClipAudio();
       Playing = 0;
       Paused = 0;
       Stopped = 1;

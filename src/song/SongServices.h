@@ -13,6 +13,8 @@ class TArrangementRoot;
 class TTrackClip;
 class TSequencerTrackList;
 class TSynthRackLink;
+class TSynthCardLink;
+class TWavePlayBuffer;
 
 // One file of the song's audio pool.
 struct TAudioPoolEntry {
@@ -38,6 +40,10 @@ class TAudioPlayBuffer {
     (void)left, (void)right, (void)frames, (void)gainLeft, (void)gainRight;
   }
   virtual uint64_t Underruns() const { return 0; }
+  // The player an audio-channel card renders; null when there is none.
+  virtual TWavePlayBuffer* Player() { return nullptr; }
+  // The card the dispatch started the player on (audio lock), null while stopped.
+  TSynthCardLink* Card = nullptr;
   // Waits until the read-ahead has nothing left to read (tests, offline render).
   virtual void WaitReady() {}
 };
