@@ -296,8 +296,10 @@ int32_t TSongAudioPool::AddFile(const std::string& fileName) {
     }
   }
   if (!FileExists(name)) {
-    std::vector<std::string> folders{WaveFileFolders().WorkFolder, DataFolders().DataRoot, DataFolders().ProgramFolder,
-                                     FolderOf(name)};
+    std::vector<std::string> folders{WaveFileFolders().WorkFolder, DataFolders().DataRoot, DataFolders().ProgramFolder};
+    // The file's own folder, unless that is the root: a stored name must not search the whole disk.
+    const std::string own = FolderOf(name);
+    if (!own.empty() && own != "/" && own != "//") folders.push_back(own);
     const std::string found = LocateMissingFile(name, &folders, true);
     if (!found.empty()) name = found;
   }
