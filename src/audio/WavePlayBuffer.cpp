@@ -167,20 +167,18 @@ void TStereoWindowCache::WaitIdle() {
 
 // ---- interpolation -------------------------------------------------------------------
 
-bool InterpolateFrame(TStereoWindowCache& cache, double frame, int direction, TClipQuality quality, double& left,
-                      double& right) {
-  if (!(frame > 0)) frame = 0;
-  const float* w = cache.Find(frame, direction);
-  if (!w) {
-    left = right = 0;
-    return false;
-  }
-  const int64_t window = TStereoWindowCache::WindowOf(frame, cache.Length());
-  const double d = frame - static_cast<double>(cache.WindowStartFrame(window));
+namespace {
+// One frame from window w, d frames after the window's first frame.
+inline void InterpolateInWindow(const float* w, double d, TClipQuality quality, double& left, double& right) {
   const double gf = std::floor(d);
   const double x = d - gf;
   const size_t g = static_cast<size_t>(gf);
   auto at = [&](size_t i, int ch) { return static_cast<double>(w[2 * i + static_cast<size_t>(ch)]); };
+  if (x == 0.0) {  // on a sample: every interpolation gives the sample itself
+    left = at(g, 0);
+    right = at(g, 1);
+    return;
+  }
   double out[2];
   for (int ch = 0; ch < 2; ++ch) {
     switch (quality) {
@@ -204,6 +202,19 @@ bool InterpolateFrame(TStereoWindowCache& cache, double frame, int direction, TC
   }
   left = out[0];
   right = out[1];
+}
+}  // namespace
+
+bool InterpolateFrame(TStereoWindowCache& cache, double frame, int direction, TClipQuality quality, double& left,
+                      double& right) {
+  if (!(frame > 0)) frame = 0;
+  const float* w = cache.Find(frame, direction);
+  if (!w) {
+    left = right = 0;
+    return false;
+  }
+  const int64_t window = TStereoWindowCache::WindowOf(frame, cache.Length());
+  InterpolateInWindow(w, frame - static_cast<double>(cache.WindowStartFrame(window)), quality, left, right);
   return true;
 }
 
@@ -240,6 +251,30 @@ void TWavePlayBuffer::Render(double* left, double* right, int32_t count) {
   const double step = Step_;
   const int dir = step < 0 ? -1 : 1;
   bool short_ = false;
+  // A block inside one window looks the window up once (it stays pinned).
+  const double last = start + static_cast<double>(count - 1) * step;
+  const double lo = std::max(0.0, std::min(start, last)), hi = std::max(0.0, std::max(start, last));
+  const int64_t window = TStereoWindowCache::WindowOf(lo, Cache_.Length());
+  const float* w = count > 0 && window == TStereoWindowCache::WindowOf(hi, Cache_.Length())
+                       ? Cache_.Find(std::max(0.0, start), dir)
+                       : nullptr;
+  if (w) {
+    const double base = static_cast<double>(Cache_.WindowStartFrame(window));
+    for (int32_t i = 0; i < count; ++i) {
+      const double p = start + static_cast<double>(i) * step;
+      double l, r;
+      InterpolateInWindow(w, (p > 0 ? p : 0.0) - base, Quality, l, r);
+      if constexpr (Add) {
+        left[i] += l * effLeft;
+        right[i] += r * effRight;
+      } else {
+        left[i] = l * effLeft;
+        right[i] = r * effRight;
+      }
+    }
+    Position_.store(start + static_cast<double>(count) * step, std::memory_order_relaxed);
+    return;
+  }
   for (int32_t i = 0; i < count; ++i) {
     // From the block's start each time: no drift from summing the steps.
     const double p = start + static_cast<double>(i) * step;

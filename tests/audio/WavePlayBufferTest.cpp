@@ -207,3 +207,29 @@ TEST(WavePlayBufferTest, ReadResampledConvertsTheRate) {
   EXPECT_NEAR(audiotest::ZeroCrossFrequency(out, 2, 1, 48000), 1000.0, 0.05);
   EXPECT_NEAR(buf.Position(), 40000 * 44100.0 / 48000, 1e-6);
 }
+
+TEST(WavePlayBufferTest, BlockRenderEqualsFrameByFrameInterpolation) {
+  // Blocks inside one window, across a window edge, on and off the sample grid.
+  struct TCase {
+    TClipQuality Quality;
+    double Start, Step;
+  };
+  const TCase cases[] = {{cqSpline, 0, 1.0},     {cqSpline, 300.25, 0.97}, {cqCubic, 1000, 1.0},
+                         {cqLinear, 77.5, 1.5},  {cqSpline, 1000, 1.013},  {cqSpline, 1010.5, -1.0}};
+  TMemorySource src(1 << 16, 44100, [](uint64_t f, int c) { return std::sin(0.05 * f + c) * 0.5; });
+  for (const TCase& c : cases) {
+    TWavePlayBuffer buf(src, 1024, /*threaded=*/false);
+    buf.Quality = c.Quality;
+    buf.SetPosition(c.Start + 1);
+    buf.SetPosition(c.Start);
+    buf.SetStep(c.Step);
+    std::vector<double> l(44), r(44);
+    buf.RenderInto(l.data(), r.data(), 44);
+    for (int i = 0; i < 44; ++i) {
+      double el = 0, er = 0;
+      ASSERT_TRUE(InterpolateFrame(buf.Cache(), c.Start + i * c.Step, c.Step < 0 ? -1 : 1, c.Quality, el, er));
+      EXPECT_EQ(l[i], el) << c.Start << " frame " << i;
+      EXPECT_EQ(r[i], er) << c.Start << " frame " << i;
+    }
+  }
+}
