@@ -669,8 +669,9 @@ void SamplerBankSeeds() {
 }
 
 // The audio pool chunk, its file table and the oldest projects' repository
-// (names relative to the targets' folders, where a.wav and b.wav exist).
+// (a.wav and b.wav exist in the folder the targets make).
 void AudioPoolSeeds() {
+  const std::string dir = "/dev/shm/zarvo-pool-fuzz/";
   auto record = [](TStream& s, int16_t version, int32_t id, uint8_t flag, const std::string& name) {
     WriteTag(s, "WAVE");
     WriteInt16(s, version);
@@ -688,23 +689,23 @@ void AudioPoolSeeds() {
   };
   chunk("empty", 0, [](TStream&) {});
   chunk("two-files", 2, [&](TStream& s) {
-    record(s, 2, 17, 0, "a.wav");
-    record(s, 1, 200000000, 0, "b.wav");
+    record(s, 2, 17, 0, dir + "a.wav");
+    record(s, 1, 200000000, 0, dir + "b.wav");
   });
   chunk("missing-and-temporary", 3, [&](TStream& s) {
-    record(s, 2, 5, 1, "gone.wav");
-    record(s, 2, 6, 0, "a.wav");
+    record(s, 2, 5, 1, dir + "gone.wav");
+    record(s, 2, 6, 0, dir + "a.wav");
     record(s, 1, 7, 0, "");
   });
   for (uint8_t mode : {0, 1, 2, 3}) {
     TMemoryStream s;
     WriteInt32(s, 3);
     WriteInt32(s, 42);
-    WriteAnsiStrToStream(s, "a.wav");
+    WriteAnsiStrToStream(s, dir + "a.wav");
     WriteInt32(s, 43);
-    WriteAnsiStrToStream(s, "missing.wav");
+    WriteAnsiStrToStream(s, dir + "missing.wav");
     WriteInt32(s, 42);
-    WriteAnsiStrToStream(s, " a.wav ");
+    WriteAnsiStrToStream(s, " " + dir + "a.wav ");
     Put("fuzz_audio_file_table", "table-mode" + std::to_string(mode), mode, s.Bytes());
   }
   {
@@ -720,7 +721,7 @@ void AudioPoolSeeds() {
       WriteInt16(s, static_cast<int16_t>(i - 1));
       WriteInt16(s, 25);
       for (int32_t v : {0, 0, 48}) WriteInt32(s, v);
-      WriteShortStrToStream(s, i == 0 ? "a.wav" : "");
+      WriteShortStrToStream(s, i == 0 ? dir + "a.wav" : std::string());
       for (const char* t : {"one", "", "three"}) WriteShortStrToStream(s, t);
       for (int r = 0; r < 24; ++r) WriteByte(s, 0);
     }
