@@ -153,6 +153,9 @@ TEST(ProjectAudioPool, TheOldestLayoutFillsTheRepository) {
   uint8_t header[136] = {8, 'K', 'V', 'R', 'M', 'S', 'O', 'N', 'G'};
   const uint16_t tpqn = 96;
   std::memcpy(header + 10, &tpqn, 2);
+  const uint16_t hundred = 100;  // tempo and velocity scale
+  std::memcpy(header + 60, &hundred, 2);
+  std::memcpy(header + 68, &hundred, 2);
   body.WriteBuffer(header, sizeof header);
   for (int i = 0; i < 16; ++i) WriteShortStrToStream(body, "");
   WriteAudioStrToStream(body, {});
@@ -162,7 +165,27 @@ TEST(ProjectAudioPool, TheOldestLayoutFillsTheRepository) {
   WriteInt32(body, static_cast<int32_t>(record.size()) + 4 + 3);  // the block holds 3 bytes the record leaves
   body.WriteBuffer(record.data(), record.size());
   body.WriteBuffer("\1\2\3", 3);
-  for (int i = 0; i < 5; ++i) WriteInt32(body, 0);  // tracks, tempo, meters, markers, SysEx banks
+  // One old audio track: a note at tick 480 that names repository file 3.
+  WriteInt32(body, 1);
+  WriteInt16(body, 1);
+  WriteShortStrToStream(body, "Audio");
+  WriteByte(body, 1);
+  for (int16_t v : {1, 0, 0, 1, 100, 64, 0}) WriteInt16(body, v);
+  WriteInt32(body, 0);
+  WriteInt16(body, 0);
+  for (int i = 0; i < 4; ++i) WriteByte(body, 0);
+  WriteInt32(body, 0);
+  WriteByte(body, 0);
+  WriteInt16(body, 0);
+  for (int i = 0; i < 11; ++i) WriteByte(body, 0);
+  WriteInt32(body, 1);
+  for (int32_t v : {0x90, 480, 60, 100, 24, 0, 3}) {
+    WriteByte(body, 4);
+    WriteInt32(body, v);
+  }
+  WriteByte(body, 0);
+  WriteInt32(body, 0);
+  for (int i = 0; i < 4; ++i) WriteInt32(body, 0);  // tempo, meters, markers, SysEx banks
   for (int i = 0; i < 8; ++i) WriteByte(body, 0);   // empty rack sections
   std::vector<uint8_t> packed;
   size_t length = 0;
@@ -183,6 +206,19 @@ TEST(ProjectAudioPool, TheOldestLayoutFillsTheRepository) {
   ASSERT_NE(repo.ItemByID(3), nullptr);
   EXPECT_TRUE(repo.ItemByID(3)->FilesOpen);
   EXPECT_EQ(p.Seq->AudioFiles->Count(), 0);
+  // The note lasts as long as the file (100 ms), not the stored 24 ticks.
+  TSequencerTrack* track = nullptr;
+  for (int i = 0; i < p.Seq->Tracks->Count() && !track; ++i) track = p.Seq->Tracks->GetTrack(i);
+  ASSERT_NE(track, nullptr);
+  ASSERT_EQ(track->ClipList.Count(), 1);
+  const TTrackClip* clip = track->ClipList.GetClip(0);
+  const TEventRecord* note = clip->Pattern->GetEvent(0);
+  ASSERT_NE(note, nullptr);
+  const int64_t at = clip->PatternStart + note->Time;
+  EXPECT_EQ(at, 480);
+  EXPECT_EQ(note->Length, p.Seq->TempoTimeToTicks(p.Seq->TicksToTempoTime(at) + 100) - at);
+  EXPECT_NE(note->Length, 24);
+  EXPECT_EQ(p.Seq->Modified, 0);
   p.Seq->NewSong(false);
   EXPECT_EQ(repo.Count(), 0);
 }
