@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <clocale>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -13,7 +12,6 @@
 #include "base/DataFolderTree.h"
 #include "base/FileUtils.h"
 #include "base/GlobalSettings.h"
-#include "base/RealTime.h"
 #include "base/UiServices.h"
 #include "song/Pattern.h"
 #include "song/TrackClipList.h"
@@ -60,10 +58,11 @@ bool ReadPair(TStream& s, TSeqWaveInfo& info) {
   }
 }
 
-// The clip quality and window length the song's clips play with.
+// Frames of one read-ahead window of a clip's player.
 constexpr uint32_t kClipWindowFrames = 8192;
 
-// A clip's player: the wave's frames through read-ahead windows.
+// A clip's player: the wave's frames through read-ahead windows. The first
+// window is read at once, so a clip starting at its file's start never waits.
 class TPoolPlayBuffer final : public TAudioPlayBuffer {
  public:
   explicit TPoolPlayBuffer(TWaveFileObject& wave) : Source_(wave), Buffer_(Source_, kClipWindowFrames) {
@@ -73,23 +72,6 @@ class TPoolPlayBuffer final : public TAudioPlayBuffer {
   void Retarget(int32_t rateContextValue) override {
     if (rateContextValue > 0) Buffer_.SetOutputRate(rateContextValue);
   }
-  void SetOutputRate(int32_t rate) override { Buffer_.SetOutputRate(rate); }
-  void Seek(double frame) override {
-    // Audio thread: no read here; the reader thread fills the window it asks for.
-    SeekTo_ = frame;
-    Seeking_ = true;
-  }
-  void Prepare(double frame) override { Buffer_.SetPosition(frame); }
-  void Render(double* left, double* right, int32_t frames, float gainLeft, float gainRight) override {
-    ZARVO_REALTIME_SCOPE();
-    if (Seeking_) {
-      Seeking_ = false;
-      Buffer_.MoveTo(SeekTo_);
-    }
-    Buffer_.GainLeft = gainLeft;
-    Buffer_.GainRight = gainRight;
-    Buffer_.MixInto(left, right, frames);
-  }
   uint64_t Underruns() const override { return Buffer_.Cache().Underruns(); }
   TWavePlayBuffer* Player() override { return &Buffer_; }
   void WaitReady() override { Buffer_.Cache().WaitIdle(); }
@@ -97,8 +79,6 @@ class TPoolPlayBuffer final : public TAudioPlayBuffer {
  private:
   TWaveObjectSource Source_;
   mutable TWavePlayBuffer Buffer_;
-  double SeekTo_ = 0;
-  bool Seeking_ = false;
 };
 
 }  // namespace

@@ -30,15 +30,6 @@ class TAudioPlayBuffer {
  public:
   virtual ~TAudioPlayBuffer() = default;
   virtual void Retarget(int32_t rateContextValue) = 0;
-  virtual void SetOutputRate(int32_t rate) { (void)rate; }
-  // GUI thread: moves to a frame and reads its windows now.
-  virtual void Prepare(double frame) { (void)frame; }
-  // Audio thread: the next render starts at frame (no reading here).
-  virtual void Seek(double frame) { (void)frame; }
-  // Audio thread: adds frames of the clip, scaled by the gains, into the buffers.
-  virtual void Render(double* left, double* right, int32_t frames, float gainLeft, float gainRight) {
-    (void)left, (void)right, (void)frames, (void)gainLeft, (void)gainRight;
-  }
   virtual uint64_t Underruns() const { return 0; }
   // The player an audio-channel card renders; null when there is none.
   virtual TWavePlayBuffer* Player() { return nullptr; }
