@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <string>
 
@@ -728,6 +729,67 @@ void DesignProgramSeeds() {
   Put("fuzz_design_program_chunk", "preset", 2, preset.Bytes());
 }
 
+// The audio pool chunk, its file table and the oldest projects' repository
+// (a.wav and b.wav exist in the folder the targets make).
+void AudioPoolSeeds() {
+  const std::string dir = "/dev/shm/zarvo-pool-fuzz/";
+  auto record = [](TStream& s, int16_t version, int32_t id, uint8_t flag, const std::string& name) {
+    WriteTag(s, "WAVE");
+    WriteInt16(s, version);
+    WriteInt32(s, id);
+    if (version > 1) WriteByte(s, flag);
+    WriteAnsiStrToStream(s, name);
+  };
+  auto chunk = [&](const std::string& seed, int32_t count, const std::function<void(TStream&)>& records) {
+    TMemoryStream s;
+    WriteTag(s, "SqWv");
+    WriteInt16(s, 1);
+    WriteInt32(s, count);
+    records(s);
+    PutRaw("fuzz_song_audio_pool", seed, s.Bytes());
+  };
+  chunk("empty", 0, [](TStream&) {});
+  chunk("two-files", 2, [&](TStream& s) {
+    record(s, 2, 17, 0, dir + "a.wav");
+    record(s, 1, 200000000, 0, dir + "b.wav");
+  });
+  chunk("missing-and-temporary", 3, [&](TStream& s) {
+    record(s, 2, 5, 1, dir + "gone.wav");
+    record(s, 2, 6, 0, dir + "a.wav");
+    record(s, 1, 7, 0, "");
+  });
+  for (uint8_t mode : {0, 1, 2, 3}) {
+    TMemoryStream s;
+    WriteInt32(s, 3);
+    WriteInt32(s, 42);
+    WriteAnsiStrToStream(s, dir + "a.wav");
+    WriteInt32(s, 43);
+    WriteAnsiStrToStream(s, dir + "missing.wav");
+    WriteInt32(s, 42);
+    WriteAnsiStrToStream(s, " " + dir + "a.wav ");
+    Put("fuzz_audio_file_table", "table-mode" + std::to_string(mode), mode, s.Bytes());
+  }
+  {
+    TMemoryStream s;
+    WriteInt32(s, 0);
+    PutRaw("fuzz_legacy_audio", "empty", s.Bytes());
+  }
+  {
+    TMemoryStream s;
+    WriteInt32(s, 2);
+    for (int i = 0; i < 2; ++i) {
+      WriteInt32(s, i + 1);
+      WriteInt16(s, static_cast<int16_t>(i - 1));
+      WriteInt16(s, 25);
+      for (int32_t v : {0, 0, 48}) WriteInt32(s, v);
+      WriteShortStrToStream(s, i == 0 ? dir + "a.wav" : std::string());
+      for (const char* t : {"one", "", "three"}) WriteShortStrToStream(s, t);
+      for (int r = 0; r < 24; ++r) WriteByte(s, 0);
+    }
+    PutRaw("fuzz_legacy_audio", "two-items", s.Bytes());
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: zarvo-fuzz-seeds OUTDIR TESTDATA\n");
@@ -749,5 +811,6 @@ int main(int argc, char** argv) {
   SamplerSeeds();
   SamplerBankSeeds();
   SamplerCardSeeds();
+  AudioPoolSeeds();
   return 0;
 }

@@ -3,11 +3,16 @@
 // touches only the playing clips, from each clip's cursor to the first event
 // not yet due.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "arrangement/TrackMaster.h"
 #include "arrangement/TrackMasterHost.h"
+#include "audio/WavePlayBuffer.h"
 #include "base/MidiStatus.h"
+#include "base/RealTime.h"
+#include "song/RackLinks.h"
+#include "song/SongServices.h"
 #include "song/SequencerTrack.h"
 #include "song/TrackClip.h"
 #include "song/TrackOutput.h"
@@ -109,6 +114,7 @@ void TTrackMaster::PlayTrack(TSequencerTrack& track, bool audible) {
       ++cursor;
     }
     clip->PlayIndex = cursor;
+    if (!midiPort && clip->PlayBuffer) PlayClipAudio(track, *clip, play);
     if (cursor < n) {
       const TEventRecord* next = pattern.GetEvent(cursor);
       nextDue = std::min(nextDue, next ? next->Time + base : -1e300);
@@ -125,6 +131,7 @@ void TTrackMaster::PlayTrack(TSequencerTrack& track, bool audible) {
           --clip->NoteCount(key);
         }
       }
+      clip->StopAudioPlayer();
       slot = nullptr;
       anyEnded = true;
     } else {
@@ -137,4 +144,61 @@ void TTrackMaster::PlayTrack(TSequencerTrack& track, bool audible) {
     active.resize(static_cast<size_t>(end - active.begin()));
   }
   track.NextDue = nextDue;
+}
+
+void TTrackMaster::PlayClipAudio(TSequencerTrack& track, TTrackClip& clip, bool play) {
+  ZARVO_REALTIME_SCOPE();
+  TAudioPlayBuffer& buffer = *clip.PlayBuffer;
+  TWavePlayBuffer* player = buffer.Player();
+  TSynthCardLink* card = track.OutputCard;
+  if (!player || !card || clip.AudioEndTick <= 0) return;
+  TTrackMasterHost& seq = *Owner_;
+  // The range is in song ticks of the clip; the position is not grooved.
+  const double position = seq.PlayTicks() - track.TimeAdd;
+  const bool inRange = position >= clip.AudioStartTick && position < clip.AudioEndTick;
+  if (!play || !inRange || buffer.Card != card) {
+    if (buffer.Card) {
+      clip.StopAudioPlayer();
+      clip.AudioLocatePending = 1;
+    }
+    if (!play || !inRange) return;
+  }
+  if (!clip.AudioLocatePending && buffer.Card) return;
+  clip.AudioLocatePending = 0;
+  // Frames from the range's start to the position, at the file's own rate.
+  const auto* audio = clip.Pattern && clip.Pattern->IsAudioPattern() ? static_cast<TAudioPattern*>(clip.Pattern) : nullptr;
+  const int32_t fileRate = audio && audio->AudioFile ? audio->AudioFile->SampleRate : 0;
+  if (fileRate <= 0) return;
+  const double whole = std::floor(position);
+  const double msWhole = seq.TicksToTempoTime(static_cast<int64_t>(whole));
+  const double msNext = seq.TicksToTempoTime(static_cast<int64_t>(whole) + 1);
+  const double ms = msWhole + (position - whole) * (msNext - msWhole) - seq.TicksToTempoTime(clip.AudioStartTick);
+  const double frame = clip.AudioStartSample + std::max(0.0, ms) * fileRate / 1000.0;
+  TSynthRackLink* rack = seq.SynthRack();
+  player->SetOutputRate(rack ? rack->SampleRate() : fileRate);
+  player->MoveTo(frame);
+  if (card->StartClipPlayer(player, track.MIDIChannel, track.TrackGain)) buffer.Card = card;
+}
+
+namespace {
+void StopClipAudioBelow(TTrackObject* obj) {
+  if (!obj) return;
+  if (obj->IsFolder()) {
+    for (void* p : static_cast<TTrackFolder*>(obj)->Children.Raw()) StopClipAudioBelow(static_cast<TTrackObject*>(p));
+    return;
+  }
+  if (!obj->IsSequencerTrack()) return;
+  for (void* p : static_cast<TSequencerTrack*>(obj)->PlayClips.Raw()) {
+    auto* c = static_cast<TTrackClip*>(p);
+    if (c && c->PlayBuffer && c->PlayBuffer->Card) {
+      c->StopAudioPlayer();
+      c->AudioLocatePending = 1;
+    }
+  }
+}
+}  // namespace
+
+void TTrackMaster::StopClipAudio() {
+  TAudioLockGuard lock;
+  StopClipAudioBelow(this);
 }

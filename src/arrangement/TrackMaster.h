@@ -116,6 +116,9 @@ class TTrackMaster : public TArrangementRoot {
   void PlayDueEvents();
   void PlayStep() { PlayDueEvents(); }
   void PlayTrackTree(TTrackObject* obj, bool audible);
+  // Takes every playing audio clip's player off its card; the next dispatch
+  // seeks them again (transport stop).
+  void StopClipAudio();
 
  private:
   TTrackMasterHost* Owner_;
@@ -123,4 +126,5 @@ class TTrackMaster : public TArrangementRoot {
   TPostHandler Handler() { return MakePostHandler<TTrackMaster, &TTrackMaster::OnTrackPostBackMsg>(this); }
   int32_t GridStep(int32_t grid) const;
   void PlayTrack(TSequencerTrack& track, bool audible);
+  void PlayClipAudio(TSequencerTrack& track, TTrackClip& clip, bool play);
 };

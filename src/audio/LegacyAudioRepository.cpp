@@ -43,7 +43,7 @@ void TAudioFileItem::SetDefaults() {
 }
 
 void TAudioFileItem::SetFileName(const std::string& name) {
-  FileName = name.substr(0, kMaxNameChars);
+  FileName = CutTo8BitLength(name, kMaxNameChars);
   OpenFiles();
 }
 
@@ -134,7 +134,6 @@ int64_t TAudioFilesList::LoadFromStream(TStream& s) {
       s.SetPosition(at);
       break;
     }
-    item->FileName = item->FileName.substr(0, kMaxNameChars);
     item->SetCoarse(item->Coarse);
     Files_.push_back(std::move(item));
   }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <clocale>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -13,7 +12,6 @@
 #include "base/DataFolderTree.h"
 #include "base/FileUtils.h"
 #include "base/GlobalSettings.h"
-#include "base/RealTime.h"
 #include "base/UiServices.h"
 #include "song/Pattern.h"
 #include "song/TrackClipList.h"
@@ -60,10 +58,11 @@ bool ReadPair(TStream& s, TSeqWaveInfo& info) {
   }
 }
 
-// The clip quality and window length the song's clips play with.
+// Frames of one read-ahead window of a clip's player.
 constexpr uint32_t kClipWindowFrames = 8192;
 
-// A clip's player: the wave's frames through read-ahead windows.
+// A clip's player: the wave's frames through read-ahead windows. The first
+// window is read at once, so a clip starting at its file's start never waits.
 class TPoolPlayBuffer final : public TAudioPlayBuffer {
  public:
   explicit TPoolPlayBuffer(TWaveFileObject& wave) : Source_(wave), Buffer_(Source_, kClipWindowFrames) {
@@ -73,31 +72,13 @@ class TPoolPlayBuffer final : public TAudioPlayBuffer {
   void Retarget(int32_t rateContextValue) override {
     if (rateContextValue > 0) Buffer_.SetOutputRate(rateContextValue);
   }
-  void SetOutputRate(int32_t rate) override { Buffer_.SetOutputRate(rate); }
-  void Seek(double frame) override {
-    // Audio thread: no read here; the reader thread fills the window it asks for.
-    SeekTo_ = frame;
-    Seeking_ = true;
-  }
-  void Prepare(double frame) override { Buffer_.SetPosition(frame); }
-  void Render(double* left, double* right, int32_t frames, float gainLeft, float gainRight) override {
-    ZARVO_REALTIME_SCOPE();
-    if (Seeking_) {
-      Seeking_ = false;
-      Buffer_.MoveTo(SeekTo_);
-    }
-    Buffer_.GainLeft = gainLeft;
-    Buffer_.GainRight = gainRight;
-    Buffer_.MixInto(left, right, frames);
-  }
   uint64_t Underruns() const override { return Buffer_.Cache().Underruns(); }
+  TWavePlayBuffer* Player() override { return &Buffer_; }
   void WaitReady() override { Buffer_.Cache().WaitIdle(); }
 
  private:
   TWaveObjectSource Source_;
   mutable TWavePlayBuffer Buffer_;
-  double SeekTo_ = 0;
-  bool Seeking_ = false;
 };
 
 }  // namespace
@@ -295,8 +276,10 @@ int32_t TSongAudioPool::AddFile(const std::string& fileName) {
     }
   }
   if (!FileExists(name)) {
-    std::vector<std::string> folders{WaveFileFolders().WorkFolder, DataFolders().DataRoot, DataFolders().ProgramFolder,
-                                     FolderOf(name)};
+    std::vector<std::string> folders{WaveFileFolders().WorkFolder, DataFolders().DataRoot, DataFolders().ProgramFolder};
+    // The file's own folder, unless that is the root: a stored name must not search the whole disk.
+    const std::string own = FolderOf(name);
+    if (!own.empty() && own != "/" && own != "//") folders.push_back(own);
     const std::string found = LocateMissingFile(name, &folders, true);
     if (!found.empty()) name = found;
   }
@@ -363,11 +346,26 @@ void TSongAudioPool::ShowInEditor(TAudioPoolEntry& entry) {
   e.Wave->RefreshEditor();
 }
 
+void TSongAudioPool::ForgetEntry(TSongAudioFile* entry) {
+  TSongContext* song = SongContext();
+  TPatternList* list = song ? song->Patterns() : nullptr;
+  if (!list || !entry) return;
+  // Patterns still holding the entry look their id up again (and find none).
+  for (void* p : list->Raw()) {
+    auto* pt = static_cast<TPattern*>(p);
+    if (pt && pt->IsAudioPattern() && static_cast<TAudioPattern*>(pt)->AudioFile == entry) {
+      static_cast<TAudioPattern*>(pt)->AudioFile = nullptr;
+      pt->Changed();
+    }
+  }
+}
+
 void TSongAudioPool::RemoveWave(TSongAudioFile* entry) {
   auto it = std::find_if(Entries_.begin(), Entries_.end(), [&](const auto& e) { return e.get() == entry; });
   if (it == Entries_.end()) return;
   std::unique_ptr<TSongAudioFile> gone = std::move(*it);
   Entries_.erase(it);
+  ForgetEntry(gone.get());
   gone.reset();
   Changed();
 }
@@ -441,7 +439,10 @@ void TSongAudioPool::DeleteUnusedFiles(bool ask, bool strict) {
 }
 
 void TSongAudioPool::Clear() {
-  Entries_.clear();
+  std::vector<std::unique_ptr<TSongAudioFile>> gone;
+  gone.swap(Entries_);
+  for (auto& e : gone) ForgetEntry(e.get());
+  gone.clear();
   Changed();
 }
 

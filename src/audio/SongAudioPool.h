@@ -144,6 +144,7 @@ class TSongAudioPool : public TAudioPool {
  private:
   void DoChanged();
   void SetModified();
+  void ForgetEntry(TSongAudioFile* entry);
   TSongContext* SongContext() const;
 
   std::vector<std::unique_ptr<TSongAudioFile>> Entries_;

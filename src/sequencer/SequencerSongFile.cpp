@@ -2,11 +2,14 @@
 
 #include "audio/LegacyAudioRepository.h"
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 
+#include "base/MidiStatus.h"
 #include "base/UiServices.h"
 #include "arrangement/TrackMaster.h"
 #include "arrangement/WholeSequence.h"
@@ -163,6 +166,33 @@ void SaveSequencerProject(TSequencer& seq, TSongFileData& kept, const std::strin
   }
 }
 
+namespace {
+// Notes of the oldest audio tracks name a repository file: they last as long as it.
+void UpdateAudioFileEvents(TSequencer& seq) {
+  TAudioFilesList& repo = *seq.AudioRepository;
+  for (int t = 0; t < seq.Tracks->Count(); ++t) {
+    TSequencerTrack* track = seq.Tracks->GetTrack(t);
+    if (!track) continue;
+    for (void* c : track->ClipList.Raw()) {
+      auto* clip = static_cast<TTrackClip*>(c);
+      TPattern* pattern = clip ? clip->Pattern : nullptr;
+      if (!pattern) continue;
+      bool changed = false;
+      for (int i = 0; i < pattern->Count(); ++i) {
+        TEventRecord* e = pattern->GetEvent(i);
+        if (!e || e->EventType != midi::kNoteOn || e->AudioId <= 0) continue;
+        const TAudioFileItem* item = repo.ItemByID(e->AudioId);
+        if (!item) continue;
+        const int64_t length = item->LengthInTicks(clip->PatternStart + e->Time);
+        e->Length = static_cast<int32_t>(std::clamp<int64_t>(length, 0, INT32_MAX));
+        changed = true;
+      }
+      if (changed) pattern->Changed();
+    }
+  }
+}
+}  // namespace
+
 void LoadSequencerProject(const std::string& fileName, TSequencer& seq, TSongFileData& kept) {
   TSongClockHold hold(seq);
   TSongFileData incoming;
@@ -195,6 +225,8 @@ void LoadSequencerProject(const std::string& fileName, TSequencer& seq, TSongFil
   seq.FrozenTracks = kept.Project.Frozen;
   // Older layouts carry no pool: the song's pool starts empty.
   if (!chunk.Chunk.PoolLoaded && seq.AudioFiles) seq.AudioFiles->Clear();
+  seq.RecalcTempoMap();
+  // The repository's lengths follow the loaded tempo map.
   if (seq.AudioRepository) {
     seq.AudioRepository->Clear();
     if (!kept.Project.AudioRepository.empty()) {
@@ -202,11 +234,11 @@ void LoadSequencerProject(const std::string& fileName, TSequencer& seq, TSongFil
       seq.AudioRepository->LoadFromStream(m);
       seq.AudioRepository->CheckMissingFiles();
       seq.AudioRepository->ReopenAll();
+      UpdateAudioFileEvents(seq);
     }
   }
   seq.Modified = 0;
   seq.Untitled = 0;
-  seq.RecalcTempoMap();
   seq.TracksChanged();
   if (seq.OnSongLoaded) seq.OnSongLoaded(&seq);
 }

@@ -117,6 +117,7 @@ bool TSequencer::Stop() {
       if (ProjectSettings.Byte(psResetControllersAfter)) SendControllerToAll(midi::kCcResetAllControllers);
       {
         TAudioLockGuard lock;
+        if (TrackMaster) TrackMaster->StopClipAudio();
         Playing = 0;
         Paused = 0;
         Stopped = 1;

@@ -528,6 +528,8 @@ void TSequencerTrack::RebuildClips() {
   const int64_t at = static_cast<int64_t>(position) - TimeAdd;
   TAudioLockGuard lock;
   NextDue = -1e300;
+  for (void* p : PlayClips.Raw())
+    if (p) static_cast<TTrackClip*>(p)->StopAudioPlayer();
   // The loop rule runs this on the clock's thread: the list is emptied in place
   // and keeps room for every clip, so nothing is allocated there.
   PlayClips.Raw().resize(0);

@@ -13,6 +13,8 @@ class TArrangementRoot;
 class TTrackClip;
 class TSequencerTrackList;
 class TSynthRackLink;
+class TSynthCardLink;
+class TWavePlayBuffer;
 
 // One file of the song's audio pool.
 struct TAudioPoolEntry {
@@ -28,16 +30,11 @@ class TAudioPlayBuffer {
  public:
   virtual ~TAudioPlayBuffer() = default;
   virtual void Retarget(int32_t rateContextValue) = 0;
-  virtual void SetOutputRate(int32_t rate) { (void)rate; }
-  // GUI thread: moves to a frame and reads its windows now.
-  virtual void Prepare(double frame) { (void)frame; }
-  // Audio thread: the next render starts at frame (no reading here).
-  virtual void Seek(double frame) { (void)frame; }
-  // Audio thread: adds frames of the clip, scaled by the gains, into the buffers.
-  virtual void Render(double* left, double* right, int32_t frames, float gainLeft, float gainRight) {
-    (void)left, (void)right, (void)frames, (void)gainLeft, (void)gainRight;
-  }
   virtual uint64_t Underruns() const { return 0; }
+  // The player an audio-channel card renders; null when there is none.
+  virtual TWavePlayBuffer* Player() { return nullptr; }
+  // The card the dispatch started the player on (audio lock), null while stopped.
+  TSynthCardLink* Card = nullptr;
   // Waits until the read-ahead has nothing left to read (tests, offline render).
   virtual void WaitReady() {}
 };

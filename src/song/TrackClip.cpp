@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "base/GlobalSettings.h"
 #include "base/MidiStatus.h"
@@ -10,6 +11,7 @@
 #include "base/UndoManager.h"
 #include "engine/AudioLock.h"
 #include "song/Pattern.h"
+#include "song/RackLinks.h"
 #include "song/SongCommon.h"
 #include "song/TrackClipList.h"
 #include "song/xsStreamUtils.h"
@@ -73,9 +75,22 @@ TTrackClip::TTrackClip(TSequencerTrackBase* track) : Track(track) {
   }
 }
 
+void TTrackClip::StopAudioPlayer() {
+  if (!PlayBuffer || !PlayBuffer->Card) return;
+  TSynthCardLink* card = std::exchange(PlayBuffer->Card, nullptr);
+  TSongContext* song = Song();
+  TSynthRackLink* rack = song ? song->SynthRack() : nullptr;
+  // A card the rack no longer has took its players with it.
+  if (!rack || rack->HasCard(card)) card->StopClipPlayer(PlayBuffer->Player());
+}
+
 TTrackClip::~TTrackClip() {
   Destroying = 1;
-  PlayBuffer.reset();
+  if (PlayBuffer) {
+    TAudioLockGuard lock;
+    StopAudioPlayer();
+    PlayBuffer.reset();
+  }
   TSongContext* song = Song();
   TArrangementRoot* root = Track && Track->Arrangement ? Track->Arrangement : (song ? song->Arrangement() : nullptr);
   if (root) {
@@ -133,6 +148,7 @@ void TTrackClip::Extent(int32_t lastStart) {
 void TTrackClip::Recalc() {
   if (Destroying) return;
   Dirty = 0;
+  FollowAudioFile();
   AudioEndSample = AudioStartSample = AudioStartTick = AudioEndTick = 0;
   int32_t ls;
   auto* audio = Pattern && Pattern->IsAudioPattern() ? static_cast<TAudioPattern*>(Pattern) : nullptr;
@@ -272,16 +288,36 @@ void TTrackClip::Locate(int32_t tick) {
   }
 }
 
+void TTrackClip::FollowAudioFile() {
+  auto* audio = Pattern && Pattern->IsAudioPattern() ? static_cast<TAudioPattern*>(Pattern) : nullptr;
+  TAudioPoolEntry* want = audio ? audio->AudioFile : nullptr;
+  if (want == PlayBufferEntry && (PlayBuffer != nullptr) == (want != nullptr)) return;
+  TSongContext* song = Song();
+  TAudioPool* pool = song ? song->AudioPool() : nullptr;
+  // Made outside the audio lock (it reads the file's first window), swapped in under it.
+  std::unique_ptr<TAudioPlayBuffer> fresh = want && pool ? pool->CreatePlayBuffer(*want) : nullptr;
+  {
+    TAudioLockGuard lock;
+    StopAudioPlayer();
+    std::swap(PlayBuffer, fresh);
+    PlayBufferEntry = PlayBuffer ? want : nullptr;
+    AudioLocatePending = 1;
+  }
+}
+
 void TTrackClip::RefreshAudio() {
   if (Destroying) return;
   {
     TAudioLockGuard lock;
+    StopAudioPlayer();
     PlayBuffer.reset();
+    PlayBufferEntry = nullptr;
     if (Pattern && Pattern->IsAudioPattern()) {
       auto* a = static_cast<TAudioPattern*>(Pattern);
       a->ResolveAudioFile();
       TSongContext* song = Song();
       if (a->AudioFile && song && song->AudioPool()) PlayBuffer = song->AudioPool()->CreatePlayBuffer(*a->AudioFile);
+      if (PlayBuffer) PlayBufferEntry = a->AudioFile;
     }
   }
   Recalc();

@@ -54,6 +54,11 @@ class TTrackClip {
   uint8_t PaintRectValid = 0;
 
   int16_t& NoteCount(int key) { return NoteCounts[static_cast<size_t>(key + 255)]; }
+  // Takes the clip's audio player off the card it plays on (audio lock held).
+  void StopAudioPlayer();
+  // Makes the audio player play the pattern's pool entry (GUI thread).
+  void FollowAudioFile();
+  TAudioPoolEntry* PlayBufferEntry = nullptr;  // the entry PlayBuffer plays
 
   virtual int64_t GetStart() const { return Start; }
   virtual int32_t GetLastEventTime() const { return LastEventTime; }
