@@ -19,8 +19,11 @@ double FlushTiny(double x) {
 TDSPSTK_Chorus::TDSPSTK_Chorus() {
   for (auto& m : Mods) {
     m = std::make_unique<TSineOsc2>();
+    m->ShareRateContext();
     m->SetRateContext(Context);
   }
+  // Inner objects follow the owner's context rather than keeping their own.
+  for (auto& l : Lines) l.ShareRateContext();
   // Room for the default base delay, so a rate change re-sizes in place.
   Lines[0].Reserve(static_cast<int32_t>(std::lround(BaseDelay * 1.414 + 2.0)));
   Lines[1].Reserve(static_cast<int32_t>(std::lround(BaseDelay + 2.0)));
@@ -79,6 +82,7 @@ void TDSPSTK_Chorus::ProcessSample() {
 }
 
 TDSPSTK_PitShift::TDSPSTK_PitShift() {
+  for (auto& l : Lines) l.ShareRateContext();
   Lines[0].SetMaxDelay(1024, 12.0);
   Lines[1].SetMaxDelay(1024, 512.0);
 }

@@ -51,6 +51,8 @@ uint16_t TDSPSTK_Reverb::PrepareLength(double scaler, int32_t length) {
 TDSPSTK_PRCRev::TDSPSTK_PRCRev() {
   const double top = kMaxReverbRate / kPrcRate;
   for (int i = 0; i < 2; ++i) {
+    Allpass[i].ShareRateContext();
+    Comb[i].ShareRateContext();
     Allpass[i].Reserve(PrepareLength(top, kPrcLengths[i]));
     Comb[i].Reserve(PrepareLength(top, kPrcLengths[2 + i]));
   }
@@ -104,6 +106,8 @@ void TDSPSTK_PRCRev::ProcessSample() {
 TDSPSTK_NRev::TDSPSTK_NRev() {
   const double top = kMaxReverbRate / kNRevRate;
   for (int i = 0; i < 6; ++i) {
+    Comb[i].ShareRateContext();
+    Allpass[i].ShareRateContext();
     Comb[i].Reserve(PrepareLength(top, kNRevCombs[i]));
     Allpass[i].Reserve(PrepareLength(top, kNRevAllpasses[i]));
   }
