@@ -4,6 +4,7 @@
 #include "cards/FXDelay2.h"
 #include "cards/FXDelay4Tap1.h"
 #include "cards/FXEchoDelay1.h"
+#include "cards/FXFreeverb1.h"
 #include "cards/FXMultiDelay1.h"
 #include "cards/FXShift1.h"
 #include "cards/FXSurround1.h"
@@ -23,6 +24,8 @@ const std::vector<TEffectCardInfo>& EffectCardTable() {
        &FXDelay4Tap1::CreateCard},
       {"FXSHIFT1.DLL", "FXShift1", "Shift", 1046, "sHFt", 14, 467, 116, TEffectFamily::Modulation,
        &FXShift1::CreateCard},
+      {"FXFREEVERB1.DLL", "FXFreeverb1", "FreeVerb", 1270, "frVb", 22, 540, 130, TEffectFamily::Reverb,
+       &FXFreeverb1::CreateCard},
   };
   return table;
 }
