@@ -5,6 +5,8 @@
 #include "cards/FXDelay4Tap1.h"
 #include "cards/FXEchoDelay1.h"
 #include "cards/FXFreeverb1.h"
+#include "cards/FXSTKNrev.h"
+#include "cards/FXSTKPRCRev.h"
 #include "cards/FXMultiDelay1.h"
 #include "cards/FXShift1.h"
 #include "cards/FXSurround1.h"
@@ -26,6 +28,9 @@ const std::vector<TEffectCardInfo>& EffectCardTable() {
        &FXShift1::CreateCard},
       {"FXFREEVERB1.DLL", "FXFreeverb1", "FreeVerb", 1270, "frVb", 22, 540, 130, TEffectFamily::Reverb,
        &FXFreeverb1::CreateCard},
+      {"FXSTKPRCREV.DLL", "FXSTKPRCRev", "PRCRev", 1330, "stKp", 12, 467, 116, TEffectFamily::Reverb,
+       &FXSTKPRCRev::CreateCard},
+      {"FXSTKNREV.DLL", "FXSTKNrev", "NRev", 1212, "stKR", 12, 467, 116, TEffectFamily::Reverb, &FXSTKNrev::CreateCard},
   };
   return table;
 }

@@ -8,7 +8,7 @@ namespace FXFreeverb1 {
 TSCReverb3::TSCReverb3() : TSynthcardReverb(0) {
   DisplayName = SecondName = "FreeVerb";
   Description = "Schroeder/Moorer reverb model. Use the filter to filter the sound before reverberation.";
-  Author = "After Jezar at Dreampoint";
+  Author = "Tallowmarsh";
   Version = 1;
   HelpContext = 1270;
   HasEditor = true;
