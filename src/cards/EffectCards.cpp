@@ -5,6 +5,7 @@
 #include "cards/FXDelay4Tap1.h"
 #include "cards/FXEchoDelay1.h"
 #include "cards/FXFreeverb1.h"
+#include "cards/FXReverb.h"
 #include "cards/FXSTKNrev.h"
 #include "cards/FXSTKPRCRev.h"
 #include "cards/FXMultiDelay1.h"
@@ -30,6 +31,7 @@ const std::vector<TEffectCardInfo>& EffectCardTable() {
        &FXFreeverb1::CreateCard},
       {"FXSTKPRCREV.DLL", "FXSTKPRCRev", "PRCRev", 1330, "stKp", 12, 467, 116, TEffectFamily::Reverb,
        &FXSTKPRCRev::CreateCard},
+      {"FXREVERB.DLL", "FXReverb", "Reverb", 1246, "rvTr", 28, 510, 200, TEffectFamily::Reverb, &FXReverb::CreateCard},
       {"FXSTKNREV.DLL", "FXSTKNrev", "NRev", 1212, "stKR", 12, 467, 116, TEffectFamily::Reverb, &FXSTKNrev::CreateCard},
   };
   return table;
