@@ -6,6 +6,7 @@
 #include "cards/FXEchoDelay1.h"
 #include "cards/FXFreeverb1.h"
 #include "cards/FXReverb.h"
+#include "cards/FXReverb2.h"
 #include "cards/FXSTKNrev.h"
 #include "cards/FXSTKPRCRev.h"
 #include "cards/FXMultiDelay1.h"
@@ -32,6 +33,8 @@ const std::vector<TEffectCardInfo>& EffectCardTable() {
       {"FXSTKPRCREV.DLL", "FXSTKPRCRev", "PRCRev", 1330, "stKp", 12, 467, 116, TEffectFamily::Reverb,
        &FXSTKPRCRev::CreateCard},
       {"FXREVERB.DLL", "FXReverb", "Reverb", 1246, "rvTr", 28, 510, 200, TEffectFamily::Reverb, &FXReverb::CreateCard},
+      {"FXREVERB2.DLL", "FXReverb2", "Reverb2", 1245, "rvb2", 26, 510, 200, TEffectFamily::Reverb,
+       &FXReverb2::CreateCard},
       {"FXSTKNREV.DLL", "FXSTKNrev", "NRev", 1212, "stKR", 12, 467, 116, TEffectFamily::Reverb, &FXSTKNrev::CreateCard},
   };
   return table;

@@ -58,3 +58,4 @@ TEST(FXReverb, TapsZeroRecirculatesOnlyTheLine) {
   const double g = 127 * static_cast<double>(1.0f / 127.0f);
   for (int k = 1; k <= 3; ++k) EXPECT_NEAR(out[2 * 480 * k], 0.5 * in[0] * std::pow(g, k), 1e-12) << k;
 }
+
