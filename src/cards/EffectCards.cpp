@@ -9,7 +9,6 @@
 #include "cards/FXReverb2.h"
 #include "cards/FXSTKNrev.h"
 #include "cards/FXSTKPRCRev.h"
-#include "cards/FXXSReverb1.h"
 #include "cards/FXMultiDelay1.h"
 #include "cards/FXShift1.h"
 #include "cards/FXSurround1.h"
@@ -36,8 +35,6 @@ const std::vector<TEffectCardInfo>& EffectCardTable() {
       {"FXREVERB.DLL", "FXReverb", "Reverb", 1246, "rvTr", 28, 510, 200, TEffectFamily::Reverb, &FXReverb::CreateCard},
       {"FXREVERB2.DLL", "FXReverb2", "Reverb2", 1245, "rvb2", 26, 510, 200, TEffectFamily::Reverb,
        &FXReverb2::CreateCard},
-      {"FXXSREVERB1.DLL", "FXXSReverb1", "XSReverb", 1240, "xsRv", 21, 540, 116, TEffectFamily::Reverb,
-       &FXXSReverb1::CreateCard},
       {"FXSTKNREV.DLL", "FXSTKNrev", "NRev", 1212, "stKR", 12, 467, 116, TEffectFamily::Reverb, &FXSTKNrev::CreateCard},
   };
   return table;
