@@ -4,6 +4,11 @@
 #include "cards/FXDelay2.h"
 #include "cards/FXDelay4Tap1.h"
 #include "cards/FXEchoDelay1.h"
+#include "cards/FXFreeverb1.h"
+#include "cards/FXReverb.h"
+#include "cards/FXReverb2.h"
+#include "cards/FXSTKNrev.h"
+#include "cards/FXSTKPRCRev.h"
 #include "cards/FXMultiDelay1.h"
 #include "cards/FXShift1.h"
 #include "cards/FXSurround1.h"
@@ -23,6 +28,14 @@ const std::vector<TEffectCardInfo>& EffectCardTable() {
        &FXDelay4Tap1::CreateCard},
       {"FXSHIFT1.DLL", "FXShift1", "Shift", 1046, "sHFt", 14, 467, 116, TEffectFamily::Modulation,
        &FXShift1::CreateCard},
+      {"FXFREEVERB1.DLL", "FXFreeverb1", "FreeVerb", 1270, "frVb", 22, 540, 130, TEffectFamily::Reverb,
+       &FXFreeverb1::CreateCard},
+      {"FXSTKPRCREV.DLL", "FXSTKPRCRev", "PRCRev", 1330, "stKp", 12, 467, 116, TEffectFamily::Reverb,
+       &FXSTKPRCRev::CreateCard},
+      {"FXREVERB.DLL", "FXReverb", "Reverb", 1246, "rvTr", 28, 510, 200, TEffectFamily::Reverb, &FXReverb::CreateCard},
+      {"FXREVERB2.DLL", "FXReverb2", "Reverb2", 1245, "rvb2", 26, 510, 200, TEffectFamily::Reverb,
+       &FXReverb2::CreateCard},
+      {"FXSTKNREV.DLL", "FXSTKNrev", "NRev", 1212, "stKR", 12, 467, 116, TEffectFamily::Reverb, &FXSTKNrev::CreateCard},
   };
   return table;
 }

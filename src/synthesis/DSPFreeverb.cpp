@@ -1,0 +1,106 @@
+#include "synthesis/DSPFreeverb.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Values below 2^-1015 (denormals and zero included) become 0; only the upper word is looked at.
+inline double Flush(double x) {
+  uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  return ((bits >> 52) & 0x7F8) == 0 ? 0.0 : x;
+}
+
+}  // namespace
+
+void TDSPFreeverbFilter::SetBufferSize(int32_t size) {
+  if (size < 1) size = 1;
+  BufferSize = size;
+  if (BufferIndex >= size) BufferIndex = 0;
+  Buffer.resize(static_cast<size_t>(size), 0.0);
+}
+
+void TDSPFreeverbFilter::Clear() {
+  std::fill(Buffer.begin(), Buffer.end(), 0.0);
+  LowpassState = 0.0;
+}
+
+void TDSPComb::ProcessSample() {
+  double& slot = Buffer[static_cast<size_t>(BufferIndex)];
+  Output = Flush(slot);
+  LowpassState = Flush(Output * Damp2 + LowpassState * Damp1);
+  slot = Input + LowpassState * Feedback;
+  if (++BufferIndex >= BufferSize) BufferIndex = 0;
+}
+
+void TDSPAllpass::ProcessSample() {
+  double& slot = Buffer[static_cast<size_t>(BufferIndex)];
+  const double delayed = Flush(slot);
+  Output = delayed - Input;
+  slot = Input + delayed * Feedback;
+  if (++BufferIndex >= BufferSize) BufferIndex = 0;
+}
+
+TDSPFreeverb::TDSPFreeverb() {
+  for (int i = 0; i < kCombs; ++i) Combs[i].Buffer.reserve(static_cast<size_t>(kCombLengths[i] + kFreeverbMaxSpread));
+  for (int i = 0; i < kAllpasses; ++i)
+    Allpasses[i].Buffer.reserve(static_cast<size_t>(kAllpassLengths[i] + kFreeverbMaxSpread));
+  ApplyBufferSizes();
+}
+
+void TDSPFreeverb::ApplyBufferSizes() {
+  for (int i = 0; i < kCombs; ++i) Combs[i].SetBufferSize(StereoSpread + kCombLengths[i]);
+  for (int i = 0; i < kAllpasses; ++i) Allpasses[i].SetBufferSize(StereoSpread + kAllpassLengths[i]);
+}
+
+void TDSPFreeverb::SetDamp(double x) {
+  Damping = (1.0 - x) * 0.4;
+  Recalculate();
+}
+
+void TDSPFreeverb::SetRoomSize(double x) {
+  RoomSize = x * 0.2999 + 0.7;
+  if (RoomSize > 1.0) RoomSize = 1.0;
+  Recalculate();
+}
+
+void TDSPFreeverb::SetMode(double x) {
+  Mode = x;
+  Recalculate();
+}
+
+void TDSPFreeverb::Clear() {
+  for (auto& c : Combs) c.Clear();
+  for (auto& a : Allpasses) a.Clear();
+}
+
+void TDSPFreeverb::Recalculate() {
+  TDSPControl::Recalculate();
+  if (Mode >= 0.5) {
+    CombFeedback = 1.0;
+    CombDamping = 0.0;
+  } else {
+    CombFeedback = RoomSize;
+    CombDamping = Damping;
+  }
+  for (auto& c : Combs) {
+    c.SetFeedback(CombFeedback);
+    c.SetDamp(CombDamping);
+  }
+}
+
+void TDSPFreeverb::ProcessSample() {
+  double out = 0.0;
+  for (auto& c : Combs) {
+    c.Input = Input;
+    c.ProcessSample();
+    out += c.Output;
+  }
+  for (auto& a : Allpasses) {
+    a.Input = out;
+    a.ProcessSample();
+    out = a.Output;
+  }
+  Output = out;
+}
