@@ -158,6 +158,9 @@ class TDSPBasePlugin : public TDSPBaseControl, public TParamCtrlMapOwner {
     return nullptr;
   }
   virtual void ApplyProgramExtra(int32_t program, TProgramExtra& extra) { (void)program; (void)extra; }
+  // After a stored program was applied, with the version its chunk carried:
+  // cards convert values that older versions stored differently.
+  virtual void UpdateDependentParams(int32_t program, int32_t version) { (void)program; (void)version; }
   // Before a parameter bank or program is applied: {1, id, version, program count}.
   virtual void BeginLoadBank(const int32_t info[4]) { (void)info; }
   virtual void BeginLoadProgram(const int32_t info[4]) { (void)info; }

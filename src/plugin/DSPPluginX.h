@@ -153,7 +153,7 @@ class TDSPPLuginX : public TDSPBasePlugin {
   }
   virtual int32_t GetCategory() const { return Category; }
   virtual bool AcceptsProgramChange() const { return AcceptsProgramChange_; }
-  int32_t HostMessage(int32_t message, void* object, double x, double y, double z);
+  virtual int32_t HostMessage(int32_t message, void* object, double x, double y, double z);
   void NotifyHost();
   void Notify(int32_t message, int32_t value, double x = 0, double y = 0, double z = 0);
   static int32_t LiveCardCount();

@@ -230,7 +230,7 @@ void TDSPBasePlugin::ParseProgramChunk(TStream& s, TParsedProgram& out, bool pro
     }
   }
   TParsedProgram p;
-  ReadInt16(s);  // version
+  p.Version = ReadInt16(s);
   ReadAnsiStrFromStream(s, p.Name);
   const int32_t c = ReadInt32(s);
   CheckCount(s, c, 4, "program value count");
@@ -324,6 +324,7 @@ void TDSPBasePlugin::ApplyParsedProgram(int32_t program, TParsedProgram& p, bool
   for (size_t j = 0; j < p.Values.size(); ++j)
     if (float* slot = ProgramValueSlot(program, p.FirstValue + static_cast<int32_t>(j))) *slot = p.Values[j];
   if (p.Extra) ApplyProgramExtra(program, *p.Extra);
+  if (p.Version >= 0) UpdateDependentParams(program, p.Version);
 }
 
 void TDSPBasePlugin::ApplyParsedBank(TParsedBank& bank) {

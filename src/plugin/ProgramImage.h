@@ -23,6 +23,7 @@ struct TParsedProgram {
   std::string Name;           // UTF-8
   std::vector<float> Values;  // from the first stored parameter; clamped; may be shorter than the table
   int32_t FirstValue = 0;     // the parameter the first value belongs to
+  int32_t Version = -1;       // the chunk's stored version; -1 when not read from a chunk
   std::unique_ptr<TProgramExtra> Extra;  // non-null when the plug-in read an appended part
 };
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "base/DataFolderTree.h"
 #include "base/GlobalSettings.h"
@@ -14,6 +15,7 @@
 #include "cards/AudioChannelCard.h"
 #include "cards/AudioInputCard.h"
 #include "cards/AudioThrummerCard.h"
+#include "cards/EffectCards.h"
 #include "cards/SoundInCard.h"
 #include "engine/AudioLock.h"
 #include "engine/EngineClient.h"
@@ -33,7 +35,7 @@ namespace {
 
 struct TCardTableEntry {
   std::string Id;  // upper case
-  TCardFactory Factory;
+  std::function<std::unique_ptr<TDSPPLuginX>(TDSPRateContext*)> Factory;
 };
 
 std::string Upper(std::string s) {
@@ -54,10 +56,16 @@ std::vector<TCardTableEntry>& CardTable() {
       {kAudioThrummerModuleId, [](TDSPRateContext*) { return CreateAudioThrummerCard(); }},
       {kAudioInputModuleId, [](TDSPRateContext*) { return CreateAudioInputCard(); }},
   };
+  static const bool effects = [] {
+    for (const TEffectCardInfo& e : EffectCardTable())
+      table.push_back({e.ModuleId, [f = e.Factory](TDSPRateContext*) { return f(); }});
+    return true;
+  }();
+  (void)effects;
   return table;
 }
 
-TCardFactory FindFactory(const std::string& module) {
+std::function<std::unique_ptr<TDSPPLuginX>(TDSPRateContext*)> FindFactory(const std::string& module) {
   const std::string key = Upper(FilePart(module));
   for (const auto& e : CardTable())
     if (e.Id == key) return e.Factory;
@@ -290,7 +298,7 @@ bool TSynth::AddSynthCard(const std::string& module, int32_t top, int32_t left, 
     return false;
   }
   // Plug-in files (native libraries, VST, designs) are not recognised yet.
-  const TCardFactory factory = FindFactory(module);
+  const auto factory = FindFactory(module);
   if (!factory) return false;
 
   auto slot = std::make_unique<TSynthCardSlot>();

@@ -1,0 +1,154 @@
+// Effect cards at their defaults, 48 kHz, 1-ms blocks: CPU ns per stereo sample
+// of each registered card's timed block (input summing, processing, output
+// gain), by family, beside the same run's cookbook biquad (one stereo pair of
+// low-passes per frame) as the yardstick.
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cards/EffectCards.h"
+#include "cards/SynthcardEffectBase1.h"
+#include "dsp/filters/DSPFiltersAll.h"
+#include "engine/AudioLock.h"
+
+namespace {
+
+// Thread CPU time: other work on the machine does not count.
+double CpuNs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+constexpr int kRate = 48000;
+constexpr int kBlocks = 1000;  // one second per iteration
+
+struct TServices {
+  TServices() {
+    InitAudioLocks();
+    InitPostToGui();
+    InitRateContexts();
+    UpdateRateContext(Context, kRate, kRate / 1000);
+  }
+  TDSPRateContext Context;
+};
+TServices& Services() {
+  static TServices s;
+  return s;
+}
+
+// A steady noise source wired into the card.
+class TNoiseSource : public TDSPPLuginX {
+ public:
+  TNoiseSource() {
+    Category = kCategoryInstrument;
+    SetParameterCount(kBaseParamCount);
+    Initialize();
+  }
+  bool Process() override {
+    double* out = AudioOutputs[0]->OutputSum->OutputBlock();
+    for (int32_t i = 0; i < 2 * BlockFrames(); ++i) {
+      Seed = Seed * 6364136223846793005ull + 1442695040888963407ull;
+      out[i] = 0.5 * (static_cast<double>(Seed >> 11) * (2.0 / 9007199254740992.0) - 1.0);
+    }
+    Sounding = OutputSounding = true;
+    return true;
+  }
+  uint64_t Seed = 1;
+};
+
+const char* FamilyName(TEffectFamily f) {
+  switch (f) {
+    case TEffectFamily::Delay: return "delay";
+    case TEffectFamily::Modulation: return "modulation";
+    case TEffectFamily::Reverb: return "reverb";
+    case TEffectFamily::Filter: return "filter";
+    case TEffectFamily::Spectral: return "spectral";
+    default: return "other";
+  }
+}
+
+void BM_EffectCard(benchmark::State& state, const TEffectCardInfo* info) {
+  TServices& s = Services();
+  TNoiseSource src;
+  std::unique_ptr<TDSPPLuginX> fx = info->Factory();
+  src.RackId = 1;
+  fx->RackId = 2;
+  src.SetRateContext(&s.Context);
+  fx->SetRateContext(&s.Context);
+  fx->HostMessage(kHostIdle, nullptr, 0, 0, 0);
+  fx->Initialize();
+  fx->ApplyParams(false);
+  {
+    TAudioLockGuard lock;
+    src.ConnectOutput(0, 0, false, 1.0, fx->GetCardHandle());
+    fx->ConnectInput(0, 0, false, 1.0, src.GetCardHandle());
+  }
+  TAudioLockGuard lock;
+  src.Process();
+  fx->Process();
+  DeliverPostsToGui();
+  double ns = 0;
+  for (auto _ : state) {
+    const double t0 = CpuNs();
+    // The source's block stays in place: the card sums and processes it anew each block.
+    for (int b = 0; b < kBlocks; ++b) fx->Process();
+    benchmark::DoNotOptimize(fx->AudioOutputs[0]->OutputSum->OutputBlock());
+    ns += CpuNs() - t0;
+  }
+  const double frames = static_cast<double>(state.iterations()) * kBlocks * s.Context.BlockSize;
+  state.counters["ns_per_stereo_sample"] = ns / frames;
+  state.SetLabel(FamilyName(info->Family));
+}
+
+// The yardstick: a stereo pair of cookbook low-passes per frame, per sample.
+void BM_CookbookBiquadStereo(benchmark::State& state) {
+  TServices& s = Services();
+  TRBJFilterLP l, r;
+  for (TRBJFilterLP* f : {&l, &r}) {
+    f->ShareRateContext();
+    f->SetRateContext(&s.Context);
+    f->Recalculate();
+    f->SetCutoff(3000.0);
+    f->SetResonance(0.3);
+  }
+  std::vector<double> in(2 * static_cast<size_t>(s.Context.BlockSize));
+  uint64_t seed = 7;
+  for (double& v : in) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    v = static_cast<double>(seed >> 11) * (2.0 / 9007199254740992.0) - 1.0;
+  }
+  double sum = 0, ns = 0;
+  for (auto _ : state) {
+    const double t0 = CpuNs();
+    for (int b = 0; b < kBlocks; ++b)
+      for (int32_t i = 0; i < s.Context.BlockSize; ++i) {
+        l.Input = in[2 * static_cast<size_t>(i)];
+        l.ProcessSample();
+        r.Input = in[2 * static_cast<size_t>(i) + 1];
+        r.ProcessSample();
+        sum += l.Output + r.Output;
+      }
+    benchmark::DoNotOptimize(sum);
+    ns += CpuNs() - t0;
+  }
+  const double frames = static_cast<double>(state.iterations()) * kBlocks * s.Context.BlockSize;
+  state.counters["ns_per_stereo_sample"] = ns / frames;
+  state.SetLabel("yardstick");
+}
+BENCHMARK(BM_CookbookBiquadStereo)->Unit(benchmark::kMillisecond);
+
+const bool kRegistered = [] {
+  for (const TEffectCardInfo& e : EffectCardTable())
+    benchmark::RegisterBenchmark((std::string("BM_EffectCard/") + FamilyName(e.Family) + "/" + e.Unit).c_str(),
+                                 BM_EffectCard, &e)
+        ->Unit(benchmark::kMillisecond);
+  return true;
+}();
+
+}  // namespace

@@ -1,0 +1,28 @@
+#include "cards/EffectCards.h"
+
+#include "cards/FXDelay1.h"
+#include "cards/FXDelay2.h"
+#include "cards/FXDelay4Tap1.h"
+#include "cards/FXEchoDelay1.h"
+#include "cards/FXMultiDelay1.h"
+#include "cards/FXShift1.h"
+#include "cards/FXSurround1.h"
+
+const std::vector<TEffectCardInfo>& EffectCardTable() {
+  static const std::vector<TEffectCardInfo> table{
+      {"FXECHODELAY1.DLL", "FXEchoDelay1", "EchoDelay", 1269, "eCDl", 24, 467, 186, TEffectFamily::Delay,
+       &FXEchoDelay1::CreateCard},
+      {"FXMULTIDELAY1.DLL", "FXMultiDelay1", "MultiDelay", 1268, "MdlY", 65, 667, 416, TEffectFamily::Delay,
+       &FXMultiDelay1::CreateCard},
+      {"FXDELAY1.DLL", "FXDelay1", "UniversalDelay", 1215, "DlY2", 20, 467, 140, TEffectFamily::Delay,
+       &FXDelay1::CreateCard},
+      {"FXSURROUND1.DLL", "FXSurround1", "Surround", 1046, "sTkS", 16, 467, 116, TEffectFamily::Modulation,
+       &FXSurround1::CreateCard},
+      {"FXDELAY2.DLL", "FXDelay2", "Delay", 1238, "DlY1", 15, 467, 116, TEffectFamily::Delay, &FXDelay2::CreateCard},
+      {"FXDELAY4TAP1.DLL", "FXDelay4Tap1", "4TapDelay", 1239, "DlY4", 23, 467, 186, TEffectFamily::Delay,
+       &FXDelay4Tap1::CreateCard},
+      {"FXSHIFT1.DLL", "FXShift1", "Shift", 1046, "sHFt", 14, 467, 116, TEffectFamily::Modulation,
+       &FXShift1::CreateCard},
+  };
+  return table;
+}

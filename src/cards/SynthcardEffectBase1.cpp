@@ -1,0 +1,126 @@
+#include "cards/SynthcardEffectBase1.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "base/RealTime.h"
+
+const char* const kCutoffDescription =
+    "Filter cutoff frequency in hertz, or scaled to \r1/4 samplerate, depending on filter type";
+
+// ---- editor layout ---------------------------------------------------------------------
+
+int32_t TEffectEditorLayout::AddPanel(const std::string& caption, int32_t parent) {
+  TEditorPanel p;
+  p.Caption = caption;
+  p.Parent = parent;
+  Panels.push_back(p);
+  return static_cast<int32_t>(Panels.size()) - 1;
+}
+
+void TEffectEditorLayout::SetPanelRect(int32_t index, int32_t left, int32_t top, int32_t width, int32_t height) {
+  TEditorPanel& p = Panels.at(static_cast<size_t>(index));
+  p.Left = left;
+  p.Top = top;
+  p.Width = width;
+  p.Height = height;
+}
+
+// ---- card ----------------------------------------------------------------------------------
+
+TSynthcardFX::TSynthcardFX() {
+  Category = kCategoryEffect;
+  Settings.push_back({"Timeout", "Period in milliseconds after which effect will stop processing to save CPU time .",
+                      2, kEffectTimeout});
+  Timeout = kEffectTimeout;
+  TempoFactor = 5.0;  // milliseconds per tick until the song reports its tempo
+}
+
+TSynthcardFX::~TSynthcardFX() { CancelPostsOf(MakePostHandler<TSynthcardFX, &TSynthcardFX::OnPost>(this)); }
+
+int32_t TSynthcardFX::HostMessage(int32_t message, void* object, double x, double y, double z) {
+  switch (message) {
+    case kHostSettingsChanged:
+      if (!Settings.empty() && Settings[0].Value < 0) Settings[0].Value = 1;
+      Timeout = TimeoutSetting();
+      return 1;
+    case kHostConfigRead:
+      Timeout = TimeoutSetting();
+      return 1;
+    case kHostIdle:
+      SilentBlocks = Timeout;
+      return 1;
+    default: return TDSPPLuginX::HostMessage(message, object, x, y, z);
+  }
+}
+
+void TSynthcardFX::UpdateDependentParams(int32_t program, int32_t version) {
+  TDSPPLuginX::UpdateDependentParams(program, version);
+  ConvertProgram(program, version);
+  if (program == CurrentProgram && Initialised() && !IsRealTimeThread()) ApplyParams(false);
+}
+
+TCardSetting* TSynthcardFX::FindSetting(const std::string& name) {
+  for (auto& s : Settings)
+    if (s.Name == name) return &s;
+  return nullptr;
+}
+
+void TSynthcardFX::SetTimeoutSetting(int32_t blocks) {
+  if (Settings.empty()) return;
+  Settings[0].Value = blocks;
+}
+
+void TSynthcardFX::RoundProgramLengths(int32_t program, int32_t version, int32_t maxVersion, int32_t unitParam,
+                                       const std::vector<int32_t>& lengthParams) {
+  if (version > maxVersion || GetProgramParamInt(program, unitParam) != 1) return;
+  for (int32_t p : lengthParams) SetProgramParamValue(program, p, GetProgramParamInt(program, p));
+}
+
+int32_t TSynthcardFX::AddPanelBelowTitle(TEffectEditorLayout& layout, const std::string& caption, int32_t height) {
+  const int32_t i = layout.AddPanel(caption);
+  const TEditorPanel& t = layout.TitlePanel();
+  layout.SetPanelRect(i, t.Left, t.Bottom() + 1, t.Width, height);
+  return i;
+}
+
+TEffectEditorLayout TSynthcardFX::BuildEditorLayout() {
+  TEffectEditorLayout layout;
+  layout.Width = EditorWidth;
+  layout.Height = EditorHeight;
+  layout.Title = GetDisplayName();
+  const int32_t body = layout.AddPanel(GetDisplayName(), -1);
+  layout.SetPanelRect(body, 0, 0, EditorWidth, EditorHeight);
+  const int32_t title = layout.AddPanel(GetDisplayName());
+  layout.SetPanelRect(title, 1, 1, EditorWidth - 4, 32);
+  if (HasEditor) ArrangeEditor(layout);
+  return layout;
+}
+
+void TSynthcardFX::RequestRebuild() {
+  if (!IsRealTimeThread()) {
+    RebuildOffThread();
+    return;
+  }
+  // One post at a time; the handler clears the flag before it builds.
+  if (RebuildPosted_.exchange(true)) return;
+  const uint64_t dropped = DroppedPostCount();
+  PostToGui(MakePostHandler<TSynthcardFX, &TSynthcardFX::OnPost>(this), 1, nullptr, 0, 0);
+  // A full queue dropped it: ask again at the next request.
+  if (DroppedPostCount() != dropped) RebuildPosted_.store(false);
+}
+
+void TSynthcardFX::OnPost(const TPostBackRecord*) {
+  RebuildPosted_.store(false);
+  RebuildOffThread();
+}
+
+void TSynthcardFX::DeclareParamRows(const TEffectParamRow* rows, size_t count) {
+  for (size_t k = 0; k < count; ++k) {
+    const TEffectParamRow& r = rows[k];
+    if (!IsParamIndex(r.Index)) continue;
+    TParamDescriptor& d = Descriptor(r.Index);
+    DeclareParam(r.Kind, d, r.Name, r.Flags, r.Default, r.Min, r.Max, r.Description);
+    if (r.Control != -1) PlaceControl(d, r.Control, r.Panel, r.X, r.Y, 1, r.Caption ? r.Caption : "", r.Options);
+  }
+}

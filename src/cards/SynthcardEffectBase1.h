@@ -1,0 +1,150 @@
+#pragma once
+// TSynthcardFX: the base of every single effect card of the rack. It makes the
+// card an effect (category 2: Bypass shown and honoured), keeps the three mix
+// values the cards share (wet, dry, feedback in most cards), the card setting
+// "Timeout" with the active time-out limit the framework's silence counter is
+// compared with, the hook for values that follow the tempo, and the editor
+// layout record the Qt editor draws.
+//
+// Threads: made, initialised and destroyed on the GUI thread. Process and the
+// tempo hook run on the audio thread under the rack's audio lock. Work that
+// must allocate (line buffers, filter rebuilds) is never done there: a request
+// raised on the audio thread is posted to the GUI thread (RequestRebuild),
+// which runs RebuildOffThread; the result is taken over at a block start.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/AudioLock.h"
+#include "plugin/DSPPluginX.h"
+
+// Host messages an effect card answers itself.
+constexpr int32_t kHostSettingsChanged = 2047;  // the card-properties dialog changed a setting
+constexpr int32_t kHostConfigRead = 2055;       // a synth configuration was read
+constexpr int32_t kHostIdle = 2057;             // start idle: the silence counter reaches the limit
+
+constexpr int32_t kEffectTimeout = 8192;
+
+// A card setting shown in the card-properties dialog.
+struct TCardSetting {
+  std::string Name;
+  std::string Description;
+  int32_t Kind = 2;  // 2: integer
+  int32_t Value = 0;
+};
+
+// One panel of a card editor. Rectangles are in body pixels; Parent is the
+// index of the panel it sits in (0: the body).
+struct TEditorPanel {
+  std::string Caption;
+  int32_t Parent = 0;
+  int32_t Left = 0, Top = 0, Width = 0, Height = 0;
+  int32_t Right() const { return Left + Width; }
+  int32_t Bottom() const { return Top + Height; }
+};
+
+// A menu selector on a panel (items carry a tag).
+struct TEditorSelector {
+  std::string Caption;
+  int32_t Panel = 0;
+  int32_t Left = 0, Top = 0;
+  std::vector<std::string> Items;
+  std::vector<int32_t> Tags;
+};
+
+// What a card editor shows: the body, the title panel (index 1) and the
+// card's panels (2 on, in the order the card adds them), the title text's
+// place and the selectors. Parameter controls sit on panels through their
+// descriptors (Page = panel index, Left/Top inside the panel).
+struct TEffectEditorLayout {
+  int32_t Width = 0, Height = 0;
+  std::vector<TEditorPanel> Panels;  // [0] body, [1] title panel
+  int32_t TitleLeft = 550, TitleTop = 2, TitleWidth = 0;
+  std::string Title;
+  std::vector<TEditorSelector> Selectors;
+
+  int32_t AddPanel(const std::string& caption, int32_t parent = 0);
+  void SetPanelRect(int32_t index, int32_t left, int32_t top, int32_t width, int32_t height);
+  const TEditorPanel& Panel(int32_t index) const { return Panels.at(static_cast<size_t>(index)); }
+  const TEditorPanel& TitlePanel() const { return Panels.at(1); }
+};
+
+// One own parameter of a card: its declaration and, when Control is not -1,
+// its control (panel index, x, y inside the panel, caption, option bits).
+struct TEffectParamRow {
+  int32_t Index;
+  const char* Name;
+  const char* Description;
+  int16_t Kind;
+  int32_t Min, Max, Default;
+  uint8_t Flags;
+  int32_t Control;
+  int32_t Panel;
+  int32_t X, Y;
+  const char* Caption;
+  uint32_t Options;
+};
+
+// The description the filter cutoff parameters share.
+extern const char* const kCutoffDescription;
+
+class TSynthcardFX : public TDSPPLuginX {
+ public:
+  TSynthcardFX();
+  ~TSynthcardFX() override;
+  const char* ClassName() const override { return "TSynthcardFX"; }
+
+  // 2047: a negative "Timeout" becomes 1, then it becomes the active limit;
+  // 2055: "Timeout" becomes the active limit; 2057: the silence counter is set
+  // to the limit. Each answers 1; others go to the card base.
+  int32_t HostMessage(int32_t message, void* object, double x, double y, double z) override;
+  // Every effect card runs the timed block procedure.
+  bool Process() override { return ProcessTimed(); }
+  void TempoChanged() override { UpdateTimedParams(); }
+  // Recomputes values that follow time or tempo (lengths); empty here.
+  virtual void UpdateTimedParams() {}
+  // After a stored program was read: ConvertProgram, then a program read into
+  // the current slot off the audio thread is applied at once, so what its
+  // values need built (filters, longer lines) is ready for the next block.
+  void UpdateDependentParams(int32_t program, int32_t version) override;
+  // Rewrites values that programs of older chunk versions stored differently.
+  virtual void ConvertProgram(int32_t program, int32_t version) { (void)program; (void)version; }
+
+  // The "Timeout" setting (blocks).
+  TCardSetting* FindSetting(const std::string& name);
+  int32_t TimeoutSetting() const { return Settings.empty() ? kEffectTimeout : Settings[0].Value; }
+  void SetTimeoutSetting(int32_t blocks);
+  int32_t ActiveTimeout() const { return Timeout; }
+
+  // The editor: body and title panel, then the card's panels and title place.
+  TEffectEditorLayout BuildEditorLayout();
+
+  // Rounds a stored length parameter of old programs (unit Tick) to a whole number.
+  void RoundProgramLengths(int32_t program, int32_t version, int32_t maxVersion, int32_t unitParam,
+                           const std::vector<int32_t>& lengthParams);
+
+  std::vector<TCardSetting> Settings;
+  std::array<double, 3> MixValues{0.5, 0.5, 0.0};
+  int32_t SkinStyle = 4;
+  bool HasEditor = false;
+  int32_t EditorWidth = 400, EditorHeight = 400;
+
+ protected:
+  // The card's own panels: add them (AddPanel), place them and move the title.
+  virtual void ArrangeEditor(TEffectEditorLayout& layout) { (void)layout; }
+  // Declares the rows (style 1 controls) after the base parameters.
+  void DeclareParamRows(const TEffectParamRow* rows, size_t count);
+  // Asks for RebuildOffThread: at once off the audio thread, else by post.
+  void RequestRebuild();
+  // Builds what the audio thread may not (GUI or caller thread).
+  virtual void RebuildOffThread() {}
+  // One panel below the title panel, as wide as it (the usual one-panel editor).
+  static int32_t AddPanelBelowTitle(TEffectEditorLayout& layout, const std::string& caption, int32_t height);
+
+ private:
+  void OnPost(const TPostBackRecord* record);
+  std::atomic<bool> RebuildPosted_{false};
+};

@@ -1,0 +1,221 @@
+// Every registered effect card through the same cases: at three rates and in
+// 1-ms blocks (through the rack) and 4-ms blocks (directly).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <tuple>
+
+#include "base/Streams.h"
+#include "cards/EffectCardHarness.h"
+
+namespace {
+
+using TSuiteParam = std::tuple<size_t, int32_t, int32_t>;  // table row, rate, block ms
+
+class EffectCardSuite : public ::testing::TestWithParam<TSuiteParam> {
+ protected:
+  const TEffectCardInfo& Info() const { return EffectCardTable()[std::get<0>(GetParam())]; }
+  std::unique_ptr<TFxRig> MakeRig() const {
+    auto rig = std::make_unique<TFxRig>(Info(), std::get<1>(GetParam()), std::get<2>(GetParam()));
+    rig->Set(0, 127);  // Volume 127: output gain 1
+    return rig;
+  }
+};
+
+// Lengths to one millisecond (unit ms, length-like parameters at 1), so
+// the extremes of other parameters do not make second-long lines.
+void ShortLengths(TFxRig& rig) {
+  TSynthcardFX& c = *rig.Fx;
+  for (int32_t i = kBaseParamCount; i < c.ParamCount(); ++i) {
+    const std::string name = c.Descriptor(i).ShortName;
+    if (name == "Length Unit") rig.Set(i, 0);
+    else if (name.rfind("Length", 0) == 0 || (name.rfind("Tap", 0) == 0 && name.find("Dly") != std::string::npos))
+      rig.Set(i, 1);
+  }
+}
+
+TEST_P(EffectCardSuite, NoiseAndSilenceGiveFiniteOutput) {
+  auto rig = MakeRig();
+  std::vector<double> out;
+  rig->RunMs(400, nullptr, &out);
+  rig->Src->Mode = TFxTestSource::TMode::Silence;
+  rig->RunMs(400, nullptr, &out);
+  EXPECT_TRUE(AllFinite(out));
+  EXPECT_GT(Energy(out, 0, out.size() / 2), 0.0) << "the card passes nothing at defaults";
+}
+
+TEST_P(EffectCardSuite, OutputDecaysAfterInputStops) {
+  auto rig = MakeRig();
+  rig->RunMs(300);
+  rig->Src->Mode = TFxTestSource::TMode::Off;
+  std::vector<double> out;
+  rig->RunMs(2000, nullptr, &out);
+  ASSERT_TRUE(AllFinite(out));
+  const size_t half = out.size() / 2;
+  EXPECT_LE(Energy(out, half, out.size()), Energy(out, 0, half) + 1e-9);
+  double tail = 0;
+  for (size_t i = out.size() - out.size() / 8; i < out.size(); ++i) tail = std::max(tail, std::abs(out[i]));
+  EXPECT_LT(tail, 4.0);
+}
+
+TEST_P(EffectCardSuite, BypassPassesInputBitExact) {
+  auto rig = MakeRig();
+  rig->Set(1, 0);  // pan and volume must not touch a bypassed card
+  rig->Set(4, 1);
+  std::vector<double> in, out;
+  rig->RunMs(200, &in, &out);
+  ASSERT_EQ(in.size(), out.size());
+  EXPECT_TRUE(in == out);
+}
+
+TEST_P(EffectCardSuite, EachParameterAtItsExtremesStaysFinite) {
+  auto rig = MakeRig();
+  ShortLengths(*rig);
+  TSynthcardFX& c = *rig->Fx;
+  std::vector<double> out;
+  rig->RunMs(20, nullptr, &out);
+  for (int32_t i = kBaseParamCount; i < c.ParamCount(); ++i) {
+    const TParamDescriptor d = c.Descriptor(i);
+    const float before = c.GetParamValue(i);
+    out.clear();
+    rig->Set(i, d.MinValue);
+    rig->RunMs(60, nullptr, &out);
+    rig->Set(i, d.MaxValue);
+    rig->RunMs(60, nullptr, &out);
+    DeliverPostsToGui();
+    rig->RunMs(20, nullptr, &out);
+    ASSERT_TRUE(AllFinite(out)) << d.ShortName;
+    rig->Set(i, before);
+  }
+}
+
+std::vector<uint8_t> SaveCurrent(TSynthcardFX& c) {
+  TMemoryStream s;
+  c.SaveProgram(s, true);
+  return s.Bytes();
+}
+
+TEST_P(EffectCardSuite, SavedProgramReloadsIntoFreshCardIdentically) {
+  auto a = MakeRig();
+  ShortLengths(*a);
+  TSynthcardFX& ca = *a->Fx;
+  // A setting away from the defaults: every own parameter a little above its minimum.
+  for (int32_t i = kBaseParamCount; i < ca.ParamCount(); ++i) {
+    const TParamDescriptor& d = ca.Descriptor(i);
+    const std::string name = d.ShortName;
+    if (name.rfind("Length", 0) == 0 || name.find("Dly") != std::string::npos) continue;
+    a->Set(i, d.MinValue + 0.3 * (d.MaxValue - d.MinValue));
+  }
+  ca.SetProgramName(ca.GetCurrentProgram(), "Suite");
+  const std::vector<uint8_t> bytes = SaveCurrent(ca);
+  ASSERT_GT(bytes.size(), static_cast<size_t>(4 * ca.ParamCount()));
+  auto b = MakeRig();
+  {
+    TMemoryStream s(bytes);
+    b->Fx->LoadProgram(s, true);
+  }
+  DeliverPostsToGui();
+  EXPECT_EQ(SaveCurrent(*b->Fx), bytes);
+  std::vector<double> outA, outB;
+  a->RunMs(1, nullptr, nullptr);
+  b->RunMs(1, nullptr, nullptr);
+  DeliverPostsToGui();
+  std::vector<double> inA, inB;
+  a->RunMs(300, &inA, &outA);
+  b->RunMs(300, &inB, &outB);
+  ASSERT_TRUE(inA == inB);
+  ASSERT_TRUE(AllFinite(outA));
+  ASSERT_EQ(outA.size(), outB.size());
+  size_t firstDiff = outA.size();
+  for (size_t i = 0; i < outA.size() && firstDiff == outA.size(); ++i)
+    if (outA[i] != outB[i]) firstDiff = i;
+  EXPECT_EQ(firstDiff, outA.size()) << outA[firstDiff] << " vs " << outB[firstDiff];
+}
+
+std::string SuiteName(const ::testing::TestParamInfo<TSuiteParam>& p) {
+  return std::string(EffectCardTable()[std::get<0>(p.param)].Unit) + "_" + std::to_string(std::get<1>(p.param)) +
+         "_" + std::to_string(std::get<2>(p.param)) + "ms";
+}
+
+std::vector<size_t> AllRows() {
+  std::vector<size_t> r;
+  for (size_t i = 0; i < EffectCardTable().size(); ++i) r.push_back(i);
+  return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, EffectCardSuite,
+                         ::testing::Combine(::testing::ValuesIn(AllRows()), ::testing::Values(44100, 48000, 96000),
+                                            ::testing::Values(1, 4)),
+                         SuiteName);
+
+// ---- identity and editor, once per card --------------------------------------------------------
+
+class EffectCardIdentity : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(EffectCardIdentity, MatchesTheCardTable) {
+  const TEffectCardInfo& info = EffectCardTable()[GetParam()];
+  TFxRig rig(info, 44100, 1);
+  TSynthcardFX& c = *rig.Fx;
+  EXPECT_EQ(c.GetDisplayName(), info.DisplayName);
+  EXPECT_EQ(c.HelpContext, info.NumericId);
+  EXPECT_EQ(std::string(c.IdChars.data(), 4), info.UniqueId);
+  EXPECT_EQ(c.ParamCount(), info.ParamCount);
+  EXPECT_EQ(c.GetCategory(), kCategoryEffect);
+  EXPECT_EQ(c.Author, "Tallowmarsh");
+  EXPECT_EQ(c.Version, 1);
+  EXPECT_EQ(c.HasEditor, info.EditorWidth > 0);
+  EXPECT_EQ(c.EditorWidth, info.EditorWidth);
+  EXPECT_EQ(c.EditorHeight, info.EditorHeight);
+}
+
+TEST_P(EffectCardIdentity, PanelsNestAndControlsLieInsideTheirPanels) {
+  const TEffectCardInfo& info = EffectCardTable()[GetParam()];
+  TFxRig rig(info, 44100, 1);
+  TSynthcardFX& c = *rig.Fx;
+  const TEffectEditorLayout layout = c.BuildEditorLayout();
+  ASSERT_GE(layout.Panels.size(), 3u);
+  // Panels inside panels lie within them (the body may scroll).
+  for (size_t p = 1; p < layout.Panels.size(); ++p) {
+    const TEditorPanel& panel = layout.Panels[p];
+    if (panel.Parent < 1) continue;
+    const TEditorPanel& parent = layout.Panel(panel.Parent);
+    EXPECT_GE(panel.Left, parent.Left) << panel.Caption;
+    EXPECT_GE(panel.Top, parent.Top) << panel.Caption;
+    EXPECT_LE(panel.Right(), parent.Right()) << panel.Caption;
+    EXPECT_LE(panel.Bottom(), parent.Bottom()) << panel.Caption;
+  }
+  int placed = 0;
+  for (int32_t i = 0; i < c.ParamCount(); ++i) {
+    const TParamDescriptor& d = c.Descriptor(i);
+    if (d.ControlKind == -1) continue;
+    ++placed;
+    ASSERT_GE(d.Page, 1) << d.ShortName;
+    ASSERT_LT(d.Page, static_cast<int32_t>(layout.Panels.size())) << d.ShortName;
+    const TEditorPanel& panel = layout.Panel(d.Page);
+    EXPECT_GE(d.Left, 0) << d.ShortName;
+    EXPECT_GE(d.Top, 0) << d.ShortName;
+    EXPECT_LT(d.Left, panel.Width) << d.ShortName;
+    EXPECT_LT(d.Top, panel.Height) << d.ShortName;
+  }
+  EXPECT_GT(placed, 5);
+  for (const TEditorSelector& s : layout.Selectors) {
+    const TEditorPanel& panel = layout.Panel(s.Panel);
+    EXPECT_LT(s.Left, panel.Width);
+    EXPECT_LT(s.Top, panel.Height);
+  }
+}
+
+TEST_P(EffectCardIdentity, RackTableMakesTheCard) {
+  const TEffectCardInfo& info = EffectCardTable()[GetParam()];
+  TFxRig rig(info, 48000, 1);
+  ASSERT_NE(rig.Fx, nullptr);
+  EXPECT_EQ(rig.Fx->GetDisplayName(), info.DisplayName);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, EffectCardIdentity, ::testing::ValuesIn(AllRows()),
+                         [](const ::testing::TestParamInfo<size_t>& p) {
+                           return std::string(EffectCardTable()[p.param].Unit);
+                         });
+
+}  // namespace

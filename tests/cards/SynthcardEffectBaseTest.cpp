@@ -1,0 +1,190 @@
+// The effect card frame: host messages and the time-out, the delay base's
+// lines across rate changes, requests from the audio thread, failed builds.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "base/RealTime.h"
+#include "cards/EffectCardHarness.h"
+#include "cards/SynthCardDelayBase1.h"
+
+namespace {
+
+struct THostCase {
+  int32_t Setting;
+  int32_t Message;
+  int32_t WantLimit;
+  int32_t WantSetting;
+};
+
+class EffectHostMessages : public ::testing::TestWithParam<THostCase> {};
+
+TEST_P(EffectHostMessages, SettingBecomesTheActiveLimit) {
+  const THostCase& c = GetParam();
+  TFxRig rig(EffectInfo("FXDelay2"), 44100, 1);
+  TSynthcardFX& fx = *rig.Fx;
+  EXPECT_EQ(fx.ActiveTimeout(), kDelayTimeout);
+  fx.SetTimeoutSetting(c.Setting);
+  EXPECT_EQ(fx.HostMessage(c.Message, nullptr, 0, 0, 0), 1);
+  EXPECT_EQ(fx.ActiveTimeout(), c.WantLimit);
+  EXPECT_EQ(fx.TimeoutSetting(), c.WantSetting);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frame, EffectHostMessages,
+                         ::testing::Values(THostCase{-5, kHostSettingsChanged, 1, 1},
+                                           THostCase{300, kHostSettingsChanged, 300, 300},
+                                           THostCase{-5, kHostConfigRead, -5, -5},
+                                           THostCase{700, kHostConfigRead, 700, 700}));
+
+TEST(EffectFrame, DefaultTimeoutsFollowTheBase) {
+  TFxRig delay(EffectInfo("FXEchoDelay1"), 44100, 1);
+  EXPECT_EQ(delay.Fx->FindSetting("Timeout")->Value, kDelayTimeout);
+  EXPECT_EQ(delay.Fx->FindSetting("Timeout")->Kind, 2);
+  EXPECT_EQ(delay.Fx->MixValues[2], 64 / 127.0);  // the card's feedback lives in the third mix value
+}
+
+TEST(EffectFrame, ReverbBaseTimesOutLaterAndFreesItsLines) {
+  InitFxTestServices();
+  TDSPRateContext r44{};
+  UpdateRateContext(r44, 44100, 44);
+  auto reverb = std::make_unique<TSynthcardReverb>();
+  EXPECT_EQ(reverb->ActiveTimeout(), kReverbTimeout);
+  EXPECT_EQ(reverb->TimeoutSetting(), kReverbTimeout);
+  EXPECT_EQ(reverb->GetCategory(), kCategoryEffect);
+  EXPECT_EQ(reverb->MixValues, (std::array<double, 3>{0.5, 0.5, 0.0}));
+  reverb->SetRateContext(&r44);
+  reverb->ResizeDelayBuffers();
+  EXPECT_EQ(reverb->LineLength, 512u * 44);
+  reverb->FreeDelayBuffers();
+  EXPECT_EQ(reverb->LineLength, 0u);
+  EXPECT_EQ(reverb->DelayL(), nullptr);
+}
+
+// A new card idles until a source delivers; after the input stops it runs
+// until the silence counter reaches the limit, then reports nothing.
+TEST(EffectFrame, IdlesUntilFedAndStopsAtTheLimit) {
+  TFxRig rig(EffectInfo("FXDelay2"), 44100, 1);
+  TSynthcardFX& fx = *rig.Fx;
+  rig.Src->Mode = TFxTestSource::TMode::Off;
+  std::vector<double> out;
+  rig.RunMs(20, nullptr, &out);
+  EXPECT_FALSE(fx.Sounding);
+  EXPECT_EQ(Energy(out, 0, out.size()), 0.0);
+  fx.SetTimeoutSetting(-3);
+  fx.HostMessage(kHostSettingsChanged, nullptr, 0, 0, 0);
+  fx.SetTimeoutSetting(40);
+  fx.HostMessage(kHostConfigRead, nullptr, 0, 0, 0);
+  rig.Src->Mode = TFxTestSource::TMode::Noise;
+  rig.RunMs(5);
+  EXPECT_TRUE(fx.Sounding);
+  rig.Src->Mode = TFxTestSource::TMode::Off;
+  int reported = 0;
+  for (int b = 0; b < 100; ++b) {
+    rig.Run(1);
+    reported += fx.Sounding ? 1 : 0;
+  }
+  EXPECT_EQ(reported, 39);
+  fx.HostMessage(kHostIdle, nullptr, 0, 0, 0);
+  EXPECT_EQ(fx.SilentBlocks, 40);
+}
+
+// A card on the delay base that only keeps its line.
+class TSpanCard : public TSynthCardDelay {
+ public:
+  TSpanCard() { SetParameterCount(kBaseParamCount); }
+  using TSynthCardDelay::Lines;
+  using TSynthCardDelay::RequestLength;
+};
+
+TEST(DelayBase, RateChangeResizesTheLinesKeepingWhatFits) {
+  InitFxTestServices();
+  TDSPRateContext r44{}, r96{};
+  UpdateRateContext(r44, 44100, 44);
+  UpdateRateContext(r96, 96000, 96);
+  TSpanCard card;
+  card.SetRateContext(&r44);
+  card.ResizeDelayBuffers();
+  ASSERT_EQ(card.LineLength, 512u * 44);
+  EXPECT_TRUE(card.Resized);
+  for (uint32_t i = 0; i < card.LineLength; ++i) card.DelayL()[i] = card.DelayR()[i] = i + 1.0;
+  card.SetRateContext(&r96);
+  EXPECT_EQ(card.LineLength, 512u * 44) << "a new length waits for the block start";
+  card.ResizeDelayBuffers();
+  ASSERT_EQ(card.LineLength, 512u * 96);
+  EXPECT_EQ(card.Mask, 512u * 96 - 1);
+  EXPECT_EQ(card.Half, 512u * 48);
+  EXPECT_EQ(card.DelayL()[22527], 22528.0);
+  EXPECT_EQ(card.DelayR()[0], 1.0);
+  EXPECT_EQ(card.DelayL()[22528], 0.0);
+  // Back down: the first values stay, the write position comes inside.
+  card.WritePos = 40000;
+  card.SetRateContext(&r44);
+  card.ResizeDelayBuffers();
+  EXPECT_EQ(card.LineLength, 22528u);
+  EXPECT_EQ(card.WritePos, 0);
+  EXPECT_EQ(card.DelayL()[100], 101.0);
+}
+
+TEST(DelayBase, ShortRequestsGetOneMillisecond) {
+  InitFxTestServices();
+  TDSPRateContext r48{};
+  UpdateRateContext(r48, 48000, 48);
+  TSpanCard card;
+  card.SetRateContext(&r48);
+  card.RequestLength(3);
+  card.ResizeDelayBuffers();
+  EXPECT_EQ(card.LineLength, 48u);
+  card.RequestLength(-20);
+  card.ResizeDelayBuffers();
+  EXPECT_EQ(card.LineLength, 48u);
+}
+
+TEST(DelayBase, LongerLineAskedOnTheAudioThreadArrivesByPost) {
+  InitFxTestServices();
+  TDSPRateContext r48{};
+  UpdateRateContext(r48, 48000, 48);
+  TSpanCard card;
+  card.SetRateContext(&r48);
+  card.ResizeDelayBuffers();
+  ASSERT_EQ(card.LineLength, 512u * 48);
+  uint64_t allocations = 0;
+  {
+    TRealTimeScope audio("test audio block");
+    const uint64_t before = ThreadAllocationCount();
+    card.RequestLength(4 * 512 * 48);
+    card.ResizeDelayBuffers();
+    allocations = ThreadAllocationCount() - before;
+  }
+  EXPECT_EQ(allocations, 0u);
+  EXPECT_EQ(card.LineLength, 512u * 48) << "the old line plays on until the new one is built";
+  EXPECT_GE(DeliverPostsToGui(), 1);
+  {
+    TRealTimeScope audio("test audio block");
+    card.ResizeDelayBuffers();
+  }
+  EXPECT_EQ(card.LineLength, 4u * 512 * 48);
+}
+
+TEST(DelayBase, FailedBuildKeepsTheOldLines) {
+  InitFxTestServices();
+  TDSPRateContext r48{};
+  UpdateRateContext(r48, 48000, 48);
+  TSpanCard card;
+  card.SetRateContext(&r48);
+  card.ResizeDelayBuffers();
+  card.DelayL()[5] = 0.25;
+  card.Lines.MaxSamples = 100000;
+  card.RequestLength(200000);
+  card.ResizeDelayBuffers();
+  EXPECT_EQ(card.Lines.Failures(), 1);
+  EXPECT_EQ(card.LineLength, 512u * 48);
+  EXPECT_EQ(card.DelayL()[5], 0.25);
+  // A length that fits is taken as usual.
+  card.RequestLength(90000);
+  card.ResizeDelayBuffers();
+  EXPECT_EQ(card.LineLength, 90000u);
+  EXPECT_EQ(card.DelayL()[5], 0.25);
+}
+
+}  // namespace
