@@ -1,10 +1,17 @@
 #include "cards/EffectCards.h"
 
+#include "cards/FXAmpMod1.h"
 #include "cards/FXDelay1.h"
 #include "cards/FXDelay2.h"
 #include "cards/FXDelay4Tap1.h"
+#include "cards/FXChlanger1.h"
+#include "cards/FXChorus1.h"
+#include "cards/FXChorus3.h"
 #include "cards/FXEchoDelay1.h"
+#include "cards/FXFlanger1.h"
+#include "cards/FXFlanger2.h"
 #include "cards/FXMultiDelay1.h"
+#include "cards/FXPan1.h"
 #include "cards/FXShift1.h"
 #include "cards/FXSurround1.h"
 
@@ -23,6 +30,19 @@ const std::vector<TEffectCardInfo>& EffectCardTable() {
        &FXDelay4Tap1::CreateCard},
       {"FXSHIFT1.DLL", "FXShift1", "Shift", 1046, "sHFt", 14, 467, 116, TEffectFamily::Modulation,
        &FXShift1::CreateCard},
+      {"FXFLANGER1.DLL", "FXFlanger1", "Flanger", 1241, "flnG", 19, 467, 116, TEffectFamily::Modulation,
+       &FXFlanger1::CreateCard},
+      {"FXFLANGER2.DLL", "FXFlanger2", "Flanger2", 1242, "fln2", 23, 467, 200, TEffectFamily::Modulation,
+       &FXFlanger2::CreateCard},
+      {"FXCHLANGER1.DLL", "FXChlanger1", "Flanger3", 1257, "ChlN", 19, 467, 116, TEffectFamily::Modulation,
+       &FXChlanger1::CreateCard},
+      {"FXCHORUS1.DLL", "FXChorus1", "Chorus", 1311, "CHrS", 28, 467, 200, TEffectFamily::Modulation,
+       &FXChorus1::CreateCard},
+      {"FXPAN1.DLL", "FXPan1", "PanMod", 1214, "pMOd", 14, 467, 116, TEffectFamily::Modulation, &FXPan1::CreateCard},
+      {"FXAMPMOD1.DLL", "FXAmpMod1", "AmpMod", 1213, "AmOd", 14, 467, 116, TEffectFamily::Modulation,
+       &FXAmpMod1::CreateCard},
+      {"FXCHORUS3.DLL", "FXChorus3", "Chorus3", 1256, "Chr3", 19, 467, 116, TEffectFamily::Modulation,
+       &FXChorus3::CreateCard},
   };
   return table;
 }
