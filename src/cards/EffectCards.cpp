@@ -12,6 +12,7 @@
 #include "cards/FXFlanger2.h"
 #include "cards/FXMultiDelay1.h"
 #include "cards/FXPan1.h"
+#include "cards/FXSTKChorus.h"
 #include "cards/FXShift1.h"
 #include "cards/FXSurround1.h"
 
@@ -43,6 +44,8 @@ const std::vector<TEffectCardInfo>& EffectCardTable() {
        &FXAmpMod1::CreateCard},
       {"FXCHORUS3.DLL", "FXChorus3", "Chorus3", 1256, "Chr3", 19, 467, 116, TEffectFamily::Modulation,
        &FXChorus3::CreateCard},
+      {"FXSTKCHORUS.DLL", "FXSTKChorus", "Chorus2", 1248, "stKC", 13, 467, 116, TEffectFamily::Modulation,
+       &FXSTKChorus::CreateCard},
   };
   return table;
 }
