@@ -69,6 +69,7 @@ template <typename F>
 std::unique_ptr<TFxRig> ReloadAsVersion(const char* unit, int16_t version, F set) {
   TFxRig a(EffectInfo(unit), 44100, 1);
   set(a);
+  a.Fx->SetProgramName(a.Fx->GetCurrentProgram(), "Old");
   TMemoryStream saved;
   a.Fx->SaveProgram(saved, true);
   std::vector<uint8_t> bytes = saved.Bytes();
