@@ -1,0 +1,122 @@
+// The multi-effect card: switched off it passes its input; with the chain on,
+// the reverb switch (22) adds a tail and the output gain (307) follows the
+// fader law; programs of chunk version 11 and below get the two volume
+// tracking parameters' defaults.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "cards/EffectCardHarness.h"
+#include "cards/UniversalFX1.h"
+
+namespace {
+
+using U = UniversalFX1::TUniversalFX;
+
+class TUfxRig : private TFxServices {
+ public:
+  explicit TUfxRig(int32_t rate = 48000) {
+    UpdateRateContext(Context, rate, rate / 1000);
+    Src.RackId = 1;
+    Card.RackId = 2;
+    Src.SetRateContext(&Context);
+    Card.SetRateContext(&Context);
+    Card.Initialize();
+    Card.Suspend(true);
+    Card.ApplyParams(false);
+    Card.Resume(true);
+    TAudioLockGuard lock;
+    Src.ConnectOutput(0, 0, false, 1.0, Card.GetCardHandle());
+    Card.ConnectInput(0, 0, false, 1.0, Src.GetCardHandle());
+    Set(0, 127);  // Volume 127: output gain 1
+  }
+  ~TUfxRig() {
+    TAudioLockGuard lock;
+    Card.DisconnectAll();
+    Src.DisconnectAll();
+  }
+  void Set(int32_t i, double v) {
+    TAudioLockGuard lock;
+    Card.SetParamValue(i, v);
+  }
+  void RunMs(int ms, std::vector<double>* in, std::vector<double>* out) {
+    for (int b = 0; b < ms; ++b) {
+      TAudioLockGuard lock;
+      Src.Process();
+      Card.Process();
+      const int32_t n = 2 * Context.BlockSize;
+      const double* si = Src.AudioOutputs[0]->OutputSum->OutputBlock();
+      const double* fo = Card.AudioOutputs[0]->OutputSum->OutputBlock();
+      if (in) in->insert(in->end(), si, si + n);
+      if (out) out->insert(out->end(), fo, fo + n);
+    }
+  }
+  ScopedHeadlessUi Ui;
+  TDSPRateContext Context{};
+  TFxTestSource Src;
+  U Card;
+};
+
+TEST(UniversalFX, IdentityAndAStartSwitchedOff) {
+  TUfxRig rig;
+  EXPECT_EQ(rig.Card.GetDisplayName(), "Universal FX V 1.02");
+  EXPECT_EQ(rig.Card.Category, kCategoryEffect);
+  EXPECT_EQ(rig.Card.ParamCount(), 327);
+  EXPECT_EQ(rig.Card.GetParamInt(U::kPower), 0);
+  for (int32_t i : {22, 45, 84, 109, 134, 163, 215}) EXPECT_EQ(rig.Card.GetParamInt(i), 0) << i;
+  EXPECT_EQ(rig.Card.Descriptor(307).ShortName, std::string("Output Gain"));
+  EXPECT_EQ(rig.Card.Descriptor(22).ShortName, std::string("Reverb On"));
+}
+
+TEST(UniversalFX, OffPassesItsInput) {
+  TUfxRig rig;
+  std::vector<double> in, out;
+  rig.RunMs(50, &in, &out);
+  ASSERT_EQ(in.size(), out.size());
+  for (size_t i = 0; i < in.size(); ++i) ASSERT_NEAR(out[i], in[i], 1e-12) << i;
+}
+
+double TailEnergy(bool reverb) {
+  TUfxRig rig;
+  rig.Set(U::kPower, 1);
+  if (reverb) rig.Set(22, 1);
+  rig.RunMs(200, nullptr, nullptr);
+  rig.Src.Mode = TFxTestSource::TMode::Silence;
+  std::vector<double> out;
+  rig.RunMs(300, nullptr, &out);
+  for (double x : out) EXPECT_TRUE(std::isfinite(x));
+  return Energy(out, out.size() / 3, out.size());
+}
+
+TEST(UniversalFX, ReverbSwitchAddsATail) {
+  EXPECT_EQ(TailEnergy(false), 0.0);
+  EXPECT_GT(TailEnergy(true), 1e-6);
+}
+
+TEST(UniversalFX, OutputGainFollowsTheFaderLaw) {
+  for (double v : {1000.0, 500.0, -750.0}) {
+    TUfxRig rig;
+    rig.Set(U::kPower, 1);
+    rig.Set(307, v);
+    std::vector<double> in, out;
+    rig.RunMs(60, &in, &out);
+    const double x = std::fabs(v) * 0.001;
+    const double g = std::copysign(std::pow(10.0, (x * 60 - 60) / 20), v);
+    // Past the first blocks (gain smoothing), out = g × in.
+    for (size_t i = in.size() / 2; i < in.size(); ++i) ASSERT_NEAR(out[i], g * in[i], 1e-6 + 1e-4 * std::fabs(in[i])) << v;
+  }
+}
+
+TEST(UniversalFX, OldProgramsGetTheVolumeTrackingDefaults) {
+  for (int32_t version : {9, 11, 12}) {
+    TUfxRig rig;
+    rig.Card.SetProgramParamValue(0, U::kDistVolTrackAmt, 700);
+    rig.Card.SetProgramParamValue(0, U::kDistVolTrackType, 5);
+    rig.Card.UpdateDependentParams(0, version);
+    const bool reset = version <= 11;
+    EXPECT_EQ(rig.Card.GetProgramParamInt(0, U::kDistVolTrackAmt), reset ? 0 : 700) << version;
+    EXPECT_EQ(rig.Card.GetProgramParamInt(0, U::kDistVolTrackType), reset ? 0 : 5) << version;
+  }
+}
+
+}  // namespace
