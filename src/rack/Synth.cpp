@@ -16,6 +16,7 @@
 #include "cards/AudioInputCard.h"
 #include "cards/AudioThrummerCard.h"
 #include "cards/EffectCards.h"
+#include "cards/UniversalFX1.h"
 #include "cards/SoundInCard.h"
 #include "engine/AudioLock.h"
 #include "engine/EngineClient.h"
@@ -55,6 +56,7 @@ std::vector<TCardTableEntry>& CardTable() {
       {kAudioChannelModuleId, [](TDSPRateContext*) { return CreateAudioChannelCard(); }},
       {kAudioThrummerModuleId, [](TDSPRateContext*) { return CreateAudioThrummerCard(); }},
       {kAudioInputModuleId, [](TDSPRateContext*) { return CreateAudioInputCard(); }},
+      {"UNIVERSALFX1.DLL", [](TDSPRateContext*) { return UniversalFX1::CreateMultiEffectCard(); }},
   };
   static const bool effects = [] {
     for (const TEffectCardInfo& e : EffectCardTable())

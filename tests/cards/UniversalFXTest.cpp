@@ -120,3 +120,39 @@ TEST(UniversalFX, OldProgramsGetTheVolumeTrackingDefaults) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UniversalFX, TheRackMakesItAndItPassesInputThroughTheRack) {
+  InitFxTestServices();
+  ScopedHeadlessUi ui;
+  auto owned = std::make_unique<TSynth>();
+  TSynth& rack = *owned;
+  rack.Init();
+  rack.SetRates(48000, 48000);
+  const int32_t s = rack.NewCardId();
+  ASSERT_TRUE(rack.AddSynthCard(kFxSourceId, -1000, -1000, s, false));
+  const int32_t f = rack.NewCardId();
+  ASSERT_TRUE(rack.AddSynthCard("UNIVERSALFX1.DLL", -1000, -1000, f, false));
+  auto* card = dynamic_cast<UniversalFX1::TUniversalFX*>(rack.CardObject(f));
+  ASSERT_NE(card, nullptr);
+  rack.ConnectCards(s, 0, f, 0, 0, false);
+  rack.ConnectCards(f, 0, rack.MasterSlot->Id, 0, 0, false);
+  {
+    TAudioLockGuard lock;
+    card->SetParamValue(0, 127);
+  }
+  std::vector<float> slice(96);
+  auto* src = rack.CardObject(s);
+  for (int b = 0; b < 20; ++b) {
+    TAudioLockGuard lock;
+    rack.RenderAudio(slice.data(), static_cast<int32_t>(slice.size()));
+  }
+  const double* in = src->AudioOutputs[0]->OutputSum->OutputBlock();
+  const double* out = card->AudioOutputs[0]->OutputSum->OutputBlock();
+  for (int i = 0; i < 96; ++i) EXPECT_NEAR(out[i], in[i], 1e-12) << i;
+  TAudioLockGuard lock;
+  owned.reset();
+}
+
+}  // namespace
