@@ -4,7 +4,9 @@
 // tracking parameters' defaults.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "cards/EffectCardHarness.h"
 #include "cards/UniversalFX1.h"
@@ -153,6 +155,39 @@ TEST(UniversalFX, TheRackMakesItAndItPassesInputThroughTheRack) {
   for (int i = 0; i < 96; ++i) EXPECT_NEAR(out[i], in[i], 1e-12) << i;
   TAudioLockGuard lock;
   owned.reset();
+}
+
+}  // namespace
+
+namespace {
+
+// Filter types and LFO waves of the chain changed from another thread while
+// blocks render: rebuilds wait for the audio lock, never land mid-block.
+TEST(UniversalFX, FilterTypesAndWavesSwitchFromASecondThreadWhileRendering) {
+  TUfxRig rig;
+  const int32_t outFilterOn = 308, outFilterType = 309, phaserOn = 84, phaserWave = 98, reverbFilterType = 35;
+  for (int32_t i : {U::kPower, outFilterOn, phaserOn, 22}) rig.Set(i, 1);
+  std::atomic<bool> stop{false};
+  std::atomic<int> blocks{0};
+  std::vector<double> out;
+  out.reserve(2 * 48 * 2000);
+  std::thread render([&] {
+    while (!stop.load()) {
+      rig.RunMs(1, nullptr, out.size() + 96 <= out.capacity() ? &out : nullptr);
+      ++blocks;
+    }
+  });
+  for (int k = 0; k < 300 || blocks.load() < 400; ++k) {
+    rig.Set(outFilterType, (k * 7) % 51);
+    rig.Set(reverbFilterType, (k * 11) % 51);
+    rig.Set(phaserWave, (k * 37) % 128);
+    DeliverPostsToGui();
+    std::this_thread::yield();
+  }
+  stop = true;
+  render.join();
+  EXPECT_FALSE(out.empty());
+  EXPECT_TRUE(AllFinite(out));
 }
 
 }  // namespace
