@@ -1,15 +1,23 @@
 #include "cards/EffectCards.h"
 
+#include "cards/FXAmpMod1.h"
 #include "cards/FXDelay1.h"
 #include "cards/FXDelay2.h"
 #include "cards/FXDelay4Tap1.h"
+#include "cards/FXChlanger1.h"
+#include "cards/FXChorus1.h"
+#include "cards/FXChorus3.h"
 #include "cards/FXEchoDelay1.h"
 #include "cards/FXFreeverb1.h"
 #include "cards/FXReverb.h"
 #include "cards/FXReverb2.h"
 #include "cards/FXSTKNrev.h"
 #include "cards/FXSTKPRCRev.h"
+#include "cards/FXFlanger1.h"
+#include "cards/FXFlanger2.h"
 #include "cards/FXMultiDelay1.h"
+#include "cards/FXPan1.h"
+#include "cards/FXSTKChorus.h"
 #include "cards/FXShift1.h"
 #include "cards/FXSurround1.h"
 
@@ -36,6 +44,21 @@ const std::vector<TEffectCardInfo>& EffectCardTable() {
       {"FXREVERB2.DLL", "FXReverb2", "Reverb2", 1245, "rvb2", 26, 510, 200, TEffectFamily::Reverb,
        &FXReverb2::CreateCard},
       {"FXSTKNREV.DLL", "FXSTKNrev", "NRev", 1212, "stKR", 12, 467, 116, TEffectFamily::Reverb, &FXSTKNrev::CreateCard},
+      {"FXFLANGER1.DLL", "FXFlanger1", "Flanger", 1241, "flnG", 19, 467, 116, TEffectFamily::Modulation,
+       &FXFlanger1::CreateCard},
+      {"FXFLANGER2.DLL", "FXFlanger2", "Flanger2", 1242, "fln2", 23, 467, 200, TEffectFamily::Modulation,
+       &FXFlanger2::CreateCard},
+      {"FXCHLANGER1.DLL", "FXChlanger1", "Flanger3", 1257, "ChlN", 19, 467, 116, TEffectFamily::Modulation,
+       &FXChlanger1::CreateCard},
+      {"FXCHORUS1.DLL", "FXChorus1", "Chorus", 1311, "CHrS", 28, 467, 200, TEffectFamily::Modulation,
+       &FXChorus1::CreateCard},
+      {"FXPAN1.DLL", "FXPan1", "PanMod", 1214, "pMOd", 14, 467, 116, TEffectFamily::Modulation, &FXPan1::CreateCard},
+      {"FXAMPMOD1.DLL", "FXAmpMod1", "AmpMod", 1213, "AmOd", 14, 467, 116, TEffectFamily::Modulation,
+       &FXAmpMod1::CreateCard},
+      {"FXCHORUS3.DLL", "FXChorus3", "Chorus3", 1256, "Chr3", 19, 467, 116, TEffectFamily::Modulation,
+       &FXChorus3::CreateCard},
+      {"FXSTKCHORUS.DLL", "FXSTKChorus", "Chorus2", 1248, "stKC", 13, 467, 116, TEffectFamily::Modulation,
+       &FXSTKChorus::CreateCard},
   };
   return table;
 }

@@ -1,0 +1,55 @@
+#pragma once
+// What the modulation cards share: an LFO on the control-rate context that is
+// stepped once per millisecond of audio (its frequency ten times the wanted
+// rate), and positions brought into a line by one modulo.
+//
+// Threads: SetWave from any thread (the oscillator swaps its inner wave under
+// the audio lock, or without allocating on the audio thread); Step on the
+// audio thread.
+
+#include <cmath>
+#include <cstdint>
+
+#include "base/NumberHelpers.h"
+#include "dsp/oscillators/DSPOscillator.h"
+
+class TModLfo {
+ public:
+  explicit TModLfo(double amplitude = 1.0) {
+    SetRateContext();
+    Osc.SetWave(kWaveSineComputed);
+    Osc.SetAmplitude(amplitude);
+  }
+  void SetRateContext() {
+    if (ControlRateContext) Osc.SetRateContext(ControlRateContext);
+  }
+  // Cycles per second of audio for note n.
+  void SetNote(double n) { Osc.SetFrequency(10.0 * NoteToFreq(n)); }
+  void SetWave(double w) { Osc.SetWave(w); }
+  void SetAmplitude(double a) { Osc.SetAmplitude(a); }
+  double Step() {
+    Osc.ProcessSample();
+    return Osc.Output;
+  }
+  TDSPOscillator Osc;
+};
+
+// An index into [0, n), n > 0.
+inline int64_t WrapIndex(int64_t v, int64_t n) {
+  const int64_t r = v % n;
+  return r < 0 ? r + n : r;
+}
+// A fractional position into [0, n).
+inline double WrapPosition(double r, double n) {
+  if (!(r == r)) return 0.0;
+  r = std::fmod(r, n);
+  if (r < 0) r += n;
+  return r >= n ? 0.0 : r;
+}
+// Linear interpolation at r in [0, n).
+inline double ReadLine(const double* line, double r, uint32_t n) {
+  const uint32_t i = static_cast<uint32_t>(r);
+  const double f = r - i;
+  const uint32_t j = i + 1 >= n ? 0 : i + 1;
+  return (1.0 - f) * line[i] + f * line[j];
+}

@@ -1,0 +1,154 @@
+// PanMod and AmpMod: the LFO completes NoteToFreq(Freq) cycles per second,
+// the pan law and its clamp, AmpMod at unity; and every LFO card of this
+// family renders clean while a second thread switches its LFO wave.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include "base/NumberHelpers.h"
+#include "cards/EffectCardHarness.h"
+#include "cards/FXAmpMod1.h"
+#include "cards/FXChlanger1.h"
+#include "cards/FXChorus1.h"
+#include "cards/FXFlanger1.h"
+#include "cards/FXFlanger2.h"
+#include "cards/FXPan1.h"
+
+namespace {
+
+// The gain the card applied to one channel, sample by sample (noise in, so
+// samples near 0 are skipped), and the rate of its swings from the rising
+// crossings of its mean.
+double GainRate(const std::vector<double>& in, const std::vector<double>& out, int ch, int32_t rate) {
+  std::vector<std::pair<double, double>> g;  // (time s, gain)
+  for (size_t i = static_cast<size_t>(ch); i < in.size(); i += 2)
+    if (std::fabs(in[i]) > 0.05) g.emplace_back(static_cast<double>(i / 2) / rate, out[i] / in[i]);
+  double mean = 0;
+  for (auto& p : g) mean += p.second;
+  mean /= static_cast<double>(g.size());
+  double first = -1, last = -1;
+  int crossings = 0;
+  for (size_t k = 1; k < g.size(); ++k) {
+    if (g[k - 1].second < mean && g[k].second >= mean) {
+      if (first < 0) first = g[k].first;
+      last = g[k].first;
+      ++crossings;
+    }
+  }
+  return crossings > 1 ? (crossings - 1) / (last - first) : 0.0;
+}
+
+struct TRateCase {
+  const char* Unit;
+  int32_t FreqParam;
+  double Freq;
+  int32_t Rate;
+};
+
+class LfoRate : public ::testing::TestWithParam<TRateCase> {};
+
+TEST_P(LfoRate, IsNoteToFreqOfFreqWithinTwoPercent) {
+  const TRateCase& c = GetParam();
+  TFxRig rig(EffectInfo(c.Unit), c.Rate, 1);
+  rig.Set(0, 127);
+  rig.Set(c.FreqParam, c.Freq);
+  if (std::string(c.Unit) == "FXPan1") rig.Set(FXPan1::TSynthCardEffect::kAmt, 40);
+  std::vector<double> in, out;
+  rig.RunMs(4000, &in, &out);
+  const double want = NoteToFreq(c.Freq);
+  EXPECT_NEAR(GainRate(in, out, 1, c.Rate), want, 0.02 * want) << c.Unit << " " << c.Freq;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, LfoRate,
+                         ::testing::Values(TRateCase{"FXPan1", FXPan1::TSynthCardEffect::kFreq, -14, 44100},
+                                           TRateCase{"FXPan1", FXPan1::TSynthCardEffect::kFreq, 0, 48000},
+                                           TRateCase{"FXPan1", FXPan1::TSynthCardEffect::kFreq, 20, 96000},
+                                           TRateCase{"FXAmpMod1", FXAmpMod1::TSynthCardEffect::kFreq, -14, 48000},
+                                           TRateCase{"FXAmpMod1", FXAmpMod1::TSynthCardEffect::kFreq, 12, 44100},
+                                           TRateCase{"FXAmpMod1", FXAmpMod1::TSynthCardEffect::kFreq, 24, 96000}));
+
+TEST(ModulationCards, PanWithoutModulationIsALinearBalance) {
+  using C = FXPan1::TSynthCardEffect;
+  for (double pos : {0.0, 64.0, 127.0}) {
+    TFxRig rig(EffectInfo("FXPan1"), 48000, 4);
+    rig.Set(0, 127);
+    rig.Set(C::kAmt, 0);
+    rig.Set(C::kPos, pos);
+    std::vector<double> in, out;
+    rig.RunMs(40, &in, &out);
+    const double p = pos * static_cast<double>(1.0f / 127);
+    for (size_t i = 0; i < in.size(); i += 2) {
+      ASSERT_NEAR(out[i], in[i] * (1 - p), 1e-12) << pos;
+      ASSERT_NEAR(out[i + 1], in[i + 1] * p, 1e-12) << pos;
+    }
+  }
+}
+
+TEST(ModulationCards, PanNearAnEndStaysClampedForPartOfEachCycle) {
+  using C = FXPan1::TSynthCardEffect;
+  TFxRig rig(EffectInfo("FXPan1"), 48000, 4);
+  rig.Set(0, 127);
+  rig.Set(C::kAmt, 127);
+  rig.Set(C::kPos, 120);
+  std::vector<double> in, out;
+  rig.RunMs(1000, &in, &out);
+  int hardRight = 0;
+  for (size_t i = 0; i < in.size(); i += 2) {
+    ASSERT_LE(std::fabs(out[i + 1]), std::fabs(in[i + 1]) + 1e-12);
+    if (out[i] == 0.0 && in[i] != 0.0) ++hardRight;
+  }
+  EXPECT_GT(hardRight, 48000 / 10);
+}
+
+TEST(ModulationCards, AmpModWithoutLfoPassesAtItsBaseGain) {
+  using C = FXAmpMod1::TSynthCardEffect;
+  for (double base : {100.0, 250.0}) {
+    TFxRig rig(EffectInfo("FXAmpMod1"), 44100, 4);
+    rig.Set(0, 127);
+    rig.Set(C::kLfoAmp, 0);
+    rig.Set(C::kBase, base);
+    std::vector<double> in, out;
+    rig.RunMs(40, &in, &out);
+    for (size_t i = 0; i < in.size(); ++i) ASSERT_NEAR(out[i], in[i] * base * 0.01, 1e-12);
+  }
+}
+
+// The LFO wave rebuilt from another thread while blocks render: the swap
+// waits for the audio lock, so no block sees a half-built oscillator.
+class WaveSwitch : public ::testing::TestWithParam<std::pair<const char*, int32_t>> {};
+
+TEST_P(WaveSwitch, FromASecondThreadWhileRenderingRunsClean) {
+  const auto [unit, waveParam] = GetParam();
+  TFxRig rig(EffectInfo(unit), 48000, 1);
+  std::atomic<bool> stop{false};
+  std::atomic<int> blocks{0};
+  std::vector<double> out;
+  out.reserve(2 * 48 * 3000);
+  std::thread render([&] {
+    while (!stop.load()) {
+      rig.Run(1, nullptr, out.size() + 96 <= out.capacity() ? &out : nullptr);
+      ++blocks;
+    }
+  });
+  for (int k = 0; k < 400 || blocks.load() < 500; ++k) {
+    rig.Set(waveParam, (k * 37) % 128);
+    std::this_thread::yield();
+  }
+  stop = true;
+  render.join();
+  EXPECT_TRUE(AllFinite(out));
+  EXPECT_FALSE(out.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, WaveSwitch,
+                         ::testing::Values(std::pair{"FXFlanger1", FXFlanger1::TSynthCardEffect::kWave},
+                                           std::pair{"FXFlanger2", FXFlanger2::TSynthCardEffect::kWave},
+                                           std::pair{"FXChlanger1", FXChlanger1::TSynthCardEffect::kWave},
+                                           std::pair{"FXChorus1", FXChorus1::TSynthCardEffect::kWave},
+                                           std::pair{"FXPan1", FXPan1::TSynthCardEffect::kWave},
+                                           std::pair{"FXAmpMod1", FXAmpMod1::TSynthCardEffect::kWave}),
+                         [](const auto& p) { return std::string(p.param.first); });
+
+}  // namespace
