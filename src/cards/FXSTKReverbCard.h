@@ -104,9 +104,7 @@ class TSTKReverbCard : public TBase {
   }
 
   void ArrangeEditor(TEffectEditorLayout& layout) override {
-    this->AddPanelBelowTitle(layout, Title_, 80);
-    layout.TitleLeft = 336;
-    layout.TitleWidth = 120;
+    this->ArrangeOnePanel(layout, Title_, 80);
   }
 
   std::atomic<bool>& Pending() {
