@@ -160,8 +160,22 @@ TPluginProbeResult ProbePluginInChild(const std::string& fileName, TProbeMode mo
   std::string command = "probe-plugin";
   std::vector<char*> argv = {program.data() ? const_cast<char*>(program.c_str()) : nullptr,
                              command.data(), modeArg.data(), const_cast<char*>(fileName.c_str()), nullptr};
+  // The child's reports go nowhere: a checking build need not symbolise a plug-in's crash.
+  std::vector<std::string> envText;
+  bool hadAsan = false;
+  for (char** e = environ; *e; ++e) {
+    envText.emplace_back(*e);
+    if (envText.back().rfind("ASAN_OPTIONS=", 0) == 0) {
+      envText.back() += ":symbolize=0";
+      hadAsan = true;
+    }
+  }
+  if (!hadAsan) envText.emplace_back("ASAN_OPTIONS=symbolize=0");
+  std::vector<char*> envp;
+  for (std::string& e : envText) envp.push_back(e.data());
+  envp.push_back(nullptr);
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+  const int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   close(fds[1]);

@@ -166,6 +166,8 @@ TEST_F(PluginScanTest, SizeChangeProbesAgainAndSameTitlesShareOneFile) {
   std::string b = CopyLibrary("synth", "b");
   fs::rename(b, Folder / "b" / "zarvo_scan_effect.so");
   b = (Folder / "b" / "zarvo_scan_effect.so").string();
+  // Both come from one source and may have one size: a same-sized stranger keeps the old answer.
+  std::ofstream(b, std::ios::app | std::ios::binary).write("pad", 3);
   ASSERT_EQ(PluginInfoCachePath(a), PluginInfoCachePath(b));
 
   EXPECT_EQ(ClassifyPluginFile(a).IsSynth, 0);
@@ -231,6 +233,43 @@ TEST_F(PluginScanTest, BatchPluginsPrintsOneLinePerLibrary) {
   EXPECT_EQ(got[4], kLibs + "zarvo_scan_hang.so\tnot recognised (timed out)");
   EXPECT_EQ(got[5], kLibs + "zarvo_scan_noentry.so\tnot recognised");
   EXPECT_EQ(got[6], kLibs + "zarvo_scan_synth.so\tkind 1\tinstrument\tScan Test Synth");
+}
+
+}  // namespace
+
+namespace {
+
+// Debian's VST 2 packages (scripts/setup installs them).
+TEST_F(PluginScanTest, InstalledPluginsAreKindOneWithTheirFlagAndName) {
+  struct TInstalled {
+    const char* Path;
+    int IsSynth;
+    const char* Name;
+  };
+  const TInstalled installed[] = {
+      {"/usr/lib/vst/Kars-vst.so", 1, "Kars"},
+      {"/usr/lib/vst/Nekobi-vst.so", 1, "Nekobi"},
+      {"/usr/lib/vst/amsynth_vst.so", 1, "amsynth"},
+      {"/usr/lib/vst/3BandEQ-vst.so", 0, "3BandEQ"},
+      {"/usr/lib/vst/MVerb-vst.so", 0, "MVerb"},
+      {"/usr/lib/lxvst/DragonflyHallReverb-vst.so", 0, "Dragonfly Reverb"},
+      {"/usr/lib/vst/lsp-plugins/art-delay-stereo.so", 0, "LSP Artistic Delay Stereo [VST]"},
+  };
+  if (!fs::exists(installed[0].Path)) GTEST_SKIP() << "the VST 2 packages are not installed";
+  SetPluginProbeTimeout(30000);  // checking builds start big plug-ins slowly
+  for (const TInstalled& p : installed) {
+    SCOPED_TRACE(p.Path);
+    const TPluginFileKind kind = ClassifyPluginFile(p.Path);
+    EXPECT_TRUE(kind.Recognised);
+    EXPECT_EQ(kind.Kind, 1);
+    EXPECT_EQ(kind.IsSynth, p.IsSynth);
+    EXPECT_EQ(GetVSTDllInfo(p.Path).Name, p.Name);
+    EXPECT_EQ(TIniFile(PluginInfoCachePath(p.Path)).ReadString("PLUGINFO", "NAME", ""), p.Name);
+  }
+  const int count = PluginProbeCount();
+  for (const TInstalled& p : installed) EXPECT_EQ(ClassifyPluginFile(p.Path).IsSynth, p.IsSynth);
+  EXPECT_EQ(PluginProbeCount(), count);
+  EXPECT_TRUE(Faults().empty());
 }
 
 }  // namespace
