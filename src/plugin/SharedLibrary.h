@@ -1,0 +1,36 @@
+#pragma once
+// TSharedLibrary: one dynamically loaded library (dlopen), closed when the
+// object goes. Loading reports the loader's message instead of throwing, so a
+// library that will not load is an ordinary answer, never a crash here; what
+// a library does inside its own start-up is another matter (scan in a child).
+
+#include <string>
+
+class TSharedLibrary {
+ public:
+  TSharedLibrary() = default;
+  ~TSharedLibrary();
+  TSharedLibrary(const TSharedLibrary&) = delete;
+  TSharedLibrary& operator=(const TSharedLibrary&) = delete;
+  TSharedLibrary(TSharedLibrary&& other) noexcept;
+  TSharedLibrary& operator=(TSharedLibrary&& other) noexcept;
+
+  // Loads Path (closing any library held before); false with Error() set when
+  // the file is missing or not a loadable library.
+  bool Load(const std::string& path);
+  void Close();
+  bool IsLoaded() const { return Handle != nullptr; }
+  // The address of an exported symbol, or nullptr.
+  void* Symbol(const char* name) const;
+  const std::string& Error() const { return LastError; }
+  const std::string& Path() const { return LoadedPath; }
+
+ private:
+  void* Handle = nullptr;
+  std::string LoadedPath;
+  std::string LastError;
+};
+
+// The VST 2 entry of a loaded library: "VSTPluginMain", else the older "main".
+// Null when neither is exported.
+void* VstEntryPoint(const TSharedLibrary& lib);
