@@ -4,14 +4,14 @@
 
 #include <utility>
 
-TSharedLibrary::~TSharedLibrary() { Close(); }
+TDynamicLibrary::~TDynamicLibrary() { Close(); }
 
-TSharedLibrary::TSharedLibrary(TSharedLibrary&& other) noexcept
+TDynamicLibrary::TDynamicLibrary(TDynamicLibrary&& other) noexcept
     : Handle(std::exchange(other.Handle, nullptr)),
       LoadedPath(std::move(other.LoadedPath)),
       LastError(std::move(other.LastError)) {}
 
-TSharedLibrary& TSharedLibrary::operator=(TSharedLibrary&& other) noexcept {
+TDynamicLibrary& TDynamicLibrary::operator=(TDynamicLibrary&& other) noexcept {
   if (this != &other) {
     Close();
     Handle = std::exchange(other.Handle, nullptr);
@@ -21,7 +21,7 @@ TSharedLibrary& TSharedLibrary::operator=(TSharedLibrary&& other) noexcept {
   return *this;
 }
 
-bool TSharedLibrary::Load(const std::string& path) {
+bool TDynamicLibrary::Load(const std::string& path) {
   Close();
   LastError.clear();
   if (path.empty()) {
@@ -41,18 +41,18 @@ bool TSharedLibrary::Load(const std::string& path) {
   return true;
 }
 
-void TSharedLibrary::Close() {
+void TDynamicLibrary::Close() {
   if (Handle) dlclose(Handle);
   Handle = nullptr;
   LoadedPath.clear();
 }
 
-void* TSharedLibrary::Symbol(const char* name) const {
+void* TDynamicLibrary::Symbol(const char* name) const {
   if (!Handle || !name) return nullptr;
   return dlsym(Handle, name);
 }
 
-void* VstEntryPoint(const TSharedLibrary& lib) {
+void* VstEntryPoint(const TDynamicLibrary& lib) {
   if (void* p = lib.Symbol("VSTPluginMain")) return p;
   return lib.Symbol("main");
 }

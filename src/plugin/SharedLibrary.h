@@ -1,19 +1,19 @@
 #pragma once
-// TSharedLibrary: one dynamically loaded library (dlopen), closed when the
+// TDynamicLibrary: one dynamically loaded library (dlopen), closed when the
 // object goes. Loading reports the loader's message instead of throwing, so a
 // library that will not load is an ordinary answer, never a crash here; what
 // a library does inside its own start-up is another matter (scan in a child).
 
 #include <string>
 
-class TSharedLibrary {
+class TDynamicLibrary {
  public:
-  TSharedLibrary() = default;
-  ~TSharedLibrary();
-  TSharedLibrary(const TSharedLibrary&) = delete;
-  TSharedLibrary& operator=(const TSharedLibrary&) = delete;
-  TSharedLibrary(TSharedLibrary&& other) noexcept;
-  TSharedLibrary& operator=(TSharedLibrary&& other) noexcept;
+  TDynamicLibrary() = default;
+  ~TDynamicLibrary();
+  TDynamicLibrary(const TDynamicLibrary&) = delete;
+  TDynamicLibrary& operator=(const TDynamicLibrary&) = delete;
+  TDynamicLibrary(TDynamicLibrary&& other) noexcept;
+  TDynamicLibrary& operator=(TDynamicLibrary&& other) noexcept;
 
   // Loads Path (closing any library held before); false with Error() set when
   // the file is missing or not a loadable library.
@@ -33,4 +33,4 @@ class TSharedLibrary {
 
 // The VST 2 entry of a loaded library: "VSTPluginMain", else the older "main".
 // Null when neither is exported.
-void* VstEntryPoint(const TSharedLibrary& lib);
+void* VstEntryPoint(const TDynamicLibrary& lib);

@@ -129,7 +129,7 @@ class TVSTPlugin {
   std::string TextCall(int32_t opcode, int index);
   void AppendEvent(uint8_t status, uint8_t data1, uint8_t data2);
 
-  TSharedLibrary Library;
+  TDynamicLibrary Library;
   std::string Error;
   double Rate = 44100.0;
   int Block = 44;
