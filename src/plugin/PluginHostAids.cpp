@@ -8,11 +8,9 @@
 #include <vector>
 
 #include "engine/ZlibWrappers.h"
+#include "plugin/VstPlugin.h"
 
 namespace {
-
-std::recursive_timed_mutex gPluginMutex;
-std::recursive_timed_mutex gIdleMutex;
 
 bool WaitOn(std::recursive_timed_mutex& mutex, int timeoutMs, int defaultMs) {
   const int ms = timeoutMs == -1 ? defaultMs : std::max(timeoutMs, 0);
@@ -23,12 +21,12 @@ constexpr size_t kBlockSize = 65536;
 
 }  // namespace
 
-bool WaitPluginMutex(int timeoutMs) { return WaitOn(gPluginMutex, timeoutMs, 5000); }
-void ReleasePluginMutex() { gPluginMutex.unlock(); }
-bool WaitIdleMutex(int timeoutMs) { return WaitOn(gIdleMutex, timeoutMs, 20000); }
-void ReleaseIdleMutex() { gIdleMutex.unlock(); }
-bool TryPluginMutex() { return gPluginMutex.try_lock(); }
-bool TryIdleMutex() { return gIdleMutex.try_lock(); }
+bool WaitPluginMutex(int timeoutMs) { return WaitOn(VstMutex(), timeoutMs, 5000); }
+void ReleasePluginMutex() { VstMutex().unlock(); }
+bool WaitIdleMutex(int timeoutMs) { return WaitOn(VstIdleMutex(), timeoutMs, 20000); }
+void ReleaseIdleMutex() { VstIdleMutex().unlock(); }
+bool TryPluginMutex() { return VstMutex().try_lock(); }
+bool TryIdleMutex() { return VstIdleMutex().try_lock(); }
 
 bool CompressStreamBlocks(TStream& source, TStream& dest) {
   try {

@@ -5,6 +5,7 @@
 
 #include "base/Streams.h"
 
+// The wrapper's two mutexes (VstMutex, VstIdleMutex) for callers outside it.
 // Plug-in call mutex: -1 waits 5000 ms. True only when obtained; pair with the release.
 // Recursive: a thread may take it again while it holds it.
 bool WaitPluginMutex(int timeoutMs);
