@@ -278,6 +278,13 @@ bool ReadPluginInfoText(const std::string& text, uint32_t size, TVSTDllInfo& inf
   return true;
 }
 
+bool ReadPluginInfoFile(const std::string& cachePath, uint32_t size, TVSTDllInfo& info) {
+  std::error_code ec;
+  if (!fs::is_regular_file(cachePath, ec)) return false;
+  std::string text;
+  return ReadCacheText(cachePath, text) && ReadPluginInfoText(text, size, info);
+}
+
 std::string WritePluginInfoText(const TVSTDllInfo& info, uint32_t size) {
   TIniFile ini;
   ini.WriteBool(kSection, "ISVST", info.IsVST);
@@ -292,12 +299,8 @@ TVSTDllInfo GetVSTDllInfo(const std::string& fileName) {
   TVSTDllInfo info;
   const std::string cachePath = PluginInfoCachePath(fileName);
   const uint32_t size = MeasureFile(fileName);
-  std::error_code ec;
-  if (fs::is_regular_file(cachePath, ec)) {
-    std::string text;
-    if (ReadCacheText(cachePath, text) && ReadPluginInfoText(text, size, info)) return info;
-    info = {};
-  }
+  if (ReadPluginInfoFile(cachePath, size, info)) return info;
+  info = {};
   const TPluginProbeResult probe = ProbePluginInChild(fileName, TProbeMode::Vst);
   if (probe.Outcome == TProbeOutcome::Answered) {
     info.IsVST = probe.Answer.IsVST;

@@ -66,6 +66,8 @@ std::string PluginInfoCachePath(const std::string& fileName);
 
 // Reads a cache text; true when its OLDSIZE equals size (then info is filled).
 bool ReadPluginInfoText(const std::string& text, uint32_t size, TVSTDllInfo& info);
+// The same from a cache file (at most 64 KiB read; a larger file counts as stale).
+bool ReadPluginInfoFile(const std::string& cachePath, uint32_t size, TVSTDllInfo& info);
 std::string WritePluginInfoText(const TVSTDllInfo& info, uint32_t size);
 
 // The cached or freshly probed facts about a library. GUI thread.
