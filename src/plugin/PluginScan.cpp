@@ -395,7 +395,7 @@ std::string DescribeProbe(const std::string& fileName, const TPluginProbeResult&
   std::string line = fileName + "\t";
   auto fault = [](const TPluginProbeResult& r) {
     return r.Outcome == TProbeOutcome::TimedOut ? std::string("not recognised (timed out)")
-           : r.Outcome == TProbeOutcome::Crashed ? "not recognised (" + r.Problem + ")"
+           : r.Outcome == TProbeOutcome::Crashed ? std::string("not recognised (crashed)")
                                                  : "not tested (" + r.Problem + ")";
   };
   if (vst.Outcome != TProbeOutcome::Answered) return line + fault(vst);

@@ -228,7 +228,7 @@ TEST_F(PluginScanTest, BatchPluginsPrintsOneLinePerLibrary) {
   ASSERT_EQ(got.size(), 7u) << out;
   EXPECT_EQ(got[0], kLibs + "zarvo_scan_badmagic.so\tnot recognised");
   EXPECT_EQ(got[1], kLibs + "zarvo_scan_card.so\tkind 0\tcard library");
-  EXPECT_EQ(got[2].rfind(kLibs + "zarvo_scan_crash.so\tnot recognised (", 0), 0u) << got[2];
+  EXPECT_EQ(got[2], kLibs + "zarvo_scan_crash.so\tnot recognised (crashed)");
   EXPECT_EQ(got[3], kLibs + "zarvo_scan_effect.so\tkind 1\teffect\tScan Test Effect");
   EXPECT_EQ(got[4], kLibs + "zarvo_scan_hang.so\tnot recognised (timed out)");
   EXPECT_EQ(got[5], kLibs + "zarvo_scan_noentry.so\tnot recognised");
