@@ -147,8 +147,9 @@ bool TVSTPlugin::LoadPlugin(const std::string& fileName) {
   NumParams = std::min(std::max(effect->numParams, 0), kMaxParams);
   effect->user = this;
 
+  // A freshly opened plug-in is suspended already; frameworks assert when
+  // told to suspend twice.
   Dispatch(effOpen);
-  Dispatch(effMainsChanged, 0, 0);
   AllocateBuffers();
   Dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(Rate));
   Dispatch(effSetBlockSize, 0, kMaxBlock);
@@ -439,6 +440,9 @@ bool TVSTPlugin::Process() {
     SkippedBlocks.fetch_add(1, std::memory_order_relaxed);
     return false;
   }
+  // The plug-in's own code may allocate; that is the plug-in's affair, not a
+  // fault of this path (the allocation count still sees it).
+  TRealTimeAllocationPermit foreignCode;
   FlushEvents();
   Dispatch(effStartProcess);
   {
