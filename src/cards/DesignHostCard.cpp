@@ -42,10 +42,19 @@ class TPBPlugin::THostLink : public TDesignHost {
     if (code == kHostStructureChanged) Card_.BuildDesignParams();
     else if (code == kHostPortsChanged) Card_.NotifyHost();
   }
+  // The design's output sum feeds the card's own output port (ProcessAudio);
+  // its input sums are the card's input ports.
   void AddDesignOutputPort(TOutputChannelSum*) override {}
-  void AddDesignInputPort(TInputChannelSum*) override {}
-  void RemoveDesignPort(TSPBase*) override {}
-  void ClearDesignPorts() override {}
+  void AddDesignInputPort(TInputChannelSum* sum) override { Card_.AdoptInputPort(sum); }
+  void RemoveDesignPort(TSPBase* sum) override {
+    for (size_t i = 0; i < Card_.AudioInputs.size(); ++i)
+      if (static_cast<TSPBase*>(Card_.AudioInputs[i]->InputSum) == sum) return Card_.RemoveInputPort(i);
+  }
+  void ClearDesignPorts() override {
+    while (!Card_.AudioInputs.empty()) Card_.RemoveInputPort(Card_.AudioInputs.size() - 1);
+  }
+  void SaveConnections() override { Card_.SaveInputWires(); }
+  void LoadConnections() override { Card_.RestoreInputWires(); }
   int16_t CurrentProgram() const override { return Card_.TDSPBasePlugin::CurrentProgram; }
   TDSPRateContext* RateContext() override { return Card_.Context; }
 
@@ -57,6 +66,7 @@ TPBPlugin::TPBPlugin() : Link_(std::make_unique<THostLink>(*this)), Instance_(++
   DetectRouting = false;
   DisplayName = SecondName = "Design";
   Description = "A card that plays a design.";
+  AudioInputCount = 0;  // the design's input sums become the input ports
   AudioOutputCount = 1;
   SetUniqueId('P', 'b', 'P', 'g');
   SetParameterCount(kBaseParamCount);
@@ -72,8 +82,28 @@ void TPBPlugin::UpdateIdText() {
 }
 
 TPBPlugin::~TPBPlugin() {
+  // Wires into the design's sums are let go while the sums still exist.
+  DisconnectAll();
   Destroying = true;
   Master_.reset();
+}
+
+void TPBPlugin::SaveInputWires() {
+  SavedInputWires_.clear();
+  TSynthCardConnections all;
+  SaveConnections(all);
+  for (const TSynthConfigIOS& c : all)
+    if (c.Side == -2 && !c.IsMidi) SavedInputWires_.push_back(c);
+}
+
+void TPBPlugin::RestoreInputWires() {
+  for (const TSynthConfigIOS& c : SavedInputWires_) {
+    if (!c.Remote || !*c.Remote || c.Port >= static_cast<int32_t>(AudioInputs.size())) continue;
+    const double gain = c.Gain / 8191.0;
+    (*c.Remote)->ConnectOutput(c.RemotePort, c.Port, false, gain, GetCardHandle());
+    ConnectInput(c.RemotePort, c.Port, false, gain, c.Remote);
+  }
+  SavedInputWires_.clear();
 }
 
 TSPParamControl* TPBPlugin::ParamControl(int32_t k) const {

@@ -4,7 +4,7 @@
 // card's own ten, routes MIDI controllers to the design, keeps the design's
 // panel state with each program (a "PcCk" record after the program chunk)
 // and holds compiles while programs and banks load. Its output port's sum
-// carries the design's output.
+// carries the design's output; the design's input sums are its input ports.
 //
 // Threads: made, given a design and destroyed on the GUI thread. Process, the
 // MIDI dispatch and the parameter setters that automation and controllers
@@ -93,6 +93,11 @@ class TPBPlugin : public TPBPluginBase {
   void ProcessAudio() override;
   int32_t HostMessage(int32_t message, void* object, double x, double y, double z) override;
 
+  // While a design is replaced the card keeps the wires into its inputs, by
+  // port number. GUI thread.
+  void SaveInputWires();
+  void RestoreInputWires();
+
  protected:
   void DeclareParams() override;
 
@@ -105,6 +110,7 @@ class TPBPlugin : public TPBPluginBase {
   std::unique_ptr<THostLink> Link_;
   std::unique_ptr<TSPMaster> Master_;
   std::vector<TSPParamControl*> Controls_;
+  TSynthCardConnections SavedInputWires_;
   int64_t Instance_ = 0;
 };
 

@@ -130,6 +130,37 @@ bool TDSPPLuginX::DisconnectInput(int32_t inPort, int32_t outPort, bool isMidi, 
   return false;
 }
 
+void TDSPPLuginX::AdoptInputPort(TInputChannelSum* sum) {
+  if (!sum) return;
+  TAudioLockGuard lock;
+  auto port = std::make_unique<TInputOutputs>();
+  port->InputSum = sum;
+  port->OwnsSums = false;
+  port->Valid = true;
+  AudioInputs.push_back(std::move(port));
+  AudioInputCount = static_cast<int32_t>(AudioInputs.size());
+  if (!Destroying) ConnectionsChanged();
+}
+
+void TDSPPLuginX::RemoveInputPort(size_t index) {
+  TAudioLockGuard lock;
+  if (index >= AudioInputs.size()) return;
+  const auto at = [](size_t i) { return static_cast<int32_t>(i); };
+  if (!Destroying) {
+    for (auto& w : AudioInputs[index]->Wires)
+      if (TDSPPLuginX* r = w->Remote()) r->DisconnectOutput(w->RemotePort, at(index), false, RackId);
+    // The remote ends of the wires into later ports name those ports by index.
+    for (size_t j = index + 1; j < AudioInputs.size(); ++j)
+      for (auto& w : AudioInputs[j]->Wires)
+        if (TDSPPLuginX* r = w->Remote())
+          if (TCardWire* back = r->FindOutputWire(w->RemotePort, at(j), false, RackId)) back->RemotePort = static_cast<int16_t>(j - 1);
+  }
+  if (AudioInputs[index]->InputSum) AudioInputs[index]->InputSum->ClearSources();
+  AudioInputs.erase(AudioInputs.begin() + static_cast<std::ptrdiff_t>(index));
+  AudioInputCount = static_cast<int32_t>(AudioInputs.size());
+  if (!Destroying) ConnectionsChanged();
+}
+
 namespace {
 TCardWire* FindWire(TInputOutPutArray& ports, int32_t port, int32_t remotePort, int16_t remoteId) {
   if (port < 0 || port >= static_cast<int32_t>(ports.size())) return nullptr;

@@ -51,6 +51,7 @@ int64_t SteadyClockMs() {
 }
 
 TInputOutputs::~TInputOutputs() {
+  if (!OwnsSums) return;
   delete InputSum;
   delete OutputSum;
 }

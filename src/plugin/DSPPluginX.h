@@ -65,6 +65,7 @@ struct TInputOutputs {
   int16_t WireCount = 0;
   TInputChannelSum* InputSum = nullptr;    // owned; input ports
   TOutputChannelSum* OutputSum = nullptr;  // owned; output ports (wired inputs keep this field's address)
+  bool OwnsSums = true;  // false for a port around a sum that lives in a design
   bool Valid = false;
   std::string Name;
 };
@@ -252,6 +253,11 @@ class TDSPPLuginX : public TDSPBasePlugin {
   void SetRateContext(TDSPRateContext* given) override;
   void ConnectionsChanged() override;
   virtual void WiringChanged() {}
+  // An audio input port around a sum the card does not own (a design's input).
+  void AdoptInputPort(TInputChannelSum* sum);
+  // Disconnects the audio input port at both ends and removes it; the later
+  // ports move down one place and the wires into them follow.
+  void RemoveInputPort(size_t index);
 
   // ---- card chunk, program data and sub-presets (CardPrograms.cpp) ----
   // The plug-in chunk followed by the card block "dXPx" (its stay-on-top byte).

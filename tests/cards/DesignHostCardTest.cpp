@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -122,6 +123,93 @@ TEST_F(DesignCardTest, SineDesignPlaysNote69At440HzAndStopsWhenRemoved) {
   Render(50, &out);
   const std::vector<double> after = LeftOf(out, static_cast<size_t>(rate / 100));
   EXPECT_EQ(Rms(after, 0, after.size()), 0.0);
+}
+
+// A design of input sums, the first wired straight to the output.
+std::vector<TSPBase*> BuildPassDesign(TPBPlugin& card, int32_t inputs) {
+  RegisterDesignerModules();
+  TSPMaster& m = card.Master();
+  TSPList& l = *m.List();
+  m.BeginUpdate();
+  TProcessorInfo outInfo = Info(1);
+  l.CreateProcessor(outInfo);
+  std::vector<TSPBase*> sums;
+  for (int32_t i = 0; i < inputs; ++i) {
+    TProcessorInfo info = Info(2);
+    l.CreateProcessor(info);
+    sums.push_back(info.Processor);
+  }
+  outInfo.Processor->ConnectInput(0, 0, sums[0]);
+  outInfo.Processor->ConnectInput(1, 1, sums[0]);
+  m.Reinitialize();
+  m.EndUpdate();
+  return sums;
+}
+
+// An effect design hears the rack: its input sums are the card's input
+// ports, and a removed sum takes its port and wires with it.
+TEST_F(DesignCardTest, InputSumsAreTheCardsInputPortsAndCarryTheRacksAudio) {
+  TPBPlugin& source = NewCard();
+  const int32_t fxId = Add(kDesignCardModuleId);
+  TPBPlugin& fx = Card<TPBPlugin>(fxId);
+  EXPECT_EQ(fx.AudioInputs.size(), 0u);
+  std::vector<TSPBase*> sums = BuildPassDesign(fx, 2);
+  ASSERT_EQ(fx.AudioInputs.size(), 2u);
+  EXPECT_EQ(static_cast<TSPBase*>(fx.AudioInputs[1]->InputSum), sums[1]);
+
+  Wire(Ids[0], fxId, 1);  // into the second sum, which feeds nothing yet
+  Wire(fxId, MasterId());
+  source.MidiIn({144, 69, 100, 0});
+  std::vector<float> out;
+  Render(200, &out);
+  const double rate = Rack->RateContext().SampleRate;
+  EXPECT_EQ(Rms(LeftOf(out, static_cast<size_t>(rate / 10)), 0, static_cast<size_t>(rate / 10)), 0.0);
+
+  // The first sum goes: the second moves down to port 0 with its wire.
+  fx.Master().List()->DeleteProcessor(sums[0]->Id, true);
+  ASSERT_EQ(fx.AudioInputs.size(), 1u);
+  ASSERT_EQ(fx.AudioInputs[0]->WireCount, 1);
+  ASSERT_EQ(source.AudioOutputs[0]->Wires.size(), 1u);
+  EXPECT_EQ(source.AudioOutputs[0]->Wires[0]->RemotePort, 0);
+  TOutputChannelSum* design = fx.Master().Outputs[0];
+  design->ConnectInput(0, 0, sums[1]);
+  design->ConnectInput(1, 1, sums[1]);
+  fx.Master().Compile();
+  out.clear();
+  Render(300, &out);
+  const std::vector<double> left = LeftOf(out, static_cast<size_t>(rate / 10));
+  EXPECT_NEAR(ZeroCrossingHz(left, rate), 440.0, 440.0 * 0.005);
+  EXPECT_GT(Rms(left, 0, left.size()), 0.05);
+
+  // The last sum goes: no port, no wire left at the source.
+  fx.Master().List()->DeleteProcessor(sums[1]->Id, true);
+  EXPECT_EQ(fx.AudioInputs.size(), 0u);
+  EXPECT_TRUE(source.AudioOutputs[0]->Wires.empty());
+  Render(5);
+}
+
+// Opening another design keeps the wires into the card's inputs by number.
+TEST_F(DesignCardTest, OpeningADesignKeepsTheWiresIntoItsInputs) {
+  TPBPlugin& source = NewCard();
+  const int32_t fxId = Add(kDesignCardModuleId);
+  TPBPlugin& fx = Card<TPBPlugin>(fxId);
+  BuildPassDesign(fx, 1);
+  const std::string file = ::testing::TempDir() + "zarvo-pass-design.scd";
+  std::string why;
+  ASSERT_TRUE(fx.Master().SaveDesign(file, false, &why)) << why;
+  Wire(Ids[0], fxId, 0);
+  Wire(fxId, MasterId());
+  ASSERT_TRUE(fx.Master().OpenDesign(file, &why)) << why;
+  std::remove(file.c_str());
+  ASSERT_EQ(fx.AudioInputs.size(), 1u);
+  EXPECT_EQ(fx.AudioInputs[0]->WireCount, 1);
+  ASSERT_EQ(source.AudioOutputs[0]->Wires.size(), 1u);
+  source.MidiIn({144, 69, 100, 0});
+  std::vector<float> out;
+  Render(300, &out);
+  const double rate = Rack->RateContext().SampleRate;
+  const std::vector<double> left = LeftOf(out, static_cast<size_t>(rate / 10));
+  EXPECT_NEAR(ZeroCrossingHz(left, rate), 440.0, 440.0 * 0.005);
 }
 
 TEST_F(DesignCardTest, FadersBecomeParametersAfterTheCardsOwnWithTheirNrpnNumbers) {
