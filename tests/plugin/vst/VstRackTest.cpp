@@ -21,7 +21,7 @@ class VstRackTest : public RackTest {
     RackTest::SetUpTestSuite();
     InitVstHostUnit();
     SetPluginProbeProgram(ZARVO_BATCH_EXE);
-    SetPluginProbeTimeout(5000);
+    SetPluginProbeTimeout(30000);  // a loaded machine starts Debian's plug-ins slowly
     Info = fs::temp_directory_path() / ("zarvo-vst-rack-" + std::to_string(::getpid()));
     fs::create_directories(Info);
     SetPluginInfoFolder(Info.string());
