@@ -352,6 +352,8 @@ void TVSTPluginMaster::TrySetPluginProgram(int32_t index) {
     return;
   }
   PendingPluginProgram.store(-1, std::memory_order_relaxed);
+  // Maybe on the audio thread: what the plug-in allocates there is its affair.
+  TRealTimeAllocationPermit foreignCode;
   Plugin.SetProgram(index);
 }
 
