@@ -92,7 +92,9 @@ TVSTPlugin::TVSTPlugin() {
   }
   EventBlock.assign(offsetof(VstEvents, events) + kMaxEvents * sizeof(VstEvent*), 0);
   auto* events = reinterpret_cast<VstEvents*>(EventBlock.data());
-  for (int i = 0; i < kMaxEvents; ++i) events->events[i] = reinterpret_cast<VstEvent*>(&EventRecords[i]);
+  // The interface declares two slots and means as many as the block holds.
+  VstEvent** slots = events->events;
+  for (int i = 0; i < kMaxEvents; ++i) slots[i] = reinterpret_cast<VstEvent*>(&EventRecords[i]);
   Speakers.type = kSpeakerArrStereo;
   Speakers.numChannels = 2;
   Speakers.speakers[0].type = kSpeakerL;

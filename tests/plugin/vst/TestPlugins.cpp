@@ -72,8 +72,9 @@ intptr_t Dispatcher(AEffect* e, int32_t opcode, int32_t index, intptr_t value, v
       return std::strcmp(static_cast<char*>(ptr), "receiveVstMidiEvent") == 0 ? 1 : 0;
     case effProcessEvents: {
       auto* ev = static_cast<VstEvents*>(ptr);
+      VstEvent* const* slots = ev->events;  // as many as numEvents, whatever the declaration says
       for (int i = 0; i < ev->numEvents; ++i) {
-        auto* m = reinterpret_cast<VstMidiEvent*>(ev->events[i]);
+        auto* m = reinterpret_cast<VstMidiEvent*>(slots[i]);
         if (m->type != kVstMidiType) continue;
         // Room made at creation: logging must not allocate inside a block.
         if (p->midiLog.size() < p->midiLog.capacity())
