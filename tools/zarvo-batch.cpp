@@ -230,8 +230,16 @@ int RunPlugins(const std::vector<std::string>& args) {
 
 
 // The writer of an export target by its extension, at a rate.
+// The whole extension, lower case, without the dot.
+std::string FullExtension(const std::string& name) {
+  std::string ext = std::filesystem::path(name).extension().string();
+  if (!ext.empty()) ext.erase(0, 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
 std::shared_ptr<TAudioFormat> RenderFormatFor(const std::string& out, int32_t rate) {
-  std::string ext = ExtensionOf(out);
+  std::string ext = FullExtension(out);
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   InitCodecLibraries();
   auto f = std::make_shared<TAudioFormat>();
@@ -281,7 +289,7 @@ int RunRender(const std::vector<std::string>& args) {
     throw std::runtime_error("usage: render IN.mid|IN.cmc OUT.wav|.mp3|.ogg|.flac [--soundfont FILE] [--rate HZ] [--tail MS]");
   const std::string& in = plain[0];
   const std::string& out = plain[1];
-  std::string inExt = ExtensionOf(in);
+  std::string inExt = FullExtension(in);
   for (char& c : inExt) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   const bool midi = inExt == "mid" || inExt == "midi" || inExt == "rmi";
   if (!midi && inExt != "cmc" && inExt != "cmw") throw std::runtime_error(in + ": not a MIDI file or project");
@@ -310,18 +318,20 @@ int RunRender(const std::vector<std::string>& args) {
     }
     return "failed";
   };
-  if (!project->OpenFile(in)) throw std::runtime_error(in + ": " + lastMessage());
   TSequencer& seq = *project->Sequencer();
+  if (midi) {
+    TSongFileData kept;
+    OpenSequencerSongFile(in, seq, kept);
+  } else if (!project->OpenFile(in)) {
+    throw std::runtime_error(in + ": " + lastMessage());
+  }
   if (midi) {
     const std::string bank = soundFont.empty() ? FindDefaultGMSoundFont() : soundFont;
     if (bank.empty()) throw std::runtime_error(in + ": no General MIDI SoundFont found (use --soundfont FILE)");
     PutTracksOnGmCard(seq, *rack, sampler, bank);
   } else if (!soundFont.empty()) {
     if (!sampler) throw std::runtime_error(in + ": the project has no sampler engine");
-    std::string error;
-    auto b = sampler->LoadBankFile(soundFont, 0, &error);
-    if (!b) throw std::runtime_error(soundFont + ": " + error);
-    sampler->InstallBank(std::move(b));
+    if (sampler->Banks.OpenBank(soundFont, 0, false) != 0) throw std::runtime_error(soundFont + ": " + sampler->Banks.LastError);
   }
   TExportSettings s;
   s.FileName = out;
@@ -332,12 +342,12 @@ int RunRender(const std::vector<std::string>& args) {
   using TClock = std::chrono::steady_clock;
   std::string stage;
   TClock::time_point started = TClock::now();
-  int lastShown = -1;
+  int lastShown = -100;
   s.Progress = [&](const std::string& name, int percent, double seconds) {
     if (name != stage) {
       stage = name;
       started = TClock::now();
-      lastShown = -1;
+      lastShown = -100;
     }
     if (percent / 25 != lastShown / 25 || (percent == 100 && lastShown != 100)) {
       const double wall = std::chrono::duration<double>(TClock::now() - started).count();

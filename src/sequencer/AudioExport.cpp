@@ -120,6 +120,7 @@ TPassResult RenderPass(TSequencer& seq, TOfflineRender& render, TExportWriter& w
   const double sliceSeconds = render.SliceMs() / 1000.0;
   progress.Report("flush", 0, 0);
   render.Flush([&](int32_t slices) { return progress.Report("flush", slices / 300, 0); });
+  progress.Report("flush", 100, 0);
 
   const int32_t start = std::max(0, s.StartTick), end = std::max(start, s.EndTick);
   if (!s.SkipSilence && s.PrePlay) {
@@ -178,9 +179,7 @@ TPassResult RenderPass(TSequencer& seq, TOfflineRender& render, TExportWriter& w
   spool.Rewind();
   const uint64_t total = std::max<uint64_t>(1, spool.Count());
   std::vector<float> block(n), out(n);
-  WriteFileSafely(fileName, [&](TStream& target) {
-    std::unique_ptr<TStream> wrapped = g_streamWrapper ? g_streamWrapper(target) : nullptr;
-    TStream& o = wrapped ? *wrapped : target;
+  auto Encode = [&](TStream& o) {
     writer.Begin(o);
     uint64_t rounds = 0;
     for (;;) {
@@ -201,6 +200,16 @@ TPassResult RenderPass(TSequencer& seq, TOfflineRender& render, TExportWriter& w
       }
     }
     writer.Finish(o);
+  };
+  WriteFileSafely(fileName, [&](TStream& target) {
+    std::unique_ptr<TStream> wrapped = g_streamWrapper ? g_streamWrapper(target) : nullptr;
+    TStream& o = wrapped ? *wrapped : target;
+    try {
+      Encode(o);
+    } catch (...) {
+      writer.Abandon();
+      throw;
+    }
   });
   progress.Report("encode", 100, slices * sliceSeconds);
   return result;

@@ -101,8 +101,11 @@ class TSndFileWriter final : public TExportWriter {
     Rate_ = Info_.samplerate;
     Channels_ = Info_.channels;
   }
-  ~TSndFileWriter() override {
+  ~TSndFileWriter() override { Abandon(); }
+  void Abandon() override {
+    Out_ = nullptr;
     if (File_) sndfile::sf_close(File_);
+    File_ = nullptr;
   }
   void Begin(TStream& out) override {
     Out_ = &out;
@@ -125,18 +128,21 @@ class TSndFileWriter final : public TExportWriter {
 
  private:
   static TSndFileWriter& Self(void* user) { return *static_cast<TSndFileWriter*>(user); }
-  static int64_t Length(void* user) { return Self(user).Out_->GetSize(); }
+  static int64_t Length(void* user) { return Self(user).Out_ ? Self(user).Out_->GetSize() : 0; }
   static int64_t Seek(int64_t offset, int whence, void* user) {
+    if (!Self(user).Out_) return -1;
     TStream& s = *Self(user).Out_;
     const int64_t base = whence == 1 ? s.GetPosition() : whence == 2 ? s.GetSize() : 0;
     s.SetPosition(base + offset);
     return s.GetPosition();
   }
   static int64_t Read(void* ptr, int64_t count, void* user) {
+    if (!Self(user).Out_) return 0;
     return static_cast<int64_t>(Self(user).Out_->Read(ptr, static_cast<size_t>(count)));
   }
   static int64_t WriteIo(const void* ptr, int64_t count, void* user) {
     TSndFileWriter& w = Self(user);
+    if (!w.Out_) return 0;
     try {
       const size_t n = w.Out_->Write(ptr, static_cast<size_t>(count));
       if (n != static_cast<size_t>(count)) {
@@ -150,7 +156,7 @@ class TSndFileWriter final : public TExportWriter {
       return 0;
     }
   }
-  static int64_t Tell(void* user) { return Self(user).Out_->GetPosition(); }
+  static int64_t Tell(void* user) { return Self(user).Out_ ? Self(user).Out_->GetPosition() : -1; }
 
   sndfile::SF_INFO Info_;
   sndfile::SF_VIRTUAL_IO Io_{};

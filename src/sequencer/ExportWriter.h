@@ -34,6 +34,8 @@ class TExportWriter {
   virtual void Write(const float* values, size_t count, TStream& out) = 0;
   // Completes the file from what was written (also after Stop).
   virtual void Finish(TStream& out) = 0;
+  // After a failed write: lets go of the stream without writing to it again.
+  virtual void Abandon() {}
   // WAVE kinds: the MIDI unity note of a "smpl" chunk appended on Finish; -1 none.
   int32_t UnityNote = -1;
 

@@ -289,9 +289,11 @@ TEST(AudioExport, CodecExportsDecodeWithSox) {
     const char* Name;
     uint16_t Tag;
     uint32_t Rate;
-  } cases[] = {{"ima", kWaveFormatImaAdpcm, 44100}, {"ms", kWaveFormatAdpcm, 44100},
-               {"gsm", kWaveFormatGsm610, 8000},     {"ulaw", kWaveFormatMuLaw, 44100},
-               {"alaw", kWaveFormatALaw, 44100}};
+    double LevelDb;  // tolerance
+  } cases[] = {{"ima", kWaveFormatImaAdpcm, 44100, 1.0}, {"ms", kWaveFormatAdpcm, 44100, 1.0},
+               // A speech codec: a tone of 8 samples a period comes back within 2 dB.
+               {"gsm", kWaveFormatGsm610, 8000, 2.0},     {"ulaw", kWaveFormatMuLaw, 44100, 1.0},
+               {"alaw", kWaveFormatALaw, 44100, 1.0}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TExportHarness h;
@@ -314,7 +316,7 @@ TEST(AudioExport, CodecExportsDecodeWithSox) {
     };
     EXPECT_NEAR(value("Rough   frequency"), 1000.0, 30.0) << stat;
     // A sine of amplitude 64/127 has an RMS of 0.356 (within 1 dB).
-    EXPECT_NEAR(20 * std::log10(value("RMS     amplitude") / (64.0 / 127 / std::sqrt(2.0))), 0.0, 1.0) << stat;
+    EXPECT_NEAR(20 * std::log10(value("RMS     amplitude") / (64.0 / 127 / std::sqrt(2.0))), 0.0, c.LevelDb) << stat;
     const std::string len = ShellOutput("soxi -D '" + s.FileName + "' 2>&1");
     EXPECT_NEAR(std::atof(len.c_str()), 2.0 + 0.011, 0.03) << len;
   }
