@@ -8,6 +8,7 @@
 #include "audio/ACMConvertor.h"
 #include "audio/CodecLibraries.h"
 #include "audio/ExportFormat.h"
+#include "audio/SongAudioPool.h"
 #include "sequencer/AudioExport.h"
 #include "sequencer/ExportWriter.h"
 
@@ -320,6 +321,42 @@ TEST(AudioExport, CodecExportsDecodeWithSox) {
     const std::string len = ShellOutput("soxi -D '" + s.FileName + "' 2>&1");
     EXPECT_NEAR(std::atof(len.c_str()), 2.0 + 0.011, 0.03) << len;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AudioExport, ImportPutsTheFileIntoTheSongsAudioFilesOnce) {
+  TLevelSong h;
+  TExportSettings s = h.Settings("take.wav", PcmFormat(2, 44100, 16));
+  s.Import = true;
+  const int32_t before = h.Seq->AudioFiles->Count();
+  ASSERT_TRUE(ExportSequencerAudio(*h.Seq, s));
+  EXPECT_EQ(h.Seq->AudioFiles->Count(), before + 1);
+  EXPECT_GE(h.Seq->AudioFiles->FindFile(s.FileName), 0);
+  EXPECT_EQ(h.Ui->Count(HeadlessUiServices::TCallKind::Info), 0u);
+  ASSERT_TRUE(ExportSequencerAudio(*h.Seq, s));
+  EXPECT_EQ(h.Seq->AudioFiles->Count(), before + 1);
+  const auto infos = h.Ui->Texts(HeadlessUiServices::TCallKind::Info);
+  ASSERT_EQ(infos.size(), 1u);
+  EXPECT_EQ(infos[0].rfind("The audio you exported is already in the audio files.", 0), 0u) << infos[0];
+}
+
+// Pre-play sounds the range's end before the render; the file itself still
+// starts at the range's start.
+TEST(AudioExport, PrePlayRunsTheEndOfTheRangeFirst) {
+  TLevelSong h;
+  TExportSettings s = h.Settings("pre.wav", PcmFormat(2, 44100, 16));
+  s.PrePlay = true;
+  s.PrePlayFraction = 0.75f;
+  ASSERT_TRUE(ExportSequencerAudio(*h.Seq, s));
+  int noteOns = 0;
+  for (const auto& e : h.Tones.Cards[1]->Events) noteOns += e.Status == 0x90 && e.Data2 > 0;
+  EXPECT_EQ(noteOns, 2);  // once in the pre-play (from tick 180), once in the render
+  const TWave w = ReadPcm16(s.FileName);
+  ASSERT_FALSE(w.Samples.empty());
+  EXPECT_EQ(w.Samples[0], 0);
 }
 
 }  // namespace
