@@ -255,6 +255,16 @@ bool ExportSequencerAudio(TSequencer& seq, const TExportSettings& s) {
   } else {
     passes.push_back({0, s.FileName, 0, 127});
   }
+  // A target folder that is not there fails before the render, not after it.
+  {
+    const std::filesystem::path folder = std::filesystem::path(s.FileName).parent_path();
+    std::error_code ec;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+      ShowErrorMessage("TSequencer - Write Error: cannot write \"" + s.FileName + "\": the folder \"" +
+                       folder.string() + "\" does not exist");
+      return false;
+    }
+  }
   TExportProgress progress(s);
   std::unique_ptr<TOfflineRender> render;
   const int16_t transpose = seq.GlobalTranspose;

@@ -98,7 +98,7 @@ TEST(RenderBatchFailures, OneLineNoFileAndTheOldTargetKept) {
       {"'" + mid + "' '" + dir.Path("x.aiff") + "'", "x.aiff: the target must end in"},
       {"'" + mid + "' '" + old + "' --soundfont '" + dir.Path("no.sf2") + "'", "no.sf2: no such SoundFont"},
       {"'" + mid + "' '" + old + "' --rate 12", "--rate takes"},
-      {"'" + mid + "' '" + dir.Path("nodir/x.wav") + "'", "x.wav"},
+      {"'" + mid + "' '" + dir.Path("nodir/x.wav") + "'", "does not exist"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Args);
