@@ -6,6 +6,9 @@
 #include "base/Streams.h"
 #include "base/UiServices.h"
 #include "base/DataFolderTree.h"
+#include "rack/MidiImportToCards.h"
+#include "rack/Synth.h"
+#include "sampler/SamplerEngine.h"
 #include "sequencer/Sequencer.h"
 #include "sequencer/SequencerSongFile.h"
 #include "song/EventRecord.h"
@@ -51,6 +54,9 @@ TCustomDeltaProject::TCustomDeltaProject(TProjectList* projects) : TProject(proj
   Sequencer_->Synth = Synth_.get();
   Sequencer_->SamplerEngine = Sampler_.get();
   if (Sampler_) Sampler_->SetSynth(Synth_.get());
+  // An imported MIDI file is offered the project's own cards.
+  if (auto* rack = dynamic_cast<TSynth*>(Synth_.get()))
+    InstallMidiImportToCards(*Sequencer_, *rack, dynamic_cast<TSamplerEngine*>(Sampler_.get()));
   if (Synth_) {
     try {
       Synth_->Init();

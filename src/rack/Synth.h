@@ -156,6 +156,9 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   bool ReadsProjectSection() const override { return true; }
   bool LoadProjectSection(const uint8_t* data, size_t size, size_t& used, std::string& error) override;
   std::vector<uint8_t> SaveProjectSection() const override { return SaveSynthStream(); }
+  void BeginOfflineRender(int32_t rate) override;
+  void RenderOfflineSlice(float* values, int32_t count) override { RenderAudio(values, count); }
+  void EndOfflineRender() override;
 
   // ---- card link ----
   bool Busy() const override { return SoloBusy; }
@@ -322,6 +325,9 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   int32_t EventHead_ = 0, EventCount_ = 0;
   uint64_t DroppedEvents_ = 0;
   uint32_t RandomSeed_ = 1;
+  // What an offline render put aside: rates, clock hook, guard; depth of nesting.
+  int32_t OfflineDepth_ = 0, OfflineProjectRate_ = 0, OfflineDeviceRate_ = 0;
+  bool OfflineHookEnabled_ = false, OfflineGuardSuspended_ = false;
 };
 
 // Points the recorders' tap hooks at this rack (the project's rack calls it from Init).

@@ -322,3 +322,29 @@ void TSynth::ReadInputPort(const TSPPortReadRequest& request) {
     for (size_t j = 0; j < m; ++j) request.Buffer[j] += scratch[j];
   }
 }
+
+void TSynth::BeginOfflineRender(int32_t rate) {
+  if (OfflineDepth_++ > 0) return;
+  SuspendEngine();
+  OfflineProjectRate_ = Context_.SampleRate;
+  OfflineDeviceRate_ = DeviceRate_;
+  {
+    TAudioLockGuard lock;
+    OfflineHookEnabled_ = ClockHookEnabled_;
+    ClockHookEnabled_ = false;  // the render moves the song itself
+    OfflineGuardSuspended_ = CpuGuard.Suspended;
+    CpuGuard.SetSuspended(true);
+  }
+  SetRates(rate, rate);
+}
+
+void TSynth::EndOfflineRender() {
+  if (OfflineDepth_ == 0 || --OfflineDepth_ > 0) return;
+  SetRates(OfflineProjectRate_, OfflineDeviceRate_);
+  {
+    TAudioLockGuard lock;
+    ClockHookEnabled_ = OfflineHookEnabled_;
+    CpuGuard.SetSuspended(OfflineGuardSuspended_);
+  }
+  ResumeEngine();
+}

@@ -126,6 +126,15 @@ class TSynthRackLink {
     return false;
   }
   virtual std::vector<uint8_t> SaveProjectSection() const { return {}; }
+  // Offline render (GUI thread): Begin suspends the engine client, stops the
+  // clock hook and the CPU guard and runs the cards at rate (Hz); each slice
+  // is rate div 1000 stereo frames; End puts rate, hook and guard back and
+  // resumes the client. A rack without cards renders silence.
+  virtual void BeginOfflineRender(int32_t rate) { (void)rate; }
+  virtual void RenderOfflineSlice(float* values, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) values[i] = 0.0f;
+  }
+  virtual void EndOfflineRender() {}
 };
 
 // The project's sampler engine.

@@ -1,0 +1,74 @@
+#include "sequencer/OfflineRender.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/AudioLock.h"
+#include "sequencer/Sequencer.h"
+#include "song/RackLinks.h"
+
+TOfflineRender::TOfflineRender(TSequencer& seq, int32_t rate) : Seq_(seq) {
+  if (rate < 1000) rate = 44100;
+  Rate_ = rate;
+  Frames_ = rate / 1000;
+  SliceMs_ = Frames_ * 1000.0 / rate;
+  Slice_.assign(2 * static_cast<size_t>(Frames_), 0.0f);
+  SavedTicks_ = Seq_.PlayPosition->Ticks;
+  SavedLoopOn_ = Seq_.LoopOn;
+  SavedTranspose_ = Seq_.GlobalTranspose;
+  Seq_.SetLoopOn(false);
+  if (Seq_.Synth) Seq_.Synth->BeginOfflineRender(rate);
+}
+
+TOfflineRender::~TOfflineRender() {
+  Seq_.SetLoopOn(SavedLoopOn_ != 0);
+  Seq_.SetPosition(false, SavedTicks_);
+  if (Seq_.GlobalTranspose != SavedTranspose_) Seq_.SetGlobalTranspose(SavedTranspose_);
+  if (Seq_.Synth) Seq_.Synth->EndOfflineRender();
+}
+
+bool TOfflineRender::Audible(const float* values, size_t n, float threshold) {
+  for (size_t i = 0; i < n; ++i)
+    if (std::fabs(values[i]) > threshold) return true;
+  return false;
+}
+
+void TOfflineRender::Render() {
+  if (Seq_.Synth)
+    Seq_.Synth->RenderOfflineSlice(Slice_.data(), static_cast<int32_t>(Slice_.size()));
+  else
+    std::fill(Slice_.begin(), Slice_.end(), 0.0f);
+}
+
+int32_t TOfflineRender::Flush(const std::function<bool(int32_t)>& progress) {
+  int32_t counter = 0, slices = 0;
+  while (counter >= -3000 && slices < 30000) {
+    Render();
+    counter += Audible(Slice_.data(), Slice_.size(), 0.001f) ? 1 : -1;
+    ++slices;
+    if (progress && slices % 1000 == 0 && !progress(slices)) break;
+  }
+  return slices;
+}
+
+void TOfflineRender::Locate(int32_t tick) {
+  Seq_.SetPosition(false, tick);
+  Seq_.PositionChanged();
+  Seq_.PrepareTransport();
+}
+
+const float* TOfflineRender::Step() {
+  {
+    TAudioLockGuard lock;
+    Seq_.OfflineTick(SliceMs_);
+  }
+  Render();
+  return Slice_.data();
+}
+
+const float* TOfflineRender::Hold() {
+  Render();
+  return Slice_.data();
+}
+
+double TOfflineRender::PositionTicks() const { return Seq_.PlayTicks(); }

@@ -1,0 +1,63 @@
+#pragma once
+// The render loop an audio export and a track freeze share: the rack in
+// offline mode at a chosen rate, the song moved slice by slice under the
+// audio lock by exactly the time each slice covers (frames x 1000 / rate ms,
+// as the live clock does, so long renders stay in step with playback), and
+// the song's state put back afterwards.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class TSequencer;
+
+// Threads: GUI thread only. The engine client stays suspended while one lives,
+// so the driver never runs the rack meanwhile.
+class TOfflineRender {
+ public:
+  // Remembers the play position, loop on and the global transpose, switches
+  // the loop off and puts the sequencer's rack into offline mode at rate (Hz).
+  TOfflineRender(TSequencer& seq, int32_t rate);
+  // Puts back loop, position, transpose and the rack's rate; resumes the engine.
+  ~TOfflineRender();
+  TOfflineRender(const TOfflineRender&) = delete;
+  TOfflineRender& operator=(const TOfflineRender&) = delete;
+
+  int32_t Rate() const { return Rate_; }
+  // Frames per slice: rate div 1000.
+  int32_t SliceFrames() const { return Frames_; }
+  // Interleaved stereo float values per slice.
+  size_t SliceValues() const { return Slice_.size(); }
+  // Milliseconds of song one slice covers.
+  double SliceMs() const { return SliceMs_; }
+
+  // Renders the cards' left-over sound away: until the silent slices
+  // outnumber the audible ones by more than 3000, or 30000 slices. progress
+  // is called every 1000 slices with the count; answering false ends it.
+  // Answers the slices rendered.
+  int32_t Flush(const std::function<bool(int32_t)>& progress = {});
+  // Locates the song at tick (ticks) and prepares the transport.
+  void Locate(int32_t tick);
+  // Advances the song by SliceMs() under the audio lock, then renders a slice.
+  const float* Step();
+  // Renders a slice with the song standing (tails).
+  const float* Hold();
+  const float* Slice() const { return Slice_.data(); }
+  // The song position in ticks with its fraction.
+  double PositionTicks() const;
+
+  // Whether any of n values exceeds threshold in magnitude.
+  static bool Audible(const float* values, size_t n, float threshold);
+
+ private:
+  void Render();
+  TSequencer& Seq_;
+  int32_t Rate_, Frames_;
+  double SliceMs_;
+  std::vector<float> Slice_;
+  // Put back by the destructor.
+  double SavedTicks_ = 0;
+  uint8_t SavedLoopOn_ = 0;
+  int16_t SavedTranspose_ = 0;
+};

@@ -1,0 +1,250 @@
+// Putting an imported MIDI song on the rack's own cards.
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <thread>
+
+#include "SynthTestSupport.h"
+#include "cards/GMRenderSupport.h"
+#include "cards/InstrSamplerCard1.h"
+#include "rack/MidiImportToCards.h"
+#include "sampler/SamplerEngine.h"
+#include "sequencer/SeqTestSupport.h"
+
+namespace {
+
+bool LockFreeForOthers() {
+  return std::async(std::launch::async, [] {
+           if (!TryEnterAudioLock()) return false;
+           LeaveAudioLock();
+           return true;
+         }).get();
+}
+
+int32_t OutputWires(const TDSPPLuginX* card) {
+  int32_t n = 0;
+  for (const auto& p : card->AudioOutputs) n += p ? p->WireCount : 0;
+  return n;
+}
+
+class MidiToCardsTest : public RackTest {
+ public:
+  using RackTest::Add;
+  using RackTest::Rack;
+  void SetUp() override {
+    RackTest::SetUp();
+    if (!std::filesystem::exists(kTimGM)) GTEST_SKIP() << "TimGM6mb (scripts/setup) is needed";
+    Song = std::make_unique<TSongHarness>();
+    Song->Seq->Synth = Rack.get();
+    Rack->SetSequencer(Song->Seq.get());
+    Engine = std::make_unique<TSamplerEngine>();
+    Rack->SetSamplerEngine(Engine.get());
+    Engine->SetSynth(Rack.get());
+  }
+  void TearDown() override {
+    InstallMidiToCardsDialog(nullptr);
+    if (Engine) Engine->SetSynth(nullptr);
+    if (Rack) Rack->SetSequencer(nullptr);
+    Song.reset();
+    RackTest::TearDown();
+    Engine.reset();
+  }
+  // A track on MIDI port 1 with one note (none when blank).
+  TSequencerTrack* AddTrack(int16_t channel, const std::string& name = "", bool blank = false) {
+    TSequencerTrack* t = Song->AddTrack(ttMidi, 1, channel);
+    t->Name = name;
+    if (!blank) Song->AddClip(t, 0, {{0, 60, 100, 120}});
+    return t;
+  }
+  std::vector<TSynthCardSlot*> SlotsOf(const std::string& module) {
+    std::vector<TSynthCardSlot*> out;
+    for (int32_t i = 0; i < Rack->CardCount(); ++i)
+      if (Rack->SlotAt(i).ModuleName == module) out.push_back(&Rack->SlotAt(i));
+    return out;
+  }
+  std::unique_ptr<TSongHarness> Song;
+  std::unique_ptr<TSamplerEngine> Engine;
+};
+
+TMidiToCardsOptions Answer(int32_t how) {
+  TMidiToCardsOptions o;
+  o.How = how;
+  o.InstrBank = kTimGM;
+  return o;
+}
+
+struct TCase {
+  const char* Name;
+  bool Ok;                           // the dialog's OK
+  TMidiToCardsOptions Options;
+  std::function<void(MidiToCardsTest&)> Prepare;
+  std::function<void(MidiToCardsTest&)> Check;
+};
+
+TEST_F(MidiToCardsTest, DialogAnswersTable) {
+  const std::vector<TCase> cases = {
+      {"cancel changes nothing", false, Answer(0),
+       [](MidiToCardsTest& t) {
+         t.AddTrack(0);
+         t.AddTrack(1);
+       },
+       [](MidiToCardsTest& t) {
+         EXPECT_EQ(t.Rack->CardCount(), 1);  // the master only
+         EXPECT_EQ(t.Engine->Banks.Count(), 0);
+         for (int i = 0; i < 2; ++i) {
+           EXPECT_EQ(t.Song->Seq->Tracks->GetTrack(i)->TrackType, ttMidi);
+           EXPECT_EQ(t.Song->Seq->Tracks->GetTrack(i)->Port, 1);
+         }
+       }},
+      {"mode 2 changes nothing", true, Answer(2),
+       [](MidiToCardsTest& t) { t.AddTrack(0); },
+       [](MidiToCardsTest& t) {
+         EXPECT_EQ(t.Rack->CardCount(), 1);
+         EXPECT_EQ(t.Engine->Banks.Count(), 0);
+         EXPECT_EQ(t.Song->Seq->Tracks->GetTrack(0)->TrackType, ttMidi);
+       }},
+      {"mode 0: three tracks, one connected card", true, Answer(0),
+       [](MidiToCardsTest& t) {
+         t.AddTrack(0);
+         t.AddTrack(1);
+         t.AddTrack(9);
+       },
+       [](MidiToCardsTest& t) {
+         auto gm = t.SlotsOf(kMusicThrummerModuleId);
+         ASSERT_EQ(gm.size(), 1u);
+         EXPECT_EQ(gm[0]->PanelLeft, 1);
+         EXPECT_EQ(gm[0]->PanelTop, 1);
+         EXPECT_EQ(OutputWires(gm[0]->Card()), 1);
+         ASSERT_NE(t.Engine->Banks.FindById(0), nullptr);
+         for (int i = 0; i < 3; ++i) {
+           TSequencerTrack* tr = t.Song->Seq->Tracks->GetTrack(i);
+           EXPECT_EQ(tr->TrackType, ttSynth);
+           EXPECT_EQ(tr->Port, gm[0]->Id);
+           EXPECT_EQ(tr->OutputCard, &gm[0]->Link);
+         }
+       }},
+      {"mode 0 reuses the card already loaded and connects nothing", true,
+       [] {
+         TMidiToCardsOptions o = Answer(0);
+         o.NoRecreateMT = true;
+         return o;
+       }(),
+       [](MidiToCardsTest& t) {
+         t.Add(kMusicThrummerModuleId);  // not wired
+         t.AddTrack(0);
+         t.AddTrack(1);
+       },
+       [](MidiToCardsTest& t) {
+         auto gm = t.SlotsOf(kMusicThrummerModuleId);
+         ASSERT_EQ(gm.size(), 1u);
+         EXPECT_EQ(OutputWires(gm[0]->Card()), 0);
+         for (int i = 0; i < 2; ++i) EXPECT_EQ(t.Song->Seq->Tracks->GetTrack(i)->Port, gm[0]->Id);
+       }},
+      {"mode 1: seven cards in two columns", true, Answer(1),
+       [](MidiToCardsTest& t) {
+         for (int i = 0; i < 7; ++i) t.AddTrack(static_cast<int16_t>(i), i == 2 ? "  Bass  " : "");
+       },
+       [](MidiToCardsTest& t) {
+         auto cards = t.SlotsOf(kSamplerCardModuleId);
+         ASSERT_EQ(cards.size(), 7u);
+         const int32_t tops[] = {1, 101, 201, 301, 401, 501, 1};
+         for (size_t i = 0; i < 7; ++i) {
+           EXPECT_EQ(cards[i]->PanelTop, tops[i]) << i;
+           EXPECT_EQ(cards[i]->PanelLeft, i < 6 ? 1 : 101) << i;
+           EXPECT_EQ(OutputWires(cards[i]->Card()), 1) << i;
+           EXPECT_EQ(t.Song->Seq->Tracks->GetTrack(static_cast<int>(i))->Port, cards[i]->Id);
+         }
+         // A card is named after its track (trimmed), or "Track-" and the track's index.
+         for (int i = 0; i < 7; ++i) {
+           TSequencerTrack* tr = t.Song->Seq->Tracks->GetTrack(i);
+           EXPECT_EQ(t.Rack->SlotById(tr->Port)->Caption,
+                     tr->MIDIChannel == 2 ? std::string("Bass") : "Track-" + std::to_string(i));
+         }
+       }},
+      {"mode 1: the track on channel 10 gets a percussion card", true, Answer(1),
+       [](MidiToCardsTest& t) {
+         t.AddTrack(0);
+         t.AddTrack(9);
+       },
+       [](MidiToCardsTest& t) {
+         ASSERT_EQ(t.SlotsOf(kSamplerCardModuleId).size(), 2u);
+         for (int i = 0; i < 2; ++i) {
+           TSequencerTrack* tr = t.Song->Seq->Tracks->GetTrack(i);
+           EXPECT_EQ(t.Rack->CardObject(tr->Port)->GetParamValue(smpcard1::kPercussion),
+                     tr->MIDIChannel == 9 ? 1.0f : 0.0f);
+         }
+       }},
+      {"blank tracks are skipped unless included", true, Answer(1),
+       [](MidiToCardsTest& t) {
+         t.AddTrack(0, "", true);
+         t.AddTrack(1);
+       },
+       [](MidiToCardsTest& t) {
+         EXPECT_EQ(t.SlotsOf(kSamplerCardModuleId).size(), 1u);
+         for (int i = 0; i < 2; ++i) {
+           TSequencerTrack* tr = t.Song->Seq->Tracks->GetTrack(i);
+           EXPECT_EQ(tr->TrackType, tr->MIDIChannel == 0 ? ttMidi : ttSynth);
+         }
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TearDown();
+    SetUp();
+    c.Prepare(*this);
+    THeadlessMidiToCardsDialog dialog;
+    dialog.Answer = c.Ok;
+    dialog.Preset = c.Options;
+    InstallMidiToCardsDialog(&dialog);
+    ImportMidiToMultiCard(*Song->Seq, *Rack, Engine.get());
+    EXPECT_EQ(dialog.Calls, 1);
+    // Balanced: not held, free for other threads, and this thread's count is back at zero.
+    EXPECT_FALSE(AudioLockHeldByThisThread());
+    EXPECT_TRUE(LockFreeForOthers());
+    {
+      TAudioLockGuard once;
+      EXPECT_TRUE(AudioLockHeldByThisThread());
+    }
+    c.Check(*this);
+  }
+}
+
+TEST_F(MidiToCardsTest, SystemControllersGoAndOthersStay) {
+  TSequencerTrack* t = AddTrack(0);
+  TPattern* p = t->ClipList.GetClip(0)->Pattern;
+  for (int cc : {7, 120, 121, 122, 123, 64}) {
+    TEventRecord* e = NewEvent();
+    e->Time = 10;
+    e->EventType = midi::kControlChange;
+    e->Data1 = cc;
+    p->AddSorted(e);
+  }
+  TMidiToCardsOptions o = GmCardOptions(kTimGM);
+  ConvertMidiTracksToCards(*Song->Seq, *Rack, Engine.get(), o);
+  std::vector<int> left;
+  for (int i = 0; i < p->Count(); ++i)
+    if (p->GetEvent(i)->EventType == midi::kControlChange) left.push_back(p->GetEvent(i)->Data1);
+  EXPECT_EQ(left, (std::vector<int>{7, 64}));
+}
+
+TEST_F(MidiToCardsTest, TheSongPlaysOnTheGmCard) {
+  // The batch answer: rack cleared, the SoundFont as bank 0, the card on the master.
+  Add(kTestInstrumentId);
+  TSequencerTrack* piano = AddTrack(0);
+  TSequencerTrack* drums = AddTrack(9);
+  Song->AddClip(drums, 0, {{0, 38, 110, 120}});
+  PutTracksOnGmCard(*Song->Seq, *Rack, Engine.get(), kTimGM);
+  EXPECT_TRUE(SlotsOf(kTestInstrumentId).empty());
+  ASSERT_EQ(SlotsOf(kMusicThrummerModuleId).size(), 1u);
+  EXPECT_EQ(piano->OutputCard, drums->OutputCard);
+  EXPECT_TRUE(LockFreeForOthers());
+  Song->Seq->RemoveClock();
+  Song->Seq->InstallClock();
+  ASSERT_TRUE(Song->Seq->Play());
+  std::vector<float> out;
+  Render(400, &out);
+  Song->Seq->Stop();
+  EXPECT_GT(Rms(LeftOf(out), 0, out.size() / 2), 1e-3);
+}
+
+}  // namespace
