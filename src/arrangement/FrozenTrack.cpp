@@ -161,9 +161,13 @@ int64_t TOfflineTrack::LoadFromStream(TStream& s) {
   return s.GetPosition() - start;
 }
 
-void TOfflineTrack::PurgeMissing() {
+void TOfflineTrack::PurgeMissing(const std::string& offlineFolder) {
   Clips.erase(std::remove_if(Clips.begin(), Clips.end(),
-                             [](const std::unique_ptr<TOfflineClip>& c) { return !FileExists(c->FileName); }),
+                             [&](const std::unique_ptr<TOfflineClip>& c) {
+                               if (FileExists(c->FileName) && c->WaveValid()) return false;
+                               DeleteOwnedFile(*c, offlineFolder);  // an unreadable render of ours
+                               return true;
+                             }),
               Clips.end());
 }
 
@@ -211,7 +215,7 @@ void TOfflineTracks::DeleteAllFiles() {
 }
 
 void TOfflineTracks::Purge() {
-  for (auto& t : Tracks) t->PurgeMissing();
+  for (auto& t : Tracks) t->PurgeMissing(OfflineFolder);
   Tracks.erase(std::remove_if(Tracks.begin(), Tracks.end(), [](const auto& t) { return t->Clips.empty(); }),
                Tracks.end());
 }

@@ -78,8 +78,9 @@ class TOfflineTrack {
   TOfflineClip* AddClip(const TRenderResultEntry& entry);
   int64_t SaveToStream(TStream& s);
   int64_t LoadFromStream(TStream& s);
-  // Drops clips whose file is gone (the files of dropped clips are deleted).
-  void PurgeMissing();
+  // Drops clips whose file is gone or is no readable wave (such a file the
+  // clip owns below offlineFolder is deleted).
+  void PurgeMissing(const std::string& offlineFolder = {});
   // Drops every clip; deletes the files the clips own that lie below offlineFolder.
   void DeleteFiles(const std::string& offlineFolder);
   void Clear() { Clips.clear(); }
