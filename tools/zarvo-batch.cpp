@@ -35,6 +35,18 @@
 #include "rack/SynthStream.h"
 #include "sampler/BankFileKinds.h"
 #include "sampler/SamplerBank.h"
+#include "app/Project.h"
+#include "app/ProjectList.h"
+#include "arrangement/TrackMaster.h"
+#include "audio/CodecLibraries.h"
+#include "audio/ExportFormat.h"
+#include "rack/MidiImportToCards.h"
+#include "rack/Synth.h"
+#include "sampler/SamplerEngine.h"
+#include "sequencer/AudioExport.h"
+#include <chrono>
+#include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -216,12 +228,146 @@ int RunPlugins(const std::vector<std::string>& args) {
   std::_Exit(0);
 }
 
+
+// The writer of an export target by its extension, at a rate.
+// The whole extension, lower case, without the dot.
+std::string FullExtension(const std::string& name) {
+  std::string ext = std::filesystem::path(name).extension().string();
+  if (!ext.empty()) ext.erase(0, 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+std::shared_ptr<TAudioFormat> RenderFormatFor(const std::string& out, int32_t rate) {
+  std::string ext = FullExtension(out);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  InitCodecLibraries();
+  auto f = std::make_shared<TAudioFormat>();
+  auto put = [](auto& record, int offset, int32_t v) { std::memcpy(record.data() + offset, &v, 4); };
+  if (ext == "wav") {
+    f->ApplyPreset(0);
+    MakePCMWaveFormat(2, static_cast<uint32_t>(rate), 16, f->PCMFormat);
+  } else if (ext == "mp3") {
+    if (!LameLoaded()) throw std::runtime_error(out + ": the LAME MP3 encoder (libmp3lame) is not present");
+    f->ApplyPreset(13);
+    f->SetLame(TAudioFormat::lcSampleRate, SnapMp3SampleRate(rate));
+  } else if (ext == "ogg") {
+    if (!VorbisLoaded()) throw std::runtime_error(out + ": the Ogg Vorbis library (libvorbis) is not present");
+    f->ApplyPreset(21);
+    put(f->VorbisConfig, 16, rate);
+  } else if (ext == "flac") {
+    if (!SndFileLoaded()) throw std::runtime_error(out + ": libsndfile is not present");
+    f->ApplyPreset(25);
+    put(f->SndFileInfo, 16, 0x170002);  // FLAC, 16-bit
+    put(f->SndFileInfo, 8, rate);
+  } else {
+    throw std::runtime_error(out + ": the target must end in .wav, .mp3, .ogg or .flac");
+  }
+  return f;
+}
+
+// render IN OUT: a MIDI file on one GM card, or a project with its own rack, exported to OUT.
+int RunRender(const std::vector<std::string>& args) {
+  std::vector<std::string> plain;
+  std::string soundFont;
+  int32_t rate = 44100, tailMs = 2000;
+  for (size_t i = 0; i < args.size(); ++i) {
+    auto number = [&](const char* what, int32_t lo, int32_t hi) {
+      if (i + 1 >= args.size()) throw std::runtime_error(std::string(what) + " needs a value");
+      char* end = nullptr;
+      const long v = std::strtol(args[++i].c_str(), &end, 10);
+      if (end == args[i].c_str() || *end || v < lo || v > hi)
+        throw std::runtime_error(std::string(what) + " takes " + std::to_string(lo) + ".." + std::to_string(hi) + ": " + args[i]);
+      return static_cast<int32_t>(v);
+    };
+    if (args[i] == "--soundfont" && i + 1 < args.size()) soundFont = args[++i];
+    else if (args[i] == "--rate") rate = number("--rate", 8000, 192000);
+    else if (args[i] == "--tail") tailMs = number("--tail", 0, 60000);
+    else plain.push_back(args[i]);
+  }
+  if (plain.size() != 2)
+    throw std::runtime_error("usage: render IN.mid|IN.cmc OUT.wav|.mp3|.ogg|.flac [--soundfont FILE] [--rate HZ] [--tail MS]");
+  const std::string& in = plain[0];
+  const std::string& out = plain[1];
+  std::string inExt = FullExtension(in);
+  for (char& c : inExt) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const bool midi = inExt == "mid" || inExt == "midi" || inExt == "rmi";
+  if (!midi && inExt != "cmc" && inExt != "cmw") throw std::runtime_error(in + ": not a MIDI file or project");
+  if (!std::filesystem::is_regular_file(in)) throw std::runtime_error(in + ": no such file");
+  if (!soundFont.empty() && !std::filesystem::is_regular_file(soundFont))
+    throw std::runtime_error(soundFont + ": no such SoundFont");
+  const auto format = RenderFormatFor(out, rate);
+
+  auto* project = GlobalProjects && GlobalProjects->Count() > 0
+                      ? dynamic_cast<TCustomDeltaProject*>(GlobalProjects->Get(0))
+                      : nullptr;
+  auto* rack = project ? dynamic_cast<TSynth*>(project->Synth()) : nullptr;
+  auto* sampler = project ? dynamic_cast<TSamplerEngine*>(project->SamplerEngine()) : nullptr;
+  if (!rack) throw std::runtime_error("no project with a synth rack");
+  auto* ui = dynamic_cast<HeadlessUiServices*>(&Ui());
+  // Messages are gathered and the failure said once, in one line.
+  if (ui) {
+    ui->EchoToStderr = false;
+    ui->Clear();
+  }
+  auto lastMessage = [&]() -> std::string {
+    if (!ui) return "failed";
+    for (const auto kind : {HeadlessUiServices::TCallKind::Error, HeadlessUiServices::TCallKind::Info}) {
+      const auto texts = ui->Texts(kind);
+      if (!texts.empty()) return texts.back();
+    }
+    return "failed";
+  };
+  TSequencer& seq = *project->Sequencer();
+  if (midi) {
+    TSongFileData kept;
+    OpenSequencerSongFile(in, seq, kept);
+  } else if (!project->OpenFile(in)) {
+    throw std::runtime_error(in + ": " + lastMessage());
+  }
+  if (midi) {
+    const std::string bank = soundFont.empty() ? FindDefaultGMSoundFont() : soundFont;
+    if (bank.empty()) throw std::runtime_error(in + ": no General MIDI SoundFont found (use --soundfont FILE)");
+    PutTracksOnGmCard(seq, *rack, sampler, bank);
+  } else if (!soundFont.empty()) {
+    if (!sampler) throw std::runtime_error(in + ": the project has no sampler engine");
+    if (sampler->Banks.OpenBank(soundFont, 0, false) != 0) throw std::runtime_error(soundFont + ": " + sampler->Banks.LastError);
+  }
+  TExportSettings s;
+  s.FileName = out;
+  s.Format = format;
+  s.StartTick = 0;
+  s.EndTick = seq.TrackMaster->SongEndTick();
+  s.Tail = tailMs;
+  using TClock = std::chrono::steady_clock;
+  std::string stage;
+  TClock::time_point started = TClock::now();
+  int lastShown = -100;
+  s.Progress = [&](const std::string& name, int percent, double seconds) {
+    if (name != stage) {
+      stage = name;
+      started = TClock::now();
+      lastShown = -100;
+    }
+    if (percent / 25 != lastShown / 25 || (percent == 100 && lastShown != 100)) {
+      const double wall = std::chrono::duration<double>(TClock::now() - started).count();
+      std::fprintf(stderr, "%-9s %3d%%  %.1f s of audio  %.1fx real time\n", name.c_str(), percent, seconds,
+                   wall > 0 ? seconds / wall : 0.0);
+      lastShown = percent;
+    }
+    return true;
+  };
+  if (!ExportSequencerAudio(seq, s)) throw std::runtime_error(out + ": " + lastMessage());
+  return 0;
+}
+
 // One line per subcommand.
 const TBatchCommand kCommands[] = {
     {"info", "info [FILE]", "without FILE: list the program folder and the start-up units; with FILE (.cmc .cmw .mid .rmi): summarise the song; .ccm: list a controller map; .mnv .map: the envelope or value map header; .scd .sci: summarise the design; .dsc .scf: list the rack (a .cmc lists its rack too); .fxp .fxb .pch .spi .spf: the program, bank or sub-preset header and names; audio files (.wav .mp3 .ogg .aiff .flac ...): reader, formats, frames, loops and tags; sound banks (.sf2 .dls .mf2 .wbf): sample, instrument and preset counts, then \"bank:program name\" per preset with its key ranges", RunInfo},
     {"wave", "wave IN OUT [--op NAME[=ARGS]] [--range A:B]", "open the audio file IN as the wave editor does, run one pass (normalize reverse invert scale=L[,R] quantize=L[,R] noise=L[,R] fadein fadeout fade=A,B[,C,D] silence dc partial=MS xfade=S trim crop delete) over frames A to B (default all) and write OUT by its extension", RunWave},
     {"record", "record SECONDS OUT.wav [--tone HZ]", "record SECONDS of audio input through the song's recording path (an armed audio track, paced in real time) and write the take to OUT.wav; --tone feeds a sine instead of the silent input; a take cut off by a crash is recovered into Work/Wave/Recordings/ at the next start", RunRecord},
     {"plugins", "plugins [--timeout MS] [PATH...]", "probe each library (PATH a .so file or a folder searched below; default the VST folders) in a child process and print one line per library: path, then \"kind 1\", instrument or effect and the plug-in's name, or \"kind 0\" for a card library, or \"not recognised\" with the reason (a crash or a hang of the library ends only the child; --timeout: the time each child gets, default 10000 ms)", RunPlugins},
+    {"render", "render IN OUT [--soundfont FILE] [--rate HZ] [--tail MS]", "render a MIDI file (.mid .rmi: its tracks on one General MIDI card playing FILE, default the system GM SoundFont, drums on channel 10) or a project (.cmc .cmw: its own rack and banks; FILE replaces bank 0) offline into OUT by its extension: .wav 16-bit PCM, .mp3 LAME, .ogg Vorbis, .flac 16-bit; rate HZ (default 44100); MS of tail after the song's end (default 2000); a line per stage on stderr; on failure one line and no OUT", RunRender},
     {"convert", "convert IN OUT", "open IN (.cmc .cmw .mid .rmi) and write OUT by its extension (.cmc project, .mid MIDI file); a sound bank IN (.sf2 .dls .mf2 .wbf) is written as .sf2 or .mf2/.wbf", RunConvert},
 };
 

@@ -1,0 +1,69 @@
+#pragma once
+// Audio export: the song, or a range of it, rendered offline through the
+// project's rack into a temporary float file, trimmed, mixed down and
+// normalised as asked, then encoded by the chosen writer into the target. The
+// target is written as a temporary file in its folder and renamed over the old
+// one, so a failed export never destroys an existing file, and Stop keeps a
+// complete file of what was written. In sample mode the song is rendered once
+// per key, transposed, one file each.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/ExportFormat.h"
+
+class TSequencer;
+class TStream;
+
+struct TExportSettings {
+  std::string FileName;
+  std::shared_ptr<TAudioFormat> Format;
+  int32_t StartTick = 0, EndTick = 0;  // ticks
+  bool SkipSilence = false;
+  bool PrePlay = false;
+  bool Normalise = false;
+  float PrePlayFraction = 0.0f;
+  int32_t Tail = 0;  // slices (ms) rendered after the end tick
+  bool Import = false, Edit = false;
+  bool UseAllData = false;
+  bool SampleMode = false;
+  int32_t SamplerBank = 0;  // 1-based; 0 none
+  int32_t Transpose = 0;    // semitones, sample mode
+  int32_t Spacing = 12;     // semitones between rendered keys; kept within 1..24
+  int32_t KeyMin = 0, KeyMax = 0;
+  bool DeleteAfterImport = false;
+  // Vorbis comments ("TITLE=..."), as the tags dialog gives them.
+  std::vector<std::string> Comments;
+  // Folder of the temporary float file; empty: the system's temporary folder.
+  std::string TempFolder;
+  // Progress of each stage ("flush", "render", "normalise", "encode") in per
+  // cent, with the seconds of audio done; answering false is "Stop". Unset:
+  // the progress window of the UI services.
+  std::function<bool(const std::string& stage, int percent, double audioSeconds)> Progress;
+};
+
+// One rendered key of sample mode: its file and the key range of its zone.
+struct TSampleModePass {
+  int32_t Key = 0;
+  std::string FileName;
+  int32_t LowKey = 0, HighKey = 127;
+};
+// The passes of a sample-mode export of target (spacing kept within 1..24).
+std::vector<TSampleModePass> SampleModePasses(const std::string& target, int32_t keyMin, int32_t keyMax,
+                                              int32_t spacing);
+
+// Sample mode with a bank: each rendered file is handed over (file, zone);
+// the sampler installs this. first: the first pass of the export.
+using TSampleModeSink = std::function<void(int32_t bank, const TSampleModePass& pass, bool first)>;
+void SetSampleModeSink(TSampleModeSink sink);
+
+// Renders and writes as above. True when every file was written (Stop counts
+// as written); false with the reason shown once through the UI services.
+// GUI thread; refuses while the song plays.
+bool ExportSequencerAudio(TSequencer& seq, const TExportSettings& settings);
+
+// Tests: wraps the stream each target is written through (a failing disk).
+void SetExportStreamWrapper(std::function<std::unique_ptr<TStream>(TStream&)> wrapper);

@@ -1,0 +1,362 @@
+// Audio export: the writers' bytes, the render's trimming, mix-down and
+// normalising, sample mode, Stop, write failures and missing codecs.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "ExportTestSupport.h"
+#include "audio/ACMConvertor.h"
+#include "audio/CodecLibraries.h"
+#include "audio/ExportFormat.h"
+#include "audio/SongAudioPool.h"
+#include "sequencer/AudioExport.h"
+#include "sequencer/ExportWriter.h"
+
+namespace {
+
+std::shared_ptr<TAudioFormat> PcmFormat(uint16_t channels, uint32_t rate, uint16_t bits, uint16_t extra = 0) {
+  auto f = std::make_shared<TAudioFormat>();
+  MakePCMWaveFormat(channels, rate, bits, f->PCMFormat);
+  f->PCMFormat.ExtraSize = extra;
+  return f;
+}
+
+std::vector<uint8_t> WriteValues(const TAudioFormat& format, const std::vector<float>& values, int32_t note = -1) {
+  TMemoryStream out;
+  auto w = OpenExportWriter(format);
+  w->UnityNote = note;
+  w->Begin(out);
+  w->Write(values.data(), values.size(), out);
+  w->Finish(out);
+  return out.Bytes();
+}
+
+struct TPcmCase {
+  uint16_t Channels, Bits, Extra;
+  std::vector<float> In;
+  size_t HeaderSize;
+  std::vector<uint8_t> Data;
+};
+
+TEST(ExportWriter, PcmBytesAndHeaders) {
+  const TPcmCase cases[] = {
+      {2, 16, 0, {1.0f, -1.0f}, 44, {0xFF, 0x7F, 0x00, 0x80}},
+      {1, 8, 0, {0.0f, 1.0f, -1.0f}, 44, {128, 255, 0}},
+      {2, 16, 2, {0.5f, -0.5f}, 48, {0x00, 0x40, 0x00, 0xC0}},
+      {1, 24, 0, {1.0f, -1.0f}, 44, {0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x80}},
+  };
+  for (const TPcmCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Bits << " bits, " << c.Extra << " extra");
+    const auto b = WriteValues(*PcmFormat(c.Channels, 44100, c.Bits, c.Extra), c.In);
+    ASSERT_EQ(b.size(), c.HeaderSize + c.Data.size());
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
+    EXPECT_EQ(U32At(b, 4), b.size() - 8);
+    EXPECT_EQ(U32At(b, 16), c.Extra ? 18u + c.Extra : 16u);
+    EXPECT_EQ(std::string(b.begin() + static_cast<long>(c.HeaderSize) - 8, b.begin() + static_cast<long>(c.HeaderSize) - 4), "data");
+    EXPECT_EQ(U32At(b, c.HeaderSize - 4), c.Data.size());
+    EXPECT_EQ(std::vector<uint8_t>(b.begin() + static_cast<long>(c.HeaderSize), b.end()), c.Data);
+  }
+}
+
+TEST(ExportWriter, SamplerChunkCarriesTheUnityNote) {
+  const auto b = WriteValues(*PcmFormat(2, 44100, 16), {0.25f, 0.25f}, 48);
+  ASSERT_EQ(b.size(), 44u + 4 + 8 + 36);
+  EXPECT_EQ(U32At(b, 4), b.size() - 8);
+  EXPECT_EQ(U32At(b, 40), 4u);  // the data chunk is not grown by it
+  EXPECT_EQ(std::string(b.begin() + 48, b.begin() + 52), "smpl");
+  EXPECT_EQ(U32At(b, 52), 36u);
+  for (size_t i = 0; i < 36; ++i) EXPECT_EQ(b[56 + i], i == 12 ? 48 : 0) << i;
+}
+
+// A song: a level card sounding velocity 64 from 1 s to 2 s (120 BPM, 120 TPQN).
+struct TLevelSong : TExportHarness {
+  TLevelSong() {
+    Tones.AddToneCard(1, TToneCard::TSound::Level);
+    AddClip(AddTrack(ttSynth, 1, 0), 0, {{240, 60, 64, 240}});
+  }
+  TExportSettings Settings(const std::string& name, std::shared_ptr<TAudioFormat> f) {
+    TExportSettings s;
+    s.FileName = Path(name);
+    s.Format = std::move(f);
+    s.EndTick = 720;
+    s.Progress = [](const std::string&, int, double) { return true; };
+    return s;
+  }
+};
+
+struct TWave {
+  uint16_t Channels = 0;
+  std::vector<int16_t> Samples;
+};
+TWave ReadPcm16(const std::string& path) {
+  TWave w;
+  const auto b = FileBytes(path);
+  if (b.size() < 44) return w;
+  w.Channels = static_cast<uint16_t>(b[22]);
+  for (size_t i = 44; i + 1 < 44 + U32At(b, 40) && i + 1 < b.size(); i += 2) w.Samples.push_back(I16At(b, i));
+  return w;
+}
+
+TEST(AudioExport, RenderTrimMixAndNormalise) {
+  struct TCase {
+    const char* Name;
+    uint16_t Channels;
+    bool Skip, Normalise;
+    int32_t End, Tail;
+    size_t Frames;      // frames written
+    int16_t FirstValue; // the first frame's left value
+    int16_t Peak;
+  };
+  const int16_t level = static_cast<int16_t>(std::nearbyint(64.0f / 127.0f * 32768.0f));
+  const TCase cases[] = {
+      // 720 ticks = 3 s of 44-frame slices plus the tail's 10 and one more.
+      {"plain", 2, false, false, 720, 10, 0, 0, level},
+      {"mono halves the samples", 1, false, false, 720, 10, 0, 0, level},
+      {"normalised to full scale", 2, false, true, 720, 10, 0, 0, 32767},
+      {"skip silence starts at the sound", 2, true, false, 720, 10, 44100, level, level},
+      {"start 0, end 0, tail 0: two slices", 2, false, false, 0, 0, 88, 0, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TLevelSong h;
+    TExportSettings s = h.Settings("out.wav", PcmFormat(c.Channels, 44100, 16));
+    s.SkipSilence = c.Skip;
+    s.Normalise = c.Normalise;
+    s.EndTick = c.End;
+    s.Tail = c.Tail;
+    ASSERT_TRUE(ExportSequencerAudio(*h.Seq, s));
+    const TWave w = ReadPcm16(s.FileName);
+    ASSERT_EQ(w.Channels, c.Channels);
+    const size_t frames = w.Samples.size() / c.Channels;
+    if (c.Frames) {
+      EXPECT_NEAR(static_cast<double>(frames), static_cast<double>(c.Frames), c.Skip ? 88.0 : 0.0);
+    } else {
+      // The whole range: 3 s in slices of 44 frames, plus 11 tail slices.
+      EXPECT_NEAR(static_cast<double>(frames), 3.0 * 44100 + 11 * 44, 2 * 44);
+    }
+    int16_t peak = 0;
+    for (int16_t v : w.Samples) peak = std::max<int16_t>(peak, static_cast<int16_t>(std::abs(v)));
+    EXPECT_EQ(peak, c.Peak);
+    if (!w.Samples.empty()) EXPECT_EQ(w.Samples[0], c.FirstValue);
+    if (c.Skip) EXPECT_EQ(w.Samples.back(), c.Peak) << "trailing silence is cut";
+    EXPECT_EQ(h.Tones.OfflineBegun, 1);
+    EXPECT_EQ(h.Tones.OfflineEnded, 1);
+  }
+}
+
+TEST(AudioExport, MonoAndStereoHoldTheSameFrames) {
+  TLevelSong h;
+  ASSERT_TRUE(ExportSequencerAudio(*h.Seq, h.Settings("st.wav", PcmFormat(2, 44100, 16))));
+  ASSERT_TRUE(ExportSequencerAudio(*h.Seq, h.Settings("mo.wav", PcmFormat(1, 44100, 16))));
+  const TWave st = ReadPcm16(h.Path("st.wav")), mo = ReadPcm16(h.Path("mo.wav"));
+  ASSERT_EQ(mo.Samples.size() * 2, st.Samples.size());
+  for (size_t i = 0; i < mo.Samples.size(); ++i) ASSERT_EQ(mo.Samples[i], st.Samples[2 * i]) << i;
+}
+
+TEST(AudioExport, StopKeepsAValidFileOfWhatWasWritten) {
+  TLevelSong h;
+  TExportSettings s = h.Settings("stop.wav", PcmFormat(2, 44100, 16));
+  s.Progress = [](const std::string& stage, int, double) { return stage != "encode"; };
+  ASSERT_TRUE(ExportSequencerAudio(*h.Seq, s));
+  const auto b = FileBytes(s.FileName);
+  ASSERT_GT(b.size(), 44u);
+  EXPECT_EQ(U32At(b, 4), b.size() - 8);
+  EXPECT_EQ(U32At(b, 40), b.size() - 44);
+  // Stopped after the first 1001 blocks of one slice each.
+  EXPECT_EQ(U32At(b, 40), 1001u * 88 * 2);
+}
+
+// A stream that fails once it has taken a number of bytes.
+class TFailingStream : public TStream {
+ public:
+  TFailingStream(TStream& inner, int64_t limit) : Inner_(inner), Left_(limit) {}
+  size_t Read(void* b, size_t n) override { return Inner_.Read(b, n); }
+  size_t Write(const void* b, size_t n) override {
+    if (static_cast<int64_t>(n) > Left_) throw EStreamError("No space left on device");
+    Left_ -= static_cast<int64_t>(n);
+    return Inner_.Write(b, n);
+  }
+  int64_t GetPosition() const override { return Inner_.GetPosition(); }
+  void SetPosition(int64_t p) override { Inner_.SetPosition(p); }
+  int64_t GetSize() const override { return Inner_.GetSize(); }
+
+ private:
+  TStream& Inner_;
+  int64_t Left_;
+};
+
+TEST(AudioExport, AWriteErrorKeepsTheOldFileAndIsReportedOnce) {
+  for (int kind : {akPcm, akSndFile}) {
+    SCOPED_TRACE(kind);
+    TLevelSong h;
+    const std::string target = h.Path("keep.wav");
+    { std::ofstream(target) << "the user's file"; }
+    auto f = PcmFormat(2, 44100, 16);
+    if (kind == akSndFile) f->ApplyPreset(25);
+    SetExportStreamWrapper([](TStream& s) { return std::make_unique<TFailingStream>(s, 20000); });
+    const bool ok = ExportSequencerAudio(*h.Seq, h.Settings("keep.wav", f));
+    SetExportStreamWrapper(nullptr);
+    EXPECT_FALSE(ok);
+    const auto errors = h.Ui->Texts(HeadlessUiServices::TCallKind::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Write Error"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("No space left on device"), std::string::npos) << errors[0];
+    const auto b = FileBytes(target);
+    EXPECT_EQ(std::string(b.begin(), b.end()), "the user's file");
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(h.Dir)) files += e.is_regular_file();
+    EXPECT_EQ(files, 1u) << "no temporary file is left";
+    EXPECT_EQ(h.Tones.OfflineEnded, 1);
+  }
+}
+
+TEST(AudioExport, WithoutLameAnMp3ExportEndsWithItsMessageAndNoFile) {
+  InitCodecLibraries();
+  if (!LameLoaded()) GTEST_SKIP() << "libmp3lame is not installed";
+  TLevelSong h;
+  auto f = std::make_shared<TAudioFormat>();
+  f->ApplyPreset(13);
+  ASSERT_EQ(f->Kind(), akLame);
+  SetCodecLibraryEnabled(TCodecLibrary::Lame, false);
+  const bool ok = ExportSequencerAudio(*h.Seq, h.Settings("song.mp3", f));
+  SetCodecLibraryEnabled(TCodecLibrary::Lame, true);
+  EXPECT_FALSE(ok);
+  const auto infos = h.Ui->Texts(HeadlessUiServices::TCallKind::Info);
+  ASSERT_EQ(infos.size(), 1u);
+  EXPECT_EQ(infos[0].rfind("Error opening LAME MP3 encoding stream ", 0), 0u) << infos[0];
+  EXPECT_FALSE(std::filesystem::exists(h.Path("song.mp3")));
+  EXPECT_EQ(h.Tones.OfflineBegun, 0) << "the engine client was never suspended";
+}
+
+TEST(AudioExport, SampleModePassesAndZones) {
+  struct TCase {
+    int32_t Min, Max, Spacing;
+    std::vector<std::pair<int32_t, int32_t>> Zones;
+  } cases[] = {
+      {36, 60, 12, {{0, 42}, {43, 54}, {55, 127}}},
+      {60, 62, 0, {{0, 60}, {61, 61}, {62, 127}}},  // spacing 0 is taken as 1
+      {0, 127, 99, {{0, 12}, {13, 36}, {37, 60}, {61, 84}, {85, 108}, {109, 127}}},  // at most 24
+  };
+  for (const TCase& c : cases) {
+    const auto passes = SampleModePasses("/x/song.wav", c.Min, c.Max, c.Spacing);
+    ASSERT_EQ(passes.size(), c.Zones.size());
+    for (size_t i = 0; i < passes.size(); ++i) {
+      EXPECT_EQ(passes[i].LowKey, c.Zones[i].first) << i;
+      EXPECT_EQ(passes[i].HighKey, c.Zones[i].second) << i;
+    }
+  }
+}
+
+TEST(AudioExport, SampleModeRendersEachKeyTransposedIntoItsOwnFile) {
+  TLevelSong h;
+  TExportSettings s = h.Settings("inst.wav", PcmFormat(2, 44100, 16));
+  s.SampleMode = true;
+  s.KeyMin = 36;
+  s.KeyMax = 60;
+  s.Spacing = 12;
+  s.SamplerBank = 1;
+  s.EndTick = 480;
+  std::vector<TSampleModePass> sunk;
+  SetSampleModeSink([&](int32_t bank, const TSampleModePass& p, bool) {
+    EXPECT_EQ(bank, 1);
+    sunk.push_back(p);
+  });
+  ASSERT_TRUE(ExportSequencerAudio(*h.Seq, s));
+  SetSampleModeSink(nullptr);
+  ASSERT_EQ(sunk.size(), 3u);
+  const char* names[] = {"inst_C 3.wav", "inst_C 4.wav", "inst_C 5.wav"};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(sunk[i].FileName, h.Path(names[i]));
+    const auto b = FileBytes(sunk[i].FileName);
+    ASSERT_GT(b.size(), 100u);
+    EXPECT_EQ(std::string(b.end() - 44, b.end() - 40), "smpl");
+    EXPECT_EQ(b[b.size() - 36 + 12], 36 + 12 * i);
+  }
+  // The card heard the note transposed by 0, 12 and 24.
+  std::vector<int> keys;
+  for (const auto& e : h.Tones.Cards[1]->Events)
+    if (e.Status == 0x90 && e.Data2 > 0) keys.push_back(e.Data1);
+  EXPECT_EQ(keys, (std::vector<int>{60, 72, 84}));
+  EXPECT_EQ(h.Seq->GlobalTranspose, 0);
+}
+
+// A 1 kHz sine through the WAVE codecs: sox decodes each to the source's
+// length, pitch and level.
+TEST(AudioExport, CodecExportsDecodeWithSox) {
+  InitCodecLibraries();
+  if (!ACMAvailable()) GTEST_SKIP() << "libsndfile is not loaded";
+  if (std::system("command -v sox >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is not installed";
+  struct TCase {
+    const char* Name;
+    uint16_t Tag;
+    uint32_t Rate;
+    double LevelDb;  // tolerance
+  } cases[] = {{"ima", kWaveFormatImaAdpcm, 44100, 1.0}, {"ms", kWaveFormatAdpcm, 44100, 1.0},
+               // A speech codec: a tone of 8 samples a period comes back within 2 dB.
+               {"gsm", kWaveFormatGsm610, 8000, 2.0},     {"ulaw", kWaveFormatMuLaw, 44100, 1.0},
+               {"alaw", kWaveFormatALaw, 44100, 1.0}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TExportHarness h;
+    h.Tones.AddToneCard(1, TToneCard::TSound::Sine);
+    h.AddClip(h.AddTrack(ttSynth, 1, 0), 0, {{0, 60, 64, 480}});  // 2 s
+    auto f = std::make_shared<TAudioFormat>();
+    f->ACMFormat = MakeCodecFormat(c.Tag, 1, c.Rate);
+    f->SetKind(akAcm);
+    ASSERT_EQ(f->Kind(), akAcm);
+    TExportSettings s;
+    s.FileName = h.Path(std::string(c.Name) + ".wav");
+    s.Format = f;
+    s.EndTick = 480;
+    s.Progress = [](const std::string&, int, double) { return true; };
+    ASSERT_TRUE(ExportSequencerAudio(*h.Seq, s));
+    const std::string stat = ShellOutput("sox '" + s.FileName + "' -n trim 0.1 1.5 stat 2>&1");
+    auto value = [&](const std::string& key) {
+      const size_t at = stat.find(key);
+      return at == std::string::npos ? -1.0 : std::atof(stat.c_str() + stat.find(':', at) + 1);
+    };
+    EXPECT_NEAR(value("Rough   frequency"), 1000.0, 30.0) << stat;
+    // A sine of amplitude 64/127 has an RMS of 0.356 (within 1 dB).
+    EXPECT_NEAR(20 * std::log10(value("RMS     amplitude") / (64.0 / 127 / std::sqrt(2.0))), 0.0, c.LevelDb) << stat;
+    const std::string len = ShellOutput("soxi -D '" + s.FileName + "' 2>&1");
+    EXPECT_NEAR(std::atof(len.c_str()), 2.0 + 0.011, 0.03) << len;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AudioExport, ImportPutsTheFileIntoTheSongsAudioFilesOnce) {
+  TLevelSong h;
+  TExportSettings s = h.Settings("take.wav", PcmFormat(2, 44100, 16));
+  s.Import = true;
+  const int32_t before = h.Seq->AudioFiles->Count();
+  ASSERT_TRUE(ExportSequencerAudio(*h.Seq, s));
+  EXPECT_EQ(h.Seq->AudioFiles->Count(), before + 1);
+  EXPECT_GE(h.Seq->AudioFiles->FindFile(s.FileName), 0);
+  EXPECT_EQ(h.Ui->Count(HeadlessUiServices::TCallKind::Info), 0u);
+  ASSERT_TRUE(ExportSequencerAudio(*h.Seq, s));
+  EXPECT_EQ(h.Seq->AudioFiles->Count(), before + 1);
+  const auto infos = h.Ui->Texts(HeadlessUiServices::TCallKind::Info);
+  ASSERT_EQ(infos.size(), 1u);
+  EXPECT_EQ(infos[0].rfind("The audio you exported is already in the audio files.", 0), 0u) << infos[0];
+}
+
+// Pre-play sounds the range's end before the render; the file itself still
+// starts at the range's start.
+TEST(AudioExport, PrePlayRunsTheEndOfTheRangeFirst) {
+  TLevelSong h;
+  TExportSettings s = h.Settings("pre.wav", PcmFormat(2, 44100, 16));
+  s.PrePlay = true;
+  s.PrePlayFraction = 0.75f;
+  ASSERT_TRUE(ExportSequencerAudio(*h.Seq, s));
+  int noteOns = 0;
+  for (const auto& e : h.Tones.Cards[1]->Events) noteOns += e.Status == 0x90 && e.Data2 > 0;
+  EXPECT_EQ(noteOns, 2);  // once in the pre-play (from tick 180), once in the render
+  const TWave w = ReadPcm16(s.FileName);
+  ASSERT_FALSE(w.Samples.empty());
+  EXPECT_EQ(w.Samples[0], 0);
+}
+
+}  // namespace
