@@ -743,6 +743,25 @@ void DesignProgramSeeds() {
   Put("fuzz_design_program_chunk", "preset", 2, preset.Bytes());
 }
 
+// The frozen-track store (a.wav and b.wav exist in the folder the target makes).
+void OfflineTrackSeeds() {
+  const std::string dir = "/dev/shm/zarvo-offl-fuzz/";
+  {
+    TOfflineTracks store;
+    PutRaw("fuzz_offline_tracks", "empty", Saved(store));
+  }
+  {
+    TOfflineTracks store;
+    TOfflineTrack* t = store.AddTrack();
+    t->AddClip(TRenderResultEntry{dir + "a.wav", -1, 960, 1.0f});
+    t->AddClip(TRenderResultEntry{dir + "b.wav", 1919, 3840, 0.5f});
+    TOfflineTrack* u = store.AddTrack();
+    u->AddClip(TRenderResultEntry{dir + "gone.wav", 0, 120, 1.0f});
+    u->AddClip(TRenderResultEntry{"", 5, 6, 0.0f});
+    PutRaw("fuzz_offline_tracks", "two-tracks", Saved(store));
+  }
+}
+
 // The audio pool chunk, its file table and the oldest projects' repository
 // (a.wav and b.wav exist in the folder the targets make).
 void AudioPoolSeeds() {
@@ -847,5 +866,6 @@ int main(int argc, char** argv) {
   SamplerCardSeeds();
   AudioPoolSeeds();
   VstHostCardSeeds();
+  OfflineTrackSeeds();
   return 0;
 }

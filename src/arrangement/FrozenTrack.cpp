@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 
+#include "audio/WaveFile.h"
 #include "base/UiServices.h"
 #include "song/xsStreamUtils.h"
 
@@ -60,6 +61,30 @@ float ReadSingle(TStream& s) {
 
 // ---- clip ----
 
+TOfflineClip::TOfflineClip(TOfflineTrack* owner) : Owner(owner) {}
+TOfflineClip::~TOfflineClip() = default;
+
+bool TOfflineClip::OpenWave() {
+  auto w = std::make_unique<TWaveFileObject>();
+  // Played in place from the rendered file: no work copy, no peak file.
+  w->PeakFileEnabled = false;
+  w->ForceDirect = true;
+  struct stat st {};
+  const bool regular = !FileName.empty() && ::stat(FileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  const bool ok = regular && w->OpenFile(FileName);
+  // The file stays shared: a project opened again reads the same files while
+  // this store still lives. Playback opens the stream when it starts.
+  if (ok) w->CloseStream();
+  Wave = std::move(w);
+  return ok;
+}
+
+bool TOfflineClip::WaveValid() const { return Wave && Wave->Info.Valid; }
+uint32_t TOfflineClip::WaveFrames() const { return WaveValid() ? Wave->FrameCount() : 0; }
+int32_t TOfflineClip::WaveRate() const {
+  return WaveValid() ? static_cast<int32_t>(Wave->Info.Format.SamplesPerSec) : 0;
+}
+
 int64_t TOfflineClip::SaveToStream(TStream& s) const {
   int64_t start = s.GetPosition();
   WriteTag(s, "OffC");
@@ -83,6 +108,7 @@ int64_t TOfflineClip::LoadFromStream(TStream& s) {
   s.SetPosition(at);
   ReadAnsiStrFromStream(s, FileName);
   Changed = 1;
+  OpenWave();
   return s.GetPosition() - start;
 }
 
@@ -100,6 +126,7 @@ TOfflineClip* TOfflineTrack::AddClip(const TRenderResultEntry& entry) {
   c->EndTick = entry.EndTick;
   c->Gain = entry.Gain;
   c->OwnsFile = true;
+  c->OpenWave();
   Clips.push_back(std::move(c));
   return Clips.back().get();
 }
@@ -134,9 +161,13 @@ int64_t TOfflineTrack::LoadFromStream(TStream& s) {
   return s.GetPosition() - start;
 }
 
-void TOfflineTrack::PurgeMissing() {
+void TOfflineTrack::PurgeMissing(const std::string& offlineFolder) {
   Clips.erase(std::remove_if(Clips.begin(), Clips.end(),
-                             [](const std::unique_ptr<TOfflineClip>& c) { return !FileExists(c->FileName); }),
+                             [&](const std::unique_ptr<TOfflineClip>& c) {
+                               if (FileExists(c->FileName) && c->WaveValid()) return false;
+                               DeleteOwnedFile(*c, offlineFolder);  // an unreadable render of ours
+                               return true;
+                             }),
               Clips.end());
 }
 
@@ -184,7 +215,7 @@ void TOfflineTracks::DeleteAllFiles() {
 }
 
 void TOfflineTracks::Purge() {
-  for (auto& t : Tracks) t->PurgeMissing();
+  for (auto& t : Tracks) t->PurgeMissing(OfflineFolder);
   Tracks.erase(std::remove_if(Tracks.begin(), Tracks.end(), [](const auto& t) { return t->Clips.empty(); }),
                Tracks.end());
 }

@@ -11,6 +11,7 @@
 #include "base/Streams.h"
 
 class TOfflineTrack;
+class TWaveFileObject;
 
 // One entry of a render result.
 struct TRenderResultEntry {
@@ -20,12 +21,29 @@ struct TRenderResultEntry {
   float Gain = 1.0f;
 };
 
+// What a freeze renders: the output format (stereo; tag 3 with 32-bit floats
+// or tag 1 with 16-bit PCM) and one entry per rendered file.
+struct TRenderResult {
+  uint16_t FormatTag = 3;
+  uint16_t Channels = 2;
+  int32_t SampleRate = 44100;
+  uint16_t BitsPerSample = 32;
+  // Where the rendered files go (the partial file is written there too and renamed).
+  std::string Folder;
+  std::vector<TRenderResultEntry> Entries;
+};
+
 class TOfflineClip {
  public:
-  explicit TOfflineClip(TOfflineTrack* owner) : Owner(owner) {}
+  explicit TOfflineClip(TOfflineTrack* owner);
+  ~TOfflineClip();
+  TOfflineClip(const TOfflineClip&) = delete;
+  TOfflineClip& operator=(const TOfflineClip&) = delete;
   int32_t StartTick = 0;
   int32_t EndTick = 0;
   std::string FileName;
+  // The rendered file opened for playback in place; valid when the file could be read.
+  std::unique_ptr<TWaveFileObject> Wave;
   float Gain = 1.0f;
   TOfflineTrack* Owner;
   uint8_t Changed = 1;
@@ -37,7 +55,14 @@ class TOfflineClip {
   bool OwnsFile = false;
   int64_t SaveToStream(TStream& s) const;
   // Throws EStreamError on a short or garbled chunk; 0 on another tag.
+  // Opens the named file into Wave.
   int64_t LoadFromStream(TStream& s);
+  // (Re)opens FileName into Wave; false when it is no readable wave file.
+  bool OpenWave();
+  bool WaveValid() const;
+  // Frames and sample rate of the opened file (0 without one).
+  uint32_t WaveFrames() const;
+  int32_t WaveRate() const;
   void SetRate(int32_t fileRate, int32_t engineRate);
 };
 
@@ -53,8 +78,9 @@ class TOfflineTrack {
   TOfflineClip* AddClip(const TRenderResultEntry& entry);
   int64_t SaveToStream(TStream& s);
   int64_t LoadFromStream(TStream& s);
-  // Drops clips whose file is gone (the files of dropped clips are deleted).
-  void PurgeMissing();
+  // Drops clips whose file is gone or is no readable wave (such a file the
+  // clip owns below offlineFolder is deleted).
+  void PurgeMissing(const std::string& offlineFolder = {});
   // Drops every clip; deletes the files the clips own that lie below offlineFolder.
   void DeleteFiles(const std::string& offlineFolder);
   void Clear() { Clips.clear(); }

@@ -30,6 +30,7 @@ class TTrackMaster;
 class TPatternList;
 class TUndoManager;
 class TOfflineTracks;
+struct TRenderResult;
 class TUndoRedo;
 class TEditGuard;
 struct TEventRecord;
@@ -397,6 +398,16 @@ class TSequencer : public TTrackMasterHost, public TSongClockHost {
   void StopAtSongEnd() override;
   // Frames rendered through the clock hook since it was installed (for tests and meters).
   uint64_t ClockFrames() const { return ClockFrames_; }
+
+  // ---- freeze (SequencerFreeze.cpp) -------------------------------------------------------
+  // GUI thread, stopped: renders the playing tracks (the soloed ones in solo
+  // mode) through the rack at the result's rate into one file in its folder,
+  // from the first audible slice to the last; appends its entry and answers
+  // true, or false when nothing was audible. Throws when the file cannot be
+  // written (nothing is left behind and the song is as it was).
+  bool FreezeTracks(TRenderResult& result);
+  // The last tick a playing track holds plus 64 quarter notes; 0 for none.
+  int32_t FreezeSongEnd();
 
   // ---- time, loop, snap ------------------------------------------------------------------
   // GUI thread; RecalcTempoMap and the loop setters take the audio lock. Times in ticks, CurrentTempo in BPM.

@@ -21,8 +21,12 @@ class FrozenTrackTest : public ::testing::Test {
     Store.OfflineFolder = Dir;
   }
   void TearDown() override { fs::remove_all(Dir); }
+  // A short 16-bit stereo wave file.
   std::string MakeFile(const std::string& name) {
-    std::ofstream(Dir + name) << "RIFF";
+    const uint8_t wav[] = {'R', 'I', 'F', 'F', 44, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
+                           1, 0, 2, 0, 0x44, 0xAC, 0, 0, 0x10, 0xB1, 2, 0, 4, 0, 16, 0, 'd', 'a', 't', 'a',
+                           8, 0, 0, 0, 1, 0, 2, 0, 3, 0, 4, 0};
+    std::ofstream(Dir + name, std::ios::binary).write(reinterpret_cast<const char*>(wav), sizeof wav);
     return Dir + name;
   }
   // A frozen track with two rendered files.
@@ -143,6 +147,17 @@ TEST_F(FrozenTrackTest, RemoveUnusedDropsUnsavedAndUnreferenced) {
   fs::remove(Dir + "d.wav");
   Store.Purge();
   EXPECT_EQ(Store.Count(), 0);
+
+  // A render of ours that is no wave any more goes with its file.
+  TOfflineTrack* broken = Freeze("g.wav", "h.wav");
+  std::ofstream(Dir + "h.wav", std::ios::trunc) << "RIFF";
+  broken->Clips[1]->OpenWave();
+  Store.Purge();
+  ASSERT_EQ(Store.Count(), 1);
+  EXPECT_EQ(Store.Get(0)->Clips.size(), 1u);
+  EXPECT_TRUE(Store.Get(0)->Clips[0]->WaveValid());
+  EXPECT_FALSE(fs::exists(Dir + "h.wav"));
+  EXPECT_TRUE(fs::exists(Dir + "g.wav"));
 }
 
 TEST_F(FrozenTrackTest, RatesAndIds) {
