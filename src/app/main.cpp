@@ -8,6 +8,7 @@
 #include "app/StartupSequence.h"
 #include "app/gui/MainWindow.h"
 #include "app/gui/QtUiServices.h"
+#include "plugin/gui/VstPluginWindow.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("Zarvo");
   QtUiServices ui;
   InstallUiServices(&ui);
+  InstallVstEditorHook();
   MainWindowHooks().RegisterEngineClient = &StartGuiProgramServices;
   int rc = 1;
   bool started = false;
