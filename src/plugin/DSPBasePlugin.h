@@ -121,11 +121,11 @@ class TDSPBasePlugin : public TDSPBaseControl, public TParamCtrlMapOwner {
   virtual int64_t LoadPluginChunk(TStream& stream);
   int64_t SaveParamBlock(TStream& stream, int32_t count);
   int64_t LoadParamBlock(TStream& stream);
-  void SaveBank(TStream& stream);
+  virtual void SaveBank(TStream& stream);
   // version: the chunk version the bank image was stored under (2 in recovery mode).
-  void LoadBank(TStream& stream, int16_t version = kPluginChunkVersion);
-  void SaveProgramFile(TStream& stream);
-  void LoadProgramFile(TStream& stream);
+  virtual void LoadBank(TStream& stream, int16_t version = kPluginChunkVersion);
+  virtual void SaveProgramFile(TStream& stream);
+  virtual void LoadProgramFile(TStream& stream);
   // File wrappers: a failure is reported through the UI services naming the
   // file and answers false; nothing of a bad file is applied.
   bool LoadBankFile(const std::string& path, bool recover);

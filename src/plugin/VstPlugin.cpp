@@ -354,8 +354,11 @@ std::vector<uint8_t> TVSTPlugin::GetChunk(bool isPreset) {
 
 bool TVSTPlugin::SetChunk(const uint8_t* data, size_t size, bool isPreset) {
   if (!Loaded || !ProgramChunks || !data || size == 0) return false;
-  std::vector<uint8_t> copy(data, data + size);  // the plug-in may write into it
-  Dispatch(effSetChunk, isPreset ? 1 : 0, static_cast<intptr_t>(copy.size()), copy.data());
+  // A copy the plug-in may write into, with zeros past the end: some plug-ins
+  // read their chunk as a C string.
+  std::vector<uint8_t> copy(size + 16, 0);
+  std::memcpy(copy.data(), data, size);
+  Dispatch(effSetChunk, isPreset ? 1 : 0, static_cast<intptr_t>(size), copy.data());
   return true;
 }
 

@@ -25,6 +25,7 @@ enum : int32_t {
   kZtSleep = 1,      // value = milliseconds spent inside the call
   kZtLastTempo = 2,  // answers the tempo read at the last block, x 1000
   kZtGrow = 3,       // raises the outputs to value and tells the host
+  kZtMidiLog = 4,    // value -1: messages logged; else message value as status | d1 << 8 | d2 << 16
 };
 
 namespace {
@@ -39,6 +40,7 @@ struct TTestPlugin {
   double rate = 44100.0;
   int note = -1;
   int program = 0;
+  std::vector<int> midiLog;
 };
 
 TTestPlugin* Self(AEffect* e) { return static_cast<TTestPlugin*>(e->object); }
@@ -73,6 +75,10 @@ intptr_t Dispatcher(AEffect* e, int32_t opcode, int32_t index, intptr_t value, v
       for (int i = 0; i < ev->numEvents; ++i) {
         auto* m = reinterpret_cast<VstMidiEvent*>(ev->events[i]);
         if (m->type != kVstMidiType) continue;
+        // Room made at creation: logging must not allocate inside a block.
+        if (p->midiLog.size() < p->midiLog.capacity())
+          p->midiLog.push_back(static_cast<uint8_t>(m->midiData[0]) | static_cast<uint8_t>(m->midiData[1]) << 8 |
+                             static_cast<uint8_t>(m->midiData[2]) << 16);
         const int status = static_cast<uint8_t>(m->midiData[0]) & 0xF0;
         const int key = m->midiData[1];
         if (status == 0x90 && m->midiData[2] > 0) p->note = key;
@@ -92,6 +98,10 @@ intptr_t Dispatcher(AEffect* e, int32_t opcode, int32_t index, intptr_t value, v
     case effVendorSpecific:
       if (index == kZtSleep) std::this_thread::sleep_for(std::chrono::milliseconds(value));
       if (index == kZtLastTempo) return static_cast<intptr_t>(p->lastTempo * 1000.0);
+      if (index == kZtMidiLog) {
+        if (value < 0) return static_cast<intptr_t>(p->midiLog.size());
+        return value < static_cast<intptr_t>(p->midiLog.size()) ? p->midiLog[static_cast<size_t>(value)] : -1;
+      }
       if (index == kZtGrow) {
         e->numOutputs = static_cast<int32_t>(value);
         return p->host(e, audioMasterIOChanged, 0, 0, nullptr, 0.0f);
@@ -156,6 +166,7 @@ void ProcessReplacing(AEffect* e, float** in, float** out, int32_t frames) {
   e.ioRatio = 1.0f;
   p->host = host;
   p->params.assign(e.numParams, 0.5f);
+  p->midiLog.reserve(4096);
   return &e;
 }
 

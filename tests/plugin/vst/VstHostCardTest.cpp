@@ -2,16 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <thread>
 
 #include "base/UiServices.h"
 #include "designer/CardSums.h"
 #include "engine/AudioLock.h"
 #include "engine/DSPBase.h"
+#include "plugin/ProgramImage.h"
 #include "rack/SynthTestSupport.h"
+#include "sequencer/Sequencer.h"
 
 namespace {
+
+// Must match the test plug-ins' vendor-specific requests.
+enum : int32_t { kZtSleep = 1, kZtGrow = 3, kZtMidiLog = 4 };
 
 std::string TestLib(const char* name) { return std::string(ZARVO_TEST_VST_DIR) + "/zt_" + name + ".so"; }
 
@@ -143,6 +151,265 @@ TEST(VstHostCard, NekobiPlaysConcertA) {
   }
   EXPECT_NEAR(crossings, 440, 2);
   (void)peakAfter;
+}
+
+// ---- MIDI ------------------------------------------------------------------------------------
+
+std::vector<int> MidiLog(TVSTPluginMaster& card) {
+  std::vector<int> log;
+  const intptr_t n = card.Wrapper().Dispatch(vst::effVendorSpecific, kZtMidiLog, -1);
+  for (intptr_t i = 0; i < n; ++i) log.push_back(static_cast<int>(card.Wrapper().Dispatch(vst::effVendorSpecific, kZtMidiLog, i)));
+  return log;
+}
+constexpr int Msg(int status, int d1, int d2) { return status | d1 << 8 | d2 << 16; }
+
+TEST(VstHostCard, BankSelectFollowsTheMenuCaptions) {
+  struct Case {
+    int method, bank;
+    std::vector<TVstMidiMessage> sent;
+  };
+  // Channel 2; bank 300 = 2 x 128 + 44.
+  for (const Case& c : {Case{0, 300, {{0xB2, 0, 2}, {0xB2, 32, 44}}}, Case{1, 300, {{0xB2, 0, 44}}},
+                        Case{2, 300, {{0xB2, 32, 44}}}, Case{3, 300, {{0xB2, 0, 2}, {0xB2, 32, 44}}},
+                        Case{4, 300, {{0xC2, 127, 0}}}, Case{4, 5, {{0xC2, 105, 0}}}, Case{5, 300, {{0xB2, 0, 44}}},
+                        Case{3, 99999, {{0xB2, 0, 127}, {0xB2, 32, 127}}}}) {
+    SCOPED_TRACE(testing::Message() << "method " << c.method << " bank " << c.bank);
+    TVstMidiMessage out[2];
+    const int n = VstBankSelectMessages(c.method, c.bank, 2, out);
+    EXPECT_EQ(std::vector<TVstMidiMessage>(out, out + n), c.sent);
+  }
+}
+
+TEST(VstHostCard, MidiProgramChangeModeSendsProgramsAndVolumeToThePlugin) {
+  TVstCardRig rig(TestLib("gain"));
+  ASSERT_TRUE(rig.Card->PluginLoaded());
+  const int32_t saved = GlobalBankSelectMethod;
+  GlobalBankSelectMethod = 4;
+  rig.Card->MidiProgramChange = true;
+  rig.Card->ProcessMidiEvent(TSynthCardEventData{192, 300, 5, 2});
+  rig.Card->ProcessMidiEvent(TSynthCardEventData{176, 7, 90, 2});
+  rig.Block(0, 0);
+  EXPECT_EQ(MidiLog(*rig.Card), (std::vector<int>{Msg(0xC2, 127, 0), Msg(0xC2, 5, 0), Msg(0xB2, 7, 90)}));
+  EXPECT_EQ(rig.Card->GetCurrentProgram(), 0);  // the card's programs stay
+  std::vector<std::string> list;
+  rig.Card->FillProgramList(0, list);
+  ASSERT_EQ(list.size(), 128u);
+  EXPECT_EQ(list.front(), "0-MIDI");
+  EXPECT_EQ(list.back(), "127-MIDI");
+  std::string text;
+  EXPECT_EQ(rig.Card->HostMessage(2067, &text, 0, 42.4, 0), 1);
+  EXPECT_EQ(text, "42");
+  // Off: a program change selects the plug-in's program.
+  rig.Card->MidiProgramChange = false;
+  rig.Card->ProcessMidiEvent(TSynthCardEventData{192, 0, 1, 0});
+  EXPECT_EQ(rig.Card->Wrapper().GetProgram(), 1);
+  EXPECT_EQ(rig.Card->GetProgramName(1), "Second");
+  EXPECT_EQ(rig.Card->GetProgramName(7), "Empty");
+  GlobalBankSelectMethod = saved;
+}
+
+TEST(VstHostCard, UnmappedControllersReachThePluginAsMidi) {
+  TVstCardRig rig(TestLib("gain"));
+  // Modulation (named, mapped through), pitch bend and channel pressure.
+  rig.Card->ProcessMidiEvent(TSynthCardEventData{176, 1, 64, 3});
+  rig.Card->ProcessMidiEvent(TSynthCardEventData{224, 0, 8191, 3});
+  rig.Card->ProcessMidiEvent(TSynthCardEventData{208, 100, 0, 3});
+  rig.Block(0, 0);
+  EXPECT_EQ(MidiLog(*rig.Card),
+            (std::vector<int>{Msg(0xB3, 1, 64), Msg(0xE3, 127, 127), Msg(0xD3, 100, 0)}));
+}
+
+// ---- automation and real time ----------------------------------------------------------------
+
+TEST(VstHostCard, AutomationReachesTheGuiWithoutAllocatingInTheBlock) {
+  TVstCardRig rig(TestLib("gain"));
+  struct TSeen {
+    int calls = 0, index = -1;
+    float value = -1;
+  } seen;
+  rig.Card->OnParamChangedData = &seen;
+  rig.Card->OnParamChanged = [](void* d, TVSTPluginMaster&, int32_t index, float value) {
+    auto* s = static_cast<TSeen*>(d);
+    ++s->calls, s->index = index, s->value = value;
+  };
+  rig.Card->SetParamNormalized(15, 0.375);
+  rig.Block(1, 1);  // first block: lazily made buffers of the base
+  DeliverPostsToGui();
+  seen = {};
+  const uint64_t before = ThreadAllocationCount();
+  for (int i = 0; i < 50; ++i) rig.Block(1, 1);
+  EXPECT_EQ(ThreadAllocationCount(), before);
+  DeliverPostsToGui();
+  EXPECT_EQ(seen.calls, 50);
+  EXPECT_EQ(seen.index, 15);
+  EXPECT_FLOAT_EQ(seen.value, 0.375f);
+}
+
+TEST(VstHostCard, BusyPluginLeavesTheBlockSilentAndQuick) {
+  TVstCardRig rig(TestLib("gain"));
+  rig.Block(1, 1);
+  ASSERT_NE(rig.Out()[0], 0.0);
+  std::atomic<bool> inside{false};
+  std::thread gui([&] {
+    std::lock_guard lock(VstMutex());
+    inside = true;
+    rig.Card->Wrapper().Dispatch(vst::effVendorSpecific, kZtSleep, 300);
+  });
+  while (!inside) std::this_thread::yield();
+  const auto t0 = std::chrono::steady_clock::now();
+  rig.Block(1, 1);
+  const auto took = std::chrono::steady_clock::now() - t0;
+  gui.join();
+  // A wait would last the whole 300 ms; the bound is loose for sanitizer builds.
+  EXPECT_LT(took, std::chrono::milliseconds(50));
+  for (int i = 0; i < 2 * rig.Card->BlockFrames(); ++i) ASSERT_EQ(rig.Out()[i], 0.0) << i;
+  EXPECT_FALSE(rig.Card->OutputSounding);
+}
+
+TEST(VstHostCard, GrownOutputsAreAppliedOnTheGuiThread) {
+  TVstCardRig rig(TestLib("grow"));
+  ASSERT_TRUE(rig.Card->PluginLoaded());
+  EXPECT_EQ(rig.Card->Wrapper().Dispatch(vst::effVendorSpecific, kZtGrow, 6), 1);
+  rig.Block(1, 1);
+  EXPECT_FALSE(rig.Card->OutputSounding);  // skipped: six channels, two buffers
+  EXPECT_EQ(DeliverPostsToGui(), 1);       // the block asked the GUI thread once
+  EXPECT_EQ(rig.Card->Wrapper().NumOutputs(), 6);
+  EXPECT_EQ(rig.Card->AudioOutputs.size(), 1u);  // an effect with two inputs keeps one port
+  rig.Block(1, 1);
+  EXPECT_TRUE(rig.Card->OutputSounding);
+}
+
+// ---- state ----------------------------------------------------------------------------------------
+
+template <class F>
+std::vector<uint8_t> Written(F&& write) {
+  TMemoryStream s;
+  write(s);
+  return s.Bytes();
+}
+
+std::vector<float> PluginValues(TVSTPluginMaster& card) {
+  std::vector<float> v;
+  for (int32_t i = TVSTPluginMaster::kFirstPluginParam; i < card.ParamCount(); ++i) v.push_back(card.GetParamNormalized(i));
+  return v;
+}
+
+// Moves every plug-in parameter a little away from where it was.
+void ChangeParams(TVSTPluginMaster& card) {
+  for (int32_t i = TVSTPluginMaster::kFirstPluginParam; i < card.ParamCount(); ++i) {
+    const float v = card.GetParamNormalized(i);
+    card.SetParamNormalized(i, v > 0.5f ? v - 0.25f : v + 0.25f);
+  }
+}
+
+// Card state, bank and preset of a card with changed parameters, each loaded
+// into a fresh card of the same plug-in: the values come back.
+void ExpectStateComesBack(const std::string& path) {
+  TVstCardRig a(path);
+  ASSERT_TRUE(a.Card->PluginLoaded()) << a.Card->Wrapper().LoadError();
+  ChangeParams(*a.Card);
+  for (int b = 0; b < 5; ++b) a.Block(0, 0);
+  const std::vector<float> want = PluginValues(*a.Card);
+  a.Card->MidiProgramChange = true;
+  const auto state = Written([&](TStream& s) { a.Card->SavePluginChunk(s); });
+  const auto bank = Written([&](TStream& s) { a.Card->SaveBank(s); });
+  const auto preset = Written([&](TStream& s) { a.Card->SaveProgramFile(s); });
+  for (const auto* file : {&bank, &preset}) {
+    TMemoryStream in(*file);
+    const TVstFileSummary summary = SummariseVstFile(in);
+    EXPECT_EQ(summary.PluginId, a.Card->Wrapper().Effect->uniqueID);
+    EXPECT_EQ(summary.PluginVersion, a.Card->Wrapper().Version);
+    EXPECT_EQ(summary.Magic, file == &bank ? (a.Card->ProgramChunks ? "FBCh" : "FxBk")
+                                           : (a.Card->ProgramChunks ? "FPCh" : "FxCk"));
+  }
+  struct Form {
+    const char* name;
+    const std::vector<uint8_t>* bytes;
+  };
+  for (const Form& f : {Form{"card state", &state}, Form{"bank", &bank}, Form{"preset", &preset}}) {
+    SCOPED_TRACE(f.name);
+    TVstCardRig b(path);
+    TMemoryStream in(*f.bytes);
+    if (f.bytes == &state) b.Card->LoadPluginChunk(in);
+    else if (f.bytes == &bank) b.Card->LoadBank(in);
+    else b.Card->LoadProgramFile(in);
+    for (int k = 0; k < 5; ++k) b.Block(0, 0);
+    const std::vector<float> got = PluginValues(*b.Card);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-3) << "parameter " << i;
+    if (f.bytes == &state) EXPECT_TRUE(b.Card->MidiProgramChange);
+  }
+}
+
+TEST(VstHostCard, TestPluginsStateComesBackInFreshCards) {
+  ExpectStateComesBack(TestLib("gain"));   // chunks
+  ExpectStateComesBack(TestLib("synth"));  // none: parameter forms
+}
+
+TEST(VstHostCard, AnotherPluginsBankIsRefusedAndChangesNothing) {
+  TVstCardRig gain(TestLib("gain")), other(TestLib("many"));
+  other.Card->SetParamNormalized(15, 0.125);
+  const auto bank = Written([&](TStream& s) { other.Card->SaveBank(s); });
+  const auto preset = Written([&](TStream& s) { other.Card->SaveProgramFile(s); });
+  gain.Card->SetParamNormalized(15, 0.75);
+  for (const auto* file : {&bank, &preset}) {
+    TMemoryStream in(*file);
+    try {
+      if (file == &bank) gain.Card->LoadBank(in);
+      else gain.Card->LoadProgramFile(in);
+      ADD_FAILURE() << "a foreign file was taken";
+    } catch (const EStreamError& e) {
+      EXPECT_NE(std::string(e.what()).find("another plug-in"), std::string::npos) << e.what();
+    }
+    EXPECT_FLOAT_EQ(gain.Card->GetParamNormalized(15), 0.75f);
+  }
+  // Through the file wrapper: reported, false, nothing applied.
+  const std::string path = (std::filesystem::temp_directory_path() / "zt_other_bank.fxb").string();
+  {
+    TFileStream f(path, TFileMode::Create);
+    f.WriteBuffer(bank.data(), bank.size());
+  }
+  EXPECT_FALSE(gain.Card->LoadBankFile(path, false));
+  EXPECT_FLOAT_EQ(gain.Card->GetParamNormalized(15), 0.75f);
+  std::filesystem::remove(path);
+}
+
+TEST(VstHostCard, PluginGetsChunkBytesFromThePositionNeverPastTheEnd) {
+  TVstCardRig rig(TestLib("gain"));
+  const float value = 0.8125f;
+  // Three bytes of something else before the chunk: the plug-in must get the
+  // four bytes at the position, even though the size asks for more.
+  std::vector<uint8_t> bytes = {9, 9, 9};
+  const auto* raw = reinterpret_cast<const uint8_t*>(&value);
+  bytes.insert(bytes.end(), raw, raw + 4);
+  TMemoryStream in(bytes);
+  in.SetPosition(3);
+  EXPECT_TRUE(rig.Card->LoadPluginState(in, 1000, false));
+  EXPECT_EQ(in.GetPosition(), 7);
+  EXPECT_FLOAT_EQ(rig.Card->GetParamNormalized(15), value);
+}
+
+TEST(VstHostCard, PluginWithoutChunksKeepsEveryParameterInTheCardState) {
+  TVstCardRig a(TestLib("many"));
+  ASSERT_FALSE(a.Card->ProgramChunks);
+  a.Card->SetParamNormalized(15 + 2999, 0.25);
+  const auto state = Written([&](TStream& s) { a.Card->SavePluginChunk(s); });
+  TVstCardRig b(TestLib("many"));
+  TMemoryStream in(state);
+  b.Card->LoadPluginChunk(in);
+  EXPECT_EQ(in.GetPosition(), static_cast<int64_t>(state.size()));
+  EXPECT_FLOAT_EQ(b.Card->GetParamNormalized(15 + 2999), 0.25f);
+}
+
+// ---- Debian's plug-ins ------------------------------------------------------------------------------
+
+TEST(VstHostCard, DebianPluginsStateComesBackInFreshCards) {
+  for (const char* file : {"/usr/lib/lxvst/DragonflyHallReverb-vst.so", "/usr/lib/vst/amsynth_vst.so",
+                           "/usr/lib/vst/3BandEQ-vst.so", "/usr/lib/vst/MVerb-vst.so"}) {
+    SCOPED_TRACE(file);
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << "not installed: " << file;
+    ExpectStateComesBack(file);
+  }
 }
 
 }  // namespace
