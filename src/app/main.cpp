@@ -3,11 +3,14 @@
 #include <QSocketNotifier>
 #include <csignal>
 #include <memory>
+#include <string>
 #include <unistd.h>
 
 #include "app/StartupSequence.h"
 #include "app/gui/MainWindow.h"
 #include "app/gui/QtUiServices.h"
+#include "cards/VstHostCard.h"
+#include "plugin/VstEditorHook.h"
 #include "plugin/gui/VstPluginWindow.h"
 
 namespace {
@@ -29,6 +32,12 @@ int main(int argc, char** argv) {
   QtUiServices ui;
   InstallUiServices(&ui);
   InstallVstEditorHook();
+  TVSTPluginMaster::OpenEditorHook = [](TVSTPluginMaster& card) {
+    std::string problem;
+    if (ShowVstPluginEditor(card.Wrapper(), &card, problem)) return true;
+    ShowInfoMessage(problem);  // the card plays on without its editor
+    return false;
+  };
   MainWindowHooks().RegisterEngineClient = &StartGuiProgramServices;
   int rc = 1;
   bool started = false;

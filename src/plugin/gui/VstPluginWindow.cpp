@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <chrono>
+#include <vector>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -351,21 +352,29 @@ void TVstPluginWindow::changeEvent(QEvent* event) {
     VstWindowLinks().CardActivated(*Card);
 }
 
+// The card's list when there is a card (it may offer MIDI program numbers
+// instead of the plug-in's programs), else the plug-in's own.
 void TVstPluginWindow::RebuildProgramList() {
   Rebuilding = true;
   Programs->clear();
-  const int count = Plugin.Effect ? Plugin.Effect->numPrograms : 0;
-  for (int i = 0; i < count; ++i) {
-    std::string name;
-    Plugin.GetProgramName(i, name);
-    Programs->addItem(QString::fromStdString(std::to_string(i + 1) + " - " + name));
+  if (Card) {
+    std::vector<std::string> list;
+    Card->FillProgramList(0, list);
+    for (const std::string& entry : list) Programs->addItem(QString::fromStdString(entry));
+  } else {
+    const int count = Plugin.Effect ? Plugin.Effect->numPrograms : 0;
+    for (int i = 0; i < count; ++i) {
+      std::string name;
+      Plugin.GetProgramName(i, name);
+      Programs->addItem(QString::fromStdString(std::to_string(i + 1) + " - " + name));
+    }
   }
   Rebuilding = false;
   SelectCurrentProgram();
 }
 
 void TVstPluginWindow::SelectCurrentProgram() {
-  const int current = Plugin.GetProgram();
+  const int current = Card ? Card->GetCurrentProgram() : Plugin.GetProgram();
   if (current != Programs->currentIndex() && current >= 0 && current < Programs->count()) {
     Rebuilding = true;
     Programs->setCurrentIndex(current);
@@ -392,7 +401,12 @@ void TVstPluginWindow::ChooseProgram(int index) {
   {
     TAudioLockGuard lock;
     std::unique_lock vst(VstMutex(), std::defer_lock);
-    if (vst.try_lock_for(std::chrono::milliseconds(5000))) Plugin.SetProgram(index);
+    if (vst.try_lock_for(std::chrono::milliseconds(5000))) {
+      if (Card)
+        Card->SetProgram(index);
+      else
+        Plugin.SetProgram(index);
+    }
   }
   MarkModified();
 }

@@ -154,6 +154,22 @@ struct TFakeSetup {
   TVSTPlugin Plugin;
 };
 
+// A card with three programs named by a list the test changes, recording
+// whether the audio lock was held when its program was set.
+struct TProgramCard : TTestCard {
+  TProgramCard() {
+    ProgramCount = 3;
+    SetProgramCount(true);
+  }
+  std::string GetProgramName(int32_t index) const override { return Names[static_cast<size_t>(index)]; }
+  void SetProgram(int32_t index) override {
+    SetUnderLock.push_back(AudioLockHeldByThisThread());
+    TTestCard::SetProgram(index);
+  }
+  std::vector<std::string> Names{"Warm", "Cold", "Wide"};
+  std::vector<bool> SetUnderLock;
+};
+
 TEST(VstPluginWindow, ProgramsChangeUnderTheAudioLockAndStepAroundTheEnds) {
   TFakeSetup f;
   TVstPluginWindow window(f.Plugin);
@@ -169,6 +185,22 @@ TEST(VstPluginWindow, ProgramsChangeUnderTheAudioLockAndStepAroundTheEnds) {
   EXPECT_TRUE(f.Fake.Last(vst::effSetProgram)->UnderAudioLock);
   EXPECT_FALSE(AudioLockHeldByThisThread());  // and only around the change
   EXPECT_FALSE(f.Fake.Last(vst::effGetProgramNameIndexed)->UnderAudioLock);
+}
+
+TEST(VstPluginWindow, WithACardTheChooserIsTheCardsAndChangesGoThroughIt) {
+  TFakeSetup f;
+  TProgramCard card;
+  TVstPluginWindow window(f.Plugin, &card);
+  window.RebuildProgramList();
+  ASSERT_EQ(window.ProgramChooser()->count(), 3);
+  EXPECT_EQ(window.ProgramChooser()->itemText(2), QStringLiteral("2-Wide"));
+  window.StepProgram(-1);
+  EXPECT_EQ(card.GetCurrentProgram(), 2);
+  EXPECT_EQ(window.GetShownProgramName(), "Wide");
+  window.StepProgram(+1);
+  EXPECT_EQ(card.GetCurrentProgram(), 0);
+  EXPECT_EQ(card.SetUnderLock, (std::vector<bool>{true, true}));
+  EXPECT_EQ(f.Fake.Count(vst::effSetProgram), 0);  // the card decides what reaches the plug-in
 }
 
 TEST(VstPluginWindow, ToolsMenuHoldsTheCardCommandsAndDisablesWhatIsNotThere) {
@@ -243,7 +275,7 @@ TEST(VstPluginWindow, ParameterRowShowsAndSetsTheCardsStandardParameters) {
 TEST(VstPluginWindow, CopyPresetRefreshesTheChooserAgainOnTheThirdTick) {
   TFakeSetup f;
   ScopedHeadlessUi ui;
-  TTestCard card;
+  TProgramCard card;
   TVstPluginWindow window(f.Plugin, &card);
   window.RebuildProgramList();
   QElapsedTimer clock;
@@ -251,12 +283,12 @@ TEST(VstPluginWindow, CopyPresetRefreshesTheChooserAgainOnTheThirdTick) {
   MenuItem(window, "CopyPreset1")->trigger();
   EXPECT_TRUE(window.RefreshTimer(1)->isActive());
   EXPECT_EQ(window.RefreshTimer(1)->interval(), 200);
-  f.Fake.Names[1] = "Copied";  // what the plug-in answers once the copy settled
+  card.Names[1] = "Copied";  // what the card answers once the copy settled
   while (window.RefreshTimer(1)->isActive() && clock.elapsed() < 5000)
     QApplication::processEvents(QEventLoop::AllEvents, 10);
   EXPECT_FALSE(window.RefreshTimer(1)->isActive());
   EXPECT_GE(clock.elapsed(), 400);  // not before the third tick
-  EXPECT_EQ(window.ProgramChooser()->itemText(1), QStringLiteral("2 - Copied"));
+  EXPECT_EQ(window.ProgramChooser()->itemText(1), QStringLiteral("1-Copied"));
 }
 
 TEST(VstPluginWindow, EditorOpensOutsideTheAudioLockSizedAndClosesOnClose) {
