@@ -335,9 +335,20 @@ TEST(VstPluginWindow, TheEditorCommandOpensOneWindowPerPluginAndClosesIt) {
   ASSERT_TRUE(ShowVstPluginEditor(f.Plugin, nullptr, problem));
   EXPECT_EQ(VstEditorWindow(f.Plugin), window);
   EXPECT_EQ(f.Fake.Count(vst::effEditOpen), 1);
+  Pump(100);
+  window->move(70, 90);
+  Pump(100);
   CloseVstPluginEditor(f.Plugin);
   EXPECT_EQ(VstEditorWindow(f.Plugin), nullptr);
   EXPECT_EQ(f.Fake.Count(vst::effEditClose), 1);
+  // The next window opens where the last one was moved.
+  ASSERT_TRUE(ShowVstPluginEditor(f.Plugin, nullptr, problem)) << problem;
+  Pump(100);
+  EXPECT_EQ(VstEditorWindow(f.Plugin)->pos(), QPoint(70, 90));
+  VstEditorWindow(f.Plugin)->close();  // the window frees itself on close
+  Pump(50);
+  EXPECT_EQ(VstEditorWindow(f.Plugin), nullptr);
+  EXPECT_EQ(f.Fake.Count(vst::effEditClose), 2);
   VstEditorHook() = {};
 }
 
