@@ -11,6 +11,7 @@
 #include "FuzzDesignCard.h"
 #include "FuzzInstrument.h"
 #include "FuzzSupport.h"
+#include "FuzzVstCard.h"
 #include "arrangement/EditGuard.h"
 #include "arrangement/FrozenTrack.h"
 #include "arrangement/SelectionClipboard.h"
@@ -803,6 +804,26 @@ void AudioPoolSeeds() {
   }
 }
 
+// Bank, preset and card chunk of a host card around each test plug-in, with changed values.
+void VstHostCardSeeds() {
+  for (const bool chunks : {true, false}) {
+    auto card = MakeFuzzVstCard(chunks);
+    card->SetParamNormalized(TVSTPluginMaster::kFirstPluginParam, 0.3125);
+    card->MidiProgramChange = true;
+    const std::string form = chunks ? "chunk-" : "params-";
+    const uint8_t plugin = chunks ? 0 : 1;
+    auto bytes = [](auto&& write) {
+      TMemoryStream s;
+      write(s);
+      return s.Bytes();
+    };
+    Put("fuzz_vst_host_card_state", form + "fxb", plugin, bytes([&](TStream& s) { card->SaveBank(s); }));
+    Put("fuzz_vst_host_card_state", form + "fxp", plugin | 2, bytes([&](TStream& s) { card->SaveProgramFile(s); }));
+    Put("fuzz_vst_host_card_state", form + "state", plugin | 4, bytes([&](TStream& s) { card->SavePluginChunk(s); }));
+  }
+  DeliverPostsToGui();
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: zarvo-fuzz-seeds OUTDIR TESTDATA\n");
@@ -825,5 +846,6 @@ int main(int argc, char** argv) {
   SamplerBankSeeds();
   SamplerCardSeeds();
   AudioPoolSeeds();
+  VstHostCardSeeds();
   return 0;
 }

@@ -156,6 +156,27 @@ void TVSTPluginMaster::NoteOff(const TSynthCardEventData& event) {
   Plugin.SendMidi(static_cast<uint8_t>(0x80 + (event.Channel & 15)), static_cast<uint8_t>(event.Data1 & 127), 0);
 }
 
+bool TVSTPluginMaster::Process() {
+  ZARVO_REALTIME_SCOPE();
+  BeginProcess();
+  bool result = false;
+  // Instruments have no input to gather; effects are processed whether or not
+  // anything arrives, so that tails ring out.
+  if (Category != kCategoryInstrument) GatherInputs();
+  if (!Active) {
+    ClearAudioOutputs();
+  } else if (Bypass) {
+    result = PassInputToOutput();
+  } else {
+    ProcessAudio();
+    result = OutputSounding;
+    if (result) ApplyOutputGain();
+  }
+  Sounding = result;
+  EndProcess();
+  return result;
+}
+
 void TVSTPluginMaster::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   OutputSounding = false;

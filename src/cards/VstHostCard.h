@@ -63,6 +63,7 @@ class TVSTPluginMaster : public TDSPPLuginX {
   void SetParamNormalized(int32_t i, double x) override;
   void NoteOn(const TSynthCardEventData& event) override;
   void NoteOff(const TSynthCardEventData& event) override;
+  bool Process() override;
   void ProcessAudio() override;
 
   // ---- MIDI ----

@@ -31,7 +31,9 @@ bool TDynamicLibrary::Load(const std::string& path) {
   dlerror();
   // RTLD_LOCAL keeps each plug-in's symbols to itself: two plug-ins built on
   // the same framework must not bind to each other's copies.
-  Handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // RTLD_NODELETE: a plug-in's editor may leave threads or toolkit callbacks
+  // behind; unmapping its code under them would crash later.
+  Handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (!Handle) {
     const char* e = dlerror();
     LastError = e ? e : "the library does not load";

@@ -22,6 +22,8 @@
 #include "cards/MusicThrummer.h"
 #include "cards/SCSamplerBase.h"
 #include "cards/UniversalFX1.h"
+#include "cards/VstHostCard.h"
+#include "plugin/PluginScan.h"
 #include "cards/SoundInCard.h"
 #include "engine/AudioLock.h"
 #include "engine/EngineClient.h"
@@ -69,6 +71,7 @@ std::vector<TCardTableEntry>& CardTable() {
       {kMirevalModuleId, &CreateMirevalCard},
       {kDesignCardModuleId, &CreateDesignCard},
       {"UNIVERSALFX1.DLL", [](TDSPRateContext*) { return UniversalFX1::CreateMultiEffectCard(); }},
+      {kVstHostModuleId, [](TDSPRateContext*) { return CreateVstHostCard(std::string()); }},
   };
   static const bool effects = [] {
     for (const TEffectCardInfo& e : EffectCardTable())
@@ -341,8 +344,13 @@ bool TSynth::AddSynthCard(const std::string& module, int32_t top, int32_t left, 
     ShowErrorMessage("Cannot load master twice!");
     return false;
   }
-  // Plug-in files (native libraries, VST, designs) are not recognised yet.
-  const auto factory = FindFactory(module);
+  auto factory = FindFactory(module);
+  if (!factory && !isMaster) {
+    // A plug-in file: classified by a probe child, never loaded here first.
+    const TPluginFileKind kind = ClassifyPluginFile(module);
+    if (kind.Recognised && kind.Kind == 1)
+      factory = [module](TDSPRateContext*) { return CreateVstHostCard(module); };
+  }
   if (!factory) return false;
 
   auto slot = std::make_unique<TSynthCardSlot>();
