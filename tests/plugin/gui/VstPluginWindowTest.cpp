@@ -17,6 +17,8 @@
 
 #include "../TestCard.h"
 #include "base/UiServices.h"
+#include "cards/VstHostCard.h"
+#include "engine/DSPBase.h"
 #include "engine/AudioLock.h"
 #include "plugin/VstEditorHook.h"
 #include "plugin/VstPlugin.h"
@@ -350,6 +352,54 @@ TEST(VstPluginWindow, TheEditorCommandOpensOneWindowPerPluginAndClosesIt) {
   EXPECT_EQ(VstEditorWindow(f.Plugin), nullptr);
   EXPECT_EQ(f.Fake.Count(vst::effEditClose), 2);
   VstEditorHook() = {};
+}
+
+// Through the host card: its editor command opens the window, the chooser
+// steps the card's programs and the plug-in follows; closing closes the editor.
+TEST(VstPluginWindow, HostCardEditorCommandOpensTheWindowAndStepsTheCardsPrograms) {
+  if (!CanShowVstEditors()) GTEST_SKIP() << "needs an X display (xvfb)";
+  const char* path = "/usr/lib/vst/amsynth_vst.so";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "amsynth is not installed";
+  InitAudioLocks();
+  InitPostToGui();
+  InitRateContexts();
+  InitVstHostUnit();
+  ScopedHeadlessUi ui;
+  TDSPRateContext context{};
+  UpdateRateContext(context, 44100, 44);
+  auto card = std::make_unique<TVSTPluginMaster>();
+  card->OpenPlugin(path);
+  card->SetRateContext(&context);
+  card->Initialize();
+  ASSERT_TRUE(card->PluginLoaded());
+  InstallVstEditorHook();
+  TVSTPluginMaster::OpenEditorHook = [](TVSTPluginMaster& c) {
+    std::string problem;
+    return ShowVstPluginEditor(c.Wrapper(), &c, problem);
+  };
+  card->HostMessage(TVSTPluginMaster::kEditorCommand, nullptr, 0, 0, 0);
+  TVstPluginWindow* window = VstEditorWindow(card->Wrapper());
+  ASSERT_NE(window, nullptr);
+  Pump(300);
+  EXPECT_TRUE(card->Wrapper().EditorOpen);
+  EXPECT_EQ(window->windowTitle().toStdString(), "0zz  VST: " + card->GetDisplayName());
+  const int count = window->ProgramChooser()->count();
+  ASSERT_GT(count, 1);
+  window->StepProgram(+1);
+  EXPECT_EQ(card->GetCurrentProgram(), 1);
+  EXPECT_EQ(card->Wrapper().GetProgram(), 1);
+  window->StepProgram(-1);
+  window->StepProgram(-1);
+  EXPECT_EQ(card->GetCurrentProgram(), count - 1);
+  EXPECT_EQ(card->Wrapper().GetProgram(), count - 1);
+  window->close();
+  Pump(50);
+  EXPECT_EQ(VstEditorWindow(card->Wrapper()), nullptr);
+  EXPECT_FALSE(card->Wrapper().EditorOpen);
+  TVSTPluginMaster::OpenEditorHook = nullptr;
+  VstEditorHook() = {};
+  TAudioLockGuard lock;
+  card.reset();
 }
 
 }  // namespace
