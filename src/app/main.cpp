@@ -11,6 +11,7 @@
 #include "app/gui/QtUiServices.h"
 #include "cards/VstHostCard.h"
 #include "plugin/VstEditorHook.h"
+#include "plugin/gui/TimerStringList.h"
 #include "plugin/gui/VstPluginWindow.h"
 
 namespace {
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("Zarvo");
   QtUiServices ui;
   InstallUiServices(&ui);
+  TTimerStringList timerStrings;
   InstallVstEditorHook();
   TVSTPluginMaster::OpenEditorHook = [](TVSTPluginMaster& card) {
     std::string problem;

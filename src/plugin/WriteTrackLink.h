@@ -16,7 +16,8 @@ class TWriteTrackLink {
   // The tracks that play this card, as the dialog lists them.
   virtual std::vector<std::string> TracksPlaying(const TDSPPLuginX& card) = 0;
   // Writes (parameter, normalised value) pairs into the track at that list position.
-  virtual bool WriteParams(const TDSPPLuginX& card, int track, const std::vector<std::pair<int32_t, float>>& values) = 0;
+  virtual bool WriteParams(const TDSPPLuginX& card, int track,
+                           const std::vector<std::pair<int32_t, float>>& values) = 0;
 };
 
 // The installed link (not owned), null until there is one.

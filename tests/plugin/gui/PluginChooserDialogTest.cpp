@@ -87,7 +87,8 @@ TEST_F(ChooserDialogTest, InsertAddsCardsStepByStepAndRefusesFoldersOnTheButtonO
   ClickInsert();
   emit Dialog.Tree()->itemDoubleClicked(Find(QStringLiteral("Organ")), 0);
   ClickInsert();  // the double-click made Organ current
-  EXPECT_EQ(Rack.Inserts, (std::vector<std::string>{"/usr/lib/vst/Hall.so@40,30", "MOD:Organ@72,62", "MOD:Organ@104,94"}));
+  EXPECT_EQ(Rack.Inserts,
+            (std::vector<std::string>{"/usr/lib/vst/Hall.so@40,30", "MOD:Organ@72,62", "MOD:Organ@104,94"}));
   EXPECT_EQ(Dialog.result(), QDialog::Rejected);  // stays open without CloseOnInsert
 }
 
