@@ -274,6 +274,22 @@ TEST(VstPluginWindow, ParameterRowShowsAndSetsTheCardsStandardParameters) {
   EXPECT_EQ(window.RowControl(0)->value(), 0);
 }
 
+TEST(VstPluginWindow, ActivatingTheWindowMakesItsCardTheActiveOne) {
+  TFakeSetup f;
+  TTestCard card;
+  std::vector<TDSPPLuginX*> activated;
+  VstWindowLinks().CardActivated = [&activated](TDSPPLuginX& c) { activated.push_back(&c); };
+  TVstPluginWindow window(f.Plugin, &card);
+  window.show();
+  window.activateWindow();
+  QElapsedTimer clock;
+  clock.start();
+  while (activated.empty() && clock.elapsed() < 2000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  VstWindowLinks().CardActivated = nullptr;
+  ASSERT_FALSE(activated.empty());
+  EXPECT_EQ(activated.front(), &card);
+}
+
 TEST(VstPluginWindow, CopyPresetRefreshesTheChooserAgainOnTheThirdTick) {
   TFakeSetup f;
   ScopedHeadlessUi ui;
