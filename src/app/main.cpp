@@ -3,11 +3,16 @@
 #include <QSocketNotifier>
 #include <csignal>
 #include <memory>
+#include <string>
 #include <unistd.h>
 
 #include "app/StartupSequence.h"
 #include "app/gui/MainWindow.h"
 #include "app/gui/QtUiServices.h"
+#include "cards/VstHostCard.h"
+#include "plugin/VstEditorHook.h"
+#include "plugin/gui/TimerStringList.h"
+#include "plugin/gui/VstPluginWindow.h"
 
 namespace {
 
@@ -27,6 +32,14 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("Zarvo");
   QtUiServices ui;
   InstallUiServices(&ui);
+  TTimerStringList timerStrings;
+  InstallVstEditorHook();
+  TVSTPluginMaster::OpenEditorHook = [](TVSTPluginMaster& card) {
+    std::string problem;
+    if (ShowVstPluginEditor(card.Wrapper(), &card, problem)) return true;
+    ShowInfoMessage(problem);  // the card plays on without its editor
+    return false;
+  };
   MainWindowHooks().RegisterEngineClient = &StartGuiProgramServices;
   int rc = 1;
   bool started = false;

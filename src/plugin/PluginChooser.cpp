@@ -38,3 +38,15 @@ void TChooserPlacement::Advance(int clientWidth, int clientHeight) {
   Left = Wrapped(Left + 32, clientWidth);
   Top = Wrapped(Top + 32, clientHeight);
 }
+
+TChooserInsert InsertChosenCard(const TChooserNode* node, TChooserTarget& target, TChooserPlacement& placement) {
+  if (!node || !node->Selectable) return TChooserInsert::NotACard;
+  const bool made = target.InsertCard(node->Reference, placement.Left, placement.Top);
+  placement.Advance(target.ClientWidth(), target.ClientHeight());
+  return made ? TChooserInsert::Inserted : TChooserInsert::Failed;
+}
+
+TChooserFormPosition& ChooserFormPosition() {
+  static TChooserFormPosition position;
+  return position;
+}

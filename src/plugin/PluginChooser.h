@@ -40,3 +40,29 @@ struct TChooserPlacement {
   int Top = 0;
   void Advance(int clientWidth, int clientHeight);
 };
+
+// What the chooser inserts into (the rack; the opener provides it).
+class TChooserTarget {
+ public:
+  virtual ~TChooserTarget() = default;
+  // Makes the card of this reference with a new id at (left, top); false when
+  // it could not be made (the rack reports why).
+  virtual bool InsertCard(const std::string& reference, int left, int top) = 0;
+  // The rack window's client size, inside which the next position wraps.
+  virtual int ClientWidth() const = 0;
+  virtual int ClientHeight() const = 0;
+};
+
+enum class TChooserInsert { NotACard, Inserted, Failed };
+
+// Insert of a chosen node (null: nothing chosen): a folder or root is no
+// card; otherwise the card goes in at the placement, which then moves on.
+TChooserInsert InsertChosenCard(const TChooserNode* node, TChooserTarget& target, TChooserPlacement& placement);
+
+// Where the dialog was last moved; -10000 until then (first use: centred).
+struct TChooserFormPosition {
+  int Left = -10000;
+  int Top = -10000;
+  bool Remembered() const { return Left != -10000; }
+};
+TChooserFormPosition& ChooserFormPosition();

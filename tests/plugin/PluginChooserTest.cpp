@@ -58,4 +58,47 @@ TEST(PluginChooser, InsertsStepDiagonallyAndWrapInsideTheRack) {
   EXPECT_EQ(edge.Top, 532 - 520 + 32);
 }
 
+// Records what the chooser asked of the rack.
+struct TRecordingTarget : TChooserTarget {
+  struct TInsert {
+    std::string Reference;
+    int Left, Top;
+  };
+  bool InsertCard(const std::string& reference, int left, int top) override {
+    Inserts.push_back({reference, left, top});
+    return Accepts;
+  }
+  int ClientWidth() const override { return 300; }
+  int ClientHeight() const override { return 200; }
+  std::vector<TInsert> Inserts;
+  bool Accepts = true;
+};
+
+TEST(PluginChooser, InsertPlacesCardsDiagonallyAndRefusesFolders) {
+  TChooserNode folder{"Reverbs", false, "", {}};
+  TChooserNode card{"Hall", true, "/usr/lib/vst/Hall.so", {}};
+  TRecordingTarget rack;
+  TChooserPlacement at{200, 100};
+  EXPECT_EQ(InsertChosenCard(&folder, rack, at), TChooserInsert::NotACard);
+  EXPECT_EQ(InsertChosenCard(nullptr, rack, at), TChooserInsert::NotACard);
+  EXPECT_TRUE(rack.Inserts.empty());
+  EXPECT_EQ(at.Left, 200);  // nothing inserted, nothing moved
+
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(InsertChosenCard(&card, rack, at), TChooserInsert::Inserted);
+  ASSERT_EQ(rack.Inserts.size(), 4u);
+  const int expected[4][2] = {{200, 100}, {232, 132}, {264, 164}, {296, 196}};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(rack.Inserts[i].Reference, "/usr/lib/vst/Hall.so");
+    EXPECT_EQ(rack.Inserts[i].Left, expected[i][0]) << i;
+    EXPECT_EQ(rack.Inserts[i].Top, expected[i][1]) << i;
+  }
+  // The next step passes the 300 x 200 client area on both axes and wraps.
+  EXPECT_EQ(at.Left, 296 + 32 - 300 + 32);
+  EXPECT_EQ(at.Top, 196 + 32 - 200 + 32);
+
+  rack.Accepts = false;  // a card the rack could not make: reported as such, the position still moves
+  EXPECT_EQ(InsertChosenCard(&card, rack, at), TChooserInsert::Failed);
+  EXPECT_EQ(at.Left, 60 + 32);
+}
+
 }  // namespace

@@ -1,15 +1,26 @@
 #include "plugin/gui/VstPluginWindow.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QScreen>
+#include <QSpinBox>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "../TestCard.h"
+#include "base/UiServices.h"
+#include "cards/VstHostCard.h"
+#include "engine/DSPBase.h"
+#include "engine/AudioLock.h"
+#include "plugin/VstEditorHook.h"
 #include "plugin/VstPlugin.h"
 #include "plugin/VstWindowLayout.h"
 
@@ -78,6 +89,333 @@ TEST(VstPluginWindow, DebianEditorsOpenSizedStepProgramsAndClose) {
       EXPECT_FALSE(plugin.EditorOpen);
     }
   }
+}
+
+// An in-process plug-in with an editor of 300 x 200 that records every call
+// and whether the audio lock was held at that moment.
+struct TFakeEditorPlugin {
+  struct TCall {
+    int32_t Opcode;
+    bool UnderAudioLock;
+  };
+  vst::AEffect Effect{};
+  vst::ERect Rect{0, 0, 200, 300};
+  std::vector<TCall> Calls;
+  std::vector<std::string> Names{"Init", "Pad", "Lead"};
+  int Program = 0;
+
+  static intptr_t Dispatcher(vst::AEffect* e, int32_t opcode, int32_t index, intptr_t value, void* ptr, float) {
+    auto* self = static_cast<TFakeEditorPlugin*>(e->object);
+    self->Calls.push_back({opcode, AudioLockHeldByThisThread()});
+    switch (opcode) {
+      case vst::effSetProgram: self->Program = static_cast<int>(value); return 0;
+      case vst::effGetProgram: return self->Program;
+      case vst::effGetProgramNameIndexed:
+        if (index < 0 || index >= static_cast<int>(self->Names.size())) return 0;
+        std::snprintf(static_cast<char*>(ptr), 24, "%s", self->Names[static_cast<size_t>(index)].c_str());
+        return 1;
+      case vst::effEditGetRect: *static_cast<vst::ERect**>(ptr) = &self->Rect; return 1;
+      case vst::effEditOpen: return 1;
+      default: return 0;
+    }
+  }
+  // Hands itself to a wrapper as if loaded from a library.
+  void Into(TVSTPlugin& plugin) {
+    Effect.magic = vst::kEffectMagic;
+    Effect.dispatcher = &Dispatcher;
+    Effect.numPrograms = static_cast<int32_t>(Names.size());
+    Effect.object = this;
+    plugin.Effect = &Effect;
+    plugin.Loaded = true;
+    plugin.HasEditor = true;
+    plugin.PluginName = "Fake";
+  }
+  int Count(int32_t opcode) const {
+    int n = 0;
+    for (const TCall& c : Calls) n += c.Opcode == opcode;
+    return n;
+  }
+  const TCall* Last(int32_t opcode) const {
+    for (auto it = Calls.rbegin(); it != Calls.rend(); ++it)
+      if (it->Opcode == opcode) return &*it;
+    return nullptr;
+  }
+};
+
+QAction* MenuItem(TVstPluginWindow& window, const char* name) {
+  return window.ToolsMenu()->findChild<QAction*>(QString::fromLatin1(name));
+}
+
+// The fake goes before the wrapper's destructor talks to it.
+struct TFakeSetup {
+  TFakeSetup() {
+    InitAudioLocks();
+    Fake.Into(Plugin);
+  }
+  TFakeEditorPlugin Fake;
+  TVSTPlugin Plugin;
+};
+
+// A card with three programs named by a list the test changes, recording
+// whether the audio lock was held when its program was set.
+struct TProgramCard : TTestCard {
+  TProgramCard() {
+    ProgramCount = 3;
+    SetProgramCount(true);
+  }
+  std::string GetProgramName(int32_t index) const override { return Names[static_cast<size_t>(index)]; }
+  void SetProgram(int32_t index) override {
+    SetUnderLock.push_back(AudioLockHeldByThisThread());
+    TTestCard::SetProgram(index);
+  }
+  std::vector<std::string> Names{"Warm", "Cold", "Wide"};
+  std::vector<bool> SetUnderLock;
+};
+
+TEST(VstPluginWindow, ProgramsChangeUnderTheAudioLockAndStepAroundTheEnds) {
+  TFakeSetup f;
+  TVstPluginWindow window(f.Plugin);
+  window.RebuildProgramList();
+  ASSERT_EQ(window.ProgramChooser()->count(), 3);
+  EXPECT_EQ(window.GetShownProgramName(), "Init");
+  window.StepProgram(-1);  // "<" on the first selects the last
+  EXPECT_EQ(f.Fake.Program, 2);
+  EXPECT_EQ(window.GetShownProgramName(), "Lead");
+  window.StepProgram(+1);  // ">" on the last selects the first
+  EXPECT_EQ(f.Fake.Program, 0);
+  ASSERT_NE(f.Fake.Last(vst::effSetProgram), nullptr);
+  EXPECT_TRUE(f.Fake.Last(vst::effSetProgram)->UnderAudioLock);
+  EXPECT_FALSE(AudioLockHeldByThisThread());  // and only around the change
+  EXPECT_FALSE(f.Fake.Last(vst::effGetProgramNameIndexed)->UnderAudioLock);
+}
+
+TEST(VstPluginWindow, WithACardTheChooserIsTheCardsAndChangesGoThroughIt) {
+  TFakeSetup f;
+  TProgramCard card;
+  TVstPluginWindow window(f.Plugin, &card);
+  window.RebuildProgramList();
+  ASSERT_EQ(window.ProgramChooser()->count(), 3);
+  EXPECT_EQ(window.ProgramChooser()->itemText(2), QStringLiteral("2-Wide"));
+  window.StepProgram(-1);
+  EXPECT_EQ(card.GetCurrentProgram(), 2);
+  EXPECT_EQ(window.GetShownProgramName(), "Wide");
+  window.StepProgram(+1);
+  EXPECT_EQ(card.GetCurrentProgram(), 0);
+  EXPECT_EQ(card.SetUnderLock, (std::vector<bool>{true, true}));
+  EXPECT_EQ(f.Fake.Count(vst::effSetProgram), 0);  // the card decides what reaches the plug-in
+}
+
+TEST(VstPluginWindow, ToolsMenuHoldsTheCardCommandsAndDisablesWhatIsNotThere) {
+  TFakeSetup f;
+  ScopedHeadlessUi ui;
+  TTestCard card;
+  TVstPluginWindow window(f.Plugin, &card);
+  const char* order[] = {"RenamePreset1", "CopyPreset1", "ClearPresets1", "", "LoadPreset1", "LoadBank1",
+                         "SavePreset1", "SaveBank1", "miGetVSTDef", "RecoverBank1", "", "Parameters1", "StayOnTop1",
+                         "ScaleParameter1", "WriteControllersToTrack1", "ChangePluginPort1", "", "ResetKeyboard1",
+                         "PCKeyboardMap1", "miPlayKeyboard", "miPCKBChn", "Close1"};
+  const auto actions = window.ToolsMenu()->actions();
+  ASSERT_EQ(actions.size(), static_cast<qsizetype>(std::size(order)));
+  for (size_t i = 0; i < std::size(order); ++i) {
+    if (*order[i] == 0)
+      EXPECT_TRUE(actions[static_cast<qsizetype>(i)]->isSeparator()) << i;
+    else
+      EXPECT_EQ(actions[static_cast<qsizetype>(i)]->objectName(), QString::fromLatin1(order[i])) << i;
+  }
+  for (const char* hidden : {"ScaleParameter1", "WriteControllersToTrack1", "ChangePluginPort1"})
+    EXPECT_FALSE(MenuItem(window, hidden)->isVisible()) << hidden;
+  // The controller map, parameter scaling and keyboard map dialogs are not installed here.
+  for (const char* off : {"Parameters1", "ScaleParameter1", "PCKeyboardMap1"})
+    EXPECT_FALSE(MenuItem(window, off)->isEnabled()) << off;
+  EXPECT_TRUE(MenuItem(window, "RenamePreset1")->isEnabled());
+  EXPECT_EQ(MenuItem(window, "miPCKBChn")->menu()->actions().size(), 16);
+
+  VstWindowLinks().ShowKeyboardMap = [] {};  // installed later: on when the menu next opens
+  emit window.ToolsMenu()->aboutToShow();
+  EXPECT_TRUE(MenuItem(window, "PCKeyboardMap1")->isEnabled());
+  VstWindowLinks().ShowKeyboardMap = nullptr;
+
+  // Without a card the card's commands are off; the window still works on the plug-in.
+  TVstPluginWindow bare(f.Plugin);
+  EXPECT_FALSE(MenuItem(bare, "RenamePreset1")->isEnabled());
+  EXPECT_FALSE(bare.RowControl(0)->isEnabled());
+}
+
+TEST(VstPluginWindow, StayOnTopNoMakesAnOrdinaryWindowAndAChangeWaitsForReopening) {
+  TFakeSetup f;
+  ScopedHeadlessUi ui;
+  TTestCard card;
+  EXPECT_TRUE(TVstPluginWindow(f.Plugin, &card).windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  card.StayOnTop = 2;
+  TVstPluginWindow window(f.Plugin, &card);
+  EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  MenuItem(window, "miStayOnTopYes")->trigger();
+  EXPECT_EQ(card.StayOnTop, 1);
+  EXPECT_EQ(ui->Texts(HeadlessUiServices::TCallKind::Info),
+            std::vector<std::string>{"Close and re-open the panel for this change to take effect."});
+  EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+TEST(VstPluginWindow, ParameterRowShowsAndSetsTheCardsStandardParameters) {
+  TFakeSetup f;
+  TTestCard card;
+  card.SetParamNormalized(0, 100.0 / 127.0);
+  card.SetParamNormalized(10, 0.5);
+  TVstPluginWindow window(f.Plugin, &card);
+  EXPECT_EQ(window.RowControl(0)->value(), 100);
+  EXPECT_EQ(window.RowControl(0)->maximum(), 127);
+  EXPECT_EQ(window.RowControl(10)->maximum(), 1502);
+  EXPECT_EQ(window.RowControl(10)->value(), 751);
+  EXPECT_EQ(window.RowControl(4)->maximum(), 1);
+  window.RowControl(1)->setValue(127);  // PAN hard right
+  EXPECT_FLOAT_EQ(card.GetParamNormalized(1), 1.0f);
+  card.SetParamNormalized(0, 0.0);
+  window.RefreshParamControl(0);
+  EXPECT_EQ(window.RowControl(0)->value(), 0);
+}
+
+TEST(VstPluginWindow, ActivatingTheWindowMakesItsCardTheActiveOne) {
+  TFakeSetup f;
+  TTestCard card;
+  std::vector<TDSPPLuginX*> activated;
+  VstWindowLinks().CardActivated = [&activated](TDSPPLuginX& c) { activated.push_back(&c); };
+  TVstPluginWindow window(f.Plugin, &card);
+  window.show();
+  window.activateWindow();
+  QElapsedTimer clock;
+  clock.start();
+  while (activated.empty() && clock.elapsed() < 2000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  VstWindowLinks().CardActivated = nullptr;
+  ASSERT_FALSE(activated.empty());
+  EXPECT_EQ(activated.front(), &card);
+}
+
+TEST(VstPluginWindow, CopyPresetRefreshesTheChooserAgainOnTheThirdTick) {
+  TFakeSetup f;
+  ScopedHeadlessUi ui;
+  TProgramCard card;
+  TVstPluginWindow window(f.Plugin, &card);
+  window.RebuildProgramList();
+  QElapsedTimer clock;
+  clock.start();
+  MenuItem(window, "CopyPreset1")->trigger();
+  EXPECT_TRUE(window.RefreshTimer(1)->isActive());
+  EXPECT_EQ(window.RefreshTimer(1)->interval(), 200);
+  card.Names[1] = "Copied";  // what the card answers once the copy settled
+  while (window.RefreshTimer(1)->isActive() && clock.elapsed() < 5000)
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_FALSE(window.RefreshTimer(1)->isActive());
+  EXPECT_GE(clock.elapsed(), 400);  // not before the third tick
+  EXPECT_EQ(window.ProgramChooser()->itemText(1), QStringLiteral("1-Copied"));
+}
+
+TEST(VstPluginWindow, EditorOpensOutsideTheAudioLockSizedAndClosesOnClose) {
+  if (!CanShowVstEditors()) GTEST_SKIP() << "needs an X display (xvfb)";
+  TFakeSetup f;
+  {
+    TVstPluginWindow window(f.Plugin);
+    ASSERT_TRUE(window.Open()) << window.Problem();
+    ASSERT_EQ(f.Fake.Count(vst::effEditOpen), 1);
+    EXPECT_FALSE(f.Fake.Last(vst::effEditOpen)->UnderAudioLock);
+    // 300 x 200: the narrow window of 378 with the editor centred below the toolbar.
+    EXPECT_EQ(window.width(), 378);
+    EXPECT_EQ(window.height(), TVstPluginWindow::kToolbarHeight + 240);
+    EXPECT_EQ(window.EditorPanel()->geometry(), QRect(39, TVstPluginWindow::kToolbarHeight + 20, 300, 200));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("0zz  VST: Fake"));
+    window.show();
+    Pump(100);
+    EXPECT_EQ(f.Fake.Count(vst::effEditClose), 0);
+    window.close();
+    EXPECT_EQ(f.Fake.Count(vst::effEditClose), 1);
+    EXPECT_FALSE(f.Plugin.EditorOpen);
+  }
+  EXPECT_EQ(f.Fake.Count(vst::effEditClose), 1);  // once, not again when the window goes
+}
+
+TEST(VstPluginWindow, TheEditorCommandOpensOneWindowPerPluginAndClosesIt) {
+  TFakeSetup f;
+  std::string problem;
+  VstEditorHook() = {};
+  EXPECT_FALSE(ShowVstPluginEditor(f.Plugin, nullptr, problem));
+  EXPECT_NE(problem.find("windows"), std::string::npos);  // headless: the command says so
+  InstallVstEditorHook();
+  problem.clear();
+  if (!CanShowVstEditors()) {
+    EXPECT_FALSE(ShowVstPluginEditor(f.Plugin, nullptr, problem));
+    EXPECT_NE(problem.find("X11 display"), std::string::npos);
+    EXPECT_EQ(VstEditorWindow(f.Plugin), nullptr);
+    VstEditorHook() = {};
+    return;
+  }
+  ASSERT_TRUE(ShowVstPluginEditor(f.Plugin, nullptr, problem)) << problem;
+  TVstPluginWindow* window = VstEditorWindow(f.Plugin);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(ShowVstPluginEditor(f.Plugin, nullptr, problem));
+  EXPECT_EQ(VstEditorWindow(f.Plugin), window);
+  EXPECT_EQ(f.Fake.Count(vst::effEditOpen), 1);
+  Pump(100);
+  window->move(70, 90);
+  Pump(100);
+  CloseVstPluginEditor(f.Plugin);
+  EXPECT_EQ(VstEditorWindow(f.Plugin), nullptr);
+  EXPECT_EQ(f.Fake.Count(vst::effEditClose), 1);
+  // The next window opens where the last one was moved.
+  ASSERT_TRUE(ShowVstPluginEditor(f.Plugin, nullptr, problem)) << problem;
+  Pump(100);
+  EXPECT_EQ(VstEditorWindow(f.Plugin)->pos(), QPoint(70, 90));
+  VstEditorWindow(f.Plugin)->close();  // the window frees itself on close
+  Pump(50);
+  EXPECT_EQ(VstEditorWindow(f.Plugin), nullptr);
+  EXPECT_EQ(f.Fake.Count(vst::effEditClose), 2);
+  VstEditorHook() = {};
+}
+
+// Through the host card: its editor command opens the window, the chooser
+// steps the card's programs and the plug-in follows; closing closes the editor.
+TEST(VstPluginWindow, HostCardEditorCommandOpensTheWindowAndStepsTheCardsPrograms) {
+  if (!CanShowVstEditors()) GTEST_SKIP() << "needs an X display (xvfb)";
+  const char* path = "/usr/lib/vst/amsynth_vst.so";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "amsynth is not installed";
+  InitAudioLocks();
+  InitPostToGui();
+  InitRateContexts();
+  InitVstHostUnit();
+  ScopedHeadlessUi ui;
+  TDSPRateContext context{};
+  UpdateRateContext(context, 44100, 44);
+  auto card = std::make_unique<TVSTPluginMaster>();
+  card->OpenPlugin(path);
+  card->SetRateContext(&context);
+  card->Initialize();
+  ASSERT_TRUE(card->PluginLoaded());
+  InstallVstEditorHook();
+  TVSTPluginMaster::OpenEditorHook = [](TVSTPluginMaster& c) {
+    std::string problem;
+    return ShowVstPluginEditor(c.Wrapper(), &c, problem);
+  };
+  card->HostMessage(TVSTPluginMaster::kEditorCommand, nullptr, 0, 0, 0);
+  TVstPluginWindow* window = VstEditorWindow(card->Wrapper());
+  ASSERT_NE(window, nullptr);
+  Pump(300);
+  EXPECT_TRUE(card->Wrapper().EditorOpen);
+  EXPECT_EQ(window->windowTitle().toStdString(), "0zz  VST: " + card->GetDisplayName());
+  const int count = window->ProgramChooser()->count();
+  ASSERT_GT(count, 1);
+  window->StepProgram(+1);
+  EXPECT_EQ(card->GetCurrentProgram(), 1);
+  EXPECT_EQ(card->Wrapper().GetProgram(), 1);
+  window->StepProgram(-1);
+  window->StepProgram(-1);
+  EXPECT_EQ(card->GetCurrentProgram(), count - 1);
+  EXPECT_EQ(card->Wrapper().GetProgram(), count - 1);
+  window->close();
+  Pump(50);
+  EXPECT_EQ(VstEditorWindow(card->Wrapper()), nullptr);
+  EXPECT_FALSE(card->Wrapper().EditorOpen);
+  TVSTPluginMaster::OpenEditorHook = nullptr;
+  VstEditorHook() = {};
+  TAudioLockGuard lock;
+  card.reset();
 }
 
 }  // namespace

@@ -1,0 +1,49 @@
+#pragma once
+// TDSPEditorPanel: shows a built-in card's drawn editor body inside a plug-in
+// frame window. The body paints into the panel, takes the mouse first and
+// asks for repaints through the panel while it is attached. GUI thread.
+
+#include <QWidget>
+#include <functional>
+
+class QMouseEvent;
+class QPainter;
+
+// A card's drawn editor as a host panel shows it.
+class TCardEditorBody {
+ public:
+  virtual ~TCardEditorBody() = default;
+  virtual QSize EditorSize() const = 0;
+  // Copies the body's picture onto the host.
+  virtual void BlitTo(QPainter& painter) = 0;
+  // Mouse events in body coordinates; true when the body took the event.
+  virtual bool MouseDown(QMouseEvent& event) { (void)event; return false; }
+  virtual bool MouseMove(QMouseEvent& event) { (void)event; return false; }
+  virtual bool MouseUp(QMouseEvent& event) { (void)event; return false; }
+
+  // Set by the host while attached: the body calls Repaint when its picture changed.
+  std::function<void()> Repaint;
+  QWidget* HostWindow = nullptr;
+  bool Attached = false;
+};
+
+class TDSPEditorPanel : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TDSPEditorPanel(QWidget* parent = nullptr);
+  ~TDSPEditorPanel() override;
+
+  // Sizes the panel to the body's editor, hosts the body and shows the panel.
+  void Attach(TCardEditorBody& body);
+  TCardEditorBody* Body() const { return Body_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  TCardEditorBody* Body_ = nullptr;
+  bool Destroying = false;
+};
