@@ -10,6 +10,7 @@
 #include "base/RealTime.h"
 #include "designer/CardSums.h"
 #include "engine/AudioLock.h"
+#include "plugin/VstEditorHook.h"
 #include "base/FileSearch.h"
 #include "base/FileUtils.h"
 #include "base/DataFolderTree.h"
@@ -44,6 +45,8 @@ TVSTPluginMaster::TVSTPluginMaster() {
 }
 
 TVSTPluginMaster::~TVSTPluginMaster() {
+  // An open editor window must not outlive the wrapper it draws.
+  CloseVstPluginEditor(Plugin);
   Plugin.SetAutomateHandler(nullptr, nullptr);
   CancelPostsOf(MakePostHandler<TVSTPluginMaster, &TVSTPluginMaster::AutomatedOnGui>(this));
 }
