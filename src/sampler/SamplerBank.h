@@ -560,6 +560,8 @@ class TSamplerBank {
   std::string Product;
   std::string FileName;
   bool DoubleVolume = false;
+  // Volume envelopes fall in dB as SoundFonts define them; Changed sets it from the file kind.
+  bool SoundFontEnvelopes = false;
   bool ReadOnlyFile = false;
   bool Modified = false;
   bool IsNew = false;
