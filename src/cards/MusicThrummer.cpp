@@ -264,8 +264,10 @@ void TMusicThrummer::ChannelControllerChanged(int32_t c, int32_t controller) {
         br = 1 - (0.5 - bal) * 0.5;
       }
       const double g = ch.GainX * ch.Volume;
-      tp[9] = static_cast<float>((1 - ch.Pan) * 2 * g * ((1 - pan) * 2 * bl * vol * expr));
-      tp[10] = static_cast<float>(2 * ch.Pan * g * (2 * pan * br * vol * expr));
+      // Volume and expression attenuate as sound modules do: 40 log10 of each value.
+      const double level = vol * vol * expr * expr;
+      tp[9] = static_cast<float>((1 - ch.Pan) * 2 * g * ((1 - pan) * 2 * bl * level));
+      tp[10] = static_cast<float>(2 * ch.Pan * g * (2 * pan * br * level));
       break;
     }
     case 70: case 71: case 74: case 77: {

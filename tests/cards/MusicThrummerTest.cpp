@@ -83,11 +83,22 @@ TEST_F(GMCardTest, ChannelCases) {
       {"controller 7 on channel 1 changes only channel 1's gains, not the card volume",
        [](TMusicThrummer& c) { Event(c, 176, 7, 64, 0); },
        [](TMusicThrummer& c) {
-         EXPECT_NEAR(c.Channels[0].Params[9], 0.5 * 64 / 127.0, 1e-6);
-         EXPECT_NEAR(c.Channels[0].Params[10], 0.5 * 64 / 127.0, 1e-6);
+         // 40 log10(64 / 127): -11.9 dB.
+         EXPECT_NEAR(c.Channels[0].Params[9], 0.5 * (64 / 127.0) * (64 / 127.0), 1e-6);
+         EXPECT_NEAR(c.Channels[0].Params[10], 0.5 * (64 / 127.0) * (64 / 127.0), 1e-6);
          EXPECT_NEAR(c.Channels[1].Params[9], 0.5, 1e-5);
          EXPECT_NEAR(c.Channels[1].Params[10], 0.5, 1e-5);
          EXPECT_NEAR(c.GetParamNormalized(0), 0.70866144, 1e-6);
+       }},
+      {"controller 11 at 64 with 7 at 100 gives 40 log10 of each on both sides",
+       [](TMusicThrummer& c) {
+         Event(c, 176, 7, 100, 3);
+         Event(c, 176, 11, 64, 3);
+       },
+       [](TMusicThrummer& c) {
+         const double level = (100 / 127.0) * (100 / 127.0) * (64 / 127.0) * (64 / 127.0);
+         EXPECT_NEAR(c.Channels[3].Params[9], 0.5 * level, 1e-6);
+         EXPECT_NEAR(c.Channels[3].Params[10], 0.5 * level, 1e-6);
        }},
       {"controller 70 on channel 2 changes channel 2's filter values only",
        [](TMusicThrummer& c) { Event(c, 176, 70, 127, 1); },
@@ -335,3 +346,4 @@ TEST_F(GMCardTest, GuardStaysQuietThroughNotesProgramsAndABankSwap) {
 }
 
 }  // namespace
+
