@@ -560,8 +560,8 @@ class TSamplerBank {
   std::string Product;
   std::string FileName;
   bool DoubleVolume = false;
-  // Volume envelopes fall in dB as SoundFonts define them; Changed sets it from the file kind.
-  bool SoundFontEnvelopes = false;
+  // Volume envelopes and pans follow SoundFont rules; Changed sets it from the file kind.
+  bool SoundFontRules = false;
   bool ReadOnlyFile = false;
   bool Modified = false;
   bool IsNew = false;
