@@ -347,3 +347,29 @@ TEST_F(GMCardTest, GuardStaysQuietThroughNotesProgramsAndABankSwap) {
 
 }  // namespace
 
+namespace {
+TEST_F(GMCardTest, DISABLED_ProbeSingleNotes) {
+  struct P { int Ch, Prog, Key; };
+  const P probes[] = {{0, 0, 60}, {0, 4, 60}, {0, 33, 40}, {0, 48, 60}, {0, 80, 72}, {9, 0, 38}, {9, 0, 36}};
+  for (const P& pr : probes) {
+    TGMTempDir dir;
+    const std::string mid = dir.Path("p.mid");
+    TCsvSong song(kBeat);
+    song.Tempo(500000);
+    int t = 1;
+    song.Program(t, pr.Ch, 0, pr.Prog);
+    song.Note(t, pr.Ch, 10, 3 * 2 * kBeat, pr.Key, 100);
+    ASSERT_TRUE(MakeMidiFile(song.Csv(), mid));
+    const int rate = Rack->RateContext().SampleRate;
+    const std::vector<float> theirs = RenderWithFluidSynth(kTimGM, mid, rate);
+    const std::vector<TTimedEvent> events = ReadMidiEvents(mid);
+    if (!GMId) AddGM();
+    TMusicThrummer& card = Card<TMusicThrummer>(GMId);
+    const std::vector<float> ours = Play(card, events, 6000);
+    auto la = LoudnessPerSecond(MonoOf(ours), rate), lb = LoudnessPerSecond(MonoOf(theirs), rate);
+    std::printf("ch %d prog %d key %d:", pr.Ch, pr.Prog, pr.Key);
+    for (size_t i = 0; i < std::min(la.size(), lb.size()); ++i) std::printf(" %.1f/%.1f", la[i], lb[i]);
+    std::printf("\n");
+  }
+}
+}  // namespace

@@ -397,7 +397,7 @@ TEST_F(SamplerPlayback, VolumeEnvelopeLevelsFollowTheBankKind) {
       {"gm.sf2", 300, 800, 0, -30.0},  // the sustain, reached at 300 ms
       {"gm.sf2", 0, 800, 0, 0.0},      // no attenuation: no decay
       {"gm.sf2", 300, 1000, 200, -50.0},  // 20 dB more in 200 ms of a 1 s release
-      {"own.mf2", 300, 800, 0, 20 * std::log10(0.7)},  // other banks: a linear level
+      {"own.mf2", 300, 1100, 0, 20 * std::log10(0.7)},  // other banks: a linear level
   };
   constexpr int kHoldMs = 100;
   constexpr size_t kWindow = 917;  // five periods of the sine at key 60
