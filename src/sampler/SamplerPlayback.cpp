@@ -524,7 +524,6 @@ void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSB
   z.VelocityCutoffFactor = static_cast<float>(std::exp2(cents / 1200.0) / 6.875);
   // Envelopes.
   TEnvStages& ve = o.VolumeEnv;
-  const TDbVolumeEnvelope db = SoundFontVolumeEnvelope(v.Env1Decay, v.Env1Release, v.Env1Sustain);
   TEnvStages& me = o.ModEnv;
   const bool modOn = !IgnoreEnvelopes && v.Env2On;
   auto times = [](TEnvStages& e, int32_t delay, int32_t attack, int32_t hold, int32_t decay, int32_t s4, int32_t s5,
@@ -541,8 +540,8 @@ void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSB
     ve.SetLevelScale(1.0f);
     times(me, 0, me.Stage(1).Length, 0, me.Stage(3).Length, 0, 0, 0, 0, me.Stage(9).Length);
   } else {
-    times(ve, v.Env1Delay, v.Env1Attack, v.Env1Hold, z.SoundFontRules ? db.DecayMs : v.Env1Decay, v.Env1Hold2,
-          v.Env1Attack2, v.Env1Decay2, v.Env1Hold3, z.SoundFontRules ? db.ReleaseMs : v.Env1Release);
+    times(ve, v.Env1Delay, v.Env1Attack, v.Env1Hold, v.Env1Decay, v.Env1Hold2, v.Env1Attack2, v.Env1Decay2,
+          v.Env1Hold3, v.Env1Release);
     ve.Stage(kEnvSustainStage).SetEnabled(v.Env1SustainOn != 0);
     times(me, v.Env2Delay, v.Env2Attack, v.Env2Hold, v.Env2Decay, v.Env2Hold2, v.Env2Attack2, v.Env2Decay2,
           v.Env2Hold3, v.Env2Release);
@@ -561,10 +560,9 @@ void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSB
     ScaleStage(me.Stage(3), CurveValue(k, v.KeyToEnv2Decay) * AdjustValue(a, 17));
     ScaleStage(me.Stage(9), AdjustValue(a, 19));
   }
-  const float sustain = z.SoundFontRules ? db.Sustain : v.Env1Sustain;
-  ve.SetLevelScale(IgnoreEnvelopes ? 1.0f : std::clamp(sustain + AdjustValue(a, 14), 0.0f, 1.0f));
+  ve.SetLevelScale(IgnoreEnvelopes ? 1.0f : std::clamp(v.Env1Sustain + AdjustValue(a, 14), 0.0f, 1.0f));
   me.SetLevelScale(std::clamp(v.Env2Sustain + AdjustValue(a, 18), 0.0f, 1.0f));
-  ve.SetStageMode(z.SoundFontRules ? 1 : v.Env1DbLog ? v.Env1LogAmount : 0);
+  ve.SetStageMode(v.Env1DbLog ? v.Env1LogAmount : 0);
   me.SetStageMode(v.Env2DbLog ? v.Env2LogAmount : 1);
   ve.Recalculate();
   me.Recalculate();
@@ -691,12 +689,6 @@ void TDSPSamplerInstr::ReleaseZones() {
       o.VolumeEnv.Recalculate();
       ScaleStage(o.ModEnv.Stage(kEnvReleaseStage), static_cast<float>(s * AdjustValue(a, 19) * t));
       o.ModEnv.Recalculate();
-    }
-    if (z->SoundFontRules && !IgnoreEnvelopes) {
-      // The fall runs at the file's dB rate: from a lower level it ends sooner.
-      TEnvStage& r = o.VolumeEnv.Stage(kEnvReleaseStage);
-      ScaleStage(r, r.TimeScale * std::clamp(o.VolumeEnv.LinearLevel, 0.0, 1.0));
-      o.VolumeEnv.Recalculate();
     }
     o.VolumeEnv.Release();
     if (modOn) o.ModEnv.Release();
