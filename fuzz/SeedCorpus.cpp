@@ -21,6 +21,7 @@
 #include "audio/PeakFile.h"
 #include "base/GlobalSettings.h"
 #include "base/IniFile.h"
+#include "plugin/PluginScan.h"
 #include "base/UndoManager.h"
 #include "dsp/envelopes/MPEnvelope.h"
 #include "dsp/envelopes/ValueMap.h"
@@ -242,6 +243,18 @@ void TextSeeds() {
   // Keep the seed small: the header and a few lines.
   PutRaw("fuzz_port_map", "map", Text("[PORTMAP]\r\n1/1=General Midi\r\n10/1=Drum Kit\r\n16/16=Synth X\r\n"));
   PutRaw("fuzz_ini_file", "portmap", Text(text.substr(0, 400)));
+
+  TVSTDllInfo pli;
+  pli.IsVST = pli.IsSynth = true;
+  pli.Name = "Organ";
+  TFuzzBytes cache = {0, 0xD2, 0x04, 0, 0};  // kind 0, plug-in size 1234
+  const TFuzzBytes cacheText = Text(WritePluginInfoText(pli, 1234));
+  cache.insert(cache.end(), cacheText.begin(), cacheText.end());
+  PutRaw("fuzz_plugin_info", "cache", cache);
+  TPluginProbeAnswer answer;
+  answer.Loaded = answer.IsVST = true;
+  answer.Name = "Echo";
+  Put("fuzz_plugin_info", "answer", 1, Text(FormatProbeAnswer(answer)));
 
   TInstrFile instr;
   const std::string empty = FuzzPath("empty.ins");

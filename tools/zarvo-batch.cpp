@@ -27,6 +27,8 @@
 #include "base/FileSearch.h"
 #include "plugin/ParamCtrlMap.h"
 #include "plugin/ProgramFileInfo.h"
+#include "plugin/PluginProbe.h"
+#include "plugin/PluginScan.h"
 #include "dsp/envelopes/MPEnvelope.h"
 #include "dsp/envelopes/ValueMap.h"
 #include "designer/DesignFile.h"
@@ -169,11 +171,57 @@ int RunInfo(const std::vector<std::string>& args) {
   return 0;
 }
 
+// plugins PATH...: one line per library (folders are searched for .so files),
+// each probed in a child, so a broken library cannot end the run.
+int RunPlugins(const std::vector<std::string>& args) {
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--timeout" && i + 1 < args.size()) {
+      char* end = nullptr;
+      const long ms = std::strtol(args[i + 1].c_str(), &end, 10);
+      if (end == args[i + 1].c_str() || *end || ms <= 0) throw std::runtime_error("--timeout wants milliseconds: " + args[i + 1]);
+      SetPluginProbeTimeout(static_cast<int>(ms));
+      ++i;
+    } else {
+      paths.push_back(args[i]);
+    }
+  }
+  if (paths.empty()) paths = VstPathList();
+  if (paths.empty()) throw std::runtime_error("no PATH given and no VST folder exists");
+  for (const std::string& path : paths) {
+    for (const std::string& library : PluginLibrariesUnder(path)) {
+      const TPluginProbeResult vst = ProbePluginInChild(library, TProbeMode::Vst);
+      if (vst.Outcome == TProbeOutcome::NotStarted) throw std::runtime_error(vst.Problem);
+      TPluginProbeResult card;
+      const bool askCard = vst.Outcome == TProbeOutcome::Answered && vst.Answer.Loaded && !vst.Answer.IsVST;
+      if (askCard) card = ProbePluginInChild(library, TProbeMode::Card);
+      std::printf("%s\n", DescribeProbe(library, vst, askCard ? &card : nullptr).c_str());
+      std::fflush(stdout);
+    }
+  }
+  return 0;
+}
+
+// The child side of the plug-in scan: one answer line on stdout, then out at
+// once, before the library's own clean-up can run (or crash).
+[[noreturn]] void RunProbePlugin(int argc, char** argv) {
+  if (argc != 4 || (std::strcmp(argv[2], "vst") != 0 && std::strcmp(argv[2], "card") != 0)) {
+    std::fprintf(stderr, "usage: probe-plugin vst|card LIBRARY\n");
+    std::_Exit(2);
+  }
+  const TProbeMode mode = std::strcmp(argv[2], "card") == 0 ? TProbeMode::Card : TProbeMode::Vst;
+  const std::string line = FormatProbeAnswer(ProbePluginHere(argv[3], mode));
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
 // One line per subcommand.
 const TBatchCommand kCommands[] = {
     {"info", "info [FILE]", "without FILE: list the program folder and the start-up units; with FILE (.cmc .cmw .mid .rmi): summarise the song; .ccm: list a controller map; .mnv .map: the envelope or value map header; .scd .sci: summarise the design; .dsc .scf: list the rack (a .cmc lists its rack too); .fxp .fxb .pch .spi .spf: the program, bank or sub-preset header and names; audio files (.wav .mp3 .ogg .aiff .flac ...): reader, formats, frames, loops and tags; sound banks (.sf2 .dls .mf2 .wbf): sample, instrument and preset counts, then \"bank:program name\" per preset with its key ranges", RunInfo},
     {"wave", "wave IN OUT [--op NAME[=ARGS]] [--range A:B]", "open the audio file IN as the wave editor does, run one pass (normalize reverse invert scale=L[,R] quantize=L[,R] noise=L[,R] fadein fadeout fade=A,B[,C,D] silence dc partial=MS xfade=S trim crop delete) over frames A to B (default all) and write OUT by its extension", RunWave},
     {"record", "record SECONDS OUT.wav [--tone HZ]", "record SECONDS of audio input through the song's recording path (an armed audio track, paced in real time) and write the take to OUT.wav; --tone feeds a sine instead of the silent input; a take cut off by a crash is recovered into Work/Wave/Recordings/ at the next start", RunRecord},
+    {"plugins", "plugins [--timeout MS] [PATH...]", "probe each library (PATH a .so file or a folder searched below; default the VST folders) in a child process and print one line per library: path, then \"kind 1\", instrument or effect and the plug-in's name, or \"kind 0\" for a card library, or \"not recognised\" with the reason (a crash or a hang of the library ends only the child; --timeout: the time each child gets, default 10000 ms)", RunPlugins},
     {"convert", "convert IN OUT", "open IN (.cmc .cmw .mid .rmi) and write OUT by its extension (.cmc project, .mid MIDI file); a sound bank IN (.sf2 .dls .mf2 .wbf) is written as .sf2 or .mf2/.wbf", RunConvert},
 };
 
@@ -197,6 +245,8 @@ int main(int argc, char** argv) {
     std::printf("Zarvo %s\n", ZARVO_VERSION_TEXT);
     return 0;
   }
+  // Before any start-up: the child loads unknown code and touches nothing of ours.
+  if (cmd == "probe-plugin") RunProbePlugin(argc, argv);
   if (cmd == "--help" || cmd == "-h") {
     PrintHelp();
     return 0;

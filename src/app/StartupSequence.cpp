@@ -15,6 +15,7 @@
 #include "base/DataFolderTree.h"
 #include "plugin/DSPBasePlugin.h"
 #include "plugin/ParamsInfoManager.h"
+#include "plugin/VstPlugin.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ const std::vector<TStartupStep> kStartupSteps = {
     {29, "CreateParamsInfoManager", CreateParamsInfoManager},
     {30, "RegisterHelpTopics", kNotBuiltYet},  // help topics
     {31, "InitDesignerUnit", kNotBuiltYet},  // designer
-    {32, "InitVstHostUnit", kNotBuiltYet},  // plug-in framework
+    {32, "InitVstHostUnit", InitVstHostUnit},
     {33, "InitApplicationUnit", InitApplicationUnit},
     {34, "InitSamplerEngine", kNotBuiltYet},  // sampler
 };

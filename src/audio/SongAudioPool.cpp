@@ -264,6 +264,21 @@ void TSongAudioPool::Add(std::unique_ptr<TSongAudioFile> entry) {
   Changed();
 }
 
+std::string PoolSearchFolderOf(const std::string& fileName) {
+  const std::string own = FolderOf(fileName);
+  if (own.empty()) return own;
+  const std::filesystem::path folder = std::filesystem::path(own).lexically_normal();
+  if (folder.is_absolute()) {
+    // The root or a top-level folder ("/..", "/usr", "/proc") would search a
+    // whole tree of the disk for one stored name.
+    int depth = 0;
+    for (const auto& part : folder.relative_path())
+      if (!part.empty()) ++depth;
+    if (depth < 2) return {};
+  }
+  return own;
+}
+
 int32_t TSongAudioPool::AddFile(const std::string& fileName) {
   std::string name = TrimPoolName(fileName);
   if (name.empty()) return -1;
@@ -277,9 +292,7 @@ int32_t TSongAudioPool::AddFile(const std::string& fileName) {
   }
   if (!FileExists(name)) {
     std::vector<std::string> folders{WaveFileFolders().WorkFolder, DataFolders().DataRoot, DataFolders().ProgramFolder};
-    // The file's own folder, unless that is the root: a stored name must not search the whole disk.
-    const std::string own = FolderOf(name);
-    if (!own.empty() && own != "/" && own != "//") folders.push_back(own);
+    if (const std::string own = PoolSearchFolderOf(name); !own.empty()) folders.push_back(own);
     const std::string found = LocateMissingFile(name, &folders, true);
     if (!found.empty()) name = found;
   }

@@ -67,6 +67,10 @@ struct TAudioPoolHost {
   std::function<void(TSongAudioPool&)> ShowPoolDialog;
 };
 
+// The folder of a stored file name that a missing file is searched in: its
+// own folder, or nothing when that is the root or a top-level folder.
+std::string PoolSearchFolderOf(const std::string& fileName);
+
 class TSongAudioPool : public TAudioPool {
  public:
   // song: the song whose patterns refer to the entries (null: none).

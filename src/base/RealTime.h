@@ -41,7 +41,8 @@ constexpr bool RealTimeChecksEnabled() { return ZARVO_REALTIME_CHECKS != 0; }
 uint64_t ThreadAllocationCount() noexcept;
 
 // A stretch on a marked thread that may allocate: only for test observers
-// that record what the engine hands them. Nothing in the program uses it.
+// that record what the engine hands them, and around calls into hosted
+// plug-ins (foreign code). Nothing else in the program uses it.
 class TRealTimeAllocationPermit {
  public:
   TRealTimeAllocationPermit() noexcept;

@@ -49,9 +49,7 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
 }
 
 void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
-  AddPanelBelowTitle(layout, "AmpMod", 80);
-  layout.TitleLeft = 336;
-  layout.TitleWidth = 120;
+  ArrangeOnePanel(layout, "AmpMod", 80);
 }
 
 void TSynthCardEffect::ProcessAudio() {

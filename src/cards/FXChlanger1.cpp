@@ -73,11 +73,7 @@ void TSynthCardEffect::ConvertProgram(int32_t program, int32_t version) {
 }
 
 void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
-  const int32_t main = AddPanelBelowTitle(layout, "Flanger/Chorus", 80);
-  const int32_t lfo = layout.AddPanel("LFO", main);
-  layout.SetPanelRect(lfo, 186, layout.Panel(main).Top + 2, 276, 76);
-  layout.TitleLeft = 336;
-  layout.TitleWidth = 120;
+  ArrangeWithLfoPanel(layout, "Flanger/Chorus", 80);
 }
 
 // A tick-long minimum delay can be many line lengths: one modulo, never a loop.

@@ -64,9 +64,7 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
 }
 
 void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
-  AddPanelBelowTitle(layout, "Chorus3", 80);
-  layout.TitleLeft = 336;
-  layout.TitleWidth = 120;
+  ArrangeOnePanel(layout, "Chorus3", 80);
 }
 
 void TSynthCardEffect::StepTaps(uint32_t w, uint32_t n) {

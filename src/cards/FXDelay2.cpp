@@ -24,9 +24,7 @@ void TSynthCardEffect::DeclareParams() {
 }
 
 void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
-  AddPanelBelowTitle(layout, "Delay", 80);
-  layout.TitleLeft = 336;
-  layout.TitleWidth = 120;
+  ArrangeOnePanel(layout, "Delay", 80);
 }
 
 void TSynthCardEffect::ProcessAudio() {

@@ -61,9 +61,7 @@ void TSynthCardEffect::UpdateTapPositions() {
 }
 
 void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
-  AddPanelBelowTitle(layout, "4Tap", 182);
-  layout.TitleLeft = 336;
-  layout.TitleWidth = 120;
+  ArrangeOnePanel(layout, "4Tap", 182);
 }
 
 void TSynthCardEffect::ProcessAudio() {

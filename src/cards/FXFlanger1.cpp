@@ -71,11 +71,7 @@ void TSynthCardEffect::UpdateTimedParams() {
 }
 
 void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
-  const int32_t main = AddPanelBelowTitle(layout, "Flanger", 80);
-  const int32_t lfo = layout.AddPanel("LFO", main);
-  layout.SetPanelRect(lfo, 186, layout.Panel(main).Top + 2, 276, 76);
-  layout.TitleLeft = 336;
-  layout.TitleWidth = 120;
+  ArrangeWithLfoPanel(layout, "Flanger", 80);
 }
 
 void TSynthCardEffect::StepLfo() {

@@ -53,9 +53,7 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
 }
 
 void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
-  AddPanelBelowTitle(layout, "PanMod", 80);
-  layout.TitleLeft = 336;
-  layout.TitleWidth = 120;
+  ArrangeOnePanel(layout, "PanMod", 80);
 }
 
 // The balance 0 (left) .. 1 (right) after one LFO step.

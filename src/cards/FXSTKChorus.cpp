@@ -56,9 +56,7 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
 }
 
 void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
-  AddPanelBelowTitle(layout, "Chorus2", 80);
-  layout.TitleLeft = 336;
-  layout.TitleWidth = 120;
+  ArrangeOnePanel(layout, "Chorus2", 80);
 }
 
 void TSynthCardEffect::ProcessAudio() {

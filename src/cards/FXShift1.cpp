@@ -63,9 +63,7 @@ void TSynthCardEffect::UpdateTimedParams() {
 }
 
 void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
-  AddPanelBelowTitle(layout, "Shift", 80);
-  layout.TitleLeft = 336;
-  layout.TitleWidth = 120;
+  ArrangeOnePanel(layout, "Shift", 80);
 }
 
 void TSynthCardEffect::ProcessAudio() {

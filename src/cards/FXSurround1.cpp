@@ -57,9 +57,7 @@ void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
 void TSynthCardEffect::RebuildOffThread() { Filters.ApplyPending(); }
 
 void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
-  AddPanelBelowTitle(layout, "Surround", 80);
-  layout.TitleLeft = 336;
-  layout.TitleWidth = 120;
+  ArrangeOnePanel(layout, "Surround", 80);
 }
 
 void TSynthCardEffect::ProcessAudio() {

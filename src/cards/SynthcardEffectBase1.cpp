@@ -84,6 +84,20 @@ int32_t TSynthcardFX::AddPanelBelowTitle(TEffectEditorLayout& layout, const std:
   return i;
 }
 
+void TSynthcardFX::ArrangeOnePanel(TEffectEditorLayout& layout, const std::string& caption, int32_t height) {
+  AddPanelBelowTitle(layout, caption, height);
+  layout.TitleLeft = 336;
+  layout.TitleWidth = 120;
+}
+
+void TSynthcardFX::ArrangeWithLfoPanel(TEffectEditorLayout& layout, const std::string& caption, int32_t height) {
+  const int32_t main = AddPanelBelowTitle(layout, caption, height);
+  const int32_t lfo = layout.AddPanel("LFO", main);
+  layout.SetPanelRect(lfo, 186, layout.Panel(main).Top + 2, 276, 76);
+  layout.TitleLeft = 336;
+  layout.TitleWidth = 120;
+}
+
 TEffectEditorLayout TSynthcardFX::BuildEditorLayout() {
   TEffectEditorLayout layout;
   layout.Width = EditorWidth;

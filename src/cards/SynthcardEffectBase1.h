@@ -143,6 +143,10 @@ class TSynthcardFX : public TDSPPLuginX {
   virtual void RebuildOffThread() {}
   // One panel below the title panel, as wide as it (the usual one-panel editor).
   static int32_t AddPanelBelowTitle(TEffectEditorLayout& layout, const std::string& caption, int32_t height);
+  // That panel with the title moved to the right (the small cards' editor).
+  static void ArrangeOnePanel(TEffectEditorLayout& layout, const std::string& caption, int32_t height);
+  // That, plus an "LFO" panel inside it on the right (the flanger and chorus cards).
+  static void ArrangeWithLfoPanel(TEffectEditorLayout& layout, const std::string& caption, int32_t height);
 
  private:
   void OnPost(const TPostBackRecord* record);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "WaveFileTestSupport.h"
 #include "audio/WaveFile.h"
@@ -297,4 +299,33 @@ TEST(SongAudioPool, ClearAllWithCancelOnTheSecondModifiedWaveRemovesNothing) {
   f.Pool.ClearAll(true);
   EXPECT_EQ(f.Pool.Count(), 3);
   EXPECT_EQ(f.Ui->Count(HeadlessUiServices::TCallKind::YesNoCancel), 2u);
+}
+
+// A stored name in the root or a top-level folder never makes the pool search
+// a whole tree of the disk for a missing file (a fuzzed "/../x" did).
+TEST(SongAudioPoolSearch, OwnFolderIsSearchedOnlyBelowTheTopLevel) {
+  struct Case {
+    const char* name;
+    const char* folder;
+  };
+  for (const Case& c : {Case{"/x.wav", ""}, Case{"//x.wav", ""}, Case{"/../x.wav", ""}, Case{"/usr/x.wav", ""},
+                        Case{"/proc/../x.wav", ""}, Case{"/usr/share/x.wav", "/usr/share/"},
+                        Case{"/home/me/songs/x.wav", "/home/me/songs/"}, Case{"x.wav", ""}})
+    EXPECT_EQ(PoolSearchFolderOf(c.name), c.folder) << c.name;
+}
+
+// The fuzzed file table behind the case above: an entry named "/../vshm"
+// is restored (missing) without walking the disk.
+TEST(SongAudioPoolSearch, FuzzedTableNamingTheRootRestoresQuickly) {
+  TPoolFixture f;
+  std::ifstream file(std::string(ZARVO_TEST_DATA) + "/fuzz/pool-table-name-in-root.bin", std::ios::binary);
+  Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 1u);
+  TMemoryStream in(Bytes(bytes.begin() + 1, bytes.end()));  // the first byte picks the fuzz mode
+  TSeqWaveInfoArray infos;
+  f.Pool.ReadFileTable(in, infos);
+  ASSERT_FALSE(infos.empty());
+  EXPECT_EQ(PoolSearchFolderOf(infos[0].FileName), "");
+  f.Pool.RestoreEntries(infos);
+  EXPECT_EQ(f.Pool.Count(), 0);
 }
