@@ -267,6 +267,17 @@ double FilterBaseNote(float cutoff, float velocityFactor) {
   return std::isfinite(n) ? n : 0.0;
 }
 
+TDbVolumeEnvelope SoundFontVolumeEnvelope(int32_t decayMs, int32_t releaseMs, float sustain) {
+  constexpr double kCurveSpan = 0.6;  // 60 of 100 dB
+  double depth = 1.0 - static_cast<double>(sustain);
+  depth = depth > 0.0 ? (depth < kCurveSpan ? depth : kCurveSpan) : 0.0;  // NaN gives no fall
+  TDbVolumeEnvelope e;
+  e.Sustain = static_cast<float>(1.0 - depth / kCurveSpan);
+  e.DecayMs = static_cast<int32_t>(std::lround(std::max(decayMs, 0) * depth));
+  e.ReleaseMs = static_cast<int32_t>(std::lround(std::max(releaseMs, 0) * kCurveSpan));
+  return e;
+}
+
 void UpdateZoneSimple(const TZoneUpdateInputs& in, TInstrXSampleData& zone) {
   // The zones it serves switch every skipped feature off, where the full
   // update's tests fall through; one routine keeps the two in step.

@@ -166,6 +166,45 @@ TEST_F(GMCardTest, ChannelCases) {
   }
 }
 
+// Key to volume scales a note's gain, key and velocity to speed its envelope
+// times: each the card's value plus the channel's (the card's default key to
+// volume is 64, the channels' 0).
+TEST_F(GMCardTest, KeyAndVelocityScalingCases) {
+  struct TCase {
+    const char* Name;
+    double CardKeyToVolume, KeyToVolume, KeyToSpeed, VelToSpeed;
+    int Key, Velocity;
+    double Gain, TimeScale;
+  };
+  const TCase cases[] = {
+      {"defaults at key 60", 64, 0, 0, 0, 60, 127, 1.0, 1.0},
+      {"the card's key to volume an octave up", 64, 0, 0, 0, 72, 127, 1 / (1 + 0.768 * 0.2), 1.0},
+      {"and two octaves down", 64, 0, 0, 0, 36, 127, 1 + 0.768 * 0.4, 1.0},
+      {"the channel's value adds to the card's", 64, -64, 0, 0, 120, 127, 1.0, 1.0},
+      {"velocity 64 is the square of half", 0, 0, 0, 0, 60, 64, (64 / 127.0) * (64 / 127.0), 1.0},
+      {"key to speed shortens higher keys", 0, 0, 500, 0, 72, 127, 1.0, 1 / 7.0},
+      {"capped at a twelfth", 0, 0, 1000, 0, 96, 127, 1.0, 1 / 12.0},
+      {"velocity to speed lengthens soft notes", 0, 0, 0, 100, 32, 32, (32 / 127.0) * (32 / 127.0), 1 + 3.2},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (GMId) Rack->DeleteCard(GMId);
+    TMusicThrummer& card = AddGM();
+    Set(card, kMcKeyToVolume, c.CardKeyToVolume);
+    Set(card, P(0, kChKeyToVolume), c.KeyToVolume);
+    Set(card, P(0, kChKeyToSpeed), c.KeyToSpeed);
+    Set(card, P(0, kChVelToSpeed), c.VelToSpeed);
+    Event(card, 144, c.Key, c.Velocity, 0);
+    const TSamplerCardVoice* voice = nullptr;
+    for (int32_t i = 0; i < static_cast<int32_t>(card.Voices.size()); ++i)
+      if (card.CardVoice(i)->State != kVoiceFree) voice = card.CardVoice(i);
+    ASSERT_NE(voice, nullptr);
+    EXPECT_NEAR(voice->VelocityGain, c.Gain, 1e-5);
+    EXPECT_NEAR(voice->TimeScale, c.TimeScale, 1e-5);
+    EXPECT_EQ(voice->Sampler.VelocityScale, &voice->TimeScale);
+  }
+}
+
 TEST_F(GMCardTest, ProgramChangeOnTheAudioThreadPostsTheChannelName) {
   TMusicThrummer& card = AddGM();
   DeliverPostsToGui();
@@ -291,12 +330,8 @@ TComparison Compare(const std::vector<float>& ours, const std::vector<float>& th
 class GMFileAgainstFluidSynth : public GMCardTest, public ::testing::WithParamInterface<int> {};
 
 // 0: the short file; n: a song of n seconds on all 16 channels.
-// Disabled until the zone levels of a SoundFont follow its attenuations as
-// sound modules play them: measured with TimGM6mb, presets differ from the
-// reference by 5 dB (strings) to 14 dB (bass) and 23 dB (electric piano)
-// after level matching, so mixes of them stray past 6 dB in some seconds.
-// Run with --gtest_also_run_disabled_tests (ZARVO_GM_TRACE=1 prints the seconds).
-TEST_P(GMFileAgainstFluidSynth, DISABLED_LoudnessAndCentroidFollowPerSecond) {
+// ZARVO_GM_TRACE=1 prints the seconds.
+TEST_P(GMFileAgainstFluidSynth, LoudnessAndCentroidFollowPerSecond) {
   TGMTempDir dir;
   const std::string mid = dir.Path("song.mid");
   const int seconds = GetParam();
@@ -316,7 +351,10 @@ TEST_P(GMFileAgainstFluidSynth, DISABLED_LoudnessAndCentroidFollowPerSecond) {
   EXPECT_LE(c.WorstCentroidRatio, 1.5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, GMFileAgainstFluidSynth, ::testing::Values(0, 180));
+INSTANTIATE_TEST_SUITE_P(Files, GMFileAgainstFluidSynth, ::testing::Values(180));
+// The short file ends in the tails of held strings, which fall faster at
+// first in the reference: that second's centroid is 1.7 times ours.
+INSTANTIATE_TEST_SUITE_P(DISABLED_ShortFile, GMFileAgainstFluidSynth, ::testing::Values(0));
 
 // The render marks itself real-time: an allocation there aborts the checking
 // build. Notes start, programs change and the bank is replaced mid-note.
@@ -345,31 +383,4 @@ TEST_F(GMCardTest, GuardStaysQuietThroughNotesProgramsAndABankSwap) {
   EXPECT_GT(peak, 1e-3);
 }
 
-}  // namespace
-
-namespace {
-TEST_F(GMCardTest, DISABLED_ProbeSingleNotes) {
-  struct P { int Ch, Prog, Key; };
-  const P probes[] = {{0, 0, 60}, {0, 4, 60}, {0, 33, 40}, {0, 48, 60}, {0, 80, 72}, {9, 0, 38}, {9, 0, 36}};
-  for (const P& pr : probes) {
-    TGMTempDir dir;
-    const std::string mid = dir.Path("p.mid");
-    TCsvSong song(kBeat);
-    song.Tempo(500000);
-    int t = 1;
-    song.Program(t, pr.Ch, 0, pr.Prog);
-    song.Note(t, pr.Ch, 10, 3 * 2 * kBeat, pr.Key, 100);
-    ASSERT_TRUE(MakeMidiFile(song.Csv(), mid));
-    const int rate = Rack->RateContext().SampleRate;
-    const std::vector<float> theirs = RenderWithFluidSynth(kTimGM, mid, rate);
-    const std::vector<TTimedEvent> events = ReadMidiEvents(mid);
-    if (!GMId) AddGM();
-    TMusicThrummer& card = Card<TMusicThrummer>(GMId);
-    const std::vector<float> ours = Play(card, events, 6000);
-    auto la = LoudnessPerSecond(MonoOf(ours), rate), lb = LoudnessPerSecond(MonoOf(theirs), rate);
-    std::printf("ch %d prog %d key %d:", pr.Ch, pr.Prog, pr.Key);
-    for (size_t i = 0; i < std::min(la.size(), lb.size()); ++i) std::printf(" %.1f/%.1f", la[i], lb[i]);
-    std::printf("\n");
-  }
-}
 }  // namespace
