@@ -351,10 +351,7 @@ TEST_P(GMFileAgainstFluidSynth, LoudnessAndCentroidFollowPerSecond) {
   EXPECT_LE(c.WorstCentroidRatio, 1.5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, GMFileAgainstFluidSynth, ::testing::Values(180));
-// The short file ends in the tails of held strings, which fall faster at
-// first in the reference: that second's centroid is 1.7 times ours.
-INSTANTIATE_TEST_SUITE_P(DISABLED_ShortFile, GMFileAgainstFluidSynth, ::testing::Values(0));
+INSTANTIATE_TEST_SUITE_P(Files, GMFileAgainstFluidSynth, ::testing::Values(0, 180));
 
 // The render marks itself real-time: an allocation there aborts the checking
 // build. Notes start, programs change and the bank is replaced mid-note.
