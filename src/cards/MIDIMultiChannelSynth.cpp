@@ -6,6 +6,7 @@
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
+#include "cards/DSPSynthVoice.h"
 #include "dsp/FilterTypeIndex.h"
 #include "sampler/SamplerEngine.h"
 
@@ -17,7 +18,7 @@ double Clamp01(double v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
 
 // ---- voice -----------------------------------------------------------------------------------------------
 
-TSamplerCardVoice::TSamplerCardVoice() = default;
+TSamplerCardVoice::TSamplerCardVoice() { Sampler.VelocityScale = &TimeScale; }
 TSamplerCardVoice::~TSamplerCardVoice() = default;
 
 void TSamplerCardVoice::SetRateContext(TDSPRateContext* given) {
@@ -371,6 +372,10 @@ void TMIDIMultiChannelSynth::StartChannelVoice(TSamplerCardVoice& v, int32_t c, 
   if (Raw(c, 67) >= 0.5) gain *= SoftPedalFactor;
   v.VelocityGain = std::min(gain, 1.0);
   v.Velocity = v.VelocityGain;
+  // Key and velocity scaling: the card's value plus the channel's.
+  v.VelocityGain *= KeyScaleFactor(12.0 * ch.KeyToVolumeTotal, (key - 60) / 60.0);
+  v.TimeScale = CurveValue(static_cast<float>(12.0 * ch.KeyToSpeedTotal), static_cast<float>(key - 60)) *
+                CurveValue(static_cast<float>(12.0 * ch.VelToSpeedTotal), static_cast<float>(velocity - 64));
   v.GlideStartNote = ch.LastNote == -1000 ? key : ch.LastNote;
   ch.LastNote = key;
   v.Held = Raw(c, 64) >= 0.5;

@@ -75,6 +75,8 @@ class TSamplerCardVoice : public TQARNVoice {
   TDSPSamplerInstr Sampler;
   double GlideStartNote = 60.0;
   double GainScale = 1.0;
+  // Envelope time factor of the note from the channel's key and velocity to speed; the sampler reads it.
+  float TimeScale = 1.0f;
   int32_t Key = 60;
   // The voice's note started on this channel (-1: never used).
   int32_t LastChannel = -1;

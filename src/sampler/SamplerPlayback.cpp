@@ -382,6 +382,7 @@ void TDSPSamplerInstr::SelectProgram(int32_t bank, int32_t program) {
     c.InstrumentZone = iz;
     c.Sample = iz->Sample;
     c.ZoneIndex = index;
+    c.SoundFontRules = iz->Instrument && iz->Instrument->Bank && iz->Instrument->Bank->SoundFontRules;
     c.Values = pz ? nullptr : &iz->Generators;
     Candidates.push_back(c);
     HasZones = true;
@@ -518,11 +519,13 @@ void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSB
   z.Filter2LfoAmount[1] = f2 * v.Filter2Lfo2ToCutoff;
   z.Filter2LfoAmount[2] = f2 * v.Filter2Lfo3ToCutoff;
   // Velocity to cutoff: 2^(cents / 1200) / 6.875.
-  double cents = (Velocity - 64) * 0.015625 * 2000.0;
+  // SoundFonts leave the cutoff to their own generators, as sound modules play them.
+  double cents = z.SoundFontRules ? 0.0 : (Velocity - 64) * 0.015625 * 2000.0;
   if (cents > 0) cents *= 0.125;
   z.VelocityCutoffFactor = static_cast<float>(std::exp2(cents / 1200.0) / 6.875);
   // Envelopes.
   TEnvStages& ve = o.VolumeEnv;
+  const TDbVolumeEnvelope db = SoundFontVolumeEnvelope(v.Env1Decay, v.Env1Release, v.Env1Sustain);
   TEnvStages& me = o.ModEnv;
   const bool modOn = !IgnoreEnvelopes && v.Env2On;
   auto times = [](TEnvStages& e, int32_t delay, int32_t attack, int32_t hold, int32_t decay, int32_t s4, int32_t s5,
@@ -539,8 +542,8 @@ void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSB
     ve.SetLevelScale(1.0f);
     times(me, 0, me.Stage(1).Length, 0, me.Stage(3).Length, 0, 0, 0, 0, me.Stage(9).Length);
   } else {
-    times(ve, v.Env1Delay, v.Env1Attack, v.Env1Hold, v.Env1Decay, v.Env1Hold2, v.Env1Attack2, v.Env1Decay2,
-          v.Env1Hold3, v.Env1Release);
+    times(ve, v.Env1Delay, v.Env1Attack, v.Env1Hold, z.SoundFontRules ? db.DecayMs : v.Env1Decay, v.Env1Hold2,
+          v.Env1Attack2, v.Env1Decay2, v.Env1Hold3, z.SoundFontRules ? db.ReleaseMs : v.Env1Release);
     ve.Stage(kEnvSustainStage).SetEnabled(v.Env1SustainOn != 0);
     times(me, v.Env2Delay, v.Env2Attack, v.Env2Hold, v.Env2Decay, v.Env2Hold2, v.Env2Attack2, v.Env2Decay2,
           v.Env2Hold3, v.Env2Release);
@@ -559,10 +562,12 @@ void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSB
     ScaleStage(me.Stage(3), CurveValue(k, v.KeyToEnv2Decay) * AdjustValue(a, 17));
     ScaleStage(me.Stage(9), AdjustValue(a, 19));
   }
-  ve.SetLevelScale(IgnoreEnvelopes ? 1.0f : std::clamp(v.Env1Sustain + AdjustValue(a, 14), 0.0f, 1.0f));
+  const float sustain = z.SoundFontRules ? db.Sustain : v.Env1Sustain;
+  ve.SetLevelScale(IgnoreEnvelopes ? 1.0f : std::clamp(sustain + AdjustValue(a, 14), 0.0f, 1.0f));
   me.SetLevelScale(std::clamp(v.Env2Sustain + AdjustValue(a, 18), 0.0f, 1.0f));
-  ve.SetStageMode(v.Env1DbLog ? v.Env1LogAmount : 0);
-  me.SetStageMode(v.Env2DbLog ? v.Env2LogAmount : 1);
+  // A SoundFont's volume envelope falls in dB; its modulation envelope is linear.
+  ve.SetStageMode(z.SoundFontRules ? 1 : v.Env1DbLog ? v.Env1LogAmount : 0);
+  me.SetStageMode(z.SoundFontRules ? 0 : v.Env2DbLog ? v.Env2LogAmount : 1);
   ve.Recalculate();
   me.Recalculate();
   // Loop and bounds, clamped to the data.
@@ -689,6 +694,12 @@ void TDSPSamplerInstr::ReleaseZones() {
       ScaleStage(o.ModEnv.Stage(kEnvReleaseStage), static_cast<float>(s * AdjustValue(a, 19) * t));
       o.ModEnv.Recalculate();
     }
+    if (z->SoundFontRules && !IgnoreEnvelopes) {
+      // The fall runs at the file's dB rate: from a lower level it ends sooner.
+      TEnvStage& r = o.VolumeEnv.Stage(kEnvReleaseStage);
+      ScaleStage(r, r.TimeScale * std::clamp(o.VolumeEnv.LinearLevel, 0.0, 1.0));
+      o.VolumeEnv.Recalculate();
+    }
     o.VolumeEnv.Release();
     if (modOn) o.ModEnv.Release();
   }
@@ -773,6 +784,9 @@ bool TDSPSamplerInstr::RenderZone(TInstrXSampleData& z, bool add) {
   const int16_t* data = z.Sample->Values();
   TZoneObject& o = *z.Objects;
   const bool modOn = z.Values->Env2On && !IgnoreEnvelopes;
+  // A SoundFont's modulation envelope only modulates pitch and filter: it runs
+  // without touching the level.
+  const bool modLevel = modOn && !z.SoundFontRules;
   z.Reader.Position = z.Position;
   if (stereo)
     z.StereoRead(data, z.Bounds, z.Step, z.Reader, wl, wr, n, readGain);
@@ -788,7 +802,8 @@ bool TDSPSamplerInstr::RenderZone(TInstrXSampleData& z, bool add) {
     if (stereo) {
       // Envelopes come before the inserts here: with inserts they scale the buffers.
       g *= EnvelopeGain(o.VolumeEnv, wl + off, wr + off);
-      if (modOn) g *= EnvelopeGain(o.ModEnv, wl + off, wr + off);
+      if (modLevel) g *= EnvelopeGain(o.ModEnv, wl + off, wr + off);
+      else if (modOn) EnvelopeGain(o.ModEnv, nullptr, nullptr);
       if (inserts) {
         Scale(wl + off, len, g / gain);
         Scale(wr + off, len, g / gain);
@@ -803,7 +818,8 @@ bool TDSPSamplerInstr::RenderZone(TInstrXSampleData& z, bool add) {
         suspect |= !Finite(z, wl + off, len);
       }
       g *= EnvelopeGain(o.VolumeEnv, wl + off, nullptr);
-      if (modOn) g *= EnvelopeGain(o.ModEnv, wl + off, nullptr);
+      if (modLevel) g *= EnvelopeGain(o.ModEnv, wl + off, nullptr);
+      else if (modOn) EnvelopeGain(o.ModEnv, nullptr, nullptr);
     }
     const double* right = stereo ? wr + off : wl + off;
     if (add)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "base/NumberHelpers.h"
 #include "dsp/DSPShaper.h"
@@ -191,6 +192,15 @@ void UpdateZoneFull(const TZoneUpdateInputs& in, TInstrXSampleData& z) {
   if (!std::isfinite(Gp)) Gp = 0.0;
   if (in.MonoOutput) {
     z.LeftGain = z.RightGain = static_cast<float>(0.5 * Gp);
+  } else if (z.SoundFontRules) {
+    // Equal power, 0.5 a side at the centre as the linear pan gives there.
+    if (p != z.LastPan) {
+      z.LastPan = p;
+      z.PanLeft = std::sqrt(0.5) * std::cos(p * 0.5 * std::numbers::pi);
+      z.PanRight = std::sqrt(0.5) * std::sin(p * 0.5 * std::numbers::pi);
+    }
+    z.RightGain = static_cast<float>(Gp * z.PanRight * A(a, 11));
+    z.LeftGain = static_cast<float>(Gp * z.PanLeft * A(a, 10));
   } else {
     z.RightGain = static_cast<float>(Gp * p * A(a, 11));
     z.LeftGain = static_cast<float>(Gp * (1.0 - p) * A(a, 10));
@@ -255,6 +265,17 @@ double FilterBaseNote(float cutoff, float velocityFactor) {
   const double base = std::max(static_cast<double>(cutoff) * velocityFactor, 1e-6);
   const double n = std::log(base) / std::log(1.0594631433486938) - 3.0;
   return std::isfinite(n) ? n : 0.0;
+}
+
+TDbVolumeEnvelope SoundFontVolumeEnvelope(int32_t decayMs, int32_t releaseMs, float sustain) {
+  constexpr double kCurveSpan = 0.6;  // 60 of 100 dB
+  double depth = 1.0 - static_cast<double>(sustain);
+  depth = depth > 0.0 ? (depth < kCurveSpan ? depth : kCurveSpan) : 0.0;  // NaN gives no fall
+  TDbVolumeEnvelope e;
+  e.Sustain = static_cast<float>(1.0 - depth / kCurveSpan);
+  e.DecayMs = static_cast<int32_t>(std::lround(std::max(decayMs, 0) * depth));
+  e.ReleaseMs = static_cast<int32_t>(std::lround(std::max(releaseMs, 0) * kCurveSpan));
+  return e;
 }
 
 void UpdateZoneSimple(const TZoneUpdateInputs& in, TInstrXSampleData& zone) {

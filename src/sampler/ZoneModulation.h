@@ -67,11 +67,13 @@ struct TInstrXSampleData {
   double LastPitch = -1e300, LastRatio = 1.0;
   double Filter1BaseNote = 0.0;  // note-mode cutoff of the zone and velocity, as a note number
   double LastFilterNote = -1e300, LastFilterHz = 0.0;
+  double LastPan = -1.0, PanLeft = 0.5, PanRight = 0.5;  // equal-power pan of SoundFont zones
   TSBPresetZone* PresetZone = nullptr;
   TSBInstrumentZone* InstrumentZone = nullptr;
   const TSBZoneGenerators* Values = nullptr;
   TSBSample* Sample = nullptr;
   int32_t ZoneIndex = 0;
+  bool SoundFontRules = false;  // the zone's bank follows SoundFont rules (envelopes, pan)
   float GlideRate = 0.0f, PitchRampRate = 0.0f, ReleasePitchRate = 0.0f;
   int32_t ModLfoDelay = 0;  // blocks
   TSampleBounds Bounds;     // clamped to the sample's data
@@ -110,5 +112,17 @@ void UpdateZoneFull(const TZoneUpdateInputs& in, TInstrXSampleData& zone);
 // log base 2^(1/12) of cutoff x velocity factor, less 3: the note whose
 // frequency is that cutoff (set once per note).
 double FilterBaseNote(float cutoff, float velocityFactor);
+// A SoundFont volume envelope as the player's stages run it. The file's decay
+// time is for a 100 dB fall and its sustain an attenuation of up to 100 dB
+// (Env1Sustain keeps 1 - cB / 1000); the player's dB curve spans 60 dB, so the
+// level becomes a point on that curve, the decay the time to reach it at the
+// file's slope and the release the time for 60 dB from full level.
+struct TDbVolumeEnvelope {
+  int32_t DecayMs = 0;
+  int32_t ReleaseMs = 0;
+  float Sustain = 1.0f;
+};
+TDbVolumeEnvelope SoundFontVolumeEnvelope(int32_t decayMs, int32_t releaseMs, float sustain);
+
 // The reduced update for zones ZoneFitsSimpleUpdate accepts.
 void UpdateZoneSimple(const TZoneUpdateInputs& in, TInstrXSampleData& zone);

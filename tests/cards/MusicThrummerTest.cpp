@@ -83,11 +83,22 @@ TEST_F(GMCardTest, ChannelCases) {
       {"controller 7 on channel 1 changes only channel 1's gains, not the card volume",
        [](TMusicThrummer& c) { Event(c, 176, 7, 64, 0); },
        [](TMusicThrummer& c) {
-         EXPECT_NEAR(c.Channels[0].Params[9], 0.5 * 64 / 127.0, 1e-6);
-         EXPECT_NEAR(c.Channels[0].Params[10], 0.5 * 64 / 127.0, 1e-6);
+         // 40 log10(64 / 127): -11.9 dB.
+         EXPECT_NEAR(c.Channels[0].Params[9], 0.5 * (64 / 127.0) * (64 / 127.0), 1e-6);
+         EXPECT_NEAR(c.Channels[0].Params[10], 0.5 * (64 / 127.0) * (64 / 127.0), 1e-6);
          EXPECT_NEAR(c.Channels[1].Params[9], 0.5, 1e-5);
          EXPECT_NEAR(c.Channels[1].Params[10], 0.5, 1e-5);
          EXPECT_NEAR(c.GetParamNormalized(0), 0.70866144, 1e-6);
+       }},
+      {"controller 11 at 64 with 7 at 100 gives 40 log10 of each on both sides",
+       [](TMusicThrummer& c) {
+         Event(c, 176, 7, 100, 3);
+         Event(c, 176, 11, 64, 3);
+       },
+       [](TMusicThrummer& c) {
+         const double level = (100 / 127.0) * (100 / 127.0) * (64 / 127.0) * (64 / 127.0);
+         EXPECT_NEAR(c.Channels[3].Params[9], 0.5 * level, 1e-6);
+         EXPECT_NEAR(c.Channels[3].Params[10], 0.5 * level, 1e-6);
        }},
       {"controller 70 on channel 2 changes channel 2's filter values only",
        [](TMusicThrummer& c) { Event(c, 176, 70, 127, 1); },
@@ -152,6 +163,45 @@ TEST_F(GMCardTest, ChannelCases) {
     TMusicThrummer& card = AddGM();
     tc.Act(card);
     tc.Check(card);
+  }
+}
+
+// Key to volume scales a note's gain, key and velocity to speed its envelope
+// times: each the card's value plus the channel's (the card's default key to
+// volume is 64, the channels' 0).
+TEST_F(GMCardTest, KeyAndVelocityScalingCases) {
+  struct TCase {
+    const char* Name;
+    double CardKeyToVolume, KeyToVolume, KeyToSpeed, VelToSpeed;
+    int Key, Velocity;
+    double Gain, TimeScale;
+  };
+  const TCase cases[] = {
+      {"defaults at key 60", 64, 0, 0, 0, 60, 127, 1.0, 1.0},
+      {"the card's key to volume an octave up", 64, 0, 0, 0, 72, 127, 1 / (1 + 0.768 * 0.2), 1.0},
+      {"and two octaves down", 64, 0, 0, 0, 36, 127, 1 + 0.768 * 0.4, 1.0},
+      {"the channel's value adds to the card's", 64, -64, 0, 0, 120, 127, 1.0, 1.0},
+      {"velocity 64 is the square of half", 0, 0, 0, 0, 60, 64, (64 / 127.0) * (64 / 127.0), 1.0},
+      {"key to speed shortens higher keys", 0, 0, 500, 0, 72, 127, 1.0, 1 / 7.0},
+      {"capped at a twelfth", 0, 0, 1000, 0, 96, 127, 1.0, 1 / 12.0},
+      {"velocity to speed lengthens soft notes", 0, 0, 0, 100, 32, 32, (32 / 127.0) * (32 / 127.0), 1 + 3.2},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (GMId) Rack->DeleteCard(GMId);
+    TMusicThrummer& card = AddGM();
+    Set(card, kMcKeyToVolume, c.CardKeyToVolume);
+    Set(card, P(0, kChKeyToVolume), c.KeyToVolume);
+    Set(card, P(0, kChKeyToSpeed), c.KeyToSpeed);
+    Set(card, P(0, kChVelToSpeed), c.VelToSpeed);
+    Event(card, 144, c.Key, c.Velocity, 0);
+    const TSamplerCardVoice* voice = nullptr;
+    for (int32_t i = 0; i < static_cast<int32_t>(card.Voices.size()); ++i)
+      if (card.CardVoice(i)->State != kVoiceFree) voice = card.CardVoice(i);
+    ASSERT_NE(voice, nullptr);
+    EXPECT_NEAR(voice->VelocityGain, c.Gain, 1e-5);
+    EXPECT_NEAR(voice->TimeScale, c.TimeScale, 1e-5);
+    EXPECT_EQ(voice->Sampler.VelocityScale, &voice->TimeScale);
   }
 }
 
@@ -280,12 +330,8 @@ TComparison Compare(const std::vector<float>& ours, const std::vector<float>& th
 class GMFileAgainstFluidSynth : public GMCardTest, public ::testing::WithParamInterface<int> {};
 
 // 0: the short file; n: a song of n seconds on all 16 channels.
-// Disabled until the zone levels of a SoundFont follow its attenuations as
-// sound modules play them: measured with TimGM6mb, presets differ from the
-// reference by 5 dB (strings) to 14 dB (bass) and 23 dB (electric piano)
-// after level matching, so mixes of them stray past 6 dB in some seconds.
-// Run with --gtest_also_run_disabled_tests (ZARVO_GM_TRACE=1 prints the seconds).
-TEST_P(GMFileAgainstFluidSynth, DISABLED_LoudnessAndCentroidFollowPerSecond) {
+// ZARVO_GM_TRACE=1 prints the seconds.
+TEST_P(GMFileAgainstFluidSynth, LoudnessAndCentroidFollowPerSecond) {
   TGMTempDir dir;
   const std::string mid = dir.Path("song.mid");
   const int seconds = GetParam();

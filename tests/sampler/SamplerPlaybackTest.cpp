@@ -379,6 +379,150 @@ TEST_F(SamplerPlayback, FuzzFindingsPlayEveryZoneSafely) {
   }
 }
 
+// A held note's level in dB against the level its volume envelope asks for.
+// SoundFont banks fall in dB: the decay time is for 100 dB, the sustain an
+// attenuation in centibels, the release time for 100 dB; other banks keep
+// their linear levels. 1 ms blocks; the decay starts after a 100 ms hold.
+TEST_F(SamplerPlayback, VolumeEnvelopeLevelsFollowTheBankKind) {
+  struct TCase {
+    const char* FileName;
+    int SustainCb;
+    int DecayMs;      // ms into the decay where the level is taken
+    int ReleasedMs;   // when not 0: ms after a release at 1000 ms into the decay
+    double ExpectDb;  // against the level in the hold
+  };
+  const TCase cases[] = {
+      {"gm.sf2", 300, 100, 0, -10.0},  // 100 dB per second of decay time
+      {"gm.sf2", 300, 200, 0, -20.0},
+      {"gm.sf2", 300, 800, 0, -30.0},  // the sustain, reached at 300 ms
+      {"gm.sf2", 0, 800, 0, 0.0},      // no attenuation: no decay
+      {"gm.sf2", 300, 1000, 200, -50.0},  // 20 dB more in 200 ms of a 1 s release
+      {"own.mf2", 300, 1100, 0, 20 * std::log10(0.7)},  // other banks: a linear level
+  };
+  constexpr int kHoldMs = 100;
+  constexpr size_t kWindow = 917;  // five periods of the sine at key 60
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.FileName) + " sustain " + std::to_string(c.SustainCb) + " at " +
+                 std::to_string(c.DecayMs) + "+" + std::to_string(c.ReleasedMs));
+    Bank->SetFileName(c.FileName);
+    Bank->Changed();
+    TSBZoneGenerators& g = Zone->Generators;
+    g.Env1Attack = 1;
+    g.Env1Hold = kHoldMs;
+    g.Env1Decay = 1000;
+    g.Env1Release = 1000;
+    g.Env1Sustain = 1.0f - static_cast<float>(c.SustainCb) / 1000.0f;
+    auto p = MakePlayer(48000);
+    ASSERT_EQ(Context.BlockSize, 48);
+    Start(*p, 60);
+    std::vector<double> left;
+    // dB of the window centred `ms` after the note starts.
+    auto levelAt = [&](int ms) {
+      const size_t from = static_cast<size_t>(ms) * 48 - kWindow / 2;
+      double e = 0;
+      for (size_t i = from; i < from + kWindow; ++i) e += left[i] * left[i];
+      return 10 * std::log10(e / kWindow + 1e-30);
+    };
+    const int decayStart = 1 + kHoldMs;
+    if (c.ReleasedMs == 0) {
+      Render(*p, 60.0, decayStart + c.DecayMs + 20, &left);
+    } else {
+      Render(*p, 60.0, decayStart + c.DecayMs, &left);
+      p->Release();
+      Render(*p, 60.0, c.ReleasedMs + 20, &left);
+    }
+    const double reference = levelAt(decayStart / 2);
+    EXPECT_NEAR(levelAt(decayStart + c.DecayMs + c.ReleasedMs) - reference, c.ExpectDb, 1.0);
+  }
+}
+
+
+// The modulation envelope falls to 0 in 100 ms: a SoundFont zone keeps its
+// level (the envelope only reaches pitch and filter there), a zone of
+// another bank is scaled by it.
+TEST_F(SamplerPlayback, ModulationEnvelopeScalesTheLevelOfOwnBanksOnly) {
+  const struct {
+    const char* FileName;
+    bool Falls;
+  } cases[] = {{"gm.sf2", false}, {"own.mf2", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.FileName);
+    Bank->SetFileName(c.FileName);
+    Bank->Changed();
+    TSBZoneGenerators& g = Zone->Generators;
+    g.Env2On = 1;
+    g.Env2Attack = 1;
+    g.Env2Hold = 1;
+    g.Env2Decay = 100;
+    g.Env2Sustain = 0.0f;
+    auto p = MakePlayer(48000);
+    Start(*p, 60);
+    std::vector<double> left;
+    Render(*p, 60.0, 300, &left);
+    auto rms = [&](size_t from) {
+      double e = 0;
+      for (size_t i = from; i < from + 917; ++i) e += left[i] * left[i];
+      return std::sqrt(e / 917);
+    };
+    const double early = rms(48 * 20), late = rms(48 * 250);
+    ASSERT_GT(early, 0.0);
+    if (c.Falls)
+      EXPECT_LT(late, 0.01 * early);
+    else
+      EXPECT_NEAR(late / early, 1.0, 0.01);
+  }
+}
+
+// Velocity 40 lowers the cutoff of an own bank's zone by 750 cents; a
+// SoundFont zone keeps the cutoff its generators give.
+TEST_F(SamplerPlayback, VelocityMovesTheCutoffOfOwnBanksOnly) {
+  const struct {
+    const char* FileName;
+    double Cents;
+  } cases[] = {{"gm.sf2", 0.0}, {"own.mf2", -750.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.FileName);
+    Bank->SetFileName(c.FileName);
+    Bank->Changed();
+    auto p = MakePlayer(48000);
+    Start(*p, 60, 40);
+    ASSERT_EQ(p->SoundingCount(), 1);
+    EXPECT_NEAR(p->SoundingZone(0).VelocityCutoffFactor, std::exp2(c.Cents / 1200) / 6.875, 1e-6);
+  }
+}
+
+// A zone panned hard left: SoundFont banks pan with equal power (3 dB up on
+// the left, against the centre's 0.5 a side), other banks linearly (6 dB up).
+TEST_F(SamplerPlayback, ZonePanFollowsTheBankKind) {
+  const struct {
+    const char* FileName;
+    double LeftDb;
+  } cases[] = {{"gm.sf2", 10 * std::log10(2.0)}, {"own.mf2", 20 * std::log10(2.0)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.FileName);
+    Bank->SetFileName(c.FileName);
+    Bank->Changed();
+    double left[2] = {0, 0}, right[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+      Zone->Generators.Pan = k == 0 ? 0.5f : 0.0f;
+      auto p = MakePlayer(48000);
+      Start(*p, 60);
+      for (int b = 0; b < 40; ++b) {
+        p->SetNote(60.0);
+        p->RenderBlock();
+        if (b < 20) continue;
+        for (int32_t i = 0; i < Context.BlockSize; ++i) {
+          left[k] += p->OutputBuffer[2 * i] * p->OutputBuffer[2 * i];
+          right[k] += p->OutputBuffer[2 * i + 1] * p->OutputBuffer[2 * i + 1];
+        }
+      }
+    }
+    EXPECT_NEAR(right[0], left[0], 1e-6 * left[0]);
+    EXPECT_NEAR(10 * std::log10(left[1] / left[0]), c.LeftDb, 0.05);
+    EXPECT_LT(right[1], 1e-12 * left[1]);
+  }
+}
+
 TEST_F(SamplerPlayback, ZoneUpdateCases) {
   struct Case {
     const char* Name;

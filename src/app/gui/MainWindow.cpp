@@ -30,6 +30,7 @@
 #include "engine/AudioLock.h"
 #include "base/DataFolderTree.h"
 #include "dsp/gui/MPERiffDialog.h"
+#include "synthesis/SampleReaders.h"
 #include "engine/gui/SoundSetupDialogs.h"
 
 TAAForm_Main* AAForm_Main = nullptr;
@@ -143,6 +144,19 @@ void TAAForm_Main::ReadWindowSettings() {
   AudioClipBufferLength = ReadGlobalInt("GLOBAL", "AUDIOCLIPBUFLEN", AudioClipBufferLength);
   AudioClipInterpolation = ReadGlobalInt("GLOBAL", "AUDIOCLIPINTERPX", AudioClipInterpolation);
   SoundFontInterpolation = static_cast<uint8_t>(ReadGlobalInt("GLOBAL", "SOUNDFONTINTERPX", SoundFontInterpolation));
+  SetSoundFontInterpolation(SoundFontInterpolation, false);
+}
+
+// The samplers' default quality (1..6) and its item in the menu; `save` writes the setting.
+void TAAForm_Main::SetSoundFontInterpolation(int32_t quality, bool save) {
+  if (quality < 1 || quality > 6) quality = 2;
+  SoundFontInterpolation = static_cast<uint8_t>(quality);
+  DefaultQuality.store(quality, std::memory_order_relaxed);
+  if (save) WriteGlobalInt("GLOBAL", "SOUNDFONTINTERPX", quality);
+  if (QAction* item = FindAction("Options/Default Soundfont Interp Quality"))
+    if (QMenu* menu = item->menu())
+      for (QAction* a : menu->actions())
+        if (a->isCheckable()) a->setChecked(a->data().toInt() == quality);
 }
 
 void TAAForm_Main::BuildMenus() {
@@ -230,8 +244,15 @@ void TAAForm_Main::BuildMenus() {
   AddSubmenu(options, "Audio Clip Buffer Length", {"512", "1024", "2048", "4096", "8192", "-", "Whats this?"});
   AddSubmenu(options, "Audio Clip Interpolation Quality",
              {"Normal - Uses Least CPU", "Higher", "Very High - Requires more CPU", "-", "Whats this?"});
-  AddSubmenu(options, "Default Soundfont Interp Quality",
-             {"Rough", "Linear", "Point3", "Point4", "Point5", "Point6", "-", "Whats this?"});
+  QMenu* quality = AddSubmenu(options, "Default Soundfont Interp Quality",
+                              {"Rough", "Linear", "Point3", "Point4", "Point5", "Point6", "-", "Whats this?"});
+  for (int q = 1; q <= 6; ++q) {
+    QAction* a = quality->actions()[q - 1];
+    a->setData(q);
+    a->setCheckable(true);
+    a->setEnabled(true);
+    connect(a, &QAction::triggered, this, [this, q] { SetSoundFontInterpolation(q, true); });
+  }
   AddItem(options, "Show LEFT/RIGHT Sources For Audio Record");
   AddItem(options, "Metronome On When Not Playing");
   PCKeyboardChannelMenu_ = options->addMenu("PC Keyboard Channel");

@@ -73,6 +73,7 @@ class TAAForm_Main : public QMainWindow {
   void BuildMenus();
   void FillPCKeyboardChannelMenu();
   void ReadWindowSettings();
+  void SetSoundFontInterpolation(int32_t quality, bool save);
   void Progress(int low, int high, const char* text);
 
   QStringList Arguments_;

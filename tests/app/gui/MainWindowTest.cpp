@@ -17,6 +17,7 @@
 #include "app/gui/MainWindow.h"
 #include "app/gui/SplashWindow.h"
 #include "engine/AudioLock.h"
+#include "synthesis/SampleReaders.h"
 
 TEST(MainWindow, BuildsWithItsMenusAndShutsDownCleanly) {
   TProgramHome home;
@@ -60,6 +61,31 @@ TEST(MainWindow, BuildsWithItsMenusAndShutsDownCleanly) {
   EXPECT_EQ(home.Read("System/Config/envLayout.env"), std::string("\xFA\x00", 2));
   EXPECT_NE(home.Read("System/Zarvo_L.ini").find("CHANNEL=3"), std::string::npos);
   EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Error), 0u);
+}
+
+// The samplers' default quality comes from its setting at start-up; picking
+// one in the menu sets it and writes the setting.
+TEST(MainWindow, SoundFontQualityFollowsItsSettingAndTheMenu) {
+  TProgramHome home;
+  home.Write("System/Zarvo_L.ini", "[GLOBAL]\nSOUNDFONTINTERPX=5\n");
+  ScopedHeadlessUi ui;
+  {
+    TAAForm_Main w;
+    ASSERT_TRUE(w.InitWholeSystem());
+    EXPECT_EQ(DefaultQuality.load(), 5);
+    QMenu* menu = w.FindAction("Options/Default Soundfont Interp Quality")->menu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->actions()[4]->isChecked());
+    menu->actions()[2]->trigger();  // "Point3"
+    EXPECT_EQ(DefaultQuality.load(), 3);
+    EXPECT_TRUE(menu->actions()[2]->isChecked());
+    EXPECT_FALSE(menu->actions()[4]->isChecked());
+    EXPECT_TRUE(w.close());
+  }
+  ShutdownSequence();
+  FinalizeUnits();
+  EXPECT_NE(home.Read("System/Zarvo_L.ini").find("SOUNDFONTINTERPX=3"), std::string::npos);
+  DefaultQuality = 2;
 }
 
 // Closing the main window with an unsaved song asks first: Yes saves it, No
