@@ -347,7 +347,7 @@ TEST(SongAudioPool, AClipsPlayerReadsItsFileAgainAfterAnEdit) {
   ASSERT_NE(clip.PlayBuffer, nullptr);
   TWavePlayBuffer* player = clip.PlayBuffer->Player();
   ASSERT_NE(player, nullptr);
-  constexpr double kFrame = 100;
+  constexpr double kFrame = 25;  // near the sine's crest
   TStereoWindowCache& cache = player->Cache();
   auto sample = [&] {
     const float* w = nullptr;
