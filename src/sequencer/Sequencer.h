@@ -497,9 +497,13 @@ class TSequencer : public TTrackMasterHost, public TSongClockHost {
   uint32_t SyncHeldMessage_ = 0;
   void SyncAdvanceOneClock();
   uint32_t ClockRate_ = 0;
-  // The last advance of the play position: when (MidiInputClockUs) and from where.
-  uint32_t AdvanceUs_ = 0;
-  double AdvanceFromTicks_ = -1.0;
+  // The last advances of the play position: when (MidiInputClockUs) and from where.
+  struct TAdvanceMark {
+    uint32_t Us = 0;
+    double FromTicks = -1.0;
+  };
+  std::array<TAdvanceMark, 4> Advances_{};
+  uint32_t AdvanceCount_ = 0;
   void DeliverViewMessage(const TPostBackRecord* record);
   static void TimerCallback(void* object, uint32_t ms);
   TPostHandler ViewHandler() { return MakePostHandler<TSequencer, &TSequencer::DeliverViewMessage>(this); }

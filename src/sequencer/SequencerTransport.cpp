@@ -370,8 +370,7 @@ void TSequencer::OfflineTick(double ms) {
 }
 
 void TSequencer::Advance(double ms) {
-  AdvanceUs_ = MidiInputClockUs();
-  AdvanceFromTicks_ = PlayPosition->Ticks + PlayPosition->TickFraction;
+  Advances_[AdvanceCount_++ % Advances_.size()] = {MidiInputClockUs(), PlayPosition->Ticks + PlayPosition->TickFraction};
   PlayPosition->AdvanceMs(ms);
   SecondPosition->AdvanceMs(ms);
   {

@@ -96,6 +96,8 @@ class TJackNotes {
   std::atomic<bool> Armed{false};
   std::atomic<int> Sent{0};
   std::array<jack_nframes_t, kNotes> NoteFrames{};
+  // How late in its period this client ran when it sent each note (frames).
+  std::array<jack_nframes_t, kNotes> NoteLate{};
 
  private:
   static int Process(jack_nframes_t n, void* self) {
@@ -110,6 +112,7 @@ class TJackNotes {
       const jack_midi_data_t on[3] = {0x90, static_cast<jack_midi_data_t>(60 + 2 * note), 100};
       jack_midi_event_write(buffer, 0, on, 3);
       t->NoteFrames[static_cast<size_t>(note)] = jack_last_frame_time(t->Client);
+      t->NoteLate[static_cast<size_t>(note)] = jack_frames_since_cycle_start(t->Client);
       t->Sent.store(note + 1);
     } else if (period % kGap == kHold) {
       const jack_midi_data_t off[3] = {0x80, static_cast<jack_midi_data_t>(60 + 2 * note), 0};
@@ -216,8 +219,9 @@ class RecordingJack : public ::testing::Test {
     // Where the song stood when this period began, for the notes sent in it.
     if (self->Notes.Client && self->Periods < static_cast<int64_t>(self->PeriodStarts.size())) {
       const auto& p = *self->S.Seq->PlayPosition;
-      self->PeriodStarts[static_cast<size_t>(self->Periods++)] = {jack_last_frame_time(self->Notes.Client),
-                                                                   p.Ticks + p.TickFraction};
+      self->PeriodStarts[static_cast<size_t>(self->Periods++)] = {
+          jack_last_frame_time(self->Notes.Client), jack_frames_since_cycle_start(self->Notes.Client),
+          p.Ticks + p.TickFraction};
     }
     if (self->S.Seq->Recording) {
       self->S.Seq->AudioInputReceived(in);
@@ -242,6 +246,7 @@ class RecordingJack : public ::testing::Test {
   // Per engine period: its JACK frame time and the song's position in ticks as it began.
   struct TPeriodStart {
     jack_nframes_t Frame;
+    jack_nframes_t Late;  // frames into the period the engine ran
     double Ticks;
   };
   std::array<TPeriodStart, 8192> PeriodStarts{};
@@ -324,16 +329,21 @@ TEST_F(RecordingJack, RecordWhileStoppedCountsInAndKeepsTwoSecondsOf440HzAndTheN
   for (int n = 0; n < TJackNotes::kNotes; ++n) {
     // A period whose input the engine lost (its lock was busy) did not move the
     // song: the next period it saw begins where the song stood.
-    double expected = -1;
-    for (int64_t k = 0; k < Periods && expected < 0; ++k)
-      if (static_cast<int32_t>(PeriodStarts[static_cast<size_t>(k)].Frame - Notes.NoteFrames[static_cast<size_t>(n)]) >= 0)
-        expected = PeriodStarts[static_cast<size_t>(k)].Ticks;
+    double expected = -1, spreadMs = 0;
+    for (int64_t k = 0; k < Periods && expected < 0; ++k) {
+      const TPeriodStart& at = PeriodStarts[static_cast<size_t>(k)];
+      if (static_cast<int32_t>(at.Frame - Notes.NoteFrames[static_cast<size_t>(n)]) < 0) continue;
+      expected = at.Ticks;
+      // The arrival is timed where the clients of one period run: the time between
+      // them in that period (the machine's scheduling) is beyond any stamp.
+      spreadMs = std::abs(static_cast<double>(at.Late) - Notes.NoteLate[static_cast<size_t>(n)]) * 1000.0 / 44100.0;
+    }
     ASSERT_GE(expected, 0.0) << "note " << n << " came after the last period the engine saw";
     EXPECT_EQ(ons[static_cast<size_t>(n)]->Data1, 60 + 2 * n);
     // Whole ticks: the nearest tick to the true time, give or take 1 ms.
-    EXPECT_NEAR(ons[static_cast<size_t>(n)]->Time + notes->PatternStart, expected, 0.5 + 1.0 / msPerTick)
+    EXPECT_NEAR(ons[static_cast<size_t>(n)]->Time + notes->PatternStart, expected, 0.5 + (1.0 + spreadMs) / msPerTick)
         << "note " << n << " at " << (ons[static_cast<size_t>(n)]->Time + notes->PatternStart - expected) * msPerTick
-        << " ms";
+        << " ms; the clients ran " << spreadMs << " ms apart in its period";
   }
   TTrackClip* take = nullptr;
   for (int i = 0; i < Track->ClipList.Count(); ++i)
