@@ -59,9 +59,11 @@ void TSequencerMidiIn::FlagRaised(void* object, const TPostBackRecord*) {
 
 int TSequencerMidiIn::Deliver() {
   int n = 0;
-  uint64_t r = Read_.load(std::memory_order_relaxed);
-  const uint64_t w = Write_.load(std::memory_order_acquire);
-  for (; r != w; ++r, ++n) {
+  // The position is read again each time: a routed stop may wait for the
+  // master in a modal loop that delivers the items after it itself.
+  for (;; ++n) {
+    const uint64_t r = Read_.load(std::memory_order_relaxed);
+    if (r == Write_.load(std::memory_order_acquire)) break;
     const TItem item = Ring_[static_cast<size_t>(r % kCapacity)];
     Read_.store(r + 1, std::memory_order_release);
     Current_ = &item;
