@@ -8,6 +8,7 @@ TSynthTapHooks g_tapHooks;
 
 void SetSynthTapHooks(const TSynthTapHooks& hooks) { g_tapHooks = hooks; }
 void ClearSynthTapHooks() { g_tapHooks = {}; }
+const TSynthTapHooks& SynthTapHooks() { return g_tapHooks; }
 
 void TDSECustomRecorder::SetActive(bool active) {
   if (active == Registered) return;

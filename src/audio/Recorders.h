@@ -91,6 +91,7 @@ struct TSynthTapHooks {
   void (*RemoveInputListener)(int32_t tapId, TSynthTapRoutine routine, void* context) = nullptr;
 };
 void SetSynthTapHooks(const TSynthTapHooks& hooks);
+const TSynthTapHooks& SynthTapHooks();
 void ClearSynthTapHooks();
 
 class TDSEAudioRecorder final : public TDSECustomRecorder {

@@ -1,5 +1,6 @@
 #include "audio/SongAudioPool.h"
 
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -13,7 +14,9 @@
 #include "base/FileUtils.h"
 #include "base/GlobalSettings.h"
 #include "base/UiServices.h"
+#include "base/UndoManager.h"
 #include "song/Pattern.h"
+#include "song/TrackClip.h"
 #include "song/TrackClipList.h"
 #include "song/xsStreamUtils.h"
 
@@ -75,6 +78,7 @@ class TPoolPlayBuffer final : public TAudioPlayBuffer {
   uint64_t Underruns() const override { return Buffer_.Cache().Underruns(); }
   TWavePlayBuffer* Player() override { return &Buffer_; }
   void WaitReady() override { Buffer_.Cache().WaitIdle(); }
+  void SourceChanged() override { Buffer_.Cache().Invalidate(); }
 
  private:
   TWaveObjectSource Source_;
@@ -97,8 +101,17 @@ TSongAudioFile::TSongAudioFile(TSongAudioPool& pool) : Pool(pool), Wave(std::mak
   HasData = false;
   Wave->OnChange = [this](TWaveFileObject*) {
     SyncFromWave();
-    if (TSongContext* song = Pool.Song)
-      if (TPatternList* list = song->Patterns()) list->RefreshAudioPatternsOf(Id);
+    TSongContext* song = Pool.Song;
+    TPatternList* list = song ? song->Patterns() : nullptr;
+    if (!list) return;
+    list->RefreshAudioPatternsOf(Id);
+    // The clips playing this file drop what their players read ahead.
+    for (void* p : list->Raw()) {
+      auto* pt = static_cast<TPattern*>(p);
+      if (!pt || !pt->IsAudioPattern() || static_cast<TAudioPattern*>(pt)->AudioFileId != Id || !pt->Clips) continue;
+      for (int i = 0; i < pt->Clips->Count(); ++i)
+        if (TTrackClip* c = pt->Clips->GetClip(i)) c->AudioFileEdited();
+    }
   };
   Wave->OnSaved = [this](TWaveFileObject*) {
     SavedWithProject = true;
@@ -313,9 +326,28 @@ bool TSongAudioPool::ImportFile(const std::string& name, bool notify, bool remem
 }
 
 bool TSongAudioPool::ImportFiles(const std::vector<std::string>& names, bool notify, bool rememberFolder) {
-  bool added = false;
-  for (const auto& n : names)
-    if (AddFile(n) > 0) added = true;
+  // A user's import is one undo step: undone, the new entries leave the pool.
+  TSongContext* song = notify ? SongContext() : nullptr;
+  const bool undo = song && song->BeginUndo("Import Audio Files", ukWavePool);
+  bool added = false, fresh = false;
+  try {
+    for (const auto& n : names) {
+      const bool had = FindFile(TrimPoolName(n)) >= 0;
+      if (AddFile(n) > 0) {
+        added = true;
+        fresh = fresh || !had;
+      }
+    }
+  } catch (...) {
+    if (undo) song->CancelUndo();
+    throw;
+  }
+  if (undo) {
+    if (fresh)
+      song->EndUndo();
+    else
+      song->CancelUndo();
+  }
   if (added) {
     if (rememberFolder && !names.empty()) WriteGlobalString("PATHS", "WAVE", FolderOf(names.front()));
     if (notify) SetModified();
@@ -420,8 +452,32 @@ void TSongAudioPool::ClearUnused(bool ask) {
   RemoveWaves(ids, true);
 }
 
+namespace {
+void DeleteWithPeaks(const std::string& name) {
+  if (name.empty()) return;
+  std::error_code ec;
+  if (fs::exists(name, ec)) fs::remove(name, ec);
+  const fs::path peaks = fs::path(name).replace_extension(".wgxf");
+  if (fs::exists(peaks, ec)) fs::remove(peaks, ec);
+}
+
+bool AskDeleteUnused() {
+  return ConfirmYesNo(
+      "There are unused audio files from track recording and the wave editor still on disk. Delete these "
+      "files?\r\n\r\nThese unused files are probably not used by any of your other programs because you "
+      "just recorded or created them. If you are not sure, just click YES.\r\n\r\nIf you click NO then the "
+      "files will remain on the hard disk, taking up lots of space in most cases.");
+}
+}  // namespace
+
 void TSongAudioPool::DeleteUnusedFiles(bool ask, bool strict) {
-  bool asked = false;
+  // Takes undo took out count as unused while no entry plays their file.
+  std::vector<std::string> forgotten;
+  for (const auto& name : ForgottenTakes_)
+    if (FindFile(name) < 0 && FileExists(name)) forgotten.push_back(name);
+  const bool anyEntry = std::any_of(Entries_.begin(), Entries_.end(), [&](const auto& e) { return e->IsUnused(strict); });
+  if (!anyEntry && forgotten.empty()) return;
+  if (ask && !AskDeleteUnused()) return;
   int i = 0;
   while (i < Count()) {
     TSongAudioFile* e = GetWave(i);
@@ -429,29 +485,38 @@ void TSongAudioPool::DeleteUnusedFiles(bool ask, bool strict) {
       ++i;
       continue;
     }
-    if (ask && !asked) {
-      asked = true;
-      if (!ConfirmYesNo(
-              "There are unused audio files from track recording and the wave editor still on disk. Delete these "
-              "files?\r\n\r\nThese unused files are probably not used by any of your other programs because you "
-              "just recorded or created them. If you are not sure, just click YES.\r\n\r\nIf you click NO then the "
-              "files will remain on the hard disk, taking up lots of space in most cases."))
-        return;
-    }
     const std::string name = e->Wave->Filename;
     if (TSongContext* song = SongContext())
       if (TPatternList* list = song->Patterns()) list->DetachAudioFile(e->Id);
     RemoveWave(e);
-    std::error_code ec;
-    if (!name.empty()) {
-      if (fs::exists(name, ec)) fs::remove(name, ec);
-      const fs::path peaks = fs::path(name).replace_extension(".wgxf");
-      if (fs::exists(peaks, ec)) fs::remove(peaks, ec);
-    }
+    DeleteWithPeaks(name);
   }
+  for (const auto& name : forgotten) DeleteWithPeaks(name);
+  ForgottenTakes_.clear();
+}
+
+std::vector<std::string> TSongAudioPool::UnusedFileNames(bool strict) const {
+  std::vector<std::string> names;
+  for (const auto& e : Entries_)
+    if (e->IsUnused(strict) && !e->Wave->Filename.empty()) names.push_back(TrimPoolName(e->Wave->Filename));
+  for (const auto& name : ForgottenTakes_)
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  return names;
+}
+
+void TSongAudioPool::DeleteLeftFiles(const std::vector<std::string>& names, bool ask) {
+  std::vector<std::string> left;
+  for (const auto& name : names) {
+    if (FindFile(name) < 0 && FileExists(name)) left.push_back(name);
+    // Offered once: a take undo took out is not asked about again.
+    ForgottenTakes_.erase(std::remove(ForgottenTakes_.begin(), ForgottenTakes_.end(), name), ForgottenTakes_.end());
+  }
+  if (left.empty() || (ask && !AskDeleteUnused())) return;
+  for (const auto& name : left) DeleteWithPeaks(name);
 }
 
 void TSongAudioPool::Clear() {
+  ForgottenTakes_.clear();
   std::vector<std::unique_ptr<TSongAudioFile>> gone;
   gone.swap(Entries_);
   for (auto& e : gone) ForgetEntry(e.get());
@@ -573,7 +638,29 @@ void TSongAudioPool::RestoreEntries(const TSeqWaveInfoArray& infos) {
     if (WaveByID(info.Id)) continue;
     const int32_t id = AddFile(info.FileName);
     if (id > 0)
-      if (TSongAudioFile* e = WaveByID(id)) ChangeId(*e, info.Id);
+      if (TSongAudioFile* e = WaveByID(id)) {
+        ChangeId(*e, info.Id);
+        auto it = std::find(ForgottenTakes_.begin(), ForgottenTakes_.end(), TrimPoolName(e->Wave->Filename));
+        if (it != ForgottenTakes_.end()) {
+          ForgottenTakes_.erase(it);
+          e->FromRecording = true;
+          e->SavedWithProject = false;
+        }
+      }
+  }
+}
+
+void TSongAudioPool::ForgetWaves(const TSeqWaveIdList& ids) {
+  for (int32_t id : ids) {
+    TSongAudioFile* e = WaveByID(id);
+    if (!e) continue;
+    const std::string name = TrimPoolName(e->Wave->Filename);
+    if (e->FromRecording && !e->SavedWithProject && !name.empty() &&
+        std::find(ForgottenTakes_.begin(), ForgottenTakes_.end(), name) == ForgottenTakes_.end())
+      ForgottenTakes_.push_back(name);
+    if (TSongContext* song = SongContext())
+      if (TPatternList* list = song->Patterns()) list->DetachAudioFile(id);
+    RemoveWave(e);
   }
 }
 

@@ -111,6 +111,11 @@ class TSongAudioPool : public TAudioPool {
   void ClearAll(bool ask);
   void ClearUnused(bool ask);
   void DeleteUnusedFiles(bool ask, bool strict);
+  // The files DeleteUnusedFiles would delete. A song being replaced notes them
+  // first; once the new one is in, DeleteLeftFiles asks once and deletes those
+  // that no entry of the pool plays now.
+  std::vector<std::string> UnusedFileNames(bool strict) const;
+  void DeleteLeftFiles(const std::vector<std::string>& names, bool ask);
   // Frees every entry (the song is cleared).
   void Clear();
   // Takes every entry out (a project being opened) and puts such entries back.
@@ -128,6 +133,12 @@ class TSongAudioPool : public TAudioPool {
   void ReadFileTable(TStream& s, TSeqWaveInfoArray& out);
   void RestoreEntries(const TSeqWaveInfoArray& infos);
   void RemoveEntriesNotIn(const TSeqWaveInfoArray& infos);
+  // Undo takes these entries out; their files stay. A take not yet saved with
+  // the project is remembered: restored, it is a take again, and until then
+  // DeleteUnusedFiles still offers its file.
+  void ForgetWaves(const TSeqWaveIdList& ids);
+  // Files of takes undo took out, still on offer to DeleteUnusedFiles.
+  const std::vector<std::string>& ForgottenTakes() const { return ForgottenTakes_; }
   void ApplyFileListUndo(TStream& s, bool remove);
 
   // ---- other ----
@@ -152,6 +163,7 @@ class TSongAudioPool : public TAudioPool {
   TSongContext* SongContext() const;
 
   std::vector<std::unique_ptr<TSongAudioFile>> Entries_;
+  std::vector<std::string> ForgottenTakes_;
   bool ChangePending_ = false;
   bool Destroying_ = false;
   int32_t UpdateDepth_ = 0;

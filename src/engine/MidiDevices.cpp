@@ -351,13 +351,14 @@ void TSPRtMidiDriver::DrainInput() {
   if (!In) return;
   for (auto& d : In->Devices) {
     auto* dev = static_cast<TMidiInDevice*>(d.get());
-    dev->Queue.Drain([&](uint32_t message, const uint8_t* data, uint32_t length) {
+    dev->Queue.Drain([&](uint32_t message, const uint8_t* data, uint32_t length, uint32_t arrivalUs) {
       TSPMidiInRecord r;
       r.TableIndex = dev->TableIndex.load(std::memory_order_relaxed);
       r.Handle = reinterpret_cast<uintptr_t>(dev);
       r.Message = message;
       r.LongData = data;
       r.LongLength = length;
+      r.ArrivalUs = arrivalUs;
       DeliverInput(&r);
     });
   }

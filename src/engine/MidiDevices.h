@@ -28,6 +28,8 @@ struct TSPMidiInRecord {
   uintptr_t Handle = 0;
   const uint8_t* LongData = nullptr;
   uint32_t LongLength = 0;
+  // When the port received it (MidiInputClockUs); 0 when the driver does not know.
+  uint32_t ArrivalUs = 0;
 };
 
 // Bytes of a packed short message by its status (0 for none).

@@ -1,13 +1,19 @@
 #include "engine/MidiInputQueue.h"
 
+#include <chrono>
 #include <cstring>
+
+uint32_t MidiInputClockUs() {
+  using namespace std::chrono;
+  return static_cast<uint32_t>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
 
 TMidiInputQueue::TMidiInputQueue(size_t capacityBytes)
     : Capacity_(Rounded(capacityBytes < 4 * kHeader ? 4 * kHeader : capacityBytes)),
       Storage_(new uint64_t[Capacity_ / sizeof(uint64_t)]()),
       Bytes_(reinterpret_cast<uint8_t*>(Storage_.get())) {}
 
-bool TMidiInputQueue::Push(uint32_t message, const uint8_t* data, uint32_t length) {
+bool TMidiInputQueue::Push(uint32_t message, const uint8_t* data, uint32_t length, uint32_t arrivalUs) {
   if (!data) length = 0;
   const size_t need = Rounded(kHeader + length);
   const uint64_t w = Write_.load(std::memory_order_relaxed);
@@ -26,7 +32,7 @@ bool TMidiInputQueue::Push(uint32_t message, const uint8_t* data, uint32_t lengt
     pos += tail;
   }
   THeader* h = HeaderAt(pos);
-  *h = THeader{static_cast<uint32_t>(need), message, length, 0};
+  *h = THeader{static_cast<uint32_t>(need), message, length, arrivalUs};
   if (length) std::memcpy(reinterpret_cast<uint8_t*>(h) + kHeader, data, length);
   Write_.store(pos + need, std::memory_order_release);
   return true;

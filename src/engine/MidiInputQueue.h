@@ -10,6 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
+
+// The clock input arrival is stamped with: steady microseconds, low 32 bits
+// (differences stay right across the wrap). Any thread, never waits.
+uint32_t MidiInputClockUs();
 
 class TMidiInputQueue {
  public:
@@ -20,11 +25,14 @@ class TMidiInputQueue {
   TMidiInputQueue& operator=(const TMidiInputQueue&) = delete;
 
   // Producer. message: packed short message (status in the low byte), or
-  // 0xF0 with data/length the whole SysEx message. False when dropped.
-  bool Push(uint32_t message, const uint8_t* data = nullptr, uint32_t length = 0);
+  // 0xF0 with data/length the whole SysEx message; arrivalUs: when it came in
+  // (MidiInputClockUs). False when dropped.
+  bool Push(uint32_t message, const uint8_t* data = nullptr, uint32_t length = 0,
+            uint32_t arrivalUs = MidiInputClockUs());
 
-  // Consumer: calls visit(message, data, length) for every queued record in
-  // order; data points into the ring and is valid during the call only.
+  // Consumer: calls visit(message, data, length) - or visit(message, data,
+  // length, arrivalUs) - for every queued record in order; data points into
+  // the ring and is valid during the call only.
   template <class F>
   size_t Drain(F&& visit);
 
@@ -36,7 +44,7 @@ class TMidiInputQueue {
     uint32_t Size;     // bytes of this record, header and padding included
     uint32_t Message;  // 0 with no length: a filler up to the ring's end
     uint32_t Length;   // SysEx bytes that follow
-    uint32_t Reserved;
+    uint32_t ArrivalUs;
   };
   static constexpr size_t kHeader = sizeof(THeader);
   static size_t Rounded(size_t n) { return (n + 15) & ~size_t{15}; }
@@ -58,7 +66,11 @@ size_t TMidiInputQueue::Drain(F&& visit) {
   while (r != w) {
     const THeader* h = HeaderAt(r);
     if (h->Message != 0 || h->Length != 0) {
-      visit(h->Message, h->Length ? reinterpret_cast<const uint8_t*>(h) + kHeader : nullptr, h->Length);
+      const uint8_t* data = h->Length ? reinterpret_cast<const uint8_t*>(h) + kHeader : nullptr;
+      if constexpr (std::is_invocable_v<F&, uint32_t, const uint8_t*, uint32_t, uint32_t>)
+        visit(h->Message, data, h->Length, h->ArrivalUs);
+      else
+        visit(h->Message, data, h->Length);
       ++n;
     }
     r += h->Size;

@@ -1,10 +1,12 @@
 #include "sequencer/EditGuardSnapshots.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "arrangement/TrackMaster.h"
 #include "arrangement/WholeSequence.h"
 #include "arrangement/FrozenTrack.h"
+#include "audio/SongAudioPool.h"
 #include "sequencer/ProjectFile.h"
 #include "sequencer/Sequencer.h"
 #include "song/Pattern.h"
@@ -49,6 +51,41 @@ template <class F>
 void Strict(F&& body) {
   TChunkReadScope nested;
   body();
+}
+
+// The pool's part of a snapshot: its file table (ids and paths).
+void WritePoolTable(TSequencer& seq, TStream& s) {
+  if (seq.AudioFiles)
+    seq.AudioFiles->WriteFileTable(s);
+  else
+    WriteInt32(s, 0);
+}
+
+// Brings the entries the snapshot names back under their ids, before the
+// clips that play them are read.
+TSeqWaveInfoArray RestorePoolTable(TSequencer& seq, TStream& s) {
+  TSeqWaveInfoArray infos;
+  if (!seq.AudioFiles) return infos;
+  const int64_t at = s.GetPosition();
+  const int32_t count = ReadInt32(s);
+  s.SetPosition(at);
+  seq.AudioFiles->ReadFileTable(s, infos);
+  if (static_cast<int32_t>(infos.size()) != count) throw EStreamError("the audio files of the undo step could not be read");
+  seq.AudioFiles->RestoreEntries(infos);
+  return infos;
+}
+
+// Once the song is read: entries the snapshot does not name leave the pool,
+// unless a clip still plays them. Their files stay where they are.
+void DropPoolEntriesNotIn(TSequencer& seq, const TSeqWaveInfoArray& infos) {
+  if (!seq.AudioFiles) return;
+  TSeqWaveIdList gone;
+  for (int i = 0; i < seq.AudioFiles->Count(); ++i) {
+    const int32_t id = seq.AudioFiles->GetWave(i)->Id;
+    const bool named = std::any_of(infos.begin(), infos.end(), [&](const TSeqWaveInfo& w) { return w.Id == id; });
+    if (!named && !seq.AudioFiles->UsesAudioFile(id)) gone.push_back(id);
+  }
+  seq.AudioFiles->ForgetWaves(gone);
 }
 
 }  // namespace
@@ -111,8 +148,10 @@ void TSequencerEditHost::WriteSnapshot(TStream& s, int16_t kind) {
   } else if (kind == ukSysXBanks) {
     Seq_.SysXBanks->SaveToStream(s);
   } else if (kind == ukWavePool) {
-    // the audio pool writes its own data
+    WritePoolTable(Seq_, s);
   } else {
+    // The pool first: reading the song back finds the files its clips play.
+    WritePoolTable(Seq_, s);
     SaveWholeSequence(m, Seq_, s);
   }
 }
@@ -151,10 +190,13 @@ void TSequencerEditHost::ReadSnapshot(TStream& s, int16_t kind, bool isUndo) {
   } else if (kind == ukSysXBanks) {
     Strict([&] { Seq_.SysXBanks->LoadFromStream(s); });
   } else if (kind == ukWavePool) {
+    DropPoolEntriesNotIn(Seq_, RestorePoolTable(Seq_, s));
   } else {
+    const TSeqWaveInfoArray pool = RestorePoolTable(Seq_, s);
     m.BeginUpdate();
     int64_t n = LoadWholeSequence(m, Seq_, s);
     m.EndUpdate();
     if (n == 0) throw EStreamError("the song of the undo step could not be read");
+    DropPoolEntriesNotIn(Seq_, pool);
   }
 }

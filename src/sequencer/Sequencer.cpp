@@ -130,6 +130,10 @@ TSequencer::~TSequencer() {
     CancelPostsOf(ViewHandler());
     RemoveClock();
   });
+  // Takes and new waves the song leaves behind: asked about once, before the song goes.
+  Guarded([&] {
+    if (AudioFiles) AudioFiles->DeleteUnusedFiles(true, true);
+  });
   Guarded([&] {
     if (EditGuard) EditGuard->FreeUndoStep(PendingUndo_);
     EditGuard.reset();

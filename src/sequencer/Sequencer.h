@@ -351,6 +351,10 @@ class TSequencer : public TTrackMasterHost, public TSongClockHost {
   // MIDI input thread or GUI thread; take the audio lock.
   void MidiInput(const TEventRecord& event, bool stepAllowed);
   void MidiThru(TSequencerTrack* track, const TEventRecord& event);
+  // Under the audio lock: the song tick of live input that arrived at arrivalUs
+  // (MidiInputClockUs), placed between the clock's advances by the time since;
+  // the play position itself while stopped or when the arrival is unknown (0).
+  int32_t LiveInputTick(uint32_t arrivalUs) const;
   void PcKeyNoteOn(int note, int velocity);
   void PcKeyNoteOff(int note);
   // The clip editor's step input (set by the windows): select the track's clip and add a step.
@@ -363,6 +367,8 @@ class TSequencer : public TTrackMasterHost, public TSongClockHost {
   std::vector<double> InputReceivedMs;
   // Engine input plus output latency in ms, taken at the start of recording.
   int32_t RecordInputLatencyMs() const { return RecordLatencyMs; }
+  bool TakesRecordInput() const override { return Playing && Recording && !Paused; }
+  double RecordLatency() const override { return RecordLatencyMs; }
   // Whether the held start of an outgoing sync is still waiting out its delay.
   bool SyncStartHeld() const { return SyncDelayLeftMs_ > 0.0; }
   // Sync state: system ms of the last clock, the interval before it, ms per external clock.
@@ -502,6 +508,13 @@ class TSequencer : public TTrackMasterHost, public TSongClockHost {
   uint32_t SyncHeldMessage_ = 0;
   void SyncAdvanceOneClock();
   uint32_t ClockRate_ = 0;
+  // The last advances of the play position: when (MidiInputClockUs) and from where.
+  struct TAdvanceMark {
+    uint32_t Us = 0;
+    double FromTicks = -1.0;
+  };
+  std::array<TAdvanceMark, 4> Advances_{};
+  uint32_t AdvanceCount_ = 0;
   void DeliverViewMessage(const TPostBackRecord* record);
   static void TimerCallback(void* object, uint32_t ms);
   TPostHandler ViewHandler() { return MakePostHandler<TSequencer, &TSequencer::DeliverViewMessage>(this); }

@@ -10,6 +10,7 @@
 #include "base/MidiStatus.h"
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
+#include "engine/RecordSources.h"
 #include "sequencer/Sequencer.h"
 #include "song/EventRecord.h"
 #include "song/MidiHelpers.h"
@@ -159,7 +160,10 @@ void TSequencer::AudioInputReceived(const TAudioInputBlock& block) {
   }
   for (int i = 0; i < Tracks->Count(); ++i) {
     TSequencerTrack* t = Tracks->GetTrack(i);
-    if (t && t->Record && t->InputSourceIndex == block.Input && t->IsAudioChannelTrack()) t->WriteAudioInput(block, valid);
+    // A track listening to a synth output takes its blocks from the rack instead.
+    if (t && t->Record && t->InputSource.Kind != kRecordSourceSynthOut && t->InputSourceIndex == block.Input &&
+        t->IsAudioChannelTrack())
+      t->WriteAudioInput(block, valid);
   }
 }
 
@@ -455,4 +459,27 @@ void TSequencer::PcKeyNoteOff(int note) {
   if (!track) return;
   track->NoteOff(note);
   RecordMidiEvent(track->TrackId(), midi::kNoteOff, 0, note);
+}
+
+int32_t TSequencer::LiveInputTick(uint32_t arrivalUs) const {
+  ZARVO_ASSERT_AUDIO_LOCK_HELD();
+  const TSequencerPosition& p = *PlayPosition;
+  const double now = p.Ticks + p.TickFraction;
+  if (!Playing || Paused || arrivalUs == 0 || AdvanceCount_ == 0 || p.MsPerTick <= 0.0) return p.Ticks;
+  // The song moves in whole audio blocks. An arrival belongs to the last block
+  // that began before it and sits that far past the block's start; input
+  // handed on late still finds its block among the last few.
+  const size_t n = Advances_.size();
+  const TAdvanceMark* mark = nullptr;
+  for (uint32_t k = 0; k < std::min<uint32_t>(AdvanceCount_, static_cast<uint32_t>(n)); ++k) {
+    const TAdvanceMark& m = Advances_[(AdvanceCount_ - 1 - k) % n];
+    mark = &m;
+    if (static_cast<int32_t>(arrivalUs - m.Us) >= 0) break;
+  }
+  // A position moved since (locate, loop) is taken as it is.
+  const TAdvanceMark& last = Advances_[(AdvanceCount_ - 1) % n];
+  if (now < last.FromTicks || now - last.FromTicks > 1000.0 / p.MsPerTick || mark->FromTicks > now) return p.Ticks;
+  const double sinceMs = static_cast<int32_t>(arrivalUs - mark->Us) / 1000.0;
+  const double at = std::clamp(mark->FromTicks + sinceMs / p.MsPerTick, 0.0, now);
+  return static_cast<int32_t>(std::floor(at + 0.5));
 }

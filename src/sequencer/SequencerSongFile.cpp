@@ -195,6 +195,8 @@ void UpdateAudioFileEvents(TSequencer& seq) {
 
 void LoadSequencerProject(const std::string& fileName, TSequencer& seq, TSongFileData& kept) {
   TSongClockHold hold(seq);
+  // The old song's takes nobody keeps: offered for deletion once the new song is in.
+  const std::vector<std::string> unused = seq.AudioFiles ? seq.AudioFiles->UnusedFileNames(true) : std::vector<std::string>{};
   TSongFileData incoming;
   TScopedSequenceChunk chunk(seq);
   chunk.Chunk.CurrentFrozen = kept.Project.Frozen.get();
@@ -240,6 +242,7 @@ void LoadSequencerProject(const std::string& fileName, TSequencer& seq, TSongFil
   seq.Modified = 0;
   seq.Untitled = 0;
   seq.TracksChanged();
+  if (seq.AudioFiles) seq.AudioFiles->DeleteLeftFiles(unused, true);
   if (seq.OnSongLoaded) seq.OnSongLoaded(&seq);
 }
 
@@ -403,6 +406,8 @@ void ImportMidiIntoSequencer(const std::string& fileName, TSequencer& seq) {
   LoadMidiFile(fileName, song);  // throws before the sequencer is touched
   song.FileName.clear();
   FillSequencer(song, seq, true);
+  // The pool stays; the takes and new waves the old song's clips played are asked about.
+  if (seq.AudioFiles) seq.AudioFiles->DeleteUnusedFiles(true, true);
   seq.Modified = 1;
   if (seq.OnMidiImported) seq.OnMidiImported(&seq);
 }

@@ -8,6 +8,7 @@
 #include "base/NumberHelpers.h"
 #include "arrangement/TrackMaster.h"
 #include "engine/AudioLock.h"
+#include "engine/MidiInputQueue.h"
 #include "sequencer/Sequencer.h"
 #include "song/MeterKeys.h"
 #include "song/SequencerTrack.h"
@@ -369,6 +370,7 @@ void TSequencer::OfflineTick(double ms) {
 }
 
 void TSequencer::Advance(double ms) {
+  Advances_[AdvanceCount_++ % Advances_.size()] = {MidiInputClockUs(), PlayPosition->Ticks + PlayPosition->TickFraction};
   PlayPosition->AdvanceMs(ms);
   SecondPosition->AdvanceMs(ms);
   {

@@ -79,6 +79,7 @@ TSequencerTrack::~TSequencerTrack() {
     OwnerList->Remove(this);
   }
   ClipList.OnChange = nullptr;
+  EndTapListening();
   FreeRecordClips();
   PlayClips.Clear();
   ClipList.Clear();
@@ -619,6 +620,6 @@ void TSequencerTrack::EndRecording(bool stop) {
   }
   if (!stop) return;
   FreeRecordClips();
-  InputRegistration = -1000;
+  EndTapListening();
   if (Recorder) FinishAudioTake();
 }

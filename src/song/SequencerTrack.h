@@ -20,7 +20,7 @@ struct TAudioInputBlock;
 enum TTrackType : uint8_t { ttMidi = 0, ttSynth = 1, ttMixer = 2 };
 
 // An audio input source (id, name, kind: 1 driver input, 2 synth tap).
-struct TXRecordSource {
+struct TTrackInputSource {
   int32_t SourceId = 0;
   std::string Name;
   uint8_t Kind = 0;
@@ -43,7 +43,7 @@ class TSequencerTrack : public TSequencerTrackBase {
   // The clips now playing (not owned) and the index of the first clip not yet taken in.
   TSongPointerList PlayClips;
   void* OfflineTrack = nullptr;
-  TXRecordSource InputSource;
+  TTrackInputSource InputSource;
   TTrackClip* CurrentRecordClip = nullptr;
   std::array<TTrackClip*, 3> PreparedRecordClips{};
   TTrackType TrackType = ttSynth;
@@ -160,6 +160,14 @@ class TSequencerTrack : public TSequencerTrackBase {
   void WriteAudioInput(const TAudioInputBlock& block, bool write);
   // GUI thread: the take becomes a file in the recording folder, a pool entry and a take clip.
   void FinishAudioTake();
+  // A synth output (input source of kind 2) the take listens to: the rack calls
+  // TapInputReceived inside its render, under the audio lock, with interleaved
+  // stereo floats at the rack's rate. GUI thread: EndTapListening removes the listener.
+  void TapInputReceived(const float* data, int32_t valueCount);
+  void EndTapListening();
+  int32_t TapId = 0;
+  int32_t TapRate = 0;
+  bool TapSkipsLatency = false;
 
  private:
   void ReadTrackSettings(TStream& s);

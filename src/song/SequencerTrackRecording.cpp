@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "audio/Recorders.h"
 #include "audio/SongAudioPool.h"
 #include "audio/WaveTakeWriter.h"
 #include "base/FileUtils.h"
@@ -38,6 +39,10 @@ bool IsFile(const std::string& path) {
   std::error_code ec;
   return std::filesystem::is_regular_file(path, ec);
 }
+
+void TapDelivered(void* context, const TSynthTapBlock& block) {
+  static_cast<TSequencerTrack*>(context)->TapInputReceived(block.Data, block.ValueCount);
+}
 }  // namespace
 
 void SetAudioRecordFolder(const std::string& folder) { RecordFolderSetting() = folder; }
@@ -52,8 +57,8 @@ void TSequencerTrack::BeginAudioRecording(bool start) {
     RecordStart = -1;
     RecordedMs = 0.0;
   }
+  EndTapListening();
   Recorder.reset();
-  InputRegistration = -1000;
   if (!Record || !IsAudioChannelTrack()) return;
   auto writer = std::make_unique<TWaveTakeWriter>();
   writer->SetTakeFolder(TakeWorkFolder());
@@ -61,8 +66,53 @@ void TSequencerTrack::BeginAudioRecording(bool start) {
                      static_cast<int16_t>(ReadGlobalInt("SEQRECORD", "BITS", 0)));
   writer->OnFailure = [](const std::string& message) { ShowErrorMessage(message); };
   writer->Start();
-  TAudioLockGuard lock;
-  Recorder = std::move(writer);
+  {
+    TAudioLockGuard lock;
+    Recorder = std::move(writer);
+  }
+  if (InputSource.Kind != kRecordSourceSynthOut) return;
+  // A synth output: the rack hands its blocks to this track while the take runs.
+  TSongContext* song = CurrentSongContext();
+  TSynthRackLink* rack = song ? song->SynthRack() : nullptr;
+  TapRate = rack ? rack->SampleRate() : 0;
+  TapSkipsLatency = ReadGlobalBool("SEQRECORD", "ADJUSTPLUGINLATENCY", false);
+  InputRegistration = static_cast<int16_t>(InputSource.SourceId & 0xFFFF);
+  const TSynthTapHooks& hooks = SynthTapHooks();
+  TapId = hooks.AddInputListener ? hooks.AddInputListener(InputSource.SourceId, &TapDelivered, this) : 0;
+  if (TapId <= 0) {
+    TapId = 0;
+    InputRegistration = -1000;
+  }
+}
+
+void TSequencerTrack::EndTapListening() {
+  if (TapId > 0) {
+    const TSynthTapHooks& hooks = SynthTapHooks();
+    if (hooks.RemoveInputListener) hooks.RemoveInputListener(TapId, &TapDelivered, this);
+  }
+  TapId = 0;
+  InputRegistration = -1000;
+}
+
+void TSequencerTrack::TapInputReceived(const float* data, int32_t valueCount) {
+  ZARVO_ASSERT_AUDIO_LOCK_HELD();
+  ZARVO_REALTIME_SCOPE();
+  TSongContext* song = CurrentSongContext();
+  if (!song || !song->TakesRecordInput() || !data || valueCount <= 0 || TapRate <= 0) return;
+  bool write = true;
+  const double latency = song->RecordLatency();
+  if (TapSkipsLatency && RecordedMs < latency) {
+    // The first latency's worth of the output was played before the song got there.
+    RecordedMs += (valueCount / 2) * 1000.0 / TapRate;
+    write = RecordedMs >= latency;
+  }
+  if (!Record || InputSource.Kind != kRecordSourceSynthOut || !IsAudioChannelTrack()) return;
+  TAudioInputBlock in;
+  in.Data = data;
+  in.Bytes = static_cast<size_t>(valueCount) * sizeof(float);
+  in.Format = TWaveFormatEx{3, 2, static_cast<uint32_t>(TapRate), static_cast<uint32_t>(TapRate) * 8, 8, 32, 0};
+  in.Input = -1;
+  WriteAudioInput(in, write);
 }
 
 void TSequencerTrack::WriteAudioInput(const TAudioInputBlock& block, bool write) {

@@ -37,6 +37,8 @@ class TAudioPlayBuffer {
   TSynthCardLink* Card = nullptr;
   // Waits until the read-ahead has nothing left to read (tests, offline render).
   virtual void WaitReady() {}
+  // GUI thread: the file was edited; what was read ahead is read again.
+  virtual void SourceChanged() {}
 };
 
 // The song's audio pool.
@@ -89,6 +91,10 @@ class TSongContext {
   virtual void CancelUndo() = 0;
   virtual void SetModified() = 0;
   virtual bool IsPlaying() const = 0;
+  // Audio thread, audio lock held: whether recorded input is kept now (playing,
+  // recording, not paused), and the latency taken when the recording started.
+  virtual bool TakesRecordInput() const { return false; }
+  virtual double RecordLatency() const { return 0.0; }
   // The synth's rate-context value that audio play buffers follow.
   virtual int32_t RateContextValue() const { return 0; }
   // Raised when an audio pattern refers to an id the pool does not have.

@@ -323,6 +323,19 @@ void TTrackClip::RefreshAudio() {
   Recalc();
 }
 
+void TTrackClip::AudioFileEdited() {
+  if (Destroying) return;
+  {
+    TAudioLockGuard lock;
+    if (PlayBuffer) {
+      PlayBuffer->SourceChanged();
+      AudioLocatePending = 1;
+    }
+  }
+  // The length may have changed with the edit.
+  Recalc();
+}
+
 bool TTrackClip::IsLinked() const { return Pattern && Pattern->Clips && Pattern->Clips->Count() > 1; }
 
 bool TTrackClip::Overlaps(int64_t from, int64_t to) const {

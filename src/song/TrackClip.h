@@ -80,6 +80,8 @@ class TTrackClip {
   void Assign(const TTrackClip& source);
   void Locate(int32_t tick);
   void RefreshAudio();
+  // GUI thread: the clip's audio file was edited; its player reads again and relocates.
+  void AudioFileEdited();
   bool IsLinked() const;
   bool Overlaps(int64_t from, int64_t to) const;
   void SnapStart(int mode);

@@ -5,14 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "WaveFileTestSupport.h"
 #include "audio/WaveFile.h"
 #include "song/Pattern.h"
 #include "song/SongTestSupport.h"
+#include "audio/WavePlayBuffer.h"
+#include "song/TrackClip.h"
 #include "song/TrackClipList.h"
 
 namespace fs = std::filesystem;
@@ -328,4 +333,39 @@ TEST(SongAudioPoolSearch, FuzzedTableNamingTheRootRestoresQuickly) {
   EXPECT_EQ(PoolSearchFolderOf(infos[0].FileName), "");
   f.Pool.RestoreEntries(infos);
   EXPECT_EQ(f.Pool.Count(), 0);
+}
+
+// ---- an edited file and the clips playing it --------------------------------------------------
+
+TEST(SongAudioPool, AClipsPlayerReadsItsFileAgainAfterAnEdit) {
+  TPoolFixture f;
+  const int32_t id = f.Pool.AddFile(f.Wave("edit.wav", 44100));
+  TAudioPattern* pattern = f.PatternOf(id);
+  TTrackClip clip(nullptr);
+  clip.SetPattern(pattern);
+  clip.RefreshAudio();
+  ASSERT_NE(clip.PlayBuffer, nullptr);
+  TWavePlayBuffer* player = clip.PlayBuffer->Player();
+  ASSERT_NE(player, nullptr);
+  constexpr double kFrame = 25;  // near the sine's crest
+  TStereoWindowCache& cache = player->Cache();
+  auto sample = [&] {
+    const float* w = nullptr;
+    for (int tries = 0; !w && tries < 400; ++tries) {
+      w = cache.Find(kFrame, 1);
+      if (!w) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!w) return 0.0f;
+    const int64_t start = cache.WindowStartFrame(TStereoWindowCache::WindowOf(kFrame, cache.Length()));
+    return w[2 * (static_cast<int64_t>(kFrame) - start)];
+  };
+  const float before = sample();
+  ASSERT_GT(std::fabs(before), 0.01f);
+  clip.AudioLocatePending = 0;
+  TSongAudioFile* entry = f.Pool.WaveByID(id);
+  ASSERT_TRUE(entry->Wave->Invert(0, entry->Wave->FrameCount()));
+  EXPECT_NEAR(sample(), -before, 1e-3f);
+  // A playing clip goes back to its place in the edited file.
+  EXPECT_EQ(clip.AudioLocatePending, 1);
+  clip.SetPattern(nullptr);
 }

@@ -11,6 +11,7 @@
 #include "SeqTestSupport.h"
 #include "audio/LegacyAudioRepository.h"
 #include "audio/SongAudioPool.h"
+#include "base/UndoManager.h"
 #include "engine/ZlibWrappers.h"
 #include "sequencer/ProjectFile.h"
 #include "sequencer/SequencerSongFile.h"
@@ -221,4 +222,75 @@ TEST(ProjectAudioPool, TheOldestLayoutFillsTheRepository) {
   EXPECT_EQ(p.Seq->Modified, 0);
   p.Seq->NewSong(false);
   EXPECT_EQ(repo.Count(), 0);
+}
+
+// ---- unused takes when a project opens and when the song goes ----------------------------------
+
+TEST(ProjectAudioPool, OpeningAProjectOffersTheOldSongsUnusedTakesOnceItIsIn) {
+  TPoolProject other;  // made first: the song that opens answers the questions
+  TPoolProject p;
+  const std::string take = p.Wave("Take1.wav");
+  TSongAudioFile* entry = p.Seq->AudioFiles->WaveByID(p.Seq->AudioFiles->AddFile(take));
+  entry->FromRecording = true;
+  entry->SavedWithProject = false;
+  other.Seq->AudioFiles->AddFile(other.Wave("theirs.wav"));
+  const std::string file = p.Dir / "other.cmc";
+  SaveSequencerProject(*other.Seq, other.Kept, file, true);
+  other.Seq->AudioFiles->Clear();
+
+  // A file that does not read asks nothing and deletes nothing.
+  const std::string cut = p.Dir / "cut.cmc";
+  Bytes bytes = audiotest::ReadBytes(file);
+  bytes.resize(bytes.size() - 40);
+  audiotest::WriteBytes(cut, bytes);
+  p.Ui->QueueYesNo(true);
+  EXPECT_ANY_THROW(LoadSequencerProject(cut, *p.Seq, p.Kept));
+  EXPECT_EQ(p.Ui->Count(HeadlessUiServices::TCallKind::Confirm), 0u);
+  EXPECT_TRUE(fs::exists(take));
+
+  LoadSequencerProject(file, *p.Seq, p.Kept);
+  EXPECT_EQ(p.Ui->Count(HeadlessUiServices::TCallKind::Confirm), 1u);
+  EXPECT_FALSE(fs::exists(take));
+  EXPECT_TRUE(fs::exists(other.Dir / "theirs.wav"));
+}
+
+TEST(ProjectAudioPool, TheSongGoingAsksOnceAndTheHeadlessNoKeepsTheFiles) {
+  audiotest::TTempDir dir;
+  const std::string take = dir / "Take1.wav", imported = dir / "imported.wav";
+  for (const auto& name : {take, imported})
+    audiotest::WriteBytes(name, audiotest::PcmWave16(audiotest::Sine16(4410, 1, 440, 44100), 1, 44100));
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "yes" : "no");
+    TSongHarness h;
+    h.Seq->AudioFiles->WaveByID(h.Seq->AudioFiles->AddFile(take))->FromRecording = true;
+    h.Seq->AudioFiles->AddFile(imported);
+    if (yes) h.Ui->QueueYesNo(true);
+    h.Seq.reset();
+    EXPECT_EQ(h.Ui->Count(HeadlessUiServices::TCallKind::Confirm), 1u);
+    EXPECT_EQ(fs::exists(take), !yes);
+    EXPECT_TRUE(fs::exists(imported));
+  }
+}
+
+// ---- the pool in the undo steps ----------------------------------------------------------------
+
+TEST(ProjectAudioPool, UndoingAnImportTakesTheFilesOutAndRedoBringsThemBackUnderTheirIds) {
+  TPoolProject p;
+  p.Seq->UndoManager->SetFolder(p.Dir / "");
+  const std::string a = p.Wave("a.wav"), b = p.Wave("b.wav");
+  ASSERT_TRUE(p.Seq->AudioFiles->ImportFiles({a, b}, true, false));
+  ASSERT_EQ(p.Seq->UndoManager->Count(), 1);
+  const int32_t idA = p.Seq->AudioFiles->FindFile(a), idB = p.Seq->AudioFiles->FindFile(b);
+  // Importing a file the pool has is no step.
+  EXPECT_TRUE(p.Seq->AudioFiles->ImportFiles({a}, true, false));
+  EXPECT_EQ(p.Seq->UndoManager->Count(), 1);
+
+  ASSERT_TRUE(p.Seq->Undo());
+  EXPECT_EQ(p.Seq->AudioFiles->Count(), 0);
+  EXPECT_TRUE(fs::exists(a));
+  ASSERT_TRUE(p.Seq->Redo());
+  ASSERT_EQ(p.Seq->AudioFiles->Count(), 2);
+  EXPECT_EQ(p.Seq->AudioFiles->FindFile(a), idA);
+  EXPECT_EQ(p.Seq->AudioFiles->FindFile(b), idB);
+  p.Seq->UndoManager->Clear();
 }

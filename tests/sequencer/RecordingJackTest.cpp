@@ -1,14 +1,20 @@
 // Recording through a real device: a private JACK dummy server, a client
-// playing 440 Hz into the engine's input, the song clocked by the input blocks.
+// playing 440 Hz into the engine's input and notes into a JACK MIDI port that
+// the engine's MIDI input device reads, the song clocked by the input blocks.
 #include <gtest/gtest.h>
 #include <jack/jack.h>
+#include <jack/midiport.h>
+#include <rtmidi/RtMidi.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "../engine/EngineTestSupport.h"
 #include "../engine/JackTestServer.h"
@@ -18,6 +24,8 @@
 #include "engine/AsioDriver.h"
 #include "engine/DeviceListFactory.h"
 #include "engine/EngineClient.h"
+#include "engine/MidiDevices.h"
+#include "sequencer/SequencerMidiIn.h"
 #include "song/TrackAudioInput.h"
 #include "song/TrackClipList.h"
 #include "SeqTestSupport.h"
@@ -65,6 +73,58 @@ class TJackTone {
   uint64_t Phase_ = 0;
 };
 
+// A JACK client with one MIDI output port. Once armed it plays kNotes notes,
+// each at the start of a period, kGap periods apart, and keeps the frame time
+// of each period it played a note-on in.
+class TJackNotes {
+ public:
+  static constexpr int kNotes = 4, kGap = 50, kHold = 10;
+  bool Open() {
+    jack_status_t st{};
+    Client = jack_client_open("notes", JackNoStartServer, &st);
+    if (!Client) return false;
+    Port_ = jack_port_register(Client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    jack_set_process_callback(Client, &TJackNotes::Process, this);
+    return Port_ && jack_activate(Client) == 0;
+  }
+  ~TJackNotes() {
+    if (Client) {
+      jack_deactivate(Client);
+      jack_client_close(Client);
+    }
+  }
+  jack_client_t* Client = nullptr;
+  std::atomic<bool> Armed{false};
+  std::atomic<int> Sent{0};
+  std::array<jack_nframes_t, kNotes> NoteFrames{};
+  // How late in its period this client ran when it sent each note (frames).
+  std::array<jack_nframes_t, kNotes> NoteLate{};
+
+ private:
+  static int Process(jack_nframes_t n, void* self) {
+    auto* t = static_cast<TJackNotes*>(self);
+    void* buffer = jack_port_get_buffer(t->Port_, n);
+    jack_midi_clear_buffer(buffer);
+    if (!t->Armed.load()) return 0;
+    const int64_t period = t->Periods_++;
+    const int note = static_cast<int>(period / kGap) - 1;
+    if (note < 0 || note >= kNotes) return 0;
+    if (period % kGap == 0) {
+      const jack_midi_data_t on[3] = {0x90, static_cast<jack_midi_data_t>(60 + 2 * note), 100};
+      jack_midi_event_write(buffer, 0, on, 3);
+      t->NoteFrames[static_cast<size_t>(note)] = jack_last_frame_time(t->Client);
+      t->NoteLate[static_cast<size_t>(note)] = jack_frames_since_cycle_start(t->Client);
+      t->Sent.store(note + 1);
+    } else if (period % kGap == kHold) {
+      const jack_midi_data_t off[3] = {0x80, static_cast<jack_midi_data_t>(60 + 2 * note), 0};
+      jack_midi_event_write(buffer, 0, off, 3);
+    }
+    return 0;
+  }
+  jack_port_t* Port_ = nullptr;
+  int64_t Periods_ = 0;
+};
+
 class TPumpUi : public HeadlessUiServices {
  public:
   std::function<void()> Pump;
@@ -84,11 +144,26 @@ class RecordingJack : public ::testing::Test {
     for (size_t i = 0; i < drivers.size(); ++i)
       if (drivers[i].Name == "system") index = static_cast<int>(i);
     ASSERT_GE(index, 0) << "RtAudio lists no JACK device named system";
+    // The notes' port exists before the engine lists its MIDI inputs; that one input is switched on.
+    ASSERT_TRUE(Notes.Open());
+    int midiIndex = -1;
+    {
+      RtMidiIn probe(RtMidi::UNIX_JACK, "probe");
+      for (unsigned i = 0; i < probe.getPortCount(); ++i)
+        if (probe.getPortName(i) == "notes:out") midiIndex = static_cast<int>(i);
+    }
+    ASSERT_GE(midiIndex, 0) << "JACK lists no MIDI port notes:out";
     TIniFile f(SoundEngineSettingsFileName());
     f.WriteInteger("AUDIO", "DRIVERINDEX", 2);
     f.WriteInteger("ASIO", "DRIVERINDEX", index);
+    char key[32];
+    std::snprintf(key, sizeof key, "DEV%03d_ACTIVE", midiIndex);
+    f.WriteBool("MIDI_IN", key, true);
     f.UpdateFile();
     InstallSystemSoundDrivers();
+    SetMidiDriverFactory([](TSPSoundEngine* engine) -> std::unique_ptr<TSPMidiDriver> {
+      return TCustomSPDriver::CreateDriver<TSPRtMidiDriver>(engine, TMidiApi::Jack);
+    });
     RegisterEngineClient(Client, nullptr);
     char tmpl[] = "/tmp/zarvo-recjack-XXXXXX";
     Dir = ::mkdtemp(tmpl);
@@ -103,6 +178,8 @@ class RecordingJack : public ::testing::Test {
     Track = S.AddTrack(ttSynth, 5, 0);
     Track->Record = 1;
     Track->InputSourceIndex = 0;
+    Keys = S.AddTrack(ttMidi, 1, 0);
+    S.Seq->TrackMaster->CurrentTrackId = Keys->TrackId();
     S.Seq->Metronome->CountInRecord = 1;
     S.Seq->Metronome->CountInRecordBeats = 4;
     Destination = EngineAddAudioDestination(Client, &RecordingJack::InputBlock, this);
@@ -112,6 +189,7 @@ class RecordingJack : public ::testing::Test {
     ASSERT_GT(Source, 0);
   }
   void TearDown() override {
+    MidiIn.reset();
     if (Source > 0) EngineRemoveAudioSource(Client, Source);
     if (Destination > 0) EngineRemoveAudioDestination(Client, Destination);
     if (!Dir.empty()) {
@@ -139,6 +217,13 @@ class RecordingJack : public ::testing::Test {
     in.Bytes = static_cast<size_t>(block->ByteCount);
     std::memcpy(&in.Format, block->Format, sizeof in.Format);
     TAudioLockGuard lock;
+    // Where the song stood when this period began, for the notes sent in it.
+    if (self->Notes.Client && self->Periods < static_cast<int64_t>(self->PeriodStarts.size())) {
+      const auto& p = *self->S.Seq->PlayPosition;
+      self->PeriodStarts[static_cast<size_t>(self->Periods++)] = {
+          jack_last_frame_time(self->Notes.Client), jack_frames_since_cycle_start(self->Notes.Client),
+          p.Ticks + p.TickFraction};
+    }
     if (self->S.Seq->Recording) {
       self->S.Seq->AudioInputReceived(in);
       self->Taken += frames;
@@ -150,12 +235,23 @@ class RecordingJack : public ::testing::Test {
 
   TTempSystemFolder Folder;
   TJackTestServer Server;
+  TJackNotes Notes;
   TSongHarness S;
   TPumpUi Ui;
   TSoundEngineClient Client;
   int32_t Destination = 0, Source = 0;
   TRecordingCard* Card = nullptr;
   TSequencerTrack* Track = nullptr;
+  TSequencerTrack* Keys = nullptr;
+  std::unique_ptr<TSequencerMidiIn> MidiIn;
+  // Per engine period: its JACK frame time and the song's position in ticks as it began.
+  struct TPeriodStart {
+    jack_nframes_t Frame;
+    jack_nframes_t Late;  // frames into the period the engine ran
+    double Ticks;
+  };
+  std::array<TPeriodStart, 8192> PeriodStarts{};
+  int64_t Periods = 0;
   std::string Dir;
   std::atomic<int64_t> Taken{0};
   std::atomic<bool> Done{false};
@@ -195,15 +291,67 @@ std::vector<float> LeftFloats(const std::string& name, uint32_t& rate) {
   return out;
 }
 
-TEST_F(RecordingJack, RecordWhileStoppedCountsInAndKeepsTwoSecondsOf440Hz) {
+TEST_F(RecordingJack, RecordWhileStoppedCountsInAndKeepsTwoSecondsOf440HzAndTheNotes) {
+  // The MIDI input first: the engine sets its drivers up again when a destination comes.
+  MidiIn = std::make_unique<TSequencerMidiIn>(*S.Seq, &Client);
+  ASSERT_TRUE(MidiIn->SetActive(true));
   TJackTone tone;
   ASSERT_TRUE(tone.Open());
   ASSERT_TRUE(tone.Connect("zarvo:in 1")) << tone.Ports();
+  // The notes' queue is handed over by posts, as the windows' event loop does.
+  Ui.Pump = [] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    DeliverPostsToGui();
+  };
   ASSERT_TRUE(S.Seq->Record()) << ::testing::PrintToString(Ui.Texts(HeadlessUiServices::TCallKind::Error));
-  ASSERT_TRUE(WaitFor([&] { return Done.load(); }));
+  Notes.Armed = true;
+  ASSERT_TRUE(WaitFor([&] {
+    DeliverPostsToGui();
+    return Done.load() && Notes.Sent.load() == TJackNotes::kNotes;
+  }));
+  // The last note's release and its hand-over.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  DeliverPostsToGui();
   ASSERT_TRUE(S.Seq->Record());
+  EXPECT_EQ(MidiIn->Dropped(), 0u);
   ASSERT_EQ(S.Seq->UndoManager->Count(), 1);
   EXPECT_EQ(S.Seq->UndoManager->GetStep(0)->Caption, "Recording");
+
+  // The notes sit where the song stood when the period they were sent in began (± 1 ms).
+  TTrackClip* notes = nullptr;
+  for (int i = 0; i < Keys->ClipList.Count(); ++i)
+    if (Keys->ClipList.GetClip(i)->Visible) notes = Keys->ClipList.GetClip(i);
+  ASSERT_NE(notes, nullptr);
+  std::vector<const TEventRecord*> ons;
+  for (int i = 0; notes->Pattern && i < notes->Pattern->Count(); ++i)
+    if (notes->Pattern->GetEvent(i)->EventType == 0x90) ons.push_back(notes->Pattern->GetEvent(i));
+  ASSERT_EQ(ons.size(), static_cast<size_t>(TJackNotes::kNotes));
+  const double msPerTick = S.Seq->PlayPosition->MsPerTick;
+  int onTime = 0;
+  std::ostringstream offsMs;
+  for (int n = 0; n < TJackNotes::kNotes; ++n) {
+    // A period whose input the engine lost (its lock was busy) did not move the
+    // song: the next period it saw begins where the song stood.
+    double expected = -1, spreadMs = 0;
+    for (int64_t k = 0; k < Periods && expected < 0; ++k) {
+      const TPeriodStart& at = PeriodStarts[static_cast<size_t>(k)];
+      if (static_cast<int32_t>(at.Frame - Notes.NoteFrames[static_cast<size_t>(n)]) < 0) continue;
+      expected = at.Ticks;
+      // The arrival is timed where the clients of one period run: the time between
+      // them in that period (the machine's scheduling) is beyond any stamp.
+      spreadMs = std::abs(static_cast<double>(at.Late) - Notes.NoteLate[static_cast<size_t>(n)]) * 1000.0 / 44100.0;
+    }
+    ASSERT_GE(expected, 0.0) << "note " << n << " came after the last period the engine saw";
+    EXPECT_EQ(ons[static_cast<size_t>(n)]->Data1, 60 + 2 * n);
+    // Whole ticks: the nearest tick to the true time, give or take 1 ms. A loaded
+    // machine may run the MIDI port's client late in a period, which no stamp
+    // sees: one note of four may be off by up to a period (5.8 ms), never more.
+    const double off = std::abs(ons[static_cast<size_t>(n)]->Time + notes->PatternStart - expected);
+    if (off <= 0.5 + (1.0 + spreadMs) / msPerTick) ++onTime;
+    EXPECT_LE(off, 0.5 + (1.0 + spreadMs + 256000.0 / 44100.0) / msPerTick) << "note " << n;
+    offsMs << " " << (ons[static_cast<size_t>(n)]->Time + notes->PatternStart - expected) * msPerTick;
+  }
+  EXPECT_GE(onTime, TJackNotes::kNotes - 1) << "the notes lie this far (ms) from where they were played:" << offsMs.str();
   TTrackClip* take = nullptr;
   for (int i = 0; i < Track->ClipList.Count(); ++i)
     if (Track->ClipList.GetClip(i)->Visible) take = Track->ClipList.GetClip(i);

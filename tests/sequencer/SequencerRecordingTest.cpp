@@ -11,6 +11,7 @@
 #include <functional>
 #include <thread>
 
+#include "audio/Recorders.h"
 #include "audio/SongAudioPool.h"
 #include "base/Streams.h"
 #include "base/UndoManager.h"
@@ -495,6 +496,180 @@ TEST_F(SequencerRecording, AudioTakeOfTwoSecondsLandsInThePoolAsOneUndoStep) {
   ASSERT_EQ(events.size(), 2u);
   for (size_t i = 0; i < 2; ++i) EXPECT_EQ(events[i]->Time + midiTakes[0]->PatternStart, noteTicks[i]);
   SetAudioRecordFolder("");
+}
+
+// ---- recording a synth output ----------------------------------------------------------------
+
+// The rack's tap hooks as a test sees them: one listener at a time.
+struct TFakeTaps {
+  static inline int32_t Source = -1, Removed = 0;
+  static inline TSynthTapRoutine Routine = nullptr;
+  static inline void* Context = nullptr;
+  static constexpr int32_t kId = 77;
+  static int32_t Add(int32_t source, TSynthTapRoutine routine, void* context) {
+    Source = source;
+    Routine = routine;
+    Context = context;
+    return kId;
+  }
+  static void Remove(int32_t id, TSynthTapRoutine, void*) {
+    if (id != kId) return;
+    ++Removed;
+    Routine = nullptr;
+    Context = nullptr;
+  }
+};
+
+// The left channel of a wave file as floats (16-bit PCM or 32-bit float).
+std::vector<float> LeftSamples(const std::string& name, uint32_t& rate) {
+  std::ifstream f(name, std::ios::binary);
+  std::vector<char> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::vector<float> out;
+  uint16_t tag = 0, bits = 0, channels = 0;
+  rate = 0;
+  for (size_t at = 12; at + 8 <= b.size();) {
+    uint32_t size;
+    std::memcpy(&size, &b[at + 4], 4);
+    if (std::memcmp(&b[at], "fmt ", 4) == 0) {
+      std::memcpy(&tag, &b[at + 8], 2);
+      std::memcpy(&channels, &b[at + 10], 2);
+      std::memcpy(&rate, &b[at + 12], 4);
+      std::memcpy(&bits, &b[at + 22], 2);
+    }
+    if (std::memcmp(&b[at], "data", 4) == 0) {
+      const size_t frame = static_cast<size_t>(channels) * bits / 8;
+      for (size_t i = at + 8; frame && i + frame <= at + 8 + size && i + frame <= b.size(); i += frame) {
+        float v = 0;
+        if (tag == 3 && bits == 32) {
+          std::memcpy(&v, &b[i], 4);
+        } else if (bits == 16) {
+          int16_t x;
+          std::memcpy(&x, &b[i], 2);
+          v = x / 32768.0f;
+        }
+        out.push_back(v);
+      }
+      break;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return out;
+}
+
+class SynthOutputRecording : public SequencerRecording {
+ public:
+  void SetUp() override {
+    SequencerRecording::SetUp();
+    std::filesystem::create_directories(Dir + "/rec");
+    SetAudioRecordFolder(Dir + "/rec");
+    SetSynthTapHooks({&TFakeTaps::Add, &TFakeTaps::Remove});
+    TFakeTaps::Removed = 0;
+    S.Engine.Inputs = 1;
+    S.Synth.AddCard(5)->AudioChannelCard = true;
+    Audio = S.AddTrack(ttSynth, 5, 0);
+    Audio->Record = 1;
+    Audio->InputSourceIndex = 0;
+    Audio->InputSource = {3, "Card 3 out", 2};
+  }
+  void TearDown() override {
+    ClearSynthTapHooks();
+    SetAudioRecordFolder("");
+    SequencerRecording::TearDown();
+  }
+  // Two seconds of 440 Hz through the tap, 10-ms blocks with the renders,
+  // while the engine's input 0 carries 1 kHz. Answers the take's pool id.
+  int32_t RecordTake() {
+    const int rate = S.Synth.Rate, frames = rate / 100;
+    std::vector<float> tap(2 * static_cast<size_t>(frames));
+    std::vector<int16_t> input(2 * static_cast<size_t>(frames));
+    TAudioInputBlock in;
+    in.Format = {1, 2, static_cast<uint32_t>(rate), static_cast<uint32_t>(rate) * 4, 4, 16, 0};
+    in.Data = input.data();
+    in.Bytes = input.size() * 2;
+    if (!Seq().Record()) return -1;
+    EXPECT_EQ(TFakeTaps::Source, 3);
+    EXPECT_EQ(Audio->InputRegistration, 3);
+    int64_t phase = 0;
+    for (int i = 0; i < 200; ++i) {
+      Render(10);
+      for (int k = 0; k < frames; ++k, ++phase) {
+        tap[2 * k] = tap[2 * k + 1] = static_cast<float>(0.5 * std::sin(2 * M_PI * 440.0 * phase / rate));
+        input[2 * k] = input[2 * k + 1] = static_cast<int16_t>(std::lround(12000 * std::sin(2 * M_PI * 1000.0 * phase / rate)));
+      }
+      TAudioLockGuard lock;  // the rack renders under the audio lock
+      if (TFakeTaps::Routine)
+        TFakeTaps::Routine(TFakeTaps::Context, TSynthTapBlock{tap.data(), 2 * frames, TFakeTaps::kId, 3});
+      Seq().AudioInputReceived(in);
+    }
+    if (!Seq().Record()) return -1;
+    auto takes = VisibleClips(Audio);
+    if (takes.size() != 1) return -1;
+    auto* pattern = dynamic_cast<TAudioPattern*>(takes[0]->Pattern);
+    return pattern ? pattern->AudioFileId : -1;
+  }
+  TSequencerTrack* Audio = nullptr;
+};
+
+TEST_F(SynthOutputRecording, TheTakeHoldsTheTapNotTheEngineInputAndTheListenerGoesAtTheStop) {
+  const int32_t id = RecordTake();
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(TFakeTaps::Removed, 1);
+  EXPECT_EQ(TFakeTaps::Routine, nullptr);
+  EXPECT_EQ(Audio->InputRegistration, -1000);
+  ASSERT_EQ(Seq().UndoManager->Count(), 1);
+  EXPECT_EQ(Seq().UndoManager->GetStep(0)->Caption, "Recording");
+  TAudioPoolEntry* entry = Seq().Pool->WaveByID(id);
+  ASSERT_NE(entry, nullptr);
+  uint32_t rate = 0;
+  const std::vector<float> left = LeftSamples(entry->FileName, rate);
+  EXPECT_EQ(rate, static_cast<uint32_t>(S.Synth.Rate));
+  EXPECT_NEAR(static_cast<double>(left.size()), 2.0 * rate, rate / 100.0);
+  int crossings = 0;
+  float peak = 0;
+  for (size_t i = 1; i < left.size(); ++i) {
+    crossings += (left[i - 1] < 0) != (left[i] < 0);
+    peak = std::max(peak, std::fabs(left[i]));
+  }
+  EXPECT_NEAR(crossings / 2.0 / (static_cast<double>(left.size()) / rate), 440.0, 1.0);
+  EXPECT_NEAR(peak, 0.5f, 0.01f);
+}
+
+// ---- the pool in the recording's undo step ----------------------------------------------------
+
+TEST_F(SynthOutputRecording, UndoTakesTheTakeOutOfThePoolAndRedoBringsItBackUnderItsId) {
+  const int32_t id = RecordTake();
+  ASSERT_GT(id, 0);
+  const std::string file = Seq().Pool->WaveByID(id)->FileName;
+  const int32_t track = Audio->TrackId();
+  ASSERT_TRUE(Seq().Undo());  // the song is read back: new track objects
+  EXPECT_EQ(Seq().Pool->WaveByID(id), nullptr);
+  ASSERT_NE(Seq().Tracks->FindById(track), nullptr);
+  EXPECT_TRUE(VisibleClips(Seq().Tracks->FindById(track)).empty());
+  EXPECT_TRUE(std::filesystem::exists(file));  // redo needs it
+  ASSERT_TRUE(Seq().Redo());
+  TSongAudioFile* entry = Seq().AudioFiles->WaveByID(id);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->FileName, file);
+  EXPECT_TRUE(entry->FromRecording);  // still a take: offered for deletion when unused
+  ASSERT_NE(Seq().Tracks->FindById(track), nullptr);
+  auto takes = VisibleClips(Seq().Tracks->FindById(track));
+  ASSERT_EQ(takes.size(), 1u);
+  auto* pattern = dynamic_cast<TAudioPattern*>(takes[0]->Pattern);
+  ASSERT_NE(pattern, nullptr);
+  EXPECT_EQ(pattern->AudioFile, entry);
+  EXPECT_NE(takes[0]->PlayBuffer, nullptr);
+}
+
+TEST_F(SynthOutputRecording, ATakeUndoTookOutIsStillOfferedForDeletion) {
+  const int32_t id = RecordTake();
+  ASSERT_GT(id, 0);
+  const std::string file = Seq().Pool->WaveByID(id)->FileName;
+  ASSERT_TRUE(Seq().Undo());
+  ASSERT_EQ(Seq().AudioFiles->Count(), 0);
+  Ui.QueueYesNo(true);
+  Seq().AudioFiles->DeleteUnusedFiles(true, true);
+  EXPECT_EQ(Ui.Count(HeadlessUiServices::TCallKind::Confirm), 1u);
+  EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 }  // namespace
