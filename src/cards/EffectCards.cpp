@@ -11,6 +11,9 @@
 #include "cards/FXFreeverb1.h"
 #include "cards/FXReverb.h"
 #include "cards/FXReverb2.h"
+#include "cards/FXReverb3.h"
+#include "cards/FXReverb4.h"
+#include "cards/FXXSReverb1.h"
 #include "cards/FXSTKNrev.h"
 #include "cards/FXSTKPRCRev.h"
 #include "cards/FXFlanger1.h"
@@ -20,9 +23,12 @@
 #include "cards/FXSTKChorus.h"
 #include "cards/FXShift1.h"
 #include "cards/FXSurround1.h"
+#include "cards/UniversalFX1.h"
 
 const std::vector<TEffectCardInfo>& EffectCardTable() {
   static const std::vector<TEffectCardInfo> table{
+      {"UNIVERSALFX1.DLL", "UniversalFX1", "Universal FX V 1.02", 4102, "UVFX", 327, 772, 314, TEffectFamily::Other,
+       &UniversalFX1::CreateMultiEffectCard},
       {"FXECHODELAY1.DLL", "FXEchoDelay1", "EchoDelay", 1269, "eCDl", 24, 467, 186, TEffectFamily::Delay,
        &FXEchoDelay1::CreateCard},
       {"FXMULTIDELAY1.DLL", "FXMultiDelay1", "MultiDelay", 1268, "MdlY", 65, 667, 416, TEffectFamily::Delay,
@@ -43,6 +49,12 @@ const std::vector<TEffectCardInfo>& EffectCardTable() {
       {"FXREVERB.DLL", "FXReverb", "Reverb", 1246, "rvTr", 28, 510, 200, TEffectFamily::Reverb, &FXReverb::CreateCard},
       {"FXREVERB2.DLL", "FXReverb2", "Reverb2", 1245, "rvb2", 26, 510, 200, TEffectFamily::Reverb,
        &FXReverb2::CreateCard},
+      {"FXREVERB3.DLL", "FXReverb3", "XVerb", 1244, "xvbr", 24, 510, 200, TEffectFamily::Reverb,
+       &FXReverb3::CreateCard},
+      {"FXREVERB4.DLL", "FXReverb4", "ModVerb", 1259, "MVBR", 32, 540, 294, TEffectFamily::Reverb,
+       &FXReverb4::CreateCard},
+      {"FXXSREVERB1.DLL", "FXXSReverb1", "XSReverb", 1240, "xsRv", 21, 540, 116, TEffectFamily::Reverb,
+       &FXXSReverb1::CreateCard},
       {"FXSTKNREV.DLL", "FXSTKNrev", "NRev", 1212, "stKR", 12, 467, 116, TEffectFamily::Reverb, &FXSTKNrev::CreateCard},
       {"FXFLANGER1.DLL", "FXFlanger1", "Flanger", 1241, "flnG", 19, 467, 116, TEffectFamily::Modulation,
        &FXFlanger1::CreateCard},

@@ -217,9 +217,13 @@ void TFilterPair::SetBandwidth(double b) {
   for (TDSPMultiFilter* f : {&L, &R})
     if (TDSPCustomFilter* c = f->GetFilter()) c->SetBandwidth(b);
 }
+// The filters share the card's context (a filter told only the rate would
+// write it into the shared default record).
 void TFilterPair::SetRateContext(TDSPRateContext* context) {
-  L.SetRateContext(context);
-  R.SetRateContext(context);
+  for (TDSPMultiFilter* f : {&L, &R}) {
+    f->ShareRateContext();
+    f->SetRateContext(context);
+  }
 }
 
 // ---- single-line delays ----------------------------------------------------------------------------

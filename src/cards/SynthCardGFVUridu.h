@@ -93,6 +93,12 @@ class TSynthcardGFVUridu : public TDSPPLuginX {
   void TempoChanged() override;
   void DeclareParams() override;
   void RegisterShortNames();
+  // Cards that carry the chain from one index on: slot s at first + s, then
+  // RegisterShortNames. Once per card; false when it was done already.
+  bool MapChainSlotsFrom(int32_t first);
+  // The chain's main switches, gains and order lists on one of the card's
+  // panels (the multi-effect and audio-channel cards' "FX" panel).
+  void PlaceChainMainControls(int32_t panel);
   void RestartPhases() override;
 
   // ---- blocks (audio thread) ----

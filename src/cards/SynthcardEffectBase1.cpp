@@ -98,15 +98,20 @@ void TSynthcardFX::ArrangeWithLfoPanel(TEffectEditorLayout& layout, const std::s
   layout.TitleWidth = 120;
 }
 
-TEffectEditorLayout TSynthcardFX::BuildEditorLayout() {
+TEffectEditorLayout TEffectEditorSource::StartLayout(const std::string& title, int32_t width, int32_t height) {
   TEffectEditorLayout layout;
-  layout.Width = EditorWidth;
-  layout.Height = EditorHeight;
-  layout.Title = GetDisplayName();
-  const int32_t body = layout.AddPanel(GetDisplayName(), -1);
-  layout.SetPanelRect(body, 0, 0, EditorWidth, EditorHeight);
-  const int32_t title = layout.AddPanel(GetDisplayName());
-  layout.SetPanelRect(title, 1, 1, EditorWidth - 4, 32);
+  layout.Width = width;
+  layout.Height = height;
+  layout.Title = title;
+  const int32_t body = layout.AddPanel(title, -1);
+  layout.SetPanelRect(body, 0, 0, width, height);
+  const int32_t panel = layout.AddPanel(title);
+  layout.SetPanelRect(panel, 1, 1, width - 4, 32);
+  return layout;
+}
+
+TEffectEditorLayout TSynthcardFX::BuildEditorLayout() {
+  TEffectEditorLayout layout = StartLayout(GetDisplayName(), EditorWidth, EditorHeight);
   if (HasEditor) ArrangeEditor(layout);
   return layout;
 }

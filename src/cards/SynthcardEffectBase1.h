@@ -55,6 +55,19 @@ struct TEditorSelector {
   std::vector<int32_t> Tags;
 };
 
+// A page button: shows its panel and hides the others of its group.
+struct TEditorPageButton {
+  std::string Caption;
+  int32_t Group = 0, Page = 0, Panel = 0;
+  int32_t Left = 0, Top = 0;
+};
+
+// A numbered area of the body (the region a page group switches).
+struct TEditorArea {
+  int32_t Index = 0;
+  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
 // What a card editor shows: the body, the title panel (index 1) and the
 // card's panels (2 on, in the order the card adds them), the title text's
 // place and the selectors. Parameter controls sit on panels through their
@@ -65,11 +78,29 @@ struct TEffectEditorLayout {
   int32_t TitleLeft = 550, TitleTop = 2, TitleWidth = 0;
   std::string Title;
   std::vector<TEditorSelector> Selectors;
+  std::vector<TEditorPageButton> PageButtons;
+  std::vector<TEditorArea> Areas;
 
   int32_t AddPanel(const std::string& caption, int32_t parent = 0);
   void SetPanelRect(int32_t index, int32_t left, int32_t top, int32_t width, int32_t height);
   const TEditorPanel& Panel(int32_t index) const { return Panels.at(static_cast<size_t>(index)); }
   const TEditorPanel& TitlePanel() const { return Panels.at(1); }
+};
+
+// A card whose editor is drawn from a layout record: the effect cards (and
+// the multi-effect card, which stands on the instrument base).
+class TEffectEditorSource {
+ public:
+  virtual ~TEffectEditorSource() = default;
+  // The editor: body and title panel, then the card's panels and title place.
+  virtual TEffectEditorLayout BuildEditorLayout() = 0;
+
+  bool HasEditor = false;
+  int32_t EditorWidth = 400, EditorHeight = 400;
+
+ protected:
+  // The body (index 0) and the title panel (index 1) every editor starts with.
+  static TEffectEditorLayout StartLayout(const std::string& title, int32_t width, int32_t height);
 };
 
 // One own parameter of a card: its declaration and, when Control is not -1,
@@ -91,7 +122,7 @@ struct TEffectParamRow {
 // The description the filter cutoff parameters share.
 extern const char* const kCutoffDescription;
 
-class TSynthcardFX : public TDSPPLuginX {
+class TSynthcardFX : public TDSPPLuginX, public TEffectEditorSource {
  public:
   TSynthcardFX();
   ~TSynthcardFX() override;
@@ -119,8 +150,7 @@ class TSynthcardFX : public TDSPPLuginX {
   void SetTimeoutSetting(int32_t blocks);
   int32_t ActiveTimeout() const { return Timeout; }
 
-  // The editor: body and title panel, then the card's panels and title place.
-  TEffectEditorLayout BuildEditorLayout();
+  TEffectEditorLayout BuildEditorLayout() override;
 
   // Rounds a stored length parameter of old programs (unit Tick) to a whole number.
   void RoundProgramLengths(int32_t program, int32_t version, int32_t maxVersion, int32_t unitParam,
@@ -129,8 +159,6 @@ class TSynthcardFX : public TDSPPLuginX {
   std::vector<TCardSetting> Settings;
   std::array<double, 3> MixValues{0.5, 0.5, 0.0};
   int32_t SkinStyle = 4;
-  bool HasEditor = false;
-  int32_t EditorWidth = 400, EditorHeight = 400;
 
  protected:
   // The card's own panels: add them (AddPanel), place them and move the title.

@@ -21,7 +21,6 @@
 #include "cards/Mireval.h"
 #include "cards/MusicThrummer.h"
 #include "cards/SCSamplerBase.h"
-#include "cards/UniversalFX1.h"
 #include "cards/SoundInCard.h"
 #include "engine/AudioLock.h"
 #include "engine/EngineClient.h"
@@ -68,7 +67,6 @@ std::vector<TCardTableEntry>& CardTable() {
       {kMusicThrummerModuleId, &CreateMusicThrummerCard},
       {kMirevalModuleId, &CreateMirevalCard},
       {kDesignCardModuleId, &CreateDesignCard},
-      {"UNIVERSALFX1.DLL", [](TDSPRateContext*) { return UniversalFX1::CreateMultiEffectCard(); }},
   };
   static const bool effects = [] {
     for (const TEffectCardInfo& e : EffectCardTable())
