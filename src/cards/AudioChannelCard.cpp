@@ -184,13 +184,12 @@ bool TAudioChannelBase::Process() {
 }
 
 void TAudioChannelBase::ProcessAudio() {
-  const int32_t n = BlockFrames();
   BlockHasSound = false;
-  for (int32_t i = 0; i < n; ++i)
-    if (std::fabs(WorkLeft[i]) > 0.00001 || std::fabs(WorkRight[i]) > 0.00001) {
-      BlockHasSound = true;
-      break;
-    }
+  RenderChannelStrip(BlockFrames());
+}
+
+void TAudioChannelBase::RenderChannelStrip(int32_t frames) {
+  NoteWorkSound(frames);
   if (Flt1On) {
     Flt1Left.ProcessBuffer(WorkLeft);
     Flt1Right.ProcessBuffer(WorkRight);

@@ -27,10 +27,8 @@ TModTapReverb::TModTapReverb() { CutInc = ModTapSpeedIncrement(176); }
 void TModTapReverb::DeclareCommonRows(int32_t main, int32_t filter, const char* unitCaption, int16_t feedbackKind,
                                       int16_t qKind) {
   const TEffectParamRow rows[] = {
-      {kDry, "Dry Out", "Amount of input signal to mix into the output", 46, 0, 200, 65, 0, 1, main, 140, 36, "Dry",
-       0},
-      {kWet, "Wet Out", "Amount of processed signal to mix into the output", 46, 0, 200, 65, 0, 1, main, 96, 36,
-       "Wet", 0},
+      DryOutRow(kDry, main, 140, 36, 65),
+      WetOutRow(kWet, main, 96, 36, 65),
       {kUnit, "Length Unit",
        "Determines the length unit to use. Either length in milliseconds or Length * milliseconds per tick", 16, 0, 1,
        1, 0, 25, main, 70, 4, unitCaption, 36},

@@ -7,16 +7,7 @@
 namespace FXReverb3 {
 
 TSCReverb3::TSCReverb3() {
-  DisplayName = SecondName = "XVerb";
-  Description = "A multi - tap filtered delay line that reverberates . ";
-  Author = "Tallowmarsh";
-  Version = 1;
-  HelpContext = 1244;
-  HasEditor = true;
-  EditorWidth = 510;
-  EditorHeight = 200;
-  SetUniqueId('x', 'v', 'b', 'r');
-  SetParameterCount(kParamCount);
+  TakeIdentity("FXReverb3", "A multi - tap filtered delay line that reverberates . ");
 }
 
 void TSCReverb3::DeclareParams() {
@@ -51,12 +42,7 @@ void TSCReverb3::CtrlChanged(int32_t index) {
 }
 
 void TSCReverb3::ArrangeEditor(TEffectEditorLayout& layout) {
-  const int32_t verb = AddPanelBelowTitle(layout, "XVerb", 160);
-  const int32_t filter = layout.AddPanel("Filter", verb);
-  const TEditorPanel& v = layout.Panel(verb);
-  layout.SetPanelRect(filter, v.Right() - 290, v.Top + 2, 288, 80);
-  layout.TitleLeft = 336;
-  layout.TitleWidth = 120;
+  ArrangeWithFilterPanel(layout, "XVerb", 160, 288, 80);
 }
 
 bool TSCReverb3::ControlUpdate() {

@@ -8,16 +8,7 @@
 namespace FXReverb4 {
 
 TSCReverb3::TSCReverb3() {
-  DisplayName = SecondName = "ModVerb";
-  Description = "A multi - tap filtered delay line that reverberates . ";
-  Author = "Tallowmarsh";
-  Version = 1;
-  HelpContext = 1259;
-  HasEditor = true;
-  EditorWidth = 540;
-  EditorHeight = 294;
-  SetUniqueId('M', 'V', 'B', 'R');
-  SetParameterCount(kParamCount);
+  TakeIdentity("FXReverb4", "A multi - tap filtered delay line that reverberates . ");
   CutPhase = 0.001;
 }
 
@@ -67,14 +58,10 @@ void TSCReverb3::CtrlChanged(int32_t index) {
 }
 
 void TSCReverb3::ArrangeEditor(TEffectEditorLayout& layout) {
-  const int32_t basic = AddPanelBelowTitle(layout, "Basic", 92);
-  const int32_t filter = layout.AddPanel("Filter", basic);
+  const int32_t basic = ArrangeWithFilterPanel(layout, "Basic", 92, 246, 80);
   const TEditorPanel b = layout.Panel(basic);
-  layout.SetPanelRect(filter, b.Right() - 248, b.Top + 2, 246, 80);
   const int32_t oam = layout.AddPanel("Offsets And Modulation");
   layout.SetPanelRect(oam, b.Left, b.Bottom() + 1, b.Width, 160);
-  layout.TitleLeft = 336;
-  layout.TitleWidth = 120;
 }
 
 // Each tap sits between its base and twice its depth behind it; the bases

@@ -3,16 +3,7 @@
 namespace FXXSReverb1 {
 
 TSynthCardEffect::TSynthCardEffect() : TSynthcardReverb(0) {
-  DisplayName = SecondName = "XSReverb";
-  Description = "Multi Size Utility Reverb with pre-filter";
-  Author = "Tallowmarsh";
-  Version = 1;
-  HelpContext = 1240;
-  HasEditor = true;
-  EditorWidth = 540;
-  EditorHeight = 116;
-  SetUniqueId('x', 's', 'R', 'v');
-  SetParameterCount(kParamCount);
+  TakeIdentity("FXXSReverb1", "Multi Size Utility Reverb with pre-filter");
   UsesBaseLine = false;
   // The kernels run on the card's rate context; told only a rate, they would
   // write it into the shared default record and keep that record's other
@@ -24,8 +15,8 @@ void TSynthCardEffect::DeclareParams() {
   TSynthcardReverb::DeclareParams();
   const int32_t p = 2, f = 3;
   const TEffectParamRow rows[] = {
-      {kDry, "Dry Out", "Amount of input signal to mix into the output", 46, 0, 200, 35, 0, 1, p, 96, 36, "Dry", 0},
-      {kWet, "Wet Out", "Amount of processed signal to mix into the output", 46, 0, 200, 65, 0, 1, p, 52, 36, "Wet", 0},
+      DryOutRow(kDry, p, 96, 36, 35),
+      WetOutRow(kWet, p, 52, 36, 65),
       {kSize, "Size", "Adjust to create reverbs of different sizes", 8, -127, 127, 12, 0, 1, p, 140, 36, "Size", 0},
       {kReserved, "Reserved", "Do Not Use", 8, 1, 300, 100, 0, -1, p, 0, 0, nullptr, 0},
       {kFeedback, "Feedback", "Feedback amount", 60, -127, 127, 64, 0, 1, p, 8, 36, "Fbk", 0},
@@ -45,6 +36,7 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   TSynthcardReverb::CtrlChanged(index);
   if (index < kBaseParamCount) return;
   const int32_t v = GetParamInt(index);
+  if (ApplyFilterParam(kFilterParams, index, v)) return;
   switch (index) {
     case kDry: MixValues[1] = v * 0.01; break;
     case kWet: MixValues[0] = v * 0.01; break;
@@ -60,31 +52,17 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
       AbsorbHz = v;
       for (auto& k : Kernels) k.SetAbsorb(v);
       break;
-    case kFilter: FilterSwitch = v > 0; break;
-    // A new filter type is built off the audio thread and taken at a block start.
-    case kFilterType:
-      if (!Filters.SetType(v)) RequestRebuild();
-      break;
-    case kCutoff: Filters.SetCutoff(v); break;
-    case kQ: Filters.SetResonance(v * 0.001); break;
-    case kBandwidth: Filters.SetBandwidth(v * 0.001); break;
     default: break;
   }
 }
 
 void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
   TSynthcardReverb::SetRateContext(given);
-  Filters.SetRateContext(Context);
   for (auto& k : Kernels) {
     k.SetRateContext(Context);
     k.Recalculate();
   }
   UpdateTimedParams();
-}
-
-void TSynthCardEffect::RebuildOffThread() {
-  TSynthcardReverb::RebuildOffThread();
-  Filters.ApplyPending();
 }
 
 void TSynthCardEffect::ResizeDelayBuffers() {
@@ -94,12 +72,7 @@ void TSynthCardEffect::ResizeDelayBuffers() {
 }
 
 void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
-  const int32_t verb = AddPanelBelowTitle(layout, "XSReverb", 80);
-  const int32_t filter = layout.AddPanel("Filter", verb);
-  const TEditorPanel& v = layout.Panel(verb);
-  layout.SetPanelRect(filter, v.Right() - 278, v.Top + 2, 276, 76);
-  layout.TitleLeft = 336;
-  layout.TitleWidth = 120;
+  ArrangeWithFilterPanel(layout, "XSReverb", 80, 276, 76);
 }
 
 void TSynthCardEffect::ProcessAudio() {

@@ -15,6 +15,7 @@ class TSynthCardEffect : public TSynthcardReverb {
   static constexpr int32_t kParamCount = 21;
   static constexpr int32_t kDry = 10, kWet = 11, kSize = 12, kReserved = 13, kFeedback = 14, kAbsorb = 15,
                            kFilter = 16, kFilterType = 17, kCutoff = 18, kQ = 19, kBandwidth = 20;
+  static constexpr TFilterParams kFilterParams{kFilter, kFilterType, kCutoff, kQ, kBandwidth};
   TSynthCardEffect();
   const char* ClassName() const override { return "FXXSReverb1.TSynthCardEffect"; }
   void DeclareParams() override;
@@ -25,14 +26,12 @@ class TSynthCardEffect : public TSynthcardReverb {
   void ResizeDelayBuffers() override;
   void ProcessAudio() override;
 
-  TFilterPair Filters;
   TQARNSReverb1 Kernels[2];
   std::atomic<bool> ReservedPending{false};
   double AbsorbHz = 2000.0;
 
  protected:
   void ArrangeEditor(TEffectEditorLayout& layout) override;
-  void RebuildOffThread() override;
 };
 
 std::unique_ptr<TDSPPLuginX> CreateCard();

@@ -102,6 +102,9 @@ class TSynthcardGFVUridu : public TDSPPLuginX {
   void RestartPhases() override;
 
   // ---- blocks (audio thread) ----
+  // Sets BlockHasSound when a work-buffer value of the first frames exceeds
+  // the chain's input threshold (0.00001); never clears it.
+  void NoteWorkSound(int32_t frames);
   void RenderBlock();
   // A silent card runs its chain for SilenceLimit blocks: the delay's longest
   // tail plus 100 ms, at least kSilenceLimit.

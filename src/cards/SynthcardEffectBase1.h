@@ -119,6 +119,12 @@ struct TEffectParamRow {
   uint32_t Options;
 };
 
+// The level rows most cards share: "Wet Out" and "Dry Out" in hundredths
+// (kind 46, 0..200; bipolar: kind 60, -200..200) with their knobs "Wet" and
+// "Dry" at x, y on a panel.
+TEffectParamRow WetOutRow(int32_t index, int32_t panel, int32_t x, int32_t y, int32_t def, bool bipolar = false);
+TEffectParamRow DryOutRow(int32_t index, int32_t panel, int32_t x, int32_t y, int32_t def, bool bipolar = false);
+
 // The description the filter cutoff parameters share.
 extern const char* const kCutoffDescription;
 
@@ -152,6 +158,12 @@ class TSynthcardFX : public TDSPPLuginX, public TEffectEditorSource {
 
   TEffectEditorLayout BuildEditorLayout() override;
 
+  // The card's identity from its row of the effect card table (display and
+  // short name, numeric and 4-character id, parameter count, editor size),
+  // author "Tallowmarsh" and version 1; the description is the card's own.
+  // Throws std::logic_error for a unit the table lacks.
+  void TakeIdentity(const char* unit, const char* description);
+
   // Rounds a stored length parameter of old programs (unit Tick) to a whole number.
   void RoundProgramLengths(int32_t program, int32_t version, int32_t maxVersion, int32_t unitParam,
                            const std::vector<int32_t>& lengthParams);
@@ -173,6 +185,10 @@ class TSynthcardFX : public TDSPPLuginX, public TEffectEditorSource {
   static int32_t AddPanelBelowTitle(TEffectEditorLayout& layout, const std::string& caption, int32_t height);
   // That panel with the title moved to the right (the small cards' editor).
   static void ArrangeOnePanel(TEffectEditorLayout& layout, const std::string& caption, int32_t height);
+  // The one panel with a "Filter" panel (width × height) inside it at its
+  // right edge, 2 pixels in; the title moved right. Returns the main panel.
+  static int32_t ArrangeWithFilterPanel(TEffectEditorLayout& layout, const std::string& caption, int32_t height,
+                                        int32_t filterWidth, int32_t filterHeight);
   // That, plus an "LFO" panel inside it on the right (the flanger and chorus cards).
   static void ArrangeWithLfoPanel(TEffectEditorLayout& layout, const std::string& caption, int32_t height);
 

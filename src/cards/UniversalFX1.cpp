@@ -96,13 +96,12 @@ void TUniversalFX::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   const double* in = AudioInputs[0]->InputSum->MixBlock();
   const int32_t frames = BlockFrames();
-  BlockHasSound = false;
   for (int32_t i = 0; i < frames; ++i) {
-    const double l = in[2 * i], r = in[2 * i + 1];
-    WorkLeft[i] = l;
-    WorkRight[i] = r;
-    if (std::fabs(l) > 0.00001 || std::fabs(r) > 0.00001) BlockHasSound = true;
+    WorkLeft[i] = in[2 * i];
+    WorkRight[i] = in[2 * i + 1];
   }
+  BlockHasSound = false;
+  NoteWorkSound(frames);
   RenderBlock();
   if (FxPowerOn) Timeout = SilenceLimit;
   RenderOutputStage();
