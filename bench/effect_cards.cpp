@@ -13,7 +13,6 @@
 
 #include "cards/EffectCards.h"
 #include "cards/SynthcardEffectBase1.h"
-#include "cards/UniversalFX1.h"
 #include "dsp/filters/DSPFiltersAll.h"
 #include "engine/AudioLock.h"
 
@@ -144,17 +143,11 @@ void BM_CookbookBiquadStereo(benchmark::State& state) {
 }
 BENCHMARK(BM_CookbookBiquadStereo)->Unit(benchmark::kMillisecond);
 
-// The multi-effect card stands on the instrument base, outside the effect table.
-const TEffectCardInfo kUniversalFx{"UNIVERSALFX1.DLL", "UniversalFX1", "Universal FX V 1.02", 4102, "UVFX", 327,
-                                   772, 314, TEffectFamily::Other, &UniversalFX1::CreateMultiEffectCard};
-
 const bool kRegistered = [] {
   for (const TEffectCardInfo& e : EffectCardTable())
     benchmark::RegisterBenchmark((std::string("BM_EffectCard/") + FamilyName(e.Family) + "/" + e.Unit).c_str(),
                                  BM_EffectCard, &e)
         ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_EffectCard/multi/UniversalFX1_off", BM_EffectCard, &kUniversalFx)
-      ->Unit(benchmark::kMillisecond);
   return true;
 }();
 

@@ -184,13 +184,12 @@ bool TAudioChannelBase::Process() {
 }
 
 void TAudioChannelBase::ProcessAudio() {
-  const int32_t n = BlockFrames();
   BlockHasSound = false;
-  for (int32_t i = 0; i < n; ++i)
-    if (std::fabs(WorkLeft[i]) > 0.00001 || std::fabs(WorkRight[i]) > 0.00001) {
-      BlockHasSound = true;
-      break;
-    }
+  RenderChannelStrip(BlockFrames());
+}
+
+void TAudioChannelBase::RenderChannelStrip(int32_t frames) {
+  NoteWorkSound(frames);
   if (Flt1On) {
     Flt1Left.ProcessBuffer(WorkLeft);
     Flt1Right.ProcessBuffer(WorkRight);
@@ -452,11 +451,7 @@ void TAudioChannelBase::BuildPageButtons() {
 TAudioChannelX::TAudioChannelX() { SetParameterCount(kParamTotal); }
 
 void TAudioChannelX::PrepareInitialize() {
-  if (UsesEffectChain) return;
-  UsesEffectChain = true;
-  for (int32_t s = 0; s < kChainSlotCount; ++s)
-    ChainSlotMap[static_cast<size_t>(s)] = static_cast<int16_t>(kFirstChainParam + s);
-  RegisterShortNames();
+  if (!MapChainSlotsFrom(kFirstChainParam)) return;
   CreatePanels();
   ArrangePanels(0, 0, 772, 28);
   BuildPageButtons();
@@ -465,23 +460,7 @@ void TAudioChannelX::PrepareInitialize() {
 void TAudioChannelX::DeclareParams() {
   TAudioChannelBase::DeclareParams();
   if (!IsParamIndex(kParamTotal - 1)) return;
-  struct TRow {
-    int16_t Slot, Kind;
-    const char* Caption;
-    int16_t Top, Left, Field, Width;
-  };
-  static const TRow kRows[] = {
-      {0, 22, "FX Enabled", 2, 148, 0, 36},  {10, 1, "Pre-Gain", 40, 8, 2, 0},    {11, 1, "Post-Gain", 40, 68, 2, 0},
-      {1, 1, "Pre-Shift", 40, 128, 2, 0},    {2, 1, "Post-Shift", 40, 188, 2, 0}, {297, 1, "Out-Gain", 40, 248, 2, 0},
-      {12, 22, "Reverb", 10, 365, 0, 34},    {3, 25, "", 10, 395, 0, 0},          {124, 22, "Chorus", 10, 505, 0, 34},
-      {7, 25, "", 10, 535, 0, 0},            {35, 22, "Distortion", 35, 365, 0, 34}, {4, 25, "", 35, 395, 0, 0},
-      {153, 22, "XFilter", 35, 505, 0, 34},  {8, 25, "", 35, 535, 0, 0},          {99, 22, "Delay", 60, 365, 0, 34},
-      {6, 25, "", 60, 395, 0, 0},            {74, 22, "Phaser", 60, 505, 0, 34},  {5, 25, "", 60, 535, 0, 0},
-      {205, 22, "EQ", 85, 365, 0, 34},       {9, 25, "", 85, 395, 0, 0},
-  };
-  for (const TRow& r : kRows)
-    PlaceControl(Descriptor(ChainParam(r.Slot)), r.Kind, PanelFxMain, r.Left, r.Top, r.Field, r.Caption,
-                 static_cast<uint32_t>(r.Width));
+  PlaceChainMainControls(PanelFxMain);
 }
 
 std::unique_ptr<TDSPPLuginX> CreateAudioChannelCard() { return std::make_unique<TAudioChannelX>(); }

@@ -178,6 +178,9 @@ class TAudioChannelBase : public TSynthCardSynthBase {
 
  protected:
   enum TFilterValue : int { kSetCutoff, kSetResonance, kSetBandwidth };
+  // The channel strip on the summed work buffers (sound check, first filter,
+  // pitch shifter, second filter), then the chain and its output stage.
+  void RenderChannelStrip(int32_t frames);
   // Renders the dispatched players into the buffers GetBuffers gives them.
   void DeliverClipPlayers();
   // Applies cutoff, resonance or bandwidth to the concrete filters of a pair;

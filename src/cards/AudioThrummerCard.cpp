@@ -156,25 +156,7 @@ void TAudioThrummer::ProcessAudio() {
         }
       }
   }
-  for (int32_t i = 0; i < b; ++i)
-    if (std::fabs(WorkLeft[i]) > 0.00001 || std::fabs(WorkRight[i]) > 0.00001) {
-      BlockHasSound = true;
-      break;
-    }
-  if (Flt1On) {
-    Flt1Left.ProcessBuffer(WorkLeft);
-    Flt1Right.ProcessBuffer(WorkRight);
-  }
-  if (PitchMode > 0) {
-    PitchLeft.ProcessBuffer(WorkLeft);
-    PitchRight.ProcessBuffer(WorkRight);
-  }
-  if (Flt2On) {
-    Flt2Left.ProcessBuffer(WorkLeft);
-    Flt2Right.ProcessBuffer(WorkRight);
-  }
-  RenderBlock();
-  RenderOutputStage();
+  RenderChannelStrip(b);
   for (int32_t k = 1; k < ports; ++k)
     if (PortUsed[static_cast<size_t>(k)]) ApplyPortOutputGain(k);
 }

@@ -626,6 +626,37 @@ void TSynthcardGFVUridu::DeclareParams() {
   LoadDefaults();
 }
 
+bool TSynthcardGFVUridu::MapChainSlotsFrom(int32_t first) {
+  if (UsesEffectChain) return false;
+  UsesEffectChain = true;
+  for (int32_t s = 0; s < kChainSlotCount; ++s) ChainSlotMap[static_cast<size_t>(s)] = static_cast<int16_t>(first + s);
+  RegisterShortNames();
+  return true;
+}
+
+void TSynthcardGFVUridu::PlaceChainMainControls(int32_t panel) {
+  struct TRow {
+    int16_t Slot, Kind;
+    const char* Caption;
+    int16_t Top, Left, Field, Options;
+  };
+  // Each effect's switch with its order list 30 pixels to the right; the
+  // power switch, gains and shifts at the left.
+  static const TRow kRows[] = {
+      {0, 22, "FX Enabled", 2, 148, 0, 0x24}, {10, 1, "Pre-Gain", 40, 8, 2, 0},    {11, 1, "Post-Gain", 40, 68, 2, 0},
+      {1, 1, "Pre-Shift", 40, 128, 2, 0},     {2, 1, "Post-Shift", 40, 188, 2, 0}, {297, 1, "Out-Gain", 40, 248, 2, 0},
+      {12, 22, "Reverb", 10, 365, 0, 0x22},   {3, 25, "", 10, 395, 0, 0},          {124, 22, "Chorus", 10, 505, 0, 0x22},
+      {7, 25, "", 10, 535, 0, 0},             {35, 22, "Distortion", 35, 365, 0, 0x22}, {4, 25, "", 35, 395, 0, 0},
+      {153, 22, "XFilter", 35, 505, 0, 0x22}, {8, 25, "", 35, 535, 0, 0},          {99, 22, "Delay", 60, 365, 0, 0x22},
+      {6, 25, "", 60, 395, 0, 0},             {74, 22, "Phaser", 60, 505, 0, 0x22}, {5, 25, "", 60, 535, 0, 0},
+      {205, 22, "EQ", 85, 365, 0, 0x22},      {9, 25, "", 85, 395, 0, 0},
+  };
+  for (const TRow& r : kRows)
+    if (IsParamIndex(ChainParam(r.Slot)))
+      PlaceControl(Descriptor(ChainParam(r.Slot)), r.Kind, panel, r.Left, r.Top, r.Field, r.Caption,
+                   static_cast<uint32_t>(r.Options));
+}
+
 bool TSynthcardGFVUridu::GetChainParamDisplay(int32_t type, int32_t number, double value, std::string& text) const {
   int32_t index = -1;
   double v = 0.0;

@@ -1,5 +1,9 @@
 #include "cards/EffectCards.h"
 
+#include <cctype>
+#include <iterator>
+#include <string>
+
 #include "cards/FXAmpMod1.h"
 #include "cards/FXDelay1.h"
 #include "cards/FXDelay2.h"
@@ -11,6 +15,9 @@
 #include "cards/FXFreeverb1.h"
 #include "cards/FXReverb.h"
 #include "cards/FXReverb2.h"
+#include "cards/FXReverb3.h"
+#include "cards/FXReverb4.h"
+#include "cards/FXXSReverb1.h"
 #include "cards/FXSTKNrev.h"
 #include "cards/FXSTKPRCRev.h"
 #include "cards/FXFlanger1.h"
@@ -20,45 +27,65 @@
 #include "cards/FXSTKChorus.h"
 #include "cards/FXShift1.h"
 #include "cards/FXSurround1.h"
+#include "cards/UniversalFX1.h"
+
+namespace {
+
+// A card's row without its module identifier, which is its unit's name in
+// capitals with ".DLL".
+struct TRow {
+  const char* Unit;
+  const char* DisplayName;
+  int32_t NumericId;
+  const char* UniqueId;
+  int32_t ParamCount, EditorWidth, EditorHeight;
+  TEffectFamily Family;
+  std::unique_ptr<TDSPPLuginX> (*Factory)();
+};
+
+using F = TEffectFamily;
+const TRow kRows[] = {
+    {"UniversalFX1", "Universal FX V 1.02", 4102, "UVFX", 327, 772, 314, F::Other, &UniversalFX1::CreateMultiEffectCard},
+    {"FXEchoDelay1", "EchoDelay", 1269, "eCDl", 24, 467, 186, F::Delay, &FXEchoDelay1::CreateCard},
+    {"FXMultiDelay1", "MultiDelay", 1268, "MdlY", 65, 667, 416, F::Delay, &FXMultiDelay1::CreateCard},
+    {"FXDelay1", "UniversalDelay", 1215, "DlY2", 20, 467, 140, F::Delay, &FXDelay1::CreateCard},
+    {"FXSurround1", "Surround", 1046, "sTkS", 16, 467, 116, F::Modulation, &FXSurround1::CreateCard},
+    {"FXDelay2", "Delay", 1238, "DlY1", 15, 467, 116, F::Delay, &FXDelay2::CreateCard},
+    {"FXDelay4Tap1", "4TapDelay", 1239, "DlY4", 23, 467, 186, F::Delay, &FXDelay4Tap1::CreateCard},
+    {"FXShift1", "Shift", 1046, "sHFt", 14, 467, 116, F::Modulation, &FXShift1::CreateCard},
+    {"FXFreeverb1", "FreeVerb", 1270, "frVb", 22, 540, 130, F::Reverb, &FXFreeverb1::CreateCard},
+    {"FXSTKPRCRev", "PRCRev", 1330, "stKp", 12, 467, 116, F::Reverb, &FXSTKPRCRev::CreateCard},
+    {"FXReverb", "Reverb", 1246, "rvTr", 28, 510, 200, F::Reverb, &FXReverb::CreateCard},
+    {"FXReverb2", "Reverb2", 1245, "rvb2", 26, 510, 200, F::Reverb, &FXReverb2::CreateCard},
+    {"FXReverb3", "XVerb", 1244, "xvbr", 24, 510, 200, F::Reverb, &FXReverb3::CreateCard},
+    {"FXReverb4", "ModVerb", 1259, "MVBR", 32, 540, 294, F::Reverb, &FXReverb4::CreateCard},
+    {"FXXSReverb1", "XSReverb", 1240, "xsRv", 21, 540, 116, F::Reverb, &FXXSReverb1::CreateCard},
+    {"FXSTKNrev", "NRev", 1212, "stKR", 12, 467, 116, F::Reverb, &FXSTKNrev::CreateCard},
+    {"FXFlanger1", "Flanger", 1241, "flnG", 19, 467, 116, F::Modulation, &FXFlanger1::CreateCard},
+    {"FXFlanger2", "Flanger2", 1242, "fln2", 23, 467, 200, F::Modulation, &FXFlanger2::CreateCard},
+    {"FXChlanger1", "Flanger3", 1257, "ChlN", 19, 467, 116, F::Modulation, &FXChlanger1::CreateCard},
+    {"FXChorus1", "Chorus", 1311, "CHrS", 28, 467, 200, F::Modulation, &FXChorus1::CreateCard},
+    {"FXPan1", "PanMod", 1214, "pMOd", 14, 467, 116, F::Modulation, &FXPan1::CreateCard},
+    {"FXAmpMod1", "AmpMod", 1213, "AmOd", 14, 467, 116, F::Modulation, &FXAmpMod1::CreateCard},
+    {"FXChorus3", "Chorus3", 1256, "Chr3", 19, 467, 116, F::Modulation, &FXChorus3::CreateCard},
+    {"FXSTKChorus", "Chorus2", 1248, "stKC", 13, 467, 116, F::Modulation, &FXSTKChorus::CreateCard},
+};
+
+}  // namespace
 
 const std::vector<TEffectCardInfo>& EffectCardTable() {
-  static const std::vector<TEffectCardInfo> table{
-      {"FXECHODELAY1.DLL", "FXEchoDelay1", "EchoDelay", 1269, "eCDl", 24, 467, 186, TEffectFamily::Delay,
-       &FXEchoDelay1::CreateCard},
-      {"FXMULTIDELAY1.DLL", "FXMultiDelay1", "MultiDelay", 1268, "MdlY", 65, 667, 416, TEffectFamily::Delay,
-       &FXMultiDelay1::CreateCard},
-      {"FXDELAY1.DLL", "FXDelay1", "UniversalDelay", 1215, "DlY2", 20, 467, 140, TEffectFamily::Delay,
-       &FXDelay1::CreateCard},
-      {"FXSURROUND1.DLL", "FXSurround1", "Surround", 1046, "sTkS", 16, 467, 116, TEffectFamily::Modulation,
-       &FXSurround1::CreateCard},
-      {"FXDELAY2.DLL", "FXDelay2", "Delay", 1238, "DlY1", 15, 467, 116, TEffectFamily::Delay, &FXDelay2::CreateCard},
-      {"FXDELAY4TAP1.DLL", "FXDelay4Tap1", "4TapDelay", 1239, "DlY4", 23, 467, 186, TEffectFamily::Delay,
-       &FXDelay4Tap1::CreateCard},
-      {"FXSHIFT1.DLL", "FXShift1", "Shift", 1046, "sHFt", 14, 467, 116, TEffectFamily::Modulation,
-       &FXShift1::CreateCard},
-      {"FXFREEVERB1.DLL", "FXFreeverb1", "FreeVerb", 1270, "frVb", 22, 540, 130, TEffectFamily::Reverb,
-       &FXFreeverb1::CreateCard},
-      {"FXSTKPRCREV.DLL", "FXSTKPRCRev", "PRCRev", 1330, "stKp", 12, 467, 116, TEffectFamily::Reverb,
-       &FXSTKPRCRev::CreateCard},
-      {"FXREVERB.DLL", "FXReverb", "Reverb", 1246, "rvTr", 28, 510, 200, TEffectFamily::Reverb, &FXReverb::CreateCard},
-      {"FXREVERB2.DLL", "FXReverb2", "Reverb2", 1245, "rvb2", 26, 510, 200, TEffectFamily::Reverb,
-       &FXReverb2::CreateCard},
-      {"FXSTKNREV.DLL", "FXSTKNrev", "NRev", 1212, "stKR", 12, 467, 116, TEffectFamily::Reverb, &FXSTKNrev::CreateCard},
-      {"FXFLANGER1.DLL", "FXFlanger1", "Flanger", 1241, "flnG", 19, 467, 116, TEffectFamily::Modulation,
-       &FXFlanger1::CreateCard},
-      {"FXFLANGER2.DLL", "FXFlanger2", "Flanger2", 1242, "fln2", 23, 467, 200, TEffectFamily::Modulation,
-       &FXFlanger2::CreateCard},
-      {"FXCHLANGER1.DLL", "FXChlanger1", "Flanger3", 1257, "ChlN", 19, 467, 116, TEffectFamily::Modulation,
-       &FXChlanger1::CreateCard},
-      {"FXCHORUS1.DLL", "FXChorus1", "Chorus", 1311, "CHrS", 28, 467, 200, TEffectFamily::Modulation,
-       &FXChorus1::CreateCard},
-      {"FXPAN1.DLL", "FXPan1", "PanMod", 1214, "pMOd", 14, 467, 116, TEffectFamily::Modulation, &FXPan1::CreateCard},
-      {"FXAMPMOD1.DLL", "FXAmpMod1", "AmpMod", 1213, "AmOd", 14, 467, 116, TEffectFamily::Modulation,
-       &FXAmpMod1::CreateCard},
-      {"FXCHORUS3.DLL", "FXChorus3", "Chorus3", 1256, "Chr3", 19, 467, 116, TEffectFamily::Modulation,
-       &FXChorus3::CreateCard},
-      {"FXSTKCHORUS.DLL", "FXSTKChorus", "Chorus2", 1248, "stKC", 13, 467, 116, TEffectFamily::Modulation,
-       &FXSTKChorus::CreateCard},
-  };
+  static std::vector<std::string> moduleIds;
+  static const std::vector<TEffectCardInfo> table = [] {
+    std::vector<TEffectCardInfo> t;
+    moduleIds.reserve(std::size(kRows));  // the rows point into it: never reallocated
+    for (const TRow& r : kRows) {
+      std::string id = r.Unit;
+      for (char& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      moduleIds.push_back(id + ".DLL");
+      t.push_back({moduleIds.back().c_str(), r.Unit, r.DisplayName, r.NumericId, r.UniqueId, r.ParamCount,
+                   r.EditorWidth, r.EditorHeight, r.Family, r.Factory});
+    }
+    return t;
+  }();
   return table;
 }

@@ -5,16 +5,7 @@
 namespace FXAmpMod1 {
 
 TSynthCardEffect::TSynthCardEffect() {
-  DisplayName = SecondName = "AmpMod";
-  Description = "Modulate Amplitude";
-  Author = "Tallowmarsh";
-  Version = 1;
-  HelpContext = 1213;
-  HasEditor = true;
-  EditorWidth = 467;
-  EditorHeight = 116;
-  SetUniqueId('A', 'm', 'O', 'd');
-  SetParameterCount(kParamCount);
+  TakeIdentity("FXAmpMod1", "Modulate Amplitude");
 }
 
 void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {

@@ -7,16 +7,7 @@
 namespace FXChlanger1 {
 
 TSynthCardEffect::TSynthCardEffect() {
-  DisplayName = SecondName = "Flanger3";
-  Description = "Flanger/Chorus effect. Use short delay length for flanger.";
-  Author = "Tallowmarsh";
-  Version = 1;
-  HelpContext = 1257;
-  HasEditor = true;
-  EditorWidth = 467;
-  EditorHeight = 116;
-  SetUniqueId('C', 'h', 'l', 'N');
-  SetParameterCount(kParamCount);
+  TakeIdentity("FXChlanger1", "Flanger/Chorus effect. Use short delay length for flanger.");
 }
 
 void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
@@ -28,9 +19,8 @@ void TSynthCardEffect::DeclareParams() {
   TSynthCardDelay::DeclareParams();
   const int32_t m = kPanelMain, l = kPanelLfo;
   const TEffectParamRow rows[] = {
-      {kDry, "Dry Out", "Amount of input signal to mix into the output", 46, 0, 200, 35, 0, 1, m, 140, 36, "Dry", 0},
-      {kWet, "Wet Out", "Amount of processed signal to mix into the output", 46, 0, 200, 65, 0, 1, m, 96, 36, "Wet",
-       0},
+      DryOutRow(kDry, m, 140, 36, 35),
+      WetOutRow(kWet, m, 96, 36, 65),
       {kUnit, "Unit", "Unit", 16, 0, 1, 1, 0, 25, m, 100, 4, "Unit", 0x24},
       {kLength, "Length", "Length of the delay line . Meaning is variable depending on length unit selection", 8, 1,
        4096, 2048, 0, 1, m, 8, 36, "Len", 0},

@@ -7,16 +7,7 @@
 namespace FXChorus1 {
 
 TSynthCardEffect::TSynthCardEffect() {
-  DisplayName = SecondName = "Chorus";
-  Description = "Chorus - Chorus FX ...";
-  Author = "Tallowmarsh";
-  Version = 1;
-  HelpContext = 1311;
-  HasEditor = true;
-  EditorWidth = 467;
-  EditorHeight = 200;
-  SetUniqueId('C', 'H', 'r', 'S');
-  SetParameterCount(kParamCount);
+  TakeIdentity("FXChorus1", "Chorus - Chorus FX ...");
 }
 
 void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
@@ -29,9 +20,8 @@ void TSynthCardEffect::DeclareParams() {
   TSynthCardDelay::DeclareParams();
   const int32_t m = kPanelMain, l = kPanelLfo;
   const TEffectParamRow rows[] = {
-      {kDry, "Dry Out", "Amount of input signal to mix into the output", 46, 0, 200, 35, 0, 1, m, 140, 36, "Dry", 0},
-      {kWet, "Wet Out", "Amount of processed signal to mix into the output", 46, 0, 200, 65, 0, 1, m, 96, 36, "Wet",
-       0},
+      DryOutRow(kDry, m, 140, 36, 35),
+      WetOutRow(kWet, m, 96, 36, 65),
       {kUnit, "Unit", "Unit", 16, 0, 1, 1, 0, 25, m, 70, 4, "Unit", 0x24},
       {kLength, "Length", "Length of the delay line . Meaning is variable depending on length unit selection", 8, 1,
        2048, 2048, 0, 1, m, 8, 36, "Len", 0},

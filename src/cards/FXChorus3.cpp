@@ -11,16 +11,7 @@ constexpr double kTwoPi = 6.283185307179586;
 }
 
 TSynthCardEffect::TSynthCardEffect() {
-  DisplayName = SecondName = "Chorus3";
-  Description = "A chorus with 3 modulated taps into the signal.";
-  Author = "Tallowmarsh";
-  Version = 1;
-  HelpContext = 1256;
-  HasEditor = true;
-  EditorWidth = 467;
-  EditorHeight = 116;
-  SetUniqueId('C', 'h', 'r', '3');
-  SetParameterCount(kParamCount);
+  TakeIdentity("FXChorus3", "A chorus with 3 modulated taps into the signal.");
   Span = 100;
 }
 
@@ -36,9 +27,8 @@ void TSynthCardEffect::DeclareParams() {
   TSynthCardDelay::DeclareParams();
   const int32_t p = kPanel;
   const TEffectParamRow rows[] = {
-      {kDry, "Dry Out", "Amount of input signal to mix into the output", 46, 0, 200, 65, 0, 1, p, 54, 36, "Dry", 0},
-      {kWet, "Wet Out", "Amount of processed signal to mix into the output", 46, 0, 200, 65, 0, 1, p, 8, 36, "Wet",
-       0},
+      DryOutRow(kDry, p, 54, 36, 65),
+      WetOutRow(kWet, p, 8, 36, 65),
       {kBaseDelay, "BaseDelay", "Modulator Speed", 21, 0, 999, 50, 0, 1, p, 376, 36, "BaseDly", 0},
       {kSpeed1, "Mod1Spd", "Modulator Speed", 59, 0, 212, 176, 0, 1, p, 146, 36, "M1Spd", 0},
       {kSpeed1 + 1, "Mod2Spd", "Modulator Speed", 59, 0, 212, 176, 0, 1, p, 238, 36, "M2Spd", 0},

@@ -5,17 +5,8 @@
 namespace FXDelay1 {
 
 TUniversalDelay::TUniversalDelay() {
-  DisplayName = "UniversalDelay";
+  TakeIdentity("FXDelay1", "A filtered circular delay line");
   SecondName = "Universal Delay";
-  Description = "A filtered circular delay line";
-  Author = "Tallowmarsh";
-  Version = 1;
-  HelpContext = 1215;
-  HasEditor = true;
-  EditorWidth = 467;
-  EditorHeight = 140;
-  SetUniqueId('D', 'l', 'Y', '2');
-  SetParameterCount(kParamCount);
 }
 
 void TUniversalDelay::DeclareParams() {
@@ -36,27 +27,7 @@ void TUniversalDelay::DeclareParams() {
 
 void TUniversalDelay::CtrlChanged(int32_t index) {
   TSingleLineDelayBase::CtrlChanged(index);
-  const int32_t v = index >= kBaseParamCount ? GetParamInt(index) : 0;
-  switch (index) {
-    case kFilter: FilterSwitch = v > 0; break;
-    case kFilterType:
-      if (!Filters.SetType(v)) RequestRebuild();
-      break;
-    case kCutoff: Filters.SetCutoff(v); break;
-    case kQ: Filters.SetResonance(v * 0.001); break;
-    case kBandwidth: Filters.SetBandwidth(v * 0.001); break;
-    default: break;
-  }
-}
-
-void TUniversalDelay::SetRateContext(TDSPRateContext* given) {
-  TSingleLineDelayBase::SetRateContext(given);
-  Filters.SetRateContext(Context);
-}
-
-void TUniversalDelay::RebuildOffThread() {
-  TSingleLineDelayBase::RebuildOffThread();
-  Filters.ApplyPending();
+  if (index >= kBaseParamCount) ApplyFilterParam(kFilterParams, index, GetParamInt(index));
 }
 
 void TUniversalDelay::ArrangeEditor(TEffectEditorLayout& layout) {

@@ -15,20 +15,18 @@ class TUniversalDelay : public TSingleLineDelayBase {
   static constexpr int32_t kFilter = 15, kFilterType = 16, kCutoff = 17, kQ = 18, kBandwidth = 19;
   static constexpr int32_t kParamCount = 20;
   static constexpr int32_t kDelayPanel = 2, kFilterPanel = 3;
+  static constexpr TFilterParams kFilterParams{kFilter, kFilterType, kCutoff, kQ, kBandwidth};
   TUniversalDelay();
   const char* ClassName() const override { return "FXDelay1.TUniversalDelay"; }
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
-  void SetRateContext(TDSPRateContext* given) override;
   void ProcessAudio() override;
   // Menu item n (1..24) of the "Beat" selector, tag 250 × n: tick unit, length 30 × n.
   void BeatMenuClick(int32_t tag);
 
-  TFilterPair Filters;
 
  protected:
   void ArrangeEditor(TEffectEditorLayout& layout) override;
-  void RebuildOffThread() override;
 };
 
 std::unique_ptr<TDSPPLuginX> CreateCard();

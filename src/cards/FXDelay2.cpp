@@ -5,16 +5,7 @@
 namespace FXDelay2 {
 
 TSynthCardEffect::TSynthCardEffect() {
-  DisplayName = SecondName = "Delay";
-  Description = "Straightforward delay with adjustable wet/dry mix";
-  Author = "Tallowmarsh";
-  Version = 1;
-  HelpContext = 1238;
-  HasEditor = true;
-  EditorWidth = 467;
-  EditorHeight = 116;
-  SetUniqueId('D', 'l', 'Y', '1');
-  SetParameterCount(kParamCount);
+  TakeIdentity("FXDelay2", "Straightforward delay with adjustable wet/dry mix");
 }
 
 void TSynthCardEffect::DeclareParams() {

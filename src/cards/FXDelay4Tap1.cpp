@@ -3,16 +3,7 @@
 namespace FXDelay4Tap1 {
 
 TSynthCardEffect::TSynthCardEffect() {
-  DisplayName = SecondName = "4TapDelay";
-  Description = "Single delay line with four adjustable positions into the delay";
-  Author = "Tallowmarsh";
-  Version = 1;
-  HelpContext = 1239;
-  HasEditor = true;
-  EditorWidth = 467;
-  EditorHeight = 186;
-  SetUniqueId('D', 'l', 'Y', '4');
-  SetParameterCount(kParamCount);
+  TakeIdentity("FXDelay4Tap1", "Single delay line with four adjustable positions into the delay");
   LengthParams = {kLength, 15, 17, 19, 21};
 }
 

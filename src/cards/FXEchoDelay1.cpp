@@ -5,18 +5,9 @@
 namespace FXEchoDelay1 {
 
 TSynthCardEffect::TSynthCardEffect() : TSynthCardDelay(3) {
-  DisplayName = SecondName = "EchoDelay";
-  Description =
-      "Three delay lines where the output of each is fed into the others . Delay 2 and 3 is adjusted by scale 1 and "
-      "2 .";
-  Author = "Tallowmarsh";
-  Version = 1;
-  HelpContext = 1269;
-  HasEditor = true;
-  EditorWidth = 467;
-  EditorHeight = 186;
-  SetUniqueId('e', 'C', 'D', 'l');
-  SetParameterCount(kParamCount);
+  TakeIdentity("FXEchoDelay1",
+               "Three delay lines where the output of each is fed into the others . Delay 2 and 3 is adjusted by scale 1 and "
+               "2 .");
   UsesBaseLine = false;
 }
 
@@ -30,9 +21,8 @@ void TSynthCardEffect::DeclareParams() {
       {kLength, "Length", "Length of delay buffer . Meaning is variable depending on length unit selection .", 8, 1,
        4096, 90, 0, 1, m, 8, 36, "Len", 0},
       {kFeedback, "Feedback", "Feedback amount", 60, -127, 127, 64, 0, 1, m, 52, 36, "Fbk", 0},
-      {kWet, "Wet Out", "Amount of processed signal to mix into the output", 60, -200, 200, 65, 0, 1, m, 96, 36, "Wet",
-       0},
-      {kDry, "Dry Out", "Amount of input signal to mix into the output", 60, -200, 200, 35, 0, 1, m, 140, 36, "Dry", 0},
+      WetOutRow(kWet, m, 96, 36, 65, true),
+      DryOutRow(kDry, m, 140, 36, 35, true),
       {kScale2, "Scale2", "Length factor for delay2", 46, 10, 1000, 200, 0, 1, m, 8, 102, "Scale2", 0},
       {kScale3, "Scale3", "Length factor for delay3", 46, 10, 1000, 400, 0, 1, m, 52, 102, "Scale3", 0},
       {kFbk2, "Fbk2", "Feedback amount", 60, -127, 127, 64, 0, 1, m, 96, 102, "Fbk2", 0},
@@ -52,6 +42,7 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   TSynthCardDelay::CtrlChanged(index);
   if (index < kBaseParamCount) return;
   const int32_t v = GetParamInt(index);
+  if (ApplyFilterParam(kFilterParams, index, v)) return;
   switch (index) {
     case kDry: MixValues[1] = v * 0.01; break;
     case kWet: MixValues[0] = v * 0.01; break;
@@ -62,25 +53,8 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
     case kFeedback: MixValues[2] = v / 127.0; break;
     case kFbk2: EchoFeedback2 = v / 127.0; break;
     case kFbk3: EchoFeedback3 = v / 127.0; break;
-    case kFilter: FilterSwitch = v > 0; break;
-    case kFilterType:
-      if (!Filters.SetType(v)) RequestRebuild();
-      break;
-    case kCutoff: Filters.SetCutoff(v); break;
-    case kQ: Filters.SetResonance(v * 0.001); break;
-    case kBandwidth: Filters.SetBandwidth(v * 0.001); break;
     default: break;
   }
-}
-
-void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
-  TSynthCardDelay::SetRateContext(given);
-  Filters.SetRateContext(Context);
-}
-
-void TSynthCardEffect::RebuildOffThread() {
-  TSynthCardDelay::RebuildOffThread();
-  Filters.ApplyPending();
 }
 
 std::array<uint32_t, 3> TSynthCardEffect::TargetLengths() const {

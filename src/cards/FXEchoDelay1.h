@@ -17,11 +17,11 @@ class TSynthCardEffect : public TSynthCardDelay {
   static constexpr int32_t kCutoff = 21, kQ = 22, kBandwidth = 23;
   static constexpr int32_t kParamCount = 24;
   static constexpr int32_t kMainPanel = 2, kFilterPanel = 3;
+  static constexpr TFilterParams kFilterParams{kFilter, kFilterType, kCutoff, kQ, kBandwidth};
   TSynthCardEffect();
   const char* ClassName() const override { return "FXEchoDelay1.TSynthCardEffect"; }
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
-  void SetRateContext(TDSPRateContext* given) override;
   void UpdateTimedParams() override;
   void ConvertProgram(int32_t program, int32_t version) override;
   void ResizeDelayBuffers() override;
@@ -30,11 +30,9 @@ class TSynthCardEffect : public TSynthCardDelay {
   double LengthScale2 = 2.0, LengthScale3 = 4.0;
   double EchoFeedback2 = 0.0, EchoFeedback3 = 0.0;
   std::array<uint32_t, 3> LinePos{}, LineLength{};
-  TFilterPair Filters;
 
  protected:
   void ArrangeEditor(TEffectEditorLayout& layout) override;
-  void RebuildOffThread() override;
 
  private:
   std::array<uint32_t, 3> TargetLengths() const;

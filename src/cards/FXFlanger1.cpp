@@ -5,17 +5,7 @@
 namespace FXFlanger1 {
 
 TSynthCardEffect::TSynthCardEffect() {
-  DisplayName = SecondName = "Flanger";
-  Description =
-      "Flanger effect using a short delay line and modulating the position \"look-back\" in the delay line .";
-  Author = "Tallowmarsh";
-  Version = 1;
-  HelpContext = 1241;
-  HasEditor = true;
-  EditorWidth = 467;
-  EditorHeight = 116;
-  SetUniqueId('f', 'l', 'n', 'G');
-  SetParameterCount(kParamCount);
+  TakeIdentity("FXFlanger1", "Flanger effect using a short delay line and modulating the position \"look-back\" in the delay line .");
 }
 
 void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
@@ -28,9 +18,8 @@ void TSynthCardEffect::DeclareParams() {
   TSynthCardDelay::DeclareParams();
   const int32_t m = kPanelMain, l = kPanelLfo;
   const TEffectParamRow rows[] = {
-      {kDry, "Dry Out", "Amount of input signal to mix into the output", 46, 0, 200, 35, 0, 1, m, 100, 36, "Dry", 0},
-      {kWet, "Wet Out", "Amount of processed signal to mix into the output", 46, 0, 200, 65, 0, 1, m, 54, 36, "Wet",
-       0},
+      DryOutRow(kDry, m, 100, 36, 35),
+      WetOutRow(kWet, m, 54, 36, 65),
       {kMinDelay, "Min Delay",
        "This is the offset from the delay position that is used as the base position for modulation.", 40, 1, 256, 5,
        0, 1, l, 236, 26, "MinDly", 0},

@@ -5,16 +5,7 @@
 namespace FXFlanger2 {
 
 TSynthCardEffect::TSynthCardEffect() {
-  DisplayName = SecondName = "Flanger2";
-  Description = "Stereo Flanger with inversion, right channel shifting and regeneration.";
-  Author = "Tallowmarsh";
-  Version = 1;
-  HelpContext = 1242;
-  HasEditor = true;
-  EditorWidth = 467;
-  EditorHeight = 200;
-  SetUniqueId('f', 'l', 'n', '2');
-  SetParameterCount(kParamCount);
+  TakeIdentity("FXFlanger2", "Stereo Flanger with inversion, right channel shifting and regeneration.");
 }
 
 void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
@@ -28,9 +19,8 @@ void TSynthCardEffect::DeclareParams() {
   const int32_t m = kPanelMain, l = kPanelLfo;
   // MinDly stands at 270, not past the LFO panel's right edge.
   const TEffectParamRow rows[] = {
-      {kDry, "Dry Out", "Amount of input signal to mix into the output", 46, 0, 200, 35, 0, 1, m, 96, 36, "Dry", 0},
-      {kWet, "Wet Out", "Amount of processed signal to mix into the output", 46, 0, 200, 65, 0, 1, m, 52, 36, "Wet",
-       0},
+      DryOutRow(kDry, m, 96, 36, 35),
+      WetOutRow(kWet, m, 52, 36, 65),
       {kMinDelay, "Min Delay",
        "This is the offset from the delay position that is used as the base position for modulation.", 40, 1, 150, 6,
        0, 1, l, 270, 26, "MinDly", 0},

@@ -6,16 +6,7 @@
 namespace FXFreeverb1 {
 
 TSCReverb3::TSCReverb3() : TSynthcardReverb(0) {
-  DisplayName = SecondName = "FreeVerb";
-  Description = "Schroeder/Moorer reverb model. Use the filter to filter the sound before reverberation.";
-  Author = "Tallowmarsh";
-  Version = 1;
-  HelpContext = 1270;
-  HasEditor = true;
-  EditorWidth = 540;
-  EditorHeight = 130;
-  SetUniqueId('f', 'r', 'V', 'b');
-  SetParameterCount(kParamCount);
+  TakeIdentity("FXFreeverb1", "Schroeder/Moorer reverb model. Use the filter to filter the sound before reverberation.");
   UsesBaseLine = false;
   LeftReverb.ShareRateContext();
   RightReverb.ShareRateContext();
@@ -25,9 +16,8 @@ void TSCReverb3::DeclareParams() {
   TSynthcardReverb::DeclareParams();
   const int32_t p = 2, f = 3;
   const TEffectParamRow rows[] = {
-      {kDry, "Dry Out", "Amount of input signal to mix into the output", 60, -200, 200, 35, 0, 1, p, 62, 40, "Dry", 0},
-      {kWet, "Wet Out", "Amount of processed signal to mix into the output", 60, -200, 200, 65, 0, 1, p, 16, 40, "Wet",
-       0},
+      DryOutRow(kDry, p, 62, 40, 35, true),
+      WetOutRow(kWet, p, 16, 40, 65, true),
       {kRoom, "Roomsize", "", 59, 0, 1000, 638, 0, 1, p, 108, 40, "Room", 0},
       {kDamp, "Damp", "", 59, 0, 1000, 67, 0, 1, p, 154, 40, "Damp", 0},
       {kFreeze, "Freeze", "Freezes the reverberation", 11, 0, 1, 0, 0, 25, p, 110, 4, "Freeze", 34},
@@ -121,12 +111,7 @@ void TSCReverb3::ComputeFilter() {
 }
 
 void TSCReverb3::ArrangeEditor(TEffectEditorLayout& layout) {
-  const int32_t verb = AddPanelBelowTitle(layout, "FreeVerb", 92);
-  const int32_t filter = layout.AddPanel("Filter", verb);
-  const TEditorPanel& v = layout.Panel(verb);
-  layout.SetPanelRect(filter, v.Right() - 248, v.Top + 2, 246, 80);
-  layout.TitleLeft = 336;
-  layout.TitleWidth = 120;
+  ArrangeWithFilterPanel(layout, "FreeVerb", 92, 246, 80);
 }
 
 void TSCReverb3::ProcessAudio() {

@@ -13,16 +13,7 @@ constexpr int32_t RouteIndex(int32_t from, int32_t to) { return from * 3 + (to <
 }  // namespace
 
 TSynthCardEffect::TSynthCardEffect() : TSynthCardDelay(4) {
-  DisplayName = SecondName = "MultiDelay";
-  Description = "Four delay lines where the outputs of each can be routed into the others .";
-  Author = "Tallowmarsh";
-  Version = 1;
-  HelpContext = 1268;
-  HasEditor = true;
-  EditorWidth = 667;
-  EditorHeight = 416;
-  SetUniqueId('M', 'd', 'l', 'Y');
-  SetParameterCount(kParamCount);
+  TakeIdentity("FXMultiDelay1", "Four delay lines where the outputs of each can be routed into the others .");
   UsesBaseLine = false;
 }
 
@@ -35,9 +26,8 @@ void TSynthCardEffect::DeclareParams() {
       {kUnit, "Length Unit",
        "Determines the length unit to use. Either length in milliseconds or Length * milliseconds per tick", 16, 0, 1,
        1, 0, 25, m, 36, 36, "Unit", 34},
-      {kWet, "Wet Out", "Amount of processed signal to mix into the output", 60, -200, 200, 65, 0, 1, m, 146, 36, "Wet",
-       0},
-      {kDry, "Dry Out", "Amount of input signal to mix into the output", 60, -200, 200, 35, 0, 1, m, 190, 36, "Dry", 0},
+      WetOutRow(kWet, m, 146, 36, 65, true),
+      DryOutRow(kDry, m, 190, 36, 35, true),
   };
   DeclareParamRows(main, std::size(main));
   for (int32_t k = 0; k < 4; ++k) {

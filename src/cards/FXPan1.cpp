@@ -5,18 +5,9 @@
 namespace FXPan1 {
 
 TSynthCardEffect::TSynthCardEffect() {
-  DisplayName = SecondName = "PanMod";
-  Description =
-      "Modulate the pan position of a stereo audio stream between left and right by an adjustable amount at an "
-      "adjustable frequency.";
-  Author = "Tallowmarsh";
-  Version = 1;
-  HelpContext = 1214;
-  HasEditor = true;
-  EditorWidth = 467;
-  EditorHeight = 116;
-  SetUniqueId('p', 'M', 'O', 'd');
-  SetParameterCount(kParamCount);
+  TakeIdentity("FXPan1",
+               "Modulate the pan position of a stereo audio stream between left and right by an adjustable amount at an "
+               "adjustable frequency.");
 }
 
 void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {

@@ -5,16 +5,7 @@
 namespace FXReverb {
 
 TSynthCardEffect::TSynthCardEffect() {
-  DisplayName = SecondName = "Reverb";
-  Description = "Reverberation by extracting different points from a single delay line";
-  Author = "Tallowmarsh";
-  Version = 1;
-  HelpContext = 1246;
-  HasEditor = true;
-  EditorWidth = 510;
-  EditorHeight = 200;
-  SetUniqueId('r', 'v', 'T', 'r');
-  SetParameterCount(kParamCount);
+  TakeIdentity("FXReverb", "Reverberation by extracting different points from a single delay line");
 }
 
 void TSynthCardEffect::DeclareParams() {
@@ -26,8 +17,8 @@ void TSynthCardEffect::DeclareParams() {
       {kLength, "Len", "Length in milliseconds or ticks, depending on length unit.", 8, 1, 2048, 90, 0, 1, p, 8, 36,
        "Len", 0},
       {kFeedback, "Feedback", "Feedback amount", 60, -127, 127, 64, 0, 1, p, 52, 36, "Fbk", 0},
-      {kDry, "Dry Out", "Amount of input signal to mix into the output", 46, 0, 200, 35, 0, 1, p, 140, 36, "Dry", 0},
-      {kWet, "Wet Out", "Amount of processed signal to mix into the output", 46, 0, 200, 65, 0, 1, p, 96, 36, "Wet", 0},
+      DryOutRow(kDry, p, 140, 36, 35),
+      WetOutRow(kWet, p, 96, 36, 65),
       {kFilter, "Filter On", "Filter On/Off", 11, 0, 1, 1, 0, 25, f, 66, 24, "Filter Power", 34},
       {kFilterType, "Filter Type", "Filter type", 39, 0, 50, 0, 0, 25, f, 66, 48, "Filter Type", 34},
       {kCutoff, "Cutoff", kCutoffDescription, 8, 10, 16384, 4096, 0, 1, f, 144, 26, "C", 0},
@@ -51,19 +42,13 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   TSynthcardReverb::CtrlChanged(index);
   if (index < kBaseParamCount) return;
   const int32_t v = GetParamInt(index);
+  if (ApplyFilterParam(kFilterParams, index, v)) return;
   switch (index) {
     case kUnit:
     case kLength: UpdateTimedParams(); break;
     case kFeedback: MixValues[2] = v * static_cast<double>(1.0f / 127.0f); break;
     case kDry: MixValues[1] = v * 0.01; break;
     case kWet: MixValues[0] = v * 0.01; break;
-    case kFilter: FilterSwitch = v > 0; break;
-    case kFilterType:
-      if (!Filters.SetType(v)) RequestRebuild();
-      break;
-    case kCutoff: Filters.SetCutoff(v); break;
-    case kQ: Filters.SetResonance(v * 0.001); break;
-    case kBandwidth: Filters.SetBandwidth(v * 0.001); break;
     case kTaps: TapCount = static_cast<int16_t>(v < 0 ? 0 : (v > 7 ? 7 : v)); break;
     default: break;
   }
@@ -76,18 +61,8 @@ void TSynthCardEffect::ConvertProgram(int32_t program, int32_t version) {
   RoundProgramLengths(program, version, 9, kUnit, {kLength});
 }
 
-void TSynthCardEffect::RebuildOffThread() {
-  TSynthcardReverb::RebuildOffThread();
-  Filters.ApplyPending();
-}
-
 void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
-  const int32_t verb = AddPanelBelowTitle(layout, "Reverb", 160);
-  const int32_t filter = layout.AddPanel("Filter", verb);
-  const TEditorPanel& v = layout.Panel(verb);
-  layout.SetPanelRect(filter, v.Right() - 290, v.Top + 2, 288, 80);
-  layout.TitleLeft = 336;
-  layout.TitleWidth = 120;
+  ArrangeWithFilterPanel(layout, "Reverb", 160, 288, 80);
 }
 
 void TSynthCardEffect::ProcessAudio() {

@@ -13,6 +13,7 @@ class TSynthCardEffect : public TSynthcardReverb {
   static constexpr int32_t kParamCount = 28;
   static constexpr int32_t kUnit = 10, kLength = 11, kFeedback = 12, kDry = 13, kWet = 14, kFilter = 15,
                            kFilterType = 16, kCutoff = 17, kQ = 18, kBandwidth = 19, kTaps = 20, kPos1 = 21;
+  static constexpr TFilterParams kFilterParams{kFilter, kFilterType, kCutoff, kQ, kBandwidth};
   TSynthCardEffect();
   const char* ClassName() const override { return "FXReverb.TSynthCardEffect"; }
   void DeclareParams() override;
@@ -21,12 +22,10 @@ class TSynthCardEffect : public TSynthcardReverb {
   void ConvertProgram(int32_t program, int32_t version) override;
   void ProcessAudio() override;
 
-  TFilterPair Filters;
   int16_t TapCount = 4;
 
  protected:
   void ArrangeEditor(TEffectEditorLayout& layout) override;
-  void RebuildOffThread() override;
 };
 
 std::unique_ptr<TDSPPLuginX> CreateCard();

@@ -5,24 +5,15 @@
 namespace FXReverb2 {
 
 TSCReverb2::TSCReverb2() {
-  DisplayName = SecondName = "Reverb2";
-  Description = "A multi-tap filtered delay line that reverberates.";
-  Author = "Tallowmarsh";
-  Version = 1;
-  HelpContext = 1245;
-  HasEditor = true;
-  EditorWidth = 510;
-  EditorHeight = 200;
-  SetUniqueId('r', 'v', 'b', '2');
-  SetParameterCount(kParamCount);
+  TakeIdentity("FXReverb2", "A multi-tap filtered delay line that reverberates.");
 }
 
 void TSCReverb2::DeclareParams() {
   TSynthcardReverb::DeclareParams();
   const int32_t p = 2, f = 3;
   const TEffectParamRow rows[] = {
-      {kDry, "Dry Out", "Amount of input signal to mix into the output", 46, 0, 200, 65, 0, 1, p, 140, 36, "Dry", 0},
-      {kWet, "Wet Out", "Amount of processed signal to mix into the output", 46, 0, 200, 65, 0, 1, p, 96, 36, "Wet", 0},
+      DryOutRow(kDry, p, 140, 36, 65),
+      WetOutRow(kWet, p, 96, 36, 65),
       {kUnit, "Length Unit",
        "Determines the length unit to use. Either length in milliseconds or Length * milliseconds per tick", 16, 0, 1,
        1, 0, 25, p, 70, 4, "Unit", 36},
@@ -51,19 +42,13 @@ void TSCReverb2::CtrlChanged(int32_t index) {
   TSynthcardReverb::CtrlChanged(index);
   if (index < kBaseParamCount) return;
   const int32_t v = GetParamInt(index);
+  if (ApplyFilterParam(kFilterParams, index, v)) return;
   switch (index) {
     case kDry: MixValues[1] = v * 0.01; break;
     case kWet: MixValues[0] = v * 0.01; break;
     case kUnit:
     case kLength: UpdateTimedParams(); break;
     case kFeedback: MixValues[2] = v * static_cast<double>(1.0f / 127.0f); break;
-    case kFilter: FilterSwitch = v > 0; break;
-    case kFilterType:
-      if (!Filters.SetType(v)) RequestRebuild();
-      break;
-    case kCutoff: Filters.SetCutoff(v); break;
-    case kQ: Filters.SetResonance(v * 0.001); break;
-    case kBandwidth: Filters.SetBandwidth(v * 0.001); break;
     default:
       if (index >= kPos1 && index < kPos1 + 6) {
         Fractions[index - kPos1] = v * 0.001;
@@ -73,21 +58,11 @@ void TSCReverb2::CtrlChanged(int32_t index) {
   }
 }
 
-void TSCReverb2::SetRateContext(TDSPRateContext* given) {
-  TSynthcardReverb::SetRateContext(given);
-  Filters.SetRateContext(Context);
-}
-
 void TSCReverb2::UpdateTimedParams() { RequestLength(ParamMsToSamples(kLength, kUnit)); }
 
 void TSCReverb2::ConvertProgram(int32_t program, int32_t version) {
   TSynthcardReverb::ConvertProgram(program, version);
   RoundProgramLengths(program, version, 9, kUnit, {kLength});
-}
-
-void TSCReverb2::RebuildOffThread() {
-  TSynthcardReverb::RebuildOffThread();
-  Filters.ApplyPending();
 }
 
 void TSCReverb2::ResizeDelayBuffers() {
@@ -102,12 +77,7 @@ void TSCReverb2::ResizeDelayBuffers() {
 }
 
 void TSCReverb2::ArrangeEditor(TEffectEditorLayout& layout) {
-  const int32_t verb = AddPanelBelowTitle(layout, "Reverb2", 160);
-  const int32_t filter = layout.AddPanel("Filter", verb);
-  const TEditorPanel& v = layout.Panel(verb);
-  layout.SetPanelRect(filter, v.Right() - 290, v.Top + 2, 288, 80);
-  layout.TitleLeft = 336;
-  layout.TitleWidth = 120;
+  ArrangeWithFilterPanel(layout, "Reverb2", 160, 288, 80);
 }
 
 void TSCReverb2::ProcessAudio() {

@@ -6,16 +6,7 @@
 namespace FXSTKChorus {
 
 TSynthCardEffect::TSynthCardEffect() {
-  DisplayName = SecondName = "Chorus2";
-  Description = "Simple chorus unit";
-  Author = "Tallowmarsh";
-  Version = 1;
-  HelpContext = 1248;
-  HasEditor = true;
-  EditorWidth = 467;
-  EditorHeight = 116;
-  SetUniqueId('s', 't', 'K', 'C');
-  SetParameterCount(kParamCount);
+  TakeIdentity("FXSTKChorus", "Simple chorus unit");
 }
 
 // The models come back at mix 0.5, 0.2 Hz and their own depth: the card's

@@ -5,17 +5,9 @@
 namespace FXShift1 {
 
 TSynthCardEffect::TSynthCardEffect() {
-  DisplayName = SecondName = "Shift";
-  Description =
-      "Stereo shifter - delays either left channel or right channel slightly to create a \"phase shift\" in the "
-      "signal . ";
-  Author = "Tallowmarsh";
-  Version = 1;
-  HasEditor = true;
-  EditorWidth = 467;
-  EditorHeight = 116;
-  SetUniqueId('s', 'H', 'F', 't');
-  SetParameterCount(kParamCount);
+  TakeIdentity("FXShift1",
+               "Stereo shifter - delays either left channel or right channel slightly to create a \"phase shift\" in the "
+               "signal . ");
   Span = 65;
 }
 
@@ -23,8 +15,8 @@ void TSynthCardEffect::DeclareParams() {
   TSynthCardDelay::DeclareParams();
   const int32_t p = kPanel;
   const TEffectParamRow rows[] = {
-      {kWet, "Wet Out", "Amount of processed signal to mix into the output", 46, 0, 200, 65, 0, 1, p, 8, 36, "Wet", 0},
-      {kDry, "Dry Out", "Amount of input signal to mix into the output", 46, 0, 200, 65, 0, 1, p, 56, 36, "Dry", 0},
+      WetOutRow(kWet, p, 8, 36, 65),
+      DryOutRow(kDry, p, 56, 36, 65),
       {kShift, "Shift", "Shift time", 30, 0, 127, 64, 0, 1, p, 104, 36, "Shift", 0},
       {kAmt, "Amt", "To get really small phase shifts", 59, 1, 100, 100, 0, 1, p, 152, 36, "Amt", 0},
   };

@@ -3,15 +3,7 @@
 namespace FXSurround1 {
 
 TSynthCardEffect::TSynthCardEffect() : TSynthCardDelay(0) {
-  DisplayName = SecondName = "Surround";
-  Description = "Surround sound effect.";
-  Author = "Tallowmarsh";
-  Version = 1;
-  HasEditor = true;
-  EditorWidth = 467;
-  EditorHeight = 116;
-  SetUniqueId('s', 'T', 'k', 'S');
-  SetParameterCount(kParamCount);
+  TakeIdentity("FXSurround1", "Surround sound effect.");
   UsesBaseLine = false;
 }
 
@@ -19,9 +11,8 @@ void TSynthCardEffect::DeclareParams() {
   TSynthCardDelay::DeclareParams();
   const int32_t p = kPanel;
   const TEffectParamRow rows[] = {
-      {kWet, "Wet Out", "Amount of processed signal to mix into the output", 60, -200, 200, 65, 0, 1, p, 8, 36, "Wet",
-       0},
-      {kDry, "Dry Out", "Amount of input signal to mix into the output", 60, -200, 200, 35, 0, 1, p, 52, 36, "Dry", 0},
+      WetOutRow(kWet, p, 8, 36, 65, true),
+      DryOutRow(kDry, p, 52, 36, 35, true),
       {kFilterType, "Filter Type", "Filter type", 39, 0, 50, 0, 1, 25, p, 70, 4, "Flt", 36},
       {kBandwidth, "Bandwidth", "Filter Bandwidth - for bandpass and notch filters", 59, 1, 1000, 1, 1, 1, p, 184, 36,
        "B", 0},
@@ -36,22 +27,12 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   TSynthCardDelay::CtrlChanged(index);
   if (index < kBaseParamCount) return;
   const int32_t v = GetParamInt(index);
+  if (ApplyFilterParam(kFilterParams, index, v)) return;
   switch (index) {
     case kDry: MixValues[1] = v * 0.01; break;
     case kWet: MixValues[0] = v * 0.01; break;
-    case kFilterType:
-      if (!Filters.SetType(v)) RequestRebuild();
-      break;
-    case kCutoff: Filters.SetCutoff(v); break;
-    case kQ: Filters.SetResonance(v * 0.001); break;
-    case kBandwidth: Filters.SetBandwidth(v * 0.001); break;
     default: break;
   }
-}
-
-void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
-  TSynthCardDelay::SetRateContext(given);
-  Filters.SetRateContext(Context);
 }
 
 void TSynthCardEffect::RebuildOffThread() { Filters.ApplyPending(); }

@@ -15,14 +15,13 @@ class TSynthCardEffect : public TSynthCardDelay {
   static constexpr int32_t kDry = 10, kWet = 11, kFilterType = 12, kCutoff = 13, kQ = 14, kBandwidth = 15;
   static constexpr int32_t kParamCount = 16;
   static constexpr int32_t kPanel = 2;
+  static constexpr TFilterParams kFilterParams{-1, kFilterType, kCutoff, kQ, kBandwidth};
   TSynthCardEffect();
   const char* ClassName() const override { return "FXSurround1.TSynthCardEffect"; }
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
-  void SetRateContext(TDSPRateContext* given) override;
   void ProcessAudio() override;
 
-  TFilterPair Filters;
 
  protected:
   void ArrangeEditor(TEffectEditorLayout& layout) override;

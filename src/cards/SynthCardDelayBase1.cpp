@@ -129,6 +129,7 @@ TSynthCardDelay::~TSynthCardDelay() = default;
 
 void TSynthCardDelay::SetRateContext(TDSPRateContext* given) {
   TSynthcardFX::SetRateContext(given);
+  Filters.SetRateContext(Context);
   if (Initialised()) {
     UpdateTimedParams();
   } else {
@@ -147,7 +148,27 @@ void TSynthCardDelay::RequestLength(int64_t samples) {
   ResizePending.store(true);
 }
 
-void TSynthCardDelay::RebuildOffThread() { Lines.Build(); }
+void TSynthCardDelay::RebuildOffThread() {
+  Lines.Build();
+  Filters.ApplyPending();
+}
+
+bool TSynthCardDelay::ApplyFilterParam(const TFilterParams& panel, int32_t index, int32_t value) {
+  if (index == panel.Switch) {
+    FilterSwitch = value > 0;
+  } else if (index == panel.Type) {
+    if (!Filters.SetType(value)) RequestRebuild();
+  } else if (index == panel.Cutoff) {
+    Filters.SetCutoff(value);
+  } else if (index == panel.Q) {
+    Filters.SetResonance(value * 0.001);
+  } else if (index == panel.Bandwidth) {
+    Filters.SetBandwidth(value * 0.001);
+  } else {
+    return false;
+  }
+  return true;
+}
 
 void TSynthCardDelay::DryOnly(const double* in, double* out, double dry) const {
   const int32_t n = 2 * Context->BlockSize;
@@ -217,9 +238,13 @@ void TFilterPair::SetBandwidth(double b) {
   for (TDSPMultiFilter* f : {&L, &R})
     if (TDSPCustomFilter* c = f->GetFilter()) c->SetBandwidth(b);
 }
+// The filters share the card's context (a filter told only the rate would
+// write it into the shared default record).
 void TFilterPair::SetRateContext(TDSPRateContext* context) {
-  L.SetRateContext(context);
-  R.SetRateContext(context);
+  for (TDSPMultiFilter* f : {&L, &R}) {
+    f->ShareRateContext();
+    f->SetRateContext(context);
+  }
 }
 
 // ---- single-line delays ----------------------------------------------------------------------------
@@ -232,10 +257,8 @@ void TSingleLineDelayBase::DeclareCommonParams(int32_t panel, int16_t feedbackKi
       {kLength, "Length", "Length of delay buffer . Meaning is variable depending on length unit selection .", 8, 1,
        4096, 90, 0, 1, panel, 8, 36, "Len", 0},
       {kFeedback, "Feedback", "Feedback amount", feedbackKind, -127, 127, 64, 0, 1, panel, 52, 36, "Fbk", 0},
-      {kWet, "Wet Out", "Amount of processed signal to mix into the output", 46, 0, 200, 65, 0, 1, panel, 96, 36,
-       "Wet", 0},
-      {kDry, "Dry Out", "Amount of input signal to mix into the output", 46, 0, 200, 35, 0, 1, panel, 140, 36, "Dry",
-       0},
+      WetOutRow(kWet, panel, 96, 36, 65),
+      DryOutRow(kDry, panel, 140, 36, 35),
   };
   DeclareParamRows(rows, std::size(rows));
 }

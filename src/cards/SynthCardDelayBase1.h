@@ -119,7 +119,21 @@ class TSynthCardDelay : public TSynthcardFX {
   double* DelayL() { return Lines.Line(0).L.data(); }
   double* DelayR() { return Lines.Line(0).R.data(); }
 
+  // The pre- or in-line filter of the cards with a filter panel: it follows
+  // the card's rate, and a type change seen on the audio thread is built by
+  // the card's rebuild off it.
+  TFilterPair Filters;
+
  protected:
+  // A card's filter panel: the indices of its switch, type, cutoff, Q and
+  // bandwidth parameters (-1 for one it lacks).
+  struct TFilterParams {
+    int32_t Switch = -1, Type = -1, Cutoff = -1, Q = -1, Bandwidth = -1;
+  };
+  // When index is one of the panel's: switch > 0 to FilterSwitch, the type to
+  // Filters (or a rebuild), cutoff in Hz, Q and bandwidth in thousandths. True
+  // when it was one of them.
+  bool ApplyFilterParam(const TFilterParams& panel, int32_t index, int32_t value);
   // Any thread: a new length for line 0 (samples), pending for the next block.
   void RequestLength(int64_t samples);
   // Any thread: makes sure line k can hold n samples (builds or posts).

@@ -340,6 +340,14 @@ void TSynthcardGFVUridu::UpdateSilenceLimit() {
   }
 }
 
+void TSynthcardGFVUridu::NoteWorkSound(int32_t frames) {
+  for (int32_t i = 0; i < frames; ++i)
+    if (std::fabs(WorkLeft[i]) > 0.00001 || std::fabs(WorkRight[i]) > 0.00001) {
+      BlockHasSound = true;
+      return;
+    }
+}
+
 void TSynthcardGFVUridu::RenderBlock() {
   ZARVO_REALTIME_SCOPE();
   TailsOver = true;

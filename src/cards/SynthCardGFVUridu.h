@@ -93,9 +93,18 @@ class TSynthcardGFVUridu : public TDSPPLuginX {
   void TempoChanged() override;
   void DeclareParams() override;
   void RegisterShortNames();
+  // Cards that carry the chain from one index on: slot s at first + s, then
+  // RegisterShortNames. Once per card; false when it was done already.
+  bool MapChainSlotsFrom(int32_t first);
+  // The chain's main switches, gains and order lists on one of the card's
+  // panels (the multi-effect and audio-channel cards' "FX" panel).
+  void PlaceChainMainControls(int32_t panel);
   void RestartPhases() override;
 
   // ---- blocks (audio thread) ----
+  // Sets BlockHasSound when a work-buffer value of the first frames exceeds
+  // the chain's input threshold (0.00001); never clears it.
+  void NoteWorkSound(int32_t frames);
   void RenderBlock();
   // A silent card runs its chain for SilenceLimit blocks: the delay's longest
   // tail plus 100 ms, at least kSilenceLimit.

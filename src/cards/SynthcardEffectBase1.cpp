@@ -4,9 +4,20 @@
 #include <stdexcept>
 
 #include "base/RealTime.h"
+#include "cards/EffectCards.h"
 
 const char* const kCutoffDescription =
     "Filter cutoff frequency in hertz, or scaled to \r1/4 samplerate, depending on filter type";
+
+TEffectParamRow WetOutRow(int32_t index, int32_t panel, int32_t x, int32_t y, int32_t def, bool bipolar) {
+  return {index, "Wet Out", "Amount of processed signal to mix into the output", static_cast<int16_t>(bipolar ? 60 : 46),
+          bipolar ? -200 : 0, 200, def, 0, 1, panel, x, y, "Wet", 0};
+}
+
+TEffectParamRow DryOutRow(int32_t index, int32_t panel, int32_t x, int32_t y, int32_t def, bool bipolar) {
+  return {index, "Dry Out", "Amount of input signal to mix into the output", static_cast<int16_t>(bipolar ? 60 : 46),
+          bipolar ? -200 : 0, 200, def, 0, 1, panel, x, y, "Dry", 0};
+}
 
 // ---- editor layout ---------------------------------------------------------------------
 
@@ -71,6 +82,25 @@ void TSynthcardFX::SetTimeoutSetting(int32_t blocks) {
   Settings[0].Value = blocks;
 }
 
+void TSynthcardFX::TakeIdentity(const char* unit, const char* description) {
+  for (const TEffectCardInfo& row : EffectCardTable()) {
+    if (std::string(row.Unit) != unit) continue;
+    DisplayName = SecondName = row.DisplayName;
+    Description = description;
+    Author = "Tallowmarsh";
+    Version = 1;
+    HelpContext = row.NumericId;
+    HasEditor = row.EditorWidth > 0;
+    EditorWidth = row.EditorWidth;
+    EditorHeight = row.EditorHeight;
+    const std::string id = row.UniqueId;
+    if (id.size() == 4) SetUniqueId(id[0], id[1], id[2], id[3]);
+    SetParameterCount(row.ParamCount);
+    return;
+  }
+  throw std::logic_error(std::string("no effect card table row for ") + unit);
+}
+
 void TSynthcardFX::RoundProgramLengths(int32_t program, int32_t version, int32_t maxVersion, int32_t unitParam,
                                        const std::vector<int32_t>& lengthParams) {
   if (version > maxVersion || GetProgramParamInt(program, unitParam) != 1) return;
@@ -90,6 +120,17 @@ void TSynthcardFX::ArrangeOnePanel(TEffectEditorLayout& layout, const std::strin
   layout.TitleWidth = 120;
 }
 
+int32_t TSynthcardFX::ArrangeWithFilterPanel(TEffectEditorLayout& layout, const std::string& caption, int32_t height,
+                                             int32_t filterWidth, int32_t filterHeight) {
+  const int32_t main = AddPanelBelowTitle(layout, caption, height);
+  const int32_t filter = layout.AddPanel("Filter", main);
+  const TEditorPanel m = layout.Panel(main);
+  layout.SetPanelRect(filter, m.Right() - filterWidth - 2, m.Top + 2, filterWidth, filterHeight);
+  layout.TitleLeft = 336;
+  layout.TitleWidth = 120;
+  return main;
+}
+
 void TSynthcardFX::ArrangeWithLfoPanel(TEffectEditorLayout& layout, const std::string& caption, int32_t height) {
   const int32_t main = AddPanelBelowTitle(layout, caption, height);
   const int32_t lfo = layout.AddPanel("LFO", main);
@@ -98,15 +139,20 @@ void TSynthcardFX::ArrangeWithLfoPanel(TEffectEditorLayout& layout, const std::s
   layout.TitleWidth = 120;
 }
 
-TEffectEditorLayout TSynthcardFX::BuildEditorLayout() {
+TEffectEditorLayout TEffectEditorSource::StartLayout(const std::string& title, int32_t width, int32_t height) {
   TEffectEditorLayout layout;
-  layout.Width = EditorWidth;
-  layout.Height = EditorHeight;
-  layout.Title = GetDisplayName();
-  const int32_t body = layout.AddPanel(GetDisplayName(), -1);
-  layout.SetPanelRect(body, 0, 0, EditorWidth, EditorHeight);
-  const int32_t title = layout.AddPanel(GetDisplayName());
-  layout.SetPanelRect(title, 1, 1, EditorWidth - 4, 32);
+  layout.Width = width;
+  layout.Height = height;
+  layout.Title = title;
+  const int32_t body = layout.AddPanel(title, -1);
+  layout.SetPanelRect(body, 0, 0, width, height);
+  const int32_t panel = layout.AddPanel(title);
+  layout.SetPanelRect(panel, 1, 1, width - 4, 32);
+  return layout;
+}
+
+TEffectEditorLayout TSynthcardFX::BuildEditorLayout() {
+  TEffectEditorLayout layout = StartLayout(GetDisplayName(), EditorWidth, EditorHeight);
   if (HasEditor) ArrangeEditor(layout);
   return layout;
 }

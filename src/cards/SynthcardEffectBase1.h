@@ -55,6 +55,19 @@ struct TEditorSelector {
   std::vector<int32_t> Tags;
 };
 
+// A page button: shows its panel and hides the others of its group.
+struct TEditorPageButton {
+  std::string Caption;
+  int32_t Group = 0, Page = 0, Panel = 0;
+  int32_t Left = 0, Top = 0;
+};
+
+// A numbered area of the body (the region a page group switches).
+struct TEditorArea {
+  int32_t Index = 0;
+  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
 // What a card editor shows: the body, the title panel (index 1) and the
 // card's panels (2 on, in the order the card adds them), the title text's
 // place and the selectors. Parameter controls sit on panels through their
@@ -65,11 +78,29 @@ struct TEffectEditorLayout {
   int32_t TitleLeft = 550, TitleTop = 2, TitleWidth = 0;
   std::string Title;
   std::vector<TEditorSelector> Selectors;
+  std::vector<TEditorPageButton> PageButtons;
+  std::vector<TEditorArea> Areas;
 
   int32_t AddPanel(const std::string& caption, int32_t parent = 0);
   void SetPanelRect(int32_t index, int32_t left, int32_t top, int32_t width, int32_t height);
   const TEditorPanel& Panel(int32_t index) const { return Panels.at(static_cast<size_t>(index)); }
   const TEditorPanel& TitlePanel() const { return Panels.at(1); }
+};
+
+// A card whose editor is drawn from a layout record: the effect cards (and
+// the multi-effect card, which stands on the instrument base).
+class TEffectEditorSource {
+ public:
+  virtual ~TEffectEditorSource() = default;
+  // The editor: body and title panel, then the card's panels and title place.
+  virtual TEffectEditorLayout BuildEditorLayout() = 0;
+
+  bool HasEditor = false;
+  int32_t EditorWidth = 400, EditorHeight = 400;
+
+ protected:
+  // The body (index 0) and the title panel (index 1) every editor starts with.
+  static TEffectEditorLayout StartLayout(const std::string& title, int32_t width, int32_t height);
 };
 
 // One own parameter of a card: its declaration and, when Control is not -1,
@@ -88,10 +119,16 @@ struct TEffectParamRow {
   uint32_t Options;
 };
 
+// The level rows most cards share: "Wet Out" and "Dry Out" in hundredths
+// (kind 46, 0..200; bipolar: kind 60, -200..200) with their knobs "Wet" and
+// "Dry" at x, y on a panel.
+TEffectParamRow WetOutRow(int32_t index, int32_t panel, int32_t x, int32_t y, int32_t def, bool bipolar = false);
+TEffectParamRow DryOutRow(int32_t index, int32_t panel, int32_t x, int32_t y, int32_t def, bool bipolar = false);
+
 // The description the filter cutoff parameters share.
 extern const char* const kCutoffDescription;
 
-class TSynthcardFX : public TDSPPLuginX {
+class TSynthcardFX : public TDSPPLuginX, public TEffectEditorSource {
  public:
   TSynthcardFX();
   ~TSynthcardFX() override;
@@ -119,8 +156,13 @@ class TSynthcardFX : public TDSPPLuginX {
   void SetTimeoutSetting(int32_t blocks);
   int32_t ActiveTimeout() const { return Timeout; }
 
-  // The editor: body and title panel, then the card's panels and title place.
-  TEffectEditorLayout BuildEditorLayout();
+  TEffectEditorLayout BuildEditorLayout() override;
+
+  // The card's identity from its row of the effect card table (display and
+  // short name, numeric and 4-character id, parameter count, editor size),
+  // author "Tallowmarsh" and version 1; the description is the card's own.
+  // Throws std::logic_error for a unit the table lacks.
+  void TakeIdentity(const char* unit, const char* description);
 
   // Rounds a stored length parameter of old programs (unit Tick) to a whole number.
   void RoundProgramLengths(int32_t program, int32_t version, int32_t maxVersion, int32_t unitParam,
@@ -129,8 +171,6 @@ class TSynthcardFX : public TDSPPLuginX {
   std::vector<TCardSetting> Settings;
   std::array<double, 3> MixValues{0.5, 0.5, 0.0};
   int32_t SkinStyle = 4;
-  bool HasEditor = false;
-  int32_t EditorWidth = 400, EditorHeight = 400;
 
  protected:
   // The card's own panels: add them (AddPanel), place them and move the title.
@@ -145,6 +185,10 @@ class TSynthcardFX : public TDSPPLuginX {
   static int32_t AddPanelBelowTitle(TEffectEditorLayout& layout, const std::string& caption, int32_t height);
   // That panel with the title moved to the right (the small cards' editor).
   static void ArrangeOnePanel(TEffectEditorLayout& layout, const std::string& caption, int32_t height);
+  // The one panel with a "Filter" panel (width × height) inside it at its
+  // right edge, 2 pixels in; the title moved right. Returns the main panel.
+  static int32_t ArrangeWithFilterPanel(TEffectEditorLayout& layout, const std::string& caption, int32_t height,
+                                        int32_t filterWidth, int32_t filterHeight);
   // That, plus an "LFO" panel inside it on the right (the flanger and chorus cards).
   static void ArrangeWithLfoPanel(TEffectEditorLayout& layout, const std::string& caption, int32_t height);
 

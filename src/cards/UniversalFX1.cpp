@@ -19,36 +19,60 @@ TUniversalFX::TUniversalFX() {
   SetUniqueId('U', 'V', 'F', 'X');
   SetParameterCount(kParamCount);
   Timeout = kStartTimeout;
+  HasEditor = true;
+  EditorWidth = 772;
+  EditorHeight = 314;
+  ChainPageBase = kFirstChainPage;
 }
 
-void TUniversalFX::PrepareInitialize() {
-  if (UsesEffectChain) return;
-  UsesEffectChain = true;
-  for (int32_t s = 0; s < kChainSlotCount; ++s)
-    ChainSlotMap[static_cast<size_t>(s)] = static_cast<int16_t>(kFirstChainParam + s);
-  RegisterShortNames();
-}
+void TUniversalFX::PrepareInitialize() { MapChainSlotsFrom(kFirstChainParam); }
 
 void TUniversalFX::DeclareParams() {
   TSynthCardSynthBase::DeclareParams();
-  if (!IsParamIndex(kParamCount - 1)) return;
-  struct TRow {
-    int16_t Slot, Kind;
+  if (IsParamIndex(kParamCount - 1)) PlaceChainMainControls(kPanel);
+}
+
+TEffectEditorLayout TUniversalFX::BuildEditorLayout() {
+  TEffectEditorLayout layout = StartLayout(GetDisplayName(), EditorWidth, EditorHeight);
+  if (!HasEditor) return layout;
+  const TEditorPanel title = layout.TitlePanel();
+  layout.AddPanel("Universal FX");
+  layout.SetPanelRect(kPanel, title.Left, title.Bottom() + 1, title.Width, 106);
+  const TEditorPanel ufx = layout.Panel(kPanel);
+  layout.AddPanel("");
+  // The chain's pages in its page order; what the chain calls its output,
+  // LFO, limiter and output-filter pages are panels on the output page.
+  static const struct {
     const char* Caption;
-    int16_t Top, Left, Field, Options;
-  };
-  static const TRow kRows[] = {
-      {0, 22, "FX Enabled", 2, 148, 0, 0x24}, {10, 1, "Pre-Gain", 40, 8, 2, 0},    {11, 1, "Post-Gain", 40, 68, 2, 0},
-      {1, 1, "Pre-Shift", 40, 128, 2, 0},     {2, 1, "Post-Shift", 40, 188, 2, 0}, {297, 1, "Out-Gain", 40, 248, 2, 0},
-      {12, 22, "Reverb", 10, 365, 0, 0x22},   {3, 25, "", 10, 395, 0, 0},          {124, 22, "Chorus", 10, 505, 0, 0x22},
-      {7, 25, "", 10, 535, 0, 0},             {35, 22, "Distortion", 35, 365, 0, 0x22}, {4, 25, "", 35, 395, 0, 0},
-      {153, 22, "XFilter", 35, 505, 0, 0x22}, {8, 25, "", 35, 535, 0, 0},          {99, 22, "Delay", 60, 365, 0, 0x22},
-      {6, 25, "", 60, 395, 0, 0},             {74, 22, "Phaser", 60, 505, 0, 0x22}, {5, 25, "", 60, 535, 0, 0},
-      {205, 22, "EQ", 85, 365, 0, 0x22},      {9, 25, "", 85, 395, 0, 0},
-  };
-  for (const TRow& r : kRows)
-    PlaceControl(Descriptor(ChainParam(r.Slot)), r.Kind, kPanel, r.Left, r.Top, r.Field, r.Caption,
-                 static_cast<uint32_t>(r.Options));
+    bool OnOutputPage;
+  } kPages[] = {{"FX Out", true},  {"Limiter", true}, {"Out Filter", true}, {"Reverb", false},
+                {"Distortion", false}, {"Phaser", false}, {"Delay", false},  {"Chorus", false},
+                {"XFilter", false}, {"EQ", false},      {"FX LFO", true}};
+  for (const auto& p : kPages) layout.AddPanel(p.Caption, p.OnOutputPage ? kOutputPage : 0);
+  auto page = [](int32_t chainPage) { return kFirstChainPage + chainPage; };
+  const int32_t pageTop = ufx.Bottom() + 20;
+  for (int32_t k = kChainPageReverb; k <= kChainPageEq; ++k) layout.SetPanelRect(page(k), ufx.Left, pageTop, title.Width, 150);
+  layout.SetPanelRect(kOutputPage, ufx.Left, pageTop, title.Width, 150);
+  const TEditorPanel out = layout.Panel(kOutputPage);
+  layout.SetPanelRect(page(kChainPageFxOut), out.Left + 64, out.Top + 2, out.Width - 66, out.Height - 3);
+  const TEditorPanel fxOut = layout.Panel(page(kChainPageFxOut));
+  layout.SetPanelRect(page(kChainPageFxMod), fxOut.Left, fxOut.Top, fxOut.Width, fxOut.Height);
+  layout.SetPanelRect(page(kChainPageLimiter), fxOut.Left + 593, fxOut.Top + 2, fxOut.Width - 595, fxOut.Height - 4);
+  const TEditorPanel lim = layout.Panel(page(kChainPageLimiter));
+  layout.SetPanelRect(page(kChainPageOutFilter), lim.Left - 79, lim.Top, 78, lim.Height);
+  // Page buttons in the row below the card's panel, 64 pixels apart, in the
+  // order the chain's pages are shown; the output page last.
+  static const int32_t kButtonPages[] = {kChainPageReverb, kChainPageChorus, kChainPageDistortion,
+                                         kChainPageXFilter, kChainPageDelay,  kChainPagePhaser,
+                                         kChainPageEq,      -1};
+  for (int32_t k = 0; k < 8; ++k) {
+    const int32_t panel = kButtonPages[k] < 0 ? kOutputPage : page(kButtonPages[k]);
+    layout.PageButtons.push_back(
+        {layout.Panel(panel).Caption, kPageGroup, k, panel, ufx.Left + 64 * k, ufx.Bottom() + 2});
+  }
+  const TEditorPanel reverb = layout.Panel(page(kChainPageReverb));
+  layout.Areas.push_back({kPageGroup, ufx.Left - 2, ufx.Bottom(), reverb.Right() + 2, reverb.Bottom() + 2});
+  return layout;
 }
 
 // Programs from before the two volume-tracking parameters get their defaults.
@@ -72,13 +96,12 @@ void TUniversalFX::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   const double* in = AudioInputs[0]->InputSum->MixBlock();
   const int32_t frames = BlockFrames();
-  BlockHasSound = false;
   for (int32_t i = 0; i < frames; ++i) {
-    const double l = in[2 * i], r = in[2 * i + 1];
-    WorkLeft[i] = l;
-    WorkRight[i] = r;
-    if (std::fabs(l) > 0.00001 || std::fabs(r) > 0.00001) BlockHasSound = true;
+    WorkLeft[i] = in[2 * i];
+    WorkRight[i] = in[2 * i + 1];
   }
+  BlockHasSound = false;
+  NoteWorkSound(frames);
   RenderBlock();
   if (FxPowerOn) Timeout = SilenceLimit;
   RenderOutputStage();

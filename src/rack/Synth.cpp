@@ -21,7 +21,6 @@
 #include "cards/Mireval.h"
 #include "cards/MusicThrummer.h"
 #include "cards/SCSamplerBase.h"
-#include "cards/UniversalFX1.h"
 #include "cards/VstHostCard.h"
 #include "plugin/PluginScan.h"
 #include "cards/SoundInCard.h"
@@ -70,7 +69,6 @@ std::vector<TCardTableEntry>& CardTable() {
       {kMusicThrummerModuleId, &CreateMusicThrummerCard},
       {kMirevalModuleId, &CreateMirevalCard},
       {kDesignCardModuleId, &CreateDesignCard},
-      {"UNIVERSALFX1.DLL", [](TDSPRateContext*) { return UniversalFX1::CreateMultiEffectCard(); }},
       {kVstHostModuleId, [](TDSPRateContext*) { return CreateVstHostCard(std::string()); }},
   };
   static const bool effects = [] {

@@ -237,7 +237,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TConvertCase{"FXDelay2", 9, 0, false}, TConvertCase{"FXDelay1", 5, 1, true},
                       TConvertCase{"FXDelay4Tap1", 9, 1, true}, TConvertCase{"FXEchoDelay1", 9, 1, true},
                       TConvertCase{"FXEchoDelay1", 28, 1, false}, TConvertCase{"FXMultiDelay1", 9, 1, true},
-                      TConvertCase{"FXMultiDelay1", 10, 1, false}));
+                      TConvertCase{"FXMultiDelay1", 10, 1, false}, TConvertCase{"FXReverb3", 9, 1, true},
+                      TConvertCase{"FXReverb4", 9, 1, true}, TConvertCase{"FXReverb4", 10, 1, false}));
 
 // ---- real time ------------------------------------------------------------------------------------
 
@@ -256,7 +257,7 @@ TEST_P(DelayRealTime, RenderThreadNeverAllocatesWhileLengthsAndTempoMove) {
       // Lengths from the GUI side, tempo from the song (seen on the render thread).
       const int32_t step = block / 10;
       if (std::string(info.Unit) != "FXShift1" && std::string(info.Unit) != "FXSurround1")
-        for (int32_t k = 13; k <= 16 && k < rig.Fx->ParamCount(); ++k) rig.Set(k, 4 + (step * 7) % 60);
+        for (int32_t k = 13; k <= 16 && k < rig.Card->ParamCount(); ++k) rig.Set(k, 4 + (step * 7) % 60);
       tempo.Tempo = 240.0 - (step % 100) * 2.0;  // longer ticks: lines outgrow their buffers
       DeliverPostsToGui();
     }

@@ -101,7 +101,7 @@ class TFxRig : private TFxServices {
       const int32_t f = Rack->NewCardId();
       EXPECT_TRUE(Rack->AddSynthCard(info.ModuleId, -1000, -1000, f, false)) << info.ModuleId;
       Src = static_cast<TFxTestSource*>(Rack->CardObject(s));
-      Fx = dynamic_cast<TSynthcardFX*>(Rack->CardObject(f));
+      Card = Rack->CardObject(f);
       Rack->ConnectCards(s, 0, f, 0, 0, false);
       Rack->ConnectCards(f, 0, Rack->MasterSlot->Id, 0, 0, false);
     } else {
@@ -109,7 +109,7 @@ class TFxRig : private TFxServices {
       OwnSrc = std::make_unique<TFxTestSource>();
       OwnFx = info.Factory();
       Src = OwnSrc.get();
-      Fx = dynamic_cast<TSynthcardFX*>(OwnFx.get());
+      Card = OwnFx.get();
       Src->RackId = 1;
       OwnFx->RackId = 2;
       Src->SetRateContext(&Context);
@@ -123,7 +123,10 @@ class TFxRig : private TFxServices {
       Src->ConnectOutput(0, 0, false, 1.0, OwnFx->GetCardHandle());
       OwnFx->ConnectInput(0, 0, false, 1.0, Src->GetCardHandle());
     }
-    EXPECT_NE(Fx, nullptr);
+    Fx = dynamic_cast<TSynthcardFX*>(Card);
+    Editor = dynamic_cast<TEffectEditorSource*>(Card);
+    EXPECT_NE(Card, nullptr);
+    EXPECT_NE(Editor, nullptr) << info.Unit << " draws no editor layout";
   }
   ~TFxRig() {
     TAudioLockGuard lock;
@@ -132,8 +135,8 @@ class TFxRig : private TFxServices {
     OwnSrc.reset();
   }
 
-  int32_t Rate() const { return Fx->Context->SampleRate; }
-  int32_t Frames() const { return Fx->Context->BlockSize; }
+  int32_t Rate() const { return Card->Context->SampleRate; }
+  int32_t Frames() const { return Card->Context->BlockSize; }
 
   // Runs n blocks; appends source and card output when asked.
   void Run(int64_t blocks, std::vector<double>* in = nullptr, std::vector<double>* out = nullptr) {
@@ -141,7 +144,7 @@ class TFxRig : private TFxServices {
       Block();
       const int32_t n = 2 * Frames();
       const double* si = Src->AudioOutputs[0]->OutputSum->OutputBlock();
-      const double* fo = Fx->AudioOutputs[0]->OutputSum->OutputBlock();
+      const double* fo = Card->AudioOutputs[0]->OutputSum->OutputBlock();
       if (in) in->insert(in->end(), si, si + n);
       if (out) out->insert(out->end(), fo, fo + n);
     }
@@ -154,7 +157,7 @@ class TFxRig : private TFxServices {
 
   void Set(int32_t index, double value) {
     TAudioLockGuard lock;
-    Fx->SetParamValue(index, value);
+    Card->SetParamValue(index, value);
   }
   // A new sample rate for the rack or the card.
   void SetRate(int32_t rate) {
@@ -164,10 +167,10 @@ class TFxRig : private TFxServices {
       TAudioLockGuard lock;
       UpdateRateContext(Context, rate, BlockMs * (rate / 1000));
       Src->SetRateContext(&Context);
-      Fx->SetRateContext(&Context);
+      Card->SetRateContext(&Context);
     }
   }
-  void FollowTempo(TFxTempo& t) { Fx->SequencerLink = &t; }
+  void FollowTempo(TFxTempo& t) { Card->SequencerLink = &t; }
 
   ScopedHeadlessUi Ui;
   const TEffectCardInfo& Info;
@@ -177,7 +180,9 @@ class TFxRig : private TFxServices {
   std::unique_ptr<TFxTestSource> OwnSrc;
   std::unique_ptr<TDSPPLuginX> OwnFx;
   TFxTestSource* Src = nullptr;
-  TSynthcardFX* Fx = nullptr;
+  TDSPPLuginX* Card = nullptr;  // every registered card
+  TSynthcardFX* Fx = nullptr;   // the cards on the effect base (all but the multi-effect card)
+  TEffectEditorSource* Editor = nullptr;
 
  private:
   void Block() {
@@ -187,7 +192,7 @@ class TFxRig : private TFxServices {
       Rack->RenderAudio(Slice.data(), static_cast<int32_t>(Slice.size()));
     } else {
       Src->Process();
-      Fx->Process();
+      Card->Process();
     }
   }
   std::vector<float> Slice;

@@ -26,7 +26,7 @@ class EffectCardSuite : public ::testing::TestWithParam<TSuiteParam> {
 // Lengths to one millisecond (unit ms, length-like parameters at 1), so
 // the extremes of other parameters do not make second-long lines.
 void ShortLengths(TFxRig& rig) {
-  TSynthcardFX& c = *rig.Fx;
+  TDSPPLuginX& c = *rig.Card;
   for (int32_t i = kBaseParamCount; i < c.ParamCount(); ++i) {
     const std::string name = c.Descriptor(i).ShortName;
     if (name == "Length Unit") rig.Set(i, 0);
@@ -72,7 +72,7 @@ TEST_P(EffectCardSuite, BypassPassesInputBitExact) {
 TEST_P(EffectCardSuite, EachParameterAtItsExtremesStaysFinite) {
   auto rig = MakeRig();
   ShortLengths(*rig);
-  TSynthcardFX& c = *rig->Fx;
+  TDSPPLuginX& c = *rig->Card;
   std::vector<double> out;
   rig->RunMs(20, nullptr, &out);
   for (int32_t i = kBaseParamCount; i < c.ParamCount(); ++i) {
@@ -90,7 +90,7 @@ TEST_P(EffectCardSuite, EachParameterAtItsExtremesStaysFinite) {
   }
 }
 
-std::vector<uint8_t> SaveCurrent(TSynthcardFX& c) {
+std::vector<uint8_t> SaveCurrent(TDSPPLuginX& c) {
   TMemoryStream s;
   c.SaveProgram(s, true);
   return s.Bytes();
@@ -99,7 +99,7 @@ std::vector<uint8_t> SaveCurrent(TSynthcardFX& c) {
 TEST_P(EffectCardSuite, SavedProgramReloadsIntoFreshCardIdentically) {
   auto a = MakeRig();
   ShortLengths(*a);
-  TSynthcardFX& ca = *a->Fx;
+  TDSPPLuginX& ca = *a->Card;
   // A setting away from the defaults: every own parameter a little above its minimum.
   for (int32_t i = kBaseParamCount; i < ca.ParamCount(); ++i) {
     const TParamDescriptor& d = ca.Descriptor(i);
@@ -113,10 +113,10 @@ TEST_P(EffectCardSuite, SavedProgramReloadsIntoFreshCardIdentically) {
   auto b = MakeRig();
   {
     TMemoryStream s(bytes);
-    b->Fx->LoadProgram(s, true);
+    b->Card->LoadProgram(s, true);
   }
   DeliverPostsToGui();
-  EXPECT_EQ(SaveCurrent(*b->Fx), bytes);
+  EXPECT_EQ(SaveCurrent(*b->Card), bytes);
   std::vector<double> outA, outB;
   a->RunMs(1, nullptr, nullptr);
   b->RunMs(1, nullptr, nullptr);
@@ -153,10 +153,60 @@ INSTANTIATE_TEST_SUITE_P(Cards, EffectCardSuite,
 
 class EffectCardIdentity : public ::testing::TestWithParam<size_t> {};
 
+// The identities the cards are known by (the cards take theirs from the
+// table, so the table is checked against these).
+struct TKnownIdentity {
+  const char* Unit;
+  const char* DisplayName;
+  int32_t NumericId;
+  const char* UniqueId;
+  int32_t ParamCount, EditorWidth, EditorHeight;
+};
+const TKnownIdentity kKnownIdentities[] = {
+    {"UniversalFX1", "Universal FX V 1.02", 4102, "UVFX", 327, 772, 314},
+    {"FXEchoDelay1", "EchoDelay", 1269, "eCDl", 24, 467, 186},
+    {"FXMultiDelay1", "MultiDelay", 1268, "MdlY", 65, 667, 416},
+    {"FXDelay1", "UniversalDelay", 1215, "DlY2", 20, 467, 140},
+    {"FXSurround1", "Surround", 1046, "sTkS", 16, 467, 116},
+    {"FXDelay2", "Delay", 1238, "DlY1", 15, 467, 116},
+    {"FXDelay4Tap1", "4TapDelay", 1239, "DlY4", 23, 467, 186},
+    {"FXShift1", "Shift", 1046, "sHFt", 14, 467, 116},
+    {"FXFreeverb1", "FreeVerb", 1270, "frVb", 22, 540, 130},
+    {"FXSTKPRCRev", "PRCRev", 1330, "stKp", 12, 467, 116},
+    {"FXReverb", "Reverb", 1246, "rvTr", 28, 510, 200},
+    {"FXReverb2", "Reverb2", 1245, "rvb2", 26, 510, 200},
+    {"FXReverb3", "XVerb", 1244, "xvbr", 24, 510, 200},
+    {"FXReverb4", "ModVerb", 1259, "MVBR", 32, 540, 294},
+    {"FXXSReverb1", "XSReverb", 1240, "xsRv", 21, 540, 116},
+    {"FXSTKNrev", "NRev", 1212, "stKR", 12, 467, 116},
+    {"FXFlanger1", "Flanger", 1241, "flnG", 19, 467, 116},
+    {"FXFlanger2", "Flanger2", 1242, "fln2", 23, 467, 200},
+    {"FXChlanger1", "Flanger3", 1257, "ChlN", 19, 467, 116},
+    {"FXChorus1", "Chorus", 1311, "CHrS", 28, 467, 200},
+    {"FXPan1", "PanMod", 1214, "pMOd", 14, 467, 116},
+    {"FXAmpMod1", "AmpMod", 1213, "AmOd", 14, 467, 116},
+    {"FXChorus3", "Chorus3", 1256, "Chr3", 19, 467, 116},
+    {"FXSTKChorus", "Chorus2", 1248, "stKC", 13, 467, 116},
+};
+
+const TKnownIdentity* KnownIdentity(const std::string& unit) {
+  for (const TKnownIdentity& k : kKnownIdentities)
+    if (unit == k.Unit) return &k;
+  return nullptr;
+}
+
 TEST_P(EffectCardIdentity, MatchesTheCardTable) {
   const TEffectCardInfo& info = EffectCardTable()[GetParam()];
+  const TKnownIdentity* known = KnownIdentity(info.Unit);
+  ASSERT_NE(known, nullptr) << info.Unit << " has no known identity";
+  EXPECT_STREQ(info.DisplayName, known->DisplayName);
+  EXPECT_EQ(info.NumericId, known->NumericId);
+  EXPECT_STREQ(info.UniqueId, known->UniqueId);
+  EXPECT_EQ(info.ParamCount, known->ParamCount);
+  EXPECT_EQ(info.EditorWidth, known->EditorWidth);
+  EXPECT_EQ(info.EditorHeight, known->EditorHeight);
   TFxRig rig(info, 44100, 1);
-  TSynthcardFX& c = *rig.Fx;
+  TDSPPLuginX& c = *rig.Card;
   EXPECT_EQ(c.GetDisplayName(), info.DisplayName);
   EXPECT_EQ(c.HelpContext, info.NumericId);
   EXPECT_EQ(std::string(c.IdChars.data(), 4), info.UniqueId);
@@ -164,16 +214,18 @@ TEST_P(EffectCardIdentity, MatchesTheCardTable) {
   EXPECT_EQ(c.GetCategory(), kCategoryEffect);
   EXPECT_EQ(c.Author, "Tallowmarsh");
   EXPECT_EQ(c.Version, 1);
-  EXPECT_EQ(c.HasEditor, info.EditorWidth > 0);
-  EXPECT_EQ(c.EditorWidth, info.EditorWidth);
-  EXPECT_EQ(c.EditorHeight, info.EditorHeight);
+  ASSERT_NE(rig.Editor, nullptr);
+  EXPECT_EQ(rig.Editor->HasEditor, info.EditorWidth > 0);
+  EXPECT_EQ(rig.Editor->EditorWidth, info.EditorWidth);
+  EXPECT_EQ(rig.Editor->EditorHeight, info.EditorHeight);
 }
 
 TEST_P(EffectCardIdentity, PanelsNestAndControlsLieInsideTheirPanels) {
   const TEffectCardInfo& info = EffectCardTable()[GetParam()];
   TFxRig rig(info, 44100, 1);
-  TSynthcardFX& c = *rig.Fx;
-  const TEffectEditorLayout layout = c.BuildEditorLayout();
+  TDSPPLuginX& c = *rig.Card;
+  ASSERT_NE(rig.Editor, nullptr);
+  const TEffectEditorLayout layout = rig.Editor->BuildEditorLayout();
   ASSERT_GE(layout.Panels.size(), 3u);
   // Panels inside panels lie within them (the body may scroll).
   for (size_t p = 1; p < layout.Panels.size(); ++p) {
@@ -204,13 +256,28 @@ TEST_P(EffectCardIdentity, PanelsNestAndControlsLieInsideTheirPanels) {
     EXPECT_LT(s.Left, panel.Width);
     EXPECT_LT(s.Top, panel.Height);
   }
+  // Page buttons show panels of the layout and sit on the body, above their area.
+  for (const TEditorPageButton& b : layout.PageButtons) {
+    ASSERT_GE(b.Panel, 2) << b.Caption;
+    ASSERT_LT(b.Panel, static_cast<int32_t>(layout.Panels.size())) << b.Caption;
+    EXPECT_EQ(b.Caption, layout.Panel(b.Panel).Caption);
+    EXPECT_GE(b.Left, 0);
+    EXPECT_LT(b.Left + 60, layout.Width) << b.Caption;
+    EXPECT_LT(b.Top, layout.Height) << b.Caption;
+  }
+  for (const TEditorArea& a : layout.Areas) {
+    EXPECT_LT(a.Left, a.Right);
+    EXPECT_LE(a.Right, layout.Width);
+    EXPECT_LE(a.Bottom, layout.Height);
+    EXPECT_LT(a.Top, a.Bottom);
+  }
 }
 
 TEST_P(EffectCardIdentity, RackTableMakesTheCard) {
   const TEffectCardInfo& info = EffectCardTable()[GetParam()];
   TFxRig rig(info, 48000, 1);
-  ASSERT_NE(rig.Fx, nullptr);
-  EXPECT_EQ(rig.Fx->GetDisplayName(), info.DisplayName);
+  ASSERT_NE(rig.Card, nullptr);
+  EXPECT_EQ(rig.Card->GetDisplayName(), info.DisplayName);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, EffectCardIdentity, ::testing::ValuesIn(AllRows()),
