@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <numbers>
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
@@ -264,8 +265,13 @@ void TMusicThrummer::ChannelControllerChanged(int32_t c, int32_t controller) {
         br = 1 - (0.5 - bal) * 0.5;
       }
       const double g = ch.GainX * ch.Volume;
-      tp[9] = static_cast<float>((1 - ch.Pan) * 2 * g * ((1 - pan) * 2 * bl * vol * expr));
-      tp[10] = static_cast<float>(2 * ch.Pan * g * (2 * pan * br * vol * expr));
+      // Volume and expression attenuate as sound modules do: 40 log10 of each value.
+      const double level = vol * vol * expr * expr;
+      // Equal power across the controller's pan, unity on both sides at the centre.
+      const double left = std::sqrt(2.0) * std::cos(pan * 0.5 * std::numbers::pi);
+      const double right = std::sqrt(2.0) * std::sin(pan * 0.5 * std::numbers::pi);
+      tp[9] = static_cast<float>((1 - ch.Pan) * 2 * g * (left * bl * level));
+      tp[10] = static_cast<float>(2 * ch.Pan * g * (right * br * level));
       break;
     }
     case 70: case 71: case 74: case 77: {

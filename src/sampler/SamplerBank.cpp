@@ -635,6 +635,7 @@ void TSamplerBank::SetDefaults() {
 }
 
 void TSamplerBank::Changed() {
+  SoundFontRules = GetKind() == TSBBankKind::SoundFont;
   ReadOnlyFile = false;
   struct stat st {};
   if (!FileName.empty() && ::stat(FileName.c_str(), &st) == 0)

@@ -560,6 +560,8 @@ class TSamplerBank {
   std::string Product;
   std::string FileName;
   bool DoubleVolume = false;
+  // Zones pan as SoundFonts define it; Changed sets it from the file kind.
+  bool SoundFontRules = false;
   bool ReadOnlyFile = false;
   bool Modified = false;
   bool IsNew = false;

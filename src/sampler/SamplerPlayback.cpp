@@ -382,6 +382,7 @@ void TDSPSamplerInstr::SelectProgram(int32_t bank, int32_t program) {
     c.InstrumentZone = iz;
     c.Sample = iz->Sample;
     c.ZoneIndex = index;
+    c.SoundFontRules = iz->Instrument && iz->Instrument->Bank && iz->Instrument->Bank->SoundFontRules;
     c.Values = pz ? nullptr : &iz->Generators;
     Candidates.push_back(c);
     HasZones = true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "base/NumberHelpers.h"
 #include "dsp/DSPShaper.h"
@@ -191,6 +192,15 @@ void UpdateZoneFull(const TZoneUpdateInputs& in, TInstrXSampleData& z) {
   if (!std::isfinite(Gp)) Gp = 0.0;
   if (in.MonoOutput) {
     z.LeftGain = z.RightGain = static_cast<float>(0.5 * Gp);
+  } else if (z.SoundFontRules) {
+    // Equal power, 0.5 a side at the centre as the linear pan gives there.
+    if (p != z.LastPan) {
+      z.LastPan = p;
+      z.PanLeft = std::sqrt(0.5) * std::cos(p * 0.5 * std::numbers::pi);
+      z.PanRight = std::sqrt(0.5) * std::sin(p * 0.5 * std::numbers::pi);
+    }
+    z.RightGain = static_cast<float>(Gp * z.PanRight * A(a, 11));
+    z.LeftGain = static_cast<float>(Gp * z.PanLeft * A(a, 10));
   } else {
     z.RightGain = static_cast<float>(Gp * p * A(a, 11));
     z.LeftGain = static_cast<float>(Gp * (1.0 - p) * A(a, 10));

@@ -67,11 +67,13 @@ struct TInstrXSampleData {
   double LastPitch = -1e300, LastRatio = 1.0;
   double Filter1BaseNote = 0.0;  // note-mode cutoff of the zone and velocity, as a note number
   double LastFilterNote = -1e300, LastFilterHz = 0.0;
+  double LastPan = -1.0, PanLeft = 0.5, PanRight = 0.5;  // equal-power pan of SoundFont zones
   TSBPresetZone* PresetZone = nullptr;
   TSBInstrumentZone* InstrumentZone = nullptr;
   const TSBZoneGenerators* Values = nullptr;
   TSBSample* Sample = nullptr;
   int32_t ZoneIndex = 0;
+  bool SoundFontRules = false;  // the zone's bank follows SoundFont rules (pan)
   float GlideRate = 0.0f, PitchRampRate = 0.0f, ReleasePitchRate = 0.0f;
   int32_t ModLfoDelay = 0;  // blocks
   TSampleBounds Bounds;     // clamped to the sample's data

@@ -83,11 +83,22 @@ TEST_F(GMCardTest, ChannelCases) {
       {"controller 7 on channel 1 changes only channel 1's gains, not the card volume",
        [](TMusicThrummer& c) { Event(c, 176, 7, 64, 0); },
        [](TMusicThrummer& c) {
-         EXPECT_NEAR(c.Channels[0].Params[9], 0.5 * 64 / 127.0, 1e-6);
-         EXPECT_NEAR(c.Channels[0].Params[10], 0.5 * 64 / 127.0, 1e-6);
+         // 40 log10(64 / 127): -11.9 dB.
+         EXPECT_NEAR(c.Channels[0].Params[9], 0.5 * (64 / 127.0) * (64 / 127.0), 1e-6);
+         EXPECT_NEAR(c.Channels[0].Params[10], 0.5 * (64 / 127.0) * (64 / 127.0), 1e-6);
          EXPECT_NEAR(c.Channels[1].Params[9], 0.5, 1e-5);
          EXPECT_NEAR(c.Channels[1].Params[10], 0.5, 1e-5);
          EXPECT_NEAR(c.GetParamNormalized(0), 0.70866144, 1e-6);
+       }},
+      {"controller 11 at 64 with 7 at 100 gives 40 log10 of each on both sides",
+       [](TMusicThrummer& c) {
+         Event(c, 176, 7, 100, 3);
+         Event(c, 176, 11, 64, 3);
+       },
+       [](TMusicThrummer& c) {
+         const double level = (100 / 127.0) * (100 / 127.0) * (64 / 127.0) * (64 / 127.0);
+         EXPECT_NEAR(c.Channels[3].Params[9], 0.5 * level, 1e-6);
+         EXPECT_NEAR(c.Channels[3].Params[10], 0.5 * level, 1e-6);
        }},
       {"controller 70 on channel 2 changes channel 2's filter values only",
        [](TMusicThrummer& c) { Event(c, 176, 70, 127, 1); },
@@ -334,4 +345,31 @@ TEST_F(GMCardTest, GuardStaysQuietThroughNotesProgramsAndABankSwap) {
   EXPECT_GT(peak, 1e-3);
 }
 
+}  // namespace
+
+namespace {
+TEST_F(GMCardTest, DISABLED_ProbeSingleNotes) {
+  struct P { int Ch, Prog, Key; };
+  const P probes[] = {{0, 0, 60}, {0, 4, 60}, {0, 33, 40}, {0, 48, 60}, {0, 80, 72}, {9, 0, 38}, {9, 0, 36}};
+  for (const P& pr : probes) {
+    TGMTempDir dir;
+    const std::string mid = dir.Path("p.mid");
+    TCsvSong song(kBeat);
+    song.Tempo(500000);
+    int t = 1;
+    song.Program(t, pr.Ch, 0, pr.Prog);
+    song.Note(t, pr.Ch, 10, 3 * 2 * kBeat, pr.Key, 100);
+    ASSERT_TRUE(MakeMidiFile(song.Csv(), mid));
+    const int rate = Rack->RateContext().SampleRate;
+    const std::vector<float> theirs = RenderWithFluidSynth(kTimGM, mid, rate);
+    const std::vector<TTimedEvent> events = ReadMidiEvents(mid);
+    if (!GMId) AddGM();
+    TMusicThrummer& card = Card<TMusicThrummer>(GMId);
+    const std::vector<float> ours = Play(card, events, 6000);
+    auto la = LoudnessPerSecond(MonoOf(ours), rate), lb = LoudnessPerSecond(MonoOf(theirs), rate);
+    std::printf("ch %d prog %d key %d:", pr.Ch, pr.Prog, pr.Key);
+    for (size_t i = 0; i < std::min(la.size(), lb.size()); ++i) std::printf(" %.1f/%.1f", la[i], lb[i]);
+    std::printf("\n");
+  }
+}
 }  // namespace

@@ -379,6 +379,38 @@ TEST_F(SamplerPlayback, FuzzFindingsPlayEveryZoneSafely) {
   }
 }
 
+// A zone panned hard left: SoundFont banks pan with equal power (3 dB up on
+// the left, against the centre's 0.5 a side), other banks linearly (6 dB up).
+TEST_F(SamplerPlayback, ZonePanFollowsTheBankKind) {
+  const struct {
+    const char* FileName;
+    double LeftDb;
+  } cases[] = {{"gm.sf2", 10 * std::log10(2.0)}, {"own.mf2", 20 * std::log10(2.0)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.FileName);
+    Bank->SetFileName(c.FileName);
+    Bank->Changed();
+    double left[2] = {0, 0}, right[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+      Zone->Generators.Pan = k == 0 ? 0.5f : 0.0f;
+      auto p = MakePlayer(48000);
+      Start(*p, 60);
+      for (int b = 0; b < 40; ++b) {
+        p->SetNote(60.0);
+        p->RenderBlock();
+        if (b < 20) continue;
+        for (int32_t i = 0; i < Context.BlockSize; ++i) {
+          left[k] += p->OutputBuffer[2 * i] * p->OutputBuffer[2 * i];
+          right[k] += p->OutputBuffer[2 * i + 1] * p->OutputBuffer[2 * i + 1];
+        }
+      }
+    }
+    EXPECT_NEAR(right[0], left[0], 1e-6 * left[0]);
+    EXPECT_NEAR(10 * std::log10(left[1] / left[0]), c.LeftDb, 0.05);
+    EXPECT_LT(right[1], 1e-12 * left[1]);
+  }
+}
+
 TEST_F(SamplerPlayback, ZoneUpdateCases) {
   struct Case {
     const char* Name;
