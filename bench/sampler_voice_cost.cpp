@@ -2,13 +2,16 @@
 // preset at 48 kHz for 10 s, rendered by our playback (quality 4, the
 // Catmull-Rom reader, filter on) and by libfluidsynth (4th-order
 // interpolation, reverb and chorus off). Reports ns per voice-sample for each
-// and ours / fluidsynth; the target is 0.75 or less.
+// (thread CPU time, best of the iterations) and ours / fluidsynth; the target
+// is 0.75 or less.
 #include <benchmark/benchmark.h>
 #include <fluidsynth.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,7 +27,17 @@ namespace {
 
 const std::string kFile = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 constexpr int kRate = 48000;
-constexpr int kVoices = 256;
+constexpr int kMostVoices = 256;
+// SAMPLER_BENCH_VOICES=1..256 measures fewer voices (how the cost grows with
+// the state that no longer fits the cache); the target is for 256.
+int Voices() {
+  static const int n = [] {
+    const char* e = std::getenv("SAMPLER_BENCH_VOICES");
+    const int v = e ? std::atoi(e) : kMostVoices;
+    return v >= 1 && v <= kMostVoices ? v : kMostVoices;
+  }();
+  return n;
+}
 constexpr int kSeconds = 10;
 constexpr int kBankNumber = 1;
 // 16 channels x 16 keys: every note distinct, so neither synth kills one.
@@ -32,6 +45,14 @@ constexpr int kFirstKey = 48;
 constexpr int kKeys = 16;
 
 int KeyOf(int voice) { return kFirstKey + voice % kKeys; }
+
+// The calling thread's CPU time: on a shared machine the wall clock also
+// counts the time other processes held the core.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 struct TShared {
   TDSPRateContext Context;
@@ -76,7 +97,7 @@ fluid_settings_t* MakeFluidSettings() {
   fluid_settings_setnum(settings, "synth.sample-rate", kRate);
   fluid_settings_setint(settings, "synth.reverb.active", 0);
   fluid_settings_setint(settings, "synth.chorus.active", 0);
-  fluid_settings_setint(settings, "synth.polyphony", 2 * kVoices);
+  fluid_settings_setint(settings, "synth.polyphony", 2 * kMostVoices);
   fluid_settings_setint(settings, "synth.cpu-cores", 1);
   fluid_settings_setint(settings, "synth.dynamic-sample-loading", 0);
   return settings;
@@ -150,14 +171,15 @@ void BM_OurPlayback(benchmark::State& state) {
     return;
   }
   std::vector<std::unique_ptr<TDSPSamplerInstr>> players;
-  for (int v = 0; v < kVoices; ++v) players.push_back(MakePlayer(s));
+  for (int v = 0; v < Voices(); ++v) players.push_back(MakePlayer(s));
   const int32_t block = s.Context.BlockSize;
   std::vector<double> mix(static_cast<size_t>(2 * block));
   const int blocks = kSeconds * kRate / block;
   double best = 1e300;
   for (auto _ : state) {
-    for (int v = 0; v < kVoices; ++v) StartNote(*players[static_cast<size_t>(v)], s.Program, KeyOf(v));
+    for (int v = 0; v < Voices(); ++v) StartNote(*players[static_cast<size_t>(v)], s.Program, KeyOf(v));
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = ThreadSeconds();
     for (int b = 0; b < blocks; ++b) {
       std::fill(mix.begin(), mix.end(), 0.0);
       for (auto& p : players) {
@@ -168,9 +190,10 @@ void BM_OurPlayback(benchmark::State& state) {
       }
       benchmark::DoNotOptimize(mix.data());
     }
+    const double cpu = ThreadSeconds() - c0;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     state.SetIterationTime(seconds);
-    best = std::min(best, seconds * 1e9 / (double(kVoices) * blocks * block));
+    best = std::min(best, cpu * 1e9 / (double(Voices()) * blocks * block));
     for (auto& p : players)
       if (p->NoteState != kSamplerSounding) state.SkipWithError("a held note ended");
   }
@@ -208,17 +231,19 @@ void BM_FluidSynth(benchmark::State& state) {
         fluid_synth_set_channel_type(synth, c, CHANNEL_TYPE_MELODIC);
         fluid_synth_program_select(synth, c, id, 0, s.Program);
       }
-      for (int v = 0; v < kVoices; ++v) fluid_synth_noteon(synth, v / kKeys, KeyOf(v), 100);
+      for (int v = 0; v < Voices(); ++v) fluid_synth_noteon(synth, v / kKeys, KeyOf(v), 100);
       const int voices = fluid_synth_get_active_voice_count(synth);
       const auto t0 = std::chrono::steady_clock::now();
+      const double c0 = ThreadSeconds();
       for (int b = 0; b < blocks; ++b) {
         fluid_synth_write_float(synth, block, left.data(), 0, 1, right.data(), 0, 1);
         benchmark::DoNotOptimize(left.data());
       }
+      const double cpu = ThreadSeconds() - c0;
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
       state.SetIterationTime(seconds);
-      best = std::min(best, seconds * 1e9 / (double(voices) * blocks * block));
-      if (voices != kVoices || fluid_synth_get_active_voice_count(synth) != kVoices) {
+      best = std::min(best, cpu * 1e9 / (double(voices) * blocks * block));
+      if (voices != Voices() || fluid_synth_get_active_voice_count(synth) != Voices()) {
         std::fprintf(stderr, "fluidsynth voices: %d at the start, %d at the end\n", voices,
                      fluid_synth_get_active_voice_count(synth));
         state.SkipWithError("fluidsynth did not hold one voice per note");
