@@ -36,6 +36,7 @@ TEST(FXXSReverb1, ParametersReachBothKernelsWithinTheirLimits) {
 // wrote it there and kept that record's other values, so a program reloaded
 // into a fresh card sounded different from the card it came from).
 TEST(FXXSReverb1, KernelsFollowTheCardsRateAndLeaveTheDefaultRecordAlone) {
+  InitRateContexts();  // the records exist before anything is made in this process
   const TDSPRateContext before = *AudioRateContext;
   for (int32_t rate : {96000, 48000, 44100}) {
     TFxRig rig(EffectInfo("FXXSReverb1"), rate, 4);

@@ -231,6 +231,8 @@ TEST_F(RackClickTest, ReloadWhileRenderingSwapsWholeClicks) {
       ++blocks;
     }
   });
+  // On a loaded machine the render thread may start late: let it run first.
+  while (blocks.load() == 0) std::this_thread::yield();
   for (int i = 0; i < 20; ++i) ASSERT_TRUE(click.Load(i % 2 ? a : b));
   stop = true;
   render.join();

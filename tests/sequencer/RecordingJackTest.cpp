@@ -257,39 +257,6 @@ class RecordingJack : public ::testing::Test {
   std::atomic<bool> Done{false};
 };
 
-std::vector<float> LeftFloats(const std::string& name, uint32_t& rate) {
-  std::ifstream f(name, std::ios::binary);
-  std::vector<char> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  std::vector<float> out;
-  uint16_t tag = 0, bits = 0, channels = 0;
-  for (size_t at = 12; at + 8 <= b.size();) {
-    uint32_t size;
-    std::memcpy(&size, &b[at + 4], 4);
-    if (std::memcmp(&b[at], "fmt ", 4) == 0) {
-      std::memcpy(&tag, &b[at + 8], 2);
-      std::memcpy(&channels, &b[at + 10], 2);
-      std::memcpy(&rate, &b[at + 12], 4);
-      std::memcpy(&bits, &b[at + 22], 2);
-    }
-    if (std::memcmp(&b[at], "data", 4) == 0) {
-      const size_t frameBytes = static_cast<size_t>(channels) * bits / 8;
-      for (size_t i = at + 8; frameBytes && i + frameBytes <= at + 8 + size && i + frameBytes <= b.size(); i += frameBytes) {
-        float v = 0;
-        if (tag == 3 && bits == 32) {
-          std::memcpy(&v, &b[i], 4);
-        } else if (bits == 16) {
-          int16_t s;
-          std::memcpy(&s, &b[i], 2);
-          v = s / 32768.0f;
-        }
-        out.push_back(v);
-      }
-      break;
-    }
-    at += 8 + size + (size & 1);
-  }
-  return out;
-}
 
 TEST_F(RecordingJack, RecordWhileStoppedCountsInAndKeepsTwoSecondsOf440HzAndTheNotes) {
   // The MIDI input first: the engine sets its drivers up again when a destination comes.
@@ -361,7 +328,7 @@ TEST_F(RecordingJack, RecordWhileStoppedCountsInAndKeepsTwoSecondsOf440HzAndTheN
   TAudioPoolEntry* entry = S.Seq->Pool->WaveByID(pattern->AudioFileId);
   ASSERT_NE(entry, nullptr);
   uint32_t rate = 0;
-  std::vector<float> left = LeftFloats(entry->FileName, rate);
+  std::vector<float> left = LeftSamples(entry->FileName, rate);
   ASSERT_EQ(rate, 44100u);
   // Two seconds within one period of the dummy server (256 frames).
   EXPECT_NEAR(static_cast<double>(left.size()), 2.0 * rate, 256.0);

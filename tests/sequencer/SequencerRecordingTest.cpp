@@ -520,41 +520,6 @@ struct TFakeTaps {
   }
 };
 
-// The left channel of a wave file as floats (16-bit PCM or 32-bit float).
-std::vector<float> LeftSamples(const std::string& name, uint32_t& rate) {
-  std::ifstream f(name, std::ios::binary);
-  std::vector<char> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  std::vector<float> out;
-  uint16_t tag = 0, bits = 0, channels = 0;
-  rate = 0;
-  for (size_t at = 12; at + 8 <= b.size();) {
-    uint32_t size;
-    std::memcpy(&size, &b[at + 4], 4);
-    if (std::memcmp(&b[at], "fmt ", 4) == 0) {
-      std::memcpy(&tag, &b[at + 8], 2);
-      std::memcpy(&channels, &b[at + 10], 2);
-      std::memcpy(&rate, &b[at + 12], 4);
-      std::memcpy(&bits, &b[at + 22], 2);
-    }
-    if (std::memcmp(&b[at], "data", 4) == 0) {
-      const size_t frame = static_cast<size_t>(channels) * bits / 8;
-      for (size_t i = at + 8; frame && i + frame <= at + 8 + size && i + frame <= b.size(); i += frame) {
-        float v = 0;
-        if (tag == 3 && bits == 32) {
-          std::memcpy(&v, &b[i], 4);
-        } else if (bits == 16) {
-          int16_t x;
-          std::memcpy(&x, &b[i], 2);
-          v = x / 32768.0f;
-        }
-        out.push_back(v);
-      }
-      break;
-    }
-    at += 8 + size + (size & 1);
-  }
-  return out;
-}
 
 class SynthOutputRecording : public SequencerRecording {
  public:
