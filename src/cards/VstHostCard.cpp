@@ -345,6 +345,18 @@ void TVSTPluginMaster::InitControllerMap(TParamCtrlMap& map) {
   }
 }
 
+bool TVSTPluginMaster::GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const {
+  int32_t index = 0;
+  double v = 0;
+  if (type != 2 && Plugin.Loaded && LookupControllerParam(type, number, value, index, v) &&
+      index >= kFirstPluginParam && index - kFirstPluginParam < Plugin.NumParams && Descriptor(index).Kind == 35) {
+    text = Plugin.GetParamDisplay(index - kFirstPluginParam);
+    if (text.size() > 20) text.resize(20);
+    return true;
+  }
+  return TDSPPLuginX::GetParamDisplay(type, number, value, text);
+}
+
 // ---- programs ----------------------------------------------------------------------------------
 
 void TVSTPluginMaster::TrySetPluginProgram(int32_t index) {
@@ -363,6 +375,7 @@ void TVSTPluginMaster::TrySetPluginProgram(int32_t index) {
 void TVSTPluginMaster::SetProgram(int32_t index) {
   TDSPPLuginX::SetProgram(index);
   if (!Plugin.Loaded) return;
+  Plugin.StampProgramChange();
   Plugin.ReleaseNotes(0);
   if (CurrentProgram < PluginPrograms()) TrySetPluginProgram(CurrentProgram);
 }
@@ -402,6 +415,18 @@ bool TVSTPluginMaster::CopyProgramTo(int32_t target) {
   SetProgram(target);
   ApplyPluginProgram(kept);
   return false;
+}
+
+void TVSTPluginMaster::ParamsRefreshed() {
+  TDSPPLuginX::ParamsRefreshed();
+  if (!Plugin.EditorOpen || !VstEditorHook().ProgramsChanged) return;
+  TAudioLockGuard lock;
+  VstEditorHook().ProgramsChanged(Plugin, false);
+}
+
+void TVSTPluginMaster::ProgramsRefreshed() {
+  TDSPPLuginX::ProgramsRefreshed();
+  if (Plugin.EditorOpen && VstEditorHook().ProgramsChanged) VstEditorHook().ProgramsChanged(Plugin, true);
 }
 
 TVSTPluginMaster::TStoredProgram TVSTPluginMaster::ReadPluginProgram() {

@@ -73,6 +73,8 @@ class TVSTPluginMaster : public TDSPPLuginX {
   void AllNotesOff(int channel) override;
   void Reset(int channel) override;
   void InitControllerMap(TParamCtrlMap& map) override;
+  // A controller tied to a plug-in parameter shows the plug-in's own text.
+  bool GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const override;
 
   // ---- programs (the plug-in's) ----
   void SetProgram(int32_t index) override;
@@ -81,6 +83,9 @@ class TVSTPluginMaster : public TDSPPLuginX {
   void FillProgramList(int32_t bank, std::vector<std::string>& list) override;
   void FillBankList(std::vector<std::string>& list) override;
   bool CopyProgramTo(int32_t target) override;
+  // GUI thread: the open editor window follows the card's programs.
+  void ParamsRefreshed() override;
+  void ProgramsRefreshed() override;
 
   // ---- state: project chunk, banks and presets ----
   // The plug-in's chunk (IsPreset: its current program only) as it answers

@@ -174,7 +174,7 @@ class TDSPPLuginX : public TDSPBasePlugin {
   int32_t GetPolyphony();
   // type 0 controller, 1 RPN, 4 NRPN (through the map's first entry), 2 direct.
   bool LookupControllerParam(int32_t type, int32_t number, double value, int32_t& index, double& paramValue) const;
-  bool GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const;
+  virtual bool GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const;
   virtual std::string WaveformDisplay(int32_t wave) const;
   void RefreshParamDisplay(int32_t index, bool now) override;
   void SetProgramParamIfSwitch(int32_t program, int32_t a, int32_t param, int32_t switchParam);

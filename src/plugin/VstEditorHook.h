@@ -14,6 +14,9 @@ struct TVstEditorHook {
   std::function<bool(TVSTPlugin&, TDSPPLuginX* card, std::string& problem)> Show;
   // Closes the plug-in's window, if any: the owner calls it before the wrapper goes.
   std::function<void(TVSTPlugin&)> Close;
+  // The card's programs changed: the open window refills its program list
+  // (listChanged) or selects the current program.
+  std::function<void(TVSTPlugin&, bool listChanged)> ProgramsChanged;
 };
 TVstEditorHook& VstEditorHook();
 

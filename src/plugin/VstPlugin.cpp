@@ -82,8 +82,30 @@ void InitVstHostUnit() {
   VstIdleMutex();
 }
 
+namespace {
+int64_t SteadyMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+int64_t (*TVSTPlugin::NowMs)() = SteadyMs;
+
+void TVSTPlugin::StampProgramChange() {
+  const int64_t now = NowMs();
+  LastIdleRequestMs.store(now, std::memory_order_relaxed);
+  LastBlockIdleRequestMs.store(now, std::memory_order_relaxed);
+}
+
+void TVSTPlugin::RequestIdle(int64_t now) {
+  if (now - LastIdleRequestMs.load(std::memory_order_relaxed) < 100) return;
+  LastIdleRequestMs.store(now, std::memory_order_relaxed);
+  IdleRequested.store(true, std::memory_order_relaxed);
+}
+
 TVSTPlugin::TVSTPlugin() {
   CaptureProgramEnv();
+  LastBlockIdleRequestMs.store(NowMs(), std::memory_order_relaxed);
   EventRecords.resize(kMaxEvents);
   for (auto& e : EventRecords) {
     std::memset(&e, 0, sizeof e);
@@ -447,6 +469,11 @@ bool TVSTPlugin::Process() {
   }
   // The plug-in's own code may allocate; that is the plug-in's affair, not a
   // fault of this path (the allocation count still sees it).
+  const int64_t now = NowMs();
+  if (now - LastBlockIdleRequestMs.load(std::memory_order_relaxed) > 200) {
+    LastBlockIdleRequestMs.store(now, std::memory_order_relaxed);
+    RequestIdle(now);
+  }
   TRealTimeAllocationPermit foreignCode;
   FlushEvents();
   Dispatch(effStartProcess);

@@ -110,6 +110,13 @@ class TVSTPlugin {
   std::function<bool(int width, int height)> OnSizeWindow;
   bool EditorOpen = false;
   std::atomic<bool> IdleRequested{false};
+  // Idle requests are throttled: at most one per 100 ms, and from the blocks
+  // at most one per 200 ms. A program change stamps both times, so the editor
+  // is not idled (and its program shown) while the plug-in switches.
+  void StampProgramChange();
+  std::atomic<int64_t> LastIdleRequestMs{0}, LastBlockIdleRequestMs{0};
+  // The millisecond clock of those times (tests replace it).
+  static int64_t (*NowMs)();
 
   // What the host callback answers for this wrapper; public for the callback.
   intptr_t HostCall(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
@@ -126,6 +133,7 @@ class TVSTPlugin {
  private:
   void AllocateBuffers();
   void ZeroOutputs();
+  void RequestIdle(int64_t now);
   std::string TextCall(int32_t opcode, int index);
   void AppendEvent(uint8_t status, uint8_t data1, uint8_t data2);
 

@@ -497,4 +497,10 @@ void CloseVstEditor(TVSTPlugin& plugin) {
 void InstallVstEditorHook() {
   VstEditorHook().Show = ShowVstEditor;
   VstEditorHook().Close = CloseVstEditor;
+  VstEditorHook().ProgramsChanged = [](TVSTPlugin& plugin, bool listChanged) {
+    TVstPluginWindow* window = VstEditorWindow(plugin);
+    if (!window) return;
+    if (listChanged) window->RebuildProgramList();
+    else window->SelectCurrentProgram();
+  };
 }

@@ -370,6 +370,32 @@ TEST(VstPluginWindow, TheEditorCommandOpensOneWindowPerPluginAndClosesIt) {
   VstEditorHook() = {};
 }
 
+// The card's program notifications reach its open window through the hook.
+TEST(VstPluginWindow, ProgramNotificationsRefillAndSelectInTheOpenWindow) {
+  if (!CanShowVstEditors()) GTEST_SKIP() << "needs an X display (xvfb)";
+  TFakeSetup f;
+  TProgramCard card;
+  VstEditorHook() = {};
+  InstallVstEditorHook();
+  ASSERT_TRUE(VstEditorHook().ProgramsChanged);
+  VstEditorHook().ProgramsChanged(f.Plugin, true);  // no window: nothing happens
+  std::string problem;
+  ASSERT_TRUE(ShowVstPluginEditor(f.Plugin, &card, problem)) << problem;
+  TVstPluginWindow* window = VstEditorWindow(f.Plugin);
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(window->ProgramChooser()->currentIndex(), 0);
+  card.SetProgram(2);
+  VstEditorHook().ProgramsChanged(f.Plugin, false);
+  EXPECT_EQ(window->ProgramChooser()->currentIndex(), 2);
+  card.Names[1] = "Soft";
+  VstEditorHook().ProgramsChanged(f.Plugin, true);
+  EXPECT_EQ(window->ProgramChooser()->itemText(1), QStringLiteral("1-Soft"));
+  EXPECT_EQ(window->ProgramChooser()->currentIndex(), 2);
+  EXPECT_EQ(card.SetUnderLock.size(), 1u);  // following the card selects nothing in it
+  CloseVstPluginEditor(f.Plugin);
+  VstEditorHook() = {};
+}
+
 // Through the host card: its editor command opens the window, the chooser
 // steps the card's programs and the plug-in follows; closing closes the editor.
 TEST(VstPluginWindow, HostCardEditorCommandOpensTheWindowAndStepsTheCardsPrograms) {

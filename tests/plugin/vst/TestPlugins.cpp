@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -62,6 +63,10 @@ intptr_t Dispatcher(AEffect* e, int32_t opcode, int32_t index, intptr_t value, v
       CopyText(ptr, "Gain");
       return 1;
     case effGetParamLabel: CopyText(ptr, ZT_KIND == ZT_MANY ? "" : "dB"); return 1;
+    case effGetParamDisplay:
+      if (ZT_KIND != ZT_GAIN || index < 0 || index >= static_cast<int32_t>(p->params.size())) return 0;
+      std::snprintf(static_cast<char*>(ptr), 64, "%.3f units of loudness", p->params[static_cast<size_t>(index)]);
+      return 1;
     case effGetEffectName:
     case effGetProductString:
       CopyText(ptr, ZT_KIND == ZT_SYNTH ? "ZT Synth" : ZT_KIND == ZT_MANY ? "" : "ZT Gain");

@@ -8,10 +8,15 @@
 #include <filesystem>
 #include <thread>
 
+#include <unistd.h>
+
 #include "base/UiServices.h"
 #include "designer/CardSums.h"
 #include "engine/AudioLock.h"
 #include "engine/DSPBase.h"
+#include "base/DataFolderTree.h"
+#include "plugin/ParamCtrlMap.h"
+#include "plugin/VstEditorHook.h"
 #include "plugin/ProgramImage.h"
 #include "rack/SynthTestSupport.h"
 #include "sequencer/Sequencer.h"
@@ -217,6 +222,115 @@ TEST(VstHostCard, UnmappedControllersReachThePluginAsMidi) {
   rig.Block(0, 0);
   EXPECT_EQ(MidiLog(*rig.Card),
             (std::vector<int>{Msg(0xB3, 1, 64), Msg(0xE3, 127, 127), Msg(0xD3, 100, 0)}));
+}
+
+TEST(VstHostCard, ProgramChangeReleasesNotesSelectsTheProgramAndHoldsOffTheIdle) {
+  static std::atomic<int64_t> clock{100000};
+  const auto savedClock = TVSTPlugin::NowMs;
+  TVSTPlugin::NowMs = [] { return clock.load(); };
+  {
+    TVstCardRig rig(TestLib("gain"));
+    ASSERT_TRUE(rig.Card->PluginLoaded());
+    TVSTPlugin& plugin = rig.Card->Wrapper();
+    rig.Card->NoteOn(TSynthCardEventData{144, 60, 100, 0});
+    rig.Block(0, 0);
+    const size_t before = MidiLog(*rig.Card).size();
+    clock += 1000;  // long after the card opened: a block would ask for an idle now
+    rig.Card->SetProgram(1);
+    EXPECT_EQ(plugin.GetProgram(), 1);
+    // The stamped change holds the blocks' idle request off for 200 ms.
+    const struct {
+      int64_t advance;
+      bool idle;
+    } steps[] = {{0, false}, {150, false}, {60, true}};
+    for (const auto& step : steps) {
+      clock += step.advance;
+      plugin.IdleRequested = false;
+      rig.Block(0, 0);
+      EXPECT_EQ(plugin.IdleRequested.load(), step.idle) << "after " << step.advance << " ms more";
+    }
+    // The held note is released, then every channel's notes.
+    std::vector<int> expected{Msg(0x80, 60, 0)};
+    for (int c = 0; c < 16; ++c) expected.push_back(Msg(0xB0 + c, 123, 0));
+    const std::vector<int> log = MidiLog(*rig.Card);
+    ASSERT_GE(log.size(), before);
+    EXPECT_EQ(std::vector<int>(log.begin() + static_cast<std::ptrdiff_t>(before), log.end()), expected);
+  }
+  TVSTPlugin::NowMs = savedClock;
+}
+
+TEST(VstHostCard, ControllerTiedToAPluginParameterShowsThePluginsOwnText) {
+  TVstCardRig rig(TestLib("gain"));
+  ASSERT_TRUE(rig.Card->PluginLoaded());
+  rig.Card->SetParamNormalized(15, 0.25);
+  rig.Card->ControllerMap().AddMapping(ctrlkind::kCC, kTargetParameter, 15, 3);
+  rig.Card->ControllerMap().AddMapping(ctrlkind::kCC, kTargetParameter, TVSTPluginMaster::kGain, 9);
+  // Through the card base, as its editor asks: the plug-in's text of its
+  // current value (not the controller's), at most 20 characters.
+  const TDSPPLuginX& card = *rig.Card;
+  std::string text;
+  ASSERT_TRUE(card.GetParamDisplay(0, 3, 127, text));
+  EXPECT_EQ(text, "0.250 units of loudn");
+  // The card's own parameters and direct requests keep the base's text.
+  for (const auto& [type, number] : {std::pair{0, 9}, std::pair{2, 15}}) {
+    std::string own;
+    text.clear();
+    ASSERT_TRUE(card.GetParamDisplay(type, number, 64, text));
+    rig.Card->TDSPPLuginX::GetParamDisplay(type, number, 64, own);
+    EXPECT_EQ(text, own);
+    EXPECT_EQ(text.find("loudness"), std::string::npos);
+  }
+}
+
+TEST(VstHostCard, ProgramNotificationsReachOnlyAnOpenEditorWindow) {
+  TVstCardRig rig(TestLib("gain"));
+  ASSERT_TRUE(rig.Card->PluginLoaded());
+  std::vector<std::pair<bool, bool>> calls;  // (list changed, under the audio lock)
+  VstEditorHook().ProgramsChanged = [&](TVSTPlugin& plugin, bool listChanged) {
+    EXPECT_EQ(&plugin, &rig.Card->Wrapper());
+    calls.emplace_back(listChanged, AudioLockHeldByThisThread());
+  };
+  rig.Card->ProgramsRefreshed();
+  rig.Card->ParamsRefreshed();
+  EXPECT_TRUE(calls.empty());  // no editor open
+  rig.Card->Wrapper().EditorOpen = true;
+  rig.Card->ProgramsRefreshed();
+  rig.Card->ParamsRefreshed();
+  rig.Card->Wrapper().EditorOpen = false;
+  VstEditorHook().ProgramsChanged = nullptr;
+  EXPECT_EQ(calls, (std::vector<std::pair<bool, bool>>{{true, false}, {false, true}}));
+}
+
+TEST(VstHostCard, FactoryBankIsCreatedOnlyWhenMissing) {
+  namespace fs = std::filesystem;
+  const fs::path home = fs::temp_directory_path() / ("zarvo-vstbank-" + std::to_string(::getpid()));
+  fs::create_directories(home);
+  const char* old = std::getenv("ZARVO_HOME");
+  const std::string saved = old ? old : "";
+  setenv("ZARVO_HOME", home.c_str(), 1);
+  DoneDataFolderTreeUnit();
+  InitPaths();
+  {
+    TVstCardRig rig(TestLib("gain"));
+    ASSERT_TRUE(rig.Card->PluginLoaded());
+    const std::string file = rig.Card->GetFactoryBankFile();
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(fs::path(file).filename(), "ZT Gain QARN Factory Bank.fxb");
+    ASSERT_FALSE(fs::exists(file));
+    rig.Card->SetParamNormalized(15, 0.75);
+    EXPECT_TRUE(rig.Card->LoadFactoryBank());  // missing: written from the plug-in's state
+    ASSERT_TRUE(fs::exists(file));
+    const auto written = fs::file_size(file);
+    // Present: loaded, never written over.
+    rig.Card->SetParamNormalized(15, 0.125);
+    EXPECT_TRUE(rig.Card->LoadFactoryBank());
+    EXPECT_FLOAT_EQ(rig.Card->GetParamNormalized(15), 0.75f);
+    EXPECT_EQ(fs::file_size(file), written);
+  }
+  DoneDataFolderTreeUnit();
+  if (old) setenv("ZARVO_HOME", saved.c_str(), 1);
+  else unsetenv("ZARVO_HOME");
+  fs::remove_all(home);
 }
 
 // ---- automation and real time ----------------------------------------------------------------
