@@ -12,6 +12,7 @@
 #include "cards/FXChorus1.h"
 #include "cards/FXChorus3.h"
 #include "cards/FXEchoDelay1.h"
+#include "cards/FXFFT16BandEQ1.h"
 #include "cards/FXFreeverb1.h"
 #include "cards/FXReverb.h"
 #include "cards/FXReverb2.h"
@@ -69,6 +70,7 @@ const TRow kRows[] = {
     {"FXAmpMod1", "AmpMod", 1213, "AmOd", 14, 467, 116, F::Modulation, &FXAmpMod1::CreateCard},
     {"FXChorus3", "Chorus3", 1256, "Chr3", 19, 467, 116, F::Modulation, &FXChorus3::CreateCard},
     {"FXSTKChorus", "Chorus2", 1248, "stKC", 13, 467, 116, F::Modulation, &FXSTKChorus::CreateCard},
+    {"FXFFT16BandEQ1", "16BandEQ", 1267, "16Eq", 71, 726, 370, F::Spectral, &FXFFT16BandEQ1::CreateCard},
 };
 
 }  // namespace

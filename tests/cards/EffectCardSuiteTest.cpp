@@ -187,6 +187,7 @@ const TKnownIdentity kKnownIdentities[] = {
     {"FXAmpMod1", "AmpMod", 1213, "AmOd", 14, 467, 116},
     {"FXChorus3", "Chorus3", 1256, "Chr3", 19, 467, 116},
     {"FXSTKChorus", "Chorus2", 1248, "stKC", 13, 467, 116},
+    {"FXFFT16BandEQ1", "16BandEQ", 1267, "16Eq", 71, 726, 370},
 };
 
 const TKnownIdentity* KnownIdentity(const std::string& unit) {
