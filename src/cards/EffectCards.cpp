@@ -13,6 +13,7 @@
 #include "cards/FXChorus3.h"
 #include "cards/FXEchoDelay1.h"
 #include "cards/FXFFT16BandEQ1.h"
+#include "cards/FXFFTFilter1.h"
 #include "cards/FXFreeverb1.h"
 #include "cards/FXReverb.h"
 #include "cards/FXReverb2.h"
@@ -71,6 +72,7 @@ const TRow kRows[] = {
     {"FXChorus3", "Chorus3", 1256, "Chr3", 19, 467, 116, F::Modulation, &FXChorus3::CreateCard},
     {"FXSTKChorus", "Chorus2", 1248, "stKC", 13, 467, 116, F::Modulation, &FXSTKChorus::CreateCard},
     {"FXFFT16BandEQ1", "16BandEQ", 1267, "16Eq", 71, 726, 370, F::Spectral, &FXFFT16BandEQ1::CreateCard},
+    {"FXFFTFilter1", "Universal FFT V 1.02", 1267, "FFTL", 31, 522, 229, F::Spectral, &FXFFTFilter1::CreateCard},
 };
 
 }  // namespace
