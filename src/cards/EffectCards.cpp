@@ -14,6 +14,7 @@
 #include "cards/FXEchoDelay1.h"
 #include "cards/FXFFT16BandEQ1.h"
 #include "cards/FXFFTFilter1.h"
+#include "cards/FXFFTVocoder1.h"
 #include "cards/FXFreeverb1.h"
 #include "cards/FXReverb.h"
 #include "cards/FXReverb2.h"
@@ -73,6 +74,7 @@ const TRow kRows[] = {
     {"FXSTKChorus", "Chorus2", 1248, "stKC", 13, 467, 116, F::Modulation, &FXSTKChorus::CreateCard},
     {"FXFFT16BandEQ1", "16BandEQ", 1267, "16Eq", 71, 726, 370, F::Spectral, &FXFFT16BandEQ1::CreateCard},
     {"FXFFTFilter1", "Universal FFT V 1.02", 1267, "FFTL", 31, 522, 229, F::Spectral, &FXFFTFilter1::CreateCard},
+    {"FXFFTVocoder1", "Vocoder", 1266, "FfVc", 31, 467, 198, F::Spectral, &FXFFTVocoder1::CreateCard},
 };
 
 }  // namespace

@@ -63,33 +63,40 @@ void TUniversalFFT::DeclareParams() {
   LoadDefaults();
 }
 
-void TUniversalFFT::CtrlChanged(int32_t index) {
-  TFX_FFTEffectBase::CtrlChanged(index);
-  const int32_t v = GetParamInt(index);
+bool ApplySelectionParam(TFX_FFTEffectBase& card, int32_t index, int32_t v) {
+  using T = TUniversalFFT;
   switch (index) {
-    case kFrq: Frq = v * 0.001; break;
-    case kFrqModAmt: FrqModAmt = v * 0.001; break;
-    case kFrqModSpd: FrqModRate = ModRate(v, Context); break;
-    case kAmt: Amt = v * 0.01; break;
-    case kAmtModAmt: AmtModAmt = v * 0.01; break;
-    case kAmtModSpd: AmtModRate = ModRate(v, Context); break;
-    case kSwapReIm:
-      SwapReIm = v == 1;
-      SourcesDirty.store(true);
+    case T::kFrq: card.Frq = v * 0.001; break;
+    case T::kFrqModAmt: card.FrqModAmt = v * 0.001; break;
+    case T::kFrqModSpd: card.FrqModRate = ModRate(v, card.Context); break;
+    case T::kAmt: card.Amt = v * 0.01; break;
+    case T::kAmtModAmt: card.AmtModAmt = v * 0.01; break;
+    case T::kAmtModSpd: card.AmtModRate = ModRate(v, card.Context); break;
+    case T::kSwapReIm:
+      card.SwapReIm = v == 1;
+      card.SourcesDirty.store(true);
       break;
-    case kMode: Mode = static_cast<uint8_t>(std::clamp(v, 0, 255)); break;
-    case kWidth: Width = v * 0.001; break;
-    case kZero: Zero = v == 1; break;
-    default: break;
+    case T::kMode: card.Mode = static_cast<uint8_t>(std::clamp(v, 0, 255)); break;
+    case T::kWidth: card.Width = v * 0.001; break;
+    case T::kZero: card.Zero = v == 1; break;
+    default: return false;
   }
+  return true;
 }
 
-void TUniversalFFT::FrameTick() {
-  FrqModValue = std::sin(FrqModPhase) * FrqModAmt;
-  FrqModPhase = StepPhase(FrqModPhase, FrqModRate);
-  AmtModValue = std::sin(AmtModPhase) * AmtModAmt;
-  AmtModPhase = StepPhase(AmtModPhase, AmtModRate);
+void StepModulation(TFX_FFTEffectBase& card) {
+  card.FrqModValue = std::sin(card.FrqModPhase) * card.FrqModAmt;
+  card.FrqModPhase = StepPhase(card.FrqModPhase, card.FrqModRate);
+  card.AmtModValue = std::sin(card.AmtModPhase) * card.AmtModAmt;
+  card.AmtModPhase = StepPhase(card.AmtModPhase, card.AmtModRate);
 }
+
+void TUniversalFFT::CtrlChanged(int32_t index) {
+  TFX_FFTEffectBase::CtrlChanged(index);
+  if (index >= kFirstOwnParam) ApplySelectionParam(*this, index, GetParamInt(index));
+}
+
+void TUniversalFFT::FrameTick() { StepModulation(*this); }
 
 void TUniversalFFT::ScaleBin(int32_t k, double a) {
   // With the parts swapped the imaginary part reads the real part just written.
@@ -105,39 +112,9 @@ void TUniversalFFT::ZeroBin(int32_t k) {
 }
 
 void TUniversalFFT::SpectrumHook() {
-  const double f = std::clamp(Frq + FrqModValue, 0.0, 1.0);
-  const double a = std::max(0.0, Amt + AmtModValue);
-  const int32_t h = HalfFrame;
-  const int32_t c = static_cast<int32_t>(std::nearbyint(h * f));
-  const int32_t d = std::min(c + static_cast<int32_t>(std::nearbyint(h * Width)), h - 1);
-  switch (Mode) {
-    case kRandom:
-      for (int32_t k = 0; k < h; ++k) {
-        if (Random.Next() > f) ScaleBin(k, a);
-        else ZeroBin(k);
-      }
-      break;
-    case kLowPass:
-      for (int32_t k = 0; k < c; ++k) ScaleBin(k, a);
-      for (int32_t k = c; k < h; ++k) ZeroBin(k);
-      break;
-    case kHighPass:
-      for (int32_t k = c; k < h; ++k) ScaleBin(k, a);
-      for (int32_t k = 0; k < c; ++k) ZeroBin(k);
-      break;
-    case kBandPass:
-      for (int32_t k = c; k <= d; ++k) ScaleBin(k, a);
-      for (int32_t k = 0; k < c; ++k) ZeroBin(k);
-      for (int32_t k = d; k < h; ++k) ZeroBin(k);
-      break;
-    case kBandReject:
-      for (int32_t k = 0; k < c; ++k) ScaleBin(k, a);
-      for (int32_t k = d; k < h; ++k) ScaleBin(k, a);
-      for (int32_t k = c; k <= d; ++k) ZeroBin(k);
-      break;
-    default: break;
-  }
-  for (double* s : {ReL.data(), ImL.data(), ReR.data(), ImR.data()}) std::fill(s + h, s + FrameSize, 0.0);
+  WalkBins(
+      *this, Random, [this](int32_t k, double a) { ScaleBin(k, a); }, [this](int32_t k) { ZeroBin(k); });
+  for (double* s : {ReL.data(), ImL.data(), ReR.data(), ImR.data()}) std::fill(s + HalfFrame, s + FrameSize, 0.0);
 }
 
 void TUniversalFFT::ArrangeEditor(TEffectEditorLayout& layout) {

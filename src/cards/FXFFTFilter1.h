@@ -7,6 +7,8 @@
 // Threads as TSynthcardFX. The sines step once per millisecond of processed
 // audio and wrap at 2π; the random mode draws from the card's own generator.
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "cards/FXFFTEffectBase.h"
@@ -38,6 +40,50 @@ class TUniversalFFT : public TFX_FFTEffectBase {
 
 // Steps a sine phase (radians) by rate, kept within [0, 2π).
 double StepPhase(double phase, double rate);
+// Parameters 21..30 of the spectral filter and vocoder cards into the base's
+// fields; false for another index.
+bool ApplySelectionParam(TFX_FFTEffectBase& card, int32_t index, int32_t value);
+// One step of the frequency and amount sines.
+void StepModulation(TFX_FFTEffectBase& card);
+
+// The bin walk of the cards that select bins: by mode around f and width,
+// over bins 0..half − 1, scale(k, a) for the chosen ones and zero(k) for the
+// others (the caller zeroes only when asked to).
+template <class TScale, class TZero>
+void WalkBins(const TFX_FFTEffectBase& card, fx::TEffectRandom& random, TScale scale, TZero zero) {
+  const double f = std::clamp(card.Frq + card.FrqModValue, 0.0, 1.0);
+  const double a = std::max(0.0, card.Amt + card.AmtModValue);
+  const int32_t h = card.HalfFrame;
+  const int32_t c = static_cast<int32_t>(std::nearbyint(h * f));
+  const int32_t d = std::min(c + static_cast<int32_t>(std::nearbyint(h * card.Width)), h - 1);
+  switch (card.Mode) {
+    case TUniversalFFT::kRandom:
+      for (int32_t k = 0; k < h; ++k) {
+        if (random.Next() > f) scale(k, a);
+        else zero(k);
+      }
+      break;
+    case TUniversalFFT::kLowPass:
+      for (int32_t k = 0; k < c; ++k) scale(k, a);
+      for (int32_t k = c; k < h; ++k) zero(k);
+      break;
+    case TUniversalFFT::kHighPass:
+      for (int32_t k = c; k < h; ++k) scale(k, a);
+      for (int32_t k = 0; k < c; ++k) zero(k);
+      break;
+    case TUniversalFFT::kBandPass:
+      for (int32_t k = c; k <= d; ++k) scale(k, a);
+      for (int32_t k = 0; k < c; ++k) zero(k);
+      for (int32_t k = d; k < h; ++k) zero(k);
+      break;
+    case TUniversalFFT::kBandReject:
+      for (int32_t k = 0; k < c; ++k) scale(k, a);
+      for (int32_t k = d; k < h; ++k) scale(k, a);
+      for (int32_t k = c; k <= d; ++k) zero(k);
+      break;
+    default: break;
+  }
+}
 
 std::unique_ptr<TDSPPLuginX> CreateCard();
 

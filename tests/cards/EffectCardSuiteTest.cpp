@@ -189,6 +189,7 @@ const TKnownIdentity kKnownIdentities[] = {
     {"FXSTKChorus", "Chorus2", 1248, "stKC", 13, 467, 116},
     {"FXFFT16BandEQ1", "16BandEQ", 1267, "16Eq", 71, 726, 370},
     {"FXFFTFilter1", "Universal FFT V 1.02", 1267, "FFTL", 31, 522, 229},
+    {"FXFFTVocoder1", "Vocoder", 1266, "FfVc", 31, 467, 198},
 };
 
 const TKnownIdentity* KnownIdentity(const std::string& unit) {
