@@ -11,6 +11,7 @@
 #include "cards/FXChlanger1.h"
 #include "cards/FXChorus1.h"
 #include "cards/FXChorus3.h"
+#include "cards/FXConvolver1.h"
 #include "cards/FXEchoDelay1.h"
 #include "cards/FXFFT16BandEQ1.h"
 #include "cards/FXFFTFilter1.h"
@@ -75,6 +76,7 @@ const TRow kRows[] = {
     {"FXFFT16BandEQ1", "16BandEQ", 1267, "16Eq", 71, 726, 370, F::Spectral, &FXFFT16BandEQ1::CreateCard},
     {"FXFFTFilter1", "Universal FFT V 1.02", 1267, "FFTL", 31, 522, 229, F::Spectral, &FXFFTFilter1::CreateCard},
     {"FXFFTVocoder1", "Vocoder", 1266, "FfVc", 31, 467, 198, F::Spectral, &FXFFTVocoder1::CreateCard},
+    {"FXConvolver1", "Convolution", 1252, "ConV", 14, 467, 116, F::Spectral, &FXConvolver1::CreateCard},
 };
 
 }  // namespace

@@ -190,6 +190,7 @@ const TKnownIdentity kKnownIdentities[] = {
     {"FXFFT16BandEQ1", "16BandEQ", 1267, "16Eq", 71, 726, 370},
     {"FXFFTFilter1", "Universal FFT V 1.02", 1267, "FFTL", 31, 522, 229},
     {"FXFFTVocoder1", "Vocoder", 1266, "FfVc", 31, 467, 198},
+    {"FXConvolver1", "Convolution", 1252, "ConV", 14, 467, 116},
 };
 
 const TKnownIdentity* KnownIdentity(const std::string& unit) {

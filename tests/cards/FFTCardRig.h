@@ -1,5 +1,5 @@
 #pragma once
-// Spectral cards driven directly (any block length) by function sources:
+// Effect cards (the spectral ones first) driven directly (any block length) by function sources:
 // source A on input port 0, source B on port 1 when the card has it.
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ class TFnSource : public TDSPPLuginX {
 };
 
 struct TDirectRig : private TFxServices {
-  TDirectRig(std::unique_ptr<TFX_FFTEffectBase> card, int32_t rate, int32_t blockMs) : Card(std::move(card)) {
+  TDirectRig(std::unique_ptr<TSynthcardFX> card, int32_t rate, int32_t blockMs) : Card(std::move(card)) {
     UpdateRateContext(Context, rate, blockMs * (rate / 1000));
     for (auto* s : {&A, &B}) {
       (*s)->RackId = s == &A ? 1 : 3;
@@ -86,6 +86,7 @@ struct TDirectRig : private TFxServices {
       std::make_unique<TFnSource>([](int64_t n) { return 0.25 + 0.5 * std::sin(2 * M_PI * n / 8.0 + 0.3); });
   std::unique_ptr<TFnSource> B =
       std::make_unique<TFnSource>([](int64_t n) { return 0.4 * std::cos(2 * M_PI * n / 16.0) - 0.1; });
-  std::unique_ptr<TFX_FFTEffectBase> Card;
+  std::unique_ptr<TSynthcardFX> Card;
+  TFX_FFTEffectBase& Fft() { return dynamic_cast<TFX_FFTEffectBase&>(*Card); }
 };
 

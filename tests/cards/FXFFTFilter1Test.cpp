@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UniversalFFT, ModulationPhaseWrapsWithoutAJump) {
   TDirectRig rig(std::make_unique<TUniversalFFT>(), 44100, 1);
   rig.Set(TUniversalFFT::kFrqModSpd, 212);
-  const double rate = rig.Card->FrqModRate;
+  const double rate = rig.Fft().FrqModRate;
   ASSERT_GT(rate, 0.05);
   double phase = 0.001, worst = 0;
   for (int32_t i = 0; i < 100000; ++i) {
