@@ -6,6 +6,7 @@
 
 #include "cards/FXAmpMod1.h"
 #include "cards/FXDelay1.h"
+#include "cards/FXDlyPitchScale11.h"
 #include "cards/FXDelay2.h"
 #include "cards/FXDelay4Tap1.h"
 #include "cards/FXChlanger1.h"
@@ -24,6 +25,7 @@
 #include "cards/FXXSReverb1.h"
 #include "cards/FXSTKNrev.h"
 #include "cards/FXSTKPRCRev.h"
+#include "cards/FXSTKPitShift.h"
 #include "cards/FXFlanger1.h"
 #include "cards/FXFlanger2.h"
 #include "cards/FXMultiDelay1.h"
@@ -77,6 +79,8 @@ const TRow kRows[] = {
     {"FXFFTFilter1", "Universal FFT V 1.02", 1267, "FFTL", 31, 522, 229, F::Spectral, &FXFFTFilter1::CreateCard},
     {"FXFFTVocoder1", "Vocoder", 1266, "FfVc", 31, 467, 198, F::Spectral, &FXFFTVocoder1::CreateCard},
     {"FXConvolver1", "Convolution", 1252, "ConV", 14, 467, 116, F::Spectral, &FXConvolver1::CreateCard},
+    {"FXDlyPitchScale11", "PitchShift", 1312, "pCHs", 15, 467, 116, F::Modulation, &FXDlyPitchScale11::CreateCard},
+    {"FXSTKPitShift", "PitchShift2", 1249, "stKP", 13, 467, 116, F::Modulation, &FXSTKPitShift::CreateCard},
 };
 
 }  // namespace

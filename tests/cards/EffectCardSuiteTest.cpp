@@ -191,6 +191,8 @@ const TKnownIdentity kKnownIdentities[] = {
     {"FXFFTFilter1", "Universal FFT V 1.02", 1267, "FFTL", 31, 522, 229},
     {"FXFFTVocoder1", "Vocoder", 1266, "FfVc", 31, 467, 198},
     {"FXConvolver1", "Convolution", 1252, "ConV", 14, 467, 116},
+    {"FXDlyPitchScale11", "PitchShift", 1312, "pCHs", 15, 467, 116},
+    {"FXSTKPitShift", "PitchShift2", 1249, "stKP", 13, 467, 116},
 };
 
 const TKnownIdentity* KnownIdentity(const std::string& unit) {
