@@ -13,6 +13,7 @@
 
 #include "cards/EffectCards.h"
 #include "cards/SynthcardEffectBase1.h"
+#include "dsp/FourierTransform.h"
 #include "dsp/filters/DSPFiltersAll.h"
 #include "engine/AudioLock.h"
 
@@ -142,6 +143,36 @@ void BM_CookbookBiquadStereo(benchmark::State& state) {
   state.SetLabel("yardstick");
 }
 BENCHMARK(BM_CookbookBiquadStereo)->Unit(benchmark::kMillisecond);
+
+// The spectral cards' yardstick: the transforms one of them must run, 8192
+// points per half-overlapping frame (4096 frames): forward, then inverse ones.
+void BM_SpectralTransforms(benchmark::State& state, int forward, int inverse) {
+  constexpr int32_t n = 8192, hop = n / 2;
+  std::vector<double> re(n), im(n, 0.0), outRe(n), outIm(n);
+  uint64_t seed = 11;
+  for (double& v : re) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    v = static_cast<double>(seed >> 11) * (2.0 / 9007199254740992.0) - 1.0;
+  }
+  const int32_t bits = NumberOfBitsNeeded(n);
+  constexpr int kFrames = 12;  // about one second at 48 kHz
+  double ns = 0;
+  for (auto _ : state) {
+    const double t0 = CpuNs();
+    for (int f = 0; f < kFrames; ++f) {
+      for (int k = 0; k < forward; ++k) FourierTransformBits(n, bits, re.data(), im.data(), outRe.data(), outIm.data(), 2 * M_PI);
+      for (int k = 0; k < inverse; ++k)
+        FourierTransformBits(n, bits, outRe.data(), outIm.data(), re.data(), im.data(), -2 * M_PI);
+      for (double& v : re) v *= 1.0 / n;
+    }
+    benchmark::DoNotOptimize(re.data());
+    ns += CpuNs() - t0;
+  }
+  state.counters["ns_per_stereo_sample"] = ns / (static_cast<double>(state.iterations()) * kFrames * hop);
+  state.SetLabel("yardstick");
+}
+BENCHMARK_CAPTURE(BM_SpectralTransforms, stereo_2fwd_2inv, 2, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SpectralTransforms, two_inputs_4fwd_2inv, 4, 2)->Unit(benchmark::kMillisecond);
 
 const bool kRegistered = [] {
   for (const TEffectCardInfo& e : EffectCardTable())

@@ -6,12 +6,17 @@
 
 #include "cards/FXAmpMod1.h"
 #include "cards/FXDelay1.h"
+#include "cards/FXDlyPitchScale11.h"
 #include "cards/FXDelay2.h"
 #include "cards/FXDelay4Tap1.h"
 #include "cards/FXChlanger1.h"
 #include "cards/FXChorus1.h"
 #include "cards/FXChorus3.h"
+#include "cards/FXConvolver1.h"
 #include "cards/FXEchoDelay1.h"
+#include "cards/FXFFT16BandEQ1.h"
+#include "cards/FXFFTFilter1.h"
+#include "cards/FXFFTVocoder1.h"
 #include "cards/FXFreeverb1.h"
 #include "cards/FXReverb.h"
 #include "cards/FXReverb2.h"
@@ -20,6 +25,7 @@
 #include "cards/FXXSReverb1.h"
 #include "cards/FXSTKNrev.h"
 #include "cards/FXSTKPRCRev.h"
+#include "cards/FXSTKPitShift.h"
 #include "cards/FXFlanger1.h"
 #include "cards/FXFlanger2.h"
 #include "cards/FXMultiDelay1.h"
@@ -69,6 +75,12 @@ const TRow kRows[] = {
     {"FXAmpMod1", "AmpMod", 1213, "AmOd", 14, 467, 116, F::Modulation, &FXAmpMod1::CreateCard},
     {"FXChorus3", "Chorus3", 1256, "Chr3", 19, 467, 116, F::Modulation, &FXChorus3::CreateCard},
     {"FXSTKChorus", "Chorus2", 1248, "stKC", 13, 467, 116, F::Modulation, &FXSTKChorus::CreateCard},
+    {"FXFFT16BandEQ1", "16BandEQ", 1267, "16Eq", 71, 726, 370, F::Spectral, &FXFFT16BandEQ1::CreateCard},
+    {"FXFFTFilter1", "Universal FFT V 1.02", 1267, "FFTL", 31, 522, 229, F::Spectral, &FXFFTFilter1::CreateCard},
+    {"FXFFTVocoder1", "Vocoder", 1266, "FfVc", 31, 467, 198, F::Spectral, &FXFFTVocoder1::CreateCard},
+    {"FXConvolver1", "Convolution", 1252, "ConV", 14, 467, 116, F::Spectral, &FXConvolver1::CreateCard},
+    {"FXDlyPitchScale11", "PitchShift", 1312, "pCHs", 15, 467, 116, F::Modulation, &FXDlyPitchScale11::CreateCard},
+    {"FXSTKPitShift", "PitchShift2", 1249, "stKP", 13, 467, 116, F::Modulation, &FXSTKPitShift::CreateCard},
 };
 
 }  // namespace

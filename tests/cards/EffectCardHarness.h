@@ -102,7 +102,9 @@ class TFxRig : private TFxServices {
       EXPECT_TRUE(Rack->AddSynthCard(info.ModuleId, -1000, -1000, f, false)) << info.ModuleId;
       Src = static_cast<TFxTestSource*>(Rack->CardObject(s));
       Card = Rack->CardObject(f);
-      Rack->ConnectCards(s, 0, f, 0, 0, false);
+      // Cards with further inputs (carrier, impulse response) get the source there too.
+      for (int32_t port = 0; port < static_cast<int32_t>(Card->AudioInputs.size()); ++port)
+        Rack->ConnectCards(s, 0, f, port, 0, false);
       Rack->ConnectCards(f, 0, Rack->MasterSlot->Id, 0, 0, false);
     } else {
       UpdateRateContext(Context, rate, blockMs * (rate / 1000));
@@ -120,8 +122,10 @@ class TFxRig : private TFxServices {
       OwnFx->ApplyParams(false);
       OwnFx->Resume(true);
       TAudioLockGuard lock;
-      Src->ConnectOutput(0, 0, false, 1.0, OwnFx->GetCardHandle());
-      OwnFx->ConnectInput(0, 0, false, 1.0, Src->GetCardHandle());
+      for (int32_t port = 0; port < static_cast<int32_t>(OwnFx->AudioInputs.size()); ++port) {
+        Src->ConnectOutput(0, port, false, 1.0, OwnFx->GetCardHandle());
+        OwnFx->ConnectInput(0, port, false, 1.0, Src->GetCardHandle());
+      }
     }
     Fx = dynamic_cast<TSynthcardFX*>(Card);
     Editor = dynamic_cast<TEffectEditorSource*>(Card);

@@ -187,6 +187,12 @@ const TKnownIdentity kKnownIdentities[] = {
     {"FXAmpMod1", "AmpMod", 1213, "AmOd", 14, 467, 116},
     {"FXChorus3", "Chorus3", 1256, "Chr3", 19, 467, 116},
     {"FXSTKChorus", "Chorus2", 1248, "stKC", 13, 467, 116},
+    {"FXFFT16BandEQ1", "16BandEQ", 1267, "16Eq", 71, 726, 370},
+    {"FXFFTFilter1", "Universal FFT V 1.02", 1267, "FFTL", 31, 522, 229},
+    {"FXFFTVocoder1", "Vocoder", 1266, "FfVc", 31, 467, 198},
+    {"FXConvolver1", "Convolution", 1252, "ConV", 14, 467, 116},
+    {"FXDlyPitchScale11", "PitchShift", 1312, "pCHs", 15, 467, 116},
+    {"FXSTKPitShift", "PitchShift2", 1249, "stKP", 13, 467, 116},
 };
 
 const TKnownIdentity* KnownIdentity(const std::string& unit) {

@@ -1,0 +1,70 @@
+// "Convolution": the input times the sum of the last IRLen impulse-response
+// samples, times the gain.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "cards/FFTCardRig.h"
+#include "cards/FXConvolver1.h"
+
+namespace {
+
+using FXConvolver1::TSynthCardEffect;
+
+double Noise(int64_t n) {
+  uint64_t s = static_cast<uint64_t>(n) * 0x9E3779B97F4A7C15ull + 12345;
+  s ^= s >> 29;
+  s *= 0xBF58476D1CE4E5B9ull;
+  s ^= s >> 32;
+  return static_cast<double>(s >> 11) * (2.0 / 9007199254740992.0) - 1.0;
+}
+
+// A constant IR v: the input times IRLen × v × Gain once the ring is full,
+// for IRLen 1, 4 and 256 and gains of both signs.
+TEST(Convolution, ConstantImpulseResponseScalesByLengthValueAndGain) {
+  struct TCase {
+    int32_t Len, Gain;
+  };
+  for (const TCase c : {TCase{1, 100}, TCase{4, 100}, TCase{256, -250}}) {
+    TDirectRig rig(std::make_unique<TSynthCardEffect>(), 44100, 4);
+    rig.A->Fn = [](int64_t n) { return 0.5 * std::sin(0.01 * n); };
+    rig.B->Fn = [](int64_t) { return 0.125; };
+    rig.Set(TSynthCardEffect::kIRLen, c.Len);
+    rig.Set(TSynthCardEffect::kGain, c.Gain);
+    std::vector<double> out, in;
+    rig.Run(30, out, &in);
+    for (size_t t = 300; t < out.size(); ++t)
+      ASSERT_NEAR(out[t], in[t] * c.Len * 0.125 * c.Gain * 0.01, 1e-12) << c.Len << " " << t;
+  }
+}
+
+// IRLen 1: each input sample times the IR sample before it; the running sum
+// matches the direct sum over many ring wraps and a length change.
+TEST(Convolution, EachSampleTimesTheSumOfThePreviousIrSamples) {
+  TDirectRig rig(std::make_unique<TSynthCardEffect>(), 48000, 1);
+  rig.A->Fn = [](int64_t n) { return Noise(n + 1000000); };
+  rig.B->Fn = Noise;
+  std::vector<double> out;
+  for (int32_t len : {1, 97, 256}) {
+    rig.Set(TSynthCardEffect::kIRLen, len);
+    const size_t from = out.size();
+    rig.Run(40, out);
+    for (size_t t = from + 256; t < out.size(); ++t) {
+      double sum = 0;
+      for (int32_t j = 1; j <= len; ++j) sum += Noise(static_cast<int64_t>(t) - j);
+      ASSERT_NEAR(out[t], Noise(static_cast<int64_t>(t) + 1000000) * sum, 1e-9) << len << " " << t;
+    }
+  }
+}
+
+// Nothing on the IR input: silence.
+TEST(Convolution, SilentWithTheImpulseResponseInputUnwired) {
+  TDirectRig rig(std::make_unique<TSynthCardEffect>(), 44100, 4);
+  rig.B->Fn = [](int64_t) { return 0.0; };
+  std::vector<double> out;
+  rig.Run(20, out);
+  for (double x : out) ASSERT_EQ(x, 0.0);
+}
+
+}  // namespace
