@@ -518,6 +518,10 @@ int32_t TSequencer::TicksToSampleSpan(int32_t fromTicks, int32_t toTicks, int32_
 
 void TSequencer::SetLoopRange(int32_t start, int32_t end) {
   if (start == LoopStart && end == LoopEnd) return;
+  ApplyLoopRange(start, end);
+}
+
+void TSequencer::ApplyLoopRange(int32_t start, int32_t end) {
   int32_t m = Playing ? 4 * TPQN : TPQN;
   if (end < start) std::swap(start, end);
   {

@@ -424,6 +424,8 @@ class TSequencer : public TTrackMasterHost, public TSongClockHost {
   // Frames at sampleRate (Hz) between two tick positions.
   int32_t TicksToSampleSpan(int32_t fromTicks, int32_t toTicks, int32_t sampleRate);
   void SetLoopRange(int32_t start, int32_t end) override;
+  // Applies the loop rules even when the values equal the current ones (a loaded raw range).
+  void ApplyLoopRange(int32_t start, int32_t end);
   void SetLoopStart(int32_t start);
   void SetLoopEnd(int32_t end);
   int32_t SnapTicks(int32_t ticks) override;

@@ -215,6 +215,8 @@ void LoadSequencerProject(const std::string& fileName, TSequencer& seq, TSongFil
   incoming.FileName = fileName;
   if (!chunk.Chunk.Loaded) {
     SequencerFromSongFileData(incoming, seq);  // older layouts carry the lists and tracks themselves
+    // Their header range is raw: the loop rules apply as for any other range.
+    seq.ApplyLoopRange(seq.LoopStart, seq.LoopEnd);
   } else {
     // The chunk's selection (ordered, never empty) is the loop; the header's
     // raw values must not overwrite it.

@@ -462,6 +462,24 @@ TEST(SequencerSongFile, ProjectWithTpqnBeyondSixteenBitsIsRefused) {
   EXPECT_EQ(Tmst(song), before);
 }
 
+// Found by fuzzing: an old-layout project with a loop starting before 0 kept
+// the raw range, and saving it in the current layout loaded back another loop.
+TEST(SequencerSongFile, LegacyProjectLoopFollowsTheLoopRules) {
+  TTempDir dir;
+  TSongHarness song;
+  TSongFileData kept;
+  LoadSequencerProject(std::string(ZARVO_TEST_DATA) + "/fuzz/legacy-loop-before-start.cmc", *song.Seq, kept);
+  EXPECT_EQ(song.Seq->LoopStart, 0);
+  EXPECT_EQ(song.Seq->LoopEnd, song.Seq->TPQN);
+  const std::string file = dir.Path("again.cmc");
+  SaveSequencerProject(*song.Seq, kept, file, false);
+  TSongHarness other;
+  TSongFileData otherKept;
+  LoadSequencerProject(file, *other.Seq, otherKept);
+  EXPECT_EQ(other.Seq->LoopStart, song.Seq->LoopStart);
+  EXPECT_EQ(other.Seq->LoopEnd, song.Seq->LoopEnd);
+}
+
 // Found by fuzzing: two channel pressures at one tick are equal in the event
 // order, and an unstable sort swapped them on every import and export.
 TEST(SequencerSongFile, MidiImportExportKeepsEqualEventsInOrder) {
