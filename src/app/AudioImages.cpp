@@ -18,7 +18,7 @@ TPictureDecoder g_decoder;
 constexpr const char* kSection = "BACKGROUND";
 // Larger pictures are refused before anything is allocated.
 constexpr int64_t kMaxPixels = 64ll * 1024 * 1024;
-constexpr size_t kMaxPictureFileSize = 512u * 1024 * 1024;
+constexpr size_t kMaxPictureFileSize = 128u * 1024 * 1024;
 
 uint32_t U16(const std::string& b, size_t at) {
   return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8;
