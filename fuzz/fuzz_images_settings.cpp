@@ -25,15 +25,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TFuzzInput in{data, size};
   const bool picture = in.TakeByte() & 1;
   const std::string sys = FuzzPath("images/System/");
-  std::filesystem::remove_all(FuzzPath("images"));
-  std::filesystem::create_directories(sys + "Config");
   const std::string settings = sys + kImagesSettingsFile;
+  // The seeded default picture stays from run to run; the rest is made afresh.
+  static const bool seeded = [&] {
+    std::filesystem::create_directories(sys + "Config");
+    SeedProgramFolder(sys);
+    return true;
+  }();
+  (void)seeded;
+  std::error_code ec;
+  std::filesystem::remove(sys + "wall.bmp", ec);
   if (picture) {
     const std::string named = "[BACKGROUND]\nFileName=wall.bmp\nTile=0\n";
     FuzzWriteFile(settings, TFuzzBytes(named.begin(), named.end()));
     FuzzWriteFile(sys + "wall.bmp", in.Data, in.Size);
   } else {
-    SeedProgramFolder(sys);
     FuzzWriteFile(settings, in.Data, in.Size);
   }
   TAudioImages images(sys);
