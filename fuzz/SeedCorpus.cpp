@@ -6,12 +6,14 @@
 #include <cstring>
 #include <functional>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "FuzzDesignCard.h"
 #include "FuzzInstrument.h"
 #include "FuzzSupport.h"
 #include "FuzzVstCard.h"
+#include "app/AudioImages.h"
 #include "arrangement/EditGuard.h"
 #include "arrangement/FrozenTrack.h"
 #include "arrangement/SelectionClipboard.h"
@@ -54,6 +56,7 @@
 #include "sampler/SamplerBank.h"
 #include "sampler/SamplerEngine.h"
 #include "sampler/SoundFontList.h"
+#include "ui/DeltaColors.h"
 // The small banks the sampler tests build in code.
 #include "../tests/sampler/DLSFixtures.h"
 #include "../tests/sampler/LegacyBankFixtures.h"
@@ -843,6 +846,32 @@ void VstHostCardSeeds() {
   DeliverPostsToGui();
 }
 
+void WindowSeeds(const fs::path& testData) {
+  std::ifstream lng(testData / "app" / "Zarvo_German.lng", std::ios::binary);
+  PutRaw("fuzz_language_file", "german", TFuzzBytes(std::istreambuf_iterator<char>(lng), {}));
+  PutRaw("fuzz_language_file", "paths",
+         Text("[MainForm]\r\nMemo1.Lines[2]=zwei\\nZeilen\r\nList1:Columns[0].Caption=Name\r\n"
+              "Memo1.Lines[ab]=x\r\n[Common]\r\nSTR_SAVE_AS=Speichern \xfc" "ber\r\n"));
+  TDeltaColors scheme;
+  scheme.Colors[7] = 0x0000FF;
+  const std::string colours = scheme.SaveToBytes();
+  PutRaw("fuzz_colour_scheme", "scheme", Text(colours));
+  PutRaw("fuzz_colour_scheme", "short", Text(colours.substr(0, 30)));
+  const fs::path sys = FuzzPath("seedimages/System/");
+  fs::create_directories(sys);
+  SeedProgramFolder(sys.string());
+  std::ifstream env(sys / kImagesSettingsFile, std::ios::binary);
+  Put("fuzz_images_settings", "settings", 0, TFuzzBytes(std::istreambuf_iterator<char>(env), {}));
+  Put("fuzz_images_settings", "windows-name", 0,
+      Text("[BACKGROUND]\r\nFileName=C:\\Program\\System\\media\\images\\background\\SYNTHBACKGROUND.BMP\r\n"
+           "Tile=0\r\nStretch=1\r\nAllForms=1\r\n"));
+  TPicture small;
+  small.Width = 3;
+  small.Height = 5;
+  for (int i = 0; i < 15; ++i) small.Pixels.push_back(0xFF000000u | static_cast<uint32_t>(i * 0x111111));
+  Put("fuzz_images_settings", "bitmap", 1, Text(EncodeBmp24(small)));
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: zarvo-fuzz-seeds OUTDIR TESTDATA\n");
@@ -867,5 +896,6 @@ int main(int argc, char** argv) {
   AudioPoolSeeds();
   VstHostCardSeeds();
   OfflineTrackSeeds();
+  WindowSeeds(argv[2]);
   return 0;
 }

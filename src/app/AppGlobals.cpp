@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "app/DeltaApplication.h"
+#include "app/HelpTopics.h"
 #include "audio/WaveTakeWriter.h"
 #include "base/FileUtils.h"
 #include "base/GlobalSettings.h"
@@ -29,7 +30,14 @@ bool g_globalsDone = false;
 int (*g_codecProbe)() = nullptr;
 TExclusiveProcessLock g_instanceLock;
 TSharedProcessLock g_audioPathLock;
-TAppGlobalsHooks g_hooks;
+// The help component is this folder's own; the others are installed by their subsystems.
+TAppGlobalsHooks MakeHooks() {
+  TAppGlobalsHooks h;
+  h.AcquireHelpComponent = &AcquireHelpComponent;
+  h.ReleaseHelpComponent = &ReleaseHelpComponent;
+  return h;
+}
+TAppGlobalsHooks g_hooks = MakeHooks();
 
 std::string Trim(const std::string& s) {
   size_t b = 0, e = s.size();

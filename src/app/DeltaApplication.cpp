@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "app/AppGlobals.h"
+#include "app/AudioImages.h"
 #include "base/FileUtils.h"
 #include "base/GlobalSettings.h"
 #include "base/IniFile.h"
@@ -24,6 +25,7 @@
 #include "engine/AudioLock.h"
 #include "base/DataFolderTree.h"
 #include "base/FileSearch.h"
+#include "ui/DeltaColors.h"
 #include "ui/TextFormatting.h"
 
 TDeltaApplication* GlobalApp = nullptr;
@@ -226,6 +228,7 @@ TCustomDeltaApplication::TCustomDeltaApplication() {
     TProgressGuard() { Ui().ShowProgress(0, "Working", "Creating Application", "", 0); }
     ~TProgressGuard() { Ui().HideProgress(); }
   } progress;
+  EnvelopeTools = std::make_unique<TEnvToolsFile>();
   OnStartupProgress = nullptr;
   CreateGlobalPaths();
   const TDataFolders& d = DataFolders();
@@ -243,13 +246,19 @@ TCustomDeltaApplication::TCustomDeltaApplication() {
   VstInfoFileName = d.SystemFolder.empty() ? "" : d.SystemFolder + "DSVSTINFO.INI";
   VstInfoFileIsNew = VstInfoFileName.empty() || ::access(VstInfoFileName.c_str(), F_OK) != 0;
   VstInfoFile = std::make_unique<TIniFile>(VstInfoFileName);
-  // Background pictures, instrument definitions, port map and the colour
-  // scheme belong to their own units, which load them when they are built.
+  // A new program folder gets the background settings and picture first.
+  if (!IsBatchRun()) SeedProgramFolder(d.SystemFolder);
+  BackgroundImages = std::make_unique<TAudioImages>(d.SystemFolder);
+  BackgroundImages->Load();
+  // Instrument definitions and the port map belong to their own units, which load them when they are built.
   VersionText = "3.03";
+  RecreateGlobalColors().SetDefaults();
   WriteDefaultPaths();
 }
 
 TCustomDeltaApplication::~TCustomDeltaApplication() = default;
+
+TDeltaColors* TCustomDeltaApplication::GetColors() const { return GlobalColors(); }
 
 TDeltaApplication::TDeltaApplication() {
   struct TProgressGuard {

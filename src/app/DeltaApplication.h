@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+class TAudioImages;
+class TDeltaColors;
+class TEnvToolsFile;
 class TIniFile;
 class TSequencer;
 class TSynth;
@@ -123,6 +126,11 @@ class TCustomDeltaApplication : public TXSApplication {
   std::string VstInfoFileName;
   bool VstInfoFileIsNew = false;
   std::unique_ptr<TIniFile> VstInfoFile;
+  // The background picture settings and the envelope tools, made at construction.
+  std::unique_ptr<TAudioImages> BackgroundImages;
+  std::unique_ptr<TEnvToolsFile> EnvelopeTools;
+  // The global colour scheme.
+  TDeltaColors* GetColors() const;
   // Links given by the main window.
   void* MainWindow = nullptr;
   TSequencer* Sequencer = nullptr;

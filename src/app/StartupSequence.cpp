@@ -3,6 +3,7 @@
 #include "app/AppGlobals.h"
 #include "app/DeltaApplication.h"
 #include "app/EngineLink.h"
+#include "app/HelpTopics.h"
 #include "base/GlobalSettings.h"
 #include "base/NumberHelpers.h"
 #include "base/TraceLog.h"
@@ -11,6 +12,7 @@
 #include "engine/AudioLock.h"
 #include "engine/DSPBase.h"
 #include "song/MidiHelpers.h"
+#include "ui/DeltaColors.h"
 #include "ui/xsMusic.h"
 #include "base/DataFolderTree.h"
 #include "plugin/DSPBasePlugin.h"
@@ -58,7 +60,7 @@ const std::vector<TStartupStep> kStartupSteps = {
     {27, "CreateWaveEditorOptions", kNotBuiltYet},  // audio files
     {28, "InitWaveFileUnit", kNotBuiltYet},  // audio files
     {29, "CreateParamsInfoManager", CreateParamsInfoManager},
-    {30, "RegisterHelpTopics", kNotBuiltYet},  // help topics
+    {30, "RegisterHelpTopics", RegisterHelpTopics},
     {31, "InitDesignerUnit", kNotBuiltYet},  // designer
     {32, "InitVstHostUnit", InitVstHostUnit},
     {33, "InitApplicationUnit", InitApplicationUnit},
@@ -174,6 +176,8 @@ void ShutdownSequence() {
 
 void FinalizeUnits() {
   Ui().FreeProgressWindow();
+  ClearHelpTopics();
+  FreeGlobalColors();
   FreeApplicationObject();
   CloseGlobalIni();
   DoneApplicationGlobals();

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -24,7 +25,12 @@
 #include "app/StartupSequence.h"
 #include "base/TraceLog.h"
 #include "base/UiServices.h"
+#include "app/AudioImages.h"
+#include "app/HelpTopics.h"
+#include "app/Localizer.h"
 #include "app/gui/AudioDeviceMenu.h"
+#include "app/gui/FormTranslator.h"
+#include "app/gui/HelpWindow.h"
 #include "app/gui/GuiHandOff.h"
 #include "app/gui/SplashWindow.h"
 #include "engine/AudioLock.h"
@@ -88,6 +94,43 @@ QMenu* AddSubmenu(QMenu* menu, const char* caption, std::initializer_list<const 
   return sub;
 }
 
+// Language files address menus and items by object name: "mnu" or "mi"
+// followed by the letters and digits of the English caption ("miSaveAs").
+QString CaptionName(const char* prefix, QString caption) {
+  QString name = QString::fromUtf8(prefix);
+  for (QChar c : caption.remove('&'))
+    if (c.isLetterOrNumber() && c.unicode() < 128) name += c;
+  return name;
+}
+
+void NameMenuObjects(QWidget* window) {
+  for (QMenu* m : window->findChildren<QMenu*>()) {
+    if (m->objectName().isEmpty()) m->setObjectName(CaptionName("mnu", m->title()));
+    for (QAction* a : m->actions())
+      if (!a->isSeparator() && !a->menu() && a->objectName().isEmpty()) a->setObjectName(CaptionName("mi", a->text()));
+  }
+}
+
+// Pictures in every format Qt reads.
+bool QtDecodePicture(const std::string& bytes, TPicture& picture) {
+  if (bytes.size() > static_cast<size_t>(INT32_MAX)) return false;
+  QImage image;
+  if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size())) ||
+      image.isNull())
+    return false;
+  image = image.convertToFormat(QImage::Format_ARGB32);
+  TPicture p;
+  p.Width = image.width();
+  p.Height = image.height();
+  p.Pixels.resize(static_cast<size_t>(p.Width) * static_cast<size_t>(p.Height));
+  for (int y = 0; y < p.Height; ++y) {
+    const auto* line = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+    std::copy(line, line + p.Width, p.Pixels.begin() + static_cast<ptrdiff_t>(y) * p.Width);
+  }
+  picture = std::move(p);
+  return true;
+}
+
 std::string LayoutFileName() {
   const std::string& c = DataFolders().ConfigFolder;
   return c.empty() ? "" : c + "envLayout.env";
@@ -111,8 +154,10 @@ TAAForm_Main::TAAForm_Main(const QStringList& arguments) : Arguments_(arguments)
   setCentralWidget(new QWidget(this));
   ApplicationHooks().ApplyDisplayOptions = ApplyHints;
   ReadWindowSettings();
-  // The language of the user: a translation file is loaded only when the
-  // language units exist; without one the window stays in English.
+  InstallHelpWindow();
+  SetPictureDecoder(QtDecodePicture);
+  SetSoundDialogHelp([](int context) { ShowHelpContext(context); });
+  LoadLanguage();
   AAForm_Main = this;
 }
 
@@ -135,8 +180,33 @@ TAAForm_Main::~TAAForm_Main() {
     }
   }
   PostPump_.reset();
+  SetPictureDecoder(nullptr);
   if (ApplicationHooks().ApplyDisplayOptions == ApplyHints) ApplicationHooks().ApplyDisplayOptions = nullptr;
   if (AAForm_Main == this) AAForm_Main = nullptr;
+}
+
+// The user's language file, from the program folder's "System/" wherever the
+// program was started; a missing file leaves the window in English.
+void TAAForm_Main::LoadLanguage() {
+  const std::string language = GetUserLanguageName();
+  if (language == "English") return;
+  try {
+    Localizer().LoadLanguageFile(LanguageFileName(ProgramFolderFromEnvironment(), language));
+    TranslateForm(this, "MainForm");
+  } catch (...) {
+    ShowInfoMessage("Sorry, no Language file found for Your Language " + language);
+  }
+}
+
+void TAAForm_Main::DisplayRefresh(int32_t first, int32_t second) {
+  (void)first;
+  (void)second;
+  ++DisplayRefreshCount;
+  if (Closing) return;
+  // Views and panels paint with the colour scheme: repaint them all now.
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible()) w->update();
+  update();
 }
 
 void TAAForm_Main::ReadWindowSettings() {
@@ -277,6 +347,9 @@ void TAAForm_Main::BuildMenus() {
   QMenu* help = bar->addMenu("Help");
   for (const char* c : {"Contents", "Sampler", "Sequencer", "Synth", "Mouse And Keyboard", "PC Keyboard Map"})
     AddItem(help, c);
+  QAction* contents = help->actions().front();
+  contents->setEnabled(true);
+  connect(contents, &QAction::triggered, this, [] { ApplicationHelp(0, 0); });
   help->addSeparator();
   AddItem(help, "Contact");
   AddItem(help, "Homepage");
@@ -284,6 +357,7 @@ void TAAForm_Main::BuildMenus() {
   QAction* about = AddItem(help, "About...");
   about->setEnabled(true);
   connect(about, &QAction::triggered, this, [] { ShowAboutBox(); });
+  NameMenuObjects(this);
 }
 
 QMenu* TAAForm_Main::FindMenu(const QString& title) const {

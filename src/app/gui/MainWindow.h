@@ -47,6 +47,9 @@ class TAAForm_Main : public QMainWindow {
   // A menu item by its caption path ("Help/About..."), or null.
   QAction* FindAction(const QString& path) const;
   QMenu* FindMenu(const QString& title) const;
+  // Message 1564: the displays repaint (after a colour change and the like).
+  void DisplayRefresh(int32_t first, int32_t second);
+  int DisplayRefreshCount = 0;
 
   bool Initialised = false;
   int32_t ProjectIndex = 0;
@@ -73,6 +76,7 @@ class TAAForm_Main : public QMainWindow {
   void BuildMenus();
   void FillPCKeyboardChannelMenu();
   void ReadWindowSettings();
+  void LoadLanguage();
   void SetSoundFontInterpolation(int32_t quality, bool save);
   void Progress(int low, int high, const char* text);
 

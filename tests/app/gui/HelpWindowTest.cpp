@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTextBrowser>
+
+#include "../../base/ProgramHome.h"
+#include "app/HelpTopics.h"
+#include "app/gui/HelpWindow.h"
+#include "base/DataFolderTree.h"
+#include "base/UiServices.h"
+
+TEST(HelpWindow, ContextsOpenTheirPagesInOneWindow) {
+  TProgramHome home;
+  home.Write("help/html/ProjectInfo.htm", "<html><body><h1>Project information</h1></body></html>");
+  home.Write("help/html/Contents.htm", "<html><body><h1>Table of contents</h1></body></html>");
+  InitPaths();
+  RegisterHelpTopics();
+  InstallHelpWindow();
+  AcquireHelpComponent();
+  ScopedHeadlessUi ui;
+  EXPECT_EQ(HelpWindow(), nullptr);  // made at the first request
+  EXPECT_TRUE(ShowHelpContext(1013));
+  THelpWindow* w = HelpWindow();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_TRUE(w->PageFile().endsWith("/help/html/ProjectInfo.htm"));
+  EXPECT_TRUE(w->Browser()->toPlainText().contains("Project information"));
+  for (int context : {1009, 500}) {
+    EXPECT_TRUE(ShowHelpContext(context));
+    EXPECT_EQ(HelpWindow(), w);
+    EXPECT_TRUE(w->PageFile().endsWith("/help/html/Contents.htm")) << context;
+    EXPECT_TRUE(w->Browser()->toPlainText().contains("Table of contents")) << context;
+  }
+  EXPECT_EQ(ui->Calls().size(), 0u);
+  // A missing page says so and leaves the window as it was.
+  EXPECT_TRUE(ShowHelpContext(1042));
+  ASSERT_EQ(ui->Count(HeadlessUiServices::TCallKind::Error), 1u);
+  EXPECT_NE(ui->Texts(HeadlessUiServices::TCallKind::Error)[0].find("help/html/Colors.htm"), std::string::npos);
+  EXPECT_TRUE(w->PageFile().endsWith("/help/html/Contents.htm"));
+  ReleaseHelpComponent();
+  QApplication::processEvents();
+  EXPECT_EQ(HelpWindow(), nullptr);
+  SetHelpViewerFactory(nullptr);
+  ClearHelpTopics();
+  DoneDataFolderTreeUnit();
+}
