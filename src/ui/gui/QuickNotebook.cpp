@@ -11,7 +11,25 @@
 
 // ---- page ---------------------------------------------------------------------------------
 
+namespace {
+// Look changes reach pages (the notebook itself has no look of its own).
+void EnsureNotebookRestyler() {
+  static const bool done = [] {
+    AddQuickRestyler([](QWidget* w) {
+      if (auto* p = qobject_cast<TQuickPage*>(w)) {
+        p->ApplyQuickLookIfForced();
+        return true;
+      }
+      return qobject_cast<TQuickNotebook*>(w) != nullptr;
+    });
+    return true;
+  }();
+  (void)done;
+}
+}  // namespace
+
 TQuickPage::TQuickPage(QWidget* owner) : QWidget(owner) {
+  EnsureNotebookRestyler();
   setAttribute(Qt::WA_OpaquePaintEvent, true);
   hide();
   ApplyQuickLook();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/gui/QuickNotebook.h"
+#include "ui/gui/QuickGlobalControls.h"
 #include "ui/gui/QuickPanels.h"
 
 namespace {
@@ -127,4 +128,19 @@ TEST(QuickNotebook, AutoSizeShowsOnlyTheTabRow) {
   nb->TabBar()->resize(nb->width(), 40);  // the bar then fits itself to its buttons
   EXPECT_LT(nb->TabBar()->height(), 40);
   EXPECT_EQ(nb->height(), nb->TabBar()->height() + 1);
+}
+
+TEST(QuickNotebook, PagesTakeANewLook) {
+  TQuickNotebook nb;
+  nb.Pages().Add("Kept");
+  nb.Pages().Objects(1)->SetForceDefaults(false);
+  TQuickControlsData& d = QuickControlsData();
+  const TColor old = d.QCBackground;
+  d.QCBackground = 0x123456;
+  ReapplyQuickLook();
+  d.QCBackground = old;
+  EXPECT_EQ(nb.Pages().Objects(0)->Color(), 0x123456u);
+  EXPECT_NE(nb.Pages().Objects(1)->Color(), 0x123456u);
+  ReapplyQuickLook();
+  EXPECT_EQ(nb.Pages().Objects(0)->Color(), old);
 }
