@@ -56,17 +56,26 @@ void TXSCustomControl::DrawBorder(QPainter& p) {
 }
 
 void TXSCustomControl::FillByMode(QImage& canvas, const QBrush& brush, const QPen& pen, const TFieldRect& fr,
-                                  TColor gradColor, TFillDirection style, TBrushFillMode mode, const QImage& picture) {
+                                  TColor gradColor, TFillDirection style, TBrushFillMode mode, const QImage& picture,
+                                  bool transparent) {
   const QRect r(fr.Left, fr.Top, fr.Width, fr.Height);
+  QImage shown = picture;
+  if (transparent && !picture.isNull()) {
+    shown = picture.convertToFormat(QImage::Format_ARGB32);
+    const QRgb see = shown.pixel(0, shown.height() - 1);
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x)
+        if (shown.pixel(x, y) == see) shown.setPixel(x, y, 0);
+  }
   QPainter p(&canvas);
   p.setPen(pen);
   p.setBrush(brush);
   const TColor brushColor = FromQColor(brush.color());
   switch (mode) {
     case bmBrush: p.fillRect(r, brush); break;
-    case bmTileBitmap: DrawPicture(&picture, p, true, brushColor, r, false); break;
-    case bmStretchBitmap: DrawPicture(&picture, p, false, brushColor, r, true); break;
-    case bmBitmapCenter: DrawPicture(&picture, p, false, brushColor, r, false); break;
+    case bmTileBitmap: DrawPicture(&shown, p, true, brushColor, r, false); break;
+    case bmStretchBitmap: DrawPicture(&shown, p, false, brushColor, r, true); break;
+    case bmBitmapCenter: DrawPicture(&shown, p, false, brushColor, r, false); break;
     case bmTransparent: PaintParentBackground(this, p); break;
     case bmGradientFill:
       p.fillRect(r, brush);
@@ -80,7 +89,7 @@ void TXSCustomControl::RenderBuffers() {
   // A hidden control hears of its new size only when shown.
   if (FFg.size() != size().expandedTo(QSize(1, 1)) && !FLoading) RebuildBuffer();
   if (FFg.isNull()) return;
-  FillByMode(FFg, FBrushFg, FPenFg, FDrawRect, FGradColorFg, FGradStyleFg, FFillFg, FPictFg);
+  FillByMode(FFg, FBrushFg, FPenFg, FDrawRect, FGradColorFg, FGradStyleFg, FFillFg, FPictFg, FPictFgTransparent);
   {
     QPainter p(&FFg);
     p.setPen(FPenFg);
@@ -91,7 +100,7 @@ void TXSCustomControl::RenderBuffers() {
   }
   if (!FCaption.isEmpty())
     DrawCaption(FFg, FDrawRect, FCaption, FCaptionAlign, FShadowColor, FShadowY, FShadowX, FCaptionAngle);
-  if (FBlend) FillByMode(FBg, FBrushBg, FPenBg, FDrawRect, FGradColorBg, FGradStyleBg, FFillBg, FPictBg);
+  if (FBlend) FillByMode(FBg, FBrushBg, FPenBg, FDrawRect, FGradColorBg, FGradStyleBg, FFillBg, FPictBg, FPictBgTransparent);
 }
 
 void TXSCustomControl::DrawCaption(QImage& canvas, const TFieldRect& r, const QString& caption,
@@ -194,7 +203,6 @@ void TXSCustomControl::changeEvent(QEvent* e) {
     Rebuild();                                \
   }
 
-XS_STORE_REPAINT(SetAllowEraseBkGnd, bool, FAllowErase)
 XS_STORE_REPAINT(SetCaptionAngle, int, FCaptionAngle)
 XS_STORE_REPAINT(SetCaptionShadowColor, TColor, FShadowColor)
 XS_STORE_REPAINT(SetCaptionShadowX, int, FShadowX)
@@ -213,9 +221,19 @@ XS_STORE_REBUILD(SetFillModeFGnd, TBrushFillMode, FFillFg)
 XS_STORE_REBUILD(SetFillModeBkGnd, TBrushFillMode, FFillBg)
 XS_STORE_REBUILD(SetBorderWidth, int, FBorderWidth)
 XS_STORE_REBUILD(SetBorderStyle, bool, FBorderStyle)
+XS_STORE_REBUILD(SetPictFGndTransparent, bool, FPictFgTransparent)
+XS_STORE_REBUILD(SetPictBkGndTransparent, bool, FPictBgTransparent)
 
 #undef XS_STORE_REPAINT
 #undef XS_STORE_REBUILD
+
+void TXSCustomControl::SetAllowEraseBkGnd(bool v) {
+  if (v == FAllowErase) return;
+  FAllowErase = v;
+  // Without erasing, Qt leaves the old pixels for the buffer copy to cover.
+  setAttribute(Qt::WA_OpaquePaintEvent, !v);
+  update();
+}
 
 void TXSCustomControl::SetCaption(const QString& c) {
   if (c == FCaption) return;

@@ -84,6 +84,12 @@ class TXSCustomControl : public QWidget {
   void SetPictFGnd(const QImage& p);
   const QImage& PictBkGnd() const { return FPictBg; }
   void SetPictBkGnd(const QImage& p);
+  // A transparent picture lets the fill beneath show where it has the colour
+  // of its bottom-left pixel.
+  bool PictFGndTransparent() const { return FPictFgTransparent; }
+  void SetPictFGndTransparent(bool v);
+  bool PictBkGndTransparent() const { return FPictBgTransparent; }
+  void SetPictBkGndTransparent(bool v);
   int BorderWidth() const { return FBorderWidth; }
   void SetBorderWidth(int w);
   bool BorderStyle() const { return FBorderStyle; }
@@ -113,7 +119,7 @@ class TXSCustomControl : public QWidget {
   void changeEvent(QEvent*) override;
 
   void FillByMode(QImage& canvas, const QBrush& brush, const QPen& pen, const TFieldRect& r, TColor gradColor,
-                  TFillDirection style, TBrushFillMode mode, const QImage& picture);
+                  TFillDirection style, TBrushFillMode mode, const QImage& picture, bool transparent);
   void Rebuild() {
     if (!FLoading && !FDestroying) RebuildBuffer();
   }
@@ -140,6 +146,7 @@ class TXSCustomControl : public QWidget {
   QImage FPictFg, FPictBg;
   int FBorderWidth = 0;
   bool FBorderStyle = false;
+  bool FPictFgTransparent = false, FPictBgTransparent = false;
   bool FLoading = false, FDestroying = false;
   int FRebuilds = 0;
 };

@@ -111,3 +111,39 @@ TEST(XSCustomControl, LoadingHoldsRebuildsBack) {
   EXPECT_EQ(c.Foreground().size(), QSize(100, 30));
   EXPECT_FLOAT_EQ(c.CentreX(), 50);
 }
+
+TEST(XSCustomControl, FillModesWithPictures) {
+  // A 4 x 4 picture: red with a blue bottom-left pixel as its see-through colour.
+  QImage pict(4, 4, QImage::Format_RGB888);
+  pict.fill(ToQColor(0x0000FF));
+  pict.setPixelColor(0, 3, ToQColor(0xFF0000));
+  pict.setPixelColor(1, 1, ToQColor(0xFF0000));
+  struct {
+    TBrushFillMode Mode;
+    bool Transparent;
+    int X, Y;
+    TColor Want;
+  } cases[] = {
+      {bmTileBitmap, false, 5, 5, 0xFF0000},  // tiled: (1, 1) again at (5, 5)
+      {bmTileBitmap, true, 5, 5, 0x654321},   // see-through leaves what the buffer held
+      {bmTileBitmap, true, 6, 6, 0x0000FF},
+      {bmStretchBitmap, false, 63, 0, 0x0000FF},
+      {bmBitmapCenter, false, 0, 0, 0x00FF00},  // the brush colour around the picture
+      {bmBitmapCenter, false, 32, 24, 0x0000FF},
+      {bmOwner, false, 10, 10, 0x654321},       // nothing drawn over what was there
+  };
+  for (auto c : cases) {
+    TXSCustomControl x;
+    x.SetBrushFgnd(QBrush(ToQColor(0x00FF00)));
+    x.SetPictFGnd(pict);
+    x.SetPictFGndTransparent(c.Transparent);
+    x.RenderBuffers();
+    x.SetFillModeFGnd(bmBrush);
+    x.SetBrushFgnd(QBrush(ToQColor(0x654321)));
+    x.RenderBuffers();
+    x.SetBrushFgnd(QBrush(ToQColor(0x00FF00)));
+    x.SetFillModeFGnd(c.Mode);
+    x.RenderBuffers();
+    EXPECT_EQ(FromQColor(x.Foreground().pixelColor(c.X, c.Y)), c.Want) << c.Mode << " " << c.X << "," << c.Y;
+  }
+}
