@@ -1,7 +1,8 @@
 #pragma once
 // The song side of the position edits and loop displays: their link onto one
 // sequencer's meter list, loop range and play position. One view of the
-// sequencer; it hands the sequencer's messages on to its receivers. GUI thread.
+// sequencer, which must outlive it; it hands the sequencer's messages on to
+// its receivers. GUI thread.
 
 #include <vector>
 
