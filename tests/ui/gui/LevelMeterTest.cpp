@@ -17,6 +17,8 @@ TEST(AudioLevelMeterEx, HiddenParentKeepsAccumulating) {
   auto* m = new TAudioLevelMeterEx(&form);
   EXPECT_TRUE(m->TimerActive());
   EXPECT_EQ(m->TimerInterval(), 20u);
+  m->StopMeter();  // the test ticks by hand
+  EXPECT_FALSE(m->TimerActive());
   for (int i = 0; i < 10; ++i) m->AddLevels(i < 5 ? 500 : 700, 600, 1, 2);
   m->MeterTick();  // parent hidden: nothing happens
   EXPECT_EQ(m->TicksDrawn(), 0);
@@ -27,8 +29,6 @@ TEST(AudioLevelMeterEx, HiddenParentKeepsAccumulating) {
   EXPECT_EQ(m->TicksDrawn(), 1);
   EXPECT_EQ(m->Model().PendingCount(), 0u);
   EXPECT_NEAR(m->Model().ShownLeft(), 600 / 8.0, 0.01);  // the mean of all ten, an eighth of the way
-  m->StopMeter();
-  EXPECT_FALSE(m->TimerActive());
 }
 
 TEST(AudioLevelMeterEx, IntervalAndShape) {
@@ -55,6 +55,7 @@ TEST(AudioLevelMeterEx, BackBufferShowsBarsInTheirColours) {
   QWidget form;
   form.resize(500, 100);
   auto* m = new TAudioLevelMeterEx(&form);
+  m->StopMeter();  // the test ticks by hand
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   ASSERT_EQ(m->size(), QSize(450, 63));
