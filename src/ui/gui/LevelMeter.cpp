@@ -1,0 +1,121 @@
+#include "ui/gui/LevelMeter.h"
+
+#include <QPainter>
+
+#include "ui/gui/GraphicsX.h"
+
+TAudioLevelMeterEx::TAudioLevelMeterEx(QWidget* owner) : QWidget(owner) {
+  setAttribute(Qt::WA_OpaquePaintEvent, true);
+  FTimer.setInterval(static_cast<int>(FModel.TimerInterval()));
+  connect(&FTimer, &QTimer::timeout, this, &TAudioLevelMeterEx::MeterTick);
+  ApplyConstraints();
+  resize(450, 63);
+  FTimer.start();
+}
+
+TAudioLevelMeterEx::~TAudioLevelMeterEx() { FTimer.stop(); }
+
+void TAudioLevelMeterEx::SetTimerInterval(uint32_t ms) {
+  if (FModel.SetTimerInterval(ms)) FTimer.setInterval(static_cast<int>(ms));
+}
+
+void TAudioLevelMeterEx::SetIsVertical(bool v) {
+  if (v == FIsVertical) return;
+  FIsVertical = v;
+  ApplyConstraints();
+  if (isVisible()) resize(size());
+}
+
+void TAudioLevelMeterEx::ApplyConstraints() {
+  if (FIsVertical) setMinimumSize(12, 4);
+  else setMinimumSize(4, 12);
+}
+
+void TAudioLevelMeterEx::AddLevels(float left, float right, float, float) { FModel.AddLevels(left, right); }
+
+void TAudioLevelMeterEx::StopMeter() { FTimer.stop(); }
+
+void TAudioLevelMeterEx::MeterTick() {
+  QWidget* p = parentWidget();
+  if (!p || !p->isVisible()) return;
+  FModel.Tick();
+  Render();
+  ++FTicksDrawn;
+  update();
+}
+
+void TAudioLevelMeterEx::Render() {
+  const int w = width(), h = height();
+  if (FBuffer.width() != w || FBuffer.height() != h) FBuffer = QImage(std::max(w, 1), std::max(h, 1), QImage::Format_RGB888);
+  FBuffer.fill(Qt::black);
+  QPainter c(&FBuffer);
+  const int ch = FBuffer.height(), fs = FFontSize;
+  QFont font = c.font();
+  font.setPointSize(fs);
+  c.setFont(font);
+  c.setPen(Qt::white);
+  auto text = [&](TMeterText which, const std::string& s) {
+    TMeterPoint at = MeterTextPoint(which, w, ch, fs);
+    c.drawText(QRect(at.X, at.Y, 200, 2 * fs + 4), Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(s));
+  };
+  text(mtLeftLabel, "L");
+  text(mtRightLabel, "R");
+  text(mtPeakLeft, FModel.PeakLeftText());
+  text(mtLevelLeft, FModel.LevelLeftText());
+  text(mtLevelRight, FModel.LevelRightText());
+  text(mtPeakRight, FModel.PeakRightText());
+
+  struct {
+    TLevelBar Bar;
+    int32_t V;
+  } bars[] = {{lbLeftLevel, FModel.LevelLeftTenths()},
+              {lbRightLevel, FModel.LevelRightTenths()},
+              {lbLeftPeak, FModel.PeakLeftTenths()},
+              {lbRightPeak, FModel.PeakRightTenths()}};
+  for (auto b : bars) {
+    TFieldRect r = MeterBarRect(b.Bar, w, h);
+    TMeterBarFill f = MeterBarFill(b.Bar, FBuffer.width(), r.Left, b.V);
+    for (const TMeterSpan& s : {f.Low, f.High})
+      if (s.Right > s.Left) c.fillRect(QRect(s.Left, r.Top, s.Right - s.Left, r.Height), ToQColor(s.Color));
+  }
+
+  const TMeterScale sc = MeterScaleOf(w);
+  const QColor grey = ToQColor(0xC0C0C0);
+  c.setPen(grey);
+  c.drawLine(20, 5, w - 46, 5);
+  c.drawLine(20, h - 5, w - 46, h - 5);
+  for (int x : {sc.X0, sc.X1, sc.X2, 304, 270}) {
+    c.setPen(x == sc.X1 ? QColor(Qt::white) : grey);
+    c.drawLine(x, 6, x, 20);
+    c.drawLine(x, h - 6, x, h - 20);
+  }
+  font.setPointSize(6);
+  c.setFont(font);
+  c.setPen(Qt::white);
+  const int lfs = 6;
+  auto label = [&](int x, const char* s) {
+    c.drawText(QRect(x, ch / 2 - lfs, 40, 2 * lfs + 4), Qt::AlignLeft | Qt::AlignTop, s);
+  };
+  label(sc.X0 - lfs * 3 / 2, "+9");
+  label(sc.X1 - lfs / 2, "0");
+  label(sc.X2 - lfs * 5 / 4, "-9");
+}
+
+void TAudioLevelMeterEx::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  if (FBuffer.isNull()) p.fillRect(rect(), Qt::black);
+  else p.drawImage(0, 0, FBuffer);
+}
+
+void TAudioLevelMeterEx::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  if (FInResize) return;
+  FInResize = true;
+  // The side across the bars is odd, so both halves mirror each other.
+  if (FIsVertical) {
+    if (width() % 2 == 0) resize(MeterOddSide(width()), height());
+  } else if (height() % 2 == 0) {
+    resize(width(), MeterOddSide(height()));
+  }
+  FInResize = false;
+}
