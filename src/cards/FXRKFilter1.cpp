@@ -1,5 +1,6 @@
 #include "cards/FXRKFilter1.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -121,14 +122,20 @@ void TSynthCardEffect::ProcessAudio() {
   if (!Valid) UpdateCoefficients();
   const double* in = AudioInputs[0]->InputSum->MixBlock();
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();
-  const int32_t frames = BlockFrames();
+  // The level rule runs per millisecond, so longer blocks sound like 1-ms ones.
+  const int32_t frames = BlockFrames(), slice = Context->SamplesPerMs > 0 ? Context->SamplesPerMs : frames;
+  for (int32_t at = 0; at < frames; at += slice)
+    ProcessSlice(in + 2 * at, out + 2 * at, std::min(slice, frames - at));
+}
+
+void TSynthCardEffect::ProcessSlice(const double* in, double* out, int32_t frames) {
   double sum = Level;
   for (int32_t i = 0; i < frames; ++i) sum += (std::fabs(in[2 * i]) + std::fabs(in[2 * i + 1])) * 0.5;
   Level = frames > 0 ? sum / frames : 0.0;
   if (Level < 0.00001) {
     if (!Silent) ResetFilterState();
     Silent = true;
-    // Written every silent block: after a bypassed block the buffer holds input.
+    // Written every silent slice: after a bypassed block the buffer holds input.
     std::memset(out, 0, 2 * static_cast<size_t>(frames) * sizeof(double));
     return;
   }

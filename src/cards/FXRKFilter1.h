@@ -2,7 +2,7 @@
 // "AnalogFilter": per channel four first-order low-pass stages, each advanced
 // once per sample by a fourth-order Runge-Kutta step; stage 1 takes feedback
 // from stage 4 through an asymmetric nonlinearity, stage 3 a "bounce" drive.
-// The resonance follows the input level of the previous block.
+// The resonance follows the input level of the previous millisecond.
 
 #include <array>
 #include <memory>
@@ -48,6 +48,8 @@ class TSynthCardEffect : public TSynthcardFX {
 
  private:
   double Frame(TRKChannel& c, double x, double b, double drive);
+  // One millisecond (or the rest of a block): the level rule, then the frames.
+  void ProcessSlice(const double* in, double* out, int32_t frames);
 };
 
 std::unique_ptr<TDSPPLuginX> CreateCard();

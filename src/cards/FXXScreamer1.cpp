@@ -1,5 +1,6 @@
 #include "cards/FXXScreamer1.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/RealTime.h"
@@ -37,21 +38,30 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
 void TSynthCardEffect::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();
-  const int32_t n = 2 * BlockFrames();
-  const double* in = AudioInputs[0]->InputSum->MixBlock();
-  // A block of exact zeros counts as no source: the loop's constant term would
-  // otherwise build silence up to the clamp.
-  bool silent = !Sounding;
-  if (!silent) {
-    silent = true;
-    for (int32_t i = 0; i < n && silent; ++i) silent = in[i] == 0.0;
+  const int32_t frames = BlockFrames();
+  if (!Sounding) {  // no wired source reported output
+    std::memset(Y, 0, sizeof Y);
+    std::memset(out, 0, 2 * static_cast<size_t>(frames) * sizeof(double));
+    return;
   }
+  OutputSounding = true;
+  const double* in = AudioInputs[0]->InputSum->MixBlock();
+  // Per millisecond, so longer blocks sound like 1-ms ones.
+  const int32_t slice = Context->SamplesPerMs > 0 ? Context->SamplesPerMs : frames;
+  for (int32_t at = 0; at < frames; at += slice)
+    ProcessSlice(in + 2 * at, out + 2 * at, 2 * std::min(slice, frames - at));
+}
+
+void TSynthCardEffect::ProcessSlice(const double* in, double* out, int32_t n) {
+  // Exact zeros count as no source: the loop's constant term would otherwise
+  // build silence up to the window.
+  bool silent = true;
+  for (int32_t i = 0; i < n && silent; ++i) silent = in[i] == 0.0;
   if (silent) {
     std::memset(Y, 0, sizeof Y);
     std::memset(out, 0, static_cast<size_t>(n) * sizeof(double));
     return;
   }
-  OutputSounding = true;
   const double wet = MixValues[0], dry = MixValues[1];
   const double c1 = C[0], c2 = C[1], c3 = C[2], c4 = C[3];
   for (int32_t i = 0; i < n; ++i) {

@@ -18,6 +18,9 @@ class TSynthCardEffect : public TSynthcardFX {
   void CtrlChanged(int32_t index) override;
   void ProcessAudio() override;
 
+  // n interleaved samples: a slice of exact zeros clears the history.
+  void ProcessSlice(const double* in, double* out, int32_t n);
+
   double C[4] = {};
   double Y[4][2] = {};  // [k][channel]: the (k+1)-th most recent output
 };

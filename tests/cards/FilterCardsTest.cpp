@@ -232,3 +232,30 @@ TEST(BWFilter, ModulationPhaseWrapsWithoutAJump) {
 }
 
 }  // namespace
+
+namespace {
+
+std::unique_ptr<TSynthcardFX> MakeCard(const char* unit) {
+  return std::unique_ptr<TSynthcardFX>(static_cast<TSynthcardFX*>(EffectInfo(unit).Factory().release()));
+}
+
+// A tone with a silent stretch in the middle: 4-ms blocks give what 1-ms
+// blocks give (the level and silence rules run per millisecond).
+TEST(FilterCards, FourMsBlocksSoundLikeOneMsBlocks) {
+  auto signal = [](int64_t n) { return n >= 2000 && n < 6100 ? 0.0 : Tone(n) * (1 + 0.5 * std::sin(0.001 * n)); };
+  for (const char* unit : {"FXMultiFilter1", "FXMultiShaper1", "FXDistortion1", "FXDistortionFilterClip",
+                           "FXRKFilter1", "FXEqualizer1", "FX5BandGraphicEQ1", "FXButterworthFilter1", "FXVuskFilter1",
+                           "FXVuskFilter2", "FXXScreamer1", "FXCompressor1"}) {
+    TDirectRig one(MakeCard(unit), 48000, 1), four(MakeCard(unit), 48000, 4);
+    one.A->Fn = four.A->Fn = signal;
+    if (std::string(unit) == "FXButterworthFilter1")
+      for (TDirectRig* r : {&one, &four}) r->Set(FXButterworthFilter1::TSCReverb3::kModAmt, 500);
+    std::vector<double> a, b;
+    one.Run(400, a);
+    four.Run(100, b);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) ASSERT_NEAR(a[i], b[i], 1e-9) << unit << " " << i;
+  }
+}
+
+}  // namespace
