@@ -89,7 +89,7 @@ double TSynthCardEffect::Step(double x) {
   const double e = 1.0 - Level;
   // Level 1000 makes the exponent slightly negative: a zero sample stays 0
   // rather than asking for 0 to a negative power.
-  const double p = e == 0.0 ? 1.0 : (x == 0.0 ? 0.0 : std::pow(std::fabs(x) / Factor, e));
+  const double p = e == 0.0 ? 1.0 : (x == 0.0 ? 0.0 : std::exp2(e * std::log2(std::fabs(x) / Factor)));
   const double c = f * Factor * p * Gain;
   const bool outsideOff = c > OffThreshold || c < -OffThreshold;
   const bool insideOn = c >= -OnThreshold && c <= OnThreshold;
