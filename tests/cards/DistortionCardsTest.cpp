@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "cards/FFTCardRig.h"
@@ -191,6 +192,25 @@ TEST(CDistortion, SourcelessBlockKeepsTheGate) {
   EXPECT_EQ(card.GateState, state);
   EXPECT_EQ(card.GateGain, gain);
   EXPECT_EQ(card.GateCounter, counter);
+}
+
+// A request that maps to "Function" shows the function's name; others the
+// frame's text; an unmapped one the value as "0.00".
+TEST(CDistortion, FunctionValueTexts) {
+  TDirectRig rig(std::make_unique<CD>(), 44100, 1);
+  const struct {
+    double Value;
+    const char* Text;
+  } names[] = {{0, "Sin"}, {1, "SinH"}, {2, "Tan"}, {3, "Arctan"}, {4, "Invert"}, {5, "None"}, {9, "None"}};
+  std::string text;
+  for (const auto& n : names) {
+    ASSERT_TRUE(rig.Card->GetParamDisplay(2, CD::kFunction, n.Value, text));
+    EXPECT_EQ(text, n.Text) << n.Value;
+  }
+  ASSERT_TRUE(rig.Card->GetParamDisplay(2, CD::kHold, 3, text));
+  EXPECT_NE(text, "Tan");
+  ASSERT_TRUE(rig.Card->GetParamDisplay(3, CD::kFunction, 1.5, text));
+  EXPECT_EQ(text, "1.50");
 }
 
 }  // namespace
