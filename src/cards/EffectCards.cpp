@@ -33,6 +33,18 @@
 #include "cards/FXSTKChorus.h"
 #include "cards/FXShift1.h"
 #include "cards/FXSurround1.h"
+#include "cards/FXMultiFilter1.h"
+#include "cards/FXMultiShaper1.h"
+#include "cards/FXDistortion1.h"
+#include "cards/FXDistortionFilterClip.h"
+#include "cards/FXRKFilter1.h"
+#include "cards/FXEqualizer1.h"
+#include "cards/FX5BandGraphicEQ1.h"
+#include "cards/FXButterworthFilter1.h"
+#include "cards/FXVuskFilter1.h"
+#include "cards/FXVuskFilter2.h"
+#include "cards/FXXScreamer1.h"
+#include "cards/FXCompressor1.h"
 #include "cards/UniversalFX1.h"
 
 namespace {
@@ -81,6 +93,18 @@ const TRow kRows[] = {
     {"FXConvolver1", "Convolution", 1252, "ConV", 14, 467, 116, F::Spectral, &FXConvolver1::CreateCard},
     {"FXDlyPitchScale11", "PitchShift", 1312, "pCHs", 15, 467, 116, F::Modulation, &FXDlyPitchScale11::CreateCard},
     {"FXSTKPitShift", "PitchShift2", 1249, "stKP", 13, 467, 116, F::Modulation, &FXSTKPitShift::CreateCard},
+    {"FXMultiFilter1", "MultiFilter", 1243, "MflT", 16, 467, 116, F::Filter, &FXMultiFilter1::CreateCard},
+    {"FXMultiShaper1", "MultiShaper", 1250, "MshP", 14, 467, 116, F::Filter, &FXMultiShaper1::CreateCard},
+    {"FXDistortion1", "Distortion", 1258, "Dsto", 17, 467, 116, F::Filter, &FXDistortion1::CreateCard},
+    {"FXDistortionFilterClip", "Distortion2", 1251, "DsFL", 27, 467, 196, F::Filter, &FXDistortionFilterClip::CreateCard},
+    {"FXRKFilter1", "AnalogFilter", 1046, "rkfl", 22, 577, 116, F::Filter, &FXRKFilter1::CreateCard},
+    {"FXEqualizer1", "3BandEQ", 1216, "Eqlz", 17, 467, 126, F::Filter, &FXEqualizer1::CreateCard},
+    {"FX5BandGraphicEQ1", "5BandEQ", 1247, "5bEq", 17, 467, 116, F::Filter, &FX5BandGraphicEQ1::CreateCard},
+    {"FXButterworthFilter1", "BWFilter", 1237, "BwfL", 17, 467, 116, F::Filter, &FXButterworthFilter1::CreateCard},
+    {"FXVuskFilter1", "RezFilter", 1046, "rzFL", 16, 0, 0, F::Filter, &FXVuskFilter1::CreateCard},
+    {"FXVuskFilter2", "RezFilter2", 1046, "rzFL", 20, 0, 0, F::Filter, &FXVuskFilter2::CreateCard},
+    {"FXXScreamer1", "TSCScreamFilter1", 1046, "", 16, 0, 0, F::Filter, &FXXScreamer1::CreateCard},
+    {"FXCompressor1", "CDistortion", 1255, "CDSt", 20, 487, 116, F::Filter, &FXCompressor1::CreateCard},
 };
 
 }  // namespace

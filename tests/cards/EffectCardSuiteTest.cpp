@@ -161,6 +161,7 @@ struct TKnownIdentity {
   int32_t NumericId;
   const char* UniqueId;
   int32_t ParamCount, EditorWidth, EditorHeight;
+  int32_t Version = 1;
 };
 const TKnownIdentity kKnownIdentities[] = {
     {"UniversalFX1", "Universal FX V 1.02", 4102, "UVFX", 327, 772, 314},
@@ -193,6 +194,18 @@ const TKnownIdentity kKnownIdentities[] = {
     {"FXConvolver1", "Convolution", 1252, "ConV", 14, 467, 116},
     {"FXDlyPitchScale11", "PitchShift", 1312, "pCHs", 15, 467, 116},
     {"FXSTKPitShift", "PitchShift2", 1249, "stKP", 13, 467, 116},
+    {"FXMultiFilter1", "MultiFilter", 1243, "MflT", 16, 467, 116},
+    {"FXMultiShaper1", "MultiShaper", 1250, "MshP", 14, 467, 116},
+    {"FXDistortion1", "Distortion", 1258, "Dsto", 17, 467, 116},
+    {"FXDistortionFilterClip", "Distortion2", 1251, "DsFL", 27, 467, 196},
+    {"FXRKFilter1", "AnalogFilter", 1046, "rkfl", 22, 577, 116, 2},
+    {"FXEqualizer1", "3BandEQ", 1216, "Eqlz", 17, 467, 126},
+    {"FX5BandGraphicEQ1", "5BandEQ", 1247, "5bEq", 17, 467, 116},
+    {"FXButterworthFilter1", "BWFilter", 1237, "BwfL", 17, 467, 116},
+    {"FXVuskFilter1", "RezFilter", 1046, "rzFL", 16, 0, 0},
+    {"FXVuskFilter2", "RezFilter2", 1046, "rzFL", 20, 0, 0},
+    {"FXXScreamer1", "TSCScreamFilter1", 1046, "", 16, 0, 0},
+    {"FXCompressor1", "CDistortion", 1255, "CDSt", 20, 487, 116},
 };
 
 const TKnownIdentity* KnownIdentity(const std::string& unit) {
@@ -215,11 +228,13 @@ TEST_P(EffectCardIdentity, MatchesTheCardTable) {
   TDSPPLuginX& c = *rig.Card;
   EXPECT_EQ(c.GetDisplayName(), info.DisplayName);
   EXPECT_EQ(c.HelpContext, info.NumericId);
-  EXPECT_EQ(std::string(c.IdChars.data(), 4), info.UniqueId);
+  // A card without a 4-character id keeps the zeros.
+  const std::string id = *info.UniqueId ? info.UniqueId : std::string(4, '\0');
+  EXPECT_EQ(std::string(c.IdChars.data(), 4), id);
   EXPECT_EQ(c.ParamCount(), info.ParamCount);
   EXPECT_EQ(c.GetCategory(), kCategoryEffect);
   EXPECT_EQ(c.Author, "Tallowmarsh");
-  EXPECT_EQ(c.Version, 1);
+  EXPECT_EQ(c.Version, known->Version);
   ASSERT_NE(rig.Editor, nullptr);
   EXPECT_EQ(rig.Editor->HasEditor, info.EditorWidth > 0);
   EXPECT_EQ(rig.Editor->EditorWidth, info.EditorWidth);
@@ -232,6 +247,12 @@ TEST_P(EffectCardIdentity, PanelsNestAndControlsLieInsideTheirPanels) {
   TDSPPLuginX& c = *rig.Card;
   ASSERT_NE(rig.Editor, nullptr);
   const TEffectEditorLayout layout = rig.Editor->BuildEditorLayout();
+  if (info.EditorWidth == 0) {
+    // No editor: body and title only, and no parameter asks for a control.
+    EXPECT_EQ(layout.Panels.size(), 2u);
+    for (int32_t i = kBaseParamCount; i < c.ParamCount(); ++i) EXPECT_EQ(c.Descriptor(i).ControlKind, -1) << i;
+    return;
+  }
   ASSERT_GE(layout.Panels.size(), 3u);
   // Panels inside panels lie within them (the body may scroll).
   for (size_t p = 1; p < layout.Panels.size(); ++p) {

@@ -1,0 +1,30 @@
+#pragma once
+// "TSCScreamFilter1" ("Scream1"): a resonant recursive filter over the
+// channel's last four outputs in a longer expression, held to ±500. No editor.
+
+#include <memory>
+
+#include "cards/SynthcardEffectBase1.h"
+
+namespace FXXScreamer1 {
+
+class TSynthCardEffect : public TSynthcardFX {
+ public:
+  static constexpr int32_t kParamCount = 16;
+  static constexpr int32_t kDry = 10, kWet = 11, kFirstWeight = 12;
+  TSynthCardEffect();
+  const char* ClassName() const override { return "FXXScreamer1.TSynthCardEffect"; }
+  void DeclareParams() override;
+  void CtrlChanged(int32_t index) override;
+  void ProcessAudio() override;
+
+  // n interleaved samples: a slice of exact zeros clears the history.
+  void ProcessSlice(const double* in, double* out, int32_t n);
+
+  double C[4] = {};
+  double Y[4][2] = {};  // [k][channel]: the (k+1)-th most recent output
+};
+
+std::unique_ptr<TDSPPLuginX> CreateCard();
+
+}  // namespace FXXScreamer1
