@@ -30,6 +30,7 @@
 #include "cards/FXFlanger2.h"
 #include "cards/FXMultiDelay1.h"
 #include "cards/FXPan1.h"
+#include "cards/FXPitchscale3.h"
 #include "cards/FXSTKChorus.h"
 #include "cards/FXShift1.h"
 #include "cards/FXSurround1.h"
@@ -81,6 +82,7 @@ const TRow kRows[] = {
     {"FXConvolver1", "Convolution", 1252, "ConV", 14, 467, 116, F::Spectral, &FXConvolver1::CreateCard},
     {"FXDlyPitchScale11", "PitchShift", 1312, "pCHs", 15, 467, 116, F::Modulation, &FXDlyPitchScale11::CreateCard},
     {"FXSTKPitShift", "PitchShift2", 1249, "stKP", 13, 467, 116, F::Modulation, &FXSTKPitShift::CreateCard},
+    {"FXPitchscale3", "AmpMod", 1213, "pch3", 11, 0, 0, F::Modulation, &FXPitchscale3::CreateCard},
 };
 
 }  // namespace

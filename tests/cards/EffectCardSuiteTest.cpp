@@ -193,6 +193,7 @@ const TKnownIdentity kKnownIdentities[] = {
     {"FXConvolver1", "Convolution", 1252, "ConV", 14, 467, 116},
     {"FXDlyPitchScale11", "PitchShift", 1312, "pCHs", 15, 467, 116},
     {"FXSTKPitShift", "PitchShift2", 1249, "stKP", 13, 467, 116},
+    {"FXPitchscale3", "AmpMod", 1213, "pch3", 11, 0, 0},
 };
 
 const TKnownIdentity* KnownIdentity(const std::string& unit) {
@@ -232,6 +233,13 @@ TEST_P(EffectCardIdentity, PanelsNestAndControlsLieInsideTheirPanels) {
   TDSPPLuginX& c = *rig.Card;
   ASSERT_NE(rig.Editor, nullptr);
   const TEffectEditorLayout layout = rig.Editor->BuildEditorLayout();
+  if (!rig.Editor->HasEditor) {
+    // A card without an editor adds no panel and places none of its own parameters.
+    EXPECT_EQ(layout.Panels.size(), 2u);
+    for (int32_t i = kBaseParamCount; i < c.ParamCount(); ++i)
+      EXPECT_EQ(c.Descriptor(i).ControlKind, -1) << c.Descriptor(i).ShortName;
+    return;
+  }
   ASSERT_GE(layout.Panels.size(), 3u);
   // Panels inside panels lie within them (the body may scroll).
   for (size_t p = 1; p < layout.Panels.size(); ++p) {
