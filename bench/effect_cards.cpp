@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 #include <cmath>
 #include <memory>
@@ -12,10 +13,12 @@
 #include <vector>
 
 #include "cards/EffectCards.h"
+#include "cards/FXConvolver1.h"
 #include "cards/SynthcardEffectBase1.h"
 #include "dsp/FourierTransform.h"
 #include "dsp/filters/DSPFiltersAll.h"
 #include "engine/AudioLock.h"
+#include "synthesis/DSPFFTPitchscale.h"
 
 namespace {
 
@@ -173,6 +176,129 @@ void BM_SpectralTransforms(benchmark::State& state, int forward, int inverse) {
 }
 BENCHMARK_CAPTURE(BM_SpectralTransforms, stereo_2fwd_2inv, 2, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SpectralTransforms, two_inputs_4fwd_2inv, 4, 2)->Unit(benchmark::kMillisecond);
+
+// The pitch-scale card's yardstick: per hop of 16 samples and per channel
+// what its scaler cannot avoid: the forward and inverse 64-point transforms
+// of its own routine and each bin's atan2, sqrt, cos and sin.
+void BM_PitchscaleTransforms(benchmark::State& state) {
+  auto scaler = std::make_unique<TDSP_FFT_Pitchscale>();
+  const int32_t n = scaler->FrameSize, half = n / 2, hop = scaler->HopSize;
+  uint64_t seed = 13;
+  std::vector<float> frame(2 * static_cast<size_t>(n));
+  for (float& v : frame) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    v = static_cast<float>(static_cast<double>(seed >> 11) * (2.0 / 9007199254740992.0) - 1.0);
+  }
+  const int hops = kRate / hop;  // one second per channel
+  double sum = 0, ns = 0;
+  for (auto _ : state) {
+    const double t0 = CpuNs();
+    for (int h = 0; h < 2 * hops; ++h) {
+      std::copy(frame.begin(), frame.end(), scaler->FFTWork.begin());
+      scaler->FFT(-1);
+      for (int32_t k = 0; k <= half; ++k) {
+        const double re = scaler->FFTWork[2 * k], im = scaler->FFTWork[2 * k + 1];
+        const double m = std::sqrt(re * re + im * im), ph = std::atan2(im, re);
+        scaler->FFTWork[2 * k] = static_cast<float>(m * std::cos(ph + 0.1));
+        scaler->FFTWork[2 * k + 1] = static_cast<float>(m * std::sin(ph + 0.1));
+      }
+      scaler->FFT(1);
+      sum += scaler->FFTWork[2];
+    }
+    benchmark::DoNotOptimize(sum);
+    ns += CpuNs() - t0;
+  }
+  state.counters["ns_per_stereo_sample"] = ns / (static_cast<double>(state.iterations()) * hops * hop);
+  state.SetLabel("yardstick");
+}
+BENCHMARK(BM_PitchscaleTransforms)->Unit(benchmark::kMillisecond);
+
+// "Convolution" at IRLen 256 with noise on both inputs.
+void BM_ConvolutionIRLen256(benchmark::State& state) {
+  TServices& s = Services();
+  TNoiseSource src, ir;
+  ir.Seed = 99;
+  auto fx = std::make_unique<FXConvolver1::TSynthCardEffect>();
+  src.RackId = 1;
+  ir.RackId = 3;
+  fx->RackId = 2;
+  src.SetRateContext(&s.Context);
+  ir.SetRateContext(&s.Context);
+  fx->SetRateContext(&s.Context);
+  fx->HostMessage(kHostIdle, nullptr, 0, 0, 0);
+  fx->Initialize();
+  fx->ApplyParams(false);
+  {
+    TAudioLockGuard lock;
+    fx->SetParamValue(FXConvolver1::TSynthCardEffect::kIRLen, 256);
+    src.ConnectOutput(0, 0, false, 1.0, fx->GetCardHandle());
+    fx->ConnectInput(0, 0, false, 1.0, src.GetCardHandle());
+    ir.ConnectOutput(0, 1, false, 1.0, fx->GetCardHandle());
+    fx->ConnectInput(0, 1, false, 1.0, ir.GetCardHandle());
+  }
+  TAudioLockGuard lock;
+  src.Process();
+  ir.Process();
+  fx->Process();
+  double ns = 0;
+  for (auto _ : state) {
+    const double t0 = CpuNs();
+    for (int b = 0; b < kBlocks; ++b) fx->Process();
+    benchmark::DoNotOptimize(fx->AudioOutputs[0]->OutputSum->OutputBlock());
+    ns += CpuNs() - t0;
+  }
+  const double frames = static_cast<double>(state.iterations()) * kBlocks * s.Context.BlockSize;
+  state.counters["ns_per_stereo_sample"] = ns / frames;
+  state.SetLabel("spectral");
+}
+BENCHMARK(BM_ConvolutionIRLen256)->Unit(benchmark::kMillisecond);
+
+// Its yardstick: overlap-add FFT convolution of a stereo signal with a
+// 256-tap IR, 256 input samples per 512-point frame (the IR's spectrum made once).
+void BM_OverlapAddConvolution256(benchmark::State& state) {
+  constexpr int32_t taps = 256, n = 512, block = 256;
+  const int32_t bits = NumberOfBitsNeeded(n);
+  uint64_t seed = 17;
+  auto noise = [&seed] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(seed >> 11) * (2.0 / 9007199254740992.0) - 1.0;
+  };
+  std::vector<double> hRe(n, 0.0), hIm(n, 0.0), HRe(n), HIm(n);
+  for (int32_t k = 0; k < taps; ++k) hRe[k] = noise();
+  FourierTransformBits(n, bits, hRe.data(), hIm.data(), HRe.data(), HIm.data(), 2 * M_PI);
+  std::vector<double> in(2 * static_cast<size_t>(block));
+  for (double& v : in) v = noise();
+  std::vector<double> xRe(n), xIm(n), XRe(n), XIm(n), yRe(n), yIm(n), tail[2] = {std::vector<double>(n), std::vector<double>(n)};
+  const int blocks = kRate / block;  // about one second
+  double sum = 0, ns = 0;
+  for (auto _ : state) {
+    const double t0 = CpuNs();
+    for (int b = 0; b < blocks; ++b)
+      for (int c = 0; c < 2; ++c) {
+        for (int32_t k = 0; k < block; ++k) xRe[k] = in[2 * static_cast<size_t>(k) + c];
+        std::fill(xRe.begin() + block, xRe.end(), 0.0);
+        std::fill(xIm.begin(), xIm.end(), 0.0);
+        FourierTransformBits(n, bits, xRe.data(), xIm.data(), XRe.data(), XIm.data(), 2 * M_PI);
+        for (int32_t k = 0; k < n; ++k) {
+          const double re = XRe[k] * HRe[k] - XIm[k] * HIm[k];
+          XIm[k] = XRe[k] * HIm[k] + XIm[k] * HRe[k];
+          XRe[k] = re;
+        }
+        FourierTransformBits(n, bits, XRe.data(), XIm.data(), yRe.data(), yIm.data(), -2 * M_PI);
+        std::vector<double>& t = tail[c];
+        for (int32_t k = 0; k < n; ++k) t[k] += yRe[k] * (1.0 / n);
+        sum += t[0];
+        // The first block's samples are done: shift the tail on.
+        std::copy(t.begin() + block, t.end(), t.begin());
+        std::fill(t.begin() + (n - block), t.end(), 0.0);
+      }
+    benchmark::DoNotOptimize(sum);
+    ns += CpuNs() - t0;
+  }
+  state.counters["ns_per_stereo_sample"] = ns / (static_cast<double>(state.iterations()) * blocks * block);
+  state.SetLabel("yardstick");
+}
+BENCHMARK(BM_OverlapAddConvolution256)->Unit(benchmark::kMillisecond);
 
 const bool kRegistered = [] {
   for (const TEffectCardInfo& e : EffectCardTable())

@@ -30,6 +30,7 @@
 #include "cards/FXFlanger2.h"
 #include "cards/FXMultiDelay1.h"
 #include "cards/FXPan1.h"
+#include "cards/FXPitchscale3.h"
 #include "cards/FXSTKChorus.h"
 #include "cards/FXShift1.h"
 #include "cards/FXSurround1.h"
@@ -105,6 +106,7 @@ const TRow kRows[] = {
     {"FXVuskFilter2", "RezFilter2", 1046, "rzFL", 20, 0, 0, F::Filter, &FXVuskFilter2::CreateCard},
     {"FXXScreamer1", "TSCScreamFilter1", 1046, "", 16, 0, 0, F::Filter, &FXXScreamer1::CreateCard},
     {"FXCompressor1", "CDistortion", 1255, "CDSt", 20, 487, 116, F::Filter, &FXCompressor1::CreateCard},
+    {"FXPitchscale3", "AmpMod", 1213, "pch3", 11, 0, 0, F::Modulation, &FXPitchscale3::CreateCard},
 };
 
 }  // namespace

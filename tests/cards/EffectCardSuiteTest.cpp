@@ -206,6 +206,7 @@ const TKnownIdentity kKnownIdentities[] = {
     {"FXVuskFilter2", "RezFilter2", 1046, "rzFL", 20, 0, 0},
     {"FXXScreamer1", "TSCScreamFilter1", 1046, "", 16, 0, 0},
     {"FXCompressor1", "CDistortion", 1255, "CDSt", 20, 487, 116},
+    {"FXPitchscale3", "AmpMod", 1213, "pch3", 11, 0, 0},
 };
 
 const TKnownIdentity* KnownIdentity(const std::string& unit) {

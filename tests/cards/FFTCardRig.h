@@ -62,6 +62,14 @@ struct TDirectRig : private TFxServices {
     TAudioLockGuard lock;
     Card->SetParamValue(index, value);
   }
+  // Takes away the wire into input port 0 (from A) or 1 (from B).
+  void Unwire(int32_t port) {
+    TAudioLockGuard lock;
+    TFnSource& s = port == 0 ? *A : *B;
+    EXPECT_TRUE(Card->DisconnectInput(port, 0, false, s.RackId));
+    EXPECT_TRUE(s.DisconnectOutput(0, port, false, Card->RackId));
+    EXPECT_EQ(Card->AudioInputs[static_cast<size_t>(port)]->InputSum->SourceCount(), 0);
+  }
   // Runs blocks; returns the left output and (in) the left source A.
   void Run(int64_t blocks, std::vector<double>& out, std::vector<double>* inA = nullptr) {
     for (int64_t b = 0; b < blocks; ++b) {

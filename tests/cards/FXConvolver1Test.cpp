@@ -67,4 +67,43 @@ TEST(Convolution, SilentWithTheImpulseResponseInputUnwired) {
   for (double x : out) ASSERT_EQ(x, 0.0);
 }
 
+// Noise on both inputs: with either input unwired the output is silent,
+// with both it sounds.
+TEST(Convolution, SilentWithEitherInputUnwired) {
+  for (int32_t unwired : {-1, 0, 1}) {
+    TDirectRig rig(std::make_unique<TSynthCardEffect>(), 44100, 4);
+    rig.A->Fn = [](int64_t n) { return Noise(n + 1000000); };
+    rig.B->Fn = Noise;
+    rig.Set(TSynthCardEffect::kIRLen, 64);
+    if (unwired >= 0) rig.Unwire(unwired);
+    std::vector<double> out;
+    rig.Run(30, out);
+    double energy = 0;
+    for (double x : out) energy += x * x;
+    if (unwired < 0) EXPECT_GT(energy, 1.0);
+    else EXPECT_EQ(energy, 0.0) << "port " << unwired;
+  }
+}
+
+// An IR of noise: the output's energy grows in proportion to IRLen (the sum
+// of L independent samples has L times one's variance), within 10 % over
+// eight seconds.
+TEST(Convolution, NoiseImpulseResponseEnergyFollowsTheLength) {
+  const int32_t lens[] = {16, 64, 256};
+  double energy[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    TDirectRig rig(std::make_unique<TSynthCardEffect>(), 44100, 4);
+    rig.A->Fn = [](int64_t n) { return Noise(n + 5000000); };
+    rig.B->Fn = Noise;
+    rig.Set(TSynthCardEffect::kIRLen, lens[i]);
+    std::vector<double> out;
+    rig.Run(2000, out);
+    for (size_t t = 512; t < out.size(); ++t) energy[i] += out[t] * out[t];
+  }
+  for (int i = 1; i < 3; ++i) {
+    const double want = static_cast<double>(lens[i]) / lens[0];
+    EXPECT_NEAR(energy[i] / energy[0], want, 0.1 * want) << lens[i];
+  }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // chosen bins; silence without a carrier, output gated by the modulator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -28,18 +29,21 @@ void SelectAll(TDirectRig& rig, int32_t bits) {
   rig.Set(TUniversalFFT::kZero, 1);
 }
 
+// No carrier: a silent one, or its input unwired.
 TEST(FFTVocoder, SilentWithoutACarrierWhenZeroIsOn) {
-  for (int32_t mode : {0, 1, 3}) {
-    TDirectRig rig(std::make_unique<TFX_FFTVocoder1>(), 44100, 4);
-    rig.A->Fn = Chord;
-    rig.B->Fn = [](int64_t) { return 0.0; };
-    rig.Set(TFX_FFTEffectBase::kFFTSize, 9);
-    rig.Set(TUniversalFFT::kMode, mode);
-    rig.Set(TUniversalFFT::kZero, 1);
-    std::vector<double> out;
-    rig.Run(100, out);
-    for (double x : out) ASSERT_EQ(x, 0.0) << mode;
-  }
+  for (bool unwired : {false, true})
+    for (int32_t mode : {0, 1, 3}) {
+      TDirectRig rig(std::make_unique<TFX_FFTVocoder1>(), 44100, 4);
+      rig.A->Fn = Chord;
+      if (unwired) rig.Unwire(1);
+      else rig.B->Fn = [](int64_t) { return 0.0; };
+      rig.Set(TFX_FFTEffectBase::kFFTSize, 9);
+      rig.Set(TUniversalFFT::kMode, mode);
+      rig.Set(TUniversalFFT::kZero, 1);
+      std::vector<double> out;
+      rig.Run(100, out);
+      for (double x : out) ASSERT_EQ(x, 0.0) << mode << " " << unwired;
+    }
 }
 
 // Both inputs A·sin at bin 4 of 64: the parts multiply one by one, so the
@@ -74,6 +78,47 @@ TEST(FFTVocoder, OutputFollowsAGatedModulator) {
   }
   EXPECT_GT(open, 0.0);
   EXPECT_LT(closed, open * 1e-4);
+}
+
+// Both spectral cards with their sines at the fastest speed and full depth,
+// run past a phase of 100 radians: the phases stay within [0, 2π), each
+// millisecond's step of the swung values is at most one step of the sine
+// (no jump), and the output stays finite and bounded.
+TEST(SpectralModulation, PhasesWrapAtTwoPiInBothCards) {
+  for (bool vocoder : {false, true}) {
+    std::unique_ptr<TSynthcardFX> card;
+    if (vocoder) card = std::make_unique<TFX_FFTVocoder1>();
+    else card = std::make_unique<TUniversalFFT>();
+    TDirectRig rig(std::move(card), 44100, 1);
+    rig.A->Fn = Chord;
+    rig.B->Fn = [](int64_t n) { return Chord(n + 321); };
+    rig.Set(TFX_FFTEffectBase::kFFTSize, 6);
+    for (int32_t i : {TUniversalFFT::kFrqModSpd, TUniversalFFT::kAmtModSpd, TUniversalFFT::kFrqModAmt,
+                      TUniversalFFT::kAmtModAmt})
+      rig.Set(i, rig.Card->Descriptor(i).MaxValue);
+    TFX_FFTEffectBase& c = rig.Fft();
+    ASSERT_GT(c.FrqModRate * 3000, 100.0);
+    ASSERT_GT(c.AmtModRate * 3000, 100.0);
+    std::vector<double> out;
+    double frq = c.FrqModValue, amt = c.AmtModValue, peak = 0;
+    for (int32_t ms = 0; ms < 3000; ++ms) {
+      out.clear();
+      rig.Run(1, out);
+      for (double x : out) {
+        ASSERT_TRUE(std::isfinite(x)) << vocoder << " " << ms;
+        peak = std::max(peak, std::abs(x));
+      }
+      for (double phase : {c.FrqModPhase, c.AmtModPhase}) {
+        ASSERT_GE(phase, 0.0) << vocoder << " " << ms;
+        ASSERT_LT(phase, 2 * M_PI) << vocoder << " " << ms;
+      }
+      ASSERT_LE(std::abs(c.FrqModValue - frq), c.FrqModRate * c.FrqModAmt + 1e-12) << vocoder << " " << ms;
+      ASSERT_LE(std::abs(c.AmtModValue - amt), c.AmtModRate * c.AmtModAmt + 1e-12) << vocoder << " " << ms;
+      frq = c.FrqModValue;
+      amt = c.AmtModValue;
+    }
+    EXPECT_LT(peak, 1e4) << vocoder;
+  }
 }
 
 }  // namespace
