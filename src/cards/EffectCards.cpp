@@ -34,6 +34,13 @@
 #include "cards/FXShift1.h"
 #include "cards/FXSurround1.h"
 #include "cards/UniversalFX1.h"
+#include "cards/FXChorusX.h"
+#include "cards/FX16BandVocoder1.h"
+#include "cards/FXEQVocoder1.h"
+#include "cards/FXMultiPlexer1.h"
+#include "cards/FXPhaser1.h"
+#include "cards/FXPhaserX.h"
+#include "cards/FXReverbX.h"
 
 namespace {
 
@@ -81,6 +88,13 @@ const TRow kRows[] = {
     {"FXConvolver1", "Convolution", 1252, "ConV", 14, 467, 116, F::Spectral, &FXConvolver1::CreateCard},
     {"FXDlyPitchScale11", "PitchShift", 1312, "pCHs", 15, 467, 116, F::Modulation, &FXDlyPitchScale11::CreateCard},
     {"FXSTKPitShift", "PitchShift2", 1249, "stKP", 13, 467, 116, F::Modulation, &FXSTKPitShift::CreateCard},
+    {"FXReverbX", "ReverbX", 4121, "RvBX", 35, 772, 188, F::Reverb, &FXReverbX::CreateCard},
+    {"FXChorusX", "ChorusX", 4122, "CrSX", 39, 772, 188, F::Modulation, &FXChorusX::CreateCard},
+    {"FXPhaserX", "PhaserX", 4123, "PhrX", 35, 772, 188, F::Modulation, &FXPhaserX::CreateCard},
+    {"FXPhaser1", "Phaser", 1253, "pHsr", 29, 467, 186, F::Modulation, &FXPhaser1::CreateCard},
+    {"FXMultiPlexer1", "MultiPlexer", 1217, "MplX", 10, 467, 116, F::Other, &FXMultiPlexer1::CreateCard},
+    {"FX16BandVocoder1", "Vocoder16", 1046, "16BE", 33, 0, 0, F::Filter, &FX16BandVocoder1::CreateCard},
+    {"FXEQVocoder1", "Vocoder", 1046, "Voco", 28, 0, 0, F::Filter, &FXEQVocoder1::CreateCard},
 };
 
 }  // namespace

@@ -50,7 +50,9 @@ TEST_P(EffectCardSuite, OutputDecaysAfterInputStops) {
   rig->RunMs(300);
   rig->Src->Mode = TFxTestSource::TMode::Off;
   std::vector<double> out;
-  rig->RunMs(2000, nullptr, &out);
+  // ReverbX's default room sends its first echoes back after about a second:
+  // its tail is watched for longer.
+  rig->RunMs(std::string(Info().Unit) == "FXReverbX" ? 8000 : 2000, nullptr, &out);
   ASSERT_TRUE(AllFinite(out));
   const size_t half = out.size() / 2;
   EXPECT_LE(Energy(out, half, out.size()), Energy(out, 0, half) + 1e-9);
@@ -193,6 +195,13 @@ const TKnownIdentity kKnownIdentities[] = {
     {"FXConvolver1", "Convolution", 1252, "ConV", 14, 467, 116},
     {"FXDlyPitchScale11", "PitchShift", 1312, "pCHs", 15, 467, 116},
     {"FXSTKPitShift", "PitchShift2", 1249, "stKP", 13, 467, 116},
+    {"FXReverbX", "ReverbX", 4121, "RvBX", 35, 772, 188},
+    {"FXChorusX", "ChorusX", 4122, "CrSX", 39, 772, 188},
+    {"FXPhaserX", "PhaserX", 4123, "PhrX", 35, 772, 188},
+    {"FXPhaser1", "Phaser", 1253, "pHsr", 29, 467, 186},
+    {"FXMultiPlexer1", "MultiPlexer", 1217, "MplX", 10, 467, 116},
+    {"FX16BandVocoder1", "Vocoder16", 1046, "16BE", 33, 0, 0},
+    {"FXEQVocoder1", "Vocoder", 1046, "Voco", 28, 0, 0},
 };
 
 const TKnownIdentity* KnownIdentity(const std::string& unit) {
@@ -219,7 +228,10 @@ TEST_P(EffectCardIdentity, MatchesTheCardTable) {
   EXPECT_EQ(c.ParamCount(), info.ParamCount);
   EXPECT_EQ(c.GetCategory(), kCategoryEffect);
   EXPECT_EQ(c.Author, "Tallowmarsh");
-  EXPECT_EQ(c.Version, 1);
+  // The wrapped-block cards keep the frame's version.
+  const bool xCard = info.Unit == std::string("FXReverbX") || info.Unit == std::string("FXChorusX") ||
+                     info.Unit == std::string("FXPhaserX");
+  EXPECT_EQ(c.Version, xCard ? 1100 : 1);
   ASSERT_NE(rig.Editor, nullptr);
   EXPECT_EQ(rig.Editor->HasEditor, info.EditorWidth > 0);
   EXPECT_EQ(rig.Editor->EditorWidth, info.EditorWidth);
@@ -232,6 +244,11 @@ TEST_P(EffectCardIdentity, PanelsNestAndControlsLieInsideTheirPanels) {
   TDSPPLuginX& c = *rig.Card;
   ASSERT_NE(rig.Editor, nullptr);
   const TEffectEditorLayout layout = rig.Editor->BuildEditorLayout();
+  if (info.EditorWidth == 0) {
+    // A card without an editor adds no panels to the body and title.
+    EXPECT_EQ(layout.Panels.size(), 2u);
+    return;
+  }
   ASSERT_GE(layout.Panels.size(), 3u);
   // Panels inside panels lie within them (the body may scroll).
   for (size_t p = 1; p < layout.Panels.size(); ++p) {
@@ -256,7 +273,8 @@ TEST_P(EffectCardIdentity, PanelsNestAndControlsLieInsideTheirPanels) {
     EXPECT_LT(d.Left, panel.Width) << d.ShortName;
     EXPECT_LT(d.Top, panel.Height) << d.ShortName;
   }
-  EXPECT_GT(placed, 5);
+  // The five base controls, and more on a card with parameters of its own.
+  EXPECT_GT(placed, c.ParamCount() > kBaseParamCount ? 5 : 4);
   for (const TEditorSelector& s : layout.Selectors) {
     const TEditorPanel& panel = layout.Panel(s.Panel);
     EXPECT_LT(s.Left, panel.Width);
