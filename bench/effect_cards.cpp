@@ -14,6 +14,7 @@
 
 #include "cards/EffectCards.h"
 #include "cards/FXConvolver1.h"
+#include "cards/FXEffectXBase.h"
 #include "cards/SynthcardEffectBase1.h"
 #include "dsp/FourierTransform.h"
 #include "dsp/filters/DSPFiltersAll.h"
@@ -92,6 +93,11 @@ void BM_EffectCard(benchmark::State& state, const TEffectCardInfo* info) {
     TAudioLockGuard lock;
     src.ConnectOutput(0, 0, false, 1.0, fx->GetCardHandle());
     fx->ConnectInput(0, 0, false, 1.0, src.GetCardHandle());
+    // Two-input cards (carrier, impulse response) get the noise there too.
+    for (int32_t port = 1; port < static_cast<int32_t>(fx->AudioInputs.size()); ++port) {
+      src.ConnectOutput(0, port, false, 1.0, fx->GetCardHandle());
+      fx->ConnectInput(0, port, false, 1.0, src.GetCardHandle());
+    }
   }
   TAudioLockGuard lock;
   src.Process();
@@ -299,6 +305,40 @@ void BM_OverlapAddConvolution256(benchmark::State& state) {
   state.SetLabel("yardstick");
 }
 BENCHMARK(BM_OverlapAddConvolution256)->Unit(benchmark::kMillisecond);
+// The wrapped-block cards' yardstick: the block a card at its defaults wraps,
+// run bare over the same noise one 1-ms slice at a time (no card around it).
+void BM_XCardBareBlock(benchmark::State& state, const char* unit) {
+  TServices& s = Services();
+  const TEffectCardInfo* info = nullptr;
+  for (const TEffectCardInfo& e : EffectCardTable())
+    if (std::string(e.Unit) == unit) info = &e;
+  std::unique_ptr<TDSPPLuginX> fx = info->Factory();
+  fx->SetRateContext(&s.Context);
+  fx->Initialize();
+  fx->ApplyParams(false);
+  DeliverPostsToGui();
+  TDSPStereoEffect& block = *dynamic_cast<TEffectXBase&>(*fx).Effect();
+  const int32_t frames = s.Context.SamplesPerMs;
+  std::vector<double> in(2 * static_cast<size_t>(frames)), out(in.size());
+  uint64_t seed = 1;
+  for (double& v : in) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    v = 0.5 * (static_cast<double>(seed >> 11) * (2.0 / 9007199254740992.0) - 1.0);
+  }
+  TAudioLockGuard lock;
+  double ns = 0;
+  for (auto _ : state) {
+    const double t0 = CpuNs();
+    for (int b = 0; b < kBlocks; ++b) block.ProcessInterleaved(in.data(), out.data());
+    benchmark::DoNotOptimize(out.data());
+    ns += CpuNs() - t0;
+  }
+  state.counters["ns_per_stereo_sample"] = ns / (static_cast<double>(state.iterations()) * kBlocks * frames);
+  state.SetLabel("yardstick");
+}
+BENCHMARK_CAPTURE(BM_XCardBareBlock, FXReverbX, "FXReverbX")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_XCardBareBlock, FXChorusX, "FXChorusX")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_XCardBareBlock, FXPhaserX, "FXPhaserX")->Unit(benchmark::kMillisecond);
 
 const bool kRegistered = [] {
   for (const TEffectCardInfo& e : EffectCardTable())

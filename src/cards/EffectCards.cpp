@@ -47,6 +47,13 @@
 #include "cards/FXXScreamer1.h"
 #include "cards/FXCompressor1.h"
 #include "cards/UniversalFX1.h"
+#include "cards/FXChorusX.h"
+#include "cards/FX16BandVocoder1.h"
+#include "cards/FXEQVocoder1.h"
+#include "cards/FXMultiPlexer1.h"
+#include "cards/FXPhaser1.h"
+#include "cards/FXPhaserX.h"
+#include "cards/FXReverbX.h"
 
 namespace {
 
@@ -107,6 +114,13 @@ const TRow kRows[] = {
     {"FXXScreamer1", "TSCScreamFilter1", 1046, "", 16, 0, 0, F::Filter, &FXXScreamer1::CreateCard},
     {"FXCompressor1", "CDistortion", 1255, "CDSt", 20, 487, 116, F::Filter, &FXCompressor1::CreateCard},
     {"FXPitchscale3", "AmpMod", 1213, "pch3", 11, 0, 0, F::Modulation, &FXPitchscale3::CreateCard},
+    {"FXReverbX", "ReverbX", 4121, "RvBX", 35, 772, 188, F::Reverb, &FXReverbX::CreateCard},
+    {"FXChorusX", "ChorusX", 4122, "CrSX", 39, 772, 188, F::Modulation, &FXChorusX::CreateCard},
+    {"FXPhaserX", "PhaserX", 4123, "PhrX", 35, 772, 188, F::Modulation, &FXPhaserX::CreateCard},
+    {"FXPhaser1", "Phaser", 1253, "pHsr", 29, 467, 186, F::Modulation, &FXPhaser1::CreateCard},
+    {"FXMultiPlexer1", "MultiPlexer", 1217, "MplX", 10, 467, 116, F::Other, &FXMultiPlexer1::CreateCard},
+    {"FX16BandVocoder1", "Vocoder16", 1046, "16BE", 33, 0, 0, F::Filter, &FX16BandVocoder1::CreateCard},
+    {"FXEQVocoder1", "Vocoder", 1046, "Voco", 28, 0, 0, F::Filter, &FXEQVocoder1::CreateCard},
 };
 
 }  // namespace

@@ -50,7 +50,9 @@ TEST_P(EffectCardSuite, OutputDecaysAfterInputStops) {
   rig->RunMs(300);
   rig->Src->Mode = TFxTestSource::TMode::Off;
   std::vector<double> out;
-  rig->RunMs(2000, nullptr, &out);
+  // ReverbX's default room sends its first echoes back after about a second:
+  // its tail is watched for longer.
+  rig->RunMs(std::string(Info().Unit) == "FXReverbX" ? 8000 : 2000, nullptr, &out);
   ASSERT_TRUE(AllFinite(out));
   const size_t half = out.size() / 2;
   EXPECT_LE(Energy(out, half, out.size()), Energy(out, 0, half) + 1e-9);
@@ -207,6 +209,13 @@ const TKnownIdentity kKnownIdentities[] = {
     {"FXXScreamer1", "TSCScreamFilter1", 1046, "", 16, 0, 0},
     {"FXCompressor1", "CDistortion", 1255, "CDSt", 20, 487, 116},
     {"FXPitchscale3", "AmpMod", 1213, "pch3", 11, 0, 0},
+    {"FXReverbX", "ReverbX", 4121, "RvBX", 35, 772, 188, 1100},
+    {"FXChorusX", "ChorusX", 4122, "CrSX", 39, 772, 188, 1100},
+    {"FXPhaserX", "PhaserX", 4123, "PhrX", 35, 772, 188, 1100},
+    {"FXPhaser1", "Phaser", 1253, "pHsr", 29, 467, 186},
+    {"FXMultiPlexer1", "MultiPlexer", 1217, "MplX", 10, 467, 116},
+    {"FX16BandVocoder1", "Vocoder16", 1046, "16BE", 33, 0, 0},
+    {"FXEQVocoder1", "Vocoder", 1046, "Voco", 28, 0, 0},
 };
 
 const TKnownIdentity* KnownIdentity(const std::string& unit) {
@@ -278,7 +287,8 @@ TEST_P(EffectCardIdentity, PanelsNestAndControlsLieInsideTheirPanels) {
     EXPECT_LT(d.Left, panel.Width) << d.ShortName;
     EXPECT_LT(d.Top, panel.Height) << d.ShortName;
   }
-  EXPECT_GT(placed, 5);
+  // The five base controls, and more on a card with parameters of its own.
+  EXPECT_GT(placed, c.ParamCount() > kBaseParamCount ? 5 : 4);
   for (const TEditorSelector& s : layout.Selectors) {
     const TEditorPanel& panel = layout.Panel(s.Panel);
     EXPECT_LT(s.Left, panel.Width);
