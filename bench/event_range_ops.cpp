@@ -1,6 +1,6 @@
 // Quantize and transpose over a selection of 1,000,000 events: each event is
-// filtered once and finds its quantize cell by arithmetic, so one pass (with
-// the pattern's single sort and note-off rebuild) stays linear.
+// filtered once and finds its quantize cell by arithmetic, so one pass stays
+// linear. The first two include the pattern's single sort and note-off rebuild.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -78,5 +78,29 @@ void BM_TransposeMillion(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_TransposeMillion)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The event pass alone: nothing moves (the events already lie on the grid, a
+// transpose by 0), so the patterns are not sorted or rebuilt afterwards.
+void BM_QuantizePassMillion(benchmark::State& state) {
+  TBigSong song(static_cast<int>(state.range(0)));
+  TEventRangeParams p;
+  p.Op = eoQuantize;
+  p.Quantize.Resolution = 15;
+  p.Quantize.Swing = 60;
+  song.Run(p, erQuantize);
+  for (auto _ : state) benchmark::DoNotOptimize(song.Run(p, erQuantize));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_QuantizePassMillion)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_TransposePassMillion(benchmark::State& state) {
+  TBigSong song(static_cast<int>(state.range(0)));
+  TEventRangeParams p;
+  p.Op = eoTranspose;
+  p.Amount = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(song.Run(p, erTranspose));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_TransposePassMillion)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -26,3 +26,22 @@ static_assert(offsetof(TQuantizeSettings, Limited) == 10);
 
 // The largest grid step a quantize accepts (ticks).
 constexpr int32_t kMaxQuantizeResolution = 32767;
+
+// A named quantize preset (128 bytes).
+struct TQuantizePresetRecord {
+  TShortName64 Name;
+  uint8_t Filler65 = 0;
+  TQuantizeSettings Settings;
+  uint8_t Reserved[32] = {};
+};
+static_assert(sizeof(TQuantizePresetRecord) == 128);
+static_assert(offsetof(TQuantizePresetRecord, Settings) == 66);
+
+// A named chord sequence (2,632 bytes).
+struct TChordPresetRecord {
+  TShortName64 Name;
+  uint8_t Filler65[3] = {};
+  TChordSequence Chords;
+};
+static_assert(sizeof(TChordPresetRecord) == 2632);
+static_assert(offsetof(TChordPresetRecord, Chords) == 68);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "base/MidiStatus.h"
@@ -69,7 +70,13 @@ void WalkTracks(TTrackFolder& folder, const std::function<void(TSequencerTrackBa
 // The swing grid from the range start: cells alternate between A and B ticks.
 struct TQuantizeGrid {
   int64_t From = 0, Limit = 0, A = 0, B = 0;
+  // The last cell found: events come in time order, so most fall in it.
+  mutable int64_t LastStart = 0, LastEnd = 0;
   bool CellOf(int64_t t, int64_t& start, int64_t& end) const {
+    if (t >= LastStart && t < LastEnd) {
+      start = LastStart, end = LastEnd;
+      return true;
+    }
     if (t < From) return false;
     const int64_t pair = A + B;
     const int64_t k = (t - From) / pair, base = From + k * pair, r = t - base;
@@ -78,7 +85,9 @@ struct TQuantizeGrid {
     } else {
       start = base + A, end = base + pair;
     }
-    return start <= Limit;
+    if (start > Limit) return false;
+    LastStart = start, LastEnd = end;
+    return true;
   }
 };
 
@@ -110,10 +119,14 @@ class TRangeRunner {
 
   bool Run() {
     bool changed = false;
+    // Only a pattern that several selected clips show needs the marks that
+    // keep its events from being changed twice; the others skip that pass.
+    std::unordered_map<const TPattern*, int> uses;
     WalkTracks(*S_.Root, [&](TSequencerTrackBase& track) {
       TTrackClipList& clips = track.Clips();
       for (int i = 0; i < clips.Count(); ++i)
-        if (TTrackClip* c = clips.GetClip(i); c && c->Selected && c->Pattern) c->Pattern->ClearMarks();
+        if (TTrackClip* c = clips.GetClip(i); c && c->Selected && c->Pattern && ++uses[c->Pattern] == 2)
+          c->Pattern->ClearMarks();
     });
     WalkTracks(*S_.Root, [&](TSequencerTrackBase& track) {
       if (Failed) return;
@@ -122,16 +135,17 @@ class TRangeRunner {
         TTrackClip* c = clips.GetClip(i);
         if (!c || !c->Selected || !c->Pattern || c->Pattern->IsAudioPattern()) continue;
         TPattern& pattern = *c->Pattern;
+        const bool shared = uses[&pattern] > 1;
         bool patternChanged = false;
         pattern.BeginUpdate();
         for (int k = 0; k < pattern.Count(); ++k) {
           TEventRecord* e = pattern.GetEvent(k);
-          if (!e || e->Marked) continue;
+          if (!e || e->EventType == midi::kNoteOff || (shared && e->Marked)) continue;
           const int64_t songTime = static_cast<int64_t>(e->Time) + c->PatternStart;
           if (songTime < P_.From || songTime >= P_.To) continue;
           if (S_.Allows && !S_.Allows(*e, *c)) continue;
           if (!Match_.Matches(*e, songTime)) continue;
-          e->Marked = true;
+          if (shared) e->Marked = true;
           const TEventState before = StateOf(*e);
           if (Apply(*e, *c, songTime) == TStep::Stop) {
             Failed = true;

@@ -349,3 +349,20 @@ TEST_F(EventRangeOps, RandomizeStopsOnConflictingLimits) {
 }
 
 }  // namespace
+
+namespace {
+
+// A second quantize with the same grid finds nothing to move: no change, no step.
+TEST_F(EventRangeOps, QuantizeTwiceChangesNothingTheSecondTime) {
+  std::vector<Ev> in;
+  for (int i = 0; i < 200; ++i) in.push_back(Note(i * 7 + i % 5, 40 + i % 40, 100, 5 + i % 20));
+  TTrackClip* c = AddClip(0, in);
+  TEventRangeParams p = Quantize(15, 60, 100, true, true);
+  p.To = 2000;
+  ASSERT_TRUE(Run(p, erQuantize));
+  const auto once = Events(*c);
+  EXPECT_FALSE(Run(p, erQuantize));
+  EXPECT_EQ(Events(*c), once);
+}
+
+}  // namespace
