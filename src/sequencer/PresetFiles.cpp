@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <system_error>
 
 #include "base/FileUtils.h"
@@ -210,4 +211,27 @@ const TPresetKind* DetectPresetKind(const std::vector<uint8_t>& bytes, bool& isB
     }
   }
   return nullptr;
+}
+
+std::string DescribePresetFile(const std::string& fileName) {
+  std::vector<uint8_t> head;
+  if (!ReadHead(fileName, 8, head)) throw std::runtime_error(fileName + ": cannot open the file");
+  bool isBank = false;
+  const TPresetKind* kind = DetectPresetKind(head, isBank);
+  if (!kind) throw std::runtime_error(fileName + ": not a preset file or bank");
+  TPresetFile f(*kind, "");
+  if (isBank) {
+    if (!f.LoadBank(fileName)) throw std::runtime_error(fileName + ": not a preset bank");
+  } else {
+    std::vector<uint8_t> bytes;
+    if (!ReadHead(fileName, 4 + kind->RecordSize, bytes) || !f.ReadSingle(bytes))
+      throw std::runtime_error(fileName + ": not a preset file");
+  }
+  std::string out = std::string(kind->Title) + (isBank ? " bank, " : " file, ") + std::to_string(f.Records.size()) +
+                    (f.Records.size() == 1 ? " preset\n" : " presets\n");
+  for (size_t i = 0; i < f.Records.size(); ++i) {
+    if (kind->CodeInFileName) out += std::to_string(f.OpCode(i)) + " ";
+    out += f.Name(i) + "\n";
+  }
+  return out;
 }

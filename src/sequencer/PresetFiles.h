@@ -75,3 +75,8 @@ class TPresetFile {
 
 // Which kind a file is and whether it is a bank, from its first bytes; null when none.
 const TPresetKind* DetectPresetKind(const std::vector<uint8_t>& bytes, bool& isBank);
+
+// "<kind> bank|file, n presets" and a line per preset (event limiter: its
+// operation code, a blank, the name). Throws std::runtime_error naming the
+// file when it cannot be read or is no preset file or bank.
+std::string DescribePresetFile(const std::string& fileName);

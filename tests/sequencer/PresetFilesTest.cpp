@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <cstring>
@@ -168,6 +170,53 @@ TEST_F(LimiterPresets, NamesAreStoredAsWindows1252) {
   EXPECT_EQ(f.Name(0), "Caf\xC3\xA9");
   f.SaveFolder();
   EXPECT_TRUE(fs::exists(Dir + "Caf\xC3\xA9.pst"));
+}
+
+}  // namespace
+
+namespace {
+
+struct TBatchRun {
+  int Code = -1;
+  std::string Out, Err;
+};
+TBatchRun Batch(const std::string& home, const std::string& args) {
+  const std::string errFile = home + "/err.txt";
+  FILE* p = popen(("ZARVO_HOME='" + home + "/home' " + ZARVO_BATCH_EXE + " " + args + " 2>'" + errFile + "'").c_str(), "r");
+  TBatchRun r;
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.Out.append(buf, n);
+  const int status = pclose(p);
+  r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream f(errFile);
+  r.Err.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  return r;
+}
+
+TEST_F(LimiterPresets, BatchListsKindCountAndNames) {
+  TPresetFile f(kEventLimiterPresets, Dir);
+  f.Records = {Record(kEventLimiterPresets, "Strong", 10, 0), Record(kEventLimiterPresets, "X", 2, 0)};
+  f.SaveBank(Dir + "limits.bank");
+  f.SaveFolder();
+  TBatchRun bank = Batch(Dir, "preset '" + Dir + "limits.bank'");
+  EXPECT_EQ(bank.Code, 0) << bank.Err;
+  EXPECT_EQ(bank.Out, "event limiter bank, 2 presets\n10 Strong\n2 X\n");
+  TBatchRun one = Batch(Dir, "preset '" + Dir + "10Strong.pst'");
+  EXPECT_EQ(one.Out, "event limiter file, 1 preset\n10 Strong\n");
+  TPresetFile q(kQuantizePresets, Dir);
+  q.Records = {Record(kQuantizePresets, "Tight", 0, 0)};
+  q.SaveBank(Dir + "q.bank");
+  EXPECT_EQ(Batch(Dir, "preset '" + Dir + "q.bank'").Out, "quantize bank, 1 preset\nTight\n");
+  PutFile(Dir + "junk.pst", Text("nothing here"));
+  for (const std::string& bad : {Dir + "junk.pst", Dir + "missing.pst"}) {
+    TBatchRun r = Batch(Dir, "preset '" + bad + "'");
+    EXPECT_NE(r.Code, 0);
+    EXPECT_TRUE(r.Out.empty());
+    EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+    EXPECT_NE(r.Err.find(bad), std::string::npos);
+  }
 }
 
 }  // namespace
