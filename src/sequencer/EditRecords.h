@@ -45,3 +45,50 @@ struct TChordPresetRecord {
 };
 static_assert(sizeof(TChordPresetRecord) == 2632);
 static_assert(offsetof(TChordPresetRecord, Chords) == 68);
+
+// The values of the simple edit dialogs (kept in the edit parameters between runs).
+struct TScaleVelocityValues {
+  int32_t Start = 100, End = 100;  // velocities, or per cent with Percentages
+  bool Limit = false, Percentages = false, Random = false;
+};
+struct TLengthPercentValues {
+  int32_t Percent = 100;
+  bool Limit = false, Durations = true, StartTimes = false;
+};
+struct TFixedLengthValues {
+  int32_t Length = 120;  // ticks
+  bool Limit = false;
+};
+struct TTimeShiftValues {
+  int32_t Ticks = 0;
+  bool Limit = false;
+};
+struct TTransposeValues {
+  int32_t Amount = 0;  // semitones, or scale steps with ToKeySignature
+  bool Limit = false, ToKeySignature = false;
+};
+
+// The harmonizer's parameters.
+struct THarmonyParams {
+  int8_t Count = 1;  // harmonies, 0..7
+  uint8_t Diatonic = 1;
+  uint8_t Limited = 0;
+  int8_t Intervals[7] = {3, 5, 7, 8, 10, 12, 15};  // semitones
+};
+
+// The MIDI delay dialog's values.
+struct TMidiDelayValues {
+  int32_t StartLevel = 100;  // per cent of the note's velocity, 0..100
+  int32_t EndLevel = 0;
+  int32_t Length = 120;      // ticks between echoes
+  int32_t Count = 3;         // echoes
+  int32_t OctaveMode = 0;    // 0..9
+};
+
+// The edit event dialog: a new event (insert) or the values of one (edit).
+struct TEditEventValues {
+  bool Insert = true;
+  int64_t Time = 0;  // song ticks
+  uint8_t Kind = 0x90;
+  int32_t Data1 = 60, Data2 = 100, Length = 120;
+};
