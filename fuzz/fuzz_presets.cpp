@@ -26,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzWriteFile(file, in.Data, in.Size);
     f.LoadBank(file);
   } else {
+    std::filesystem::create_directories(folder, ec);
     FuzzWriteFile(folder + "in.PST", in.Data, in.Size);
     f.LoadFolder();
   }

@@ -5,10 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "arrangement/ClipOperations.h"
 #include "arrangement/EditGuard.h"
+#include "arrangement/SelectionClipboard.h"
+#include "song/Markers.h"
+#include "song/TempoList.h"
 #include "arrangement/TrackMaster.h"
 #include "base/MidiStatus.h"
 #include "base/NumberHelpers.h"
+#include "base/SafeFileWrite.h"
 #include "base/UiServices.h"
 #include "base/UndoManager.h"
 #include "sequencer/Sequencer.h"
@@ -53,7 +58,13 @@ int32_t ParseIntOrZero(const std::string& text) {
 TEditCommands::TEditCommands(TSequencer& seq, TSequencerDialogs& dialogs) : Seq_(seq), Dialogs_(dialogs) {
   InitEventRange(erSearch, Range);
   InitEventRange(erRandomize, SecondRange);
+  TSequencer* s = &seq;
+  Clipboard_ = std::make_unique<TSelectionClipboard>(
+      TClipboardSong{seq.TrackMaster.get(), &seq.TrackMaster->Patterns, seq.EditGuard.get(), seq.TempoList.get(),
+                     seq.MeterKeys.get(), seq.Markers.get(), seq.Pool, [s] { return static_cast<int32_t>(s->TPQN); }});
 }
+
+TEditCommands::~TEditCommands() = default;
 
 bool TEditCommands::CanEdit() {
   if (Seq_.Tracks && Seq_.Tracks->Count() > 0) return true;
@@ -564,4 +575,119 @@ bool TEditCommands::InsertSysXEvent(int64_t ticks, TTrackClip* clip) {
     clip->Pattern->Changed();
     return true;
   });
+}
+
+namespace {
+
+TClipboardFilter FilterOf(const TEventRangeRecord& r) {
+  TClipboardFilter f;
+  f.Admits = [&r](const TEventRecord& e) {
+    const int32_t channel = e.Channel + 1;
+    return EventRangeKindMatches(r, e) && channel >= r.ChannelMin && channel <= r.ChannelMax;
+  };
+  f.Tempo = r.TempoInclude, f.Meter = r.MeterInclude, f.Markers = r.MarkersInclude;
+  return f;
+}
+
+int32_t UndoCount(TSequencer& seq) { return seq.UndoManager ? seq.UndoManager->Count() : 0; }
+
+}  // namespace
+
+bool TEditCommands::CopyOrCut(bool cut) {
+  if (!CanEdit()) return false;
+  const int32_t before = UndoCount(Seq_);
+  SelectClipEditorTrack();
+  const int32_t a = Seq_.LoopStart, b = Seq_.LoopEnd;
+  if (EditorClip_ && EditorClip_->HasSelectedEvents) {
+    Clipboard_->CopySelection(a, b, 0, cut);
+    return !cut || UndoCount(Seq_) > before;
+  }
+  TCutCopyValues v;
+  if (!Dialogs_.ExecCutCopyDlg(cut, v)) return false;
+  if (v.EasyCommand >= 0) {
+    const bool cutting = v.EasyCommand == 1 || v.EasyCommand == 3;
+    Clipboard_->CopySelection(a, b, v.EasyCommand == 1 ? 0 : v.EasyCommand, cutting);
+    return !cutting || UndoCount(Seq_) > before;
+  }
+  InitEventRange(erCopy, Range);
+  if (v.Limit && !Dialogs_.ExecEventLimiterDlg(erCopy, Range)) return false;
+  const TClipboardFilter filter = FilterOf(Range);
+  TCopyRangeOptions o;
+  o.CutEvents = v.CutEvents, o.CutClipSections = v.CutClipSections, o.DeleteSpace = v.DeleteSpace;
+  o.WithExtras = v.Extras;
+  // A cut through the full form keeps its "Cut" step; a copy changes nothing.
+  o.Caption = "Cut";
+  o.Filter = v.Limit ? &filter : nullptr;
+  if (!cut) o.CutEvents = o.CutClipSections = o.DeleteSpace = false;
+  TEditScope edit(*Seq_.EditGuard);
+  if (!edit) return false;
+  TMemoryStream m;
+  Clipboard_->CopyRangeToStream(m, std::min(a, b), std::max(a, b), o);
+  WriteFileSafely(Clipboard_->ClipboardFile,
+                  std::string_view(reinterpret_cast<const char*>(m.Bytes().data()), m.Bytes().size()));
+  return !cut || UndoCount(Seq_) > before;
+}
+
+bool TEditCommands::DeleteSelection() {
+  if (!CanEdit()) return false;
+  const int32_t before = UndoCount(Seq_);
+  SelectClipEditorTrack();
+  const int32_t a = Seq_.LoopStart, b = Seq_.LoopEnd;
+  if (EditorClip_ && EditorClip_->HasSelectedEvents) {
+    Clipboard_->DeleteSelection(a, b, kDeleteEvents);
+    return UndoCount(Seq_) > before;
+  }
+  TDeleteValues v;
+  if (!Dialogs_.ExecDeleteDlg(v)) return false;
+  if (v.EasyCommand > 0) {
+    const int mode = v.EasyCommand >= 1 && v.EasyCommand <= 4 ? v.EasyCommand : 1;
+    Clipboard_->DeleteSelection(a, b, static_cast<TDeleteMode>(mode));
+    return UndoCount(Seq_) > before;
+  }
+  InitEventRange(erCut, Range);
+  if (v.Limit && !Dialogs_.ExecEventLimiterDlg(erCut, Range)) return false;
+  const TClipboardFilter filter = FilterOf(Range);
+  TCopyRangeOptions o;
+  o.CutEvents = v.CutEvents, o.CutClipSections = v.CutClipSections, o.DeleteSpace = v.DeleteSpace;
+  o.WithExtras = v.Extras, o.Caption = "Delete", o.Filter = v.Limit ? &filter : nullptr;
+  TEditScope edit(*Seq_.EditGuard);
+  if (!edit) return false;
+  TMemoryStream scratch;
+  Clipboard_->CopyRangeToStream(scratch, std::min(a, b), std::max(a, b), o);
+  return UndoCount(Seq_) > before;
+}
+
+bool TEditCommands::DoPaste() {
+  if (!Seq_.Tracks || Seq_.Tracks->Count() == 0) {
+    Ui().ShowInfoMessage("No track/s to paste into. Create a track first.");
+    return false;
+  }
+  if (!Clipboard_->ClipboardExists()) {
+    Ui().ShowInfoMessage("Nothing has been copied to the clipboard for pasting.");
+    return false;
+  }
+  const int32_t before = UndoCount(Seq_);
+  SelectClipEditorTrack();
+  TPasteDialogValues v;
+  v.To = Seq_.SongPosition();
+  if (!Dialogs_.ExecPasteDlg(v)) return false;
+  InitEventRange(erCopy, Range);
+  if (v.Limit && !Dialogs_.ExecEventLimiterDlg(erCopy, Range)) return false;
+  const TClipboardFilter filter = FilterOf(Range);
+  TPasteOptions o;
+  o.StartTrack = v.StartTrack, o.To = v.To, o.Repetitions = std::max(v.Repetitions, 1), o.RepeatType = v.RepeatType;
+  o.Spacing = v.Spacing, o.Overwrite = v.Overwrite, o.ToOneTrack = v.ToOneTrack, o.Unlink = v.Unlink;
+  o.RemoveOffsets = v.RemoveOffsets, o.Filter = v.Limit ? &filter : nullptr;
+  o.TargetClip = EditorClip_ && EditorClip_->Track ? EditorClip_ : nullptr;
+  if (!Clipboard_->PasteFromClipboard(o)) return false;
+  return UndoCount(Seq_) > before;
+}
+
+bool TEditCommands::AutoChop(TTrackClip* clip) {
+  if (!clip) return false;
+  const int32_t before = UndoCount(Seq_);
+  TClipOperations ops(*Seq_.TrackMaster, Seq_.TrackMaster->Patterns, *Seq_.EditGuard);
+  ops.ChopDialog = [this](TTrackClip& c, TChopOptions& o) { return Dialogs_.ExecChopDlg(c, o); };
+  ops.AutoChop(clip);
+  return UndoCount(Seq_) > before;
 }

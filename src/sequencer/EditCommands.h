@@ -7,17 +7,20 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "sequencer/EditDialogs.h"
 #include "sequencer/EventRangeOps.h"
 
 class TSequencer;
+class TSelectionClipboard;
 class TTrackClip;
 struct TEventRecord;
 
 class TEditCommands {
  public:
   TEditCommands(TSequencer& seq, TSequencerDialogs& dialogs);
+  ~TEditCommands();
 
   // The clip of the clip editor in front, null when none is (the song windows fill this link).
   std::function<TTrackClip*()> FrontClipEditorClip;
@@ -45,6 +48,12 @@ class TEditCommands {
   bool InsertEvent(int64_t ticks, TTrackClip* clip);
   bool EditEvent(TEventRecord* event, TTrackClip* clip);
   bool InsertSysXEvent(int64_t ticks, TTrackClip* clip);
+  // The clipboard commands over the loop range and the selected clips.
+  bool CopyOrCut(bool cut);
+  bool DeleteSelection();
+  bool DoPaste();
+  bool AutoChop(TTrackClip* clip);
+  TSelectionClipboard& Clipboard() { return *Clipboard_; }
 
  private:
   // Selects the front clip editor's clip alone; answers it (null when none).
@@ -63,4 +72,7 @@ class TEditCommands {
   TSequencer& Seq_;
   TSequencerDialogs& Dialogs_;
   TTrackClip* EditorClip_ = nullptr;
+  std::unique_ptr<TSelectionClipboard> Clipboard_;
+  // The limiter's record as a clipboard filter (kind, value and channel tests).
+  struct TRangeFilter;
 };

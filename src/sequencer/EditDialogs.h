@@ -12,6 +12,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "arrangement/ClipOperations.h"
 #include "sequencer/EditRecords.h"
 
 class TSequencerDialogs {
@@ -30,6 +31,10 @@ class TSequencerDialogs {
   virtual bool ExecEditEventDlg(TEditEventValues& v) = 0;
   // A position for a new event (caption: the prompt); ticks in and out.
   virtual bool ExecGetTicksDlg(const std::string& caption, int64_t& ticks) = 0;
+  virtual bool ExecCutCopyDlg(bool cut, TCutCopyValues& v) = 0;
+  virtual bool ExecDeleteDlg(TDeleteValues& v) = 0;
+  virtual bool ExecPasteDlg(TPasteDialogValues& v) = 0;
+  virtual bool ExecChopDlg(TTrackClip& clip, TChopOptions& v) = 0;
 };
 
 // Answers each launcher from the records queued for its type, front first;
@@ -63,6 +68,10 @@ class TQueuedSequencerDialogs : public TSequencerDialogs {
   bool ExecMidiDelayDlg(int32_t, TMidiDelayValues& v) override { return Take("MidiDelay", v); }
   bool ExecEditEventDlg(TEditEventValues& v) override { return Take("EditEvent", v); }
   bool ExecGetTicksDlg(const std::string&, int64_t& ticks) override { return Take("GetTicks", ticks); }
+  bool ExecCutCopyDlg(bool, TCutCopyValues& v) override { return Take("CutCopy", v); }
+  bool ExecDeleteDlg(TDeleteValues& v) override { return Take("Delete", v); }
+  bool ExecPasteDlg(TPasteDialogValues& v) override { return Take("Paste", v); }
+  bool ExecChopDlg(TTrackClip&, TChopOptions& v) override { return Take("Chop", v); }
 
  private:
   struct TAnswer {

@@ -92,3 +92,25 @@ struct TEditEventValues {
   uint8_t Kind = 0x90;
   int32_t Data1 = 60, Data2 = 100, Length = 120;
 };
+
+// The cut/copy and delete dialogs: an easy command (>= 0 for cut/copy, > 0
+// for delete), or the full range copy with its switches.
+struct TCutCopyValues {
+  int32_t EasyCommand = 0;  // -1: the full form below
+  bool CutEvents = true, CutClipSections = false, DeleteSpace = false, Extras = false, Limit = false;
+};
+struct TDeleteValues {
+  int32_t EasyCommand = 1;  // 0: the full form below
+  bool CutEvents = true, CutClipSections = true, DeleteSpace = false, Extras = false, Limit = false;
+};
+
+// The paste dialog: where and how often the clipboard goes.
+struct TPasteDialogValues {
+  int32_t CopyStart = 0, CopyEnd = 0, SourceTrack = 1;  // shown, not edited
+  int32_t To = 0;                                       // song ticks
+  int32_t StartTrack = 1;                               // 1-based
+  int32_t Repetitions = 1;
+  int32_t RepeatType = 4;  // logical paste
+  int32_t Spacing = 0;     // ticks
+  bool Overwrite = false, ToOneTrack = false, Unlink = false, RemoveOffsets = false, Limit = false;
+};
