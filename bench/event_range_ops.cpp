@@ -3,10 +3,14 @@
 // linear. The first two include the pattern's single sort and note-off rebuild.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <memory>
+#include <unistd.h>
 
 #include "arrangement/TrackMaster.h"
 #include "base/UiServices.h"
+#include "base/UndoManager.h"
+#include "sequencer/EditCommands.h"
 #include "sequencer/EventRangeOps.h"
 #include "sequencer/Sequencer.h"
 #include "song/Pattern.h"
@@ -102,5 +106,31 @@ void BM_TransposePassMillion(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_TransposePassMillion)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The whole "Transpose" command: dialog answer, edit guard, the undo step's
+// two whole-song snapshots and the pass.
+void BM_TransposeCommandMillion(benchmark::State& state) {
+  TBigSong song(static_cast<int>(state.range(0)));
+  char tmpl[] = "/tmp/zarvo-bench-undo-XXXXXX";
+  const std::string dir = ::mkdtemp(tmpl);
+  song.Seq->UndoManager->SetFolder(dir);
+  song.Seq->LoopStart = 0;
+  song.Seq->LoopEnd = song.End;
+  TQueuedSequencerDialogs dialogs;
+  TEditCommands commands(*song.Seq, dialogs);
+  int32_t amount = 1;
+  for (auto _ : state) {
+    dialogs.Queue(TTransposeValues{amount, false, false});
+    amount = -amount;
+    benchmark::DoNotOptimize(commands.DoTranspose());
+    state.PauseTiming();
+    song.Seq->UndoManager->Clear();
+    state.ResumeTiming();
+  }
+  song.Seq->UndoManager->Clear();
+  std::filesystem::remove_all(dir);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_TransposeCommandMillion)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
