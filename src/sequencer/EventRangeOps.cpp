@@ -112,6 +112,10 @@ class TRangeRunner {
       Grid_.Limit = static_cast<int64_t>(p.To) + 256LL * song.Tpqn;
       Grid_.A = Round(swing / 100.0 * 2.0 * res);
       Grid_.B = Round((100.0 - swing) / 100.0 * 2.0 * res);
+      // The capture windows of the two cell lengths and the offset, worked out once.
+      WindowA_ = Round(static_cast<double>(Grid_.A / 2) * 0.01 * q.Sensitivity);
+      WindowB_ = Round(static_cast<double>(Grid_.B / 2) * 0.01 * q.Sensitivity);
+      OffsetTicks_ = Round(q.Offset * 0.01 * q.Strength);
     }
   }
 
@@ -171,6 +175,7 @@ class TRangeRunner {
   TEventRangeMatcher Match_;
   std::optional<TEventRangeMatcher> Match2_;
   TQuantizeGrid Grid_;
+  int64_t WindowA_ = 0, WindowB_ = 0, OffsetTicks_ = 0;
 
   static void SetSongTime(TEventRecord& e, const TTrackClip& c, int64_t songTime) {
     e.Time = static_cast<int32_t>(std::clamp<int64_t>(songTime - c.PatternStart, 0, INT32_MAX));
@@ -270,7 +275,7 @@ class TRangeRunner {
     int64_t start, end;
     if (!Grid_.CellOf(songTime, start, end)) return;
     const int64_t h = (end - start) / 2;
-    const int64_t w = Round(static_cast<double>(h) * 0.01 * q.Sensitivity);
+    const int64_t w = end - start == Grid_.A ? WindowA_ : WindowB_;
     if (!(songTime <= start + w || songTime >= end - w)) return;
     const double strength = q.Strength * 0.01;
     int64_t t = songTime;
@@ -294,8 +299,7 @@ class TRangeRunner {
       }
     }
     if (q.StartTimes) {
-      const int64_t d = Round(q.Offset * 0.01 * q.Strength);
-      if (t + d > 0) t += d;
+      if (t + OffsetTicks_ > 0) t += OffsetTicks_;
     }
     if (t != songTime) SetSongTime(e, c, t);
   }
