@@ -17,6 +17,7 @@
 #include "arrangement/EditGuard.h"
 #include "arrangement/FrozenTrack.h"
 #include "arrangement/SelectionClipboard.h"
+#include "sequencer/PresetFiles.h"
 #include "arrangement/TrackMaster.h"
 #include "audio/CodecLibraries.h"
 #include "audio/ExportFormat.h"
@@ -872,6 +873,21 @@ void WindowSeeds(const fs::path& testData) {
   Put("fuzz_images_settings", "bitmap", 1, Text(EncodeBmp24(small)));
 }
 
+// A bank and a single file of each preset kind, with two named records.
+void PresetSeeds() {
+  for (size_t k = 0; k < PresetKinds().size(); ++k) {
+    const TPresetKind& kind = *PresetKinds()[k];
+    TPresetFile f(kind, FuzzPath("seed-presets/"));
+    for (int i = 0; i < 2; ++i) {
+      f.Records.emplace_back(kind.RecordSize, static_cast<uint8_t>(i));
+      f.SetName(static_cast<size_t>(i), i ? "Strong" : "a/b");
+    }
+    const std::string name = kind.Tag;
+    Put("fuzz_presets", name + "-bank", static_cast<uint8_t>(0x80 | k), f.BankBytes());
+    Put("fuzz_presets", name + "-file", static_cast<uint8_t>(k), f.SingleBytes(1));
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: zarvo-fuzz-seeds OUTDIR TESTDATA\n");
@@ -897,5 +913,6 @@ int main(int argc, char** argv) {
   VstHostCardSeeds();
   OfflineTrackSeeds();
   WindowSeeds(argv[2]);
+  PresetSeeds();
   return 0;
 }

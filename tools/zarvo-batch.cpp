@@ -44,6 +44,7 @@
 #include "rack/Synth.h"
 #include "sampler/SamplerEngine.h"
 #include "sequencer/AudioExport.h"
+#include "sequencer/PresetFiles.h"
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -361,6 +362,13 @@ int RunRender(const std::vector<std::string>& args) {
   return 0;
 }
 
+// preset FILE: the kind, count and names of an edit-dialog preset file or bank.
+int RunPreset(const std::vector<std::string>& args) {
+  if (args.size() != 1) throw std::runtime_error("usage: preset FILE");
+  std::fputs(DescribePresetFile(args[0]).c_str(), stdout);
+  return 0;
+}
+
 // One line per subcommand.
 const TBatchCommand kCommands[] = {
     {"info", "info [FILE]", "without FILE: list the program folder and the start-up units; with FILE (.cmc .cmw .mid .rmi): summarise the song; .ccm: list a controller map; .mnv .map: the envelope or value map header; .scd .sci: summarise the design; .dsc .scf: list the rack (a .cmc lists its rack too); .fxp .fxb .pch .spi .spf: the program, bank or sub-preset header and names; audio files (.wav .mp3 .ogg .aiff .flac ...): reader, formats, frames, loops and tags; sound banks (.sf2 .dls .mf2 .wbf): sample, instrument and preset counts, then \"bank:program name\" per preset with its key ranges", RunInfo},
@@ -368,6 +376,7 @@ const TBatchCommand kCommands[] = {
     {"record", "record SECONDS OUT.wav [--tone HZ]", "record SECONDS of audio input through the song's recording path (an armed audio track, paced in real time) and write the take to OUT.wav; --tone feeds a sine instead of the silent input; a take cut off by a crash is recovered into Work/Wave/Recordings/ at the next start", RunRecord},
     {"plugins", "plugins [--timeout MS] [PATH...]", "probe each library (PATH a .so file or a folder searched below; default the VST folders) in a child process and print one line per library: path, then \"kind 1\", instrument or effect and the plug-in's name, or \"kind 0\" for a card library, or \"not recognised\" with the reason (a crash or a hang of the library ends only the child; --timeout: the time each child gets, default 10000 ms)", RunPlugins},
     {"render", "render IN OUT [--soundfont FILE] [--rate HZ] [--tail MS]", "render a MIDI file (.mid .rmi: its tracks on one General MIDI card playing FILE, default the system GM SoundFont, drums on channel 10) or a project (.cmc .cmw: its own rack and banks; FILE replaces bank 0) offline into OUT by its extension: .wav 16-bit PCM, .mp3 LAME, .ogg Vorbis, .flac 16-bit; rate HZ (default 44100); MS of tail after the song's end (default 2000); a line per stage on stderr; on failure one line and no OUT", RunRender},
+    {"preset", "preset FILE", "list an edit-dialog preset file (.pst) or bank (event limiter, quantize, chord sequence): the kind, the count and a line per preset (event limiter: the operation code, then the name)", RunPreset},
     {"convert", "convert IN OUT", "open IN (.cmc .cmw .mid .rmi) and write OUT by its extension (.cmc project, .mid MIDI file); a sound bank IN (.sf2 .dls .mf2 .wbf) is written as .sf2 or .mf2/.wbf", RunConvert},
 };
 

@@ -1,0 +1,78 @@
+#pragma once
+// The sequencer's edit commands: each asks its dialogs (through
+// TSequencerDialogs), fills the event filter for its operation, lets the user
+// narrow it with the event limiter, and runs the edit inside the edit guard as
+// one undo step with its caption. A refusal, a Cancel or an edit that changed
+// nothing leaves no step. GUI thread.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "sequencer/EditDialogs.h"
+#include "sequencer/EventRangeOps.h"
+
+class TSequencer;
+class TSelectionClipboard;
+class TTrackClip;
+struct TEventRecord;
+
+class TEditCommands {
+ public:
+  TEditCommands(TSequencer& seq, TSequencerDialogs& dialogs);
+  ~TEditCommands();
+
+  // The clip of the clip editor in front, null when none is (the song windows fill this link).
+  std::function<TTrackClip*()> FrontClipEditorClip;
+  // The sequencer's records: the working filter, the second one of randomize
+  // and interpolate, the quantize settings and the harmonizer's parameters.
+  TEventRangeRecord Range, SecondRange;
+  TQuantizeSettings Quantize;
+  THarmonyParams Harmony;
+  TMidiDelayValues MidiDelay;
+
+  bool CanEdit();
+  bool DoScaleVelocities();
+  bool DoScaleLengths();
+  bool DoFixedLengths();
+  bool DoTimeShift();
+  bool ShiftX(int32_t ticks);
+  bool DoForceToKey();
+  bool DoTranspose();
+  bool DoRandomize();
+  bool DoQuantize();
+  bool DoInterpolate();
+  bool DoThin();
+  bool DoHarmonize();
+  bool DoMidiDelay();
+  bool InsertEvent(int64_t ticks, TTrackClip* clip);
+  bool EditEvent(TEventRecord* event, TTrackClip* clip);
+  bool InsertSysXEvent(int64_t ticks, TTrackClip* clip);
+  // The clipboard commands over the loop range and the selected clips.
+  bool CopyOrCut(bool cut);
+  bool DeleteSelection();
+  bool DoPaste();
+  bool AutoChop(TTrackClip* clip);
+  TSelectionClipboard& Clipboard() { return *Clipboard_; }
+
+ private:
+  // Selects the front clip editor's clip alone; answers it (null when none).
+  TTrackClip* SelectClipEditorTrack();
+  bool ClipEditorSelectionOnly();
+  TEventRangeSong Song();
+  bool RunEditOperation(const char* caption, int16_t kind, TEventRangeParams p);
+  // Runs body inside the edit guard as one whole-song step; body answers whether it changed the song.
+  bool RunStep(const char* caption, int16_t kind, const std::function<bool()>& body);
+  bool ThinEvents(int32_t n);
+  bool HarmonizeSelection();
+  bool DelayNotes(const TMidiDelayValues& v);
+  template <class F>
+  void ForSelectedPatterns(F&& visit);
+
+  TSequencer& Seq_;
+  TSequencerDialogs& Dialogs_;
+  TTrackClip* EditorClip_ = nullptr;
+  std::unique_ptr<TSelectionClipboard> Clipboard_;
+  // The limiter's record as a clipboard filter (kind, value and channel tests).
+  struct TRangeFilter;
+};
