@@ -3,8 +3,8 @@
 // plays an instrument or preset of the sampler banks (instrument mode) or one
 // bank sample (sample mode) the way a sound card's synthesizer plays one MIDI
 // channel, through the effect chain and output stage of every instrument
-// card (its own namespace: the own-bank card's unit has a class of this
-// name too). A program change picks bank and program; the sampler window picks
+// card; the "Mireval" card (Mireval.h) is this class with its own identity
+// and bank file. A program change picks bank and program; the sampler window picks
 // what to audition with SelectDirect and the master card plays it through
 // ProcessDirect. The card computes its players' modulation record itself
 // from its parameters and controllers.

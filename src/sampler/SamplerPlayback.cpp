@@ -37,6 +37,10 @@ TDSPRateContext* LfoContext() {
 
 inline float AdjustValue(const TVoiceParams& a, int n) { return a[static_cast<size_t>(n - 1)]; }
 
+// The zone's envelope-time-scaling flag: the bank keeps it in the byte the
+// legacy files named only as a flag (on by default and for imported banks).
+inline bool EnvelopeTimeScaling(const TSBZoneGenerators& v) { return v.LegacyFlag != 0; }
+
 // Adjustment 30: 1..51 picks filter type value - 1; anything else none (0).
 int FilterTypeOverride(const TVoiceParams& a) {
   const float f = AdjustValue(a, 30);
@@ -548,6 +552,9 @@ void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSB
     times(me, v.Env2Delay, v.Env2Attack, v.Env2Hold, v.Env2Decay, v.Env2Hold2, v.Env2Attack2, v.Env2Decay2,
           v.Env2Hold3, v.Env2Release);
     me.Stage(kEnvSustainStage).SetEnabled(v.Env2SustainOn != 0);
+  }
+  const bool timeScaling = !IgnoreEnvelopes && EnvelopeTimeScaling(v);
+  if (timeScaling) {
     // Time scaling by velocity, key and the card's adjustments.
     const float s = *VelocityScale;
     const float k = static_cast<float>(KeyOffset);
@@ -563,8 +570,11 @@ void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSB
     ScaleStage(me.Stage(9), AdjustValue(a, 19));
   }
   const float sustain = z.SoundFontRules ? db.Sustain : v.Env1Sustain;
-  ve.SetLevelScale(IgnoreEnvelopes ? 1.0f : std::clamp(sustain + AdjustValue(a, 14), 0.0f, 1.0f));
-  me.SetLevelScale(std::clamp(v.Env2Sustain + AdjustValue(a, 18), 0.0f, 1.0f));
+  // The card's sustain offsets belong to the zone's time scaling too.
+  const float volumeOffset = timeScaling ? AdjustValue(a, 14) : 0.0f;
+  const float modOffset = timeScaling ? AdjustValue(a, 18) : 0.0f;
+  ve.SetLevelScale(IgnoreEnvelopes ? 1.0f : std::clamp(sustain + volumeOffset, 0.0f, 1.0f));
+  me.SetLevelScale(std::clamp(v.Env2Sustain + modOffset, 0.0f, 1.0f));
   // A SoundFont's volume envelope falls in dB; its modulation envelope is linear.
   ve.SetStageMode(z.SoundFontRules ? 1 : v.Env1DbLog ? v.Env1LogAmount : 0);
   me.SetStageMode(z.SoundFontRules ? 0 : v.Env2DbLog ? v.Env2LogAmount : 1);
@@ -684,7 +694,7 @@ void TDSPSamplerInstr::ReleaseZones() {
     z->ZoneState = 1;
     TZoneObject& o = *z->Objects;
     const bool modOn = z->Values && z->Values->Env2On && !IgnoreEnvelopes;
-    if (scale && z->Values) {
+    if (scale && z->Values && EnvelopeTimeScaling(*z->Values)) {
       const int32_t ms = z->Values->Env1Release;
       double t = ms > 0 ? 1000.0 / ms : 500.0;
       t += 1.0;

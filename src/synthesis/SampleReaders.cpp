@@ -157,21 +157,25 @@ inline void Put(const int16_t* d, double pos, double* left, double* right, int32
 
 #if defined(__SSE2__)
 // Four Catmull-Rom outputs at once in single precision: the 16-bit windows
-// s[i-1..i+2] of four positions, transposed, through one polynomial. Needs
-// every position >= 1 (no window clamp).
-inline void CatmullRom4(const int16_t* d, double pos, double step, double gain, double* out) {
+// s[i-1..i+2] of four positions, transposed, through one polynomial. The
+// positions are pos + offsets (0, step, 2 step, 3 step), split into index and
+// fraction two at a time. Needs every position >= 1 (no window clamp).
+inline void CatmullRom4(const int16_t* d, double pos, __m128d off01, __m128d off23, double gain, double* out) {
+  const __m128d p = _mm_set1_pd(pos);
+  const __m128d p01 = _mm_add_pd(p, off01), p23 = _mm_add_pd(p, off23);
+  const __m128i i01 = _mm_cvttpd_epi32(p01), i23 = _mm_cvttpd_epi32(p23);
+  const __m128 t01 = _mm_cvtpd_ps(_mm_sub_pd(p01, _mm_cvtepi32_pd(i01)));
+  const __m128 t23 = _mm_cvtpd_ps(_mm_sub_pd(p23, _mm_cvtepi32_pd(i23)));
+  const __m128 tt = _mm_movelh_ps(t01, t23);
+  const int32_t idx[4] = {_mm_cvtsi128_si32(i01), _mm_cvtsi128_si32(_mm_shuffle_epi32(i01, 1)),
+                          _mm_cvtsi128_si32(i23), _mm_cvtsi128_si32(_mm_shuffle_epi32(i23, 1))};
   __m128 w[4];
-  float t[4];
   for (int k = 0; k < 4; ++k) {
-    const double p = pos + k * step;
-    const int32_t i = static_cast<int32_t>(p);
-    t[k] = static_cast<float>(p - i);
-    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + i - 1));
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + idx[k] - 1));
     w[k] = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
   }
   _MM_TRANSPOSE4_PS(w[0], w[1], w[2], w[3]);
   const __m128 y0 = w[0], y1 = w[1], y2 = w[2], y3 = w[3];
-  const __m128 tt = _mm_loadu_ps(t);
   const __m128 half = _mm_set1_ps(0.5f);
   const __m128 c1 = _mm_mul_ps(half, _mm_sub_ps(y2, y0));
   const __m128 c2 = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(y0, _mm_mul_ps(_mm_set1_ps(2.5f), y1)), _mm_add_ps(y2, y2)),
@@ -242,8 +246,10 @@ int32_t ReadBlock(const int16_t* d, const TSampleBounds& b, double step, TReader
       const int32_t stop = n + run;
 #if defined(__SSE2__)
       if constexpr (C == 1 && (K == TInterpolation::CatmullRom || K == TInterpolation::Hermite4)) {
-        if (pos >= 1.0)
-          for (; n + 4 <= stop; n += 4, pos += 4 * step) CatmullRom4(d, pos, step, gain, left + n);
+        if (pos >= 1.0) {
+          const __m128d off01 = _mm_set_pd(step, 0.0), off23 = _mm_set_pd(3 * step, 2 * step);
+          for (; n + 4 <= stop; n += 4, pos += 4 * step) CatmullRom4(d, pos, off01, off23, gain, left + n);
+        }
       }
 #endif
       for (; n + 4 <= stop; n += 4) {

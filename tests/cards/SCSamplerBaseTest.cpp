@@ -1,4 +1,5 @@
-// The sampler card base, on the own-bank "Mireval" card: its two blocks, the
+// The sampler card base, on the own-bank "Mireval" card (and alone for its
+// controller record): its two blocks, the
 // own bank read with the audio lock free and shared between cards, the
 // controller values it hands its samplers, and a note played from its bank.
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "CardTestSupport.h"
@@ -56,6 +58,36 @@ struct TBlockCase {
   int64_t Result;  // -1: refused with EStreamError
   std::string ReadName;
 };
+
+// "Mireval" is the one-channel sampler card with its own identity, started in
+// own bank mode: the same parameter block and voices as the rack's sampler card.
+TEST_F(SamplerCardBase, MirevalIsTheOneChannelCardInOwnBankMode) {
+  static_assert(std::is_base_of_v<smpcard1::TMirevalBase, TMireval>);
+  auto card = MakeCard();
+  smpcard1::TMirevalBase plain;
+  plain.Initialize();
+  EXPECT_EQ(card->GetDisplayName(), "Mireval V 1.02");
+  EXPECT_NE(card->UniqueId, plain.UniqueId);
+  EXPECT_TRUE(card->OwnBankMode);
+  EXPECT_FALSE(plain.OwnBankMode);
+  ASSERT_EQ(card->ParamCount(), plain.ParamCount());
+  for (int32_t i : {smpcard1::kBank, smpcard1::kInstrument, smpcard1::kPercussion, smpcard1::kInterp})
+    EXPECT_EQ(card->Descriptor(i).ShortName, plain.Descriptor(i).ShortName) << i;
+  // A note of the engine's banks sounds through the card's own voices.
+  if (!HaveTimGM()) return;
+  ASSERT_TRUE(card->LoadBankFile(kTimGM));
+  card->MidiIn(TSynthCardEventData{144, 60, 100, 0});
+  double peak = 0;
+  for (int i = 0; i < 100; ++i) {
+    {
+      TAudioLockGuard lock;
+      card->Process();
+    }
+    const double* out = card->AudioOutputs[0]->OutputSum->OutputBlock();
+    for (int32_t k = 0; k < 2 * card->BlockFrames(); ++k) peak = std::max(peak, std::abs(out[k]));
+  }
+  EXPECT_GT(peak, 1e-3);
+}
 
 TEST_F(SamplerCardBase, OwnBankBlockIsReadOnlyWhenWhole) {
   const std::vector<TBlockCase> cases = {
@@ -205,8 +237,16 @@ TEST_F(SamplerCardBase, FileThatIsNoBankLeavesNoOwnBank) {
   std::filesystem::remove(path);
 }
 
+// The base alone: the one-channel cards fill the record themselves.
+class TBareSamplerCard : public TSCSamplerBase {
+ public:
+  std::unique_ptr<TQARNVoice> CreateVoice(int16_t) override { return nullptr; }
+};
+
 TEST_F(SamplerCardBase, ControllersFillTheVoiceRecord) {
-  auto card = MakeCard();
+  auto card = std::make_unique<TBareSamplerCard>();
+  card->Initialize();
+  card->SetRateContext(&Rate.Context);
   auto cc = [&](int n, int v) {
     TAudioLockGuard lock;
     card->ProcessMidiEvent(TSynthCardEventData{176, static_cast<int16_t>(n), static_cast<int16_t>(v), 0});
@@ -250,7 +290,7 @@ TEST_F(SamplerCardBase, OwnBankMenuAndAPlayedNote) {
   ASSERT_TRUE(card->LoadBankFile(kTimGM));
   menu = card->BuildPopupMenu();
   EXPECT_EQ(menu[3].Caption, "Current Bank: TimGM6mb.sf2");
-  EXPECT_EQ(card->ParamValueText(TMirevalBase::kProgram, 0), "Piano 1");
+  EXPECT_EQ(card->ParamValueText(smpcard1::kInstrument, 0), "Piano 1");
 
   card->MidiIn(TSynthCardEventData{144, 60, 100, 0});
   double peak = 0;
@@ -277,12 +317,13 @@ TEST_F(SamplerCardBase, SharedBankCardAnswersHostMessages) {
   if (!HaveTimGM()) GTEST_SKIP() << "TimGM6mb is needed";
   TSamplerEngine engine;
   ASSERT_EQ(engine.Banks.OpenBank(kTimGM, 0, false), 0);
-  auto card = std::make_unique<TMirevalBase>();
+  auto card = std::make_unique<smpcard1::TMirevalBase>();
   card->Initialize();
   card->SetRateContext(&Rate.Context);
   card->ApplyAllParameters();
   card->RebuildPool();
   card->SetCardEngine(&engine);
+  card->ProgramChangeToPresets = false;  // the plug-in base's answer first
   std::string text;
   // Without ProgramChangeToPresets the plug-in base answers with its own programs.
   card->HostMessage(2067, &text, 0, 48, 0);
@@ -296,8 +337,8 @@ TEST_F(SamplerCardBase, SharedBankCardAnswersHostMessages) {
   EXPECT_EQ(card->HostMessage(2069, &lines, 0, 0, 0), 1);
   ASSERT_EQ(lines.size(), 128u);
   EXPECT_EQ(lines[48], "48-" + text);
-  EXPECT_EQ(card->ParamValueText(TMirevalBase::kBank, 0), ("0-" + engine.Banks.GetGlobalMidiBankName(0)).substr(0, 20));
-  EXPECT_EQ(card->ParamValueText(TMirevalBase::kProgram, 48), text.substr(0, 20));
+  EXPECT_EQ(card->ParamValueText(smpcard1::kBank, 0), ("0-" + engine.Banks.GetGlobalMidiBankName(0)).substr(0, 20));
+  EXPECT_EQ(card->ParamValueText(smpcard1::kInstrument, 48), text.substr(0, 20));
   EXPECT_EQ(card->ParamValueText(9999, 1.5), "1.5");
 
   // The banks changed: voices stop and the program is read again.
@@ -307,7 +348,7 @@ TEST_F(SamplerCardBase, SharedBankCardAnswersHostMessages) {
     card->Process();
   }
   ASSERT_GT(card->ActiveVoices, 0);
-  card->SetParamValue(TMirevalBase::kProgram, 33);
+  card->SetParamValue(smpcard1::kInstrument, 33);
   EXPECT_EQ(card->HostMessage(kHostMessageBanksChanged, nullptr, 0, 0, 0), 1);
   EXPECT_EQ(card->ActiveVoices, 0);
   EXPECT_EQ(card->CurrentProgramNumber, 33);

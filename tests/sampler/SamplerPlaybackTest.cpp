@@ -190,6 +190,50 @@ TEST_F(SamplerPlayback, ReleasedNoteFinishes) {
   for (int32_t i = 0; i < 2 * Context.BlockSize; ++i) EXPECT_EQ(p->OutputBuffer[i], 0.0);
 }
 
+// The card's release scale (adjustment 15) and the release-time boost of card
+// parameter 221 stretch a 50 ms release only for zones with the
+// envelope-time-scaling flag.
+TEST_F(SamplerPlayback, ReleaseScalingFollowsTheZoneFlag) {
+  struct TCase {
+    uint8_t Flag;
+    double Boost;         // card parameter 221
+    float ReleaseScale;   // adjustment 15
+    int MinMs, MaxMs;
+  };
+  const TCase cases[] = {
+      {1, 0.0, 1.0f, 40, 60},      // unscaled
+      {1, 0.0, 4.0f, 180, 220},    // 4 x 50 ms
+      {0, 0.0, 4.0f, 40, 60},      // no flag: the card's scale is not applied
+      {1, 1.0, 1.0f, 1000, 1100},  // boost: (1000 / 50 + 1) x 50 ms
+      {0, 1.0, 1.0f, 40, 60},      // no flag: no boost
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE("flag " + std::to_string(c.Flag) + " boost " + std::to_string(c.Boost) + " scale " +
+                 std::to_string(c.ReleaseScale));
+    Zone->Generators.LegacyFlag = c.Flag;
+    Bank->Changed();
+    std::vector<double> params(256, 0.0);
+    params[221] = c.Boost;
+    TVoiceParams adjust;
+    InitVoiceParams(adjust);
+    adjust[14] = c.ReleaseScale;
+    auto p = MakePlayer(48000);
+    p->SetParamBlock(params.data());
+    p->AdjustRecord = &adjust;
+    Start(*p, 60);
+    Render(*p, 60.0, 100);
+    ASSERT_EQ(p->NoteState, kSamplerSounding);
+    p->Release();
+    int blocks = 0;
+    while (p->NoteState != kSamplerFinished && blocks < 5000) {
+      Render(*p, 60.0, 1);
+      ++blocks;
+    }
+    EXPECT_GE(blocks, c.MinMs);
+    EXPECT_LE(blocks, c.MaxMs);
+  }
+}
+
 TEST_F(SamplerPlayback, NoteOutsideEveryZoneFinishesAfterOneBlock) {
   Zone->Generators.KeyLow = 70;
   auto p = MakePlayer(44100);

@@ -60,11 +60,29 @@ inline void KillDenormals(T&... values) {
 }
 
 // Runs a direct-form-I biquad over n values in place, keeping its state in
-// locals so the loop stays in registers.
+// locals so the loop stays in registers. Two outputs per step: the second is
+// expanded over the two outputs before the pair, so the feedback chain costs
+// one multiply-add per pair instead of one per value (the same recurrence,
+// rounded differently by a few ulps).
 inline void BiquadRun(double* values, int32_t n, double c0, double c1, double c2, double d1, double d2,
                       double& x1, double& x2, double& y1, double& y2) {
+  const double e1 = d1 * d1 - d2, e2 = d1 * d2;
   double lx1 = x1, lx2 = x2, ly1 = y1, ly2 = y2;
-  for (int32_t i = 0; i < n; ++i) {
+  int32_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    const double xa = values[i], xb = values[i + 1];
+    const double fa = c0 * xa + c1 * lx1 + c2 * lx2;
+    const double fb = c0 * xb + c1 * xa + c2 * lx1;
+    const double ya = (fa - d2 * ly2) - d1 * ly1;
+    const double yb = ((fb - d1 * fa) + e2 * ly2) + e1 * ly1;
+    values[i] = ya;
+    values[i + 1] = yb;
+    lx2 = xa;
+    lx1 = xb;
+    ly2 = ya;
+    ly1 = yb;
+  }
+  if (i < n) {
     const double x = values[i];
     const double y = (c0 * x + c1 * lx1 + c2 * lx2 - d2 * ly2) - d1 * ly1;
     lx2 = lx1;

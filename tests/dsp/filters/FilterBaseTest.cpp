@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "dsp/filters/FilterTestSupport.h"
 #include "dsp/filters/DSPFiltersAll.h"
+#include "dsp/filters/FilterMath.h"
 
 TEST(FilterBase, SettersClampIntoTheirRanges) {
   TButterworthFilterLP f;
@@ -117,4 +120,50 @@ TEST(FilterBase, SetCutoffAllFillsTheCutoffBuffer) {
   f.SetCutoffAll(50000.0);
   ASSERT_NE(f.CutoffBuffer, nullptr);
   for (int i = 0; i < rate.Context.PaddedBlock; ++i) ASSERT_EQ(f.CutoffBuffer[i], 22050.0);
+}
+
+// The biquad kernel computes two outputs per step from the pair before them:
+// it must follow the plain recurrence for odd and even run lengths, with its
+// state carried from run to run, also for poles close to the unit circle.
+TEST(FilterBase, BiquadRunFollowsThePlainRecurrence) {
+  struct TCase {
+    const char* Name;
+    double Hz, Q;  // an RBJ low pass at 48 kHz
+  };
+  const TCase cases[] = {{"mild", 2000.0, 0.707}, {"resonant", 500.0, 20.0}, {"low and sharp", 20.0, 50.0},
+                         {"near Nyquist", 20000.0, 1.0}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const double w = 2.0 * M_PI * c.Hz / 48000.0, alpha = std::sin(w) / (2.0 * c.Q), a0 = 1.0 + alpha;
+    const double b0 = (1.0 - std::cos(w)) / 2.0 / a0, b1 = (1.0 - std::cos(w)) / a0, b2 = b0;
+    const double d1 = -2.0 * std::cos(w) / a0, d2 = (1.0 - alpha) / a0;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;  // the kernel's state
+    double rx1 = 0, rx2 = 0, ry1 = 0, ry2 = 0;  // the reference's
+    uint32_t seed = 12345;
+    double worst = 0.0, peak = 0.0;
+    for (int run = 0; run < 400; ++run) {
+      const int32_t n = 1 + run % 7 + (run % 3) * 20;  // 1..47, odd and even
+      double v[64];
+      for (int32_t i = 0; i < n; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        v[i] = static_cast<double>(seed >> 8) / (1 << 24) * 2.0 - 1.0;
+      }
+      double ref[64];
+      for (int32_t i = 0; i < n; ++i) {
+        const double y = b0 * v[i] + b1 * rx1 + b2 * rx2 - d1 * ry1 - d2 * ry2;
+        rx2 = rx1;
+        rx1 = v[i];
+        ry2 = ry1;
+        ry1 = y;
+        ref[i] = y;
+      }
+      FilterDetail::BiquadRun(v, n, b0, b1, b2, d1, d2, x1, x2, y1, y2);
+      for (int32_t i = 0; i < n; ++i) {
+        worst = std::max(worst, std::abs(v[i] - ref[i]));
+        peak = std::max(peak, std::abs(ref[i]));
+      }
+    }
+    EXPECT_GT(peak, 0.01);
+    EXPECT_LE(worst, 1e-9 * std::max(peak, 1.0));
+  }
 }
