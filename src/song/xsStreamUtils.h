@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/FontStyle.h"
 #include "base/Streams.h"
 
 // ---- Windows-1252 <-> UTF-8 ------------------------------------------------------
@@ -109,7 +110,6 @@ struct TPictureData {
 void WritePictureToStream(TStream& s, const TPictureData& picture, const std::string& fileName);
 void ReadPictureFromStream(TStream& s, TPictureData& picture, std::string& fileName);
 
-enum TFontStyle : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 struct TFontData {
   std::string Name;
   int16_t Size = 8;

@@ -6,13 +6,9 @@
 
 #include <string>
 
+#include "base/FontStyle.h"
 #include "ui/ColorMath.h"
 
-// Font style bits.
-constexpr int fsBold = 1;
-constexpr int fsItalic = 2;
-constexpr int fsUnderline = 4;
-constexpr int fsStrikeOut = 8;
 
 // A look font: the four attributes a control copies from it.
 struct TQFontDesc {
