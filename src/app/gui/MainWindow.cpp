@@ -31,6 +31,7 @@
 #include "base/DataFolderTree.h"
 #include "dsp/gui/MPERiffDialog.h"
 #include "synthesis/SampleReaders.h"
+#include "audio/WavePlayBuffer.h"
 #include "engine/gui/SoundSetupDialogs.h"
 
 TAAForm_Main* AAForm_Main = nullptr;
@@ -143,6 +144,7 @@ void TAAForm_Main::ReadWindowSettings() {
   PCKeyboardChannel = static_cast<int16_t>(ReadGlobalInt("KEYBOARD", "CHANNEL", PCKeyboardChannel));
   AudioClipBufferLength = ReadGlobalInt("GLOBAL", "AUDIOCLIPBUFLEN", AudioClipBufferLength);
   AudioClipInterpolation = ReadGlobalInt("GLOBAL", "AUDIOCLIPINTERPX", AudioClipInterpolation);
+  SetAudioClipQuality(AudioClipInterpolation);
   SoundFontInterpolation = static_cast<uint8_t>(ReadGlobalInt("GLOBAL", "SOUNDFONTINTERPX", SoundFontInterpolation));
   SetSoundFontInterpolation(SoundFontInterpolation, false);
 }
