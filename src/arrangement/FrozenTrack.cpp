@@ -259,6 +259,12 @@ void TOfflineTracks::PreparePlayback() {
     for (auto& c : t->Clips) c->PreparePlayback();
 }
 
+void TOfflineTracks::WaitReady() {
+  for (auto& t : Tracks)
+    for (auto& c : t->Clips)
+      if (TWavePlayBuffer* p = c->Player()) p->Cache().WaitIdle();
+}
+
 void TOfflineTracks::MarkAllUnused() {
   for (auto& t : Tracks) t->PlayedMark = 0;
 }

@@ -129,6 +129,9 @@ class TOfflineTracks {
   // GUI thread, before playback or an offline render: every clip's player
   // made and marked to be sought.
   void PreparePlayback();
+  // Offline renders and tests: waits until every player's read-ahead is done
+  // (a render faster than real time would otherwise outrun it).
+  void WaitReady();
   // Keeps the files.
   void Clear() { Tracks.clear(); }
   // The song was written to projectFile: once a second project file holds the

@@ -101,6 +101,9 @@ class FrozenPlayback : public ::testing::Test {
     std::vector<float> slice(static_cast<size_t>(2 * (rate / 1000))), left;
     left.reserve(static_cast<size_t>(ms) * (rate / 1000));
     for (int i = 0; i < ms; ++i) {
+      // Faster than real time: the frozen files' read-ahead is waited for, as
+      // the engine's real-time pace gives it time.
+      if (Song->Seq->FrozenTracks) Song->Seq->FrozenTracks->WaitReady();
       {
         TAudioLockGuard lock;
         Rack->RenderAudio(slice.data(), static_cast<int32_t>(slice.size()));
