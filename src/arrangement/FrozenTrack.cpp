@@ -9,6 +9,10 @@
 #include <random>
 
 #include "audio/WaveFile.h"
+#include "audio/WavePlayBuffer.h"
+#include "audio/WavePlaybackState.h"
+#include "engine/AudioLock.h"
+#include "song/RackLinks.h"
 #include "base/UiServices.h"
 #include "song/xsStreamUtils.h"
 
@@ -62,7 +66,37 @@ float ReadSingle(TStream& s) {
 // ---- clip ----
 
 TOfflineClip::TOfflineClip(TOfflineTrack* owner) : Owner(owner) {}
-TOfflineClip::~TOfflineClip() = default;
+TOfflineClip::~TOfflineClip() {
+  if (PlayingOn) {
+    TAudioLockGuard lock;
+    StopPlayer();
+  }
+}
+
+void TOfflineClip::StopPlayer() {
+  if (PlayingOn && Player_) PlayingOn->StopClipPlayer(Player_.get());
+  PlayingOn = nullptr;
+  Changed = 1;
+}
+
+bool TOfflineClip::PreparePlayback() {
+  if (!WaveValid()) return false;
+  if (!Wave->StreamOpen && !Wave->OpenStream(false)) return false;
+  if (!Player_) {
+    // Frames of one read-ahead window: a little over a second at 48 kHz.
+    constexpr uint32_t kWindowFrames = 65536;
+    auto source = std::make_unique<TWaveObjectSource>(*Wave);
+    auto player = std::make_unique<TWavePlayBuffer>(*source, kWindowFrames);
+    player->FollowsClipQuality = true;
+    player->Cache().Prime(0, 1);
+    TAudioLockGuard lock;
+    Source_ = std::move(source);
+    Player_ = std::move(player);
+  }
+  TAudioLockGuard lock;
+  Changed = 1;
+  return true;
+}
 
 bool TOfflineClip::OpenWave() {
   auto w = std::make_unique<TWaveFileObject>();
@@ -218,6 +252,17 @@ void TOfflineTracks::Purge() {
   for (auto& t : Tracks) t->PurgeMissing(OfflineFolder);
   Tracks.erase(std::remove_if(Tracks.begin(), Tracks.end(), [](const auto& t) { return t->Clips.empty(); }),
                Tracks.end());
+}
+
+void TOfflineTracks::PreparePlayback() {
+  for (auto& t : Tracks)
+    for (auto& c : t->Clips) c->PreparePlayback();
+}
+
+void TOfflineTracks::WaitReady() {
+  for (auto& t : Tracks)
+    for (auto& c : t->Clips)
+      if (TWavePlayBuffer* p = c->Player()) p->Cache().WaitIdle();
 }
 
 void TOfflineTracks::MarkAllUnused() {

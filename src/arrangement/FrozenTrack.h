@@ -12,6 +12,9 @@
 
 class TOfflineTrack;
 class TWaveFileObject;
+class TWavePlayBuffer;
+class IStereoSource;
+class TSynthCardLink;
 
 // One entry of a render result.
 struct TRenderResultEntry {
@@ -64,6 +67,22 @@ class TOfflineClip {
   uint32_t WaveFrames() const;
   int32_t WaveRate() const;
   void SetRate(int32_t fileRate, int32_t engineRate);
+
+  // ---- playback ----
+  // GUI thread: opens the file's stream and makes the player once (the
+  // read-ahead starts at the file's start); the next dispatch seeks it.
+  // False when the wave is not readable.
+  bool PreparePlayback();
+  // The player, null until prepared.
+  TWavePlayBuffer* Player() const { return Player_.get(); }
+  // The card the dispatch started the player on (audio lock), null while stopped.
+  TSynthCardLink* PlayingOn = nullptr;
+  // Takes the player off its card (audio lock held); the next start seeks.
+  void StopPlayer();
+
+ private:
+  std::unique_ptr<IStereoSource> Source_;
+  std::unique_ptr<TWavePlayBuffer> Player_;
 };
 
 class TOfflineTrack {
@@ -73,6 +92,8 @@ class TOfflineTrack {
   float Pan = 0.5f;
   uint8_t PlayedMark = 0;
   uint8_t Unsaved = 0;
+  // The dispatch that last played this track (several tracks may share it).
+  int32_t PlayedInDispatch = 0;
   std::vector<std::unique_ptr<TOfflineClip>> Clips;
 
   TOfflineClip* AddClip(const TRenderResultEntry& entry);
@@ -105,6 +126,12 @@ class TOfflineTracks {
   void MarkAllUnused();
   // fileRate gives the sample rate of a clip's file.
   void SetRateAll(int32_t engineRate, const std::function<int32_t(const TOfflineClip&)>& fileRate);
+  // GUI thread, before playback or an offline render: every clip's player
+  // made and marked to be sought.
+  void PreparePlayback();
+  // Offline renders and tests: waits until every player's read-ahead is done
+  // (a render faster than real time would otherwise outrun it).
+  void WaitReady();
   // Keeps the files.
   void Clear() { Tracks.clear(); }
   // The song was written to projectFile: once a second project file holds the

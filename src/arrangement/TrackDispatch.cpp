@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "arrangement/TrackMaster.h"
+#include "arrangement/FrozenTrack.h"
 #include "arrangement/TrackMasterHost.h"
 #include "audio/WavePlayBuffer.h"
 #include "base/MidiStatus.h"
@@ -46,6 +47,10 @@ void TTrackMaster::PlayTrack(TSequencerTrack& track, bool audible) {
   bool play = audible && track.IsAudible() && (!AnySoloBelow || track.Solo);
   bool midiPort = track.TrackType == ttMidi;
   if (!midiPort && track.TrackType != ttSynth) return;
+  if (!midiPort && track.OfflineTrack) {
+    PlayFrozenTrack(track, play);
+    return;
+  }
   const double p = (midiPort ? seq.MidiPortTicks() : seq.PlayTicks()) - kDueTolerance;
   const double offset = midiPort ? seq.MidiPortTickOffset() : 0.0;
   const double timeAdd = track.TimeAdd + offset;
@@ -181,6 +186,52 @@ void TTrackMaster::PlayClipAudio(TSequencerTrack& track, TTrackClip& clip, bool 
 }
 
 namespace {
+// Milliseconds of a song position with its fraction, through the tempo map.
+double MsAt(TTrackMasterHost& seq, double ticks) {
+  const double whole = std::floor(ticks);
+  const double a = seq.TicksToTempoTime(static_cast<int64_t>(whole));
+  const double b = seq.TicksToTempoTime(static_cast<int64_t>(whole) + 1);
+  return a + (ticks - whole) * (b - a);
+}
+}  // namespace
+
+// A frozen track sounds from its rendered files on the rack's frozen-audio
+// card. A clip's file frame 0 is the song time of its start tick + 1 (the
+// freeze writes it so), so the player is sought by the exact time since
+// then; it is sought again whenever it has drifted from that by more than
+// two milliseconds (a locate, a loop, an edited tempo).
+void TTrackMaster::PlayFrozenTrack(TSequencerTrack& track, bool play) {
+  ZARVO_REALTIME_SCOPE();
+  auto& frozen = *static_cast<TOfflineTrack*>(track.OfflineTrack);
+  if (frozen.PlayedInDispatch == DispatchCount) return;  // another track of it has played it
+  TTrackMasterHost& seq = *Owner_;
+  TSynthRackLink* rack = seq.SynthRack();
+  TSynthCardLink* card = rack ? rack->FrozenAudioCard() : nullptr;
+  const double position = seq.PlayTicks();
+  for (auto& c : frozen.Clips) {
+    TOfflineClip& clip = *c;
+    TWavePlayBuffer* player = clip.Player();
+    const bool inRange = position >= clip.StartTick && position < clip.EndTick;
+    if (!play || !card || !player || clip.EndTick <= 0 || !inRange || clip.PlayingOn != card) {
+      if (clip.PlayingOn) clip.StopPlayer();
+      if (!play || !card || !player || clip.EndTick <= 0) continue;
+    }
+    frozen.PlayedInDispatch = DispatchCount;
+    if (!inRange) continue;
+    const int32_t fileRate = clip.WaveRate();
+    if (fileRate <= 0) continue;
+    const double frame = (MsAt(seq, position) - MsAt(seq, clip.StartTick + 1.0)) * fileRate / 1000.0;
+    if (frame < 0) continue;
+    const double drift = std::fabs(player->Position() - frame) * 1000.0 / fileRate;
+    if (clip.PlayingOn && !clip.Changed && drift <= 2.0) continue;
+    player->SetOutputRate(rack->SampleRate());
+    player->MoveTo(frame);
+    clip.Changed = 0;
+    if (card->StartClipPlayer(player, 0, clip.Gain)) clip.PlayingOn = card;
+  }
+}
+
+namespace {
 void StopClipAudioBelow(TTrackObject* obj) {
   if (!obj) return;
   if (obj->IsFolder()) {
@@ -188,6 +239,8 @@ void StopClipAudioBelow(TTrackObject* obj) {
     return;
   }
   if (!obj->IsSequencerTrack()) return;
+  if (void* f = static_cast<TSequencerTrack*>(obj)->OfflineTrack)
+    for (auto& c : static_cast<TOfflineTrack*>(f)->Clips) c->StopPlayer();
   for (void* p : static_cast<TSequencerTrack*>(obj)->PlayClips.Raw()) {
     auto* c = static_cast<TTrackClip*>(p);
     if (c && c->PlayBuffer && c->PlayBuffer->Card) {

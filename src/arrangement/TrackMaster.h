@@ -127,4 +127,5 @@ class TTrackMaster : public TArrangementRoot {
   int32_t GridStep(int32_t grid) const;
   void PlayTrack(TSequencerTrack& track, bool audible);
   void PlayClipAudio(TSequencerTrack& track, TTrackClip& clip, bool play);
+  void PlayFrozenTrack(TSequencerTrack& track, bool play);
 };

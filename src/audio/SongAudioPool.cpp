@@ -70,6 +70,7 @@ class TPoolPlayBuffer final : public TAudioPlayBuffer {
  public:
   explicit TPoolPlayBuffer(TWaveFileObject& wave) : Source_(wave), Buffer_(Source_, kClipWindowFrames) {
     Buffer_.Quality = cqSpline;
+    Buffer_.FollowsClipQuality = true;
     Buffer_.Cache().Prime(0, 1);
   }
   void Retarget(int32_t rateContextValue) override {

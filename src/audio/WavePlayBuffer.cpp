@@ -279,8 +279,28 @@ void TWavePlayBuffer::SetPosition(double frames) {
   Cache_.Prime(frames, Step_ < 0 ? -1 : 1);
 }
 
+namespace {
+std::atomic<int32_t> gClipQuality{cqLinear};
+std::atomic<int32_t> gOfflineRenders{0};
+}  // namespace
+
+TClipQuality AudioClipQuality() { return static_cast<TClipQuality>(gClipQuality.load(std::memory_order_relaxed)); }
+void SetAudioClipQuality(int32_t quality) {
+  gClipQuality.store(quality >= cqLinear && quality <= cqSpline ? quality : cqLinear, std::memory_order_relaxed);
+}
+TOfflineClipQualityScope::TOfflineClipQualityScope(TClipQuality quality) : Saved_(AudioClipQuality()) {
+  SetAudioClipQuality(quality);
+  gOfflineRenders.fetch_add(1, std::memory_order_relaxed);
+}
+TOfflineClipQualityScope::~TOfflineClipQualityScope() {
+  gOfflineRenders.fetch_sub(1, std::memory_order_relaxed);
+  SetAudioClipQuality(Saved_);
+}
+int32_t OfflineRenderCount() { return gOfflineRenders.load(std::memory_order_relaxed); }
+
 template <bool Add>
 void TWavePlayBuffer::Render(double* left, double* right, int32_t count) {
+  const TClipQuality quality = FollowsClipQuality ? AudioClipQuality() : Quality;
   const double effLeft = static_cast<double>(Gain) * GainLeft;
   const double effRight = static_cast<double>(Gain) * GainRight;
   const double start = Position();
@@ -299,7 +319,7 @@ void TWavePlayBuffer::Render(double* left, double* right, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
       const double p = start + static_cast<double>(i) * step;
       double l, r;
-      InterpolateInWindow(w, (p > 0 ? p : 0.0) - base, Quality, l, r);
+      InterpolateInWindow(w, (p > 0 ? p : 0.0) - base, quality, l, r);
       if constexpr (Add) {
         left[i] += l * effLeft;
         right[i] += r * effRight;
@@ -315,7 +335,7 @@ void TWavePlayBuffer::Render(double* left, double* right, int32_t count) {
     // From the block's start each time: no drift from summing the steps.
     const double p = start + static_cast<double>(i) * step;
     double l, r;
-    if (!InterpolateFrame(Cache_, p, dir, Quality, l, r)) short_ = true;
+    if (!InterpolateFrame(Cache_, p, dir, quality, l, r)) short_ = true;
     if constexpr (Add) {
       left[i] += l * effLeft;
       right[i] += r * effRight;

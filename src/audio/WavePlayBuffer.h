@@ -109,6 +109,26 @@ class TStereoWindowCache {
 // Interpolations of the audio-clip quality setting.
 enum TClipQuality : int { cqLinear = 0, cqCubic = 1, cqSpline = 2 };
 
+// The program's audio-clip quality in memory ("GLOBAL"/"AUDIOCLIPINTERPX" as
+// read at start-up or chosen in the menu, which write the file themselves).
+// An export raises it around each slice it renders and puts it back; nothing
+// here touches the settings file. Any thread (relaxed atomic).
+TClipQuality AudioClipQuality();
+void SetAudioClipQuality(int32_t quality);  // outside 0..2: linear
+// Raises the quality (and the offline-render count) for its lifetime.
+class TOfflineClipQualityScope {
+ public:
+  explicit TOfflineClipQualityScope(TClipQuality quality = cqSpline);
+  ~TOfflineClipQualityScope();
+  TOfflineClipQualityScope(const TOfflineClipQualityScope&) = delete;
+  TOfflineClipQualityScope& operator=(const TOfflineClipQualityScope&) = delete;
+
+ private:
+  TClipQuality Saved_;
+};
+// Slices being rendered offline now (nested scopes count each).
+int32_t OfflineRenderCount();
+
 // The six-point fifth-order interpolation shared by clip and editor playback.
 inline double SplineAt(double x, double ym2, double ym1, double y0, double y1, double y2, double y3) {
   return y0 + 0.04166666666 * x *
@@ -140,6 +160,8 @@ class TWavePlayBuffer {
 
   float Gain = 1.0f, GainLeft = 1.0f, GainRight = 1.0f;
   TClipQuality Quality = cqLinear;
+  // Renders with the program's audio-clip quality instead of Quality.
+  bool FollowsClipQuality = false;
 
   // Audio thread: count output frames added to (MixInto) or stored in
   // (RenderInto) the arrays. The position moves by count x Step.

@@ -120,6 +120,22 @@ std::string HeadlessUiServices::SelectFoundFile(const std::vector<std::string>& 
   return t;
 }
 
+bool HeadlessUiServices::ExecuteDialog(const std::string& dialog, TDialogFields& fields) {
+  Record(TCallKind::Dialog, dialog);
+  std::lock_guard<std::mutex> g(Lock_);
+  if (Dialogs_.empty()) return false;
+  auto [ok, values] = std::move(Dialogs_.front());
+  Dialogs_.pop_front();
+  if (!ok) return false;
+  for (auto& [name, value] : values) fields[name] = value;
+  return true;
+}
+
+void HeadlessUiServices::QueueDialog(bool ok, const TDialogFields& values) {
+  std::lock_guard<std::mutex> g(Lock_);
+  Dialogs_.emplace_back(ok, values);
+}
+
 void HeadlessUiServices::QueueYesNo(bool answer) {
   std::lock_guard<std::mutex> g(Lock_);
   YesNo_.push_back(answer);
@@ -154,6 +170,7 @@ void HeadlessUiServices::Clear() {
   YesNo_.clear();
   YesNoCancel_.clear();
   Texts_.clear();
+  Dialogs_.clear();
   ProgressDepth_ = 0;
   Cancelled = false;
 }

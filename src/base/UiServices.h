@@ -5,11 +5,16 @@
 // install HeadlessUiServices, which records every call and answers from presets.
 
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
 enum class TUiAnswer { Yes, No, Cancel };
+
+// The values of a model dialog (the audio export options and the like), by
+// field name, as text; each dialog's owner says what its names mean.
+using TDialogFields = std::map<std::string, std::string>;
 
 // Threads: every method is for the GUI thread (the windowed implementation
 // opens widgets); never call one from the audio, timer or MIDI threads. The
@@ -52,6 +57,12 @@ class UiServices {
   virtual void FreeProgressWindow() {}
   // Opens a web or mail link in the desktop's handler; false when it could not. Does not wait for it.
   virtual bool OpenUrl(const std::string& url) { (void)url; return false; }
+  // The model dialog named `dialog` on fields: blocks; true on OK with the
+  // fields as the user left them, false on Cancel (fields unchanged).
+  virtual bool ExecuteDialog(const std::string& dialog, TDialogFields& fields) {
+    (void)dialog, (void)fields;
+    return false;
+  }
 };
 
 // The installed services; a HeadlessUiServices until a host installs its own. Any thread.
@@ -64,7 +75,7 @@ void InstallUiServices(UiServices* services);
 class HeadlessUiServices : public UiServices {
  public:
   enum class TCallKind { Error, Info, Confirm, YesNoCancel, Input, OpenFile, SaveFile, Folder,
-                         ShowProgress, SetProgress, HideProgress, FoundFiles, Url };
+                         ShowProgress, SetProgress, HideProgress, FoundFiles, Url, Dialog };
   struct TCall {
     TCallKind Kind;
     std::string Text;
@@ -86,11 +97,15 @@ class HeadlessUiServices : public UiServices {
   // Records the hits joined by "|"; answers from the text queue ("" cancels; none queued cancels).
   std::string SelectFoundFile(const std::vector<std::string>& hits) override;
   bool OpenUrl(const std::string& url) override;
+  // Records the dialog's name; answers OK with the front queued values laid
+  // over the given fields, or Cancel when none is queued or the front is a Cancel.
+  bool ExecuteDialog(const std::string& dialog, TDialogFields& fields) override;
 
   // Presets: each call of the matching kind takes the front answer.
   void QueueYesNo(bool answer);
   void QueueYesNoCancel(TUiAnswer answer);
   void QueueText(const std::string& text);  // input queries and file dialogs; "" cancels
+  void QueueDialog(bool ok, const TDialogFields& values = {});  // model dialogs
   bool DefaultYesNo = false;
   TUiAnswer DefaultYesNoCancel = TUiAnswer::No;
   bool Cancelled = false;
@@ -111,6 +126,7 @@ class HeadlessUiServices : public UiServices {
   std::deque<bool> YesNo_;
   std::deque<TUiAnswer> YesNoCancel_;
   std::deque<std::string> Texts_;
+  std::deque<std::pair<bool, TDialogFields>> Dialogs_;
   int ProgressDepth_ = 0;
 };
 

@@ -301,6 +301,12 @@ bool TSynth::HasCard(const TSynthCardLink* card) {
   return false;
 }
 
+TSynthCardLink* TSynth::FrozenAudioCard() {
+  for (const auto& s : CardList)
+    if (s && s->Link.IsAudioChannelCard()) return &s->Link;
+  return nullptr;
+}
+
 int32_t TSynth::NewCardId() const {
   for (int32_t id = 1;; ++id) {
     bool used = false;

@@ -135,6 +135,8 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   // ---- rack link ----
   TSynthCardLink* CardById(int32_t id) override;
   bool HasCard(const TSynthCardLink* card) override;
+  // The first audio-channel card of the rack.
+  TSynthCardLink* FrozenAudioCard() override;
   void ResetAllCards() override;
   void SetClockHook(TClockHook hook) override;
   void ClearClockHook() override;

@@ -146,6 +146,8 @@ class TSamplerEngine : public TSamplerEngineLink {
   void SetSynth(TSynthRackLink* synth) override { Synth = synth; }
   std::vector<std::pair<int16_t, std::string>> ProjectBankList() const override;
   void OpenProjectBankList(const std::vector<std::pair<int16_t, std::string>>& list) override;
+  // ExportedSamples.cpp.
+  bool AddExportedSample(int32_t bank, const std::string& file, int32_t low, int32_t high, bool first) override;
   // The song's SoundFont list, read whole before it replaces the one in use.
   TSoundFonts SoundFonts;
   bool KeepsSoundFontList() const override { return true; }

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "audio/SongAudioPool.h"
+#include "audio/WavePlayBuffer.h"
 #include "base/FileUtils.h"
 #include "base/SafeFileWrite.h"
 #include "base/Streams.h"
@@ -143,9 +144,13 @@ TPassResult RenderPass(TSequencer& seq, TOfflineRender& render, TExportWriter& w
     if (render.PositionTicks() > end) {
       if (!past) seq.AllNotesOff();
       past = true;
-      v = render.Hold();
+      {
+        TOfflineClipQualityScope quality;
+        v = render.Hold();
+      }
       if (s.Tail < 1) v = nullptr;
     } else {
+      TOfflineClipQualityScope quality;
       v = render.Step();
     }
     static const std::vector<float> kSilence(4096, 0.0f);
@@ -285,8 +290,11 @@ bool ExportSequencerAudio(TSequencer& seq, const TExportSettings& s) {
       if (!render) render = std::make_unique<TOfflineRender>(seq, writer->Rate());
       const TPassResult r = RenderPass(seq, *render, *writer, s, pass.FileName, progress);
       seq.AllNotesOff();
-      if (s.SampleMode && s.SamplerBank > 0 && g_sampleSink) {
-        g_sampleSink(s.SamplerBank, pass, i == 0);
+      if (s.SampleMode && s.SamplerBank > 0 && (g_sampleSink || seq.SamplerEngine)) {
+        if (g_sampleSink)
+          g_sampleSink(s.SamplerBank, pass, i == 0);
+        else
+          seq.SamplerEngine->AddExportedSample(s.SamplerBank - 1, pass.FileName, pass.LowKey, pass.HighKey, i == 0);
         if (s.DeleteAfterImport) {
           std::error_code ec;
           std::filesystem::remove(pass.FileName, ec);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "audio/ExportFormat.h"
+#include "base/UiServices.h"
 
 class TSequencer;
 class TStream;
@@ -55,8 +56,9 @@ struct TSampleModePass {
 std::vector<TSampleModePass> SampleModePasses(const std::string& target, int32_t keyMin, int32_t keyMax,
                                               int32_t spacing);
 
-// Sample mode with a bank: each rendered file is handed over (file, zone);
-// the sampler installs this. first: the first pass of the export.
+// Sample mode with a bank: each rendered file is handed over (file, zone).
+// Unset, the sequencer's sampler engine takes it (AddExportedSample, the bank
+// numbered SamplerBank - 1). first: the first pass of the export.
 using TSampleModeSink = std::function<void(int32_t bank, const TSampleModePass& pass, bool first)>;
 void SetSampleModeSink(TSampleModeSink sink);
 
@@ -64,6 +66,16 @@ void SetSampleModeSink(TSampleModeSink sink);
 // as written); false with the reason shown once through the UI services.
 // GUI thread; refuses while the song plays.
 bool ExportSequencerAudio(TSequencer& seq, const TExportSettings& settings);
+
+// The export dialog's name and its fields: the settings as text by field
+// name ("FileName", "Format" the stored format bytes in hex, "StartTick",
+// "Tail", "Normalise" 0/1, ...; "Comments" one per line).
+constexpr const char* kExportDialogName = "ExportToAudioFile";
+TDialogFields ExportSettingsToFields(const TExportSettings& settings);
+// Reads the fields back over settings as the dialog leaves them (a negative
+// key min becomes 0, a key max below it key min, the spacing 1..24). False
+// with error naming the field when a value does not read; settings unchanged then.
+bool ExportSettingsFromFields(const TDialogFields& fields, TExportSettings& settings, std::string& error);
 
 // Tests: wraps the stream each target is written through (a failing disk).
 void SetExportStreamWrapper(std::function<std::unique_ptr<TStream>(TStream&)> wrapper);

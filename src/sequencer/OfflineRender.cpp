@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "arrangement/FrozenTrack.h"
 #include "engine/AudioLock.h"
 #include "sequencer/Sequencer.h"
 #include "song/RackLinks.h"
@@ -34,6 +35,9 @@ bool TOfflineRender::Audible(const float* values, size_t n, float threshold) {
 }
 
 void TOfflineRender::Render() {
+  // Frozen tracks stream from their files: their read-ahead keeps up with a
+  // render faster than real time only when waited for.
+  if (Seq_.FrozenTracks) Seq_.FrozenTracks->WaitReady();
   if (Seq_.Synth)
     Seq_.Synth->RenderOfflineSlice(Slice_.data(), static_cast<int32_t>(Slice_.size()));
   else

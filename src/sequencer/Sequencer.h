@@ -31,6 +31,7 @@ class TPatternList;
 class TUndoManager;
 class TOfflineTracks;
 struct TRenderResult;
+struct TExportSettings;
 class TUndoRedo;
 class TEditGuard;
 struct TEventRecord;
@@ -414,6 +415,21 @@ class TSequencer : public TTrackMasterHost, public TSongClockHost {
   bool FreezeTracks(TRenderResult& result);
   // The last tick a playing track holds plus 64 quarter notes; 0 for none.
   int32_t FreezeSongEnd();
+
+  // ---- audio export (SequencerExport.cpp) -------------------------------------------------
+  // GUI thread. The folder "Create Project from WAV folder" last used.
+  std::string WavFolder;
+  // Renders and writes as the settings say; false when nothing was written
+  // (missing name or format, playing, a writer that failed: shown once).
+  bool ExportAudio(const TExportSettings& settings);
+  // The export dialog with a target proposed in path's folder (the song
+  // file's folder when path is empty); on OK the export runs.
+  bool ExportAudioDialog(const std::string& path);
+  // Refuses while playing; otherwise the dialog in the WAV folder.
+  bool ExportAudioCommand();
+  // One step: the time selection, normalised, as LAME MP3 named after the
+  // WAV folder inside it (without one: the song file's folder and title).
+  bool ExportAudioQuick();
 
   // ---- time, loop, snap ------------------------------------------------------------------
   // GUI thread; RecalcTempoMap and the loop setters take the audio lock. Times in ticks, CurrentTempo in BPM.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -93,6 +94,14 @@ std::string FreezeFileBase() {
          std::to_string(static_cast<int64_t>(std::nearbyint((days - whole) * 100000.0))) + std::to_string(pick(rd));
 }
 
+// Milliseconds of a song position with its fraction.
+double MsAt(TSequencer& seq, double ticks) {
+  const double whole = std::floor(ticks);
+  const double a = seq.TicksToTempoTime(static_cast<int64_t>(whole));
+  const double b = seq.TicksToTempoTime(static_cast<int64_t>(whole) + 1);
+  return a + (ticks - whole) * (b - a);
+}
+
 }  // namespace
 
 int32_t TSequencer::FreezeSongEnd() {
@@ -150,6 +159,15 @@ bool TSequencer::FreezeTracks(TRenderResult& result) {
       TWaveHeader header;
       MakeWaveHeader(target, header, 0);
       file.Write(header.data(), header.size());
+      // Frame 0 is the time of start tick + 1 exactly: the less than a tick
+      // before this slice is written silent, so that playback can seek the
+      // file by song time and stay in step with the live tracks.
+      const double ms = MsAt(*this, render.PositionTicks()) - MsAt(*this, startTick + 1.0);
+      const int64_t pad = std::max<int64_t>(0, std::llround(ms * render.Rate() / 1000.0));
+      const std::vector<uint8_t> silence(static_cast<size_t>(pad) * 2 * bytesPerSample, 0);
+      file.Write(silence.data(), silence.size());
+      written = 2 * pad;
+      lastAudible = written + static_cast<int64_t>(n);
     }
     if (file.File && finishing) {
       int64_t keep = written;

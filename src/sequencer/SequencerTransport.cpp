@@ -9,6 +9,7 @@
 #include "arrangement/TrackMaster.h"
 #include "engine/AudioLock.h"
 #include "engine/MidiInputQueue.h"
+#include "arrangement/FrozenTrack.h"
 #include "sequencer/Sequencer.h"
 #include "song/MeterKeys.h"
 #include "song/SequencerTrack.h"
@@ -98,6 +99,8 @@ void TSequencer::PrepareTransport() {
   Tracks->SendAllPrograms();
   SendVolumeAndPanToTracks(*Tracks);
   ChaseState();
+  // Frozen tracks play from their files: the players exist before the clock runs.
+  if (FrozenTracks) FrozenTracks->PreparePlayback();
 }
 
 bool TSequencer::Stop() {

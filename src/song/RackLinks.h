@@ -94,6 +94,9 @@ class TSynthRackLink {
     (void)waveVolume;
   }
   virtual int32_t SampleRate() const { return 44100; }
+  // The card frozen tracks play their audio on (an audio-channel card of the
+  // rack); null when there is none. Under the audio lock.
+  virtual TSynthCardLink* FrozenAudioCard() { return nullptr; }
   virtual bool CanStop() { return true; }
   virtual void Init() {}
   virtual void AdoptEngineSettings() {}
@@ -153,6 +156,14 @@ class TSamplerEngineLink {
   virtual bool KeepsSoundFontList() const { return false; }
   virtual void LoadSoundFontList(TStream& s) { (void)s; }
   virtual void SaveSoundFontList(TStream& s) const { (void)s; }
+  // An export's sample mode hands over each rendered key (GUI thread): the
+  // file becomes a new sample of the bank numbered bank (made when missing)
+  // and a zone low..high (keys) on it in the instrument "ExportInstr", made
+  // anew on the first pass. False (with the reason shown) when it could not.
+  virtual bool AddExportedSample(int32_t bank, const std::string& file, int32_t low, int32_t high, bool first) {
+    (void)bank, (void)file, (void)low, (void)high, (void)first;
+    return false;
+  }
 };
 
 // The sound engine as the sequencer uses it.

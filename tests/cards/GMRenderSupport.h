@@ -383,3 +383,39 @@ inline std::string LongGMSongCsv(int seconds) {
   }
   return song.Csv();
 }
+
+struct TComparison {
+  double Correlation = 0, WorstDb = 0, WorstCentroidRatio = 1;
+  size_t Seconds = 0;
+};
+
+// Per second: loudness in dB after matching the overall level, and the
+// spectral centroid, over the seconds where the reference is within 40 dB
+// of its loudest second.
+inline TComparison Compare(const std::vector<float>& ours, const std::vector<float>& theirs, int rate) {
+  const std::vector<double> a = MonoOf(ours), b = MonoOf(theirs);
+  std::vector<double> la = LoudnessPerSecond(a, rate), lb = LoudnessPerSecond(b, rate);
+  const std::vector<double> ca = CentroidPerSecond(a, rate), cb = CentroidPerSecond(b, rate);
+  const size_t n = std::min(la.size(), lb.size());
+  const double top = *std::max_element(lb.begin(), lb.begin() + static_cast<long>(n));
+  std::vector<size_t> used;
+  for (size_t i = 0; i < n; ++i)
+    if (lb[i] > top - 40) used.push_back(i);
+  double offset = 0;
+  for (size_t i : used) offset += lb[i] - la[i];
+  offset /= std::max<size_t>(1, used.size());
+  std::vector<double> xa, xb;
+  TComparison r;
+  for (size_t i : used) {
+    xa.push_back(la[i] + offset);
+    xb.push_back(lb[i]);
+    r.WorstDb = std::max(r.WorstDb, std::abs(la[i] + offset - lb[i]));
+    const double q = ca[i] > cb[i] ? ca[i] / cb[i] : cb[i] / ca[i];
+    r.WorstCentroidRatio = std::max(r.WorstCentroidRatio, q);
+  }
+  r.Correlation = Correlation(xa, xb);
+  if (std::getenv("ZARVO_GM_TRACE"))
+    for (size_t i : used) std::printf("%zu: ours %.1f ref %.1f  centroid %.0f / %.0f\n", i, la[i] + offset, lb[i], ca[i], cb[i]);
+  r.Seconds = used.size();
+  return r;
+}

@@ -37,6 +37,7 @@
 #include "base/DataFolderTree.h"
 #include "dsp/gui/MPERiffDialog.h"
 #include "synthesis/SampleReaders.h"
+#include "audio/WavePlayBuffer.h"
 #include "engine/gui/SoundSetupDialogs.h"
 
 TAAForm_Main* AAForm_Main = nullptr;
@@ -213,6 +214,7 @@ void TAAForm_Main::ReadWindowSettings() {
   PCKeyboardChannel = static_cast<int16_t>(ReadGlobalInt("KEYBOARD", "CHANNEL", PCKeyboardChannel));
   AudioClipBufferLength = ReadGlobalInt("GLOBAL", "AUDIOCLIPBUFLEN", AudioClipBufferLength);
   AudioClipInterpolation = ReadGlobalInt("GLOBAL", "AUDIOCLIPINTERPX", AudioClipInterpolation);
+  SetAudioClipQuality(AudioClipInterpolation);
   SoundFontInterpolation = static_cast<uint8_t>(ReadGlobalInt("GLOBAL", "SOUNDFONTINTERPX", SoundFontInterpolation));
   SetSoundFontInterpolation(SoundFontInterpolation, false);
 }
