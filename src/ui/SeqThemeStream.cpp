@@ -78,7 +78,7 @@ struct TBlock {
   const TEntry* Entries;
   size_t Count;
 };
-const TBlock kBlocks[] = {{1, kBlock1, std::size(kBlock1)},
+const TBlock kBlocks[] = {{0, kBlock1, std::size(kBlock1)},
                           {2, kBlock2, std::size(kBlock2)},
                           {4, kBlock4, std::size(kBlock4)},
                           {5, kBlock5, std::size(kBlock5)},
