@@ -8,6 +8,7 @@
 #include "base/TraceLog.h"
 #include "ui/CardColors.h"
 #include "ui/DeltaColors.h"
+#include "ui/QuickLook.h"
 
 // ---- fonts ---------------------------------------------------------------------------
 
@@ -40,6 +41,8 @@ void TThemeFont::Assign(const TThemeFont& source) {
   Charset_ = source.Charset_;
   Notify();
 }
+TQFontDesc TThemeFont::Desc() const { return TQFontDesc{Name_, Size_, Style_, Color_}; }
+
 void TThemeFont::Assign(const TQFontDesc& look) {
   Name_ = look.Name;
   Size_ = look.Size;

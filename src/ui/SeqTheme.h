@@ -9,9 +9,9 @@
 #include <string>
 
 #include "ui/ColorMath.h"
-#include "ui/QuickLook.h"
 
 class TStream;
+struct TQFontDesc;  // ui/QuickLook.h
 
 // A font the theme owns. Every setter tells the owner (when it listens).
 class TThemeFont {
@@ -22,7 +22,7 @@ class TThemeFont {
 
   const std::string& Name() const { return Name_; }
   int Size() const { return Size_; }
-  int Style() const { return Style_; }  // fsBold, fsItalic, fsUnderline, fsStrikeOut
+  int Style() const { return Style_; }  // the look's fsBold, fsItalic, fsUnderline, fsStrikeOut bits
   TColor Color() const { return Color_; }
   int Charset() const { return Charset_; }
   void SetName(const std::string& name);
@@ -33,7 +33,7 @@ class TThemeFont {
   // All attributes at once, one notification.
   void Assign(const TThemeFont& source);
   void Assign(const TQFontDesc& look);  // the charset stays
-  TQFontDesc Desc() const { return TQFontDesc{Name_, Size_, Style_, Color_}; }
+  TQFontDesc Desc() const;
 
   std::function<void()> OnChange;
 
