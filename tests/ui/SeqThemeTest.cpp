@@ -404,3 +404,24 @@ TEST_F(SeqThemeTest, StateFileIsReplacedThroughATemporaryFile) {
   EXPECT_EQ(again.TrackFg, 0x000102u);
   EXPECT_EQ(dir.Names().size(), 1u);
 }
+
+TEST_F(SeqThemeTest, OlderFontRecordWithoutTagReads) {
+  TSeqTheme source("");
+  std::vector<uint8_t> bytes = Write(source);
+  const size_t end1 = MakeChunk(1).BlockEnd[0];  // its font names are as long as "Arial"
+  bytes.resize(end1 - (16 + 5));  // drop the tagged ClipsFont record
+  bytes[4] = 1;
+  // Name "Mono", size 11, colour, style byte as the bits themselves (italic | underline), no charset.
+  const std::vector<uint8_t> old = {5, 0, 4, 'M', 'o', 'n', 'o', 11, 0, 0x33, 0x22, 0x11, 0, fsItalic | fsUnderline};
+  bytes.insert(bytes.end(), old.begin(), old.end());
+  TSeqTheme t("");
+  t.ClipsFont.SetCharset(77);
+  TMemoryStream s(bytes);
+  EXPECT_EQ(t.ReadFromStream(s), static_cast<int>(bytes.size()));
+  EXPECT_EQ(t.ClipsFont.Name(), "Mono");
+  EXPECT_EQ(t.ClipsFont.Size(), 11);
+  EXPECT_EQ(t.ClipsFont.Color(), 0x112233u);
+  EXPECT_EQ(t.ClipsFont.Style(), fsItalic | fsUnderline);
+  EXPECT_EQ(t.ClipsFont.Charset(), 77);  // the old record has none
+  EXPECT_EQ(t.FolderCmdFont.Style(), fsBold | fsItalic);
+}
