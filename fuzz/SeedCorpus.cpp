@@ -58,6 +58,7 @@
 #include "sampler/SamplerEngine.h"
 #include "sampler/SoundFontList.h"
 #include "ui/DeltaColors.h"
+#include "ui/SeqTheme.h"
 // The small banks the sampler tests build in code.
 #include "../tests/sampler/DLSFixtures.h"
 #include "../tests/sampler/LegacyBankFixtures.h"
@@ -888,6 +889,24 @@ void PresetSeeds() {
   }
 }
 
+void SeqThemeSeeds() {
+  TSeqTheme theme("");
+  theme.Set(&TSeqTheme::TrackBg, 0x203040);
+  theme.ClipsFont.SetName("Caf\xC3\xA9");
+  TMemoryStream s;
+  theme.WriteToStream(s);
+  const TFuzzBytes chunk = s.Bytes();
+  PutRaw("fuzz_seq_theme", "version6", chunk);
+  PutRaw("fuzz_seq_theme", "cut", TFuzzBytes(chunk.begin(), chunk.begin() + 400));
+  TFuzzBytes v1(chunk.begin(), chunk.begin() + 6);
+  v1[4] = 1;
+  // Block 1 alone: 55 fields of 4 bytes, 15 bytes and the four font records.
+  size_t end = 6 + 55 * 4 + 15;
+  for (int font = 0; font < 4; ++font) end += 16 + chunk[end + 6];
+  v1.insert(v1.end(), chunk.begin() + 6, chunk.begin() + static_cast<long>(end));
+  PutRaw("fuzz_seq_theme", "version1", v1);
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: zarvo-fuzz-seeds OUTDIR TESTDATA\n");
@@ -914,5 +933,6 @@ int main(int argc, char** argv) {
   OfflineTrackSeeds();
   WindowSeeds(argv[2]);
   PresetSeeds();
+  SeqThemeSeeds();
   return 0;
 }

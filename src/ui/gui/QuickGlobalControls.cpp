@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/UiServices.h"
+#include "ui/SeqTheme.h"
 #include "ui/gui/GraphicsX.h"
 #include "ui/gui/QuickButtons.h"
 #include "ui/gui/QuickCtrls1.h"
@@ -75,7 +76,10 @@ void TQGlobalControls::Remove(QWidget* control) {
 }
 
 void EnsureQuickRegistry() {
-  if (!gRegistry) gRegistry = std::make_unique<TQGlobalControls>();
+  if (!gRegistry) {
+    gRegistry = std::make_unique<TQGlobalControls>();
+    SetSeqThemeRestyleHook(ReapplyQuickLook);  // a theme change restyles the live controls
+  }
   QuickControlsData();
 }
 
