@@ -200,10 +200,9 @@ void EditCommands::RunTable(const std::vector<Row>& table, bool undoBytes) {
 TEST_F(EditCommands, EveryCommandIsOneUndoStep) { RunTable(Rows()); }
 // The clipboard commands leave one step with their caption and kind.
 TEST_F(EditCommands, EveryClipboardCommandIsOneUndoStep) { RunTable(ClipboardRows(), false); }
-// Known fault, left open: undoing the clipboard's paste and delete steps does
-// not give back the song's bytes before them (the step's before-state is not
-// the song as it was). Enable once the clipboard's steps are mended.
-TEST_F(EditCommands, DISABLED_ClipboardStepsUndoToTheBytesBefore) { RunTable(ClipboardRows(), true); }
+// Undo and redo of the clipboard's steps give back the whole song's bytes,
+// the note-offs of a pattern compared or cut under the list's bracket included.
+TEST_F(EditCommands, ClipboardStepsUndoToTheBytesBefore) { RunTable(ClipboardRows(), true); }
 
 // Cancel, no tracks, recording and no change leave no step and the song as it was.
 TEST_F(EditCommands, RefusalsLeaveNoStep) {
