@@ -414,8 +414,20 @@ int64_t TSelectionClipboard::PasteRange(TStream& s, const TPasteOptions& given) 
   const int32_t reps = std::max(1, o.Repetitions);
 
   int64_t regionStart = o.To;
-  if (o.RepeatType == kPasteLogical || o.RepeatType == kPasteLogicalToNextBar)
-    regionStart = NearestBar(o.To) - (NearestBar(start) - start);
+  if (o.RepeatType == kPasteLogical || o.RepeatType == kPasteLogicalToNextBar) {
+    // Material from a bar's second half keeps its place before the bar line;
+    // near the song's start that place lies before 0: take the bar after.
+    const int64_t lead = NearestBar(start) - start;
+    int64_t bar = NearestBar(o.To);
+    regionStart = bar - lead;
+    while (regionStart < 0 && Song_.Meter) {
+      TBarRecord r;
+      Song_.Meter->GetBarAtTime(static_cast<int32_t>(std::clamp<int64_t>(bar, 0, INT32_MAX)), r);
+      if (r.NextBarStart <= bar) break;
+      bar = r.NextBarStart;
+      regionStart = bar - lead;
+    }
+  }
   auto next = [&](int64_t pos) -> int64_t {
     switch (o.RepeatType) {
       case kPasteSnapToNearest:
