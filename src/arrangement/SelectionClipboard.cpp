@@ -7,6 +7,7 @@
 #include <cmath>
 #include <exception>
 #include <map>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -125,7 +126,8 @@ int64_t TSelectionClipboard::CopyRangeToStream(TStream& s, int32_t start, int32_
 
   std::vector<TSequencerTrackBase*> tracks;
   CollectTracks(*Song_.Root, tracks);
-  TUpdateBracket<TPatternList> patternsUpdate(*Song_.Patterns);
+  // Closed before the step ends: the after-state must hold the rebuilt note-offs.
+  std::optional<TUpdateBracket<TPatternList>> patternsUpdate(std::in_place, *Song_.Patterns);
 
   // Patterns, each once.
   std::vector<int32_t> written;
@@ -325,6 +327,7 @@ int64_t TSelectionClipboard::CopyRangeToStream(TStream& s, int32_t start, int32_
       }
     }
   }
+  patternsUpdate.reset();
   undo.Finish();
   return s.GetPosition() - begin;
 }
@@ -411,8 +414,20 @@ int64_t TSelectionClipboard::PasteRange(TStream& s, const TPasteOptions& given) 
   const int32_t reps = std::max(1, o.Repetitions);
 
   int64_t regionStart = o.To;
-  if (o.RepeatType == kPasteLogical || o.RepeatType == kPasteLogicalToNextBar)
-    regionStart = NearestBar(o.To) - (NearestBar(start) - start);
+  if (o.RepeatType == kPasteLogical || o.RepeatType == kPasteLogicalToNextBar) {
+    // Material from a bar's second half keeps its place before the bar line;
+    // near the song's start that place lies before 0: take the bar after.
+    const int64_t lead = NearestBar(start) - start;
+    int64_t bar = NearestBar(o.To);
+    regionStart = bar - lead;
+    while (regionStart < 0 && Song_.Meter) {
+      TBarRecord r;
+      Song_.Meter->GetBarAtTime(static_cast<int32_t>(std::clamp<int64_t>(bar, 0, INT32_MAX)), r);
+      if (r.NextBarStart <= bar) break;
+      bar = r.NextBarStart;
+      regionStart = bar - lead;
+    }
+  }
   auto next = [&](int64_t pos) -> int64_t {
     switch (o.RepeatType) {
       case kPasteSnapToNearest:
@@ -430,7 +445,10 @@ int64_t TSelectionClipboard::PasteRange(TStream& s, const TPasteOptions& given) 
   regionEnd += L;
 
   TUndoOnce undo(*Song_.Guard, "Paste", ukPaste);
-  TUpdateBracket<TPatternList> patternsUpdate(*Song_.Patterns);
+  // A paste always adds clips. The before-state is taken now: comparing with an
+  // existing pattern drops its note-offs until the bracket below closes.
+  undo.Open();
+  std::optional<TUpdateBracket<TPatternList>> patternsUpdate(std::in_place, *Song_.Patterns);
 
   // Pattern records.
   std::map<int32_t, int32_t> idMap;
@@ -675,6 +693,7 @@ int64_t TSelectionClipboard::PasteRange(TStream& s, const TPasteOptions& given) 
   for (TSequencerTrackBase* t : tracks)
     for (int i = 0; i < t->Clips().Count(); ++i)
       if (TTrackClip* c = t->Clips().GetClip(i)) c->Marked = 0;
+  patternsUpdate.reset();
   undo.Finish();
   return consumed;
 }

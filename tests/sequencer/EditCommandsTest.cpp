@@ -200,10 +200,52 @@ void EditCommands::RunTable(const std::vector<Row>& table, bool undoBytes) {
 TEST_F(EditCommands, EveryCommandIsOneUndoStep) { RunTable(Rows()); }
 // The clipboard commands leave one step with their caption and kind.
 TEST_F(EditCommands, EveryClipboardCommandIsOneUndoStep) { RunTable(ClipboardRows(), false); }
-// Known fault, left open: undoing the clipboard's paste and delete steps does
-// not give back the song's bytes before them (the step's before-state is not
-// the song as it was). Enable once the clipboard's steps are mended.
-TEST_F(EditCommands, DISABLED_ClipboardStepsUndoToTheBytesBefore) { RunTable(ClipboardRows(), true); }
+// Undo and redo of the clipboard's steps give back the whole song's bytes,
+// the note-offs of a pattern compared or cut under the list's bracket included.
+TEST_F(EditCommands, ClipboardStepsUndoToTheBytesBefore) { RunTable(ClipboardRows(), true); }
+
+// Logical paste keeps the material's place in its bar; a place that would fall
+// before the song's start moves one bar on (bars of 480 ticks).
+TEST_F(EditCommands, LogicalPasteNeverLandsBeforeTheStart) {
+  struct Case {
+    int32_t From, To, RepeatType;
+    int64_t Start;
+  };
+  const Case cases[] = {
+      {300, 0, 4, 300},     // second half of a bar, pasted at 0
+      {300, 100, 4, 300},   // nearest bar is still 0
+      {450, 0, 4, 450},     // 30 ticks before the bar line
+      {300, 0, 5, 300},     // logical to the next bar
+      {300, 250, 4, 300},   // nearest bar 480: lands as before
+      {100, 0, 4, 100},     // first half: its own place in bar 1
+      {300, 1000, 4, 780},  // later bars unchanged
+  };
+  MakeSong();
+  Bar3->SetSelected(false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.From << " -> " << c.To << " type " << c.RepeatType);
+    Song.Seq->LoopStart = c.From, Song.Seq->LoopEnd = c.From + 60;
+    Dialogs.Queue(TCutCopyValues{0});
+    ASSERT_TRUE(Commands.CopyOrCut(false));
+    std::vector<int32_t> ids;
+    for (int i = 0; i < Track->Clips().Count(); ++i) ids.push_back(Track->Clips().GetClip(i)->ClipId);
+    TPasteDialogValues v;
+    v.To = c.To, v.RepeatType = c.RepeatType;
+    Dialogs.Queue(v);
+    ASSERT_TRUE(Commands.DoPaste());
+    int at = -1;
+    for (int i = 0; i < Track->Clips().Count(); ++i)
+      if (std::find(ids.begin(), ids.end(), Track->Clips().GetClip(i)->ClipId) == ids.end()) at = i;
+    ASSERT_GE(at, 0);
+    TTrackClip* pasted = Track->Clips().GetClip(at);
+    EXPECT_EQ(pasted->GetStart(), c.Start);
+    EXPECT_EQ(pasted->PatternStart + pasted->StartOffset, c.Start);
+    Song.Seq->UndoManager->Clear();
+    Track->Clips().SetClip(at, nullptr);
+    delete pasted;
+    Track->Clips().PackNil();
+  }
+}
 
 // Cancel, no tracks, recording and no change leave no step and the song as it was.
 TEST_F(EditCommands, RefusalsLeaveNoStep) {
