@@ -1,5 +1,7 @@
 #include "cards/FXCompressor1.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -76,76 +78,151 @@ bool TSynthCardEffect::GetParamDisplay(int32_t type, int32_t number, double valu
 
 void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) { ArrangeOnePanel(layout, "CDistortion", 80); }
 
-double TSynthCardEffect::Step(double x) {
-  double f;
+namespace {
+
+// The functions run in single precision: they are the cost of the card, and
+// audio needs no more. Inputs beyond float range are held at its edge so the
+// float evaluation stays finite where the double one was.
+inline float ToFloat(double x) {
+  return static_cast<float>(std::clamp(x, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
+}
+
+template <int F>
+inline double Shape(double x) {
+  if constexpr (F == 0) return std::sin(ToFloat(x));
+  else if constexpr (F == 1) {
+    // sinhf overflows past ~89, long before the double result does.
+    return std::fabs(x) < 80.0 ? static_cast<double>(std::sinh(ToFloat(x))) : std::sinh(x);
+  } else if constexpr (F == 2) return std::tan(ToFloat(x));
+  else if constexpr (F == 3) return std::atan(ToFloat(x));
+  else if constexpr (F == 4) return -x;
+  else return x;
+}
+
+// |x / Factor| ^ e. A zero sample gives 0 (Level 1000 makes e slightly
+// negative, and 0 to a negative power is not wanted); the ratio is held
+// inside float range so neither the logarithm nor the power overflows.
+inline double Power(double x, double invFactor, float e) {
+  if (x == 0.0) return 0.0;
+  const double a = std::clamp(std::fabs(x) * invFactor, static_cast<double>(FLT_MIN), static_cast<double>(FLT_MAX));
+  return std::exp2(e * std::log2(static_cast<float>(a)));
+}
+
+}  // namespace
+
+void TSynthCardEffect::PrepareBlock(TShapeParams& k) const {
+  k.E = 1.0 - Level;
+  k.InvFactor = 1.0 / Factor;
+  k.FactorGain = Factor * Gain;
+  k.Attack = 1.0 / Attack;
+  k.Release = 1.0 / Release;
+}
+
+template <int F, bool UsePower>
+void TSynthCardEffect::ShapeRun(const double* in, double* c, int32_t n, const TShapeParams& k) {
+  const float e = static_cast<float>(k.E);
+  for (int32_t i = 0; i < n; ++i) {
+    const double x = in[i];
+    double v = Shape<F>(x) * k.FactorGain;
+    if constexpr (UsePower) v *= Power(x, k.InvFactor, e);
+    c[i] = v;
+  }
+}
+
+template <int F>
+void TSynthCardEffect::ShapeRunF(const double* in, double* c, int32_t n, const TShapeParams& k) {
+  if (k.E == 0.0) ShapeRun<F, false>(in, c, n, k);
+  else ShapeRun<F, true>(in, c, n, k);
+}
+
+void TSynthCardEffect::ShapeBlock(const double* in, double* c, int32_t n, const TShapeParams& k) const {
   switch (Function) {
-    case 0: f = std::sin(x); break;
-    case 1: f = std::sinh(x); break;
-    case 2: f = std::tan(x); break;
-    case 3: f = std::atan(x); break;
-    case 4: f = -x; break;
-    default: f = x; break;
+    case 0: ShapeRunF<0>(in, c, n, k); break;
+    case 1: ShapeRunF<1>(in, c, n, k); break;
+    case 2: ShapeRunF<2>(in, c, n, k); break;
+    case 3: ShapeRunF<3>(in, c, n, k); break;
+    case 4: ShapeRunF<4>(in, c, n, k); break;
+    default: ShapeRunF<5>(in, c, n, k); break;
   }
-  const double e = 1.0 - Level;
-  // Level 1000 makes the exponent slightly negative: a zero sample stays 0
-  // rather than asking for 0 to a negative power.
-  const double p = e == 0.0 ? 1.0 : (x == 0.0 ? 0.0 : std::exp2(e * std::log2(std::fabs(x) / Factor)));
-  const double c = f * Factor * p * Gain;
-  const bool outsideOff = c > OffThreshold || c < -OffThreshold;
-  const bool insideOn = c >= -OnThreshold && c <= OnThreshold;
-  double& s = GateGain;
-  switch (GateState) {
-    case kClosed:
-      s = 0;
-      if (outsideOff) {
-        if (++GateCounter > 20) {
-          GateState = kFadingIn;
-          s = 1.0 / Attack;
+}
+
+// The gate over shaped values c (in place): four states, the state kept in
+// locals across the run.
+void TSynthCardEffect::GateBlock(double* c, int32_t n, const TShapeParams& k) {
+  const double off = OffThreshold, on = OnThreshold, attack = k.Attack, release = k.Release;
+  const int32_t hold = Hold;
+  uint8_t state = GateState;
+  int32_t counter = GateCounter;
+  double s = GateGain;
+  for (int32_t i = 0; i < n; ++i) {
+    const double v = c[i];
+    const bool outsideOff = v > off || v < -off;
+    const bool insideOn = v >= -on && v <= on;
+    switch (state) {
+      case kClosed:
+        s = 0;
+        if (outsideOff) {
+          if (++counter > 20) {
+            state = kFadingIn;
+            s = attack;
+          }
+        } else {
+          counter = 0;
         }
-      } else {
-        GateCounter = 0;
-      }
-      break;
-    case kOpen:
-      s = 1;
-      if (insideOn) {
-        if (++GateCounter > Hold) {
-          GateCounter = 0;
-          GateState = kFadingOut;
-          s = 1.0 - 1.0 / Release;
+        break;
+      case kOpen:
+        s = 1;
+        if (insideOn) {
+          if (++counter > hold) {
+            counter = 0;
+            state = kFadingOut;
+            s = 1.0 - release;
+          }
+        } else {
+          counter = 0;
         }
-      } else {
-        GateCounter = 0;
-      }
-      break;
-    case kFadingOut:
-      s -= 1.0 / Release;
-      if (outsideOff) {
-        if (++GateCounter > 2) {
-          GateState = kFadingIn;
-          s += 1.0 / Attack;
+        break;
+      case kFadingOut:
+        s -= release;
+        if (outsideOff) {
+          if (++counter > 2) {
+            state = kFadingIn;
+            s += attack;
+          }
+        } else {
+          counter = 0;
+          if (s < 0) state = kClosed;
         }
-      } else {
-        GateCounter = 0;
-        if (s < 0) GateState = kClosed;
-      }
-      break;
-    default:  // fading in
-      s += 1.0 / Attack;
-      if (insideOn) {
-        if (++GateCounter > 2) {
-          s -= 1.0 / Release;
-          GateState = kFadingOut;
+        break;
+      default:  // fading in
+        s += attack;
+        if (insideOn) {
+          if (++counter > 2) {
+            s -= release;
+            state = kFadingOut;
+          }
+        } else {
+          counter = 0;
+          if (s > 1) state = kOpen;
         }
-      } else {
-        GateCounter = 0;
-        if (s > 1) GateState = kOpen;
-      }
-      break;
+        break;
+    }
+    if (s < 0) s = 0;
+    else if (s > 1) s = 1;
+    c[i] = v * s;
   }
-  if (s < 0) s = 0;
-  else if (s > 1) s = 1;
-  return c * s;
+  GateState = state;
+  GateCounter = counter;
+  GateGain = s;
+}
+
+double TSynthCardEffect::Step(double x) {
+  TShapeParams k;
+  PrepareBlock(k);
+  double c;
+  ShapeBlock(&x, &c, 1, k);
+  GateBlock(&c, 1, k);
+  return c;
 }
 
 void TSynthCardEffect::ProcessAudio() {
@@ -158,7 +235,10 @@ void TSynthCardEffect::ProcessAudio() {
   }
   OutputSounding = true;
   const double* in = AudioInputs[0]->InputSum->MixBlock();
-  for (int32_t i = 0; i < n; ++i) out[i] = Step(in[i]);
+  TShapeParams k;
+  PrepareBlock(k);
+  ShapeBlock(in, out, n, k);
+  GateBlock(out, n, k);
 }
 
 std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
