@@ -1,6 +1,5 @@
 #include "cards/FXCompressor1.h"
 
-#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -81,31 +80,39 @@ void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) { ArrangeOnePa
 namespace {
 
 // The functions run in single precision: they are the cost of the card, and
-// audio needs no more. Inputs beyond float range are held at its edge so the
-// float evaluation stays finite where the double one was.
-inline float ToFloat(double x) {
-  return static_cast<float>(std::clamp(x, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
-}
-
+// audio needs no more. Far outside audio range (tiny, huge, or sinh past
+// float overflow) the double functions take over, so results stay finite and
+// as close as before.
 template <int F>
 inline double Shape(double x) {
-  if constexpr (F == 0) return std::sin(ToFloat(x));
-  else if constexpr (F == 1) {
-    // sinhf overflows past ~89, long before the double result does.
-    return std::fabs(x) < 80.0 ? static_cast<double>(std::sinh(ToFloat(x))) : std::sinh(x);
-  } else if constexpr (F == 2) return std::tan(ToFloat(x));
-  else if constexpr (F == 3) return std::atan(ToFloat(x));
-  else if constexpr (F == 4) return -x;
-  else return x;
+  if constexpr (F >= 4) {
+    return F == 4 ? -x : x;
+  } else {
+    constexpr double kLow = 1e-9, kHigh = F == 1 ? 80.0 : 64.0;
+    const double ax = std::fabs(x);
+    if (ax >= kLow && ax <= kHigh) {
+      const float xf = static_cast<float>(x);
+      if constexpr (F == 0) return std::sin(xf);
+      else if constexpr (F == 1) return std::sinh(xf);
+      else if constexpr (F == 2) return std::tan(xf);
+      else return std::atan(xf);
+    }
+    if constexpr (F == 0) return std::sin(x);
+    else if constexpr (F == 1) return std::sinh(x);
+    else if constexpr (F == 2) return std::tan(x);
+    else return std::atan(x);
+  }
 }
 
 // |x / Factor| ^ e. A zero sample gives 0 (Level 1000 makes e slightly
-// negative, and 0 to a negative power is not wanted); the ratio is held
-// inside float range so neither the logarithm nor the power overflows.
-inline double Power(double x, double invFactor, float e) {
+// negative, and 0 to a negative power is not wanted). Ratios outside float
+// range take the double path.
+inline double Power(double x, double invFactor, float e, double eD) {
   if (x == 0.0) return 0.0;
-  const double a = std::clamp(std::fabs(x) * invFactor, static_cast<double>(FLT_MIN), static_cast<double>(FLT_MAX));
-  return std::exp2(e * std::log2(static_cast<float>(a)));
+  const double a = std::fabs(x) * invFactor;
+  if (a >= static_cast<double>(FLT_MIN) && a <= static_cast<double>(FLT_MAX))
+    return std::exp2(e * std::log2(static_cast<float>(a)));
+  return std::exp2(eD * std::log2(a));
 }
 
 }  // namespace
@@ -124,7 +131,7 @@ void TSynthCardEffect::ShapeRun(const double* in, double* c, int32_t n, const TS
   for (int32_t i = 0; i < n; ++i) {
     const double x = in[i];
     double v = Shape<F>(x) * k.FactorGain;
-    if constexpr (UsePower) v *= Power(x, k.InvFactor, e);
+    if constexpr (UsePower) v *= Power(x, k.InvFactor, e, k.E);
     c[i] = v;
   }
 }
