@@ -1,5 +1,6 @@
 #include "cards/FXCompressor1.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -76,76 +77,159 @@ bool TSynthCardEffect::GetParamDisplay(int32_t type, int32_t number, double valu
 
 void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) { ArrangeOnePanel(layout, "CDistortion", 80); }
 
-double TSynthCardEffect::Step(double x) {
-  double f;
+namespace {
+
+// The functions run in single precision: they are the cost of the card, and
+// audio needs no more. Far outside audio range (tiny, huge, or sinh past
+// float overflow) the double functions take over, so results stay finite and
+// as close as before.
+template <int F>
+inline double Shape(double x) {
+  if constexpr (F >= 4) {
+    return F == 4 ? -x : x;
+  } else {
+    constexpr double kLow = 1e-9, kHigh = F == 1 ? 80.0 : 64.0;
+    const double ax = std::fabs(x);
+    if (ax >= kLow && ax <= kHigh) {
+      const float xf = static_cast<float>(x);
+      if constexpr (F == 0) return std::sin(xf);
+      else if constexpr (F == 1) return std::sinh(xf);
+      else if constexpr (F == 2) return std::tan(xf);
+      else return std::atan(xf);
+    }
+    if constexpr (F == 0) return std::sin(x);
+    else if constexpr (F == 1) return std::sinh(x);
+    else if constexpr (F == 2) return std::tan(x);
+    else return std::atan(x);
+  }
+}
+
+// |x / Factor| ^ e. A zero sample gives 0 (Level 1000 makes e slightly
+// negative, and 0 to a negative power is not wanted). Ratios outside float
+// range take the double path.
+inline double Power(double x, double invFactor, float e, double eD) {
+  if (x == 0.0) return 0.0;
+  const double a = std::fabs(x) * invFactor;
+  if (a >= static_cast<double>(FLT_MIN) && a <= static_cast<double>(FLT_MAX))
+    return std::exp2(e * std::log2(static_cast<float>(a)));
+  return std::exp2(eD * std::log2(a));
+}
+
+}  // namespace
+
+void TSynthCardEffect::PrepareBlock(TShapeParams& k) const {
+  k.E = 1.0 - Level;
+  k.InvFactor = 1.0 / Factor;
+  k.FactorGain = Factor * Gain;
+  k.Attack = 1.0 / Attack;
+  k.Release = 1.0 / Release;
+}
+
+template <int F, bool UsePower>
+void TSynthCardEffect::ShapeRun(const double* in, double* c, int32_t n, const TShapeParams& k) {
+  const float e = static_cast<float>(k.E);
+  for (int32_t i = 0; i < n; ++i) {
+    const double x = in[i];
+    double v = Shape<F>(x) * k.FactorGain;
+    if constexpr (UsePower) v *= Power(x, k.InvFactor, e, k.E);
+    c[i] = v;
+  }
+}
+
+template <int F>
+void TSynthCardEffect::ShapeRunF(const double* in, double* c, int32_t n, const TShapeParams& k) {
+  if (k.E == 0.0) ShapeRun<F, false>(in, c, n, k);
+  else ShapeRun<F, true>(in, c, n, k);
+}
+
+void TSynthCardEffect::ShapeBlock(const double* in, double* c, int32_t n, const TShapeParams& k) const {
   switch (Function) {
-    case 0: f = std::sin(x); break;
-    case 1: f = std::sinh(x); break;
-    case 2: f = std::tan(x); break;
-    case 3: f = std::atan(x); break;
-    case 4: f = -x; break;
-    default: f = x; break;
+    case 0: ShapeRunF<0>(in, c, n, k); break;
+    case 1: ShapeRunF<1>(in, c, n, k); break;
+    case 2: ShapeRunF<2>(in, c, n, k); break;
+    case 3: ShapeRunF<3>(in, c, n, k); break;
+    case 4: ShapeRunF<4>(in, c, n, k); break;
+    default: ShapeRunF<5>(in, c, n, k); break;
   }
-  const double e = 1.0 - Level;
-  // Level 1000 makes the exponent slightly negative: a zero sample stays 0
-  // rather than asking for 0 to a negative power.
-  const double p = e == 0.0 ? 1.0 : (x == 0.0 ? 0.0 : std::exp2(e * std::log2(std::fabs(x) / Factor)));
-  const double c = f * Factor * p * Gain;
-  const bool outsideOff = c > OffThreshold || c < -OffThreshold;
-  const bool insideOn = c >= -OnThreshold && c <= OnThreshold;
-  double& s = GateGain;
-  switch (GateState) {
-    case kClosed:
-      s = 0;
-      if (outsideOff) {
-        if (++GateCounter > 20) {
-          GateState = kFadingIn;
-          s = 1.0 / Attack;
+}
+
+// The gate over shaped values c (in place): four states, the state kept in
+// locals across the run.
+void TSynthCardEffect::GateBlock(double* c, int32_t n, const TShapeParams& k) {
+  const double off = OffThreshold, on = OnThreshold, attack = k.Attack, release = k.Release;
+  const int32_t hold = Hold;
+  uint8_t state = GateState;
+  int32_t counter = GateCounter;
+  double s = GateGain;
+  for (int32_t i = 0; i < n; ++i) {
+    const double v = c[i];
+    const bool outsideOff = v > off || v < -off;
+    const bool insideOn = v >= -on && v <= on;
+    switch (state) {
+      case kClosed:
+        s = 0;
+        if (outsideOff) {
+          if (++counter > 20) {
+            state = kFadingIn;
+            s = attack;
+          }
+        } else {
+          counter = 0;
         }
-      } else {
-        GateCounter = 0;
-      }
-      break;
-    case kOpen:
-      s = 1;
-      if (insideOn) {
-        if (++GateCounter > Hold) {
-          GateCounter = 0;
-          GateState = kFadingOut;
-          s = 1.0 - 1.0 / Release;
+        break;
+      case kOpen:
+        s = 1;
+        if (insideOn) {
+          if (++counter > hold) {
+            counter = 0;
+            state = kFadingOut;
+            s = 1.0 - release;
+          }
+        } else {
+          counter = 0;
         }
-      } else {
-        GateCounter = 0;
-      }
-      break;
-    case kFadingOut:
-      s -= 1.0 / Release;
-      if (outsideOff) {
-        if (++GateCounter > 2) {
-          GateState = kFadingIn;
-          s += 1.0 / Attack;
+        break;
+      case kFadingOut:
+        s -= release;
+        if (outsideOff) {
+          if (++counter > 2) {
+            state = kFadingIn;
+            s += attack;
+          }
+        } else {
+          counter = 0;
+          if (s < 0) state = kClosed;
         }
-      } else {
-        GateCounter = 0;
-        if (s < 0) GateState = kClosed;
-      }
-      break;
-    default:  // fading in
-      s += 1.0 / Attack;
-      if (insideOn) {
-        if (++GateCounter > 2) {
-          s -= 1.0 / Release;
-          GateState = kFadingOut;
+        break;
+      default:  // fading in
+        s += attack;
+        if (insideOn) {
+          if (++counter > 2) {
+            s -= release;
+            state = kFadingOut;
+          }
+        } else {
+          counter = 0;
+          if (s > 1) state = kOpen;
         }
-      } else {
-        GateCounter = 0;
-        if (s > 1) GateState = kOpen;
-      }
-      break;
+        break;
+    }
+    if (s < 0) s = 0;
+    else if (s > 1) s = 1;
+    c[i] = v * s;
   }
-  if (s < 0) s = 0;
-  else if (s > 1) s = 1;
-  return c * s;
+  GateState = state;
+  GateCounter = counter;
+  GateGain = s;
+}
+
+double TSynthCardEffect::Step(double x) {
+  TShapeParams k;
+  PrepareBlock(k);
+  double c;
+  ShapeBlock(&x, &c, 1, k);
+  GateBlock(&c, 1, k);
+  return c;
 }
 
 void TSynthCardEffect::ProcessAudio() {
@@ -158,7 +242,10 @@ void TSynthCardEffect::ProcessAudio() {
   }
   OutputSounding = true;
   const double* in = AudioInputs[0]->InputSum->MixBlock();
-  for (int32_t i = 0; i < n; ++i) out[i] = Step(in[i]);
+  TShapeParams k;
+  PrepareBlock(k);
+  ShapeBlock(in, out, n, k);
+  GateBlock(out, n, k);
 }
 
 std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }

@@ -34,6 +34,19 @@ class TSynthCardEffect : public TSynthcardFX {
   int16_t Hold = 0, Release = 1, Attack = 1;
   double OnThreshold = 0, OffThreshold = 0, Factor = 1, Level = 1.0, Gain = 0;
 
+ private:
+  // What the sample loop needs, worked out once per block.
+  struct TShapeParams {
+    double E, InvFactor, FactorGain, Attack, Release;
+  };
+  void PrepareBlock(TShapeParams& k) const;
+  template <int F, bool UsePower>
+  static void ShapeRun(const double* in, double* c, int32_t n, const TShapeParams& k);
+  template <int F>
+  static void ShapeRunF(const double* in, double* c, int32_t n, const TShapeParams& k);
+  void ShapeBlock(const double* in, double* c, int32_t n, const TShapeParams& k) const;
+  void GateBlock(double* c, int32_t n, const TShapeParams& k);
+
  protected:
   void ArrangeEditor(TEffectEditorLayout& layout) override;
 };

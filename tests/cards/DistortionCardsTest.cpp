@@ -125,6 +125,38 @@ TEST(CDistortion, ShapingEdgeCases) {
   }
 }
 
+// Inputs and ratios far outside audio range (tiny, huge, sinh beyond float
+// overflow) still give the double-maths value, finite, to float rounding.
+TEST(CDistortion, ShapingFarOutsideAudioRange) {
+  struct TCase {
+    int32_t Function, Level, Factor;
+    double X;
+  };
+  const TCase cases[] = {
+      {1, 64, 128, 200.0},      // sinh(200) overflows float
+      {1, 500, 16, -95.0},      //
+      {0, 1000, 128, 1e-300},   // sample below float range, negative exponent
+      {0, 64, 128, 1e-40},      // ratio below float range
+      {3, 64, 2, -1e45},        // sample and ratio above float range
+      {2, 300, 4, 0.7},         // inside: the float path
+      {0, 64, 128, 1e3},        // sin of a large argument
+  };
+  for (const TCase& c : cases) {
+    TDirectRig rig(std::make_unique<CD>(), 44100, 1);
+    rig.Set(CD::kFunction, c.Function);
+    rig.Set(CD::kLevel, c.Level);
+    rig.Set(CD::kFactor, c.Factor);
+    CD& card = dynamic_cast<CD&>(*rig.Card);
+    const double f = c.Function == 0 ? std::sin(c.X) : c.Function == 1 ? std::sinh(c.X)
+                   : c.Function == 2 ? std::tan(c.X) : std::atan(c.X);
+    const double e = 1 - c.Level * static_cast<double>(0.001f);
+    const double want = f * c.Factor * std::pow(std::fabs(c.X) / c.Factor, e) * card.Gain;
+    ASSERT_TRUE(std::isfinite(want));
+    const double got = card.Step(c.X);  // a fresh gate is open: gain 1
+    EXPECT_NEAR(got, want, 1e-5 * std::fabs(want)) << c.Function << " " << c.X;
+  }
+}
+
 // Level 1000 makes the exponent slightly negative: exact zeros in the input
 // must give 0, not 0 to a negative power and then NaN.
 TEST(CDistortion, TopLevelWithZeroSamplesStaysFinite) {
