@@ -11,13 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "base/Cp1252.h"
 #include "base/FontStyle.h"
 #include "base/Streams.h"
 
-// ---- Windows-1252 <-> UTF-8 ------------------------------------------------------
-// Every byte maps to one code point and back, so a load/save round trip keeps the bytes.
-std::string Cp1252ToUtf8(const std::string& bytes);
-std::string Utf8ToCp1252(const std::string& text);
+// ---- 8-bit texts ------------------------------------------------------------------
 // Removes characters below code 33 at both ends.
 std::string TrimControl(const std::string& s);
 // Cuts a UTF-8 text so that its 8-bit form holds at most maxChars characters.

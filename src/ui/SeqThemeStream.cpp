@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/Cp1252.h"
 #include "base/SafeFileWrite.h"
 #include "base/Streams.h"
 #include "ui/SeqTheme.h"
@@ -84,62 +85,6 @@ const TBlock kBlocks[] = {{0, kBlock1, std::size(kBlock1)},
                           {5, kBlock5, std::size(kBlock5)},
                           {6, kBlock6, std::size(kBlock6)}};
 
-// ---- 8-bit font names (Windows-1252) -----------------------------------------------------
-
-// 0x80..0x9F; the five unassigned bytes stand for themselves (C1 codes), so
-// every byte comes back as it was read.
-constexpr uint16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-std::string FromCp1252(const uint8_t* b, size_t n) {
-  std::string out;
-  for (size_t i = 0; i < n; ++i) {
-    uint8_t c = b[i];
-    AppendUtf8(out, c >= 0x80 && c < 0xA0 ? kHigh[c - 0x80] : c);
-  }
-  return out;
-}
-
-int ToCp1252(uint32_t cp) {
-  if (cp < 0x80 || (cp >= 0xA0 && cp < 0x100)) return static_cast<int>(cp);
-  for (int i = 0; i < 32; ++i)
-    if (kHigh[i] == cp) return 0x80 + i;
-  return '?';
-}
-
-std::string ToCp1252(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size();) {
-    uint8_t c = static_cast<uint8_t>(text[i]);
-    size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-    if (len == 0 || i + len > text.size()) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    uint32_t cp = len == 1 ? c : c & (0x7F >> len);
-    for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<uint8_t>(text[i + k]) & 0x3F);
-    out += static_cast<char>(ToCp1252(cp));
-    i += len;
-  }
-  return out;
-}
-
 // ---- plain reads: take what the stream still holds ---------------------------------------
 
 // Reads up to n bytes over the low bytes of a little-endian value; the bytes
@@ -188,7 +133,7 @@ void ReadFont(TStream& s, TThemeFont& font) {
       name.clear();
     } else if (take > 0) {
       size_t len = std::min<size_t>(raw[0], take - 1);
-      name = FromCp1252(raw.data() + 1, len);
+      name = Cp1252ToUtf8(std::string(reinterpret_cast<const char*>(raw.data() + 1), len));
     }
   }
   int16_t size = static_cast<int16_t>(font.Size());
@@ -210,7 +155,7 @@ void ReadFont(TStream& s, TThemeFont& font) {
 
 void WriteFont(TStream& s, const TThemeFont& font) {
   s.WriteBuffer("XfNt", 4);
-  std::string b = ToCp1252(font.Name());
+  std::string b = Utf8ToCp1252(font.Name());
   if (b.size() > 255) b.resize(255);
   WriteLE<uint16_t>(s, static_cast<uint16_t>(b.size() + 1));
   WriteLE<uint8_t>(s, static_cast<uint8_t>(b.size()));

@@ -20,20 +20,6 @@ namespace {
 
 const char* const kClickCardId = "FROZENPLAYCLICK.DLL";
 
-// First frames above the threshold after at least gapMs of quiet.
-std::vector<size_t> Onsets(const std::vector<float>& x, double rate, double gapMs = 200) {
-  std::vector<size_t> out;
-  const size_t gap = static_cast<size_t>(gapMs * rate / 1000);
-  size_t lastLoud = 0;
-  bool any = false;
-  for (size_t i = 0; i < x.size(); ++i)
-    if (std::fabs(x[i]) > 0.01f) {
-      if (!any || i - lastLoud > gap) out.push_back(i);
-      lastLoud = i;
-      any = true;
-    }
-  return out;
-}
 
 class FrozenPlayback : public ::testing::Test {
  protected:

@@ -2,6 +2,7 @@
 // A song played headless: a recording engine (MIDI out), a recording synth
 // rack that drives the song clock slice by slice, and recording cards.
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -177,6 +178,21 @@ class TSongHarness {
     return ok;
   }
 };
+
+// First frames above the threshold after at least gapMs of quiet.
+inline std::vector<size_t> Onsets(const std::vector<float>& x, double rate, double gapMs = 200) {
+  std::vector<size_t> out;
+  const size_t gap = static_cast<size_t>(gapMs * rate / 1000);
+  size_t lastLoud = 0;
+  bool any = false;
+  for (size_t i = 0; i < x.size(); ++i)
+    if (std::fabs(x[i]) > 0.01f) {
+      if (!any || i - lastLoud > gap) out.push_back(i);
+      lastLoud = i;
+      any = true;
+    }
+  return out;
+}
 
 // The left channel of a wave file as floats (16-bit PCM or 32-bit float).
 inline std::vector<float> LeftSamples(const std::string& name, uint32_t& rate) {
