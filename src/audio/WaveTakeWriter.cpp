@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -71,13 +72,38 @@ TWaveTakeWriter::TWaveTakeWriter() { MakePCMWaveFormat(2, 44100, 16, Format_); }
 
 TWaveTakeWriter::~TWaveTakeWriter() {
   Stop();
+  ReleaseReservedName();
   CloseStream();
 }
 
 void TWaveTakeWriter::SetTakeFolder(const std::string& folder) {
   std::string f = folder;
   if (!f.empty() && f.back() != '/') f += '/';
+  ReleaseReservedName();
+  // The name is claimed now: the song's other recording tracks (or another
+  // instance) pick theirs before any take writes its first block.
+  for (long n = 1; n < 100000; ++n) {
+    const std::string candidate = f + "RecordTake" + std::to_string(n) + ".wav";
+    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::close(fd);
+      FileName_ = candidate;
+      Reserved_ = true;
+      return;
+    }
+    if (errno != EEXIST) break;
+  }
   FileName_ = UniqueFileName("RecordTake", f, ".wav");
+}
+
+void TWaveTakeWriter::ReleaseReservedName() {
+  // A claimed name whose take never started leaves no empty file behind.
+  if (Reserved_ && !Stream_ && !FileName_.empty()) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(FileName_, ec) && std::filesystem::file_size(FileName_, ec) == 0)
+      std::filesystem::remove(FileName_, ec);
+  }
+  Reserved_ = false;
 }
 
 void TWaveTakeWriter::SetOptions(int16_t channelsOption, uint8_t monoSource, int16_t sampleTypeOption) {
@@ -99,6 +125,7 @@ void TWaveTakeWriter::CreateFile(const TWaveFormatEx& blockFormat) {
   CloseStream();
   try {
     Stream_ = std::make_unique<TWaveFileStream>(FileName_, wfmCreate);
+    Reserved_ = false;
   } catch (const EStreamError& e) {
     Fail(std::string("The recording could not be started: ") + e.what());
     return;
@@ -296,6 +323,7 @@ bool TWaveTakeWriter::OpenExisting(const std::string& name) {
   Format_ = f;
   FileName_ = name;
   Stream_ = std::move(stream);
+  Reserved_ = false;
   Stream_->SetPosition(Stream_->GetSize());
   return true;
 }

@@ -91,6 +91,8 @@ class TWaveTakeWriter {
   void CloseStream();
 
   std::string FileName_ = "Untitled.wav";
+  bool Reserved_ = false;  // FileName_ was claimed as an empty file not yet written
+  void ReleaseReservedName();
   int16_t ChannelsOption_ = 0, SampleTypeOption_ = 0;
   uint8_t MonoSource_ = 0;
   TWaveFormatEx Format_{};

@@ -141,6 +141,30 @@ TEST(WaveTakeWriterTest, EmptyTakeAndFinishNames) {
   EXPECT_FALSE(std::filesystem::exists(dir / "RecordTake1.wav"));
 }
 
+// Tracks recording at once (or two instances) choose their names before any
+// take has written a block: each must get its own file.
+TEST(WaveTakeWriterTest, TakesStartedTogetherGetTheirOwnFiles) {
+  TScratchDir dir;
+  {
+    TWaveTakeWriter a, b, c;
+    a.SetTakeFolder(dir.Path);
+    b.SetTakeFolder(dir.Path);
+    c.SetTakeFolder(dir.Path);
+    EXPECT_NE(a.FileName(), b.FileName());
+    EXPECT_NE(b.FileName(), c.FileName());
+    EXPECT_NE(a.FileName(), c.FileName());
+    const auto s = StereoFloats(100);
+    ASSERT_TRUE(a.WriteBlock(reinterpret_cast<const uint8_t*>(s.data()), s.size() * 4, FloatStereo()));
+    ASSERT_TRUE(b.WriteBlock(reinterpret_cast<const uint8_t*>(s.data()), s.size() * 4, FloatStereo()));
+    ASSERT_TRUE(a.Finish(dir / "a.wav"));
+    ASSERT_TRUE(b.Finish(dir / "b.wav"));
+    EXPECT_GT(std::filesystem::file_size(dir / "a.wav"), 44u);
+    EXPECT_GT(std::filesystem::file_size(dir / "b.wav"), 44u);
+  }
+  // The take that never started leaves no empty file behind.
+  EXPECT_FALSE(std::filesystem::exists(dir / "RecordTake3.wav"));
+}
+
 TEST(WaveTakeWriterTest, FailedMoveKeepsTheTake) {
   TScratchDir dir;
   TWaveTakeWriter take;

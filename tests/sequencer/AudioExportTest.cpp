@@ -137,8 +137,12 @@ TEST(AudioExport, RenderTrimMixAndNormalise) {
     int16_t peak = 0;
     for (int16_t v : w.Samples) peak = std::max<int16_t>(peak, static_cast<int16_t>(std::abs(v)));
     EXPECT_EQ(peak, c.Peak);
-    if (!w.Samples.empty()) EXPECT_EQ(w.Samples[0], c.FirstValue);
-    if (c.Skip) EXPECT_EQ(w.Samples.back(), c.Peak) << "trailing silence is cut";
+    if (!w.Samples.empty()) {
+      EXPECT_EQ(w.Samples[0], c.FirstValue);
+    }
+    if (c.Skip) {
+      EXPECT_EQ(w.Samples.back(), c.Peak) << "trailing silence is cut";
+    }
     EXPECT_EQ(h.Tones.OfflineBegun, 1);
     EXPECT_EQ(h.Tones.OfflineEnded, 1);
   }

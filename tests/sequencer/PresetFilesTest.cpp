@@ -115,7 +115,9 @@ TEST_P(PresetFiles, LyingCountsAndNameLengthsReadOnlyWholeRecords) {
     TPresetFile g(k, Dir);
     ASSERT_TRUE(g.ReadBank(bytes));
     EXPECT_EQ(g.Records, f.Records);
-    if (row.expected) EXPECT_EQ(f.Name(0).size(), 64u);
+    if (row.expected) {
+      EXPECT_EQ(f.Name(0).size(), 64u);
+    }
   }
   TPresetFile f(k, Dir);
   PutFile(Dir + "foreign.bin", Cat({Text("KVRMXXXX"), Text("3.03"), Int32(1), rec}));
