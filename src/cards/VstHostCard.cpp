@@ -45,6 +45,7 @@ TVSTPluginMaster::TVSTPluginMaster() {
 }
 
 TVSTPluginMaster::~TVSTPluginMaster() {
+  Destroying = true;  // the window closing now posts nothing for this card
   // An open editor window must not outlive the wrapper it draws.
   CloseVstPluginEditor(Plugin);
   Plugin.SetAutomateHandler(nullptr, nullptr);

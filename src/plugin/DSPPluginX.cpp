@@ -93,6 +93,7 @@ TDSPPLuginX::TDSPPLuginX() {
 
 TDSPPLuginX::~TDSPPLuginX() {
   Destroying = true;
+  CancelPostsOf(MakePostHandler<TDSPPLuginX, &TDSPPLuginX::OnDeferredGuiPost>(this));
   g_liveCards.fetch_sub(1);
   DisconnectAll();
   {
@@ -101,6 +102,15 @@ TDSPPLuginX::~TDSPPLuginX() {
     MidiOutputs.clear();
     QueueLength_ = 0;
   }
+}
+
+void TDSPPLuginX::PostDeferredGuiCall() {
+  if (!Destroying) PostToGui(MakePostHandler<TDSPPLuginX, &TDSPPLuginX::OnDeferredGuiPost>(this), 10011, nullptr, 0.0f, 0.0f);
+}
+
+void TDSPPLuginX::OnDeferredGuiPost(const TPostBackRecord* record) {
+  if (record->MessageId == 10011 && !Destroying && DeferredGuiMethod.Code)
+    DeferredGuiMethod.Code(DeferredGuiMethod.Data, *this);
 }
 
 int32_t TDSPPLuginX::LiveCardCount() { return g_liveCards.load(); }

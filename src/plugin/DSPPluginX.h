@@ -318,6 +318,14 @@ class TDSPPLuginX : public TDSPBasePlugin {
   bool Muted = false, Bypass = false, FollowsSong = false, OutputSounding = false, TimedResult = false;
   bool PanOffsetOn = false;
   bool Destroying = false;
+  // Called on the GUI thread by message 10011, e.g. when the card's plug-in window closed.
+  struct TDeferredGuiMethod {
+    void (*Code)(void* data, TDSPPLuginX& card) = nullptr;
+    void* Data = nullptr;
+  };
+  TDeferredGuiMethod DeferredGuiMethod;
+  // Posts message 10011 (nothing while the card is being destroyed).
+  void PostDeferredGuiCall();
   bool ModulationOn = true;
   float ModulationScale = 1.0f;
   // Routing of controllers 7 and 10.
@@ -356,6 +364,7 @@ class TDSPPLuginX : public TDSPBasePlugin {
   TInputOutPutArray* PortArray(bool isMidi, bool inputs);
   void RemoveWire(TInputOutputs& port, size_t index, bool isInput);
   void BuildPortArray(TInputOutPutArray& ports, int32_t count, bool inputs, const char* fixedName);
+  void OnDeferredGuiPost(const TPostBackRecord* record);
 
   TDSPPLuginX* HandleCell_ = this;
   bool Initialised_ = false;

@@ -55,6 +55,16 @@ int32_t ParseIntOrZero(const std::string& text) {
 
 }  // namespace
 
+namespace {
+TSequencerDialogs* g_dialogs = nullptr;
+}
+
+TSequencerDialogs& SequencerDialogs() {
+  static TQueuedSequencerDialogs cancelAll;
+  return g_dialogs ? *g_dialogs : cancelAll;
+}
+void SetSequencerDialogs(TSequencerDialogs* dialogs) { g_dialogs = dialogs; }
+
 TEditCommands::TEditCommands(TSequencer& seq, TSequencerDialogs& dialogs) : Seq_(seq), Dialogs_(dialogs) {
   InitEventRange(erSearch, Range);
   InitEventRange(erRandomize, SecondRange);

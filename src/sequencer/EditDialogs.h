@@ -90,3 +90,8 @@ class TQueuedSequencerDialogs : public TSequencerDialogs {
   }
   std::map<std::type_index, std::deque<TAnswer>> Queues_;
 };
+
+// The dialogs the program's commands open: the Qt program installs its own;
+// until then (tests, batch runs) every launcher answers Cancel.
+TSequencerDialogs& SequencerDialogs();
+void SetSequencerDialogs(TSequencerDialogs* dialogs);

@@ -32,6 +32,7 @@
 #include "app/gui/FormTranslator.h"
 #include "app/gui/HelpWindow.h"
 #include "app/gui/GuiHandOff.h"
+#include "app/gui/MainMenuKit.h"
 #include "app/gui/SplashWindow.h"
 #include "engine/AudioLock.h"
 #include "base/DataFolderTree.h"
@@ -75,24 +76,6 @@ void ApplyHints(const TOptionsRecord& options) {
     qApp->installEventFilter(g_hintFilter);
   }
   g_hintFilter->Hide = !options.ShowHints;
-}
-
-QAction* AddItem(QMenu* menu, const char* caption, const char* shortcut = nullptr) {
-  QAction* a = menu->addAction(QString::fromUtf8(caption));
-  if (shortcut) a->setShortcut(QKeySequence(QString::fromUtf8(shortcut)));
-  a->setEnabled(false);  // a command of a subsystem that is not built yet
-  return a;
-}
-
-QMenu* AddSubmenu(QMenu* menu, const char* caption, std::initializer_list<const char*> items) {
-  QMenu* sub = menu->addMenu(QString::fromUtf8(caption));
-  for (const char* i : items) {
-    if (std::strcmp(i, "-") == 0)
-      sub->addSeparator();
-    else
-      AddItem(sub, i);
-  }
-  return sub;
 }
 
 // Language files address menus and items by object name: "mnu" or "mi"
@@ -148,10 +131,7 @@ TAAForm_Main::TAAForm_Main(const QStringList& arguments) : Arguments_(arguments)
   Destroying = false;
   Wired = false;
   BuildMenus();
-  auto* transport = new QToolBar("Transport", this);
-  transport->setObjectName("TransportBar");
-  transport->setMovable(false);
-  addToolBar(transport);
+  BuildTransportBar();
   setCentralWidget(new QWidget(this));
   ApplicationHooks().ApplyDisplayOptions = ApplyHints;
   ReadWindowSettings();
@@ -233,132 +213,16 @@ void TAAForm_Main::SetSoundFontInterpolation(int32_t quality, bool save) {
 
 void TAAForm_Main::BuildMenus() {
   QMenuBar* bar = menuBar();
-  QMenu* file = bar->addMenu("File");
-  for (auto [c, k] : {std::pair<const char*, const char*>{"New", nullptr}, {"Open", "Ctrl+O"}})
-    AddItem(file, c, k);
-  file->addMenu("Reopen")->setEnabled(false);
-  for (auto [c, k] : {std::pair<const char*, const char*>{"Create Project from WAV folder", nullptr},
-                      {"Save", "Ctrl+S"}, {"Save As ...", nullptr}, {"New Audio File...", nullptr},
-                      {"Import Audio...", nullptr}, {"Export Audio...", nullptr}, {"Import MIDI...", nullptr},
-                      {"Export MIDI...", nullptr}, {"Load SoundFont", nullptr}})
-    AddItem(file, c, k);
-  file->addSeparator();
-  QAction* exitAction = AddItem(file, "Exit");
-  exitAction->setEnabled(true);
-  connect(exitAction, &QAction::triggered, this, &QWidget::close);
-
-  QMenu* edit = bar->addMenu("Edit");
-  AddItem(edit, "Undo", "Ctrl+Z");
-  AddItem(edit, "Redo", "Ctrl+A");
-  AddItem(edit, "Clear Undos");
-  edit->addSeparator();
-  AddItem(edit, "Cut", "Ctrl+X");
-  AddItem(edit, "Copy", "Ctrl+C");
-  AddItem(edit, "Paste", "Ctrl+V");
-  AddItem(edit, "Delete", "Del");
-  AddItem(edit, "Select All");
-  edit->addSeparator();
-  AddItem(edit, "Transpose", "F2");
-  AddItem(edit, "Scale Velocities", "F3");
-  AddItem(edit, "Quantize", "F4");
-  AddItem(edit, "Randomize", "F6");
-  AddItem(edit, "Length Percentage", "F8");
-  AddItem(edit, "Length Fixed");
-  AddSubmenu(edit, "Format Durations", {"Fill Between Times", "Random Between Times"});
-  edit->addMenu("Function")->setEnabled(false);
-
-  QMenu* track = bar->addMenu("Track");
-  AddSubmenu(track, "Audio Channel Tracks", {"1 Track", "2 Tracks", "4 Tracks", "8 Tracks", "16 Tracks", "-", "Whats this?"});
-  AddSubmenu(track, "Audio Thrummer Tracks",
-             {"1 Track", "2 Tracks", "4 Tracks", "8 Tracks", "16 Tracks", "-", "Whats this?"});
-  AddSubmenu(track, "MusicThrummer Tracks", {"1", "2", "4", "8", "16", "-", "Whats this?"});
-  track->addSeparator();
-  for (const char* c : {"Trevanik", "Trevanik2", "Wuxen1", "Wuxen2", "Wuxen3", "Zozizaz1", "Pellomar", "KT719",
-                        "KT852", "Universal", "Sorvane6"})
-    AddItem(track, c);
-  track->addSeparator();
-  AddItem(track, "Put Blank MIDI Clip", "Ctrl+Q");
-
-  QMenu* view = bar->addMenu("View");
-  AddItem(view, "Sequencer", "Ctrl+1");
-  AddItem(view, "Sampler", "Ctrl+2");
-  AddItem(view, "Synth", "Ctrl+3");
-  view->addSeparator();
-  AddItem(view, "Tempos", "Ctrl+Alt+T");
-  AddItem(view, "Markers");
-  AddItem(view, "Meter Key");
-  AddItem(view, "SysX");
-  AddItem(view, "Audio Files");
-  AddItem(view, "CPU Monitor");
-  AddItem(view, "Globals");
-  AddItem(view, "Metronome", "Ctrl+Alt+M");
-
-  QMenu* project = bar->addMenu("Project");
-  AddItem(project, "Audio Record Settings");
-  AddItem(project, "Options");
-  AddItem(project, "Timebase");
-  AddItem(project, "Project Info");
-  AddSubmenu(project, "Midi In Mode",
-             {"Auto", "To tracks by track channel", "To synth plugins by plugin channel", "To selected track"});
-  AddSubmenu(project, "Midi Clock", {"System Clock", "MIDI Sync", "-", "Whats this?"});
-  AddSubmenu(project, "Project MIDI Bank Select Method",
-             {"Use The Global Setting", "Bank Select CC 0 Only (128 Banks)", "-", "Whats this?"});
-
-  QMenu* options = bar->addMenu("Options");
-  AddItem(options, "Application Options", "Ctrl+Alt+A");
-  AddItem(options, "Audio And Midi Setup", "Ctrl+Alt+S");
-  AddItem(options, "Reset Editing Parameters");
-  AddSubmenu(options, "Global MIDI Bank Select Method", {"Default", "-", "Whats this?"});
-  QAction* workFolder = AddItem(options, "Change Audio Work Folder");
-  workFolder->setEnabled(true);
-  connect(workFolder, &QAction::triggered, this, [] { ChooseAudioPath(); });
-  AddItem(options, "Clear frozen tracks offline folder");
-  AddSubmenu(options, "Audio Clip Buffer Length", {"512", "1024", "2048", "4096", "8192", "-", "Whats this?"});
-  AddSubmenu(options, "Audio Clip Interpolation Quality",
-             {"Normal - Uses Least CPU", "Higher", "Very High - Requires more CPU", "-", "Whats this?"});
-  QMenu* quality = AddSubmenu(options, "Default Soundfont Interp Quality",
-                              {"Rough", "Linear", "Point3", "Point4", "Point5", "Point6", "-", "Whats this?"});
-  for (int q = 1; q <= 6; ++q) {
-    QAction* a = quality->actions()[q - 1];
-    a->setData(q);
-    a->setCheckable(true);
-    a->setEnabled(true);
-    connect(a, &QAction::triggered, this, [this, q] { SetSoundFontInterpolation(q, true); });
-  }
-  AddItem(options, "Show LEFT/RIGHT Sources For Audio Record");
-  AddItem(options, "Metronome On When Not Playing");
-  PCKeyboardChannelMenu_ = options->addMenu("PC Keyboard Channel");
-  AddItem(options, "Use MDI For Main Panels");
-  AddItem(options, "Show hints (Tooltips)");
-  options->addMenu("Theme")->setEnabled(false);
-  AddItem(options, "Edit Theme");
-
+  BuildFileMenu(bar);
+  BuildEditMenu(bar);
+  BuildTrackMenu(bar);
+  BuildViewMenu(bar);
+  BuildProjectMenu(bar);
+  BuildOptionsMenu(bar);
   BuildAudioDeviceMenu(bar->addMenu("AudioX"));
-
-  WindowMenu_ = bar->addMenu("Window");
-  for (const char* c : {"Arrange Icons", "Cascade", "Tile Horizontal", "Tile Vertical", "Close", "Minimize All"})
-    AddItem(WindowMenu_, c);
-
-  QMenu* tools = bar->addMenu("Tools");
-  AddItem(tools, "Virtual MIDI Keyboard", "Ctrl+Alt+D");
-  AddItem(tools, "Reset PC Keyboard Transpose", "Ctrl+Alt+Up");
-  AddItem(tools, "Beat Calculator");
-  AddItem(tools, "MSB/LSB Calculator");
-  AddItem(tools, "Ondrix");
-
-  QMenu* help = bar->addMenu("Help");
-  for (const char* c : {"Contents", "Sampler", "Sequencer", "Synth", "Mouse And Keyboard", "PC Keyboard Map"})
-    AddItem(help, c);
-  QAction* contents = help->actions().front();
-  contents->setEnabled(true);
-  connect(contents, &QAction::triggered, this, [] { ApplicationHelp(0, 0); });
-  help->addSeparator();
-  AddItem(help, "Contact");
-  AddItem(help, "Homepage");
-  help->addSeparator();
-  QAction* about = AddItem(help, "About...");
-  about->setEnabled(true);
-  connect(about, &QAction::triggered, this, [] { ShowAboutBox(); });
+  BuildWindowMenu(bar);
+  BuildToolsMenu(bar);
+  BuildHelpMenu(bar);
   NameMenuObjects(this);
 }
 
@@ -479,6 +343,9 @@ void TAAForm_Main::WireMainWindow() {
     LayoutValue = static_cast<int16_t>(static_cast<uint8_t>(data[0]) | (static_cast<uint8_t>(data[1]) << 8));
   Initialising = false;
   Wired = true;
+  WireFileCommands();
+  WireInput();
+  StartMainTimer();
 }
 
 bool TAAForm_Main::FormCloseQuery() {

@@ -11,6 +11,7 @@
 
 class QAction;
 class QMenu;
+class QMenuBar;
 class TGuiPostPump;
 class TSequencer;
 class TSynth;
@@ -79,6 +80,31 @@ class TAAForm_Main : public QMainWindow {
   void LoadLanguage();
   void SetSoundFontInterpolation(int32_t quality, bool save);
   void Progress(int low, int high, const char* text);
+
+  // ---- file commands and the open-by-extension dispatcher (MainWindowFile.cpp) ----
+  void BuildFileMenu(QMenuBar* bar);
+  void WireFileCommands();
+
+  // ---- transport bar, status displays and the main timer (MainWindowTransport.cpp) ----
+  void BuildTransportBar();
+  void StartMainTimer();
+
+  // ---- Edit, Track, View, Project and Options menus (MainWindowMenus.cpp) ----
+  void BuildEditMenu(QMenuBar* bar);
+  void BuildTrackMenu(QMenuBar* bar);
+  void BuildViewMenu(QMenuBar* bar);
+  void BuildProjectMenu(QMenuBar* bar);
+  void BuildOptionsMenu(QMenuBar* bar);
+
+  // ---- window list, tools and help menus (MainWindowTools.cpp) ----
+  void BuildWindowMenu(QMenuBar* bar);
+  void BuildToolsMenu(QMenuBar* bar);
+  void BuildHelpMenu(QMenuBar* bar);
+
+  // ---- MIDI, PC-keyboard and audio input (MainWindowInput.cpp) ----
+  void WireInput();
+
+  // ---- state ----
 
   QStringList Arguments_;
   std::unique_ptr<TGuiPostPump> PostPump_;

@@ -446,6 +446,7 @@ void TVstPluginWindow::TimerTick(QTimer* timer, int& counter) {
 
 void TVstPluginWindow::closeEvent(QCloseEvent* event) {
   CloseEditor();
+  if (Card) Card->PostDeferredGuiCall();
   QWidget::closeEvent(event);
 }
 

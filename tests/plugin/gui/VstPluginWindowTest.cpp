@@ -396,6 +396,41 @@ TEST(VstPluginWindow, ProgramNotificationsRefillAndSelectInTheOpenWindow) {
   VstEditorHook() = {};
 }
 
+// Closing the window tells its card through message 10011 on the GUI thread;
+// a card that is going away hears nothing.
+TEST(VstPluginWindow, ClosingTellsTheCardThroughItsDeferredGuiMethod) {
+  TFakeSetup f;
+  InitPostToGui();
+  DeliverPostsToGui();
+  int calls = 0;
+  const auto count = [](void* data, TDSPPLuginX&) { ++*static_cast<int*>(data); };
+  auto card = std::make_unique<TProgramCard>();
+  card->DeferredGuiMethod = {count, &calls};
+  {
+    TVstPluginWindow window(f.Plugin, card.get());
+    window.close();
+  }
+  EXPECT_EQ(calls, 0);  // posted, not called on the spot
+  DeliverPostsToGui();
+  EXPECT_EQ(calls, 1);
+  {
+    TVstPluginWindow window(f.Plugin, card.get());
+    window.close();
+  }
+  card.reset();  // a post still pending for a card that went is dropped
+  EXPECT_EQ(DeliverPostsToGui(), 0);
+  auto going = std::make_unique<TProgramCard>();
+  going->DeferredGuiMethod = {count, &calls};
+  going->Destroying = true;
+  {
+    TVstPluginWindow window(f.Plugin, going.get());
+    window.close();
+  }
+  EXPECT_EQ(DeliverPostsToGui(), 0);
+  EXPECT_EQ(calls, 1);
+}
+
+
 // Through the host card: its editor command opens the window, the chooser
 // steps the card's programs and the plug-in follows; closing closes the editor.
 TEST(VstPluginWindow, HostCardEditorCommandOpensTheWindowAndStepsTheCardsPrograms) {
