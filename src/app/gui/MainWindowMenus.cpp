@@ -28,6 +28,7 @@
 namespace {
 
 constexpr int32_t kWhatsThisTag = 5000;  // never a value of its submenu
+constexpr const char* kLeftRightItem = "miShowLEFTRIGHTSourcesForAudioRecord";
 constexpr int32_t kMsgCut = 768, kMsgCopy = 769, kMsgPaste = 770, kMsgDelete = 1563;
 
 struct TTagItem {
@@ -386,6 +387,7 @@ void TAAForm_Main::BuildOptionsMenu(QMenuBar* bar) {
     RefreshMenuChecks();
   });
   leftRight->setCheckable(true);
+  leftRight->setObjectName(kLeftRightItem);  // its caption holds the path separator
   QAction* metronome = Enabled(AddItem(options, "Metronome On When Not Playing"), this, [this] {
     if (TSequencer* s = MenuSequencer()) ToggleMetronomeWhenStopped(*s);
     RefreshMenuChecks();
@@ -476,7 +478,7 @@ void TAAForm_Main::RefreshMenuChecks() {
   MarkTags(SubmenuOf(f, "Options/Audio Clip Buffer Length"), AudioClipBufferLength);
   MarkTags(SubmenuOf(f, "Options/Audio Clip Interpolation Quality"), AudioClipInterpolation + 100);
   MarkTags(SubmenuOf(f, "Options/Default Soundfont Interp Quality"), SoundFontInterpolation + 99);
-  if (QAction* a = FindAction("Options/Show LEFT/RIGHT Sources For Audio Record"))
+  if (auto* a = findChild<QAction*>(kLeftRightItem))
     a->setChecked(ShowLeftRightRecordSources());
   if (QAction* a = FindAction("Options/Metronome On When Not Playing")) {
     a->setEnabled(seq != nullptr);
