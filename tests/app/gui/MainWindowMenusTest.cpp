@@ -296,3 +296,27 @@ TEST(MainWindowMenus, OptionsSurviveARestart) {
   SetAudioClipQuality(0);
   DefaultQuality = 2;
 }
+
+// The driver items name the Linux sound systems; the kinds they choose stay 0, 1 and 2.
+TEST(MainWindowMenus, AudioDriverItemsNameTheLinuxSoundSystems) {
+  TProgramHome home;
+  ScopedHeadlessUi ui;
+  {
+    TAAForm_Main w;
+    ASSERT_TRUE(w.InitWholeSystem());
+    QMenu* drivers = Item(w, "AudioX/Audio Driver")->menu();
+    ASSERT_NE(drivers, nullptr);
+    QStringList captions;
+    QList<int> kinds;
+    for (QAction* a : drivers->actions())
+      if (a->isCheckable()) {
+        captions << a->text();
+        kinds << a->data().toInt();
+      }
+    EXPECT_EQ(captions, (QStringList{"ALSA ( Default Device )", "PulseAudio ( Sequencing )",
+                                     "JACK ( Live Performance/Audio Recording )"}));
+    EXPECT_EQ(kinds, (QList<int>{0, 1, 2}));
+    Finish(w);
+  }
+  EndSystem();
+}
