@@ -8,6 +8,7 @@
 #include "app/ProjectList.h"
 #include "audio/WavePlayBuffer.h"
 #include "arrangement/TrackMaster.h"
+#include "base/GlobalSettings.h"
 #include "base/UiServices.h"
 #include "base/UndoManager.h"
 #include "cards/AudioChannelCard.h"
@@ -266,4 +267,28 @@ TEST(MenuCommands, SettingsSurviveARestart) {
   AudioClipInterpolation = 0;
   SetAudioClipQuality(0);
   SetSoundFontInterpolationSetting(2, false);
+}
+
+// The record settings dialog writes the keys the recording tracks read; a bad value writes none.
+TEST(MenuCommands, RecordSettingsWriteTheirKeys) {
+  TProgramHome home;
+  ScopedHeadlessUi ui;
+  TStartedSystem sys;
+  ASSERT_TRUE(sys.Started);
+  ui->QueueDialog(true, {{"FILENAMEPREFIX", "Vocal"}, {"CHANNELS", "3"}});
+  EXPECT_FALSE(EditRecordSettings());
+  EXPECT_EQ(ReadGlobalString("SEQRECORD", "FILENAMEPREFIX", "Take"), "Take");
+  ASSERT_EQ(ui->Count(HeadlessUiServices::TCallKind::Error), 1u);
+  EXPECT_NE(ui->Texts(HeadlessUiServices::TCallKind::Error)[0].find("CHANNELS"), std::string::npos);
+
+  ui->QueueDialog(true, {{"FILENAMEPREFIX", "Vocal"}, {"CHANNELS", "2"}, {"BITS", "4"}, {"PREFIXOPTION", "1"}});
+  EXPECT_TRUE(EditRecordSettings());
+  EXPECT_EQ(ReadGlobalString("SEQRECORD", "FILENAMEPREFIX", "Take"), "Vocal");
+  EXPECT_EQ(ReadGlobalInt("SEQRECORD", "CHANNELS", 0), 2);
+  EXPECT_EQ(ReadGlobalInt("SEQRECORD", "BITS", 0), 4);
+  EXPECT_EQ(ReadGlobalInt("SEQRECORD", "PREFIXOPTION", 0), 1);
+
+  // Cancel writes nothing.
+  EXPECT_FALSE(EditRecordSettings());
+  EXPECT_EQ(ReadGlobalInt("SEQRECORD", "CHANNELS", 0), 2);
 }

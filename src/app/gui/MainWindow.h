@@ -117,6 +117,7 @@ class TAAForm_Main : public QMainWindow {
   QMenu* CustomRateMenu_ = nullptr;
   std::shared_ptr<TEditCommands> EditCommands_;
   TSequencer* EditCommandsSequencer_ = nullptr;
+  const void* EditCommandsDialogs_ = nullptr;
 
   // ---- window list, tools and help menus (MainWindowTools.cpp) ----
   void BuildWindowMenu(QMenuBar* bar);

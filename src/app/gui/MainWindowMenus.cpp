@@ -85,9 +85,12 @@ TSequencer* TAAForm_Main::MenuSequencer() const { return Sequencer ? Sequencer :
 TEditCommands* TAAForm_Main::SongEditCommands() {
   TSequencer* seq = MenuSequencer();
   if (!seq) return nullptr;
-  if (!EditCommands_ || EditCommandsSequencer_ != seq) {
-    EditCommands_ = std::make_shared<TEditCommands>(*seq, SequencerDialogs());
+  // Made again for another song or once the program installs its own dialogs.
+  TSequencerDialogs& dialogs = SequencerDialogs();
+  if (!EditCommands_ || EditCommandsSequencer_ != seq || EditCommandsDialogs_ != &dialogs) {
+    EditCommands_ = std::make_shared<TEditCommands>(*seq, dialogs);
     EditCommandsSequencer_ = seq;
+    EditCommandsDialogs_ = &dialogs;
   }
   return EditCommands_.get();
 }
@@ -244,8 +247,7 @@ void TAAForm_Main::BuildViewMenu(QMenuBar* bar) {
 
 void TAAForm_Main::BuildProjectMenu(QMenuBar* bar) {
   QMenu* project = bar->addMenu("Project");
-  // The record-options dialog comes later: shown, disabled.
-  AddItem(project, "Audio Record Settings");
+  Enabled(AddItem(project, "Audio Record Settings"), this, [] { EditRecordSettings(); });
   Enabled(AddItem(project, "Options"), this, [this] { RunSongCommand(&EditProjectSettings); });
   Enabled(AddItem(project, "Timebase"), this, [this] { RunSongCommand(&ChangeTimebase); });
   Enabled(AddItem(project, "Project Info"), this, [this] { RunSongCommand(&EditProjectInfo); });

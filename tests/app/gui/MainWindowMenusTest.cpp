@@ -233,7 +233,7 @@ TEST(MainWindowMenus, ItemsFollowTheSongState) {
     for (const char* p : {"Edit/Cut", "Edit/Transpose", "Project/Timebase", "Project/Midi Clock"})
       EXPECT_TRUE(Item(w, p)->isEnabled()) << p;
     // Song windows still to come stay shown and disabled.
-    for (const char* p : {"View/Sequencer", "View/Markers", "View/Audio Files", "Project/Audio Record Settings"})
+    for (const char* p : {"View/Sequencer", "View/Markers", "View/Audio Files", "Options/Application Options"})
       EXPECT_FALSE(Item(w, p)->isEnabled()) << p;
     Finish(w);
   }
