@@ -430,6 +430,7 @@ void SetShowLeftRightRecordSources(bool show) { WriteGlobalBool("AUDIORECORD", "
 void ToggleMetronomeWhenStopped(TSequencer& seq) {
   if (!seq.Metronome) return;
   seq.Metronome->AlwaysOn = seq.Metronome->AlwaysOn ? 0 : 1;
+  if (seq.Synth) seq.Synth->ApplyClickSettings(seq.Metronome->WaveSpeed, seq.Metronome->WaveVolume);
   seq.SaveMetronome();
 }
 

@@ -235,6 +235,9 @@ TEST(MenuCommands, SettingsSurviveARestart) {
     TStartedSystem sys;
     ASSERT_TRUE(sys.Started);
     SetPCKeyboardChannelSetting(9);
+    // The rack's keyboard plays on the new channel at once.
+    ASSERT_NE(CurrentProjectSynth(), nullptr);
+    EXPECT_EQ(CurrentProjectSynth()->PCKeyboardChannel, 9);
     SetGlobalBankSelectSetting(3, &ProjectSequencer());
     SetAudioClipBufferLengthSetting(4096);
     SetAudioClipInterpolationSetting(2);

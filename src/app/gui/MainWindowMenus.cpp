@@ -13,6 +13,7 @@
 #include "app/ProjectList.h"
 #include "app/gui/MainMenuKit.h"
 #include "base/UiServices.h"
+#include "arrangement/TrackMaster.h"
 #include "base/UndoManager.h"
 #include "sequencer/EditCommands.h"
 #include "sequencer/EditDialogs.h"
@@ -386,6 +387,7 @@ void TAAForm_Main::BuildOptionsMenu(QMenuBar* bar) {
   AddWhatsThis(quality, "Default Soundfont Interp Quality");
   QAction* leftRight = Enabled(AddItem(options, "Show LEFT/RIGHT Sources For Audio Record"), this, [this] {
     SetShowLeftRightRecordSources(!ShowLeftRightRecordSources());
+    if (TSequencer* s = MenuSequencer(); s && s->TrackMaster) s->TrackMaster->Refresh(true);
     RefreshMenuChecks();
   });
   leftRight->setCheckable(true);
