@@ -7,6 +7,7 @@
 #include "app/AppGlobals.h"
 #include "app/ProjectList.h"
 #include "audio/WavePlayBuffer.h"
+#include "arrangement/FrozenTrack.h"
 #include "arrangement/TrackMaster.h"
 #include "base/GlobalSettings.h"
 #include "base/UiServices.h"
@@ -294,4 +295,36 @@ TEST(MenuCommands, RecordSettingsWriteTheirKeys) {
   // Cancel writes nothing.
   EXPECT_FALSE(EditRecordSettings());
   EXPECT_EQ(ReadGlobalInt("SEQRECORD", "CHANNELS", 0), 2);
+}
+
+// Two questions; on Yes to both the tracks are unfrozen and only the wave files go.
+TEST(MenuCommands, ClearingTheOfflineFolderAsksTwiceAndDeletesWavesOnly) {
+  TProgramHome home;
+  ScopedHeadlessUi ui;
+  TStartedSystem sys;
+  ASSERT_TRUE(sys.Started);
+  TSequencer& seq = ProjectSequencer();
+  if (!seq.FrozenTracks) seq.FrozenTracks = std::make_shared<TOfflineTracks>();
+  const std::string folder = home.Path + "Offline/";
+  home.Write("Offline/take1.wav", "RIFF");
+  home.Write("Offline/TAKE2.WAV", "RIFF");
+  home.Write("Offline/notes.txt", "keep");
+  seq.FrozenTracks->OfflineFolder = folder;
+  TSequencerTrack* track = seq.TrackMaster->InsertTrackAt(seq.TrackMaster.get());
+  track->OfflineTrackId = 7;
+
+  struct TCase {
+    std::vector<bool> Answers;
+    bool Cleared;
+  } cases[] = {{{false}, false}, {{true, false}, false}, {{true, true}, true}};
+  for (const TCase& c : cases) {
+    ui->Clear();
+    for (bool a : c.Answers) ui->QueueYesNo(a);
+    EXPECT_EQ(ClearFrozenTracksFolder(seq), c.Cleared);
+    EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Confirm), c.Answers.size());
+    EXPECT_EQ(home.Exists("Offline/take1.wav"), !c.Cleared);
+    EXPECT_EQ(home.Exists("Offline/TAKE2.WAV"), !c.Cleared);
+    EXPECT_TRUE(home.Exists("Offline/notes.txt"));
+    EXPECT_EQ(track->OfflineTrackId, c.Cleared ? -1 : 7);
+  }
 }
