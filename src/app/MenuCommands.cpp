@@ -304,11 +304,15 @@ struct TSettingsField {
   bool Wide;  // 32-bit
 };
 constexpr TSettingsField kSettingsFields[] = {
-    {"MidiInMode", psMidiInMode, 3, false},   {"SendSync", psSendSync, 1, false},
-    {"SendStart", psSendStart, 1, false},     {"ChaseEverything", psChaseEverything, 1, false},
+    {"MidiInMode", psMidiInMode, 3, false},
+    {"SendSync", psSendSync, 1, false},
+    {"SendStart", psSendStart, 1, false},
+    {"ChaseEverything", psChaseEverything, 1, false},
     {"ResetControllersAfter", psResetControllersAfter, 1, false},
-    {"ClockSource", psClockSource, 1, false}, {"ThruMode", psThruMode, 2, false},
-    {"ThruChannel", psThruChannel, 16, false}, {"KeepSampleRate", psKeepSampleRate, 1, false},
+    {"ClockSource", psClockSource, 1, false},
+    {"ThruMode", psThruMode, 2, false},
+    {"ThruChannel", psThruChannel, 16, false},
+    {"KeepSampleRate", psKeepSampleRate, 1, false},
     {"SampleRate", psSampleRate, 1000000, true},
 };
 
@@ -503,14 +507,16 @@ std::string MenuWhatsThis(const std::string& submenu) {
            "resampled. This controls the resample quality. Note this is always forced highest when exporting to "
            "audio file.";
   if (submenu == "Default Soundfont Interp Quality")
-    return std::string("Soundfont synthesizers with the interp parameter set to default will use this value when "
-                       "interpolating waves in Soundfont instruments.") +
+    return std::string(
+               "Soundfont synthesizers with the interp parameter set to default will use this value when "
+               "interpolating waves in Soundfont instruments.") +
            kCrLf + "Better interpolation requires more CPU time and is not needed for all Soundfont instruments." +
            kCrLf + "The highest quality is always used when exporting audio.";
   if (submenu == "Custom Samplerate")
-    return std::string("Override the output samplerate here to save CPU time when sequencing, or boost sound quality "
-                       "for live performance.A lower samplerate works the plugins faster but with less quality the "
-                       "lower it goes. Example: 32000Hz will work 1.5 times faster than 44100Hz...") +
+    return std::string(
+               "Override the output samplerate here to save CPU time when sequencing, or boost sound quality "
+               "for live performance.A lower samplerate works the plugins faster but with less quality the "
+               "lower it goes. Example: 32000Hz will work 1.5 times faster than 44100Hz...") +
            kCrLf +
            "If your PC is very fast then use this option for better quality sound during live performance. Example: "
            "200Khz+ will sound very bright and clear but use plenty CPU." +

@@ -51,7 +51,8 @@ TEST(MenuCommands, UndoCaptionsFollowTheHistory) {
     TUndoManager undo;
     const char* captions[] = {"first", "second"};
     for (int i = 0; i < c.Steps; ++i)
-      undo.AddStep(NewMemUndoStep(&undo, captions[i], ukWholeSong, [](TUndoRedo&, bool) {}, nullptr));
+      undo.AddStep(NewMemUndoStep(
+          &undo, captions[i], ukWholeSong, [](TUndoRedo&, bool) {}, nullptr));
     undo.CurrentIndex = c.Index;
     const TUndoMenuState s = UndoMenuState(&undo);
     EXPECT_EQ(s.Undo, c.Want.Undo);
@@ -88,7 +89,7 @@ TEST(MenuCommands, CustomProjectRate) {
     size_t Errors;
   };
   const TCase cases[] = {
-      {22050, "30000", 30000, 0}, {22050, "-5", 22050, 0},    {22050, "", 22050, 0},
+      {22050, "30000", 30000, 0}, {22050, "-5", 22050, 0},     {22050, "", 22050, 0},
       {22050, "fast", 22050, 1},  {22050, "480 00", 22050, 1}, {0, nullptr, CurrentSynthRate(), 0},
       {32000, nullptr, 32000, 0},
   };

@@ -111,22 +111,28 @@ void TAAForm_Main::ClipboardCommand(int32_t message) {
   if (ActiveFormEditMessage && ActiveFormEditMessage(message) == 1) return;
   TEditCommands* edit = SongEditCommands();
   switch (message) {
-    case kMsgCut: edit->CopyOrCut(true); break;
-    case kMsgCopy: edit->CopyOrCut(false); break;
-    case kMsgPaste: edit->DoPaste(); break;
-    default: edit->DeleteSelection(); break;
+    case kMsgCut:
+      edit->CopyOrCut(true);
+      break;
+    case kMsgCopy:
+      edit->CopyOrCut(false);
+      break;
+    case kMsgPaste:
+      edit->DoPaste();
+      break;
+    default:
+      edit->DeleteSelection();
+      break;
   }
   RefreshUndoCaptions();
 }
 
 void TAAForm_Main::BuildEditMenu(QMenuBar* bar) {
   QMenu* edit = bar->addMenu("Edit");
-  Enabled(AddItem(edit, "Undo", "Ctrl+Z"), this, [this] {
-    RunSongCommand([](TSequencer& s) { return s.CheckRecord() && s.Undo(); });
-  });
-  Enabled(AddItem(edit, "Redo", "Ctrl+A"), this, [this] {
-    RunSongCommand([](TSequencer& s) { return s.CheckRecord() && s.Redo(); });
-  });
+  Enabled(AddItem(edit, "Undo", "Ctrl+Z"), this,
+          [this] { RunSongCommand([](TSequencer& s) { return s.CheckRecord() && s.Undo(); }); });
+  Enabled(AddItem(edit, "Redo", "Ctrl+A"), this,
+          [this] { RunSongCommand([](TSequencer& s) { return s.CheckRecord() && s.Redo(); }); });
   Enabled(AddItem(edit, "Clear Undos"), this, [this] { RunSongCommand(&ClearUndos); });
   edit->addSeparator();
   Enabled(AddItem(edit, "Cut", "Ctrl+X"), this, [this] { ClipboardCommand(kMsgCut); });
@@ -196,18 +202,19 @@ void TAAForm_Main::BuildTrackMenu(QMenuBar* bar) {
     const std::string card = s.Card;
     const bool ask = s.Ask;
     auto put = [this, card, ask](int32_t n) { PutTracks(card.c_str(), n, ask); };
-    QMenu* sub = s.ShortCaptions
-                     ? TaggedSubmenu(track, s.Title, {{"1", 1}, {"2", 2}, {"4", 4}, {"8", 8}, {"16", 16}}, put, false)
-                     : TaggedSubmenu(track, s.Title,
-                                     {{"1 Track", 1}, {"2 Tracks", 2}, {"4 Tracks", 4}, {"8 Tracks", 8}, {"16 Tracks", 16}},
-                                     put, false);
+    QMenu* sub =
+        s.ShortCaptions
+            ? TaggedSubmenu(track, s.Title, {{"1", 1}, {"2", 2}, {"4", 4}, {"8", 8}, {"16", 16}}, put, false)
+            : TaggedSubmenu(track, s.Title,
+                            {{"1 Track", 1}, {"2 Tracks", 2}, {"4 Tracks", 4}, {"8 Tracks", 8}, {"16 Tracks", 16}}, put,
+                            false);
     sub->addSeparator();
     AddWhatsThis(sub, s.Title);
   }
   track->addSeparator();
   // Cards the rack does not have: shown, disabled.
-  for (const char* c : {"Trevanik", "Trevanik2", "Wuxen1", "Wuxen2", "Wuxen3", "Zozizaz1", "Pellomar", "KT719",
-                        "KT852", "Universal", "Sorvane6"})
+  for (const char* c : {"Trevanik", "Trevanik2", "Wuxen1", "Wuxen2", "Wuxen3", "Zozizaz1", "Pellomar", "KT719", "KT852",
+                        "Universal", "Sorvane6"})
     AddItem(track, c);
   track->addSeparator();
   Enabled(AddItem(track, "Put Blank MIDI Clip", "Ctrl+Q"), this, [this] { RunSongCommand(&PutBlankMidiClip); });
@@ -227,17 +234,14 @@ void TAAForm_Main::BuildViewMenu(QMenuBar* bar) {
   });
   AddItem(view, "Event Table")->setVisible(false);
   QAction* markers = AddItem(view, "Markers");
-  connect(markers, &QAction::triggered, this, [this] {
-    RunSongCommand([](TSequencer& s) { return s.CheckRecord() && s.Markers->EditWithUndo(); });
-  });
+  connect(markers, &QAction::triggered, this,
+          [this] { RunSongCommand([](TSequencer& s) { return s.CheckRecord() && s.Markers->EditWithUndo(); }); });
   QAction* meter = AddItem(view, "Meter Key");
-  connect(meter, &QAction::triggered, this, [this] {
-    RunSongCommand([](TSequencer& s) { return s.CheckRecord() && s.MeterKeys->EditWithUndo(); });
-  });
+  connect(meter, &QAction::triggered, this,
+          [this] { RunSongCommand([](TSequencer& s) { return s.CheckRecord() && s.MeterKeys->EditWithUndo(); }); });
   QAction* sysx = AddItem(view, "SysX");
-  connect(sysx, &QAction::triggered, this, [this] {
-    RunSongCommand([](TSequencer& s) { return s.CheckRecord() && s.SysXBanks->EditWithUndo(); });
-  });
+  connect(sysx, &QAction::triggered, this,
+          [this] { RunSongCommand([](TSequencer& s) { return s.CheckRecord() && s.SysXBanks->EditWithUndo(); }); });
   QAction* soundFonts = AddItem(view, "SoundFontss");
   soundFonts->setVisible(false);
   AddItem(view, "Audio Files");
@@ -262,11 +266,11 @@ void TAAForm_Main::BuildProjectMenu(QMenuBar* bar) {
                   if (TSequencer* s = MenuSequencer()) SetProjectMidiInMode(*s, tag);
                   RefreshMenuChecks();
                 });
-  QMenu* clock = TaggedSubmenu(project, "Midi Clock", {{"System Clock", 0}, {"MIDI Sync", 1}, {"-", 0}},
-                               [this](int32_t tag) {
-                                 if (TSequencer* s = MenuSequencer()) SetProjectSyncMode(*s, tag);
-                                 RefreshMenuChecks();
-                               });
+  QMenu* clock =
+      TaggedSubmenu(project, "Midi Clock", {{"System Clock", 0}, {"MIDI Sync", 1}, {"-", 0}}, [this](int32_t tag) {
+        if (TSequencer* s = MenuSequencer()) SetProjectSyncMode(*s, tag);
+        RefreshMenuChecks();
+      });
   AddWhatsThis(clock, "Midi Clock");
   QMenu* bank = TaggedSubmenu(project, "Project MIDI Bank Select Method",
                               {{"Use The Global Setting", 0},
@@ -360,12 +364,12 @@ void TAAForm_Main::BuildOptionsMenu(QMenuBar* bar) {
   connect(workFolder, &QAction::triggered, this, [] { ChooseAudioPath(); });
   Enabled(AddItem(options, "Clear frozen tracks offline folder"), this,
           [this] { RunSongCommand(&ClearFrozenTracksFolder); });
-  QMenu* buffer = TaggedSubmenu(options, "Audio Clip Buffer Length",
-                                {{"512", 512}, {"1024", 1024}, {"2048", 2048}, {"4096", 4096}, {"8192", 8192}, {"-", 0}},
-                                [this](int32_t tag) {
-                                  SetAudioClipBufferLengthSetting(tag);
-                                  RefreshMenuChecks();
-                                });
+  QMenu* buffer = TaggedSubmenu(
+      options, "Audio Clip Buffer Length",
+      {{"512", 512}, {"1024", 1024}, {"2048", 2048}, {"4096", 4096}, {"8192", 8192}, {"-", 0}}, [this](int32_t tag) {
+        SetAudioClipBufferLengthSetting(tag);
+        RefreshMenuChecks();
+      });
   AddWhatsThis(buffer, "Audio Clip Buffer Length");
   QMenu* clip = TaggedSubmenu(
       options, "Audio Clip Interpolation Quality",
@@ -375,15 +379,10 @@ void TAAForm_Main::BuildOptionsMenu(QMenuBar* bar) {
         RefreshMenuChecks();
       });
   AddWhatsThis(clip, "Audio Clip Interpolation Quality");
-  QMenu* quality = TaggedSubmenu(options, "Default Soundfont Interp Quality",
-                                 {{"Rough", 100},
-                                  {"Linear", 101},
-                                  {"Point3", 102},
-                                  {"Point4", 103},
-                                  {"Point5", 104},
-                                  {"Point6", 105},
-                                  {"-", 0}},
-                                 [this](int32_t tag) { SetSoundFontInterpolation(tag - 99, true); });
+  QMenu* quality = TaggedSubmenu(
+      options, "Default Soundfont Interp Quality",
+      {{"Rough", 100}, {"Linear", 101}, {"Point3", 102}, {"Point4", 103}, {"Point5", 104}, {"Point6", 105}, {"-", 0}},
+      [this](int32_t tag) { SetSoundFontInterpolation(tag - 99, true); });
   AddWhatsThis(quality, "Default Soundfont Interp Quality");
   QAction* leftRight = Enabled(AddItem(options, "Show LEFT/RIGHT Sources For Audio Record"), this, [this] {
     SetShowLeftRightRecordSources(!ShowLeftRightRecordSources());
@@ -482,8 +481,7 @@ void TAAForm_Main::RefreshMenuChecks() {
   MarkTags(SubmenuOf(f, "Options/Audio Clip Buffer Length"), AudioClipBufferLength);
   MarkTags(SubmenuOf(f, "Options/Audio Clip Interpolation Quality"), AudioClipInterpolation + 100);
   MarkTags(SubmenuOf(f, "Options/Default Soundfont Interp Quality"), SoundFontInterpolation + 99);
-  if (auto* a = findChild<QAction*>(kLeftRightItem))
-    a->setChecked(ShowLeftRightRecordSources());
+  if (auto* a = findChild<QAction*>(kLeftRightItem)) a->setChecked(ShowLeftRightRecordSources());
   if (QAction* a = FindAction("Options/Metronome On When Not Playing")) {
     a->setEnabled(seq != nullptr);
     a->setChecked(seq && seq->Metronome && seq->Metronome->AlwaysOn);
@@ -498,11 +496,26 @@ void TAAForm_Main::RefreshMenuChecks() {
   // Items of the song need one; those of windows still to come stay disabled.
   const bool song = seq != nullptr;
   const bool dialogs = song && seq->SongDialogs != nullptr;
-  for (const char* p : {"Edit/Cut", "Edit/Copy", "Edit/Paste", "Edit/Delete", "Edit/Select All", "Edit/Transpose",
-                        "Edit/Scale Velocities", "Edit/Quantize", "Edit/Randomize", "Edit/Length Percentage",
-                        "Edit/Length Fixed", "Edit/Interpolate", "Edit/Thin data", "Edit/Force To Key",
-                        "Track/Put Blank MIDI Clip", "Project/Options", "Project/Timebase", "Project/Project Info",
-                        "Options/Reset Editing Parameters", "Options/Clear frozen tracks offline folder"})
+  for (const char* p : {"Edit/Cut",
+                        "Edit/Copy",
+                        "Edit/Paste",
+                        "Edit/Delete",
+                        "Edit/Select All",
+                        "Edit/Transpose",
+                        "Edit/Scale Velocities",
+                        "Edit/Quantize",
+                        "Edit/Randomize",
+                        "Edit/Length Percentage",
+                        "Edit/Length Fixed",
+                        "Edit/Interpolate",
+                        "Edit/Thin data",
+                        "Edit/Force To Key",
+                        "Track/Put Blank MIDI Clip",
+                        "Project/Options",
+                        "Project/Timebase",
+                        "Project/Project Info",
+                        "Options/Reset Editing Parameters",
+                        "Options/Clear frozen tracks offline folder"})
     if (QAction* a = FindAction(p)) a->setEnabled(song);
   for (const char* p : {"Project/Midi In Mode", "Project/Midi Clock", "Project/Project MIDI Bank Select Method",
                         "Track/Audio Channel Tracks", "Track/Audio Thrummer Tracks", "Track/MusicThrummer Tracks"})

@@ -51,9 +51,7 @@ QStringList EditCaptions(TAAForm_Main& w) {
   return list;
 }
 
-void Finish(TAAForm_Main& w) {
-  EXPECT_TRUE(w.close());
-}
+void Finish(TAAForm_Main& w) { EXPECT_TRUE(w.close()); }
 
 void EndSystem() {
   ShutdownSequence();
@@ -76,8 +74,7 @@ TEST(MainWindowMenus, UndoCaptionsFollowTheTrackItems) {
     Item(w, "Track/Audio Channel Tracks/1 Track")->trigger();
     EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Confirm), 0u);
     ASSERT_EQ(seq.Tracks->Count(), 1);
-    EXPECT_EQ(EditCaptions(w),
-              (QStringList{"Undo Put Plugins/Tracks", "Redo (off)", "Clear Undos ( 1 )"}));
+    EXPECT_EQ(EditCaptions(w), (QStringList{"Undo Put Plugins/Tracks", "Redo (off)", "Clear Undos ( 1 )"}));
 
     ui->QueueYesNo(true);  // each track its own channel: all on channel 0
     Item(w, "Track/Audio Channel Tracks/2 Tracks")->trigger();
@@ -93,7 +90,8 @@ TEST(MainWindowMenus, UndoCaptionsFollowTheTrackItems) {
 
     w.FindMenu("Edit")->actions()[0]->trigger();  // undo the MusicThrummer tracks
     EXPECT_EQ(seq.Tracks->Count(), 7);
-    EXPECT_EQ(EditCaptions(w), (QStringList{"Undo Put Plugins/Tracks", "Redo Put Plugins/Tracks", "Clear Undos ( 4 )"}));
+    EXPECT_EQ(EditCaptions(w),
+              (QStringList{"Undo Put Plugins/Tracks", "Redo Put Plugins/Tracks", "Clear Undos ( 4 )"}));
 
     ui->QueueYesNo(false);
     w.FindMenu("Edit")->actions()[2]->trigger();
