@@ -15,6 +15,7 @@
 #include "cards/AudioChannelCard.h"
 #include "rack/Synth.h"
 #include "sequencer/Sequencer.h"
+#include "sequencer/SequencerPosition.h"
 #include "song/SequencerTrack.h"
 #include "song/TrackClip.h"
 #include "song/TrackList.h"
@@ -327,5 +328,28 @@ TEST(MenuCommands, ClearingTheOfflineFolderAsksTwiceAndDeletesWavesOnly) {
     EXPECT_EQ(home.Exists("Offline/TAKE2.WAV"), !c.Cleared);
     EXPECT_TRUE(home.Exists("Offline/notes.txt"));
     EXPECT_EQ(track->OfflineTrackId, c.Cleared ? -1 : 7);
+  }
+}
+
+// The click-while-stopped flag is written with the metronome and back at the next start.
+TEST(MenuCommands, MetronomeWhenStoppedSurvivesARestart) {
+  TProgramHome home;
+  ScopedHeadlessUi ui;
+  {
+    TStartedSystem sys;
+    ASSERT_TRUE(sys.Started);
+    TSequencer& seq = ProjectSequencer();
+    ASSERT_EQ(seq.Metronome->AlwaysOn, 0);
+    ToggleMetronomeWhenStopped(seq);
+    EXPECT_EQ(seq.Metronome->AlwaysOn, 1);
+    EXPECT_TRUE(seq.MetronomeActive());
+  }
+  {
+    TStartedSystem sys;
+    ASSERT_TRUE(sys.Started);
+    TSequencer& seq = ProjectSequencer();
+    EXPECT_EQ(seq.Metronome->AlwaysOn, 1);
+    ToggleMetronomeWhenStopped(seq);
+    EXPECT_FALSE(seq.MetronomeActive());
   }
 }
