@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,7 @@ class TGuiPostPump;
 class TSequencer;
 class TSynth;
 class TSamplerEngine;
+class TEditCommands;
 
 // Hooks of the close query and destroy steps whose subsystems live elsewhere.
 struct TMainWindowHooks {
@@ -95,6 +97,27 @@ class TAAForm_Main : public QMainWindow {
   void BuildViewMenu(QMenuBar* bar);
   void BuildProjectMenu(QMenuBar* bar);
   void BuildOptionsMenu(QMenuBar* bar);
+ public:
+  // Undo, Redo and Clear Undos from the song's history (after every undoable change).
+  void RefreshUndoCaptions();
+  // Marks of the Options and Project menus, and the items that need a song.
+  void RefreshMenuChecks();
+  // The front window's answer to an edit message (768 cut, 769 copy, 770 paste,
+  // 1563 delete); 1 means it did the work. None: the sequencer does it.
+  std::function<int(int32_t message)> ActiveFormEditMessage;
+  // Rebuilds "Project/Custom Samplerate" for the project's rate.
+  void FillCustomSamplerateMenu();
+
+ private:
+  TSequencer* MenuSequencer() const;
+  TEditCommands* SongEditCommands();
+  void RunSongCommand(const std::function<bool(TSequencer&)>& command);
+  void ClipboardCommand(int32_t message);
+  void PutTracks(const char* cardName, int count, bool askSpread);
+  QMenu* CustomRateMenu_ = nullptr;
+  std::shared_ptr<TEditCommands> EditCommands_;
+  TSequencer* EditCommandsSequencer_ = nullptr;
+  const void* EditCommandsDialogs_ = nullptr;
 
   // ---- window list, tools and help menus (MainWindowTools.cpp) ----
   void BuildWindowMenu(QMenuBar* bar);
