@@ -111,7 +111,9 @@ bool TMainKeyFilter::eventFilter(QObject* watched, QEvent* event) {
 
 TMainWindowInput::TMainWindowInput(TAAForm_Main& main)
     : Host(main), Router(Host), Midi(Host, Router), KeyFilter(main) {
+  // Asked once per routed event on the GUI thread: it also lights the MIDI-in display.
   Midi.ActiveWindow = [](void*) -> TInputWindow {
+    if (AAForm_Main) AAForm_Main->MidiInSeen = true;
     QWidget* w = QApplication::activeWindow();
     if (InputWindowKind(w) == TInputWindow::Main)
       if (QMdiArea* area = AAForm_Main ? AAForm_Main->ChildArea() : nullptr)

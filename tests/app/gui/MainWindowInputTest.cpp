@@ -182,9 +182,11 @@ TEST(MainWindowInput, LiveMidiReachesTheCardsAndTheSongOnAPrivateJackServer) {
         return counter.load() > before;
       });
     };
-    // Mode 1: by the card's MIDI channel.
+    // Mode 1: by the card's MIDI channel; the MIDI-in display lights.
     seq->ProjectSettings.SetByte(psMidiInMode, kMidiInToPortCards);
+    w.MidiInSeen = false;
     EXPECT_TRUE(play({0x90, 60, 100}, TCountCard::NoteOns)) << "mode 1";
+    EXPECT_TRUE(w.MidiInSeen);
     const std::vector<unsigned char> off{0x80, 60, 0}, clock{0xF8};
     notes.sendMessage(&off);
     // Mode 2: to the active card.
