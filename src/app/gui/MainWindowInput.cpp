@@ -71,7 +71,7 @@ bool TMainKeyFilter::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
     return QObject::eventFilter(watched, event);
   // One look per key: Qt offers it to every widget up the chain.
-  if (!watched->isWidgetType() || watched != QApplication::focusWidget() && watched != QApplication::activeWindow())
+  if (!watched->isWidgetType() || (watched != QApplication::focusWidget() && watched != QApplication::activeWindow()))
     return QObject::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
   if (key->isAutoRepeat()) return QObject::eventFilter(watched, event);
