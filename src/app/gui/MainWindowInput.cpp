@@ -70,9 +70,10 @@ QWidget* TWindowInputHost::ActiveChild(TInputWindow kind) {
 bool TMainKeyFilter::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
     return QObject::eventFilter(watched, event);
-  // One look per key: Qt offers it to every widget up the chain.
-  if (!watched->isWidgetType() || (watched != QApplication::focusWidget() && watched != QApplication::activeWindow()))
-    return QObject::eventFilter(watched, event);
+  // One look per key, where it first arrives: Qt offers a key nobody took to
+  // every widget up the chain, each time through this filter.
+  QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+  if (watched != first) return QObject::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
   if (key->isAutoRepeat()) return QObject::eventFilter(watched, event);
   TMainWindowInput* in = Main.Input();
