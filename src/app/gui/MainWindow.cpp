@@ -324,6 +324,7 @@ bool TAAForm_Main::FormCloseQuery() {
 void TAAForm_Main::FormClose() {
   if (ShutdownDone_ || !StartupRan_) return;
   ShutdownDone_ = true;
+  UnwireInput();
   ShutdownAll();
 }
 

@@ -13,6 +13,8 @@
 class QAction;
 class QMenu;
 class QMenuBar;
+class QMdiArea;
+struct TMainWindowInput;
 class TGuiPostPump;
 class TSequencer;
 class TSynth;
@@ -123,9 +125,32 @@ class TAAForm_Main : public QMainWindow {
   void BuildWindowMenu(QMenuBar* bar);
   void BuildToolsMenu(QMenuBar* bar);
   void BuildHelpMenu(QMenuBar* bar);
+ public:
+  // The program's child windows (song, rack, sampler and editor windows).
+  QMdiArea* ChildArea();
+  // Fills the target menu and the transport bar's window menu with one item per child window.
+  void BuildWindowList(QMenu* target);
+  QMenu* WindowsPopup() const { return WindowsPopup_; }
+  // Starts the wave editor program from the program folder.
+  void StartWaveEditor();
+ private:
+  QMdiArea* ChildArea_ = nullptr;
+  QMenu* WindowsPopup_ = nullptr;
 
   // ---- MIDI, PC-keyboard and audio input (MainWindowInput.cpp) ----
   void WireInput();
+ public:
+  // Stops live input before the shut-down frees the engines.
+  void UnwireInput();
+  TMainWindowInput* Input() const { return Input_.get(); }
+  // The Audio In command and the sequencer's request for input.
+  void AudioInCommand();
+  void AudioInputNeeded();
+ private:
+  struct TInputDeleter {
+    void operator()(TMainWindowInput* p) const;
+  };
+  std::unique_ptr<TMainWindowInput, TInputDeleter> Input_;
 
   // ---- state ----
 
