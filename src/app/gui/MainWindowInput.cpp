@@ -177,7 +177,6 @@ void TAAForm_Main::TInputDeleter::operator()(TMainWindowInput* p) const { delete
 
 // After the start-up: live input reaches the song and the cards.
 void TAAForm_Main::WireInput() {
-  if (!Sequencer) Sequencer = CurrentSequencer;
   Input_.reset(new TMainWindowInput(*this));
   if (!Synth) Synth = Input_->Host.Rack();
   Input_->Start();
