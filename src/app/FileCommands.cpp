@@ -206,6 +206,11 @@ int32_t TFileCommands::ImportAudioFile(const std::string& fileName) {
 
 bool TFileCommands::ExportAudio() { return Guard(TFileGuard::Record) && Seq.ExportAudioCommand(); }
 
+bool TFileCommands::ExportSelectionToMp3() {
+  if (!ConfirmYesNo("Create MP3 file ?") || !Guard(TFileGuard::Record)) return false;
+  return Seq.ExportAudioQuick();
+}
+
 bool TFileCommands::LoadSoundFontDialog() {
   if (!Guard(TFileGuard::Record)) return false;
   std::string name;

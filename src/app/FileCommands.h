@@ -54,6 +54,8 @@ class TFileCommands {
   bool ImportAudioDialog();
   bool ExportAudio();
   bool LoadSoundFontDialog();
+  // The clip editor's one-step MP3 export of the time selection: asks first, then the guard.
+  bool ExportSelectionToMp3();
   // Project from a chosen folder of WAV files: one audio-channel track and one
   // clip per file, each clip its own undo step. The number of clips made.
   int CreateProjectFromWavFolder(int windowHeight);

@@ -228,3 +228,21 @@ TEST_F(FileCommandsTest, SaveAndExportsAreRefusedWhileRecording) {
   EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::SaveFile), 0u);
   EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Dialog), 0u);
 }
+
+// The one-step MP3 export asks before its guard: No ends it, Yes meets the guard.
+TEST_F(FileCommandsTest, Mp3ExportAsksBeforeItsGuard) {
+  TFileCommands commands(*project);
+  seq->Recording = 1;
+  ui->Clear();
+  ui->QueueYesNo(false);
+  EXPECT_FALSE(commands.ExportSelectionToMp3());
+  ui->QueueYesNo(true);
+  EXPECT_FALSE(commands.ExportSelectionToMp3());
+  const std::vector<HeadlessUiServices::TCall> calls = ui->Calls();
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].Kind, HeadlessUiServices::TCallKind::Confirm);
+  EXPECT_EQ(calls[0].Text, "Create MP3 file ?");
+  EXPECT_EQ(calls[1].Kind, HeadlessUiServices::TCallKind::Confirm);
+  EXPECT_EQ(calls[2].Kind, HeadlessUiServices::TCallKind::Info);
+  EXPECT_EQ(calls[2].Text, kNotWhileRecording);
+}

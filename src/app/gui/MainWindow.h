@@ -94,6 +94,8 @@ class TAAForm_Main : public QMainWindow {
   void RebuildReopenMenu();
   // "Exit": input and transport off first, then the close when not recording.
   void ExitCommand();
+  // The clip editor's "Export selected Clips to mp3" button.
+  void ExportSelectedClipsToMp3();
   // The project at ProjectIndex as a sequencer project, or null.
   TCustomDeltaProject* FileProject() const;
 

@@ -14,6 +14,7 @@
 #include "app/ProjectList.h"
 #include "app/gui/MainMenuKit.h"
 #include "app/gui/MainWindow.h"
+#include "engine/EngineClient.h"
 #include "sequencer/Sequencer.h"
 
 // File commands and the open-by-extension dispatcher.
@@ -67,7 +68,15 @@ void TAAForm_Main::BuildFileMenu(QMenuBar* bar) {
          WithCommands(*this, [](TFileCommands& c) { return c.ExportAudio(); });
          setEnabled(true);
        }},
-      {"Import MIDI...", nullptr, command([](TFileCommands& c) { return c.ImportMidiDialog(); }, true, false)},
+      {"Import MIDI...", nullptr,
+       [this] {
+         // The engine client rests while the song is replaced.
+         TSoundEngineClient* client = AudioMenuClient();
+         if (client) EngineSuspendClient(*client);
+         const bool imported = WithCommands(*this, [](TFileCommands& c) { return c.ImportMidiDialog(); });
+         if (client) EngineResumeClient(*client);
+         if (imported) SongRefresh(false, true);
+       }},
       {"Export MIDI...", nullptr, command([](TFileCommands& c) { return c.ExportMidiDialog(); }, false, false)},
       {"Load SoundFont", nullptr, command([](TFileCommands& c) { return c.LoadSoundFontDialog(); }, false, false)},
   };
@@ -144,6 +153,12 @@ void TAAForm_Main::SongRefresh(bool addToHistory, bool resetMidi) {
   if (resetMidi && AudioMenuHooks().ResetAllChannels) AudioMenuHooks().ResetAllChannels();
   ResetPending = true;
   update();
+}
+
+void TAAForm_Main::ExportSelectedClipsToMp3() {
+  setEnabled(false);
+  WithCommands(*this, [](TFileCommands& c) { return c.ExportSelectionToMp3(); });
+  setEnabled(true);
 }
 
 void TAAForm_Main::ExitCommand() {
