@@ -293,3 +293,22 @@ TEST_F(MainWindowFileTest, ExitStopsTheTransportFirst) {
   EXPECT_FALSE(window->isVisible());
   window.reset();
 }
+
+// Audio comes into the song's pool and goes out through the export with the dialog's answers.
+TEST_F(MainWindowFileTest, AudioImportAndExportThroughTheMenu) {
+  Start();
+  const std::string wave = home.Path + "in.wav";
+  audiotest::WriteBytes(wave, audiotest::PcmWave16(audiotest::Sine16(4410, 1, 440, 44100), 1, 44100));
+  ui->QueueText(wave);
+  Trigger("File/Import Audio...");
+  ASSERT_EQ(seq->AudioFiles->Count(), 1);
+  EXPECT_GE(seq->AudioFiles->FindFile(wave), 1);
+
+  AddOneNoteClip(*seq, seq->TrackMaster->InsertTrackAt(seq->TrackMaster.get()), 60, 120);
+  const std::string mix = home.Path + "mix.wav";
+  ui->QueueDialog(true, {{"FileName", mix}, {"EndTick", "480"}});
+  Trigger("File/Export Audio...");
+  EXPECT_TRUE(fs::exists(mix));
+  EXPECT_TRUE(window->isEnabled());
+  EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Error), 0u);
+}
