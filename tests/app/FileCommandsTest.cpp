@@ -184,10 +184,13 @@ TEST_F(FileCommandsTest, UnreadableFilesAreReportedAndChangeNothing) {
   std::ofstream(wrongSong) << "not a song";
   const std::string noWave = home.Path + "noise.wav";
   std::ofstream(noWave) << "RIFF but not a wave";
+  const std::string noBank = home.Path + "kit.wbf";
+  std::ofstream(noBank) << "no bank";
   seq->FileName = home.Path + "kept.cmc";
   seq->Untitled = 0;
   TFileCommands commands(*project);
-  for (const std::string& name : {bad, wrongSong, noWave, home.Path + "missing.cmc", home.Path + "missing.wav"}) {
+  for (const std::string& name :
+       {bad, wrongSong, noWave, noBank, home.Path + "missing.cmc", home.Path + "missing.wav"}) {
     SCOPED_TRACE(name);
     ui->Clear();
     EXPECT_EQ(commands.OpenByExtension(name), TOpenKind::None);
@@ -195,6 +198,7 @@ TEST_F(FileCommandsTest, UnreadableFilesAreReportedAndChangeNothing) {
     EXPECT_EQ(seq->FileName, home.Path + "kept.cmc");
     EXPECT_EQ(seq->Untitled, 0);
     EXPECT_EQ(seq->AudioFiles->Count(), 0);
+    EXPECT_EQ(seq->Modified, 0);
   }
   // A text file is nothing the program opens: no message either.
   ui->Clear();

@@ -12,6 +12,7 @@
 
 #include "../StartedSystem.h"
 #include "app/Project.h"
+#include "app/AudioDeviceMenu.h"
 #include "app/ProjectList.h"
 #include "app/StartupSequence.h"
 #include "app/gui/MainWindow.h"
@@ -271,8 +272,20 @@ TEST_F(MainWindowFileTest, ExitStopsTheTransportFirst) {
   AddOneNoteClip(*seq, seq->TrackMaster->InsertTrackAt(seq->TrackMaster.get()), 60, 120);
   struct TRestoreHooks {
     TMainWindowHooks Saved = MainWindowHooks();
-    ~TRestoreHooks() { MainWindowHooks() = Saved; }
+    TAudioMenuHooks SavedAudio = AudioMenuHooks();
+    ~TRestoreHooks() {
+      MainWindowHooks() = Saved;
+      AudioMenuHooks() = SavedAudio;
+    }
   } restore;
+  // The audio input is switched off before anything else.
+  bool audioIn = true;
+  std::vector<std::string> order;
+  AudioMenuHooks().ProjectAudioIn = [&] { return audioIn; };
+  AudioMenuHooks().SetAudioInput = [&](bool on) {
+    audioIn = on;
+    order.push_back(seq->IsPlaying() ? "input off while playing" : "input off");
+  };
   static bool playingWhenAsked = true;
   playingWhenAsked = true;
   static TSequencer* watched = nullptr;
@@ -286,6 +299,8 @@ TEST_F(MainWindowFileTest, ExitStopsTheTransportFirst) {
   Trigger("File/Exit");
   EXPECT_FALSE(playingWhenAsked);
   EXPECT_FALSE(seq->IsPlaying());
+  EXPECT_FALSE(audioIn);
+  EXPECT_EQ(order, std::vector<std::string>{"input off while playing"});
   EXPECT_TRUE(window->isVisible());
   MainWindowHooks() = restore.Saved;
   DeliverPostsToGui();
