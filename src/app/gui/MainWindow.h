@@ -101,6 +101,8 @@ class TAAForm_Main : public QMainWindow {
 
  private:
   void ReopenFile(const std::string& fileName);
+  // The sequencer's callback after a song was loaded from any path.
+  void SongLoaded();
   QMenu* ReopenMenu_ = nullptr;
 
   // ---- transport bar, status displays and the main timer (MainWindowTransport.cpp) ----

@@ -100,6 +100,12 @@ void TAAForm_Main::BuildFileMenu(QMenuBar* bar) {
 // After the start-up: the files named on the command line.
 void TAAForm_Main::WireFileCommands() {
   RebuildReopenMenu();
+  // Through the global: the song may outlive this window.
+  if (TCustomDeltaProject* project = FileProject())
+    if (TSequencer* seq = project->Sequencer(); seq && !seq->OnSongLoaded)
+      seq->OnSongLoaded = [](TSequencer*) {
+        if (AAForm_Main) AAForm_Main->SongLoaded();
+      };
   if (!CommandLine.empty()) OpenFileByExtension(CommandLine);
 }
 
@@ -153,6 +159,15 @@ void TAAForm_Main::SongRefresh(bool addToHistory, bool resetMidi) {
   if (resetMidi && AudioMenuHooks().ResetAllChannels) AudioMenuHooks().ResetAllChannels();
   ResetPending = true;
   update();
+}
+
+void TAAForm_Main::SongLoaded() {
+  TCustomDeltaProject* project = FileProject();
+  TSequencer* seq = project ? project->Sequencer() : nullptr;
+  if (!seq || Closing) return;
+  SongRefresh(true, true);
+  ResetAudioAndMidi();
+  ResetPending = true;
 }
 
 void TAAForm_Main::ExportSelectedClipsToMp3() {

@@ -154,6 +154,21 @@ TEST_F(MainWindowFileTest, ReopenListsOnlyExistingSongsAndReopensThem) {
   EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Error), 0u);
 }
 
+// A song loaded by any path retitles the window and enters the history.
+TEST_F(MainWindowFileTest, ASongLoadedElsewhereRefreshesTheWindow) {
+  Start();
+  const std::string song = home.Path + "elsewhere.cmc";
+  WriteSong(song);
+  seq->NewSong(false);
+  SongHistory->Items.clear();
+  window->ResetPending = false;
+  ASSERT_TRUE(window->FileProject()->OpenFile(song));
+  EXPECT_EQ(Title(), song);
+  EXPECT_EQ(SongHistory->Items, std::vector<std::string>{song});
+  EXPECT_TRUE(window->ResetPending);
+  EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Error), 0u);
+}
+
 TEST_F(MainWindowFileTest, DispatcherOpensByExtension) {
   Start();
   const std::string wave = home.Path + "tone.wav";
