@@ -9,6 +9,7 @@
 #include "arrangement/TrackMaster.h"
 #include "audio/SongAudioPool.h"
 #include "base/DataFolderTree.h"
+#include "base/GlobalSettings.h"
 #include "base/UiServices.h"
 #include "base/UndoManager.h"
 #include "cards/AudioChannelCard.h"
@@ -67,6 +68,16 @@ class TSongEditScope {
   bool Open_;
 };
 
+// The folder a dialog starts in ("PATHS" key) and the one it ended in.
+std::string StartFolder(const char* key) {
+  std::string f = ReadGlobalString("PATHS", key, "");
+  if (!f.empty() && f.back() != '/') f += '/';
+  return f;
+}
+void RememberFolder(const char* key, const std::string& fileName) {
+  WriteGlobalString("PATHS", key, fs::path(fileName).parent_path().string());
+}
+
 // A new song from a MIDI file is untitled: saving asks for a name, proposing the file's.
 void TitleImportedSong(TSequencer& seq, const std::string& fileName) {
   seq.FileName = fs::path(fileName).replace_extension(".cmc").string();
@@ -123,10 +134,12 @@ bool TFileCommands::NewSong() {
 
 bool TFileCommands::OpenProjectDialog() {
   if (!Guard(TFileGuard::Stopped)) return false;
-  std::string name = fs::path(Seq.FileName).parent_path().string();
-  if (!Ui().OpenFileDialog("Open Project", "Zarvo Files (*.cmc *.cmw)", name) || name.empty()) return false;
-  if (!QuerySave()) return false;
-  return OpenProject(name);
+  std::string name = StartFolder("PROJECTS") + "*.cm*";
+  if (!Ui().OpenFileDialog("Open Project", "Zarvo Files (*.cmc);;Legacy Bundles (*.cmw)", name) || name.empty())
+    return false;
+  if (!QuerySave() || !OpenProject(name)) return false;
+  RememberFolder("PROJECTS", name);
+  return true;
 }
 
 bool TFileCommands::OpenProject(const std::string& fileName) {
@@ -145,11 +158,12 @@ bool TFileCommands::SaveAs() { return Guard(TFileGuard::Record) && Project.SaveA
 
 bool TFileCommands::ImportMidiDialog() {
   if (!Guard(TFileGuard::Record)) return false;
-  std::string name;
-  if (!Ui().OpenFileDialog("Import Midi File", "Midi Files (*.mid *.MID);;RMI files (*.rmi *.RMI)", name) ||
+  if (!QuerySave()) return false;
+  std::string name = StartFolder("MIDI");
+  if (!Ui().OpenFileDialog("Import Midi File", "Midi Files (*.mid);;RMI files (*.RMI);;Riff Files (*.RIFF)", name) ||
       name.empty())
     return false;
-  if (!QuerySave()) return false;
+  RememberFolder("MIDI", name);
   return ImportMidiFile(name);
 }
 
@@ -168,9 +182,10 @@ bool TFileCommands::ImportMidiFile(const std::string& fileName) {
 
 bool TFileCommands::ExportMidiDialog() {
   if (!Guard(TFileGuard::Record)) return false;
-  std::string name = fs::path(Seq.FileName).replace_extension(".mid").string();
+  std::string name = StartFolder("MIDI") + fs::path(Seq.FileName).filename().replace_extension(".mid").string();
   if (!Ui().SaveFileDialog("Export Midi File", "Midi Files (*.mid)", name) || name.empty()) return false;
   if (fs::path(name).extension().empty()) name += ".mid";
+  RememberFolder("MIDI", name);
   try {
     ExportSequencerMidi(Seq, name);
   } catch (const std::exception& e) {

@@ -18,6 +18,7 @@
 #include "app/gui/MainWindow.h"
 #include "audio/AudioTestSupport.h"
 #include "audio/SongAudioPool.h"
+#include "base/GlobalSettings.h"
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
 #include "sequencer/Sequencer.h"
@@ -110,6 +111,9 @@ TEST_F(MainWindowFileTest, MenuCommandsSaveOpenAndExchangeMidiFiles) {
   ui->QueueText(midi);
   Trigger("File/Export MIDI...");
   ASSERT_TRUE(fs::exists(midi + ".mid"));  // the extension is added
+  // The dialogs start where they last ended.
+  EXPECT_EQ(ReadGlobalString("PATHS", "MIDI", ""), home.Path.substr(0, home.Path.size() - 1));
+  EXPECT_EQ(ReadGlobalString("PATHS", "PROJECTS", ""), home.Path.substr(0, home.Path.size() - 1));
 
   Trigger("File/New");
   ui->QueueText(midi + ".mid");
