@@ -221,9 +221,12 @@ int32_t TFileCommands::ImportAudioFile(const std::string& fileName) {
 
 bool TFileCommands::ExportAudio() { return Guard(TFileGuard::Record) && Seq.ExportAudioCommand(); }
 
-bool TFileCommands::ExportSelectionToMp3() {
+bool TFileCommands::ExportSelectionToMp3(const std::function<void(bool)>& busy) {
   if (!ConfirmYesNo("Create MP3 file ?") || !Guard(TFileGuard::Record)) return false;
-  return Seq.ExportAudioQuick();
+  if (busy) busy(true);
+  const bool done = Seq.ExportAudioQuick();
+  if (busy) busy(false);
+  return done;
 }
 
 bool TFileCommands::LoadSoundFontDialog() {

@@ -54,8 +54,9 @@ class TFileCommands {
   bool ImportAudioDialog();
   bool ExportAudio();
   bool LoadSoundFontDialog();
-  // The clip editor's one-step MP3 export of the time selection: asks first, then the guard.
-  bool ExportSelectionToMp3();
+  // The clip editor's one-step MP3 export of the time selection: asks first,
+  // then the guard; busy(true) and busy(false) bracket the export itself.
+  bool ExportSelectionToMp3(const std::function<void(bool)>& busy = {});
   // Project from a chosen folder of WAV files: one audio-channel track and one
   // clip per file, each clip its own undo step. The number of clips made.
   int CreateProjectFromWavFolder(int windowHeight);

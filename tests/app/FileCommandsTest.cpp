@@ -241,7 +241,9 @@ TEST_F(FileCommandsTest, Mp3ExportAsksBeforeItsGuard) {
   ui->QueueYesNo(false);
   EXPECT_FALSE(commands.ExportSelectionToMp3());
   ui->QueueYesNo(true);
-  EXPECT_FALSE(commands.ExportSelectionToMp3());
+  int busyCalls = 0;
+  EXPECT_FALSE(commands.ExportSelectionToMp3([&](bool) { ++busyCalls; }));
+  EXPECT_EQ(busyCalls, 0);  // a refusal never makes the window busy
   const std::vector<HeadlessUiServices::TCall> calls = ui->Calls();
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[0].Kind, HeadlessUiServices::TCallKind::Confirm);

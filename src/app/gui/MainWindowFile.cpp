@@ -171,9 +171,9 @@ void TAAForm_Main::SongLoaded() {
 }
 
 void TAAForm_Main::ExportSelectedClipsToMp3() {
-  setEnabled(false);
-  WithCommands(*this, [](TFileCommands& c) { return c.ExportSelectionToMp3(); });
-  setEnabled(true);
+  WithCommands(*this, [this](TFileCommands& c) {
+    return c.ExportSelectionToMp3([this](bool busy) { setEnabled(!busy); });
+  });
 }
 
 void TAAForm_Main::ExitCommand() {
