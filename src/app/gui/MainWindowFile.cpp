@@ -31,6 +31,13 @@ bool WithCommands(const TAAForm_Main& window, const std::function<bool(TFileComm
   return command(commands);
 }
 
+// Runs a command and shows the song's file name as the caption when it succeeded.
+void RetitleAfterCommand(TAAForm_Main& window, const std::function<bool(TFileCommands&)>& command) {
+  if (!WithCommands(window, command)) return;
+  if (TCustomDeltaProject* project = window.FileProject())
+    window.setWindowTitle(QString::fromStdString(project->Sequencer()->FileName));
+}
+
 }  // namespace
 
 TCustomDeltaProject* TAAForm_Main::FileProject() const {
@@ -58,8 +65,9 @@ void TAAForm_Main::BuildFileMenu(QMenuBar* bar) {
   const TItem after[] = {
       {"Create Project from WAV folder", nullptr,
        command([this](TFileCommands& c) { return c.CreateProjectFromWavFolder(height()) > 0; }, true, false)},
-      {"Save", "Ctrl+S", command([](TFileCommands& c) { return c.Save(); }, false, false)},
-      {"Save As ...", nullptr, command([](TFileCommands& c) { return c.SaveAs(); }, true, false)},
+      // A save may name the song: the caption follows, the sound is left alone.
+      {"Save", "Ctrl+S", [this] { RetitleAfterCommand(*this, [](TFileCommands& c) { return c.Save(); }); }},
+      {"Save As ...", nullptr, [this] { RetitleAfterCommand(*this, [](TFileCommands& c) { return c.SaveAs(); }); }},
       {"New Audio File...", nullptr, nullptr},  // the wave editor comes later
       {"Import Audio...", nullptr, command([](TFileCommands& c) { return c.ImportAudioDialog(); }, false, false)},
       {"Export Audio...", nullptr,

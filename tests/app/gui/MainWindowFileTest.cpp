@@ -83,6 +83,14 @@ TEST_F(MainWindowFileTest, MenuCommandsSaveOpenAndExchangeMidiFiles) {
   AddOneNoteClip(*seq, t, 64, 60);
   seq->Modified = 1;
 
+  // An untitled song's save asks for its name; the caption follows it.
+  const std::string untitled = home.Path + "named.cmc";
+  ui->QueueText(untitled);
+  Trigger("File/Save");
+  ASSERT_TRUE(fs::exists(untitled));
+  EXPECT_EQ(Title(), untitled);
+
+  seq->Modified = 1;
   ui->QueueText(song);
   Trigger("File/Save As ...");
   ASSERT_TRUE(fs::exists(song));
@@ -95,7 +103,7 @@ TEST_F(MainWindowFileTest, MenuCommandsSaveOpenAndExchangeMidiFiles) {
   seq->Modified = 1;
   Trigger("File/Save");
   EXPECT_EQ(seq->Modified, 0);
-  EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::SaveFile), 1u);  // a titled song saves without asking
+  EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::SaveFile), 2u);  // a titled song saves without asking
 
   Trigger("File/New");
   EXPECT_EQ(seq->Tracks->Count(), 0);
