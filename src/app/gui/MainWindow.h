@@ -16,6 +16,7 @@ class QMenuBar;
 class QMdiArea;
 struct TMainWindowInput;
 class TGuiPostPump;
+class TCustomDeltaProject;
 class TSequencer;
 class TSynth;
 class TSamplerEngine;
@@ -88,6 +89,25 @@ class TAAForm_Main : public QMainWindow {
   // ---- file commands and the open-by-extension dispatcher (MainWindowFile.cpp) ----
   void BuildFileMenu(QMenuBar* bar);
   void WireFileCommands();
+ public:
+  // Opens a file the program knows by its extension (the command line); nothing for others.
+  void OpenFileByExtension(const std::string& fileName);
+  // After the song as a whole changed: caption, history, displays, MIDI reset.
+  void SongRefresh(bool addToHistory, bool resetMidi);
+  // The "Reopen" submenu from the song history (runs when the "File" menu opens).
+  void RebuildReopenMenu();
+  // "Exit": input and transport off first, then the close when not recording.
+  void ExitCommand();
+  // The clip editor's "Export selected Clips to mp3" button.
+  void ExportSelectedClipsToMp3();
+  // The project at ProjectIndex as a sequencer project, or null.
+  TCustomDeltaProject* FileProject() const;
+
+ private:
+  void ReopenFile(const std::string& fileName);
+  // The sequencer's callback after a song was loaded from any path.
+  void SongLoaded();
+  QMenu* ReopenMenu_ = nullptr;
 
   // ---- transport bar, status displays and the main timer (MainWindowTransport.cpp) ----
   void BuildTransportBar();
