@@ -42,7 +42,6 @@
 #include "engine/gui/SoundSetupDialogs.h"
 
 TAAForm_Main* AAForm_Main = nullptr;
-int16_t PCKeyboardChannel = 0;
 
 namespace {
 

@@ -184,6 +184,5 @@ class TAAForm_Main : public QMainWindow {
 
 // The main window while it exists.
 extern TAAForm_Main* AAForm_Main;
-extern int16_t PCKeyboardChannel;
 extern int32_t AudioClipInterpolation;
 extern uint8_t SoundFontInterpolation;

@@ -418,7 +418,6 @@ void TAAForm_Main::BuildOptionsMenu(QMenuBar* bar) {
 // Reads the settings of these menus; at construction and again once the settings file is open.
 void TAAForm_Main::ReadWindowSettings() {
   ReadMenuSettings();
-  PCKeyboardChannel = PCKeyboardChannelSetting();
   SetSoundFontInterpolation(SoundFontInterpolation, false);
 }
 
@@ -436,11 +435,10 @@ void TAAForm_Main::FillPCKeyboardChannelMenu() {
     QAction* a = PCKeyboardChannelMenu_->addAction(QString::number(tag + 1));
     a->setData(tag);
     a->setCheckable(true);
-    a->setChecked(tag == PCKeyboardChannel);
+    a->setChecked(tag == PCKeyboardChannelSetting());
     group->addAction(a);
     connect(a, &QAction::triggered, this, [this, tag] {
       SetPCKeyboardChannelSetting(tag);
-      PCKeyboardChannel = PCKeyboardChannelSetting();
       RefreshMenuChecks();
     });
   }
@@ -476,7 +474,7 @@ void TAAForm_Main::RefreshMenuChecks() {
   TSequencer* seq = MenuSequencer();
   if (seq && seq->NotificationsHeld) return;
   const TAAForm_Main* f = this;
-  MarkTags(PCKeyboardChannelMenu_, PCKeyboardChannel);
+  MarkTags(PCKeyboardChannelMenu_, PCKeyboardChannelSetting());
   MarkTags(SubmenuOf(f, "Options/Global MIDI Bank Select Method"), GlobalBankSelectMethod);
   MarkTags(SubmenuOf(f, "Options/Audio Clip Buffer Length"), AudioClipBufferLength);
   MarkTags(SubmenuOf(f, "Options/Audio Clip Interpolation Quality"), AudioClipInterpolation + 100);

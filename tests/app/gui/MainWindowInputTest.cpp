@@ -29,11 +29,7 @@
 #include "song/SequencerTrack.h"
 #include "song/xsStreamUtils.h"
 #include "arrangement/TrackMaster.h"
-// The main window's channel global shares its name with the rack's accessor;
-// this test uses neither, so the window's is renamed here.
-#define PCKeyboardChannel MainWindowPCKeyboardChannel
 #include "app/gui/MainWindow.h"
-#undef PCKeyboardChannel
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "arrangement/TrackMaster.h"
 #include "audio/WavePlayBuffer.h"
 #include "base/UiServices.h"
+#include "rack/MidiKeyboard.h"
 #include "sequencer/EditDialogs.h"
 #include "sequencer/Sequencer.h"
 #include "song/SequencerTrack.h"
@@ -263,7 +264,7 @@ TEST(MainWindowMenus, OptionsSurviveARestart) {
     Finish(w);
   }
   EndSystem();
-  PCKeyboardChannel = 0;
+  PCKeyboardChannel() = 0;
   GlobalBankSelectMethod = 0;
   AudioClipBufferLength = 1024;
   AudioClipInterpolation = 0;
@@ -272,7 +273,7 @@ TEST(MainWindowMenus, OptionsSurviveARestart) {
     TAAForm_Main w;
     ASSERT_TRUE(w.InitWholeSystem());
     emit w.FindMenu("Options")->aboutToShow();
-    EXPECT_EQ(PCKeyboardChannel, 9);
+    EXPECT_EQ(PCKeyboardChannelSetting(), 9);
     EXPECT_EQ(Checked(Item(w, "Options/PC Keyboard Channel")->menu()), QStringList{"10"});
     EXPECT_EQ(Checked(Item(w, "Options/Global MIDI Bank Select Method")->menu()),
               QStringList{"Bank Select CC 0 And 32 (16384 Banks)"});
@@ -287,7 +288,7 @@ TEST(MainWindowMenus, OptionsSurviveARestart) {
     Finish(w);
   }
   EndSystem();
-  PCKeyboardChannel = 0;
+  PCKeyboardChannel() = 0;
   GlobalBankSelectMethod = 0;
   AudioClipBufferLength = 1024;
   AudioClipInterpolation = 0;

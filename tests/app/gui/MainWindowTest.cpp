@@ -9,6 +9,7 @@
 
 #include "../StartedSystem.h"
 #include "app/DeltaApplication.h"
+#include "app/MenuCommands.h"
 #include "app/Project.h"
 #include "app/ProjectList.h"
 #include "sequencer/Sequencer.h"
@@ -47,7 +48,7 @@ TEST(MainWindow, BuildsWithItsMenusAndShutsDownCleanly) {
     ASSERT_EQ(channels->actions().size(), 16);
     EXPECT_EQ(channels->actions()[15]->text(), "16");
     channels->actions()[3]->trigger();
-    EXPECT_EQ(PCKeyboardChannel, 3);
+    EXPECT_EQ(PCKeyboardChannelSetting(), 3);
     w.show();
     QApplication::processEvents();
     EXPECT_FALSE(w.FindAction("Window")->isVisible());
