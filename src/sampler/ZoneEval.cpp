@@ -282,7 +282,8 @@ bool ApplyNoteModulators(const TSBZoneGenerators& values, const std::vector<TSBM
   if (preset)
     for (const TSBModulator& m : *preset) add(m, 0.0);
   // Modulators give true centibels, on the note's gain (the block's volume stops at 2).
-  if (sum[48] != 0.0) gain = static_cast<float>(std::pow(10.0, -sum[48] / 200.0));
+  // Long lists may sum past any level: 144 dB either way is silence or the limit.
+  if (sum[48] != 0.0) gain = static_cast<float>(std::pow(10.0, -std::clamp(sum[48], -1440.0, 1440.0) / 200.0));
   sum[48] = 0.0;
   if (std::all_of(std::begin(sum), std::end(sum), [](double x) { return x == 0.0; })) return false;
   out = values;

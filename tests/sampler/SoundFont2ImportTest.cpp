@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 #include "base/FileUtils.h"
@@ -13,6 +15,7 @@
 #include "dsp/DSPCurves.h"
 #include "sampler/SamplerBank.h"
 #include "sampler/SoundFontFixtures.h"
+#include "sampler/ZoneEval.h"
 
 using namespace sf2test;
 using Kind = HeadlessUiServices::TCallKind;
@@ -381,4 +384,28 @@ TEST(SoundFont2Import, DamagedModulatorListsKeepWhatIsWhole) {
     EXPECT_EQ(ins->Get(2)->Modulators.size(), c.Zone2);
     EXPECT_EQ(ui->Count(Kind::Error), 0u);
   }
+}
+
+// A file the fuzz target found whose modulators sum to an attenuation past
+// any float: it loads, and every zone's modulators give a finite gain.
+TEST(SoundFont2Import, FuzzFindingModulatorSumsStayFinite) {
+  std::ifstream f(std::string(ZARVO_TEST_DATA) + "/fuzz/soundfont-modulators-attenuation-sum.sf2", std::ios::binary);
+  ASSERT_TRUE(f);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  ScopedHeadlessUi ui;
+  auto bank = Import(bytes);
+  size_t zones = 0;
+  TSBZoneGenerators out;
+  for (const auto& p : bank->Presets)
+    for (const auto& pz : *p) {
+      if (!pz || !pz->Instrument) continue;
+      for (const auto& iz : *pz->Instrument)
+        for (int note : {0, 40, 127}) {
+          float gain = 0;
+          ApplyNoteModulators(iz->Generators, iz->Modulators, &pz->Modulators, note, 127 - note, out, gain);
+          EXPECT_TRUE(std::isfinite(gain));
+          ++zones;
+        }
+    }
+  EXPECT_GT(zones, 0u);
 }

@@ -240,3 +240,25 @@ TEST(ZoneEvalModulators, EvaluationAllocatesNothing) {
   for (int v = 1; v < 128; ++v) ApplyNoteModulators(base, mods, &mods, 60, v, out, gain);
   EXPECT_EQ(ThreadAllocationCount(), before);
 }
+
+// A long list of one modulator (a file may repeat a record thousands of
+// times) sums past any float: the gain stays finite, the values in range.
+TEST(ZoneEvalModulators, LongListsStayFinite) {
+  const TSBZoneGenerators base = SoundFontDefaultGenerators();
+  for (int16_t amount : {int16_t{-32768}, int16_t{32767}}) {
+    SCOPED_TRACE(amount);
+    std::vector<TSBModulator> mods;
+    for (uint16_t dest : {8, 17, 36, 48, 51, 56})
+      mods.insert(mods.end(), 3000, TSBModulator{0x0002, dest, amount, 0, 0});
+    TSBZoneGenerators out;
+    float gain = 0;
+    ASSERT_TRUE(ApplyNoteModulators(base, mods, &mods, 60, 127, out, gain));
+    EXPECT_TRUE(std::isfinite(gain));
+    EXPECT_GT(gain, 0.0f);
+    EXPECT_GE(out.Filter1Cutoff, 20.0f);
+    EXPECT_LE(out.Filter1Cutoff, 20000.0f);
+    EXPECT_GE(out.Pan, 0.0f);
+    EXPECT_LE(out.Pan, 1.0f);
+    EXPECT_GE(out.Env1Decay, 1);
+  }
+}
