@@ -1,6 +1,7 @@
 #include "dialogs/gui/EventLimiterDialog.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -60,20 +61,20 @@ void WriteFlag(TEventRangeRecord& r, size_t offset, bool on) { reinterpret_cast<
 
 constexpr size_t kNoBox = static_cast<size_t>(-1);
 
-struct TRangeSpec {
+struct TRangeDef {
   const char *Box, *Caption, *MinName, *MaxName;
   size_t On;  // kNoBox: always on
   TField Min, Max;
   int Lo, Hi, NoMin, NoMax;
 };
-struct TKindSpec {
+struct TKindDef {
   const char *Include, *Caption;
   size_t IncludeOffset;
-  std::vector<TRangeSpec> Ranges;
+  std::vector<TRangeDef> Ranges;
 };
 
-const std::vector<TKindSpec>& KindSpecs() {
-  static const std::vector<TKindSpec> specs = {
+const std::vector<TKindDef>& KindDefs() {
+  static const std::vector<TKindDef> defs = {
       {"cbxincNote", "Note", OFS(NoteInclude),
        {{"cbxIncnoteKey", "Key", "SpinNoteKeyMin", "SpinNoteKeyMax", OFS(NoteKeyOn), FLD(NoteKeyMin), FLD(NoteKeyMax), -24, 127, 0, 127},
         {"cbxincNoteVel", "Velocity", "spinNoteVelMin", "spinNoteVelMax", OFS(NoteVelocityOn), FLD(NoteVelocityMin), FLD(NoteVelocityMax), 0, 127, 0, 127},
@@ -102,14 +103,14 @@ const std::vector<TKindSpec>& KindSpecs() {
         {nullptr, "Beat", "spinBeatMin", "spinBeatMax", kNoBox, FLD(BeatMin), FLD(BeatMax), 1, 99, 1, 99},
         {nullptr, "Tick", "spinTickMin", "spinTickMax", kNoBox, FLD(TickMin), FLD(TickMax), 0, 1919, 0, 999}}},
   };
-  return specs;
+  return defs;
 }
 
-struct TOtherSpec {
+struct TOtherDef {
   const char *Name, *Caption;
   size_t Offset;
 };
-const TOtherSpec kOtherTypes[] = {
+const TOtherDef kOtherTypes[] = {
     {"cbxIncSpecialText", "Text", OFS(TextInclude)},          {"cbxIncSpecialLyric", "Lyrics", OFS(LyricInclude)},
     {"cbxIncSpecialSysX", "SysX", OFS(SysExInclude)},         {"cbxIncTempoChanges", "Tempo Changes", OFS(TempoInclude)},
     {"cbxIncMeterKeyChanges", "Meter/Key Changes", OFS(MeterInclude)}, {"cbxIncMarkers", "Markers", OFS(MarkersInclude)},
@@ -147,6 +148,12 @@ bool NotesOnlyCode(int32_t code) {
 
 std::map<const void*, std::unique_ptr<TAForm_Limiter>>& Dialogs() {
   static std::map<const void*, std::unique_ptr<TAForm_Limiter>> dialogs;
+  // Kept dialogs are widgets: free them while the application still exists.
+  static const bool cleanup = [] {
+    qAddPostRoutine([] { Dialogs().clear(); });
+    return true;
+  }();
+  (void)cleanup;
   return dialogs;
 }
 
@@ -176,7 +183,7 @@ TAForm_Limiter::TAForm_Limiter() : TSeqDialog("040", "Event Limiter", 1031) {
 
   auto* grid = new QGridLayout();
   int row = 0;
-  for (const TKindSpec& k : KindSpecs()) {
+  for (const TKindDef& k : KindDefs()) {
     TKindRow kr{};
     kr.NoteKind = k.IncludeOffset == OFS(NoteInclude);
     if (k.Include) {
@@ -185,7 +192,7 @@ TAForm_Limiter::TAForm_Limiter() : TSeqDialog("040", "Event Limiter", 1031) {
     } else {
       grid->addWidget(new QLabel(k.Caption, this), row, 0);
     }
-    for (const TRangeSpec& r : k.Ranges) {
+    for (const TRangeDef& r : k.Ranges) {
       TRangeRow rr{};
       if (r.Box) {
         rr.Box = MakeCheckBox(this, r.Box, r.Caption);
@@ -217,7 +224,7 @@ TAForm_Limiter::TAForm_Limiter() : TSeqDialog("040", "Event Limiter", 1031) {
   auto* other = new QGroupBox("Other Event Types", this);
   auto* ol = new QGridLayout(other);
   int i = 0;
-  for (const TOtherSpec& o : kOtherTypes) {
+  for (const TOtherDef& o : kOtherTypes) {
     TQuickCheckBox* b = MakeCheckBox(other, o.Name, o.Caption);
     ol->addWidget(b, i / 3, i % 3);
     OtherTypes.push_back(b);
@@ -274,12 +281,12 @@ TAForm_Limiter::TAForm_Limiter() : TSeqDialog("040", "Event Limiter", 1031) {
 TAForm_Limiter::~TAForm_Limiter() = default;
 
 void TAForm_Limiter::LoadRecord(const TEventRangeRecord& r) {
-  const auto& specs = KindSpecs();
-  for (size_t k = 0; k < specs.size(); ++k) {
+  const auto& defs = KindDefs();
+  for (size_t k = 0; k < defs.size(); ++k) {
     // Include first: its toggle sets the first range box, which the record then overrides.
-    if (Kinds[k].Include) Kinds[k].Include->setChecked(ReadFlag(r, specs[k].IncludeOffset));
-    for (size_t i = 0; i < specs[k].Ranges.size(); ++i) {
-      const TRangeSpec& s = specs[k].Ranges[i];
+    if (Kinds[k].Include) Kinds[k].Include->setChecked(ReadFlag(r, defs[k].IncludeOffset));
+    for (size_t i = 0; i < defs[k].Ranges.size(); ++i) {
+      const TRangeDef& s = defs[k].Ranges[i];
       const TRangeRow& rr = Kinds[k].Ranges[i];
       if (rr.Box) rr.Box->setChecked(ReadFlag(r, s.On));
       rr.Min->SetValue(ReadField(r, s.Min));
@@ -297,11 +304,11 @@ void TAForm_Limiter::LoadRecord(const TEventRangeRecord& r) {
 void TAForm_Limiter::StoreRecord(TEventRangeRecord& r) const {
   r.OpCode = OpCode;
   r.Name.Set(Presets->Text());
-  const auto& specs = KindSpecs();
-  for (size_t k = 0; k < specs.size(); ++k) {
-    if (Kinds[k].Include) WriteFlag(r, specs[k].IncludeOffset, Kinds[k].Include->isChecked());
-    for (size_t i = 0; i < specs[k].Ranges.size(); ++i) {
-      const TRangeSpec& s = specs[k].Ranges[i];
+  const auto& defs = KindDefs();
+  for (size_t k = 0; k < defs.size(); ++k) {
+    if (Kinds[k].Include) WriteFlag(r, defs[k].IncludeOffset, Kinds[k].Include->isChecked());
+    for (size_t i = 0; i < defs[k].Ranges.size(); ++i) {
+      const TRangeDef& s = defs[k].Ranges[i];
       const TRangeRow& rr = Kinds[k].Ranges[i];
       if (rr.Box) WriteFlag(r, s.On, rr.Box->isChecked());
       WriteField(r, s.Min, rr.Min->IntValue());
@@ -369,14 +376,14 @@ void TAForm_Limiter::SelectEverything() {
 }
 
 void TAForm_Limiter::SelectNothing() {
-  const auto& specs = KindSpecs();
-  for (size_t k = 0; k < specs.size(); ++k) {
+  const auto& defs = KindDefs();
+  for (size_t k = 0; k < defs.size(); ++k) {
     if (Kinds[k].Include) Kinds[k].Include->setChecked(false);
-    for (size_t i = 0; i < specs[k].Ranges.size(); ++i) {
+    for (size_t i = 0; i < defs[k].Ranges.size(); ++i) {
       const TRangeRow& rr = Kinds[k].Ranges[i];
       if (rr.Box) rr.Box->setChecked(false);
-      rr.Min->SetValue(specs[k].Ranges[i].NoMin);
-      rr.Max->SetValue(specs[k].Ranges[i].NoMax);
+      rr.Min->SetValue(defs[k].Ranges[i].NoMin);
+      rr.Max->SetValue(defs[k].Ranges[i].NoMax);
     }
   }
   for (TQuickCheckBox* b : OtherTypes) b->setChecked(false);
