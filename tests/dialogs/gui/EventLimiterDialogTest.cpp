@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "base/UiServices.h"
+#include "dialogs/gui/ChordSequenceDialog.h"
 #include "dialogs/gui/DialogDriver.h"
 #include "dialogs/gui/EventLimiterDialog.h"
 #include "dialogs/gui/PresetBar.h"
@@ -244,4 +245,31 @@ TEST_F(EventLimiterDialogTest, DeleteSelectsThePreviousEntryAndLoadsIt) {
   }, false);
   EXPECT_FALSE(ExecEventLimiterDialog(this, erSearch, r));
   EXPECT_EQ(PresetFileNames(), (std::vector<std::string>{"2P0.pst", "2P1.pst"}));
+}
+
+TEST_F(EventLimiterDialogTest, ChordEditorWorksOnTheDialogsCopy) {
+  TEventRangeRecord r = Defaults(erSearch);
+  r.Chords.Count = 2;
+  r.Chords.Entries[0].Percent = 100;
+  r.Chords.Entries[1].Percent = 0;
+  const TEventRangeRecord before = r;
+  // ok: how the limiter closes after the chord dialog took the default sequence.
+  for (bool ok : {false, true}) {
+    TDialogDriver driver;
+    bool chordDialogSeen = false;
+    driver.Raw([&](TSeqDialog& d) {
+      static_cast<TAForm_Limiter&>(d).btnEditChordSequence->click();  // runs the action below, nested
+      EXPECT_TRUE(chordDialogSeen);
+      d.SetModalResult(ok ? kModalOk : kModalCancel);
+    });
+    driver.Then([&](TSeqDialog& d) {
+      chordDialogSeen = d.Caption() == "017  Chord Sequence";
+      static_cast<TAForm_ChordSequence&>(d).btnDefault->click();
+    });
+    EXPECT_EQ(ExecEventLimiterDialog(this, erSearch, r), ok);
+    if (!ok) EXPECT_EQ(std::memcmp(&r, &before, sizeof r), 0);
+  }
+  TChordSequence want;
+  DefaultChordSequence(want);
+  EXPECT_EQ(std::memcmp(&r.Chords, &want, sizeof want), 0);
 }
