@@ -208,10 +208,12 @@ void TAForm_ChordSequence::TogglePitchClass(int row, int column) {
 }
 
 bool TAForm_ChordSequence::eventFilter(QObject* o, QEvent* e) {
-  if (o == SGChords && e->type() == QEvent::KeyRelease) {
+  if (o == SGChords && (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)) {
     auto* k = static_cast<QKeyEvent*>(e);
-    if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-      TogglePitchClass(SGChords->currentRow(), SGChords->currentColumn());
+    const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+    // Enter in a pitch column toggles the class (on release) and never reaches the OK button.
+    if (enter && SGChords->currentColumn() >= kFirstPitchColumn) {
+      if (e->type() == QEvent::KeyRelease) TogglePitchClass(SGChords->currentRow(), SGChords->currentColumn());
       return true;
     }
   }

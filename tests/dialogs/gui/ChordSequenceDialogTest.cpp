@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -186,4 +187,26 @@ TEST_F(ChordSequenceDialogTest, SavedPresetReachesItsFileOnOkOnly) {
   file.LoadFolder();
   ASSERT_EQ(file.Records.size(), 1u);
   EXPECT_EQ(file.Name(0), "Blues");
+}
+
+TEST_F(ChordSequenceDialogTest, ClickOrEnterTogglesAPitchClassOnly) {
+  TDialogDriver driver;
+  driver.Then([](TSeqDialog& d) {
+    auto& c = Dlg(d);
+    c.SGChords->setCurrentCell(1, 3 + 2);  // chord 2, D
+    QTest::keyClick(c.SGChords, Qt::Key_Return);
+    EXPECT_TRUE(c.Running());
+    c.SGChords->setCurrentCell(1, 3 + 4);  // E: set in the default chord, cleared by Enter
+    QTest::keyClick(c.SGChords, Qt::Key_Enter);
+    c.TogglePitchClass(1, 1);              // the name column is no pitch class
+    c.TogglePitchClass(2, 3 + 11);         // a click on chord 3, B
+    EXPECT_EQ(c.SGChords->item(2, 3 + 11)->text(), QString::fromUtf8("\u2714"));
+  });
+  TChordSequence s;
+  DefaultChordSequence(s);
+  EXPECT_TRUE(ExecChordSequenceDialog(s));
+  EXPECT_EQ(s.Entries[1].PitchClasses[2], 1);
+  EXPECT_EQ(s.Entries[1].PitchClasses[4], 0);
+  EXPECT_EQ(s.Entries[2].PitchClasses[11], 1);
+  EXPECT_EQ(s.Entries[1].Name.Get(), "C Major");
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Drives the modal sequencer dialogs in tests: the actions queued here run,
 // front first, on each dialog as its modal run starts. An empty queue
-// cancels the dialog, so a forgotten action never hangs a test.
+// cancels the dialog, so a forgotten action never hangs a test. One driver
+// at a time: its end removes the hook (nested dialogs queue on the same driver).
 
 #include <QApplication>
 #include <QCheckBox>
