@@ -37,6 +37,8 @@
 #include "engine/AudioLock.h"
 #include "base/DataFolderTree.h"
 #include "dsp/gui/MPERiffDialog.h"
+#include "dialogs/gui/DialogConventions.h"
+#include "dialogs/gui/QtSequencerDialogs.h"
 #include "synthesis/SampleReaders.h"
 #include "audio/WavePlayBuffer.h"
 #include "engine/gui/SoundSetupDialogs.h"
@@ -356,5 +358,7 @@ void TAAForm_Main::changeEvent(QEvent* event) {
 void StartGuiProgramServices() {
   InstallSoundSetupDialogs();
   InstallMPERiffDialog();
+  InstallQtSequencerDialogs();
+  SetSequencerDialogHelp([](int context) { ShowHelpContext(context); });
   StartProgramServices(true);
 }

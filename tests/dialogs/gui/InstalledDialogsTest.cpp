@@ -1,0 +1,50 @@
+// The program's dialogs once installed: each launcher of the limiter, quantize
+// and value block opens its own dialog; the harmony dialog is not built yet and cancels.
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "dialogs/gui/DialogDriver.h"
+#include "dialogs/gui/EventLimiterDialog.h"
+#include "dialogs/gui/PresetBar.h"
+#include "dialogs/gui/QtSequencerDialogs.h"
+
+TEST(InstalledDialogs, EachLauncherOpensItsDialog) {
+  const auto root = std::filesystem::path(ZARVO_TEST_OUTPUT) / ("installed-dlg-" + std::to_string(::getpid()));
+  SetSeqPresetRoot(root.string());
+  InstallQtSequencerDialogs();
+  TSequencerDialogs& s = SequencerDialogs();
+  struct Row { const char* caption; std::function<bool()> run; };
+  TEventRangeRecord range;
+  InitEventRange(erTranspose, range);
+  TScaleVelocityValues sv;
+  TLengthPercentValues lp;
+  TFixedLengthValues lf;
+  TTimeShiftValues ts;
+  TTransposeValues tr;
+  TQuantizeSettings qs;
+  int64_t ticks = 0;
+  const Row rows[] = {
+      {"Event Limiter - Transpose all NOTE events within these limits ...",
+       [&] { return s.ExecEventLimiterDlg(erTranspose, range); }},
+      {"084  Scale Velocities", [&] { return s.ExecScaleVelocityDlg(sv); }},
+      {"057  Length", [&] { return s.ExecLengthPctDlg(lp); }},
+      {"Length Fixed", [&] { return s.ExecLengthFixedDlg(lf); }},
+      {"119  Shift Notes", [&] { return s.ExecTimeShiftDlg(ts); }},
+      {"121  Transpose Notes", [&] { return s.ExecTransposeDlg(tr); }},
+      {"012  Quantize", [&] { return s.ExecQuantizeDlg(120, qs); }},
+      {"049  Get Time", [&] { return s.ExecGetTicksDlg("&Select the time", ticks); }},
+  };
+  for (const Row& r : rows) {
+    TDialogDriver driver;  // nothing queued: each dialog is cancelled
+    EXPECT_FALSE(r.run()) << r.caption;
+    EXPECT_EQ(driver.Captions, std::vector<std::string>{r.caption});
+  }
+  THarmonyParams h;
+  TDialogDriver driver;
+  EXPECT_FALSE(s.ExecHarmonyDlg(h));
+  EXPECT_TRUE(driver.Captions.empty());
+  SetSequencerDialogs(nullptr);
+  SetSeqPresetRoot("");
+  std::filesystem::remove_all(root);
+}
