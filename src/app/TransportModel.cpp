@@ -1,0 +1,85 @@
+#include "app/TransportModel.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "engine/AudioLock.h"
+#include "sequencer/Sequencer.h"
+#include "song/EventRecord.h"
+#include "song/TempoList.h"
+#include "ui/TextFormatting.h"
+
+TTransportPosition ReadTransportPosition(TSequencer& seq) {
+  TTransportPosition p;
+  TAudioLockGuard lock;
+  if (!seq.PlayPosition) return p;
+  TSequencerPosition& at = *seq.PlayPosition;
+  p.Ticks = at.Ticks;
+  at.GetBarBeatTick(p.Bar, p.Beat, p.Tick);
+  p.Ms = at.MsExact;
+  p.Tempo = seq.CurrentTempo();
+  return p;
+}
+
+std::string PositionText(const TTransportPosition& pos) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%03d:%02d:%03d", pos.Bar, pos.Beat, pos.Tick);
+  return text;
+}
+
+std::string PositionTimeText(const TTransportPosition& pos) {
+  std::string t = MillisecondsToText(static_cast<int64_t>(std::nearbyint(pos.Ms)));
+  const size_t first = t.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : t.substr(first);
+}
+
+std::string SampleRateText(int32_t rate) {
+  char text[48];
+  std::snprintf(text, sizeof text, "64bit %.1fK", rate / 1000.0);
+  return text;
+}
+
+bool SetTempoAtPlayPosition(TSequencer& seq, double bpm) {
+  if (!seq.TempoList || !seq.PlayPosition) return false;
+  {
+    TAudioLockGuard lock;
+    const int32_t at = seq.PlayPosition->Ticks;
+    TEventRecord* inForce = nullptr;
+    for (int i = 0; i < seq.TempoList->Count(); ++i) {
+      TEventRecord* e = seq.TempoList->GetEvent(i);
+      if (!e) continue;
+      if (e->Time > at && inForce) break;
+      inForce = e;
+    }
+    if (!inForce) return false;
+    inForce->Data1 = static_cast<int32_t>(std::nearbyint(bpm * 100.0));
+    seq.RecalcTempoMap();  // takes the lock again: the clock sees the new map with the new event
+  }
+  return true;
+}
+
+bool TAutosaveClock::Tick(uint32_t nowMs, uint32_t intervalMs, bool playing) {
+  Elapsed_ += nowMs - LastTick_;  // unsigned: a wrapped counter still gives the step
+  LastTick_ = nowMs;
+  if (Elapsed_ <= intervalMs || playing) return false;
+  Elapsed_ = 0;
+  return true;
+}
+
+bool RunAutosaveTick(TAutosaveClock& clock, bool& busy, const TAutosaveStep& step, uint32_t nowMs, bool playing) {
+  if (!step.Enabled || busy) return false;
+  busy = true;
+  struct TRelease {
+    bool& Flag;
+    ~TRelease() { Flag = false; }
+  } release{busy};
+  bool saved = false;
+  if (clock.Tick(nowMs, static_cast<uint32_t>(step.Minutes) * 60000u, playing)) {
+    const bool proceed = !step.Prompt || !step.AskProceed || step.AskProceed();
+    if (proceed && step.Save) {
+      step.Save(step.PowerSafe);
+      saved = true;
+    }
+  }
+  return saved;
+}
