@@ -1,9 +1,11 @@
 #include "app/TransportModel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "engine/AudioLock.h"
+#include "rack/Synth.h"
 #include "sequencer/Sequencer.h"
 #include "song/EventRecord.h"
 #include "song/TempoList.h"
@@ -37,6 +39,18 @@ std::string SampleRateText(int32_t rate) {
   char text[48];
   std::snprintf(text, sizeof text, "64bit %.1fK", rate / 1000.0);
   return text;
+}
+
+TRackLoad ReadRackLoad(TSynthRackLink* rack) {
+  TRackLoad load;
+  auto* synth = dynamic_cast<TSynth*>(rack);
+  if (!synth) return load;
+  const TCPUGuard& guard = synth->CpuGuard;
+  // The smoothed load is in hundredths of a millisecond per block of BlockMs milliseconds.
+  load.Percent = guard.SmoothedLoad / std::max(1, guard.GetBlockMs());
+  load.Overloaded = guard.Observing && guard.OverRatio > guard.GetTripRatio();
+  load.Destroying = synth->Destroying;
+  return load;
 }
 
 bool SetTempoAtPlayPosition(TSequencer& seq, double bpm) {

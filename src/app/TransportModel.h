@@ -8,6 +8,7 @@
 #include <string>
 
 class TSequencer;
+class TSynthRackLink;
 
 // The play position as the displays show it, copied in one piece.
 struct TTransportPosition {
@@ -25,6 +26,15 @@ std::string PositionText(const TTransportPosition& pos);
 std::string PositionTimeText(const TTransportPosition& pos);
 // "64bit 44.1K": the rate in kHz with one decimal.
 std::string SampleRateText(int32_t rate);
+
+// The rack's CPU load for the CPU panel: per cent of its block time, whether
+// its guard reports an overload, whether it is being destroyed.
+struct TRackLoad {
+  double Percent = 0.0;
+  bool Overloaded = false;
+  bool Destroying = false;
+};
+TRackLoad ReadRackLoad(TSynthRackLink* rack);
 
 // The tempo edit: the tempo event in force at the play position gets
 // round(bpm x 100), and the tempo map follows, both under the audio lock

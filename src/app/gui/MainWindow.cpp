@@ -363,6 +363,7 @@ bool TAAForm_Main::FormCloseQuery() {
 void TAAForm_Main::FormClose() {
   if (ShutdownDone_ || !StartupRan_) return;
   ShutdownDone_ = true;
+  UnwireTransport();
   ShutdownAll();
 }
 
