@@ -8,18 +8,44 @@
 #include "rack/Synth.h"
 #include "sequencer/Sequencer.h"
 #include "song/EventRecord.h"
+#include "song/MeterKeys.h"
 #include "song/TempoList.h"
 #include "ui/TextFormatting.h"
 
 TTransportPosition ReadTransportPosition(TSequencer& seq) {
   TTransportPosition p;
-  TAudioLockGuard lock;
   if (!seq.PlayPosition) return p;
-  TSequencerPosition& at = *seq.PlayPosition;
-  p.Ticks = at.Ticks;
-  at.GetBarBeatTick(p.Bar, p.Beat, p.Tick);
-  p.Ms = at.MsExact;
-  p.Tempo = seq.CurrentTempo();
+  int32_t tempoIndex = 0;
+  double externalTempo = 0.0;
+  {
+    // Only the copy runs under the lock: every moment it is held the audio thread may find it taken.
+    TAudioLockGuard lock;
+    p.Ticks = seq.PlayPosition->Ticks;
+    p.Ms = seq.PlayPosition->MsExact;
+    tempoIndex = seq.PlayPosition->TempoIndex;
+    externalTempo = seq.MeasuredExternalTempo;
+  }
+  // The meter and tempo lists change on this thread only.
+  TBarRecord bar;
+  seq.MeterKeys->GetBarAtTime(p.Ticks, bar);
+  const int32_t into = p.Ticks - bar.BarStart;
+  if (into < bar.TicksPerBar && bar.TicksPerBeat > 0) {
+    p.Bar = bar.BarNumber;
+    p.Beat = into / bar.TicksPerBeat + 1;
+    p.Tick = into % bar.TicksPerBeat;
+  } else {
+    p.Bar = bar.BarNumber + 1;
+  }
+  switch (seq.SyncMode()) {
+    case 0: {
+      const TEventRecord* e =
+          tempoIndex >= 0 && tempoIndex < seq.TempoList->Count() ? seq.TempoList->GetEvent(tempoIndex) : nullptr;
+      p.Tempo = e ? e->Data1 * 0.01 : 120.0;
+      break;
+    }
+    case 1: p.Tempo = externalTempo; break;
+    default: p.Tempo = 120.0; break;
+  }
   return p;
 }
 

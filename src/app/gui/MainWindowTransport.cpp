@@ -43,7 +43,6 @@ namespace {
 
 constexpr int kMainTimerMs = 500;
 constexpr TColor kActiveFace = 0xB4E6B4;  // lit buttons: a light green face
-constexpr TColor kLoopHover = 0xD20000;
 
 // A transport button: our own glyph in place of a symbol-font caption.
 class TTransportButton : public TQuickButton {
@@ -469,9 +468,7 @@ void TAAForm_Main::ShowTransportState() {
   if (seq.LoopOn) {
     t.LoopOn->setToolTip("TURN LOOP OFF");
     t.LoopOn->SetFlat(true);
-    t.LoopOn->SetColorHover(kLoopHover);
   } else {
-    t.LoopOn->SetColorHover(0);
     t.LoopOn->setToolTip("TURN LOOP ON");
     t.LoopOn->SetFlat(false);
   }
@@ -498,15 +495,27 @@ void TAAForm_Main::EnableTransport(bool flag) {
   if (flag && t.Seq) t.Seq->Stop();
 }
 
+// Playback disables the items below; stopping enables again only what it
+// disabled, so commands that are not ready yet stay off.
 void TAAForm_Main::SetTransportIdle(bool flag) {
-  if (QMenu* audio = FindMenu("AudioX")) audio->menuAction()->setEnabled(flag);
+  QList<QAction*> items;
+  if (QMenu* audio = FindMenu("AudioX")) items << audio->menuAction();
   for (const char* path : {"File/Open", "File/Reopen"})
-    if (QAction* a = FindAction(path)) a->setEnabled(flag);
-  // Tempo editing comes with its dialog; until then the button stays disabled (its caption struck out).
+    if (QAction* a = FindAction(path)) items << a;
+  for (QAction* a : items) {
+    if (!flag && a->isEnabled()) {
+      a->setEnabled(false);
+      a->setProperty("disabledByTransport", true);
+    } else if (flag && a->property("disabledByTransport").toBool()) {
+      a->setEnabled(true);
+      a->setProperty("disabledByTransport", false);
+    }
+  }
   if (Transport_) {
-    QFont f = Transport_->Tempo->font();
-    f.setStrikeOut(!flag || !Transport_->Tempo->isEnabled());
-    Transport_->Tempo->setFont(f);
+    TQuickButton* tempo = Transport_->Tempo;
+    QFont f = tempo->font();
+    f.setStrikeOut(!flag || !tempo->isEnabled());  // struck out while it cannot be used
+    tempo->setFont(f);
   }
 }
 
@@ -516,7 +525,10 @@ void TAAForm_Main::TransportRecord() {
   const bool on = seq->Record();
   Transport_->AudioIn->SetIsOn(on);
   if (on)
-    if (QMenu* audio = FindMenu("AudioX")) audio->menuAction()->setEnabled(false);
+    if (QMenu* audio = FindMenu("AudioX"); audio && audio->menuAction()->isEnabled()) {
+      audio->menuAction()->setEnabled(false);
+      audio->menuAction()->setProperty("disabledByTransport", true);
+    }
   ShowTransportState();
 }
 
