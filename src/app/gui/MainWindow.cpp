@@ -188,6 +188,7 @@ void TAAForm_Main::DisplayRefresh(int32_t first, int32_t second) {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->isVisible()) w->update();
   update();
+  RefreshDisplays();
 }
 
 void TAAForm_Main::ReadWindowSettings() {
