@@ -24,6 +24,7 @@
 #include "base/DataFolderTree.h"
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
+#include "engine/CallbackLists.h"
 #include "engine/MMTimer.h"
 #include "sequencer/Sequencer.h"
 #include "sequencer/SequencerSongFile.h"
@@ -143,6 +144,14 @@ void CheckMenuItems(QWidget* window, const char* text, bool checked) {
       a->setCheckable(true);
       a->setChecked(checked);
     }
+}
+
+// Message 2034: the engine's last output levels into the meter.
+void DeliverOutputLevels(void* object, const TPostBackRecord*) {
+  auto* window = static_cast<TAAForm_Main*>(object);
+  if (window->Closing) return;
+  if (auto* meter = window->findChild<TAudioLevelMeterEx*>("AudioLevelMeterEx1"))
+    meter->AddLevels(OutputLevelLeft.load(std::memory_order_relaxed), OutputLevelRight.load(std::memory_order_relaxed));
 }
 
 }  // namespace
@@ -375,6 +384,7 @@ void TAAForm_Main::StartMainTimer() {
     t.LoopController = new TLoopEditController(t.LoopStart->parentWidget(), t.LoopStart, t.LoopEnd, t.TimeLink.get());
     t.LoopController->setObjectName("LoopEditController");
   }
+  SetOutputLevelReceiver(TPostHandler{&DeliverOutputLevels, this});
   if (!MillisecondClock) MillisecondClock = SystemMilliseconds;
   t.Autosave.Start(MillisecondClock());
   MidiInSeen = true;
@@ -387,6 +397,7 @@ void TAAForm_Main::StartMainTimer() {
 void TAAForm_Main::UnwireTransport() {
   if (!Transport_) return;
   Transport_->Timer->stop();
+  SetOutputLevelReceiver({});
   Transport_->Detach();
 }
 

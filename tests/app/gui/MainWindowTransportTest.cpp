@@ -33,6 +33,7 @@
 #include "song/TempoList.h"
 #include "song/TrackList.h"
 #include "ui/gui/AudioEdit.h"
+#include "ui/gui/LevelMeter.h"
 #include "ui/gui/QuickButtons.h"
 
 namespace {
@@ -257,6 +258,29 @@ TEST(MainWindowTransport, RefreshesDuringPlaybackAddNoDropout) {
   EXPECT_GE(s.Window->PositionRefreshCount - refreshesBefore, 30);
   EXPECT_NE(s.Text("PosPanel"), startText);
   s.Button("btnStop")->Click();
+}
+
+// The engine's level messages reach the meter while the window is wired, and no longer after.
+TEST(MainWindowTransport, OutputLevelsReachTheMeter) {
+  auto s = std::make_unique<TStartedWindow>();
+  ASSERT_NE(s->Seq, nullptr);
+  auto* meter = s->Window->findChild<TAudioLevelMeterEx*>("AudioLevelMeterEx1");
+  ASSERT_NE(meter, nullptr);
+  meter->StopMeter();  // its own timer would take the pending pairs
+  const uint32_t before = meter->Model().PendingCount();
+  bool arrived = false;
+  for (int i = 0; i < 200 && !arrived; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    s->Pump();
+    arrived = meter->Model().PendingCount() > before;
+  }
+  EXPECT_TRUE(arrived);
+  s->Window->UnwireTransport();
+  s->Pump();
+  const uint32_t after = meter->Model().PendingCount();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  s->Pump();
+  EXPECT_EQ(meter->Model().PendingCount(), after);
 }
 
 // Held fast forward and rewind repeat one step per timer tick until released.
