@@ -96,12 +96,16 @@ TEST(MainWindowTransport, PlayStopPauseAndLoopDriveTheSequencerAndTheButtons) {
   }
   QAction* audioMenu = s.Window->FindMenu("AudioX")->menuAction();
   ASSERT_TRUE(audioMenu->isEnabled());
+  QAction* open = s.Window->FindAction("File/Open");
+  ASSERT_NE(open, nullptr);
+  const bool openBefore = open->isEnabled();
 
   s.Button("btnPlay")->Click();
   EXPECT_TRUE(seq.Playing);
   EXPECT_TRUE(s.Button("btnPlay")->Flat());
   EXPECT_FALSE(s.Button("btnStop")->Flat());
   EXPECT_FALSE(audioMenu->isEnabled());  // no device changes during playback
+  EXPECT_FALSE(open->isEnabled());
 
   s.Button("btnPause")->Click();
   EXPECT_TRUE(seq.Paused);
@@ -116,8 +120,7 @@ TEST(MainWindowTransport, PlayStopPauseAndLoopDriveTheSequencerAndTheButtons) {
   EXPECT_FALSE(s.Button("btnPlay")->Flat());
   EXPECT_TRUE(audioMenu->isEnabled());
   // Stopping re-enables only what playback disabled: a command not ready yet stays off.
-  EXPECT_FALSE(s.Window->FindAction("File/Open")->isEnabled() &&
-               !s.Window->FindAction("File/Open")->property("disabledByTransport").isValid());
+  EXPECT_EQ(open->isEnabled(), openBefore);
 
   // Play while playing stops.
   s.Button("btnPlay")->Click();
@@ -165,6 +168,32 @@ TEST(MainWindowTransport, DisplaysFollowPlaybackAndShowTheSampleRate) {
   EXPECT_EQ(s.Window->findChild<QScrollBar*>("SBSongPos")->value(), 240);
   s.Button("btnStop")->Click();
   seq.InstallClock();
+}
+
+// A position beyond the slider's range leaves the slider where it was; the
+// displays still follow.
+TEST(MainWindowTransport, PositionBeyondTheSliderKeepsTheSliderAndUpdatesTheDisplays) {
+  TStartedWindow s;
+  ASSERT_NE(s.Seq, nullptr);
+  TSequencer& seq = *s.Seq;
+  seq.TPQN = 120;
+  seq.TempoList->GetEvent(0)->Data1 = 12000;
+  seq.RecalcTempoMap();
+  auto* slider = s.Window->findChild<QScrollBar*>("SBSongPos");
+  ASSERT_NE(slider, nullptr);
+  EXPECT_EQ(slider->pageStep(), 8 * 120);
+  seq.SetPosition(false, 120);
+  s.Window->ShowPosition();
+  EXPECT_EQ(slider->value(), 120);
+  slider->setMaximum(200);
+  seq.SetPosition(false, 480);
+  s.Window->ShowPosition();
+  EXPECT_EQ(slider->value(), 120);
+  EXPECT_EQ(s.Text("PosPanel"), "002:01:000");
+  EXPECT_EQ(s.Text("pnlSMPTE"), "0:00:02.00");
+  // Moving the slider locates the song.
+  slider->setValue(60);
+  EXPECT_EQ(seq.SongPosition(), 60);
 }
 
 // A rack that runs at 48 kHz and does nothing else.
