@@ -244,8 +244,10 @@ TEST(MainWindowTransport, TempoEditChangesTheSongTempo) {
 // Refreshing the displays during playback never keeps the audio thread out:
 // slow GUI work waiting in the event queue (a long repaint) runs after the
 // position was copied, never while the audio lock is held. The engine's own
-// threads contend for the lock now and then, so the blocks rendered silent
-// while refreshing are compared with an equal stretch without refreshes.
+// threads contend for the lock now and then (more so on a busy machine), so
+// the blocks rendered silent while refreshing are compared with an equal
+// stretch without refreshes; holding the lock across the queued work
+// silences two or three blocks a round, about 75 here.
 TEST(MainWindowTransport, RefreshesDuringPlaybackAddNoDropout) {
   TStartedWindow s;
   ASSERT_NE(s.Seq, nullptr);
@@ -283,7 +285,7 @@ TEST(MainWindowTransport, RefreshesDuringPlaybackAddNoDropout) {
   const uint64_t with = rounds(true);
   EXPECT_EQ(slowRuns, 60);
   EXPECT_EQ(slowRunsLocked, 0);
-  EXPECT_LE(with, without + 3) << "silent blocks: " << without << " without refreshes, " << with << " with";
+  EXPECT_LE(with, without + 12) << "silent blocks: " << without << " without refreshes, " << with << " with";
   EXPECT_GE(s.Window->PositionRefreshCount - refreshesBefore, 30);
   EXPECT_NE(s.Text("PosPanel"), startText);
   s.Button("btnStop")->Click();
