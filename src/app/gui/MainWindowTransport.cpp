@@ -604,7 +604,7 @@ int32_t TAAForm_Main::ExecuteCommand(int32_t command) {
       ResetAudioAndMidi();
       if (project && project->Synth()) project->Synth()->ApplySampleRate();
       update();
-      if (wasPlaying) seq->Play();
+      if (wasPlaying && !seq->Playing) seq->Play();  // Play on a playing song would stop it
       break;
     }
     case 1539: ResetPending = false; break;

@@ -196,6 +196,25 @@ TEST(MainWindowTransport, PositionBeyondTheSliderKeepsTheSliderAndUpdatesTheDisp
   EXPECT_EQ(seq.SongPosition(), 60);
 }
 
+// The project commands answer 1; a sample-rate change (1538) during playback
+// plays on, and 1539 drops a pending reset.
+TEST(MainWindowTransport, ProjectCommands) {
+  TStartedWindow s;
+  ASSERT_NE(s.Seq, nullptr);
+  for (int32_t command : {1526, 1545, 1548, 1549, 9999}) EXPECT_EQ(s.Window->ExecuteCommand(command), 1) << command;
+  s.Window->ResetPending = true;
+  EXPECT_EQ(s.Window->ExecuteCommand(1539), 1);
+  EXPECT_FALSE(s.Window->ResetPending);
+  s.Button("btnPlay")->Click();
+  ASSERT_TRUE(s.Seq->Playing);
+  EXPECT_EQ(s.Window->ExecuteCommand(1538), 1);
+  EXPECT_TRUE(s.Seq->Playing);
+  s.Button("btnStop")->Click();
+  EXPECT_EQ(s.Window->ExecuteCommand(1538), 1);
+  EXPECT_FALSE(s.Seq->Playing);
+  EXPECT_EQ(s.Ui->Count(HeadlessUiServices::TCallKind::Error), 0u);
+}
+
 // A rack that runs at 48 kHz and does nothing else.
 class T48kRack : public TSynthRackLink {
  public:
