@@ -907,6 +907,18 @@ void SeqThemeSeeds() {
   PutRaw("fuzz_seq_theme", "version1", v1);
 }
 
+// Live MIDI: messages of four bytes (status, data, data, port) after the routing byte.
+void LiveMidiSeeds() {
+  const TFuzzBytes notes = {0x90, 60, 100, 0, 0xB0, 0,   1, 0, 0xC0, 5, 0, 1, 0x91, 64,
+                            90,   1,  0x80, 60, 0, 0,    0xE0, 0, 64, 2, 0xF8, 0, 0, 0};
+  for (uint8_t mode = 0; mode < 4; ++mode) Put("fuzz_live_midi", "notes-mode" + std::to_string(mode), mode, notes);
+  const TFuzzBytes sync = {0xF2, 16, 0, 0, 0xFA, 0, 0, 0, 0xF8, 0, 0, 0, 0xF8, 0, 0,
+                           0,    0x90, 60, 100, 0, 0xFB, 0, 0, 0, 0xFC, 0, 0, 0};
+  Put("fuzz_live_midi", "sync", 4, sync);
+  // Auto routing with the clip editor in front and key recording on.
+  Put("fuzz_live_midi", "clip-editor-steps", static_cast<uint8_t>(0x80 | (7 << 3) | 3), notes);
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: zarvo-fuzz-seeds OUTDIR TESTDATA\n");
@@ -934,5 +946,6 @@ int main(int argc, char** argv) {
   WindowSeeds(argv[2]);
   PresetSeeds();
   SeqThemeSeeds();
+  LiveMidiSeeds();
   return 0;
 }

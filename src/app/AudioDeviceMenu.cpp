@@ -100,7 +100,7 @@ void AudioMenuOutputQuality(int32_t rate) {
 void AudioMenuOutputLatency(int32_t ms) {
   if (!Guard()) return;
   if (!Run(kCmdSetOutputLatency, ms))
-    ShowErrorMessage("Did not set output latency. Use Directsound driver for this to work.");
+    ShowErrorMessage("Did not set output latency. Use the PulseAudio driver for this to work.");
 }
 
 void AudioMenuInputQuality(int32_t rate) {

@@ -228,8 +228,8 @@ void TMidiDevices::Enumerate() {
   if (!IsInput && Devices.empty())
     ShowErrorMessage(
         "Cannot find any Midi Output Devices ! You will not be able to use any MIDI enabled synthesizers or sync "
-        "other MIDI/AUDIO software ...\r\nYou can get a virtual MIDI device called \"MIDI YOKE\" from "
-        "https://www.midiox.com");
+        "other MIDI/AUDIO software ...\r\nALSA's virtual MIDI ports give you some: load the snd-virmidi kernel "
+        "module (\"sudo modprobe snd-virmidi\"). Without any, play through the built-in synth rack.");
 }
 
 void TMidiDevices::ReadSettings() {

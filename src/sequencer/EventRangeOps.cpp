@@ -143,6 +143,8 @@ class TRangeRunner {
         bool patternChanged = false;
         pattern.BeginUpdate();
         for (int k = 0; k < pattern.Count(); ++k) {
+          // Events live apart on the heap: ask for the one a few steps on while this one is read.
+          if (k + 8 < pattern.Count()) __builtin_prefetch(pattern.GetEvent(k + 8));
           TEventRecord* e = pattern.GetEvent(k);
           if (!e || e->EventType == midi::kNoteOff || (shared && e->Marked)) continue;
           const int64_t songTime = static_cast<int64_t>(e->Time) + c->PatternStart;

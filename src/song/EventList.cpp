@@ -263,7 +263,7 @@ bool TCustomEventList::SameEvents(TCustomEventList* other) {
     l->Sort();
     l->NotesChanged();
   }
-  // The brackets above delivered; compare the lists without their rebuilt note offs.
+  // Inside an outer bracket the note offs may not be rebuilt yet, so skip them either way.
   auto strip = [](const TCustomEventList* l) {
     std::vector<const TEventRecord*> v;
     for (void* p : l->Raw())

@@ -60,7 +60,7 @@ TEST_F(AudioDeviceMenuEngineTest, RefusedValuesSayWhy) {
   AudioMenuOutputLatency(200);
   const auto errors = Ui->Texts(TKind::Error);
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0], "Did not set output latency. Use Directsound driver for this to work.");
+  EXPECT_EQ(errors[0], "Did not set output latency. Use the PulseAudio driver for this to work.");
   EXPECT_EQ(ReadAudioMenuMarks().OutputLatency, 200);
   AudioMenuInputLatency(50);  // the silent device has no input
   EXPECT_EQ(Ui->Texts(TKind::Error).back(), "Did not set input latency");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <rtmidi/RtMidi.h>
 
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -139,6 +140,30 @@ TEST(MidiJackTest, SettingsKeepActiveFlagsAndDetectChanges) {
   f.WriteString("MIDI_IN", "DEV000_NAME", "other");
   f.UpdateFile();
   EXPECT_FALSE(driver->SettingsMatchDevices());
+}
+
+// Without any MIDI output the box says so and points to ALSA's virtual ports and the rack.
+TEST(MidiJackTest, NoOutputDeviceNamesVirtualPortsAndTheSynthRack) {
+  InitPostToGui();
+  TTempSystemFolder folder;
+  ScopedHeadlessUi ui;
+  const char* before = std::getenv("JACK_DEFAULT_SERVER");
+  const std::string kept = before ? before : "";
+  setenv("JACK_DEFAULT_SERVER", ("zarvo-nobody-" + std::to_string(getpid())).c_str(), 1);
+  auto driver = TCustomSPDriver::CreateDriver<TSPRtMidiDriver>(nullptr, TMidiApi::Jack);
+  if (before)
+    setenv("JACK_DEFAULT_SERVER", kept.c_str(), 1);
+  else
+    unsetenv("JACK_DEFAULT_SERVER");
+  EXPECT_TRUE(driver->Out->Devices.empty());
+  const auto errors = ui->Texts(HeadlessUiServices::TCallKind::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("Cannot find any Midi Output Devices ! You will not be able to use any MIDI enabled "
+                            "synthesizers or sync other MIDI/AUDIO software ...",
+                            0),
+            0u);
+  for (const char* part : {"snd-virmidi", "ALSA", "synth rack"}) EXPECT_NE(errors[0].find(part), std::string::npos) << part;
+  EXPECT_EQ(errors[0].find("YOKE"), std::string::npos);
 }
 
 TEST(MidiPackTest, MessageLengths) {

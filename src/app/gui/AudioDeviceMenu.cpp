@@ -46,8 +46,8 @@ void Mark(QMenu* audio, const char* title, int tag) {
 
 void BuildAudioDeviceMenu(QMenu* audio) {
   QMenu* driver = Submenu(audio, "Audio Driver",
-                          {{"Default ( Use Wave Mapper )", 0}, {"DirectX ( Sequencing )", 1},
-                           {"ASIO ( Live Performance/Audio Recording )", 2}},
+                          {{"ALSA ( Default Device )", 0}, {"PulseAudio ( Sequencing )", 1},
+                           {"JACK ( Live Performance/Audio Recording )", 2}},
                           &AudioMenuDriver);
   driver->addSeparator();
   QObject::connect(driver->addAction("Setup"), &QAction::triggered, driver, [] { AudioMenuSetup(); });

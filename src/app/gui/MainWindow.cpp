@@ -43,8 +43,6 @@
 
 TAAForm_Main* AAForm_Main = nullptr;
 int16_t PCKeyboardChannel = 0;
-int32_t AudioClipInterpolation = 0;
-uint8_t SoundFontInterpolation = 2;
 
 namespace {
 
@@ -191,27 +189,6 @@ void TAAForm_Main::DisplayRefresh(int32_t first, int32_t second) {
   RefreshDisplays();
 }
 
-void TAAForm_Main::ReadWindowSettings() {
-  PCKeyboardChannel = static_cast<int16_t>(ReadGlobalInt("KEYBOARD", "CHANNEL", PCKeyboardChannel));
-  AudioClipBufferLength = ReadGlobalInt("GLOBAL", "AUDIOCLIPBUFLEN", AudioClipBufferLength);
-  AudioClipInterpolation = ReadGlobalInt("GLOBAL", "AUDIOCLIPINTERPX", AudioClipInterpolation);
-  SetAudioClipQuality(AudioClipInterpolation);
-  SoundFontInterpolation = static_cast<uint8_t>(ReadGlobalInt("GLOBAL", "SOUNDFONTINTERPX", SoundFontInterpolation));
-  SetSoundFontInterpolation(SoundFontInterpolation, false);
-}
-
-// The samplers' default quality (1..6) and its item in the menu; `save` writes the setting.
-void TAAForm_Main::SetSoundFontInterpolation(int32_t quality, bool save) {
-  if (quality < 1 || quality > 6) quality = 2;
-  SoundFontInterpolation = static_cast<uint8_t>(quality);
-  DefaultQuality.store(quality, std::memory_order_relaxed);
-  if (save) WriteGlobalInt("GLOBAL", "SOUNDFONTINTERPX", quality);
-  if (QAction* item = FindAction("Options/Default Soundfont Interp Quality"))
-    if (QMenu* menu = item->menu())
-      for (QAction* a : menu->actions())
-        if (a->isCheckable()) a->setChecked(a->data().toInt() == quality);
-}
-
 void TAAForm_Main::BuildMenus() {
   QMenuBar* bar = menuBar();
   BuildFileMenu(bar);
@@ -248,22 +225,6 @@ QAction* TAAForm_Main::FindAction(const QString& path) const {
     level = found->menu() ? found->menu()->actions() : QList<QAction*>{};
   }
   return found;
-}
-
-void TAAForm_Main::FillPCKeyboardChannelMenu() {
-  PCKeyboardChannelMenu_->clear();
-  auto* group = new QActionGroup(PCKeyboardChannelMenu_);
-  for (int tag = 0; tag < 16; ++tag) {
-    QAction* a = PCKeyboardChannelMenu_->addAction(QString::number(tag + 1));
-    a->setData(tag);
-    a->setCheckable(true);
-    a->setChecked(tag == PCKeyboardChannel);
-    group->addAction(a);
-    connect(a, &QAction::triggered, this, [tag] {
-      PCKeyboardChannel = static_cast<int16_t>(tag);
-      WriteGlobalInt("KEYBOARD", "CHANNEL", tag);
-    });
-  }
 }
 
 void TAAForm_Main::Progress(int low, int high, const char* text) {
@@ -364,6 +325,7 @@ bool TAAForm_Main::FormCloseQuery() {
 void TAAForm_Main::FormClose() {
   if (ShutdownDone_ || !StartupRan_) return;
   ShutdownDone_ = true;
+  UnwireInput();
   UnwireTransport();
   ShutdownAll();
 }

@@ -14,10 +14,14 @@ class QAction;
 class QMenu;
 class QMenuBar;
 class QTimer;
+class QMdiArea;
+struct TMainWindowInput;
 class TGuiPostPump;
+class TCustomDeltaProject;
 class TSequencer;
 class TSynth;
 class TSamplerEngine;
+class TEditCommands;
 
 // Hooks of the close query and destroy steps whose subsystems live elsewhere.
 struct TMainWindowHooks {
@@ -86,6 +90,25 @@ class TAAForm_Main : public QMainWindow {
   // ---- file commands and the open-by-extension dispatcher (MainWindowFile.cpp) ----
   void BuildFileMenu(QMenuBar* bar);
   void WireFileCommands();
+ public:
+  // Opens a file the program knows by its extension (the command line); nothing for others.
+  void OpenFileByExtension(const std::string& fileName);
+  // After the song as a whole changed: caption, history, displays, MIDI reset.
+  void SongRefresh(bool addToHistory, bool resetMidi);
+  // The "Reopen" submenu from the song history (runs when the "File" menu opens).
+  void RebuildReopenMenu();
+  // "Exit": input and transport off first, then the close when not recording.
+  void ExitCommand();
+  // The clip editor's "Export selected Clips to mp3" button.
+  void ExportSelectedClipsToMp3();
+  // The project at ProjectIndex as a sequencer project, or null.
+  TCustomDeltaProject* FileProject() const;
+
+ private:
+  void ReopenFile(const std::string& fileName);
+  // The sequencer's callback after a song was loaded from any path.
+  void SongLoaded();
+  QMenu* ReopenMenu_ = nullptr;
 
   // ---- transport bar, status displays and the main timer (MainWindowTransport.cpp) ----
   void BuildTransportBar();
@@ -139,14 +162,58 @@ class TAAForm_Main : public QMainWindow {
   void BuildViewMenu(QMenuBar* bar);
   void BuildProjectMenu(QMenuBar* bar);
   void BuildOptionsMenu(QMenuBar* bar);
+ public:
+  // Undo, Redo and Clear Undos from the song's history (after every undoable change).
+  void RefreshUndoCaptions();
+  // Marks of the Options and Project menus, and the items that need a song.
+  void RefreshMenuChecks();
+  // The front window's answer to an edit message (768 cut, 769 copy, 770 paste,
+  // 1563 delete); 1 means it did the work. None: the sequencer does it.
+  std::function<int(int32_t message)> ActiveFormEditMessage;
+  // Rebuilds "Project/Custom Samplerate" for the project's rate.
+  void FillCustomSamplerateMenu();
+
+ private:
+  TSequencer* MenuSequencer() const;
+  TEditCommands* SongEditCommands();
+  void RunSongCommand(const std::function<bool(TSequencer&)>& command);
+  void ClipboardCommand(int32_t message);
+  void PutTracks(const char* cardName, int count, bool askSpread);
+  QMenu* CustomRateMenu_ = nullptr;
+  std::shared_ptr<TEditCommands> EditCommands_;
+  TSequencer* EditCommandsSequencer_ = nullptr;
+  const void* EditCommandsDialogs_ = nullptr;
 
   // ---- window list, tools and help menus (MainWindowTools.cpp) ----
   void BuildWindowMenu(QMenuBar* bar);
   void BuildToolsMenu(QMenuBar* bar);
   void BuildHelpMenu(QMenuBar* bar);
+ public:
+  // The program's child windows (song, rack, sampler and editor windows).
+  QMdiArea* ChildArea();
+  // Fills the target menu and the transport bar's window menu with one item per child window.
+  void BuildWindowList(QMenu* target);
+  QMenu* WindowsPopup() const { return WindowsPopup_; }
+  // Starts the wave editor program from the program folder.
+  void StartWaveEditor();
+ private:
+  QMdiArea* ChildArea_ = nullptr;
+  QMenu* WindowsPopup_ = nullptr;
 
   // ---- MIDI, PC-keyboard and audio input (MainWindowInput.cpp) ----
   void WireInput();
+ public:
+  // Stops live input before the shut-down frees the engines.
+  void UnwireInput();
+  TMainWindowInput* Input() const { return Input_.get(); }
+  // The Audio In command and the sequencer's request for input.
+  void AudioInCommand();
+  void AudioInputNeeded();
+ private:
+  struct TInputDeleter {
+    void operator()(TMainWindowInput* p) const;
+  };
+  std::unique_ptr<TMainWindowInput, TInputDeleter> Input_;
 
   // ---- state ----
 

@@ -1,6 +1,195 @@
+#include "app/gui/MainWindowInput.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QAbstractSpinBox>
+#include <cstring>
+
+#include "app/EngineLink.h"
 #include "app/gui/MainWindow.h"
+#include "audio/Recorders.h"
+#include "sequencer/Sequencer.h"
 
 // MIDI, PC-keyboard and audio input of the main window.
 
+namespace {
+
+// Letters, digits and the keys of the PC-keyboard maps as virtual-key codes; 0 for the rest.
+uint16_t VirtualKey(int qtKey) {
+  if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return static_cast<uint16_t>('A' + (qtKey - Qt::Key_A));
+  if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return static_cast<uint16_t>('0' + (qtKey - Qt::Key_0));
+  static const struct {
+    int Qt;
+    uint16_t Vk;
+  } table[] = {{Qt::Key_Backspace, 8},          {Qt::Key_Tab, 9},            {Qt::Key_Return, 13},
+               {Qt::Key_Enter, 13},            {Qt::Key_Left, 37},          {Qt::Key_Up, 38},
+               {Qt::Key_Right, 39},            {Qt::Key_Down, 40},          {Qt::Key_Delete, 46},
+               {Qt::Key_Space, 32},            {Qt::Key_Semicolon, 186},    {Qt::Key_Equal, 187},
+               {Qt::Key_Comma, 188},           {Qt::Key_Minus, 189},        {Qt::Key_Period, 190},
+               {Qt::Key_Slash, 191},           {Qt::Key_QuoteLeft, 192},    {Qt::Key_BracketLeft, 219},
+               {Qt::Key_Backslash, 220}, {Qt::Key_BracketRight, 221}, {Qt::Key_Apostrophe, 222}};
+  for (const auto& t : table)
+    if (t.Qt == qtKey) return t.Vk;
+  return 0;
+}
+
+}  // namespace
+
+TInputWindow InputWindowKind(const QWidget* w) {
+  if (!w) return TInputWindow::Other;
+  if (qobject_cast<const TAAForm_Main*>(w)) return TInputWindow::Main;
+  const QVariant v = w->property(kInputWindowProperty);
+  return v.isValid() ? static_cast<TInputWindow>(v.toInt()) : TInputWindow::Other;
+}
+
+// ---- the program's host ------------------------------------------------------------------
+
+TSequencer* TWindowInputHost::Sequencer() { return Main.Sequencer ? Main.Sequencer : TProgramInputHost::Sequencer(); }
+void TWindowInputHost::RefreshDisplays() { Main.update(); }
+void TWindowInputHost::RepaintMain() { Main.repaint(); }
+void TWindowInputHost::CloseMixer() {
+  if (QWidget* w = ActiveChild(TInputWindow::Mixer)) w->close();
+}
+void TWindowInputHost::ShowMixer() {
+  // The mixer window comes with the mixer; until then the key does nothing more.
+}
+QWidget* TWindowInputHost::ActiveChild(TInputWindow kind) {
+  QWidget* w = QApplication::activeWindow();
+  if (w == &Main) w = Main.ChildArea() ? Main.ChildArea()->activeSubWindow() : nullptr;
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) w = sub->widget();
+  return InputWindowKind(w) == kind ? w : nullptr;
+}
+
+// ---- the key filter ------------------------------------------------------------------------
+
+bool TMainKeyFilter::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+    return QObject::eventFilter(watched, event);
+  // One look per key, where it first arrives: Qt offers a key nobody took to
+  // every widget up the chain, each time through this filter.
+  QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+  if (watched != first) return QObject::eventFilter(watched, event);
+  auto* key = static_cast<QKeyEvent*>(event);
+  if (key->isAutoRepeat()) return QObject::eventFilter(watched, event);
+  TMainWindowInput* in = Main.Input();
+  if (!in || Main.Destroying) return QObject::eventFilter(watched, event);
+  TKeyInput k;
+  k.Down = event->type() == QEvent::KeyPress;
+  k.Key.Key = VirtualKey(key->key());
+  if (k.Key.Key == 0) return QObject::eventFilter(watched, event);
+  const Qt::KeyboardModifiers m = key->modifiers();
+  k.Key.Modifiers = (m & Qt::ShiftModifier ? kInputShift : 0) | (m & Qt::ControlModifier ? kInputCtrl : 0) |
+                    (m & Qt::AltModifier ? kInputAlt : 0);
+  QWidget* active = QApplication::activeWindow();
+  QWidget* focus = QApplication::focusWidget();
+  k.Active = InputWindowKind(active);
+  QWidget* child = nullptr;
+  if (k.Active == TInputWindow::Main) {
+    k.MainFocusIsEdit = focus && (qobject_cast<QLineEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus) ||
+                                  focus->property(kInputWindowEditProperty).toBool());
+    if (QMdiArea* area = Main.ChildArea())
+      if (QMdiSubWindow* sub = area->activeSubWindow()) child = sub->widget();
+    k.Child = InputWindowKind(child);
+  }
+  QWidget* target = k.Active == TInputWindow::Main ? child : active;
+  if (target) {
+    k.PanelKeyboardOn = target->property(kInputWindowKeyboardProperty).toBool();
+    k.InternalPluginKeyboardOn = k.PanelKeyboardOn;
+    k.ClipEditorFocusIsCombo = focus && target->isAncestorOf(focus) && qobject_cast<QComboBox*>(focus);
+  }
+  const TKeyOutcome out = in->Router.KeyMessage(k);
+  if (out.ClearMainFocus && focus && Main.isAncestorOf(focus)) focus->clearFocus();
+  if (out.ClearClipEditorFocus && focus && target && target->isAncestorOf(focus)) focus->clearFocus();
+  return out.Handled;
+}
+
+// ---- wiring ---------------------------------------------------------------------------------
+
+TMainWindowInput::TMainWindowInput(TAAForm_Main& main)
+    : Host(main), Router(Host), Midi(Host, Router), KeyFilter(main) {
+  // Asked once per routed event on the GUI thread: it also lights the MIDI-in display.
+  Midi.ActiveWindow = [](void*) -> TInputWindow {
+    if (AAForm_Main) AAForm_Main->MidiInSeen = true;
+    QWidget* w = QApplication::activeWindow();
+    if (InputWindowKind(w) == TInputWindow::Main)
+      if (QMdiArea* area = AAForm_Main ? AAForm_Main->ChildArea() : nullptr)
+        if (QMdiSubWindow* sub = area->activeSubWindow()) w = sub->widget();
+    return InputWindowKind(w);
+  };
+  AudioIn.Context = this;
+  AudioIn.Apply = [](void* self, bool on) {
+    auto* in = static_cast<TMainWindowInput*>(self);
+    in->SetAudioInput(on && in->AudioIn.On());
+  };
+}
+
+TMainWindowInput::~TMainWindowInput() { Stop(); }
+
+void TMainWindowInput::Start() {
+  TSoundEngineClient& client = ProgramEngineClient();
+  MidiRecorder = std::make_unique<TDSEMidiRecorder>(&client);
+  MidiRecorder->OnData = [this](const TSPMidiInRecord& r) { Midi.Received(r); };
+  Midi.SetWatching(true);
+  if (client.Engine) MidiRecorder->SetActive(true);
+  AudioRecorder = std::make_unique<TDSEAudioRecorder>(&client);
+  AudioRecorder->OnData = [this](const TSPInputBlock& b) { AudioBlock(b); };
+  qApp->installEventFilter(&KeyFilter);
+  if (TSequencer* s = Host.Sequencer()) s->OnAudioInputNeeded = [](TSequencer*) {
+    if (AAForm_Main) AAForm_Main->AudioInputNeeded();
+  };
+}
+
+void TMainWindowInput::Stop() {
+  Closing.store(true, std::memory_order_release);
+  qApp->removeEventFilter(&KeyFilter);
+  Midi.Close();
+  if (MidiRecorder) MidiRecorder->SetActive(false);
+  Midi.SetWatching(false);
+  SetAudioInput(false);
+  MidiRecorder.reset();
+  AudioRecorder.reset();
+}
+
+void TMainWindowInput::SetAudioInput(bool on) {
+  if (on) {
+    Host.SetRackSoundInput(true);
+    if (AudioRecorder) AudioRecorder->SetActive(true);
+  } else {
+    try {
+      if (AudioRecorder) AudioRecorder->SetActive(false);
+    } catch (...) {
+    }
+    Host.SetRackSoundInput(false);
+  }
+}
+
+void TMainWindowInput::AudioBlock(const TSPInputBlock& block) {
+  if (Closing.load(std::memory_order_acquire)) return;
+  Host.AudioInputBlock(block);
+}
+
+void TAAForm_Main::TInputDeleter::operator()(TMainWindowInput* p) const { delete p; }
+
 // After the start-up: live input reaches the song and the cards.
-void TAAForm_Main::WireInput() {}
+void TAAForm_Main::WireInput() {
+  Input_.reset(new TMainWindowInput(*this));
+  if (!Synth) Synth = Input_->Host.Rack();
+  Input_->Start();
+}
+
+void TAAForm_Main::UnwireInput() { Input_.reset(); }
+
+void TAAForm_Main::AudioInCommand() {
+  if (!Input_) return;
+  if (TSequencer* s = Input_->Host.Sequencer(); s && !s->CheckRecord()) return;
+  Input_->AudioIn.Toggle(Input_->Host.HasAudioInput());
+}
+
+void TAAForm_Main::AudioInputNeeded() {
+  if (Input_) Input_->AudioIn.Needed(Input_->Host.HasAudioInput());
+}

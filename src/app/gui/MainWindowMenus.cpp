@@ -1,63 +1,249 @@
 #include "app/gui/MainWindow.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
-
-#include "app/gui/MainMenuKit.h"
-#include <QActionGroup>
+#include <QTimer>
 
 #include "app/AppGlobals.h"
+#include "app/AudioDeviceMenu.h"
 #include "app/DeltaApplication.h"
+#include "app/MenuCommands.h"
+#include "app/ProjectList.h"
+#include "app/gui/MainMenuKit.h"
+#include "base/UiServices.h"
+#include "arrangement/TrackMaster.h"
+#include "base/UndoManager.h"
+#include "sequencer/EditCommands.h"
+#include "sequencer/EditDialogs.h"
+#include "sequencer/Sequencer.h"
+#include "sequencer/SequencerPosition.h"
+#include "song/Markers.h"
+#include "song/MeterKeys.h"
+#include "song/SysXBanks.h"
+#include "song/TempoList.h"
 
 // The Edit, Track, View, Project and Options menus.
 
+namespace {
+
+constexpr int32_t kWhatsThisTag = 5000;  // never a value of its submenu
+constexpr const char* kLeftRightItem = "miShowLEFTRIGHTSourcesForAudioRecord";
+constexpr int32_t kMsgCut = 768, kMsgCopy = 769, kMsgPaste = 770, kMsgDelete = 1563;
+
+struct TTagItem {
+  const char* Caption;
+  int32_t Tag;
+};
+
+// Items carry their value in data(); separators are "-".
+QMenu* TaggedSubmenu(QMenu* parent, const char* title, std::initializer_list<TTagItem> items,
+                     const std::function<void(int32_t)>& command, bool checkable = true) {
+  QMenu* sub = parent->addMenu(QString::fromUtf8(title));
+  for (const TTagItem& i : items) {
+    if (i.Caption[0] == '-' && i.Caption[1] == 0) {
+      sub->addSeparator()->setData(kWhatsThisTag);
+      continue;
+    }
+    QAction* a = sub->addAction(QString::fromUtf8(i.Caption));
+    a->setData(i.Tag);
+    a->setCheckable(checkable);
+    const int32_t tag = i.Tag;
+    QObject::connect(a, &QAction::triggered, sub, [command, tag] { command(tag); });
+  }
+  return sub;
+}
+
+void AddWhatsThis(QMenu* sub, const char* submenu) {
+  QAction* a = sub->addAction("Whats this?");
+  a->setData(kWhatsThisTag);
+  const std::string key = submenu;
+  QObject::connect(a, &QAction::triggered, sub, [key] { ShowInfoMessage(MenuWhatsThis(key)); });
+}
+
+QAction* Enabled(QAction* a, QObject* context, const std::function<void()>& command) {
+  a->setEnabled(true);
+  QObject::connect(a, &QAction::triggered, context, command);
+  return a;
+}
+
+void MarkTags(QMenu* sub, int32_t value) {
+  if (!sub) return;
+  for (QAction* a : sub->actions())
+    if (a->isCheckable()) a->setChecked(a->data().toInt() == value);
+}
+
+QMenu* SubmenuOf(const TAAForm_Main* window, const QString& path) {
+  QAction* a = window->FindAction(path);
+  return a ? a->menu() : nullptr;
+}
+
+}  // namespace
+
+TSequencer* TAAForm_Main::MenuSequencer() const { return Sequencer ? Sequencer : CurrentSequencer; }
+
+TEditCommands* TAAForm_Main::SongEditCommands() {
+  TSequencer* seq = MenuSequencer();
+  if (!seq) return nullptr;
+  // Made again for another song or once the program installs its own dialogs.
+  TSequencerDialogs& dialogs = SequencerDialogs();
+  if (!EditCommands_ || EditCommandsSequencer_ != seq || EditCommandsDialogs_ != &dialogs) {
+    EditCommands_ = std::make_shared<TEditCommands>(*seq, dialogs);
+    EditCommandsSequencer_ = seq;
+    EditCommandsDialogs_ = &dialogs;
+  }
+  return EditCommands_.get();
+}
+
+// Runs a command on the song, then refreshes what follows the song.
+void TAAForm_Main::RunSongCommand(const std::function<bool(TSequencer&)>& command) {
+  TSequencer* seq = MenuSequencer();
+  if (!seq) return;
+  command(*seq);
+  RefreshUndoCaptions();
+}
+
+// Cut, copy, paste and delete go to the front window first.
+void TAAForm_Main::ClipboardCommand(int32_t message) {
+  TSequencer* seq = MenuSequencer();
+  if (!seq || !seq->CheckRecord()) return;
+  if (ActiveFormEditMessage && ActiveFormEditMessage(message) == 1) return;
+  TEditCommands* edit = SongEditCommands();
+  switch (message) {
+    case kMsgCut:
+      edit->CopyOrCut(true);
+      break;
+    case kMsgCopy:
+      edit->CopyOrCut(false);
+      break;
+    case kMsgPaste:
+      edit->DoPaste();
+      break;
+    default:
+      edit->DeleteSelection();
+      break;
+  }
+  RefreshUndoCaptions();
+}
+
 void TAAForm_Main::BuildEditMenu(QMenuBar* bar) {
   QMenu* edit = bar->addMenu("Edit");
-  AddItem(edit, "Undo", "Ctrl+Z");
-  AddItem(edit, "Redo", "Ctrl+A");
-  AddItem(edit, "Clear Undos");
+  Enabled(AddItem(edit, "Undo", "Ctrl+Z"), this,
+          [this] { RunSongCommand([](TSequencer& s) { return s.CheckRecord() && s.Undo(); }); });
+  Enabled(AddItem(edit, "Redo", "Ctrl+A"), this,
+          [this] { RunSongCommand([](TSequencer& s) { return s.CheckRecord() && s.Redo(); }); });
+  Enabled(AddItem(edit, "Clear Undos"), this, [this] { RunSongCommand(&ClearUndos); });
   edit->addSeparator();
-  AddItem(edit, "Cut", "Ctrl+X");
-  AddItem(edit, "Copy", "Ctrl+C");
-  AddItem(edit, "Paste", "Ctrl+V");
-  AddItem(edit, "Delete", "Del");
-  AddItem(edit, "Select All");
+  Enabled(AddItem(edit, "Cut", "Ctrl+X"), this, [this] { ClipboardCommand(kMsgCut); });
+  Enabled(AddItem(edit, "Copy", "Ctrl+C"), this, [this] { ClipboardCommand(kMsgCopy); });
+  Enabled(AddItem(edit, "Paste", "Ctrl+V"), this, [this] { ClipboardCommand(kMsgPaste); });
+  Enabled(AddItem(edit, "Delete", "Del"), this, [this] { ClipboardCommand(kMsgDelete); });
+  Enabled(AddItem(edit, "Select All"), this, [this] { RunSongCommand(&SelectAllClips); });
   edit->addSeparator();
-  AddItem(edit, "Transpose", "F2");
-  AddItem(edit, "Scale Velocities", "F3");
-  AddItem(edit, "Quantize", "F4");
-  AddItem(edit, "Randomize", "F6");
-  AddItem(edit, "Length Percentage", "F8");
-  AddItem(edit, "Length Fixed");
+  struct TEditItem {
+    const char* Caption;
+    const char* Shortcut;
+    bool (TEditCommands::*Command)();
+  };
+  static const TEditItem kItems[] = {
+      {"Transpose", "F2", &TEditCommands::DoTranspose},
+      {"Scale Velocities", "F3", &TEditCommands::DoScaleVelocities},
+      {"Quantize", "F4", &TEditCommands::DoQuantize},
+      {"Randomize", "F6", &TEditCommands::DoRandomize},
+      {"Length Percentage", "F8", &TEditCommands::DoScaleLengths},
+      {"Length Fixed", "F9", &TEditCommands::DoFixedLengths},
+      {"Interpolate", "F10", &TEditCommands::DoInterpolate},
+      {"Thin data", "F11", &TEditCommands::DoThin},
+      {"Force To Key", "F12", &TEditCommands::DoForceToKey},
+  };
+  for (const TEditItem& i : kItems) {
+    auto command = i.Command;
+    Enabled(AddItem(edit, i.Caption, i.Shortcut), this, [this, command] {
+      TSequencer* seq = MenuSequencer();
+      if (!seq || !seq->CheckRecord()) return;
+      (SongEditCommands()->*command)();
+      RefreshUndoCaptions();
+    });
+  }
+  // Hidden: rhythm quantize does nothing yet; time shift has its own window.
+  AddItem(edit, "Rhythm Quantize", "F5")->setVisible(false);
+  AddItem(edit, "Timeshift", "F7")->setVisible(false);
+  QMenu* create = AddSubmenu(edit, "Create", {"Random Sequence", "Harmony", "Controllers For Notes"});
+  create->menuAction()->setVisible(false);
+  // Filling and randomising durations between times are not there yet: shown, disabled.
   AddSubmenu(edit, "Format Durations", {"Fill Between Times", "Random Between Times"});
   edit->addMenu("Function")->setEnabled(false);
+  AddItem(edit, "Insert Program Change", "Ctrl+B")->setVisible(false);
+  connect(edit, &QMenu::aboutToShow, this, [this] { RefreshUndoCaptions(); });
+}
+
+void TAAForm_Main::PutTracks(const char* cardName, int count, bool askSpread) {
+  TSequencer* seq = MenuSequencer();
+  TSynth* synth = CurrentProjectSynth();
+  if (!seq || !synth || !seq->CheckStopped()) return;
+  bool spread = true;
+  if (askSpread && count >= 2) spread = !ConfirmYesNo("Give each track it's own Audio Channel ?");
+  PutPluginsOnTracks(*seq, *synth, TrackMenuModule(cardName), count, spread);
+  RefreshUndoCaptions();
 }
 
 void TAAForm_Main::BuildTrackMenu(QMenuBar* bar) {
   QMenu* track = bar->addMenu("Track");
-  AddSubmenu(track, "Audio Channel Tracks", {"1 Track", "2 Tracks", "4 Tracks", "8 Tracks", "16 Tracks", "-", "Whats this?"});
-  AddSubmenu(track, "Audio Thrummer Tracks",
-             {"1 Track", "2 Tracks", "4 Tracks", "8 Tracks", "16 Tracks", "-", "Whats this?"});
-  AddSubmenu(track, "MusicThrummer Tracks", {"1", "2", "4", "8", "16", "-", "Whats this?"});
+  struct TTrackSub {
+    const char* Title;
+    const char* Card;
+    bool Ask;
+    bool ShortCaptions;
+  };
+  for (const TTrackSub& s : {TTrackSub{"Audio Channel Tracks", "Audio Channel", true, false},
+                             TTrackSub{"Audio Thrummer Tracks", "Audio Thrummer", false, false},
+                             TTrackSub{"MusicThrummer Tracks", "MusicThrummer", false, true}}) {
+    const std::string card = s.Card;
+    const bool ask = s.Ask;
+    auto put = [this, card, ask](int32_t n) { PutTracks(card.c_str(), n, ask); };
+    QMenu* sub =
+        s.ShortCaptions
+            ? TaggedSubmenu(track, s.Title, {{"1", 1}, {"2", 2}, {"4", 4}, {"8", 8}, {"16", 16}}, put, false)
+            : TaggedSubmenu(track, s.Title,
+                            {{"1 Track", 1}, {"2 Tracks", 2}, {"4 Tracks", 4}, {"8 Tracks", 8}, {"16 Tracks", 16}}, put,
+                            false);
+    sub->addSeparator();
+    AddWhatsThis(sub, s.Title);
+  }
   track->addSeparator();
-  for (const char* c : {"Trevanik", "Trevanik2", "Wuxen1", "Wuxen2", "Wuxen3", "Zozizaz1", "Pellomar", "KT719",
-                        "KT852", "Universal", "Sorvane6"})
+  // Cards the rack does not have: shown, disabled.
+  for (const char* c : {"Trevanik", "Trevanik2", "Wuxen1", "Wuxen2", "Wuxen3", "Zozizaz1", "Pellomar", "KT719", "KT852",
+                        "Universal", "Sorvane6"})
     AddItem(track, c);
   track->addSeparator();
-  AddItem(track, "Put Blank MIDI Clip", "Ctrl+Q");
+  Enabled(AddItem(track, "Put Blank MIDI Clip", "Ctrl+Q"), this, [this] { RunSongCommand(&PutBlankMidiClip); });
 }
 
 void TAAForm_Main::BuildViewMenu(QMenuBar* bar) {
   QMenu* view = bar->addMenu("View");
+  // The song windows come later: shown, disabled.
   AddItem(view, "Sequencer", "Ctrl+1");
   AddItem(view, "Sampler", "Ctrl+2");
   AddItem(view, "Synth", "Ctrl+3");
   view->addSeparator();
-  AddItem(view, "Tempos", "Ctrl+Alt+T");
-  AddItem(view, "Markers");
-  AddItem(view, "Meter Key");
-  AddItem(view, "SysX");
+  // These open the song's list dialogs once the song has them.
+  QAction* tempos = AddItem(view, "Tempos", "Ctrl+Alt+T");
+  connect(tempos, &QAction::triggered, this, [this] {
+    if (TSequencer* s = MenuSequencer()) s->TempoList->ShowEditor();
+  });
+  AddItem(view, "Event Table")->setVisible(false);
+  QAction* markers = AddItem(view, "Markers");
+  connect(markers, &QAction::triggered, this,
+          [this] { RunSongCommand([](TSequencer& s) { return s.CheckRecord() && s.Markers->EditWithUndo(); }); });
+  QAction* meter = AddItem(view, "Meter Key");
+  connect(meter, &QAction::triggered, this,
+          [this] { RunSongCommand([](TSequencer& s) { return s.CheckRecord() && s.MeterKeys->EditWithUndo(); }); });
+  QAction* sysx = AddItem(view, "SysX");
+  connect(sysx, &QAction::triggered, this,
+          [this] { RunSongCommand([](TSequencer& s) { return s.CheckRecord() && s.SysXBanks->EditWithUndo(); }); });
+  QAction* soundFonts = AddItem(view, "SoundFontss");
+  soundFonts->setVisible(false);
   AddItem(view, "Audio Files");
   AddItem(view, "CPU Monitor");
   AddItem(view, "Globals");
@@ -66,44 +252,275 @@ void TAAForm_Main::BuildViewMenu(QMenuBar* bar) {
 
 void TAAForm_Main::BuildProjectMenu(QMenuBar* bar) {
   QMenu* project = bar->addMenu("Project");
-  AddItem(project, "Audio Record Settings");
-  AddItem(project, "Options");
-  AddItem(project, "Timebase");
-  AddItem(project, "Project Info");
-  AddSubmenu(project, "Midi In Mode",
-             {"Auto", "To tracks by track channel", "To synth plugins by plugin channel", "To selected track"});
-  AddSubmenu(project, "Midi Clock", {"System Clock", "MIDI Sync", "-", "Whats this?"});
-  AddSubmenu(project, "Project MIDI Bank Select Method",
-             {"Use The Global Setting", "Bank Select CC 0 Only (128 Banks)", "-", "Whats this?"});
+  Enabled(AddItem(project, "Audio Record Settings"), this, [] { EditRecordSettings(); });
+  Enabled(AddItem(project, "Options"), this, [this] { RunSongCommand(&EditProjectSettings); });
+  Enabled(AddItem(project, "Timebase"), this, [this] { RunSongCommand(&ChangeTimebase); });
+  Enabled(AddItem(project, "Project Info"), this, [this] { RunSongCommand(&EditProjectInfo); });
+  project->addSeparator();
+  TaggedSubmenu(project, "Midi In Mode",
+                {{"Auto", 3},
+                 {"To tracks by track channel", 0},
+                 {"To synth plugins by plugin channel", 1},
+                 {"To selected plugin in synth (Active Plugin)", 2}},
+                [this](int32_t tag) {
+                  if (TSequencer* s = MenuSequencer()) SetProjectMidiInMode(*s, tag);
+                  RefreshMenuChecks();
+                });
+  QMenu* clock =
+      TaggedSubmenu(project, "Midi Clock", {{"System Clock", 0}, {"MIDI Sync", 1}, {"-", 0}}, [this](int32_t tag) {
+        if (TSequencer* s = MenuSequencer()) SetProjectSyncMode(*s, tag);
+        RefreshMenuChecks();
+      });
+  AddWhatsThis(clock, "Midi Clock");
+  QMenu* bank = TaggedSubmenu(project, "Project MIDI Bank Select Method",
+                              {{"Use The Global Setting", 0},
+                               {"Bank Select CC 0 Only (128 Banks)", 1},
+                               {"Bank Select CC 32 Only (128 Banks)", 2},
+                               {"Bank Select CC 0 And 32 (16384 Banks)", 3},
+                               {"Progam Change 100..127", 4},
+                               {"As Defined In MIDI Instruments Setup", 5},
+                               {"-", 0}},
+                              [this](int32_t tag) {
+                                if (TSequencer* s = MenuSequencer()) SetProjectBankSelectMethod(*s, tag);
+                                RefreshMenuChecks();
+                              });
+  AddWhatsThis(bank, "Project MIDI Bank Select Method");
+  // Opening the submenu only fills it; its items act, the entry itself never does.
+  CustomRateMenu_ = project->addMenu("Custom Samplerate");
+  connect(CustomRateMenu_, &QMenu::aboutToShow, this, [this] { FillCustomSamplerateMenu(); });
+  connect(project, &QMenu::aboutToShow, this, [this] {
+    RefreshMenuChecks();
+    FillCustomSamplerateMenu();
+  });
+}
+
+void TAAForm_Main::FillCustomSamplerateMenu() {
+  QMenu* m = CustomRateMenu_;
+  if (!m) return;
+  m->clear();
+  TSequencer* seq = MenuSequencer();
+  m->setEnabled(seq != nullptr);
+  if (!seq) return;
+  const int32_t rate = seq->ProjectSettings.Int32At(psSampleRate);
+  const int32_t marked = MarkedProjectRateTag(rate);
+  auto choose = [this](int32_t tag) {
+    TSequencer* s = MenuSequencer();
+    if (!s) return;
+    if (ChooseProjectRate(*s, tag, CurrentSynthRate())) ResetAudioAndMidi();
+  };
+  auto add = [&](const QString& caption, int32_t tag) {
+    QAction* a = m->addAction(caption);
+    a->setData(tag);
+    a->setCheckable(true);
+    a->setChecked(tag == marked);
+    connect(a, &QAction::triggered, this, [choose, tag] { choose(tag); });
+  };
+  for (int32_t r : ProjectRateChoices()) add(QString::number(r), r);
+  m->addSeparator();
+  add("Use Output Driver Samplerate", kOutputDriverRateTag);
+  add("Custom Samplerate...", kCustomRateTag);
+  m->addSeparator();
+  QAction* keep = m->addAction("Save samplerate with project");
+  keep->setCheckable(true);
+  keep->setChecked(seq->ProjectSettings.Byte(psKeepSampleRate) != 0);
+  connect(keep, &QAction::triggered, this, [this] {
+    if (TSequencer* s = MenuSequencer())
+      s->ProjectSettings.SetByte(psKeepSampleRate, s->ProjectSettings.Byte(psKeepSampleRate) ? 0 : 1);
+  });
+  AddWhatsThis(m, "Custom Samplerate");
 }
 
 void TAAForm_Main::BuildOptionsMenu(QMenuBar* bar) {
   QMenu* options = bar->addMenu("Options");
+  // The application options dialog comes later: shown, disabled.
   AddItem(options, "Application Options", "Ctrl+Alt+A");
-  AddItem(options, "Audio And Midi Setup", "Ctrl+Alt+S");
-  AddItem(options, "Reset Editing Parameters");
-  AddSubmenu(options, "Global MIDI Bank Select Method", {"Default", "-", "Whats this?"});
+  Enabled(AddItem(options, "Audio And Midi Setup", "Ctrl+Alt+S"), this, [this] {
+    TSequencer* s = MenuSequencer();
+    if (s && !s->CheckRecord()) return;
+    AudioMenuSetup();
+  });
+  Enabled(AddItem(options, "Reset Editing Parameters"), this, [this] {
+    RunSongCommand([](TSequencer& s) {
+      if (!s.CheckRecord()) return false;
+      DefaultEditParams(s.EditParams);
+      return true;
+    });
+  });
+  QMenu* global = TaggedSubmenu(options, "Global MIDI Bank Select Method",
+                                {{"Default", 0},
+                                 {"Bank Select CC 0 Only (128 Banks)", 1},
+                                 {"Bank Select CC 32 Only (128 Banks)", 2},
+                                 {"Bank Select CC 0 And 32 (16384 Banks)", 3},
+                                 {"Progam Change 100..127", 4},
+                                 {"As Defined In MIDI Instruments Setup", 5},
+                                 {"-", 0}},
+                                [this](int32_t tag) {
+                                  SetGlobalBankSelectSetting(tag, MenuSequencer());
+                                  RefreshMenuChecks();
+                                });
+  AddWhatsThis(global, "Global MIDI Bank Select Method");
   QAction* workFolder = AddItem(options, "Change Audio Work Folder");
   workFolder->setEnabled(true);
   connect(workFolder, &QAction::triggered, this, [] { ChooseAudioPath(); });
-  AddItem(options, "Clear frozen tracks offline folder");
-  AddSubmenu(options, "Audio Clip Buffer Length", {"512", "1024", "2048", "4096", "8192", "-", "Whats this?"});
-  AddSubmenu(options, "Audio Clip Interpolation Quality",
-             {"Normal - Uses Least CPU", "Higher", "Very High - Requires more CPU", "-", "Whats this?"});
-  QMenu* quality = AddSubmenu(options, "Default Soundfont Interp Quality",
-                              {"Rough", "Linear", "Point3", "Point4", "Point5", "Point6", "-", "Whats this?"});
-  for (int q = 1; q <= 6; ++q) {
-    QAction* a = quality->actions()[q - 1];
-    a->setData(q);
-    a->setCheckable(true);
-    a->setEnabled(true);
-    connect(a, &QAction::triggered, this, [this, q] { SetSoundFontInterpolation(q, true); });
-  }
-  AddItem(options, "Show LEFT/RIGHT Sources For Audio Record");
-  AddItem(options, "Metronome On When Not Playing");
+  Enabled(AddItem(options, "Clear frozen tracks offline folder"), this,
+          [this] { RunSongCommand(&ClearFrozenTracksFolder); });
+  QMenu* buffer = TaggedSubmenu(
+      options, "Audio Clip Buffer Length",
+      {{"512", 512}, {"1024", 1024}, {"2048", 2048}, {"4096", 4096}, {"8192", 8192}, {"-", 0}}, [this](int32_t tag) {
+        SetAudioClipBufferLengthSetting(tag);
+        RefreshMenuChecks();
+      });
+  AddWhatsThis(buffer, "Audio Clip Buffer Length");
+  QMenu* clip = TaggedSubmenu(
+      options, "Audio Clip Interpolation Quality",
+      {{"Normal - Uses Least CPU", 100}, {"Higher", 101}, {"Very High - Requires more CPU", 102}, {"-", 0}},
+      [this](int32_t tag) {
+        SetAudioClipInterpolationSetting(tag - 100);
+        RefreshMenuChecks();
+      });
+  AddWhatsThis(clip, "Audio Clip Interpolation Quality");
+  QMenu* quality = TaggedSubmenu(
+      options, "Default Soundfont Interp Quality",
+      {{"Rough", 100}, {"Linear", 101}, {"Point3", 102}, {"Point4", 103}, {"Point5", 104}, {"Point6", 105}, {"-", 0}},
+      [this](int32_t tag) { SetSoundFontInterpolation(tag - 99, true); });
+  AddWhatsThis(quality, "Default Soundfont Interp Quality");
+  QAction* leftRight = Enabled(AddItem(options, "Show LEFT/RIGHT Sources For Audio Record"), this, [this] {
+    SetShowLeftRightRecordSources(!ShowLeftRightRecordSources());
+    if (TSequencer* s = MenuSequencer(); s && s->TrackMaster) s->TrackMaster->Refresh(true);
+    RefreshMenuChecks();
+  });
+  leftRight->setCheckable(true);
+  leftRight->setObjectName(kLeftRightItem);  // its caption holds the path separator
+  QAction* metronome = Enabled(AddItem(options, "Metronome On When Not Playing"), this, [this] {
+    if (TSequencer* s = MenuSequencer()) ToggleMetronomeWhenStopped(*s);
+    RefreshMenuChecks();
+  });
+  metronome->setCheckable(true);
   PCKeyboardChannelMenu_ = options->addMenu("PC Keyboard Channel");
-  AddItem(options, "Use MDI For Main Panels");
-  AddItem(options, "Show hints (Tooltips)");
+  AddItem(options, "Save CPU by minimizing drawing")->setVisible(false);
+  AddItem(options, "Save CPU by cancelling gradient panels")->setVisible(false);
+  QAction* mdi = Enabled(AddItem(options, "Use MDI For Main Panels"), this, [this] {
+    ToggleMdiMainWindows();
+    RefreshMenuChecks();
+  });
+  mdi->setCheckable(true);
+  QAction* hints = Enabled(AddItem(options, "Show hints (Tooltips)"), this, [this] {
+    ToggleShowHints();
+    RefreshMenuChecks();
+  });
+  hints->setCheckable(true);
+  // The sequencer theme has no owner in the song yet: shown, disabled.
   options->addMenu("Theme")->setEnabled(false);
   AddItem(options, "Edit Theme");
+  connect(options, &QMenu::aboutToShow, this, [this] { RefreshMenuChecks(); });
+}
+
+// Reads the settings of these menus; at construction and again once the settings file is open.
+void TAAForm_Main::ReadWindowSettings() {
+  ReadMenuSettings();
+  PCKeyboardChannel = PCKeyboardChannelSetting();
+  SetSoundFontInterpolation(SoundFontInterpolation, false);
+}
+
+// The samplers' default quality (1..6) and its item in the menu; `save` writes the setting.
+void TAAForm_Main::SetSoundFontInterpolation(int32_t quality, bool save) {
+  SetSoundFontInterpolationSetting(quality, save);
+  MarkTags(SubmenuOf(this, "Options/Default Soundfont Interp Quality"), SoundFontInterpolation + 99);
+}
+
+// The wiring step: the channel items, the marks, the undo captions and their refresh.
+void TAAForm_Main::FillPCKeyboardChannelMenu() {
+  PCKeyboardChannelMenu_->clear();
+  auto* group = new QActionGroup(PCKeyboardChannelMenu_);
+  for (int tag = 0; tag < 16; ++tag) {
+    QAction* a = PCKeyboardChannelMenu_->addAction(QString::number(tag + 1));
+    a->setData(tag);
+    a->setCheckable(true);
+    a->setChecked(tag == PCKeyboardChannel);
+    group->addAction(a);
+    connect(a, &QAction::triggered, this, [this, tag] {
+      SetPCKeyboardChannelSetting(tag);
+      PCKeyboardChannel = PCKeyboardChannelSetting();
+      RefreshMenuChecks();
+    });
+  }
+  RefreshMenuChecks();
+  RefreshUndoCaptions();
+  // Steps come from every window of the song: the captions follow them here.
+  if (!findChild<QTimer*>("UndoCaptionTimer")) {
+    auto* timer = new QTimer(this);
+    timer->setObjectName("UndoCaptionTimer");
+    connect(timer, &QTimer::timeout, this, [this] { RefreshUndoCaptions(); });
+    timer->start(250);
+  }
+}
+
+void TAAForm_Main::RefreshUndoCaptions() {
+  TSequencer* seq = MenuSequencer();
+  const TUndoMenuState s = UndoMenuState(seq ? seq->UndoManager.get() : nullptr);
+  // The captions change: the items are found by their place.
+  QMenu* edit = FindMenu("Edit");
+  if (!edit || edit->actions().size() < 3) return;
+  QAction* undo = edit->actions()[0];
+  QAction* redo = edit->actions()[1];
+  QAction* clear = edit->actions()[2];
+  undo->setText(QString::fromStdString(s.Undo));
+  undo->setEnabled(s.UndoEnabled);
+  redo->setText(QString::fromStdString(s.Redo));
+  redo->setEnabled(s.RedoEnabled);
+  clear->setText(QString::fromStdString(s.Clear));
+  clear->setEnabled(s.ClearEnabled);
+}
+
+void TAAForm_Main::RefreshMenuChecks() {
+  TSequencer* seq = MenuSequencer();
+  if (seq && seq->NotificationsHeld) return;
+  const TAAForm_Main* f = this;
+  MarkTags(PCKeyboardChannelMenu_, PCKeyboardChannel);
+  MarkTags(SubmenuOf(f, "Options/Global MIDI Bank Select Method"), GlobalBankSelectMethod);
+  MarkTags(SubmenuOf(f, "Options/Audio Clip Buffer Length"), AudioClipBufferLength);
+  MarkTags(SubmenuOf(f, "Options/Audio Clip Interpolation Quality"), AudioClipInterpolation + 100);
+  MarkTags(SubmenuOf(f, "Options/Default Soundfont Interp Quality"), SoundFontInterpolation + 99);
+  if (auto* a = findChild<QAction*>(kLeftRightItem)) a->setChecked(ShowLeftRightRecordSources());
+  if (QAction* a = FindAction("Options/Metronome On When Not Playing")) {
+    a->setEnabled(seq != nullptr);
+    a->setChecked(seq && seq->Metronome && seq->Metronome->AlwaysOn);
+  }
+  if (GlobalApp) {
+    if (QAction* a = FindAction("Options/Use MDI For Main Panels")) a->setChecked(GlobalApp->Options.MDIMainWindows);
+    if (QAction* a = FindAction("Options/Show hints (Tooltips)")) a->setChecked(GlobalApp->Options.ShowHints);
+  }
+  MarkTags(SubmenuOf(f, "Project/Project MIDI Bank Select Method"), seq ? seq->BankSelectMethod : -1);
+  MarkTags(SubmenuOf(f, "Project/Midi In Mode"), seq ? seq->ProjectSettings.Byte(psMidiInMode) : -1);
+  MarkTags(SubmenuOf(f, "Project/Midi Clock"), seq ? seq->SyncMode() : -1);
+  // Items of the song need one; those of windows still to come stay disabled.
+  const bool song = seq != nullptr;
+  const bool dialogs = song && seq->SongDialogs != nullptr;
+  for (const char* p : {"Edit/Cut",
+                        "Edit/Copy",
+                        "Edit/Paste",
+                        "Edit/Delete",
+                        "Edit/Select All",
+                        "Edit/Transpose",
+                        "Edit/Scale Velocities",
+                        "Edit/Quantize",
+                        "Edit/Randomize",
+                        "Edit/Length Percentage",
+                        "Edit/Length Fixed",
+                        "Edit/Interpolate",
+                        "Edit/Thin data",
+                        "Edit/Force To Key",
+                        "Track/Put Blank MIDI Clip",
+                        "Project/Options",
+                        "Project/Timebase",
+                        "Project/Project Info",
+                        "Options/Reset Editing Parameters",
+                        "Options/Clear frozen tracks offline folder"})
+    if (QAction* a = FindAction(p)) a->setEnabled(song);
+  for (const char* p : {"Project/Midi In Mode", "Project/Midi Clock", "Project/Project MIDI Bank Select Method",
+                        "Track/Audio Channel Tracks", "Track/Audio Thrummer Tracks", "Track/MusicThrummer Tracks"})
+    if (QAction* a = FindAction(p)) a->setEnabled(song);
+  for (const char* p : {"View/Tempos", "View/Markers", "View/Meter Key", "View/SysX"})
+    if (QAction* a = FindAction(p)) a->setEnabled(dialogs);
+  if (CustomRateMenu_) CustomRateMenu_->setEnabled(song);
 }

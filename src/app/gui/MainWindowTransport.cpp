@@ -21,6 +21,7 @@
 #include "app/ProjectList.h"
 #include "app/TransportModel.h"
 #include "app/gui/MainWindow.h"
+#include "app/gui/MainWindowInput.h"
 #include "base/DataFolderTree.h"
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
@@ -338,8 +339,10 @@ void TAAForm_Main::BuildTransportBar() {
     if (TCustomDeltaProject* p = ProjectOf(TransportSequencer()); p && p->Synth())
       p->Synth()->BroadcastHostMessage(2074, 0, 0, 0);
   });
-  // Audio input belongs to the input area; the button shows its state.
-  t.AudioIn = textButton(bottom, "btnAudioIn", "Audio In", "Audio In On/Off", nullptr);
+  t.AudioIn = textButton(bottom, "btnAudioIn", "Audio In", "Audio In On/Off", [this] {
+    AudioInCommand();
+    RefreshTransport();
+  });
   t.ViewSequencer = textButton(bottom, "btnViewSequencer", "Sequencer", "View Tracks and arrangement .", nullptr);
   t.EditSampler = textButton(bottom, "btnEditSampler", "Sampler", "Show sampler", nullptr);
   t.EditSynth = textButton(bottom, "btnEditSynth", "Synth", "Show synthesizer panel", nullptr);
@@ -375,17 +378,18 @@ TSequencer* TAAForm_Main::TransportSequencer() const { return Transport_ ? Trans
 // After the start-up: the sequencer's messages, the loop editor and the timer that refreshes the displays.
 void TAAForm_Main::StartMainTimer() {
   TTransportBar& t = *Transport_;
-  if (!Sequencer) Sequencer = CurrentSequencer;
-  if (Sequencer && t.Seq != Sequencer) {
+  TSequencer* seq = Sequencer ? Sequencer : CurrentSequencer;
+  if (seq && t.Seq != seq) {
     t.Detach();
-    t.Seq = Sequencer;
-    Sequencer->AttachView(&t);
-    t.TimeLink = std::make_unique<TSequencerTimeLink>(*Sequencer);
+    t.Seq = seq;
+    seq->AttachView(&t);
+    t.TimeLink = std::make_unique<TSequencerTimeLink>(*seq);
     t.LoopController = new TLoopEditController(t.LoopStart->parentWidget(), t.LoopStart, t.LoopEnd, t.TimeLink.get());
     t.LoopController->setObjectName("LoopEditController");
   }
   SetOutputLevelReceiver(TPostHandler{&DeliverOutputLevels, this});
   if (!MillisecondClock) MillisecondClock = SystemMilliseconds;
+  if (!AudioInputActive) AudioInputActive = [this] { return Input() && Input()->AudioIn.On(); };
   t.Autosave.Start(MillisecondClock());
   MidiInSeen = true;
   RefreshTransport();
@@ -654,10 +658,9 @@ void TAAForm_Main::MainTimerTick() {
   pal.setColor(QPalette::WindowText, load.Overloaded ? ToQColor(0xFFFFFF) : QColor(120, 230, 140));
   t.Cpu->setPalette(pal);
   t.AudioInLed->SetActive(AudioInputActive && AudioInputActive());
-  if (MidiInSeen) {
-    MidiInSeen = false;
-    t.MidiInLed->SetActive(false);
-  }
+  // Routed MIDI input raises MidiInSeen: the lamp stays lit for the tick after it.
+  t.MidiInLed->SetActive(MidiInSeen);
+  MidiInSeen = false;
 }
 
 // The autosave copy, with the program's engine client suspended meanwhile.

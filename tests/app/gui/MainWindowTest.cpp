@@ -36,7 +36,7 @@ TEST(MainWindow, BuildsWithItsMenusAndShutsDownCleanly) {
     EXPECT_EQ(titles, (QStringList{"File", "Edit", "Track", "View", "Project", "Options", "AudioX", "Window", "Tools",
                                    "Help"}));
     // Commands of subsystems not built yet are there but disabled.
-    for (const char* p : {"File/Open", "File/Save", "Edit/Undo", "View/Synth", "Tools/Beat Calculator"}) {
+    for (const char* p : {"File/New Audio File...", "Edit/Nothing to undo", "View/Synth", "Tools/Beat Calculator"}) {
       QAction* a = w.FindAction(p);
       ASSERT_NE(a, nullptr) << p;
       EXPECT_FALSE(a->isEnabled()) << p;

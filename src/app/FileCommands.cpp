@@ -1,0 +1,352 @@
+#include "app/FileCommands.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+
+#include "app/Project.h"
+#include "arrangement/TrackMaster.h"
+#include "audio/SongAudioPool.h"
+#include "base/DataFolderTree.h"
+#include "base/GlobalSettings.h"
+#include "base/UiServices.h"
+#include "base/UndoManager.h"
+#include "cards/AudioChannelCard.h"
+#include "engine/AudioLock.h"
+#include "rack/Synth.h"
+#include "sampler/SamplerEngine.h"
+#include "sequencer/Sequencer.h"
+#include "sequencer/SequencerSongFile.h"
+#include "song/Pattern.h"
+#include "song/SequencerTrack.h"
+#include "song/TrackClip.h"
+#include "song/TrackList.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string LowerExtension(const std::string& fileName) {
+  std::string e = fs::path(fileName).extension().string();
+  for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return e;
+}
+
+bool OneOf(const std::string& e, std::initializer_list<const char*> list) {
+  return std::any_of(list.begin(), list.end(), [&](const char* x) { return e == x; });
+}
+
+// The rack's flag that makes a track for every new card, off for a scope.
+class TNoAutoTracks {
+ public:
+  explicit TNoAutoTracks(TSynth& synth) : Synth_(synth), Saved_(synth.AutoCreateTracks) {
+    synth.AutoCreateTracks = false;
+  }
+  ~TNoAutoTracks() { Synth_.AutoCreateTracks = Saved_; }
+  TNoAutoTracks(const TNoAutoTracks&) = delete;
+  TNoAutoTracks& operator=(const TNoAutoTracks&) = delete;
+
+ private:
+  TSynth& Synth_;
+  bool Saved_;
+};
+
+// Closes the edit guard on every way out.
+class TSongEditScope {
+ public:
+  explicit TSongEditScope(TSequencer& seq) : Seq_(seq), Open_(seq.BeginEdit()) {}
+  ~TSongEditScope() {
+    if (Open_) Seq_.EndEdit();
+  }
+  TSongEditScope(const TSongEditScope&) = delete;
+  TSongEditScope& operator=(const TSongEditScope&) = delete;
+  bool Open() const { return Open_; }
+
+ private:
+  TSequencer& Seq_;
+  bool Open_;
+};
+
+// The folder a dialog starts in ("PATHS" key) and the one it ended in.
+std::string StartFolder(const char* key) {
+  std::string f = ReadGlobalString("PATHS", key, "");
+  if (!f.empty() && f.back() != '/') f += '/';
+  return f;
+}
+void RememberFolder(const char* key, const std::string& fileName) {
+  WriteGlobalString("PATHS", key, fs::path(fileName).parent_path().string());
+}
+
+// A new song from a MIDI file is untitled: saving asks for a name, proposing the file's.
+void TitleImportedSong(TSequencer& seq, const std::string& fileName) {
+  seq.FileName = fs::path(fileName).replace_extension(".cmc").string();
+  seq.Untitled = 1;
+}
+
+}  // namespace
+
+TOpenKind OpenKindOf(const std::string& fileName) {
+  if (fileName.empty()) return TOpenKind::None;
+  const std::string e = LowerExtension(fileName);
+  if (OneOf(e, {".cmc", ".cmw"})) return TOpenKind::Project;
+  if (OneOf(e, {".mid", ".rmi"})) return TOpenKind::MidiFile;
+  if (OneOf(e, {".wav", ".ogg", ".mp3", ".au", ".aiff", ".voc", ".snd", ".xi", ".paf", ".mat4", ".mat5"}))
+    return TOpenKind::AudioFile;
+  if (e == ".wbf") return TOpenKind::SamplerBank;
+  if (e == ".scd") return TOpenKind::Design;
+  return TOpenKind::None;
+}
+
+std::vector<std::string> ReopenableSongs(const std::vector<std::string>& history) {
+  std::vector<std::string> out;
+  for (const std::string& name : history) {
+    std::error_code ec;
+    if (OpenKindOf(name) == TOpenKind::Project && fs::is_regular_file(name, ec)) out.push_back(name);
+  }
+  return out;
+}
+
+TFileCommands::TFileCommands(TCustomDeltaProject& project) : Project(project), Seq(*project.Sequencer()) {}
+
+bool TFileCommands::Guard(TFileGuard guard) {
+  return guard == TFileGuard::Record ? Seq.CheckRecord() : Seq.CheckStopped();
+}
+
+bool TFileCommands::QuerySave() {
+  if (!Project.IsModified()) return true;
+  const std::string name = fs::path(Seq.FileName).filename().string();
+  switch (Ui().AskYesNoCancel("Save changes to project - \"" + name + "\" ?")) {
+    case TUiAnswer::Yes:
+      return Project.Save();
+    case TUiAnswer::No:
+      return true;
+    case TUiAnswer::Cancel:
+    default:
+      return false;
+  }
+}
+
+bool TFileCommands::NewSong() {
+  if (!Guard(TFileGuard::Stopped) || !QuerySave()) return false;
+  return Seq.NewSong(false);
+}
+
+bool TFileCommands::OpenProjectDialog() {
+  if (!Guard(TFileGuard::Stopped)) return false;
+  std::string name = StartFolder("PROJECTS") + "*.cm*";
+  if (!Ui().OpenFileDialog("Open Project", "Zarvo Files (*.cmc);;Legacy Bundles (*.cmw)", name) || name.empty())
+    return false;
+  if (!QuerySave() || !OpenProject(name)) return false;
+  RememberFolder("PROJECTS", name);
+  return true;
+}
+
+bool TFileCommands::OpenProject(const std::string& fileName) {
+  std::error_code ec;
+  if (!fs::is_regular_file(fileName, ec)) {
+    ShowErrorMessage("Cannot open \"" + fileName + "\": " +
+                     (fs::exists(fileName, ec) ? "it is not a file" : "no such file"));
+    return false;
+  }
+  Seq.Stop();
+  return Project.OpenFile(fileName);
+}
+
+bool TFileCommands::Save() { return Guard(TFileGuard::Record) && Project.Save(); }
+bool TFileCommands::SaveAs() { return Guard(TFileGuard::Record) && Project.SaveAs(); }
+
+bool TFileCommands::ImportMidiDialog() {
+  if (!Guard(TFileGuard::Record)) return false;
+  if (!QuerySave()) return false;
+  std::string name = StartFolder("MIDI");
+  if (!Ui().OpenFileDialog("Import Midi File", "Midi Files (*.mid);;RMI files (*.RMI);;Riff Files (*.RIFF)", name) ||
+      name.empty())
+    return false;
+  RememberFolder("MIDI", name);
+  return ImportMidiFile(name);
+}
+
+bool TFileCommands::ImportMidiFile(const std::string& fileName) {
+  Seq.Stop();
+  try {
+    ImportMidiIntoSequencer(fileName, Seq);  // the song stays as it was when the file is refused
+  } catch (const std::exception& e) {
+    ShowErrorMessage(std::string("Error opening midi file!\n") + e.what());
+    return false;
+  }
+  TitleImportedSong(Seq, fileName);
+  Seq.Modified = 1;
+  return true;
+}
+
+bool TFileCommands::ExportMidiDialog() {
+  if (!Guard(TFileGuard::Record)) return false;
+  std::string name = StartFolder("MIDI") + fs::path(Seq.FileName).filename().replace_extension(".mid").string();
+  if (!Ui().SaveFileDialog("Export Midi File", "Midi Files (*.mid)", name) || name.empty()) return false;
+  if (fs::path(name).extension().empty()) name += ".mid";
+  RememberFolder("MIDI", name);
+  try {
+    ExportSequencerMidi(Seq, name);
+  } catch (const std::exception& e) {
+    ShowErrorMessage("Cannot write \"" + name + "\": " + e.what());
+    return false;
+  }
+  return true;
+}
+
+bool TFileCommands::ImportAudioDialog() {
+  if (!Guard(TFileGuard::Record) || !Seq.AudioFiles) return false;
+  return Seq.AudioFiles->ImportFilesDialog();
+}
+
+int32_t TFileCommands::ImportAudioFile(const std::string& fileName) {
+  if (!Seq.AudioFiles) return -1;
+  std::error_code ec;
+  if (!fs::is_regular_file(fileName, ec)) {
+    ShowErrorMessage("Cannot import \"" + fileName + "\": no such file");
+    return -1;
+  }
+  try {
+    if (!Seq.AudioFiles->ImportFile(fileName, true, false)) {
+      ShowErrorMessage("Cannot import \"" + fileName + "\": it is no audio file this program reads");
+      return -1;
+    }
+  } catch (const std::exception& e) {
+    ShowErrorMessage("Cannot import \"" + fileName + "\": " + e.what());
+    return -1;
+  }
+  return Seq.AudioFiles->FindFile(fileName);
+}
+
+bool TFileCommands::ExportAudio() { return Guard(TFileGuard::Record) && Seq.ExportAudioCommand(); }
+
+bool TFileCommands::ExportSelectionToMp3(const std::function<void(bool)>& busy) {
+  if (!ConfirmYesNo("Create MP3 file ?") || !Guard(TFileGuard::Record)) return false;
+  if (busy) busy(true);
+  const bool done = Seq.ExportAudioQuick();
+  if (busy) busy(false);
+  return done;
+}
+
+bool TFileCommands::LoadSoundFontDialog() {
+  if (!Guard(TFileGuard::Record)) return false;
+  std::string name;
+  if (!Ui().OpenFileDialog("Load SoundFont", "SoundFont Files (*.sf2 *.SF2);;Sampler Banks (*.wbf)", name) ||
+      name.empty())
+    return false;
+  return OpenSamplerBank(name);
+}
+
+bool TFileCommands::OpenSamplerBank(const std::string& fileName) {
+  auto* sampler = dynamic_cast<TSamplerEngine*>(Project.SamplerEngine());
+  if (!sampler) {
+    ShowErrorMessage("Cannot open \"" + fileName + "\": there is no sampler.");
+    return false;
+  }
+  if (sampler->Banks.OpenBank(fileName, -1, false) < 0) {
+    ShowErrorMessage("Cannot open the bank \"" + fileName + "\": " + sampler->Banks.LastError);
+    return false;
+  }
+  Seq.Modified = 1;
+  return true;
+}
+
+TOpenKind TFileCommands::OpenByExtension(const std::string& fileName) {
+  const TOpenKind kind = OpenKindOf(fileName);
+  switch (kind) {
+    case TOpenKind::Project:
+      return OpenProject(fileName) ? kind : TOpenKind::None;
+    case TOpenKind::MidiFile:
+      return ImportMidiFile(fileName) ? kind : TOpenKind::None;
+    case TOpenKind::AudioFile: {
+      const int32_t id = ImportAudioFile(fileName);
+      if (id < 1) return TOpenKind::None;
+      Seq.Modified = 1;
+      if (ShowWave) ShowWave(id);
+      return kind;
+    }
+    case TOpenKind::SamplerBank:
+      return OpenSamplerBank(fileName) ? kind : TOpenKind::None;
+    case TOpenKind::Design:
+      if (!OpenDesign || !OpenDesign(fileName)) return TOpenKind::None;
+      Seq.Modified = 1;
+      return kind;
+    case TOpenKind::None:
+    default:
+      return TOpenKind::None;
+  }
+}
+
+int TFileCommands::CreateProjectFromWavFolder(int windowHeight) {
+  if (!Guard(TFileGuard::Stopped)) return 0;
+  TSongEditScope edit(Seq);
+  if (!edit.Open()) return 0;
+  if (Seq.WavFolder.empty()) Seq.WavFolder = DataFolders().ProgramFolder;
+  std::string folder = Seq.WavFolder;
+  if (!Ui().ChooseFolder("Create Project from WAV folder", folder) || folder.empty()) return 0;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  Seq.WavFolder = folder;
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file(ec) && LowerExtension(it->path().string()) == ".wav") files.push_back(it->path().string());
+  if (files.empty()) return 0;
+  std::sort(files.begin(), files.end());
+  if (!QuerySave()) return 0;
+
+  Seq.NewSong(false);
+  Seq.FileName = folder + "/" + fs::path(folder).filename().string() + ".cmc";
+  TTrackMaster& master = *Seq.TrackMaster;
+  auto* rack = dynamic_cast<TSynth*>(Seq.Synth);
+  int made = 0;
+  for (size_t i = 0; i < files.size(); ++i) {
+    // The pool entry itself is no step of its own: the clip's step keeps the song.
+    if (!Seq.AudioFiles->ImportFile(files[i], false, false)) continue;
+    const int32_t id = Seq.AudioFiles->FindFile(files[i]);
+    if (id < 1) continue;
+    master.BeginUpdate();
+    Seq.Tracks->BeginUpdate();
+    int32_t cardId = -1;
+    if (rack) {
+      TAudioLockGuard lock;
+      TNoAutoTracks noTracks(*rack);
+      cardId = rack->NewCardId();
+      if (rack->AddSynthCard(kAudioChannelModuleId, 1 + 100 * (made % 6), 1 + 100 * (made / 6), cardId, false)) {
+        if (rack->MasterSlot) rack->ConnectCards(cardId, 0, rack->MasterSlot->Id, 0, 0, false);
+      } else {
+        cardId = -1;
+      }
+    }
+    const bool undo = Seq.BeginUndo("Insert Audio Clip", ukInsertAudioClip);
+    TSequencerTrack* track = master.InsertTrackAt(&master);
+    track->SetTrackType(ttSynth);
+    if (cardId >= 0) track->SetPort(static_cast<int16_t>(cardId));
+    TTrackClip* clip = track->AddTakeClip(0, id);
+    if (clip) {
+      if (clip->Pattern) clip->Pattern->SetName(fs::path(files[i]).filename().string());
+      clip->SetHighlight(false);
+      clip->SetSelected(true);
+      ++made;
+    }
+    Seq.Tracks->EndUpdate();
+    master.EndUpdate();
+    if (undo) Seq.EndUndo();  // each clip its own step
+    if (made == 1) {
+      master.SetTimeSelection(0, master.MaxTrackValue());
+      master.SetHZoom(static_cast<int32_t>(std::lround(master.MaxTrackValue() / 24.8)));
+    }
+    const int count = std::max(Seq.Tracks->Count(), 1);
+    const auto height = static_cast<int32_t>(std::lround(windowHeight * 1.52 / count));
+    for (int t = 0; t < Seq.Tracks->Count(); ++t)
+      if (TSequencerTrack* each = Seq.Tracks->GetTrack(t)) each->RowHeight = height;
+    master.Refresh(false);
+    Ui().ProcessMessages();
+  }
+  master.SelectedClips.Clear();
+  master.CollectSelectedClips(master.SelectedClips);
+  if (!Seq.LoopOn) Seq.SetLoopOn(true);
+  Seq.Modified = made > 0 ? 1 : Seq.Modified;
+  Seq.TracksChanged();
+  return made;
+}

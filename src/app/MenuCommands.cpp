@@ -1,0 +1,532 @@
+#include "app/MenuCommands.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <system_error>
+
+#include "app/AppGlobals.h"
+#include "app/DeltaApplication.h"
+#include "app/Project.h"
+#include "app/ProjectList.h"
+#include "arrangement/FrozenTrack.h"
+#include "arrangement/TrackMaster.h"
+#include "audio/WavePlayBuffer.h"
+#include "base/GlobalSettings.h"
+#include "base/UiServices.h"
+#include "base/UndoManager.h"
+#include "cards/AudioChannelCard.h"
+#include "cards/AudioThrummerCard.h"
+#include "engine/AudioLock.h"
+#include "rack/MidiKeyboard.h"
+#include "rack/Synth.h"
+#include "sequencer/Sequencer.h"
+#include "sequencer/SequencerPosition.h"
+#include "song/Pattern.h"
+#include "song/SequencerTrack.h"
+#include "song/TrackClip.h"
+#include "song/TrackList.h"
+#include "synthesis/SampleReaders.h"
+
+int32_t AudioClipInterpolation = 0;
+uint8_t SoundFontInterpolation = 2;
+
+namespace {
+
+// Whole-song snapshots: these steps add tracks and clips anywhere in the song.
+constexpr int kTrackStepKind = ukWholeSong;
+
+// Values the clock reads change under the audio lock; before start-up there is none yet.
+template <class F>
+void UnderAudioLock(F&& change) {
+  if (!AudioLocksExist()) {
+    change();
+    return;
+  }
+  TAudioLockGuard lock;
+  change();
+}
+
+bool ParseInt(const std::string& text, int32_t& value) {
+  const char* first = text.data();
+  const char* last = first + text.size();
+  while (first < last && *first == ' ') ++first;
+  while (last > first && last[-1] == ' ') --last;
+  const auto r = std::from_chars(first, last, value);
+  return first != last && r.ec == std::errc() && r.ptr == last;
+}
+
+std::vector<TFrozenTrackLink> FrozenLinks(TSequencer& seq) {
+  std::vector<TFrozenTrackLink> links;
+  if (!seq.Tracks) return links;
+  for (int i = 0; i < seq.Tracks->Count(); ++i)
+    if (TSequencerTrack* t = seq.Tracks->GetTrack(i)) links.push_back({&t->OfflineTrackId, &t->OfflineTrack});
+  return links;
+}
+
+// Tracks are made while the rack's own track creation stays off.
+class TRackAutoTracksOff {
+ public:
+  explicit TRackAutoTracksOff(TSynth& synth) : Synth_(synth), Saved_(synth.AutoCreateTracks) {
+    synth.AutoCreateTracks = false;
+  }
+  ~TRackAutoTracksOff() { Synth_.AutoCreateTracks = Saved_; }
+  TRackAutoTracksOff(const TRackAutoTracksOff&) = delete;
+  TRackAutoTracksOff& operator=(const TRackAutoTracksOff&) = delete;
+
+ private:
+  TSynth& Synth_;
+  bool Saved_;
+};
+
+// A new card of the module wired to the master card; null when the rack could not make one.
+TSynthCardLink* AddPluginCard(TSynth& synth, const std::string& module) {
+  if (module.empty()) return nullptr;
+  TAudioLockGuard lock;
+  TRackAutoTracksOff autoTracks(synth);
+  const int32_t id = synth.NewCardId();
+  if (!synth.AddSynthCard(module, -1000, -1000, id, false)) return nullptr;
+  TSynthCardLink* card = synth.CardById(id);
+  if (card && synth.MasterSlot) synth.ConnectCards(id, 0, synth.MasterSlot->Id, 0, 0, false);
+  return card;
+}
+
+}  // namespace
+
+// ---- undo items ------------------------------------------------------------------------------
+
+TUndoMenuState UndoMenuState(const TUndoManager* undo) {
+  TUndoMenuState s;
+  const TUndoRedo* current = undo && undo->CanUndo() ? undo->GetStep(undo->CurrentIndex) : nullptr;
+  const TUndoRedo* next = undo && undo->CanRedo() ? undo->GetStep(undo->CurrentIndex + 1) : nullptr;
+  s.UndoEnabled = current != nullptr;
+  s.Undo = current ? "Undo " + current->Caption : "Nothing to undo";
+  s.RedoEnabled = next != nullptr;
+  s.Redo = next ? "Redo " + next->Caption : "Redo";
+  const int steps = undo ? undo->Count() : 0;
+  s.Clear = "Clear Undos ( " + std::to_string(steps) + " )";
+  s.ClearEnabled = steps > 0;
+  return s;
+}
+
+bool ClearUndos(TSequencer& seq) {
+  if (!seq.CheckRecord()) return false;
+  if (!ConfirmYesNo("Clear Undo/s?")) return false;
+  if (seq.FrozenTracks) RemoveUnusedOfflineTracks(*seq.FrozenTracks, FrozenLinks(seq));
+  if (seq.UndoManager) seq.UndoManager->Clear();
+  return true;
+}
+
+// ---- edit items -------------------------------------------------------------------------------
+
+bool SelectAllClips(TSequencer& seq) {
+  if (!seq.CheckRecord() || !seq.TrackMaster) return false;
+  TTrackMaster& master = *seq.TrackMaster;
+  master.SetTimeSelection(0, std::max(master.SongEndTick(), 1));
+  {
+    TUpdateBracket<TTrackMaster> update(master);
+    master.SelectAllClips(true);
+  }
+  master.CollectSelectedClips(master.SelectedClips);
+  return true;
+}
+
+// ---- track items ------------------------------------------------------------------------------
+
+std::string TrackMenuModule(const std::string& cardName) {
+  if (cardName == "Audio Channel") return kAudioChannelModuleId;
+  if (cardName == "Audio Thrummer") return kAudioThrummerModuleId;
+  if (cardName == "MusicThrummer") return kMusicThrummerModuleId;
+  return {};
+}
+
+bool PutPluginsOnTracks(TSequencer& seq, TSynth& synth, const std::string& module, int count, bool spread) {
+  if (!seq.TrackMaster || !seq.Tracks || count <= 0) return false;
+  if (!seq.BeginEdit()) return false;
+  seq.BeginUndo("Put Plugins/Tracks", kTrackStepKind);
+  int made = 0;
+  int16_t channel = 0;
+  {
+    TUpdateBracket<TTrackMaster> update(*seq.TrackMaster);
+    TTrackFolder* folder = seq.TrackMaster->FolderByIndex(0);
+    for (int i = 0; i < count; ++i) {
+      TSynthCardLink* card = AddPluginCard(synth, module);
+      if (!card) continue;
+      auto* track = new TSequencerTrack(seq.Tracks.get());
+      folder->InsertChild(track, -100);
+      seq.TrackMaster->ChildrenChanged = true;
+      track->MarkAllDirty();
+      track->TrackType = ttSynth;
+      track->Port = static_cast<int16_t>(card->CardId());
+      track->OutputCard = card;
+      track->Bank = -1;
+      track->Patch = -1;
+      track->MIDIChannel = channel;
+      track->MarkAllDirty();
+      ++made;
+      channel = spread && channel + 1 <= 15 ? static_cast<int16_t>(channel + 1) : int16_t{0};
+    }
+  }
+  if (made == 0)
+    seq.CancelUndo();
+  else
+    seq.EndUndo();
+  seq.EndEdit();
+  if (made == 0) return false;
+  seq.Tracks->ApplyOutputs();
+  seq.SetModified();
+  seq.TracksChanged();
+  return true;
+}
+
+bool PutBlankMidiClip(TSequencer& seq) {
+  if (!seq.CheckRecord() || !seq.TrackMaster) return false;
+  TSequencerTrack* track = seq.TrackMaster->GetCurrentTrack();
+  if (!track) {
+    ShowInfoMessage("No track is active. Click on a track to make it active.");
+    return false;
+  }
+  if (seq.IsPlaying() || seq.Recording) {
+    ShowInfoMessage("Not while recording or playing");
+    return false;
+  }
+  if (!seq.BeginEdit()) return false;
+  seq.BeginUndo("Insert New Clip", kTrackStepKind);
+  TTrackClip* clip = nullptr;
+  {
+    TUpdateBracket<TTrackMaster> update(*seq.TrackMaster);
+    clip = track->AddTakeClip(seq.SongPosition(), -1);
+    if (clip && clip->Pattern) clip->Pattern->Name.clear();
+  }
+  if (clip)
+    seq.EndUndo();
+  else
+    seq.CancelUndo();
+  seq.EndEdit();
+  if (clip) seq.SetModified();
+  return clip != nullptr;
+}
+
+TSynth* CurrentProjectSynth() {
+  if (!GlobalProjects || !CurrentSequencer) return nullptr;
+  for (int i = 0; i < GlobalProjects->Count(); ++i)
+    if (auto* p = dynamic_cast<TCustomDeltaProject*>(GlobalProjects->Get(i)))
+      if (p->Sequencer() == CurrentSequencer) return dynamic_cast<TSynth*>(p->Synth());
+  return nullptr;
+}
+
+int32_t CurrentSynthRate() {
+  const TSynth* synth = CurrentProjectSynth();
+  return synth && synth->SampleRate() > 0 ? synth->SampleRate() : 44100;
+}
+
+// ---- project items ------------------------------------------------------------------------------
+
+const std::vector<int32_t>& ProjectRateChoices() {
+  static const std::vector<int32_t> rates{8000,  11025, 16000, 20000, 22050, 24000, 28000, 32000,
+                                          32075, 36000, 40000, 44000, 44100, 48000, 88200, 192000};
+  return rates;
+}
+
+int32_t MarkedProjectRateTag(int32_t projectRate) {
+  if (projectRate == 0) return kOutputDriverRateTag;
+  const auto& r = ProjectRateChoices();
+  return std::find(r.begin(), r.end(), projectRate) != r.end() ? projectRate : kCustomRateTag;
+}
+
+bool ChooseProjectRate(TSequencer& seq, int32_t tag, int32_t synthRate) {
+  if (!seq.CheckRecord()) return false;
+  int32_t rate = tag;
+  if (tag == kCustomRateTag) {
+    const int32_t current = seq.ProjectSettings.Int32At(psSampleRate);
+    std::string text = std::to_string(current != 0 ? current : synthRate);
+    if (!Ui().InputQuery("Custom Samplerate", "Samplerate (Hz)", text)) return false;
+    if (!ParseInt(text, rate)) {
+      ShowErrorMessage("\"" + text + "\" is not a samplerate.");
+      return false;
+    }
+    if (rate < 0) return false;
+  } else if (tag < 0) {
+    return false;
+  }
+  seq.ProjectSettings.SetInt32At(psSampleRate, rate);
+  return true;
+}
+
+bool SetProjectMidiInMode(TSequencer& seq, int32_t tag) {
+  if (tag < 0 || tag > 3 || !seq.CheckRecord()) return false;
+  seq.ProjectSettings.SetByte(psMidiInMode, static_cast<uint8_t>(tag));
+  return true;
+}
+
+bool SetProjectSyncMode(TSequencer& seq, int32_t tag) {
+  if (tag < 0 || tag > 1 || !seq.CheckRecord()) return false;
+  seq.ProjectSettings.SetByte(psClockSource, static_cast<uint8_t>(tag));
+  return true;
+}
+
+bool SetProjectBankSelectMethod(TSequencer& seq, int32_t tag) {
+  if (tag < 0 || tag > 5 || !seq.CheckRecord()) return false;
+  seq.SetBankSelectMethod(static_cast<uint8_t>(tag));
+  if (seq.Tracks) seq.Tracks->ApplyAll();
+  return true;
+}
+
+bool ChangeTimebase(TSequencer& seq) {
+  if (!seq.CheckStopped() || !seq.TrackMaster) return false;
+  TDialogFields fields{{"TPQN", std::to_string(seq.TPQN)}};
+  if (!Ui().ExecuteDialog("Timebase", fields)) return false;
+  int32_t tpqn = 0;
+  if (!ParseInt(fields["TPQN"], tpqn) || tpqn <= 0 || tpqn > INT16_MAX) {
+    ShowErrorMessage("\"" + fields["TPQN"] + "\" is not a timebase (ticks per quarter note, 1 to 32767).");
+    return false;
+  }
+  if (tpqn == seq.TPQN) {
+    ShowInfoMessage("You chose the same TPQN");
+    return false;
+  }
+  if (!seq.BeginEdit()) return false;
+  seq.BeginUndo("Change TPQN", ukWholeSong);
+  seq.TrackMaster->ChangeTPQN(seq.TPQN, tpqn);
+  seq.EndEdit();
+  seq.EndUndo();
+  seq.RecalcTempoMap();
+  seq.SetModified();
+  return true;
+}
+
+namespace {
+
+struct TSettingsField {
+  const char* Name;
+  int Offset;
+  int32_t Max;
+  bool Wide;  // 32-bit
+};
+constexpr TSettingsField kSettingsFields[] = {
+    {"MidiInMode", psMidiInMode, 3, false},
+    {"SendSync", psSendSync, 1, false},
+    {"SendStart", psSendStart, 1, false},
+    {"ChaseEverything", psChaseEverything, 1, false},
+    {"ResetControllersAfter", psResetControllersAfter, 1, false},
+    {"ClockSource", psClockSource, 1, false},
+    {"ThruMode", psThruMode, 2, false},
+    {"ThruChannel", psThruChannel, 16, false},
+    {"KeepSampleRate", psKeepSampleRate, 1, false},
+    {"SampleRate", psSampleRate, 1000000, true},
+};
+
+}  // namespace
+
+bool EditProjectSettings(TSequencer& seq) {
+  if (!seq.CheckStopped()) return false;
+  TProjectSettings& r = seq.ProjectSettings;
+  TDialogFields fields;
+  for (const TSettingsField& f : kSettingsFields)
+    fields[f.Name] = std::to_string(f.Wide ? r.Int32At(f.Offset) : int32_t{r.Byte(f.Offset)});
+  if (!Ui().ExecuteDialog("Project Settings", fields)) return false;
+  int32_t values[std::size(kSettingsFields)];
+  for (size_t i = 0; i < std::size(kSettingsFields); ++i) {
+    const TSettingsField& f = kSettingsFields[i];
+    const std::string& text = fields[f.Name];
+    if (!ParseInt(text, values[i]) || values[i] < 0 || values[i] > f.Max) {
+      ShowErrorMessage(std::string(f.Name) + ": \"" + text + "\" is not a value from 0 to " + std::to_string(f.Max) +
+                       ".");
+      return false;
+    }
+  }
+  for (size_t i = 0; i < std::size(kSettingsFields); ++i) {
+    const TSettingsField& f = kSettingsFields[i];
+    if (f.Wide)
+      r.SetInt32At(f.Offset, values[i]);
+    else
+      r.SetByte(f.Offset, static_cast<uint8_t>(values[i]));
+  }
+  seq.SetModified();
+  return true;
+}
+
+bool EditRecordSettings() {
+  struct TKey {
+    const char* Name;
+    int32_t Max;
+  };
+  static const TKey kKeys[] = {{"PREFIXOPTION", 2},      {"CHANNELS", 2},  {"BITS", 4},
+                               {"RESETRECORDSOURCE", 1}, {"NORMALIZE", 1}, {"ADJUSTPLUGINLATENCY", 1}};
+  TDialogFields fields{{"FILENAMEPREFIX", ReadGlobalString("SEQRECORD", "FILENAMEPREFIX", "Take")}};
+  for (const TKey& k : kKeys) fields[k.Name] = std::to_string(ReadGlobalInt("SEQRECORD", k.Name, 0));
+  if (!Ui().ExecuteDialog("Audio Record Settings", fields)) return false;
+  int32_t values[std::size(kKeys)];
+  for (size_t i = 0; i < std::size(kKeys); ++i) {
+    const std::string& text = fields[kKeys[i].Name];
+    if (!ParseInt(text, values[i]) || values[i] < 0 || values[i] > kKeys[i].Max) {
+      ShowErrorMessage(std::string(kKeys[i].Name) + ": \"" + text + "\" is not a value from 0 to " +
+                       std::to_string(kKeys[i].Max) + ".");
+      return false;
+    }
+  }
+  WriteGlobalString("SEQRECORD", "FILENAMEPREFIX", fields["FILENAMEPREFIX"]);
+  for (size_t i = 0; i < std::size(kKeys); ++i) WriteGlobalInt("SEQRECORD", kKeys[i].Name, values[i]);
+  return true;
+}
+
+bool EditProjectInfo(TSequencer& seq) {
+  TDialogFields fields;
+  for (size_t i = 0; i < seq.InfoTexts.size(); ++i) fields["Info" + std::to_string(i + 1)] = seq.InfoTexts[i];
+  if (!Ui().ExecuteDialog("Project Info", fields)) return false;
+  for (size_t i = 0; i < seq.InfoTexts.size(); ++i) seq.InfoTexts[i] = fields["Info" + std::to_string(i + 1)];
+  seq.Modified = 1;
+  return true;
+}
+
+// ---- options items ------------------------------------------------------------------------------
+
+void ReadMenuSettings() {
+  ReadPCKeyboardChannel();
+  AudioClipBufferLength = ReadGlobalInt("GLOBAL", "AUDIOCLIPBUFLEN", AudioClipBufferLength);
+  AudioClipInterpolation = ReadGlobalInt("GLOBAL", "AUDIOCLIPINTERPX", AudioClipInterpolation);
+  SetAudioClipQuality(AudioClipInterpolation);
+  SetSoundFontInterpolationSetting(ReadGlobalInt("GLOBAL", "SOUNDFONTINTERPX", SoundFontInterpolation), false);
+}
+
+int16_t PCKeyboardChannelSetting() { return PCKeyboardChannel(); }
+
+void SetPCKeyboardChannelSetting(int32_t channel) {
+  const auto c = static_cast<int16_t>(std::clamp(channel, 0, 15));
+  WritePCKeyboardChannel(c);
+  if (TSynth* synth = CurrentProjectSynth()) synth->PCKeyboardChannel = c;
+}
+
+void SetGlobalBankSelectSetting(int32_t method, TSequencer* seq) {
+  GlobalBankSelectMethod = std::clamp(method, 0, 5);
+  WriteGlobalInt("MIDI", "GBANKSELECTMETHOD", GlobalBankSelectMethod);
+  if (seq && seq->Tracks) seq->Tracks->ApplyAll();
+}
+
+void SetAudioClipBufferLengthSetting(int32_t frames) {
+  AudioClipBufferLength = frames;
+  WriteGlobalInt("GLOBAL", "AUDIOCLIPBUFLEN", frames);
+  ShowInfoMessage("Re-open the song for this change to take effect");
+}
+
+void SetAudioClipInterpolationSetting(int32_t quality) {
+  quality = std::clamp(quality, 0, 2);
+  UnderAudioLock([quality] {
+    AudioClipInterpolation = quality;
+    SetAudioClipQuality(quality);
+  });
+  WriteGlobalInt("GLOBAL", "AUDIOCLIPINTERPX", quality);
+}
+
+void SetSoundFontInterpolationSetting(int32_t quality, bool save) {
+  if (quality < 1 || quality > 6) quality = 2;
+  UnderAudioLock([quality] {
+    SoundFontInterpolation = static_cast<uint8_t>(quality);
+    DefaultQuality.store(quality, std::memory_order_relaxed);
+  });
+  if (save) WriteGlobalInt("GLOBAL", "SOUNDFONTINTERPX", quality);
+}
+
+bool ShowLeftRightRecordSources() { return ReadGlobalBool("AUDIORECORD", "SHOWLEFTRIGHT", false); }
+
+void SetShowLeftRightRecordSources(bool show) { WriteGlobalBool("AUDIORECORD", "SHOWLEFTRIGHT", show); }
+
+void ToggleMetronomeWhenStopped(TSequencer& seq) {
+  if (!seq.Metronome) return;
+  seq.Metronome->AlwaysOn = seq.Metronome->AlwaysOn ? 0 : 1;
+  if (seq.Synth) seq.Synth->ApplyClickSettings(seq.Metronome->WaveSpeed, seq.Metronome->WaveVolume);
+  seq.SaveMetronome();
+}
+
+bool ClearFrozenTracksFolder(TSequencer& seq) {
+  if (!seq.CheckRecord()) return false;
+  if (!ConfirmYesNo("This will delete all files created by the freeze tracks command for all songs. Use this command "
+                    "every so often if the offline files take up to much disk space. Continue?"))
+    return false;
+  std::string folder;
+  if (seq.FrozenTracks) {
+    std::vector<TFrozenTrackLink> links = FrozenLinks(seq);
+    if (!UnfreezeAll(*seq.FrozenTracks, links)) return false;
+    folder = seq.FrozenTracks->OfflineFolder;
+  }
+  if (folder.empty()) return true;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    std::string ext = entry.path().extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (ext == ".wav" && entry.is_regular_file(ec)) std::filesystem::remove(entry.path(), ec);
+  }
+  if (seq.Tracks) seq.Tracks->ApplyOutputs();
+  return true;
+}
+
+bool ToggleMdiMainWindows() {
+  if (!GlobalApp) return false;
+  GlobalApp->Options.MDIMainWindows = !GlobalApp->Options.MDIMainWindows;
+  GlobalApp->WriteOptions();
+  GlobalApp->ApplyDisplayOptions();
+  ShowInfoMessage("You must restart the application for this to take effect.");
+  return GlobalApp->Options.MDIMainWindows;
+}
+
+bool ToggleShowHints() {
+  if (!GlobalApp) return false;
+  GlobalApp->Options.ShowHints = !GlobalApp->Options.ShowHints;
+  GlobalApp->WriteOptions();
+  GlobalApp->ApplyDisplayOptions();
+  return GlobalApp->Options.ShowHints;
+}
+
+// ---- what's-this texts ------------------------------------------------------------------------------
+
+std::string MenuWhatsThis(const std::string& submenu) {
+  static const char* const kCrLf = "\r\n";
+  if (submenu == "Audio Channel Tracks")
+    return "Puts blank Audio Tracks connected to Audio channels. Remember: Enable the \"R\" button on an Audio Track "
+           "before recording audio.";
+  if (submenu == "Audio Thrummer Tracks")
+    return "Puts tracks into the sequencer and connects them to an Audio Thrummer plugin. Each track has its own "
+           "channel for volume, pan, filter cutoff etc...";
+  if (submenu == "MusicThrummer Tracks")
+    return "Creates tracks and connects them to the MusicThrummer multi-channel MIDI plugin. You must also load a "
+           "SoundFont(GM or not) in the Sampler.";
+  if (submenu == "Midi Clock")
+    return "Normally MIDI is clocked to an internal timer. You can use an external clock source such as from another "
+           "sequencer by choosing MIDI sync as the clock source.";
+  if (submenu == "Global MIDI Bank Select Method")
+    return "Specifies how to send bank select controllers for MIDI tracks, adjust if your external MIDI device does "
+           "not change programs correctly.";
+  if (submenu == "Project MIDI Bank Select Method")
+    return "Specifies how to send bank select controllers for MIDI tracks for the project, adjust this if your "
+           "external MIDI device does not change programs correctly.";
+  if (submenu == "Audio Clip Buffer Length")
+    return "If Audio Clips (Waves in sequencer tracks) do not play properly you can try to adjust this setting. "
+           "Larger values will require a faster hard disk and computer. Default is 512.";
+  if (submenu == "Audio Clip Interpolation Quality")
+    return "When the audio clip wave's samplerate is not the same as the system samplerate, the wave must be "
+           "resampled. This controls the resample quality. Note this is always forced highest when exporting to "
+           "audio file.";
+  if (submenu == "Default Soundfont Interp Quality")
+    return std::string(
+               "Soundfont synthesizers with the interp parameter set to default will use this value when "
+               "interpolating waves in Soundfont instruments.") +
+           kCrLf + "Better interpolation requires more CPU time and is not needed for all Soundfont instruments." +
+           kCrLf + "The highest quality is always used when exporting audio.";
+  if (submenu == "Custom Samplerate")
+    return std::string(
+               "Override the output samplerate here to save CPU time when sequencing, or boost sound quality "
+               "for live performance.A lower samplerate works the plugins faster but with less quality the "
+               "lower it goes. Example: 32000Hz will work 1.5 times faster than 44100Hz...") +
+           kCrLf +
+           "If your PC is very fast then use this option for better quality sound during live performance. Example: "
+           "200Khz+ will sound very bright and clear but use plenty CPU." +
+           kCrLf + "Check the save with project option so that the song will always play at the specified rate." +
+           kCrLf + kCrLf +
+           "Do not confuse the project samplerate with the output samplerate. A very high samplerate for the project "
+           "will still sound brighter and better even if the output soundcard samplerate is only 44100Hz. The sound "
+           "is just resampled." +
+           kCrLf +
+           "Not all plugins and instruments work well or handle all samplerates. Very low rates will cause noise in "
+           "high frequencies and some physical model instruments will not always work.";
+  return {};
+}

@@ -1,0 +1,355 @@
+#include "app/MenuCommands.h"
+
+#include <gtest/gtest.h>
+
+#include "StartedSystem.h"
+#include "app/Project.h"
+#include "app/AppGlobals.h"
+#include "app/ProjectList.h"
+#include "audio/WavePlayBuffer.h"
+#include "arrangement/FrozenTrack.h"
+#include "arrangement/TrackMaster.h"
+#include "base/GlobalSettings.h"
+#include "base/UiServices.h"
+#include "base/UndoManager.h"
+#include "cards/AudioChannelCard.h"
+#include "rack/Synth.h"
+#include "sequencer/Sequencer.h"
+#include "sequencer/SequencerPosition.h"
+#include "song/SequencerTrack.h"
+#include "song/TrackClip.h"
+#include "song/TrackList.h"
+
+namespace {
+
+TSequencer& ProjectSequencer() {
+  auto* project = dynamic_cast<TCustomDeltaProject*>(GlobalProjects->Get(0));
+  return *project->Sequencer();
+}
+
+std::vector<int> TrackChannels(TSequencer& seq) {
+  std::vector<int> channels;
+  for (int i = 0; i < seq.Tracks->Count(); ++i) channels.push_back(seq.Tracks->GetTrack(i)->MIDIChannel);
+  return channels;
+}
+
+}  // namespace
+
+TEST(MenuCommands, UndoCaptionsFollowTheHistory) {
+  struct TCase {
+    int Steps;
+    int Index;  // the current step after undos
+    TUndoMenuState Want;
+  };
+  const TCase cases[] = {
+      {0, -1, {"Nothing to undo", "Redo", "Clear Undos ( 0 )", false, false, false}},
+      {2, 1, {"Undo second", "Redo", "Clear Undos ( 2 )", true, false, true}},
+      {2, 0, {"Undo first", "Redo second", "Clear Undos ( 2 )", true, true, true}},
+      {2, -1, {"Nothing to undo", "Redo first", "Clear Undos ( 2 )", false, true, true}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Index);
+    TUndoManager undo;
+    const char* captions[] = {"first", "second"};
+    for (int i = 0; i < c.Steps; ++i)
+      undo.AddStep(NewMemUndoStep(
+          &undo, captions[i], ukWholeSong, [](TUndoRedo&, bool) {}, nullptr));
+    undo.CurrentIndex = c.Index;
+    const TUndoMenuState s = UndoMenuState(&undo);
+    EXPECT_EQ(s.Undo, c.Want.Undo);
+    EXPECT_EQ(s.Redo, c.Want.Redo);
+    EXPECT_EQ(s.Clear, c.Want.Clear);
+    EXPECT_EQ(s.UndoEnabled, c.Want.UndoEnabled);
+    EXPECT_EQ(s.RedoEnabled, c.Want.RedoEnabled);
+    EXPECT_EQ(s.ClearEnabled, c.Want.ClearEnabled);
+  }
+  EXPECT_EQ(UndoMenuState(nullptr).Undo, "Nothing to undo");
+}
+
+TEST(MenuCommands, OneRateItemIsMarkedForTheProjectRate) {
+  struct TCase {
+    int32_t Rate, Tag;
+  } cases[] = {{22050, 22050}, {30000, kCustomRateTag}, {0, kOutputDriverRateTag}, {192000, 192000},
+               {8000, 8000},   {44101, kCustomRateTag}};
+  for (const TCase& c : cases) EXPECT_EQ(MarkedProjectRateTag(c.Rate), c.Tag) << c.Rate;
+  EXPECT_EQ(ProjectRateChoices().size(), 16u);
+}
+
+// The custom rate asks, starting from the project's rate or the rack's; a
+// negative answer or Cancel keeps the rate, text that is no number is refused.
+TEST(MenuCommands, CustomProjectRate) {
+  TProgramHome home;
+  ScopedHeadlessUi ui;
+  TStartedSystem sys;
+  ASSERT_TRUE(sys.Started);
+  TSequencer& seq = ProjectSequencer();
+  struct TCase {
+    int32_t Before;
+    const char* Answer;  // nullptr: the dialog's start value is taken
+    int32_t After;
+    size_t Errors;
+  };
+  const TCase cases[] = {
+      {22050, "30000", 30000, 0}, {22050, "-5", 22050, 0},     {22050, "", 22050, 0},
+      {22050, "fast", 22050, 1},  {22050, "480 00", 22050, 1}, {0, nullptr, CurrentSynthRate(), 0},
+      {32000, nullptr, 32000, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Answer ? c.Answer : "(start value)");
+    ui->Clear();
+    seq.ProjectSettings.SetInt32At(psSampleRate, c.Before);
+    if (c.Answer) ui->QueueText(c.Answer);
+    ChooseProjectRate(seq, kCustomRateTag, CurrentSynthRate());
+    EXPECT_EQ(seq.ProjectSettings.Int32At(psSampleRate), c.After);
+    EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Input), 1u);
+    EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Error), c.Errors);
+  }
+  // A listed rate needs no question; while recording nothing changes.
+  ui->Clear();
+  EXPECT_TRUE(ChooseProjectRate(seq, 48000, 44100));
+  EXPECT_EQ(seq.ProjectSettings.Int32At(psSampleRate), 48000);
+  seq.Recording = 1;
+  EXPECT_FALSE(ChooseProjectRate(seq, 0, 44100));
+  EXPECT_FALSE(SetProjectMidiInMode(seq, 2));
+  seq.Recording = 0;
+  EXPECT_EQ(seq.ProjectSettings.Int32At(psSampleRate), 48000);
+  EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Input), 0u);
+  EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Info), 2u);
+}
+
+// Track items: tag-many tracks each on its own new card, one undo step.
+TEST(MenuCommands, PutPluginsOnTracksSpreadsChannels) {
+  TProgramHome home;
+  ScopedHeadlessUi ui;
+  TStartedSystem sys;
+  ASSERT_TRUE(sys.Started);
+  TSequencer& seq = ProjectSequencer();
+  TSynth* synth = CurrentProjectSynth();
+  ASSERT_NE(synth, nullptr);
+  const int cardsBefore = synth->CardCount();
+
+  ASSERT_TRUE(PutPluginsOnTracks(seq, *synth, TrackMenuModule("Audio Channel"), 18, true));
+  EXPECT_EQ(TrackChannels(seq), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1}));
+  EXPECT_EQ(synth->CardCount(), cardsBefore + 18);
+  for (int i = 0; i < seq.Tracks->Count(); ++i) {
+    TSequencerTrack* t = seq.Tracks->GetTrack(i);
+    ASSERT_NE(t->OutputCard, nullptr);
+    EXPECT_TRUE(t->OutputCard->IsAudioChannelCard());
+    EXPECT_EQ(t->Port, t->OutputCard->CardId());
+    for (int j = 0; j < i; ++j) EXPECT_NE(seq.Tracks->GetTrack(j)->OutputCard, t->OutputCard);
+  }
+  EXPECT_EQ(UndoMenuState(seq.UndoManager.get()).Undo, "Undo Put Plugins/Tracks");
+
+  // Without spreading every track stays on channel 0.
+  ASSERT_TRUE(PutPluginsOnTracks(seq, *synth, TrackMenuModule("Audio Thrummer"), 3, false));
+  EXPECT_EQ(seq.Tracks->Count(), 21);
+  for (int i = 18; i < 21; ++i) EXPECT_EQ(seq.Tracks->GetTrack(i)->MIDIChannel, 0);
+
+  // A card the rack cannot make: no track, no card, no step.
+  const int steps = seq.UndoManager->Count();
+  EXPECT_FALSE(PutPluginsOnTracks(seq, *synth, TrackMenuModule("Trevanik"), 4, true));
+  EXPECT_EQ(seq.Tracks->Count(), 21);
+  EXPECT_EQ(synth->CardCount(), cardsBefore + 21);
+  EXPECT_EQ(seq.UndoManager->Count(), steps);
+
+  // Undo takes the tracks away again.
+  ASSERT_TRUE(seq.Undo());
+  EXPECT_EQ(seq.Tracks->Count(), 18);
+  EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Error), 0u);
+}
+
+TEST(MenuCommands, BlankMidiClipNeedsATrackAndAStoppedSong) {
+  TProgramHome home;
+  ScopedHeadlessUi ui;
+  TStartedSystem sys;
+  ASSERT_TRUE(sys.Started);
+  TSequencer& seq = ProjectSequencer();
+  EXPECT_FALSE(PutBlankMidiClip(seq));
+  ASSERT_EQ(ui->Texts(HeadlessUiServices::TCallKind::Info),
+            std::vector<std::string>{"No track is active. Click on a track to make it active."});
+  TSequencerTrack* track = seq.TrackMaster->InsertTrackAt(seq.TrackMaster.get());
+  seq.Playing = 1;
+  EXPECT_FALSE(PutBlankMidiClip(seq));
+  seq.Playing = 0;
+  EXPECT_EQ(ui->Texts(HeadlessUiServices::TCallKind::Info).back(), "Not while recording or playing");
+  EXPECT_EQ(track->ClipList.Count(), 0);
+
+  seq.SetPosition(false, 480);
+  ASSERT_TRUE(PutBlankMidiClip(seq));
+  ASSERT_EQ(track->ClipList.Count(), 1);
+  EXPECT_EQ(track->ClipList.GetClip(0)->PatternStart, 480);
+  EXPECT_EQ(UndoMenuState(seq.UndoManager.get()).Undo, "Undo Insert New Clip");
+}
+
+// The project dialogs answered through the UI services: bad values are refused
+// whole, good ones land in the record, the same timebase changes nothing.
+TEST(MenuCommands, ProjectSettingsAndTimebase) {
+  TProgramHome home;
+  ScopedHeadlessUi ui;
+  TStartedSystem sys;
+  ASSERT_TRUE(sys.Started);
+  TSequencer& seq = ProjectSequencer();
+  const TProjectSettings before = seq.ProjectSettings;
+
+  ui->QueueDialog(true, {{"MidiInMode", "2"}, {"ThruChannel", "17"}});
+  EXPECT_FALSE(EditProjectSettings(seq));
+  EXPECT_EQ(seq.ProjectSettings.Bytes, before.Bytes);
+  ASSERT_EQ(ui->Texts(HeadlessUiServices::TCallKind::Error).size(), 1u);
+  EXPECT_NE(ui->Texts(HeadlessUiServices::TCallKind::Error)[0].find("ThruChannel"), std::string::npos);
+
+  ui->QueueDialog(true, {{"MidiInMode", "2"}, {"SampleRate", "32000"}, {"KeepSampleRate", "1"}});
+  EXPECT_TRUE(EditProjectSettings(seq));
+  EXPECT_EQ(seq.ProjectSettings.Byte(psMidiInMode), 2);
+  EXPECT_EQ(seq.ProjectSettings.Int32At(psSampleRate), 32000);
+  EXPECT_EQ(seq.ProjectSettings.Byte(psKeepSampleRate), 1);
+
+  ui->Clear();
+  ui->QueueDialog(true, {{"TPQN", "120"}});
+  EXPECT_FALSE(ChangeTimebase(seq));
+  EXPECT_EQ(ui->Texts(HeadlessUiServices::TCallKind::Info), std::vector<std::string>{"You chose the same TPQN"});
+  ui->QueueDialog(true, {{"TPQN", "0"}});
+  EXPECT_FALSE(ChangeTimebase(seq));
+  EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Error), 1u);
+  EXPECT_EQ(seq.TPQN, 120);
+
+  TSequencerTrack* track = seq.TrackMaster->InsertTrackAt(seq.TrackMaster.get());
+  seq.SetPosition(false, 240);
+  ASSERT_TRUE(PutBlankMidiClip(seq));
+  ui->QueueDialog(true, {{"TPQN", "480"}});
+  ASSERT_TRUE(ChangeTimebase(seq));
+  EXPECT_EQ(seq.TPQN, 480);
+  EXPECT_EQ(track->ClipList.GetClip(0)->PatternStart, 960);
+  EXPECT_EQ(UndoMenuState(seq.UndoManager.get()).Undo, "Undo Change TPQN");
+
+  // Refused while playing, before any dialog.
+  ui->Clear();
+  seq.Playing = 1;
+  EXPECT_FALSE(ChangeTimebase(seq));
+  EXPECT_FALSE(EditProjectSettings(seq));
+  seq.Playing = 0;
+  EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Dialog), 0u);
+}
+
+// The options items write their keys; the next start reads them.
+TEST(MenuCommands, SettingsSurviveARestart) {
+  TProgramHome home;
+  ScopedHeadlessUi ui;
+  {
+    TStartedSystem sys;
+    ASSERT_TRUE(sys.Started);
+    SetPCKeyboardChannelSetting(9);
+    // The rack's keyboard plays on the new channel at once.
+    ASSERT_NE(CurrentProjectSynth(), nullptr);
+    EXPECT_EQ(CurrentProjectSynth()->PCKeyboardChannel, 9);
+    SetGlobalBankSelectSetting(3, &ProjectSequencer());
+    SetAudioClipBufferLengthSetting(4096);
+    SetAudioClipInterpolationSetting(2);
+    SetSoundFontInterpolationSetting(5, true);
+    SetShowLeftRightRecordSources(true);
+    EXPECT_EQ(ui->Texts(HeadlessUiServices::TCallKind::Info),
+              std::vector<std::string>{"Re-open the song for this change to take effect"});
+  }
+  // Back to the defaults, as a new program would be.
+  PCKeyboardChannel() = 0;
+  GlobalBankSelectMethod = 0;
+  AudioClipBufferLength = 1024;
+  AudioClipInterpolation = 0;
+  SoundFontInterpolation = 2;
+  {
+    TStartedSystem sys;
+    ASSERT_TRUE(sys.Started);
+    ReadMenuSettings();
+    EXPECT_EQ(PCKeyboardChannelSetting(), 9);
+    EXPECT_EQ(GlobalBankSelectMethod, 3);
+    EXPECT_EQ(ProjectSequencer().DefaultBankSelectMethod(), 3);
+    EXPECT_EQ(AudioClipBufferLength, 4096);
+    EXPECT_EQ(AudioClipInterpolation, 2);
+    EXPECT_EQ(SoundFontInterpolation, 5);
+    EXPECT_TRUE(ShowLeftRightRecordSources());
+  }
+  PCKeyboardChannel() = 0;
+  GlobalBankSelectMethod = 0;
+  AudioClipBufferLength = 1024;
+  AudioClipInterpolation = 0;
+  SetAudioClipQuality(0);
+  SetSoundFontInterpolationSetting(2, false);
+}
+
+// The record settings dialog writes the keys the recording tracks read; a bad value writes none.
+TEST(MenuCommands, RecordSettingsWriteTheirKeys) {
+  TProgramHome home;
+  ScopedHeadlessUi ui;
+  TStartedSystem sys;
+  ASSERT_TRUE(sys.Started);
+  ui->QueueDialog(true, {{"FILENAMEPREFIX", "Vocal"}, {"CHANNELS", "3"}});
+  EXPECT_FALSE(EditRecordSettings());
+  EXPECT_EQ(ReadGlobalString("SEQRECORD", "FILENAMEPREFIX", "Take"), "Take");
+  ASSERT_EQ(ui->Count(HeadlessUiServices::TCallKind::Error), 1u);
+  EXPECT_NE(ui->Texts(HeadlessUiServices::TCallKind::Error)[0].find("CHANNELS"), std::string::npos);
+
+  ui->QueueDialog(true, {{"FILENAMEPREFIX", "Vocal"}, {"CHANNELS", "2"}, {"BITS", "4"}, {"PREFIXOPTION", "1"}});
+  EXPECT_TRUE(EditRecordSettings());
+  EXPECT_EQ(ReadGlobalString("SEQRECORD", "FILENAMEPREFIX", "Take"), "Vocal");
+  EXPECT_EQ(ReadGlobalInt("SEQRECORD", "CHANNELS", 0), 2);
+  EXPECT_EQ(ReadGlobalInt("SEQRECORD", "BITS", 0), 4);
+  EXPECT_EQ(ReadGlobalInt("SEQRECORD", "PREFIXOPTION", 0), 1);
+
+  // Cancel writes nothing.
+  EXPECT_FALSE(EditRecordSettings());
+  EXPECT_EQ(ReadGlobalInt("SEQRECORD", "CHANNELS", 0), 2);
+}
+
+// Two questions; on Yes to both the tracks are unfrozen and only the wave files go.
+TEST(MenuCommands, ClearingTheOfflineFolderAsksTwiceAndDeletesWavesOnly) {
+  TProgramHome home;
+  ScopedHeadlessUi ui;
+  TStartedSystem sys;
+  ASSERT_TRUE(sys.Started);
+  TSequencer& seq = ProjectSequencer();
+  if (!seq.FrozenTracks) seq.FrozenTracks = std::make_shared<TOfflineTracks>();
+  const std::string folder = home.Path + "Offline/";
+  home.Write("Offline/take1.wav", "RIFF");
+  home.Write("Offline/TAKE2.WAV", "RIFF");
+  home.Write("Offline/notes.txt", "keep");
+  seq.FrozenTracks->OfflineFolder = folder;
+  TSequencerTrack* track = seq.TrackMaster->InsertTrackAt(seq.TrackMaster.get());
+  track->OfflineTrackId = 7;
+
+  struct TCase {
+    std::vector<bool> Answers;
+    bool Cleared;
+  } cases[] = {{{false}, false}, {{true, false}, false}, {{true, true}, true}};
+  for (const TCase& c : cases) {
+    ui->Clear();
+    for (bool a : c.Answers) ui->QueueYesNo(a);
+    EXPECT_EQ(ClearFrozenTracksFolder(seq), c.Cleared);
+    EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Confirm), c.Answers.size());
+    EXPECT_EQ(home.Exists("Offline/take1.wav"), !c.Cleared);
+    EXPECT_EQ(home.Exists("Offline/TAKE2.WAV"), !c.Cleared);
+    EXPECT_TRUE(home.Exists("Offline/notes.txt"));
+    EXPECT_EQ(track->OfflineTrackId, c.Cleared ? -1 : 7);
+  }
+}
+
+// The click-while-stopped flag is written with the metronome and back at the next start.
+TEST(MenuCommands, MetronomeWhenStoppedSurvivesARestart) {
+  TProgramHome home;
+  ScopedHeadlessUi ui;
+  {
+    TStartedSystem sys;
+    ASSERT_TRUE(sys.Started);
+    TSequencer& seq = ProjectSequencer();
+    ASSERT_EQ(seq.Metronome->AlwaysOn, 0);
+    ToggleMetronomeWhenStopped(seq);
+    EXPECT_EQ(seq.Metronome->AlwaysOn, 1);
+    EXPECT_TRUE(seq.MetronomeActive());
+  }
+  {
+    TStartedSystem sys;
+    ASSERT_TRUE(sys.Started);
+    TSequencer& seq = ProjectSequencer();
+    EXPECT_EQ(seq.Metronome->AlwaysOn, 1);
+    ToggleMetronomeWhenStopped(seq);
+    EXPECT_FALSE(seq.MetronomeActive());
+  }
+}
