@@ -187,6 +187,7 @@ void TAAForm_Main::DisplayRefresh(int32_t first, int32_t second) {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->isVisible()) w->update();
   update();
+  RefreshDisplays();
 }
 
 void TAAForm_Main::BuildMenus() {
@@ -326,6 +327,7 @@ void TAAForm_Main::FormClose() {
   if (ShutdownDone_ || !StartupRan_) return;
   ShutdownDone_ = true;
   UnwireInput();
+  UnwireTransport();
   ShutdownAll();
 }
 

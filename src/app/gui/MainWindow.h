@@ -13,6 +13,7 @@
 class QAction;
 class QMenu;
 class QMenuBar;
+class QTimer;
 class QMdiArea;
 struct TMainWindowInput;
 class TGuiPostPump;
@@ -112,6 +113,48 @@ class TAAForm_Main : public QMainWindow {
   // ---- transport bar, status displays and the main timer (MainWindowTransport.cpp) ----
   void BuildTransportBar();
   void StartMainTimer();
+
+ public:
+  // Refreshes of the transport bar (GUI thread).
+  void RefreshDisplays();
+  void ShowPosition();
+  void RefreshTransport();
+  void ShowTransportState();
+  void SetSongSliderRange();
+  void EnableTransport(bool flag);
+  void SetTransportIdle(bool flag);
+  // The transport commands of the bar and the "Transport" menu.
+  void TransportRecord();
+  void TransportPlay();
+  void TransportStop();
+  void TransportPause();
+  void TransportLoop();
+  void TransportRewindToStart();
+  void TransportRewind();
+  void TransportForward();
+  // The project command hook; answers 1.
+  int32_t ExecuteCommand(int32_t command);
+  // The main timer's work (every 500 ms); the timer itself is MainTimer().
+  void MainTimerTick();
+  QTimer* MainTimer() const;
+  // Stops the timer and leaves the sequencer before the projects go.
+  void UnwireTransport();
+  // The millisecond clock of the autosave interval (tests inject theirs).
+  std::function<uint32_t()> MillisecondClock;
+  // Whether audio input runs (the input area answers it; none: off).
+  std::function<bool()> AudioInputActive;
+  bool RewindHeld = false, ForwardHeld = false, AutosaveBusy = false;
+  int32_t PositionRefreshCount = 0;
+
+ private:
+  struct TTransportBar;
+  struct TTransportBarDeleter {
+    void operator()(TTransportBar* bar) const;
+  };
+  std::unique_ptr<TTransportBar, TTransportBarDeleter> Transport_;
+  TSequencer* TransportSequencer() const;
+  void TransportMessage(int32_t message, int32_t lParam);
+  void RunAutosave(bool powerSafe);
 
   // ---- Edit, Track, View, Project and Options menus (MainWindowMenus.cpp) ----
   void BuildEditMenu(QMenuBar* bar);
