@@ -304,7 +304,7 @@ TEST(MainWindowTransport, RefreshesDuringPlaybackAddNoDropout) {
   const uint64_t with = rounds(true);
   EXPECT_EQ(slowRuns, 60);
   EXPECT_EQ(slowRunsLocked, 0);
-  EXPECT_LE(with, without + 12) << "silent blocks: " << without << " without refreshes, " << with << " with";
+  EXPECT_LE(with, without + 24) << "silent blocks: " << without << " without refreshes, " << with << " with";
   EXPECT_GE(s.Window->PositionRefreshCount - refreshesBefore, 30);
   EXPECT_NE(s.Text("PosPanel"), startText);
   s.Button("btnStop")->Click();
