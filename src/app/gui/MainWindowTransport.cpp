@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "dialogs/gui/GetTicksDialog.h"
 #include "app/AudioDeviceMenu.h"
 #include "app/DeltaApplication.h"
 #include "app/Project.h"
@@ -185,6 +186,7 @@ struct TAAForm_Main::TTransportBar : public TSequencerView {
       delete LoopController;  // it leaves the time link first
       LoopController = nullptr;
     }
+    SetGetTicksSongLink(nullptr);
     TimeLink.reset();
     if (Seq) Seq->DetachView(this);
     Seq = nullptr;
@@ -387,6 +389,8 @@ void TAAForm_Main::StartMainTimer() {
     t.LoopController = new TLoopEditController(t.LoopStart->parentWidget(), t.LoopStart, t.LoopEnd, t.TimeLink.get());
     t.LoopController->setObjectName("LoopEditController");
   }
+  // The position dialog of the edit commands reads bars and beats of this song.
+  SetGetTicksSongLink(t.TimeLink.get());
   SetOutputLevelReceiver(TPostHandler{&DeliverOutputLevels, this});
   if (!MillisecondClock) MillisecondClock = SystemMilliseconds;
   if (!AudioInputActive) AudioInputActive = [this] { return Input() && Input()->AudioIn.On(); };

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "../../base/ProgramHome.h"
+#include "dialogs/gui/GetTicksDialog.h"
 #include "app/DeltaApplication.h"
 #include "app/Project.h"
 #include "app/ProjectList.h"
@@ -325,7 +326,10 @@ TEST(MainWindowTransport, OutputLevelsReachTheMeter) {
     arrived = meter->Model().PendingCount() > before;
   }
   EXPECT_TRUE(arrived);
+  // The edit commands' position dialog counts bars in the wired song, and no longer after.
+  EXPECT_NE(GetTicksSongLink(), nullptr);
   s->Window->UnwireTransport();
+  EXPECT_EQ(GetTicksSongLink(), nullptr);
   s->Pump();
   const uint32_t after = meter->Model().PendingCount();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
