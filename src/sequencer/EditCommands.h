@@ -48,6 +48,10 @@ class TEditCommands {
   bool InsertEvent(int64_t ticks, TTrackClip* clip);
   bool EditEvent(TEventRecord* event, TTrackClip* clip);
   bool InsertSysXEvent(int64_t ticks, TTrackClip* clip);
+  // A program change at ticks (song time) in the clip's pattern, on its track's channel.
+  bool InsertProgramChange(int64_t ticks, TTrackClip* clip);
+  // Rescales the whole song to the time base the user picks.
+  bool ChangeTPQN();
   // The clipboard commands over the loop range and the selected clips.
   bool CopyOrCut(bool cut);
   bool DeleteSelection();
