@@ -37,6 +37,7 @@
 #include "engine/AudioLock.h"
 #include "base/DataFolderTree.h"
 #include "dsp/gui/MPERiffDialog.h"
+#include "dialogs/gui/QtSnapDialogs.h"
 #include "synthesis/SampleReaders.h"
 #include "audio/WavePlayBuffer.h"
 #include "engine/gui/SoundSetupDialogs.h"
@@ -395,5 +396,6 @@ void TAAForm_Main::changeEvent(QEvent* event) {
 void StartGuiProgramServices() {
   InstallSoundSetupDialogs();
   InstallMPERiffDialog();
+  InstallQtSnapDialogs();
   StartProgramServices(true);
 }

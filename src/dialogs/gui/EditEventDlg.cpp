@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -13,7 +14,6 @@
 #include "sequencer/Sequencer.h"
 #include "sequencer/SequencerTimeLink.h"
 #include "ui/TextFormatting.h"
-#include "ui/WindowCaption.h"
 #include "ui/gui/TimeEdit.h"
 
 TfrmEditEvent* frmEditEvent = nullptr;
@@ -38,8 +38,7 @@ int32_t IntOf(const QLineEdit* e) { return SafeStrToInt(e->text().toStdString())
 
 }  // namespace
 
-TfrmEditEvent::TfrmEditEvent(QWidget* owner) : QDialog(owner, Qt::Tool) {
-  setWindowTitle(QString::fromStdString(MakeWindowCaption("002", "edit Event")));
+TfrmEditEvent::TfrmEditEvent() : TSeqDialog("002", "edit Event", 0, Qt::Tool) {
   auto* grid = new QGridLayout(this);
   teTime = new TQuickTimeEdit(this);
   teTime->SetTimeEditType(tetNormal);
@@ -64,15 +63,12 @@ TfrmEditEvent::TfrmEditEvent(QWidget* owner) : QDialog(owner, Qt::Tool) {
   grid->addWidget(edtVel, 3, 1, 1, 2);
   grid->addWidget(QuickLabelDuration, 4, 0);
   grid->addWidget(edtDuration, 4, 1, 1, 2);
-  ButtonOK = new QPushButton("&Ok", this);
-  ButtonCancel = new QPushButton("&Cancel", this);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(ButtonOK);
-  buttons->addWidget(ButtonCancel);
-  grid->addLayout(buttons, 5, 0, 1, 3);
+  auto* rows = new QVBoxLayout;
+  grid->addLayout(rows, 5, 0, 1, 3);
+  AddButtonRow(rows);
+  ButtonOK = btnOK, ButtonCancel = btnCancel;
+  ButtonOK->setText("&Ok"), ButtonCancel->setText("&Cancel");
   connect(cmKind, &QComboBox::currentIndexChanged, this, [this] { UpdateKindControls(); });
-  connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
-  connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 // The time edit leaves its song link before the link goes.
@@ -112,14 +108,14 @@ void TfrmEditEvent::UpdateKindControls() {
   QuickLabelDuration->setVisible(type == 0x90);
 }
 
-void TfrmEditEvent::ButtonOKClick() {
+bool TfrmEditEvent::AcceptOk() {
   if (InsertMode) {
     WriteGlobalInt(kSection, "KIND", cmKind->currentIndex());
     WriteGlobalString(kSection, "VAL", edtVal->text().toStdString());
     WriteGlobalString(kSection, "VEL", edtVel->text().toStdString());
     WriteGlobalString(kSection, "DURATION", edtDuration->text().toStdString());
   }
-  accept();
+  return true;
 }
 
 int32_t TfrmEditEvent::GetEventType() const {
@@ -132,19 +128,18 @@ int32_t TfrmEditEvent::GetDuration() const { return IntOf(edtDuration); }
 int32_t TfrmEditEvent::GetTicks() const { return Link_ ? teTime->GetTicks() : EventTime; }
 
 bool ExecEditEventDialog(TEditEventValues& v) {
-  TfrmEditEvent f;
-  frmEditEvent = &f;
-  f.Sequencer = CurrentSequencer;
-  f.InsertMode = v.Insert;
-  f.EventTime = static_cast<int32_t>(std::clamp<int64_t>(v.Time, 0, INT32_MAX));
-  f.EventType = v.Kind, f.EventData1 = v.Data1, f.EventData2 = v.Data2, f.EventLength = v.Length;
-  f.LoadValues();
-  const bool ok = f.exec() == QDialog::Accepted;
-  if (ok) {
-    v.Time = f.GetTicks();
-    v.Kind = static_cast<uint8_t>(f.GetEventType());
-    v.Data1 = f.GetData1(), v.Data2 = f.GetData2(), v.Length = f.GetDuration();
-  }
-  frmEditEvent = nullptr;
-  return ok;
+  return RunDialogLauncher(
+      frmEditEvent,
+      [&](TfrmEditEvent& f) {
+        f.Sequencer = CurrentSequencer;
+        f.InsertMode = v.Insert;
+        f.EventTime = static_cast<int32_t>(std::clamp<int64_t>(v.Time, 0, INT32_MAX));
+        f.EventType = v.Kind, f.EventData1 = v.Data1, f.EventData2 = v.Data2, f.EventLength = v.Length;
+        f.LoadValues();
+      },
+      [&](TfrmEditEvent& f) {
+        v.Time = f.GetTicks();
+        v.Kind = static_cast<uint8_t>(f.GetEventType());
+        v.Data1 = f.GetData1(), v.Data2 = f.GetData2(), v.Length = f.GetDuration();
+      });
 }

@@ -3,30 +3,27 @@
 // of one event being edited or inserted. A tool window; in insert mode the
 // kind and texts come from, and go back to, the global settings ("XEVENTDLG").
 
-#include <QDialog>
-
 #include <cstdint>
 #include <memory>
 
+#include "dialogs/gui/DialogConventions.h"
 #include "sequencer/EditRecords.h"
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class TQuickTimeEdit;
 class TSequencer;
 class TSequencerTimeLink;
 
-class TfrmEditEvent : public QDialog {
+class TfrmEditEvent : public TSeqDialog {
   Q_OBJECT
  public:
-  explicit TfrmEditEvent(QWidget* owner = nullptr);
+  TfrmEditEvent();
   ~TfrmEditEvent() override;
 
   void LoadValues();
   void UpdateKindControls();
-  void ButtonOKClick();
 
   // The event type of the selected kind (a controller when none is selected).
   int32_t GetEventType() const;
@@ -46,6 +43,9 @@ class TfrmEditEvent : public QDialog {
   QLabel *QuickLabelValule, *QuickLabelVelocity, *QuickLabelDuration;
   QLineEdit *edtVal, *edtVel, *edtDuration;
   QPushButton *ButtonOK, *ButtonCancel;
+
+ protected:
+  bool AcceptOk() override;
 
  private:
   std::unique_ptr<TSequencerTimeLink> Link_;

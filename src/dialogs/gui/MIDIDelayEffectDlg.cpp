@@ -14,7 +14,6 @@
 #include "base/NumberHelpers.h"
 #include "sequencer/SnapDialogs.h"
 #include "ui/TextFormatting.h"
-#include "ui/WindowCaption.h"
 #include "ui/gui/AudioEdit.h"
 
 TfrmMIDIDelay* frmMIDIDelay = nullptr;
@@ -30,9 +29,7 @@ int32_t LevelOf(const QLineEdit* e) { return std::clamp(SafeStrToInt(e->text().t
 
 }  // namespace
 
-TfrmMIDIDelay::TfrmMIDIDelay(QWidget* owner) : QDialog(owner, Qt::Tool) {
-  setWindowTitle(QString::fromStdString(MakeWindowCaption("066", "MIDI Delay Effect")));
-  setSizeGripEnabled(true);
+TfrmMIDIDelay::TfrmMIDIDelay() : TSeqDialog("066", "MIDI Delay Effect", 0, Qt::Tool) {
   auto* form = new QFormLayout;
   edtStartLevel = new QLineEdit("100", this);
   edtStartLevel->setToolTip("Start velocity level");
@@ -62,16 +59,13 @@ TfrmMIDIDelay::TfrmMIDIDelay(QWidget* owner) : QDialog(owner, Qt::Tool) {
   form->addRow("Length", lengthRow);
   form->addRow("Max Delay Events", aeMaxBeats);
   form->addRow("Octave Mode", cmOctMode);
-  QuickButton1 = new QPushButton("&Ok", this);
-  QuickButton2 = new QPushButton("&Cancel", this);
-  QuickButton4 = new QPushButton("&Defaults", this);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(QuickButton1);
-  buttons->addWidget(QuickButton2);
-  buttons->addWidget(QuickButton4);
   auto* all = new QVBoxLayout(this);
   all->addLayout(form);
-  all->addLayout(buttons);
+  QHBoxLayout* buttons = AddButtonRow(all);
+  QuickButton1 = btnOK, QuickButton2 = btnCancel;
+  QuickButton1->setText("&Ok"), QuickButton2->setText("&Cancel");
+  QuickButton4 = new QPushButton("&Defaults", this);
+  buttons->addWidget(QuickButton4);
   // One to sixteen quarters of a quarter note; the value is in thousandths of a beat.
   pmLen = new QMenu(this);
   for (int i = 1; i <= 16; ++i) {
@@ -79,8 +73,6 @@ TfrmMIDIDelay::TfrmMIDIDelay(QWidget* owner) : QDialog(owner, Qt::Tool) {
     pmLen->addAction(QString::number(i), this,
                      [this, value] { aeResolution->SetValue(RoundToInt(value / 1000.0 * TPQN)); });
   }
-  connect(QuickButton1, &QPushButton::clicked, this, [this] { OkClick(); });
-  connect(QuickButton2, &QPushButton::clicked, this, &QDialog::reject);
   connect(QuickButton4, &QPushButton::clicked, this, [this] { DefaultsClick(); });
   connect(QuickButton3, &QPushButton::clicked, this, [this] { SnapClick(); });
   connect(QuickButton5, &QPushButton::clicked, this, [this] { BeatClick(); });
@@ -117,9 +109,9 @@ void TfrmMIDIDelay::SnapClick() {
 
 void TfrmMIDIDelay::BeatClick() { pmLen->popup(QuickButton5->mapToGlobal(QPoint(0, 0))); }
 
-void TfrmMIDIDelay::OkClick() {
+bool TfrmMIDIDelay::AcceptOk() {
   SaveSettings();
-  accept();
+  return true;
 }
 
 int32_t TfrmMIDIDelay::GetStartLevel() const { return LevelOf(edtStartLevel); }
@@ -129,15 +121,14 @@ int32_t TfrmMIDIDelay::GetMaxBeats() const { return aeMaxBeats->IntValue(); }
 int32_t TfrmMIDIDelay::GetOctaveMode() const { return std::max(cmOctMode->currentIndex(), 0); }
 
 bool ExecMidiDelayDialog(int32_t tpqn, TMidiDelayValues& v) {
-  TfrmMIDIDelay f;
-  frmMIDIDelay = &f;
-  f.TPQN = tpqn;
-  f.LoadSettings();
-  const bool ok = f.exec() == QDialog::Accepted;
-  if (ok) {
-    v.StartLevel = f.GetStartLevel(), v.EndLevel = f.GetEndLevel();
-    v.Length = f.GetLength(), v.Count = f.GetMaxBeats(), v.OctaveMode = f.GetOctaveMode();
-  }
-  frmMIDIDelay = nullptr;
-  return ok;
+  return RunDialogLauncher(
+      frmMIDIDelay,
+      [&](TfrmMIDIDelay& f) {
+        f.TPQN = tpqn;
+        f.LoadSettings();
+      },
+      [&](TfrmMIDIDelay& f) {
+        v.StartLevel = f.GetStartLevel(), v.EndLevel = f.GetEndLevel();
+        v.Length = f.GetLength(), v.Count = f.GetMaxBeats(), v.OctaveMode = f.GetOctaveMode();
+      });
 }

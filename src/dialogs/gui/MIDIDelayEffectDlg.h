@@ -3,29 +3,26 @@
 // how the echoes move by octaves. A tool window; its values live in the
 // global settings (section "MIDIDelayCmd") and are written only by OK.
 
-#include <QDialog>
-
 #include <cstdint>
 
+#include "dialogs/gui/DialogConventions.h"
 #include "sequencer/EditRecords.h"
 
 class QComboBox;
 class QLineEdit;
 class QMenu;
-class QPushButton;
 class TAudioEdit;
 
-class TfrmMIDIDelay : public QDialog {
+class TfrmMIDIDelay : public TSeqDialog {
   Q_OBJECT
  public:
-  explicit TfrmMIDIDelay(QWidget* owner = nullptr);
+  TfrmMIDIDelay();
 
   void LoadSettings();
   void SaveSettings();
   void DefaultsClick();
   void SnapClick();
   void BeatClick();
-  void OkClick();
 
   // Levels in per cent, held in 0..127 (more would only overflow the echo's velocity).
   int32_t GetStartLevel() const;
@@ -40,6 +37,9 @@ class TfrmMIDIDelay : public QDialog {
   QPushButton *QuickButton1, *QuickButton2, *QuickButton3, *QuickButton4, *QuickButton5;
   QMenu* pmLen;
   int32_t TPQN = 120;  // the song's ticks per quarter note, set before LoadSettings
+
+ protected:
+  bool AcceptOk() override;
 };
 
 extern TfrmMIDIDelay* frmMIDIDelay;

@@ -8,7 +8,7 @@
 class TfrmSeqSnap : public TAForm_Snap {
   Q_OBJECT
  public:
-  explicit TfrmSeqSnap(QWidget* owner = nullptr);
+  TfrmSeqSnap();
 };
 
 extern TfrmSeqSnap* frmSeqSnap;

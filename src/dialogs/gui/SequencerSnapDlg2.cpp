@@ -6,10 +6,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QVBoxLayout>
 
-#include "dialogs/gui/DialogHelp.h"
 #include "sequencer/SnapDialogs.h"
-#include "ui/WindowCaption.h"
 
 TAForm_Snap* AForm_Snap = nullptr;
 
@@ -17,10 +16,9 @@ namespace {
 constexpr int kSnapHelp = 1058;
 }
 
-TAForm_Snap::TAForm_Snap(QWidget* owner) : TAForm_Snap(owner, "098") { FillList(false); }
+TAForm_Snap::TAForm_Snap() : TAForm_Snap("098") { FillList(false); }
 
-TAForm_Snap::TAForm_Snap(QWidget* owner, const char* prefix) : QDialog(owner) {
-  setWindowTitle(QString::fromStdString(MakeWindowCaption(prefix, "Snap To...")));
+TAForm_Snap::TAForm_Snap(const char* number) : TSeqDialog(number, "Snap To...", kSnapHelp) {
   auto* grid = new QGridLayout(this);
   Label1 = new QLabel("Snap Resolution", this);
   SnapEdit = new QSpinBox(this);
@@ -45,21 +43,16 @@ TAForm_Snap::TAForm_Snap(QWidget* owner, const char* prefix) : QDialog(owner) {
   QuickButtonX3 = multiplier("0.5", 50);
   QuickButtonX4 = multiplier("0.25", 25);
   grid->addLayout(multipliers, 3, 0, 1, 2);
-  auto* buttons = new QHBoxLayout;
-  OkBtn = new QPushButton("&Ok", this);
-  CancelBtn = new QPushButton("&Cancel", this);
-  HelpBtn = new QPushButton("&Help", this);
-  OkBtn->setDefault(true);
-  buttons->addWidget(OkBtn);
-  buttons->addWidget(CancelBtn);
-  buttons->addWidget(HelpBtn);
-  grid->addLayout(buttons, 4, 0, 1, 2);
+  auto* rows = new QVBoxLayout;
+  grid->addLayout(rows, 4, 0, 1, 2);
+  AddButtonRow(rows);
+  OkBtn = btnOK, CancelBtn = btnCancel, HelpBtn = btnHelp;
+  OkBtn->setText("&Ok"), CancelBtn->setText("&Cancel");
+  SnapEdit->setObjectName("SnapEdit");
+  SnapLB->setObjectName("SnapLB");
   connect(SnapLB, &QListWidget::itemClicked, this, [this] { SnapLBClick(); });
   connect(SnapLB, &QListWidget::currentRowChanged, this, [this] { SnapLBClick(); });
-  connect(SnapLB, &QListWidget::itemDoubleClicked, this, [this] { OkBtnClick(); });
-  connect(OkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
-  connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
-  connect(HelpBtn, &QPushButton::clicked, this, [this] { HelpBtnClick(); });
+  connect(SnapLB, &QListWidget::itemDoubleClicked, this, [this] { SetModalResult(kModalOk); });
 }
 
 void TAForm_Snap::FillList(bool withBarsAndBeats) {
@@ -82,40 +75,28 @@ void TAForm_Snap::SnapLBClick() {
 
 void TAForm_Snap::MultiplierClick(int tag) { SnapEdit->setValue(ScaleSnapTicks(SnapEdit->value(), tag)); }
 
-void TAForm_Snap::OkBtnClick() {
+bool TAForm_Snap::AcceptOk() {
   Result = SnapEdit->value();
-  accept();
-}
-
-void TAForm_Snap::CancelBtnClick() { reject(); }
-
-void TAForm_Snap::HelpBtnClick() { ShowDialogHelp(kSnapHelp); }
-
-namespace {
-
-bool RunSnap(TAForm_Snap& f, int32_t initial, int32_t& resolution, int32_t tpqn) {
-  f.TPQN = tpqn;
-  f.SnapEdit->setValue(initial);
-  if (f.exec() != QDialog::Accepted) return false;
-  resolution = f.Result;
   return true;
 }
 
-}  // namespace
-
 bool ExecSnapDlg(int32_t initial, int32_t& resolution, int32_t tpqn) {
-  TAForm_Snap f;
-  AForm_Snap = &f;
-  const bool ok = RunSnap(f, initial, resolution, tpqn);
-  AForm_Snap = nullptr;
-  return ok;
+  return RunDialogLauncher(
+      AForm_Snap,
+      [&](TAForm_Snap& f) {
+        f.TPQN = tpqn;
+        f.SnapEdit->setValue(initial);
+      },
+      [&](TAForm_Snap& f) { resolution = f.Result; });
 }
 
 bool ExecSnapRangeDlg(int32_t& resolution, int32_t tpqn) {
-  TAForm_Snap f;
-  f.setWindowTitle("Resolution");
-  AForm_Snap = &f;
-  const bool ok = RunSnap(f, resolution, resolution, tpqn);
-  AForm_Snap = nullptr;
-  return ok;
+  return RunDialogLauncher(
+      AForm_Snap,
+      [&](TAForm_Snap& f) {
+        f.setWindowTitle("Resolution");
+        f.TPQN = tpqn;
+        f.SnapEdit->setValue(resolution);
+      },
+      [&](TAForm_Snap& f) { resolution = f.Result; });
 }

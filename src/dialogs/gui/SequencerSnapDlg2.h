@@ -3,39 +3,36 @@
 // note values (at the song's TPQN) or multiplied. Serves the snap commands
 // and the snap fields of other dialogs; titled "Resolution" for a range step.
 
-#include <QDialog>
-
 #include <cstdint>
+
+#include "dialogs/gui/DialogConventions.h"
 
 class QLabel;
 class QListWidget;
-class QPushButton;
 class QSpinBox;
 
-class TAForm_Snap : public QDialog {
+class TAForm_Snap : public TSeqDialog {
   Q_OBJECT
  public:
-  explicit TAForm_Snap(QWidget* owner = nullptr);
+  TAForm_Snap();
 
   // Fills the list; the selection form puts its own entries first.
   void FillList(bool withBarsAndBeats);
   void SnapLBClick();
   // A multiplier button: its tag is per cent.
   void MultiplierClick(int tag);
-  void OkBtnClick();
-  void CancelBtnClick();
-  void HelpBtnClick();
 
   QLabel* Label1;
   QSpinBox* SnapEdit;
   QListWidget* SnapLB;
   QPushButton *QuickButtonX1, *QuickButtonX2, *QuickButtonX3, *QuickButtonX4;
-  QPushButton *OkBtn, *CancelBtn, *HelpBtn;
+  QPushButton *OkBtn, *CancelBtn, *HelpBtn;  // the standard row
   int32_t TPQN = 120;   // the song's ticks per quarter note, set before showing
   int32_t Result = 0;   // ticks, set by OK
 
  protected:
-  TAForm_Snap(QWidget* owner, const char* prefix);
+  explicit TAForm_Snap(const char* number);
+  bool AcceptOk() override;
 
  private:
   int FirstNoteValueRow_ = 0;
