@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/GlobalSettings.h"
+#include "base/UndoManager.h"
 #include "dialogs/gui/DialogDriver.h"
 #include "sequencer/SeqTestSupport.h"
 #include "sequencer/SnapDialogs.h"
@@ -24,12 +25,14 @@ class ClipDialogsTest : public ::testing::Test {
     Dir = ::mkdtemp(tmpl);
     Ini = Dir + "/Zarvo_L.ini";
     OpenGlobalIni(Ini);
+    Song.Seq->UndoManager->SetFolder(Dir);
     CurrentSequencer = Song.Seq.get();
     SetSnapDialogs(&Snap);
   }
   void TearDown() override {
     SetSnapDialogs(nullptr);
     CurrentSequencer = nullptr;
+    Song.Seq->UndoManager->Clear();
     CloseGlobalIni();
     std::filesystem::remove_all(Dir);
   }
