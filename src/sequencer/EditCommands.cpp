@@ -631,10 +631,6 @@ bool TEditCommands::ChangeTPQN() {
   });
 }
 
-namespace {
-
-// The clipboard file's header: copy start and end (rescaled to the song's
-// time base), and the number of the first copied clip's track.
 void ReadClipboardHeader(const std::string& file, int32_t tpqn, TPasteDialogValues& v) {
   std::ifstream in(file, std::ios::binary);
   uint8_t b[16] = {};
@@ -650,6 +646,8 @@ void ReadClipboardHeader(const std::string& file, int32_t tpqn, TPasteDialogValu
   };
   v.CopyStart = scale(at(0)), v.CopyEnd = scale(at(4)), v.SourceTrack = at(12);
 }
+
+namespace {
 
 TClipboardFilter FilterOf(const TEventRangeRecord& r) {
   TClipboardFilter f;

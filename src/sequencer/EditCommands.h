@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "sequencer/EditDialogs.h"
 #include "sequencer/EventRangeOps.h"
@@ -80,3 +81,8 @@ class TEditCommands {
   // The limiter's record as a clipboard filter (kind, value and channel tests).
   struct TRangeFilter;
 };
+
+// The clipboard file's header as the paste dialog shows it: copy start and end
+// rescaled to the song's time base (tpqn), and the first copied clip's track.
+// A file shorter than the header leaves v as it was.
+void ReadClipboardHeader(const std::string& file, int32_t tpqn, TPasteDialogValues& v);

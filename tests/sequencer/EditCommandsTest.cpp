@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "SeqTestSupport.h"
@@ -474,6 +475,51 @@ TEST_F(EditCommands, InsertProgramChangeHoldsItsValues) {
     FreeEvent(added);
   }
   EXPECT_FALSE(Commands.InsertProgramChange(1000, nullptr));
+}
+
+// The paste dialog's view of the clipboard file's header: the range at the
+// song's time base and the first track; a cut-off file changes nothing.
+TEST_F(EditCommands, ClipboardHeaderForThePasteDialog) {
+  struct Case {
+    std::vector<int32_t> Header;  // start, end, TPQN, first track
+    size_t Bytes;
+    int32_t Start, End, Track;
+  } cases[] = {
+      {{480, 780, 120, 3}, 16, 480, 780, 3},
+      {{480, 780, 240, 2}, 16, 240, 390, 2},   // stored at 240, shown at 120
+      {{480, 780, 0, 2}, 16, 480, 780, 2},     // no time base: as stored
+      {{480, 780, 120, 3}, 15, -7, -7, -7},    // short: nothing read
+      {{INT32_MAX, INT32_MIN, 1, 0}, 16, INT32_MAX, INT32_MIN, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Header[2] << " " << c.Bytes);
+    const std::string file = Dir + "/header";
+    {
+      std::ofstream out(file, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(c.Header.data()), static_cast<std::streamsize>(c.Bytes));
+    }
+    TPasteDialogValues v;
+    v.CopyStart = v.CopyEnd = v.SourceTrack = -7;
+    ReadClipboardHeader(file, 120, v);
+    EXPECT_EQ(v.CopyStart, c.Start);
+    EXPECT_EQ(v.CopyEnd, c.End);
+    EXPECT_EQ(v.SourceTrack, c.Track);
+  }
+  TPasteDialogValues none;
+  ReadClipboardHeader(Dir + "/missing", 120, none);
+  EXPECT_EQ(none.CopyEnd, 0);
+}
+
+// The full cut/copy and delete forms work on the range they give back, not the selection.
+TEST_F(EditCommands, FullFormsUseTheirOwnRange) {
+  MakeSong();
+  Song.Seq->LoopStart = 0, Song.Seq->LoopEnd = 240;
+  TDeleteValues v{0, true, false, false, false, false};
+  v.From = 1440, v.To = 960;  // in either order
+  Dialogs.Queue(v);
+  ASSERT_TRUE(Commands.DeleteSelection());
+  EXPECT_EQ(Bar3->Pattern->Count(), 0);
+  EXPECT_EQ(Clip->Pattern->GetEvent(0)->Time, 14);  // the selection's notes stay
 }
 
 // The song is rescaled to the chosen time base; the same value or none changes nothing.
