@@ -37,6 +37,8 @@
 #include "engine/AudioLock.h"
 #include "base/DataFolderTree.h"
 #include "dsp/gui/MPERiffDialog.h"
+#include "dialogs/gui/DialogConventions.h"
+#include "dialogs/gui/QtSequencerDialogs.h"
 #include "dialogs/gui/QtSnapDialogs.h"
 #include "synthesis/SampleReaders.h"
 #include "audio/WavePlayBuffer.h"
@@ -396,6 +398,8 @@ void TAAForm_Main::changeEvent(QEvent* event) {
 void StartGuiProgramServices() {
   InstallSoundSetupDialogs();
   InstallMPERiffDialog();
+  InstallQtSequencerDialogs();
+  SetSequencerDialogHelp([](int context) { ShowHelpContext(context); });
   InstallQtSnapDialogs();
   StartProgramServices(true);
 }

@@ -71,7 +71,8 @@ class TSeqDialog : public TQuickForm {
 
   // Shows the dialog application-modal and returns when it closes.
   int Exec();
-  bool Running() const { return Loop_ != nullptr; }
+  // In its modal run and not closed yet.
+  bool Running() const { return Loop_ != nullptr && Result_ == kModalNone; }
   // Closes a running dialog with this result (OK runs AcceptOk first).
   void SetModalResult(int result);
   int ModalResult() const { return Result_; }

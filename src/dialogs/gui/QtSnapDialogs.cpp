@@ -1,5 +1,7 @@
 #include "dialogs/gui/QtSnapDialogs.h"
 
+#include "dialogs/gui/QuantizeDialog.h"
+
 #include "dialogs/gui/SequencerSnapDlg1.h"
 #include "dialogs/gui/SequencerSnapDlg2.h"
 
@@ -14,4 +16,6 @@ bool TQtSnapDialogs::ExecSeqSnapDlg(int32_t initial, int32_t& resolution, int32_
 void InstallQtSnapDialogs() {
   static TQtSnapDialogs dialogs;
   SetSnapDialogs(&dialogs);
+  // The quantize dialog's grid button picks through the same seam.
+  SetQuantizeSnapRangeChooser([](int32_t tpqn, int32_t& resolution) { return SnapDialogs().ExecSnapRangeDlg(resolution, tpqn); });
 }

@@ -10,5 +10,5 @@ class TQtSnapDialogs : public TSnapDialogs {
   bool ExecSeqSnapDlg(int32_t initial, int32_t& resolution, int32_t tpqn) override;
 };
 
-// Installs them (the Qt program at start-up).
+// Installs them (the Qt program at start-up), also as the quantize dialog's grid chooser.
 void InstallQtSnapDialogs();

@@ -1,0 +1,18 @@
+#pragma once
+// Small builders for the controls of the sequencer's edit dialogs: each gets
+// its object name (the name the dialog's code and tests use) and its caption.
+
+#include <QString>
+
+#include "ui/gui/AudioEdit.h"
+
+class QGridLayout;
+class QLineEdit;
+class QWidget;
+class TQuickCheckBox;
+
+TQuickCheckBox* MakeCheckBox(QWidget* parent, const char* name, const QString& caption);
+TAudioEdit* MakeValueEdit(QWidget* parent, const char* name, TAudioEditKind kind);
+QLineEdit* MakeTextEdit(QWidget* parent, const char* name);
+// A label in column 0 and the field in column 1 of the next row.
+void AddLabelledRow(QGridLayout* grid, const QString& label, QWidget* field);
