@@ -7,6 +7,7 @@
 #include "arrangement/SelectionClipboard.h"
 #include "arrangement/TrackMaster.h"
 #include "arrangement/WholeSequence.h"
+#include "sequencer/EditCommands.h"
 #include "sequencer/Sequencer.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -25,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                [&seq] { return static_cast<int32_t>(seq.TPQN); }});
   clipboard.ClipboardFile = FuzzPath("seqClipboard3.03");
   FuzzWriteFile(clipboard.ClipboardFile, in.Data, in.Size);
+  TPasteDialogValues header;  // what the paste dialog shows of the file
+  ReadClipboardHeader(clipboard.ClipboardFile, seq.TPQN, header);
   const TClipboardFilter notes = TClipboardFilter::NotesOnly();
   TPasteOptions o;
   o.RepeatType = a % 6;

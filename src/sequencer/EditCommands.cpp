@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -587,6 +588,65 @@ bool TEditCommands::InsertSysXEvent(int64_t ticks, TTrackClip* clip) {
   });
 }
 
+bool TEditCommands::InsertProgramChange(int64_t ticks, TTrackClip* clip) {
+  if (!clip || !clip->Pattern) return false;
+  TProgramChangeValues v;
+  v.Time = ticks < 0 ? clip->GetStart() : ticks;
+  if (!Dialogs_.ExecProgramChangeDlg(*clip, v)) return false;
+  if (v.Time < 0 || v.Bank < 0 || v.Program < 0) return false;
+  TEditGuard& guard = *Seq_.EditGuard;
+  TEditScope edit(guard);
+  if (!edit) return false;
+  Seq_.TrackMaster->DeselectAllEvents();
+  TUndoRedo* step = guard.BeginTrackUndo("Insert Program Change", ukEditEvent, clip);
+  TEventRecord* e = NewEvent();
+  e->EventType = midi::kProgramChange;
+  // A position before the pattern's start would never play: it goes to the start.
+  e->Time = static_cast<int32_t>(std::clamp<int64_t>(v.Time - clip->PatternStart, 0, INT32_MAX));
+  e->Channel = clip->Track ? clip->Track->MidiChannel() : 0;
+  e->Data1 = std::min(v.Bank, 16383), e->Data2 = std::min(v.Program, 127);
+  e->Length = 0;
+  {
+    TUpdateBracket<TPattern> update(*clip->Pattern);
+    clip->Pattern->Add(e);
+    clip->Pattern->Changed();
+  }
+  guard.EndTrackUndo(step, clip);
+  return true;
+}
+
+bool TEditCommands::ChangeTPQN() {
+  if (!Seq_.CheckStopped()) return false;
+  int16_t tpqn = Seq_.TPQN;
+  if (!Dialogs_.ExecTimeBaseDlg(tpqn)) return false;
+  if (tpqn == Seq_.TPQN) {
+    Ui().ShowInfoMessage("You chose the same TPQN");
+    return false;
+  }
+  if (tpqn < 1) return false;
+  const int32_t from = Seq_.TPQN;
+  return RunStep("Change TPQN", 53, [&] {
+    Seq_.TrackMaster->ChangeTPQN(from, tpqn);
+    return Seq_.TPQN == tpqn;
+  });
+}
+
+void ReadClipboardHeader(const std::string& file, int32_t tpqn, TPasteDialogValues& v) {
+  std::ifstream in(file, std::ios::binary);
+  uint8_t b[16] = {};
+  if (!in.read(reinterpret_cast<char*>(b), sizeof b)) return;
+  auto at = [&](int i) {
+    return static_cast<int32_t>(static_cast<uint32_t>(b[i]) | static_cast<uint32_t>(b[i + 1]) << 8 |
+                                static_cast<uint32_t>(b[i + 2]) << 16 | static_cast<uint32_t>(b[i + 3]) << 24);
+  };
+  const int32_t stored = at(8);
+  auto scale = [&](int32_t t) {
+    if (stored <= 0 || stored == tpqn) return t;
+    return static_cast<int32_t>(std::clamp<double>(std::nearbyint(static_cast<double>(t) * tpqn / stored), INT32_MIN, INT32_MAX));
+  };
+  v.CopyStart = scale(at(0)), v.CopyEnd = scale(at(4)), v.SourceTrack = at(12);
+}
+
 namespace {
 
 TClipboardFilter FilterOf(const TEventRangeRecord& r) {
@@ -613,6 +673,7 @@ bool TEditCommands::CopyOrCut(bool cut) {
     return !cut || UndoCount(Seq_) > before;
   }
   TCutCopyValues v;
+  v.From = a, v.To = b;
   if (!Dialogs_.ExecCutCopyDlg(cut, v)) return false;
   if (v.EasyCommand >= 0) {
     const bool cutting = v.EasyCommand == 1 || v.EasyCommand == 3;
@@ -631,8 +692,9 @@ bool TEditCommands::CopyOrCut(bool cut) {
   if (!cut) o.CutEvents = o.CutClipSections = o.DeleteSpace = false;
   TEditScope edit(*Seq_.EditGuard);
   if (!edit) return false;
+  const int32_t from = v.From >= 0 ? v.From : a, to = v.To >= 0 ? v.To : b;
   TMemoryStream m;
-  Clipboard_->CopyRangeToStream(m, std::min(a, b), std::max(a, b), o);
+  Clipboard_->CopyRangeToStream(m, std::min(from, to), std::max(from, to), o);
   WriteFileSafely(Clipboard_->ClipboardFile,
                   std::string_view(reinterpret_cast<const char*>(m.Bytes().data()), m.Bytes().size()));
   return !cut || UndoCount(Seq_) > before;
@@ -648,6 +710,7 @@ bool TEditCommands::DeleteSelection() {
     return UndoCount(Seq_) > before;
   }
   TDeleteValues v;
+  v.From = a, v.To = b;
   if (!Dialogs_.ExecDeleteDlg(v)) return false;
   if (v.EasyCommand > 0) {
     const int mode = v.EasyCommand >= 1 && v.EasyCommand <= 4 ? v.EasyCommand : 1;
@@ -662,8 +725,9 @@ bool TEditCommands::DeleteSelection() {
   o.WithExtras = v.Extras, o.Caption = "Delete", o.Filter = v.Limit ? &filter : nullptr;
   TEditScope edit(*Seq_.EditGuard);
   if (!edit) return false;
+  const int32_t from = v.From >= 0 ? v.From : a, to = v.To >= 0 ? v.To : b;
   TMemoryStream scratch;
-  Clipboard_->CopyRangeToStream(scratch, std::min(a, b), std::max(a, b), o);
+  Clipboard_->CopyRangeToStream(scratch, std::min(from, to), std::max(from, to), o);
   return UndoCount(Seq_) > before;
 }
 
@@ -680,6 +744,8 @@ bool TEditCommands::DoPaste() {
   SelectClipEditorTrack();
   TPasteDialogValues v;
   v.To = Seq_.SongPosition();
+  ReadClipboardHeader(Clipboard_->ClipboardFile, Seq_.TPQN, v);
+  v.IntoEditedClip = EditorClip_ && EditorClip_->Track;
   if (!Dialogs_.ExecPasteDlg(v)) return false;
   InitEventRange(erCopy, Range);
   if (v.Limit && !Dialogs_.ExecEventLimiterDlg(erCopy, Range)) return false;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "sequencer/EditDialogs.h"
 #include "sequencer/EventRangeOps.h"
@@ -48,6 +49,10 @@ class TEditCommands {
   bool InsertEvent(int64_t ticks, TTrackClip* clip);
   bool EditEvent(TEventRecord* event, TTrackClip* clip);
   bool InsertSysXEvent(int64_t ticks, TTrackClip* clip);
+  // A program change at ticks (song time) in the clip's pattern, on its track's channel.
+  bool InsertProgramChange(int64_t ticks, TTrackClip* clip);
+  // Rescales the whole song to the time base the user picks.
+  bool ChangeTPQN();
   // The clipboard commands over the loop range and the selected clips.
   bool CopyOrCut(bool cut);
   bool DeleteSelection();
@@ -76,3 +81,8 @@ class TEditCommands {
   // The limiter's record as a clipboard filter (kind, value and channel tests).
   struct TRangeFilter;
 };
+
+// The clipboard file's header as the paste dialog shows it: copy start and end
+// rescaled to the song's time base (tpqn), and the first copied clip's track.
+// A file shorter than the header leaves v as it was.
+void ReadClipboardHeader(const std::string& file, int32_t tpqn, TPasteDialogValues& v);

@@ -35,6 +35,16 @@ class TSequencerDialogs {
   virtual bool ExecDeleteDlg(TDeleteValues& v) = 0;
   virtual bool ExecPasteDlg(TPasteDialogValues& v) = 0;
   virtual bool ExecChopDlg(TTrackClip& clip, TChopOptions& v) = 0;
+  // Dialogs whose windows come later: until a host gives them, they answer Cancel.
+  virtual bool ExecProgramChangeDlg(TTrackClip& clip, TProgramChangeValues& v) {
+    (void)clip, (void)v;
+    return false;
+  }
+  // The song's ticks per quarter note in and out.
+  virtual bool ExecTimeBaseDlg(int16_t& tpqn) {
+    (void)tpqn;
+    return false;
+  }
 };
 
 // Answers each launcher from the records queued for its type, front first;
@@ -72,6 +82,8 @@ class TQueuedSequencerDialogs : public TSequencerDialogs {
   bool ExecDeleteDlg(TDeleteValues& v) override { return Take("Delete", v); }
   bool ExecPasteDlg(TPasteDialogValues& v) override { return Take("Paste", v); }
   bool ExecChopDlg(TTrackClip&, TChopOptions& v) override { return Take("Chop", v); }
+  bool ExecProgramChangeDlg(TTrackClip&, TProgramChangeValues& v) override { return Take("ProgramChange", v); }
+  bool ExecTimeBaseDlg(int16_t& tpqn) override { return Take("TimeBase", tpqn); }
 
  private:
   struct TAnswer {

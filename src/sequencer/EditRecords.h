@@ -98,19 +98,29 @@ struct TEditEventValues {
 struct TCutCopyValues {
   int32_t EasyCommand = 0;  // -1: the full form below
   bool CutEvents = true, CutClipSections = false, DeleteSpace = false, Extras = false, Limit = false;
+  // The full form's range (song ticks, in either order); -1: the selection's bound.
+  int32_t From = -1, To = -1;
 };
 struct TDeleteValues {
   int32_t EasyCommand = 1;  // 0: the full form below
   bool CutEvents = true, CutClipSections = true, DeleteSpace = false, Extras = false, Limit = false;
+  int32_t From = -1, To = -1;  // as TCutCopyValues
 };
 
 // The paste dialog: where and how often the clipboard goes.
 struct TPasteDialogValues {
   int32_t CopyStart = 0, CopyEnd = 0, SourceTrack = 1;  // shown, not edited
+  bool IntoEditedClip = false;                          // shown, not edited: the clip editor's clip is the target
   int32_t To = 0;                                       // song ticks
   int32_t StartTrack = 1;                               // 1-based
   int32_t Repetitions = 1;
   int32_t RepeatType = 4;  // logical paste
   int32_t Spacing = 0;     // ticks
   bool Overwrite = false, ToOneTrack = false, Unlink = false, RemoveOffsets = false, Limit = false;
+};
+
+// The program change dialog: where (song ticks) and which bank and program.
+struct TProgramChangeValues {
+  int64_t Time = 0;
+  int32_t Bank = 0, Program = 0;
 };

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "SeqTestSupport.h"
@@ -121,6 +122,11 @@ const std::vector<Row>& Rows() {
       {"Edit Event", ukEditEvent,
        [](auto&, auto& d, auto&) { d.Queue(TEditEventValues{false, 1200, 0x90, 72, 99, 45}); },
        [](auto& c, auto& t) { return c.EditEvent(t.Bar3->Pattern->GetEvent(0), t.Bar3); }},
+      {"Insert Program Change", ukEditEvent, [](auto&, auto& d, auto&) { d.Queue(TProgramChangeValues{1100, 2, 17}); },
+       [](auto& c, auto& t) { return c.InsertProgramChange(1000, t.Bar3); }},
+      // Last: the rows after it would run at the new time base.
+      {"Change TPQN", 53, [](auto&, auto& d, auto&) { d.Queue(int16_t{96}); },
+       [](auto& c, auto&) { return c.ChangeTPQN(); }},
   };
   return rows;
 }
@@ -425,6 +431,116 @@ TEST_F(EditCommands, InsertAndEditEventClampByKindAndStayInThePattern) {
   ASSERT_NE(off, nullptr);
   EXPECT_FALSE(Commands.EditEvent(off, Bar3));
   EXPECT_EQ(Song.Ui->Texts(HeadlessUiServices::TCallKind::Info).back(), "Cannot edit note off. Edit the note-on.");
+}
+
+// A program change goes to the clip's pattern on its track's channel, never
+// before the pattern's start; negative values are refused with no step.
+TEST_F(EditCommands, InsertProgramChangeHoldsItsValues) {
+  MakeSong();
+  Track->MIDIChannel = 4;
+  struct Case {
+    int64_t Time;
+    int32_t Bank, Program;
+    bool Ok;
+    int32_t Tick, Data1, Data2;
+  };
+  const Case cases[] = {
+      {1000, 3, 17, true, 40, 3, 17},        // bar 3's clip starts at 960
+      {900, 0, 0, true, 0, 0, 0},            // before the clip: its start
+      {1000, 20000, 300, true, 40, 16383, 127},
+      {1000, -1, 5, false, 0, 0, 0},
+      {1000, 5, -1, false, 0, 0, 0},
+      {-5, 5, 5, false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Time << " " << c.Bank << " " << c.Program);
+    Song.Seq->UndoManager->Clear();
+    const int count = Bar3->Pattern->Count();
+    Dialogs.Queue(TProgramChangeValues{c.Time, c.Bank, c.Program});
+    ASSERT_EQ(Commands.InsertProgramChange(1000, Bar3), c.Ok);
+    EXPECT_EQ(Steps(), c.Ok ? 1 : 0);
+    if (!c.Ok) {
+      EXPECT_EQ(Bar3->Pattern->Count(), count);
+      continue;
+    }
+    ASSERT_EQ(Bar3->Pattern->Count(), count + 1);
+    TEventRecord* added = nullptr;
+    for (int i = 0; i < Bar3->Pattern->Count(); ++i)
+      if (TEventRecord* e = Bar3->Pattern->GetEvent(i); e->EventType == 0xC0 && e->Time == c.Tick) added = e;
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->Data1, c.Data1);
+    EXPECT_EQ(added->Data2, c.Data2);
+    EXPECT_EQ(added->Channel, 4);
+    Bar3->Pattern->Delete(Bar3->Pattern->IndexOf(added));
+    FreeEvent(added);
+  }
+  EXPECT_FALSE(Commands.InsertProgramChange(1000, nullptr));
+}
+
+// The paste dialog's view of the clipboard file's header: the range at the
+// song's time base and the first track; a cut-off file changes nothing.
+TEST_F(EditCommands, ClipboardHeaderForThePasteDialog) {
+  struct Case {
+    std::vector<int32_t> Header;  // start, end, TPQN, first track
+    size_t Bytes;
+    int32_t Start, End, Track;
+  } cases[] = {
+      {{480, 780, 120, 3}, 16, 480, 780, 3},
+      {{480, 780, 240, 2}, 16, 240, 390, 2},   // stored at 240, shown at 120
+      {{480, 780, 0, 2}, 16, 480, 780, 2},     // no time base: as stored
+      {{480, 780, 120, 3}, 15, -7, -7, -7},    // short: nothing read
+      {{INT32_MAX, INT32_MIN, 1, 0}, 16, INT32_MAX, INT32_MIN, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Header[2] << " " << c.Bytes);
+    const std::string file = Dir + "/header";
+    {
+      std::ofstream out(file, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(c.Header.data()), static_cast<std::streamsize>(c.Bytes));
+    }
+    TPasteDialogValues v;
+    v.CopyStart = v.CopyEnd = v.SourceTrack = -7;
+    ReadClipboardHeader(file, 120, v);
+    EXPECT_EQ(v.CopyStart, c.Start);
+    EXPECT_EQ(v.CopyEnd, c.End);
+    EXPECT_EQ(v.SourceTrack, c.Track);
+  }
+  TPasteDialogValues none;
+  ReadClipboardHeader(Dir + "/missing", 120, none);
+  EXPECT_EQ(none.CopyEnd, 0);
+}
+
+// The full cut/copy and delete forms work on the range they give back, not the selection.
+TEST_F(EditCommands, FullFormsUseTheirOwnRange) {
+  MakeSong();
+  Song.Seq->LoopStart = 0, Song.Seq->LoopEnd = 240;
+  TDeleteValues v{0, true, false, false, false, false};
+  v.From = 1440, v.To = 960;  // in either order
+  Dialogs.Queue(v);
+  ASSERT_TRUE(Commands.DeleteSelection());
+  EXPECT_EQ(Bar3->Pattern->Count(), 0);
+  EXPECT_EQ(Clip->Pattern->GetEvent(0)->Time, 14);  // the selection's notes stay
+}
+
+// The song is rescaled to the chosen time base; the same value or none changes nothing.
+TEST_F(EditCommands, ChangeTPQNRescalesTheSong) {
+  MakeSong();
+  const auto before = Bytes();
+  Dialogs.Queue(int16_t{120});
+  EXPECT_FALSE(Commands.ChangeTPQN());
+  EXPECT_EQ(Song.Ui->Texts(HeadlessUiServices::TCallKind::Info).back(), "You chose the same TPQN");
+  Dialogs.Queue(int16_t{0});
+  EXPECT_FALSE(Commands.ChangeTPQN());
+  EXPECT_EQ(Steps(), 0);
+  EXPECT_EQ(Bytes(), before);
+  Dialogs.Queue(int16_t{240});
+  ASSERT_TRUE(Commands.ChangeTPQN());
+  EXPECT_EQ(Song.Seq->TPQN, 240);
+  EXPECT_EQ(Clip->Pattern->GetEvent(0)->Time, 28);
+  EXPECT_EQ(Bar3->PatternStart, 1920);
+  ASSERT_TRUE(Song.Seq->Undo());
+  EXPECT_EQ(Song.Seq->TPQN, 120);
+  EXPECT_EQ(Bytes(), before);
 }
 
 }  // namespace

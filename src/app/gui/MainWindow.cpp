@@ -39,6 +39,7 @@
 #include "dsp/gui/MPERiffDialog.h"
 #include "dialogs/gui/DialogConventions.h"
 #include "dialogs/gui/QtSequencerDialogs.h"
+#include "dialogs/gui/QtSnapDialogs.h"
 #include "synthesis/SampleReaders.h"
 #include "audio/WavePlayBuffer.h"
 #include "engine/gui/SoundSetupDialogs.h"
@@ -362,5 +363,6 @@ void StartGuiProgramServices() {
   InstallMPERiffDialog();
   InstallQtSequencerDialogs();
   SetSequencerDialogHelp([](int context) { ShowHelpContext(context); });
+  InstallQtSnapDialogs();
   StartProgramServices(true);
 }

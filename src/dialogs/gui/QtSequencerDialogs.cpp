@@ -32,9 +32,16 @@ bool TQtSequencerDialogs::ExecGetTicksDlg(const std::string&, int64_t& ticks) {
 
 // ---- clip and clipboard dialogs ----
 
-bool TQtSequencerDialogs::ExecMidiDelayDlg(int32_t, TMidiDelayValues&) { return false; }
-bool TQtSequencerDialogs::ExecEditEventDlg(TEditEventValues&) { return false; }
-bool TQtSequencerDialogs::ExecCutCopyDlg(bool, TCutCopyValues&) { return false; }
-bool TQtSequencerDialogs::ExecDeleteDlg(TDeleteValues&) { return false; }
-bool TQtSequencerDialogs::ExecPasteDlg(TPasteDialogValues&) { return false; }
-bool TQtSequencerDialogs::ExecChopDlg(TTrackClip&, TChopOptions&) { return false; }
+#include "dialogs/gui/AutoChopDlg.h"
+#include "dialogs/gui/EditEventDlg.h"
+#include "dialogs/gui/MIDIDelayEffectDlg.h"
+#include "dialogs/gui/SequencerCopyDlg.h"
+#include "dialogs/gui/SequencerDeleteDlg.h"
+#include "dialogs/gui/SequencerPasteDlg.h"
+
+bool TQtSequencerDialogs::ExecMidiDelayDlg(int32_t tpqn, TMidiDelayValues& v) { return ExecMidiDelayDialog(tpqn, v); }
+bool TQtSequencerDialogs::ExecEditEventDlg(TEditEventValues& v) { return ExecEditEventDialog(v); }
+bool TQtSequencerDialogs::ExecCutCopyDlg(bool, TCutCopyValues& v) { return ExecCutCopyDialog(v); }
+bool TQtSequencerDialogs::ExecDeleteDlg(TDeleteValues& v) { return ExecDeleteDialog(v); }
+bool TQtSequencerDialogs::ExecPasteDlg(TPasteDialogValues& v) { return ExecPasteDialog(v); }
+bool TQtSequencerDialogs::ExecChopDlg(TTrackClip&, TChopOptions& v) { return ExecAutoChopDialog(v); }
