@@ -20,6 +20,7 @@
 #include "engine/AudioLock.h"
 #include "rack/MidiKeyboard.h"
 #include "rack/Synth.h"
+#include "sequencer/EditCommands.h"
 #include "sequencer/Sequencer.h"
 #include "sequencer/SequencerPosition.h"
 #include "song/Pattern.h"
@@ -281,18 +282,7 @@ bool ChangeTimebase(TSequencer& seq) {
     ShowErrorMessage("\"" + fields["TPQN"] + "\" is not a timebase (ticks per quarter note, 1 to 32767).");
     return false;
   }
-  if (tpqn == seq.TPQN) {
-    ShowInfoMessage("You chose the same TPQN");
-    return false;
-  }
-  if (!seq.BeginEdit()) return false;
-  seq.BeginUndo("Change TPQN", ukWholeSong);
-  seq.TrackMaster->ChangeTPQN(seq.TPQN, tpqn);
-  seq.EndEdit();
-  seq.EndUndo();
-  seq.RecalcTempoMap();
-  seq.SetModified();
-  return true;
+  return TEditCommands(seq, SequencerDialogs()).ApplyTPQN(tpqn);
 }
 
 namespace {

@@ -619,16 +619,22 @@ bool TEditCommands::ChangeTPQN() {
   if (!Seq_.CheckStopped()) return false;
   int16_t tpqn = Seq_.TPQN;
   if (!Dialogs_.ExecTimeBaseDlg(tpqn)) return false;
+  return ApplyTPQN(tpqn);
+}
+
+bool TEditCommands::ApplyTPQN(int32_t tpqn) {
   if (tpqn == Seq_.TPQN) {
     Ui().ShowInfoMessage("You chose the same TPQN");
     return false;
   }
-  if (tpqn < 1) return false;
+  if (tpqn < 1 || tpqn > INT16_MAX) return false;
   const int32_t from = Seq_.TPQN;
-  return RunStep("Change TPQN", 53, [&] {
+  const bool changed = RunStep("Change TPQN", 53, [&] {
     Seq_.TrackMaster->ChangeTPQN(from, tpqn);
     return Seq_.TPQN == tpqn;
   });
+  if (changed) Seq_.RecalcTempoMap();
+  return changed;
 }
 
 void ReadClipboardHeader(const std::string& file, int32_t tpqn, TPasteDialogValues& v) {

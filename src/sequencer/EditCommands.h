@@ -53,6 +53,8 @@ class TEditCommands {
   bool InsertProgramChange(int64_t ticks, TTrackClip* clip);
   // Rescales the whole song to the time base the user picks.
   bool ChangeTPQN();
+  // The rescale itself, for a time base chosen elsewhere (1..32767; the same one changes nothing).
+  bool ApplyTPQN(int32_t tpqn);
   // The clipboard commands over the loop range and the selected clips.
   bool CopyOrCut(bool cut);
   bool DeleteSelection();
