@@ -214,36 +214,44 @@ struct TRange {
 };
 TRange PresetRange(uint8_t low, uint8_t high) { return {low > 127 ? 0 : low, high > 127 ? 127 : high}; }
 
-// Most rectangles (key x velocity) that overlap in one cell.
+// Most rectangles (key x velocity) that overlap in one cell. The most lies at
+// a corner made of some rectangle's lowest key and some rectangle's lowest
+// velocity: only those keys are swept, each with the velocity ranges it holds.
 class TOverlap {
  public:
-  void Clear() { Cells.fill(0); }
+  void Clear() { Rects.clear(); }
   void Add(TRange k, TRange v) {
     // Damaged banks carry bounds past 127.
     k = {std::max(k.Low, 0), std::min(k.High, 127)};
     v = {std::max(v.Low, 0), std::min(v.High, 127)};
     if (k.Low > k.High || v.Low > v.High) return;
-    Cells[Index(k.Low, v.Low)] += 1;
-    Cells[Index(k.High + 1, v.Low)] -= 1;
-    Cells[Index(k.Low, v.High + 1)] -= 1;
-    Cells[Index(k.High + 1, v.High + 1)] += 1;
+    Rects.push_back({k, v});
   }
   int Max() {
     int best = 0;
-    for (int k = 0; k < 129; ++k)
-      for (int v = 0; v < 129; ++v) {
-        int& c = Cells[Index(k, v)];
-        if (k > 0) c += Cells[Index(k - 1, v)];
-        if (v > 0) c += Cells[Index(k, v - 1)];
-        if (k > 0 && v > 0) c -= Cells[Index(k - 1, v - 1)];
-        if (k < 128 && v < 128) best = std::max(best, c);
-      }
+    std::sort(Rects.begin(), Rects.end(), [](const TRect& a, const TRect& b) { return a.K.Low < b.K.Low; });
+    for (size_t i = 0; i < Rects.size(); ++i) {
+      const int key = Rects[i].K.Low;
+      if (i > 0 && Rects[i - 1].K.Low == key) continue;
+      Edges.clear();
+      for (size_t j = 0; j < Rects.size() && Rects[j].K.Low <= key; ++j)
+        if (Rects[j].K.High >= key) {
+          Edges.push_back(2 * Rects[j].V.Low + 1);         // opens
+          Edges.push_back(2 * (Rects[j].V.High + 1));      // closes before the next opening there
+        }
+      std::sort(Edges.begin(), Edges.end());
+      int count = 0;
+      for (int e : Edges) best = std::max(best, count += (e & 1) ? 1 : -1);
+    }
     return best;
   }
 
  private:
-  static size_t Index(int k, int v) { return static_cast<size_t>(k * 129 + v); }
-  std::array<int, 129 * 129> Cells{};
+  struct TRect {
+    TRange K, V;
+  };
+  std::vector<TRect> Rects;
+  std::vector<int> Edges;
 };
 
 void AddType(std::vector<int16_t>& list, int type) {
