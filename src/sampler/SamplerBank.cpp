@@ -285,6 +285,17 @@ void DropArena(TSampleArena* a) {
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZARVO_SAMPLE_ARENA 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZARVO_SAMPLE_ARENA 0
+#endif
+#endif
+#ifndef ZARVO_SAMPLE_ARENA
+#define ZARVO_SAMPLE_ARENA 1
+#endif
+
 void* AllocateSampleMemory(size_t bytes) {
   if (TSampleArena* a = ActiveArena) {
     const size_t need = (std::max<size_t>(bytes, 1) + 63) & ~size_t{63};
@@ -315,7 +326,7 @@ void FreeSampleMemory(void* p) {
 TSampleArenaScope::TSampleArenaScope(size_t bytes) {
   // The sanitizer build keeps every sample its own allocation, so that a read
   // past one is caught.
-#if !defined(__SANITIZE_ADDRESS__)
+#if ZARVO_SAMPLE_ARENA
   constexpr size_t kHugePage = size_t{2} << 20;
   // Small banks gain nothing; one scope per thread at a time.
   if (bytes < 4 * kHugePage || ActiveArena) return;

@@ -259,6 +259,51 @@ void AddType(std::vector<int16_t>& list, int type) {
   if (std::find(list.begin(), list.end(), type) == list.end()) list.push_back(static_cast<int16_t>(type));
 }
 
+// Everything of the banks the sizing below reads, hashed: every voice of a
+// card sizes for the same banks, and the sweep is done once for them.
+uint64_t SizingSignature(TSamplerBanks& banks) {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+  auto range = [&mix](const TSBZoneGenerators& g) {
+    mix(uint64_t{g.KeyLow} | uint64_t{g.KeyHigh} << 8 | uint64_t{g.VelocityLow} << 16 | uint64_t{g.VelocityHigh} << 24 |
+        uint64_t(uint16_t(g.Filter1Type)) << 32 | uint64_t(uint16_t(g.Filter2Type)) << 48);
+  };
+  for (int b = 0; b < banks.Count(); ++b) {
+    TSamplerBank* bank = banks.Get(b);
+    mix(reinterpret_cast<uintptr_t>(bank));
+    if (!bank) continue;
+    for (int p = 0; p < bank->Presets.Count(); ++p) {
+      TSBPreset* preset = bank->Presets.Get(p);
+      mix(preset ? preset->Count() + 1u : 0u);
+      if (!preset) continue;
+      for (int i = 0; i < preset->Count(); ++i) {
+        TSBPresetZone* pz = preset->Get(i);
+        mix(reinterpret_cast<uintptr_t>(pz ? pz->Instrument : nullptr));
+        if (pz && pz->Instrument) range(pz->Generators);
+      }
+    }
+    for (int i = 0; i < bank->Instruments.Count(); ++i) {
+      TSBInstrument* inst = bank->Instruments.Get(i);
+      mix(reinterpret_cast<uintptr_t>(inst));
+      if (!inst) continue;
+      mix(inst->Count() + 1u);
+      for (int j = 0; j < inst->Count(); ++j) {
+        TSBInstrumentZone* iz = inst->Get(j);
+        mix(iz ? (iz->Sample ? 2u : 1u) : 0u);
+        if (iz) range(iz->Generators);
+      }
+    }
+  }
+  return h;
+}
+
+struct TBankSizing {
+  bool Valid = false;
+  uint64_t Signature = 0;
+  int Most = 1, Candidates = 1;
+  std::vector<int16_t> Filter1Types, Filter2Types;
+};
+
 }  // namespace
 
 void TDSPSamplerInstr::PrepareForBanks() {
@@ -278,7 +323,14 @@ void TDSPSamplerInstr::PrepareForBanks() {
   int most = 1, candidates = 1;
   Filter1Types_.clear();
   Filter2Types_.clear();
-  if (Engine) {
+  static thread_local TBankSizing sizing;
+  const uint64_t signature = Engine ? SizingSignature(Engine->Banks) : 0;
+  if (Engine && sizing.Valid && sizing.Signature == signature) {
+    most = sizing.Most;
+    candidates = sizing.Candidates;
+    Filter1Types_ = sizing.Filter1Types;
+    Filter2Types_ = sizing.Filter2Types;
+  } else if (Engine) {
     auto overlap = std::make_unique<TOverlap>();
     TSamplerBanks& banks = Engine->Banks;
     for (int b = 0; b < banks.Count(); ++b) {
@@ -327,6 +379,8 @@ void TDSPSamplerInstr::PrepareForBanks() {
       }
     }
   }
+  if (Engine && !(sizing.Valid && sizing.Signature == signature))
+    sizing = TBankSizing{true, signature, most, candidates, Filter1Types_, Filter2Types_};
   const int override1 = FilterTypeOverride(*AdjustRecord);
   if (override1 >= 1) AddType(Filter1Types_, override1 - 1);
   std::sort(Filter1Types_.begin(), Filter1Types_.end());

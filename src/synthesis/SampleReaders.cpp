@@ -229,6 +229,28 @@ __attribute__((target("avx2,fma"))) int32_t CatmullRom8(const int16_t* d, double
   return n;
 }
 
+// Linear interpolation four outputs at a time in double precision, the same
+// operations in the same order as the per-sample reader (no fused multiply):
+// the output is the same to the bit. Answers the outputs written (count
+// rounded down to 4).
+__attribute__((target("avx2"))) int32_t Linear4(const int16_t* d, double pos, double step, double gain,
+                                               double* __restrict out, int32_t count) {
+  const __m256d off = _mm256_set_pd(3 * step, 2 * step, step, 0.0);
+  const __m256d g = _mm256_set1_pd(gain);
+  const int* base = reinterpret_cast<const int*>(d);
+  int32_t n = 0;
+  for (; n + 4 <= count; n += 4, pos += 4 * step) {
+    const __m256d p = _mm256_add_pd(_mm256_set1_pd(pos), off);
+    const __m128i i = _mm256_cvttpd_epi32(p);
+    const __m256d t = _mm256_sub_pd(p, _mm256_cvtepi32_pd(i));
+    const __m128i w = _mm_i32gather_epi32(base, i, 2);  // s[i] low, s[i + 1] high
+    const __m256d a = _mm256_cvtepi32_pd(_mm_srai_epi32(_mm_slli_epi32(w, 16), 16));
+    const __m256d b = _mm256_cvtepi32_pd(_mm_srai_epi32(w, 16));
+    _mm256_storeu_pd(out + n, _mm256_mul_pd(g, _mm256_add_pd(a, _mm256_mul_pd(t, _mm256_sub_pd(b, a)))));
+  }
+  return n;
+}
+
 bool HaveAvx2() {
   static const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
   return have;
@@ -302,6 +324,15 @@ int32_t ReadBlock(const int16_t* d, const TSampleBounds& b, double step, TReader
 #endif
           const __m128d off01 = _mm_set_pd(step, 0.0), off23 = _mm_set_pd(3 * step, 2 * step);
           for (; n + 4 <= stop; n += 4, pos += 4 * step) CatmullRom4(d, pos, off01, off23, gain, left + n);
+        }
+      }
+#endif
+#if defined(ZARVO_HAVE_AVX2_READER)
+      if constexpr (C == 1 && K == TInterpolation::Linear) {
+        if (stop - n >= 4 && HaveAvx2()) {
+          const int32_t done = Linear4(d, pos, step, gain, left + n, stop - n);
+          for (int32_t k = 0; k < done; k += 4) pos += 4 * step;
+          n += done;
         }
       }
 #endif

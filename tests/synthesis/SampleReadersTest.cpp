@@ -198,6 +198,9 @@ TEST(SampleReaders, BlockReadersMatchAPerSampleReference) {
       {TInterpolation::CatmullRom, {0, frames, 1500, 1600, lmLoop}, 1.9876543, 3.25, 37},
       {TInterpolation::Hermite4, {0, frames, 200, 3999, lmLoop}, 1.0000917, 0.0, 48},
       {TInterpolation::CatmullRom, {0, frames, 0, frames, lmNone}, 0.2503, 5.5, 53},
+      // Linear reads in double precision.
+      {TInterpolation::Linear, {0, frames, 1000, 1237, lmLoop}, 0.7310023, 1.0, 64},
+      {TInterpolation::Linear, {0, frames, 0, frames, lmNone}, 1.4142135, 2.5, 37},
   };
   for (const Case& c : cases) {
     const TSampleBounds b = PrepareBounds(c.Bounds, frames);
@@ -210,7 +213,10 @@ TEST(SampleReaders, BlockReadersMatchAPerSampleReference) {
       for (int32_t n = 0; n < c.Block && !ref.Ended; ++n) {
         const int32_t i = static_cast<int32_t>(ref.Position);
         const int16_t* w = d.data() + (i >= 1 ? i - 1 : 0);
-        const double want = gain * CatmullRom(w[0], w[1], w[2], w[3], ref.Position - i);
+        const double t = ref.Position - i;
+        const double a = d[static_cast<size_t>(i)];
+        const double want = c.Kind == TInterpolation::Linear ? gain * (a + t * (d[static_cast<size_t>(i) + 1] - a))
+                                                             : gain * CatmullRom(w[0], w[1], w[2], w[3], t);
         worst = std::max(worst, std::fabs(out[static_cast<size_t>(n)] - want));
         AdvancePosition(b, c.Step, ref);
       }
