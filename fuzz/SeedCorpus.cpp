@@ -623,6 +623,12 @@ void DesignSeeds() {
 void SamplerSeeds() {
   const TFuzzBytes sf2 = sf2test::SmallBank().Bytes();
   PutRaw("fuzz_soundfont2", "small-bank", sf2);
+  // Modulators in the global, a local and a preset zone.
+  sf2test::TSfBuilder modulated = sf2test::SmallBank();
+  modulated.Instruments[0].Mods = {{{0x0502, 48, 480, 0, 0}, {0x0502, 8, -1200, 0, 0}},
+                                   {{0x0203, 17, 300, 0x0002, 2}, {0x0003, 38, 600, 0, 0}}};
+  modulated.Presets[0].Mods = {{{0x0D02, 9, -470, 0x0102, 0}}};
+  PutRaw("fuzz_soundfont2", "modulators", modulated.Bytes());
   TSamplerBank bank;
   TMemoryStream in(sf2);
   if (bank.LoadFromStream(in, "small.sf2") > 0) {

@@ -1,11 +1,16 @@
 // SoundFont 2 files: parsed (hydra checks, sample ranges), every sample read,
 // then written by the chunk writer, read back and written again; the two
 // writes must be equal. The same bytes are imported into a bank as a ".sf2"
-// file and the bank is written as SoundFont 2 again.
+// file, every zone's modulators are evaluated for a few notes (the values
+// must stay finite), and the bank is written as SoundFont 2 again.
+#include <cmath>
+#include <cstdlib>
+
 #include "FuzzSupport.h"
 #include "sampler/SamplerBank.h"
 #include "sampler/SoundFont2.h"
 #include "sampler/SoundFont2Writer.h"
+#include "sampler/ZoneEval.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   FuzzSetUp();
@@ -20,10 +25,27 @@ TFuzzBytes WriteBack(const TSoundFontFile& f, TStream& source) {
   return out.Bytes();
 }
 
+void EvaluateModulators(const TSamplerBank& bank) {
+  TSBZoneGenerators out;
+  for (const auto& p : bank.Presets)
+    for (const auto& pz : *p) {
+      if (!pz || !pz->Instrument) continue;
+      for (const auto& iz : *pz->Instrument)
+        for (int note : {0, 40, 127}) {
+          float gain = 1.0f;
+          if (ApplyNoteModulators(iz->Generators, iz->Modulators, &pz->Modulators, note, 127 - note, out, gain) &&
+              !(std::isfinite(out.Filter1Cutoff) && std::isfinite(out.Pan)))
+            std::abort();
+          if (!std::isfinite(gain)) std::abort();
+        }
+    }
+}
+
 void ImportAndWrite(const uint8_t* data, size_t size) {
   TMemoryStream in(TFuzzBytes(data, data + size));
   TSamplerBank bank;
   if (bank.LoadFromStream(in, "fuzz.sf2") <= 0) return;
+  EvaluateModulators(bank);
   TMemoryStream out;
   try {
     bank.SaveToStream(out, "fuzz.sf2");

@@ -400,6 +400,7 @@ TSBSample* TSBSamples::FindById(int32_t sampleId) const {
 void TSBZone::Assign(const TSBZone& source) {
   std::memcpy(&Generators, &source.Generators, sizeof Generators);
   Name = source.Name;
+  Modulators = source.Modulators;
 }
 
 TSBInstrumentZone::TSBInstrumentZone(TSBInstrument* instrument) : Instrument(instrument) {

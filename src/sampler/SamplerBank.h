@@ -402,12 +402,24 @@ class TSBSamples : public TSBOwnedList<TSBSample> {
 };
 
 // ---- zones --------------------------------------------------------------------------
+// A SoundFont modulator record as the file has it. Two are the same modulator
+// when source, destination and amount source agree.
+struct TSBModulator {
+  uint16_t Source = 0;
+  uint16_t Destination = 0;
+  int16_t Amount = 0;
+  uint16_t AmountSource = 0;
+  uint16_t Transform = 0;
+};
+
 class TSBZone {
  public:
   virtual ~TSBZone() = default;
   std::string Name;
   bool IsGlobal = false;
   TSBZoneGenerators Generators{};
+  // A SoundFont zone's modulators, its global zone's merged in; kept beside the block.
+  std::vector<TSBModulator> Modulators;
 
   void SetName(const std::string& name) { Name = name; }
   void SetIsGlobal(bool flag) { IsGlobal = flag; }

@@ -503,6 +503,11 @@ void TDSPSamplerInstr::StartNote() {
         v = &g;
     }
     if (!v || !c.Sample || (UsePresets && !CurrentPreset)) continue;
+    c.NoteGain = 1.0f;
+    if (c.SoundFontRules && c.InstrumentZone &&
+        ApplyNoteModulators(*v, c.InstrumentZone->Modulators, c.PresetZone ? &c.PresetZone->Modulators : nullptr, Key,
+                            Velocity, c.NoteValues, c.NoteGain))
+      v = &c.NoteValues;
     if (PoolCursor >= static_cast<int32_t>(ZonePool.size()) || SoundingZones.size() >= SoundingZones.capacity())
       break;  // more layers than the banks were sized for: the rest stay silent
     c.Values = v;

@@ -207,7 +207,7 @@ void TSoundFontFile::ReadPdta(TStream& s, int64_t listEnd) {
     else if (IdIs(id, "shdr")) ReadRecords(s, size, shdr);
     s.SetPosition(start + size);
   }
-  // Modulators are never used: their chunks may be missing.
+  // Without modulator chunks the zones have no modulators of their own.
   constexpr unsigned kNeeded = 0x1FF & ~((1u << 2) | (1u << 6));
   if ((seen & kNeeded) != kNeeded) throw ESoundFontError("the hydra lacks one of its record chunks");
   HasHydra_ = true;

@@ -71,6 +71,34 @@ void SmoothTail(TSBSample& s) {
   }
 }
 
+bool SameModulator(const TSBModulator& a, const TSBModulator& b) {
+  return a.Source == b.Source && a.Destination == b.Destination && a.AmountSource == b.AmountSource;
+}
+
+// The modulators of bag b: the global zone's, each replaced by the same
+// modulator of the zone itself. Within one zone the first of two same ones
+// counts. A bag whose range is reversed or leaves the records (a malformed
+// list) adds none of its own; the terminal record is never a modulator.
+std::vector<TSBModulator> BagModulators(const std::vector<TsfBag>& bags, const std::vector<TsfModList>& mods,
+                                        uint32_t b, const std::vector<TSBModulator>* global) {
+  std::vector<TSBModulator> own;
+  const size_t usable = mods.empty() ? 0 : mods.size() - 1;
+  const size_t lo = bags[b].ModIndex, hi = std::min<size_t>(bags[b + 1].ModIndex, usable);
+  for (size_t k = lo; k < hi; ++k) {
+    const TsfModList& r = mods[k];
+    const TSBModulator m{r.SrcOper, r.DestOper, r.Amount, r.AmtSrcOper, r.TransOper};
+    if (std::none_of(own.begin(), own.end(), [&](const TSBModulator& o) { return SameModulator(o, m); }))
+      own.push_back(m);
+  }
+  if (!global) return own;
+  std::vector<TSBModulator> all;
+  for (const TSBModulator& g : *global)
+    if (std::none_of(own.begin(), own.end(), [&](const TSBModulator& o) { return SameModulator(o, g); }))
+      all.push_back(g);
+  all.insert(all.end(), own.begin(), own.end());
+  return all;
+}
+
 bool Refuse(TSamplerBank& bank, TStream& stream, const std::string& why) {
   std::string name = stream.Name().empty() ? bank.FileName : stream.Name();
   bank.LastError = name.empty() ? why : "\"" + name + "\": " + why;
@@ -269,10 +297,12 @@ bool ReadSF2(TSamplerBank& bank, TStream& stream) {
     TSBInstrument* ins = bank.Instruments.Add();
     ins->SetName(TSoundFontFile::RecordName(sf.inst[i].Name));
     std::optional<TSBZoneGenerators> global;
+    std::vector<TSBModulator> globalMods;
     bool sampleSeen = false;
     for (uint32_t b = sf.inst[i].BagIndex; b < sf.inst[i + 1].BagIndex; ++b) {
       TSBInstrumentZone* z = ins->AddZone();
       z->Generators = global ? *global : SoundFontDefaultGenerators();
+      z->Modulators = BagModulators(sf.ibag, sf.imod, b, global ? &globalMods : nullptr);
       TOffsets off;
       for (uint32_t k = sf.ibag[b].GenIndex; k < sf.ibag[b + 1].GenIndex && k < sf.igen.size(); ++k) {
         const TsfGenList& gen = sf.igen[k];
@@ -322,6 +352,7 @@ bool ReadSF2(TSamplerBank& bank, TStream& stream) {
         z->SetIsGlobal(true);
         z->SetName("Global");
         global = z->Generators;
+        globalMods = z->Modulators;
       }
     }
   }
@@ -334,10 +365,12 @@ bool ReadSF2(TSamplerBank& bank, TStream& stream) {
     p->SetProgram(sf.phdr[i].Preset);
     p->SetName(TSoundFontFile::RecordName(sf.phdr[i].Name));
     std::optional<TSBZoneGenerators> global;
+    std::vector<TSBModulator> globalMods;
     bool instrumentSeen = false;
     for (uint32_t b = sf.phdr[i].BagIndex; b < sf.phdr[i + 1].BagIndex; ++b) {
       TSBPresetZone* z = p->AddZone();
       z->Generators = global ? *global : NotSetGenerators();
+      z->Modulators = BagModulators(sf.pbag, sf.pmod, b, global ? &globalMods : nullptr);
       for (uint32_t k = sf.pbag[b].GenIndex; k < sf.pbag[b + 1].GenIndex && k < sf.pgen.size(); ++k) {
         const TsfGenList& gen = sf.pgen[k];
         if (gen.Oper == 41) {
@@ -359,6 +392,7 @@ bool ReadSF2(TSamplerBank& bank, TStream& stream) {
         z->SetIsGlobal(true);
         z->SetName("Global");
         global = z->Generators;
+        globalMods = z->Modulators;
       }
     }
   }

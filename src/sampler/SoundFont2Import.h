@@ -1,8 +1,9 @@
 #pragma once
 // SoundFont 2 import into the bank model: samples with their 16-bit data,
 // instruments with zone blocks in the engine's units, presets whose zones
-// point at instruments. Modulators are not imported. Loader thread or GUI
-// thread, on a bank nobody plays from yet.
+// point at instruments; every zone keeps its modulators (its global zone's
+// merged in) for the voice to evaluate. Loader thread or GUI thread, on a
+// bank nobody plays from yet.
 
 #include <cstdint>
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "base/NumberHelpers.h"
 #include "dsp/DSPCurves.h"
@@ -184,4 +185,134 @@ const TSBZoneGenerators* CombinedForNote(TSBPresetZone& zone, int index, int key
   if (!g) return nullptr;
   if (key < g->KeyLow || key > g->KeyHigh || velocity < g->VelocityLow || velocity > g->VelocityHigh) return nullptr;
   return g;
+}
+
+// ---- SoundFont modulators at note start ----------------------------------------------
+
+namespace {
+
+constexpr int kGeneratorCount = 61;
+
+// The concave curve: the attenuation a velocity's square gives, as a share of 96 dB.
+double Concave(double u) {
+  if (u >= 1.0) return 1.0;
+  if (u <= 0.0) return 0.0;
+  return std::clamp(-(20.0 / 96.0) * std::log10((1.0 - u) * (1.0 - u)), 0.0, 1.0);
+}
+double Convex(double u) { return 1.0 - Concave(1.0 - u); }
+
+// What the cards apply themselves for every SoundFont voice: velocity to
+// attenuation, 960 cB along the negative concave curve.
+constexpr TSBModulator kVelocityToAttenuation{0x0502, 48, 960, 0, 0};
+
+bool Same(const TSBModulator& a, const TSBModulator& b) {
+  return a.Source == b.Source && a.Destination == b.Destination && a.AmountSource == b.AmountSource;
+}
+
+// Amount x sources x transform of one modulator; false when it does not act at note start.
+bool Contribution(const TSBModulator& m, int key, int velocity, double& value) {
+  if (m.Destination >= kGeneratorCount || (m.Transform != 0 && m.Transform != 2)) return false;
+  double primary = 0.0, secondary = 1.0;
+  if (!NoteModulatorSource(m.Source, key, velocity, primary)) return false;
+  if ((m.AmountSource & 0x7F) != 0 || (m.AmountSource & 0x80) != 0)
+    if (!NoteModulatorSource(m.AmountSource, key, velocity, secondary)) return false;
+  value = m.Amount * primary * secondary;
+  if (m.Transform == 2) value = std::fabs(value);
+  return true;
+}
+
+double TimeFactor(double timecents) { return std::exp2(timecents / 1200.0); }
+
+int32_t ScaledMs(int32_t ms, double timecents) {
+  return static_cast<int32_t>(ClampTime(std::nearbyint(ms * TimeFactor(timecents))));
+}
+
+}  // namespace
+
+bool NoteModulatorSource(uint16_t source, int key, int velocity, double& value) {
+  if (source & 0x80) return false;  // a MIDI controller
+  int raw;
+  switch (source & 0x7F) {
+    case 2: raw = velocity; break;
+    case 3: raw = key; break;
+    default: return false;
+  }
+  raw = std::clamp(raw, 0, 127);
+  const bool negative = (source & 0x100) != 0, bipolar = (source & 0x200) != 0;
+  const int type = source >> 10;
+  if (type > 3) return false;
+  // Straight lines run over 128 steps, the curves end at 127.
+  double x = type == 0 ? raw / 128.0 : raw / 127.0;
+  if (negative) x = 1.0 - x;
+  auto shape = [type](double u) {
+    switch (type) {
+      case 1: return Concave(u);
+      case 2: return Convex(u);
+      case 3: return u >= 0.5 ? 1.0 : 0.0;
+      default: return u;
+    }
+  };
+  if (!bipolar)
+    value = shape(x);
+  else if (type == 3)
+    value = x >= 0.5 ? 1.0 : -1.0;
+  else
+    value = x >= 0.5 ? shape(2.0 * x - 1.0) : -shape(1.0 - 2.0 * x);
+  return true;
+}
+
+bool ApplyNoteModulators(const TSBZoneGenerators& values, const std::vector<TSBModulator>& instrument,
+                         const std::vector<TSBModulator>* preset, int key, int velocity, TSBZoneGenerators& out,
+                         float& gain) {
+  gain = 1.0f;
+  double sum[kGeneratorCount] = {};
+  auto add = [&](const TSBModulator& m, double base) {
+    double v = 0.0;
+    if (!Contribution(m, key, velocity, v)) return;
+    v -= base;
+    if (v == 0.0 || !std::isfinite(v)) return;
+    sum[m.Destination] += v;
+  };
+  for (const TSBModulator& m : instrument) {
+    // The cards apply the default curve: an instrument's own replaces it.
+    double base = 0.0;
+    if (Same(m, kVelocityToAttenuation)) Contribution(kVelocityToAttenuation, key, velocity, base);
+    add(m, base);
+  }
+  if (preset)
+    for (const TSBModulator& m : *preset) add(m, 0.0);
+  // Modulators give true centibels, on the note's gain (the block's volume stops at 2).
+  // Long lists may sum past any level: 144 dB either way is silence or the limit.
+  if (sum[48] != 0.0) gain = static_cast<float>(std::pow(10.0, -std::clamp(sum[48], -1440.0, 1440.0) / 200.0));
+  sum[48] = 0.0;
+  if (std::all_of(std::begin(sum), std::end(sum), [](double x) { return x == 0.0; })) return false;
+  out = values;
+  TSBZoneGenerators& g = out;
+  auto cents = [&](int gen) { return sum[gen]; };
+  if (sum[8] != 0.0) g.Filter1Cutoff = static_cast<float>(std::clamp(g.Filter1Cutoff * TimeFactor(cents(8)), 20.0, 20000.0));
+  if (sum[9] != 0.0) g.Filter1Q = static_cast<float>(std::clamp(g.Filter1Q + cents(9) / 960.0, 0.0, 0.999));
+  if (sum[17] != 0.0) g.Pan = static_cast<float>(std::clamp(g.Pan + cents(17) / 1000.0, 0.0, 1.0));
+  g.Lfo1ToPitch += static_cast<float>(cents(5) / 100.0);
+  g.Lfo2ToPitch += static_cast<float>(cents(6) / 100.0);
+  g.Env2ToPitch += static_cast<float>(cents(7) / 100.0);
+  g.Filter1Lfo1ToCutoff += static_cast<float>(cents(10) / 100.0);
+  g.Filter1Env2ToCutoff += static_cast<float>(cents(11) / 100.0);
+  g.Lfo1ToVolume += static_cast<float>(cents(13) / 120.0);
+  g.FineTune += static_cast<float>(cents(52) / 100.0);
+  if (sum[51] != 0.0) g.CoarseTune = static_cast<int8_t>(std::clamp(g.CoarseTune + std::lround(cents(51)), -120L, 120L));
+  if (sum[56] != 0.0) g.ScaleTuning = static_cast<int16_t>(std::clamp(g.ScaleTuning + std::lround(cents(56)), 0L, 1200L));
+  struct TTime {
+    int Gen;
+    int32_t TSBZoneGenerators::*Field;
+  };
+  static constexpr TTime kTimes[] = {
+      {25, &TSBZoneGenerators::Env2Delay}, {26, &TSBZoneGenerators::Env2Attack}, {27, &TSBZoneGenerators::Env2Hold},
+      {28, &TSBZoneGenerators::Env2Decay}, {30, &TSBZoneGenerators::Env2Release}, {33, &TSBZoneGenerators::Env1Delay},
+      {34, &TSBZoneGenerators::Env1Attack}, {35, &TSBZoneGenerators::Env1Hold}, {36, &TSBZoneGenerators::Env1Decay},
+      {38, &TSBZoneGenerators::Env1Release}};
+  for (const TTime& t : kTimes)
+    if (sum[t.Gen] != 0.0) g.*t.Field = ScaledMs(g.*t.Field, cents(t.Gen));
+  if (sum[37] != 0.0) g.Env1Sustain = static_cast<float>(std::clamp(g.Env1Sustain - cents(37) / 1000.0, 0.0, 1.0));
+  if (sum[29] != 0.0) g.Env2Sustain = static_cast<float>(std::clamp(g.Env2Sustain - cents(29) / 1000.0, 0.0, 1.0));
+  return true;
 }

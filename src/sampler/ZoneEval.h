@@ -20,3 +20,22 @@ void PrepareZoneEvaluation();
 // The combined block for a note, or null when the pair is skipped (no block,
 // key or velocity outside the preset zone's or the combined range).
 const TSBZoneGenerators* CombinedForNote(TSBPresetZone& zone, int index, int key, int velocity);
+
+// ---- SoundFont modulators at note start ----------------------------------------------
+// The value of a modulator source for a note: 0..1 (unipolar) or -1..1
+// (bipolar) after direction and curve. Only the note's own sources are read
+// here (velocity, key); false for controllers, which the cards apply live, for
+// a missing source ("no controller" as a primary source contributes nothing)
+// and for unknown curves.
+bool NoteModulatorSource(uint16_t source, int key, int velocity, double& value);
+// The modulators of one sounding zone applied to its values for a note.
+// Instrument modulators replace the default ones they match (the velocity to
+// attenuation curve the cards apply as the velocity's square: only the
+// difference is applied here); preset modulators add to the result.
+// Destinations are generator numbers in the file's units, converted into the
+// block's, except attenuation, which comes back as `gain` (1 when none). Writes
+// `out` and answers true only when another value changed; never allocates
+// (audio thread).
+bool ApplyNoteModulators(const TSBZoneGenerators& values, const std::vector<TSBModulator>& instrument,
+                         const std::vector<TSBModulator>* preset, int key, int velocity, TSBZoneGenerators& out,
+                         float& gain);

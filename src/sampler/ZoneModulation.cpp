@@ -187,7 +187,14 @@ void UpdateZoneFull(const TZoneUpdateInputs& in, TInstrXSampleData& z) {
   if (step < 0.001) step = 0.001;
   z.Step = static_cast<float>(step);
 
-  double Gp = G * in.Amplitude * A(a, 6);
+  double Gp = G * in.Amplitude * A(a, 6) * z.NoteGain;
+  if (z.SoundFontRules && v.Filter1On && v.Filter1Q > 0.0f) {
+    if (v.Filter1Q != z.LastQ) {
+      z.LastQ = v.Filter1Q;
+      z.QGain = static_cast<float>(SoundFontResonanceGain(v.Filter1Q));
+    }
+    Gp *= z.QGain;
+  }
   Gp *= v.Env2On ? ve.Gate + v.Env2ToVolume * me.Gate : ve.Gate;
   if (!std::isfinite(Gp)) Gp = 0.0;
   if (in.MonoOutput) {
@@ -231,7 +238,7 @@ void UpdateZoneFull(const TZoneUpdateInputs& in, TInstrXSampleData& z) {
       c = z.LastFilterHz * A(a, 8);
     }
     if (!std::isfinite(c)) c = 22050.0;
-    double q = v.Filter1Q + A(a, 9);
+    double q = (z.SoundFontRules ? SoundFontResonance(v.Filter1Q) : v.Filter1Q) + A(a, 9);
     if (!std::isfinite(q)) q = 0.0;
     if (c != z.Filter1Cutoff || q != z.Filter1Resonance) {
       z.Filter1Cutoff = c;
@@ -277,6 +284,22 @@ TDbVolumeEnvelope SoundFontVolumeEnvelope(int32_t decayMs, int32_t releaseMs, fl
   e.ReleaseMs = static_cast<int32_t>(std::lround(std::max(releaseMs, 0) * kCurveSpan));
   return e;
 }
+
+namespace {
+// The low-pass filter's damping runs from 1.3 (resonance 0) down to 0.001 (1).
+constexpr double kDampingMax = 1.3, kDampingMin = 0.001;
+double PeakDb(float filterQ) { return (filterQ > 0.0f ? (filterQ < 1.0f ? filterQ : 1.0f) : 0.0f) * 96.0; }  // NaN: none
+}  // namespace
+
+double SoundFontResonance(float filterQ) {
+  // At rest the filter stands 2.3 dB under the pass band at its cutoff: the
+  // damping falls a little faster than the peak asked for so that the peak
+  // reaches about that height above the pass band.
+  const double damping = kDampingMax * std::pow(10.0, -1.15 * PeakDb(filterQ) / 20.0);
+  return std::clamp((kDampingMax - damping - kDampingMin) / (kDampingMax - kDampingMin), 0.0, 1.0);
+}
+
+double SoundFontResonanceGain(float filterQ) { return std::pow(10.0, -PeakDb(filterQ) / 40.0); }
 
 void UpdateZoneSimple(const TZoneUpdateInputs& in, TInstrXSampleData& zone) {
   // The zones it serves switch every skipped feature off, where the full

@@ -71,9 +71,13 @@ struct TInstrXSampleData {
   TSBPresetZone* PresetZone = nullptr;
   TSBInstrumentZone* InstrumentZone = nullptr;
   const TSBZoneGenerators* Values = nullptr;
+  // The values of this note when the zone's modulators changed them (Values then points here).
+  TSBZoneGenerators NoteValues{};
+  float NoteGain = 1.0f;  // the modulators' attenuation for this note
   TSBSample* Sample = nullptr;
   int32_t ZoneIndex = 0;
-  bool SoundFontRules = false;  // the zone's bank follows SoundFont rules (envelopes, pan)
+  bool SoundFontRules = false;  // the zone's bank follows SoundFont rules (envelopes, pan, resonance)
+  float LastQ = 0.0f, QGain = 1.0f;  // SoundFont resonance last seen and the level it takes off
   float GlideRate = 0.0f, PitchRampRate = 0.0f, ReleasePitchRate = 0.0f;
   int32_t ModLfoDelay = 0;  // blocks
   TSampleBounds Bounds;     // clamped to the sample's data
@@ -123,6 +127,13 @@ struct TDbVolumeEnvelope {
   float Sustain = 1.0f;
 };
 TDbVolumeEnvelope SoundFontVolumeEnvelope(int32_t decayMs, int32_t releaseMs, float sustain);
+
+// A SoundFont zone's resonance (Filter1Q holds initialFilterQ / 960, a peak
+// of up to 96 dB above the pass band) as the low-pass filter's resonance
+// value, and the gain that lowers the pass band by half the peak, so that the
+// peak stands that far above it and the loudness stays about level.
+double SoundFontResonance(float filterQ);
+double SoundFontResonanceGain(float filterQ);
 
 // The reduced update for zones ZoneFitsSimpleUpdate accepts.
 void UpdateZoneSimple(const TZoneUpdateInputs& in, TInstrXSampleData& zone);

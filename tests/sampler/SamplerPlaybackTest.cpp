@@ -567,6 +567,87 @@ TEST_F(SamplerPlayback, ZonePanFollowsTheBankKind) {
   }
 }
 
+// initialFilterQ of a SoundFont zone: the pass band drops by half the
+// resonance (a sine far below the cutoff) and the peak (a sine at the cutoff)
+// stands about the resonance above it: within 1 dB of what fluidsynth gives
+// (9.3 and 17.5 dB for 10 and 20 dB). Other banks keep their level.
+TEST_F(SamplerPlayback, SoundFontResonanceRaisesThePeakAndLowersThePassBand) {
+  const struct {
+    const char* FileName;
+    int QCb;
+    double PassDb;  // against the same zone without resonance
+    double PeakDb;  // at the cutoff, against the zone's own pass band
+  } cases[] = {
+      {"gm.sf2", 0, 0.0, -2.0},  // the plain two-pole filter
+      {"gm.sf2", 100, -5.0, 9.3},
+      {"gm.sf2", 200, -10.0, 17.5},
+      {"own.mf2", 200, 0.0, 1e9},
+  };
+  const double sineHz = 440.0 * std::exp2((60 - 69) / 12.0);
+  // Left-channel level of key 60 with the cutoff at `cutoff` Hz.
+  auto level = [&](int qCb, double cutoff) {
+    TSBZoneGenerators& g = Zone->Generators;
+    g.Filter1On = 1;
+    g.Filter1Type = 0;
+    g.Filter1Cutoff = static_cast<float>(cutoff);
+    g.Filter1Q = static_cast<float>(qCb / 960.0);
+    Bank->Changed();
+    auto p = MakePlayer(44100);
+    Start(*p, 60);
+    std::vector<double> left;
+    Render(*p, 60.0, 400, &left);
+    double e = 0;
+    for (size_t i = 200 * 44; i < left.size(); ++i) e += left[i] * left[i];
+    return 10 * std::log10(e / static_cast<double>(left.size() - 200 * 44));
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.FileName) + " Q " + std::to_string(c.QCb));
+    Bank->SetFileName(c.FileName);
+    Bank->Changed();
+    const double plain = level(0, 16 * sineHz);
+    const double pass = level(c.QCb, 16 * sineHz);
+    EXPECT_NEAR(pass - plain, c.PassDb, 0.5);
+    if (c.PeakDb < 1e8) EXPECT_NEAR(level(c.QCb, sineHz) - pass, c.PeakDb, 1.0);
+  }
+}
+
+// A SoundFont zone's own modulators for the note: an instrument's velocity
+// curve at half the default's depth gives velocity 40 back half of the 20 dB
+// the card takes off; a key modulator lowers the level further. Banks of
+// other kinds play their zones unmodulated.
+TEST_F(SamplerPlayback, ZoneModulatorsSetTheNoteLevelOfSoundFontZones) {
+  const double c40 = -(20.0 / 96.0) * std::log10((40.0 / 127) * (40.0 / 127));
+  const struct {
+    const char* FileName;
+    std::vector<TSBModulator> Mods;
+    int Velocity;
+    double Db;  // against the zone without modulators
+  } cases[] = {
+      {"gm.sf2", {{0x0502, 48, 480, 0, 0}}, 40, 48 * c40},
+      {"gm.sf2", {{0x0502, 48, 480, 0, 0}}, 127, 0.0},
+      {"gm.sf2", {{0x0003, 48, 256, 0, 0}}, 100, -12.0},  // key 60: 120 cB
+      {"own.mf2", {{0x0003, 48, 256, 0, 0}}, 100, 0.0},
+  };
+  auto level = [&](int velocity) {
+    auto p = MakePlayer(48000);
+    Start(*p, 60, velocity);
+    std::vector<double> left;
+    Render(*p, 60.0, 100, &left);
+    double e = 0;
+    for (size_t i = 48 * 20; i < left.size(); ++i) e += left[i] * left[i];
+    return 10 * std::log10(e);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.FileName) + " velocity " + std::to_string(c.Velocity));
+    Bank->SetFileName(c.FileName);
+    Zone->Modulators.clear();
+    Bank->Changed();
+    const double plain = level(c.Velocity);
+    Zone->Modulators = c.Mods;
+    EXPECT_NEAR(level(c.Velocity) - plain, c.Db, 0.05);
+  }
+}
+
 TEST_F(SamplerPlayback, ZoneUpdateCases) {
   struct Case {
     const char* Name;

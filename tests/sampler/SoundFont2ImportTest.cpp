@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 #include "base/FileUtils.h"
@@ -13,6 +15,7 @@
 #include "dsp/DSPCurves.h"
 #include "sampler/SamplerBank.h"
 #include "sampler/SoundFontFixtures.h"
+#include "sampler/ZoneEval.h"
 
 using namespace sf2test;
 using Kind = HeadlessUiServices::TCallKind;
@@ -320,4 +323,89 @@ TEST(SoundFont2Import, OverlappingSamplesAndZoneCombinationsAreBounded) {
   auto combos = Import(c.Bytes(), false);
   EXPECT_NE(combos->LastError.find("too many to play"), std::string::npos) << combos->LastError;
   EXPECT_EQ(combos->Presets.Count(), 0);
+}
+
+// Each zone keeps its modulators with its global zone's merged in: a zone's
+// own replaces the same global one (same source, destination and amount
+// source), and of two same ones in one zone the first counts.
+TEST(SoundFont2Import, ZoneModulatorsMergeWithTheGlobalZone) {
+  ScopedHeadlessUi ui;
+  TSfBuilder b = SmallBank();
+  const TsfModList velAtt{0x0502, 48, 480, 0, 0}, velCut{0x0502, 8, -1200, 0, 0}, keyPan{0x0203, 17, 300, 0x0002, 2};
+  b.Instruments[0].Mods = {{velAtt, velCut},
+                           {{0x0502, 48, 200, 0, 0}, {0x0502, 48, 100, 0, 0}, keyPan},
+                           {}};
+  b.Presets[0].Mods = {{{0x0003, 8, 600, 0, 0}}};
+  auto bank = Import(b.Bytes());
+  TSBInstrument* ins = bank->Instruments.Get(0);
+  ASSERT_EQ(ins->Count(), 3);
+  auto list = [](const TSBZone* z) {
+    std::vector<std::vector<int>> out;
+    for (const TSBModulator& m : z->Modulators)
+      out.push_back({m.Source, m.Destination, m.Amount, m.AmountSource, m.Transform});
+    return out;
+  };
+  using L = std::vector<std::vector<int>>;
+  EXPECT_EQ(list(ins->Get(0)), (L{{0x0502, 48, 480, 0, 0}, {0x0502, 8, -1200, 0, 0}}));
+  EXPECT_EQ(list(ins->Get(1)), (L{{0x0502, 8, -1200, 0, 0}, {0x0502, 48, 200, 0, 0}, {0x0203, 17, 300, 2, 2}}));
+  EXPECT_EQ(list(ins->Get(2)), (L{{0x0502, 48, 480, 0, 0}, {0x0502, 8, -1200, 0, 0}}));
+  EXPECT_EQ(list(bank->Presets.Get(0)->Get(0)), (L{{0x0003, 8, 600, 0, 0}}));
+}
+
+// Modulator bag indexes that leave the records or go backwards: the bank
+// loads, each zone keeps only whole records of the list.
+TEST(SoundFont2Import, DamagedModulatorListsKeepWhatIsWhole) {
+  const struct {
+    const char* Name;
+    std::function<void(TSoundFontFile&)> Hydra;
+    size_t Zone1, Zone2;  // modulators the low and high zones keep
+  } cases[] = {
+      {"intact", [](TSoundFontFile&) {}, 2, 2},
+      {"past the records", [](TSoundFontFile& h) { h.ibag[2].ModIndex = 60; }, 4, 0},
+      {"backwards", [](TSoundFontFile& h) { h.ibag[2].ModIndex = 0; }, 0, 4},
+      {"no modulator chunk records", [](TSoundFontFile& h) { h.imod.clear(); }, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ScopedHeadlessUi ui;
+    TSfBuilder b = SmallBank();
+    const TsfModList m{0x0502, 8, -100, 0, 0};
+    b.Instruments[0].Mods = {{}, {m, {0x0003, 8, 10, 0, 0}}, {{0x0002, 9, 10, 0, 0}, {0x0002, 17, 10, 0, 0}}};
+    std::vector<int16_t> words;
+    TSoundFontFile h = b.Hydra(words);
+    c.Hydra(h);
+    TMemoryStream s;
+    WriteSoundFontChunks(s, h, words);
+    auto bank = Import(s.Bytes());
+    TSBInstrument* ins = bank->Instruments.Get(0);
+    ASSERT_NE(ins, nullptr);
+    ASSERT_EQ(ins->Count(), 3);
+    EXPECT_EQ(ins->Get(1)->Modulators.size(), c.Zone1);
+    EXPECT_EQ(ins->Get(2)->Modulators.size(), c.Zone2);
+    EXPECT_EQ(ui->Count(Kind::Error), 0u);
+  }
+}
+
+// A file the fuzz target found whose modulators sum to an attenuation past
+// any float: it loads, and every zone's modulators give a finite gain.
+TEST(SoundFont2Import, FuzzFindingModulatorSumsStayFinite) {
+  std::ifstream f(std::string(ZARVO_TEST_DATA) + "/fuzz/soundfont-modulators-attenuation-sum.sf2", std::ios::binary);
+  ASSERT_TRUE(f);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  ScopedHeadlessUi ui;
+  auto bank = Import(bytes);
+  size_t zones = 0;
+  TSBZoneGenerators out;
+  for (const auto& p : bank->Presets)
+    for (const auto& pz : *p) {
+      if (!pz || !pz->Instrument) continue;
+      for (const auto& iz : *pz->Instrument)
+        for (int note : {0, 40, 127}) {
+          float gain = 0;
+          ApplyNoteModulators(iz->Generators, iz->Modulators, &pz->Modulators, note, 127 - note, out, gain);
+          EXPECT_TRUE(std::isfinite(gain));
+          ++zones;
+        }
+    }
+  EXPECT_GT(zones, 0u);
 }

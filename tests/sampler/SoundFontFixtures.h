@@ -38,6 +38,7 @@ struct TSfBuilder {
     std::string Name;
     uint16_t Bank = 0, Program = 0;
     std::vector<std::vector<TsfGenList>> Zones;
+    std::vector<std::vector<TsfModList>> Mods;  // per zone, where given
   };
   TsfInfoList Info;
   std::vector<TSample> Samples;
@@ -78,12 +79,13 @@ struct TSfBuilder {
       SetName(r.Name, i.Name);
       r.BagIndex = static_cast<uint16_t>(f.ibag.size());
       f.inst.push_back(r);
-      for (const auto& z : i.Zones) {
-        f.ibag.push_back({static_cast<uint16_t>(f.igen.size()), 0});
-        f.igen.insert(f.igen.end(), z.begin(), z.end());
+      for (size_t k = 0; k < i.Zones.size(); ++k) {
+        f.ibag.push_back({static_cast<uint16_t>(f.igen.size()), static_cast<uint16_t>(f.imod.size())});
+        f.igen.insert(f.igen.end(), i.Zones[k].begin(), i.Zones[k].end());
+        if (k < i.Mods.size()) f.imod.insert(f.imod.end(), i.Mods[k].begin(), i.Mods[k].end());
       }
     }
-    f.ibag.push_back({static_cast<uint16_t>(f.igen.size()), 0});
+    f.ibag.push_back({static_cast<uint16_t>(f.igen.size()), static_cast<uint16_t>(f.imod.size())});
     f.igen.push_back({0, 0});
     f.imod.push_back({});
     TsfInst eoi{};
@@ -97,12 +99,13 @@ struct TSfBuilder {
       r.Preset = p.Program;
       r.BagIndex = static_cast<uint16_t>(f.pbag.size());
       f.phdr.push_back(r);
-      for (const auto& z : p.Zones) {
-        f.pbag.push_back({static_cast<uint16_t>(f.pgen.size()), 0});
-        f.pgen.insert(f.pgen.end(), z.begin(), z.end());
+      for (size_t k = 0; k < p.Zones.size(); ++k) {
+        f.pbag.push_back({static_cast<uint16_t>(f.pgen.size()), static_cast<uint16_t>(f.pmod.size())});
+        f.pgen.insert(f.pgen.end(), p.Zones[k].begin(), p.Zones[k].end());
+        if (k < p.Mods.size()) f.pmod.insert(f.pmod.end(), p.Mods[k].begin(), p.Mods[k].end());
       }
     }
-    f.pbag.push_back({static_cast<uint16_t>(f.pgen.size()), 0});
+    f.pbag.push_back({static_cast<uint16_t>(f.pgen.size()), static_cast<uint16_t>(f.pmod.size())});
     f.pgen.push_back({0, 0});
     f.pmod.push_back({});
     TsfPresetHeader eop{};

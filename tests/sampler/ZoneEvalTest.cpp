@@ -138,3 +138,127 @@ TEST(ZoneEval, NoteOutsideTheRangesIsSkipped) {
   EXPECT_EQ(CombinedForNote(*pair.Zone, 0, 60, 20), nullptr);
   EXPECT_EQ(CombinedForNote(*pair.Zone, 0, 80, 100), nullptr);
 }
+
+// Modulator sources at note start: direction, polarity and curve of the
+// note's velocity and key; controllers and unknown curves are not read here.
+TEST(ZoneEvalModulators, NoteSourceValues) {
+  const double concave40 = -(20.0 / 96.0) * std::log10((40.0 / 127) * (40.0 / 127));
+  const struct {
+    uint16_t Source;
+    int Key, Velocity;
+    bool Read;
+    double Value;
+  } cases[] = {
+      {0x0502, 60, 127, true, 0.0},        // the default velocity curve: none at full velocity
+      {0x0502, 60, 40, true, concave40},   // 20 dB of 96 at velocity 40
+      {0x0502, 60, 1, true, -(20.0 / 96.0) * std::log10(1.0 / (127.0 * 127.0))},
+      {0x0502, 60, 0, true, 1.0},          // the curve ends at 1
+      {0x0002, 60, 64, true, 0.5},         // linear, positive: over 128 steps
+      {0x0102, 60, 64, true, 0.5},
+      {0x0003, 96, 100, true, 0.75},       // key
+      {0x0203, 96, 100, true, 0.5},        // bipolar key
+      {0x0203, 32, 100, true, -0.5},
+      {0x0C02, 60, 63, true, 0.0},         // switch
+      {0x0C02, 60, 64, true, 1.0},
+      {0x0D02, 60, 40, true, 1.0},         // switch, negative
+      {0x0D02, 60, 100, true, 0.0},
+      {0x0E02, 60, 40, true, -1.0},        // bipolar switch
+      {0x0802, 60, 127, true, 1.0},        // convex
+      {0x0802, 60, 0, true, 0.0},
+      {0x0802, 60, 87, true, 1.0 + (20.0 / 96.0) * std::log10((87.0 / 127) * (87.0 / 127))},
+      {0x0081, 60, 100, false, 0.0},       // controller 1: applied live by the card
+      {0x000E, 60, 100, false, 0.0},       // pitch wheel
+      {0x0000, 60, 100, false, 0.0},       // no controller as a source
+      {0x1002, 60, 100, false, 0.0},       // curve type 4 does not exist
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.Source << std::dec << " key " << c.Key << " vel " << c.Velocity);
+    double v = -99;
+    ASSERT_EQ(NoteModulatorSource(c.Source, c.Key, c.Velocity, v), c.Read);
+    if (c.Read) EXPECT_NEAR(v, c.Value, 1e-9);
+  }
+}
+
+// A zone's modulators for one note: the instrument's replace the default
+// velocity curve (the card applies that one), the preset's add, and what a
+// note cannot drive changes nothing.
+TEST(ZoneEvalModulators, InstrumentModulatorsReplaceTheDefaultsAndPresetModulatorsAdd) {
+  using M = TSBModulator;
+  const double c40 = -(20.0 / 96.0) * std::log10((40.0 / 127) * (40.0 / 127));  // concave at velocity 40
+  TSBZoneGenerators base = SoundFontDefaultGenerators();
+  base.Filter1Cutoff = 4000;
+  base.Pan = 0.5f;
+  base.Env1Release = 1000;
+  base.Volume = 0.8f;
+  struct TCase {
+    const char* Name;
+    std::vector<M> Instrument, Preset;
+    int Key, Velocity;
+    bool Changed;
+    double GainDb, Cutoff, Pan, ReleaseMs;
+  };
+  const TCase cases[] = {
+      {"the default itself", {{0x0502, 48, 960, 0, 0}}, {}, 60, 40, false, 0, 4000, 0.5, 1000},
+      {"half the default", {{0x0502, 48, 480, 0, 0}}, {}, 60, 40, false, 48 * c40, 4000, 0.5, 1000},
+      {"no velocity curve", {{0x0502, 48, 0, 0, 0}}, {}, 60, 40, false, 96 * c40, 4000, 0.5, 1000},
+      {"preset adds to the default", {}, {{0x0502, 48, 480, 0, 0}}, 60, 40, false, -48 * c40, 4000, 0.5, 1000},
+      {"velocity lowers the cutoff", {{0x0502, 8, -1000, 0, 0}}, {}, 60, 40, true, 0, 4000 * std::exp2(-1000 * c40 / 1200),
+       0.5, 1000},
+      {"not at full velocity", {{0x0502, 8, -1000, 0, 0}}, {}, 60, 127, false, 0, 4000, 0.5, 1000},
+      {"switched off by velocity", {{0x0102, 8, 0, 0x0D02, 0}}, {}, 60, 40, false, 0, 4000, 0.5, 1000},
+      {"absolute value", {{0x0203, 17, -500, 0, 2}}, {}, 96, 100, true, 0, 4000, 0.75, 1000},
+      {"key lengthens the release", {{0x0003, 38, 1200, 0, 0}}, {}, 64, 100, true, 0, 4000, 0.5, 1414},
+      {"instrument and preset sum", {{0x0003, 38, 600, 0, 0}}, {{0x0003, 38, 600, 0, 0}}, 64, 100, true, 0, 4000, 0.5,
+       1414},
+      {"controllers are the card's", {{0x0081, 6, 50, 0, 0}, {0x0587, 48, 960, 0, 0}}, {}, 60, 40, false, 0, 4000, 0.5,
+       1000},
+      {"linked or unknown destinations", {{0x0002, 0x8001, 100, 0, 0}, {0x0002, 61, 100, 0, 0}}, {}, 60, 100, false, 0,
+       4000, 0.5, 1000},
+      {"unknown transform", {{0x0002, 8, 100, 0, 1}}, {}, 60, 100, false, 0, 4000, 0.5, 1000},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TSBZoneGenerators out = NotSetGenerators();
+    float gain = -1;
+    const bool changed = ApplyNoteModulators(base, c.Instrument, &c.Preset, c.Key, c.Velocity, out, gain);
+    EXPECT_EQ(changed, c.Changed);
+    EXPECT_NEAR(20 * std::log10(gain), c.GainDb, 1e-3);
+    const TSBZoneGenerators& v = changed ? out : base;
+    EXPECT_NEAR(v.Filter1Cutoff, c.Cutoff, 0.01);
+    EXPECT_NEAR(v.Pan, c.Pan, 1e-6);
+    EXPECT_EQ(v.Env1Release, static_cast<int32_t>(c.ReleaseMs));
+    EXPECT_FLOAT_EQ(v.Volume, 0.8f);  // attenuation comes back as the gain
+  }
+}
+
+TEST(ZoneEvalModulators, EvaluationAllocatesNothing) {
+  const std::vector<TSBModulator> mods = {{0x0502, 8, -1000, 0, 0}, {0x0502, 48, 480, 0, 0}, {0x0003, 38, 600, 0, 0}};
+  const TSBZoneGenerators base = SoundFontDefaultGenerators();
+  TSBZoneGenerators out;
+  float gain = 1;
+  const uint64_t before = ThreadAllocationCount();
+  for (int v = 1; v < 128; ++v) ApplyNoteModulators(base, mods, &mods, 60, v, out, gain);
+  EXPECT_EQ(ThreadAllocationCount(), before);
+}
+
+// A long list of one modulator (a file may repeat a record thousands of
+// times) sums past any float: the gain stays finite, the values in range.
+TEST(ZoneEvalModulators, LongListsStayFinite) {
+  const TSBZoneGenerators base = SoundFontDefaultGenerators();
+  for (int16_t amount : {int16_t{-32768}, int16_t{32767}}) {
+    SCOPED_TRACE(amount);
+    std::vector<TSBModulator> mods;
+    for (uint16_t dest : {8, 17, 36, 48, 51, 56})
+      mods.insert(mods.end(), 3000, TSBModulator{0x0002, dest, amount, 0, 0});
+    TSBZoneGenerators out;
+    float gain = 0;
+    ASSERT_TRUE(ApplyNoteModulators(base, mods, &mods, 60, 127, out, gain));
+    EXPECT_TRUE(std::isfinite(gain));
+    EXPECT_GT(gain, 0.0f);
+    EXPECT_GE(out.Filter1Cutoff, 20.0f);
+    EXPECT_LE(out.Filter1Cutoff, 20000.0f);
+    EXPECT_GE(out.Pan, 0.0f);
+    EXPECT_LE(out.Pan, 1.0f);
+    EXPECT_GE(out.Env1Decay, 1);
+  }
+}

@@ -95,9 +95,6 @@ TEST_P(RenderBatch, TheExportedWavFollowsFluidSynth) {
   if (!Have("csvmidi")) GTEST_SKIP() << "csvmidi is needed (scripts/setup)";
   const TSong song = GetParam();
   if (!fs::exists(song.SoundFont)) GTEST_SKIP() << song.SoundFont << " is needed";
-  if (std::string(song.Name) == "ShortFluid")
-    GTEST_SKIP() << "open: the closing soft hi-hats with FluidR3_GM sound brighter than fluidsynth's "
-                    "(centroid 2064 against 1133 Hz in the last second, x1.82)";
   TGMTempDir dir;
   const std::string mid = dir.Path("song.mid"), out = dir.Path("song.wav");
   ASSERT_TRUE(MakeMidiFile(song.Seconds ? LongGMSongCsv(song.Seconds) : ShortGMSongCsv(), mid));
