@@ -73,7 +73,7 @@ int32_t ImportSampleFile(TSBSample& sample, const std::string& fileName, bool ne
   if (!info.OpenStream(temp.Name, 32) || !Exists(temp.Name)) return -1;
   const int channels = std::max<int>(1, info.Format.Channels);
   const uint32_t rate = info.Format.SamplesPerSec;
-  std::vector<int16_t> values;
+  TSampleValues values;
   try {
     TFileStream f(temp.Name, TFileMode::OpenRead);
     int64_t count = f.GetSize() / 4;

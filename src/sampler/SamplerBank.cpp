@@ -1,5 +1,6 @@
 #include "sampler/SamplerBank.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <mutex>
 
 #include "base/FileUtils.h"
 #include "base/GlobalSettings.h"
@@ -243,8 +245,116 @@ TSBSample::TSBSample(TSBSamples* owner) : Owner(owner) {
 TSamplerBank* TSBSample::Bank() const { return Owner ? Owner->Bank : nullptr; }
 
 void TSBSample::AllocateData() {
-  std::vector<int16_t>().swap(Data);
+  TSampleValues().swap(Data);
   Data.assign(static_cast<size_t>(Header.Length) + kSampleGuardValues, 0);
+}
+
+void TSBSample::AllocateDataUnset() {
+  TSampleValues().swap(Data);
+  Data.resize(static_cast<size_t>(Header.Length) + kSampleGuardValues);
+  std::fill(Data.end() - kSampleGuardValues, Data.end(), int16_t{0});
+}
+
+// ---- sample memory ---------------------------------------------------------------------
+namespace {
+
+struct TSampleArena {
+  char* Base = nullptr;
+  size_t Size = 0, Used = 0;
+  size_t Live = 0;  // blocks carved and not yet freed
+  bool Open = true;  // its scope still lives
+};
+
+std::mutex& ArenaLock() {
+  static std::mutex m;
+  return m;
+}
+std::vector<TSampleArena*>& Arenas() {
+  static std::vector<TSampleArena*> list;
+  return list;
+}
+thread_local TSampleArena* ActiveArena = nullptr;
+
+void DropArena(TSampleArena* a) {
+  // Lock held.
+  auto& list = Arenas();
+  list.erase(std::remove(list.begin(), list.end(), a), list.end());
+  ::munmap(a->Base, a->Size);
+  delete a;
+}
+
+}  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZARVO_SAMPLE_ARENA 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZARVO_SAMPLE_ARENA 0
+#endif
+#endif
+#ifndef ZARVO_SAMPLE_ARENA
+#define ZARVO_SAMPLE_ARENA 1
+#endif
+
+void* AllocateSampleMemory(size_t bytes) {
+  if (TSampleArena* a = ActiveArena) {
+    const size_t need = (std::max<size_t>(bytes, 1) + 63) & ~size_t{63};
+    std::lock_guard<std::mutex> lock(ArenaLock());
+    if (a->Size - a->Used >= need) {
+      void* p = a->Base + a->Used;
+      a->Used += need;
+      ++a->Live;
+      return p;
+    }
+  }
+  return ::operator new(bytes);
+}
+
+void FreeSampleMemory(void* p) {
+  if (!p) return;
+  {
+    std::lock_guard<std::mutex> lock(ArenaLock());
+    for (TSampleArena* a : Arenas()) {
+      if (static_cast<char*>(p) < a->Base || static_cast<char*>(p) >= a->Base + a->Size) continue;
+      if (--a->Live == 0 && !a->Open) DropArena(a);
+      return;
+    }
+  }
+  ::operator delete(p);
+}
+
+TSampleArenaScope::TSampleArenaScope(size_t bytes) {
+  // The sanitizer build keeps every sample its own allocation, so that a read
+  // past one is caught.
+#if ZARVO_SAMPLE_ARENA
+  constexpr size_t kHugePage = size_t{2} << 20;
+  // Small banks gain nothing; one scope per thread at a time.
+  if (bytes < 4 * kHugePage || ActiveArena) return;
+  const size_t size = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+  void* base = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED) return;
+  ::madvise(base, size, MADV_HUGEPAGE);
+  auto* a = new TSampleArena;
+  a->Base = static_cast<char*>(base);
+  a->Size = size;
+  {
+    std::lock_guard<std::mutex> lock(ArenaLock());
+    Arenas().push_back(a);
+  }
+  ActiveArena = a;
+  Arena_ = a;
+#else
+  (void)bytes;
+#endif
+}
+
+TSampleArenaScope::~TSampleArenaScope() {
+  auto* a = static_cast<TSampleArena*>(Arena_);
+  if (!a) return;
+  ActiveArena = nullptr;
+  std::lock_guard<std::mutex> lock(ArenaLock());
+  a->Open = false;
+  if (a->Live == 0) DropArena(a);
 }
 
 std::string TSBSample::Name() const {

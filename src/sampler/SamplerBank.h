@@ -16,6 +16,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/WaveFormat.h"
@@ -292,6 +293,50 @@ static_assert(sizeof(TSBSampleHeader) == 60);
 static_assert(offsetof(TSBSampleHeader, SampleType) == 23);
 static_assert(offsetof(TSBSampleHeader, NameLength) == 27);
 
+// Memory of sample values. A bank being loaded may open a TSampleArenaScope:
+// its samples then come out of one block on huge pages (a large bank touches
+// far fewer pages that way), freed when the last of them is.
+void* AllocateSampleMemory(size_t bytes);
+void FreeSampleMemory(void* p);
+
+// Sample value storage: a resize without values leaves them unset, so that a
+// loader writes every value once instead of zeroing it first.
+template <class T>
+struct TSampleAllocator {
+  using value_type = T;
+  TSampleAllocator() = default;
+  template <class U>
+  TSampleAllocator(const TSampleAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(AllocateSampleMemory(n * sizeof(T))); }
+  void deallocate(T* p, size_t) { FreeSampleMemory(p); }
+  template <class U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
+  }
+  template <class U>
+  bool operator==(const TSampleAllocator<U>&) const {
+    return true;
+  }
+};
+using TSampleValues = std::vector<int16_t, TSampleAllocator<int16_t>>;
+
+// GUI thread: while one lives, this thread's sample allocations are carved
+// from one block of `bytes` (a plain allocation once it is used up).
+class TSampleArenaScope {
+ public:
+  explicit TSampleArenaScope(size_t bytes);
+  ~TSampleArenaScope();
+  TSampleArenaScope(const TSampleArenaScope&) = delete;
+  TSampleArenaScope& operator=(const TSampleArenaScope&) = delete;
+
+ private:
+  void* Arena_ = nullptr;
+};
+
 constexpr float kUnitySampleScale = 1.0f / 32768.0f;
 // Values allocated behind the data so interpolating readers may read past the end.
 constexpr uint32_t kSampleGuardValues = 160;
@@ -307,11 +352,13 @@ class TSBSample {
   // The canonical 44-byte WAVE header: 16-bit PCM, channels, rate, data size.
   TWaveHeader WaveHeader{};
   // Length + guard values, zero-filled; interleaved for stereo.
-  std::vector<int16_t> Data;
+  TSampleValues Data;
 
   TSamplerBank* Bank() const;
   // Frees the data and allocates Length + guard values, zeroed.
   void AllocateData();
+  // The same with only the guard values zeroed: the caller writes the rest.
+  void AllocateDataUnset();
   const int16_t* Values() const { return Data.data(); }
   int16_t* Values() { return Data.data(); }
 

@@ -214,42 +214,95 @@ struct TRange {
 };
 TRange PresetRange(uint8_t low, uint8_t high) { return {low > 127 ? 0 : low, high > 127 ? 127 : high}; }
 
-// Most rectangles (key x velocity) that overlap in one cell.
+// Most rectangles (key x velocity) that overlap in one cell. The most lies at
+// a corner made of some rectangle's lowest key and some rectangle's lowest
+// velocity: only those keys are swept, each with the velocity ranges it holds.
 class TOverlap {
  public:
-  void Clear() { Cells.fill(0); }
+  void Clear() { Rects.clear(); }
   void Add(TRange k, TRange v) {
     // Damaged banks carry bounds past 127.
     k = {std::max(k.Low, 0), std::min(k.High, 127)};
     v = {std::max(v.Low, 0), std::min(v.High, 127)};
     if (k.Low > k.High || v.Low > v.High) return;
-    Cells[Index(k.Low, v.Low)] += 1;
-    Cells[Index(k.High + 1, v.Low)] -= 1;
-    Cells[Index(k.Low, v.High + 1)] -= 1;
-    Cells[Index(k.High + 1, v.High + 1)] += 1;
+    Rects.push_back({k, v});
   }
   int Max() {
     int best = 0;
-    for (int k = 0; k < 129; ++k)
-      for (int v = 0; v < 129; ++v) {
-        int& c = Cells[Index(k, v)];
-        if (k > 0) c += Cells[Index(k - 1, v)];
-        if (v > 0) c += Cells[Index(k, v - 1)];
-        if (k > 0 && v > 0) c -= Cells[Index(k - 1, v - 1)];
-        if (k < 128 && v < 128) best = std::max(best, c);
-      }
+    std::sort(Rects.begin(), Rects.end(), [](const TRect& a, const TRect& b) { return a.K.Low < b.K.Low; });
+    for (size_t i = 0; i < Rects.size(); ++i) {
+      const int key = Rects[i].K.Low;
+      if (i > 0 && Rects[i - 1].K.Low == key) continue;
+      Edges.clear();
+      for (size_t j = 0; j < Rects.size() && Rects[j].K.Low <= key; ++j)
+        if (Rects[j].K.High >= key) {
+          Edges.push_back(2 * Rects[j].V.Low + 1);         // opens
+          Edges.push_back(2 * (Rects[j].V.High + 1));      // closes before the next opening there
+        }
+      std::sort(Edges.begin(), Edges.end());
+      int count = 0;
+      for (int e : Edges) best = std::max(best, count += (e & 1) ? 1 : -1);
+    }
     return best;
   }
 
  private:
-  static size_t Index(int k, int v) { return static_cast<size_t>(k * 129 + v); }
-  std::array<int, 129 * 129> Cells{};
+  struct TRect {
+    TRange K, V;
+  };
+  std::vector<TRect> Rects;
+  std::vector<int> Edges;
 };
 
 void AddType(std::vector<int16_t>& list, int type) {
   if (type < 0 || type > 50) return;
   if (std::find(list.begin(), list.end(), type) == list.end()) list.push_back(static_cast<int16_t>(type));
 }
+
+// Everything of the banks the sizing below reads, hashed: every voice of a
+// card sizes for the same banks, and the sweep is done once for them.
+uint64_t SizingSignature(TSamplerBanks& banks) {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+  auto range = [&mix](const TSBZoneGenerators& g) {
+    mix(uint64_t{g.KeyLow} | uint64_t{g.KeyHigh} << 8 | uint64_t{g.VelocityLow} << 16 | uint64_t{g.VelocityHigh} << 24 |
+        uint64_t(uint16_t(g.Filter1Type)) << 32 | uint64_t(uint16_t(g.Filter2Type)) << 48);
+  };
+  for (int b = 0; b < banks.Count(); ++b) {
+    TSamplerBank* bank = banks.Get(b);
+    mix(reinterpret_cast<uintptr_t>(bank));
+    if (!bank) continue;
+    for (int p = 0; p < bank->Presets.Count(); ++p) {
+      TSBPreset* preset = bank->Presets.Get(p);
+      mix(preset ? preset->Count() + 1u : 0u);
+      if (!preset) continue;
+      for (int i = 0; i < preset->Count(); ++i) {
+        TSBPresetZone* pz = preset->Get(i);
+        mix(reinterpret_cast<uintptr_t>(pz ? pz->Instrument : nullptr));
+        if (pz && pz->Instrument) range(pz->Generators);
+      }
+    }
+    for (int i = 0; i < bank->Instruments.Count(); ++i) {
+      TSBInstrument* inst = bank->Instruments.Get(i);
+      mix(reinterpret_cast<uintptr_t>(inst));
+      if (!inst) continue;
+      mix(inst->Count() + 1u);
+      for (int j = 0; j < inst->Count(); ++j) {
+        TSBInstrumentZone* iz = inst->Get(j);
+        mix(iz ? (iz->Sample ? 2u : 1u) : 0u);
+        if (iz) range(iz->Generators);
+      }
+    }
+  }
+  return h;
+}
+
+struct TBankSizing {
+  bool Valid = false;
+  uint64_t Signature = 0;
+  int Most = 1, Candidates = 1;
+  std::vector<int16_t> Filter1Types, Filter2Types;
+};
 
 }  // namespace
 
@@ -270,7 +323,14 @@ void TDSPSamplerInstr::PrepareForBanks() {
   int most = 1, candidates = 1;
   Filter1Types_.clear();
   Filter2Types_.clear();
-  if (Engine) {
+  static thread_local TBankSizing sizing;
+  const uint64_t signature = Engine ? SizingSignature(Engine->Banks) : 0;
+  if (Engine && sizing.Valid && sizing.Signature == signature) {
+    most = sizing.Most;
+    candidates = sizing.Candidates;
+    Filter1Types_ = sizing.Filter1Types;
+    Filter2Types_ = sizing.Filter2Types;
+  } else if (Engine) {
     auto overlap = std::make_unique<TOverlap>();
     TSamplerBanks& banks = Engine->Banks;
     for (int b = 0; b < banks.Count(); ++b) {
@@ -319,6 +379,8 @@ void TDSPSamplerInstr::PrepareForBanks() {
       }
     }
   }
+  if (Engine && !(sizing.Valid && sizing.Signature == signature))
+    sizing = TBankSizing{true, signature, most, candidates, Filter1Types_, Filter2Types_};
   const int override1 = FilterTypeOverride(*AdjustRecord);
   if (override1 >= 1) AddType(Filter1Types_, override1 - 1);
   std::sort(Filter1Types_.begin(), Filter1Types_.end());

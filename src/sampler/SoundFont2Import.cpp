@@ -239,6 +239,10 @@ bool ReadSF2(TSamplerBank& bank, TStream& stream) {
   if (totalWords > 2 * dataWords + kMaxExtraSampleWords)
     return Refuse(bank, stream, "the sample headers use the sample data many times over");
   std::vector<TSBSample*> byIndex(static_cast<size_t>(sampleCount), nullptr);
+  // All the sample data in one block, each value written once, read straight
+  // from the file.
+  TSampleArenaScope arena(2 * totalWords + (2 * kSampleGuardValues + 64) * static_cast<uint64_t>(sampleCount));
+  const int64_t resume = stream.GetPosition();
   for (int32_t i = 0; i < sampleCount; ++i) {
     const TsfSample& h = sf.shdr[static_cast<size_t>(i)];
     std::string name = TrimControl(TSoundFontFile::WaveFileName(TSoundFontFile::RecordName(h.Name)));
@@ -262,10 +266,16 @@ bool ReadSF2(TSamplerBank& bank, TStream& stream) {
     s->SetName(CutTo8BitLength(TrimControl(ExtractFileTitle(name)), 32));
     s->Header.Scale = kUnitySampleScale;
     s->SetFormat(1, h.SampleRate);
-    s->AllocateData();
-    if (length) sf.ReadSampleData(i, s->Values(), size_t{length} * 2, stream);
+    s->AllocateDataUnset();
+    size_t got = 0;
+    if (length) {
+      stream.SetPosition(sf.SampleDataPos + 2 * static_cast<int64_t>(h.Start));
+      got = stream.Read(s->Values(), size_t{length} * 2) / 2;
+    }
+    std::fill(s->Data.begin() + static_cast<std::ptrdiff_t>(got), s->Data.begin() + length, int16_t{0});
     SmoothTail(*s);
   }
+  stream.SetPosition(resume);
   // Stereo pairs: each names its partner by record index; a link to nothing is ignored.
   for (TSBSample* s : byIndex) {
     if (s->Header.SampleType != 2 && s->Header.SampleType != 4) continue;

@@ -8,6 +8,10 @@
 #include <emmintrin.h>
 #include <xmmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define ZARVO_HAVE_AVX2_READER 1
+#endif
 
 int32_t EffectiveQuality(int32_t quality) {
   int32_t q;
@@ -189,6 +193,70 @@ inline void CatmullRom4(const int16_t* d, double pos, __m128d off01, __m128d off
 }
 #endif
 
+#if defined(ZARVO_HAVE_AVX2_READER)
+// The same polynomial eight outputs at a time where the processor has AVX2
+// and FMA: each window is two 32-bit gathers (s[i-1..i], s[i+1..i+2]).
+// Answers the outputs written (count rounded down to 8); needs pos >= 1.
+__attribute__((target("avx2,fma"))) int32_t CatmullRom8(const int16_t* d, double pos, double step, double gain,
+                                                        double* __restrict out, int32_t count) {
+  const __m256d s = _mm256_set1_pd(step);
+  const __m256d off0 = _mm256_mul_pd(_mm256_set_pd(3, 2, 1, 0), s), off1 = _mm256_mul_pd(_mm256_set_pd(7, 6, 5, 4), s);
+  const __m256d g = _mm256_set1_pd(gain);
+  const __m256 half = _mm256_set1_ps(0.5f), c25 = _mm256_set1_ps(2.5f), c15 = _mm256_set1_ps(1.5f);
+  const int* lo = reinterpret_cast<const int*>(d - 1);
+  const int* hi = reinterpret_cast<const int*>(d + 1);
+  int32_t n = 0;
+  for (; n + 8 <= count; n += 8, pos += 8 * step) {
+    const __m256d p = _mm256_set1_pd(pos);
+    const __m256d p0 = _mm256_add_pd(p, off0), p1 = _mm256_add_pd(p, off1);
+    const __m128i i0 = _mm256_cvttpd_epi32(p0), i1 = _mm256_cvttpd_epi32(p1);
+    const __m128 t0 = _mm256_cvtpd_ps(_mm256_sub_pd(p0, _mm256_cvtepi32_pd(i0)));
+    const __m128 t1 = _mm256_cvtpd_ps(_mm256_sub_pd(p1, _mm256_cvtepi32_pd(i1)));
+    const __m256 t = _mm256_set_m128(t1, t0);
+    const __m256i idx = _mm256_set_m128i(i1, i0);
+    const __m256i w01 = _mm256_i32gather_epi32(lo, idx, 2), w23 = _mm256_i32gather_epi32(hi, idx, 2);
+    const __m256 y0 = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(w01, 16), 16));
+    const __m256 y1 = _mm256_cvtepi32_ps(_mm256_srai_epi32(w01, 16));
+    const __m256 y2 = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(w23, 16), 16));
+    const __m256 y3 = _mm256_cvtepi32_ps(_mm256_srai_epi32(w23, 16));
+    const __m256 c1 = _mm256_mul_ps(half, _mm256_sub_ps(y2, y0));
+    const __m256 c2 = _mm256_fnmadd_ps(half, y3, _mm256_add_ps(_mm256_fnmadd_ps(c25, y1, y0), _mm256_add_ps(y2, y2)));
+    const __m256 c3 = _mm256_fmadd_ps(half, _mm256_sub_ps(y3, y0), _mm256_mul_ps(c15, _mm256_sub_ps(y1, y2)));
+    const __m256 y = _mm256_fmadd_ps(_mm256_fmadd_ps(_mm256_fmadd_ps(c3, t, c2), t, c1), t, y1);
+    _mm256_storeu_pd(out + n, _mm256_mul_pd(g, _mm256_cvtps_pd(_mm256_castps256_ps128(y))));
+    _mm256_storeu_pd(out + n + 4, _mm256_mul_pd(g, _mm256_cvtps_pd(_mm256_extractf128_ps(y, 1))));
+  }
+  return n;
+}
+
+// Linear interpolation four outputs at a time in double precision, the same
+// operations in the same order as the per-sample reader (no fused multiply):
+// the output is the same to the bit. Answers the outputs written (count
+// rounded down to 4).
+__attribute__((target("avx2"))) int32_t Linear4(const int16_t* d, double pos, double step, double gain,
+                                               double* __restrict out, int32_t count) {
+  const __m256d off = _mm256_set_pd(3 * step, 2 * step, step, 0.0);
+  const __m256d g = _mm256_set1_pd(gain);
+  const int* base = reinterpret_cast<const int*>(d);
+  int32_t n = 0;
+  for (; n + 4 <= count; n += 4, pos += 4 * step) {
+    const __m256d p = _mm256_add_pd(_mm256_set1_pd(pos), off);
+    const __m128i i = _mm256_cvttpd_epi32(p);
+    const __m256d t = _mm256_sub_pd(p, _mm256_cvtepi32_pd(i));
+    const __m128i w = _mm_i32gather_epi32(base, i, 2);  // s[i] low, s[i + 1] high
+    const __m256d a = _mm256_cvtepi32_pd(_mm_srai_epi32(_mm_slli_epi32(w, 16), 16));
+    const __m256d b = _mm256_cvtepi32_pd(_mm_srai_epi32(w, 16));
+    _mm256_storeu_pd(out + n, _mm256_mul_pd(g, _mm256_add_pd(a, _mm256_mul_pd(t, _mm256_sub_pd(b, a)))));
+  }
+  return n;
+}
+
+bool HaveAvx2() {
+  static const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  return have;
+}
+#endif
+
 template <int C>
 inline void Zero(double* left, double* right, int32_t from, int32_t count) {
   for (int32_t n = from; n < count; ++n) left[n] = 0.0;
@@ -247,8 +315,24 @@ int32_t ReadBlock(const int16_t* d, const TSampleBounds& b, double step, TReader
 #if defined(__SSE2__)
       if constexpr (C == 1 && (K == TInterpolation::CatmullRom || K == TInterpolation::Hermite4)) {
         if (pos >= 1.0) {
+#if defined(ZARVO_HAVE_AVX2_READER)
+          if (stop - n >= 8 && HaveAvx2()) {
+            const int32_t done = CatmullRom8(d, pos, step, gain, left + n, stop - n);
+            n += done;
+            pos += done * step;
+          }
+#endif
           const __m128d off01 = _mm_set_pd(step, 0.0), off23 = _mm_set_pd(3 * step, 2 * step);
           for (; n + 4 <= stop; n += 4, pos += 4 * step) CatmullRom4(d, pos, off01, off23, gain, left + n);
+        }
+      }
+#endif
+#if defined(ZARVO_HAVE_AVX2_READER)
+      if constexpr (C == 1 && K == TInterpolation::Linear) {
+        if (stop - n >= 4 && HaveAvx2()) {
+          const int32_t done = Linear4(d, pos, step, gain, left + n, stop - n);
+          for (int32_t k = 0; k < done; k += 4) pos += 4 * step;
+          n += done;
         }
       }
 #endif

@@ -158,7 +158,7 @@ TEST_F(SampleFiles, RefusedFilesLeaveTheSampleAlone) {
   Spit(Dir / "junk.wav", "RIFF this is not audio at all");
   Shell("sox -n -r 8000 -c 3 -b 16 '" + (Dir / "three.wav") + "' synth 0.1 sine 300");
   TSBSample* s = AddTestSample(Bank, "Keep", 100, 1, 9);
-  const std::vector<int16_t> data = s->Data;
+  const TSampleValues data = s->Data;
   for (const char* name : {"missing.wav", "junk.wav", "three.wav"}) {
     SCOPED_TRACE(name);
     Ui->Clear();

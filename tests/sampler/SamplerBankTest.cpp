@@ -184,3 +184,33 @@ TEST(SamplerBankModel, EditInfoStoresAllFourTextsOnlyOnOk) {
   EXPECT_EQ(bank.BankName, "New");
   EXPECT_FALSE(bank.Modified);
 }
+
+// Sample memory carved from one block while a bank loads: every sample keeps
+// its own values, outlives the scope, grows out of the block and is freed in
+// any order; an unset allocation still zeroes its guard values.
+TEST(SampleMemory, ArenaSamplesKeepTheirValuesBeyondTheScope) {
+  std::vector<TSampleValues> kept;
+  {
+    TSampleArenaScope arena(size_t{12} << 20);
+    for (int k = 0; k < 6; ++k) {
+      TSampleValues v(static_cast<size_t>(100000 + 777 * k));
+      for (size_t i = 0; i < v.size(); ++i) v[i] = static_cast<int16_t>(i * (k + 1));
+      kept.push_back(std::move(v));
+    }
+    kept.erase(kept.begin() + 2);  // freed while the scope lives
+  }
+  kept[0].resize(kept[0].size() * 40, 5);  // leaves the block
+  for (size_t k = 0; k < kept.size(); ++k) {
+    const int m = static_cast<int>(k < 2 ? k + 1 : k + 2);
+    for (size_t i = 0; i < 100000; i += 997) ASSERT_EQ(kept[k][i], static_cast<int16_t>(i * m)) << k;
+  }
+  EXPECT_EQ(kept[0].back(), 5);
+  kept.erase(kept.begin() + 1);
+  kept.clear();
+
+  TSBSample s;
+  s.Header.Length = 1000;
+  s.AllocateDataUnset();
+  ASSERT_EQ(s.Data.size(), 1000u + kSampleGuardValues);
+  for (size_t i = 1000; i < s.Data.size(); ++i) EXPECT_EQ(s.Data[i], 0);
+}

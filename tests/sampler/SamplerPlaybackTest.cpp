@@ -714,3 +714,42 @@ TEST_F(SamplerPlayback, ZoneUpdateCases) {
     Zone->Generators = saved;
   }
 }
+
+namespace {
+
+// The zone pool holds the most zones one key and velocity sound at once:
+// ranges that touch at a key or velocity overlap there, ranges side by side
+// do not, bounds past 127 count as 127.
+TEST_F(SamplerPlayback, ZonePoolHoldsTheMostZonesOneNoteSounds) {
+  struct Range {
+    uint8_t KeyLow, KeyHigh, VelocityLow, VelocityHigh;
+  };
+  struct Case {
+    const char* Name;
+    std::vector<Range> Zones;  // besides the fixture's zone, which is moved to key 0
+    size_t Want;
+  };
+  const Case cases[] = {
+      {"side by side", {{10, 20, 0, 127}, {21, 30, 0, 127}, {31, 40, 0, 127}}, 1},
+      {"velocity layers", {{10, 20, 0, 63}, {10, 20, 64, 127}}, 1},
+      {"touching at a key", {{10, 20, 0, 127}, {20, 30, 0, 127}, {21, 25, 0, 127}}, 2},
+      {"touching at a velocity", {{10, 20, 0, 64}, {10, 20, 64, 127}, {15, 15, 64, 64}}, 3},
+      {"crossing corners", {{10, 30, 10, 30}, {20, 40, 20, 40}, {25, 50, 0, 25}, {0, 24, 29, 127}}, 3},
+      {"past 127", {{100, 200, 0, 255}, {120, 127, 100, 127}}, 2},
+  };
+  for (const Case& c : cases) {
+    while (Instrument->Count() > 1) Instrument->DeleteZone(1);
+    Zone->Generators.KeyLow = Zone->Generators.KeyHigh = 0;
+    for (const Range& r : c.Zones) {
+      TSBInstrumentZone* z = Instrument->AddZoneForSample(Sine);
+      z->Generators.KeyLow = r.KeyLow;
+      z->Generators.KeyHigh = r.KeyHigh;
+      z->Generators.VelocityLow = r.VelocityLow;
+      z->Generators.VelocityHigh = r.VelocityHigh;
+    }
+    auto p = MakePlayer(44100);
+    EXPECT_EQ(p->ZonePool.size(), c.Want) << c.Name;
+  }
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 // tests read positions back from linear output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -170,5 +171,57 @@ TEST(SampleReaders, SampleKernelsReadByQuality) {
     EXPECT_NEAR(l, 425.0, 1e-9) << q;
     SelectSampleReadKernel(q, 2)(stereo.data(), 16, 4.25, l, r);
     EXPECT_NEAR(r, 426.0, 1e-9) << q;
+  }
+}
+
+// The block readers' vector paths (four or eight outputs at a time, in single
+// precision) against the polynomial evaluated per output in double, with the
+// positions a plain per-sample walk gives: full-scale noise, steps below and
+// above 1, loop wraps within the blocks, odd block lengths.
+TEST(SampleReaders, BlockReadersMatchAPerSampleReference) {
+  const int32_t frames = 4000;
+  std::vector<int16_t> d(static_cast<size_t>(frames + kReaderGuardFrames), 0);
+  uint32_t seed = 12345;
+  for (int32_t i = 0; i < frames; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    d[static_cast<size_t>(i)] = static_cast<int16_t>(seed >> 16);
+  }
+  const double gain = 1.0 / 32768.0;
+  struct Case {
+    TInterpolation Kind;
+    TSampleBounds Bounds;
+    double Step, Start;
+    int32_t Block;
+  };
+  const Case cases[] = {
+      {TInterpolation::CatmullRom, {0, frames, 1000, 1237, lmLoop}, 0.7310023, 1.0, 64},
+      {TInterpolation::CatmullRom, {0, frames, 1500, 1600, lmLoop}, 1.9876543, 3.25, 37},
+      {TInterpolation::Hermite4, {0, frames, 200, 3999, lmLoop}, 1.0000917, 0.0, 48},
+      {TInterpolation::CatmullRom, {0, frames, 0, frames, lmNone}, 0.2503, 5.5, 53},
+      // Linear reads in double precision.
+      {TInterpolation::Linear, {0, frames, 1000, 1237, lmLoop}, 0.7310023, 1.0, 64},
+      {TInterpolation::Linear, {0, frames, 0, frames, lmNone}, 1.4142135, 2.5, 37},
+  };
+  for (const Case& c : cases) {
+    const TSampleBounds b = PrepareBounds(c.Bounds, frames);
+    const TMonoReader read = SelectMonoReader(c.Kind, b.LoopMode);
+    TReaderState s{c.Start, 1, false}, ref{c.Start, 1, false};
+    std::vector<double> out(static_cast<size_t>(c.Block));
+    double worst = 0.0;
+    for (int block = 0; block < 60 && !ref.Ended; ++block) {
+      read(d.data(), b, c.Step, s, out.data(), c.Block, gain);
+      for (int32_t n = 0; n < c.Block && !ref.Ended; ++n) {
+        const int32_t i = static_cast<int32_t>(ref.Position);
+        const int16_t* w = d.data() + (i >= 1 ? i - 1 : 0);
+        const double t = ref.Position - i;
+        const double a = d[static_cast<size_t>(i)];
+        const double want = c.Kind == TInterpolation::Linear ? gain * (a + t * (d[static_cast<size_t>(i) + 1] - a))
+                                                             : gain * CatmullRom(w[0], w[1], w[2], w[3], t);
+        worst = std::max(worst, std::fabs(out[static_cast<size_t>(n)] - want));
+        AdvancePosition(b, c.Step, ref);
+      }
+    }
+    EXPECT_LT(worst, 1e-6) << c.Step;
+    EXPECT_NEAR(s.Position, ref.Position, 1e-6) << c.Step;
   }
 }
