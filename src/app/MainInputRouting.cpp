@@ -318,11 +318,7 @@ void TMainMidiInput::Received(const TSPMidiInRecord& record) {
   ZARVO_REALTIME_SCOPE();
   if (Closed_.load(std::memory_order_acquire)) return;
   const uint8_t status = static_cast<uint8_t>(record.Message & 0xFF);
-  if (status < midi::kNoteOff) return;
-  // SysEx and the like do not go to live input.
-  if (status >= midi::kSysEx && status != midi::kSongPosition && status != midi::kStart &&
-      status != midi::kContinue && status != midi::kStop && status != midi::kClock)
-    return;
+  if (!midi::IsLiveInputStatus(status)) return;
   Seen.store(true, std::memory_order_relaxed);
   TAudioLockGuard lock;
   if (status == midi::kClock && Host_.SyncMode() == 1) {
@@ -330,16 +326,13 @@ void TMainMidiInput::Received(const TSPMidiInRecord& record) {
     Host_.MidiClockReceived();
     return;
   }
-  const uint64_t w = Write_.load(std::memory_order_relaxed);
-  if (w - Read_.load(std::memory_order_acquire) >= kCapacity) {
-    Dropped_.fetch_add(1, std::memory_order_relaxed);
-    return;
-  }
-  TItem& item = Ring_[static_cast<size_t>(w % kCapacity)];
+  TItem* slot = Ring_.Reserve();
+  if (!slot) return;
+  TItem& item = *slot;
   item.Message = record.Message;
   item.Port = record.TableIndex + 1;
   item.Tick = Host_.LiveInputTick(record.ArrivalUs);
-  Write_.store(w + 1, std::memory_order_release);
+  Ring_.Publish();
   RaiseGuiFlag(Flag_);
 }
 
@@ -351,10 +344,8 @@ int TMainMidiInput::Deliver() {
   // the master in a modal loop that delivers the items after it itself.
   for (;; ++n) {
     if (Closed_.load(std::memory_order_acquire)) break;
-    const uint64_t r = Read_.load(std::memory_order_relaxed);
-    if (r == Write_.load(std::memory_order_acquire)) break;
-    const TItem item = Ring_[static_cast<size_t>(r % kCapacity)];
-    Read_.store(r + 1, std::memory_order_release);
+    TItem item;
+    if (!Ring_.Pop(item)) break;
     Current_ = &item;
     TMidiInRecord in;
     in.Message = item.Message;

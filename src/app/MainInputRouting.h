@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/SingleProducerRing.h"
 #include "engine/AudioLock.h"
 #include "sequencer/MidiMessageHandler.h"
 
@@ -210,7 +211,7 @@ class TMainMidiInput {
   std::atomic<bool> Seen{false};
   // GUI thread: stops taking messages (the window is going).
   void Close() { Closed_.store(true, std::memory_order_release); }
-  uint64_t Dropped() const { return Dropped_.load(std::memory_order_relaxed); }
+  uint64_t Dropped() const { return Ring_.Dropped(); }
   TMidiMessageHandler& Assembler() { return Assembler_; }
 
  private:
@@ -224,10 +225,7 @@ class TMainMidiInput {
   TMainInputHost& Host_;
   TMainInputRouter& Router_;
   TMidiMessageHandler Assembler_;
-  std::array<TItem, kCapacity> Ring_{};
-  std::atomic<uint64_t> Write_{0};
-  std::atomic<uint64_t> Read_{0};
-  std::atomic<uint64_t> Dropped_{0};
+  TSingleProducerRing<TItem, kCapacity> Ring_;
   std::atomic<bool> Closed_{false};
   TGuiFlag Flag_;
   bool Watched_ = false;

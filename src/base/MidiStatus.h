@@ -27,6 +27,14 @@ constexpr uint8_t kStop = 0xFC;
 constexpr uint8_t kActiveSensing = 0xFE;
 constexpr uint8_t kMeta = 0xFF;  // in Standard MIDI Files only
 
+// What live input passes on: channel messages and the song-position and
+// transport messages; SysEx, active sensing and the like stay out.
+constexpr bool IsLiveInputStatus(uint8_t status) {
+  if (status < kNoteOff) return false;
+  return status < kSysEx || status == kSongPosition || status == kStart || status == kContinue ||
+         status == kStop || status == kClock;
+}
+
 // Meta event types (the byte after kMeta in a Standard MIDI File).
 constexpr uint8_t kMetaText = 0x01;
 constexpr uint8_t kMetaTrackName = 0x03;

@@ -27,29 +27,23 @@ bool TSequencerMidiIn::SetActive(bool active) {
 void TSequencerMidiIn::Received(const TSPMidiInRecord& record) {
   ZARVO_REALTIME_SCOPE();
   const uint8_t status = static_cast<uint8_t>(record.Message & 0xFF);
-  // SysEx, active sensing and the like do not go to the song's live input.
-  if (status < midi::kNoteOff) return;
-  if (status >= midi::kSysEx && status != midi::kSongPosition && status != midi::kStart &&
-      status != midi::kContinue && status != midi::kStop && status != midi::kClock)
-    return;
+  if (!midi::IsLiveInputStatus(status)) return;
   if (status == midi::kClock) {
     // The external clock moves the song here, as the tick does; it never waits for the GUI.
     TAudioLockGuard lock;
     if (Seq_.SyncMode() == 1) Seq_.MidiClockReceived();
     return;
   }
-  const uint64_t w = Write_.load(std::memory_order_relaxed);
-  if (w - Read_.load(std::memory_order_acquire) >= kCapacity) {
-    Dropped_.fetch_add(1, std::memory_order_relaxed);
-    return;
-  }
-  TItem& item = Ring_[static_cast<size_t>(w % kCapacity)];
-  item.Message = record.Message;
-  // The stamp needs the clock's state: a driver without a queue delivers off the lock.
+  // The stamp needs the clock's state, and ports delivering from their own
+  // threads take their turns: a driver without a queue delivers off the lock.
   TAudioLockGuard lock;
+  TItem* slot = Ring_.Reserve();
+  if (!slot) return;
+  TItem& item = *slot;
+  item.Message = record.Message;
   item.Tick = Seq_.LiveInputTick(record.ArrivalUs);
   item.CountingIn = Seq_.CountingIn != 0;
-  Write_.store(w + 1, std::memory_order_release);
+  Ring_.Publish();
   RaiseGuiFlag(Flag_);
 }
 
@@ -62,10 +56,8 @@ int TSequencerMidiIn::Deliver() {
   // The position is read again each time: a routed stop may wait for the
   // master in a modal loop that delivers the items after it itself.
   for (;; ++n) {
-    const uint64_t r = Read_.load(std::memory_order_relaxed);
-    if (r == Write_.load(std::memory_order_acquire)) break;
-    const TItem item = Ring_[static_cast<size_t>(r % kCapacity)];
-    Read_.store(r + 1, std::memory_order_release);
+    TItem item;
+    if (!Ring_.Pop(item)) break;
     Current_ = &item;
     TMidiInRecord in;
     in.Message = item.Message;

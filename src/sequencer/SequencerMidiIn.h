@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "audio/Recorders.h"
+#include "base/SingleProducerRing.h"
 #include "engine/AudioLock.h"
 #include "sequencer/MidiMessageHandler.h"
 
@@ -31,7 +32,7 @@ class TSequencerMidiIn {
   // GUI thread: passes on what has been queued (the raised flag calls it too).
   int Deliver();
   // Messages lost because the queue was full.
-  uint64_t Dropped() const { return Dropped_.load(std::memory_order_relaxed); }
+  uint64_t Dropped() const { return Ring_.Dropped(); }
 
   static constexpr size_t kCapacity = 1024;
 
@@ -49,10 +50,7 @@ class TSequencerMidiIn {
   TSequencer& Seq_;
   TDSEMidiRecorder Recorder_;
   TMidiMessageHandler Assembler_;
-  std::array<TItem, kCapacity> Ring_{};
-  std::atomic<uint64_t> Write_{0};
-  std::atomic<uint64_t> Read_{0};
-  std::atomic<uint64_t> Dropped_{0};
+  TSingleProducerRing<TItem, kCapacity> Ring_;
   TGuiFlag Flag_;
   bool Watched_ = false;
   const TItem* Current_ = nullptr;  // GUI thread: the item being assembled

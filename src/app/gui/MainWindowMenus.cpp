@@ -38,6 +38,13 @@ struct TTagItem {
 };
 
 // Items carry their value in data(); separators are "-".
+// The bank select methods both the project's and the global menu offer.
+constexpr TTagItem kBankMethod1{"Bank Select CC 0 Only (128 Banks)", 1};
+constexpr TTagItem kBankMethod2{"Bank Select CC 32 Only (128 Banks)", 2};
+constexpr TTagItem kBankMethod3{"Bank Select CC 0 And 32 (16384 Banks)", 3};
+constexpr TTagItem kBankMethod4{"Progam Change 100..127", 4};
+constexpr TTagItem kBankMethod5{"As Defined In MIDI Instruments Setup", 5};
+
 QMenu* TaggedSubmenu(QMenu* parent, const char* title, std::initializer_list<TTagItem> items,
                      const std::function<void(int32_t)>& command, bool checkable = true) {
   QMenu* sub = parent->addMenu(QString::fromUtf8(title));
@@ -273,13 +280,8 @@ void TAAForm_Main::BuildProjectMenu(QMenuBar* bar) {
       });
   AddWhatsThis(clock, "Midi Clock");
   QMenu* bank = TaggedSubmenu(project, "Project MIDI Bank Select Method",
-                              {{"Use The Global Setting", 0},
-                               {"Bank Select CC 0 Only (128 Banks)", 1},
-                               {"Bank Select CC 32 Only (128 Banks)", 2},
-                               {"Bank Select CC 0 And 32 (16384 Banks)", 3},
-                               {"Progam Change 100..127", 4},
-                               {"As Defined In MIDI Instruments Setup", 5},
-                               {"-", 0}},
+                              {{"Use The Global Setting", 0}, kBankMethod1, kBankMethod2, kBankMethod3, kBankMethod4,
+                               kBankMethod5, {"-", 0}},
                               [this](int32_t tag) {
                                 if (TSequencer* s = MenuSequencer()) SetProjectBankSelectMethod(*s, tag);
                                 RefreshMenuChecks();
@@ -347,12 +349,7 @@ void TAAForm_Main::BuildOptionsMenu(QMenuBar* bar) {
     });
   });
   QMenu* global = TaggedSubmenu(options, "Global MIDI Bank Select Method",
-                                {{"Default", 0},
-                                 {"Bank Select CC 0 Only (128 Banks)", 1},
-                                 {"Bank Select CC 32 Only (128 Banks)", 2},
-                                 {"Bank Select CC 0 And 32 (16384 Banks)", 3},
-                                 {"Progam Change 100..127", 4},
-                                 {"As Defined In MIDI Instruments Setup", 5},
+                                {{"Default", 0}, kBankMethod1, kBankMethod2, kBankMethod3, kBankMethod4, kBankMethod5,
                                  {"-", 0}},
                                 [this](int32_t tag) {
                                   SetGlobalBankSelectSetting(tag, MenuSequencer());

@@ -69,16 +69,10 @@ TAForm_ChordSequence::TAForm_ChordSequence() : TSeqDialog("017", "Chord Sequence
   setObjectName("AForm_ChordSequence");
   auto* v = new QVBoxLayout(this);
   auto* bar = new QHBoxLayout();
-  bar->addWidget(new QLabel("Presets", this));
-  cmbxPresets = new TQuickComboBox(this);
-  cmbxPresets->setObjectName("cmbxPresets");
-  bar->addWidget(cmbxPresets, 1);
-  btnSaveCriteria = new QPushButton("Save", this);
-  btnSaveCriteria->setObjectName("btnSaveCriteria");
-  btnDeleteCriteria = new QPushButton("Delete", this);
-  btnDeleteCriteria->setObjectName("btnDeleteCriteria");
-  bar->addWidget(btnSaveCriteria);
-  bar->addWidget(btnDeleteCriteria);
+  const TPresetRow presets = MakePresetRow(this, bar, "btnSaveCriteria", "btnDeleteCriteria");
+  cmbxPresets = presets.Names;
+  btnSaveCriteria = presets.Save;
+  btnDeleteCriteria = presets.Delete;
   v->addLayout(bar);
 
   auto* count = new QHBoxLayout();

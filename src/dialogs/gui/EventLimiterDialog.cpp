@@ -169,16 +169,10 @@ TAForm_Limiter::TAForm_Limiter() : TSeqDialog("040", "Event Limiter", 1031) {
   auto* v = new QVBoxLayout(this);
 
   auto* bar = new QHBoxLayout();
-  bar->addWidget(new QLabel("Presets", this));
-  cmbxPresets = new TQuickComboBox(this);
-  cmbxPresets->setObjectName("cmbxPresets");
-  bar->addWidget(cmbxPresets, 1);
-  btnSaveCriteria = new QPushButton("Save", this);
-  btnSaveCriteria->setObjectName("btnSaveCriteria");
-  btnDeleteCriteria = new QPushButton("Delete", this);
-  btnDeleteCriteria->setObjectName("btnDeleteCriteria");
-  bar->addWidget(btnSaveCriteria);
-  bar->addWidget(btnDeleteCriteria);
+  const TPresetRow presets = MakePresetRow(this, bar, "btnSaveCriteria", "btnDeleteCriteria");
+  cmbxPresets = presets.Names;
+  btnSaveCriteria = presets.Save;
+  btnDeleteCriteria = presets.Delete;
   v->addLayout(bar);
 
   auto* grid = new QGridLayout();

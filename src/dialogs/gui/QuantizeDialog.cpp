@@ -41,16 +41,10 @@ TAForm_Quantize::TAForm_Quantize(int32_t tpqn) : TSeqDialog("012", "Quantize", 1
   auto* v = new QVBoxLayout(this);
 
   auto* bar = new QHBoxLayout();
-  bar->addWidget(new QLabel("Presets", this));
-  cmbxPresets = new TQuickComboBox(this);
-  cmbxPresets->setObjectName("cmbxPresets");
-  bar->addWidget(cmbxPresets, 1);
-  btnSaveNoteTable = new QPushButton("Save", this);
-  btnSaveNoteTable->setObjectName("btnSaveNoteTable");
-  btnDeleteNoteTable = new QPushButton("Delete", this);
-  btnDeleteNoteTable->setObjectName("btnDeleteNoteTable");
-  bar->addWidget(btnSaveNoteTable);
-  bar->addWidget(btnDeleteNoteTable);
+  const TPresetRow presets = MakePresetRow(this, bar, "btnSaveNoteTable", "btnDeleteNoteTable");
+  cmbxPresets = presets.Names;
+  btnSaveNoteTable = presets.Save;
+  btnDeleteNoteTable = presets.Delete;
   v->addLayout(bar);
 
   auto* grid = new QGridLayout();
