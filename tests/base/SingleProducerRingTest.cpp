@@ -44,8 +44,11 @@ TEST(SingleProducerRing, AConsumerOnAnotherThreadSeesEveryItemInOrder) {
     }
   });
   int expected = 0, out = 0;
-  while (expected < kCount)
-    if (ring.Pop(out)) ASSERT_EQ(out, expected++);
+  while (expected < kCount) {
+    if (ring.Pop(out)) {
+      ASSERT_EQ(out, expected++);
+    }
+  }
   producer.join();
 }
 
