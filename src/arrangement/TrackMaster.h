@@ -112,6 +112,15 @@ class TTrackMaster : public TArrangementRoot {
   void SnapRange(int64_t& a, int64_t& b, bool extendEmpty, int32_t grid);
   int64_t SnapClipTime(int64_t ticks, int mode) override { return SnapTime(ticks, mode); }
 
+  // ---- layout and hit tests (ArrangementLayout.cpp) ------------------------------------------
+  // (layout members go here)
+
+  // ---- mouse operations (ArrangerMouse.cpp) ----------------------------------------------------
+  // (mouse members go here)
+
+  // ---- menus and track commands (ArrangerMenus.cpp) --------------------------------------------
+  // (menu members go here)
+
   // ---- due-event dispatch -----------------------------------------------------------------------
   void PlayDueEvents();
   void PlayStep() { PlayDueEvents(); }

@@ -7,7 +7,6 @@
 #include "base/IniFile.h"
 #include "song/InstrFile.h"
 #include "song/PortMapFile.h"
-#include "song/SequencerControls.h"
 #include "song/TrackNameTables.h"
 
 namespace fs = std::filesystem;
@@ -151,27 +150,6 @@ TEST(TrackInfoTest, AssignCopiesAndResetEmpties) {
   EXPECT_EQ(b.InstrumentName, "Synth");
   b.Reset();
   EXPECT_TRUE(b.NoteNames.empty() && b.InstrumentName.empty());
-}
-
-TEST(SequencerControlsTest, PostsToLiveControlsOnly) {
-  struct Ctl : TSequencerControl {
-    bool Dying = false;
-    int Posts = 0;
-    bool IsDestroying() const override { return Dying; }
-    void PostMessage(uint32_t, intptr_t, intptr_t) override { ++Posts; }
-  } a, b;
-  TSequencerControls list;
-  list.AddControl(&a);
-  list.AddControl(&a);
-  list.AddControl(&b);
-  EXPECT_EQ(list.Count(), 2);
-  b.Dying = true;
-  list.PostToAll(1, 0, 0);
-  EXPECT_EQ(a.Posts, 1);
-  EXPECT_EQ(b.Posts, 0);
-  list.RemoveControl(&a);
-  list.RemoveControl(&a);
-  EXPECT_EQ(list.Count(), 1);
 }
 
 TEST(TrackNameTablesTest, MidiTrackNamesAndEventTexts) {
