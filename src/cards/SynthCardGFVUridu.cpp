@@ -9,6 +9,9 @@
 
 namespace {
 constexpr float kMilli = 0.001f;  // the Single 0.001 the conversions use
+// A block counts as sound above about -140 dBFS, below a 24-bit step: a
+// higher floor cleared soft notes and quiet tails while they were still audible.
+constexpr double kQuietFloor = 1e-7;
 
 double Gain(double v) { return FaderToGain(v * kMilli); }
 double LfoFrequency(double v) { return NoteToFreq(v) * 10.0; }
@@ -379,7 +382,7 @@ void TSynthcardGFVUridu::RenderBlock() {
   const int32_t frames = BlockFrames();
   for (int32_t i = 0; i < frames; ++i) {
     const double l = WorkLeft[i], r = WorkRight[i];
-    if (std::fabs(l) > 0.0005 || std::fabs(r) > 0.0005 || l != l || r != r) BlockHasSound = true;
+    if (std::fabs(l) > kQuietFloor || std::fabs(r) > kQuietFloor || l != l || r != r) BlockHasSound = true;
     out[2 * i] = l;
     out[2 * i + 1] = r;
   }

@@ -364,3 +364,21 @@ TEST_F(EffectChainTest, EveryEffectAtExtremesWithFullModulationStaysFinite) {
 }
 
 }  // namespace
+
+// A soft note or a quiet tail (here -70 dBFS) passes and counts as sound; only
+// what lies below a 24-bit step is cleared.
+TEST_F(EffectChainTest, QuietBlocksPassAndOnlyNearSilenceIsCleared) {
+  struct TCase {
+    double Value;
+    bool Sounds;
+  } cases[] = {{0.0003, true}, {1e-6, true}, {5e-8, false}, {0.0, false}};
+  for (const TCase& c : cases) {
+    TTestInstrument card(&Rate.Context);
+    TAudioLockGuard lock;
+    for (int i = 0; i < card.BlockFrames(); ++i) card.WorkLeft[i] = card.WorkRight[i] = c.Value;
+    card.BlockHasSound = false;
+    card.RenderBlock();
+    EXPECT_EQ(card.BlockHasSound, c.Sounds) << c.Value;
+    EXPECT_EQ(card.Output()[0], c.Sounds ? c.Value : 0.0) << c.Value;
+  }
+}
