@@ -9,9 +9,9 @@
 
 namespace {
 constexpr float kMilli = 0.001f;  // the Single 0.001 the conversions use
-// A block counts as sound above about -140 dBFS, below a 24-bit step: a
-// higher floor cleared soft notes and quiet tails while they were still audible.
-constexpr double kQuietFloor = 1e-7;
+// A block counts as sound above one 16-bit step (-90 dBFS): a floor at
+// -66 dBFS cleared soft notes and quiet tails while they were still audible.
+constexpr double kQuietFloor = 1.0 / 32768.0;
 
 double Gain(double v) { return FaderToGain(v * kMilli); }
 double LfoFrequency(double v) { return NoteToFreq(v) * 10.0; }

@@ -366,12 +366,12 @@ TEST_F(EffectChainTest, EveryEffectAtExtremesWithFullModulationStaysFinite) {
 }  // namespace
 
 // A soft note or a quiet tail (here -70 dBFS) passes and counts as sound; only
-// what lies below a 24-bit step is cleared.
+// what lies below a 16-bit step is cleared.
 TEST_F(EffectChainTest, QuietBlocksPassAndOnlyNearSilenceIsCleared) {
   struct TCase {
     double Value;
     bool Sounds;
-  } cases[] = {{0.0003, true}, {1e-6, true}, {5e-8, false}, {0.0, false}};
+  } cases[] = {{0.0003, true}, {4e-5, true}, {2e-5, false}, {0.0, false}};
   for (const TCase& c : cases) {
     TTestInstrument card(&Rate.Context);
     TAudioLockGuard lock;

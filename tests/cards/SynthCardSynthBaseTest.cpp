@@ -135,7 +135,7 @@ TEST_F(SynthCardSleepTest, ASleepingCardWakesOnANoteWithTheOutputOfOneThatNeverS
     sleeper.Note(key, 0);
     awake.Note(key, 0);
     int slept = -1;
-    for (int b = 0; b < 6000; ++b) {
+    for (int b = 0; b < 30000; ++b) {
       ASSERT_TRUE(SameBlock(sleeper, awake)) << "release block " << b;
       if (slept < 0 && sleeper.Asleep) slept = b;
     }
@@ -159,7 +159,7 @@ TEST_F(SynthCardSleepTest, ReverbAndDelayTailsAreNotCut) {
     sleeper.Note(60, 0);
     awake.Note(60, 0);
     int lastSound = -1, firstSleep = -1;
-    for (int b = 0; b < 6000; ++b) {
+    for (int b = 0; b < 30000; ++b) {
       ASSERT_TRUE(SameBlock(sleeper, awake)) << b;
       if (AnySound(awake)) lastSound = b;
       if (sleeper.Asleep && firstSleep < 0) firstSleep = b;
