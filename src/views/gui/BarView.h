@@ -85,6 +85,7 @@ class TCustomBarView : public TSequencerControl {
   friend class TSeqPosControl;
   TSeqPosControl* Marker_ = nullptr;
   TBarViewInfoBar* InfoBar_ = nullptr;
+  QMetaObject::Connection InfoBarGone_;
 };
 
 // The base of every editing pane: paints the bar and beat grid.
@@ -169,6 +170,8 @@ class TBarViewInfoBar : public TSequencerControl {
   void SetValueText(const std::string& text);
   const std::string& PositionText() const { return PositionText_; }
   const std::string& ValueText() const { return ValueText_; }
+  // Whether the value text is wider than the bar and is painted word-wrapped.
+  bool ValueWraps() const;
 
  protected:
   void paintEvent(QPaintEvent* e) override;

@@ -7,8 +7,9 @@
 
 #include "sequencer/Sequencer.h"
 
-class TSynth;
-class TSamplerEngine;
+class QKeySequence;
+class TSynthRackLink;
+class TSamplerEngineLink;
 
 class TSequencerForm : public QWidget, public TSequencerView {
   Q_OBJECT
@@ -48,8 +49,8 @@ class TSequencerForm : public QWidget, public TSequencerView {
   // Leaves the sequencer's list; descendants call it first in their destructors.
   void DetachFromSequencer();
   bool Destroying_ = false;
-  TSynth* Synth_ = nullptr;
-  TSamplerEngine* SamplerEngine_ = nullptr;
+  TSynthRackLink* Synth_ = nullptr;
+  TSamplerEngineLink* SamplerEngine_ = nullptr;
 
  private:
   TSequencer* Sequencer_ = nullptr;
@@ -67,12 +68,21 @@ class TSequencerMDIForm : public TSequencerForm {
 
  protected:
   void showEvent(QShowEvent* e) override;
-  bool event(QEvent* e) override;  // ShortcutOverride: offers the key to the owner's menu
+  bool event(QEvent* e) override;  // a key press nobody here took goes to the owner's menu
 };
+
+// Triggers the enabled action of the owner window's menu bar with this shortcut; false when none has it.
+bool OfferShortcutToOwner(QWidget* owner, const QKeySequence& key);
 
 // The floating window a sequencer control is dragged out into: stays on top, sizeable, freed on close.
 class TSequencerDockForm : public QWidget {
   Q_OBJECT
  public:
   explicit TSequencerDockForm(QWidget* owner = nullptr);
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  bool Placed_ = false;
 };
