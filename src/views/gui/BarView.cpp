@@ -293,9 +293,11 @@ void TSeqPosControl::mouseMoveEvent(QMouseEvent* e) {
   if (seq->IsPlaying() || seq->Recording) return;
   double d = e->position().x() - DragOrigin_;
   if (d == 0) return;
+  QPointF at(x() + e->position().x(), y() + e->position().y());  // the mouse on the view
   seq->SetPosition(true, MarkerDragTarget(seq->SongPosition(), d, View_->TicksPerPixel(), seq->GetMaxTicks()));
+  // The marker follows at once, so the next move is measured from its new place.
+  View_->PositionChanged();
   if (Tag_ > 0) {
-    QPointF at(x() + e->position().x(), e->position().y() + y());
     QMouseEvent moved(QEvent::MouseMove, at, View_->mapToGlobal(at), Qt::NoButton, e->buttons(), e->modifiers());
     View_->mouseMoveEvent(&moved);
   }
