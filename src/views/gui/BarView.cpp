@@ -146,9 +146,9 @@ void TCustomBarView::PaintLoopRange(QPainter& dc) {
 
 void TCustomBarView::HatchClipRange(QPainter& dc, TTrackClip* clip) {
   if (!clip) return;
-  int32_t len = clip->Duration;
+  int64_t len = static_cast<int64_t>(clip->GetEndTime()) - clip->GetStart();
   if (Geo_.ViewEnd <= 0 || Geo_.ViewStart > len) return;
-  int32_t x1 = std::max(0, TickToX(0)), x2 = std::min(width(), TickToX(len));
+  int32_t x1 = std::max(0, TickToX(0)), x2 = std::min(width(), TickToX(static_cast<double>(len)));
   if (x2 > x1) HatchRect(dc, QRect(x1, 0, x2 - x1, height()));
 }
 
@@ -228,6 +228,11 @@ void TBarViewTimeBar::PaintView(QPainter& dc) {
   }
 }
 
+void TBarViewTimeBar::CancelGesture() {
+  DragState = 2;
+  LeftButtonDown = RightButtonDown = false;
+}
+
 void TBarViewTimeBar::mousePressEvent(QMouseEvent* e) {
   if (DragState != 2) return;
   if (e->button() == Qt::LeftButton)
@@ -257,7 +262,7 @@ void TBarViewTimeBar::mouseReleaseEvent(QMouseEvent* e) {
   TSequencer* seq = Sequencer();
   if (!seq || !seq->MeterKeys) return;
   if (MovedSincePress) {
-    if (TTrackClip* clip = GetCurrentClip(); clip && clip->Pattern) clip->Pattern->ClearMarks();
+    if (TTrackClip* clip = GetCurrentClip()) clip->SelectOnly();  // its events are deselected
   } else {
     seq->SetPosition(true, ClickLocateTick(*seq->MeterKeys, PressTickF, left));
   }

@@ -316,6 +316,22 @@ TEST(SongWindowBase, PaneGridHasTwoPixelBarLines) {
   EXPECT_NE(img.pixelColor(0, 20), bar);
 }
 
+TEST(SongWindowBase, ViewZoomIsClamped) {
+  TTestPane pane;
+  pane.resize(400, 10);
+  pane.SetZoomX(0.5);
+  struct Case {
+    double in, out;
+  } cases[] = {{1e9, kMaxZoomX}, {NAN, kMaxZoomX}, {1e-12, kMinZoomX}, {-3, kMinZoomX}, {2.0, 2.0}};
+  for (const Case& c : cases) {
+    pane.SetZoomX(c.in);
+    EXPECT_DOUBLE_EQ(pane.ZoomX(), c.out) << c.in;  // a bad value keeps the zoom it had
+  }
+  pane.SetZoomX(kMaxZoomX);
+  pane.SetViewStart(2000000000);
+  EXPECT_EQ(pane.TickToX(0), -kXClip);
+}
+
 TEST(SongWindowBase, LoopRangeIsInverted) {
   TSongHarness h;
   TTestPane pane;
@@ -337,9 +353,11 @@ TEST(SongWindowBase, LoopRangeIsInverted) {
 
 TEST(SongWindowBase, RulerDragSetsTheLoop) {
   TSongHarness h;
+  TTrackClip* clip = h.AddClip(h.AddTrack(ttMidi, 1, 0), 0, {{0, 60, 100, 120}});
   TBarViewTimeBar ruler;
   ruler.resize(480, 20);
   ruler.SetSequencer(h.Seq.get());
+  ruler.SetClipNumber(clip->ClipId);
   ruler.SetZoomX(0.5);  // two ticks per pixel
   ruler.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&ruler));
@@ -354,6 +372,7 @@ TEST(SongWindowBase, RulerDragSetsTheLoop) {
       {Qt::RightButton, 65, 80, 130, 250},   // the sequencer's minimum loop length
   };
   for (const Case& c : cases) {
+    clip->Pattern->SetAllSelected(true);
     QTest::mousePress(&ruler, c.button, {}, QPoint(c.fromX, 10));
     QTest::mouseMove(&ruler, QPoint((c.fromX + c.toX) / 2, 10));
     QTest::mouseMove(&ruler, QPoint(c.toX, 10));
@@ -361,7 +380,16 @@ TEST(SongWindowBase, RulerDragSetsTheLoop) {
     EXPECT_EQ(h.Seq->LoopStart, c.start) << c.fromX << ".." << c.toX;
     EXPECT_EQ(h.Seq->LoopEnd, c.end) << c.fromX << ".." << c.toX;
     EXPECT_EQ(ruler.DragState, 2);
+    EXPECT_FALSE(clip->Pattern->GetEvent(0)->Selected);  // a drag deselects the clip's events
   }
+  // A second button during a drag is ignored; only the starting button ends it.
+  QTest::mousePress(&ruler, Qt::LeftButton, {}, QPoint(65, 10));
+  QTest::mousePress(&ruler, Qt::RightButton, {}, QPoint(100, 10));
+  EXPECT_EQ(ruler.DragState, 0);
+  QTest::mouseRelease(&ruler, Qt::RightButton, {}, QPoint(100, 10));
+  EXPECT_EQ(ruler.DragState, 0);
+  QTest::mouseRelease(&ruler, Qt::LeftButton, {}, QPoint(65, 10));
+  EXPECT_EQ(ruler.DragState, 2);
 }
 
 TEST(SongWindowBase, RulerClickLocates) {
