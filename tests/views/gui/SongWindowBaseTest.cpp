@@ -332,6 +332,44 @@ TEST(SongWindowBase, ViewZoomIsClamped) {
   EXPECT_EQ(pane.TickToX(0), -kXClip);
 }
 
+TEST(SongWindowBase, ClipRangeIsHatched) {
+  TSongHarness h;
+  TTrackClip* clip = h.AddClip(h.AddTrack(ttMidi, 1, 0), 960, {{0, 60, 100, 120}});
+  clip->SetDuration(400);
+  TTestPane pane;
+  pane.resize(300, 30);
+  pane.SetSequencer(h.Seq.get());
+  pane.SetZoomX(0.5);  // the clip's 400 ticks are 200 pixels
+  auto blackIn = [](const QImage& img, int x0, int x1) {
+    int n = 0;
+    for (int x = x0; x < x1; ++x)
+      for (int y = 0; y < img.height(); ++y) n += img.pixelColor(x, y) == QColor(Qt::black);
+    return n;
+  };
+  auto paint = [&] {
+    QImage img(pane.size(), QImage::Format_RGB32);
+    QPainter dc(&img);
+    pane.PaintView(dc);
+    pane.HatchClipRange(dc, clip);
+    return img;
+  };
+  QImage img = paint();
+  EXPECT_GT(blackIn(img, 0, 200), 100);
+  EXPECT_EQ(blackIn(img, 201, 300), 0);
+  pane.SetViewStart(401);  // the view starts after the clip's length: nothing
+  EXPECT_EQ(blackIn(paint(), 0, 300), 0);
+}
+
+TEST(SongWindowBase, InfoBarLinkIsClearedWhenTheBarGoes) {
+  TTestPane pane;
+  auto* info = new TBarViewInfoBar;
+  pane.SetInfoBar(info);
+  EXPECT_EQ(pane.InfoBar(), info);
+  delete info;
+  EXPECT_EQ(pane.InfoBar(), nullptr);
+  QTest::mouseMove(&pane, QPoint(5, 5));  // a move after it went finds no bar (ASan watches)
+}
+
 TEST(SongWindowBase, LoopRangeIsInverted) {
   TSongHarness h;
   TTestPane pane;
