@@ -59,6 +59,7 @@ class TRecControl : public TSequencerControl {
   void PositionChanged() override { Calls.push_back("Position"); }
   void LoopChanged() override { Calls.push_back("Loop"); }
   void SettingsChanged() override { Calls.push_back("Settings"); }
+  void CancelGesture() override { Calls.push_back("Cancel"); }
 };
 
 class TTestPane : public TBarViewWindow {
@@ -88,9 +89,9 @@ TEST(SongWindowBase, MessagesBecomeCalls) {
   } cases[] = {
       {WM_SEQ_SETTINGS, "Settings", "Settings"}, {WM_SEQ_LOOP, "Loop", "Loop"},
       {WM_SEQ_DATA, "Data", "Data"},             {WM_SEQ_POSITION, "Position", "Position"},
-      {WM_SEQ_TRACKS, "Tracks", "Tracks"},       {WM_SEQ_LOADED, "Loaded", ""},
+      {WM_SEQ_TRACKS, "Tracks", "Tracks"},       {WM_SEQ_LOADED, "Loaded", "Cancel"},
       {WM_SEQ_RESERVED, "", ""},                 {WM_SEQ_TRANSPORT, "Transport", ""},
-      {WM_SEQ_CLEARED, "Cleared", ""},           {0x61B, "", ""},
+      {WM_SEQ_CLEARED, "Cleared", "Cancel"},     {0x61B, "", ""},
   };
   TSongHarness h;
   DeliverPostsToGui();
