@@ -10,6 +10,7 @@
 #include <QShortcut>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -388,6 +389,34 @@ TEST(SongWindowBase, LoopRangeIsInverted) {
   auto inverted = [](QColor c) { return QColor(255 - c.red(), 255 - c.green(), 255 - c.blue()); };
   for (int x : {50, 100, 149}) EXPECT_EQ(img.pixelColor(x, 5), inverted(plain.pixelColor(x, 5))) << x;
   for (int x : {49, 150, 300}) EXPECT_EQ(img.pixelColor(x, 5), plain.pixelColor(x, 5)) << x;
+}
+
+TEST(SongWindowBase, RulerLabelsAreCentredOnTheirBars) {
+  TSongHarness h;
+  TBarViewTimeBar ruler;
+  ruler.resize(480, 24);
+  ruler.SetSequencer(h.Seq.get());
+  ruler.SetZoomX(0.25);  // bars of 120 pixels: middles at 60, 180, 300, 420
+  QImage img = Render(ruler);
+  // The fill may be shaded row by row: the last column (no label there) gives each row's colour.
+  auto inkColumns = [&](int x0, int x1) {
+    int n = 0;
+    for (int x = x0; x < std::min(x1, img.width()); ++x)
+      for (int y = 0; y < img.height(); ++y)
+        if (img.pixelColor(x, y) != img.pixelColor(470, y)) {
+          ++n;
+          break;
+        }
+    return n;
+  };
+  for (int mid : {60, 180, 300, 420}) {
+    EXPECT_GT(inkColumns(mid - 12, mid + 12), 5) << mid;  // "-n-" around the middle
+    EXPECT_EQ(inkColumns(mid + 25, mid + 95), 0) << mid;  // nothing between two labels
+  }
+  EXPECT_EQ(inkColumns(5, 20), 0);  // right of the play-position marker at x 0
+  ruler.SetCaption("Tempo");
+  img = Render(ruler);
+  EXPECT_GT(inkColumns(5, 20), 5);  // the caption at the top left
 }
 
 TEST(SongWindowBase, RulerDragSetsTheLoop) {
