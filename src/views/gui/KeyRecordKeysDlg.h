@@ -45,6 +45,10 @@ class TfrmKeyRecordMIDIKeys : public TSeqDialog {
   TQuickButton* QuickButton3 = nullptr;
   TQuickButton* QuickButton4 = nullptr;
 
+ protected:
+  // Ok: both keys rounded from the edits, stored and saved.
+  bool AcceptOk() override;
+
  private:
   TKeyRecordKeys* Keys_;
 };
