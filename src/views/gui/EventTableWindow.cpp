@@ -79,7 +79,7 @@ void TAForm_EventTable::UpdateMenu() {
   const bool commands = SG_Events->HasEditCommands();
   const bool current = SG_Events->GetSelectedEvent() != nullptr;
   InsertNewEvent1->setEnabled(commands);
-  InsertProgramChange1->setEnabled(commands);
+  InsertProgramChange1->setEnabled(commands && EventGridProgramChangeAvailable());
   miInsertSysXEvent1->setEnabled(commands && current);
   EditEvent1->setEnabled(commands);
   miDeleteEvent1->setEnabled(current);

@@ -32,6 +32,13 @@ TCellColors CellColors(int32_t column, int32_t row, bool selected) {
 
 void SetEventGridEditCommands(std::function<TEditCommands*(TSequencer&)> link) { EditCommandsLink() = std::move(link); }
 
+namespace {
+bool g_programChangeAvailable = false;
+}
+
+void SetEventGridProgramChangeAvailable(bool available) { g_programChangeAvailable = available; }
+bool EventGridProgramChangeAvailable() { return g_programChangeAvailable; }
+
 // ---- table model: the event rows; row 0 of the grid is the horizontal header -------
 
 class TEventGridTableModel : public QAbstractTableModel {

@@ -114,3 +114,6 @@ class TSeqEventGrid : public TSequencerGrid {
 
 // Where the event grids find the song's edit commands (the main window installs it).
 void SetEventGridEditCommands(std::function<TEditCommands*(TSequencer&)> link);
+// Whether the program-change dialog is installed; until then its grid command shows disabled.
+void SetEventGridProgramChangeAvailable(bool available);
+bool EventGridProgramChangeAvailable();
