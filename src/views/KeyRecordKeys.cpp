@@ -20,10 +20,14 @@ void ReadKey(const char* name, int32_t& key) {
 
 }  // namespace
 
+static TKeyRecordKeys* g_installed = nullptr;
+
 TKeyRecordKeys& KeyRecordKeys() {
   static TKeyRecordKeys keys;
-  return keys;
+  return g_installed ? *g_installed : keys;
 }
+
+void SetKeyRecordKeys(TKeyRecordKeys* keys) { g_installed = keys; }
 
 void LoadKeyRecordKeys(TKeyRecordKeys& keys) {
   ReadKey(kForwardKey, keys.Forward);

@@ -15,8 +15,10 @@ struct TKeyRecordKeys {
   bool LearnBack = false;
 };
 
-// The program's keys.
+// The program's keys: the installed record (the main window's input routing), else one of its own.
 TKeyRecordKeys& KeyRecordKeys();
+// Installs the record KeyRecordKeys answers (not owned); null goes back to the built-in one.
+void SetKeyRecordKeys(TKeyRecordKeys* keys);
 
 // Reads "SEQ" / "KEYRECORDSTEPKEY" and "KEYRECORDPREVKEY" from the global
 // settings; a stored value outside kKeyRecordKeyMin..kKeyRecordKeyMax keeps the key as it was.

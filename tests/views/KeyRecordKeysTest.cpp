@@ -65,3 +65,18 @@ TEST(KeyRecordKeysLearn, TheFlagInForceTakesTheNote) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KeyRecordKeysLink, AnInstalledRecordIsTheProgramsUntilRemoved) {
+  TKeyRecordKeys& own = KeyRecordKeys();
+  TKeyRecordKeys routed{40, 41};
+  SetKeyRecordKeys(&routed);
+  EXPECT_EQ(&KeyRecordKeys(), &routed);
+  KeyRecordKeys().LearnBack = true;
+  EXPECT_TRUE(routed.LearnBack);
+  SetKeyRecordKeys(nullptr);
+  EXPECT_EQ(&KeyRecordKeys(), &own);
+}
+
+}  // namespace
