@@ -18,6 +18,7 @@
 #include "base/SingleProducerRing.h"
 #include "engine/AudioLock.h"
 #include "sequencer/MidiMessageHandler.h"
+#include "views/KeyRecordKeys.h"
 
 class TSequencer;
 class TSequencerTrack;
@@ -162,12 +163,7 @@ struct TKeyOutcome {
 
 // Key-record settings: the notes that step forward and back, and the learn
 // flags of the key-record dialog.
-struct TKeyRecordNotes {
-  int32_t Forward = 62;
-  int32_t Back = 60;
-  bool LearnForward = false;
-  bool LearnBack = false;
-};
+using TKeyRecordNotes = TKeyRecordKeys;
 
 class TMainInputRouter {
  public:

@@ -14,6 +14,7 @@
 #include "app/gui/MainWindow.h"
 #include "audio/Recorders.h"
 #include "sequencer/Sequencer.h"
+#include "views/gui/KeyRecordKeysDlg.h"
 
 // MIDI, PC-keyboard and audio input of the main window.
 
@@ -55,6 +56,7 @@ void TWindowInputHost::RepaintMain() { Main.repaint(); }
 void TWindowInputHost::CloseMixer() {
   if (QWidget* w = ActiveChild(TInputWindow::Mixer)) w->close();
 }
+void TWindowInputHost::RefreshKeyRecordDialog() { RefreshKeyRecordKeysDialog(); }
 void TWindowInputHost::ShowMixer() {
   // The mixer window comes with the mixer; until then the key does nothing more.
 }
@@ -112,9 +114,13 @@ bool TMainKeyFilter::eventFilter(QObject* watched, QEvent* event) {
 
 TMainWindowInput::TMainWindowInput(TAAForm_Main& main)
     : Host(main), Router(Host), Midi(Host, Router), KeyFilter(main) {
+  // The key-record keys dialog shows and sets the router's keys.
+  SetKeyRecordKeys(&Router.KeyRecord);
+  LoadKeyRecordKeys(Router.KeyRecord);
   // Asked once per routed event on the GUI thread: it also lights the MIDI-in display.
   Midi.ActiveWindow = [](void*) -> TInputWindow {
     if (AAForm_Main) AAForm_Main->MidiInSeen = true;
+    if (KeyRecordKeysDialogActive()) return TInputWindow::KeyRecordDialog;
     QWidget* w = QApplication::activeWindow();
     if (InputWindowKind(w) == TInputWindow::Main)
       if (QMdiArea* area = AAForm_Main ? AAForm_Main->ChildArea() : nullptr)
@@ -128,7 +134,10 @@ TMainWindowInput::TMainWindowInput(TAAForm_Main& main)
   };
 }
 
-TMainWindowInput::~TMainWindowInput() { Stop(); }
+TMainWindowInput::~TMainWindowInput() {
+  Stop();
+  SetKeyRecordKeys(nullptr);
+}
 
 void TMainWindowInput::Start() {
   TSoundEngineClient& client = ProgramEngineClient();

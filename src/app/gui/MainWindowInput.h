@@ -30,6 +30,7 @@ class TWindowInputHost final : public TProgramInputHost {
   void RepaintMain() override;
   void CloseMixer() override;
   void ShowMixer() override;
+  void RefreshKeyRecordDialog() override;
 
  private:
   QWidget* ActiveChild(TInputWindow kind);
