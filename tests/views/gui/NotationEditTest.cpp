@@ -24,7 +24,7 @@ constexpr double kZoomX = 0.5;
 constexpr int kRow = 10, kTopNote = 70;
 
 class NotationEdit : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     Song.Seq->Snap = 120;  // a beat
     Song.Seq->LoopStart = 0;
@@ -183,6 +183,8 @@ TEST_F(NotationEdit, CancelledGestureClosesItsEditAndPutsTheNoteBack) {
 }
 
 TEST_F(NotationEdit, NoteIsPaintedInItsRectangle) {
+  Song.Seq->LoopStart = 1600;  // the loop range is painted inverted: kept off the note
+  Song.Seq->LoopEnd = 1800;
   QImage image(Roll.size(), QImage::Format_RGB32);
   image.fill(Qt::magenta);
   {
