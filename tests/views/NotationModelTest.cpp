@@ -320,4 +320,18 @@ TEST_F(NoteEditing, InsertRefusedWhileRecordingAndOutsideAClip) {
   EXPECT_EQ(none.HitTest(nullptr, 0, 60), nullptr);
 }
 
+TEST_F(NoteEditing, NoNotesIntoAnAudioTrackClip) {
+  Song.Synth.AddCard(9)->AudioCard = true;
+  TSequencerTrack* audio = Song.AddTrack(ttSynth, 9, 0);
+  TTrackClip* clip = Song.AddClip(audio, 0, {});
+  ASSERT_TRUE(audio->IsAudioTrack());
+  Ed.ClipId = clip->ClipId;
+  const std::vector<uint8_t> before = Bytes();
+  EXPECT_EQ(Ed.InsertNote(480, 60), nullptr);
+  EXPECT_EQ(Bytes(), before);
+  const auto errors = Song.Ui->Texts(HeadlessUiServices::TCallKind::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("Cannot put notes into audio clip"), std::string::npos);
+}
+
 }  // namespace
