@@ -500,10 +500,19 @@ void TNotationWindow::PaintView(QPainter& dc) {
     if (to >= INT32_MIN && from <= INT32_MAX) {
       const int32_t lo = static_cast<int32_t>(std::max<int64_t>(from, INT32_MIN));
       const int32_t hi = static_cast<int32_t>(std::min<int64_t>(to, INT32_MAX));
-      ForNotesBackFrom(list, Editor_.Longest.Of(list), lo, hi, [&](TEventRecord* e) {
+      auto paint = [&](TEventRecord* e) {
         if (e->Data1 >= Rows_.BottomNote && e->Data1 <= Rows_.TopNote) PaintNote(dc, clip, *e, 0, c.Note);
         return true;
-      });
+      };
+      if (Editor_.Gesture() == ngMove) {
+        // Moved notes are out of order until the release sorts the list: no search, no early stop.
+        for (void* p : list.Raw()) {
+          auto* e = static_cast<TEventRecord*>(p);
+          if (e && e->EventType == 0x90 && e->Time <= hi && static_cast<int64_t>(e->Time) + e->Length >= lo) paint(e);
+        }
+      } else {
+        ForNotesBackFrom(list, Editor_.Longest.Of(list), lo, hi, paint);
+      }
     }
     if (Button_ != 2 && Editor_.Active()) {
       if (Editor_.SongUnchanged()) {
