@@ -160,6 +160,26 @@ int32_t ParsePrecision(const std::string& text, int32_t current) {
   return static_cast<int32_t>(std::clamp<long long>(v, kMinPrecision, kMaxPrecision));
 }
 
+namespace {
+TPrecisionLink g_precisionLink;
+int32_t g_precision = 1;
+}  // namespace
+
+void SetControllerPrecisionLink(TPrecisionLink link) { g_precisionLink = std::move(link); }
+
+int32_t ControllerPrecision() {
+  const int32_t v = g_precisionLink.Get ? g_precisionLink.Get() : g_precision;
+  return std::clamp(v, kMinPrecision, kMaxPrecision);
+}
+
+void StoreControllerPrecision(int32_t value) {
+  value = std::clamp(value, kMinPrecision, kMaxPrecision);
+  if (g_precisionLink.Set)
+    g_precisionLink.Set(value);
+  else
+    g_precision = value;
+}
+
 // ---- controller list refill -----------------------------------------------------------
 
 TOutputIdentity OutputIdentityOf(const TSequencerTrack& t) {
@@ -248,18 +268,18 @@ int32_t LocateTick(TSequencer* seq, TTrackClip* clip, int32_t command) {
 
 const std::array<TControlInfo, tcCount>& ControlTable() {
   static const std::array<TControlInfo, tcCount> table = {{
-      {tcKeyRecord, "Key Recording - Enter notes into piano roll using PC keyboard or MIDI keyboard", "Key"},
+      {tcKeyRecord, "Key Recording - Enter notes into piano roll using PC keyboard or MIDI keyboard", "\u2328"},
       {tcSnap, "Change resolution - The snap to or grid item width of note events.", "Snap"},
       {tcPrecision, "Controller precision - The gap between controllers when drawing lines.", "Cp"},
       {tcType, "Controller type", ""},
       {tcList, "List of known controllers for selected controller type.", ""},
       {tcPlugin, "Shows the tracks plugin editor if track is connected to a plugin", "~"},
-      {tcSelStart, "Locate time of selection start", "["},
-      {tcFirstEvent, "Locate time of first event in clip", "|<"},
-      {tcSongPos, "Locate song position", "v"},
-      {tcLastEvent, "Locate time of last event in clip", ">|"},
-      {tcSelEnd, "Locate time of selection end", "]"},
-      {tcSelectClip, "Select whole clip", "g"},
+      {tcSelStart, "Locate time of selection start", "\u21E4"},
+      {tcFirstEvent, "Locate time of first event in clip", "|\u25C0"},
+      {tcSongPos, "Locate song position", "\u25BC"},
+      {tcLastEvent, "Locate time of last event in clip", "\u25B6|"},
+      {tcSelEnd, "Locate time of selection end", "\u21E5"},
+      {tcSelectClip, "Select whole clip", "\u25A3"},
       {tcControllerMap, "Edit Controller Map for tracks output destination or plugin", "CC"},
       {tcClipChooser, "Change current clip", "Clip"},
   }};

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,16 @@ constexpr int32_t kMinPrecision = 1;
 constexpr int32_t kMaxPrecision = 1024;
 // A text that is no number keeps current; the value is kept within 1..1024.
 int32_t ParsePrecision(const std::string& text, int32_t current);
+
+// The gap in ticks between controllers drawn along a line. The program links
+// its option here; without a link the value lives for this run, starting at 1.
+struct TPrecisionLink {
+  std::function<int32_t()> Get;
+  std::function<void(int32_t)> Set;
+};
+void SetControllerPrecisionLink(TPrecisionLink link);
+int32_t ControllerPrecision();
+void StoreControllerPrecision(int32_t value);
 
 // ---- controller list refill -----------------------------------------------------------
 
