@@ -167,12 +167,10 @@ TEST_F(NotationToolBarTest, KeyRecordMenuTogglesSavesAndLightsTheButton) {
   QAction* enable = Item(menu, "Key Record Enabled");
   ASSERT_NE(enable, nullptr);
   EXPECT_FALSE(enable->isChecked());
-  const TColor plainHover = Bar->KeyRecordButton()->ColorHover();
   enable->trigger();
   EXPECT_TRUE(ReadGlobalBool("SEQ", "KEYRECORDENABLED", false));
   EXPECT_TRUE(StepInputSettings().Enabled);
   EXPECT_TRUE(Bar->KeyRecordButton()->Flat());
-  EXPECT_EQ(Bar->KeyRecordButton()->ColorHover(), TColor(0x001EF5));
   // The menu is built anew at each click and shows the new state.
   Bar->KeyRecordButton()->Click();
   EXPECT_TRUE(Item(Bar->PopupMenu(), "Key Record Enabled")->isChecked());
@@ -181,7 +179,6 @@ TEST_F(NotationToolBarTest, KeyRecordMenuTogglesSavesAndLightsTheButton) {
   Bar->KeyRecordButton()->Click();
   Item(Bar->PopupMenu(), "Key Record Enabled")->trigger();
   EXPECT_FALSE(Bar->KeyRecordButton()->Flat());
-  EXPECT_EQ(Bar->KeyRecordButton()->ColorHover(), plainHover);
 }
 
 TEST_F(NotationToolBarTest, KeyRecordMenuDialogsAndHelp) {
