@@ -9,6 +9,7 @@
 #include "base/NumberHelpers.h"
 #include "song/EventList.h"
 #include "song/EventRecord.h"
+#include "song/TrackNameTables.h"
 
 namespace {
 int32_t Precision_ = 4;
@@ -100,6 +101,21 @@ std::array<std::string, 5> LaneLegendLabels(int32_t eventType) {
       return {"8191", "4096", "0", "-4096", "-8192"};
     default:
       return {"?", "?", "?", "?", "?"};
+  }
+}
+
+std::string LaneHoverCaption(int32_t eventType, int32_t eventNumber, int32_t data2) {
+  const std::string value = std::to_string(data2);
+  switch (eventType) {
+    case kLaneChannelAftertouch:
+    case kLanePitchBend:
+      return value;
+    case kLaneKeyAftertouch:
+      return SongNoteName(std::clamp(eventNumber, 0, 127)) + "," + value;
+    case kLaneVelocity:
+      return "Velocity," + value;
+    default:
+      return std::to_string(eventNumber) + "," + value;
   }
 }
 

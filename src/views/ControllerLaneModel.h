@@ -61,6 +61,11 @@ bool IsLaneEvent(const TEventRecord& e, int32_t eventType, int32_t eventNumber);
 // The lane's value scale labels, top to bottom ("?" for an unknown type).
 std::array<std::string, 5> LaneLegendLabels(int32_t eventType);
 
+// The hover caption for a lane value: the value alone for channel aftertouch
+// and bend, otherwise what the number names (a key for notes and key
+// aftertouch), "," and the value.
+std::string LaneHoverCaption(int32_t eventType, int32_t eventNumber, int32_t data2);
+
 // The lane type for an index of the piano roll's type choice (others: controller).
 int32_t LaneTypeForIndex(int32_t index);
 // The number shown for a type from the controller list's text ("7=Volume" gives 7):
