@@ -93,6 +93,35 @@ TEST(LaneEventData, ValueBecomesDataBytes) {
   }
 }
 
+TEST(LaneEvents, TypeAndNumberChooseTheEvents) {
+  struct Row {
+    uint8_t EventType;
+    int32_t Data1;
+    int32_t LaneType, LaneNumber;
+    bool Shown;
+  };
+  const std::vector<Row> rows = {
+      {0x90, 60, 0x90, 7, true},    // the velocity lane ignores the number
+      {0x80, 60, 0x90, 0, false},   {0xB0, 7, 0xB0, 7, true},   {0xB0, 8, 0xB0, 7, false},
+      {0xE0, 0, 0xB0, 0, false},    {0xE0, 0, 0xE0, 0, true},   {20, 300, 20, 300, true},
+      {21, 300, 20, 300, false},    {0xC0, 5, 0xC0, 5, true},
+  };
+  for (const Row& r : rows) {
+    TEventRecord e;
+    e.EventType = r.EventType;
+    e.Data1 = r.Data1;
+    EXPECT_EQ(IsLaneEvent(e, r.LaneType, r.LaneNumber), r.Shown) << int(r.EventType) << " " << r.Data1;
+  }
+}
+
+TEST(LaneHover, CaptionByType) {
+  EXPECT_EQ(LaneHoverCaption(0xB0, 7, 100), "7,100");
+  EXPECT_EQ(LaneHoverCaption(0xE0, 0, -8192), "-8192");
+  EXPECT_EQ(LaneHoverCaption(0xD0, 0, 5), "5");
+  EXPECT_EQ(LaneHoverCaption(0xA0, 60, 5), "C 5,5");
+  EXPECT_EQ(LaneHoverCaption(20, 1000, 9000), "1000,9000");
+}
+
 TEST(LaneLabels, ByType) {
   EXPECT_EQ(LaneLegendLabels(0xB0)[1], "96");
   EXPECT_EQ(LaneLegendLabels(0x90)[0], "127");
