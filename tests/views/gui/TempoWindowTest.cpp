@@ -11,6 +11,7 @@
 #include "ui/gui/GraphicsX.h"
 #include "ui/gui/QuickButtons.h"
 #include "views/ViewColors.h"
+#include "song/TempoList.h"
 #include "views/gui/TempoWindow.h"
 
 namespace {
@@ -41,8 +42,18 @@ class TempoEditor : public ::testing::Test {
   }
   static int Y(int tempo) { return (25500 - tempo) / 100; }  // y of a tempo value
   void ResetTempos(const TTempos& tempos) {
-    S.Song.Seq->TempoList->Clear();
-    for (auto [t, v] : tempos) S.Song.AddTempo(t, v);
+    TTempoList& list = *S.Song.Seq->TempoList;
+    list.Clear();
+    // An emptied list gets its default first tempo back: that one takes the value at tick 0.
+    for (auto [t, v] : tempos) {
+      if (t == 0 && list.Count() > 0 && list.GetEvent(0)->Time == 0) {
+        list.GetEvent(0)->Data1 = v;
+        list.Changed();
+      } else {
+        S.Song.AddTempo(t, v);
+      }
+    }
+    ASSERT_EQ(Tempos(), tempos);
   }
 };
 
