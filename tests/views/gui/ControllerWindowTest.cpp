@@ -252,7 +252,7 @@ TEST_F(ControllerLane, PaintsBarsAtTheirHeights) {
                                      {301, 200, false}};
   for (const Probe& p : probes)
     EXPECT_EQ(img.pixelColor(p.X, p.Y) == note, p.Bar) << p.X << "," << p.Y;
-  img.save(QString(ZARVO_TEST_OUTPUT) + "/controller-lane.png");
+  SaveShot(img, "controller-lane.png");
 }
 
 TEST_F(ControllerLane, LegendLabelsFollowTheType) {

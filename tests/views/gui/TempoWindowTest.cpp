@@ -201,7 +201,7 @@ TEST_F(TempoEditor, PaintsTheStepCurve) {
                                      {1090, 196, true}, {200, 196, false}, {620, 136, false}, {200, 150, false}};
   for (const Probe& p : probes)
     EXPECT_EQ(img.pixelColor(p.X, p.Y) == curve, p.OnCurve) << p.X << "," << p.Y;
-  img.save(QString(ZARVO_TEST_OUTPUT) + "/tempo-editor.png");
+  SaveShot(img, "tempo-editor.png");
 }
 
 TEST(TempoToolbar, OffersDrawEraseAndLineOnly) {
