@@ -1,5 +1,7 @@
 #include "views/gui/NotationToolBar.h"
 
+#include "views/gui/ControllerWindow.h"
+
 #include <QAction>
 #include <QComboBox>
 #include <QMenu>
@@ -291,4 +293,21 @@ TEST_F(NotationToolBarTest, EditModeReachesTheLanesAndLayoutFollowsTheKeyButton)
   EXPECT_EQ(Bar->Control(tcSnap)->geometry(), QRect(key.right() + 1, key.top(), 40, key.height()));
   EXPECT_EQ(Bar->TypeCombo()->geometry().left(), Bar->Control(tcPrecision)->geometry().right() + 1 + 5);
   EXPECT_EQ(Bar->Control(tcClipChooser)->geometry().left(), Bar->Control(tcControllerMap)->geometry().right() + 1);
+}
+
+TEST_F(NotationToolBarTest, ControllerWindowsTakeTypeAndNumberThemselves) {
+  TControllerWindow a, b;
+  Bar->SetLaneEventType = nullptr;
+  Bar->SetLaneEventNumber = nullptr;
+  Bar->ControllerWindows = {&a, &b};
+  Bar->SetClipNumber(First->ClipId);
+  Bar->TypeCombo()->setCurrentIndex(3);
+  emit Bar->TypeCombo()->activated(3);
+  Bar->ControllerList()->setEditText("61=C#");
+  for (TControllerWindow* lane : {&a, &b}) {
+    EXPECT_EQ(lane->EventType(), 160);
+    EXPECT_EQ(lane->EventNumber(), 61);
+    EXPECT_EQ(lane->ClipNumber(), First->ClipId);
+  }
+  Bar->ControllerWindows = {};
 }
