@@ -193,6 +193,9 @@ void TCustomViewPort::LayoutChildren() {
   HorzBar_->setGeometry(ToRect(l.HorzBar));
   VertBar_->setGeometry(ToRect(l.VertBar));
   Panel_->setGeometry(ToRect(l.Panel));
+  // A hidden widget gets its resize event only when shown: lay the bars out now.
+  HorzBar_->LayoutParts();
+  VertBar_->LayoutParts();
 }
 
 void TCustomViewPort::paintEvent(QPaintEvent*) {

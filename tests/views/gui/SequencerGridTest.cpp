@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "arrangement/EditGuard.h"
 #include "arrangement/WholeSequence.h"
 #include "base/UndoManager.h"
 #include "engine/AudioLock.h"
@@ -74,13 +75,15 @@ TEST_F(EventGridWidget, ListsEveryEventWithAHeaderRow) {
 
 TEST_F(EventGridWidget, SongMessagesArriveOnceAndRefreshTheRows) {
   Grid.SetSequencer(Song.Seq.get());  // the same sequencer again: still one entry
+  DeliverPostsToGui();
+  Grid.Data = Grid.Position = 0;
   {
     TEditScope edit(*Song.Seq->EditGuard);
     Clip->Pattern->Clear();
   }
   Song.Seq->PostToAll(WM_SEQ_POSITION, 0);
   DeliverPostsToGui();
-  EXPECT_GE(Grid.Data, 1);
+  EXPECT_GE(Grid.Data, 1);  // the edit notified the views
   const int data = Grid.Data;
   Song.Seq->PostToAll(WM_SEQ_DATA, 0);
   DeliverPostsToGui();
@@ -145,7 +148,9 @@ TEST_F(EventGridWidget, InsertGoesToTheSelectedEventOrTheClipStart) {
   ASSERT_EQ(Clip->Pattern->Count(), 6);
   EXPECT_EQ(Grid.RowCount(), 7);
   EXPECT_EQ(Clip->Pattern->GetEvent(0)->Time, 0);
-  Grid.SelectRow(4);  // the note at pattern tick 240
+  for (int row = 1; row < Grid.RowCount(); ++row)
+    if (Grid.GetEvent(row - 1)->Time == 240) Grid.SelectRow(row);
+  ASSERT_EQ(Grid.GetSelectedEvent()->Time, 240);
   dialogs.QueueOk<TEditEventValues>();
   Grid.InsertEventAt();
   int at240 = 0;

@@ -123,6 +123,7 @@ TEST(ViewPort, ScrollReportsStoreThePositionFirst) {
 
 TEST(ViewPortScrollBar, NarrowBarKeepsItsButtons) {
   TViewPortScrollBar bar;
+  bar.show();
   bar.SetKind(sbHorizontal);
   bar.resize(30, 18);
   EXPECT_EQ(bar.ZoomInButton()->size(), QSize(18, 18));
