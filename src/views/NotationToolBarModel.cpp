@@ -14,6 +14,7 @@
 #include "song/TrackClip.h"
 #include "song/TrackList.h"
 #include "ui/TextFormatting.h"
+#include "views/ControllerLaneModel.h"
 
 namespace notebar {
 
@@ -162,22 +163,19 @@ int32_t ParsePrecision(const std::string& text, int32_t current) {
 
 namespace {
 TPrecisionLink g_precisionLink;
-int32_t g_precision = 1;
 }  // namespace
 
 void SetControllerPrecisionLink(TPrecisionLink link) { g_precisionLink = std::move(link); }
 
 int32_t ControllerPrecision() {
-  const int32_t v = g_precisionLink.Get ? g_precisionLink.Get() : g_precision;
+  const int32_t v = g_precisionLink.Get ? g_precisionLink.Get() : ControllerDrawPrecision();
   return std::clamp(v, kMinPrecision, kMaxPrecision);
 }
 
 void StoreControllerPrecision(int32_t value) {
   value = std::clamp(value, kMinPrecision, kMaxPrecision);
-  if (g_precisionLink.Set)
-    g_precisionLink.Set(value);
-  else
-    g_precision = value;
+  SetControllerDrawPrecision(value);  // the lanes draw with it
+  if (g_precisionLink.Set) g_precisionLink.Set(value);
 }
 
 // ---- controller list refill -----------------------------------------------------------

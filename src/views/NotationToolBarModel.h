@@ -95,8 +95,9 @@ constexpr int32_t kMaxPrecision = 1024;
 // A text that is no number keeps current; the value is kept within 1..1024.
 int32_t ParsePrecision(const std::string& text, int32_t current);
 
-// The gap in ticks between controllers drawn along a line. The program links
-// its option here; without a link the value lives for this run, starting at 1.
+// The gap in ticks between controllers drawn along a line, as the controller
+// lanes use it. The program may link its option here: read from it, and
+// written to it and to the lanes.
 struct TPrecisionLink {
   std::function<int32_t()> Get;
   std::function<void(int32_t)> Set;

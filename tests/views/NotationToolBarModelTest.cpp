@@ -211,3 +211,13 @@ TEST(NotationToolBarModel, OnlyGlobalOptionsStayEnabledWithoutAClip) {
   }
   EXPECT_STREQ(ControlInfo(tcSnap).Hint, "Change resolution - The snap to or grid item width of note events.");
 }
+
+TEST(NotationToolBarModel, PrecisionGoesThroughTheProgramsLinkWhenThereIsOne) {
+  int32_t option = 16, written = 0;
+  SetControllerPrecisionLink({[&] { return option; }, [&](int32_t v) { written = v; }});
+  EXPECT_EQ(ControllerPrecision(), 16);
+  StoreControllerPrecision(5000);
+  EXPECT_EQ(written, 1024);
+  SetControllerPrecisionLink({});
+  EXPECT_EQ(ControllerPrecision(), 1024);  // the lanes' value was kept in step
+}

@@ -1,5 +1,6 @@
 #include "views/gui/NotationToolBar.h"
 
+#include "views/ControllerLaneModel.h"
 #include "views/gui/ControllerWindow.h"
 
 #include <QAction>
@@ -235,6 +236,7 @@ TEST_F(NotationToolBarTest, PrecisionIsAskedParsedAndKept) {
     H.Ui->QueueText(c.Answer);  // "" cancels
     Bar->Control(tcPrecision)->Click();
     EXPECT_EQ(ControllerPrecision(), c.After) << c.Answer;
+    EXPECT_EQ(ControllerDrawPrecision(), c.After) << c.Answer;  // what the lanes draw with
   }
   const auto calls = H.Ui->Calls();
   ASSERT_FALSE(calls.empty());
