@@ -204,6 +204,18 @@ TEST_F(ControllerLane, AGestureCutShortClosesItsEditAndUndoStep) {
   }
 }
 
+TEST_F(ControllerLane, AnUndoInsideAGestureLeavesNothingDangling) {
+  W.SetEventNumber(7);
+  RunGesture(W, {{TMouseStep::Press, 300, 40}, {TMouseStep::Release, 300, 40}});
+  ASSERT_EQ(S.Steps(), 1);
+  RunGesture(W, {{TMouseStep::Press, 400, 40}, {TMouseStep::Move, 420, 60}});
+  ASSERT_TRUE(S.Song.Seq->Undo());  // restores the clip under the running stroke
+  RunGesture(W, {{TMouseStep::Move, 440, 60}, {TMouseStep::Release, 440, 60}});
+  EXPECT_FALSE(W.GestureOpen());
+  EXPECT_EQ(S.EditNest(), 0);
+  EXPECT_EQ(Clip->Pattern->UpdateCount, 0);
+}
+
 TEST_F(ControllerLane, NothingIsEditedWhileRecording) {
   W.SetEventNumber(7);
   S.Song.Seq->Playing = 1;
