@@ -3,8 +3,10 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPolygonF>
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/FontStyle.h"
@@ -144,9 +146,9 @@ void TCustomBarView::PaintLoopRange(QPainter& dc) {
 
 void TCustomBarView::HatchClipRange(QPainter& dc, TTrackClip* clip) {
   if (!clip) return;
-  int32_t len = clip->Duration;
+  int64_t len = static_cast<int64_t>(clip->GetEndTime()) - clip->GetStart();
   if (Geo_.ViewEnd <= 0 || Geo_.ViewStart > len) return;
-  int32_t x1 = std::max(0, TickToX(0)), x2 = std::min(width(), TickToX(len));
+  int32_t x1 = std::max(0, TickToX(0)), x2 = std::min(width(), TickToX(static_cast<double>(len)));
   if (x2 > x1) HatchRect(dc, QRect(x1, 0, x2 - x1, height()));
 }
 
@@ -226,6 +228,11 @@ void TBarViewTimeBar::PaintView(QPainter& dc) {
   }
 }
 
+void TBarViewTimeBar::CancelGesture() {
+  DragState = 2;
+  LeftButtonDown = RightButtonDown = false;
+}
+
 void TBarViewTimeBar::mousePressEvent(QMouseEvent* e) {
   if (DragState != 2) return;
   if (e->button() == Qt::LeftButton)
@@ -255,7 +262,7 @@ void TBarViewTimeBar::mouseReleaseEvent(QMouseEvent* e) {
   TSequencer* seq = Sequencer();
   if (!seq || !seq->MeterKeys) return;
   if (MovedSincePress) {
-    if (TTrackClip* clip = GetCurrentClip(); clip && clip->Pattern) clip->Pattern->ClearMarks();
+    if (TTrackClip* clip = GetCurrentClip()) clip->SelectOnly();  // its events are deselected
   } else {
     seq->SetPosition(true, ClickLocateTick(*seq->MeterKeys, PressTickF, left));
   }
@@ -291,9 +298,11 @@ void TSeqPosControl::mouseMoveEvent(QMouseEvent* e) {
   if (seq->IsPlaying() || seq->Recording) return;
   double d = e->position().x() - DragOrigin_;
   if (d == 0) return;
+  QPointF at(x() + e->position().x(), y() + e->position().y());  // the mouse on the view
   seq->SetPosition(true, MarkerDragTarget(seq->SongPosition(), d, View_->TicksPerPixel(), seq->GetMaxTicks()));
+  // The marker follows at once, so the next move is measured from its new place.
+  View_->PositionChanged();
   if (Tag_ > 0) {
-    QPointF at(x() + e->position().x(), e->position().y() + y());
     QMouseEvent moved(QEvent::MouseMove, at, View_->mapToGlobal(at), Qt::NoButton, e->buttons(), e->modifiers());
     View_->mouseMoveEvent(&moved);
   }
@@ -306,23 +315,73 @@ void TSeqPosControl::mouseReleaseEvent(QMouseEvent* e) {
 
 // ---- TBarViewToolbar -----------------------------------------------------------------------
 
+namespace {
+
+// An edit-mode button that draws its symbol instead of a symbol-font glyph.
+class TModeButton : public TQuickToolButton {
+ public:
+  TModeButton(QWidget* owner, int mode) : TQuickToolButton(owner), Mode_(mode) {}
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    TQuickToolButton::paintEvent(e);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    bool lit = ((Hot() && !Pressed()) || Flat()) && isEnabled();
+    QColor ink = isEnabled() ? ToQColor(lit ? FontHoverColor() : FontColor()) : QColor(0x80, 0x80, 0x80);
+    int s = std::max(6, std::min(width(), height()) - 10);
+    QRectF box((width() - s) / 2.0, (height() - s) / 2.0, s, s);
+    switch (Mode_) {
+      case emDraw: {  // a pencil: shaft and tip
+        p.setPen(QPen(ink, 3, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(QPointF(box.right(), box.top()), QPointF(box.left() + s * 0.25, box.bottom() - s * 0.25));
+        p.setPen(QPen(ink, 1));
+        p.setBrush(ink);
+        QPointF tip(box.left(), box.bottom());
+        p.drawPolygon(QPolygonF({tip, QPointF(box.left() + s * 0.15, box.bottom() - s * 0.35),
+                                 QPointF(box.left() + s * 0.35, box.bottom() - s * 0.15)}));
+        break;
+      }
+      case emErase:  // a cross
+        p.setPen(QPen(ink, 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(box.topLeft(), box.bottomRight());
+        p.drawLine(box.topRight(), box.bottomLeft());
+        break;
+      case emLine:  // a line between two points
+        p.setPen(QPen(ink, 2));
+        p.drawLine(box.bottomLeft(), box.topRight());
+        p.setBrush(ink);
+        p.drawEllipse(box.bottomLeft(), 2, 2);
+        p.drawEllipse(box.topRight(), 2, 2);
+        break;
+      default:  // a dashed selection frame
+        p.setPen(QPen(ink, 1, Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(box.adjusted(0, s * 0.15, 0, -s * 0.15));
+        break;
+    }
+  }
+
+ private:
+  int Mode_;
+};
+
+}  // namespace
+
 TBarViewToolbar::TBarViewToolbar(QWidget* parent) : TSequencerControl(parent) {
   setToolTip(QStringLiteral("Contains commands for adjusting edit mode of editor ."));
-  auto make = [this](const char* caption, const char* face, int size, int style, const char* hint, int tag) {
-    auto* b = new TQuickToolButton(this);
+  auto make = [this](const char* hint, int tag) {
+    auto* b = new TModeButton(this, tag);
     b->SetAutoSize(false);
-    b->SetCaption(QString::fromUtf8(caption));
-    QFont f = MakeQFont(face, size, style);
-    b->setFont(f);
-    b->SetFontHover(f, b->FontHoverColor());
     b->setToolTip(QString::fromUtf8(hint));
+    b->setAccessibleName(QString::fromUtf8(hint));
     b->OnClick = [this, tag](TQuickButton*) { ButtonClicked(tag); };
     return b;
   };
-  DrawButton = make("?", "Wingdings", 22, fsBold, "Edit/Draw", emDraw);
-  DeleteButton = make("x", "Webdings", 18, fsBold, "Delete", emErase);
-  LineButton = make("/", "Arial", 18, fsBold, "Edit/Line", emLine);
-  SelectButton = make("Sel", "Webdings", 12, 0, "Select", emSelect);
+  DrawButton = make("Edit/Draw", emDraw);
+  DeleteButton = make("Delete", emErase);
+  LineButton = make("Edit/Line", emLine);
+  SelectButton = make("Select", emSelect);
   ArrangeButtons();
 }
 
