@@ -10,10 +10,9 @@
 #include "song/EventList.h"
 #include "song/EventRecord.h"
 #include "song/TrackNameTables.h"
+#include "views/NotationToolBarModel.h"
 
 namespace {
-int32_t Precision_ = 4;
-
 int32_t ClampToInt32(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
                                                   std::numeric_limits<int32_t>::max()));
@@ -160,8 +159,9 @@ int32_t CurrentControllerNumber(int32_t eventType, const std::string& listText) 
   return static_cast<int32_t>(std::min<int64_t>(n, LaneNumberLimit(eventType)));
 }
 
-int32_t ControllerDrawPrecision() { return Precision_; }
-void SetControllerDrawPrecision(int32_t value) { Precision_ = std::clamp(value, 1, 1024); }
+// One value with the piano roll toolbar's precision button (and the program's option behind it).
+int32_t ControllerDrawPrecision() { return notebar::ControllerPrecision(); }
+void SetControllerDrawPrecision(int32_t value) { notebar::StoreControllerPrecision(value); }
 
 std::vector<TLanePoint> ControllerLinePoints(int32_t eventType, int64_t pressTick, int64_t releaseTick,
                                              double valueDown, double valueUp, int32_t precision) {

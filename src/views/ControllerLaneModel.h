@@ -74,7 +74,7 @@ int32_t CurrentControllerNumber(int32_t eventType, const std::string& listText);
 // Largest number of a type (127, or 16383 for RPN, NRPN and program banks).
 int32_t LaneNumberLimit(int32_t eventType);
 
-// The gap between controllers drawn along a line (1..1024), shared by every lane.
+// The gap between controllers drawn along a line (1..1024): the toolbar's precision.
 int32_t ControllerDrawPrecision();
 void SetControllerDrawPrecision(int32_t value);
 
