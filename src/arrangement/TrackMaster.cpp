@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/GlobalSettings.h"
 #include "base/NumberHelpers.h"
 #include "base/UiServices.h"
 #include "arrangement/TrackMasterHost.h"
@@ -47,6 +48,22 @@ TTrackMaster::TTrackMaster(TTrackMasterHost* owner, TSequencerTrackList* tracks)
   RowHeight = 42;
   SetEventDefaults(DrawEvent);
   if (owner) DrawNoteLength = owner->Tpqn();
+  AdjustDrawNoteLen = ReadGlobalBool("SEQ", "ADJUSTDRAWNOTELEN", true) ? 1 : 0;
+  AdjustDrawNoteLenSnap = ReadGlobalBool("SEQ", "ADJUSTDRAWNOTELENSNAP", true) ? 1 : 0;
+}
+
+void TTrackMaster::SetAdjustDrawNoteLen(bool v) {
+  AdjustDrawNoteLen = v ? 1 : 0;
+  WriteGlobalBool("SEQ", "ADJUSTDRAWNOTELEN", v);
+}
+
+void TTrackMaster::SetAdjustDrawNoteLenSnap(bool v) {
+  AdjustDrawNoteLenSnap = v ? 1 : 0;
+  WriteGlobalBool("SEQ", "ADJUSTDRAWNOTELENSNAP", v);
+}
+
+void TTrackMaster::SetDrawLength(int32_t ticks) {
+  if (ticks >= 1) DrawNoteLength = ticks;
 }
 
 TTrackMaster::~TTrackMaster() {
