@@ -7,6 +7,9 @@
 #include "ui/gui/QuickPanels.h"
 #include "views/LayoutSettings.h"
 #include "views/gui/BarView.h"
+#include "views/gui/ControllerWindow.h"
+#include "views/gui/NotationWindow.h"
+#include "views/gui/TempoWindow.h"
 
 namespace {
 constexpr const char* kTempoSection = "TEMPOEDITOR";
@@ -270,7 +273,13 @@ TNotationView::TNotationView(QWidget* parent) : TSequencerViewPort(parent, false
 }
 
 TViewPortBars TNotationView::MakeBars(QWidget* clientPanel, QWidget* middlePanel, QWidget* topPanel) {
-  return TSequencerViewPort::MakeBars(clientPanel, middlePanel, topPanel);
+  TViewPortBars b;
+  b.Legend = new TBarViewWindow(clientPanel);
+  b.Window = new TNotationWindow(clientPanel);
+  b.InfoBar = new TBarViewInfoBar(middlePanel);
+  b.Toolbar = new TBarViewToolbar(topPanel);
+  b.TimeBar = new TBarViewTimeBar(middlePanel);
+  return b;
 }
 
 void TNotationView::SetVertRange() {
@@ -302,7 +311,13 @@ void TCtrlSequencerPort::SetVertRange() {
 TControllerView::TControllerView(QWidget* parent) : TCtrlSequencerPort(parent, false) { CreateBars(); }
 
 TViewPortBars TControllerView::MakeBars(QWidget* clientPanel, QWidget* middlePanel, QWidget* topPanel) {
-  return TSequencerViewPort::MakeBars(clientPanel, middlePanel, topPanel);
+  TViewPortBars b;
+  b.Legend = new TControllerLegend(clientPanel);
+  b.Window = new TControllerWindow(clientPanel);
+  b.InfoBar = new TControllerInfoBar(middlePanel);
+  b.Toolbar = new TControllerToolbar(topPanel);
+  b.TimeBar = new TControllerTimeBar(middlePanel);
+  return b;
 }
 
 void TControllerView::CreateBars() {
@@ -360,5 +375,11 @@ void TTempoView::LoadZoom() {
 }
 
 TViewPortBars TTempoView::MakeBars(QWidget* clientPanel, QWidget* middlePanel, QWidget* topPanel) {
-  return TSequencerViewPort::MakeBars(clientPanel, middlePanel, topPanel);
+  TViewPortBars b;
+  b.Legend = new TTempoLegend(clientPanel);
+  b.Window = new TTempoWindow(clientPanel);
+  b.InfoBar = new TTempoInfoBar(middlePanel);
+  b.Toolbar = new TTempoToolbar(topPanel);
+  b.TimeBar = new TTempoTimeBar(middlePanel);
+  return b;
 }
