@@ -3,8 +3,10 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPolygonF>
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/FontStyle.h"
@@ -306,23 +308,73 @@ void TSeqPosControl::mouseReleaseEvent(QMouseEvent* e) {
 
 // ---- TBarViewToolbar -----------------------------------------------------------------------
 
+namespace {
+
+// An edit-mode button that draws its symbol instead of a symbol-font glyph.
+class TModeButton : public TQuickToolButton {
+ public:
+  TModeButton(QWidget* owner, int mode) : TQuickToolButton(owner), Mode_(mode) {}
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    TQuickToolButton::paintEvent(e);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    bool lit = ((Hot() && !Pressed()) || Flat()) && isEnabled();
+    QColor ink = isEnabled() ? ToQColor(lit ? FontHoverColor() : FontColor()) : QColor(0x80, 0x80, 0x80);
+    int s = std::max(6, std::min(width(), height()) - 10);
+    QRectF box((width() - s) / 2.0, (height() - s) / 2.0, s, s);
+    switch (Mode_) {
+      case emDraw: {  // a pencil: shaft and tip
+        p.setPen(QPen(ink, 3, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(QPointF(box.right(), box.top()), QPointF(box.left() + s * 0.25, box.bottom() - s * 0.25));
+        p.setPen(QPen(ink, 1));
+        p.setBrush(ink);
+        QPointF tip(box.left(), box.bottom());
+        p.drawPolygon(QPolygonF({tip, QPointF(box.left() + s * 0.15, box.bottom() - s * 0.35),
+                                 QPointF(box.left() + s * 0.35, box.bottom() - s * 0.15)}));
+        break;
+      }
+      case emErase:  // a cross
+        p.setPen(QPen(ink, 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(box.topLeft(), box.bottomRight());
+        p.drawLine(box.topRight(), box.bottomLeft());
+        break;
+      case emLine:  // a line between two points
+        p.setPen(QPen(ink, 2));
+        p.drawLine(box.bottomLeft(), box.topRight());
+        p.setBrush(ink);
+        p.drawEllipse(box.bottomLeft(), 2, 2);
+        p.drawEllipse(box.topRight(), 2, 2);
+        break;
+      default:  // a dashed selection frame
+        p.setPen(QPen(ink, 1, Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(box.adjusted(0, s * 0.15, 0, -s * 0.15));
+        break;
+    }
+  }
+
+ private:
+  int Mode_;
+};
+
+}  // namespace
+
 TBarViewToolbar::TBarViewToolbar(QWidget* parent) : TSequencerControl(parent) {
   setToolTip(QStringLiteral("Contains commands for adjusting edit mode of editor ."));
-  auto make = [this](const char* caption, const char* face, int size, int style, const char* hint, int tag) {
-    auto* b = new TQuickToolButton(this);
+  auto make = [this](const char* hint, int tag) {
+    auto* b = new TModeButton(this, tag);
     b->SetAutoSize(false);
-    b->SetCaption(QString::fromUtf8(caption));
-    QFont f = MakeQFont(face, size, style);
-    b->setFont(f);
-    b->SetFontHover(f, b->FontHoverColor());
     b->setToolTip(QString::fromUtf8(hint));
+    b->setAccessibleName(QString::fromUtf8(hint));
     b->OnClick = [this, tag](TQuickButton*) { ButtonClicked(tag); };
     return b;
   };
-  DrawButton = make("?", "Wingdings", 22, fsBold, "Edit/Draw", emDraw);
-  DeleteButton = make("x", "Webdings", 18, fsBold, "Delete", emErase);
-  LineButton = make("/", "Arial", 18, fsBold, "Edit/Line", emLine);
-  SelectButton = make("Sel", "Webdings", 12, 0, "Select", emSelect);
+  DrawButton = make("Edit/Draw", emDraw);
+  DeleteButton = make("Delete", emErase);
+  LineButton = make("Edit/Line", emLine);
+  SelectButton = make("Select", emSelect);
   ArrangeButtons();
 }
 
