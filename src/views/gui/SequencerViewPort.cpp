@@ -8,6 +8,8 @@
 #include "views/LayoutSettings.h"
 #include "views/gui/BarView.h"
 #include "views/gui/ControllerWindow.h"
+#include "views/gui/NotationLegend.h"
+#include "views/gui/NotationToolBar.h"
 #include "views/gui/NotationWindow.h"
 #include "views/gui/TempoWindow.h"
 
@@ -274,10 +276,13 @@ TNotationView::TNotationView(QWidget* parent) : TSequencerViewPort(parent, false
 
 TViewPortBars TNotationView::MakeBars(QWidget* clientPanel, QWidget* middlePanel, QWidget* topPanel) {
   TViewPortBars b;
-  b.Legend = new TBarViewWindow(clientPanel);
-  b.Window = new TNotationWindow(clientPanel);
-  b.InfoBar = new TBarViewInfoBar(middlePanel);
-  b.Toolbar = new TBarViewToolbar(topPanel);
+  auto* legend = new TNotationLegend(clientPanel);
+  auto* window = new TNotationWindow(clientPanel);
+  legend->NoteAreaPitch = [window] { return window->PitchUnderMouse(); };
+  b.Legend = legend;
+  b.Window = window;
+  b.InfoBar = new TNotationInfoBar(middlePanel);
+  b.Toolbar = new TNotationToolBar(topPanel);
   b.TimeBar = new TBarViewTimeBar(middlePanel);
   return b;
 }

@@ -9,6 +9,9 @@
 #include "song/TrackClip.h"
 #include "views/LayoutSettings.h"
 #include "views/gui/BarView.h"
+#include "views/gui/ControllerWindow.h"
+#include "views/gui/NotationToolBar.h"
+#include "views/gui/NotationWindow.h"
 #include "views/gui/SequencerViewPort.h"
 
 namespace {
@@ -38,6 +41,16 @@ TCustomTrackEditor::TCustomTrackEditor(QWidget* parent) : TSequencerControl(pare
 
   // The controller view shares the notation view's toolbar, info bar and time bar.
   Controller_->TakeSharedBars(Notation_->Toolbar(), Notation_->InfoBar(), Notation_->TimeBar());
+  if (auto* bar = NotationToolBar()) {
+    bar->ControllerWindows = {Controller_->Window(), Controller_->Legend()};
+    bar->SetLaneEventType = [](TCustomBarView* lane, int32_t type) {
+      if (auto* c = dynamic_cast<TCustomControllerWindow*>(lane)) c->SetEventType(type);
+    };
+    bar->SetLaneEventNumber = [](TCustomBarView* lane, int32_t number) {
+      if (auto* c = dynamic_cast<TCustomControllerWindow*>(lane)) c->SetEventNumber(number);
+    };
+    if (parent) bar->TitleWindow = parent->window();
+  }
   Controller_->OnHorzScroll = [this](QObject*) { ControllerScrolled(); };
   Controller_->OnHorzZoomIn = [this](QObject*) { ControllerZoomed(); };
   Controller_->OnHorzZoomOut = [this](QObject*) { ControllerZoomed(); };
@@ -127,12 +140,19 @@ void TCustomTrackEditor::InitControl() {
       if (Notation_->Window()) Notation_->Window()->SetTopRow(kDefaultTopRow);
     }
   }
+  // The toolbar spreads the clip to the panes and lanes; the view shows its first event.
   Notation_->SetClipNumber(ClipNumberToShow);
   Controller_->SetClipNumber(ClipNumberToShow);
   SetClipNumber(ClipNumberToShow);
+  TNotationToolBar* bar = NotationToolBar();
+  if (bar) bar->Locate(notebar::lcFirstEvent);
   TSequencerControl::TracksChanged();
   Notation_->TracksChanged();
   Controller_->TracksChanged();
+  if (bar) {
+    if (Notation_->Window()) Notation_->Window()->SetViewStart(12);
+    bar->Locate(notebar::lcFirstEvent);
+  }
   if (TSequencer* seq = Sequencer()) {
     (void)seq;
     if (TTrackClip* clip = GetCurrentClip()) {
@@ -140,6 +160,10 @@ void TCustomTrackEditor::InitControl() {
       SelectClipTrack();
     }
   }
+}
+
+TNotationToolBar* TCustomTrackEditor::NotationToolBar() const {
+  return dynamic_cast<TNotationToolBar*>(Notation_->Toolbar());
 }
 
 int32_t TCustomTrackEditor::GetClipNumber() const {
@@ -156,10 +180,9 @@ void TCustomTrackEditor::ScrollToNote(int32_t key, int32_t tick, bool force) {
   ScrollToTick(tick, force);
   TBarViewWindow* w = Notation_->Window();
   if (!w) return;
-  int32_t row = 127 - key;
-  // Rows in view: from the top row down as far as the pane is high.
-  int32_t rows = Notation_->VertZoom() > 0 ? static_cast<int32_t>(w->height() / Notation_->VertZoom()) : 0;
-  if (force || row < w->TopRow() || row >= w->TopRow() + rows) w->SetTopRow(row);
+  auto* notes = dynamic_cast<TCustomNotationWindow*>(w);
+  bool inView = notes && key <= notes->TopNote() && key >= notes->BottomNote();
+  if (force || !inView) w->SetTopRow(127 - key);
 }
 
 void TCustomTrackEditor::CancelGestures() {

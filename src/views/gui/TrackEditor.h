@@ -10,6 +10,7 @@ class QSplitter;
 class TNotationView;
 class TControllerView;
 class TSequencerViewPort;
+class TNotationToolBar;
 
 class TCustomTrackEditor : public TSequencerControl {
   Q_OBJECT
@@ -21,6 +22,7 @@ class TCustomTrackEditor : public TSequencerControl {
   TControllerView* ControllerView() const { return Controller_; }
   QSplitter* Splitter() const { return Splitter_; }
   int32_t ScrollGuard() const { return ScrollGuard_; }
+  TNotationToolBar* NotationToolBar() const;
   // Set by the clip-editor window before InitControl.
   int32_t ClipNumberToShow = -1;
 
