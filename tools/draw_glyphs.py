@@ -5,7 +5,8 @@ Run from the source root: python3 tools/draw_glyphs.py
 Writes resources/bitmaps/SEQT_*.png (22 x 22, a few flat colours on the
 grey key colour that the tool bar draws as transparent) and
 resources/bitmaps/TRANSPORT_*.png (40 x 40 with alpha, shown at half size so
-they stay sharp on 2x screens). Only the standard library is used.
+they stay sharp on 2x screens) and resources/bitmaps/ZOOM_*.png (18 x 18 with
+alpha, the view ports' zoom buttons). Only the standard library is used.
 """
 import math
 import os
@@ -279,6 +280,29 @@ TRANSPORT = [
 ]
 
 
+# ---- 18 x 18 zoom glyphs of the view ports' scroll bars --------------------
+
+def magnifier(plus):
+    # A lens ring with a handle to the lower right and a sign inside.
+    def lens(x, y):
+        d = (x - 7.5) ** 2 + (y - 7.5) ** 2
+        return 4.2 ** 2 <= d <= 5.8 ** 2
+    def handle(x, y):
+        u, v = x - y, x + y
+        return abs(u) <= 1.6 and 23.0 <= v <= 31.5
+    def sign(x, y):
+        bar = 5.0 <= x <= 10.0 and 6.8 <= y <= 8.2
+        post = 6.8 <= x <= 8.2 and 5.0 <= y <= 10.0
+        return bar or (plus and post)
+    return [lens, handle, sign]
+
+
+ZOOM = [
+    ("ZOOM_IN", magnifier(True)),
+    ("ZOOM_OUT", magnifier(False)),
+]
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     for name, draw in SEQT:
@@ -287,6 +311,8 @@ def main():
         write_png(os.path.join(OUT, name + ".png"), 22, 22, g.p, False)
     for name, shapes, colour in TRANSPORT:
         write_png(os.path.join(OUT, name + ".png"), 40, 40, shape_image(shapes, colour), True)
+    for name, shapes in ZOOM:
+        write_png(os.path.join(OUT, name + ".png"), 18, 18, shape_image(shapes, BLACK, size=18), True)
 
 
 if __name__ == "__main__":
