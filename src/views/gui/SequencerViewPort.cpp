@@ -8,6 +8,7 @@
 #include "views/LayoutSettings.h"
 #include "views/gui/BarView.h"
 #include "views/gui/ControllerWindow.h"
+#include "views/gui/KeyRecordKeysDlg.h"
 #include "views/gui/NotationLegend.h"
 #include "views/gui/NotationToolBar.h"
 #include "views/gui/NotationWindow.h"
@@ -282,7 +283,9 @@ TViewPortBars TNotationView::MakeBars(QWidget* clientPanel, QWidget* middlePanel
   b.Legend = legend;
   b.Window = window;
   b.InfoBar = new TNotationInfoBar(middlePanel);
-  b.Toolbar = new TNotationToolBar(topPanel);
+  auto* toolbar = new TNotationToolBar(topPanel);
+  toolbar->ShowKeyRecordKeys = [](QWidget* owner) { return ShowKeyRecordKeysDialog(owner); };
+  b.Toolbar = toolbar;
   b.TimeBar = new TBarViewTimeBar(middlePanel);
   return b;
 }

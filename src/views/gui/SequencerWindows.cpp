@@ -1,6 +1,7 @@
 #include "views/gui/SequencerWindows.h"
 
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -202,18 +203,28 @@ void TAForm_ClipEditor::InitWindow() {
   if (LayoutKeysInUse()) {
     switch (CheckedWindowState(ReadLayoutInt(kTrackEditorSection, "WINDOWSTATE", wsNormal, wsNormal, wsFullScreen))) {
       case wsMinimized:
-        setWindowState(Qt::WindowMinimized);
+        StoredState_ = Qt::WindowMinimized;
         break;
       case wsMaximized:
-        setWindowState(Qt::WindowMaximized);
+        StoredState_ = Qt::WindowMaximized;
         break;
       case wsFullScreen:
-        setWindowState(Qt::WindowFullScreen);
+        StoredState_ = Qt::WindowFullScreen;
         break;
       default:
-        setWindowState(Qt::WindowNoState);
+        StoredState_ = Qt::WindowNoState;
         break;
     }
+    setWindowState(StoredState_);
+  }
+}
+
+void TAForm_ClipEditor::showEvent(QShowEvent* e) {
+  TSequencerMDIForm::showEvent(e);
+  // The first placement moves the window; the stored state holds after it.
+  if (StatePending_ && !e->spontaneous()) {
+    StatePending_ = false;
+    if (StoredState_ != Qt::WindowNoState) setWindowState(StoredState_);
   }
 }
 

@@ -111,7 +111,10 @@ class TAForm_ClipEditor : public TSequencerMDIForm {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
   bool Closed_ = false;
+  bool StatePending_ = true;
+  Qt::WindowStates StoredState_ = Qt::WindowNoState;
 };

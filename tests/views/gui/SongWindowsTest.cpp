@@ -2,11 +2,13 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QImage>
+#include <QMenu>
 #include <QPainter>
 
 #include "SongWindowsFixture.h"
 #include "song/TrackClip.h"
 #include "song/TrackList.h"
+#include "views/gui/SequencerViewPort.h"
 #include "views/gui/SequencerWindows.h"
 #include "views/gui/TrackEditor.h"
 
@@ -19,7 +21,8 @@ TEST_F(SongWindows, OpenClipEditorGivesOneWindowPerClip) {
   EXPECT_TRUE(a->isVisible());
   EXPECT_EQ(a->GetClipNumber(), ClipA->ClipId);
   EXPECT_EQ(a->Clip(), ClipA);
-  EXPECT_EQ(a->windowTitle(), "Piano Roll Editor");
+  // The toolbar titles the window after the clip and its track.
+  EXPECT_TRUE(a->windowTitle().startsWith("Piano Roll Editor")) << a->windowTitle().toStdString();
   EXPECT_TRUE(ClipA->Selected == 0) << "the editor takes the selection flag off its clip";
 
   ASSERT_TRUE(Song.Seq->Tracks->OpenClipEditor(ClipA->ClipId));
@@ -87,6 +90,7 @@ TEST_F(SongWindows, AttachingTwiceDeliversEachMessageOnce) {
   TAForm_ClipEditor* editor = Windows->FindClipEditor(*Song.Seq, ClipA->ClipId);
   editor->SetSequencer(Song.Seq.get());
   Pump();
+  port.Tracks = 0;
 
   Song.Seq->PostToAll(WM_SEQ_TRACKS, 0);
   Pump();
@@ -121,7 +125,7 @@ TEST_F(SongWindows, ClipsMenuListsTheOpenEditorsOfTheSong) {
   ASSERT_TRUE(Song.Seq->Tracks->OpenClipEditor(ClipB->ClipId));
   std::unique_ptr<QMenu> two(Windows->BuildClipEditorsMenu(Song.Seq.get(), nullptr));
   ASSERT_EQ(two->actions().size(), 2);
-  EXPECT_EQ(two->actions()[0]->text(), "Piano Roll Editor");
+  EXPECT_EQ(two->actions()[0]->text(), Windows->FindClipEditor(*Song.Seq, ClipA->ClipId)->windowTitle().trimmed());
   EXPECT_EQ(two->actions()[0]->data().toInt(), ClipA->ClipId);
   EXPECT_EQ(two->actions()[1]->data().toInt(), ClipB->ClipId);
 }
