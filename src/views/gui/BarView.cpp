@@ -146,9 +146,9 @@ void TCustomBarView::PaintLoopRange(QPainter& dc) {
 
 void TCustomBarView::HatchClipRange(QPainter& dc, TTrackClip* clip) {
   if (!clip) return;
-  int32_t len = clip->Duration;
+  int64_t len = static_cast<int64_t>(clip->GetEndTime()) - clip->GetStart();
   if (Geo_.ViewEnd <= 0 || Geo_.ViewStart > len) return;
-  int32_t x1 = std::max(0, TickToX(0)), x2 = std::min(width(), TickToX(len));
+  int32_t x1 = std::max(0, TickToX(0)), x2 = std::min(width(), TickToX(static_cast<double>(len)));
   if (x2 > x1) HatchRect(dc, QRect(x1, 0, x2 - x1, height()));
 }
 
@@ -228,6 +228,11 @@ void TBarViewTimeBar::PaintView(QPainter& dc) {
   }
 }
 
+void TBarViewTimeBar::CancelGesture() {
+  DragState = 2;
+  LeftButtonDown = RightButtonDown = false;
+}
+
 void TBarViewTimeBar::mousePressEvent(QMouseEvent* e) {
   if (DragState != 2) return;
   if (e->button() == Qt::LeftButton)
@@ -257,7 +262,7 @@ void TBarViewTimeBar::mouseReleaseEvent(QMouseEvent* e) {
   TSequencer* seq = Sequencer();
   if (!seq || !seq->MeterKeys) return;
   if (MovedSincePress) {
-    if (TTrackClip* clip = GetCurrentClip(); clip && clip->Pattern) clip->Pattern->ClearMarks();
+    if (TTrackClip* clip = GetCurrentClip()) clip->SelectOnly();  // its events are deselected
   } else {
     seq->SetPosition(true, ClickLocateTick(*seq->MeterKeys, PressTickF, left));
   }
@@ -293,9 +298,11 @@ void TSeqPosControl::mouseMoveEvent(QMouseEvent* e) {
   if (seq->IsPlaying() || seq->Recording) return;
   double d = e->position().x() - DragOrigin_;
   if (d == 0) return;
+  QPointF at(x() + e->position().x(), y() + e->position().y());  // the mouse on the view
   seq->SetPosition(true, MarkerDragTarget(seq->SongPosition(), d, View_->TicksPerPixel(), seq->GetMaxTicks()));
+  // The marker follows at once, so the next move is measured from its new place.
+  View_->PositionChanged();
   if (Tag_ > 0) {
-    QPointF at(x() + e->position().x(), e->position().y() + y());
     QMouseEvent moved(QEvent::MouseMove, at, View_->mapToGlobal(at), Qt::NoButton, e->buttons(), e->modifiers());
     View_->mouseMoveEvent(&moved);
   }

@@ -109,6 +109,8 @@ class TBarViewTimeBar : public TCustomBarView {
   void SetCaption(const std::string& text);
   const std::string& Caption() const { return Caption_; }
   void PaintView(QPainter& dc) override;
+  // A loop drag just stops where it is; the loop it set stays.
+  void CancelGesture() override;
 
  protected:
   void mousePressEvent(QMouseEvent* e) override;

@@ -81,6 +81,9 @@ void TSequencerControl::SequencerMessage(int32_t message, int32_t lParam) {
     case WM_SEQ_DATA: DataChanged(); break;
     case WM_SEQ_POSITION: PositionChanged(); break;
     case WM_SEQ_TRACKS: TracksChanged(); break;
+    // A gesture must not go on over a song that was replaced under it.
+    case WM_SEQ_CLEARED:
+    case WM_SEQ_LOADED: CancelGesture(); break;
     default: break;
   }
 }

@@ -34,7 +34,8 @@ class TSequencerControl : public QWidget, public TSequencerView {
   virtual void LoopChanged();
   virtual void SettingsChanged();
   virtual void InitControl() { update(); }
-  // A gesture in progress is ended without committing (undo/redo, song change, lost mouse).
+  // A gesture in progress is ended without committing (undo/redo, song change, lost mouse);
+  // also called when the song is cleared or replaced. Does nothing when no gesture runs.
   virtual void CancelGesture() {}
 
   void SetClipNumber(int32_t n);
