@@ -2,7 +2,12 @@
 // tree helpers, and dispatch details (start offsets, track time offsets).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "../sequencer/SeqTestSupport.h"
+#include "base/GlobalSettings.h"
 
 TEST(TrackMaster, TimeSelectionAndZoomClamps) {
   TSongHarness h;
@@ -134,4 +139,28 @@ TEST(TrackMaster, ChangeTpqnKeepsEveryTimeInMilliseconds) {
   EXPECT_EQ(c->Pattern->GetEvent(c->Pattern->Count() - 1)->Time, 4 * 150);
   EXPECT_EQ(h.Seq->TempoList->GetEvent(1)->Time, 3840);
   EXPECT_DOUBLE_EQ(h.Seq->TicksToTempoTime(c->PatternStart + 480), before);
+}
+
+// The draw-note flags live in the global settings: a new song reads them, the setters write them.
+TEST(TrackMaster, DrawNoteFlagsFollowTheGlobalSettings) {
+  char tmpl[] = "/tmp/zarvo-drawflags-XXXXXX";
+  const std::string dir = ::mkdtemp(tmpl);
+  OpenGlobalIni(dir + "/Zarvo_L.ini");
+  WriteGlobalBool("SEQ", "ADJUSTDRAWNOTELEN", false);
+  {
+    TSongHarness h;
+    TTrackMaster& tm = *h.Seq->TrackMaster;
+    EXPECT_EQ(tm.AdjustDrawNoteLen, 0);
+    EXPECT_EQ(tm.AdjustDrawNoteLenSnap, 1);  // missing key: on
+    tm.SetAdjustDrawNoteLen(true);
+    tm.SetAdjustDrawNoteLenSnap(false);
+    for (auto [ticks, expect] : {std::pair{77, 77}, std::pair{0, 77}, std::pair{-5, 77}, std::pair{1, 1}}) {
+      tm.SetDrawLength(ticks);
+      EXPECT_EQ(tm.DrawNoteLength, expect) << ticks;
+    }
+  }
+  EXPECT_TRUE(ReadGlobalBool("SEQ", "ADJUSTDRAWNOTELEN", false));
+  EXPECT_FALSE(ReadGlobalBool("SEQ", "ADJUSTDRAWNOTELENSNAP", true));
+  CloseGlobalIni();
+  std::filesystem::remove_all(dir);
 }

@@ -182,6 +182,74 @@ TEST_F(NotationEdit, CancelledGestureClosesItsEditAndPutsTheNoteBack) {
   EXPECT_EQ(Bytes(), before);
 }
 
+TEST_F(NotationEdit, EraseDragTakesTheNotesItPassesInOneStep) {
+  for (int t : {720, 960}) {
+    TEventRecord* e = NewEvent();
+    e->EventType = 0x90, e->Time = t, e->Data1 = 60, e->Data2 = 90, e->Length = 120;
+    Clip->Pattern->AddSorted(e);
+  }
+  Clip->Pattern->NotesChanged();
+  Roll.SetEditMode(emErase);
+  const std::vector<uint8_t> before = Bytes();
+  const int steps = Song.Seq->UndoManager->Count();
+  // Starting off a note erases nothing, even over notes.
+  Press(At(300, 60));
+  Move(At(540, 60));
+  Move(At(780, 60));
+  Release(At(780, 60));
+  ExpectClosed();
+  EXPECT_EQ(Notes().size(), 3u);
+  EXPECT_EQ(Song.Seq->UndoManager->Count(), steps);
+  // Starting on one: it and every note passed with the button held.
+  Press(At(540, 60));
+  Move(At(780, 60));
+  Move(At(1010, 61), Qt::NoButton);  // not held: kept
+  Move(At(1010, 60), Qt::NoButton);
+  Release(At(1010, 60));
+  ExpectClosed();
+  EXPECT_EQ(Notes(), (std::vector<std::tuple<int, int, int>>{{960, 60, 120}}));
+  EXPECT_EQ(Song.Seq->UndoManager->Count(), steps + 1);
+  EXPECT_EQ(LastCaption(), "Erase Notes");
+  ASSERT_TRUE(Song.Seq->Undo());
+  EXPECT_EQ(Bytes(), before);
+}
+
+TEST_F(NotationEdit, ControlDragSelectsTheRectanglesNotesShiftDragOnlyTheTime) {
+  for (auto [t, k] : {std::pair{720, 62}, std::pair{960, 70}}) {
+    TEventRecord* e = NewEvent();
+    e->EventType = 0x90, e->Time = t, e->Data1 = k, e->Data2 = 90, e->Length = 60;
+    Clip->Pattern->AddSorted(e);
+  }
+  Clip->Pattern->NotesChanged();
+  auto selected = [&] {
+    std::vector<int> v;
+    for (int i = 0; i < Clip->Pattern->Count(); ++i) {
+      const TEventRecord* e = Clip->Pattern->GetEvent(i);
+      if (e->EventType == 0x90 && e->Selected) v.push_back(e->Data1);
+    }
+    return v;
+  };
+  Roll.SetEditMode(emDraw);
+  const int steps = Song.Seq->UndoManager->Count();
+  Press(At(400, 59), Qt::LeftButton, Qt::ControlModifier);
+  Move(At(600, 61));
+  Move(At(1080, 63));
+  Release(At(1080, 63), Qt::LeftButton, Qt::ControlModifier);
+  EXPECT_EQ(selected(), (std::vector<int>{60, 62}));  // 70 lies above the rectangle
+  EXPECT_TRUE(Clip->HasSelectedEvents);
+  EXPECT_LE(Song.Seq->LoopStart, 480);
+  EXPECT_GT(Song.Seq->LoopEnd, 960);  // the time range covers the rectangle
+  Press(At(100, 75), Qt::LeftButton, Qt::ShiftModifier);
+  Move(At(1200, 40));
+  Release(At(1200, 40), Qt::LeftButton, Qt::ShiftModifier);
+  EXPECT_TRUE(selected().empty());
+  EXPECT_LE(Song.Seq->LoopStart, 120);
+  EXPECT_GT(Song.Seq->LoopEnd, 1080);
+  EXPECT_EQ(Song.Seq->UndoManager->Count(), steps);  // selecting edits nothing
+  EXPECT_EQ(Notes().size(), 3u);
+  ExpectClosed();
+}
+
 TEST_F(NotationEdit, NoteIsPaintedInItsRectangle) {
   Song.Seq->LoopStart = 1600;  // the loop range is painted inverted: kept off the note
   Song.Seq->LoopEnd = 1800;
