@@ -47,15 +47,19 @@ int32_t TLegendGeometry::BottomNote() const {
   return std::max(kBottomNote, RoundEven(TopNote - visible));
 }
 
-int32_t TLegendGeometry::RowTop(int32_t note) const { return RoundEven((TopNote - note) * RowHeight); }
+// Halves round up here, as the note area rounds its rows.
+int32_t TLegendGeometry::RowTop(int32_t note) const {
+  return static_cast<int32_t>(std::floor(std::clamp((TopNote - note) * RowHeight, -1.0e7, 1.0e7) + 0.5));
+}
 
 // The next row's top, so rows tile without gaps at fractional heights.
 int32_t TLegendGeometry::RowBottom(int32_t note) const { return RowTop(note - 1); }
 
 int32_t TLegendGeometry::PitchAtY(int32_t y) const {
+  // The row drawn over the pixel: rows start at their rounded tops.
   const double h = RowHeight > 0 ? RowHeight : 1.0;
-  const double rows = std::trunc(std::clamp(y / h, -1.0e6, 1.0e6));
-  return std::clamp(TopNote - static_cast<int32_t>(rows), kBottomNote, kTopNote);
+  const double row = std::ceil(std::clamp((y + 0.5) / h, -1.0e6, 1.0e6)) - 1;
+  return std::clamp(TopNote - static_cast<int32_t>(row), kBottomNote, kTopNote);
 }
 
 TRect TLegendGeometry::BlackKeyRect(int32_t note) const {

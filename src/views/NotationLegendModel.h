@@ -43,10 +43,10 @@ struct TLegendGeometry {
 
   // Round(top note - visible rows), at least -24.
   int32_t BottomNote() const;
-  // Row edges of a note: y accumulates the row height from the top note, rounded.
+  // Row edges of a note: y accumulates the row height from the top note, rounded as the note area does.
   int32_t RowTop(int32_t note) const;
   int32_t RowBottom(int32_t note) const;
-  // top note - Trunc(y / row height), kept within -24..127.
+  // The pitch of the row drawn over pixel y, kept within -24..127.
   int32_t PitchAtY(int32_t y) const;
   // The black key's rectangle of a row (row height > 5 only; empty otherwise).
   TRect BlackKeyRect(int32_t note) const;

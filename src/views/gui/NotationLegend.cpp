@@ -57,7 +57,7 @@ const QFont& FontFor(double rowHeight) {
 }
 }  // namespace
 
-TNotationLegend::TNotationLegend(QWidget* parent) : TBarViewWindow(parent) {
+TNotationLegend::TNotationLegend(QWidget* parent) : TCustomNotationWindow(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
 }
@@ -68,16 +68,24 @@ TNotationLegend::~TNotationLegend() {
 }
 
 TLegendGeometry TNotationLegend::LegendGeometry() const {
+  TNotationRows rows = Rows();
+  rows.RowHeight = ZoomY();
+  rows.TopRow = TopRow();
+  rows.Height = height();
+  rows.Recompute();
   TLegendGeometry g;
-  g.TopNote = TopNoteOfRow(TopRow() < 0 ? 0 : TopRow());
-  g.RowHeight = (std::isfinite(ZoomY()) && ZoomY() > 0) ? ZoomY() : 1.0;
+  g.TopNote = rows.TopNote;
+  g.RowHeight = rows.RowHeight;
   g.Height = height();
   g.Width = width();
   return g;
 }
 
 int32_t TNotationLegend::MarkedKey() const {
-  return legend::MarkedKey(static_cast<bool>(NoteAreaPitch), NoteAreaPitch ? NoteAreaPitch() : 0);
+  if (MouseOver_) return legend::MarkedKey(true, PitchUnderMouse());
+  if (NoteAreaPitch) return legend::MarkedKey(true, NoteAreaPitch());
+  if (auto* area = dynamic_cast<const TCustomNotationWindow*>(Partner)) return legend::MarkedKey(true, area->PitchUnderMouse());
+  return legend::MarkedKey(false, 0);
 }
 
 TSequencerTrack* TNotationLegend::CurrentTrack() {
@@ -92,10 +100,9 @@ TSequencerTrack* TNotationLegend::SoundingTrack() {
 }
 
 void TNotationLegend::mousePressEvent(QMouseEvent* e) {
-  TBarViewWindow::mousePressEvent(e);
-  Pitch_ = LegendGeometry().PitchAtY(static_cast<int32_t>(e->position().y()));
+  TCustomNotationWindow::mousePressEvent(e);
   TSequencerTrack* track = CurrentTrack();
-  const int32_t key = Audition_.Press(e->button() == Qt::LeftButton, Pitch_, track != nullptr);
+  const int32_t key = Audition_.Press(e->button() == Qt::LeftButton, PitchUnderMouse(), track != nullptr);
   if (key != kNoKey && track) {
     SoundingTrackId_ = track->TrackId();
     track->NoteOn(key, 100, 0);
@@ -103,18 +110,24 @@ void TNotationLegend::mousePressEvent(QMouseEvent* e) {
 }
 
 void TNotationLegend::mouseMoveEvent(QMouseEvent* e) {
-  TBarViewWindow::mouseMoveEvent(e);
-  Pitch_ = LegendGeometry().PitchAtY(static_cast<int32_t>(e->position().y()));
-  if (SetNoteAreaPitch) SetNoteAreaPitch(Pitch_);
+  TCustomNotationWindow::mouseMoveEvent(e);
+  MouseOver_ = true;
+  if (SetNoteAreaPitch) SetNoteAreaPitch(PitchUnderMouse());
   update();
 }
 
 void TNotationLegend::mouseReleaseEvent(QMouseEvent* e) {
-  TBarViewWindow::mouseReleaseEvent(e);
+  TCustomNotationWindow::mouseReleaseEvent(e);
   TSequencerTrack* track = SoundingTrack();
   const int32_t key = Audition_.Release(e->button() == Qt::LeftButton, track != nullptr);
   if (e->button() == Qt::LeftButton) SoundingTrackId_ = -1;
   if (key != kNoKey && track) track->NoteOff(key);
+}
+
+void TNotationLegend::leaveEvent(QEvent* e) {
+  TCustomNotationWindow::leaveEvent(e);
+  MouseOver_ = false;
+  update();
 }
 
 void TNotationLegend::CancelGesture() {

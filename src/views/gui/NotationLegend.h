@@ -6,9 +6,9 @@
 #include <functional>
 
 #include "views/NotationLegendModel.h"
-#include "views/gui/BarView.h"
+#include "views/gui/NotationWindow.h"
 
-class TNotationLegend : public TBarViewWindow {
+class TNotationLegend : public TCustomNotationWindow {
   Q_OBJECT
  public:
   explicit TNotationLegend(QWidget* parent = nullptr);
@@ -16,14 +16,14 @@ class TNotationLegend : public TBarViewWindow {
 
   // The rows as the note area lays them out (top row and row height of this view).
   legend::TLegendGeometry LegendGeometry() const;
-  // The pitch under the mouse of the last mouse event, -24..127.
-  int32_t PitchUnderMouse() const { return Pitch_; }
   int32_t SoundingKey() const { return Audition_.SoundingKey(); }
-  // The key marked now (the note area's pitch under the mouse, 60 without one).
+  // The key marked now: while the mouse moves over the legend its own pitch,
+  // else the note area's pitch under the mouse (60 without a note area).
   int32_t MarkedKey() const;
 
-  // The note area's pitch under the mouse: read to mark the key, written while
-  // the mouse moves over the legend. Set by whoever links the legend to its note area.
+  // The note area's pitch under the mouse: read to mark the key (without it the
+  // partner pane's is read when it is a note area), and told while the mouse moves
+  // over the legend.
   std::function<int32_t()> NoteAreaPitch;
   std::function<void(int32_t)> SetNoteAreaPitch;
 
@@ -35,6 +35,7 @@ class TNotationLegend : public TBarViewWindow {
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
+  void leaveEvent(QEvent* e) override;
 
  private:
   TSequencerTrack* CurrentTrack();
@@ -45,5 +46,5 @@ class TNotationLegend : public TBarViewWindow {
 
   legend::TLegendAudition Audition_;
   int32_t SoundingTrackId_ = -1;  // re-found at release: the track may be gone by then
-  int32_t Pitch_ = legend::kDefaultMarkedKey;
+  bool MouseOver_ = false;
 };

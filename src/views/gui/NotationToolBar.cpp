@@ -14,6 +14,8 @@
 #include "song/TrackClip.h"
 #include "ui/gui/GraphicsX.h"
 #include "ui/gui/QuickButtons.h"
+#include "views/gui/ControllerWindow.h"
+#include "views/gui/KeyRecordKeysDlg.h"
 #include "views/NotationLegendModel.h"
 
 using namespace notebar;
@@ -239,15 +241,25 @@ void TNotationToolBar::NumberChanged() {
 }
 
 void TNotationToolBar::PassTypeToLanes() {
-  if (!SetLaneEventType) return;
-  for (TCustomBarView* lane : ControllerWindows)
-    if (lane) SetLaneEventType(lane, CurrentEventType());
+  const int32_t type = CurrentEventType();
+  for (TCustomBarView* lane : ControllerWindows) {
+    if (!lane) continue;
+    if (SetLaneEventType)
+      SetLaneEventType(lane, type);
+    else if (auto* c = dynamic_cast<TCustomControllerWindow*>(lane))
+      c->SetEventType(type);
+  }
 }
 
 void TNotationToolBar::PassNumberToLanes() {
-  if (!SetLaneEventNumber) return;
-  for (TCustomBarView* lane : ControllerWindows)
-    if (lane) SetLaneEventNumber(lane, CurrentControllerNumber());
+  const int32_t number = CurrentControllerNumber();
+  for (TCustomBarView* lane : ControllerWindows) {
+    if (!lane) continue;
+    if (SetLaneEventNumber)
+      SetLaneEventNumber(lane, number);
+    else if (auto* c = dynamic_cast<TCustomControllerWindow*>(lane))
+      c->SetEventNumber(number);
+  }
 }
 
 // ---- menus and buttons -----------------------------------------------------------------
@@ -281,7 +293,10 @@ void TNotationToolBar::KeyRecordItem(int32_t tag) {
   if (ApplyKeyRecordItem(tag, o)) {
     SaveKeyRecordOptions(o);
   } else if (tag == krControlKeys) {
-    if (ShowKeyRecordKeys) ShowKeyRecordKeys(this);
+    if (ShowKeyRecordKeys)
+      ShowKeyRecordKeys(this);
+    else
+      ShowKeyRecordKeysDialog(this);
   } else if (tag == krResetTranspose) {
     TTrackClip* clip = GetCurrentClip();
     TSequencer* seq = Sequencer();

@@ -37,9 +37,10 @@ class TNotationToolBar : public TBarViewToolbar {
   // Links set by the view port (not owned).
   QWidget* TitleWindow = nullptr;
   std::array<TCustomBarView*, 2> ControllerWindows{};
-  // How a controller lane takes its event type and number.
+  // How a controller lane takes its event type and number; without them a
+  // controller window takes them itself and any other pane is left alone.
   std::function<void(TCustomBarView*, int32_t)> SetLaneEventType, SetLaneEventNumber;
-  // Opens the key-record keys dialog modally; none: the item does nothing.
+  // Opens the key-record keys dialog modally; without it the program's dialog opens.
   std::function<bool(QWidget*)> ShowKeyRecordKeys;
 
   // The controls (owned by the toolbar as Qt children).

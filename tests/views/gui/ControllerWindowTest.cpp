@@ -152,14 +152,12 @@ TEST_F(ControllerLane, EachGestureIsOneUndoStepThatUndoesToTheByte) {
 
 TEST_F(ControllerLane, ShiftDragSelectsTheLoopWithoutAnEdit) {
   W.SetEventNumber(7);
-  const auto before = S.Bytes();
   RunGesture(W, {{TMouseStep::Press, 300, 50}, {TMouseStep::Move, 500, 50}, {TMouseStep::Release, 500, 50}},
              Qt::RightButton, Qt::ShiftModifier);
   EXPECT_EQ(S.Song.Seq->LoopStart, 300);
   EXPECT_EQ(S.Song.Seq->LoopEnd, 500);
   EXPECT_EQ(S.Steps(), 0);
   EXPECT_EQ(Events(0xB0), TRows{});
-  (void)before;
 }
 
 TEST_F(ControllerLane, AGestureCutShortClosesItsEditAndUndoStep) {
@@ -204,6 +202,34 @@ TEST_F(ControllerLane, AGestureCutShortClosesItsEditAndUndoStep) {
     EXPECT_EQ(S.Bytes(), before);
     Clip->Pattern->Clear();
   }
+}
+
+TEST_F(ControllerLane, AnUndoInsideAGestureLeavesNothingDangling) {
+  W.SetEventNumber(7);
+  RunGesture(W, {{TMouseStep::Press, 300, 40}, {TMouseStep::Release, 300, 40}});
+  ASSERT_EQ(S.Steps(), 1);
+  RunGesture(W, {{TMouseStep::Press, 400, 40}, {TMouseStep::Move, 420, 60}});
+  ASSERT_TRUE(S.Song.Seq->Undo());  // restores the clip under the running stroke
+  RunGesture(W, {{TMouseStep::Move, 440, 60}, {TMouseStep::Release, 440, 60}});
+  EXPECT_FALSE(W.GestureOpen());
+  EXPECT_EQ(S.EditNest(), 0);
+  EXPECT_EQ(Clip->Pattern->UpdateCount, 0);
+}
+
+TEST_F(ControllerLane, NothingIsEditedWhileRecording) {
+  W.SetEventNumber(7);
+  S.Song.Seq->Playing = 1;
+  S.Song.Seq->Recording = 1;
+  const auto before = S.Bytes();
+  for (int32_t mode : {emDraw, emErase, emLine}) {
+    W.SetEditMode(mode);
+    RunGesture(W, {{TMouseStep::Press, 300, 40}, {TMouseStep::Move, 330, 60}, {TMouseStep::Release, 330, 60}});
+    EXPECT_EQ(S.Steps(), 0) << mode;
+    EXPECT_EQ(S.EditNest(), 0) << mode;
+  }
+  S.Song.Seq->Recording = 0;
+  S.Song.Seq->Playing = 0;
+  EXPECT_EQ(S.Bytes(), before);
 }
 
 TEST_F(ControllerLane, WithoutAClipTheMouseEditsNothing) {
@@ -252,7 +278,7 @@ TEST_F(ControllerLane, PaintsBarsAtTheirHeights) {
                                      {301, 200, false}};
   for (const Probe& p : probes)
     EXPECT_EQ(img.pixelColor(p.X, p.Y) == note, p.Bar) << p.X << "," << p.Y;
-  img.save(QString(ZARVO_TEST_OUTPUT) + "/controller-lane.png");
+  SaveShot(img, "controller-lane.png");
 }
 
 TEST_F(ControllerLane, LegendLabelsFollowTheType) {

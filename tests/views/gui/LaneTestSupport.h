@@ -2,6 +2,8 @@
 // Mouse gestures and whole-song bytes for the controller lane and tempo editor tests.
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QImage>
 #include <QMouseEvent>
 #include <QWidget>
 #include <unistd.h>
@@ -66,3 +68,9 @@ class TLaneSong {
   }
   int EditNest() { return Song.Seq->EditGuard->NestCount(); }
 };
+
+// Keeps a rendering in the test output folder for a look by eye.
+inline void SaveShot(const QImage& img, const char* name) {
+  QDir().mkpath(ZARVO_TEST_OUTPUT);
+  img.save(QString(ZARVO_TEST_OUTPUT) + "/" + name);
+}

@@ -19,6 +19,7 @@ class NotationLegendTest : public ::testing::Test {
     Legend.SetClipNumber(Clip->ClipId);
     Legend.SetZoomY(12.0);
     Legend.SetTopRow(0);
+    H.Engine.Sent.clear();
   }
   void UseCard() {
     Card = H.Synth.AddCard(7);
@@ -29,7 +30,8 @@ class NotationLegendTest : public ::testing::Test {
   int RowY(int note) const { return Legend.LegendGeometry().RowTop(note) + 6; }
   std::vector<std::pair<int, int>> NotesSent() const {
     std::vector<std::pair<int, int>> out;
-    for (const TSentMidi& m : H.Engine.Sent) out.emplace_back(m.Status(), m.Data1());
+    for (const TSentMidi& m : H.Engine.Sent)
+      if (m.Status() == 0x90 || m.Status() == 0x80) out.emplace_back(m.Status(), m.Data1());
     return out;
   }
   QImage Render() {
@@ -66,8 +68,8 @@ TEST_F(NotationLegendTest, RightButtonSoundsNothing) {
 
 TEST_F(NotationLegendTest, RowsBelowNoteZeroNeverReachTheCard) {
   UseCard();
-  Legend.SetTopRow(130);  // note -3 at the top
-  ASSERT_EQ(Legend.LegendGeometry().TopNote, -3);
+  Legend.SetTopRow(120);  // note 7 at the top
+  ASSERT_EQ(Legend.LegendGeometry().TopNote, 7);
   QTest::mousePress(&Legend, Qt::LeftButton, {}, QPoint(10, RowY(-5)));
   EXPECT_EQ(Legend.PitchUnderMouse(), -5);
   QTest::mouseRelease(&Legend, Qt::LeftButton, {}, QPoint(10, RowY(-5)));
@@ -91,7 +93,9 @@ TEST_F(NotationLegendTest, ReleaseAfterTheTrackWentSendsNothingAndCancelSilences
   Track->SetTrackId(id);
   QTest::mousePress(&Legend, Qt::LeftButton, {}, QPoint(10, RowY(125)));
   Legend.CancelGesture();
-  const std::vector<std::pair<int, int>> tail(NotesSent().end() - 2, NotesSent().end());
+  const auto sent = NotesSent();
+  ASSERT_GE(sent.size(), 2u);
+  const std::vector<std::pair<int, int>> tail(sent.end() - 2, sent.end());
   EXPECT_EQ(tail, (std::vector<std::pair<int, int>>{{0x90, 125}, {0x80, 125}}));
 }
 

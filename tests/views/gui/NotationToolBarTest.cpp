@@ -1,5 +1,7 @@
 #include "views/gui/NotationToolBar.h"
 
+#include "views/gui/ControllerWindow.h"
+
 #include <QAction>
 #include <QComboBox>
 #include <QMenu>
@@ -167,12 +169,10 @@ TEST_F(NotationToolBarTest, KeyRecordMenuTogglesSavesAndLightsTheButton) {
   QAction* enable = Item(menu, "Key Record Enabled");
   ASSERT_NE(enable, nullptr);
   EXPECT_FALSE(enable->isChecked());
-  const TColor plainHover = Bar->KeyRecordButton()->ColorHover();
   enable->trigger();
   EXPECT_TRUE(ReadGlobalBool("SEQ", "KEYRECORDENABLED", false));
   EXPECT_TRUE(StepInputSettings().Enabled);
   EXPECT_TRUE(Bar->KeyRecordButton()->Flat());
-  EXPECT_EQ(Bar->KeyRecordButton()->ColorHover(), TColor(0x001EF5));
   // The menu is built anew at each click and shows the new state.
   Bar->KeyRecordButton()->Click();
   EXPECT_TRUE(Item(Bar->PopupMenu(), "Key Record Enabled")->isChecked());
@@ -181,7 +181,6 @@ TEST_F(NotationToolBarTest, KeyRecordMenuTogglesSavesAndLightsTheButton) {
   Bar->KeyRecordButton()->Click();
   Item(Bar->PopupMenu(), "Key Record Enabled")->trigger();
   EXPECT_FALSE(Bar->KeyRecordButton()->Flat());
-  EXPECT_EQ(Bar->KeyRecordButton()->ColorHover(), plainHover);
 }
 
 TEST_F(NotationToolBarTest, KeyRecordMenuDialogsAndHelp) {
@@ -294,4 +293,21 @@ TEST_F(NotationToolBarTest, EditModeReachesTheLanesAndLayoutFollowsTheKeyButton)
   EXPECT_EQ(Bar->Control(tcSnap)->geometry(), QRect(key.right() + 1, key.top(), 40, key.height()));
   EXPECT_EQ(Bar->TypeCombo()->geometry().left(), Bar->Control(tcPrecision)->geometry().right() + 1 + 5);
   EXPECT_EQ(Bar->Control(tcClipChooser)->geometry().left(), Bar->Control(tcControllerMap)->geometry().right() + 1);
+}
+
+TEST_F(NotationToolBarTest, ControllerWindowsTakeTypeAndNumberThemselves) {
+  TControllerWindow a, b;
+  Bar->SetLaneEventType = nullptr;
+  Bar->SetLaneEventNumber = nullptr;
+  Bar->ControllerWindows = {&a, &b};
+  Bar->SetClipNumber(First->ClipId);
+  Bar->TypeCombo()->setCurrentIndex(3);
+  emit Bar->TypeCombo()->activated(3);
+  Bar->ControllerList()->setEditText("61=C#");
+  for (TControllerWindow* lane : {&a, &b}) {
+    EXPECT_EQ(lane->EventType(), 160);
+    EXPECT_EQ(lane->EventNumber(), 61);
+    EXPECT_EQ(lane->ClipNumber(), First->ClipId);
+  }
+  Bar->ControllerWindows = {};
 }

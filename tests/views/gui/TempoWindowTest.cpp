@@ -177,6 +177,31 @@ TEST_F(TempoEditor, AGestureCutShortClosesItsEditAndUndoStep) {
   }
 }
 
+TEST_F(TempoEditor, NothingIsEditedWhileRecording) {
+  S.Song.Seq->Playing = 1;
+  S.Song.Seq->Recording = 1;
+  const auto before = S.Bytes();
+  for (int32_t mode : {emDraw, emErase, emLine}) {
+    W.SetEditMode(mode);
+    RunGesture(W, {{TMouseStep::Press, 0, 40}, {TMouseStep::Move, 330, 60}, {TMouseStep::Release, 330, 60}});
+    EXPECT_EQ(S.Steps(), 0) << mode;
+    EXPECT_EQ(S.EditNest(), 0) << mode;
+  }
+  S.Song.Seq->Recording = 0;
+  S.Song.Seq->Playing = 0;
+  EXPECT_EQ(S.Bytes(), before);
+}
+
+TEST_F(TempoEditor, ShiftDragSelectsWholeBeatsWithTheLeftButton) {
+  const TTempos before = Tempos();
+  RunGesture(W, {{TMouseStep::Press, 130, 50}, {TMouseStep::Move, 500, 50}, {TMouseStep::Release, 500, 50}},
+             Qt::LeftButton, Qt::ShiftModifier);
+  EXPECT_EQ(S.Song.Seq->LoopStart, 120);
+  EXPECT_EQ(S.Song.Seq->LoopEnd, 479);
+  EXPECT_EQ(S.Steps(), 0);
+  EXPECT_EQ(Tempos(), before);
+}
+
 TEST_F(TempoEditor, InfoBarShowsBpmUnderTheMouse) {
   TTempoInfoBar info;
   W.SetInfoBar(&info);
@@ -201,7 +226,7 @@ TEST_F(TempoEditor, PaintsTheStepCurve) {
                                      {1090, 196, true}, {200, 196, false}, {620, 136, false}, {200, 150, false}};
   for (const Probe& p : probes)
     EXPECT_EQ(img.pixelColor(p.X, p.Y) == curve, p.OnCurve) << p.X << "," << p.Y;
-  img.save(QString(ZARVO_TEST_OUTPUT) + "/tempo-editor.png");
+  SaveShot(img, "tempo-editor.png");
 }
 
 TEST(TempoToolbar, OffersDrawEraseAndLineOnly) {
