@@ -14,6 +14,9 @@
 TSongWindows::TSongWindows(QWidget* owner) : QObject(owner), Owner_(owner) {}
 
 TSongWindows::~TSongWindows() {
+  // Editors that outlive the list (children of the same owner) must not report to it.
+  for (const auto& e : ClipEditors_)
+    if (e) e->OnClosed = nullptr;
   if (SongWindowLink() == this) SetSongWindowLink(nullptr);
 }
 

@@ -204,3 +204,15 @@ TEST_F(SongWindows, ScreenshotsOfBothWindows) {
     EXPECT_FALSE(QImage(file).isNull());
   }
 }
+
+TEST_F(SongWindows, EditorsOutlivingTheListCloseSafely) {
+  ASSERT_TRUE(Song.Seq->Tracks->OpenClipEditor(ClipA->ClipId));
+  QPointer<TAForm_ClipEditor> editor = Windows->FindClipEditor(*Song.Seq, ClipA->ClipId);
+  // The owner frees the list first, as the main window frees its children in order.
+  delete Windows;
+  Windows = new TSongWindows(Owner.get());
+  ASSERT_FALSE(editor.isNull());
+  editor->close();
+  Pump();
+  EXPECT_TRUE(editor.isNull());
+}
