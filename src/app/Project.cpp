@@ -10,6 +10,7 @@
 #include "rack/Synth.h"
 #include "sampler/SamplerEngine.h"
 #include "sequencer/Sequencer.h"
+#include "song/SongWindowLinks.h"
 #include "sequencer/SequencerSongFile.h"
 #include "song/EventRecord.h"
 #include "song/TrackList.h"
@@ -75,6 +76,7 @@ TCustomDeltaProject::TCustomDeltaProject(TProjectList* projects) : TProject(proj
 
 TCustomDeltaProject::~TCustomDeltaProject() {
   // The project frees its own sequencer (whichever is current), then the synth and the sampler.
+  if (Sequencer_ && SongWindowLink()) SongWindowLink()->SequencerGoing(*Sequencer_);
   Sequencer_.reset();
   // The sampler tells the rack when its banks go: it must not reach a freed rack.
   if (Sampler_) Sampler_->SetSynth(nullptr);

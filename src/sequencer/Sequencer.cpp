@@ -89,6 +89,7 @@ TSequencer::TSequencer(void* owner) {
   MeterKeys = std::make_unique<TMeterKeys>();
   TempoList = std::make_unique<TTempoList>(this);
   Tracks = std::make_unique<TSequencerTrackList>();
+  Tracks->OwnerSequencer = this;
   TrackMaster = std::make_unique<TTrackMaster>(this, Tracks.get());
   Markers = std::make_unique<TMarkers>();
   SysXBanks = std::make_unique<TSysXBanks>();

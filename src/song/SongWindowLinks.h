@@ -18,6 +18,8 @@ class TSongWindowLink {
   virtual bool OpenClipEditor(TSequencer& seq, int32_t clipId) = 0;
   // The clip of the front clip editor, or null.
   virtual TTrackClip* FrontClipEditorClip() = 0;
+  // The sequencer is about to be freed: its windows go first.
+  virtual void SequencerGoing(TSequencer& seq) { (void)seq; }
 };
 void SetSongWindowLink(TSongWindowLink* link);
 TSongWindowLink* SongWindowLink();

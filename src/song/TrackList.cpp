@@ -6,6 +6,7 @@
 #include "song/Pattern.h"
 #include "song/SequencerTrack.h"
 #include "song/SongServices.h"
+#include "song/SongWindowLinks.h"
 #include "song/TrackClip.h"
 
 namespace {
@@ -154,4 +155,10 @@ void TSequencerTrackList::AllPatternsChanged() {
 
 void TSequencerTrackList::PurgeUnusedPatterns() {
   if (TPatternList* pool = Pool()) pool->DeleteUnusedPatterns();
+}
+
+bool TSequencerTrackList::OpenClipEditor(int32_t clipId) {
+  TSongWindowLink* link = SongWindowLink();
+  if (!link || !OwnerSequencer) return false;
+  return link->OpenClipEditor(*OwnerSequencer, clipId);
 }

@@ -6,6 +6,7 @@
 
 #include "song/SequencerList.h"
 
+class TSequencer;
 class TSequencerTrack;
 class TSynthCardLink;
 
@@ -21,6 +22,12 @@ class TSequencerTrackList : public TCustomSequencerList {
   TSequencerTrack* FindByOutput(const TSynthCardLink* card, int channel) const;
   // Copies of every track of source (events and names too), sorted by id. The copies are owned by the caller's tree.
   virtual void AssignTracks(const TSequencerTrackList& source);
+
+  // The sequencer that owns the list (set by it); the clip editors open on it.
+  TSequencer* OwnerSequencer = nullptr;
+  // Shows the clip editor of the clip (reusing an open one) through the window
+  // link; false without a link, an owner or when no editor opened.
+  bool OpenClipEditor(int32_t clipId);
 
   void ApplyOutputs();
   void ApplyAll();

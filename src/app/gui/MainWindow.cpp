@@ -40,6 +40,9 @@
 #include "dialogs/gui/DialogConventions.h"
 #include "dialogs/gui/QtSequencerDialogs.h"
 #include "dialogs/gui/QtSnapDialogs.h"
+#include "song/SongWindowLinks.h"
+#include "views/LayoutSettings.h"
+#include "views/gui/SongWindows.h"
 #include "synthesis/SampleReaders.h"
 #include "audio/WavePlayBuffer.h"
 #include "engine/gui/SoundSetupDialogs.h"
@@ -130,6 +133,10 @@ TAAForm_Main::TAAForm_Main(const QStringList& arguments) : Arguments_(arguments)
   ResetPending = false;
   Destroying = false;
   Wired = false;
+  SongWindows_ = new TSongWindows(this);
+  SetSongWindowLink(SongWindows_);
+  SetLayoutOptionsSource([] { return TLayoutOptions{GlobalApp != nullptr, GlobalApp && GlobalApp->RememberLayout}; });
+  ActiveFormEditMessage = [this](int32_t message) { return SongWindows_->FrontEditMessage(message); };
   BuildMenus();
   BuildTransportBar();
   setCentralWidget(new QWidget(this));
@@ -310,6 +317,7 @@ void TAAForm_Main::WireMainWindow() {
   WireFileCommands();
   WireInput();
   StartMainTimer();
+  if (TSequencer* seq = MenuSequencer()) SongWindows_->ShowSequencerWindow(*seq);
 }
 
 bool TAAForm_Main::FormCloseQuery() {

@@ -22,6 +22,7 @@ class TSequencer;
 class TSynth;
 class TSamplerEngine;
 class TEditCommands;
+class TSongWindows;
 
 // Hooks of the close query and destroy steps whose subsystems live elsewhere.
 struct TMainWindowHooks {
@@ -180,6 +181,9 @@ class TAAForm_Main : public QMainWindow {
   void ClipboardCommand(int32_t message);
   void PutTracks(const char* cardName, int count, bool askSpread);
   QMenu* CustomRateMenu_ = nullptr;
+  // The song windows (sequencer windows and clip editors), installed as the song's window link.
+  TSongWindows* SongWindows_ = nullptr;
+  void ShowClipEditorsMenu(QWidget* button);
   std::shared_ptr<TEditCommands> EditCommands_;
   TSequencer* EditCommandsSequencer_ = nullptr;
   const void* EditCommandsDialogs_ = nullptr;

@@ -23,6 +23,7 @@
 #include "song/MeterKeys.h"
 #include "song/SysXBanks.h"
 #include "song/TempoList.h"
+#include "views/gui/SongWindows.h"
 
 // The Edit, Track, View, Project and Options menus.
 
@@ -97,6 +98,7 @@ TEditCommands* TAAForm_Main::SongEditCommands() {
   TSequencerDialogs& dialogs = SequencerDialogs();
   if (!EditCommands_ || EditCommandsSequencer_ != seq || EditCommandsDialogs_ != &dialogs) {
     EditCommands_ = std::make_shared<TEditCommands>(*seq, dialogs);
+    EditCommands_->FrontClipEditorClip = [this] { return SongWindows_ ? SongWindows_->FrontClipEditorClip() : nullptr; };
     EditCommandsSequencer_ = seq;
     EditCommandsDialogs_ = &dialogs;
   }
@@ -229,8 +231,10 @@ void TAAForm_Main::BuildTrackMenu(QMenuBar* bar) {
 
 void TAAForm_Main::BuildViewMenu(QMenuBar* bar) {
   QMenu* view = bar->addMenu("View");
-  // The song windows come later: shown, disabled.
-  AddItem(view, "Sequencer", "Ctrl+1");
+  Enabled(AddItem(view, "Sequencer", "Ctrl+1"), this, [this] {
+    if (TSequencer* s = MenuSequencer()) SongWindows_->ShowSequencerWindow(*s);
+  });
+  // Windows of subsystems that come later: shown, disabled.
   AddItem(view, "Sampler", "Ctrl+2");
   AddItem(view, "Synth", "Ctrl+3");
   view->addSeparator();
@@ -518,4 +522,11 @@ void TAAForm_Main::RefreshMenuChecks() {
   for (const char* p : {"View/Tempos", "View/Markers", "View/Meter Key", "View/SysX"})
     if (QAction* a = FindAction(p)) a->setEnabled(dialogs);
   if (CustomRateMenu_) CustomRateMenu_->setEnabled(song);
+}
+
+// The "Clips" button: the open clip editors of the song, at the button's top-left corner.
+void TAAForm_Main::ShowClipEditorsMenu(QWidget* button) {
+  QMenu* menu = SongWindows_->BuildClipEditorsMenu(MenuSequencer(), this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(button->mapToGlobal(QPoint(0, 0)));
 }

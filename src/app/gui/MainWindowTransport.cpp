@@ -39,6 +39,7 @@
 #include "ui/gui/QuickButtons.h"
 #include "ui/gui/TimeEdit.h"
 #include "ui/gui/XDib.h"
+#include "views/gui/SongWindows.h"
 
 // The transport bar, the status displays and the main timer.
 
@@ -345,10 +346,15 @@ void TAAForm_Main::BuildTransportBar() {
     AudioInCommand();
     RefreshTransport();
   });
-  t.ViewSequencer = textButton(bottom, "btnViewSequencer", "Sequencer", "View Tracks and arrangement .", nullptr);
+  t.ViewSequencer = textButton(bottom, "btnViewSequencer", "Sequencer", "View Tracks and arrangement .", [this] {
+    if (TSequencer* seq = TransportSequencer() ? TransportSequencer() : CurrentSequencer)
+      SongWindows_->ShowSequencerWindow(*seq);
+  });
   t.EditSampler = textButton(bottom, "btnEditSampler", "Sampler", "Show sampler", nullptr);
   t.EditSynth = textButton(bottom, "btnEditSynth", "Synth", "Show synthesizer panel", nullptr);
   t.EditTrack = textButton(bottom, "btnEditTrack", "Clips", "Open the Track editor", nullptr);
+  t.EditTrack->setEnabled(true);
+  t.EditTrack->OnClick = [this](TQuickButton* b) { ShowClipEditorsMenu(b); };
   t.Tempo = textButton(bottom, "QuickButtonTempo", "Tempo", "Edit tempos for this project", nullptr);
   t.Mixer = textButton(bottom, "QuickButtonMixer", "Mixer", "Open the Audio Mixer", nullptr);
 

@@ -232,8 +232,16 @@ TEST(MainWindowMenus, ItemsFollowTheSongState) {
     for (const char* p : {"Edit/Cut", "Edit/Transpose", "Project/Timebase", "Project/Midi Clock"})
       EXPECT_TRUE(Item(w, p)->isEnabled()) << p;
     // Song windows still to come stay shown and disabled.
-    for (const char* p : {"View/Sequencer", "View/Markers", "View/Audio Files", "Options/Application Options"})
+    for (const char* p : {"View/Markers", "View/Audio Files", "Options/Application Options"})
       EXPECT_FALSE(Item(w, p)->isEnabled()) << p;
+    // The sequencer window opens from the View menu.
+    ASSERT_TRUE(Item(w, "View/Sequencer")->isEnabled());
+    Item(w, "View/Sequencer")->trigger();
+    QWidget* arrangement = w.findChild<QWidget*>("AForm_Sequencer");
+    ASSERT_NE(arrangement, nullptr);
+    arrangement->hide();
+    Item(w, "View/Sequencer")->trigger();
+    EXPECT_TRUE(arrangement->isVisible());
     Finish(w);
   }
   EndSystem();

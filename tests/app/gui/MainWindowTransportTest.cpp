@@ -91,10 +91,19 @@ TEST(MainWindowTransport, PlayStopPauseAndLoopDriveTheSequencerAndTheButtons) {
   EXPECT_TRUE(s.Button("btnStop")->Flat());
   EXPECT_FALSE(s.Button("btnPlay")->Flat());
   // Windows that come later: shown, disabled.
-  for (const char* name : {"btnViewSequencer", "btnEditSampler", "btnEditSynth", "QuickButtonMixer"}) {
+  for (const char* name : {"btnEditSampler", "btnEditSynth", "QuickButtonMixer"}) {
     EXPECT_TRUE(s.Button(name)->isVisible()) << name;
     EXPECT_FALSE(s.Button(name)->isEnabled()) << name;
   }
+  // The sequencer button shows the song's sequencer window.
+  ASSERT_TRUE(s.Button("btnViewSequencer")->isEnabled());
+  s.Button("btnViewSequencer")->OnClick(s.Button("btnViewSequencer"));
+  QWidget* arrangement = s.Window->findChild<QWidget*>("AForm_Sequencer");
+  ASSERT_NE(arrangement, nullptr);
+  arrangement->hide();
+  s.Button("btnViewSequencer")->OnClick(s.Button("btnViewSequencer"));
+  EXPECT_TRUE(arrangement->isVisible());
+  EXPECT_EQ(s.Window->findChildren<QWidget*>("AForm_Sequencer").size(), 1) << "one window per song";
   QAction* audioMenu = s.Window->FindMenu("AudioX")->menuAction();
   ASSERT_TRUE(audioMenu->isEnabled());
   QAction* open = s.Window->FindAction("File/Open");
