@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "arrangement/ArrangerWindow.h"
 #include "engine/AudioLock.h"
 #include "song/EventRecord.h"
 #include "song/Pattern.h"
@@ -113,10 +114,12 @@ class TTrackMaster : public TArrangementRoot {
   int64_t SnapClipTime(int64_t ticks, int mode) override { return SnapTime(ticks, mode); }
 
   // ---- layout and hit tests (ArrangementLayout.cpp) ------------------------------------------
-  // (layout members go here)
+  // The window that shows the arrangement (status text, cursor, popups, timers); may be null.
+  TArrangerWindow* ArrangerWindow = nullptr;
 
   // ---- mouse operations (ArrangerMouse.cpp) ----------------------------------------------------
-  // (mouse members go here)
+  // A timer started through ArrangerWindow fired.
+  void OnArrangerTimer(TArrTimer kind);
 
   // ---- menus and track commands (ArrangerMenus.cpp) --------------------------------------------
   // (menu members go here)
