@@ -79,6 +79,7 @@ void TTrackMaster::Update() {
 
 void TTrackMaster::Clear() {
   TTrackFolder::Clear();
+  ResetMenuTargets();
   if (Destroying || !Owner_) return;
   LinkToClipId = -1;
   {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "arrangement/ArrangerMenus.h"
 #include "arrangement/ArrangerWindow.h"
 #include "engine/AudioLock.h"
 #include "song/EventRecord.h"
@@ -122,7 +123,81 @@ class TTrackMaster : public TArrangementRoot {
   void OnArrangerTimer(TArrTimer kind);
 
   // ---- menus and track commands (ArrangerMenus.cpp) --------------------------------------------
-  // (menu members go here)
+  // Edit commands, snap dialogs and settings of the song object; null: those items do nothing.
+  TArrangerCommands* Commands = nullptr;
+  // The menu last built (building one frees the one before) and what its items do.
+  TMenuBuild PopupMenu;
+  // The targets of the popup's commands, held as the clip's id and the row's place in the tree
+  // and found again before use: an undo, a delete or a load may free them in between.
+  int32_t ClickedClipId = -1;
+  std::vector<int32_t> ClickedTrackPath;  // child indexes from the root; empty with the root itself
+  bool HasClickedTrack = false;
+  uint8_t SnapPosToBeats = 1, AdjustDrawNoteLen = 1, AdjustDrawNoteLenSnap = 1;
+  // The clip composer window (the window layer installs these; none: no composer).
+  std::function<bool()> ComposerShowing;
+  std::function<void(TTrackClip& clip, const std::string& preset, bool again)> ShowComposer;
+
+  TTrackClip* ClickedClip();
+  TTrackObject* ClickedTrack();
+  void SetClickedClip(TTrackClip* clip);
+  void SetClickedTrack(TTrackObject* obj);
+  void ResetMenuTargets();
+  // The arrangement's context menu (kPopupFull) or the snap button's (kPopupSnap).
+  void BuildPopupMenu(const TPopupTarget& target, int variant);
+  // The "Select Clip" and "Snap Clip To" items for clip.
+  std::vector<TMenuItem> BuildClipSnapMenu(TTrackClip* clip, bool withSelectItem, bool parentEnabled = true);
+  // The clip editor's context menu of a clip; withLocate adds the locate items (LocateEvent).
+  void BuildClipContextMenu(TTrackClip& clip, bool withLocate);
+  void BuildCommandPopup();
+  void BuildZoomPopup();
+  void BuildHZoomPopup();
+  void BuildLocatePopup();
+  void BuildHelpPopup();
+  // Shows PopupMenu through the window and runs the chosen item; the chosen tag or -1.
+  int32_t ShowPopupAt(TArrPoint clientPoint);
+  // Runs the item with the tag of PopupMenu; false when the tag names none.
+  bool MenuClick(int32_t tag);
+  std::function<void(int32_t)> OnLocateEvent;
+  // The command dispatcher: false when the number does nothing or its target is gone.
+  bool TrackCommand(int32_t command);
+
+  // Track header menus for the track at flat index trackIndex (built into PopupMenu).
+  void BuildChannelMenu(int32_t trackIndex);
+  void BuildInChannelMenu(int32_t trackIndex);
+  void BuildOutputMenu(int32_t trackIndex);
+  void BuildInputMenu(int32_t trackIndex);
+  // False with the message shown instead of a menu (not an audio-channel track).
+  bool BuildRecordSourceMenu(int32_t trackIndex);
+
+  // Snap grid handlers and the selection snaps.
+  void OnSnapItem(TMenuHandler handler, int32_t tag);
+  void SnapSelectionStart();
+  void SnapSelectionEnd();
+  void SnapSelection();
+  bool AlignSelectionDialog();
+  void AlignSelection(int mode, bool startToNearest, bool endToNearest);
+  void SelectClipWhole(int32_t id);
+  void SelectClipLogical(int32_t id);
+  void SelectClipBarsOrBeats(int32_t id);
+  void SelectClipAligned(int32_t id);
+  void AskDrawVelocity();
+
+  // Track and folder commands (undo kinds 41, 40, 39, 38).
+  bool InsertTracksCommand();
+  bool InsertFolderCommand();
+  bool DeleteTrackCommand();
+  bool DuplicateTrackCommand();
+  TSequencerTrack* DuplicateTrack(TSequencerTrack* source, bool withClips);
+  // Clip files: one new clip on the clicked track at time ("Load Clip", kind 48).
+  bool LoadClipFile(const std::string& fileName, int64_t time);
+  bool LoadClipFileDialog();
+  // New clips ("Insert New Clip", kind 42).
+  bool InsertNewClipAtCurrentTrack(int64_t time);
+  bool NewClipDialog();
+  void ComposeClip(TTrackClip& clip);
+  void ComposeAgain(TTrackClip& clip, const std::string& preset);
+  // The note dialog for one note of the clip; true when the note changed.
+  bool ModifyNote(TTrackClip& clip, TEventRecord& note);
 
   // ---- due-event dispatch -----------------------------------------------------------------------
   void PlayDueEvents();

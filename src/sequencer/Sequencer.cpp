@@ -1,5 +1,7 @@
 #include "sequencer/Sequencer.h"
 
+#include "sequencer/ArrangerLink.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -90,6 +92,9 @@ TSequencer::TSequencer(void* owner) {
   TempoList = std::make_unique<TTempoList>(this);
   Tracks = std::make_unique<TSequencerTrackList>();
   TrackMaster = std::make_unique<TTrackMaster>(this, Tracks.get());
+  ArrangerCommands = std::make_unique<TSequencerArrangerCommands>(*this);
+  TrackMaster->Commands = ArrangerCommands.get();
+  InstallArrangementMenus();
   Markers = std::make_unique<TMarkers>();
   SysXBanks = std::make_unique<TSysXBanks>();
   MeterKeys->OnChange = [this](TCustomSequencerList*) {
@@ -143,6 +148,7 @@ TSequencer::~TSequencer() {
   Guarded([&] {
     SaveEditParams();
     // The tree goes first: tracks leave the track list as they are freed.
+    ArrangerCommands.reset();
     TrackMaster.reset();
     Tracks.reset();
     // After the clips: their players read the pool's wave objects.
