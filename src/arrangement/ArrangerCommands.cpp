@@ -98,10 +98,7 @@ bool TTrackMaster::TrackCommand(int32_t command) {
     }
     case 7: return clip && clipOps([&](TClipOperations& ops) { ops.SplitClip(clip, Owner_ ? Owner_->SongPosition() : 0); });
     case 8: return clip && clip->SaveClipFileAs();
-    case 10:
-      ShowTrackList = ShowTrackList ? 0 : 1;
-      CheckUpdate();
-      return true;
+    case 10: SetShowTrackList(ShowTrackList ? 0 : 1); return true;
     case 11: return NewClipDialog();
     case 13: {
       if (!clip || !Owner_ || !Owner_->Dialogs()) return false;
@@ -145,10 +142,7 @@ bool TTrackMaster::TrackCommand(int32_t command) {
       step.Keep();
       return true;
     }
-    case 21:
-      AdjustOffsetsMode = AdjustOffsetsMode ? 0 : 1;
-      CheckUpdate();
-      return true;
+    case 21: SetAdjustOffsetsMode(AdjustOffsetsMode ? 0 : 1); return true;
     case 23:
       if (!clip || !clip->Pattern || !clip->Pattern->IsAudioPattern()) return false;
       clip->ShowAudioFile();

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "arrangement/ClipOperations.h"
+#include "arrangement/EditGuard.h"
 #include "arrangement/TrackMaster.h"
 #include "arrangement/TrackMasterHost.h"
 #include "base/GlobalSettings.h"
@@ -446,23 +447,19 @@ bool TTrackMaster::MenuClick(int32_t tag) {
       return true;
     case TMenuHandler::ClipFile:
       return LoadClipFile(a.Text, Owner_ ? Owner_->SongPosition() : 0);
-    case TMenuHandler::ToggleSelectMode:
-      if (SelectMode == 1) SelectAllClips(false);
-      SelectMode = SelectMode == 1 ? 0 : 1;
-      CheckUpdate();
-      return true;
-    case TMenuHandler::ToggleSnapPosToBeats: SnapPosToBeats = !SnapPosToBeats; return true;
+    case TMenuHandler::ToggleSelectMode: SetSelectMode(SelectMode == 1 ? 0 : 1); return true;
+    case TMenuHandler::ToggleSnapPosToBeats: SetSnapPosToBeats(!SnapPosToBeats); return true;
     case TMenuHandler::ExplainSnapGrid: Ui().ShowInfoMessage(kSnapGridInfo); return true;
     case TMenuHandler::ExplainClipOffsetSnap: Ui().ShowInfoMessage(kClipOffsetSnapInfo); return true;
-    case TMenuHandler::ToggleAdjustDrawNoteLen: AdjustDrawNoteLen = !AdjustDrawNoteLen; return true;
+    case TMenuHandler::ToggleAdjustDrawNoteLen: SetAdjustDrawNoteLen(!AdjustDrawNoteLen); return true;
     case TMenuHandler::ToggleAdjustDrawNoteLenSnap:
-      AdjustDrawNoteLenSnap = !AdjustDrawNoteLenSnap;
+      SetAdjustDrawNoteLenSnap(!AdjustDrawNoteLenSnap);
       Refresh(false);
       return true;
     case TMenuHandler::SixteenthDrawing:
-      AdjustDrawNoteLen = 1;
-      AdjustDrawNoteLenSnap = 1;
-      DrawNoteLength = (Owner_ ? Owner_->Tpqn() : 120) / 4;
+      SetAdjustDrawNoteLen(1);
+      SetAdjustDrawNoteLenSnap(1);
+      SetDrawNoteLength((Owner_ ? Owner_->Tpqn() : 120) / 4);
       return true;
     case TMenuHandler::AskDrawVelocity: AskDrawVelocity(); return true;
     case TMenuHandler::TrackSettings:
@@ -493,8 +490,7 @@ void TTrackMaster::OnSnapItem(TMenuHandler handler, int32_t tag) {
     case TMenuHandler::SnapGrid:
       if (!known && !dialog(TSnapDialogKind::SequencerSnap, SnapGrid, value)) return;
       if (Commands) Commands->SnapGridChosen(tag);
-      SnapGrid = value;
-      CheckUpdate();
+      SetSnapGrid(value);
       return;
     case TMenuHandler::ClipOffsetSnap:
       if (tag >= 0 && tag <= 8)
@@ -505,7 +501,7 @@ void TTrackMaster::OnSnapItem(TMenuHandler handler, int32_t tag) {
       return;
     case TMenuHandler::DrawLength:
       if ((!known || nearest) && !dialog(TSnapDialogKind::Snap, DrawNoteLength, value)) return;
-      DrawNoteLength = value;
+      SetDrawNoteLength(value);
       return;
     case TMenuHandler::SnapClipStart: {
       if (!known && !dialog(TSnapDialogKind::SequencerSnap, 4 * q, value)) return;
@@ -614,9 +610,7 @@ void TTrackMaster::SelectClipLogical(int32_t id) {
   SelectAllClips(false);
   c->SetSelected(true);
   CollectSelectedClips(SelectedClips);
-  TBarRecord bar;
-  Owner_->SongMeterKeys().GetBarAtTime(static_cast<int32_t>(std::max<int64_t>(c->Start, 0)), bar);
-  SetTimeSelection(bar.BarStart, static_cast<int32_t>(SnapTime(c->EndTime, -1)));
+  SetTimeSelection(static_cast<int32_t>(BarStartAtOrBefore(c->Start)), static_cast<int32_t>(SnapTime(c->EndTime, -1)));
 }
 
 void TTrackMaster::SelectClipBarsOrBeats(int32_t id) {
@@ -634,5 +628,63 @@ void TTrackMaster::SelectClipAligned(int32_t id) {
 void TTrackMaster::AskDrawVelocity() {
   std::string text = std::to_string(DrawVelocity);
   if (!Ui().InputQuery("Draw Note Velocity...", "Enter velocity between 0..127", text)) return;
-  DrawVelocity = std::clamp(MenuNumber(text), 1, 127);
+  SetDrawVelocity(std::clamp(MenuNumber(text), 1, 127));
+}
+
+// ---- the window's hooks ------------------------------------------------------------------------
+
+void TTrackMaster::InstallMenuHandlers() {
+  OnContextPopup = [this](int32_t x, int32_t y) {
+    TPopupTarget t;
+    t.HoverTrack = HoverTrack();
+    t.OverTrack = OverTrack && t.HoverTrack;
+    t.HoverClip = HoverClip();
+    t.OverClip = OverClip && t.HoverClip;
+    t.OnTimeline = Lay.TimelineRow.Contains(x, y);
+    BuildPopupMenu(t, kPopupFull);
+    ShowPopupAt({x, y});
+  };
+  OnAreaMenu = [this](int32_t area) {
+    switch (area) {
+      case arEventEdit: BuildCommandPopup(); break;
+      case arSnap: BuildPopupMenu({}, kPopupSnap); break;
+      case arHelp: BuildHelpPopup(); break;
+      case arZoomMenu: BuildLocatePopup(); break;
+      case arHMenu: BuildHZoomPopup(); break;
+      case arVMenu: BuildZoomPopup(); break;
+      default: return;
+    }
+    const TArrRect& r = Lay.Areas[static_cast<size_t>(area)];
+    ShowPopupAt({r.Left, r.Top});
+  };
+  OnAreaCommand = [this](int32_t area) {
+    TEditGuard* guard = Commands ? Commands->EditGuard() : nullptr;
+    switch (area) {
+      case arTrackControls: TrackCommand(10); break;
+      case arCopy: TrackCommand(43); break;
+      case arPaste: TrackCommand(44); break;
+      case arDelete: TrackCommand(45); break;
+      case arUndo:
+        if (guard) guard->Undo();
+        break;
+      case arRedo:
+        if (guard) guard->Redo();
+        break;
+      default: break;
+    }
+  };
+  OnHeaderMenu = [this](TSequencerTrack& track, int32_t subArea, TArrPoint at) {
+    const int32_t index = track.SongIndex();
+    switch (subArea) {
+      case saOutChannel: BuildChannelMenu(index); break;
+      case saOutPort: BuildOutputMenu(index); break;
+      case saInPort: BuildInputMenu(index); break;
+      case saRecSource:
+        if (!BuildRecordSourceMenu(index)) return;
+        break;
+      case saInChannel: BuildInChannelMenu(index); break;
+      default: return;
+    }
+    ShowPopupAt(at);
+  };
 }

@@ -47,6 +47,7 @@ TTrackMaster::TTrackMaster(TTrackMasterHost* owner, TSequencerTrackList* tracks)
   RowHeight = 42;
   SetEventDefaults(DrawEvent);
   if (owner) DrawNoteLength = owner->Tpqn();
+  ReadSeqFlags();
 }
 
 TTrackMaster::~TTrackMaster() {
@@ -65,6 +66,8 @@ void TTrackMaster::Update() {
   if (Destroying) return;
   bool structural = ChildrenChanged || ClipDataChanged || ClipListChanged || ActiveChanged || MuteChanged ||
                     OutputChanged;
+  // The old rows may name freed objects: nothing is hit until the next layout.
+  if (structural) Lay.Rows.clear(), Lay.Clips.clear();
   if (ChildrenChanged) {
     int32_t counter = 1;
     NumberTracks(counter);
@@ -78,6 +81,9 @@ void TTrackMaster::Update() {
 }
 
 void TTrackMaster::Clear() {
+  ResetMouseState();
+  Lay.Rows.clear();
+  Lay.Clips.clear();
   TTrackFolder::Clear();
   ResetMenuTargets();
   if (Destroying || !Owner_) return;
@@ -239,7 +245,12 @@ void TTrackMaster::DoRepaint() {
   if (RepaintHold != 0 || Painting) return;
   Painting = 1;
   ++RepaintCount;
+  try {
+    Layout();
+  } catch (const std::exception&) {
+  }
   Painting = 0;
+  if (ArrangerWindow) ArrangerWindow->Invalidate({});
   if (OnRepaint) OnRepaint(this);
 }
 

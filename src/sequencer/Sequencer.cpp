@@ -94,6 +94,7 @@ TSequencer::TSequencer(void* owner) {
   TrackMaster = std::make_unique<TTrackMaster>(this, Tracks.get());
   ArrangerCommands = std::make_unique<TSequencerArrangerCommands>(*this);
   TrackMaster->Commands = ArrangerCommands.get();
+  TrackMaster->InstallMenuHandlers();
   InstallArrangementMenus();
   Markers = std::make_unique<TMarkers>();
   SysXBanks = std::make_unique<TSysXBanks>();

@@ -20,7 +20,7 @@
 #include "sequencer/SnapDialogs.h"
 
 // Records popups and answers each with a tag chosen by the test (-1: dismissed).
-class TRecordingArrangerWindow : public TArrangerWindow {
+class TMenuTestWindow : public TArrangerWindow {
  public:
   std::vector<TMenuData> Popups;
   std::vector<TArrPoint> PopupPoints;
@@ -102,7 +102,7 @@ class TArrangerMenuSong : public TSongHarness {
   HeadlessUiServices& ui() { return *Ui; }
 
   std::string Dir;
-  TRecordingArrangerWindow Window;
+  TMenuTestWindow Window;
   TQueuedSequencerDialogs Dialogs;
   TEditCommands Edit{*Seq, Dialogs};
   TQueuedSnapDialogs Snap;
