@@ -407,4 +407,49 @@ TEST(ArrangerPopup, DrawNoteItemsOfTheClipMenu) {
   EXPECT_EQ(s.Master().AdjustDrawNoteLenSnap, 1);
 }
 
+TEST(ArrangerPopup, ARightClickOfTheMouseShowsTheMenuForWhatLiesThere) {
+  TArrangerMenuSong s;
+  TSequencerTrack* t = s.AddTrack(ttMidi, 1, 0);
+  s.AddClip(t, 0, {{0, 60, 100, 48}});
+  s.Master().SetBounds({0, 0, 1200, 700});
+  DeliverPostsToGui();
+  s.Master().Layout();
+  const TArrRect timeline = s.Master().Lay.TimelineRow;
+  const TArrRect clips = s.Master().Lay.ClipsRect;
+  struct TCase {
+    const char* Name;
+    TArrPoint At;
+    bool Markers;
+  };
+  const TCase cases[] = {{"timeline", {(clips.Left + clips.Right) / 2, (timeline.Top + timeline.Bottom) / 2}, true},
+                         {"below the rows", {(clips.Left + clips.Right) / 2, clips.Bottom - 2}, false}};
+  for (const TCase& c : cases) {
+    const size_t before = s.Window.Popups.size();
+    s.Master().MouseMove(0, c.At.X, c.At.Y);
+    s.Master().MouseDown(1, TTrackMaster::ssRight, c.At.X, c.At.Y);
+    s.Master().MouseUp(1, 0, c.At.X, c.At.Y);
+    ASSERT_EQ(s.Window.Popups.size(), before + 1) << c.Name;
+    EXPECT_EQ(s.Window.PopupPoints.back(), c.At) << c.Name;
+    const TMenuData& m = s.Window.Popups.back();
+    EXPECT_EQ(MenuItemAt(m.Items, {"Markers"}) != nullptr, c.Markers) << c.Name;
+    ASSERT_NE(MenuItemAt(m.Items, {"Track", "Insert Track"}), nullptr) << c.Name;
+  }
+}
+
+TEST(ArrangerPopup, HeaderControlsOpenTheTrackMenus) {
+  TArrangerMenuSong s;
+  TSequencerTrack* t = s.AddTrack(ttMidi, 1, 2);
+  ASSERT_TRUE(s.Master().OnHeaderMenu);
+  s.Window.Choose = [](const TMenuData& m) { return MenuItemAt(m.Items, {"5"})->Tag; };
+  s.Master().OnHeaderMenu(*t, saOutChannel, {10, 20});
+  EXPECT_EQ(t->MIDIChannel, 4);
+  s.Master().OnHeaderMenu(*t, saInChannel, {10, 20});
+  EXPECT_EQ(t->InChannel, 5);
+  EXPECT_EQ(s.Window.PopupPoints.back(), (TArrPoint{10, 20}));
+  // The record source of a MIDI track: the message, no menu.
+  const size_t shown = s.Window.Popups.size();
+  s.Master().OnHeaderMenu(*t, saRecSource, {10, 20});
+  EXPECT_EQ(s.Window.Popups.size(), shown);
+}
+
 }  // namespace
