@@ -64,6 +64,7 @@ void TTrackMaster::SetAdjustDrawNoteLenSnap(bool v) {
 
 void TTrackMaster::SetDrawLength(int32_t ticks) {
   if (ticks >= 1) DrawNoteLength = ticks;
+  ReadSeqFlags();
 }
 
 TTrackMaster::~TTrackMaster() {
@@ -82,6 +83,8 @@ void TTrackMaster::Update() {
   if (Destroying) return;
   bool structural = ChildrenChanged || ClipDataChanged || ClipListChanged || ActiveChanged || MuteChanged ||
                     OutputChanged;
+  // The old rows may name freed objects: nothing is hit until the next layout.
+  if (structural) Lay.Rows.clear(), Lay.Clips.clear();
   if (ChildrenChanged) {
     int32_t counter = 1;
     NumberTracks(counter);
@@ -95,7 +98,11 @@ void TTrackMaster::Update() {
 }
 
 void TTrackMaster::Clear() {
+  ResetMouseState();
+  Lay.Rows.clear();
+  Lay.Clips.clear();
   TTrackFolder::Clear();
+  ResetMenuTargets();
   if (Destroying || !Owner_) return;
   LinkToClipId = -1;
   {
@@ -255,7 +262,12 @@ void TTrackMaster::DoRepaint() {
   if (RepaintHold != 0 || Painting) return;
   Painting = 1;
   ++RepaintCount;
+  try {
+    Layout();
+  } catch (const std::exception&) {
+  }
   Painting = 0;
+  if (ArrangerWindow) ArrangerWindow->Invalidate({});
   if (OnRepaint) OnRepaint(this);
 }
 

@@ -1,5 +1,7 @@
 #include "sequencer/Sequencer.h"
 
+#include "sequencer/ArrangerLink.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -91,6 +93,10 @@ TSequencer::TSequencer(void* owner) {
   Tracks = std::make_unique<TSequencerTrackList>();
   Tracks->OwnerSequencer = this;
   TrackMaster = std::make_unique<TTrackMaster>(this, Tracks.get());
+  ArrangerCommands = std::make_unique<TSequencerArrangerCommands>(*this);
+  TrackMaster->Commands = ArrangerCommands.get();
+  TrackMaster->InstallMenuHandlers();
+  InstallArrangementMenus();
   Markers = std::make_unique<TMarkers>();
   SysXBanks = std::make_unique<TSysXBanks>();
   MeterKeys->OnChange = [this](TCustomSequencerList*) {
@@ -144,6 +150,7 @@ TSequencer::~TSequencer() {
   Guarded([&] {
     SaveEditParams();
     // The tree goes first: tracks leave the track list as they are freed.
+    ArrangerCommands.reset();
     TrackMaster.reset();
     Tracks.reset();
     // After the clips: their players read the pool's wave objects.

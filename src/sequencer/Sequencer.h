@@ -214,6 +214,8 @@ class TSequencer : public TTrackMasterHost, public TSongClockHost {
   std::unique_ptr<TUndoManager> UndoManager;
   std::unique_ptr<TSequencerEditHost> EditHost;
   std::unique_ptr<TEditGuard> EditGuard;
+  // What the arrangement's menus run on this song (edit commands, snap dialogs, freezing).
+  std::unique_ptr<class TSequencerArrangerCommands> ArrangerCommands;
   bool Undo();
   bool Redo();
   bool CanUndo() const;

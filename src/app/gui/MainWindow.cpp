@@ -30,6 +30,7 @@
 #include "app/Localizer.h"
 #include "app/gui/AudioDeviceMenu.h"
 #include "app/gui/FormTranslator.h"
+#include "arrangement/ArrangerMenus.h"
 #include "app/gui/HelpWindow.h"
 #include "app/gui/GuiHandOff.h"
 #include "app/gui/MainMenuKit.h"
@@ -176,6 +177,10 @@ TAAForm_Main::~TAAForm_Main() {
 // The user's language file, from the program folder's "System/" wherever the
 // program was started; a missing file leaves the window in English.
 void TAAForm_Main::LoadLanguage() {
+  // The arrangement's menus read their captions through the same file.
+  SetMenuTextLookup([](const std::string& s, const std::string& k, const std::string& d) {
+    return Localizer().ReadString(s, k, d);
+  });
   const std::string language = GetUserLanguageName();
   if (language == "English") return;
   try {

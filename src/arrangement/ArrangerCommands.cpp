@@ -1,0 +1,391 @@
+// The arrangement's command dispatcher and the track, clip-file, new-clip and
+// note commands it runs. Each command that changes the song runs inside the
+// edit guard as one undo step; a step that changed nothing is dropped.
+
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+
+#include "arrangement/ClipOperations.h"
+#include "arrangement/EditGuard.h"
+#include "arrangement/TrackMaster.h"
+#include "arrangement/TrackMasterHost.h"
+#include "base/GlobalSettings.h"
+#include "base/Streams.h"
+#include "base/UiServices.h"
+#include "song/EventList.h"
+#include "song/SongCommon.h"
+#include "song/SequencerTrack.h"
+#include "song/TrackClip.h"
+#include "song/TrackClipList.h"
+#include "song/TrackList.h"
+
+namespace {
+constexpr int kUndoDuplicateTrack = 38, kUndoDeleteTrack = 39, kUndoInsertFolder = 40, kUndoInsertTracks = 41;
+constexpr int kUndoInsertNewClip = 42, kUndoDeleteClip = 36, kUndoClipProperties = 37, kUndoLoadClip = 48;
+constexpr int kUndoResetOffsets = 51, kUndoUnlinkClip = 52;
+constexpr int kMaxInsertTracks = 50;
+
+// Edit bracket and one whole-song undo step over a host; the step is dropped unless kept.
+class TSongStep {
+ public:
+  TSongStep(TTrackMasterHost* host, const std::string& caption, int kind) : Host_(host) {
+    Allowed_ = Host_ && Host_->BeginEdit();
+    if (Allowed_) Open_ = Host_->BeginUndo(caption, kind);
+  }
+  ~TSongStep() {
+    if (!Allowed_) return;
+    if (Open_) {
+      if (Keep_)
+        Host_->EndUndo();
+      else
+        Host_->CancelUndo();
+    }
+    Host_->EndEdit();
+  }
+  TSongStep(const TSongStep&) = delete;
+  TSongStep& operator=(const TSongStep&) = delete;
+  explicit operator bool() const { return Allowed_; }
+  void Keep() { Keep_ = true; }
+
+ private:
+  TTrackMasterHost* Host_;
+  bool Allowed_ = false, Open_ = false, Keep_ = false;
+};
+
+const std::pair<int, TArrangerEdit> kEditCommands[] = {
+    {33, TArrangerEdit::Transpose},   {34, TArrangerEdit::ScaleVelocities}, {35, TArrangerEdit::Quantize},
+    {36, TArrangerEdit::Randomize},   {37, TArrangerEdit::ScaleLengths},    {38, TArrangerEdit::FixedLengths},
+    {39, TArrangerEdit::Interpolate}, {40, TArrangerEdit::Thin},            {41, TArrangerEdit::ForceToKey},
+    {42, TArrangerEdit::Cut},         {43, TArrangerEdit::Copy},            {44, TArrangerEdit::Paste},
+    {45, TArrangerEdit::Delete},      {46, TArrangerEdit::SelectAll},       {52, TArrangerEdit::DeleteClips},
+    {55, TArrangerEdit::Harmonize},   {57, TArrangerEdit::MidiDelay}};
+}  // namespace
+
+bool TTrackMaster::TrackCommand(int32_t command) {
+  for (auto [number, edit] : kEditCommands)
+    if (number == command) return Commands && Commands->Edit(edit);
+
+  TTrackClip* clip = ClickedClip();
+  TTrackObject* track = ClickedTrack();
+  auto clipOps = [&](auto&& run) {
+    TEditGuard* guard = Commands ? Commands->EditGuard() : nullptr;
+    if (!guard) return false;
+    TClipOperations ops(*this, Patterns, *guard);
+    ops.ClickedClip = clip;
+    ops.LinkToClipId = LinkToClipId;
+    ops.SnapTime = [this](int64_t t, int32_t g) { return SnapTime(t, g); };
+    run(ops);
+    LinkToClipId = ops.LinkToClipId;
+    return true;
+  };
+
+  switch (command) {
+    case 1: return InsertTracksCommand();
+    case 2: return track && InsertFolderCommand();
+    case 3: return track && DeleteTrackCommand();
+    case 4: return track && DuplicateTrackCommand();
+    case 5: return clip && Commands && Commands->OpenClipEditor(clip->ClipId);
+    case 6: {
+      if (!clip) return false;
+      auto* owner = static_cast<TSequencerTrack*>(clip->Track);
+      if (!owner) return false;
+      TSongStep step(Owner_, "Delete Clip", kUndoDeleteClip);
+      if (!step) return false;
+      owner->RemoveClip(clip);
+      step.Keep();
+      return true;
+    }
+    case 7: return clip && clipOps([&](TClipOperations& ops) { ops.SplitClip(clip, Owner_ ? Owner_->SongPosition() : 0); });
+    case 8: return clip && clip->SaveClipFileAs();
+    case 10: SetShowTrackList(ShowTrackList ? 0 : 1); return true;
+    case 11: return NewClipDialog();
+    case 13: {
+      if (!clip || !Owner_ || !Owner_->Dialogs()) return false;
+      // Playback reads the clip: change it inside the edit guard, and keep no step for a cancelled dialog.
+      TSongStep step(Owner_, "Edit Clip Properties", kUndoClipProperties);
+      if (!step) return false;
+      if (!Owner_->Dialogs()->EditClipProperties(*clip)) return false;
+      step.Keep();
+      return true;
+    }
+    case 14:
+    case 15: {
+      if (!Owner_ || !Owner_->Dialogs()) return false;
+      const bool ok = command == 14 ? Owner_->Dialogs()->ExecMarkersDialog() : Owner_->Dialogs()->ExecMeterKeyListDlg();
+      Owner_->PostDataChanged();
+      return ok;
+    }
+    case 16:
+      if (!track || track->IsFolder() || !track->IsSequencerTrack()) return false;
+      track->ShowPlugin();
+      return true;
+    case 17: return track && LoadClipFileDialog();
+    case 18: return track && clipOps([](TClipOperations& ops) { ops.MergeSelectedClips(true, false, false, nullptr); });
+    case 19: {
+      if (!clip) return false;
+      TSongStep step(Owner_, "Reset Clip Offsets", kUndoResetOffsets);
+      if (!step) return false;
+      clip->BeginUpdate();
+      clip->SetStartOffset(0);
+      clip->SetDuration(0);
+      clip->EndUpdate();
+      step.Keep();
+      return true;
+    }
+    case 20: {
+      if (!clip) return false;
+      TSongStep step(Owner_, "Unlink Clip", kUndoUnlinkClip);
+      if (!step) return false;
+      if (!clip->IsLinked()) return false;
+      clip->UnlinkAsk();
+      step.Keep();
+      return true;
+    }
+    case 21: SetAdjustOffsetsMode(AdjustOffsetsMode ? 0 : 1); return true;
+    case 23:
+      if (!clip || !clip->Pattern || !clip->Pattern->IsAudioPattern()) return false;
+      clip->ShowAudioFile();
+      return true;
+    case 24:
+      if (!track) return false;
+      track->SetActive(!track->Active);
+      return true;
+    case 25: return clip && clip->ShowEventTable();
+    case 26: SnapSelection(); return true;
+    case 27: SnapSelectionStart(); return true;
+    case 28: SnapSelectionEnd(); return true;
+    case 29: return AlignSelectionDialog();
+    case 30: return clip && clipOps([](TClipOperations& ops) { ops.RemoveClipOffsets(); });
+    case 31: {
+      if (!Commands) return false;
+      const bool on = !Commands->SafeLoop();
+      Commands->SetSafeLoop(on);
+      WriteGlobalInt("SEQX", "SAFELOOP", on ? 1 : 0);
+      return true;
+    }
+    case 32: return track && clipOps([](TClipOperations& ops) { ops.LinkClips(); });
+    case 47: return track && clip && clipOps([](TClipOperations& ops) { ops.SetLinkToClip(); });
+    case 48: return clipOps([](TClipOperations& ops) { ops.UnlinkClips(); });
+    case 49: return Commands && Commands->FreezeTracks();
+    case 50:
+      if (!track || track->IsFolder() || !track->IsSequencerTrack() || !Commands) return false;
+      return Commands->Unfreeze(static_cast<TSequencerTrack*>(track));
+    case 51: return Commands && Commands->Unfreeze(nullptr);
+    case 53:
+      if (!clip) return false;
+      ComposeClip(*clip);
+      return true;
+    case 54:
+    case 56:
+      if (!clip || !ComposerShowing || !ComposerShowing()) return false;
+      ComposeAgain(*clip, command == 54 ? "" : "last");
+      return true;
+    default: return false;
+  }
+}
+
+// ---- track and folder commands ----------------------------------------------------------------
+
+bool TTrackMaster::InsertTracksCommand() {
+  TTrackObject* target = ClickedTrack();
+  if (!target) target = this;
+  std::string text = "1";
+  if (!Ui().InputQuery("Insert Track/s", "Enter number of tracks...", text)) return false;
+  const int32_t n = std::max(MenuNumber(text), 1);
+  if (n > kMaxInsertTracks) {
+    Ui().ShowInfoMessage("Max 50 tracks can be inserted at one time");
+    return false;
+  }
+  TSongStep step(Owner_, "Insert Track/s", kUndoInsertTracks);
+  if (!step) return false;
+  step.Keep();
+  for (int32_t i = 0; i < n; ++i) InsertTrackAt(target);
+  return true;
+}
+
+bool TTrackMaster::InsertFolderCommand() {
+  TTrackObject* target = ClickedTrack();
+  if (!target) return false;
+  TSongStep step(Owner_, "Insert Folder", kUndoInsertFolder);
+  if (!step) return false;
+  step.Keep();
+  InsertFolderAt(target);
+  return true;
+}
+
+bool TTrackMaster::DeleteTrackCommand() {
+  TTrackObject* target = ClickedTrack();
+  if (!target || target == this) return false;
+  TSongStep step(Owner_, "Delete Track", kUndoDeleteTrack);
+  if (!step) return false;
+  step.Keep();
+  ResetMenuTargets();
+  if (ClickedClipId >= 0 && !GetClipById(ClickedClipId)) ClickedClipId = -1;
+  FreeTrackObject(target);
+  return true;
+}
+
+bool TTrackMaster::DuplicateTrackCommand() {
+  TTrackObject* target = ClickedTrack();
+  if (!target || target->IsFolder() || !target->IsSequencerTrack()) return false;
+  TSongStep step(Owner_, "Duplicate Track", kUndoDuplicateTrack);
+  if (!step) return false;
+  const bool withClips = Ui().ConfirmYesNo("With clips and events?");
+  if (!DuplicateTrack(static_cast<TSequencerTrack*>(target), withClips)) return false;
+  step.Keep();
+  return true;
+}
+
+TSequencerTrack* TTrackMaster::DuplicateTrack(TSequencerTrack* source, bool withClips) {
+  if (!source || !Owner_ || !source->Parent) return nullptr;
+  TMemoryStream m;
+  source->SaveToStream(m);
+  TUpdateBracket<TTrackMaster> update(*this);
+  auto* copy = new TSequencerTrack(Owner_->TrackList());
+  TTrackFolder* parent = source->Parent;
+  parent->InsertChild(copy, parent->Children.IndexOf(source) + 1);
+  m.SetPosition(0);
+  copy->LoadFromStream(m);
+  for (void* p : copy->ClipList.Raw())
+    if (p) static_cast<TTrackClip*>(p)->ClipId = NewClipId();
+  if (!withClips) {
+    TUpdateBracket<TSequencerTrack> trackUpdate(*copy);
+    while (copy->ClipList.Count() > 0) copy->RemoveClip(static_cast<TTrackClip*>(copy->ClipList.Get(0)));
+    copy->Events.Clear();
+  }
+  ChildrenChanged = true;
+  copy->MarkAllDirty();
+  return copy;
+}
+
+// ---- clip files ---------------------------------------------------------------------------------
+
+bool TTrackMaster::LoadClipFile(const std::string& fileNameIn, int64_t time) {
+  TTrackObject* target = ClickedTrack();
+  if (!target || target->IsFolder() || !target->IsSequencerTrack()) return false;
+  auto* track = static_cast<TSequencerTrack*>(target);
+  std::string fileName = fileNameIn;
+  auto trimmed = [](const std::string& s) {
+    size_t a = s.find_first_not_of(" \t\r\n"), b = s.find_last_not_of(" \t\r\n");
+    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+  };
+  // Ask for the file before anything changes: a cancelled dialog leaves no step.
+  if (trimmed(fileName).empty()) {
+    TTrackClip probe(nullptr);
+    if (!probe.BrowseClipFile(fileName)) return false;
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(fileName, ec)) return false;
+  TSongStep step(Owner_, "Load Clip", kUndoLoadClip);
+  if (!step) return false;
+  auto clip = std::make_unique<TTrackClip>(track);
+  if (!clip->LoadFromClipFile(fileName, static_cast<int32_t>(std::clamp<int64_t>(time, 0, kMaxSongTick)))) return false;
+  {
+    TUpdateBracket<TSequencerTrack> update(*track);
+    track->ClipList.Add(clip.release());
+  }
+  step.Keep();
+  return true;
+}
+
+bool TTrackMaster::LoadClipFileDialog() { return LoadClipFile("", Owner_ ? Owner_->SongPosition() : 0); }
+
+// ---- new clips and the composer -----------------------------------------------------------------
+
+bool TTrackMaster::InsertNewClipAtCurrentTrack(int64_t time) {
+  TSequencerTrack* track = GetCurrentTrack();
+  if (!track) {
+    Ui().ShowInfoMessage("No track is active. Click on a track to make it active.");
+    return false;
+  }
+  if (Owner_ && Owner_->IsPlaying()) {
+    Ui().ShowInfoMessage("Not while recording or playing");
+    return false;
+  }
+  TSongStep step(Owner_, "Insert New Clip", kUndoInsertNewClip);
+  if (!step) return false;
+  TUpdateBracket<TTrackMaster> update(*this);
+  TTrackClip* clip = track->AddTakeClip(std::max<int64_t>(time, 0), -1);
+  if (!clip) return false;
+  if (clip->Pattern) clip->Pattern->SetName("");
+  step.Keep();
+  return true;
+}
+
+bool TTrackMaster::NewClipDialog() {
+  TTrackObject* target = ClickedTrack();
+  if (!target || target->IsFolder() || !target->IsSequencerTrack()) return false;
+  auto* track = static_cast<TSequencerTrack*>(target);
+  TDialogFields f{{"Time", std::to_string(Owner_ ? Owner_->SongPosition() : 0)}, {"Name", ""}, {"Wave", "-1"}};
+  if (!Ui().ExecuteDialog("NewClip", f)) return false;
+  const int32_t wave = f["Wave"].empty() ? -1 : MenuNumber(f["Wave"]);
+  if (wave >= 0) {
+    TAudioPool* pool = Owner_ ? Owner_->AudioPool() : nullptr;
+    if (!pool || !pool->WaveByID(wave)) {
+      Ui().ShowInfoMessage(
+          "The selected Wave is not assigned! Something is very wrong. Save the song and try again with another wave.");
+      return false;
+    }
+  }
+  TSongStep step(Owner_, "Insert New Clip", kUndoInsertNewClip);
+  if (!step) return false;
+  TUpdateBracket<TTrackMaster> update(*this);
+  TTrackClip* clip = track->AddTakeClip(std::max(MenuNumber(f["Time"]), 0), wave);
+  if (!clip) return false;
+  std::string name = f["Name"];
+  const size_t a = name.find_first_not_of(' '), b = name.find_last_not_of(' ');
+  name = a == std::string::npos ? std::string() : name.substr(a, b - a + 1);
+  if (clip->Pattern) clip->Pattern->SetName(name);
+  step.Keep();
+  return true;
+}
+
+void TTrackMaster::ComposeClip(TTrackClip& clip) {
+  if (clip.Pattern && clip.Pattern->IsAudioPattern()) {
+    Ui().ShowInfoMessage("Cannot compose for audio clips");
+    return;
+  }
+  Ui().SetBusyCursor(true);
+  SelectAllClips(false);
+  if (clip.Track) clip.Track->SelectClips(GetSelectionStart(), GetSelectionEnd(), 0, true);
+  if (ShowComposer) ShowComposer(clip, "", false);
+  Ui().SetBusyCursor(false);
+}
+
+void TTrackMaster::ComposeAgain(TTrackClip& clip, const std::string& preset) {
+  if (!ComposerShowing || !ComposerShowing() || !ShowComposer) return;
+  if (clip.Pattern && clip.Pattern->IsAudioPattern()) return;
+  ShowComposer(clip, preset, true);
+}
+
+// ---- the note dialog ------------------------------------------------------------------------------
+
+bool TTrackMaster::ModifyNote(TTrackClip& clip, TEventRecord& note) {
+  TPattern* pattern = clip.Pattern;
+  if (!pattern || pattern->IndexOf(&note) < 0) return false;
+  TDialogFields f{{"Time", std::to_string(clip.PatternStart + note.Time)},
+                  {"Pitch", std::to_string(note.Data1)},
+                  {"Velocity", std::to_string(note.Data2)},
+                  {"Duration", std::to_string(note.Length)},
+                  {"Channel", std::to_string(note.Channel)}};
+  if (!Ui().ExecuteDialog("NoteValues", f)) return false;
+  TEditGuard* guard = Commands ? Commands->EditGuard() : nullptr;
+  if (!guard) return false;
+  TEditScope edit(*guard);
+  if (!edit) return false;
+  TUndoRedo* step = guard->BeginTrackUndo("Modify note", ukNoteChange, &clip);
+  // The list is re-sorted and its note-offs rebuilt, or playback skips or hangs notes.
+  {
+    TUpdateBracket<TPattern> update(*pattern);
+    note.Time = static_cast<int32_t>(std::clamp<int64_t>(MenuNumber(f["Time"]) - clip.PatternStart, 0, kMaxSongTick));
+    note.Data1 = std::clamp(MenuNumber(f["Pitch"]), 0, 127);
+    note.Data2 = std::clamp(MenuNumber(f["Velocity"]), 0, 127);
+    note.Length = std::max(MenuNumber(f["Duration"]), 0);
+    note.Channel = static_cast<int16_t>(std::clamp(MenuNumber(f["Channel"]), 0, 15));
+    pattern->NotesChanged();
+  }
+  clip.Changed();
+  guard->EndTrackUndo(step, &clip);
+  return true;
+}
