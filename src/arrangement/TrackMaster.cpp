@@ -48,23 +48,11 @@ TTrackMaster::TTrackMaster(TTrackMasterHost* owner, TSequencerTrackList* tracks)
   RowHeight = 42;
   SetEventDefaults(DrawEvent);
   if (owner) DrawNoteLength = owner->Tpqn();
-  AdjustDrawNoteLen = ReadGlobalBool("SEQ", "ADJUSTDRAWNOTELEN", true) ? 1 : 0;
-  AdjustDrawNoteLenSnap = ReadGlobalBool("SEQ", "ADJUSTDRAWNOTELENSNAP", true) ? 1 : 0;
-}
-
-void TTrackMaster::SetAdjustDrawNoteLen(bool v) {
-  AdjustDrawNoteLen = v ? 1 : 0;
-  WriteGlobalBool("SEQ", "ADJUSTDRAWNOTELEN", v);
-}
-
-void TTrackMaster::SetAdjustDrawNoteLenSnap(bool v) {
-  AdjustDrawNoteLenSnap = v ? 1 : 0;
-  WriteGlobalBool("SEQ", "ADJUSTDRAWNOTELENSNAP", v);
+  ReadSeqFlags();
 }
 
 void TTrackMaster::SetDrawLength(int32_t ticks) {
   if (ticks >= 1) DrawNoteLength = ticks;
-  ReadSeqFlags();
 }
 
 TTrackMaster::~TTrackMaster() {

@@ -46,11 +46,6 @@ class TTrackMaster : public TArrangementRoot {
   uint8_t SelectMode = 1, ShowTrackList = 1, AdjustOffsetsMode = 0, AutoSelectTime = 0;
   int32_t SnapGrid = -1, ClipOffsetSnap = -12;
   int32_t DrawNoteLength = 120, DrawVelocity = 100;
-  // Notes drawn with the mouse take DrawNoteLength, and their resized lengths snap to the grid
-  // (section "SEQ" of the global settings, read at construction).
-  uint8_t AdjustDrawNoteLen = 1, AdjustDrawNoteLenSnap = 1;
-  void SetAdjustDrawNoteLen(bool v);
-  void SetAdjustDrawNoteLenSnap(bool v);
   // Below 1 tick keeps the old length.
   void SetDrawLength(int32_t ticks);
   int32_t TakeCounter = 0;
