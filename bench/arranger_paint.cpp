@@ -92,6 +92,18 @@ void Frame(benchmark::State& state, bool zoomOutFull) {
   state.counters["bars"] = static_cast<double>(tm.Lay.Grid.size());
 }
 
+// The layout alone (rows, clip boxes, grid), at the default zoom.
+void BM_ArrangerLayoutOnly(benchmark::State& state) {
+  EnsureApp();
+  TBigSong song;
+  TTrackMaster& tm = *song.Seq->TrackMaster;
+  TArrangementPainter painter(tm);
+  painter.Render(1920, 1080);
+  for (auto _ : state) tm.Layout();
+  state.counters["clips_drawn"] = static_cast<double>(tm.Lay.Clips.size());
+}
+BENCHMARK(BM_ArrangerLayoutOnly)->Unit(benchmark::kMillisecond);
+
 void BM_ArrangerFrameDefaultZoom(benchmark::State& state) { Frame(state, false); }
 void BM_ArrangerFrameZoomOutFull(benchmark::State& state) { Frame(state, true); }
 BENCHMARK(BM_ArrangerFrameDefaultZoom)->Unit(benchmark::kMillisecond);

@@ -69,6 +69,8 @@ const QImage& TArrangementPainter::Render(int width, int height) {
     Buffer_ = QImage(std::max(1, width), std::max(1, height), QImage::Format_RGB32);
   Tm_.SetBounds({0, 0, width, height});
   Tm_.Layout();
+  // Unshare the buffer before painting: the note runs write into its pixels directly.
+  (void)Buffer_.bits();
   QPainter p(&Buffer_);
   Paint(p);
   return Buffer_;
@@ -328,6 +330,11 @@ void TArrangementPainter::PaintEvents(QPainter& p, TTrackClip& clip, const TArrR
   if (to <= from) return;
   Cells_.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
   p.setPen(pen);
+  // Into the own buffer the note lines are written as pixel runs: far cheaper than one line call each.
+  const bool direct = p.device() == &Buffer_ && p.transform().isIdentity() &&
+                      Buffer_.format() == QImage::Format_RGB32;
+  const TArrRect& clips = Tm_.Lay.ClipsRect;
+  const QRgb rgb = pen.rgb();
   const double ppt = Tm_.PixelsPerTick;
   const int x0 = Tm_.TickToX(static_cast<int32_t>(std::clamp<int64_t>(base, INT32_MIN / 2, INT32_MAX / 2)));
   for (int i = std::max(0, FindEventIndexFrom(pattern, static_cast<int32_t>(std::max<int64_t>(from - 1, -1))));
@@ -344,7 +351,13 @@ void TArrangementPainter::PaintEvents(QPainter& p, TTrackClip& clip, const TArrR
     if (cell) continue;  // zoomed out, many notes share a pixel
     cell = 1;
     const int len = std::max(1, static_cast<int>(e->Length * ppt));
-    p.drawLine(x, y, std::min(x + len - 1, visible.Right - 1), y);
+    const int xEnd = std::min(x + len - 1, visible.Right - 1);
+    if (!direct) {
+      p.drawLine(x, y, xEnd, y);
+    } else if (y >= clips.Top && y < clips.Bottom && y < Buffer_.height()) {
+      auto* line = reinterpret_cast<QRgb*>(Buffer_.scanLine(y));
+      for (int px = std::max(x, 0); px <= xEnd && px < Buffer_.width(); ++px) line[px] = rgb;
+    }
   }
 }
 
