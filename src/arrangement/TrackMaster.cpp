@@ -276,6 +276,9 @@ void TTrackMaster::OnTrackPostBackMsg(const TPostBackRecord* record) {
         ShowErrorMessage("Exception in TTrackMaster.OnTrackPostBackMsg() while DoRepaint");
       }
       break;
+    case 12211:
+      RefreshHint(true);
+      break;
     case 12212:
       if (Owner_) Owner_->LoopWrapHandled();
       break;

@@ -151,6 +151,8 @@ class TTrackMaster : public TArrangementRoot {
   // Header sub-area of the object's row under the point (TArrSubArea).
   int32_t TrackSubArea(const TTrackObject* obj, TArrPoint p) const;
   int32_t MeasureText(const std::string& text) const;
+  // The song that owns the arrangement (its markers, meter and position for the painter).
+  TTrackMasterHost* Host() const { return Owner_; }
 
   // ---- mouse operations (ArrangerMouse.cpp) ----------------------------------------------------
   // A timer started through ArrangerWindow fired.
