@@ -43,6 +43,7 @@
 #include "dialogs/gui/QtSnapDialogs.h"
 #include "song/SongWindowLinks.h"
 #include "views/LayoutSettings.h"
+#include "views/gui/ArrangementWindowAdapter.h"
 #include "views/gui/SongWindows.h"
 #include "synthesis/SampleReaders.h"
 #include "audio/WavePlayBuffer.h"
@@ -136,6 +137,7 @@ TAAForm_Main::TAAForm_Main(const QStringList& arguments) : Arguments_(arguments)
   Wired = false;
   SongWindows_ = new TSongWindows(this);
   SetSongWindowLink(SongWindows_);
+  InstallArrangementWindow();
   SetLayoutOptionsSource([] { return TLayoutOptions{GlobalApp != nullptr, GlobalApp && GlobalApp->RememberLayout}; });
   ActiveFormEditMessage = [this](int32_t message) { return SongWindows_->FrontEditMessage(message); };
   BuildMenus();

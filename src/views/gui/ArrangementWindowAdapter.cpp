@@ -1,0 +1,305 @@
+#include "views/gui/ArrangementWindowAdapter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <algorithm>
+
+#include "arrangement/TrackMaster.h"
+#include "arrangement/gui/ArrangementPainter.h"
+#include "sequencer/Sequencer.h"
+#include "ui/SeqTheme.h"
+#include "views/gui/SequencerWindows.h"
+
+namespace {
+constexpr const char* kAdapterName = "ArrangementWindow";
+// The Qt timer grain on Linux: faster ticks only queue up.
+constexpr int32_t kMinTimerMs = 16;
+
+TSeqTheme* gTheme = nullptr;
+
+QColor FromBgr(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+Qt::CursorShape Shape(TArrCursor kind) {
+  switch (kind) {
+    case TArrCursor::Hand:
+      return Qt::PointingHandCursor;
+    case TArrCursor::Drag:
+      return Qt::OpenHandCursor;
+    case TArrCursor::NoDrop:
+      return Qt::ForbiddenCursor;
+    case TArrCursor::MultiDrag:
+      return Qt::DragCopyCursor;
+    case TArrCursor::HSize:
+      return Qt::SizeHorCursor;
+    case TArrCursor::Default:
+      break;
+  }
+  return Qt::ArrowCursor;
+}
+
+void AddItems(QMenu& menu, const std::vector<TMenuItem>& items) {
+  for (const TMenuItem& it : items) {
+    if (it.Separator) {
+      menu.addSeparator();
+    } else if (!it.SubItems.empty()) {
+      QMenu* sub = menu.addMenu(QString::fromStdString(it.Caption));
+      sub->setEnabled(it.Enabled);
+      AddItems(*sub, it.SubItems);
+    } else {
+      QAction* a = menu.addAction(QString::fromStdString(it.Caption));
+      a->setData(it.Tag);
+      a->setEnabled(it.Enabled);
+      if (it.Checked || it.RadioItem) {
+        a->setCheckable(true);
+        a->setChecked(it.Checked);
+      }
+    }
+  }
+}
+
+uint32_t ShiftState(const QMouseEvent& e) {
+  uint32_t s = 0;
+  const Qt::KeyboardModifiers m = e.modifiers();
+  if (m & Qt::ShiftModifier) s |= TTrackMaster::ssShift;
+  if (m & Qt::AltModifier) s |= TTrackMaster::ssAlt;
+  if (m & Qt::ControlModifier) s |= TTrackMaster::ssCtrl;
+  const Qt::MouseButtons b = e.buttons() | (e.type() == QEvent::MouseButtonRelease ? Qt::NoButton : e.button());
+  if (b & Qt::LeftButton) s |= TTrackMaster::ssLeft;
+  if (b & Qt::RightButton) s |= TTrackMaster::ssRight;
+  if (b & Qt::MiddleButton) s |= TTrackMaster::ssMiddle;
+  if (e.type() == QEvent::MouseButtonDblClick) s |= TTrackMaster::ssDouble;
+  return s;
+}
+
+int32_t ButtonIndex(Qt::MouseButton b) {
+  if (b == Qt::RightButton) return 1;
+  if (b == Qt::MiddleButton) return 2;
+  return 0;
+}
+}  // namespace
+
+// ---- palette ---------------------------------------------------------------------------------
+
+TArrPalette ArrangementPaletteFromTheme(const TSeqTheme& t) {
+  TArrPalette p;
+  p.Rows = FromBgr(t.TracksBg);
+  p.TrackList = FromBgr(t.TracksCmdBg);
+  p.Title = FromBgr(t.ToolBarBg);
+  p.Face = FromBgr(t.BtnBg);
+  p.Glyph = FromBgr(t.BtnFg);
+  p.Light = FromBgr(t.BtnTopLeft);
+  p.Dark = FromBgr(t.BtnBottomRight);
+  p.ScrollTrack = FromBgr(t.ScrollBg);
+  p.Thumb = FromBgr(t.ScrollThumb);
+  p.Header = FromBgr(t.TrackCmdBg);
+  p.FolderHeader = FromBgr(t.FolderCmdBg);
+  p.Lane = FromBgr(t.TrackBg);
+  // Alternate rows differ by the theme's amount, darker.
+  p.LaneAlt = t.AlternateTracks ? p.Lane.darker(100 + std::clamp(t.AlternateAmt, 0, 100)) : p.Lane;
+  p.FolderLane = FromBgr(t.FolderBg);
+  p.BarLine = FromBgr(t.TrackFg);
+  p.FolderBarLine = FromBgr(t.FolderFg);
+  p.Muted = FromBgr(t.MuteBtn);
+  p.Soloed = FromBgr(t.SoloBtn);
+  p.Armed = FromBgr(t.RecordBtn);
+  p.Selected = FromBgr(t.SelectBtn);
+  p.MixBar = FromBgr(t.VolFaderBg);
+  p.MixMarker = FromBgr(t.VolFaderFg);
+  p.Text = FromBgr(t.TracksCmdText);
+  p.Ruler = FromBgr(t.TimelineText);
+  p.Clip = FromBgr(t.ClipBg);
+  p.ClipAlt = p.Clip.lighter(115);
+  p.ClipSelected = FromBgr(t.SelColor);
+  p.ClipLabel = FromBgr(t.ClipText);
+  p.ClipLabelBox = FromBgr(t.ClipsFontBK);
+  p.Events = FromBgr(t.ClipFg);
+  p.BevelLight = FromBgr(t.ClipTopLeft);
+  p.BevelDark = FromBgr(t.ClipBottomRight);
+  p.LabelBox = t.UseClipsFontBK;
+  p.EventPreview = t.ShowClipEvents;
+  return p;
+}
+
+// ---- adapter -------------------------------------------------------------------------------------
+
+TArrangementWindow::TArrangementWindow(TAForm_Sequencer& form, TSequencer& seq)
+    : QObject(&form), Form_(form), Seq_(seq), Painter_(std::make_unique<TArrangementPainter>(*seq.TrackMaster)) {
+  setObjectName(kAdapterName);
+  for (int i = 0; i < 2; ++i) {
+    Timers_[i] = new QTimer(this);
+    const auto kind = static_cast<TArrTimer>(i);
+    connect(Timers_[i], &QTimer::timeout, this, [this, kind] { Seq_.TrackMaster->OnArrangerTimer(kind); });
+  }
+  ApplyTheme(gTheme);
+  TTrackMaster& tm = *Seq_.TrackMaster;
+  tm.ArrangerWindow = this;
+  tm.OnRepaint = [this](TTrackMaster*) { RepaintAll(); };
+}
+
+TArrangementWindow::~TArrangementWindow() {
+  TTrackMaster* tm = Seq_.TrackMaster.get();
+  if (tm && tm->ArrangerWindow == this) {
+    tm->ArrangerWindow = nullptr;
+    tm->OnRepaint = nullptr;
+  }
+}
+
+TArrangementWindow* TArrangementWindow::Of(const TAForm_Sequencer& form) {
+  return form.findChild<TArrangementWindow*>(kAdapterName, Qt::FindDirectChildrenOnly);
+}
+
+std::function<int32_t(const TMenuData&)>& TArrangementWindow::PopupChooser() {
+  static std::function<int32_t(const TMenuData&)> chooser;
+  return chooser;
+}
+
+void TArrangementWindow::SetStatusText(const std::string& text) {
+  Status_ = QString::fromStdString(text);
+  Form_.ClientArea()->setStatusTip(Status_);
+  Form_.ClientArea()->setToolTip(Status_);
+}
+
+void TArrangementWindow::SetCursor(TArrCursor kind) { Form_.ClientArea()->setCursor(Shape(kind)); }
+
+int32_t TArrangementWindow::PopupMenu(const TMenuData& menu, TArrPoint clientPoint) {
+  if (menu.Empty()) return -1;
+  if (PopupChooser()) return PopupChooser()(menu);
+  QMenu m(Form_.ClientArea());
+  AddItems(m, menu.Items);
+  const TArrPoint g = ClientToScreen(clientPoint);
+  QAction* chosen = m.exec(QPoint(g.X, g.Y));
+  if (!chosen || !chosen->data().isValid()) return -1;
+  return chosen->data().toInt();
+}
+
+TArrPoint TArrangementWindow::ClientToScreen(TArrPoint clientPoint) {
+  const QPoint g = Form_.ClientArea()->mapToGlobal(QPoint(clientPoint.X, clientPoint.Y));
+  return {g.x(), g.y()};
+}
+
+void TArrangementWindow::StartTimer(TArrTimer kind, int32_t intervalMs) {
+  const int i = static_cast<int>(kind);
+  if (i < 0 || i > 1) return;
+  Timers_[i]->start(std::max(kMinTimerMs, intervalMs));
+}
+
+void TArrangementWindow::StopTimer(TArrTimer kind) {
+  const int i = static_cast<int>(kind);
+  if (i >= 0 && i <= 1) Timers_[i]->stop();
+}
+
+bool TArrangementWindow::TimerActive(TArrTimer kind) const {
+  const int i = static_cast<int>(kind);
+  return i >= 0 && i <= 1 && Timers_[i]->isActive();
+}
+
+void TArrangementWindow::Invalidate(const TArrRect& rect) {
+  Dirty_ = true;
+  if (rect.IsEmpty())
+    Form_.ClientArea()->update();
+  else
+    Form_.ClientArea()->update(QRect(rect.Left, rect.Top, rect.Width(), rect.Height()));
+}
+
+void TArrangementWindow::RepaintAll() {
+  Dirty_ = true;
+  Form_.ClientArea()->update();
+}
+
+void TArrangementWindow::Paint(QPainter& p) {
+  const QSize size = Form_.ClientArea()->size();
+  const QImage& buffer = Painter_->BackBuffer();
+  if (Dirty_ || buffer.size() != size) {
+    Painter_->Render(size.width(), size.height());
+    Dirty_ = false;
+  }
+  p.drawImage(0, 0, Painter_->BackBuffer());
+  Painter_->DrawPlayCursor(p);
+}
+
+void TArrangementWindow::PositionMoved() {
+  const TArrangementPainter::TCursorMove move = Painter_->UpdatePlayCursor(Seq_.SongPosition(), Seq_.IsPlaying());
+  if (move.Paged) {
+    RepaintAll();
+    return;
+  }
+  // The buffer is still good: only the old and new cursor columns change.
+  for (const QRect& r : move.Columns) Form_.ClientArea()->update(r);
+}
+
+void TArrangementWindow::Resized() {
+  const QSize size = Form_.ClientArea()->size();
+  Seq_.TrackMaster->SetBounds({0, 0, size.width(), size.height()});
+  RepaintAll();
+}
+
+void TArrangementWindow::Mouse(QMouseEvent& e, int kind) {
+  TTrackMaster& tm = *Seq_.TrackMaster;
+  const QPoint at = e.position().toPoint();
+  const uint32_t shift = ShiftState(e);
+  switch (kind) {
+    case 0:
+      tm.MouseDown(ButtonIndex(e.button()), shift, at.x(), at.y());
+      break;
+    case 1:
+      tm.MouseMove(shift, at.x(), at.y());
+      break;
+    default:
+      tm.MouseUp(ButtonIndex(e.button()), shift, at.x(), at.y());
+      break;
+  }
+}
+
+void TArrangementWindow::ApplyTheme(const TSeqTheme* theme) {
+  Painter_->Palette = theme ? ArrangementPaletteFromTheme(*theme) : TArrPalette{};
+  RepaintAll();
+}
+
+// ---- hooks -----------------------------------------------------------------------------------------
+
+TSeqTheme* ArrangementTheme() { return gTheme; }
+
+void InstallArrangementWindow(TSeqTheme* theme) {
+  if (gTheme != theme) {
+    gTheme = theme;
+    if (theme) {
+      // Every open arrangement follows the theme; an earlier listener still hears it.
+      auto previous = theme->OnChange;
+      theme->OnChange = [previous](TSeqTheme& t) {
+        if (previous) previous(t);
+        if (gTheme != &t) return;
+        for (QWidget* w : QApplication::allWidgets())
+          if (auto* form = qobject_cast<TAForm_Sequencer*>(w))
+            if (TArrangementWindow* a = TArrangementWindow::Of(*form)) a->ApplyTheme(&t);
+      };
+    }
+  }
+  TSequencerWindowHooks& h = SequencerWindowHooks();
+  h.Attach = [](TAForm_Sequencer& form, TSequencer& seq) {
+    if (!seq.TrackMaster || TArrangementWindow::Of(form)) return;
+    new TArrangementWindow(form, seq);
+  };
+  h.Detach = [](TAForm_Sequencer& form, TSequencer&) { delete TArrangementWindow::Of(form); };
+  h.Paint = [](TAForm_Sequencer& form, TSequencer&, QPainter& p) {
+    if (TArrangementWindow* a = TArrangementWindow::Of(form)) a->Paint(p);
+  };
+  h.DrawPositionCursor = [](TAForm_Sequencer& form, TSequencer&) {
+    if (TArrangementWindow* a = TArrangementWindow::Of(form)) a->PositionMoved();
+  };
+  h.SetViewRect = [](TAForm_Sequencer& form, TSequencer&, const QRect&) {
+    if (TArrangementWindow* a = TArrangementWindow::Of(form)) a->Resized();
+  };
+  auto mouse = [](int kind) {
+    return [kind](TAForm_Sequencer& form, TSequencer&, QMouseEvent& e) {
+      if (TArrangementWindow* a = TArrangementWindow::Of(form)) a->Mouse(e, kind);
+    };
+  };
+  h.MouseDown = mouse(0);
+  h.MouseMove = mouse(1);
+  h.MouseUp = mouse(2);
+}

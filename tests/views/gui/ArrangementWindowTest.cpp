@@ -1,0 +1,215 @@
+// The sequencer window showing its song's arrangement, offscreen: mouse edits
+// through real Qt events, the popup, the play cursor's repaints and the theme.
+#include <QDir>
+#include <QPaintEvent>
+#include <QtTest/QTest>
+
+#include "SongWindowsFixture.h"
+#include "arrangement/TrackMaster.h"
+#include "arrangement/WholeSequence.h"
+#include "arrangement/gui/ArrangementPainter.h"
+#include "base/Streams.h"
+#include "base/UndoManager.h"
+#include "song/TrackList.h"
+#include "ui/SeqTheme.h"
+#include "views/gui/ArrangementWindowAdapter.h"
+#include "views/gui/SequencerWindows.h"
+
+namespace {
+
+// Records the rectangles of every paint event of a widget.
+class TPaintSpy : public QObject {
+ public:
+  std::vector<QRect> Rects;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint)
+      for (const QRect& r : static_cast<QPaintEvent*>(e)->region()) Rects.push_back(r);
+    return false;
+  }
+};
+
+const TMenuItem* ItemAt(const std::vector<TMenuItem>& items, std::vector<std::string> path) {
+  for (const TMenuItem& it : items) {
+    if (it.Caption != path.front()) continue;
+    if (path.size() == 1) return &it;
+    path.erase(path.begin());
+    return ItemAt(it.SubItems, path);
+  }
+  return nullptr;
+}
+
+class ArrangementWindow : public SongWindowsFixture {
+ protected:
+  void SetUp() override {
+    SongWindowsFixture::SetUp();
+    Saved = SequencerWindowHooks();
+    InstallArrangementWindow();
+    Song.Seq->UndoManager->SetFolder(Dir);
+    Window = Windows->SequencerWindow(*Song.Seq);
+    Window->resize(1200, 700);
+    Window->show();
+    Settle();
+    Adapter = TArrangementWindow::Of(*Window);
+    ASSERT_NE(Adapter, nullptr);
+    Tm = Song.Seq->TrackMaster.get();
+  }
+  void TearDown() override {
+    TArrangementWindow::PopupChooser() = nullptr;
+    Song.Seq->UndoManager->Clear();
+    SongWindowsFixture::TearDown();
+    InstallArrangementWindow(nullptr);
+    SequencerWindowHooks() = Saved;
+  }
+  void Settle() {
+    Pump();
+    QApplication::processEvents();
+  }
+  QWidget* Area() { return Window->ClientArea(); }
+  TArrRect BoxOf(const TTrackClip* c) {
+    for (const TArrClipBox& b : Tm->Lay.Clips)
+      if (b.Clip == c) return b.Full;
+    ADD_FAILURE() << "clip not drawn";
+    return {};
+  }
+  std::vector<uint8_t> Bytes() {
+    TMemoryStream m;
+    SaveWholeSequence(*Tm, *Song.Seq, m);
+    return m.Bytes();
+  }
+
+  TSequencerWindowHooks Saved;
+  TAForm_Sequencer* Window = nullptr;
+  TArrangementWindow* Adapter = nullptr;
+  TTrackMaster* Tm = nullptr;
+};
+
+TEST_F(ArrangementWindow, IsTheTrackMastersWindowAndPaintsThroughThePainter) {
+  EXPECT_EQ(Tm->ArrangerWindow, Adapter);
+  EXPECT_EQ(Tm->Lay.Bounds.Width(), Area()->width());
+  const QImage shot = Area()->grab().toImage();
+  EXPECT_GE(Adapter->Painter().FullPaints, 1);
+  // The window shows the back buffer: a clip's middle has the clip's fill.
+  const TArrRect b = BoxOf(ClipB);
+  ASSERT_FALSE(b.IsEmpty());
+  EXPECT_EQ(shot.pixelColor(b.Right - 3, b.Bottom - 3), Adapter->Painter().BackBuffer().pixelColor(b.Right - 3, b.Bottom - 3));
+  QDir().mkpath(ZARVO_TEST_OUTPUT);
+  EXPECT_TRUE(shot.save(QString(ZARVO_TEST_OUTPUT) + "/arrangement_window.png"));
+  // Leaving the song forgets the window.
+  Windows->SequencerGoing(*Song.Seq);
+  EXPECT_EQ(Tm->ArrangerWindow, nullptr);
+}
+
+TEST_F(ArrangementWindow, MouseDragsAClipOneBarInOneUndoStep) {
+  const int32_t bar = Song.Seq->TPQN * 4;
+  const TArrRect box = BoxOf(ClipB);
+  ASSERT_FALSE(box.IsEmpty());
+  const QPoint from((box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2);
+  QTest::mouseMove(Area(), from);
+  QTest::mouseClick(Area(), Qt::LeftButton, {}, from);
+  Settle();
+  ASSERT_TRUE(ClipB->Selected);
+  const int64_t start = ClipB->GetStart();
+  const auto before = Bytes();
+  Song.Seq->UndoManager->Clear();
+  const int dx = Tm->TickToX(static_cast<int32_t>(start + bar)) - Tm->TickToX(static_cast<int32_t>(start));
+  const QPoint to(from.x() + dx, from.y());
+  QTest::mousePress(Area(), Qt::LeftButton, {}, from);
+  QTest::mouseMove(Area(), QPoint(from.x() + dx / 2, from.y()));
+  QTest::mouseMove(Area(), to);
+  QTest::mouseRelease(Area(), Qt::LeftButton, {}, to);
+  Settle();
+  auto& undo = *Song.Seq->UndoManager;
+  ASSERT_EQ(undo.Count(), 1);
+  EXPECT_EQ(undo.GetStep(undo.CurrentIndex)->Caption, "Drag Clip/s");
+  EXPECT_EQ(ClipB->GetStart(), start + bar);
+  EXPECT_EQ(ClipA->GetStart(), 0);
+  ASSERT_TRUE(Song.Seq->Undo());
+  EXPECT_EQ(Bytes(), before);
+}
+
+TEST_F(ArrangementWindow, PopupInsertTrackAddsOneTrack) {
+  std::vector<TMenuData> shown;
+  TArrangementWindow::PopupChooser() = [&](const TMenuData& m) {
+    shown.push_back(m);
+    const TMenuItem* it = ItemAt(m.Items, {"Track", "Insert Track"});
+    return it ? it->Tag : -1;
+  };
+  const TArrRect box = BoxOf(ClipB);
+  const QPoint at(box.Right + 40, (box.Top + box.Bottom) / 2);
+  const int tracks = Song.Seq->Tracks->Count();
+  QTest::mouseMove(Area(), at);
+  QTest::mouseClick(Area(), Qt::RightButton, {}, at);
+  Settle();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(Song.Seq->Tracks->Count(), tracks + 1);
+  // Dismissed: nothing changes.
+  TArrangementWindow::PopupChooser() = [&](const TMenuData&) { return -1; };
+  QTest::mouseClick(Area(), Qt::RightButton, {}, at);
+  Settle();
+  EXPECT_EQ(Song.Seq->Tracks->Count(), tracks + 1);
+}
+
+TEST_F(ArrangementWindow, PlayCursorMovesRepaintTwoColumnsAndPagesRepaintAll) {
+  TPaintSpy spy;
+  Area()->installEventFilter(&spy);
+  const TArrRect clips = Tm->Lay.ClipArea;
+  struct Case {
+    const char* What;
+    int32_t X;  // where the cursor goes
+    bool Paged;
+  } cases[] = {
+      {"within the page", clips.Left + clips.Width() / 4, false},
+      {"further within", clips.Left + clips.Width() / 2, false},
+      {"past four fifths", clips.Left + clips.Width() * 9 / 10, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    spy.Rects.clear();
+    const int full = Adapter->Painter().FullPaints;
+    const int32_t oldX = Tm->CursorX;
+    Song.Seq->PlayPosition->Ticks = Tm->XToTick(c.X);
+    Window->PositionChanged();
+    Settle();
+    ASSERT_FALSE(spy.Rects.empty());
+    if (c.Paged) {
+      EXPECT_EQ(Adapter->Painter().FullPaints, full + 1);
+      continue;
+    }
+    EXPECT_EQ(Adapter->Painter().FullPaints, full);
+    for (const QRect& r : spy.Rects) {
+      EXPECT_EQ(r.width(), 1);
+      EXPECT_TRUE(r.x() == oldX || r.x() == Tm->CursorX) << r.x();
+    }
+  }
+  Area()->removeEventFilter(&spy);
+}
+
+TEST_F(ArrangementWindow, ThemeColoursThePaletteAndFollowsItsChanges) {
+  TSeqTheme theme("");
+  InstallArrangementWindow(&theme);
+  // Windows made after the theme was set take it too.
+  Windows->SequencerGoing(*Song.Seq);
+  Window = Windows->SequencerWindow(*Song.Seq);
+  Settle();
+  Adapter = TArrangementWindow::Of(*Window);
+  ASSERT_NE(Adapter, nullptr);
+  EXPECT_EQ(Adapter->Painter().Palette.Clip, ArrangementPaletteFromTheme(theme).Clip);
+  struct Case {
+    TColor TSeqTheme::*Field;
+    QColor TArrPalette::*Colour;
+    TColor Value;
+    QColor Expected;
+  } cases[] = {
+      {&TSeqTheme::ClipBg, &TArrPalette::Clip, 0x0000FF, QColor(0xFF, 0, 0)},
+      {&TSeqTheme::TrackBg, &TArrPalette::Lane, 0x00FF00, QColor(0, 0xFF, 0)},
+      {&TSeqTheme::MuteBtn, &TArrPalette::Muted, 0x102030, QColor(0x30, 0x20, 0x10)},
+      {&TSeqTheme::TracksCmdBg, &TArrPalette::TrackList, 0xFF0000, QColor(0, 0, 0xFF)},
+  };
+  for (const Case& c : cases) {
+    theme.Set(c.Field, c.Value);
+    EXPECT_EQ(Adapter->Painter().Palette.*c.Colour, c.Expected) << c.Value;
+  }
+  InstallArrangementWindow(nullptr);
+}
+
+}  // namespace
