@@ -244,6 +244,8 @@ void TArrangementWindow::Mouse(QMouseEvent& e, int kind) {
   const uint32_t shift = ShiftState(e);
   switch (kind) {
     case 0:
+      // The press acts on what is under it, even when no move came first.
+      tm.MouseMove(shift & (TTrackMaster::ssShift | TTrackMaster::ssAlt | TTrackMaster::ssCtrl), at.x(), at.y());
       tm.MouseDown(ButtonIndex(e.button()), shift, at.x(), at.y());
       break;
     case 1:

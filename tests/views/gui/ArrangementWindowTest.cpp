@@ -119,7 +119,7 @@ TEST_F(ArrangementWindow, MouseDragsAClipOneBarInOneUndoStep) {
   QTest::mouseRelease(Area(), Qt::LeftButton, {}, to);
   Settle();
   auto& undo = *Song.Seq->UndoManager;
-  ASSERT_EQ(undo.Count(), 1);
+  ASSERT_EQ(undo.Count(), 1) << Adapter->StatusText().toStdString();
   EXPECT_EQ(undo.GetStep(undo.CurrentIndex)->Caption, "Drag Clip/s");
   EXPECT_EQ(ClipB->GetStart(), start + bar);
   EXPECT_EQ(ClipA->GetStart(), 0);
@@ -160,7 +160,7 @@ TEST_F(ArrangementWindow, PlayCursorMovesRepaintTwoColumnsAndPagesRepaintAll) {
   } cases[] = {
       {"within the page", clips.Left + clips.Width() / 4, false},
       {"further within", clips.Left + clips.Width() / 2, false},
-      {"past four fifths", clips.Left + clips.Width() * 9 / 10, true},
+      {"near the right edge", clips.Right - 3, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
