@@ -45,6 +45,7 @@ TCustomDeltaProject::TCustomDeltaProject(TProjectList* projects) : TProject(proj
   CurrentSequencer = Sequencer_.get();
   RequireSequencer();
   TProjectFactories& f = ProjectFactories();
+  if (f.SongDialogs) Sequencer_->SongDialogs = f.SongDialogs();
   if (f.CreateSynth) Synth_ = f.CreateSynth();
   if (f.CreateSampler) Sampler_ = f.CreateSampler();
   if (Synth_) {

@@ -14,6 +14,7 @@
 class TSequencer;
 class TProjectList;
 struct TSongFileData;
+class TSongDialogs;
 
 // The main window as a project sees it.
 class TProjectMainForm {
@@ -33,6 +34,8 @@ struct TProjectFactories {
   std::function<std::unique_ptr<TSynthRackLink>()> CreateSynth;
   std::function<std::unique_ptr<TSamplerEngineLink>()> CreateSampler;
   std::function<TProjectMainForm*()> MainWindow;
+  // The dialogs and windows a new project's song lists open (the windowed program's).
+  std::function<TSongDialogs*()> SongDialogs;
 };
 TProjectFactories& ProjectFactories();
 

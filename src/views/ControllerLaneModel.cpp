@@ -118,47 +118,6 @@ std::string LaneHoverCaption(int32_t eventType, int32_t eventNumber, int32_t dat
   }
 }
 
-int32_t LaneTypeForIndex(int32_t index) {
-  static constexpr std::array<int32_t, 8> kTypes = {kLaneController, kLanePitchBend, kLaneChannelAftertouch,
-                                                    kLaneKeyAftertouch, kLaneRpn,      kLaneNrpn,
-                                                    kLaneProgramChange, kLaneVelocity};
-  if (index < 0 || index >= static_cast<int32_t>(kTypes.size())) return kLaneController;
-  return kTypes[static_cast<size_t>(index)];
-}
-
-int32_t LaneNumberLimit(int32_t eventType) {
-  switch (eventType) {
-    case kLaneRpn:
-    case kLaneNrpn:
-    case kLaneProgramChange:
-      return 16383;
-    case kLaneVelocity:
-    case kLaneChannelAftertouch:
-    case kLanePitchBend:
-      return 0;
-    default:
-      return 127;
-  }
-}
-
-int32_t CurrentControllerNumber(int32_t eventType, const std::string& listText) {
-  if (eventType == kLaneVelocity || eventType == kLaneChannelAftertouch || eventType == kLanePitchBend) return 0;
-  // The leading integer before the first "=": optional blanks and sign, then digits.
-  std::string head = listText.substr(0, listText.find('='));
-  size_t i = head.find_first_not_of(" \t");
-  if (i == std::string::npos) return 0;
-  bool negative = false;
-  if (head[i] == '-' || head[i] == '+') negative = head[i++] == '-';
-  int64_t n = 0;
-  bool any = false;
-  for (; i < head.size() && head[i] >= '0' && head[i] <= '9'; ++i) {
-    any = true;
-    n = std::min<int64_t>(n * 10 + (head[i] - '0'), 1 << 30);
-  }
-  if (!any || negative) return 0;
-  return static_cast<int32_t>(std::min<int64_t>(n, LaneNumberLimit(eventType)));
-}
-
 // One value with the piano roll toolbar's precision button (and the program's option behind it).
 int32_t ControllerDrawPrecision() { return notebar::ControllerPrecision(); }
 void SetControllerDrawPrecision(int32_t value) { notebar::StoreControllerPrecision(value); }

@@ -66,13 +66,8 @@ std::array<std::string, 5> LaneLegendLabels(int32_t eventType);
 // aftertouch), "," and the value.
 std::string LaneHoverCaption(int32_t eventType, int32_t eventNumber, int32_t data2);
 
-// The lane type for an index of the piano roll's type choice (others: controller).
-int32_t LaneTypeForIndex(int32_t index);
-// The number shown for a type from the controller list's text ("7=Volume" gives 7):
-// 0 for note, channel aftertouch and bend; otherwise kept within the type's range.
-int32_t CurrentControllerNumber(int32_t eventType, const std::string& listText);
-// Largest number of a type (127, or 16383 for RPN, NRPN and program banks).
-int32_t LaneNumberLimit(int32_t eventType);
+// The type and number of a lane come from the piano roll toolbar's choice:
+// notebar::EventTypeOfIndex and notebar::ControllerNumberOf.
 
 // The gap between controllers drawn along a line (1..1024): the toolbar's precision.
 int32_t ControllerDrawPrecision();

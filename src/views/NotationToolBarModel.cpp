@@ -14,7 +14,6 @@
 #include "song/TrackClip.h"
 #include "song/TrackList.h"
 #include "ui/TextFormatting.h"
-#include "views/ControllerLaneModel.h"
 
 namespace notebar {
 
@@ -38,7 +37,21 @@ int32_t EventTypeOfIndex(int32_t index) { return LaneTypeOfIndex(index).EventTyp
 int32_t ControllerNumberOf(int32_t typeIndex, const std::string& listText) {
   const TLaneType& t = LaneTypeOfIndex(typeIndex);
   if (t.MaxNumber == 0) return 0;
-  return std::clamp(LeadingIntOfText(listText, '='), 0, t.MaxNumber);
+  // The integer before the first "=": optional blanks and sign, then digits; a
+  // number too long for any type still reads as the largest.
+  const std::string head = listText.substr(0, listText.find('='));
+  size_t i = head.find_first_not_of(" \t");
+  if (i == std::string::npos) return 0;
+  bool negative = false;
+  if (head[i] == '-' || head[i] == '+') negative = head[i++] == '-';
+  int64_t n = 0;
+  bool any = false;
+  for (; i < head.size() && head[i] >= '0' && head[i] <= '9'; ++i) {
+    any = true;
+    n = std::min<int64_t>(n * 10 + (head[i] - '0'), t.MaxNumber);
+  }
+  if (!any || negative) return 0;
+  return static_cast<int32_t>(n);
 }
 
 void TRememberedNumbers::Load() {
@@ -163,18 +176,20 @@ int32_t ParsePrecision(const std::string& text, int32_t current) {
 
 namespace {
 TPrecisionLink g_precisionLink;
+int32_t g_precision = 4;  // without a link: the program option's default
 }  // namespace
 
 void SetControllerPrecisionLink(TPrecisionLink link) { g_precisionLink = std::move(link); }
 
 int32_t ControllerPrecision() {
-  const int32_t v = g_precisionLink.Get ? g_precisionLink.Get() : ControllerDrawPrecision();
+  const int32_t v = g_precisionLink.Get ? g_precisionLink.Get() : g_precision;
   return std::clamp(v, kMinPrecision, kMaxPrecision);
 }
 
 void StoreControllerPrecision(int32_t value) {
   value = std::clamp(value, kMinPrecision, kMaxPrecision);
-  SetControllerDrawPrecision(value);  // the lanes draw with it
+  // The lanes read it back through ControllerPrecision().
+  g_precision = value;
   if (g_precisionLink.Set) g_precisionLink.Set(value);
 }
 

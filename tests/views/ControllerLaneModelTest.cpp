@@ -131,27 +131,6 @@ TEST(LaneLabels, ByType) {
   EXPECT_EQ(LaneLegendLabels(0x51)[0], "?");
 }
 
-TEST(CurrentControllerNumber, FromTheListText) {
-  struct Row {
-    int32_t Type;
-    const char* Text;
-    int32_t Number;
-  };
-  const std::vector<Row> rows = {
-      {0xB0, "7=Volume", 7},      {0xB0, " 10 = Pan", 10},      {0xB0, "300=Big", 127}, {0xB0, "-5=Neg", 0},
-      {0xB0, "Volume", 0},        {0xB0, "", 0},                {0xB0, "99999999999999=x", 127},
-      {0xA0, "64=Key", 64},       {20, "16000=Fine", 16000},    {21, "20000=x", 16383}, {0xC0, "129=Bank", 129},
-      {0x90, "7=Volume", 0},      {0xD0, "7=Volume", 0},        {0xE0, "7=Volume", 0},  {0xB0, "12", 12},
-  };
-  for (const Row& r : rows) EXPECT_EQ(CurrentControllerNumber(r.Type, r.Text), r.Number) << r.Text;
-}
-
-TEST(LaneType, ByIndexOfTheTypeChoice) {
-  const std::vector<std::pair<int32_t, int32_t>> rows = {{0, 0xB0}, {1, 0xE0}, {2, 0xD0}, {3, 0xA0}, {4, 20},
-                                                         {5, 21},   {6, 0xC0}, {7, 0x90}, {-1, 0xB0}, {8, 0xB0}};
-  for (auto [index, type] : rows) EXPECT_EQ(LaneTypeForIndex(index), type) << index;
-}
-
 TEST(DrawPrecision, KeptWithinItsRange) {
   const int32_t saved = ControllerDrawPrecision();
   SetControllerDrawPrecision(0);

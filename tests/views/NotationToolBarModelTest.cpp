@@ -37,13 +37,18 @@ TEST(NotationToolBarModel, EventTypeByIndex) {
 }
 
 TEST(NotationToolBarModel, ControllerNumberFromListText) {
-  enum { kCtrl = 0, kBend = 1, kChanAft = 2, kKeyAft = 3, kRpn = 4, kProg = 6, kVel = 7 };
+  enum { kCtrl = 0, kBend = 1, kChanAft = 2, kKeyAft = 3, kRpn = 4, kNrpn = 5, kProg = 6, kVel = 7 };
   struct TCase { int32_t Type; const char* Text; int32_t Number; };
   for (const TCase c : {TCase{kVel, "64=Something", 0}, TCase{kBend, "5=x", 0}, TCase{kChanAft, "9", 0},
                         TCase{kProg, "16383=Bank", 16383}, TCase{kProg, "20000=Bank", 16383},
                         TCase{kCtrl, "200=Wide", 127}, TCase{kCtrl, "7=Volume", 7}, TCase{kCtrl, "12abc", 12},
                         TCase{kCtrl, "Volume", 0}, TCase{kCtrl, "", 0}, TCase{kCtrl, "-5=Neg", 0},
-                        TCase{kRpn, "300=Tuning", 300}, TCase{kKeyAft, "130", 127}, TCase{99, "200", 127}})
+                        TCase{kRpn, "300=Tuning", 300}, TCase{kKeyAft, "130", 127}, TCase{99, "200", 127},
+                        TCase{kCtrl, " 10 = Pan", 10}, TCase{kCtrl, "300=Big", 127},
+                        TCase{kCtrl, "99999999999999=x", 127}, TCase{kKeyAft, "64=Key", 64},
+                        TCase{kRpn, "16000=Fine", 16000}, TCase{kNrpn, "20000=x", 16383},
+                        TCase{kProg, "129=Bank", 129}, TCase{kVel, "7=Volume", 0}, TCase{kChanAft, "7=Volume", 0},
+                        TCase{kBend, "7=Volume", 0}, TCase{kCtrl, "12", 12}})
     EXPECT_EQ(ControllerNumberOf(c.Type, c.Text), c.Number) << c.Type << " " << c.Text;
 }
 

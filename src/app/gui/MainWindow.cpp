@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 #include <initializer_list>
@@ -17,6 +18,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/EngineLink.h"
+#include "app/Project.h"
 #include "app/ProjectList.h"
 #include "app/DeltaApplication.h"
 #include "base/GlobalSettings.h"
@@ -28,6 +30,7 @@
 #include "app/AudioImages.h"
 #include "app/HelpTopics.h"
 #include "app/Localizer.h"
+#include "app/gui/AppSongDialogs.h"
 #include "app/gui/AudioDeviceMenu.h"
 #include "app/gui/FormTranslator.h"
 #include "arrangement/ArrangerMenus.h"
@@ -43,7 +46,9 @@
 #include "dialogs/gui/QtSnapDialogs.h"
 #include "song/SongWindowLinks.h"
 #include "views/LayoutSettings.h"
+#include "views/NotationToolBarModel.h"
 #include "views/gui/ArrangementWindowAdapter.h"
+#include "views/gui/SequencerGrid.h"
 #include "views/gui/SongWindows.h"
 #include "synthesis/SampleReaders.h"
 #include "audio/WavePlayBuffer.h"
@@ -140,6 +145,16 @@ TAAForm_Main::TAAForm_Main(const QStringList& arguments) : Arguments_(arguments)
   InstallArrangementWindow();
   SetLayoutOptionsSource([] { return TLayoutOptions{GlobalApp != nullptr, GlobalApp && GlobalApp->RememberLayout}; });
   ActiveFormEditMessage = [this](int32_t message) { return SongWindows_->FrontEditMessage(message); };
+  // New projects' songs open their event lists here; the grids edit through the menus' commands.
+  AppSongDialogs().Owner = this;
+  ProjectFactories().SongDialogs = [] { return &AppSongDialogs(); };
+  SetEventGridEditCommands([this](TSequencer& seq) { return &seq == MenuSequencer() ? SongEditCommands() : nullptr; });
+  // The piano roll's precision button and the controller lanes share the program's option (one byte).
+  notebar::SetControllerPrecisionLink(
+      {[] { return GlobalApp ? static_cast<int32_t>(GlobalApp->Options.CtrlPrecision) : 4; },
+       [](int32_t v) {
+         if (GlobalApp) GlobalApp->Options.CtrlPrecision = static_cast<uint8_t>(std::clamp(v, 1, 255));
+       }});
   BuildMenus();
   BuildTransportBar();
   setCentralWidget(new QWidget(this));
@@ -171,6 +186,8 @@ TAAForm_Main::~TAAForm_Main() {
     }
   }
   PostPump_.reset();
+  SetEventGridEditCommands(nullptr);
+  notebar::SetControllerPrecisionLink({});
   SetPictureDecoder(nullptr);
   if (ApplicationHooks().ApplyDisplayOptions == ApplyHints) ApplicationHooks().ApplyDisplayOptions = nullptr;
   if (AAForm_Main == this) AAForm_Main = nullptr;

@@ -494,7 +494,6 @@ void TAAForm_Main::RefreshMenuChecks() {
   MarkTags(SubmenuOf(f, "Project/Midi Clock"), seq ? seq->SyncMode() : -1);
   // Items of the song need one; those of windows still to come stay disabled.
   const bool song = seq != nullptr;
-  const bool dialogs = song && seq->SongDialogs != nullptr;
   for (const char* p : {"Edit/Cut",
                         "Edit/Copy",
                         "Edit/Paste",
@@ -519,8 +518,9 @@ void TAAForm_Main::RefreshMenuChecks() {
   for (const char* p : {"Project/Midi In Mode", "Project/Midi Clock", "Project/Project MIDI Bank Select Method",
                         "Track/Audio Channel Tracks", "Track/Audio Thrummer Tracks", "Track/MusicThrummer Tracks"})
     if (QAction* a = FindAction(p)) a->setEnabled(song);
+  // Their list windows are still to come.
   for (const char* p : {"View/Tempos", "View/Markers", "View/Meter Key", "View/SysX"})
-    if (QAction* a = FindAction(p)) a->setEnabled(dialogs);
+    if (QAction* a = FindAction(p)) a->setEnabled(false);
   if (CustomRateMenu_) CustomRateMenu_->setEnabled(song);
 }
 

@@ -68,6 +68,14 @@ void TCustomNotationWindow::UpdateMousePitch(const QPointF& p) {
   MousePitch_ = Rows_.PitchAtY(p.y());
 }
 
+void TCustomNotationWindow::SetPitchUnderMouse(int32_t pitch) {
+  const int32_t p = std::clamp(pitch, kNotationBottomNote, kNotationTopNote);
+  if (p == MousePitch_) return;
+  MousePitch_ = p;
+  ReportMousePitch();
+  update();
+}
+
 void TCustomNotationWindow::ReportMousePitch() {
   const int32_t p = MousePitch_;
   if (InfoBar()) InfoBar()->SetValueText(NoteNumberToName(p) + " - " + std::to_string(p));

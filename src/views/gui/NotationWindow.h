@@ -23,6 +23,8 @@ class TCustomNotationWindow : public TBarViewWindow {
   double RowHeight() const { return Rows_.RowHeight; }
   int32_t PitchUnderMouse() const { return MousePitch_; }
   int32_t PitchAtMouseDown() const { return DownPitch_; }
+  // The legend under the mouse names the pitch here too; clamped to the rows' range.
+  void SetPitchUnderMouse(int32_t pitch);
 
   void SequencerChanged() override;
   void EditModeChanged() override;

@@ -280,6 +280,7 @@ TViewPortBars TNotationView::MakeBars(QWidget* clientPanel, QWidget* middlePanel
   auto* legend = new TNotationLegend(clientPanel);
   auto* window = new TNotationWindow(clientPanel);
   legend->NoteAreaPitch = [window] { return window->PitchUnderMouse(); };
+  legend->SetNoteAreaPitch = [window](int32_t pitch) { window->SetPitchUnderMouse(pitch); };
   b.Legend = legend;
   b.Window = window;
   b.InfoBar = new TNotationInfoBar(middlePanel);

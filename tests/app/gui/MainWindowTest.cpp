@@ -17,6 +17,8 @@
 #include "base/UiServices.h"
 #include "app/gui/MainWindow.h"
 #include "app/gui/SplashWindow.h"
+#include "views/ControllerLaneModel.h"
+#include "views/NotationToolBarModel.h"
 #include "engine/AudioLock.h"
 #include "synthesis/SampleReaders.h"
 
@@ -129,4 +131,36 @@ TEST(MainWindow, CloseAsksToSaveAChangedSong) {
     FinalizeUnits();
     EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Error), 0u);
   }
+}
+
+// The piano roll's precision button and the controller lanes read and write the
+// program's option (a byte); the window's end unlinks them.
+TEST(MainWindow, ControllerPrecisionIsTheProgramsOption) {
+  TProgramHome home;
+  ScopedHeadlessUi ui;
+  {
+    TAAForm_Main w;
+    ASSERT_TRUE(w.InitWholeSystem());
+    ASSERT_NE(GlobalApp, nullptr);
+    GlobalApp->Options.CtrlPrecision = 16;
+    EXPECT_EQ(notebar::ControllerPrecision(), 16);
+    EXPECT_EQ(ControllerDrawPrecision(), 16);
+    struct TCase {
+      int32_t Stored;
+      uint8_t Option;
+    };
+    for (const TCase& c : {TCase{32, 32}, TCase{1000, 255}, TCase{0, 1}}) {
+      notebar::StoreControllerPrecision(c.Stored);
+      EXPECT_EQ(GlobalApp->Options.CtrlPrecision, c.Option) << c.Stored;
+      EXPECT_EQ(ControllerDrawPrecision(), c.Option) << c.Stored;
+    }
+    EXPECT_TRUE(w.close());
+  }
+  EXPECT_NE(GlobalApp, nullptr);
+  if (GlobalApp) {
+    GlobalApp->Options.CtrlPrecision = 9;
+    EXPECT_NE(notebar::ControllerPrecision(), 9);
+  }
+  ShutdownSequence();
+  FinalizeUnits();
 }

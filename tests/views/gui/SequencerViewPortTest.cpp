@@ -1,8 +1,12 @@
 // Song view ports: bars made by kind, scrolled and zoomed together, tempo zoom kept only with "Remember Layout".
 #include <QScrollBar>
+#include <QTest>
+#include <vector>
 
 #include "SongWindowsFixture.h"
+
 #include "views/gui/BarView.h"
+#include "views/gui/NotationWindow.h"
 #include "views/gui/SequencerViewPort.h"
 
 using ViewPorts = SongWindowsFixture;
@@ -132,4 +136,30 @@ TEST_F(ViewPorts, TempoZoomIsKeptOnlyWithRememberLayout) {
   tempo.LoadZoom();
   EXPECT_FLOAT_EQ(tempo.HorzZoom(), 1.0f);
   EXPECT_FLOAT_EQ(tempo.VertZoom(), 2.0f);
+}
+
+TEST_F(ViewPorts, MovingOverTheLegendMarksThePitchInTheNoteArea) {
+  TNotationView port;
+  port.SetSequencer(Song.Seq.get());
+  port.resize(800, 600);
+  port.show();
+  auto* area = dynamic_cast<TCustomNotationWindow*>(port.Window());
+  auto* legend = dynamic_cast<TCustomNotationWindow*>(port.Legend());
+  ASSERT_NE(area, nullptr);
+  ASSERT_NE(legend, nullptr);
+  ASSERT_GT(legend->height(), 100);
+  std::vector<int32_t> pitches;
+  for (int y : {legend->height() - 5, legend->height() / 2, 5}) {
+    QTest::mouseMove(legend, QPoint(legend->width() / 2, y));
+    pitches.push_back(legend->PitchUnderMouse());
+    EXPECT_EQ(area->PitchUnderMouse(), legend->PitchUnderMouse()) << y;
+  }
+  // Each row its own pitch, rising upwards.
+  EXPECT_LT(pitches[0], pitches[1]);
+  EXPECT_LT(pitches[1], pitches[2]);
+  // Out-of-range pitches from the link stay on the rows.
+  area->SetPitchUnderMouse(500);
+  EXPECT_EQ(area->PitchUnderMouse(), kNotationTopNote);
+  area->SetPitchUnderMouse(-500);
+  EXPECT_EQ(area->PitchUnderMouse(), kNotationBottomNote);
 }
