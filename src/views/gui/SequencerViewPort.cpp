@@ -1,6 +1,8 @@
 #include "views/gui/SequencerViewPort.h"
 
+#include <QApplication>
 #include <QBoxLayout>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 #include "arrangement/TrackMaster.h"
@@ -12,6 +14,7 @@
 #include "views/gui/NotationLegend.h"
 #include "views/gui/NotationToolBar.h"
 #include "views/gui/NotationWindow.h"
+#include "views/gui/SequencerForm.h"
 #include "views/gui/TempoWindow.h"
 
 namespace {
@@ -381,6 +384,41 @@ void TTempoView::LoadZoom() {
   if (!LayoutKeysInUse()) return;
   SetHorzZoom(ReadLayoutZoom(kTempoSection, "XZOOM", HorzZoom(), kMinViewPortZoom, kMaxViewPortZoomX));
   SetVertZoom(ReadLayoutZoom(kTempoSection, "YZOOM", VertZoom(), kMinViewPortZoom, kMaxViewPortZoomY));
+}
+
+TSequencerDockForm* TTempoView::Undock(const QPoint& globalPos) {
+  DragArmed_ = false;
+  if (auto* current = qobject_cast<TSequencerDockForm*>(parentWidget())) return current;
+  const QSize size = this->size();
+  auto* dock = new TSequencerDockForm(window());
+  auto* layout = new QVBoxLayout(dock);
+  layout->setContentsMargins(0, 0, 0, 0);
+  setParent(dock);
+  layout->addWidget(this);
+  dock->resize(size);
+  dock->move(globalPos);
+  show();
+  dock->show();
+  return dock;
+}
+
+void TTempoView::mousePressEvent(QMouseEvent* e) {
+  DragArmed_ = e->button() == Qt::LeftButton && !qobject_cast<TSequencerDockForm*>(parentWidget());
+  DragStart_ = e->globalPosition().toPoint();
+  TCtrlSequencerPort::mousePressEvent(e);
+}
+
+void TTempoView::mouseMoveEvent(QMouseEvent* e) {
+  const QPoint at = e->globalPosition().toPoint();
+  if (DragArmed_ && (e->buttons() & Qt::LeftButton) &&
+      (at - DragStart_).manhattanLength() >= QApplication::startDragDistance())
+    Undock(at);
+  TCtrlSequencerPort::mouseMoveEvent(e);
+}
+
+void TTempoView::mouseReleaseEvent(QMouseEvent* e) {
+  DragArmed_ = false;
+  TCtrlSequencerPort::mouseReleaseEvent(e);
 }
 
 TViewPortBars TTempoView::MakeBars(QWidget* clientPanel, QWidget* middlePanel, QWidget* topPanel) {

@@ -9,6 +9,8 @@
 #include "sequencer/Sequencer.h"
 #include "views/gui/ViewPort.h"
 
+class TSequencerDockForm;
+
 class TBarViewWindow;
 class TBarViewToolbar;
 class TBarViewInfoBar;
@@ -138,7 +140,17 @@ class TTempoView : public TCtrlSequencerPort {
   ~TTempoView() override;
   // Reads the stored zoom (only with "Remember Layout" on).
   void LoadZoom();
+  // Moves the view out into a floating dock window at a screen point; the window owns it from then on.
+  TSequencerDockForm* Undock(const QPoint& globalPos);
 
  protected:
   TViewPortBars MakeBars(QWidget* clientPanel, QWidget* middlePanel, QWidget* topPanel) override;
+  // Dragging the view by its frame floats it.
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+ private:
+  QPoint DragStart_;
+  bool DragArmed_ = false;
 };

@@ -1,4 +1,7 @@
 // Song view ports: bars made by kind, scrolled and zoomed together, tempo zoom kept only with "Remember Layout".
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTest>
 #include <vector>
@@ -7,6 +10,7 @@
 
 #include "views/gui/BarView.h"
 #include "views/gui/NotationWindow.h"
+#include "views/gui/SequencerForm.h"
 #include "views/gui/SequencerViewPort.h"
 
 using ViewPorts = SongWindowsFixture;
@@ -162,4 +166,36 @@ TEST_F(ViewPorts, MovingOverTheLegendMarksThePitchInTheNoteArea) {
   EXPECT_EQ(area->PitchUnderMouse(), kNotationTopNote);
   area->SetPitchUnderMouse(-500);
   EXPECT_EQ(area->PitchUnderMouse(), kNotationBottomNote);
+}
+
+// The tempo view is dragged out by its frame into a floating window that stays
+// on top and is freed on close; a drag shorter than the start distance leaves it.
+TEST_F(ViewPorts, TempoViewDraggedByItsFrameFloatsInADockWindow) {
+  QWidget host;
+  auto* tempo = new TTempoView(&host);
+  tempo->SetSequencer(Song.Seq.get());
+  host.resize(400, 300);
+  tempo->setGeometry(0, 0, 400, 300);
+  host.show();
+  auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+    QMouseEvent e(type, at, tempo->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(tempo, &e);
+  };
+  send(QEvent::MouseButtonPress, {1, 1}, Qt::LeftButton);
+  send(QEvent::MouseMove, {2, 1}, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, {2, 1}, Qt::NoButton);
+  EXPECT_EQ(tempo->parentWidget(), &host) << "a short drag keeps it in place";
+  send(QEvent::MouseButtonPress, {1, 1}, Qt::LeftButton);
+  send(QEvent::MouseMove, {1 + 4 * QApplication::startDragDistance(), 40}, Qt::LeftButton);
+  auto* dock = qobject_cast<TSequencerDockForm*>(tempo->parentWidget());
+  ASSERT_NE(dock, nullptr);
+  EXPECT_TRUE(dock->isWindow());
+  EXPECT_TRUE(dock->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(dock->testAttribute(Qt::WA_DeleteOnClose));
+  EXPECT_EQ(tempo->Window()->Sequencer(), Song.Seq.get()) << "it stays attached to the song";
+  EXPECT_EQ(tempo->Undock({0, 0}), dock) << "a floating view is not moved again";
+  QPointer<TTempoView> alive(tempo);
+  dock->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(alive.isNull()) << "closing the dock window frees it with its view";
 }
