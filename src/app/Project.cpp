@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "app/HelpTopics.h"
 #include "app/ProjectList.h"
 #include "base/Streams.h"
 #include "base/UiServices.h"
@@ -9,6 +10,7 @@
 #include "rack/MidiImportToCards.h"
 #include "rack/Synth.h"
 #include "sampler/SamplerEngine.h"
+#include "sequencer/ArrangerLink.h"
 #include "sequencer/Sequencer.h"
 #include "song/SongWindowLinks.h"
 #include "sequencer/SequencerSongFile.h"
@@ -46,6 +48,7 @@ TCustomDeltaProject::TCustomDeltaProject(TProjectList* projects) : TProject(proj
   RequireSequencer();
   TProjectFactories& f = ProjectFactories();
   if (f.SongDialogs) Sequencer_->SongDialogs = f.SongDialogs();
+  Sequencer_->ArrangerCommands->HelpTopic = [](int32_t context) { ShowHelpContext(context); };
   if (f.CreateSynth) Synth_ = f.CreateSynth();
   if (f.CreateSampler) Sampler_ = f.CreateSampler();
   if (Synth_) {

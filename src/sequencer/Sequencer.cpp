@@ -1,4 +1,6 @@
 #include "sequencer/Sequencer.h"
+#include "song/Pattern.h"
+#include "song/TrackClip.h"
 
 #include "sequencer/ArrangerLink.h"
 
@@ -96,6 +98,13 @@ TSequencer::TSequencer(void* owner) {
   ArrangerCommands = std::make_unique<TSequencerArrangerCommands>(*this);
   TrackMaster->Commands = ArrangerCommands.get();
   TrackMaster->InstallMenuHandlers();
+  // A double click opens the first selected clip: audio in its audio-file window, notes in the clip editor.
+  TrackMaster->OnOpenClipEditor = [this](TTrackClip& clip) {
+    if (clip.Pattern && clip.Pattern->IsAudioPattern())
+      clip.ShowAudioFile();
+    else
+      ArrangerCommands->OpenClipEditor(clip.ClipId);
+  };
   InstallArrangementMenus();
   Markers = std::make_unique<TMarkers>();
   SysXBanks = std::make_unique<TSysXBanks>();

@@ -213,3 +213,29 @@ TEST_F(ArrangementWindow, ThemeColoursThePaletteAndFollowsItsChanges) {
 }
 
 }  // namespace
+
+// In "Select Ranges" mode a double click opens the first selected clip in its
+// clip editor; in "Select And Drag Clips" mode it only starts a drag.
+TEST_F(ArrangementWindow, DoubleClickOpensTheSelectedClipsEditorInRangeMode) {
+  const TArrRect box = BoxOf(ClipB);
+  ASSERT_FALSE(box.IsEmpty());
+  const QPoint at((box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2);
+  auto select = [&] {
+    ClipB->SetSelected(true);
+    Tm->CollectSelectedClips(Tm->SelectedClips);
+  };
+  select();
+  QTest::mouseMove(Area(), at);
+  QTest::mouseDClick(Area(), Qt::LeftButton, {}, at);
+  Settle();
+  EXPECT_EQ(Windows->FindClipEditor(*Song.Seq, ClipB->ClipId), nullptr) << "drag mode";
+  Tm->SetSelectMode(0);
+  QTest::mouseMove(Area(), at);
+  QTest::mouseClick(Area(), Qt::LeftButton, {}, at);
+  Settle();
+  select();
+  QTest::mouseDClick(Area(), Qt::LeftButton, {}, at);
+  Settle();
+  EXPECT_NE(Windows->FindClipEditor(*Song.Seq, ClipB->ClipId), nullptr);
+  EXPECT_EQ(Windows->FindClipEditor(*Song.Seq, ClipA->ClipId), nullptr);
+}
