@@ -2,6 +2,8 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -103,7 +105,10 @@ TEST_F(NotationLegendTest, MouseMovePassesThePitchToTheNoteArea) {
   int32_t noteArea = 0;
   Legend.SetNoteAreaPitch = [&](int32_t p) { noteArea = p; };
   Legend.NoteAreaPitch = [&] { return noteArea; };
-  QTest::mouseMove(&Legend, QPoint(10, RowY(110)));
+  // Sent straight to the legend: QTest's synthetic move is dropped while the window has no cursor history.
+  const QPoint at(10, RowY(110));
+  QMouseEvent move(QEvent::MouseMove, at, Legend.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(&Legend, &move);
   EXPECT_EQ(noteArea, 110);
   EXPECT_EQ(Legend.MarkedKey(), 110);
 }
