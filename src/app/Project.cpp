@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "app/AppGlobals.h"
 #include "app/HelpTopics.h"
 #include "app/ProjectList.h"
 #include "base/Streams.h"
@@ -36,6 +37,7 @@ void TProject::ShowMainForm() {
 TCustomDeltaProject::TCustomDeltaProject(TProjectList* projects) : TProject(projects) {
   Sequencer_ = std::make_unique<TSequencer>(this);
   Sequencer_->ConfigFolder = DataFolders().ConfigFolder;
+  Sequencer_->FreezeFolder = WaveWorkFolders().OfflineFolder;
   // Saving writes the project file; sections this build cannot interpret ride
   // along, the engines' sections are taken from the engines first.
   Kept_ = std::make_shared<TSongFileData>();

@@ -8,11 +8,13 @@
 
 #include "arrangement/ClipOperations.h"
 #include "arrangement/EditGuard.h"
+#include "arrangement/FrozenTrack.h"
 #include "arrangement/TrackMaster.h"
 #include "arrangement/TrackMasterHost.h"
 #include "base/GlobalSettings.h"
 #include "base/Streams.h"
 #include "base/UiServices.h"
+#include "engine/AudioLock.h"
 #include "song/EventList.h"
 #include "song/SongCommon.h"
 #include "song/SequencerTrack.h"
@@ -22,7 +24,8 @@
 
 namespace {
 constexpr int kUndoDuplicateTrack = 38, kUndoDeleteTrack = 39, kUndoInsertFolder = 40, kUndoInsertTracks = 41;
-constexpr int kUndoInsertNewClip = 42, kUndoDeleteClip = 36, kUndoClipProperties = 37, kUndoLoadClip = 48;
+constexpr int kUndoInsertNewClip = 42, kUndoDeleteClip = 36, kUndoClipProperties = 37, kUndoLoadClip = 48,
+              kUndoFreezeTracks = 65;
 constexpr int kUndoResetOffsets = 51, kUndoUnlinkClip = 52;
 constexpr int kMaxInsertTracks = 50;
 
@@ -167,7 +170,7 @@ bool TTrackMaster::TrackCommand(int32_t command) {
     case 32: return track && clipOps([](TClipOperations& ops) { ops.LinkClips(); });
     case 47: return track && clip && clipOps([](TClipOperations& ops) { ops.SetLinkToClip(); });
     case 48: return clipOps([](TClipOperations& ops) { ops.UnlinkClips(); });
-    case 49: return Commands && Commands->FreezeTracks();
+    case 49: return FreezeTracks();
     case 50:
       if (!track || track->IsFolder() || !track->IsSequencerTrack() || !Commands) return false;
       return Commands->Unfreeze(static_cast<TSequencerTrack*>(track));
@@ -183,6 +186,143 @@ bool TTrackMaster::TrackCommand(int32_t command) {
       return true;
     default: return false;
   }
+}
+
+// ---- freezing ----------------------------------------------------------------------------------
+
+namespace {
+constexpr int32_t kFreezeRates[] = {11025, 22050, 44100, 48000, 96000, 192000};
+constexpr int32_t kFreezeRateCount = 6, kDefaultFreezeRate = 2;
+
+std::string Trimmed(const std::string& text) {
+  const size_t a = text.find_first_not_of(" \t\r\n");
+  if (a == std::string::npos) return {};
+  return text.substr(a, text.find_last_not_of(" \t\r\n") - a + 1);
+}
+
+std::string JoinIndexes(const std::vector<int32_t>& indexes) {
+  std::string out;
+  for (int32_t i : indexes) out += (out.empty() ? "" : ",") + std::to_string(i);
+  return out;
+}
+
+std::vector<int32_t> SplitIndexes(const std::string& text) {
+  std::vector<int32_t> out;
+  size_t from = 0;
+  while (from <= text.size()) {
+    const size_t comma = std::min(text.find(',', from), text.size());
+    const std::string part = Trimmed(text.substr(from, comma - from));
+    if (!part.empty()) out.push_back(MenuNumber(part));
+    from = comma + 1;
+  }
+  return out;
+}
+
+// Every track's solo state comes back on every way out of the command.
+class TSoloRestore {
+ public:
+  explicit TSoloRestore(TSequencerTrackList& tracks) : Tracks_(tracks) {
+    for (int i = 0; i < tracks.Count(); ++i) Saved_.push_back(tracks.GetTrack(i) && tracks.GetTrack(i)->Solo);
+  }
+  ~TSoloRestore() {
+    for (int i = 0; i < Tracks_.Count() && i < static_cast<int>(Saved_.size()); ++i)
+      if (TSequencerTrack* t = Tracks_.GetTrack(i)) t->SetSolo(Saved_[static_cast<size_t>(i)]);
+  }
+  TSoloRestore(const TSoloRestore&) = delete;
+  TSoloRestore& operator=(const TSoloRestore&) = delete;
+
+ private:
+  TSequencerTrackList& Tracks_;
+  std::vector<bool> Saved_;
+};
+}  // namespace
+
+bool TTrackMaster::FreezeTracks() {
+  if (Owner_ && Owner_->IsPlaying()) {
+    Ui().ShowInfoMessage("Cannot freeze tracks during playback. Stop playback.");
+    return false;
+  }
+  TSequencerTrackList* tracks = Owner_ ? Owner_->TrackList() : nullptr;
+  TOfflineTracks* store = Commands ? Commands->FrozenStore() : nullptr;
+  if (!tracks || !store) return false;
+
+  // The dialog's record: the stored format, one line per track, the solo
+  // tracks for its "Select Solo Tracks" and the clicked track preselected.
+  int32_t rateIndex = ReadGlobalInt("OFFLINETRACKSDLG", "SAMPLERATE", kDefaultFreezeRate);
+  if (rateIndex < 0 || rateIndex >= kFreezeRateCount) rateIndex = kDefaultFreezeRate;
+  std::string lines;
+  std::vector<int32_t> solo, preselected;
+  TTrackObject* clicked = ClickedTrack();
+  for (int i = 0; i < tracks->Count(); ++i) {
+    TSequencerTrack* t = tracks->GetTrack(i);
+    std::string line = t ? Trimmed(t->GetName()) : std::string();
+    if (t && t->OfflineTrack) line += " ( Already Frozen )";
+    if (t && t->ClipList.Count() == 0) line += " ( Track is empty )";
+    lines += (i ? "\n" : "") + line;
+    if (t && t->Solo) solo.push_back(i);
+    if (t && clicked == t) preselected.push_back(i);
+  }
+  TDialogFields f{{"SampleRateIndex", std::to_string(rateIndex)},
+                  {"Float", ReadGlobalBool("OFFLINETRACKSDLG", "FLOAT", false) ? "1" : "0"},
+                  {"Tracks", lines},
+                  {"SoloTracks", JoinIndexes(solo)},
+                  {"Selected", JoinIndexes(preselected)}};
+  if (!Ui().ExecuteDialog("FreezeTracks", f)) return false;
+  std::vector<bool> selected(static_cast<size_t>(tracks->Count()), false);
+  bool any = false;
+  for (int32_t i : SplitIndexes(f["Selected"]))
+    if (i >= 0 && i < tracks->Count()) any = selected[static_cast<size_t>(i)] = true;
+  if (!any) {
+    Ui().ShowInfoMessage("Please choose at least one track...");
+    return false;
+  }
+  rateIndex = MenuNumber(f["SampleRateIndex"]);
+  if (rateIndex < 0 || rateIndex >= kFreezeRateCount) rateIndex = kDefaultFreezeRate;
+  const bool asFloat = MenuNumber(f["Float"]) != 0;
+  WriteGlobalInt("OFFLINETRACKSDLG", "SAMPLERATE", rateIndex);
+  WriteGlobalBool("OFFLINETRACKSDLG", "FLOAT", asFloat);
+
+  TSongStep step(Owner_, "Freeze Track/s", kUndoFreezeTracks);
+  if (!step) return false;
+  TSoloRestore restore(*tracks);
+  // Only audible, unfrozen tracks with clips whose output is a card render.
+  bool qualified = false;
+  for (int i = 0; i < tracks->Count(); ++i) {
+    TSequencerTrack* t = tracks->GetTrack(i);
+    if (!t) continue;
+    const bool render = selected[static_cast<size_t>(i)] && !t->OfflineTrack && t->IsAudible() &&
+                        t->TrackType != ttMidi && t->ClipList.Count() > 0;
+    t->SetSolo(render);
+    qualified = qualified || render;
+  }
+  if (!qualified) {
+    Ui().ShowInfoMessage(
+        "All the tracks selected to be frozen were either empty, MIDI tracks or disabled. Choose tracks with events or "
+        "audio and try again.");
+    return false;
+  }
+  TRenderResult result;
+  result.FormatTag = asFloat ? 3 : 1;
+  result.BitsPerSample = asFloat ? 32 : 16;
+  result.Channels = 2;
+  result.SampleRate = kFreezeRates[rateIndex];
+  result.Folder = store->OfflineFolder;
+  if (!Commands->RenderFrozen(result) || result.Entries.empty()) return false;
+
+  TOfflineTrack* frozen = store->AddTrack();
+  frozen->Unsaved = 1;
+  for (const TRenderResultEntry& e : result.Entries) frozen->AddClip(e);
+  {
+    TAudioLockGuard lock;  // the clock reads the links
+    for (int i = 0; i < tracks->Count(); ++i)
+      if (TSequencerTrack* t = tracks->GetTrack(i); t && t->Solo && t->IsAudible()) {
+        t->OfflineTrack = frozen;
+        t->OfflineTrackId = frozen->Id;
+      }
+  }
+  tracks->ApplyOutputs();
+  step.Keep();
+  return true;
 }
 
 // ---- track and folder commands ----------------------------------------------------------------

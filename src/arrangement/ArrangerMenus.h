@@ -13,6 +13,8 @@
 class TEditGuard;
 class TTrackObject;
 class TTrackClip;
+class TOfflineTracks;
+struct TRenderResult;
 
 // What a chosen item does; Value is the item's own number (command number,
 // snap tag, clip id, zoom value, list index ...).
@@ -139,14 +141,18 @@ class TArrangerCommands {
   // The tool bar shows the snap item chosen.
   virtual void SnapGridChosen(int32_t tag) { (void)tag; }
   virtual bool OpenClipEditor(int32_t clipId) = 0;
-  virtual bool FreezeTracks() = 0;
+  // The song's frozen-track store (made on first use); null without one.
+  virtual TOfflineTracks* FrozenStore() { return nullptr; }
+  // Renders the soloed tracks offline in result's format and fills its
+  // entries; false when nothing was rendered (a failure has shown its message).
+  virtual bool RenderFrozen(TRenderResult& result) {
+    (void)result;
+    return false;
+  }
   // Unfreezes the track's frozen track (and the tracks sharing it); null: every frozen track.
   virtual bool Unfreeze(class TSequencerTrack* track) = 0;
   virtual bool SafeLoop() const = 0;
   virtual void SetSafeLoop(bool on) = 0;
-  // The track's output and MIDI input lists (index = the value the track keeps).
-  virtual std::vector<std::string> OutputNames() { return {}; }
-  virtual std::vector<std::string> InputNames() { return {}; }
   virtual void ShowHelp(int32_t context) { (void)context; }
 };
 

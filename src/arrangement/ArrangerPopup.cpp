@@ -201,14 +201,15 @@ void TTrackMaster::BuildPopupMenu(const TPopupTarget& target, int variant) {
     if (items.empty()) items.push_back(TMenuItem::Item("(none)", -1, false));
     return items;
   };
-  trackItems.push_back(TMenuItem::Sub(
-      "Output", listItems(TMenuHandler::Output, Commands ? Commands->OutputNames() : std::vector<std::string>{},
-                          st ? st->Port : -1),
-      seqTrack));
-  trackItems.push_back(TMenuItem::Sub(
-      "Input", listItems(TMenuHandler::Input, Commands ? Commands->InputNames() : std::vector<std::string>{},
-                         st ? st->InPort : -1),
-      seqTrack));
+  std::vector<std::string> outputs, inputs;
+  if (st) {
+    st->ListOutputs(outputs);
+    st->ListInputs(inputs);
+  }
+  trackItems.push_back(TMenuItem::Sub("Output", listItems(TMenuHandler::Output, outputs, st ? st->GetOutputIndex() : -1),
+                                      seqTrack));
+  trackItems.push_back(TMenuItem::Sub("Input", listItems(TMenuHandler::Input, inputs, st ? st->GetInPort() : -1),
+                                      seqTrack));
   m.push_back(TMenuItem::Line());
   m.push_back(TMenuItem::Sub("Track", std::move(trackItems)));
 
@@ -342,23 +343,27 @@ void TTrackMaster::BuildInChannelMenu(int32_t trackIndex) {
 void TTrackMaster::BuildOutputMenu(int32_t trackIndex) {
   PopupMenu.Reset();
   TSequencerTrack* t = TrackAtIndex(Owner_, trackIndex);
-  if (!t || !Commands) return;
-  const std::vector<std::string> names = Commands->OutputNames();
+  if (!t) return;
+  std::vector<std::string> names;
+  t->ListOutputs(names);
+  const int32_t current = t->GetOutputIndex();
   for (size_t i = 0; i < names.size(); ++i)
     PopupMenu.Menu.Items.push_back(TMenuItem::Item(
         names[i], PopupMenu.Tag(TMenuHandler::Output, 0, trackIndex, std::to_string(i)), true,
-        t->Port == static_cast<int32_t>(i)));
+        current == static_cast<int32_t>(i)));
 }
 
 void TTrackMaster::BuildInputMenu(int32_t trackIndex) {
   PopupMenu.Reset();
   TSequencerTrack* t = TrackAtIndex(Owner_, trackIndex);
-  if (!t || !Commands) return;
-  const std::vector<std::string> names = Commands->InputNames();
+  if (!t) return;
+  std::vector<std::string> names;
+  t->ListInputs(names);
+  const int32_t current = t->GetInPort();
   for (size_t i = 0; i < names.size(); ++i)
     PopupMenu.Menu.Items.push_back(TMenuItem::Item(
         names[i], PopupMenu.Tag(TMenuHandler::Input, 0, trackIndex, std::to_string(i)), true,
-        t->InPort == static_cast<int32_t>(i)));
+        current == static_cast<int32_t>(i)));
 }
 
 bool TTrackMaster::BuildRecordSourceMenu(int32_t trackIndex) {
@@ -433,12 +438,13 @@ bool TTrackMaster::MenuClick(int32_t tag) {
       return true;
     case TMenuHandler::Output:
       if (TSequencerTrack* t = headerTrack())
-        setTrackValue(t->Port, a.Text.empty() ? a.Value : MenuNumber(a.Text),
-                      [t](int32_t v) { t->SetPort(static_cast<int16_t>(v)); });
+        setTrackValue(t->GetOutputIndex(), a.Text.empty() ? a.Value : MenuNumber(a.Text),
+                      [t](int32_t v) { t->SetOutputIndex(v); });
       return true;
     case TMenuHandler::Input:
       if (TSequencerTrack* t = headerTrack())
-        setTrackValue(t->InPort, a.Text.empty() ? a.Value : MenuNumber(a.Text), [t](int32_t v) { t->SetInPort(v); });
+        setTrackValue(t->GetInPort(), a.Text.empty() ? a.Value : MenuNumber(a.Text),
+                      [t](int32_t v) { t->SetInputIndex(v); });
       return true;
     case TMenuHandler::RecordSource:
       if (TSequencerTrack* t = headerTrack())

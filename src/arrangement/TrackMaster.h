@@ -264,6 +264,10 @@ class TTrackMaster : public TArrangementRoot {
   void SelectClipAligned(int32_t id);
   void AskDrawVelocity();
 
+  // "Freeze Track/s" (undo kind 65): the chosen tracks rendered offline into
+  // one frozen track that they then play.
+  bool FreezeTracks();
+
   // Track and folder commands (undo kinds 41, 40, 39, 38).
   bool InsertTracksCommand();
   bool InsertFolderCommand();

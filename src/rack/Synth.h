@@ -206,7 +206,8 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   bool RandomSolo();
   void MuteAll(bool on);
   void MuteInstruments();
-  void CardName(std::vector<std::string>& list) const;
+  void CardName(std::vector<std::string>& list) const override;
+  const TSoundEngineClient* EngineClient() const override { return Client_; }
   std::string CardNames(int32_t id) const;
 
   // ---- render road ----

@@ -6,6 +6,7 @@
 #include "arrangement/FrozenTrack.h"
 #include "arrangement/SelectionClipboard.h"
 #include "arrangement/TrackMaster.h"
+#include "base/UiServices.h"
 #include "sequencer/EditCommands.h"
 #include "sequencer/Sequencer.h"
 #include "sequencer/SnapDialogs.h"
@@ -82,6 +83,21 @@ void TSequencerArrangerCommands::SnapGridChosen(int32_t tag) { Seq_.PostToAll(WM
 bool TSequencerArrangerCommands::OpenClipEditor(int32_t clipId) {
   TSongWindowLink* link = SongWindowLink();
   return link && link->OpenClipEditor(Seq_, clipId);
+}
+
+TOfflineTracks* TSequencerArrangerCommands::FrozenStore() {
+  if (!Seq_.FrozenTracks) Seq_.FrozenTracks = std::make_shared<TOfflineTracks>();
+  if (Seq_.FrozenTracks->OfflineFolder.empty()) Seq_.FrozenTracks->OfflineFolder = Seq_.FreezeFolder;
+  return Seq_.FrozenTracks.get();
+}
+
+bool TSequencerArrangerCommands::RenderFrozen(TRenderResult& result) {
+  try {
+    return Seq_.FreezeTracks(result);
+  } catch (const std::exception& e) {
+    Ui().ShowErrorMessage(e.what());
+    return false;
+  }
 }
 
 bool TSequencerArrangerCommands::Unfreeze(TSequencerTrack* track) {

@@ -20,10 +20,6 @@ class TSequencerArrangerCommands : public TArrangerCommands {
 
   // The edit commands of the program's menus for this song; none: a set of its own.
   std::function<TEditCommands*()> EditCommandsSource;
-  // Freezing asks for its folder and format above this layer; none: nothing is frozen.
-  std::function<bool()> FreezeCommand;
-  // The names of the track output and MIDI input lists.
-  std::function<std::vector<std::string>()> OutputList, InputList;
   std::function<void(int32_t)> HelpTopic;
 
   TEditGuard* EditGuard() override;
@@ -32,12 +28,11 @@ class TSequencerArrangerCommands : public TArrangerCommands {
   bool SnapDialog(TSnapDialogKind kind, int32_t initial, int32_t& value) override;
   void SnapGridChosen(int32_t tag) override;
   bool OpenClipEditor(int32_t clipId) override;
-  bool FreezeTracks() override { return FreezeCommand && FreezeCommand(); }
+  TOfflineTracks* FrozenStore() override;
+  bool RenderFrozen(TRenderResult& result) override;
   bool Unfreeze(TSequencerTrack* track) override;
   bool SafeLoop() const override;
   void SetSafeLoop(bool on) override;
-  std::vector<std::string> OutputNames() override { return OutputList ? OutputList() : std::vector<std::string>{}; }
-  std::vector<std::string> InputNames() override { return InputList ? InputList() : std::vector<std::string>{}; }
   void ShowHelp(int32_t context) override {
     if (HelpTopic) HelpTopic(context);
   }

@@ -170,6 +170,9 @@ class TSequencer : public TTrackMasterHost, public TSongClockHost {
   bool RememberEditParams = false;
   // Folder of the per-feature settings files ("Config\"); empty: none are read or written.
   std::string ConfigFolder;
+  // Where freezing renders (the program's offline folder); the frozen-track
+  // store deletes only files below it. Empty: the system's temporary folder.
+  std::string FreezeFolder;
   std::array<int32_t, 21> GrooveTable{};
   std::array<float, 6> GrooveValues{};
   std::array<int32_t, 2> GrooveInts{};

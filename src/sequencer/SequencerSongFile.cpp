@@ -11,6 +11,7 @@
 
 #include "base/MidiStatus.h"
 #include "base/UiServices.h"
+#include "arrangement/FrozenTrack.h"
 #include "arrangement/TrackMaster.h"
 #include "arrangement/WholeSequence.h"
 #include "sequencer/MidiFileImport.h"
@@ -227,6 +228,7 @@ void LoadSequencerProject(const std::string& fileName, TSequencer& seq, TSongFil
   }
   TakeSongFileData(kept, incoming);
   seq.FrozenTracks = kept.Project.Frozen;
+  if (seq.FrozenTracks) seq.FrozenTracks->OfflineFolder = seq.FreezeFolder;
   // Older layouts carry no pool: the song's pool starts empty.
   if (!chunk.Chunk.PoolLoaded && seq.AudioFiles) seq.AudioFiles->Clear();
   seq.RecalcTempoMap();

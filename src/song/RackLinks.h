@@ -12,6 +12,7 @@
 #include "song/TrackNameTables.h"
 
 class TStream;
+struct TSoundEngineClient;
 class TWavePlayBuffer;
 
 // One MIDI event for a card's input queue. Status is the bare command
@@ -94,6 +95,10 @@ class TSynthRackLink {
     (void)waveVolume;
   }
   virtual int32_t SampleRate() const { return 44100; }
+  // The engine client whose ports tracks list; null when none is registered.
+  virtual const TSoundEngineClient* EngineClient() const { return nullptr; }
+  // One line per card: the card id, "-" and the card's name.
+  virtual void CardName(std::vector<std::string>& list) const { (void)list; }
   // The card frozen tracks play their audio on (an audio-channel card of the
   // rack); null when there is none. Under the audio lock.
   virtual TSynthCardLink* FrozenAudioCard() { return nullptr; }

@@ -8,12 +8,14 @@
 #include "base/UiServices.h"
 #include "audio/WaveTakeWriter.h"
 #include "engine/AudioLock.h"
+#include "engine/EngineClient.h"
 #include "song/Pattern.h"
 #include "song/SongServices.h"
 #include "song/TrackClip.h"
 #include "song/TrackList.h"
 #include "song/TrackOutput.h"
 #include "song/xsStreamUtils.h"
+#include "ui/TextFormatting.h"
 
 namespace {
 TSynthRackLink* SynthOf() { return CurrentSongContext() ? CurrentSongContext()->SynthRack() : nullptr; }
@@ -622,4 +624,56 @@ void TSequencerTrack::EndRecording(bool stop) {
   FreeRecordClips();
   EndTapListening();
   if (Recorder) FinishAudioTake();
+}
+
+// ---- output and input choice lists --------------------------------------------------------
+
+namespace {
+const TSoundEngineClient& PortClient() {
+  static const TSoundEngineClient none;  // no device tables: the "no port" lines
+  const TSynthRackLink* synth = SynthOf();
+  const TSoundEngineClient* c = synth ? synth->EngineClient() : nullptr;
+  return c ? *c : none;
+}
+}  // namespace
+
+void TSequencerTrack::ListInputs(std::vector<std::string>& list) const { ListMidiInPortNames(PortClient(), list); }
+
+void TSequencerTrack::ListOutputs(std::vector<std::string>& list) const {
+  list.clear();
+  ListMidiOutPortNames(PortClient(), list);
+  if (const TSynthRackLink* synth = SynthOf()) synth->CardName(list);
+}
+
+void TSequencerTrack::SetInputIndex(int32_t index) {
+  BeginUpdate();
+  InPortType = 0;
+  SetInPort(index > 16 ? 0 : index);
+  EndUpdate();
+}
+
+void TSequencerTrack::SetOutputIndex(int32_t index) {
+  BeginUpdate();
+  if (index >= 0 && index <= 15) {
+    SetPort(static_cast<int16_t>(index + 1));
+    SetTrackType(ttMidi);
+  } else if (index > 15) {
+    std::vector<std::string> list;
+    ListOutputs(list);
+    if (static_cast<size_t>(index) < list.size()) {
+      // The card first, so the type change resolves the new card.
+      SetPort(static_cast<int16_t>(LeadingIntOfText(list[static_cast<size_t>(index)], '-')));
+      SetTrackType(ttSynth);
+    }
+  }
+  EndUpdate();
+}
+
+int32_t TSequencerTrack::GetOutputIndex() const {
+  if (TrackType == ttMidi) return Port - 1;
+  std::vector<std::string> list;
+  ListOutputs(list);
+  for (size_t i = 16; i < list.size(); ++i)
+    if (LeadingIntOfText(list[i], '-') == Port) return static_cast<int32_t>(i);
+  return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "song/RackLinks.h"
 #include "song/EventList.h"
@@ -99,6 +100,16 @@ class TSequencerTrack : public TSequencerTrackBase {
   // that track, or none and the id -1 when the store has no such track.
   void SetOfflineTrackId(int32_t id);
   void ClampMidiOutput();
+
+  // ---- output and input choice lists (track settings and the arrangement) ----
+  // The 17 MIDI input lines (ports 0..16).
+  void ListInputs(std::vector<std::string>& list) const;
+  // The 16 MIDI output lines (ports 1..16), then a line per card of the rack,
+  // each starting with the card id.
+  void ListOutputs(std::vector<std::string>& list) const;
+  void SetInputIndex(int32_t index);
+  void SetOutputIndex(int32_t index);
+  int32_t GetOutputIndex() const;
 
   // ---- queries ---------------------------------------------------------------------
   bool IsAudioTrack() const;

@@ -316,19 +316,51 @@ TEST(ArrangerPopup, ChannelMenusSetTheTrackOnlyOnAChange) {
   EXPECT_TRUE(s.Master().PopupMenu.Menu.Empty());
 }
 
-TEST(ArrangerPopup, OutputAndInputListsComeFromTheLink) {
+TEST(ArrangerPopup, OutputMenuListsPortsThenCardsAndSwitchesTheTrackType) {
+  TArrangerMenuSong s;
+  s.Synth.AddCard(7);
+  s.Synth.AddCard(12);
+  TSequencerTrack* t = s.AddTrack(ttMidi, 3, 0);
+  const int32_t index = t->SongIndex();
+  s.Master().BuildOutputMenu(index);
+  const auto& items = s.Master().PopupMenu.Menu.Items;
+  ASSERT_EQ(items.size(), 18u);  // 16 MIDI ports, then the rack's cards
+  EXPECT_TRUE(items[2].Checked);
+  EXPECT_EQ(items[16].Caption, "7-Card 7");
+  EXPECT_EQ(items[17].Caption, "12-Card 12");
+
+  s.Master().MenuClick(items[17].Tag);  // a card: synth output, port = card id
+  EXPECT_EQ(t->TrackType, ttSynth);
+  EXPECT_EQ(t->Port, 12);
+  EXPECT_EQ(t->GetOutputIndex(), 17);
+  EXPECT_NE(s.Seq->Modified, 0);
+
+  s.Seq->Modified = 0;
+  s.Master().BuildOutputMenu(index);
+  EXPECT_TRUE(s.Master().PopupMenu.Menu.Items[17].Checked);
+  s.Master().MenuClick(s.Master().PopupMenu.Menu.Items[17].Tag);  // the checked item changes nothing
+  EXPECT_EQ(s.Seq->Modified, 0);
+  s.Master().MenuClick(s.Master().PopupMenu.Menu.Items[4].Tag);  // back to MIDI port 5
+  EXPECT_EQ(t->TrackType, ttMidi);
+  EXPECT_EQ(t->Port, 5);
+
+  // A card that left the rack: no line matches, so the index is the first.
+  t->SetTrackType(ttSynth);
+  t->SetPort(99);
+  EXPECT_EQ(t->GetOutputIndex(), 0);
+}
+
+TEST(ArrangerPopup, InputMenuListsSeventeenPortsAndSetsTheIndex) {
   TArrangerMenuSong s;
   TSequencerTrack* t = s.AddTrack(ttMidi, 1, 0);
-  t->SetInPort(0);
-  s.Link().OutputList = [] { return std::vector<std::string>{"Port A", "Port B", "Card 1"}; };
-  s.Link().InputList = [] { return std::vector<std::string>{"In A", "In B"}; };
-  s.Master().BuildOutputMenu(t->SongIndex());
-  EXPECT_TRUE(s.Item({"Port B"})->Checked);
-  s.Master().MenuClick(s.Item({"Card 1"})->Tag);
-  EXPECT_EQ(t->Port, 2);
   s.Master().BuildInputMenu(t->SongIndex());
-  s.Master().MenuClick(s.Item({"In B"})->Tag);
-  EXPECT_EQ(t->InPort, 1);
+  const auto& items = s.Master().PopupMenu.Menu.Items;
+  ASSERT_EQ(items.size(), 17u);
+  EXPECT_TRUE(items[0].Checked);
+  s.Master().MenuClick(items[16].Tag);
+  EXPECT_EQ(t->InPort, 16);
+  t->SetInputIndex(17);  // above the list: any port
+  EXPECT_EQ(t->InPort, 0);
 }
 
 TEST(ArrangerPopup, RecordSourceMenuOnAMidiTrackShowsTheMessageInstead) {
@@ -345,10 +377,15 @@ TEST(ArrangerPopup, ASecondPopupReplacesTheFirst) {
   TSequencerTrack* t = s.AddTrack(ttMidi, 1, 0);
   s.Popup(&s.Master(), nullptr, true);
   const int32_t oldTag = s.Item({"Markers"})->Tag;
-  const size_t firstActions = s.Master().PopupMenu.Actions.size();
+  const size_t timelineActions = s.Master().PopupMenu.Actions.size();
   s.Popup(t, nullptr);
   EXPECT_EQ(s.Item({"Markers"}), nullptr);
-  EXPECT_LT(s.Master().PopupMenu.Actions.size(), firstActions);
+  const size_t trackActions = s.Master().PopupMenu.Actions.size();
+  // The actions are the new menu's alone, never added to the old ones.
+  s.Popup(&s.Master(), nullptr, true);
+  EXPECT_EQ(s.Master().PopupMenu.Actions.size(), timelineActions);
+  s.Popup(t, nullptr);
+  EXPECT_EQ(s.Master().PopupMenu.Actions.size(), trackActions);
   // The old tag now names whatever the new menu put there, never a freed item.
   EXPECT_NE(s.Master().PopupMenu.ActionOf(oldTag), nullptr);
 }

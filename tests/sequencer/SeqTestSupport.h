@@ -97,6 +97,9 @@ class TRecordingSynth : public TSynthRackLink {
   void BroadcastHostMessage(int32_t m, int32_t, int32_t, int32_t) override { HostMessages.push_back(m); }
   void TriggerClick(bool on, double gain) override { Clicks.emplace_back(on, gain); }
   int32_t SampleRate() const override { return Rate; }
+  void CardName(std::vector<std::string>& list) const override {
+    for (const auto& c : Cards) list.push_back(std::to_string(c.first) + "-" + c.second->DisplayName());
+  }
 
   // Renders n slices of (rate div 1000) frames, as the engine does; the
   // engine's clock reads the audio time at the start of each slice.

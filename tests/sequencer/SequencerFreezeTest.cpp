@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +11,8 @@
 #include <iterator>
 
 #include "arrangement/FrozenTrack.h"
+#include "arrangement/TrackMaster.h"
+#include "base/UndoManager.h"
 #include "engine/AudioLock.h"
 #include "rack/MasterCard.h"
 #include "rack/Synth.h"
@@ -250,3 +253,119 @@ TEST_F(FreezeTest, FrozenClipsOpenAndTheChunkRoundTrips) {
 }
 
 }  // namespace
+
+// The track master's "Freeze Track/s": the dialog's record in, the chosen
+// synth tracks rendered into one shared frozen track in one undo step.
+class FreezeCommandTest : public FreezeTest {
+ protected:
+  // Answers the "FreezeTracks" dialog and keeps the record it was given.
+  class TDialog : public HeadlessUiServices {
+   public:
+    bool ExecuteDialog(const std::string& dialog, TDialogFields& fields) override {
+      Given = fields;
+      return HeadlessUiServices::ExecuteDialog(dialog, fields);
+    }
+    TDialogFields Given;
+  };
+  void SetUp() override {
+    FreezeTest::SetUp();
+    Song->Seq->UndoManager->SetFolder(Dir);
+    Song->Seq->FreezeFolder = Dir;
+    InstallUiServices(&Dialog);
+  }
+  void TearDown() override {
+    InstallUiServices(&*Song->Ui);
+    Song->Seq->UndoManager->Clear();
+    FreezeTest::TearDown();
+  }
+  bool Freeze(const std::string& selected, const std::string& rateIndex = "3", const std::string& asFloat = "0") {
+    Dialog.QueueDialog(true, {{"Selected", selected}, {"SampleRateIndex", rateIndex}, {"Float", asFloat}});
+    return Song->Seq->TrackMaster->TrackCommand(49);
+  }
+  TDialog Dialog;
+};
+
+TEST_F(FreezeCommandTest, ChosenSynthTracksShareOneFrozenTrackInOneStep) {
+  TSequencerTrack* a = ClickTrack(4);
+  TSequencerTrack* b = ClickTrack(4, 1);
+  TSequencerTrack* midi = Song->AddTrack(ttMidi, 1, 0);
+  b->SetSolo(true);
+  ASSERT_TRUE(Freeze("0,1,2"));
+  // The record lists every track with its state, the solo tracks for the dialog's button.
+  const std::string lines = Dialog.Given["Tracks"];
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2);
+  EXPECT_NE(lines.find(" ( Track is empty )"), std::string::npos);
+  EXPECT_EQ(Dialog.Given["SoloTracks"], std::to_string(b->SongIndex()));
+
+  ASSERT_NE(a->OfflineTrack, nullptr);
+  EXPECT_EQ(a->OfflineTrack, b->OfflineTrack);
+  EXPECT_EQ(a->OfflineTrackId, b->OfflineTrackId);
+  EXPECT_EQ(midi->OfflineTrack, nullptr);
+  EXPECT_FALSE(a->Solo);  // solo states as before
+  EXPECT_TRUE(b->Solo);
+  TOfflineTracks& store = *Song->Seq->FrozenTracks;
+  ASSERT_EQ(store.Count(), 1);
+  EXPECT_EQ(store.Get(0)->Unsaved, 1);
+  ASSERT_EQ(store.Get(0)->Clips.size(), 1u);
+  const TWav w = ReadWav(store.Get(0)->Clips[0]->FileName);
+  EXPECT_EQ(w.Rate, 48000u);
+  EXPECT_EQ(w.Bits, 16);
+  EXPECT_EQ(Onsets(w.Left, 48000).size(), 5u);  // both tracks' clicks: beats 0..4
+
+  ASSERT_EQ(Song->Seq->UndoManager->Count(), 1);
+  EXPECT_EQ(Song->Seq->UndoManager->GetStep(0)->Kind, 65);
+  EXPECT_EQ(Song->Seq->UndoManager->GetStep(0)->Caption, "Freeze Track/s");
+  ASSERT_TRUE(Song->Seq->Undo());
+  EXPECT_EQ(Song->Seq->Tracks->GetTrack(0)->OfflineTrackId, -1);
+  EXPECT_EQ(Song->Seq->Tracks->GetTrack(1)->OfflineTrackId, -1);
+}
+
+TEST_F(FreezeCommandTest, NothingQualifiesGivesTheMessageAndNoStep) {
+  TSequencerTrack* a = ClickTrack(4);
+  Song->AddTrack(ttMidi, 1, 0);
+  struct TCase {
+    const char* Name;
+    std::string Selected;
+    const char* Message;
+  };
+  a->SetMute(true);
+  for (const TCase& c : {TCase{"muted synth track and an empty MIDI track", "0,1",
+                               "All the tracks selected to be frozen were either empty, MIDI tracks or disabled. "
+                               "Choose tracks with events or audio and try again."},
+                         TCase{"no line chosen", "", "Please choose at least one track..."},
+                         TCase{"only lines past the list", "7", "Please choose at least one track..."}}) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_FALSE(Freeze(c.Selected));
+    EXPECT_EQ(Dialog.Texts(HeadlessUiServices::TCallKind::Info).back(), c.Message);
+    EXPECT_EQ(Song->Seq->UndoManager->Count(), 0);
+    EXPECT_TRUE(!Song->Seq->FrozenTracks || Song->Seq->FrozenTracks->Count() == 0);
+    EXPECT_EQ(a->OfflineTrack, nullptr);
+  }
+  EXPECT_TRUE(FilesLeft().empty());
+}
+
+TEST_F(FreezeCommandTest, CancelAndPlaybackChangeNothing) {
+  ClickTrack(4);
+  EXPECT_FALSE(Song->Seq->TrackMaster->TrackCommand(49));  // the dialog cancelled
+  ASSERT_TRUE(Song->Play());
+  EXPECT_FALSE(Freeze("0"));
+  Song->Seq->Stop();
+  EXPECT_EQ(Dialog.Texts(HeadlessUiServices::TCallKind::Info).back(),
+            "Cannot freeze tracks during playback. Stop playback.");
+  EXPECT_EQ(Song->Seq->UndoManager->Count(), 0);
+  EXPECT_EQ(Song->Seq->Tracks->GetTrack(0)->OfflineTrack, nullptr);
+}
+
+TEST_F(FreezeCommandTest, AFrozenTrackIsNotFrozenAgain) {
+  TSequencerTrack* a = ClickTrack(4);
+  TSequencerTrack* b = ClickTrack(2, 6);
+  ASSERT_TRUE(Freeze(std::to_string(a->SongIndex())));
+  void* first = a->OfflineTrack;
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(b->OfflineTrack, nullptr);
+  ASSERT_TRUE(Freeze("0,1"));
+  EXPECT_EQ(a->OfflineTrack, first);
+  ASSERT_NE(b->OfflineTrack, nullptr);
+  EXPECT_NE(b->OfflineTrack, first);
+  EXPECT_EQ(Song->Seq->FrozenTracks->Count(), 2);
+}

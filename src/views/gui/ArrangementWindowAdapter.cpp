@@ -259,6 +259,18 @@ void TArrangementWindow::Mouse(QMouseEvent& e, int kind) {
 
 void TArrangementWindow::ApplyTheme(const TSeqTheme* theme) {
   Painter_->Palette = theme ? ArrangementPaletteFromTheme(*theme) : TArrPalette{};
+  if (!theme) {
+    if (!OwnTheme_) OwnTheme_ = std::make_unique<TSeqTheme>();
+    theme = OwnTheme_.get();
+  }
+  Toolbar_ = std::make_unique<TDCToolbar>(Brushes_, *theme);
+  Toolbar_->TpqnSource = [this] { return Seq_.TPQN; };
+  Toolbar_->SetSnap(Seq_.TrackMaster->SnapGrid);
+  Toolbar_->RenderButtons();
+  Painter_->DrawToolButton = [this](QPainter& p, int index, const QRect& r, bool active) {
+    Toolbar_->SetSnap(Seq_.TrackMaster->SnapGrid);  // renders again only when the grid changed
+    p.drawImage(r, active ? Toolbar_->ActiveImage(index) : Toolbar_->NormalImage(index));
+  };
   RepaintAll();
 }
 

@@ -12,6 +12,8 @@
 
 #include "arrangement/ArrangerWindow.h"
 #include "arrangement/gui/ArrangementPainter.h"
+#include "ui/SeqTheme.h"
+#include "ui/gui/SeqToolBar.h"
 
 class QMouseEvent;
 class QPainter;
@@ -59,6 +61,10 @@ class TArrangementWindow : public QObject, public TArrangerWindow {
   TAForm_Sequencer& Form_;
   TSequencer& Seq_;
   std::unique_ptr<TArrangementPainter> Painter_;
+  // The command strip's images, in the theme's colours (a default theme when none is given).
+  TSeqToolBrushes Brushes_;
+  std::unique_ptr<TSeqTheme> OwnTheme_;
+  std::unique_ptr<TDCToolbar> Toolbar_;
   QTimer* Timers_[2] = {nullptr, nullptr};
   QString Status_;
   bool Dirty_ = true;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QPaintEvent>
 #include <QtTest/QTest>
+#include <set>
 
 #include "SongWindowsFixture.h"
 #include "arrangement/TrackMaster.h"
@@ -97,6 +98,23 @@ TEST_F(ArrangementWindow, IsTheTrackMastersWindowAndPaintsThroughThePainter) {
   // Leaving the song forgets the window.
   Windows->SequencerGoing(*Song.Seq);
   EXPECT_EQ(Tm->ArrangerWindow, nullptr);
+}
+
+// The tool bar's buttons show their pictures; a switched-on button shows its active one.
+TEST_F(ArrangementWindow, ToolButtonsShowTheirPicturesAndTheActiveFace) {
+  auto colours = [&](int index) {
+    const TArrRect& r = Tm->Lay.ToolButtons[static_cast<size_t>(index)];
+    const QImage part = Adapter->Painter().BackBuffer().copy(r.Left, r.Top, r.Width(), r.Bottom - r.Top);
+    std::set<QRgb> seen;
+    for (int y = 0; y < part.height(); ++y)
+      for (int x = 0; x < part.width(); ++x) seen.insert(part.pixel(x, y));
+    return std::make_pair(seen, part);
+  };
+  for (int i = 0; i < 12; ++i) EXPECT_GT(colours(i).first.size(), 3u) << "button " << i;  // more than a flat face
+  const QImage before = colours(1).second;
+  Tm->SetSelectMode(Tm->SelectMode == 1 ? 0 : 1);
+  Adapter->Painter().Render(Area()->width(), Area()->height());
+  EXPECT_NE(colours(1).second, before);
 }
 
 TEST_F(ArrangementWindow, MouseDragsAClipOneBarInOneUndoStep) {
