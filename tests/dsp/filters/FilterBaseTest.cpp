@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 
 #include "dsp/filters/FilterTestSupport.h"
@@ -122,9 +123,11 @@ TEST(FilterBase, SetCutoffAllFillsTheCutoffBuffer) {
   for (int i = 0; i < rate.Context.PaddedBlock; ++i) ASSERT_EQ(f.CutoffBuffer[i], 22050.0);
 }
 
-// The biquad kernel computes two outputs per step from the pair before them:
-// it must follow the plain recurrence for odd and even run lengths, with its
-// state carried from run to run, also for poles close to the unit circle.
+// The biquad kernel computes two outputs per step from the pair before them
+// (short runs) or eight at a time from the two before the group (long runs):
+// it must follow the plain recurrence for every run length, with its state
+// carried from run to run and between the two ways, also for poles close to
+// the unit circle.
 TEST(FilterBase, BiquadRunFollowsThePlainRecurrence) {
   struct TCase {
     const char* Name;
@@ -141,14 +144,15 @@ TEST(FilterBase, BiquadRunFollowsThePlainRecurrence) {
     double rx1 = 0, rx2 = 0, ry1 = 0, ry2 = 0;  // the reference's
     uint32_t seed = 12345;
     double worst = 0.0, peak = 0.0;
+    const int32_t lengths[] = {1, 2, 3, 5, 7, 8, 15, 16, 17, 23, 24, 47, 48, 49, 64, 100, 191};
     for (int run = 0; run < 400; ++run) {
-      const int32_t n = 1 + run % 7 + (run % 3) * 20;  // 1..47, odd and even
-      double v[64];
+      const int32_t n = lengths[run % std::size(lengths)];
+      double v[256];
       for (int32_t i = 0; i < n; ++i) {
         seed = seed * 1664525u + 1013904223u;
         v[i] = static_cast<double>(seed >> 8) / (1 << 24) * 2.0 - 1.0;
       }
-      double ref[64];
+      double ref[256];
       for (int32_t i = 0; i < n; ++i) {
         const double y = b0 * v[i] + b1 * rx1 + b2 * rx2 - d1 * ry1 - d2 * ry2;
         rx2 = rx1;
