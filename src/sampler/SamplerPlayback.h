@@ -170,7 +170,9 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
     TZoneObject* Objects;
     TDSPCustomFilter* Filter;
     const int16_t* Data;
+    const int16_t* Next;    // where the reader goes on
     const void* Stages[2];  // the envelopes' stages of the last block
+    size_t ZoneBytes;       // the part of *Zone a block reads
   };
   static constexpr int32_t kHotZones = 4;
   THotZone Hot_[kHotZones] = {};
