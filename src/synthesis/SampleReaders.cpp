@@ -208,14 +208,19 @@ __attribute__((target("avx2,fma"), always_inline)) inline void Positions8(double
 
 // The Catmull-Rom polynomial of eight windows y0..y3 = s[i-1..i+2], times
 // gain, stored as doubles to out[0..8).
-__attribute__((target("avx2,fma"), always_inline)) inline void CatmullRomStore8(__m256 y0, __m256 y1, __m256 y2,
-                                                                                __m256 y3, __m256 t, __m256d g,
-                                                                                double* out) {
+__attribute__((target("avx2,fma"), always_inline)) inline __m256 CatmullRomPoly8(__m256 y0, __m256 y1, __m256 y2,
+                                                                                 __m256 y3, __m256 t) {
   const __m256 half = _mm256_set1_ps(0.5f), c25 = _mm256_set1_ps(2.5f), c15 = _mm256_set1_ps(1.5f);
   const __m256 c1 = _mm256_mul_ps(half, _mm256_sub_ps(y2, y0));
   const __m256 c2 = _mm256_fnmadd_ps(half, y3, _mm256_add_ps(_mm256_fnmadd_ps(c25, y1, y0), _mm256_add_ps(y2, y2)));
   const __m256 c3 = _mm256_fmadd_ps(half, _mm256_sub_ps(y3, y0), _mm256_mul_ps(c15, _mm256_sub_ps(y1, y2)));
-  const __m256 y = _mm256_fmadd_ps(_mm256_fmadd_ps(_mm256_fmadd_ps(c3, t, c2), t, c1), t, y1);
+  return _mm256_fmadd_ps(_mm256_fmadd_ps(_mm256_fmadd_ps(c3, t, c2), t, c1), t, y1);
+}
+
+__attribute__((target("avx2,fma"), always_inline)) inline void CatmullRomStore8(__m256 y0, __m256 y1, __m256 y2,
+                                                                                __m256 y3, __m256 t, __m256d g,
+                                                                                double* out) {
+  const __m256 y = CatmullRomPoly8(y0, y1, y2, y3, t);
   _mm256_storeu_pd(out, _mm256_mul_pd(g, _mm256_cvtps_pd(_mm256_castps256_ps128(y))));
   _mm256_storeu_pd(out + 4, _mm256_mul_pd(g, _mm256_cvtps_pd(_mm256_extractf128_ps(y, 1))));
 }
@@ -267,24 +272,25 @@ __attribute__((target("avx2,fma,avx512f,avx512vl"))) int32_t CatmullRomWindow8Av
                                                                                       double step, double gain,
                                                                                       double* __restrict out,
                                                                                       int32_t count, int32_t last) {
-  const __m256d s = _mm256_set1_pd(step);
-  const __m256d off0 = _mm256_mul_pd(_mm256_set_pd(3, 2, 1, 0), s), off1 = _mm256_mul_pd(_mm256_set_pd(7, 6, 5, 4), s);
-  const __m256d g = _mm256_set1_pd(gain);
+  // Positions, window and output eight or sixteen lanes wide: the same
+  // operations per lane as the narrower kernels.
+  const __m512d off = _mm512_mul_pd(_mm512_set_pd(7, 6, 5, 4, 3, 2, 1, 0), _mm512_set1_pd(step));
+  const __m512d g = _mm512_set1_pd(gain);
   const __m256i one = _mm256_set1_epi32(1);
   int32_t n = 0;
   for (; n + 8 <= count && pos < last; n += 8, pos += 8 * step) {
-    __m256i idx, r;
-    __m256 t, lo, hi;
-    Positions8(pos, off0, off1, idx, t);
-    Window16(d, idx, lo, hi, r);
-    const __m256 y0 = _mm256_permutex2var_ps(lo, r, hi);
-    r = _mm256_add_epi32(r, one);
-    const __m256 y1 = _mm256_permutex2var_ps(lo, r, hi);
-    r = _mm256_add_epi32(r, one);
-    const __m256 y2 = _mm256_permutex2var_ps(lo, r, hi);
-    r = _mm256_add_epi32(r, one);
-    const __m256 y3 = _mm256_permutex2var_ps(lo, r, hi);
-    CatmullRomStore8(y0, y1, y2, y3, t, g, out + n);
+    const __m512d p = _mm512_add_pd(_mm512_set1_pd(pos), off);
+    const __m256i idx = _mm512_cvttpd_epi32(p);
+    const __m256 t = _mm512_cvtpd_ps(_mm512_sub_pd(p, _mm512_cvtepi32_pd(idx)));
+    const int32_t first = _mm_cvtsi128_si32(_mm256_castsi256_si128(idx));
+    const __m512 w = _mm512_cvtepi32_ps(
+        _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + first - 1))));
+    __m256i r = _mm256_sub_epi32(idx, _mm256_set1_epi32(first));
+    // Only the low eight lanes of each pick count.
+    __m256 y[4];
+    for (int k = 0; k < 4; ++k, r = _mm256_add_epi32(r, one))
+      y[k] = _mm512_castps512_ps256(_mm512_permutexvar_ps(_mm512_castsi256_si512(r), w));
+    _mm512_storeu_pd(out + n, _mm512_mul_pd(g, _mm512_cvtps_pd(CatmullRomPoly8(y[0], y[1], y[2], y[3], t))));
   }
   return n;
 }
