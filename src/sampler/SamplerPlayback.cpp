@@ -925,6 +925,11 @@ bool TDSPSamplerInstr::RenderZone(TInstrXSampleData& z, bool add) {
 
 void TDSPSamplerInstr::RenderBlock() {
   ZARVO_REALTIME_SCOPE();
+  // Of the player itself a block reads the first line (the table pointer,
+  // context and output) and the note's fields up to the first hot zone.
+  __builtin_prefetch(this);
+  for (const char* p = reinterpret_cast<const char*>(&Quality); p < reinterpret_cast<const char*>(Hot_ + 1); p += 64)
+    __builtin_prefetch(p);
   if (!HasZones) {
     ClearOutput();
     return;
@@ -943,7 +948,6 @@ void TDSPSamplerInstr::RenderBlock() {
   // Many voices do not fit the cache together: ask for every zone's state at
   // once, so the misses overlap instead of coming one after another.
   const int32_t hot = std::min(static_cast<int32_t>(SoundingZones.size()), kHotZones);
-  for (size_t k = 0; k < sizeof(TDSPSamplerInstr); k += 64) __builtin_prefetch(reinterpret_cast<const char*>(this) + k);
   for (int32_t h = 0; h < hot; ++h) {
     const THotZone& z = Hot_[h];
     for (const void* stage : z.Stages)
