@@ -2,8 +2,8 @@
 // preset at 48 kHz for 10 s, rendered by our playback (quality 4, the
 // Catmull-Rom reader, filter on) and by libfluidsynth (4th-order
 // interpolation, reverb and chorus off). Reports ns per voice-sample for each
-// (thread CPU time, best of the iterations) and ours / fluidsynth; the target
-// is 0.75 or less.
+// (thread CPU time, best of the iterations) and ours / fluidsynth, from
+// renders of the two taken in turn; the target is 0.75 or less.
 #include <benchmark/benchmark.h>
 #include <fluidsynth.h>
 
@@ -61,12 +61,12 @@ struct TShared {
   std::string Error;
   int Program = -1;  // the preset both synths play
   std::string PresetName;
-  double OursNs = 0, FluidNs = 0;
 };
 
+// Never destroyed: the bank's sample memory outlives no static of the program.
 TShared& Shared() {
-  static TShared s;
-  return s;
+  static TShared* s = new TShared;
+  return *s;
 }
 
 std::unique_ptr<TDSPSamplerInstr> MakePlayer(TShared& s) {
@@ -164,40 +164,112 @@ bool Prepare(TShared& s) {
   return s.Program >= 0;
 }
 
+// Our side: one player per voice, the notes restarted for every render.
+class TOurRig {
+ public:
+  explicit TOurRig(TShared& s) : S(s) {
+    for (int v = 0; v < Voices(); ++v) Players.push_back(MakePlayer(s));
+    Mix.resize(static_cast<size_t>(2 * s.Context.BlockSize));
+  }
+  // One render of kSeconds: ns of thread CPU time per voice-sample (wall
+  // seconds in `wall`), or a negative value when a held note ended.
+  double Render(double& wall) {
+    for (int v = 0; v < Voices(); ++v) StartNote(*Players[static_cast<size_t>(v)], S.Program, KeyOf(v));
+    const int32_t block = S.Context.BlockSize;
+    const int blocks = kSeconds * kRate / block;
+    const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = ThreadSeconds();
+    for (int b = 0; b < blocks; ++b) {
+      std::fill(Mix.begin(), Mix.end(), 0.0);
+      for (auto& p : Players) {
+        p->SetNote(p->Key);
+        p->RenderBlock();
+        const double* out = p->OutputBuffer;
+        for (int32_t i = 0; i < 2 * block; ++i) Mix[static_cast<size_t>(i)] += out[i];
+      }
+      benchmark::DoNotOptimize(Mix.data());
+    }
+    const double cpu = ThreadSeconds() - c0;
+    wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    for (auto& p : Players)
+      if (p->NoteState != kSamplerSounding) return -1.0;
+    return cpu * 1e9 / (double(Voices()) * blocks * block);
+  }
+
+ private:
+  TShared& S;
+  std::vector<std::unique_ptr<TDSPSamplerInstr>> Players;
+  std::vector<double> Mix;
+};
+
+// fluidsynth's side: one synth, reset and given the notes for every render.
+class TFluidRig {
+ public:
+  TFluidRig() : Settings(MakeFluidSettings()), Synth(new_fluid_synth(Settings)) {
+    Id = fluid_synth_sfload(Synth, kFile.c_str(), 1);
+    if (Id != FLUID_FAILED) fluid_synth_set_interp_method(Synth, -1, FLUID_INTERP_4THORDER);
+  }
+  ~TFluidRig() {
+    delete_fluid_synth(Synth);
+    delete_fluid_settings(Settings);
+  }
+  TFluidRig(const TFluidRig&) = delete;
+  TFluidRig& operator=(const TFluidRig&) = delete;
+  bool Loaded() const { return Id != FLUID_FAILED; }
+  // As TOurRig::Render; negative when fluidsynth did not hold one voice per note.
+  double Render(int program, double& wall) {
+    constexpr int block = 64;
+    const int blocks = kSeconds * kRate / block;
+    // A reset only marks the voices off: render until they are gone.
+    fluid_synth_system_reset(Synth);
+    for (int k = 0; k < 1000 && fluid_synth_get_active_voice_count(Synth) > 0; ++k)
+      fluid_synth_write_float(Synth, block, Left.data(), 0, 1, Right.data(), 0, 1);
+    for (int c = 0; c < 16; ++c) {
+      fluid_synth_program_select(Synth, c, Id, 0, program);
+      // Channel 10 is a drum channel in GM mode: play it as a melodic one.
+      fluid_synth_set_channel_type(Synth, c, CHANNEL_TYPE_MELODIC);
+      fluid_synth_program_select(Synth, c, Id, 0, program);
+    }
+    for (int v = 0; v < Voices(); ++v) fluid_synth_noteon(Synth, v / kKeys, KeyOf(v), 100);
+    const int voices = fluid_synth_get_active_voice_count(Synth);
+    const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = ThreadSeconds();
+    for (int b = 0; b < blocks; ++b) {
+      fluid_synth_write_float(Synth, block, Left.data(), 0, 1, Right.data(), 0, 1);
+      benchmark::DoNotOptimize(Left.data());
+    }
+    const double cpu = ThreadSeconds() - c0;
+    wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (voices != Voices() || fluid_synth_get_active_voice_count(Synth) != Voices()) {
+      std::fprintf(stderr, "fluidsynth voices: %d at the start, %d at the end\n", voices,
+                   fluid_synth_get_active_voice_count(Synth));
+      return -1.0;
+    }
+    return cpu * 1e9 / (double(voices) * blocks * block);
+  }
+
+ private:
+  fluid_settings_t* Settings;
+  fluid_synth_t* Synth;
+  int Id = FLUID_FAILED;
+  std::vector<float> Left = std::vector<float>(64), Right = std::vector<float>(64);
+};
+
 void BM_OurPlayback(benchmark::State& state) {
   TShared& s = Shared();
   if (!Prepare(s)) {
     state.SkipWithError(s.Error.c_str());
     return;
   }
-  std::vector<std::unique_ptr<TDSPSamplerInstr>> players;
-  for (int v = 0; v < Voices(); ++v) players.push_back(MakePlayer(s));
-  const int32_t block = s.Context.BlockSize;
-  std::vector<double> mix(static_cast<size_t>(2 * block));
-  const int blocks = kSeconds * kRate / block;
+  TOurRig rig(s);
   double best = 1e300;
   for (auto _ : state) {
-    for (int v = 0; v < Voices(); ++v) StartNote(*players[static_cast<size_t>(v)], s.Program, KeyOf(v));
-    const auto t0 = std::chrono::steady_clock::now();
-    const double c0 = ThreadSeconds();
-    for (int b = 0; b < blocks; ++b) {
-      std::fill(mix.begin(), mix.end(), 0.0);
-      for (auto& p : players) {
-        p->SetNote(p->Key);
-        p->RenderBlock();
-        const double* out = p->OutputBuffer;
-        for (int32_t i = 0; i < 2 * block; ++i) mix[static_cast<size_t>(i)] += out[i];
-      }
-      benchmark::DoNotOptimize(mix.data());
-    }
-    const double cpu = ThreadSeconds() - c0;
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    state.SetIterationTime(seconds);
-    best = std::min(best, cpu * 1e9 / (double(Voices()) * blocks * block));
-    for (auto& p : players)
-      if (p->NoteState != kSamplerSounding) state.SkipWithError("a held note ended");
+    double wall = 0;
+    const double ns = rig.Render(wall);
+    state.SetIterationTime(wall);
+    if (ns < 0) state.SkipWithError("a held note ended");
+    best = std::min(best, ns);
   }
-  s.OursNs = best;
   state.counters["ns_per_voice_sample"] = best;
   state.SetLabel(s.PresetName);
 }
@@ -209,69 +281,67 @@ void BM_FluidSynth(benchmark::State& state) {
     state.SkipWithError(s.Error.c_str());
     return;
   }
-  fluid_settings_t* settings = MakeFluidSettings();
-  fluid_synth_t* synth = new_fluid_synth(settings);
-  const int id = fluid_synth_sfload(synth, kFile.c_str(), 1);
-  if (id == FLUID_FAILED) {
+  TFluidRig rig;
+  if (!rig.Loaded()) {
     state.SkipWithError("fluid_synth_sfload failed");
-  } else {
-    fluid_synth_set_interp_method(synth, -1, FLUID_INTERP_4THORDER);
-    const int block = 64;
-    std::vector<float> left(block), right(block);
-    const int blocks = kSeconds * kRate / block;
-    double best = 1e300;
-    for (auto _ : state) {
-      // A reset only marks the voices off: render until they are gone.
-      fluid_synth_system_reset(synth);
-      for (int k = 0; k < 1000 && fluid_synth_get_active_voice_count(synth) > 0; ++k)
-        fluid_synth_write_float(synth, block, left.data(), 0, 1, right.data(), 0, 1);
-      for (int c = 0; c < 16; ++c) {
-        fluid_synth_program_select(synth, c, id, 0, s.Program);
-        // Channel 10 is a drum channel in GM mode: play it as a melodic one.
-        fluid_synth_set_channel_type(synth, c, CHANNEL_TYPE_MELODIC);
-        fluid_synth_program_select(synth, c, id, 0, s.Program);
-      }
-      for (int v = 0; v < Voices(); ++v) fluid_synth_noteon(synth, v / kKeys, KeyOf(v), 100);
-      const int voices = fluid_synth_get_active_voice_count(synth);
-      const auto t0 = std::chrono::steady_clock::now();
-      const double c0 = ThreadSeconds();
-      for (int b = 0; b < blocks; ++b) {
-        fluid_synth_write_float(synth, block, left.data(), 0, 1, right.data(), 0, 1);
-        benchmark::DoNotOptimize(left.data());
-      }
-      const double cpu = ThreadSeconds() - c0;
-      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      state.SetIterationTime(seconds);
-      best = std::min(best, cpu * 1e9 / (double(voices) * blocks * block));
-      if (voices != Voices() || fluid_synth_get_active_voice_count(synth) != Voices()) {
-        std::fprintf(stderr, "fluidsynth voices: %d at the start, %d at the end\n", voices,
-                     fluid_synth_get_active_voice_count(synth));
-        state.SkipWithError("fluidsynth did not hold one voice per note");
-      }
-    }
-    s.FluidNs = best;
-    state.counters["ns_per_voice_sample"] = best;
-    state.SetLabel(s.PresetName);
+    return;
   }
-  delete_fluid_synth(synth);
-  delete_fluid_settings(settings);
+  double best = 1e300;
+  for (auto _ : state) {
+    double wall = 0;
+    const double ns = rig.Render(s.Program, wall);
+    state.SetIterationTime(wall);
+    if (ns < 0) state.SkipWithError("fluidsynth did not hold one voice per note");
+    best = std::min(best, ns);
+  }
+  state.counters["ns_per_voice_sample"] = best;
+  state.SetLabel(s.PresetName);
 }
 BENCHMARK(BM_FluidSynth)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
+// The ratio takes its two figures in alternating rounds (ours, then
+// fluidsynth, SAMPLER_BENCH_ROUNDS times, 5 by default) and each side's best:
+// a load that comes and goes on a shared machine then falls on both sides
+// alike instead of on whichever ran while it lasted.
+int Rounds() {
+  const char* e = std::getenv("SAMPLER_BENCH_ROUNDS");
+  const int r = e ? std::atoi(e) : 5;
+  return r >= 1 && r <= 100 ? r : 5;
+}
+
 void BM_Ratio(benchmark::State& state) {
   TShared& s = Shared();
-  for (auto _ : state) benchmark::DoNotOptimize(s.OursNs);
-  if (s.OursNs <= 0 || s.FluidNs <= 0) {
-    state.SkipWithError("both renders must run first");
+  if (!Prepare(s)) {
+    state.SkipWithError(s.Error.c_str());
     return;
   }
-  const double ratio = s.OursNs / s.FluidNs;
-  state.counters["ours_ns"] = s.OursNs;
-  state.counters["fluidsynth_ns"] = s.FluidNs;
+  TOurRig ours(s);
+  TFluidRig fluid;
+  if (!fluid.Loaded()) {
+    state.SkipWithError("fluid_synth_sfload failed");
+    return;
+  }
+  double oursNs = 1e300, fluidNs = 1e300;
+  for (auto _ : state) {
+    for (int r = 0; r < Rounds(); ++r) {
+      double wall = 0;
+      const double a = ours.Render(wall);
+      const double b = fluid.Render(s.Program, wall);
+      if (a < 0 || b < 0) {
+        state.SkipWithError(a < 0 ? "a held note ended" : "fluidsynth did not hold one voice per note");
+        return;
+      }
+      oursNs = std::min(oursNs, a);
+      fluidNs = std::min(fluidNs, b);
+    }
+  }
+  const double ratio = oursNs / fluidNs;
+  state.counters["ours_ns"] = oursNs;
+  state.counters["fluidsynth_ns"] = fluidNs;
   state.counters["ratio"] = ratio;
-  std::printf("ours %.2f ns, fluidsynth %.2f ns per voice-sample; ratio %.3f (target <= 0.75)\n", s.OursNs,
-              s.FluidNs, ratio);
+  std::printf("ours %.2f ns, fluidsynth %.2f ns per voice-sample; ratio %.3f (target <= 0.75)\n", oursNs, fluidNs,
+              ratio);
 }
-BENCHMARK(BM_Ratio)->Iterations(1);
+BENCHMARK(BM_Ratio)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

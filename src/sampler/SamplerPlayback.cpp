@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
@@ -23,6 +24,10 @@ const TVoiceParams& DefaultAdjust() {
 }
 
 const float kUnityScale = 1.0f;
+
+// What a block reads of a sounding zone: all but the note's own values, which
+// come last (read only when the zone's Values point there).
+constexpr size_t kZoneBlockBytes = offsetof(TInstrXSampleData, NoteValues);
 
 // LFOs step once per block of one millisecond: they run on a 10 kHz context
 // and get ten times their frequency.
@@ -513,7 +518,13 @@ void TDSPSamplerInstr::StartNote() {
     c.Values = v;
     SetupZone(c, *ZonePool[static_cast<size_t>(PoolCursor++)], *v);
     if (SoundingZones.size() < static_cast<size_t>(kHotZones))
-      Hot_[SoundingZones.size()] = THotZone{&c, c.Objects, c.Kernel1[0], c.Sample->Values(), {nullptr, nullptr}};
+      Hot_[SoundingZones.size()] = THotZone{&c,
+                                            c.Objects,
+                                            c.Kernel1[0],
+                                            c.Sample->Values(),
+                                            c.Sample->Values(),
+                                            {nullptr, nullptr},
+                                            v == &c.NoteValues ? sizeof(TInstrXSampleData) : kZoneBlockBytes};
     SoundingZones.push_back(&c);
   }
   if (!Playing) StartZones();
@@ -914,6 +925,11 @@ bool TDSPSamplerInstr::RenderZone(TInstrXSampleData& z, bool add) {
 
 void TDSPSamplerInstr::RenderBlock() {
   ZARVO_REALTIME_SCOPE();
+  // Of the player itself a block reads the first line (the table pointer,
+  // context and output) and the note's fields up to the first hot zone.
+  __builtin_prefetch(this);
+  for (const char* p = reinterpret_cast<const char*>(&Quality); p < reinterpret_cast<const char*>(Hot_ + 1); p += 64)
+    __builtin_prefetch(p);
   if (!HasZones) {
     ClearOutput();
     return;
@@ -932,7 +948,6 @@ void TDSPSamplerInstr::RenderBlock() {
   // Many voices do not fit the cache together: ask for every zone's state at
   // once, so the misses overlap instead of coming one after another.
   const int32_t hot = std::min(static_cast<int32_t>(SoundingZones.size()), kHotZones);
-  for (size_t k = 0; k < sizeof(TDSPSamplerInstr); k += 64) __builtin_prefetch(reinterpret_cast<const char*>(this) + k);
   for (int32_t h = 0; h < hot; ++h) {
     const THotZone& z = Hot_[h];
     for (const void* stage : z.Stages)
@@ -941,14 +956,14 @@ void TDSPSamplerInstr::RenderBlock() {
         __builtin_prefetch(static_cast<const char*>(stage) + 64);
       }
     const char* p = reinterpret_cast<const char*>(z.Zone);
-    for (size_t k = 0; k < sizeof(TInstrXSampleData); k += 64) __builtin_prefetch(p + k);
+    for (size_t k = 0; k < z.ZoneBytes; k += 64) __builtin_prefetch(p + k);
     for (const TEnvStages* e : {&z.Objects->VolumeEnv, &z.Objects->ModEnv}) {
       const char* q = reinterpret_cast<const char*>(e);
       for (size_t k = 0; k < sizeof(TEnvStages); k += 64) __builtin_prefetch(q + k);
     }
     if (z.Filter)
       for (int k = 0; k < 4; ++k) __builtin_prefetch(reinterpret_cast<const char*>(z.Filter) + 64 * k);
-    __builtin_prefetch(z.Data + static_cast<ptrdiff_t>(z.Zone->Position) * z.Zone->Channels);
+    __builtin_prefetch(z.Next);
   }
   for (int32_t k = 0; k < 2 * Context->BlockSize; k += 8) __builtin_prefetch(OutputBuffer + k, 1);
   bool alive = false;
@@ -978,6 +993,7 @@ void TDSPSamplerInstr::RenderBlock() {
       };
       Hot_[index].Stages[0] = stageOf(o.VolumeEnv);
       Hot_[index].Stages[1] = stageOf(o.ModEnv);
+      Hot_[index].Next = Hot_[index].Data + static_cast<ptrdiff_t>(z->Position) * z->Channels;
     }
     if (z->ZoneState == 2) continue;
     const bool modOn = z->Values->Env2On && !IgnoreEnvelopes;

@@ -162,23 +162,26 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   void DropNonFinite();
   void ReleaseZones();
   void StartZones();
-  std::vector<int16_t> Filter1Types_, Filter2Types_;
-  // What the first sounding zones' blocks touch, kept in the player itself so
-  // that every miss can be asked for at once without chasing pointers.
-  struct THotZone {
-    TInstrXSampleData* Zone;
-    TZoneObject* Objects;
-    TDSPCustomFilter* Filter;
-    const int16_t* Data;
-    const void* Stages[2];  // the envelopes' stages of the last block
-  };
-  static constexpr int32_t kHotZones = 4;
-  THotZone Hot_[kHotZones] = {};
   int32_t PoolCursor = 0;
   int32_t WorkFrames_ = 0;  // frames of each shared work buffer this player uses
   bool HavePitch_ = false;
   bool HaveLegatoPitch_ = false;
   double LegatoPitch_ = 60.0;
+  // What the first sounding zones' blocks touch, kept in the player itself so
+  // that every miss can be asked for at once without chasing pointers; one
+  // cache line each.
+  struct alignas(64) THotZone {
+    TInstrXSampleData* Zone;
+    TZoneObject* Objects;
+    TDSPCustomFilter* Filter;
+    const int16_t* Data;
+    const int16_t* Next;    // where the reader goes on
+    const void* Stages[2];  // the envelopes' stages of the last block
+    size_t ZoneBytes;       // the part of *Zone a block reads
+  };
+  static constexpr int32_t kHotZones = 4;
+  THotZone Hot_[kHotZones] = {};
+  std::vector<int16_t> Filter1Types_, Filter2Types_;
 };
 
 class TDSPSamplerSample : public TDSPSamplerControl {

@@ -71,8 +71,6 @@ struct TInstrXSampleData {
   TSBPresetZone* PresetZone = nullptr;
   TSBInstrumentZone* InstrumentZone = nullptr;
   const TSBZoneGenerators* Values = nullptr;
-  // The values of this note when the zone's modulators changed them (Values then points here).
-  TSBZoneGenerators NoteValues{};
   float NoteGain = 1.0f;  // the modulators' attenuation for this note
   TSBSample* Sample = nullptr;
   int32_t ZoneIndex = 0;
@@ -90,6 +88,9 @@ struct TInstrXSampleData {
   TInterpolation Interpolation = TInterpolation::Linear;
   int32_t Channels = 1;
   int32_t ZoneState = 0;  // 0 sounding, 1 released, 2 finished
+  // Last, after every field a block reads: the values of this note when the
+  // zone's modulators changed them (Values then points here).
+  TSBZoneGenerators NoteValues{};
 };
 
 constexpr uint8_t kInsertFilter1 = 1, kInsertShaper1 = 2, kInsertDistortion = 4, kInsertFilter2 = 8,

@@ -194,6 +194,37 @@ inline void CatmullRom4(const int16_t* d, double pos, __m128d off01, __m128d off
 #endif
 
 #if defined(ZARVO_HAVE_AVX2_READER)
+// Eight positions pos + k step as frame indices and single-precision fractions.
+__attribute__((target("avx2,fma"), always_inline)) inline void Positions8(double pos, __m256d off0, __m256d off1,
+                                                                          __m256i& idx, __m256& t) {
+  const __m256d p = _mm256_set1_pd(pos);
+  const __m256d p0 = _mm256_add_pd(p, off0), p1 = _mm256_add_pd(p, off1);
+  const __m128i i0 = _mm256_cvttpd_epi32(p0), i1 = _mm256_cvttpd_epi32(p1);
+  const __m128 t0 = _mm256_cvtpd_ps(_mm256_sub_pd(p0, _mm256_cvtepi32_pd(i0)));
+  const __m128 t1 = _mm256_cvtpd_ps(_mm256_sub_pd(p1, _mm256_cvtepi32_pd(i1)));
+  t = _mm256_set_m128(t1, t0);
+  idx = _mm256_set_m128i(i1, i0);
+}
+
+// The Catmull-Rom polynomial of eight windows y0..y3 = s[i-1..i+2], times
+// gain, stored as doubles to out[0..8).
+__attribute__((target("avx2,fma"), always_inline)) inline __m256 CatmullRomPoly8(__m256 y0, __m256 y1, __m256 y2,
+                                                                                 __m256 y3, __m256 t) {
+  const __m256 half = _mm256_set1_ps(0.5f), c25 = _mm256_set1_ps(2.5f), c15 = _mm256_set1_ps(1.5f);
+  const __m256 c1 = _mm256_mul_ps(half, _mm256_sub_ps(y2, y0));
+  const __m256 c2 = _mm256_fnmadd_ps(half, y3, _mm256_add_ps(_mm256_fnmadd_ps(c25, y1, y0), _mm256_add_ps(y2, y2)));
+  const __m256 c3 = _mm256_fmadd_ps(half, _mm256_sub_ps(y3, y0), _mm256_mul_ps(c15, _mm256_sub_ps(y1, y2)));
+  return _mm256_fmadd_ps(_mm256_fmadd_ps(_mm256_fmadd_ps(c3, t, c2), t, c1), t, y1);
+}
+
+__attribute__((target("avx2,fma"), always_inline)) inline void CatmullRomStore8(__m256 y0, __m256 y1, __m256 y2,
+                                                                                __m256 y3, __m256 t, __m256d g,
+                                                                                double* out) {
+  const __m256 y = CatmullRomPoly8(y0, y1, y2, y3, t);
+  _mm256_storeu_pd(out, _mm256_mul_pd(g, _mm256_cvtps_pd(_mm256_castps256_ps128(y))));
+  _mm256_storeu_pd(out + 4, _mm256_mul_pd(g, _mm256_cvtps_pd(_mm256_extractf128_ps(y, 1))));
+}
+
 // The same polynomial eight outputs at a time where the processor has AVX2
 // and FMA: each window is two 32-bit gathers (s[i-1..i], s[i+1..i+2]).
 // Answers the outputs written (count rounded down to 8); needs pos >= 1.
@@ -202,29 +233,87 @@ __attribute__((target("avx2,fma"))) int32_t CatmullRom8(const int16_t* d, double
   const __m256d s = _mm256_set1_pd(step);
   const __m256d off0 = _mm256_mul_pd(_mm256_set_pd(3, 2, 1, 0), s), off1 = _mm256_mul_pd(_mm256_set_pd(7, 6, 5, 4), s);
   const __m256d g = _mm256_set1_pd(gain);
-  const __m256 half = _mm256_set1_ps(0.5f), c25 = _mm256_set1_ps(2.5f), c15 = _mm256_set1_ps(1.5f);
   const int* lo = reinterpret_cast<const int*>(d - 1);
   const int* hi = reinterpret_cast<const int*>(d + 1);
   int32_t n = 0;
   for (; n + 8 <= count; n += 8, pos += 8 * step) {
-    const __m256d p = _mm256_set1_pd(pos);
-    const __m256d p0 = _mm256_add_pd(p, off0), p1 = _mm256_add_pd(p, off1);
-    const __m128i i0 = _mm256_cvttpd_epi32(p0), i1 = _mm256_cvttpd_epi32(p1);
-    const __m128 t0 = _mm256_cvtpd_ps(_mm256_sub_pd(p0, _mm256_cvtepi32_pd(i0)));
-    const __m128 t1 = _mm256_cvtpd_ps(_mm256_sub_pd(p1, _mm256_cvtepi32_pd(i1)));
-    const __m256 t = _mm256_set_m128(t1, t0);
-    const __m256i idx = _mm256_set_m128i(i1, i0);
+    __m256i idx;
+    __m256 t;
+    Positions8(pos, off0, off1, idx, t);
     const __m256i w01 = _mm256_i32gather_epi32(lo, idx, 2), w23 = _mm256_i32gather_epi32(hi, idx, 2);
     const __m256 y0 = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(w01, 16), 16));
     const __m256 y1 = _mm256_cvtepi32_ps(_mm256_srai_epi32(w01, 16));
     const __m256 y2 = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(w23, 16), 16));
     const __m256 y3 = _mm256_cvtepi32_ps(_mm256_srai_epi32(w23, 16));
-    const __m256 c1 = _mm256_mul_ps(half, _mm256_sub_ps(y2, y0));
-    const __m256 c2 = _mm256_fnmadd_ps(half, y3, _mm256_add_ps(_mm256_fnmadd_ps(c25, y1, y0), _mm256_add_ps(y2, y2)));
-    const __m256 c3 = _mm256_fmadd_ps(half, _mm256_sub_ps(y3, y0), _mm256_mul_ps(c15, _mm256_sub_ps(y1, y2)));
-    const __m256 y = _mm256_fmadd_ps(_mm256_fmadd_ps(_mm256_fmadd_ps(c3, t, c2), t, c1), t, y1);
-    _mm256_storeu_pd(out + n, _mm256_mul_pd(g, _mm256_cvtps_pd(_mm256_castps256_ps128(y))));
-    _mm256_storeu_pd(out + n + 4, _mm256_mul_pd(g, _mm256_cvtps_pd(_mm256_extractf128_ps(y, 1))));
+    CatmullRomStore8(y0, y1, y2, y3, t, g, out + n);
+  }
+  return n;
+}
+
+// Steps up to this keep the eight windows of a group inside 16 frames from
+// the first one's: its last index is at most 12 past the first.
+constexpr double kWindowStep = 1.7;
+
+// Sixteen frames s[i-1..i+14] from the first position's index i as floats.
+__attribute__((target("avx2,fma"), always_inline)) inline void Window16(const int16_t* d, __m256i idx, __m256& lo,
+                                                                        __m256& hi, __m256i& rel) {
+  const int32_t first = _mm_cvtsi128_si32(_mm256_castsi256_si128(idx));
+  const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + first - 1));
+  lo = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm256_castsi256_si128(w)));
+  hi = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm256_extracti128_si256(w, 1)));
+  rel = _mm256_sub_epi32(idx, _mm256_set1_epi32(first));
+}
+
+// CatmullRom8 for steps up to kWindowStep without gathers: each group loads
+// one window of 16 frames and picks its values out of the registers. Stops
+// before a group whose window would reach past frame `last + 14` (the data
+// the caller can read); answers the outputs written. Same values as CatmullRom8.
+__attribute__((target("avx2,fma,avx512f,avx512vl"))) int32_t CatmullRomWindow8Avx512(const int16_t* d, double pos,
+                                                                                      double step, double gain,
+                                                                                      double* __restrict out,
+                                                                                      int32_t count, int32_t last) {
+  // Positions, window and output eight or sixteen lanes wide: the same
+  // operations per lane as the narrower kernels.
+  const __m512d off = _mm512_mul_pd(_mm512_set_pd(7, 6, 5, 4, 3, 2, 1, 0), _mm512_set1_pd(step));
+  const __m512d g = _mm512_set1_pd(gain);
+  const __m256i one = _mm256_set1_epi32(1);
+  int32_t n = 0;
+  for (; n + 8 <= count && pos < last; n += 8, pos += 8 * step) {
+    const __m512d p = _mm512_add_pd(_mm512_set1_pd(pos), off);
+    const __m256i idx = _mm512_cvttpd_epi32(p);
+    const __m256 t = _mm512_cvtpd_ps(_mm512_sub_pd(p, _mm512_cvtepi32_pd(idx)));
+    const int32_t first = _mm_cvtsi128_si32(_mm256_castsi256_si128(idx));
+    const __m512 w = _mm512_cvtepi32_ps(
+        _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + first - 1))));
+    __m256i r = _mm256_sub_epi32(idx, _mm256_set1_epi32(first));
+    // Only the low eight lanes of each pick count.
+    __m256 y[4];
+    for (int k = 0; k < 4; ++k, r = _mm256_add_epi32(r, one))
+      y[k] = _mm512_castps512_ps256(_mm512_permutexvar_ps(_mm512_castsi256_si512(r), w));
+    _mm512_storeu_pd(out + n, _mm512_mul_pd(g, _mm512_cvtps_pd(CatmullRomPoly8(y[0], y[1], y[2], y[3], t))));
+  }
+  return n;
+}
+
+// The same with AVX2 only: each value is picked from both halves and blended.
+__attribute__((target("avx2,fma"))) int32_t CatmullRomWindow8Avx2(const int16_t* d, double pos, double step,
+                                                                  double gain, double* __restrict out, int32_t count,
+                                                                  int32_t last) {
+  const __m256d s = _mm256_set1_pd(step);
+  const __m256d off0 = _mm256_mul_pd(_mm256_set_pd(3, 2, 1, 0), s), off1 = _mm256_mul_pd(_mm256_set_pd(7, 6, 5, 4), s);
+  const __m256d g = _mm256_set1_pd(gain);
+  const __m256i one = _mm256_set1_epi32(1), seven = _mm256_set1_epi32(7);
+  int32_t n = 0;
+  for (; n + 8 <= count && pos < last; n += 8, pos += 8 * step) {
+    __m256i idx, r;
+    __m256 t, lo, hi;
+    Positions8(pos, off0, off1, idx, t);
+    Window16(d, idx, lo, hi, r);
+    __m256 y[4];
+    for (int k = 0; k < 4; ++k, r = _mm256_add_epi32(r, one))
+      y[k] = _mm256_blendv_ps(_mm256_permutevar8x32_ps(lo, r), _mm256_permutevar8x32_ps(hi, r),
+                              _mm256_castsi256_ps(_mm256_cmpgt_epi32(r, seven)));
+    CatmullRomStore8(y[0], y[1], y[2], y[3], t, g, out + n);
   }
   return n;
 }
@@ -254,6 +343,14 @@ __attribute__((target("avx2"))) int32_t Linear4(const int16_t* d, double pos, do
 bool HaveAvx2() {
   static const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
   return have;
+}
+
+using TWindowReader = int32_t (*)(const int16_t*, double, double, double, double*, int32_t, int32_t);
+TWindowReader WindowReader() {
+  static const TWindowReader pick = HaveAvx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")
+                                        ? &CatmullRomWindow8Avx512
+                                        : &CatmullRomWindow8Avx2;
+  return pick;
 }
 #endif
 
@@ -317,6 +414,12 @@ int32_t ReadBlock(const int16_t* d, const TSampleBounds& b, double step, TReader
         if (pos >= 1.0) {
 #if defined(ZARVO_HAVE_AVX2_READER)
           if (stop - n >= 8 && HaveAvx2()) {
+            // The window reads frames up to its first index + 14; the data holds End + 3.
+            if (step <= kWindowStep) {
+              const int32_t done = WindowReader()(d, pos, step, gain, left + n, stop - n, b.End - 11);
+              n += done;
+              pos += done * step;
+            }
             const int32_t done = CatmullRom8(d, pos, step, gain, left + n, stop - n);
             n += done;
             pos += done * step;

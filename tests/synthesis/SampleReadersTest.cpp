@@ -177,7 +177,8 @@ TEST(SampleReaders, SampleKernelsReadByQuality) {
 // The block readers' vector paths (four or eight outputs at a time, in single
 // precision) against the polynomial evaluated per output in double, with the
 // positions a plain per-sample walk gives: full-scale noise, steps below and
-// above 1, loop wraps within the blocks, odd block lengths.
+// above 1, loop wraps within the blocks, odd block lengths, reads up to the
+// end of the data.
 TEST(SampleReaders, BlockReadersMatchAPerSampleReference) {
   const int32_t frames = 4000;
   std::vector<int16_t> d(static_cast<size_t>(frames + kReaderGuardFrames), 0);
@@ -198,6 +199,10 @@ TEST(SampleReaders, BlockReadersMatchAPerSampleReference) {
       {TInterpolation::CatmullRom, {0, frames, 1500, 1600, lmLoop}, 1.9876543, 3.25, 37},
       {TInterpolation::Hermite4, {0, frames, 200, 3999, lmLoop}, 1.0000917, 0.0, 48},
       {TInterpolation::CatmullRom, {0, frames, 0, frames, lmNone}, 0.2503, 5.5, 53},
+      // The widest step one window of frames serves, and runs to the last frame of the data.
+      {TInterpolation::CatmullRom, {0, frames, 2000, 2500, lmLoop}, 1.7, 1990.5, 48},
+      {TInterpolation::CatmullRom, {0, frames, 0, frames, lmNone}, 1.6999, 3700.25, 48},
+      {TInterpolation::CatmullRom, {0, frames, 0, frames, lmNone}, 0.9, 3800.0, 64},
       // Linear reads in double precision.
       {TInterpolation::Linear, {0, frames, 1000, 1237, lmLoop}, 0.7310023, 1.0, 64},
       {TInterpolation::Linear, {0, frames, 0, frames, lmNone}, 1.4142135, 2.5, 37},

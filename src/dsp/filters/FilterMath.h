@@ -9,6 +9,11 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define ZARVO_FILTER_BLOCK_KERNEL 1
+#endif
+
 namespace FilterDetail {
 
 constexpr double kPi32 = static_cast<double>(3.14159274f);
@@ -59,13 +64,13 @@ inline void KillDenormals(T&... values) {
   (KillDenormal(values), ...);
 }
 
-// Runs a direct-form-I biquad over n values in place, keeping its state in
-// locals so the loop stays in registers. Two outputs per step: the second is
-// expanded over the two outputs before the pair, so the feedback chain costs
-// one multiply-add per pair instead of one per value (the same recurrence,
+// A direct-form-I biquad over n values in place, its state in locals so the
+// loop stays in registers. Two outputs per step: the second is expanded over
+// the two outputs before the pair, so the feedback chain costs one
+// multiply-add per pair instead of one per value (the same recurrence,
 // rounded differently by a few ulps).
-inline void BiquadRun(double* values, int32_t n, double c0, double c1, double c2, double d1, double d2,
-                      double& x1, double& x2, double& y1, double& y2) {
+inline void BiquadRunPairs(double* values, int32_t n, double c0, double c1, double c2, double d1, double d2, double& x1,
+                           double& x2, double& y1, double& y2) {
   const double e1 = d1 * d1 - d2, e2 = d1 * d2;
   double lx1 = x1, lx2 = x2, ly1 = y1, ly2 = y2;
   int32_t i = 0;
@@ -95,6 +100,184 @@ inline void BiquadRun(double* values, int32_t n, double c0, double c1, double c2
   x2 = lx2;
   y1 = ly1;
   y2 = ly2;
+}
+
+#if defined(ZARVO_FILTER_BLOCK_KERNEL)
+inline bool HaveAvx2Fma() {
+  static const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  return have;
+}
+
+// The same biquad eight outputs at a time (n >= 8). The feed-forward part
+// runs first, in place from the top down so that every value still finds its
+// two inputs before it. Then each output of a group of eight is the all-pole
+// impulse response h convolved with the group's values plus two terms of the
+// two outputs before the group:
+//   y[k] = sum_j<=k h[k-j] f[j] + h[k+1] y[-1] - d2 h[k] y[-2].
+// Only the group's last two outputs feed the next group, two multiply-adds
+// deep, so the feedback chain costs two multiply-adds per eight values.
+__attribute__((target("avx2,fma"))) inline void BiquadRunBlocks(double* v, int32_t n, double c0, double c1, double c2,
+                                                                double d1, double d2, double& x1, double& x2,
+                                                                double& y1, double& y2) {
+  const double lastX1 = v[n - 1], lastX2 = v[n - 2];
+  {
+    const __m256d b0 = _mm256_set1_pd(c0), b1 = _mm256_set1_pd(c1), b2 = _mm256_set1_pd(c2);
+    int32_t k = n - 4;
+    for (; k >= 2; k -= 4) {
+      const __m256d f = _mm256_fmadd_pd(b1, _mm256_loadu_pd(v + k - 1), _mm256_mul_pd(b2, _mm256_loadu_pd(v + k - 2)));
+      _mm256_storeu_pd(v + k, _mm256_fmadd_pd(b0, _mm256_loadu_pd(v + k), f));
+    }
+    for (int32_t i = k + 3; i >= 0; --i) {
+      const double p1 = i >= 1 ? v[i - 1] : x1, p2 = i >= 2 ? v[i - 2] : i == 1 ? x1 : x2;
+      v[i] = c0 * v[i] + (c1 * p1 + c2 * p2);
+    }
+  }
+  // h[0..8], built in registers: h[k + 4] = h[4] h[k] - d2 h[3] h[k - 1].
+  const double h2 = d1 * d1 - d2, h3 = d1 * (d2 - h2), h4 = -d1 * h3 - d2 * h2, h8 = h4 * h4 - d2 * h3 * h3;
+  const __m256d zero = _mm256_setzero_pd();
+  const __m256d v0 = _mm256_set_pd(h3, h2, -d1, 1.0);          // h0..h3
+  const __m256d v0l = _mm256_permute2f128_pd(zero, v0, 0x21);  // 0, 0, h0, h1
+  const __m256d v0s = _mm256_shuffle_pd(v0l, v0, 0x5);         // 0, h0, h1, h2
+  const __m256d v1 = _mm256_fmsub_pd(_mm256_set1_pd(h4), v0, _mm256_mul_pd(_mm256_set1_pd(d2 * h3), v0s));  // h4..h7
+  const __m256d mid = _mm256_permute2f128_pd(v0, v1, 0x21);  // h2..h5
+  // col[m] = h[4 - m..7 - m]
+  const __m256d col[8] = {v1,  _mm256_shuffle_pd(mid, v1, 0x5),  mid, _mm256_shuffle_pd(v0, mid, 0x5), v0, v0s,
+                          v0l, _mm256_shuffle_pd(zero, v0l, 0x5)};
+  const __m256d nd2 = _mm256_set1_pd(-d2);
+  const __m256d aLo = col[3];
+  const __m256d aHi = _mm256_shuffle_pd(v1, _mm256_permute2f128_pd(v1, _mm256_set1_pd(h8), 0x21), 0x5);  // h5..h8
+  const __m256d bLo = _mm256_mul_pd(nd2, col[4]), bHi = _mm256_mul_pd(nd2, col[0]);
+  const __m256d a7 = _mm256_permute4x64_pd(aHi, 0xAA), a8 = _mm256_permute4x64_pd(aHi, 0xFF);
+  const __m256d b6 = _mm256_permute4x64_pd(bHi, 0xAA), b7 = _mm256_permute4x64_pd(bHi, 0xFF);
+  __m256d p1 = _mm256_set1_pd(y1), p2 = _mm256_set1_pd(y2);
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const double* f = v + i;
+    __m256d lo = _mm256_mul_pd(_mm256_broadcast_sd(f), col[4]);
+    __m256d lo2 = _mm256_mul_pd(_mm256_broadcast_sd(f + 1), col[5]);
+    lo = _mm256_fmadd_pd(_mm256_broadcast_sd(f + 2), col[6], lo);
+    lo2 = _mm256_fmadd_pd(_mm256_broadcast_sd(f + 3), col[7], lo2);
+    __m256d hi = _mm256_mul_pd(_mm256_broadcast_sd(f), col[0]);
+    __m256d hi2 = _mm256_mul_pd(_mm256_broadcast_sd(f + 1), col[1]);
+    hi = _mm256_fmadd_pd(_mm256_broadcast_sd(f + 2), col[2], hi);
+    hi2 = _mm256_fmadd_pd(_mm256_broadcast_sd(f + 3), col[3], hi2);
+    hi = _mm256_fmadd_pd(_mm256_broadcast_sd(f + 4), col[4], hi);
+    hi2 = _mm256_fmadd_pd(_mm256_broadcast_sd(f + 5), col[5], hi2);
+    hi = _mm256_fmadd_pd(_mm256_broadcast_sd(f + 6), col[6], hi);
+    hi2 = _mm256_fmadd_pd(_mm256_broadcast_sd(f + 7), col[7], hi2);
+    lo = _mm256_add_pd(lo, lo2);
+    hi = _mm256_add_pd(hi, hi2);
+    _mm256_storeu_pd(v + i, _mm256_fmadd_pd(aLo, p1, _mm256_fmadd_pd(bLo, p2, lo)));
+    _mm256_storeu_pd(v + i + 4, _mm256_fmadd_pd(aHi, p1, _mm256_fmadd_pd(bHi, p2, hi)));
+    // The next state in every lane, the same operations as the stored lanes 3 and 2.
+    const __m256d h7 = _mm256_permute4x64_pd(hi, 0xFF), h6 = _mm256_permute4x64_pd(hi, 0xAA);
+    const __m256d n1 = _mm256_fmadd_pd(a8, p1, _mm256_fmadd_pd(b7, p2, h7));
+    p2 = _mm256_fmadd_pd(a7, p1, _mm256_fmadd_pd(b6, p2, h6));
+    p1 = n1;
+  }
+  double ly1 = _mm256_cvtsd_f64(p1), ly2 = _mm256_cvtsd_f64(p2);
+  for (; i < n; ++i) {
+    const double y = (v[i] - d2 * ly2) - d1 * ly1;
+    ly2 = ly1;
+    ly1 = y;
+    v[i] = y;
+  }
+  x1 = lastX1;
+  x2 = lastX2;
+  y1 = ly1;
+  y2 = ly2;
+}
+
+inline bool HaveAvx512() {
+  static const bool have = HaveAvx2Fma() && __builtin_cpu_supports("avx512f");
+  return have;
+}
+
+// BiquadRunBlocks with each group of eight in one register (n >= 8).
+__attribute__((target("avx2,fma,avx512f"))) inline void BiquadRunBlocks512(double* v, int32_t n, double c0, double c1,
+                                                                           double c2, double d1, double d2, double& x1,
+                                                                           double& x2, double& y1, double& y2) {
+  const double lastX1 = v[n - 1], lastX2 = v[n - 2];
+  {
+    const __m512d b0 = _mm512_set1_pd(c0), b1 = _mm512_set1_pd(c1), b2 = _mm512_set1_pd(c2);
+    int32_t k = n - 8;
+    for (; k >= 2; k -= 8) {
+      const __m512d f = _mm512_fmadd_pd(b1, _mm512_loadu_pd(v + k - 1), _mm512_mul_pd(b2, _mm512_loadu_pd(v + k - 2)));
+      _mm512_storeu_pd(v + k, _mm512_fmadd_pd(b0, _mm512_loadu_pd(v + k), f));
+    }
+    for (int32_t i = k + 7; i >= 0; --i) {
+      const double p1 = i >= 1 ? v[i - 1] : x1, p2 = i >= 2 ? v[i - 2] : i == 1 ? x1 : x2;
+      v[i] = c0 * v[i] + (c1 * p1 + c2 * p2);
+    }
+  }
+  const double h2 = d1 * d1 - d2, h3 = d1 * (d2 - h2), h4 = -d1 * h3 - d2 * h2, h8 = h4 * h4 - d2 * h3 * h3;
+  const __m256d v0 = _mm256_set_pd(h3, h2, -d1, 1.0);
+  const __m256d v0s = _mm256_shuffle_pd(_mm256_permute2f128_pd(_mm256_setzero_pd(), v0, 0x21), v0, 0x5);
+  const __m256d v1 = _mm256_fmsub_pd(_mm256_set1_pd(h4), v0, _mm256_mul_pd(_mm256_set1_pd(d2 * h3), v0s));
+  const __m512d h = _mm512_insertf64x4(_mm512_castpd256_pd512(v0), v1, 1);  // h0..h7
+  const __m512i hi = _mm512_castpd_si512(h), zero = _mm512_setzero_si512();
+  // col[j] = h[-j..7 - j], zeros before h0.
+  const __m512d col[8] = {h,
+                          _mm512_castsi512_pd(_mm512_alignr_epi64(hi, zero, 7)),
+                          _mm512_castsi512_pd(_mm512_alignr_epi64(hi, zero, 6)),
+                          _mm512_castsi512_pd(_mm512_alignr_epi64(hi, zero, 5)),
+                          _mm512_castsi512_pd(_mm512_alignr_epi64(hi, zero, 4)),
+                          _mm512_castsi512_pd(_mm512_alignr_epi64(hi, zero, 3)),
+                          _mm512_castsi512_pd(_mm512_alignr_epi64(hi, zero, 2)),
+                          _mm512_castsi512_pd(_mm512_alignr_epi64(hi, zero, 1))};
+  const __m512d a = _mm512_castsi512_pd(_mm512_alignr_epi64(_mm512_castpd_si512(_mm512_set1_pd(h8)), hi, 1));  // h1..h8
+  const __m512d b = _mm512_mul_pd(_mm512_set1_pd(-d2), h);
+  const __m512i lane6 = _mm512_set1_epi64(6), lane7 = _mm512_set1_epi64(7);
+  const __m512d a7 = _mm512_permutexvar_pd(lane6, a), a8 = _mm512_permutexvar_pd(lane7, a);
+  const __m512d b6 = _mm512_permutexvar_pd(lane6, b), b7 = _mm512_permutexvar_pd(lane7, b);
+  __m512d p1 = _mm512_set1_pd(y1), p2 = _mm512_set1_pd(y2);
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const double* f = v + i;
+    __m512d s0 = _mm512_mul_pd(_mm512_set1_pd(f[0]), col[0]);
+    __m512d s1 = _mm512_mul_pd(_mm512_set1_pd(f[1]), col[1]);
+    s0 = _mm512_fmadd_pd(_mm512_set1_pd(f[2]), col[2], s0);
+    s1 = _mm512_fmadd_pd(_mm512_set1_pd(f[3]), col[3], s1);
+    s0 = _mm512_fmadd_pd(_mm512_set1_pd(f[4]), col[4], s0);
+    s1 = _mm512_fmadd_pd(_mm512_set1_pd(f[5]), col[5], s1);
+    s0 = _mm512_fmadd_pd(_mm512_set1_pd(f[6]), col[6], s0);
+    s1 = _mm512_fmadd_pd(_mm512_set1_pd(f[7]), col[7], s1);
+    const __m512d hf = _mm512_add_pd(s0, s1);
+    _mm512_storeu_pd(v + i, _mm512_fmadd_pd(a, p1, _mm512_fmadd_pd(b, p2, hf)));
+    // The next state in every lane, the same operations as the stored lanes 7 and 6.
+    const __m512d f7 = _mm512_permutexvar_pd(lane7, hf), f6 = _mm512_permutexvar_pd(lane6, hf);
+    const __m512d n1 = _mm512_fmadd_pd(a8, p1, _mm512_fmadd_pd(b7, p2, f7));
+    p2 = _mm512_fmadd_pd(a7, p1, _mm512_fmadd_pd(b6, p2, f6));
+    p1 = n1;
+  }
+  double ly1 = _mm512_cvtsd_f64(p1), ly2 = _mm512_cvtsd_f64(p2);
+  for (; i < n; ++i) {
+    const double y = (v[i] - d2 * ly2) - d1 * ly1;
+    ly2 = ly1;
+    ly1 = y;
+    v[i] = y;
+  }
+  x1 = lastX1;
+  x2 = lastX2;
+  y1 = ly1;
+  y2 = ly2;
+}
+#endif
+
+// Runs a direct-form-I biquad over n values in place:
+//   y = c0 x + c1 x[-1] + c2 x[-2] - d1 y[-1] - d2 y[-2].
+inline void BiquadRun(double* values, int32_t n, double c0, double c1, double c2, double d1, double d2, double& x1,
+                      double& x2, double& y1, double& y2) {
+#if defined(ZARVO_FILTER_BLOCK_KERNEL)
+  if (n >= 16 && HaveAvx2Fma()) {
+    if (HaveAvx512())
+      BiquadRunBlocks512(values, n, c0, c1, c2, d1, d2, x1, x2, y1, y2);
+    else
+      BiquadRunBlocks(values, n, c0, c1, c2, d1, d2, x1, x2, y1, y2);
+    return;
+  }
+#endif
+  BiquadRunPairs(values, n, c0, c1, c2, d1, d2, x1, x2, y1, y2);
 }
 
 }  // namespace FilterDetail

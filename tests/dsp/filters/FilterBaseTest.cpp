@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "dsp/filters/FilterTestSupport.h"
 #include "dsp/filters/DSPFiltersAll.h"
@@ -122,48 +125,83 @@ TEST(FilterBase, SetCutoffAllFillsTheCutoffBuffer) {
   for (int i = 0; i < rate.Context.PaddedBlock; ++i) ASSERT_EQ(f.CutoffBuffer[i], 22050.0);
 }
 
-// The biquad kernel computes two outputs per step from the pair before them:
-// it must follow the plain recurrence for odd and even run lengths, with its
-// state carried from run to run, also for poles close to the unit circle.
+// The biquad kernel computes two outputs per step from the pair before them
+// (short runs) or eight at a time from the two before the group (long runs,
+// in AVX2 or AVX-512 registers where the processor has them): each way must
+// follow the plain recurrence for every run length, with its state carried
+// from run to run and between the ways, also for poles close to the unit
+// circle.
 TEST(FilterBase, BiquadRunFollowsThePlainRecurrence) {
+  using TKernel =
+      void (*)(double*, int32_t, double, double, double, double, double, double&, double&, double&, double&);
+  struct TWay {
+    const char* Name;
+    TKernel Run;
+    bool Available;
+  };
+  std::vector<TWay> ways = {{"as chosen", &FilterDetail::BiquadRun, true},
+                            {"pairs", &FilterDetail::BiquadRunPairs, true}};
+#if defined(ZARVO_FILTER_BLOCK_KERNEL)
+  // The eight-at-a-time kernels take runs of 8 or more.
+  ways.push_back({"AVX2",
+                  [](double* v, int32_t n, double c0, double c1, double c2, double d1, double d2, double& x1,
+                     double& x2, double& y1, double& y2) {
+                    (n >= 8 ? FilterDetail::BiquadRunBlocks : FilterDetail::BiquadRunPairs)(v, n, c0, c1, c2, d1, d2,
+                                                                                            x1, x2, y1, y2);
+                  },
+                  FilterDetail::HaveAvx2Fma()});
+  ways.push_back({"AVX-512",
+                  [](double* v, int32_t n, double c0, double c1, double c2, double d1, double d2, double& x1,
+                     double& x2, double& y1, double& y2) {
+                    (n >= 8 ? FilterDetail::BiquadRunBlocks512 : FilterDetail::BiquadRunPairs)(v, n, c0, c1, c2, d1, d2,
+                                                                                               x1, x2, y1, y2);
+                  },
+                  FilterDetail::HaveAvx512()});
+#endif
   struct TCase {
     const char* Name;
     double Hz, Q;  // an RBJ low pass at 48 kHz
   };
-  const TCase cases[] = {{"mild", 2000.0, 0.707}, {"resonant", 500.0, 20.0}, {"low and sharp", 20.0, 50.0},
+  const TCase cases[] = {{"mild", 2000.0, 0.707},
+                         {"resonant", 500.0, 20.0},
+                         {"low and sharp", 20.0, 50.0},
                          {"near Nyquist", 20000.0, 1.0}};
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    const double w = 2.0 * M_PI * c.Hz / 48000.0, alpha = std::sin(w) / (2.0 * c.Q), a0 = 1.0 + alpha;
-    const double b0 = (1.0 - std::cos(w)) / 2.0 / a0, b1 = (1.0 - std::cos(w)) / a0, b2 = b0;
-    const double d1 = -2.0 * std::cos(w) / a0, d2 = (1.0 - alpha) / a0;
-    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;  // the kernel's state
-    double rx1 = 0, rx2 = 0, ry1 = 0, ry2 = 0;  // the reference's
-    uint32_t seed = 12345;
-    double worst = 0.0, peak = 0.0;
-    for (int run = 0; run < 400; ++run) {
-      const int32_t n = 1 + run % 7 + (run % 3) * 20;  // 1..47, odd and even
-      double v[64];
-      for (int32_t i = 0; i < n; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        v[i] = static_cast<double>(seed >> 8) / (1 << 24) * 2.0 - 1.0;
+  for (const TWay& way : ways) {
+    if (!way.Available) continue;
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(way.Name) + ", " + c.Name);
+      const double w = 2.0 * M_PI * c.Hz / 48000.0, alpha = std::sin(w) / (2.0 * c.Q), a0 = 1.0 + alpha;
+      const double b0 = (1.0 - std::cos(w)) / 2.0 / a0, b1 = (1.0 - std::cos(w)) / a0, b2 = b0;
+      const double d1 = -2.0 * std::cos(w) / a0, d2 = (1.0 - alpha) / a0;
+      double x1 = 0, x2 = 0, y1 = 0, y2 = 0;      // the kernel's state
+      double rx1 = 0, rx2 = 0, ry1 = 0, ry2 = 0;  // the reference's
+      uint32_t seed = 12345;
+      double worst = 0.0, peak = 0.0;
+      const int32_t lengths[] = {1, 2, 3, 5, 7, 8, 15, 16, 17, 23, 24, 47, 48, 49, 64, 100, 191};
+      for (int run = 0; run < 400; ++run) {
+        const int32_t n = lengths[run % std::size(lengths)];
+        double v[256];
+        for (int32_t i = 0; i < n; ++i) {
+          seed = seed * 1664525u + 1013904223u;
+          v[i] = static_cast<double>(seed >> 8) / (1 << 24) * 2.0 - 1.0;
+        }
+        double ref[256];
+        for (int32_t i = 0; i < n; ++i) {
+          const double y = b0 * v[i] + b1 * rx1 + b2 * rx2 - d1 * ry1 - d2 * ry2;
+          rx2 = rx1;
+          rx1 = v[i];
+          ry2 = ry1;
+          ry1 = y;
+          ref[i] = y;
+        }
+        way.Run(v, n, b0, b1, b2, d1, d2, x1, x2, y1, y2);
+        for (int32_t i = 0; i < n; ++i) {
+          worst = std::max(worst, std::abs(v[i] - ref[i]));
+          peak = std::max(peak, std::abs(ref[i]));
+        }
       }
-      double ref[64];
-      for (int32_t i = 0; i < n; ++i) {
-        const double y = b0 * v[i] + b1 * rx1 + b2 * rx2 - d1 * ry1 - d2 * ry2;
-        rx2 = rx1;
-        rx1 = v[i];
-        ry2 = ry1;
-        ry1 = y;
-        ref[i] = y;
-      }
-      FilterDetail::BiquadRun(v, n, b0, b1, b2, d1, d2, x1, x2, y1, y2);
-      for (int32_t i = 0; i < n; ++i) {
-        worst = std::max(worst, std::abs(v[i] - ref[i]));
-        peak = std::max(peak, std::abs(ref[i]));
-      }
+      EXPECT_GT(peak, 0.01);
+      EXPECT_LE(worst, 1e-9 * std::max(peak, 1.0));
     }
-    EXPECT_GT(peak, 0.01);
-    EXPECT_LE(worst, 1e-9 * std::max(peak, 1.0));
   }
 }
