@@ -23,10 +23,19 @@ void TQARNDelay::SetRateContext(TDSPRateContext* given) {
 }
 
 void TQARNDelay::AllocateBuffers() {
+  // The lines outlive a re-allocation at the same rate: a card meets several
+  // rate changes before it plays, and every new line is megabytes to fault in.
+  std::vector<double> keptLeft = std::move(LineLeft), keptRight = std::move(LineRight);
   TDSPStereoEffect::AllocateBuffers();
   MaxLength = std::max(Context->SamplesPerMs * 4100, 2);
-  LineLeft.assign(static_cast<size_t>(MaxLength) + 16, 0.0);
-  LineRight.assign(static_cast<size_t>(MaxLength) + 16, 0.0);
+  const size_t lineSize = static_cast<size_t>(MaxLength) + 16;
+  LineLeft = std::move(keptLeft);
+  LineRight = std::move(keptRight);
+  if (LineLeft.size() != lineSize || LineRight.size() != lineSize) {
+    LineLeft.assign(lineSize, 0.0);
+    LineRight.assign(lineSize, 0.0);
+    LinesDirty_ = false;
+  }
   FeedbackBufferLeft.assign(static_cast<size_t>(BufferLength()), 0.0);
   FeedbackBufferRight.assign(static_cast<size_t>(BufferLength()), 0.0);
   if (PositionLeft >= MaxLength) PositionLeft = 0;
@@ -44,8 +53,10 @@ void TQARNDelay::FreeBuffers() {
 }
 
 void TQARNDelay::ClearState() {
+  if (!LinesDirty_) return;
   std::fill(LineLeft.begin(), LineLeft.end(), 0.0);
   std::fill(LineRight.begin(), LineRight.end(), 0.0);
+  LinesDirty_ = false;
 }
 
 void TQARNDelay::ComputeLengths() {
@@ -115,6 +126,7 @@ void TQARNDelay::ProcessStereo(double* left, double* right) {
   }
   const int32_t f = Frames();
   const double* n = Noise();
+  LinesDirty_ = true;
   double* lineL = LineLeft.data();
   double* lineR = LineRight.data();
   double* fbL = FeedbackBufferLeft.data();

@@ -55,4 +55,6 @@ class TQARNDelay : public TDSPStereoEffect {
  private:
   void ComputeLengths();
   std::vector<double> LineLeft, LineRight, FeedbackBufferLeft, FeedbackBufferRight;
+  // Whether the lines may hold anything but zeros (ClearState skips clean lines).
+  bool LinesDirty_ = false;
 };

@@ -43,10 +43,18 @@ void TDSPReverbX::SetRateContext(TDSPRateContext* given) {
 }
 
 void TDSPReverbX::AllocateBuffers() {
+  // The lines outlive a re-allocation: a card meets several rate changes
+  // before it plays, and every new set of lines is megabytes to fault in.
+  std::vector<double> keptPool = std::move(Pool), keptPreDelay = std::move(PreDelayLine);
   TDSPStereoEffect::AllocateBuffers();
   MonoBuffer.assign(static_cast<size_t>(BufferLength()), 0.0);
   const auto longest = static_cast<size_t>(kMaxPreDelayMs / 1000.0 * Context->SampleRate) + 2;
-  PreDelayLine.assign(longest, 0.0);
+  Pool = std::move(keptPool);
+  PreDelayLine = std::move(keptPreDelay);
+  if (PreDelayLine.size() != longest) {
+    PreDelayLine.assign(longest, 0.0);
+    PreDelayDirty_ = false;
+  }
   ComputePreDelayLength();
   // The lengths scale with the rate: a set built before is built again.
   if (Built) BuildSet();
@@ -64,8 +72,11 @@ void TDSPReverbX::FreeBuffers() {
 
 void TDSPReverbX::ClearState() {
   std::fill(std::begin(CombState), std::end(CombState), 0.0);
-  if (!Pool.empty()) std::fill(Pool.begin(), Pool.begin() + static_cast<std::ptrdiff_t>(PoolUsed), 0.0);
-  std::fill(PreDelayLine.begin(), PreDelayLine.end(), 0.0);
+  // Only what a render wrote: the rest of the lines is zero already.
+  std::fill(Pool.begin(), Pool.begin() + static_cast<std::ptrdiff_t>(std::min(PoolDirty_, Pool.size())), 0.0);
+  PoolDirty_ = 0;
+  if (PreDelayDirty_) std::fill(PreDelayLine.begin(), PreDelayLine.end(), 0.0);
+  PreDelayDirty_ = false;
 }
 
 void TDSPReverbX::ComputeGains() {
@@ -103,7 +114,7 @@ void TDSPReverbX::SetPreDelay(double x) {
   PreDelayValue = x;
   ComputePreDelayLength();
   const size_t used = std::min(PreDelayLine.size(), static_cast<size_t>(PreDelayLength));
-  std::fill(PreDelayLine.begin(), PreDelayLine.begin() + static_cast<std::ptrdiff_t>(used), 0.0);
+  if (PreDelayDirty_) std::fill(PreDelayLine.begin(), PreDelayLine.begin() + static_cast<std::ptrdiff_t>(used), 0.0);
 }
 
 void TDSPReverbX::SetFeedback(double x) {
@@ -155,8 +166,19 @@ void TDSPReverbX::BuildSet() {
     AllpassOffset[j] = total;
     total += static_cast<size_t>(AllpassLength[j]);
   }
-  // Grows only: a smaller set reuses the room it has.
-  if (Pool.size() < total) Pool.assign(total, 0.0);
+  // Grows only: a smaller set reuses the room it has. Random sets grow to
+  // the longest this size can draw, so that a new draw fits.
+  if (Pool.size() < total) {
+    size_t room = total;
+    if (Mode == 0) {
+      room = 0;
+      for (int k = 0; k < kCombs; ++k) room += static_cast<size_t>(lengthOf(2200 * SizeFactor + (k >= 9 ? 23 : 0)));
+      for (int j = 0; j < kAllpasses; ++j) room += static_cast<size_t>(lengthOf(1000 * SizeFactor + (j >= 5 ? 23 : 0)));
+      room = std::max(room, total);
+    }
+    Pool.assign(room, 0.0);
+    PoolDirty_ = 0;
+  }
   PoolUsed = total;
   Built = true;
 }
@@ -173,6 +195,8 @@ void TDSPReverbX::ProcessStereo(double* left, double* right) {
     return;
   }
   const double* n = Noise();
+  PoolDirty_ = std::max(PoolDirty_, PoolUsed);
+  PreDelayDirty_ = true;
   double* mono = MonoBuffer.data();
   double* pre = PreDelayLine.data();
   int32_t p = PreDelayPosition;

@@ -79,6 +79,10 @@ class TDSPReverbX : public TDSPStereoEffect {
   const int32_t* SilenceCounter;
   bool Built = false;
   size_t PoolUsed = 0;
+  // Values of the pool a render may have written since it was last cleared
+  // (all beyond are zero), and whether the pre-delay line may hold any.
+  size_t PoolDirty_ = 0;
+  bool PreDelayDirty_ = false;
   size_t CombOffset[kCombs] = {};
   size_t AllpassOffset[kAllpasses] = {};
   std::vector<double> Pool, PreDelayLine, MonoBuffer;

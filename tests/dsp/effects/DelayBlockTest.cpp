@@ -122,4 +122,20 @@ TEST(DelayBlock, ClearStateEmptiesTheLines) {
   EXPECT_LT(Peak(Impulse(*b, 3, 0.0, 0.0).Left), 1e-12);
 }
 
+// A re-allocation at the same rate keeps the lines but not what they held.
+TEST(DelayBlock, ReallocationEmptiesKeptLines) {
+  TFxRate rate(44100);
+  auto b = WetDelay(rate);
+  b->SetTimeUnit(0);
+  b->SetLengthLeft(2);
+  b->SetFeedbackLeft(0.9f);
+  Impulse(*b, 1);
+  b->SetRateContext(&rate.Context);
+  EXPECT_LT(Peak(Impulse(*b, 3, 0.0, 0.0).Left), 1e-12);
+  TFxRate higher(48000);
+  b->SetRateContext(&higher.Context);
+  EXPECT_EQ(b->MaxLength, 48 * 4100);
+  EXPECT_LT(Peak(Impulse(*b, 3, 0.0, 0.0).Left), 1e-12);
+}
+
 }  // namespace

@@ -199,4 +199,30 @@ TEST(ReverbBlock, RandomLengthsComeFromTheBlocksOwnGenerator) {
   EXPECT_TRUE(differs);
 }
 
+// Lines kept across a re-allocation, a smaller set in a larger pool and a
+// growth after a render: each time the block sounds exactly as a new one.
+TEST(ReverbBlock, ReusedLinesSoundAsNewOnes) {
+  TFxRate rate(44100);
+  auto fresh = [&](double size) {
+    auto c = WetReverb(rate);
+    c->SetPreDelay(40);
+    c->SetSize(size);
+    c->SetMode(2);
+    return Impulse(*c, 300);
+  };
+  auto b = WetReverb(rate);
+  b->SetPreDelay(40);
+  b->SetSize(96);
+  b->SetMode(2);
+  Impulse(*b, 300);
+  b->SetRateContext(&rate.Context);
+  EXPECT_EQ(Impulse(*b, 300).Left, fresh(96).Left);
+  b->SetSize(64);
+  const TStereo smaller = Impulse(*b, 300);
+  EXPECT_EQ(smaller.Left, fresh(64).Left);
+  EXPECT_EQ(smaller.Right, fresh(64).Right);
+  b->SetSize(110);
+  EXPECT_EQ(Impulse(*b, 300).Left, fresh(110).Left);
+}
+
 }  // namespace
