@@ -993,7 +993,14 @@ void TDSPSamplerInstr::RenderBlock() {
       };
       Hot_[index].Stages[0] = stageOf(o.VolumeEnv);
       Hot_[index].Stages[1] = stageOf(o.ModEnv);
-      Hot_[index].Next = Hot_[index].Data + static_cast<ptrdiff_t>(z->Position) * z->Channels;
+      const int16_t* next = Hot_[index].Data + static_cast<ptrdiff_t>(z->Position) * z->Channels;
+      Hot_[index].Next = next;
+      // Ask now for the lines the next block reads: a block later they wait
+      // in the cache instead of stalling the reader one gather at a time.
+      const double reach = std::min(std::abs(static_cast<double>(z->Step)) * Context->BlockSize + 4.0, 512.0);
+      const char* from = reinterpret_cast<const char*>(next);
+      const char* to = from + static_cast<ptrdiff_t>(reach) * z->Channels * 2;
+      for (const char* q = from; q < to; q += 64) __builtin_prefetch(q);
     }
     if (z->ZoneState == 2) continue;
     const bool modOn = z->Values->Env2On && !IgnoreEnvelopes;
