@@ -340,6 +340,44 @@ __attribute__((target("avx2"))) int32_t Linear4(const int16_t* d, double pos, do
   return n;
 }
 
+// Lane k of the 16 values lo, hi at index r[k] (0..15).
+__attribute__((target("avx2"), always_inline)) inline __m256i Pick16(__m256i lo, __m256i hi, __m256i r, __m256i seven) {
+  return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lo, r), _mm256_permutevar8x32_epi32(hi, r),
+                            _mm256_cmpgt_epi32(r, seven));
+}
+
+// Linear4 eight outputs at a time for steps up to kWindowStep without
+// gathers: one load of 16 frames from the first index, the pairs picked out
+// of the registers. Positions advance four at a time as in Linear4, so the
+// values are the same to the bit. Stops before a group whose window would
+// reach past frame `last + 15`; answers the outputs written.
+__attribute__((target("avx2"))) int32_t LinearWindow8(const int16_t* d, double pos, double step, double gain,
+                                                     double* __restrict out, int32_t count, int32_t last) {
+  const __m256d off = _mm256_set_pd(3 * step, 2 * step, step, 0.0);
+  const __m256d g = _mm256_set1_pd(gain);
+  const __m256i one = _mm256_set1_epi32(1), seven = _mm256_set1_epi32(7);
+  int32_t n = 0;
+  for (; n + 8 <= count && pos < last; n += 8) {
+    const __m256d p0 = _mm256_add_pd(_mm256_set1_pd(pos), off);
+    pos += 4 * step;
+    const __m256d p1 = _mm256_add_pd(_mm256_set1_pd(pos), off);
+    pos += 4 * step;
+    const __m128i i0 = _mm256_cvttpd_epi32(p0), i1 = _mm256_cvttpd_epi32(p1);
+    const __m256d t0 = _mm256_sub_pd(p0, _mm256_cvtepi32_pd(i0)), t1 = _mm256_sub_pd(p1, _mm256_cvtepi32_pd(i1));
+    const int32_t first = _mm_cvtsi128_si32(i0);
+    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + first));
+    const __m256i lo = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(w));
+    const __m256i hi = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(w, 1));
+    const __m256i r = _mm256_sub_epi32(_mm256_set_m128i(i1, i0), _mm256_set1_epi32(first));
+    const __m256i a = Pick16(lo, hi, r, seven), b = Pick16(lo, hi, _mm256_add_epi32(r, one), seven);
+    const __m256d a0 = _mm256_cvtepi32_pd(_mm256_castsi256_si128(a)), a1 = _mm256_cvtepi32_pd(_mm256_extracti128_si256(a, 1));
+    const __m256d b0 = _mm256_cvtepi32_pd(_mm256_castsi256_si128(b)), b1 = _mm256_cvtepi32_pd(_mm256_extracti128_si256(b, 1));
+    _mm256_storeu_pd(out + n, _mm256_mul_pd(g, _mm256_add_pd(a0, _mm256_mul_pd(t0, _mm256_sub_pd(b0, a0)))));
+    _mm256_storeu_pd(out + n + 4, _mm256_mul_pd(g, _mm256_add_pd(a1, _mm256_mul_pd(t1, _mm256_sub_pd(b1, a1)))));
+  }
+  return n;
+}
+
 bool HaveAvx2() {
   static const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
   return have;
@@ -433,6 +471,12 @@ int32_t ReadBlock(const int16_t* d, const TSampleBounds& b, double step, TReader
 #if defined(ZARVO_HAVE_AVX2_READER)
       if constexpr (C == 1 && K == TInterpolation::Linear) {
         if (stop - n >= 4 && HaveAvx2()) {
+          if (step <= kWindowStep && stop - n >= 8) {
+            // The window reads frames up to its first index + 15; the data holds End + 3.
+            const int32_t done = LinearWindow8(d, pos, step, gain, left + n, stop - n, b.End - 12);
+            for (int32_t k = 0; k < done; k += 4) pos += 4 * step;
+            n += done;
+          }
           const int32_t done = Linear4(d, pos, step, gain, left + n, stop - n);
           for (int32_t k = 0; k < done; k += 4) pos += 4 * step;
           n += done;

@@ -206,6 +206,9 @@ TEST(SampleReaders, BlockReadersMatchAPerSampleReference) {
       // Linear reads in double precision.
       {TInterpolation::Linear, {0, frames, 1000, 1237, lmLoop}, 0.7310023, 1.0, 64},
       {TInterpolation::Linear, {0, frames, 0, frames, lmNone}, 1.4142135, 2.5, 37},
+      // The frame window of linear reads: its widest step, to the last frame and across a loop end.
+      {TInterpolation::Linear, {0, frames, 0, frames, lmNone}, 1.7, 3700.25, 48},
+      {TInterpolation::Linear, {0, frames, 2000, 2500, lmLoop}, 1.0, 1990.5, 64},
   };
   for (const Case& c : cases) {
     const TSampleBounds b = PrepareBounds(c.Bounds, frames);
