@@ -188,13 +188,12 @@ void UpdateZoneFull(const TZoneUpdateInputs& in, TInstrXSampleData& z) {
   z.Step = static_cast<float>(step);
 
   double Gp = G * in.Amplitude * A(a, 6) * z.NoteGain;
-  if (z.SoundFontRules && v.Filter1On && v.Filter1Q > 0.0f) {
-    if (v.Filter1Q != z.LastQ) {
-      z.LastQ = v.Filter1Q;
-      z.QGain = static_cast<float>(SoundFontResonanceGain(v.Filter1Q));
-    }
-    Gp *= z.QGain;
+  if (z.SoundFontRules && v.Filter1Q != z.LastQ) {
+    z.LastQ = v.Filter1Q;
+    z.QGain = static_cast<float>(SoundFontResonanceGain(v.Filter1Q));
+    z.QResonance = SoundFontResonance(v.Filter1Q);
   }
+  if (z.SoundFontRules && v.Filter1On && v.Filter1Q > 0.0f) Gp *= z.QGain;
   Gp *= v.Env2On ? ve.Gate + v.Env2ToVolume * me.Gate : ve.Gate;
   if (!std::isfinite(Gp)) Gp = 0.0;
   if (in.MonoOutput) {
@@ -238,7 +237,7 @@ void UpdateZoneFull(const TZoneUpdateInputs& in, TInstrXSampleData& z) {
       c = z.LastFilterHz * A(a, 8);
     }
     if (!std::isfinite(c)) c = 22050.0;
-    double q = (z.SoundFontRules ? SoundFontResonance(v.Filter1Q) : v.Filter1Q) + A(a, 9);
+    double q = (z.SoundFontRules ? z.QResonance : v.Filter1Q) + A(a, 9);
     if (!std::isfinite(q)) q = 0.0;
     if (c != z.Filter1Cutoff || q != z.Filter1Resonance) {
       z.Filter1Cutoff = c;

@@ -76,6 +76,7 @@ struct TInstrXSampleData {
   int32_t ZoneIndex = 0;
   bool SoundFontRules = false;  // the zone's bank follows SoundFont rules (envelopes, pan, resonance)
   float LastQ = 0.0f, QGain = 1.0f;  // SoundFont resonance last seen and the level it takes off
+  double QResonance = 0.0;           // and the filter's resonance for it
   float GlideRate = 0.0f, PitchRampRate = 0.0f, ReleasePitchRate = 0.0f;
   int32_t ModLfoDelay = 0;  // blocks
   TSampleBounds Bounds;     // clamped to the sample's data
