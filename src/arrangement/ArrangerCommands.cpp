@@ -21,6 +21,7 @@
 #include "song/TrackClip.h"
 #include "song/TrackClipList.h"
 #include "song/TrackList.h"
+#include "song/xsStreamUtils.h"
 
 namespace {
 constexpr int kUndoDuplicateTrack = 38, kUndoDeleteTrack = 39, kUndoInsertFolder = 40, kUndoInsertTracks = 41;
@@ -194,12 +195,6 @@ namespace {
 constexpr int32_t kFreezeRates[] = {11025, 22050, 44100, 48000, 96000, 192000};
 constexpr int32_t kFreezeRateCount = 6, kDefaultFreezeRate = 2;
 
-std::string Trimmed(const std::string& text) {
-  const size_t a = text.find_first_not_of(" \t\r\n");
-  if (a == std::string::npos) return {};
-  return text.substr(a, text.find_last_not_of(" \t\r\n") - a + 1);
-}
-
 std::string JoinIndexes(const std::vector<int32_t>& indexes) {
   std::string out;
   for (int32_t i : indexes) out += (out.empty() ? "" : ",") + std::to_string(i);
@@ -211,7 +206,7 @@ std::vector<int32_t> SplitIndexes(const std::string& text) {
   size_t from = 0;
   while (from <= text.size()) {
     const size_t comma = std::min(text.find(',', from), text.size());
-    const std::string part = Trimmed(text.substr(from, comma - from));
+    const std::string part = TrimControl(text.substr(from, comma - from));
     if (!part.empty()) out.push_back(MenuNumber(part));
     from = comma + 1;
   }
@@ -255,7 +250,7 @@ bool TTrackMaster::FreezeTracks() {
   TTrackObject* clicked = ClickedTrack();
   for (int i = 0; i < tracks->Count(); ++i) {
     TSequencerTrack* t = tracks->GetTrack(i);
-    std::string line = t ? Trimmed(t->GetName()) : std::string();
+    std::string line = t ? TrimControl(t->GetName()) : std::string();
     if (t && t->OfflineTrack) line += " ( Already Frozen )";
     if (t && t->ClipList.Count() == 0) line += " ( Track is empty )";
     lines += (i ? "\n" : "") + line;
