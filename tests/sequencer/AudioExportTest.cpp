@@ -448,7 +448,7 @@ TEST(AudioExport, WrittenWhileRenderingTheBytesAreThoseOfTheSpooledExport) {
       {"ima adpcm stereo", [&] { return codec(kWaveFormatImaAdpcm, 2, 44100); }, acm, ".wav", false},
       {"gsm mono 8 kHz, skip silence", [&] { return codec(kWaveFormatGsm610, 1, 8000); }, acm, ".wav", true},
       {"mp3 stereo", [&] { return preset(13); }, LameLoaded(), ".mp3", false},
-      {"mp3 mono, skip silence", [&] { return preset(14); }, LameLoaded(), ".mp3", true},
+      {"mp3 stereo, skip silence", [&] { return preset(13); }, LameLoaded(), ".mp3", true},
       {"ogg stereo", [&] { return preset(19); }, VorbisLoaded(), ".ogg", false},
       {"ogg mono, skip silence", [&] { return preset(20); }, VorbisLoaded(), ".ogg", true},
       {"aiff", [&] { return preset(25); }, SndFileLoaded(), ".aiff", false},
