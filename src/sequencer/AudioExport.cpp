@@ -1,10 +1,18 @@
 #include "sequencer/AudioExport.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <cfenv>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
 
 #include "audio/SongAudioPool.h"
 #include "audio/WavePlayBuffer.h"
@@ -113,32 +121,33 @@ struct TPassResult {
   bool Stopped = false;
 };
 
-// One render and encode into fileName.
-TPassResult RenderPass(TSequencer& seq, TOfflineRender& render, TExportWriter& writer, const TExportSettings& s,
-                       const std::string& fileName, TExportProgress& progress) {
-  TPassResult result;
+// One slice as the writer takes it: mixed to mono when the writer is mono,
+// times gain. Answers the values in out.
+size_t MixSlice(const float* in, size_t count, bool mono, float gain, float* out) {
+  size_t m = 0;
+  if (mono) {
+    for (size_t i = 0; i + 1 < count; i += 2) out[m++] = 0.5f * (in[i] + in[i + 1]) * gain;
+  } else {
+    for (size_t i = 0; i < count; ++i) out[i] = in[i] * gain;
+    m = count;
+  }
+  return m;
+}
+
+// The render of the range and its tail. Each slice from the first written
+// one (skip silence: the first audible one) goes to take(slice); stop() is
+// asked after each slice and ends the render early when true.
+template <class Take, class Stop>
+uint64_t RenderSlices(TSequencer& seq, TOfflineRender& render, const TExportSettings& s, TExportProgress& progress,
+                      TPassResult& result, Take&& take, Stop&& stop) {
   const size_t n = render.SliceValues();
   const double sliceSeconds = render.SliceMs() / 1000.0;
-  progress.Report("flush", 0, 0);
-  render.Flush([&](int32_t slices) { return progress.Report("flush", slices / 300, 0); });
-  progress.Report("flush", 100, 0);
-
   const int32_t start = std::max(0, s.StartTick), end = std::max(start, s.EndTick);
-  if (!s.SkipSilence && s.PrePlay) {
-    const int32_t from =
-        std::max(start, end - static_cast<int32_t>(std::nearbyint((end - start) * double(s.PrePlayFraction))));
-    render.Locate(from);
-    while (render.PositionTicks() < end) render.Step();
-    seq.AllNotesOff();
-  }
-
   render.Locate(start);
-  TFloatSpool spool(s.TempFolder);
   bool writing = !s.SkipSilence, past = false;
   int32_t tailCount = 0;
-  uint64_t slices = 0, lastAudibleEnd = 0;
-  double peak = 0, monoPeak = 0;
-  const bool mono = writer.Channels() != 2;
+  uint64_t slices = 0;
+  static const std::vector<float> kSilence(4096, 0.0f);
   for (;;) {
     const float* v;
     if (render.PositionTicks() > end) {
@@ -153,18 +162,11 @@ TPassResult RenderPass(TSequencer& seq, TOfflineRender& render, TExportWriter& w
       TOfflineClipQualityScope quality;
       v = render.Step();
     }
-    static const std::vector<float> kSilence(4096, 0.0f);
     const float* slice = v ? v : kSilence.data();
     if (!writing && TOfflineRender::Audible(slice, n, 0.0001f)) writing = true;
-    if (writing) {
-      spool.Append(slice, n);
-      for (size_t i = 0; i < n; i += 2) {
-        peak = std::max({peak, double(std::fabs(slice[i])), double(std::fabs(slice[i + 1]))});
-        monoPeak = std::max(monoPeak, std::fabs(0.5 * (double(slice[i]) + slice[i + 1])));
-      }
-      if (s.SkipSilence && TOfflineRender::Audible(slice, n, 0.00025f)) lastAudibleEnd = spool.Count();
-    }
+    if (writing) take(slice);
     ++slices;
+    if (stop()) break;
     if (past && ++tailCount > s.Tail) break;
     if (slices % 250 == 0) {
       const int pct = end > start ? static_cast<int>((render.PositionTicks() - start) * 100.0 / (end - start)) : 100;
@@ -174,6 +176,47 @@ TPassResult RenderPass(TSequencer& seq, TOfflineRender& render, TExportWriter& w
       }
     }
   }
+  return slices;
+}
+
+// Opens fileName through the safe write (and the test wrapper) and runs
+// encode on the stream; the writer lets go of the stream when encode throws.
+template <class Encode>
+void WriteTarget(const std::string& fileName, TExportWriter& writer, Encode&& encode) {
+  WriteFileSafely(fileName, [&](TStream& target) {
+    std::unique_ptr<TStream> wrapped = g_streamWrapper ? g_streamWrapper(target) : nullptr;
+    TStream& o = wrapped ? *wrapped : target;
+    try {
+      encode(o);
+    } catch (...) {
+      writer.Abandon();
+      throw;
+    }
+  });
+}
+
+// Normalise needs the peak of the whole render before the first value is
+// written: the render goes to the spool file, then the spool is encoded.
+TPassResult SpooledPass(TSequencer& seq, TOfflineRender& render, TExportWriter& writer, const TExportSettings& s,
+                        const std::string& fileName, TExportProgress& progress) {
+  TPassResult result;
+  const size_t n = render.SliceValues();
+  const double sliceSeconds = render.SliceMs() / 1000.0;
+  TFloatSpool spool(s.TempFolder);
+  uint64_t lastAudibleEnd = 0;
+  double peak = 0, monoPeak = 0;
+  const bool mono = writer.Channels() != 2;
+  const uint64_t slices = RenderSlices(
+      seq, render, s, progress, result,
+      [&](const float* slice) {
+        spool.Append(slice, n);
+        for (size_t i = 0; i < n; i += 2) {
+          peak = std::max({peak, double(std::fabs(slice[i])), double(std::fabs(slice[i + 1]))});
+          monoPeak = std::max(monoPeak, std::fabs(0.5 * (double(slice[i]) + slice[i + 1])));
+        }
+        if (s.SkipSilence && TOfflineRender::Audible(slice, n, 0.00025f)) lastAudibleEnd = spool.Count();
+      },
+      [] { return false; });
   if (s.SkipSilence && lastAudibleEnd + n < spool.Count()) spool.Cut(lastAudibleEnd);
   progress.Report("render", 100, slices * sliceSeconds);
 
@@ -184,20 +227,13 @@ TPassResult RenderPass(TSequencer& seq, TOfflineRender& render, TExportWriter& w
   spool.Rewind();
   const uint64_t total = std::max<uint64_t>(1, spool.Count());
   std::vector<float> block(n), out(n);
-  auto Encode = [&](TStream& o) {
+  WriteTarget(fileName, writer, [&](TStream& o) {
     writer.Begin(o);
     uint64_t rounds = 0;
     for (;;) {
       const size_t got = spool.Read(block.data(), n);
       if (got == 0) break;
-      size_t m = 0;
-      if (mono) {
-        for (size_t i = 0; i + 1 < got; i += 2) out[m++] = 0.5f * (block[i] + block[i + 1]) * gain;
-      } else {
-        for (size_t i = 0; i < got; ++i) out[i] = block[i] * gain;
-        m = got;
-      }
-      writer.Write(out.data(), m, o);
+      writer.Write(out.data(), MixSlice(block.data(), got, mono, gain, out.data()), o);
       if (++rounds % 1001 == 0 &&
           !progress.Report("encode", static_cast<int>(spool.ReadSoFar() * 100 / total), rounds * sliceSeconds)) {
         result.Stopped = true;
@@ -205,19 +241,248 @@ TPassResult RenderPass(TSequencer& seq, TOfflineRender& render, TExportWriter& w
       }
     }
     writer.Finish(o);
-  };
-  WriteFileSafely(fileName, [&](TStream& target) {
-    std::unique_ptr<TStream> wrapped = g_streamWrapper ? g_streamWrapper(target) : nullptr;
-    TStream& o = wrapped ? *wrapped : target;
-    try {
-      Encode(o);
-    } catch (...) {
-      writer.Abandon();
-      throw;
-    }
   });
   progress.Report("encode", 100, slices * sliceSeconds);
   return result;
+}
+
+// Thrown into the encoder when the render failed: the target stays as it was.
+struct EEncodeAbandoned : std::runtime_error {
+  EEncodeAbandoned() : std::runtime_error("export abandoned") {}
+};
+
+// Batches of slices from the render to the encoder thread: a few buffers,
+// allocated before the render, passed round under one mutex. A batch holds
+// many slices, so the handoff costs little next to the render.
+class TSliceQueue {
+ public:
+  static constexpr size_t kBatch = 128, kRing = 4;
+  explicit TSliceQueue(size_t sliceValues) : N_(sliceValues) {
+    for (TBatch& b : Ring_) b.Values.resize(kBatch * N_);
+  }
+
+  // Render side. Does nothing once the encoder has ended (it failed).
+  void Push(const float* slice) {
+    if (Ended()) return;
+    TBatch& b = Ring_[Produced_ % kRing];
+    std::copy(slice, slice + N_, b.Values.begin() + static_cast<ptrdiff_t>(b.Slices * N_));
+    if (++b.Slices == kBatch) Hand();
+  }
+  // The encoder ended before the input did: the render need not go on.
+  bool Ended() const { return Ended_.load(std::memory_order_relaxed); }
+  // No more input: the encoder writes what it has and finishes. abandon:
+  // it throws instead, so the target is left alone.
+  void Close(bool abandon) {
+    if (!abandon && !Ended() && Ring_[Produced_ % kRing].Slices) Hand();
+    std::lock_guard lock(Mutex_);
+    Closed_ = true;
+    Abandoned_ = Abandoned_ || abandon;
+    Cv_.notify_all();
+  }
+  // Stop while the encoder catches up: it finishes with what it has written.
+  void Stop() {
+    std::lock_guard lock(Mutex_);
+    Stopped_ = true;
+    Cv_.notify_all();
+  }
+  // Waits until the encoder has taken another batch or is done; false when done.
+  bool WaitEncoder(uint64_t& encoded, uint64_t& handed) {
+    std::unique_lock lock(Mutex_);
+    Cv_.wait(lock, [&] { return Done_ || Consumed_ != Seen_; });
+    Seen_ = Consumed_;
+    encoded = EncodedSlices_;
+    handed = HandedSlices_;
+    return !Done_;
+  }
+
+  // Encoder side: the next batch and its slice count; null at the end.
+  const float* Take(size_t& slices) {
+    std::unique_lock lock(Mutex_);
+    Cv_.wait(lock, [&] { return Consumed_ < Produced_ || Closed_ || Stopped_; });
+    if (Abandoned_) throw EEncodeAbandoned();
+    if (Stopped_ || Consumed_ == Produced_) return nullptr;
+    const TBatch& b = Ring_[Consumed_ % kRing];
+    slices = b.Slices;
+    return b.Values.data();
+  }
+  // The batch of the last Take is written; its buffer goes back to the render.
+  void Release() {
+    std::lock_guard lock(Mutex_);
+    TBatch& b = Ring_[Consumed_ % kRing];
+    EncodedSlices_ += b.Slices;
+    b.Slices = 0;
+    ++Consumed_;
+    Cv_.notify_all();
+  }
+  // The encoder thread's end, with its failure if any.
+  void Done(std::exception_ptr error) {
+    std::lock_guard lock(Mutex_);
+    Error_ = std::move(error);
+    Ended_.store(true, std::memory_order_relaxed);
+    Done_ = true;
+    Cv_.notify_all();
+  }
+  std::exception_ptr Error() {
+    std::lock_guard lock(Mutex_);
+    return Error_;
+  }
+
+ private:
+  struct TBatch {
+    std::vector<float> Values;
+    size_t Slices = 0;
+  };
+  // Hands the filling batch over and waits for a free one.
+  void Hand() {
+    std::unique_lock lock(Mutex_);
+    HandedSlices_ += Ring_[Produced_ % kRing].Slices;
+    ++Produced_;
+    Cv_.notify_all();
+    Cv_.wait(lock, [&] { return Produced_ - Consumed_ < kRing || Done_; });
+  }
+
+  const size_t N_;
+  std::array<TBatch, kRing> Ring_;
+  std::mutex Mutex_;
+  std::condition_variable Cv_;
+  // Batches handed over and written; the render fills Ring_[Produced_ % kRing].
+  uint64_t Produced_ = 0, Consumed_ = 0, Seen_ = 0;
+  uint64_t HandedSlices_ = 0, EncodedSlices_ = 0;
+  bool Closed_ = false, Abandoned_ = false, Stopped_ = false, Done_ = false;
+  std::atomic<bool> Ended_{false};
+  std::exception_ptr Error_;
+};
+
+// Silent slices after the last audible one (skip silence), held back until
+// sound follows or the render ends. Past a bound they wait in a spool file,
+// so a long quiet stretch costs no memory.
+class THeldSilence {
+ public:
+  THeldSilence(std::string folder, size_t sliceValues) : Folder_(std::move(folder)), Slice_(sliceValues) {}
+  void Append(const float* v, size_t n) {
+    if (!Spill_ && Memory_.size() + n <= kMemory) {
+      Memory_.insert(Memory_.end(), v, v + n);
+      return;
+    }
+    if (!Spill_) Spill_ = std::make_unique<TFloatSpool>(Folder_);
+    Spill_->Append(v, n);
+  }
+  uint64_t Count() const { return Memory_.size() + (Spill_ ? Spill_->Count() : 0); }
+  // Hands every held slice on in order, then holds none.
+  template <class Give>
+  void Release(Give&& give) {
+    const size_t n = Slice_.size();
+    for (size_t i = 0; i < Memory_.size(); i += n) give(Memory_.data() + i);
+    Memory_.clear();
+    if (!Spill_) return;
+    Spill_->Rewind();
+    while (Spill_->Read(Slice_.data(), n) == n) give(Slice_.data());
+    Spill_.reset();
+  }
+
+ private:
+  static constexpr size_t kMemory = 1 << 16;
+  std::string Folder_;
+  std::vector<float> Memory_, Slice_;
+  std::unique_ptr<TFloatSpool> Spill_;
+};
+
+// Without Normalise nothing waits for the end of the render: slices go in
+// batches to an encoder thread that writes the target while the render goes on.
+TPassResult StreamedPass(TSequencer& seq, TOfflineRender& render, TExportWriter& writer, const TExportSettings& s,
+                         const std::string& fileName, TExportProgress& progress) {
+  TPassResult result;
+  const size_t n = render.SliceValues();
+  const double sliceSeconds = render.SliceMs() / 1000.0;
+  const bool mono = writer.Channels() != 2;
+  TSliceQueue queue(n);
+  // The codecs compute under the caller's floating-point settings, as before.
+  fenv_t env;
+  std::fegetenv(&env);
+  std::thread encoder([&] {
+    std::exception_ptr error;
+    try {
+      std::fesetenv(&env);
+      std::vector<float> out(n);
+      WriteTarget(fileName, writer, [&](TStream& o) {
+        writer.Begin(o);
+        size_t count = 0;
+        while (const float* batch = queue.Take(count)) {
+          for (size_t k = 0; k < count; ++k) writer.Write(out.data(), MixSlice(batch + k * n, n, mono, 1.0f, out.data()), o);
+          queue.Release();
+        }
+        writer.Finish(o);
+      });
+    } catch (...) {
+      error = std::current_exception();
+    }
+    queue.Done(std::move(error));
+  });
+  // Joined on every way out; a render that throws leaves the target alone.
+  struct TJoin {
+    TSliceQueue& Queue;
+    std::thread& Thread;
+    bool Closed = false;
+    ~TJoin() {
+      if (!Closed) Queue.Close(true);
+      Thread.join();
+    }
+  } join{queue, encoder};
+
+  THeldSilence held(s.TempFolder, n);
+  auto push = [&](const float* slice) { queue.Push(slice); };
+  const uint64_t slices = RenderSlices(
+      seq, render, s, progress, result,
+      [&](const float* slice) {
+        if (!s.SkipSilence) {
+          queue.Push(slice);
+        } else if (TOfflineRender::Audible(slice, n, 0.00025f)) {
+          held.Release(push);
+          queue.Push(slice);
+        } else {
+          held.Append(slice, n);
+        }
+      },
+      [&] { return queue.Ended(); });
+  // Before the close the encoder only ends by failing.
+  const bool failed = queue.Ended();
+  // The trailing silence is cut when it is longer than one slice.
+  if (held.Count() <= n && !failed) held.Release(push);
+  queue.Close(false);
+  join.Closed = true;
+  if (!failed) progress.Report("render", 100, slices * sliceSeconds);
+
+  uint64_t encoded = 0, handed = 0;
+  bool stopped = false;
+  while (queue.WaitEncoder(encoded, handed)) {
+    if (!stopped && !progress.Report("encode", static_cast<int>(encoded * 100 / std::max<uint64_t>(1, handed)),
+                                     encoded * sliceSeconds)) {
+      stopped = result.Stopped = true;
+      queue.Stop();
+    }
+  }
+  if (std::exception_ptr e = queue.Error()) std::rethrow_exception(e);
+  progress.Report("encode", 100, slices * sliceSeconds);
+  return result;
+}
+
+// One render and encode into fileName.
+TPassResult RenderPass(TSequencer& seq, TOfflineRender& render, TExportWriter& writer, const TExportSettings& s,
+                       const std::string& fileName, TExportProgress& progress) {
+  progress.Report("flush", 0, 0);
+  render.Flush([&](int32_t slices) { return progress.Report("flush", slices / 300, 0); });
+  progress.Report("flush", 100, 0);
+
+  const int32_t start = std::max(0, s.StartTick), end = std::max(start, s.EndTick);
+  if (!s.SkipSilence && s.PrePlay) {
+    const int32_t from =
+        std::max(start, end - static_cast<int32_t>(std::nearbyint((end - start) * double(s.PrePlayFraction))));
+    render.Locate(from);
+    while (render.PositionTicks() < end) render.Step();
+    seq.AllNotesOff();
+  }
+  return s.Normalise ? SpooledPass(seq, render, writer, s, fileName, progress)
+                     : StreamedPass(seq, render, writer, s, fileName, progress);
 }
 
 }  // namespace

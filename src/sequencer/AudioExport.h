@@ -1,7 +1,8 @@
 #pragma once
 // Audio export: the song, or a range of it, rendered offline through the
-// project's rack into a temporary float file, trimmed, mixed down and
-// normalised as asked, then encoded by the chosen writer into the target. The
+// project's rack, trimmed and mixed down as asked, and encoded by the chosen
+// writer into the target on a second thread while the render goes on; to
+// normalise, the render first goes to a temporary float file. The
 // target is written as a temporary file in its folder and renamed over the old
 // one, so a failed export never destroys an existing file, and Stop keeps a
 // complete file of what was written. In sample mode the song is rendered once

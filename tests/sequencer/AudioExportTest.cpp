@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "ExportTestSupport.h"
 #include "audio/ACMConvertor.h"
@@ -158,16 +159,38 @@ TEST(AudioExport, MonoAndStereoHoldTheSameFrames) {
 }
 
 TEST(AudioExport, StopKeepsAValidFileOfWhatWasWritten) {
-  TLevelSong h;
-  TExportSettings s = h.Settings("stop.wav", PcmFormat(2, 44100, 16));
-  s.Progress = [](const std::string& stage, int, double) { return stage != "encode"; };
-  ASSERT_TRUE(ExportSequencerAudio(*h.Seq, s));
-  const auto b = FileBytes(s.FileName);
-  ASSERT_GT(b.size(), 44u);
-  EXPECT_EQ(U32At(b, 4), b.size() - 8);
-  EXPECT_EQ(U32At(b, 40), b.size() - 44);
-  // Stopped after the first 1001 blocks of one slice each.
-  EXPECT_EQ(U32At(b, 40), 1001u * 88 * 2);
+  struct TCase {
+    const char* Name;
+    bool Normalise;
+    const char* StopAt;  // the stage whose first report answers Stop
+    uint32_t Slices;     // slices in the file; 0: any whole number up to the render
+  } cases[] = {
+      // The encoder runs alongside the render: what was rendered is written.
+      {"render", false, "render", 250},
+      {"normalised render", true, "render", 250},
+      // Normalised, the encode is a stage of its own: stopped after its first 1001 blocks of one slice each.
+      {"encode of a normalised render", true, "encode", 1001},
+      {"encode after the render", false, "encode", 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TLevelSong h;
+    TExportSettings s = h.Settings("stop.wav", PcmFormat(2, 44100, 16));
+    s.Normalise = c.Normalise;
+    const std::string stopAt = c.StopAt;
+    s.Progress = [stopAt](const std::string& stage, int, double) { return stage != stopAt; };
+    ASSERT_TRUE(ExportSequencerAudio(*h.Seq, s));
+    const auto b = FileBytes(s.FileName);
+    ASSERT_GT(b.size(), 44u);
+    EXPECT_EQ(U32At(b, 4), b.size() - 8);
+    EXPECT_EQ(U32At(b, 40), b.size() - 44);
+    if (c.Slices) {
+      EXPECT_EQ(U32At(b, 40), c.Slices * 88u * 2);
+    } else {
+      EXPECT_EQ(U32At(b, 40) % (88 * 2), 0u);
+      EXPECT_LE(U32At(b, 40), (3 * 1000 + 11) * 88u * 2);
+    }
+  }
 }
 
 // A stream that fails once it has taken a number of bytes.
@@ -190,15 +213,23 @@ class TFailingStream : public TStream {
 };
 
 TEST(AudioExport, AWriteErrorKeepsTheOldFileAndIsReportedOnce) {
-  for (int kind : {akPcm, akSndFile}) {
-    SCOPED_TRACE(kind);
+  uint64_t wholeRender = 0;  // frames of a complete export, flush included
+  {
+    TLevelSong h;
+    ASSERT_TRUE(ExportSequencerAudio(*h.Seq, h.Settings("whole.wav", PcmFormat(2, 44100, 16))));
+    wholeRender = h.Tones.Frame;
+  }
+  for (const auto& [kind, normalise] : {std::pair{akPcm, false}, {akSndFile, false}, {akPcm, true}}) {
+    SCOPED_TRACE(testing::Message() << kind << (normalise ? " normalised" : ""));
     TLevelSong h;
     const std::string target = h.Path("keep.wav");
     { std::ofstream(target) << "the user's file"; }
     auto f = PcmFormat(2, 44100, 16);
     if (kind == akSndFile) f->ApplyPreset(25);
     SetExportStreamWrapper([](TStream& s) { return std::make_unique<TFailingStream>(s, 20000); });
-    const bool ok = ExportSequencerAudio(*h.Seq, h.Settings("keep.wav", f));
+    TExportSettings settings = h.Settings("keep.wav", f);
+    settings.Normalise = normalise;
+    const bool ok = ExportSequencerAudio(*h.Seq, settings);
     SetExportStreamWrapper(nullptr);
     EXPECT_FALSE(ok);
     const auto errors = h.Ui->Texts(HeadlessUiServices::TCallKind::Error);
@@ -211,6 +242,10 @@ TEST(AudioExport, AWriteErrorKeepsTheOldFileAndIsReportedOnce) {
     for (const auto& e : std::filesystem::directory_iterator(h.Dir)) files += e.is_regular_file();
     EXPECT_EQ(files, 1u) << "no temporary file is left";
     EXPECT_EQ(h.Tones.OfflineEnded, 1);
+    // Written while it renders, the export stops rendering at the failure.
+    if (!normalise) {
+      EXPECT_LT(h.Tones.Frame + 1000 * 44, wholeRender);
+    }
   }
 }
 
@@ -361,6 +396,106 @@ TEST(AudioExport, PrePlayRunsTheEndOfTheRangeFirst) {
   const TWave w = ReadPcm16(s.FileName);
   ASSERT_FALSE(w.Samples.empty());
   EXPECT_EQ(w.Samples[0], 0);
+}
+
+
+// Ogg pages carry a random stream serial number and a checksum over it.
+std::vector<uint8_t> WithoutOggSerials(std::vector<uint8_t> b) {
+  for (size_t at = 0; at + 27 <= b.size() && std::memcmp(b.data() + at, "OggS", 4) == 0;) {
+    std::fill(b.begin() + static_cast<long>(at) + 14, b.begin() + static_cast<long>(at) + 18, 0);
+    std::fill(b.begin() + static_cast<long>(at) + 22, b.begin() + static_cast<long>(at) + 26, 0);
+    const size_t segments = b[at + 26];
+    size_t body = 0;
+    for (size_t i = 0; i < segments && at + 27 + i < b.size(); ++i) body += b[at + 27 + i];
+    at += 27 + segments + body;
+  }
+  return b;
+}
+
+// A song whose peak is exactly 1, so that a normalised export (the render
+// spooled to a file, then encoded) must hold the bytes of a plain one (encoded
+// while it renders): a full-scale level from 1 s, a sine from 2.5 s to 3 s, the
+// silence between them longer than what skip silence holds in memory.
+TEST(AudioExport, WrittenWhileRenderingTheBytesAreThoseOfTheSpooledExport) {
+  InitCodecLibraries();
+  auto preset = [](int i) {
+    auto f = std::make_shared<TAudioFormat>();
+    f->ApplyPreset(i);
+    return f;
+  };
+  auto codec = [](uint16_t tag, uint16_t channels, uint32_t rate) {
+    auto f = std::make_shared<TAudioFormat>();
+    f->ACMFormat = MakeCodecFormat(tag, channels, rate);
+    f->SetKind(akAcm);
+    return f;
+  };
+  struct TCase {
+    const char* Name;
+    std::function<std::shared_ptr<TAudioFormat>()> Format;
+    bool Available;
+    const char* Ext;
+    bool Skip, SampleMode = false;
+  };
+  const bool acm = ACMAvailable();
+  const TCase cases[] = {
+      {"pcm 16 stereo", [&] { return preset(0); }, true, ".wav", false},
+      {"pcm 16 stereo, skip silence", [&] { return preset(0); }, true, ".wav", true},
+      {"pcm 16 mono, skip silence", [&] { return preset(1); }, true, ".wav", true},
+      {"pcm 8 mono 22 kHz", [&] { return PcmFormat(1, 22050, 8); }, true, ".wav", false},
+      {"float stereo", [&] { return preset(9); }, true, ".wav", false},
+      {"float mono, skip silence", [&] { return preset(10); }, true, ".wav", true},
+      {"sample mode", [&] { return preset(0); }, true, ".wav", false, true},
+      {"ima adpcm stereo", [&] { return codec(kWaveFormatImaAdpcm, 2, 44100); }, acm, ".wav", false},
+      {"gsm mono 8 kHz, skip silence", [&] { return codec(kWaveFormatGsm610, 1, 8000); }, acm, ".wav", true},
+      {"mp3 stereo", [&] { return preset(13); }, LameLoaded(), ".mp3", false},
+      {"mp3 stereo, skip silence", [&] { return preset(13); }, LameLoaded(), ".mp3", true},
+      {"ogg stereo", [&] { return preset(19); }, VorbisLoaded(), ".ogg", false},
+      {"ogg mono, skip silence", [&] { return preset(20); }, VorbisLoaded(), ".ogg", true},
+      {"aiff", [&] { return preset(25); }, SndFileLoaded(), ".aiff", false},
+      {"flac, skip silence", [&] { return preset(29); }, SndFileLoaded(), ".flac", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (!c.Available) continue;  // the codec library is not installed
+    TExportHarness h;
+    h.Tones.AddToneCard(1, TToneCard::TSound::Level);
+    h.Tones.AddToneCard(2, TToneCard::TSound::Sine);
+    h.AddClip(h.AddTrack(ttSynth, 1, 0), 0, {{240, 60, 127, 30}});
+    h.AddClip(h.AddTrack(ttSynth, 2, 0), 0, {{600, 60, 80, 120}});
+    std::vector<std::vector<std::string>> files(2);
+    for (bool normalise : {false, true}) {
+      TExportSettings s;
+      s.FileName = h.Path(std::string(normalise ? "spooled" : "streamed") + c.Ext);
+      s.Format = c.Format();
+      s.EndTick = 840;
+      s.Tail = 10;
+      s.SkipSilence = c.Skip;
+      s.Normalise = normalise;
+      s.SampleMode = c.SampleMode;
+      s.KeyMin = 60;
+      s.KeyMax = 61;
+      s.Spacing = 1;
+      s.Progress = [](const std::string&, int, double) { return true; };
+      ASSERT_TRUE(ExportSequencerAudio(*h.Seq, s));
+      if (c.SampleMode) {
+        for (const auto& p : SampleModePasses(s.FileName, s.KeyMin, s.KeyMax, s.Spacing))
+          files[normalise].push_back(p.FileName);
+      } else {
+        files[normalise].push_back(s.FileName);
+      }
+    }
+    ASSERT_EQ(files[0].size(), files[1].size());
+    for (size_t i = 0; i < files[0].size(); ++i) {
+      auto streamed = FileBytes(files[0][i]), spooled = FileBytes(files[1][i]);
+      if (std::string(c.Ext) == ".ogg") {
+        streamed = WithoutOggSerials(std::move(streamed));
+        spooled = WithoutOggSerials(std::move(spooled));
+      }
+      ASSERT_GT(streamed.size(), 1000u) << files[0][i];
+      EXPECT_TRUE(streamed == spooled) << files[0][i] << ": " << streamed.size() << " and " << spooled.size()
+                                       << " bytes";
+    }
+  }
 }
 
 }  // namespace
