@@ -724,11 +724,19 @@ int32_t beEncodeChunk(TBeStream stream, int32_t sampleCount, const int16_t* samp
   if (!LameLoaded() || !stream) return kBeErrLameAbsent;
   TFpEnvBracket fp;
   auto* s = static_cast<TLameStream*>(stream);
-  auto enc = LameSym<int (*)(void*, short*, int, unsigned char*, int)>("lame_encode_buffer_interleaved");
-  if (!enc) return 1;
   const int frames = sampleCount / s->Channels;
   const int cap = frames * 5 / 4 + 7200;
-  const int n = enc(s->Flags, const_cast<short*>(samples), frames, output, cap);
+  int n;
+  if (s->Channels == 1) {
+    // The interleaved entry always reads two channels: a mono stream takes the plain one.
+    auto enc = LameSym<int (*)(void*, const short*, const short*, int, unsigned char*, int)>("lame_encode_buffer");
+    if (!enc) return 1;
+    n = enc(s->Flags, samples, samples, frames, output, cap);
+  } else {
+    auto enc = LameSym<int (*)(void*, short*, int, unsigned char*, int)>("lame_encode_buffer_interleaved");
+    if (!enc) return 1;
+    n = enc(s->Flags, const_cast<short*>(samples), frames, output, cap);
+  }
   if (n < 0) return 3;
   written = n;
   return 0;

@@ -126,41 +126,52 @@ TEST(ExportFormat, MatchSourceFormatGivesKbitPerSecond) {
   EXPECT_EQ(f.PCMFormat.SamplesPerSec, 32000u);
 }
 
-// The LAME settings of a preset drive the encoder stream; the MP3 it makes decodes.
+// The LAME settings of a preset drive the encoder stream; the MP3 it makes
+// decodes to the source's length and pitch, stereo and mono alike (a mono
+// stream once read its input as two interleaved channels: every other
+// sample, and past the end of the chunk).
 TEST(ExportFormat, LamePresetEncodesAnMp3ThatDecodes) {
   InitCodecLibraries();
   ScopedHeadlessUi ui;
   TTempDir dir;
   TAudioFormat f;
-  f.ApplyPreset(15);  // 128 kbit/s stereo 44100
-  ASSERT_EQ(f.Kind(), 3);
   int32_t samples = 0, bufferSize = 0;
   TBeStream stream = nullptr;
-  ASSERT_EQ(beInitStream(f.LameConfig.data(), samples, bufferSize, stream), 0);
-  auto sine = Sine16(44100, 2, 1000, 44100);
-  std::vector<uint8_t> mp3, out(static_cast<size_t>(bufferSize) + 8192);
-  for (size_t at = 0; at < sine.size(); at += static_cast<size_t>(samples)) {
-    const int32_t n = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(samples), sine.size() - at));
+  for (const int channels : {2, 1}) {
+    SCOPED_TRACE(channels);
+    f.ApplyPreset(15);  // 128 kbit/s stereo 44100
+    ASSERT_EQ(f.Kind(), 3);
+    if (channels == 1) f.SetLame(TAudioFormat::lcMode, 3);
+    ASSERT_EQ(beInitStream(f.LameConfig.data(), samples, bufferSize, stream), 0);
+    ASSERT_EQ(samples, 1152 * channels);
+    auto sine = Sine16(44100, channels, 1000, 44100);
+    std::vector<uint8_t> mp3, out(static_cast<size_t>(bufferSize) + 8192);
+    for (size_t at = 0; at < sine.size(); at += static_cast<size_t>(samples)) {
+      const int32_t n = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(samples), sine.size() - at));
+      int32_t written = 0;
+      ASSERT_EQ(beEncodeChunk(stream, n, sine.data() + at, out.data(), written), 0);
+      mp3.insert(mp3.end(), out.begin(), out.begin() + written);
+    }
     int32_t written = 0;
-    ASSERT_EQ(beEncodeChunk(stream, n, sine.data() + at, out.data(), written), 0);
+    ASSERT_EQ(beDeinitStream(stream, out.data(), written), 0);
     mp3.insert(mp3.end(), out.begin(), out.begin() + written);
+    EXPECT_EQ(beCloseStream(stream), 0);
+    const std::string name = dir / ("enc" + std::to_string(channels) + ".mp3");
+    WriteBytes(name, mp3);
+    TMP3File r;
+    ASSERT_GT(r.Open(name), 0);
+    EXPECT_EQ(r.StreamInfo.BitRate, 128000u);
+    EXPECT_EQ(static_cast<int>(r.StreamInfo.Channels), channels);
+    std::vector<int16_t> buf(4096);
+    std::vector<float> decoded;
+    for (int32_t n; (n = r.Read(buf.data(), 4096)) > 0;)
+      for (int32_t i = 0; i < n; ++i) decoded.push_back(buf[static_cast<size_t>(i)] / 32768.0f);
+    // Without an Info frame the decoder also gives the encoder's delay and padding.
+    const size_t frames = decoded.size() / static_cast<size_t>(channels);
+    EXPECT_GE(frames, 44100u);
+    EXPECT_LE(frames, 44100u + 4 * 1152);
+    EXPECT_NEAR(ZeroCrossFrequency(decoded, channels, 0, 44100, 4000), 1000.0, 1.0);
   }
-  int32_t written = 0;
-  ASSERT_EQ(beDeinitStream(stream, out.data(), written), 0);
-  mp3.insert(mp3.end(), out.begin(), out.begin() + written);
-  EXPECT_EQ(beCloseStream(stream), 0);
-  WriteBytes(dir / "enc.mp3", mp3);
-  TMP3File r;
-  ASSERT_GT(r.Open(dir / "enc.mp3"), 0);
-  EXPECT_EQ(r.StreamInfo.BitRate, 128000u);
-  std::vector<int16_t> buf(4096);
-  std::vector<float> decoded;
-  for (int32_t n; (n = r.Read(buf.data(), 4096)) > 0;)
-    for (int32_t i = 0; i < n; ++i) decoded.push_back(buf[static_cast<size_t>(i)] / 32768.0f);
-  // Without an Info frame the decoder also gives the encoder's delay and padding.
-  EXPECT_GE(decoded.size() / 2, 44100u);
-  EXPECT_LE(decoded.size() / 2, 44100u + 4 * 1152);
-  EXPECT_NEAR(ZeroCrossFrequency(decoded, 2, 0, 44100, 4000), 1000.0, 1.0);
 
   SetCodecLibraryEnabled(TCodecLibrary::Lame, false);
   EXPECT_EQ(beInitStream(f.LameConfig.data(), samples, bufferSize, stream), kBeErrLameAbsent);
