@@ -1,5 +1,12 @@
 #include "app/StartupSequence.h"
 
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+
 #include "app/AppGlobals.h"
 #include "app/DeltaApplication.h"
 #include "app/EngineLink.h"
@@ -22,6 +29,49 @@
 namespace {
 
 TShutdownHooks g_shutdownHooks;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZARVO_HEAP_ON_LARGE_PAGES 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define ZARVO_HEAP_ON_LARGE_PAGES 0
+#endif
+#endif
+#ifndef ZARVO_HEAP_ON_LARGE_PAGES
+#define ZARVO_HEAP_ON_LARGE_PAGES 1
+#endif
+
+// The start-up writes a few hundred megabytes of fresh heap (effect lines,
+// tables, voices); a page fault for every 4 KB costs more than the writing.
+// The heap grows once by a large step on transparent huge pages and keeps that
+// step when it shrinks, and blocks up to 32 MB come from it rather than each
+// from a mapping of its own that is faulted in again after every free.
+void PutHeapOnLargePages() {
+#if ZARVO_HEAP_ON_LARGE_PAGES
+  static bool done = false;
+  if (done) return;
+  done = true;
+  constexpr size_t kLargePage = size_t{2} << 20;
+  constexpr size_t kStep = size_t{256} << 20;
+  if (!mallopt(M_TOP_PAD, static_cast<int>(kStep)) || !mallopt(M_MMAP_THRESHOLD, 32 << 20)) return;
+  // Blocks taken until the heap grows (free blocks inside it serve first),
+  // then given back: the heap has grown by the step.
+  const size_t top = mallinfo2().keepcost;
+  const auto before = reinterpret_cast<uintptr_t>(sbrk(0));
+  if (before == UINTPTR_MAX) return;
+  void* taken[16] = {};
+  for (void*& block : taken) {
+    block = std::malloc(size_t{8} << 20);
+    if (!block || reinterpret_cast<uintptr_t>(sbrk(0)) != before) break;
+  }
+  for (void* block : taken) std::free(block);
+  const auto after = reinterpret_cast<uintptr_t>(sbrk(0));
+  if (after == UINTPTR_MAX || after <= before) return;
+  const uintptr_t from = (before - top + kLargePage - 1) & ~(kLargePage - 1);
+  const uintptr_t to = after & ~(kLargePage - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+}
 
 void InitProgressUnit() { Ui().CreateProgressWindow(); }
 void RunInitApplicationGlobals() { InitApplicationGlobals(); }
@@ -129,6 +179,7 @@ std::string AlreadyRunningMessage(const std::string& programName) {
 }
 
 bool StartupSequence(const std::string& identifier, const std::string& programName) {
+  PutHeapOnLargePages();
   if (!IsBatchRun()) {
     if (IsAlreadyRunning(identifier)) {
       Ui().ShowErrorMessage(AlreadyRunningMessage(programName));

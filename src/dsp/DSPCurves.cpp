@@ -1,13 +1,16 @@
 #include "dsp/DSPCurves.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "dsp/DSPMathControls.h"
 #include "dsp/DSPMathUtils.h"
 #include "dsp/DSPWaveTables.h"
 #include "dsp/SignalTables.h"
+#include "dsp/StartupSpread.h"
 #include "dsp/envelopes/DSPMultiStageEnv.h"
 
 namespace {
@@ -182,11 +185,24 @@ void InitSharedDspTables() {
   if (gSharedReady) return;
   InitSignalTables();
   SharedOnesBuffer();
-  for (int32_t k = 1; k <= kCurveTypeCount; ++k) BuildCurveTable(k);
+  // Memory is taken here, on this thread; the tables are filled on a few.
+  std::vector<int32_t> curves;
+  for (int32_t k = 1; k <= kCurveTypeCount; ++k)
+    if (!gCurveSlots[k]) {
+      gCurveSlots[k].reset(new double[kCurveTableEntries + 4]);
+      curves.push_back(k);
+    }
+  RunSpreadOverThreads(
+      static_cast<int32_t>(curves.size()), [] {},
+      [&](int32_t i) {
+        const int32_t type = curves[static_cast<size_t>(i)];
+        double* t = gCurveSlots[type].get();
+        std::fill(t, t + kCurveTableEntries + 4, 0.0);
+        FillCurveTable(t, ShapeOf(type, std::make_integer_sequence<int, kCurveTypeCount>{}));
+        gCurveTables[type] = t;
+      });
   // Every wave is built here, never lazily on the audio thread.
-  CreateWaveTables();
-  int32_t length = 0;
-  for (int32_t w = 0; w < kWaveCount; ++w) GetWaveTable(w, length);
+  BuildAllWaveTables();
   InitEnvCurveTables();  // never built on first request by a voice
   gSharedReady = true;
 }

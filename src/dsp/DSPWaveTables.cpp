@@ -1,11 +1,14 @@
 #include "dsp/DSPWaveTables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "dsp/DSPArrayHelpers.h"
 #include "dsp/DSPMathUtils.h"
 #include "dsp/SignalTables.h"
+#include "dsp/StartupSpread.h"
 
 using dsp::FracDouble;
 using dsp::kPiSingle;
@@ -432,6 +435,43 @@ const double* GetWaveTable(int32_t wave, int32_t& length) {
   }
   length = gWaveLengths[wave];
   return gWaveSlots[wave].get();
+}
+
+namespace {
+
+// The generators that draw from the shared random source: built in wave order
+// on one thread, each draws the numbers it always drew.
+bool DrawsRandomNumbers(TWaveGenerator g) {
+  return g == GenNoise || g == GenGaussian || g == GenPNoise1 || g == GenNoise4 || g == GenNoise5;
+}
+
+void FillWaveSlot(int32_t w) {
+  double* s = gWaveSlots[w].get();
+  const int32_t L = gWaveLengths[w];
+  std::fill(s, s + L + kWaveGuardSamples + 4, 0.0);
+  gWaveGenerators[w](s, L);
+}
+
+}  // namespace
+
+void BuildAllWaveTables() {
+  CreateWaveTables();
+  InitSignalTables();
+  // Memory is taken here, on this thread; the slots are filled below.
+  std::vector<int32_t> drawing, spread;
+  for (int32_t w = 0; w < kWaveCount; ++w) {
+    if (gWaveSlots[w]) continue;
+    gWaveSlots[w].reset(new double[static_cast<size_t>(gWaveLengths[w]) + kWaveGuardSamples + 4]);
+    (DrawsRandomNumbers(gWaveGenerators[w]) ? drawing : spread).push_back(w);
+  }
+  // Longest first, so that the threads finish together.
+  std::stable_sort(spread.begin(), spread.end(), [](int32_t a, int32_t b) { return gWaveLengths[a] > gWaveLengths[b]; });
+  RunSpreadOverThreads(
+      static_cast<int32_t>(spread.size()),
+      [&] {
+        for (int32_t w : drawing) FillWaveSlot(w);
+      },
+      [&](int32_t k) { FillWaveSlot(spread[static_cast<size_t>(k)]); });
 }
 
 void FreeWaveTables() {

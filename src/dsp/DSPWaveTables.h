@@ -13,6 +13,8 @@ using TWaveGenerator = void (*)(double* samples, int32_t length);
 
 // Returns the table of a wave (building it on first request) and its length.
 const double* GetWaveTable(int32_t wave, int32_t& length);
+// Start-up: builds every wave not built yet, on this thread and a few helpers.
+void BuildAllWaveTables();
 // Sets up lengths and generators (no table is built). Idempotent.
 void CreateWaveTables();
 // Frees every built table and clears the set-up.

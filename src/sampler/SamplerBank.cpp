@@ -250,9 +250,13 @@ void TSBSample::AllocateData() {
 }
 
 void TSBSample::AllocateDataUnset() {
+  AllocateDataUntouched();
+  std::fill(Data.end() - kSampleGuardValues, Data.end(), int16_t{0});
+}
+
+void TSBSample::AllocateDataUntouched() {
   TSampleValues().swap(Data);
   Data.resize(static_cast<size_t>(Header.Length) + kSampleGuardValues);
-  std::fill(Data.end() - kSampleGuardValues, Data.end(), int16_t{0});
 }
 
 // ---- sample memory ---------------------------------------------------------------------

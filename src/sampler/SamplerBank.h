@@ -359,6 +359,9 @@ class TSBSample {
   void AllocateData();
   // The same with only the guard values zeroed: the caller writes the rest.
   void AllocateDataUnset();
+  // The same with nothing written, not even the guards: the caller writes all
+  // of it (a loader may do so on other threads).
+  void AllocateDataUntouched();
   const int16_t* Values() const { return Data.data(); }
   int16_t* Values() { return Data.data(); }
 

@@ -1,7 +1,14 @@
 #include "sampler/SoundFont2Import.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "audio/SampleConvert.h"
@@ -56,10 +63,8 @@ bool ApplyOffset(TOffsets& o, const TsfGenList& gen) {
 int32_t ClampTo(int64_t v, int64_t lo, int64_t hi) { return static_cast<int32_t>(std::clamp(v, lo, hi)); }
 
 // The 15 values after the end lead from the sample into silence.
-void SmoothTail(TSBSample& s) {
-  const int64_t n = s.Header.Length;
+void SmoothTail(int16_t* d, int64_t n) {
   if (n <= 1) return;
-  int16_t* d = s.Values();
   for (int k = 1; k <= 8; ++k) d[n + k - 1] = static_cast<int16_t>(RoundToInt((1 - k * 0.125) * d[n - 1]));
   double y2 = d[n - 2], y1 = d[n - 1];
   for (int64_t j = n; j <= n + 14; ++j) {
@@ -70,6 +75,125 @@ void SmoothTail(TSBSample& s) {
     d[j] = static_cast<int16_t>(RoundToInt(v));
   }
 }
+
+// One sample's values: where they start in the stream and how many the file holds.
+struct TSampleSource {
+  int16_t* Values;  // Length + guard values
+  int64_t Pos;
+  uint32_t Length;
+};
+
+// Zeroes what the file did not hold and the guard values, then leads the end
+// into silence. Touches the values only, never the sample's header.
+void FinishSample(const TSampleSource& src, size_t got) {
+  int16_t* d = src.Values;
+  std::fill(d + got, d + src.Length + kSampleGuardValues, int16_t{0});
+  SmoothTail(d, src.Length);
+}
+
+// The file a stream reads, opened once more for reads at any position (each
+// reader thread its own place in it); -1 when the stream is no file or the file
+// under its name is no longer the one it reads.
+int OpenForPositionedReads(TStream& stream) {
+  if (!dynamic_cast<TFileStream*>(&stream) || stream.Name().empty()) return -1;
+  const int fd = ::open(stream.Name().c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != stream.GetSize()) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+size_t ReadAt(int fd, void* buffer, size_t bytes, int64_t pos) {
+  size_t done = 0;
+  while (done < bytes) {
+    const ssize_t n = ::pread(fd, static_cast<char*>(buffer) + done, bytes - done, static_cast<off_t>(pos + static_cast<int64_t>(done)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+// Large banks are read by a few threads at once: most of a load is the kernel
+// handing out fresh pages, which scales with the threads that touch them.
+constexpr uint64_t kBytesPerReader = uint64_t{24} << 20;
+constexpr unsigned kMaxReaders = 4;
+
+// Fills every sample's values and guards. From a file, other threads read
+// most of them while the caller goes on with the rest of the bank, touching
+// no sample's values; Finish (or the end of the object) reads the caller's
+// share and waits for the others. Each value is written by exactly one thread.
+class TSampleValueReader {
+ public:
+  TSampleValueReader(TStream& stream, std::vector<TSampleSource> sources) : Sources_(std::move(sources)) {
+    Fd_ = OpenForPositionedReads(stream);
+    if (Fd_ < 0) {
+      ReadThroughStream(stream);
+      return;
+    }
+    uint64_t total = 0;
+    for (const TSampleSource& src : Sources_) total += 2 * uint64_t{src.Length};
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const auto readers =
+        static_cast<unsigned>(std::clamp<uint64_t>(total / kBytesPerReader, 1, std::min(kMaxReaders, cores)));
+    // Runs of samples of about equal bytes; the last run is the caller's.
+    std::vector<size_t> cuts{0};
+    uint64_t sum = 0;
+    for (size_t k = 0; k < Sources_.size() && cuts.size() < readers; ++k) {
+      sum += 2 * uint64_t{Sources_[k].Length};
+      if (sum * readers >= total * cuts.size()) cuts.push_back(k + 1);
+    }
+    for (size_t r = 0; r + 1 < cuts.size(); ++r) {
+      try {
+        Threads_.emplace_back([this, from = cuts[r], to = cuts[r + 1]] { ReadRange(from, to); });
+      } catch (const std::system_error&) {
+        break;  // no more threads: the caller reads the rest
+      }
+      Own_ = cuts[r + 1];
+    }
+  }
+  ~TSampleValueReader() { Finish(); }
+  TSampleValueReader(const TSampleValueReader&) = delete;
+  TSampleValueReader& operator=(const TSampleValueReader&) = delete;
+
+  void Finish() {
+    if (Fd_ < 0) return;
+    ReadRange(Own_, Sources_.size());
+    for (std::thread& t : Threads_) t.join();
+    Threads_.clear();
+    ::close(Fd_);
+    Fd_ = -1;
+  }
+
+ private:
+  void ReadThroughStream(TStream& stream) {
+    const int64_t resume = stream.GetPosition();
+    for (const TSampleSource& src : Sources_) {
+      size_t got = 0;
+      if (src.Length) {
+        stream.SetPosition(src.Pos);
+        got = stream.Read(src.Values, size_t{src.Length} * 2) / 2;
+      }
+      FinishSample(src, got);
+    }
+    stream.SetPosition(resume);
+  }
+  void ReadRange(size_t from, size_t to) const {
+    for (size_t k = from; k < to; ++k) {
+      const TSampleSource& src = Sources_[k];
+      const size_t got = src.Length ? ReadAt(Fd_, src.Values, size_t{src.Length} * 2, src.Pos) / 2 : 0;
+      FinishSample(src, got);
+    }
+  }
+
+  std::vector<TSampleSource> Sources_;
+  std::vector<std::thread> Threads_;
+  size_t Own_ = 0;  // the caller's run starts here
+  int Fd_ = -1;
+};
 
 bool SameModulator(const TSBModulator& a, const TSBModulator& b) {
   return a.Source == b.Source && a.Destination == b.Destination && a.AmountSource == b.AmountSource;
@@ -239,10 +363,11 @@ bool ReadSF2(TSamplerBank& bank, TStream& stream) {
   if (totalWords > 2 * dataWords + kMaxExtraSampleWords)
     return Refuse(bank, stream, "the sample headers use the sample data many times over");
   std::vector<TSBSample*> byIndex(static_cast<size_t>(sampleCount), nullptr);
+  std::vector<TSampleSource> sources;
+  sources.reserve(static_cast<size_t>(sampleCount));
   // All the sample data in one block, each value written once, read straight
   // from the file.
   TSampleArenaScope arena(2 * totalWords + (2 * kSampleGuardValues + 64) * static_cast<uint64_t>(sampleCount));
-  const int64_t resume = stream.GetPosition();
   for (int32_t i = 0; i < sampleCount; ++i) {
     const TsfSample& h = sf.shdr[static_cast<size_t>(i)];
     std::string name = TrimControl(TSoundFontFile::WaveFileName(TSoundFontFile::RecordName(h.Name)));
@@ -266,16 +391,11 @@ bool ReadSF2(TSamplerBank& bank, TStream& stream) {
     s->SetName(CutTo8BitLength(TrimControl(ExtractFileTitle(name)), 32));
     s->Header.Scale = kUnitySampleScale;
     s->SetFormat(1, h.SampleRate);
-    s->AllocateDataUnset();
-    size_t got = 0;
-    if (length) {
-      stream.SetPosition(sf.SampleDataPos + 2 * static_cast<int64_t>(h.Start));
-      got = stream.Read(s->Values(), size_t{length} * 2) / 2;
-    }
-    std::fill(s->Data.begin() + static_cast<std::ptrdiff_t>(got), s->Data.begin() + length, int16_t{0});
-    SmoothTail(*s);
+    // Allocated here, on the thread whose arena it is; written by the readers below.
+    s->AllocateDataUntouched();
+    sources.push_back({s->Values(), sf.SampleDataPos + 2 * static_cast<int64_t>(h.Start), length});
   }
-  stream.SetPosition(resume);
+  TSampleValueReader values(stream, std::move(sources));
   // Stereo pairs: each names its partner by record index; a link to nothing is ignored.
   for (TSBSample* s : byIndex) {
     if (s->Header.SampleType != 2 && s->Header.SampleType != 4) continue;
@@ -396,6 +516,7 @@ bool ReadSF2(TSamplerBank& bank, TStream& stream) {
       }
     }
   }
+  values.Finish();
   // Each preset zone keeps one combined block per zone of its instrument.
   uint64_t combined = 0;
   for (const auto& p : bank.Presets)

@@ -6,6 +6,7 @@
 
 #include "dsp/DSPArrayHelpers.h"
 #include "dsp/DSPCurves.h"
+#include "dsp/DSPMathUtils.h"
 #include "dsp/DSPWaveTables.h"
 #include "dsp/SignalTables.h"
 
@@ -252,4 +253,39 @@ TEST(SharedTablesLifecycle, FreeTwiceAndRebuild) {
   // The smoothed noise waves depend only on the shared noise table: same every build.
   const double* again = GetWaveTable(85, L);
   for (int i = 0; i < 256; ++i) EXPECT_EQ(again[i], smrnd[i]);
+}
+
+// The start-up builds the tables on several threads; every table, the random
+// ones included, is the one a build on first request gives.
+TEST(SharedTablesLifecycle, StartUpBuildIsTheBuildOnRequest) {
+  FreeSharedDspTables();
+  InitSignalTables();  // built once per process, drawing random numbers itself
+  dsp::SeedRandom(77);
+  std::vector<std::vector<double>> onRequest;
+  for (int32_t w = 0; w < kWaveCount; ++w) {
+    int32_t L = 0;
+    const double* t = GetWaveTable(w, L);
+    onRequest.emplace_back(t, t + L + kWaveGuardSamples);
+  }
+  std::vector<std::vector<double>> curves;
+  for (int32_t k = 1; k <= kCurveTypeCount; ++k) {
+    const double* t = BuildCurveTable(k);
+    curves.emplace_back(t, t + kCurveTableEntries);
+  }
+  const double next = dsp::Random();
+  FreeSharedDspTables();
+
+  dsp::SeedRandom(77);
+  InitSharedDspTables();
+  for (int32_t w = 0; w < kWaveCount; ++w) {
+    int32_t L = 0;
+    const double* t = GetWaveTable(w, L);
+    ASSERT_EQ(std::vector<double>(t, t + L + kWaveGuardSamples), onRequest[static_cast<size_t>(w)]) << "wave " << w;
+  }
+  for (int32_t k = 1; k <= kCurveTypeCount; ++k) {
+    const double* t = BuildCurveTable(k);
+    ASSERT_EQ(std::vector<double>(t, t + kCurveTableEntries), curves[static_cast<size_t>(k - 1)]) << "curve " << k;
+  }
+  // The random source is left where the build on request leaves it.
+  EXPECT_EQ(dsp::Random(), next);
 }

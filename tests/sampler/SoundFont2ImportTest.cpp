@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 
+#include "audio/AudioTestSupport.h"
 #include "base/FileUtils.h"
 #include "base/NumberHelpers.h"
 #include "base/UiServices.h"
@@ -198,6 +200,47 @@ TEST(SoundFont2Import, StereoLinks) {
   auto broken = Import(b.Bytes());
   EXPECT_EQ(+SampleNamed(*broken, "High")->Header.SampleType, 1);
   EXPECT_EQ(broken->Presets.Count(), 1);
+}
+
+// A bank file is read by several threads at once: it loads exactly as the
+// same bytes do from memory, every value, guard and smoothed tail included.
+TEST(SoundFont2Import, FileReadByThreadsMatchesMemory) {
+  ScopedHeadlessUi ui;
+  TSfBuilder b = SmallBank();
+  // Enough data for several reader threads, in samples of unequal lengths.
+  for (int k = 0; k < 40; ++k) {
+    TSfBuilder::TSample s;
+    s.Name = "Big " + std::to_string(k);
+    s.Data.resize(500000 + 9000 * static_cast<size_t>(k));
+    for (size_t i = 0; i < s.Data.size(); ++i) s.Data[i] = static_cast<int16_t>(i * 7919 + k * 131);
+    s.LoopStart = 100;
+    s.LoopEnd = 4000;
+    b.Samples.push_back(std::move(s));
+  }
+  const std::vector<uint8_t> bytes = b.Bytes();
+  audiotest::TTempDir dir;
+  const std::string file = dir / "big.sf2";
+  {
+    TFileStream out(file, TFileMode::Create);
+    out.WriteBuffer(bytes.data(), bytes.size());
+  }
+  auto fromMemory = Import(bytes);
+  TSamplerBank fromFile;
+  fromFile.FileName = file;
+  TFileStream in(file, TFileMode::OpenRead);
+  ASSERT_GT(fromFile.LoadFromStream(in, file), 0) << fromFile.LastError;
+  ASSERT_EQ(fromFile.Samples.Count(), 42);
+  ASSERT_EQ(fromFile.Samples.Count(), fromMemory->Samples.Count());
+  for (int i = 0; i < fromFile.Samples.Count(); ++i) {
+    const TSBSample& f = *fromFile.Samples.Get(i);
+    const TSBSample& m = *fromMemory->Samples.Get(i);
+    SCOPED_TRACE(f.Name());
+    EXPECT_EQ(std::memcmp(&f.Header, &m.Header, sizeof f.Header), 0);
+    ASSERT_EQ(f.Data.size(), f.Header.Length + kSampleGuardValues);
+    EXPECT_TRUE(f.Data == m.Data);
+  }
+  EXPECT_EQ(fromFile.Presets.Count(), fromMemory->Presets.Count());
+  EXPECT_EQ(ui->Count(Kind::Error), 0u);
 }
 
 // Hostile files: clear refusals, or loads that stay inside the data.
