@@ -4,6 +4,11 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define ZARVO_HAVE_AVX2_MIX 1
+#endif
+
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
 #include "cards/DSPSynthVoice.h"
@@ -14,6 +19,38 @@ namespace {
 // The players write full scale (the sample gain holds the 16-bit step).
 constexpr double kSampleScale = 1.0;
 double Clamp01(double v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
+
+// left, right += g x interleaved voice output over n frames, four at a time
+// with AVX2 where the processor has it: the same multiplies and adds (none
+// fused), so the same values to the bit.
+#if defined(ZARVO_HAVE_AVX2_MIX)
+__attribute__((target("avx2"))) int32_t SplitAdd4(const double* out, double g, double* left, double* right,
+                                                 int32_t n) {
+  const __m256d vg = _mm256_set1_pd(g);
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256d f01 = _mm256_mul_pd(_mm256_loadu_pd(out + 2 * i), vg);      // l0 r0 l1 r1
+    const __m256d f23 = _mm256_mul_pd(_mm256_loadu_pd(out + 2 * i + 4), vg);  // l2 r2 l3 r3
+    const __m256d l = _mm256_permute4x64_pd(_mm256_unpacklo_pd(f01, f23), 0xD8);
+    const __m256d r = _mm256_permute4x64_pd(_mm256_unpackhi_pd(f01, f23), 0xD8);
+    _mm256_storeu_pd(left + i, _mm256_add_pd(_mm256_loadu_pd(left + i), l));
+    _mm256_storeu_pd(right + i, _mm256_add_pd(_mm256_loadu_pd(right + i), r));
+  }
+  return i;
+}
+#endif
+
+inline void SplitAdd(const double* out, double g, double* left, double* right, int32_t n) {
+  int32_t i = 0;
+#if defined(ZARVO_HAVE_AVX2_MIX)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) i = SplitAdd4(out, g, left, right, n);
+#endif
+  for (; i < n; ++i) {
+    left[i] += out[2 * i] * g;
+    right[i] += out[2 * i + 1] * g;
+  }
+}
 }  // namespace
 
 // ---- voice -----------------------------------------------------------------------------------------------
@@ -461,10 +498,7 @@ void TMIDIMultiChannelSynth::ProcessAudio() {
       double* o = AudioOutputs[static_cast<size_t>(ch.OutputPair)]->OutputSum->OutputBlock();
       for (int32_t i = 0; i < 2 * n; ++i) o[i] += out[i] * g;
     } else {
-      for (int32_t i = 0; i < n; ++i) {
-        left[i] += out[2 * i] * g;
-        right[i] += out[2 * i + 1] * g;
-      }
+      SplitAdd(out, g, left, right, n);
     }
     if (sends)
       for (size_t k = 0; k < 6; ++k) {

@@ -5,6 +5,11 @@
 #include <cmath>
 #include <cstddef>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define ZARVO_HAVE_AVX2_MIX 1
+#endif
+
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
 #include "dsp/DSPShaper.h"
@@ -831,10 +836,44 @@ inline bool Finite(const TInstrXSampleData& z, const double* x, int32_t count) {
   return s == 0.0;
 }
 
+#if defined(ZARVO_HAVE_AVX2_MIX)
+// Mix four frames at a time in AVX2 registers: the same multiplies and adds
+// (no fused ones), so the same values to the bit. Answers the frames done.
+template <bool Add>
+__attribute__((target("avx2"))) int32_t Mix4(double* out, const double* l, const double* r, int32_t count, double gl,
+                                            double gr) {
+  const __m256d vl = _mm256_set1_pd(gl), vr = _mm256_set1_pd(gr);
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m256d a = _mm256_mul_pd(vl, _mm256_loadu_pd(l + i));  // l0 l1 l2 l3
+    const __m256d b = _mm256_mul_pd(vr, _mm256_loadu_pd(r + i));  // r0 r1 r2 r3
+    const __m256d lo = _mm256_unpacklo_pd(a, b);                   // l0 r0 l2 r2
+    const __m256d hi = _mm256_unpackhi_pd(a, b);                   // l1 r1 l3 r3
+    __m256d f01 = _mm256_permute2f128_pd(lo, hi, 0x20);            // l0 r0 l1 r1
+    __m256d f23 = _mm256_permute2f128_pd(lo, hi, 0x31);            // l2 r2 l3 r3
+    if constexpr (Add) {
+      f01 = _mm256_add_pd(_mm256_loadu_pd(out + 2 * i), f01);
+      f23 = _mm256_add_pd(_mm256_loadu_pd(out + 2 * i + 4), f23);
+    }
+    _mm256_storeu_pd(out + 2 * i, f01);
+    _mm256_storeu_pd(out + 2 * i + 4, f23);
+  }
+  return i;
+}
+
+inline bool HaveAvx2Mix() {
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have;
+}
+#endif
+
 // out (interleaved) := or += gains x work buffers over count frames.
 template <bool Add>
 inline void Mix(double* out, const double* l, const double* r, int32_t count, double gl, double gr) {
   int32_t i = 0;
+#if defined(ZARVO_HAVE_AVX2_MIX)
+  if (HaveAvx2Mix()) i = Mix4<Add>(out, l, r, count, gl, gr);
+#endif
   for (; i + 2 <= count; i += 2) {
     if constexpr (Add) {
       out[2 * i] += gl * l[i];
