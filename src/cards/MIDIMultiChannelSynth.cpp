@@ -9,6 +9,7 @@
 #define ZARVO_HAVE_AVX2_MIX 1
 #endif
 
+#include "base/CpuFeatures.h"
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
 #include "cards/DSPSynthVoice.h"
@@ -43,8 +44,7 @@ __attribute__((target("avx2"))) int32_t SplitAdd4(const double* out, double g, d
 inline void SplitAdd(const double* out, double g, double* left, double* right, int32_t n) {
   int32_t i = 0;
 #if defined(ZARVO_HAVE_AVX2_MIX)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) i = SplitAdd4(out, g, left, right, n);
+  if (CpuHasAvx2()) i = SplitAdd4(out, g, left, right, n);
 #endif
   for (; i < n; ++i) {
     left[i] += out[2 * i] * g;

@@ -10,6 +10,7 @@
 #define ZARVO_HAVE_AVX2_MIX 1
 #endif
 
+#include "base/CpuFeatures.h"
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
 #include "dsp/DSPShaper.h"
@@ -860,11 +861,6 @@ __attribute__((target("avx2"))) int32_t Mix4(double* out, const double* l, const
   }
   return i;
 }
-
-inline bool HaveAvx2Mix() {
-  static const bool have = __builtin_cpu_supports("avx2");
-  return have;
-}
 #endif
 
 // out (interleaved) := or += gains x work buffers over count frames.
@@ -872,7 +868,7 @@ template <bool Add>
 inline void Mix(double* out, const double* l, const double* r, int32_t count, double gl, double gr) {
   int32_t i = 0;
 #if defined(ZARVO_HAVE_AVX2_MIX)
-  if (HaveAvx2Mix()) i = Mix4<Add>(out, l, r, count, gl, gr);
+  if (CpuHasAvx2()) i = Mix4<Add>(out, l, r, count, gl, gr);
 #endif
   for (; i + 2 <= count; i += 2) {
     if constexpr (Add) {

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "base/CpuFeatures.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #include <xmmintrin.h>
@@ -378,14 +380,9 @@ __attribute__((target("avx2"))) int32_t LinearWindow8(const int16_t* d, double p
   return n;
 }
 
-bool HaveAvx2() {
-  static const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  return have;
-}
-
 using TWindowReader = int32_t (*)(const int16_t*, double, double, double, double*, int32_t, int32_t);
 TWindowReader WindowReader() {
-  static const TWindowReader pick = HaveAvx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")
+  static const TWindowReader pick = CpuHasAvx512Vl()
                                         ? &CatmullRomWindow8Avx512
                                         : &CatmullRomWindow8Avx2;
   return pick;
@@ -451,7 +448,7 @@ int32_t ReadBlock(const int16_t* d, const TSampleBounds& b, double step, TReader
       if constexpr (C == 1 && (K == TInterpolation::CatmullRom || K == TInterpolation::Hermite4)) {
         if (pos >= 1.0) {
 #if defined(ZARVO_HAVE_AVX2_READER)
-          if (stop - n >= 8 && HaveAvx2()) {
+          if (stop - n >= 8 && CpuHasAvx2Fma()) {
             // The window reads frames up to its first index + 14; the data holds End + 3.
             if (step <= kWindowStep) {
               const int32_t done = WindowReader()(d, pos, step, gain, left + n, stop - n, b.End - 11);
@@ -470,7 +467,7 @@ int32_t ReadBlock(const int16_t* d, const TSampleBounds& b, double step, TReader
 #endif
 #if defined(ZARVO_HAVE_AVX2_READER)
       if constexpr (C == 1 && K == TInterpolation::Linear) {
-        if (stop - n >= 4 && HaveAvx2()) {
+        if (stop - n >= 4 && CpuHasAvx2Fma()) {
           if (step <= kWindowStep && stop - n >= 8) {
             // The window reads frames up to its first index + 15; the data holds End + 3.
             const int32_t done = LinearWindow8(d, pos, step, gain, left + n, stop - n, b.End - 12);

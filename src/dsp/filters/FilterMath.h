@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/CpuFeatures.h"
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define ZARVO_FILTER_BLOCK_KERNEL 1
@@ -103,11 +105,6 @@ inline void BiquadRunPairs(double* values, int32_t n, double c0, double c1, doub
 }
 
 #if defined(ZARVO_FILTER_BLOCK_KERNEL)
-inline bool HaveAvx2Fma() {
-  static const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  return have;
-}
-
 // The same biquad eight outputs at a time (n >= 8). The feed-forward part
 // runs first, in place from the top down so that every value still finds its
 // two inputs before it. Then each output of a group of eight is the all-pole
@@ -188,11 +185,6 @@ __attribute__((target("avx2,fma"))) inline void BiquadRunBlocks(double* v, int32
   y2 = ly2;
 }
 
-inline bool HaveAvx512() {
-  static const bool have = HaveAvx2Fma() && __builtin_cpu_supports("avx512f");
-  return have;
-}
-
 // BiquadRunBlocks with each group of eight in one register (n >= 8).
 __attribute__((target("avx2,fma,avx512f"))) inline void BiquadRunBlocks512(double* v, int32_t n, double c0, double c1,
                                                                            double c2, double d1, double d2, double& x1,
@@ -269,8 +261,8 @@ __attribute__((target("avx2,fma,avx512f"))) inline void BiquadRunBlocks512(doubl
 inline void BiquadRun(double* values, int32_t n, double c0, double c1, double c2, double d1, double d2, double& x1,
                       double& x2, double& y1, double& y2) {
 #if defined(ZARVO_FILTER_BLOCK_KERNEL)
-  if (n >= 16 && HaveAvx2Fma()) {
-    if (HaveAvx512())
+  if (n >= 16 && CpuHasAvx2Fma()) {
+    if (CpuHasAvx512())
       BiquadRunBlocks512(values, n, c0, c1, c2, d1, d2, x1, x2, y1, y2);
     else
       BiquadRunBlocks(values, n, c0, c1, c2, d1, d2, x1, x2, y1, y2);

@@ -149,14 +149,14 @@ TEST(FilterBase, BiquadRunFollowsThePlainRecurrence) {
                     (n >= 8 ? FilterDetail::BiquadRunBlocks : FilterDetail::BiquadRunPairs)(v, n, c0, c1, c2, d1, d2,
                                                                                             x1, x2, y1, y2);
                   },
-                  FilterDetail::HaveAvx2Fma()});
+                  CpuHasAvx2Fma()});
   ways.push_back({"AVX-512",
                   [](double* v, int32_t n, double c0, double c1, double c2, double d1, double d2, double& x1,
                      double& x2, double& y1, double& y2) {
                     (n >= 8 ? FilterDetail::BiquadRunBlocks512 : FilterDetail::BiquadRunPairs)(v, n, c0, c1, c2, d1, d2,
                                                                                                x1, x2, y1, y2);
                   },
-                  FilterDetail::HaveAvx512()});
+                  CpuHasAvx512()});
 #endif
   struct TCase {
     const char* Name;
