@@ -111,13 +111,21 @@ TEST(DelayBlock, LoopGainsAboveOneStayFinite) {
   }
 }
 
-TEST(DelayBlock, ClearStateEmptiesTheLines) {
-  TFxRate rate(44100);
+namespace {
+// A delay whose left line rings with a fed-back impulse.
+std::unique_ptr<TQARNDelay> RingingDelay(TFxRate& rate) {
   auto b = WetDelay(rate);
   b->SetTimeUnit(0);
   b->SetLengthLeft(2);
   b->SetFeedbackLeft(0.9f);
   Impulse(*b, 1);
+  return b;
+}
+}  // namespace
+
+TEST(DelayBlock, ClearStateEmptiesTheLines) {
+  TFxRate rate(44100);
+  auto b = RingingDelay(rate);
   b->ClearState();
   EXPECT_LT(Peak(Impulse(*b, 3, 0.0, 0.0).Left), 1e-12);
 }
@@ -125,11 +133,7 @@ TEST(DelayBlock, ClearStateEmptiesTheLines) {
 // A re-allocation at the same rate keeps the lines but not what they held.
 TEST(DelayBlock, ReallocationEmptiesKeptLines) {
   TFxRate rate(44100);
-  auto b = WetDelay(rate);
-  b->SetTimeUnit(0);
-  b->SetLengthLeft(2);
-  b->SetFeedbackLeft(0.9f);
-  Impulse(*b, 1);
+  auto b = RingingDelay(rate);
   b->SetRateContext(&rate.Context);
   EXPECT_LT(Peak(Impulse(*b, 3, 0.0, 0.0).Left), 1e-12);
   TFxRate higher(48000);
