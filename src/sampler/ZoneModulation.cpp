@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "base/NumberHelpers.h"
@@ -98,6 +99,12 @@ bool ZoneFitsSimpleUpdate(const TSBZoneGenerators& v, int32_t channels) {
 namespace {
 
 inline float A(const TVoiceParams& a, int n) { return a[static_cast<size_t>(n - 1)]; }
+
+// A side's gain as the mixer keeps it: one that a float cannot hold silences
+// the side instead of turning its silence into NaN (infinity times zero).
+inline float SideGain(double g) {
+  return std::fabs(g) <= std::numeric_limits<float>::max() ? static_cast<float>(g) : 0.0f;
+}
 
 // Envelope outputs: an envelope switched off or held at full level gives 1.
 struct TEnvOut {
@@ -197,7 +204,7 @@ void UpdateZoneFull(const TZoneUpdateInputs& in, TInstrXSampleData& z) {
   Gp *= v.Env2On ? ve.Gate + v.Env2ToVolume * me.Gate : ve.Gate;
   if (!std::isfinite(Gp)) Gp = 0.0;
   if (in.MonoOutput) {
-    z.LeftGain = z.RightGain = static_cast<float>(0.5 * Gp);
+    z.LeftGain = z.RightGain = SideGain(0.5 * Gp);
   } else if (z.SoundFontRules) {
     // Equal power, 0.5 a side at the centre as the linear pan gives there.
     if (p != z.LastPan) {
@@ -205,11 +212,11 @@ void UpdateZoneFull(const TZoneUpdateInputs& in, TInstrXSampleData& z) {
       z.PanLeft = std::sqrt(0.5) * std::cos(p * 0.5 * std::numbers::pi);
       z.PanRight = std::sqrt(0.5) * std::sin(p * 0.5 * std::numbers::pi);
     }
-    z.RightGain = static_cast<float>(Gp * z.PanRight * A(a, 11));
-    z.LeftGain = static_cast<float>(Gp * z.PanLeft * A(a, 10));
+    z.RightGain = SideGain(Gp * z.PanRight * A(a, 11));
+    z.LeftGain = SideGain(Gp * z.PanLeft * A(a, 10));
   } else {
-    z.RightGain = static_cast<float>(Gp * p * A(a, 11));
-    z.LeftGain = static_cast<float>(Gp * (1.0 - p) * A(a, 10));
+    z.RightGain = SideGain(Gp * p * A(a, 11));
+    z.LeftGain = SideGain(Gp * (1.0 - p) * A(a, 10));
   }
   if (z.ZoneState == 2) return;
 

@@ -388,15 +388,21 @@ TEST_F(SamplerPlayback, SamplePlayerPlaysOneBankSampleAtPitch) {
 }
 
 TEST_F(SamplerPlayback, FuzzFindingsPlayEveryZoneSafely) {
-  // Own bank files the playback fuzz target found faults with (mode byte first):
-  // zone bounds past 127 indexed the grid that sizes the zone pool out of its
-  // bounds; an LFO delay of 1.9e34 ms was turned into an int.
-  const char* files[] = {"sampler-zone-ranges-past-127.bin", "sampler-lfo-delay-past-int.bin"};
+  // Own bank files the playback fuzz target found faults with, played as it
+  // plays them (its mode byte first: key, bend, rate and quality): zone bounds
+  // past 127 indexed the grid that sizes the zone pool out of its bounds; an
+  // LFO delay of 1.9e34 ms was turned into an int; a side gain past what a
+  // float holds became infinity, and NaN on the sample's zeros.
+  const char* files[] = {"sampler-zone-ranges-past-127.bin", "sampler-lfo-delay-past-int.bin",
+                         "sampler-side-gain-past-float.bin"};
   for (const char* name : files) {
     std::ifstream f(std::string(ZARVO_TEST_DATA) + "/fuzz/" + name, std::ios::binary);
     ASSERT_TRUE(f) << name;
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     ASSERT_GT(bytes.size(), 1u);
+    const uint8_t mode = bytes[0];
+    const int key = 12 + (mode & 0x0F) * 7;
+    const double note = key + ((mode >> 4) & 3) * 5.3;
     auto bank = std::make_unique<TSamplerBank>();
     bank->FileName = "finding.mf2";
     TMemoryStream in(std::vector<uint8_t>(bytes.begin() + 1, bytes.end()));
@@ -405,19 +411,22 @@ TEST_F(SamplerPlayback, FuzzFindingsPlayEveryZoneSafely) {
     Engine.Banks.InstallBank(std::move(bank));
     Engine.Banks.UpdateAll();
     TSamplerBank* installed = Engine.Banks.FindById(9);
-    auto p = MakePlayer(48000, 4);
+    auto p = MakePlayer(mode & 0x80 ? 44100 : 48000, mode % 7);
     EXPECT_GE(p->Capacity(), 1);
     p->ByPresetIndex = true;
-    for (int mode = 0; mode < 2; ++mode) {
-      p->UsePresets = mode == 0;
-      const int32_t count = mode == 0 ? installed->Presets.Count() : installed->Instruments.Count();
+    for (int kind = 0; kind < 2; ++kind) {
+      p->UsePresets = kind == 0;
+      const int32_t count = kind == 0 ? installed->Presets.Count() : installed->Instruments.Count();
       for (int32_t i = 0; i < count; ++i) {
         p->SetPendingProgram(9, i, -1, false);
-        Start(*p, 61);
+        Start(*p, key);
         for (int32_t z = 0; z < p->SoundingCount(); ++z) EXPECT_GE(p->SoundingZone(z).ModLfoDelay, 0) << name;
-        std::vector<double> x;
-        Render(*p, 61.0, 20, &x);
-        for (double v : x) ASSERT_TRUE(std::isfinite(v)) << name;
+        for (int b = 0; b < 20; ++b) {
+          p->SetNote(note);
+          p->RenderBlock();
+          for (int32_t k = 0; k < 2 * Context.BlockSize; ++k)
+            ASSERT_TRUE(std::isfinite(p->OutputBuffer[k])) << name << " program " << i << " block " << b;
+        }
       }
     }
   }
