@@ -19,7 +19,6 @@
 namespace {
 // The players write full scale (the sample gain holds the 16-bit step).
 constexpr double kSampleScale = 1.0;
-double Clamp01(double v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
 
 // left, right += g x interleaved voice output over n frames, four at a time
 // with AVX2 where the processor has it: the same multiplies and adds (none

@@ -224,7 +224,9 @@ TEST(BarGeometry, MarkerPlacementAndPaging) {
     TMarkerPlace p = PlaceMarker(g, c.tag, c.playing, c.position);
     EXPECT_EQ(p.Visible, c.visible) << c.tag << " " << c.playing << " " << c.position;
     EXPECT_EQ(p.Page, c.page) << c.tag << " " << c.playing << " " << c.position;
-    if (c.visible) EXPECT_EQ(p.X, c.x);
+    if (c.visible) {
+      EXPECT_EQ(p.X, c.x);
+    }
   }
 }
 

@@ -116,8 +116,9 @@ TEST(VstHostCard, DebianEffectsGetPortsByTheirChannels) {
       rig.Block(0.25 * std::sin(b * 0.3), 0.25 * std::sin(b * 0.3));
       for (int i = 0; i < 2 * rig.Card->BlockFrames(); ++i) ASSERT_TRUE(std::isfinite(rig.Out()[i]));
     }
-    if (std::string(c.file) == "CycleShifter-vst.so")
+    if (std::string(c.file) == "CycleShifter-vst.so") {
       for (int i = 0; i < rig.Card->BlockFrames(); ++i) EXPECT_EQ(rig.Out()[2 * i], rig.Out()[2 * i + 1]);
+    }
   }
 }
 
@@ -451,7 +452,9 @@ void ExpectStateComesBack(const std::string& path) {
     const std::vector<float> got = PluginValues(*b.Card);
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-3) << "parameter " << i;
-    if (f.bytes == &state) EXPECT_TRUE(b.Card->MidiProgramChange);
+    if (f.bytes == &state) {
+      EXPECT_TRUE(b.Card->MidiProgramChange);
+    }
   }
 }
 

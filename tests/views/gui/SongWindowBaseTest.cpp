@@ -304,7 +304,9 @@ TEST(SongWindowBase, PaneGridHasTwoPixelBarLines) {
       EXPECT_EQ(img.pixelColor(x + 1, y), bar) << x + 1 << "," << y;
     }
     EXPECT_NE(img.pixelColor(x + 2, 20), bar) << x + 2;
-    if (x > 0) EXPECT_NE(img.pixelColor(x - 1, 20), bar) << x - 1;
+    if (x > 0) {
+      EXPECT_NE(img.pixelColor(x - 1, 20), bar) << x - 1;
+    }
   }
   for (int x : {30, 60, 90, 150, 390}) {
     EXPECT_EQ(img.pixelColor(x, 20), beat) << x;
