@@ -19,6 +19,7 @@
 #include "song/MeterKeys.h"
 #include "song/Pattern.h"
 #include "song/SequencerList.h"
+#include "song/SongCommon.h"
 #include "song/SongServices.h"
 #include "song/TempoList.h"
 #include "song/TrackClip.h"
@@ -420,6 +421,16 @@ int64_t TSelectionClipboard::PasteRange(TStream& s, const TPasteOptions& given) 
     const int64_t lead = NearestBar(start) - start;
     int64_t bar = NearestBar(o.To);
     regionStart = bar - lead;
+    if (regionStart < 0 && Song_.Meter) {
+      // Far from the start (a clip far into the song): go to the bar line at
+      // the lead at once instead of walking there a bar at a time.
+      TBarRecord r;
+      Song_.Meter->GetBarAtTime(static_cast<int32_t>(std::clamp<int64_t>(lead, 0, kMaxSongTick)), r);
+      if (r.TicksPerBar > 0 && r.BarStart > bar) {
+        bar = r.BarStart;
+        regionStart = bar - lead;
+      }
+    }
     while (regionStart < 0 && Song_.Meter) {
       TBarRecord r;
       Song_.Meter->GetBarAtTime(static_cast<int32_t>(std::clamp<int64_t>(bar, 0, INT32_MAX)), r);

@@ -272,3 +272,32 @@ TEST(SelectionClipboard, RecordWithNegativeLengthPastesNoNegativeDuration) {
     for (int i = 0; i < t->ClipList.Count(); ++i, ++pasted) EXPECT_GE(t->ClipList.GetClip(i)->Duration, 0) << i;
   EXPECT_GT(pasted, 0);
 }
+
+// Found by fuzzing: a logical paste of material stored far before the song
+// start walked to its place a bar at a time (seconds for a start near the
+// tick range's end). The place is the same: the material's lead (its distance
+// before the song start) moved on to the next bar line.
+TEST(SelectionClipboard, LogicalPasteOfMaterialFarBeforeTheStartKeepsItsPlace) {
+  for (const int32_t bars : {3, 1000000}) {
+    TClipSong song;
+    song.meter.Changed();  // bar lines from the song's TPQN
+    TTestTrack* t = song.NewTrack();
+    song.NewClip(t, song.NewPattern(4, 60), 0)->SetSelected(true);
+    TMemoryStream m;
+    song.clipboard.CopyRangeToStream(m, 0, kBar, {.Caption = "Copy"});
+    const int64_t lead = int64_t{bars} * kBar + 40;
+    m.SetPosition(0);
+    WriteInt32(m, static_cast<int32_t>(-lead));
+    WriteInt32(m, static_cast<int32_t>(-lead + kBar));
+    m.SetPosition(0);
+    TPasteOptions o;
+    o.To = 0;
+    o.RepeatType = kPasteLogical;
+    song.clipboard.PasteRange(m, o);
+    TBarRecord bar;
+    song.meter.GetBarAtTime(0, bar);
+    ASSERT_EQ(bar.TicksPerBar, kBar);
+    ASSERT_EQ(t->ClipList.Count(), 2) << bars;
+    EXPECT_EQ(t->ClipList.GetClip(1)->GetStart(), (lead / bar.TicksPerBar + 1) * bar.TicksPerBar) << bars;
+  }
+}
