@@ -300,6 +300,11 @@ TMidiEvent* TMidiTrackStream::InsertEvent(int32_t time, const uint8_t* templ, ui
     if (i < 0) throw EMidiTrackStream("System error inserting event");
     index = (i != EventCount - 1 && Records()[i].Time == time) ? i + 1 : i;
   }
+  return InsertEventAt(index, time, templ, length);
+}
+
+TMidiEvent* TMidiTrackStream::InsertEventAt(int32_t index, int32_t time, const uint8_t* templ, uint16_t length) {
+  index = std::clamp(index, 0, EventCount);
   int32_t old = EventCount;
   SetEventCount(EventCount + 1);
   TMidiEvent* r = Records();
@@ -403,8 +408,14 @@ void TMidiTrackStream::SetProgram(uint8_t program) {
     }
   }
   if (!found) {
+    // Ahead of every channel message at tick 0: a note there sounds with the
+    // track's program, not the one before it.
+    int32_t at = 0;
+    while (at < EventCount && r[at].Time <= 0 && r[at].Status >= midi::kSysEx &&
+           r[at].MetaType() != midi::kMetaEndOfTrack)
+      ++at;
     uint8_t t[5] = {static_cast<uint8_t>(midi::kProgramChange + Channel), program, 0, 0, 0};
-    InsertEvent(0, t, 0);
+    InsertEventAt(at, 0, t, 0);
   }
 }
 

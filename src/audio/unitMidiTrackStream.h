@@ -54,6 +54,8 @@ class TMidiTrackStream : public TVirtualMemoryStream {
   int32_t FindEvent(int32_t time, int mode) const;
   // Status and four data bytes copied from the template.
   TMidiEvent* InsertEvent(int32_t time, const uint8_t* templ, uint16_t length);
+  // The same at a record index (the caller keeps the times in order).
+  TMidiEvent* InsertEventAt(int32_t index, int32_t time, const uint8_t* templ, uint16_t length);
   TMidiEvent* AddShortMessage(int32_t time, uint8_t status, uint8_t data1, uint8_t data2);
   TMidiEvent* AddMetaEvent(int32_t time, uint8_t metaType, uint16_t length, const void* data);
   // status 0xF0 or 0xF7; data is what follows the status byte in the file.

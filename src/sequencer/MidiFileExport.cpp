@@ -65,6 +65,10 @@ void WriteMidiTrack(TMidiTrackStream& t, const TCustomEventList& list, const TTr
                     const TSongFileData& song) {
   const uint8_t ch = static_cast<uint8_t>(s.Channel & 0x0F);
   t.BeginUpdate();
+  // The name goes in first, so it leads the track's first tick whatever else
+  // starts there (a program change kept as an event would otherwise come
+  // before it on one export and after it on the next).
+  if (!conductor) t.SetTrackName(s.Name.empty() ? "Channel " + std::to_string(s.Channel + 1) : s.Name);
   for (void* p : list.Raw()) {
     const auto* e = static_cast<const TEventRecord*>(p);
     if (!e) continue;
@@ -146,8 +150,6 @@ void WriteMidiTrack(TMidiTrackStream& t, const TCustomEventList& list, const TTr
       PutMeta(t, m->Time, 6, std::vector<uint8_t>(name.begin(), name.end()));
     }
   } else {
-    std::string name = s.Name.empty() ? "Channel " + std::to_string(s.Channel + 1) : s.Name;
-    t.SetTrackName(name);
     t.SetChannel(ch);
     t.SetProgram(static_cast<uint8_t>(s.Program < 0 ? 0 : s.Program & 0x7F));
     t.Bank = static_cast<uint8_t>(s.Bank < 0 ? 0 : s.Bank);

@@ -495,3 +495,44 @@ TEST(MidiFileRoundTrip, RpnDataEntryPairImportsAsOneEvent) {
   EXPECT_EQ(bytes(tmp("c.mid")), bytes(tmp("b.mid")));
 }
 
+
+// Found by fuzzing: a track whose program came from a change after its first
+// note got its program change written after a note at tick 0, or after the
+// track name on one export and before it on the next, so the bytes changed
+// over import and export. The name leads the track and the program change
+// comes before any note at tick 0.
+TEST(MidiFileRoundTrip, TrackNameThenProgramLeadTheFirstTick) {
+  ScopedHeadlessUi ui;
+  TTemp tmp;
+  auto bytes = [](const std::string& f) {
+    std::ifstream in(f, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  for (const char* name : {"program-after-first-note.mid", "program-beside-note-at-tick-0.rmi"}) {
+    std::string in = std::string(ZARVO_TEST_DATA) + "/fuzz/" + name;
+    for (const char* out : {"a.mid", "b.mid", "c.mid"}) {
+      TSongFileData song;
+      LoadMidiFile(in, song);
+      WriteMidiFile(song, tmp(out), TMidiExportLayout::TracksAsTheyAre);
+      in = tmp(out);
+    }
+    EXPECT_EQ(bytes(tmp("c.mid")), bytes(tmp("b.mid"))) << name;
+    TMidiData m;
+    m.FileName = tmp("b.mid");
+    m.LoadFromFile();
+    int programs = 0;
+    for (int32_t t = 1; t < m.TrackCount(); ++t) {
+      const TMidiTrackStream& track = *m.GetTrack(t);
+      ASSERT_GT(track.EventCount, 0);
+      EXPECT_EQ(track.GetEvent(0)->MetaType(), 3) << name << " track " << t;
+      for (int32_t i = 0; i < track.EventCount && track.GetEvent(i)->Time == 0; ++i) {
+        const uint8_t kind = track.GetEvent(i)->Status & 0xF0;
+        if (track.GetEvent(i)->Status >= 0xF0 || kind == 0xB0) continue;
+        EXPECT_EQ(kind, 0xC0) << name << " track " << t << ": the first channel message at tick 0";
+        programs += kind == 0xC0;
+        break;
+      }
+    }
+    EXPECT_GT(programs, 0) << name;
+  }
+}
