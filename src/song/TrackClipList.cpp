@@ -158,7 +158,13 @@ int64_t TTrackClipList::LoadFromStream(TStream& s, TSequencerTrackBase* track) {
     std::vector<std::unique_ptr<TTrackClip>> clips;
     for (int32_t i = 0; i < n; ++i) {
       auto c = std::make_unique<TTrackClip>(track);
-      if (c->LoadFromStream(s) == 0 && s.Remaining() < 4) throw EStreamError("unexpected end of data");
+      if (c->LoadFromStream(s) == 0) {
+        if (s.Remaining() < 4) throw EStreamError("unexpected end of data");
+        // A clip without its record keeps its defaults, linked as a read clip
+        // is: the pattern id it will be saved with names its pattern now, not
+        // only after the next open.
+        c->SetPatternById(c->PatternId);
+      }
       clips.push_back(std::move(c));
     }
     TUpdateBracket<TCustomSequencerList> b(*this);

@@ -343,3 +343,28 @@ TEST(ClipTest, HostileClipListsKeepTheTrackClips) {
   EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Error), bad.size());
   EXPECT_EQ(p->Clips->Count(), 2);  // failed reads left no clip attached to the pattern
 }
+
+// Found by fuzzing: a clip whose record is missing keeps its defaults, and
+// pattern id 0 is among them. It used to stay unlinked until the song was
+// saved and opened again, when that id found pattern 0: its extent, and so
+// the file, changed over save and open. It is linked as it is read.
+TEST(ClipTest, ClipWithoutItsRecordLinksThePatternItWillBeSavedWith) {
+  Song song;
+  TTestTrack* t = song.NewTrack();
+  TPattern* p = song.patterns.NewPattern(-1);
+  p->SetPatternId(0);
+  AddNotes(*p, {Note(0, 60, 10)});
+  TMemoryStream s(Cat({Tag("TClP"), I16(1), I32(1), Tag("TrkS"), I16(0), I32(0)}));
+  EXPECT_EQ(t->ClipList.LoadFromStream(s, t), 10);
+  ASSERT_EQ(t->ClipList.Count(), 1);
+  TTrackClip& read = *t->ClipList.GetClip(0);
+  EXPECT_EQ(read.Pattern, p);
+  Bytes saved = Saved(t->ClipList);
+  TTestTrack again;
+  again.SetParent(&song.root);
+  TMemoryStream back(saved);
+  ASSERT_GT(again.ClipList.LoadFromStream(back, &again), 0);
+  ASSERT_EQ(again.ClipList.Count(), 1);
+  EXPECT_EQ(again.ClipList.GetClip(0)->EndTime, read.EndTime);
+  EXPECT_EQ(Saved(again.ClipList), saved);
+}
