@@ -89,9 +89,15 @@ void BuildMeterKeys(TSongFileData& song, std::vector<TMeterAt> meters, std::vect
   std::vector<TMeterAt> unique;
   for (const auto& e : all)
     if (unique.empty() || unique.back().Tick != e.Tick) unique.push_back(e);
-  // Bar numbers: whole bars of the running length until the entry's tick.
+  // Bar numbers: whole bars of the running length until the entry's tick. The
+  // length is the one the song's meter list gives a bar (quarter notes x 4
+  // divided first), so an entry lands back on its tick when the song places it;
+  // multiplied first it differs for a denominator that does not divide them.
+  auto barLength = [&](const TMeterAt& m) {
+    return std::max<int64_t>(int64_t{song.Tpqn} * 4 / std::max<int64_t>(m.Denominator, 1) * m.Numerator, 1);
+  };
   int64_t tick = 0, bar = 1;
-  int64_t perBar = std::max<int64_t>(int64_t{song.Tpqn} * 4 * unique.front().Numerator / unique.front().Denominator, 1);
+  int64_t perBar = barLength(unique.front());
   song.MeterKeys.BeginUpdate();
   for (const auto& e : unique) {
     if (e.Tick > tick) {
@@ -111,7 +117,7 @@ void BuildMeterKeys(TSongFileData& song, std::vector<TMeterAt> meters, std::vect
     } else {
       song.MeterKeys.Raw().push_back(entry);
     }
-    perBar = std::max<int64_t>(int64_t{song.Tpqn} * 4 * e.Numerator / e.Denominator, 1);
+    perBar = barLength(e);
   }
   song.MeterKeys.Changed();
   song.MeterKeys.EndUpdate();

@@ -536,3 +536,23 @@ TEST(MidiFileRoundTrip, TrackNameThenProgramLeadTheFirstTick) {
     EXPECT_GT(programs, 0) << name;
   }
 }
+
+// Found by fuzzing: the import counted bars of a meter with the exact length
+// (4/64 at 120 ticks a quarter: 30 ticks) while the song lays bars out with
+// the quarter notes divided first (28 ticks), so a later meter change moved
+// with every import and export. The import counts the bars the song lays out.
+TEST(MidiFileRoundTrip, MeterChangesAfterAnOddBarLengthKeepTheirBar) {
+  ScopedHeadlessUi ui;
+  TTemp tmp;
+  TSongFileData song;
+  song.Tpqn = 120;
+  song.MeterKeys.Raw().push_back(new TMeterKeyEntry{1, 4, 64, 0});
+  song.MeterKeys.Raw().push_back(new TMeterKeyEntry{31, 3, 4, 0});
+  song.MeterKeys.Changed();
+  WriteMidiFile(song, tmp("a.mid"), TMidiExportLayout::TracksAsTheyAre);
+  TSongFileData back;
+  LoadMidiFile(tmp("a.mid"), back);
+  ASSERT_EQ(back.MeterKeys.Count(), 2);
+  EXPECT_EQ(back.MeterKeys.GetEntry(1)->Bar, 31);
+  EXPECT_EQ(back.MeterKeyTicks(), song.MeterKeyTicks());
+}
