@@ -46,6 +46,13 @@ int64_t DataEnd(const TTrackClip& c) {
   return std::min<int64_t>(c.GetEndTime(), c.PatternStart + c.PatternLength);
 }
 
+// A pasted time as the song file can hold it: repetitions far along the time
+// line stop at the song's end instead of wrapping to a negative time in the
+// saved song.
+int32_t PastePlace(int64_t position) {
+  return static_cast<int32_t>(std::clamp<int64_t>(position, INT32_MIN, kMaxSongTick));
+}
+
 int32_t Scale(int64_t v, int32_t stored, int32_t current) {
   if (stored <= 0 || stored == current) return static_cast<int32_t>(v);
   // A damaged file's times may scale beyond the tick range: they stop at its ends.
@@ -608,7 +615,7 @@ int64_t TSelectionClipboard::PasteRange(TStream& s, const TPasteOptions& given) 
           if (so > 0) so = Scale(so, stored, current);
           if (vl > 0) vl = Scale(vl, stored, current);
         }
-        c->SetPatternStart(position);
+        c->SetPatternStart(PastePlace(position));
         c->SetStartOffset(static_cast<int32_t>(so));
         // A record of a clip outside the copied range may carry a negative
         // length; a stored clip reads one as 0, so the pasted clip takes 0 too.
@@ -621,7 +628,7 @@ int64_t TSelectionClipboard::PasteRange(TStream& s, const TPasteOptions& given) 
           TrimPatternToClip(*c);
         }
         int64_t st = c->GetStart();
-        c->SetPatternStart(st);
+        c->SetPatternStart(PastePlace(st));
         c->SetStartOffset(0);
         c->SetDuration(0);
       }
@@ -640,7 +647,7 @@ int64_t TSelectionClipboard::PasteRange(TStream& s, const TPasteOptions& given) 
         }
         for (int k = 0; k < tmp.Count(); ++k) {
           TEventRecord* e = CloneEvent(*tmp.GetEvent(k));
-          e->Time = static_cast<int32_t>(e->Time + delta);
+          e->Time = PastePlace(int64_t{e->Time} + delta);
           Song_.Tempo->Raw().push_back(e);
         }
         Song_.Tempo->Sort();
@@ -682,7 +689,7 @@ int64_t TSelectionClipboard::PasteRange(TStream& s, const TPasteOptions& given) 
         for (void* p : tmp.Raw()) {
           auto* mk = static_cast<TMarkerRecord*>(p);
           if (!mk) continue;
-          mk->Time = static_cast<int32_t>(mk->Time + delta);
+          mk->Time = PastePlace(int64_t{mk->Time} + delta);
           Song_.Markers->Add(mk);
         }
         tmp.Raw().clear();

@@ -12,6 +12,7 @@
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
 #include "arrangement/EditGuard.h"
+#include "song/SongCommon.h"
 #include "song/Markers.h"
 #include "song/MeterKeys.h"
 #include "song/Pattern.h"
@@ -299,5 +300,29 @@ TEST(SelectionClipboard, LogicalPasteOfMaterialFarBeforeTheStartKeepsItsPlace) {
     ASSERT_EQ(bar.TicksPerBar, kBar);
     ASSERT_EQ(t->ClipList.Count(), 2) << bars;
     EXPECT_EQ(t->ClipList.GetClip(1)->GetStart(), (lead / bar.TicksPerBar + 1) * bar.TicksPerBar) << bars;
+  }
+}
+
+// Found by fuzzing: repetitions pasted past the tick range kept positions the
+// song file cannot hold; saved, they wrapped to negative times and the next
+// open sorted the clips differently. Pasted times stop at the song's end.
+TEST(SelectionClipboard, RepetitionsPastTheTickRangeStopAtTheSongEnd) {
+  TClipSong song;
+  TTestTrack* t = song.NewTrack();
+  song.NewClip(t, song.NewPattern(4, 60), 0)->SetSelected(true);
+  TMemoryStream m;
+  song.clipboard.CopyRangeToStream(m, 0, kBar, {.Caption = "Copy"});
+  m.SetPosition(0);
+  TPasteOptions o;
+  o.To = int64_t{1} << 30;
+  o.RepeatType = kPasteFixedSpacing;
+  o.Spacing = 1 << 30;
+  o.Repetitions = 4;
+  song.clipboard.PasteRange(m, o);
+  ASSERT_EQ(t->ClipList.Count(), 5);
+  for (int i = 1; i < t->ClipList.Count(); ++i) {
+    const int64_t start = t->ClipList.GetClip(i)->PatternStart;
+    EXPECT_GE(start, int64_t{1} << 30) << i;
+    EXPECT_LE(start, kMaxSongTick) << i;
   }
 }
