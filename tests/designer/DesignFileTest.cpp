@@ -628,6 +628,32 @@ TEST(DesignFile, FuzzFindingsStayFixed) {
   }
 }
 
+// Found by fuzzing: a module file whose version text reads as one before the
+// ramp oscillator's settings were stored left the oscillator's ports as the
+// file had them; the next save and open rebuilt them from its ramp count. Its
+// ports follow its settings on every read.
+TEST(DesignFile, OldRampOscillatorModuleKeepsItsPortsOverSaveAndOpen) {
+  std::ifstream f(std::string(ZARVO_TEST_DATA) + "/fuzz/design-ramp-module-old-version.sci", std::ios::binary);
+  ASSERT_TRUE(f.good());
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::string version, error;
+  TSPList first;
+  first.SetTopLevel(false);
+  ASSERT_TRUE(ReadDesignFileBytes(bytes, first, TDesignFileKind::Module, version, &error)) << error;
+  ASSERT_EQ(first.ProcessorCount(), 1);
+  EXPECT_EQ(first.Processor(0)->InputCount(), 8);  // five plus three for its one ramp
+  TMemoryStream once;
+  WriteModuleFile(once, first);
+  TSPList again;
+  again.SetTopLevel(false);
+  ASSERT_TRUE(ReadDesignFileBytes(once.Bytes(), again, TDesignFileKind::Module, version, &error)) << error;
+  ASSERT_EQ(again.ProcessorCount(), 1);
+  again.Processor(0)->Id = first.Processor(0)->Id;
+  TMemoryStream twice;
+  WriteModuleFile(twice, again);
+  EXPECT_EQ(twice.Bytes(), once.Bytes());
+}
+
 TEST(DesignFile, AWireRecordNamingANestedProcessorIsSkipped) {
   TSPList l;
   l.SetTopLevel(true);

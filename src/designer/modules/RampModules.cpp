@@ -347,7 +347,13 @@ void TSPRampOsc::ForwardRefresh() {
 }
 
 void TSPRampOsc::LoadFromStream(TStream& s, const std::string& designVersion) {
-  if (VersionBefore(designVersion, "1.63")) return;
+  if (VersionBefore(designVersion, "1.63")) {
+    // No settings stored: the ports still follow the settings it keeps, as on
+    // every other read, or the next save and open would rebuild them.
+    ClampSettings();
+    RebuildPorts();
+    return;
+  }
   RampCount = ReadInt32(s);
   Bandlimited = ReadByte(s) != 0;
   Blend = ReadByte(s) != 0;
