@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QPushButton>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -16,6 +17,9 @@
 #include "base/UiServices.h"
 #include "dialogs/gui/DialogDriver.h"
 #include "dialogs/gui/ImportMidiFileDlg.h"
+#include "engine/CallbackLists.h"
+#include "engine/SilentAudioDriver.h"
+#include "engine/SoundEngine.h"
 #include "rack/Synth.h"
 #include "sampler/SamplerEngine.h"
 #include "sequencer/Sequencer.h"
@@ -129,6 +133,25 @@ TEST_F(ImportMidiFileDialogTest, FileOpenOfAMidiFileConvertsItOntoAGmCard) {
   ASSERT_NE(sampler, nullptr);
   EXPECT_TRUE(sampler->Banks.IsBankNumberUsed(0));
   EXPECT_EQ(seq->Untitled, 1);
+
+  // Play is heard: the silent device's buffers, rendered here one by one.
+  ASSERT_NE(SoundEngine, nullptr);
+  auto* device = dynamic_cast<TSPSilentAudioDriver*>(SoundEngine->AudioDriver.get());
+  ASSERT_NE(device, nullptr);
+  ASSERT_TRUE(seq->Play());
+  device->StopOutput();  // its thread rests; this test pulls the buffers
+  double sum = 0.0;
+  size_t count = 0;
+  device->SetObserver([&](const float* v, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) sum += double(v[i]) * v[i];
+    count += static_cast<size_t>(n);
+  });
+  for (int i = 0; i < 5000 / device->BufferMs; ++i) device->RenderOneBuffer();
+  device->SetObserver(nullptr);
+  seq->Stop();
+  ASSERT_GT(count, 0u);
+  EXPECT_GT(20.0 * std::log10(std::sqrt(sum / double(count)) + 1e-12), -50.0);
+  EXPECT_GT(seq->SongPosition(), 0);
 
   (*ui).Clear();
   (*ui).QueueText("/usr/share/sounds/sf2/TimGM6mb.sf2");
