@@ -14,6 +14,7 @@
 #include "cards/InstrSamplerCard1.h"
 #include "engine/AudioLock.h"
 #include "rack/Synth.h"
+#include "sampler/SamplerBank.h"
 #include "sampler/SamplerEngine.h"
 #include "sequencer/Sequencer.h"
 #include "song/EventRecord.h"
@@ -362,6 +363,16 @@ bool TFieldsMidiToCardsDialog::Execute(TMidiToCardsOptions& options) {
 
 // ---- a project that plays on MIDI ports only ----
 
+namespace {
+
+std::string Bank0Name(const TSamplerEngine& sampler) {
+  const TSamplerBank* b = sampler.Banks.FindById(0);
+  if (!b) return "empty";
+  return !b->FileName.empty() ? b->FileName : b->BankName;
+}
+
+}  // namespace
+
 TTrackReach CountTrackReach(const TSequencer& seq) {
   TTrackReach r;
   const int count = seq.Tracks ? seq.Tracks->Count() : 0;
@@ -397,7 +408,7 @@ std::string PlayPortTracksOnGmCard(TSequencer& seq, TSynth& synth, TSamplerEngin
   ConvertMidiTracksToCards(seq, synth, sampler, o);
   const TTrackReach after = CountTrackReach(seq);
   return "the " + std::to_string(after.OnCards) + " tracks on MIDI ports, which no card heard, play through a " +
-         "General MIDI card with " + (haveBank0 ? std::string("the project's bank 0") : bank);
+         "General MIDI card with " + (haveBank0 ? "bank 0 (" + Bank0Name(*sampler) + ")" : bank);
 }
 
 TMasterSilenceWatch::TMasterSilenceWatch(TSynth& synth) : Synth_(synth) {

@@ -51,7 +51,8 @@ TEST_F(PortOnlyRender, AConvertedMidiFileIsHeardThroughAGmCard) {
   const batchrun::TRun render = batchrun::Batch(
       Work, "render '" + At("song.cmc") + "' '" + At("song.wav") + "' --soundfont '" + kTimGM + "' --tail 500");
   ASSERT_EQ(render.Code, 0) << render.Err;
-  EXPECT_NE(render.Err.find("General MIDI card"), std::string::npos) << render.Err;
+  EXPECT_NE(render.Err.find("General MIDI card with bank 0 (" + std::string(kTimGM) + ")"), std::string::npos)
+      << render.Err;
   EXPECT_EQ(render.Err.find("silent"), std::string::npos) << render.Err;
   EXPECT_GT(PeakOf(At("song.wav")), 300);  // about -40 dBFS
 }
