@@ -334,6 +334,9 @@ int RunRender(const std::vector<std::string>& args) {
     if (!sampler) throw std::runtime_error(in + ": the project has no sampler engine");
     if (sampler->Banks.OpenBank(soundFont, 0, false) != 0) throw std::runtime_error(soundFont + ": " + sampler->Banks.LastError);
   }
+  if (const std::string said = midi ? "" : PlayPortTracksOnGmCard(seq, *rack, sampler, soundFont); !said.empty())
+    std::fprintf(stderr, "zarvo-batch render: %s\n", said.c_str());
+  TMasterSilenceWatch silence(*rack);
   TExportSettings s;
   s.FileName = out;
   s.Format = format;
@@ -359,6 +362,7 @@ int RunRender(const std::vector<std::string>& args) {
     return true;
   };
   if (!ExportSequencerAudio(seq, s)) throw std::runtime_error(out + ": " + lastMessage());
+  if (const std::string warning = silence.Warning(out); !warning.empty()) std::fprintf(stderr, "zarvo-batch render: %s\n", warning.c_str());
   return 0;
 }
 

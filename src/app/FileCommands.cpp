@@ -14,6 +14,7 @@
 #include "base/UndoManager.h"
 #include "cards/AudioChannelCard.h"
 #include "engine/AudioLock.h"
+#include "rack/MidiImportToCards.h"
 #include "rack/Synth.h"
 #include "sampler/SamplerEngine.h"
 #include "sequencer/Sequencer.h"
@@ -90,7 +91,7 @@ TOpenKind OpenKindOf(const std::string& fileName) {
   if (fileName.empty()) return TOpenKind::None;
   const std::string e = LowerExtension(fileName);
   if (OneOf(e, {".cmc", ".cmw"})) return TOpenKind::Project;
-  if (OneOf(e, {".mid", ".rmi"})) return TOpenKind::MidiFile;
+  if (OneOf(e, {".mid", ".midi", ".rmi"})) return TOpenKind::MidiFile;
   if (OneOf(e, {".wav", ".ogg", ".mp3", ".au", ".aiff", ".voc", ".snd", ".xi", ".paf", ".mat4", ".mat5"}))
     return TOpenKind::AudioFile;
   if (e == ".wbf") return TOpenKind::SamplerBank;
@@ -134,9 +135,19 @@ bool TFileCommands::NewSong() {
 
 bool TFileCommands::OpenProjectDialog() {
   if (!Guard(TFileGuard::Stopped)) return false;
-  std::string name = StartFolder("PROJECTS") + "*.cm*";
-  if (!Ui().OpenFileDialog("Open Project", "Zarvo Files (*.cmc);;Legacy Bundles (*.cmw)", name) || name.empty())
+  std::string name = StartFolder("PROJECTS");
+  if (!Ui().OpenFileDialog("Open Project",
+                           "Songs (*.cmc *.cmw *.mid *.midi *.rmi);;Zarvo Files (*.cmc);;Legacy Bundles (*.cmw);;"
+                           "Midi Files (*.mid *.midi *.rmi)",
+                           name) ||
+      name.empty())
     return false;
+  // A MIDI file is imported into a new song, as "Import MIDI" does.
+  if (OpenKindOf(name) == TOpenKind::MidiFile) {
+    if (!QuerySave() || !ImportMidiFile(name)) return false;
+    RememberFolder("MIDI", name);
+    return true;
+  }
   if (!QuerySave() || !OpenProject(name)) return false;
   RememberFolder("PROJECTS", name);
   return true;
@@ -244,11 +255,34 @@ bool TFileCommands::OpenSamplerBank(const std::string& fileName) {
     ShowErrorMessage("Cannot open \"" + fileName + "\": there is no sampler.");
     return false;
   }
-  if (sampler->Banks.OpenBank(fileName, -1, false) < 0) {
+  // The General MIDI cards play bank 0 first: a first SoundFont goes there.
+  const int32_t number = sampler->Banks.OpenBank(fileName, sampler->Banks.IsBankNumberUsed(0) ? -1 : 0, false);
+  if (number < 0) {
     ShowErrorMessage("Cannot open the bank \"" + fileName + "\": " + sampler->Banks.LastError);
     return false;
   }
   Seq.Modified = 1;
+  std::string said = "Loaded \"" + fs::path(fileName).filename().string() + "\" as sampler bank " +
+                     std::to_string(number) + ".";
+  auto* rack = dynamic_cast<TSynth*>(Seq.Synth);
+  std::vector<std::string> gmCards;
+  for (int32_t i = 0; rack && i < rack->CardCount(); ++i)
+    if (rack->SlotAt(i).Card() && rack->SlotAt(i).ModuleName == kMusicThrummerModuleId)
+      gmCards.push_back(rack->SlotAt(i).Caption.empty() ? rack->SlotAt(i).Card()->GetDisplayName()
+                                                        : rack->SlotAt(i).Caption);
+  const TTrackReach reach = CountTrackReach(Seq);
+  if (!gmCards.empty()) {
+    said += "\nThe General MIDI card \"" + gmCards.front() + "\" plays it" +
+            (number == 0 ? "." : " for the programs the banks before it do not hold.");
+  } else if (rack && reach.OnCards == 0 && reach.OnPorts > 0 && number == 0 &&
+             ConfirmYesNo(std::to_string(reach.OnPorts) +
+                          " tracks play on MIDI ports and reach no card. Play them through a General MIDI card "
+                          "with this SoundFont?")) {
+    said += "\n" + PlayPortTracksOnGmCard(Seq, *rack, sampler, fileName) + ".";
+  } else {
+    said += "\nNo General MIDI card is in the rack: \"Track > MusicThrummer Tracks\" makes one that plays it.";
+  }
+  ShowInfoMessage(said);
   return true;
 }
 

@@ -1,12 +1,20 @@
 #include "rack/MidiImportToCards.h"
 
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "audio/Recorders.h"
+#include "base/GlobalSettings.h"
 #include "base/MidiStatus.h"
+#include "base/Paths.h"
 #include "base/UiServices.h"
 #include "cards/InstrSamplerCard1.h"
 #include "engine/AudioLock.h"
 #include "rack/Synth.h"
+#include "sampler/SamplerBank.h"
 #include "sampler/SamplerEngine.h"
 #include "sequencer/Sequencer.h"
 #include "song/EventRecord.h"
@@ -23,6 +31,7 @@ THeadlessMidiToCardsDialog& HeadlessDialog() {
   return dialog;
 }
 TMidiToCardsDialog* InstalledDialog = nullptr;
+std::function<bool()> MidiOutputProbe;
 
 const char* const kMultiCardName = "MusicThrummer";
 
@@ -101,7 +110,7 @@ TMidiToCardsOptions GmCardOptions(const std::string& soundFont) {
 }
 
 void ImportMidiToMultiCard(TSequencer& seq, TSynth& synth, TSamplerEngine* sampler) {
-  TMidiToCardsOptions options;
+  TMidiToCardsOptions options = LoadImportMidiSettings();
   if (!MidiToCardsDialog().Execute(options)) return;
   ConvertMidiTracksToCards(seq, synth, sampler, options);
 }
@@ -124,6 +133,7 @@ void ConvertMidiTracksToCards(TSequencer& seq, TSynth& synth, TSamplerEngine* sa
   for (int i = 0; i < count; ++i) {
     TSequencerTrack* track = seq.Tracks->GetTrack(i);
     if (!track || (track->ClipList.Count() == 0 && !options.IncludeBlank)) continue;
+    if (options.OnlyPortTracks && track->TrackType != ttMidi) continue;
     {
       // One lock per track, released on every way out.
       TAudioLockGuard lock;
@@ -182,4 +192,252 @@ void InstallMidiImportToCards(TSequencer& seq, TSynth& synth, TSamplerEngine* sa
   seq.OnMidiImported = [rack, sampler](TSequencer* s) {
     if (s) ImportMidiToMultiCard(*s, *rack, sampler);
   };
+}
+
+// ---- the dialog's model ----
+
+namespace {
+
+bool ReadableSoundFont(const std::filesystem::path& p) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(p, ec);
+}
+
+std::string LowerExt(const std::filesystem::path& p) {
+  std::string e = p.extension().string();
+  for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return e;
+}
+
+// Field keys of the record, the settings keys where there is one.
+const char* const kSwitchKeys[] = {"Connect", "IncludeBlank", "SearchPatches", "NoClearSampler",
+                                   "ClearSynth", "NoRecreateMT", "RemoveSystemCC"};
+bool TMidiToCardsOptions::*const kSwitches[] = {
+    &TMidiToCardsOptions::Connect,        &TMidiToCardsOptions::IncludeBlank, &TMidiToCardsOptions::SearchPatches,
+    &TMidiToCardsOptions::NoClearSampler, &TMidiToCardsOptions::ClearSynth,   &TMidiToCardsOptions::NoRecreateMT,
+    &TMidiToCardsOptions::RemoveSystemCC};
+
+}  // namespace
+
+std::string DefaultImportSoundFont() {
+  const std::string system = FindDefaultGMSoundFont();
+  if (!system.empty()) return system;
+  const TPaths* paths = GlobalPaths();
+  const std::vector<std::string>* folders = paths ? paths->GetList(pkSoundFont) : nullptr;
+  if (!folders) return {};
+  for (const std::string& folder : *folders) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+      if (LowerExt(it->path()) == ".sf2" && ReadableSoundFont(it->path())) found.push_back(it->path().string());
+    if (!found.empty()) return *std::min_element(found.begin(), found.end());
+  }
+  return {};
+}
+
+void SetMidiOutputProbe(std::function<bool()> probe) { MidiOutputProbe = std::move(probe); }
+bool MidiOutputPortExists() { return MidiOutputProbe && MidiOutputProbe(); }
+
+TMidiToCardsOptions LoadImportMidiSettings() {
+  const char* s = kImportMidiSection;
+  TMidiToCardsOptions o;
+  o.InstrBank = ReadGlobalString(s, "SoundFont", "");
+  // A remembered SoundFont that has gone gives way to the one found here.
+  if (o.InstrBank.empty() || !ReadableSoundFont(o.InstrBank)) {
+    const std::string found = DefaultImportSoundFont();
+    if (!found.empty() || o.InstrBank.empty()) o.InstrBank = found;
+  }
+  o.How = std::clamp(ReadGlobalInt(s, "HOW", MidiOutputPortExists() ? 2 : 0), 0, 2);
+  o.DrumChannel = std::clamp(ReadGlobalInt(s, "DRUMCHANNEL", 10), 1, 16);
+  o.Connect = ReadGlobalBool(s, "Connect", true);
+  o.IncludeBlank = ReadGlobalBool(s, "IncludeBlank", false);
+  o.SearchPatches = ReadGlobalBool(s, "SearchPatches", false);
+  o.NoClearSampler = ReadGlobalBool(s, "NoClearSampler", false);
+  o.ClearSynth = ReadGlobalBool(s, "ClearSynth", true);
+  o.NoRecreateMT = ReadGlobalBool(s, "NoRecreateMT", false);
+  o.RemoveSystemCC = ReadGlobalBool(s, "RemoveSystemCC", true);
+  return o;
+}
+
+void SaveImportMidiSettings(const TMidiToCardsOptions& o) {
+  const char* s = kImportMidiSection;
+  WriteGlobalString(s, "SoundFont", o.InstrBank);
+  WriteGlobalInt(s, "HOW", o.How);
+  WriteGlobalInt(s, "DRUMCHANNEL", o.DrumChannel);
+  WriteGlobalBool(s, "Connect", o.Connect);
+  WriteGlobalBool(s, "IncludeBlank", o.IncludeBlank);
+  WriteGlobalBool(s, "SearchPatches", o.SearchPatches);
+  WriteGlobalBool(s, "NoClearSampler", o.NoClearSampler);
+  WriteGlobalBool(s, "ClearSynth", o.ClearSynth);
+  WriteGlobalBool(s, "NoRecreateMT", o.NoRecreateMT);
+  WriteGlobalBool(s, "RemoveSystemCC", o.RemoveSystemCC);
+}
+
+TMidiToCardsOptions ImportMidiDefaults() {
+  TMidiToCardsOptions o;
+  o.InstrBank = DefaultImportSoundFont();
+  o.How = 0;
+  o.DrumChannel = 10;
+  o.Connect = true;
+  o.IncludeBlank = false;
+  o.SearchPatches = true;
+  o.NoClearSampler = false;
+  o.ClearSynth = true;
+  o.NoRecreateMT = true;
+  o.RemoveSystemCC = true;
+  return o;
+}
+
+std::string ValidateImportMidi(const TMidiToCardsOptions& o) {
+  if (o.How == 2) return {};
+  if (o.InstrBank.empty() || !ReadableSoundFont(o.InstrBank)) return "The specified SoundFont does not exist!";
+  return {};
+}
+
+std::string ImportMidiHint(const std::string& soundFont) {
+  std::string first =
+      "If you do not have a SoundFont, install a General MIDI one with the system's packages "
+      "(fluid-soundfont-gm, or the smaller timgm6mb-soundfont); the system's default is "
+      "/usr/share/sounds/sf2/default-GM.sf2.";
+  first += soundFont.empty() ? " None was found on this computer: add the folder that holds one to the SoundFont "
+                               "search path."
+                             : " This computer's General MIDI SoundFont is " + soundFont + ".";
+  return first +
+         "\n\nLarger General MIDI SoundFonts such as FluidR3_GM sound fuller if you have spare memory; "
+         "a search for \"GM SoundFont\" finds others.";
+}
+
+TDialogFields ImportMidiToFields(const TMidiToCardsOptions& o) {
+  TDialogFields f;
+  f["How"] = std::to_string(o.How);
+  f["SoundFont"] = o.InstrBank;
+  f["DrumChannel"] = std::to_string(o.DrumChannel);
+  for (size_t i = 0; i < std::size(kSwitchKeys); ++i) f[kSwitchKeys[i]] = o.*kSwitches[i] ? "1" : "0";
+  return f;
+}
+
+bool ImportMidiFromFields(const TDialogFields& f, TMidiToCardsOptions& options, std::string& error) {
+  TMidiToCardsOptions o = options;
+  auto number = [&](const char* key, int32_t lo, int32_t hi, int32_t& out) {
+    const auto it = f.find(key);
+    if (it == f.end()) return true;
+    try {
+      size_t used = 0;
+      const long v = std::stol(it->second, &used);
+      if (used == it->second.size() && v >= lo && v <= hi) {
+        out = static_cast<int32_t>(v);
+        return true;
+      }
+    } catch (const std::exception&) {
+    }
+    error = std::string(key) + ": \"" + it->second + "\" is not a number in " + std::to_string(lo) + ".." +
+            std::to_string(hi);
+    return false;
+  };
+  if (!number("How", 0, 2, o.How) || !number("DrumChannel", 1, 16, o.DrumChannel)) return false;
+  if (const auto it = f.find("SoundFont"); it != f.end()) o.InstrBank = it->second;
+  for (size_t i = 0; i < std::size(kSwitchKeys); ++i) {
+    const auto it = f.find(kSwitchKeys[i]);
+    if (it == f.end()) continue;
+    if (it->second != "0" && it->second != "1") {
+      error = std::string(kSwitchKeys[i]) + ": \"" + it->second + "\" is not 0 or 1";
+      return false;
+    }
+    o.*kSwitches[i] = it->second == "1";
+  }
+  options = o;
+  return true;
+}
+
+bool TFieldsMidiToCardsDialog::Execute(TMidiToCardsOptions& options) {
+  TDialogFields fields = ImportMidiToFields(options);
+  const bool ok = Run_ ? Run_(fields) : Ui().ExecuteDialog(kImportMidiDialogName, fields);
+  if (!ok) return false;
+  std::string error;
+  if (!ImportMidiFromFields(fields, options, error)) {
+    ShowErrorMessage("Convert Midi File: " + error);
+    return false;
+  }
+  return true;
+}
+
+// ---- a project that plays on MIDI ports only ----
+
+namespace {
+
+std::string Bank0Name(const TSamplerEngine& sampler) {
+  const TSamplerBank* b = sampler.Banks.FindById(0);
+  if (!b) return "empty";
+  return !b->FileName.empty() ? b->FileName : b->BankName;
+}
+
+}  // namespace
+
+TTrackReach CountTrackReach(const TSequencer& seq) {
+  TTrackReach r;
+  const int count = seq.Tracks ? seq.Tracks->Count() : 0;
+  for (int i = 0; i < count; ++i) {
+    const TSequencerTrack* t = seq.Tracks->GetTrack(i);
+    if (!t || t->ClipList.Count() == 0) continue;
+    if (t->TrackType == ttMidi) ++r.OnPorts;
+    else if (t->TrackType == ttSynth && t->OutputCard) ++r.OnCards;
+  }
+  return r;
+}
+
+std::string PlayPortTracksOnGmCard(TSequencer& seq, TSynth& synth, TSamplerEngine* sampler,
+                                   const std::string& soundFont) {
+  const TTrackReach reach = CountTrackReach(seq);
+  if (reach.OnCards > 0 || reach.OnPorts == 0) return {};
+  std::string bank = soundFont.empty() ? DefaultImportSoundFont() : soundFont;
+  if (!sampler) return "the " + std::to_string(reach.OnPorts) + " MIDI port tracks reach no card and there is no sampler";
+  const bool haveBank0 = sampler->Banks.IsBankNumberUsed(0);
+  if (!haveBank0) {
+    if (bank.empty())
+      return "the " + std::to_string(reach.OnPorts) +
+             " MIDI port tracks reach no card and no General MIDI SoundFont was found (use --soundfont FILE)";
+    if (sampler->Banks.OpenBank(bank, 0, false) != 0)
+      return "the " + std::to_string(reach.OnPorts) + " MIDI port tracks reach no card and the SoundFont \"" + bank +
+             "\" does not open: " + sampler->Banks.LastError;
+  }
+  TMidiToCardsOptions o = GmCardOptions(bank);
+  o.ClearSynth = false;
+  o.NoClearSampler = true;
+  o.NoRecreateMT = true;
+  o.OnlyPortTracks = true;
+  ConvertMidiTracksToCards(seq, synth, sampler, o);
+  const TTrackReach after = CountTrackReach(seq);
+  return "the " + std::to_string(after.OnCards) + " tracks on MIDI ports, which no card heard, play through a " +
+         "General MIDI card with " + (haveBank0 ? "bank 0 (" + Bank0Name(*sampler) + ")" : bank);
+}
+
+TMasterSilenceWatch::TMasterSilenceWatch(TSynth& synth) : Synth_(synth) {
+  int32_t source = -1;
+  {
+    TAudioLockGuard lock;
+    synth.RebuildOutputList();
+    const auto& outputs = synth.OutputList();
+    for (size_t k = 0; k < outputs.size() && source < 0; ++k)
+      if (synth.MasterSlot && outputs[k].first < synth.CardCount() &&
+          &synth.SlotAt(outputs[k].first) == synth.MasterSlot)
+        source = static_cast<int32_t>(k);
+  }
+  if (source >= 0) TapId_ = synth.AddAudioTap(&TMasterSilenceWatch::Tap, this, source);
+}
+
+TMasterSilenceWatch::~TMasterSilenceWatch() {
+  if (TapId_ > 0) Synth_.RemoveAudioTap(TapId_);
+}
+
+void TMasterSilenceWatch::Tap(void* self, const TSynthTapBlock& block) {
+  auto* w = static_cast<TMasterSilenceWatch*>(self);
+  float peak = w->Peak_;
+  for (int32_t i = 0; i < block.ValueCount; ++i) peak = std::max(peak, std::fabs(block.Data[i]));
+  w->Peak_ = peak;
+}
+
+std::string TMasterSilenceWatch::Warning(const std::string& outName) const {
+  if (!Silent()) return {};
+  if (TapId_ <= 0) return {};  // nothing was watched
+  return "warning: " + outName + " is silent throughout (no track reached a card that sounds)";
 }

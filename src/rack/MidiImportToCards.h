@@ -7,9 +7,13 @@
 // under the audio lock, taken once per track and always released.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
+#include "base/UiServices.h"
+
 class TSequencer;
+struct TSynthTapBlock;
 class TSynth;
 class TSamplerEngine;
 
@@ -31,7 +35,45 @@ struct TMidiToCardsOptions {
   bool NoRecreateMT = false;
   // Drop controllers 120..123 from the tracks' patterns.
   bool RemoveSystemCC = false;
+  // Remembered for the dialog; the conversion does not read it.
+  bool SearchPatches = false;
+  // Only the tracks that play on a MIDI port (the render's fallback).
+  bool OnlyPortTracks = false;
 };
+
+// ---- the "Convert Midi File" dialog's model ----
+// Its name for UiServices::ExecuteDialog and its section of the global settings.
+constexpr const char* kImportMidiDialogName = "ImportMidiFile";
+constexpr const char* kImportMidiSection = "IMPORTMIDI";
+constexpr const char* kImportMidiModes[] = {"Create one multi-channel plugin, and link all tracks to it",
+                                            "Create a sampler plugin for each track",
+                                            "Link each track to the external MIDI device or soundcard"};
+
+// The General MIDI SoundFont offered: the configured or system one
+// (/usr/share/sounds/sf2/default-GM.sf2 first), else the first .sf2 in the
+// SoundFont folders; "" when there is none.
+std::string DefaultImportSoundFont();
+// Whether a MIDI output port exists: the program sets the probe; unset, none does.
+void SetMidiOutputProbe(std::function<bool()> probe);
+bool MidiOutputPortExists();
+// The remembered answers; a first run takes the external ports where a MIDI
+// output exists, else one multi-channel card, with the default SoundFont.
+TMidiToCardsOptions LoadImportMidiSettings();
+// Written on OK only.
+void SaveImportMidiSettings(const TMidiToCardsOptions& options);
+// The "Defaults" button.
+TMidiToCardsOptions ImportMidiDefaults();
+// The options group is shown for modes 0 and 1 only.
+inline bool ImportMidiOptionsShown(int32_t how) { return how != 2; }
+// "" when OK may close the dialog, else what the user is told.
+std::string ValidateImportMidi(const TMidiToCardsOptions& options);
+// The "Hint..." text, naming the SoundFont found here.
+std::string ImportMidiHint(const std::string& soundFont);
+// The record ExecuteDialog carries: "How", "SoundFont", "DrumChannel" as
+// numbers and text, the switches as "0"/"1" under their settings keys.
+TDialogFields ImportMidiToFields(const TMidiToCardsOptions& options);
+// False with error naming the field when a value does not read; options unchanged then.
+bool ImportMidiFromFields(const TDialogFields& fields, TMidiToCardsOptions& options, std::string& error);
 
 // The dialog as model code reaches it. The program installs its window;
 // until then (tests, zarvo-batch) it answers from the preset below.
@@ -51,13 +93,24 @@ class THeadlessMidiToCardsDialog : public TMidiToCardsDialog {
   int32_t Calls = 0;
 };
 
+// Runs a dialog on the record; unset, UiServices::ExecuteDialog under kImportMidiDialogName.
+class TFieldsMidiToCardsDialog : public TMidiToCardsDialog {
+ public:
+  using TRunner = std::function<bool(TDialogFields&)>;
+  explicit TFieldsMidiToCardsDialog(TRunner run = {}) : Run_(std::move(run)) {}
+  bool Execute(TMidiToCardsOptions& options) override;
+
+ private:
+  TRunner Run_;
+};
+
 // The installed dialog; a THeadlessMidiToCardsDialog (Cancel) until a host installs one.
 TMidiToCardsDialog& MidiToCardsDialog();
 // Not owned; nullptr restores the headless one.
 void InstallMidiToCardsDialog(TMidiToCardsDialog* dialog);
 
-// Asks the dialog and converts the sequencer's tracks. Nothing changes on
-// Cancel or with How 2.
+// Asks the dialog (starting from the remembered answers) and converts the
+// sequencer's tracks. Nothing changes on Cancel or with How 2.
 void ImportMidiToMultiCard(TSequencer& seq, TSynth& synth, TSamplerEngine* sampler);
 // The conversion itself, with the dialog's answers.
 void ConvertMidiTracksToCards(TSequencer& seq, TSynth& synth, TSamplerEngine* sampler,
@@ -74,3 +127,38 @@ inline void PutTracksOnGmCard(TSequencer& seq, TSynth& synth, TSamplerEngine* sa
 
 // Makes the sequencer's MIDI import offer the conversion (its OnMidiImported).
 void InstallMidiImportToCards(TSequencer& seq, TSynth& synth, TSamplerEngine* sampler);
+
+// ---- a project that plays on MIDI ports only ----
+// Tracks with clips that play through a card, and those on MIDI ports.
+struct TTrackReach {
+  int32_t OnCards = 0, OnPorts = 0;
+};
+TTrackReach CountTrackReach(const TSequencer& seq);
+// When no track reaches a card but some play on MIDI ports (a converted MIDI
+// file), puts those on one General MIDI card playing soundFont ("": the
+// default) as bank 0, keeping the rest of the rack and a bank 0 already
+// loaded. Answers the line that says what happened ("" when nothing was to do).
+std::string PlayPortTracksOnGmCard(TSequencer& seq, TSynth& synth, TSamplerEngine* sampler,
+                                   const std::string& soundFont);
+
+// Watches the master output while it lives (an audio tap): an offline
+// render tells afterwards whether anything but silence came out.
+class TMasterSilenceWatch {
+ public:
+  explicit TMasterSilenceWatch(TSynth& synth);
+  ~TMasterSilenceWatch();
+  TMasterSilenceWatch(const TMasterSilenceWatch&) = delete;
+  TMasterSilenceWatch& operator=(const TMasterSilenceWatch&) = delete;
+  // Largest absolute sample seen.
+  float Peak() const { return Peak_; }
+  // Nothing reached a 16-bit file's lowest step.
+  bool Silent() const { return Peak_ < 1.0f / 32768.0f; }
+  // The warning a render prints when it was silent throughout ("" otherwise).
+  std::string Warning(const std::string& outName) const;
+
+ private:
+  static void Tap(void* self, const TSynthTapBlock& block);
+  TSynth& Synth_;
+  int32_t TapId_ = 0;
+  float Peak_ = 0.0f;
+};

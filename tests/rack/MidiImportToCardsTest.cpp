@@ -247,4 +247,42 @@ TEST_F(MidiToCardsTest, TheSongPlaysOnTheGmCard) {
   EXPECT_GT(Rms(LeftOf(out), 0, out.size() / 2), 1e-3);
 }
 
+// A project whose tracks all play on MIDI ports (a converted MIDI file) is
+// heard through one GM card; the rest of the rack stays, and the master's
+// watch tells silence from sound.
+TEST_F(MidiToCardsTest, PortOnlySongPlaysThroughAGmCardAndKeepsTheRack) {
+  const int32_t kept = Add(kTestInstrumentId);
+  TSequencerTrack* piano = AddTrack(0);
+  TSequencerTrack* drums = AddTrack(9);
+  Song->AddClip(drums, 0, {{0, 38, 110, 120}});
+  {
+    TMasterSilenceWatch watch(*Rack);
+    Render(50);
+    EXPECT_TRUE(watch.Silent());
+    EXPECT_NE(watch.Warning("x.wav").find("x.wav is silent throughout"), std::string::npos);
+  }
+  const std::string said = PlayPortTracksOnGmCard(*Song->Seq, *Rack, Engine.get(), kTimGM);
+  EXPECT_NE(said.find("the 2 tracks on MIDI ports"), std::string::npos) << said;
+  EXPECT_NE(said.find(kTimGM), std::string::npos) << said;
+  EXPECT_EQ(piano->TrackType, ttSynth);
+  ASSERT_NE(piano->OutputCard, nullptr);
+  EXPECT_EQ(piano->OutputCard, drums->OutputCard);
+  EXPECT_NE(Rack->CardObject(kept), nullptr);
+  EXPECT_EQ(SlotsOf(kMusicThrummerModuleId).size(), 1u);
+  EXPECT_TRUE(Engine->Banks.IsBankNumberUsed(0));
+  EXPECT_TRUE(LockFreeForOthers());
+  // Once a track reaches a card there is nothing left to do.
+  EXPECT_EQ(PlayPortTracksOnGmCard(*Song->Seq, *Rack, Engine.get(), kTimGM), "");
+  EXPECT_EQ(SlotsOf(kMusicThrummerModuleId).size(), 1u);
+
+  TMasterSilenceWatch watch(*Rack);
+  Song->Seq->RemoveClock();
+  Song->Seq->InstallClock();
+  ASSERT_TRUE(Song->Seq->Play());
+  Render(400);
+  Song->Seq->Stop();
+  EXPECT_FALSE(watch.Silent());
+  EXPECT_EQ(watch.Warning("x.wav"), "");
+}
+
 }  // namespace

@@ -14,7 +14,11 @@
 #include "app/ProjectList.h"
 #include "app/gui/MainMenuKit.h"
 #include "app/gui/MainWindow.h"
+#include "base/UiServices.h"
+#include "dialogs/gui/ImportMidiFileDlg.h"
 #include "engine/EngineClient.h"
+#include "engine/SoundEngine.h"
+#include "rack/MidiImportToCards.h"
 #include "sequencer/Sequencer.h"
 
 // File commands and the open-by-extension dispatcher.
@@ -29,6 +33,28 @@ bool WithCommands(const TAAForm_Main& window, const std::function<bool(TFileComm
   if (!project || !project->Sequencer()) return false;
   TFileCommands commands(*project);
   return command(commands);
+}
+
+// The conversion dialog after a MIDI import: the window's own, or the
+// headless answers while those are installed (tests).
+bool RunImportMidiDialog(TDialogFields& fields) {
+  if (dynamic_cast<HeadlessUiServices*>(&Ui())) return Ui().ExecuteDialog(kImportMidiDialogName, fields);
+  return ExecImportMidiFileDialog(fields);
+}
+
+bool AnyMidiOutputPort() {
+  const TSoundEngineClient* client = AudioMenuClient();
+  const TDeviceInfoTable* table = client && client->DeviceTables ? client->DeviceTables[kMidiOutTable] : nullptr;
+  return table && table->Count > 0;
+}
+
+// A command that replaces the song: the engine client rests meanwhile.
+bool WithEngineResting(const TAAForm_Main& window, const std::function<bool(TFileCommands&)>& command) {
+  TSoundEngineClient* client = AudioMenuClient();
+  if (client) EngineSuspendClient(*client);
+  const bool done = WithCommands(window, command);
+  if (client) EngineResumeClient(*client);
+  return done;
 }
 
 // Runs a command and shows the song's file name as the caption when it succeeded.
@@ -60,7 +86,11 @@ void TAAForm_Main::BuildFileMenu(QMenuBar* bar) {
   };
   const TItem before[] = {
       {"New", nullptr, command([](TFileCommands& c) { return c.NewSong(); }, true, false)},
-      {"Open", "Ctrl+O", command([](TFileCommands& c) { return c.OpenProjectDialog(); }, true, true)},
+      // A MIDI file chosen here is imported, which may build cards.
+      {"Open", "Ctrl+O",
+       [this] {
+         if (WithEngineResting(*this, [](TFileCommands& c) { return c.OpenProjectDialog(); })) SongRefresh(true, true);
+       }},
   };
   const TItem after[] = {
       {"Create Project from WAV folder", nullptr,
@@ -78,12 +108,7 @@ void TAAForm_Main::BuildFileMenu(QMenuBar* bar) {
        }},
       {"Import MIDI...", nullptr,
        [this] {
-         // The engine client rests while the song is replaced.
-         TSoundEngineClient* client = AudioMenuClient();
-         if (client) EngineSuspendClient(*client);
-         const bool imported = WithCommands(*this, [](TFileCommands& c) { return c.ImportMidiDialog(); });
-         if (client) EngineResumeClient(*client);
-         if (imported) SongRefresh(false, true);
+         if (WithEngineResting(*this, [](TFileCommands& c) { return c.ImportMidiDialog(); })) SongRefresh(false, true);
        }},
       {"Export MIDI...", nullptr, command([](TFileCommands& c) { return c.ExportMidiDialog(); }, false, false)},
       {"Load SoundFont", nullptr, command([](TFileCommands& c) { return c.LoadSoundFontDialog(); }, false, false)},
@@ -108,6 +133,9 @@ void TAAForm_Main::BuildFileMenu(QMenuBar* bar) {
 // After the start-up: the files named on the command line.
 void TAAForm_Main::WireFileCommands() {
   RebuildReopenMenu();
+  static TFieldsMidiToCardsDialog importDialog(&RunImportMidiDialog);
+  InstallMidiToCardsDialog(&importDialog);
+  SetMidiOutputProbe(&AnyMidiOutputPort);
   // Through the global: the song may outlive this window.
   if (TCustomDeltaProject* project = FileProject())
     if (TSequencer* seq = project->Sequencer(); seq && !seq->OnSongLoaded)
@@ -146,7 +174,7 @@ void TAAForm_Main::ReopenFile(const std::string& fileName) {
 
 void TAAForm_Main::OpenFileByExtension(const std::string& fileName) {
   if (fileName.empty()) return;
-  WithCommands(*this, [&](TFileCommands& c) {
+  WithEngineResting(*this, [&](TFileCommands& c) {
     const TOpenKind kind = c.OpenByExtension(fileName);
     if (kind == TOpenKind::Project) SongRefresh(true, true);
     if (kind == TOpenKind::MidiFile) SongRefresh(false, true);

@@ -1,0 +1,77 @@
+// zarvo-batch over a song whose tracks play on MIDI ports only (a MIDI file
+// converted to a project): the render plays them through a General MIDI
+// card and says so; a render that stays silent warns.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/BatchRun.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kTimGM = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+class PortOnlyRender : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Work = fs::temp_directory_path() / ("zarvo-portonly-" + std::to_string(::getpid()));
+    fs::create_directories(Work / "home");
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(Work, ec);
+  }
+  std::string At(const char* name) const { return (Work / name).string(); }
+  fs::path Work;
+};
+
+// Largest absolute 16-bit sample of a PCM WAV file (-1 when it is none).
+int PeakOf(const std::string& wav) {
+  std::ifstream in(wav, std::ios::binary);
+  const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (b.size() < 44 || std::string(b.begin() + 36, b.begin() + 40) != "data") return -1;
+  int peak = 0;
+  for (size_t i = 44; i + 1 < b.size(); i += 2) peak = std::max(peak, std::abs(static_cast<int16_t>(b[i] | b[i + 1] << 8)));
+  return peak;
+}
+
+TEST_F(PortOnlyRender, AConvertedMidiFileIsHeardThroughAGmCard) {
+  if (!fs::exists(kTimGM)) GTEST_SKIP() << kTimGM << " is needed (scripts/setup)";
+  const std::string mid = std::string(ZARVO_TEST_DATA) + "/midi/twotracks.mid";
+  const batchrun::TRun convert = batchrun::Batch(Work, "convert '" + mid + "' '" + At("song.cmc") + "'");
+  ASSERT_EQ(convert.Code, 0) << convert.Err;
+  const batchrun::TRun render = batchrun::Batch(
+      Work, "render '" + At("song.cmc") + "' '" + At("song.wav") + "' --soundfont '" + kTimGM + "' --tail 500");
+  ASSERT_EQ(render.Code, 0) << render.Err;
+  EXPECT_NE(render.Err.find("General MIDI card with bank 0 (" + std::string(kTimGM) + ")"), std::string::npos)
+      << render.Err;
+  EXPECT_EQ(render.Err.find("silent"), std::string::npos) << render.Err;
+  EXPECT_GT(PeakOf(At("song.wav")), 300);  // about -40 dBFS
+}
+
+TEST_F(PortOnlyRender, ASilentRenderWarns) {
+  // A song of one meta track: nothing to hear, whatever the rack.
+  const std::string mid = At("quiet.mid");
+  const std::string csv = At("quiet.csv");
+  std::ofstream(csv) << "0, 0, Header, 1, 1, 480\n1, 0, Start_track\n1, 0, Tempo, 500000\n"
+                        "1, 1920, Marker_t, \"End\"\n1, 1920, End_track\n0, 0, End_of_file\n";
+  if (std::system(("csvmidi '" + csv + "' '" + mid + "' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "csvmidi is needed (scripts/setup)";
+  const batchrun::TRun convert = batchrun::Batch(Work, "convert '" + mid + "' '" + At("quiet.cmc") + "'");
+  ASSERT_EQ(convert.Code, 0) << convert.Err;
+  const batchrun::TRun render =
+      batchrun::Batch(Work, "render '" + At("quiet.cmc") + "' '" + At("quiet.wav") + "' --tail 100");
+  ASSERT_EQ(render.Code, 0) << render.Err;
+  EXPECT_EQ(PeakOf(At("quiet.wav")), 0);
+  EXPECT_NE(render.Err.find("silent throughout"), std::string::npos) << render.Err;
+}
+
+}  // namespace
