@@ -1,6 +1,8 @@
 // zarvo-batch: the headless driver. Runs the program's real code paths on files
 // without a display; tests, benchmarks and CI use it.
 #include <algorithm>
+#include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cctype>
 #include <cstdio>
@@ -267,11 +269,54 @@ std::shared_ptr<TAudioFormat> RenderFormatFor(const std::string& out, int32_t ra
   return f;
 }
 
+// SIGINT and SIGTERM during a render: the handler only notes the signal; the
+// render's progress sees it and stops through Stop, so the partial files go.
+volatile std::sig_atomic_t g_renderSignal = 0;
+
+extern "C" void OnRenderSignal(int signal) { g_renderSignal = signal; }
+
+class TRenderSignals {
+ public:
+  TRenderSignals() {
+    g_renderSignal = 0;
+    struct sigaction a {};
+    a.sa_handler = OnRenderSignal;
+    sigemptyset(&a.sa_mask);
+    sigaction(SIGINT, &a, &OldInt_);
+    sigaction(SIGTERM, &a, &OldTerm_);
+  }
+  ~TRenderSignals() {
+    sigaction(SIGINT, &OldInt_, nullptr);
+    sigaction(SIGTERM, &OldTerm_, nullptr);
+  }
+  TRenderSignals(const TRenderSignals&) = delete;
+  TRenderSignals& operator=(const TRenderSignals&) = delete;
+
+ private:
+  struct sigaction OldInt_ {}, OldTerm_ {};
+};
+
+// "90", "90s", "30m", "24h", "2d": a length in milliseconds; 0 is no limit.
+int64_t RenderLengthArg(const std::string& text) {
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  double unit = 1000;
+  const std::string suffix = end ? std::string(end) : std::string();
+  if (suffix == "m") unit = 60e3;
+  else if (suffix == "h") unit = 3600e3;
+  else if (suffix == "d") unit = 86400e3;
+  else if (!suffix.empty() && suffix != "s") unit = -1;
+  if (end == text.c_str() || unit < 0 || !(v >= 0) || v * unit > 366 * 86400e3)
+    throw std::runtime_error("--max-length takes seconds, or a number with s, m, h or d (0: no limit): " + text);
+  return static_cast<int64_t>(std::llround(v * unit));
+}
+
 // render IN OUT: a MIDI file on one GM card, or a project with its own rack, exported to OUT.
 int RunRender(const std::vector<std::string>& args) {
   std::vector<std::string> plain;
   std::string soundFont;
   int32_t rate = 44100, tailMs = 2000;
+  int64_t maxLengthMs = 24LL * 3600 * 1000;
   for (size_t i = 0; i < args.size(); ++i) {
     auto number = [&](const char* what, int32_t lo, int32_t hi) {
       if (i + 1 >= args.size()) throw std::runtime_error(std::string(what) + " needs a value");
@@ -284,10 +329,13 @@ int RunRender(const std::vector<std::string>& args) {
     if (args[i] == "--soundfont" && i + 1 < args.size()) soundFont = args[++i];
     else if (args[i] == "--rate") rate = number("--rate", 8000, 192000);
     else if (args[i] == "--tail") tailMs = number("--tail", 0, 60000);
+    else if (args[i] == "--max-length" && i + 1 < args.size()) maxLengthMs = RenderLengthArg(args[++i]);
     else plain.push_back(args[i]);
   }
   if (plain.size() != 2)
-    throw std::runtime_error("usage: render IN.mid|IN.cmc OUT.wav|.mp3|.ogg|.flac [--soundfont FILE] [--rate HZ] [--tail MS]");
+    throw std::runtime_error(
+        "usage: render IN.mid|IN.cmc OUT.wav|.mp3|.ogg|.flac [--soundfont FILE] [--rate HZ] [--tail MS] "
+        "[--max-length TIME]");
   const std::string& in = plain[0];
   const std::string& out = plain[1];
   std::string inExt = FullExtension(in);
@@ -298,6 +346,12 @@ int RunRender(const std::vector<std::string>& args) {
   if (!soundFont.empty() && !std::filesystem::is_regular_file(soundFont))
     throw std::runtime_error(soundFont + ": no such SoundFont");
   const auto format = RenderFormatFor(out, rate);
+  // A bank the sampler cannot read would render silence: refused as info refuses it.
+  if (!soundFont.empty()) {
+    TSamplerBank probe;
+    LoadBankFile(soundFont, probe);
+  }
+  const TRenderSignals signals;
 
   auto* project = GlobalProjects && GlobalProjects->Count() > 0
                       ? dynamic_cast<TCustomDeltaProject*>(GlobalProjects->Get(0))
@@ -343,11 +397,17 @@ int RunRender(const std::vector<std::string>& args) {
   s.StartTick = 0;
   s.EndTick = seq.TrackMaster->SongEndTick();
   s.Tail = tailMs;
+  s.MaxLengthMs = maxLengthMs;
+  if (maxLengthMs > 0 && ExportRenderLengthMs(seq, s) > static_cast<double>(maxLengthMs))
+    throw std::runtime_error(in + ": the render would last " + RenderLengthText(ExportRenderLengthMs(seq, s)) +
+                             ", longer than the limit of " + RenderLengthText(static_cast<double>(maxLengthMs)) +
+                             " (--max-length)");
   using TClock = std::chrono::steady_clock;
   std::string stage;
   TClock::time_point started = TClock::now();
   int lastShown = -100;
   s.Progress = [&](const std::string& name, int percent, double seconds) {
+    if (g_renderSignal) return false;
     if (name != stage) {
       stage = name;
       started = TClock::now();
@@ -361,7 +421,13 @@ int RunRender(const std::vector<std::string>& args) {
     }
     return true;
   };
+  if (g_renderSignal) throw std::runtime_error(out + ": interrupted before the render; nothing was written");
   if (!ExportSequencerAudio(seq, s)) throw std::runtime_error(out + ": " + lastMessage());
+  if (const int signal = g_renderSignal) {
+    std::fprintf(stderr, "zarvo-batch render: %s: interrupted by signal %d; it holds what was rendered until then\n",
+                 out.c_str(), signal);
+    return 128 + signal;
+  }
   if (const std::string warning = silence.Warning(out); !warning.empty()) std::fprintf(stderr, "zarvo-batch render: %s\n", warning.c_str());
   return 0;
 }
@@ -379,7 +445,7 @@ const TBatchCommand kCommands[] = {
     {"wave", "wave IN OUT [--op NAME[=ARGS]] [--range A:B]", "open the audio file IN as the wave editor does, run one pass (normalize reverse invert scale=L[,R] quantize=L[,R] noise=L[,R] fadein fadeout fade=A,B[,C,D] silence dc partial=MS xfade=S trim crop delete) over frames A to B (default all) and write OUT by its extension", RunWave},
     {"record", "record SECONDS OUT.wav [--tone HZ]", "record SECONDS of audio input through the song's recording path (an armed audio track, paced in real time) and write the take to OUT.wav; --tone feeds a sine instead of the silent input; a take cut off by a crash is recovered into Work/Wave/Recordings/ at the next start", RunRecord},
     {"plugins", "plugins [--timeout MS] [PATH...]", "probe each library (PATH a .so file or a folder searched below; default the VST folders) in a child process and print one line per library: path, then \"kind 1\", instrument or effect and the plug-in's name, or \"kind 0\" for a card library, or \"not recognised\" with the reason (a crash or a hang of the library ends only the child; --timeout: the time each child gets, default 10000 ms)", RunPlugins},
-    {"render", "render IN OUT [--soundfont FILE] [--rate HZ] [--tail MS]", "render a MIDI file (.mid .rmi: its tracks on one General MIDI card playing FILE, default the system GM SoundFont, drums on channel 10) or a project (.cmc .cmw: its own rack and banks; FILE replaces bank 0) offline into OUT by its extension: .wav 16-bit PCM, .mp3 LAME, .ogg Vorbis, .flac 16-bit; rate HZ (default 44100); MS of tail after the song's end (default 2000); a line per stage on stderr; on failure one line and no OUT", RunRender},
+    {"render", "render IN OUT [--soundfont FILE] [--rate HZ] [--tail MS] [--max-length TIME]", "render a MIDI file (.mid .rmi: its tracks on one General MIDI card playing FILE, default the system GM SoundFont, drums on channel 10) or a project (.cmc .cmw: its own rack and banks; FILE replaces bank 0; a bank that does not read is refused) offline into OUT by its extension: .wav 16-bit PCM, .mp3 LAME, .ogg Vorbis, .flac 16-bit; rate HZ (default 44100); after the song's end its last notes are released and ring out: at least MS (default 2000), then until the sound stays below -90 dBFS for 100 ms, at most 30 s; a render longer than TIME (seconds, or with s m h d; default 24h; 0 no limit) is refused before anything is written, and one that outgrows the disk stops; a line per stage on stderr; on failure one line and no OUT; SIGINT or SIGTERM stops it, OUT keeping what was rendered, no temporary file left, exit code 128 + the signal", RunRender},
     {"preset", "preset FILE", "list an edit-dialog preset file (.pst) or bank (event limiter, quantize, chord sequence): the kind, the count and a line per preset (event limiter: the operation code, then the name)", RunPreset},
     {"convert", "convert IN OUT", "open IN (.cmc .cmw .mid .rmi) and write OUT by its extension (.cmc project, .mid MIDI file); a sound bank IN (.sf2 .dls .mf2 .wbf) is written as .sf2 or .mf2/.wbf", RunConvert},
 };

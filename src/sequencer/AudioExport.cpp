@@ -20,6 +20,7 @@
 #include "base/SafeFileWrite.h"
 #include "base/Streams.h"
 #include "base/UiServices.h"
+#include "sequencer/ExportDiskSpace.h"
 #include "sequencer/ExportWriter.h"
 #include "sequencer/OfflineRender.h"
 #include "sequencer/Sequencer.h"
@@ -29,13 +30,39 @@ namespace {
 
 std::function<std::unique_ptr<TStream>(TStream&)> g_streamWrapper;
 TSampleModeSink g_sampleSink;
+std::function<int64_t(const std::string&)> g_freeSpaceProbe;
+
+std::string SpoolFolder(const std::string& folder) {
+  return folder.empty() ? std::filesystem::temp_directory_path().string() : folder;
+}
+
+// The folders an export fills, asked for room now and then: a render that
+// outgrows the disk ends (and its partial files go) before the disk is full.
+class TDiskWatch {
+ public:
+  explicit TDiskWatch(const TExportSettings& s) {
+    const std::string target = std::filesystem::path(s.FileName).parent_path().string();
+    Folders_.push_back(target.empty() ? "." : target);
+    Folders_.push_back(SpoolFolder(s.TempFolder));
+  }
+  void Check() const {
+    for (const std::string& f : Folders_) {
+      const int64_t free = g_freeSpaceProbe ? g_freeSpaceProbe(f) : FreeDiskBytes(f);
+      if (free >= 0 && free < kExportMinFreeBytes)
+        throw std::runtime_error("the disk holding \"" + f + "\" is nearly full (" + std::to_string(free >> 20) +
+                                 " MB free); the export stopped and wrote nothing");
+    }
+  }
+
+ private:
+  std::vector<std::string> Folders_;
+};
 
 // The temporary file of interleaved stereo floats, written through a buffer.
 class TFloatSpool {
  public:
   explicit TFloatSpool(const std::string& folder) {
-    const std::string dir = folder.empty() ? std::filesystem::temp_directory_path().string() : folder;
-    Path_ = UniqueFileName("exporter", dir, ".raw");
+    Path_ = UniqueFileName("exporter", SpoolFolder(folder), ".raw");
     File_ = std::make_unique<TFileStream>(Path_, TFileMode::Create);
     Buffer_.reserve(kBuffer);
   }
@@ -136,38 +163,43 @@ size_t MixSlice(const float* in, size_t count, bool mono, float gain, float* out
 
 // The render of the range and its tail. Each slice from the first written
 // one (skip silence: the first audible one) goes to take(slice); stop() is
-// asked after each slice and ends the render early when true.
+// asked after each slice and ends the render early when true. Past the end
+// tick the notes are released and the song stands while they ring out; the
+// quiet run counts from before the end, so a song that fell silent in time
+// ends after Tail.
 template <class Take, class Stop>
-uint64_t RenderSlices(TSequencer& seq, TOfflineRender& render, const TExportSettings& s, TExportProgress& progress,
-                      TPassResult& result, Take&& take, Stop&& stop) {
+uint64_t RenderSlices(TOfflineRender& render, const TExportSettings& s, TExportProgress& progress,
+                      const TDiskWatch& disk, TPassResult& result, Take&& take, Stop&& stop) {
   const size_t n = render.SliceValues();
   const double sliceSeconds = render.SliceMs() / 1000.0;
   const int32_t start = std::max(0, s.StartTick), end = std::max(start, s.EndTick);
+  const int64_t tailMin = std::max(0, s.Tail);
+  const int64_t tailMax =
+      std::max<int64_t>(tailMin, static_cast<int64_t>(std::ceil(std::max(0, s.TailLimit) / render.SliceMs())));
+  const int32_t quietNeeded = render.QuietSlices();
   render.Locate(start);
   bool writing = !s.SkipSilence, past = false;
-  int32_t tailCount = 0;
+  int64_t tailCount = 0;
+  int32_t quiet = 0;
   uint64_t slices = 0;
-  static const std::vector<float> kSilence(4096, 0.0f);
   for (;;) {
-    const float* v;
+    const float* slice;
     if (render.PositionTicks() > end) {
-      if (!past) seq.AllNotesOff();
+      if (!past) render.ReleaseNotes();
       past = true;
-      {
-        TOfflineClipQualityScope quality;
-        v = render.Hold();
-      }
-      if (s.Tail < 1) v = nullptr;
+      TOfflineClipQualityScope quality;
+      slice = render.Hold();
     } else {
       TOfflineClipQualityScope quality;
-      v = render.Step();
+      slice = render.Step();
     }
-    const float* slice = v ? v : kSilence.data();
+    quiet = TOfflineRender::Audible(slice, n, TOfflineRender::kQuietLevel) ? 0 : quiet + 1;
     if (!writing && TOfflineRender::Audible(slice, n, 0.0001f)) writing = true;
     if (writing) take(slice);
     ++slices;
     if (stop()) break;
-    if (past && ++tailCount > s.Tail) break;
+    if (past && ++tailCount > tailMin && (quiet >= quietNeeded || tailCount > tailMax)) break;
+    if (slices % 1000 == 0) disk.Check();
     if (slices % 250 == 0) {
       const int pct = end > start ? static_cast<int>((render.PositionTicks() - start) * 100.0 / (end - start)) : 100;
       if (!progress.Report("render", pct, slices * sliceSeconds)) {
@@ -197,17 +229,19 @@ void WriteTarget(const std::string& fileName, TExportWriter& writer, Encode&& en
 
 // Normalise needs the peak of the whole render before the first value is
 // written: the render goes to the spool file, then the spool is encoded.
-TPassResult SpooledPass(TSequencer& seq, TOfflineRender& render, TExportWriter& writer, const TExportSettings& s,
+TPassResult SpooledPass(TOfflineRender& render, TExportWriter& writer, const TExportSettings& s,
                         const std::string& fileName, TExportProgress& progress) {
   TPassResult result;
   const size_t n = render.SliceValues();
   const double sliceSeconds = render.SliceMs() / 1000.0;
+  const TDiskWatch disk(s);
+  disk.Check();
   TFloatSpool spool(s.TempFolder);
   uint64_t lastAudibleEnd = 0;
   double peak = 0, monoPeak = 0;
   const bool mono = writer.Channels() != 2;
   const uint64_t slices = RenderSlices(
-      seq, render, s, progress, result,
+      render, s, progress, disk, result,
       [&](const float* slice) {
         spool.Append(slice, n);
         for (size_t i = 0; i < n; i += 2) {
@@ -234,7 +268,8 @@ TPassResult SpooledPass(TSequencer& seq, TOfflineRender& render, TExportWriter& 
       const size_t got = spool.Read(block.data(), n);
       if (got == 0) break;
       writer.Write(out.data(), MixSlice(block.data(), got, mono, gain, out.data()), o);
-      if (++rounds % 1001 == 0 &&
+      if (++rounds % 1000 == 0) disk.Check();
+      if (rounds % 1001 == 0 &&
           !progress.Report("encode", static_cast<int>(spool.ReadSoFar() * 100 / total), rounds * sliceSeconds)) {
         result.Stopped = true;
         break;
@@ -389,12 +424,14 @@ class THeldSilence {
 
 // Without Normalise nothing waits for the end of the render: slices go in
 // batches to an encoder thread that writes the target while the render goes on.
-TPassResult StreamedPass(TSequencer& seq, TOfflineRender& render, TExportWriter& writer, const TExportSettings& s,
+TPassResult StreamedPass(TOfflineRender& render, TExportWriter& writer, const TExportSettings& s,
                          const std::string& fileName, TExportProgress& progress) {
   TPassResult result;
   const size_t n = render.SliceValues();
   const double sliceSeconds = render.SliceMs() / 1000.0;
   const bool mono = writer.Channels() != 2;
+  const TDiskWatch disk(s);
+  disk.Check();
   TSliceQueue queue(n);
   // The codecs compute under the caller's floating-point settings, as before.
   fenv_t env;
@@ -432,7 +469,7 @@ TPassResult StreamedPass(TSequencer& seq, TOfflineRender& render, TExportWriter&
   THeldSilence held(s.TempFolder, n);
   auto push = [&](const float* slice) { queue.Push(slice); };
   const uint64_t slices = RenderSlices(
-      seq, render, s, progress, result,
+      render, s, progress, disk, result,
       [&](const float* slice) {
         if (!s.SkipSilence) {
           queue.Push(slice);
@@ -481,8 +518,8 @@ TPassResult RenderPass(TSequencer& seq, TOfflineRender& render, TExportWriter& w
     while (render.PositionTicks() < end) render.Step();
     seq.AllNotesOff();
   }
-  return s.Normalise ? SpooledPass(seq, render, writer, s, fileName, progress)
-                     : StreamedPass(seq, render, writer, s, fileName, progress);
+  return s.Normalise ? SpooledPass(render, writer, s, fileName, progress)
+                     : StreamedPass(render, writer, s, fileName, progress);
 }
 
 }  // namespace
@@ -509,6 +546,31 @@ std::vector<TSampleModePass> SampleModePasses(const std::string& target, int32_t
 }
 
 void SetSampleModeSink(TSampleModeSink sink) { g_sampleSink = std::move(sink); }
+void SetExportFreeSpaceProbe(std::function<int64_t(const std::string&)> probe) { g_freeSpaceProbe = std::move(probe); }
+
+double ExportRenderLengthMs(TSequencer& seq, const TExportSettings& s) {
+  const int32_t start = std::max(0, s.StartTick), end = std::max(start, s.EndTick);
+  const double range = std::max(0.0, seq.TicksToTempoTime(end) - seq.TicksToTempoTime(start));
+  const size_t passes = s.SampleMode ? SampleModePasses(s.FileName, s.KeyMin, s.KeyMax, s.Spacing).size() : 1;
+  return (range + std::max(0, s.Tail)) * static_cast<double>(passes);
+}
+
+std::string RenderLengthText(double ms) {
+  char text[64];
+  const double seconds = std::max(0.0, ms) / 1000.0;
+  if (seconds < 60) {
+    std::snprintf(text, sizeof text, "%.1f s", seconds);
+  } else if (seconds < 3600) {
+    const auto whole = static_cast<int64_t>(seconds);
+    std::snprintf(text, sizeof text, "%lld min %lld s", static_cast<long long>(whole / 60),
+                  static_cast<long long>(whole % 60));
+  } else {
+    const auto minutes = static_cast<int64_t>(seconds / 60);
+    std::snprintf(text, sizeof text, "%lld h %lld min", static_cast<long long>(minutes / 60),
+                  static_cast<long long>(minutes % 60));
+  }
+  return text;
+}
 void SetExportStreamWrapper(std::function<std::unique_ptr<TStream>(TStream&)> wrapper) {
   g_streamWrapper = std::move(wrapper);
 }
@@ -532,6 +594,15 @@ bool ExportSequencerAudio(TSequencer& seq, const TExportSettings& s) {
     if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
       ShowErrorMessage("TSequencer - Write Error: cannot write \"" + s.FileName + "\": the folder \"" +
                        folder.string() + "\" does not exist");
+      return false;
+    }
+  }
+  // A song whose last note never ends would fill the disk: refused up front.
+  if (s.MaxLengthMs > 0) {
+    const double ms = ExportRenderLengthMs(seq, s);
+    if (ms > static_cast<double>(s.MaxLengthMs)) {
+      ShowErrorMessage("\"" + s.FileName + "\" was not written: the render would last " + RenderLengthText(ms) +
+                       ", longer than the limit of " + RenderLengthText(static_cast<double>(s.MaxLengthMs)));
       return false;
     }
   }

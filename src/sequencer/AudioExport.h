@@ -28,7 +28,15 @@ struct TExportSettings {
   bool PrePlay = false;
   bool Normalise = false;
   float PrePlayFraction = 0.0f;
-  int32_t Tail = 0;  // slices (ms) rendered after the end tick
+  // After the end tick the last notes get their note-offs and the render goes
+  // on while they ring out: at least Tail slices (ms), then until the output
+  // has stayed below -90 dBFS for 100 ms, but no longer than TailLimit ms
+  // past the end tick (or Tail, when that is longer).
+  int32_t Tail = 0;
+  int32_t TailLimit = 30000;
+  // A render longer than this (ms: the range and Tail, every pass of sample
+  // mode together) is refused before anything is written; 0: no limit.
+  int64_t MaxLengthMs = 24LL * 3600 * 1000;
   bool Import = false, Edit = false;
   bool UseAllData = false;
   bool SampleMode = false;
@@ -63,6 +71,12 @@ std::vector<TSampleModePass> SampleModePasses(const std::string& target, int32_t
 using TSampleModeSink = std::function<void(int32_t bank, const TSampleModePass& pass, bool first)>;
 void SetSampleModeSink(TSampleModeSink sink);
 
+// The length (ms) a render of settings takes at least: the range through the
+// song's tempo map and Tail, times the passes of sample mode.
+double ExportRenderLengthMs(TSequencer& seq, const TExportSettings& settings);
+// "3 h 20 min", "4 min 5 s", "1.5 s": a render length for messages.
+std::string RenderLengthText(double ms);
+
 // Renders and writes as above. True when every file was written (Stop counts
 // as written); false with the reason shown once through the UI services.
 // GUI thread; refuses while the song plays.
@@ -70,7 +84,7 @@ bool ExportSequencerAudio(TSequencer& seq, const TExportSettings& settings);
 
 // The export dialog's name and its fields: the settings as text by field
 // name ("FileName", "Format" the stored format bytes in hex, "StartTick",
-// "Tail", "Normalise" 0/1, ...; "Comments" one per line).
+// "Tail", "TailLimit", "Normalise" 0/1, ...; "Comments" one per line).
 constexpr const char* kExportDialogName = "ExportToAudioFile";
 TDialogFields ExportSettingsToFields(const TExportSettings& settings);
 // Reads the fields back over settings as the dialog leaves them (a negative
@@ -80,3 +94,8 @@ bool ExportSettingsFromFields(const TDialogFields& fields, TExportSettings& sett
 
 // Tests: wraps the stream each target is written through (a failing disk).
 void SetExportStreamWrapper(std::function<std::unique_ptr<TStream>(TStream&)> wrapper);
+// Tests: answers the bytes free at a path in place of the disk (-1 unknown);
+// unset, the disk is asked.
+void SetExportFreeSpaceProbe(std::function<int64_t(const std::string& path)> probe);
+// Below this many free bytes where the export writes, it ends with a message.
+constexpr int64_t kExportMinFreeBytes = 64LL << 20;

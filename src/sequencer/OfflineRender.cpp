@@ -4,9 +4,14 @@
 #include <cmath>
 
 #include "arrangement/FrozenTrack.h"
+#include "arrangement/TrackMaster.h"
+#include "base/MidiStatus.h"
 #include "engine/AudioLock.h"
 #include "sequencer/Sequencer.h"
 #include "song/RackLinks.h"
+#include "song/SequencerTrack.h"
+#include "song/TrackList.h"
+#include "song/TrackOutput.h"
 
 TOfflineRender::TOfflineRender(TSequencer& seq, int32_t rate) : Seq_(seq) {
   if (rate < 1000) rate = 44100;
@@ -76,3 +81,24 @@ const float* TOfflineRender::Hold() {
 }
 
 double TOfflineRender::PositionTicks() const { return Seq_.PlayTicks(); }
+
+void TOfflineRender::ReleaseNotes() {
+  for (int i = 0; Seq_.Tracks && i < Seq_.Tracks->Count(); ++i) {
+    TSequencerTrack* t = Seq_.Tracks->GetTrack(i);
+    if (!t) continue;
+    if (t->TrackType == ttMidi) {
+      SendTrackController(*t, 0, midi::kCcAllNotesOff);
+    } else if (t->IsAudioTrack()) {
+      t->AllNotesOff();
+    } else if (t->TrackType == ttSynth && t->OutputCard) {
+      // The keys a note may have been transposed to; a key that is not held ignores it.
+      for (int key = 0; key <= 127; ++key) t->NoteOff(key);
+    }
+  }
+  if (Seq_.TrackMaster) {
+    TAudioLockGuard lock;
+    Seq_.TrackMaster->StopClipAudio();
+  }
+}
+
+int32_t TOfflineRender::QuietSlices() const { return (Rate_ / 10 + Frames_ - 1) / Frames_; }

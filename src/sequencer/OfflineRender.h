@@ -43,12 +43,22 @@ class TOfflineRender {
   const float* Step();
   // Renders a slice with the song standing (tails).
   const float* Hold();
+  // Lets the song's last sounds ring out as they would when playback ran on:
+  // every key of each synth track gets its note-off and MIDI tracks an
+  // all-notes-off, so voices go into their release and effects keep their
+  // tails; nothing is reset. Audio has no release: audio tracks and clips
+  // stop here.
+  void ReleaseNotes();
+  // Slices in 100 ms, the quiet run that ends a tail.
+  int32_t QuietSlices() const;
   const float* Slice() const { return Slice_.data(); }
   // The song position in ticks with its fraction.
   double PositionTicks() const;
 
   // Whether any of n values exceeds threshold in magnitude.
   static bool Audible(const float* values, size_t n, float threshold);
+  // Below this (-90 dBFS) a slice counts as quiet for the end of a tail.
+  static constexpr float kQuietLevel = 3.1622777e-5f;
 
  private:
   void Render();

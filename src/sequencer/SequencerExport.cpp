@@ -103,6 +103,7 @@ TDialogFields ExportSettingsToFields(const TExportSettings& s) {
   std::snprintf(fraction, sizeof fraction, "%.9g", double(s.PrePlayFraction));
   f["PrePlayFraction"] = fraction;
   f["Tail"] = std::to_string(s.Tail);
+  f["TailLimit"] = std::to_string(s.TailLimit);
   f["Import"] = Flag(s.Import);
   f["Edit"] = Flag(s.Edit);
   f["UseAllData"] = Flag(s.UseAllData);
@@ -140,6 +141,7 @@ bool ExportSettingsFromFields(const TDialogFields& fields, TExportSettings& sett
   r.Flag("Normalise", s.Normalise);
   r.Single("PrePlayFraction", s.PrePlayFraction);
   r.Int("Tail", s.Tail);
+  r.Int("TailLimit", s.TailLimit);
   r.Flag("Import", s.Import);
   r.Flag("Edit", s.Edit);
   r.Flag("UseAllData", s.UseAllData);
@@ -165,6 +167,7 @@ bool ExportSettingsFromFields(const TDialogFields& fields, TExportSettings& sett
   s.KeyMax = std::max(s.KeyMin, s.KeyMax);
   s.Spacing = std::clamp(s.Spacing, 1, 24);
   s.Tail = std::max(0, s.Tail);
+  s.TailLimit = std::max(0, s.TailLimit);
   s.SamplerBank = std::max(0, s.SamplerBank);
   settings = std::move(s);
   return true;

@@ -147,9 +147,15 @@ bool TSequencer::FreezeTracks(TRenderResult& result) {
   int64_t written = 0, lastAudible = 0;
   int32_t startTick = 0;
   bool finishing = false;
+  // The song runs on past its end, so notes release as in playback; a sound
+  // still ringing there is waited for until it falls quiet, up to 30 s more.
+  int32_t quiet = 0;
+  int64_t overrun = 0;
+  const int64_t overrunMax = static_cast<int64_t>(std::ceil(30000.0 / render.SliceMs()));
   for (int64_t round = 0;; ++round) {
     const float* slice = render.Step();
     const bool audible = TOfflineRender::Audible(slice, n, 0.001f);
+    quiet = TOfflineRender::Audible(slice, n, TOfflineRender::kQuietLevel) ? 0 : quiet + 1;
     if (file.File && audible) lastAudible = written + static_cast<int64_t>(n);
     if (!file.File && audible && !finishing) {
       written = 0;
@@ -191,7 +197,7 @@ bool TSequencer::FreezeTracks(TRenderResult& result) {
                       "Playing Tracks");
     if (PlayPosition->Ticks > songEnd) {
       if (!file.File) return false;
-      finishing = true;
+      if (quiet >= render.QuietSlices() || ++overrun > overrunMax) finishing = true;
     }
   }
 }

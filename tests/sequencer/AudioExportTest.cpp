@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "ExportTestSupport.h"
@@ -115,7 +117,8 @@ TEST(AudioExport, RenderTrimMixAndNormalise) {
       {"mono halves the samples", 1, false, false, 720, 10, 0, 0, level},
       {"normalised to full scale", 2, false, true, 720, 10, 0, 0, 32767},
       {"skip silence starts at the sound", 2, true, false, 720, 10, 44100, level, level},
-      {"start 0, end 0, tail 0: two slices", 2, false, false, 0, 0, 88, 0, 0},
+      // One slice, then the tail: nothing sounded, so it ends after 100 ms of quiet.
+      {"start 0, end 0, tail 0: one slice and the quiet run", 2, false, false, 0, 0, 101 * 44, 0, 0},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -147,6 +150,88 @@ TEST(AudioExport, RenderTrimMixAndNormalise) {
     EXPECT_EQ(h.Tones.OfflineBegun, 1);
     EXPECT_EQ(h.Tones.OfflineEnded, 1);
   }
+}
+
+// A string note: a sine that fades over its release after the note-off.
+struct TStringSong : TExportHarness {
+  TToneCard* Card;
+  TStringSong(int32_t noteTicks, double releaseMs) {
+    Card = Tones.AddToneCard(1, TToneCard::TSound::Sine);
+    Card->Frequency = 440.0;
+    Card->ReleaseMs = releaseMs;
+    AddClip(AddTrack(ttSynth, 1, 0), 0, {{0, 60, 127, noteTicks}});
+  }
+  TWave Export(int32_t endTick, int32_t tail, int32_t tailLimit, bool normalise = false) {
+    TExportSettings s;
+    s.FileName = Path("string.wav");
+    s.Format = PcmFormat(1, 44100, 16);
+    s.EndTick = endTick;
+    s.Tail = tail;
+    s.TailLimit = tailLimit;
+    s.Normalise = normalise;
+    s.Progress = [](const std::string&, int, double) { return true; };
+    EXPECT_TRUE(ExportSequencerAudio(*Seq, s));
+    return ReadPcm16(s.FileName);
+  }
+};
+
+int16_t PeakIn(const TWave& w, double fromSeconds, double toSeconds) {
+  int16_t peak = 0;
+  for (size_t i = static_cast<size_t>(fromSeconds * 44100); i < static_cast<size_t>(toSeconds * 44100) && i < w.Samples.size(); ++i)
+    peak = std::max<int16_t>(peak, static_cast<int16_t>(std::abs(w.Samples[i])));
+  return peak;
+}
+
+// After the song's end the last notes get note-offs, not a reset: they fade
+// over their release, and the render goes on until 100 ms of quiet, at least
+// Tail, at most TailLimit. 120 BPM, 120 TPQN: 240 ticks are 1 s.
+TEST(AudioExport, TheLastNotesRingOutAfterTheEnd) {
+  struct TCase {
+    const char* Name;
+    int32_t NoteTicks, EndTick;
+    double ReleaseMs;
+    int32_t Tail, TailLimit;
+    bool Normalise;
+    double Seconds;  // the file's length
+  } cases[] = {
+      {"the note-off is the song's last event", 240, 240, 500, 0, 30000, false, 1.0 + 0.5 + 0.1},
+      {"normalised", 240, 240, 500, 0, 30000, true, 1.0 + 0.5 + 0.1},
+      {"a note held past the end gets its note-off there", 480, 240, 500, 0, 30000, false, 1.0 + 0.5 + 0.1},
+      {"a release longer than the limit stops at it", 240, 240, 100000, 0, 300, false, 1.0 + 0.3},
+      {"a longer Tail is kept", 240, 240, 500, 2000, 30000, false, 1.0 + 2.0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TStringSong h(c.NoteTicks, c.ReleaseMs);
+    const TWave w = h.Export(c.EndTick, c.Tail, c.TailLimit, c.Normalise);
+    EXPECT_NEAR(static_cast<double>(w.Samples.size()), c.Seconds * 44100, 6 * 44);
+    const int16_t held = PeakIn(w, 0.5, 0.9);
+    ASSERT_GT(held, 10000);
+    // Still sounding a tenth of a second after the end, fading.
+    const int16_t after = PeakIn(w, 1.1, 1.2);
+    EXPECT_GT(after, held / 2);
+    if (c.ReleaseMs < 1000) {
+      EXPECT_LT(after, held);
+      EXPECT_EQ(PeakIn(w, 1.51, c.Seconds + 1), 0) << "quiet once the release is over";
+    }
+  }
+}
+
+// The export that ends with the note-off holds what a render running on past
+// it (as playback does) holds, sample for sample, up to its quiet end.
+TEST(AudioExport, TheReleaseAfterTheEndIsThatOfPlayback) {
+  TWave a, b;
+  {
+    TStringSong ended(240, 500);
+    a = ended.Export(240, 0, 30000);
+  }
+  {
+    TStringSong running(240, 500);
+    b = running.Export(960, 0, 30000);
+  }
+  ASSERT_GT(a.Samples.size(), 66150u);
+  ASSERT_GE(b.Samples.size(), a.Samples.size());
+  for (size_t i = 0; i < a.Samples.size(); ++i) ASSERT_EQ(a.Samples[i], b.Samples[i]) << "frame " << i;
 }
 
 TEST(AudioExport, MonoAndStereoHoldTheSameFrames) {
@@ -246,6 +331,67 @@ TEST(AudioExport, AWriteErrorKeepsTheOldFileAndIsReportedOnce) {
     if (!normalise) {
       EXPECT_LT(h.Tones.Frame + 1000 * 44, wholeRender);
     }
+  }
+}
+
+// Files in a folder, its own temporary ones included.
+size_t FilesIn(const std::string& folder) {
+  size_t files = 0;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec)) files += e.is_regular_file();
+  return files;
+}
+
+TEST(AudioExport, ARenderLongerThanTheLimitIsRefusedBeforeAnythingIsWritten) {
+  TLevelSong h;
+  TExportSettings s = h.Settings("long.wav", PcmFormat(2, 44100, 16));
+  s.Tail = 500;
+  EXPECT_DOUBLE_EQ(ExportRenderLengthMs(*h.Seq, s), 3500.0);
+  s.MaxLengthMs = 3000;
+  EXPECT_FALSE(ExportSequencerAudio(*h.Seq, s));
+  const auto errors = h.Ui->Texts(HeadlessUiServices::TCallKind::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("long.wav"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find("3.5 s, longer than the limit of 3.0 s"), std::string::npos) << errors[0];
+  EXPECT_EQ(FilesIn(h.Dir), 0u);
+  EXPECT_EQ(h.Tones.OfflineBegun, 0);
+  // Sample mode renders once per key: three keys are three times as long.
+  s.SampleMode = true;
+  s.KeyMin = 36;
+  s.KeyMax = 60;
+  EXPECT_DOUBLE_EQ(ExportRenderLengthMs(*h.Seq, s), 3 * 3500.0);
+  s.MaxLengthMs = 0;
+  s.SampleMode = false;
+  EXPECT_TRUE(ExportSequencerAudio(*h.Seq, s)) << "0: no limit";
+}
+
+// The disk fills while the render goes on: the export ends with the reason,
+// the old target stays, and neither the target's nor the spool's temporary
+// file is left.
+TEST(AudioExport, ADiskThatFillsEndsTheExportAndLeavesNoPartialFile) {
+  for (const bool normalise : {false, true}) {
+    SCOPED_TRACE(normalise ? "spooled" : "streamed");
+    TLevelSong h;
+    const std::string spool = h.Path("spool");
+    std::filesystem::create_directory(spool);
+    { std::ofstream(h.Path("keep.wav")) << "the user's file"; }
+    TExportSettings s = h.Settings("keep.wav", PcmFormat(2, 44100, 16));
+    s.Normalise = normalise;
+    s.TempFolder = spool;
+    int calls = 0;
+    SetExportFreeSpaceProbe([&](const std::string&) -> int64_t { return ++calls > 3 ? 1 << 20 : 1LL << 40; });
+    const bool ok = ExportSequencerAudio(*h.Seq, s);
+    SetExportFreeSpaceProbe(nullptr);
+    EXPECT_FALSE(ok);
+    const auto errors = h.Ui->Texts(HeadlessUiServices::TCallKind::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("nearly full"), std::string::npos) << errors[0];
+    const auto b = FileBytes(h.Path("keep.wav"));
+    EXPECT_EQ(std::string(b.begin(), b.end()), "the user's file");
+    EXPECT_EQ(FilesIn(h.Dir), 1u);
+    EXPECT_EQ(FilesIn(spool), 0u);
+    // The flush (about 3000 slices) and the first 1000 slices of the 3000 of the song.
+    EXPECT_LT(h.Tones.Frame, 5000u * 44) << "it stopped rendering";
   }
 }
 
@@ -357,8 +503,11 @@ TEST(AudioExport, CodecExportsDecodeWithSox) {
     EXPECT_NEAR(value("Rough   frequency"), 1000.0, 30.0) << stat;
     // A sine of amplitude 64/127 has an RMS of 0.356 (within 1 dB).
     EXPECT_NEAR(20 * std::log10(value("RMS     amplitude") / (64.0 / 127 / std::sqrt(2.0))), 0.0, c.LevelDb) << stat;
+    // The note ends with the song: then 100 ms of quiet end the tail; the
+    // codec's last block (up to 46 ms) may pad it.
     const std::string len = ShellOutput("soxi -D '" + s.FileName + "' 2>&1");
-    EXPECT_NEAR(std::atof(len.c_str()), 2.0 + 0.011, 0.03) << len;
+    EXPECT_GE(std::atof(len.c_str()), 2.0 + 0.101 - 0.005) << len;
+    EXPECT_LE(std::atof(len.c_str()), 2.0 + 0.101 + 0.05) << len;
   }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // A rack for offline renders: its cards sound while notes are held (a level
-// per velocity, a sine, or a short click per note-on), so that what an export
+// per velocity, a sine, or a short click per note-on), fading out over a
+// release after the last note-off when given one, so that what an export
 // wrote can be checked sample by sample against the song.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +25,9 @@ class TToneCard : public TRecordingCard {
   int Held = 0;
   float Amplitude = 0.0f;
   int32_t ClickLeft = 0;
+  // Milliseconds of a linear fade after the last held note ends; 0 none.
+  double ReleaseMs = 0;
+  double Release = 0;  // the fade's gain, 1 down to 0
   void MidiIn(const TSynthCardEventData* e) override {
     TRecordingCard::MidiIn(e);
     if (e->Status == 0x90 && e->Data2 > 0) {
@@ -30,13 +35,21 @@ class TToneCard : public TRecordingCard {
       Amplitude = e->Data2 / 127.0f;
       ClickLeft = 20;
     } else if ((e->Status == 0x80 || (e->Status == 0x90 && e->Data2 == 0)) && Held > 0) {
-      --Held;
+      if (--Held == 0 && ReleaseMs > 0) Release = 1.0;
     }
   }
   void Reset(int channel) override {
     TRecordingCard::Reset(channel);
     Held = 0;
     ClickLeft = 0;
+    Release = 0;
+  }
+  // The gain of the held or releasing sound; moves the fade on by a frame.
+  double Gain(int32_t rate) {
+    if (Held) return 1.0;
+    const double g = Release;
+    if (Release > 0) Release = std::max(0.0, Release - 1000.0 / (ReleaseMs * rate));
+    return g;
   }
 };
 
@@ -63,9 +76,9 @@ class TToneSynth : public TRecordingSynth {
       for (auto& [id, card] : Cards) {
         auto* t = static_cast<TToneCard*>(card.get());
         switch (t->Sound) {
-          case TToneCard::TSound::Level: s += t->Held ? t->Amplitude : 0.0; break;
+          case TToneCard::TSound::Level: s += t->Amplitude * t->Gain(OfflineRate); break;
           case TToneCard::TSound::Sine:
-            s += t->Held ? t->Amplitude * std::sin(2 * M_PI * t->Frequency * Frame / OfflineRate) : 0.0;
+            s += t->Amplitude * t->Gain(OfflineRate) * std::sin(2 * M_PI * t->Frequency * Frame / OfflineRate);
             break;
           case TToneCard::TSound::Click:
             if (t->ClickLeft > 0) {

@@ -2,11 +2,19 @@
 // target, each checked by the format's own tools; failures leave no file.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "../cards/GMRenderSupport.h"
+#include "base/SafeFileWrite.h"
 #include "support/BatchRun.h"
 
 namespace fs = std::filesystem;
@@ -66,7 +74,9 @@ TEST_P(RenderBatch, EveryTargetIsAcceptedByItsTools) {
     } else if (e == "ogg") {
       EXPECT_NE(Shell("ogginfo '" + out + "'").find("Rate: 44100"), std::string::npos);
     } else {
-      if (e == "flac") EXPECT_NE(Shell("flac -t '" + out + "'").find(": ok"), std::string::npos);
+      if (e == "flac") {
+        EXPECT_NE(Shell("flac -t '" + out + "'").find(": ok"), std::string::npos);
+      }
       EXPECT_EQ(Shell("soxi -r '" + out + "'"), "44100\n");
       EXPECT_EQ(Shell("soxi -c '" + out + "'"), "2\n");
     }
@@ -135,6 +145,8 @@ TEST(RenderBatchFailures, OneLineNoFileAndTheOldTargetKept) {
       {"'" + mid + "' '" + old + "' --soundfont '" + dir.Path("no.sf2") + "'", "no.sf2: no such SoundFont"},
       {"'" + mid + "' '" + old + "' --rate 12", "--rate takes"},
       {"'" + mid + "' '" + dir.Path("nodir/x.wav") + "'", "does not exist"},
+      {"'" + mid + "' '" + old + "' --max-length 2", "longer than the limit of 2.0 s (--max-length)"},
+      {"'" + mid + "' '" + old + "' --max-length 2x", "--max-length takes"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Args);
@@ -156,6 +168,184 @@ TEST(RenderBatchFailures, OneLineNoFileAndTheOldTargetKept) {
   EXPECT_EQ(kept, "keep me");
   EXPECT_FALSE(fs::exists(dir.Path("x.aiff")));
   EXPECT_FALSE(fs::exists(dir.Path("nodir")));
+}
+
+// A GM SoundFont the machine has, the small one first; empty when none.
+std::string AnySoundFont() {
+  for (const char* f : {kTimGM, "/usr/share/sounds/sf2/FluidR3_GM.sf2"})
+    if (fs::exists(f)) return f;
+  return {};
+}
+
+// A format-0 MIDI file of one middle C lasting ticks (96 per quarter, 120 BPM).
+void WriteOneNoteMidi(const std::string& path, uint32_t ticks) {
+  std::string track("\x00\x90\x3C\x64", 4);
+  std::string delta(1, static_cast<char>(ticks & 0x7F));
+  for (uint32_t v = ticks >> 7; v; v >>= 7) delta.insert(delta.begin(), static_cast<char>(0x80 | (v & 0x7F)));
+  track += delta + std::string("\x80\x3C\x00\x00\xFF\x2F\x00", 7);
+  std::string file("MThd\0\0\0\x06\0\0\0\x01\0\x60MTrk", 18);
+  for (int i = 3; i >= 0; --i) file += static_cast<char>(track.size() >> (8 * i) & 0xFF);
+  std::ofstream(path, std::ios::binary) << file + track;
+}
+
+// The last line of an error output.
+std::string LastLine(std::string text) {
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  const size_t nl = text.find_last_of('\n');
+  return nl == std::string::npos ? text : text.substr(nl + 1);
+}
+
+// This program's temporary files (its safe writes and render spools) in a folder.
+size_t TempFilesIn(const std::string& folder) {
+  size_t n = 0;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec)) {
+    const std::string name = e.path().filename().string();
+    n += IsSafeWriteTempName(name) || name.rfind("exporter", 0) == 0;
+  }
+  return n;
+}
+
+// One note of about sixteen days in 37 bytes: refused before anything is
+// written (the shell's file size limit keeps a run that is not from filling
+// the disk).
+TEST(RenderBatchLimits, AnEndlessSongIsRefusedBeforeWriting) {
+  const std::string soundFont = AnySoundFont();
+  if (soundFont.empty()) GTEST_SKIP() << "a GM SoundFont is needed (scripts/setup)";
+  TGMTempDir dir;
+  const std::string mid = dir.Path("endless.mid"), out = dir.Path("endless.wav");
+  WriteOneNoteMidi(mid, 0x0FFFFFFF);
+  ASSERT_EQ(fs::file_size(mid), 37u);
+  const std::string cmd = "ulimit -f 102400; ZARVO_HOME='" + dir.Path("home") + "' " + ZARVO_BATCH_EXE + " render '" +
+                          mid + "' '" + out + "' --soundfont '" + soundFont + "' 2>&1";
+  std::string err;
+  int status = -1;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) err.append(buf, n);
+    status = pclose(p);
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << err;
+  EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+  EXPECT_EQ(LastLine(err).rfind("zarvo-batch render: ", 0), 0u) << err;
+  EXPECT_NE(err.find("longer than the limit of 24 h 0 min (--max-length)"), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_EQ(TempFilesIn(dir.Path("")), 0u);
+}
+
+// A bank that does not read renders nothing: the render says what info says.
+TEST(RenderBatchLimits, AnUnreadableSoundFontIsRefusedWithInfosReason) {
+  TGMTempDir dir;
+  const std::string mid = dir.Path("note.mid");
+  WriteOneNoteMidi(mid, 96);
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+  } cases[] = {
+      {"empty.sf2", ""},
+      {"header-only.sf2", std::string("RIFF\x04\0\0\0sfbk", 12)},
+      {"unknown.sf2", "this is no sound bank at all"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string bank = dir.Path(c.Name), out = dir.Path("note.wav");
+    std::ofstream(bank, std::ios::binary) << c.Bytes;
+    const batchrun::TRun info = batchrun::Batch(dir.Path(""), "info '" + bank + "'");
+    ASSERT_NE(info.Code, 0) << info.Out;
+    const std::string infoLine = LastLine(info.Err);
+    ASSERT_EQ(infoLine.rfind("zarvo-batch info: ", 0), 0u) << info.Err;
+    const std::string reason = infoLine.substr(std::strlen("zarvo-batch info: "));
+    EXPECT_NE(reason.find(c.Name), std::string::npos) << reason;
+    const batchrun::TRun render =
+        batchrun::Batch(dir.Path(""), "render '" + mid + "' '" + out + "' --soundfont '" + bank + "'");
+    EXPECT_NE(render.Code, 0);
+    EXPECT_EQ(LastLine(render.Err), "zarvo-batch render: " + reason) << render.Err;
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+// SIGTERM in the middle of a render: it stops through Stop, OUT is a whole
+// WAV file of what was rendered, and no temporary file is left anywhere.
+TEST(RenderBatchLimits, ASignalStopsTheRenderAndLeavesNoTemporaryFile) {
+  const std::string soundFont = AnySoundFont();
+  if (soundFont.empty()) GTEST_SKIP() << "a GM SoundFont is needed (scripts/setup)";
+  TGMTempDir dir;
+  const std::string mid = dir.Path("long.mid"), out = dir.Path("long.wav"), tmp = dir.Path("tmp");
+  fs::create_directories(tmp);
+  WriteOneNoteMidi(mid, 600 * 2 * 96);  // ten minutes
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setenv("ZARVO_HOME", dir.Path("home").c_str(), 1);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    dup2(pipeFds[1], 2);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    if (!std::freopen("/dev/null", "w", stdout)) _exit(126);
+    execl(ZARVO_BATCH_EXE, ZARVO_BATCH_EXE, "render", mid.c_str(), out.c_str(), "--soundfont", soundFont.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  FILE* err = fdopen(pipeFds[0], "r");
+  ASSERT_NE(err, nullptr);
+  // A quarter of the render is done: the target is being written.
+  std::string said;
+  bool rendering = false;
+  char line[1024];
+  while (!rendering && std::fgets(line, sizeof line, err)) {
+    said += line;
+    rendering = std::string(line).rfind("render", 0) == 0 && std::string(line).find(" 25%") != std::string::npos;
+  }
+  const size_t tempWhileRendering = TempFilesIn(dir.Path(""));
+  kill(pid, SIGTERM);
+  while (std::fgets(line, sizeof line, err)) said += line;
+  std::fclose(err);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(rendering) << said;
+  EXPECT_EQ(tempWhileRendering, 1u) << "the target is written through a temporary file";
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself: " << said;
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM) << said;
+  EXPECT_NE(said.find("interrupted by signal"), std::string::npos) << said;
+  EXPECT_EQ(TempFilesIn(dir.Path("")), 0u);
+  EXPECT_EQ(TempFilesIn(tmp), 0u);
+  const std::vector<float> kept = WavFloats(out);
+  EXPECT_GT(kept.size(), 2u * 44100 * 150) << "a quarter of the song at least";
+  EXPECT_LT(kept.size(), 2u * 44100 * 600);
+}
+
+// The last notes of a GM song ring out past its last event: the second after
+// the end holds their release (a reset there would leave digital zero within
+// a few milliseconds), and the render ends once they are quiet.
+TEST(RenderBatchLimits, AGMSongEndsWithItsReleaseTail) {
+  if (!Have("csvmidi")) GTEST_SKIP() << "csvmidi is needed (scripts/setup)";
+  const char* fluid = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+  if (!fs::exists(fluid)) GTEST_SKIP() << fluid << " is needed (scripts/setup)";
+  TGMTempDir dir;
+  const std::string mid = dir.Path("song.mid"), out = dir.Path("song.wav");
+  ASSERT_TRUE(MakeMidiFile(ShortGMSongCsv(), mid));
+  const batchrun::TRun r =
+      batchrun::Batch(dir.Path(""), "render '" + mid + "' '" + out + "' --soundfont '" + fluid + "' --tail 0");
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  const std::vector<float> w = WavFloats(out);
+  const double songSeconds = ReadMidiEvents(mid).back().Ms / 1000.0;
+  const size_t end = static_cast<size_t>(songSeconds * 44100) * 2;
+  ASSERT_GT(w.size(), end + 2 * 4410);
+  auto peak = [&](size_t from, size_t to) {
+    float p = 0;
+    for (size_t i = from; i < to && i < w.size(); ++i) p = std::max(p, std::fabs(w[i]));
+    return p;
+  };
+  // The last notes are soft hi-hats: a few LSB, where a reset leaves none.
+  EXPECT_GT(peak(end + 2 * 441, end + 2 * 4410), 3.0f / 32768) << "ringing 10 to 100 ms after the end";
+  const size_t last = w.size() > 2 * 44100 ? w.size() - 2 * 44100 : 0;
+  EXPECT_GT(peak(std::max(last, end), w.size()), 0.0f) << "the last second is not digital zero";
+  EXPECT_LT(peak(w.size() - 2 * 4410, w.size()), 3.2e-5f + 1.0f / 32768) << "it ends once quiet";
+  EXPECT_LT(w.size(), static_cast<size_t>((songSeconds + 31) * 44100 * 2));
 }
 
 }  // namespace

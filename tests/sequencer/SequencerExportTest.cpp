@@ -41,6 +41,7 @@ TEST(SequencerExport, FieldsCarryEverySettingAndTheDialogsLimits) {
   s.SkipSilence = s.Normalise = s.SampleMode = s.DeleteAfterImport = true;
   s.PrePlayFraction = 0.25f;
   s.Tail = 1500;
+  s.TailLimit = 4000;
   s.SamplerBank = 3;
   s.Transpose = -2;
   s.Spacing = 7;
@@ -59,6 +60,7 @@ TEST(SequencerExport, FieldsCarryEverySettingAndTheDialogsLimits) {
   EXPECT_FALSE(back.PrePlay || back.Import || back.Edit || back.UseAllData);
   EXPECT_FLOAT_EQ(back.PrePlayFraction, 0.25f);
   EXPECT_EQ(back.Tail, 1500);
+  EXPECT_EQ(back.TailLimit, 4000);
   EXPECT_EQ(back.SamplerBank, 3);
   EXPECT_EQ(back.Transpose, -2);
   EXPECT_EQ(back.Spacing, 7);
@@ -87,6 +89,7 @@ TEST(SequencerExport, FieldsCarryEverySettingAndTheDialogsLimits) {
 TEST(SequencerExport, ABadFieldIsNamedAndChangesNothing) {
   const TDialogFields bad[] = {
       {{"Tail", "12ms"}},
+      {{"TailLimit", "30 s"}},
       {{"Normalise", "yes"}},
       {{"PrePlayFraction", "1.5"}},
       {{"Format", "00ff"}},  // not a whole stored format
@@ -187,12 +190,15 @@ TEST(SequencerExport, QuickExportWritesTheSelectionAsMp3NamedAfterTheFolder) {
     ASSERT_GT(b.size(), 1000u);
     EXPECT_TRUE((b[0] == 0xFF && (b[1] & 0xE0) == 0xE0) || std::string(b.begin(), b.begin() + 3) == "ID3");
     // Only the selection was rendered: the flush's 3001 silent slices, then
-    // 1 s of song (1003 slices of 44 frames) and one tail slice.
+    // 1 s of song (1003 slices of 44 frames) and the tail: the note ends with
+    // the selection, and 100 ms (101 slices) of quiet end it.
     EXPECT_EQ(h.Tones.OfflineBegun, 1);
-    EXPECT_NEAR(static_cast<double>(h.Tones.Frame), (3001 + 1003 + 1) * 44.0, 2 * 44.0);
+    EXPECT_NEAR(static_cast<double>(h.Tones.Frame), (3001 + 1003 + 101) * 44.0, 2 * 44.0);
     const std::string stat = ShellOutput("sox '" + h.Path(c.Target) + "' -n stat 2>&1");
     const size_t at = stat.find("Maximum amplitude:");
-    if (at != std::string::npos) EXPECT_GT(std::stod(stat.substr(at + 18)), 0.9) << "normalised";
+    if (at != std::string::npos) {
+      EXPECT_GT(std::stod(stat.substr(at + 18)), 0.9) << "normalised";
+    }
   }
 }
 
@@ -239,8 +245,9 @@ TEST(SequencerExport, SampleModeDeliversIntoTheSamplersBank) {
       ASSERT_TRUE(zone->Sample);
       EXPECT_EQ(zone->Sample->Name(), names[z]);
       EXPECT_EQ(zone->Name, names[z]);
-      // 2 s of song plus a tail slice, stereo, at the export's rate.
-      EXPECT_NEAR(zone->Sample->Frames(), 2.0 * 44100, 2 * 44.0);
+      // 2 s of song, then the tail: the note ends with the song, and 100 ms
+      // (101 slices) of quiet end it.
+      EXPECT_NEAR(zone->Sample->Frames(), 2.0 * 44100 + 101 * 44, 2 * 44.0);
     }
   }
   for (const char* n : names)
@@ -296,9 +303,10 @@ TEST(SequencerExport, SlicesRenderAtTheHighestClipQualityWithoutTouchingTheSetti
   EXPECT_EQ(OfflineRenderCount(), 0);
   EXPECT_EQ(FileBytes(ini), before);
   // The flush runs outside the song's slices; every song and tail slice is raised.
-  // 1 s of song in 44-frame slices (1003) and the tail's 6.
+  // 1 s of song in 44-frame slices (1003) and the tail: the note starting at
+  // the end is released there, and 100 ms (101 slices) of quiet end it.
   const size_t flush = 3001;
-  ASSERT_NEAR(static_cast<double>(spy.Qualities.size()), flush + 1003 + 6, 1.0);
+  ASSERT_NEAR(static_cast<double>(spy.Qualities.size()), flush + 1003 + 101, 1.0);
   for (size_t i = 0; i < spy.Qualities.size(); ++i) {
     const bool raised = i >= flush;
     ASSERT_EQ(spy.Qualities[i], raised ? cqSpline : cqCubic) << i;
