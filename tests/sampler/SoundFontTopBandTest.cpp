@@ -1,6 +1,6 @@
 // Every preset of the distribution SoundFonts, held at a low, middle and high
-// key, keeps the band above 20 kHz far under its whole level: a zone filter
-// whose resonance sits at the top of the band rings there at half the rate.
+// key, gets nothing above 20 kHz from its zone filters: a low-pass set at the
+// very top of the band rang there at half the rate.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,11 +59,11 @@ constexpr TBankFile kBanks[] = {{"/usr/share/sounds/sf2/FluidR3_GM.sf2", 1}, {"/
 
 }  // namespace
 
-// Every preset of both banks, keys 36, 60 and 84 held for 2 s, at both common
-// rates. A note already quiet above 20 kHz passes; a louder one must be about
+// Every preset of both banks, keys 36, 60 and 84 held for 1 s (long enough:
+// the ringing starts with the first sweep of a cutoff), at both common rates. A note already quiet above 20 kHz passes; a louder one must be about
 // as loud up there with its zone filters passed through, since bright samples
 // and pitched-up reads reach the top of the band without any filter.
-TEST(SoundFontTopBand, EveryPresetKeepsTheBandAbove20kHzQuiet) {
+TEST(SoundFontTopBand, ZoneFiltersAddNothingAbove20kHzToAnyPreset) {
   TSamplerEngine engine;
   for (const TBankFile& f : kBanks) {
     if (!std::filesystem::exists(f.Path)) GTEST_SKIP() << f.Path << " is not installed";
@@ -76,7 +76,7 @@ TEST(SoundFontTopBand, EveryPresetKeepsTheBandAbove20kHzQuiet) {
   }
   engine.Banks.UpdateAll();
   InitRateContexts();
-  const double holdSeconds = 2.0;
+  const double holdSeconds = 1.0;
   int passThrough = -1;
   for (int n = 0; n <= kFilterTypeMax; ++n)
     if (FilterTypeName(n) == "Dummy") passThrough = n;
