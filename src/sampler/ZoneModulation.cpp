@@ -98,6 +98,13 @@ bool ZoneFitsSimpleUpdate(const TSBZoneGenerators& v, int32_t channels) {
 
 namespace {
 
+// The highest cutoff a zone filter is given (in the filters' 44.1 kHz units,
+// so the same share of the rate at every rate). The low-pass reaches within
+// 40 Hz of half the rate: there its poles sit next to -1 and every move of
+// its setting, or the state a lower setting left, rings at half the rate for
+// thousands of samples. Modulation easily carries a cutoff that far.
+constexpr double kZoneCutoffTop = 20000.0;
+
 inline float A(const TVoiceParams& a, int n) { return a[static_cast<size_t>(n - 1)]; }
 
 // A side's gain as the mixer keeps it: one that a float cannot hold silences
@@ -244,6 +251,7 @@ void UpdateZoneFull(const TZoneUpdateInputs& in, TInstrXSampleData& z) {
       c = z.LastFilterHz * A(a, 8);
     }
     if (!std::isfinite(c)) c = 22050.0;
+    if (c > kZoneCutoffTop) c = kZoneCutoffTop;
     double q = (z.SoundFontRules ? z.QResonance : v.Filter1Q) + A(a, 9);
     if (!std::isfinite(q)) q = 0.0;
     if (c != z.Filter1Cutoff || q != z.Filter1Resonance) {
@@ -266,6 +274,7 @@ void UpdateZoneFull(const TZoneUpdateInputs& in, TInstrXSampleData& z) {
       c2 = c2 - (c2 * (1.0 - ve.Level) * v.Filter2Env1ToCutoff + c2 * (1.0 - me.Level) * v.Filter2Env2ToCutoff) * 0.5;
     }
     if (!std::isfinite(c2)) c2 = 22050.0;
+    if (c2 > kZoneCutoffTop) c2 = kZoneCutoffTop;
     if (c2 != z.Filter2Cutoff) {
       z.Filter2Cutoff = c2;
       for (int ch = 0; ch < z.Channels; ++ch)

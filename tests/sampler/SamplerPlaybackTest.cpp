@@ -325,7 +325,9 @@ TEST_F(SamplerPlayback, DamagedLoopPointsAndOffsetsPlayInsideTheData) {
         const TSampleBounds& b = p->SoundingZone(i).Bounds;
         EXPECT_GE(b.Start, 0) << c.Name;
         EXPECT_LE(b.End, p->SoundingZone(i).Frames) << c.Name;
-        if (b.LoopMode != lmNone) EXPECT_LT(b.LoopStart, b.LoopEnd) << c.Name;
+        if (b.LoopMode != lmNone) {
+          EXPECT_LT(b.LoopStart, b.LoopEnd) << c.Name;
+        }
       }
     }
   }
@@ -616,7 +618,9 @@ TEST_F(SamplerPlayback, SoundFontResonanceRaisesThePeakAndLowersThePassBand) {
     const double plain = level(0, 16 * sineHz);
     const double pass = level(c.QCb, 16 * sineHz);
     EXPECT_NEAR(pass - plain, c.PassDb, 0.5);
-    if (c.PeakDb < 1e8) EXPECT_NEAR(level(c.QCb, sineHz) - pass, c.PeakDb, 1.0);
+    if (c.PeakDb < 1e8) {
+      EXPECT_NEAR(level(c.QCb, sineHz) - pass, c.PeakDb, 1.0);
+    }
   }
 }
 
@@ -762,3 +766,44 @@ TEST_F(SamplerPlayback, ZonePoolHoldsTheMostZonesOneNoteSounds) {
 }
 
 }  // namespace
+
+// A zone filter with a strong resonance whose modulation envelope carries the
+// cutoff far past the top of the band plays the sine with nothing near half
+// the rate: a low-pass at the very top rings there for thousands of samples
+// whenever its setting moves.
+TEST_F(SamplerPlayback, ResonantCutoffSweptPastTheTopOfTheBandLeavesNoToneAtHalfTheRate) {
+  const struct {
+    const char* FileName;
+    float Q;
+    int Rate;
+  } cases[] = {{"gm.sf2", 0.18f, 44100}, {"gm.sf2", 0.18f, 48000}, {"own.mf2", 0.5f, 44100}, {"own.mf2", 0.9f, 48000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.FileName) + " at " + std::to_string(c.Rate));
+    Bank->SetFileName(c.FileName);
+    TSBZoneGenerators& g = Zone->Generators;
+    g.Filter1On = 1;
+    g.Filter1Type = 0;
+    g.Filter1Cutoff = 2000;
+    g.Filter1Q = c.Q;
+    g.Env2On = 1;
+    g.Env2Attack = 50;
+    g.Env2Decay = 1000;
+    g.Env2Sustain = 0.0f;
+    g.Filter1Env2ToCutoff = 60;  // five octaves: about 64 kHz at the peak
+    Bank->Changed();
+    auto p = MakePlayer(c.Rate);
+    Start(*p, 60);
+    std::vector<double> left;
+    Render(*p, 60.0, 600, &left);
+    // The second difference passes half the rate 16-fold in power and the
+    // 262 Hz sine about 70 dB down.
+    double all = 0, top = 0;
+    for (size_t i = static_cast<size_t>(c.Rate / 50); i < left.size(); ++i) {
+      const double d = left[i] - 2 * left[i - 1] + left[i - 2];
+      all += left[i] * left[i];
+      top += d * d / 16;
+    }
+    ASSERT_GT(all, 0.0);
+    EXPECT_LT(10 * std::log10(top / all), -60.0);
+  }
+}
