@@ -73,6 +73,7 @@ TAudioMenuMarks ReadAudioMenuMarks() {
   const bool ownRate = g_hooks.ProjectHasOwnRate && g_hooks.ProjectHasOwnRate();
   if (ownRate && out && out->Count > 0 && out->Format) m.OutputRate = static_cast<int32_t>(out->Format->SamplesPerSec);
   m.InputRate = in && in->Count > 0 && in->Format ? static_cast<int32_t>(in->Format->SamplesPerSec) : 44100;
+  m.HasInput = in && in->Count > 0;
   if (GlobalApp) {
     m.BlockSize = GlobalApp->Options.AudioBlockSize;
     m.Voices = GlobalApp->Options.OverrideVoiceCount;

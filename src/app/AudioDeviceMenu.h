@@ -50,6 +50,7 @@ struct TAudioMenuMarks {
   int32_t OutputRate = 0, InputRate = 44100;
   int32_t BlockSize = 1, Voices = -1, Timer = 1;
   bool QualityMenusVisible = true;  // quality and latency submenus: kinds 0 and 1 only
+  bool HasInput = false;            // an audio input device is open: the input submenus act
 };
 TAudioMenuMarks ReadAudioMenuMarks();
 

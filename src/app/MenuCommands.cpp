@@ -17,6 +17,7 @@
 #include "base/UndoManager.h"
 #include "cards/AudioChannelCard.h"
 #include "cards/AudioThrummerCard.h"
+#include "cards/InstrSamplerCard1.h"
 #include "engine/AudioLock.h"
 #include "rack/MidiKeyboard.h"
 #include "rack/Synth.h"
@@ -138,6 +139,7 @@ std::string TrackMenuModule(const std::string& cardName) {
   if (cardName == "Audio Channel") return kAudioChannelModuleId;
   if (cardName == "Audio Thrummer") return kAudioThrummerModuleId;
   if (cardName == "MusicThrummer") return kMusicThrummerModuleId;
+  if (cardName == kSamplerCardName) return kSamplerCardModuleId;
   return {};
 }
 

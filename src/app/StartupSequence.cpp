@@ -11,11 +11,16 @@
 #include "app/DeltaApplication.h"
 #include "app/EngineLink.h"
 #include "app/HelpTopics.h"
+#include "audio/CodecLibraries.h"
+#include "audio/SampleConvert.h"
+#include "audio/WaveFile.h"
 #include "base/GlobalSettings.h"
 #include "base/NumberHelpers.h"
 #include "base/TraceLog.h"
 #include "base/UiServices.h"
 #include "dsp/DSPCurves.h"
+#include "dsp/envelopes/DSPMultiStageEnv.h"
+#include "dsp/envelopes/MPEnvelope.h"
 #include "engine/AudioLock.h"
 #include "engine/DSPBase.h"
 #include "song/MidiHelpers.h"
@@ -25,6 +30,7 @@
 #include "plugin/DSPBasePlugin.h"
 #include "plugin/ParamsInfoManager.h"
 #include "plugin/VstPlugin.h"
+#include "sampler/SamplerEngine.h"
 
 namespace {
 
@@ -73,8 +79,23 @@ void PutHeapOnLargePages() {
 #endif
 }
 
+void (*g_closeSplash)() = nullptr;
+// The program's splash window, when it has one (headless runs have none).
+void CloseSplashIfShown() {
+  if (g_closeSplash) g_closeSplash();
+}
+
 void InitProgressUnit() { Ui().CreateProgressWindow(); }
 void RunInitApplicationGlobals() { InitApplicationGlobals(); }
+
+// The codec libraries are opened together (a missing one only switches its formats off);
+// each binding step opens them when they are not open yet.
+void BindCodecLibraries() { InitCodecLibraries(); }
+void UnloadCodecLibraries() { ReleaseCodecLibraries(); }
+void InitAudioFileTables() { (void)AudioFileFilter(); }
+// The envelope and value-map clipboards live in the program's "temp/" folder.
+void InitEnvelopeClipboards() { (void)EnvelopeTempFolder(); }
+void CreateWaveEditorOptions() { (void)WaveEditOptions(); }
 
 // An empty slot: the unit of this step is not built yet. Later work puts the
 // unit's routine in place of the null.
@@ -87,34 +108,34 @@ const std::vector<TStartupStep> kStartupSteps = {
     {4, "InitAudioLocks", InitAudioLocks},
     {5, "InitMidiHelpers", InitMidiHelpers},
     {6, "BuildChordTable", BuildChordTable},
-    {7, "BindVorbisLibrary", kNotBuiltYet},  // audio files
-    {8, "BindAcmAndLame", kNotBuiltYet},  // audio files
-    {9, "BindMpgLib", kNotBuiltYet},  // audio files
+    {7, "BindVorbisLibrary", BindCodecLibraries},
+    {8, "BindAcmAndLame", BindCodecLibraries},
+    {9, "BindMpgLib", BindCodecLibraries},
     {10, "InitApplicationGlobals", RunInitApplicationGlobals},
-    {11, "InitAudioFileTables", kNotBuiltYet},  // audio files
-    {12, "InitMPEnvelopeUnit", kNotBuiltYet},  // dsp
-    {13, "InitValueMapUnit", kNotBuiltYet},  // dsp
+    {11, "InitAudioFileTables", InitAudioFileTables},
+    {12, "InitMPEnvelopeUnit", InitEnvelopeClipboards},
+    {13, "InitValueMapUnit", InitEnvelopeClipboards},
     {14, "InitSPThemeUnit", kNotBuiltYet},  // plug-in panels and skins
     {15, "InitSPThemeGUIUnit", kNotBuiltYet},  // plug-in panels and skins
     {16, "InitRateContexts", InitRateContexts},
     {17, "SelectAsioConverters", kNotBuiltYet},  // engine
     {18, "InitPluginHelpFile", InitPluginHelpFile},
     {19, "InitSharedDspTables", InitSharedDspTables},
-    {20, "BindLibSndFile", kNotBuiltYet},  // audio files
+    {20, "BindLibSndFile", BindCodecLibraries},
     {21, "InitChordFileUnit", kNotBuiltYet},  // sequencer edit dialogs
     {22, "RegisterMidiTrackClipboardFormat", kNotBuiltYet},  // audio files
-    {23, "InitEnvelopeTables", kNotBuiltYet},  // dsp
+    {23, "InitEnvelopeTables", InitEnvCurveTables},
     {24, "InitDesignExportMarkers", kNotBuiltYet},  // designer
     {25, "InitMultiStageTable", kNotBuiltYet},  // dsp
     {26, "InitSequencerWindowUnit", kNotBuiltYet},  // sequencer windows
-    {27, "CreateWaveEditorOptions", kNotBuiltYet},  // audio files
+    {27, "CreateWaveEditorOptions", CreateWaveEditorOptions},
     {28, "InitWaveFileUnit", kNotBuiltYet},  // audio files
     {29, "CreateParamsInfoManager", CreateParamsInfoManager},
     {30, "RegisterHelpTopics", RegisterHelpTopics},
     {31, "InitDesignerUnit", kNotBuiltYet},  // designer
     {32, "InitVstHostUnit", InitVstHostUnit},
     {33, "InitApplicationUnit", InitApplicationUnit},
-    {34, "InitSamplerEngine", kNotBuiltYet},  // sampler
+    {34, "InitSamplerEngine", InitSamplerEngine},
 };
 
 // The sampler engine is not freed here: ShutdownAll frees it once the
@@ -123,15 +144,15 @@ const std::vector<TStartupStep> kEarlyShutdownSteps = {
     {1, "DoneDesignerUnit", kNotBuiltYet},  // designer
     {2, "DoneSequencerWindowUnit", kNotBuiltYet},  // sequencer windows
     {3, "DoneSPThemeUnit", kNotBuiltYet},  // plug-in panels and skins
-    {4, "CloseSplash", nullptr},  // the program's splash window; nothing headless
+    {4, "CloseSplash", CloseSplashIfShown},
     {5, "DoneWaveFileUnit", kNotBuiltYet},  // audio files
 };
 
 const std::vector<TStartupStep> kLateShutdownSteps = {
-    {1, "UnloadMpgLib", kNotBuiltYet},  // audio files
-    {2, "UnloadLame", kNotBuiltYet},  // audio files
-    {3, "ReleaseLibSndFile", kNotBuiltYet},  // audio files
-    {4, "FreeEnvelopeTables", kNotBuiltYet},  // dsp
+    {1, "UnloadMpgLib", UnloadCodecLibraries},
+    {2, "UnloadLame", UnloadCodecLibraries},
+    {3, "ReleaseLibSndFile", UnloadCodecLibraries},
+    {4, "FreeEnvelopeTables", FreeEnvCurveTables},
     {5, "FreeMultiStageTable", kNotBuiltYet},  // dsp
     {6, "DoneSPThemeGUIUnit", kNotBuiltYet},  // plug-in panels and skins
     {7, "FreeSharedDspTables", FreeSharedDspTables},
@@ -140,13 +161,12 @@ const std::vector<TStartupStep> kLateShutdownSteps = {
     {10, "FreeAudioLocks", FreeAudioLocks},  // last
 };
 
-void (*g_closeSplash)() = nullptr;
-void (*g_doneSamplerEngine)() = nullptr;
+// The program-wide sampler engine goes once the projects and the sound engine are gone.
+void (*g_doneSamplerEngine)() = FreeSamplerEngine;
 
 void RunSteps(const char* phase, const std::vector<TStartupStep>& steps) {
   for (const auto& s : steps) {
     void (*run)() = s.Run;
-    if (!run && std::string(s.Name) == "CloseSplash") run = g_closeSplash;
     TraceLog(std::string(phase) + " " + std::to_string(s.Number) + " : " + s.Name + (run ? "" : " (not built)"));
     if (run) run();
   }
@@ -241,7 +261,7 @@ bool InitWholeSystemHeadless() {
   try {
     CreateApplicationObject();
   } catch (const std::exception& e) {
-    Ui().ShowErrorMessage(std::string("Function Init_WholeSystem() failed: ") + e.what());
+    Ui().ShowErrorMessage(std::string("The program could not start: ") + e.what());
     ShutdownAll();
     ShutdownSequence();
     FinalizeUnits();
@@ -256,7 +276,7 @@ bool InitWholeSystemHeadless() {
   try {
     InitStandalone();
   } catch (...) {
-    Ui().ShowErrorMessage("TAAForm_InvisibleWindow.FormCreate - InitStandalone failed !");
+    Ui().ShowErrorMessage("The first project could not be made.");
   }
   return true;
 }

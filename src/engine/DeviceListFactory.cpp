@@ -4,6 +4,7 @@
 #include <set>
 
 #include "base/UiServices.h"
+#include "engine/DeviceNotices.h"
 #include "engine/AsioDriver.h"
 #include "engine/MidiDevices.h"
 #include "engine/RtAudioDevices.h"
@@ -22,7 +23,7 @@ void ReportFallback(const std::string& device, const std::string& why) {
     std::lock_guard<std::mutex> g(lock);
     if (!reported.insert(text).second) return;
   }
-  ShowErrorMessage(text);
+  ReportDeviceNotice(text);
 }
 
 std::unique_ptr<TSPAudioDriver> CreateSystemAudioDriver(TSPSoundEngine* engine, uint8_t kind) {

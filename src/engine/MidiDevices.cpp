@@ -11,6 +11,7 @@
 #include "base/MidiStatus.h"
 #include "base/RealTime.h"
 #include "base/UiServices.h"
+#include "engine/DeviceNotices.h"
 #include "engine/MMErrors.h"
 #include "engine/SoundEngine.h"
 
@@ -226,7 +227,7 @@ void TMidiDevices::Enumerate() {
   }
   DeviceCount = static_cast<int16_t>(Devices.size());
   if (!IsInput && Devices.empty())
-    ShowErrorMessage(
+    ReportDeviceNotice(
         "Cannot find any Midi Output Devices ! You will not be able to use any MIDI enabled synthesizers or sync "
         "other MIDI/AUDIO software ...\r\nALSA's virtual MIDI ports give you some: load the snd-virmidi kernel "
         "module (\"sudo modprobe snd-virmidi\"). Without any, play through the built-in synth rack.");

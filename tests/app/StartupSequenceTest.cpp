@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "StartedSystem.h"
 #include "app/AppGlobals.h"
@@ -21,6 +24,7 @@
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
 #include "base/DataFolderTree.h"
+#include "base/TraceLog.h"
 
 using TKind = HeadlessUiServices::TCallKind;
 
@@ -32,6 +36,43 @@ TEST(StartupSequence, TableHoldsThe34StepsInOrder) {
   EXPECT_STREQ(steps[9].Name, "InitApplicationGlobals");
   EXPECT_STREQ(steps[33].Name, "InitSamplerEngine");
   EXPECT_STREQ(LateShutdownSteps().back().Name, "FreeAudioLocks");
+}
+
+// Every unit the program has runs its start-up and shut-down step; only the
+// units this system has no counterpart of stay empty slots.
+TEST(StartupSequence, AFreshStartLogsNoEmptySlotOfAUnitThatExists) {
+  const std::set<std::string> absent = {
+      "InitSPThemeUnit",      "InitSPThemeGUIUnit",      "SelectAsioConverters", "InitChordFileUnit",
+      "RegisterMidiTrackClipboardFormat", "InitDesignExportMarkers", "InitMultiStageTable",
+      "InitSequencerWindowUnit", "InitWaveFileUnit",     "InitDesignerUnit",     "DoneDesignerUnit",
+      "DoneSequencerWindowUnit", "DoneSPThemeUnit",      "DoneWaveFileUnit",     "FreeMultiStageTable",
+      "DoneSPThemeGUIUnit"};
+  TProgramHome home;
+  home.Write("System/Zarvo_L.ini", "[DEBUG]\nDEBUGLOG=1\n");
+  ScopedHeadlessUi ui;
+  std::vector<std::string> lines;
+  {
+    TStartedSystem sys;
+    ASSERT_TRUE(sys.Started);
+    ShutdownAll();
+    ShutdownSequence();
+    lines = TraceLogLines();
+    FinalizeUnits();
+    sys.Started = false;
+  }
+  ASSERT_FALSE(lines.empty());
+  std::vector<std::string> empty;
+  size_t slots = 0;
+  for (const std::string& l : lines) {
+    if (l.rfind("STARTUP ", 0) == 0 || l.rfind("SHUTDOWN EARLY ", 0) == 0 || l.rfind("SHUTDOWN LATE ", 0) == 0) ++slots;
+    const size_t mark = l.find(" (not built)");
+    if (mark == std::string::npos) continue;
+    const std::string name = l.substr(l.find(" : ") + 3, mark - l.find(" : ") - 3);
+    if (!absent.count(name)) empty.push_back(l);
+  }
+  EXPECT_EQ(slots, 34u + 5u + 10u);
+  EXPECT_TRUE(empty.empty()) << "empty slots of units that exist:\n  " << ::testing::PrintToString(empty);
+  EXPECT_EQ(ui->Count(TKind::Error), 0u);
 }
 
 TEST(StartupSequence, FirstStartBuildsTheProgramFolderAndOptionsSurviveARestart) {

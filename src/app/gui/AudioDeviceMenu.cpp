@@ -100,4 +100,10 @@ void MarkAudioDeviceMenu(QMenu* audio) {
   Mark(audio, "Audio Driver", m.DriverKind);
   for (const char* t : {"Output Quality", "Input Quality", "Output Latency", "Input Latency"})
     if (QMenu* sub = audio->findChild<QMenu*>(t)) sub->menuAction()->setVisible(m.QualityMenusVisible);
+  // Without an input device the input items have nothing to set.
+  for (const char* t : {"Input Quality", "Input Latency"})
+    if (QMenu* sub = audio->findChild<QMenu*>(t)) {
+      sub->menuAction()->setEnabled(m.HasInput);
+      sub->menuAction()->setStatusTip(m.HasInput ? QString() : QString("%1: no audio input device").arg(t));
+    }
 }

@@ -7,11 +7,10 @@
 #include <QVBoxLayout>
 
 #include "base/UiServices.h"
-#include "ui/WindowCaption.h"
 
 TAForm_FoundFiles::TAForm_FoundFiles(const std::vector<std::string>& hits, QWidget* parent) : QDialog(parent) {
   setObjectName("TAForm_FoundFiles");
-  setWindowTitle(QString::fromStdString(MakeWindowCaption("045", "Found Files - Please Select Correct File")));
+  setWindowTitle(QString::fromStdString(std::string("Found Files - Please Select Correct File")));
   auto* layout = new QVBoxLayout(this);
   auto* heading = new QLabel("Found Files", this);
   QFont f = heading->font();

@@ -5,8 +5,20 @@
 
 class QAction;
 class QMenu;
+class QString;
+class QWidget;
 
-// An item of a command not available yet: shown, disabled.
+// An item of a command not available yet: shown, disabled, its status tip says so.
+// Wiring the item enables it (EnableItem, or setEnabled plus ClearNotAvailableTips).
 QAction* AddItem(QMenu* menu, const char* caption, const char* shortcut = nullptr);
 // A submenu of such items ("-" is a separator).
 QMenu* AddSubmenu(QMenu* menu, const char* caption, std::initializer_list<const char*> items);
+// "Export Audio: not available yet": the status tip of a command whose window is not built.
+QString NotAvailableTip(const QString& caption);
+// Disables the item and says why in its status tip and tool tip.
+void MarkNotAvailable(QAction* action);
+void MarkNotAvailable(QWidget* button, const QString& caption);
+// Enables or marks an item by whether its command can run now; `available` false marks it.
+void SetAvailable(QAction* action, bool available);
+// Drops the "not available" tip of every enabled item under the window (after the menus are wired).
+void ClearNotAvailableTips(QWidget* window);

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -37,8 +38,13 @@
 #include "app/gui/HelpWindow.h"
 #include "app/gui/GuiHandOff.h"
 #include "app/gui/MainMenuKit.h"
+#include "app/gui/DeviceNotice.h"
+#include "app/gui/QtDialogRegistry.h"
+#include "app/gui/QtUiServices.h"
 #include "app/gui/SplashWindow.h"
+#include "app/gui/WindowPlacement.h"
 #include "engine/AudioLock.h"
+#include "engine/DeviceNotices.h"
 #include "base/DataFolderTree.h"
 #include "dsp/gui/MPERiffDialog.h"
 #include "dialogs/gui/DialogConventions.h"
@@ -155,10 +161,19 @@ TAAForm_Main::TAAForm_Main(const QStringList& arguments) : Arguments_(arguments)
        [](int32_t v) {
          if (GlobalApp) GlobalApp->Options.CtrlPrecision = static_cast<uint8_t>(std::clamp(v, 1, 255));
        }});
+  InstallQtDialogs();
   BuildMenus();
   BuildTransportBar();
   setCentralWidget(new QWidget(this));
   ApplicationHooks().ApplyDisplayOptions = ApplyHints;
+  new TWindowPlacement(this);
+  // Device notices gather into one window when the windowed services answer the user.
+  SetDeviceNoticeHandler([](const std::string& text) {
+    if (dynamic_cast<QtUiServices*>(&Ui()))
+      ShowDeviceNotice(text);
+    else
+      ShowErrorMessage(text);
+  });
   ReadWindowSettings();
   InstallHelpWindow();
   SetPictureDecoder(QtDecodePicture);
@@ -189,6 +204,7 @@ TAAForm_Main::~TAAForm_Main() {
   SetEventGridEditCommands(nullptr);
   notebar::SetControllerPrecisionLink({});
   SetPictureDecoder(nullptr);
+  SetDeviceNoticeHandler(nullptr);
   if (ApplicationHooks().ApplyDisplayOptions == ApplyHints) ApplicationHooks().ApplyDisplayOptions = nullptr;
   if (AAForm_Main == this) AAForm_Main = nullptr;
 }
@@ -235,6 +251,12 @@ void TAAForm_Main::BuildMenus() {
   BuildToolsMenu(bar);
   BuildHelpMenu(bar);
   NameMenuObjects(this);
+  // The desktop's keys: Ctrl+Q quits.
+  if (QAction* exit = FindAction("File/Exit")) exit->setShortcut(QKeySequence("Ctrl+Q"));
+  // The export item follows the dialogs the program has.
+  if (QMenu* file = FindMenu("File")) connect(file, &QMenu::aboutToShow, this, [this] { RefreshMenuChecks(); });
+  ClearNotAvailableTips(this);
+  RefreshMenuChecks();
 }
 
 QMenu* TAAForm_Main::FindMenu(const QString& title) const {
@@ -268,7 +290,7 @@ void TAAForm_Main::Progress(int low, int high, const char* text) {
 bool TAAForm_Main::InitWholeSystem() {
   std::setlocale(LC_NUMERIC, "C");
   if (!StartupSequence(kInstanceIdentifier, kProgramName)) {
-    ShowErrorMessage("Function Init_WholeSystem() failed");
+    ShowErrorMessage("The program could not start.");
     return false;
   }
   StartupRan_ = true;
@@ -283,10 +305,10 @@ bool TAAForm_Main::InitWholeSystem() {
   } catch (const std::exception&) {
     HideProgress();
     CloseSplash();
-    ShowErrorMessage("Function Init_WholeSystem() failed");
+    ShowErrorMessage("The program could not start.");
     return false;
   }
-  Progress(30, 40, "Initializing TDeltaApplication");
+  Progress(30, 40, "Starting the sound engine");
   bool registered = false;
   try {
     // The program installs the real drivers through the hook; without it the silent device serves.
@@ -299,15 +321,15 @@ bool TAAForm_Main::InitWholeSystem() {
     ShowErrorMessage(std::string("Registering the sound engine client failed: ") + e.what());
   }
   if (registered) {
-    Progress(50, 60, "SoundEngineClient registered");
+    Progress(50, 60, "Sound engine ready");
     CreateWaveFilesManager(true);
-    Progress(70, 75, "Init OndrixOptions");
+    Progress(70, 75, "Wave files ready");
   }
   try {
     InitStandalone();
-    Progress(80, 90, "Init Standalone");
+    Progress(80, 90, "First project ready");
   } catch (...) {
-    ShowErrorMessage("TAAForm_InvisibleWindow.FormCreate - InitStandalone failed !");
+    ShowErrorMessage("The first project could not be made.");
   }
   Progress(95, 100, "Ready");
   HideProgress();

@@ -184,6 +184,8 @@ class TAAForm_Main : public QMainWindow {
   // The song windows (sequencer windows and clip editors), installed as the song's window link.
   TSongWindows* SongWindows_ = nullptr;
   void ShowClipEditorsMenu(QWidget* button);
+  // The song's sequencer window, brought to the front (View/Sequencer and its button).
+  void ShowSongSequencer(TSequencer& seq);
   std::shared_ptr<TEditCommands> EditCommands_;
   TSequencer* EditCommandsSequencer_ = nullptr;
   const void* EditCommandsDialogs_ = nullptr;

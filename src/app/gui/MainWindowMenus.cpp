@@ -1,8 +1,10 @@
 #include "app/gui/MainWindow.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QActionGroup>
 #include <QMenu>
+#include <QMdiArea>
 #include <QMenuBar>
 #include <QTimer>
 
@@ -12,14 +14,20 @@
 #include "app/MenuCommands.h"
 #include "app/ProjectList.h"
 #include "app/gui/MainMenuKit.h"
+#include "app/gui/QtDialogRegistry.h"
 #include "base/UiServices.h"
 #include "arrangement/TrackMaster.h"
 #include "base/UndoManager.h"
+#include "sequencer/AudioExport.h"
 #include "sequencer/EditCommands.h"
 #include "sequencer/EditDialogs.h"
 #include "sequencer/Sequencer.h"
 #include "sequencer/SequencerPosition.h"
 #include "song/Markers.h"
+#include "song/SequencerTrack.h"
+#include "song/TrackClip.h"
+#include "song/TrackList.h"
+#include "views/gui/SequencerWindows.h"
 #include "song/MeterKeys.h"
 #include "song/SysXBanks.h"
 #include "song/TempoList.h"
@@ -32,6 +40,22 @@ namespace {
 constexpr int32_t kWhatsThisTag = 5000;  // never a value of its submenu
 constexpr const char* kLeftRightItem = "miShowLEFTRIGHTSourcesForAudioRecord";
 constexpr int32_t kMsgCut = 768, kMsgCopy = 769, kMsgPaste = 770, kMsgDelete = 1563;
+// Ctrl+Q quits on Linux: the blank clip moves to a free key.
+constexpr const char* kPutBlankClipKey = "Ctrl+Shift+B";
+
+// Main-window commands that run a model dialog: enabled only where the dialog has a window.
+struct TDialogItem {
+  const char* Path;
+  const char* Dialog;
+  bool NeedsSong;
+};
+constexpr TDialogItem kDialogItems[] = {
+    {"Project/Audio Record Settings", "Audio Record Settings", false},
+    {"Project/Options", "Project Settings", true},
+    {"Project/Timebase", "Timebase", true},
+    {"Project/Project Info", "Project Info", true},
+    {"File/Export Audio...", kExportDialogName, false},
+};
 
 struct TTagItem {
   const char* Caption;
@@ -140,15 +164,16 @@ void TAAForm_Main::BuildEditMenu(QMenuBar* bar) {
   QMenu* edit = bar->addMenu("Edit");
   Enabled(AddItem(edit, "Undo", "Ctrl+Z"), this,
           [this] { RunSongCommand([](TSequencer& s) { return s.CheckRecord() && s.Undo(); }); });
-  Enabled(AddItem(edit, "Redo", "Ctrl+A"), this,
-          [this] { RunSongCommand([](TSequencer& s) { return s.CheckRecord() && s.Redo(); }); });
+  QAction* redo = Enabled(AddItem(edit, "Redo"), this,
+                          [this] { RunSongCommand([](TSequencer& s) { return s.CheckRecord() && s.Redo(); }); });
+  redo->setShortcuts({QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")});
   Enabled(AddItem(edit, "Clear Undos"), this, [this] { RunSongCommand(&ClearUndos); });
   edit->addSeparator();
   Enabled(AddItem(edit, "Cut", "Ctrl+X"), this, [this] { ClipboardCommand(kMsgCut); });
   Enabled(AddItem(edit, "Copy", "Ctrl+C"), this, [this] { ClipboardCommand(kMsgCopy); });
   Enabled(AddItem(edit, "Paste", "Ctrl+V"), this, [this] { ClipboardCommand(kMsgPaste); });
   Enabled(AddItem(edit, "Delete", "Del"), this, [this] { ClipboardCommand(kMsgDelete); });
-  Enabled(AddItem(edit, "Select All"), this, [this] { RunSongCommand(&SelectAllClips); });
+  Enabled(AddItem(edit, "Select All", "Ctrl+A"), this, [this] { RunSongCommand(&SelectAllClips); });
   edit->addSeparator();
   struct TEditItem {
     const char* Caption;
@@ -221,18 +246,22 @@ void TAAForm_Main::BuildTrackMenu(QMenuBar* bar) {
     AddWhatsThis(sub, s.Title);
   }
   track->addSeparator();
-  // Cards the rack does not have: shown, disabled.
+  // One track with a new card of the caption's kind; cards the rack does not have stay disabled.
   for (const char* c : {"Trevanik", "Trevanik2", "Wuxen1", "Wuxen2", "Wuxen3", "Zozizaz1", "Pellomar", "KT719", "KT852",
-                        "Universal", "Sorvane6"})
-    AddItem(track, c);
+                        "Universal", "Sorvane6"}) {
+    QAction* a = AddItem(track, c);
+    if (TrackMenuModule(c).empty()) continue;
+    const std::string card = c;
+    Enabled(a, this, [this, card] { PutTracks(card.c_str(), 1, false); });
+  }
   track->addSeparator();
-  Enabled(AddItem(track, "Put Blank MIDI Clip", "Ctrl+Q"), this, [this] { RunSongCommand(&PutBlankMidiClip); });
+  Enabled(AddItem(track, "Put Blank MIDI Clip", kPutBlankClipKey), this, [this] { RunSongCommand(&PutBlankMidiClip); });
 }
 
 void TAAForm_Main::BuildViewMenu(QMenuBar* bar) {
   QMenu* view = bar->addMenu("View");
   Enabled(AddItem(view, "Sequencer", "Ctrl+1"), this, [this] {
-    if (TSequencer* s = MenuSequencer()) SongWindows_->ShowSequencerWindow(*s);
+    if (TSequencer* s = MenuSequencer()) ShowSongSequencer(*s);
   });
   // Windows of subsystems that come later: shown, disabled.
   AddItem(view, "Sampler", "Ctrl+2");
@@ -509,24 +538,55 @@ void TAAForm_Main::RefreshMenuChecks() {
                         "Edit/Thin data",
                         "Edit/Force To Key",
                         "Track/Put Blank MIDI Clip",
-                        "Project/Options",
-                        "Project/Timebase",
-                        "Project/Project Info",
+                        "Track/Zozizaz1",
                         "Options/Reset Editing Parameters",
                         "Options/Clear frozen tracks offline folder"})
     if (QAction* a = FindAction(p)) a->setEnabled(song);
+  // Parameters at their defaults have nothing to reset.
+  if (QAction* a = FindAction("Options/Reset Editing Parameters"); a && seq) {
+    TEditParams defaults;
+    DefaultEditParams(defaults);
+    a->setEnabled(defaults.Bytes != seq->EditParams.Bytes);
+  }
   for (const char* p : {"Project/Midi In Mode", "Project/Midi Clock", "Project/Project MIDI Bank Select Method",
                         "Track/Audio Channel Tracks", "Track/Audio Thrummer Tracks", "Track/MusicThrummer Tracks"})
     if (QAction* a = FindAction(p)) a->setEnabled(song);
+  for (const TDialogItem& d : kDialogItems)
+    if (QAction* a = FindAction(d.Path)) {
+      SetAvailable(a, DialogAvailable(d.Dialog));
+      if (a->isEnabled() && d.NeedsSong) a->setEnabled(song);
+    }
   // Their list windows are still to come.
   for (const char* p : {"View/Tempos", "View/Markers", "View/Meter Key", "View/SysX"})
-    if (QAction* a = FindAction(p)) a->setEnabled(false);
+    if (QAction* a = FindAction(p)) MarkNotAvailable(a);
   if (CustomRateMenu_) CustomRateMenu_->setEnabled(song);
 }
 
-// The "Clips" button: the open clip editors of the song, at the button's top-left corner.
+// The song's sequencer window, with the workspace window around it when the windows share one.
+void TAAForm_Main::ShowSongSequencer(TSequencer& seq) {
+  SongWindows_->ShowSequencerWindow(seq);
+  if (ChildArea_ && GlobalApp && GlobalApp->Options.MDIMainWindows) {
+    ChildArea_->show();
+    ChildArea_->raise();
+  }
+}
+
+// The "Clips" button: the editor of the selected clip (else the song's first) when no
+// editor of the song is open, else the open editors, at the button's top-left corner.
 void TAAForm_Main::ShowClipEditorsMenu(QWidget* button) {
-  QMenu* menu = SongWindows_->BuildClipEditorsMenu(MenuSequencer(), this);
+  TSequencer* seq = MenuSequencer();
+  bool editorOpen = false;
+  for (const auto& e : SongWindows_->ClipEditors())
+    if (e && e->isVisible() && seq && e->Sequencer() == seq) editorOpen = true;
+  if (seq && !editorOpen) {
+    TTrackClip* clip = nullptr;
+    if (seq->TrackMaster && seq->TrackMaster->SelectedClips.Count() > 0)
+      clip = seq->TrackMaster->SelectedClips.GetClip(0);
+    for (int i = 0; !clip && i < seq->Tracks->Count(); ++i)
+      if (TSequencerTrack* t = seq->Tracks->GetTrack(i); t && t->Clips().Count() > 0) clip = t->Clips().GetClip(0);
+    if (clip && SongWindows_->OpenClipEditor(*seq, clip->ClipId)) return;
+  }
+  QMenu* menu = SongWindows_->BuildClipEditorsMenu(seq, this);
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->popup(button->mapToGlobal(QPoint(0, 0)));
 }

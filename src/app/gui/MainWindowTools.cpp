@@ -19,6 +19,7 @@
 #include "app/HelpTopics.h"
 #include "base/DataFolderTree.h"
 #include "base/UiServices.h"
+#include "plugin/gui/RPNXCalculator.h"
 
 // The window list, tools and help menus.
 
@@ -120,7 +121,9 @@ void TAAForm_Main::BuildToolsMenu(QMenuBar* bar) {
     if (Input()) Input()->Host.ResetPcKeyboard();
   });
   AddItem(tools, "Beat Calculator");
-  AddItem(tools, "MSB/LSB Calculator");
+  QAction* calculator = AddItem(tools, "MSB/LSB Calculator");
+  calculator->setEnabled(true);
+  connect(calculator, &QAction::triggered, this, [this] { ShowRPNXCalculator(this); });
   QAction* waveEditor = AddItem(tools, "Ondrix");
   waveEditor->setEnabled(true);
   connect(waveEditor, &QAction::triggered, this, [this] { StartWaveEditor(); });

@@ -22,6 +22,7 @@
 #include "app/ProjectList.h"
 #include "app/TransportModel.h"
 #include "app/gui/MainWindow.h"
+#include "app/gui/MainMenuKit.h"
 #include "app/gui/MainWindowInput.h"
 #include "base/DataFolderTree.h"
 #include "base/UiServices.h"
@@ -246,7 +247,7 @@ void TAAForm_Main::BuildTransportBar() {
     if (action)
       b->OnClick = [action](TQuickButton*) { action(); };
     else
-      b->setEnabled(false);  // its window comes later
+      MarkNotAvailable(b, caption);  // its window comes later
     row->addWidget(b);
     return b;
   };
@@ -347,8 +348,7 @@ void TAAForm_Main::BuildTransportBar() {
     RefreshTransport();
   });
   t.ViewSequencer = textButton(bottom, "btnViewSequencer", "Sequencer", "View Tracks and arrangement .", [this] {
-    if (TSequencer* seq = TransportSequencer() ? TransportSequencer() : CurrentSequencer)
-      SongWindows_->ShowSequencerWindow(*seq);
+    if (TSequencer* seq = TransportSequencer() ? TransportSequencer() : CurrentSequencer) ShowSongSequencer(*seq);
   });
   t.EditSampler = textButton(bottom, "btnEditSampler", "Sampler", "Show sampler", nullptr);
   t.EditSynth = textButton(bottom, "btnEditSynth", "Synth", "Show synthesizer panel", nullptr);
@@ -485,6 +485,8 @@ void TAAForm_Main::ShowTransportState() {
   t.Record->SetFlat(recording);
   t.Play->SetFlat(playing);
   t.Stop->SetFlat(!playing);
+  // Stopped, Stop has nothing to stop.
+  t.Stop->setEnabled(t.Play->isEnabled() && (playing || recording || paused));
   t.Pause->SetFlat(paused);
   CheckMenuItems(this, "Record", recording);
   CheckMenuItems(this, "Play", playing);

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "app/gui/FoundFilesDialog.h"
+#include "app/gui/QtDialogRegistry.h"
 #include "app/gui/ProgressWindow.h"
 
 namespace {
@@ -87,3 +88,7 @@ void QtUiServices::SetBusyCursor(bool busy) {
 bool QtUiServices::OpenUrl(const std::string& url) { return QDesktopServices::openUrl(QUrl(Q(url))); }
 
 void QtUiServices::ProcessMessages() { QApplication::processEvents(); }
+
+bool QtUiServices::ExecuteDialog(const std::string& dialog, TDialogFields& fields) {
+  return RunQtDialog(dialog, fields, Parent());
+}

@@ -23,4 +23,6 @@ class QtUiServices : public UiServices {
   void CreateProgressWindow() override;
   void FreeProgressWindow() override;
   bool OpenUrl(const std::string& url) override;
+  // The dialog registered under the name (QtDialogRegistry); an unknown name answers Cancel.
+  bool ExecuteDialog(const std::string& dialog, TDialogFields& fields) override;
 };

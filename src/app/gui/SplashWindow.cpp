@@ -15,7 +15,6 @@
 
 #include "app/AppGlobals.h"
 #include "base/GlobalSettings.h"
-#include "ui/WindowCaption.h"
 
 namespace {
 std::unique_ptr<TAForm_ZarvoSplashWindow> g_splash;
@@ -57,7 +56,7 @@ void TSquaresAnim::paintEvent(QPaintEvent*) {
 TAForm_ZarvoSplashWindow::TAForm_ZarvoSplashWindow()
     : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint) {
   setObjectName("TAForm_ZarvoSplashWindow");
-  setWindowTitle(QString::fromStdString(MakeWindowCaption("028", "Zarvo")));
+  setWindowTitle(QString::fromStdString(std::string("Zarvo")));
   auto* layout = new QVBoxLayout(this);
   Title_ = new QLabel("ZARVO", this);
   QFont f = Title_->font();
@@ -107,7 +106,7 @@ TAForm_ZarvoSplashWindow* SplashWindow() { return g_splash.get(); }
 
 TModalForm_AboutZarvo::TModalForm_AboutZarvo(QWidget* parent) : QDialog(parent) {
   setObjectName("TModalForm_AboutZarvo");
-  setWindowTitle(QString::fromStdString(MakeWindowCaption("007", "About")));
+  setWindowTitle(QString::fromStdString(std::string("About Zarvo")));
   auto* layout = new QVBoxLayout(this);
   Pages_ = new QTabWidget(this);
   layout->addWidget(Pages_);

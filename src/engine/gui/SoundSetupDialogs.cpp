@@ -126,13 +126,13 @@ void TModalQuickForm::Help() {
 // ---- TAForm_SoundSetup -----------------------------------------------------------------
 
 TAForm_SoundSetup::TAForm_SoundSetup(TSPSoundEngine& engine, QWidget* owner)
-    : TModalQuickForm(owner, "028", "Media Server", 1309), Engine_(engine) {
+    : TModalQuickForm(owner, "Media Server", 1309), Engine_(engine) {
   auto* v = new QVBoxLayout(this);
   auto* audio = new QGroupBox("Audio");
   auto* a = new QHBoxLayout(audio);
   cbxAudioDriver = new TQuickComboBox;
-  cbxAudioDriver->addItems({"Wave Mapper", "Directsound", "ASIO"});
-  cbxAudioDriver->setToolTip("Wave Mapper: ALSA default device. Directsound: PulseAudio. ASIO: JACK.");
+  cbxAudioDriver->addItems({"ALSA", "PulseAudio", "JACK"});  // the stored kinds 0, 1, 2
+  cbxAudioDriver->setToolTip("ALSA: the default device. PulseAudio: sequencing. JACK: live performance and audio recording.");
   a->addWidget(cbxAudioDriver);
   btnDriverSetup = AddButton(a, "Driver Setup ...", [this] { btnDriverSetupClick(); });
   v->addWidget(audio);
@@ -147,7 +147,7 @@ TAForm_SoundSetup::TAForm_SoundSetup(TSPSoundEngine& engine, QWidget* owner)
   connect(btnMIDIsetup, &QPushButton::clicked, this, [this] { btnMIDIsetupClick(); });
   connect(btnOtherOptions, &QPushButton::clicked, this, [this] { btnOtherClick(); });
   v->addWidget(other);
-  auto* tip = new QLabel("For the lowest latency choose ASIO, which runs on the JACK audio server (https://jackaudio.org).");
+  auto* tip = new QLabel("For the lowest latency choose JACK (https://jackaudio.org).");
   tip->setWordWrap(true);
   v->addWidget(tip);
   auto* row = new QHBoxLayout;
@@ -221,7 +221,7 @@ void TAForm_SoundSetup::btnOkClick() {
 // ---- TAForm_EngineOptions --------------------------------------------------------------
 
 TAForm_EngineOptions::TAForm_EngineOptions(QWidget* owner)
-    : TModalQuickForm(owner, "039", "Media Server Options", 1354) {
+    : TModalQuickForm(owner, "Media Server Options", 1354) {
   auto* v = new QVBoxLayout(this);
   auto* timers = new QGroupBox("Timers");
   auto* t = new QGridLayout(timers);
@@ -302,7 +302,7 @@ void TAForm_EngineOptions::tbDitherDepthChange() {
 // ---- TAForm_MidiSetup ------------------------------------------------------------------
 
 TAForm_MidiSetup::TAForm_MidiSetup(TSPRtMidiDriver& driver, QWidget* owner)
-    : TModalQuickForm(owner, "067", "Midi Setup", 1300), Driver_(driver) {
+    : TModalQuickForm(owner, "Midi Setup", 1300), Driver_(driver) {
   auto* v = new QVBoxLayout(this);
   MidiInLB = new TQuickListBox;
   MidiOutLB = new TQuickListBox;
@@ -367,7 +367,7 @@ bool TAForm_MidiSetup::OkClick() {
 // ---- TAForm_DirectSound ------------------------------------------------------------------
 
 TAForm_DirectSound::TAForm_DirectSound(TSPDirectSoundDriver& driver, QWidget* owner)
-    : TModalQuickForm(owner, "029", "DirectX DirectSound Setup", 1297), Driver_(driver) {
+    : TModalQuickForm(owner, "PulseAudio Setup", 1297), Driver_(driver) {
   auto* v = new QVBoxLayout(this);
   auto* tabs = new QTabWidget;
   v->addWidget(tabs);
@@ -375,7 +375,7 @@ TAForm_DirectSound::TAForm_DirectSound(TSPDirectSoundDriver& driver, QWidget* ow
   auto* outPage = new QWidget;
   auto* og = new QGridLayout(outPage);
   lbOutput = new TQuickListBox;
-  og->addWidget(new QLabel("Directsound Output Devices"), 0, 0, 1, 3);
+  og->addWidget(new QLabel("PulseAudio Output Devices"), 0, 0, 1, 3);
   og->addWidget(lbOutput, 1, 0, 1, 3);
   auto* lat = new QGroupBox("Latency settings");
   auto* lg = new QGridLayout(lat);
@@ -437,13 +437,13 @@ TAForm_DirectSound::TAForm_DirectSound(TSPDirectSoundDriver& driver, QWidget* ow
   fg->addWidget(new QLabel("Bits"), 1, 0);
   fg->addWidget(cbOutBits, 1, 1);
   og->addWidget(fmt, 4, 1);
-  tabs->addTab(outPage, "Directsound Output");
+  tabs->addTab(outPage, "PulseAudio Output");
   // Input page.
   auto* inPage = new QWidget;
   auto* ig = new QGridLayout(inPage);
   lbInput = new TQuickListBox;
   lbInput->setSelectionMode(QAbstractItemView::MultiSelection);
-  ig->addWidget(new QLabel("Directsound Input Devices"), 0, 0, 1, 2);
+  ig->addWidget(new QLabel("PulseAudio Input Devices"), 0, 0, 1, 2);
   ig->addWidget(lbInput, 1, 0, 1, 2);
   ig->addWidget(new QLabel("Do not adjust the bits unless you are sure your soundcard supports the new value. Leave at "
                            "16 always if not sure."),
@@ -457,7 +457,7 @@ TAForm_DirectSound::TAForm_DirectSound(TSPDirectSoundDriver& driver, QWidget* ow
   ipg->addWidget(aeInTimerInterval, 0, 0);
   ipg->addWidget(aeInTimerResolution, 0, 1);
   ig->addWidget(ipoll, 3, 0);
-  auto* cap = new QGroupBox("Directsound Capture Buffer");
+  auto* cap = new QGroupBox("PulseAudio Capture Buffer");
   auto* cg = new QGridLayout(cap);
   aeInBufCount = Spin(10, 4096);
   aeInBufSize = Spin(1, 32768);
@@ -492,7 +492,7 @@ TAForm_DirectSound::TAForm_DirectSound(TSPDirectSoundDriver& driver, QWidget* ow
   ifg->addWidget(new QLabel("Channels"), 2, 0);
   ifg->addWidget(cbChannels, 2, 1);
   ig->addWidget(ifmt, 4, 0);
-  tabs->addTab(inPage, "Directsound Input");
+  tabs->addTab(inPage, "PulseAudio Input");
   auto* about = new QLabel(Q("Plays through " + driver.KindName() + " by way of RtAudio."));
   about->setWordWrap(true);
   tabs->addTab(about, "About");
@@ -637,7 +637,7 @@ bool TAForm_DirectSound::OkClick() {
 // ---- TAForm_DefaultSoundSetup ----------------------------------------------------------
 
 TAForm_DefaultSoundSetup::TAForm_DefaultSoundSetup(TSPDirectSoundDriver& driver, QWidget* owner)
-    : TModalQuickForm(owner, "024", "Default Sound Driver Setup", 0), Driver_(driver) {
+    : TModalQuickForm(owner, "ALSA Setup", 0), Driver_(driver) {
   auto* v = new QVBoxLayout(this);
   auto side = [&](const char* title, TQuickComboBox*& rate, TQuickTrackBar*& latency, QLabel*& lblLat,
                   TQuickTrackBar*& count, QLabel*& lblCount, TQuickComboBox*& size, QLabel*& dur, QLabel*& bytes,
@@ -755,7 +755,7 @@ bool TAForm_DefaultSoundSetup::OkClick() {
 // ---- TAForm_ASIOSetup ------------------------------------------------------------------------
 
 TAForm_ASIOSetup::TAForm_ASIOSetup(TSPASIODriver& driver, QWidget* owner)
-    : TModalQuickForm(owner, "ASIO Setup", 4039), Driver_(driver) {
+    : TModalQuickForm(owner, "JACK Setup", 4039), Driver_(driver) {
   auto* v = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
   top->addWidget(new QLabel("ASIO Driver"));

@@ -56,7 +56,7 @@ TEST(ProgressWindow, NestedStatesRestoreTheOuterTexts) {
 TEST(FoundFilesDialog, OkWithoutSelectionKeepsTheDialogOpen) {
   ScopedHeadlessUi ui;
   TAForm_FoundFiles d({"/a/kick.wav", "/b/kick.wav"});
-  EXPECT_EQ(d.windowTitle(), "045  Found Files - Please Select Correct File");
+  EXPECT_EQ(d.windowTitle(), "Found Files - Please Select Correct File");
   d.show();
   d.Button1Click();
   EXPECT_EQ(ui->Texts(HeadlessUiServices::TCallKind::Info), std::vector<std::string>{"Nothing selected"});
@@ -70,14 +70,14 @@ TEST(FoundFilesDialog, OkWithoutSelectionKeepsTheDialogOpen) {
 TEST(SplashAndAbout, SplashShowsAndCloses) {
   ShowSplash();
   ASSERT_NE(SplashWindow(), nullptr);
-  EXPECT_EQ(SplashWindow()->windowTitle(), "028  Zarvo");
+  EXPECT_EQ(SplashWindow()->windowTitle(), "Zarvo");
   EXPECT_EQ(SplashWindow()->TitleLabel()->text(), "ZARVO");
   CloseSplash();
   EXPECT_EQ(SplashWindow(), nullptr);
   CloseSplash();  // again: nothing to do
 
   TModalForm_AboutZarvo box;
-  EXPECT_EQ(box.windowTitle(), "007  About");
+  EXPECT_EQ(box.windowTitle(), "About Zarvo");
   EXPECT_EQ(box.Pages()->currentIndex(), 0);
   QTimer::singleShot(0, [&] {
     EXPECT_EQ(box.NameLabel()->text(), "Zarvo 3.03.09 ");

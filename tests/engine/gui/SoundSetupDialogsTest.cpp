@@ -28,7 +28,7 @@ TEST(SoundSetupDialogsTest, DirectSoundDialogClampsLabelsAndStores) {
   {
     TAForm_DirectSound dlg(driver);
     dlg.show();
-    EXPECT_EQ(dlg.windowTitle().toStdString(), "029  DirectX DirectSound Setup");
+    EXPECT_EQ(dlg.windowTitle().toStdString(), "PulseAudio Setup");
     EXPECT_EQ(dlg.lbOutput->count(), 1);
     EXPECT_EQ(dlg.lblLatency->text(), "399 ms");
     EXPECT_EQ(dlg.lblBufferDuration->text(), "Buffer Duration :- 3537 ms");
@@ -103,7 +103,7 @@ TEST(SoundSetupDialogsTest, SoundSetupOkChecksTheDriver) {
   static_cast<TSPDirectSoundDriver*>(engine.AudioDriver.get())->Out->Devices[0]->Active = false;
   TAForm_SoundSetup dlg(engine);
   dlg.show();
-  EXPECT_EQ(dlg.cbxAudioDriver->currentText(), "Directsound");
+  EXPECT_EQ(dlg.cbxAudioDriver->currentText(), "PulseAudio");
   ui->QueueYesNo(true);
   dlg.btnOkClick();
   EXPECT_EQ(dlg.Result(), TModalResult::None);  // stays open
@@ -135,7 +135,7 @@ TEST_F(JackDialogsTest, MidiSetupListsAndStores) {
   auto driver = TCustomSPDriver::CreateDriver<TSPRtMidiDriver>(nullptr, TMidiApi::Jack);
   TAForm_MidiSetup dlg(*driver);
   dlg.show();
-  EXPECT_EQ(dlg.windowTitle().toStdString(), "067  Midi Setup");
+  EXPECT_EQ(dlg.windowTitle().toStdString(), "Midi Setup");
   ASSERT_EQ(dlg.MidiOutLB->count(), 1);
   EXPECT_EQ(dlg.MidiOutLB->item(0)->text(), "dialogport:keys in");
   EXPECT_EQ(dlg.MidiInLB->count(), 0);  // no inputs: no question about them

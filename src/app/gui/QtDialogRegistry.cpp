@@ -1,0 +1,54 @@
+#include "app/gui/QtDialogRegistry.h"
+
+#include <map>
+
+#include "app/gui/QtUiServices.h"
+#include "base/TraceLog.h"
+
+namespace {
+
+std::map<std::string, TQtDialogRunner>& Registry() {
+  static std::map<std::string, TQtDialogRunner> registry;
+  return registry;
+}
+
+}  // namespace
+
+void RegisterQtDialog(const std::string& name, TQtDialogRunner runner) {
+  if (runner)
+    Registry()[name] = std::move(runner);
+  else
+    Registry().erase(name);
+}
+
+void UnregisterQtDialog(const std::string& name) { Registry().erase(name); }
+
+bool QtDialogRegistered(const std::string& name) { return Registry().count(name) != 0; }
+
+std::vector<std::string> RegisteredQtDialogs() {
+  std::vector<std::string> names;
+  for (const auto& [name, runner] : Registry()) names.push_back(name);
+  return names;
+}
+
+bool RunQtDialog(const std::string& name, TDialogFields& fields, QWidget* parent) {
+  auto it = Registry().find(name);
+  if (it == Registry().end()) {
+    // A command reached a dialog the program has no window for: its menu item should have been off.
+    TraceLog("ExecuteDialog: no window for the dialog \"" + name + "\"");
+    return false;
+  }
+  // A copy: the routine may register or unregister while it runs.
+  const TQtDialogRunner run = it->second;
+  TDialogFields edited = fields;
+  if (!run(parent, edited)) return false;
+  fields = std::move(edited);
+  return true;
+}
+
+bool DialogAvailable(const std::string& name) {
+  return dynamic_cast<QtUiServices*>(&Ui()) == nullptr || QtDialogRegistered(name);
+}
+
+// One line per dialog: RegisterQtDialog(name, [](QWidget* parent, TDialogFields& f) { ... });
+void InstallQtDialogs() {}

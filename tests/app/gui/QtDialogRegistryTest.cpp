@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+#include "../StartedSystem.h"
+#include "app/Project.h"
+#include "app/ProjectList.h"
+#include "app/gui/MainWindow.h"
+#include "app/gui/QtDialogRegistry.h"
+#include "app/gui/QtUiServices.h"
+#include "base/TraceLog.h"
+#include "base/UiServices.h"
+#include "sequencer/Sequencer.h"
+#include "ui/gui/QuickButtons.h"
+
+namespace {
+
+TSequencer& ProjectSequencer() {
+  auto* project = dynamic_cast<TCustomDeltaProject*>(GlobalProjects->Get(0));
+  return *project->Sequencer();
+}
+
+// Installs the windowed services for a scope.
+struct TScopedQtUi {
+  QtUiServices Qt;
+  TScopedQtUi() { InstallUiServices(&Qt); }
+  ~TScopedQtUi() { InstallUiServices(nullptr); }
+};
+
+}  // namespace
+
+// A name with no window answers Cancel, leaves the fields alone and says so in the trace log.
+TEST(QtDialogRegistry, AnUnknownDialogIsLoggedAndCancelled) {
+  ResetTraceLog();
+  TScopedQtUi ui;
+  TDialogFields fields{{"TPQN", "96"}};
+  EXPECT_FALSE(DialogAvailable("No Such Dialog"));
+  EXPECT_FALSE(Ui().ExecuteDialog("No Such Dialog", fields));
+  EXPECT_EQ(fields, (TDialogFields{{"TPQN", "96"}}));
+  const std::vector<std::string> lines = TraceLogLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find("\"No Such Dialog\""), std::string::npos) << lines.back();
+  ResetTraceLog();
+}
+
+// A registered dialog fills the record on OK and leaves it whole on Cancel.
+TEST(QtDialogRegistry, ARegisteredDialogFillsItsRecordOnlyOnOk) {
+  TScopedQtUi ui;
+  bool answer = true;
+  RegisterQtDialog("Test Dialog", [&answer](QWidget*, TDialogFields& f) {
+    f["Name"] = "changed";
+    f["New"] = "1";
+    return answer;
+  });
+  EXPECT_TRUE(DialogAvailable("Test Dialog"));
+  TDialogFields fields{{"Name", "old"}};
+  EXPECT_TRUE(Ui().ExecuteDialog("Test Dialog", fields));
+  EXPECT_EQ(fields, (TDialogFields{{"Name", "changed"}, {"New", "1"}}));
+  answer = false;
+  TDialogFields kept{{"Name", "old"}};
+  EXPECT_FALSE(Ui().ExecuteDialog("Test Dialog", kept));
+  EXPECT_EQ(kept, (TDialogFields{{"Name", "old"}}));
+  UnregisterQtDialog("Test Dialog");
+  EXPECT_FALSE(DialogAvailable("Test Dialog"));
+}
+
+// A menu command whose dialog has no window is disabled and says so; once the
+// dialog is registered the command runs it and applies its answer.
+TEST(QtDialogRegistry, MenuCommandsFollowTheRegisteredDialogs) {
+  TProgramHome home;
+  {
+    ScopedHeadlessUi headless;
+    TAAForm_Main w;
+    ASSERT_TRUE(w.InitWholeSystem());
+    TSequencer& seq = ProjectSequencer();
+    {
+      TScopedQtUi ui;
+      QAction* timebase = w.FindAction("Project/Timebase");
+      ASSERT_NE(timebase, nullptr);
+      emit w.FindMenu("Project")->aboutToShow();
+      EXPECT_FALSE(timebase->isEnabled());
+      EXPECT_EQ(timebase->statusTip(), "Timebase: not available yet");
+      for (const char* p : {"Project/Options", "Project/Project Info", "Project/Audio Record Settings"})
+        EXPECT_FALSE(w.FindAction(p)->isEnabled()) << p;
+
+      RegisterQtDialog("Timebase", [](QWidget*, TDialogFields& f) {
+        f["TPQN"] = "192";
+        return true;
+      });
+      emit w.FindMenu("Project")->aboutToShow();
+      EXPECT_TRUE(timebase->isEnabled());
+      EXPECT_TRUE(timebase->statusTip().isEmpty());
+      timebase->trigger();
+      EXPECT_EQ(seq.TPQN, 192);
+      UnregisterQtDialog("Timebase");
+    }
+    // Windows that are not built: their transport buttons are off and say so.
+    for (const char* name : {"btnEditSampler", "btnEditSynth", "QuickButtonTempo", "QuickButtonMixer"}) {
+      auto* b = w.findChild<TQuickButton*>(name);
+      ASSERT_NE(b, nullptr) << name;
+      EXPECT_FALSE(b->isEnabled()) << name;
+      EXPECT_TRUE(b->statusTip().endsWith(": not available yet")) << name;
+    }
+    // Every disabled item of a command not built yet says so in its status tip.
+    for (const char* p : {"View/Synth", "Tools/Beat Calculator", "Track/Trevanik", "File/New Audio File..."}) {
+      QAction* a = w.FindAction(p);
+      ASSERT_NE(a, nullptr) << p;
+      EXPECT_FALSE(a->isEnabled()) << p;
+      EXPECT_TRUE(a->statusTip().endsWith(": not available yet")) << p;
+    }
+    EXPECT_TRUE(w.close());
+  }
+  ShutdownSequence();
+  FinalizeUnits();
+}
+
+// The desktop's keys: Ctrl+Q quits, Ctrl+A selects all, Ctrl+Shift+Z and Ctrl+Y redo;
+// no two items of the main window share a key.
+TEST(MainWindowKeys, LinuxKeysAndNoKeyTwice) {
+  ScopedHeadlessUi headless;
+  TAAForm_Main w;
+  struct TCase {
+    const char* Key;
+    const char* Path;
+  } cases[] = {{"Ctrl+Q", "File/Exit"},
+               {"Ctrl+A", "Edit/Select All"},
+               {"Ctrl+Shift+Z", "Edit/Redo"},
+               {"Ctrl+Y", "Edit/Redo"},
+               {"Ctrl+Shift+B", "Track/Put Blank MIDI Clip"}};
+  std::map<QString, QString> owner;
+  std::function<void(QMenu*, const QString&)> walk = [&](QMenu* menu, const QString& path) {
+    for (QAction* a : menu->actions()) {
+      if (a->menu()) {
+        walk(a->menu(), path + a->text() + "/");
+        continue;
+      }
+      for (const QKeySequence& k : a->shortcuts()) {
+        const QString key = k.toString();
+        EXPECT_EQ(owner.count(key), 0u) << key.toStdString() << " on " << (path + a->text()).toStdString() << " and "
+                                        << owner[key].toStdString();
+        owner[key] = path + a->text();
+      }
+    }
+  };
+  for (QAction* a : w.menuBar()->actions())
+    if (a->menu()) walk(a->menu(), a->text() + "/");
+  for (const TCase& c : cases) {
+    const QString key = QKeySequence(c.Key).toString();
+    ASSERT_TRUE(owner.count(key)) << c.Key;
+    // Redo's caption follows the history; the items are found by place, so compare by the start of the path.
+    const QString path = owner[key];
+    const QString want = c.Path;
+    if (want == "Edit/Redo")
+      EXPECT_TRUE(path.startsWith("Edit/Redo")) << c.Key << " -> " << path.toStdString();
+    else
+      EXPECT_EQ(path, want) << c.Key;
+  }
+}
