@@ -35,13 +35,6 @@ bool WithCommands(const TAAForm_Main& window, const std::function<bool(TFileComm
   return command(commands);
 }
 
-// The conversion dialog after a MIDI import: the window's own, or the
-// headless answers while those are installed (tests).
-bool RunImportMidiDialog(TDialogFields& fields) {
-  if (dynamic_cast<HeadlessUiServices*>(&Ui())) return Ui().ExecuteDialog(kImportMidiDialogName, fields);
-  return ExecImportMidiFileDialog(fields);
-}
-
 bool AnyMidiOutputPort() {
   const TSoundEngineClient* client = AudioMenuClient();
   const TDeviceInfoTable* table = client && client->DeviceTables ? client->DeviceTables[kMidiOutTable] : nullptr;
@@ -133,7 +126,7 @@ void TAAForm_Main::BuildFileMenu(QMenuBar* bar) {
 // After the start-up: the files named on the command line.
 void TAAForm_Main::WireFileCommands() {
   RebuildReopenMenu();
-  static TFieldsMidiToCardsDialog importDialog(&RunImportMidiDialog);
+  static TFieldsMidiToCardsDialog importDialog;
   InstallMidiToCardsDialog(&importDialog);
   SetMidiOutputProbe(&AnyMidiOutputPort);
   // Through the global: the song may outlive this window.

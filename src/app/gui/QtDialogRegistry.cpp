@@ -4,6 +4,8 @@
 
 #include "app/gui/QtUiServices.h"
 #include "base/TraceLog.h"
+#include "dialogs/gui/ImportMidiFileDlg.h"
+#include "rack/MidiImportToCards.h"
 
 namespace {
 
@@ -51,4 +53,6 @@ bool DialogAvailable(const std::string& name) {
 }
 
 // One line per dialog: RegisterQtDialog(name, [](QWidget* parent, TDialogFields& f) { ... });
-void InstallQtDialogs() {}
+void InstallQtDialogs() {
+  RegisterQtDialog(kImportMidiDialogName, [](QWidget*, TDialogFields& f) { return ExecImportMidiFileDialog(f); });
+}
