@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <sstream>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "base/SafeFileWrite.h"
+#include "base/RegularFile.h"
 #include "base/UiServices.h"
 
 namespace {
@@ -62,8 +64,21 @@ uint32_t TAudioFileInfo::SampleCount() const {
 void TAudioFileInfo::Analyse() {
   Valid = false;
   Reset();
-  std::error_code ec;
-  if (FileName.empty() || !std::filesystem::is_regular_file(FileName, ec)) return;
+  Problem.clear();
+  if (FileName.empty()) {
+    Problem = "no file name";
+    return;
+  }
+  {
+    // Only a regular file is read, and why not is told.
+    const int fd = OpenRegularFile(FileName, O_RDONLY, Problem);
+    if (fd < 0) {
+      std::error_code ec;
+      if (std::filesystem::is_regular_file(FileName, ec)) ShowInfoMessage("Can't load " + FileName + " (" + Problem + ")");
+      return;
+    }
+    ::close(fd);
+  }
   const std::string ext = LowerExtension(FileName);
   std::unique_ptr<TAudioStream> s;
   if (ext == ".wav") {
@@ -72,6 +87,7 @@ void TAudioFileInfo::Analyse() {
   } else if (ext == ".mp3") {
     if (!MpgLibLoaded()) {
       ShowInfoMessage("Cannot load MP3 files because the MP3 decoder library (libmpg123) is not present.");
+      Problem = "the MP3 decoder library (libmpg123) is not present";
       return;
     }
     s = std::make_unique<TMP3File>();
@@ -79,22 +95,28 @@ void TAudioFileInfo::Analyse() {
   } else if (ext == ".ogg") {
     if (!VorbisLoaded()) {
       ShowInfoMessage("Cannot load Vorbis files because the Vorbis library (libvorbisfile) is not present.");
+      Problem = "the Vorbis library (libvorbisfile) is not present";
       return;
     }
     s = std::make_unique<TOGGFile>();
     ReaderName = "TOGGFile";
   } else {
-    if (!SndFileLoaded()) return;
+    if (!SndFileLoaded()) {
+      Problem = "libsndfile, which reads " + (ext.empty() ? std::string("such") : ext) + " files, is not present";
+      return;
+    }
     s = std::make_unique<TLibSndFile>();
     ReaderName = "TLibSndFile";
   }
   if (s->Open(FileName) < 1) {
     ShowInfoMessage("Can't load " + FileName + (s->LastError.empty() ? "" : " (" + s->LastError + ")"));
+    Problem = s->LastError.empty() ? "the " + ReaderName.substr(1) + " reader does not take it" : s->LastError;
     ReaderName.clear();
     return;
   }
   if (s->Format().Channels >= 3) {
     ShowInfoMessage("Cannot load files with more than two channels.");
+    Problem = std::to_string(s->Format().Channels) + " channels (at most two are read)";
     ReaderName.clear();
     return;
   }
@@ -115,10 +137,12 @@ void TAudioFileInfo::Analyse() {
     // A wave that cannot be played (0 channels or rate, no data) is not read by any reader.
     if (!s->LastError.empty()) {
       ShowInfoMessage("Cannot load " + FileName + ": " + s->LastError + ".");
+      Problem = s->LastError;
       ReaderName.clear();
       return;
     }
     const uint32_t fact = s->FactValue;
+    const uint16_t fmtTag = s->Format().FormatTag;
     s.reset();
     auto pcm = std::make_unique<TPCMWaveFile>();
     if (pcm->Open(FileName) > 0) {
@@ -147,6 +171,7 @@ void TAudioFileInfo::Analyse() {
       }
       if (!s) {
         ShowInfoMessage("Cannot load " + FileName);
+        Problem = "no reader takes this wave's format (tag " + std::to_string(fmtTag) + ")";
         ReaderName.clear();
         return;
       }
@@ -464,7 +489,7 @@ std::string DescribeAudioFile(const std::string& fileName) {
   InitCodecLibraries();
   TAudioFileInfo info;
   info.SetFileName(fileName);
-  if (!info.Valid) throw EStreamError(fileName + ": cannot be read as audio");
+  if (!info.Valid) throw EStreamError(fileName + ": cannot be read as audio: " + info.Problem);
   std::string work = (std::filesystem::temp_directory_path() / "zarvo-info-XXXXXX").string();
   const int fd = ::mkstemp(work.data());
   if (fd < 0) throw EStreamError("no temporary file for decoding " + fileName);

@@ -61,6 +61,8 @@ class TAudioFileInfo {
   bool HasSamplerInfo = false;
   // Name of the reader class ("TPCMWaveFile", ...), empty when none.
   std::string ReaderName;
+  // Why the last Analyse found no valid audio (no file name in it); empty when Valid.
+  std::string Problem;
 
  private:
   bool Reanalyse();
@@ -69,7 +71,7 @@ class TAudioFileInfo {
 // The summary `zarvo-batch info` prints for an audio file: reader, native and
 // working format, frames and length after decoding, the sampler chunk and the
 // reader's text; for MP3 also the first frame and the ID3v1 fields. Throws
-// EStreamError naming the file when it cannot be read.
+// EStreamError naming the file and the reason when it cannot be read.
 std::string DescribeAudioFile(const std::string& fileName);
 // True for the extensions the audio readers take.
 bool IsAudioFileName(const std::string& fileName);

@@ -47,8 +47,8 @@ TRiffFileStream::TRiffFileStream(const std::string& fileName, uint32_t mode) {
   try {
     TFileMode m = mode == kFmCreate ? TFileMode::Create : (flags & 3) ? TFileMode::OpenReadWrite : TFileMode::OpenRead;
     File_ = std::make_unique<TFileStream>(fileName, m);
-  } catch (const EStreamError&) {
-    throw ERiffStream((mode == kFmCreate ? "Unable to create " : "Unable to open ") + fileName);
+  } catch (const EStreamError& e) {
+    throw ERiffStream((mode == kFmCreate ? "Unable to create " : "Unable to open ") + fileName + " (" + e.what() + ")");
   }
 }
 

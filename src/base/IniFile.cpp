@@ -2,6 +2,7 @@
 
 #include "base/GlobalSettings.h"
 #include "base/SafeFileWrite.h"
+#include "base/RegularFile.h"
 
 #include <cerrno>
 #include <climits>
@@ -21,6 +22,20 @@ std::string Trim(const std::string& s) {
   while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
   while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
   return s.substr(b, e - b);
+}
+
+// Names compare as strncasecmp does: ASCII letters without case, and nothing
+// after a NUL counts but the length. Equal folds are equal names.
+std::string Fold(const std::string& name) {
+  const size_t nul = name.find('\0');
+  std::string f = name.substr(0, nul);
+  for (char& c : f)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+  if (nul != std::string::npos) {
+    f.push_back('\0');
+    f += std::to_string(name.size());
+  }
+  return f;
 }
 
 bool SameText(const std::string& a, const std::string& b) {
@@ -70,12 +85,24 @@ bool TryParseInt(const std::string& text, int& value) {
 }
 
 bool ReadWholeFile(const std::string& fileName, std::string& data) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return false;
-  data = ss.str();
+  std::string error;
+  const int fd = OpenRegularFile(fileName, O_RDONLY, error);
+  if (fd < 0) return false;
+  std::string text;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      text.append(buf, static_cast<size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      ::close(fd);
+      return false;
+    }
+  }
+  ::close(fd);
+  data = std::move(text);
   return true;
 }
 
@@ -92,6 +119,7 @@ TIniFile::TIniFile(std::string fileName) : FileName_(std::move(fileName)) {
 
 void TIniFile::LoadFromText(const std::string& text) {
   Sections_.clear();
+  SectionIndex_.clear();
   BadLines_ = 0;
   TSection* current = nullptr;
   size_t pos = 0;
@@ -109,6 +137,7 @@ void TIniFile::LoadFromText(const std::string& text) {
         current = nullptr;  // keys below a broken header belong to no section
         continue;
       }
+      // A section given twice is one section, at its first place.
       current = FindSection(name);
       if (!current) current = &AddSection(name);
       continue;
@@ -124,14 +153,13 @@ void TIniFile::LoadFromText(const std::string& text) {
       ++BadLines_;
       continue;
     }
-    bool replaced = false;
-    for (auto& e : current->Entries)
-      if (SameText(e.Key, key)) {
-        e.Value = value;
-        replaced = true;
-        break;
-      }
-    if (!replaced) current->Entries.push_back({key, value});
+    // A key given twice keeps its first place and its last value.
+    if (TEntry* e = current->Find(key)) {
+      e->Value = value;
+    } else {
+      current->KeyIndex.emplace(Fold(key), current->Entries.size());
+      current->Entries.push_back({key, value});
+    }
   }
   Modified_ = false;
 }
@@ -146,39 +174,53 @@ std::string TIniFile::SaveToText() const {
   return out;
 }
 
+const TIniFile::TEntry* TIniFile::TSection::Find(const std::string& key) const {
+  const auto it = KeyIndex.find(Fold(key));
+  return it == KeyIndex.end() ? nullptr : &Entries[it->second];
+}
+
+TIniFile::TEntry* TIniFile::TSection::Find(const std::string& key) {
+  const auto it = KeyIndex.find(Fold(key));
+  return it == KeyIndex.end() ? nullptr : &Entries[it->second];
+}
+
+void TIniFile::TSection::Reindex() {
+  KeyIndex.clear();
+  for (size_t i = 0; i < Entries.size(); ++i) KeyIndex.emplace(Fold(Entries[i].Key), i);
+}
+
 const TIniFile::TSection* TIniFile::FindSection(const std::string& name) const {
-  for (const auto& s : Sections_)
-    if (SameText(s.Name, name)) return &s;
-  return nullptr;
+  const auto it = SectionIndex_.find(Fold(name));
+  return it == SectionIndex_.end() ? nullptr : &Sections_[it->second];
 }
 
 TIniFile::TSection* TIniFile::FindSection(const std::string& name) {
-  for (auto& s : Sections_)
-    if (SameText(s.Name, name)) return &s;
-  return nullptr;
+  const auto it = SectionIndex_.find(Fold(name));
+  return it == SectionIndex_.end() ? nullptr : &Sections_[it->second];
 }
 
 TIniFile::TSection& TIniFile::AddSection(const std::string& name) {
-  Sections_.push_back({name, {}});
+  SectionIndex_.emplace(Fold(name), Sections_.size());
+  Sections_.push_back({name, {}, {}});
   return Sections_.back();
+}
+
+void TIniFile::ReindexSections() {
+  SectionIndex_.clear();
+  for (size_t i = 0; i < Sections_.size(); ++i) SectionIndex_.emplace(Fold(Sections_[i].Name), i);
 }
 
 bool TIniFile::ValueExists(const std::string& section, const std::string& key) const {
   const TSection* s = FindSection(section);
-  if (!s) return false;
-  for (const auto& e : s->Entries)
-    if (SameText(e.Key, key)) return true;
-  return false;
+  return s && s->Find(key);
 }
 
 bool TIniFile::SectionExists(const std::string& section) const { return FindSection(section) != nullptr; }
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const {
   const TSection* s = FindSection(section);
-  if (!s) return def;
-  for (const auto& e : s->Entries)
-    if (SameText(e.Key, key)) return e.Value;
-  return def;
+  const TEntry* e = s ? s->Find(key) : nullptr;
+  return e ? e->Value : def;
 }
 
 int TIniFile::ReadInteger(const std::string& section, const std::string& key, int def) const {
@@ -214,14 +256,14 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
     if (c == '\n' || c == '\r') c = ' ';
   TSection* s = FindSection(section);
   if (!s) s = &AddSection(section);
-  for (auto& e : s->Entries)
-    if (SameText(e.Key, key)) {
-      if (e.Value != v) {
-        e.Value = v;
-        Modified_ = true;
-      }
-      return;
+  if (TEntry* e = s->Find(key)) {
+    if (e->Value != v) {
+      e->Value = v;
+      Modified_ = true;
     }
+    return;
+  }
+  s->KeyIndex.emplace(Fold(key), s->Entries.size());
   s->Entries.push_back({key, v});
   Modified_ = true;
 }
@@ -242,22 +284,19 @@ void TIniFile::WriteFloat(const std::string& section, const std::string& key, do
 
 void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
   TSection* s = FindSection(section);
-  if (!s) return;
-  for (auto it = s->Entries.begin(); it != s->Entries.end(); ++it)
-    if (SameText(it->Key, key)) {
-      s->Entries.erase(it);
-      Modified_ = true;
-      return;
-    }
+  const TEntry* e = s ? s->Find(key) : nullptr;
+  if (!e) return;
+  s->Entries.erase(s->Entries.begin() + (e - s->Entries.data()));
+  s->Reindex();
+  Modified_ = true;
 }
 
 void TIniFile::EraseSection(const std::string& section) {
-  for (auto it = Sections_.begin(); it != Sections_.end(); ++it)
-    if (SameText(it->Name, section)) {
-      Sections_.erase(it);
-      Modified_ = true;
-      return;
-    }
+  const TSection* s = FindSection(section);
+  if (!s) return;
+  Sections_.erase(Sections_.begin() + (s - Sections_.data()));
+  ReindexSections();
+  Modified_ = true;
 }
 
 std::vector<std::string> TIniFile::ReadSections() const {

@@ -3,6 +3,7 @@
 // Section and key names compare without case; order is kept as read.
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TIniFile {
@@ -52,13 +53,19 @@ class TIniFile {
   struct TSection {
     std::string Name;
     std::vector<TEntry> Entries;
+    std::unordered_map<std::string, size_t> KeyIndex;  // folded key -> position in Entries
+    const TEntry* Find(const std::string& key) const;
+    TEntry* Find(const std::string& key);
+    void Reindex();
   };
   const TSection* FindSection(const std::string& name) const;
   TSection* FindSection(const std::string& name);
   TSection& AddSection(const std::string& name);
+  void ReindexSections();
 
   std::string FileName_;
-  std::vector<TSection> Sections_;
+  std::vector<TSection> Sections_;  // in file order
+  std::unordered_map<std::string, size_t> SectionIndex_;  // folded name -> position in Sections_
   int BadLines_ = 0;
   bool ReadFailed_ = false;
   bool Modified_ = false;

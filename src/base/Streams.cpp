@@ -1,7 +1,12 @@
 #include "base/Streams.h"
 
+#include "base/RegularFile.h"
+
 #include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 void TStream::ReadBuffer(void* buffer, size_t count) {
   if (count == 0) return;
@@ -45,9 +50,16 @@ void TMemoryStream::SetPosition(int64_t position) {
 // ---- file stream ----------------------------------------------------------------
 
 TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : FileName_(fileName) {
-  const char* m = mode == TFileMode::OpenRead ? "rb" : mode == TFileMode::OpenReadWrite ? "r+b" : "w+b";
-  File_ = std::fopen(fileName.c_str(), m);
-  if (!File_) throw EStreamError("cannot open \"" + fileName + "\": " + std::strerror(errno));
+  const int flags = mode == TFileMode::OpenRead ? O_RDONLY : mode == TFileMode::OpenReadWrite ? O_RDWR : O_RDWR | O_CREAT | O_TRUNC;
+  std::string error;
+  const int fd = OpenRegularFile(fileName, flags, error);
+  if (fd < 0) throw EStreamError("cannot open \"" + fileName + "\": " + error);
+  File_ = ::fdopen(fd, mode == TFileMode::OpenRead ? "rb" : "r+b");
+  if (!File_) {
+    const int e = errno;
+    ::close(fd);
+    throw EStreamError("cannot open \"" + fileName + "\": " + std::strerror(e));
+  }
   if (std::fseek(File_, 0, SEEK_END) == 0) {
     long sz = std::ftell(File_);
     Size_ = sz < 0 ? 0 : sz;

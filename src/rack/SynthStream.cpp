@@ -5,6 +5,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "base/RegularFile.h"
 #include "base/Streams.h"
 
 namespace {
@@ -294,9 +295,7 @@ std::string Lines(const std::vector<TSynthCardState>& states) {
 }  // namespace
 
 std::string DescribeSynthConfigFile(const std::string& fileName) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) throw std::runtime_error("\"" + fileName + "\": cannot be opened");
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> bytes = ReadRegularFile(fileName);
   if (bytes.size() < 8 || std::memcmp(bytes.data(), kSynthConfigSignature, 8) != 0)
     throw std::runtime_error("\"" + fileName + "\": not a synth configuration (no KVRMSYCF signature)");
   std::vector<TSynthCardState> states;

@@ -469,6 +469,23 @@ int32_t TSamplerBank::LoadFromStream(TStream& stream, const std::string& fileNam
     ShowErrorMessage(LastError);
     ok = false;
   }
+  if (!ok && LastError.empty()) {
+    // Why no reader took the file.
+    std::string why;
+    if (got == 0)
+      why = "the file is empty";
+    else if (got < 4)
+      why = "the file is too short for a sound bank (" + std::to_string(got) + " bytes)";
+    else if (std::memcmp(id, "RIFX", 4) == 0)
+      why = "a big-endian RIFF file (\"RIFX\"), which no bank reader takes";
+    else if (std::memcmp(id, "MF2X", 4) == 0)
+      why = "an \"MF2X\" signature with no bank header after it";
+    else if (std::memcmp(id, "RIFF", 4) == 0)
+      why = "a RIFF file, but only .sf2 and .dls files are read as RIFF banks";
+    else
+      why = "no sound bank header (\"RIFF\", \"MF2X\" or \"KVRM\")";
+    LastError = (fileName.empty() ? std::string() : "\"" + fileName + "\": ") + why;
+  }
   if (!ok) {
     // Nothing half-read stays in the bank.
     const std::string error = LastError;
