@@ -5,6 +5,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "app/Project.h"
 #include "arrangement/TrackMaster.h"
 #include "audio/SongAudioPool.h"
@@ -81,11 +83,19 @@ void RememberFolder(const char* key, const std::string& fileName) {
 
 // A new song from a MIDI file is untitled: saving asks for a name, proposing the file's.
 void TitleImportedSong(TSequencer& seq, const std::string& fileName) {
-  seq.FileName = fs::path(fileName).replace_extension(".cmc").string();
+  seq.FileName = ProposedSongFileName(fileName, DataFolders().ProjectsFolder);
   seq.Untitled = 1;
 }
 
 }  // namespace
+
+std::string ProposedSongFileName(const std::string& sourceFile, const std::string& projectsFolder) {
+  fs::path name = fs::path(sourceFile).replace_extension(".cmc");
+  // A song imported from a CD, a shared folder or a package could never be saved beside its source.
+  const fs::path folder = name.has_parent_path() ? name.parent_path() : fs::path(".");
+  if (projectsFolder.empty() || ::access(folder.c_str(), W_OK) == 0) return name.string();
+  return (fs::path(projectsFolder) / name.filename()).string();
+}
 
 TOpenKind OpenKindOf(const std::string& fileName) {
   if (fileName.empty()) return TOpenKind::None;

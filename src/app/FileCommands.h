@@ -23,6 +23,11 @@ TOpenKind OpenKindOf(const std::string& fileName);
 // (any letter case), in the history's order.
 std::vector<std::string> ReopenableSongs(const std::vector<std::string>& history);
 
+// The name Save As proposes for a song imported from sourceFile: the source's
+// name with ".cmc" beside it, or in projectsFolder when the source's folder is
+// not writable.
+std::string ProposedSongFileName(const std::string& sourceFile, const std::string& projectsFolder);
+
 // The state check a command runs first: Record refuses during sync or
 // recording, Stopped also during playback.
 enum class TFileGuard { Record, Stopped };

@@ -1,5 +1,6 @@
 #include "app/HelpTopics.h"
 
+#include <filesystem>
 #include <vector>
 
 #include "base/DataFolderTree.h"
@@ -58,6 +59,27 @@ const std::vector<TTopicBlock>& TopicBlocks() {
 
 std::string HelpFolder(const std::string& dataRoot) { return dataRoot + "help/html/"; }
 
+std::vector<std::string> DefaultShippedFolders() {
+  namespace fs = std::filesystem;
+  std::vector<std::string> folders;
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec && exe.has_parent_path())
+    folders.push_back((exe.parent_path().parent_path() / "share/zarvo/help/html").string() + "/");
+#ifdef ZARVO_HELP_INSTALL_DIR
+  folders.push_back(ZARVO_HELP_INSTALL_DIR "/");
+#endif
+#ifdef ZARVO_HELP_SOURCE_DIR
+  folders.push_back(ZARVO_HELP_SOURCE_DIR "/");
+#endif
+  return folders;
+}
+
+std::vector<std::string>& Shipped() {
+  static std::vector<std::string> folders = DefaultShippedFolders();
+  return folders;
+}
+
 }  // namespace
 
 void RegisterHelpTopic(const std::string& name, int32_t context) { g_topics.push_back({name, context}); }
@@ -93,9 +115,17 @@ std::string HelpPageFileName(const std::string& dataRoot, const std::string& top
   return HelpFolder(dataRoot) + topic + ".htm";
 }
 
+std::vector<std::string> ShippedHelpFolders() { return Shipped(); }
+void SetShippedHelpFolders(std::vector<std::string> folders) { Shipped() = std::move(folders); }
+void ResetShippedHelpFolders() { Shipped() = DefaultShippedFolders(); }
+
 std::string FindHelpPage(const std::string& dataRoot, const std::string& topic) {
-  if (dataRoot.empty() || topic.empty()) return "";
-  return FindFileIgnoringCase(HelpPageFileName(dataRoot, topic));
+  if (topic.empty()) return "";
+  if (!dataRoot.empty())
+    if (std::string page = FindFileIgnoringCase(HelpPageFileName(dataRoot, topic)); !page.empty()) return page;
+  for (const std::string& folder : Shipped())
+    if (std::string page = FindFileIgnoringCase(folder + topic + ".htm"); !page.empty()) return page;
+  return "";
 }
 
 std::string MissingHelpPageText(const std::string& dataRoot, const std::string& topic) {
@@ -125,13 +155,16 @@ bool ApplicationHelp(int command, int data) {
   THelpRequest r = ResolveHelpRequest(command, data);
   if (!r.Handled) return false;
   const std::string& root = DataFolders().DataRoot;
-  std::string page = FindHelpPage(root, r.Topic);
+  // A topic without a page of its own shows the contents.
+  std::string topic = r.Topic;
+  std::string page = FindHelpPage(root, topic);
+  if (page.empty()) page = FindHelpPage(root, topic = "Contents");
   if (page.empty()) {
     Ui().ShowErrorMessage(MissingHelpPageText(root, r.Topic));
     return true;
   }
   if (!g_viewer && g_viewerFactory) g_viewer = g_viewerFactory();
-  if (g_viewer) g_viewer->ShowPage(page, r.Topic);
+  if (g_viewer) g_viewer->ShowPage(page, topic);
   return true;
 }
 

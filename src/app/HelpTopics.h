@@ -2,13 +2,16 @@
 // Help: the table of topic names by context number, the application's help
 // handler, and the help component that owns the viewer. Pages are local HTML
 // files: data root + "help/html/<Topic>.htm" (any letter case); "Contents" is
-// the table of contents. The viewer window itself is the GUI's (installed as a
+// the table of contents. A page missing there comes from the pages the program
+// ships (source tree, installed data folder); a topic with no page anywhere
+// opens the contents. The viewer window itself is the GUI's (installed as a
 // factory); headless runs have none and a request only checks the page.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Topic table: pairs in registration order; lookup takes the first match.
 void RegisterHelpTopic(const std::string& name, int32_t context);
@@ -27,11 +30,19 @@ struct THelpRequest {
 };
 THelpRequest ResolveHelpRequest(int command, int data);
 
-// Where the page of a topic should be, and where it is (any letter case of
-// folders and file); FindHelpPage answers "" when it is not there.
+// The folders of the shipped pages, in search order, each ending in "/":
+// beside the program (../share/zarvo/help/html), the install prefix's, the
+// source tree's. Tests replace them.
+std::vector<std::string> ShippedHelpFolders();
+void SetShippedHelpFolders(std::vector<std::string> folders);
+void ResetShippedHelpFolders();
+
+// Where the page of a topic should be in the program folder, and where it is
+// (any letter case of folders and file; the program folder first, then the
+// shipped pages); FindHelpPage answers "" when it is nowhere.
 std::string HelpPageFileName(const std::string& dataRoot, const std::string& topic);
 std::string FindHelpPage(const std::string& dataRoot, const std::string& topic);
-// The box shown for a missing page, or for a missing help folder.
+// The box shown when neither the page nor the contents exists, naming the page.
 std::string MissingHelpPageText(const std::string& dataRoot, const std::string& topic);
 
 // The window that shows pages; made at the first request that has a page.

@@ -21,6 +21,7 @@
 #include "song/SequencerTrack.h"
 #include "song/TrackClip.h"
 #include "song/TrackList.h"
+#include "support/FileFaults.h"
 
 namespace fs = std::filesystem;
 
@@ -90,6 +91,28 @@ TEST(OpenKind, ByExtensionInAnyLetterCase) {
       {"/t/my song.cmc", TOpenKind::Project}, {"/t/.wav", TOpenKind::None},
   };
   for (const TCase& c : cases) EXPECT_EQ(OpenKindOf(c.Name), c.Kind) << c.Name;
+}
+
+// Root writes anywhere: the check runs as an unprivileged user, for whom "ro" is truly read-only.
+TEST(SaveAsProposal, UnwritableSourceFolderProposesTheProjectsFolder) {
+  filefaults::TScratchDir dir;
+  ::chmod(dir.Path.c_str(), 0755);
+  fs::create_directories(dir / "rw");
+  fs::create_directories(dir / "ro");
+  ::chmod((dir / "rw").c_str(), 0777);
+  ::chmod((dir / "ro").c_str(), 0555);
+  const std::string projects = dir / "Projects";
+  const struct {
+    std::string Source, Projects, Proposed;
+  } cases[] = {
+      {dir / "rw/song.mid", projects, dir / "rw/song.cmc"},
+      {dir / "ro/song.MID", projects, projects + "/song.cmc"},
+      {dir / "ro/song.mid", "", dir / "ro/song.cmc"},  // no projects folder: the name stays
+  };
+  for (const auto& c : cases) {
+    const std::string got = filefaults::RunAsNobody([&] { return ProposedSongFileName(c.Source, c.Projects); });
+    EXPECT_EQ(got, c.Proposed) << c.Source;
+  }
 }
 
 TEST(ReopenList, ListsOnlyExistingSongFilesInHistoryOrder) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <set>
+
 #include "../base/ProgramHome.h"
 #include "app/HelpTopics.h"
 #include "base/DataFolderTree.h"
@@ -18,7 +22,8 @@ struct THelpHome {
   TProgramHome Home;
   std::vector<std::string> Shown;
   int Made = 0;
-  THelpHome() {
+  explicit THelpHome(bool shipped = false) {
+    if (!shipped) SetShippedHelpFolders({});
     Home.Write("help/HTML/projectinfo.HTM", "<h1>Project information</h1>");
     Home.Write("help/HTML/contents.htm", "<h1>Contents</h1>");
     InitPaths();
@@ -34,8 +39,11 @@ struct THelpHome {
     SetHelpViewerFactory(nullptr);
     ClearHelpTopics();
     DoneDataFolderTreeUnit();
+    ResetShippedHelpFolders();
   }
 };
+
+std::string FileStem(const std::string& path) { return std::filesystem::path(path).stem().string(); }
 
 }  // namespace
 
@@ -95,10 +103,18 @@ TEST(HelpTopics, PagesAreFoundInAnyLetterCaseAndTheViewerIsMadeOnce) {
   EXPECT_EQ(h.Shown.size(), 4u);
 }
 
-TEST(HelpTopics, MissingPageOrFolderShowsABoxNamingIt) {
+TEST(HelpTopics, MissingPageShowsTheContentsElseABoxNamingIt) {
   THelpHome h;
   ScopedHeadlessUi ui;
-  EXPECT_TRUE(ShowHelpContext(1042));  // "Colors" has no page here
+  EXPECT_TRUE(ShowHelpContext(1042));  // "Colors" has no page here: the contents stand in
+  ASSERT_EQ(h.Shown.size(), 1u);
+  EXPECT_EQ(h.Shown[0], h.Home.Path + "help/HTML/contents.htm");
+  EXPECT_EQ(ui->Calls().size(), 0u);
+  ReleaseHelpComponent();  // a fresh component: no viewer yet
+  AcquireHelpComponent();
+  h.Shown.clear();
+  std::filesystem::remove(h.Home.Path + "help/HTML/contents.htm");
+  EXPECT_TRUE(ShowHelpContext(1042));
   ASSERT_EQ(ui->Count(HeadlessUiServices::TCallKind::Error), 1u);
   EXPECT_EQ(ui->Texts(HeadlessUiServices::TCallKind::Error)[0],
             "The help page " + h.Home.Path + "help/html/Colors.htm was not found.");
@@ -111,4 +127,52 @@ TEST(HelpTopics, MissingPageOrFolderShowsABoxNamingIt) {
   std::string text = ui->Texts(HeadlessUiServices::TCallKind::Error)[0];
   EXPECT_NE(text.find(h.Home.Path + "help/html/"), std::string::npos) << text;
   EXPECT_NE(text.find("ProjectInfo"), std::string::npos) << text;
+}
+
+// Topics the program's windows and dialogs open (help buttons and help menus).
+TEST(HelpTopics, ShippedPagesCoverEveryWindowTopicAndTheRestOpenTheContents) {
+  THelpHome h(true);  // an empty program folder: only the shipped pages
+  std::filesystem::remove_all(h.Home.Path + "help");
+  ScopedHeadlessUi ui;
+  const std::string contents = FindHelpPage(h.Home.Path, "Contents");
+  ASSERT_FALSE(contents.empty()) << "no shipped help pages found";
+  EXPECT_EQ(FileStem(contents), "Contents");
+  EXPECT_NE(contents.find("resources/help/html/"), std::string::npos) << contents;  // from the build tree
+  const int windowContexts[] = {1002, 1003, 1082, 4030, 4137, 4136, 1016, 4116, 1031, 1333, 1027, 1063, 1017, 1020,
+                                1019, 1033, 1060, 1058, 1028, 1026, 1042, 1309, 1354, 1300, 1297, 4039};
+  for (int context : windowContexts) {
+    const std::string topic = FindHelpTopic(context);
+    ASSERT_FALSE(topic.empty()) << context;
+    const std::string page = FindHelpPage(h.Home.Path, topic);
+    EXPECT_EQ(FileStem(page), topic) << context;
+  }
+  // Every registered topic and an unknown one open a page that exists; without one of its own, the contents.
+  for (int context = 999; context < 4200; ++context) {
+    const std::string topic = FindHelpTopic(context);
+    if (topic.empty() && context != 999) continue;
+    h.Shown.clear();
+    EXPECT_TRUE(ShowHelpContext(context));
+    ASSERT_EQ(h.Shown.size(), 1u) << context;
+    EXPECT_TRUE(std::filesystem::is_regular_file(h.Shown[0])) << h.Shown[0];
+    if (FindHelpPage(h.Home.Path, topic).empty()) {
+      EXPECT_EQ(h.Shown[0], contents) << context;
+    }
+  }
+  EXPECT_EQ(ui->Calls().size(), 0u) << (ui->Calls().empty() ? "" : ui->Calls()[0].Text);
+  // The contents link every shipped page, and every link leads to a page.
+  std::ifstream in(contents);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  std::set<std::string> linked;
+  for (size_t at = text.find("href=\""); at != std::string::npos; at = text.find("href=\"", at + 1)) {
+    const size_t end = text.find(".htm\"", at);
+    if (end != std::string::npos) linked.insert(text.substr(at + 6, end - at - 6));
+  }
+  const std::string folder = std::filesystem::path(contents).parent_path().string();
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    const std::string stem = FileStem(e.path().string());
+    if (stem != "Contents") {
+      EXPECT_TRUE(linked.count(stem)) << stem << " is not in the contents";
+    }
+  }
+  for (const std::string& name : linked) EXPECT_FALSE(FindHelpPage(h.Home.Path, name).empty()) << name;
 }

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QTextBrowser>
+#include <QUrl>
+#include <filesystem>
 
 #include "../../base/ProgramHome.h"
 #include "app/HelpTopics.h"
@@ -13,6 +15,7 @@ TEST(HelpWindow, ContextsOpenTheirPagesInOneWindow) {
   TProgramHome home;
   home.Write("help/html/ProjectInfo.htm", "<html><body><h1>Project information</h1></body></html>");
   home.Write("help/html/Contents.htm", "<html><body><h1>Table of contents</h1></body></html>");
+  SetShippedHelpFolders({});
   InitPaths();
   RegisterHelpTopics();
   InstallHelpWindow();
@@ -32,14 +35,44 @@ TEST(HelpWindow, ContextsOpenTheirPagesInOneWindow) {
     EXPECT_TRUE(w->Browser()->toPlainText().contains("Table of contents")) << context;
   }
   EXPECT_EQ(ui->Calls().size(), 0u);
-  // A missing page says so and leaves the window as it was.
+  // A missing page shows the contents; without them too it says so and leaves the window as it was.
+  EXPECT_TRUE(ShowHelpContext(1013));
+  EXPECT_TRUE(ShowHelpContext(1042));
+  EXPECT_TRUE(w->PageFile().endsWith("/help/html/Contents.htm"));
+  EXPECT_EQ(ui->Calls().size(), 0u);
+  EXPECT_TRUE(ShowHelpContext(1013));
+  std::filesystem::remove(home.Path + "help/html/Contents.htm");
   EXPECT_TRUE(ShowHelpContext(1042));
   ASSERT_EQ(ui->Count(HeadlessUiServices::TCallKind::Error), 1u);
   EXPECT_NE(ui->Texts(HeadlessUiServices::TCallKind::Error)[0].find("help/html/Colors.htm"), std::string::npos);
-  EXPECT_TRUE(w->PageFile().endsWith("/help/html/Contents.htm"));
+  EXPECT_TRUE(w->PageFile().endsWith("/help/html/ProjectInfo.htm"));
   ReleaseHelpComponent();
   QApplication::processEvents();
   EXPECT_EQ(HelpWindow(), nullptr);
+  SetHelpViewerFactory(nullptr);
+  ClearHelpTopics();
+  DoneDataFolderTreeUnit();
+  ResetShippedHelpFolders();
+}
+
+TEST(HelpWindow, ShippedPagesShowAndLinkBackToTheContents) {
+  TProgramHome home;  // no help folder of its own
+  InitPaths();
+  RegisterHelpTopics();
+  InstallHelpWindow();
+  AcquireHelpComponent();
+  ScopedHeadlessUi ui;
+  EXPECT_TRUE(ShowHelpContext(1017));
+  THelpWindow* w = HelpWindow();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->PageFile().endsWith("/EditQuantize.htm")) << w->PageFile().toStdString();
+  EXPECT_TRUE(w->Browser()->toPlainText().contains("Quantize Strength"));
+  w->Browser()->setSource(QUrl("Contents.htm"));
+  EXPECT_TRUE(w->Browser()->toPlainText().contains("Zarvo Help"));
+  EXPECT_TRUE(w->Browser()->toPlainText().contains("Quantize"));
+  EXPECT_EQ(ui->Calls().size(), 0u);
+  ReleaseHelpComponent();
+  QApplication::processEvents();
   SetHelpViewerFactory(nullptr);
   ClearHelpTopics();
   DoneDataFolderTreeUnit();

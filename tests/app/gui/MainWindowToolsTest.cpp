@@ -98,10 +98,12 @@ TEST_F(MainWindowTools, HelpItemsOpenTheirTopicsAndTheLinks) {
   W().FindAction("Help/Contents")->trigger();
   EXPECT_TRUE(HelpWindow()->PageFile().endsWith("/help/html/Contents.htm"));
   EXPECT_EQ(Ui->Count(HeadlessUiServices::TCallKind::Error), 0u);
-  // A topic without its page shows the box naming it.
+  // A topic without its page in the program folder shows the page the program ships.
   W().FindAction("Help/Mouse And Keyboard")->trigger();
-  ASSERT_EQ(Ui->Count(HeadlessUiServices::TCallKind::Error), 1u);
-  EXPECT_NE(Ui->Texts(HeadlessUiServices::TCallKind::Error)[0].find(FindHelpTopic(4030)), std::string::npos);
+  EXPECT_TRUE(HelpWindow()->PageFile().endsWith("/resources/help/html/" + QString::fromStdString(FindHelpTopic(4030)) +
+                                                ".htm"))
+      << HelpWindow()->PageFile().toStdString();
+  EXPECT_EQ(Ui->Count(HeadlessUiServices::TCallKind::Error), 0u);
   EXPECT_FALSE(W().FindAction("Help/PC Keyboard Map")->isEnabled());  // the plug-in help comes with the plug-ins
   W().FindAction("Help/Contact")->trigger();
   W().FindAction("Help/Homepage")->trigger();
