@@ -1,9 +1,11 @@
 #include "sequencer/MidiFileImport.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "base/MidiStatus.h"
@@ -38,32 +40,99 @@ std::unique_ptr<TSongFileTrack> NewImportTrack() {
   return t;
 }
 
-// Gives every note-on the length up to the first later note-off of its key.
-void SetNoteLengths(TEventList& list) {
-  TRawItems raw = list.Raw();
-  auto byTime = [](void* a, void* b) {
-    return static_cast<TEventRecord*>(a)->Time < static_cast<TEventRecord*>(b)->Time;
-  };
-  // One MIDI track's events come in time order; several tracks of a format 0 channel may not.
-  if (!std::is_sorted(raw.begin(), raw.end(), byTime)) std::stable_sort(raw.begin(), raw.end(), byTime);
-  std::vector<std::vector<TEventRecord*>> open(128);
-  for (void* p : raw) {
-    auto* e = static_cast<TEventRecord*>(p);
-    if (e->Data1 < 0 || e->Data1 > 127) continue;
-    auto& pending = open[static_cast<size_t>(e->Data1)];
-    if (e->EventType == midi::kNoteOn) {
-      pending.push_back(e);
-    } else if (e->EventType == midi::kNoteOff) {
-      size_t keep = 0;
-      for (TEventRecord* on : pending) {
-        if (on->Time < e->Time)
-          on->Length = std::max(e->Time - on->Time, 1);
-        else
-          pending[keep++] = on;
+// Gives every note-on the length up to the note-off that closes it: a
+// note-off closes the oldest open note of its key and channel, one begun at
+// the same tick included (drum tracks write such pairs), so overlapping notes
+// of a key keep their own lengths. One closer serves every list of an import.
+class TNoteCloser {
+ public:
+  void SetNoteLengths(TEventList& list) {
+    TRawItems raw = list.Raw();
+    auto byTime = [](void* a, void* b) {
+      return static_cast<TEventRecord*>(a)->Time < static_cast<TEventRecord*>(b)->Time;
+    };
+    // One MIDI track's events come in time order; several tracks of a format 0 channel may not.
+    if (!std::is_sorted(raw.begin(), raw.end(), byTime)) std::stable_sort(raw.begin(), raw.end(), byTime);
+    for (void* p : raw) {
+      auto* e = static_cast<TEventRecord*>(p);
+      if (e->Data1 < 0 || e->Data1 > 127) continue;
+      if (e->EventType != midi::kNoteOn && e->EventType != midi::kNoteOff) continue;
+      if (Open_.empty()) Open_.resize(16 * 128);
+      const size_t key = static_cast<size_t>((e->Channel & 0x0F) * 128 + e->Data1);
+      TOpenNotes& pending = Open_[key];
+      if (e->EventType == midi::kNoteOn) {
+        if (pending.Notes.empty()) Used_.push_back(key);
+        pending.Notes.push_back(e);
+      } else if (pending.Oldest < pending.Notes.size()) {
+        TEventRecord* on = pending.Notes[pending.Oldest++];
+        on->Length = std::max(e->Time - on->Time, 1);
+        if (pending.Oldest == pending.Notes.size()) {
+          pending.Notes.clear();
+          pending.Oldest = 0;
+        }
       }
-      pending.resize(keep);
+    }
+    // Notes never closed keep their length; the next list starts with none open.
+    for (size_t key : Used_) {
+      Open_[key].Notes.clear();
+      Open_[key].Oldest = 0;
+    }
+    Used_.clear();
+  }
+
+ private:
+  struct TOpenNotes {
+    std::vector<TEventRecord*> Notes;
+    size_t Oldest = 0;
+  };
+  std::vector<TOpenNotes> Open_;  // by channel and key, made at the first note
+  std::vector<size_t> Used_;      // keys with notes of the current list
+};
+
+// The channels (bit per channel) of a track's channel messages.
+uint16_t ChannelsUsed(TMidiTrackStream& trk) {
+  uint16_t used = 0;
+  for (int32_t i = 0; i < trk.EventCount; ++i) {
+    const uint8_t status = trk.GetEvent(i)->Status;
+    if (status < midi::kSysEx) used = static_cast<uint16_t>(used | (1u << (status & 0x0F)));
+  }
+  return used;
+}
+
+// The first program change of a channel in a track, 0 when there is none.
+int32_t FirstProgram(TMidiTrackStream& trk, int channel) {
+  for (int32_t i = 0; i < trk.EventCount; ++i) {
+    const TMidiEvent& e = *trk.GetEvent(i);
+    if (e.Status == (midi::kProgramChange | channel)) return e.Data[0];
+  }
+  return 0;
+}
+
+// Tracks made for the channels of some MTrks.
+struct TChannelTracks {
+  std::map<int, TSongFileTrack*> ByChannel;
+  TSongFileTrack* First = nullptr;  // the first made
+};
+
+// One track per channel met in the channel messages of MTrks from..to-1, in
+// the order met; make(channel) gives each its settings.
+TChannelTracks SplitByChannel(TMidiData& midi, int32_t from, int32_t to, TSongFileData& song,
+                              const std::function<std::unique_ptr<TSongFileTrack>(int)>& make) {
+  TChannelTracks made;
+  for (int32_t t = from; t < to; ++t) {
+    TMidiTrackStream* trk = midi.GetTrack(t);
+    for (int32_t i = 0; i < trk->EventCount; ++i) {
+      const TMidiEvent& e = *trk->GetEvent(i);
+      if (e.Status >= midi::kSysEx) continue;
+      const int ch = e.Status & 0x0F;
+      if (made.ByChannel.count(ch)) continue;
+      auto nt = make(ch);
+      made.ByChannel[ch] = nt.get();
+      if (!made.First) made.First = nt.get();
+      song.Tracks.push_back(std::move(nt));
     }
   }
+  return made;
 }
 
 void BuildMeterKeys(TSongFileData& song, std::vector<TMeterAt> meters, std::vector<TMeterAt> keys) {
@@ -175,18 +244,16 @@ void ReadSong(TMidiData& midi, TSongFileData& song) {
   BuildMeterKeys(song, meters, keys);
 
   // Tracks: one per MTrk (the first only when it carries channel data) for
-  // formats 1 and 2; one per channel met for format 0.
+  // formats 1 and 2, split by channel when its channel messages use several;
+  // one per channel met for format 0.
   std::vector<TSongFileTrack*> trackOfMtrk(static_cast<size_t>(count), nullptr);
-  std::map<int, TSongFileTrack*> trackOfChannel;
+  std::map<int32_t, TChannelTracks> splits;  // by first MTrk
+  std::vector<const TChannelTracks*> splitOfMtrk(static_cast<size_t>(count), nullptr);
   if (format == 1 || format == 2) {
     for (int32_t t = 0; t < count; ++t) {
       TMidiTrackStream* trk = midi.GetTrack(t);
-      if (t == 0) {
-        bool hasChannelData = false;
-        for (int32_t i = 0; i < trk->EventCount && !hasChannelData; ++i)
-          hasChannelData = trk->GetEvent(i)->Status < midi::kSysEx;
-        if (!hasChannelData) continue;
-      }
+      const uint16_t channels = ChannelsUsed(*trk);
+      if (t == 0 && channels == 0) continue;
       auto nt = NewImportTrack();
       nt->Bank = trk->Bank;
       nt->Port = trk->Port + 1;
@@ -196,28 +263,38 @@ void ReadSong(TMidiData& midi, TSongFileData& song) {
       nt->Name = Trim(trk->GetTrackName());
       if (nt->Name.empty()) nt->Name = "Track " + std::to_string(t);
       nt->Number = t;
+      if (std::popcount(channels) > 1) {
+        // Each channel its own track, so every note keeps its channel on playback and export.
+        const TSongFileTrack& base = *nt;
+        splits[t] = SplitByChannel(midi, t, t + 1, song, [&](int ch) {
+          auto part = NewImportTrack();
+          part->Bank = base.Bank;
+          part->Port = base.Port;
+          part->Patch = FirstProgram(*trk, ch);
+          part->MIDIChannel = static_cast<int16_t>(ch);
+          part->DrumTrack = ch == 9;
+          part->Name = base.Name + " (Channel " + std::to_string(ch + 1) + ")";
+          part->Number = t;
+          return part;
+        });
+        splitOfMtrk[static_cast<size_t>(t)] = &splits[t];
+        continue;
+      }
       trackOfMtrk[static_cast<size_t>(t)] = nt.get();
       song.Tracks.push_back(std::move(nt));
     }
   } else if (format == 0) {
-    for (int32_t t = 0; t < count; ++t) {
-      TMidiTrackStream* trk = midi.GetTrack(t);
-      for (int32_t i = 0; i < trk->EventCount; ++i) {
-        const TMidiEvent& e = *trk->GetEvent(i);
-        if (e.Status >= midi::kSysEx) continue;
-        int ch = e.Status & 0x0F;
-        if (trackOfChannel.count(ch)) continue;
-        auto nt = NewImportTrack();
-        nt->Bank = 0;
-        nt->Port = 1;
-        nt->Patch = 0;
-        nt->MIDIChannel = static_cast<int16_t>(ch);
-        nt->Name = "Channel " + std::to_string(ch + 1);
-        nt->Number = static_cast<int32_t>(song.Tracks.size()) + 1;
-        trackOfChannel[ch] = nt.get();
-        song.Tracks.push_back(std::move(nt));
-      }
-    }
+    splits[0] = SplitByChannel(midi, 0, count, song, [&](int ch) {
+      auto nt = NewImportTrack();
+      nt->Bank = 0;
+      nt->Port = 1;
+      nt->Patch = 0;
+      nt->MIDIChannel = static_cast<int16_t>(ch);
+      nt->Name = "Channel " + std::to_string(ch + 1);
+      nt->Number = static_cast<int32_t>(song.Tracks.size()) + 1;
+      return nt;
+    });
+    std::fill(splitOfMtrk.begin(), splitOfMtrk.end(), &splits[0]);
   }
 
   // Events.
@@ -231,15 +308,13 @@ void ReadSong(TMidiData& midi, TSongFileData& song) {
   for (int32_t t = 0; t < count; ++t) {
     TMidiTrackStream* trk = midi.GetTrack(t);
     handler.ResetAllChannels();
-    TSongFileTrack* own = (format == 1 || format == 2) ? trackOfMtrk[static_cast<size_t>(t)] : nullptr;
+    TSongFileTrack* own = trackOfMtrk[static_cast<size_t>(t)];
+    const TChannelTracks* split = splitOfMtrk[static_cast<size_t>(t)];
+    // Events of no channel of their own (15) go to the split's first track unless channel 16 has one.
     auto target = [&](int channel) -> TSongFileTrack* {
-      if (format == 1 || format == 2) return own;
-      if (format == 0) {
-        auto it = trackOfChannel.find(channel);
-        if (it != trackOfChannel.end()) return it->second;
-        return song.Tracks.empty() ? nullptr : song.Tracks.front().get();
-      }
-      return nullptr;
+      if (own || !split) return own;
+      auto it = split->ByChannel.find(channel);
+      return it != split->ByChannel.end() ? it->second : split->First;
     };
     for (int32_t i = 0; i < trk->EventCount; ++i) {
       const TMidiEvent& e = *trk->GetEvent(i);
@@ -296,10 +371,11 @@ void ReadSong(TMidiData& midi, TSongFileData& song) {
   }
 
   // Note lengths, empty clips, patterns starting at their first event.
+  TNoteCloser closer;
   for (auto& tr : song.Tracks) {
     for (auto& clip : tr->Clips) {
       TEventList& list = *clip.Events;
-      SetNoteLengths(list);
+      closer.SetNoteLengths(list);
       list.NotesChanged();  // drops the note-offs and rebuilds them from the lengths, sorted
       int32_t first = list.FirstTime();
       if (!list.IsEmpty() && first > 0) {

@@ -1,7 +1,10 @@
 #include "song/TrackObject.h"
 
+#include <algorithm>
 #include <chrono>
 #include <random>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/SafeFileWrite.h"
@@ -56,6 +59,43 @@ void ApplyFields(TTrackObject& n, const TTrackObjectFields& f) {
   n.Record = f.Record;
   n.Solo = f.Solo;
   n.RowHeight = f.RowHeight;
+}
+
+// Every track below the folder leaves its track list in one pass, before any
+// is freed: each freed track searching the list for itself made clearing many
+// tracks quadratic. The list tells its change once.
+void TakeTracksOutOfTheirLists(const TTrackFolder& folder) {
+  std::vector<TTrackObject*> tracks;
+  std::vector<const TTrackFolder*> folders{&folder};
+  while (!folders.empty()) {
+    const TTrackFolder* f = folders.back();
+    folders.pop_back();
+    for (void* p : f->Children.Raw()) {
+      auto* node = static_cast<TTrackObject*>(p);
+      if (!node) continue;
+      if (node->IsFolder()) {
+        // A folder that does not own its children leaves them alive.
+        if (node->OwnsContent) folders.push_back(static_cast<const TTrackFolder*>(node));
+      } else if (node->IsSequencerTrack() && node->OwnerList) {
+        tracks.push_back(node);
+      }
+    }
+  }
+  if (tracks.empty()) return;
+  std::unordered_map<TCustomSequencerList*, std::unordered_set<const void*>> leaving;
+  for (TTrackObject* t : tracks) leaving[t->OwnerList].insert(t);
+  for (auto& [list, gone] : leaving) {
+    TUpdateBracket<TCustomSequencerList> update(*list);
+    {
+      TAudioLockGuard lock;
+      TRawItems raw = list->Raw();
+      void** end = std::remove_if(raw.begin(), raw.end(), [&](void* p) { return gone.count(p) != 0; });
+      if (end == raw.end()) continue;
+      raw.erase(end, raw.end());
+    }
+    list->Changed();
+  }
+  for (TTrackObject* t : tracks) t->OwnerList = nullptr;
 }
 
 }  // namespace
@@ -279,6 +319,7 @@ TTrackFolder::~TTrackFolder() {
 void TTrackFolder::Clear() {
   if (!OwnsContent) return;
   TNodeBracket b(*this);
+  TakeTracksOutOfTheirLists(*this);
   while (Children.Count() > 0) {
     TTrackObject* c = GetChild(0);
     if (!c) {
@@ -477,8 +518,13 @@ void TTrackFolder::BeginUpdate() {
 void TTrackFolder::EndUpdate() {
   // Copy: a child's update may change the list.
   std::vector<void*> kids = Children.Raw();
-  for (void* p : kids)
-    if (p && Children.IndexOf(p) >= 0) static_cast<TTrackObject*>(p)->EndUpdate();
+  for (size_t i = 0; i < kids.size(); ++i) {
+    void* p = kids[i];
+    if (!p) continue;
+    // Still a child: where it was unless the list changed (a search of every child made this quadratic).
+    const bool here = i < Children.Raw().size() && Children.Raw()[i] == p;
+    if (here || Children.IndexOf(p) >= 0) static_cast<TTrackObject*>(p)->EndUpdate();
+  }
   TTrackObject::EndUpdate();
 }
 
