@@ -303,7 +303,9 @@ TEST(WaveFileSave, SaveQuestionsTable) {
     const auto old = ReadBytes(fx.Dir / "in.wav");
     TWaveFileObject w;
     ASSERT_TRUE(w.OpenFile(fx.Dir / "in.wav"));
-    if (c.Modified) ASSERT_TRUE(w.Invert(0, 4));
+    if (c.Modified) {
+      ASSERT_TRUE(w.Invert(0, 4));
+    }
     fx.Ui->QueueYesNoCancel(c.Answer);
     EXPECT_EQ(w.SaveModified(), c.Result);
     EXPECT_EQ(fx.Ui->Count(HeadlessUiServices::TCallKind::YesNoCancel), c.Questions);
