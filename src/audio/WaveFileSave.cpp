@@ -7,12 +7,11 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "audio/CodecLibraries.h"
 #include "audio/ExportWriters.h"
 #include "audio/SampleConvert.h"
+#include "audio/SndFileStreamWriter.h"
 #include "audio/WaveFile.h"
 #include "base/SafeFileWrite.h"
 #include "base/UiServices.h"
@@ -394,42 +393,23 @@ bool TWaveFileObject::ExportTo(const TWaveExportRequest& request) {
         encoder->Finish(out);
       });
     } else {
-      // libsndfile writes a file of its own beside the target; it replaces the target by rename.
-      const std::string target = ResolveWriteTarget(request.FileName);
-      const std::string temp = (fs::path(target).parent_path() / (".zarvo-export-" + std::to_string(getpid()) + ".tmp")).string();
+      // libsndfile writes into the safe writer's stream, as every other kind does.
       sndfile::SF_INFO info;
       info.samplerate = static_cast<int32_t>(rate);
       info.channels = channels;
       info.format = request.SndFileFormat;
-      sndfile::SNDFILE* sf = sndfile::sf_open(temp.c_str(), sndfile::SFM_WRITE, &info);
-      if (!sf) {
-        fs::remove(temp, ec);
-        throw EStreamError("Error opening stream for writing with that format");
-      }
-      bool good = true;
-      in.SetPosition(0);
-      while (good && in.Remaining() > 0) {
-        size_t count;
-        const float* x = nextBlock(count);
-        const int64_t items = static_cast<int64_t>(count) * channels;
-        good = sndfile::sf_write_float(sf, x, items) == items;
-        if (ProgressCancelled()) {
-          sndfile::sf_close(sf);
-          fs::remove(temp, ec);
-          throw ECancelled();
+      WriteFileSafely(request.FileName, [&](TStream& out) {
+        TSndFileStreamWriter file;
+        file.Begin(out, info);
+        in.SetPosition(0);
+        while (in.Remaining() > 0) {
+          size_t count;
+          const float* x = nextBlock(count);
+          file.Write(x, static_cast<int64_t>(count) * channels);
+          if (ProgressCancelled()) throw ECancelled();
         }
-      }
-      good = sndfile::sf_close(sf) == 0 && good;
-      if (good) {
-        const int fd = ::open(temp.c_str(), O_RDONLY);
-        good = fd >= 0 && ::fsync(fd) == 0;
-        if (fd >= 0) ::close(fd);
-      }
-      if (good) fs::rename(temp, target, ec);
-      if (!good || ec) {
-        fs::remove(temp, ec);
-        throw EStreamError("cannot write " + request.FileName);
-      }
+        file.Finish();
+      });
     }
   } catch (const ECancelled&) {
     ok = false;

@@ -12,6 +12,7 @@
 #include "base/GlobalSettings.h"
 #include "base/NumberHelpers.h"
 #include "base/Paths.h"
+#include "base/SafeFileWrite.h"
 #include "base/UiServices.h"
 #include "dsp/FilterTypeIndex.h"
 #include "sampler/SamplerEngine.h"
@@ -75,15 +76,10 @@ void AddToRecentList(const std::string& name) {
              list.end());
   list.insert(list.begin(), name);
   if (list.size() > 16) list.resize(16);
-  // Written aside and renamed, so a failed write keeps the old list.
-  const std::string temp = file + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::trunc);
-    for (const auto& s : list) out << s << '\n';
-    if (!out) return;
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, file, ec);
+  std::string text;
+  for (const auto& s : list) text += s + '\n';
+  // A failed write keeps the old list: the menu only misses the newest name.
+  TryWriteFileSafely(file, text);
 }
 
 constexpr char kChunkTag[4] = {'s', 'm', 'p', 'B'};

@@ -168,6 +168,8 @@ std::string DefaultClickWave() {
 }
 
 std::string DefaultClickPath() {
+  // Without a program folder the folder texts are relative: the click would land in the working folder.
+  if (DataFolders().DataRoot.empty()) return {};
   return (std::filesystem::path(DataFolders().WavesFolder) / "SystemMetronomeClick.wav").string();
 }
 
@@ -183,11 +185,11 @@ bool TRackClick::Load(const std::string& fileName) {
     path = name;
   } else {
     path = DefaultPath;
-    WriteDefaultClick(path);
+    if (!path.empty()) WriteDefaultClick(path);
   }
   // Decoded aside; the render never sees a half-made click.
   TClickSound sound;
-  bool found = FileSize(path) >= 0;
+  bool found = !path.empty() && FileSize(path) >= 0;
   if (found) {
     DecodeClickFile(path, sound);
   } else if (path == DefaultPath) {

@@ -3,7 +3,7 @@
 // 16-bit sound in memory, played from the start on every trigger at a step
 // set by its rate, the rack's rate and the metronome's pitch. The sound is
 // the metronome's click file, or a default click of our own written once to
-// the data folder.
+// the data folder (kept in memory only when no program folder is set).
 //
 // Threads: Load, SetRackRate, ApplySettings and Free run on the GUI thread
 // (Load decodes outside the audio lock and swaps the new sound in under it);
@@ -32,7 +32,8 @@ bool DecodeClickFile(const std::string& path, TClickSound& sound, std::string* e
 bool DecodeClickBytes(const uint8_t* data, size_t size, TClickSound& sound, std::string* error = nullptr);
 // The default click as a mono 16-bit WAVE file.
 std::string DefaultClickWave();
-// "Waves/SystemMetronomeClick.wav" in the data folder.
+// "Waves/SystemMetronomeClick.wav" in the data folder; empty when no program
+// folder is set.
 std::string DefaultClickPath();
 
 class TRackClick {
@@ -59,7 +60,8 @@ class TRackClick {
   void Free();
   bool Sounding() const { return ClickPos < ClickLength && ClickStep > 0.0; }
 
-  // Where the default click goes (tests point it elsewhere).
+  // Where the default click goes (tests point it elsewhere); empty: nowhere,
+  // the click is decoded from memory.
   std::string DefaultPath;
 
   std::vector<int16_t> ClickSamples;

@@ -269,7 +269,9 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   std::function<void()> OnActiveCardChanged;
   TSequencer* Sequencer = nullptr;
   TSamplerEngineLink* SamplerEngine = nullptr;
-  bool Destroying = false, RenderPaused = false, SoloBusy = false, AutoCreateTracks = true;
+  // Set on the GUI thread, read by the render and MIDI input before or under the audio lock.
+  std::atomic<bool> Destroying{false}, RenderPaused{false};
+  bool SoloBusy = false, AutoCreateTracks = true;
   bool SoloMode = false;
   bool RoutingDirty = true;
   int32_t CardOverloadLimit = 400;

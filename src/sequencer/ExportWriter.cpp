@@ -8,6 +8,7 @@
 #include "audio/ExportFormat.h"
 #include "audio/ExportWriters.h"
 #include "audio/SampleConvert.h"
+#include "audio/SndFileStreamWriter.h"
 #include "audio/WaveFormat.h"
 
 namespace {
@@ -101,69 +102,16 @@ class TSndFileWriter final : public TExportWriter {
     Rate_ = Info_.samplerate;
     Channels_ = Info_.channels;
   }
-  ~TSndFileWriter() override { Abandon(); }
-  void Abandon() override {
-    Out_ = nullptr;
-    if (File_) sndfile::sf_close(File_);
-    File_ = nullptr;
-  }
-  void Begin(TStream& out) override {
-    Out_ = &out;
-    Io_ = {&Length, &Seek, &Read, &WriteIo, &Tell};
-    sndfile::SF_INFO info = Info_;
-    info.frames = 0;
-    File_ = sndfile::sf_open_virtual(&Io_, sndfile::SFM_WRITE, &info, this);
-    if (!File_) throw EStreamError("Error opening stream for writing with that format");
-  }
+  void Abandon() override { File_.Abandon(); }
+  void Begin(TStream& out) override { File_.Begin(out, Info_); }
   void Write(const float* values, size_t count, TStream&) override {
-    if (Failed_ || sndfile::sf_write_float(File_, values, static_cast<int64_t>(count)) != static_cast<int64_t>(count))
-      throw EStreamError(Problem_.empty() ? "libsndfile could not write: " + sndfile::sf_strerror(File_) : Problem_);
+    File_.Write(values, static_cast<int64_t>(count));
   }
-  void Finish(TStream&) override {
-    sndfile::SNDFILE* f = File_;
-    File_ = nullptr;
-    const int32_t e = sndfile::sf_close(f);
-    if (Failed_ || e != 0) throw EStreamError(Problem_.empty() ? "libsndfile could not finish the file" : Problem_);
-  }
+  void Finish(TStream&) override { File_.Finish(); }
 
  private:
-  static TSndFileWriter& Self(void* user) { return *static_cast<TSndFileWriter*>(user); }
-  static int64_t Length(void* user) { return Self(user).Out_ ? Self(user).Out_->GetSize() : 0; }
-  static int64_t Seek(int64_t offset, int whence, void* user) {
-    if (!Self(user).Out_) return -1;
-    TStream& s = *Self(user).Out_;
-    const int64_t base = whence == 1 ? s.GetPosition() : whence == 2 ? s.GetSize() : 0;
-    s.SetPosition(base + offset);
-    return s.GetPosition();
-  }
-  static int64_t Read(void* ptr, int64_t count, void* user) {
-    if (!Self(user).Out_) return 0;
-    return static_cast<int64_t>(Self(user).Out_->Read(ptr, static_cast<size_t>(count)));
-  }
-  static int64_t WriteIo(const void* ptr, int64_t count, void* user) {
-    TSndFileWriter& w = Self(user);
-    if (!w.Out_) return 0;
-    try {
-      const size_t n = w.Out_->Write(ptr, static_cast<size_t>(count));
-      if (n != static_cast<size_t>(count)) {
-        w.Failed_ = true;
-        if (w.Problem_.empty()) w.Problem_ = "short write";
-      }
-      return static_cast<int64_t>(n);
-    } catch (const std::exception& e) {
-      w.Failed_ = true;
-      if (w.Problem_.empty()) w.Problem_ = e.what();
-      return 0;
-    }
-  }
-  static int64_t Tell(void* user) { return Self(user).Out_ ? Self(user).Out_->GetPosition() : -1; }
-
   sndfile::SF_INFO Info_;
-  sndfile::SF_VIRTUAL_IO Io_{};
-  sndfile::SNDFILE* File_ = nullptr;
-  TStream* Out_ = nullptr;
-  bool Failed_ = false;
-  std::string Problem_;
+  TSndFileStreamWriter File_;
 };
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 
 #include "WaveFileTestSupport.h"
@@ -300,7 +303,9 @@ TEST(WaveFileSave, SaveQuestionsTable) {
     const auto old = ReadBytes(fx.Dir / "in.wav");
     TWaveFileObject w;
     ASSERT_TRUE(w.OpenFile(fx.Dir / "in.wav"));
-    if (c.Modified) ASSERT_TRUE(w.Invert(0, 4));
+    if (c.Modified) {
+      ASSERT_TRUE(w.Invert(0, 4));
+    }
     fx.Ui->QueueYesNoCancel(c.Answer);
     EXPECT_EQ(w.SaveModified(), c.Result);
     EXPECT_EQ(fx.Ui->Count(HeadlessUiServices::TCallKind::YesNoCancel), c.Questions);
@@ -321,4 +326,134 @@ TEST(WaveFileSave, SaveAsOfADirectlyEditedNewFileMovesIt) {
   EXPECT_EQ(w.Filename, fx.Dir / "named.wav");
   EXPECT_FALSE(w.IsNewFile);
   EXPECT_EQ(fs::file_size(fx.Dir / "named.wav"), 44u);
+}
+
+namespace {
+
+mode_t ModeOf(const std::string& f) {
+  struct stat st {};
+  ::stat(f.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+int64_t SndFileFrames(const std::string& f) {
+  sndfile::SF_INFO info;
+  sndfile::SNDFILE* file = sndfile::sf_open(f.c_str(), sndfile::SFM_READ, &info);
+  if (!file) return -1;
+  sndfile::sf_close(file);
+  return info.frames;
+}
+
+std::vector<std::string> SaveTemps(const std::string& folder) {
+  std::vector<std::string> r;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename().string().starts_with(".zarvo")) r.push_back(e.path());
+  return r;
+}
+
+// Once a save's temporary file is in the folder, tells the parent and waits to be killed.
+class TStallingUi : public HeadlessUiServices {
+ public:
+  TStallingUi(std::string folder, int fd) : Folder_(std::move(folder)), Fd_(fd) {}
+  bool ProgressCancelled() override {
+    if (!SaveTemps(Folder_).empty()) {
+      ssize_t ignored = ::write(Fd_, "!", 1);
+      (void)ignored;
+      for (;;) ::pause();
+    }
+    return false;
+  }
+
+ private:
+  std::string Folder_;
+  int Fd_;
+};
+
+}  // namespace
+
+// Saves in libsndfile's formats replace the file as every other save does: a
+// write-protected file is refused (root too), the mode stays, links are followed.
+TEST(WaveFileSave, LibsndfileSavesKeepModeAndLinkAndRefuseProtectedFiles) {
+  InitCodecLibraries();
+  ASSERT_TRUE(SndFileLoaded());
+  TWaveFixture fx;
+  WriteBytes(fx.Dir / "in.wav", PcmWave16(Sine16(4410, 2, 440, 44100), 2, 44100));
+  TWaveFileObject w;
+  ASSERT_TRUE(w.OpenFile(fx.Dir / "in.wav"));
+  const std::vector<uint8_t> old = {'o', 'l', 'd'};
+  struct TCase {
+    const char* Name;
+    mode_t Mode;
+    bool Linked, Saved;
+  } cases[] = {
+      {"protected.aiff", 0444, false, false},
+      {"private.flac", 0600, false, true},
+      {"linked.aiff", 0640, true, true},
+  };
+  fs::create_directories(fx.Dir / "real");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string real = fx.Dir / ("real/" + std::string(c.Name));
+    const std::string name = c.Linked ? fx.Dir / c.Name : real;
+    WriteBytes(real, old);
+    ::chmod(real.c_str(), c.Mode);
+    if (c.Linked) fs::create_symlink(real, name);
+    fx.Ui->Clear();
+    EXPECT_EQ(w.SaveToFile(name), c.Saved);
+    EXPECT_EQ(ModeOf(real), c.Mode);
+    EXPECT_EQ(fs::is_symlink(name), c.Linked);
+    if (c.Saved) {
+      EXPECT_EQ(SndFileFrames(real), 4410);
+    } else {
+      EXPECT_EQ(ReadBytes(real), old);
+      const auto errors = fx.Ui->Texts(HeadlessUiServices::TCallKind::Error);
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_NE(errors[0].find(name), std::string::npos) << errors[0];
+      EXPECT_NE(errors[0].find("write protected"), std::string::npos) << errors[0];
+    }
+  }
+  EXPECT_TRUE(SaveTemps(fx.Dir.Path()).empty());
+  EXPECT_TRUE(SaveTemps(fx.Dir / "real").empty());
+}
+
+// A save killed half way keeps the old file; its temporary file goes with a later save there.
+TEST(WaveFileSave, KilledLibsndfileSaveLeavesNothingAfterTheNextSave) {
+  InitCodecLibraries();
+  ASSERT_TRUE(SndFileLoaded());
+  TWaveFixture fx;
+  WriteBytes(fx.Dir / "in.wav", PcmWave16(Sine16(44100, 2, 440, 44100), 2, 44100));
+  TWaveFileObject w;
+  ASSERT_TRUE(w.OpenFile(fx.Dir / "in.wav"));
+  const std::string target = fx.Dir / "out.aiff";
+  const std::vector<uint8_t> old = {'o', 'l', 'd'};
+  WriteBytes(target, old);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    TStallingUi ui(fx.Dir.Path(), fds[1]);
+    InstallUiServices(&ui);
+    w.SaveToFile(target);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  char c = 0;
+  const ssize_t got = ::read(fds[0], &c, 1);
+  ::close(fds[0]);
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  ASSERT_EQ(got, 1) << "the save should stall with its temporary file in the folder";
+  EXPECT_EQ(ReadBytes(target), old);
+
+  // Aged past the point where it could belong to a running save.
+  const auto left = SaveTemps(fx.Dir.Path());
+  ASSERT_FALSE(left.empty());
+  for (const auto& f : left) {
+    const timespec t[2] = {{std::time(nullptr) - 120, 0}, {std::time(nullptr) - 120, 0}};
+    ::utimensat(AT_FDCWD, f.c_str(), t, AT_SYMLINK_NOFOLLOW);
+  }
+  ASSERT_TRUE(w.SaveToFile(target));
+  EXPECT_EQ(SndFileFrames(target), 44100);
+  EXPECT_TRUE(SaveTemps(fx.Dir.Path()).empty());
 }

@@ -3,6 +3,7 @@
 // own bank read with the audio lock free and shared between cards, the
 // controller values it hands its samplers, and a note played from its bank.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -15,10 +16,12 @@
 
 #include "CardTestSupport.h"
 #include "GMRenderSupport.h"
+#include "base/GlobalSettings.h"
 #include "base/Streams.h"
 #include "base/UiServices.h"
 #include "cards/Mireval.h"
 #include "sampler/SamplerEngine.h"
+#include "support/FileFaults.h"
 
 namespace {
 
@@ -360,6 +363,39 @@ TEST_F(SamplerCardBase, SharedBankCardAnswersHostMessages) {
   card->OwnBankMode = true;
   EXPECT_EQ(card->HostMessage(kHostMessageZoneValue, nullptr, 0, 33, 5), 1);
   card->OwnBankMode = false;
+}
+
+}  // namespace
+
+namespace {
+
+// The recent-bank list goes through the safe writer: a linked list file stays
+// a link, its mode stays, and no temporary file is left beside it.
+TEST_F(SamplerCardBase, RecentBankListKeepsItsLinkAndMode) {
+  filefaults::TScratchDir d;
+  std::filesystem::create_directories(d / "config");
+  std::filesystem::create_directories(d / "real");
+  filefaults::Spit(d / "a.sf2", "not a bank");
+  filefaults::Spit(d / "b.sf2", "not a bank");
+  filefaults::Spit(d / "real/list.txt", (d / "b.sf2\n") + (d / "a.sf2\n"));
+  ::chmod((d / "real/list.txt").c_str(), 0600);
+  std::filesystem::create_symlink(d / "real/list.txt", d / "config/SamplerFiles.txt");
+  OpenGlobalIni(d / "global.ini");
+  WriteGlobalString("PATHS", "SamplerConfig", d / "config");
+
+  auto card = MakeCard();
+  card->RunMenuCommand(kMenuReopen, 1);
+  CloseGlobalIni();
+
+  EXPECT_TRUE(std::filesystem::is_symlink(d / "config/SamplerFiles.txt"));
+  EXPECT_EQ(filefaults::Slurp(d / "real/list.txt"), (d / "a.sf2\n") + (d / "b.sf2\n"));
+  struct stat st {};
+  ASSERT_EQ(::stat((d / "real/list.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  for (const char* folder : {"config", "real"})
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d / folder), std::filesystem::directory_iterator()),
+              1)
+        << folder;
 }
 
 }  // namespace

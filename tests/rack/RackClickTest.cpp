@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "audio/AudioTestSupport.h"
+#include "base/DataFolderTree.h"
 #include "base/RealTime.h"
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
@@ -130,6 +131,23 @@ TEST_F(RackClickTest, UnwritableDataFolderStillClicks) {
   const std::string wave = DefaultClickWave();
   ASSERT_TRUE(DecodeClickBytes(reinterpret_cast<const uint8_t*>(wave.data()), wave.size(), carried));
   EXPECT_EQ(click.ClickSamples, carried.Samples);
+  EXPECT_TRUE(Ui->Texts(HeadlessUiServices::TCallKind::Info).empty());
+}
+
+// Without a program folder the default click stays in memory: nothing is
+// written into the working folder.
+TEST_F(RackClickTest, NoProgramFolderKeepsTheDefaultClickInMemory) {
+  ASSERT_TRUE(DataFolders().DataRoot.empty()) << "this program sets no program folder";
+  EXPECT_EQ(DefaultClickPath(), "");
+  TTempDir work;
+  const std::filesystem::path was = std::filesystem::current_path();
+  std::filesystem::current_path(work.Path());
+  TRackClick click;
+  const bool loaded = click.Load("");
+  std::filesystem::current_path(was);
+  EXPECT_TRUE(loaded);
+  EXPECT_EQ(click.ClickLength, 22050 * 30 / 1000);
+  EXPECT_TRUE(std::filesystem::is_empty(work.Path()));
   EXPECT_TRUE(Ui->Texts(HeadlessUiServices::TCallKind::Info).empty());
 }
 
