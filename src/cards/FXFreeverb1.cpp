@@ -135,7 +135,7 @@ void TSCReverb3::ProcessAudio() {
         s.Y1 = y;
       }
       TDSPFreeverb& net = *nets[ch];
-      net.Input = y + fb * FeedbackState[ch];
+      net.Input = kNetworkInputGain * y + fb * FeedbackState[ch];
       net.ProcessSample();
       out[2 * i + ch] = net.Output * wet + x * dry;
       FeedbackState[ch] = net.Output * NewWeight + FeedbackState[ch] * OldWeight;

@@ -20,6 +20,11 @@ class TSCReverb3 : public TSynthcardReverb {
   static constexpr int32_t kParamCount = 22;
   static constexpr int32_t kDry = 10, kWet = 11, kRoom = 12, kDamp = 13, kFreeze = 14, kSpread = 15,
                            kFeedback = 16, kFbkDamp = 17, kFilter = 18, kFilterType = 19, kCutoff = 20, kQ = 21;
+  // What the input is scaled by on its way into a network. Eight combs with
+  // feedback near 1 lift noise by some 23 dB; this puts the wet path at wet
+  // level 1 about 3 dB under its input. The feedback return is not scaled, so
+  // the Feedback knob keeps its loop gain.
+  static constexpr double kNetworkInputGain = 0.045;
   TSCReverb3();
   const char* ClassName() const override { return "FXFreeverb1.TSCReverb3"; }
   void DeclareParams() override;

@@ -72,8 +72,8 @@ void TSynthCardEffect::ProcessAudio() {
     for (int k = 0; k < 8; ++k) y[k] = Y[k][ch];
     double r = x + c[0] * (x + y[0]) - c[1] * (y[1] - y[0]) + c[2] * (y[1] + y[2]) - c[3] * (y[3] - y[2]) +
                c[4] * (y[3] + y[4]) - c[5] * (y[5] - y[4]) + c[6] * (y[5] + y[6]) - c[7] * (y[7] - y[6]);
-    if (r > 100) r = 100;
-    else if (r < -100) r = -100;
+    if (r > kWindow) r = kWindow;
+    else if (r < -kWindow) r = -kWindow;
     for (int k = 7; k > 0; --k) Y[k][ch] = y[k - 1];
     Y[0][ch] = r;
     out[i] = r * wet + x * dry;

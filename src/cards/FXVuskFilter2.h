@@ -1,6 +1,6 @@
 #pragma once
 // "RezFilter2": the recursive tone filter over the channel's last eight
-// outputs with eight weights, held to ±100. No editor.
+// outputs with eight weights, held to full scale. No editor.
 
 #include <memory>
 
@@ -12,6 +12,10 @@ class TSynthCardEffect : public TSynthcardFX {
  public:
   static constexpr int32_t kParamCount = 20;
   static constexpr int32_t kDry = 10, kWet = 11, kFirstWeight = 12;
+  // The loop's bound, full scale. The default weights lift the bass by some
+  // 30 dB, so a bound of 100 let an ordinary input come out near +20 dB;
+  // below full scale the response is unchanged.
+  static constexpr double kWindow = 1.0;
   TSynthCardEffect();
   const char* ClassName() const override { return "FXVuskFilter2.TSynthCardEffect"; }
   void DeclareParams() override;

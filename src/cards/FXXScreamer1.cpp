@@ -70,8 +70,8 @@ void TSynthCardEffect::ProcessSlice(const double* in, double* out, int32_t n) {
     const double y1 = Y[0][ch], y2 = Y[1][ch], y3 = Y[2][ch], y4 = Y[3][ch];
     double r = x + c1 * (x + y1 - y4 + y3) - c2 * (y2 - y1) + c3 * (y2 + y3 - x - y1) - c4 * (y4 - y3 + y2 - y1) +
                c1 * (y1 + y2 - 0.5 * (y3 + 0.001)) - c2 * (y4 - y1) + c3 * (y3 + y4) - c4 * (y4 - y2);
-    if (r > 500) r = 500;
-    else if (r < -500) r = -500;
+    if (r > kWindow) r = kWindow;
+    else if (r < -kWindow) r = -kWindow;
     Y[3][ch] = y3;
     Y[2][ch] = y2;
     Y[1][ch] = y1;

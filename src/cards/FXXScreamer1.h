@@ -1,6 +1,6 @@
 #pragma once
 // "TSCScreamFilter1" ("Scream1"): a resonant recursive filter over the
-// channel's last four outputs in a longer expression, held to ±500. No editor.
+// channel's last four outputs in a longer expression, held to full scale. No editor.
 
 #include <memory>
 
@@ -12,6 +12,10 @@ class TSynthCardEffect : public TSynthcardFX {
  public:
   static constexpr int32_t kParamCount = 16;
   static constexpr int32_t kDry = 10, kWet = 11, kFirstWeight = 12;
+  // The loop's bound. At the default weights the loop runs away, so its level
+  // is this bound times the wet level: held at full scale, the scream clips
+  // like a drive instead of sitting 50 dB above it. Below the bound nothing changes.
+  static constexpr double kWindow = 1.0;
   TSynthCardEffect();
   const char* ClassName() const override { return "FXXScreamer1.TSynthCardEffect"; }
   void DeclareParams() override;

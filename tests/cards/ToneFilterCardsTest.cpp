@@ -34,8 +34,8 @@ TEST(RezFilter, FreshProgramImpulseResponse) {
   EXPECT_DOUBLE_EQ(out[4], 0.65 * r4);
 }
 
-// RezFilter2's defaults, and a loop driven past its window saturates at 100
-// in the wet path while the dry path stays linear.
+// RezFilter2's defaults, and a loop driven past its window saturates at full
+// scale in the wet path while the dry path stays linear.
 TEST(RezFilter2, DefaultWeightsAndSaturation) {
   TDirectRig rig(std::make_unique<FXVuskFilter2::TSynthCardEffect>(), 44100, 4);
   auto& card = dynamic_cast<FXVuskFilter2::TSynthCardEffect&>(*rig.Card);
@@ -44,7 +44,7 @@ TEST(RezFilter2, DefaultWeightsAndSaturation) {
   rig.A->Fn = [](int64_t) { return 5.0; };
   std::vector<double> out;
   rig.Run(20, out);
-  EXPECT_NEAR(out.back(), 100.0 * 65 / 127 + 5.0 * 35 / 127, 1e-9);
+  EXPECT_NEAR(out.back(), FXVuskFilter2::TSynthCardEffect::kWindow * 65 / 127 + 5.0 * 35 / 127, 1e-9);
 }
 
 // RezFilter keeps its history through a block without a source and goes on
@@ -75,7 +75,7 @@ TEST(ToneFilters, SourcelessBlockKeepsOrClearsTheHistory) {
 }
 
 // At its defaults the scream filter's loop weighs the last output by about
-// 1.15: from silence its constant term would build up to the ±500 window. A
+// 1.15: from silence its constant term would build up to the window. A
 // reporting source that plays exact zeros counts as no source.
 TEST(ScreamFilter, SilenceFromAReportingSourceStaysSilent) {
   TDirectRig rig(std::make_unique<FXXScreamer1::TSynthCardEffect>(), 48000, 4);
@@ -90,7 +90,7 @@ TEST(ScreamFilter, SilenceFromAReportingSourceStaysSilent) {
   double peak = 0;
   for (double x : out) peak = std::max(peak, std::fabs(x));
   EXPECT_GT(peak, 0.01);
-  EXPECT_LE(peak, 500 * 0.65 + 0.2 * 0.35 + 1e-9);
+  EXPECT_LE(peak, FXXScreamer1::TSynthCardEffect::kWindow * 0.65 + 0.2 * 0.35 + 1e-9);
 }
 
 }  // namespace
