@@ -183,7 +183,45 @@ bool TCuSignalProcessor::Command(TSPList* sender, int32_t code, double value, vo
       if (List) Voices = List->CurrentVoices();
       return true;
     case spcForwardRefresh: ForwardRefresh(); return true;
+    case spcUnwiredDefaults: PlayUnwiredDefaults(); return true;
     default: return TSPBase::Command(sender, code, value, data, reserved, arg);
+  }
+}
+
+// ---- inputs without a live source ------------------------------------------------
+
+const double* TCuSignalProcessor::DefaultBlock(int input, double value) {
+  const int32_t length = Context->PaddedBlock + 8;
+  if (length != DefaultBlockLength_) {
+    // The kernels were made afresh for this compile: nothing points at the old blocks.
+    DefaultBlocks_.clear();
+    DefaultBlockLength_ = length;
+  }
+  if (DefaultBlocks_.size() <= static_cast<size_t>(input)) DefaultBlocks_.resize(static_cast<size_t>(input) + 1);
+  auto& block = DefaultBlocks_[static_cast<size_t>(input)];
+  if (!block) block.reset(new double[static_cast<size_t>(length)]);
+  std::fill(block.get(), block.get() + length, value);
+  return block.get();
+}
+
+void TCuSignalProcessor::PlayUnwiredDefaults() {
+  if (!UnwiredInputsPlayDefaults() || !Active || Muted) return;
+  for (int i = 0; i < InputCount(); ++i) {
+    TSPIOPort& port = Input(i);
+    if (port.Default == 0.0 || IsInputConnected(i)) continue;
+    port.Value = port.Default;
+    if (PerVoice && i < TDSPControl::kInputCount) {
+      double* block = const_cast<double*>(DefaultBlock(i, port.Default));
+      for (int v = 0; v < VoiceCount; ++v)
+        if (Kernels[v]) Kernels[v]->Inputs[i] = block;
+    }
+    for (int v = 0; v < VoiceCount; ++v) {
+      TSPStreamData d;
+      d.Voice = static_cast<int16_t>(v);
+      d.Port = static_cast<int16_t>(i);
+      d.Value = port.Default;
+      SetInputValue(d);
+    }
   }
 }
 

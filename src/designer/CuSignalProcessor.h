@@ -5,6 +5,7 @@
 // Also the two criticality bases every module family derives from.
 
 #include <memory>
+#include <vector>
 
 #include "designer/SPBase.h"
 
@@ -36,6 +37,16 @@ class TCuSignalProcessor : public TSPBase {
   void OptimizeCallList(TRTProcsList& list, int voice, bool final) override;
   bool Command(TSPList* sender, int32_t code, double value, void* data, int32_t reserved, int32_t arg) override;
 
+  // ---- inputs without a live source ----
+  // Each such input plays the default its port shows: every voice kernel
+  // reads a block of it and is handed it as a pushed value. Ports whose
+  // default is 0 are left to the kernel (its rest value is what they show,
+  // or a product's 1). Run at compile once the consumer lists stand.
+  void PlayUnwiredDefaults();
+  // False for processors with their own rule for a missing source (maths,
+  // mixers, filters, oscillators ...) and for those that only pass signals on.
+  virtual bool UnwiredInputsPlayDefaults() const { return true; }
+
   // ---- values ----
   void GetValue(TSPStreamData& d) override;
   void GetData(TSPStreamData& d) override;
@@ -55,6 +66,12 @@ class TCuSignalProcessor : public TSPBase {
 
  protected:
   void AllocateOwnBuffers();
+
+ private:
+  // A block of the port default of input i, sized for the current block length.
+  const double* DefaultBlock(int input, double value);
+  std::vector<std::unique_ptr<double[]>> DefaultBlocks_;
+  int32_t DefaultBlockLength_ = 0;
 };
 
 // Critical unless muted: oscillators, envelopes, delays and the like.

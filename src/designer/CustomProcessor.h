@@ -17,6 +17,7 @@ class TSignalProcessorContainer;
 class TSPCustomIO : public TCuSignalProcessor {
  public:
   void CreateVoiceKernel(int voice) override { Kernels[voice] = std::make_unique<TDSPControl>(); }
+  bool UnwiredInputsPlayDefaults() const override { return false; }
   TSignalProcessorContainer* Container = nullptr;
   int32_t PortIndex = 0;
 
@@ -63,6 +64,7 @@ class TSignalProcessorContainer : public TCuSignalProcessor {
   static constexpr int32_t kTypeCode = 25;
   TSignalProcessorContainer();
   ~TSignalProcessorContainer() override;
+  bool UnwiredInputsPlayDefaults() const override { return false; }
 
   void OwnerChanged() override;
   TSPCustomInput* FindCustomInput(int index) const;

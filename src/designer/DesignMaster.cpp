@@ -114,6 +114,7 @@ void TSPMaster::Compile() {
   list.ResolveOutputs();
   list.Broadcast(spcLinkBuffers, 0.0, nullptr, 0);
   list.Broadcast(spcBuildConsumers, 0.0, nullptr, 0);
+  list.Broadcast(spcUnwiredDefaults, 0.0, nullptr, 0);
   list.CompileOutputs();
   list.Broadcast(spcPrecompute, 0.0, nullptr, 0);
   list.Broadcast(spcRefreshPanel, 0.0, nullptr, 0);

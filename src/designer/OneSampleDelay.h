@@ -53,6 +53,7 @@ class TSPOneSampleDelay : public TCuSignalProcessor {
   void PrecomputeNonCritical() override;
   void SetRateContext(TDSPRateContext* given) override;
   bool IsOneSampleDelay() const override { return true; }
+  bool UnwiredInputsPlayDefaults() const override { return false; }
   bool ResolveUpstream(int output, bool polyphonic) override;
   void LoadFromStream(TStream& s, const std::string& designVersion) override;
   void SaveToStream(TStream& s) const override;

@@ -129,6 +129,7 @@ enum TSPCommand : int32_t {
   spcReadsPerBlock = 32,
   spcOption33 = 33,
   spcLinkBuffers = 34,
+  spcUnwiredDefaults = 36,  // after the consumer lists: unwired inputs take their port defaults
 };
 
 // Sets a flag for a scope unless it was set already (a wire loop came back).

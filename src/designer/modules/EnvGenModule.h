@@ -17,6 +17,7 @@ class TSPEnvGen : public TSPAlwaysCritical {
 
   void UpdateKernelInputFlags() override;
   void LinkInputBuffers() override;
+  bool UnwiredInputsPlayDefaults() const override { return false; }
   void SetInputBuffer(double* buffer, int input, int voice) override;
   void ForwardRefresh() override;
   void CreateVoiceKernel(int voice) override;

@@ -13,6 +13,7 @@ class TSP3BandEQ : public TSPAlwaysCritical {
   TSP3BandEQ();
   void SetInputValue(TSPStreamData& d) override;
   void ClearInputValue(int input) override;
+  bool UnwiredInputsPlayDefaults() const override { return false; }
   void CreateVoiceKernel(int voice) override;
   void ConfigureVoiceKernel(int voice) override;
 };
@@ -24,6 +25,7 @@ class TSPExcitationTable : public TCuSignalProcessor {
   TSPExcitationTable();
   void SetInputValue(TSPStreamData& d) override;
   void ClearInputValue(int input) override;
+  bool UnwiredInputsPlayDefaults() const override { return false; }
   void ConfigureVoiceKernel(int voice) override;
 
  protected:

@@ -26,6 +26,7 @@ class TSPMultiFilter : public TSPAlwaysCritical {
   ~TSPMultiFilter() override;
   void CreateVoiceKernel(int voice) override;
   void LinkInputBuffers() override;
+  bool UnwiredInputsPlayDefaults() const override { return false; }
   void SetInputValue(TSPStreamData& d) override;
   void ClearInputValue(int input) override;
   const double* InputDefaultSignal(int) const { return ConstantSignal(0.0); }
@@ -49,6 +50,7 @@ class TSPFilter : public TCuSignalProcessor {
   virtual void BuildFilterPorts(int count, bool withResonance);
   void UpdateKernelInputFlags() override;
   void LinkInputBuffers() override;
+  bool UnwiredInputsPlayDefaults() const override { return false; }
   void SetInputValue(TSPStreamData& d) override;
   void ClearInputValue(int input) override;
   const double* InputDefaultSignal(int input) const;

@@ -18,6 +18,7 @@ using TMathKernelMaker = std::unique_ptr<TDSPControl> (*)();
 class TSPMathModule : public TCuSignalProcessor {
  public:
   TSPMathModule(int32_t typeCode, bool twoInputs, TMathKernelMaker maker);
+  bool UnwiredInputsPlayDefaults() const override { return false; }
   void CreateVoiceKernel(int voice) override;
   void SetInputValue(TSPStreamData& d) override;
   void PrecomputeNonCritical() override;
@@ -40,6 +41,7 @@ class TSPConstant : public TCuSignalProcessor {
   static constexpr int32_t kTypeCode = 28;
   static constexpr size_t kMaxTextLength = 36;
   TSPConstant();
+  bool UnwiredInputsPlayDefaults() const override { return false; }
   void SetValueText(const std::string& text);  // the properties dialog: cut, parsed, caption set
   void ForwardRefresh() override;
   void GetData(TSPStreamData& d) override;
@@ -61,6 +63,7 @@ class TSPMultiOp : public TCuSignalProcessor {
   void CreateVoiceKernel(int voice) override;
   void KernelsCreated() override;
   void LinkInputBuffers() override;
+  bool UnwiredInputsPlayDefaults() const override { return false; }
   void SetInputBuffer(double* buffer, int input, int voice) override;
   void SetInputValue(TSPStreamData& d) override;
   void PrecomputeNonCritical() override;

@@ -34,6 +34,7 @@ class TSPMixer : public TCuSignalProcessor {
   void ConfigureVoiceKernel(int voice) override;
   void SetInputBuffer(double* buffer, int input, int voice) override;
   void LinkInputBuffers() override;
+  bool UnwiredInputsPlayDefaults() const override { return false; }
   void SetInputValue(TSPStreamData& d) override;
   void ClearInputValue(int input) override;
   void ForwardRefresh() override;
@@ -57,6 +58,7 @@ class TSPCrossfade : public TCuSignalProcessor {
   TSPCrossfade();
   void CreateVoiceKernel(int voice) override;
   void LinkInputBuffers() override;
+  bool UnwiredInputsPlayDefaults() const override { return false; }
   void PrecomputeNonCritical() override;
   void SetInputValue(TSPStreamData&) override { PrecomputeNonCritical(); }
   const double* InputDefaultSignal(int input) const;

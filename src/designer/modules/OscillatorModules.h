@@ -15,6 +15,7 @@ class TSPOscillator : public TSPAlwaysCritical {
  public:
   TSPOscillator();
   void LinkInputBuffers() override;
+  bool UnwiredInputsPlayDefaults() const override { return false; }
   // The block a voice kernel reads from an input without a wire.
   virtual const double* InputDefaultSignal(int input) const;
 

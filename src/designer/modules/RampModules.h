@@ -77,6 +77,7 @@ class TSPRampOsc : public TSPAlwaysCritical {
   void UpdateKernelInputFlags() override;
   void SetInputBuffer(double* buffer, int input, int voice) override;
   void LinkInputBuffers() override;
+  bool UnwiredInputsPlayDefaults() const override { return false; }
   void SetInputValue(TSPStreamData& d) override;
   void ForwardRefresh() override;
   void LoadFromStream(TStream& s, const std::string& designVersion) override;

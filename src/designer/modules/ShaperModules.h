@@ -14,6 +14,7 @@ class TSPShaper : public TCuSignalProcessor {
   TSPShaper();
   void SetInputValue(TSPStreamData& d) override;
   void ClearInputValue(int input) override;
+  bool UnwiredInputsPlayDefaults() const override { return false; }
 };
 
 class TSPMultiShaper1 : public TSPShaper {
@@ -30,6 +31,7 @@ class TSPDistortion1 : public TCuSignalProcessor {
   void PrecomputeNonCritical() override;
   void SetInputValue(TSPStreamData& d) override;
   void ClearInputValue(int input) override;
+  bool UnwiredInputsPlayDefaults() const override { return false; }
   void CreateVoiceKernel(int voice) override;
   void ConfigureVoiceKernel(int voice) override;
   void SetRateContext(TDSPRateContext* given) override;

@@ -18,6 +18,7 @@ class TSPSignalBase : public TCuSignalProcessor {
  public:
   TSPSignalBase();
   void LinkInputBuffers() override;
+  bool UnwiredInputsPlayDefaults() const override { return false; }
   const double* InputDefaultSignal(int) const { return ConstantSignal(0.0); }
 };
 

@@ -16,6 +16,7 @@ class TSPSmoother : public TSPAlwaysCritical {
   TSPSmoother();
   void CreateVoiceKernel(int voice) override;
   void LinkInputBuffers() override;
+  bool UnwiredInputsPlayDefaults() const override { return false; }
   void SetInputValue(TSPStreamData& d) override;
   const double* InputDefaultSignal(int) const { return ConstantSignal(0.0); }
   TDSPSmoother* SmootherKernel(int voice) const { return static_cast<TDSPSmoother*>(Kernel(voice)); }
@@ -28,6 +29,7 @@ class TSPSlide : public TSPAlwaysCritical {
   TSPSlide();
   void CreateVoiceKernel(int voice) override;
   void LinkInputBuffers() override;
+  bool UnwiredInputsPlayDefaults() const override { return false; }
   void GetData(TSPStreamData& d) override;
   void SetInputValue(TSPStreamData& d) override;
   void ClearInputValue(int input) override;

@@ -18,6 +18,7 @@ class TSPUtilityModule : public TCuSignalProcessor {
   void PrecomputeNonCritical() override;
   void SetInputValue(TSPStreamData& d) override;
   void ClearInputValue(int input) override;
+  bool UnwiredInputsPlayDefaults() const override { return false; }
 
  private:
   TUtilityKernelMaker Maker_;
@@ -35,6 +36,7 @@ class TSPMultiRelay : public TCuSignalProcessor {
   bool GetOutputBuffer(double*& buffer, int output, int voice) override;
   void SetInputBuffer(double* buffer, int input, int voice) override;
   void LinkInputBuffers() override;
+  bool UnwiredInputsPlayDefaults() const override { return false; }
   void PrecomputeNonCritical() override;
   void SetInputValue(TSPStreamData& d) override;
   void ForwardRefresh() override;

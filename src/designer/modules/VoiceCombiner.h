@@ -36,6 +36,7 @@ class TSPVoiceCombiner : public TCuSignalProcessor {
   bool AddToCallList(TSPBase* root, int output, int& counter, TRTProcsList& list, int voice) override;
   void SetInputValue(TSPStreamData& d) override;
   void ClearInputValue(int input) override;
+  bool UnwiredInputsPlayDefaults() const override { return false; }
   void SetMaxVoices(int32_t n);
   // Audio thread: the sum of the processed voices into the sum block.
   void ProcessVoices();

@@ -17,6 +17,7 @@ class TSPVoiceReduction : public TSPAlwaysCritical {
   void KernelsCreated() override;
   void SetInputValue(TSPStreamData&) override {}
   void ClearInputValue(int) override {}
+  bool UnwiredInputsPlayDefaults() const override { return false; }
   bool AddToCallList(TSPBase*, int, int&, TRTProcsList&, int) override { return false; }
   void ForwardRefresh() override;
   bool RegisterVoiceReduction() override;
