@@ -435,7 +435,7 @@ void TProgramInputHost::AudioInputBlock(const TSPInputBlock& block) {
   in.Data = block.Data;
   in.Bytes = static_cast<size_t>(block.ByteCount);
   // The input's format record begins with the wave format the song reads.
-  std::memcpy(&in.Format, block.Format, sizeof in.Format);
+  std::memcpy(static_cast<void*>(&in.Format), block.Format, sizeof in.Format);
   in.Input = block.PortIndex;
   seq->AudioInputReceived(in);
 }

@@ -46,7 +46,7 @@ void TAudioFileInfo::Reset() {
 }
 
 void TAudioFileInfo::ClearSamplerInfo() {
-  std::memset(&SamplerInfo, 0, sizeof SamplerInfo);
+  std::memset(static_cast<void*>(&SamplerInfo), 0, sizeof SamplerInfo);
   Loops.clear();
   HasSamplerInfo = false;
 }

@@ -152,7 +152,7 @@ class TAudioChannelBase : public TSynthCardSynthBase {
   virtual std::string ParamDisplay(int32_t type, int32_t number, double value) const;
   // A program stored under a chunk version below 12 gets the two chain
   // parameters later versions added at their defaults.
-  virtual void UpdateDependentParams(int32_t program, int32_t storedVersion);
+  void UpdateDependentParams(int32_t program, int32_t storedVersion) override;
 
   // ---- editor placement ----
   virtual void CreatePanels();

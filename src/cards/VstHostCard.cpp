@@ -494,7 +494,7 @@ TVstImage::TProgram ReadParamRecord(TStream& s, int32_t own, bool loaded, size_t
   const uint32_t count = ReadBE32(s);
   TVstImage::TProgram p;
   p.Name = ReadVstName(s);
-  if (byteSize < kParamPresetHeader - 8 || byteSize - (kParamPresetHeader - 8) > static_cast<uint64_t>(s.Remaining()))
+  if (byteSize < kParamPresetHeader - 8 || static_cast<uint64_t>(byteSize - (kParamPresetHeader - 8)) > static_cast<uint64_t>(s.Remaining()))
     throw EStreamError("program record size " + std::to_string(byteSize) + " does not fit");
   const uint32_t room = (byteSize - (kParamPresetHeader - 8)) / 4;
   if (count > room) throw EStreamError("program record holds " + std::to_string(count) + " values in room for " + std::to_string(room));

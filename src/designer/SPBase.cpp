@@ -16,7 +16,7 @@ TSPBase::~TSPBase() {
 std::unique_ptr<TSPIOPort> TSPBase::NewPort(bool input) {
   auto p = std::make_unique<TSPIOPort>();
   p->IsInput = input;
-  p->Label = input ? "I" : "O";
+  p->Label.assign(1, input ? 'I' : 'O');
   p->GetData = {this, &TSPBase::ZeroValue};
   p->GetDataChunk = {this, &TSPBase::ZeroChunk};
   return p;

@@ -84,7 +84,9 @@ void TakeTracksOutOfTheirLists(const TTrackFolder& folder) {
   if (tracks.empty()) return;
   std::unordered_map<TCustomSequencerList*, std::unordered_set<const void*>> leaving;
   for (TTrackObject* t : tracks) leaving[t->OwnerList].insert(t);
-  for (auto& [list, gone] : leaving) {
+  for (auto& entry : leaving) {
+    TCustomSequencerList* list = entry.first;
+    const std::unordered_set<const void*>& gone = entry.second;
     TUpdateBracket<TCustomSequencerList> update(*list);
     {
       TAudioLockGuard lock;

@@ -347,7 +347,9 @@ TEST_F(ProjectRackSections, DamagedSectionsAreReportedAndKept) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find(c.Message), std::string::npos) << errors[0];
     EXPECT_NE(errors[0].find("bad.cmc"), std::string::npos) << errors[0];
-    if (std::string(c.Message) != "SoundFont list") EXPECT_EQ(Rack(p).SaveSynthStream(), before);
+    if (std::string(c.Message) != "SoundFont list") {
+      EXPECT_EQ(Rack(p).SaveSynthStream(), before);
+    }
     ASSERT_TRUE(p.SaveFile(Path("bad2.cmc")));
     EXPECT_EQ(FileBody(Path("bad2.cmc")), body);
     EXPECT_EQ(ui->Count(TCallKind::Error), 1u);

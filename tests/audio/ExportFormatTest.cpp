@@ -37,7 +37,9 @@ TEST(ExportFormat, PresetsDescriptionsAndSummaries) {
     f.ApplyPreset(c.Preset);
     EXPECT_EQ(f.Kind(), c.Kind);
     EXPECT_EQ(f.FormatSummary(), c.Summary);
-    if (!c.Lines.empty()) EXPECT_EQ(f.DescribeFormat(), c.Lines);
+    if (!c.Lines.empty()) {
+      EXPECT_EQ(f.DescribeFormat(), c.Lines);
+    }
     EXPECT_EQ(f.FileExtension(), c.Extension);
   }
   EXPECT_EQ(TAudioFormat::KindNames().size(), 6u);
@@ -324,6 +326,8 @@ TEST(ExportFormat, EditFormatTakesTheDialogsChoicesOnOkOnly) {
     // Parts the dialog did not hand back keep their values.
     const uint32_t rate = f.PCMFormat.SamplesPerSec;
     EXPECT_EQ(rate, 22050u);
-    if (c.Kind == 4 && std::string(c.Name) == "ok") EXPECT_FLOAT_EQ(f.VorbisQuality(), 0.9f);
+    if (c.Kind == 4 && std::string(c.Name) == "ok") {
+      EXPECT_FLOAT_EQ(f.VorbisQuality(), 0.9f);
+    }
   }
 }

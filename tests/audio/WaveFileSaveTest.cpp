@@ -20,6 +20,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A request of the given kind; the fields not named keep their defaults.
+TWaveExportRequest Request(const std::string& file, int32_t kind, const TWaveFormatEx& pcm = {},
+                           int32_t sndFileFormat = 0, int32_t sndFileChannels = 0, int32_t sndFileRate = 0) {
+  TWaveExportRequest r;
+  r.FileName = file;
+  r.Kind = kind;
+  r.PcmFormat = pcm;
+  r.SndFileFormat = sndFileFormat;
+  r.SndFileChannels = sndFileChannels;
+  r.SndFileRate = sndFileRate;
+  return r;
+}
+
 // fmt, data, smpl with one loop, LIST: the layout a save writes back.
 std::vector<uint8_t> RichWave(const std::vector<int16_t>& samples) {
   std::vector<uint8_t> chunks, data(samples.size() * 2), smpl;
@@ -77,7 +90,7 @@ TEST(WaveFileSave, FullDiskOrCancelKeepsTheOldFile) {
   w->OpenStream(false);
   fx.Ui->Cancelled = true;
   EXPECT_FALSE(w->SaveToFile(fx.Dir / "in.wav"));
-  EXPECT_FALSE(w->ExportTo({fx.Dir / "in.wav", 0, TWaveFormatEx{1, 2, 44100, 176400, 4, 16, 0}}));
+  EXPECT_FALSE(w->ExportTo(Request(fx.Dir / "in.wav", 0, TWaveFormatEx{1, 2, 44100, 176400, 4, 16, 0})));
   EXPECT_EQ(ReadBytes(fx.Dir / "in.wav"), old);
   EXPECT_TRUE(w->Modified);
   for (auto& e : fs::directory_iterator(fx.Dir.Path()))
@@ -126,10 +139,10 @@ TEST(WaveFileSave, ExportsReadBackWithTheirShape) {
   MakePCMWaveFormat(1, 22050, 16, mono22);
   MakeFloatWaveFormat(2, 48000, float48);
   std::vector<TCase> cases = {
-      {"pcm.wav", {"", 0, mono22}, 22050, 22050, 1},
-      {"float.wav", {"", 0, float48}, 48000, 48000, 2},
-      {"out.flac", {"", 5, {}, 0x170002, 2, 44100}, 44100, 44100, 2},
-      {"out.aiff", {"", 5, {}, 0x020002, 1, 44100}, 44100, 44100, 1},
+      {"pcm.wav", Request("", 0, mono22), 22050, 22050, 1},
+      {"float.wav", Request("", 0, float48), 48000, 48000, 2},
+      {"out.flac", Request("", 5, {}, 0x170002, 2, 44100), 44100, 44100, 2},
+      {"out.aiff", Request("", 5, {}, 0x020002, 1, 44100), 44100, 44100, 1},
   };
   TWaveFixture fx;
   WriteBytes(fx.Dir / "in.wav", PcmWave16(Sine16(44100, 2, 440, 44100), 2, 44100));
@@ -143,7 +156,7 @@ TEST(WaveFileSave, ExportsReadBackWithTheirShape) {
     EXPECT_EQ(SoxiInt("-r", c.Request.FileName), c.Rate);
     EXPECT_EQ(SoxiInt("-c", c.Request.FileName), c.Channels);
   }
-  EXPECT_FALSE(w.ExportTo({fx.Dir / "x.mp3", 3}));
+  EXPECT_FALSE(w.ExportTo(Request(fx.Dir / "x.mp3", 3)));
   EXPECT_FALSE(fs::exists(fx.Dir / "x.mp3"));
 }
 
@@ -221,8 +234,9 @@ TEST(WaveFileSave, EncodedExportsReadBackWithTheirShape) {
     EXPECT_LE(frames, c.Frames + c.Tolerance);
     EXPECT_EQ(SoxiInt("-r", readable), c.Rate);
     EXPECT_EQ(SoxiInt("-c", readable), c.Channels);
-    if (std::string(c.Name).ends_with(".wav"))
+    if (std::string(c.Name).ends_with(".wav")) {
       EXPECT_EQ(Shell("sndfile-info " + c.Request.FileName + " 2>&1").find("rror"), std::string::npos);
+    }
   }
   // No file is left beside them.
   for (const auto& e : fs::directory_iterator(fs::path(fx.Dir / "in.wav").parent_path()))
@@ -266,7 +280,7 @@ TEST(WaveFileSave, NormalizedExportOfSilenceIsSilent) {
   WriteBytes(fx.Dir / "in.wav", PcmWave16(std::vector<int16_t>(2000, 0), 2, 44100));
   TWaveFileObject w;
   ASSERT_TRUE(w.OpenFile(fx.Dir / "in.wav"));
-  TWaveExportRequest r{fx.Dir / "out.wav", 0, TWaveFormatEx{1, 2, 44100, 176400, 4, 16, 0}};
+  TWaveExportRequest r = Request(fx.Dir / "out.wav", 0, TWaveFormatEx{1, 2, 44100, 176400, 4, 16, 0});
   r.Normalize = true;
   ASSERT_TRUE(w.ExportTo(r));
   EXPECT_EQ(ReadBytes(fx.Dir / "out.wav"), ReadBytes(fx.Dir / "in.wav"));

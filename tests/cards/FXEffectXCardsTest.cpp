@@ -137,7 +137,9 @@ TEST(EffectXCards, ReverbModeChangedOnTheAudioThreadIsBuiltOffIt) {
     card.SetParamValue(TReverbX::kMode, 1);
     card.SetParamValue(TReverbX::kFilter2Type, 3);
   }
-  if (RealTimeChecksEnabled()) EXPECT_EQ(ThreadAllocationCount(), before);
+  if (RealTimeChecksEnabled()) {
+    EXPECT_EQ(ThreadAllocationCount(), before);
+  }
   EXPECT_NE(card.Reverb->Mode, 1);
   DeliverPostsToGui();
   EXPECT_EQ(card.Reverb->Mode, 1);

@@ -84,7 +84,9 @@ TEST(MultiShaper, SoundingFollowsTheOutputBlock) {
       bool any = false;
       for (int32_t i = 0; i < 2 * rig.Context.BlockSize; ++i) any = any || block[i] != 0.0;
       EXPECT_EQ(rig.Card->OutputSounding, any) << type << " " << quiet;
-      if (!quiet || type == 0) EXPECT_EQ(any, !quiet) << type;
+      if (!quiet || type == 0) {
+        EXPECT_EQ(any, !quiet) << type;
+      }
     }
   }
   // Type 0 passes the input: at the default mix the output is the input.

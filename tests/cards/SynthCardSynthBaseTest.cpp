@@ -163,7 +163,9 @@ TEST_F(SynthCardSleepTest, ReverbAndDelayTailsAreNotCut) {
       ASSERT_TRUE(SameBlock(sleeper, awake)) << b;
       if (AnySound(awake)) lastSound = b;
       if (sleeper.Asleep && firstSleep < 0) firstSleep = b;
-      if (sleeper.Asleep) ASSERT_FALSE(AnySound(awake)) << "slept during the tail at " << b;
+      if (sleeper.Asleep) {
+        ASSERT_FALSE(AnySound(awake)) << "slept during the tail at " << b;
+      }
     }
     EXPECT_GT(lastSound, 60) << "the tail outlasts the voice";
     EXPECT_GT(firstSleep, lastSound);

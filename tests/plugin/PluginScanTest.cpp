@@ -156,7 +156,9 @@ TEST_F(PluginScanTest, TestLibrariesClassifyAndBrokenOnesEndOnlyTheChild) {
     const TPluginFileKind again = ClassifyPluginFile(path);
     EXPECT_EQ(again.Kind, kind.Kind);
     EXPECT_EQ(again.IsSynth, kind.IsSynth);
-    if (c.Kind == 1 || c.Fault) EXPECT_EQ(PluginProbeCount(), before);
+    if (c.Kind == 1 || c.Fault) {
+      EXPECT_EQ(PluginProbeCount(), before);
+    }
     EXPECT_EQ(Faults().size(), faults.size());
   }
 }

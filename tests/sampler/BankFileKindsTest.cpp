@@ -212,7 +212,9 @@ TEST(BankFileKinds, BatchInfoAndConvert) {
     ASSERT_EQ(q->Count(), p->Count());
     for (int z = 0; z < p->Count(); ++z) {
       ASSERT_EQ(q->Get(z)->Instrument != nullptr, p->Get(z)->Instrument != nullptr);
-      if (p->Get(z)->Instrument) EXPECT_EQ(q->Get(z)->Instrument->Count(), p->Get(z)->Instrument->Count());
+      if (p->Get(z)->Instrument) {
+        EXPECT_EQ(q->Get(z)->Instrument->Count(), p->Get(z)->Instrument->Count());
+      }
     }
   }
   for (int i = 0; i < first.Samples.Count(); ++i) {

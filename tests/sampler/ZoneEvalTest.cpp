@@ -175,7 +175,9 @@ TEST(ZoneEvalModulators, NoteSourceValues) {
     SCOPED_TRACE(testing::Message() << std::hex << c.Source << std::dec << " key " << c.Key << " vel " << c.Velocity);
     double v = -99;
     ASSERT_EQ(NoteModulatorSource(c.Source, c.Key, c.Velocity, v), c.Read);
-    if (c.Read) EXPECT_NEAR(v, c.Value, 1e-9);
+    if (c.Read) {
+      EXPECT_NEAR(v, c.Value, 1e-9);
+    }
   }
 }
 

@@ -215,7 +215,7 @@ class RecordingJack : public ::testing::Test {
     TAudioInputBlock in;
     in.Data = block->Data;
     in.Bytes = static_cast<size_t>(block->ByteCount);
-    std::memcpy(&in.Format, block->Format, sizeof in.Format);
+    std::memcpy(static_cast<void*>(&in.Format), block->Format, sizeof in.Format);
     TAudioLockGuard lock;
     // Where the song stood when this period began, for the notes sent in it.
     if (self->Notes.Client && self->Periods < static_cast<int64_t>(self->PeriodStarts.size())) {

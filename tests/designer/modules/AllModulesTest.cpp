@@ -81,10 +81,14 @@ TEST_P(EveryModule, HasPortsAndTexts) {
   TSPBase* p = info.Processor;
   ASSERT_NE(p, nullptr);
   // A new container is empty: its ports come from the custom inputs and outputs placed inside.
-  if (code != 25) EXPECT_GT(p->InputCount() + p->OutputCount(), 0) << code;
+  if (code != 25) {
+    EXPECT_GT(p->InputCount() + p->OutputCount(), 0) << code;
+  }
   EXPECT_GT(p->HelpNumber, 0) << code;
   // Only the modules whose own texts are left empty on purpose may lack both.
-  if (code != 134) EXPECT_FALSE(p->TypeLabel.empty() && p->Caption.empty()) << code;
+  if (code != 134) {
+    EXPECT_FALSE(p->TypeLabel.empty() && p->Caption.empty()) << code;
+  }
   for (int i = 0; i < p->InputCount(); ++i) {
     EXPECT_FALSE(p->Input(i).Label.empty()) << code << " input " << i;
     EXPECT_LE(p->Input(i).Min, p->Input(i).Max) << code << " input " << i;

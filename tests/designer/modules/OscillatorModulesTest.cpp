@@ -29,7 +29,9 @@ TEST_P(PeriodicOscillators, Note69Plays440HzAtTheGivenAmplitude) {
     const std::vector<double> x = rig.Run(rate / 44 / 2);
     for (double v : x) ASSERT_TRUE(std::isfinite(v));
     EXPECT_NEAR(FrequencyByCrossings(x, rate, 64), 440.0, 440.0 * 0.005) << c.Code << " " << rate;
-    if (c.UnitPeak) EXPECT_NEAR(Peak(x, 64), 0.5, 0.005) << c.Code << " " << rate;
+    if (c.UnitPeak) {
+      EXPECT_NEAR(Peak(x, 64), 0.5, 0.005) << c.Code << " " << rate;
+    }
   }
 }
 

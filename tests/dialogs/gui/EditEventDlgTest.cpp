@@ -65,7 +65,9 @@ TEST_F(EditEventDialog, ControlsFollowTheKind) {
       SCOPED_TRACE(c.Kind);
       f.cmKind->setCurrentText(c.Kind);
       EXPECT_EQ(f.GetEventType(), c.Type);
-      if (c.ValueShown) EXPECT_EQ(f.QuickLabelValule->text(), c.Value);
+      if (c.ValueShown) {
+        EXPECT_EQ(f.QuickLabelValule->text(), c.Value);
+      }
       EXPECT_EQ(f.QuickLabelVelocity->text(), c.Velocity);
       EXPECT_EQ(Shown(f.edtVal), c.ValueShown);
       EXPECT_EQ(Shown(f.edtDuration), c.DurationShown);

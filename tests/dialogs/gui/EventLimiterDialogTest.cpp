@@ -106,7 +106,9 @@ TEST_F(EventLimiterDialogTest, RestrictionsFollowTheCode) {
     driver.Then([&](TSeqDialog& d) {
       for (const char* name : {"cbxincKeyAft", "cbxIncControl", "cbxincWheel", "cbxIncSpecialSysX", "cbxIncTempoChanges"}) {
         EXPECT_EQ(Box(d, name)->isEnabled(), row.othersLive) << row.code << name;
-        if (!row.othersLive) EXPECT_FALSE(Box(d, name)->isChecked()) << row.code << name;
+        if (!row.othersLive) {
+          EXPECT_FALSE(Box(d, name)->isChecked()) << row.code << name;
+        }
       }
       EXPECT_EQ(Edit(d, "spinWheelMin")->isEnabled(), row.othersLive) << row.code;
       EXPECT_TRUE(Box(d, "cbxincNote")->isEnabled());
@@ -267,7 +269,9 @@ TEST_F(EventLimiterDialogTest, ChordEditorWorksOnTheDialogsCopy) {
       static_cast<TAForm_ChordSequence&>(d).btnDefault->click();
     });
     EXPECT_EQ(ExecEventLimiterDialog(this, erSearch, r), ok);
-    if (!ok) EXPECT_EQ(std::memcmp(&r, &before, sizeof r), 0);
+    if (!ok) {
+      EXPECT_EQ(std::memcmp(&r, &before, sizeof r), 0);
+    }
   }
   TChordSequence want;
   DefaultChordSequence(want);

@@ -159,7 +159,9 @@ TEST(DrawingTest, WorkBitmapResourcesAndFonts) {
   TLogFont lf;
   FillLogFont("Arial", 9, fsBold | fsItalic, lf);
   EXPECT_EQ(lf.Height, -MulDiv(9, ScreenPixelsPerInchY(), 72));
-  if (ScreenPixelsPerInchY() == 96) EXPECT_EQ(lf.Height, -12);
+  if (ScreenPixelsPerInchY() == 96) {
+    EXPECT_EQ(lf.Height, -12);
+  }
   EXPECT_EQ(lf.Weight, 700);
   EXPECT_TRUE(lf.Italic);
   FillLogFont(std::string(40, 'x'), 9, 0, lf);
