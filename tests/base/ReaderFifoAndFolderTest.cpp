@@ -50,7 +50,7 @@ std::vector<TRun> InfoOfEach(const TScratchDir& dir, const std::vector<std::stri
 
 }  // namespace
 
-TEST(ReaderSpecialFiles, FifosAndFoldersFailAtOnceNamingTheFile) {
+TEST(ReaderFifoAndFolder, FifosAndFoldersFailAtOnceNamingTheFile) {
   TScratchDir dir;
   std::vector<std::string> files, whys;
   for (const std::string ext : {"sf2", "dls", "mf2", "mid", "rmi", "cmc", "dsc", "scd", "sci", "fxp", "fxb"}) {
