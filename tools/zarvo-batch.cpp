@@ -415,8 +415,12 @@ int RunRender(const std::vector<std::string>& args) {
     }
     if (percent / 25 != lastShown / 25 || (percent == 100 && lastShown != 100)) {
       const double wall = std::chrono::duration<double>(TClock::now() - started).count();
-      std::fprintf(stderr, "%-9s %3d%%  %.1f s of audio  %.1fx real time\n", name.c_str(), percent, seconds,
-                   wall > 0 ? seconds / wall : 0.0);
+      // A stage that finished with the render (encoding runs beside it) has no speed of its own.
+      if (wall >= 0.05)
+        std::fprintf(stderr, "%-9s %3d%%  %.1f s of audio  %.1fx real time\n", name.c_str(), percent, seconds,
+                     seconds / wall);
+      else
+        std::fprintf(stderr, "%-9s %3d%%  %.1f s of audio\n", name.c_str(), percent, seconds);
       lastShown = percent;
     }
     return true;

@@ -43,26 +43,27 @@ void TSynthCardSynthBase::UpdateVoiceCount() {
   if (!PolyphonyChanged && !NeedsVoiceRebuild()) return;
   if (IsRealTimeThread()) {
     // Voices are never made or freed here: the GUI thread does it.
-    if (!RebuildPosted_) {
-      RebuildPosted_ = true;
-      PostToGui(MakePostHandler<TSynthCardSynthBase, &TSynthCardSynthBase::OnRebuildPost>(this), kRebuildMessage,
-                nullptr, 0, 0);
-    }
+    // One post at a time; the handler clears the flag before it builds.
+    if (RebuildPosted_.exchange(true)) return;
+    const uint64_t dropped = DroppedPostCount();
+    PostToGui(MakePostHandler<TSynthCardSynthBase, &TSynthCardSynthBase::OnRebuildPost>(this), kRebuildMessage,
+              nullptr, 0, 0);
+    // A full queue dropped it: ask again at the next block.
+    if (DroppedPostCount() != dropped) RebuildPosted_.store(false);
     return;
   }
   RebuildPool();
 }
 
 void TSynthCardSynthBase::OnRebuildPost(const TPostBackRecord*) {
-  RebuildPosted_ = false;
+  RebuildPosted_.store(false);
   RebuildPool();
 }
 
 void TSynthCardSynthBase::RebuildPool() {
   bool rebuild = NeedsVoiceRebuild();
   const int32_t n = std::max(0, RequestedPolyphony);
-  const bool resize = PolyphonyChanged && (Polyphony != n || ForceRebuild);
-  PolyphonyChanged = false;
+  const bool resize = PolyphonyChanged.exchange(false) && (Polyphony != n || ForceRebuild);
   if (!resize && !rebuild) return;
   std::vector<std::unique_ptr<TQARNVoice>> fresh;
   if (resize) {

@@ -14,6 +14,7 @@
 // the rebuild there.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -108,7 +109,9 @@ class TSynthCardSynthBase : public TSynthcardGFVUridu {
   int16_t Transpose = 0;
   int16_t LastKey = 60, LastVelocity = 100;
   uint8_t LegatoPattern = 0, LegatoMode = 1, WaveResetMode = 0, SeqRestartPending = 0;
-  bool LegatoOn = false, ForceRebuild = false, PolyphonyChanged = false, Rebuilding = false;
+  bool LegatoOn = false, ForceRebuild = false, Rebuilding = false;
+  // Set from either thread; the audio thread reads it when it decides to sleep.
+  std::atomic<bool> PolyphonyChanged{false};
   bool ExtraVoices = false, SeqMode = false;
   TQARNVoice* LegatoSource = nullptr;
   int32_t LastNote = -1000;
@@ -116,7 +119,7 @@ class TSynthCardSynthBase : public TSynthcardGFVUridu {
   int32_t PoolSize = -1, Polyphony = -1, ActiveVoices = 0;
   void* SharedBlock = nullptr;
   // Rebuilds posted to the GUI thread and not yet run.
-  bool RebuildPosted() const { return RebuildPosted_; }
+  bool RebuildPosted() const { return RebuildPosted_.load(); }
 
  protected:
   double CcValue(int n) const { return MidiState.ControllerValues[static_cast<size_t>(n)]; }
@@ -136,5 +139,5 @@ class TSynthCardSynthBase : public TSynthcardGFVUridu {
     CurveTables[pair] = BuildCurveTable(n);
     GetCurveRoutine(n, CurveRoutines[pair]);
   }
-  bool RebuildPosted_ = false;
+  std::atomic<bool> RebuildPosted_{false};
 };

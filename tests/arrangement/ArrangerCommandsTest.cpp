@@ -111,7 +111,9 @@ TEST(ArrangerCommands, EachCommandIsOneStepWhoseUndoRestoresTheBytes) {
     const std::vector<uint8_t> before = s.Bytes();
     EXPECT_TRUE(s.Master().TrackCommand(c.Command)) << c.Name;
     ASSERT_EQ(s.Steps(), 1) << c.Name;
-    if (!c.Caption.empty()) EXPECT_EQ(s.Seq->UndoManager->GetStep(0)->Caption, c.Caption) << c.Name;
+    if (!c.Caption.empty()) {
+      EXPECT_EQ(s.Seq->UndoManager->GetStep(0)->Caption, c.Caption) << c.Name;
+    }
     const std::vector<uint8_t> after = s.Bytes();
     EXPECT_NE(after, before) << c.Name;
     ASSERT_TRUE(s.Seq->Undo()) << c.Name;

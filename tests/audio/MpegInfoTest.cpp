@@ -96,7 +96,9 @@ TEST(MpegInfo, FieldsMatchMp3InfoAlsoBehindALargeId3v2Tag) {
                                (info.HasTag ? GenreName(info.Genre) : "");
       // mp3info names a missing tag's genre differently; compare the fields both have.
       EXPECT_EQ(mine.substr(0, mine.rfind('|')), fields.substr(0, fields.rfind('|')));
-      if (info.HasTag && info.Genre <= 80) EXPECT_EQ(GenreName(info.Genre), fields.substr(fields.rfind('|') + 1));
+      if (info.HasTag && info.Genre <= 80) {
+        EXPECT_EQ(GenreName(info.Genre), fields.substr(fields.rfind('|') + 1));
+      }
       // The decoder opens it and gives mpg123's samples.
       TMP3File s;
       ASSERT_GT(s.Open(file), 0);

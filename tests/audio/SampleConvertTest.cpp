@@ -63,7 +63,9 @@ TEST(SampleConvert, BitConversionsTable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     const int64_t v = Conv(c.Src, c.From, c.To);
-    if (c.To.FormatTag == 3) EXPECT_NEAR(AsFloat(v), c.Float, 1e-6);
+    if (c.To.FormatTag == 3) {
+      EXPECT_NEAR(AsFloat(v), c.Float, 1e-6);
+    }
     else EXPECT_EQ(v, c.Int);
   }
   uint8_t in[4] = {}, out[4];

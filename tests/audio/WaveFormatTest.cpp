@@ -175,7 +175,9 @@ TEST(WaveFormat, HostileFilesGiveClearResults) {
     SCOPED_TRACE(tc.Name);
     TWaveReadResult r = ReadBytesAsWave(tc.Bytes);
     EXPECT_EQ(r.Opened, tc.Opened);
-    if (std::string(tc.Error).empty()) EXPECT_TRUE(r.Error.empty()) << r.Error;
+    if (std::string(tc.Error).empty()) {
+      EXPECT_TRUE(r.Error.empty()) << r.Error;
+    }
     else EXPECT_NE(r.Error.find(tc.Error), std::string::npos) << r.Error;
     if (r.Error.empty() && r.Opened) {
       EXPECT_EQ(r.PlayableDataBytes(), tc.DataBytes);

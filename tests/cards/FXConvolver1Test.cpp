@@ -80,7 +80,9 @@ TEST(Convolution, SilentWithEitherInputUnwired) {
     rig.Run(30, out);
     double energy = 0;
     for (double x : out) energy += x * x;
-    if (unwired < 0) EXPECT_GT(energy, 1.0);
+    if (unwired < 0) {
+      EXPECT_GT(energy, 1.0);
+    }
     else EXPECT_EQ(energy, 0.0) << "port " << unwired;
   }
 }

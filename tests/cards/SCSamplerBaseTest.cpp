@@ -48,10 +48,10 @@ class SamplerCardBase : public ::testing::Test {
 };
 
 std::vector<uint8_t> Block(const char* tag, int32_t length, const std::string& name) {
-  std::vector<uint8_t> b(tag, tag + 4);
-  const auto* l = reinterpret_cast<const uint8_t*>(&length);
-  b.insert(b.end(), l, l + 4);
-  b.insert(b.end(), name.begin(), name.end());
+  std::vector<uint8_t> b(8 + name.size());
+  std::memcpy(b.data(), tag, 4);
+  std::memcpy(b.data() + 4, &length, 4);
+  if (!name.empty()) std::memcpy(b.data() + 8, name.data(), name.size());
   return b;
 }
 

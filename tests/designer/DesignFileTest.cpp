@@ -434,7 +434,9 @@ TEST(DesignFile, EveryCutIsAnErrorExceptAtAnAbsentBlockAtTheEnd) {
     back.SetTopLevel(true);
     std::string version, error;
     const bool ok = ReadDesignFileBytes(b, back, TDesignFileKind::Design, version, &error);
-    if (cut == presets || cut == skin || cut >= skin + 6) EXPECT_TRUE(ok) << cut << " " << error;
+    if (cut == presets || cut == skin || cut >= skin + 6) {
+      EXPECT_TRUE(ok) << cut << " " << error;
+    }
     else ASSERT_FALSE(ok) << "cut at " << cut;
     if (!ok) {
       EXPECT_FALSE(error.empty());

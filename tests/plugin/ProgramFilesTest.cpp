@@ -300,7 +300,9 @@ TEST(ProgramFilesTest, FilesWrittenHereFollowThePublishedLayout) {
     const auto program = BytesOf([&](TStream& s) { a.SaveProgramFile(s); });
     EXPECT_EQ(GetBe32(program, 4), program.size() - 8);
     EXPECT_EQ(std::string(program.begin() + 8, program.begin() + 12), chunk ? "FPCh" : "FxCk");
-    if (!chunk) EXPECT_EQ(GetBe32(program, 24), static_cast<uint32_t>(n));  // big-endian count
+    if (!chunk) {
+      EXPECT_EQ(GetBe32(program, 24), static_cast<uint32_t>(n));  // big-endian count
+    }
     else EXPECT_EQ(GetBe32(program, 56), program.size() - 60);
   }
 }

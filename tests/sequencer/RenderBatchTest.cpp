@@ -157,10 +157,8 @@ TEST(RenderBatchFailures, OneLineNoFileAndTheOldTargetKept) {
     last = last.substr(last.find_last_of('\n') == std::string::npos ? 0 : last.find_last_of('\n') + 1);
     EXPECT_EQ(last.rfind("zarvo-batch render: ", 0), 0u) << r.Err;
     EXPECT_NE(last.find(c.Says), std::string::npos) << r.Err;
-    EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n') - (r.Err.find(" real time") != std::string::npos
-                                                                  ? std::count(r.Err.begin(), r.Err.end(), '%')
-                                                                  : 0),
-              1)
+    // Progress lines (each holds one '%') may come before the failure.
+    EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n') - std::count(r.Err.begin(), r.Err.end(), '%'), 1)
         << "one line of failure: " << r.Err;
   }
   std::ifstream in(old);

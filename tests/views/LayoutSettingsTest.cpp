@@ -21,7 +21,9 @@ TEST(LayoutSettings, ParsesFloatTextsAndRejectsTheRest) {
                         Case{"nan", false, 0}, Case{"inf", false, 0}, Case{"1e999", false, 0}}) {
     double v = -77;
     EXPECT_EQ(ParseLayoutFloat(c.Text, v), c.Ok) << c.Text;
-    if (c.Ok) EXPECT_DOUBLE_EQ(v, c.Value) << c.Text;
+    if (c.Ok) {
+      EXPECT_DOUBLE_EQ(v, c.Value) << c.Text;
+    }
     else EXPECT_EQ(v, -77) << c.Text;  // untouched
   }
 }

@@ -98,7 +98,9 @@ TEST(UnwiredInputDefaults, CombWithOnlyItsSignalWiredPlaysThePortDefaults) {
   const size_t d = 512 * 44;
   const std::vector<double> y = rig.Run(2 * d + 1);
   for (size_t i = 1; i < y.size(); ++i)
-    if (i == d) ASSERT_DOUBLE_EQ(y[i], 1.0);
+    if (i == d) {
+      ASSERT_DOUBLE_EQ(y[i], 1.0);
+    }
     else if (i == 2 * d) ASSERT_DOUBLE_EQ(y[i], 0.75);
     else ASSERT_EQ(y[i], 0.0) << i;
 }
