@@ -138,6 +138,70 @@ bool ExecGetFormatDlg(TWaveFormatEx& format, int helpContext) {
       [&](TAForm_GetFormatEx& f) { f.ShowFormatChoice(format); }, [&](TAForm_GetFormatEx& f) { f.StoreFormatChoice(format); });
 }
 
+// ---- the conversion target ----
+
+TAForm_ConvertFormat::TAForm_ConvertFormat() : TSeqDialog("021", "Convert Sample Type", 1285) {
+  lblFromFormat = new QLabel(this);
+  lblFromFormat->setObjectName("lblFromFormat");
+  cbSamplerate = Combo(this, "cbSamplerate");
+  FillRates(cbSamplerate, StandardSampleRates());
+  cbBitsize = Combo(this, "cbBitsize");
+  cbBitsize->addItems({"8", "16", "24", "32"});
+  cbChannels = Combo(this, "cbChannels");
+  cbChannels->addItems({"Mono", "Stereo"});
+  cbxFloat = new QCheckBox("Floating Point", this);
+  cbxFloat->setObjectName("cbxFloat");
+  auto* all = new QVBoxLayout(this);
+  auto* from = new QFormLayout;
+  from->addRow("From :", lblFromFormat);
+  all->addLayout(from);
+  auto* to = new QGroupBox("To :", this);
+  auto* form = new QFormLayout(to);
+  form->addRow("Samplerate", cbSamplerate);
+  form->addRow("Bitsize", cbBitsize);
+  form->addRow("Channels", cbChannels);
+  form->addRow(cbxFloat);
+  all->addWidget(to);
+  AddButtonRow(all);
+  for (QComboBox* c : {cbSamplerate, cbBitsize, cbChannels})
+    connect(c, &QComboBox::currentIndexChanged, this, [this](int) { UpdateSourceText(); });
+  connect(cbxFloat, &QCheckBox::clicked, this, [this] { UpdateSourceText(); });
+}
+
+void TAForm_ConvertFormat::PrepareConvertFormat(const TWaveFormatEx& format) {
+  Source_ = format;
+  const TSampleFormatChoice c = SampleFormatChoiceOf(format, cbBitsize->currentIndex());
+  cbSamplerate->setCurrentIndex(c.RateItem);
+  cbChannels->setCurrentIndex(c.ChannelItem);
+  cbBitsize->setCurrentIndex(c.BitsItem);
+  if (c.Float) cbxFloat->setChecked(true);
+  UpdateSourceText();
+}
+
+void TAForm_ConvertFormat::UpdateSourceText() {
+  lblFromFormat->setText(QString("%1 khz , %2 channels , at %3 bps")
+                             .arg(Source_.SamplesPerSec)
+                             .arg(Source_.Channels)
+                             .arg(Source_.BitsPerSample));
+  cbxFloat->setEnabled(FloatChoiceEnabled(cbBitsize->currentIndex()));
+}
+
+void TAForm_ConvertFormat::StoreTargetChoice(TWaveFormatEx& format) const {
+  TSampleFormatChoice c;
+  c.RateItem = cbSamplerate->currentIndex();
+  c.BitsItem = cbBitsize->currentIndex();
+  c.ChannelItem = cbChannels->currentIndex();
+  c.Float = cbxFloat->isEnabled() && cbxFloat->isChecked();
+  StoreSampleFormatChoice(c, format);
+}
+
+bool ExecConvertFormatDlg(TWaveFormatEx& format) {
+  TAForm_ConvertFormat* instance = nullptr;
+  return RunDialogLauncher(
+      instance, [&](TAForm_ConvertFormat& f) { f.PrepareConvertFormat(format); },
+      [&](TAForm_ConvertFormat& f) { f.StoreTargetChoice(format); });
+}
+
 // ---- the export format ----
 
 TAForm_ExportFormat::TAForm_ExportFormat() : TSeqDialog("041", "Audio Export Format", 1303) {

@@ -14,6 +14,7 @@
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 
@@ -30,6 +31,25 @@ class TAForm_GetFormatEx : public TSeqDialog {
 };
 // True on OK with the choice stored in format (never 0 channels).
 bool ExecGetFormatDlg(TWaveFormatEx& format, int helpContext);
+
+// "Convert Sample Type": the target of converting an open file, its present format shown above.
+class TAForm_ConvertFormat : public TSeqDialog {
+  Q_OBJECT
+ public:
+  TAForm_ConvertFormat();
+  void PrepareConvertFormat(const TWaveFormatEx& format);
+  void UpdateSourceText();
+  void StoreTargetChoice(TWaveFormatEx& format) const;
+
+  QLabel* lblFromFormat;
+  QComboBox *cbSamplerate, *cbBitsize, *cbChannels;
+  QCheckBox* cbxFloat;
+
+ private:
+  TWaveFormatEx Source_;
+};
+// The record holds the file's format on entry and the target on OK.
+bool ExecConvertFormatDlg(TWaveFormatEx& format);
 
 class TAForm_ExportFormat : public TSeqDialog {
   Q_OBJECT

@@ -168,6 +168,27 @@ TEST_F(ExportToAudioDlgTest, TheSampleFormatDialog) {
   EXPECT_TRUE(f.cbxFloat->isChecked());
 }
 
+// The conversion dialog keeps showing the file's own format while the target changes.
+TEST_F(ExportToAudioDlgTest, TheConversionTargetBesideTheFilesFormat) {
+  TWaveFormatEx w;
+  MakeWaveFormat(1, 6, 12000, 16, w);
+  Driver.Then([](TSeqDialog& d) {
+    auto& f = As<TAForm_ConvertFormat>(d);
+    EXPECT_EQ(f.lblFromFormat->text(), "12000 khz , 6 channels , at 16 bps");
+    EXPECT_EQ(f.cbChannels->currentText(), "Stereo");
+    EXPECT_EQ(f.cbSamplerate->currentText(), "44100");
+    f.cbBitsize->setCurrentIndex(3);
+    f.cbxFloat->setChecked(true);
+    f.cbChannels->setCurrentIndex(0);
+    EXPECT_EQ(f.lblFromFormat->text(), "12000 khz , 6 channels , at 16 bps");
+  });
+  ASSERT_TRUE(ExecConvertFormatDlg(w));
+  EXPECT_EQ(w.FormatTag, kWaveFormatFloat);
+  EXPECT_EQ(w.Channels, 1);
+  EXPECT_EQ(w.BitsPerSample, 32);
+  EXPECT_EQ(w.SamplesPerSec, 44100u);
+}
+
 // A kind whose library is missing is refused with its message and PCM stays chosen.
 TEST_F(ExportToAudioDlgTest, TheExportFormatDialogRefusesAMissingEncoder) {
   InitCodecLibraries();
