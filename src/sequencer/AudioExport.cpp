@@ -105,10 +105,49 @@ class TFloatSpool {
   uint64_t Count_ = 0, Read_ = 0;
 };
 
-// The stage reports: the caller's callback, else the progress window.
+// Bytes in the outputs so far, counted where the writers put them.
+class TByteCount {
+ public:
+  void Grow(int64_t bytes) { Done_.fetch_add(bytes, std::memory_order_relaxed); }
+  int64_t Done() const { return Done_.load(std::memory_order_relaxed); }
+
+ private:
+  std::atomic<int64_t> Done_{0};
+};
+
+// A target stream that counts the bytes it ends up holding (headers patched
+// in place count once).
+class TCountingStream final : public TStream {
+ public:
+  TCountingStream(TStream& inner, TByteCount& count) : Inner_(inner), Count_(count), End_(inner.GetSize()) {}
+  size_t Read(void* buffer, size_t count) override { return Inner_.Read(buffer, count); }
+  size_t Write(const void* buffer, size_t count) override {
+    const size_t n = Inner_.Write(buffer, count);
+    const int64_t end = Inner_.GetPosition();
+    if (end > End_) {
+      Count_.Grow(end - End_);
+      End_ = end;
+    }
+    return n;
+  }
+  int64_t GetPosition() const override { return Inner_.GetPosition(); }
+  void SetPosition(int64_t position) override { Inner_.SetPosition(position); }
+  int64_t GetSize() const override { return Inner_.GetSize(); }
+  std::string Name() const override { return Inner_.Name(); }
+
+ private:
+  TStream& Inner_;
+  TByteCount& Count_;
+  int64_t End_;
+};
+
+TExportProgressViewMaker g_progressView;
+
+// The stage reports: the caller's callback, else the export's window, else
+// the general progress window.
 class TExportProgress {
  public:
-  explicit TExportProgress(const TExportSettings& s) : Settings_(s) {}
+  explicit TExportProgress(const TExportSettings& s) : Settings_(s), Began_(std::chrono::steady_clock::now()) {}
   ~TExportProgress() {
     if (Shown_) HideProgress();
   }
@@ -116,6 +155,20 @@ class TExportProgress {
   bool Report(const std::string& stage, int percent, double seconds) {
     percent = std::clamp(percent, 0, 100);
     if (Settings_.Progress) return Settings_.Progress(stage, percent, seconds);
+    if (g_progressView) {
+      if (!View_) View_ = g_progressView(Settings_.Format ? Settings_.Format->FormatSummary() : std::string());
+      if (View_) {
+        if (View_->Stopped()) return false;
+        TExportProgressState state;
+        state.Fraction = static_cast<float>(percent) / 100.0f;
+        state.SongTimeMs = static_cast<int64_t>(std::llround(std::max(0.0, seconds) * 1000.0));
+        state.BytesDone = Bytes.Done();
+        state.ElapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Began_).count();
+        state.Stage = stage;
+        View_->Update(state);
+        return !View_->Stopped();
+      }
+    }
     if (!Shown_ || stage != Stage_) {
       if (Shown_) HideProgress();
       ShowProgress(percent, "Export To Audio File", "Exporting Audio - Please Hold", stage, 250);
@@ -126,9 +179,12 @@ class TExportProgress {
     }
     return !ProgressCancelled();
   }
+  TByteCount Bytes;
 
  private:
   const TExportSettings& Settings_;
+  std::chrono::steady_clock::time_point Began_;
+  std::unique_ptr<TExportProgressView> View_;
   bool Shown_ = false;
   std::string Stage_;
 };
@@ -214,10 +270,10 @@ uint64_t RenderSlices(TOfflineRender& render, const TExportSettings& s, TExportP
 // Opens fileName through the safe write (and the test wrapper) and runs
 // encode on the stream; the writer lets go of the stream when encode throws.
 template <class Encode>
-void WriteTarget(const std::string& fileName, TExportWriter& writer, Encode&& encode) {
+void WriteTarget(const std::string& fileName, TExportWriter& writer, TByteCount& bytes, Encode&& encode) {
   WriteFileSafely(fileName, [&](TStream& target) {
     std::unique_ptr<TStream> wrapped = g_streamWrapper ? g_streamWrapper(target) : nullptr;
-    TStream& o = wrapped ? *wrapped : target;
+    TCountingStream o(wrapped ? *wrapped : target, bytes);
     try {
       encode(o);
     } catch (...) {
@@ -261,7 +317,7 @@ TPassResult SpooledPass(TOfflineRender& render, TExportWriter& writer, const TEx
   spool.Rewind();
   const uint64_t total = std::max<uint64_t>(1, spool.Count());
   std::vector<float> block(n), out(n);
-  WriteTarget(fileName, writer, [&](TStream& o) {
+  WriteTarget(fileName, writer, progress.Bytes, [&](TStream& o) {
     writer.Begin(o);
     uint64_t rounds = 0;
     for (;;) {
@@ -441,7 +497,7 @@ TPassResult StreamedPass(TOfflineRender& render, TExportWriter& writer, const TE
     try {
       std::fesetenv(&env);
       std::vector<float> out(n);
-      WriteTarget(fileName, writer, [&](TStream& o) {
+      WriteTarget(fileName, writer, progress.Bytes, [&](TStream& o) {
         writer.Begin(o);
         size_t count = 0;
         while (const float* batch = queue.Take(count)) {
@@ -546,6 +602,7 @@ std::vector<TSampleModePass> SampleModePasses(const std::string& target, int32_t
 }
 
 void SetSampleModeSink(TSampleModeSink sink) { g_sampleSink = std::move(sink); }
+void SetExportProgressView(TExportProgressViewMaker maker) { g_progressView = std::move(maker); }
 void SetExportFreeSpaceProbe(std::function<int64_t(const std::string&)> probe) { g_freeSpaceProbe = std::move(probe); }
 
 double ExportRenderLengthMs(TSequencer& seq, const TExportSettings& s) {

@@ -92,6 +92,28 @@ TDialogFields ExportSettingsToFields(const TExportSettings& settings);
 // with error naming the field when a value does not read; settings unchanged then.
 bool ExportSettingsFromFields(const TDialogFields& fields, TExportSettings& settings, std::string& error);
 
+// The export's own progress window as the export drives it: made before the
+// render with the output format's summary, given what is done after each
+// stretch of song (and lets the window's events run then), asked for Stop,
+// freed when the export ends. Stop keeps a complete file of what was written.
+struct TExportProgressState {
+  float Fraction = 0.0f;  // 0..1 of the current stage
+  int64_t SongTimeMs = 0;
+  int64_t BytesDone = 0;  // bytes in the output so far
+  int64_t ElapsedMs = 0;  // real time since the export began
+  std::string Stage;
+};
+class TExportProgressView {
+ public:
+  virtual ~TExportProgressView() = default;
+  virtual void Update(const TExportProgressState& state) = 0;
+  virtual bool Stopped() const = 0;
+};
+using TExportProgressViewMaker = std::function<std::unique_ptr<TExportProgressView>(const std::string& formatText)>;
+// The program installs its window; unset (tests, zarvo-batch) the UI
+// services' progress window shows the stages. Settings.Progress goes first.
+void SetExportProgressView(TExportProgressViewMaker maker);
+
 // Tests: wraps the stream each target is written through (a failing disk).
 void SetExportStreamWrapper(std::function<std::unique_ptr<TStream>(TStream&)> wrapper);
 // Tests: answers the bytes free at a path in place of the disk (-1 unknown);

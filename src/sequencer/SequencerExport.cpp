@@ -10,6 +10,7 @@
 #include "audio/CodecLibraries.h"
 #include "base/UiServices.h"
 #include "sequencer/AudioExport.h"
+#include "sequencer/ExportAudioDialogModel.h"
 #include "sequencer/Sequencer.h"
 
 namespace {
@@ -176,11 +177,23 @@ bool ExportSettingsFromFields(const TDialogFields& fields, TExportSettings& sett
 bool TSequencer::ExportAudio(const TExportSettings& settings) { return ExportSequencerAudio(*this, settings); }
 
 bool TSequencer::ExportAudioDialog(const std::string& path) {
-  const std::string folder = FolderOf(path.empty() ? FileName : path);
+  // The format last chosen, so that the proposed name has its extension.
+  auto format = std::make_shared<TAudioFormat>();
+  if (const std::string stored = ExportFormatFile(); !stored.empty()) format->LoadFromFile(stored);
   TExportSettings settings;
-  settings.FileName = folder + ".wav";
-  settings.Format = std::make_shared<TAudioFormat>();
+  settings.FileName = ProjectExportFileName(FolderOf(path), FileName, *format);
+  settings.Format = format;
+  settings.StartTick = TrackMaster ? TrackMaster->GetSelectionStart() : 0;
+  settings.EndTick = TrackMaster ? TrackMaster->GetSelectionEnd() : 0;
   TDialogFields fields = ExportSettingsToFields(settings);
+  fields[kExportTpqnField] = std::to_string(TPQN);
+  fields[kExportSongEndField] = std::to_string(TrackMaster ? TrackMaster->SongEndTick() : 0);
+  // The dialog shows this song's positions.
+  struct TCurrent {
+    TSequencer* Previous = CurrentSequencer;
+    ~TCurrent() { CurrentSequencer = Previous; }
+  } current;
+  CurrentSequencer = this;
   if (!Ui().ExecuteDialog(kExportDialogName, fields)) return false;
   std::string error;
   if (!ExportSettingsFromFields(fields, settings, error)) {

@@ -76,10 +76,10 @@ std::string MillisecondsToText(int64_t ms) {
   return buf;
 }
 
-std::string IntToGroupedText(int32_t value) {
-  long long v = value;
-  bool neg = v < 0;
-  if (neg) v = -v;
+std::string IntToGroupedText(int64_t value) {
+  const bool neg = value < 0;
+  // The magnitude in unsigned arithmetic: the most negative value has no positive twin.
+  const uint64_t v = neg ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   std::string digits = std::to_string(v);
   if (digits.size() < 7) digits.insert(0, 7 - digits.size(), '0');
   std::string out;

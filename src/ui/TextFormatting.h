@@ -13,8 +13,8 @@ int32_t LeadingIntOfText(const std::string& text, char separator);
 std::string IntToStrZeroPad(int32_t value, int width);
 // "hhhh:mm:ss.cc": hours right-aligned in 4 places, not wrapped at 24.
 std::string MillisecondsToText(int64_t ms);
-// At least 7 digits, grouped by thousands ("0,001,234").
-std::string IntToGroupedText(int32_t value);
+// At least 7 digits, grouped by thousands ("0,001,234"); 64 bits, so byte counts past 2 GiB show whole.
+std::string IntToGroupedText(int64_t value);
 // Tenths with one decimal after a comma: -5 gives "-0,5".
 std::string TenthsToText(int32_t value);
 

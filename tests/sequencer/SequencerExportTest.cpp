@@ -127,13 +127,14 @@ TEST(SequencerExport, TheDialogProposesTheFolderAndExportsWithItsAnswers) {
   EXPECT_EQ(h.Tones.OfflineBegun, 1);
 }
 
-// The proposed target: the folder part of the path, else of the song file, and ".wav".
-TEST(SequencerExport, TheProposedTargetIsTheFolderAndWav) {
+// The proposed target: the project's name in the wave folder, else beside the song file.
+TEST(SequencerExport, TheProposedTargetIsTheProjectsName) {
   struct TCase {
     std::string WavFolder, SongFile, Path, Proposed;
   } cases[] = {
-      {"/m/Takes", "/s/song.cmc", "", "/m/Takes/.wav"},
-      {"", "/s/song.cmc", "", "/s/.wav"},
+      {"/m/Takes", "/s/song.cmc", "", "/m/Takes/song.wav"},
+      {"", "/s/song.cmc", "", "/s/song.wav"},
+      {"", "/s/My.Song.cmc", "", "/s/My.Song.wav"},
   };
   for (const TCase& c : cases) {
     TExportSong h;

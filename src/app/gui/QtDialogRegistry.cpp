@@ -4,8 +4,13 @@
 
 #include "app/gui/QtUiServices.h"
 #include "base/TraceLog.h"
+#include "app/gui/ExportProgressWindow.h"
+#include "dialogs/gui/AudioFormatDialogs.h"
+#include "dialogs/gui/ExportToAudioDlg.h"
 #include "dialogs/gui/ImportMidiFileDlg.h"
 #include "rack/MidiImportToCards.h"
+#include "sequencer/AudioExport.h"
+#include "sequencer/Sequencer.h"
 
 namespace {
 
@@ -55,4 +60,7 @@ bool DialogAvailable(const std::string& name) {
 // One line per dialog: RegisterQtDialog(name, [](QWidget* parent, TDialogFields& f) { ... });
 void InstallQtDialogs() {
   RegisterQtDialog(kImportMidiDialogName, [](QWidget*, TDialogFields& f) { return ExecImportMidiFileDialog(f); });
+  RegisterQtDialog(kExportDialogName, [](QWidget*, TDialogFields& f) { return ExecExportToAudioDialog(CurrentSequencer, f); });
+  InstallQtFormatDialogs();
+  InstallExportProgressWindow();
 }
