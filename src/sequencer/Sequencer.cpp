@@ -3,6 +3,7 @@
 #include "song/TrackClip.h"
 
 #include "sequencer/ArrangerLink.h"
+#include "sequencer/SequencerGone.h"
 
 #include <algorithm>
 #include <cmath>
@@ -138,6 +139,12 @@ TSequencer::TSequencer(void* owner) {
 }
 
 TSequencer::~TSequencer() {
+  // Views still attached (windows whose deletion is pending) let go of the song before any of it goes.
+  Guarded([&] {
+    std::vector<TSequencerView*> views;
+    views.swap(Views_);
+    for (TSequencerView* v : views) v->SequencerMessage(WM_SEQ_GONE, 0);
+  });
   // The clock's tick stays out from here on (the engine's timer may still call it until RemoveClock).
   Guarded([&] { HoldClockForLoad(); });
   Guarded([&] {

@@ -10,7 +10,10 @@
 #include "base/MidiStatus.h"
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
+#include "engine/EngineClient.h"
 #include "engine/RecordSources.h"
+#include "engine/SPDriver.h"
+#include "engine/SoundEngine.h"
 #include "sequencer/Sequencer.h"
 #include "song/EventRecord.h"
 #include "song/MidiHelpers.h"
@@ -242,6 +245,17 @@ bool TSequencer::TogglePause() {
 
 // ---- incoming sync -------------------------------------------------------------------------
 
+namespace {
+// False when the song's engine has no MIDI input port; a song without an engine
+// (tests, a render) cannot tell and is trusted.
+bool EngineHasMidiInput(const TSynthRackLink* synth) {
+  const TSoundEngineClient* client = synth ? synth->EngineClient() : nullptr;
+  if (!client) return true;
+  const TDeviceInfoTable* in = client->DeviceTables ? client->DeviceTables[kMidiInTable] : nullptr;
+  return in && in->Count > 0;
+}
+}  // namespace
+
 bool TSequencer::WaitForMaster() {
   {
     TAudioLockGuard lock;
@@ -252,6 +266,16 @@ bool TSequencer::WaitForMaster() {
   if (typeid(Ui()) == typeid(HeadlessUiServices)) {
     // A headless run has no window to wait in and nobody to press Escape: it never waits.
     ShowErrorMessage("Waiting for a MIDI sync master needs a window: the start was cancelled.");
+    TAudioLockGuard lock;
+    SyncCancelled = 1;
+    WaitingForSync = 0;
+    return false;
+  }
+  if (!EngineHasMidiInput(Synth)) {
+    // No input port: no master's clock can ever arrive, and the wait would never end.
+    ShowErrorMessage(
+        "MIDI Sync waits for a master's clock, but there is no MIDI input port: the start was cancelled. "
+        "Connect a MIDI input or choose the System Clock (Project > Midi Clock).");
     TAudioLockGuard lock;
     SyncCancelled = 1;
     WaitingForSync = 0;

@@ -1,7 +1,6 @@
 #include "ui/WindowCaption.h"
 
-std::string MakeWindowCaption(const std::string& prefix, const std::string& text, const std::string&) {
-  return prefix + "  " + text;
-}
+// Form numbers and unit names are internal: users see only the text.
+std::string MakeWindowCaption(const std::string&, const std::string& text, const std::string&) { return text; }
 
-std::string MakeCaption(const std::string& prefix, const std::string& text) { return prefix + "  " + text; }
+std::string MakeCaption(const std::string&, const std::string& text) { return text; }

@@ -1,7 +1,8 @@
 #pragma once
-// Own windows show a short identifying prefix (their number) before the caption.
+// Captions of the program's own windows. Callers pass the form's number and
+// unit name; neither is shown.
 #include <string>
 
-// prefix + two blanks + text; unitName is accepted and not used.
+// The text alone; prefix and unitName are accepted and not used.
 std::string MakeWindowCaption(const std::string& prefix, const std::string& text, const std::string& unitName = "");
 std::string MakeCaption(const std::string& prefix, const std::string& text);

@@ -279,20 +279,21 @@ int32_t LocateTick(TSequencer* seq, TTrackClip* clip, int32_t command) {
 
 // ---- controls: table, layout and enabling ---------------------------------------------
 
+// Key record, the locate buttons and select whole clip have no caption: the window draws their symbols.
 const std::array<TControlInfo, tcCount>& ControlTable() {
   static const std::array<TControlInfo, tcCount> table = {{
-      {tcKeyRecord, "Key Recording - Enter notes into piano roll using PC keyboard or MIDI keyboard", "\u2328"},
+      {tcKeyRecord, "Key Recording - Enter notes into piano roll using PC keyboard or MIDI keyboard", ""},
       {tcSnap, "Change resolution - The snap to or grid item width of note events.", "Snap"},
       {tcPrecision, "Controller precision - The gap between controllers when drawing lines.", "Cp"},
       {tcType, "Controller type", ""},
       {tcList, "List of known controllers for selected controller type.", ""},
       {tcPlugin, "Shows the tracks plugin editor if track is connected to a plugin", "~"},
-      {tcSelStart, "Locate time of selection start", "\u21E4"},
-      {tcFirstEvent, "Locate time of first event in clip", "|\u25C0"},
-      {tcSongPos, "Locate song position", "\u25BC"},
-      {tcLastEvent, "Locate time of last event in clip", "\u25B6|"},
-      {tcSelEnd, "Locate time of selection end", "\u21E5"},
-      {tcSelectClip, "Select whole clip", "\u25A3"},
+      {tcSelStart, "Locate time of selection start", ""},
+      {tcFirstEvent, "Locate time of first event in clip", ""},
+      {tcSongPos, "Locate song position", ""},
+      {tcLastEvent, "Locate time of last event in clip", ""},
+      {tcSelEnd, "Locate time of selection end", ""},
+      {tcSelectClip, "Select whole clip", ""},
       {tcControllerMap, "Edit Controller Map for tracks output destination or plugin", "CC"},
       {tcClipChooser, "Change current clip", "Clip"},
   }};

@@ -15,6 +15,7 @@
 #include "audio/SongAudioPool.h"
 #include "base/Streams.h"
 #include "base/UndoManager.h"
+#include "engine/EngineClient.h"
 #include "song/TrackAudioInput.h"
 #include "song/TrackClipList.h"
 #include "song/Pattern.h"
@@ -318,6 +319,43 @@ TEST_F(SequencerRecording, HeadlessRunNeverWaitsForAMaster) {
   EXPECT_FALSE(Seq().Play());
   EXPECT_EQ(Seq().Playing.load(), 0);
   EXPECT_EQ(S.Ui->Count(HeadlessUiServices::TCallKind::Error), 1u);
+}
+
+// An engine whose MIDI input table is empty: no master's clock can arrive.
+class TNoMidiInputSynth : public TRecordingSynth {
+ public:
+  TNoMidiInputSynth() {
+    Tables[kMidiInTable] = &NoPorts;
+    Client.DeviceTables = Tables;
+  }
+  const TSoundEngineClient* EngineClient() const override { return &Client; }
+  TDeviceInfoTable NoPorts;
+  TDeviceInfoTable* Tables[4] = {};
+  TSoundEngineClient Client;
+};
+
+TEST_F(SequencerRecording, MidiSyncWithoutAnInputPortRefusesInsteadOfWaiting) {
+  TNoMidiInputSynth synth;
+  Seq().Synth = &synth;
+  S.AddTrack(ttMidi, 1, 0);
+  SyncMode1();
+  // A wait would run until cancelled; the first pump cancels it so a fault fails instead of hanging.
+  int pumps = 0;
+  Ui.Pump = [&] {
+    ++pumps;
+    Ui.Cancelled = true;
+  };
+  for (bool record : {false, true}) {
+    SCOPED_TRACE(record ? "Record" : "Play");
+    EXPECT_FALSE(record ? Seq().Record() : Seq().Play());
+    EXPECT_EQ(Seq().Playing.load(), 0);
+    EXPECT_EQ(Seq().WaitingForSync, 0);
+  }
+  Seq().Synth = &S.Synth;
+  EXPECT_EQ(pumps, 0);
+  EXPECT_EQ(Ui.Count(HeadlessUiServices::TCallKind::ShowProgress), 0u);
+  ASSERT_EQ(Ui.Count(HeadlessUiServices::TCallKind::Error), 2u);
+  EXPECT_NE(Ui.Texts(HeadlessUiServices::TCallKind::Error).front().find("no MIDI input port"), std::string::npos);
 }
 
 // ---- recording with a count-in --------------------------------------------------------------------

@@ -2,8 +2,9 @@
 
 #include "ui/WindowCaption.h"
 
-TEST(WindowCaption, PrefixTwoBlanksText) {
-  EXPECT_EQ(MakeWindowCaption("090", "Sequencer Colors", "unit.pas"), "090  Sequencer Colors");
-  EXPECT_EQ(MakeCaption("", "About"), "  About");
-  EXPECT_EQ(MakeCaption("007", ""), "007  ");
+TEST(WindowCaption, ShowsTheTextWithoutNumberOrUnit) {
+  EXPECT_EQ(MakeWindowCaption("090", "Sequencer Colors", "unit.pas"), "Sequencer Colors");
+  EXPECT_EQ(MakeWindowCaption("0zz", "VST: Fake"), "VST: Fake");
+  EXPECT_EQ(MakeCaption("", "About"), "About");
+  EXPECT_EQ(MakeCaption("007", ""), "");
 }

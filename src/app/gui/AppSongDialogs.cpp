@@ -1,5 +1,6 @@
 #include "app/gui/AppSongDialogs.h"
 
+#include "base/TraceLog.h"
 #include "sequencer/Sequencer.h"
 #include "song/TrackObject.h"
 #include "song/TrackClip.h"
@@ -14,6 +15,22 @@ TSequencer* SequencerOf(TTrackClip& clip) {
 }
 
 }  // namespace
+
+namespace {
+bool NotBuilt(const char* dialog) {
+  TraceLog(std::string("ExecuteDialog: no window for the dialog \"") + dialog + "\"");
+  return false;
+}
+}  // namespace
+
+bool TAppSongDialogs::ExecMarkersDialog() { return NotBuilt("Markers"); }
+bool TAppSongDialogs::ExecMeterKeyListDlg() { return NotBuilt("MeterKeys"); }
+bool TAppSongDialogs::ExecSysXDialog(int& selectedBank) {
+  selectedBank = -1;
+  return NotBuilt("SysX");
+}
+bool TAppSongDialogs::EditClipProperties(TTrackClip&) { return NotBuilt("ClipProperties"); }
+bool TAppSongDialogs::EditTrackSettings(TTrackObject&) { return NotBuilt("TrackSettings"); }
 
 bool TAppSongDialogs::ShowClipEventTable(TTrackClip& clip) {
   TSequencer* seq = SequencerOf(clip);

@@ -12,16 +12,15 @@ class TAppSongDialogs : public TSongDialogs {
   // The owner of the windows it opens (the main window); null: top-level.
   QPointer<QWidget> Owner;
 
-  // Dialogs still to come answer "cancelled".
-  bool ExecMarkersDialog() override { return false; }
-  bool ExecMeterKeyListDlg() override { return false; }
-  bool ExecSysXDialog(int& selectedBank) override {
-    selectedBank = -1;
-    return false;
-  }
+  // Dialogs still to come answer "cancelled" and leave a line in the trace log; their
+  // commands are disabled where the program offers them ("Markers", "MeterKeys", "SysX",
+  // "ClipProperties" and "TrackSettings" are the names the menus ask about).
+  bool ExecMarkersDialog() override;
+  bool ExecMeterKeyListDlg() override;
+  bool ExecSysXDialog(int& selectedBank) override;
   void ShowTempoEditor() override {}
-  bool EditClipProperties(TTrackClip&) override { return false; }
-  bool EditTrackSettings(class TTrackObject&) override { return false; }
+  bool EditClipProperties(TTrackClip&) override;
+  bool EditTrackSettings(class TTrackObject&) override;
 
   // The clip's event list window: true when one is shown.
   bool ShowClipEventTable(TTrackClip& clip) override;

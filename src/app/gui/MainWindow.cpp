@@ -162,6 +162,8 @@ TAAForm_Main::TAAForm_Main(const QStringList& arguments) : Arguments_(arguments)
          if (GlobalApp) GlobalApp->Options.CtrlPrecision = static_cast<uint8_t>(std::clamp(v, 1, 255));
        }});
   InstallQtDialogs();
+  // Arrangement popup commands whose dialogs are not built show disabled, as the menus do.
+  TArrangementWindow::DialogAvailability() = [](const std::string& dialog) { return DialogAvailable(dialog); };
   BuildMenus();
   BuildTransportBar();
   setCentralWidget(new QWidget(this));

@@ -3,6 +3,8 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -37,7 +39,9 @@
 #include "ui/gui/AudioEdit.h"
 #include "ui/gui/GraphicsX.h"
 #include "ui/gui/LevelMeter.h"
+#include "ui/TimeEditModel.h"
 #include "ui/gui/QuickButtons.h"
+#include "ui/gui/QuickCtrls1.h"
 #include "ui/gui/TimeEdit.h"
 #include "ui/gui/XDib.h"
 #include "views/gui/SongWindows.h"
@@ -113,14 +117,44 @@ class THoldFilter : public QObject {
   bool& Flag_;
 };
 
-QLabel* MakeDisplay(QWidget* owner, const char* name, const char* hint, int width) {
+// The strip is laid out from font metrics, so it keeps its texts whole and fits
+// a 1920-pixel screen at twice the pixel density (960 logical pixels).
+
+// Width a one-line field needs to show `widest` whole: the text, the edit's inner margins and its frame.
+int LineEditWidth(const QLineEdit& e, const QString& widest) {
+  const int frame = e.hasFrame() ? e.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &e) : 0;
+  constexpr int kInnerMargin = 2;  // the line edit's own margin on each side
+  const QMargins m = e.textMargins();
+  return QFontMetrics(e.font()).horizontalAdvance(widest) + 2 * (frame + kInnerMargin) + m.left() + m.right() + 2;
+}
+
+// A number field with its step buttons, wide enough for the widest value it shows.
+void FitAudioEdit(TAudioEdit& edit, const QString& widest) {
+  edit.setFixedWidth(LineEditWidth(*edit.Edit(), widest) + edit.BtnPanelWidth() + 5);
+}
+
+// The narrowest loop display whose three fields show bar, beat and tick whole.
+void FitLoopDisplay(TTimeEditEX& d) {
+  const auto texts = LoopDisplayTexts(9999, 99, 999);
+  TQuickValueEdit* fields[] = {d.BarField(), d.BeatField(), d.TickField()};
+  int need[3];
+  for (int i = 0; i < 3; ++i) need[i] = LineEditWidth(*fields[i], QString::fromStdString(texts[i]));
+  for (int w = 40; w < 600; ++w) {
+    const auto r = LoopDisplayRects(w);
+    if (r[0].Width >= need[0] && r[2].Width >= need[1] && r[4].Width >= need[2]) {
+      d.setFixedSize(w, 20);
+      return;
+    }
+  }
+}
+
+QLabel* MakeDisplay(QWidget* owner, const char* name, const char* hint, const char* widest) {
   auto* l = new QLabel(owner);
   l->setObjectName(name);
   l->setToolTip(hint);
   l->setFrameShape(QFrame::Panel);
   l->setFrameShadow(QFrame::Sunken);
   l->setAlignment(Qt::AlignCenter);
-  l->setMinimumWidth(width);
   l->setAutoFillBackground(true);
   QPalette pal = l->palette();
   pal.setColor(QPalette::Window, QColor(24, 32, 40));
@@ -131,6 +165,7 @@ QLabel* MakeDisplay(QWidget* owner, const char* name, const char* hint, int widt
   f.setStyleHint(QFont::TypeWriter);
   f.setBold(true);
   l->setFont(f);
+  l->setMinimumWidth(QFontMetrics(f).horizontalAdvance(QString::fromLatin1(widest)) + 2 * l->frameWidth() + 6);
   return l;
 }
 
@@ -242,7 +277,8 @@ void TAAForm_Main::BuildTransportBar() {
     b->SetCaption(caption);
     b->setToolTip(hint);
     b->setFixedHeight(22);
-    b->setMinimumWidth(QFontMetrics(b->font()).horizontalAdvance(caption) + 14);
+    const QFontMetrics fm(b->font());
+    b->setMinimumWidth(fm.horizontalAdvance(caption) + fm.horizontalAdvance(QLatin1Char('0')) + 2);
     b->SetColorOn(kActiveFace);
     if (action)
       b->OnClick = [action](TQuickButton*) { action(); };
@@ -277,8 +313,8 @@ void TAAForm_Main::BuildTransportBar() {
 
   t.LoopOn = glyphButton("btnLoopOn", "TRANSPORT_LOOP", "TURN LOOP ON", [this] { TransportLoop(); });
 
-  t.Position = MakeDisplay(strip, "PosPanel", "This is the position in the song . (Bar/beat/tick)", 96);
-  t.Smpte = MakeDisplay(strip, "pnlSMPTE", "This is the position in the song (Time)", 96);
+  t.Position = MakeDisplay(strip, "PosPanel", "This is the position in the song . (Bar/beat/tick)", "9999:99:999");
+  t.Smpte = MakeDisplay(strip, "pnlSMPTE", "This is the position in the song (Time)", "9999:59:59.99");
   top->addWidget(t.Position);
   top->addWidget(t.Smpte);
 
@@ -289,7 +325,7 @@ void TAAForm_Main::BuildTransportBar() {
   t.TempoEdit->SetMaxValue(255);
   t.TempoEdit->SetIncrement(1);
   t.TempoEdit->SetBigIncrement(10);
-  t.TempoEdit->setFixedSize(64, 22);
+  FitAudioEdit(*t.TempoEdit, AudioEditText(t.TempoEdit->AudioEditKind(), 255.99));
   t.TempoEdit->OnChange = [this](QObject*) {
     if (TSequencer* seq = TransportSequencer()) {
       SetTempoAtPlayPosition(*seq, Transport_->TempoEdit->Value());
@@ -304,7 +340,7 @@ void TAAForm_Main::BuildTransportBar() {
   t.TempoPercent->SetIncrement(1);
   t.TempoPercent->SetBigIncrement(10);
   t.TempoPercent->SetValue(100);
-  t.TempoPercent->setFixedSize(56, 22);
+  FitAudioEdit(*t.TempoPercent, AudioEditText(t.TempoPercent->AudioEditKind(), 200));
   t.TempoPercent->OnChange = [this](QObject*) {
     if (TSequencer* seq = TransportSequencer()) {
       seq->SetTempoScale(static_cast<int16_t>(Transport_->TempoPercent->IntValue()));
@@ -315,12 +351,13 @@ void TAAForm_Main::BuildTransportBar() {
   top->addWidget(t.TempoEdit);
   top->addWidget(t.TempoPercent);
 
-  t.MeterKey = MakeDisplay(strip, "lblMeterKey", "Song Meter And Key Signature. Double-click to edit.", 70);
-  t.BitsAndRate = MakeDisplay(strip, "lblBitsAndRate", "Bit depth precision and samplerate of synth", 84);
+  t.MeterKey = MakeDisplay(strip, "lblMeterKey", "Song Meter And Key Signature. Double-click to edit.",
+                           "16/16 - Unknown");
+  t.BitsAndRate = MakeDisplay(strip, "lblBitsAndRate", "Bit depth precision and samplerate of synth", "64bit 192.0K");
   t.Cpu = MakeDisplay(strip, "pnlCPU",
                       "CPU usage. Double click for CPU usage breakdown. Set CPU guard options in application options "
                       "panel.",
-                      48);
+                      "100%");
   t.Cpu->setText("90%");
   top->addWidget(t.MeterKey);
   top->addWidget(t.BitsAndRate);
@@ -330,7 +367,7 @@ void TAAForm_Main::BuildTransportBar() {
   t.SongPos = new QScrollBar(Qt::Horizontal, strip);
   t.SongPos->setObjectName("SBSongPos");
   t.SongPos->setToolTip("Coarse position slider . Move thumb to set position .");
-  t.SongPos->setMinimumWidth(160);
+  t.SongPos->setMinimumWidth(QFontMetrics(t.SongPos->font()).horizontalAdvance(QLatin1Char('0')) * 6);
   connect(t.SongPos, &QScrollBar::valueChanged, this, [this](int value) {
     if (TSequencer* seq = TransportSequencer()) seq->SetPosition(false, value);
   });
@@ -360,15 +397,16 @@ void TAAForm_Main::BuildTransportBar() {
 
   t.Meter = new TAudioLevelMeterEx(strip);
   t.Meter->setObjectName("AudioLevelMeterEx1");
-  t.Meter->setFixedSize(150, 24);
-  bottom->addWidget(t.Meter);
+  t.Meter->setMinimumWidth(QFontMetrics(t.Meter->font()).horizontalAdvance(QLatin1Char('0')) * 12);
+  t.Meter->setFixedHeight(24);
+  bottom->addWidget(t.Meter, 1);
   t.LoopStart = new TTimeEditEX(strip);
   t.LoopStart->setObjectName("LoopStartEdit");
-  t.LoopStart->setFixedSize(96, 22);
+  FitLoopDisplay(*t.LoopStart);
   t.LoopEnd = new TTimeEditEX(strip);
   t.LoopEnd->setObjectName("LoopEndEdit");
-  t.LoopEnd->setFixedSize(96, 22);
-  bottom->addSpacing(40);
+  FitLoopDisplay(*t.LoopEnd);
+  bottom->addSpacing(QFontMetrics(strip->font()).horizontalAdvance(QLatin1Char(' ')) * 2);
   bottom->addWidget(t.LoopStart);
   bottom->addWidget(t.LoopEnd);
   bottom->addStretch(1);

@@ -24,7 +24,7 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 std::string DialogCaption(const std::string& number, const std::string& caption) {
-  return number.empty() ? caption : MakeWindowCaption(number, caption);
+  return MakeWindowCaption(number, caption);
 }
 
 void SetSequencerDialogHelp(std::function<void(int)> help) { g_help = std::move(help); }

@@ -21,7 +21,7 @@ constexpr int kModalNone = 0;
 constexpr int kModalOk = 1;
 constexpr int kModalCancel = 2;
 
-// number + two blanks + caption; an empty number gives the caption alone.
+// The caption as users see it: the form number is not shown.
 std::string DialogCaption(const std::string& number, const std::string& caption);
 
 // Help by context number: the program installs the hook at start-up; without

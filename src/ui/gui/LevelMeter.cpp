@@ -54,9 +54,21 @@ void TAudioLevelMeterEx::Render() {
   font.setPointSize(fs);
   c.setFont(font);
   c.setPen(Qt::white);
+  // A meter smaller than its design has no room for every text: one that would
+  // cross the edge or an earlier text is left out rather than drawn over it.
+  FTextRects.clear();
+  const QRect inside(0, 0, w, ch);
+  auto place = [&](const QRect& box, const QString& s) {
+    const QRect used = c.fontMetrics().boundingRect(box, Qt::AlignLeft | Qt::AlignTop, s);
+    if (!inside.contains(used)) return;
+    for (const QRect& r : FTextRects)
+      if (r.intersects(used)) return;
+    FTextRects.push_back(used);
+    c.drawText(box, Qt::AlignLeft | Qt::AlignTop, s);
+  };
   auto text = [&](TMeterText which, const std::string& s) {
     TMeterPoint at = MeterTextPoint(which, w, ch, fs);
-    c.drawText(QRect(at.X, at.Y, 200, 2 * fs + 4), Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(s));
+    place(QRect(at.X, at.Y, 200, 2 * fs + 4), QString::fromStdString(s));
   };
   text(mtLeftLabel, "L");
   text(mtRightLabel, "R");
@@ -93,9 +105,7 @@ void TAudioLevelMeterEx::Render() {
   c.setFont(font);
   c.setPen(Qt::white);
   const int lfs = 6;
-  auto label = [&](int x, const char* s) {
-    c.drawText(QRect(x, ch / 2 - lfs, 40, 2 * lfs + 4), Qt::AlignLeft | Qt::AlignTop, s);
-  };
+  auto label = [&](int x, const char* s) { place(QRect(x, ch / 2 - lfs, 40, 2 * lfs + 4), QString::fromLatin1(s)); };
   label(sc.X0 - lfs * 3 / 2, "+9");
   label(sc.X1 - lfs / 2, "0");
   label(sc.X2 - lfs * 5 / 4, "-9");

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
+#include <vector>
 
 #include "ui/LevelMeterModel.h"
 
@@ -36,6 +37,8 @@ class TAudioLevelMeterEx : public QWidget {
   const QImage& BackBuffer() const { return FBuffer; }
   TFieldRect BarRect(TLevelBar bar) const { return MeterBarRect(bar, width(), height()); }
   int TicksDrawn() const { return FTicksDrawn; }
+  // Where the last render wrote its texts; a text that had no room of its own was left out.
+  const std::vector<QRect>& TextRects() const { return FTextRects; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -51,4 +54,5 @@ class TAudioLevelMeterEx : public QWidget {
   bool FIsVertical = false, FBarStyle = true, FInResize = false;
   int FFontSize = 8;
   int FTicksDrawn = 0;
+  std::vector<QRect> FTextRects;
 };

@@ -42,18 +42,60 @@ Qt::CursorShape Shape(TArrCursor kind) {
   return Qt::ArrowCursor;
 }
 
-void AddItems(QMenu& menu, const std::vector<TMenuItem>& items) {
+// The dialog a popup command opens, as UiServices::ExecuteDialog and the song's dialogs name it.
+const char* DialogOf(const TMenuAction& a) {
+  switch (a.Handler) {
+    case TMenuHandler::TrackSettings: return "TrackSettings";
+    case TMenuHandler::SelectClipBarsOrBeats: return "AlignSelection";
+    case TMenuHandler::Command: break;
+    default: return nullptr;
+  }
+  switch (a.Value) {
+    case 11: return "NewClip";
+    case 13: return "ClipProperties";
+    case 14: return "Markers";
+    case 15: return "MeterKeys";
+    case 29: return "AlignSelection";
+    case 49: return "FreezeTracks";
+    default: return nullptr;
+  }
+}
+
+// False when the command's window is not built: its click would do nothing.
+bool CommandAvailable(const TTrackMaster& tm, const TMenuAction& a) {
+  if (a.Handler == TMenuHandler::Command && (a.Value == 53 || a.Value == 54 || a.Value == 56))
+    return static_cast<bool>(tm.ShowComposer);  // the composer window
+  const char* dialog = DialogOf(a);
+  const auto& available = TArrangementWindow::DialogAvailability();
+  return !dialog || !available || available(dialog);
+}
+
+QString NotAvailableTip(QString caption) {
+  caption.remove('&');
+  caption = caption.trimmed();
+  while (caption.endsWith('.')) caption.chop(1);
+  return caption.trimmed() + ": not available yet";
+}
+
+// tm: the track master whose popup the items are (their tags name its actions); null: none known.
+void AddItems(QMenu& menu, const std::vector<TMenuItem>& items, const TTrackMaster* tm) {
   for (const TMenuItem& it : items) {
     if (it.Separator) {
       menu.addSeparator();
     } else if (!it.SubItems.empty()) {
       QMenu* sub = menu.addMenu(QString::fromStdString(it.Caption));
       sub->setEnabled(it.Enabled);
-      AddItems(*sub, it.SubItems);
+      AddItems(*sub, it.SubItems, tm);
     } else {
       QAction* a = menu.addAction(QString::fromStdString(it.Caption));
       a->setData(it.Tag);
       a->setEnabled(it.Enabled);
+      const TMenuAction* action = tm ? tm->PopupMenu.ActionOf(it.Tag) : nullptr;
+      if (action && !CommandAvailable(*tm, *action)) {
+        a->setEnabled(false);
+        a->setStatusTip(NotAvailableTip(a->text()));
+        a->setToolTip(a->statusTip());
+      }
       if (it.Checked || it.RadioItem) {
         a->setCheckable(true);
         a->setChecked(it.Checked);
@@ -158,6 +200,11 @@ std::function<int32_t(const TMenuData&)>& TArrangementWindow::PopupChooser() {
   return chooser;
 }
 
+std::function<bool(const std::string&)>& TArrangementWindow::DialogAvailability() {
+  static std::function<bool(const std::string&)> available;
+  return available;
+}
+
 void TArrangementWindow::SetStatusText(const std::string& text) {
   Status_ = QString::fromStdString(text);
   Form_.ClientArea()->setStatusTip(Status_);
@@ -170,7 +217,9 @@ int32_t TArrangementWindow::PopupMenu(const TMenuData& menu, TArrPoint clientPoi
   if (menu.Empty()) return -1;
   if (PopupChooser()) return PopupChooser()(menu);
   QMenu m(Form_.ClientArea());
-  AddItems(m, menu.Items);
+  m.setToolTipsVisible(true);
+  const TTrackMaster* tm = Seq_.TrackMaster.get();
+  AddItems(m, menu.Items, tm && &menu == &tm->PopupMenu.Menu ? tm : nullptr);
   const TArrPoint g = ClientToScreen(clientPoint);
   QAction* chosen = m.exec(QPoint(g.X, g.Y));
   if (!chosen || !chosen->data().isValid()) return -1;

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "arrangement/ArrangerWindow.h"
 #include "arrangement/gui/ArrangementPainter.h"
@@ -54,6 +55,9 @@ class TArrangementWindow : public QObject, public TArrangerWindow {
 
   // Test seam: when set, picks the popup's tag instead of showing a menu.
   static std::function<int32_t(const TMenuData&)>& PopupChooser();
+  // Whether the dialog a popup command opens (as UiServices::ExecuteDialog names it) is built;
+  // a command whose dialog is not shows disabled, saying so. None set: every dialog is.
+  static std::function<bool(const std::string& dialog)>& DialogAvailability();
 
  private:
   void RepaintAll();

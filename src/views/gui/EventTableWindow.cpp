@@ -26,7 +26,7 @@ std::vector<TAForm_EventTable*>& OpenTables() {
 
 TAForm_EventTable::TAForm_EventTable(QWidget* owner) : TSequencerMDIForm(owner) {
   setObjectName("AForm_EventTable");
-  setWindowTitle("094  Events");
+  setWindowTitle("Events");
   setAttribute(Qt::WA_DeleteOnClose);
   resize(640, 400);
   auto* layout = new QVBoxLayout(this);

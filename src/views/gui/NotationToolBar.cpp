@@ -4,6 +4,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPolygonF>
+#include <algorithm>
 
 #include "base/UiServices.h"
 #include "rack/Synth.h"
@@ -24,6 +27,89 @@ namespace {
 constexpr TColor kKeyRecordOnHover = 0x001EF5;  // RGB(245, 30, 0)
 
 QPoint TopLeftOnScreen(QWidget* w) { return w->mapToGlobal(QPoint(0, 0)); }
+
+// A button that draws its symbol: the captions go through the 8-bit code page,
+// which has none of these shapes, and no symbol font can be counted on.
+class TSymbolButton : public TQuickToolButton {
+ public:
+  TSymbolButton(QWidget* owner, TControl control) : TQuickToolButton(owner), Control_(control) {}
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    TQuickToolButton::paintEvent(e);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool lit = ((Hot() && !Pressed()) || Flat()) && isEnabled();
+    const QColor ink = isEnabled() ? ToQColor(lit ? FontHoverColor() : FontColor()) : QColor(0x80, 0x80, 0x80);
+    const double s = std::max(6, std::min(width(), height()) - 8);
+    const QRectF box((width() - s) / 2.0, (height() - s) / 2.0, s, s);
+    const double cx = box.center().x(), cy = box.center().y();
+    const double bar = std::max(1.5, s / 8.0);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    auto triangle = [&](QPointF a, QPointF b, QPointF c) { p.drawPolygon(QPolygonF({a, b, c})); };
+    auto arrow = [&](double from, double to) {  // a horizontal arrow, head at `to`
+      const double head = s * 0.3, dir = to > from ? 1.0 : -1.0;
+      p.setPen(QPen(ink, bar, Qt::SolidLine, Qt::FlatCap));
+      p.drawLine(QPointF(from, cy), QPointF(to - dir * head * 0.8, cy));
+      p.setPen(Qt::NoPen);
+      triangle({to, cy}, {to - dir * head, cy - head * 0.8}, {to - dir * head, cy + head * 0.8});
+    };
+    switch (Control_) {
+      case tcKeyRecord: {  // a keyboard: white keys and three black keys
+        const QRectF k(box.left(), cy - s * 0.3, s, s * 0.6);
+        p.setPen(QPen(ink, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(k);
+        p.setBrush(ink);
+        for (int i = 1; i < 4; ++i) {
+          const double x = k.left() + k.width() * i / 4.0;
+          p.drawLine(QPointF(x, k.center().y()), QPointF(x, k.bottom()));
+          p.drawRect(QRectF(x - k.width() / 14.0, k.top(), k.width() / 7.0, k.height() * 0.5));
+        }
+        break;
+      }
+      case tcSelStart:  // an arrow to a bar on the left
+        p.drawRect(QRectF(box.left(), box.top(), bar, s));
+        arrow(box.right(), box.left() + bar * 1.5);
+        break;
+      case tcFirstEvent:  // a bar and a triangle pointing at it
+        p.drawRect(QRectF(box.left(), box.top() + s * 0.1, bar, s * 0.8));
+        triangle({box.left() + bar * 1.5, cy}, {box.right(), box.top() + s * 0.1}, {box.right(), box.bottom() - s * 0.1});
+        break;
+      case tcSongPos:  // the position marker
+        triangle({box.left(), box.top() + s * 0.15}, {box.right(), box.top() + s * 0.15}, {cx, box.bottom() - s * 0.15});
+        break;
+      case tcLastEvent:
+        p.drawRect(QRectF(box.right() - bar, box.top() + s * 0.1, bar, s * 0.8));
+        triangle({box.right() - bar * 1.5, cy}, {box.left(), box.top() + s * 0.1}, {box.left(), box.bottom() - s * 0.1});
+        break;
+      case tcSelEnd:
+        p.drawRect(QRectF(box.right() - bar, box.top(), bar, s));
+        arrow(box.left(), box.right() - bar * 1.5);
+        break;
+      case tcSelectClip: {  // a frame around a filled square
+        p.setPen(QPen(ink, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        p.drawRect(box.adjusted(s * 0.25, s * 0.25, -s * 0.25, -s * 0.25));
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+ private:
+  TControl Control_;
+};
+
+bool DrawsSymbol(TControl c) {
+  return c == tcKeyRecord || c == tcSelStart || c == tcFirstEvent || c == tcSongPos || c == tcLastEvent ||
+         c == tcSelEnd || c == tcSelectClip;
+}
 }  // namespace
 
 TNotationToolBar::TNotationToolBar(QWidget* parent) : TBarViewToolbar(parent) {
@@ -40,22 +126,21 @@ TNotationToolBar::~TNotationToolBar() {
 }
 
 void TNotationToolBar::Build() {
-  // The select button becomes the key-record button: its click opens the menu.
-  TQuickToolButton* key = SelectButton;
-  const TControlInfo& keyInfo = ControlInfo(tcKeyRecord);
-  key->SetCaption(QString::fromUtf8(keyInfo.Caption));
-  const QFont keyFont = MakeQFont("DejaVu Sans", 16, 0);
-  key->setFont(keyFont);
-  key->SetFontHover(keyFont, key->FontHoverColor());
-  key->setToolTip(QString::fromUtf8(keyInfo.Hint));
+  // The key-record button takes the select button's place: its click opens the menu.
+  SelectButton->hide();
+  auto* key = new TSymbolButton(this, tcKeyRecord);
+  key->SetAutoSize(false);
+  key->setToolTip(QString::fromUtf8(ControlInfo(tcKeyRecord).Hint));
+  key->setAccessibleName(key->toolTip());
   key->OnClick = [this](TQuickButton*) { ShowKeyRecordMenu(); };
   Buttons_[tcKeyRecord] = key;
 
   auto button = [this](TControl c, const QFont& font, std::function<void()> action) {
-    auto* b = new TQuickToolButton(this);
+    TQuickToolButton* b = DrawsSymbol(c) ? new TSymbolButton(this, c) : new TQuickToolButton(this);
     const TControlInfo& info = ControlInfo(c);
     b->SetAutoSize(false);
     b->SetCaption(QString::fromUtf8(info.Caption));
+    b->setAccessibleName(QString::fromUtf8(info.Hint));
     b->setFont(font);
     b->SetFontHover(font, b->FontHoverColor());
     b->setToolTip(QString::fromUtf8(info.Hint));
@@ -132,15 +217,17 @@ void TNotationToolBar::ArrangeButtons() {
     QWidget* w = i == tcType ? static_cast<QWidget*>(TypeCombo_)
                  : i == tcList ? static_cast<QWidget*>(List_)
                                : static_cast<QWidget*>(Buttons_[static_cast<size_t>(i)]);
-    if (w && i != tcKeyRecord) w->setGeometry(r.Left, r.Top, r.Width, r.Height);
+    if (w) w->setGeometry(r.Left, r.Top, r.Width, r.Height);
   }
 }
 
 void TNotationToolBar::UpdateButtons() {
   TBarViewToolbar::UpdateButtons();
   const bool on = CurrentKeyRecordOptions().Enabled;
-  SelectButton->SetFlat(on);
-  SelectButton->SetColorHover(on ? kKeyRecordOnHover : DrawButton->ColorHover());
+  if (TQuickToolButton* key = Buttons_[tcKeyRecord]) {
+    key->SetFlat(on);
+    key->SetColorHover(on ? kKeyRecordOnHover : DrawButton->ColorHover());
+  }
 }
 
 void TNotationToolBar::UpdateToolState() {
@@ -285,7 +372,7 @@ void TNotationToolBar::ShowKeyRecordMenu() {
     const int32_t tag = item.Tag;
     connect(a, &QAction::triggered, this, [this, tag] { KeyRecordItem(tag); });
   }
-  menu->popup(TopLeftOnScreen(SelectButton));
+  menu->popup(TopLeftOnScreen(Buttons_[tcKeyRecord]));
 }
 
 void TNotationToolBar::KeyRecordItem(int32_t tag) {

@@ -44,7 +44,7 @@ class TNotationToolBar : public TBarViewToolbar {
   std::function<bool(QWidget*)> ShowKeyRecordKeys;
 
   // The controls (owned by the toolbar as Qt children).
-  TQuickToolButton* KeyRecordButton() const { return SelectButton; }
+  TQuickToolButton* KeyRecordButton() const { return Buttons_[notebar::tcKeyRecord]; }
   TQuickToolButton* Control(notebar::TControl c) const;
   QComboBox* TypeCombo() const { return TypeCombo_; }
   QComboBox* ControllerList() const { return List_; }

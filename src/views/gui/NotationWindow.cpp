@@ -1,5 +1,7 @@
 #include "views/gui/NotationWindow.h"
 
+#include "sequencer/SequencerGone.h"
+
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -135,7 +137,7 @@ void TNotationWindow::ClipChanged() {
 }
 
 void TNotationWindow::SequencerMessage(int32_t message, int32_t lParam) {
-  if (message == WM_SEQ_CLEARED || message == WM_SEQ_LOADED) CancelGesture();
+  if (message == WM_SEQ_CLEARED || message == WM_SEQ_LOADED || message == WM_SEQ_GONE) CancelGesture();
   TCustomNotationWindow::SequencerMessage(message, lParam);
 }
 

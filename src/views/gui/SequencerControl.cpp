@@ -1,5 +1,7 @@
 #include "views/gui/SequencerControl.h"
 
+#include "sequencer/SequencerGone.h"
+
 #include <QMouseEvent>
 
 #include "ui/QuickLook.h"
@@ -74,6 +76,12 @@ void TSequencerControl::SetClipNumber(int32_t n) {
 
 void TSequencerControl::SequencerMessage(int32_t message, int32_t lParam) {
   (void)lParam;
+  if (message == WM_SEQ_GONE) {
+    Link_.Forget();
+    Link_.Sequencer = nullptr;
+    Listening_ = false;
+    return;
+  }
   if (Destroying_) return;
   switch (message) {
     case WM_SEQ_SETTINGS: SettingsChanged(); break;

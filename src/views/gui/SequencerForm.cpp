@@ -1,5 +1,10 @@
 #include "views/gui/SequencerForm.h"
 
+#include "sequencer/SequencerGone.h"
+#include "views/gui/SequencerControl.h"
+#include "views/gui/SequencerGrid.h"
+#include "views/gui/SequencerViewPort.h"
+
 #include <QAction>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -50,6 +55,16 @@ void TSequencerForm::SongCleared() { close(); }
 
 void TSequencerForm::SequencerMessage(int32_t message, int32_t lParam) {
   (void)lParam;
+  if (message == WM_SEQ_GONE) {
+    Sequencer_ = nullptr;
+    Synth_ = nullptr;
+    SamplerEngine_ = nullptr;
+    // Controls that do not listen to the song hold it too: they forget it with the window.
+    for (TSequencerControl* c : findChildren<TSequencerControl*>()) c->SequencerMessage(WM_SEQ_GONE, 0);
+    for (TSequencerViewPort* v : findChildren<TSequencerViewPort*>()) v->SequencerMessage(WM_SEQ_GONE, 0);
+    for (TSequencerGrid* g : findChildren<TSequencerGrid*>()) g->SequencerMessage(WM_SEQ_GONE, 0);
+    return;
+  }
   if (Destroying_) return;
   switch (message) {
     case WM_SEQ_SETTINGS: SettingsChanged(); break;

@@ -1,5 +1,7 @@
 #include "views/gui/SequencerGrid.h"
 
+#include "sequencer/SequencerGone.h"
+
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QPainter>
@@ -144,6 +146,7 @@ void TSequencerGrid::Invalidate() {
 
 void TSequencerGrid::SequencerMessage(int32_t message, int32_t) {
   switch (message) {
+    case WM_SEQ_GONE: Sequencer_ = nullptr; break;
     case WM_SEQ_LOOP: LoopChanged(); break;
     case WM_SEQ_TRACKS: TracksChanged(); break;
     case WM_SEQ_DATA: DataChanged(); break;

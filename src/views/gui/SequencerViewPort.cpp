@@ -1,5 +1,7 @@
 #include "views/gui/SequencerViewPort.h"
 
+#include "sequencer/SequencerGone.h"
+
 #include <QApplication>
 #include <QBoxLayout>
 #include <QMouseEvent>
@@ -249,6 +251,9 @@ void TSequencerViewPort::RepaintAll() {
 
 void TSequencerViewPort::SequencerMessage(int32_t message, int32_t) {
   switch (message) {
+    case WM_SEQ_GONE:
+      Sequencer_ = nullptr;
+      break;
     case WM_SEQ_SETTINGS:
       SettingsChanged();
       break;

@@ -36,7 +36,7 @@ TEST(ColorsDialog, PickRecoloursAtOnceAndCancelRestoresTheStoredScheme) {
   GlobalColors()->Colors[1] = 0x00FFFF;  // in use before the dialog: a yellow "Note"
   {
     TModalForm_Colors d;
-    EXPECT_EQ(d.windowTitle(), "019  Environment Colors");
+    EXPECT_EQ(d.windowTitle(), "Environment Colors");
     ASSERT_EQ(d.FacetGrid()->rowCount(), 25);
     EXPECT_EQ(d.FacetGrid()->item(1, 0)->text(), "Selection");
     // Row 0, the default background, has no name: no marker.

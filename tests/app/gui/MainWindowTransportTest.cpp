@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTimer>
@@ -36,6 +38,8 @@
 #include "ui/gui/AudioEdit.h"
 #include "ui/gui/LevelMeter.h"
 #include "ui/gui/QuickButtons.h"
+#include "ui/gui/QuickCtrls1.h"
+#include "ui/gui/TimeEdit.h"
 
 namespace {
 
@@ -435,3 +439,46 @@ TEST(MainWindowTransport, ScreenshotsAtOneAndTwoTimes) {
 }
 
 }  // namespace
+
+namespace {
+// Room for text inside a line edit: its width less the frame and the edit's own margins.
+int TextRoom(const QLineEdit& e) {
+  const int frame = e.hasFrame() ? e.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &e) : 0;
+  return e.width() - 2 * frame - 4 - e.textMargins().left() - e.textMargins().right();
+}
+int Advance(const QWidget& w, const char* text) { return QFontMetrics(w.font()).horizontalAdvance(QString(text)); }
+}  // namespace
+
+// At the window's narrowest the displays and fields still show their widest texts
+// whole, and the strip fits a 1920-pixel screen at twice the density (960 logical pixels).
+TEST(MainWindowTransport, StripKeepsItsTextsWholeAndFitsAHalfDensityScreen) {
+  TStartedWindow s;
+  ASSERT_NE(s.Seq, nullptr);
+  QWidget* strip = s.Window->findChild<QWidget*>("TransportStrip");
+  ASSERT_NE(strip, nullptr);
+  EXPECT_LE(strip->minimumSizeHint().width(), 960);
+  EXPECT_LE(s.Window->minimumSizeHint().width(), 960);
+  s.Window->resize(s.Window->minimumSizeHint().width(), s.Window->height());
+  QApplication::processEvents();
+
+  struct TField { const char* Name; const char* Widest; };
+  for (TField f : {TField{"aeTempo", "255.99"}, TField{"aeTempoPercent", "200"}}) {
+    auto* edit = s.Window->findChild<TAudioEdit*>(f.Name);
+    ASSERT_NE(edit, nullptr) << f.Name;
+    EXPECT_GE(TextRoom(*edit->Edit()), Advance(*edit->Edit(), f.Widest)) << f.Name;
+  }
+  for (const char* name : {"LoopStartEdit", "LoopEndEdit"}) {
+    auto* loop = s.Window->findChild<TTimeEditEX*>(name);
+    ASSERT_NE(loop, nullptr) << name;
+    EXPECT_GE(TextRoom(*loop->BarField()), Advance(*loop->BarField(), "9999")) << name;
+    EXPECT_GE(TextRoom(*loop->BeatField()), Advance(*loop->BeatField(), "99")) << name;
+    EXPECT_GE(TextRoom(*loop->TickField()), Advance(*loop->TickField(), "999")) << name;
+  }
+  for (TField f : {TField{"PosPanel", "9999:99:999"}, TField{"pnlSMPTE", "9999:59:59.99"},
+                   TField{"lblMeterKey", "16/16 - Unknown"}, TField{"lblBitsAndRate", "64bit 192.0K"},
+                   TField{"pnlCPU", "100%"}}) {
+    auto* label = s.Window->findChild<QLabel*>(f.Name);
+    ASSERT_NE(label, nullptr) << f.Name;
+    EXPECT_GE(label->contentsRect().width(), Advance(*label, f.Widest)) << f.Name;
+  }
+}

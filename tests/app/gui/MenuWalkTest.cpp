@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -64,12 +65,14 @@ class TDialogAnswerer : public QObject {
   ~TDialogAnswerer() override { qApp->removeEventFilter(this); }
   QStringList Closed;
   int Shown = 0;  // dialogs and message boxes that appeared
+  QStringList Captions;  // of every window that appeared
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Show && watched->isWidgetType()) {
       auto* w = static_cast<QWidget*>(watched);
       if (w->isWindow() && (qobject_cast<QDialog*>(w) || w->isModal())) ++Shown;
+      if (w->isWindow() && !w->windowTitle().isEmpty()) Captions << w->windowTitle();
     }
     return QObject::eventFilter(watched, event);
   }
@@ -358,6 +361,10 @@ TEST_F(MenuWalk, EveryEnabledActionOfTheMainWindowHasAnEffect) {
     for (QWidget* t : QApplication::topLevelWidgets())
       if (t != &w && t->isVisible()) t->close();
     ::testing::Test::RecordProperty("walked", walked.join("\n").toStdString());
+    // Captions are for users: no form numbers, no class names.
+    const QRegularExpression internal(R"(^\s*\d|\bT[A-Z]?[A-Za-z]*(Form|Dlg)\w*|\bT(Delta|Custom)[A-Z]\w*)");
+    for (const QString& caption : answerer.Captions)
+      EXPECT_FALSE(internal.match(caption).hasMatch()) << "caption \"" << caption.toStdString() << "\"";
     // Closed editors go before the song they show.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 

@@ -33,7 +33,7 @@ TEST_F(AutoChopDialog, ShowsTheSelectionAndGivesBackStepAndRange) {
   });
   TChopOptions v{0, 0, 0};
   ASSERT_TRUE(ExecAutoChopDialog(v));
-  EXPECT_EQ(Driver.Captions.front(), "014  Chop");
+  EXPECT_EQ(Driver.Captions.front(), "Chop");
   EXPECT_EQ(v.StepLength, 60);
   EXPECT_EQ(v.From, Bar(2));
   EXPECT_EQ(v.To, Bar(5));

@@ -86,7 +86,7 @@ TEST_F(ChordSequenceDialogTest, OkHandsBackEditedChordsCancelNothing) {
   EXPECT_EQ(s.Entries[0].Name.Get(), "Tonic");
   EXPECT_EQ(Percents(s), (std::vector<int16_t>{40, 60}));
   EXPECT_EQ(s.Entries[0].PitchClasses[1], 1);
-  EXPECT_EQ(driver.Captions, std::vector<std::string>{"017  Chord Sequence"});
+  EXPECT_EQ(driver.Captions, std::vector<std::string>{"Chord Sequence"});
 
   driver.Then([](TSeqDialog& d) { Dlg(d).SGChords->item(0, 1)->setText("Gone"); }, false);
   const TChordSequence before = s;

@@ -25,11 +25,11 @@ TTestDialog* g_instance = nullptr;
 
 }  // namespace
 
-TEST(DialogConventions, CaptionIsNumberTwoBlanksAndText) {
-  EXPECT_EQ(DialogCaption("040", "Event Limiter"), "040  Event Limiter");
+TEST(DialogConventions, CaptionIsThePlainText) {
+  EXPECT_EQ(DialogCaption("040", "Event Limiter"), "Event Limiter");
   EXPECT_EQ(DialogCaption("", "Fixed Length"), "Fixed Length");
   TTestDialog d;
-  EXPECT_EQ(d.Caption(), "040  Event Limiter");
+  EXPECT_EQ(d.Caption(), "Event Limiter");
 }
 
 TEST(DialogConventions, TextToIntAcceptsOnlyWholeIntegers) {

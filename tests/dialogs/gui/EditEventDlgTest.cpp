@@ -36,7 +36,7 @@ TEST_F(EditEventDialog, EditingANoteShowsItsValuesAndOkGivesThemBack) {
   });
   TEditEventValues v{false, Bar(3) + 10, 0x90, 64, 99, 45};
   ASSERT_TRUE(ExecEditEventDialog(v));
-  EXPECT_EQ(Driver.Captions.front(), "002  edit Event");
+  EXPECT_EQ(Driver.Captions.front(), "edit Event");
   EXPECT_EQ(v.Time, Bar(2) + 120 + 5);
   EXPECT_EQ(v.Kind, 0x90);
   EXPECT_EQ(v.Data1, 64);

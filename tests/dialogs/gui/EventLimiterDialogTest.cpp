@@ -265,7 +265,7 @@ TEST_F(EventLimiterDialogTest, ChordEditorWorksOnTheDialogsCopy) {
       d.SetModalResult(ok ? kModalOk : kModalCancel);
     });
     driver.Then([&](TSeqDialog& d) {
-      chordDialogSeen = d.Caption() == "017  Chord Sequence";
+      chordDialogSeen = d.Caption() == "Chord Sequence";
       static_cast<TAForm_ChordSequence&>(d).btnDefault->click();
     });
     EXPECT_EQ(ExecEventLimiterDialog(this, erSearch, r), ok);

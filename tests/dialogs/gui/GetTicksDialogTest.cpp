@@ -79,7 +79,7 @@ TEST(GetTicksDialog, SameBeatGivesTicksOfTheMeterInForce) {
     int64_t ticks = 500;
     EXPECT_TRUE(ExecGetTicksDialog(&song, ticks));
     EXPECT_EQ(ticks, r.ticks);
-    EXPECT_EQ(driver.Captions, std::vector<std::string>{"049  Get Time"});
+    EXPECT_EQ(driver.Captions, std::vector<std::string>{"Get Time"});
   }
 }
 

@@ -27,13 +27,13 @@ TEST(InstalledDialogs, EachLauncherOpensItsDialog) {
   const Row rows[] = {
       {"Event Limiter - Transpose all NOTE events within these limits ...",
        [&] { return s.ExecEventLimiterDlg(erTranspose, range); }},
-      {"084  Scale Velocities", [&] { return s.ExecScaleVelocityDlg(sv); }},
-      {"057  Length", [&] { return s.ExecLengthPctDlg(lp); }},
+      {"Scale Velocities", [&] { return s.ExecScaleVelocityDlg(sv); }},
+      {"Length", [&] { return s.ExecLengthPctDlg(lp); }},
       {"Length Fixed", [&] { return s.ExecLengthFixedDlg(lf); }},
-      {"119  Shift Notes", [&] { return s.ExecTimeShiftDlg(ts); }},
-      {"121  Transpose Notes", [&] { return s.ExecTransposeDlg(tr); }},
-      {"012  Quantize", [&] { return s.ExecQuantizeDlg(120, qs); }},
-      {"049  Get Time", [&] { return s.ExecGetTicksDlg("&Select the time", ticks); }},
+      {"Shift Notes", [&] { return s.ExecTimeShiftDlg(ts); }},
+      {"Transpose Notes", [&] { return s.ExecTransposeDlg(tr); }},
+      {"Quantize", [&] { return s.ExecQuantizeDlg(120, qs); }},
+      {"Get Time", [&] { return s.ExecGetTicksDlg("&Select the time", ticks); }},
   };
   for (const Row& r : rows) {
     TDialogDriver driver;  // nothing queued: each dialog is cancelled

@@ -26,7 +26,7 @@ TEST_F(MidiDelayDialog, FirstUseShowsTheDefaultsAndOkStoresThem) {
   });
   TMidiDelayValues v;
   ASSERT_TRUE(ExecMidiDelayDialog(120, v));
-  EXPECT_EQ(Driver.Captions.front(), "066  MIDI Delay Effect");
+  EXPECT_EQ(Driver.Captions.front(), "MIDI Delay Effect");
   EXPECT_EQ(v.StartLevel, 100);
   EXPECT_EQ(v.EndLevel, 0);
   EXPECT_EQ(v.Length, 90);

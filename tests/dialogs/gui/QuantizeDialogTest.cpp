@@ -76,7 +76,7 @@ TEST_F(QuantizeDialogTest, OkHandsBackSettingsAndReservedBytes) {
   want.Durations = 1;
   want.Resolution = 15;
   EXPECT_EQ(std::memcmp(&s, &want, sizeof s), 0);
-  EXPECT_EQ(driver.Captions, std::vector<std::string>{"012  Quantize"});
+  EXPECT_EQ(driver.Captions, std::vector<std::string>{"Quantize"});
 }
 
 TEST_F(QuantizeDialogTest, ResolutionEditHoldsOneTo32767) {

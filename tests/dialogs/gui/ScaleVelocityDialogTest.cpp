@@ -28,7 +28,7 @@ TEST(ScaleVelocityDialog, OkHandsBackClampedValuesAndFlags) {
   EXPECT_TRUE(v.Limit);
   EXPECT_TRUE(v.Percentages);
   EXPECT_FALSE(v.Random);
-  EXPECT_EQ(driver.Captions, std::vector<std::string>{"084  Scale Velocities"});
+  EXPECT_EQ(driver.Captions, std::vector<std::string>{"Scale Velocities"});
 }
 
 TEST(ScaleVelocityDialog, CancelChangesNothing) {

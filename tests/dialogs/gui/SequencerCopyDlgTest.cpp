@@ -44,7 +44,7 @@ TEST_F(CutCopyDialog, FirstUseShowsTheRangeWithEveryBoxUnchecked) {
   TCutCopyValues v;
   v.From = Bar(2), v.To = Bar(3) + 120;
   ASSERT_TRUE(ExecCutCopyDialog(v));
-  EXPECT_EQ(Driver.Captions.front(), "092  Cut/Copy...");
+  EXPECT_EQ(Driver.Captions.front(), "Cut/Copy...");
   EXPECT_EQ(v.EasyCommand, -1);
   EXPECT_EQ(v.From, Bar(2));
   EXPECT_EQ(v.To, 0);

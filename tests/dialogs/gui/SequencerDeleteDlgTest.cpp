@@ -26,7 +26,7 @@ TEST_F(DeleteDialog, FirstUseAppliesTheRulesWhileLoading) {
   });
   TDeleteValues v;
   ASSERT_TRUE(ExecDeleteDialog(v));
-  EXPECT_EQ(Driver.Captions.front(), "093  Delete...");
+  EXPECT_EQ(Driver.Captions.front(), "Delete...");
   EXPECT_EQ(v.EasyCommand, 0);
   EXPECT_TRUE(v.CutEvents && v.DeleteSpace);
   EXPECT_FALSE(v.CutClipSections || v.Limit || v.Extras);

@@ -48,7 +48,7 @@ TEST_F(PasteDialog, FirstUseAtTpqn96) {
   });
   TPasteDialogValues v = Values();
   ASSERT_TRUE(ExecPasteDialog(v));
-  EXPECT_EQ(Driver.Captions.front(), "096  Paste...");
+  EXPECT_EQ(Driver.Captions.front(), "Paste...");
   EXPECT_EQ(v.To, 960);
   EXPECT_EQ(v.StartTrack, 1);
   EXPECT_EQ(v.Repetitions, 1);

@@ -33,7 +33,7 @@ TEST_F(SeqSnapDialog, EntriesAtTpqn96) {
     ASSERT_TRUE(ExecSeqSnapDlg(77, out, 96));
     EXPECT_EQ(out, c.Ticks);
   }
-  EXPECT_EQ(Driver.Captions.front(), "097  Snap To...");
+  EXPECT_EQ(Driver.Captions.front(), "Snap To...");
 }
 
 TEST_F(SeqSnapDialog, CancelKeepsTheValue) {

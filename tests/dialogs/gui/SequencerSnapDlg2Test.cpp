@@ -38,7 +38,7 @@ TEST_F(SnapDialog, NoteValuesAtTheSongsTimeBase) {
     ASSERT_TRUE(ExecSnapDlg(120, out, c.Tpqn));
     EXPECT_EQ(out, c.Ticks);
   }
-  EXPECT_EQ(Driver.Captions.front(), "098  Snap To...");
+  EXPECT_EQ(Driver.Captions.front(), "Snap To...");
 }
 
 // The multipliers round and the edit holds 1..32767.

@@ -38,7 +38,7 @@ TEST(TimeShiftDialog, HasNoHelpTopic) {
   driver.Then([](TSeqDialog& d) {
     EXPECT_EQ(d.HelpContext(), 0);
     EXPECT_EQ(d.btnHelp, nullptr);
-    EXPECT_EQ(d.Caption(), "119  Shift Notes");
+    EXPECT_EQ(d.Caption(), "Shift Notes");
   }, false);
   TTimeShiftValues v{40, true};
   EXPECT_FALSE(ExecTimeShiftDialog(v));

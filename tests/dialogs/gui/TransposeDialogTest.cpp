@@ -29,7 +29,7 @@ TEST(TransposeDialog, OkHandsBackAmountAndFlags) {
   EXPECT_EQ(v.Amount, -12);
   EXPECT_TRUE(v.Limit);
   EXPECT_FALSE(v.ToKeySignature);
-  EXPECT_EQ(driver.Captions, std::vector<std::string>{"121  Transpose Notes"});
+  EXPECT_EQ(driver.Captions, std::vector<std::string>{"Transpose Notes"});
 }
 
 TEST(TransposeDialog, ZeroCancelAndClampedTyping) {

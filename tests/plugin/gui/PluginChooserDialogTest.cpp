@@ -62,7 +62,7 @@ class ChooserDialogTest : public ::testing::Test {
 };
 
 TEST_F(ChooserDialogTest, ShowsTheMenusAsOneTreeWithoutAmpersandsOrHiddenItems) {
-  EXPECT_EQ(Dialog.windowTitle(), QStringLiteral("123  Select Plugin"));
+  EXPECT_EQ(Dialog.windowTitle(), QStringLiteral("Select Plugin"));
   ASSERT_EQ(Dialog.Tree()->topLevelItemCount(), 2);
   EXPECT_EQ(Dialog.Tree()->topLevelItem(0)->text(0), QStringLiteral("Cards"));
   EXPECT_EQ(Dialog.Tree()->topLevelItem(0)->childCount(), 1);  // "Gone" is hidden

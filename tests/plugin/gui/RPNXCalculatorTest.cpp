@@ -37,7 +37,7 @@ TEST(RPNXCalculatorTest, Cases) {
     EXPECT_EQ(calc.edtCoarse->text().toStdString(), c.WantCoarse);
     EXPECT_EQ(calc.edtFine->text().toStdString(), c.WantFine);
   }
-  EXPECT_EQ(calc.windowTitle().toStdString(), "080  Coarse/Fine (MSB/LSB) Calculator");
+  EXPECT_EQ(calc.windowTitle().toStdString(), "Coarse/Fine (MSB/LSB) Calculator");
 }
 
 TEST(RPNXCalculatorTest, OneInstance) {

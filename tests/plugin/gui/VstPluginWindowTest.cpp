@@ -321,7 +321,7 @@ TEST(VstPluginWindow, EditorOpensOutsideTheAudioLockSizedAndClosesOnClose) {
     EXPECT_EQ(window.width(), 378);
     EXPECT_EQ(window.height(), TVstPluginWindow::kToolbarHeight + 240);
     EXPECT_EQ(window.EditorPanel()->geometry(), QRect(39, TVstPluginWindow::kToolbarHeight + 20, 300, 200));
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("0zz  VST: Fake"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("VST: Fake"));
     window.show();
     Pump(100);
     EXPECT_EQ(f.Fake.Count(vst::effEditClose), 0);
@@ -459,7 +459,7 @@ TEST(VstPluginWindow, HostCardEditorCommandOpensTheWindowAndStepsTheCardsProgram
   ASSERT_NE(window, nullptr);
   Pump(300);
   EXPECT_TRUE(card->Wrapper().EditorOpen);
-  EXPECT_EQ(window->windowTitle().toStdString(), "0zz  VST: " + card->GetDisplayName());
+  EXPECT_EQ(window->windowTitle().toStdString(), "VST: " + card->GetDisplayName());
   const int count = window->ProgramChooser()->count();
   ASSERT_GT(count, 1);
   window->StepProgram(+1);

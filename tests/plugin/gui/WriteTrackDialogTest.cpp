@@ -29,7 +29,7 @@ void AnswerDialog(int row, const QString& button) {
   QTimer::singleShot(0, [row, button] {
     auto* dialog = qobject_cast<TAForm_WriteTrack*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("004  Write To Track"));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Write To Track"));
     dialog->lbTracks->setCurrentRow(row);
     for (QPushButton* b : dialog->findChildren<QPushButton*>())
       if (b->text() == button) b->click();

@@ -78,3 +78,26 @@ TEST(AudioLevelMeterEx, BackBufferShowsBarsInTheirColours) {
   EXPECT_EQ(m->Model().PeakRightText(), "-96,0");
   EXPECT_EQ(m->Model().PeakLeftText(), "0,0");
 }
+
+TEST(AudioLevelMeterEx, TextsNeverOverprintAtAnySize) {
+  QWidget form;
+  auto* m = new TAudioLevelMeterEx(&form);
+  m->StopMeter();
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  for (QSize size : {QSize(450, 63), QSize(150, 24), QSize(120, 33), QSize(60, 13)}) {
+    m->resize(size);
+    for (int i = 0; i < 5; ++i) m->AddLevels(900, 700);
+    m->MeterTick();
+    const std::vector<QRect>& texts = m->TextRects();
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    for (size_t i = 0; i < texts.size(); ++i) {
+      EXPECT_TRUE(m->rect().contains(texts[i]));
+      for (size_t j = i + 1; j < texts.size(); ++j) EXPECT_FALSE(texts[i].intersects(texts[j])) << i << " " << j;
+    }
+  }
+  // At its designed size every text has room.
+  m->resize(450, 63);
+  m->MeterTick();
+  EXPECT_EQ(m->TextRects().size(), 9u);
+}

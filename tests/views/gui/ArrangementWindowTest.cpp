@@ -1,8 +1,14 @@
 // The sequencer window showing its song's arrangement, offscreen: mouse edits
 // through real Qt events, the popup, the play cursor's repaints and the theme.
+#include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QMenu>
+#include <QTimer>
 #include <QPaintEvent>
 #include <QtTest/QTest>
+#include <algorithm>
+#include <map>
 #include <set>
 
 #include "SongWindowsFixture.h"
@@ -256,4 +262,41 @@ TEST_F(ArrangementWindow, DoubleClickOpensTheSelectedClipsEditorInRangeMode) {
   Settle();
   EXPECT_NE(Windows->FindClipEditor(*Song.Seq, ClipB->ClipId), nullptr);
   EXPECT_EQ(Windows->FindClipEditor(*Song.Seq, ClipA->ClipId), nullptr);
+}
+
+// Commands whose dialogs are not built show disabled and say so; the others stay as they were.
+TEST_F(ArrangementWindow, PopupCommandsWithoutTheirDialogAreDisabledWithATip) {
+  std::vector<std::string> asked;
+  TArrangementWindow::DialogAvailability() = [&](const std::string& dialog) {
+    asked.push_back(dialog);
+    return dialog == "NewClip";
+  };
+  Tm->ShowComposer = nullptr;
+  struct TSeen { bool Enabled; QString Tip; };
+  std::map<QString, TSeen> seen;  // the top level of the popup, by caption
+  QTimer::singleShot(0, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    for (QAction* a : menu->actions())
+      if (!a->isSeparator()) seen[a->text()] = {a->isEnabled(), a->statusTip()};
+    menu->close();
+  });
+  const TArrRect box = BoxOf(ClipA);
+  const QPoint at((box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2);
+  QTest::mouseMove(Area(), at);
+  QTest::mouseClick(Area(), Qt::RightButton, {}, at);
+  Settle();
+  TArrangementWindow::DialogAvailability() = nullptr;
+  ASSERT_FALSE(seen.empty());
+  for (const char* caption : {"Clip Properties ...", "Select In Composer"}) {
+    ASSERT_TRUE(seen.count(caption)) << caption;
+    EXPECT_FALSE(seen[caption].Enabled) << caption;
+    EXPECT_TRUE(seen[caption].Tip.endsWith(": not available yet")) << caption;
+  }
+  ASSERT_TRUE(seen.count("New Clip ..."));
+  EXPECT_TRUE(seen["New Clip ..."].Enabled);
+  EXPECT_TRUE(seen["New Clip ..."].Tip.isEmpty());
+  ASSERT_TRUE(seen.count("Edit Clip ..."));
+  EXPECT_TRUE(seen["Edit Clip ..."].Enabled);
+  EXPECT_NE(std::find(asked.begin(), asked.end(), "ClipProperties"), asked.end());
 }

@@ -46,7 +46,7 @@ TEST_F(KeyRecordKeysDlg, OkWithoutChangesWritesTheSameKeys) {
   });
   EXPECT_TRUE(ShowKeyRecordKeysDialog(nullptr));
   ASSERT_EQ(driver.Captions.size(), 1u);
-  EXPECT_EQ(driver.Captions[0], "055  Key Record MIDI Control Keys");
+  EXPECT_EQ(driver.Captions[0], "Key Record MIDI Control Keys");
   EXPECT_EQ(ReadGlobalInt("SEQ", "KEYRECORDSTEPKEY", 0), 62);
   EXPECT_EQ(ReadGlobalInt("SEQ", "KEYRECORDPREVKEY", 0), 60);
   EXPECT_EQ(forwardText, NoteNumberToName(62));

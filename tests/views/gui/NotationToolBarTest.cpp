@@ -4,6 +4,7 @@
 #include "views/gui/ControllerWindow.h"
 
 #include <QAction>
+#include <QImage>
 #include <QComboBox>
 #include <QMenu>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "base/GlobalSettings.h"
 #include "sequencer/SeqTestSupport.h"
 #include "song/SongWindowLinks.h"
+#include "ui/gui/GraphicsX.h"
 #include "ui/gui/QuickButtons.h"
 
 using namespace notebar;
@@ -312,4 +314,25 @@ TEST_F(NotationToolBarTest, ControllerWindowsTakeTypeAndNumberThemselves) {
     EXPECT_EQ(lane->ClipNumber(), First->ClipId);
   }
   Bar->ControllerWindows = {};
+}
+
+TEST_F(NotationToolBarTest, EveryButtonShowsItsCaptionOrDrawsASymbol) {
+  Bar->SetClipNumber(First->ClipId);
+  Bar->ArrangeButtons();
+  for (int32_t i = 0; i < tcCount; ++i) {
+    const auto c = static_cast<TControl>(i);
+    TQuickToolButton* b = Bar->Control(c);
+    if (!b) continue;  // the combo boxes
+    SCOPED_TRACE(ControlInfo(c).Hint);
+    ASSERT_FALSE(b->isHidden());
+    ASSERT_GT(b->width(), 8);
+    // A caption is drawn through the 8-bit code page: a character outside it would show as "?".
+    EXPECT_EQ(ToDrawableCp1252(b->Caption()), b->Caption());
+    // Something is drawn on the face: it differs from a bare button's of the same size.
+    TQuickToolButton bare(Bar.get());
+    bare.SetAutoSize(false);
+    bare.setGeometry(b->geometry());
+    bare.setEnabled(b->isEnabled());
+    EXPECT_NE(b->grab().toImage(), bare.grab().toImage());
+  }
 }

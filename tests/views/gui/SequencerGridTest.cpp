@@ -168,7 +168,7 @@ TEST_F(EventGridWidget, WindowOpensOncePerClipAndDisablesMissingCommands) {
   TAForm_EventTable* w = ShowClipEventTable(*Song.Seq, *Clip);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(ShowClipEventTable(*Song.Seq, *Clip), w);
-  EXPECT_EQ(w->windowTitle(), "094  Events");
+  EXPECT_EQ(w->windowTitle(), "Events");
   EXPECT_EQ(w->SG_Events->RowCount(), 5);
   w->UpdateMenu();
   EXPECT_FALSE(w->InsertNewEvent1->isEnabled());

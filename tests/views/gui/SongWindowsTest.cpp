@@ -216,3 +216,25 @@ TEST_F(SongWindows, EditorsOutlivingTheListCloseSafely) {
   Pump();
   EXPECT_TRUE(editor.isNull());
 }
+
+TEST_F(SongWindows, EditorsFreedAfterTheirSongTouchNothingOfIt) {
+  ASSERT_TRUE(Song.Seq->Tracks->OpenClipEditor(ClipA->ClipId));
+  ASSERT_TRUE(Song.Seq->Tracks->OpenClipEditor(ClipB->ClipId));
+  QPointer<TAForm_ClipEditor> closed = Windows->FindClipEditor(*Song.Seq, ClipA->ClipId);
+  QPointer<TAForm_ClipEditor> open = Windows->FindClipEditor(*Song.Seq, ClipB->ClipId);
+  ASSERT_FALSE(closed.isNull());
+  ASSERT_FALSE(open.isNull());
+  // One editor closed (its delete deferred), one outside any list, as at shut-down.
+  closed->close();
+  delete Windows;
+  Windows = new TSongWindows(Owner.get());
+  Song.Seq.reset();
+  EXPECT_EQ(open->Sequencer(), nullptr);
+  Pump();
+  EXPECT_TRUE(closed.isNull());
+  delete open.data();
+  EXPECT_TRUE(open.isNull());
+  // The fixture's tear-down goes through a song.
+  Song.Seq = std::make_unique<TSequencer>();
+  Song.Seq->Synth = &Song.Synth;
+}
