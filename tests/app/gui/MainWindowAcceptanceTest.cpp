@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -190,6 +191,28 @@ TModalAnswers::TAnswer ConvertOntoOneCard(const std::string& soundFont, std::fun
   });
 }
 
+// The export dialog: the target typed over the proposed file name, then OK.
+TModalAnswers::TAnswer ExportTo(const std::string& target, std::function<void(QWidget&)> look = {}) {
+  return [target, look](QWidget& modal) {
+    if (look) look(modal);
+    QLineEdit* name = nullptr;
+    for (QLineEdit* e : modal.findChildren<QLineEdit*>())
+      if (e->isVisible() && e->isEnabled() && e->text().endsWith(".wav", Qt::CaseInsensitive)) name = e;
+    ASSERT_NE(name, nullptr) << "no file name field in " << TModalAnswers::Describe(&modal).toStdString();
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClick(name, Qt::Key_Delete);
+    QTest::keyClicks(name, QString::fromStdString(target));
+    QPushButton* ok = modal.findChild<QPushButton*>("btnOK");
+    for (QPushButton* b : modal.findChildren<QPushButton*>()) {
+      const QString text = b->text().remove('&');
+      if (!ok && b->isVisible() && (text == "OK" || text == "Export" || text == "Start")) ok = b;
+    }
+    ASSERT_NE(ok, nullptr) << TModalAnswers::Describe(&modal).toStdString();
+    QTest::mouseClick(ok, Qt::LeftButton);
+  };
+}
+
 // ---- pictures ----
 
 std::string ScreenshotFolder() {
@@ -309,6 +332,82 @@ TPlayed PlayFor(TAAForm_Main& w, TSequencer& seq, int ms) {
   return out;
 }
 
+// ---- files of sound ----
+
+// A WAV file (integer PCM or 32-bit float) as mono samples; empty when it does not read.
+std::vector<double> ReadWaveMono(const std::string& path, int& rate) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto u = [&](size_t p, int n) {
+    uint32_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(b[p + static_cast<size_t>(i)]);
+    return v;
+  };
+  if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0) return {};
+  int tag = 0, channels = 0, bits = 0;
+  for (size_t p = 12; p + 8 <= b.size();) {
+    const std::string id = b.substr(p, 4);
+    const size_t len = u(p + 4, 4);
+    const size_t body = p + 8;
+    if (id == "fmt " && body + 16 <= b.size()) {
+      tag = static_cast<int>(u(body, 2));
+      channels = static_cast<int>(u(body + 2, 2));
+      rate = static_cast<int>(u(body + 4, 4));
+      bits = static_cast<int>(u(body + 14, 2));
+      if (tag == 0xFFFE && body + 26 <= b.size()) tag = static_cast<int>(u(body + 24, 2));
+    } else if (id == "data" && channels > 0 && bits % 8 == 0 && bits > 0) {
+      const size_t bytes = static_cast<size_t>(bits / 8);
+      const size_t frames = std::min(len, b.size() - body) / (bytes * static_cast<size_t>(channels));
+      std::vector<double> mono(frames);
+      for (size_t f = 0; f < frames; ++f) {
+        double sum = 0;
+        for (int c = 0; c < channels; ++c) {
+          const size_t at = body + (f * static_cast<size_t>(channels) + static_cast<size_t>(c)) * bytes;
+          const uint32_t raw = u(at, static_cast<int>(bytes));
+          if (tag == 3 && bits == 32) {
+            float v;
+            std::memcpy(&v, &raw, 4);
+            sum += v;
+          } else {
+            const int shift = 32 - bits;
+            sum += static_cast<double>(static_cast<int32_t>(raw << shift)) / 2147483648.0;
+          }
+        }
+        mono[f] = sum / channels;
+      }
+      return mono;
+    }
+    p = body + len + (len & 1);
+  }
+  return {};
+}
+
+std::vector<double> LoudnessPerSecond(const std::vector<double>& x, int rate) {
+  std::vector<double> db;
+  for (size_t s = 0; s + static_cast<size_t>(rate) <= x.size(); s += static_cast<size_t>(rate)) {
+    double e = 0;
+    for (size_t i = s; i < s + static_cast<size_t>(rate); ++i) e += x[i] * x[i];
+    db.push_back(10 * std::log10(e / rate + 1e-12));
+  }
+  return db;
+}
+
+double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
+  const size_t n = std::min(a.size(), b.size());
+  if (n < 2) return 0.0;
+  double ma = 0, mb = 0;
+  for (size_t i = 0; i < n; ++i) ma += a[i], mb += b[i];
+  ma /= static_cast<double>(n);
+  mb /= static_cast<double>(n);
+  double sab = 0, saa = 0, sbb = 0;
+  for (size_t i = 0; i < n; ++i) {
+    sab += (a[i] - ma) * (b[i] - mb);
+    saa += (a[i] - ma) * (a[i] - ma);
+    sbb += (b[i] - mb) * (b[i] - mb);
+  }
+  return saa > 0 && sbb > 0 ? sab / std::sqrt(saa * sbb) : 0.0;
+}
+
 // ---- the song ----
 
 std::vector<TTrackClip*> AllClips(TSequencer& seq) {
@@ -383,7 +482,11 @@ class MainWindowAcceptance : public ::testing::Test {
     MainWindowHooks().RegisterEngineClient = nullptr;
   }
 
+  // The item as the user reaches it: each menu on the way is opened first.
   void Trigger(const char* path) {
+    const QStringList parts = QString(path).split('/');
+    for (int i = 1; i < parts.size(); ++i)
+      if (QAction* m = Window->FindAction(parts.mid(0, i).join('/')); m && m->menu()) emit m->menu()->aboutToShow();
     QAction* a = Window->FindAction(path);
     ASSERT_NE(a, nullptr) << path;
     ASSERT_TRUE(a->isEnabled()) << path;
@@ -543,3 +646,57 @@ TEST_F(MainWindowAcceptance, OpenConvertPlayEditSaveAndReopen) {
   EXPECT_GT(played.PositionAfter, 0);
 }
 
+// File > Export Audio through its dialog and its progress window, which keeps
+// the main window from taking input while it is up; the WAV has the length of
+// the range the dialog chose and sounds as zarvo-batch renders the same file.
+TEST_F(MainWindowAcceptance, ExportAudioWritesTheSongAsTheBatchRenderDoes) {
+  if (!DialogAvailable(kExportDialogName)) GTEST_SKIP() << "the export dialog is not registered";
+  TSequencer& seq = *Seq;
+  OpenMidiFile();
+  ASSERT_EQ(AllClips(seq).size(), 3u);
+
+  const std::string wav = home.Path + "trio.wav";
+  bool probed = false, startedWhileUp = false;
+  Answers.Then("export", ExportTo(wav, [](QWidget& dialog) { Screenshots(dialog, "export_dialog"); }));
+  Answers.Then(
+      "progress",
+      [&](QWidget& progress) {
+        if (!progress.isVisible()) return;
+        Screenshots(progress, "export_progress");
+        // A click on Play through the window system, as the user's would come.
+        QWidget* play = TransportButton(*Window, "btnPlay");
+        ASSERT_TRUE(play && Window->windowHandle());
+        QTest::mouseClick(Window->windowHandle(), Qt::LeftButton, {}, play->mapTo(Window.get(), play->rect().center()));
+        startedWhileUp = seq.Playing;
+        probed = true;
+      },
+      true);
+  Trigger("File/Export Audio...");
+  ExpectAllAnswered();
+  EXPECT_TRUE(probed) << "the progress window was not up while the export ran";
+  EXPECT_FALSE(startedWhileUp) << "the main window took a click while the progress window was up";
+  if (seq.Playing) seq.Stop();
+
+  ASSERT_TRUE(QtUi.Left.count(kExportDialogName));
+  TExportSettings settings;
+  std::string error;
+  ASSERT_TRUE(ExportSettingsFromFields(QtUi.Left[kExportDialogName], settings, error)) << error;
+  EXPECT_EQ(settings.FileName, wav);
+  int rate = 0;
+  const std::vector<double> ours = ReadWaveMono(wav, rate);
+  ASSERT_GT(rate, 0) << wav << " does not read";
+  const double seconds = double(ours.size()) / rate;
+  EXPECT_NEAR(seconds, ExportRenderLengthMs(seq, settings) / 1000.0, 0.5);
+  EXPECT_GE(seconds, 11.5);  // the six bars at 120 BPM
+
+  const std::string batch = home.Path + "batch.wav";
+  const std::string cmd = "ZARVO_HOME='" + home.Path + "batch-home' '" + ZARVO_BATCH_EXE + "' render '" + Mid + "' '" +
+                          batch + "' --soundfont '" + kTestSoundFont + "' --rate " + std::to_string(rate) +
+                          " --tail " + std::to_string(settings.Tail) + " 2>/dev/null";
+  fs::create_directories(home.Path + "batch-home");
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  int batchRate = 0;
+  const std::vector<double> theirs = ReadWaveMono(batch, batchRate);
+  ASSERT_EQ(batchRate, rate);
+  EXPECT_GE(Correlation(LoudnessPerSecond(ours, rate), LoudnessPerSecond(theirs, rate)), 0.9);
+}
