@@ -31,7 +31,6 @@
 #include <set>
 
 #include "../StartedSystem.h"
-#include "app/EngineLink.h"
 #include "app/Project.h"
 #include "app/StartupSequence.h"
 #include "app/gui/MainWindow.h"
@@ -42,13 +41,9 @@
 #include "base/UndoManager.h"
 #include "dialogs/gui/DialogConventions.h"
 #include "dialogs/gui/ImportMidiFileDlg.h"
-#include "dialogs/gui/QtSequencerDialogs.h"
-#include "dialogs/gui/QtSnapDialogs.h"
-#include "dsp/gui/MPERiffDialog.h"
 #include "engine/MMTimer.h"
 #include "engine/SilentAudioDriver.h"
 #include "engine/SoundEngine.h"
-#include "engine/gui/SoundSetupDialogs.h"
 #include "sampler/SamplerBank.h"
 #include "sampler/SamplerEngine.h"
 #include "sequencer/AudioExport.h"
@@ -447,14 +442,8 @@ class MainWindowAcceptance : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!fs::exists(kTestSoundFont)) GTEST_SKIP() << kTestSoundFont << " is needed (scripts/setup)";
-    // The program's own dialogs, as the program installs them, on the silent device.
-    MainWindowHooks().RegisterEngineClient = [] {
-      InstallSoundSetupDialogs();
-      InstallMPERiffDialog();
-      InstallQtSequencerDialogs();
-      InstallQtSnapDialogs();
-      StartProgramServices(false);
-    };
+    SavedFactories = ProjectFactories();
+    SavedShutdownHooks = ShutdownHooks();
     Mid = home.Path + "trio.mid";
     fs::copy_file(std::string(ZARVO_TEST_DATA) + "/midi/gmtrio.mid", Mid);
     // The windowed services answer from the first moment, as in the program.
@@ -479,7 +468,9 @@ class MainWindowAcceptance : public ::testing::Test {
       ShutdownSequence();
       FinalizeUnits();
     }
-    MainWindowHooks().RegisterEngineClient = nullptr;
+    // The program's services are left as the next test expects them.
+    ProjectFactories() = SavedFactories;
+    ShutdownHooks() = SavedShutdownHooks;
   }
 
   // The item as the user reaches it: each menu on the way is opened first.
@@ -511,6 +502,8 @@ class MainWindowAcceptance : public ::testing::Test {
     return nullptr;
   }
 
+  TProjectFactories SavedFactories;
+  TShutdownHooks SavedShutdownHooks;
   TProgramHome home;
   ScopedHeadlessUi Headless;
   TWatchedQtUi QtUi;
