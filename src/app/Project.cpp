@@ -13,6 +13,7 @@
 #include "sampler/SamplerEngine.h"
 #include "sequencer/ArrangerLink.h"
 #include "sequencer/Sequencer.h"
+#include "song/SequencerTrack.h"
 #include "song/SongWindowLinks.h"
 #include "sequencer/SequencerSongFile.h"
 #include "song/EventRecord.h"
@@ -122,6 +123,17 @@ int32_t TCustomDeltaProject::ExecuteCommand(int32_t message) {
 }
 
 bool TCustomDeltaProject::OpenFile(const std::string& fileName) {
+  // The file's tracks come before its rack: until the rack is rebuilt they
+  // keep the card numbers the file gave them, then find their cards by them.
+  struct TLoading {
+    TSequencer& Seq;
+    explicit TLoading(TSequencer& seq) : Seq(seq) { Seq.BeginLoad(); }
+    ~TLoading() {
+      Seq.EndLoad();
+      for (int i = 0; i < Seq.Tracks->Count(); ++i)
+        if (TSequencerTrack* t = Seq.Tracks->GetTrack(i)) t->RefreshOutput();
+    }
+  } loading(*Sequencer_);
   if (!OpenSequencerProjectCommand(fileName, *Sequencer_, *Kept_)) return false;
   ReadEngineSections();
   return true;

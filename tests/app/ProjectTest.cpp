@@ -130,10 +130,13 @@ TEST(SongHistory, KeepsTwentyThreeNewestWithoutDuplicates) {
 #include <fstream>
 
 #include "../rack/SynthTestSupport.h"
+#include "arrangement/TrackMaster.h"
 #include "engine/ZlibWrappers.h"
 #include "sampler/SamplerEngine.h"
 #include "sequencer/ProjectFile.h"
 #include "sequencer/SequencerSongFile.h"
+#include "song/SequencerTrack.h"
+#include "song/TrackList.h"
 #include "song/xsStreamUtils.h"
 
 namespace {
@@ -265,6 +268,36 @@ TEST_F(ProjectRackSections, RackAndSoundFontsRoundTripThroughTheFile) {
   EXPECT_EQ(Rack(third).CardCount(), 2);
   EXPECT_EQ(Rack(third).CardObject(b), nullptr);
   EXPECT_EQ(Sampler(third).SoundFonts.GetSlot(3), nullptr);
+}
+
+// The file's rack replaces the open project's cards: its tracks keep the card
+// numbers the file gave them and play those cards again.
+TEST_F(ProjectRackSections, TracksReachTheirCardsAfterTheRackIsRebuilt) {
+  TDeltaProject project(nullptr);
+  TSequencer& seq = *project.Sequencer();
+  TSynth& rack = Rack(project);
+  const int32_t id = rack.NewCardId();
+  ASSERT_TRUE(rack.AddSynthCard(kTestInstrumentId, -1000, -1000, id, false));
+  TSequencerTrack* t = seq.TrackMaster->InsertTrackAt(seq.TrackMaster.get());
+  t->TrackType = ttSynth;
+  t->Port = static_cast<int16_t>(id);
+  t->RefreshOutput();
+  ASSERT_NE(t->OutputCard, nullptr);
+  ASSERT_TRUE(project.SaveFile(Path("card.cmc")));
+  for (const char* how : {"into the same rack", "into the same rack again"}) {
+    SCOPED_TRACE(how);
+    ASSERT_TRUE(project.OpenFile(Path("card.cmc")));
+    ASSERT_EQ(seq.Tracks->Count(), 1);
+    TSequencerTrack* back = seq.Tracks->GetTrack(0);
+    EXPECT_EQ(back->Port, id);
+    EXPECT_NE(back->OutputCard, nullptr);
+    EXPECT_EQ(back->OutputCard, Rack(project).CardById(id));
+  }
+  TDeltaProject fresh(nullptr);
+  ASSERT_TRUE(fresh.OpenFile(Path("card.cmc")));
+  TSequencerTrack* back = fresh.Sequencer()->Tracks->GetTrack(0);
+  EXPECT_EQ(back->Port, id);
+  EXPECT_NE(back->OutputCard, nullptr);
 }
 
 // Files of earlier builds open into the rack and save as they were.

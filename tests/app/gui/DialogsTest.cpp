@@ -107,7 +107,11 @@ TEST(GuiHandOff, WorkerPostRunsOnTheGuiThreadThroughTheEventLoop) {
   CancelPostsOf(other);
   std::thread worker([&] { PostToGui(handler, 42, nullptr, 0, 0); });
   worker.join();
-  QTimer::singleShot(5000, [] { QApplication::exit(1); });  // a guard, not a timing check
+  // A guard, not a timing check; it goes with the test, so it cannot end a later test's loops.
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QApplication::exit(1); });
+  guard.start(5000);
   EXPECT_EQ(QApplication::exec(), 0);
   EXPECT_EQ(receiver.Got, 42);
   EXPECT_EQ(receiver.Thread, std::this_thread::get_id());

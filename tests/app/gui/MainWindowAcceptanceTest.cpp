@@ -1,0 +1,695 @@
+// The program as a new user meets it: the real main window with its menus and
+// the windowed UI services, on the silent device. Every modal window is
+// answered through its own widgets: file names typed into the file dialog,
+// buttons pressed. Sound is pulled from the silent device buffer by buffer,
+// so the run does not depend on the clock.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QWindow>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "../StartedSystem.h"
+#include "app/Project.h"
+#include "app/StartupSequence.h"
+#include "app/gui/MainWindow.h"
+#include "app/gui/QtDialogRegistry.h"
+#include "app/gui/QtUiServices.h"
+#include "arrangement/TrackMaster.h"
+#include "base/UiServices.h"
+#include "base/UndoManager.h"
+#include "dialogs/gui/DialogConventions.h"
+#include "dialogs/gui/ImportMidiFileDlg.h"
+#include "engine/MMTimer.h"
+#include "engine/SilentAudioDriver.h"
+#include "engine/SoundEngine.h"
+#include "sampler/SamplerBank.h"
+#include "sampler/SamplerEngine.h"
+#include "sequencer/AudioExport.h"
+#include "sequencer/Sequencer.h"
+#include "song/SequencerTrack.h"
+#include "song/TrackClip.h"
+#include "song/TrackList.h"
+#include "ui/gui/QuickButtons.h"
+#include "views/gui/ArrangementWindowAdapter.h"
+#include "views/gui/SequencerWindows.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kTestSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+// ---- modal windows answered through their widgets ----
+
+// Answers the modal windows as they open, in order, each by its own routine
+// (run from the event loop once the window is up). A modal window with no
+// answer left is closed and named in Unexpected; one that an answer did not
+// close is closed after a while and named in Stuck, so a fault never hangs the test.
+class TModalAnswers : public QObject {
+ public:
+  using TAnswer = std::function<void(QWidget& modal)>;
+  TModalAnswers() {
+    Timer_.setInterval(0);
+    connect(&Timer_, &QTimer::timeout, this, [this] { Poll(); });
+    Timer_.start();
+  }
+  // mayStay: the window stays up by itself after its answer (a progress window).
+  void Then(const QString& what, TAnswer answer, bool mayStay = false) {
+    Queue_.push_back({what, std::move(answer), mayStay});
+  }
+  bool Done() const { return Queue_.empty(); }
+  QStringList Answered, Unexpected, Stuck;
+
+  static QString Describe(QWidget* w) { return QString(w->metaObject()->className()) + " \"" + w->windowTitle() + "\""; }
+  // Closes a modal window the way its Cancel / Escape does.
+  static void Dismiss(QWidget* w) {
+    if (auto* box = qobject_cast<QMessageBox*>(w)) {
+      if (QAbstractButton* b = box->escapeButton())
+        b->click();
+      else
+        box->reject();
+    } else if (auto* d = qobject_cast<QDialog*>(w)) {
+      d->reject();
+    } else if (auto* s = qobject_cast<TSeqDialog*>(w)) {
+      s->SetModalResult(kModalCancel);
+    } else {
+      w->close();
+    }
+  }
+
+ private:
+  struct TStep {
+    QString What;
+    TAnswer Answer;
+    bool MayStay;
+  };
+  void Poll() {
+    QWidget* m = QApplication::activeModalWidget();
+    if (!m || !m->isVisible()) return;
+    if (m == Current_) {
+      if (!CurrentMayStay_ && ++Polls_ == 20000) {
+        Stuck << Describe(m);
+        Dismiss(m);
+      }
+      return;
+    }
+    Current_ = m;
+    Polls_ = 0;
+    if (Queue_.empty()) {
+      CurrentMayStay_ = false;
+      Unexpected << Describe(m);
+      Dismiss(m);
+      return;
+    }
+    TStep step = std::move(Queue_.front());
+    Queue_.pop_front();
+    CurrentMayStay_ = step.MayStay;
+    Answered << step.What + ": " + Describe(m);
+    // From a fresh timer: this one does not fire again while its slot runs,
+    // and the answer may open the next modal window.
+    QPointer<QWidget> target = m;
+    QTimer::singleShot(0, this, [target, answer = std::move(step.Answer)] {
+      if (target) answer(*target);
+    });
+  }
+  QTimer Timer_;
+  std::deque<TStep> Queue_;
+  QPointer<QWidget> Current_;
+  bool CurrentMayStay_ = false;
+  int Polls_ = 0;
+};
+
+// The file dialog: the name typed into its name field, then its accept button pressed.
+TModalAnswers::TAnswer TypeFileName(const std::string& path) {
+  return [path](QWidget& modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(&modal);
+    ASSERT_NE(dialog, nullptr) << TModalAnswers::Describe(&modal).toStdString();
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+    ASSERT_TRUE(name && buttons);
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClick(name, Qt::Key_Delete);
+    QTest::keyClicks(name, QString::fromStdString(path));
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();  // the completer's list
+    QPushButton* accept = nullptr;
+    for (QAbstractButton* b : buttons->buttons())
+      if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole) accept = qobject_cast<QPushButton*>(b);
+    ASSERT_NE(accept, nullptr);
+    ASSERT_TRUE(accept->isEnabled()) << path;
+    QTest::mouseClick(accept, Qt::LeftButton);
+  };
+}
+
+// The sequencer dialog's OK button, after fill has set its fields.
+TModalAnswers::TAnswer PressOk(std::function<void(QWidget&)> fill = {}) {
+  return [fill](QWidget& modal) {
+    if (fill) fill(modal);
+    auto* ok = modal.findChild<QPushButton*>("btnOK");
+    ASSERT_NE(ok, nullptr) << TModalAnswers::Describe(&modal).toStdString();
+    QTest::mouseClick(ok, Qt::LeftButton);
+  };
+}
+
+// "Convert Midi File": one multi-channel card playing the SoundFont typed in.
+TModalAnswers::TAnswer ConvertOntoOneCard(const std::string& soundFont, std::function<void(QWidget&)> look = {}) {
+  return PressOk([soundFont, look](QWidget& modal) {
+    auto* dialog = qobject_cast<TfrmImportMidiFile*>(&modal);
+    ASSERT_NE(dialog, nullptr) << TModalAnswers::Describe(&modal).toStdString();
+    dialog->cmbxHow->setCurrentIndex(0);
+    dialog->InstrBank->selectAll();
+    QTest::keyClick(dialog->InstrBank, Qt::Key_Delete);
+    QTest::keyClicks(dialog->InstrBank, QString::fromStdString(soundFont));
+    if (look) look(modal);
+  });
+}
+
+// The export dialog: the target typed over the proposed file name, then OK.
+TModalAnswers::TAnswer ExportTo(const std::string& target, std::function<void(QWidget&)> look = {}) {
+  return [target, look](QWidget& modal) {
+    if (look) look(modal);
+    QLineEdit* name = nullptr;
+    for (QLineEdit* e : modal.findChildren<QLineEdit*>())
+      if (e->isVisible() && e->isEnabled() && e->text().endsWith(".wav", Qt::CaseInsensitive)) name = e;
+    ASSERT_NE(name, nullptr) << "no file name field in " << TModalAnswers::Describe(&modal).toStdString();
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClick(name, Qt::Key_Delete);
+    QTest::keyClicks(name, QString::fromStdString(target));
+    QPushButton* ok = modal.findChild<QPushButton*>("btnOK");
+    for (QPushButton* b : modal.findChildren<QPushButton*>()) {
+      const QString text = b->text().remove('&');
+      if (!ok && b->isVisible() && (text == "OK" || text == "Export" || text == "Start")) ok = b;
+    }
+    ASSERT_NE(ok, nullptr) << TModalAnswers::Describe(&modal).toStdString();
+    QTest::mouseClick(ok, Qt::LeftButton);
+  };
+}
+
+// ---- pictures ----
+
+std::string ScreenshotFolder() {
+  const QByteArray env = qgetenv("ZARVO_SCREENSHOT_DIR");
+  const std::string dir = env.isEmpty() ? std::string(ZARVO_TEST_OUTPUT) + "/screenshots" : env.toStdString();
+  QDir().mkpath(QString::fromStdString(dir));
+  return dir;
+}
+
+// The widget as drawn at the pixel ratio (1: as on the screen).
+QImage Picture(QWidget& w, qreal ratio) {
+  if (ratio == 1.0) return w.grab().toImage();
+  QPixmap p(w.size() * ratio);
+  p.setDevicePixelRatio(ratio);
+  p.fill(Qt::white);
+  w.render(&p);
+  return p.toImage();
+}
+
+int Colours(const QImage& image) {
+  std::set<QRgb> seen;
+  for (int y = 0; y < image.height(); y += 2)
+    for (int x = 0; x < image.width(); x += 2) {
+      seen.insert(image.pixel(x, y));
+      if (seen.size() > 64) return static_cast<int>(seen.size());
+    }
+  return static_cast<int>(seen.size());
+}
+
+// Saves the widget at 1x and 2x as name@1x.png / name@2x.png; neither may be blank.
+void Screenshots(QWidget& w, const std::string& name) {
+  for (const qreal ratio : {1.0, 2.0}) {
+    const QImage image = Picture(w, ratio);
+    const std::string file = ScreenshotFolder() + "/" + name + "@" + std::to_string(int(ratio)) + "x.png";
+    ASSERT_FALSE(image.isNull()) << file;
+    EXPECT_GE(image.width(), int(w.width() * ratio)) << file;
+    EXPECT_GT(Colours(image), 4) << file << " is blank";
+    EXPECT_TRUE(image.save(QString::fromStdString(file))) << file;
+  }
+}
+
+// ---- sound ----
+
+TSPSilentAudioDriver* SilentDevice() {
+  return SoundEngine ? dynamic_cast<TSPSilentAudioDriver*>(SoundEngine->AudioDriver.get()) : nullptr;
+}
+
+struct TPlayed {
+  double RmsDb = -200.0;
+  int64_t PositionAfter = 0;
+  size_t Samples = 0;
+};
+
+QWidget* TransportButton(TAAForm_Main& w, const char* name) {
+  auto* bar = w.findChild<QToolBar*>("TransportBar");
+  return bar ? bar->findChild<TQuickButton*>(name) : nullptr;
+}
+
+// The engine's two clocks driven from here: the silent device's thread and the
+// timer thread (the sequencer's clock) rest while the test hands out timer
+// ticks and pulls the device's buffers in turn, one buffer's worth each.
+class TEnginePump {
+ public:
+  TEnginePump() : Device(SilentDevice()) {
+    EXPECT_NE(Device, nullptr) << "the engine is not on the silent device";
+    if (!Device) return;
+    TimerWasRunning_ = SoundEngine->Timer && SoundEngine->Timer->Running;
+    if (SoundEngine->Timer) SoundEngine->Timer->SetEnabled(false);
+    OutputWasRunning_ = Device->OutputRunning;
+    Device->StopOutput();
+  }
+  ~TEnginePump() {
+    if (!Device) return;
+    if (OutputWasRunning_) Device->StartOutput();
+    if (SoundEngine->Timer && TimerWasRunning_) SoundEngine->Timer->SetEnabled(true);
+  }
+  // ms of sound; observer sees each rendered buffer (interleaved stereo).
+  void Run(int ms, const TSPSilentAudioDriver::TObserver& observer) {
+    if (!Device) return;
+    Device->SetObserver(observer);
+    TMMTickRecord tick;
+    for (int done = 0; done < ms; done += Device->BufferMs) {
+      tick.ElapsedMs = Device->BufferMs;
+      tick.TotalMs += Device->BufferMs;
+      SoundEngine->TimerTick(&tick);
+      Device->RenderOneBuffer();
+    }
+    Device->SetObserver(nullptr);
+  }
+  TSPSilentAudioDriver* Device;
+
+ private:
+  bool TimerWasRunning_ = false, OutputWasRunning_ = false;
+};
+
+// Play pressed on the transport, the first ms of sound pumped and measured, Stop pressed.
+TPlayed PlayFor(TAAForm_Main& w, TSequencer& seq, int ms) {
+  TPlayed out;
+  QWidget* play = TransportButton(w, "btnPlay");
+  QWidget* stop = TransportButton(w, "btnStop");
+  EXPECT_TRUE(play && stop);
+  if (!play || !stop) return out;
+  QTest::mouseClick(play, Qt::LeftButton);
+  EXPECT_TRUE(seq.Playing) << "Play did not start";
+  {
+    TEnginePump pump;
+    double sum = 0.0;
+    pump.Run(ms, [&](const float* v, int32_t n) {
+      for (int32_t i = 0; i < n; ++i) sum += double(v[i]) * v[i];
+      out.Samples += static_cast<size_t>(n);
+    });
+    if (out.Samples) out.RmsDb = 20.0 * std::log10(std::sqrt(sum / double(out.Samples)) + 1e-12);
+  }
+  out.PositionAfter = seq.SongPosition();
+  QTest::mouseClick(stop, Qt::LeftButton);
+  QApplication::processEvents();
+  return out;
+}
+
+// ---- files of sound ----
+
+// A WAV file (integer PCM or 32-bit float) as mono samples; empty when it does not read.
+std::vector<double> ReadWaveMono(const std::string& path, int& rate) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto u = [&](size_t p, int n) {
+    uint32_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(b[p + static_cast<size_t>(i)]);
+    return v;
+  };
+  if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0) return {};
+  int tag = 0, channels = 0, bits = 0;
+  for (size_t p = 12; p + 8 <= b.size();) {
+    const std::string id = b.substr(p, 4);
+    const size_t len = u(p + 4, 4);
+    const size_t body = p + 8;
+    if (id == "fmt " && body + 16 <= b.size()) {
+      tag = static_cast<int>(u(body, 2));
+      channels = static_cast<int>(u(body + 2, 2));
+      rate = static_cast<int>(u(body + 4, 4));
+      bits = static_cast<int>(u(body + 14, 2));
+      if (tag == 0xFFFE && body + 26 <= b.size()) tag = static_cast<int>(u(body + 24, 2));
+    } else if (id == "data" && channels > 0 && bits % 8 == 0 && bits > 0) {
+      const size_t bytes = static_cast<size_t>(bits / 8);
+      const size_t frames = std::min(len, b.size() - body) / (bytes * static_cast<size_t>(channels));
+      std::vector<double> mono(frames);
+      for (size_t f = 0; f < frames; ++f) {
+        double sum = 0;
+        for (int c = 0; c < channels; ++c) {
+          const size_t at = body + (f * static_cast<size_t>(channels) + static_cast<size_t>(c)) * bytes;
+          const uint32_t raw = u(at, static_cast<int>(bytes));
+          if (tag == 3 && bits == 32) {
+            float v;
+            std::memcpy(&v, &raw, 4);
+            sum += v;
+          } else {
+            const int shift = 32 - bits;
+            sum += static_cast<double>(static_cast<int32_t>(raw << shift)) / 2147483648.0;
+          }
+        }
+        mono[f] = sum / channels;
+      }
+      return mono;
+    }
+    p = body + len + (len & 1);
+  }
+  return {};
+}
+
+std::vector<double> LoudnessPerSecond(const std::vector<double>& x, int rate) {
+  std::vector<double> db;
+  for (size_t s = 0; s + static_cast<size_t>(rate) <= x.size(); s += static_cast<size_t>(rate)) {
+    double e = 0;
+    for (size_t i = s; i < s + static_cast<size_t>(rate); ++i) e += x[i] * x[i];
+    db.push_back(10 * std::log10(e / rate + 1e-12));
+  }
+  return db;
+}
+
+double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
+  const size_t n = std::min(a.size(), b.size());
+  if (n < 2) return 0.0;
+  double ma = 0, mb = 0;
+  for (size_t i = 0; i < n; ++i) ma += a[i], mb += b[i];
+  ma /= static_cast<double>(n);
+  mb /= static_cast<double>(n);
+  double sab = 0, saa = 0, sbb = 0;
+  for (size_t i = 0; i < n; ++i) {
+    sab += (a[i] - ma) * (b[i] - mb);
+    saa += (a[i] - ma) * (a[i] - ma);
+    sbb += (b[i] - mb) * (b[i] - mb);
+  }
+  return saa > 0 && sbb > 0 ? sab / std::sqrt(saa * sbb) : 0.0;
+}
+
+// ---- the song ----
+
+std::vector<TTrackClip*> AllClips(TSequencer& seq) {
+  std::vector<TTrackClip*> clips;
+  for (int i = 0; i < seq.Tracks->Count(); ++i)
+    if (TSequencerTrack* t = seq.Tracks->GetTrack(i))
+      for (int c = 0; c < t->Clips().Count(); ++c) clips.push_back(t->Clips().GetClip(c));
+  return clips;
+}
+
+TTrackClip* ClipOfTrack(TSequencer& seq, const std::string& name) {
+  for (int i = 0; i < seq.Tracks->Count(); ++i)
+    if (TSequencerTrack* t = seq.Tracks->GetTrack(i); t && t->Name == name && t->Clips().Count() > 0)
+      return t->Clips().GetClip(0);
+  return nullptr;
+}
+
+QAction* EditItem(TAAForm_Main& w, int place) {
+  QMenu* edit = w.FindMenu("Edit");
+  if (!edit) return nullptr;
+  emit edit->aboutToShow();
+  return edit->actions().value(place);
+}
+
+// The windowed services, remembering what each dialog left in its fields.
+class TWatchedQtUi : public QtUiServices {
+ public:
+  std::map<std::string, TDialogFields> Left;
+  bool ExecuteDialog(const std::string& dialog, TDialogFields& fields) override {
+    const bool ok = QtUiServices::ExecuteDialog(dialog, fields);
+    if (ok) Left[dialog] = fields;
+    return ok;
+  }
+};
+
+class MainWindowAcceptance : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kTestSoundFont)) GTEST_SKIP() << kTestSoundFont << " is needed (scripts/setup)";
+    SavedFactories = ProjectFactories();
+    SavedShutdownHooks = ShutdownHooks();
+    Mid = home.Path + "trio.mid";
+    fs::copy_file(std::string(ZARVO_TEST_DATA) + "/midi/gmtrio.mid", Mid);
+    // The windowed services answer from the first moment, as in the program.
+    InstallUiServices(&QtUi);
+    Window = std::make_unique<TAAForm_Main>();
+    ASSERT_TRUE(Window->InitWholeSystem());
+    Window->show();
+    QApplication::processEvents();
+    ASSERT_NE(Window->FileProject(), nullptr);
+    Seq = Window->FileProject()->Sequencer();
+  }
+  void TearDown() override {
+    if (Window) {
+      if (Seq) {
+        if (Seq->Playing) Seq->Stop();
+        Seq->Modified = 0;
+      }
+      InstallUiServices(&*Headless);  // no questions while it shuts down
+      Window->close();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      Window.reset();
+      ShutdownSequence();
+      FinalizeUnits();
+    }
+    // The program's services are left as the next test expects them.
+    ProjectFactories() = SavedFactories;
+    ShutdownHooks() = SavedShutdownHooks;
+  }
+
+  // The item as the user reaches it: each menu on the way is opened first.
+  void Trigger(const char* path) {
+    const QStringList parts = QString(path).split('/');
+    for (int i = 1; i < parts.size(); ++i)
+      if (QAction* m = Window->FindAction(parts.mid(0, i).join('/')); m && m->menu()) emit m->menu()->aboutToShow();
+    QAction* a = Window->FindAction(path);
+    ASSERT_NE(a, nullptr) << path;
+    ASSERT_TRUE(a->isEnabled()) << path;
+    a->trigger();
+    QApplication::processEvents();
+  }
+  void ExpectAllAnswered() {
+    EXPECT_TRUE(Answers.Done()) << "answered: " << Answers.Answered.join("; ").toStdString();
+    EXPECT_TRUE(Answers.Unexpected.isEmpty()) << "unexpected: " << Answers.Unexpected.join("; ").toStdString();
+    EXPECT_TRUE(Answers.Stuck.isEmpty()) << "did not close: " << Answers.Stuck.join("; ").toStdString();
+  }
+  // File > Open of the MIDI file through the open dialog, converted onto one GM card.
+  void OpenMidiFile(std::function<void(QWidget&)> lookAtConvert = {}) {
+    Answers.Then("open", TypeFileName(Mid));
+    Answers.Then("convert", ConvertOntoOneCard(kTestSoundFont, std::move(lookAtConvert)));
+    Trigger("File/Open");
+    ExpectAllAnswered();
+  }
+  TAForm_Sequencer* Arrangement() {
+    for (TAForm_Sequencer* s : Window->findChildren<TAForm_Sequencer*>())
+      if (s->isVisible()) return s;
+    return nullptr;
+  }
+
+  TProjectFactories SavedFactories;
+  TShutdownHooks SavedShutdownHooks;
+  TProgramHome home;
+  ScopedHeadlessUi Headless;
+  TWatchedQtUi QtUi;
+  TModalAnswers Answers;
+  std::unique_ptr<TAAForm_Main> Window;
+  TSequencer* Seq = nullptr;
+  std::string Mid;
+};
+
+}  // namespace
+
+TEST_F(MainWindowAcceptance, OpenConvertPlayEditSaveAndReopen) {
+  TSequencer& seq = *Seq;
+  Screenshots(*Window, "main_window");
+  OpenMidiFile([](QWidget& convert) { Screenshots(convert, "import_midi_dialog"); });
+
+  // One General MIDI card with the test SoundFont plays every track.
+  std::set<std::string> names;
+  TSynthCardLink* card = nullptr;
+  for (int i = 0; i < seq.Tracks->Count(); ++i) {
+    TSequencerTrack* t = seq.Tracks->GetTrack(i);
+    if (t->Clips().Count() == 0) continue;
+    names.insert(t->Name);
+    ASSERT_NE(t->OutputCard, nullptr) << t->Name;
+    if (!card) card = t->OutputCard;
+    EXPECT_EQ(t->OutputCard, card) << t->Name;
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"Piano", "Bass", "Drums"}));
+  auto* sampler = dynamic_cast<TSamplerEngine*>(Window->FileProject()->SamplerEngine());
+  ASSERT_NE(sampler, nullptr);
+  TSamplerBank* bank = sampler->Banks.FindById(0);
+  ASSERT_NE(bank, nullptr);
+  EXPECT_EQ(fs::path(bank->FileName).filename(), fs::path(kTestSoundFont).filename());
+
+  // The arrangement shows each track's row and its clip inside the clip area.
+  Trigger("View/Sequencer");
+  TAForm_Sequencer* arrangement = Arrangement();
+  ASSERT_NE(arrangement, nullptr);
+  arrangement->resize(1000, 500);
+  QApplication::processEvents();
+  TArrangementWindow* view = TArrangementWindow::Of(*arrangement);
+  ASSERT_NE(view, nullptr);
+  TTrackMaster& tm = *seq.TrackMaster;
+  const std::vector<TTrackClip*> clips = AllClips(seq);
+  ASSERT_EQ(clips.size(), 3u);
+  int trackRows = 0;
+  for (const TArrRow& r : tm.Lay.Rows) trackRows += r.IsTrack && r.Shown;
+  EXPECT_GE(trackRows, 3);
+  for (TTrackClip* c : clips) {
+    const TArrClipBox* box = nullptr;
+    for (const TArrClipBox& b : tm.Lay.Clips)
+      if (b.Clip == c) box = &b;
+    ASSERT_NE(box, nullptr) << "clip " << c->ClipId << " not drawn";
+    EXPECT_FALSE(box->Visible.IsEmpty());
+    EXPECT_TRUE(tm.Lay.ClipArea.Contains(box->Visible.Left, box->Visible.Top));
+  }
+  Screenshots(*arrangement, "arrangement");
+
+  // Play is heard from the first seconds and moves the song position.
+  TPlayed played = PlayFor(*Window, seq, 5000);
+  EXPECT_GT(played.RmsDb, -50.0);
+  EXPECT_GT(played.PositionAfter, 0);
+
+  // The piano clip dragged one bar to the right with the mouse.
+  TTrackClip* piano = ClipOfTrack(seq, "Piano");
+  ASSERT_NE(piano, nullptr);
+  const int64_t start = piano->GetStart();
+  const int32_t bar = seq.TPQN * 4;
+  const int32_t pianoId = piano->ClipId;
+  QWidget* area = arrangement->ClientArea();
+  TArrRect box;
+  for (const TArrClipBox& b : tm.Lay.Clips)
+    if (b.Clip == piano) box = b.Visible;
+  const QPoint from(box.Left + 10, (box.Top + box.Bottom) / 2);
+  QTest::mouseMove(area, from);
+  QTest::mouseClick(area, Qt::LeftButton, {}, from);
+  QApplication::processEvents();
+  ASSERT_TRUE(piano->Selected);
+  const int dx = tm.TickToX(static_cast<int32_t>(start + bar)) - tm.TickToX(static_cast<int32_t>(start));
+  const QPoint to(from.x() + dx, from.y());
+  QTest::mousePress(area, Qt::LeftButton, {}, from);
+  QTest::mouseMove(area, QPoint(from.x() + dx / 2, from.y()));
+  QTest::mouseMove(area, to);
+  QTest::mouseRelease(area, Qt::LeftButton, {}, to);
+  QApplication::processEvents();
+  ASSERT_EQ(piano->GetStart(), start + bar) << view->StatusText().toStdString();
+
+  // Undone and redone from the Edit menu.
+  QAction* undo = EditItem(*Window, 0);
+  ASSERT_TRUE(undo && undo->isEnabled());
+  undo->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(piano->GetStart(), start);
+  QAction* redo = EditItem(*Window, 1);
+  ASSERT_TRUE(redo && redo->isEnabled());
+  redo->trigger();
+  QApplication::processEvents();
+  ASSERT_EQ(ClipOfTrack(seq, "Piano")->GetStart(), start + bar);
+
+  // The piano roll of the selected clip, from the transport's "Clips" button.
+  QWidget* clipsButton = TransportButton(*Window, "btnEditTrack");
+  ASSERT_NE(clipsButton, nullptr);
+  QTest::mouseClick(clipsButton, Qt::LeftButton);
+  QApplication::processEvents();
+  TAForm_ClipEditor* editor = nullptr;
+  for (TAForm_ClipEditor* e : Window->findChildren<TAForm_ClipEditor*>())
+    if (e->isVisible()) editor = e;
+  ASSERT_NE(editor, nullptr);
+  Screenshots(*editor, "piano_roll");
+  editor->close();
+  QApplication::processEvents();
+
+  // Saved (the imported song has no name yet: the save dialog asks), closed, reopened.
+  const std::string song = home.Path + "trio.cmc";
+  Answers.Then("save", TypeFileName(song));
+  Trigger("File/Save");
+  ExpectAllAnswered();
+  ASSERT_TRUE(fs::exists(song));
+  EXPECT_EQ(seq.Modified, 0);
+  Trigger("File/New");
+  ASSERT_EQ(AllClips(seq).size(), 0u);
+  Answers.Then("reopen", TypeFileName(song));
+  Trigger("File/Open");
+  ExpectAllAnswered();
+  EXPECT_EQ(seq.FileName, song);
+  TTrackClip* moved = ClipOfTrack(seq, "Piano");
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(moved->GetStart(), start + bar);
+  EXPECT_EQ(moved->ClipId, pianoId);
+  ASSERT_EQ(AllClips(seq).size(), 3u);
+  played = PlayFor(*Window, seq, 5000);
+  EXPECT_GT(played.RmsDb, -50.0);
+  EXPECT_GT(played.PositionAfter, 0);
+}
+
+// File > Export Audio through its dialog and its progress window, which keeps
+// the main window from taking input while it is up; the WAV has the length of
+// the range the dialog chose and sounds as zarvo-batch renders the same file.
+TEST_F(MainWindowAcceptance, ExportAudioWritesTheSongAsTheBatchRenderDoes) {
+  if (!DialogAvailable(kExportDialogName)) GTEST_SKIP() << "the export dialog is not registered";
+  TSequencer& seq = *Seq;
+  OpenMidiFile();
+  ASSERT_EQ(AllClips(seq).size(), 3u);
+
+  const std::string wav = home.Path + "trio.wav";
+  bool probed = false, startedWhileUp = false;
+  Answers.Then("export", ExportTo(wav, [](QWidget& dialog) { Screenshots(dialog, "export_dialog"); }));
+  Answers.Then(
+      "progress",
+      [&](QWidget& progress) {
+        if (!progress.isVisible()) return;
+        Screenshots(progress, "export_progress");
+        // A click on Play through the window system, as the user's would come.
+        QWidget* play = TransportButton(*Window, "btnPlay");
+        ASSERT_TRUE(play && Window->windowHandle());
+        QTest::mouseClick(Window->windowHandle(), Qt::LeftButton, {}, play->mapTo(Window.get(), play->rect().center()));
+        startedWhileUp = seq.Playing;
+        probed = true;
+      },
+      true);
+  Trigger("File/Export Audio...");
+  ExpectAllAnswered();
+  EXPECT_TRUE(probed) << "the progress window was not up while the export ran";
+  EXPECT_FALSE(startedWhileUp) << "the main window took a click while the progress window was up";
+  if (seq.Playing) seq.Stop();
+
+  ASSERT_TRUE(QtUi.Left.count(kExportDialogName));
+  TExportSettings settings;
+  std::string error;
+  ASSERT_TRUE(ExportSettingsFromFields(QtUi.Left[kExportDialogName], settings, error)) << error;
+  EXPECT_EQ(settings.FileName, wav);
+  int rate = 0;
+  const std::vector<double> ours = ReadWaveMono(wav, rate);
+  ASSERT_GT(rate, 0) << wav << " does not read";
+  const double seconds = double(ours.size()) / rate;
+  EXPECT_NEAR(seconds, ExportRenderLengthMs(seq, settings) / 1000.0, 0.5);
+  EXPECT_GE(seconds, 11.5);  // the six bars at 120 BPM
+
+  const std::string batch = home.Path + "batch.wav";
+  const std::string cmd = "ZARVO_HOME='" + home.Path + "batch-home' '" + ZARVO_BATCH_EXE + "' render '" + Mid + "' '" +
+                          batch + "' --soundfont '" + kTestSoundFont + "' --rate " + std::to_string(rate) +
+                          " --tail " + std::to_string(settings.Tail) + " 2>/dev/null";
+  fs::create_directories(home.Path + "batch-home");
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  int batchRate = 0;
+  const std::vector<double> theirs = ReadWaveMono(batch, batchRate);
+  ASSERT_EQ(batchRate, rate);
+  EXPECT_GE(Correlation(LoudnessPerSecond(ours, rate), LoudnessPerSecond(theirs, rate)), 0.9);
+}
