@@ -72,6 +72,9 @@ class TStereoWindowCache {
   void Prime(double frame, int direction);
   // The data changed: every window is read again.
   void Invalidate();
+  // Any thread but the audio thread: no window is read while the lock is held
+  // (an edit of the source in progress). Invalidate after it.
+  std::unique_lock<std::mutex> HoldReads() { return std::unique_lock<std::mutex>(ServiceMutex_); }
   // Waits until the reader thread has nothing left to read (tests, export).
   void WaitIdle();
 

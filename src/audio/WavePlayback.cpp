@@ -392,6 +392,8 @@ void TWavePlaybackState::StopRecording() {
 }
 
 bool TWavePlaybackState::InsertRecording(const std::string& take, bool normalise, bool replace) {
+  // The reader thread may still be filling windows from the file this changes.
+  std::unique_lock<std::mutex> holdReads = Cache_.HoldReads();
   Wave_.BeginUpdate();
   bool ok = false;
   if (replace) {
@@ -414,6 +416,8 @@ bool TWavePlaybackState::InsertRecording(const std::string& take, bool normalise
     }
   }
   Wave_.EndUpdate();
+  holdReads.unlock();
+  Cache_.Invalidate();
   return ok;
 }
 

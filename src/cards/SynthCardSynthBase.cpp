@@ -76,8 +76,6 @@ void TSynthCardSynthBase::RebuildPool() {
       v->VoiceParams = &VoiceParams;
       v->SetSharedData(SharedBlock);
       v->SetRateContext(Context);
-      v->SetTempo(static_cast<float>(Tempo > 0 ? Tempo : 120.0));
-      v->SetPlayState(PlayState);
       VoiceCreated(*v);
       v->Index = static_cast<int16_t>(i);
       v->Polyphony = static_cast<int16_t>(n);
@@ -90,6 +88,11 @@ void TSynthCardSynthBase::RebuildPool() {
     TAudioLockGuard lock;
     Rebuilding = true;
     if (resize) {
+      // Tempo and play state are the audio thread's: read them under its lock.
+      for (auto& v : fresh) {
+        v->SetTempo(static_cast<float>(Tempo > 0 ? Tempo : 120.0));
+        v->SetPlayState(PlayState);
+      }
       ForceRebuild = false;
       fresh.swap(Voices);
       Polyphony = n;

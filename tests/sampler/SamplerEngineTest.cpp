@@ -188,6 +188,11 @@ TEST_F(SamplerRegistry, ReplacingBanksWhileVoicesPlay) {
   std::atomic<bool> stop{false};
   const int16_t* voiceData = nullptr;  // what the playing voice reads; guarded by the audio lock
   uint32_t voiceLength = 0;
+  // The hook writes this frame's locals: it goes before they do (the fixture's banks change again at teardown).
+  struct TDropHook {
+    TStopSynth& S;
+    ~TDropHook() { S.OnBanksChanged = nullptr; }
+  } dropHook{Synth};
   Synth.OnBanksChanged = [&] {
     EXPECT_TRUE(AudioLockHeldByThisThread());
     voiceData = nullptr;
