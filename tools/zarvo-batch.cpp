@@ -384,6 +384,7 @@ int RunRender(const std::vector<std::string>& args) {
     const std::string bank = soundFont.empty() ? FindDefaultGMSoundFont() : soundFont;
     if (bank.empty()) throw std::runtime_error(in + ": no General MIDI SoundFont found (use --soundfont FILE)");
     PutTracksOnGmCard(seq, *rack, sampler, bank);
+    std::fprintf(stderr, "zarvo-batch render: the General MIDI card has %d voices\n", SongVoiceNeed(seq));
   } else if (!soundFont.empty()) {
     if (!sampler) throw std::runtime_error(in + ": the project has no sampler engine");
     if (sampler->Banks.OpenBank(soundFont, 0, false) != 0) throw std::runtime_error(soundFont + ": " + sampler->Banks.LastError);
