@@ -380,10 +380,12 @@ int RunRender(const std::vector<std::string>& args) {
   } else if (!project->OpenFile(in)) {
     throw std::runtime_error(in + ": " + lastMessage());
   }
+  int32_t gmVoices = 0;
   if (midi) {
     const std::string bank = soundFont.empty() ? FindDefaultGMSoundFont() : soundFont;
     if (bank.empty()) throw std::runtime_error(in + ": no General MIDI SoundFont found (use --soundfont FILE)");
     PutTracksOnGmCard(seq, *rack, sampler, bank);
+    gmVoices = SongVoiceNeed(seq);
   } else if (!soundFont.empty()) {
     if (!sampler) throw std::runtime_error(in + ": the project has no sampler engine");
     if (sampler->Banks.OpenBank(soundFont, 0, false) != 0) throw std::runtime_error(soundFont + ": " + sampler->Banks.LastError);
@@ -433,6 +435,7 @@ int RunRender(const std::vector<std::string>& args) {
     return 128 + signal;
   }
   if (const std::string warning = silence.Warning(out); !warning.empty()) std::fprintf(stderr, "zarvo-batch render: %s\n", warning.c_str());
+  if (gmVoices > 0) std::fprintf(stderr, "zarvo-batch render: the General MIDI card had %d voices\n", gmVoices);
   return 0;
 }
 

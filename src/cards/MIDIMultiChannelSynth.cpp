@@ -211,10 +211,22 @@ void TMIDIMultiChannelSynth::UpdateChannelTuning(int32_t c) {
   ch.Tuning = ch.Tune + ch.RpnTune;
 }
 
-int32_t TMIDIMultiChannelSynth::ChannelVoiceCount(int32_t c) const {
+int32_t TMIDIMultiChannelSynth::ChannelVoiceCount(int32_t c) {
   int32_t n = 0;
-  for (const auto& p : Voices) n += p->State != kVoiceFree && !p->Fading && p->Channel == c;
+  ForEachBusyVoice([&](int32_t i) {
+    const TQARNVoice& v = *Voices[static_cast<size_t>(i)];
+    n += !v.Fading && v.Channel == c;
+  });
   return n;
+}
+
+void TMIDIMultiChannelSynth::SetSongVoices(int32_t voices) {
+  SongVoices_ = std::clamp(voices, 0, kMultiMaxSongVoices);
+  if (WantedPool() != Polyphony) SetPolyphony(WantedPool());
+}
+
+double TMIDIMultiChannelSynth::VoiceLevel(const TSamplerCardVoice& v) {
+  return v.Sampler.Level() * v.VelocityGain * v.GainScale;
 }
 
 // ---- parameters ----------------------------------------------------------------------------------------------
@@ -234,7 +246,8 @@ void TMIDIMultiChannelSynth::CtrlChanged(int32_t index) {
       break;
     case kMcTune: case kMcFine: CardTune = GetParamValue(kMcTune) + GetParamValue(kMcFine) / 100; break;
     case kMcVoices: {
-      const int32_t n = PoolForVoicesValue(GetParamInt(kMcVoices));
+      VoicesValue_ = GetParamInt(kMcVoices);
+      const int32_t n = WantedPool();
       if (n != Polyphony) {
         RequestedPolyphony = n;
         PolyphonyChanged = true;
@@ -339,22 +352,22 @@ void TMIDIMultiChannelSynth::NoteOn(const TSynthCardEventData& e) {
   const int32_t count = ChannelVoiceCount(c);
   const bool legato = (ch.LegatoOn || Raw(c, 68) >= 0.5) && count > 0;
   TSamplerCardVoice* chosen = nullptr;
-  auto longest = [&](bool channelOnly, bool releasing) -> TSamplerCardVoice* {
+  auto longest = [&](bool channelOnly) -> TSamplerCardVoice* {
     TSamplerCardVoice* best = nullptr;
-    for (int32_t i = 0; i < static_cast<int32_t>(Voices.size()); ++i) {
+    ForEachBusyVoice([&](int32_t i) {
       TSamplerCardVoice* v = CardVoice(i);
-      if (v->State == kVoiceFree || v->Fading || (channelOnly && v->Channel != c)) continue;
-      if (releasing && v->State != kVoiceReleasing) continue;
+      if (v->Fading || (channelOnly && v->Channel != c)) return;
       if (!best || v->Age > best->Age) best = v;
-    }
+    });
     return best;
   };
   auto sameKey = [&]() -> TSamplerCardVoice* {
-    for (int32_t i = 0; i < static_cast<int32_t>(Voices.size()); ++i) {
+    TSamplerCardVoice* found = nullptr;
+    ForEachBusyVoice([&](int32_t i) {
       TSamplerCardVoice* v = CardVoice(i);
-      if (v->State != kVoiceFree && !v->Fading && v->Channel == c && v->Key == key) return v;
-    }
-    return nullptr;
+      if (!found && !v->Fading && v->Channel == c && v->Key == key) found = v;
+    });
+    return found;
   };
   // A voice that has already sounded fades out rather than cut off; the note takes another.
   auto takeOrFade = [&](TSamplerCardVoice* v) -> TSamplerCardVoice* {
@@ -365,28 +378,44 @@ void TMIDIMultiChannelSynth::NoteOn(const TSynthCardEventData& e) {
     }
     return v;
   };
-  if (count >= ch.EffectivePolyphony) {
-    TSamplerCardVoice* victim = nullptr;
-    if (legato) victim = longest(true, true);
-    else if (!(victim = sameKey())) victim = longest(true, true);
-    if (!victim) victim = longest(true, false);
+  // The quietest releasing voice, the channel's or any.
+  auto quietest = [&](bool channelOnly) -> TSamplerCardVoice* {
+    TSamplerCardVoice* best = nullptr;
+    double bestLevel = 0.0;
+    ForEachBusyVoice([&](int32_t i) {
+      TSamplerCardVoice* v = CardVoice(i);
+      if (v->State != kVoiceReleasing || v->Fading || (channelOnly && v->Channel != c)) return;
+      const double level = VoiceLevel(*v);
+      if (!best || level < bestLevel || (level == bestLevel && v->Age > best->Age)) {
+        best = v;
+        bestLevel = level;
+      }
+    });
+    return best;
+  };
+  // A channel without a limit of its own plays as many as the song needs.
+  const int32_t limit = ch.MaxVoices > 0 ? ch.EffectivePolyphony : std::max(ch.EffectivePolyphony, SongVoices_);
+  if (count >= limit) {
+    TSamplerCardVoice* victim = quietest(true);
+    if (!victim && !legato) victim = sameKey();
+    if (!victim) victim = longest(true);
     chosen = takeOrFade(victim);
-  } else if (!(legato && ch.EffectivePolyphony == 1)) {
+  } else if (!(legato && limit == 1)) {
     chosen = takeOrFade(sameKey());
   }
   if (!chosen) {
     TSamplerCardVoice *lastHere = nullptr, *neverUsed = nullptr, *anyFree = nullptr;
-    for (int32_t i = 0; i < static_cast<int32_t>(Voices.size()); ++i) {
+    for (int32_t i = 0; i < static_cast<int32_t>(Voices.size()) && !lastHere; ++i) {
       TSamplerCardVoice* v = CardVoice(i);
       if (v->State != kVoiceFree) continue;
-      if (!lastHere && v->LastChannel == c) lastHere = v;
+      if (v->LastChannel == c) lastHere = v;
       if (!neverUsed && v->LastChannel < 0) neverUsed = v;
       if (!anyFree) anyFree = v;
     }
     chosen = lastHere ? lastHere : neverUsed ? neverUsed : anyFree;
   }
-  if (!chosen) chosen = longest(false, true);
-  if (!chosen) chosen = longest(false, false);
+  if (!chosen) chosen = quietest(false);
+  if (!chosen) chosen = longest(false);
   if (!chosen) return;
   StartChannelVoice(*chosen, c, key, e.Data2, e.Data1);
 }
@@ -434,6 +463,7 @@ void TMIDIMultiChannelSynth::StartChannelVoice(TSamplerCardVoice& v, int32_t c, 
   s.SetKey(key);
   s.SetNote(key + CardTune + ch.BendAmount + ch.Tuning);
   s.StartNote();
+  MarkBusy(v.Index);
   if (wasFree) ++ActiveVoices;
 }
 
@@ -441,13 +471,15 @@ void TMIDIMultiChannelSynth::NoteOff(const TSynthCardEventData& e) {
   const int32_t c = e.Channel;
   if (c < 0 || c >= kMultiChannels) return;
   // The key as received: a transposition changed meanwhile still ends the note.
-  for (int32_t i = 0; i < static_cast<int32_t>(Voices.size()); ++i) {
+  TSamplerCardVoice* found = nullptr;
+  ForEachBusyVoice([&](int32_t i) {
     TSamplerCardVoice* v = CardVoice(i);
-    if (v->State != kVoiceSounding || v->Fading || v->Channel != c || v->SearchNote != e.Data1) continue;
-    if (v->Held || v->Hold2) v->NoteOffPending = true;
-    else v->NoteOff();
-    return;
-  }
+    if (found || v->State != kVoiceSounding || v->Fading || v->Channel != c || v->SearchNote != e.Data1) return;
+    found = v;
+  });
+  if (!found) return;
+  if (found->Held || found->Hold2) found->NoteOffPending = true;
+  else found->NoteOff();
 }
 
 void TMIDIMultiChannelSynth::ProcessMidiEvent(const TSynthCardEventData& event) {
@@ -474,9 +506,8 @@ void TMIDIMultiChannelSynth::ProcessAudio() {
   const bool sends = ChanFXMode > 1;
   if (sends) ClearSendBuffers();
   BlockHasSound = false;
-  for (int32_t vi = 0; vi < static_cast<int32_t>(Voices.size()); ++vi) {
+  ForEachBusyVoice([&](int32_t vi) {
     TSamplerCardVoice& v = *CardVoice(vi);
-    if (v.State == kVoiceFree) continue;
     TMultiChannel& ch = Channels[static_cast<size_t>(std::clamp<int32_t>(v.Channel, 0, kMultiChannels - 1))];
     double note = v.Key;
     const double elapsed = v.Age / static_cast<double>(std::max(1, Context->SamplesPerMs));
@@ -515,7 +546,7 @@ void TMIDIMultiChannelSynth::ProcessAudio() {
       EndVoice(v);
       v.Fading = false;
     }
-  }
+  });
   RenderBlock();
   RenderOutputStage();
 }

@@ -11,7 +11,9 @@
 // made on the GUI thread when the pool is built). Parameter changes run on
 // the thread that changes the value and write only channel fields.
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,6 +25,8 @@
 
 constexpr int32_t kMultiChannels = 16;
 constexpr int32_t kMultiOutputPairs = 6;
+// The most voices a song can ask of the card.
+constexpr int32_t kMultiMaxSongVoices = 4096;
 
 // Card-wide parameters of the multitimbral base.
 enum TMultiParam : int32_t {
@@ -132,7 +136,15 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
     return Channels[static_cast<size_t>(channel)].Midi.ControllerValues[static_cast<size_t>(controller)];
   }
   // Sounding (not free) voices on the channel.
-  int32_t ChannelVoiceCount(int32_t channel) const;
+  int32_t ChannelVoiceCount(int32_t channel);
+  // GUI thread. The voices a song needs, set by the MIDI import that made the
+  // card: the pool holds at least `voices`, and a channel without a limit of
+  // its own plays up to that many. 0: the parameters alone.
+  void SetSongVoices(int32_t voices);
+  int32_t SongVoices() const { return SongVoices_; }
+  // A voice's level now (envelope, velocity and channel gain): what stealing
+  // compares.
+  static double VoiceLevel(const TSamplerCardVoice& v);
 
   std::array<TMultiChannel, kMultiChannels> Channels{};
   double CardGain = 1.0, CardTune = 0.0, CardModSpeed = 1.0;
@@ -149,4 +161,36 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   void ChannelSustain(int32_t channel, bool on);
   // Voice-pool size for the "Voices" value v (v², 1 for 0).
   static int32_t PoolForVoicesValue(int32_t v) { return v <= 0 ? 1 : v * v; }
+  int32_t WantedPool() const { return std::max(PoolForVoicesValue(VoicesValue_), SongVoices_); }
+  // Calls f(index) for every voice that is not free, in index order. Only the
+  // voices a note started are looked at: with hundreds of voices most are
+  // free, and reading each one's state costs a cache miss.
+  template <class F>
+  void ForEachBusyVoice(F&& f) {
+    const int32_t size = static_cast<int32_t>(Voices.size());
+    const int32_t mapped = std::min(size, kMultiMaxSongVoices);
+    for (int32_t w = 0; w * 64 < mapped; ++w) {
+      uint64_t bits = Busy_[static_cast<size_t>(w)];
+      while (bits) {
+        const int32_t i = w * 64 + std::countr_zero(bits);
+        bits &= bits - 1;
+        if (i >= mapped) break;
+        if (Voices[static_cast<size_t>(i)]->State == kVoiceFree) {
+          Busy_[static_cast<size_t>(w)] &= ~(uint64_t{1} << (i & 63));
+          continue;
+        }
+        f(i);
+      }
+    }
+    for (int32_t i = mapped; i < size; ++i)
+      if (Voices[static_cast<size_t>(i)]->State != kVoiceFree) f(i);
+  }
+  void MarkBusy(int32_t i) {
+    if (i >= 0 && i < kMultiMaxSongVoices) Busy_[static_cast<size_t>(i >> 6)] |= uint64_t{1} << (i & 63);
+  }
+
+ private:
+  std::array<uint64_t, kMultiMaxSongVoices / 64> Busy_{};
+  int32_t SongVoices_ = 0;
+  int32_t VoicesValue_ = 7;
 };

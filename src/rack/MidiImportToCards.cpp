@@ -12,11 +12,13 @@
 #include "base/Paths.h"
 #include "base/UiServices.h"
 #include "cards/InstrSamplerCard1.h"
+#include "cards/MIDIMultiChannelSynth.h"
 #include "engine/AudioLock.h"
 #include "rack/Synth.h"
 #include "sampler/SamplerBank.h"
 #include "sampler/SamplerEngine.h"
 #include "sequencer/Sequencer.h"
+#include "sequencer/TempoMap.h"
 #include "song/EventRecord.h"
 #include "song/Pattern.h"
 #include "song/SequencerList.h"
@@ -109,6 +111,37 @@ TMidiToCardsOptions GmCardOptions(const std::string& soundFont) {
   return o;
 }
 
+int32_t SongVoiceNeed(const TSequencer& seq, bool onlyPortTracks) {
+  // Note starts (+1) and ends after their release (-1) in ms; an end sorts
+  // before a start at the same time.
+  std::vector<std::pair<double, int32_t>> edges;
+  const int32_t tpqn = std::max<int32_t>(seq.TPQN, 1);
+  auto ms = [&](int64_t tick) {
+    return seq.TempoList ? TempoMapTicksToMs(*seq.TempoList, tick) : static_cast<double>(tick) * 500.0 / tpqn;
+  };
+  const int count = seq.Tracks ? seq.Tracks->Count() : 0;
+  for (int i = 0; i < count; ++i) {
+    const TSequencerTrack* track = seq.Tracks->GetTrack(i);
+    if (!track || (onlyPortTracks && track->TrackType != ttMidi)) continue;
+    for (int c = 0; c < track->ClipList.Count(); ++c) {
+      const TTrackClip* clip = track->ClipList.GetClip(c);
+      const TPattern* p = clip ? clip->Pattern : nullptr;
+      if (!p) continue;
+      for (int k = 0; k < p->Count(); ++k) {
+        const TEventRecord* e = p->GetEvent(k);
+        if (!e || e->EventType != midi::kNoteOn || e->Data2 <= 0) continue;
+        const int64_t on = clip->PatternStart + e->Time;
+        edges.emplace_back(ms(on), 1);
+        edges.emplace_back(ms(on + std::max(e->Length, 0)) + kSongReleaseMs, -1);
+      }
+    }
+  }
+  std::sort(edges.begin(), edges.end());
+  int32_t now = 0, most = 0;
+  for (const auto& edge : edges) most = std::max(most, now += edge.second);
+  return std::clamp(most, kSongVoicesFloor, kSongVoicesCeiling);
+}
+
 void ImportMidiToMultiCard(TSequencer& seq, TSynth& synth, TSamplerEngine* sampler) {
   TMidiToCardsOptions options = LoadImportMidiSettings();
   if (!MidiToCardsDialog().Execute(options)) return;
@@ -125,6 +158,9 @@ void ConvertMidiTracksToCards(TSequencer& seq, TSynth& synth, TSamplerEngine* sa
       ShowErrorMessage("Cannot open the SoundFont \"" + options.InstrBank + "\": " + sampler->Banks.LastError);
   }
   const bool multi = options.How == 0;
+  // The card made here plays every note of the song: no limit the user did not set.
+  const int32_t songVoices = multi ? SongVoiceNeed(seq, options.OnlyPortTracks) : 0;
+  TMIDIMultiChannelSynth* madeCard = nullptr;
   const std::string module = multi ? kMusicThrummerModuleId : kSamplerCardModuleId;
   ShowProgress(0, "Converting MIDI", "Initializing", "", 1000);
   int32_t x = 1, y = 1;
@@ -175,6 +211,7 @@ void ConvertMidiTracksToCards(TSequencer& seq, TSynth& synth, TSamplerEngine* sa
           object->MidiIn(TSynthCardEventData{kVoiceKindEvent, 2, 0, 0});
           if (track->MIDIChannel == options.DrumChannel - 1) object->SetParamValue(smpcard1::kPercussion, 1.0);
         }
+        if (multi && created) madeCard = dynamic_cast<TMIDIMultiChannelSynth*>(object);
         if (options.Connect && created && synth.MasterSlot)
           synth.ConnectCards(card->CardId(), 0, synth.MasterSlot->Id, 0, 0, true);
       }
@@ -183,6 +220,7 @@ void ConvertMidiTracksToCards(TSequencer& seq, TSynth& synth, TSamplerEngine* sa
                     "Done track " + std::to_string(i + 1) + " of " + std::to_string(count));
   }
   HideProgress();
+  if (madeCard) madeCard->SetSongVoices(songVoices);
   synth.ApplySampleRate();
   seq.TracksChanged();
 }

@@ -116,6 +116,14 @@ void ImportMidiToMultiCard(TSequencer& seq, TSynth& synth, TSamplerEngine* sampl
 void ConvertMidiTracksToCards(TSequencer& seq, TSynth& synth, TSamplerEngine* sampler,
                               const TMidiToCardsOptions& options);
 
+// The voices a General MIDI card needs for the sequencer's tracks (those on
+// MIDI ports only when onlyPortTracks): the most notes that sound at once,
+// each note counted to its end plus kSongReleaseMs of release, at least
+// kSongVoicesFloor. The card that a conversion creates gets this many.
+constexpr int32_t kSongVoicesFloor = 256;
+constexpr int32_t kSongVoicesCeiling = 4096;
+constexpr double kSongReleaseMs = 1000.0;
+int32_t SongVoiceNeed(const TSequencer& seq, bool onlyPortTracks = false);
 // The headless answer a render of a MIDI file uses: one multi-channel card,
 // soundFont as bank 0, percussion on channel 10, connected to the master, the
 // rack cleared first, system controllers removed.

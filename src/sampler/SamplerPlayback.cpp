@@ -1075,6 +1075,14 @@ void TDSPSamplerInstr::DropNonFinite() {
   }
 }
 
+double TDSPSamplerInstr::Level() const {
+  if (!HasZones || NoteState == kSamplerFinished) return 0.0;
+  double level = 0.0;
+  for (const TInstrXSampleData* z : SoundingZones)
+    if (z->ZoneState != 2 && z->Objects) level = std::max(level, z->Objects->VolumeEnv.Gain * z->SampleGain);
+  return level;
+}
+
 void TDSPSamplerInstr::FadeOut() {
   if (!Playing || !HasZones || NoteState == kSamplerFinished) return;
   for (TInstrXSampleData* z : SoundingZones) {

@@ -141,6 +141,8 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   // Also takes the other player's pitch as the start of a zone glide.
   void ContinueFrom(const TDSPSamplerControl& other) override;
 
+  // The loudest sounding zone's envelope gain times its sample gain; 0 once finished.
+  double Level() const;
   // The most zones one note of the engine's banks can sound (what PrepareForBanks sized for).
   int32_t Capacity() const { return static_cast<int32_t>(Candidates.capacity()); }
   int32_t SoundingCount() const { return static_cast<int32_t>(SoundingZones.size()); }

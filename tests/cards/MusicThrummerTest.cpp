@@ -291,6 +291,30 @@ TEST_F(GMCardTest, ChannelPolyphonyAndTransposedNotes) {
   EXPECT_EQ(releasing, 1);
 }
 
+// A channel at its limit gives up its quietest releasing voice, not its
+// oldest: a loud chord's tail outlives a soft note released with it.
+TEST_F(GMCardTest, StealingTakesTheQuietestReleasingVoice) {
+  TMusicThrummer& card = AddGM();
+  Set(card, P(0, kChMaxVoices), 2);
+  card.MidiIn(TSynthCardEventData{144, 60, 127, 0});
+  Render(20);
+  card.MidiIn(TSynthCardEventData{144, 64, 15, 0});
+  Render(20);
+  card.MidiIn(TSynthCardEventData{128, 60, 0, 0});
+  card.MidiIn(TSynthCardEventData{128, 64, 0, 0});
+  Render(5);
+  int32_t releasing = 0;
+  for (int32_t i = 0; i < static_cast<int32_t>(card.Voices.size()); ++i)
+    releasing += card.CardVoice(i)->State == kVoiceReleasing;
+  ASSERT_EQ(releasing, 2);
+  card.MidiIn(TSynthCardEventData{144, 67, 100, 0});
+  Render(1);
+  std::vector<int32_t> faded;
+  for (int32_t i = 0; i < static_cast<int32_t>(card.Voices.size()); ++i)
+    if (const TSamplerCardVoice* v = card.CardVoice(i); v->State != kVoiceFree && v->Fading) faded.push_back(v->Key);
+  EXPECT_EQ(faded, std::vector<int32_t>{64});
+}
+
 class GMFileAgainstFluidSynth : public GMCardTest, public ::testing::WithParamInterface<int> {};
 
 // 0: the short file; n: a song of n seconds on all 16 channels.

@@ -7,6 +7,7 @@
 #include "SynthTestSupport.h"
 #include "cards/GMRenderSupport.h"
 #include "cards/InstrSamplerCard1.h"
+#include "cards/MIDIMultiChannelSynth.h"
 #include "rack/MidiImportToCards.h"
 #include "sampler/SamplerEngine.h"
 #include "sequencer/SeqTestSupport.h"
@@ -245,6 +246,34 @@ TEST_F(MidiToCardsTest, TheSongPlaysOnTheGmCard) {
   Render(400, &out);
   Song->Seq->Stop();
   EXPECT_GT(Rms(LeftOf(out), 0, out.size() / 2), 1e-3);
+}
+
+// The GM card a conversion makes holds every note the song sounds at once,
+// releases counted, and never fewer than 256 voices; one added by hand keeps
+// its own pool.
+TEST_F(MidiToCardsTest, TheMadeGmCardHasTheVoicesTheSongNeeds) {
+  const int32_t byHand = Add(kMusicThrummerModuleId);
+  const auto pool = [](const TDSPPLuginX* card) {
+    return static_cast<int32_t>(dynamic_cast<const TMIDIMultiChannelSynth&>(*card).Voices.size());
+  };
+  EXPECT_EQ(pool(Rack->CardObject(byHand)), 49);
+  TSequencerTrack* t = AddTrack(0);
+  EXPECT_EQ(SongVoiceNeed(*Song->Seq), kSongVoicesFloor);
+  // 300 notes struck together, then one as they end: their releases still sound.
+  TPattern* p = t->ClipList.GetClip(0)->Pattern;
+  for (int32_t n = 1; n < 300; ++n) {
+    TEventRecord* e = NewEvent();
+    e->EventType = midi::kNoteOn;
+    e->Data1 = 20 + n % 100;
+    e->Data2 = 90;
+    e->Length = 120;
+    p->AddSorted(e);
+  }
+  Song->AddClip(t, 121, {{0, 60, 100, 10}});
+  EXPECT_EQ(SongVoiceNeed(*Song->Seq), 301);
+  PutTracksOnGmCard(*Song->Seq, *Rack, Engine.get(), kTimGM);
+  ASSERT_NE(t->OutputCard, nullptr);
+  EXPECT_EQ(pool(Rack->CardObject(t->OutputCard->CardId())), 301);
 }
 
 // A project whose tracks all play on MIDI ports (a converted MIDI file) is
