@@ -50,10 +50,19 @@ bool WorkLess(const TWorkEvent& a, const TWorkEvent& b) {
   return a.Data2 < b.Data2;
 }
 
+// A note-off the export adds after a note: at its end, of its key; Seq keeps
+// the notes' order among note-offs the song's order deems equal.
+struct TWorkOff {
+  int32_t Time, Data1;
+  uint32_t Seq;
+};
+
 // The events of a track in the song's order with a note-off after every note,
-// as an event list orders and rebuilds them (note-offs given are dropped).
+// as an event list orders and rebuilds them (note-offs given are dropped): the
+// events sorted, the note-offs sorted apart and merged in as they are written.
 struct TWorkList {
   std::vector<TWorkEvent> Events;
+  std::vector<TWorkOff> Offs;
   void Add(const TEventRecord& e, int32_t time, int32_t data1, int32_t data2) {
     if (e.EventType == midi::kNoteOff) return;
     Events.push_back({time, data1, data2, e.Length, e.EventType, e.Data.empty() ? nullptr : &e.Data});
@@ -61,23 +70,58 @@ struct TWorkList {
   void Finish() {
     auto& v = Events;
     if (!std::is_sorted(v.begin(), v.end(), WorkLess)) std::stable_sort(v.begin(), v.end(), WorkLess);
-    const size_t n = v.size();
     size_t notes = 0;
-    for (size_t i = 0; i < n; ++i) notes += v[i].Type == midi::kNoteOn;
-    if (notes == 0) return;
-    v.reserve(n + notes);
-    for (size_t i = 0; i < n; ++i) {
-      if (v[i].Type != midi::kNoteOn) continue;
-      TWorkEvent off;
-      off.Type = midi::kNoteOff;
-      off.Time = SatAdd(v[i].Time, v[i].Length);
-      off.Data1 = v[i].Data1;
-      v.push_back(off);
-    }
-    const auto mid = v.begin() + static_cast<std::ptrdiff_t>(n);
-    std::stable_sort(mid, v.end(), WorkLess);
-    std::inplace_merge(v.begin(), mid, v.end(), WorkLess);
+    for (const TWorkEvent& e : v) notes += e.Type == midi::kNoteOn;
+    Offs.reserve(notes);
+    for (const TWorkEvent& e : v)
+      if (e.Type == midi::kNoteOn) Offs.push_back({SatAdd(e.Time, e.Length), e.Data1, static_cast<uint32_t>(Offs.size())});
+    auto offLess = [](const TWorkOff& a, const TWorkOff& b) {
+      if (a.Time != b.Time) return a.Time < b.Time;
+      if (a.Data1 != b.Data1) return a.Data1 < b.Data1;
+      return a.Seq < b.Seq;
+    };
+    if (!std::is_sorted(Offs.begin(), Offs.end(), offLess)) std::sort(Offs.begin(), Offs.end(), offLess);
   }
+};
+
+// Walks a finished work list in its final order: an added note-off goes ahead
+// of an event only when it sorts before it (the events lead on equal terms).
+class TWorkOrder {
+ public:
+  explicit TWorkOrder(const TWorkList& w) : W_(w) { Load(); }
+  bool Done() const { return I_ == W_.Events.size() && O_ == W_.Offs.size(); }
+  const TWorkEvent& Get() const { return *Cur_; }
+  void Next() {
+    if (FromOffs_)
+      ++O_;
+    else
+      ++I_;
+    Load();
+  }
+
+ private:
+  void Load() {
+    if (Done()) return;
+    FromOffs_ = I_ == W_.Events.size();
+    if (!FromOffs_ && O_ < W_.Offs.size()) {
+      Off_.Time = W_.Offs[O_].Time;
+      Off_.Data1 = W_.Offs[O_].Data1;
+      FromOffs_ = WorkLess(Off_, W_.Events[I_]);
+    }
+    if (FromOffs_) {
+      Off_.Type = midi::kNoteOff;
+      Off_.Time = W_.Offs[O_].Time;
+      Off_.Data1 = W_.Offs[O_].Data1;
+      Cur_ = &Off_;
+    } else {
+      Cur_ = &W_.Events[I_];
+    }
+  }
+  const TWorkList& W_;
+  size_t I_ = 0, O_ = 0;
+  bool FromOffs_ = false;
+  TWorkEvent Off_{0, 0, 0, 0, midi::kNoteOff, nullptr};
+  const TWorkEvent* Cur_ = nullptr;
 };
 
 void CollectTrack(const TSongFileData& song, const TSongFileTrack& track, TWorkList& work) {
@@ -255,12 +299,12 @@ void WriteEvent(TTrackWriter& w, const TWorkEvent& e, uint8_t ch, int programOve
 void WriteSongTrack(std::vector<uint8_t>& out, const TWorkList& work, const TTrackSettings& s) {
   const uint8_t ch = static_cast<uint8_t>(s.Channel & 0x0F);
   const int program = s.Program < 0 ? 0 : s.Program & 0x7F;
-  const auto& v = work.Events;
   bool programFound = false;
   if (program != 0) {
-    for (const TWorkEvent& e : v) {
-      if (e.Type == midi::kNoteOn || e.Type == midi::kNoteOff) break;
-      if (e.Type == midi::kProgramChange) {
+    for (TWorkOrder o(work); !o.Done(); o.Next()) {
+      const uint8_t type = o.Get().Type;
+      if (type == midi::kNoteOn || type == midi::kNoteOff) break;
+      if (type == midi::kProgramChange) {
         programFound = true;
         break;
       }
@@ -270,19 +314,19 @@ void WriteSongTrack(std::vector<uint8_t>& out, const TWorkList& work, const TTra
   std::string name = Utf8ToCp1252(s.Name.empty() ? "Channel " + std::to_string(s.Channel + 1) : s.Name);
   if (name.size() > 0xFFFE) name.resize(0xFFFE);
   w.Meta(0, midi::kMetaTrackName, reinterpret_cast<const uint8_t*>(name.data()), name.size());
-  size_t i = 0;
+  TWorkOrder o(work);
   // Records at tick 0 that are not channel messages lead; the program follows them.
-  while (i < v.size() && v[i].Time <= 0 && !WritesChannelRecords(v[i].Type)) WriteEvent(w, v[i++], ch, -1);
+  for (; !o.Done() && o.Get().Time <= 0 && !WritesChannelRecords(o.Get().Type); o.Next()) WriteEvent(w, o.Get(), ch, -1);
   if (program != 0 && !programFound) w.Short(0, static_cast<uint8_t>(midi::kProgramChange + ch), static_cast<uint8_t>(program), 0);
   bool beforeNote = true;
   auto put = [&](const TWorkEvent& e) {
     if (e.Type == midi::kNoteOn || e.Type == midi::kNoteOff) beforeNote = false;
     WriteEvent(w, e, ch, program != 0 && beforeNote && e.Type == midi::kProgramChange ? program : -1);
   };
-  for (; i < v.size() && v[i].Time <= 0; ++i) put(v[i]);
+  for (; !o.Done() && o.Get().Time <= 0; o.Next()) put(o.Get());
   const uint8_t port = static_cast<uint8_t>(s.Port < 0 ? 0 : s.Port);
   w.Meta(0, 0x21, &port, 1);
-  for (; i < v.size(); ++i) put(v[i]);
+  for (; !o.Done(); o.Next()) put(o.Get());
   w.Finish();
 }
 
@@ -303,8 +347,8 @@ void WriteConductor(std::vector<uint8_t>& out, const TWorkList& work, const TSon
   }
   std::stable_sort(markers.begin(), markers.end(), [](const TMarkerOut& a, const TMarkerOut& b) { return a.Time < b.Time; });
   TTrackWriter w(out);
-  const auto& v = work.Events;
-  size_t i = 0, m = 0;
+  TWorkOrder o(work);
+  size_t m = 0;
   bool portDone = false;
   const uint8_t port = 0;
   auto portBefore = [&](int32_t time) {
@@ -313,10 +357,11 @@ void WriteConductor(std::vector<uint8_t>& out, const TWorkList& work, const TSon
       portDone = true;
     }
   };
-  while (i < v.size() || m < markers.size()) {
-    if (m == markers.size() || (i < v.size() && v[i].Time <= markers[m].Time)) {
-      portBefore(v[i].Time);
-      WriteEvent(w, v[i++], 0, -1);
+  while (!o.Done() || m < markers.size()) {
+    if (m == markers.size() || (!o.Done() && o.Get().Time <= markers[m].Time)) {
+      portBefore(o.Get().Time);
+      WriteEvent(w, o.Get(), 0, -1);
+      o.Next();
     } else {
       portBefore(markers[m].Time);
       w.Meta(markers[m].Time, midi::kMetaMarker, reinterpret_cast<const uint8_t*>(markers[m].Name.data()),
