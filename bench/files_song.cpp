@@ -2,12 +2,22 @@
 // one track of 1,000,000 events, and 16 tracks of 62,500. Notes overlap (up
 // to eight sound at once) and their note-offs fall between later note-ons.
 // The song-file form and the sequencer (the program's own paths) are both timed.
+//
+// Peak memory: each song-file benchmark also runs its operation once in a fresh
+// process of this program (--peak), which resets the kernel's resident-set
+// high-water mark first and reports how far the operation raised it, per event
+// of the song (counter peak_B_per_event). Save and export start from a song
+// already imported, so their figure is what they add on top of it.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -97,6 +107,59 @@ TFiles& Files(int tracks) {
   return *f;
 }
 
+// ---- peak memory --------------------------------------------------------------------------
+
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
+int64_t StatusBytes(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const size_t n = std::strlen(field);
+  while (std::getline(in, line))
+    if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':') return std::atoll(line.c_str() + n + 1) * 1024;
+  return -1;
+}
+
+// Starts a new high-water mark at the current resident set; answers that set.
+int64_t ResetPeak() {
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+  return StatusBytes("VmRSS");
+}
+
+// The child's side: runs one operation, prints "<peak bytes> <events>".
+int MeasurePeak(const std::string& mode, const std::string& in, const std::string& out) {
+  ScopedHeadlessUi ui;
+  TSongFileData song;
+  if (mode == "save" || mode == "export") LoadMidiFile(in, song);
+  const int64_t base = ResetPeak();
+  if (mode == "import")
+    LoadMidiFile(in, song);
+  else if (mode == "open")
+    LoadProjectFile(in, song);
+  else if (mode == "save")
+    SaveProjectFile(song, out, false);
+  else if (mode == "export")
+    WriteMidiFile(song, out, TMidiExportLayout::TracksAsTheyAre);
+  else
+    return 2;
+  std::printf("%lld %lld\n", static_cast<long long>(StatusBytes("VmHWM") - base),
+              static_cast<long long>(song.EventCount()));
+  return 0;
+}
+
+// The parent's side: the operation's peak in a fresh process, as counters.
+void ReportPeak(benchmark::State& state, const std::string& mode, const std::string& in, const std::string& out = "-") {
+  const std::string cmd = "/proc/" + std::to_string(::getpid()) + "/exe --peak " + mode + " '" + in + "' '" + out + "'";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return;
+  long long peak = 0, events = 0;
+  const bool read = std::fscanf(p, "%lld %lld", &peak, &events) == 2;
+  ::pclose(p);
+  if (!read || events <= 0) return;
+  state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+  state.counters["peak_B_per_event"] = static_cast<double>(peak) / static_cast<double>(events);
+}
+
 // ---- the song-file form --------------------------------------------------------------
 
 void BM_ImportMidiFile(benchmark::State& state) {
@@ -108,6 +171,7 @@ void BM_ImportMidiFile(benchmark::State& state) {
     benchmark::DoNotOptimize(song.EventCount());
     state.counters["events"] = static_cast<double>(song.EventCount());
   }
+  ReportPeak(state, "import", f.Mid);
 }
 BENCHMARK(BM_ImportMidiFile)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -119,6 +183,7 @@ void BM_SaveProject(benchmark::State& state) {
   std::string out = (f.Dir / "save.cmc").string();
   for (auto _ : state) SaveProjectFile(song, out, false);
   state.counters["bytes"] = static_cast<double>(fs::file_size(out));
+  ReportPeak(state, "save", f.Mid, (f.Dir / "peak.cmc").string());
 }
 BENCHMARK(BM_SaveProject)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -130,6 +195,7 @@ void BM_OpenProject(benchmark::State& state) {
     LoadProjectFile(f.Cmc, song);
     benchmark::DoNotOptimize(song.EventCount());
   }
+  ReportPeak(state, "open", f.Cmc);
 }
 BENCHMARK(BM_OpenProject)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -140,6 +206,7 @@ void BM_ExportMidiFile(benchmark::State& state) {
   LoadMidiFile(f.Mid, song);
   std::string out = (f.Dir / "export.mid").string();
   for (auto _ : state) WriteMidiFile(song, out, TMidiExportLayout::TracksAsTheyAre);
+  ReportPeak(state, "export", f.Mid, (f.Dir / "peak.mid").string());
 }
 BENCHMARK(BM_ExportMidiFile)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -187,3 +254,13 @@ void BM_SequencerOpenProject(benchmark::State& state) {
 BENCHMARK(BM_SequencerOpenProject)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
+
+// --peak <mode> <in> <out>: one measured operation (see ReportPeak).
+int main(int argc, char** argv) {
+  if (argc == 5 && std::strcmp(argv[1], "--peak") == 0) return MeasurePeak(argv[2], argv[3], argv[4]);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

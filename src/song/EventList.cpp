@@ -10,10 +10,8 @@
 #include "song/SongCommon.h"
 #include "song/xsStreamUtils.h"
 
-namespace {
-
-// Sort rank: the CompareEvents ranking with unlisted kinds between pitch bend and note off.
-int SortRank(uint8_t kind) {
+// The CompareEvents ranking with unlisted kinds between pitch bend and note off.
+int EventSortRank(uint8_t kind) {
   switch (kind) {
     case midi::kProgramChange: return 0;
     case midi::kControlChange: return 2;
@@ -24,9 +22,11 @@ int SortRank(uint8_t kind) {
     case midi::kPitchBend: return 12;
     case midi::kNoteOff: return 14;
     case midi::kNoteOn: return 16;
-    default: return 13;
+    default: return kUnrankedEventSort;
   }
 }
+
+namespace {
 
 // Events read but not yet handed to a list; frees them when a read fails.
 struct TEventVector {
@@ -96,9 +96,9 @@ int32_t ReadPacked(TStream& s, int32_t previous) {
 bool EventSortLess(const TEventRecord* a, const TEventRecord* b) {
   if (!a || !b) return a && !b;  // nil items last
   if (a->Time != b->Time) return a->Time < b->Time;
-  int ra = SortRank(a->EventType), rb = SortRank(b->EventType);
+  int ra = EventSortRank(a->EventType), rb = EventSortRank(b->EventType);
   if (ra != rb) return ra < rb;
-  if (ra == 13) return false;
+  if (ra == kUnrankedEventSort) return false;
   if (a->EventType == midi::kChannelPressure) return a->Data2 < b->Data2;
   if (a->Data1 != b->Data1) return a->Data1 < b->Data1;
   return a->Data2 < b->Data2;

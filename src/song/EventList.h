@@ -12,6 +12,9 @@
 // A consistent order for sorting that agrees with CompareEvents wherever that
 // answers non-zero (kinds outside its list sort between pitch bend and note off).
 bool EventSortLess(const TEventRecord* a, const TEventRecord* b);
+// The rank of a kind in that order at equal times; kinds outside the list share kUnrankedEventSort.
+int EventSortRank(uint8_t kind);
+constexpr int kUnrankedEventSort = 13;
 
 class TCustomEventList : public TCustomSequencerList {
  public:

@@ -1,7 +1,11 @@
 #include "song/EventRecord.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
+#include <new>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -39,24 +43,33 @@ constexpr bool kPoolEvents = false;  // keep the sanitizer's view of every recor
 constexpr bool kPoolEvents = true;
 #endif
 
-// Slots are taken from 64 KB slabs and kept on a per-thread free list; a slot
-// freed on another thread simply joins that thread's list. Slabs are kept for reuse.
+// Slots are taken from 2 MB slabs and kept on a per-thread free list; a slot
+// freed on another thread simply joins that thread's list. Slabs are kept for
+// reuse. A slab is one huge page where the system grants it: a song of a
+// million events then costs a few dozen page faults instead of tens of thousands.
 struct TFreeSlot {
   TFreeSlot* Next;
 };
-constexpr size_t kSlot = (sizeof(TEventRecord) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
-                         alignof(std::max_align_t);
-constexpr size_t kSlotsPerSlab = 65536 / kSlot;
+constexpr size_t kSlot = (sizeof(TEventRecord) + alignof(TEventRecord) - 1) / alignof(TEventRecord) * alignof(TEventRecord);
+constexpr size_t kSlab = size_t{2} << 20;
+constexpr size_t kSlotsPerSlab = kSlab / kSlot;
+struct TSlabFree {
+  void operator()(unsigned char* p) const { std::free(p); }
+};
 std::mutex g_slabLock;
-std::vector<std::unique_ptr<unsigned char[]>>& Slabs() {
-  static auto* slabs = new std::vector<std::unique_ptr<unsigned char[]>>();
+std::vector<std::unique_ptr<unsigned char[], TSlabFree>>& Slabs() {
+  static auto* slabs = new std::vector<std::unique_ptr<unsigned char[], TSlabFree>>();
   return *slabs;
 }
 thread_local TFreeSlot* t_free = nullptr;
 
 void RefillSlots() {
-  auto slab = std::make_unique_for_overwrite<unsigned char[]>(kSlot * kSlotsPerSlab);
-  unsigned char* base = slab.get();
+  auto* base = static_cast<unsigned char*>(std::aligned_alloc(kSlab, kSlab));
+  if (!base) throw std::bad_alloc();
+  std::unique_ptr<unsigned char[], TSlabFree> slab(base);
+#if defined(MADV_HUGEPAGE)
+  ::madvise(base, kSlab, MADV_HUGEPAGE);
+#endif
   {
     std::lock_guard<std::mutex> g(g_slabLock);
     Slabs().push_back(std::move(slab));
