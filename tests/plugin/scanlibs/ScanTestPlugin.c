@@ -37,9 +37,10 @@ struct ScanEffect {
 
 #define SCAN_MAGIC (('V' << 24) | ('s' << 16) | ('t' << 8) | 'P')
 
-static ScanEffect scanEffect;
+// Unused by the variants without an entry point.
+__attribute__((unused)) static ScanEffect scanEffect;
 
-static intptr_t ScanDispatcher(ScanEffect* e, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
+__attribute__((unused)) static intptr_t ScanDispatcher(ScanEffect* e, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
   (void)e; (void)index; (void)value; (void)opt;
   if (opcode == 48 && ptr) { /* product string */
 #if SCAN_VARIANT == SCAN_SYNTH
@@ -56,7 +57,8 @@ static intptr_t ScanDispatcher(ScanEffect* e, int32_t opcode, int32_t index, int
 static ScanEffect* ScanEntry(ScanCallback host) {
   (void)host;
 #if SCAN_VARIANT == SCAN_CRASH
-  volatile int* nowhere = (volatile int*)(uintptr_t)16;
+  // Read back through a volatile pointer: the compiler cannot see the address.
+  volatile int* volatile nowhere = (volatile int*)(uintptr_t)16;
   *nowhere = 1;
 #elif SCAN_VARIANT == SCAN_HANG
   for (;;) pause();

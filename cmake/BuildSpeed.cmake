@@ -1,0 +1,62 @@
+# How the tree builds fast: the options are declared in the top CMakeLists.txt.
+include(GNUInstallDirs)
+
+# ccache when installed, unless a launcher was given. Precompiled headers are
+# cached only with this sloppiness (the headers are the same, the file times not).
+if(ZARVO_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  find_program(ZARVO_CCACHE_PROGRAM ccache)
+  if(ZARVO_CCACHE_PROGRAM)
+    set(_launcher ${CMAKE_COMMAND} -E env
+        CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+        ${ZARVO_CCACHE_PROGRAM})
+    set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
+    # Clang stamps its precompiled headers with a time, which ccache refuses.
+    if(ZARVO_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      add_compile_options(-Xclang -fno-pch-timestamp)
+    endif()
+  endif()
+endif()
+
+# Shared: every test program and benchmark loads one copy of the
+# core instead of linking its own (the test folder was 11 GB of static copies).
+# The programs find the libraries beside them in the build folder and in
+# ../lib once installed.
+# The fuzz build keeps the static core: its targets run alone, one at a time.
+if(ZARVO_SHARED AND NOT ZARVO_FUZZ)
+  set(ZARVO_LIBRARY_KIND SHARED)
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  file(RELATIVE_PATH _bin_to_lib ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
+       ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR})
+  set(CMAKE_INSTALL_RPATH "$ORIGIN/${_bin_to_lib}")
+else()
+  set(ZARVO_LIBRARY_KIND STATIC)
+endif()
+
+# The headers nearly every file includes, parsed once per target.
+set(ZARVO_PCH_STD
+  <algorithm> <array> <atomic> <cmath> <cstdint> <cstring> <functional> <map>
+  <memory> <mutex> <optional> <set> <string> <string_view> <unordered_map>
+  <utility> <vector>)
+set(ZARVO_PCH_QT <QtCore> <QtGui> <QtWidgets>)
+set(ZARVO_PCH_GTEST <gtest/gtest.h> <gmock/gmock.h>)
+
+# zarvo_speed_up(TARGET [QT] [GTEST]): precompiled headers (and unity batches
+# for libraries when ZARVO_UNITY is on) for one target.
+function(zarvo_speed_up target)
+  cmake_parse_arguments(arg "QT;GTEST" "" "" ${ARGN})
+  if(ZARVO_PCH)
+    set(_headers ${ZARVO_PCH_STD})
+    if(arg_QT)
+      list(APPEND _headers ${ZARVO_PCH_QT})
+    endif()
+    if(arg_GTEST)
+      list(APPEND _headers ${ZARVO_PCH_GTEST})
+    endif()
+    target_precompile_headers(${target} PRIVATE ${_headers})
+  endif()
+  get_target_property(_type ${target} TYPE)
+  if(ZARVO_UNITY AND NOT _type STREQUAL "EXECUTABLE")
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  endif()
+endfunction()
