@@ -40,7 +40,9 @@ inline void Put16(std::vector<uint8_t>& b, uint16_t v) {
 inline void Put32(std::vector<uint8_t>& b, uint32_t v) {
   for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
-inline void PutId(std::vector<uint8_t>& b, const char* id) { b.insert(b.end(), id, id + 4); }
+inline void PutId(std::vector<uint8_t>& b, const char* id) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(id[i]));
+}
 
 // A chunk with its size field; odd bodies get their pad byte unless told not to.
 inline void PutChunk(std::vector<uint8_t>& b, const char* id, const std::vector<uint8_t>& body, bool pad = true,
