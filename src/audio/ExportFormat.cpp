@@ -14,16 +14,6 @@
 #include "ui/FormatDialogs.h"
 
 namespace {
-template <size_t N>
-int32_t GetI(const std::array<uint8_t, N>& a, int off) {
-  int32_t v;
-  std::memcpy(&v, a.data() + off, 4);
-  return v;
-}
-template <size_t N>
-void SetI(std::array<uint8_t, N>& a, int off, int32_t v) {
-  std::memcpy(a.data() + off, &v, 4);
-}
 std::string Fixed2(double v) {
   char b[32];
   std::snprintf(b, sizeof b, "%.2f", v);
@@ -43,7 +33,7 @@ constexpr int32_t kSfcGetFormatMajor = 0x1031;
 TAudioFormat::TAudioFormat() {
   MakePCMWaveFormat(2, 44100, 16, PCMFormat);
   std::memcpy(ACMFormat.data(), &PCMFormat, sizeof PCMFormat);
-  SetI(BladeConfig, 4, 44100);
+  SetRecordInt32(BladeConfig, 4, 44100);
   BladeConfig[9] = 128;  // 16-bit bit rate after the mode byte
   SetSndFileInt(8, 44100);
   SetSndFileInt(12, 2);
@@ -52,16 +42,16 @@ TAudioFormat::TAudioFormat() {
   VorbisConfigDefaults();
 }
 
-int32_t TAudioFormat::Lame(int off) const { return GetI(LameConfig, off); }
-void TAudioFormat::SetLame(int off, int32_t v) { SetI(LameConfig, off, v); }
-int32_t TAudioFormat::Vorbis(int off) const { return GetI(VorbisConfig, off); }
+int32_t TAudioFormat::Lame(int off) const { return RecordInt32(LameConfig, off); }
+void TAudioFormat::SetLame(int off, int32_t v) { SetRecordInt32(LameConfig, off, v); }
+int32_t TAudioFormat::Vorbis(int off) const { return RecordInt32(VorbisConfig, off); }
 float TAudioFormat::VorbisQuality() const {
   float q;
   std::memcpy(&q, VorbisConfig.data() + 36, 4);
   return q;
 }
-int32_t TAudioFormat::SndFileInt(int off) const { return GetI(SndFileInfo, off); }
-void TAudioFormat::SetSndFileInt(int off, int32_t v) { SetI(SndFileInfo, off, v); }
+int32_t TAudioFormat::SndFileInt(int off) const { return RecordInt32(SndFileInfo, off); }
+void TAudioFormat::SetSndFileInt(int off, int32_t v) { SetRecordInt32(SndFileInfo, off, v); }
 
 void TAudioFormat::LameConfigDefaults() {
   LameConfig.fill(0);
@@ -77,9 +67,9 @@ void TAudioFormat::LameConfigDefaults() {
 
 void TAudioFormat::VorbisConfigDefaults() {
   VorbisConfig.fill(0);
-  SetI(VorbisConfig, 8, 4);
-  SetI(VorbisConfig, 12, 2);
-  SetI(VorbisConfig, 16, 44100);
+  SetRecordInt32(VorbisConfig, 8, 4);
+  SetRecordInt32(VorbisConfig, 12, 2);
+  SetRecordInt32(VorbisConfig, 16, 44100);
   const float q = 0.4f;
   std::memcpy(VorbisConfig.data() + 36, &q, 4);
 }
@@ -123,7 +113,7 @@ TWaveFormatEx TAudioFormat::GetWaveFormat() const {
     case akPcm: return PCMFormat;
     case akAcm: std::memcpy(&f, ACMFormat.data(), sizeof f); return f;
     case akBlade:
-      f.SamplesPerSec = static_cast<uint32_t>(GetI(BladeConfig, 4));
+      f.SamplesPerSec = static_cast<uint32_t>(RecordInt32(BladeConfig, 4));
       f.Channels = BladeConfig[8];
       f.BitsPerSample = static_cast<uint16_t>(BladeConfig[9] | (BladeConfig[10] << 8));
       return f;
@@ -244,8 +234,8 @@ void TAudioFormat::ApplyPreset(int i) {
     static const struct { int32_t Ch, Rate; float Q; } kOgg[] = {
         {2, 44100, 0.9f}, {1, 44100, 0.9f}, {2, 44100, 0.4f}, {1, 44100, 0.4f}, {2, 22050, 0.2f}, {1, 22050, 0.2f}};
     const auto& p = kOgg[i - 19];
-    SetI(VorbisConfig, 12, p.Ch);
-    SetI(VorbisConfig, 16, p.Rate);
+    SetRecordInt32(VorbisConfig, 12, p.Ch);
+    SetRecordInt32(VorbisConfig, 16, p.Rate);
     std::memcpy(VorbisConfig.data() + 36, &p.Q, 4);
   } else {
     SetKind(akSndFile);
@@ -354,9 +344,9 @@ bool TAudioFormat::MatchSourceFormat(const TAudioFileInfo& source) {
   if (dynamic_cast<const TOGGFile*>(s) && VorbisLoaded()) {
     Kind_ = akVorbis;
     VorbisConfig.fill(0);
-    SetI(VorbisConfig, 8, 260);
-    SetI(VorbisConfig, 12, nf.Channels);
-    SetI(VorbisConfig, 16, static_cast<int32_t>(nf.SamplesPerSec));
+    SetRecordInt32(VorbisConfig, 8, 260);
+    SetRecordInt32(VorbisConfig, 12, nf.Channels);
+    SetRecordInt32(VorbisConfig, 16, static_cast<int32_t>(nf.SamplesPerSec));
     const float q = 0.4f;
     std::memcpy(VorbisConfig.data() + 36, &q, 4);
     return true;

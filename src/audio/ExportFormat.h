@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,18 @@
 class TAudioFileInfo;
 
 enum TAudioFormatKind : int32_t { akPcm = 0, akAcm = 1, akBlade = 2, akLame = 3, akVorbis = 4, akSndFile = 5 };
+
+// A native-endian 32-bit field of a packed encoder record.
+template <size_t N>
+int32_t RecordInt32(const std::array<uint8_t, N>& a, int offset) {
+  int32_t v;
+  std::memcpy(&v, a.data() + offset, 4);
+  return v;
+}
+template <size_t N>
+void SetRecordInt32(std::array<uint8_t, N>& a, int offset, int32_t v) {
+  std::memcpy(a.data() + offset, &v, 4);
+}
 
 class TAudioFormat {
  public:

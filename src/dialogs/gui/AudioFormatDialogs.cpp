@@ -42,16 +42,6 @@ void SelectData(QComboBox* c, int32_t value, const QString& caption = {}) {
 
 int32_t Data(const QComboBox* c) { return c->currentData().toInt(); }
 
-template <size_t N>
-int32_t GetI(const std::array<uint8_t, N>& a, int off) {
-  int32_t v;
-  std::memcpy(&v, a.data() + off, 4);
-  return v;
-}
-template <size_t N>
-void SetI(std::array<uint8_t, N>& a, int off, int32_t v) {
-  std::memcpy(a.data() + off, &v, 4);
-}
 
 // libsndfile's tables of major formats and subtypes.
 struct TSfFormatInfo {
@@ -68,6 +58,19 @@ std::vector<TSfFormatInfo> SndFileTable(int32_t countCommand, int32_t itemComman
     if (sndfile::sf_command(nullptr, itemCommand, &info, sizeof info) == 0 && info.name) out.push_back(info);
   }
   return out;
+}
+
+// The rate, size, channel and float controls both sample-type dialogs show.
+void MakeSampleTypeControls(QWidget* owner, const char* floatCaption, QComboBox*& rate, QComboBox*& bits,
+                            QComboBox*& channels, QCheckBox*& isFloat) {
+  rate = Combo(owner, "cbSamplerate");
+  FillRates(rate, StandardSampleRates());
+  bits = Combo(owner, "cbBitsize");
+  bits->addItems({"8", "16", "24", "32"});
+  channels = Combo(owner, "cbChannels");
+  channels->addItems({"Mono", "Stereo"});
+  isFloat = new QCheckBox(floatCaption, owner);
+  isFloat->setObjectName("cbxFloat");
 }
 
 class TQtFormatDialogs final : public FormatDialogs {
@@ -88,14 +91,7 @@ class TQtFormatDialogs final : public FormatDialogs {
 // ---- the sample format ----
 
 TAForm_GetFormatEx::TAForm_GetFormatEx(int helpContext) : TSeqDialog("047", "Format", helpContext) {
-  cbSamplerate = Combo(this, "cbSamplerate");
-  FillRates(cbSamplerate, StandardSampleRates());
-  cbBitsize = Combo(this, "cbBitsize");
-  cbBitsize->addItems({"8", "16", "24", "32"});
-  cbChannels = Combo(this, "cbChannels");
-  cbChannels->addItems({"Mono", "Stereo"});
-  cbxFloat = new QCheckBox("Floating point (fractional samples)", this);
-  cbxFloat->setObjectName("cbxFloat");
+  MakeSampleTypeControls(this, "Floating point (fractional samples)", cbSamplerate, cbBitsize, cbChannels, cbxFloat);
   auto* all = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   form->addRow("Samplerate", cbSamplerate);
@@ -143,14 +139,7 @@ bool ExecGetFormatDlg(TWaveFormatEx& format, int helpContext) {
 TAForm_ConvertFormat::TAForm_ConvertFormat() : TSeqDialog("021", "Convert Sample Type", 1285) {
   lblFromFormat = new QLabel(this);
   lblFromFormat->setObjectName("lblFromFormat");
-  cbSamplerate = Combo(this, "cbSamplerate");
-  FillRates(cbSamplerate, StandardSampleRates());
-  cbBitsize = Combo(this, "cbBitsize");
-  cbBitsize->addItems({"8", "16", "24", "32"});
-  cbChannels = Combo(this, "cbChannels");
-  cbChannels->addItems({"Mono", "Stereo"});
-  cbxFloat = new QCheckBox("Floating Point", this);
-  cbxFloat->setObjectName("cbxFloat");
+  MakeSampleTypeControls(this, "Floating Point", cbSamplerate, cbBitsize, cbChannels, cbxFloat);
   auto* all = new QVBoxLayout(this);
   auto* from = new QFormLayout;
   from->addRow("From :", lblFromFormat);
@@ -331,7 +320,7 @@ TAForm_FormatOptions::TAForm_FormatOptions(const TAudioFormat& format)
     form->addRow("Quality", edQuality);
   } else if (Kind == akSndFile) {
     SetCaption("041", "libsndfile Options");
-    const int32_t current = GetI(format.SndFileInfo, 16);
+    const int32_t current = RecordInt32(format.SndFileInfo, 16);
     cbMajor = Combo(this, "cbMajor");
     for (const TSfFormatInfo& f : SndFileTable(0x1030, 0x1031))
       cbMajor->addItem(Q(std::string(f.name) + " (" + (f.extension ? f.extension : "") + ")"), f.format);
@@ -341,11 +330,11 @@ TAForm_FormatOptions::TAForm_FormatOptions(const TAudioFormat& format)
     SelectData(cbSubtype, current & sndfile::SF_FORMAT_SUBMASK);
     cbRate = Combo(this, "cbRate");
     FillRates(cbRate, StandardSampleRates());
-    SelectData(cbRate, GetI(format.SndFileInfo, 8));
+    SelectData(cbRate, RecordInt32(format.SndFileInfo, 8));
     cbChannels = Combo(this, "cbChannels");
     cbChannels->addItem("Mono", 1);
     cbChannels->addItem("Stereo", 2);
-    cbChannels->setCurrentIndex(GetI(format.SndFileInfo, 12) <= 1 ? 0 : 1);
+    cbChannels->setCurrentIndex(RecordInt32(format.SndFileInfo, 12) <= 1 ? 0 : 1);
     form->addRow("File type", cbMajor);
     form->addRow("Sample type", cbSubtype);
     form->addRow("Samplerate", cbRate);
@@ -364,14 +353,14 @@ void TAForm_FormatOptions::Store(TAudioFormat& f) const {
     f.SetLame(TAudioFormat::lcMaxBitRate, std::max(Data(cbBitRate), Data(cbMaxBitRate)));
     f.SetLame(TAudioFormat::lcPreset, Data(cbPreset));
   } else if (Kind == akVorbis) {
-    SetI(f.VorbisConfig, 12, Data(cbChannels));
-    SetI(f.VorbisConfig, 16, Data(cbRate));
+    SetRecordInt32(f.VorbisConfig, 12, Data(cbChannels));
+    SetRecordInt32(f.VorbisConfig, 16, Data(cbRate));
     const float q = static_cast<float>(edQuality->value());
     std::memcpy(f.VorbisConfig.data() + 36, &q, 4);
   } else if (Kind == akSndFile) {
-    SetI(f.SndFileInfo, 16, (Data(cbMajor) & sndfile::SF_FORMAT_TYPEMASK) | (Data(cbSubtype) & sndfile::SF_FORMAT_SUBMASK));
-    SetI(f.SndFileInfo, 8, Data(cbRate));
-    SetI(f.SndFileInfo, 12, Data(cbChannels));
+    SetRecordInt32(f.SndFileInfo, 16, (Data(cbMajor) & sndfile::SF_FORMAT_TYPEMASK) | (Data(cbSubtype) & sndfile::SF_FORMAT_SUBMASK));
+    SetRecordInt32(f.SndFileInfo, 8, Data(cbRate));
+    SetRecordInt32(f.SndFileInfo, 12, Data(cbChannels));
   }
 }
 
