@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "song/RackLinks.h"
+#include "support/LoudnessCompare.h"
 
 // A folder under /tmp removed with its files.
 class TGMTempDir {
@@ -175,17 +176,6 @@ inline std::vector<double> MonoOf(const std::vector<float>& v) {
   return m;
 }
 
-// RMS per second in dB (floor -120).
-inline std::vector<double> LoudnessPerSecond(const std::vector<double>& x, int rate) {
-  std::vector<double> db;
-  for (size_t s = 0; s + static_cast<size_t>(rate) <= x.size(); s += static_cast<size_t>(rate)) {
-    double e = 0;
-    for (size_t i = s; i < s + static_cast<size_t>(rate); ++i) e += x[i] * x[i];
-    db.push_back(10 * std::log10(e / rate + 1e-12));
-  }
-  return db;
-}
-
 inline void Fft(std::vector<std::complex<double>>& a) {
   const size_t n = a.size();
   for (size_t i = 1, j = 0; i < n; ++i) {
@@ -229,21 +219,6 @@ inline std::vector<double> CentroidPerSecond(const std::vector<double>& x, int r
     out.push_back(den > 0 ? num / den : 0.0);
   }
   return out;
-}
-
-inline double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
-  const size_t n = std::min(a.size(), b.size());
-  double ma = 0, mb = 0;
-  for (size_t i = 0; i < n; ++i) ma += a[i], mb += b[i];
-  ma /= n;
-  mb /= n;
-  double sab = 0, saa = 0, sbb = 0;
-  for (size_t i = 0; i < n; ++i) {
-    sab += (a[i] - ma) * (b[i] - mb);
-    saa += (a[i] - ma) * (a[i] - ma);
-    sbb += (b[i] - mb) * (b[i] - mb);
-  }
-  return saa > 0 && sbb > 0 ? sab / std::sqrt(saa * sbb) : 0.0;
 }
 
 // A format-1 song built track by track (tick, record) and written as CSV for csvmidi.
