@@ -207,7 +207,7 @@ size_t ResampleBlock(const uint8_t* input, size_t advanceFrames, uint32_t source
   const size_t frameBytes = bs * static_cast<size_t>(ch);
   const double step = static_cast<double>(sourceRate) / f.SamplesPerSec;
   auto sample = [&](int64_t frame, int c) -> double {
-    if (frame < 0) return st.History[c][-frame - 1];
+    if (frame < 0) return frame >= -2 ? st.History[c][-frame - 1] : 0.0;  // two frames of history are kept
     return LoadScaled(input + static_cast<size_t>(frame) * frameBytes + static_cast<size_t>(c) * bs, bits, f.FormatTag);
   };
   size_t written = 0;

@@ -246,8 +246,9 @@ TEST(ArrangerCommands, InsertTrackCountsAndPlacement) {
     EXPECT_EQ(s.Master().TrackCommand(1), !c.Refused) << c.Text;
     EXPECT_EQ(s.Seq->Tracks->Count() - before, c.Added) << c.Text;
     EXPECT_EQ(s.Steps(), c.Refused ? 0 : 1) << c.Text;
-    if (c.Refused)
+    if (c.Refused) {
       EXPECT_EQ(s.ui().Texts(HeadlessUiServices::TCallKind::Info).back(), "Max 50 tracks can be inserted at one time");
+    }
   }
   // Over empty space: at the top of the root; over a track: above it.
   TSong s;

@@ -121,7 +121,9 @@ TEST(SelectionClipboard, CutOfAClipMiddleLeavesTwoParts) {
   c->SetSelected(true);
   const Bytes before = song.Snapshot();
   TMemoryStream m;
-  song.clipboard.CopyRangeToStream(m, 384, 768, {.CutEvents = true, .CutClipSections = true});
+  TCopyRangeOptions cut;
+  cut.CutEvents = cut.CutClipSections = true;
+  song.clipboard.CopyRangeToStream(m, 384, 768, cut);
   ASSERT_EQ(t->ClipList.Count(), 2);
   EXPECT_EQ(c->GetStart(), 0);
   EXPECT_EQ(c->GetEndTime(), 384);

@@ -12,7 +12,17 @@
 #include "base/CpuFeatures.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The AVX-512 intrinsics start vectors from undefined values on purpose; gcc flags
+// them as (maybe) uninitialized where it inlines them into position-independent code.
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
 #include <immintrin.h>
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #define ZARVO_FILTER_BLOCK_KERNEL 1
 #endif
 
