@@ -96,15 +96,20 @@ void TWaveObjectSource::ReadStereo(float* destination, uint32_t count, uint64_t 
     std::abort();
   }
   std::fill(destination, destination + 2 * size_t{count}, 0.0f);
-  const TWaveFormatEx& f = Wave_.Info.Format;
+  // Edits change the format, the length and the file on the GUI thread under the
+  // wave mutex: all three are read under it.
+  Wave_.BeginFileAccess();
+  const TWaveFormatEx f = Wave_.Info.Format;
   const size_t sampleBytes = static_cast<size_t>(BytesPerSample(f.BitsPerSample));
   const uint64_t frames = SourceFrames();
-  if (start >= frames || sampleBytes == 0 || f.Channels < 1 || f.Channels > 2) return;
+  if (start >= frames || sampleBytes == 0 || f.Channels < 1 || f.Channels > 2) {
+    Wave_.EndFileAccess();
+    return;
+  }
   const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(count, frames - start));
   const size_t frameBytes = sampleBytes * f.Channels;
   std::vector<uint8_t> raw(size_t{n} * frameBytes);  // reader thread: may allocate
   size_t got = 0;
-  Wave_.BeginFileAccess();
   if (Wave_.Stream && Wave_.Stream->Valid() && Wave_.FileAccessCount == 1) {
     const int64_t base = Wave_.Info.InPlace ? Wave_.Info.DataOffset : 0;
     const int64_t keep = Wave_.Stream->GetPosition();
