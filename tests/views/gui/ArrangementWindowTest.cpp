@@ -8,6 +8,7 @@
 #include <QPaintEvent>
 #include <QtTest/QTest>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -274,13 +275,20 @@ TEST_F(ArrangementWindow, PopupCommandsWithoutTheirDialogAreDisabledWithATip) {
   Tm->ShowComposer = nullptr;
   struct TSeen { bool Enabled; QString Tip; };
   std::map<QString, TSeen> seen;  // the top level of the popup, by caption
-  QTimer::singleShot(0, [&] {
+  // The timer may fire while the click is still being delivered, before the popup
+  // shows: it looks again until the popup is there.
+  int tries = 0;
+  std::function<void()> look = [&] {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu) return;
+    if (!menu) {
+      if (++tries < 2000) QTimer::singleShot(1, look);
+      return;
+    }
     for (QAction* a : menu->actions())
       if (!a->isSeparator()) seen[a->text()] = {a->isEnabled(), a->statusTip()};
     menu->close();
-  });
+  };
+  QTimer::singleShot(0, look);
   const TArrRect box = BoxOf(ClipA);
   const QPoint at((box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2);
   QTest::mouseMove(Area(), at);
