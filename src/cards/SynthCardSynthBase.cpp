@@ -62,7 +62,7 @@ void TSynthCardSynthBase::OnRebuildPost(const TPostBackRecord*) {
 
 void TSynthCardSynthBase::RebuildPool() {
   bool rebuild = NeedsVoiceRebuild();
-  const int32_t n = std::max(0, RequestedPolyphony);
+  const int32_t n = std::max(0, RequestedPolyphony.load());
   const bool resize = PolyphonyChanged.exchange(false) && (Polyphony != n || ForceRebuild);
   if (!resize && !rebuild) return;
   std::vector<std::unique_ptr<TQARNVoice>> fresh;

@@ -104,7 +104,8 @@ class TSynthCardSynthBase : public TSynthcardGFVUridu {
   double FineTune = 0.0, TuningTotal = 0.0;
   double MDWToEnvCont = 0, EnvContAmt = 0, EnvContXFadeLen = 0, VelToEnvCont = 0, KeyToEnvCont = 0;
   int32_t LegatoCounter = 0;
-  int32_t RequestedPolyphony = 0;
+  // Set by the GUI and by parameter changes on the audio thread.
+  std::atomic<int32_t> RequestedPolyphony{0};
   int32_t VoicesInUse = 0;
   int16_t Transpose = 0;
   int16_t LastKey = 60, LastVelocity = 100;
