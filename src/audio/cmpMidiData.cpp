@@ -7,8 +7,6 @@
 #include "base/SafeFileWrite.h"
 #include "audio/cmpRiffStream.h"
 
-namespace {
-
 std::string UpperExtension(const std::string& fileName) {
   size_t slash = fileName.find_last_of("/\\");
   size_t dot = fileName.rfind('.');
@@ -17,6 +15,8 @@ std::string UpperExtension(const std::string& fileName) {
   for (char& c : e) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return e;
 }
+
+namespace {
 
 uint32_t Be32(const uint8_t* b) { return (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3]; }
 

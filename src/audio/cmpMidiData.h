@@ -10,6 +10,9 @@
 
 #include "audio/unitMidiTrackStream.h"
 
+// A file name's extension with its dot, upper-cased ("" when it has none).
+std::string UpperExtension(const std::string& fileName);
+
 class EMidiData : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

@@ -106,15 +106,6 @@ class TNoteCloser {
 
 // ---- the file's bytes ------------------------------------------------------------------
 
-std::string UpperExtension(const std::string& fileName) {
-  size_t slash = fileName.find_last_of("/\\");
-  size_t dot = fileName.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  std::string e = fileName.substr(dot);
-  for (char& c : e) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return e;
-}
-
 // The whole Standard MIDI File in one buffer: a plain file read at once, an
 // RMI file's "data" chunk.
 std::vector<uint8_t> ReadMidiBytes(const std::string& fileName) {
