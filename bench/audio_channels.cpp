@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "audio/WavePlayBuffer.h"
-#include "cards/AudioThrummerCard.h"
+#include "cards/hosts/AudioThrummerCard.h"
 #include "engine/AudioLock.h"
 
 namespace {

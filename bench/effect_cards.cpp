@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "cards/EffectCards.h"
-#include "cards/FXConvolver1.h"
-#include "cards/FXEffectXBase.h"
-#include "cards/SynthcardEffectBase1.h"
+#include "cards/registry/EffectCards.h"
+#include "cards/effects/FXConvolver1.h"
+#include "cards/effects/FXEffectXBase.h"
+#include "cards/base/SynthcardEffectBase1.h"
 #include "dsp/FourierTransform.h"
 #include "dsp/filters/DSPFiltersAll.h"
 #include "engine/AudioLock.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "cards/VstHostCard.h"
+#include "cards/hosts/VstHostCard.h"
 #include "designer/CardSums.h"
 #include "engine/AudioLock.h"
 

@@ -2,7 +2,7 @@
 // The design card of the program fuzzing and its seeds.
 #include <memory>
 
-#include "cards/DesignHostCard.h"
+#include "cards/hosts/DesignHostCard.h"
 #include "engine/AudioLock.h"
 #include "engine/DSPBase.h"
 

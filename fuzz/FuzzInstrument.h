@@ -1,6 +1,6 @@
 #pragma once
 // A small instrument card for the program-list fuzzing and its seeds.
-#include "cards/SynthCardGFVUridu.h"
+#include "cards/base/SynthCardGFVUridu.h"
 
 class TFuzzInstrument : public TSynthcardGFVUridu {
  public:

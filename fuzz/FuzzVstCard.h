@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "cards/VstHostCard.h"
+#include "cards/hosts/VstHostCard.h"
 #include "engine/AudioLock.h"
 #include "engine/DSPBase.h"
 

@@ -5,7 +5,7 @@
 // framework's blocks); what loads is written, loaded into a fresh card and
 // written again.
 #include "FuzzSupport.h"
-#include "cards/Mireval.h"
+#include "cards/instruments/Mireval.h"
 #include "engine/AudioLock.h"
 #include "sampler/SamplerEngine.h"
 

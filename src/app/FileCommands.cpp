@@ -14,7 +14,7 @@
 #include "base/GlobalSettings.h"
 #include "base/UiServices.h"
 #include "base/UndoManager.h"
-#include "cards/AudioChannelCard.h"
+#include "cards/hosts/AudioChannelCard.h"
 #include "engine/AudioLock.h"
 #include "rack/MidiImportToCards.h"
 #include "rack/Synth.h"

@@ -9,7 +9,7 @@
 #include "app/StartupSequence.h"
 #include "app/gui/MainWindow.h"
 #include "app/gui/QtUiServices.h"
-#include "cards/VstHostCard.h"
+#include "cards/hosts/VstHostCard.h"
 #include "plugin/VstEditorHook.h"
 #include "plugin/gui/TimerStringList.h"
 #include "plugin/gui/VstPluginWindow.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "cards/SynthCardGFVUridu.h"
+#include "cards/base/SynthCardGFVUridu.h"
 #include "dsp/effects/ThreeBandEQ.h"
 
 constexpr int32_t kCategoryMaster = 0;

@@ -12,7 +12,7 @@
 #include "base/GlobalSettings.h"
 #include "base/UiServices.h"
 #include "base/UndoManager.h"
-#include "cards/AudioChannelCard.h"
+#include "cards/hosts/AudioChannelCard.h"
 #include "rack/Synth.h"
 #include "sequencer/Sequencer.h"
 #include "sequencer/SequencerPosition.h"

@@ -11,7 +11,7 @@
 #include "audio/AudioTestSupport.h"
 #include "audio/SongAudioPool.h"
 #include "audio/WavePlayBuffer.h"
-#include "cards/AudioChannelCard.h"
+#include "cards/hosts/AudioChannelCard.h"
 #include "rack/SynthTestSupport.h"
 #include "sequencer/Sequencer.h"
 #include "song/RackLinks.h"

@@ -1,4 +1,4 @@
-#include "cards/AudioChannelCard.h"
+#include "cards/hosts/AudioChannelCard.h"
 
 #include <gtest/gtest.h>
 

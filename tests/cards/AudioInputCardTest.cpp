@@ -1,4 +1,4 @@
-#include "cards/AudioInputCard.h"
+#include "cards/hosts/AudioInputCard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "cards/AudioThrummerCard.h"
+#include "cards/hosts/AudioThrummerCard.h"
 
 #include <gtest/gtest.h>
 

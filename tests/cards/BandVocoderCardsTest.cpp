@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "cards/FFTCardRig.h"
-#include "cards/FX16BandVocoder1.h"
-#include "cards/FXEQVocoder1.h"
+#include "cards/effects/FX16BandVocoder1.h"
+#include "cards/effects/FXEQVocoder1.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "base/NumberHelpers.h"
 #include "cards/EffectCardHarness.h"
-#include "cards/FXSTKChorus.h"
+#include "cards/effects/FXSTKChorus.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "cards/EffectCardHarness.h"
-#include "cards/FXChorus3.h"
+#include "cards/effects/FXChorus3.h"
 #include "cards/ModCardTestSupport.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "cards/EffectCardHarness.h"
-#include "cards/FXChorus1.h"
+#include "cards/effects/FXChorus1.h"
 #include "cards/ModCardTestSupport.h"
 
 namespace {

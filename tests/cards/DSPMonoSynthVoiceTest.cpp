@@ -1,4 +1,4 @@
-#include "cards/DSPMonoSynthVoice.h"
+#include "cards/voices/DSPMonoSynthVoice.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "cards/CardTestSupport.h"
-#include "cards/DSPSynthVoice1.h"
+#include "cards/voices/DSPSynthVoice1.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "CardTestSupport.h"
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
-#include "cards/DSPSynthVoice.h"
+#include "cards/voices/DSPSynthVoice.h"
 #include "dsp/DSPCurves.h"
 #include "support/SynthVoiceInstrument.h"
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "cards/EffectCardHarness.h"
-#include "cards/FXDelay1.h"
-#include "cards/FXEchoDelay1.h"
-#include "cards/FXMultiDelay1.h"
+#include "cards/effects/FXDelay1.h"
+#include "cards/effects/FXEchoDelay1.h"
+#include "cards/effects/FXMultiDelay1.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "base/RealTime.h"
 #include "base/Streams.h"
 #include "cards/EffectCardHarness.h"
-#include "cards/FXEchoDelay1.h"
+#include "cards/effects/FXEchoDelay1.h"
 
 namespace {
 

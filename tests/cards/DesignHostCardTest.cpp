@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/RealTime.h"
-#include "cards/DesignHostCard.h"
+#include "cards/hosts/DesignHostCard.h"
 #include "designer/CardSums.h"
 #include "designer/modules/DesignerModules.h"
 #include "designer/modules/MathModules.h"

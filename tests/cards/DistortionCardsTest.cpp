@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "cards/FFTCardRig.h"
-#include "cards/FXCompressor1.h"
-#include "cards/FXDistortion1.h"
-#include "cards/FXDistortionFilterClip.h"
+#include "cards/effects/FXCompressor1.h"
+#include "cards/effects/FXDistortion1.h"
+#include "cards/effects/FXDistortionFilterClip.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base/UiServices.h"
-#include "cards/EffectCards.h"
-#include "cards/SynthcardEffectBase1.h"
+#include "cards/registry/EffectCards.h"
+#include "cards/base/SynthcardEffectBase1.h"
 #include "engine/AudioLock.h"
 #include "rack/SynthTestSupport.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cards/FFTCardRig.h"
-#include "cards/FX5BandGraphicEQ1.h"
-#include "cards/FXEqualizer1.h"
+#include "cards/effects/FX5BandGraphicEQ1.h"
+#include "cards/effects/FXEqualizer1.h"
 
 namespace {
 

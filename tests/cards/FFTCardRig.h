@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cards/EffectCardHarness.h"
-#include "cards/FXFFTEffectBase.h"
+#include "cards/effects/FXFFTEffectBase.h"
 
 // A source card playing a function of the frame index on both channels.
 class TFnSource : public TDSPPLuginX {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cards/FFTCardRig.h"
-#include "cards/FXConvolver1.h"
+#include "cards/effects/FXConvolver1.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "base/RealTime.h"
 #include "cards/FFTCardRig.h"
-#include "cards/FXChorusX.h"
-#include "cards/FXPhaserX.h"
-#include "cards/FXReverbX.h"
+#include "cards/effects/FXChorusX.h"
+#include "cards/effects/FXPhaserX.h"
+#include "cards/effects/FXReverbX.h"
 
 namespace {
 

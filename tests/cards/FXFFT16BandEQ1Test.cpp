@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cards/FFTCardRig.h"
-#include "cards/FXFFT16BandEQ1.h"
+#include "cards/effects/FXFFT16BandEQ1.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cards/FFTCardRig.h"
-#include "cards/FXFFTFilter1.h"
+#include "cards/effects/FXFFTFilter1.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "cards/FFTCardRig.h"
-#include "cards/FXFFTFilter1.h"
-#include "cards/FXFFTVocoder1.h"
+#include "cards/effects/FXFFTFilter1.h"
+#include "cards/effects/FXFFTVocoder1.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "base/RealTime.h"
 #include "cards/EffectCardHarness.h"
-#include "cards/FXFreeverb1.h"
+#include "cards/effects/FXFreeverb1.h"
 
 namespace {
 

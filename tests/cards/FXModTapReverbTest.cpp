@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "cards/EffectCardHarness.h"
-#include "cards/FXReverb3.h"
-#include "cards/FXReverb4.h"
-#include "cards/ModLfo.h"
+#include "cards/effects/FXReverb3.h"
+#include "cards/effects/FXReverb4.h"
+#include "cards/base/ModLfo.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cards/FFTCardRig.h"
-#include "cards/FXMultiPlexer1.h"
+#include "cards/effects/FXMultiPlexer1.h"
 
 namespace {
 

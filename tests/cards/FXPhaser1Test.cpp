@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cards/FFTCardRig.h"
-#include "cards/FXPhaser1.h"
+#include "cards/effects/FXPhaser1.h"
 
 namespace {
 

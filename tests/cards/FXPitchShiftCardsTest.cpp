@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cards/FFTCardRig.h"
-#include "cards/FXDlyPitchScale11.h"
-#include "cards/FXSTKPitShift.h"
+#include "cards/effects/FXDlyPitchScale11.h"
+#include "cards/effects/FXSTKPitShift.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cards/FFTCardRig.h"
-#include "cards/FXPitchscale3.h"
+#include "cards/effects/FXPitchscale3.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "cards/EffectCardHarness.h"
-#include "cards/FXReverb2.h"
+#include "cards/effects/FXReverb2.h"
 
 // Lines shorter than 500 samples put round(L × 0.999) at L itself: the index
 // is taken modulo L, and every tap stays inside the line as it moves.

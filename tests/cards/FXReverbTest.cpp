@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cards/EffectCardHarness.h"
-#include "cards/FXReverb.h"
+#include "cards/effects/FXReverb.h"
 
 namespace {
 

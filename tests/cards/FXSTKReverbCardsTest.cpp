@@ -6,8 +6,8 @@
 
 #include "base/RealTime.h"
 #include "cards/EffectCardHarness.h"
-#include "cards/FXSTKNrev.h"
-#include "cards/FXSTKPRCRev.h"
+#include "cards/effects/FXSTKNrev.h"
+#include "cards/effects/FXSTKPRCRev.h"
 
 namespace {
 

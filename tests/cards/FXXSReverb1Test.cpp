@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "cards/EffectCardHarness.h"
-#include "cards/FXXSReverb1.h"
+#include "cards/effects/FXXSReverb1.h"
 
 using FXXSReverb1::TSynthCardEffect;
 

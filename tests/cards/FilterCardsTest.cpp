@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "cards/FFTCardRig.h"
-#include "cards/FXButterworthFilter1.h"
-#include "cards/FXMultiFilter1.h"
-#include "cards/FXMultiShaper1.h"
-#include "cards/FXRKFilter1.h"
+#include "cards/effects/FXButterworthFilter1.h"
+#include "cards/effects/FXMultiFilter1.h"
+#include "cards/effects/FXMultiShaper1.h"
+#include "cards/effects/FXRKFilter1.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "cards/EffectCardHarness.h"
 #include "cards/ModCardTestSupport.h"
-#include "cards/FXChlanger1.h"
-#include "cards/FXFlanger1.h"
-#include "cards/FXFlanger2.h"
+#include "cards/effects/FXChlanger1.h"
+#include "cards/effects/FXFlanger1.h"
+#include "cards/effects/FXFlanger2.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "GMRenderSupport.h"
-#include "cards/MusicThrummer.h"
+#include "cards/instruments/MusicThrummer.h"
 #include "rack/SynthTestSupport.h"
 #include "sampler/SamplerEngine.h"
 

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "base/Streams.h"
-#include "cards/InstrSamplerCard1Params.h"
+#include "cards/instruments/InstrSamplerCard1Params.h"
 #include "dsp/FilterTypeIndex.h"
 #include "plugin/DSPPluginX.h"
 

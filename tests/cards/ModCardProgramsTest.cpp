@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "cards/EffectCardHarness.h"
-#include "cards/FXChlanger1.h"
-#include "cards/FXChorus1.h"
+#include "cards/effects/FXChlanger1.h"
+#include "cards/effects/FXChorus1.h"
 #include "cards/ModCardTestSupport.h"
 
 namespace {

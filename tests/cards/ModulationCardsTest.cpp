@@ -9,12 +9,12 @@
 
 #include "base/NumberHelpers.h"
 #include "cards/EffectCardHarness.h"
-#include "cards/FXAmpMod1.h"
-#include "cards/FXChlanger1.h"
-#include "cards/FXChorus1.h"
-#include "cards/FXFlanger1.h"
-#include "cards/FXFlanger2.h"
-#include "cards/FXPan1.h"
+#include "cards/effects/FXAmpMod1.h"
+#include "cards/effects/FXChlanger1.h"
+#include "cards/effects/FXChorus1.h"
+#include "cards/effects/FXFlanger1.h"
+#include "cards/effects/FXFlanger2.h"
+#include "cards/effects/FXPan1.h"
 
 namespace {
 

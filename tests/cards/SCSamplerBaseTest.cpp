@@ -19,7 +19,7 @@
 #include "base/GlobalSettings.h"
 #include "base/Streams.h"
 #include "base/UiServices.h"
-#include "cards/Mireval.h"
+#include "cards/instruments/Mireval.h"
 #include "sampler/SamplerEngine.h"
 #include "support/FileFaults.h"
 

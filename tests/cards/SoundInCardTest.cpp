@@ -1,4 +1,4 @@
-#include "cards/SoundInCard.h"
+#include "cards/hosts/SoundInCard.h"
 
 #include <gtest/gtest.h>
 

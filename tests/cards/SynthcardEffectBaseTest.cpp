@@ -7,7 +7,7 @@
 
 #include "base/RealTime.h"
 #include "cards/EffectCardHarness.h"
-#include "cards/SynthCardDelayBase1.h"
+#include "cards/base/SynthCardDelayBase1.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "cards/FFTCardRig.h"
-#include "cards/FXVuskFilter1.h"
-#include "cards/FXVuskFilter2.h"
-#include "cards/FXXScreamer1.h"
+#include "cards/effects/FXVuskFilter1.h"
+#include "cards/effects/FXVuskFilter2.h"
+#include "cards/effects/FXXScreamer1.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "cards/EffectCardHarness.h"
-#include "cards/UniversalFX1.h"
+#include "cards/effects/UniversalFX1.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "SynthTestSupport.h"
 #include "cards/GMRenderSupport.h"
-#include "cards/InstrSamplerCard1.h"
-#include "cards/MIDIMultiChannelSynth.h"
+#include "cards/instruments/InstrSamplerCard1.h"
+#include "cards/voices/MIDIMultiChannelSynth.h"
 #include "rack/MidiImportToCards.h"
 #include "sampler/SamplerEngine.h"
 #include "sequencer/SeqTestSupport.h"

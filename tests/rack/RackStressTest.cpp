@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "cards/GMCardFixture.h"
-#include "cards/InstrSamplerCard1.h"
+#include "cards/instruments/InstrSamplerCard1.h"
 #include "engine/AudioLock.h"
 #include "support/FileFaults.h"
 

@@ -3,7 +3,7 @@
 // audition reaching the master's output.
 #include <gtest/gtest.h>
 
-#include "cards/InstrSamplerCard1.h"
+#include "cards/instruments/InstrSamplerCard1.h"
 #include "cards/SamplerCardTestSupport.h"
 #include "rack/SynthTestSupport.h"
 #include "sampler/SamplerEngine.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "SynthTestSupport.h"
-#include "cards/AudioInputCard.h"
+#include "cards/hosts/AudioInputCard.h"
 #include "engine/EngineClient.h"
 #include "engine/SPDriver.h"
 #include "engine/SoundEngine.h"

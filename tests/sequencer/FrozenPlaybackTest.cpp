@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "arrangement/FrozenTrack.h"
-#include "cards/AudioChannelCard.h"
+#include "cards/hosts/AudioChannelCard.h"
 #include "engine/AudioLock.h"
 #include "rack/MasterCard.h"
 #include "rack/Synth.h"

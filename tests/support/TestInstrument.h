@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/NumberHelpers.h"
-#include "cards/SynthCardSynthBase.h"
+#include "cards/voices/SynthCardSynthBase.h"
 
 // A sine as a rotating phasor: two multiply-adds per sample, no library call.
 class TSineVoice : public TDSPEnvVoice {

@@ -17,7 +17,7 @@
 
 #include "../TestCard.h"
 #include "base/UiServices.h"
-#include "cards/VstHostCard.h"
+#include "cards/hosts/VstHostCard.h"
 #include "engine/DSPBase.h"
 #include "engine/AudioLock.h"
 #include "plugin/VstEditorHook.h"

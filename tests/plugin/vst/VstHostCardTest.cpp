@@ -1,4 +1,4 @@
-#include "cards/VstHostCard.h"
+#include "cards/hosts/VstHostCard.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "cards/VstHostCard.h"
+#include "cards/hosts/VstHostCard.h"
 #include "plugin/PluginScan.h"
 #include "rack/SynthTestSupport.h"
 

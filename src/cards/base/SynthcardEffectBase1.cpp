@@ -1,0 +1,186 @@
+#include "cards/base/SynthcardEffectBase1.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "base/RealTime.h"
+#include "cards/registry/EffectCards.h"
+
+const char* const kCutoffDescription =
+    "Filter cutoff frequency in hertz, or scaled to \r1/4 samplerate, depending on filter type";
+
+TEffectParamRow WetOutRow(int32_t index, int32_t panel, int32_t x, int32_t y, int32_t def, bool bipolar) {
+  return {index, "Wet Out", "Amount of processed signal to mix into the output", static_cast<int16_t>(bipolar ? 60 : 46),
+          bipolar ? -200 : 0, 200, def, 0, 1, panel, x, y, "Wet", 0};
+}
+
+TEffectParamRow DryOutRow(int32_t index, int32_t panel, int32_t x, int32_t y, int32_t def, bool bipolar) {
+  return {index, "Dry Out", "Amount of input signal to mix into the output", static_cast<int16_t>(bipolar ? 60 : 46),
+          bipolar ? -200 : 0, 200, def, 0, 1, panel, x, y, "Dry", 0};
+}
+
+// ---- editor layout ---------------------------------------------------------------------
+
+int32_t TEffectEditorLayout::AddPanel(const std::string& caption, int32_t parent) {
+  TEditorPanel p;
+  p.Caption = caption;
+  p.Parent = parent;
+  Panels.push_back(p);
+  return static_cast<int32_t>(Panels.size()) - 1;
+}
+
+void TEffectEditorLayout::SetPanelRect(int32_t index, int32_t left, int32_t top, int32_t width, int32_t height) {
+  TEditorPanel& p = Panels.at(static_cast<size_t>(index));
+  p.Left = left;
+  p.Top = top;
+  p.Width = width;
+  p.Height = height;
+}
+
+// ---- card ----------------------------------------------------------------------------------
+
+TSynthcardFX::TSynthcardFX() {
+  Category = kCategoryEffect;
+  Settings.push_back({"Timeout", "Period in milliseconds after which effect will stop processing to save CPU time .",
+                      2, kEffectTimeout});
+  Timeout = kEffectTimeout;
+  TempoFactor = 5.0;  // milliseconds per tick until the song reports its tempo
+}
+
+TSynthcardFX::~TSynthcardFX() { CancelPostsOf(MakePostHandler<TSynthcardFX, &TSynthcardFX::OnPost>(this)); }
+
+int32_t TSynthcardFX::HostMessage(int32_t message, void* object, double x, double y, double z) {
+  switch (message) {
+    case kHostSettingsChanged:
+      if (!Settings.empty() && Settings[0].Value < 0) Settings[0].Value = 1;
+      Timeout = TimeoutSetting();
+      return 1;
+    case kHostConfigRead:
+      Timeout = TimeoutSetting();
+      return 1;
+    case kHostIdle:
+      SilentBlocks = Timeout;
+      return 1;
+    default: return TDSPPLuginX::HostMessage(message, object, x, y, z);
+  }
+}
+
+void TSynthcardFX::UpdateDependentParams(int32_t program, int32_t version) {
+  TDSPPLuginX::UpdateDependentParams(program, version);
+  ConvertProgram(program, version);
+  if (program == CurrentProgram && Initialised() && !IsRealTimeThread()) ApplyParams(false);
+}
+
+TCardSetting* TSynthcardFX::FindSetting(const std::string& name) {
+  for (auto& s : Settings)
+    if (s.Name == name) return &s;
+  return nullptr;
+}
+
+void TSynthcardFX::SetTimeoutSetting(int32_t blocks) {
+  if (Settings.empty()) return;
+  Settings[0].Value = blocks;
+}
+
+void TSynthcardFX::TakeIdentity(const char* unit, const char* description) {
+  for (const TEffectCardInfo& row : EffectCardTable()) {
+    if (std::string(row.Unit) != unit) continue;
+    DisplayName = SecondName = row.DisplayName;
+    Description = description;
+    Author = "Tallowmarsh";
+    Version = 1;
+    HelpContext = row.NumericId;
+    HasEditor = row.EditorWidth > 0;
+    EditorWidth = row.EditorWidth;
+    EditorHeight = row.EditorHeight;
+    const std::string id = row.UniqueId;
+    if (id.size() == 4) SetUniqueId(id[0], id[1], id[2], id[3]);
+    SetParameterCount(row.ParamCount);
+    return;
+  }
+  throw std::logic_error(std::string("no effect card table row for ") + unit);
+}
+
+void TSynthcardFX::RoundProgramLengths(int32_t program, int32_t version, int32_t maxVersion, int32_t unitParam,
+                                       const std::vector<int32_t>& lengthParams) {
+  if (version > maxVersion || GetProgramParamInt(program, unitParam) != 1) return;
+  for (int32_t p : lengthParams) SetProgramParamValue(program, p, GetProgramParamInt(program, p));
+}
+
+int32_t TSynthcardFX::AddPanelBelowTitle(TEffectEditorLayout& layout, const std::string& caption, int32_t height) {
+  const int32_t i = layout.AddPanel(caption);
+  const TEditorPanel& t = layout.TitlePanel();
+  layout.SetPanelRect(i, t.Left, t.Bottom() + 1, t.Width, height);
+  return i;
+}
+
+void TSynthcardFX::ArrangeOnePanel(TEffectEditorLayout& layout, const std::string& caption, int32_t height) {
+  AddPanelBelowTitle(layout, caption, height);
+  layout.TitleLeft = 336;
+  layout.TitleWidth = 120;
+}
+
+int32_t TSynthcardFX::ArrangeWithFilterPanel(TEffectEditorLayout& layout, const std::string& caption, int32_t height,
+                                             int32_t filterWidth, int32_t filterHeight) {
+  const int32_t main = AddPanelBelowTitle(layout, caption, height);
+  const int32_t filter = layout.AddPanel("Filter", main);
+  const TEditorPanel m = layout.Panel(main);
+  layout.SetPanelRect(filter, m.Right() - filterWidth - 2, m.Top + 2, filterWidth, filterHeight);
+  layout.TitleLeft = 336;
+  layout.TitleWidth = 120;
+  return main;
+}
+
+void TSynthcardFX::ArrangeWithLfoPanel(TEffectEditorLayout& layout, const std::string& caption, int32_t height) {
+  const int32_t main = AddPanelBelowTitle(layout, caption, height);
+  const int32_t lfo = layout.AddPanel("LFO", main);
+  layout.SetPanelRect(lfo, 186, layout.Panel(main).Top + 2, 276, 76);
+  layout.TitleLeft = 336;
+  layout.TitleWidth = 120;
+}
+
+TEffectEditorLayout TEffectEditorSource::StartLayout(const std::string& title, int32_t width, int32_t height) {
+  TEffectEditorLayout layout;
+  layout.Width = width;
+  layout.Height = height;
+  layout.Title = title;
+  const int32_t body = layout.AddPanel(title, -1);
+  layout.SetPanelRect(body, 0, 0, width, height);
+  const int32_t panel = layout.AddPanel(title);
+  layout.SetPanelRect(panel, 1, 1, width - 4, 32);
+  return layout;
+}
+
+TEffectEditorLayout TSynthcardFX::BuildEditorLayout() {
+  TEffectEditorLayout layout = StartLayout(GetDisplayName(), EditorWidth, EditorHeight);
+  if (HasEditor) ArrangeEditor(layout);
+  return layout;
+}
+
+void TSynthcardFX::RequestRebuild() {
+  if (!IsRealTimeThread()) {
+    RebuildOffThread();
+    return;
+  }
+  // One post at a time; the handler clears the flag before it builds.
+  if (RebuildPosted_.exchange(true)) return;
+  const uint64_t dropped = DroppedPostCount();
+  PostToGui(MakePostHandler<TSynthcardFX, &TSynthcardFX::OnPost>(this), 1, nullptr, 0, 0);
+  // A full queue dropped it: ask again at the next request.
+  if (DroppedPostCount() != dropped) RebuildPosted_.store(false);
+}
+
+void TSynthcardFX::OnPost(const TPostBackRecord*) {
+  RebuildPosted_.store(false);
+  RebuildOffThread();
+}
+
+void TSynthcardFX::DeclareParamRows(const TEffectParamRow* rows, size_t count) {
+  for (size_t k = 0; k < count; ++k) {
+    const TEffectParamRow& r = rows[k];
+    if (!IsParamIndex(r.Index)) continue;
+    TParamDescriptor& d = Descriptor(r.Index);
+    DeclareParam(r.Kind, d, r.Name, r.Flags, r.Default, r.Min, r.Max, r.Description);
+    if (r.Control != -1) PlaceControl(d, r.Control, r.Panel, r.X, r.Y, 1, r.Caption ? r.Caption : "", r.Options);
+  }
+}

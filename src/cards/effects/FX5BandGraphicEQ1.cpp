@@ -1,0 +1,116 @@
+#include "cards/effects/FX5BandGraphicEQ1.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "base/RealTime.h"
+
+namespace FX5BandGraphicEQ1 {
+
+namespace {
+constexpr double kTiny = static_cast<double>(0.0000001f);
+inline double Flush(double v) { return std::fabs(v) < kTiny ? 0.0 : v; }
+}  // namespace
+
+TSynthCardEffect::TSynthCardEffect() { TakeIdentity("FX5BandGraphicEQ1", "5 Band Graphic Equaliser"); }
+
+void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
+  TSynthcardFX::SetRateContext(given);
+  Counter = -1;
+  // The bands follow the new rate (their histories stay).
+  if (Initialised())
+    for (int k = 0; k < kBands; ++k) DesignBand(k, Context->SampleRate, GetParamInt(kBand1 + k) / 512.0, 12.0);
+}
+
+void TSynthCardEffect::DeclareParams() {
+  TSynthcardFX::DeclareParams();
+  const int32_t p = kPanel;
+  const TEffectParamRow rows[] = {
+      {kBand1, "100hz", "100 hz Bandwidth", 59, 0, 512, 256, 1, 1, p, 118, 36, "Band1", 0},
+      {kBand1 + 1, "300hz", "300 hz Bandwidth", 59, 0, 512, 256, 1, 1, p, 164, 36, "Band2", 0},
+      {kBand1 + 2, "1Khz", "1 Khz Bandwidth", 59, 0, 512, 256, 1, 1, p, 210, 36, "Band3", 0},
+      {kBand1 + 3, "3Khz", "3 Khz Bandwidth", 59, 0, 512, 256, 1, 1, p, 256, 36, "Band4", 0},
+      {kBand1 + 4, "10Khz", "10 Khz Bandwidth", 59, 0, 512, 256, 1, 1, p, 302, 36, "Band5", 0},
+      WetOutRow(kWet, p, 16, 36, 65),
+      DryOutRow(kDry, p, 62, 36, 35),
+  };
+  DeclareParamRows(rows, std::size(rows));
+  LoadDefaults();
+}
+
+void TSynthCardEffect::CtrlChanged(int32_t index) {
+  TSynthcardFX::CtrlChanged(index);
+  if (index < kBaseParamCount) return;
+  const int32_t v = GetParamInt(index);
+  if (index == kDry) MixValues[1] = v * 0.01;
+  else if (index == kWet) MixValues[0] = v * 0.01 * static_cast<double>(0.2f);
+  else if (index >= kBand1 && index < kBand1 + kBands && Context)
+    DesignBand(index - kBand1, Context->SampleRate, v / 512.0, 12.0);
+}
+
+void TSynthCardEffect::DesignBand(int k, double fs, double b, double p) {
+  if (fs <= 0) return;
+  const double w0 = 2 * static_cast<double>(3.1415927410125732f) * kCentres[k] / fs;
+  const double s = std::sin(w0), c = std::cos(w0);
+  const double alpha = s * std::sinh(0.34657359027997265 * b * w0 / s);
+  const double a0 = 1 + alpha;
+  Scale[k] = a0 == 0.0 ? a0 : 1.0 / a0;
+  B0[k] = p * alpha * Scale[k];
+  B1[k] = 0;
+  B2[k] = -p * alpha * Scale[k];
+  A1[k] = -2 * c * Scale[k];
+  A2[k] = (1 - alpha) * Scale[k];
+  if (alpha == 0.0) Left[k] = Right[k] = TBand{};
+}
+
+void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) { ArrangeOnePanel(layout, "EQ-5Band", 90); }
+
+void TSynthCardEffect::ProcessAudio() {
+  ZARVO_REALTIME_SCOPE();
+  double* out = AudioOutputs[0]->OutputSum->OutputBlock();
+  const int32_t frames = BlockFrames();
+  if (!Sounding) {  // no wired source reported output
+    std::memset(out, 0, 2 * static_cast<size_t>(frames) * sizeof(double));
+    return;
+  }
+  OutputSounding = true;
+  const double* in = AudioInputs[0]->InputSum->MixBlock();
+  const int32_t spm = Context->SamplesPerMs;
+  if (Counter == -1) {
+    Counter = 0;
+    Wet = MixValues[0];
+    Dry = MixValues[1];
+  }
+  for (int32_t i = 0; i < frames; ++i) {
+    if (Counter >= spm) {
+      Counter = 0;
+      Wet = MixValues[0];
+      Dry = MixValues[1];
+    }
+    ++Counter;
+    const double xl = Flush(in[2 * i]), xr = Flush(in[2 * i + 1]);
+    double sl = 0, sr = 0;
+    for (int k = 0; k < kBands; ++k) {
+      TBand& l = Left[k];
+      const double yl = Flush(B0[k] * xl + B1[k] * l.X1 + B2[k] * l.X2 - A1[k] * l.Y1 - A2[k] * l.Y2);
+      l.X2 = l.X1;
+      l.X1 = xl;
+      l.Y2 = l.Y1;
+      l.Y1 = yl;
+      TBand& r = Right[k];
+      const double yr = Flush(B0[k] * xr + B1[k] * r.X1 + B2[k] * r.X2 - A1[k] * r.Y1 - A2[k] * r.Y2);
+      r.X2 = r.X1;
+      r.X1 = xr;
+      r.Y2 = r.Y1;
+      r.Y1 = yr;
+      sl += yl;
+      sr += yr;
+    }
+    out[2 * i] = Flush(sl) * Wet + xl * Dry;
+    out[2 * i + 1] = Flush(sr) * Wet + xr * Dry;
+  }
+}
+
+std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
+
+}  // namespace FX5BandGraphicEQ1

@@ -1,0 +1,146 @@
+#include "cards/effects/FXButterworthFilter1.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/RealTime.h"
+
+namespace FXButterworthFilter1 {
+
+namespace {
+constexpr double kPi = static_cast<double>(3.1415927410125732f);
+constexpr double kTwoPi = 2 * M_PI;
+}  // namespace
+
+TSCReverb3::TSCReverb3() {
+  TakeIdentity("FXButterworthFilter1",
+               "Butterworth filter with lowpass or highpass output and modulated cutoff level .");
+}
+
+void TSCReverb3::SetRateContext(TDSPRateContext* given) {
+  TSynthcardFX::SetRateContext(given);
+  Counter = -1;
+  if (Initialised()) {
+    CtrlChanged(kModSpd);  // the step depends on the control rate
+    Dirty = true;
+  }
+}
+
+void TSCReverb3::DeclareParams() {
+  TSynthcardFX::DeclareParams();
+  const int32_t p = kPanel;
+  const TEffectParamRow rows[] = {
+      WetOutRow(kWet, p, 246, 26, 65),
+      DryOutRow(kDry, p, 292, 26, 65),
+      {kType, "Filter Type", "Filtertype", 39, 0, 1, 0, 0, 25, p, 66, 24, "Filter Type", 34},
+      {kCutoff, "Cutoff", kCutoffDescription, 49, 10, 16384, 522, 0, 1, p, 144, 26, "C", 0},
+      {kQ, "Q", "Resonance", 59, 1, 1300, 100, 0, 1, p, 190, 26, "Q", 0},
+      {kModAmt, "ModAmt", "Cutoff Modulation Amount", 83, -1000, 1000, 0, 0, 1, p, 348, 26, "Mod+", 0},
+      {kModSpd, "ModSpd", "Cutoff Modulation Speed", 59, 0, 212, 176, 0, 1, p, 394, 26, "Mod*", 0},
+  };
+  DeclareParamRows(rows, std::size(rows));
+  LoadDefaults();
+}
+
+void TSCReverb3::CtrlChanged(int32_t index) {
+  TSynthcardFX::CtrlChanged(index);
+  if (index < kBaseParamCount) return;
+  const int32_t v = GetParamInt(index);
+  switch (index) {
+    case kDry: MixValues[1] = v * 0.01; break;
+    case kWet: MixValues[0] = v * 0.01; break;
+    case kType:
+      Mode = static_cast<uint8_t>(v);
+      Dirty = true;
+      break;
+    case kCutoff:
+      Cutoff = v;
+      Dirty = true;
+      break;
+    case kQ:
+      Damping = std::max(1.3 - v * static_cast<double>(0.001f), 0.0);
+      Dirty = true;
+      break;
+    case kModAmt:
+      ModAmount = 3.0 * v;
+      ModOn = ModAmount != 0.0;
+      break;
+    case kModSpd:
+      if (Context)
+        PhaseStep = 6.875 * std::pow(std::pow(2.0, static_cast<double>(0.0833333358168602f)), v - 125) *
+                    Context->InvControlRate;
+      break;
+    default: break;
+  }
+}
+
+void TSCReverb3::ArrangeEditor(TEffectEditorLayout& layout) { ArrangeOnePanel(layout, "Butterworth Filter", 80); }
+
+void TSCReverb3::ModulationTick() {
+  Offset = 0;
+  if (ModOn) {
+    Offset = ModAmount * std::sin(Phase);
+    Phase += PhaseStep;
+    if (Phase > kTwoPi) Phase -= kTwoPi;  // a whole turn: the sine goes on smoothly
+  }
+  Fc = Cutoff + Offset;
+  if (ModOn) UpdateFilterCoefficients();
+  Counter = 0;
+}
+
+void TSCReverb3::UpdateFilterCoefficients() {
+  Dirty = false;
+  const double fs = Context->SampleRate;
+  const int32_t half = Context->SampleRate / 2, spm = Context->SamplesPerMs;
+  double b1, a1;
+  double v;
+  if (Mode == 0) {
+    v = std::clamp(half - Fc, 50.0, std::max(50.0, static_cast<double>(half - 20 * spm)));
+  } else {
+    v = std::clamp(Fc, 25.0, static_cast<double>(half));
+  }
+  const double k = std::tan(kPi * v / fs);
+  const double b = k * k, a = k * Damping, n = 1.0 / (1.0 + a + b);
+  if (Mode == 0) {
+    b1 = 2 * n;
+    a1 = 2 * (1 - b) * n;
+  } else {
+    b1 = -2 * n;
+    a1 = 2 * (b - 1) * n;
+  }
+  B0 = n;
+  B1 = b1;
+  B2 = n;
+  A1 = a1;
+  A2 = (1 - a + b) * n;
+}
+
+void TSCReverb3::ProcessAudio() {
+  ZARVO_REALTIME_SCOPE();
+  if (Counter == -1) ModulationTick();
+  if (Dirty) {
+    Fc = Cutoff + Offset;
+    UpdateFilterCoefficients();
+  }
+  const double* in = AudioInputs[0]->InputSum->MixBlock();
+  double* out = AudioOutputs[0]->OutputSum->OutputBlock();
+  const int32_t frames = BlockFrames(), spm = Context->SamplesPerMs;
+  const double wet = MixValues[0], dry = MixValues[1];
+  for (int32_t i = 0; i < frames; ++i) {
+    if (Counter >= spm) ModulationTick();
+    ++Counter;
+    for (int ch = 0; ch < 2; ++ch) {
+      const double x = in[2 * i + ch];
+      const double y = B0 * x + B1 * X1[ch] + B2 * X2[ch] - A1 * Y1[ch] - A2 * Y2[ch];
+      X2[ch] = X1[ch];
+      X1[ch] = x;
+      Y2[ch] = Y1[ch];
+      Y1[ch] = y;
+      out[2 * i + ch] = wet * y + dry * x;
+    }
+  }
+}
+
+std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSCReverb3>(); }
+
+}  // namespace FXButterworthFilter1

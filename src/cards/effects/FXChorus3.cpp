@@ -1,0 +1,107 @@
+#include "cards/effects/FXChorus3.h"
+
+#include <cmath>
+
+#include "base/RealTime.h"
+
+namespace FXChorus3 {
+
+namespace {
+constexpr double kTwoPi = 6.283185307179586;
+}
+
+TSynthCardEffect::TSynthCardEffect() {
+  TakeIdentity("FXChorus3", "A chorus with 3 modulated taps into the signal.");
+  Span = 100;
+}
+
+void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
+  TSynthCardDelay::SetRateContext(given);
+  Counter = -1;
+}
+
+// The 100-ms lines follow the rate; base delay and amounts stay sample counts.
+void TSynthCardEffect::UpdateTimedParams() { RequestLength(static_cast<int64_t>(Span) * Context->SamplesPerMs); }
+
+void TSynthCardEffect::DeclareParams() {
+  TSynthCardDelay::DeclareParams();
+  const int32_t p = kPanel;
+  const TEffectParamRow rows[] = {
+      DryOutRow(kDry, p, 54, 36, 65),
+      WetOutRow(kWet, p, 8, 36, 65),
+      {kBaseDelay, "BaseDelay", "Modulator Speed", 21, 0, 999, 50, 0, 1, p, 376, 36, "BaseDly", 0},
+      {kSpeed1, "Mod1Spd", "Modulator Speed", 59, 0, 212, 176, 0, 1, p, 146, 36, "M1Spd", 0},
+      {kSpeed1 + 1, "Mod2Spd", "Modulator Speed", 59, 0, 212, 176, 0, 1, p, 238, 36, "M2Spd", 0},
+      {kSpeed1 + 2, "Mod3Spd", "Modulator Speed", 59, 0, 212, 176, 0, 1, p, 330, 36, "M3Spd", 0},
+      {kAmount1, "Mod1Amt", "Modulator Amount", 60, -1000, 1000, 100, 0, 1, p, 100, 36, "M1Amt", 0},
+      {kAmount1 + 1, "Mod2Amt", "Modulator Amount", 60, -1000, 1000, 100, 0, 1, p, 192, 36, "M2Amt", 0},
+      {kAmount1 + 2, "Mod3Amt", "Modulator Amount", 60, -1000, 1000, 100, 0, 1, p, 284, 36, "M3Amt", 0},
+  };
+  DeclareParamRows(rows, std::size(rows));
+  LoadDefaults();
+}
+
+void TSynthCardEffect::CtrlChanged(int32_t index) {
+  TSynthCardDelay::CtrlChanged(index);
+  const double tenth = static_cast<double>(0.1f);
+  if (index == kDry) MixValues[1] = GetParamInt(kDry) * 0.01;
+  else if (index == kWet) MixValues[0] = GetParamInt(kWet) * 0.01;
+  else if (index == kBaseDelay) BaseDelay = GetParamValue(kBaseDelay) * tenth;
+  else if (index >= kSpeed1 && index < kSpeed1 + kTaps)
+    Taps[static_cast<size_t>(index - kSpeed1)].Step = NoteToFreq(GetParamValue(index) - 128) * (1.0 / 10000);
+  else if (index >= kAmount1 && index < kAmount1 + kTaps)
+    Taps[static_cast<size_t>(index - kAmount1)].Amount = GetParamValue(index) * tenth;
+}
+
+void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
+  ArrangeOnePanel(layout, "Chorus3", 80);
+}
+
+void TSynthCardEffect::StepTaps(uint32_t w, uint32_t n) {
+  for (TTap& t : Taps) {
+    t.Delay = (std::sin(t.Phase) + 1.0) * t.Amount + BaseDelay;
+    t.Read = WrapPosition(static_cast<double>(w) - t.Delay, n);
+    // Whole turns only, so the sine runs on without a jump.
+    t.Phase += t.Step;
+    if (t.Phase >= kTwoPi) t.Phase = std::fmod(t.Phase, kTwoPi);
+  }
+  Counter = 0;
+}
+
+void TSynthCardEffect::ProcessAudio() {
+  ZARVO_REALTIME_SCOPE();
+  ResizeDelayBuffers();
+  const double* in = AudioInputs[0]->InputSum->MixBlock();
+  double* out = AudioOutputs[0]->OutputSum->OutputBlock();
+  const int32_t frames = BlockFrames();
+  const uint32_t n = Lines.Line(0).N;
+  const double wet = MixValues[0], dry = MixValues[1];
+  if (n == 0) return DryOnly(in, out, dry);
+  double* dl = DelayL();
+  double* dr = DelayR();
+  const int32_t spm = Context->SamplesPerMs;
+  uint32_t w = static_cast<uint32_t>(WritePos);
+  if (Counter < 0) StepTaps(w, n);
+  for (int32_t i = 0; i < frames; ++i) {
+    if (Counter >= spm) StepTaps(w, n);
+    ++Counter;
+    double yl = 0.0, yr = 0.0;
+    for (TTap& t : Taps) {
+      yl += ReadLine(dl, t.Read, n);
+      yr += ReadLine(dr, t.Read, n);
+      t.Read += 1.0;
+      if (t.Read >= n) t.Read -= n;
+    }
+    const double inL = in[2 * i], inR = in[2 * i + 1];
+    dl[w] = inL;
+    dr[w] = inR;
+    out[2 * i] = inL * dry + yl * wet;
+    out[2 * i + 1] = inR * dry + yr * wet;
+    if (++w >= n) w = 0;
+  }
+  WritePos = static_cast<int32_t>(w);
+}
+
+std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
+
+}  // namespace FXChorus3

@@ -1,0 +1,97 @@
+#include "cards/effects/FXDelay1.h"
+
+#include <string>
+
+namespace FXDelay1 {
+
+TUniversalDelay::TUniversalDelay() {
+  TakeIdentity("FXDelay1", "A filtered circular delay line");
+  SecondName = "Universal Delay";
+}
+
+void TUniversalDelay::DeclareParams() {
+  TSynthCardDelay::DeclareParams();
+  DeclareCommonParams(kDelayPanel, 59);
+  const int32_t p = kFilterPanel;
+  const TEffectParamRow rows[] = {
+      {kFilter, "Filter", "", 11, 0, 1, 0, 0, 25, p, 66, 24, "Filter Power", 34},
+      {kFilterType, "Filter Type", "Filter type", 39, 0, 50, 0, 1, 25, p, 66, 48, "Filter Type", 34},
+      {kBandwidth, "Bandwidth", "Filter Bandwidth - for bandpass and notch filters", 59, 1, 1000, 1, 1, 1, p, 236, 26,
+       "B", 0},
+      {kQ, "Q", "Filter Resonance or Q", 59, 1, 1000, 1, 1, 1, p, 190, 26, "Q", 0},
+      {kCutoff, "Cutoff", kCutoffDescription, 49, 10, 16384, 4096, 1, 1, p, 144, 26, "C", 0},
+  };
+  DeclareParamRows(rows, std::size(rows));
+  LoadDefaults();
+}
+
+void TUniversalDelay::CtrlChanged(int32_t index) {
+  TSingleLineDelayBase::CtrlChanged(index);
+  if (index >= kBaseParamCount) ApplyFilterParam(kFilterParams, index, GetParamInt(index));
+}
+
+void TUniversalDelay::ArrangeEditor(TEffectEditorLayout& layout) {
+  const int32_t delay = AddPanelBelowTitle(layout, "Delay", 102);
+  const int32_t filter = layout.AddPanel("Feedback Filter", delay);
+  layout.SetPanelRect(filter, 186, layout.Panel(delay).Top + 2, 276, 76);
+  layout.TitleLeft = 336;
+  layout.TitleWidth = 120;
+  TEditorSelector beat;
+  beat.Caption = "Beat";
+  beat.Panel = delay;
+  beat.Left = 8;
+  beat.Top = 83;
+  for (int32_t n = 1; n <= 24; ++n) {
+    beat.Items.push_back(std::to_string(n));
+    beat.Tags.push_back(250 * n);
+  }
+  layout.Selectors.push_back(beat);
+}
+
+void TUniversalDelay::BeatMenuClick(int32_t tag) {
+  Lock();
+  try {
+    SetParamValue(kUnit, 1);
+    SetParamValue(kLength, static_cast<float>(tag * 0.001 * 120));
+  } catch (...) {
+    Unlock();
+    throw;
+  }
+  Unlock();
+  PostRefresh();
+}
+
+void TUniversalDelay::ProcessAudio() {
+  ResizeDelayBuffers();
+  OutputSounding = true;
+  const double* in = AudioInputs[0]->InputSum->MixBlock();
+  double* out = AudioOutputs[0]->OutputSum->OutputBlock();
+  const int32_t frames = BlockFrames();
+  const uint32_t n = Lines.Line(0).N;
+  const double wet = MixValues[0], dry = MixValues[1], fb = MixValues[2];
+  if (n == 0) return DryOnly(in, out, dry);
+  double* dl = DelayL();
+  double* dr = DelayR();
+  const bool filter = FilterSwitch;
+  uint32_t w = static_cast<uint32_t>(WritePos);
+  for (int32_t i = 0; i < frames; ++i) {
+    const double inL = in[2 * i], inR = in[2 * i + 1];
+    double sl = inL + dl[w], sr = inR + dr[w];
+    out[2 * i] = wet * dl[w] + dry * inL;
+    out[2 * i + 1] = wet * dr[w] + dry * inR;
+    sl *= fb;
+    sr *= fb;
+    if (filter) {
+      sl = TFilterPair::Run(Filters.L, sl);
+      sr = TFilterPair::Run(Filters.R, sr);
+    }
+    dl[w] = ClampLineValue(sl);
+    dr[w] = ClampLineValue(sr);
+    if (++w >= n) w = 0;
+  }
+  WritePos = static_cast<int32_t>(w);
+}
+
+std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TUniversalDelay>(); }
+
+}  // namespace FXDelay1

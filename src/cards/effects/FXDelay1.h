@@ -1,0 +1,34 @@
+#pragma once
+// "UniversalDelay": a recirculating delay on the delay base's line with a
+// filter in the loop; the feedback scales the stored sum, so the first echo
+// already has its gain. The editor's "Beat" selector sets tick lengths of
+// 1..24 sixteenth notes.
+
+#include <memory>
+
+#include "cards/base/SynthCardDelayBase1.h"
+
+namespace FXDelay1 {
+
+class TUniversalDelay : public TSingleLineDelayBase {
+ public:
+  static constexpr int32_t kFilter = 15, kFilterType = 16, kCutoff = 17, kQ = 18, kBandwidth = 19;
+  static constexpr int32_t kParamCount = 20;
+  static constexpr int32_t kDelayPanel = 2, kFilterPanel = 3;
+  static constexpr TFilterParams kFilterParams{kFilter, kFilterType, kCutoff, kQ, kBandwidth};
+  TUniversalDelay();
+  const char* ClassName() const override { return "FXDelay1.TUniversalDelay"; }
+  void DeclareParams() override;
+  void CtrlChanged(int32_t index) override;
+  void ProcessAudio() override;
+  // Menu item n (1..24) of the "Beat" selector, tag 250 × n: tick unit, length 30 × n.
+  void BeatMenuClick(int32_t tag);
+
+
+ protected:
+  void ArrangeEditor(TEffectEditorLayout& layout) override;
+};
+
+std::unique_ptr<TDSPPLuginX> CreateCard();
+
+}  // namespace FXDelay1

@@ -1,0 +1,36 @@
+#pragma once
+// "4TapDelay": one recirculating stereo line read at four taps; only the taps
+// reach the output. Tap positions follow the line and the tap delays, each
+// kept inside the line by one modulo.
+
+#include <array>
+#include <memory>
+
+#include "cards/base/SynthCardDelayBase1.h"
+
+namespace FXDelay4Tap1 {
+
+class TSynthCardEffect : public TSingleLineDelayBase {
+ public:
+  static constexpr int32_t kTap1Dly = 15;  // tap k: delay 15 + 2(k − 1), gain 16 + 2(k − 1)
+  static constexpr int32_t kParamCount = 23;
+  static constexpr int32_t kPanel = 2;
+  TSynthCardEffect();
+  const char* ClassName() const override { return "FXDelay4Tap1.TSynthCardEffect"; }
+  void DeclareParams() override;
+  void CtrlChanged(int32_t index) override;
+  void ResizeDelayBuffers() override;
+  virtual void UpdateTapPositions();
+  void ProcessAudio() override;
+
+  std::array<double, 4> TapGain{0.6, 0.6, 0.6, 0.6};
+  std::array<int64_t, 4> TapPos{1, 10, 100, 200};
+  std::array<int32_t, 4> TapLength{};
+
+ protected:
+  void ArrangeEditor(TEffectEditorLayout& layout) override;
+};
+
+std::unique_ptr<TDSPPLuginX> CreateCard();
+
+}  // namespace FXDelay4Tap1

@@ -1,0 +1,137 @@
+#include "cards/effects/FXDistortionFilterClip.h"
+
+#include "base/NumberHelpers.h"
+#include "base/RealTime.h"
+
+namespace FXDistortionFilterClip {
+
+TSynthCardEffect::TSynthCardEffect() {
+  TakeIdentity("FXDistortionFilterClip",
+               "Creates Distortion by limiting the amplitude of the input to adjustable parameters , and filtering "
+               "before and after . Cool combination is lowpass before , and bandpass after .");
+}
+
+void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
+  TSynthcardFX::SetRateContext(given);
+  Post.SetRateContext(Context);
+  Pre.SetRateContext(Context);
+}
+
+void TSynthCardEffect::DeclareParams() {
+  TSynthcardFX::DeclareParams();
+  struct TLevelRow {
+    int32_t Index;
+    const char* Name;
+    const char* Description;
+    float Min;
+    int32_t IntMin, IntMax, Default;
+    uint8_t Flags;
+    int32_t X;
+    const char* Caption;
+  };
+  const TLevelRow levels[] = {
+      {kWet, "Wet Out", "Amount of processed signal to mix into the output", -1502, 0, 200, 1000, 0, 32, "Wet"},
+      {kDry, "Dry Out", "Amount of input signal to mix into the output", -1502, 0, 200, 1000, 0, 76, "Dry"},
+      {kGain, "Gain", "Amount of gain to apply to wet out during mixing", 0, 0, 512, 1000, 0, 120, "Gain"},
+      {kMaxThreshold, "Max Threshold", "Amplitudes which rise above this level will be reset", -1502, 1000, 512, 1000,
+       1, 184, "+Lim"},
+      {kMinThreshold, "Min Threshold", "Amplitudes which fall below this value will be reset", -1502, -512, 512, -1000,
+       1, 292, "-Lim"},
+      {kMaxReset, "Max Reset", "Value to reset input signal to when amplitude exceeds Max Threshold", -1502, -512, 512,
+       1000, 1, 228, "+To"},
+      {kMinReset, "Min Reset", "Value to reset input signal to when amplitude is below Min threshold", -1502, -512, 512,
+       -1000, 1, 336, "-To"},
+  };
+  for (const TLevelRow& r : levels) {
+    TParamDescriptor& d = Descriptor(r.Index);
+    DeclareParamFloat(75, d, r.Name, r.Flags, r.Default, r.IntMin, r.IntMax, r.Min, 1502.0f, 1.0f, 0, r.Description);
+    PlaceControl(d, 1, kMainPanel, r.X, 32, 1, r.Caption, 0);
+  }
+  const int32_t pre = kPrePanel, post = kPostPanel;
+  const char* const qText = "Filter Resonance or Q";
+  const char* const bText = "Filter Bandwidth - for bandpass and notch filters";
+  const TEffectParamRow rows[] = {
+      {kPre, "Pre Filter", "Turns the Pre Filter on or off", 11, 0, 1, 0, 0, 25, pre, 26, 24, "", 0},
+      {kPreType, "Pre Filter Type", "Filter type", 39, 0, 50, 0, 0, 25, pre, 26, 54, "Type", 0},
+      {kPreCutoff, "Pre Filter Cutoff", kCutoffDescription, 49, 10, 16384, 4096, 0, 1, pre, 94, 26, "C", 0},
+      {kPreQ, "Pre Filter Q", qText, 59, 1, 1000, 1, 0, 1, pre, 140, 26, "Q", 0},
+      {kPreBandwidth, "Pre Filter Bandwidth", bText, 59, 1, 1000, 1, 0, 1, pre, 186, 26, "B", 0},
+      {kPost, "Post Filter", "Turns the Post Filter on or off", 11, 0, 1, 0, 0, 25, post, 26, 24, "", 0},
+      {kPostCutoff, "Post Filter Cutoff", kCutoffDescription, 49, 10, 16384, 4096, 0, 1, post, 94, 26, "C", 0},
+      {kPostQ, "Post Filter Q", qText, 59, 1, 1000, 1, 0, 1, post, 140, 26, "Q", 0},
+      {kPostBandwidth, "Post Filter Bandwidth", bText, 59, 1, 1000, 1, 0, 1, post, 186, 26, "B", 0},
+      {kPostType, "Post Filter Type", "Filter type", 39, 0, 50, 0, 0, 25, post, 26, 54, "Type", 0},
+  };
+  DeclareParamRows(rows, std::size(rows));
+  LoadDefaults();
+}
+
+bool TSynthCardEffect::ApplyFilter(TFilterPair& pair, int32_t first, int32_t index, int32_t v) {
+  switch (index - first) {
+    case 0:
+      if (!pair.SetType(v)) RequestRebuild();
+      return true;
+    case 1: pair.SetCutoff(v); return true;
+    case 2: pair.SetResonance(v * static_cast<double>(0.001f)); return true;
+    case 3: pair.SetBandwidth(v * static_cast<double>(0.001f)); return true;
+    default: return false;
+  }
+}
+
+void TSynthCardEffect::CtrlChanged(int32_t index) {
+  TSynthcardFX::CtrlChanged(index);
+  if (index < kBaseParamCount) return;
+  const int32_t v = GetParamInt(index);
+  if (ApplyFilter(Pre, kPreType, index, v) || ApplyFilter(Post, kPostType, index, v)) return;
+  const double f = FaderToGain(GetParamValue(index) * static_cast<double>(0.001f));
+  switch (index) {
+    case kDry: MixValues[1] = f; break;
+    case kWet: MixValues[0] = f; break;
+    case kGain: Clip.Gain = f; break;
+    case kMaxThreshold: Clip.ThresholdMax = f; break;
+    case kMaxReset: Clip.ResetMax = f; break;
+    case kMinThreshold: Clip.ThresholdMin = f; break;
+    case kMinReset: Clip.ResetMin = f; break;
+    case kPre: PreOn = v > 0; break;
+    case kPost: PostOn = v > 0; break;
+    default: break;
+  }
+}
+
+void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
+  const int32_t main = AddPanelBelowTitle(layout, "Distortion", 80);
+  const int32_t pre = layout.AddPanel("Pre-Filter");
+  const int32_t post = layout.AddPanel("Post-Filter");
+  const TEditorPanel m = layout.Panel(main);
+  const int32_t w = m.Width / 2 - 2;
+  layout.SetPanelRect(pre, m.Left, m.Bottom() + 1, w, 80);
+  layout.SetPanelRect(post, layout.Panel(pre).Right() + 2, m.Bottom() + 1, w, 80);
+  layout.TitleLeft = 336;
+  layout.TitleWidth = 120;
+}
+
+void TSynthCardEffect::ProcessAudio() {
+  ZARVO_REALTIME_SCOPE();
+  OutputSounding = true;
+  const double* in = AudioInputs[0]->InputSum->MixBlock();
+  double* out = AudioOutputs[0]->OutputSum->OutputBlock();
+  const double wet = MixValues[0], dry = MixValues[1];
+  const FXDistortion1::TClipRule clip = Clip;
+  const bool pre = PreOn, post = PostOn;
+  const int32_t n = 2 * BlockFrames();
+  for (int32_t i = 0; i < n; i += 2) {
+    const double xl = in[i], xr = in[i + 1];
+    double sl = clip(pre ? TFilterPair::Run(Pre.L, xl) : xl);
+    double sr = clip(pre ? TFilterPair::Run(Pre.R, xr) : xr);
+    if (post) {
+      sl = TFilterPair::Run(Post.L, sl);
+      sr = TFilterPair::Run(Post.R, sr);
+    }
+    out[i] = dry * xl + wet * sl;
+    out[i + 1] = dry * xr + wet * sr;
+  }
+}
+
+std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
+
+}  // namespace FXDistortionFilterClip

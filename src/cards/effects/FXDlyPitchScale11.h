@@ -1,0 +1,32 @@
+#pragma once
+// "PitchShift": a two-tap delay-line pitch shifter per channel with the
+// card's own dry/wet mix.
+//
+// Threads as TSynthcardFX; the shifters' rings are made with the card.
+
+#include <memory>
+
+#include "cards/base/SynthcardEffectBase1.h"
+#include "dsp/DSPPitchBend.h"
+
+namespace FXDlyPitchScale11 {
+
+class TSynthCardEffect : public TSynthcardFX {
+ public:
+  static constexpr int32_t kDry = 10, kWet = 11, kCoarse = 12, kFine = 13, kFrequency = 14, kParamCount = 15;
+  TSynthCardEffect();
+  const char* ClassName() const override { return "FXDlyPitchScale11.TSynthCardEffect"; }
+  void DeclareParams() override;
+  void CtrlChanged(int32_t index) override;
+  void SetRateContext(TDSPRateContext* given) override;
+  void ProcessAudio() override;
+
+  TDSPPitchBend1 Left, Right;
+
+ protected:
+  void ArrangeEditor(TEffectEditorLayout& layout) override;
+};
+
+std::unique_ptr<TDSPPLuginX> CreateCard();
+
+}  // namespace FXDlyPitchScale11

@@ -1,0 +1,51 @@
+#include "cards/effects/FXEQVocoder1.h"
+
+#include <string>
+
+namespace FXEQVocoder1 {
+
+TSynthCardEffect::TSynthCardEffect() {
+  TakeIdentity("FXEQVocoder1", "16 Band Phase Vocoder");
+  CarrierMagnitude = true;
+}
+
+void TSynthCardEffect::DeclareParams() {
+  TSynthcardFX::DeclareParams();
+  DeclareLevelParams();
+  struct TGroup {
+    int32_t First;
+    const char* Name;
+    int32_t Min, Max, Default;
+  };
+  const TGroup groups[] = {{kFrq1, "FRQ", 1, 32767, 1000},
+                           {kQ1, "Q", 1, 1000, 100},
+                           {kLow1, "Low", -1024, 1024, 124},
+                           {kMid1, "MID", -1024, 1024, 124},
+                           {kHigh1, "HIGH", -1024, 1024, 124}};
+  for (const TGroup& g : groups)
+    for (int32_t b = 0; b < 3; ++b)
+      if (IsParamIndex(g.First + b))
+        DeclareParam(8, Descriptor(g.First + b), g.Name + std::to_string(b + 1), 1, g.Default, g.Min, g.Max, "");
+  LoadDefaults();
+}
+
+void TSynthCardEffect::CtrlChanged(int32_t index) {
+  TBandVocoderBase::CtrlChanged(index);
+  if (!IsParamIndex(index)) return;
+  // Band 1 of each parameter group sets the equalisers in the signal path.
+  const int32_t v = GetParamInt(index);
+  for (TDSP3BandEQ& e : Eq) {
+    switch (index) {
+      case kFrq1: e.SetFrequency(v); break;
+      case kQ1: e.SetQ(v * 0.001); break;
+      case kLow1: e.SetLowGain(v * 0.01); break;
+      case kMid1: e.SetMidGain(v * 0.01); break;
+      case kHigh1: e.SetHighGain(v * 0.01); break;
+      default: return;
+    }
+  }
+}
+
+std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
+
+}  // namespace FXEQVocoder1

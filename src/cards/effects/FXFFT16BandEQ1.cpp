@@ -1,0 +1,118 @@
+#include "cards/effects/FXFFT16BandEQ1.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace FXFFT16BandEQ1 {
+
+namespace {
+// The per-band names and captions; the rows keep pointers into them.
+struct TBandNames {
+  std::array<std::string, TSynthCardEffect::kMaxBands> Band, Amt, Frq, Num;
+};
+const TBandNames& Names() {
+  static const TBandNames names = [] {
+    TBandNames n;
+    for (int32_t i = 0; i < TSynthCardEffect::kMaxBands; ++i) {
+      n.Num[i] = std::to_string(i + 1);
+      n.Band[i] = "Band" + n.Num[i];
+      n.Amt[i] = "ModAmt" + n.Num[i];
+      n.Frq[i] = "ModFrq" + n.Num[i];
+    }
+    return n;
+  }();
+  return names;
+}
+}  // namespace
+
+TSynthCardEffect::TSynthCardEffect() {
+  TakeIdentity("FXFFT16BandEQ1",
+               "Equalizer with 16 adjustable frequency bands including optional individual band modulation .");
+  ModPhase.fill(0.001);
+}
+
+void TSynthCardEffect::DeclareParams() {
+  TFX_FFTEffectBase::DeclareParams();
+  const int32_t bands = 4, mod = 5;
+  const auto& band = Names().Band;
+  const auto& amt = Names().Amt;
+  const auto& frq = Names().Frq;
+  const auto& num = Names().Num;
+  std::vector<TEffectParamRow> rows;
+  for (int32_t i = 0; i < kMaxBands; ++i) {
+    const int32_t x = 8 + 44 * i;
+    rows.push_back({kBand1 + i, band[i].c_str(), "Band Amount", 83, 1, 1000, 100, 1, 1, bands, x, 40, num[i].c_str(), 0});
+  }
+  rows.push_back({kAllowMod, "AllowMod", "Save CPU time by disabling modulation calculations", 11, 0, 1, 0, 0, 25, mod,
+                  170, 4, "Mod On", 34});
+  rows.push_back({kBands, "Bands", "Number of bands to split the frequency spectrum into", 8, 1, kMaxBands, 8, 0, 25,
+                  bands, 100, 4, "Bands", 34});
+  for (int32_t i = 0; i < kMaxBands; ++i)
+    rows.push_back({kModAmt1 + i, amt[i].c_str(), "ModAmt", 83, -1000, 1000, 0, 0, 1, mod, 8 + 44 * i, 40,
+                    num[i].c_str(), 0});
+  for (int32_t i = 0; i < kMaxBands; ++i)
+    rows.push_back({kModFrq1 + i, frq[i].c_str(), "ModFrq", 59, 0, 212, 176, 0, 1, mod, 8 + 44 * i, 104,
+                    num[i].c_str(), 0});
+  DeclareParamRows(rows.data(), rows.size());
+  LoadDefaults();
+}
+
+void TSynthCardEffect::CtrlChanged(int32_t index) {
+  TFX_FFTEffectBase::CtrlChanged(index);
+  const int32_t v = GetParamInt(index);
+  if (index >= kModAmt1 && index < kModAmt1 + kMaxBands) {
+    ModAmount[index - kModAmt1] = v * static_cast<double>(0.01f);
+  } else if (index >= kModFrq1 && index < kModFrq1 + kMaxBands) {
+    const double r = std::pow(2.0, static_cast<double>(0.0833333358168602f));
+    const double inv = Context && Context->InvControlRate > 0 ? Context->InvControlRate : 0.0001;
+    ModRate[index - kModFrq1] = 6.875 * std::pow(r, v - 101) * inv;
+  } else if (index == kAllowMod) {
+    AllowMod = v == 1;
+  } else if (index == kBands) {
+    Bands = std::clamp(v, 1, kMaxBands);
+  }
+}
+
+void TSynthCardEffect::FrameTick() {
+  if (!AllowMod) return;
+  for (int32_t i = 0; i < Bands; ++i) {
+    const double x = ModPhase[i];
+    ModValue[i] = x * (2.0 - std::abs(x)) * ModAmount[i];
+    ModPhase[i] += ModRate[i];
+    if (ModPhase[i] > 2.0) ModPhase[i] -= 4.0;
+  }
+}
+
+void TSynthCardEffect::SpectrumHook() {
+  // At least one bin per band: more bands than bins would otherwise never
+  // reach the top of the spectrum.
+  const int32_t w = std::max(1, HalfFrame / std::max(1, Bands));
+  for (int32_t i = 0; i * w < HalfFrame; ++i) {
+    const int32_t b = std::min(i, kMaxBands - 1);
+    double g = GetParamInt(kBand1 + b) * 0.01;
+    if (AllowMod) g = std::max(0.0, g + ModValue[b]);
+    const int32_t end = std::min((i + 1) * w, HalfFrame);
+    for (int32_t k = i * w; k < end; ++k) {
+      ReL[k] *= g;
+      ImL[k] *= g;
+      ReR[k] *= g;
+      ImR[k] *= g;
+    }
+  }
+  for (double* a : {ReL.data(), ImL.data(), ReR.data(), ImR.data()}) std::fill(a + HalfFrame, a + FrameSize, 0.0);
+}
+
+void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
+  TFX_FFTEffectBase::ArrangeEditor(layout);
+  const TEditorPanel title = layout.TitlePanel();
+  const int32_t bands = layout.AddPanel("Bands");
+  layout.SetPanelRect(bands, title.Left, layout.Panel(2).Bottom() + 1, title.Width - 2, 90);
+  const int32_t mod = layout.AddPanel("Band Modulation");
+  layout.SetPanelRect(mod, title.Left, layout.Panel(bands).Bottom() + 1, title.Width - 2, 158);
+}
+
+std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
+
+}  // namespace FXFFT16BandEQ1

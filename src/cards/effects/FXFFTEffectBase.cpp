@@ -1,0 +1,247 @@
+#include "cards/effects/FXFFTEffectBase.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "base/RealTime.h"
+#include "dsp/FourierTransform.h"
+
+namespace {
+constexpr int32_t kRingMask = kFFTMaxFrame - 1;
+}
+
+const TFX_FFTEffectBase::TSpectrum TFX_FFTEffectBase::kZeros{};
+
+TFX_FFTEffectBase::TFX_FFTEffectBase() {
+  Author = "Tallowmarsh";
+  Version = 1;
+  HasEditor = true;
+  SetParameterCount(kFirstOwnParam);
+  Filters.L.ShareRateContext();
+  Filters.R.ShareRateContext();
+}
+
+TFX_FFTEffectBase::~TFX_FFTEffectBase() = default;
+
+void TFX_FFTEffectBase::DeclareParams() {
+  TSynthcardFX::DeclareParams();
+  const int32_t eq = 2, f = 3;
+  const TEffectParamRow rows[] = {
+      {kDry, "Dry Out", "", 83, -1000, 1000, 0, 0, 1, eq, 54, 36, "Dry", 0},
+      {kWet, "Wet Out", "", 83, -1000, 1000, 100, 0, 1, eq, 8, 36, "Wet", 0},
+      {kFFTSize, "FFTSize", "FFT Frame Size . Use smaller sizes if playback is jittery", 56, 3, 13, 13, 0, 25, eq, 100,
+       36, "Size", 0},
+      {kOsamp, "Osamp", "Only supports 2 at present", 8, 1, 64, 2, 0, -1, eq, 0, 0, nullptr, 0},
+      {14, "Reserved", "Do not use", 54, 0, 1, 0, 0, -1, eq, 0, 0, nullptr, 0},
+      {15, "Reserved", "Do not use", 54, 0, 1, 0, 0, -1, eq, 0, 0, nullptr, 0},
+      {kFilter, "Filter", "", 11, 0, 1, 0, 0, 25, f, 66, 24, "Filter Power", 34},
+      {kFilterType, "Filter Type", "Filter type", 39, 0, 50, 0, 0, 25, f, 66, 48, "Filter Type", 34},
+      {kCutoff, "Cutoff", kCutoffDescription, 49, 10, 16384, 4096, 0, 1, f, 144, 26, "C", 0},
+      {kQ, "Q", "Filter Resonance or Q", 59, 1, 1000, 1, 0, 1, f, 190, 26, "Q", 0},
+      {kBandwidth, "Bandwidth", "Filter Bandwidth - for bandpass and notch filters", 59, 1, 1000, 1, 0, 1, f, 236, 26,
+       "B", 0},
+  };
+  DeclareParamRows(rows, std::size(rows));
+}
+
+void TFX_FFTEffectBase::CtrlChanged(int32_t index) {
+  TSynthcardFX::CtrlChanged(index);
+  if (index < kBaseParamCount || index >= kFirstOwnParam) return;
+  const int32_t v = GetParamInt(index);
+  switch (index) {
+    case kDry: DryGain = v * 0.01; break;
+    case kWet: WetGain = v * 0.01; break;
+    case kFFTSize:
+    case kOsamp:
+      RequestedSize.store(1 << std::clamp(GetParamInt(kFFTSize), 3, 13));
+      SetupPending.store(true);
+      break;
+    default: ApplyFilterParam(index, v); break;
+  }
+}
+
+void TFX_FFTEffectBase::ApplyFilterParam(int32_t index, int32_t value) {
+  switch (index) {
+    case kFilter: FilterOn = value == 1; break;
+    case kFilterType:
+      if (!Filters.SetType(value)) RequestRebuild();
+      break;
+    case kCutoff: Filters.SetCutoff(value); break;
+    case kQ: Filters.SetResonance(value * 0.001); break;
+    case kBandwidth: Filters.SetBandwidth(value * 0.001); break;
+    default: break;
+  }
+}
+
+void TFX_FFTEffectBase::RebuildOffThread() { Filters.ApplyPending(); }
+
+void TFX_FFTEffectBase::SetRateContext(TDSPRateContext* given) {
+  TSynthcardFX::SetRateContext(given);
+  Filters.SetRateContext(Context);
+}
+
+void TFX_FFTEffectBase::ArrangeEditor(TEffectEditorLayout& layout) {
+  const int32_t eq = AddPanelBelowTitle(layout, "EQ", 80);
+  const int32_t f = layout.AddPanel("Filter", eq);
+  layout.SetPanelRect(f, 186, layout.Panel(eq).Top + 2, 276, 76);
+  layout.TitleLeft = 336;
+  layout.TitleWidth = 120;
+}
+
+void TFX_FFTEffectBase::SelectSources() {
+  if (!SourcesDirty.exchange(false)) return;
+  SrcReL = SwapReIm ? ImL.data() : ReL.data();
+  SrcReR = SwapReIm ? ImR.data() : ReR.data();
+  SrcImL = SwapReIm ? ReL.data() : ImL.data();
+  SrcImR = SwapReIm ? ReR.data() : ImR.data();
+}
+
+bool TFX_FFTEffectBase::SetupFrameIfPending() {
+  if (!SetupPending.exchange(false)) return false;
+  FrameSize = std::min(RequestedSize.load(), kFFTMaxFrame);
+  HalfFrame = FrameSize / 2;
+  Bits = NumberOfBitsNeeded(FrameSize);
+  Hop = FrameSize / 2;  // oversampling 2, whatever "Osamp" holds
+  Pos = FrameCount = MsCount = 0;
+  for (TRing* r : {&InL, &InR, &OutL, &OutR}) r->fill(0.0);
+  // Triangle: the halves of two frames a hop apart sum to 1.
+  for (int32_t k = 0; k < FrameSize; ++k)
+    Window[k] = k < HalfFrame ? static_cast<double>(k) / HalfFrame : 1.0 - static_cast<double>(k - HalfFrame) / HalfFrame;
+  return true;
+}
+
+void TFX_FFTEffectBase::TransformFFT(const double* realIn, const double* imagIn, double* realOut, double* imagOut,
+                                     double angle) const {
+  FourierTransformBits(FrameSize, Bits, realIn, imagIn, realOut, imagOut, angle);
+}
+
+void TFX_FFTEffectBase::TakeFrame(const TRing& ring) {
+  // Pos is one past the newest value.
+  const int32_t start = Pos - FrameSize;
+  for (int32_t k = 0; k < FrameSize; ++k) WorkRe[k] = ring[(start + k) & kRingMask];
+}
+
+void TFX_FFTEffectBase::FoldSpectrum(double* re, double* im) const {
+  for (int32_t k = 1; k < HalfFrame; ++k) {
+    re[k] *= 2.0;
+    im[k] *= 2.0;
+  }
+  std::fill(re + HalfFrame, re + FrameSize, 0.0);
+  std::fill(im + HalfFrame, im + FrameSize, 0.0);
+}
+
+void TFX_FFTEffectBase::OverlapAdd(const double* re, const double* im, TRing& ring) {
+  TransformFFT(re, im, BackRe.data(), BackIm.data(), -2.0 * M_PI);
+  const double scale = 1.0 / FrameSize;
+  // Added from the next output position: the output lags by one frame.
+  for (int32_t k = 0; k < FrameSize; ++k) ring[(Pos + k) & kRingMask] += BackRe[k] * scale * Window[k];
+}
+
+void TFX_FFTEffectBase::CountFrame() {
+  if (++MsCount >= Context->SamplesPerMs) {
+    MsCount = 0;
+    FrameTick();
+  }
+}
+
+void TFX_FFTEffectBase::ProcessAudio() {
+  ZARVO_REALTIME_SCOPE();
+  SetupFrameIfPending();
+  SelectSources();
+  const double* in = AudioInputs[0]->InputSum->MixBlock();
+  double* out = AudioOutputs[0]->OutputSum->OutputBlock();
+  const int32_t frames = BlockFrames();
+  for (int32_t i = 0; i < frames; ++i) {
+    const double xl = in[2 * i], xr = in[2 * i + 1];
+    InL[Pos] = xl;
+    InR[Pos] = xr;
+    double yl = OutL[Pos], yr = OutR[Pos];
+    if (FilterOn) {
+      yl = TFilterPair::Run(Filters.L, yl);
+      yr = TFilterPair::Run(Filters.R, yr);
+    }
+    out[2 * i] = WetGain * yl + DryGain * xl;
+    out[2 * i + 1] = WetGain * yr + DryGain * xr;
+    OutL[Pos] = OutR[Pos] = 0.0;
+    Pos = (Pos + 1) & kRingMask;
+    if (++FrameCount >= FrameSize) {
+      FrameCount -= Hop;
+      TakeFrame(InL);
+      TransformFFT(WorkRe.data(), kZeros.data(), ReL.data(), ImL.data(), 2.0 * M_PI);
+      TakeFrame(InR);
+      TransformFFT(WorkRe.data(), kZeros.data(), ReR.data(), ImR.data(), 2.0 * M_PI);
+      SpectrumHook();
+      FoldSpectrum(ReL.data(), ImL.data());
+      FoldSpectrum(ReR.data(), ImR.data());
+      OverlapAdd(ReL.data(), ImL.data(), OutL);
+      OverlapAdd(ReR.data(), ImR.data(), OutR);
+    }
+    CountFrame();
+  }
+  CheckSilence(out);
+}
+
+// ---- two inputs ----------------------------------------------------------------------------------
+
+TFX_FFTEffect2In::TFX_FFTEffect2In() {
+  AudioInputCount = 2;
+  BuildPorts();
+  AudioInputs[0]->Name = "Input signal for modulator";
+  AudioInputs[1]->Name = "Input signal for carrier";
+}
+
+void TFX_FFTEffect2In::SelectSources() {
+  if (!SourcesDirty.load()) return;
+  TFX_FFTEffectBase::SelectSources();
+  CSrcReL = SwapReIm ? CImL.data() : CReL.data();
+  CSrcReR = SwapReIm ? CImR.data() : CReR.data();
+  CSrcImL = SwapReIm ? CReL.data() : CImL.data();
+  CSrcImR = SwapReIm ? CReR.data() : CImR.data();
+}
+
+void TFX_FFTEffect2In::ProcessAudio() {
+  ZARVO_REALTIME_SCOPE();
+  if (SetupFrameIfPending()) {
+    CInL.fill(0.0);
+    CInR.fill(0.0);
+  }
+  SelectSources();
+  const double* mod = AudioInputs[0]->InputSum->MixBlock();
+  const double* car = AudioInputs[1]->InputSum->MixBlock();
+  double* out = AudioOutputs[0]->OutputSum->OutputBlock();
+  const int32_t frames = BlockFrames();
+  for (int32_t i = 0; i < frames; ++i) {
+    InL[Pos] = mod[2 * i];
+    InR[Pos] = mod[2 * i + 1];
+    CInL[Pos] = car[2 * i];
+    CInR[Pos] = car[2 * i + 1];
+    double yl = OutL[Pos], yr = OutR[Pos];
+    if (FilterOn) {
+      yl = TFilterPair::Run(Filters.L, yl);
+      yr = TFilterPair::Run(Filters.R, yr);
+    }
+    out[2 * i] = yl;
+    out[2 * i + 1] = yr;
+    OutL[Pos] = OutR[Pos] = 0.0;
+    Pos = (Pos + 1) & kRingMask;
+    if (++FrameCount >= FrameSize) {
+      FrameCount -= Hop;
+      TakeFrame(InL);
+      TransformFFT(WorkRe.data(), kZeros.data(), ReL.data(), ImL.data(), 2.0 * M_PI);
+      TakeFrame(InR);
+      TransformFFT(WorkRe.data(), kZeros.data(), ReR.data(), ImR.data(), 2.0 * M_PI);
+      TakeFrame(CInL);
+      TransformFFT(WorkRe.data(), kZeros.data(), CReL.data(), CImL.data(), 2.0 * M_PI);
+      TakeFrame(CInR);
+      TransformFFT(WorkRe.data(), kZeros.data(), CReR.data(), CImR.data(), 2.0 * M_PI);
+      SpectrumHook();
+      FoldSpectrum(ReL.data(), ImL.data());
+      FoldSpectrum(ReR.data(), ImR.data());
+      OverlapAdd(ReL.data(), ImL.data(), OutL);
+      OverlapAdd(ReR.data(), ImR.data(), OutR);
+    }
+    CountFrame();
+  }
+  CheckSilence(out);
+}

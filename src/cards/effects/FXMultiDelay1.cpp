@@ -1,0 +1,224 @@
+#include "cards/effects/FXMultiDelay1.h"
+
+#include <algorithm>
+#include <string>
+
+#include "base/NumberHelpers.h"
+
+namespace FXMultiDelay1 {
+
+namespace {
+// The route index of "a into b" (a ≠ b, both 0..3): rows in the order of the parameters.
+constexpr int32_t RouteIndex(int32_t from, int32_t to) { return from * 3 + (to < from ? to : to - 1); }
+}  // namespace
+
+TSynthCardEffect::TSynthCardEffect() : TSynthCardDelay(4) {
+  TakeIdentity("FXMultiDelay1", "Four delay lines where the outputs of each can be routed into the others .");
+  UsesBaseLine = false;
+}
+
+void TSynthCardEffect::DeclareParams() {
+  TSynthCardDelay::DeclareParams();
+  const int32_t m = kMainPanel;
+  static const std::array<std::string, 4> n{"1", "2", "3", "4"};
+  if (!IsParamIndex(kParamCount - 1)) return;
+  const TEffectParamRow main[] = {
+      {kUnit, "Length Unit",
+       "Determines the length unit to use. Either length in milliseconds or Length * milliseconds per tick", 16, 0, 1,
+       1, 0, 25, m, 36, 36, "Unit", 34},
+      WetOutRow(kWet, m, 146, 36, 65, true),
+      DryOutRow(kDry, m, 190, 36, 35, true),
+  };
+  DeclareParamRows(main, std::size(main));
+  for (int32_t k = 0; k < 4; ++k) {
+    const std::string s = n[static_cast<size_t>(k)];
+    const int32_t d = m + 1 + k, f = m + 5 + k;
+    TDSPBasePlugin& b = *this;
+    auto decl = [&](int32_t i, int16_t kind, const std::string& name, uint8_t flags, int32_t def, int32_t lo,
+                    int32_t hi, const std::string& desc) { DeclareParam(kind, b.Descriptor(i), name, flags, def, lo, hi, desc); };
+    auto place = [&](int32_t i, int32_t ctl, int32_t panel, int32_t x, int32_t y, const std::string& cap) {
+      PlaceControl(b.Descriptor(i), ctl, panel, x, y, 1, cap, 0);
+    };
+    decl(kLength1 + k, 8, "Length" + s, 0, 90, 1, 4096,
+         "Length of delay buffer . Meaning is variable depending on length unit selection .");
+    place(kLength1 + k, 1, d, 10, 36, "Len");
+    decl(kFeedback1 + k, 60, "Feedback" + s, 0, 64, -127, 127, "Feedback amount");
+    place(kFeedback1 + k, 1, d, 54, 36, "Fbk");
+    decl(kPan1 + k, 30, "Pan" + s, 0, 64, 0, 127, "");
+    place(kPan1 + k, 1, d, 10, 98, "Pan");
+    decl(kPanModAmt1 + k, 59, "Pan" + s + "ModAmt", 0, 0, -1000, 1000, "ModAmt");
+    place(kPanModAmt1 + k, 1, d, 98, 36, "ModAmt");
+    decl(kPanModFrq1 + k, 59, "Pan" + s + "ModFrq", 0, 176, 0, 212, "ModFrq");
+    place(kPanModFrq1 + k, 1, d, 142, 36, "ModFrq");
+    // Routes out of line k+1 into the other three, in parameter order.
+    int32_t x = 54;
+    for (int32_t to = 0; to < 4; ++to) {
+      if (to == k) continue;
+      const int32_t idx = kRoute12 + RouteIndex(k, to);
+      decl(idx, 60, "Dly" + s + "To" + n[static_cast<size_t>(to)], 0, 0, -1000, 1000, "");
+      place(idx, 1, d, x, 98, s + ">" + n[static_cast<size_t>(to)]);
+      x += 44;
+    }
+    decl(kFilter1 + k, 11, "Filter" + s, 0, 0, 0, 1, "");
+    place(kFilter1 + k, 25, f, 6, 24, "");
+    decl(kFilterType1 + k, 39, "Filter Type" + s, 1, 0, 0, 50, "Filter type");
+    place(kFilterType1 + k, 25, f, 6, 54, "Type");
+    decl(kCutoff1 + k, 49, "Cutoff" + s, 1, 4096, 10, 16384, kCutoffDescription);
+    place(kCutoff1 + k, 1, f, 80, 26, "C");
+    decl(kQ1 + k, 59, "Q" + s, 1, 1, 1, 1000, "Filter Resonance or Q");
+    place(kQ1 + k, 1, f, 22, 92, "Q");
+    decl(kBandwidth1 + k, 59, "Bandwidth" + s, 1, 1, 1, 1000, "Filter Bandwidth - for bandpass and notch filters");
+    place(kBandwidth1 + k, 1, f, 68, 92, "B");
+  }
+  LoadDefaults();
+}
+
+void TSynthCardEffect::CtrlChanged(int32_t index) {
+  TSynthCardDelay::CtrlChanged(index);
+  if (index < kBaseParamCount || index >= kParamCount) return;
+  const int32_t v = GetParamInt(index);
+  auto line = [&](int32_t first) { return static_cast<size_t>(index - first); };
+  if (index == kDry) MixValues[1] = v * 0.01;
+  else if (index == kWet) MixValues[0] = v * 0.01;
+  else if (index == kUnit) UpdateTimedParams();
+  else if (index < kFeedback1) UpdateLineLength(index - kLength1);
+  else if (index < kPan1) LineFeedback[line(kFeedback1)] = v / 127.0;
+  else if (index < kPanModAmt1) PanValue[line(kPan1)] = v / 127.0;
+  else if (index < kPanModFrq1) PanModAmount[line(kPanModAmt1)] = v * 0.001;
+  else if (index < kRoute12) PanPhaseInc[line(kPanModFrq1)] = NoteToFreq(v - 104) * (1.0 / 10000.0);
+  else if (index < kFilter1) RouteAmount[line(kRoute12)] = v * 0.001;
+  else if (index < kFilterType1) FilterOn[line(kFilter1)] = v > 0;
+  else if (index < kCutoff1) {
+    if (!LineFilter[line(kFilterType1)].SetType(v)) RequestRebuild();
+  } else if (index < kQ1) LineFilter[line(kCutoff1)].SetCutoff(v);
+  else if (index < kBandwidth1) LineFilter[line(kQ1)].SetResonance(v * 0.001);
+  else LineFilter[line(kBandwidth1)].SetBandwidth(v * 0.001);
+}
+
+void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
+  TSynthCardDelay::SetRateContext(given);
+  for (auto& f : LineFilter) f.SetRateContext(Context);
+  MsCounter = -1;
+}
+
+void TSynthCardEffect::RebuildOffThread() {
+  TSynthCardDelay::RebuildOffThread();
+  for (auto& f : LineFilter) f.ApplyPending();
+}
+
+void TSynthCardEffect::UpdateTimedParams() {
+  for (int32_t k = 0; k < 4; ++k) UpdateLineLength(k);
+}
+
+void TSynthCardEffect::UpdateLineLength(int32_t k) {
+  const size_t i = static_cast<size_t>(k);
+  const uint32_t n = LineSamples(ParamMsToSamples(kLength1 + k, kUnit));
+  RequestedLength[i].store(static_cast<int32_t>(n));
+  EnsureLine(k, n);
+  LengthChanged[i].store(true);
+}
+
+void TSynthCardEffect::ConvertProgram(int32_t program, int32_t version) {
+  TSynthCardDelay::ConvertProgram(program, version);
+  RoundProgramLengths(program, version, 9, kUnit, {kLength1, kLength1 + 1, kLength1 + 2, kLength1 + 3});
+}
+
+void TSynthCardEffect::ApplyPendingLengths() {
+  bool waiting = false;
+  for (int32_t k = 0; k < 4; ++k) {
+    const size_t i = static_cast<size_t>(k);
+    if (!LengthChanged[i].exchange(false)) continue;
+    const uint32_t n = LineSamples(RequestedLength[i].load());
+    if (!Lines.SetLength(k, n, false)) {
+      LengthChanged[i].store(true);
+      waiting = true;
+      continue;
+    }
+    LineLength[i] = n;
+    if (LinePos[i] >= n) LinePos[i] = 0;
+  }
+  if (waiting) RequestRebuild();
+}
+
+void TSynthCardEffect::UpdatePanModulation() {
+  for (size_t k = 0; k < 4; ++k) {
+    double& phi = PanPhase[k];
+    const double mod = (2.0 - std::abs(phi)) * phi * PanModAmount[k];
+    phi += PanPhaseInc[k];
+    if (phi > 2.0) phi -= 4.0;
+    const double p = std::clamp(PanValue[k] + mod, 0.0, 1.0);
+    PanGain[k][0] = 1.0 - p;
+    PanGain[k][1] = p;
+  }
+  MsCounter = 0;
+}
+
+void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
+  const int32_t main = AddPanelBelowTitle(layout, "Multi-Delay", 80);
+  const TEditorPanel mp = layout.Panel(main);
+  const int32_t w = mp.Width / 2 - 2;
+  std::array<int32_t, 4> d{};
+  for (int32_t k = 0; k < 4; ++k) d[static_cast<size_t>(k)] = layout.AddPanel("Delay" + std::to_string(k + 1));
+  layout.SetPanelRect(d[0], mp.Left, mp.Bottom() + 1, w, 150);
+  layout.SetPanelRect(d[1], layout.Panel(d[0]).Right() + 2, layout.Panel(d[0]).Top, w, 150);
+  layout.SetPanelRect(d[2], layout.Panel(d[0]).Left, layout.Panel(d[0]).Bottom() + 1, w, 150);
+  layout.SetPanelRect(d[3], layout.Panel(d[2]).Right() + 2, layout.Panel(d[2]).Top, w, 150);
+  for (int32_t k = 0; k < 4; ++k) {
+    const TEditorPanel dk = layout.Panel(d[static_cast<size_t>(k)]);
+    const int32_t f = layout.AddPanel("Flt", d[static_cast<size_t>(k)]);
+    layout.SetPanelRect(f, dk.Right() - 132, dk.Top + 2, 130, 146);
+  }
+  layout.TitleLeft = 336;
+  layout.TitleTop = 2;
+  layout.TitleWidth = 120;
+}
+
+void TSynthCardEffect::ProcessAudio() {
+  ApplyPendingLengths();
+  OutputSounding = true;
+  const double* in = AudioInputs[0]->InputSum->MixBlock();
+  double* out = AudioOutputs[0]->OutputSum->OutputBlock();
+  const int32_t frames = BlockFrames();
+  const double wet = MixValues[0], dry = MixValues[1];
+  for (int32_t k = 0; k < 4; ++k)
+    if (Lines.Line(k).N == 0) return DryOnly(in, out, dry);
+  std::array<uint32_t, 4> n{}, p{};
+  std::array<double*, 4> bufL{}, bufR{};
+  for (size_t k = 0; k < 4; ++k) {
+    n[k] = Lines.Line(static_cast<int32_t>(k)).N;
+    p[k] = LinePos[k] < n[k] ? LinePos[k] : 0;
+    bufL[k] = Lines.Line(static_cast<int32_t>(k)).L.data();
+    bufR[k] = Lines.Line(static_cast<int32_t>(k)).R.data();
+  }
+  const auto& r = RouteAmount;
+  const int32_t perMs = Context->SamplesPerMs;
+  if (MsCounter < 0) UpdatePanModulation();
+  for (int32_t i = 0; i < frames; ++i) {
+    if (MsCounter >= perMs) UpdatePanModulation();
+    for (int c = 0; c < 2; ++c) {
+      const std::array<double*, 4>& D = c == 0 ? bufL : bufR;
+      const double x = in[2 * i + c];
+      double d1 = D[0][p[0]], d2 = D[1][p[1]], d3 = D[2][p[2]], d4 = D[3][p[3]];
+      double o = PanGain[0][c] * d1 + PanGain[1][c] * d2 + PanGain[2][c] * d3 + PanGain[3][c] * d4;
+      d1 = x + d1 + r[0] * d2 + r[1] * d3 + r[2] * d4;
+      d2 = x + d2 + r[3] * d1 + r[4] * d3 + r[5] * d4;
+      d3 = x + d3 + r[6] * d1 + r[7] * d2 + r[8] * d4;
+      d4 = x + d4 + r[9] * d1 + r[10] * d2 + r[11] * d3;
+      const std::array<double, 4> sums{d1, d2, d3, d4};
+      for (size_t k = 0; k < 4; ++k) {
+        double v = sums[k] * LineFeedback[k];
+        if (FilterOn[k]) v = TFilterPair::Run(c == 0 ? LineFilter[k].L : LineFilter[k].R, v);
+        D[k][p[k]] = ClampLineValue(v);
+      }
+      out[2 * i + c] = wet * o + dry * x;
+    }
+    for (size_t k = 0; k < 4; ++k)
+      if (++p[k] >= n[k]) p[k] = 0;
+    ++MsCounter;
+  }
+  for (size_t k = 0; k < 4; ++k) LinePos[k] = p[k];
+}
+
+std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
+
+}  // namespace FXMultiDelay1

@@ -1,0 +1,27 @@
+#include "cards/effects/FXMultiPlexer1.h"
+
+#include <cstring>
+
+#include "base/RealTime.h"
+
+namespace FXMultiPlexer1 {
+
+TSynthCardEffect::TSynthCardEffect() { TakeIdentity("FXMultiPlexer1", "Combine multiple signals."); }
+
+void TSynthCardEffect::ProcessAudio() {
+  ZARVO_REALTIME_SCOPE();
+  if (!Sounding) {
+    OutputSounding = false;
+    return;
+  }
+  const double* in = AudioInputs[0]->InputSum->MixBlock();
+  double* out = AudioOutputs[0]->OutputSum->OutputBlock();
+  std::memcpy(out, in, static_cast<size_t>(Context->PaddedStereoBytes));
+  CheckSilence(out);
+}
+
+void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) { ArrangeOnePanel(layout, "Multiplexer", 80); }
+
+std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
+
+}  // namespace FXMultiPlexer1

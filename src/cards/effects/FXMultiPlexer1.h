@@ -1,0 +1,27 @@
+#pragma once
+// "MultiPlexer": the sum of every source wired into the card, passed on
+// unchanged, so its volume, pan, mute and solo act on the mix. It runs only
+// in blocks in which a source delivered output (no time-out).
+
+#include <memory>
+
+#include "cards/base/SynthcardEffectBase1.h"
+
+namespace FXMultiPlexer1 {
+
+class TSynthCardEffect : public TSynthcardFX {
+ public:
+  TSynthCardEffect();
+  const char* ClassName() const override { return "FXMultiPlexer1.TSynthCardEffect"; }
+  // Processed only when fed; the gain only after a block that sounded.
+  bool Process() override { return ProcessWhenFed(); }
+  // The summed block, padding included, to the output.
+  void ProcessAudio() override;
+
+ protected:
+  void ArrangeEditor(TEffectEditorLayout& layout) override;
+};
+
+std::unique_ptr<TDSPPLuginX> CreateCard();
+
+}  // namespace FXMultiPlexer1

@@ -1,0 +1,35 @@
+#pragma once
+// "PhaserX": the stereo all-pass phaser block behind the effect X base.
+// Parameters go straight to the block; in channel mode 1 the right side takes
+// the left side's phase, depth, feedback, LFO and stage count (modes 2..7
+// link phase, depth and feedback only).
+
+#include <memory>
+#include <string>
+
+#include "cards/effects/FXEffectXBase.h"
+#include "dsp/effects/Phaser.h"
+
+namespace FXPhaserX {
+
+class TPhaserX : public TEffectXBase {
+ public:
+  static constexpr int32_t kWet = 10, kPan = 11, kMix = 12, kInvL = 13, kInvR = 14;
+  static constexpr int32_t kPhaseL = 15, kPhaseR = 16, kDepthL = 17, kDepthR = 18, kFbL = 19, kFbR = 20;
+  static constexpr int32_t kLR = 21, kRL = 22, kWaveL = 23, kWaveR = 24, kAmpL = 25, kAmpR = 26;
+  static constexpr int32_t kFrqL = 27, kFrqR = 28, kStagesL = 29, kStagesR = 30, kShift = 31;
+  static constexpr int32_t kChannelMode = 32, kDry = 33, kInputAmount = 34, kParamCount = 35;
+
+  TPhaserX();
+  const char* ClassName() const override { return "FXPhaserX.TPhaserX"; }
+  void DeclareParams() override;
+  void CtrlChanged(int32_t index) override;
+  bool GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const override;
+
+  TQARNPhaser* Phaser;  // the wrapped block
+  int32_t ChannelMode = 0;
+};
+
+std::unique_ptr<TDSPPLuginX> CreateCard();
+
+}  // namespace FXPhaserX

@@ -1,0 +1,60 @@
+#include "cards/effects/FXPitchscale3.h"
+
+#include <iterator>
+
+#include "base/RealTime.h"
+
+namespace FXPitchscale3 {
+
+TSynthCardEffect::TSynthCardEffect() {
+  TakeIdentity("FXPitchscale3", "Modulate Amplitude");
+  for (TDSP_FFT_Pitchscale* s : {&Left, &Right}) {
+    s->ShareRateContext();
+    s->SetUseBuffers(true);
+  }
+}
+
+void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
+  TSynthcardFX::SetRateContext(given);
+  Left.SetRateContext(Context);
+  Right.SetRateContext(Context);
+}
+
+void TSynthCardEffect::DeclareParams() {
+  TSynthcardFX::DeclareParams();
+  const TEffectParamRow rows[] = {
+      {kTune, "Tune", "", 46, 1, 500, 200, 0, -1, 0, 0, 0, nullptr, 0},
+  };
+  DeclareParamRows(rows, std::size(rows));
+  LoadDefaults();
+}
+
+void TSynthCardEffect::CtrlChanged(int32_t index) {
+  TSynthcardFX::CtrlChanged(index);
+  if (index != kTune) return;
+  TuneFactor = GetParamValue(kTune) * 0.01;
+  Left.SetPitchShift(TuneFactor);
+  Right.SetPitchShift(TuneFactor);
+}
+
+void TSynthCardEffect::ProcessAudio() {
+  ZARVO_REALTIME_SCOPE();
+  OutputSounding = true;
+  const double* in = AudioInputs[0]->InputSum->MixBlock();
+  double* out = AudioOutputs[0]->OutputSum->OutputBlock();
+  const int32_t frames = BlockFrames();
+  for (int32_t i = 0; i < frames; ++i) {
+    Left.InputBuffer[i] = in[2 * i];
+    Right.InputBuffer[i] = in[2 * i + 1];
+  }
+  Left.ProcessInput();
+  Right.ProcessInput();
+  for (int32_t i = 0; i < frames; ++i) {
+    out[2 * i] = Left.OutputBuffer[i];
+    out[2 * i + 1] = Right.OutputBuffer[i];
+  }
+}
+
+std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
+
+}  // namespace FXPitchscale3

@@ -1,0 +1,33 @@
+#pragma once
+// The spectral pitch-scale card (shown as "AmpMod", id "pch3"): each channel
+// through its own phase-vocoder scaler, wet only, one 64-point frame late at
+// the scalers' defaults. "Tune" (hundredths) sets both scalers' pitch factor;
+// its default 2.00 is the scalers' own starting octave up. No editor.
+//
+// Threads as TSynthcardFX; the scalers' arrays are part of the card, so the
+// block allocates nothing.
+
+#include <memory>
+
+#include "cards/base/SynthcardEffectBase1.h"
+#include "synthesis/DSPFFTPitchscale.h"
+
+namespace FXPitchscale3 {
+
+class TSynthCardEffect : public TSynthcardFX {
+ public:
+  static constexpr int32_t kTune = 10, kParamCount = 11;
+  TSynthCardEffect();
+  const char* ClassName() const override { return "FXPitchscale3.TSynthCardEffect"; }
+  void SetRateContext(TDSPRateContext* given) override;
+  void DeclareParams() override;
+  void CtrlChanged(int32_t index) override;
+  void ProcessAudio() override;
+
+  TDSP_FFT_Pitchscale Left, Right;
+  double TuneFactor = 2.0;
+};
+
+std::unique_ptr<TDSPPLuginX> CreateCard();
+
+}  // namespace FXPitchscale3

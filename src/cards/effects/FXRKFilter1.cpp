@@ -1,0 +1,168 @@
+#include "cards/effects/FXRKFilter1.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/RealTime.h"
+
+namespace FXRKFilter1 {
+
+TSynthCardEffect::TSynthCardEffect() {
+  ResetFilterState();
+  TakeIdentity("FXRKFilter1", "Unstable Analog Filter for distortion. Best with synth bass.");
+  Version = 2;
+}
+
+void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
+  TSynthcardFX::SetRateContext(given);
+  ResetFilterState();
+  Valid = false;
+}
+
+void TSynthCardEffect::DeclareParams() {
+  TSynthcardFX::DeclareParams();
+  const int32_t p = kPanel;
+  const TEffectParamRow rows[] = {
+      WetOutRow(kWet, p, 8, 34, 65),
+      DryOutRow(kDry, p, 56, 34, 35),
+      {kCutoff, "Cutoff", "Cutoff amount", 59, 1, 4096, 4096, 0, 1, p, 104, 34, "C", 0},
+      {kBounceFreq, "Bounce Frequency", "Bounce Frequency - Don't go to low with this !", 59, 1, 127, 48, 0, 1, p, 200,
+       34, "Bounce", 0},
+      {kBounceAmt, "Bounce Amount", "Bounce Amount - High for smoother sound", 59, 1, 127, 19, 0, 1, p, 248, 34,
+       "Bounce*", 0},
+      {kAsymAmt, "Assymmetry Amount", "Assymmetry - How much assymetry to use", 59, 1, 127, 1, 0, 1, p, 296, 34,
+       "Q-Assym", 0},
+      {kAsymSep, "Assymmetry Separation", "Assymmetry Separation - Makes the sound of the resonance smoother", 59, 1,
+       127, 1, 0, 1, p, 344, 34, "Q-Sep", 0},
+      {kQ, "Q", "Q or Resonance", 59, 1, 4096, 1, 0, 1, p, 152, 34, "Q", 0},
+      {kTone1, "Tone1", "Tone1", 46, 1, 600, 300, 0, 1, p, 392, 34, "Tone1", 0},
+      {kTone2, "Tone2", "Tone2", 46, 275, 3000, 600, 0, 1, p, 440, 34, "Tone2", 0},
+      {kTone3, "Tone3", "Tone3", 46, 1, 2000, 1000, 0, 1, p, 488, 34, "Tone3", 0},
+      {kClip, "Tone3", "Clip", 46, 1, 2000, 990, 0, 1, p, 536, 34, "Clip", 0},
+  };
+  DeclareParamRows(rows, std::size(rows));
+  LoadDefaults();
+}
+
+void TSynthCardEffect::CtrlChanged(int32_t index) {
+  TSynthcardFX::CtrlChanged(index);
+  if (index < kBaseParamCount) return;
+  const int32_t v = GetParamInt(index);
+  switch (index) {
+    case kDry: MixValues[1] = v * 0.01; break;
+    case kWet: MixValues[0] = v * 0.01; break;
+    case kCutoff: Cutoff = v / 256.0; break;
+    case kQ: Q = v / 2048.0; break;
+    case kBounceFreq: BounceFreq = v; break;
+    case kBounceAmt: BounceAmt = v * 0.125; break;
+    case kAsymAmt: AsymAmt = v / 64.0; break;
+    case kAsymSep: AsymSep = v / 64.0; break;
+    case kTone1: Tone1 = v * static_cast<double>(0.01f); break;
+    case kTone2: H = 1.0 / (v * 0.01); break;
+    case kTone3: Tone3 = v; break;
+    case kClip: ClipLevel = v * static_cast<double>(0.001f); break;
+    default: break;
+  }
+  if (index >= kCutoff && index <= kAsymSep) Valid = false;
+}
+
+void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) { ArrangeOnePanel(layout, "AnalogFilter", 80); }
+
+void TSynthCardEffect::ResetFilterState() {
+  Level = 0;
+  Silent = true;
+  Ch[0] = TRKChannel{};
+  Ch[1] = TRKChannel{};
+}
+
+void TSynthCardEffect::UpdateCoefficients() {
+  Scale = 12.0;
+  F = Cutoff * Scale;
+  const double p = F == 0.0 ? 0.0 : std::pow(F, 1.2);
+  Drive = p * Q * 0.1;
+  DriveMin = p * 0.1 / 2048;
+  // The rack's output rate: the card runs on the rack's context.
+  W = 0.125 * F * 44100.0 / Context->SampleRate;
+  Valid = true;
+}
+
+namespace {
+// One classical Runge-Kutta step of y' = g(y) with weight h; the slopes are kept.
+template <typename G>
+double RungeKutta(double y, double h, std::array<double, 4>& k, G g) {
+  k[0] = g(y);
+  k[1] = g(y + 0.5 * k[0]);
+  k[2] = g(y + 0.5 * k[1]);
+  k[3] = g(y + k[2]);
+  return y + h * (k[0] + 2 * k[1] + 2 * k[2] + k[3]);
+}
+}  // namespace
+
+double TSynthCardEffect::Frame(TRKChannel& c, double x, double b, double drive) {
+  const double w = W, h = H;
+  const double y4 = c.Y4;
+  const double feedback = drive * y4 / (1.0 + AsymAmt * std::exp(-y4 * Tone1 * AsymSep));
+  c.Y1 = RungeKutta(c.Y1, h, c.K[0], [&](double y) { return ((x - y) * w - feedback) * 0.001; });
+  const double y1 = c.Y1;
+  c.Y2 = RungeKutta(c.Y2, h, c.K[1], [&](double y) { return w * (y1 - y) * 0.001; });
+  c.Bounce = -0.1 * y4 * b;
+  const double u = c.Bounce, u2 = u * u;
+  c.Drive = (u2 * u2 * u + c.Y2) * Tone3 * BounceAmt;
+  const double y2 = c.Y2, e = c.Drive;
+  c.Y3 = RungeKutta(c.Y3, h, c.K[2], [&](double y) { return (w * (y2 - y) + e) * 0.001; });
+  const double y3 = c.Y3;
+  c.Y4 = RungeKutta(c.Y4, h, c.K[3], [&](double y) { return w * (y3 - y) * 0.001; });
+  return c.Y4;
+}
+
+void TSynthCardEffect::ProcessAudio() {
+  ZARVO_REALTIME_SCOPE();
+  OutputSounding = true;
+  if (!Valid) UpdateCoefficients();
+  const double* in = AudioInputs[0]->InputSum->MixBlock();
+  double* out = AudioOutputs[0]->OutputSum->OutputBlock();
+  // The level rule runs per millisecond, so longer blocks sound like 1-ms ones.
+  const int32_t frames = BlockFrames(), slice = Context->SamplesPerMs > 0 ? Context->SamplesPerMs : frames;
+  for (int32_t at = 0; at < frames; at += slice)
+    ProcessSlice(in + 2 * at, out + 2 * at, std::min(slice, frames - at));
+}
+
+void TSynthCardEffect::ProcessSlice(const double* in, double* out, int32_t frames) {
+  double sum = Level;
+  for (int32_t i = 0; i < frames; ++i) sum += (std::fabs(in[2 * i]) + std::fabs(in[2 * i + 1])) * 0.5;
+  Level = frames > 0 ? sum / frames : 0.0;
+  if (Level < 0.00001) {
+    if (!Silent) ResetFilterState();
+    Silent = true;
+    // Written every silent slice: after a bypassed block the buffer holds input.
+    std::memset(out, 0, 2 * static_cast<size_t>(frames) * sizeof(double));
+    return;
+  }
+  Silent = false;
+  double drive = (std::fmin(Level, 1.0) * 0.99 + 0.01) * Drive;
+  if (drive < DriveMin) drive = DriveMin;
+  const double target = BounceFreq / 12.0;
+  const double wet = MixValues[0], dry = MixValues[1], clip = ClipLevel;
+  for (int32_t i = 0; i < frames; ++i) {
+    if (BounceState > target) BounceState -= 0.0005;
+    else if (BounceState < target) BounceState += 0.0005;
+    for (int ch = 0; ch < 2; ++ch) {
+      double x = in[2 * i + ch];
+      if (x > clip) x = clip;
+      else if (x < -clip) x = -clip;
+      TRKChannel& c = Ch[ch];
+      double y = Frame(c, x, BounceState, drive);
+      // A loop driven past any sensible level (or to a non-number) starts again from rest.
+      if (!(std::fabs(y) < kRunaway) || !(std::fabs(c.Y3) < kRunaway)) {
+        c = TRKChannel{};
+        y = 0.0;
+      }
+      out[2 * i + ch] = y * wet + x * dry;
+    }
+  }
+}
+
+std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
+
+}  // namespace FXRKFilter1

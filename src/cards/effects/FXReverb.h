@@ -1,0 +1,33 @@
+#pragma once
+// "Reverb": one filtered recirculating stereo line that feeds taps taken a few
+// samples behind the write position back into itself.
+
+#include <memory>
+
+#include "cards/base/SynthCardDelayBase1.h"
+
+namespace FXReverb {
+
+class TSynthCardEffect : public TSynthcardReverb {
+ public:
+  static constexpr int32_t kParamCount = 28;
+  static constexpr int32_t kUnit = 10, kLength = 11, kFeedback = 12, kDry = 13, kWet = 14, kFilter = 15,
+                           kFilterType = 16, kCutoff = 17, kQ = 18, kBandwidth = 19, kTaps = 20, kPos1 = 21;
+  static constexpr TFilterParams kFilterParams{kFilter, kFilterType, kCutoff, kQ, kBandwidth};
+  TSynthCardEffect();
+  const char* ClassName() const override { return "FXReverb.TSynthCardEffect"; }
+  void DeclareParams() override;
+  void CtrlChanged(int32_t index) override;
+  void UpdateTimedParams() override;
+  void ConvertProgram(int32_t program, int32_t version) override;
+  void ProcessAudio() override;
+
+  int16_t TapCount = 4;
+
+ protected:
+  void ArrangeEditor(TEffectEditorLayout& layout) override;
+};
+
+std::unique_ptr<TDSPPLuginX> CreateCard();
+
+}  // namespace FXReverb

@@ -1,0 +1,32 @@
+#pragma once
+// "XVerb": the modulated-tap reverb with its four taps at fixed places in the
+// line (fractions of its length), placed again after each resize.
+
+#include <memory>
+
+#include "cards/effects/FXModTapReverb.h"
+
+namespace FXReverb3 {
+
+class TSCReverb3 : public TModTapReverb {
+ public:
+  static constexpr int32_t kParamCount = 24;
+  static constexpr int32_t kPos1 = 18, kModAmt = 22, kModSpd = 23;
+  TSCReverb3();
+  const char* ClassName() const override { return "FXReverb3.TSCReverb3"; }
+  void DeclareParams() override;
+  void CtrlChanged(int32_t index) override;
+
+  int64_t Taps[kModTapCount] = {};
+
+ protected:
+  void ArrangeEditor(TEffectEditorLayout& layout) override;
+  bool ControlUpdate() override;
+  void PlaceTaps(int64_t n) override;
+  void LoadReadIndices(int64_t* read) override;
+  void StoreReadIndices(const int64_t* read) override;
+};
+
+std::unique_ptr<TDSPPLuginX> CreateCard();
+
+}  // namespace FXReverb3

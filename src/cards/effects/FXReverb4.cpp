@@ -1,0 +1,93 @@
+#include "cards/effects/FXReverb4.h"
+
+#include <cmath>
+#include <string>
+
+#include "cards/base/ModLfo.h"
+
+namespace FXReverb4 {
+
+TSCReverb3::TSCReverb3() {
+  TakeIdentity("FXReverb4", "A multi - tap filtered delay line that reverberates . ");
+  CutPhase = 0.001;
+}
+
+void TSCReverb3::DeclareParams() {
+  TModTapReverb::DeclareParams();
+  const int32_t basic = 2, filter = 3, oam = 4;
+  DeclareCommonRows(basic, filter, "Len Unit", 53, 34);
+  const TEffectParamRow rows[] = {
+      {kModAmt, "ModAmt", "Cutoff Modulation Amount", 83, -1000, 1000, 0, 0, 1, oam, 222, 36, "Mod+", 0},
+      {kModSpd, "ModSpd", "Cutoff Modulation Speed", 59, 0, 212, 176, 0, 1, oam, 270, 36, "Mod*", 0},
+  };
+  DeclareParamRows(rows, std::size(rows));
+  static const char* const kOffsets[kModTapCount] = {"Offset1", "Offset2", "Offset3", "Offset4"};
+  static const char* const kPos[kModTapCount] = {"Pos1", "Pos2", "Pos3", "Pos4"};
+  static const char* const kSpd[kModTapCount] = {"Pos1Spd", "Pos2Spd", "Pos3Spd", "Pos4Spd"};
+  static const char* const kAmt[kModTapCount] = {"Pos1Amt", "Pos2Amt", "Pos3Amt", "Pos4Amt"};
+  static const int32_t kSpeeds[kModTapCount] = {136, 126, 116, 106};
+  static const int32_t kAmounts[kModTapCount] = {40, 80, 100, 120};
+  for (int32_t k = 0; k < kModTapCount; ++k) {
+    const TEffectParamRow tap[] = {
+        {kOffset1 + k, kOffsets[k], "", 59, 1, 999, 200 * (k + 1), 1, 1, oam, 30 + 48 * k, 36, kPos[k], 0},
+        {kPosSpd1 + k, kSpd[k], "Offset modulation Speed", 59, 0, 212, kSpeeds[k], 0, 1, oam, 238 + 52 * k, 98,
+         kSpd[k], 0},
+        {kPosAmt1 + k, kAmt[k], "Delay offset modulation amount", 83, 0, 1000, kAmounts[k], 0, 1, oam, 30 + 52 * k, 98,
+         kAmt[k], 0},
+    };
+    DeclareParamRows(tap, std::size(tap));
+  }
+  LoadDefaults();
+}
+
+void TSCReverb3::CtrlChanged(int32_t index) {
+  TModTapReverb::CtrlChanged(index);
+  const int32_t v = GetParamInt(index);
+  if (index == kModAmt) {
+    CutDepth = v * 3.0;
+  } else if (index == kModSpd) {
+    CutInc = ModTapSpeedIncrement(v);
+  } else if (index >= kOffset1 && index < kOffset1 + kModTapCount) {
+    Fractions[index - kOffset1] = v * 0.001;
+    ResizedFlag.store(true);
+  } else if (index >= kPosSpd1 && index < kPosSpd1 + kModTapCount) {
+    Inc[index - kPosSpd1] = ModTapSpeedIncrement(v);
+  } else if (index >= kPosAmt1 && index < kPosAmt1 + kModTapCount) {
+    Amount[index - kPosAmt1] = v;
+  }
+}
+
+void TSCReverb3::ArrangeEditor(TEffectEditorLayout& layout) {
+  const int32_t basic = ArrangeWithFilterPanel(layout, "Basic", 92, 246, 80);
+  const TEditorPanel b = layout.Panel(basic);
+  const int32_t oam = layout.AddPanel("Offsets And Modulation");
+  layout.SetPanelRect(oam, b.Left, b.Bottom() + 1, b.Width, 160);
+}
+
+// Each tap sits between its base and twice its depth behind it; the bases
+// advance by the millisecond of samples the loop has written since.
+bool TSCReverb3::ControlUpdate() {
+  UpdateFilter();
+  const int64_t n = Lines.Line(0).N;
+  if (n == 0) return false;
+  const int32_t spm = Context->SamplesPerMs;
+  for (int k = 0; k < kModTapCount; ++k) {
+    const double depth = Amount[k] * spm * 0.01;
+    Read[k] = WrapIndex(std::llround(static_cast<double>(Base[k]) - depth * (1.0 + std::sin(Phase[k]))), n);
+  }
+  for (int k = 0; k < kModTapCount; ++k) Phase[k] = AdvanceSinePhase(Phase[k], Inc[k]);
+  for (int64_t& b : Base) b = WrapIndex(b + spm, n);
+  return true;
+}
+
+void TSCReverb3::PlaceTaps(int64_t n) {
+  for (int k = 0; k < kModTapCount; ++k) Base[k] = WrapIndex(std::llround(static_cast<double>(n) * Fractions[k]), n);
+}
+
+void TSCReverb3::LoadReadIndices(int64_t* read) {
+  for (int k = 0; k < kModTapCount; ++k) read[k] = Read[k];
+}
+
+std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSCReverb3>(); }
+
+}  // namespace FXReverb4

@@ -1,0 +1,76 @@
+#include "cards/effects/FXSTKChorus.h"
+
+#include "base/NumberHelpers.h"
+#include "base/RealTime.h"
+
+namespace FXSTKChorus {
+
+TSynthCardEffect::TSynthCardEffect() {
+  TakeIdentity("FXSTKChorus", "Simple chorus unit");
+}
+
+// The models come back at mix 0.5, 0.2 Hz and their own depth: the card's
+// values go to them again (mix now, depth and rate at the next block).
+void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
+  TSynthcardFX::SetRateContext(given);
+  Left.SetRateContext(Context);
+  Right.SetRateContext(Context);
+  Left.SetEffectMix(Mix);
+  Right.SetEffectMix(Mix);
+  SettingsChanged.store(true);
+}
+
+void TSynthCardEffect::DeclareParams() {
+  TSynthcardFX::DeclareParams();
+  const int32_t p = kPanel;
+  const TEffectParamRow rows[] = {
+      {kMix, "Mix", "Dry/Wet Mix", 59, 0, 127, 64, 0, 1, p, 112, 36, "Mix", 0},
+      {kModGain, "ModGain", "", 59, 0, 127, 5, 0, 1, p, 64, 36, "Depth", 0},
+      {kModFrq, "ModFrq", "Mod Frequency in hertz", 28, -128, 60, -72, 0, 1, p, 16, 36, "Frq", 0},
+  };
+  DeclareParamRows(rows, std::size(rows));
+  LoadDefaults();
+}
+
+void TSynthCardEffect::CtrlChanged(int32_t index) {
+  TSynthcardFX::CtrlChanged(index);
+  if (index == kMix) {
+    Mix = GetParamValue(kMix) * static_cast<double>(1.0f / 127);
+    Left.SetEffectMix(Mix);
+    Right.SetEffectMix(Mix);
+  }
+  if (index == kMix || index == kModGain || index == kModFrq) {
+    Depth = GetParamValue(kModGain) * (1.0 / 127);
+    Frequency = NoteToFreq(GetParamValue(kModFrq));
+    SettingsChanged.store(true);
+  }
+}
+
+void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
+  ArrangeOnePanel(layout, "Chorus2", 80);
+}
+
+void TSynthCardEffect::ProcessAudio() {
+  ZARVO_REALTIME_SCOPE();
+  if (SettingsChanged.exchange(false)) {
+    for (TDSPSTK_Chorus* c : {&Left, &Right}) {
+      c->SetModDepth(Depth);
+      c->SetModFrequency(Frequency);
+    }
+  }
+  const double* in = AudioInputs[0]->InputSum->MixBlock();
+  double* out = AudioOutputs[0]->OutputSum->OutputBlock();
+  const int32_t frames = BlockFrames();
+  for (int32_t i = 0; i < frames; ++i) {
+    Left.Input = in[2 * i];
+    Left.ProcessSample();
+    Right.Input = in[2 * i + 1];
+    Right.ProcessSample();
+    out[2 * i] = Left.Output;
+    out[2 * i + 1] = Right.Output;
+  }
+}
+
+std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
+
+}  // namespace FXSTKChorus

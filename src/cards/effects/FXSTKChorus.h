@@ -1,0 +1,36 @@
+#pragma once
+// "Chorus2": each channel through its own physical-model chorus (dry part
+// 1 − mix, two modulated taps). A rate change returns the models' mix, depth
+// and rate to their defaults, so the card applies its own again after it.
+
+#include <atomic>
+#include <memory>
+
+#include "cards/base/SynthcardEffectBase1.h"
+#include "dsp/physical/DSPSTKEffects.h"
+
+namespace FXSTKChorus {
+
+class TSynthCardEffect : public TSynthcardFX {
+ public:
+  static constexpr int32_t kMix = 10, kModGain = 11, kModFrq = 12;
+  static constexpr int32_t kParamCount = 13;
+  static constexpr int32_t kPanel = 2;
+  TSynthCardEffect();
+  const char* ClassName() const override { return "FXSTKChorus.TSynthCardEffect"; }
+  void SetRateContext(TDSPRateContext* given) override;
+  void DeclareParams() override;
+  void CtrlChanged(int32_t index) override;
+  void ProcessAudio() override;
+
+  TDSPSTK_Chorus Left, Right;
+  double Mix = 64.0 / 127, Depth = 5.0 / 127, Frequency = 0.128;
+  std::atomic<bool> SettingsChanged{true};
+
+ protected:
+  void ArrangeEditor(TEffectEditorLayout& layout) override;
+};
+
+std::unique_ptr<TDSPPLuginX> CreateCard();
+
+}  // namespace FXSTKChorus

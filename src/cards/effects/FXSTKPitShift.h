@@ -1,0 +1,35 @@
+#pragma once
+// "PitchShift2": the physical-model two-tap pitch shifter per channel, which
+// mixes dry and wet itself. A new ratio is applied at the next block start.
+//
+// Threads as TSynthcardFX.
+
+#include <atomic>
+#include <memory>
+
+#include "cards/base/SynthcardEffectBase1.h"
+#include "dsp/physical/DSPSTKEffects.h"
+
+namespace FXSTKPitShift {
+
+class TSynthCardEffect : public TSynthcardFX {
+ public:
+  static constexpr int32_t kMix = 10, kCoarse = 11, kFine = 12, kParamCount = 13;
+  TSynthCardEffect();
+  const char* ClassName() const override { return "FXSTKPitShift.TSynthCardEffect"; }
+  void DeclareParams() override;
+  void CtrlChanged(int32_t index) override;
+  void SetRateContext(TDSPRateContext* given) override;
+  void ProcessAudio() override;
+
+  TDSPSTK_PitShift Left, Right;
+  std::atomic<bool> RatioDirty{true};
+  double Mix = 0.5, AppliedRatio = 1.0, Ratio = 1.0;
+
+ protected:
+  void ArrangeEditor(TEffectEditorLayout& layout) override;
+};
+
+std::unique_ptr<TDSPPLuginX> CreateCard();
+
+}  // namespace FXSTKPitShift

@@ -1,0 +1,92 @@
+#include "cards/effects/FXShift1.h"
+
+#include <cmath>
+
+namespace FXShift1 {
+
+TSynthCardEffect::TSynthCardEffect() {
+  TakeIdentity("FXShift1",
+               "Stereo shifter - delays either left channel or right channel slightly to create a \"phase shift\" in the "
+               "signal . ");
+  Span = 65;
+}
+
+void TSynthCardEffect::DeclareParams() {
+  TSynthCardDelay::DeclareParams();
+  const int32_t p = kPanel;
+  const TEffectParamRow rows[] = {
+      WetOutRow(kWet, p, 8, 36, 65),
+      DryOutRow(kDry, p, 56, 36, 65),
+      {kShift, "Shift", "Shift time", 30, 0, 127, 64, 0, 1, p, 104, 36, "Shift", 0},
+      {kAmt, "Amt", "To get really small phase shifts", 59, 1, 100, 100, 0, 1, p, 152, 36, "Amt", 0},
+  };
+  DeclareParamRows(rows, std::size(rows));
+  LoadDefaults();
+}
+
+void TSynthCardEffect::CtrlChanged(int32_t index) {
+  TSynthCardDelay::CtrlChanged(index);
+  switch (index) {
+    case kWet: MixValues[0] = GetParamInt(kWet) * 0.01; break;
+    case kDry: MixValues[1] = GetParamInt(kDry) * 0.01; break;
+    case kShift:
+    case kAmt: ComputeDelays(); break;
+    default: break;
+  }
+}
+
+void TSynthCardEffect::ComputeDelays() {
+  Scale = GetParamInt(kAmt) * static_cast<double>(0.01f);
+  const int32_t s = GetParamInt(kShift);
+  const double perMs = Context->SamplesPerMs;
+  if (s <= 64) {
+    RightDelay = 0;
+    LeftDelay = std::llround((64 - s) * perMs * Scale);
+  } else {
+    LeftDelay = 0;
+    RightDelay = std::llround(Scale * (s - 64) * perMs);
+  }
+}
+
+// A new rate: the 65-ms lines and the delays follow it.
+void TSynthCardEffect::UpdateTimedParams() {
+  RequestLength(static_cast<int64_t>(Span) * Context->SamplesPerMs);
+  ComputeDelays();
+}
+
+void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
+  ArrangeOnePanel(layout, "Shift", 80);
+}
+
+void TSynthCardEffect::ProcessAudio() {
+  ResizeDelayBuffers();
+  OutputSounding = true;
+  const double* in = AudioInputs[0]->InputSum->MixBlock();
+  double* out = AudioOutputs[0]->OutputSum->OutputBlock();
+  const int32_t frames = BlockFrames();
+  const int64_t n = Lines.Line(0).N;
+  const double wet = MixValues[0], dry = MixValues[1];
+  if (n == 0) return DryOnly(in, out, dry);
+  double* dl = DelayL();
+  double* dr = DelayR();
+  // Read positions trail the write position by the delays, inside [0, n).
+  int64_t w = WritePos;
+  int64_t rl = ((w - LeftDelay) % n + n) % n;
+  int64_t rr = ((w - RightDelay) % n + n) % n;
+  for (int32_t i = 0; i < frames; ++i) {
+    const double inL = in[2 * i], inR = in[2 * i + 1];
+    dl[w] = inL;
+    dr[w] = inR;
+    out[2 * i] = wet * dl[rl] + dry * inL;
+    out[2 * i + 1] = wet * dr[rr] + dry * inR;
+    if (++w >= n) w = 0;
+    if (++rl >= n) rl = 0;
+    if (++rr >= n) rr = 0;
+  }
+  WritePos = static_cast<int32_t>(w);
+  CheckSilence(out);
+}
+
+std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
+
+}  // namespace FXShift1

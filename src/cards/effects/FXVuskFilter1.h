@@ -1,0 +1,28 @@
+#pragma once
+// "RezFilter": each output is the input plus weighted sums and differences of
+// the channel's last four outputs, held to ±100, mixed with the dry input.
+// No editor: the parameters are reached through the card's list.
+
+#include <memory>
+
+#include "cards/base/SynthcardEffectBase1.h"
+
+namespace FXVuskFilter1 {
+
+class TSynthCardEffect : public TSynthcardFX {
+ public:
+  static constexpr int32_t kParamCount = 16;
+  static constexpr int32_t kDry = 10, kWet = 11, kBass = 12, kScream1 = 13, kScream2 = 14, kFine = 15;
+  TSynthCardEffect();
+  const char* ClassName() const override { return "FXVuskFilter1.TSynthCardEffect"; }
+  void DeclareParams() override;
+  void CtrlChanged(int32_t index) override;
+  void ProcessAudio() override;
+
+  double C[4] = {0, 0, 0, 0};
+  double Y[4][2] = {};  // [k][channel]: the (k+1)-th most recent output
+};
+
+std::unique_ptr<TDSPPLuginX> CreateCard();
+
+}  // namespace FXVuskFilter1

@@ -1,0 +1,85 @@
+#include "cards/effects/FXXScreamer1.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/RealTime.h"
+
+namespace FXXScreamer1 {
+
+TSynthCardEffect::TSynthCardEffect() {
+  TakeIdentity("FXXScreamer1", "Adds a resonant scream to a signal . Useful for distortion effects .");
+  SecondName = "Scream1";
+}
+
+void TSynthCardEffect::DeclareParams() {
+  TSynthcardFX::DeclareParams();
+  const TEffectParamRow rows[] = {
+      {kWet, "Wet Out", "Amount of processed signal to mix into the output", 53, 0, 200, 65, 0, -1, 0, 0, 0, nullptr, 0},
+      {kDry, "Dry Out", "Amount of input signal to mix into the output", 53, 0, 200, 35, 0, -1, 0, 0, 0, nullptr, 0},
+      {12, "xFactor", "xFactor", 34, 0, 32767, 4077, 0, -1, 0, 0, 0, nullptr, 0},
+      {13, "xFactor", "xFactor", 34, 0, 32767, 13592, 0, -1, 0, 0, 0, nullptr, 0},
+      {14, "xFactor", "xFactor", 34, 0, 32767, 7503, 0, -1, 0, 0, 0, nullptr, 0},
+      {15, "xFactor", "xFactor", 34, 0, 32767, 10000, 0, -1, 0, 0, 0, nullptr, 0},
+  };
+  DeclareParamRows(rows, std::size(rows));
+  LoadDefaults();
+}
+
+void TSynthCardEffect::CtrlChanged(int32_t index) {
+  TSynthcardFX::CtrlChanged(index);
+  if (index < kBaseParamCount) return;
+  const int32_t v = GetParamInt(index);
+  if (index == kDry) MixValues[1] = v * 0.01;
+  else if (index == kWet) MixValues[0] = v * 0.01;
+  else if (index >= kFirstWeight && index < kFirstWeight + 4) C[index - kFirstWeight] = v / 32767.0;
+}
+
+void TSynthCardEffect::ProcessAudio() {
+  ZARVO_REALTIME_SCOPE();
+  double* out = AudioOutputs[0]->OutputSum->OutputBlock();
+  const int32_t frames = BlockFrames();
+  if (!Sounding) {  // no wired source reported output
+    std::memset(Y, 0, sizeof Y);
+    std::memset(out, 0, 2 * static_cast<size_t>(frames) * sizeof(double));
+    return;
+  }
+  OutputSounding = true;
+  const double* in = AudioInputs[0]->InputSum->MixBlock();
+  // Per millisecond, so longer blocks sound like 1-ms ones.
+  const int32_t slice = Context->SamplesPerMs > 0 ? Context->SamplesPerMs : frames;
+  for (int32_t at = 0; at < frames; at += slice)
+    ProcessSlice(in + 2 * at, out + 2 * at, 2 * std::min(slice, frames - at));
+}
+
+void TSynthCardEffect::ProcessSlice(const double* in, double* out, int32_t n) {
+  // Exact zeros count as no source: the loop's constant term would otherwise
+  // build silence up to the window.
+  bool silent = true;
+  for (int32_t i = 0; i < n && silent; ++i) silent = in[i] == 0.0;
+  if (silent) {
+    std::memset(Y, 0, sizeof Y);
+    std::memset(out, 0, static_cast<size_t>(n) * sizeof(double));
+    return;
+  }
+  const double wet = MixValues[0], dry = MixValues[1];
+  const double c1 = C[0], c2 = C[1], c3 = C[2], c4 = C[3];
+  for (int32_t i = 0; i < n; ++i) {
+    const int ch = i & 1;
+    const double x = in[i];
+    const double y1 = Y[0][ch], y2 = Y[1][ch], y3 = Y[2][ch], y4 = Y[3][ch];
+    double r = x + c1 * (x + y1 - y4 + y3) - c2 * (y2 - y1) + c3 * (y2 + y3 - x - y1) - c4 * (y4 - y3 + y2 - y1) +
+               c1 * (y1 + y2 - 0.5 * (y3 + 0.001)) - c2 * (y4 - y1) + c3 * (y3 + y4) - c4 * (y4 - y2);
+    if (r > kWindow) r = kWindow;
+    else if (r < -kWindow) r = -kWindow;
+    Y[3][ch] = y3;
+    Y[2][ch] = y2;
+    Y[1][ch] = y1;
+    Y[0][ch] = r;
+    out[i] = r * wet + x * dry;
+  }
+}
+
+std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
+
+}  // namespace FXXScreamer1

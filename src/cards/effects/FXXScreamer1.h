@@ -1,0 +1,34 @@
+#pragma once
+// "TSCScreamFilter1" ("Scream1"): a resonant recursive filter over the
+// channel's last four outputs in a longer expression, held to full scale. No editor.
+
+#include <memory>
+
+#include "cards/base/SynthcardEffectBase1.h"
+
+namespace FXXScreamer1 {
+
+class TSynthCardEffect : public TSynthcardFX {
+ public:
+  static constexpr int32_t kParamCount = 16;
+  static constexpr int32_t kDry = 10, kWet = 11, kFirstWeight = 12;
+  // The loop's bound. At the default weights the loop runs away, so its level
+  // is this bound times the wet level: held at full scale, the scream clips
+  // like a drive instead of sitting 50 dB above it. Below the bound nothing changes.
+  static constexpr double kWindow = 1.0;
+  TSynthCardEffect();
+  const char* ClassName() const override { return "FXXScreamer1.TSynthCardEffect"; }
+  void DeclareParams() override;
+  void CtrlChanged(int32_t index) override;
+  void ProcessAudio() override;
+
+  // n interleaved samples: a slice of exact zeros clears the history.
+  void ProcessSlice(const double* in, double* out, int32_t n);
+
+  double C[4] = {};
+  double Y[4][2] = {};  // [k][channel]: the (k+1)-th most recent output
+};
+
+std::unique_ptr<TDSPPLuginX> CreateCard();
+
+}  // namespace FXXScreamer1

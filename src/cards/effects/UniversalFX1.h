@@ -1,0 +1,45 @@
+#pragma once
+// "Universal FX": the instrument cards' global effect chain as a rack effect.
+// The stereo input runs through the chain (power switch at 10, chain slot s
+// at 10 + s); the card adds one panel of switches, order lists and gains. It
+// stands on the instrument base, so it carries the effect category itself
+// and keeps the chain's own silence counting (no "Timeout" setting). Its
+// editor: the card's panel below the title, a row of page buttons and the
+// chain's pages below it (the chain's controls sit on panels ChainPageBase +
+// page, so the pages follow one another in the chain's page order).
+
+#include <memory>
+
+#include "cards/voices/SynthCardSynthBase.h"
+#include "cards/base/SynthcardEffectBase1.h"
+
+namespace UniversalFX1 {
+
+class TUniversalFX : public TSynthCardSynthBase, public TEffectEditorSource {
+ public:
+  static constexpr int32_t kPower = 10, kFirstChainParam = 10;
+  static constexpr int32_t kDistVolTrackAmt = 325, kDistVolTrackType = 326;
+  static constexpr int32_t kParamCount = 327;
+  // Editor panels: 2 the card's, 3 the output page, from 4 the chain's pages.
+  static constexpr int32_t kPanel = 2, kOutputPage = 3, kFirstChainPage = 4;
+  static constexpr int32_t kPageGroup = 10;
+  static constexpr int32_t kStartTimeout = 5000;
+  TUniversalFX();
+  const char* ClassName() const override { return "UniversalFX1.TUniversalFX"; }
+  void PrepareInitialize() override;
+  void DeclareParams() override;
+  void UpdateDependentParams(int32_t program, int32_t version) override;
+  bool Process() override { return ProcessTimed(); }
+  bool GatherInputs() override;
+  void ProcessAudio() override;
+  void NoteOn(const TSynthCardEventData&) override {}
+  void NoteOff(const TSynthCardEventData&) override {}
+  void KillAllVoices() override {}
+  bool MaySleep() const override { return false; }
+  std::unique_ptr<TQARNVoice> CreateVoice(int16_t) override { return nullptr; }
+  TEffectEditorLayout BuildEditorLayout() override;
+};
+
+std::unique_ptr<TDSPPLuginX> CreateMultiEffectCard();
+
+}  // namespace UniversalFX1

@@ -1,0 +1,466 @@
+#include "cards/hosts/AudioChannelCard.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "audio/WavePlayBuffer.h"
+#include "base/RealTime.h"
+#include "plugin/ParamValueText.h"
+
+namespace {
+
+// The defaults of a channel's controller copy, as a fresh card state has them.
+TChannelMidi DefaultChannelMidi() {
+  TMidiInState s;
+  InitMidiInState(s);
+  TChannelMidi m;
+  m.Values = s.ControllerValues;
+  m.Factors = s.ControllerFactors;
+  return m;
+}
+
+}  // namespace
+
+// ---- life ------------------------------------------------------------------------------
+
+TAudioChannelBase::TAudioChannelBase() {
+  InitChannelStates();
+  PanelTopGap = 0;
+  // Volume, pan, balance and expression are kept per channel and folded into
+  // the delivered audio: they never change the card's own output gain.
+  PassThroughOption = true;
+  PassThrough = true;
+  Cc7ScalesVolume = Cc10OffsetsPan = false;
+  Cc7DrivesVolume = Cc10DrivesPan = false;
+  NoAutoChannelGains = false;
+  LastDeliveryTag = 0;
+  DisplayName = "AudioChannel";
+  SecondName = "AudioChan";
+  Author = "Tallowmarsh";
+  Description =
+      "Audio Channel - for audio tracks in the sequencer. \rSupports volume and pan for all 16 MIDI channels "
+      "\rwhen using many tracks.";
+  SetUniqueId('A', 'c', 'h', 'N');
+  Category = kCategoryInstrument;
+  Version = 1;
+  HelpContext = 4114;
+  SetParameterCount(kBaseParamTotal);
+}
+
+TAudioChannelBase::~TAudioChannelBase() {
+  CancelPostsOf(MakePostHandler<TAudioChannelBase, &TAudioChannelBase::OnTypePost>(this));
+}
+
+void TAudioChannelBase::SetRateContext(TDSPRateContext* given) {
+  TSynthCardSynthBase::SetRateContext(given);
+  for (TDSPMultiFilter* f : {&Flt1Left, &Flt1Right, &Flt2Left, &Flt2Right}) f->SetRateContext(Context);
+  PitchLeft.SetRateContext(Context);
+  PitchRight.SetRateContext(Context);
+}
+
+// ---- channel states ----------------------------------------------------------------------
+
+void TAudioChannelBase::ResetChannel(int channel) {
+  TChannelState& s = Channels[static_cast<size_t>(ChannelIndex(channel))];
+  s.Mix = TChannelMix{};
+  s.Midi = DefaultChannelMidi();
+  s.Level = 1.0f;
+  s.Pan = 0.5f;
+  s.Cutoff = s.Q = 0.0f;
+  s.SendAmount.fill(0.0f);
+  s.DeliveryTag = 0;
+  s.PitchMode = s.OutputIndex = 0;
+  s.Delivered = s.FilterOn = false;
+  s.SendActive.fill(false);
+}
+
+void TAudioChannelBase::ResetAllChannelStates() {
+  for (int c = 0; c < kChannelCount; ++c) ResetChannel(c);
+}
+
+void TAudioChannelBase::InitChannelStates() {
+  ResetAllChannelStates();
+  ResetChannelMixes();
+  ResetChannelMidiStates();
+}
+
+void TAudioChannelBase::ResetChannelMixes() {
+  for (auto& s : Channels) s.Mix = TChannelMix{};
+}
+
+void TAudioChannelBase::ResetChannelMidiStates() {
+  const TChannelMidi m = DefaultChannelMidi();
+  for (auto& s : Channels) s.Midi = m;
+}
+
+// ---- clip delivery -----------------------------------------------------------------------
+
+bool TAudioChannelBase::GetBuffers(uint32_t tag, double*& left, int channel, double*& right) {
+  (void)channel;  // one stereo sum for every channel: the gains are in the samples
+  left = WorkLeft;
+  right = WorkRight;
+  if (tag == LastDeliveryTag) return false;
+  SilentBlocks = 0;
+  LastDeliveryTag = tag;
+  return true;
+}
+
+bool TAudioChannelBase::StartClipPlayer(TWavePlayBuffer* player, int channel, float level) {
+  if (!player) return false;
+  const auto ch = static_cast<int16_t>(ChannelIndex(channel));
+  for (int32_t i = 0; i < ClipCount_; ++i)
+    if (Clips_[static_cast<size_t>(i)].Player == player) {
+      Clips_[static_cast<size_t>(i)].Channel = ch;
+      Clips_[static_cast<size_t>(i)].Level = level;
+      return true;
+    }
+  if (ClipCount_ >= kClipCapacity) return false;
+  Clips_[static_cast<size_t>(ClipCount_++)] = TClipPlay{player, ch, level};
+  Asleep = false;
+  return true;
+}
+
+void TAudioChannelBase::StopClipPlayer(TWavePlayBuffer* player) {
+  for (int32_t i = 0; i < ClipCount_; ++i)
+    if (Clips_[static_cast<size_t>(i)].Player == player) {
+      // Keep the order: the first clip of a block writes, the others add.
+      for (int32_t j = i + 1; j < ClipCount_; ++j) Clips_[static_cast<size_t>(j - 1)] = Clips_[static_cast<size_t>(j)];
+      --ClipCount_;
+      return;
+    }
+}
+
+void TAudioChannelBase::StopAllClipPlayers() { ClipCount_ = 0; }
+
+void TAudioChannelBase::DeliverClipPlayers() {
+  if (ClipCount_ == 0 || !WorkLeft) return;
+  if (++BlockTag_ == 0) ++BlockTag_;  // 0 is the tag of no delivery yet
+  const int32_t frames = BlockFrames();
+  int32_t kept = 0;
+  for (int32_t i = 0; i < ClipCount_; ++i) {
+    const TClipPlay c = Clips_[static_cast<size_t>(i)];
+    TWavePlayBuffer& p = *c.Player;
+    if (p.Step() > 0 && p.AtEnd()) continue;  // played out: dropped
+    Clips_[static_cast<size_t>(kept++)] = c;
+    double* l = nullptr;
+    double* r = nullptr;
+    const bool first = GetBuffers(BlockTag_, l, c.Channel, r);
+    const TChannelMix& m = Channels[static_cast<size_t>(ChannelIndex(c.Channel))].Mix;
+    p.Gain = c.Level;
+    p.GainLeft = m.GainLeft;
+    p.GainRight = m.GainRight;
+    if (first) p.RenderInto(l, r, frames);
+    else p.MixInto(l, r, frames);
+  }
+  ClipCount_ = kept;
+}
+
+// ---- blocks ------------------------------------------------------------------------------
+
+bool TAudioChannelBase::Process() {
+  ZARVO_REALTIME_SCOPE();
+  BeginProcess();
+  DeliverClipPlayers();
+  bool result = false;
+  if (!Active) {
+    OutputSounding = Sounding = false;
+  } else {
+    double* out = AudioOutputs[0]->OutputSum->OutputBlock();
+    std::memset(out, 0, static_cast<size_t>(Context->StereoBlockBytes));
+    if (SilentBlocks < SilenceLimit) {
+      if (Bypass) PassInputToOutput();
+      else ProcessAudio();
+      result = true;
+    }
+    OutputSounding = Sounding = result;
+    if (!Bypass) ApplyOutputGain();
+    // A block in which no clip delivers is silent.
+    std::memset(WorkLeft, 0, static_cast<size_t>(Context->BlockBytes));
+    std::memset(WorkRight, 0, static_cast<size_t>(Context->BlockBytes));
+  }
+  EndProcess();
+  return result;
+}
+
+void TAudioChannelBase::ProcessAudio() {
+  BlockHasSound = false;
+  RenderChannelStrip(BlockFrames());
+}
+
+void TAudioChannelBase::RenderChannelStrip(int32_t frames) {
+  NoteWorkSound(frames);
+  if (Flt1On) {
+    Flt1Left.ProcessBuffer(WorkLeft);
+    Flt1Right.ProcessBuffer(WorkRight);
+  }
+  if (PitchMode > 0) {
+    PitchLeft.ProcessBuffer(WorkLeft);
+    PitchRight.ProcessBuffer(WorkRight);
+  }
+  if (Flt2On) {
+    Flt2Left.ProcessBuffer(WorkLeft);
+    Flt2Right.ProcessBuffer(WorkRight);
+  }
+  RenderBlock();
+  RenderOutputStage();
+}
+
+// ---- parameters --------------------------------------------------------------------------
+
+void TAudioChannelBase::SetFilterValue(TDSPMultiFilter& left, TDSPMultiFilter& right, int what, double value) {
+  for (TDSPMultiFilter* m : {&left, &right}) {
+    TDSPCustomFilter* f = m->GetFilter();
+    if (!f) continue;  // no concrete filter yet: the next type change starts from its defaults
+    switch (what) {
+      case kSetCutoff: f->SetCutoff(value); break;
+      case kSetResonance: f->SetResonance(value); break;
+      default: f->SetBandwidth(value); break;
+    }
+  }
+}
+
+void TAudioChannelBase::ApplyBend() {
+  PitchLeft.SetBend(PitchCoarse + PitchFine, PitchSpeed);
+  PitchRight.SetBend(PitchCoarse + PitchFine, PitchSpeed);
+}
+
+void TAudioChannelBase::CtrlChanged(int32_t index) {
+  TSynthCardSynthBase::CtrlChanged(index);
+  if (index < kFlt1On || index > kPitchSpeed) return;
+  const int32_t v = GetParamInt(index);
+  const bool second = index >= kFlt2On && index <= kFlt2Bandwidth;
+  TDSPMultiFilter& l = second ? Flt2Left : Flt1Left;
+  TDSPMultiFilter& r = second ? Flt2Right : Flt1Right;
+  constexpr double kMilli = 0.001;
+  constexpr double kMilliSingle = static_cast<double>(0.001f);
+  switch (second ? index - 5 : index) {
+    case kFlt1On: (second ? Flt2On : Flt1On) = v > 0; break;
+    case kFlt1Type:
+      if (SameFilterType(l, r, v)) break;
+      if (!DeferTypeChange(index)) {
+        l.SetFilterType(v);
+        r.SetFilterType(v);
+      }
+      break;
+    case kFlt1Cutoff: SetFilterValue(l, r, kSetCutoff, v); break;
+    case kFlt1Q: SetFilterValue(l, r, kSetResonance, v * kMilli); break;
+    case kFlt1Bandwidth: SetFilterValue(l, r, kSetBandwidth, v * kMilli); break;
+    case kPitchMode: PitchMode = v; break;
+    default:
+      PitchSpeed = GetParamInt(kPitchSpeed) * kMilliSingle;
+      PitchCoarse = GetParamInt(kPitchCoarse);
+      PitchFine = GetParamInt(kPitchFine) * kMilliSingle;
+      ApplyBend();
+      break;
+  }
+}
+
+bool TAudioChannelBase::DeferTypeChange(int32_t index) {
+  // A type change builds a filter: never on the audio thread.
+  if (!IsRealTimeThread() || index < 0 || static_cast<size_t>(index) >= TypePending_.size()) return false;
+  TypePending_[static_cast<size_t>(index)] = true;
+  if (!TypePosted_) {
+    TypePosted_ = true;
+    PostToGui(MakePostHandler<TAudioChannelBase, &TAudioChannelBase::OnTypePost>(this), 23003, nullptr, 0, 0);
+  }
+  return true;
+}
+
+void TAudioChannelBase::OnTypePost(const TPostBackRecord*) {
+  TAudioLockGuard lock;
+  TypePosted_ = false;
+  for (size_t i = 0; i < TypePending_.size(); ++i)
+    if (TypePending_[i]) {
+      TypePending_[i] = false;
+      CtrlChanged(static_cast<int32_t>(i));
+    }
+}
+
+void TAudioChannelBase::UpdateDependentParams(int32_t program, int32_t storedVersion) {
+  if (storedVersion >= 12) return;
+  for (int s : {315, 316})
+    if (ChainParam(s) > 0) ResetParamToDefault(program, ChainParam(s));
+}
+
+void TAudioChannelBase::DeclareParams() {
+  TSynthcardGFVUridu::DeclareParams();
+  if (!IsParamIndex(kPitchSpeed)) return;
+  const std::string cutoffText =
+      "Filter cutoff frequency in hertz, or scaled to \r1/4 samplerate, depending on filter type";
+  for (int k = 0; k < 2; ++k) {
+    const int32_t b = k * 5;
+    const int32_t panel = k == 0 ? PanelFilter1 : PanelFilter2;
+    DeclareParam(11, Descriptor(kFlt1On + b), k == 0 ? "Flt1 On" : "Flt2", 0, 0, 0, 1, "");
+    DeclareParam(39, Descriptor(kFlt1Type + b), k == 0 ? "Flt1 Type" : "Flt2 Type", 1, 0, 0, 50, "Filter type");
+    DeclareParam(49, Descriptor(kFlt1Cutoff + b), k == 0 ? "Flt1 C" : "Flt2 C", 1, 4096, 10, 16384, cutoffText);
+    DeclareParam(34, Descriptor(kFlt1Q + b), k == 0 ? "Flt1 Q" : "Flt2 Q", 1, 1, 1, 1000, "Filter Resonance or Q");
+    DeclareParam(34, Descriptor(kFlt1Bandwidth + b), k == 0 ? "Flt1 B" : "Flt2 B", 1, 1, 1, 1000,
+                 "Filter Bandwidth - for bandpass and notch filters");
+    PlaceControl(Descriptor(kFlt1On + b), 25, panel, 66, 4, 1, "", 34);
+    PlaceControl(Descriptor(kFlt1Type + b), 25, panel, 166, 4, 1, "Type", 34);
+    PlaceControl(Descriptor(kFlt1Cutoff + b), 1, panel, 48, 46, 1, "C", 0);
+    PlaceControl(Descriptor(kFlt1Q + b), 1, panel, 94, 46, 1, "Q", 0);
+    PlaceControl(Descriptor(kFlt1Bandwidth + b), 1, panel, 140, 46, 1, "B", 0);
+  }
+  DeclareParam(11, Descriptor(kPitchMode), "PitchShift Mode", 0, 0, 0, 16, "");
+  DeclareParam(8, Descriptor(kPitchCoarse), "PitchShift Coarse", 0, 0, -48, 48, "");
+  DeclareParam(83, Descriptor(kPitchFine), "PitchShift Fine", 0, 0, -1000, 1000, "");
+  DeclareParam(83, Descriptor(kPitchSpeed), "PitchShift ShiftFrq", 0, 400, 0, 1000, "");
+  PlaceControl(Descriptor(kPitchMode), 25, PanelPitchShift, 156, 4, 0, "Mode", 34);
+  PlaceControl(Descriptor(kPitchCoarse), 1, PanelPitchShift, 30, 40, 1, "Coarse", 0);
+  PlaceControl(Descriptor(kPitchFine), 1, PanelPitchShift, 94, 40, 1, "Fine", 0);
+  PlaceControl(Descriptor(kPitchSpeed), 1, PanelPitchShift, 158, 40, 1, "ShiftSpd", 0);
+}
+
+std::string TAudioChannelBase::ParamDisplay(int32_t type, int32_t number, double value) const {
+  int32_t index = -1;
+  double v = 0.0;
+  std::string text;
+  if (!LookupControllerParam(type, number, value, index, v)) {
+    text = "---";
+  } else if (index == kPitchMode) {
+    const long r = std::lround(v);
+    text = r == 0 ? "Off" : r == 1 ? "On" : "";
+  } else {
+    GetChainParamDisplay(type, number, value, text);
+  }
+  if (text.size() > 20) text.resize(20);
+  return text;
+}
+
+// ---- controllers -------------------------------------------------------------------------
+
+void TAudioChannelBase::InitControllerMap(TParamCtrlMap& map) {
+  TSynthcardGFVUridu::InitControllerMap(map);
+  static const int32_t kCcParams[][2] = {{50, kFlt1On}, {51, kFlt1Cutoff}, {52, kFlt1Q},      {53, kFlt1Bandwidth},
+                                         {54, kPitchMode}, {55, kPitchCoarse}, {56, kPitchFine}, {57, kPitchSpeed}};
+  for (const auto& m : kCcParams) map.AddMapping(ctrlkind::kCC, kTargetParameter, m[1], m[0]);
+  for (int32_t p : {kFlt1On, kFlt1Cutoff, kFlt1Q, kFlt1Bandwidth, kFlt2On, kFlt2Cutoff, kFlt2Q, kFlt2Bandwidth,
+                    kPitchMode, kPitchCoarse, kPitchFine, kPitchSpeed}) {
+    const int32_t number = map.NextFreeNumber(ctrlkind::kNRPN);
+    if (number >= 0) map.AddMapping(ctrlkind::kNRPN, kTargetParameter, p, number);
+  }
+}
+
+void TAudioChannelBase::CopyControllerToChannel(int channel, int n) {
+  if (n < 0 || n >= kControllerNameCount) return;
+  TChannelMidi& m = Channels[static_cast<size_t>(ChannelIndex(channel))].Midi;
+  m.Values[static_cast<size_t>(n)] = MidiState.ControllerValues[static_cast<size_t>(n)];
+  m.Factors[static_cast<size_t>(n)] = MidiState.ControllerFactors[static_cast<size_t>(n)];
+  switch (n) {
+    case 1: case 33: m.Modulation = CombinedModulation; break;
+    case 2: case 34: m.Breath = CombinedBreath; break;
+    case 4: case 36: m.Foot = CombinedFoot; break;
+    case 5: case 37: m.Portamento = CombinedPortamento; break;
+    case 7: case 39: m.Volume = CombinedVolume; break;
+    case 8: case 40:
+      m.Balance = CombinedBalance;
+      m.BalanceLeft = BalanceLeft;
+      m.BalanceRight = BalanceRight;
+      break;
+    case 10: case 42: m.Pan = CombinedPan; break;
+    case 11: case 43: m.Expression = CombinedExpression; break;
+    case 12: case 44: m.Effect1 = CombinedEffect1; break;
+    case 13: case 45: m.Effect2 = CombinedEffect2; break;
+    case 131: m.BendRange = BendRange; break;
+    case 132: case 133:
+      m.TuningOffset = TuningOffset;
+      UpdateTuning();
+      break;
+    default: break;
+  }
+}
+
+void TAudioChannelBase::ControllerChanged(int channel, int index) {
+  TSynthCardSynthBase::ControllerChanged(channel, index);
+  CopyControllerToChannel(channel, index);
+  if (!NoAutoChannelGains) ApplyChannelController(ChannelIndex(channel), index);
+}
+
+void TAudioChannelBase::ApplyChannelController(int channel, int code) {
+  switch (code) {
+    case 7: case 8: case 10: case 11: case 39: case 40: case 42: case 43: break;
+    default: return;
+  }
+  if (!PassThrough) return;  // the pan controller drives a parameter: no channel gains
+  TChannelState& s = Channels[static_cast<size_t>(ChannelIndex(channel))];
+  const TChannelMidi& m = s.Midi;
+  const auto tl = static_cast<float>(2 * (1 - m.Pan) * m.BalanceLeft * m.Volume * m.Expression);
+  const auto tr = static_cast<float>(2 * m.Pan * m.BalanceRight * m.Volume * m.Expression);
+  s.Mix.GainLeft = 2.0f * (1.0f - s.Pan) * s.Level * tl;
+  s.Mix.GainRight = 2.0f * s.Pan * s.Level * tr;
+}
+
+void TAudioChannelBase::ResetControllers(int channel) {
+  ResetChannelMixes();
+  ResetChannelMidiStates();
+  TDSPPLuginX::ResetControllers(channel);
+}
+
+// ---- editor placement --------------------------------------------------------------------
+
+int32_t TAudioChannelBase::AddPanel(const std::string& caption, int32_t parent) {
+  Panels.push_back(TCardPanel{caption, parent});
+  return static_cast<int32_t>(Panels.size()) - 1;
+}
+
+void TAudioChannelBase::CreatePanels() {
+  Panels.clear();
+  static const char* const kChainPages[8] = {"Reverb", "Chorus", "Distortion", "XFilter",
+                                             "Delay",  "Phaser", "EQ",         "FX Out"};
+  for (int k = 0; k < 8; ++k) ChainPanels[static_cast<size_t>(k)] = AddPanel(kChainPages[k], -1);
+  PanelAudioChannel = AddPanel("Audio Channel", -1);
+  PanelFxMain = AddPanel("FX Main", PanelAudioChannel);
+  PanelFilter1 = AddPanel("Filter1", PanelAudioChannel);
+  PanelPitchShift = AddPanel("PitchShift", PanelAudioChannel);
+  PanelFilter2 = AddPanel("Filter2", PanelAudioChannel);
+}
+
+void TAudioChannelBase::ArrangePanels(int32_t mainLeft, int32_t mainTop, int32_t mainWidth, int32_t mainHeight) {
+  if (PanelAudioChannel < 0) return;
+  auto at = [&](int32_t panel, int32_t l, int32_t t, int32_t w, int32_t h) {
+    TCardPanel& p = Panels[static_cast<size_t>(panel)];
+    p.Left = l;
+    p.Top = t;
+    p.Width = w;
+    p.Height = h;
+    return p;
+  };
+  const TCardPanel ac = at(PanelAudioChannel, mainLeft, mainTop + mainHeight + PanelTopGap + 1, mainWidth, 204);
+  const TCardPanel f1 = at(PanelFilter1, ac.Left + 2, ac.Top + 2, 242, 90);
+  const TCardPanel ps = at(PanelPitchShift, f1.Right() + 2, f1.Top, 242, 90);
+  at(PanelFilter2, ps.Right() + 2, f1.Top, 242, 90);
+  at(PanelFxMain, ac.Left + 2, f1.Bottom() + 2, ac.Width - 4, 106);
+  for (int32_t p : ChainPanels) at(p, ac.Left, ac.Bottom() + 20, mainWidth, 150);
+}
+
+void TAudioChannelBase::BuildPageButtons() {
+  PageButtons.clear();
+  if (PanelAudioChannel < 0) return;
+  const TCardPanel& ac = Panels[static_cast<size_t>(PanelAudioChannel)];
+  for (int k = 0; k < 8; ++k) {
+    const TCardPanel& page = Panels[static_cast<size_t>(ChainPanels[static_cast<size_t>(k)])];
+    PageButtons.push_back(TCardPageButton{page.Caption, 10, k, ChainPanels[static_cast<size_t>(k)],
+                                          ac.Left + 64 * k, ac.Bottom() + 2});
+  }
+}
+
+// ---- the rack's card ---------------------------------------------------------------------
+
+TAudioChannelX::TAudioChannelX() { SetParameterCount(kParamTotal); }
+
+void TAudioChannelX::PrepareInitialize() {
+  if (!MapChainSlotsFrom(kFirstChainParam)) return;
+  CreatePanels();
+  ArrangePanels(0, 0, 772, 28);
+  BuildPageButtons();
+}
+
+void TAudioChannelX::DeclareParams() {
+  TAudioChannelBase::DeclareParams();
+  if (!IsParamIndex(kParamTotal - 1)) return;
+  PlaceChainMainControls(PanelFxMain);
+}
+
+std::unique_ptr<TDSPPLuginX> CreateAudioChannelCard() { return std::make_unique<TAudioChannelX>(); }

@@ -1,0 +1,34 @@
+#pragma once
+// TAudioCard: brings audio into the rack without wires: the sound engine's
+// live input as routed by the tracks whose output is this card, and the
+// audio-file voices of its base. No effect chain and no output stage: the
+// voices and the routed input are summed, tested for sound and scaled by the
+// voices' level.
+//
+// Threads: as any card. One work buffer, sized with the rate context on the
+// GUI thread, serves every voice and the routed input in turn.
+
+#include <memory>
+#include <vector>
+
+#include "cards/voices/AudioCardBase.h"
+
+class TAudioCard : public TAudioCardBase {
+ public:
+  TAudioCard();
+  const char* ClassName() const override { return "TAudioCard"; }
+
+  void SetRateContext(TDSPRateContext* given) override;
+  // Plays queued notes, renders, and reports sound; no bypass, no silence
+  // gate, and a pending program is left for the framework.
+  bool Process() override;
+  void ProcessAudio() override;
+
+  std::vector<double> InputBuffer;  // 2 x padded block
+
+ private:
+  std::vector<float> Routed_;  // 2 x block
+};
+
+constexpr const char* kAudioInputModuleId = "AUDIOCARD1.DLL";
+std::unique_ptr<TDSPPLuginX> CreateAudioInputCard();

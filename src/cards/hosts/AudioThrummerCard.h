@@ -1,0 +1,78 @@
+#pragma once
+// TAudioThrummer: a mixer for audio tracks with one full channel per MIDI
+// channel. Each channel has its own buffers, level and pan, pitch shifter,
+// filter, six effect sends and a choice of output: the card's main sum
+// (through the strip's filters and shifter, the effect chain and the output
+// stage) or one of five further stereo outputs. Global parameters scale the
+// cutoff and resonance of every channel filter and add to every send. The
+// parameter table, controller map, value texts and panels are in
+// AudioThrummerParams.cpp.
+//
+// Threads: as the channel strip. The per-channel work runs only for channels
+// that received audio in the block; nothing is allocated per block.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "cards/hosts/AudioChannelCard.h"
+
+class TAudioThrummer : public TAudioChannelBase {
+ public:
+  // Global parameters.
+  static constexpr int32_t kGlobalCutoff = 339, kGlobalQ = 340, kChanFXMode = 341;
+  static constexpr int32_t kReverbLevel = 342, kChorusLevel = 343, kPhaserLevel = 344, kDelayLevel = 345;
+  static constexpr int32_t kDistLevel = 346, kXFilterLevel = 347;
+  // Channel c's block starts at kFirstChannelParam + kChannelParams * c.
+  static constexpr int32_t kFirstChannelParam = 348, kChannelParams = 18;
+  enum TChannelParam : int32_t {
+    kChVol, kChPan, kChFltOn, kChFltType, kChFltCutoff, kChFltQ, kChFltBandwidth, kChPitchMode, kChPitchSpeed,
+    kChPitchCoarse, kChPitchFine, kChOutput, kChReverb, kChChorus, kChDelay, kChDist, kChPhaser, kChXFilter,
+  };
+  static constexpr int32_t kLateChainFirst = 636;  // chain slots 315 and 316
+  static constexpr int32_t kParamTotal = 638;
+  static constexpr int32_t kOutputPorts = 6;
+  static int32_t ChannelParam(int channel, int32_t k) { return kFirstChannelParam + kChannelParams * channel + k; }
+
+  TAudioThrummer();
+  ~TAudioThrummer() override;
+  const char* ClassName() const override { return "TAudioThrummer"; }
+
+  // A channel outside 0..15 (a track on MIDI channel 17 and above, or a
+  // negative one) delivers into channel 0.
+  bool GetBuffers(uint32_t tag, double*& left, int channel, double*& right) override;
+  void ApplyChannelController(int channel, int code) override;
+
+  void SetRateContext(TDSPRateContext* given) override;
+  void PrepareInitialize() override;
+  void DeclareParams() override;
+  void CtrlChanged(int32_t index) override;
+  void InitControllerMap(TParamCtrlMap& map) override;
+  void ControllerChanged(int channel, int index) override;
+  void ProcessAudio() override;
+  bool Process() override;
+  void ProcessEffectChain() override;
+  std::string ParamDisplay(int32_t type, int32_t number, double value) const override;
+
+  void CreatePanels() override;
+  void ArrangePanels(int32_t mainLeft, int32_t mainTop, int32_t mainWidth, int32_t mainHeight) override;
+  void BuildPageButtons() override;
+  std::array<int32_t, 8> PanelPair{};
+  std::array<int32_t, 16> PanelChannel{}, PanelChanFilter{}, PanelChanPitch{};
+
+  double GlobalQ = 0.0, GlobalCutoff = 1.0;
+  double ReverbLevel = 0, XFilterLevel = 0, ChorusLevel = 0, DelayLevel = 0, PhaserLevel = 0, DistLevel = 0;
+  // 0 no chain, 1 the chain on the main sum, 2 and above the per-channel sends.
+  uint8_t ChanFXMode = 0;
+  // Output ports 1..5 that received a channel in this block.
+  std::array<bool, kOutputPorts> PortUsed{};
+
+ private:
+  void AllocateChannelBuffers();
+  void ApplyChannelBend(int channel);
+  std::vector<double> ChannelStore_;
+};
+
+constexpr const char* kAudioThrummerModuleId = "INSTRAUDIOTHRUMMER1.DLL";
+std::unique_ptr<TDSPPLuginX> CreateAudioThrummerCard();

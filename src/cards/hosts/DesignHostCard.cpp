@@ -1,0 +1,449 @@
+#include "cards/hosts/DesignHostCard.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "base/NumberHelpers.h"
+#include "base/RealTime.h"
+#include "designer/CardSums.h"
+#include "song/xsStreamUtils.h"
+
+namespace {
+
+std::atomic<int64_t> gDesignCardsMade{0};
+
+// Nearest integer (halves to even), held inside the 32-bit range; a NaN gives 0.
+int32_t RoundClamped(double v) {
+  if (std::isnan(v)) return 0;
+  if (v <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+  if (v >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+  return RoundToInt(v);
+}
+
+// The panel records read after the programs of a chunk, kept beside the card's own part.
+struct TDesignProgramExtra : TProgramExtra {
+  std::unique_ptr<TProgramExtra> Parent;
+  bool HasRecord = false;
+  TPanelRecord Record;
+};
+
+}  // namespace
+
+// What the master asks of the card (kept apart: the card's own names differ).
+class TPBPlugin::THostLink : public TDesignHost {
+ public:
+  explicit THostLink(TPBPlugin& card) : Card_(card) {}
+  void Lock() override { Card_.Lock(); }
+  void Unlock() override { Card_.Unlock(); }
+  void HostMessage(int32_t code) override {
+    if (code == kHostStructureChanged) Card_.BuildDesignParams();
+    else if (code == kHostPortsChanged) Card_.NotifyHost();
+  }
+  // The design's output sum feeds the card's own output port (ProcessAudio);
+  // its input sums are the card's input ports.
+  void AddDesignOutputPort(TOutputChannelSum*) override {}
+  void AddDesignInputPort(TInputChannelSum* sum) override { Card_.AdoptInputPort(sum); }
+  void RemoveDesignPort(TSPBase* sum) override {
+    for (size_t i = 0; i < Card_.AudioInputs.size(); ++i)
+      if (static_cast<TSPBase*>(Card_.AudioInputs[i]->InputSum) == sum) return Card_.RemoveInputPort(i);
+  }
+  void ClearDesignPorts() override {
+    while (!Card_.AudioInputs.empty()) Card_.RemoveInputPort(Card_.AudioInputs.size() - 1);
+  }
+  void SaveConnections() override { Card_.SaveInputWires(); }
+  void LoadConnections() override { Card_.RestoreInputWires(); }
+  int16_t CurrentProgram() const override { return Card_.TDSPBasePlugin::CurrentProgram; }
+  TDSPRateContext* RateContext() override { return Card_.Context; }
+
+ private:
+  TPBPlugin& Card_;
+};
+
+TPBPlugin::TPBPlugin() : Link_(std::make_unique<THostLink>(*this)), Instance_(++gDesignCardsMade) {
+  DetectRouting = false;
+  DisplayName = SecondName = "Design";
+  Description = "A card that plays a design.";
+  AudioInputCount = 0;  // the design's input sums become the input ports
+  AudioOutputCount = 1;
+  SetUniqueId('P', 'b', 'P', 'g');
+  SetParameterCount(kBaseParamCount);
+  BuildPorts();
+  Master_ = std::make_unique<TSPMaster>(Link_.get());
+  Master_->OnDesignLoaded = [this](TSPMaster&) { ConvertPresetsToPrograms(); };
+  Initialize();
+}
+
+void TPBPlugin::UpdateIdText() {
+  TPBPluginBase::UpdateIdText();
+  TableKey += "#" + std::to_string(Instance_);
+}
+
+TPBPlugin::~TPBPlugin() {
+  // Wires into the design's sums are let go while the sums still exist.
+  DisconnectAll();
+  Destroying = true;
+  Master_.reset();
+}
+
+void TPBPlugin::SaveInputWires() {
+  SavedInputWires_.clear();
+  TSynthCardConnections all;
+  SaveConnections(all);
+  for (const TSynthConfigIOS& c : all)
+    if (c.Side == -2 && !c.IsMidi) SavedInputWires_.push_back(c);
+}
+
+void TPBPlugin::RestoreInputWires() {
+  for (const TSynthConfigIOS& c : SavedInputWires_) {
+    if (!c.Remote || !*c.Remote || c.Port >= static_cast<int32_t>(AudioInputs.size())) continue;
+    const double gain = c.Gain / 8191.0;
+    (*c.Remote)->ConnectOutput(c.RemotePort, c.Port, false, gain, GetCardHandle());
+    ConnectInput(c.RemotePort, c.Port, false, gain, c.Remote);
+  }
+  SavedInputWires_.clear();
+}
+
+TSPParamControl* TPBPlugin::ParamControl(int32_t k) const {
+  const int32_t d = k - kBaseParamCount;
+  return d >= 0 && d < static_cast<int32_t>(Controls_.size()) ? Controls_[static_cast<size_t>(d)] : nullptr;
+}
+
+// ---- parameters ------------------------------------------------------------------------------
+
+float TPBPlugin::GetParamValue(int32_t k) {
+  if (k < kBaseParamCount) return TPBPluginBase::GetParamValue(k);
+  const TSPParamControl* c = ParamControl(k);
+  return c ? c->GetControlValue(-1) : 0.0f;
+}
+
+int32_t TPBPlugin::GetParamInt(int32_t k) { return RoundClamped(GetParamValue(k)); }
+
+float TPBPlugin::GetParamNormalized(int32_t k) {
+  if (k < kBaseParamCount) return TPBPluginBase::GetParamNormalized(k);
+  const TSPParamControl* c = ParamControl(k);
+  return c ? c->GetNormalizedValue(-1) : 0.0f;
+}
+
+void TPBPlugin::SetParamValue(int32_t k, double x) {
+  if (k < kBaseParamCount) return TPBPluginBase::SetParamValue(k, x);
+  if (std::isnan(x)) return;
+  if (TSPParamControl* c = ParamControl(k)) c->SetControlValue(-1, static_cast<float>(RoundClamped(x)));
+}
+
+void TPBPlugin::SetParamValueAutomated(int32_t k, double x) {
+  if (k < kBaseParamCount) return TPBPluginBase::SetParamValueAutomated(k, x);
+  if (std::isnan(x)) return;
+  if (TSPParamControl* c = ParamControl(k)) c->SetControlValue(-1, static_cast<float>(x));
+}
+
+void TPBPlugin::SetParamNormalized(int32_t k, double x) {
+  if (k < kBaseParamCount) return TPBPluginBase::SetParamNormalized(k, x);
+  if (std::isnan(x)) return;
+  if (TSPParamControl* c = ParamControl(k)) c->SetNormalizedValue(-1, static_cast<float>(x));
+}
+
+void TPBPlugin::CtrlChanged(int32_t k) {
+  if (k < kBaseParamCount) return TPBPluginBase::CtrlChanged(k);
+  if (TSPParamControl* c = ParamControl(k)) c->ValueChanged();
+}
+
+void TPBPlugin::SetParamFromPanel(int32_t k, bool flag, double value) {
+  (void)flag;
+  if (k < kBaseParamCount) {
+    ControlValueChanged(k, 0, value);
+    return;
+  }
+  {
+    TAudioLockGuard lock;
+    SetParamNormalized(k, value);
+  }
+  if (HostNotification.Routine) Notify(kNotifyParam, k);
+}
+
+// ---- design parameters ------------------------------------------------------------------------
+
+void TPBPlugin::CollectControls() {
+  Controls_.clear();
+  if (Master_ && Master_->List()) CollectParamControls(*Master_->List(), Controls_);
+}
+
+void TPBPlugin::DeclareParams() {
+  const int32_t n = static_cast<int32_t>(Controls_.size());
+  SetParameterCount(kBaseParamCount + n);
+  TPBPluginBase::DeclareParams();
+  for (int32_t d = 0; d < n && kBaseParamCount + d < ParamInfoCount(); ++d) {
+    const int32_t k = kBaseParamCount + d;
+    TSPParamControl& c = *Controls_[static_cast<size_t>(d)];
+    c.Index = k;
+    TParamDescriptor& p = Descriptor(k);
+    ClearParamDescriptor(p);
+    p.MinValue = c.Minimum;
+    p.MaxValue = c.Maximum;
+    p.Scale = c.Increment;
+    p.Step = 1.0f;
+    p.DefaultNorm = 0.0f;
+    p.Flags = 0;
+    p.ShortName = c.Caption.substr(0, kParamShortNameLength);
+    p.Description = c.Description.substr(0, kParamDescriptionLength);
+    p.IsGlobal = true;
+    p.Page = -1;
+    switch (c.ControlKind()) {
+      case TParamControlKind::Fader: {
+        p.Kind = c.DataType;
+        // A stored step of 0 or less would make the scale infinite.
+        const double step = c.Increment;
+        const double r = step == 1.0 || !(step > 0.0) ? 1.0 : (static_cast<double>(c.Maximum) - c.Minimum) / step;
+        const int32_t iMin = RoundClamped(r * c.Minimum), iMax = RoundClamped(r * c.Maximum);
+        switch (c.DataType) {
+          case 8: case 25: p.IntMin = iMin; p.IntMax = iMax; break;
+          case 12: p.IntMin = 0; p.IntMax = 127; break;
+          case 26: p.IntMin = RoundClamped(c.Minimum * 100.0); p.IntMax = RoundClamped(c.Maximum * 100.0); break;
+          default: p.IntMin = 0; p.IntMax = 1; break;
+        }
+        break;
+      }
+      case TParamControlKind::Switch:
+        p.Kind = 8;
+        p.IntMin = 0;
+        p.IntMax = c.InputCount - 1;
+        break;
+      case TParamControlKind::MultiSwitch:
+        p.Kind = 8;
+        p.IntMin = 0;
+        p.IntMax = RoundClamped(c.Maximum);
+        break;
+      case TParamControlKind::Other: p.Kind = 8; break;
+    }
+  }
+}
+
+void TPBPlugin::AddDesignMappings(TParamCtrlMap& map) {
+  for (int32_t d = 0; d < static_cast<int32_t>(Controls_.size()); ++d) {
+    const int32_t k = kBaseParamCount + d;
+    const TSPParamControl& c = *Controls_[static_cast<size_t>(d)];
+    const int32_t nrpn = k + (kBaseParamCount != 0 ? 6 : 16);
+    if (nrpn >= 0 && nrpn < 16384)
+      if (TParamCtrl* t = map.AddMapping(ctrlkind::kNRPN, kTargetParameter, k, nrpn)) t->DisplayMark = 1;
+    const int32_t m = c.MidiNumber;
+    auto hasParamTarget = [&](int kind) {
+      const TCCMapping* slot = map.GetMappings(kind, m);
+      if (!slot) return false;
+      return std::any_of(slot->Targets.begin(), slot->Targets.end(),
+                         [](const TParamCtrl& t) { return t.TargetKind == kTargetParameter; });
+    };
+    if (c.MidiKind == ctrlkind::kRPN && m >= 0 && m < 16384 && !hasParamTarget(ctrlkind::kRPN)) {
+      map.ClearMappings(ctrlkind::kRPN, m);
+      if (TParamCtrl* t = map.AddMapping(ctrlkind::kRPN, kTargetParameter, k, m)) t->DisplayMark = 1;
+    } else if (c.MidiKind == ctrlkind::kCC && m >= 0 && m < 128 && !hasParamTarget(ctrlkind::kCC)) {
+      map.ClearMappings(ctrlkind::kCC, m);
+      if (TParamCtrl* t = map.AddMapping(ctrlkind::kCC, kTargetParameter, k, m)) t->DisplayMark = 1;
+    }
+  }
+}
+
+void TPBPlugin::InitControllerMap(TParamCtrlMap& map) {
+  TPBPluginBase::InitControllerMap(map);
+  AddDesignMappings(map);
+}
+
+void TPBPlugin::BuildDesignParams() {
+  if (Destroying) return;
+  {
+    TAudioLockGuard lock;
+    CollectControls();
+    DeclareParams();
+    LoadDefaults();
+    // Every program starts from the defaults again; names stay.
+    SetProgramCount(false);
+    for (auto& p : Programs)
+      for (int32_t i = 0; i < ParameterCount && i < static_cast<int32_t>(p.Values.size()); ++i)
+        p.Values[static_cast<size_t>(i)] = i < ParamInfoCount() ? Descriptor(i).DefaultNorm : 0.0f;
+    // Programs beyond a control's values are written on the audio thread: make room now.
+    for (TSPParamControl* c : Controls_)
+      if (c->InPresets && static_cast<int32_t>(c->Values.size()) < ProgramCount)
+        c->Values.resize(static_cast<size_t>(ProgramCount), c->Values.empty() ? 0.0f : c->Values[0]);
+  }
+  ResetControllerMap();
+  DesignParamsBuilt();
+}
+
+void TPBPlugin::ConvertPresetsToPrograms() {
+  TSPList* list = Master_->List();
+  Master_->LockCompile();
+  const int16_t remembered = TDSPBasePlugin::CurrentProgram;
+  try {
+    TAudioLockGuard lock;
+    // Presets past the program table have no program to become.
+    const int32_t count = std::min(static_cast<int32_t>(list->Presets.size()), static_cast<int32_t>(Programs.size()));
+    for (int32_t i = 0; i < count; ++i) {
+      const TSPXPreset& preset = list->Presets[static_cast<size_t>(i)];
+      const std::string name = TrimControl(preset.Name);
+      if (name.empty()) continue;
+      TDSPBasePlugin::CurrentProgram = static_cast<int16_t>(i);
+      TMemoryStream s;
+      s.WriteBuffer(preset.Record.data(), preset.Record.size());
+      s.SetPosition(0);
+      TPanelRecord record;
+      try {
+        if (ParsePanelRecord(s, record, true)) ApplyPanelRecord(*list, record, i);
+      } catch (const EStreamError&) {
+        // A damaged stored preset keeps the program's values; its name still comes over.
+      }
+      Programs[static_cast<size_t>(i)].Name = name;
+    }
+  } catch (...) {
+    TDSPBasePlugin::CurrentProgram = remembered;
+    Master_->UnlockCompile();
+    throw;
+  }
+  TDSPBasePlugin::CurrentProgram = remembered;
+  Master_->UnlockCompile();
+  Master_->CompileIfPending();
+  PresetsConverted = true;
+}
+
+// ---- MIDI ------------------------------------------------------------------------------------
+
+void TPBPlugin::ProcessMidiEvent(const TSynthCardEventData& event) {
+  TPBPluginBase::ProcessMidiEvent(event);
+  switch (event.Status) {
+    case 20: case 21: case 176: case 224: PassThroughEvent(event); break;
+    default: break;
+  }
+}
+
+bool TPBPlugin::PassThroughEvent(const TSynthCardEventData& event) {
+  ZARVO_REALTIME_SCOPE();
+  // Events from files may carry any number: the design's tables hold 0..127 and 0..16383.
+  const int32_t n = event.Data1;
+  switch (event.Status) {
+    case 20:
+      if (n < 0 || n >= 16384) return false;
+      Master_->RpnChanged(n, event.Data2);
+      break;
+    case 21:
+      if (n < 0 || n >= 16384) return false;
+      Master_->NrpnChanged(n, event.Data2);
+      break;
+    case 176:
+      if (n < 0 || n >= 128) return false;
+      Master_->ControllerChanged(n, event.Data2);
+      break;
+    case 224: Master_->SetPitchBend(event.Data2); break;
+    default: return false;
+  }
+  ++DesignEventsPassed;
+  return true;
+}
+
+void TPBPlugin::NoteOn(const TSynthCardEventData& event) {
+  SilentBlocks = 0;
+  Master_->NoteOn(event.Data1, event.Data2, static_cast<uint8_t>(event.Channel));
+}
+
+void TPBPlugin::NoteOff(const TSynthCardEventData& event) { Master_->NoteOff(event.Data1, event.Data2); }
+
+void TPBPlugin::AllNotesOff(int channel) {
+  (void)channel;
+  Master_->AllNotesOff(false);
+}
+
+// ---- programs and banks ------------------------------------------------------------------------
+
+int64_t TPBPlugin::WriteProgramExtra(int32_t program, TStream& s, bool programOnly) {
+  int64_t n = TPBPluginBase::WriteProgramExtra(program, s, programOnly);
+  const bool named = program >= 0 && program < static_cast<int32_t>(Programs.size()) &&
+                     !TrimControl(Programs[static_cast<size_t>(program)].Name).empty();
+  if (named) n += WritePanelRecord(*Master_->List(), s, program, nullptr);
+  return n;
+}
+
+std::unique_ptr<TProgramExtra> TPBPlugin::ReadProgramExtra(TStream& s, bool programOnly) {
+  auto extra = std::make_unique<TDesignProgramExtra>();
+  extra->Parent = TPBPluginBase::ReadProgramExtra(s, programOnly);
+  extra->HasRecord = ParsePanelRecord(s, extra->Record, false);
+  return extra;
+}
+
+void TPBPlugin::ApplyProgramExtra(int32_t program, TProgramExtra& extra) {
+  auto* e = dynamic_cast<TDesignProgramExtra*>(&extra);
+  if (!e) return;
+  if (e->Parent) TPBPluginBase::ApplyProgramExtra(program, *e->Parent);
+  if (e->HasRecord) ApplyPanelRecord(*Master_->List(), e->Record, program);
+}
+
+template <class F>
+void TPBPlugin::WithCompileHeld(F&& body) {
+  Master_->LockCompile();
+  try {
+    body();
+  } catch (...) {
+    Master_->UnlockCompile();
+    throw;
+  }
+  Master_->UnlockCompile();
+  Master_->CompileIfPending();
+}
+
+int64_t TPBPlugin::LoadPluginChunk(TStream& s) {
+  int64_t n = 0;
+  WithCompileHeld([&] { n = TPBPluginBase::LoadPluginChunk(s); });
+  return n;
+}
+
+void TPBPlugin::LoadDesignBank(TStream& s) {
+  WithCompileHeld([&] { LoadBank(s); });
+}
+
+void TPBPlugin::LoadDesignProgramFile(TStream& s) {
+  WithCompileHeld([&] { LoadProgramFile(s); });
+}
+
+void TPBPlugin::Suspend(bool flag) {
+  TPBPluginBase::Suspend(flag);
+  Master_->LockCompile();
+}
+
+void TPBPlugin::Resume(bool flag) {
+  Master_->UnlockCompile();
+  if (!Master_->IsCompileLocked()) Master_->CompileIfPending();
+  TPBPluginBase::Resume(flag);
+}
+
+// ---- blocks ----------------------------------------------------------------------------------
+
+void TPBPlugin::SetRateContext(TDSPRateContext* given) {
+  TPBPluginBase::SetRateContext(given);
+  if (Master_) Master_->SetRateContext(Context);
+}
+
+void TPBPlugin::ProcessAudio() {
+  ZARVO_REALTIME_SCOPE();
+  const size_t n = 2 * static_cast<size_t>(BlockFrames());
+  double* out = AudioOutputs[0]->OutputSum->OutputBlock();
+  const bool sound = Master_->ProcessBlock(BlockFrames());
+  const TOutputChannelSum* design = Master_->Outputs.empty() ? nullptr : Master_->Outputs[0];
+  if (design && !Master_->Held()) design->CopyOutputTo(out);
+  else std::memset(out, 0, n * sizeof(double));
+  if (sound) {
+    // A sounding design keeps the card awake however quiet its input.
+    SilentBlocks = 0;
+    OutputSounding = true;
+  }
+}
+
+int32_t TPBPlugin::HostMessage(int32_t message, void* object, double x, double y, double z) {
+  switch (message) {
+    case kHostStructureChanged: BuildDesignParams(); return 1;
+    default: return TPBPluginBase::HostMessage(message, object, x, y, z);
+  }
+}
+
+std::unique_ptr<TDSPPLuginX> CreateDesignCard(TDSPRateContext* context) {
+  auto card = std::make_unique<TPBPlugin>();
+  if (context) card->SetRateContext(context);
+  return card;
+}

@@ -1,0 +1,118 @@
+#pragma once
+// TPBPlugin: the card that runs a design in the rack. It owns the design's
+// master, makes the design's parameter controls card parameters after the
+// card's own ten, routes MIDI controllers to the design, keeps the design's
+// panel state with each program (a "PcCk" record after the program chunk)
+// and holds compiles while programs and banks load. Its output port's sum
+// carries the design's output; the design's input sums are its input ports.
+//
+// Threads: made, given a design and destroyed on the GUI thread. Process, the
+// MIDI dispatch and the parameter setters that automation and controllers
+// reach run on the audio thread under the audio lock and allocate nothing.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cards/base/SynthcardEffectBase1.h"
+#include "designer/DesignHost.h"
+#include "designer/DesignMaster.h"
+#include "designer/ParamControl.h"
+
+// The rack's module id of the design card.
+inline constexpr const char* kDesignCardModuleId = "PBPLUGIN.DLL";
+
+class TPBPluginBase : public TSynthcardFX {
+ public:
+  const char* ClassName() const override { return "TPBPluginBase"; }
+};
+
+class TPBPlugin : public TPBPluginBase {
+ public:
+  TPBPlugin();
+  ~TPBPlugin() override;
+  const char* ClassName() const override { return "TPBPlugin"; }
+  // Each design declares its own parameters: the card's table is never shared.
+  void UpdateIdText() override;
+
+  TSPMaster& Master() { return *Master_; }
+  // B: the card's own parameters; design parameter d is card parameter B + d.
+  static constexpr int32_t BaseParamCount() { return kBaseParamCount; }
+  int32_t DesignParamCount() const { return static_cast<int32_t>(Controls_.size()); }
+  // Null for a parameter that is not a design parameter.
+  TSPParamControl* ParamControl(int32_t k) const;
+
+  // ---- parameters (a design parameter lives in its control) ----
+  float GetParamValue(int32_t k) override;
+  int32_t GetParamInt(int32_t k) override;
+  float GetParamNormalized(int32_t k) override;
+  // A design parameter takes the value rounded to a whole number.
+  void SetParamValue(int32_t k, double x) override;
+  void SetParamValueAutomated(int32_t k, double x) override;
+  void SetParamNormalized(int32_t k, double x) override;
+  void CtrlChanged(int32_t k) override;
+  // A panel gesture: under the audio lock, then the rack hears of it (2070).
+  void SetParamFromPanel(int32_t k, bool flag, double value);
+
+  // ---- design parameters ----
+  // Rebuilds the parameter table and controller map from the design's
+  // controls and resets the programs' values (names kept).
+  void BuildDesignParams();
+  virtual void DesignParamsBuilt() {}
+  // The design's named panel presets below the program count become programs.
+  void ConvertPresetsToPrograms();
+  bool PresetsConverted = false;
+
+  // ---- MIDI ----
+  void InitControllerMap(TParamCtrlMap& map) override;
+  void ProcessMidiEvent(const TSynthCardEventData& event) override;
+  // Hands a controller, RPN, NRPN or pitch-bend event to the design; false
+  // when its number lies outside its kind's range (nothing is passed then).
+  bool PassThroughEvent(const TSynthCardEventData& event);
+  void NoteOn(const TSynthCardEventData& event) override;
+  void NoteOff(const TSynthCardEventData& event) override;
+  void AllNotesOff(int channel) override;
+  void RestartPhases() override {}
+  int32_t DesignEventsPassed = 0;  // events handed to the design (tests)
+
+  // ---- programs and banks ----
+  // After each named program: its "PcCk" record.
+  int64_t WriteProgramExtra(int32_t program, TStream& stream, bool programOnly) override;
+  std::unique_ptr<TProgramExtra> ReadProgramExtra(TStream& stream, bool programOnly) override;
+  void ApplyProgramExtra(int32_t program, TProgramExtra& extra) override;
+  int64_t LoadPluginChunk(TStream& stream) override;
+  // The bank and program-file loaders with compiles held until the end.
+  void LoadDesignBank(TStream& stream);
+  void LoadDesignProgramFile(TStream& stream);
+  void Suspend(bool flag) override;
+  void Resume(bool flag) override;
+
+  // ---- blocks ----
+  void SetRateContext(TDSPRateContext* given) override;
+  void ProcessAudio() override;
+  int32_t HostMessage(int32_t message, void* object, double x, double y, double z) override;
+
+  // While a design is replaced the card keeps the wires into its inputs, by
+  // port number. GUI thread.
+  void SaveInputWires();
+  void RestoreInputWires();
+
+ protected:
+  void DeclareParams() override;
+
+ private:
+  class THostLink;
+  template <class F>
+  void WithCompileHeld(F&& body);
+  void CollectControls();
+  void AddDesignMappings(TParamCtrlMap& map);
+  std::unique_ptr<THostLink> Link_;
+  std::unique_ptr<TSPMaster> Master_;
+  std::vector<TSPParamControl*> Controls_;
+  TSynthCardConnections SavedInputWires_;
+  int64_t Instance_ = 0;
+};
+
+// The rack's factory of the design card (an empty design).
+std::unique_ptr<TDSPPLuginX> CreateDesignCard(TDSPRateContext* context);

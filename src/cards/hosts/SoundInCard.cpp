@@ -1,0 +1,100 @@
+#include "cards/hosts/SoundInCard.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "base/NumberHelpers.h"
+#include "base/RealTime.h"
+#include "engine/InputPortBuffers.h"
+#include "plugin/ParamValueText.h"
+
+TSoundInCard::TSoundInCard() {
+  DisplayName = kSoundInCardName;
+  SecondName = kSoundInCardName;
+  Description =
+      "Sound in from soundcard/s. Plug this into the master, then turn audio input on. The input from the "
+      "soundcard(ie line in), will play through the synth. Try playing a guitar or mic through it.";
+  Author = "Tallowmarsh";
+  ModuleFileName = kSoundInModuleName;
+  Category = kCategoryInstrument;
+  Version = 1;
+  SetUniqueId('S', 'n', 'i', 'D');
+  SetParameterCount(kParamCount);
+  DefaultNrpnMaps = true;
+  Scratch_.assign(2 * static_cast<size_t>(BlockFrames()), 0.0f);
+}
+
+void TSoundInCard::DeclareParams() {
+  TDSPPLuginX::DeclareParams();
+  if (!IsParamIndex(kPort)) return;
+  TParamDescriptor& gain = Descriptor(kGain);
+  TParamDescriptor& port = Descriptor(kPort);
+  DeclareParamFloat(75, gain, "Gain", 0, 1000, 0, 1000, 0.0f, 1502.0f, 1.0f, 3, "Master Gain");
+  DeclareParam(8, port, "Port", 0, 0, 0, 64, "Source Port");
+  PlaceControl(port, 25, kSoundInPage, 66, 30, 1, "Input Port", 0x22);
+  PlaceControl(gain, 1, kSoundInPage, 144, 26, 1, "Gain", 0);
+  LoadDefaults();
+}
+
+void TSoundInCard::CtrlChanged(int32_t index) {
+  TDSPPLuginX::CtrlChanged(index);
+  if (index == kGain) InputGain = FaderToGain(GetParamValue(kGain) * 0.001f);
+}
+
+void TSoundInCard::SetRateContext(TDSPRateContext* given) {
+  TDSPPLuginX::SetRateContext(given);
+  Scratch_.assign(2 * static_cast<size_t>(BlockFrames()), 0.0f);
+}
+
+bool TSoundInCard::Process() {
+  ZARVO_REALTIME_SCOPE();
+  FlushMidiQueue();
+  StartCpuTiming();
+  bool produced = false;
+  if (Active) {
+    ProcessAudio();
+    if (OutputSounding) ApplyOutputGain();
+    produced = OutputSounding;
+  }
+  Sounding = produced;
+  StopCpuTiming();
+  return produced;
+}
+
+void TSoundInCard::ProcessAudio() {
+  OutputSounding = false;
+  if (AudioOutputs.empty()) return;
+  const int32_t n = 2 * BlockFrames();
+  double* out = AudioOutputs[0]->OutputSum->OutputBlock();
+  std::memset(out, 0, static_cast<size_t>(n) * sizeof(double));
+  if (static_cast<int32_t>(Scratch_.size()) < n) return;  // no rate context yet: silence
+  std::memset(Scratch_.data(), 0, static_cast<size_t>(n) * sizeof(float));
+  if (RackLink) {
+    TSPPortReadRequest request;
+    request.Buffer = Scratch_.data();
+    request.ValueCount = n;
+    request.ByteCount = n * static_cast<int32_t>(sizeof(float));
+    request.PortIndex = GetParamInt(kPort);
+    RackLink->ReadInputPort(request);
+  }
+  const double g = InputGain;
+  for (int32_t i = 0; i < n; ++i) out[i] = Scratch_[static_cast<size_t>(i)] * g;
+  OutputSounding = true;
+}
+
+std::string TSoundInCard::ParamText(int32_t index, double value) const {
+  if (index == kPort) {
+    const int32_t port = std::isnan(value) ? 0 : RoundToInt(value);
+    std::string name = RackLink ? RackLink->InputPortName(port) : std::string();
+    return name.empty() ? std::to_string(port) : name;
+  }
+  if (!IsParamIndex(index)) return "0.00";
+  const TParamDescriptor& d = Descriptor(index);
+  std::string text;
+  FormatParamValue(d.Kind, text, value, d.MinValue, d.MaxValue);
+  return text;
+}
+
+std::unique_ptr<TDSPPLuginX> CreateInstrSoundIn1Card() {
+  return std::make_unique<TSoundInCard>();
+}

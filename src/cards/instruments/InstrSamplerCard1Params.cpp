@@ -1,0 +1,171 @@
+// The one-channel sampler card's declarations, page controls and value rules.
+#include "cards/instruments/InstrSamplerCard1Params.h"
+
+#include <algorithm>
+
+#include "dsp/FilterTypeIndex.h"
+#include "plugin/DSPBasePlugin.h"
+
+namespace smpcard1 {
+
+namespace {
+constexpr TParamRow Plain(int16_t index, int16_t kind, int32_t min, int32_t max, int32_t def, const char* name,
+                          const char* description) {
+  return {index, kind, min, max, def, false, 0.0f, 0.0f, 0, name, description};
+}
+constexpr TParamRow Float(int16_t index, int16_t kind, int32_t min, int32_t max, float fmin, float fmax, uint8_t form,
+                          int32_t def, const char* name, const char* description) {
+  return {index, kind, min, max, def, true, fmin, fmax, form, name, description};
+}
+}  // namespace
+
+const std::array<TParamRow, kOwnParamCount> kParams = {{
+    Plain(kKeyAdd, 8, -60, 60, 0, "KeyAdd", ""),
+    Plain(kFilterOverride, 8, 0, 255, 0, "FilterTypeOverride", ""),
+    Plain(kPercussion, 11, 0, 1, 0, "Percussion Banks", ""),
+    Plain(kKeyToVolume, 60, -1000, 1000, 20, "KeyToVolume", ""),
+    Plain(kKeyToSpeed, 60, -1000, 1000, 0, "KeyToSpeed", ""),
+    Plain(kVelToSpeed, 60, -1000, 1000, 0, "VelToSpeed", ""),
+    Plain(kBank, 42, 0, 127, 0, "Bank", "Bank number"),
+    Plain(kInstrument, 43, 0, 127, 0, "Instrument", "Instrument in selected bank"),
+    Float(kVoices, 8, 1, 12, 1.0f, 36.0f, 2, 4, "Voices", "Maximum Number of Voices"),
+    Plain(kBendRange, 29, 1, 36, 2, "Pitchbend Range", "Pitchbend Range in semi-tones. Half up, half down"),
+    Plain(kLegato, 11, 0, 1, 0, "Use 1st Env",
+          "If this is on , then a new note on will take the envelope parameters of the longest note on , otherwise "
+          "the default envelope for the note will be used . Nice for glide ."),
+    Float(kGlideTime, 72, 0, 800, -13160.0f, 12000.0f, 1, -13160, "Glide Time",
+          "Pitch glide in milliseconds from start of note ."),
+    Float(kGain, 75, 0, 1000, 0.0f, 1502.0f, 3, 1000, "Gain", "Master Gain"),
+    Plain(kTune, 25, -36, 36, 0, "Tune", "Number of semi-tones by which to adjust the pitch."),
+    Plain(kFine, 26, -100, 100, 0, "Fine", "Finetune in cents. ( A cent is 1 hundredth of a semi-tone )"),
+    Plain(kInterp, 51, 0, 16, 0, "Interp Quality", "Sets the interpolation method used when reading samples"),
+    Plain(kAttack, 75, 0, 2000, 1000, "Attack", "VolEnv Attack Scale"),
+    Plain(kDecay, 75, 0, 2000, 1000, "Decay", "VolEnv Decay Scale"),
+    Plain(kSustain, 60, -1000, 1000, 0, "Sustain", "VolEnv Sustain Scale"),
+    Plain(kRelease, 75, 0, 2000, 1000, "Release", "VolEnv Release Scale"),
+    Plain(kModEnvAttack, 75, 0, 2000, 1000, "ModEAttack", "ModEnv Attack Scale"),
+    Plain(kModEnvDecay, 75, 0, 2000, 1000, "ModEDecay", "ModEnv Decay Scale"),
+    Plain(kModEnvSustain, 60, -1000, 1000, 0, "ModESustain", "ModEnv Sustain Scale"),
+    Plain(kModEnvRelease, 75, 0, 2000, 1000, "ModERelease", "ModEnv Release Scale"),
+    Plain(kCutoff, 75, 0, 2000, 1000, "Cutoff", "Cutoff Adjust"),
+    Plain(kQ, 60, -1000, 1000, 0, "Q", "Q Adjust"),
+    Plain(kFltEnv, 60, -1000, 1000, 0, "FltEnv", "ModEnv->Filter Cutoff Adjust"),
+    Plain(kModAmt, 60, -1000, 1000, 0, "ModAmt", "Mod LFO Amt Adjust"),
+    Plain(kModFrq, 75, 0, 1667, 1000, "ModFrq", "Mod LFO Frq Adjust"),
+    Plain(kModHold, 75, 0, 2000, 1000, "ModHold", "Mod LFO Hold Adjust"),
+    Plain(kSampleStart, 59, 0, 1000, 0, "Sample+", "Sample Start Offset"),
+    Plain(kModDepth, 75, 0, 1667, 1000, "ModModDepth", "Depth of modulation wheel and modamt"),
+    // 900 is the fader position of half gain.
+    Plain(kModToPitch, 75, -1667, 1667, 900, "ModModPitch", "Mod->Pitch"),
+    Plain(kModToPan, 60, -1000, 1000, 0, "ModModPan", "Mod->Pan"),
+    Plain(kModToVolume, 60, -1000, 1000, 0, "ModModVol", "Mod->Volume"),
+    Plain(kModToCutoff, 75, -1667, 1667, 0, "ModModCutoff", "Mod->Cutoff"),
+}};
+
+const std::array<TControlRow, kOwnParamCount> kControls = {{
+    {kAttack, 23, "Atk", 96, 32, 0, 34},
+    {kDecay, 23, "Dcy", 112, 32, 0, 34},
+    {kSustain, 23, "Sus", 128, 32, 0, 34},
+    {kRelease, 23, "Rls", 144, 32, 0, 34},
+    {kModEnvAttack, 23, "MAtk", 96, 132, 0, 34},
+    {kModEnvDecay, 23, "MDcy", 112, 132, 0, 34},
+    {kModEnvSustain, 23, "MSus", 128, 132, 0, 34},
+    {kModEnvRelease, 23, "MRls", 144, 132, 0, 34},
+    {kCutoff, 23, "Frq", 96, 232, 0, 34},
+    {kQ, 23, "Q", 112, 232, 0, 34},
+    {kFltEnv, 23, "FltEnv", 128, 232, 0, 34},
+    {kSampleStart, 23, "Sample+", 144, 232, 0, 34},
+    {kModAmt, 23, "Mod+", 96, 332, 0, 34},
+    {kModFrq, 23, "ModFrq+", 112, 332, 0, 34},
+    {kModHold, 23, "ModHold", 128, 332, 0, 34},
+    {kModDepth, 23, "ModDepth", 144, 332, 0, 34},
+    {kModToPitch, 23, "ModPitch*", 96, 442, 0, 34},
+    {kModToVolume, 23, "ModVol*", 112, 442, 0, 34},
+    {kModToCutoff, 23, "ModCutoff*", 128, 442, 0, 34},
+    {kModToPan, 23, "ModPan*", 144, 442, 0, 34},
+    {kBank, 25, "Bank", 6, 96, 1, 34},
+    {kInstrument, 25, "Patch", 6, 202, 1, 34},
+    {kPercussion, 25, "Perc", 6, 308, 1, 34},
+    {kVoices, 25, "Voices", 6, 414, 1, 34},
+    {kBendRange, 25, "Bend", 6, 530, 1, 34},
+    {kLegato, 25, "Legato", 23, 530, 1, 34},
+    {kInterp, 25, "Interp", 40, 530, 1, 34},
+    {kFilterOverride, 25, "Filter?", 57, 530, 1, 34},
+    {kKeyAdd, 23, "Key+", 74, 530, 1, 34},
+    {kGain, 1, "Gain", 42, 8, 1, 0},
+    {kTune, 1, "Tune", 42, 58, 1, 0},
+    {kFine, 1, "Fine", 42, 108, 1, 0},
+    {kGlideTime, 1, "Glide", 42, 158, 1, 0},
+    {kKeyToVolume, 1, "Key->Vol", 42, 208, 1, 0},
+    {kKeyToSpeed, 1, "Key->Spd", 42, 258, 1, 0},
+    {kVelToSpeed, 1, "Vel->Spd", 42, 308, 1, 0},
+}};
+
+const std::array<const char*, 10> kControllerNames = {"Variation", "FltEnvAmt", "Release", "Attack", "Cutoff",
+                                                      "Decay",     "Sustain",   "Q",       "StartSample",
+                                                      "ResetSamplePos"};
+
+int32_t ChainSlotParam(int32_t slot) {
+  if (slot >= 0 && slot <= 314) return kFirstChainParam + slot;
+  if (slot == 315) return kChainSlot315;
+  if (slot == 316) return kChainSlot316;
+  return -1;
+}
+
+const TParamRow* FindParamRow(int32_t index) {
+  for (const TParamRow& r : kParams)
+    if (r.Index == index) return &r;
+  return nullptr;
+}
+
+void UpgradeProgram(TDSPBasePlugin& card, int32_t program, int32_t version) {
+  if (version < 7) card.SetProgramParamValue(program, kInterp, 0.0);
+  if (version < 12) {
+    card.ResetParamToDefault(program, kChainSlot315);
+    card.ResetParamToDefault(program, kChainSlot316);
+  }
+}
+
+std::string FilterOverrideText(int32_t n) {
+  if (n == 0) return "PreDef";
+  std::string name = n > 0 ? FilterTypeName(n - 1) : std::string();
+  if (name.size() > 20) name.resize(20);
+  return name;
+}
+
+int32_t ProgramChangeBank(int32_t data1) { return data1 < 0 ? 0 : data1 > 127 ? data1 % 128 : data1; }
+
+bool RecomputeModulation(TVoiceParams& mod, const TModScales& c, const TModInputs& in, int32_t controller) {
+  auto put = [&](TModValue i, float x) { mod[static_cast<size_t>(i)] = x; };
+  switch (controller) {
+    case 1: case 2: case 33: case 34: case 92: case 128: {
+      const float m = static_cast<float>(in.Modulation), b = static_cast<float>(in.Breath);
+      put(kModPanValue, c.ModDepth * c.ModToPan * (m + c.ModAmount));
+      put(kModCutoffValue, c.ModDepth * c.ModToCutoff * (m + c.ModAmount));
+      put(kModPitchValue, (m + in.V(128) + b + c.ModAmount) * c.ModDepth * c.ModToPitch);
+      put(kModVolumeValue, c.ModDepth * c.ModToVolume * (m + c.ModAmount) + in.V(92));
+      return true;
+    }
+    case 70: case 71: case 74: case 77:
+      put(kFilterEnvAmountValue, 120.0f * c.FltEnvAdjust + 30.0f * in.S(70) + 120.0f * in.S(71));
+      put(kQOffsetValue, c.QAdjust + in.S(70) + in.S(77));
+      put(kCutoffFactorValue, c.CutoffAdjust * in.S(74));
+      return true;
+    case 72: put(kReleaseFactorValue, c.ReleaseScale * in.S(72)); return true;
+    case 73: put(kAttackFactorValue, c.AttackScale * in.S(73)); return true;
+    case 75: put(kDecayFactorValue, c.DecayScale * in.S(75)); return true;
+    case 76: put(kSustainOffsetValue, c.SustainScale + in.S(76)); return true;
+    case 78: put(kSampleStartValue, std::min(1.0f, c.SampleStartOffset + in.V(78))); return true;
+    default: return false;
+  }
+}
+
+double PlayerNote(bool sampleMode, int32_t note, double glideFrom, int32_t elapsedBlocks, double glideTime,
+                  double glideRate, double tuning, double bendSemitones) {
+  if (sampleMode) return note;
+  const double e = elapsedBlocks;
+  const double n = glideTime > e ? glideFrom + e * glideRate * (note - glideFrom) : static_cast<double>(note);
+  return n + tuning + bendSemitones;
+}
+
+}  // namespace smpcard1

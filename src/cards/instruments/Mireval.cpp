@@ -1,0 +1,27 @@
+#include "cards/instruments/Mireval.h"
+
+#include "sampler/SamplerEngine.h"
+
+TMireval::TMireval() {
+  DisplayName = "Mireval V 1.02";
+  SecondName = "Mireval";
+  Description = "Sampler Synthesizer. Plays Zarvo Samplerbanks and Soundfont Instruments.";
+  // Its presets keep the folder named after the card, apart from the base's.
+  ModuleFileName.clear();
+  HelpContext = 4109;
+  SetUniqueId('M', 'r', 'v', 'l');
+  OwnBankMode = true;
+  NamesFromOwnBank = true;
+  CardEngine = Engine = ProgramSamplerEngine();
+}
+
+TMireval::~TMireval() = default;
+
+std::unique_ptr<TDSPPLuginX> CreateMirevalCard(TDSPRateContext* context) {
+  auto card = std::make_unique<TMireval>();
+  card->Initialize();
+  if (context) card->SetRateContext(context);
+  card->ApplyAllParameters();
+  card->RebuildPool();
+  return card;
+}

@@ -1,0 +1,434 @@
+#include "cards/instruments/MusicThrummer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <numbers>
+
+#include "base/NumberHelpers.h"
+#include "base/RealTime.h"
+#include "dsp/FilterTypeIndex.h"
+#include "sampler/SamplerEngine.h"
+
+namespace {
+
+double Clamp01(double v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
+
+std::string Trim(const std::string& s) {
+  size_t a = 0, b = s.size();
+  while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
+  while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
+  return s.substr(a, b - a);
+}
+
+struct TChannelParamInfo {
+  const char* Suffix;
+  int16_t Kind;
+  int32_t Min, Max, Default;
+  const char* Caption;  // null: no control
+  const char* Description;
+};
+
+const TChannelParamInfo kChannelParams[kThrummerChannelParams] = {
+    {" Vol", 83, 0, 2000, 500, "Volume", ""},
+    {" Pan", 60, 0, 1000, 500, "Pan", ""},
+    {" Bank", 42, 0, 127, 0, "MIDI Bank", ""},
+    {" IsPerc", 11, 0, 1, 0, "Percussion Banks", ""},
+    {" Patch", 43, 0, 127, 0, "MIDI Program", ""},
+    {" Crs", 8, -60, 60, 0, "Coarse", ""},
+    {" Fn", 8, -100, 100, 0, "Fine", ""},
+    {" VolEnvAtk", 75, 0, 2000, 1000, "A*", ""},
+    {" VolEnvDcy", 75, 0, 2000, 1000, "D*", ""},
+    {" VolEnvSus", 60, -1000, 1000, 0, "S+", ""},
+    {" VolEnvRls", 75, 0, 2000, 1000, "R*", ""},
+    {" ModEnvAtk", 75, 0, 2000, 1000, "A*", ""},
+    {" ModEnvDcy", 75, 0, 2000, 1000, "D*", ""},
+    {" ModEnvSus", 60, -1000, 1000, 0, "S+", ""},
+    {" ModEnvRls", 75, 0, 2000, 1000, "R*", ""},
+    {" FltC", 75, 0, 2000, 1000, "Cutoff*", ""},
+    {" FltQ", 60, -1000, 1000, 0, "Q+", ""},
+    {" ModFltEnv", 60, -1000, 1000, 0, "FltEnv+", ""},
+    {" ModFrq", 75, 0, 2000, 1000, "Frq*", ""},
+    {" ModAmt", 60, -1000, 1000, 0, "Mod+", ""},
+    {" ModHold", 75, 0, 2000, 1000, "Hold", ""},
+    {" ModModDepth", 75, 0, 1667, 1000, "Depth", "Depth of modulation wheel and modamt"},
+    {" ModModPitch", 75, -1667, 1667, 900, "ToPitch", "Mod->Pitch"},
+    {" ModModPan", 60, -1000, 1000, 0, "ToPan", "Mod->Pan"},
+    {" ModModVol", 60, -1000, 1000, 0, "To Vol", "Mod->Volume"},
+    {" ModModCutoff", 75, -1667, 1667, 0, "To Cutoff", "Mod->Cutoff"},
+    {"Sample+", 59, 0, 1000, 0, "StartSample+", "Sample Start Offset"},
+    {"PortaTime", 72, -13160, 12000, -13160, "Porta-Time", "Portamento or glide time"},
+    {" MaxVoices", 8, 0, 120, 0, "MaxVoices", ""},
+    {"LegatoOn", 11, 0, 1, 0, "Legato", ""},
+    {"KeyToVolume", 60, -1000, 1000, 0, "Key2Vol", ""},
+    {"KeyToSpeed", 60, -1000, 1000, 0, "Key2Spd", ""},
+    {"VelToSpeed", 60, -1000, 1000, 0, "Vel2Spd", ""},
+    {"ReverbAmt", 59, 0, 1000, 0, "Reverb+", ""},
+    {"ChorusAmt", 59, 0, 1000, 0, "Chorus+", ""},
+    {"DelayAmt", 59, 0, 1000, 0, "Delay+", ""},
+    {"DistAmt", 59, 0, 1000, 0, "Dist+", ""},
+    {"PhaserAmt", 59, 0, 1000, 0, "Phaser+", ""},
+    {"XFilterAmt", 59, 0, 1000, 0, "XFilter+", ""},
+    {" FilterType", 8, 0, 255, 0, "Filter Type", ""},
+    {" PitchBendRangeCrs", 8, 0, 127, 2, nullptr, ""},
+    {" PitchBendRangeFine", 8, 0, 100, 0, nullptr, ""},
+};
+
+std::string ChannelParamName(int32_t c, const char* suffix) { return "Chn" + std::to_string(c + 1) + suffix; }
+
+// Send level k (reverb, chorus, delay, distortion, phaser, XFilter): its
+// controller, the channel parameter and the card-wide level parameter.
+struct TSendInfo {
+  int32_t Controller, ChannelParam, CardParam;
+};
+const TSendInfo kSends[6] = {
+    {91, kChReverbAmt, kMcReverbLevel}, {93, kChChorusAmt, kMcChorusLevel}, {88, kChDelayAmt, kMcDelayLevel},
+    {89, kChDistAmt, kMcDistLevel},     {95, kChPhaserAmt, kMcPhaserLevel}, {90, kChXFilterAmt, kMcXFilterLevel},
+};
+
+}  // namespace
+
+TMusicThrummer::TMusicThrummer() {
+  DisplayName = "MusicThrummer";
+  SecondName = "MThrummer";
+  Description =
+      "Multi-channel soundfont compatible wavetable synthesizer. Similar to a MIDI soundcard that plays Soundfonts.";
+  Author = "Tallowmarsh";
+  Category = kCategoryInstrument;
+  Version = 1;
+  HelpContext = 4117;
+  SetUniqueId('M', 'T', 'h', 'r');
+  UsesEffectChain = true;
+  for (auto& n : ChannelNames) n.clear();
+  SetParameterCount(kThrummerParamCount);
+}
+
+TMusicThrummer::~TMusicThrummer() { CancelPostsOf(PostHandler()); }
+
+void TMusicThrummer::PrepareInitialize() {
+  for (int32_t s = 0; s < kChainSlotCount; ++s) {
+    int32_t index = 711 + s;
+    if (s == 314) index = 1073;
+    else if (s == 315) index = 1074;
+    else if (s == 316) index = 710;
+    ChainSlotMap[static_cast<size_t>(s)] = static_cast<int16_t>(index);
+  }
+  RegisterShortNames();
+}
+
+void TMusicThrummer::DeclareParams() {
+  TMIDIMultiChannelSynth::DeclareParams();
+  for (int32_t c = 0; c < kMultiChannels; ++c) {
+    if (!IsParamIndex(kThrummerGainEx + c)) break;
+    DeclareParam(8, Descriptor(kThrummerOutIdx + c), ChannelParamName(c, " OutIdx"), 0, 0, 0, 15, "");
+    PlaceControl(Descriptor(kThrummerOutIdx + c), 25, c, 560, 300, 0, "Audio Output Index", 0);
+    DeclareParam(8, Descriptor(kThrummerKeyAdd + c), ChannelParamName(c, " KeyAdd"), 0, 0, -60, 60, "");
+    PlaceControl(Descriptor(kThrummerKeyAdd + c), 25, c, 640, 300, 0, "Key+", 0);
+    DeclareParam(75, Descriptor(kThrummerGainEx + c), ChannelParamName(c, " GainEx"), 0, 1000, 0, 1502, "");
+    PlaceControl(Descriptor(kThrummerGainEx + c), 1, c, 700, 300, 0, "GainX", 0);
+    for (int32_t k = 0; k < kThrummerChannelParams; ++k) {
+      const TChannelParamInfo& p = kChannelParams[k];
+      TParamDescriptor& d = Descriptor(ChannelParam(c, k));
+      const int32_t def = k == kChIsPerc ? (c == 9 ? 1 : 0) : p.Default;
+      DeclareParam(p.Kind, d, ChannelParamName(c, p.Suffix), 0, def, p.Min, p.Max, p.Description);
+      if (p.Caption) PlaceControl(d, p.Kind == 42 || p.Kind == 43 || p.Kind == 11 ? 25 : 1, c, 10 + 60 * (k % 12),
+                                  40 + 70 * (k / 12), 0, p.Caption, 0);
+    }
+  }
+  LoadDefaults();
+}
+
+int32_t TMusicThrummer::ChannelOfParam(int32_t index) {
+  if (index >= kThrummerChannelBase && index < kThrummerChannelBase + kMultiChannels * kThrummerChannelParams)
+    return (index - kThrummerChannelBase) / kThrummerChannelParams;
+  if (index >= kThrummerOutIdx && index < kThrummerOutIdx + kMultiChannels) return index - kThrummerOutIdx;
+  if (index >= kThrummerKeyAdd && index < kThrummerKeyAdd + kMultiChannels) return index - kThrummerKeyAdd;
+  if (index >= kThrummerGainEx && index < kThrummerGainEx + kMultiChannels) return index - kThrummerGainEx;
+  return 0;
+}
+
+void TMusicThrummer::CtrlChanged(int32_t index) {
+  TMIDIMultiChannelSynth::CtrlChanged(index);
+  if (index >= kThrummerChannelBase && index < kThrummerChannelBase + kMultiChannels * kThrummerChannelParams) {
+    const int32_t r = index - kThrummerChannelBase;
+    ChannelParamChanged(r / kThrummerChannelParams, r % kThrummerChannelParams);
+    return;
+  }
+  if (index < kThrummerOutIdx || index >= kThrummerGainEx + kMultiChannels) return;
+  const int32_t c = ChannelOfParam(index);
+  TMultiChannel& ch = Channels[static_cast<size_t>(c)];
+  if (index < kThrummerKeyAdd) {
+    const int32_t v = GetParamInt(index);
+    ch.OutputPair = v >= 0 && v < kMultiOutputPairs ? v : 0;
+  } else if (index < kThrummerGainEx) {
+    ch.KeyAdd = GetParamInt(index);
+  } else {
+    ch.GainX = FaderToGain(GetParamValue(index) / 1000);
+    ChannelControllerChanged(c, 7);
+  }
+}
+
+void TMusicThrummer::ChannelParamChanged(int32_t c, int32_t k) {
+  TMultiChannel& ch = Channels[static_cast<size_t>(c)];
+  TVoiceParams& tp = ch.Params;
+  const int32_t index = ChannelParam(c, k);
+  const double v = GetParamValue(index);
+  const double f = FaderToGain(v / 1000);
+  switch (k) {
+    case kChVol: ch.Volume = v / 1000; ChannelControllerChanged(c, 7); break;
+    case kChPan: ch.Pan = v / 1000; ChannelControllerChanged(c, 10); break;
+    case kChBank: case kChIsPerc: case kChPatch:
+      if (k == kChBank) ch.Bank = GetParamInt(index);
+      else if (k == kChPatch) ch.Patch = GetParamInt(index);
+      else ch.Percussion = v > 0;
+      // Names and controls are the GUI thread's: a change on the audio thread is posted there.
+      if (IsRealTimeThread()) PostToGui(PostHandler(), kPostChannelProgram, nullptr, static_cast<float>(c), 0);
+      else {
+        RefreshChannelProgramControls(c);
+        UpdateChannelName(c);
+      }
+      break;
+    case kChCrs: case kChFn:
+      ch.Tune = GetParamValue(ChannelParam(c, kChCrs)) + GetParamValue(ChannelParam(c, kChFn)) / 100;
+      UpdateChannelTuning(c);
+      break;
+    case kChVolEnvAtk: ch.VolAttack = f; ChannelControllerChanged(c, 73); break;
+    case kChVolEnvDcy: ch.VolDecay = f; ChannelControllerChanged(c, 75); break;
+    case kChVolEnvSus: ch.VolSustain = v / 1000; ChannelControllerChanged(c, 76); break;
+    case kChVolEnvRls: ch.VolRelease = f; ChannelControllerChanged(c, 72); break;
+    case kChModEnvAtk: tp[15] = static_cast<float>(f); break;
+    case kChModEnvDcy: tp[16] = static_cast<float>(f); break;
+    case kChModEnvSus: tp[17] = static_cast<float>(v / 1000); break;
+    case kChModEnvRls: tp[18] = static_cast<float>(f); break;
+    case kChFltC: ch.Cutoff = f; ChannelControllerChanged(c, 74); break;
+    case kChFltQ: ch.Q = v / 1000; ChannelControllerChanged(c, 77); break;
+    case kChModFltEnv: ch.FilterEnvAmount = v / 1000; ChannelControllerChanged(c, 71); break;
+    case kChModFrq: ch.ModSpeed = f; UpdateChannelModSpeed(c); break;
+    case kChModAmt: ch.ModAmount = v / 1000; ChannelControllerChanged(c, 1); break;
+    case kChModHold: tp[20] = static_cast<float>(f); break;
+    case kChModModDepth: ch.ModDepth = f; ChannelControllerChanged(c, 1); break;
+    case kChModModPitch: ch.ModToPitch = f; ChannelControllerChanged(c, 1); break;
+    case kChModModPan: ch.ModToPan = v / 1000; ChannelControllerChanged(c, 1); break;
+    case kChModModVol: ch.ModToVolume = v / 1000; ChannelControllerChanged(c, 1); break;
+    case kChModModCutoff: ch.ModToCutoff = f; ChannelControllerChanged(c, 1); break;
+    case kChSample: ch.SampleStart = v / 1000; ChannelControllerChanged(c, 78); break;
+    case kChPortaTime: ch.PortaTime = RoundTimecentsToMs(static_cast<float>(v)); UpdatePortamento(c); break;
+    case kChMaxVoices: ch.MaxVoices = GetParamInt(index); UpdateChannelVoiceLimit(c); break;
+    case kChLegatoOn: ch.LegatoOn = v > 0; break;
+    case kChKeyToVolume: ch.KeyToVolume = v / 1000; UpdateChannelScaling(c); break;
+    case kChKeyToSpeed: ch.KeyToSpeed = v / 1000; UpdateChannelScaling(c); break;
+    case kChVelToSpeed: ch.VelToSpeed = v / 1000; UpdateChannelScaling(c); break;
+    case kChReverbAmt: ch.SendAmount[0] = v / 1000; ChannelControllerChanged(c, 91); break;
+    case kChChorusAmt: ch.SendAmount[1] = v / 1000; ChannelControllerChanged(c, 93); break;
+    case kChDelayAmt: ch.SendAmount[2] = v / 1000; ChannelControllerChanged(c, 88); break;
+    case kChDistAmt: ch.SendAmount[3] = v / 1000; ChannelControllerChanged(c, 89); break;
+    case kChPhaserAmt: ch.SendAmount[4] = v / 1000; ChannelControllerChanged(c, 95); break;
+    case kChXFilterAmt: ch.SendAmount[5] = v / 1000; ChannelControllerChanged(c, 90); break;
+    case kChFilterType: ch.FilterType = GetParamInt(index); UpdateChannelFilterType(c); break;
+    case kChBendCrs: case kChBendFine:
+      ch.BendRange = GetParamValue(ChannelParam(c, kChBendCrs)) + GetParamValue(ChannelParam(c, kChBendFine)) / 100;
+      UpdateChannelBend(c);
+      break;
+    default: break;
+  }
+}
+
+void TMusicThrummer::ChannelControllerChanged(int32_t c, int32_t controller) {
+  if (c < 0 || c >= kMultiChannels) return;
+  TMultiChannel& ch = Channels[static_cast<size_t>(c)];
+  TVoiceParams& tp = ch.Params;
+  const auto& raw = ch.Midi.ControllerValues;
+  const auto& mapped = ch.Midi.ControllerFactors;
+  auto pair = [&](int coarse, int fine) { return Clamp01(raw[coarse] + raw[fine] / 127); };
+  switch (controller) {
+    case 1: case 2: case 33: case 34: case 92: case 128: {
+      const double w = pair(1, 33), b = pair(2, 34);
+      const double gmd = FaderToGain(GetParamValue(kMcGlobalModDepth) / 1000);
+      const double gma = FaderToGain(GetParamValue(kMcGlobalModAmt) / 1000);
+      const double d = ch.ModDepth * gmd;
+      tp[3] = static_cast<float>(d * ch.ModToPan * (w + ch.ModAmount));
+      tp[0] = static_cast<float>(d * ch.ModToCutoff * (w + ch.ModAmount + gma));
+      tp[1] = static_cast<float>(d * ch.ModToPitch * (w + raw[128] + b + ch.ModAmount + gma));
+      tp[2] = static_cast<float>(d * ch.ModToVolume * (w + ch.ModAmount + gma) + raw[92]);
+      break;
+    }
+    case 5: case 37: case 65: UpdatePortamento(c); break;
+    case 7: case 8: case 10: case 11: case 39: case 40: case 42: case 43: {
+      const double vol = pair(7, 39), expr = pair(11, 43), pan = pair(10, 42);
+      const double bal = raw[8] + raw[40] / 127;
+      double bl = 1, br = 1;
+      if (bal >= 0.5) {
+        bl = 1 - (bal - 0.5) * 0.5;
+        br = 1 + (bal - 0.5) * 2;
+      } else {
+        bl = 1 + (0.5 - bal) * 2;
+        br = 1 - (0.5 - bal) * 0.5;
+      }
+      const double g = ch.GainX * ch.Volume;
+      // Volume and expression attenuate as sound modules do: 40 log10 of each value.
+      const double level = vol * vol * expr * expr;
+      // Equal power across the controller's pan, unity on both sides at the centre.
+      const double left = std::sqrt(2.0) * std::cos(pan * 0.5 * std::numbers::pi);
+      const double right = std::sqrt(2.0) * std::sin(pan * 0.5 * std::numbers::pi);
+      tp[9] = static_cast<float>((1 - ch.Pan) * 2 * g * (left * bl * level));
+      tp[10] = static_cast<float>(2 * ch.Pan * g * (right * br * level));
+      break;
+    }
+    case 70: case 71: case 74: case 77: {
+      const double gc = FaderToGain(GetParamValue(kMcGlobalCutoff) / 1000);
+      const double gq = GetParamValue(kMcGlobalQ) / 1000;
+      tp[4] = static_cast<float>(120 * ch.FilterEnvAmount + 30 * mapped[70] + 120 * mapped[71]);
+      tp[8] = static_cast<float>(ch.Q + mapped[70] + gq + mapped[77]);
+      tp[7] = static_cast<float>(ch.Cutoff * mapped[74] * gc);
+      break;
+    }
+    case 72: tp[14] = static_cast<float>(ch.VolRelease * mapped[72]); break;
+    case 73: tp[11] = static_cast<float>(ch.VolAttack * mapped[73]); break;
+    case 75: tp[12] = static_cast<float>(ch.VolDecay * mapped[75]); break;
+    case 76: tp[13] = static_cast<float>(ch.VolSustain + mapped[76]); break;
+    case 78: tp[19] = static_cast<float>(std::min(1.0, ch.SampleStart + raw[78])); break;
+    case 79: {
+      const float fraction = static_cast<float>(raw[79]);
+      for (int32_t i = 0; i < static_cast<int32_t>(Voices.size()); ++i)
+        if (TSamplerCardVoice* v = CardVoice(i); v && v->Channel == c) v->Sampler.SetPlayPosition(fraction);
+      break;
+    }
+    case 91: case 93: case 88: case 89: case 95: case 90:
+      for (size_t k = 0; k < 6; ++k) {
+        if (kSends[k].Controller != controller) continue;
+        const double level =
+            Clamp01(ch.SendAmount[k] + raw[static_cast<size_t>(controller)] + GetParamValue(kSends[k].CardParam) / 1000);
+        tp[22 + k] = static_cast<float>(level);
+        ch.SendActive[k] = level != 0;
+      }
+      break;
+    case 130: case 131: UpdateChannelBend(c); break;
+    default: break;
+  }
+}
+
+void TMusicThrummer::UpdatePortamento(int32_t c) {
+  TMultiChannel& ch = Channels[static_cast<size_t>(c)];
+  ch.GlideTime = ch.PortaTime;
+  if (Raw(c, 65) >= 0.5) ch.GlideTime = ch.PortaTime * Clamp01(Raw(c, 5) + Raw(c, 37) / 127);
+  ch.GlideRate = ch.GlideTime > 0 ? 1.0 / ch.GlideTime : 0.0;
+}
+
+void TMusicThrummer::UpdateChannelVoiceLimit(int32_t c) {
+  TMultiChannel& ch = Channels[static_cast<size_t>(c)];
+  ch.EffectivePolyphony = ch.MaxVoices > 0 ? ch.MaxVoices : std::max(1, GetParamInt(kMcMaxPoly));
+}
+
+void TMusicThrummer::ProcessMidiEvent(const TSynthCardEventData& event) {
+  if (event.Status != 192) {
+    TMIDIMultiChannelSynth::ProcessMidiEvent(event);
+    return;
+  }
+  // Data1 carries the bank the host selected, Data2 the program; a negative one means none.
+  if (event.Data1 < 0 || event.Data2 < 0 || event.Channel < 0 || event.Channel >= kMultiChannels) return;
+  TAudioLockGuard lock;
+  const int32_t c = event.Channel;
+  const int32_t bank = event.Data1 > 127 ? event.Data1 % 128 : event.Data1;
+  SetParamValue(ChannelParam(c, kChBank), bank);
+  CtrlChanged(ChannelParam(c, kChBank));
+  SetParamValue(ChannelParam(c, kChPatch), std::min<int32_t>(event.Data2, 127));
+  CtrlChanged(ChannelParam(c, kChPatch));
+}
+
+void TMusicThrummer::InitControllerMap(TParamCtrlMap& map) {
+  TMIDIMultiChannelSynth::InitControllerMap(map);
+  map.ClearMappings(ctrlkind::kCC, 7);
+  map.ClearMappings(ctrlkind::kCC, 10);
+  for (int32_t cc : {7, 10, 88, 89, 90}) map.AddMapping(ctrlkind::kCC, kTargetInternal, cc, cc);
+  static const std::pair<int, const char*> kNames[] = {
+      {70, "Variation"}, {71, "FltEnvAmt"}, {72, "Release"},     {73, "Attack"},         {74, "Cutoff"},
+      {75, "Decay"},     {76, "Sustain"},   {77, "Q"},           {78, "StartSample"},    {79, "ResetSamplePos"},
+      {88, "DelayLevel"}, {89, "DistLevel"}, {90, "XFilterLevel"},
+  };
+  for (const auto& [cc, name] : kNames)
+    if (TCCMapping* m = map.GetMappings(ctrlkind::kCC, cc)) m->Label = name;
+  // Each channel's modulation speed and depth by NRPN, channel by channel.
+  for (int32_t c = 0; c < kMultiChannels; ++c)
+    for (int32_t k : {kChModFrq, kChModModDepth}) map.AddAtFreeNrpn(kTargetParameter, ChannelParam(c, k));
+}
+
+std::string TMusicThrummer::ParamValueText(int32_t index, double value) const {
+  if (!IsParamIndex(index)) return "---";
+  auto cut = [](std::string s) {
+    if (s.size() > 20) s.resize(20);
+    return s;
+  };
+  const int32_t v = std::isnan(value) ? 0 : RoundToInt(value);
+  const TParamDescriptor& d = Descriptor(index);
+  if (d.Kind == kKindSamplerBank) {
+    const std::string name = Engine ? Trim(Engine->Banks.GetGlobalMidiBankName(v)) : std::string();
+    return cut(name.empty() ? std::string() : std::to_string(v) + "-" + name);
+  }
+  if (d.Kind == kKindSamplerProgram) {
+    const int32_t c = std::clamp((index - kThrummerChannelBase) / kThrummerChannelParams, 0, kMultiChannels - 1);
+    const TMultiChannel& ch = Channels[static_cast<size_t>(c)];
+    return cut(PresetText(ch.Bank, v, ch.Percussion));
+  }
+  if (index >= kThrummerChannelBase && index < kThrummerChannelBase + kMultiChannels * kThrummerChannelParams) {
+    const int32_t k = (index - kThrummerChannelBase) % kThrummerChannelParams;
+    if (k == kChMaxVoices) return v == 0 ? "Default" : std::to_string(v);
+    if (k == kChFilterType) return cut(v == 0 ? std::string("Default") : FilterTypeName(v - 1));
+  }
+  if (index >= kThrummerOutIdx && index < kThrummerOutIdx + kMultiChannels)
+    return v >= 0 && v < kMultiOutputPairs ? std::to_string(2 * v + 1) + "+" + std::to_string(2 * v + 2) : "";
+  return TMIDIMultiChannelSynth::ParamValueText(index, value);
+}
+
+void TMusicThrummer::RefreshChannelProgramControls(int32_t c) {
+  RefreshParamDisplay(ChannelParam(c, kChBank), false);
+  RefreshParamDisplay(ChannelParam(c, kChPatch), false);
+}
+
+void TMusicThrummer::UpdateChannelName(int32_t c) {
+  if (c < 0 || c >= kMultiChannels) return;
+  const TMultiChannel& ch = Channels[static_cast<size_t>(c)];
+  std::string name = PresetText(ch.Bank, ch.Patch, ch.Percussion);
+  if (name.size() > 24) name.resize(24);
+  ChannelNames[static_cast<size_t>(c)] = name;
+}
+
+std::string TMusicThrummer::GetChannelName(int32_t c) const {
+  return c >= 0 && c < kMultiChannels ? Trim(ChannelNames[static_cast<size_t>(c)]) : std::string();
+}
+
+void TMusicThrummer::OnPost(const TPostBackRecord* record) {
+  if (!record || record->MessageId != kPostChannelProgram) return;
+  const int32_t c = static_cast<int32_t>(record->Value1);
+  if (c < 0 || c >= kMultiChannels) return;
+  RefreshChannelProgramControls(c);
+  UpdateChannelName(c);
+}
+
+void TMusicThrummer::RunResetCommand(int32_t command, int32_t channel) {
+  auto resetChannel = [&](int32_t c) {
+    ResetParamRange(ChannelParam(c, 0), kThrummerChannelParams);
+    ResetParamRange(kThrummerOutIdx + c, 1);
+    ResetParamRange(kThrummerKeyAdd + c, 1);
+    ResetParamRange(kThrummerGainEx + c, 1);
+  };
+  switch (command) {
+    case kResetAllChannels:
+      for (int32_t c = 0; c < kMultiChannels; ++c) resetChannel(c);
+      break;
+    case kResetChannel:
+      if (channel >= 0 && channel < kMultiChannels) resetChannel(channel);
+      break;
+    case kResetGlobals: ResetParamRange(kMcGain, 28); break;
+    default: break;
+  }
+}
+
+std::unique_ptr<TDSPPLuginX> CreateMusicThrummerCard(TDSPRateContext* context) {
+  auto card = std::make_unique<TMusicThrummer>();
+  card->Initialize();
+  if (context) card->SetRateContext(context);
+  card->ApplyAllParameters();
+  card->SetCardEngine(card->CardEngine);
+  card->RebuildPool();
+  return card;
+}

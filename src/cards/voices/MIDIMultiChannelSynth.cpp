@@ -1,0 +1,586 @@
+#include "cards/voices/MIDIMultiChannelSynth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define ZARVO_HAVE_AVX2_MIX 1
+#endif
+
+#include "base/CpuFeatures.h"
+#include "base/NumberHelpers.h"
+#include "base/RealTime.h"
+#include "cards/voices/DSPSynthVoice.h"
+#include "dsp/FilterTypeIndex.h"
+#include "sampler/SamplerEngine.h"
+
+namespace {
+// The players write full scale (the sample gain holds the 16-bit step).
+constexpr double kSampleScale = 1.0;
+
+// left, right += g x interleaved voice output over n frames, four at a time
+// with AVX2 where the processor has it: the same multiplies and adds (none
+// fused), so the same values to the bit.
+#if defined(ZARVO_HAVE_AVX2_MIX)
+__attribute__((target("avx2"))) int32_t SplitAdd4(const double* out, double g, double* left, double* right,
+                                                 int32_t n) {
+  const __m256d vg = _mm256_set1_pd(g);
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256d f01 = _mm256_mul_pd(_mm256_loadu_pd(out + 2 * i), vg);      // l0 r0 l1 r1
+    const __m256d f23 = _mm256_mul_pd(_mm256_loadu_pd(out + 2 * i + 4), vg);  // l2 r2 l3 r3
+    const __m256d l = _mm256_permute4x64_pd(_mm256_unpacklo_pd(f01, f23), 0xD8);
+    const __m256d r = _mm256_permute4x64_pd(_mm256_unpackhi_pd(f01, f23), 0xD8);
+    _mm256_storeu_pd(left + i, _mm256_add_pd(_mm256_loadu_pd(left + i), l));
+    _mm256_storeu_pd(right + i, _mm256_add_pd(_mm256_loadu_pd(right + i), r));
+  }
+  return i;
+}
+#endif
+
+inline void SplitAdd(const double* out, double g, double* left, double* right, int32_t n) {
+  int32_t i = 0;
+#if defined(ZARVO_HAVE_AVX2_MIX)
+  if (CpuHasAvx2()) i = SplitAdd4(out, g, left, right, n);
+#endif
+  for (; i < n; ++i) {
+    left[i] += out[2 * i] * g;
+    right[i] += out[2 * i + 1] * g;
+  }
+}
+}  // namespace
+
+// ---- voice -----------------------------------------------------------------------------------------------
+
+TSamplerCardVoice::TSamplerCardVoice() { Sampler.VelocityScale = &TimeScale; }
+TSamplerCardVoice::~TSamplerCardVoice() = default;
+
+void TSamplerCardVoice::SetRateContext(TDSPRateContext* given) {
+  TQARNVoice::SetRateContext(given);
+  Sampler.SetRateContext(given);
+}
+
+void TSamplerCardVoice::NoteOff() {
+  if (State == kVoiceFree) return;
+  State = kVoiceReleasing;
+  ReleaseAge = 0;
+  Sampler.Release();
+}
+
+void TSamplerCardVoice::FadeOut() {
+  if (State == kVoiceFree) return;
+  State = kVoiceReleasing;
+  Fading = true;
+  Held = NoteOffPending = false;
+  Sampler.FadeOut();
+}
+
+void TSamplerCardVoice::ResetVoice() {
+  Sampler.Stop();
+  State = kVoiceFree;
+  Fading = Held = NoteOffPending = false;
+}
+
+// ---- life ------------------------------------------------------------------------------------------------
+
+TMIDIMultiChannelSynth::TMIDIMultiChannelSynth() {
+  ControllersByDescendant = true;
+  // Volume, pan, expression and the bend reach ControllerChanged per channel.
+  PassThroughOption = true;
+  AudioOutputCount = kMultiOutputPairs;
+  BuildPorts();
+  for (int32_t c = 0; c < kMultiChannels; ++c) ResetChannel(c);
+}
+
+TMIDIMultiChannelSynth::~TMIDIMultiChannelSynth() = default;
+
+void TMIDIMultiChannelSynth::Initialize() {
+  PolyphonyParam = -1;
+  TSCSamplerBase::Initialize();
+}
+
+void TMIDIMultiChannelSynth::ControllerMapChanged() {
+  TSCSamplerBase::ControllerMapChanged();
+  Cc7DrivesVolume = Cc10DrivesPan = Cc7ScalesVolume = Cc10OffsetsPan = false;
+  PassThrough = true;
+}
+
+void TMIDIMultiChannelSynth::SetRateContext(TDSPRateContext* given) {
+  TSCSamplerBase::SetRateContext(given);
+  TAudioLockGuard lock;
+  for (auto& v : Voices) static_cast<TSamplerCardVoice&>(*v).Sampler.SetRateContext(Context);
+}
+
+void TMIDIMultiChannelSynth::DeclareParams() {
+  TSCSamplerBase::DeclareParams();
+  auto d = [&](int32_t i, int32_t kind, const char* name, int32_t def, int32_t min, int32_t max, const char* text = "") {
+    if (IsParamIndex(i)) DeclareParam(kind, Descriptor(i), name, 0, def, min, max, text);
+  };
+  d(kMcGain, 75, "Gain", 1100, 0, 1502);
+  d(kMcTune, 8, "Tune", 0, -48, 48);
+  d(kMcFine, 8, "Fine", 0, -100, 100);
+  d(kMcVoices, 8, "Voices", 7, 0, 10);
+  d(kMcMaxPoly, 8, "MaxPoly", 8, 1, 120);
+  d(kMcKeyToVolume, 60, "KeyToVolume", 64, -1000, 1000);
+  d(kMcKeyToSpeed, 60, "KeyToSpeed", 0, -1000, 1000);
+  d(kMcVelToSpeed, 60, "VelToSpeed", 0, -1000, 1000);
+  d(kMcChanFXMode, 8, "ChanFXMode", 0, 0, 16);
+  d(kMcReverbLevel, 60, "ReverbLevel", 0, -1000, 1000);
+  d(kMcChorusLevel, 60, "ChorusLevel", 0, -1000, 1000);
+  d(kMcPhaserLevel, 60, "PhaserLevel", 0, -1000, 1000);
+  d(kMcDelayLevel, 60, "DelayLevel", 0, -1000, 1000);
+  d(kMcDistLevel, 60, "DistLevel", 0, -1000, 1000);
+  d(kMcXFilterLevel, 60, "XFilterLevel", 0, -1000, 1000);
+  d(kMcFilterType, 8, "FilterType", 0, 0, 255, "Overriding Filter Type for all channels");
+  d(kMcGlobalCutoff, 75, "GlobalCutoff", 1000, 0, 2000);
+  d(kMcGlobalQ, 60, "GlobalQ", 0, -1000, 1000);
+  d(kMcGlobalModAmt, 75, "GlobalModAmt", 1000, 0, 1667);
+  d(kMcGlobalModDepth, 75, "GlobalModDepth", 0, 0, 1667);
+  d(kMcGlobalModSpd, 75, "GlobalModSpd", 1000, 0, 2000);
+  d(kMcGlobalFrqMod, 75, "GlobalFrqMod", 1000, 0, 1502);
+  d(kMcGlobalFrqModOn, 11, "GlobalFrqModOn", 0, 0, 1);
+  d(kMcInterpQuality, 51, "Interp Quality", 0, 0, 16);
+}
+
+std::unique_ptr<TQARNVoice> TMIDIMultiChannelSynth::CreateVoice(int16_t index) {
+  (void)index;
+  const bool was = VoicesCreateDspObjects();
+  SetVoicesCreateDspObjects(false);
+  auto v = std::make_unique<TSamplerCardVoice>();
+  SetVoicesCreateDspObjects(was);
+  v->SetFilterOption(FilterOption);
+  v->Sampler.Engine = Engine;
+  v->Sampler.AdjustRecord = &Channels[0].Params;
+  v->Sampler.SetInterpolation(static_cast<uint8_t>(std::clamp(GetParamInt(kMcInterpQuality), 0, 6)));
+  if (Context) v->Sampler.SetRateContext(Context);
+  v->Sampler.PrepareForBanks();
+  return v;
+}
+
+TDSPSamplerControl* TMIDIMultiChannelSynth::VoiceSampler(int32_t i) {
+  TSamplerCardVoice* v = CardVoice(i);
+  return v ? &v->Sampler : nullptr;
+}
+
+// ---- channels ----------------------------------------------------------------------------------------------
+
+void TMIDIMultiChannelSynth::ResetChannel(int32_t c) {
+  TMultiChannel& ch = Channels[static_cast<size_t>(c)];
+  InitMidiInState(ch.Midi);
+  InitVoiceParams(ch.Params);
+}
+
+void TMIDIMultiChannelSynth::RefreshChannelControllers(int32_t c) {
+  for (int32_t f : {1, 7, 10, 11, 70, 72, 73, 74, 75, 76, 78, 88, 89, 90, 91, 93, 95, 130, 65})
+    ChannelControllerChanged(c, f);
+  UpdateChannelBend(c);
+  UpdateChannelTuning(c);
+}
+
+void TMIDIMultiChannelSynth::UpdateChannelScaling(int32_t c) {
+  TMultiChannel& ch = Channels[static_cast<size_t>(c)];
+  ch.GainScale = CardGain;
+  ch.KeyToVolumeTotal = GetParamValue(kMcKeyToVolume) / 1000.0 + ch.KeyToVolume;
+  ch.KeyToSpeedTotal = GetParamValue(kMcKeyToSpeed) / 1000.0 + ch.KeyToSpeed;
+  ch.VelToSpeedTotal = GetParamValue(kMcVelToSpeed) / 1000.0 + ch.VelToSpeed;
+  for (int32_t i = 0; i < static_cast<int32_t>(Voices.size()); ++i)
+    if (TSamplerCardVoice* v = CardVoice(i); v && v->Channel == c) v->GainScale = ch.GainScale;
+}
+
+void TMIDIMultiChannelSynth::UpdateChannelBend(int32_t c) {
+  TMultiChannel& ch = Channels[static_cast<size_t>(c)];
+  ch.BendAmount = 0.5 * ch.BendRange * ch.RpnBendRange * (2 * Raw(c, 130) - 1);
+}
+
+void TMIDIMultiChannelSynth::UpdateChannelFilterType(int32_t c) {
+  TMultiChannel& ch = Channels[static_cast<size_t>(c)];
+  ch.EffectiveFilterType = ch.FilterType > 0 ? ch.FilterType : CardFilterType;
+  // Read by the samplers as value 30: at least 1 selects filter type value - 1.
+  std::memcpy(&ch.Params[29], &ch.EffectiveFilterType, sizeof(float));
+}
+
+void TMIDIMultiChannelSynth::UpdateChannelModSpeed(int32_t c) {
+  TMultiChannel& ch = Channels[static_cast<size_t>(c)];
+  ch.Params[21] = static_cast<float>(ch.ModSpeed * CardModSpeed);
+}
+
+void TMIDIMultiChannelSynth::UpdateChannelTuning(int32_t c) {
+  TMultiChannel& ch = Channels[static_cast<size_t>(c)];
+  ch.Tuning = ch.Tune + ch.RpnTune;
+}
+
+int32_t TMIDIMultiChannelSynth::ChannelVoiceCount(int32_t c) {
+  int32_t n = 0;
+  ForEachBusyVoice([&](int32_t i) {
+    const TQARNVoice& v = *Voices[static_cast<size_t>(i)];
+    n += !v.Fading && v.Channel == c;
+  });
+  return n;
+}
+
+void TMIDIMultiChannelSynth::SetSongVoices(int32_t voices) {
+  SongVoices_ = std::clamp(voices, 0, kMultiMaxSongVoices);
+  if (WantedPool() != Polyphony) SetPolyphony(WantedPool());
+}
+
+double TMIDIMultiChannelSynth::VoiceLevel(const TSamplerCardVoice& v) {
+  return v.Sampler.Level() * v.VelocityGain * v.GainScale;
+}
+
+// ---- parameters ----------------------------------------------------------------------------------------------
+
+void TMIDIMultiChannelSynth::CtrlChanged(int32_t index) {
+  TSCSamplerBase::CtrlChanged(index);
+  if (index < kMcGain || index > kMcInterpQuality) return;
+  const double v = GetParamValue(index);
+  auto all = [&](std::initializer_list<int32_t> controllers) {
+    for (int32_t c = 0; c < kMultiChannels; ++c)
+      for (int32_t f : controllers) ChannelControllerChanged(c, f);
+  };
+  switch (index) {
+    case kMcGain:
+      CardGain = FaderToGain(v / 1000);
+      for (int32_t c = 0; c < kMultiChannels; ++c) UpdateChannelScaling(c);
+      break;
+    case kMcTune: case kMcFine: CardTune = GetParamValue(kMcTune) + GetParamValue(kMcFine) / 100; break;
+    case kMcVoices: {
+      VoicesValue_ = GetParamInt(kMcVoices);
+      const int32_t n = WantedPool();
+      if (n != Polyphony) {
+        RequestedPolyphony = n;
+        PolyphonyChanged = true;
+      }
+      break;
+    }
+    case kMcMaxPoly:
+      for (int32_t c = 0; c < kMultiChannels; ++c) UpdateChannelVoiceLimit(c);
+      break;
+    case kMcKeyToVolume: case kMcKeyToSpeed: case kMcVelToSpeed:
+      for (int32_t c = 0; c < kMultiChannels; ++c) UpdateChannelScaling(c);
+      break;
+    case kMcChanFXMode: ChanFXMode = GetParamInt(kMcChanFXMode); break;
+    case kMcReverbLevel: all({91}); break;
+    case kMcChorusLevel: all({93}); break;
+    case kMcPhaserLevel: all({95}); break;
+    case kMcDelayLevel: all({88}); break;
+    case kMcDistLevel: all({89}); break;
+    case kMcXFilterLevel: all({90}); break;
+    case kMcFilterType:
+      CardFilterType = GetParamInt(kMcFilterType);
+      for (int32_t c = 0; c < kMultiChannels; ++c) UpdateChannelFilterType(c);
+      break;
+    case kMcGlobalCutoff: case kMcGlobalQ: all({74, 77}); break;
+    case kMcGlobalModAmt: case kMcGlobalModDepth: all({1}); break;
+    case kMcGlobalModSpd:
+      CardModSpeed = FaderToGain(v / 1000);
+      for (int32_t c = 0; c < kMultiChannels; ++c) UpdateChannelModSpeed(c);
+      break;
+    case kMcInterpQuality:
+      for (int32_t i = 0; i < static_cast<int32_t>(Voices.size()); ++i)
+        if (TSamplerCardVoice* w = CardVoice(i))
+          w->Sampler.SetInterpolation(static_cast<uint8_t>(std::clamp(GetParamInt(kMcInterpQuality), 0, 6)));
+      break;
+    default: break;
+  }
+}
+
+std::string TMIDIMultiChannelSynth::ParamValueText(int32_t index, double value) const {
+  return TSCSamplerBase::ParamValueText(index, value);
+}
+
+// ---- controllers ------------------------------------------------------------------------------------------------
+
+void TMIDIMultiChannelSynth::ControllerChanged(int channel, int index) {
+  // The instrument base's handling (the card-wide value and its mapping);
+  // the voice pool's pedals and the synth layers' card-wide uses are per channel here.
+  TSynthcardGFVUridu::ControllerChanged(channel, index);
+  if (channel < 0 || channel >= kMultiChannels || index < 0 || index >= kControllerNameCount) return;
+  TMultiChannel& ch = Channels[static_cast<size_t>(channel)];
+  const size_t f = static_cast<size_t>(index);
+  ch.Midi.ControllerValues[f] = MidiState.ControllerValues[f];
+  ch.Midi.ControllerFactors[f] = MidiState.ControllerFactors[f];
+  switch (index) {
+    case 131: ch.RpnBendRange = BendRange; UpdateChannelBend(channel); break;
+    case 132: case 133: ch.RpnTune = TuningOffset; UpdateChannelTuning(channel); break;
+    case 130: UpdateChannelBend(channel); break;
+    case 64: ChannelSustain(channel, ch.Midi.ControllerValues[64] >= 0.5); break;
+    case 69:
+      if (ch.Midi.ControllerValues[69] >= 0.5)
+        for (auto& v : Voices)
+          if (v->Channel == channel && v->State == kVoiceSounding) v->Hold2 = true;
+      break;
+    default: break;
+  }
+  for (auto& v : Voices)
+    if (v->Channel == channel && v->State != kVoiceFree) v->ControllerChanged(index);
+  ChannelControllerChanged(channel, index);
+}
+
+void TMIDIMultiChannelSynth::ChannelSustain(int32_t c, bool on) {
+  for (auto& v : Voices) {
+    if (v->Channel != c || v->State == kVoiceFree) continue;
+    if (on) {
+      if (v->State == kVoiceSounding && !v->Fading && !v->Held) {
+        v->Held = true;
+        v->NoteOffPending = false;
+      }
+    } else if (v->Held) {
+      const bool release = v->NoteOffPending && !v->Hold2;
+      v->Held = v->NoteOffPending = false;
+      if (release) v->NoteOff();
+    }
+  }
+}
+
+void TMIDIMultiChannelSynth::ResetControllers(int channel) {
+  for (int32_t c = 0; c < kMultiChannels; ++c) ResetChannel(c);
+  TSCSamplerBase::ResetControllers(channel);
+  for (int32_t c = 0; c < kMultiChannels; ++c) RefreshChannelControllers(c);
+}
+
+// ---- notes -------------------------------------------------------------------------------------------------------
+
+void TMIDIMultiChannelSynth::NoteOn(const TSynthCardEventData& e) {
+  Asleep = false;
+  const int32_t c = e.Channel;
+  if (c < 0 || c >= kMultiChannels || Voices.empty()) return;
+  TAudioLockGuard lock;
+  TMultiChannel& ch = Channels[static_cast<size_t>(c)];
+  const int32_t key = std::clamp<int32_t>(e.Data1 + ch.KeyAdd, 0, 127);
+  const int32_t count = ChannelVoiceCount(c);
+  const bool legato = (ch.LegatoOn || Raw(c, 68) >= 0.5) && count > 0;
+  TSamplerCardVoice* chosen = nullptr;
+  auto longest = [&](bool channelOnly) -> TSamplerCardVoice* {
+    TSamplerCardVoice* best = nullptr;
+    ForEachBusyVoice([&](int32_t i) {
+      TSamplerCardVoice* v = CardVoice(i);
+      if (v->Fading || (channelOnly && v->Channel != c)) return;
+      if (!best || v->Age > best->Age) best = v;
+    });
+    return best;
+  };
+  auto sameKey = [&]() -> TSamplerCardVoice* {
+    TSamplerCardVoice* found = nullptr;
+    ForEachBusyVoice([&](int32_t i) {
+      TSamplerCardVoice* v = CardVoice(i);
+      if (!found && !v->Fading && v->Channel == c && v->Key == key) found = v;
+    });
+    return found;
+  };
+  // A voice that has already sounded fades out rather than cut off; the note takes another.
+  auto takeOrFade = [&](TSamplerCardVoice* v) -> TSamplerCardVoice* {
+    if (!v) return nullptr;
+    if (v->Age > 0) {
+      v->FadeOut();
+      return nullptr;
+    }
+    return v;
+  };
+  // The quietest releasing voice, the channel's or any.
+  auto quietest = [&](bool channelOnly) -> TSamplerCardVoice* {
+    TSamplerCardVoice* best = nullptr;
+    double bestLevel = 0.0;
+    ForEachBusyVoice([&](int32_t i) {
+      TSamplerCardVoice* v = CardVoice(i);
+      if (v->State != kVoiceReleasing || v->Fading || (channelOnly && v->Channel != c)) return;
+      const double level = VoiceLevel(*v);
+      if (!best || level < bestLevel || (level == bestLevel && v->Age > best->Age)) {
+        best = v;
+        bestLevel = level;
+      }
+    });
+    return best;
+  };
+  // A channel without a limit of its own plays as many as the song needs.
+  const int32_t limit = ch.MaxVoices > 0 ? ch.EffectivePolyphony : std::max(ch.EffectivePolyphony, SongVoices_);
+  if (count >= limit) {
+    TSamplerCardVoice* victim = quietest(true);
+    if (!victim && !legato) victim = sameKey();
+    if (!victim) victim = longest(true);
+    chosen = takeOrFade(victim);
+  } else if (!(legato && limit == 1)) {
+    chosen = takeOrFade(sameKey());
+  }
+  if (!chosen) {
+    TSamplerCardVoice *lastHere = nullptr, *neverUsed = nullptr, *anyFree = nullptr;
+    for (int32_t i = 0; i < static_cast<int32_t>(Voices.size()) && !lastHere; ++i) {
+      TSamplerCardVoice* v = CardVoice(i);
+      if (v->State != kVoiceFree) continue;
+      if (v->LastChannel == c) lastHere = v;
+      if (!neverUsed && v->LastChannel < 0) neverUsed = v;
+      if (!anyFree) anyFree = v;
+    }
+    chosen = lastHere ? lastHere : neverUsed ? neverUsed : anyFree;
+  }
+  if (!chosen) chosen = quietest(false);
+  if (!chosen) chosen = longest(false);
+  if (!chosen) return;
+  StartChannelVoice(*chosen, c, key, e.Data2, e.Data1);
+}
+
+void TMIDIMultiChannelSynth::StartChannelVoice(TSamplerCardVoice& v, int32_t c, int32_t key, int32_t velocity,
+                                               int32_t receivedKey) {
+  TMultiChannel& ch = Channels[static_cast<size_t>(c)];
+  const bool wasFree = v.State == kVoiceFree;
+  v.Channel = static_cast<int16_t>(c);
+  v.LastChannel = c;
+  v.Key = key;
+  v.SearchNote = static_cast<int16_t>(std::clamp<int32_t>(receivedKey, 0, 127));
+  v.Note = static_cast<int16_t>(key);
+  v.GainScale = ch.GainScale;
+  // SoundFonts are voiced for a velocity that sets the level by its square
+  // (40 log10 of velocity / 127 in dB), as sound modules play them.
+  double gain = velocity / 127.0;
+  gain *= gain;
+  if (Raw(c, 67) >= 0.5) gain *= SoftPedalFactor;
+  v.VelocityGain = std::min(gain, 1.0);
+  v.Velocity = v.VelocityGain;
+  // Key and velocity scaling: the card's value plus the channel's.
+  v.VelocityGain *= KeyScaleFactor(12.0 * ch.KeyToVolumeTotal, (key - 60) / 60.0);
+  v.TimeScale = CurveValue(static_cast<float>(12.0 * ch.KeyToSpeedTotal), static_cast<float>(key - 60)) *
+                CurveValue(static_cast<float>(12.0 * ch.VelToSpeedTotal), static_cast<float>(velocity - 64));
+  v.GlideStartNote = ch.LastNote == -1000 ? key : ch.LastNote;
+  ch.LastNote = key;
+  v.Held = Raw(c, 64) >= 0.5;
+  v.NoteOffPending = false;
+  v.Hold2 = Raw(c, 69) >= 0.5;
+  v.Fading = false;
+  v.Age = 0;
+  v.ReleaseAge = 0;
+  v.State = kVoiceSounding;
+  TDSPSamplerInstr& s = v.Sampler;
+  s.AdjustRecord = &ch.Params;
+  s.Engine = Engine;
+  s.SetProgramIfChanged(ch.Bank, ch.Patch, -1, ch.Percussion, v.ForceProgram);
+  v.ForceProgram = false;
+  s.ResetContinuation();
+  s.Amplitude = 1.0;
+  s.GlideStart = v.GlideStartNote;
+  s.ApplyPendingProgram();
+  s.SetVelocity(velocity);
+  s.SetKey(key);
+  s.SetNote(key + CardTune + ch.BendAmount + ch.Tuning);
+  s.StartNote();
+  MarkBusy(v.Index);
+  if (wasFree) ++ActiveVoices;
+}
+
+void TMIDIMultiChannelSynth::NoteOff(const TSynthCardEventData& e) {
+  const int32_t c = e.Channel;
+  if (c < 0 || c >= kMultiChannels) return;
+  // The key as received: a transposition changed meanwhile still ends the note.
+  TSamplerCardVoice* found = nullptr;
+  ForEachBusyVoice([&](int32_t i) {
+    TSamplerCardVoice* v = CardVoice(i);
+    if (found || v->State != kVoiceSounding || v->Fading || v->Channel != c || v->SearchNote != e.Data1) return;
+    found = v;
+  });
+  if (!found) return;
+  if (found->Held || found->Hold2) found->NoteOffPending = true;
+  else found->NoteOff();
+}
+
+void TMIDIMultiChannelSynth::ProcessMidiEvent(const TSynthCardEventData& event) {
+  // Reset-all-controllers concerns the sending channel only.
+  if (event.Status == 176 && event.Data1 == 121 && event.Channel >= 0 && event.Channel < kMultiChannels) {
+    ResetChannel(event.Channel);
+    RefreshChannelControllers(event.Channel);
+    return;
+  }
+  TSCSamplerBase::ProcessMidiEvent(event);
+}
+
+// ---- render ---------------------------------------------------------------------------------------------------------
+
+void TMIDIMultiChannelSynth::ProcessAudio() {
+  ZARVO_REALTIME_SCOPE();
+  UpdateVoiceCount();
+  const int32_t n = BlockFrames();
+  for (int32_t i = 0; i < n; ++i) WorkLeft[i] = WorkRight[i] = 0.0;
+  for (size_t p = 1; p < AudioOutputs.size(); ++p) {
+    double* out = AudioOutputs[p]->OutputSum->OutputBlock();
+    for (int32_t i = 0; i < 2 * n; ++i) out[i] = 0.0;
+  }
+  const bool sends = ChanFXMode > 1;
+  if (sends) ClearSendBuffers();
+  BlockHasSound = false;
+  ForEachBusyVoice([&](int32_t vi) {
+    TSamplerCardVoice& v = *CardVoice(vi);
+    TMultiChannel& ch = Channels[static_cast<size_t>(std::clamp<int32_t>(v.Channel, 0, kMultiChannels - 1))];
+    double note = v.Key;
+    const double elapsed = v.Age / static_cast<double>(std::max(1, Context->SamplesPerMs));
+    if (ch.GlideTime > 0 && elapsed < ch.GlideTime)
+      note = v.GlideStartNote + (v.Key - v.GlideStartNote) * elapsed * ch.GlideRate;
+    note += CardTune + ch.BendAmount + ch.Tuning;
+    TDSPSamplerInstr& s = v.Sampler;
+    s.SetNote(note);
+    s.Amplitude = v.VelocityGain;
+    s.RenderBlock();
+    const double* out = s.OutputBuffer;
+    const double g = v.GainScale * kSampleScale;
+    double* left = WorkLeft;
+    double* right = WorkRight;
+    bool pair = false;
+    if (ch.OutputPair > 0 && ch.OutputPair < static_cast<int32_t>(AudioOutputs.size())) pair = true;
+    if (pair) {
+      double* o = AudioOutputs[static_cast<size_t>(ch.OutputPair)]->OutputSum->OutputBlock();
+      for (int32_t i = 0; i < 2 * n; ++i) o[i] += out[i] * g;
+    } else {
+      SplitAdd(out, g, left, right, n);
+    }
+    if (sends)
+      for (size_t k = 0; k < 6; ++k) {
+        const double level = ch.Params[22 + k];
+        if (level <= 0 || !SendLeft[k] || !SendRight[k]) continue;
+        for (int32_t i = 0; i < n; ++i) {
+          SendLeft[k][i] += out[2 * i] * g * level;
+          SendRight[k][i] += out[2 * i + 1] * g * level;
+        }
+      }
+    BlockHasSound = true;
+    v.Age += n;
+    if (v.State == kVoiceReleasing) v.ReleaseAge += n;
+    if (s.NoteState == kSamplerFinished) {
+      EndVoice(v);
+      v.Fading = false;
+    }
+  });
+  RenderBlock();
+  RenderOutputStage();
+}
+
+// ---- host messages -----------------------------------------------------------------------------------------------------
+
+int32_t TMIDIMultiChannelSynth::HostMessage(int32_t message, void* object, double x, double y, double z) {
+  switch (message) {
+    case kHostMessageBanksChanged: {
+      Reset(0);
+      PrepareSamplers();
+      PostPrepareSamplers();
+      for (int32_t i = 0; i < static_cast<int32_t>(Voices.size()); ++i)
+        if (TSamplerCardVoice* v = CardVoice(i)) v->ForceProgram = true;
+      if (HostNotification.Routine) Notify(kHostMessageRefreshPanel, 0);
+      return 1;
+    }
+    case 2066: case 2067: case 2068: case 2069: {
+      TSamplerEngine* e = Engine;
+      if (!object || !e) return 1;
+      if (message == 2066) {
+        *static_cast<std::string*>(object) = e->Banks.GetGlobalMidiBankName(RoundToInt(x));
+      } else if (message == 2067) {
+        const int32_t c = RoundToInt(z);
+        const bool perc = c >= 0 && c < kMultiChannels && Channels[static_cast<size_t>(c)].Percussion;
+        *static_cast<std::string*>(object) = e->Banks.GetGlobalPresetName(RoundToInt(x), RoundToInt(y), perc);
+      } else if (message == 2068) {
+        e->FillMidiBankNames(static_cast<std::vector<std::string>*>(object));
+      } else {
+        e->FillPresetNames(RoundToInt(x), static_cast<std::vector<std::string>*>(object), false);
+      }
+      return 1;
+    }
+    default: break;
+  }
+  return TSCSamplerBase::HostMessage(message, object, x, y, z);
+}

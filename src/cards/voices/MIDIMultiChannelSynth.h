@@ -1,0 +1,196 @@
+#pragma once
+// TMIDIMultiChannelSynth: the sixteen-channel multitimbral sampler base. Each
+// MIDI channel has its own controller state, voice record (TVoiceParams) and
+// channel fields; the base owns the card-wide parameters 10..33, voice choice
+// and stealing per channel, note on and off, the per-channel copy of the
+// controllers, and the render of every voice into its channel's output pair
+// and effect sends, then the instrument base's chain.
+//
+// Threads: note, controller and render paths run on the audio thread under
+// the audio lock and allocate nothing (voices and their sampler objects are
+// made on the GUI thread when the pool is built). Parameter changes run on
+// the thread that changes the value and write only channel fields.
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "cards/voices/SCSamplerBase.h"
+#include "song/MidiHelpers.h"
+
+#include "sampler/SamplerPlayback.h"
+
+constexpr int32_t kMultiChannels = 16;
+constexpr int32_t kMultiOutputPairs = 6;
+// The most voices a song can ask of the card.
+constexpr int32_t kMultiMaxSongVoices = 4096;
+
+// Card-wide parameters of the multitimbral base.
+enum TMultiParam : int32_t {
+  kMcGain = 10, kMcTune, kMcFine, kMcVoices, kMcMaxPoly, kMcKeyToVolume, kMcKeyToSpeed, kMcVelToSpeed,
+  kMcChanFXMode, kMcReverbLevel, kMcChorusLevel, kMcPhaserLevel, kMcDelayLevel, kMcDistLevel, kMcXFilterLevel,
+  kMcFilterType, kMcGlobalCutoff, kMcGlobalQ, kMcGlobalModAmt, kMcGlobalModDepth, kMcGlobalModSpd,
+  kMcGlobalFrqMod, kMcGlobalFrqModOn, kMcInterpQuality,
+};
+
+// One channel of the multitimbral card.
+struct TMultiChannel {
+  TMidiInState Midi{};
+  TVoiceParams Params{};
+  double GainScale = 1.0;
+  int32_t LastNote = -1000;
+  int32_t EffectivePolyphony = 8;
+  // Program.
+  int32_t Bank = 0, Patch = 0;
+  bool Percussion = false;
+  // Mixer and sound.
+  double Volume = 0.5, Pan = 0.5, GainX = 1.0, Tune = 0.0, RpnTune = 0.0, Tuning = 0.0;
+  double VolAttack = 1, VolDecay = 1, VolSustain = 0, VolRelease = 1;
+  double Cutoff = 1, Q = 0, FilterEnvAmount = 0;
+  double ModSpeed = 1, ModAmount = 0, ModDepth = 1, ModToPitch = 1, ModToPan = 0, ModToVolume = 0, ModToCutoff = 0;
+  double SampleStart = 0, PortaTime = 0, GlideTime = 0, GlideRate = 0;
+  int32_t MaxVoices = 0;
+  bool LegatoOn = false;
+  double KeyToVolume = 0, KeyToSpeed = 0, VelToSpeed = 0;
+  double KeyToVolumeTotal = 0, KeyToSpeedTotal = 0, VelToSpeedTotal = 0;
+  // Sends: reverb, chorus, delay, distortion, phaser, XFilter.
+  std::array<double, 6> SendAmount{};
+  std::array<bool, 6> SendActive{};
+  int32_t FilterType = 0, EffectiveFilterType = 0;
+  double BendRange = 2.0, RpnBendRange = 2.0, BendAmount = 0.0;
+  int32_t OutputPair = 0, KeyAdd = 0;
+};
+
+// A voice of the sampler cards: one sampler object and what the card needs
+// to drive it (its channel, glide start, gains), built without the synth
+// voice's oscillators, filters and shapers.
+class TSamplerCardVoice : public TQARNVoice {
+ public:
+  TSamplerCardVoice();
+  ~TSamplerCardVoice() override;
+  void SetRateContext(TDSPRateContext* given) override;
+  void NoteOff() override;
+  void FadeOut() override;
+  void ResetVoice() override;
+
+  TDSPSamplerInstr Sampler;
+  double GlideStartNote = 60.0;
+  double GainScale = 1.0;
+  // Envelope time factor of the note from the channel's key and velocity to speed; the sampler reads it.
+  float TimeScale = 1.0f;
+  int32_t Key = 60;
+  // The voice's note started on this channel (-1: never used).
+  int32_t LastChannel = -1;
+  // The banks changed: the next note selects its program again.
+  bool ForceProgram = true;
+};
+
+class TMIDIMultiChannelSynth : public TSCSamplerBase {
+ public:
+  TMIDIMultiChannelSynth();
+  ~TMIDIMultiChannelSynth() override;
+  const char* ClassName() const override { return "TMIDIMultiChannelSynth"; }
+
+  void Initialize() override;
+  void DeclareParams() override;
+  void CtrlChanged(int32_t index) override;
+  void ControllerChanged(int channel, int index) override;
+  void ResetControllers(int channel) override;
+  void NoteOn(const TSynthCardEventData& event) override;
+  void NoteOff(const TSynthCardEventData& event) override;
+  void ProcessMidiEvent(const TSynthCardEventData& event) override;
+  void ProcessAudio() override;
+  void SetRateContext(TDSPRateContext* given) override;
+  int32_t HostMessage(int32_t message, void* object, double x, double y, double z) override;
+  std::string ParamValueText(int32_t index, double value) const override;
+  std::unique_ptr<TQARNVoice> CreateVoice(int16_t index) override;
+  TDSPSamplerControl* VoiceSampler(int32_t i) override;
+  // Programs go per channel at note start; the card-wide selection is unused.
+  void ApplyProgram() override { ProgramChangePending = false; }
+  void ControllerMapChanged() override;
+  TSamplerCardVoice* CardVoice(int32_t i) const {
+    return i >= 0 && i < static_cast<int32_t>(Voices.size()) ? static_cast<TSamplerCardVoice*>(Voices[static_cast<size_t>(i)].get())
+                                                              : nullptr;
+  }
+
+  // ---- per channel ----
+  virtual void ChannelControllerChanged(int32_t channel, int32_t controller) {
+    (void)channel;
+    (void)controller;
+  }
+  virtual void UpdateChannelVoiceLimit(int32_t channel) { (void)channel; }
+  void UpdateChannelScaling(int32_t channel);
+  void UpdateChannelBend(int32_t channel);
+  void UpdateChannelFilterType(int32_t channel);
+  void UpdateChannelModSpeed(int32_t channel);
+  void UpdateChannelTuning(int32_t channel);
+  virtual std::string GetChannelName(int32_t channel) const {
+    (void)channel;
+    return {};
+  }
+  // The channel's raw controller value (0..1).
+  double Raw(int32_t channel, int32_t controller) const {
+    return Channels[static_cast<size_t>(channel)].Midi.ControllerValues[static_cast<size_t>(controller)];
+  }
+  // Sounding (not free) voices on the channel.
+  int32_t ChannelVoiceCount(int32_t channel);
+  // GUI thread. The voices a song needs, set by the MIDI import that made the
+  // card: the pool holds at least `voices`, and a channel without a limit of
+  // its own plays up to that many. 0: the parameters alone.
+  void SetSongVoices(int32_t voices);
+  int32_t SongVoices() const { return SongVoices_; }
+  // A voice's level now (envelope, velocity and channel gain): what stealing
+  // compares.
+  static double VoiceLevel(const TSamplerCardVoice& v);
+
+  std::array<TMultiChannel, kMultiChannels> Channels{};
+  double CardGain = 1.0, CardTune = 0.0, CardModSpeed = 1.0;
+  int32_t CardFilterType = 0;
+  int32_t ChanFXMode = 0;
+  uint8_t FilterOption = 0;
+
+ protected:
+  // Resets the channel's controller state and voice record and re-derives its values.
+  void ResetChannel(int32_t channel);
+  // Re-runs the channel's controller-dependent values for every controller.
+  void RefreshChannelControllers(int32_t channel);
+  void StartChannelVoice(TSamplerCardVoice& v, int32_t channel, int32_t key, int32_t velocity, int32_t receivedKey);
+  void ChannelSustain(int32_t channel, bool on);
+  // Voice-pool size for the "Voices" value v (v², 1 for 0).
+  static int32_t PoolForVoicesValue(int32_t v) { return v <= 0 ? 1 : v * v; }
+  int32_t WantedPool() const { return std::max(PoolForVoicesValue(VoicesValue_), SongVoices_); }
+  // Calls f(index) for every voice that is not free, in index order. Only the
+  // voices a note started are looked at: with hundreds of voices most are
+  // free, and reading each one's state costs a cache miss.
+  template <class F>
+  void ForEachBusyVoice(F&& f) {
+    const int32_t size = static_cast<int32_t>(Voices.size());
+    const int32_t mapped = std::min(size, kMultiMaxSongVoices);
+    for (int32_t w = 0; w * 64 < mapped; ++w) {
+      uint64_t bits = Busy_[static_cast<size_t>(w)];
+      while (bits) {
+        const int32_t i = w * 64 + std::countr_zero(bits);
+        bits &= bits - 1;
+        if (i >= mapped) break;
+        if (Voices[static_cast<size_t>(i)]->State == kVoiceFree) {
+          Busy_[static_cast<size_t>(w)] &= ~(uint64_t{1} << (i & 63));
+          continue;
+        }
+        f(i);
+      }
+    }
+    for (int32_t i = mapped; i < size; ++i)
+      if (Voices[static_cast<size_t>(i)]->State != kVoiceFree) f(i);
+  }
+  void MarkBusy(int32_t i) {
+    if (i >= 0 && i < kMultiMaxSongVoices) Busy_[static_cast<size_t>(i >> 6)] |= uint64_t{1} << (i & 63);
+  }
+
+ private:
+  std::array<uint64_t, kMultiMaxSongVoices / 64> Busy_{};
+  int32_t SongVoices_ = 0;
+  int32_t VoicesValue_ = 7;
+};

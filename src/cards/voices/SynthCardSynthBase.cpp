@@ -1,0 +1,622 @@
+#include "cards/voices/SynthCardSynthBase.h"
+
+#include <algorithm>
+
+#include "base/RealTime.h"
+
+const uint16_t kLegatoModeFlags[17] = {0x08, 0x11, 0x14, 0x21, 0x24, 0x01, 0x04, 0x31, 0x34,
+                                       0x91, 0x94, 0xB1, 0xB4, 0x51, 0x54, 0x71, 0x74};
+
+namespace {
+constexpr uint8_t U = kNoteStartUnset;
+constexpr int32_t kRebuildMessage = 23001;
+}  // namespace
+
+TSynthCardSynthBase::TSynthCardSynthBase() { FollowsSong = true; }
+
+TSynthCardSynthBase::~TSynthCardSynthBase() {
+  CancelPostsOf(MakePostHandler<TSynthCardSynthBase, &TSynthCardSynthBase::OnRebuildPost>(this));
+  std::vector<std::unique_ptr<TQARNVoice>> old;
+  {
+    TAudioLockGuard lock;
+    old.swap(Voices);
+    PoolSize = Polyphony = -1;
+  }
+}
+
+int32_t TSynthCardSynthBase::PoolSizeFor(int32_t n, bool extra) {
+  if (!extra || n <= 0) return std::max(n, 0);
+  if (n <= 10) return 2 * n + 1;
+  if (n <= 20) return n + n / 2 + 1;
+  return n + 1;
+}
+
+// ---- pool building (GUI thread) ---------------------------------------------------------------
+
+void TSynthCardSynthBase::SetPolyphony(int32_t n) {
+  RequestedPolyphony = n;
+  PolyphonyChanged = true;
+  RebuildPool();
+}
+
+void TSynthCardSynthBase::UpdateVoiceCount() {
+  if (!PolyphonyChanged && !NeedsVoiceRebuild()) return;
+  if (IsRealTimeThread()) {
+    // Voices are never made or freed here: the GUI thread does it.
+    // One post at a time; the handler clears the flag before it builds.
+    if (RebuildPosted_.exchange(true)) return;
+    const uint64_t dropped = DroppedPostCount();
+    PostToGui(MakePostHandler<TSynthCardSynthBase, &TSynthCardSynthBase::OnRebuildPost>(this), kRebuildMessage,
+              nullptr, 0, 0);
+    // A full queue dropped it: ask again at the next block.
+    if (DroppedPostCount() != dropped) RebuildPosted_.store(false);
+    return;
+  }
+  RebuildPool();
+}
+
+void TSynthCardSynthBase::OnRebuildPost(const TPostBackRecord*) {
+  RebuildPosted_.store(false);
+  RebuildPool();
+}
+
+void TSynthCardSynthBase::RebuildPool() {
+  bool rebuild = NeedsVoiceRebuild();
+  const int32_t n = std::max(0, RequestedPolyphony.load());
+  const bool resize = PolyphonyChanged.exchange(false) && (Polyphony != n || ForceRebuild);
+  if (!resize && !rebuild) return;
+  std::vector<std::unique_ptr<TQARNVoice>> fresh;
+  if (resize) {
+    const int32_t size = PoolSizeFor(n, ExtraVoices);
+    fresh.reserve(static_cast<size_t>(size));
+    for (int32_t i = 0; i < size; ++i) {
+      std::unique_ptr<TQARNVoice> v = CreateVoice(static_cast<int16_t>(i));
+      if (!v) continue;
+      v->SetParamBlock(&MidiState);
+      v->VoiceParams = &VoiceParams;
+      v->SetSharedData(SharedBlock);
+      v->SetRateContext(Context);
+      VoiceCreated(*v);
+      v->Index = static_cast<int16_t>(i);
+      v->Polyphony = static_cast<int16_t>(n);
+      v->DSPOwner = this;
+      v->FirstBlockMark = -1;
+      fresh.push_back(std::move(v));
+    }
+  }
+  {
+    TAudioLockGuard lock;
+    Rebuilding = true;
+    if (resize) {
+      // Tempo and play state are the audio thread's: read them under its lock.
+      for (auto& v : fresh) {
+        v->SetTempo(static_cast<float>(Tempo > 0 ? Tempo : 120.0));
+        v->SetPlayState(PlayState);
+      }
+      ForceRebuild = false;
+      fresh.swap(Voices);
+      Polyphony = n;
+      PoolSize = static_cast<int32_t>(Voices.size());
+      VoicesInUse = 0;
+      ActiveVoices = 0;
+      LegatoSource = Voices.empty() ? nullptr : Voices[0].get();
+      if (LegatoSource) LegatoSource->Pitch = -1000.0;
+      LastNote = -1000;
+    }
+    Rebuilding = false;
+    ApplyAllParameters();
+  }
+  // fresh now holds the old voices; they go here, outside the lock.
+}
+
+void TSynthCardSynthBase::PassRateContextToVoices() {
+  for (auto& v : Voices) v->SetRateContext(Context);
+}
+void TSynthCardSynthBase::PassTempoToVoices() {
+  for (auto& v : Voices) v->SetTempo(static_cast<float>(Tempo));
+}
+void TSynthCardSynthBase::PassPlayStateToVoices() {
+  for (auto& v : Voices) v->SetPlayState(PlayState);
+}
+void TSynthCardSynthBase::NotifyVoices() {
+  for (auto& v : Voices) v->UpdateVelocityScaling();
+}
+
+void TSynthCardSynthBase::SetRateContext(TDSPRateContext* given) {
+  TSynthcardGFVUridu::SetRateContext(given);
+  TAudioLockGuard lock;
+  PassRateContextToVoices();
+  PassTempoToVoices();
+  PassPlayStateToVoices();
+}
+
+void TSynthCardSynthBase::PlayStateChanged() {
+  TSynthcardGFVUridu::PlayStateChanged();
+  PassPlayStateToVoices();
+}
+
+void TSynthCardSynthBase::TempoChanged() {
+  TSynthcardGFVUridu::TempoChanged();
+  PassTempoToVoices();
+}
+
+void TSynthCardSynthBase::UpdateTuning() {
+  TSynthcardGFVUridu::UpdateTuning();
+  TuningTotal = TuningOffset + FineTune;
+}
+
+void TSynthCardSynthBase::RestartPhases() {
+  for (auto& v : Voices) v->RestartOscillators();
+}
+
+bool TSynthCardSynthBase::Process() {
+  if (Asleep && !TunerOn && QueuedEvents() == 0 && !ProgramChangePending()) {
+    if (FxPowerOn) UpdateSilenceLimit();
+    if (!ChainRunsWhenSilent()) {
+      // The silent block already rendered stands: the same zeros, flags and meters.
+      if (SilentBlocks < INT32_MAX) ++SilentBlocks;
+      ElapsedTicks = 0;
+      return false;
+    }
+  }
+  ZARVO_REALTIME_SCOPE();
+  Asleep = false;
+  BeginProcess();
+  if (Active) {
+    if (Bypass) BlockHasSound = false;
+    else {
+      ProcessAudio();
+      if (BlockHasSound) ApplyOutputGain();
+    }
+  } else {
+    BlockHasSound = false;
+  }
+  OutputSounding = Sounding = BlockHasSound;
+  Asleep = CanSleep();
+  EndProcess();
+  return BlockHasSound;
+}
+
+bool TSynthCardSynthBase::CanSleep() {
+  // Only a block that ran in full and wrote zeros to the one output counts.
+  if (!Active || Bypass || BlockHasSound || !TailsOver || TunerOn || AudioOutputs.size() != 1) return false;
+  if (PolyphonyChanged || RebuildPosted_ || Rebuilding || NeedsVoiceRebuild() || !MaySleep()) return false;
+  for (const auto& v : Voices)
+    if (v->State != kVoiceFree) return false;
+  return true;
+}
+
+// ---- notes ----------------------------------------------------------------------------------------
+
+TSynthCardSynthBase::TLegato TSynthCardSynthBase::DecideLegato(int32_t busy) {
+  TLegato l;
+  l.On = (LegatoOn || CcValue(68) >= 0.5) && busy > 0;
+  if (!l.On) return l;
+  int pattern = std::min<int>(LegatoPattern, 127);
+  int mode = std::min<int>(LegatoMode, 16);
+  if (pattern >= 1 && pattern <= 8 && LegatoCounter % (pattern + 1) != 0) ++mode;
+  if (pattern != 0) {
+    if (mode < 1) mode += 2;
+    if (mode > 16) mode = 14;
+  }
+  if (mode == 0) return TLegato{};
+  l.Mode = static_cast<uint8_t>(mode);
+  l.Pattern = static_cast<uint8_t>(pattern);
+  return l;
+}
+
+TQARNVoice* TSynthCardSynthBase::ChooseSource(const TLegato& l, TQARNVoice* ys, TQARNVoice* yr) const {
+  if (!l.On) return nullptr;
+  if (kLegatoModeFlags[l.Mode] & 0x20) return ys ? ys : yr;
+  if (ys && yr) return yr->Age <= ys->Age ? yr : ys;
+  return ys ? ys : yr;
+}
+
+void TSynthCardSynthBase::NoteOn(const TSynthCardEventData& e) {
+  Asleep = false;
+  if (ExtraVoices) {
+    NoteOnExtraVoices(e);
+    return;
+  }
+  if (PoolSize < 1) return;
+  TAudioLockGuard lock;
+  const int16_t key = e.Data1;
+  int sameSounding = -1, sameReleasing = -1, freeIdx = -1;
+  TQARNVoice *oldS = nullptr, *oldR = nullptr, *youngS = nullptr, *youngR = nullptr;
+  int32_t sounding = 0, busy = 0;
+  const int32_t scan = std::min<int32_t>(Polyphony, static_cast<int32_t>(Voices.size()));
+  for (int32_t i = 0; i < scan; ++i) {
+    TQARNVoice* v = Voices[static_cast<size_t>(i)].get();
+    if (v->State == kVoiceSounding) {
+      if (v->SearchNote == key) sameSounding = i;
+      if (!oldS || v->Age > oldS->Age) oldS = v;
+      if (!youngS || v->Age < youngS->Age) youngS = v;
+      ++sounding;
+      ++busy;
+    } else if (v->State == kVoiceReleasing) {
+      if (v->SearchNote == key) sameReleasing = i;
+      if (!oldR || v->Age > oldR->Age) oldR = v;
+      if (!youngR || v->Age < youngR->Age) youngR = v;
+      ++busy;
+    } else {
+      freeIdx = i;
+    }
+  }
+  if (sounding == 0) LegatoCounter = 0;
+  const TLegato l = DecideLegato(busy);
+  TQARNVoice* v = nullptr;
+  if (sameReleasing >= 0) v = Voices[static_cast<size_t>(sameReleasing)].get();
+  else if (sameSounding >= 0) v = Voices[static_cast<size_t>(sameSounding)].get();
+  else if (freeIdx >= 0) v = Voices[static_cast<size_t>(freeIdx)].get();
+  else if (oldR) v = oldR;
+  else if (oldS) v = oldS;
+  else v = Voices[0].get();
+  TQARNVoice* src = ChooseSource(l, youngS, youngR);
+  const int32_t prev = v->State;
+  v->State = kVoiceFree;
+  StartNote(*v, e, prev, l, src, key, false);
+  LegatoSource = v;
+  // Only a voice that was free adds to the count; a restarted one already counts.
+  if (prev == kVoiceFree) ++ActiveVoices;
+}
+
+void TSynthCardSynthBase::NoteOnExtraVoices(const TSynthCardEventData& e) {
+  if (PoolSize < 1) return;
+  const int16_t keyT = static_cast<int16_t>(std::clamp(e.Data1 + Transpose, 0, 127));
+  TAudioLockGuard lock;
+  int32_t busy = 0, sounding = 0;
+  TQARNVoice *same = nullptr, *oldest = nullptr, *oldestR = nullptr, *oldAll = nullptr, *oldAllR = nullptr;
+  TQARNVoice *youngS = nullptr, *youngR = nullptr, *freeV = nullptr;
+  for (auto& p : Voices) {
+    TQARNVoice* v = p.get();
+    if (v->State == kVoiceFree) {
+      if (!freeV) freeV = v;
+      continue;
+    }
+    if (!v->Fading) {
+      ++busy;
+      if (v->State == kVoiceSounding) ++sounding;
+      if (!same && v->Note == keyT) same = v;
+      if (!oldest || v->Age >= oldest->Age) {
+        oldest = v;
+        if (v->State == kVoiceReleasing) oldestR = v;
+      }
+    }
+    if (!oldAll || v->Age >= oldAll->Age) {
+      oldAll = v;
+      if (v->State == kVoiceReleasing) oldAllR = v;
+    }
+    if (v->State == kVoiceSounding && (!youngS || v->Age < youngS->Age)) youngS = v;
+    if (v->State == kVoiceReleasing && (!youngR || v->Age < youngR->Age)) youngR = v;
+  }
+  if (sounding == 0) LegatoCounter = 0;
+  const TLegato l = DecideLegato(busy);
+  TQARNVoice* chosen = nullptr;
+  auto afterFade = [&]() -> TQARNVoice* { return freeV ? freeV : (oldAllR ? oldAllR : oldAll); };
+  auto takeOrFade = [&](TQARNVoice* victim) {
+    if (victim->Age < 1) return victim;
+    victim->FadeOut();
+    return afterFade();
+  };
+  if (busy >= Polyphony) {
+    TQARNVoice* victim = l.On ? (oldestR ? oldestR : oldest) : (same ? same : (oldestR ? oldestR : oldest));
+    if (victim) chosen = takeOrFade(victim);
+  }
+  if (!chosen && same && (!l.On || Polyphony > 1)) chosen = takeOrFade(same);
+  if (!chosen) chosen = afterFade();
+  if (!chosen) return;
+  TQARNVoice* src = ChooseSource(l, youngS, youngR);
+  const int32_t prev = chosen->State;
+  chosen->State = kVoiceFree;
+  chosen->Fading = false;
+  StartNote(*chosen, e, prev, l, src, keyT, true);
+  if (prev == kVoiceFree) ++ActiveVoices;
+}
+
+void TSynthCardSynthBase::StartNote(TQARNVoice& v, const TSynthCardEventData& e, int32_t prev, const TLegato& l,
+                                    TQARNVoice* src, int16_t keyUsed, bool extra) {
+  VoicesInUse = std::max<int32_t>(VoicesInUse, v.Index + 1);
+  double vel = e.Data2 * static_cast<double>(0.007874015718698502f);
+  if (CcValue(67) >= 0.5) vel *= SoftPedalFactor;
+  v.Velocity = std::min(vel, 1.0);
+  v.Channel = e.Channel;
+  const float g = static_cast<float>(1.0f + (e.Data2 - 64) * static_cast<float>(VelToEnvCont) / 64.0f) *
+                  static_cast<float>(1.0f + static_cast<float>(CombinedModulation) * static_cast<float>(MDWToEnvCont)) *
+                  static_cast<float>(1.0f + (e.Data1 - 60) / 60.0f * static_cast<float>(KeyToEnvCont));
+  TVoiceNoteStart r;
+  r.Legato = l.On;
+  r.ResetMode = WaveResetMode;
+  r.LegatoModeIndex = l.Mode;
+  r.LegatoPattern = l.Pattern;
+  r.PreviousState = prev;
+  r.SourceVoice = src;
+  r.TargetVoice = &v;
+  r.ContinueLevel = g * static_cast<float>(EnvContAmt);
+  r.EnvContAmt = static_cast<float>(EnvContAmt);
+  r.EnvContXFadeLen = static_cast<float>(EnvContXFadeLen);
+  r.ContinueFactor = g;
+  r.Key = e.Data1;
+  r.Velocity = e.Data2;
+  if (extra) {
+    r.VoiceIndex = v.Index;
+    r.VoiceIndex2 = -1;
+  }
+  PrepareNoteStart(r);
+  StartVoice(r);
+  if (CcValue(64) >= 0.5) {
+    v.Held = true;
+    v.NoteOffPending = false;
+  }
+  v.Hold2 = CcValue(69) >= 0.5;
+  v.FirstUpdateDone = false;
+  v.State = kVoiceSounding;
+  v.SearchNote = e.Data1;
+  v.Note = keyUsed;
+  v.NoteValues.PrevKey = LastKey;
+  v.NoteValues.PrevVelocity = LastVelocity;
+  LastKey = keyUsed;
+  LastVelocity = e.Data2;
+  v.GlideFrom = LastNote == -1000 ? v.Note : LastNote;
+  LastNote = v.Note;
+  v.Age = 0;
+  v.FirstBlockMark = -1;
+  v.NoteStartMark = -1;
+  InitVoiceNote(v.Index);
+}
+
+void TSynthCardSynthBase::StartVoice(TVoiceNoteStart& note) {
+  TAudioLockGuard lock;
+  note.TargetVoice->NoteOn(note);
+}
+
+void TSynthCardSynthBase::PrepareNoteStart(TVoiceNoteStart& r) {
+  auto& b = r.Retrigger;
+  b.fill(0);
+  const int R = r.ResetMode;
+  const int prev = r.PreviousState;
+  const uint16_t F = kLegatoModeFlags[std::min<int>(r.LegatoModeIndex, 16)];
+  const uint8_t k = (F & 0x04) ? 2 : 1;
+  const uint8_t k2 = k == 1 ? 3 : 2;
+  r.StartCase = 2;
+  for (int i : {0, 4, 6, 10, 11, 12, 13, 14, 15}) b[i] = 3;
+  for (int i : {8, 9, 18, 19, 20, 21}) b[i] = U;
+  auto set = [&](std::initializer_list<int> idx, uint8_t v) {
+    for (int i : idx) b[static_cast<size_t>(i)] = v;
+  };
+  TQARNVoice* src = r.SourceVoice;
+  if (src && src != r.TargetVoice && src->State == kVoiceSounding) {
+    r.StartCase = static_cast<uint8_t>(6 + prev);
+    set({0, 12, 13, 4}, k);
+    b[14] = prev <= 1 ? 3 : 0;
+    if (R == 0) {
+      set({8, 9, 21}, k);
+      b[20] = prev == 0 ? 3 : 0;
+    }
+  } else if (src && src != r.TargetVoice && src->State == kVoiceReleasing) {
+    r.StartCase = static_cast<uint8_t>(6 + prev);
+    const bool f40 = F & 0x40, f10 = F & 0x10;
+    if (f40) {
+      r.SourceVoice = nullptr;
+      if (prev == 0) {
+        set({0, 4}, k2);
+        set({12, 13}, k);
+        b[14] = 3;
+        if (R == 0) set({8, 9, 21}, k2), b[20] = 3;
+      } else if (prev == 1) {
+        b[0] = 2;
+        set({12, 13, 4}, k);
+        b[14] = 3;
+        if (R == 0) set({8, 9, 20, 21}, 3);
+      } else {
+        set({0, 4, 12, 13, 14}, 0);
+        if (R == 0) set({8, 9, 20, 21}, 0);
+      }
+    } else if (f10) {
+      r.SourceVoice = nullptr;
+      if (prev <= 1) {
+        b[0] = 2;
+        set({12, 13}, 0);
+        b[14] = 3;
+        b[4] = 6;
+      } else {
+        set({0, 12, 13, 14}, 0);
+        b[4] = 6;
+      }
+      if (R == 0) set({8, 9, 20, 21}, 0);
+    } else {
+      b[0] = 2;
+      set({12, 13, 4}, k);
+      b[14] = prev == 0 ? 0 : 3;
+      if (R == 0) {
+        set({8, 9}, k);
+        b[20] = prev == 0 ? 3 : 0;
+        b[21] = prev == 2 ? 0 : k;
+      }
+    }
+  } else if (src) {
+    r.SourceVoice = nullptr;
+    r.StartCase = static_cast<uint8_t>(3 + prev);
+    if (prev == 0) {
+      b[0] = k2;
+      b[14] = 3;
+      b[13] = k;
+      b[12] = 2;
+      b[4] = k;
+      if (R == 0) set({8, 9, 18, 20, 21}, 3);
+    } else if (prev == 1 && (F & 0x80)) {
+      b[0] = 2;
+      b[14] = 3;
+      set({12, 13, 4}, 2);
+      if (R == 0) set({8, 9, 21}, 2), set({18, 20}, 3);
+    } else if (prev == 1) {
+      b[0] = 2;
+      b[14] = 3;
+      set({12, 13}, (F & 0x10) ? 0 : 2);
+      b[4] = (F & 0x10) ? 6 : 2;
+      if (R == 0) set({8, 9, 18, 21}, 0);
+    } else {
+      set({0, 4, 12, 13, 14}, 0);
+      if (R == 0) set({8, 9, 18, 21}, 0);
+    }
+  } else {
+    r.StartCase = static_cast<uint8_t>(prev);
+    if (prev <= 1) {
+      b[0] = 2;
+      b[14] = 3;
+      b[4] = 6;
+    } else {
+      set({0, 14, 4}, 0);
+    }
+    set({12, 13}, 0);
+    if (R == 0) b[21] = 0;
+  }
+  b[1] = b[2] = b[3] = b[4];
+  static const uint8_t kB5[9] = {0, 0, 2, 2, 0, 2, 0, 0, 1};
+  static const uint8_t kB15[9] = {0, 0, 0, 3, 0, 0, 3, 0, 0};
+  const int sc = std::min<int>(r.StartCase, 8);
+  b[5] = kB5[sc];
+  b[15] = kB15[sc];
+  b[6] = 3;
+  uint8_t sq = SeqRestartPending;
+  auto unsetTo0 = [&](std::initializer_list<int> idx) {
+    for (int i : idx)
+      if (b[static_cast<size_t>(i)] == U) b[static_cast<size_t>(i)] = 0;
+  };
+  auto clear = [&] {
+    b[6] = 0;
+    unsetTo0({8, 9, 18, 20, 21});
+  };
+  const bool seq67 = (R == 6 || R == 7) && SeqMode;
+  if (R == 1 || R == 8) clear();
+  else if (R == 2 || R == 9) {
+    if (prev >= 1) clear();
+  } else if (R == 3 || R == 5) {
+    if (prev == 2) clear();
+  } else if (R == 4) {
+  } else if (seq67) {
+    if (prev == 2) {
+      b[6] = 0;
+      unsetTo0({9});
+    }
+    if (sq) {
+      b[6] = 0;
+      unsetTo0({8, 18, 20, 21});
+      sq = 0;
+    }
+  } else {
+    if (prev == 2) clear();
+    else unsetTo0({8, 18, 20, 21});
+  }
+  for (int i : {21, 18, 8, 9, 20})
+    if (b[static_cast<size_t>(i)] == U) b[static_cast<size_t>(i)] = 3;
+  b[19] = b[18];
+  b[10] = b[11] = b[16] = b[6];
+  b[7] = 3;
+  if (R == 1 || (!seq67 && (R == 0 || R >= 10 || R == 6 || R == 7))) b[7] = prev == 2 ? 0 : 4;
+  else if (R == 2) {
+    if (prev == 2) b[7] = 0;
+    else if (prev == 1) b[7] = 4;
+  } else if (R == 3) {
+    if (prev == 2) b[7] = 0;
+  } else if (R == 5) b[7] = prev == 2 ? 0 : 5;
+  else if (R == 8) b[7] = 0;
+  else if (R == 9) {
+    if (prev != 0) b[7] = 0;
+  } else if (seq67 && SeqRestartPending) {
+    b[7] = 0;
+    sq = 0;
+  }
+  SeqRestartPending = sq;
+}
+
+void TSynthCardSynthBase::NoteOff(const TSynthCardEventData& e) {
+  for (auto& p : Voices) {
+    TQARNVoice& v = *p;
+    if (v.State != kVoiceSounding || v.SearchNote != e.Data1 || v.Fading) continue;
+    if (v.Held) v.NoteOffPending = true;
+    else v.NoteOff();
+    return;
+  }
+}
+
+void TSynthCardSynthBase::ControllerChanged(int channel, int index) {
+  Asleep = false;
+  TSynthcardGFVUridu::ControllerChanged(channel, index);
+  if (index == 64 || index == 66) {
+    if (CcValue(index) >= 0.5) SustainOn();
+    else SustainOff();
+  }
+  if (index == 69 && CcValue(69) >= 0.5)
+    for (auto& v : Voices)
+      if (v->State == kVoiceSounding) {
+        v->Hold2 = true;
+        v->FirstUpdateDone = false;
+      }
+  for (auto& v : Voices) v->ControllerChanged(index);
+}
+
+void TSynthCardSynthBase::SustainOn() {
+  // A voice the other pedal already holds keeps its deferred note-off.
+  for (auto& v : Voices)
+    if (v->State == kVoiceSounding && !v->Fading && !v->Held) {
+      v->Held = true;
+      v->NoteOffPending = false;
+    }
+}
+
+void TSynthCardSynthBase::SustainOff() {
+  for (auto& v : Voices)
+    if (v->Held) {
+      if (v->NoteOffPending) v->NoteOff();
+      v->Held = false;
+      v->NoteOffPending = false;
+    }
+}
+
+void TSynthCardSynthBase::ClearSustain() {
+  for (auto& v : Voices) v->Held = v->NoteOffPending = false;
+}
+
+void TSynthCardSynthBase::KillAllVoices() {
+  for (auto& v : Voices) {
+    if (v->Held) continue;
+    if (v->State != kVoiceFree && ActiveVoices > 0) --ActiveVoices;
+    v->ResetVoice();
+  }
+  if (LegatoSource) LegatoSource->Pitch = -1000.0;
+  LastNote = -1000;
+}
+
+void TSynthCardSynthBase::EndVoice(TQARNVoice& v) {
+  if (v.State == kVoiceFree) return;
+  v.State = kVoiceFree;
+  v.Fading = v.Held = v.NoteOffPending = false;
+  if (ActiveVoices > 0) --ActiveVoices;
+}
+
+void TSynthCardSynthBase::AllNotesOff(int channel) {
+  TSynthcardGFVUridu::AllNotesOff(channel);
+  KillAllVoices();
+}
+
+void TSynthCardSynthBase::Reset(int channel) {
+  TSynthcardGFVUridu::Reset(channel);
+  ClearSustain();
+  KillAllVoices();
+  ResetLastNote();
+}
+
+void TSynthCardSynthBase::KeyPressure(int channel, int key) {
+  TSynthcardGFVUridu::KeyPressure(channel, key);
+  const int k = std::clamp(key + Transpose, 0, 127);
+  for (auto& v : Voices)
+    if (v->SearchNote == key) v->KeyPressure(k);
+}
+
+double TSynthCardSynthBase::MixVoiceEnvelope(TDSPEnvVoice& v, double amount) {
+  if (v.FirstBlockMark == -1) v.Env1.Recalculate();
+  v.Env1.TickMillisecond();
+  v.FirstBlockMark = 0;
+  v.Age += BlockFrames();
+  return (1.0 - amount) + amount * v.Env1.Level;
+}
