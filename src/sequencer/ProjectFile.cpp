@@ -6,9 +6,12 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 #include <stdexcept>
+
+#include <zlib.h>
 
 #include "base/MidiStatus.h"
 #include "base/UiServices.h"
@@ -19,7 +22,9 @@
 #include "engine/ZlibWrappers.h"
 #include "sequencer/Sequencer.h"
 #include "sequencer/SequencerSongFile.h"
+#include "song/EventRecord.h"
 #include "song/Pattern.h"
+#include "song/SongCommon.h"
 #include "song/SequencerTrack.h"
 #include "song/TrackClip.h"
 #include "song/TrackList.h"
@@ -94,14 +99,290 @@ void NumberIds(TTrackMaster& master) {
   numberClips(numberClips, master);
 }
 
+// ---- the body as it is written: compressed on the way to the file ------------------------
+
+// A write-only stream that deflates what is written into out, the way one
+// compress2 call at the given level does for the whole body. Written bytes
+// stay in memory until Commit: writers may go back and fill in counts before
+// that, not after.
+class TDeflateStream final : public TStream {
+ public:
+  TDeflateStream(TStream& out, int level) : Out_(out) {
+    if (deflateInit(&Z_, level) != Z_OK) throw EProjectFile("compression failed with error " + std::to_string(Z_MEM_ERROR));
+    Chunk_.resize(size_t{1} << 16);
+  }
+  ~TDeflateStream() override { deflateEnd(&Z_); }
+  TDeflateStream(const TDeflateStream&) = delete;
+  TDeflateStream& operator=(const TDeflateStream&) = delete;
+
+  size_t Read(void*, size_t) override { return 0; }
+  size_t Write(const void* buffer, size_t count) override {
+    if (Position_ < Committed_) throw std::logic_error("project body rewritten after it was compressed");
+    const size_t at = static_cast<size_t>(Position_ - Committed_);
+    if (Buf_.size() < at + count) Buf_.resize(at + count);
+    std::memcpy(Buf_.data() + at, buffer, count);
+    Position_ += static_cast<int64_t>(count);
+    Size_ = std::max(Size_, Position_);
+    return count;
+  }
+  int64_t GetPosition() const override { return Position_; }
+  void SetPosition(int64_t position) override { Position_ = std::clamp<int64_t>(position, 0, Size_); }
+  int64_t GetSize() const override { return Size_; }
+
+  // Everything written so far is final.
+  void Commit() { Deflate(Z_NO_FLUSH); }
+  // Commits and ends the stream; answers the compressed size.
+  int64_t Finish() {
+    Deflate(Z_FINISH);
+    return Packed_;
+  }
+
+ private:
+  void Deflate(int flush) {
+    const size_t n = static_cast<size_t>(Size_ - Committed_);
+    Z_.next_in = Buf_.data();
+    Z_.avail_in = static_cast<uInt>(n);
+    for (;;) {
+      Z_.next_out = Chunk_.data();
+      Z_.avail_out = static_cast<uInt>(Chunk_.size());
+      const int rc = deflate(&Z_, flush);
+      if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+        throw EProjectFile("compression failed with error " + std::to_string(rc));
+      const size_t out = Chunk_.size() - Z_.avail_out;
+      Out_.WriteBuffer(Chunk_.data(), out);
+      Packed_ += static_cast<int64_t>(out);
+      if (rc == Z_STREAM_END || (flush == Z_NO_FLUSH && Z_.avail_in == 0 && Z_.avail_out != 0)) break;
+    }
+    Committed_ = Size_;
+    Position_ = Size_;
+    Buf_.clear();
+  }
+
+  TStream& Out_;
+  z_stream Z_{};
+  std::vector<uint8_t> Buf_, Chunk_;
+  int64_t Committed_ = 0, Position_ = 0, Size_ = 0, Packed_ = 0;
+};
+
+// Compresses what is written so far when s compresses as it goes; writes of
+// large sections call it at points no writer goes back before.
+void CommitBody(TStream& s) {
+  if (auto* z = dynamic_cast<TDeflateStream*>(&s)) z->Commit();
+}
+
+// ---- the body as it is read: inflated from the file as the readers go ---------------------
+
+// A read-only stream over a zlib stream stored in source from `from` on. It is
+// inflated once ahead to learn its size (and that it is whole), then again as
+// it is read, keeping the last stretch read for readers that step back; a step
+// back further starts over from the beginning.
+class TInflateStream final : public TStream {
+ public:
+  // Throws EProjectFile (with the zlib code) when the stream is damaged or
+  // expands beyond the reader's limit.
+  TInflateStream(TStream& source, int64_t from, int64_t length) : Src_(source), From_(from), Length_(length) {
+    In_.resize(kPiece);
+    if (inflateInit(&Z_) != Z_OK) throw std::bad_alloc();
+    std::vector<uint8_t> scratch(kPiece);
+    int64_t total = 0;
+    int rc = Z_OK;
+    for (;;) {
+      Z_.next_out = scratch.data();
+      Z_.avail_out = kPiece;
+      rc = Step();
+      total += kPiece - Z_.avail_out;
+      if (rc == Z_STREAM_END) break;
+      if (static_cast<uint64_t>(total) > kMaxDecompressedSize) {
+        rc = Z_MEM_ERROR;
+        break;
+      }
+      if (rc == Z_NEED_DICT) rc = Z_DATA_ERROR;
+      if (rc != Z_OK) break;
+    }
+    if (rc != Z_STREAM_END) {
+      inflateEnd(&Z_);
+      throw EProjectFile("the project data is damaged (zlib error " + std::to_string(rc) + ")");
+    }
+    Size_ = total;
+    Restart();
+  }
+  ~TInflateStream() override { inflateEnd(&Z_); }
+  TInflateStream(const TInflateStream&) = delete;
+  TInflateStream& operator=(const TInflateStream&) = delete;
+
+  size_t Read(void* buffer, size_t count) override {
+    auto* out = static_cast<uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < count && Position_ < Size_) {
+      if (Position_ < BufStart_) Restart();
+      const int64_t end = BufStart_ + static_cast<int64_t>(Buf_.size());
+      if (Position_ >= end) {
+        Fill();
+        continue;
+      }
+      const size_t n = static_cast<size_t>(std::min<int64_t>(end - Position_, static_cast<int64_t>(count - done)));
+      std::memcpy(out + done, Buf_.data() + (Position_ - BufStart_), n);
+      done += n;
+      Position_ += static_cast<int64_t>(n);
+    }
+    return done;
+  }
+  size_t Write(const void*, size_t) override { return 0; }
+  int64_t GetPosition() const override { return Position_; }
+  void SetPosition(int64_t position) override { Position_ = std::clamp<int64_t>(position, 0, Size_); }
+  int64_t GetSize() const override { return Size_; }
+  std::string Name() const override { return Src_.Name(); }
+
+ private:
+  static constexpr uInt kPiece = 1u << 16;
+  static constexpr size_t kKeep = size_t{1} << 18;
+
+  // One inflate call, fed from the source when its input is used up.
+  int Step() {
+    if (Z_.avail_in == 0 && Used_ < Length_) {
+      const size_t n = static_cast<size_t>(std::min<int64_t>(kPiece, Length_ - Used_));
+      Src_.SetPosition(From_ + Used_);
+      Src_.ReadBuffer(In_.data(), n);
+      Used_ += static_cast<int64_t>(n);
+      Z_.next_in = In_.data();
+      Z_.avail_in = static_cast<uInt>(n);
+    }
+    const uInt before = Z_.avail_out;
+    const int rc = inflate(&Z_, Z_NO_FLUSH);
+    // Input used up and nothing more to give: the stream is cut short.
+    if (rc == Z_BUF_ERROR || (rc == Z_OK && Z_.avail_in == 0 && Used_ >= Length_ && Z_.avail_out == before))
+      return Z_BUF_ERROR;
+    return rc;
+  }
+
+  void Restart() {
+    inflateReset(&Z_);
+    Z_.avail_in = 0;
+    Used_ = 0;
+    BufStart_ = 0;
+    Buf_.clear();
+  }
+
+  // The next piece after the buffer; what lies well behind the reader goes.
+  void Fill() {
+    if (Buf_.size() > 2 * kKeep) {
+      const size_t drop = Buf_.size() - kKeep;
+      Buf_.erase(Buf_.begin(), Buf_.begin() + static_cast<std::ptrdiff_t>(drop));
+      BufStart_ += static_cast<int64_t>(drop);
+    }
+    const size_t at = Buf_.size();
+    Buf_.resize(at + kPiece);
+    Z_.next_out = Buf_.data() + at;
+    Z_.avail_out = kPiece;
+    const int rc = Step();
+    Buf_.resize(at + (kPiece - Z_.avail_out));
+    if (rc != Z_OK && rc != Z_STREAM_END) throw EStreamError("the project data is damaged (zlib error " + std::to_string(rc) + ")");
+    if (Buf_.size() == at) throw EStreamError("the project data ends early");
+  }
+
+  TStream& Src_;
+  int64_t From_, Length_, Used_ = 0;
+  z_stream Z_{};
+  std::vector<uint8_t> In_, Buf_;
+  int64_t BufStart_ = 0, Size_ = 0, Position_ = 0;
+};
+
+// A clip's events as a pattern holds them once its note-offs are rebuilt, in
+// the pattern's own "EvtL" form: the other events in order, then the note-offs
+// the note-ons make merged in after the events they do not come before. The
+// song's own lists are only read.
+class TEventWriter {
+ public:
+  void Write(TStream& s, const TCustomEventList& list) {
+    Events_.clear();
+    Offs_.clear();
+    for (void* p : list.Raw()) {
+      auto* e = static_cast<const TEventRecord*>(p);
+      if (e && e->EventType != midi::kNoteOff) Events_.push_back(e);
+    }
+    if (!std::is_sorted(Events_.begin(), Events_.end(), EventSortLess))
+      std::stable_sort(Events_.begin(), Events_.end(), EventSortLess);
+    for (const TEventRecord* e : Events_)
+      if (e->EventType == midi::kNoteOn) Offs_.push_back({SatAdd(e->Time, e->Length), e->Data1, e->Channel});
+    // Note-offs order by time and key (their other fields are all alike).
+    auto offLess = [](const TOff& a, const TOff& b) { return a.Time != b.Time ? a.Time < b.Time : a.Key < b.Key; };
+    if (!std::is_sorted(Offs_.begin(), Offs_.end(), offLess)) std::stable_sort(Offs_.begin(), Offs_.end(), offLess);
+    WriteTag(s, "EvtL");
+    WriteInt16(s, 1);
+    WriteTag(s, "EvtS");
+    WriteInt16(s, 3);
+    WriteInt32(s, static_cast<int32_t>(Events_.size() + Offs_.size()));
+    TEventRecord off;
+    off.EventType = midi::kNoteOff;
+    size_t i = 0, j = 0, n = 0;
+    auto put = [&](const TEventRecord& e) {
+      WriteEvent(s, e);
+      if (++n % 65536 == 0) CommitBody(s);
+    };
+    while (i < Events_.size() || j < Offs_.size()) {
+      if (j < Offs_.size()) {
+        off.Time = Offs_[j].Time;
+        off.Data1 = Offs_[j].Key;
+        off.Channel = Offs_[j].Channel;
+        if (i == Events_.size() || EventSortLess(&off, Events_[i])) {
+          put(off);
+          ++j;
+          continue;
+        }
+      }
+      put(*Events_[i++]);
+    }
+    CommitBody(s);
+  }
+
+ private:
+  struct TOff {
+    int32_t Time, Key;
+    int16_t Channel;
+  };
+  std::vector<const TEventRecord*> Events_;
+  std::vector<TOff> Offs_;
+};
+
 class TSongFileSequenceChunk : public TProjectSequenceChunk {
  public:
+  // The arrangement's chunk as a scratch sequencer of this song would write
+  // it, without copying the events into it: the sequencer holds the tracks,
+  // clips and lists, and each pattern's events are written from the song's list.
   void Save(TStream& s, const TSongFileData& song) override {
     TScratchSong scratch;
     TSequencer& seq = *scratch.Seq;
-    SequencerFromSongFileDataCopy(song, seq);
-    NumberIds(*seq.TrackMaster);
-    SaveWholeSequence(*seq.TrackMaster, seq, s);
+    std::vector<std::pair<TPattern*, const TCustomEventList*>> standIns;
+    SequencerFromSongFileDataLayout(song, seq, standIns);
+    TTrackMaster& m = *seq.TrackMaster;
+    NumberIds(m);
+    SaveHeaderOnly(m, seq, s);
+    seq.SongTempoList().SaveToStream(s);
+    seq.SongMeterKeys().SaveToStream(s);
+    seq.SongMarkers().SaveToStream(s);
+    WriteTag(s, "PTNs");
+    WriteInt16(s, 1);
+    int32_t n = 0;
+    for (void* p : m.Patterns.Raw()) n += p ? 1 : 0;
+    WriteInt32(s, n);
+    CommitBody(s);
+    std::unordered_map<const TPattern*, const TCustomEventList*> listOf(standIns.begin(), standIns.end());
+    TEventWriter events;
+    for (void* p : m.Patterns.Raw()) {
+      auto* pt = static_cast<TPattern*>(p);
+      if (!pt) continue;
+      WriteByte(s, pt->IsAudioPattern() ? 1 : 0);
+      auto it = listOf.find(pt);
+      if (it == listOf.end() || !pt->WithEvents) {
+        pt->SaveToStream(s);
+        continue;
+      }
+      events.Write(s, *it->second);
+      pt->WithEvents = false;
+      pt->SaveToStream(s);
+      pt->WithEvents = true;
+    }
+    m.TTrackFolder::SaveToStream(s);
   }
 
   void Load(TStream& s, TSongFileData& song) override {
@@ -118,7 +399,7 @@ class TSongFileSequenceChunk : public TProjectSequenceChunk {
       if (LoadWholeSequence(*seq.TrackMaster, seq, s) == 0) throw EStreamError("the sequence chunk is damaged");
     }
     TSongFileData lists;
-    SequencerToSongFileData(seq, lists);
+    SequencerIntoSongFileData(seq, lists);
     CopyListThrough(lists.Tempos, song.Tempos);
     CopyListThrough(lists.MeterKeys, song.MeterKeys);
     CopyListThrough(lists.Markers, song.Markers);
@@ -511,6 +792,7 @@ void WriteProjectBody(TStream& s, TSongFileData& song, double now) {
   for (const auto& info : song.Project.Info) WriteShortStrToStream(s, info);
   WriteAudioStrToStream(s, song.Project.Notes);
   WriteProjectSettings(s, song.Project.Settings);
+  CommitBody(s);
   if (song.Project.OfflineTracks.empty())
     WriteEmptyList(s, "OffL");
   else
@@ -519,7 +801,9 @@ void WriteProjectBody(TStream& s, TSongFileData& song, double now) {
     WriteEmptyList(s, "SqWv");
   else
     s.WriteBuffer(song.Project.AudioPool.data(), song.Project.AudioPool.size());
+  CommitBody(s);
   gSequenceChunk->Save(s, song);
+  CommitBody(s);
   song.SysXBanks.SaveToStream(s);
   const TProjectFileState& p = song.Project;
   const bool ownList = p.HasSamplerBankList || !p.SamplerBanks.empty();
@@ -542,24 +826,29 @@ void SaveProjectFile(TSongFileData& song, const std::string& fileName, bool comm
     ~THide() { HideProgress(); }
   } hide;
   double now = NowAsDateTime();
-  TMemoryStream body;
-  WriteProjectBody(body, song, now);
-  // A body the reader would refuse is never written.
-  if (body.Bytes().size() > kMaxDecompressedSize)
-    throw EProjectFile("\"" + fileName + "\": the project is too large to be stored");
-  SetProgressText(85, "Compressing Data");
-  std::vector<uint8_t> packed;
-  size_t packedLength = 0;
-  int rc = CompressBuffer(body.Bytes().data(), body.Bytes().size(), packed, 3, packedLength);
-  if (rc != 0) throw EProjectFile("\"" + fileName + "\": compression failed with error " + std::to_string(rc));
-  body.Clear();
-  SetProgressText(95, "Saving To Disk");
+  // The body is compressed as it is made, straight into the file; its packed
+  // length goes into the head once known.
   WriteFileSafely(fileName, [&](TStream& f) {
     f.WriteBuffer(kSignature, 8);
     f.WriteBuffer(kProjectFileVersion, 4);
     WriteByte(f, 1);
-    WriteInt32(f, static_cast<int32_t>(packedLength));
-    f.WriteBuffer(packed.data(), packedLength);
+    WriteInt32(f, 0);
+    int64_t bodySize = 0, packed = 0;
+    {
+      TDeflateStream body(f, 3);
+      WriteProjectBody(body, song, now);
+      bodySize = body.GetSize();
+      // A body the reader would refuse is never written.
+      if (static_cast<uint64_t>(bodySize) > kMaxDecompressedSize)
+        throw EProjectFile("\"" + fileName + "\": the project is too large to be stored");
+      SetProgressText(85, "Compressing Data");
+      packed = body.Finish();
+    }
+    SetProgressText(95, "Saving To Disk");
+    const int64_t end = f.GetPosition();
+    f.SetPosition(13);
+    WriteInt32(f, static_cast<int32_t>(packed));
+    f.SetPosition(end);
   });
   if (commit) {
     song.Project.EditingTime = (song.Project.OpenTime > 0 ? now - song.Project.OpenTime : 0) + song.Project.EditingTime;
@@ -576,47 +865,34 @@ void LoadProjectFile(const std::string& fileName, TSongFileData& song) {
   struct THide {
     ~THide() { HideProgress(); }
   } hide;
-  std::vector<uint8_t> bytes;
+  std::unique_ptr<TFileStream> f;
+  uint8_t head[17] = {};
+  size_t headBytes = 0;
   try {
-    TFileStream f(fileName, TFileMode::OpenRead);
-    bytes.resize(static_cast<size_t>(f.GetSize()));
-    f.ReadBuffer(bytes.data(), bytes.size());
+    f = std::make_unique<TFileStream>(fileName, TFileMode::OpenRead);
+    headBytes = f->Read(head, sizeof head);
   } catch (const std::exception& e) {
     throw EProjectFile("\"" + fileName + "\": " + e.what());
   }
-  if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0)
-    throw EProjectFile(fileName + " is an invalid cm* file");
-  if (bytes.size() < 17) throw EProjectFile("\"" + fileName + "\": the file is truncated");
-  std::string version(reinterpret_cast<const char*>(bytes.data() + 8), 4);
+  if (headBytes < 8 || std::memcmp(head, kSignature, 8) != 0) throw EProjectFile(fileName + " is an invalid cm* file");
+  if (headBytes < 17) throw EProjectFile("\"" + fileName + "\": the file is truncated");
+  std::string version(reinterpret_cast<const char*>(head + 8), 4);
   if (version > kProjectFileVersion &&
       !ConfirmYesNo("The file you are trying to load is from version " + version + "\nThis is version " +
                     kProjectFileVersion + "\nThe file might not load correctly , do you want to try anyway ?"))
     throw EProjectFile("\"" + fileName + "\": version " + version + " not loaded");
   int32_t n;
-  std::memcpy(&n, bytes.data() + 13, 4);
-  size_t available = bytes.size() - 17;
-  if (n < 0 || static_cast<size_t>(n) > available)
+  std::memcpy(&n, head + 13, 4);
+  const int64_t available = f->GetSize() - 17;
+  if (n < 0 || n > available)
     throw EProjectFile("\"" + fileName + "\": the file is truncated (body of " + std::to_string(n) + " bytes, " +
                        std::to_string(available) + " present)");
-  std::vector<uint8_t> body;
-  size_t bodyLength = 0;
-  {
-    // The reason goes into the error below, not into a box of its own.
-    UiServices* previous = &Ui();
-    HeadlessUiServices quiet;
-    InstallUiServices(&quiet);
-    int rc = DecompressBuffer(bytes.data() + 17, static_cast<size_t>(n), body, bodyLength);
-    InstallUiServices(previous);
-    if (rc != 0) throw EProjectFile("\"" + fileName + "\": the project data is damaged (zlib error " + std::to_string(rc) + ")");
-  }
-  bytes.clear();
-  bytes.shrink_to_fit();
   TSongFileData fresh;
   try {
-    TMemoryStream ms(std::move(body));
+    TInflateStream body(*f, 17, n);
     std::string ext = fileName.size() >= 4 ? fileName.substr(fileName.size() - 4) : "";
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    ReadBody(ms, fresh, version, NowAsDateTime(), ext == ".cmw");
+    ReadBody(body, fresh, version, NowAsDateTime(), ext == ".cmw");
   } catch (const std::exception& e) {
     throw EProjectFile("\"" + fileName + "\": " + e.what());
   }

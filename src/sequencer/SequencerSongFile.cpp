@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "base/MidiStatus.h"
 #include "base/UiServices.h"
@@ -22,6 +25,7 @@
 #include "song/MeterKeys.h"
 #include "song/Pattern.h"
 #include "song/SequencerTrack.h"
+#include "song/SongCommon.h"
 #include "song/SysXBanks.h"
 #include "song/TempoList.h"
 #include "song/TrackClip.h"
@@ -272,7 +276,10 @@ bool OpenSequencerProjectCommand(const std::string& fileName, TSequencer& seq, T
 
 // ---- whole song ⇄ song-file form -------------------------------------------------------------
 
-void SequencerToSongFileData(TSequencer& seq, TSongFileData& song) {
+namespace {
+
+// take: the patterns give their events up (the sequencer is thrown away after).
+void ToSongFileData(TSequencer& seq, TSongFileData& song, bool take) {
   song.Clear();
   SettingsToSongFileData(seq, song);
   CopyList(*seq.TempoList, song.Tempos);
@@ -280,6 +287,7 @@ void SequencerToSongFileData(TSequencer& seq, TSongFileData& song) {
   CopyList(*seq.Markers, song.Markers);
   std::vector<TSequencerTrack*> tracks;
   CollectTracks(*seq.TrackMaster, tracks);
+  std::unordered_set<const TPattern*> taken;
   int32_t number = 0;
   for (TSequencerTrack* t : tracks) {
     if (t->IsAudioTrack()) continue;
@@ -310,10 +318,28 @@ void SequencerToSongFileData(TSequencer& seq, TSongFileData& song) {
       clip.PatternStart = static_cast<int32_t>(c->PatternStart);
       {
         TUpdateBracket<TCustomSequencerList> bracket(*clip.Events);
-        for (int k = 0; k < c->Pattern->Count(); ++k) {
-          TEventRecord* e = NewEvent();
-          CopyEvent(*c->Pattern->GetEvent(k), *e);
-          clip.Events->AddSorted(e);
+        // A pattern is in order: its events go over as they stand. A pattern
+        // two clips share is copied for the second one.
+        if (take && !taken.contains(c->Pattern)) {
+          taken.insert(c->Pattern);
+          clip.Events->Raw().swap(c->Pattern->Raw());
+          auto less = [](void* a, void* b) {
+            return EventSortLess(static_cast<TEventRecord*>(a), static_cast<TEventRecord*>(b));
+          };
+          // What inserting one by one in order would give.
+          if (!std::is_sorted(clip.Events->Raw().begin(), clip.Events->Raw().end(), less))
+            std::stable_sort(clip.Events->Raw().begin(), clip.Events->Raw().end(), less);
+          for (void* p : clip.Events->Raw()) {
+            auto* e = static_cast<TEventRecord*>(p);
+            e->Selected = e->Marked = false;
+          }
+          clip.Events->Changed();
+        } else {
+          for (int k = 0; k < c->Pattern->Count(); ++k) {
+            TEventRecord* e = NewEvent();
+            CopyEvent(*c->Pattern->GetEvent(k), *e);
+            clip.Events->AddSorted(e);
+          }
         }
       }
       out->Clips.push_back(std::move(clip));
@@ -322,12 +348,48 @@ void SequencerToSongFileData(TSequencer& seq, TSongFileData& song) {
   }
 }
 
+}  // namespace
+
+void SequencerToSongFileData(TSequencer& seq, TSongFileData& song) { ToSongFileData(seq, song, false); }
+
+void SequencerIntoSongFileData(TSequencer& seq, TSongFileData& song) { ToSongFileData(seq, song, true); }
+
 namespace {
+
+// Events whose times give a pattern the start and end times (and the emptiness)
+// that list's events give it once their note-offs are rebuilt: a controller at
+// the last start and, later than that, a note-off at the end.
+void AddStandIns(const TCustomEventList& list, TPattern& p) {
+  bool anyStart = false;
+  int32_t last = 0, end = 0;
+  for (void* q : list.Raw()) {
+    auto* e = static_cast<const TEventRecord*>(q);
+    // Note-offs are dropped and made again from the note-ons.
+    if (!e || e->EventType == midi::kNoteOff) continue;
+    if (!anyStart || e->Time > last) last = e->Time;
+    anyStart = true;
+    const int32_t t = e->EventType == midi::kNoteOn ? SatAdd(e->Time, e->Length) : e->Time;
+    if (t > end) end = t;
+  }
+  if (!anyStart) return;
+  TEventRecord* start = NewEvent();
+  start->Time = last;
+  p.Raw().push_back(start);
+  if (end > std::max(last, 0)) {
+    TEventRecord* off = NewEvent();
+    off->EventType = midi::kNoteOff;
+    off->Time = end;
+    p.Raw().push_back(off);
+  }
+}
 
 // offsBuilt: the song's event lists already hold the note-offs their note-ons make
 // (as the MIDI import leaves them), so the patterns need not build them again.
 // keepSource: the events are copied and song keeps its own.
-void FillSequencer(TSongFileData& song, TSequencer& seq, bool offsBuilt, bool keepSource = false) {
+// standIns: the patterns get stand-ins of the events instead (see
+// SequencerFromSongFileDataLayout), each pattern listed with the events it stands for.
+void FillSequencer(TSongFileData& song, TSequencer& seq, bool offsBuilt, bool keepSource = false,
+                   std::vector<std::pair<TPattern*, const TCustomEventList*>>* standIns = nullptr) {
   TSongClockHold hold(seq);
   TTrackMaster& m = *seq.TrackMaster;
   m.Clear();
@@ -372,17 +434,23 @@ void FillSequencer(TSongFileData& song, TSequencer& seq, bool offsBuilt, bool ke
         // The events move over (song gives them up) and the pattern takes one
         // change for all of them: sorted, note-offs rebuilt and times taken once.
         TUpdateBracket<TCustomSequencerList> bracket(*p);
-        if (keepSource) {
+        if (standIns) {
+          AddStandIns(*c.Events, *p);
+          standIns->emplace_back(p, c.Events.get());
+          p->Changed();
+        } else if (keepSource) {
           p->Raw().reserve(c.Events->Raw().size());
           for (size_t i = 0; i < c.Events->Raw().size(); ++i)
             p->Raw().push_back(CloneEvent(*static_cast<TEventRecord*>(c.Events->Raw()[i])));
         } else {
           p->Raw().swap(c.Events->Raw());
         }
-        if (offsBuilt)
+        if (standIns) {
+        } else if (offsBuilt) {
           p->Changed();
-        else
+        } else {
           p->NotesChanged();
+        }
       }
       TTrackClip* clip = t->AddClip();
       clip->SetPattern(p);
@@ -401,6 +469,12 @@ void SequencerFromSongFileData(TSongFileData& song, TSequencer& seq) { FillSeque
 
 void SequencerFromSongFileDataCopy(const TSongFileData& song, TSequencer& seq) {
   FillSequencer(const_cast<TSongFileData&>(song), seq, false, true);
+}
+
+void SequencerFromSongFileDataLayout(const TSongFileData& song, TSequencer& seq,
+                                     std::vector<std::pair<TPattern*, const TCustomEventList*>>& standIns) {
+  standIns.clear();
+  FillSequencer(const_cast<TSongFileData&>(song), seq, false, true, &standIns);
 }
 
 // ---- Standard MIDI File -------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include <utility>
 #include <vector>
 
 #include "audio/SongAudioPool.h"
@@ -13,6 +14,8 @@
 #include "sequencer/ProjectFile.h"
 #include "sequencer/SongFileData.h"
 
+class TCustomEventList;
+class TPattern;
 class TSequencer;
 
 // The "TMst" chunk of a sequencer's arrangement. Load throws when the chunk
@@ -67,6 +70,15 @@ void SequencerToSongFileData(TSequencer& seq, TSongFileData& song);
 void SequencerFromSongFileData(TSongFileData& song, TSequencer& seq);
 // The same, copying the events: song keeps its content.
 void SequencerFromSongFileDataCopy(const TSongFileData& song, TSequencer& seq);
+// The song's tracks, clips and lists without its events: each pattern holds a
+// stand-in with the times the clip's events (note-offs rebuilt) would give it,
+// for a writer that puts the events themselves in place. standIns lists each
+// pattern with the events it stands for.
+void SequencerFromSongFileDataLayout(const TSongFileData& song, TSequencer& seq,
+                                     std::vector<std::pair<TPattern*, const TCustomEventList*>>& standIns);
+// SequencerToSongFileData for a sequencer about to be thrown away: the
+// patterns' events move over instead of being copied.
+void SequencerIntoSongFileData(TSequencer& seq, TSongFileData& song);
 
 // Standard MIDI File; a failed import leaves the sequencer as it was.
 void ImportMidiIntoSequencer(const std::string& fileName, TSequencer& seq);

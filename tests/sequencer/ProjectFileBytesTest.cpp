@@ -1,0 +1,199 @@
+// The project file's bytes: pinned for a song of every event shape (unsorted
+// lists, missing and stale note-offs, data events, wide values, folders), and a
+// large song that saves, opens and saves again to the same file.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "base/MidiStatus.h"
+#include "base/UiServices.h"
+#include "engine/ZlibWrappers.h"
+#include "sequencer/ProjectFile.h"
+#include "sequencer/SongFileData.h"
+#include "song/EventRecord.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TTemp {
+  fs::path Dir = fs::temp_directory_path() / ("zarvo_pfbytes_" + std::to_string(::getpid()));
+  TTemp() { fs::create_directories(Dir); }
+  ~TTemp() { fs::remove_all(Dir); }
+  std::string operator()(const std::string& n) const { return (Dir / n).string(); }
+};
+
+TEventRecord* Event(uint8_t type, int32_t time, int32_t d1, int32_t d2, int32_t length = 0, int16_t ch = 0) {
+  TEventRecord* e = NewEvent();
+  e->EventType = type;
+  e->Time = time;
+  e->Data1 = d1;
+  e->Data2 = d2;
+  e->Length = length;
+  e->Channel = ch;
+  return e;
+}
+
+void Add(TSongFileClip& c, TEventRecord* e) { c.Events->Raw().push_back(e); }
+
+// A song with every shape the writer has to put in order.
+void MixedSong(TSongFileData& song, bool inFolder) {
+  song.Tpqn = 480;
+  song.TracksInFolder = inFolder;
+  song.LoopStart = 960;
+  song.LoopEnd = 7680;
+  song.Project.CreationTime = 45000.25;
+  song.Project.OpenTime = 0;  // no editing time from the clock
+  song.Project.Info[0] = "title";
+  TEventRecord* tempo = Event(kEventTempo, 1920, 9000, 0);
+  song.Tempos.Raw().push_back(tempo);
+  song.Tempos.Changed();
+  AddMarker(3840, "verse", song.Markers);
+  for (int t = 0; t < 3; ++t) {
+    auto track = std::make_unique<TSongFileTrack>();
+    track->Name = "track " + std::to_string(t);
+    track->Number = t + 1;
+    track->MIDIChannel = static_cast<int16_t>(t);
+    track->Patch = 10 * t;
+    track->Transpose = t - 1;
+    track->DrumTrack = t == 2;
+    for (int k = 0; k < (t == 1 ? 2 : 1); ++k) {
+      TSongFileClip c;
+      c.PatternStart = 480 * (t + 4 * k);
+      const auto ch = static_cast<int16_t>(t);
+      if (t == 0) {
+        // In order, note-offs as an import leaves them, and equal keys at one tick.
+        for (int i = 0; i < 40; ++i) {
+          Add(c, Event(midi::kNoteOn, 60 * i, 48 + i % 5, 100, 90 + 7 * (i % 3), ch));
+          Add(c, Event(midi::kControlChange, 60 * i, 7, i, 0, ch));
+        }
+        for (int i = 0; i < 40; ++i) Add(c, Event(midi::kNoteOff, 60 * i + 90 + 7 * (i % 3), 48 + i % 5, 0, 0, ch));
+      } else if (t == 1) {
+        // Out of order, no note-offs, a stale one, pitch bends and data events.
+        for (int i = 39; i >= 0; --i) {
+          Add(c, Event(midi::kNoteOn, 45 * i + k, 30 + (i * 7) % 50, 64 + k, 120, static_cast<int16_t>(i % 3)));
+          Add(c, Event(midi::kPitchBend, 45 * i, 0, -4096 + 200 * i, 0, ch));
+        }
+        Add(c, Event(midi::kNoteOff, 17, 44, 0, 0, ch));
+        TEventRecord* sx = Event(midi::kSysEx, 30, 0, 0, 0, ch);
+        sx->Data = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+        Add(c, sx);
+        Add(c, Event(kEventRpn, 90, 40000, -70000, 5, ch));
+        Add(c, Event(midi::kChannelPressure, 90, 0, 50, 0, ch));
+        Add(c, Event(midi::kChannelPressure, 90, 0, 20, 0, ch));
+      } else {
+        // Wide values and two notes of one key at one tick on two channels.
+        Add(c, Event(midi::kNoteOn, 0, 36, 127, 40000, 9));
+        Add(c, Event(midi::kNoteOn, 0, 36, 100, 40000, 3));
+        Add(c, Event(midi::kKeyPressure, 10, 36, 300, 0, 9));
+        Add(c, Event(midi::kProgramChange, 0, 5, 0, 0, 9));
+      }
+      track->Clips.push_back(std::move(c));
+    }
+    song.Tracks.push_back(std::move(track));
+  }
+}
+
+uint64_t Fnv(const std::vector<uint8_t>& b) {
+  uint64_t h = 1469598103934665603ull;
+  for (uint8_t x : b) h = (h ^ x) * 1099511628211ull;
+  return h;
+}
+
+std::vector<uint8_t> FileBytes(const std::string& name) {
+  std::ifstream f(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+// The body as stored in a file: inflated from behind the 17-byte head.
+std::vector<uint8_t> StoredBody(const std::vector<uint8_t>& file) {
+  std::vector<uint8_t> body;
+  size_t n = 0;
+  EXPECT_EQ(DecompressBuffer(file.data() + 17, file.size() - 17, body, n), 0);
+  return body;
+}
+
+TEST(ProjectFileBytes, BodyOfEveryEventShapeIsPinned) {
+  ScopedHeadlessUi ui;
+  struct TCase {
+    bool InFolder;
+    uint64_t Hash;
+  };
+  for (const TCase c : {TCase{false, 0x9b34995060e44022ull}, TCase{true, 0xbc15d88abb621825ull}}) {
+    TSongFileData song;
+    MixedSong(song, c.InFolder);
+    TMemoryStream body;
+    WriteProjectBody(body, song, 45001.5);
+    EXPECT_EQ(Fnv(body.Bytes()), c.Hash) << "in folder " << c.InFolder;
+    // The file holds that body, compressed as zlib's level 3 does it in one call.
+    TTemp tmp;
+    SaveProjectFile(song, tmp("mixed.cmc"), false);
+    std::vector<uint8_t> file = FileBytes(tmp("mixed.cmc"));
+    std::vector<uint8_t> body2 = StoredBody(file);
+    body.SetPosition(0);
+    // Only the save time (header bytes 48..55) differs from the body above.
+    ASSERT_EQ(body2.size(), body.Bytes().size());
+    std::memcpy(body2.data() + 48, body.Bytes().data() + 48, 8);
+    std::memcpy(body2.data() + 32, body.Bytes().data() + 32, 8);
+    EXPECT_EQ(body2, body.Bytes());
+  }
+}
+
+// A large song: save, open and save again give the same file, and the file's
+// compressed part is what one zlib call makes of its body.
+TEST(ProjectFileBytes, LargeSongSavesOpensAndSavesTheSameBytes) {
+  ScopedHeadlessUi ui;
+  TTemp tmp;
+  TSongFileData song;
+  song.Tpqn = 480;
+  uint32_t seed = 5;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int t = 0; t < 4; ++t) {
+    auto track = std::make_unique<TSongFileTrack>();
+    track->Name = "t" + std::to_string(t);
+    track->Number = t + 1;
+    TSongFileClip c;
+    c.PatternStart = 240 * t;
+    int32_t time = 0;
+    for (int i = 0; i < 30000; ++i) {
+      time += static_cast<int32_t>(next() % 23);
+      Add(c, Event(midi::kNoteOn, time, 24 + static_cast<int32_t>(next() % 80), 1 + static_cast<int32_t>(next() % 127),
+                   1 + static_cast<int32_t>(next() % 200), static_cast<int16_t>(t)));
+      if (i % 5 == 0) Add(c, Event(midi::kControlChange, time, 1, static_cast<int32_t>(next() % 128), 0, 0));
+    }
+    track->Clips.push_back(std::move(c));
+    song.Tracks.push_back(std::move(track));
+  }
+  SaveProjectFile(song, tmp("a.cmc"), false);
+  TSongFileData opened;
+  LoadProjectFile(tmp("a.cmc"), opened);
+  // 30000 notes and their note-offs plus 6000 controllers per track.
+  EXPECT_EQ(opened.EventCount(), 4 * 66000);
+  // Same save time, so the bytes compare whole.
+  opened.Project.SaveTime = song.Project.SaveTime;
+  SaveProjectFile(opened, tmp("b.cmc"), false);
+  std::vector<uint8_t> a = FileBytes(tmp("a.cmc")), b = FileBytes(tmp("b.cmc"));
+  std::vector<uint8_t> bodyA = StoredBody(a), bodyB = StoredBody(b);
+  ASSERT_EQ(bodyA.size(), bodyB.size());
+  // The header's editing and save times are the clock's; the rest is equal.
+  for (size_t i = 32; i < 56; ++i) bodyB[i] = bodyA[i];
+  EXPECT_TRUE(bodyA == bodyB);
+  std::vector<uint8_t> packed;
+  size_t packedLength = 0;
+  ASSERT_EQ(CompressBuffer(bodyA.data(), bodyA.size(), packed, 3, packedLength), 0);
+  packed.resize(packedLength);
+  ASSERT_EQ(a.size(), 17 + packedLength);
+  EXPECT_TRUE(std::equal(packed.begin(), packed.end(), a.begin() + 17));
+}
+
+}  // namespace
