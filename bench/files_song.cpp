@@ -21,10 +21,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/UiServices.h"
 #include "audio/cmpMidiData.h"
 #include "engine/AudioLock.h"
+#include "engine/ZlibWrappers.h"
 #include "sequencer/MidiFileExport.h"
 #include "sequencer/MidiFileImport.h"
 #include "sequencer/ProjectFile.h"
@@ -209,6 +211,32 @@ void BM_ExportMidiFile(benchmark::State& state) {
   ReportPeak(state, "export", f.Mid, (f.Dir / "peak.mid").string());
 }
 BENCHMARK(BM_ExportMidiFile)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The floor under save and open: zlib alone on the same project body (level 3,
+// as the format has it; a file must come out byte for byte the same, so neither
+// the level nor the compressor can change). Save and open each run their
+// (de)compressor once, streamed, beside one pass over the song.
+void BM_ZlibOnProjectBody(benchmark::State& state) {
+  ScopedHeadlessUi ui;
+  TFiles& f = Files(1);
+  TSongFileData song;
+  LoadMidiFile(f.Mid, song);
+  TMemoryStream body;
+  WriteProjectBody(body, song, NowAsDateTime());
+  std::vector<uint8_t> packed, back;
+  size_t packedLength = 0, backLength = 0;
+  const bool compress = state.range(0) == 0;
+  if (!compress) CompressBuffer(body.Bytes().data(), body.Bytes().size(), packed, 3, packedLength);
+  for (auto _ : state) {
+    if (compress)
+      CompressBuffer(body.Bytes().data(), body.Bytes().size(), packed, 3, packedLength);
+    else
+      DecompressBuffer(packed.data(), packedLength, back, backLength);
+  }
+  state.counters["body_MB"] = static_cast<double>(body.Bytes().size()) / 1e6;
+  state.SetLabel(compress ? "deflate level 3" : "inflate");
+}
+BENCHMARK(BM_ZlibOnProjectBody)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // ---- the sequencer: what the program's import, save and open do ----------------------
 

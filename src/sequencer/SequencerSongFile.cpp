@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -322,7 +323,13 @@ void ToSongFileData(TSequencer& seq, TSongFileData& song, bool take) {
         // two clips share is copied for the second one.
         if (take && !taken.contains(c->Pattern)) {
           taken.insert(c->Pattern);
-          clip.Events->Raw().swap(c->Pattern->Raw());
+          // The pointers move over and the pattern lets go of them (nil items
+          // leave a list without freeing anything).
+          TRawItems from = c->Pattern->Raw(), to = clip.Events->Raw();
+          to.resize(from.size());
+          if (!from.empty()) std::memcpy(to.begin(), from.begin(), from.size() * sizeof(void*));
+          from.clear();
+          c->Pattern->SetCapacity(0);
           auto less = [](void* a, void* b) {
             return EventSortLess(static_cast<TEventRecord*>(a), static_cast<TEventRecord*>(b));
           };

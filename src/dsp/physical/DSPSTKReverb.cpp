@@ -14,20 +14,32 @@ double CombGain(int32_t n, double t60, int32_t rate) {
   return std::pow(10.0, -3.0 * n / (t60 * rate));
 }
 
+// The integer line's own step (TDSPSTK_DElay::ProcessSample, the lines are
+// of exactly that class) where it can be inlined: a reverb runs a dozen lines
+// per sample, and a call each through the table cost more than the lines.
+inline double LineStep(TDSPSTK_DElay& line, double in) {
+  int32_t w = line.WritePos + 1, r = line.ReadPos + 1;
+  if (w >= line.Length) w = 0;
+  if (r >= line.Length) r = 0;
+  double* d = line.Inputs.data();
+  d[w] = in;
+  const double out = d[r];
+  line.WritePos = w;
+  line.ReadPos = r;
+  line.Input = in;
+  line.Output = out;
+  return out;
+}
+
 // Step of a Schroeder allpass built on an integer line.
-double AllpassStep(TDSPSTK_DElay& line, double g, double x) {
+inline double AllpassStep(TDSPSTK_DElay& line, double g, double x) {
   const double t = line.Output;
   const double u = g * t + x;
-  line.Input = u;
-  line.ProcessSample();
+  LineStep(line, u);
   return t - g * u;
 }
 
-double CombStep(TDSPSTK_DElay& line, double c, double x) {
-  line.Input = x + c * line.Output;
-  line.ProcessSample();
-  return line.Output;
-}
+inline double CombStep(TDSPSTK_DElay& line, double c, double x) { return LineStep(line, x + c * line.Output); }
 
 }  // namespace
 
