@@ -63,19 +63,36 @@ void TDSPSTK_Chorus::SetRateContext(TDSPRateContext* given) {
   ApplySettingsHook();
 }
 
+namespace {
+
+// The table oscillator's ProcessSample then Advance, as TDSPTableOscillator
+// has them, where they can be inlined (two per sample); answers the output.
+inline double SineStep(TDSPTableOscillator& o) {
+  const double len = static_cast<double>(o.TableLength);
+  double phase = o.Phase;
+  if (!(phase >= 0.0 && phase < len)) phase = o.Wrap(phase);
+  const double out = o.Interpolate(phase) * o.Amplitude;
+  phase += o.Increment + o.StepOffset;
+  if (!(phase >= 0.0 && phase < len)) phase = o.Wrap(phase);
+  o.Phase = phase;
+  o.Output = out;
+  return out;
+}
+
+}  // namespace
+
 void TDSPSTK_Chorus::ProcessSample() {
   const double x = Input;
   const double m = EffectMix;
-  Mods[0]->ProcessSample();
-  Mods[0]->Advance();
-  Mods[1]->ProcessSample();
-  Mods[1]->Advance();
-  Lines[0].SetDelay(BaseLength * 0.707 * (1.0 + Mods[0]->Output));
-  Lines[1].SetDelay(BaseLength * 0.5 * (1.0 - Mods[1]->Output));
+  const double mod0 = SineStep(*Mods[0]);
+  const double mod1 = SineStep(*Mods[1]);
+  // The lines are of exactly that class: their own routines, inlined.
+  Lines[0].TDSPSTK_DelayL::SetDelay(BaseLength * 0.707 * (1.0 + mod0));
+  Lines[1].TDSPSTK_DelayL::SetDelay(BaseLength * 0.5 * (1.0 - mod1));
   Lines[0].Input = x;
-  Lines[0].ProcessSample();
+  Lines[0].TDSPSTK_DelayL::ProcessSample();
   Lines[1].Input = x;
-  Lines[1].ProcessSample();
+  Lines[1].TDSPSTK_DelayL::ProcessSample();
   LeftOut = (1.0 - m) * x + m * Lines[0].Output;
   RightOut = (1.0 - m) * x + m * Lines[1].Output;
   Output = FlushTiny((LeftOut + RightOut) * 0.5);

@@ -48,14 +48,6 @@ void TDSPSTK_Filter::SetCoefficients(int32_t nb, const double* b, int32_t na, co
   }
 }
 
-double TDSPSTK_Filter::WrapPosition(double p) const {
-  const double len = static_cast<double>(Length);
-  if (p >= 0.0 && p < len) return p;
-  double r = std::fmod(p, len);
-  if (r < 0.0) r += len;
-  return r >= len ? 0.0 : r;
-}
-
 TDSPSTK_DElay::TDSPSTK_DElay() { SetMaxDelay(4096, 2000.0); }
 
 void TDSPSTK_DElay::SetDelay(double delay) {
@@ -78,35 +70,6 @@ void TDSPSTK_DElay::ProcessSample() {
   Inputs[WritePos] = Input;
   if (++ReadPos >= Length) ReadPos = 0;
   Output = Inputs[ReadPos];
-}
-
-void TDSPSTK_DelayL::SetDelay(double delay) {
-  if (delay == LastRequest) return;
-  LastRequest = delay;
-  double p;
-  if (delay > Length - 1) {
-    p = WritePos + 1.0;
-    Delay = Length - 1;
-  } else if (delay < 0.0) {
-    p = WritePos;
-    Delay = 0.0;
-  } else {
-    p = WritePos - delay;
-    Delay = delay;
-  }
-  p = WrapPosition(p);
-  ReadPos = static_cast<int32_t>(p);
-  Alpha = p - ReadPos;
-  OneMinusAlpha = 1.0 - Alpha;
-}
-
-void TDSPSTK_DelayL::ProcessSample() {
-  if (++WritePos >= Length) WritePos = 0;
-  Inputs[WritePos] = Input;
-  if (++ReadPos >= Length) ReadPos = 0;
-  const int32_t next = ReadPos + 1 >= Length ? 0 : ReadPos + 1;
-  const double x = Inputs[ReadPos];
-  Output = x + Alpha * (Inputs[next] - x);
 }
 
 TDSPSTK_DElayA::TDSPSTK_DElayA() { SetMaxDelay(200, 100.0); }

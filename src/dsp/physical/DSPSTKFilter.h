@@ -7,6 +7,7 @@
 // allocation-free on the audio thread); SetDelay, Clear and ProcessSample
 // never allocate.
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -74,6 +75,46 @@ class TDSPSTK_DelayL : public TDSPSTK_DElay {
   void SetDelay(double delay) override;
   void ProcessSample() override;
 };
+
+// Inline: modulated lines set their delay and step on every sample.
+inline double TDSPSTK_Filter::WrapPosition(double p) const {
+  const double len = static_cast<double>(Length);
+  if (p >= 0.0 && p < len) return p;
+  // Within one length below 0 (a read position behind the write position, the
+  // usual case) the remainder is p itself: the same value without the division.
+  double r = p > -len && p < 0.0 ? p : std::fmod(p, len);
+  if (r < 0.0) r += len;
+  return r >= len ? 0.0 : r;
+}
+
+inline void TDSPSTK_DelayL::SetDelay(double delay) {
+  if (delay == LastRequest) return;
+  LastRequest = delay;
+  double p;
+  if (delay > Length - 1) {
+    p = WritePos + 1.0;
+    Delay = Length - 1;
+  } else if (delay < 0.0) {
+    p = WritePos;
+    Delay = 0.0;
+  } else {
+    p = WritePos - delay;
+    Delay = delay;
+  }
+  p = WrapPosition(p);
+  ReadPos = static_cast<int32_t>(p);
+  Alpha = p - ReadPos;
+  OneMinusAlpha = 1.0 - Alpha;
+}
+
+inline void TDSPSTK_DelayL::ProcessSample() {
+  if (++WritePos >= Length) WritePos = 0;
+  Inputs[WritePos] = Input;
+  if (++ReadPos >= Length) ReadPos = 0;
+  const int32_t next = ReadPos + 1 >= Length ? 0 : ReadPos + 1;
+  const double x = Inputs[ReadPos];
+  Output = x + Alpha * (Inputs[next] - x);
+}
 
 // First-order allpass interpolation; the fraction stays within 0.5..1.5.
 class TDSPSTK_DElayA : public TDSPSTK_DElay {
