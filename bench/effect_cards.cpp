@@ -340,6 +340,217 @@ BENCHMARK_CAPTURE(BM_XCardBareBlock, FXReverbX, "FXReverbX")->Unit(benchmark::kM
 BENCHMARK_CAPTURE(BM_XCardBareBlock, FXChorusX, "FXChorusX")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_XCardBareBlock, FXPhaserX, "FXPhaserX")->Unit(benchmark::kMillisecond);
 
+// ---- hand-written loops of what the costliest cards compute ---------------------------
+// Each runs the card's own DSP (lines, filters, oscillators as the card's
+// description has them) on plain arrays over the same noise, one stereo frame
+// at a time, without the card frame around it. A card within 2x of its loop
+// spends its time on its algorithm. Figures (loaded shared machine, ns per
+// stereo sample, card / loop): Chorus2 63 / 26 after stepping its sines and
+// lines inline (was 92-107); NRev 46 / 30 after inlining its lines (was
+// 105-161). Where a card stays above 2x, the note at its loop says why.
+
+// Runs frame(l, r) over one second of stereo noise; ns per stereo sample.
+template <class F>
+void RunLoop(benchmark::State& state, F frame) {
+  TServices& s = Services();
+  const int32_t frames = s.Context.BlockSize;
+  std::vector<double> in(2 * static_cast<size_t>(frames));
+  uint64_t seed = 3;
+  for (double& v : in) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    v = 0.5 * (static_cast<double>(seed >> 11) * (2.0 / 9007199254740992.0) - 1.0);
+  }
+  double sum = 0, ns = 0;
+  for (auto _ : state) {
+    const double t0 = CpuNs();
+    for (int b = 0; b < kBlocks; ++b)
+      for (int32_t i = 0; i < frames; ++i) sum += frame(in[2 * static_cast<size_t>(i)], in[2 * static_cast<size_t>(i) + 1]);
+    benchmark::DoNotOptimize(sum);
+    ns += CpuNs() - t0;
+  }
+  state.counters["ns_per_stereo_sample"] = ns / (static_cast<double>(state.iterations()) * kBlocks * frames);
+  state.SetLabel("yardstick");
+}
+
+// A ring of doubles with one read and one write per step.
+struct TRing {
+  std::vector<double> D;
+  int32_t W = 0;
+  explicit TRing(int32_t n) : D(static_cast<size_t>(n), 0.0) {}
+  double Read() const { return D[static_cast<size_t>(W)]; }
+  void Write(double x) {
+    D[static_cast<size_t>(W)] = x;
+    if (++W == static_cast<int32_t>(D.size())) W = 0;
+  }
+};
+
+// NRev: per channel six combs in parallel, three allpasses, a one-pole
+// low-pass and three more allpasses.
+void BM_LoopNRev(benchmark::State& state) {
+  struct TChannel {
+    std::vector<TRing> Combs, Allpasses;
+    double Lp = 0;
+    TChannel() {
+      for (int32_t n : {2683, 2999, 3499, 3847, 4219, 4493}) Combs.emplace_back(n);
+      for (int32_t n : {653, 211, 71, 113, 101, 83}) Allpasses.emplace_back(n);
+    }
+    double Run(double x) {
+      double s = 0;
+      for (TRing& c : Combs) {
+        const double y = c.Read();
+        c.Write(x + 0.97 * y);
+        s += y;
+      }
+      auto allpass = [](TRing& a, double v) {
+        const double t = a.Read(), u = 0.7 * t + v;
+        a.Write(u);
+        return t - 0.7 * u;
+      };
+      for (int k = 0; k < 3; ++k) s = allpass(Allpasses[static_cast<size_t>(k)], s);
+      Lp = 0.7 * Lp + 0.3 * s;
+      s = allpass(Allpasses[3], Lp);
+      return 0.5 * (allpass(Allpasses[4], s) + allpass(Allpasses[5], s)) * 0.5 + 0.5 * x;
+    }
+  } l, r;
+  RunLoop(state, [&](double a, double b) { return l.Run(a) + r.Run(b); });
+}
+BENCHMARK(BM_LoopNRev)->Unit(benchmark::kMillisecond);
+
+// Chorus2: per channel two table sines and two lines read with linear interpolation.
+void BM_LoopChorus2(benchmark::State& state) {
+  static std::vector<double> table = [] {
+    std::vector<double> t(4097);
+    for (size_t i = 0; i < t.size(); ++i) t[i] = std::sin(2 * M_PI * static_cast<double>(i) / 4096.0);
+    return t;
+  }();
+  struct TChannel {
+    std::vector<double> Line = std::vector<double>(128, 0.0);
+    int32_t W = 0;
+    double P0 = 0, P1 = 0;
+    double Tap(double delay) const {
+      double p = W - delay;
+      if (p < 0) p += 128;
+      const auto i = static_cast<int32_t>(p);
+      const double f = p - i, a = Line[static_cast<size_t>(i)], b = Line[static_cast<size_t>((i + 1) & 127)];
+      return a + f * (b - a);
+    }
+    double Run(double x) {
+      auto sine = [](double& ph, double inc) {
+        const auto i = static_cast<int32_t>(ph);
+        const double v = table[static_cast<size_t>(i)] + (ph - i) * (table[static_cast<size_t>(i) + 1] - table[static_cast<size_t>(i)]);
+        ph += inc;
+        if (ph >= 4096) ph -= 4096;
+        return v;
+      };
+      const double m0 = 0.05 * sine(P0, 0.017), m1 = 0.05 * sine(P1, 0.019);
+      W = (W + 1) & 127;
+      Line[static_cast<size_t>(W)] = x;
+      const double y = 0.5 * (Tap(31.8 * (1 + m0)) + Tap(22.5 * (1 - m1)));
+      return 0.5 * x + 0.5 * y;
+    }
+  } l, r;
+  RunLoop(state, [&](double a, double b) { return l.Run(a) + r.Run(b); });
+}
+BENCHMARK(BM_LoopChorus2)->Unit(benchmark::kMillisecond);
+
+// AnalogFilter: per channel four one-pole stages, each one classical
+// Runge-Kutta step (four slope evaluations) per sample, and the feedback's
+// exponential. The steps of a channel follow one another (each stage takes the
+// one before it, each slope the one before it), so the loop, like the card,
+// is bound by that chain of sixteen dependent evaluations, not by arithmetic.
+void BM_LoopAnalogFilter(benchmark::State& state) {
+  struct TChannel {
+    double Y[4] = {0, 0, 0, 0};
+    double Run(double x) {
+      const double w = 0.7, h = 0.6, drive = 0.1;
+      const double fb = drive * Y[3] / (1.0 + 0.01 * std::exp(-Y[3] * 3.0 * 0.01));
+      auto rk = [h](double y, auto g) {
+        const double k1 = g(y), k2 = g(y + 0.5 * k1), k3 = g(y + 0.5 * k2), k4 = g(y + k3);
+        return y + h * (k1 + 2 * k2 + 2 * k3 + k4);
+      };
+      Y[0] = rk(Y[0], [&](double y) { return ((x - y) * w - fb) * 0.001; });
+      const double y1 = Y[0];
+      Y[1] = rk(Y[1], [&](double y) { return w * (y1 - y) * 0.001; });
+      const double u = -0.1 * Y[3] * 4.0, e = (u * u * u * u * u + Y[1]) * 1000.0 * 2.375, y2 = Y[1];
+      Y[2] = rk(Y[2], [&](double y) { return (w * (y2 - y) + e) * 0.001; });
+      const double y3 = Y[2];
+      Y[3] = rk(Y[3], [&](double y) { return w * (y3 - y) * 0.001; });
+      return 0.65 * Y[3] + 0.35 * x;
+    }
+  } l, r;
+  RunLoop(state, [&](double a, double b) { return l.Run(a) + r.Run(b); });
+}
+BENCHMARK(BM_LoopAnalogFilter)->Unit(benchmark::kMillisecond);
+
+// FreeVerb: per channel eight damped combs in parallel into four allpasses.
+void BM_LoopFreeverb(benchmark::State& state) {
+  struct TChannel {
+    std::vector<TRing> Combs, Allpasses;
+    double Lp[8] = {};
+    explicit TChannel(int32_t spread) {
+      for (int32_t n : {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617}) Combs.emplace_back(n + spread);
+      for (int32_t n : {556, 441, 341, 225}) Allpasses.emplace_back(n + spread);
+    }
+    double Run(double x) {
+      double out = 0;
+      for (size_t k = 0; k < Combs.size(); ++k) {
+        const double y = Combs[k].Read();
+        Lp[k] = y * 0.8 + Lp[k] * 0.2;
+        Combs[k].Write(0.045 * x + Lp[k] * 0.84);
+        out += y;
+      }
+      for (TRing& a : Allpasses) {
+        const double d = a.Read();
+        a.Write(out + d * 0.5);
+        out = d - out;
+      }
+      return out;
+    }
+  } l(0), r(23);
+  RunLoop(state, [&](double a, double b) { return l.Run(a) * 0.65 + a * 0.35 + r.Run(b) * 0.65 + b * 0.35; });
+}
+BENCHMARK(BM_LoopFreeverb)->Unit(benchmark::kMillisecond);
+
+// XSReverb: per channel four combs, four allpasses and a biquad low-pass on
+// the loop from the output back to the input. The loop runs every sample
+// through the allpass chain and the low-pass into the next input, one long
+// chain of dependent steps per channel.
+void BM_LoopXSReverb(benchmark::State& state) {
+  struct TChannel {
+    std::vector<TRing> Combs, Allpasses;
+    double Fb = 0, X1 = 0, X2 = 0, Y1 = 0, Y2 = 0;
+    TChannel() {
+      for (int32_t n : {1789, 2011, 3203, 3637}) Combs.emplace_back(n);
+      for (int32_t n : {631, 1873, 1109, 2707}) Allpasses.emplace_back(n);
+    }
+    double Run(double x) {
+      const double b = 0.5 * Fb + x, c = b + 0.3 * x;
+      double o[4];
+      for (int k = 0; k < 4; ++k) {
+        TRing& r = Combs[static_cast<size_t>(k)];
+        o[k] = r.Read();
+        r.Write(0.5 * o[k] + b);
+      }
+      auto allpass = [](TRing& a, double v) {
+        const double d = a.Read(), w = 0.5 * d + v;
+        a.Write(w);
+        return d - 0.5 * w;
+      };
+      const double a0 = allpass(Allpasses[0], (o[2] + o[0]) * 0.5), a1 = allpass(Allpasses[1], (o[3] + o[1]) * 0.5);
+      const double a2 = allpass(Allpasses[2], (c + a0) * 0.5), y = allpass(Allpasses[3], (a1 - c + a2) * 0.333);
+      const double f = 0.02 * y + 0.04 * X1 + 0.02 * X2 + 1.56 * Y1 - 0.64 * Y2;
+      X2 = X1;
+      X1 = y;
+      Y2 = Y1;
+      Y1 = f;
+      Fb = f;
+      return y;
+    }
+  } l, r;
+  RunLoop(state, [&](double a, double b) { return l.Run(a) * 0.65 + a * 0.35 + r.Run(b) * 0.65 + b * 0.35; });
+}
+BENCHMARK(BM_LoopXSReverb)->Unit(benchmark::kMillisecond);
+
 const bool kRegistered = [] {
   for (const TEffectCardInfo& e : EffectCardTable())
     benchmark::RegisterBenchmark((std::string("BM_EffectCard/") + FamilyName(e.Family) + "/" + e.Unit).c_str(),

@@ -90,17 +90,32 @@ void TDSPFreeverb::Recalculate() {
   }
 }
 
+// The combs' and allpasses' own steps, on local copies of their fields: a
+// store into a line could otherwise be any field, and every field would be
+// read again after it.
 void TDSPFreeverb::ProcessSample() {
+  const double in = Input;
   double out = 0.0;
   for (auto& c : Combs) {
-    c.Input = Input;
-    c.ProcessSample();
-    out += c.Output;
+    double* slot = c.Buffer.data() + c.BufferIndex;
+    const double y = Flush(*slot);
+    const double lowpass = Flush(y * c.Damp2 + c.LowpassState * c.Damp1);
+    *slot = in + lowpass * c.Feedback;
+    c.Input = in;
+    c.Output = y;
+    c.LowpassState = lowpass;
+    if (++c.BufferIndex >= c.BufferSize) c.BufferIndex = 0;
+    out += y;
   }
   for (auto& a : Allpasses) {
+    double* slot = a.Buffer.data() + a.BufferIndex;
+    const double delayed = Flush(*slot);
+    const double y = delayed - out;
+    *slot = out + delayed * a.Feedback;
     a.Input = out;
-    a.ProcessSample();
-    out = a.Output;
+    a.Output = y;
+    if (++a.BufferIndex >= a.BufferSize) a.BufferIndex = 0;
+    out = y;
   }
   Output = out;
 }

@@ -24,8 +24,13 @@ namespace fs = std::filesystem;
 namespace {
 
 struct TTemp {
-  fs::path Dir = fs::temp_directory_path() / ("zarvo_pfbytes_" + std::to_string(::getpid()));
-  TTemp() { fs::create_directories(Dir); }
+  fs::path Dir;
+  TTemp() {
+    std::string name = "zarvo_pfbytes_";
+    name += std::to_string(::getpid());
+    Dir = fs::temp_directory_path() / name;
+    fs::create_directories(Dir);
+  }
   ~TTemp() { fs::remove_all(Dir); }
   std::string operator()(const std::string& n) const { return (Dir / n).string(); }
 };
