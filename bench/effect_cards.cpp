@@ -219,7 +219,13 @@ void BM_PitchscaleTransforms(benchmark::State& state) {
 }
 BENCHMARK(BM_PitchscaleTransforms)->Unit(benchmark::kMillisecond);
 
-// "Convolution" at IRLen 256 with noise on both inputs.
+// "Convolution" at IRLen 256 with noise on both inputs. The card is no FIR
+// convolution: each output sample is the current input sample times the sum
+// of the last IRLen samples of the IR input (times the gain), all IRLen of
+// them, kept as a running sum (one add and one subtract per sample, summed
+// afresh at every ring wrap). So its cost does not grow with IRLen and sits
+// far below the FFT convolution beside it; the card's tests check its output
+// against that sum taken directly.
 void BM_ConvolutionIRLen256(benchmark::State& state) {
   TServices& s = Services();
   TNoiseSource src, ir;
@@ -347,7 +353,11 @@ BENCHMARK_CAPTURE(BM_XCardBareBlock, FXPhaserX, "FXPhaserX")->Unit(benchmark::kM
 // spends its time on its algorithm. Figures (loaded shared machine, ns per
 // stereo sample, card / loop): Chorus2 63 / 26 after stepping its sines and
 // lines inline (was 92-107); NRev 46 / 30 after inlining its lines (was
-// 105-161). Where a card stays above 2x, the note at its loop says why.
+// 105-161); FreeVerb 66 / 56 after stepping its lines on local copies (was
+// 53-105); AnalogFilter 128-140 / 117 (its algorithm: see the note at its
+// loop). XSReverb stays above: 110-154 / 19; its kernel calls each of its
+// nine stages and the absorb filter through a pointer, out of line, on one
+// dependent chain per sample; not yet reworked.
 
 // Runs frame(l, r) over one second of stereo noise; ns per stereo sample.
 template <class F>

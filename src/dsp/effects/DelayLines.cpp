@@ -10,13 +10,7 @@ namespace {
 
 const double* PortDefault(const double* table) { return table ? table : SilentBuffer(); }
 
-// Written back into a loop: finite, and nothing left in the denormal range.
-inline double CleanLoop(double v) {
-  const double a = std::fabs(v);
-  if (a < 1e-300) return 0.0;
-  if (a <= fx::kLoopCeiling) return v;
-  return fx::BoundLoop(v);
-}
+using fx::CleanLoop;
 
 // Nearest integer, halves to even, of p - 0.5 for p in [0, n): the ring
 // kernels' read index, held inside the ring.
@@ -313,28 +307,12 @@ void TDSPFractionalLoopDelay::ProcessSample() {
 
 // ---- combs and all-passes -------------------------------------------------------
 
-void TDSPCombFilter::ProcessSample() {
-  double* cell = L + WriteIndex;
-  Output = *cell;
-  *cell = CleanLoop(Feedback * *cell + Input);
-  if (++WriteIndex >= IntegerDelay) WriteIndex = 0;
-}
-
 void TDSPCombFilter2::ProcessSample() {
   double* cell = L + WriteIndex;
   const double v = fx::FlushSmall(*cell);
   Output = v;
   FilterStore = fx::FlushSmall(DampCoefficient * v + DampComplement * FilterStore);
   *cell = CleanLoop(Feedback * FilterStore + Input);
-  if (++WriteIndex >= IntegerDelay) WriteIndex = 0;
-}
-
-void TDSPAllPassFilter::ProcessSample() {
-  double* cell = L + WriteIndex;
-  const double v = *cell;
-  Delayed = v;
-  *cell = CleanLoop(Feedback * v + Input);
-  Output = v - Feedback * *cell;
   if (++WriteIndex >= IntegerDelay) WriteIndex = 0;
 }
 

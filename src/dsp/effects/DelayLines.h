@@ -168,7 +168,13 @@ class TDSPFractionalLoopDelay : public TDSPFractionalDelay {
 
 class TDSPCombFilter : public TDSPFbkDelaySetLength {
  public:
-  void ProcessSample() override;
+  // Inline: reverbs run several per sample.
+  void ProcessSample() override {
+    double* cell = L + WriteIndex;
+    Output = *cell;
+    *cell = fx::CleanLoop(Feedback * *cell + Input);
+    if (++WriteIndex >= IntegerDelay) WriteIndex = 0;
+  }
 };
 
 // Comb with a one-pole low-pass in the loop; damping 1 is the plain comb.
@@ -191,7 +197,15 @@ class TDSPCombFilter2Frac : public TDSPFbkDelayBase {
 
 class TDSPAllPassFilter : public TDSPDelaySetLength {
  public:
-  void ProcessSample() override;
+  // Inline: reverbs run several per sample.
+  void ProcessSample() override {
+    double* cell = L + WriteIndex;
+    const double v = *cell;
+    Delayed = v;
+    *cell = fx::CleanLoop(Feedback * v + Input);
+    Output = v - Feedback * *cell;
+    if (++WriteIndex >= IntegerDelay) WriteIndex = 0;
+  }
   double Delayed = 0.0;
 };
 

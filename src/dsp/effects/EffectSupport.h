@@ -23,6 +23,14 @@ inline double BoundLoop(double v) {
 }
 
 // Values below 1e-7 in magnitude become 0 (the kernels' decay flush).
+// Written back into a loop: finite, and nothing left in the denormal range.
+inline double CleanLoop(double v) {
+  const double a = std::fabs(v);
+  if (a < 1e-300) return 0.0;
+  if (a <= kLoopCeiling) return v;
+  return BoundLoop(v);
+}
+
 inline double FlushSmall(double v) { return std::fabs(v) < 1e-7 ? 0.0 : v; }
 
 // x clamped into lo..hi; false (and x untouched) for NaN.

@@ -187,21 +187,23 @@ void TQARNSReverb1::ProcessSample() {
   // what re-enters is bounded far above full scale, so it stays finite.
   const double b = fx::BoundLoop(Feedback * LastFiltered + x);
   const double c = b + 0.3 * x;
+  // The stages are of exactly these classes (made here): their own steps,
+  // called directly so that they inline.
   for (auto& comb : Combs) {
     comb->Input = b;
-    comb->ProcessSample();
+    comb->TDSPCombFilter::ProcessSample();
   }
   Allpasses[0]->Input = (Combs[2]->Output + Combs[0]->Output) * 0.5;
-  Allpasses[0]->ProcessSample();
+  Allpasses[0]->TDSPAllPassFilter::ProcessSample();
   Allpasses[1]->Input = (Combs[3]->Output + Combs[1]->Output) * 0.5;
-  Allpasses[1]->ProcessSample();
+  Allpasses[1]->TDSPAllPassFilter::ProcessSample();
   Allpasses[2]->Input = (c + Allpasses[0]->Output) * 0.5;
-  Allpasses[2]->ProcessSample();
+  Allpasses[2]->TDSPAllPassFilter::ProcessSample();
   Allpasses[3]->Input = (Allpasses[1]->Output - c + Allpasses[2]->Output) * 0.333;
-  Allpasses[3]->ProcessSample();
+  Allpasses[3]->TDSPAllPassFilter::ProcessSample();
   Output = Allpasses[3]->Output;
   Absorb->Input = Output;
-  Absorb->ProcessSample();
-  Absorb->FlushDenormalState();
+  Absorb->TCustomButterworthFilter::ProcessSample();
+  Absorb->TCustomButterworthFilter::FlushDenormalState();
   LastFiltered = fx::BoundLoop(Absorb->Output);
 }

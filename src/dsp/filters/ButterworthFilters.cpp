@@ -24,8 +24,6 @@ void TCustomButterworthFilter::ClearBuffers() {
   x1 = x2 = y1 = y2 = 0.0;
 }
 
-void TCustomButterworthFilter::ProcessSample() { Output = Step(Input); }
-
 void TCustomButterworthFilter::ProcessValue(double& x) {
   Input = x;
   x = Output = Step(x);

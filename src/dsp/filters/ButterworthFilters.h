@@ -10,7 +10,7 @@ class TCustomButterworthFilter : public TDSPCustomFilter {
   TCustomButterworthFilter();
 
   void ClearBuffers() override;
-  void ProcessSample() override;
+  void ProcessSample() override { Output = Step(Input); }
   void ProcessValue(double& x) override;
   void Recalculate() override;
   void ProcessBlockFrom() override;
