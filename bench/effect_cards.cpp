@@ -350,14 +350,15 @@ BENCHMARK_CAPTURE(BM_XCardBareBlock, FXPhaserX, "FXPhaserX")->Unit(benchmark::kM
 // Each runs the card's own DSP (lines, filters, oscillators as the card's
 // description has them) on plain arrays over the same noise, one stereo frame
 // at a time, without the card frame around it. A card within 2x of its loop
-// spends its time on its algorithm. Figures (loaded shared machine, ns per
-// stereo sample, card / loop): Chorus2 63 / 26 after stepping its sines and
-// lines inline (was 92-107); NRev 46 / 30 after inlining its lines (was
-// 105-161); FreeVerb 66 / 56 after stepping its lines on local copies (was
-// 53-105); AnalogFilter 128-140 / 117 (its algorithm: see the note at its
-// loop). XSReverb stays above: 110-154 / 19; its kernel calls each of its
-// nine stages and the absorb filter through a pointer, out of line, on one
-// dependent chain per sample; not yet reworked.
+// spends its time on its algorithm. Figures on a loaded shared machine, ns per
+// stereo sample, card / its loop (before the card's rework in brackets):
+// NRev 46-67 / 26-44 (105-161), FreeVerb 66 / 48-56 (53-105), AnalogFilter
+// 128-141 / 117-125 (its algorithm: see the note at its loop), Chorus2 51-63 /
+// 17-23 (92-107), XSReverb 84 / 19-30 (110-154). Chorus2 and XSReverb are still
+// near 3x: Chorus2 sets both lines' fractional delays anew on every sample
+// (a wrap and an interpolation weight each) where the loop reads its taps
+// straight, and XSReverb's stages keep their state in the objects behind
+// their pointers, stored and read again at every step of its chain.
 
 // Runs frame(l, r) over one second of stereo noise; ns per stereo sample.
 template <class F>
