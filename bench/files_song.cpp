@@ -8,6 +8,14 @@
 // high-water mark first and reports how far the operation raised it, per event
 // of the song (counter peak_B_per_event). Save and export start from a song
 // already imported, so their figure is what they add on top of it.
+//
+// Figures for the 1M-event songs on a loaded shared machine (1 track / 16):
+// save 0.45-0.62 s, 4-18 B per event at peak (was 1.5-2.0 s, 118); open
+// 0.37 / 0.18 s, 96 / 85 B per event (was 1.4-1.7 s, 212-226). Save is bound by
+// zlib: deflating the 16-MB body at level 3 alone takes 0.35 s here
+// (BM_ZlibOnProjectBody), and the file must stay byte for byte what that
+// level gives. Open inflates twice (once ahead for the body's size, which its
+// readers check every count against); the rest is the events themselves.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
