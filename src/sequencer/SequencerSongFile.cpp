@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -288,7 +288,13 @@ void ToSongFileData(TSequencer& seq, TSongFileData& song, bool take) {
   CopyList(*seq.Markers, song.Markers);
   std::vector<TSequencerTrack*> tracks;
   CollectTracks(*seq.TrackMaster, tracks);
-  std::unordered_set<const TPattern*> taken;
+  // Clips per pattern: a shared pattern is copied for every clip but its last.
+  std::unordered_map<const TPattern*, int32_t> uses;
+  if (take)
+    for (TSequencerTrack* t : tracks)
+      if (!t->IsAudioTrack())
+        for (int i = 0; i < t->ClipList.Count(); ++i)
+          if (TTrackClip* c = t->ClipList.GetClip(i); c && c->Pattern) ++uses[c->Pattern];
   int32_t number = 0;
   for (TSequencerTrack* t : tracks) {
     if (t->IsAudioTrack()) continue;
@@ -319,10 +325,8 @@ void ToSongFileData(TSequencer& seq, TSongFileData& song, bool take) {
       clip.PatternStart = static_cast<int32_t>(c->PatternStart);
       {
         TUpdateBracket<TCustomSequencerList> bracket(*clip.Events);
-        // A pattern is in order: its events go over as they stand. A pattern
-        // two clips share is copied for the second one.
-        if (take && !taken.contains(c->Pattern)) {
-          taken.insert(c->Pattern);
+        // A pattern is in order: its events go over as they stand.
+        if (take && --uses[c->Pattern] == 0) {
           // The pointers move over and the pattern lets go of them (nil items
           // leave a list without freeing anything).
           TRawItems from = c->Pattern->Raw(), to = clip.Events->Raw();

@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "SeqTestSupport.h"
 #include "base/MidiStatus.h"
 #include "base/UiServices.h"
 #include "engine/ZlibWrappers.h"
 #include "sequencer/ProjectFile.h"
+#include "sequencer/SequencerSongFile.h"
 #include "sequencer/SongFileData.h"
 #include "song/EventRecord.h"
 
@@ -199,6 +201,29 @@ TEST(ProjectFileBytes, LargeSongSavesOpensAndSavesTheSameBytes) {
   packed.resize(packedLength);
   ASSERT_EQ(a.size(), 17 + packedLength);
   EXPECT_TRUE(std::equal(packed.begin(), packed.end(), a.begin() + 17));
+}
+
+// Two clips of one pattern, saved from the sequencer and opened into the
+// song-file form: each clip gets the pattern's events.
+TEST(ProjectFileBytes, SharedPatternOpensIntoEveryClip) {
+  TTemp tmp;
+  TSongHarness h;
+  TSequencerTrack* a = h.AddTrack(ttMidi, 1, 0);
+  TSequencerTrack* b = h.AddTrack(ttMidi, 1, 1);
+  TTrackClip* first = h.AddClip(a, 0, {{0, 60, 100, 48}, {120, 64, 90, 60}});
+  TTrackClip* second = b->AddClip();
+  second->SetPattern(first->Pattern);
+  second->SetPatternStart(960);
+  TSongFileData kept;
+  SaveSequencerProject(*h.Seq, kept, tmp("shared.cmc"), false);
+  TSongFileData song;
+  LoadProjectFile(tmp("shared.cmc"), song);
+  ASSERT_EQ(song.Tracks.size(), 2u);
+  for (const auto& t : song.Tracks) {
+    ASSERT_EQ(t->Clips.size(), 1u) << t->Name;
+    // Two notes and their note-offs.
+    EXPECT_EQ(t->Clips[0].Events->Count(), 4) << t->Name;
+  }
 }
 
 }  // namespace
