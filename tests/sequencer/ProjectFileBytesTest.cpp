@@ -65,7 +65,8 @@ void MixedSong(TSongFileData& song, bool inFolder) {
   AddMarker(3840, "verse", song.Markers);
   for (int t = 0; t < 3; ++t) {
     auto track = std::make_unique<TSongFileTrack>();
-    track->Name = "track " + std::to_string(t);
+    track->Name = "track ";
+    track->Name += std::to_string(t);
     track->Number = t + 1;
     track->MIDIChannel = static_cast<int16_t>(t);
     track->Patch = 10 * t;
@@ -167,7 +168,6 @@ TEST(ProjectFileBytes, LargeSongSavesOpensAndSavesTheSameBytes) {
   };
   for (int t = 0; t < 4; ++t) {
     auto track = std::make_unique<TSongFileTrack>();
-    track->Name = "t" + std::to_string(t);
     track->Number = t + 1;
     TSongFileClip c;
     c.PatternStart = 240 * t;
