@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "audio/SongAudioPool.h"
+#include "song/SongAudioPool.h"
 #include "sequencer/MidiFileExport.h"
 #include "sequencer/ProjectFile.h"
 #include "sequencer/SongFileData.h"
