@@ -2,7 +2,7 @@
 // about (answered No), reopened, lengths taken; written, read and written
 // again, and the two writes must be equal.
 #include "FuzzSupport.h"
-#include "audio/LegacyAudioRepository.h"
+#include "song/LegacyAudioRepository.h"
 #include "base/Streams.h"
 #include "sequencer/Sequencer.h"
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "FuzzSupport.h"
-#include "audio/SongAudioPool.h"
+#include "song/SongAudioPool.h"
 #include "base/Streams.h"
 
 namespace {

@@ -18,10 +18,10 @@ TSoundEngineClient* g_client = nullptr;
 bool Guard() { return !g_hooks.CheckRecord || g_hooks.CheckRecord(); }
 bool DeviceGuard() { return Guard() && (!g_hooks.AllowDeviceChange || g_hooks.AllowDeviceChange()); }
 
-// Runs an engine command; 1 is a refusal.
-bool Run(int32_t code, intptr_t value) {
+// Runs a rate or latency change; 1 is a refusal.
+bool Run(int32_t (TSoundEngineClient::*change)(int32_t), int32_t value) {
   if (!g_client || !g_client->Engine) return false;
-  return EngineCommand(*g_client, code, value) == 0;
+  return (g_client->*change)(value) == 0;
 }
 
 int32_t Call(const std::function<int32_t()>& f, int32_t def) { return f ? f() : def; }
@@ -62,9 +62,9 @@ int32_t InputLatencyMark(int32_t i) {
 TAudioMenuMarks ReadAudioMenuMarks() {
   TAudioMenuMarks m;
   if (g_client && g_client->Engine) {
-    m.DriverKind = EngineGetAudioDriverKind(*g_client);
-    m.OutputLatency = OutputLatencyMark(EngineGetOutputLatency(*g_client));
-    m.InputLatency = InputLatencyMark(EngineGetInputLatency(*g_client));
+    m.DriverKind = g_client->AudioDriverKind();
+    m.OutputLatency = OutputLatencyMark(g_client->OutputLatency());
+    m.InputLatency = InputLatencyMark(g_client->InputLatency());
   }
   TDeviceInfoTable* const* tables = g_client ? g_client->DeviceTables : nullptr;
   const TDeviceInfoTable* in = tables ? tables[0] : nullptr;
@@ -85,33 +85,33 @@ TAudioMenuMarks ReadAudioMenuMarks() {
 
 void AudioMenuDriver(int32_t kind) {
   if (!DeviceGuard() || !g_client) return;
-  EngineSetAudioDriverKind(*g_client, kind);
+  g_client->SetAudioDriverKind(kind);
 }
 
 void AudioMenuSetup() {
   if (!DeviceGuard() || !g_client) return;
-  EngineShowSetup(*g_client);
+  g_client->ShowSetup();
 }
 
 void AudioMenuOutputQuality(int32_t rate) {
   if (!Guard()) return;
-  if (!Run(kCmdSetOutputSampleRate, rate)) ShowErrorMessage("Did not set output samplerate");
+  if (!Run(&TSoundEngineClient::SetOutputSampleRate, rate)) ShowErrorMessage("Did not set output samplerate");
 }
 
 void AudioMenuOutputLatency(int32_t ms) {
   if (!Guard()) return;
-  if (!Run(kCmdSetOutputLatency, ms))
+  if (!Run(&TSoundEngineClient::SetOutputLatency, ms))
     ShowErrorMessage("Did not set output latency. Use the PulseAudio driver for this to work.");
 }
 
 void AudioMenuInputQuality(int32_t rate) {
   if (!Guard()) return;
-  if (!Run(kCmdSetInputSampleRate, rate)) ShowErrorMessage("Did not set input samplerate");
+  if (!Run(&TSoundEngineClient::SetInputSampleRate, rate)) ShowErrorMessage("Did not set input samplerate");
 }
 
 void AudioMenuInputLatency(int32_t ms) {
   if (!Guard()) return;
-  if (!Run(kCmdSetInputLatency, ms)) ShowErrorMessage("Did not set input latency");
+  if (!Run(&TSoundEngineClient::SetInputLatency, ms)) ShowErrorMessage("Did not set input latency");
 }
 
 void AudioMenuBlockSize(int32_t) {
@@ -179,7 +179,7 @@ void ResetAudioAndMidi() {
 void ResetAudio() {
   if (g_hooks.ResetAllChannels) g_hooks.ResetAllChannels();
   try {
-    if (g_client && g_client->Engine) EngineSuspendClient(*g_client);
+    if (g_client && g_client->Engine) g_client->Suspend();
   } catch (...) {
     ShowErrorMessage("EXCEPTION 1 in TAAForm_Main.ResetAudio()");
   }
@@ -188,7 +188,7 @@ void ResetAudio() {
     if (g_hooks.ProjectAudioIn && g_hooks.ProjectAudioIn()) g_hooks.SetAudioInput(true);
   }
   try {
-    if (g_client && g_client->Engine) EngineResumeClient(*g_client);
+    if (g_client && g_client->Engine) g_client->Resume();
   } catch (...) {
     ShowErrorMessage("EXCEPTION 2 in TAAForm_Main.ResetAudio()");
   }

@@ -132,7 +132,6 @@ class TCustomDeltaApplication : public TXSApplication {
   // The global colour scheme.
   TDeltaColors* GetColors() const;
   // Links given by the main window.
-  void* MainWindow = nullptr;
   TSequencer* Sequencer = nullptr;
   TSynth* Synth = nullptr;
   // Set when the settings file had unreadable lines (the start-up warns once).
@@ -144,7 +143,6 @@ class TDeltaApplication : public TCustomDeltaApplication {
   TDeltaApplication();
   ~TDeltaApplication() override;
   bool OtherInstanceRunning = false;
-  void* ZarvoMainForm = nullptr;  // never assigned
 };
 
 extern TDeltaApplication* GlobalApp;

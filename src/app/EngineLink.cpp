@@ -47,9 +47,9 @@ TEngineClientLink::~TEngineClientLink() {
     if (s.Id != 0) RemoveTimerCallback(s.Id);
 }
 
-void TEngineClientLink::SendMidi(int32_t port, uint32_t message) { EngineSendMidi(Client_, port, message); }
+void TEngineClientLink::SendMidi(int32_t port, uint32_t message) { Client_.SendMidi(port, message); }
 
-int32_t TEngineClientLink::OutputLatencyMs() { return Client_.Engine ? EngineGetOutputLatency(Client_) : 0; }
+int32_t TEngineClientLink::OutputLatencyMs() { return Client_.Engine ? Client_.OutputLatency() : 0; }
 
 // The silent device keeps time by the engine's timer: it drives no song clock.
 bool TEngineClientLink::AudioEnabled() {
@@ -70,7 +70,7 @@ int32_t TEngineClientLink::AddTimerCallback(void (*routine)(void*, uint32_t), vo
     if (s.Id != 0) continue;
     s.Routine = routine;
     s.Object = object;
-    s.Id = EngineAddTimerCallback(Client_, &TEngineClientLink::Trampoline, &s);
+    s.Id = Client_.AddTimerCallback(&TEngineClientLink::Trampoline, &s);
     if (s.Id == 0) s = TSlot{};
     return s.Id;
   }
@@ -81,7 +81,7 @@ void TEngineClientLink::RemoveTimerCallback(int32_t id) {
   if (id == 0) return;
   for (TSlot& s : Slots_) {
     if (s.Id != id) continue;
-    if (Client_.Engine) EngineRemoveTimerCallback(Client_, id);
+    if (Client_.Engine) Client_.RemoveTimerCallback(id);
     s = TSlot{};
   }
 }

@@ -9,7 +9,7 @@
 
 #include "app/Project.h"
 #include "arrangement/TrackMaster.h"
-#include "audio/SongAudioPool.h"
+#include "song/SongAudioPool.h"
 #include "base/DataFolderTree.h"
 #include "base/GlobalSettings.h"
 #include "base/UiServices.h"

@@ -295,8 +295,7 @@ TKeyOutcome TMainInputRouter::KeyMessage(const TKeyInput& in) {
 TMainMidiInput::TMainMidiInput(TMainInputHost& host, TMainInputRouter& router) : Host_(host), Router_(router) {
   Assembler_.OnOutput = [this](TEventRecord& e, int32_t) {
     if (!Current_) return;
-    const TInputWindow active = ActiveWindow ? ActiveWindow(ActiveWindowContext) : TInputWindow::Other;
-    Router_.MidiEventReceived(e, Current_->Port, Current_->Tick, active);
+    Router_.MidiEventReceived(e, Current_->Port, Current_->Tick, Host_.ActiveWindow());
   };
   Flag_.Handler = TPostHandler{&TMainMidiInput::FlagRaised, this};
 }

@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "base/SingleProducerRing.h"
@@ -102,6 +103,8 @@ class TMainInputHost {
   virtual bool PcKeyToSong(bool down, const TInputKey& key) = 0;
 
   // ---- windows ----
+  // The window in front when a port's message is routed (GUI thread).
+  virtual TInputWindow ActiveWindow() { return TInputWindow::Other; }
   virtual void RefreshDisplays() {}       // after an external start
   virtual void RepaintMain() {}           // after an external continue
   virtual void RefreshKeyRecordDialog() {}
@@ -200,9 +203,6 @@ class TMainMidiInput {
   void Received(const TSPMidiInRecord& record);
   // GUI thread: assembles and routes what was queued; answers how many.
   int Deliver();
-  // The window in front when the queue is delivered.
-  TInputWindow (*ActiveWindow)(void* context) = nullptr;
-  void* ActiveWindowContext = nullptr;
   // Raised on the delivery thread for each message taken (the MIDI-in light).
   std::atomic<bool> Seen{false};
   // GUI thread: stops taking messages (the window is going).
@@ -237,12 +237,11 @@ class TAudioInSwitch {
   bool Needed(bool hasInput);
   bool On() const { return On_; }
   // Switches the rack's sound input and the recorder (on only while the flag is set).
-  void (*Apply)(void* context, bool on) = nullptr;
-  void* Context = nullptr;
+  std::function<void(bool on)> Apply;
 
  private:
   void Set(bool on) {
-    if (Apply) Apply(Context, on);
+    if (Apply) Apply(on);
   }
   bool On_ = false;
 };

@@ -31,7 +31,7 @@ void TDSECustomRecorder::SetActive(bool active) {
 bool TDSEMidiRecorder::Start() {
   if (Registered) Stop();
   TakeFilter();
-  const int32_t id = Client ? EngineAddMidiDestination(*Client, &Deliver, this) : 0;
+  const int32_t id = Client ? Client->AddMidiDestination(&Deliver, this) : 0;
   if (id > 0) {
     Handle = id;
     Registered = true;
@@ -40,7 +40,7 @@ bool TDSEMidiRecorder::Start() {
 }
 
 bool TDSEMidiRecorder::Stop() {
-  if (Registered && Client) EngineRemoveMidiDestination(*Client, Handle);
+  if (Registered && Client) Client->RemoveMidiDestination(Handle);
   Handle = 0;
   Registered = false;
   return true;
@@ -61,7 +61,7 @@ void TDSEMidiRecorder::Deliver(void* arg) {
 bool TDSEAudioPlayer::Start() {
   if (Registered) Stop();
   TakeFilter();
-  const int32_t id = Client ? EngineAddAudioSource(*Client, &Deliver, this) : 0;
+  const int32_t id = Client ? Client->AddAudioSource(&Deliver, this) : 0;
   if (id > 0) {
     Handle = id;
     Registered = true;
@@ -71,7 +71,7 @@ bool TDSEAudioPlayer::Start() {
 
 bool TDSEAudioPlayer::Stop() {
   if (!Registered) return false;
-  if (Client) EngineRemoveAudioSource(*Client, Handle);
+  if (Client) Client->RemoveAudioSource(Handle);
   Handle = 0;
   Registered = false;
   return true;
@@ -110,7 +110,7 @@ bool TDSEAudioRecorder::Start() {
       }
     }
   }
-  if (!IsTap) id = Client ? EngineAddAudioDestination(*Client, &Deliver, this) : 0;
+  if (!IsTap) id = Client ? Client->AddAudioDestination(&Deliver, this) : 0;
   if (id > 0) {
     Handle = id;
     Registered = true;
@@ -123,7 +123,7 @@ bool TDSEAudioRecorder::Stop() {
   if (IsTap) {
     if (g_tapHooks.RemoveInputListener) g_tapHooks.RemoveInputListener(TapId, &DeliverTap, this);
   } else if (Handle > 0 && Client) {
-    EngineRemoveAudioDestination(*Client, Handle);
+    Client->RemoveAudioDestination(Handle);
   }
   IsTap = false;
   TapId = 0;

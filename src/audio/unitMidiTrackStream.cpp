@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/Cp1252.h"
 #include "base/MidiStatus.h"
-#include "song/xsStreamUtils.h"
 
 namespace {
 

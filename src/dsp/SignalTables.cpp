@@ -167,9 +167,3 @@ int32_t SegmentSampleCount(int32_t minimum, float timeSeconds, float sampleRate)
   return minimum;
 }
 
-int32_t BytesToMs(double factor, int64_t byteCount, int32_t sampleRate, int32_t blockAlign) {
-  if (blockAlign == 0) blockAlign = 1;
-  const double denom = sampleRate / 1000.0 * blockAlign;
-  if (!(denom > 0)) return 0;
-  return dsp::RoundToInt(factor * static_cast<double>(byteCount) / denom);
-}

@@ -62,7 +62,3 @@ void AdvanceTickCounter(TStepTickCounter& counter, const TStepTimeInfo& time, bo
 
 // Sample count of an envelope segment with a minimum length.
 int32_t SegmentSampleCount(int32_t minimum, float timeSeconds, float sampleRate);
-
-// Round(factor * byteCount / (sampleRate / 1000 * blockAlign)); align 0 counts as 1.
-// A rate of 0 or below gives 0.
-int32_t BytesToMs(double factor, int64_t byteCount, int32_t sampleRate, int32_t blockAlign);

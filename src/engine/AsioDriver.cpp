@@ -11,7 +11,6 @@
 #include "base/IniFile.h"
 #include "base/RealTime.h"
 #include "base/UiServices.h"
-#include "dsp/SignalTables.h"
 #include "engine/SoundEngine.h"
 
 namespace {

@@ -4,28 +4,8 @@
 
 namespace {
 
-int32_t CommandEntry(TEngineCommand* command) {
-  if (!SoundEngine || !command) return 0;
-  return SoundEngine->HandleCommand(command);
-}
-
-int32_t MidiEntry(TEngineCommand* record) {
-  if (!SoundEngine || !record) return 0;
-  return SoundEngine->SendMidiShort(record);
-}
-
-int32_t Send(TSoundEngineClient& client, int32_t code, intptr_t value = 0, intptr_t extra = 0) {
-  if (!client.CommandEntry) return 1;
-  TEngineCommand c;
-  c.Client = &client;
-  c.Code = code;
-  c.Value = value;
-  c.Extra = extra;
-  return client.CommandEntry(&c);
-}
-
-intptr_t RoutineValue(TSPCallbackRoutine r) { return reinterpret_cast<intptr_t>(r); }
-intptr_t ContextValue(void* p) { return reinterpret_cast<intptr_t>(p); }
+// Declared here, defined with the engine's side below.
+TEngineCommands& EngineHandler();
 
 const TDeviceInfoTable* Table(const TSoundEngineClient& client, int i) {
   return client.DeviceTables ? client.DeviceTables[i] : nullptr;
@@ -55,8 +35,7 @@ int32_t RegisterEngineClient(TSoundEngineClient& client, TEngineNotifyRoutine no
   client.ClientId = id;
   client.Engine = e;
   client.DeviceTables = e->DeviceTables;
-  client.CommandEntry = &CommandEntry;
-  client.MidiEntry = &MidiEntry;
+  client.Commands = &EngineHandler();
   e->Clients.push_back(TSoundEngineClientHdr{&client, std::move(notify)});
   e->ClientCount = static_cast<int32_t>(e->Clients.size());
   return 0;
@@ -78,59 +57,6 @@ int32_t UnregisterEngineClient(TSoundEngineClient& client) {
   return 0;
 }
 
-int32_t EngineSendMidi(TSoundEngineClient& client, int32_t port, uint32_t message) {
-  if (!client.MidiEntry) return 0;
-  TEngineCommand r;
-  r.Client = nullptr;
-  r.Code = port;
-  r.Value = static_cast<intptr_t>(message);
-  return client.MidiEntry(&r);
-}
-
-int32_t EngineCommand(TSoundEngineClient& client, int32_t code, intptr_t value, intptr_t extra) {
-  return Send(client, code, value, extra);
-}
-
-int32_t EngineShowSetup(TSoundEngineClient& c) { return Send(c, kCmdShowSetup); }
-int32_t EngineGetOutputLatency(TSoundEngineClient& c) { return Send(c, kCmdGetOutputLatency); }
-int32_t EngineGetInputLatency(TSoundEngineClient& c) { return Send(c, kCmdGetInputLatency); }
-int32_t EngineAddTimerCallback(TSoundEngineClient& c, TSPCallbackRoutine r, void* ctx) {
-  return Send(c, kCmdAddTimerCallback, RoutineValue(r), ContextValue(ctx));
-}
-int32_t EngineRemoveTimerCallback(TSoundEngineClient& c, int32_t id) { return Send(c, kCmdRemoveTimerCallback, id); }
-int32_t EngineAddAudioSource(TSoundEngineClient& c, TSPCallbackRoutine r, void* ctx) {
-  return Send(c, kCmdAddAudioSource, RoutineValue(r), ContextValue(ctx));
-}
-int32_t EngineRemoveAudioSource(TSoundEngineClient& c, int32_t id) { return Send(c, kCmdRemoveAudioSource, id); }
-int32_t EngineSuspendClient(TSoundEngineClient& c) { return Send(c, kCmdSuspendClient); }
-int32_t EngineResumeClient(TSoundEngineClient& c) { return Send(c, kCmdResumeClient); }
-int32_t EnginePause(TSoundEngineClient& c) { return Send(c, kCmdPause); }
-int32_t EngineResume(TSoundEngineClient& c) { return Send(c, kCmdResume); }
-int32_t EngineAddAudioDestination(TSoundEngineClient& c, TSPCallbackRoutine r, void* ctx) {
-  return Send(c, kCmdAddAudioDestination, RoutineValue(r), ContextValue(ctx));
-}
-int32_t EngineRemoveAudioDestination(TSoundEngineClient& c, int32_t id) {
-  return Send(c, kCmdRemoveAudioDestination, id);
-}
-int32_t EngineAddMidiDestination(TSoundEngineClient& c, TSPCallbackRoutine r, void* ctx) {
-  return Send(c, kCmdAddMidiDestination, RoutineValue(r), ContextValue(ctx));
-}
-int32_t EngineRemoveMidiDestination(TSoundEngineClient& c, int32_t id) {
-  return Send(c, kCmdRemoveMidiDestination, id);
-}
-int32_t EngineSetOutputLatency(TSoundEngineClient& c, int32_t ms) { return Send(c, kCmdSetOutputLatency, ms); }
-int32_t EngineSetOutputSampleRate(TSoundEngineClient& c, int32_t rate) {
-  return Send(c, kCmdSetOutputSampleRate, rate);
-}
-int32_t EngineGetAudioDriverKind(TSoundEngineClient& c) { return Send(c, kCmdGetAudioDriverKind); }
-int32_t EngineSetAudioDriverKind(TSoundEngineClient& c, int32_t kind) {
-  return Send(c, kCmdSetAudioDriverKind, kind);
-}
-int32_t EngineSetInputLatency(TSoundEngineClient& c, int32_t ms) { return Send(c, kCmdSetInputLatency, ms); }
-int32_t EngineSetInputSampleRate(TSoundEngineClient& c, int32_t rate) {
-  return Send(c, kCmdSetInputSampleRate, rate);
-}
-
 const TSPWaveFormat* EngineOutputFormat(const TSoundEngineClient& client) {
   const TDeviceInfoTable* t = Table(client, kAudioOutTable);
   return t ? t->Format : nullptr;
@@ -143,10 +69,7 @@ void TSPSoundEngine::NotifyClients(int32_t code) {
   const TSoundEngineClientList clients = Clients;
   for (const auto& h : clients) {
     if (!h.Notify) continue;
-    TEngineCommand c;
-    c.Client = h.Client;
-    c.Code = code;
-    h.Notify(&c);
+    h.Notify(code);
   }
 }
 
@@ -194,92 +117,123 @@ int32_t RateOrLatencyChange(TSPSoundEngine& e, bool (TCustomSPDriver::*op)(int32
   return result;
 }
 
-}  // namespace
-
-int32_t TSPSoundEngine::HandleCommand(TEngineCommand* c) {
-  const int32_t owner = c->Client ? c->Client->ClientId : 0;
-  auto routine = reinterpret_cast<TSPCallbackRoutine>(c->Value);
-  auto context = reinterpret_cast<void*>(c->Extra);
-  const auto id = static_cast<int32_t>(c->Value);
-  int32_t result = 0;
-  switch (c->Code) {
-    case kCmdShowSetup:
-      if (ShowSetupDialog()) {
-        AudioSetupChanged.store(true);
-        NotifyClients(kNotifySetupChanged);
-      }
-      break;
-    case kCmdGetOutputLatency: result = AudioDriver ? AudioDriver->GetOutputLatency() : 0; break;
-    case kCmdGetInputLatency: result = AudioDriver ? AudioDriver->GetInputLatency() : 0; break;
-    case kCmdAddTimerCallback:
-      result = TimerCallbacks.Add(owner, routine, context);
-      UpdateDriverStates();
-      break;
-    case kCmdRemoveTimerCallback:
-      result = TimerCallbacks.Remove(owner, id);
-      UpdateDriverStates();
-      break;
-    case kCmdAddAudioSource:
-      result = AudioSources.Add(owner, routine, context);
-      UpdateDriverStates();
-      break;
-    case kCmdRemoveAudioSource:
-      result = AudioSources.Remove(owner, id);
-      UpdateDriverStates();
-      break;
-    case kCmdSuspendClient:
-      ResetOutputLevels();
-      AudioSources.Disable(owner);
-      AudioDestinations.Disable(owner);
-      TimerCallbacks.Disable(owner);
-      break;
-    case kCmdResumeClient:
-      ResetOutputLevels();
-      AudioSources.Enable(owner);
-      AudioDestinations.Enable(owner);
-      TimerCallbacks.Enable(owner);
-      break;
-    case kCmdPause: PauseDrivers(); break;
-    case kCmdResume: ResumeDrivers(); break;
-    case kCmdAddAudioDestination:
-      result = AudioDestinations.Add(owner, routine, context);
-      UpdateDriverStates();
-      break;
-    case kCmdRemoveAudioDestination:
-      result = AudioDestinations.Remove(owner, id);
-      UpdateDriverStates();
-      break;
-    case kCmdInputInactive: result = (AudioDriver && AudioDriver->InputActive) ? 0 : 1; break;
-    case kCmdAddMidiDestination:
-      result = MidiDestinations.Add(owner, routine, context);
-      UpdateDriverStates();
-      break;
-    case kCmdRemoveMidiDestination:
-      result = MidiDestinations.Remove(owner, id);
-      UpdateDriverStates();
-      break;
-    case kCmdSetOutputLatency:
-      result = RateOrLatencyChange(*this, &TCustomSPDriver::SetOutputLatency, static_cast<int32_t>(c->Value));
-      break;
-    case kCmdSetOutputSampleRate:
-      result = RateOrLatencyChange(*this, &TCustomSPDriver::SetOutputSampleRate, static_cast<int32_t>(c->Value));
-      break;
-    case kCmdGetAudioDriverKind: result = DriverKind; break;
-    case kCmdSetAudioDriverKind:
-      SetAudioDriverKind(static_cast<uint8_t>(c->Value));
-      AudioSetupChanged.store(true);
-      NotifyClients(kNotifySetupChanged);
-      break;
-    case kCmdSetInputLatency:
-      result = RateOrLatencyChange(*this, &TCustomSPDriver::SetInputLatency, static_cast<int32_t>(c->Value));
-      break;
-    case kCmdSetInputSampleRate:
-      result = RateOrLatencyChange(*this, &TCustomSPDriver::SetInputSampleRate, static_cast<int32_t>(c->Value));
-      break;
-    default: break;  // 1526, 1527, 1538-1540, 1544, 1545, 1548-1565 and unknown codes
+// Serves every registered client. Each call finds the engine in force (none:
+// answers 0); the commands that change drivers pause them around the change.
+class TEngineHandler final : public TEngineCommands {
+ public:
+  void ShowSetup() override {
+    TSPSoundEngine* e = SoundEngine;
+    if (!e || !e->ShowSetupDialog()) return;
+    AudioSetupChanged.store(true);
+    e->NotifyClients(kNotifySetupChanged);
   }
-  return result;
+  int32_t OutputLatency() override {
+    TSPSoundEngine* e = SoundEngine;
+    return e && e->AudioDriver ? e->AudioDriver->GetOutputLatency() : 0;
+  }
+  int32_t InputLatency() override {
+    TSPSoundEngine* e = SoundEngine;
+    return e && e->AudioDriver ? e->AudioDriver->GetInputLatency() : 0;
+  }
+  bool InputActive() override {
+    TSPSoundEngine* e = SoundEngine;
+    // No engine answers as the running input did.
+    return !e || (e->AudioDriver && e->AudioDriver->InputActive);
+  }
+  int32_t AddTimerCallback(int32_t owner, TSPCallbackRoutine routine, void* context) override {
+    return Add(&TSPSoundEngine::TimerCallbacks, owner, routine, context);
+  }
+  int32_t RemoveTimerCallback(int32_t owner, int32_t id) override {
+    return Remove(&TSPSoundEngine::TimerCallbacks, owner, id);
+  }
+  int32_t AddAudioSource(int32_t owner, TSPCallbackRoutine routine, void* context) override {
+    return Add(&TSPSoundEngine::AudioSources, owner, routine, context);
+  }
+  int32_t RemoveAudioSource(int32_t owner, int32_t id) override {
+    return Remove(&TSPSoundEngine::AudioSources, owner, id);
+  }
+  int32_t AddAudioDestination(int32_t owner, TSPCallbackRoutine routine, void* context) override {
+    return Add(&TSPSoundEngine::AudioDestinations, owner, routine, context);
+  }
+  int32_t RemoveAudioDestination(int32_t owner, int32_t id) override {
+    return Remove(&TSPSoundEngine::AudioDestinations, owner, id);
+  }
+  int32_t AddMidiDestination(int32_t owner, TSPCallbackRoutine routine, void* context) override {
+    return Add(&TSPSoundEngine::MidiDestinations, owner, routine, context);
+  }
+  int32_t RemoveMidiDestination(int32_t owner, int32_t id) override {
+    return Remove(&TSPSoundEngine::MidiDestinations, owner, id);
+  }
+  void SuspendClient(int32_t owner) override {
+    TSPSoundEngine* e = SoundEngine;
+    if (!e) return;
+    ResetOutputLevels();
+    e->AudioSources.Disable(owner);
+    e->AudioDestinations.Disable(owner);
+    e->TimerCallbacks.Disable(owner);
+  }
+  void ResumeClient(int32_t owner) override {
+    TSPSoundEngine* e = SoundEngine;
+    if (!e) return;
+    ResetOutputLevels();
+    e->AudioSources.Enable(owner);
+    e->AudioDestinations.Enable(owner);
+    e->TimerCallbacks.Enable(owner);
+  }
+  void Pause() override {
+    if (TSPSoundEngine* e = SoundEngine) e->PauseDrivers();
+  }
+  void Resume() override {
+    if (TSPSoundEngine* e = SoundEngine) e->ResumeDrivers();
+  }
+  int32_t SetOutputLatency(int32_t ms) override { return Change(&TCustomSPDriver::SetOutputLatency, ms); }
+  int32_t SetOutputSampleRate(int32_t rate) override { return Change(&TCustomSPDriver::SetOutputSampleRate, rate); }
+  int32_t SetInputLatency(int32_t ms) override { return Change(&TCustomSPDriver::SetInputLatency, ms); }
+  int32_t SetInputSampleRate(int32_t rate) override { return Change(&TCustomSPDriver::SetInputSampleRate, rate); }
+  int32_t AudioDriverKind() override {
+    TSPSoundEngine* e = SoundEngine;
+    return e ? e->DriverKind : 0;
+  }
+  void SetAudioDriverKind(int32_t kind) override {
+    TSPSoundEngine* e = SoundEngine;
+    if (!e) return;
+    e->SetAudioDriverKind(static_cast<uint8_t>(kind));
+    AudioSetupChanged.store(true);
+    e->NotifyClients(kNotifySetupChanged);
+  }
+  void SendMidi(int32_t port, uint32_t message) override {
+    if (TSPSoundEngine* e = SoundEngine) e->SendMidiShort(port, message);
+  }
+
+ private:
+  template <class TList>
+  static int32_t Add(TList TSPSoundEngine::*list, int32_t owner, TSPCallbackRoutine routine, void* context) {
+    TSPSoundEngine* e = SoundEngine;
+    if (!e) return 0;
+    const int32_t id = (e->*list).Add(owner, routine, context);
+    e->UpdateDriverStates();
+    return id;
+  }
+  template <class TList>
+  static int32_t Remove(TList TSPSoundEngine::*list, int32_t owner, int32_t id) {
+    TSPSoundEngine* e = SoundEngine;
+    if (!e) return 0;
+    const int32_t result = (e->*list).Remove(owner, id);
+    e->UpdateDriverStates();
+    return result;
+  }
+  static int32_t Change(bool (TCustomSPDriver::*op)(int32_t), int32_t value) {
+    TSPSoundEngine* e = SoundEngine;
+    return e ? RateOrLatencyChange(*e, op, value) : 0;
+  }
+};
+
+TEngineCommands& EngineHandler() {
+  static TEngineHandler handler;
+  return handler;
 }
+
+}  // namespace
 
 // ---- port names -----------------------------------------------------------------
 

@@ -1,8 +1,7 @@
 #pragma once
 // The engine client interface: everything outside the sound engine reaches it
-// through a registered client record and numbered commands, built by the
-// wrapper routines below. Commands run on the GUI thread; EngineSendMidi may
-// run on the thread that plays events.
+// through a registered client record and the typed commands below. Commands
+// run on the GUI thread; SendMidi may run on the thread that plays events.
 
 #include <cstdint>
 #include <string>
@@ -11,79 +10,108 @@
 #include "engine/CallbackLists.h"
 #include "engine/SoundEngine.h"
 
-// Arguments that carry a routine or a context are pointer-sized here.
-struct TEngineCommand {
-  TSoundEngineClient* Client = nullptr;
-  int32_t Code = 0;
-  intptr_t Value = 0;
-  int32_t Value2 = 0;
-  float FloatValue = 0.0f;
-  intptr_t Extra = 0;
+// What a client asks of the engine, one call per request. The engine's own
+// handler serves registered clients; tests put a double in its place. Owner
+// is the asking client's id: the callback lists remember who registered what.
+// GUI thread, except SendMidi (any thread; a real-time caller never waits).
+class TEngineCommands {
+ public:
+  virtual ~TEngineCommands() = default;
+  // Blocks until the modal setup dialog closes.
+  virtual void ShowSetup() = 0;
+  virtual int32_t OutputLatency() = 0;
+  virtual int32_t InputLatency() = 0;
+  // True while the audio driver's input runs.
+  virtual bool InputActive() = 0;
+  // The Add calls answer the entry's id (the same id again for the same
+  // routine and context), 0 when refused; Remove answers 0 when removed and
+  // 1 when no entry has that id.
+  virtual int32_t AddTimerCallback(int32_t owner, TSPCallbackRoutine routine, void* context) = 0;
+  virtual int32_t RemoveTimerCallback(int32_t owner, int32_t id) = 0;
+  virtual int32_t AddAudioSource(int32_t owner, TSPCallbackRoutine routine, void* context) = 0;
+  virtual int32_t RemoveAudioSource(int32_t owner, int32_t id) = 0;
+  virtual int32_t AddAudioDestination(int32_t owner, TSPCallbackRoutine routine, void* context) = 0;
+  virtual int32_t RemoveAudioDestination(int32_t owner, int32_t id) = 0;
+  virtual int32_t AddMidiDestination(int32_t owner, TSPCallbackRoutine routine, void* context) = 0;
+  virtual int32_t RemoveMidiDestination(int32_t owner, int32_t id) = 0;
+  // Every entry of the owner stops (nests) or runs again; output levels reset.
+  virtual void SuspendClient(int32_t owner) = 0;
+  virtual void ResumeClient(int32_t owner) = 0;
+  // The drivers pause and resume (nests).
+  virtual void Pause() = 0;
+  virtual void Resume() = 0;
+  // The drivers pause around the change; 0 when the device took it, else 1.
+  virtual int32_t SetOutputLatency(int32_t ms) = 0;
+  virtual int32_t SetOutputSampleRate(int32_t rate) = 0;
+  virtual int32_t SetInputLatency(int32_t ms) = 0;
+  virtual int32_t SetInputSampleRate(int32_t rate) = 0;
+  // One of kDriverKind*; setting it may show an information box (blocks).
+  virtual int32_t AudioDriverKind() = 0;
+  virtual void SetAudioDriverKind(int32_t kind) = 0;
+  // A packed short message (status | data1 << 8 | data2 << 16) to a MIDI output port.
+  virtual void SendMidi(int32_t port, uint32_t message) = 0;
 };
 
-using TEngineEntry = int32_t (*)(TEngineCommand*);
-
+// A registered client: its id, the engine and its device tables, and the
+// commands it sends. An unregistered client's calls answer 1 (SendMidi: nothing).
 struct TSoundEngineClient {
   int32_t ClientId = 0;
   TSPSoundEngine* Engine = nullptr;
   TDeviceInfoTable** DeviceTables = nullptr;  // audio in, audio out, MIDI in, MIDI out
-  TEngineEntry CommandEntry = nullptr;
-  TEngineEntry MidiEntry = nullptr;
+  TEngineCommands* Commands = nullptr;
+
+  void ShowSetup() {
+    if (Commands) Commands->ShowSetup();
+  }
+  int32_t OutputLatency() { return Commands ? Commands->OutputLatency() : 1; }
+  int32_t InputLatency() { return Commands ? Commands->InputLatency() : 1; }
+  bool InputActive() { return Commands && Commands->InputActive(); }
+  int32_t AddTimerCallback(TSPCallbackRoutine routine, void* context) {
+    return Commands ? Commands->AddTimerCallback(ClientId, routine, context) : 1;
+  }
+  int32_t RemoveTimerCallback(int32_t id) { return Commands ? Commands->RemoveTimerCallback(ClientId, id) : 1; }
+  int32_t AddAudioSource(TSPCallbackRoutine routine, void* context) {
+    return Commands ? Commands->AddAudioSource(ClientId, routine, context) : 1;
+  }
+  int32_t RemoveAudioSource(int32_t id) { return Commands ? Commands->RemoveAudioSource(ClientId, id) : 1; }
+  int32_t AddAudioDestination(TSPCallbackRoutine routine, void* context) {
+    return Commands ? Commands->AddAudioDestination(ClientId, routine, context) : 1;
+  }
+  int32_t RemoveAudioDestination(int32_t id) { return Commands ? Commands->RemoveAudioDestination(ClientId, id) : 1; }
+  int32_t AddMidiDestination(TSPCallbackRoutine routine, void* context) {
+    return Commands ? Commands->AddMidiDestination(ClientId, routine, context) : 1;
+  }
+  int32_t RemoveMidiDestination(int32_t id) { return Commands ? Commands->RemoveMidiDestination(ClientId, id) : 1; }
+  void Suspend() {
+    if (Commands) Commands->SuspendClient(ClientId);
+  }
+  void Resume() {
+    if (Commands) Commands->ResumeClient(ClientId);
+  }
+  void PauseEngine() {
+    if (Commands) Commands->Pause();
+  }
+  void ResumeEngine() {
+    if (Commands) Commands->Resume();
+  }
+  int32_t SetOutputLatency(int32_t ms) { return Commands ? Commands->SetOutputLatency(ms) : 1; }
+  int32_t SetOutputSampleRate(int32_t rate) { return Commands ? Commands->SetOutputSampleRate(rate) : 1; }
+  int32_t SetInputLatency(int32_t ms) { return Commands ? Commands->SetInputLatency(ms) : 1; }
+  int32_t SetInputSampleRate(int32_t rate) { return Commands ? Commands->SetInputSampleRate(rate) : 1; }
+  int32_t AudioDriverKind() { return Commands ? Commands->AudioDriverKind() : 1; }
+  void SetAudioDriverKind(int32_t kind) {
+    if (Commands) Commands->SetAudioDriverKind(kind);
+  }
+  void SendMidi(int32_t port, uint32_t message) {
+    if (Commands) Commands->SendMidi(port, message);
+  }
 };
 
-// Command numbers.
-enum : int32_t {
-  kCmdShowSetup = 1525,
-  kCmdGetOutputLatency = 1528,
-  kCmdAddTimerCallback = 1529,
-  kCmdRemoveTimerCallback = 1530,
-  kCmdGetInputLatency = 1531,
-  kCmdAddAudioSource = 1532,
-  kCmdRemoveAudioSource = 1533,
-  kCmdSuspendClient = 1534,
-  kCmdResumeClient = 1535,
-  kCmdPause = 1536,
-  kCmdResume = 1537,
-  kCmdAddAudioDestination = 1541,
-  kCmdRemoveAudioDestination = 1542,
-  kCmdInputInactive = 1543,
-  kCmdAddMidiDestination = 1546,
-  kCmdRemoveMidiDestination = 1547,
-  kCmdSetOutputLatency = 1566,
-  kCmdSetOutputSampleRate = 1567,
-  kCmdGetAudioDriverKind = 1568,
-  kCmdSetAudioDriverKind = 1569,
-  kCmdSetInputLatency = 1570,
-  kCmdSetInputSampleRate = 1571,
-};
-
+// GUI thread. Registering acquires the engine (the first client makes it) and
+// points the client's commands at the engine's handler; notify hears the
+// engine's kNotify* notices. Unregistering releases the engine.
 int32_t RegisterEngineClient(TSoundEngineClient& client, TEngineNotifyRoutine notify);
 int32_t UnregisterEngineClient(TSoundEngineClient& client);
-
-int32_t EngineSendMidi(TSoundEngineClient& client, int32_t port, uint32_t message);
-int32_t EngineShowSetup(TSoundEngineClient& client);
-int32_t EngineGetOutputLatency(TSoundEngineClient& client);
-int32_t EngineGetInputLatency(TSoundEngineClient& client);
-int32_t EngineAddTimerCallback(TSoundEngineClient& client, TSPCallbackRoutine routine, void* context);
-int32_t EngineRemoveTimerCallback(TSoundEngineClient& client, int32_t id);
-int32_t EngineAddAudioSource(TSoundEngineClient& client, TSPCallbackRoutine routine, void* context);
-int32_t EngineRemoveAudioSource(TSoundEngineClient& client, int32_t id);
-int32_t EngineSuspendClient(TSoundEngineClient& client);
-int32_t EngineResumeClient(TSoundEngineClient& client);
-int32_t EnginePause(TSoundEngineClient& client);
-int32_t EngineResume(TSoundEngineClient& client);
-int32_t EngineAddAudioDestination(TSoundEngineClient& client, TSPCallbackRoutine routine, void* context);
-int32_t EngineRemoveAudioDestination(TSoundEngineClient& client, int32_t id);
-int32_t EngineAddMidiDestination(TSoundEngineClient& client, TSPCallbackRoutine routine, void* context);
-int32_t EngineRemoveMidiDestination(TSoundEngineClient& client, int32_t id);
-int32_t EngineSetOutputLatency(TSoundEngineClient& client, int32_t ms);
-int32_t EngineSetOutputSampleRate(TSoundEngineClient& client, int32_t rate);
-int32_t EngineGetAudioDriverKind(TSoundEngineClient& client);
-int32_t EngineSetAudioDriverKind(TSoundEngineClient& client, int32_t kind);
-int32_t EngineSetInputLatency(TSoundEngineClient& client, int32_t ms);
-int32_t EngineSetInputSampleRate(TSoundEngineClient& client, int32_t rate);
-// Any command by number (codes outside 1525..1571 answer 0).
-int32_t EngineCommand(TSoundEngineClient& client, int32_t code, intptr_t value = 0, intptr_t extra = 0);
 
 // The output format of the engine's audio driver (nil while none is open).
 const TSPWaveFormat* EngineOutputFormat(const TSoundEngineClient& client);

@@ -13,7 +13,6 @@
 #include "base/IniFile.h"
 #include "base/RealTime.h"
 #include "base/UiServices.h"
-#include "dsp/SignalTables.h"
 #include "engine/AudioLock.h"
 #include "engine/SoundEngine.h"
 

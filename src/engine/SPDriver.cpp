@@ -1,5 +1,8 @@
 #include "engine/SPDriver.h"
 
+#include <climits>
+#include <cmath>
+
 #include "base/IniFile.h"
 #include "engine/SoundEngine.h"
 
@@ -10,6 +13,16 @@ TCustomSPDriver::TCustomSPDriver(TSPSoundEngine* owner) : Owner(owner) { MakeOwn
 TCustomSPDriver::~TCustomSPDriver() {
   TCustomSPDriver::Close();
   SettingsFile.reset();
+}
+
+int32_t BytesToMs(double factor, int64_t byteCount, int32_t sampleRate, int32_t blockAlign) {
+  if (blockAlign == 0) blockAlign = 1;
+  const double denom = sampleRate / 1000.0 * blockAlign;
+  if (!(denom > 0)) return 0;
+  const double ms = factor * static_cast<double>(byteCount) / denom;
+  // As the processor converts: out of range (or NaN) gives the lowest integer.
+  if (!(ms > -2147483648.5 && ms < 2147483647.5)) return INT32_MIN;
+  return static_cast<int32_t>(std::nearbyint(ms));
 }
 
 void TCustomSPDriver::FreeTableBuffers() {

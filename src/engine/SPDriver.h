@@ -27,6 +27,10 @@
 class TIniFile;
 class TSPSoundEngine;
 
+// Latency in ms: round(factor * byteCount / (sampleRate / 1000 * blockAlign)),
+// ties to even; align 0 counts as 1. A rate of 0 or below gives 0.
+int32_t BytesToMs(double factor, int64_t byteCount, int32_t sampleRate, int32_t blockAlign);
+
 // The wave format of a direction (the fields of a WAVEFORMATEX).
 struct TSPWaveFormat {
   uint16_t FormatTag = 3;  // 1 PCM, 3 IEEE float

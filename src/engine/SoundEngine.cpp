@@ -498,15 +498,14 @@ void TSPSoundEngine::WriteConfig() {
   SettingsFile.reset();
 }
 
-int32_t TSPSoundEngine::SendMidiShort(const TEngineCommand* record) {
-  if (!record || record->Client != nullptr) return 0;
+void TSPSoundEngine::SendMidiShort(int32_t port, uint32_t message) {
   // The MIDI output table is rebuilt on the GUI thread under the audio lock.
   // Real-time threads never wait for it; the GUI's all-notes-off and program
   // changes must not be lost, so they do.
   if (IsRealTimeThread()) {
     if (!TryEnterAudioLock()) {
       MidiOutDropped.fetch_add(1, std::memory_order_relaxed);
-      return 0;
+      return;
     }
   } else {
     EnterAudioLock();
@@ -514,14 +513,11 @@ int32_t TSPSoundEngine::SendMidiShort(const TEngineCommand* record) {
   TDeviceInfoTable* table = DeviceTables[kMidiOutTable];
   // A table in place means its driver lives: both go only under this lock.
   if (table && table->Count > 0 && MidiDriver) {
-    const int32_t port = static_cast<int32_t>(record->Code);
     int32_t index = port % table->Count;
     if (index < 0) index += table->Count;
-    MidiDriver->SendShortMessage(table->Entries[static_cast<size_t>(index)].Handle,
-                                 static_cast<uint32_t>(record->Value));
+    MidiDriver->SendShortMessage(table->Entries[static_cast<size_t>(index)].Handle, message);
   }
   LeaveAudioLock();
-  return 0;
 }
 
 void TSPSoundEngine::DrainMidiInput() {

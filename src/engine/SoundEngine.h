@@ -18,9 +18,9 @@
 
 class TIniFile;
 struct TSoundEngineClient;
-struct TEngineCommand;
 
-using TEngineNotifyRoutine = std::function<int32_t(TEngineCommand*)>;
+// Hears the engine's notices (kNotify*) on the GUI thread.
+using TEngineNotifyRoutine = std::function<void(int32_t notice)>;
 
 struct TSoundEngineClientHdr {
   TSoundEngineClient* Client = nullptr;
@@ -80,7 +80,8 @@ class TSPSoundEngine : public TDSPControl {
   void ResetSoundSettings();
   // Any thread. A real-time caller (IsRealTimeThread) try-locks the audio lock
   // and drops and counts the message when it is busy; any other caller waits.
-  int32_t SendMidiShort(const TEngineCommand* record);
+  // A packed short message to a MIDI output port (port modulo the table's count).
+  void SendMidiShort(int32_t port, uint32_t message);
   // Hands queued MIDI input to the destinations; under the audio lock.
   void DrainMidiInput();
 
@@ -109,9 +110,6 @@ class TSPSoundEngine : public TDSPControl {
   void MarkNotification(int32_t code);
   void SendPendingNotifications();
   void NotifyClients(int32_t code);
-  // Runs one client command; see EngineClient.h.
-  // GUI thread; commands that change drivers pause them around the change.
-  int32_t HandleCommand(TEngineCommand* command);
 
   TDeviceInfoTable* DeviceTables[4] = {nullptr, nullptr, nullptr, nullptr};
   // Nesting depth of PauseDrivers.

@@ -92,10 +92,10 @@ class TRackEdit {
  public:
   explicit TRackEdit(TSoundEngineClient* client) : Client_(client) {
     EnterAudioLock();
-    if (Client_ && Client_->Engine) EngineSuspendClient(*Client_);
+    if (Client_ && Client_->Engine) Client_->Suspend();
   }
   ~TRackEdit() {
-    if (Client_ && Client_->Engine) EngineResumeClient(*Client_);
+    if (Client_ && Client_->Engine) Client_->Resume();
     LeaveAudioLock();
   }
   TRackEdit(const TRackEdit&) = delete;

@@ -77,10 +77,10 @@ void TSynth::ApplySampleRate() {
 void TSynth::SetAudioSourceOn(bool on) {
   if (on == AudioSourceOn_ || !Client_ || !Client_->Engine) return;
   if (on) {
-    AudioSourceId_ = EngineAddAudioSource(*Client_, &TSynth::RenderThunk, this);
+    AudioSourceId_ = Client_->AddAudioSource(&TSynth::RenderThunk, this);
     AudioSourceOn_ = AudioSourceId_ > 0;
   } else {
-    EngineRemoveAudioSource(*Client_, AudioSourceId_);
+    Client_->RemoveAudioSource(AudioSourceId_);
     AudioSourceOn_ = false;
     AudioSourceId_ = 0;
   }
@@ -110,10 +110,10 @@ void TSynth::ClearClockHook() {
 }
 
 void TSynth::SuspendEngine() {
-  if (Client_ && Client_->Engine) EngineSuspendClient(*Client_);
+  if (Client_ && Client_->Engine) Client_->Suspend();
 }
 void TSynth::ResumeEngine() {
-  if (Client_ && Client_->Engine) EngineResumeClient(*Client_);
+  if (Client_ && Client_->Engine) Client_->Resume();
 }
 
 void TSynth::RenderSlices() {

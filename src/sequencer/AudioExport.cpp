@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "audio/SongAudioPool.h"
+#include "song/SongAudioPool.h"
 #include "audio/WavePlayBuffer.h"
 #include "base/FileUtils.h"
 #include "base/SafeFileWrite.h"

@@ -6,7 +6,7 @@
 #include "arrangement/TrackMaster.h"
 #include "arrangement/WholeSequence.h"
 #include "arrangement/FrozenTrack.h"
-#include "audio/SongAudioPool.h"
+#include "song/SongAudioPool.h"
 #include "sequencer/ProjectFile.h"
 #include "sequencer/Sequencer.h"
 #include "song/Pattern.h"

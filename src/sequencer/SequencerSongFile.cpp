@@ -1,6 +1,6 @@
 #include "sequencer/SequencerSongFile.h"
 
-#include "audio/LegacyAudioRepository.h"
+#include "song/LegacyAudioRepository.h"
 
 #include <algorithm>
 #include <cctype>

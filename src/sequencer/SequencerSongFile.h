@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "audio/SongAudioPool.h"
+#include "song/SongAudioPool.h"
 #include "sequencer/MidiFileExport.h"
 #include "sequencer/ProjectFile.h"
 #include "sequencer/SongFileData.h"

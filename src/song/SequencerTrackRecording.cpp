@@ -4,7 +4,7 @@
 #include <string>
 
 #include "audio/Recorders.h"
-#include "audio/SongAudioPool.h"
+#include "song/SongAudioPool.h"
 #include "audio/WaveTakeWriter.h"
 #include "base/FileUtils.h"
 #include "base/GlobalSettings.h"

@@ -8,10 +8,8 @@ class TTempoList : public TEventList {
  public:
   explicit TTempoList(void* owner = nullptr) : TEventList(owner) {}
 
-  void* EditorWindow = nullptr;
-
+  // Opens the tempo editor through the song's dialogs (none: nothing).
   void ShowEditor();
-  void ForgetEditor() { EditorWindow = nullptr; }
   void Normalize();
   int64_t LoadFromStream(TStream& s) override;
   int64_t SaveToStream(TStream& s) override;

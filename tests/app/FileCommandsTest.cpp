@@ -12,7 +12,7 @@
 #include "arrangement/EditGuard.h"
 #include "arrangement/TrackMaster.h"
 #include "audio/AudioTestSupport.h"
-#include "audio/SongAudioPool.h"
+#include "song/SongAudioPool.h"
 #include "base/UiServices.h"
 #include "base/UndoManager.h"
 #include "engine/AudioLock.h"

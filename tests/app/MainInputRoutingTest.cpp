@@ -390,8 +390,7 @@ TEST(AudioInSwitch, WithoutAnInputItSaysSoAndChangesNothing) {
   ScopedHeadlessUi ui;
   std::vector<bool> applied;
   TAudioInSwitch s;
-  s.Context = &applied;
-  s.Apply = [](void* c, bool on) { static_cast<std::vector<bool>*>(c)->push_back(on); };
+  s.Apply = [&](bool on) { applied.push_back(on); };
   EXPECT_FALSE(s.Toggle(false));
   EXPECT_FALSE(s.Needed(false));
   EXPECT_FALSE(s.On());

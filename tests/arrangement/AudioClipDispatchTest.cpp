@@ -9,7 +9,7 @@
 
 #include "arrangement/TrackMaster.h"
 #include "audio/AudioTestSupport.h"
-#include "audio/SongAudioPool.h"
+#include "song/SongAudioPool.h"
 #include "audio/WavePlayBuffer.h"
 #include "cards/hosts/AudioChannelCard.h"
 #include "rack/SynthTestSupport.h"

@@ -12,8 +12,11 @@
 
 namespace {
 
-// An engine double: answers registration commands and delivers values to what is registered.
-struct TFakeEngine {
+// The kinds of entry the double keeps.
+enum TEntryKind : int32_t { kMidiDestination, kAudioSource, kAudioDestination };
+
+// An engine double: answers registrations and delivers values to what is registered.
+struct TFakeEngine final : TEngineCommands {
   struct TEntry {
     TSPCallbackRoutine Routine;
     void* Context;
@@ -23,33 +26,43 @@ struct TFakeEngine {
   int32_t NextId = 10;
   bool Refuse = false;
   bool Throw = false;
-  std::vector<int32_t> Codes;
 
-  static TFakeEngine*& Current() {
-    static TFakeEngine* e = nullptr;
-    return e;
+  int32_t Add(int32_t kind, TSPCallbackRoutine routine, void* context) {
+    std::lock_guard<std::mutex> g(Lock);
+    if (Throw) throw std::runtime_error("engine failure");
+    if (Refuse) return 0;
+    const int32_t id = NextId++;
+    Entries[id] = {kind, {routine, context}};
+    return id;
   }
-  static int32_t Entry(TEngineCommand* c) {
-    TFakeEngine& e = *Current();
-    std::lock_guard<std::mutex> g(e.Lock);
-    e.Codes.push_back(c->Code);
-    switch (c->Code) {
-      case kCmdAddMidiDestination:
-      case kCmdAddAudioSource:
-      case kCmdAddAudioDestination: {
-        if (e.Throw) throw std::runtime_error("engine failure");
-        if (e.Refuse) return 0;
-        const int32_t id = e.NextId++;
-        e.Entries[id] = {c->Code, {reinterpret_cast<TSPCallbackRoutine>(c->Value), reinterpret_cast<void*>(c->Extra)}};
-        return id;
-      }
-      case kCmdRemoveMidiDestination:
-      case kCmdRemoveAudioSource:
-      case kCmdRemoveAudioDestination:
-        return e.Entries.erase(static_cast<int32_t>(c->Value)) ? 0 : 1;
-    }
-    return 0;
+  int32_t Remove(int32_t id) {
+    std::lock_guard<std::mutex> g(Lock);
+    return Entries.erase(id) ? 0 : 1;
   }
+  int32_t AddMidiDestination(int32_t, TSPCallbackRoutine r, void* c) override { return Add(kMidiDestination, r, c); }
+  int32_t AddAudioSource(int32_t, TSPCallbackRoutine r, void* c) override { return Add(kAudioSource, r, c); }
+  int32_t AddAudioDestination(int32_t, TSPCallbackRoutine r, void* c) override { return Add(kAudioDestination, r, c); }
+  int32_t RemoveMidiDestination(int32_t, int32_t id) override { return Remove(id); }
+  int32_t RemoveAudioSource(int32_t, int32_t id) override { return Remove(id); }
+  int32_t RemoveAudioDestination(int32_t, int32_t id) override { return Remove(id); }
+  // What the recorders never ask.
+  void ShowSetup() override {}
+  int32_t OutputLatency() override { return 0; }
+  int32_t InputLatency() override { return 0; }
+  bool InputActive() override { return true; }
+  int32_t AddTimerCallback(int32_t, TSPCallbackRoutine, void*) override { return 0; }
+  int32_t RemoveTimerCallback(int32_t, int32_t) override { return 1; }
+  void SuspendClient(int32_t) override {}
+  void ResumeClient(int32_t) override {}
+  void Pause() override {}
+  void Resume() override {}
+  int32_t SetOutputLatency(int32_t) override { return 1; }
+  int32_t SetOutputSampleRate(int32_t) override { return 1; }
+  int32_t SetInputLatency(int32_t) override { return 1; }
+  int32_t SetInputSampleRate(int32_t) override { return 1; }
+  int32_t AudioDriverKind() override { return 0; }
+  void SetAudioDriverKind(int32_t) override {}
+  void SendMidi(int32_t, uint32_t) override {}
   // Delivers to every entry of a kind, as the engine's dispatch does (list under its lock).
   void Deliver(int32_t kind, void* value) {
     std::lock_guard<std::mutex> g(Lock);
@@ -68,12 +81,10 @@ struct TFakeEngine {
 class RecordersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    TFakeEngine::Current() = &Engine;
-    Client.CommandEntry = &TFakeEngine::Entry;
+    Client.Commands = &Engine;
     ClearRecordSources();
   }
   void TearDown() override {
-    TFakeEngine::Current() = nullptr;
     ClearSynthTapHooks();
     ClearRecordSources();
   }
@@ -137,8 +148,8 @@ TEST_F(RecordersTest, FiltersUseTheSettingsOfStart) {
   from1.Message = 0x90;
   from2.TableIndex = 2;
   from2.Message = 0x80;
-  Engine.Deliver(kCmdAddMidiDestination, &from1);
-  Engine.Deliver(kCmdAddMidiDestination, &from2);
+  Engine.Deliver(kMidiDestination, &from1);
+  Engine.Deliver(kMidiDestination, &from2);
   EXPECT_EQ(got, (std::vector<uint32_t>{0x80}));
 }
 
@@ -157,8 +168,8 @@ TEST_F(RecordersTest, AudioRecorderSourcesAndTapSeam) {
   TSPInputBlock b0, b2;
   b0.PortIndex = 0;
   b2.PortIndex = 2;
-  Engine.Deliver(kCmdAddAudioDestination, &b0);
-  Engine.Deliver(kCmdAddAudioDestination, &b2);
+  Engine.Deliver(kAudioDestination, &b0);
+  Engine.Deliver(kAudioDestination, &b2);
   EXPECT_EQ(ports, (std::vector<int32_t>{0}));
   rec.SetActive(false);
 

@@ -34,9 +34,6 @@ TEST(SignalTables, NumericHelpers) {
   EXPECT_EQ(SegmentSampleCount(64, 0.005f, 1000), 32);
   EXPECT_EQ(SegmentSampleCount(64, 0.02f, 1000), 64);
   EXPECT_EQ(SegmentSampleCount(64, 0.01f, 44100), 441);
-  EXPECT_EQ(BytesToMs(1, 17640, 44100, 4), 100);
-  EXPECT_EQ(BytesToMs(1, 17640, 44100, 0), 400);
-  EXPECT_EQ(BytesToMs(1, 17640, 0, 4), 0);
   double buf[3] = {1, 1, 1};
   FillIntPairs(buf, 2, 7.5);
   EXPECT_EQ(buf[1], 7.5);

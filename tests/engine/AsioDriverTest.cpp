@@ -110,11 +110,11 @@ TEST_F(AsioJackTest, PlaysTheTestToneThroughJack) {
   TJackRecorder recorder;
   ASSERT_TRUE(recorder.Open());
   SoundEngine->AudioSources.TestTone.ToneOnOutput = true;
-  const int32_t id = EngineAddAudioSource(client, &QuietSource, nullptr);
+  const int32_t id = client.AddAudioSource(&QuietSource, nullptr);
   ASSERT_TRUE(SoundEngine->AudioDriver->OutputRunning);
   ASSERT_TRUE(recorder.Connect(Driver()->ClientName + ":out 1"));
   ASSERT_TRUE(WaitFor([&] { return recorder.Count() >= 2 * 44100; }));
-  EngineRemoveAudioSource(client, id);
+  client.RemoveAudioSource(id);
   EXPECT_FALSE(SoundEngine->AudioDriver->OutputRunning);
 
   // The median period between rising zero crossings (interpolated): a cycle
@@ -135,7 +135,7 @@ TEST_F(AsioJackTest, ServerStoppedMidStreamStopsAndTells) {
   TSoundEngineClient client;
   RegisterEngineClient(client, nullptr);
   ASSERT_NE(Driver(), nullptr);
-  EngineAddAudioSource(client, &QuietSource, nullptr);
+  client.AddAudioSource(&QuietSource, nullptr);
   ASSERT_TRUE(SoundEngine->AudioDriver->OutputRunning);
   const uint64_t before = SoundEngine->AudioSources.DropoutCount.load();
   (void)before;
@@ -173,10 +173,10 @@ TEST(AsioNoServerTest, FallsBackToTheSilentDevice) {
     if (c.Kind == TKind::Error && c.Text.find("could not be opened") != std::string::npos) ++errors;
   EXPECT_EQ(errors, 1);
   // It keeps time.
-  const int32_t id = EngineAddAudioSource(client, &QuietSource, nullptr);
+  const int32_t id = client.AddAudioSource(&QuietSource, nullptr);
   auto* silent = static_cast<TSPSilentAudioDriver*>(SoundEngine->AudioDriver.get());
   EXPECT_TRUE(WaitFor([&] { return silent->BuffersRendered() >= 3; }));
-  EngineRemoveAudioSource(client, id);
+  client.RemoveAudioSource(id);
   UnregisterEngineClient(client);
   RemoveSystemSoundDrivers();
   unsetenv("JACK_DEFAULT_SERVER");

@@ -44,6 +44,15 @@ class TCountingDriver : public TSPAudioDriver {
   int Starts = 0, Stops = 0;
 };
 
+TEST(DriverBase, BytesToMs) {
+  EXPECT_EQ(BytesToMs(1, 17640, 44100, 4), 100);
+  EXPECT_EQ(BytesToMs(1, 17640, 44100, 0), 400);
+  EXPECT_EQ(BytesToMs(1, 17640, 0, 4), 0);
+  // Ties to even, as the processor rounds.
+  EXPECT_EQ(BytesToMs(0.5, 5, 1000, 1), 2);
+  EXPECT_EQ(BytesToMs(0.5, 7, 1000, 1), 4);
+}
+
 TEST(DriverBase, DeviceTableListsOnlyActiveDevices) {
   TTempSystemFolder folder;
   TCountingDriver driver(nullptr);

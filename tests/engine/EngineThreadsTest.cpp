@@ -89,37 +89,37 @@ class EngineThreadsTest : public ::testing::Test {
 // Sends a note on every tick, as the sequencer's clock does.
 void SendOnTick(void* arg) {
   auto* client = static_cast<TSoundEngineClient*>(static_cast<TSPCallbackArg*>(arg)->Context);
-  EngineSendMidi(*client, 0, midi::PackShort(midi::kNoteOn, 60, 100));
+  client->SendMidi(0, midi::PackShort(midi::kNoteOn, 60, 100));
 }
 
 // Pausing closes the MIDI outputs while the timer sends on them; resuming
 // opens them again. The timer must never reach a port being closed or opened.
 TEST_F(EngineThreadsTest, PauseAndResumeWhileTheTimerSends) {
-  const int32_t id = EngineAddTimerCallback(Client, &SendOnTick, &Client);
+  const int32_t id = Client.AddTimerCallback(&SendOnTick, &Client);
   ASSERT_TRUE(SoundEngine->Timer->Running);
   ASSERT_TRUE(WaitFor([&] { return Midi().Sends.load() > 0; }));
   for (int i = 0; i < 40; ++i) {
     const uint64_t before = Midi().Sends.load();
-    EnginePause(Client);
+    Client.PauseEngine();
     EXPECT_EQ(Midi().Port, nullptr);
-    EngineResume(Client);
+    Client.ResumeEngine();
     ASSERT_NE(Midi().Port, nullptr);
     // A tick after the resume finds its port open.
     ASSERT_TRUE(WaitFor([&] { return Midi().Sends.load() > before; }));
   }
-  EngineRemoveTimerCallback(Client, id);
+  Client.RemoveTimerCallback(id);
 }
 
 // Destroying the MIDI driver while the timer sends.
 TEST_F(EngineThreadsTest, MidiDriverRecreatedWhileTheTimerSends) {
-  const int32_t id = EngineAddTimerCallback(Client, &SendOnTick, &Client);
+  const int32_t id = Client.AddTimerCallback(&SendOnTick, &Client);
   for (int i = 0; i < 20; ++i) {
     SoundEngine->CreateMidiDriver();
     SoundEngine->UpdateDriverStates();
     const uint64_t before = Midi().Sends.load();
     ASSERT_TRUE(WaitFor([&] { return Midi().Sends.load() > before; }));
   }
-  EngineRemoveTimerCallback(Client, id);
+  Client.RemoveTimerCallback(id);
 }
 
 // The GUI thread's all-notes-off while a tick holds the lock: it waits for
@@ -140,7 +140,7 @@ TEST_F(EngineThreadsTest, GuiSendWaitsForTheTickAndArrives) {
     release = true;
   });
   const uint32_t allNotesOff = midi::PackShort(midi::kControlChange, midi::kCcAllNotesOff, 0);
-  EngineSendMidi(Client, 0, allNotesOff);
+  Client.SendMidi(0, allNotesOff);
   tick.join();
   releaser.join();
   ASSERT_EQ(Midi().Port->size(), 1u);
@@ -155,7 +155,7 @@ TEST_F(EngineThreadsTest, RealTimeSendWithTheLockBusyIsDroppedAndCounted) {
   TAudioLockGuard lock;  // the GUI edits
   std::thread audio([&] {
     ZARVO_REALTIME_SCOPE();
-    EngineSendMidi(Client, 0, midi::PackShort(midi::kNoteOn, 60, 1));
+    Client.SendMidi(0, midi::PackShort(midi::kNoteOn, 60, 1));
   });
   audio.join();
   EXPECT_EQ(SoundEngine->MidiOutDropped.load(), 1u);
@@ -178,7 +178,7 @@ void RecordMidi(void* arg) {
 // (which returns at once) and reaches the destinations at the next tick.
 TEST_F(EngineThreadsTest, InputWhileTheGuiHoldsTheLockArrivesAtTheNextTick) {
   TMidiSeen seen;
-  const int32_t id = EngineAddMidiDestination(Client, &RecordMidi, &seen);
+  const int32_t id = Client.AddMidiDestination(&RecordMidi, &seen);
   // MIDI input alone keeps the timer running: its tick drains the ports.
   ASSERT_TRUE(SoundEngine->Timer->Running);
   const uint32_t note = midi::PackShort(midi::kNoteOn, 64, 90);
@@ -195,7 +195,7 @@ TEST_F(EngineThreadsTest, InputWhileTheGuiHoldsTheLockArrivesAtTheNextTick) {
   ASSERT_TRUE(WaitFor([&] { return seen.Calls.load() == 1; }));
   EXPECT_EQ(seen.Last.load(), note);
   EXPECT_EQ(SoundEngine->MidiInDropped.load(), 0u);
-  EngineRemoveMidiDestination(Client, id);
+  Client.RemoveMidiDestination(id);
   EXPECT_FALSE(SoundEngine->Timer->Running);
 }
 

@@ -75,9 +75,9 @@ TEST_P(RtAudioFallbackTest, UnopenableDeviceFallsBackToSilent) {
     if (c.Kind == TKind::Error && c.Text.find("could not be opened") != std::string::npos) ++errors;
   EXPECT_EQ(errors, 1);
   auto source = [](void*) {};
-  const int32_t id = EngineAddAudioSource(client, source, nullptr);
+  const int32_t id = client.AddAudioSource(source, nullptr);
   EXPECT_TRUE(WaitFor([&] { return silent->BuffersRendered() >= 3; }));
-  EngineRemoveAudioSource(client, id);
+  client.RemoveAudioSource(id);
   UnregisterEngineClient(client);
   RemoveSystemSoundDrivers();
 }

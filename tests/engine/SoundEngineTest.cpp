@@ -118,8 +118,8 @@ TEST_F(SoundEngineTest, SourceMixesThroughTheSilentDevice) {
 
   TConstSource src{0.5f};
   MasterGain = 0.5f;
-  const int32_t id = EngineAddAudioSource(client, &ConstSource, &src);
-  EXPECT_EQ(EngineAddAudioSource(client, &ConstSource, &src), id);
+  const int32_t id = client.AddAudioSource(&ConstSource, &src);
+  EXPECT_EQ(client.AddAudioSource(&ConstSource, &src), id);
   EXPECT_EQ(SoundEngine->AudioSources.Count(), 1);
   EXPECT_TRUE(SoundEngine->AudioDriver->OutputRunning);
   const auto mixed = capture.Fresh();
@@ -133,16 +133,16 @@ TEST_F(SoundEngineTest, SourceMixesThroughTheSilentDevice) {
   EXPECT_NEAR(MeterLevelToAmplitude(OutputPeakLeft.load()), 0.25, 0.004);
 
   // Suspended twice, resumed once: still silent; the second resume brings it back.
-  EngineSuspendClient(client);
-  EngineSuspendClient(client);
+  client.Suspend();
+  client.Suspend();
   for (float v : capture.Fresh()) ASSERT_EQ(v, 0.0f);
-  EngineResumeClient(client);
+  client.Resume();
   for (float v : capture.Fresh()) ASSERT_EQ(v, 0.0f);
-  EngineResumeClient(client);
+  client.Resume();
   for (float v : capture.Fresh()) ASSERT_NEAR(v, 0.25f, 1e-6);
 
-  EXPECT_EQ(EngineRemoveAudioSource(client, id), 0);
-  EXPECT_EQ(EngineRemoveAudioSource(client, id), 1);
+  EXPECT_EQ(client.RemoveAudioSource(id), 0);
+  EXPECT_EQ(client.RemoveAudioSource(id), 1);
   EXPECT_FALSE(SoundEngine->AudioDriver->OutputRunning);
   UnregisterEngineClient(client);
 }
@@ -158,12 +158,12 @@ TEST_F(SoundEngineTest, TestToneFrequencyFromTheDevice) {
     std::lock_guard<std::mutex> g(capture.Lock);
     capture.Keep = true;
   }
-  EngineAddAudioSource(client, &ConstSource, &src);
+  client.AddAudioSource(&ConstSource, &src);
   ASSERT_TRUE(WaitFor([&] {
     std::lock_guard<std::mutex> g(capture.Lock);
     return capture.Samples.size() >= 2u * 44100u;
   }));
-  EngineRemoveAudioSource(client, SoundEngine->AudioSources.Entries().empty() ? 0
+  client.RemoveAudioSource(SoundEngine->AudioSources.Entries().empty() ? 0
                                                                               : SoundEngine->AudioSources.Entries()[0].Id);
   std::vector<float> s;
   {
@@ -198,11 +198,11 @@ TEST_F(SoundEngineTest, TimerCallbacksRunTheTimer) {
     ++*c->Ticks;
     *c->Total += static_cast<TMMTickRecord*>(a->Value)->ElapsedMs;
   };
-  const int32_t id = EngineAddTimerCallback(client, routine, &ctx);
+  const int32_t id = client.AddTimerCallback(routine, &ctx);
   EXPECT_TRUE(SoundEngine->Timer->Running);
   EXPECT_EQ(SoundEngine->Timer->Period, 3);
   ASSERT_TRUE(WaitFor([&] { return ticks >= 20; }));
-  EngineRemoveTimerCallback(client, id);
+  client.RemoveTimerCallback(id);
   EXPECT_FALSE(SoundEngine->Timer->Running);
   EXPECT_GT(total.load(), 0);
   UnregisterEngineClient(client);
@@ -223,8 +223,8 @@ TEST_F(SoundEngineTest, InputReachesDestinations) {
     seen->Value = a->Value;
     ++seen->Calls;
   };
-  const int32_t audioId = EngineAddAudioDestination(client, record, &audio);
-  const int32_t midiId = EngineAddMidiDestination(client, record, &midi);
+  const int32_t audioId = client.AddAudioDestination(record, &audio);
+  const int32_t midiId = client.AddMidiDestination(record, &midi);
   int block = 0, message = 0;
   // The silent device's thread may hold the audio lock for a moment: a busy
   // delivery is dropped by design, so deliver again until one gets through.
@@ -241,8 +241,8 @@ TEST_F(SoundEngineTest, InputReachesDestinations) {
   EXPECT_EQ(audio.Context, &audio);
   EXPECT_EQ(midi.Calls, 1);
   EXPECT_EQ(midi.Value, &message);
-  EXPECT_EQ(EngineRemoveAudioDestination(client, audioId), 0);
-  EXPECT_EQ(EngineRemoveMidiDestination(client, midiId), 0);
+  EXPECT_EQ(client.RemoveAudioDestination(audioId), 0);
+  EXPECT_EQ(client.RemoveMidiDestination(midiId), 0);
   SoundEngine->AudioDriver->DeliverInput(&block);
   EXPECT_EQ(audio.Calls, 1);
   UnregisterEngineClient(client);
@@ -355,56 +355,57 @@ TEST_F(SoundEngineTest, OddStoredValues) {
 TEST_F(SoundEngineTest, PauseNestingAndNotifications) {
   std::vector<int32_t> got;
   TSoundEngineClient client;
-  RegisterEngineClient(client, [&](TEngineCommand* c) {
-    got.push_back(c->Code);
-    return 1;
-  });
+  RegisterEngineClient(client, [&](int32_t notice) { got.push_back(notice); });
   TConstSource src;
-  EngineAddAudioSource(client, &ConstSource, &src);
+  client.AddAudioSource(&ConstSource, &src);
   got.clear();
-  EnginePause(client);
-  EnginePause(client);
+  client.PauseEngine();
+  client.PauseEngine();
   EXPECT_FALSE(SoundEngine->AudioDriver->OutputRunning);
-  EngineResume(client);
+  client.ResumeEngine();
   EXPECT_FALSE(SoundEngine->AudioDriver->OutputRunning);
-  EngineResume(client);
+  client.ResumeEngine();
   EXPECT_TRUE(SoundEngine->AudioDriver->OutputRunning);
   EXPECT_EQ(got, (std::vector<int32_t>{kNotifyDriversPaused, kNotifyDriversResumed}));
 
   // A rate the device takes: 1538 then 1545 inside pause/resume (the first send
   // after creation also delivers the pending 1526); a refused one: 1 and nothing.
   got.clear();
-  EXPECT_EQ(EngineSetOutputSampleRate(client, 48000), 0);
+  EXPECT_EQ(client.SetOutputSampleRate(48000), 0);
   EXPECT_EQ(got, (std::vector<int32_t>{kNotifyDriversPaused, kNotifyFormatChanged, kNotifyEngineRestarted,
                                        kNotifySetupChanged, kNotifyDriversResumed}));
   got.clear();
-  EXPECT_EQ(EngineSetOutputLatency(client, 20), 0);
+  EXPECT_EQ(client.SetOutputLatency(20), 0);
   EXPECT_EQ(got, (std::vector<int32_t>{kNotifyDriversPaused, kNotifyFormatChanged, kNotifySetupChanged,
                                        kNotifyDriversResumed}));
-  EXPECT_EQ(EngineGetOutputLatency(client), 20);
+  EXPECT_EQ(client.OutputLatency(), 20);
   EXPECT_EQ(EngineOutputFormat(client)->SamplesPerSec, 48000u);
   got.clear();
-  EXPECT_EQ(EngineSetOutputSampleRate(client, 5), 1);
+  EXPECT_EQ(client.SetOutputSampleRate(5), 1);
   EXPECT_EQ(got, (std::vector<int32_t>{kNotifyDriversPaused, kNotifyDriversResumed}));
-  EXPECT_EQ(EngineSetInputLatency(client, 10), 1);  // the silent device has no input
+  EXPECT_EQ(client.SetInputLatency(10), 1);  // the silent device has no input
   UnregisterEngineClient(client);
 }
 
-TEST_F(SoundEngineTest, CommandsWithoutEffectAndDriverKind) {
+TEST_F(SoundEngineTest, InputStateAndDriverKind) {
   TSoundEngineClient client;
+  // Before registering, a client reaches no engine: refusals, nothing sent.
+  EXPECT_EQ(client.SetOutputLatency(20), 1);
+  EXPECT_EQ(client.RemoveAudioSource(3), 1);
+  EXPECT_FALSE(client.InputActive());
+  client.SendMidi(0, 0x90);
   RegisterEngineClient(client, nullptr);
-  for (int32_t code : {1526, 1527, 1538, 1544, 1548, 1565, 1500, 2000}) EXPECT_EQ(EngineCommand(client, code), 0);
-  EXPECT_EQ(EngineCommand(client, kCmdInputInactive), 1);
-  EXPECT_EQ(EngineSetAudioDriverKind(client, 7), 0);
-  EXPECT_EQ(EngineGetAudioDriverKind(client), 1);
+  EXPECT_FALSE(client.InputActive());  // the silent device has no input
+  client.SetAudioDriverKind(7);
+  EXPECT_EQ(client.AudioDriverKind(), 1);
   EXPECT_NE(SoundEngine->AudioDriver, nullptr);
 
   // ASIO missing: the message, then DirectSound.
   SetAudioDriverFactory({nullptr, [](uint8_t k) {
                            return k == kDriverKindAsio ? TDriverKindState::Missing : TDriverKindState::Available;
                          }});
-  EngineSetAudioDriverKind(client, 2);
-  EXPECT_EQ(EngineGetAudioDriverKind(client), 1);
+  client.SetAudioDriverKind(2);
+  EXPECT_EQ(client.AudioDriverKind(), 1);
   ASSERT_EQ(Ui->Count(TKind::Info), 1u);
   EXPECT_EQ(Ui->Texts(TKind::Info)[0].rfind("OpenASIO not found.", 0), 0u);
   UnregisterEngineClient(client);
@@ -427,7 +428,7 @@ TEST_F(SoundEngineTest, PortNamesAndMidiSend) {
   EXPECT_EQ(MidiOutPortName(client, 3), "3: (MIDI)  No MIDI Port");
   EXPECT_EQ(MidiInPortName(client, 3), "3: No Ports");
   EXPECT_EQ(AudioPortName(client, 2), "2:  No Audio Port");
-  EngineSendMidi(client, 0, 0x90);  // no port: dropped, no crash
+  client.SendMidi(0, 0x90);  // no port: dropped, no crash
   UnregisterEngineClient(client);
 
   SetMidiDriverFactory([](TSPSoundEngine* e) { return TCustomSPDriver::CreateDriver<TFakeMidiDriver>(e); });
@@ -440,7 +441,7 @@ TEST_F(SoundEngineTest, PortNamesAndMidiSend) {
   ListMidiOutPortNames(client, names);
   ListMidiInPortNames(client, names);
   EXPECT_EQ(names.size(), 16u + 17u);
-  EngineSendMidi(client, 17, 0x407F90);
+  client.SendMidi(17, 0x407F90);
   auto* fake = static_cast<TFakeMidiDriver*>(SoundEngine->MidiDriver.get());
   ASSERT_EQ(fake->Sent.size(), 1u);
   EXPECT_EQ(fake->Sent[0].first, 101u);
@@ -455,7 +456,7 @@ TEST_F(SoundEngineTest, MidiSendWhileTablesChange) {
   RegisterEngineClient(client, nullptr);
   std::atomic<bool> stop{false};
   std::thread player([&] {
-    while (!stop) EngineSendMidi(client, 3, 0x90);
+    while (!stop) client.SendMidi(3, 0x90);
   });
   for (int i = 0; i < 50; ++i) {
     SoundEngine->RefreshDeviceTables();

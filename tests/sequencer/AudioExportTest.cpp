@@ -11,7 +11,7 @@
 #include "audio/ACMConvertor.h"
 #include "audio/CodecLibraries.h"
 #include "audio/ExportFormat.h"
-#include "audio/SongAudioPool.h"
+#include "song/SongAudioPool.h"
 #include "sequencer/AudioExport.h"
 #include "sequencer/ExportWriter.h"
 

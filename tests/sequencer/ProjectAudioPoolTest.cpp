@@ -9,8 +9,8 @@
 
 #include "../audio/AudioTestSupport.h"
 #include "SeqTestSupport.h"
-#include "audio/LegacyAudioRepository.h"
-#include "audio/SongAudioPool.h"
+#include "song/LegacyAudioRepository.h"
+#include "song/SongAudioPool.h"
 #include "base/UndoManager.h"
 #include "engine/ZlibWrappers.h"
 #include "sequencer/ProjectFile.h"

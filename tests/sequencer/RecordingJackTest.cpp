@@ -182,16 +182,16 @@ class RecordingJack : public ::testing::Test {
     S.Seq->TrackMaster->CurrentTrackId = Keys->TrackId();
     S.Seq->Metronome->CountInRecord = 1;
     S.Seq->Metronome->CountInRecordBeats = 4;
-    Destination = EngineAddAudioDestination(Client, &RecordingJack::InputBlock, this);
+    Destination = Client.AddAudioDestination(&RecordingJack::InputBlock, this);
     ASSERT_GT(Destination, 0);
     // The device runs while something plays: a silent source keeps it going.
-    Source = EngineAddAudioSource(Client, [](void*) {}, nullptr);
+    Source = Client.AddAudioSource([](void*) {}, nullptr);
     ASSERT_GT(Source, 0);
   }
   void TearDown() override {
     MidiIn.reset();
-    if (Source > 0) EngineRemoveAudioSource(Client, Source);
-    if (Destination > 0) EngineRemoveAudioDestination(Client, Destination);
+    if (Source > 0) Client.RemoveAudioSource(Source);
+    if (Destination > 0) Client.RemoveAudioDestination(Destination);
     if (!Dir.empty()) {
       InstallUiServices(&*S.Ui);
       S.Seq->Stop();

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "audio/Recorders.h"
-#include "audio/SongAudioPool.h"
+#include "song/SongAudioPool.h"
 #include "base/Streams.h"
 #include "base/UndoManager.h"
 #include "engine/EngineClient.h"

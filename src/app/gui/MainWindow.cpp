@@ -345,7 +345,6 @@ void TAAForm_Main::WireMainWindow() {
   // The window settings were read before the settings file was open; read them again now.
   ReadWindowSettings();
   FillPCKeyboardChannelMenu();
-  if (GlobalApp) GlobalApp->MainWindow = this;
   std::string line;
   for (const QString& a : Arguments_) line += a.toStdString() + " ";
   while (!line.empty() && line.back() == ' ') line.pop_back();

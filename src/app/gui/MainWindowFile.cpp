@@ -44,9 +44,9 @@ bool AnyMidiOutputPort() {
 // A command that replaces the song: the engine client rests meanwhile.
 bool WithEngineResting(const TAAForm_Main& window, const std::function<bool(TFileCommands&)>& command) {
   TSoundEngineClient* client = AudioMenuClient();
-  if (client) EngineSuspendClient(*client);
+  if (client) client->Suspend();
   const bool done = WithCommands(window, command);
-  if (client) EngineResumeClient(*client);
+  if (client) client->Resume();
   return done;
 }
 

@@ -50,6 +50,16 @@ TInputWindow InputWindowKind(const QWidget* w) {
 
 // ---- the program's host ------------------------------------------------------------------
 
+TInputWindow TWindowInputHost::ActiveWindow() {
+  if (AAForm_Main) AAForm_Main->MidiInSeen = true;
+  if (KeyRecordKeysDialogActive()) return TInputWindow::KeyRecordDialog;
+  QWidget* w = QApplication::activeWindow();
+  if (InputWindowKind(w) == TInputWindow::Main)
+    if (QMdiArea* area = AAForm_Main ? AAForm_Main->ChildArea() : nullptr)
+      if (QMdiSubWindow* sub = area->activeSubWindow()) w = sub->widget();
+  return InputWindowKind(w);
+}
+
 TSequencer* TWindowInputHost::Sequencer() { return Main.Sequencer ? Main.Sequencer : TProgramInputHost::Sequencer(); }
 void TWindowInputHost::RefreshDisplays() { Main.update(); }
 void TWindowInputHost::RepaintMain() { Main.repaint(); }
@@ -117,21 +127,7 @@ TMainWindowInput::TMainWindowInput(TAAForm_Main& main)
   // The key-record keys dialog shows and sets the router's keys.
   SetKeyRecordKeys(&Router.KeyRecord);
   LoadKeyRecordKeys(Router.KeyRecord);
-  // Asked once per routed event on the GUI thread: it also lights the MIDI-in display.
-  Midi.ActiveWindow = [](void*) -> TInputWindow {
-    if (AAForm_Main) AAForm_Main->MidiInSeen = true;
-    if (KeyRecordKeysDialogActive()) return TInputWindow::KeyRecordDialog;
-    QWidget* w = QApplication::activeWindow();
-    if (InputWindowKind(w) == TInputWindow::Main)
-      if (QMdiArea* area = AAForm_Main ? AAForm_Main->ChildArea() : nullptr)
-        if (QMdiSubWindow* sub = area->activeSubWindow()) w = sub->widget();
-    return InputWindowKind(w);
-  };
-  AudioIn.Context = this;
-  AudioIn.Apply = [](void* self, bool on) {
-    auto* in = static_cast<TMainWindowInput*>(self);
-    in->SetAudioInput(on && in->AudioIn.On());
-  };
+  AudioIn.Apply = [this](bool on) { SetAudioInput(on && AudioIn.On()); };
 }
 
 TMainWindowInput::~TMainWindowInput() {

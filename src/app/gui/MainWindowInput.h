@@ -26,6 +26,8 @@ class TWindowInputHost final : public TProgramInputHost {
  public:
   explicit TWindowInputHost(TAAForm_Main& main) : Main(main) {}
   TSequencer* Sequencer() override;
+  // Asked once per routed event: it also lights the MIDI-in display.
+  TInputWindow ActiveWindow() override;
   void RefreshDisplays() override;
   void RepaintMain() override;
   void CloseMixer() override;

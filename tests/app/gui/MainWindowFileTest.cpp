@@ -17,7 +17,7 @@
 #include "app/StartupSequence.h"
 #include "app/gui/MainWindow.h"
 #include "audio/AudioTestSupport.h"
-#include "audio/SongAudioPool.h"
+#include "song/SongAudioPool.h"
 #include "base/GlobalSettings.h"
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"

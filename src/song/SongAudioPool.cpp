@@ -1,4 +1,4 @@
-#include "audio/SongAudioPool.h"
+#include "song/SongAudioPool.h"
 
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The song's audio pool: ids that survive a save and open, files that went
 // missing, damaged chunks and file tables, clean-up of takes and re-ids that
 // keep the clips playing.
-#include "audio/SongAudioPool.h"
+#include "song/SongAudioPool.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <iterator>
 #include <thread>
 
-#include "WaveFileTestSupport.h"
+#include "audio/WaveFileTestSupport.h"
 #include "audio/WaveFile.h"
 #include "song/Pattern.h"
 #include "song/SongTestSupport.h"

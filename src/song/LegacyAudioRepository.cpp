@@ -1,4 +1,4 @@
-#include "audio/LegacyAudioRepository.h"
+#include "song/LegacyAudioRepository.h"
 
 #include <cmath>
 #include <filesystem>

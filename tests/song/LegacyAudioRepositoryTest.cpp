@@ -1,12 +1,12 @@
 // The audio repository of the oldest projects: its record, damaged counts,
 // the missing-file questions and the length of a file in ticks.
-#include "audio/LegacyAudioRepository.h"
+#include "song/LegacyAudioRepository.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "AudioTestSupport.h"
+#include "audio/AudioTestSupport.h"
 #include "base/UiServices.h"
 #include "song/SongTestSupport.h"
 

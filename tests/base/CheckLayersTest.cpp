@@ -1,0 +1,113 @@
+// scripts/check-layers over small source trees: a clean one passes, each kind
+// of fault fails and is named.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using TFiles = std::vector<std::pair<std::string, std::vector<std::string>>>;  // file below src/, its includes
+
+struct TRun {
+  int Code = -1;
+  std::string Output;
+};
+
+class CheckLayersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zarvo-layers-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    Root = tmpl;
+  }
+  void TearDown() override { fs::remove_all(Root); }
+
+  void Write(const TFiles& files) {
+    for (const auto& [name, includes] : files) {
+      const fs::path p = Root / "src" / name;
+      fs::create_directories(p.parent_path());
+      std::ofstream f(p);
+      f << "#pragma once\n#include <vector>\n";
+      for (const auto& inc : includes) f << "#include \"" << inc << "\"\n";
+    }
+  }
+
+  TRun Check() {
+    const fs::path script = fs::path(ZARVO_TEST_DATA) / ".." / ".." / "scripts" / "check-layers";
+    const std::string out = (Root / "report.txt").string();
+    const std::string cmd = "bash '" + script.string() + "' '" + Root.string() + "' > '" + out + "' 2>&1";
+    TRun r;
+    const int status = std::system(cmd.c_str());
+    r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream f(out);
+    r.Output.assign(std::istreambuf_iterator<char>(f), {});
+    return r;
+  }
+
+  fs::path Root;
+};
+
+// Every arrow allowed: downward, one way inside a layer, wings upward-free.
+const TFiles kClean = {
+    {"base/Lists.h", {}},
+    {"engine/Lock.h", {"base/Lists.h"}},
+    {"dsp/Filter.h", {"engine/Lock.h", "dsp/Curve.h"}},
+    {"dsp/Curve.h", {}},
+    {"dsp/Filter.cpp", {"dsp/Filter.h", "dsp/Curve.h"}},
+    {"song/Track.h", {"audio/Wave.h"}},
+    {"audio/Wave.h", {"base/Lists.h"}},
+    {"cards/base/EffectBase.h", {"plugin/Card.h"}},
+    {"plugin/Card.h", {"song/Track.h"}},
+    {"cards/voices/Voice.h", {"cards/base/EffectBase.h"}},
+    {"cards/effects/Flanger.h", {"cards/voices/Voice.h"}},
+    {"cards/instruments/Sampler.h", {"cards/voices/Voice.h"}},
+    {"cards/hosts/Host.h", {"cards/effects/Flanger.h", "cards/instruments/Sampler.h"}},
+    {"cards/registry/Cards.h", {"cards/hosts/Host.h"}},
+    {"rack/Rack.h", {"cards/registry/Cards.h"}},
+};
+
+TEST_F(CheckLayersTest, CleanTreePasses) {
+  Write(kClean);
+  const TRun r = Check();
+  EXPECT_EQ(r.Code, 0) << r.Output;
+  EXPECT_EQ(r.Output, "");
+}
+
+TEST_F(CheckLayersTest, EachFaultFails) {
+  struct TCase {
+    const char* Name;
+    TFiles Extra;
+    const char* Expected;
+  } cases[] = {
+      {"upward folder", {{"base/Lists.cpp", {"engine/Lock.h"}}}, "engine is above base"},
+      {"upward wing", {{"cards/base/EffectBase.cpp", {"cards/registry/Cards.h"}}},
+       "cards/registry is above cards/base"},
+      {"effects to instruments", {{"cards/effects/Flanger.cpp", {"cards/instruments/Sampler.h"}}},
+       "cards/effects and cards/instruments stand side by side"},
+      {"tie inside a layer", {{"audio/Wave.cpp", {"song/Track.h"}}}, "two-way tie between audio and song"},
+      {"cycle inside a folder", {{"dsp/Curve.h", {"dsp/sub/Table.h"}}, {"dsp/sub/Table.h", {"dsp/Filter.h"}}},
+       "include cycle in dsp: dsp/Curve.h -> dsp/sub/Table.h -> dsp/Filter.h -> dsp/Curve.h"},
+      {"cycle inside a wing", {{"cards/voices/Pool.h", {"cards/voices/Voice.h"}}, {"cards/voices/Voice.h", {"cards/voices/Pool.h"}}},
+       "include cycle in cards/voices"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::remove_all(Root / "src");
+    Write(kClean);
+    Write(c.Extra);
+    const TRun r = Check();
+    EXPECT_EQ(r.Code, 1) << r.Output;
+    EXPECT_NE(r.Output.find(c.Expected), std::string::npos) << r.Output;
+  }
+}
+
+}  // namespace
