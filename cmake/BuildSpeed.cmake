@@ -21,11 +21,14 @@ endif()
 # Shared: every test program and benchmark loads one copy of the
 # core instead of linking its own (the test folder was 11 GB of static copies).
 # The programs find the libraries beside them in the build folder and in
-# ../lib once installed.
+# ../lib once installed. The checking operator new stays in each program
+# (zarvo_checking_new in the top CMakeLists.txt).
 # The fuzz build keeps the static core: its targets run alone, one at a time.
 if(ZARVO_SHARED AND NOT ZARVO_FUZZ)
   set(ZARVO_LIBRARY_KIND SHARED)
   set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  # Calls inside the libraries stay inlinable: nothing interposes their functions.
+  add_compile_options(-fno-semantic-interposition)
   file(RELATIVE_PATH _bin_to_lib ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
        ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR})
   set(CMAKE_INSTALL_RPATH "$ORIGIN/${_bin_to_lib}")
