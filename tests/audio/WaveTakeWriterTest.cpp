@@ -197,7 +197,8 @@ TEST(WaveTakeWriterTest, RingAndWriterThreadWriteWhatTheAudioThreadPushed) {
       const uint64_t before = ThreadAllocationCount();
       for (const auto& block : blocks) {
         const uint64_t written = take.BytesWritten();
-        pushed += take.Push(block.data(), block.size() * 4, f) ? 1 : 0;
+        if (!take.Push(block.data(), block.size() * 4, f)) continue;
+        ++pushed;
         while (take.BytesWritten() == written && !take.Failed()) std::this_thread::yield();  // the writer takes it meanwhile
       }
       allocations = ThreadAllocationCount() - before;
@@ -260,12 +261,12 @@ TEST(WaveTakeWriterTest, TakeOfAKilledRecorderIsRecoveredAtTheNextStart) {
     const auto block = StereoFloats(48);
     for (int i = 0;; ++i) {
       const uint64_t before = take.BytesWritten();
-      take.Push(block.data(), block.size() * 4, FloatStereo());
+      const bool queued = take.Push(block.data(), block.size() * 4, FloatStereo());
       if (i % 50 == 0) {
         const uint64_t written = take.BytesWritten();
         if (::write(fds[1], &written, sizeof written) != sizeof written) ::_exit(1);
       }
-      while (take.BytesWritten() == before && !take.Failed()) std::this_thread::yield();  // at the writer's pace
+      while (queued && take.BytesWritten() == before && !take.Failed()) std::this_thread::yield();  // at the writer's pace
     }
   }
   ::close(fds[1]);

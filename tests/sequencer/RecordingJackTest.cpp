@@ -288,7 +288,7 @@ TEST_F(RecordingJack, RecordWhileStoppedCountsInAndKeepsTwoSecondsOf440HzAndTheN
   ASSERT_TRUE(WaitFor([&] {
     DeliverPostsToGui();
     TAudioLockGuard lock;
-    TTrackClip* clip = Keys->RecordClip();
+    const TTrackClip* clip = Keys->CurrentRecordClip;
     int offs = 0;
     for (int i = 0; clip && clip->Pattern && i < clip->Pattern->Count(); ++i)
       offs += clip->Pattern->GetEvent(i)->EventType == midi::kNoteOff;

@@ -25,17 +25,19 @@ inline bool WaitFor(const std::function<bool()>& condition, int limitMs = 20000)
 // This thread's kernel id, for WaitUntilBlocked from another thread.
 inline pid_t ThisThreadId() { return gettid(); }
 
-// Waits until the thread (a ThisThreadId() of this process) sleeps in the
-// kernel, as one does waiting on a lock, or has ended. True when it happened
-// within the limit.
+// True when the thread (a ThisThreadId() of this process) sleeps in the
+// kernel, as one does waiting on a lock, or has ended.
+inline bool ThreadSleepsOrEnded(pid_t tid) {
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string stat;
+  if (!std::getline(in, stat)) return true;  // gone
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos || close + 2 >= stat.size()) return true;
+  return stat[close + 2] == 'S' || stat[close + 2] == 'Z';
+}
+
+// Waits until the thread sleeps in the kernel or has ended; true when that
+// happened within the limit.
 inline bool WaitUntilBlocked(pid_t tid, int limitMs = 20000) {
-  const std::string path = "/proc/self/task/" + std::to_string(tid) + "/stat";
-  return WaitFor([&] {
-    std::ifstream in(path);
-    std::string stat;
-    if (!std::getline(in, stat)) return true;  // gone
-    const auto close = stat.rfind(')');
-    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'S' ||
-           stat[close + 2] == 'Z';
-  }, limitMs);
+  return WaitFor([&] { return ThreadSleepsOrEnded(tid); }, limitMs);
 }

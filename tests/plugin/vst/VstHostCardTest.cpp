@@ -19,6 +19,7 @@
 #include "plugin/VstEditorHook.h"
 #include "plugin/ProgramImage.h"
 #include "rack/SynthTestSupport.h"
+#include "support/WaitFor.h"
 #include "sequencer/Sequencer.h"
 
 namespace {
@@ -364,19 +365,31 @@ TEST(VstHostCard, BusyPluginLeavesTheBlockSilentAndQuick) {
   TVstCardRig rig(TestLib("gain"));
   rig.Block(1, 1);
   ASSERT_NE(rig.Out()[0], 0.0);
-  std::atomic<bool> inside{false}, release{false}, returned{false};
+  std::atomic<bool> inside{false}, release{false};
   std::thread gui([&] {
     std::lock_guard lock(VstMutex());
     inside = true;
     rig.Card->Wrapper().Dispatch(vst::effVendorSpecific, kZtHold, 20000, &release);
-    returned = true;
   });
   while (!inside) std::this_thread::yield();
-  rig.Block(1, 1);
-  // The block did not wait for the busy call: that call is still going on.
-  EXPECT_FALSE(returned.load());
+  // The block comes back while the plug-in is still busy, never waiting for it.
+  std::atomic<pid_t> audioThread{0};
+  std::atomic<bool> rendered{false};
+  std::thread audio([&] {
+    audioThread = ThisThreadId();
+    rig.Block(1, 1);
+    rendered = true;
+  });
+  bool waited = false;
+  EXPECT_TRUE(WaitFor([&] {
+    if (rendered) return true;
+    const pid_t t = audioThread.load();
+    return waited = t != 0 && ThreadSleepsOrEnded(t) && !rendered;
+  }));
   release = true;
+  audio.join();
   gui.join();
+  EXPECT_FALSE(waited) << "the block waited for the busy plug-in";
   for (int i = 0; i < 2 * rig.Card->BlockFrames(); ++i) ASSERT_EQ(rig.Out()[i], 0.0) << i;
   EXPECT_FALSE(rig.Card->OutputSounding);
 }

@@ -8,6 +8,7 @@
 
 #include "base/RealTime.h"
 #include "sequencer/Sequencer.h"
+#include "support/WaitFor.h"
 
 using namespace vst;
 
@@ -127,19 +128,32 @@ TEST(VstPlugin, BusyPluginCostsOneSilentBlockNotAWait) {
   Fill(p, 1.0f);
   ASSERT_TRUE(p.Process());
   ASSERT_NE(p.Outputs()[0][0], 0.0f);
-  std::atomic<bool> inside{false}, release{false}, returned{false};
+  std::atomic<bool> inside{false}, release{false};
   std::thread gui([&] {
     std::lock_guard lock(VstMutex());  // as a dispatcher call holds it
     inside = true;
     p.Dispatch(effVendorSpecific, kZtHold, 20000, &release);
-    returned = true;
   });
   while (!inside) std::this_thread::yield();
-  EXPECT_FALSE(p.Process());
-  // The block did not wait for the busy call: that call is still going on.
-  EXPECT_FALSE(returned.load());
+  // The block comes back while the plug-in is still busy, never waiting for it.
+  std::atomic<pid_t> audioThread{0};
+  std::atomic<bool> processed{false}, played{true};
+  std::thread audio([&] {
+    audioThread = ThisThreadId();
+    played = p.Process();
+    processed = true;
+  });
+  bool waited = false;
+  EXPECT_TRUE(WaitFor([&] {
+    if (processed) return true;
+    const pid_t t = audioThread.load();
+    return waited = t != 0 && ThreadSleepsOrEnded(t) && !processed;
+  }));
   release = true;
+  audio.join();
   gui.join();
+  EXPECT_FALSE(waited) << "the block waited for the busy plug-in";
+  EXPECT_FALSE(played.load());
   for (int i = 0; i < p.BlockLength(); ++i) ASSERT_EQ(p.Outputs()[0][i], 0.0f) << i;
   EXPECT_EQ(p.SkippedBlocks.load(), 1u);
   EXPECT_TRUE(p.Process());
