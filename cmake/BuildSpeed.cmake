@@ -25,10 +25,10 @@ endif()
 # (zarvo_checking_new in the top CMakeLists.txt).
 # The fuzz build keeps the static core: its targets run alone, one at a time.
 if(ZARVO_SHARED AND NOT ZARVO_FUZZ)
+  # Only the libraries are compiled position-independent (CMake does that for
+  # shared libraries): the programs' objects stay as in the static build, and
+  # so do their compiler cache entries.
   set(ZARVO_LIBRARY_KIND SHARED)
-  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
-  # Calls inside the libraries stay inlinable: nothing interposes their functions.
-  add_compile_options(-fno-semantic-interposition)
   file(RELATIVE_PATH _bin_to_lib ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
        ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR})
   set(CMAKE_INSTALL_RPATH "$ORIGIN/${_bin_to_lib}")
@@ -59,6 +59,10 @@ function(zarvo_speed_up target)
     target_precompile_headers(${target} PRIVATE ${_headers})
   endif()
   get_target_property(_type ${target} TYPE)
+  # Calls inside a shared library stay inlinable: nothing interposes its functions.
+  if(_type STREQUAL "SHARED_LIBRARY")
+    target_compile_options(${target} PRIVATE -fno-semantic-interposition)
+  endif()
   if(ZARVO_UNITY AND NOT _type STREQUAL "EXECUTABLE")
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   endif()
