@@ -21,11 +21,14 @@ endif()
 # Shared: every test program and benchmark loads one copy of the
 # core instead of linking its own (the test folder was 11 GB of static copies).
 # The programs find the libraries beside them in the build folder and in
-# ../lib once installed.
+# ../lib once installed. The checking operator new stays in each program
+# (zarvo_checking_new in the top CMakeLists.txt).
 # The fuzz build keeps the static core: its targets run alone, one at a time.
 if(ZARVO_SHARED AND NOT ZARVO_FUZZ)
+  # Only the libraries are compiled position-independent (CMake does that for
+  # shared libraries): the programs' objects stay as in the static build, and
+  # so do their compiler cache entries.
   set(ZARVO_LIBRARY_KIND SHARED)
-  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
   file(RELATIVE_PATH _bin_to_lib ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
        ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR})
   set(CMAKE_INSTALL_RPATH "$ORIGIN/${_bin_to_lib}")
@@ -56,6 +59,10 @@ function(zarvo_speed_up target)
     target_precompile_headers(${target} PRIVATE ${_headers})
   endif()
   get_target_property(_type ${target} TYPE)
+  # Calls inside a shared library stay inlinable: nothing interposes its functions.
+  if(_type STREQUAL "SHARED_LIBRARY")
+    target_compile_options(${target} PRIVATE -fno-semantic-interposition)
+  endif()
   if(ZARVO_UNITY AND NOT _type STREQUAL "EXECUTABLE")
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   endif()

@@ -7,7 +7,8 @@
 // In checking builds (ZARVO_RT_CHECKS, set by the sanitizer build options, or
 // any build without NDEBUG) the program replaces the global operator new and
 // delete: an allocation on a thread inside a marked scope prints the entry's
-// name and aborts. Elsewhere the marker only sets the flag.
+// name and aborts. Elsewhere the marker only sets the flag. The replacement is
+// built into each program, not the core library (RealTimeNew.cpp).
 
 #include <cstdint>
 
@@ -39,6 +40,9 @@ const char* RealTimeRoutine() noexcept;
 constexpr bool RealTimeChecksEnabled() { return ZARVO_REALTIME_CHECKS != 0; }
 // Calls of operator new made on this thread so far (0 without checks).
 uint64_t ThreadAllocationCount() noexcept;
+// Called by the checking operator new (RealTimeNew.cpp): counts the call and
+// aborts with the entry's name on a marked thread.
+void CountAllocation() noexcept;
 
 // A stretch on a marked thread that may allocate: only for test observers
 // that record what the engine hands them, and around calls into hosted

@@ -18,6 +18,7 @@
 #include "song/SequencerTrack.h"
 #include "song/TrackClip.h"
 #include "support/OneNoteClip.h"
+#include "support/WaitFor.h"
 #include "../engine/RecordingMidiDriver.h"
 
 namespace {
@@ -52,12 +53,10 @@ TEST(ProgramPlayback, SongPlaysRightAfterTheStartup) {
     AddOneNoteClip(seq, t, 64, 30);
 
     ASSERT_TRUE(seq.Play());
-    bool sent = false;
-    for (int i = 0; i < 2500 && !(sent = NoteOnSent(64)); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(WaitFor([&] {
       DeliverPostsToGui();
-    }
-    EXPECT_TRUE(sent);
+      return NoteOnSent(64);
+    }));
     seq.Stop();
     DeliverPostsToGui();
   }

@@ -11,6 +11,7 @@
 
 #include "../sequencer/SeqTestSupport.h"
 #include "sequencer/TempoTime.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -91,17 +92,23 @@ TEST(TransportModel, TempoEditWaitsForTheAudioLock) {
   TSongHarness h;
   TSequencer& s = *h.Seq;
   s.RecalcTempoMap();
-  std::atomic<bool> held{false}, release{false};
-  std::thread clock([&] {
+  std::promise<void> held, release;
+  std::thread clock([&, go = release.get_future()] {
     TAudioLockGuard lock;
-    held = true;
-    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    held.set_value();
+    go.wait();
   });
-  while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  auto edit = std::async(std::launch::async, [&] { return SetTempoAtPlayPosition(s, 140.0); });
-  EXPECT_EQ(edit.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+  held.get_future().wait();
+  std::atomic<pid_t> editor{0};
+  auto edit = std::async(std::launch::async, [&] {
+    editor = ThisThreadId();
+    return SetTempoAtPlayPosition(s, 140.0);
+  });
+  // The edit waits on the lock (or, wrongly, has finished).
+  EXPECT_TRUE(WaitFor([&] { return editor.load() != 0; }) && WaitUntilBlocked(editor.load()));
+  EXPECT_EQ(edit.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
   EXPECT_EQ(s.TempoList->GetEvent(0)->Data1, 12000);
-  release = true;
+  release.set_value();
   clock.join();
   EXPECT_TRUE(edit.get());
   EXPECT_EQ(s.TempoList->GetEvent(0)->Data1, 14000);

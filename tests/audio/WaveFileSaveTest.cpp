@@ -13,6 +13,7 @@
 #include "audio/CodecLibraries.h"
 #include "audio/WaveFile.h"
 #include "support/FileFaults.h"
+#include "support/WaitFor.h"
 
 using namespace audiotest;
 using namespace wavetest;
@@ -107,24 +108,51 @@ TEST(WaveFileSave, KilledSaveLeavesTheOldOrTheNewFile) {
   ASSERT_TRUE(w->SaveToFile(fx.Dir / "new.wav"));
   const auto fresh = ReadBytes(fx.Dir / "new.wav");
   w->CloseStream();
+  // The bytes of the save's work file so far (-1: none yet).
+  const auto working = [&] {
+    int64_t size = -1;
+    for (auto& e : fs::directory_iterator(fx.Dir.Path()))
+      if (e.path().filename().string().starts_with(".zarvo")) {
+        std::error_code gone;
+        const auto n = e.file_size(gone);
+        if (!gone) size = static_cast<int64_t>(n);
+      }
+    return size;
+  };
+  const int64_t total = static_cast<int64_t>(fresh.size());
   int olds = 0, news = 0;
-  for (int delayUs : {0, 500, 2000, 5000, 10000, 20000, 40000, 80000}) {
+  // Killed at once, once the work file is there, a quarter, half and all of it
+  // written, and after the save.
+  for (int64_t stage : {int64_t{-1}, int64_t{0}, total / 4, total / 2, total, total + 1}) {
     WriteBytes(fx.Dir / "in.wav", old);
+    std::vector<fs::path> leftovers;  // the last killed save's work file
+    for (auto& e : fs::directory_iterator(fx.Dir.Path()))
+      if (e.path().filename().string().starts_with(".zarvo")) leftovers.push_back(e.path());
+    for (const auto& p : leftovers) fs::remove(p);
     const pid_t pid = fork();
     if (pid == 0) {
       w->OpenStream(false);
       w->SaveToFile(fx.Dir / "in.wav");
       _exit(0);
     }
-    usleep(static_cast<useconds_t>(delayUs));
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    bool ended = false;
+    if (stage >= 0) {
+      EXPECT_TRUE(WaitFor([&] {
+        ended = ended || waitpid(pid, nullptr, WNOHANG) == pid;
+        return ended || (stage <= total && working() >= stage);
+      })) << stage;
+    }
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
     const auto now = ReadBytes(fx.Dir / "in.wav");
-    EXPECT_TRUE(now == old || now == fresh) << delayUs;
+    EXPECT_TRUE(now == old || now == fresh) << stage;
     olds += now == old;
     news += now == fresh;
   }
   EXPECT_GT(olds, 0);
+  EXPECT_GT(news, 0);
 }
 
 TEST(WaveFileSave, ExportsReadBackWithTheirShape) {

@@ -13,6 +13,7 @@
 #include "AudioTestSupport.h"
 #include "base/RealTime.h"
 #include "support/FileFaults.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -195,8 +196,10 @@ TEST(WaveTakeWriterTest, RingAndWriterThreadWriteWhatTheAudioThreadPushed) {
       ZARVO_REALTIME_SCOPE();
       const uint64_t before = ThreadAllocationCount();
       for (const auto& block : blocks) {
-        pushed += take.Push(block.data(), block.size() * 4, f) ? 1 : 0;
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        const uint64_t written = take.BytesWritten();
+        if (!take.Push(block.data(), block.size() * 4, f)) continue;
+        ++pushed;
+        while (take.BytesWritten() == written && !take.Failed()) std::this_thread::yield();  // the writer takes it meanwhile
       }
       allocations = ThreadAllocationCount() - before;
     }
@@ -206,9 +209,7 @@ TEST(WaveTakeWriterTest, RingAndWriterThreadWriteWhatTheAudioThreadPushed) {
   EXPECT_EQ(allocations, 0u);
   EXPECT_EQ(pushed, 500);
   // Sizes are refreshed while the take runs: a crash now leaves a readable file.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (Le32At(Slurp(take.FileName()), 40) != all.size() * 4 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  (void)WaitFor([&] { return Le32At(Slurp(take.FileName()), 40) == all.size() * 4; }, 10000);
   ExpectValidTake(take.FileName());
   take.Stop();
   ASSERT_TRUE(take.Finish(take.FileName()));
@@ -259,12 +260,13 @@ TEST(WaveTakeWriterTest, TakeOfAKilledRecorderIsRecoveredAtTheNextStart) {
     take.Start(1 << 20);
     const auto block = StereoFloats(48);
     for (int i = 0;; ++i) {
-      take.Push(block.data(), block.size() * 4, FloatStereo());
+      const uint64_t before = take.BytesWritten();
+      const bool queued = take.Push(block.data(), block.size() * 4, FloatStereo());
       if (i % 50 == 0) {
         const uint64_t written = take.BytesWritten();
         if (::write(fds[1], &written, sizeof written) != sizeof written) ::_exit(1);
       }
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      while (queued && take.BytesWritten() == before && !take.Failed()) std::this_thread::yield();  // at the writer's pace
     }
   }
   ::close(fds[1]);

@@ -285,17 +285,20 @@ TEST_P(FilterRealTime, FilterTypesChangeFromAnotherThreadWhileRendering) {
   for (int32_t i = kBaseParamCount; i < rig.Fx->ParamCount(); ++i)
     if (rig.Fx->Descriptor(i).ShortName.rfind("Filter", 0) == 0 && rig.Fx->Descriptor(i).Kind == 11) rig.Set(i, 1);
   std::atomic<bool> stop{false};
+  std::atomic<int> blocks{0};
   std::thread render([&] {
     std::vector<float> slice(2 * 48);
     while (!stop.load()) {
       TAudioLockGuard lock;
       rig.Rack->RenderAudio(slice.data(), static_cast<int32_t>(slice.size()));
+      ++blocks;
     }
   });
   for (int n = 0; n < 200; ++n) {
     rig.Set(typeParam, (n * 17) % 51);
     DeliverPostsToGui();
-    std::this_thread::sleep_for(std::chrono::microseconds(300));
+    const int seen = blocks.load();
+    while (blocks.load() == seen) std::this_thread::yield();  // a block renders the change
   }
   stop = true;
   render.join();

@@ -52,7 +52,8 @@ TEST(InstrumentRealTimeTest, RenderingAllocatesNothingWhileTheGuiChangesEverythi
     }
     SetParam(card, TTestInstrument::kVoices, 1 + round % 9);  // seen on the audio thread: posted
     DeliverPostsToGui();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const int seen = blocks.load();
+    while (blocks.load() == seen) std::this_thread::yield();  // a block renders the change
   }
   stop = true;
   audio.join();

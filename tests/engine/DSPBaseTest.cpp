@@ -2,10 +2,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "engine/AudioLock.h"
 #include "engine/DSPBase.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -200,18 +202,23 @@ namespace {
 TEST(DSPBase, GlobalRateChangeWaitsForTheRender) {
   InitRateContexts();
   SetGlobalSampleRate(44100, -1);
-  std::atomic<bool> held{false}, release{false};
-  std::thread render([&] {
+  std::promise<void> held, release;
+  std::thread render([&, go = release.get_future()] {
     EnterAudioLock();
-    held = true;
-    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    held.set_value();
+    go.wait();
     LeaveAudioLock();
   });
-  while (!held) std::this_thread::yield();
-  std::thread gui([] { SetGlobalSampleRate(96000, -1); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  held.get_future().wait();
+  std::atomic<pid_t> guiThread{0};
+  std::thread gui([&] {
+    guiThread = ThisThreadId();
+    SetGlobalSampleRate(96000, -1);
+  });
+  // The change waits on the lock (or, wrongly, has been made).
+  EXPECT_TRUE(WaitFor([&] { return guiThread.load() != 0; }) && WaitUntilBlocked(guiThread.load()));
   EXPECT_EQ(AudioRateContext->SampleRate, 44100);  // still mid-block
-  release = true;
+  release.set_value();
   render.join();
   gui.join();
   EXPECT_EQ(AudioRateContext->SampleRate, 96000);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "engine/SoundEngine.h"
+#include "support/WaitFor.h"
 
 class TTempSystemFolder {
  public:
@@ -30,12 +31,3 @@ class TTempSystemFolder {
   std::string Root_;
 };
 
-// Polls until the condition holds or a generous limit passes.
-inline bool WaitFor(const std::function<bool()>& condition, int limitMs = 20000) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}

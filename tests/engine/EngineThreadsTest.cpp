@@ -135,8 +135,9 @@ TEST_F(EngineThreadsTest, GuiSendWaitsForTheTickAndArrives) {
     while (!release) std::this_thread::yield();
   });
   while (!held) std::this_thread::yield();
-  std::thread releaser([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  // Released once this thread waits for the lock (or, wrongly, went on).
+  std::thread releaser([&, gui = ThisThreadId()] {
+    WaitUntilBlocked(gui);
     release = true;
   });
   const uint32_t allNotesOff = midi::PackShort(midi::kControlChange, midi::kCcAllNotesOff, 0);
@@ -189,7 +190,8 @@ TEST_F(EngineThreadsTest, InputWhileTheGuiHoldsTheLockArrivesAtTheNextTick) {
       EXPECT_TRUE(Midi().Input.Push(note));
     });
     port.join();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // ticks find the lock busy
+    const uint64_t ticks = SoundEngine->Timer->TickCount();
+    ASSERT_TRUE(WaitFor([&] { return SoundEngine->Timer->TickCount() > ticks + 2; }));  // ticks find the lock busy
     EXPECT_EQ(seen.Calls.load(), 0);
   }
   ASSERT_TRUE(WaitFor([&] { return seen.Calls.load() == 1; }));

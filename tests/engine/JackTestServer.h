@@ -12,9 +12,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <thread>
+
+#include "support/WaitFor.h"
 
 #if defined(__SANITIZE_THREAD__)
 extern "C" void AnnotateIgnoreReadsBegin(const char* file, int line);
@@ -39,6 +42,33 @@ class TJackSharedBufferReads {
   }
   TJackSharedBufferReads(const TJackSharedBufferReads&) = delete;
   TJackSharedBufferReads& operator=(const TJackSharedBufferReads&) = delete;
+};
+
+// Counts the periods the server runs, as a client of its own.
+class TJackPeriods {
+ public:
+  bool Open() {
+    jack_status_t st{};
+    Client_ = jack_client_open("zarvo-periods", JackNoStartServer, &st);
+    if (!Client_) return false;
+    jack_set_process_callback(Client_, &TJackPeriods::Process, this);
+    return jack_activate(Client_) == 0;
+  }
+  ~TJackPeriods() {
+    if (Client_) {
+      jack_deactivate(Client_);
+      jack_client_close(Client_);
+    }
+  }
+  int64_t Count() const { return Count_.load(); }
+
+ private:
+  static int Process(jack_nframes_t, void* self) {
+    static_cast<TJackPeriods*>(self)->Count_.fetch_add(1);
+    return 0;
+  }
+  jack_client_t* Client_ = nullptr;
+  std::atomic<int64_t> Count_{0};
 };
 
 class TJackTestServer {
@@ -66,20 +96,22 @@ class TJackTestServer {
       _exit(127);
     }
     setenv("JACK_DEFAULT_SERVER", Name_.c_str(), 1);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < until) {
-      int status = 0;
-      if (waitpid(Pid_, &status, WNOHANG) == Pid_) {
-        Pid_ = -1;
-        why = "jackd exited at once (status " + std::to_string(status) + ")";
-        return false;
-      }
+    bool exited = false, up = false;
+    int status = 0;
+    (void)WaitFor([&] {
+      if (waitpid(Pid_, &status, WNOHANG) == Pid_) return exited = true;
       jack_status_t st{};
       if (jack_client_t* c = jack_client_open("zarvo-probe", JackNoStartServer, &st)) {
         jack_client_close(c);
-        return true;
+        return up = true;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      return false;
+    }, 10000);
+    if (up) return true;
+    if (exited) {
+      Pid_ = -1;
+      why = "jackd exited at once (status " + std::to_string(status) + ")";
+      return false;
     }
     why = "jackd did not answer within 10 s";
     Stop();
@@ -89,15 +121,10 @@ class TJackTestServer {
   void Stop() {
     if (Pid_ <= 0) return;
     kill(Pid_, SIGTERM);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     int status = 0;
-    while (waitpid(Pid_, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > until) {
-        kill(Pid_, SIGKILL);
-        waitpid(Pid_, &status, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!WaitFor([&] { return waitpid(Pid_, &status, WNOHANG) != 0; }, 5000)) {
+      kill(Pid_, SIGKILL);
+      waitpid(Pid_, &status, 0);
     }
     Pid_ = -1;
   }

@@ -78,10 +78,12 @@ TEST(MMTimer, NoDriftOverTenSeconds) {
     ticks.store(i + 1, std::memory_order_release);
   });
   timer.SetEnabled(true);
-  std::this_thread::sleep_for(std::chrono::milliseconds(10 * 1000 + 50));
+  // Ten seconds of ticks: the timer's own pace, however long that takes here.
+  constexpr int kTenSeconds = 10 * 1000 / kPeriodMs;
+  const bool ran = WaitFor([&] { return ticks.load(std::memory_order_acquire) >= kTenSeconds; }, 60000);
   timer.SetEnabled(false);
   const int n = std::min(ticks.load(std::memory_order_acquire), kMaxTicks);
-  ASSERT_GT(n, 3000);
+  ASSERT_TRUE(ran) << "ticks " << n;
   auto lateness = [&](int i) {
     return std::chrono::duration<double, std::milli>(times[i] - times[0]).count() - i * kPeriodMs;
   };

@@ -76,14 +76,16 @@ TEST(MidiJackTest, NoteControllerAndSysExArrivePacked) {
 
   // JACK makes connections at its own pace: wait until active sensing gets through.
   // The ports' callbacks only queue: this thread drains, as the engine's tick does.
+  auto probed = std::chrono::steady_clock::time_point{};
   ASSERT_TRUE(WaitFor([&] {
-    driver->SendShortMessage(out, 0xFE);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (std::chrono::steady_clock::now() - probed > std::chrono::milliseconds(20)) {
+      driver->SendShortMessage(out, 0xFE);
+      probed = std::chrono::steady_clock::now();
+    }
     driver->DrainInput();
     std::lock_guard<std::mutex> g(lock);
     return !got.empty();
   }, 10000));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   driver->DrainInput();
   {
     std::lock_guard<std::mutex> g(lock);

@@ -110,7 +110,9 @@ TEST(RtAudioJackStreamTest, CallbacksAfterPlayingEndsSilenceOnlyTheirBuffer) {
   ASSERT_TRUE(device->Started);
   ASSERT_TRUE(WaitFor([&] { return requests.load() > 10; }));
   device->Playing = false;  // the window between Stop's two steps, held open
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // about 17 periods of 256 frames
+  TJackPeriods periods;
+  ASSERT_TRUE(periods.Open());
+  ASSERT_TRUE(WaitFor([&] { return periods.Count() >= 17; }));
   driver->SetOutputActive(false);
   EXPECT_FALSE(device->Started);
 }

@@ -22,16 +22,15 @@
 #include "../base/ProgramHome.h"
 #include "support/OneNoteClip.h"
 #include "support/TestInstrument.h"
+#include "support/WaitFor.h"
 
 namespace {
 
 bool WaitUntil(const std::function<bool()>& done, int ms) {
-  for (int i = 0; i < ms / 2; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return WaitFor([&] {
     DeliverPostsToGui();
-  }
-  return done();
+    return done();
+  }, ms);
 }
 
 TEST(SynthProject, TrackOnACardPlaysThroughTheSilentDevice) {

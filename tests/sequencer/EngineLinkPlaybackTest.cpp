@@ -12,6 +12,7 @@
 #include "engine/SoundEngine.h"
 #include "SeqTestSupport.h"
 #include "../engine/RecordingMidiDriver.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -59,9 +60,7 @@ TEST_F(EngineLinkPlayback, PlayedNoteReachesTheEnginesMidiOut) {
   TSequencerTrack* t = Song.AddTrack(ttMidi, 1, 0);
   Song.AddClip(t, 0, {{0, 60, 100, 30}});
   ASSERT_TRUE(Song.Seq->Play());
-  bool sent = false;
-  for (int i = 0; i < 5000 && !(sent = NoteOnSent(60)); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  EXPECT_TRUE(sent);
+  EXPECT_TRUE(WaitFor([&] { return NoteOnSent(60); }));
 }
 
 }  // namespace

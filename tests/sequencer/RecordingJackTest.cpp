@@ -19,6 +19,7 @@
 #include "../engine/EngineTestSupport.h"
 #include "../engine/JackTestServer.h"
 #include "base/IniFile.h"
+#include "base/MidiStatus.h"
 #include "base/RealTime.h"
 #include "base/UndoManager.h"
 #include "engine/AsioDriver.h"
@@ -146,6 +147,7 @@ class RecordingJack : public ::testing::Test {
     ASSERT_GE(index, 0) << "RtAudio lists no JACK device named system";
     // The notes' port exists before the engine lists its MIDI inputs; that one input is switched on.
     ASSERT_TRUE(Notes.Open());
+    ASSERT_TRUE(Clock.Open());
     int midiIndex = -1;
     {
       RtMidiIn probe(RtMidi::UNIX_JACK, "probe");
@@ -172,7 +174,7 @@ class RecordingJack : public ::testing::Test {
     S.Seq->UndoManager->SetFolder(Dir);
     S.Engine.Inputs = 1;
     InstallUiServices(&Ui);
-    Ui.Pump = [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };
+    Ui.Pump = [this] { NextPeriod(); };
     Card = S.Synth.AddCard(5);
     Card->AudioChannelCard = true;
     Track = S.AddTrack(ttSynth, 5, 0);
@@ -202,6 +204,11 @@ class RecordingJack : public ::testing::Test {
       DeliverPostsToGui();
       std::filesystem::remove_all(Dir);
     }
+  }
+  // The stand-in event loop wakes once a period, as the audio side moves on.
+  void NextPeriod() {
+    const int64_t seen = Clock.Count();
+    (void)WaitFor([&] { return Clock.Count() > seen; }, 1000);
   }
   // The engine's input, as the main window hands it over: each block clocks the
   // song by its length and goes to recording. Stops feeding after Limit frames of the take.
@@ -236,6 +243,7 @@ class RecordingJack : public ::testing::Test {
   TTempSystemFolder Folder;
   TJackTestServer Server;
   TJackNotes Notes;
+  TJackPeriods Clock;
   TSongHarness S;
   TPumpUi Ui;
   TSoundEngineClient Client;
@@ -266,8 +274,8 @@ TEST_F(RecordingJack, RecordWhileStoppedCountsInAndKeepsTwoSecondsOf440HzAndTheN
   ASSERT_TRUE(tone.Open());
   ASSERT_TRUE(tone.Connect("zarvo:in 1")) << tone.Ports();
   // The notes' queue is handed over by posts, as the windows' event loop does.
-  Ui.Pump = [] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  Ui.Pump = [this] {
+    NextPeriod();
     DeliverPostsToGui();
   };
   ASSERT_TRUE(S.Seq->Record()) << ::testing::PrintToString(Ui.Texts(HeadlessUiServices::TCallKind::Error));
@@ -276,9 +284,16 @@ TEST_F(RecordingJack, RecordWhileStoppedCountsInAndKeepsTwoSecondsOf440HzAndTheN
     DeliverPostsToGui();
     return Done.load() && Notes.Sent.load() == TJackNotes::kNotes;
   }));
-  // The last note's release and its hand-over.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  DeliverPostsToGui();
+  // The last note's release and its hand-over: every note-off in the take.
+  ASSERT_TRUE(WaitFor([&] {
+    DeliverPostsToGui();
+    TAudioLockGuard lock;
+    const TTrackClip* clip = Keys->CurrentRecordClip;
+    int offs = 0;
+    for (int i = 0; clip && clip->Pattern && i < clip->Pattern->Count(); ++i)
+      offs += clip->Pattern->GetEvent(i)->EventType == midi::kNoteOff;
+    return offs == TJackNotes::kNotes;
+  }));
   ASSERT_TRUE(S.Seq->Record());
   EXPECT_EQ(MidiIn->Dropped(), 0u);
   ASSERT_EQ(S.Seq->UndoManager->Count(), 1);
@@ -348,7 +363,7 @@ TEST_F(RecordingJack, RecordWhileStoppedCountsInAndKeepsTwoSecondsOf440HzAndTheN
 TEST_F(RecordingJack, EscapeDuringTheCountInLeavesEverythingStopped) {
   int pumped = 0;
   Ui.Pump = [&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    NextPeriod();
     if (++pumped == 100) Ui.Cancelled = true;
   };
   EXPECT_FALSE(S.Seq->Record());

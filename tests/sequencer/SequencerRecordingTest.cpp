@@ -266,6 +266,7 @@ TEST_F(SequencerRecording, ClocksFromTheMidiThreadMoveTheSongOneClockEach) {
   card->Events.clear();
 
   std::atomic<bool> done{false};
+  std::atomic<int> blocks{0};
   std::vector<TSynthCardEventData> rendered;
   int movedUnderLock = 0;
   // The render stand-in: a block reads the song and takes the card's queue
@@ -282,12 +283,14 @@ TEST_F(SequencerRecording, ClocksFromTheMidiThreadMoveTheSongOneClockEach) {
       if (Seq().PlayPosition->Ticks != ticks || Seq().PlayPosition->TickFraction != fraction) ++movedUnderLock;
       rendered.insert(rendered.end(), card->Events.begin(), card->Events.end());
       card->Events.clear();
+      ++blocks;
     }
   });
   std::thread midiIn([&] {
     for (int i = 0; i < kClocks; ++i) {
+      const int seen = blocks.load();
       Seq().MidiClockReceived(static_cast<uint32_t>(5000 + 20 * i));
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
+      while (blocks.load() == seen) std::this_thread::yield();  // a block between clocks
     }
   });
   midiIn.join();

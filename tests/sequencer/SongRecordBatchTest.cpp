@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/WaitFor.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -118,13 +120,11 @@ TEST(SongRecordBatch, TakeKilledMidWayIsRecoveredAtTheNextStart) {
     _exit(127);
   }
   // Waits until the take on disk holds more than a second of audio with its sizes refreshed.
-  bool written = false;
-  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-       !written && std::chrono::steady_clock::now() < until;) {
+  const bool written = WaitFor([&] {
     for (const fs::path& take : h.Files(temp, "RecordTake"))
-      if (Measure(take).Frames > 44100) written = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+      if (Measure(take).Frames > 44100) return true;
+    return false;
+  }, 30000);
   kill(pid, SIGKILL);
   int status = 0;
   waitpid(pid, &status, 0);

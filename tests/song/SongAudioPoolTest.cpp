@@ -19,6 +19,7 @@
 #include "audio/WavePlayBuffer.h"
 #include "song/TrackClip.h"
 #include "song/TrackClipList.h"
+#include "support/WaitFor.h"
 
 namespace fs = std::filesystem;
 
@@ -351,11 +352,7 @@ TEST(SongAudioPool, AClipsPlayerReadsItsFileAgainAfterAnEdit) {
   TStereoWindowCache& cache = player->Cache();
   auto sample = [&] {
     const float* w = nullptr;
-    for (int tries = 0; !w && tries < 400; ++tries) {
-      w = cache.Find(kFrame, 1);
-      if (!w) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (!w) return 0.0f;
+    if (!WaitFor([&] { return (w = cache.Find(kFrame, 1)) != nullptr; }, 10000)) return 0.0f;
     const int64_t start = cache.WindowStartFrame(TStereoWindowCache::WindowOf(kFrame, cache.Length()));
     return w[2 * (static_cast<int64_t>(kFrame) - start)];
   };

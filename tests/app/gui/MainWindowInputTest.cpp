@@ -30,6 +30,7 @@
 #include "song/xsStreamUtils.h"
 #include "arrangement/TrackMaster.h"
 #include "app/gui/MainWindow.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -58,14 +59,11 @@ class TStandInWindow : public QWidget {
 
 template <class F>
 bool PumpUntil(F done, int ms = 10000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
+  return WaitFor([&] {
     QApplication::processEvents();
     DeliverPostsToGui();
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
+    return done();
+  }, ms);
 }
 
 TSynth* ProjectRack() { return CurrentSequencer ? dynamic_cast<TSynth*>(CurrentSequencer->Synth) : nullptr; }
@@ -172,9 +170,13 @@ TEST(MainWindowInput, LiveMidiReachesTheCardsAndTheSongOnAPrivateJackServer) {
     rack->RebuildPortRouting();
     const auto play = [&](std::vector<unsigned char> message, std::atomic<int>& counter) {
       const int before = counter.load();
+      auto sent = std::chrono::steady_clock::time_point{};
       return PumpUntil([&] {
-        notes.sendMessage(&message);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // Sent again now and then: JACK connects the ports at its own pace.
+        if (std::chrono::steady_clock::now() - sent > std::chrono::milliseconds(10)) {
+          notes.sendMessage(&message);
+          sent = std::chrono::steady_clock::now();
+        }
         return counter.load() > before;
       });
     };

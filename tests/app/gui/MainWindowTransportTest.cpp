@@ -40,6 +40,7 @@
 #include "ui/gui/QuickButtons.h"
 #include "ui/gui/QuickCtrls1.h"
 #include "ui/gui/TimeEdit.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -289,7 +290,8 @@ TEST(MainWindowTransport, RefreshesDuringPlaybackAddNoDropout) {
   ASSERT_NE(driver, nullptr);
   s.Button("btnPlay")->Click();
   ASSERT_TRUE(s.Seq->Playing);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the device is running
+  const uint64_t started = driver->BuffersRendered();
+  ASSERT_TRUE(WaitFor([&] { return driver->BuffersRendered() > started + 2; }));  // the device is running
   int slowRuns = 0, slowRunsLocked = 0;
   auto rounds = [&](bool refresh) {
     const uint64_t buffers = driver->BuffersRendered();
@@ -332,20 +334,21 @@ TEST(MainWindowTransport, OutputLevelsReachTheMeter) {
   ASSERT_NE(meter, nullptr);
   meter->StopMeter();  // its own timer would take the pending pairs
   const uint32_t before = meter->Model().PendingCount();
-  bool arrived = false;
-  for (int i = 0; i < 200 && !arrived; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(WaitFor([&] {
     s->Pump();
-    arrived = meter->Model().PendingCount() > before;
-  }
-  EXPECT_TRUE(arrived);
+    return meter->Model().PendingCount() > before;
+  }));
   // The edit commands' position dialog counts bars in the wired song, and no longer after.
   EXPECT_NE(GetTicksSongLink(), nullptr);
   s->Window->UnwireTransport();
   EXPECT_EQ(GetTicksSongLink(), nullptr);
   s->Pump();
   const uint32_t after = meter->Model().PendingCount();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Blocks that would have sent levels go by.
+  auto* driver = dynamic_cast<TSPSilentAudioDriver*>(SoundEngine->AudioDriver.get());
+  ASSERT_NE(driver, nullptr);
+  const uint64_t unwired = driver->BuffersRendered();
+  ASSERT_TRUE(WaitFor([&] { return driver->BuffersRendered() > unwired + 4; }));
   s->Pump();
   EXPECT_EQ(meter->Model().PendingCount(), after);
 }

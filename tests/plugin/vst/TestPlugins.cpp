@@ -1,5 +1,8 @@
 // Test plug-ins for the VST 2 host, built from this one source on our own
 // interface header; ZT_KIND picks the variant (see CMakeLists.txt).
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -23,7 +26,7 @@ using namespace vst;
 
 // Vendor-specific requests the tests send (index of effVendorSpecific).
 enum : int32_t {
-  kZtSleep = 1,      // value = milliseconds spent inside the call
+  kZtHold = 1,       // a busy call: returns once the std::atomic<bool> at ptr is set (value: limit in ms)
   kZtLastTempo = 2,  // answers the tempo read at the last block, x 1000
   kZtGrow = 3,       // raises the outputs to value and tells the host
   kZtMidiLog = 4,    // value -1: messages logged; else message value as status | d1 << 8 | d2 << 16
@@ -102,7 +105,11 @@ intptr_t Dispatcher(AEffect* e, int32_t opcode, int32_t index, intptr_t value, v
       std::memcpy(p->params.data(), ptr, static_cast<size_t>(value));
       return 1;
     case effVendorSpecific:
-      if (index == kZtSleep) std::this_thread::sleep_for(std::chrono::milliseconds(value));
+      if (index == kZtHold) {
+        auto* release = static_cast<std::atomic<bool>*>(ptr);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(value);
+        while (release && !release->load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+      }
       if (index == kZtLastTempo) return static_cast<intptr_t>(p->lastTempo * 1000.0);
       if (index == kZtMidiLog) {
         if (value < 0) return static_cast<intptr_t>(p->midiLog.size());
@@ -150,7 +157,7 @@ void ProcessReplacing(AEffect* e, float** in, float** out, int32_t frames) {
 [[maybe_unused]] AEffect* Create(HostCallback host) {
   if (ZT_KIND == ZT_CRASH) std::raise(SIGSEGV);
   if (ZT_KIND == ZT_HANG)
-    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+    for (;;) pause();  // never answers
   if (!host || host(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
   auto* p = new TTestPlugin;
   AEffect& e = p->effect;

@@ -19,12 +19,13 @@
 #include "plugin/VstEditorHook.h"
 #include "plugin/ProgramImage.h"
 #include "rack/SynthTestSupport.h"
+#include "support/WaitFor.h"
 #include "sequencer/Sequencer.h"
 
 namespace {
 
 // Must match the test plug-ins' vendor-specific requests.
-enum : int32_t { kZtSleep = 1, kZtGrow = 3, kZtMidiLog = 4 };
+enum : int32_t { kZtHold = 1, kZtGrow = 3, kZtMidiLog = 4 };
 
 std::string TestLib(const char* name) { return std::string(ZARVO_TEST_VST_DIR) + "/zt_" + name + ".so"; }
 
@@ -364,19 +365,31 @@ TEST(VstHostCard, BusyPluginLeavesTheBlockSilentAndQuick) {
   TVstCardRig rig(TestLib("gain"));
   rig.Block(1, 1);
   ASSERT_NE(rig.Out()[0], 0.0);
-  std::atomic<bool> inside{false};
+  std::atomic<bool> inside{false}, release{false};
   std::thread gui([&] {
     std::lock_guard lock(VstMutex());
     inside = true;
-    rig.Card->Wrapper().Dispatch(vst::effVendorSpecific, kZtSleep, 300);
+    rig.Card->Wrapper().Dispatch(vst::effVendorSpecific, kZtHold, 20000, &release);
   });
   while (!inside) std::this_thread::yield();
-  const auto t0 = std::chrono::steady_clock::now();
-  rig.Block(1, 1);
-  const auto took = std::chrono::steady_clock::now() - t0;
+  // The block comes back while the plug-in is still busy, never waiting for it.
+  std::atomic<pid_t> audioThread{0};
+  std::atomic<bool> rendered{false};
+  std::thread audio([&] {
+    audioThread = ThisThreadId();
+    rig.Block(1, 1);
+    rendered = true;
+  });
+  bool waited = false;
+  EXPECT_TRUE(WaitFor([&] {
+    if (rendered) return true;
+    const pid_t t = audioThread.load();
+    return waited = t != 0 && ThreadSleepsOrEnded(t) && !rendered;
+  }));
+  release = true;
+  audio.join();
   gui.join();
-  // A wait would last the whole 300 ms; the bound is loose for sanitizer builds.
-  EXPECT_LT(took, std::chrono::milliseconds(50));
+  EXPECT_FALSE(waited) << "the block waited for the busy plug-in";
   for (int i = 0; i < 2 * rig.Card->BlockFrames(); ++i) ASSERT_EQ(rig.Out()[i], 0.0) << i;
   EXPECT_FALSE(rig.Card->OutputSounding);
 }

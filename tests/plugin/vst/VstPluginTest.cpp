@@ -8,6 +8,7 @@
 
 #include "base/RealTime.h"
 #include "sequencer/Sequencer.h"
+#include "support/WaitFor.h"
 
 using namespace vst;
 
@@ -19,7 +20,7 @@ static_assert(offsetof(VstTimeInfo, flags) == offsetof(THostTimeInfo, Flags));
 namespace {
 
 // Must match the test plug-ins' vendor-specific requests.
-enum : int32_t { kZtSleep = 1, kZtLastTempo = 2, kZtGrow = 3 };
+enum : int32_t { kZtHold = 1, kZtLastTempo = 2, kZtGrow = 3 };
 
 std::string TestLib(const char* name) { return std::string(ZARVO_TEST_VST_DIR) + "/zt_" + name + ".so"; }
 
@@ -127,19 +128,32 @@ TEST(VstPlugin, BusyPluginCostsOneSilentBlockNotAWait) {
   Fill(p, 1.0f);
   ASSERT_TRUE(p.Process());
   ASSERT_NE(p.Outputs()[0][0], 0.0f);
-  std::atomic<bool> inside{false};
+  std::atomic<bool> inside{false}, release{false};
   std::thread gui([&] {
     std::lock_guard lock(VstMutex());  // as a dispatcher call holds it
     inside = true;
-    p.Dispatch(effVendorSpecific, kZtSleep, 400);
+    p.Dispatch(effVendorSpecific, kZtHold, 20000, &release);
   });
   while (!inside) std::this_thread::yield();
-  const auto t0 = std::chrono::steady_clock::now();
-  EXPECT_FALSE(p.Process());
-  const auto waited = std::chrono::steady_clock::now() - t0;
+  // The block comes back while the plug-in is still busy, never waiting for it.
+  std::atomic<pid_t> audioThread{0};
+  std::atomic<bool> processed{false}, played{true};
+  std::thread audio([&] {
+    audioThread = ThisThreadId();
+    played = p.Process();
+    processed = true;
+  });
+  bool waited = false;
+  EXPECT_TRUE(WaitFor([&] {
+    if (processed) return true;
+    const pid_t t = audioThread.load();
+    return waited = t != 0 && ThreadSleepsOrEnded(t) && !processed;
+  }));
+  release = true;
+  audio.join();
   gui.join();
-  // Generous bound for sanitizer builds; a wait would be the full 400 ms.
-  EXPECT_LT(waited, std::chrono::milliseconds(50));
+  EXPECT_FALSE(waited) << "the block waited for the busy plug-in";
+  EXPECT_FALSE(played.load());
   for (int i = 0; i < p.BlockLength(); ++i) ASSERT_EQ(p.Outputs()[0][i], 0.0f) << i;
   EXPECT_EQ(p.SkippedBlocks.load(), 1u);
   EXPECT_TRUE(p.Process());

@@ -104,6 +104,9 @@ TEST(TimerButton, TheTimerDrivesTheRepeats) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return b.Clicks >= 2; }, 5000));
   QTest::mouseRelease(&b.Button, Qt::LeftButton, {}, QPoint(5, 5));
   int after = b.Clicks;
-  QTest::qWait(50);
-  EXPECT_EQ(b.Clicks, after);  // nothing repeats after the release
+  // Nothing repeats after the release: the timer has stopped, and a tick
+  // already queued makes no click.
+  EXPECT_FALSE(b.Button.Repeating());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(b.Clicks, after);
 }
