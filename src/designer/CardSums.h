@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "designer/ModuleCodes.h"
 #include "designer/SPBase.h"
 
 class TIOChannelSum : public TSPBase {};
@@ -36,6 +37,7 @@ class TSplitKernel : public TDSPControl {
 
 class TOutputChannelSum : public TIOChannelSum {
  public:
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcOutputChannelSum);
   TOutputChannelSum();
   ~TOutputChannelSum() override;
 
@@ -76,6 +78,7 @@ class TOutputChannelSum : public TIOChannelSum {
 
 class TInputChannelSum : public TIOChannelSum {
  public:
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcInputChannelSum);
   static constexpr int kReadVoices = 65;
 
   TInputChannelSum();

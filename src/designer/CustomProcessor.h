@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "designer/CuSignalProcessor.h"
+#include "designer/ModuleCodes.h"
 #include "designer/ProcessorList.h"
 #include "song/xsStreamUtils.h"
 
@@ -28,7 +29,7 @@ class TSPCustomIO : public TCuSignalProcessor {
 
 class TSPCustomInput : public TSPCustomIO {
  public:
-  static constexpr int32_t kTypeCode = 4;
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcCustomInput);
   TSPCustomInput();
   bool GetResolvedSource(TSPBase*& source, int& output, int voice) override;
   bool DependsOn(TSPBase* target, int output, int& depth) override;
@@ -46,7 +47,7 @@ class TSPCustomInput : public TSPCustomIO {
 
 class TSPCustomOutput : public TSPCustomIO {
  public:
-  static constexpr int32_t kTypeCode = 3;
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcCustomOutput);
   TSPCustomOutput();
   bool GetResolvedSource(TSPBase*& source, int& output, int voice) override;
   bool DependsOn(TSPBase* target, int output, int& depth) override;
@@ -61,7 +62,7 @@ class TSPCustomOutput : public TSPCustomIO {
 
 class TSignalProcessorContainer : public TCuSignalProcessor {
  public:
-  static constexpr int32_t kTypeCode = 25;
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcCustomProcessor);
   TSignalProcessorContainer();
   ~TSignalProcessorContainer() override;
   bool UnwiredInputsPlayDefaults() const override { return false; }

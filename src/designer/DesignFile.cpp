@@ -5,6 +5,7 @@
 
 #include "designer/CardSums.h"
 #include "designer/CustomProcessor.h"
+#include "designer/ModuleCodes.h"
 #include "designer/ProcessorList.h"
 #include "designer/VersionText.h"
 #include "song/xsStreamUtils.h"
@@ -391,10 +392,11 @@ TSPBase* ReadProcessor(TStream& s, TSPList& list, const std::string& version, in
   info.Id = ReadInt32(s);
   s.ReadBuffer(info.Reserved, 16);
   SkipExtension(s);
-  if (info.TypeCode == TSignalProcessorContainer::kTypeCode && depth + 1 > kMaxDesignNesting)
+  if (info.TypeCode == mcCustomProcessor && depth + 1 > kMaxDesignNesting)
     throw EStreamError("custom processors nest deeper than " + std::to_string(kMaxDesignNesting) + " levels");
   if (!list.CreateProcessor(info) || !info.Processor) {
-    if (info.TypeCode == 1 && IsProcessorCodeKnown(1)) throw EStreamError("a design holds a second plug-in output");
+    if (info.TypeCode == mcOutputChannelSum && IsProcessorCodeKnown(mcOutputChannelSum))
+      throw EStreamError("a design holds a second plug-in output");
     throw EStreamError("unknown processor type code " + std::to_string(info.TypeCode));
   }
   TSPBase* p = info.Processor;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "designer/CuSignalProcessor.h"
+#include "designer/ModuleCodes.h"
 
 class TDSPOneSampleDelay : public TDSPControl {
  public:
@@ -44,7 +45,7 @@ class TDSPOneSampleDelay : public TDSPControl {
 
 class TSPOneSampleDelay : public TCuSignalProcessor {
  public:
-  static constexpr int32_t kTypeCode = 170;
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcOneSampleDelay);
   TSPOneSampleDelay();
 
   void CreateVoiceKernel(int voice) override;

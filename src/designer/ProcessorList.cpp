@@ -2,63 +2,18 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
-#include <mutex>
 
 #include "designer/CardSums.h"
 #include "designer/CustomProcessor.h"
 #include "designer/DesignHost.h"
 #include "designer/DesignMaster.h"
+#include "designer/ModuleRegistry.h"
 #include "designer/OneSampleDelay.h"
-#include "designer/modules/DesignerModules.h"
 #include "song/xsStreamUtils.h"
 
-// ---- factory table -------------------------------------------------------------------
+// ---- factory ------------------------------------------------------------------------
 
-namespace {
-
-std::map<int32_t, TProcessorCreator>& CoreRegistry() {
-  static std::map<int32_t, TProcessorCreator> table = [] {
-    std::map<int32_t, TProcessorCreator> t;
-    t[1] = [] { return std::unique_ptr<TSPBase>(new TOutputChannelSum()); };
-    t[2] = [] { return std::unique_ptr<TSPBase>(new TInputChannelSum()); };
-    t[3] = [] { return std::unique_ptr<TSPBase>(new TSPCustomOutput()); };
-    t[4] = [] { return std::unique_ptr<TSPBase>(new TSPCustomInput()); };
-    t[25] = [] { return std::unique_ptr<TSPBase>(new TSignalProcessorContainer()); };
-    t[170] = [] { return std::unique_ptr<TSPBase>(new TSPOneSampleDelay()); };
-    return t;
-  }();
-  return table;
-}
-
-// The module families register on first use of the factory, before any
-// caller's own registration, so a later registration still replaces theirs.
-std::map<int32_t, TProcessorCreator>& Registry() {
-  static std::once_flag once;
-  static thread_local bool registering = false;
-  if (!registering) {
-    std::call_once(once, [] {
-      registering = true;
-      RegisterDesignerModules();
-      registering = false;
-    });
-  }
-  return CoreRegistry();
-}
-
-bool Unassigned(int32_t code) {
-  return code < 1 || code > 174 || (code >= 5 && code <= 9) || (code >= 14 && code <= 24) || code == 71 ||
-         code == 83;
-}
-
-}  // namespace
-
-void RegisterProcessorClass(int32_t typeCode, TProcessorCreator creator) {
-  if (Unassigned(typeCode)) return;
-  Registry()[typeCode] = creator;
-}
-
-bool IsProcessorCodeKnown(int32_t typeCode) { return !Unassigned(typeCode) && Registry().count(typeCode) != 0; }
+bool IsProcessorCodeKnown(int32_t typeCode) { return DesignerModules().Knows(typeCode); }
 
 TSPList* NestedListOf(const TSPBase* p) {
   auto* c = dynamic_cast<const TSignalProcessorContainer*>(p);
@@ -159,11 +114,9 @@ TOutputChannelSum* TSPList::FindOutputSum() const {
 }
 
 bool TSPList::CreateProcessor(TProcessorInfo& info) {
-  if (Unassigned(info.TypeCode)) return false;
-  auto it = Registry().find(info.TypeCode);
-  if (it == Registry().end()) return false;
-  if (info.TypeCode == 1 && TopList()->FindOutputSum()) return false;
-  std::unique_ptr<TSPBase> p = it->second();
+  if (!DesignerModules().Knows(info.TypeCode)) return false;
+  if (info.TypeCode == mcOutputChannelSum && TopList()->FindOutputSum()) return false;
+  std::unique_ptr<TSPBase> p = DesignerModules().Create(info.TypeCode);
   if (!p) return false;
   return AdoptProcessor(std::move(p), info) != nullptr;
 }
@@ -434,7 +387,8 @@ int32_t TSPList::FirstFreeMidiNumber() const {
   std::vector<bool> used(16384, false);
   ForEachProcessor([&](TSPBase* p) {
     const int32_t n = p->ListenedNumber();
-    if (n >= 0 && n < 16384 && (p->TypeCode == 26 || p->TypeCode == 29 || p->TypeCode == 89)) used[static_cast<size_t>(n)] = true;
+    if (n >= 0 && n < 16384 && (p->TypeCode == mcFader || p->TypeCode == mcSwitch || p->TypeCode == mcMultiSwitch))
+      used[static_cast<size_t>(n)] = true;
   });
   for (int32_t n = 0; n < 16384; ++n)
     if (!used[static_cast<size_t>(n)]) return n;

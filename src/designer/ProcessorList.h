@@ -38,10 +38,7 @@ struct TSPXPreset {
   std::vector<uint8_t> Record;
 };
 
-using TProcessorCreator = std::unique_ptr<TSPBase> (*)();
-// Module families register their classes by type code (1..174); the core
-// registers 1-4, 25 and 170 itself. Registering again replaces the creator.
-void RegisterProcessorClass(int32_t typeCode, TProcessorCreator creator);
+// True when a class is registered under the code (ModuleRegistry.h).
 bool IsProcessorCodeKnown(int32_t typeCode);
 
 class TSPList {

@@ -54,7 +54,7 @@ std::vector<TSPParamControl*> BuildSineDesign(TPBPlugin& card, const std::vector
   TSPBase* pitch = add(58);
   TSPBase* sine = add(92);
   TSPBase* mul = add(27);
-  TSPBase* voices = add(TSPVoiceCombiner::kTypeCode);
+  TSPBase* voices = add(TSPVoiceCombiner::kModule.Code);
   for (size_t i = 0; i < setups.size(); ++i) {
     auto c = std::make_unique<TSPParamControl>(setups[i].Kind);
     c->Minimum = setups[i].Min;

@@ -137,10 +137,10 @@ TEST_F(DesignMaster, ControllerAndParameterNumbersReachTheirListeners) {
 }
 
 TEST_F(DesignMaster, HostValuesNotifyOnChangeAndPitchBendIsClamped) {
-  RegisterProcessorClass(70, [] { return std::unique_ptr<TSPBase>(new TTestListener()); });
-  RegisterProcessorClass(56, [] { return std::unique_ptr<TSPBase>(new TTestListener()); });
-  auto* tempo = Add<TTestListener>(*L, 70);
-  auto* bend = Add<TTestListener>(*L, 56);
+  DesignerModules().Register<TStandIn<TTestListener, mcTempo>>();
+  DesignerModules().Register<TStandIn<TTestListener, mcPitchBend>>();
+  auto* tempo = Add<TTestListener>(*L, mcTempo);
+  auto* bend = Add<TTestListener>(*L, mcPitchBend);
   Master->Recompile();
   tempo->Refreshes = bend->Refreshes = 0;
   Master->SetTempo(100.0);

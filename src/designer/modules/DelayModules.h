@@ -7,6 +7,7 @@
 #include <string>
 
 #include "designer/CuSignalProcessor.h"
+#include "designer/ModuleCodes.h"
 
 class TDSPDelay;
 class TDSPSchroederReverb;
@@ -58,32 +59,32 @@ class TSPCombFilter2Base : public TSPDelay {
 #define ZARVO_DELAY_MEMBER(Class, Base, Code)   \
   class Class : public Base {                   \
    public:                                      \
-    static constexpr int32_t kTypeCode = Code;  \
+    static constexpr TModuleIdentity kModule = ModuleIdentity(Code); \
     Class();                                    \
     void CreateVoiceKernel(int voice) override; \
   };
 
-ZARVO_DELAY_MEMBER(TSPIntegerDelay, TSPDelay, 95)
-ZARVO_DELAY_MEMBER(TSPFractionalDelay, TSPDelay, 96)
-ZARVO_DELAY_MEMBER(TSPCombFilter, TSPDelay, 10)
-ZARVO_DELAY_MEMBER(TSPCombFilterFrac, TSPDelay, 72)
-ZARVO_DELAY_MEMBER(TSPCombFilter2, TSPCombFilter2Base, 159)
-ZARVO_DELAY_MEMBER(TSPCombFilter2Frac, TSPCombFilter2Base, 161)
-ZARVO_DELAY_MEMBER(TSPAllPassFilter, TSPDelay, 11)
-ZARVO_DELAY_MEMBER(TSPAllPassFilterFrac, TSPDelay, 73)
-ZARVO_DELAY_MEMBER(TSPAllPassFilter2, TSPDelay, 158)
-ZARVO_DELAY_MEMBER(TSPAllPassFilter2Frac, TSPDelay, 160)
-ZARVO_DELAY_MEMBER(TSPWaveGuideDelay, TSPDelay, 101)
-ZARVO_DELAY_MEMBER(TSPWaveGuideDelayFM1, TSPDelay, 103)
-ZARVO_DELAY_MEMBER(TSPWaveGuideDelay2, TSPDelay, 102)
-ZARVO_DELAY_MEMBER(TSPWaveGuideDelayFM2, TSPDelay, 104)
-ZARVO_DELAY_MEMBER(TSPLoopDelay, TSPIntegerDelay, 171)
-ZARVO_DELAY_MEMBER(TSPFractionalLoopDelay, TSPIntegerDelay, 172)
+ZARVO_DELAY_MEMBER(TSPIntegerDelay, TSPDelay, mcIntegerDelay)
+ZARVO_DELAY_MEMBER(TSPFractionalDelay, TSPDelay, mcFractionalDelay)
+ZARVO_DELAY_MEMBER(TSPCombFilter, TSPDelay, mcCombFilter)
+ZARVO_DELAY_MEMBER(TSPCombFilterFrac, TSPDelay, mcCombFilterFrac)
+ZARVO_DELAY_MEMBER(TSPCombFilter2, TSPCombFilter2Base, mcCombFilter2)
+ZARVO_DELAY_MEMBER(TSPCombFilter2Frac, TSPCombFilter2Base, mcCombFilter2Frac)
+ZARVO_DELAY_MEMBER(TSPAllPassFilter, TSPDelay, mcAllPassFilter)
+ZARVO_DELAY_MEMBER(TSPAllPassFilterFrac, TSPDelay, mcAllPassFilterFrac)
+ZARVO_DELAY_MEMBER(TSPAllPassFilter2, TSPDelay, mcAllPassFilter2)
+ZARVO_DELAY_MEMBER(TSPAllPassFilter2Frac, TSPDelay, mcAllPassFilter2Frac)
+ZARVO_DELAY_MEMBER(TSPWaveGuideDelay, TSPDelay, mcWaveGuideDelay)
+ZARVO_DELAY_MEMBER(TSPWaveGuideDelayFM1, TSPDelay, mcWaveGuideDelayFM1)
+ZARVO_DELAY_MEMBER(TSPWaveGuideDelay2, TSPDelay, mcWaveGuideDelay2)
+ZARVO_DELAY_MEMBER(TSPWaveGuideDelayFM2, TSPDelay, mcWaveGuideDelayFM2)
+ZARVO_DELAY_MEMBER(TSPLoopDelay, TSPIntegerDelay, mcLoopDelay)
+ZARVO_DELAY_MEMBER(TSPFractionalLoopDelay, TSPIntegerDelay, mcFractionalLoopDelay)
 #undef ZARVO_DELAY_MEMBER
 
 class TSPSchroederReverb : public TSPAlwaysCritical {
  public:
-  static constexpr int32_t kTypeCode = 12;
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcSchroederReverb);
   TSPSchroederReverb();
 
   void UpdateKernelInputFlags() override;

@@ -1,7 +1,11 @@
 #include "designer/modules/DesignerModules.h"
 
-void RegisterDesignerModules() {
-  RegisterMathAndControlModules();
-  RegisterSourceAndFilterModules();
-  RegisterEnvelopeAndEffectModules();
+#include "designer/ModuleRegistry.h"
+
+void RegisterDesignerModules(TModuleRegistry& r) {
+  RegisterMathAndControlModules(r);
+  RegisterSourceAndFilterModules(r);
+  RegisterEnvelopeAndEffectModules(r);
 }
+
+void RegisterDesignerModules() { RegisterDesignerModules(DesignerModules()); }

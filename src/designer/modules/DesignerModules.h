@@ -1,10 +1,15 @@
 #pragma once
-// The module palette: every family registers its classes with the processor
-// factory under their type codes. The factory calls this once, on first use.
+// The module groups, each registering its classes in its own file of this
+// folder, one line per class.
 
+class TModuleRegistry;
+
+// Every group into the registry given.
+void RegisterDesignerModules(TModuleRegistry& r);
+// Every group again into the factory's registry, replacing whatever was
+// registered under their codes since.
 void RegisterDesignerModules();
 
-// One entry per group of families (each in its own file of this folder).
-void RegisterMathAndControlModules();
-void RegisterSourceAndFilterModules();
-void RegisterEnvelopeAndEffectModules();
+void RegisterMathAndControlModules(TModuleRegistry& r);
+void RegisterSourceAndFilterModules(TModuleRegistry& r);
+void RegisterEnvelopeAndEffectModules(TModuleRegistry& r);

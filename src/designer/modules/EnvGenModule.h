@@ -7,12 +7,13 @@
 #include <string>
 
 #include "designer/CuSignalProcessor.h"
+#include "designer/ModuleCodes.h"
 
 class TDSPEnvGen;
 
 class TSPEnvGen : public TSPAlwaysCritical {
  public:
-  static constexpr int32_t kTypeCode = 173;
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcEnvGen);
   TSPEnvGen();
 
   void UpdateKernelInputFlags() override;

@@ -1,6 +1,4 @@
-#include <memory>
-
-#include "designer/ProcessorList.h"
+#include "designer/ModuleRegistry.h"
 #include "designer/modules/DesignerModules.h"
 #include "designer/modules/DelayModules.h"
 #include "designer/modules/EnvGenModule.h"
@@ -8,44 +6,37 @@
 #include "designer/modules/EnvelopeModules.h"
 #include "designer/modules/ShaperModules.h"
 
-namespace {
-template <class T>
-std::unique_ptr<TSPBase> Make() {
-  return std::make_unique<T>();
-}
-}  // namespace
-
-void RegisterEnvelopeAndEffectModules() {
-  RegisterProcessorClass(TSPAEnvelope::kTypeCode, &Make<TSPAEnvelope>);
-  RegisterProcessorClass(TSPADEnvelope::kTypeCode, &Make<TSPADEnvelope>);
-  RegisterProcessorClass(TSPADREnvelope::kTypeCode, &Make<TSPADREnvelope>);
-  RegisterProcessorClass(TSPADSREnvelope::kTypeCode, &Make<TSPADSREnvelope>);
-  RegisterProcessorClass(TSPDSREnvelope::kTypeCode, &Make<TSPDSREnvelope>);
-  RegisterProcessorClass(TSPDREnvelope::kTypeCode, &Make<TSPDREnvelope>);
-  RegisterProcessorClass(TSPDEnvelope::kTypeCode, &Make<TSPDEnvelope>);
-  RegisterProcessorClass(TSPDBDREnvelope::kTypeCode, &Make<TSPDBDREnvelope>);
-  RegisterProcessorClass(TSPIntegerDelay::kTypeCode, &Make<TSPIntegerDelay>);
-  RegisterProcessorClass(TSPFractionalDelay::kTypeCode, &Make<TSPFractionalDelay>);
-  RegisterProcessorClass(TSPCombFilter::kTypeCode, &Make<TSPCombFilter>);
-  RegisterProcessorClass(TSPCombFilterFrac::kTypeCode, &Make<TSPCombFilterFrac>);
-  RegisterProcessorClass(TSPCombFilter2::kTypeCode, &Make<TSPCombFilter2>);
-  RegisterProcessorClass(TSPCombFilter2Frac::kTypeCode, &Make<TSPCombFilter2Frac>);
-  RegisterProcessorClass(TSPAllPassFilter::kTypeCode, &Make<TSPAllPassFilter>);
-  RegisterProcessorClass(TSPAllPassFilterFrac::kTypeCode, &Make<TSPAllPassFilterFrac>);
-  RegisterProcessorClass(TSPAllPassFilter2::kTypeCode, &Make<TSPAllPassFilter2>);
-  RegisterProcessorClass(TSPAllPassFilter2Frac::kTypeCode, &Make<TSPAllPassFilter2Frac>);
-  RegisterProcessorClass(TSPWaveGuideDelay::kTypeCode, &Make<TSPWaveGuideDelay>);
-  RegisterProcessorClass(TSPWaveGuideDelayFM1::kTypeCode, &Make<TSPWaveGuideDelayFM1>);
-  RegisterProcessorClass(TSPWaveGuideDelay2::kTypeCode, &Make<TSPWaveGuideDelay2>);
-  RegisterProcessorClass(TSPWaveGuideDelayFM2::kTypeCode, &Make<TSPWaveGuideDelayFM2>);
-  RegisterProcessorClass(TSPLoopDelay::kTypeCode, &Make<TSPLoopDelay>);
-  RegisterProcessorClass(TSPFractionalLoopDelay::kTypeCode, &Make<TSPFractionalLoopDelay>);
-  RegisterProcessorClass(TSPSchroederReverb::kTypeCode, &Make<TSPSchroederReverb>);
-  RegisterProcessorClass(TSPEnvGen::kTypeCode, &Make<TSPEnvGen>);
-  RegisterProcessorClass(TSPMultiShaper1::kTypeCode, &Make<TSPMultiShaper1>);
-  RegisterProcessorClass(TSPDistortion1::kTypeCode, &Make<TSPDistortion1>);
-  RegisterProcessorClass(TSPSetDelayOne::kTypeCode, &Make<TSPSetDelayOne>);
-  RegisterProcessorClass(TSP3BandEQ::kTypeCode, &Make<TSP3BandEQ>);
-  RegisterProcessorClass(TSPReedTable::kTypeCode, &Make<TSPReedTable>);
-  RegisterProcessorClass(TSPJetTable::kTypeCode, &Make<TSPJetTable>);
+void RegisterEnvelopeAndEffectModules(TModuleRegistry& r) {
+  r.Register<TSPAEnvelope>();
+  r.Register<TSPADEnvelope>();
+  r.Register<TSPADREnvelope>();
+  r.Register<TSPADSREnvelope>();
+  r.Register<TSPDSREnvelope>();
+  r.Register<TSPDREnvelope>();
+  r.Register<TSPDEnvelope>();
+  r.Register<TSPDBDREnvelope>();
+  r.Register<TSPIntegerDelay>();
+  r.Register<TSPFractionalDelay>();
+  r.Register<TSPCombFilter>();
+  r.Register<TSPCombFilterFrac>();
+  r.Register<TSPCombFilter2>();
+  r.Register<TSPCombFilter2Frac>();
+  r.Register<TSPAllPassFilter>();
+  r.Register<TSPAllPassFilterFrac>();
+  r.Register<TSPAllPassFilter2>();
+  r.Register<TSPAllPassFilter2Frac>();
+  r.Register<TSPWaveGuideDelay>();
+  r.Register<TSPWaveGuideDelayFM1>();
+  r.Register<TSPWaveGuideDelay2>();
+  r.Register<TSPWaveGuideDelayFM2>();
+  r.Register<TSPLoopDelay>();
+  r.Register<TSPFractionalLoopDelay>();
+  r.Register<TSPSchroederReverb>();
+  r.Register<TSPEnvGen>();
+  r.Register<TSPMultiShaper1>();
+  r.Register<TSPDistortion1>();
+  r.Register<TSPSetDelayOne>();
+  r.Register<TSP3BandEQ>();
+  r.Register<TSPReedTable>();
+  r.Register<TSPJetTable>();
 }

@@ -176,7 +176,7 @@ void TDesignADSRKernel::ProcessBlock() {
     HelpNumber = Help;                                                                           \
     Description = Text;                                                                          \
     DeclarePorts(Ports, CountOf(Ports));                                                         \
-    if constexpr (Class::kTypeCode == 63) Output(0).Description = kADLevelText;                  \
+    if constexpr (Class::kModule.Code == mcADEnvelope) Output(0).Description = kADLevelText;                  \
   }                                                                                              \
   void Class::CreateVoiceKernel(int voice) { Kernels[voice] = std::make_unique<Kernel>(); }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "designer/CuSignalProcessor.h"
+#include "designer/ModuleCodes.h"
 #include "dsp/envelopes/DSPEnvelopes.h"
 
 // What a pushed value on one port sets in the kernel.
@@ -57,49 +58,49 @@ class TDesignADSRKernel final : public TDSPADSR {
 // The eight members, by type code.
 class TSPADSREnvelope : public TSPEnvelope {
  public:
-  static constexpr int32_t kTypeCode = 65;
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcADSREnvelope);
   TSPADSREnvelope();
   void CreateVoiceKernel(int voice) override;
 };
 class TSPADEnvelope : public TSPEnvelope {
  public:
-  static constexpr int32_t kTypeCode = 63;
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcADEnvelope);
   TSPADEnvelope();
   void CreateVoiceKernel(int voice) override;
 };
 class TSPADREnvelope : public TSPEnvelope {
  public:
-  static constexpr int32_t kTypeCode = 64;
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcADREnvelope);
   TSPADREnvelope();
   void CreateVoiceKernel(int voice) override;
 };
 class TSPAEnvelope : public TSPEnvelope {
  public:
-  static constexpr int32_t kTypeCode = 62;
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcAEnvelope);
   TSPAEnvelope();
   void CreateVoiceKernel(int voice) override;
 };
 class TSPDSREnvelope : public TSPEnvelope {
  public:
-  static constexpr int32_t kTypeCode = 74;
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcDSREnvelope);
   TSPDSREnvelope();
   void CreateVoiceKernel(int voice) override;
 };
 class TSPDREnvelope : public TSPEnvelope {
  public:
-  static constexpr int32_t kTypeCode = 75;
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcDREnvelope);
   TSPDREnvelope();
   void CreateVoiceKernel(int voice) override;
 };
 class TSPDEnvelope : public TSPEnvelope {
  public:
-  static constexpr int32_t kTypeCode = 76;
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcDEnvelope);
   TSPDEnvelope();
   void CreateVoiceKernel(int voice) override;
 };
 class TSPDBDREnvelope : public TSPEnvelope {
  public:
-  static constexpr int32_t kTypeCode = 166;
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcDBDREnvelope);
   TSPDBDREnvelope();
   void CreateVoiceKernel(int voice) override;
 };

@@ -6,10 +6,11 @@
 #include <cstdint>
 
 #include "designer/CuSignalProcessor.h"
+#include "designer/ModuleCodes.h"
 
 class TSP3BandEQ : public TSPAlwaysCritical {
  public:
-  static constexpr int32_t kTypeCode = 150;
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcThreeBandEQ);
   TSP3BandEQ();
   void SetInputValue(TSPStreamData& d) override;
   void ClearInputValue(int input) override;
@@ -35,7 +36,7 @@ class TSPExcitationTable : public TCuSignalProcessor {
 
 class TSPReedTable : public TSPExcitationTable {
  public:
-  static constexpr int32_t kTypeCode = 156;
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcReedTable);
   TSPReedTable();
   void CreateVoiceKernel(int voice) override;
 
@@ -46,7 +47,7 @@ class TSPReedTable : public TSPExcitationTable {
 
 class TSPJetTable : public TSPExcitationTable {
  public:
-  static constexpr int32_t kTypeCode = 157;
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcJetTable);
   TSPJetTable();
   void CreateVoiceKernel(int voice) override;
 

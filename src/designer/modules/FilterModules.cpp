@@ -239,21 +239,41 @@ using K = TSPFixedFilter;
 
 }  // namespace
 
-const TModuleEntry kFilterModules[] = {
-    {13, [] { return std::unique_ptr<TSPBase>(new TSPMultiFilter()); }},
-    {109, [] { return Fixed(K::Q, &Make<T24DBResonantFilterLP2>, "24DBLPFilter", "24DBLP1", "24 DB Lowpass resonant filter", 1203); }},
-    {110, [] { return Fixed(K::Q, &Make<T24DBResonantFilterHP2>, "24DBHPFilter", "24DBHP1", "24 DB Highpass filter", 1202); }},
-    {111, [] { return Fixed(K::B, &Make<T24DBResonantFilterBP2>, "24DB_BPFilter", "24DB_BP1", "24 DB Bandpass filter", 1204); }},
-    {142, [] { return Fixed(K::Q, &Make<TButterworthFilterLP>, "ButterWorthFilter1LP", "ButterworthLP1", "Butterworth lowpass resonant filter"); }},
-    {143, [] { return Fixed(K::Q, &Make<TButterworthFilterHP>, "ButterworthFilter1HP", "ButterworthHP1", "Butterworth highpass filter"); }},
-    {144, [] { return Fixed(K::C, &Make<TButterworthFilterLP2>, "ButterWorthFilter2LP", "BWLP2", "Butterworth lowpass filter"); }},
-    {145, [] { return Fixed(K::C, &Make<TButterworthFilterHP2>, "ButterWorthFilter2HP", "BWHP2", "Butterworth highpass filter"); }},
-    {146, [] { return Fixed(K::B, &Make<TButterworthFilterBP2>, "ButterWorthFilter2BP", "BWBP2", "Butterworth bandpass filter"); }},
-    {147, [] { return Fixed(K::B, &Make<TButterworthFilterBR2>, "ButterWorthFilter2BR", "BWBR2", "Butterworth band release filter"); }},
-    {151, [] { return Fixed(K::C, &Make<TDSPOnePoleFilterLP>, "OnePoleFilterLP", "1PoleLP", "One pole lowpass filter"); }},
-    {152, [] { return Fixed(K::C, &Make<TDSPOnePoleFilterHP>, "OnePoleFilterHP", "1PoleHP", "One pole highpass filter"); }},
-    {153, [] { return Fixed(K::C, &Make<TDSPOnePoleFilterLP4>, "OnePoleFilterLP4", "1PoleLP(4Stage)", "Four stage One pole lowpass filter"); }},
-    {154, [] { return Fixed(K::B, &Make<TDSPOnePoleFilterBP>, "OnePoleFilterBP", "1PoleBP", "One pole bandpass filter"); }},
-    {155, [] { return Fixed(K::B, &Make<TDSPOnePoleFilterBR>, "OnePoleFilterBR", "1PoleBR", "One pole bandreject filter"); }},
-};
-const int kFilterModuleCount = static_cast<int>(sizeof(kFilterModules) / sizeof(kFilterModules[0]));
+std::unique_ptr<TSPBase> CreateFixedFilterModule(int32_t typeCode) {
+  switch (typeCode) {
+    case mcLPFilter1:
+      return Fixed(K::Q, &Make<T24DBResonantFilterLP2>, "24DBLPFilter", "24DBLP1", "24 DB Lowpass resonant filter",
+                   1203);
+    case mcHPFilter1:
+      return Fixed(K::Q, &Make<T24DBResonantFilterHP2>, "24DBHPFilter", "24DBHP1", "24 DB Highpass filter", 1202);
+    case mcBPFilter1:
+      return Fixed(K::B, &Make<T24DBResonantFilterBP2>, "24DB_BPFilter", "24DB_BP1", "24 DB Bandpass filter", 1204);
+    case mcButterworthFilter1LP:
+      return Fixed(K::Q, &Make<TButterworthFilterLP>, "ButterWorthFilter1LP", "ButterworthLP1",
+                   "Butterworth lowpass resonant filter");
+    case mcButterworthFilter1HP:
+      return Fixed(K::Q, &Make<TButterworthFilterHP>, "ButterworthFilter1HP", "ButterworthHP1",
+                   "Butterworth highpass filter");
+    case mcButterworthFilter2LP:
+      return Fixed(K::C, &Make<TButterworthFilterLP2>, "ButterWorthFilter2LP", "BWLP2", "Butterworth lowpass filter");
+    case mcButterworthFilter2HP:
+      return Fixed(K::C, &Make<TButterworthFilterHP2>, "ButterWorthFilter2HP", "BWHP2", "Butterworth highpass filter");
+    case mcButterworthFilter2BP:
+      return Fixed(K::B, &Make<TButterworthFilterBP2>, "ButterWorthFilter2BP", "BWBP2", "Butterworth bandpass filter");
+    case mcButterworthFilter2BR:
+      return Fixed(K::B, &Make<TButterworthFilterBR2>, "ButterWorthFilter2BR", "BWBR2",
+                   "Butterworth band release filter");
+    case mcOnePoleFilter1LP:
+      return Fixed(K::C, &Make<TDSPOnePoleFilterLP>, "OnePoleFilterLP", "1PoleLP", "One pole lowpass filter");
+    case mcOnePoleFilter1HP:
+      return Fixed(K::C, &Make<TDSPOnePoleFilterHP>, "OnePoleFilterHP", "1PoleHP", "One pole highpass filter");
+    case mcOnePoleFilter1LP4:
+      return Fixed(K::C, &Make<TDSPOnePoleFilterLP4>, "OnePoleFilterLP4", "1PoleLP(4Stage)",
+                   "Four stage One pole lowpass filter");
+    case mcOnePoleFilter1BP:
+      return Fixed(K::B, &Make<TDSPOnePoleFilterBP>, "OnePoleFilterBP", "1PoleBP", "One pole bandpass filter");
+    case mcOnePoleFilter1BR:
+      return Fixed(K::B, &Make<TDSPOnePoleFilterBR>, "OnePoleFilterBR", "1PoleBR", "One pole bandreject filter");
+    default: return nullptr;
+  }
+}

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "designer/CuSignalProcessor.h"
+#include "designer/ModuleRegistry.h"
 #include "designer/modules/SourceModuleCommon.h"
 #include "dsp/MultiModeFilter.h"
 #include "engine/AudioLock.h"
@@ -18,10 +19,9 @@ class TDesignMultiFilterKernel : public TDSPMultiFilter {
   void ProcessBlockFrom() override;
 };
 
-// Code 13.
 class TSPMultiFilter : public TSPAlwaysCritical {
  public:
-  static constexpr int32_t kTypeCode = 13;
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcMultiFilter);
   TSPMultiFilter();
   ~TSPMultiFilter() override;
   void CreateVoiceKernel(int voice) override;
@@ -72,5 +72,7 @@ class TSPFixedFilter : public TSPFilter {
   TFilterKernelFactory Factory;
 };
 
-extern const TModuleEntry kFilterModules[];
-extern const int kFilterModuleCount;
+// The fixed-type filters by type code; null for other codes.
+std::unique_ptr<TSPBase> CreateFixedFilterModule(int32_t typeCode);
+template <TModuleCode Code>
+using TSPFixedFilterMember = TFamilyMember<&CreateFixedFilterModule, Code>;

@@ -64,7 +64,7 @@ class TDSPCeilHalfEven : public TDSPCeil {
 };
 
 struct TMathMember {
-  int32_t Code;
+  TModuleCode Code;
   bool Two;
   const char* Label;
   const char* Caption;  // null: the type label
@@ -81,97 +81,100 @@ struct TMathMember {
 };
 
 const TMathMember kMembers[] = {
-    {27, true, "Mul2", nullptr, 1089, Make<TDSPMultiply2>,
+    {mcMultiply2, true, "Mul2", nullptr, 1089, Make<TDSPMultiply2>,
      "Multiplies the input values . Disconnected inputs are counted as 1 . The output is the product of the inputs ."},
-    {31, true, "FDiv", nullptr, 1088, Make<TDSPDivide>,
+    {mcDivide, true, "FDiv", nullptr, 1088, Make<TDSPDivide>,
      "The first input value is divided by the second input value and the output is the quotient of the division",
      nullptr, "Denominator", nullptr, "Numerator", nullptr, nullptr, "Quotient"},
-    {32, true, "Sub2", nullptr, 1087, Make<TDSPSubtract>,
+    {mcSubtract, true, "Sub2", nullptr, 1087, Make<TDSPSubtract>,
      "The second input value is subtracted from the first input value and the output is the result."},
-    {33, false, "Sin", nullptr, 1112, Make<TDSPSine>, "The output value is the sine of the input value"},
-    {34, false, "Cosin", "Cos(X)", 1115, Make<TDSPCosine>, "The output value is the cosine of the input value",
+    {mcSine, false, "Sin", nullptr, 1112, Make<TDSPSine>, "The output value is the sine of the input value"},
+    {mcCosine, false, "Cosin", "Cos(X)", 1115, Make<TDSPCosine>, "The output value is the cosine of the input value",
      nullptr, nullptr, nullptr, nullptr, "Cosine", nullptr, "The output value is the cosine of the input value"},
-    {35, false, "ArcTan", nullptr, 1119, Make<TDSPArctan>, "The output value is the Arc-tangent of the input value"},
-    {36, false, "Tan", "Tan(X)", 1116, Make<TDSPTan>, "Output is the input signal value applied to the Tan function",
+    {mcArctan, false, "ArcTan", nullptr, 1119, Make<TDSPArctan>,
+     "The output value is the Arc-tangent of the input value"},
+    {mcTan, false, "Tan", "Tan(X)", 1116, Make<TDSPTan>, "Output is the input signal value applied to the Tan function",
      nullptr, nullptr, nullptr, nullptr, "Tangent", nullptr, "The output value is the tangent of the input value"},
-    {37, false, "Cotan", nullptr, 1114, Make<TDSPCotan>,
-     "The output value is the cotangent of the input value . ( cotangent(X) = 1 / Tan(X) )", nullptr, nullptr,
-     nullptr, nullptr, "Co-Tangent", nullptr, "The cotangent of the input value"},
-    {38, true, "Power", "X^Y", 1118, Make<TDSPPower>,
-     "Raises the value of the signal at X to the power of the value of the signal at Y", "B", "Base", "E",
-     "Exponent"},
-    {39, false, "SquareRoot", "Sqrt(X)", 1111, Make<TDSPSquareRoot>,
+    {mcCotan, false, "Cotan", nullptr, 1114, Make<TDSPCotan>,
+     "The output value is the cotangent of the input value . ( cotangent(X) = 1 / Tan(X) )", nullptr, nullptr, nullptr,
+     nullptr, "Co-Tangent", nullptr, "The cotangent of the input value"},
+    {mcPower, true, "Power", "X^Y", 1118, Make<TDSPPower>,
+     "Raises the value of the signal at X to the power of the value of the signal at Y", "B", "Base", "E", "Exponent"},
+    {mcSquareRoot, false, "SquareRoot", "Sqrt(X)", 1111, Make<TDSPSquareRoot>,
      "The output value is the square root of the input value"},
-    {40, false, "Square", "Sqr(X)", 1120, Make<TDSPSquare>,
-     "The output value is the square of the input value . (Output = input * input)", nullptr, nullptr, nullptr,
-     nullptr, "Square Of X", nullptr, "X*X"},
-    {41, false, "Floor", "Floor(X)", 1122, Make<TDSPFloorHalfEven>,
+    {mcSquare, false, "Square", "Sqr(X)", 1120, Make<TDSPSquare>,
+     "The output value is the square of the input value . (Output = input * input)", nullptr, nullptr, nullptr, nullptr,
+     "Square Of X", nullptr, "X*X"},
+    {mcFloor, false, "Floor", "Floor(X)", 1122, Make<TDSPFloorHalfEven>,
      "The output value is the floor of the input value . Floor is the value rounded towards zero .(Floor(1.2) = 1 , "
      "Floor(-1.2) = -1)",
      nullptr, nullptr, nullptr, nullptr, "Floor Of X", nullptr, "Floor(X)"},
-    {42, false, "Ceil", "Ceil(X)", 1123, Make<TDSPCeilHalfEven>,
+    {mcCeil, false, "Ceil", "Ceil(X)", 1123, Make<TDSPCeilHalfEven>,
      "The output value is the Ceil of the input value . Ceil is the value rounded away from zero ", nullptr, nullptr,
      nullptr, nullptr, "Ceil Of X", nullptr, "Ceil(X)"},
-    {43, false, "Round", "round(X)", 1124, Make<TDSPRound>,
+    {mcRound, false, "Round", "round(X)", 1124, Make<TDSPRound>,
      "The output value is the input value rounded to the closest whole number", nullptr, nullptr, nullptr, nullptr,
      nullptr, nullptr, "round"},
-    {44, false, "ArcSin", "Arcsine(X)", 1125, Make<TDSPArcSine>,
+    {mcArcSine, false, "ArcSin", "Arcsine(X)", 1125, Make<TDSPArcSine>,
      "The output value is the \"Arcsine\" of the input value . Arcsine is inverse sine ", nullptr, nullptr, nullptr,
      nullptr, nullptr, nullptr, "Arcsine(X)"},
-    {45, false, "ArcCos", "Arccos(X)", 1121, Make<TDSPArcCosine>,
+    {mcArcCos, false, "ArcCos", "Arccos(X)", 1121, Make<TDSPArcCosine>,
      "The output value is the Arc-Cosine of the input value", nullptr, nullptr, nullptr, nullptr, "Arccosine of X",
      nullptr, "ArcCos(X)"},
-    {46, false, "Abs", "Abs(X)", 1126, Make<TDSPAbs>,
+    {mcAbs, false, "Abs", "Abs(X)", 1126, Make<TDSPAbs>,
      "The output value is the absolute value of X . The absolute value of a number is the number without its sign , "
      "therefore the number is always positive . For example (abs(-2)=2 and abs(2)=2) ",
      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "Abs(X)"},
-    {47, false, "Log2", nullptr, 1113, Make<TDSPLog2Guarded>, "The output value is the Log Base 2 of the input value ",
-     nullptr, nullptr, nullptr, nullptr, "Log2", nullptr, "The log2 of the input value"},
-    {48, false, "Log10", "Log10(X)", 1127, Make<TDSPLog10Guarded>, "The output value is the Log Base 10 of the input value ",
-     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "The log10 of the input value"},
-    {49, false, "Sign", "Sign(X)", 1117, Make<TDSPSign>,
+    {mcLog2, false, "Log2", nullptr, 1113, Make<TDSPLog2Guarded>,
+     "The output value is the Log Base 2 of the input value ", nullptr, nullptr, nullptr, nullptr, "Log2", nullptr,
+     "The log2 of the input value"},
+    {mcLog10, false, "Log10", "Log10(X)", 1127, Make<TDSPLog10Guarded>,
+     "The output value is the Log Base 10 of the input value ", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+     "The log10 of the input value"},
+    {mcSign, false, "Sign", "Sign(X)", 1117, Make<TDSPSign>,
      "The output value is the sign of the input value . If the input is less than zero then the result is -1 , "
      "otherwise the result 1",
      nullptr, nullptr, nullptr, nullptr, "Sign", nullptr, "The output value is the sign of the input value"},
-    {97, false, "Invert", nullptr, 1128, Make<TDSPInvert>, "The output value is the inverse of the input value ",
+    {mcInvert, false, "Invert", nullptr, 1128, Make<TDSPInvert>, "The output value is the inverse of the input value ",
      nullptr, "Input signal to be inverted", nullptr, nullptr, nullptr, "Inv", "The inverse of the input value"},
-    {112, true, "Min", nullptr, 1090, Make<TDSPMin>},
-    {113, true, "Max", nullptr, 1090, Make<TDSPMax>},
-    {114, false, "Wrap", nullptr, 1090, Make<TDSPWrap>},
-    {115, false, "Phase", nullptr, 1090, Make<TDSPPhase>},
-    {116, false, "ParabolicSine", nullptr, 1131, Make<TDSPParabolicSine>},
-    {117, false, "Sin4th", nullptr, 1090, Make<TDSP4ThOrderSine>},
-    {118, false, "Sin6th", nullptr, 1090, Make<TDSP6ThOrderSine>},
-    {119, false, "Sin8th", nullptr, 1090, Make<TDSP8ThOrderSine>},
-    {120, true, "FMOperator", "", 1090, Make<TDSPFMOp>},
-    {121, true, "FMOp6thOrder", nullptr, 1090, Make<TDSPFMOp6thOrder>},
-    {127, true, "Add2", nullptr, 1186, Make<TDSPAdd2>,
+    {mcMin, true, "Min", nullptr, 1090, Make<TDSPMin>},
+    {mcMax, true, "Max", nullptr, 1090, Make<TDSPMax>},
+    {mcWrap, false, "Wrap", nullptr, 1090, Make<TDSPWrap>},
+    {mcPhase, false, "Phase", nullptr, 1090, Make<TDSPPhase>},
+    {mcParabolicSine, false, "ParabolicSine", nullptr, 1131, Make<TDSPParabolicSine>},
+    {mcSine4thOrder, false, "Sin4th", nullptr, 1090, Make<TDSP4ThOrderSine>},
+    {mcSine6thOrder, false, "Sin6th", nullptr, 1090, Make<TDSP6ThOrderSine>},
+    {mcSine8thOrder, false, "Sin8th", nullptr, 1090, Make<TDSP8ThOrderSine>},
+    {mcFMOp, true, "FMOperator", "", 1090, Make<TDSPFMOp>},
+    {mcFMOp6thOrder, true, "FMOp6thOrder", nullptr, 1090, Make<TDSPFMOp6thOrder>},
+    {mcAdd2, true, "Add2", nullptr, 1186, Make<TDSPAdd2>,
      "Adds the input values . Disconnected inputs are counted as 0 . The output is the sum of the inputs ."},
-    {129, false, "Exp", "Exp(X)", 1191, Make<TDSPExp>, "The output value is the exponential of the input value ",
+    {mcExp, false, "Exp", "Exp(X)", 1191, Make<TDSPExp>, "The output value is the exponential of the input value ",
      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "The exponential of the input value"},
-    {130, false, "Ln", "Ln(X)", 1190, Make<TDSPLnGuarded>, "The output value is the natural log of the input value ",
+    {mcLn, false, "Ln", "Ln(X)", 1190, Make<TDSPLnGuarded>, "The output value is the natural log of the input value ",
      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "The ln of the input value"},
-    {131, true, "LogN", nullptr, 1189, Make<TDSPLogNGuarded>, "The output value is the Log Base N of the input value .",
-     nullptr, nullptr, "N", "Log Base N", nullptr, nullptr, "The log base N of the input value"},
-    {132, false, "Frac", "Frac(X)", 1188, Make<TDSPFrac>,
+    {mcLogN, true, "LogN", nullptr, 1189, Make<TDSPLogNGuarded>,
+     "The output value is the Log Base N of the input value .", nullptr, nullptr, "N", "Log Base N", nullptr, nullptr,
+     "The log base N of the input value"},
+    {mcFrac, false, "Frac", "Frac(X)", 1188, Make<TDSPFrac>,
      "The output value is the fractional part of the input value . ", nullptr, nullptr, nullptr, nullptr, "Frac Out",
      nullptr, "Frac(X)"},
-    {133, false, "CycleToRad", nullptr, 1090, Make<TDSPCycleToRad>},
+    {mcCycleToRad, false, "CycleToRad", nullptr, 1090, Make<TDSPCycleToRad>},
     // The box shows what it converts, since the module carries no type label.
-    {134, false, "", "", 1090, Make<TDSPDegToRad>},
-    {135, false, "GradToRad", nullptr, 1090, Make<TDSPGradToRad>},
-    {136, false, "RadToCycle", nullptr, 1090, Make<TDSPRadToCycle>},
-    {137, false, "RadToDeg", nullptr, 1090, Make<TDSPRadToDeg>},
-    {138, false, "RadToGrad", nullptr, 1090, Make<TDSPRadToGrad>},
-    {139, false, "Undenormalize", "Undenormal(X)", 1200, Make<TDSPUnDenormalize>,
+    {mcDegToRad, false, "", "", 1090, Make<TDSPDegToRad>},
+    {mcGradToRad, false, "GradToRad", nullptr, 1090, Make<TDSPGradToRad>},
+    {mcRadToCycle, false, "RadToCycle", nullptr, 1090, Make<TDSPRadToCycle>},
+    {mcRadToDeg, false, "RadToDeg", nullptr, 1090, Make<TDSPRadToDeg>},
+    {mcRadToGrad, false, "RadToGrad", nullptr, 1090, Make<TDSPRadToGrad>},
+    {mcUnDenormalize, false, "Undenormalize", "Undenormal(X)", 1200, Make<TDSPUnDenormalize>,
      "Undenormalizes a signal by detecting denormals and making them equal to zero if found .", nullptr,
      "Signal to be undenormailzed", nullptr, nullptr, nullptr, nullptr, "The undenormalized signal"},
-    {140, false, "", "Undenormal2(X)", 1201, Make<TDSPUnDenormalize2>,
+    {mcUnDenormalize2, false, "", "Undenormal2(X)", 1201, Make<TDSPUnDenormalize2>,
      "Undenormalizes a signal by adding a minute amount of noise to a signal", nullptr, "Signal to be undenormailzed",
      nullptr, nullptr, nullptr, nullptr, "The undenormalized signal"},
-    {148, true, "SampleAndHold", nullptr, 1090, Make<TDSPSampleAndHold>},
-    {162, true, "FMSinOperator", nullptr, 1090, Make<TDSPFMSineOp>},
-    {169, true, "Sub2", nullptr, 1090, Make<TDSPSubtract2Both>,
+    {mcSampleAndHold, true, "SampleAndHold", nullptr, 1090, Make<TDSPSampleAndHold>},
+    {mcFMSineOp, true, "FMSinOperator", nullptr, 1090, Make<TDSPFMSineOp>},
+    {mcSubtract2, true, "Sub2", nullptr, 1090, Make<TDSPSubtract2Both>,
      "Subtracts the signal at the second input from the signal at the first input . The difference is passed to the "
      "output ."},
 };
@@ -189,10 +192,6 @@ std::string NumberText(double v) {
 }
 
 }  // namespace
-
-const int32_t kMathModuleCodes[] = {27,  31,  32,  33,  34,  35,  36,  37,  38,  39,  40,  41,  42,  43,  44,  45,
-                                    46,  47,  48,  49,  97,  112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 127,
-                                    129, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 140, 148, 162, 169, 0};
 
 // ---- one- and two-input members -----------------------------------------------------
 
@@ -252,7 +251,7 @@ std::unique_ptr<TSPBase> CreateMathModule(int32_t typeCode) {
 // ---- constant -----------------------------------------------------------------------------
 
 TSPConstant::TSPConstant() {
-  TypeCode = kTypeCode;
+  TypeCode = kModule.Code;
   PerVoice = false;
   SetPortCounts(0, 1);
   Output(0).Label = "O";
@@ -307,6 +306,11 @@ void TSPConstant::SaveToStream(TStream& s) const { WriteByteStrToStream(s, Value
 
 // ---- N-input adder and multiplier -----------------------------------------------------------
 
+std::unique_ptr<TSPBase> CreateMultiOpModule(int32_t typeCode) {
+  if (typeCode != mcMultiAdd && typeCode != mcMultiMultiply) return nullptr;
+  return std::make_unique<TSPMultiOp>(typeCode == mcMultiMultiply);
+}
+
 namespace {
 void SetupMultiInput(TSPIOPort& p, int number) {
   p.Name.clear();
@@ -325,7 +329,7 @@ void SetupMultiInput(TSPIOPort& p, int number) {
 
 TSPMultiOp::TSPMultiOp(bool multiply) : Multiply_(multiply) {
   (void)SharedOnesBuffer();
-  TypeCode = multiply ? 128 : 30;
+  TypeCode = multiply ? mcMultiMultiply : mcMultiAdd;
   SetPortCounts(2, 1);
   Input(0).Label = "X1";
   Input(1).Label = "X2";

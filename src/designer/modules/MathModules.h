@@ -8,6 +8,7 @@
 #include <string>
 
 #include "designer/CuSignalProcessor.h"
+#include "designer/ModuleRegistry.h"
 
 class TDSPControl;
 
@@ -30,15 +31,15 @@ class TSPMathModule : public TCuSignalProcessor {
   bool TwoInputs_;
 };
 
-// Makes the member of a type code (27, 31 ... 169); null for other codes.
+// Makes the member of a type code (multiply, divide ... subtract 2); null for other codes.
 std::unique_ptr<TSPBase> CreateMathModule(int32_t typeCode);
-// The codes CreateMathModule knows, ended by 0.
-extern const int32_t kMathModuleCodes[];
+template <TModuleCode Code>
+using TSPMath = TFamilyMember<&CreateMathModule, Code>;
 
 // A fixed value typed by the user; no kernels, one own output block.
 class TSPConstant : public TCuSignalProcessor {
  public:
-  static constexpr int32_t kTypeCode = 28;
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcConstant);
   static constexpr size_t kMaxTextLength = 36;
   TSPConstant();
   bool UnwiredInputsPlayDefaults() const override { return false; }
@@ -54,7 +55,7 @@ class TSPConstant : public TCuSignalProcessor {
   std::string ValueText = "1";
 };
 
-// Sum (code 30) or product (code 128) of a property-set number of inputs.
+// Sum or product of a property-set number of inputs.
 class TSPMultiOp : public TCuSignalProcessor {
  public:
   // The kernels link at most this many inputs; the properties dialog's count is clamped to 0..kMaxInputs.
@@ -79,3 +80,8 @@ class TSPMultiOp : public TCuSignalProcessor {
   void RunAndPush(int voice);
   bool Multiply_;
 };
+
+// The adder or the multiplier by type code; null for other codes.
+std::unique_ptr<TSPBase> CreateMultiOpModule(int32_t typeCode);
+template <TModuleCode Code>
+using TSPMultiOpMember = TFamilyMember<&CreateMultiOpModule, Code>;

@@ -83,7 +83,7 @@ void TSPVoicedMidiProcessor::SaveToStream(TStream& s) const {
   WriteInt16(s, HighKey);
 }
 
-TSPNotePitch::TSPNotePitch() : TSPVoicedMidiProcessor(58, "NotePitch", "P", 1166) {
+TSPNotePitch::TSPNotePitch() : TSPVoicedMidiProcessor(kModule.Code, "NotePitch", "P", 1166) {
   Description = "Outputs the pitch of a note for a voice - normally between 0..127";
 }
 
@@ -92,7 +92,7 @@ bool TSPNotePitch::VoiceValue(int voice, double& value) {
   return true;
 }
 
-TSPGate::TSPGate() : TSPVoicedMidiProcessor(54, "NoteGate", "G", 1167) {
+TSPGate::TSPGate() : TSPVoicedMidiProcessor(kModule.Code, "NoteGate", "G", 1167) {
   Description = "Outputs 1 when a note is on , otherwise 0 .";
 }
 
@@ -114,7 +114,7 @@ void TSPGate::SaveToStream(TStream& s) const {
   WriteByte(s, UseVelocity);
 }
 
-TSPNoteVelocity::TSPNoteVelocity() : TSPVoicedMidiProcessor(55, "NoteVelocity", "V", 1168) {
+TSPNoteVelocity::TSPNoteVelocity() : TSPVoicedMidiProcessor(kModule.Code, "NoteVelocity", "V", 1168) {
   Description = "Midi velocity (0..127) , scaled to between 0 and 1";
 }
 
@@ -260,49 +260,50 @@ void TSPHostValue::SaveToStream(TStream& s) const {
 
 // ---- factory -------------------------------------------------------------------------------------
 
-const int32_t kMidiModuleCodes[] = {54, 55, 56, 57, 58, 59, 60, 66, 67, 68, 69, 70, 0};
-
 std::unique_ptr<TSPBase> CreateMidiModule(int32_t code) {
   using C = TSPMidiControllerBase;
   using H = TSPHostValue;
   std::unique_ptr<TSPBase> p;
   switch (code) {
-    case 54: return std::make_unique<TSPGate>();
-    case 55: return std::make_unique<TSPNoteVelocity>();
-    case 58: return std::make_unique<TSPNotePitch>();
-    case 56: {
-      auto c = std::make_unique<C>(56, C::kPitchBend, "Pitchbend", 1172, -2.0f, 2.0f);
+    case mcGate: return std::make_unique<TSPGate>();
+    case mcNoteVelocity: return std::make_unique<TSPNoteVelocity>();
+    case mcNotePitch: return std::make_unique<TSPNotePitch>();
+    case mcPitchBend: {
+      auto c = std::make_unique<C>(mcPitchBend, C::kPitchBend, "Pitchbend", 1172, -2.0f, 2.0f);
       c->Description =
           "Pitchbend with adjustable range - The output is the Pitchbend amount for the plugin hosting the design, "
           "scaled to a range that can be set in the properties";
       return c;
     }
-    case 57: return std::make_unique<C>(57, C::kController, "MidiController", 1169, 0.0f, 127.0f);
-    case 59: {
-      auto c = std::make_unique<C>(59, C::kRpn, "MidiRPN", 1170, 0.0f, 16383.0f);
+    case mcMidiController:
+      return std::make_unique<C>(mcMidiController, C::kController, "MidiController", 1169, 0.0f, 127.0f);
+    case mcMidiRpn: {
+      auto c = std::make_unique<C>(mcMidiRpn, C::kRpn, "MidiRPN", 1170, 0.0f, 16383.0f);
       c->Description = "Registered Parameter Number";
       return c;
     }
-    case 60: {
-      auto c = std::make_unique<C>(60, C::kNrpn, "MidiNRPN", 1171, 0.0f, 16383.0f);
+    case mcMidiNrpn: {
+      auto c = std::make_unique<C>(mcMidiNrpn, C::kNrpn, "MidiNRPN", 1171, 0.0f, 16383.0f);
       c->Description =
           "Non registered parameter Number - This can be used to synchronise to the fading of a plugin connection "
           "volume";
       return c;
     }
-    case 66:
-      return std::make_unique<H>(66, H::kTickLength, "TickLength", 1173,
+    case mcTickLength:
+      return std::make_unique<H>(mcTickLength, H::kTickLength, "TickLength", 1173,
                                  "The length, in milliseconds, of a midi tick at the current tempo for 480 TPQN.");
-    case 67:
-      return std::make_unique<H>(67, H::kBeatsPerMeasure, "BeatsPerMeasure", 1174,
+    case mcBeatsPerMeasure:
+      return std::make_unique<H>(mcBeatsPerMeasure, H::kBeatsPerMeasure, "BeatsPerMeasure", 1174,
                                  "Beats Per Measure at current position in song");
-    case 68: return std::make_unique<H>(68, H::kBeatValue, "BeatValue", 1175, "Beat Value at current position in song");
-    case 69:
-      return std::make_unique<H>(69, H::kSampleRate, "Samplerate", 1176,
+    case mcBeatValue:
+      return std::make_unique<H>(mcBeatValue, H::kBeatValue, "BeatValue", 1175,
+                                 "Beat Value at current position in song");
+    case mcSampleRate:
+      return std::make_unique<H>(mcSampleRate, H::kSampleRate, "Samplerate", 1176,
                                  "The Samplerate of the selected wave-out device for the synthesizer");
-    case 70:
+    case mcTempo:
       return std::make_unique<H>(
-          70, H::kTempo, "Tempo", 1177,
+          mcTempo, H::kTempo, "Tempo", 1177,
           "Tempo at current position in song with option to include tempo percentage modifier as well");
     default: return p;
   }

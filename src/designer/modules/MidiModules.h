@@ -9,6 +9,7 @@
 #include <string>
 
 #include "designer/CuSignalProcessor.h"
+#include "designer/ModuleRegistry.h"
 
 class TSPMidiProcessor : public TSPNeverCritical {
  public:
@@ -41,6 +42,7 @@ class TSPVoicedMidiProcessor : public TSPMidiProcessor {
 
 class TSPNotePitch : public TSPVoicedMidiProcessor {
  public:
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcNotePitch);
   TSPNotePitch();
 
  protected:
@@ -49,6 +51,7 @@ class TSPNotePitch : public TSPVoicedMidiProcessor {
 
 class TSPGate : public TSPVoicedMidiProcessor {
  public:
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcGate);
   TSPGate();
   void LoadFromStream(TStream& s, const std::string& designVersion) override;
   void SaveToStream(TStream& s) const override;
@@ -60,6 +63,7 @@ class TSPGate : public TSPVoicedMidiProcessor {
 
 class TSPNoteVelocity : public TSPVoicedMidiProcessor {
  public:
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcNoteVelocity);
   TSPNoteVelocity();
   void LoadFromStream(TStream& s, const std::string& designVersion) override;
   void SaveToStream(TStream& s) const override;
@@ -109,6 +113,7 @@ class TSPHostValue : public TSPMidiProcessor {
   TKind Kind_;
 };
 
-// Makes the module of a type code 54-60 or 66-70; null for other codes.
+// Makes the note, controller or host-value module of a type code; null for other codes.
 std::unique_ptr<TSPBase> CreateMidiModule(int32_t typeCode);
-extern const int32_t kMidiModuleCodes[];
+template <TModuleCode Code>
+using TSPMidiMember = TFamilyMember<&CreateMidiModule, Code>;

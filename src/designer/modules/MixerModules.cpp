@@ -192,9 +192,3 @@ void TSPCrossfade::PrecomputeNonCritical() {
     PushToConsumers(PushData, 0);
   }
 }
-
-const TModuleEntry kMixerModules[] = {
-    {100, [] { return std::unique_ptr<TSPBase>(new TSPMixer()); }},
-    {99, [] { return std::unique_ptr<TSPBase>(new TSPCrossfade()); }},
-};
-const int kMixerModuleCount = static_cast<int>(sizeof(kMixerModules) / sizeof(kMixerModules[0]));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "designer/CuSignalProcessor.h"
+#include "designer/ModuleCodes.h"
 #include "designer/modules/SourceModuleCommon.h"
 #include "dsp/DSPMixer.h"
 #include "dsp/effects/Crossfade.h"
@@ -23,10 +24,9 @@ class TDesignMixerKernel : public TDSPMixer {
   std::vector<const double*> In;
 };
 
-// Code 100.
 class TSPMixer : public TCuSignalProcessor {
  public:
-  static constexpr int32_t kTypeCode = 100;
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcMixer);
   // Each pair is two inputs and a block pointer per voice; a file cannot ask for more.
   static constexpr int16_t kMaxPairs = 64;
   TSPMixer();
@@ -51,10 +51,9 @@ class TSPMixer : public TCuSignalProcessor {
   void MatchInputsToPairs();
 };
 
-// Code 99.
 class TSPCrossfade : public TCuSignalProcessor {
  public:
-  static constexpr int32_t kTypeCode = 99;
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcCrossfade);
   TSPCrossfade();
   void CreateVoiceKernel(int voice) override;
   void LinkInputBuffers() override;
@@ -63,6 +62,3 @@ class TSPCrossfade : public TCuSignalProcessor {
   void SetInputValue(TSPStreamData&) override { PrecomputeNonCritical(); }
   const double* InputDefaultSignal(int input) const;
 };
-
-extern const TModuleEntry kMixerModules[];
-extern const int kMixerModuleCount;

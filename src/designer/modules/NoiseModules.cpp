@@ -142,9 +142,3 @@ TSPSawAAOscillator::TSPSawAAOscillator()
       "sawtooth waves at high frequencies , because this Oscillator uses lots of CPU time.";
   HelpNumber = 1098;
 }
-
-const TModuleEntry kNoiseModules[] = {
-    {93, [] { return std::unique_ptr<TSPBase>(new TSPWhiteNoiseOscillator()); }},
-    {122, [] { return std::unique_ptr<TSPBase>(new TSPSawAAOscillator()); }},
-};
-const int kNoiseModuleCount = static_cast<int>(sizeof(kNoiseModules) / sizeof(kNoiseModules[0]));

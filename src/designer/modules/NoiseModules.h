@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "designer/ModuleCodes.h"
 #include "designer/modules/OscillatorModules.h"
 #include "dsp/oscillators/ComputedOscillators.h"
 #include "dsp/oscillators/NoiseOscillators.h"
@@ -17,10 +18,9 @@ class TSPNoiseOscillator : public TSPOscillator {
   void ClearInputValue(int) override {}
 };
 
-// Code 93.
 class TSPWhiteNoiseOscillator : public TSPNoiseOscillator {
  public:
-  static constexpr int32_t kTypeCode = 93;
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcWhiteNoiseOscillator);
   // More draws per value only make the table slower to build; the cap keeps a
   // hostile file from stalling a compile.
   static constexpr int32_t kMaxNoiseAverage = 256;
@@ -53,12 +53,8 @@ class TSPAAOscillator : public TSPXOscillator {
   std::string CutoffText = "0.0001";
 };
 
-// Code 122.
 class TSPSawAAOscillator : public TSPAAOscillator {
  public:
-  static constexpr int32_t kTypeCode = 122;
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcSawAAOscillator);
   TSPSawAAOscillator();
 };
-
-extern const TModuleEntry kNoiseModules[];
-extern const int kNoiseModuleCount;

@@ -277,55 +277,40 @@ std::unique_ptr<TSPBase> Pulse(TInnerOscFactory f, const char* label, int32_t he
 
 }  // namespace
 
-const TModuleEntry kOscillatorModules[] = {
-    {53, [] { return std::unique_ptr<TSPBase>(new TSPZarodOviillator()); }},
-    {98, [] { return std::unique_ptr<TSPBase>(new TSPZarodOviillator2()); }},
-    {92, [] { return Plain(&Inner<TDesignSineKernel>, "Sine", 1094, "Sinewave Oscillator"); }},
-    {125,
-     [] {
-       return Plain(&Inner<TParabolaOsc1>, "Parabola", 1184,
-                    "Parabolic waveform generator , similar to sine , but 2 to 3 times faster .");
-     }},
-    {126,
-     [] {
-       return Plain(&SawTable, "Sawtooth", 1185,
-                    "Sawtooth waveform generator - waveform will alias at high frequencies , but suitable for bass "
-                    "and mid frequency sounds");
-     }},
-    {163,
-     [] {
-       return Plain(&Inner<TTriangleOsc1>, "Triangle", 1090,
-                    "Triangle waveform generator with inputs for control of pitch and amplitude");
-     }},
-    {108,
-     [] {
-       return Plain(&Inner<TNoiseOsc2>, "Noise2", 1093,
-                    "Noise generation with frequency/pitch control . Great for hats,percussion and industrial sounds .");
-     }},
-    {106,
-     [] { return FM(&Inner<TSineOsc1>, "SineFM", 1096, "Sinewave generator with sync option and offset modulation option"); }},
-    {107,
-     [] {
-       return FM(&Inner<TTriangleOsc2>, "TriangleFM", 1097,
-                 "Triangle wave generator with sync option and offset modulation option");
-     }},
-    {164,
-     [] {
-       return FM(&Inner<TSawOsc1>, "SawtoothFM", 1090,
-                 "Sawtooth waveform generator with sync option and offset modulation option");
-     }},
-    {165,
-     [] {
-       return std::unique_ptr<TSPBase>(
-           Texts(new TSPFMPWOscillator1(&Inner<TSquareOsc1>), "PulseFM", 1090,
-                 "Square pulse waveform generator with sync option and offset modulation option , as well as "
-                 "pulsewidth modulation"));
-     }},
-    {123,
-     [] { return Pulse(&Inner<TSquareOsc1>, "Pulse", 1099, "Square waveform generator with adjustable pulsewidth ."); }},
-    {124,
-     [] {
-       return Pulse(&Inner<TTriangleOsc1>, "TrianglePW", 1100, "Triangle waveform generator with adjustable pulsewidth.");
-     }},
-};
-const int kOscillatorModuleCount = static_cast<int>(sizeof(kOscillatorModules) / sizeof(kOscillatorModules[0]));
+std::unique_ptr<TSPBase> CreateOscillatorModule(int32_t typeCode) {
+  switch (typeCode) {
+    case mcSineOscillator: return Plain(&Inner<TDesignSineKernel>, "Sine", 1094, "Sinewave Oscillator");
+    case mcParabolaOscillator:
+      return Plain(&Inner<TParabolaOsc1>, "Parabola", 1184,
+                   "Parabolic waveform generator , similar to sine , but 2 to 3 times faster .");
+    case mcSawOscillator:
+      return Plain(&SawTable, "Sawtooth", 1185,
+                   "Sawtooth waveform generator - waveform will alias at high frequencies , but suitable for bass "
+                   "and mid frequency sounds");
+    case mcTriangleOscillator:
+      return Plain(&Inner<TTriangleOsc1>, "Triangle", 1090,
+                   "Triangle waveform generator with inputs for control of pitch and amplitude");
+    case mcNoise2Oscillator:
+      return Plain(&Inner<TNoiseOsc2>, "Noise2", 1093,
+                   "Noise generation with frequency/pitch control . Great for hats,percussion and industrial sounds .");
+    case mcSineFMOscillator1:
+      return FM(&Inner<TSineOsc1>, "SineFM", 1096, "Sinewave generator with sync option and offset modulation option");
+    case mcTriangleFMOscillator1:
+      return FM(&Inner<TTriangleOsc2>, "TriangleFM", 1097,
+                "Triangle wave generator with sync option and offset modulation option");
+    case mcSawFMOscillator1:
+      return FM(&Inner<TSawOsc1>, "SawtoothFM", 1090,
+                "Sawtooth waveform generator with sync option and offset modulation option");
+    case mcPulseFMOscillator1:
+      return std::unique_ptr<TSPBase>(
+          Texts(new TSPFMPWOscillator1(&Inner<TSquareOsc1>), "PulseFM", 1090,
+                "Square pulse waveform generator with sync option and offset modulation option , as well as "
+                "pulsewidth modulation"));
+    case mcSquarePulseOscillator1:
+      return Pulse(&Inner<TSquareOsc1>, "Pulse", 1099, "Square waveform generator with adjustable pulsewidth .");
+    case mcTrianglePulseOscillator1:
+      return Pulse(&Inner<TTriangleOsc1>, "TrianglePW", 1100,
+                   "Triangle waveform generator with adjustable pulsewidth.");
+    default: return nullptr;
+  }
+}

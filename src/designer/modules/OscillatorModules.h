@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "designer/CuSignalProcessor.h"
+#include "designer/ModuleRegistry.h"
 #include "designer/modules/SourceModuleCommon.h"
 #include "dsp/oscillators/DSPBaseOscillator.h"
 #include "dsp/oscillators/DSPOscillator.h"
@@ -28,10 +29,10 @@ class TDesignWaveKernel : public TDSPOscillator {
   void ProcessVoiceSample() override;
 };
 
-// Code 53 (five inputs) and code 98 (three inputs).
+// Five inputs; the compact member has three.
 class TSPZarodOviillator : public TSPOscillator {
  public:
-  static constexpr int32_t kTypeCode = 53;
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcZarodOscillator);
   explicit TSPZarodOviillator(bool compact = false);
   void CreateVoiceKernel(int voice) override;
   void SetInputValue(TSPStreamData& d) override;
@@ -43,7 +44,7 @@ class TSPZarodOviillator : public TSPOscillator {
 
 class TSPZarodOviillator2 : public TSPZarodOviillator {
  public:
-  static constexpr int32_t kTypeCode = 98;
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcZarodOscillator2);
   TSPZarodOviillator2() : TSPZarodOviillator(true) {}
 };
 
@@ -79,6 +80,7 @@ class TSPPulseOscillator : public TSPXOscillator {
   explicit TSPPulseOscillator(TInnerOscFactory factory);
 };
 
-// The oscillator members by type code (53, 98, 92, 125, 126, 163, 108, 106, 107, 164, 165, 123, 124).
-extern const TModuleEntry kOscillatorModules[];
-extern const int kOscillatorModuleCount;
+// The single-waveform, FM, pulse-width FM and pulse oscillators by type code; null for other codes.
+std::unique_ptr<TSPBase> CreateOscillatorModule(int32_t typeCode);
+template <TModuleCode Code>
+using TSPOscillatorMember = TFamilyMember<&CreateOscillatorModule, Code>;

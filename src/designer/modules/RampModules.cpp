@@ -383,8 +383,3 @@ void TSPRampOsc::SaveToStream(TStream& s) const {
   WriteInt32(s, TableLength);
   WriteByteStrToStream(s, OversampleText);
 }
-
-const TModuleEntry kRampModules[] = {
-    {174, [] { return std::unique_ptr<TSPBase>(new TSPRampOsc()); }},
-};
-const int kRampModuleCount = 1;

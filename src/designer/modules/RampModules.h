@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "designer/CuSignalProcessor.h"
+#include "designer/ModuleCodes.h"
 #include "designer/modules/SourceModuleCommon.h"
 #include "engine/AudioLock.h"
 
@@ -64,10 +65,9 @@ class TDSPRampOsc : public TDSPControl {
   const TNoteEntry& NoteFor(double hz) const;
 };
 
-// Code 174.
 class TSPRampOsc : public TSPAlwaysCritical {
  public:
-  static constexpr int32_t kTypeCode = 174;
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcRampOscillator);
   // Each ramp is three inputs and a record per voice; files cannot ask for more.
   static constexpr int32_t kMaxRampCount = 64;
   TSPRampOsc();
@@ -105,6 +105,3 @@ class TSPRampOsc : public TSPAlwaysCritical {
   void RebuildPorts();
   std::atomic<bool> PendingBuild_[kMaxDesignVoices];
 };
-
-extern const TModuleEntry kRampModules[];
-extern const int kRampModuleCount;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "designer/CuSignalProcessor.h"
+#include "designer/ModuleCodes.h"
 
 class TSPShaper : public TCuSignalProcessor {
  public:
@@ -19,14 +20,14 @@ class TSPShaper : public TCuSignalProcessor {
 
 class TSPMultiShaper1 : public TSPShaper {
  public:
-  static constexpr int32_t kTypeCode = 86;
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcMultiShaper1);
   TSPMultiShaper1();
   void CreateVoiceKernel(int voice) override;
 };
 
 class TSPDistortion1 : public TCuSignalProcessor {
  public:
-  static constexpr int32_t kTypeCode = 88;
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcDistortion1);
   TSPDistortion1();
   void PrecomputeNonCritical() override;
   void SetInputValue(TSPStreamData& d) override;
@@ -60,7 +61,7 @@ class TSPSetDelay : public TCuSignalProcessor {
 
 class TSPSetDelayOne : public TSPSetDelay {
  public:
-  static constexpr int32_t kTypeCode = 91;
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcSetDelayOne);
   TSPSetDelayOne();
   void CreateVoiceKernel(int voice) override;
   void ConfigureVoiceKernel(int voice) override;

@@ -71,9 +71,3 @@ void TSPBufferSignal::GetData(TSPStreamData& d) {
   d.Value = k->OutputBuffer[pos];
   if (k->CounterA == 0 && ++pos >= Context->BlockSize) pos = 0;
 }
-
-const TModuleEntry kSignalModules[] = {
-    {167, [] { return std::unique_ptr<TSPBase>(new TSPSampleSignal()); }},
-    {168, [] { return std::unique_ptr<TSPBase>(new TSPBufferSignal()); }},
-};
-const int kSignalModuleCount = static_cast<int>(sizeof(kSignalModules) / sizeof(kSignalModules[0]));

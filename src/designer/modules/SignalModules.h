@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "designer/CuSignalProcessor.h"
+#include "designer/ModuleCodes.h"
 #include "designer/modules/SourceModuleCommon.h"
 
 // Passes its input block through when the compiled list runs it.
@@ -22,25 +23,20 @@ class TSPSignalBase : public TCuSignalProcessor {
   const double* InputDefaultSignal(int) const { return ConstantSignal(0.0); }
 };
 
-// Code 167.
 class TSPSampleSignal : public TSPSignalBase {
  public:
-  static constexpr int32_t kTypeCode = 167;
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcSampleSignal);
   TSPSampleSignal();
   void CreateVoiceKernel(int voice) override;
   void GetDataChunk(TSPStreamChunk& c) override;
 };
 
-// Code 168.
 class TSPBufferSignal : public TSPSignalBase {
  public:
-  static constexpr int32_t kTypeCode = 168;
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcBufferSignal);
   TSPBufferSignal();
   void CreateVoiceKernel(int voice) override;
   void GetData(TSPStreamData& d) override;
 
   int16_t ReadPosition[kMaxDesignVoices] = {};
 };
-
-extern const TModuleEntry kSignalModules[];
-extern const int kSignalModuleCount;

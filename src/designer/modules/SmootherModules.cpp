@@ -83,9 +83,3 @@ void TSPSlide::ClearInputValue(int input) {
     }
   }
 }
-
-const TModuleEntry kSmootherModules[] = {
-    {77, [] { return std::unique_ptr<TSPBase>(new TSPSmoother()); }},
-    {78, [] { return std::unique_ptr<TSPBase>(new TSPSlide()); }},
-};
-const int kSmootherModuleCount = static_cast<int>(sizeof(kSmootherModules) / sizeof(kSmootherModules[0]));

@@ -5,14 +5,14 @@
 #include <cstdint>
 
 #include "designer/CuSignalProcessor.h"
+#include "designer/ModuleCodes.h"
 #include "designer/modules/SourceModuleCommon.h"
 #include "dsp/DSPFrequencySlider.h"
 #include "dsp/DSPSmoother.h"
 
-// Code 77.
 class TSPSmoother : public TSPAlwaysCritical {
  public:
-  static constexpr int32_t kTypeCode = 77;
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcSmoother);
   TSPSmoother();
   void CreateVoiceKernel(int voice) override;
   void LinkInputBuffers() override;
@@ -22,10 +22,9 @@ class TSPSmoother : public TSPAlwaysCritical {
   TDSPSmoother* SmootherKernel(int voice) const { return static_cast<TDSPSmoother*>(Kernel(voice)); }
 };
 
-// Code 78.
 class TSPSlide : public TSPAlwaysCritical {
  public:
-  static constexpr int32_t kTypeCode = 78;
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcSlide);
   TSPSlide();
   void CreateVoiceKernel(int voice) override;
   void LinkInputBuffers() override;
@@ -36,6 +35,3 @@ class TSPSlide : public TSPAlwaysCritical {
   const double* InputDefaultSignal(int) const { return ConstantSignal(0.0); }
   TDSPSlide* SlideKernel(int voice) const { return static_cast<TDSPSlide*>(Kernel(voice)); }
 };
-
-extern const TModuleEntry kSmootherModules[];
-extern const int kSmootherModuleCount;

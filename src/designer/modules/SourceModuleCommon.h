@@ -1,7 +1,6 @@
 #pragma once
 // What the source and filter module families share: port tables, the
-// default input signals a kernel reads when nothing is wired, and the
-// factory table the group registers from.
+// default input signals a kernel reads when nothing is wired.
 
 #include <cstdint>
 #include <initializer_list>
@@ -42,13 +41,6 @@ void RelinkWithDefaults(Module& m) {
     if (!InputHasActiveSource(m, i)) m.ClearInputValue(i);
 }
 
-using TModuleFactory = std::unique_ptr<TSPBase> (*)();
-struct TModuleEntry {
-  int32_t Code;
-  TModuleFactory Create;
-};
-
-// The creator of a source or filter module by type code (null for a code of another group).
-TModuleFactory SourceAndFilterCreator(int32_t code);
-// A new module of that code, or null.
+// A new module of the group's own class for that code, even where a test put a
+// stand-in under it in the factory; null for a code of another group.
 std::unique_ptr<TSPBase> NewSourceAndFilterModule(int32_t code);

@@ -35,8 +35,6 @@ void SetOut(TSPIOPort& p, const char* name, const char* label, const char* descr
 
 }  // namespace
 
-const int32_t kUtilityModuleCodes[] = {79, 80, 81, 82, 84, 85, 87, 90, 94, 0};
-
 TSPUtilityModule::TSPUtilityModule(int32_t typeCode, int inputs, TUtilityKernelMaker maker) : Maker_(maker) {
   // The kernels read the shared block of ones on the audio thread; it is made on first use.
   (void)SharedOnesBuffer();
@@ -86,7 +84,7 @@ void TSPUtilityModule::SetInputValue(TSPStreamData& d) {
 
 void TSPUtilityModule::ClearInputValue(int input) {
   TSPBase::ClearInputValue(input);
-  if (TypeCode != 82 || input < 0 || input > 1) return;
+  if (TypeCode != mcQuantize || input < 0 || input > 1) return;
   for (auto& k : Kernels)
     if (auto* q = dynamic_cast<TDSPQuantize*>(k.get())) {
       if (input == 0) q->OperandA = 0.0;
@@ -104,20 +102,20 @@ std::unique_ptr<TSPBase> CreateUtilityModule(int32_t code) {
     p->Description = description;
   };
   switch (code) {
-    case 79:
-      p = std::make_unique<TSPUtilityModule>(79, 1, Make<TDSPPitchToFrequency>);
+    case mcPitchToFrequency:
+      p = std::make_unique<TSPUtilityModule>(mcPitchToFrequency, 1, Make<TDSPPitchToFrequency>);
       texts("PitchToFreq", "PitchToFreq", 1149, "Converts a midi pitch to a frequency");
       SetPort(p->Input(0), "Pitch Input", "Pitch", "Pitch to be converted to a frequency", 0, 127, 48, 1, 29);
       SetOut(p->Output(0), "Pitch To Frequency Out", "Out", "The frequency in hertz of the midi pitch input");
       break;
-    case 80:
-      p = std::make_unique<TSPUtilityModule>(80, 1, Make<TDSPFrequencyToPitch>);
+    case mcFrequencyToPitch:
+      p = std::make_unique<TSPUtilityModule>(mcFrequencyToPitch, 1, Make<TDSPFrequencyToPitch>);
       texts("FreqToPitch", "FreqToPitch", 1150, "Outputs the midi pitch of the input frequency");
       SetPort(p->Input(0), "Frequency Input", "Frq", "Frequency value to be converted", 0, 22050, 440, 1);
       SetOut(p->Output(0), "Frequency To Pitch Out", "Out", "Output is the midi pitch of the input frequency");
       break;
-    case 81:
-      p = std::make_unique<TSPUtilityModule>(81, 3, Make<TDSPClipper>);
+    case mcClipper:
+      p = std::make_unique<TSPUtilityModule>(mcClipper, 3, Make<TDSPClipper>);
       texts("Clipper", "Clip", 1151, "Outputs the input signal clipped to a maximum of MAX and a minimum of MIN");
       SetPort(p->Input(0), "Input", "In", "Input signal to be clipped", -1024, 1024, 0, 1);
       SetPort(p->Input(1), "Minimum Value", "MIN", "Minimum Value input signal can reach before being clipped", -6, 0,
@@ -125,8 +123,8 @@ std::unique_ptr<TSPBase> CreateUtilityModule(int32_t code) {
       SetPort(p->Input(2), "Maximum Value", "MAX", "Maximum value input can reach before being clipped", 0, 6, 1, 0.1);
       SetOut(p->Output(0), "Clip Out", "Out", "Output is the clipped signal");
       break;
-    case 82:
-      p = std::make_unique<TSPUtilityModule>(82, 2, Make<TDSPQuantize>);
+    case mcQuantize:
+      p = std::make_unique<TSPUtilityModule>(mcQuantize, 2, Make<TDSPQuantize>);
       texts("Quantizer", "Quantize", 1152,
             "Output is the input signal quantized to resolution . Values are rounded toward the nearest value that is "
             "equally divisible by resolution.");
@@ -136,8 +134,8 @@ std::unique_ptr<TSPBase> CreateUtilityModule(int32_t code) {
               0.01);
       SetOut(p->Output(0), "Quantize Out", "Out", "Output is the quantized signal");
       break;
-    case 84:
-      p = std::make_unique<TSPUtilityModule>(84, 2, Make<TDSPRelay1>);
+    case mcRelay1:
+      p = std::make_unique<TSPUtilityModule>(mcRelay1, 2, Make<TDSPRelay1>);
       texts("Relay1", "Relay1", 1153, "Relays the input signal to the output if the gate signal is positive");
       SetPort(p->Input(0), "Relay Gate", "Gate",
               "Gate signal for the relay , a positive value will relay the input to the output , otherwise the output "
@@ -146,8 +144,8 @@ std::unique_ptr<TSPBase> CreateUtilityModule(int32_t code) {
       SetPort(p->Input(1), "Input", "In", "Input signal of the Relay", -1024, 1024, 0, 1);
       SetOut(p->Output(0), "Relay1 Out", "Out", "Output is the Relayed signal");
       break;
-    case 85:
-      p = std::make_unique<TSPUtilityModule>(85, 3, Make<TDSPRelay2>);
+    case mcRelay2:
+      p = std::make_unique<TSPUtilityModule>(mcRelay2, 3, Make<TDSPRelay2>);
       texts("Relay2", "Relay2", 1154,
             "Relays either input1 or input2 to the output depending on the sign of the gate signal ");
       SetPort(p->Input(0), "Relay Gate", "Gate",
@@ -158,8 +156,8 @@ std::unique_ptr<TSPBase> CreateUtilityModule(int32_t code) {
       SetPort(p->Input(2), "Input1", "In2", "Second Input signal to be Relayed", -1024, 1024, 0, 1);
       SetOut(p->Output(0), "Relay2 Out", "Out", "Output is the Relayed signal");
       break;
-    case 87:
-      p = std::make_unique<TSPUtilityModule>(87, 5, Make<TDSPDiatonicTune1>);
+    case mcDiatonicTune1:
+      p = std::make_unique<TSPUtilityModule>(mcDiatonicTune1, 5, Make<TDSPDiatonicTune1>);
       texts("Diatonic Tune", "Tune", 1156,
             "Outputs the input signal tuned by \"Tune\" semi-tones and \"Fine\" Cents");
       SetPort(p->Input(0), "Input", "In", "Input pitch/signal to be tuned", -1024, 1024, 0, 1);
@@ -176,8 +174,8 @@ std::unique_ptr<TSPBase> CreateUtilityModule(int32_t code) {
              "Output is the tuned input signal , if the diatonic input value is positive , then the output will be the "
              "input tuned diatonically");
       break;
-    case 90: return std::make_unique<TSPMultiRelay>(false);
-    case 94: return std::make_unique<TSPMultiRelay>(true);
+    case mcMultiRelay: return std::make_unique<TSPMultiRelay>(false);
+    case mcSyncRelay: return std::make_unique<TSPMultiRelay>(true);
     default: return nullptr;
   }
   return p;
@@ -186,7 +184,7 @@ std::unique_ptr<TSPBase> CreateUtilityModule(int32_t code) {
 // ---- multi relay -------------------------------------------------------------------------------
 
 TSPMultiRelay::TSPMultiRelay(bool syncRelay) {
-  TypeCode = syncRelay ? 94 : 90;
+  TypeCode = syncRelay ? mcSyncRelay : mcMultiRelay;
   SetPortCounts(4, 1);
   MultiVoiceCapable = true;
   VoiceIndexed = true;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "designer/CuSignalProcessor.h"
+#include "designer/ModuleRegistry.h"
 
 using TUtilityKernelMaker = std::unique_ptr<TDSPControl> (*)();
 
@@ -52,4 +53,5 @@ class TSPMultiRelay : public TCuSignalProcessor {
 };
 
 std::unique_ptr<TSPBase> CreateUtilityModule(int32_t typeCode);
-extern const int32_t kUtilityModuleCodes[];
+template <TModuleCode Code>
+using TSPUtility = TFamilyMember<&CreateUtilityModule, Code>;

@@ -22,7 +22,7 @@ void TDSPVoiceCombiner::RunOwner() {
 // ---- module -----------------------------------------------------------------------------
 
 TSPVoiceCombiner::TSPVoiceCombiner() {
-  TypeCode = kTypeCode;
+  TypeCode = kModule.Code;
   SetPortCounts(2, 1);
   auto& in = Input(0);
   in.Name = in.Label = "In";

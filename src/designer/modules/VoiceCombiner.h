@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "designer/CuSignalProcessor.h"
+#include "designer/ModuleCodes.h"
 
 class TSPVoiceCombiner;
 
@@ -23,7 +24,7 @@ class TDSPVoiceCombiner : public TDSPControl {
 
 class TSPVoiceCombiner : public TCuSignalProcessor {
  public:
-  static constexpr int32_t kTypeCode = 61;
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcVoiceCombiner);
   TSPVoiceCombiner();
   void CreateVoiceKernel(int voice) override;
   void KernelsCreated() override;

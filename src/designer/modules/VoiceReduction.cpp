@@ -8,7 +8,7 @@
 #include "song/xsStreamUtils.h"
 
 TSPVoiceReduction::TSPVoiceReduction() {
-  TypeCode = kTypeCode;
+  TypeCode = kModule.Code;
   SetPortCounts(1, 0);
   auto& in = Input(0);
   in.Name = "Input";

@@ -7,10 +7,11 @@
 #include <string>
 
 #include "designer/CuSignalProcessor.h"
+#include "designer/ModuleCodes.h"
 
 class TSPVoiceReduction : public TSPAlwaysCritical {
  public:
-  static constexpr int32_t kTypeCode = 105;
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcVoiceReduction);
   static constexpr int32_t kMinTimeout = 1, kMaxTimeout = 10000;
   TSPVoiceReduction();
   void CreateVoiceKernel(int voice) override;

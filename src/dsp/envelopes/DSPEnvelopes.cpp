@@ -100,6 +100,26 @@ void TDSPEnvelope::ProcessVoiceSample() {
   OutputBuffer[CurrentVoiceIndex] = Output;
 }
 
+void TDSPEnvelope::ProcessAllVoicesIn() {
+  ReadInputs();
+  ProcessBlock();
+}
+
+void TDSPEnvelope::ProcessVoiceIn() {
+  if (CurrentVoiceIndex == 0) ReadInputs();
+  ProcessVoiceSample();
+}
+
+void TDSPEnvelope::ProcessAllVoicesInLog() {
+  ReadInputs();
+  ProcessBlockLog();
+}
+
+void TDSPEnvelope::ProcessVoiceInLog() {
+  if (CurrentVoiceIndex == 0) ReadInputs();
+  ProcessVoiceLog();
+}
+
 void TDSPEnvelope::TickLog() {
   ProcessSample();
   const double y = (1.0 - Level) * 0.9 + 0.1;
@@ -451,7 +471,7 @@ void TDSPADSR::ProcessLevelBuffer(double* values) {
   Level = l;
 }
 
-void TDSPADSR::FeedInputs() {
+void TDSPADSR::ReadInputs() {
   SetGate(*Inputs[0]);
   SetAttack(*Inputs[1]);
   SetDecay(*Inputs[2]);
@@ -459,42 +479,8 @@ void TDSPADSR::FeedInputs() {
   SetRelease(*Inputs[4]);
 }
 
-void TDSPADSR::ProcessAllVoicesIn() {
-  FeedInputs();
-  ProcessBlock();
-}
-void TDSPADSR::ProcessVoiceIn() {
-  if (CurrentVoiceIndex == 0) FeedInputs();
-  ProcessVoiceSample();
-}
-void TDSPADSR::ProcessAllVoicesInLog() {
-  FeedInputs();
-  ProcessBlockLog();
-}
-void TDSPADSR::ProcessVoiceInLog() {
-  if (CurrentVoiceIndex == 0) FeedInputs();
-  ProcessVoiceLog();
-}
 
 // ---- the other members -----------------------------------------------------
-
-#define ZARVO_ENVELOPE_DESIGNER_VARIANTS(Class)       \
-  void Class::ProcessAllVoicesIn() {                  \
-    FeedInputs();                                     \
-    ProcessBlock();                                   \
-  }                                                   \
-  void Class::ProcessVoiceIn() {                      \
-    if (CurrentVoiceIndex == 0) FeedInputs();         \
-    ProcessVoiceSample();                             \
-  }                                                   \
-  void Class::ProcessAllVoicesInLog() {               \
-    FeedInputs();                                     \
-    ProcessBlockLog();                                \
-  }                                                   \
-  void Class::ProcessVoiceInLog() {                   \
-    if (CurrentVoiceIndex == 0) FeedInputs();         \
-    ProcessVoiceLog();                                \
-  }
 
 void TDSPADREnvelope::ProcessSample() {
   if (Dirty) Recalculate();
@@ -514,13 +500,12 @@ void TDSPADREnvelope::ProcessSample() {
   Output = GateLevel * Level;
 }
 
-void TDSPADREnvelope::FeedInputs() {
+void TDSPADREnvelope::ReadInputs() {
   SetGate(*Inputs[0]);
   SetAttack(*Inputs[1]);
   SetDecay(*Inputs[2]);
   SetRelease(*Inputs[3]);
 }
-ZARVO_ENVELOPE_DESIGNER_VARIANTS(TDSPADREnvelope)
 
 void TDSPADEnvelope::Recalculate() {
   TDSPADREnvelope::Recalculate();
@@ -528,7 +513,7 @@ void TDSPADEnvelope::Recalculate() {
   ReleaseStep = StepOf(ReleaseCount);
 }
 
-void TDSPADEnvelope::FeedInputs() {
+void TDSPADEnvelope::ReadInputs() {
   SetGate(*Inputs[0]);
   SetAttack(*Inputs[1]);
   SetDecay(*Inputs[2]);
@@ -547,29 +532,9 @@ void TDSPAEnvelope::ProcessSample() {
   Output = GateLevel * Level;
 }
 
-void TDSPAEnvelope::ProcessAllVoicesIn() {
+void TDSPAEnvelope::ReadInputs() {
   SetGate(*Inputs[0]);
   SetAttack(*Inputs[1]);
-  ProcessBlock();
-}
-void TDSPAEnvelope::ProcessVoiceIn() {
-  if (CurrentVoiceIndex == 0) {
-    SetGate(*Inputs[0]);
-    SetAttack(*Inputs[1]);
-  }
-  ProcessVoiceSample();
-}
-void TDSPAEnvelope::ProcessAllVoicesInLog() {
-  SetGate(*Inputs[0]);
-  SetAttack(*Inputs[1]);
-  ProcessBlockLog();
-}
-void TDSPAEnvelope::ProcessVoiceInLog() {
-  if (CurrentVoiceIndex == 0) {
-    SetGate(*Inputs[0]);
-    SetAttack(*Inputs[1]);
-  }
-  ProcessVoiceLog();
 }
 
 void TDSPDEnvelope::ProcessSample() {
@@ -586,29 +551,9 @@ void TDSPDEnvelope::ProcessSample() {
   Output = GateLevel * Level;
 }
 
-void TDSPDEnvelope::ProcessAllVoicesIn() {
+void TDSPDEnvelope::ReadInputs() {
   SetGate(*Inputs[0]);
   SetDecay(*Inputs[1]);
-  ProcessBlock();
-}
-void TDSPDEnvelope::ProcessVoiceIn() {
-  if (CurrentVoiceIndex == 0) {
-    SetGate(*Inputs[0]);
-    SetDecay(*Inputs[1]);
-  }
-  ProcessVoiceSample();
-}
-void TDSPDEnvelope::ProcessAllVoicesInLog() {
-  SetGate(*Inputs[0]);
-  SetDecay(*Inputs[1]);
-  ProcessBlockLog();
-}
-void TDSPDEnvelope::ProcessVoiceInLog() {
-  if (CurrentVoiceIndex == 0) {
-    SetGate(*Inputs[0]);
-    SetDecay(*Inputs[1]);
-  }
-  ProcessVoiceLog();
 }
 
 void TDSPDREnvelope::ProcessSample() {
@@ -627,33 +572,10 @@ void TDSPDREnvelope::ProcessSample() {
   Output = GateLevel * Level;
 }
 
-void TDSPDREnvelope::ProcessAllVoicesIn() {
+void TDSPDREnvelope::ReadInputs() {
   SetGate(*Inputs[0]);
   SetDecay(*Inputs[1]);
   SetRelease(*Inputs[2]);
-  ProcessBlock();
-}
-void TDSPDREnvelope::ProcessVoiceIn() {
-  if (CurrentVoiceIndex == 0) {
-    SetGate(*Inputs[0]);
-    SetDecay(*Inputs[1]);
-    SetRelease(*Inputs[2]);
-  }
-  ProcessVoiceSample();
-}
-void TDSPDREnvelope::ProcessAllVoicesInLog() {
-  SetGate(*Inputs[0]);
-  SetDecay(*Inputs[1]);
-  SetRelease(*Inputs[2]);
-  ProcessBlockLog();
-}
-void TDSPDREnvelope::ProcessVoiceInLog() {
-  if (CurrentVoiceIndex == 0) {
-    SetGate(*Inputs[0]);
-    SetDecay(*Inputs[1]);
-    SetRelease(*Inputs[2]);
-  }
-  ProcessVoiceLog();
 }
 
 void TDSPDSREnvelope::ProcessSample() {
@@ -672,37 +594,11 @@ void TDSPDSREnvelope::ProcessSample() {
   Output = GateLevel * Level;
 }
 
-void TDSPDSREnvelope::ProcessAllVoicesIn() {
+void TDSPDSREnvelope::ReadInputs() {
   SetGate(*Inputs[0]);
   SetDecay(*Inputs[1]);
   SetSustain(*Inputs[2]);
   SetRelease(*Inputs[3]);
-  ProcessBlock();
-}
-void TDSPDSREnvelope::ProcessVoiceIn() {
-  if (CurrentVoiceIndex == 0) {
-    SetGate(*Inputs[0]);
-    SetDecay(*Inputs[1]);
-    SetSustain(*Inputs[2]);
-    SetRelease(*Inputs[3]);
-  }
-  ProcessVoiceSample();
-}
-void TDSPDSREnvelope::ProcessAllVoicesInLog() {
-  SetGate(*Inputs[0]);
-  SetDecay(*Inputs[1]);
-  SetSustain(*Inputs[2]);
-  SetRelease(*Inputs[3]);
-  ProcessBlockLog();
-}
-void TDSPDSREnvelope::ProcessVoiceInLog() {
-  if (CurrentVoiceIndex == 0) {
-    SetGate(*Inputs[0]);
-    SetDecay(*Inputs[1]);
-    SetSustain(*Inputs[2]);
-    SetRelease(*Inputs[3]);
-  }
-  ProcessVoiceLog();
 }
 
 // ---- TDSPEnvelopeEx / TDSPDBDREnvelope --------------------------------------
@@ -748,14 +644,13 @@ void TDSPDBDREnvelope::ProcessSample() {
   Output = GateLevel * Level;
 }
 
-void TDSPDBDREnvelope::FeedInputs() {
+void TDSPDBDREnvelope::ReadInputs() {
   SetGate(*Inputs[0]);
   SetDecay(*Inputs[1]);
   SetBreakLevel(*Inputs[2]);
   SetBreakTime(*Inputs[3]);
   SetRelease(*Inputs[4]);
 }
-ZARVO_ENVELOPE_DESIGNER_VARIANTS(TDSPDBDREnvelope)
 
 // ---- TDSPADHADSR -----------------------------------------------------------
 

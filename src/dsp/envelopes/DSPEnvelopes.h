@@ -34,10 +34,12 @@ class TDSPEnvelope : public TDSPControl {
   virtual void GateChanged();
   virtual void ProcessBlockLog();
   virtual void ProcessVoiceLog();
-  virtual void ProcessAllVoicesIn() {}
-  virtual void ProcessVoiceIn() {}
-  virtual void ProcessAllVoicesInLog() {}
-  virtual void ProcessVoiceInLog() {}
+  // The designer's critical routines: read the inputs (a voice routine once,
+  // at voice 0), then run the block or the voice.
+  void ProcessAllVoicesIn();
+  void ProcessVoiceIn();
+  void ProcessAllVoicesInLog();
+  void ProcessVoiceInLog();
   virtual void TickLog();
   // Base: only brings the counts up to date.
   virtual void ProcessLevelBuffer(double* buffer);
@@ -130,7 +132,8 @@ class TDSPEnvelope : public TDSPControl {
     Level = LegatoShape(Counter * AttackStep);
     ++Counter;
   }
-  void FeedInput(int k, void (TDSPEnvelope::*setter)(double)) { (this->*setter)(*Inputs[k]); }
+  // What the critical routines take from Inputs; the base reads nothing.
+  virtual void ReadInputs() {}
 };
 
 class TDSPADSR : public TDSPEnvelope {
@@ -138,29 +141,19 @@ class TDSPADSR : public TDSPEnvelope {
   void ProcessSample() override;
   void ProcessBuffer(double* values) override;
   void ProcessLevelBuffer(double* buffer) override;
-  void ProcessAllVoicesIn() override;
-  void ProcessVoiceIn() override;
-  void ProcessAllVoicesInLog() override;
-  void ProcessVoiceInLog() override;
 
  protected:
   int32_t OpenEnd() const override { return AttackCount + DecayCount; }
-
- private:
-  void FeedInputs();
+  void ReadInputs() override;
 };
 
 class TDSPADREnvelope : public TDSPEnvelope {
  public:
   void ProcessSample() override;
-  void ProcessAllVoicesIn() override;
-  void ProcessVoiceIn() override;
-  void ProcessAllVoicesInLog() override;
-  void ProcessVoiceInLog() override;
 
  protected:
   int32_t OpenEnd() const override { return AttackCount + DecayCount; }
-  virtual void FeedInputs();
+  void ReadInputs() override;
 };
 
 // As TDSPADREnvelope with a fixed 8 ms release.
@@ -169,57 +162,45 @@ class TDSPADEnvelope : public TDSPADREnvelope {
   void Recalculate() override;
 
  protected:
-  void FeedInputs() override;
+  void ReadInputs() override;
 };
 
 class TDSPAEnvelope : public TDSPEnvelope {
  public:
   void ProcessSample() override;
-  void ProcessAllVoicesIn() override;
-  void ProcessVoiceIn() override;
-  void ProcessAllVoicesInLog() override;
-  void ProcessVoiceInLog() override;
 
  protected:
   int32_t OpenEnd() const override { return AttackCount; }
   bool HasRelease() const override { return false; }
+  void ReadInputs() override;
 };
 
 class TDSPDEnvelope : public TDSPEnvelope {
  public:
   void ProcessSample() override;
-  void ProcessAllVoicesIn() override;
-  void ProcessVoiceIn() override;
-  void ProcessAllVoicesInLog() override;
-  void ProcessVoiceInLog() override;
 
  protected:
   int32_t OpenEnd() const override { return DecayCount; }
   bool HasRelease() const override { return false; }
+  void ReadInputs() override;
 };
 
 class TDSPDREnvelope : public TDSPEnvelope {
  public:
   void ProcessSample() override;
-  void ProcessAllVoicesIn() override;
-  void ProcessVoiceIn() override;
-  void ProcessAllVoicesInLog() override;
-  void ProcessVoiceInLog() override;
 
  protected:
   int32_t OpenEnd() const override { return DecayCount; }
+  void ReadInputs() override;
 };
 
 class TDSPDSREnvelope : public TDSPEnvelope {
  public:
   void ProcessSample() override;
-  void ProcessAllVoicesIn() override;
-  void ProcessVoiceIn() override;
-  void ProcessAllVoicesInLog() override;
-  void ProcessVoiceInLog() override;
 
  protected:
   int32_t OpenEnd() const override { return DecayCount; }
+  void ReadInputs() override;
 };
 
 class TDSPEnvelopeEx : public TDSPEnvelope {
@@ -240,16 +221,10 @@ class TDSPEnvelopeEx : public TDSPEnvelope {
 class TDSPDBDREnvelope : public TDSPEnvelopeEx {
  public:
   void ProcessSample() override;
-  void ProcessAllVoicesIn() override;
-  void ProcessVoiceIn() override;
-  void ProcessAllVoicesInLog() override;
-  void ProcessVoiceInLog() override;
 
  protected:
   int32_t OpenEnd() const override { return DecayCount + BreakCount; }
-
- private:
-  void FeedInputs();
+  void ReadInputs() override;
 };
 
 // Delay, attack, hold, decay, second attack, second decay (looping), sustain,

@@ -44,7 +44,7 @@ std::vector<uint8_t> Save(const TSPBase& m) {
 TEST(DelayModules, CombEchoesEveryDelayEachTimesFeedback) {
   for (int32_t rate : {44100, 48000}) {
     SCOPED_TRACE(rate);
-    TModuleRig rig(TSPCombFilter::kTypeCode, {kNone, 10.0, 0.5}, rate, 44, true);
+    TModuleRig rig(TSPCombFilter::kModule.Code, {kNone, 10.0, 0.5}, rate, 44, true);
     const size_t d = static_cast<size_t>(10 * (rate / 1000));
     const std::vector<double> y = rig.Run(5 * d + 1);
     double echo = 1.0;
@@ -77,7 +77,7 @@ TEST(DelayModules, LengthsAreCutToTheLineOfMaxDelay) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.MaxMs);
-    TModuleRig rig(TSPCombFilter::kTypeCode, {kNone, c.Requested, 1.5}, 44100, 44, true);
+    TModuleRig rig(TSPCombFilter::kModule.Code, {kNone, c.Requested, 1.5}, 44100, 44, true);
     // Read as a paste does: own data, then a compile, no property refresh.
     Load(*rig.Module, DelayData(c.MaxMs, c.Unit, 0, 0));
     rig.Master->Recompile();
@@ -124,29 +124,29 @@ TEST(DelayModules, MembersPickTheirKernels) {
 TEST(DelayModules, LiveInputsPickThePortRoutines) {
   using R = TDSPBlockRoutine;
   // An oscillator on "T" and a knob on "F" of a comb: only the delay is read per sample.
-  TModuleRig comb(TSPCombFilter::kTypeCode, {kNone, kNone, 0.5}, 44100, 44, true);
+  TModuleRig comb(TSPCombFilter::kModule.Code, {kNone, kNone, 0.5}, 44100, 44, true);
   comb.Module->ConnectInput(1, 0, Add(*comb.Master->List(), kSineCode));
   comb.Master->Recompile();
   EXPECT_TRUE(comb.Module->Kernel(0)->BlockRoutine == static_cast<R>(&TDSPDelay::BlockDelay));
   // Damping on a Comb2 with the delay live: delay, feedback and damping.
-  TModuleRig comb2(TSPCombFilter2::kTypeCode, {kNone, kNone, 0.5, 0.5}, 44100, 44, true);
+  TModuleRig comb2(TSPCombFilter2::kModule.Code, {kNone, kNone, 0.5, 0.5}, 44100, 44, true);
   comb2.Module->ConnectInput(1, 0, Add(*comb2.Master->List(), kSineCode));
   comb2.Master->Recompile();
   EXPECT_TRUE(comb2.Module->Kernel(0)->BlockRoutine == static_cast<R>(&TDSPDelay::BlockDelayFeedbackDamping));
   // A live offset on a waveguide reads all five.
-  TModuleRig guide(TSPWaveGuideDelayFM1::kTypeCode, {kNone, 5.0, 0.5, 48.0}, 44100, 44, true);
+  TModuleRig guide(TSPWaveGuideDelayFM1::kModule.Code, {kNone, 5.0, 0.5, 48.0}, 44100, 44, true);
   guide.Module->ConnectInput(4, 0, Add(*guide.Master->List(), kSineCode));
   guide.Master->Recompile();
   EXPECT_TRUE(guide.Module->Kernel(0)->BlockRoutine == static_cast<R>(&TDSPDelay::BlockAllControls));
   for (double v : guide.Run(441)) ASSERT_TRUE(std::isfinite(v));
   // Knobs only: the plain routines.
-  TModuleRig plain(TSPAllPassFilter::kTypeCode, {kNone, 5.0, 0.5}, 44100, 44, true);
+  TModuleRig plain(TSPAllPassFilter::kModule.Code, {kNone, 5.0, 0.5}, 44100, 44, true);
   EXPECT_TRUE(plain.Module->Kernel(0)->BlockRoutine == &TDSPControl::ProcessBlockFrom);
 }
 
 TEST(SchroederReverb, DefaultsGiveTheTextbookLengthsAndTheTailEndsInZeros) {
   const std::vector<double> defaults = {kNone, 12, 0.25, 111, 0.15, 88, 0.2, 55, 0.3, 89, 0.12, 56, 0.26};
-  TModuleRig rig(TSPSchroederReverb::kTypeCode, defaults, 44100, 44, true);
+  TModuleRig rig(TSPSchroederReverb::kModule.Code, defaults, 44100, 44, true);
   auto* m = static_cast<TSPSchroederReverb*>(rig.Module);
   TDSPSchroederReverb* k = m->ReverbKernel(0);
   ASSERT_NE(k, nullptr);
@@ -166,7 +166,7 @@ TEST(SchroederReverb, DefaultsGiveTheTextbookLengthsAndTheTailEndsInZeros) {
 
 TEST(SchroederReverb, OneCombEntersTheAllpassesAtFifteenPercent) {
   // Comb 1 at 1 ms, the others at the end of a 10 ms line; allpasses as short as possible, no feedback.
-  TModuleRig rig(TSPSchroederReverb::kTypeCode, {kNone, 1, 0, 1000, 0, 1000, 0, 1000, 0, 0, 0, 0, 0}, 44100, 44,
+  TModuleRig rig(TSPSchroederReverb::kModule.Code, {kNone, 1, 0, 1000, 0, 1000, 0, 1000, 0, 0, 0, 0, 0}, 44100, 44,
                  true);
   auto* m = static_cast<TSPSchroederReverb*>(rig.Module);
   m->SetMaxDelayMs(10);
@@ -184,7 +184,7 @@ TEST(SchroederReverb, OneCombEntersTheAllpassesAtFifteenPercent) {
 TEST(SchroederReverb, HostileOwnDataStaysInsideTheCap) {
   for (int32_t maxMs : {0, -1, 2147483647}) {
     SCOPED_TRACE(maxMs);
-    TModuleRig rig(TSPSchroederReverb::kTypeCode, {}, 44100, 44, true);
+    TModuleRig rig(TSPSchroederReverb::kModule.Code, {}, 44100, 44, true);
     TMemoryStream s;
     WriteInt32(s, maxMs);
     WriteByte(s, 9);

@@ -30,7 +30,7 @@ std::vector<uint8_t> Counts(int32_t on, int32_t release) {
 }  // namespace
 
 TEST(EnvGenModule, SectionInputsFollowTheCounts) {
-  TModuleRig rig(TSPEnvGen::kTypeCode, {});
+  TModuleRig rig(TSPEnvGen::kModule.Code, {});
   auto* m = static_cast<TSPEnvGen*>(rig.Module);
   EXPECT_EQ(Labels(*m), (std::vector<std::string>{"G", "Spd", "AClk", "A0", "B0", "T0", "A1", "B1", "T1", "AR0",
                                                   "BR0", "TR0"}));
@@ -63,7 +63,7 @@ TEST(EnvGenModule, HostileCountsReadWithoutARefreshStayInsideTheCap) {
                          {3, 2, 3, 2}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.On);
-    TModuleRig rig(TSPEnvGen::kTypeCode, {1.0});
+    TModuleRig rig(TSPEnvGen::kModule.Code, {1.0});
     auto* m = static_cast<TSPEnvGen*>(rig.Module);
     TMemoryStream s;
     s.Bytes() = Counts(c.On, c.Release);
@@ -88,7 +88,7 @@ TEST(EnvGenModule, HostileCountsReadWithoutARefreshStayInsideTheCap) {
 }
 
 TEST(EnvGenModule, CountsChangedWithoutARefreshStillLandInsideTheKernel) {
-  TModuleRig rig(TSPEnvGen::kTypeCode, {1.0, 1.0, 2.0, 0.0, 1.0, 10.0, 1.0, 0.5, 10.0, 0.2, 0.0, 10.0});
+  TModuleRig rig(TSPEnvGen::kModule.Code, {1.0, 1.0, 2.0, 0.0, 1.0, 10.0, 1.0, 0.5, 10.0, 0.2, 0.0, 10.0});
   auto* m = static_cast<TSPEnvGen*>(rig.Module);
   m->SetOnSectionCount(1);  // ports still hold two on sections
   rig.Master->Recompile();
@@ -99,7 +99,7 @@ TEST(EnvGenModule, CountsChangedWithoutARefreshStillLandInsideTheKernel) {
 }
 
 TEST(EnvGenModule, AConnectedReleaseStartTurnsNaturalReleaseOff) {
-  TModuleRig rig(TSPEnvGen::kTypeCode, {1.0});
+  TModuleRig rig(TSPEnvGen::kModule.Code, {1.0});
   auto* m = static_cast<TSPEnvGen*>(rig.Module);
   EXPECT_TRUE(m->EnvKernel(0)->NaturalRelease);
   m->ConnectInput(9, 0, Add(*rig.Master->List(), kLevelCode));

@@ -73,7 +73,7 @@ TEST(EnvelopeModules, AdsrKeepsItsTimesAtEveryRate) {
   for (int32_t rate : {44100, 48000, 96000}) {
     SCOPED_TRACE(rate);
     // gate, attack 10 ms, decay 20 ms, sustain 0.5, release 5 ms
-    TEnvRig rig(TSPADSREnvelope::kTypeCode, {1.0, 10.0, 20.0, 0.5, 5.0}, rate);
+    TEnvRig rig(TSPADSREnvelope::kModule.Code, {1.0, 10.0, 20.0, 0.5, 5.0}, rate);
     const int s = rate / 1000;
     const std::vector<double> y = rig.Run(60 * s);
     for (double v : y) ASSERT_TRUE(std::isfinite(v));
@@ -91,7 +91,7 @@ TEST(EnvelopeModules, AdsrKeepsItsTimesAtEveryRate) {
 }
 
 TEST(EnvelopeModules, AGateThatStaysPositiveDoesNotRestart) {
-  TEnvRig rig(TSPADEnvelope::kTypeCode, {1.0, 1.0, 2.0});
+  TEnvRig rig(TSPADEnvelope::kModule.Code, {1.0, 1.0, 2.0});
   const std::vector<double> first = rig.Run(200);
   EXPECT_GT(first[PeakAt(first)], 0.1);
   EXPECT_EQ(first.back(), 0.0);
@@ -120,7 +120,7 @@ TEST(EnvelopeModules, RoutinesFollowCriticalInputsAndTheLogarithmicFlag) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Oscillator * 2 + c.Log);
-    TEnvRig rig(TSPADSREnvelope::kTypeCode, {1.0, 10.0, 10.0, 0.5, 10.0});
+    TEnvRig rig(TSPADSREnvelope::kModule.Code, {1.0, 10.0, 10.0, 0.5, 10.0});
     rig.Master->List()->SetVoiceCount(3);
     rig.Env->SetLogarithmic(c.Log);
     if (c.Oscillator) rig.Env->ConnectInput(1, 0, Add(*rig.Master->List(), kSineCode));
@@ -139,7 +139,7 @@ TEST(EnvelopeModules, RoutinesFollowCriticalInputsAndTheLogarithmicFlag) {
 }
 
 TEST(EnvelopeModules, AnOscillatorOnAttackIsReadOncePerBlock) {
-  TEnvRig rig(TSPADSREnvelope::kTypeCode, {1.0, 10.0, 10.0, 0.5, 10.0});
+  TEnvRig rig(TSPADSREnvelope::kModule.Code, {1.0, 10.0, 10.0, 0.5, 10.0});
   auto* sine = Add<TTestSine>(*rig.Master->List(), kSineCode);
   rig.Env->ConnectInput(1, 0, sine);
   rig.Master->Recompile();

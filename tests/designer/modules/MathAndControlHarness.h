@@ -80,7 +80,7 @@ struct THarness {
     return List().AdoptProcessor(std::move(p), info) ? raw : nullptr;
   }
   TSPConstant* Constant(const char* text) {
-    auto* c = Add<TSPConstant>(TSPConstant::kTypeCode);
+    auto* c = Add<TSPConstant>(TSPConstant::kModule.Code);
     c->SetValueText(text);
     return c;
   }

@@ -59,7 +59,7 @@ TEST(ShaperModules, DistortionMixesTheClippedSignalAndPushesItOn) {
                          {1.0, -0.6, -1.0}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.In * 10 + c.Gain);
-    TModuleRig rig(TSPDistortion1::kTypeCode, {kNone, 0.5, -0.5, 1.0, -1.0, c.Gain});
+    TModuleRig rig(TSPDistortion1::kModule.Code, {kNone, 0.5, -0.5, 1.0, -1.0, c.Gain});
     TPushRecorder* rec = AddRecorder(rig);
     ASSERT_FALSE(rig.Module->Critical);
     rec->Count = 0;
@@ -71,7 +71,7 @@ TEST(ShaperModules, DistortionMixesTheClippedSignalAndPushesItOn) {
 
 TEST(ShaperModules, DistortionFedByAnImpulseReadsNeutralInputsWhereNothingIsConnected) {
   // Thresholds and clamps at +-1, gain 0.5: an impulse of 1 passes unchanged.
-  TModuleRig rig(TSPDistortion1::kTypeCode, {}, 44100, 45, true);
+  TModuleRig rig(TSPDistortion1::kModule.Code, {}, 44100, 45, true);
   ASSERT_TRUE(rig.Module->Critical);
   const std::vector<double> y = rig.Run(90);
   EXPECT_DOUBLE_EQ(y[0], 1.0);
@@ -79,7 +79,7 @@ TEST(ShaperModules, DistortionFedByAnImpulseReadsNeutralInputsWhereNothingIsConn
 }
 
 TEST(ShaperModules, APushedShaperTypeAllocatesNothing) {
-  TModuleRig rig(TSPMultiShaper1::kTypeCode, {kNone, kNone, 0.0});
+  TModuleRig rig(TSPMultiShaper1::kModule.Code, {kNone, kNone, 0.0});
   auto* k = dynamic_cast<TDSPMultiShaper1*>(rig.Module->Kernel(0));
   ASSERT_NE(k, nullptr);
   EXPECT_EQ(k->TypeNumber, 0);  // nothing on the type input
@@ -98,7 +98,7 @@ TEST(ShaperModules, APushedShaperTypeAllocatesNothing) {
 }
 
 TEST(ShaperModules, SetDelayStartsFromItsInitialValue) {
-  TModuleRig rig(TSPSetDelayOne::kTypeCode, {}, 44100, 44, true);
+  TModuleRig rig(TSPSetDelayOne::kModule.Code, {}, 44100, 44, true);
   auto* m = static_cast<TSPSetDelayOne*>(rig.Module);
   m->SetInitialText("0.25");
   rig.Master->Recompile();

@@ -55,10 +55,10 @@ TEST(SourceAndFilterModules, OwnDataSavesLoadsAndSavesTheSameBytes) {
 
 TEST(SourceAndFilterModules, TheFactoryKnowsEveryCodeOfTheGroup) {
   for (int32_t code : kGroupCodes) {
-    EXPECT_TRUE(SourceAndFilterCreator(code)) << code;
+    EXPECT_NE(NewSourceAndFilterModule(code), nullptr) << code;
     EXPECT_TRUE(IsProcessorCodeKnown(code)) << code;
   }
-  EXPECT_FALSE(SourceAndFilterCreator(1));
+  EXPECT_EQ(NewSourceAndFilterModule(1), nullptr);
 }
 
 }  // namespace

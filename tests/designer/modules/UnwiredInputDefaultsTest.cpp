@@ -51,7 +51,7 @@ std::unique_ptr<TModuleRig> GateOnly(int32_t code, bool critical) {
 TEST(UnwiredInputDefaults, AdsrWithOnlyItsGateWiredPlaysThePortDefaults) {
   for (bool critical : {false, true}) {
     SCOPED_TRACE(critical);
-    auto rig = GateOnly(TSPADSREnvelope::kTypeCode, critical);
+    auto rig = GateOnly(TSPADSREnvelope::kModule.Code, critical);
     const size_t attack = 127 * 44;
     const std::vector<double> y = rig->Run(3 * attack);
     EXPECT_NEAR(y[attack / 2], 0.5, 0.01);
@@ -69,14 +69,14 @@ TEST(UnwiredInputDefaults, EveryEnvelopeSoundsWithOnlyItsGate) {
     double At200;   // the level 200 ms in
   };
   const TCase cases[] = {
-      {TSPADSREnvelope::kTypeCode, 127, 1.0},
-      {TSPADEnvelope::kTypeCode, 64, 0.0},
-      {TSPADREnvelope::kTypeCode, 64, 0.0},
-      {TSPAEnvelope::kTypeCode, 64, 1.0},
-      {TSPDSREnvelope::kTypeCode, 6, 1.0},
-      {TSPDREnvelope::kTypeCode, 6, 0.0},
-      {TSPDEnvelope::kTypeCode, 6, 0.0},
-      {TSPDBDREnvelope::kTypeCode, 6, 0.5 * (1.0 - 73.0 / 127.0)},  // at the break level 0.5 by 127 ms
+      {TSPADSREnvelope::kModule.Code, 127, 1.0},
+      {TSPADEnvelope::kModule.Code, 64, 0.0},
+      {TSPADREnvelope::kModule.Code, 64, 0.0},
+      {TSPAEnvelope::kModule.Code, 64, 1.0},
+      {TSPDSREnvelope::kModule.Code, 6, 1.0},
+      {TSPDREnvelope::kModule.Code, 6, 0.0},
+      {TSPDEnvelope::kModule.Code, 6, 0.0},
+      {TSPDBDREnvelope::kModule.Code, 6, 0.5 * (1.0 - 73.0 / 127.0)},  // at the break level 0.5 by 127 ms
   };
   for (const TCase& c : cases) {
     for (bool critical : {false, true}) {
@@ -94,7 +94,7 @@ TEST(UnwiredInputDefaults, EveryEnvelopeSoundsWithOnlyItsGate) {
 // A comb with only its signal wired echoes at the 512 ms and feedback 0.75
 // that its ports show.
 TEST(UnwiredInputDefaults, CombWithOnlyItsSignalWiredPlaysThePortDefaults) {
-  TModuleRig rig(TSPCombFilter::kTypeCode, {kNone}, 44100, 44, true);
+  TModuleRig rig(TSPCombFilter::kModule.Code, {kNone}, 44100, 44, true);
   const size_t d = 512 * 44;
   const std::vector<double> y = rig.Run(2 * d + 1);
   for (size_t i = 1; i < y.size(); ++i)
@@ -108,7 +108,7 @@ TEST(UnwiredInputDefaults, CombWithOnlyItsSignalWiredPlaysThePortDefaults) {
 // A knob on an input still wins over the port's default, and taking the knob
 // away brings the default back at the next compile.
 TEST(UnwiredInputDefaults, AWiredInputKeepsItsSourceAndLosingItRestoresTheDefault) {
-  TModuleRig rig(TSPCombFilter::kTypeCode, {kNone, 10.0, 0.5}, 44100, 44, true);
+  TModuleRig rig(TSPCombFilter::kModule.Code, {kNone, 10.0, 0.5}, 44100, 44, true);
   const std::vector<double> wired = rig.Run(441);
   EXPECT_DOUBLE_EQ(wired[440], 1.0);
   rig.Module->DisconnectInputAll(1);

@@ -37,7 +37,7 @@ inline TVoiceDesign BuildVoiceDesign(TSPList& l, int voices, double attackMs, do
     return info.Processor;
   };
   auto constant = [&](double v) {
-    auto* c = static_cast<TSPConstant*>(add(TSPConstant::kTypeCode));
+    auto* c = static_cast<TSPConstant*>(add(TSPConstant::kModule.Code));
     c->SetValueText(std::to_string(v));
     return c;
   };
@@ -49,7 +49,7 @@ inline TVoiceDesign BuildVoiceDesign(TSPList& l, int voices, double attackMs, do
   d.Sine = add(92);
   d.Envelope = add(65);
   d.Mul = add(27);
-  d.Combiner = static_cast<TSPVoiceCombiner*>(add(TSPVoiceCombiner::kTypeCode));
+  d.Combiner = static_cast<TSPVoiceCombiner*>(add(TSPVoiceCombiner::kModule.Code));
   d.Reducer = add(105);
   d.Sine->ConnectInput(0, 0, d.Pitch);
   d.Envelope->ConnectInput(0, 0, d.Gate);
@@ -61,7 +61,7 @@ inline TVoiceDesign BuildVoiceDesign(TSPList& l, int voices, double attackMs, do
   d.Mul->ConnectInput(1, 0, d.Envelope);
   d.Combiner->ConnectInput(0, 0, d.Mul);
   if (!maxVoices.empty()) {
-    auto* c = static_cast<TSPConstant*>(add(TSPConstant::kTypeCode));
+    auto* c = static_cast<TSPConstant*>(add(TSPConstant::kModule.Code));
     c->SetValueText(maxVoices);
     d.Combiner->ConnectInput(1, 0, c);
   }

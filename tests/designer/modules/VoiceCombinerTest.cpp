@@ -19,7 +19,7 @@ struct TCombinerDesign {
 
   explicit TCombinerDesign(int voices) : H(voices) {
     Source = H.Adopt(std::make_unique<TSequenceSource>(std::vector<double>{1.0}, 1.0));
-    Combiner = H.Add<TSPVoiceCombiner>(TSPVoiceCombiner::kTypeCode);
+    Combiner = H.Add<TSPVoiceCombiner>(TSPVoiceCombiner::kModule.Code);
     Combiner->ConnectInput(0, 0, Source);
     H.Listen(Combiner);
   }

@@ -19,7 +19,7 @@ struct TReductionDesign {
 
   explicit TReductionDesign(double watchedValue, bool connect = true) {
     Watched = H.Adopt(std::make_unique<TSequenceSource>(std::vector<double>{watchedValue}));
-    Reducer = H.Add<TSPVoiceReduction>(TSPVoiceReduction::kTypeCode);
+    Reducer = H.Add<TSPVoiceReduction>(TSPVoiceReduction::kModule.Code);
     if (connect) Reducer->ConnectInput(0, 0, Watched);
     H.Listen(Watched);
     H.Compile();

@@ -11,6 +11,7 @@
 #include "designer/CuSignalProcessor.h"
 #include "designer/ProcessorList.h"
 #include "designer/DesignVoices.h"
+#include "designer/ModuleRegistry.h"
 #include "dsp/DSPMathControls.h"
 #include "dsp/DSPWaveTables.h"
 #include "song/xsStreamUtils.h"
@@ -18,15 +19,22 @@
 namespace designer_test {
 
 // Type codes the tests register their stand-ins under.
-constexpr int32_t kSineCode = 92;
-constexpr int32_t kMultiplyCode = 27;
-constexpr int32_t kAddCode = 127;
-constexpr int32_t kLevelCode = 28;
-constexpr int32_t kControllerCode = 57;
-constexpr int32_t kRpnCode = 59;
-constexpr int32_t kNrpnCode = 60;
-constexpr int32_t kReductionCode = 105;
-constexpr int32_t kMeterCode = 149;
+constexpr TModuleCode kSineCode = mcSineOscillator;
+constexpr TModuleCode kMultiplyCode = mcMultiply2;
+constexpr TModuleCode kAddCode = mcAdd2;
+constexpr TModuleCode kLevelCode = mcConstant;
+constexpr TModuleCode kControllerCode = mcMidiController;
+constexpr TModuleCode kRpnCode = mcMidiRpn;
+constexpr TModuleCode kNrpnCode = mcMidiNrpn;
+constexpr TModuleCode kReductionCode = mcVoiceReduction;
+constexpr TModuleCode kMeterCode = mcVUMeter;
+
+// A stand-in class registered under a code in place of the module of that code.
+template <class T, TModuleCode Code>
+struct TStandIn {
+  static constexpr TModuleIdentity kModule = ModuleIdentity(Code);
+  static std::unique_ptr<TSPBase> Create() { return std::make_unique<T>(); }
+};
 
 class TSineKernel : public TDSPControl {
  public:
@@ -138,17 +146,27 @@ class TTestMeter : public TSPNeverCritical {
   int Refreshes = 0;
 };
 
+class TTestMultiply : public TTestMath<TDSPMultiply2> {
+ public:
+  TTestMultiply() : TTestMath("Multiply2") {}
+};
+
+class TTestAdd : public TTestMath<TDSPAdd2> {
+ public:
+  TTestAdd() : TTestMath("Add2") {}
+};
+
 inline void RegisterTestModules() {
-  RegisterProcessorClass(kSineCode, [] { return std::unique_ptr<TSPBase>(new TTestSine()); });
-  RegisterProcessorClass(kMultiplyCode,
-                         [] { return std::unique_ptr<TSPBase>(new TTestMath<TDSPMultiply2>("Multiply2")); });
-  RegisterProcessorClass(kAddCode, [] { return std::unique_ptr<TSPBase>(new TTestMath<TDSPAdd2>("Add2")); });
-  RegisterProcessorClass(kLevelCode, [] { return std::unique_ptr<TSPBase>(new TTestLevel()); });
-  RegisterProcessorClass(kControllerCode, [] { return std::unique_ptr<TSPBase>(new TTestListener()); });
-  RegisterProcessorClass(kRpnCode, [] { return std::unique_ptr<TSPBase>(new TTestListener()); });
-  RegisterProcessorClass(kNrpnCode, [] { return std::unique_ptr<TSPBase>(new TTestListener()); });
-  RegisterProcessorClass(kReductionCode, [] { return std::unique_ptr<TSPBase>(new TTestReduction()); });
-  RegisterProcessorClass(kMeterCode, [] { return std::unique_ptr<TSPBase>(new TTestMeter()); });
+  TModuleRegistry& r = DesignerModules();
+  r.Register<TStandIn<TTestSine, kSineCode>>();
+  r.Register<TStandIn<TTestMultiply, kMultiplyCode>>();
+  r.Register<TStandIn<TTestAdd, kAddCode>>();
+  r.Register<TStandIn<TTestLevel, kLevelCode>>();
+  r.Register<TStandIn<TTestListener, kControllerCode>>();
+  r.Register<TStandIn<TTestListener, kRpnCode>>();
+  r.Register<TStandIn<TTestListener, kNrpnCode>>();
+  r.Register<TStandIn<TTestReduction, kReductionCode>>();
+  r.Register<TStandIn<TTestMeter, kMeterCode>>();
 }
 
 // Adds a processor of a registered code to a list (no compile).
