@@ -10,8 +10,7 @@ TSynthCardEffect::TSynthCardEffect() {
 
 void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
   TSynthcardFX::SetRateContext(given);
-  Lfo.SetRateContext();
-  Counter = -1;
+  Lfo.Restart(Counter);
 }
 
 void TSynthCardEffect::DeclareParams() {
@@ -37,11 +36,9 @@ void TSynthCardEffect::DeclareParams() {
 
 void TSynthCardEffect::CtrlChanged(int32_t index) {
   TSynthcardFX::CtrlChanged(index);
+  if (Lfo.FollowParam(*this, index, kWave, kFreq, kLfoAmp)) return;
   switch (index) {
-    case kLfoAmp: Lfo.SetAmplitude(GetParamValue(kLfoAmp) * 0.01); break;
-    case kFreq: Lfo.SetNote(GetParamValue(kFreq)); break;
     case kBase: BaseGain = GetParamValue(kBase) * 0.01; break;
-    case kWave: Lfo.SetWave(GetParamValue(kWave)); break;
     default: break;
   }
 }

@@ -52,14 +52,13 @@ void TSynthCardEffect::DeclareParams() {
 
 void TSynthCardEffect::CtrlChanged(int32_t index) {
   TSynthCardDelay::CtrlChanged(index);
+  if (Lfo.FollowParam(*this, index, kWave, kFreq)) return;
   switch (index) {
     case kUnit:
     case kLength:
     case kMinDelay: UpdateTimedParams(); break;
     case kFeedback: MixValues[kMixFeedback] = GetParamInt(kFeedback) / 127.0; break;
-    case kFreq: Lfo.SetNote(GetParamValue(kFreq)); break;
     case kLfoAmp: Depth = 2.0 * GetParamValue(kLfoAmp); break;
-    case kWave: Lfo.SetWave(GetParamValue(kWave)); break;
     default: break;
   }
 }

@@ -12,8 +12,7 @@ TSynthCardEffect::TSynthCardEffect() {
 
 void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
   TSynthCardDelay::SetRateContext(given);
-  Lfo.SetRateContext();
-  Counter = -1;
+  Lfo.Restart(Counter);
 }
 
 void TSynthCardEffect::DeclareParams() {
@@ -85,13 +84,12 @@ void TSynthCardEffect::DeclareParams() {
 
 void TSynthCardEffect::CtrlChanged(int32_t index) {
   TSynthCardDelay::CtrlChanged(index);
+  if (Lfo.FollowParam(*this, index, kWave, kFreq)) return;
   switch (index) {
     case kFeedback: MixValues[kMixFeedback] = GetParamInt(kFeedback) * (1.0 / 127); break;
     case kUnit:
     case kLength:
     case kMinDelay: UpdateTimedParams(); break;
-    case kWave: Lfo.SetWave(GetParamValue(kWave)); break;
-    case kFreq: Lfo.SetNote(GetParamValue(kFreq)); break;
     case kAmount: Depth = 2.0 * GetParamValue(kAmount); break;
     // The switch captioned "-Wet" (19) turns the wet sign, "-Dry" (20) the dry one.
     case kInvertDry: WetSign = GetParamInt(kInvertDry) == 1 ? -1 : 1; break;

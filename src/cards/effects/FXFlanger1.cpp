@@ -10,8 +10,7 @@ TSynthCardEffect::TSynthCardEffect() {
 
 void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
   TSynthCardDelay::SetRateContext(given);
-  Lfo.SetRateContext();
-  Counter = -1;
+  Lfo.Restart(Counter);
 }
 
 void TSynthCardEffect::DeclareParams() {
@@ -53,11 +52,10 @@ void TSynthCardEffect::DeclareParams() {
 
 void TSynthCardEffect::CtrlChanged(int32_t index) {
   TSynthCardDelay::CtrlChanged(index);
+  if (Lfo.FollowParam(*this, index, kWave, kFreq)) return;
   switch (index) {
     case kMinDelay: UpdateTimedParams(); break;
     case kFeedback: MixValues[kMixFeedback] = GetParamInt(kFeedback) / 127.0; break;
-    case kWave: Lfo.SetWave(GetParamValue(kWave)); break;
-    case kFreq: Lfo.SetNote(GetParamValue(kFreq)); break;
     case kAmount: Depth = 2.0 * GetParamValue(kAmount); break;
     case kAuto: Auto = GetParamValue(kAuto) > 0; break;
     case kPosition: Target = GetParamValue(kPosition); break;

@@ -10,8 +10,7 @@ TSynthCardEffect::TSynthCardEffect() {
 
 void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
   TSynthCardDelay::SetRateContext(given);
-  Lfo.SetRateContext();
-  Counter = -1;
+  Lfo.Restart(Counter);
 }
 
 void TSynthCardEffect::DeclareParams() {
@@ -63,6 +62,7 @@ void TSynthCardEffect::DeclareParams() {
 
 void TSynthCardEffect::CtrlChanged(int32_t index) {
   TSynthCardDelay::CtrlChanged(index);
+  if (Lfo.FollowParam(*this, index, kWave, kFreq, kLfoAmp)) return;
   switch (index) {
     case kDry:
     case kWet:
@@ -79,9 +79,6 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
       MixValues[kMixFeedback] = GetParamInt(kFeedback) / 127.0;
       Regeneration = GetParamInt(kRegen) / 127.0;
       break;
-    case kWave: Lfo.SetWave(GetParamValue(kWave)); break;
-    case kFreq: Lfo.SetNote(GetParamValue(kFreq)); break;
-    case kLfoAmp: Lfo.SetAmplitude(GetParamValue(kLfoAmp) * 0.01); break;
     case kAmount: Depth = 2.0 * GetParamValue(kAmount); break;
     case kShift: Shift = static_cast<int16_t>(GetParamInt(kShift)); break;
     case kAddInverse: AddInverse = GetParamInt(kAddInverse) == 1; break;

@@ -12,8 +12,7 @@ TSynthCardEffect::TSynthCardEffect() {
 
 void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
   TSynthcardFX::SetRateContext(given);
-  Lfo.SetRateContext();
-  Counter = -1;
+  Lfo.Restart(Counter);
 }
 
 void TSynthCardEffect::DeclareParams() {
@@ -39,9 +38,8 @@ void TSynthCardEffect::DeclareParams() {
 
 void TSynthCardEffect::CtrlChanged(int32_t index) {
   TSynthcardFX::CtrlChanged(index);
+  if (Lfo.FollowParam(*this, index, kWave, kFreq)) return;
   switch (index) {
-    case kWave: Lfo.SetWave(GetParamValue(kWave)); break;
-    case kFreq: Lfo.SetNote(GetParamValue(kFreq)); break;
     case kAmt:
       Amount = GetParamValue(kAmt) * static_cast<double>(1.0f / 127);
       Lfo.SetAmplitude(Amount);
