@@ -24,10 +24,6 @@
 #include "song/xsStreamUtils.h"
 
 namespace {
-constexpr int kUndoDuplicateTrack = 38, kUndoDeleteTrack = 39, kUndoInsertFolder = 40, kUndoInsertTracks = 41;
-constexpr int kUndoInsertNewClip = 42, kUndoDeleteClip = 36, kUndoClipProperties = 37, kUndoLoadClip = 48,
-              kUndoFreezeTracks = 65;
-constexpr int kUndoResetOffsets = 51, kUndoUnlinkClip = 52;
 constexpr int kMaxInsertTracks = 50;
 
 // Edit bracket and one whole-song undo step over a host; the step is dropped unless kept.
@@ -94,7 +90,7 @@ bool TTrackMaster::TrackCommand(int32_t command) {
       if (!clip) return false;
       auto* owner = static_cast<TSequencerTrack*>(clip->Track);
       if (!owner) return false;
-      TSongStep step(Owner_, "Delete Clip", kUndoDeleteClip);
+      TSongStep step(Owner_, "Delete Clip", ukDeleteClip);
       if (!step) return false;
       owner->RemoveClip(clip);
       step.Keep();
@@ -107,7 +103,7 @@ bool TTrackMaster::TrackCommand(int32_t command) {
     case 13: {
       if (!clip || !Owner_ || !Owner_->Dialogs()) return false;
       // Playback reads the clip: change it inside the edit guard, and keep no step for a cancelled dialog.
-      TSongStep step(Owner_, "Edit Clip Properties", kUndoClipProperties);
+      TSongStep step(Owner_, "Edit Clip Properties", ukClipProperties);
       if (!step) return false;
       if (!Owner_->Dialogs()->EditClipProperties(*clip)) return false;
       step.Keep();
@@ -128,7 +124,7 @@ bool TTrackMaster::TrackCommand(int32_t command) {
     case 18: return track && clipOps([](TClipOperations& ops) { ops.MergeSelectedClips(true, false, false, nullptr); });
     case 19: {
       if (!clip) return false;
-      TSongStep step(Owner_, "Reset Clip Offsets", kUndoResetOffsets);
+      TSongStep step(Owner_, "Reset Clip Offsets", ukResetClipOffsets);
       if (!step) return false;
       clip->BeginUpdate();
       clip->SetStartOffset(0);
@@ -139,7 +135,7 @@ bool TTrackMaster::TrackCommand(int32_t command) {
     }
     case 20: {
       if (!clip) return false;
-      TSongStep step(Owner_, "Unlink Clip", kUndoUnlinkClip);
+      TSongStep step(Owner_, "Unlink Clip", ukUnlinkClip);
       if (!step) return false;
       if (!clip->IsLinked()) return false;
       clip->UnlinkAsk();
@@ -277,7 +273,7 @@ bool TTrackMaster::FreezeTracks() {
   WriteGlobalInt("OFFLINETRACKSDLG", "SAMPLERATE", rateIndex);
   WriteGlobalBool("OFFLINETRACKSDLG", "FLOAT", asFloat);
 
-  TSongStep step(Owner_, "Freeze Track/s", kUndoFreezeTracks);
+  TSongStep step(Owner_, "Freeze Track/s", ukFreezeTracks);
   if (!step) return false;
   TSoloRestore restore(*tracks);
   // Only audible, unfrozen tracks with clips whose output is a card render.
@@ -332,7 +328,7 @@ bool TTrackMaster::InsertTracksCommand() {
     Ui().ShowInfoMessage("Max 50 tracks can be inserted at one time");
     return false;
   }
-  TSongStep step(Owner_, "Insert Track/s", kUndoInsertTracks);
+  TSongStep step(Owner_, "Insert Track/s", ukInsertTracks);
   if (!step) return false;
   step.Keep();
   for (int32_t i = 0; i < n; ++i) InsertTrackAt(target);
@@ -342,7 +338,7 @@ bool TTrackMaster::InsertTracksCommand() {
 bool TTrackMaster::InsertFolderCommand() {
   TTrackObject* target = ClickedTrack();
   if (!target) return false;
-  TSongStep step(Owner_, "Insert Folder", kUndoInsertFolder);
+  TSongStep step(Owner_, "Insert Folder", ukInsertFolder);
   if (!step) return false;
   step.Keep();
   InsertFolderAt(target);
@@ -352,7 +348,7 @@ bool TTrackMaster::InsertFolderCommand() {
 bool TTrackMaster::DeleteTrackCommand() {
   TTrackObject* target = ClickedTrack();
   if (!target || target == this) return false;
-  TSongStep step(Owner_, "Delete Track", kUndoDeleteTrack);
+  TSongStep step(Owner_, "Delete Track", ukDeleteTrack);
   if (!step) return false;
   step.Keep();
   ResetMenuTargets();
@@ -364,7 +360,7 @@ bool TTrackMaster::DeleteTrackCommand() {
 bool TTrackMaster::DuplicateTrackCommand() {
   TTrackObject* target = ClickedTrack();
   if (!target || target->IsFolder() || !target->IsSequencerTrack()) return false;
-  TSongStep step(Owner_, "Duplicate Track", kUndoDuplicateTrack);
+  TSongStep step(Owner_, "Duplicate Track", ukDuplicateTrack);
   if (!step) return false;
   const bool withClips = Ui().ConfirmYesNo("With clips and events?");
   if (!DuplicateTrack(static_cast<TSequencerTrack*>(target), withClips)) return false;
@@ -412,7 +408,7 @@ bool TTrackMaster::LoadClipFile(const std::string& fileNameIn, int64_t time) {
   }
   std::error_code ec;
   if (!std::filesystem::is_regular_file(fileName, ec)) return false;
-  TSongStep step(Owner_, "Load Clip", kUndoLoadClip);
+  TSongStep step(Owner_, "Load Clip", ukLoadClip);
   if (!step) return false;
   auto clip = std::make_unique<TTrackClip>(track);
   if (!clip->LoadFromClipFile(fileName, static_cast<int32_t>(std::clamp<int64_t>(time, 0, kMaxSongTick)))) return false;
@@ -438,7 +434,7 @@ bool TTrackMaster::InsertNewClipAtCurrentTrack(int64_t time) {
     Ui().ShowInfoMessage("Not while recording or playing");
     return false;
   }
-  TSongStep step(Owner_, "Insert New Clip", kUndoInsertNewClip);
+  TSongStep step(Owner_, "Insert New Clip", ukInsertNewClip);
   if (!step) return false;
   TUpdateBracket<TTrackMaster> update(*this);
   TTrackClip* clip = track->AddTakeClip(std::max<int64_t>(time, 0), -1);
@@ -463,7 +459,7 @@ bool TTrackMaster::NewClipDialog() {
       return false;
     }
   }
-  TSongStep step(Owner_, "Insert New Clip", kUndoInsertNewClip);
+  TSongStep step(Owner_, "Insert New Clip", ukInsertNewClip);
   if (!step) return false;
   TUpdateBracket<TTrackMaster> update(*this);
   TTrackClip* clip = track->AddTakeClip(std::max(MenuNumber(f["Time"]), 0), wave);

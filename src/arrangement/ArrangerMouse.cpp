@@ -8,6 +8,7 @@
 #include "arrangement/TrackMaster.h"
 #include "arrangement/TrackMasterHost.h"
 #include "base/NumberHelpers.h"
+#include "base/UndoManager.h"
 #include "engine/AudioLock.h"
 #include "song/Pattern.h"
 #include "song/SequencerTrack.h"
@@ -732,7 +733,7 @@ void TTrackMaster::CommitClipDrag() {
   MakeHoverTrackCurrent();
   const bool copy = (DownShift & ssCtrl) && !(DownShift & ssShift);
   const std::vector<TDragTarget> targets = DragTargets();
-  TEditStep step(Owner_, "Drag Clip/s", copy ? 64 : 34);
+  TEditStep step(Owner_, "Drag Clip/s", copy ? ukCopyClips : ukMoveClips);
   if (!step.Ok()) return;
   TSequencerTrackList* tracks = Owner_->TrackList();
   {
@@ -791,7 +792,8 @@ void TTrackMaster::CommitEdge(int32_t x) {
   TTrackClip* clip = HoverClip();
   if (!clip) return;
   const int32_t state = MouseState;
-  TEditStep step(Owner_, state == 5 ? "Adjust Start Offset" : "Adjust Clip Duration", state == 5 ? 54 : 55);
+  TEditStep step(Owner_, state == 5 ? "Adjust Start Offset" : "Adjust Clip Duration",
+                 state == 5 ? ukAdjustStartOffset : ukAdjustClipDuration);
   if (!step.Ok()) return;
   const int64_t d = static_cast<int64_t>(XToTick(x)) - DownTick;
   if (state == 5) {
@@ -810,7 +812,7 @@ void TTrackMaster::CommitTrackDrag() {
   TTrackObject* dragged = Alive(DownTrack_);
   // A drop on itself or into its own folder changes nothing and leaves no step.
   if (!OverTrack || !target || !dragged || target == dragged || dragged == this || dragged->Contains(target)) return;
-  TEditStep step(Owner_, "Drag Track", 35);
+  TEditStep step(Owner_, "Drag Track", ukDragTrack);
   if (!step.Ok()) return;
   MakeHoverTrackCurrent();
   target->InsertHere(dragged);

@@ -264,11 +264,11 @@ class TTrackMaster : public TArrangementRoot {
   void SelectClipAligned(int32_t id);
   void AskDrawVelocity();
 
-  // "Freeze Track/s" (undo kind 65): the chosen tracks rendered offline into
+  // "Freeze Track/s" (undo kind ukFreezeTracks): the chosen tracks rendered offline into
   // one frozen track that they then play.
   bool FreezeTracks();
 
-  // Track and folder commands (undo kinds 41, 40, 39, 38).
+  // Track and folder commands (undo kinds ukInsertTracks, ukInsertFolder, ukDeleteTrack, ukDuplicateTrack).
   bool InsertTracksCommand();
   bool InsertFolderCommand();
   bool DeleteTrackCommand();

@@ -27,6 +27,13 @@ constexpr uint8_t kStop = 0xFC;
 constexpr uint8_t kActiveSensing = 0xFE;
 constexpr uint8_t kMeta = 0xFF;  // in Standard MIDI Files only
 
+// Statuses of the program's own card events, below the MIDI range: an RPN or
+// NRPN controller sequence (Data1 the number, Data2 the 14-bit value) and a
+// parameter changed (Data1 its index).
+constexpr uint8_t kCardRpn = 20;
+constexpr uint8_t kCardNrpn = 21;
+constexpr uint8_t kCardParamChanged = 22;
+
 // What live input passes on: channel messages and the song-position and
 // transport messages; SysEx, active sensing and the like stay out.
 constexpr bool IsLiveInputStatus(uint8_t status) {

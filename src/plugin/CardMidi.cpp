@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/MidiStatus.h"
 #include "base/NumberHelpers.h"
 #include "plugin/DSPPluginX.h"
 
@@ -56,29 +57,34 @@ void TDSPPLuginX::FlushMidiQueue() {
 
 void TDSPPLuginX::ProcessMidiEvent(const TSynthCardEventData& event) {
   switch (event.Status) {
-    case 20: case 21: case 160: case 176: case 208: case 224: ControllerPath(event.Status, event); break;
-    case 22:
+    case midi::kCardRpn:
+    case midi::kCardNrpn:
+    case midi::kKeyPressure:
+    case midi::kControlChange:
+    case midi::kChannelPressure:
+    case midi::kPitchBend: ControllerPath(event.Status, event); break;
+    case midi::kCardParamChanged:
       if (IsParamIndex(event.Data1)) CtrlChanged(event.Data1);
       break;
-    case 128:
+    case midi::kNoteOff:
       if (Active) {
         NoteOff(event);
         NoteCount = 0;
       }
       break;
-    case 144:
+    case midi::kNoteOn:
       if (Active) {
         NoteCount = 0;
         if (event.Data2 == 0) {
           TSynthCardEventData off = event;
-          off.Status = 128;
+          off.Status = midi::kNoteOff;
           NoteOff(off);
         } else {
           NoteOn(event);
         }
       }
       break;
-    case 192:
+    case midi::kProgramChange:
       if (AcceptsProgramChange() && event.Data1 >= 0 && event.Data2 >= 0) SetProgram(event.Data2);
       break;
     default: break;
@@ -86,12 +92,14 @@ void TDSPPLuginX::ProcessMidiEvent(const TSynthCardEventData& event) {
 }
 
 void TDSPPLuginX::ControllerPath(int kind, const TSynthCardEventData& event) {
-  const int32_t source = (kind == 20 || kind == 21 || kind == 176) ? event.Data1 : 0;
+  const bool numbered = kind == midi::kCardRpn || kind == midi::kCardNrpn || kind == midi::kControlChange;
+  const int32_t source = numbered ? event.Data1 : 0;
   double x;
   switch (kind) {
-    case 20: case 21: x = event.Data2 / 16383.0; break;
-    case 224: x = (event.Data2 / 8191.0 + 1) * 0.5; break;
-    case 208: x = event.Data1 / 127.0; break;
+    case midi::kCardRpn:
+    case midi::kCardNrpn: x = event.Data2 / 16383.0; break;
+    case midi::kPitchBend: x = (event.Data2 / 8191.0 + 1) * 0.5; break;
+    case midi::kChannelPressure: x = event.Data1 / 127.0; break;
     default: x = event.Data2 / 127.0; break;
   }
   const TCCMapping* slot = ControllerMap().GetMappings(kind, source);
@@ -123,8 +131,8 @@ void TDSPPLuginX::ApplyTarget(const TParamCtrl& t, const TSynthCardEventData& ev
     case kTargetAlias: {
       TSynthCardEventData copy = event;
       int32_t v;
-      if (event.Status == 20 || event.Status == 21) v = RoundToInt(cx * 16383);
-      else if (event.Status == 224) v = std::max(RoundToInt(cx * 16383) - 8192, -8192);
+      if (event.Status == midi::kCardRpn || event.Status == midi::kCardNrpn) v = RoundToInt(cx * 16383);
+      else if (event.Status == midi::kPitchBend) v = std::max(RoundToInt(cx * 16383) - 8192, -8192);
       else v = std::min(RoundToInt(cx * 127), 127);
       copy.Data2 = static_cast<int16_t>(v);
       EventControllerIndex(copy);
@@ -211,7 +219,7 @@ void TDSPPLuginX::InternalController(int32_t f, const TSynthCardEventData& event
 }
 
 void TDSPPLuginX::EventControllerIndex(const TSynthCardEventData& event) {
-  if (event.Status != 176) return;
+  if (event.Status != midi::kControlChange) return;
   // Controller 118 selects the program its value names (within the table).
   if (event.Data1 == 118) SetProgram(event.Data2);
   else if (event.Data1 == 119) RestartPhases();

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "plugin/ParamKind.h"
+
 struct TParamDescriptor {
   int16_t Kind = 0;         // display kind: selects the value text
   int32_t IntMin = 0;       // as declared; only old preset imports read these
@@ -52,6 +54,17 @@ void DeclareParamStepped(int32_t kind, TParamDescriptor& desc, const std::string
 void DeclareParamFloat(int32_t kind, TParamDescriptor& desc, const std::string& shortName, uint8_t flags,
                        int32_t defaultValue, int32_t intMin, int32_t intMax, float minValue, float maxValue,
                        float step, uint8_t legacyConversion, const std::string& description);
+// The same by kind name.
+inline void DeclareParam(TParamKind kind, TParamDescriptor& desc, const std::string& shortName, uint8_t flags,
+                         int32_t defaultValue, int32_t min, int32_t max, const std::string& description) {
+  DeclareParam(KindNumber(kind), desc, shortName, flags, defaultValue, min, max, description);
+}
+inline void DeclareParamFloat(TParamKind kind, TParamDescriptor& desc, const std::string& shortName, uint8_t flags,
+                              int32_t defaultValue, int32_t intMin, int32_t intMax, float minValue, float maxValue,
+                              float step, uint8_t legacyConversion, const std::string& description) {
+  DeclareParamFloat(KindNumber(kind), desc, shortName, flags, defaultValue, intMin, intMax, minValue, maxValue, step,
+                    legacyConversion, description);
+}
 // Sets the control side only.
 void PlaceControl(TParamDescriptor& desc, int32_t controlKind, int32_t page, int32_t left, int32_t top,
                   int32_t styleIndex, const std::string& caption, uint32_t guiFlags);

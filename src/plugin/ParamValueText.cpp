@@ -1,6 +1,7 @@
 #include "plugin/ParamValueText.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "base/NumberHelpers.h"
@@ -66,6 +67,13 @@ std::string FormatTwoDecimalsTrimmed(double x) {
 }
 
 void FormatParamValue(int kind, std::string& text, double v, double min, double max) {
+  // Kinds live in 16 bits: a wider number names none.
+  if (kind < INT16_MIN || kind > INT16_MAX) return;
+  FormatParamValue(static_cast<TParamKind>(kind), text, v, min, max);
+}
+
+void FormatParamValue(TParamKind kind, std::string& text, double v, double min, double max) {
+  using enum TParamKind;
   const double n = (max - min) == 0.0 || !std::isfinite(max - min) ? 0.0 : (v - min) / (max - min);
   const int r = R(v);
   std::string out;
@@ -78,135 +86,139 @@ void FormatParamValue(int kind, std::string& text, double v, double min, double 
   // A named choice whose text is empty outside the table.
   auto nameOrEmpty = [&](const char* s) { out = s ? s : ""; };
   switch (kind) {
-    case 5: out = r == 1 ? "Yes" : "No"; break;
-    case 8: {
+    case YesNo: out = r == 1 ? "Yes" : "No"; break;
+    case Number: {
       const int t = v >= 0 ? R(v - 0.5) : R(v + 0.5);
       out = (v - t < 0.01) ? I(v) : FormatTwoDecimalsTrimmed(v);
       break;
     }
-    case 10: case 29: case 40: case 26: out = I(v); break;
-    case 11: name(Pick(r, {"Off", "On"})); break;
-    case 12: out = valuenames::WaveformName(0, r); break;
-    case 13: name(Pick(r, {"LP", "HP"})); break;
-    case 14: name(Pick(r, {"VCF->LP/HP", "LP/HP->VCF"})); break;
-    case 15:
+    case Integer: case CoarseTune: case Milliseconds: case FineTune: out = I(v); break;
+    case OnOff: name(Pick(r, {"Off", "On"})); break;
+    case Waveform: out = valuenames::WaveformName(0, r); break;
+    case LowHigh: name(Pick(r, {"LP", "HP"})); break;
+    case FilterOrder: name(Pick(r, {"VCF->LP/HP", "LP/HP->VCF"})); break;
+    case BiquadType:
       name(PickFrom(r, 1, {"LPF", "HPF", "BPF Skirt Gain", "BPF Peak Gain", "Notch", "APF", "Peaking EQ",
                            "Low Shelf", "High Shelf"}));
       break;
-    case 16: name(Pick(r, {"ms", "Tick"})); break;
-    case 17: name(PickFrom(r, 1, {"Off", "Wet", "Dry", "Both"})); break;
-    case 18: name(PickFrom(r, 1, {"Manual", "Auto"})); break;
-    case 19: out = "-" + I(v) + "/16"; break;
-    case 20: out = I(v) + "/16"; break;
-    case 21: out = F2(v / 10) + " ms"; break;
-    case 22: name(PickFrom(r, 1, {"Lowpass", "Highpass", "Bandpass", "Notch"})); break;
-    case 23: out = v == 0.0 ? "Inertia Off" : F2(v); break;
-    case 24: out = FormatTwoDecimalsTrimmed(v) + " semiTones"; break;
-    case 25: out = FormatTwoDecimalsTrimmed(v); break;
-    case 27: out = F2(n * 200.0) + "%"; break;
-    case 28: {
+    case LengthUnit: name(Pick(r, {"ms", "Tick"})); break;
+    case InvertMode: name(PickFrom(r, 1, {"Off", "Wet", "Dry", "Both"})); break;
+    case ManualAuto: name(PickFrom(r, 1, {"Manual", "Auto"})); break;
+    case MinusSixteenths: out = "-" + I(v) + "/16"; break;
+    case Sixteenths: out = I(v) + "/16"; break;
+    case TenthMs: out = F2(v / 10) + " ms"; break;
+    case FilterMode: name(PickFrom(r, 1, {"Lowpass", "Highpass", "Bandpass", "Notch"})); break;
+    case Inertia: out = v == 0.0 ? "Inertia Off" : F2(v); break;
+    case Semitones: out = FormatTwoDecimalsTrimmed(v) + " semiTones"; break;
+    case TwoDecimals: out = FormatTwoDecimalsTrimmed(v); break;
+    case PercentOfRange200: out = F2(n * 200.0) + "%"; break;
+    case LfoNote: {
       const double q = std::pow(2.0, static_cast<double>(1.0f / 12.0f));
       out = F2(6.875 * std::pow(q, v + 3)) + " Hz";
       break;
     }
-    case 30: out = F2(2 * v / 127 - 1) + (v > 64 ? " R" : " L"); break;
-    case 31: out = F2(2 * v / 32767 - 1) + (v > 16383 ? " R" : " L"); break;
-    case 32: out = F2(v * 100 * 0.015625) + "%"; break;
-    case 34: out = F2(n * 100) + "%"; break;
-    case 37: out = F2(v); break;
-    case 38: out = valuenames::ShapeTypeName(r); break;
-    case 39: out = valuenames::FilterTypeName(r); break;
-    case 44: out = KeySignatureName(r); break;
-    case 45: out = F2(v) + " Hz"; break;
-    case 46: out = F2(v * static_cast<double>(kCenti)); break;
-    case 48: out = F2(v / 1000) + " Hz"; break;
-    case 49: out = F2(v / 1000) + " khz"; break;
-    case 50: out = r == 0 ? "Frq" : r == 1 ? "Pitch" : "???"; break;
-    case 51: out = valuenames::InterpolationName(r); break;
-    case 52: out = valuenames::FMAlgorithmName(r); break;
-    case 53: {
+    case Pan127: out = F2(2 * v / 127 - 1) + (v > 64 ? " R" : " L"); break;
+    case Pan32767: out = F2(2 * v / 32767 - 1) + (v > 16383 ? " R" : " L"); break;
+    case PercentOf64: out = F2(v * 100 * 0.015625) + "%"; break;
+    case PercentOfRange: out = F2(n * 100) + "%"; break;
+    case Fixed2: out = F2(v); break;
+    case ShapeType: out = valuenames::ShapeTypeName(r); break;
+    case FilterType: out = valuenames::FilterTypeName(r); break;
+    case KeySignature: out = KeySignatureName(r); break;
+    case Hertz: out = F2(v) + " Hz"; break;
+    case Hundredths: out = F2(v * static_cast<double>(kCenti)); break;
+    case MilliHertz: out = F2(v / 1000) + " Hz"; break;
+    case CutoffKhz: out = F2(v / 1000) + " khz"; break;
+    case FreqOrPitch: out = r == 0 ? "Frq" : r == 1 ? "Pitch" : "???"; break;
+    case Interpolation: out = valuenames::InterpolationName(r); break;
+    case FmAlgorithm: out = valuenames::FMAlgorithmName(r); break;
+    case SignedPercentOfMax: {
       const double s = v > 0 ? 1.0 : -1.0;
       out = F2(max == 0.0 ? 0.0 : s * std::fabs(v) * 100 / max) + "%";
       break;
     }
-    case 54: out = "Do Not Use"; break;
-    case 55: nameOrEmpty(Pick(r, {"Pre-Filter", "Post-Filter"})); break;
-    case 56: out = F2(static_cast<double>(R(std::pow(2.0, v)))); break;
-    case 57: out = r >= 1 && r <= 4 ? PickFrom(r, 1, {"LP", "HP", "BP", "BR"}) : "RND"; break;
-    case 59: out = F3(n); break;
-    case 60: out = F3(2 * n - 1); break;
-    case 61: out = F3(2 * n); break;
-    case 62: out = valuenames::ArpDirectionName(r); break;
-    case 63: out = r == -64 ? "Off" : r == 64 ? "Tie" : I(v); break;
-    case 64: out = valuenames::PitchModeName(r); break;
-    case 65: out = valuenames::ReverbModeName(r); break;
-    case 66: out = valuenames::CurveModeName(r); break;
-    case 67: out = valuenames::DistortionTypeName(r); break;
-    case 72: {
+    case Reserved: out = "Do Not Use"; break;
+    case FilterPlacement: nameOrEmpty(Pick(r, {"Pre-Filter", "Post-Filter"})); break;
+    case PowerOfTwo: out = F2(static_cast<double>(R(std::pow(2.0, v)))); break;
+    case FftFilterMode: out = r >= 1 && r <= 4 ? PickFrom(r, 1, {"LP", "HP", "BP", "BR"}) : "RND"; break;
+    case Normalised: out = F3(n); break;
+    case Bipolar: out = F3(2 * n - 1); break;
+    case NormalisedTimesTwo: out = F3(2 * n); break;
+    case ArpDirection: out = valuenames::ArpDirectionName(r); break;
+    case OffTieNumber: out = r == -64 ? "Off" : r == 64 ? "Tie" : I(v); break;
+    case PitchMode: out = valuenames::PitchModeName(r); break;
+    case ReverbMode: out = valuenames::ReverbModeName(r); break;
+    case CurveMode: out = valuenames::CurveModeName(r); break;
+    case DistortionType: out = valuenames::DistortionTypeName(r); break;
+    case Timecents: {
       const double s = TimecentsToSec(static_cast<float>(v));
       out = v < 9.99 ? F3(s) : Fixed(s, 1);
       break;
     }
-    case 73: out = valuenames::CurveName(r); break;
-    case 74: out = valuenames::ModTargetName(r); break;
-    case 75: out = F3(FaderToGain(v * static_cast<double>(kMilli))); break;
-    case 76: out = r >= 0 && r < static_cast<int>(ChordTable.size()) ? ChordTable[static_cast<size_t>(r)].Name : ""; break;
-    case 77: out = ::ArpDirectionName(r); break;
-    case 78: out = r < -7 ? "Default" : KeySignatureName(r); break;
-    case 79: nameOrEmpty(Pick(r, {"Default", "Always", "Global", "Never"})); break;
-    case 80: nameOrEmpty(Pick(r, {"Abs", "F1", "F2"})); break;
-    case 81: nameOrEmpty(Pick(r, {"Mul", "Add", "Sub"})); break;
-    case 82: nameOrEmpty(Pick(r, {"Freq", "MIDIKey"})); break;
-    case 83: out = F3(v * static_cast<double>(kMilli)); break;
-    case 86: nameOrEmpty(PickFrom(r, 4, {"16", "32", "64", "128", "256", "512", "1024", "2048"})); break;
-    case 87: nameOrEmpty(Pick(r, {"LP", "HP", "BP", "BR/Notch", "EQ"})); break;
-    case 88: out = F3(v * static_cast<double>(kDeci)); break;
-    case 89: nameOrEmpty(Pick(r, {"None", "Default"})); break;
-    case 90: case 91: case 92: {
-      const int p = kind - 88;  // 2, 3, 4
+    case Curve: out = valuenames::CurveName(r); break;
+    case ModTarget: out = valuenames::ModTargetName(r); break;
+    case FaderGain: out = F3(FaderToGain(v * static_cast<double>(kMilli))); break;
+    case Chord:
+      out = r >= 0 && r < static_cast<int>(ChordTable.size()) ? ChordTable[static_cast<size_t>(r)].Name : "";
+      break;
+    case ArpDirectionAlt: out = ::ArpDirectionName(r); break;
+    case KeySignatureOrDefault: out = r < -7 ? "Default" : KeySignatureName(r); break;
+    case DefaultAlwaysGlobalNever: nameOrEmpty(Pick(r, {"Default", "Always", "Global", "Never"})); break;
+    case AbsF1F2: nameOrEmpty(Pick(r, {"Abs", "F1", "F2"})); break;
+    case MulAddSub: nameOrEmpty(Pick(r, {"Mul", "Add", "Sub"})); break;
+    case FreqOrKey: nameOrEmpty(Pick(r, {"Freq", "MIDIKey"})); break;
+    case Thousandths: out = F3(v * static_cast<double>(kMilli)); break;
+    case FftBlockSize: nameOrEmpty(PickFrom(r, 4, {"16", "32", "64", "128", "256", "512", "1024", "2048"})); break;
+    case FilterShape: nameOrEmpty(Pick(r, {"LP", "HP", "BP", "BR/Notch", "EQ"})); break;
+    case Tenths: out = F3(v * static_cast<double>(kDeci)); break;
+    case NoneOrDefault: nameOrEmpty(Pick(r, {"None", "Default"})); break;
+    case CurveSquare: case CurveCube: case CurveFourth: {
+      const int p = kind == CurveSquare ? 2 : kind == CurveCube ? 3 : 4;
       out = T3(min + (max - min) * std::pow(n, p));
       break;
     }
-    case 93: case 94: case 95: {
-      const int p = kind - 91;
+    case CurveInvSquare: case CurveInvCube: case CurveInvFourth: {
+      const int p = kind == CurveInvSquare ? 2 : kind == CurveInvCube ? 3 : 4;
       double y = 1 - std::pow(1 - n, p);
       if (y > 1) y = 1;
       out = T3(min + (max - min) * y);
       break;
     }
-    case 96: case 97: case 98: case 99: {
+    case BipolarSquare: case BipolarCube: case BipolarInvSquare: case BipolarInvCube: {
       const double h = (max - min) / 2, c = min + h;
       const double b = h == 0 ? 0.0 : (v - c) / h;
       const double s = b > 0 ? 1.0 : -1.0;
-      if (kind == 96) out = T3(c + s * b * b * h);
-      else if (kind == 97) out = T3(c + s * b * b * b * h);
+      if (kind == BipolarSquare) out = T3(c + s * b * b * h);
+      else if (kind == BipolarCube) out = T3(c + s * b * b * b * h);
       else {
         const double m = 1 - std::fabs(b);
-        out = T3(c + s * (1 - std::pow(m, kind == 98 ? 2 : 3)) * h);
+        out = T3(c + s * (1 - std::pow(m, kind == BipolarInvSquare ? 2 : 3)) * h);
       }
       break;
     }
-    case 100:
+    case SpeedFactor:
       if (r == 1000) out = "Tie";
       else if (r >= 0 && r <= 8) out = Pick(r, {"Off", "x0.25", "x0.5", "x0.75", "x1.0", "x1.25", "x1.5", "x1.75", "x2.0"});
       else out = T3((r - 9) * 2.0 / 990);
       break;
-    case 101:
+    case TimingMode:
       nameOrEmpty(Pick(r, {"Normal", "Beat", "Max1", "Max2", "ToGlide", "Half", "HalfBeat", "HalfMax1", "HalfMax2"}));
       break;
-    case 102: nameOrEmpty(Pick(r, {"Normal", "Legacy", "Alt1", "Alt2"})); break;
-    case 103: nameOrEmpty(Pick(r, {"---", "Ctrl", "RPN", "NRPN", "Param"})); break;
-    case 104:
+    case NormalLegacyAlt: nameOrEmpty(Pick(r, {"Normal", "Legacy", "Alt1", "Alt2"})); break;
+    case ControllerKind: nameOrEmpty(Pick(r, {"---", "Ctrl", "RPN", "NRPN", "Param"})); break;
+    case ArpPattern:
       nameOrEmpty(Pick(r, {"Default", "Up", "UpDown", "DownUp", "UpDownUp", "DownUpDown", "UpUpDown", "DownDownUp",
                            "UpUpDownDown", "DownDownUpUp"}));
       break;
-    case 105: nameOrEmpty(Pick(r, {"Loose", "Strict", "Legacy"})); break;
-    case 106: nameOrEmpty(Pick(r, {"All", "Note", "Mod", "Bend", "Bend+Note", "Mod+Note", "Bend+Mod"})); break;
-    case 107: nameOrEmpty(Pick(r, {"Default", "Instr1", "Instr2", "Perc", "FX"})); break;
-    case 109: out = r == -1 ? "Off" : I(v); break;
-    case 110: out = r == -100 ? "Off" : r == 99 ? "Over" : r == 100 ? "Tie" : I(v); break;
-    case 111: out = r == 0 ? "None" : (r >= 1 && r <= 14) ? std::to_string(r) : ""; break;
-    case 112: {
+    case Strictness: nameOrEmpty(Pick(r, {"Loose", "Strict", "Legacy"})); break;
+    case MessageFilter:
+      nameOrEmpty(Pick(r, {"All", "Note", "Mod", "Bend", "Bend+Note", "Mod+Note", "Bend+Mod"}));
+      break;
+    case InstrumentClass: nameOrEmpty(Pick(r, {"Default", "Instr1", "Instr2", "Perc", "FX"})); break;
+    case OffOrNumber: out = r == -1 ? "Off" : I(v); break;
+    case OffOverTieNumber: out = r == -100 ? "Off" : r == 99 ? "Over" : r == 100 ? "Tie" : I(v); break;
+    case NoneOrIndex14: out = r == 0 ? "None" : (r >= 1 && r <= 14) ? std::to_string(r) : ""; break;
+    case RepeatCount: {
       static const char* const kHead[] = {"Off", "Inf", "Inf.Atk", "Inf.Hold", "Inf.Decay"};
       static const int kCounts[] = {1, 2, 3, 4, 8, 16, 32};
       static const char* const kTail[] = {".Atk", ".Hold", ".Decay"};
@@ -215,29 +227,31 @@ void FormatParamValue(int kind, std::string& text, double v, double min, double 
       else out = std::to_string(static_cast<int64_t>(r) - 26);
       break;
     }
-    case 113: case 114: nameOrEmpty(Pick(r, {"Default", "M1", "M2", "M3"})); break;
-    case 115: nameOrEmpty(Pick(r, {"1", "2", "3", "4"})); break;
-    case 116:
+    case ModeM1M3: case ModeM1M3Alt: nameOrEmpty(Pick(r, {"Default", "M1", "M2", "M3"})); break;
+    case OneToFour: nameOrEmpty(Pick(r, {"1", "2", "3", "4"})); break;
+    case TickDivision:
       nameOrEmpty(Pick(r, {"Ms", "Tick", "Tick.2", "Tick.3", "Tick.4", "Tick.5", "Tick.6", "Tick.7", "Tick.8",
                            "Tick.16", "Tick.32", "Tick.64", "Tick.128", "Tick.256", "Tick.512", "Tick.1024",
                            "Tick.2048", "Tick.4096"}));
       break;
-    case 117: nameOrEmpty(Pick(r, {"Off", "On", "Legacy", "NoGtOut", "NoGtLcy"})); break;
-    case 118:
+    case GateMode: nameOrEmpty(Pick(r, {"Off", "On", "Legacy", "NoGtOut", "NoGtLcy"})); break;
+    case RestartMode:
       nameOrEmpty(Pick(r, {"Default", "RstPlay", "RstRls", "RstOffs", "RstNone", "Off/1Sh", "MarpX", "MarpAny", "Any",
                            "Rls2"}));
       break;
-    case 119: nameOrEmpty(Pick(r, {"Off", "On"})); break;
-    case 120: nameOrEmpty(Pick(r, {"Off", "On", "NoGtOut"})); break;
-    case 121: nameOrEmpty(Pick(r, {"Off", "(B/2)", "(B/2)4", "(B/2)2+4", "(B/2)3+4", "(B/2)(Q4)", "Quarter"})); break;
-    case 122: {
+    case OffOnOrEmpty: nameOrEmpty(Pick(r, {"Off", "On"})); break;
+    case OffOnNoGate: nameOrEmpty(Pick(r, {"Off", "On", "NoGtOut"})); break;
+    case GrooveMode:
+      nameOrEmpty(Pick(r, {"Off", "(B/2)", "(B/2)4", "(B/2)2+4", "(B/2)3+4", "(B/2)(Q4)", "Quarter"}));
+      break;
+    case SignedSquareThousandths: {
       const double x = v * static_cast<double>(kMilli);
       out = F3(x < 0 ? -x * x : x * x);
       break;
     }
-    case 123: nameOrEmpty(Pick(r, {"Off", "2Amp", "MOpt1", "2Amp2x"})); break;
-    case 124: nameOrEmpty(Pick(r, {"None", "Alt 2", "Alt 3", "Alt 4", "Alt 5", "Alt 6", "Alt 7", "Alt 8"})); break;
-    case 125:
+    case AmpMode: nameOrEmpty(Pick(r, {"Off", "2Amp", "MOpt1", "2Amp2x"})); break;
+    case AltIndex: nameOrEmpty(Pick(r, {"None", "Alt 2", "Alt 3", "Alt 4", "Alt 5", "Alt 6", "Alt 7", "Alt 8"})); break;
+    case TransformMode:
       nameOrEmpty(Pick(r, {"None", "TransX", "ContX", "PTrans", "PCont", "Trans", "Cont", "PTransX", "PContX",
                            "TransXY", "ContXY", "PTransXY", "PContXY", "TransXYZ", "ContXYZ", "PTransXYZ",
                            "PContXYZ"}));

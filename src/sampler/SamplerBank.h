@@ -60,7 +60,7 @@ struct TSBZoneGenerators {
   int32_t Env2Hold3;
   float Env2Sustain;
   int32_t Env2Release;
-  float Filter1Cutoff;  // Hz
+  float Filter1Cutoff;  // instrument zones: Hz; preset zones: cents the cutoff moves by (-7973..7973)
   float Filter1Q;
   float Filter1Bandwidth;
   float Filter1Lfo1ToCutoff;  // semitones

@@ -12,6 +12,62 @@
 
 #include "base/Streams.h"
 
+// Generator numbers of pgen and igen records (the file format's own numbers).
+enum class TSfGen : uint16_t {
+  StartOffset = 0,
+  EndOffset = 1,
+  StartLoopOffset = 2,
+  EndLoopOffset = 3,
+  StartCoarseOffset = 4,
+  ModLfoToPitch = 5,
+  VibLfoToPitch = 6,
+  ModEnvToPitch = 7,
+  FilterCutoff = 8,  // absolute cents in instrument zones; cents added in preset zones
+  FilterQ = 9,
+  ModLfoToFilterCutoff = 10,
+  ModEnvToFilterCutoff = 11,
+  EndCoarseOffset = 12,
+  ModLfoToVolume = 13,
+  ChorusSend = 15,
+  ReverbSend = 16,
+  Pan = 17,  // tenths of a percent, -500 left .. 500 right
+  ModLfoDelay = 21,
+  ModLfoFreq = 22,
+  VibLfoDelay = 23,
+  VibLfoFreq = 24,
+  ModEnvDelay = 25,
+  ModEnvAttack = 26,
+  ModEnvHold = 27,
+  ModEnvDecay = 28,
+  ModEnvSustain = 29,
+  ModEnvRelease = 30,
+  KeyToModEnvHold = 31,
+  KeyToModEnvDecay = 32,
+  VolEnvDelay = 33,
+  VolEnvAttack = 34,
+  VolEnvHold = 35,
+  VolEnvDecay = 36,
+  VolEnvSustain = 37,
+  VolEnvRelease = 38,
+  KeyToVolEnvHold = 39,
+  KeyToVolEnvDecay = 40,
+  Instrument = 41,  // preset zones: the instrument index
+  KeyRange = 43,  // low and high byte
+  VelocityRange = 44,  // low and high byte
+  StartLoopCoarseOffset = 45,
+  Key = 46,
+  Velocity = 47,
+  Attenuation = 48,  // centibels
+  EndLoopCoarseOffset = 50,
+  CoarseTune = 51,
+  FineTune = 52,
+  SampleId = 53,  // instrument zones: the sample index
+  SampleModes = 54,
+  ScaleTuning = 56,
+  ExclusiveClass = 57,
+  RootKey = 58,
+};
+
 #pragma pack(push, 1)
 struct TsfPresetHeader {
   char Name[20];
@@ -39,7 +95,8 @@ struct TsfModList {
 // pgen and igen records; the amount is signed, unsigned or a low/high byte
 // range according to the generator.
 struct TsfGenList {
-  uint16_t Oper;
+  uint16_t Oper;  // a TSfGen, or a number this reader does not know
+  TSfGen Gen() const { return static_cast<TSfGen>(Oper); }
   uint16_t Amount;
   int16_t Signed() const { return static_cast<int16_t>(Amount); }
   uint8_t Lo() const { return static_cast<uint8_t>(Amount & 0xFF); }

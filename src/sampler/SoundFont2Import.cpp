@@ -47,15 +47,16 @@ struct TOffsets {
 
 bool ApplyOffset(TOffsets& o, const TsfGenList& gen) {
   int16_t a = gen.Signed();
-  switch (gen.Oper) {
-    case 0: o.Add(0, a); return true;
-    case 4: o.Add(0, int64_t{a} * 32768); return true;
-    case 1: o.Add(1, a); return true;
-    case 12: o.Add(1, int64_t{a} * 32768); return true;
-    case 2: o.Add(2, a); return true;
-    case 45: o.Add(2, int64_t{a} * 32768); return true;
-    case 3: o.Add(3, a); return true;
-    case 50: o.Add(3, int64_t{a} * 32768); return true;
+  using enum TSfGen;
+  switch (gen.Gen()) {
+    case StartOffset: o.Add(0, a); return true;
+    case StartCoarseOffset: o.Add(0, int64_t{a} * 32768); return true;
+    case EndOffset: o.Add(1, a); return true;
+    case EndCoarseOffset: o.Add(1, int64_t{a} * 32768); return true;
+    case StartLoopOffset: o.Add(2, a); return true;
+    case StartLoopCoarseOffset: o.Add(2, int64_t{a} * 32768); return true;
+    case EndLoopOffset: o.Add(3, a); return true;
+    case EndLoopCoarseOffset: o.Add(3, int64_t{a} * 32768); return true;
     default: return false;
   }
 }
@@ -234,53 +235,54 @@ bool Refuse(TSamplerBank& bank, TStream& stream, const std::string& why) {
 
 void ApplyInstrumentGenerator(TSBZoneGenerators& g, const TsfGenList& gen) {
   const int16_t a = gen.Signed();
-  switch (gen.Oper) {
-    case 5: g.Lfo1ToPitch = a / 100.0f; break;
-    case 6: g.Lfo2ToPitch = a / 100.0f; break;
-    case 7: g.Env2ToPitch = a / 100.0f; break;
-    case 8: g.Filter1Cutoff = Limit(AbsCentsToHz(a), 20, 20000); break;
-    case 9: g.Filter1Q = Limit(a / 960.0, 0, 0.999); break;
-    case 10: g.Filter1Lfo1ToCutoff = a / 100.0f; break;
-    case 11: g.Filter1Env2ToCutoff = a / 100.0f; break;
-    case 13: g.Lfo1ToVolume = a / 120.0f; break;
-    case 15: g.ChorusSend = a / 1000.0f; break;
-    case 16: g.ReverbSend = a / 1000.0f; break;
-    case 17: g.Pan = (a + 500) / 1000.0f; break;
-    case 21: g.Lfo1Delay = static_cast<float>(Ms(a)); break;
-    case 22: g.Lfo1Rate = LfoRate(a); break;
-    case 23: g.Lfo2Delay = static_cast<float>(Ms(a)); break;
-    case 24: g.Lfo2Rate = LfoRate(a); break;
-    case 25: g.Env2Delay = Ms(a); break;
-    case 26: g.Env2Attack = Ms(a); break;
-    case 27: g.Env2Hold = Ms(a); break;
-    case 28: g.Env2Decay = Ms(a); break;
-    case 29: g.Env2Sustain = 1 - a / 1000.0f; break;
-    case 30: g.Env2Release = Ms(a); break;
-    case 31: g.KeyToEnv2Hold = a / 100.0f; break;
-    case 32: g.KeyToEnv2Decay = a / 100.0f; break;
-    case 33: g.Env1Delay = Ms(a); break;
-    case 34: g.Env1Attack = Ms(a); break;
-    case 35: g.Env1Hold = Ms(a); break;
-    case 36: g.Env1Decay = Ms(a); break;
-    case 37: g.Env1Sustain = Limit(1 - a / 1000.0, 0, 1); break;
-    case 38: g.Env1Release = Ms(a); break;
-    case 39: g.KeyToEnv1Hold = a / 100.0f; break;
-    case 40: g.KeyToEnv1Decay = a / 100.0f; break;
-    case 43: g.KeyLow = gen.Lo(), g.KeyHigh = gen.Hi(); break;
-    case 44: g.VelocityLow = gen.Lo(), g.VelocityHigh = gen.Hi(); break;
-    case 46: g.ForceKey = gen.Lo(); break;
-    case 47: g.ForceVelocity = gen.Lo(); break;
+  using enum TSfGen;
+  switch (gen.Gen()) {
+    case ModLfoToPitch: g.Lfo1ToPitch = a / 100.0f; break;
+    case VibLfoToPitch: g.Lfo2ToPitch = a / 100.0f; break;
+    case ModEnvToPitch: g.Env2ToPitch = a / 100.0f; break;
+    case FilterCutoff: g.Filter1Cutoff = Limit(AbsCentsToHz(a), 20, 20000); break;
+    case FilterQ: g.Filter1Q = Limit(a / 960.0, 0, 0.999); break;
+    case ModLfoToFilterCutoff: g.Filter1Lfo1ToCutoff = a / 100.0f; break;
+    case ModEnvToFilterCutoff: g.Filter1Env2ToCutoff = a / 100.0f; break;
+    case ModLfoToVolume: g.Lfo1ToVolume = a / 120.0f; break;
+    case ChorusSend: g.ChorusSend = a / 1000.0f; break;
+    case ReverbSend: g.ReverbSend = a / 1000.0f; break;
+    case Pan: g.Pan = (a + 500) / 1000.0f; break;
+    case ModLfoDelay: g.Lfo1Delay = static_cast<float>(Ms(a)); break;
+    case ModLfoFreq: g.Lfo1Rate = LfoRate(a); break;
+    case VibLfoDelay: g.Lfo2Delay = static_cast<float>(Ms(a)); break;
+    case VibLfoFreq: g.Lfo2Rate = LfoRate(a); break;
+    case ModEnvDelay: g.Env2Delay = Ms(a); break;
+    case ModEnvAttack: g.Env2Attack = Ms(a); break;
+    case ModEnvHold: g.Env2Hold = Ms(a); break;
+    case ModEnvDecay: g.Env2Decay = Ms(a); break;
+    case ModEnvSustain: g.Env2Sustain = 1 - a / 1000.0f; break;
+    case ModEnvRelease: g.Env2Release = Ms(a); break;
+    case KeyToModEnvHold: g.KeyToEnv2Hold = a / 100.0f; break;
+    case KeyToModEnvDecay: g.KeyToEnv2Decay = a / 100.0f; break;
+    case VolEnvDelay: g.Env1Delay = Ms(a); break;
+    case VolEnvAttack: g.Env1Attack = Ms(a); break;
+    case VolEnvHold: g.Env1Hold = Ms(a); break;
+    case VolEnvDecay: g.Env1Decay = Ms(a); break;
+    case VolEnvSustain: g.Env1Sustain = Limit(1 - a / 1000.0, 0, 1); break;
+    case VolEnvRelease: g.Env1Release = Ms(a); break;
+    case KeyToVolEnvHold: g.KeyToEnv1Hold = a / 100.0f; break;
+    case KeyToVolEnvDecay: g.KeyToEnv1Decay = a / 100.0f; break;
+    case KeyRange: g.KeyLow = gen.Lo(), g.KeyHigh = gen.Hi(); break;
+    case VelocityRange: g.VelocityLow = gen.Lo(), g.VelocityHigh = gen.Hi(); break;
+    case Key: g.ForceKey = gen.Lo(); break;
+    case Velocity: g.ForceVelocity = gen.Lo(); break;
     // The curve's table ends at 0 and 1: attenuations outside 0..1440 cB are limited first.
-    case 48: g.Volume = Limit(ApplyCurve1(std::clamp(1 - a / 1440.0, 0.0, 1.0)), 0, 1); break;
-    case 51: g.CoarseTune = static_cast<int8_t>(gen.Lo()); break;
-    case 52: g.FineTune = a * 0.01f; break;
-    case 54:
+    case Attenuation: g.Volume = Limit(ApplyCurve1(std::clamp(1 - a / 1440.0, 0.0, 1.0)), 0, 1); break;
+    case CoarseTune: g.CoarseTune = static_cast<int8_t>(gen.Lo()); break;
+    case FineTune: g.FineTune = a * 0.01f; break;
+    case SampleModes:
       g.OwnLoopType = 1;
       g.ZoneLoopType = (gen.Lo() == 1 || gen.Lo() == 3) ? 1 : 0;
       break;
-    case 56: g.ScaleTuning = a; break;
-    case 57: g.ExclusiveClass = gen.Lo(); break;
-    case 58:
+    case ScaleTuning: g.ScaleTuning = a; break;
+    case ExclusiveClass: g.ExclusiveClass = gen.Lo(); break;
+    case RootKey:
       g.OwnRootKey = 1;
       g.ZoneRootKey = gen.Lo();
       break;
@@ -290,43 +292,44 @@ void ApplyInstrumentGenerator(TSBZoneGenerators& g, const TsfGenList& gen) {
 
 void ApplyPresetGenerator(TSBZoneGenerators& g, const TsfGenList& gen) {
   const int16_t a = gen.Signed();
-  switch (gen.Oper) {
-    case 5: g.Lfo1ToPitch = a / 100.0f; break;
-    case 6: g.Lfo2ToPitch = a / 100.0f; break;
-    case 7: g.Env2ToPitch = a / 100.0f; break;
-    case 8: g.Filter1Cutoff = Limit(a, -7973, 7973); break;
-    case 9: g.Filter1Q = Limit(a / 960.0, 0, 0.999); break;
-    case 10: g.Filter1Lfo1ToCutoff = a / 100.0f; break;
-    case 11: g.Filter1Env2ToCutoff = a / 100.0f; break;
-    case 13: g.Lfo1ToVolume = a / 120.0f; break;
-    case 15: g.ChorusSend = a / 1000.0f; break;
-    case 16: g.ReverbSend = a / 1000.0f; break;
-    case 17: g.Pan = a / 1000.0f; break;
-    case 21: g.Lfo1Delay = static_cast<float>(Ms(a)); break;
-    case 22: g.Lfo1Rate = LfoRate(a); break;
-    case 23: g.Lfo2Delay = static_cast<float>(Ms(a)); break;
-    case 24: g.Lfo2Rate = LfoRate(a); break;
-    case 25: g.Env2Delay = Ms(a); break;
-    case 26: g.Env2Attack = Ms(a); break;
-    case 27: g.Env2Hold = Ms(a); break;
-    case 28: g.Env2Decay = Ms(a); break;
-    case 29: g.Env2Sustain = Limit(-a / 1000.0, -1, 1); break;
-    case 30: g.Env2Release = Ms(a); break;
-    case 31: g.KeyToEnv2Hold = a / 100.0f; break;
-    case 32: g.KeyToEnv2Decay = a / 100.0f; break;
-    case 33: g.Env1Delay = Ms(a); break;
-    case 34: g.Env1Attack = Ms(a); break;
-    case 35: g.Env1Hold = Ms(a); break;
-    case 36: g.Env1Decay = Ms(a); break;
-    case 37: g.Env1Sustain = Limit(-a / 1000.0, -1, 1); break;
-    case 38: g.Env1Release = Ms(a); break;
-    case 39: g.KeyToEnv1Hold = a / 100.0f; break;
-    case 40: g.KeyToEnv1Decay = a / 100.0f; break;
-    case 43: g.KeyLow = gen.Lo(), g.KeyHigh = gen.Hi(); break;
-    case 44: g.VelocityLow = gen.Lo(), g.VelocityHigh = gen.Hi(); break;
-    case 48: g.Volume = Limit(-a / 1440.0, -1, 1); break;
-    case 51: g.CoarseTune = static_cast<int8_t>(gen.Lo()); break;
-    case 52: g.FineTune = a * 0.01f; break;
+  using enum TSfGen;
+  switch (gen.Gen()) {
+    case ModLfoToPitch: g.Lfo1ToPitch = a / 100.0f; break;
+    case VibLfoToPitch: g.Lfo2ToPitch = a / 100.0f; break;
+    case ModEnvToPitch: g.Env2ToPitch = a / 100.0f; break;
+    case FilterCutoff: g.Filter1Cutoff = Limit(a, -7973, 7973); break;
+    case FilterQ: g.Filter1Q = Limit(a / 960.0, 0, 0.999); break;
+    case ModLfoToFilterCutoff: g.Filter1Lfo1ToCutoff = a / 100.0f; break;
+    case ModEnvToFilterCutoff: g.Filter1Env2ToCutoff = a / 100.0f; break;
+    case ModLfoToVolume: g.Lfo1ToVolume = a / 120.0f; break;
+    case ChorusSend: g.ChorusSend = a / 1000.0f; break;
+    case ReverbSend: g.ReverbSend = a / 1000.0f; break;
+    case Pan: g.Pan = a / 1000.0f; break;
+    case ModLfoDelay: g.Lfo1Delay = static_cast<float>(Ms(a)); break;
+    case ModLfoFreq: g.Lfo1Rate = LfoRate(a); break;
+    case VibLfoDelay: g.Lfo2Delay = static_cast<float>(Ms(a)); break;
+    case VibLfoFreq: g.Lfo2Rate = LfoRate(a); break;
+    case ModEnvDelay: g.Env2Delay = Ms(a); break;
+    case ModEnvAttack: g.Env2Attack = Ms(a); break;
+    case ModEnvHold: g.Env2Hold = Ms(a); break;
+    case ModEnvDecay: g.Env2Decay = Ms(a); break;
+    case ModEnvSustain: g.Env2Sustain = Limit(-a / 1000.0, -1, 1); break;
+    case ModEnvRelease: g.Env2Release = Ms(a); break;
+    case KeyToModEnvHold: g.KeyToEnv2Hold = a / 100.0f; break;
+    case KeyToModEnvDecay: g.KeyToEnv2Decay = a / 100.0f; break;
+    case VolEnvDelay: g.Env1Delay = Ms(a); break;
+    case VolEnvAttack: g.Env1Attack = Ms(a); break;
+    case VolEnvHold: g.Env1Hold = Ms(a); break;
+    case VolEnvDecay: g.Env1Decay = Ms(a); break;
+    case VolEnvSustain: g.Env1Sustain = Limit(-a / 1000.0, -1, 1); break;
+    case VolEnvRelease: g.Env1Release = Ms(a); break;
+    case KeyToVolEnvHold: g.KeyToEnv1Hold = a / 100.0f; break;
+    case KeyToVolEnvDecay: g.KeyToEnv1Decay = a / 100.0f; break;
+    case KeyRange: g.KeyLow = gen.Lo(), g.KeyHigh = gen.Hi(); break;
+    case VelocityRange: g.VelocityLow = gen.Lo(), g.VelocityHigh = gen.Hi(); break;
+    case Attenuation: g.Volume = Limit(-a / 1440.0, -1, 1); break;
+    case CoarseTune: g.CoarseTune = static_cast<int8_t>(gen.Lo()); break;
+    case FineTune: g.FineTune = a * 0.01f; break;
     default: break;
   }
 }
@@ -427,7 +430,7 @@ bool ReadSF2(TSamplerBank& bank, TStream& stream) {
       for (uint32_t k = sf.ibag[b].GenIndex; k < sf.ibag[b + 1].GenIndex && k < sf.igen.size(); ++k) {
         const TsfGenList& gen = sf.igen[k];
         if (ApplyOffset(off, gen)) continue;
-        if (gen.Oper == 53) {
+        if (gen.Gen() == TSfGen::SampleId) {
           TSBSample* s = gen.Amount < byIndex.size() ? byIndex[gen.Amount] : nullptr;
           if (s) {
             z->SetName(s->Name());
@@ -493,7 +496,7 @@ bool ReadSF2(TSamplerBank& bank, TStream& stream) {
       z->Modulators = BagModulators(sf.pbag, sf.pmod, b, global ? &globalMods : nullptr);
       for (uint32_t k = sf.pbag[b].GenIndex; k < sf.pbag[b + 1].GenIndex && k < sf.pgen.size(); ++k) {
         const TsfGenList& gen = sf.pgen[k];
-        if (gen.Oper == 41) {
+        if (gen.Gen() == TSfGen::Instrument) {
           TSBInstrument* ins = bank.Instruments.Get(gen.Amount);
           if (ins) {
             z->SetName(ins->Name);

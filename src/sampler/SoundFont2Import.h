@@ -22,5 +22,7 @@ bool ReadSF2(TSamplerBank& bank, TStream& stream);
 
 // One generator of an instrument zone or a preset zone into its block, in
 // the engine's units (address offsets, samples and instruments excluded).
+// A preset zone's values are offsets: its filter cutoff stays in cents
+// (limited to +-7973), where an instrument zone's becomes Hz.
 void ApplyInstrumentGenerator(TSBZoneGenerators& g, const TsfGenList& gen);
 void ApplyPresetGenerator(TSBZoneGenerators& g, const TsfGenList& gen);

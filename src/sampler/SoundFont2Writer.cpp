@@ -148,6 +148,8 @@ struct TField {
   size_t Size;
   double Value;
 };
+constexpr uint16_t Gen(TSfGen g) { return static_cast<uint16_t>(g); }
+
 #define ZF(name) \
   TField { offsetof(TSBZoneGenerators, name), sizeof(TSBZoneGenerators::name), static_cast<double>(w.G.name) }
 
@@ -164,16 +166,18 @@ class TGenWriter {
     return std::memcmp(reinterpret_cast<const uint8_t*>(&G) + f.Offset, reinterpret_cast<const uint8_t*>(&D) + f.Offset,
                        f.Size) != 0;
   }
-  void Put(uint16_t oper, int16_t amount) { Out.push_back({oper, static_cast<uint16_t>(amount)}); }
-  void PutRange(uint16_t oper, uint8_t lo, uint8_t hi) { Out.push_back({oper, static_cast<uint16_t>(lo | (hi << 8))}); }
-  void If(uint16_t oper, const TField& f, double amount, bool on = true) {
+  void Put(TSfGen oper, int16_t amount) { Out.push_back({Gen(oper), static_cast<uint16_t>(amount)}); }
+  void PutRange(TSfGen oper, uint8_t lo, uint8_t hi) {
+    Out.push_back({Gen(oper), static_cast<uint16_t>(lo | (hi << 8))});
+  }
+  void If(TSfGen oper, const TField& f, double amount, bool on = true) {
     if (on && Differs(f)) Put(oper, SaturateAmount(amount));
   }
-  void Time(uint16_t oper, const TField& f, bool on = true) {
+  void Time(TSfGen oper, const TField& f, bool on = true) {
     if (on && Differs(f)) Put(oper, SaturateAmount(RoundMsToTimecents(static_cast<float>(f.Value))));
   }
-  void Hundredths(uint16_t oper, const TField& f, bool on = true) { If(oper, f, f.Value * 100, on); }
-  void Rate(uint16_t oper, const TField& f, bool on = true) {
+  void Hundredths(TSfGen oper, const TField& f, bool on = true) { If(oper, f, f.Value * 100, on); }
+  void Rate(TSfGen oper, const TField& f, bool on = true) {
     If(oper, f, HzToAbsCents(NoteToFreqSingle(static_cast<float>(f.Value))), on);
   }
 };
@@ -186,7 +190,7 @@ std::pair<uint16_t, uint16_t> LoopOffsetParts(int64_t offset) {
   return {static_cast<uint16_t>(u >> 15), static_cast<uint16_t>(u & 32767)};
 }
 
-void PutAddressOffset(TGenWriter& w, uint16_t coarse, uint16_t fine, int32_t o) {
+void PutAddressOffset(TGenWriter& w, TSfGen coarse, TSfGen fine, int32_t o) {
   if (o == 0) return;
   int32_t c = o / 32768, f = o % 32768;
   if (c < -32768 || c > 32767) throw ESoundFontWrite("a zone's sample offset is too large for a SoundFont file");
@@ -197,95 +201,97 @@ void PutAddressOffset(TGenWriter& w, uint16_t coarse, uint16_t fine, int32_t o) 
 void PresetGenerators(TGenWriter& w) {
   const TSBZoneGenerators& g = w.G;
   if (w.Differs(ZF(KeyLow)) || w.Differs(ZF(KeyHigh)))
-    w.PutRange(43, w.Differs(ZF(KeyLow)) ? g.KeyLow : 0, w.Differs(ZF(KeyHigh)) ? g.KeyHigh : 127);
+    w.PutRange(TSfGen::KeyRange, w.Differs(ZF(KeyLow)) ? g.KeyLow : 0, w.Differs(ZF(KeyHigh)) ? g.KeyHigh : 127);
   if (w.Differs(ZF(VelocityLow)) || w.Differs(ZF(VelocityHigh)))
-    w.PutRange(44, w.Differs(ZF(VelocityLow)) ? g.VelocityLow : 0, w.Differs(ZF(VelocityHigh)) ? g.VelocityHigh : 127);
-  w.If(48, ZF(Volume), -static_cast<double>(g.Volume) * 1440);
-  w.Time(33, ZF(Env1Delay));
-  w.Time(34, ZF(Env1Attack));
-  w.Time(35, ZF(Env1Hold));
-  w.Time(36, ZF(Env1Decay));
-  w.If(37, ZF(Env1Sustain), -static_cast<double>(g.Env1Sustain) * 1000);
-  w.Time(38, ZF(Env1Release));
-  w.Time(25, ZF(Env2Delay));
-  w.Time(26, ZF(Env2Attack));
-  w.Time(27, ZF(Env2Hold));
-  w.Time(28, ZF(Env2Decay));
-  w.If(29, ZF(Env2Sustain), -static_cast<double>(g.Env2Sustain) * 1000);
-  w.Time(30, ZF(Env2Release));
-  w.Hundredths(5, ZF(Lfo1ToPitch));
-  w.Hundredths(6, ZF(Lfo2ToPitch));
-  w.Hundredths(7, ZF(Env2ToPitch));
-  w.If(8, ZF(Filter1Cutoff), std::clamp<double>(g.Filter1Cutoff, -7973, 7973));
-  w.If(9, ZF(Filter1Q), static_cast<double>(g.Filter1Q) * 960);
-  w.Hundredths(10, ZF(Filter1Lfo1ToCutoff));
-  w.Hundredths(11, ZF(Filter1Env2ToCutoff));
-  w.If(13, ZF(Lfo1ToVolume), static_cast<double>(g.Lfo1ToVolume) * 120);
-  w.If(15, ZF(ChorusSend), static_cast<double>(g.ChorusSend) * 1000);
-  w.If(16, ZF(ReverbSend), static_cast<double>(g.ReverbSend) * 1000);
-  w.If(17, ZF(Pan), static_cast<double>(g.Pan) * 1000);
-  w.Time(21, ZF(Lfo1Delay));
-  w.Rate(22, ZF(Lfo1Rate));
-  w.Time(23, ZF(Lfo2Delay));
-  w.Rate(24, ZF(Lfo2Rate));
-  w.Hundredths(39, ZF(KeyToEnv1Hold));
-  w.Hundredths(40, ZF(KeyToEnv1Decay));
-  w.Hundredths(31, ZF(KeyToEnv2Hold));
-  w.Hundredths(32, ZF(KeyToEnv2Decay));
-  w.If(51, ZF(CoarseTune), g.CoarseTune);
-  w.Hundredths(52, ZF(FineTune));
+    w.PutRange(TSfGen::VelocityRange, w.Differs(ZF(VelocityLow)) ? g.VelocityLow : 0,
+               w.Differs(ZF(VelocityHigh)) ? g.VelocityHigh : 127);
+  w.If(TSfGen::Attenuation, ZF(Volume), -static_cast<double>(g.Volume) * 1440);
+  w.Time(TSfGen::VolEnvDelay, ZF(Env1Delay));
+  w.Time(TSfGen::VolEnvAttack, ZF(Env1Attack));
+  w.Time(TSfGen::VolEnvHold, ZF(Env1Hold));
+  w.Time(TSfGen::VolEnvDecay, ZF(Env1Decay));
+  w.If(TSfGen::VolEnvSustain, ZF(Env1Sustain), -static_cast<double>(g.Env1Sustain) * 1000);
+  w.Time(TSfGen::VolEnvRelease, ZF(Env1Release));
+  w.Time(TSfGen::ModEnvDelay, ZF(Env2Delay));
+  w.Time(TSfGen::ModEnvAttack, ZF(Env2Attack));
+  w.Time(TSfGen::ModEnvHold, ZF(Env2Hold));
+  w.Time(TSfGen::ModEnvDecay, ZF(Env2Decay));
+  w.If(TSfGen::ModEnvSustain, ZF(Env2Sustain), -static_cast<double>(g.Env2Sustain) * 1000);
+  w.Time(TSfGen::ModEnvRelease, ZF(Env2Release));
+  w.Hundredths(TSfGen::ModLfoToPitch, ZF(Lfo1ToPitch));
+  w.Hundredths(TSfGen::VibLfoToPitch, ZF(Lfo2ToPitch));
+  w.Hundredths(TSfGen::ModEnvToPitch, ZF(Env2ToPitch));
+  w.If(TSfGen::FilterCutoff, ZF(Filter1Cutoff), std::clamp<double>(g.Filter1Cutoff, -7973, 7973));
+  w.If(TSfGen::FilterQ, ZF(Filter1Q), static_cast<double>(g.Filter1Q) * 960);
+  w.Hundredths(TSfGen::ModLfoToFilterCutoff, ZF(Filter1Lfo1ToCutoff));
+  w.Hundredths(TSfGen::ModEnvToFilterCutoff, ZF(Filter1Env2ToCutoff));
+  w.If(TSfGen::ModLfoToVolume, ZF(Lfo1ToVolume), static_cast<double>(g.Lfo1ToVolume) * 120);
+  w.If(TSfGen::ChorusSend, ZF(ChorusSend), static_cast<double>(g.ChorusSend) * 1000);
+  w.If(TSfGen::ReverbSend, ZF(ReverbSend), static_cast<double>(g.ReverbSend) * 1000);
+  w.If(TSfGen::Pan, ZF(Pan), static_cast<double>(g.Pan) * 1000);
+  w.Time(TSfGen::ModLfoDelay, ZF(Lfo1Delay));
+  w.Rate(TSfGen::ModLfoFreq, ZF(Lfo1Rate));
+  w.Time(TSfGen::VibLfoDelay, ZF(Lfo2Delay));
+  w.Rate(TSfGen::VibLfoFreq, ZF(Lfo2Rate));
+  w.Hundredths(TSfGen::KeyToVolEnvHold, ZF(KeyToEnv1Hold));
+  w.Hundredths(TSfGen::KeyToVolEnvDecay, ZF(KeyToEnv1Decay));
+  w.Hundredths(TSfGen::KeyToModEnvHold, ZF(KeyToEnv2Hold));
+  w.Hundredths(TSfGen::KeyToModEnvDecay, ZF(KeyToEnv2Decay));
+  w.If(TSfGen::CoarseTune, ZF(CoarseTune), g.CoarseTune);
+  w.Hundredths(TSfGen::FineTune, ZF(FineTune));
 }
 
 void InstrumentGenerators(TGenWriter& w) {
   const TSBZoneGenerators& g = w.G;
   const bool e = g.Env2On == 1, f = g.Filter1On == 1, l = g.Lfo1On == 1, v = g.Lfo2On == 1;
-  if (w.Differs(ZF(KeyLow)) || w.Differs(ZF(KeyHigh))) w.PutRange(43, g.KeyLow, g.KeyHigh);
-  if (w.Differs(ZF(VelocityLow)) || w.Differs(ZF(VelocityHigh))) w.PutRange(44, g.VelocityLow, g.VelocityHigh);
-  w.If(48, ZF(Volume), (1 - std::clamp(InverseCurve1(g.Volume), 0.0, 1.0)) * 1440);
-  w.Time(33, ZF(Env1Delay));
-  w.Time(34, ZF(Env1Attack));
-  w.Time(35, ZF(Env1Hold));
-  w.Time(36, ZF(Env1Decay));
-  w.If(37, ZF(Env1Sustain), (1 - static_cast<double>(g.Env1Sustain)) * 1000);
-  w.Time(38, ZF(Env1Release));
-  w.Time(25, ZF(Env2Delay), e);
-  w.Time(26, ZF(Env2Attack), e);
-  w.Time(27, ZF(Env2Hold), e);
-  w.Time(28, ZF(Env2Decay), e);
-  w.If(29, ZF(Env2Sustain), (1 - static_cast<double>(g.Env2Sustain)) * 1000, e);
-  w.Time(30, ZF(Env2Release), e);
-  w.Hundredths(5, ZF(Lfo1ToPitch), l);
-  w.Hundredths(6, ZF(Lfo2ToPitch), v);
-  w.Hundredths(7, ZF(Env2ToPitch), e);
-  w.If(8, ZF(Filter1Cutoff), HzToAbsCents(std::clamp(float{g.Filter1Cutoff}, 20.0f, 20000.0f)), f);
-  w.If(9, ZF(Filter1Q), static_cast<double>(g.Filter1Q) * 960, f);
-  w.Hundredths(10, ZF(Filter1Lfo1ToCutoff), f);
-  w.Hundredths(11, ZF(Filter1Env2ToCutoff), f);
-  w.If(13, ZF(Lfo1ToVolume), static_cast<double>(g.Lfo1ToVolume) * 120, l);
-  w.If(15, ZF(ChorusSend), static_cast<double>(g.ChorusSend) * 1000);
-  w.If(16, ZF(ReverbSend), static_cast<double>(g.ReverbSend) * 1000);
-  w.If(17, ZF(Pan), static_cast<double>(g.Pan) * 1000 - 500);
-  w.Time(21, ZF(Lfo1Delay), l);
-  w.Rate(22, ZF(Lfo1Rate), l);
-  w.Time(23, ZF(Lfo2Delay), v);
-  w.Rate(24, ZF(Lfo2Rate), v);
-  w.Hundredths(39, ZF(KeyToEnv1Hold));
-  w.Hundredths(40, ZF(KeyToEnv1Decay));
-  w.Hundredths(31, ZF(KeyToEnv2Hold), e);
-  w.Hundredths(32, ZF(KeyToEnv2Decay), e);
-  w.If(46, ZF(ForceKey), g.ForceKey);
-  w.If(47, ZF(ForceVelocity), g.ForceVelocity);
-  w.If(51, ZF(CoarseTune), g.CoarseTune);
-  w.Hundredths(52, ZF(FineTune));
-  w.If(56, ZF(ScaleTuning), g.ScaleTuning);
-  w.If(57, ZF(ExclusiveClass), g.ExclusiveClass);
-  w.If(58, ZF(ZoneRootKey), g.ZoneRootKey);
+  if (w.Differs(ZF(KeyLow)) || w.Differs(ZF(KeyHigh))) w.PutRange(TSfGen::KeyRange, g.KeyLow, g.KeyHigh);
+  if (w.Differs(ZF(VelocityLow)) || w.Differs(ZF(VelocityHigh)))
+    w.PutRange(TSfGen::VelocityRange, g.VelocityLow, g.VelocityHigh);
+  w.If(TSfGen::Attenuation, ZF(Volume), (1 - std::clamp(InverseCurve1(g.Volume), 0.0, 1.0)) * 1440);
+  w.Time(TSfGen::VolEnvDelay, ZF(Env1Delay));
+  w.Time(TSfGen::VolEnvAttack, ZF(Env1Attack));
+  w.Time(TSfGen::VolEnvHold, ZF(Env1Hold));
+  w.Time(TSfGen::VolEnvDecay, ZF(Env1Decay));
+  w.If(TSfGen::VolEnvSustain, ZF(Env1Sustain), (1 - static_cast<double>(g.Env1Sustain)) * 1000);
+  w.Time(TSfGen::VolEnvRelease, ZF(Env1Release));
+  w.Time(TSfGen::ModEnvDelay, ZF(Env2Delay), e);
+  w.Time(TSfGen::ModEnvAttack, ZF(Env2Attack), e);
+  w.Time(TSfGen::ModEnvHold, ZF(Env2Hold), e);
+  w.Time(TSfGen::ModEnvDecay, ZF(Env2Decay), e);
+  w.If(TSfGen::ModEnvSustain, ZF(Env2Sustain), (1 - static_cast<double>(g.Env2Sustain)) * 1000, e);
+  w.Time(TSfGen::ModEnvRelease, ZF(Env2Release), e);
+  w.Hundredths(TSfGen::ModLfoToPitch, ZF(Lfo1ToPitch), l);
+  w.Hundredths(TSfGen::VibLfoToPitch, ZF(Lfo2ToPitch), v);
+  w.Hundredths(TSfGen::ModEnvToPitch, ZF(Env2ToPitch), e);
+  w.If(TSfGen::FilterCutoff, ZF(Filter1Cutoff), HzToAbsCents(std::clamp(float{g.Filter1Cutoff}, 20.0f, 20000.0f)), f);
+  w.If(TSfGen::FilterQ, ZF(Filter1Q), static_cast<double>(g.Filter1Q) * 960, f);
+  w.Hundredths(TSfGen::ModLfoToFilterCutoff, ZF(Filter1Lfo1ToCutoff), f);
+  w.Hundredths(TSfGen::ModEnvToFilterCutoff, ZF(Filter1Env2ToCutoff), f);
+  w.If(TSfGen::ModLfoToVolume, ZF(Lfo1ToVolume), static_cast<double>(g.Lfo1ToVolume) * 120, l);
+  w.If(TSfGen::ChorusSend, ZF(ChorusSend), static_cast<double>(g.ChorusSend) * 1000);
+  w.If(TSfGen::ReverbSend, ZF(ReverbSend), static_cast<double>(g.ReverbSend) * 1000);
+  w.If(TSfGen::Pan, ZF(Pan), static_cast<double>(g.Pan) * 1000 - 500);
+  w.Time(TSfGen::ModLfoDelay, ZF(Lfo1Delay), l);
+  w.Rate(TSfGen::ModLfoFreq, ZF(Lfo1Rate), l);
+  w.Time(TSfGen::VibLfoDelay, ZF(Lfo2Delay), v);
+  w.Rate(TSfGen::VibLfoFreq, ZF(Lfo2Rate), v);
+  w.Hundredths(TSfGen::KeyToVolEnvHold, ZF(KeyToEnv1Hold));
+  w.Hundredths(TSfGen::KeyToVolEnvDecay, ZF(KeyToEnv1Decay));
+  w.Hundredths(TSfGen::KeyToModEnvHold, ZF(KeyToEnv2Hold), e);
+  w.Hundredths(TSfGen::KeyToModEnvDecay, ZF(KeyToEnv2Decay), e);
+  w.If(TSfGen::Key, ZF(ForceKey), g.ForceKey);
+  w.If(TSfGen::Velocity, ZF(ForceVelocity), g.ForceVelocity);
+  w.If(TSfGen::CoarseTune, ZF(CoarseTune), g.CoarseTune);
+  w.Hundredths(TSfGen::FineTune, ZF(FineTune));
+  w.If(TSfGen::ScaleTuning, ZF(ScaleTuning), g.ScaleTuning);
+  w.If(TSfGen::ExclusiveClass, ZF(ExclusiveClass), g.ExclusiveClass);
+  w.If(TSfGen::RootKey, ZF(ZoneRootKey), g.ZoneRootKey);
 }
 
 void SampleGenerators(TGenWriter& w, const TSBSample& s, size_t position) {
   const TSBZoneGenerators& g = w.G;
   const uint8_t loop = g.OwnLoopType == 1 ? g.ZoneLoopType : s.Header.LoopType;
-  if (loop >= 1 && loop <= 3) w.Put(54, 1);
+  if (loop >= 1 && loop <= 3) w.Put(TSfGen::SampleModes, 1);
   int64_t ls = 0, le = 0;
   if (g.OwnLoopPoints == 1) {
     ls = int64_t{g.ZoneLoopStart} - s.Header.LoopStart;
@@ -293,15 +299,15 @@ void SampleGenerators(TGenWriter& w, const TSBSample& s, size_t position) {
   }
   auto [startCoarse, startFine] = LoopOffsetParts(ls);
   auto [endCoarse, endFine] = LoopOffsetParts(le);
-  if (startCoarse) w.Out.push_back({45, startCoarse});
-  if (endCoarse) w.Out.push_back({50, endCoarse});
-  if (startFine) w.Out.push_back({2, startFine});
-  if (endFine) w.Out.push_back({3, endFine});
+  if (startCoarse) w.Out.push_back({Gen(TSfGen::StartLoopCoarseOffset), startCoarse});
+  if (endCoarse) w.Out.push_back({Gen(TSfGen::EndLoopCoarseOffset), endCoarse});
+  if (startFine) w.Out.push_back({Gen(TSfGen::StartLoopOffset), startFine});
+  if (endFine) w.Out.push_back({Gen(TSfGen::EndLoopOffset), endFine});
   if (g.OwnSampleOffsets == 1) {
-    PutAddressOffset(w, 4, 0, g.SampleStartOffset);
-    PutAddressOffset(w, 12, 1, g.SampleEndOffset);
+    PutAddressOffset(w, TSfGen::StartCoarseOffset, TSfGen::StartOffset, g.SampleStartOffset);
+    PutAddressOffset(w, TSfGen::EndCoarseOffset, TSfGen::EndOffset, g.SampleEndOffset);
   }
-  w.Put(53, static_cast<int16_t>(Index16(position, "samples")));
+  w.Put(TSfGen::SampleId, static_cast<int16_t>(Index16(position, "samples")));
 }
 
 }  // namespace
@@ -378,7 +384,7 @@ bool WriteSF2(TSamplerBank& bank, TStream& stream) {
       PresetGenerators(w);
       if (z->Instrument) {
         int at = bank.Instruments.IndexOf(z->Instrument);
-        if (at >= 0) w.Put(41, static_cast<int16_t>(Index16(static_cast<size_t>(at), "instruments")));
+        if (at >= 0) w.Put(TSfGen::Instrument, static_cast<int16_t>(Index16(static_cast<size_t>(at), "instruments")));
       }
     }
   }

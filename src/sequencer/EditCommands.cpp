@@ -171,7 +171,7 @@ bool TEditCommands::DoScaleVelocities() {
   TEventRangeParams p;
   p.Op = eoVelocities;
   p.VelocityStart = v.Start, p.VelocityEnd = v.End, p.Percentages = v.Percentages, p.RandomVelocity = v.Random;
-  return RunEditOperation("Scale Velocities", 18, p);
+  return RunEditOperation("Scale Velocities", ukScaleVelocities, p);
 }
 
 bool TEditCommands::DoScaleLengths() {
@@ -186,7 +186,7 @@ bool TEditCommands::DoScaleLengths() {
   if (v.Limit && !Dialogs_.ExecEventLimiterDlg(erLengthPercent, Range)) return false;
   TEventRangeParams p;
   p.Op = eoLengthPercent, p.Amount = v.Percent, p.Durations = v.Durations, p.StartTimes = v.StartTimes;
-  return RunEditOperation("Scale Length's By Percentages", 22, p);
+  return RunEditOperation("Scale Length's By Percentages", ukScaleLengths, p);
 }
 
 bool TEditCommands::DoFixedLengths() {
@@ -199,7 +199,7 @@ bool TEditCommands::DoFixedLengths() {
   if (v.Limit && !Dialogs_.ExecEventLimiterDlg(erLengthFixed, Range)) return false;
   TEventRangeParams p;
   p.Op = eoFixedLength, p.Amount = v.Length;
-  return RunEditOperation("Set Fixed Note Lengths", 21, p);
+  return RunEditOperation("Set Fixed Note Lengths", ukFixedNoteLengths, p);
 }
 
 bool TEditCommands::DoTimeShift() {
@@ -213,7 +213,7 @@ bool TEditCommands::DoTimeShift() {
   if (v.Limit && !Dialogs_.ExecEventLimiterDlg(erTimeShift, Range)) return false;
   TEventRangeParams p;
   p.Op = eoTimeShift, p.Amount = v.Ticks, p.Diatonic = true;
-  return RunEditOperation("Timeshift", 20, p);
+  return RunEditOperation("Timeshift", ukTimeshift, p);
 }
 
 bool TEditCommands::ShiftX(int32_t ticks) {
@@ -221,7 +221,7 @@ bool TEditCommands::ShiftX(int32_t ticks) {
   InitEventRange(erTimeShift, Range);
   TEventRangeParams p;
   p.Op = eoShiftX, p.Amount = ticks, p.Diatonic = true;
-  return RunEditOperation("ShiftX", 67, p);
+  return RunEditOperation("ShiftX", ukShiftX, p);
 }
 
 bool TEditCommands::DoForceToKey() {
@@ -234,7 +234,7 @@ bool TEditCommands::DoForceToKey() {
   }
   TEventRangeParams p;
   p.Op = eoForceToKey;
-  return RunEditOperation("Force To Key", 30, p);
+  return RunEditOperation("Force To Key", ukForceToKey, p);
 }
 
 bool TEditCommands::DoTranspose() {
@@ -248,7 +248,7 @@ bool TEditCommands::DoTranspose() {
   if (v.Limit && !Dialogs_.ExecEventLimiterDlg(erTranspose, Range)) return false;
   TEventRangeParams p;
   p.Op = eoTranspose, p.Amount = v.Amount, p.Diatonic = v.ToKeySignature;
-  return RunEditOperation("Transpose", 19, p);
+  return RunEditOperation("Transpose", ukTranspose, p);
 }
 
 bool TEditCommands::DoRandomize() {
@@ -260,7 +260,7 @@ bool TEditCommands::DoRandomize() {
   if (!Dialogs_.ExecEventLimiterDlg(erRandomize, SecondRange)) return false;
   TEventRangeParams p;
   p.Op = eoRandomize, p.Diatonic = SecondRange.RandomToKey != 0, p.Second = &SecondRange;
-  return RunEditOperation("Randomize Events", 23, p);
+  return RunEditOperation("Randomize Events", ukRandomizeEvents, p);
 }
 
 bool TEditCommands::DoQuantize() {
@@ -271,7 +271,7 @@ bool TEditCommands::DoQuantize() {
   if (q.Limited && !Dialogs_.ExecEventLimiterDlg(erQuantize, Range)) return false;
   TEventRangeParams p;
   p.Op = eoQuantize, p.Quantize = q;
-  return RunEditOperation("Quantize", 24, p);
+  return RunEditOperation("Quantize", ukQuantize, p);
 }
 
 bool TEditCommands::DoInterpolate() {
@@ -282,7 +282,7 @@ bool TEditCommands::DoInterpolate() {
   if (!Dialogs_.ExecEventLimiterDlg(erInterpolateTarget, SecondRange)) return false;
   TEventRangeParams p;
   p.Op = eoInterpolate, p.Second = &SecondRange;
-  return RunEditOperation("Interpolate", 26, p);
+  return RunEditOperation("Interpolate", ukInterpolate, p);
 }
 
 template <class F>
@@ -305,7 +305,7 @@ bool TEditCommands::DoThin() {
   InitEventRange(erThin, Range);
   if (!Dialogs_.ExecEventLimiterDlg(erThin, Range)) return false;
   Seq_.EditParams.SetInt32At(epThinEvery, n);
-  return RunStep("Thin Controller Data", 17, [&] { return ThinEvents(n); });
+  return RunStep("Thin Controller Data", ukThinControllers, [&] { return ThinEvents(n); });
 }
 
 bool TEditCommands::ThinEvents(int32_t n) {
@@ -379,7 +379,7 @@ bool TEditCommands::DoHarmonize() {
   InitEventRange(erHarmonize, Range);
   if (h.Limited && !Dialogs_.ExecEventLimiterDlg(erHarmonize, Range)) return false;
   SelectClipEditorTrack();
-  return RunStep("Harmonize", 27, [&] { return HarmonizeSelection(); });
+  return RunStep("Harmonize", ukNoteFunctions, [&] { return HarmonizeSelection(); });
 }
 
 bool TEditCommands::HarmonizeSelection() {
@@ -426,7 +426,7 @@ bool TEditCommands::DoMidiDelay() {
   if (!Dialogs_.ExecMidiDelayDlg(Seq_.TPQN, v)) return false;
   MidiDelay = v;
   SelectClipEditorTrack();
-  return RunStep("MIDI Delay", 27, [&] { return DelayNotes(v); });
+  return RunStep("MIDI Delay", ukNoteFunctions, [&] { return DelayNotes(v); });
 }
 
 bool TEditCommands::DelayNotes(const TMidiDelayValues& v) {
@@ -575,7 +575,7 @@ bool TEditCommands::InsertSysXEvent(int64_t ticks, TTrackClip* clip) {
   }
   if (data->Data.empty() && !Ui().ConfirmYesNo("There is no SysX data defined for that bank . Proceed ?")) return false;
   if (!Dialogs_.ExecGetTicksDlg("&Select the time for the SysX event ...", ticks)) return false;
-  return RunStep("Insert SysX Event", 60, [&] {
+  return RunStep("Insert SysX Event", ukInsertSysX, [&] {
     TEventRecord* e = NewEvent();
     e->EventType = midi::kSysEx;
     e->Time = static_cast<int32_t>(std::clamp<int64_t>(ticks - clip->PatternStart, 0, INT32_MAX));
@@ -629,7 +629,7 @@ bool TEditCommands::ApplyTPQN(int32_t tpqn) {
   }
   if (tpqn < 1 || tpqn > INT16_MAX) return false;
   const int32_t from = Seq_.TPQN;
-  const bool changed = RunStep("Change TPQN", 53, [&] {
+  const bool changed = RunStep("Change TPQN", ukChangeTpqn, [&] {
     Seq_.TrackMaster->ChangeTPQN(from, tpqn);
     return Seq_.TPQN == tpqn;
   });
@@ -719,8 +719,8 @@ bool TEditCommands::DeleteSelection() {
   v.From = a, v.To = b;
   if (!Dialogs_.ExecDeleteDlg(v)) return false;
   if (v.EasyCommand > 0) {
-    const int mode = v.EasyCommand >= 1 && v.EasyCommand <= 4 ? v.EasyCommand : 1;
-    Clipboard_->DeleteSelection(a, b, static_cast<TDeleteMode>(mode));
+    const bool known = v.EasyCommand >= kDeleteClips && v.EasyCommand <= kDeleteNotes;
+    Clipboard_->DeleteSelection(a, b, known ? static_cast<TDeleteMode>(v.EasyCommand) : kDeleteClips);
     return UndoCount(Seq_) > before;
   }
   InitEventRange(erCut, Range);

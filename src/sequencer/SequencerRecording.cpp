@@ -9,6 +9,7 @@
 #include "arrangement/TrackMaster.h"
 #include "base/MidiStatus.h"
 #include "base/UiServices.h"
+#include "base/UndoManager.h"
 #include "engine/AudioLock.h"
 #include "engine/EngineClient.h"
 #include "engine/RecordSources.h"
@@ -25,8 +26,6 @@
 #include "song/TrackOutput.h"
 
 namespace {
-// The undo kind of a recording: the whole song before and after.
-constexpr int kRecordingUndoKind = 32;
 // A modal wait gives up when the song clock has not moved for this long.
 constexpr auto kClockStallLimit = std::chrono::seconds(3);
 
@@ -62,7 +61,7 @@ bool TSequencer::StartRecording() {
   bool result = false;
   try {
     if (!Recording) {
-      BeginUndo("Recording", kRecordingUndoKind);
+      BeginUndo("Recording", ukRecording);
       PrepareRecordTakes();
       if (OnRecordSetup && !OnRecordSetup(this)) {
         CancelRecording();

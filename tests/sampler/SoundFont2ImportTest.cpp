@@ -114,6 +114,8 @@ TEST(SoundFont2Import, GeneratorUnits) {
       {48, 2000, false, [](auto& g) { return g.Volume; }, ApplyCurve1(0.0)},
       {48, 720, true, [](auto& g) { return g.Volume; }, -0.5},
       {8, 9000, true, [](auto& g) { return g.Filter1Cutoff; }, 7973},
+      {8, -1200, true, [](auto& g) { return g.Filter1Cutoff; }, -1200},  // preset zones keep cents, not Hz
+      {8, 6900, true, [](auto& g) { return g.Filter1Cutoff; }, 6900},
       {37, -2000, true, [](auto& g) { return g.Env1Sustain; }, 1.0},
       {22, 0, false, [](auto& g) { return g.Lfo1Rate; }, FreqToNoteSingle(8.176f)},
       {52, -50, false, [](auto& g) { return g.FineTune; }, -0.5},

@@ -612,11 +612,14 @@ void TSynthcardGFVUridu::DeclareParams() {
   for (int n = 1; n <= 16 && first >= 0; ++n) {
     const int32_t j = first + 3 * (n - 1);
     const std::string num = std::to_string(n);
-    if (IsParamIndex(j)) DeclareParam(70, Descriptor(j), "FXMod Src" + num, 0, 0, 0, 12, "Source modulator signal...");
+    if (IsParamIndex(j))
+      DeclareParam(TParamKind::ModSource, Descriptor(j), "FXMod Src" + num, 0, 0, 0, 12, "Source modulator signal...");
     if (IsParamIndex(j + 1))
-      DeclareParam(71, Descriptor(j + 1), "FX Mod Dst" + num, 0, 0, 0, 256, "Destination of source modulator.");
+      DeclareParam(TParamKind::ModDestination, Descriptor(j + 1), "FX Mod Dst" + num, 0, 0, 0, 256,
+                   "Destination of source modulator.");
     if (IsParamIndex(j + 2))
-      DeclareParam(75, Descriptor(j + 2), "FXMod Amt" + num, 0, 1000, -1502, 1502, "Amount of modulator.");
+      DeclareParam(TParamKind::FaderGain, Descriptor(j + 2), "FXMod Amt" + num, 0, 1000, -1502, 1502,
+                   "Amount of modulator.");
     const int32_t k = n - 1, left = 207 + 61 * (k % 8), row = k < 8 ? 0 : 62;
     const int32_t page = ChainPageBase + kChainPageFxMod;
     if (IsParamIndex(j)) PlaceControl(Descriptor(j), 25, page, left, 16 + row, 1, "M" + num, 0);

@@ -31,6 +31,22 @@ class TModLfo {
     Osc.ProcessSample();
     return Osc.Output;
   }
+  // After the card's rate changed: the LFO takes the new control rate and
+  // the card's millisecond counter starts over (-1: step at the next sample).
+  void Restart(int32_t& counter) {
+    SetRateContext();
+    counter = -1;
+  }
+  // The LFO card's wave and rate parameters, and its amplitude in hundredths
+  // when ampParam is not -1, drive the LFO. True when index was one of them.
+  template <class TCard>
+  bool FollowParam(TCard& card, int32_t index, int32_t waveParam, int32_t freqParam, int32_t ampParam = -1) {
+    if (index == waveParam) SetWave(card.GetParamValue(waveParam));
+    else if (index == freqParam) SetNote(card.GetParamValue(freqParam));
+    else if (ampParam != -1 && index == ampParam) SetAmplitude(card.GetParamValue(ampParam) * 0.01);
+    else return false;
+    return true;
+  }
   TDSPOscillator Osc;
 };
 

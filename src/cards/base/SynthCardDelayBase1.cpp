@@ -249,14 +249,20 @@ void TFilterPair::SetRateContext(TDSPRateContext* context) {
 
 // ---- single-line delays ----------------------------------------------------------------------------
 
-void TSingleLineDelayBase::DeclareCommonParams(int32_t panel, int16_t feedbackKind) {
+void TSingleLineDelayBase::DeclareCommonParams(int32_t panel, TParamKind feedbackKind) {
+  UseMixParams(kDry, kWet);
   const TEffectParamRow rows[] = {
-      {kUnit, "Length Unit",
-       "Determines the length unit to use. Either length in milliseconds or Length * milliseconds per tick", 16, 0, 1,
-       1, 0, 25, panel, 70, 4, "Len Unit", 36},
-      {kLength, "Length", "Length of delay buffer . Meaning is variable depending on length unit selection .", 8, 1,
-       4096, 90, 0, 1, panel, 8, 36, "Len", 0},
-      {kFeedback, "Feedback", "Feedback amount", feedbackKind, -127, 127, 64, 0, 1, panel, 52, 36, "Fbk", 0},
+      {.Index = kUnit, .Name = "Length Unit",
+       .Description = "Determines the length unit to use. Either length in milliseconds or Length * milliseconds per tick",
+       .Kind = TParamKind::LengthUnit, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 1,
+       .Control = 25, .Panel = panel, .X = 70, .Y = 4, .Caption = "Len Unit", .Options = 36},
+      {.Index = kLength, .Name = "Length",
+       .Description = "Length of delay buffer . Meaning is variable depending on length unit selection .",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::MsOrTicks, .Min = 1, .Max = 4096, .Default = 90,
+       .Control = 1, .Panel = panel, .X = 8, .Y = 36, .Caption = "Len"},
+      {.Index = kFeedback, .Name = "Feedback", .Description = "Feedback amount",
+       .Kind = feedbackKind, .Unit = TParamUnit::Steps, .Min = -127, .Max = 127, .Default = 64,
+       .Control = 1, .Panel = panel, .X = 52, .Y = 36, .Caption = "Fbk"},
       WetOutRow(kWet, panel, 96, 36, 65),
       DryOutRow(kDry, panel, 140, 36, 35),
   };
@@ -266,11 +272,9 @@ void TSingleLineDelayBase::DeclareCommonParams(int32_t panel, int16_t feedbackKi
 void TSingleLineDelayBase::CtrlChanged(int32_t index) {
   TSynthCardDelay::CtrlChanged(index);
   switch (index) {
-    case kDry: MixValues[1] = GetParamInt(kDry) * 0.01; break;
-    case kWet: MixValues[0] = GetParamInt(kWet) * 0.01; break;
     case kUnit:
     case kLength: UpdateTimedParams(); break;
-    case kFeedback: MixValues[2] = GetParamInt(kFeedback) / 127.0; break;
+    case kFeedback: MixValues[kMixFeedback] = GetParamInt(kFeedback) / 127.0; break;
     default: break;
   }
 }

@@ -162,6 +162,15 @@ constexpr double kLineValueLimit = 88.0;
 inline double ClampLineValue(double v) {
   return v > kLineValueLimit ? kLineValueLimit : (v < -kLineValueLimit ? -kLineValueLimit : (v == v ? v : 0.0));
 }
+
+// The write-back of one stereo frame at the end of a sample step: both lines
+// at w take their values (clamped), then w moves on, wrapping at n.
+template <typename I>
+inline void WriteLineFrame(double* dl, double* dr, I& w, I n, double l, double r) {
+  dl[w] = ClampLineValue(l);
+  dr[w] = ClampLineValue(r);
+  if (++w >= n) w = 0;
+}
 // A length in samples for a line: at least 1, at most what fits 32 bits.
 uint32_t LineSamples(int64_t n);
 
@@ -177,6 +186,6 @@ class TSingleLineDelayBase : public TSynthCardDelay {
   void ConvertProgram(int32_t program, int32_t version) override;
 
  protected:
-  void DeclareCommonParams(int32_t panel, int16_t feedbackKind);
+  void DeclareCommonParams(int32_t panel, TParamKind feedbackKind);
   std::vector<int32_t> LengthParams{kLength};
 };

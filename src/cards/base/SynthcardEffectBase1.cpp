@@ -10,13 +10,17 @@ const char* const kCutoffDescription =
     "Filter cutoff frequency in hertz, or scaled to \r1/4 samplerate, depending on filter type";
 
 TEffectParamRow WetOutRow(int32_t index, int32_t panel, int32_t x, int32_t y, int32_t def, bool bipolar) {
-  return {index, "Wet Out", "Amount of processed signal to mix into the output", static_cast<int16_t>(bipolar ? 60 : 46),
-          bipolar ? -200 : 0, 200, def, 0, 1, panel, x, y, "Wet", 0};
+  return {.Index = index, .Name = "Wet Out", .Description = "Amount of processed signal to mix into the output",
+          .Kind = bipolar ? TParamKind::Bipolar : TParamKind::Hundredths, .Unit = TParamUnit::Percent,
+          .Min = bipolar ? -200 : 0, .Max = 200, .Default = def,
+          .Control = 1, .Panel = panel, .X = x, .Y = y, .Caption = "Wet"};
 }
 
 TEffectParamRow DryOutRow(int32_t index, int32_t panel, int32_t x, int32_t y, int32_t def, bool bipolar) {
-  return {index, "Dry Out", "Amount of input signal to mix into the output", static_cast<int16_t>(bipolar ? 60 : 46),
-          bipolar ? -200 : 0, 200, def, 0, 1, panel, x, y, "Dry", 0};
+  return {.Index = index, .Name = "Dry Out", .Description = "Amount of input signal to mix into the output",
+          .Kind = bipolar ? TParamKind::Bipolar : TParamKind::Hundredths, .Unit = TParamUnit::Percent,
+          .Min = bipolar ? -200 : 0, .Max = 200, .Default = def,
+          .Control = 1, .Panel = panel, .X = x, .Y = y, .Caption = "Dry"};
 }
 
 // ---- editor layout ---------------------------------------------------------------------
@@ -63,6 +67,13 @@ int32_t TSynthcardFX::HostMessage(int32_t message, void* object, double x, doubl
       return 1;
     default: return TDSPPLuginX::HostMessage(message, object, x, y, z);
   }
+}
+
+void TSynthcardFX::CtrlChanged(int32_t index) {
+  TDSPPLuginX::CtrlChanged(index);
+  if (index < 0) return;
+  if (index == DryParam_) MixValues[kMixDry] = GetParamInt(index) * 0.01;
+  else if (index == WetParam_) MixValues[kMixWet] = GetParamInt(index) * 0.01;
 }
 
 void TSynthcardFX::UpdateDependentParams(int32_t program, int32_t version) {
@@ -180,7 +191,32 @@ void TSynthcardFX::DeclareParamRows(const TEffectParamRow* rows, size_t count) {
     const TEffectParamRow& r = rows[k];
     if (!IsParamIndex(r.Index)) continue;
     TParamDescriptor& d = Descriptor(r.Index);
-    DeclareParam(r.Kind, d, r.Name, r.Flags, r.Default, r.Min, r.Max, r.Description);
+    DeclareParam(KindNumber(r.Kind), d, r.Name, r.Randomisable ? 1 : 0, r.Default, r.Min, r.Max, r.Description);
     if (r.Control != -1) PlaceControl(d, r.Control, r.Panel, r.X, r.Y, 1, r.Caption ? r.Caption : "", r.Options);
   }
+}
+
+void TSynthcardFX::DeclareFilterPanel(const TFilterPanelRows& f) {
+  using enum TParamKind;
+  const int32_t typeY = f.Power == -1 ? 24 : 48;
+  const bool r = f.Randomisable;
+  const TEffectParamRow rows[] = {
+      {.Index = f.Power, .Name = f.PowerName, .Description = f.PowerDescription, .Kind = OnOff,
+       .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = f.PowerDefault, .Randomisable = f.PowerRandomisable,
+       .Control = 25, .Panel = f.Panel, .X = 66, .Y = 24, .Caption = "Filter Power", .Options = 34},
+      {.Index = f.Type, .Name = "Filter Type", .Description = f.TypeDescription, .Kind = FilterType,
+       .Unit = TParamUnit::Choice, .Min = 0, .Max = f.TypeMax, .Default = 0, .Randomisable = r,
+       .Control = 25, .Panel = f.Panel, .X = 66, .Y = typeY, .Caption = "Filter Type", .Options = 34},
+      {.Index = f.Cutoff, .Name = "Cutoff", .Description = kCutoffDescription, .Kind = f.CutoffKind,
+       .Unit = TParamUnit::Hz, .Min = 10, .Max = 16384, .Default = f.CutoffDefault, .Randomisable = r,
+       .Control = 1, .Panel = f.Panel, .X = 144, .Y = 26, .Caption = "C"},
+      {.Index = f.Q, .Name = "Q", .Description = f.QDescription, .Kind = f.QKind,
+       .Unit = TParamUnit::Steps, .Min = 1, .Max = f.QMax, .Default = f.QDefault, .Randomisable = r,
+       .Control = 1, .Panel = f.Panel, .X = 190, .Y = 26, .Caption = "Q"},
+      {.Index = f.Bandwidth, .Name = "Bandwidth", .Description = "Filter Bandwidth - for bandpass and notch filters",
+       .Kind = Normalised, .Unit = TParamUnit::Steps, .Min = 1, .Max = 1000, .Default = f.BandwidthDefault,
+       .Randomisable = r, .Control = 1, .Panel = f.Panel, .X = 236, .Y = 26, .Caption = "B"},
+  };
+  for (const TEffectParamRow& row : rows)
+    if (row.Index != -1) DeclareParamRows(&row, 1);
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/AudioLock.h"
+#include "plugin/ParamKind.h"
 #include "plugin/DSPPluginX.h"
 
 // Host messages an effect card answers itself.
@@ -103,27 +104,55 @@ class TEffectEditorSource {
   static TEffectEditorLayout StartLayout(const std::string& title, int32_t width, int32_t height);
 };
 
-// One own parameter of a card: its declaration and, when Control is not -1,
-// its control (panel index, x, y inside the panel, caption, option bits).
+// One own parameter of a card, declared by name:
+//   {.Index = kFeedback, .Name = "Feedback", .Description = "Feedback amount",
+//    .Kind = TParamKind::Bipolar, .Unit = TParamUnit::Steps, .Min = -127, .Max = 127, .Default = 64,
+//    .Control = 1, .Panel = m, .X = 8, .Y = 36, .Caption = "Fbk"}
+// The control (kind, panel index, x, y inside the panel, caption, alignment
+// bits) is placed when Control is not -1.
 struct TEffectParamRow {
-  int32_t Index;
-  const char* Name;
-  const char* Description;
-  int16_t Kind;
-  int32_t Min, Max, Default;
-  uint8_t Flags;
-  int32_t Control;
-  int32_t Panel;
-  int32_t X, Y;
-  const char* Caption;
-  uint32_t Options;
+  int32_t Index = 0;
+  const char* Name = "";
+  const char* Description = "";
+  TParamKind Kind = TParamKind::None;
+  TParamUnit Unit = TParamUnit::None;
+  int32_t Min = 0, Max = 0, Default = 0;
+  bool Randomisable = false;  // the parameter window's "Random" may change it
+  int32_t Control = -1;
+  int32_t Panel = 0;
+  int32_t X = 0, Y = 0;
+  const char* Caption = nullptr;
+  uint32_t Options = 0;
 };
 
 // The level rows most cards share: "Wet Out" and "Dry Out" in hundredths
-// (kind 46, 0..200; bipolar: kind 60, -200..200) with their knobs "Wet" and
-// "Dry" at x, y on a panel.
+// (0..200; bipolar: -200..200) with their knobs "Wet" and "Dry" at x, y on a panel.
 TEffectParamRow WetOutRow(int32_t index, int32_t panel, int32_t x, int32_t y, int32_t def, bool bipolar = false);
 TEffectParamRow DryOutRow(int32_t index, int32_t panel, int32_t x, int32_t y, int32_t def, bool bipolar = false);
+
+// The filter panel of the delay, reverb and filter cards: power switch and
+// type list on the left, cutoff, Q and bandwidth knobs beside them. An index
+// of -1 leaves that control out; without a switch the type list moves up.
+struct TFilterPanelRows {
+  int32_t Panel = 0;
+  int32_t Power = -1, Type = -1, Cutoff = -1, Q = -1, Bandwidth = -1;
+  const char* PowerName = "Filter";
+  const char* PowerDescription = "";
+  int32_t PowerDefault = 0;
+  bool PowerRandomisable = false;
+  bool Randomisable = false;  // type, cutoff, Q and bandwidth
+  const char* TypeDescription = "Filter type";
+  int32_t TypeMax = 50;
+  TParamKind CutoffKind = TParamKind::CutoffKhz;
+  int32_t CutoffDefault = 4096;
+  const char* QDescription = "Filter Resonance or Q";
+  TParamKind QKind = TParamKind::Normalised;
+  int32_t QMax = 1000, QDefault = 1;
+  int32_t BandwidthDefault = 1;
+};
+
+// The slots of TSynthcardFX::MixValues.
+constexpr size_t kMixWet = 0, kMixDry = 1, kMixFeedback = 2;
 
 // The description the filter cutoff parameters share.
 extern const char* const kCutoffDescription;
@@ -138,6 +167,9 @@ class TSynthcardFX : public TDSPPLuginX, public TEffectEditorSource {
   // 2055: "Timeout" becomes the active limit; 2057: the silence counter is set
   // to the limit. Each answers 1; others go to the card base.
   int32_t HostMessage(int32_t message, void* object, double x, double y, double z) override;
+  // The dry and wet level parameters named by UseMixParams set their mix
+  // values here; cards handle their other parameters after calling this.
+  void CtrlChanged(int32_t index) override;
   // Every effect card runs the timed block procedure.
   bool Process() override { return ProcessTimed(); }
   void TempoChanged() override { UpdateTimedParams(); }
@@ -175,8 +207,16 @@ class TSynthcardFX : public TDSPPLuginX, public TEffectEditorSource {
  protected:
   // The card's own panels: add them (AddPanel), place them and move the title.
   virtual void ArrangeEditor(TEffectEditorLayout& layout) { (void)layout; }
+  // The card's "Dry Out" and "Wet Out" parameters (hundredths): their values
+  // become MixValues[kMixDry] and [kMixWet]. Call from DeclareParams.
+  void UseMixParams(int32_t dryParam, int32_t wetParam) {
+    DryParam_ = dryParam;
+    WetParam_ = wetParam;
+  }
   // Declares the rows (style 1 controls) after the base parameters.
   void DeclareParamRows(const TEffectParamRow* rows, size_t count);
+  // Declares the filter panel's rows.
+  void DeclareFilterPanel(const TFilterPanelRows& f);
   // Asks for RebuildOffThread: at once off the audio thread, else by post.
   void RequestRebuild();
   // Builds what the audio thread may not (GUI or caller thread).
@@ -195,4 +235,5 @@ class TSynthcardFX : public TDSPPLuginX, public TEffectEditorSource {
  private:
   void OnPost(const TPostBackRecord* record);
   std::atomic<bool> RebuildPosted_{false};
+  int32_t DryParam_ = -1, WetParam_ = -1;
 };

@@ -19,11 +19,14 @@ void TBandVocoderBase::SetRateContext(TDSPRateContext* given) {
 }
 
 void TBandVocoderBase::DeclareLevelParams() {
+  UseMixParams(kDry, kWet);
   const TEffectParamRow rows[] = {
-      {kDry, "Dry Out", "Amount of input signal to mix into the output", 27, -200, 200, 35, 0, -1, 0, 0, 0, "", 0},
-      {kWet, "Wet Out", "Amount of processed signal to mix into the output", 27, -200, 200, 65, 0, -1, 0, 0, 0, "",
-       0},
-      {kGain, "Gain", "Gain", 53, -1000, 1000, 100, 0, -1, 0, 0, 0, "", 0},
+      {.Index = kDry, .Name = "Dry Out", .Description = "Amount of input signal to mix into the output",
+       .Kind = TParamKind::PercentOfRange200, .Unit = TParamUnit::Percent, .Min = -200, .Max = 200, .Default = 35},
+      {.Index = kWet, .Name = "Wet Out", .Description = "Amount of processed signal to mix into the output",
+       .Kind = TParamKind::PercentOfRange200, .Unit = TParamUnit::Percent, .Min = -200, .Max = 200, .Default = 65},
+      {.Index = kGain, .Name = "Gain", .Description = "Gain",
+       .Kind = TParamKind::SignedPercentOfMax, .Unit = TParamUnit::Steps, .Min = -1000, .Max = 1000, .Default = 100},
   };
   DeclareParamRows(rows, std::size(rows));
 }
@@ -31,8 +34,6 @@ void TBandVocoderBase::DeclareLevelParams() {
 void TBandVocoderBase::CtrlChanged(int32_t index) {
   TSynthcardFX::CtrlChanged(index);
   switch (index) {
-    case kDry: MixValues[1] = GetParamInt(kDry) * 0.01; break;
-    case kWet: MixValues[0] = GetParamInt(kWet) * 0.01; break;
     case kGain: Gain = GetParamInt(kGain) * 0.01; break;
     default: break;
   }

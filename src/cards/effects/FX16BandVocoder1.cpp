@@ -29,15 +29,20 @@ void TSynthCardEffect::DeclareParams() {
   TSynthcardFX::DeclareParams();
   DeclareLevelParams();
   const TEffectParamRow rows[] = {
-      {kModulatorQ, "ModulatorQ", "Modulator resonance", 34, 100, 1000, 200, 0, -1, 0, 0, 0, "", 0},
-      {kCarrierQ, "CarrierQ", "Carrier resonance", 34, 100, 1000, 200, 0, -1, 0, 0, 0, "", 0},
-      {kHardness, "Hardness", "Hardness", 8, 0, 20000, 100, 0, -1, 0, 0, 0, "", 0},
-      {kBands, "Bands", "Number of bands", 8, 4, 16, 8, 0, -1, 0, 0, 0, "", 0},
+      {.Index = kModulatorQ, .Name = "ModulatorQ", .Description = "Modulator resonance",
+       .Kind = TParamKind::PercentOfRange, .Unit = TParamUnit::Steps, .Min = 100, .Max = 1000, .Default = 200},
+      {.Index = kCarrierQ, .Name = "CarrierQ", .Description = "Carrier resonance",
+       .Kind = TParamKind::PercentOfRange, .Unit = TParamUnit::Steps, .Min = 100, .Max = 1000, .Default = 200},
+      {.Index = kHardness, .Name = "Hardness", .Description = "Hardness",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = 0, .Max = 20000, .Default = 100},
+      {.Index = kBands, .Name = "Bands", .Description = "Number of bands",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = 4, .Max = 16, .Default = 8},
   };
   DeclareParamRows(rows, std::size(rows));
   for (int32_t b = 0; b < 16; ++b) {
     if (!IsParamIndex(kBand1 + b)) continue;
-    DeclareParam(53, Descriptor(kBand1 + b), "Band" + std::to_string(b + 1), 1, 75, -300, 300, "Amount of band");
+    DeclareParam(TParamKind::SignedPercentOfMax, Descriptor(kBand1 + b), "Band" + std::to_string(b + 1), 1, 75, -300,
+                 300, "Amount of band");
   }
   LoadDefaults();
 }

@@ -26,11 +26,26 @@ void TSynthCardEffect::DeclareParams() {
   TSynthcardFX::DeclareParams();
   const int32_t p = kPanel;
   const TEffectParamRow rows[] = {
-      {kBand1, "100hz", "100 hz Bandwidth", 59, 0, 512, 256, 1, 1, p, 118, 36, "Band1", 0},
-      {kBand1 + 1, "300hz", "300 hz Bandwidth", 59, 0, 512, 256, 1, 1, p, 164, 36, "Band2", 0},
-      {kBand1 + 2, "1Khz", "1 Khz Bandwidth", 59, 0, 512, 256, 1, 1, p, 210, 36, "Band3", 0},
-      {kBand1 + 3, "3Khz", "3 Khz Bandwidth", 59, 0, 512, 256, 1, 1, p, 256, 36, "Band4", 0},
-      {kBand1 + 4, "10Khz", "10 Khz Bandwidth", 59, 0, 512, 256, 1, 1, p, 302, 36, "Band5", 0},
+      {.Index = kBand1, .Name = "100hz", .Description = "100 hz Bandwidth",
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 512, .Default = 256,
+       .Randomisable = true,
+       .Control = 1, .Panel = p, .X = 118, .Y = 36, .Caption = "Band1"},
+      {.Index = kBand1 + 1, .Name = "300hz", .Description = "300 hz Bandwidth",
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 512, .Default = 256,
+       .Randomisable = true,
+       .Control = 1, .Panel = p, .X = 164, .Y = 36, .Caption = "Band2"},
+      {.Index = kBand1 + 2, .Name = "1Khz", .Description = "1 Khz Bandwidth",
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 512, .Default = 256,
+       .Randomisable = true,
+       .Control = 1, .Panel = p, .X = 210, .Y = 36, .Caption = "Band3"},
+      {.Index = kBand1 + 3, .Name = "3Khz", .Description = "3 Khz Bandwidth",
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 512, .Default = 256,
+       .Randomisable = true,
+       .Control = 1, .Panel = p, .X = 256, .Y = 36, .Caption = "Band4"},
+      {.Index = kBand1 + 4, .Name = "10Khz", .Description = "10 Khz Bandwidth",
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 512, .Default = 256,
+       .Randomisable = true,
+       .Control = 1, .Panel = p, .X = 302, .Y = 36, .Caption = "Band5"},
       WetOutRow(kWet, p, 16, 36, 65),
       DryOutRow(kDry, p, 62, 36, 35),
   };
@@ -42,8 +57,8 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   TSynthcardFX::CtrlChanged(index);
   if (index < kBaseParamCount) return;
   const int32_t v = GetParamInt(index);
-  if (index == kDry) MixValues[1] = v * 0.01;
-  else if (index == kWet) MixValues[0] = v * 0.01 * static_cast<double>(0.2f);
+  if (index == kDry) MixValues[kMixDry] = v * 0.01;
+  else if (index == kWet) MixValues[kMixWet] = v * 0.01 * static_cast<double>(0.2f);
   else if (index >= kBand1 && index < kBand1 + kBands && Context)
     DesignBand(index - kBand1, Context->SampleRate, v / 512.0, 12.0);
 }
@@ -78,14 +93,14 @@ void TSynthCardEffect::ProcessAudio() {
   const int32_t spm = Context->SamplesPerMs;
   if (Counter == -1) {
     Counter = 0;
-    Wet = MixValues[0];
-    Dry = MixValues[1];
+    Wet = MixValues[kMixWet];
+    Dry = MixValues[kMixDry];
   }
   for (int32_t i = 0; i < frames; ++i) {
     if (Counter >= spm) {
       Counter = 0;
-      Wet = MixValues[0];
-      Dry = MixValues[1];
+      Wet = MixValues[kMixWet];
+      Dry = MixValues[kMixDry];
     }
     ++Counter;
     const double xl = Flush(in[2 * i]), xr = Flush(in[2 * i + 1]);

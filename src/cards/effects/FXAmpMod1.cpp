@@ -10,19 +10,25 @@ TSynthCardEffect::TSynthCardEffect() {
 
 void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
   TSynthcardFX::SetRateContext(given);
-  Lfo.SetRateContext();
-  Counter = -1;
+  Lfo.Restart(Counter);
 }
 
 void TSynthCardEffect::DeclareParams() {
   TSynthcardFX::DeclareParams();
   const int32_t p = kPanel;
   const TEffectParamRow rows[] = {
-      {kLfoAmp, "LFO Amplitude", "Amplitude of the amplitude modulator LFO", 46, 0, 1000, 100, 0, 1, p, 52, 36, "Amt",
-       0},
-      {kFreq, "Freq", "Frequency of amplitude modulator LFO", 28, -128, 60, -14, 0, 1, p, 8, 36, "Frq", 0},
-      {kBase, "Base", "Amplitude modulation center position.", 46, 0, 500, 100, 0, 1, p, 96, 36, "Base", 0},
-      {kWave, "Waveform", "Waveform type of amplitude modulator LFO", 12, 0, 127, 6, 0, 25, p, 70, 4, "Wave", 0x24},
+      {.Index = kLfoAmp, .Name = "LFO Amplitude", .Description = "Amplitude of the amplitude modulator LFO",
+       .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Hundredths, .Min = 0, .Max = 1000, .Default = 100,
+       .Control = 1, .Panel = p, .X = 52, .Y = 36, .Caption = "Amt"},
+      {.Index = kFreq, .Name = "Freq", .Description = "Frequency of amplitude modulator LFO",
+       .Kind = TParamKind::LfoNote, .Unit = TParamUnit::Note, .Min = -128, .Max = 60, .Default = -14,
+       .Control = 1, .Panel = p, .X = 8, .Y = 36, .Caption = "Frq"},
+      {.Index = kBase, .Name = "Base", .Description = "Amplitude modulation center position.",
+       .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Hundredths, .Min = 0, .Max = 500, .Default = 100,
+       .Control = 1, .Panel = p, .X = 96, .Y = 36, .Caption = "Base"},
+      {.Index = kWave, .Name = "Waveform", .Description = "Waveform type of amplitude modulator LFO",
+       .Kind = TParamKind::Waveform, .Unit = TParamUnit::Choice, .Min = 0, .Max = 127, .Default = 6,
+       .Control = 25, .Panel = p, .X = 70, .Y = 4, .Caption = "Wave", .Options = 0x24},
   };
   DeclareParamRows(rows, std::size(rows));
   LoadDefaults();
@@ -30,11 +36,9 @@ void TSynthCardEffect::DeclareParams() {
 
 void TSynthCardEffect::CtrlChanged(int32_t index) {
   TSynthcardFX::CtrlChanged(index);
+  if (Lfo.FollowParam(*this, index, kWave, kFreq, kLfoAmp)) return;
   switch (index) {
-    case kLfoAmp: Lfo.SetAmplitude(GetParamValue(kLfoAmp) * 0.01); break;
-    case kFreq: Lfo.SetNote(GetParamValue(kFreq)); break;
     case kBase: BaseGain = GetParamValue(kBase) * 0.01; break;
-    case kWave: Lfo.SetWave(GetParamValue(kWave)); break;
     default: break;
   }
 }

@@ -28,17 +28,22 @@ void TSCReverb3::SetRateContext(TDSPRateContext* given) {
 
 void TSCReverb3::DeclareParams() {
   TSynthcardFX::DeclareParams();
+  UseMixParams(kDry, kWet);
   const int32_t p = kPanel;
   const TEffectParamRow rows[] = {
       WetOutRow(kWet, p, 246, 26, 65),
       DryOutRow(kDry, p, 292, 26, 65),
-      {kType, "Filter Type", "Filtertype", 39, 0, 1, 0, 0, 25, p, 66, 24, "Filter Type", 34},
-      {kCutoff, "Cutoff", kCutoffDescription, 49, 10, 16384, 522, 0, 1, p, 144, 26, "C", 0},
-      {kQ, "Q", "Resonance", 59, 1, 1300, 100, 0, 1, p, 190, 26, "Q", 0},
-      {kModAmt, "ModAmt", "Cutoff Modulation Amount", 83, -1000, 1000, 0, 0, 1, p, 348, 26, "Mod+", 0},
-      {kModSpd, "ModSpd", "Cutoff Modulation Speed", 59, 0, 212, 176, 0, 1, p, 394, 26, "Mod*", 0},
+      {.Index = kModAmt, .Name = "ModAmt", .Description = "Cutoff Modulation Amount",
+       .Kind = TParamKind::Thousandths, .Unit = TParamUnit::PerMille, .Min = -1000, .Max = 1000, .Default = 0,
+       .Control = 1, .Panel = p, .X = 348, .Y = 26, .Caption = "Mod+"},
+      {.Index = kModSpd, .Name = "ModSpd", .Description = "Cutoff Modulation Speed",
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 212, .Default = 176,
+       .Control = 1, .Panel = p, .X = 394, .Y = 26, .Caption = "Mod*"},
   };
   DeclareParamRows(rows, std::size(rows));
+  DeclareFilterPanel({.Panel = p, .Type = kType, .Cutoff = kCutoff, .Q = kQ, .TypeDescription = "Filtertype",
+                      .TypeMax = 1, .CutoffDefault = 522, .QDescription = "Resonance", .QMax = 1300,
+                      .QDefault = 100});
   LoadDefaults();
 }
 
@@ -47,8 +52,6 @@ void TSCReverb3::CtrlChanged(int32_t index) {
   if (index < kBaseParamCount) return;
   const int32_t v = GetParamInt(index);
   switch (index) {
-    case kDry: MixValues[1] = v * 0.01; break;
-    case kWet: MixValues[0] = v * 0.01; break;
     case kType:
       Mode = static_cast<uint8_t>(v);
       Dirty = true;
@@ -125,7 +128,7 @@ void TSCReverb3::ProcessAudio() {
   const double* in = AudioInputs[0]->InputSum->MixBlock();
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();
   const int32_t frames = BlockFrames(), spm = Context->SamplesPerMs;
-  const double wet = MixValues[0], dry = MixValues[1];
+  const double wet = MixValues[kMixWet], dry = MixValues[kMixDry];
   for (int32_t i = 0; i < frames; ++i) {
     if (Counter >= spm) ModulationTick();
     ++Counter;

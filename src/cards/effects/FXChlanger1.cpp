@@ -17,20 +17,34 @@ void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
 
 void TSynthCardEffect::DeclareParams() {
   TSynthCardDelay::DeclareParams();
+  UseMixParams(kDry, kWet);
   const int32_t m = kPanelMain, l = kPanelLfo;
   const TEffectParamRow rows[] = {
       DryOutRow(kDry, m, 140, 36, 35),
       WetOutRow(kWet, m, 96, 36, 65),
-      {kUnit, "Unit", "Unit", 16, 0, 1, 1, 0, 25, m, 100, 4, "Unit", 0x24},
-      {kLength, "Length", "Length of the delay line . Meaning is variable depending on length unit selection", 8, 1,
-       4096, 2048, 0, 1, m, 8, 36, "Len", 0},
-      {kMinDelay, "Min Delay",
-       "This is the offset from the delay position that is used as the base position for modulation.", 40, 1, 1024, 5,
-       0, 1, l, 236, 26, "MinDly", 0},
-      {kFeedback, "Feedback", "Feedback amount", 60, -127, 127, 64, 0, 1, m, 52, 36, "Fbk", 0},
-      {kFreq, "LFO Freq", "Frequency of LFO in hertz", 28, -128, 60, -14, 0, 1, l, 144, 26, "Frq", 0},
-      {kLfoAmp, "LFO Amp", "Amount to amplify LFO position by", 8, 0, 127, 10, 0, 1, l, 190, 26, "Amp", 0},
-      {kWave, "LFO Wave", "Waveform type of modulator LFO", 12, 0, 127, 6, 0, 25, l, 66, 24, "Wave", 0x22},
+      {.Index = kUnit, .Name = "Unit", .Description = "Unit",
+       .Kind = TParamKind::LengthUnit, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 1,
+       .Control = 25, .Panel = m, .X = 100, .Y = 4, .Caption = "Unit", .Options = 0x24},
+      {.Index = kLength, .Name = "Length",
+       .Description = "Length of the delay line . Meaning is variable depending on length unit selection",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::MsOrTicks, .Min = 1, .Max = 4096, .Default = 2048,
+       .Control = 1, .Panel = m, .X = 8, .Y = 36, .Caption = "Len"},
+      {.Index = kMinDelay, .Name = "Min Delay",
+       .Description = "This is the offset from the delay position that is used as the base position for modulation.",
+       .Kind = TParamKind::Milliseconds, .Unit = TParamUnit::Ms, .Min = 1, .Max = 1024, .Default = 5,
+       .Control = 1, .Panel = l, .X = 236, .Y = 26, .Caption = "MinDly"},
+      {.Index = kFeedback, .Name = "Feedback", .Description = "Feedback amount",
+       .Kind = TParamKind::Bipolar, .Unit = TParamUnit::Steps, .Min = -127, .Max = 127, .Default = 64,
+       .Control = 1, .Panel = m, .X = 52, .Y = 36, .Caption = "Fbk"},
+      {.Index = kFreq, .Name = "LFO Freq", .Description = "Frequency of LFO in hertz",
+       .Kind = TParamKind::LfoNote, .Unit = TParamUnit::Note, .Min = -128, .Max = 60, .Default = -14,
+       .Control = 1, .Panel = l, .X = 144, .Y = 26, .Caption = "Frq"},
+      {.Index = kLfoAmp, .Name = "LFO Amp", .Description = "Amount to amplify LFO position by",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = 0, .Max = 127, .Default = 10,
+       .Control = 1, .Panel = l, .X = 190, .Y = 26, .Caption = "Amp"},
+      {.Index = kWave, .Name = "LFO Wave", .Description = "Waveform type of modulator LFO",
+       .Kind = TParamKind::Waveform, .Unit = TParamUnit::Choice, .Min = 0, .Max = 127, .Default = 6,
+       .Control = 25, .Panel = l, .X = 66, .Y = 24, .Caption = "Wave", .Options = 0x22},
   };
   DeclareParamRows(rows, std::size(rows));
   LoadDefaults();
@@ -38,16 +52,13 @@ void TSynthCardEffect::DeclareParams() {
 
 void TSynthCardEffect::CtrlChanged(int32_t index) {
   TSynthCardDelay::CtrlChanged(index);
+  if (Lfo.FollowParam(*this, index, kWave, kFreq)) return;
   switch (index) {
-    case kDry: MixValues[1] = GetParamInt(kDry) * 0.01; break;
-    case kWet: MixValues[0] = GetParamInt(kWet) * 0.01; break;
     case kUnit:
     case kLength:
     case kMinDelay: UpdateTimedParams(); break;
-    case kFeedback: MixValues[2] = GetParamInt(kFeedback) / 127.0; break;
-    case kFreq: Lfo.SetNote(GetParamValue(kFreq)); break;
+    case kFeedback: MixValues[kMixFeedback] = GetParamInt(kFeedback) / 127.0; break;
     case kLfoAmp: Depth = 2.0 * GetParamValue(kLfoAmp); break;
-    case kWave: Lfo.SetWave(GetParamValue(kWave)); break;
     default: break;
   }
 }
@@ -85,7 +96,7 @@ void TSynthCardEffect::ProcessAudio() {
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();
   const int32_t frames = BlockFrames();
   const uint32_t n = Lines.Line(0).N;
-  const double wet = MixValues[0], dry = MixValues[1], fb = MixValues[2];
+  const double wet = MixValues[kMixWet], dry = MixValues[kMixDry], fb = MixValues[kMixFeedback];
   if (n == 0) return DryOnly(in, out, dry);
   double* dl = DelayL();
   double* dr = DelayR();
@@ -99,9 +110,7 @@ void TSynthCardEffect::ProcessAudio() {
     const double inL = in[2 * i], inR = in[2 * i + 1];
     out[2 * i] = dry * inL + wet * yl;
     out[2 * i + 1] = dry * inR + wet * yr;
-    dl[w] = ClampLineValue(yl * fb + inL);
-    dr[w] = ClampLineValue(yr * fb + inR);
-    if (++w >= n) w = 0;
+    WriteLineFrame(dl, dr, w, n, yl * fb + inL, yr * fb + inR);
   }
   WritePos = static_cast<int32_t>(w);
 }

@@ -12,48 +12,71 @@ TSynthCardEffect::TSynthCardEffect() {
 
 void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
   TSynthCardDelay::SetRateContext(given);
-  Lfo.SetRateContext();
-  Counter = -1;
+  Lfo.Restart(Counter);
 }
 
 void TSynthCardEffect::DeclareParams() {
   TSynthCardDelay::DeclareParams();
+  UseMixParams(kDry, kWet);
   const int32_t m = kPanelMain, l = kPanelLfo;
   const TEffectParamRow rows[] = {
       DryOutRow(kDry, m, 140, 36, 35),
       WetOutRow(kWet, m, 96, 36, 65),
-      {kUnit, "Unit", "Unit", 16, 0, 1, 1, 0, 25, m, 70, 4, "Unit", 0x24},
-      {kLength, "Length", "Length of the delay line . Meaning is variable depending on length unit selection", 8, 1,
-       2048, 2048, 0, 1, m, 8, 36, "Len", 0},
-      {kFeedback, "Feedback", "Feedback amount", 60, -127, 127, 64, 0, 1, m, 52, 36, "Fbk", 0},
-      {kMinDelay, "Min Delay",
-       "This is the offset from the delay position that is used as the base position for modulation.", 8, 1, 512, 60,
-       0, 1, l, 236, 26, "MinDly", 0},
-      {kWave, "LFO Wave", "Waveform type of delay position modulator", 12, 0, 127, 6, 0, 25, l, 66, 24, "Wave", 0x22},
-      {kFreq, "LFO Freq", "Frequency of delay position modulator in hertz", 28, -128, 60, -14, 0, 1, l, 144, 26,
-       "Frq", 0},
-      {kAmount, "Amount", "Once the modulated position has been calculated , it is amplified by amount * 2", 59, 1,
-       256, 8, 0, 1, l, 190, 26, "Amp", 0},
-      {kInvertDry, "Invert Dry", "Invert Dry Signal (Multiplies the dry signal by -1)", 11, 0, 1, 0, 0, 25, m, 340,
-       104, "-Wet", 0x22},
-      {kInvertWet, "Invert Wet", "Invert Wet Signal (Multiplies the wet signal by -1)", 11, 0, 1, 0, 0, 25, m, 340, 84,
-       "-Dry", 0x22},
-      {kKeepData, "Keep Data",
-       "Allows the delay line of the chorus to be added to the output when there is no input thereby creating a "
+      {.Index = kUnit, .Name = "Unit", .Description = "Unit",
+       .Kind = TParamKind::LengthUnit, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 1,
+       .Control = 25, .Panel = m, .X = 70, .Y = 4, .Caption = "Unit", .Options = 0x24},
+      {.Index = kLength, .Name = "Length",
+       .Description = "Length of the delay line . Meaning is variable depending on length unit selection",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::MsOrTicks, .Min = 1, .Max = 2048, .Default = 2048,
+       .Control = 1, .Panel = m, .X = 8, .Y = 36, .Caption = "Len"},
+      {.Index = kFeedback, .Name = "Feedback", .Description = "Feedback amount",
+       .Kind = TParamKind::Bipolar, .Unit = TParamUnit::Steps, .Min = -127, .Max = 127, .Default = 64,
+       .Control = 1, .Panel = m, .X = 52, .Y = 36, .Caption = "Fbk"},
+      {.Index = kMinDelay, .Name = "Min Delay",
+       .Description = "This is the offset from the delay position that is used as the base position for modulation.",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::MsOrTicks, .Min = 1, .Max = 512, .Default = 60,
+       .Control = 1, .Panel = l, .X = 236, .Y = 26, .Caption = "MinDly"},
+      {.Index = kWave, .Name = "LFO Wave", .Description = "Waveform type of delay position modulator",
+       .Kind = TParamKind::Waveform, .Unit = TParamUnit::Choice, .Min = 0, .Max = 127, .Default = 6,
+       .Control = 25, .Panel = l, .X = 66, .Y = 24, .Caption = "Wave", .Options = 0x22},
+      {.Index = kFreq, .Name = "LFO Freq", .Description = "Frequency of delay position modulator in hertz",
+       .Kind = TParamKind::LfoNote, .Unit = TParamUnit::Note, .Min = -128, .Max = 60, .Default = -14,
+       .Control = 1, .Panel = l, .X = 144, .Y = 26, .Caption = "Frq"},
+      {.Index = kAmount, .Name = "Amount",
+       .Description = "Once the modulated position has been calculated , it is amplified by amount * 2",
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 1, .Max = 256, .Default = 8,
+       .Control = 1, .Panel = l, .X = 190, .Y = 26, .Caption = "Amp"},
+      {.Index = kInvertDry, .Name = "Invert Dry",
+       .Description = "Invert Dry Signal (Multiplies the dry signal by -1)",
+       .Kind = TParamKind::OnOff, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 0,
+       .Control = 25, .Panel = m, .X = 340, .Y = 104, .Caption = "-Wet", .Options = 0x22},
+      {.Index = kInvertWet, .Name = "Invert Wet",
+       .Description = "Invert Wet Signal (Multiplies the wet signal by -1)",
+       .Kind = TParamKind::OnOff, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 0,
+       .Control = 25, .Panel = m, .X = 340, .Y = 84, .Caption = "-Dry", .Options = 0x22},
+      {.Index = kKeepData, .Name = "Keep Data",
+       .Description = "Allows the delay line of the chorus to be added to the output when there is no input thereby creating a "
        "delay effect",
-       11, 0, 1, 0, 0, 25, m, 340, 124, "Keep", 0x22},
-      {kShiftBy, "ShiftBy", "Shift Min Delay Offset For Right Channel Effect .", 8, -1024, 1024, -12, 0, 1, m, 250,
-       106, "Shift+", 0},
-      {kVoice2, "Voice2", "Offset from modulation position for Voice 2", 8, -1024, 1024, -54, 0, 1, m, 20, 106,
-       "Voice1", 0},
-      {kVoice2 + 1, "Voice3", "Offset from modulation position for Voice 3", 8, -1024, 1024, -321, 0, 1, m, 66, 106,
-       "Voice2", 0},
-      {kVoice2 + 2, "Voice4", "Offset from modulation position for Voice 4", 8, -1024, 1024, -101, 0, 1, m, 112, 106,
-       "Voice3", 0},
-      {kVoice2 + 3, "Voice5", "Offset from modulation position for Voice 5", 8, -1024, 1024, -79, 0, 1, m, 158, 106,
-       "Voice4", 0},
-      {kVoice2 + 4, "Voice6", "Offset from modulation position for Voice 6", 8, -1024, 1024, -254, 0, 1, m, 204, 106,
-       "Voice5", 0},
+       .Kind = TParamKind::OnOff, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 0,
+       .Control = 25, .Panel = m, .X = 340, .Y = 124, .Caption = "Keep", .Options = 0x22},
+      {.Index = kShiftBy, .Name = "ShiftBy", .Description = "Shift Min Delay Offset For Right Channel Effect .",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = -1024, .Max = 1024, .Default = -12,
+       .Control = 1, .Panel = m, .X = 250, .Y = 106, .Caption = "Shift+"},
+      {.Index = kVoice2, .Name = "Voice2", .Description = "Offset from modulation position for Voice 2",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = -1024, .Max = 1024, .Default = -54,
+       .Control = 1, .Panel = m, .X = 20, .Y = 106, .Caption = "Voice1"},
+      {.Index = kVoice2 + 1, .Name = "Voice3", .Description = "Offset from modulation position for Voice 3",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = -1024, .Max = 1024, .Default = -321,
+       .Control = 1, .Panel = m, .X = 66, .Y = 106, .Caption = "Voice2"},
+      {.Index = kVoice2 + 2, .Name = "Voice4", .Description = "Offset from modulation position for Voice 4",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = -1024, .Max = 1024, .Default = -101,
+       .Control = 1, .Panel = m, .X = 112, .Y = 106, .Caption = "Voice3"},
+      {.Index = kVoice2 + 3, .Name = "Voice5", .Description = "Offset from modulation position for Voice 5",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = -1024, .Max = 1024, .Default = -79,
+       .Control = 1, .Panel = m, .X = 158, .Y = 106, .Caption = "Voice4"},
+      {.Index = kVoice2 + 4, .Name = "Voice6", .Description = "Offset from modulation position for Voice 6",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = -1024, .Max = 1024, .Default = -254,
+       .Control = 1, .Panel = m, .X = 204, .Y = 106, .Caption = "Voice5"},
   };
   DeclareParamRows(rows, std::size(rows));
   LoadDefaults();
@@ -61,15 +84,12 @@ void TSynthCardEffect::DeclareParams() {
 
 void TSynthCardEffect::CtrlChanged(int32_t index) {
   TSynthCardDelay::CtrlChanged(index);
+  if (Lfo.FollowParam(*this, index, kWave, kFreq)) return;
   switch (index) {
-    case kDry: MixValues[1] = GetParamInt(kDry) * 0.01; break;
-    case kWet: MixValues[0] = GetParamInt(kWet) * 0.01; break;
-    case kFeedback: MixValues[2] = GetParamInt(kFeedback) * (1.0 / 127); break;
+    case kFeedback: MixValues[kMixFeedback] = GetParamInt(kFeedback) * (1.0 / 127); break;
     case kUnit:
     case kLength:
     case kMinDelay: UpdateTimedParams(); break;
-    case kWave: Lfo.SetWave(GetParamValue(kWave)); break;
-    case kFreq: Lfo.SetNote(GetParamValue(kFreq)); break;
     case kAmount: Depth = 2.0 * GetParamValue(kAmount); break;
     // The switch captioned "-Wet" (19) turns the wet sign, "-Dry" (20) the dry one.
     case kInvertDry: WetSign = GetParamInt(kInvertDry) == 1 ? -1 : 1; break;
@@ -112,7 +132,7 @@ void TSynthCardEffect::ProcessAudio() {
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();
   const int32_t frames = BlockFrames();
   const uint32_t n = Lines.Line(0).N;
-  const double wet = WetSign * MixValues[0], dry = DrySign * MixValues[1], fb = MixValues[2];
+  const double wet = WetSign * MixValues[kMixWet], dry = DrySign * MixValues[kMixDry], fb = MixValues[kMixFeedback];
   if (n == 0) return DryOnly(in, out, dry);
   double* dl = DelayL();
   double* dr = DelayR();
@@ -158,9 +178,7 @@ void TSynthCardEffect::ProcessAudio() {
     const double inL = in[2 * i], inR = in[2 * i + 1];
     out[2 * i] = in[2 * i] * dry + yl * wet;
     out[2 * i + 1] = in[2 * i + 1] * dry + yr * wet;
-    dl[w] = ClampLineValue(yl * fb + inL);
-    dr[w] = ClampLineValue(yr * fb + inR);
-    if (++w >= n) w = 0;
+    WriteLineFrame(dl, dr, w, n, yl * fb + inL, yr * fb + inR);
   }
   WritePos = static_cast<int32_t>(w);
 }

@@ -25,17 +25,32 @@ void TSynthCardEffect::UpdateTimedParams() { RequestLength(static_cast<int64_t>(
 
 void TSynthCardEffect::DeclareParams() {
   TSynthCardDelay::DeclareParams();
+  UseMixParams(kDry, kWet);
   const int32_t p = kPanel;
   const TEffectParamRow rows[] = {
       DryOutRow(kDry, p, 54, 36, 65),
       WetOutRow(kWet, p, 8, 36, 65),
-      {kBaseDelay, "BaseDelay", "Modulator Speed", 21, 0, 999, 50, 0, 1, p, 376, 36, "BaseDly", 0},
-      {kSpeed1, "Mod1Spd", "Modulator Speed", 59, 0, 212, 176, 0, 1, p, 146, 36, "M1Spd", 0},
-      {kSpeed1 + 1, "Mod2Spd", "Modulator Speed", 59, 0, 212, 176, 0, 1, p, 238, 36, "M2Spd", 0},
-      {kSpeed1 + 2, "Mod3Spd", "Modulator Speed", 59, 0, 212, 176, 0, 1, p, 330, 36, "M3Spd", 0},
-      {kAmount1, "Mod1Amt", "Modulator Amount", 60, -1000, 1000, 100, 0, 1, p, 100, 36, "M1Amt", 0},
-      {kAmount1 + 1, "Mod2Amt", "Modulator Amount", 60, -1000, 1000, 100, 0, 1, p, 192, 36, "M2Amt", 0},
-      {kAmount1 + 2, "Mod3Amt", "Modulator Amount", 60, -1000, 1000, 100, 0, 1, p, 284, 36, "M3Amt", 0},
+      {.Index = kBaseDelay, .Name = "BaseDelay", .Description = "Modulator Speed",
+       .Kind = TParamKind::TenthMs, .Unit = TParamUnit::TenthMs, .Min = 0, .Max = 999, .Default = 50,
+       .Control = 1, .Panel = p, .X = 376, .Y = 36, .Caption = "BaseDly"},
+      {.Index = kSpeed1, .Name = "Mod1Spd", .Description = "Modulator Speed",
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 212, .Default = 176,
+       .Control = 1, .Panel = p, .X = 146, .Y = 36, .Caption = "M1Spd"},
+      {.Index = kSpeed1 + 1, .Name = "Mod2Spd", .Description = "Modulator Speed",
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 212, .Default = 176,
+       .Control = 1, .Panel = p, .X = 238, .Y = 36, .Caption = "M2Spd"},
+      {.Index = kSpeed1 + 2, .Name = "Mod3Spd", .Description = "Modulator Speed",
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 212, .Default = 176,
+       .Control = 1, .Panel = p, .X = 330, .Y = 36, .Caption = "M3Spd"},
+      {.Index = kAmount1, .Name = "Mod1Amt", .Description = "Modulator Amount",
+       .Kind = TParamKind::Bipolar, .Unit = TParamUnit::Steps, .Min = -1000, .Max = 1000, .Default = 100,
+       .Control = 1, .Panel = p, .X = 100, .Y = 36, .Caption = "M1Amt"},
+      {.Index = kAmount1 + 1, .Name = "Mod2Amt", .Description = "Modulator Amount",
+       .Kind = TParamKind::Bipolar, .Unit = TParamUnit::Steps, .Min = -1000, .Max = 1000, .Default = 100,
+       .Control = 1, .Panel = p, .X = 192, .Y = 36, .Caption = "M2Amt"},
+      {.Index = kAmount1 + 2, .Name = "Mod3Amt", .Description = "Modulator Amount",
+       .Kind = TParamKind::Bipolar, .Unit = TParamUnit::Steps, .Min = -1000, .Max = 1000, .Default = 100,
+       .Control = 1, .Panel = p, .X = 284, .Y = 36, .Caption = "M3Amt"},
   };
   DeclareParamRows(rows, std::size(rows));
   LoadDefaults();
@@ -44,9 +59,7 @@ void TSynthCardEffect::DeclareParams() {
 void TSynthCardEffect::CtrlChanged(int32_t index) {
   TSynthCardDelay::CtrlChanged(index);
   const double tenth = static_cast<double>(0.1f);
-  if (index == kDry) MixValues[1] = GetParamInt(kDry) * 0.01;
-  else if (index == kWet) MixValues[0] = GetParamInt(kWet) * 0.01;
-  else if (index == kBaseDelay) BaseDelay = GetParamValue(kBaseDelay) * tenth;
+  if (index == kBaseDelay) BaseDelay = GetParamValue(kBaseDelay) * tenth;
   else if (index >= kSpeed1 && index < kSpeed1 + kTaps)
     Taps[static_cast<size_t>(index - kSpeed1)].Step = NoteToFreq(GetParamValue(index) - 128) * (1.0 / 10000);
   else if (index >= kAmount1 && index < kAmount1 + kTaps)
@@ -75,7 +88,7 @@ void TSynthCardEffect::ProcessAudio() {
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();
   const int32_t frames = BlockFrames();
   const uint32_t n = Lines.Line(0).N;
-  const double wet = MixValues[0], dry = MixValues[1];
+  const double wet = MixValues[kMixWet], dry = MixValues[kMixDry];
   if (n == 0) return DryOnly(in, out, dry);
   double* dl = DelayL();
   double* dr = DelayR();

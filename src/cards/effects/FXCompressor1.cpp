@@ -17,21 +17,37 @@ void TSynthCardEffect::DeclareParams() {
   TSynthcardFX::DeclareParams();
   const int32_t p = kPanel;
   const TEffectParamRow rows[] = {
-      {kLevel, "Level", "Level applied to the compression function", 83, 0, 1000, 64, 0, 1, p, 160, 32, "Lvl", 0},
-      {kFactor, "Factor", "Amplification Factor", 59, 1, 8192, 128, 0, 1, p, 204, 32, "Factor", 0},
-      {kFunction, "Function", "Input Sample Modifier Function", 8, 0, 5, 0, 0, 25, p, 38, 32, "Func", 34},
-      {kInvert, "Invert", "Invert the function result", 11, 0, 1, 0, 0, 25, p, 38, 54, "Invert", 34},
-      {kHold, "Hold", "Hold Below Threshold Till gate", 40, 1, 2048, 512, 0, 1, p, 380, 32, "Hold", 0},
-      {kRelease, "Release", "Fade into the gate . (Milliseconds)", 40, 1, 2048, 2000, 0, 1, p, 424, 32, "Release", 0},
-      {kAttack, "Attack", "Fade out of the gate . (Milliseconds)", 40, 1, 2048, 440, 0, 1, p, 336, 32, "Attack", 0},
-      {kOnThreshold, "On Threshold", "Threshold to turn the gate back on", 46, 1, 1000, 32, 0, 1, p, 248, 32, "OnT+",
-       0},
-      {kOffThreshold, "Off Threshold", "Threshold to turn the gate off", 46, 1, 1000, 16, 0, 1, p, 292, 32, "OffT+",
-       0},
+      {.Index = kLevel, .Name = "Level", .Description = "Level applied to the compression function",
+       .Kind = TParamKind::Thousandths, .Unit = TParamUnit::PerMille, .Min = 0, .Max = 1000, .Default = 64,
+       .Control = 1, .Panel = p, .X = 160, .Y = 32, .Caption = "Lvl"},
+      {.Index = kFactor, .Name = "Factor", .Description = "Amplification Factor",
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 1, .Max = 8192, .Default = 128,
+       .Control = 1, .Panel = p, .X = 204, .Y = 32, .Caption = "Factor"},
+      {.Index = kFunction, .Name = "Function", .Description = "Input Sample Modifier Function",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = 0, .Max = 5, .Default = 0,
+       .Control = 25, .Panel = p, .X = 38, .Y = 32, .Caption = "Func", .Options = 34},
+      {.Index = kInvert, .Name = "Invert", .Description = "Invert the function result",
+       .Kind = TParamKind::OnOff, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 0,
+       .Control = 25, .Panel = p, .X = 38, .Y = 54, .Caption = "Invert", .Options = 34},
+      {.Index = kHold, .Name = "Hold", .Description = "Hold Below Threshold Till gate",
+       .Kind = TParamKind::Milliseconds, .Unit = TParamUnit::Ms, .Min = 1, .Max = 2048, .Default = 512,
+       .Control = 1, .Panel = p, .X = 380, .Y = 32, .Caption = "Hold"},
+      {.Index = kRelease, .Name = "Release", .Description = "Fade into the gate . (Milliseconds)",
+       .Kind = TParamKind::Milliseconds, .Unit = TParamUnit::Ms, .Min = 1, .Max = 2048, .Default = 2000,
+       .Control = 1, .Panel = p, .X = 424, .Y = 32, .Caption = "Release"},
+      {.Index = kAttack, .Name = "Attack", .Description = "Fade out of the gate . (Milliseconds)",
+       .Kind = TParamKind::Milliseconds, .Unit = TParamUnit::Ms, .Min = 1, .Max = 2048, .Default = 440,
+       .Control = 1, .Panel = p, .X = 336, .Y = 32, .Caption = "Attack"},
+      {.Index = kOnThreshold, .Name = "On Threshold", .Description = "Threshold to turn the gate back on",
+       .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Hundredths, .Min = 1, .Max = 1000, .Default = 32,
+       .Control = 1, .Panel = p, .X = 248, .Y = 32, .Caption = "OnT+"},
+      {.Index = kOffThreshold, .Name = "Off Threshold", .Description = "Threshold to turn the gate off",
+       .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Hundredths, .Min = 1, .Max = 1000, .Default = 16,
+       .Control = 1, .Panel = p, .X = 292, .Y = 32, .Caption = "OffT+"},
   };
   // Gain first, as the card has always declared it.
   TParamDescriptor& g = Descriptor(kGain);
-  DeclareParam(75, g, "Gain", 0, 1000, 0, 1502, "Output gain");
+  DeclareParam(TParamKind::FaderGain, g, "Gain", 0, 1000, 0, 1502, "Output gain");
   PlaceControl(g, 1, p, 116, 32, 1, "Gain", 0);
   DeclareParamRows(rows, std::size(rows));
   LoadDefaults();

@@ -19,13 +19,21 @@ TSynthCardEffect::TSynthCardEffect() {
 
 void TSynthCardEffect::DeclareParams() {
   TSynthcardFX::DeclareParams();
+  UseMixParams(kDry, kWet);
   const int32_t p = 2;
   const TEffectParamRow rows[] = {
-      {kDry, "Dry Out", "Amount of input signal to mix into the output", 60, -200, 200, 35, 0, 1, p, 52, 36, "Dry", 0},
-      {kWet, "Wet Out", "Amount of processed signal to mix into the output", 60, -200, 200, 65, 0, 1, p, 8, 36, "Wet",
-       0},
-      {kGain, "Gain", "Gain", 83, -1000, 1000, 100, 0, 1, p, 96, 36, "Gain", 0},
-      {kIRLen, "IRLen", "Length of the impulse response", 8, 1, kMaxLen, 4, 0, 1, p, 140, 36, "IRLen", 0},
+      {.Index = kDry, .Name = "Dry Out", .Description = "Amount of input signal to mix into the output",
+       .Kind = TParamKind::Bipolar, .Unit = TParamUnit::Steps, .Min = -200, .Max = 200, .Default = 35,
+       .Control = 1, .Panel = p, .X = 52, .Y = 36, .Caption = "Dry"},
+      {.Index = kWet, .Name = "Wet Out", .Description = "Amount of processed signal to mix into the output",
+       .Kind = TParamKind::Bipolar, .Unit = TParamUnit::Steps, .Min = -200, .Max = 200, .Default = 65,
+       .Control = 1, .Panel = p, .X = 8, .Y = 36, .Caption = "Wet"},
+      {.Index = kGain, .Name = "Gain", .Description = "Gain",
+       .Kind = TParamKind::Thousandths, .Unit = TParamUnit::PerMille, .Min = -1000, .Max = 1000, .Default = 100,
+       .Control = 1, .Panel = p, .X = 96, .Y = 36, .Caption = "Gain"},
+      {.Index = kIRLen, .Name = "IRLen", .Description = "Length of the impulse response",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = 1, .Max = kMaxLen, .Default = 4,
+       .Control = 1, .Panel = p, .X = 140, .Y = 36, .Caption = "IRLen"},
   };
   DeclareParamRows(rows, std::size(rows));
   LoadDefaults();
@@ -35,8 +43,6 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   TSynthcardFX::CtrlChanged(index);
   const int32_t v = GetParamInt(index);
   switch (index) {
-    case kDry: MixValues[1] = v * 0.01; break;  // shown, not used by the processing
-    case kWet: MixValues[0] = v * 0.01; break;
     case kGain: Gain = v * 0.01; break;
     case kIRLen: IRLen = std::clamp(v, 1, kMaxLen); break;
     default: break;

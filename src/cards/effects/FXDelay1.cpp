@@ -11,17 +11,9 @@ TUniversalDelay::TUniversalDelay() {
 
 void TUniversalDelay::DeclareParams() {
   TSynthCardDelay::DeclareParams();
-  DeclareCommonParams(kDelayPanel, 59);
-  const int32_t p = kFilterPanel;
-  const TEffectParamRow rows[] = {
-      {kFilter, "Filter", "", 11, 0, 1, 0, 0, 25, p, 66, 24, "Filter Power", 34},
-      {kFilterType, "Filter Type", "Filter type", 39, 0, 50, 0, 1, 25, p, 66, 48, "Filter Type", 34},
-      {kBandwidth, "Bandwidth", "Filter Bandwidth - for bandpass and notch filters", 59, 1, 1000, 1, 1, 1, p, 236, 26,
-       "B", 0},
-      {kQ, "Q", "Filter Resonance or Q", 59, 1, 1000, 1, 1, 1, p, 190, 26, "Q", 0},
-      {kCutoff, "Cutoff", kCutoffDescription, 49, 10, 16384, 4096, 1, 1, p, 144, 26, "C", 0},
-  };
-  DeclareParamRows(rows, std::size(rows));
+  DeclareCommonParams(kDelayPanel, TParamKind::Normalised);
+  DeclareFilterPanel({.Panel = kFilterPanel, .Power = kFilter, .Type = kFilterType, .Cutoff = kCutoff, .Q = kQ,
+                      .Bandwidth = kBandwidth, .Randomisable = true});
   LoadDefaults();
 }
 
@@ -68,7 +60,7 @@ void TUniversalDelay::ProcessAudio() {
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();
   const int32_t frames = BlockFrames();
   const uint32_t n = Lines.Line(0).N;
-  const double wet = MixValues[0], dry = MixValues[1], fb = MixValues[2];
+  const double wet = MixValues[kMixWet], dry = MixValues[kMixDry], fb = MixValues[kMixFeedback];
   if (n == 0) return DryOnly(in, out, dry);
   double* dl = DelayL();
   double* dr = DelayR();
@@ -85,9 +77,7 @@ void TUniversalDelay::ProcessAudio() {
       sl = TFilterPair::Run(Filters.L, sl);
       sr = TFilterPair::Run(Filters.R, sr);
     }
-    dl[w] = ClampLineValue(sl);
-    dr[w] = ClampLineValue(sr);
-    if (++w >= n) w = 0;
+    WriteLineFrame(dl, dr, w, n, sl, sr);
   }
   WritePos = static_cast<int32_t>(w);
 }

@@ -10,7 +10,7 @@ TSynthCardEffect::TSynthCardEffect() {
 
 void TSynthCardEffect::DeclareParams() {
   TSynthCardDelay::DeclareParams();
-  DeclareCommonParams(kPanel, 59);
+  DeclareCommonParams(kPanel, TParamKind::Normalised);
   LoadDefaults();
 }
 
@@ -27,7 +27,7 @@ void TSynthCardEffect::ProcessAudio() {
   const uint32_t n = Lines.Line(0).N;
   double* dl = DelayL();
   double* dr = DelayR();
-  const double wet = MixValues[0], dry = MixValues[1], fb = MixValues[2];
+  const double wet = MixValues[kMixWet], dry = MixValues[kMixDry], fb = MixValues[kMixFeedback];
   if (n == 0) return DryOnly(in, out, dry);
   uint32_t w = static_cast<uint32_t>(WritePos);
   for (int32_t i = 0; i < frames; ++i) {
@@ -35,9 +35,7 @@ void TSynthCardEffect::ProcessAudio() {
     const double a = dl[w], b = dr[w];
     out[2 * i] = dry * inL + wet * a;
     out[2 * i + 1] = dry * inR + wet * b;
-    dl[w] = ClampLineValue(fb * a + inL);
-    dr[w] = ClampLineValue(fb * b + inR);
-    if (++w >= n) w = 0;
+    WriteLineFrame(dl, dr, w, n, fb * a + inL, fb * b + inR);
   }
   WritePos = static_cast<int32_t>(w);
 }

@@ -9,17 +9,37 @@ TSynthCardEffect::TSynthCardEffect() {
 
 void TSynthCardEffect::DeclareParams() {
   TSynthCardDelay::DeclareParams();
-  DeclareCommonParams(kPanel, 60);
+  DeclareCommonParams(kPanel, TParamKind::Bipolar);
   const int32_t p = kPanel;
   const TEffectParamRow rows[] = {
-      {15, "Tap1Dly", "Delay Time for tap", 8, 0, 4096, 90, 0, 1, p, 20, 100, "Tap1Len", 0},
-      {17, "Tap2Dly", "Delay Time for tap", 8, 0, 4096, 180, 0, 1, p, 128, 100, "Tap2Len", 0},
-      {19, "Tap3Dly", "Delay Time for tap", 8, 0, 4096, 360, 0, 1, p, 236, 100, "Tap3Len", 0},
-      {21, "Tap4Dly", "Delay Time for tap", 8, 0, 4096, 720, 0, 1, p, 344, 100, "Tap4Len", 0},
-      {16, "Tap1Out", "Tap gain", 59, 0, 127, 121, 1, 1, p, 74, 100, "Tap1Out", 0},
-      {18, "Tap2Out", "Tap gain", 59, 0, 127, 101, 1, 1, p, 182, 100, "Tap2Out", 0},
-      {20, "Tap3Out", "Tap gain", 59, 0, 127, 76, 1, 1, p, 290, 100, "Tap3Out", 0},
-      {22, "Tap4Out", "Tap gain", 59, 0, 127, 63, 1, 1, p, 398, 100, "Tap4Out", 0},
+      {.Index = 15, .Name = "Tap1Dly", .Description = "Delay Time for tap",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::MsOrTicks, .Min = 0, .Max = 4096, .Default = 90,
+       .Control = 1, .Panel = p, .X = 20, .Y = 100, .Caption = "Tap1Len"},
+      {.Index = 17, .Name = "Tap2Dly", .Description = "Delay Time for tap",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::MsOrTicks, .Min = 0, .Max = 4096, .Default = 180,
+       .Control = 1, .Panel = p, .X = 128, .Y = 100, .Caption = "Tap2Len"},
+      {.Index = 19, .Name = "Tap3Dly", .Description = "Delay Time for tap",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::MsOrTicks, .Min = 0, .Max = 4096, .Default = 360,
+       .Control = 1, .Panel = p, .X = 236, .Y = 100, .Caption = "Tap3Len"},
+      {.Index = 21, .Name = "Tap4Dly", .Description = "Delay Time for tap",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::MsOrTicks, .Min = 0, .Max = 4096, .Default = 720,
+       .Control = 1, .Panel = p, .X = 344, .Y = 100, .Caption = "Tap4Len"},
+      {.Index = 16, .Name = "Tap1Out", .Description = "Tap gain",
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 127, .Default = 121,
+       .Randomisable = true,
+       .Control = 1, .Panel = p, .X = 74, .Y = 100, .Caption = "Tap1Out"},
+      {.Index = 18, .Name = "Tap2Out", .Description = "Tap gain",
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 127, .Default = 101,
+       .Randomisable = true,
+       .Control = 1, .Panel = p, .X = 182, .Y = 100, .Caption = "Tap2Out"},
+      {.Index = 20, .Name = "Tap3Out", .Description = "Tap gain",
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 127, .Default = 76,
+       .Randomisable = true,
+       .Control = 1, .Panel = p, .X = 290, .Y = 100, .Caption = "Tap3Out"},
+      {.Index = 22, .Name = "Tap4Out", .Description = "Tap gain",
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 127, .Default = 63,
+       .Randomisable = true,
+       .Control = 1, .Panel = p, .X = 398, .Y = 100, .Caption = "Tap4Out"},
   };
   DeclareParamRows(rows, std::size(rows));
   LoadDefaults();
@@ -62,7 +82,7 @@ void TSynthCardEffect::ProcessAudio() {
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();
   const int32_t frames = BlockFrames();
   const uint32_t n = Lines.Line(0).N;
-  const double wet = MixValues[0], dry = MixValues[1], fb = MixValues[2];
+  const double wet = MixValues[kMixWet], dry = MixValues[kMixDry], fb = MixValues[kMixFeedback];
   if (n == 0) return DryOnly(in, out, dry);
   double* dl = DelayL();
   double* dr = DelayR();
@@ -79,9 +99,7 @@ void TSynthCardEffect::ProcessAudio() {
     const double a = dl[w], b = dr[w];
     out[2 * i] = wet * (g0 * dl[t0] + g1 * dl[t1] + g2 * dl[t2] + g3 * dl[t3]) + dry * inL;
     out[2 * i + 1] = wet * (g0 * dr[t0] + g1 * dr[t1] + g2 * dr[t2] + g3 * dr[t3]) + dry * inR;
-    dl[w] = ClampLineValue(fb * a + inL);
-    dr[w] = ClampLineValue(fb * b + inR);
-    if (++w >= n) w = 0;
+    WriteLineFrame(dl, dr, w, n, fb * a + inL, fb * b + inR);
     if (++t0 >= n) t0 = 0;
     if (++t1 >= n) t1 = 0;
     if (++t2 >= n) t2 = 0;

@@ -10,19 +10,30 @@ TSynthCardEffect::TSynthCardEffect() {
 
 void TSynthCardEffect::DeclareParams() {
   TSynthcardFX::DeclareParams();
+  UseMixParams(kDry, kWet);
   const int32_t p = kPanel;
   const TEffectParamRow rows[] = {
       WetOutRow(kWet, p, 32, 32, 65),
       DryOutRow(kDry, p, 76, 32, 65),
-      {kGain, "Gain", "Amount of gain to apply to wet out during mixing", 46, 0, 512, 128, 0, 1, p, 120, 32, "Gain", 0},
-      {kMaxThreshold, "Max Threshold", "Amplitudes which rise above this level will be reset", 46, -512, 512, 32, 0, 1,
-       p, 184, 32, "+Lim", 0},
-      {kMinThreshold, "Min Threshold", "Amplitudes which fall below this value will be reset", 46, -512, 512, -16, 0, 1,
-       p, 292, 32, "-Lim", 0},
-      {kMaxReset, "Max Reset", "Value to reset input signal to when amplitude exceeds Max Threshold", 46, -512, 512, 64,
-       0, 1, p, 228, 32, "+To", 0},
-      {kMinReset, "Min Reset", "Value to reset input signal to when amplitude is below Min threshold", 46, -512, 512,
-       -32, 0, 1, p, 336, 32, "-To", 0},
+      {.Index = kGain, .Name = "Gain", .Description = "Amount of gain to apply to wet out during mixing",
+       .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Hundredths, .Min = 0, .Max = 512, .Default = 128,
+       .Control = 1, .Panel = p, .X = 120, .Y = 32, .Caption = "Gain"},
+      {.Index = kMaxThreshold, .Name = "Max Threshold",
+       .Description = "Amplitudes which rise above this level will be reset",
+       .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Hundredths, .Min = -512, .Max = 512, .Default = 32,
+       .Control = 1, .Panel = p, .X = 184, .Y = 32, .Caption = "+Lim"},
+      {.Index = kMinThreshold, .Name = "Min Threshold",
+       .Description = "Amplitudes which fall below this value will be reset",
+       .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Hundredths, .Min = -512, .Max = 512, .Default = -16,
+       .Control = 1, .Panel = p, .X = 292, .Y = 32, .Caption = "-Lim"},
+      {.Index = kMaxReset, .Name = "Max Reset",
+       .Description = "Value to reset input signal to when amplitude exceeds Max Threshold",
+       .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Hundredths, .Min = -512, .Max = 512, .Default = 64,
+       .Control = 1, .Panel = p, .X = 228, .Y = 32, .Caption = "+To"},
+      {.Index = kMinReset, .Name = "Min Reset",
+       .Description = "Value to reset input signal to when amplitude is below Min threshold",
+       .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Hundredths, .Min = -512, .Max = 512, .Default = -32,
+       .Control = 1, .Panel = p, .X = 336, .Y = 32, .Caption = "-To"},
   };
   DeclareParamRows(rows, std::size(rows));
   LoadDefaults();
@@ -34,8 +45,6 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   const int32_t v = GetParamInt(index);
   const double c = static_cast<double>(0.01f);
   switch (index) {
-    case kDry: MixValues[1] = v * 0.01; break;
-    case kWet: MixValues[0] = v * 0.01; break;
     case kGain: Clip.Gain = v * c * 2; break;
     case kMaxThreshold: Clip.ThresholdMax = v * c; break;
     case kMaxReset: Clip.ResetMax = v * c; break;
@@ -51,7 +60,7 @@ void TSynthCardEffect::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   const double* in = AudioInputs[0]->InputSum->MixBlock();
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();
-  const double wet = MixValues[0], dry = MixValues[1];
+  const double wet = MixValues[kMixWet], dry = MixValues[kMixDry];
   const TClipRule clip = Clip;
   const int32_t n = 2 * BlockFrames();
   for (int32_t i = 0; i < n; ++i) out[i] = dry * in[i] + wet * clip(in[i]);

@@ -44,23 +44,44 @@ void TSynthCardEffect::DeclareParams() {
   };
   for (const TLevelRow& r : levels) {
     TParamDescriptor& d = Descriptor(r.Index);
-    DeclareParamFloat(75, d, r.Name, r.Flags, r.Default, r.IntMin, r.IntMax, r.Min, 1502.0f, 1.0f, 0, r.Description);
+    DeclareParamFloat(TParamKind::FaderGain, d, r.Name, r.Flags, r.Default, r.IntMin, r.IntMax, r.Min, 1502.0f, 1.0f, 0,
+                      r.Description);
     PlaceControl(d, 1, kMainPanel, r.X, 32, 1, r.Caption, 0);
   }
   const int32_t pre = kPrePanel, post = kPostPanel;
   const char* const qText = "Filter Resonance or Q";
   const char* const bText = "Filter Bandwidth - for bandpass and notch filters";
   const TEffectParamRow rows[] = {
-      {kPre, "Pre Filter", "Turns the Pre Filter on or off", 11, 0, 1, 0, 0, 25, pre, 26, 24, "", 0},
-      {kPreType, "Pre Filter Type", "Filter type", 39, 0, 50, 0, 0, 25, pre, 26, 54, "Type", 0},
-      {kPreCutoff, "Pre Filter Cutoff", kCutoffDescription, 49, 10, 16384, 4096, 0, 1, pre, 94, 26, "C", 0},
-      {kPreQ, "Pre Filter Q", qText, 59, 1, 1000, 1, 0, 1, pre, 140, 26, "Q", 0},
-      {kPreBandwidth, "Pre Filter Bandwidth", bText, 59, 1, 1000, 1, 0, 1, pre, 186, 26, "B", 0},
-      {kPost, "Post Filter", "Turns the Post Filter on or off", 11, 0, 1, 0, 0, 25, post, 26, 24, "", 0},
-      {kPostCutoff, "Post Filter Cutoff", kCutoffDescription, 49, 10, 16384, 4096, 0, 1, post, 94, 26, "C", 0},
-      {kPostQ, "Post Filter Q", qText, 59, 1, 1000, 1, 0, 1, post, 140, 26, "Q", 0},
-      {kPostBandwidth, "Post Filter Bandwidth", bText, 59, 1, 1000, 1, 0, 1, post, 186, 26, "B", 0},
-      {kPostType, "Post Filter Type", "Filter type", 39, 0, 50, 0, 0, 25, post, 26, 54, "Type", 0},
+      {.Index = kPre, .Name = "Pre Filter", .Description = "Turns the Pre Filter on or off",
+       .Kind = TParamKind::OnOff, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 0,
+       .Control = 25, .Panel = pre, .X = 26, .Y = 24, .Caption = ""},
+      {.Index = kPreType, .Name = "Pre Filter Type", .Description = "Filter type",
+       .Kind = TParamKind::FilterType, .Unit = TParamUnit::Choice, .Min = 0, .Max = 50, .Default = 0,
+       .Control = 25, .Panel = pre, .X = 26, .Y = 54, .Caption = "Type"},
+      {.Index = kPreCutoff, .Name = "Pre Filter Cutoff", .Description = kCutoffDescription,
+       .Kind = TParamKind::CutoffKhz, .Unit = TParamUnit::Hz, .Min = 10, .Max = 16384, .Default = 4096,
+       .Control = 1, .Panel = pre, .X = 94, .Y = 26, .Caption = "C"},
+      {.Index = kPreQ, .Name = "Pre Filter Q", .Description = qText,
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 1, .Max = 1000, .Default = 1,
+       .Control = 1, .Panel = pre, .X = 140, .Y = 26, .Caption = "Q"},
+      {.Index = kPreBandwidth, .Name = "Pre Filter Bandwidth", .Description = bText,
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 1, .Max = 1000, .Default = 1,
+       .Control = 1, .Panel = pre, .X = 186, .Y = 26, .Caption = "B"},
+      {.Index = kPost, .Name = "Post Filter", .Description = "Turns the Post Filter on or off",
+       .Kind = TParamKind::OnOff, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 0,
+       .Control = 25, .Panel = post, .X = 26, .Y = 24, .Caption = ""},
+      {.Index = kPostCutoff, .Name = "Post Filter Cutoff", .Description = kCutoffDescription,
+       .Kind = TParamKind::CutoffKhz, .Unit = TParamUnit::Hz, .Min = 10, .Max = 16384, .Default = 4096,
+       .Control = 1, .Panel = post, .X = 94, .Y = 26, .Caption = "C"},
+      {.Index = kPostQ, .Name = "Post Filter Q", .Description = qText,
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 1, .Max = 1000, .Default = 1,
+       .Control = 1, .Panel = post, .X = 140, .Y = 26, .Caption = "Q"},
+      {.Index = kPostBandwidth, .Name = "Post Filter Bandwidth", .Description = bText,
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 1, .Max = 1000, .Default = 1,
+       .Control = 1, .Panel = post, .X = 186, .Y = 26, .Caption = "B"},
+      {.Index = kPostType, .Name = "Post Filter Type", .Description = "Filter type",
+       .Kind = TParamKind::FilterType, .Unit = TParamUnit::Choice, .Min = 0, .Max = 50, .Default = 0,
+       .Control = 25, .Panel = post, .X = 26, .Y = 54, .Caption = "Type"},
   };
   DeclareParamRows(rows, std::size(rows));
   LoadDefaults();
@@ -85,8 +106,8 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   if (ApplyFilter(Pre, kPreType, index, v) || ApplyFilter(Post, kPostType, index, v)) return;
   const double f = FaderToGain(GetParamValue(index) * static_cast<double>(0.001f));
   switch (index) {
-    case kDry: MixValues[1] = f; break;
-    case kWet: MixValues[0] = f; break;
+    case kDry: MixValues[kMixDry] = f; break;
+    case kWet: MixValues[kMixWet] = f; break;
     case kGain: Clip.Gain = f; break;
     case kMaxThreshold: Clip.ThresholdMax = f; break;
     case kMaxReset: Clip.ResetMax = f; break;
@@ -115,7 +136,7 @@ void TSynthCardEffect::ProcessAudio() {
   OutputSounding = true;
   const double* in = AudioInputs[0]->InputSum->MixBlock();
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();
-  const double wet = MixValues[0], dry = MixValues[1];
+  const double wet = MixValues[kMixWet], dry = MixValues[kMixDry];
   const FXDistortion1::TClipRule clip = Clip;
   const bool pre = PreOn, post = PostOn;
   const int32_t n = 2 * BlockFrames();

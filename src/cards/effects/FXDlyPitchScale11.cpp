@@ -14,14 +14,24 @@ TSynthCardEffect::TSynthCardEffect() {
 
 void TSynthCardEffect::DeclareParams() {
   TSynthcardFX::DeclareParams();
+  UseMixParams(kDry, kWet);
   const int32_t p = 2;
   const TEffectParamRow rows[] = {
-      {kDry, "Dry Out", "Amount of input signal to mix into the output", 46, 0, 200, 65, 0, 1, p, 64, 34, "Dry", 0},
-      {kWet, "Wet Out", "Amount of processed signal to mix into the output", 46, 0, 200, 65, 0, 1, p, 16, 34, "Wet", 0},
-      {kCoarse, "Coarse tune", "Number of semi-tones to adjust the input signal by", 46, -3600, 3600, 0, 0, 1, p, 112,
-       34, "Coarse", 0},
-      {kFine, "Fine Tune", "Number of cents to adjust the tuning by .", 26, -100, 100, 0, 0, 1, p, 160, 34, "Fine", 0},
-      {kFrequency, "Frequency", "Frequency of the delay tune modulator", 45, 7, 127, 10, 0, 1, p, 208, 34, "Speed", 0},
+      {.Index = kDry, .Name = "Dry Out", .Description = "Amount of input signal to mix into the output",
+       .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Percent, .Min = 0, .Max = 200, .Default = 65,
+       .Control = 1, .Panel = p, .X = 64, .Y = 34, .Caption = "Dry"},
+      {.Index = kWet, .Name = "Wet Out", .Description = "Amount of processed signal to mix into the output",
+       .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Percent, .Min = 0, .Max = 200, .Default = 65,
+       .Control = 1, .Panel = p, .X = 16, .Y = 34, .Caption = "Wet"},
+      {.Index = kCoarse, .Name = "Coarse tune", .Description = "Number of semi-tones to adjust the input signal by",
+       .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Cents, .Min = -3600, .Max = 3600, .Default = 0,
+       .Control = 1, .Panel = p, .X = 112, .Y = 34, .Caption = "Coarse"},
+      {.Index = kFine, .Name = "Fine Tune", .Description = "Number of cents to adjust the tuning by .",
+       .Kind = TParamKind::FineTune, .Unit = TParamUnit::Cents, .Min = -100, .Max = 100, .Default = 0,
+       .Control = 1, .Panel = p, .X = 160, .Y = 34, .Caption = "Fine"},
+      {.Index = kFrequency, .Name = "Frequency", .Description = "Frequency of the delay tune modulator",
+       .Kind = TParamKind::Hertz, .Unit = TParamUnit::Hz, .Min = 7, .Max = 127, .Default = 10,
+       .Control = 1, .Panel = p, .X = 208, .Y = 34, .Caption = "Speed"},
   };
   DeclareParamRows(rows, std::size(rows));
   LoadDefaults();
@@ -38,8 +48,6 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
       default: break;
     }
   }
-  if (index == kDry) MixValues[1] = v * 0.01;
-  if (index == kWet) MixValues[0] = v * 0.01;
 }
 
 void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
@@ -58,7 +66,7 @@ void TSynthCardEffect::ProcessAudio() {
   OutputSounding = true;
   const double* in = AudioInputs[0]->InputSum->MixBlock();
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();
-  const double wet = MixValues[0], dry = MixValues[1];
+  const double wet = MixValues[kMixWet], dry = MixValues[kMixDry];
   for (int32_t i = 0; i < BlockFrames(); ++i) {
     Left.Input = in[2 * i];
     Left.ProcessSample();

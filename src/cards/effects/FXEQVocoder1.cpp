@@ -25,7 +25,8 @@ void TSynthCardEffect::DeclareParams() {
   for (const TGroup& g : groups)
     for (int32_t b = 0; b < 3; ++b)
       if (IsParamIndex(g.First + b))
-        DeclareParam(8, Descriptor(g.First + b), g.Name + std::to_string(b + 1), 1, g.Default, g.Min, g.Max, "");
+        DeclareParam(TParamKind::Number, Descriptor(g.First + b), g.Name + std::to_string(b + 1), 1, g.Default, g.Min,
+                     g.Max, "");
   LoadDefaults();
 }
 

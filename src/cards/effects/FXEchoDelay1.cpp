@@ -13,28 +13,38 @@ TSynthCardEffect::TSynthCardEffect() : TSynthCardDelay(3) {
 
 void TSynthCardEffect::DeclareParams() {
   TSynthCardDelay::DeclareParams();
+  UseMixParams(kDry, kWet);
   const int32_t m = kMainPanel, f = kFilterPanel;
   const TEffectParamRow rows[] = {
-      {kUnit, "Length Unit",
-       "Determines the length unit to use. Either length in milliseconds or Length * milliseconds per tick", 16, 0, 1,
-       1, 0, 25, m, 70, 4, "Len Unit", 36},
-      {kLength, "Length", "Length of delay buffer . Meaning is variable depending on length unit selection .", 8, 1,
-       4096, 90, 0, 1, m, 8, 36, "Len", 0},
-      {kFeedback, "Feedback", "Feedback amount", 60, -127, 127, 64, 0, 1, m, 52, 36, "Fbk", 0},
+      {.Index = kUnit, .Name = "Length Unit",
+       .Description = "Determines the length unit to use. Either length in milliseconds or Length * milliseconds per tick",
+       .Kind = TParamKind::LengthUnit, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 1,
+       .Control = 25, .Panel = m, .X = 70, .Y = 4, .Caption = "Len Unit", .Options = 36},
+      {.Index = kLength, .Name = "Length",
+       .Description = "Length of delay buffer . Meaning is variable depending on length unit selection .",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::MsOrTicks, .Min = 1, .Max = 4096, .Default = 90,
+       .Control = 1, .Panel = m, .X = 8, .Y = 36, .Caption = "Len"},
+      {.Index = kFeedback, .Name = "Feedback", .Description = "Feedback amount",
+       .Kind = TParamKind::Bipolar, .Unit = TParamUnit::Steps, .Min = -127, .Max = 127, .Default = 64,
+       .Control = 1, .Panel = m, .X = 52, .Y = 36, .Caption = "Fbk"},
       WetOutRow(kWet, m, 96, 36, 65, true),
       DryOutRow(kDry, m, 140, 36, 35, true),
-      {kScale2, "Scale2", "Length factor for delay2", 46, 10, 1000, 200, 0, 1, m, 8, 102, "Scale2", 0},
-      {kScale3, "Scale3", "Length factor for delay3", 46, 10, 1000, 400, 0, 1, m, 52, 102, "Scale3", 0},
-      {kFbk2, "Fbk2", "Feedback amount", 60, -127, 127, 64, 0, 1, m, 96, 102, "Fbk2", 0},
-      {kFbk3, "Fbk3", "Feedback amount", 60, -127, 127, 64, 0, 1, m, 140, 102, "Fbk3", 0},
-      {kFilter, "Filter", "", 11, 0, 1, 0, 0, 25, f, 66, 24, "Filter Power", 34},
-      {kFilterType, "Filter Type", "Filter type", 39, 0, 50, 0, 1, 25, f, 66, 48, "Filter Type", 34},
-      {kBandwidth, "Bandwidth", "Filter Bandwidth - for bandpass and notch filters", 59, 1, 1000, 1, 1, 1, f, 236, 26,
-       "B", 0},
-      {kQ, "Q", "Filter Resonance or Q", 59, 1, 1000, 1, 1, 1, f, 190, 26, "Q", 0},
-      {kCutoff, "Cutoff", kCutoffDescription, 49, 10, 16384, 4096, 1, 1, f, 144, 26, "C", 0},
+      {.Index = kScale2, .Name = "Scale2", .Description = "Length factor for delay2",
+       .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Hundredths, .Min = 10, .Max = 1000, .Default = 200,
+       .Control = 1, .Panel = m, .X = 8, .Y = 102, .Caption = "Scale2"},
+      {.Index = kScale3, .Name = "Scale3", .Description = "Length factor for delay3",
+       .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Hundredths, .Min = 10, .Max = 1000, .Default = 400,
+       .Control = 1, .Panel = m, .X = 52, .Y = 102, .Caption = "Scale3"},
+      {.Index = kFbk2, .Name = "Fbk2", .Description = "Feedback amount",
+       .Kind = TParamKind::Bipolar, .Unit = TParamUnit::Steps, .Min = -127, .Max = 127, .Default = 64,
+       .Control = 1, .Panel = m, .X = 96, .Y = 102, .Caption = "Fbk2"},
+      {.Index = kFbk3, .Name = "Fbk3", .Description = "Feedback amount",
+       .Kind = TParamKind::Bipolar, .Unit = TParamUnit::Steps, .Min = -127, .Max = 127, .Default = 64,
+       .Control = 1, .Panel = m, .X = 140, .Y = 102, .Caption = "Fbk3"},
   };
   DeclareParamRows(rows, std::size(rows));
+  DeclareFilterPanel({.Panel = f, .Power = kFilter, .Type = kFilterType, .Cutoff = kCutoff, .Q = kQ,
+                      .Bandwidth = kBandwidth, .Randomisable = true});
   LoadDefaults();
 }
 
@@ -44,13 +54,11 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   const int32_t v = GetParamInt(index);
   if (ApplyFilterParam(kFilterParams, index, v)) return;
   switch (index) {
-    case kDry: MixValues[1] = v * 0.01; break;
-    case kWet: MixValues[0] = v * 0.01; break;
     case kUnit:
     case kLength:
     case kScale2:
     case kScale3: UpdateTimedParams(); break;
-    case kFeedback: MixValues[2] = v / 127.0; break;
+    case kFeedback: MixValues[kMixFeedback] = v / 127.0; break;
     case kFbk2: EchoFeedback2 = v / 127.0; break;
     case kFbk3: EchoFeedback3 = v / 127.0; break;
     default: break;
@@ -109,10 +117,10 @@ void TSynthCardEffect::ProcessAudio() {
   const double* in = AudioInputs[0]->InputSum->MixBlock();
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();
   const int32_t frames = BlockFrames();
-  const double wet = MixValues[0], dry = MixValues[1];
+  const double wet = MixValues[kMixWet], dry = MixValues[kMixDry];
   const uint32_t na = Lines.Line(0).N, nb = Lines.Line(1).N, nc = Lines.Line(2).N;
   if (na == 0 || nb == 0 || nc == 0) return DryOnly(in, out, dry);
-  const double fa = MixValues[2], fb = EchoFeedback2, fc = EchoFeedback3;
+  const double fa = MixValues[kMixFeedback], fb = EchoFeedback2, fc = EchoFeedback3;
   double* al = Lines.Line(0).L.data();
   double* ar = Lines.Line(0).R.data();
   double* bl = Lines.Line(1).L.data();

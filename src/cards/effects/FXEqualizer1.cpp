@@ -22,15 +22,29 @@ void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
 
 void TSynthCardEffect::DeclareParams() {
   TSynthcardFX::DeclareParams();
+  UseMixParams(kDry, kWet);
   const int32_t p = kPanel;
   const TEffectParamRow rows[] = {
       WetOutRow(kWet, p, 16, 36, 65),
       DryOutRow(kDry, p, 62, 36, 35),
-      {kLow, "Low", "Level for low frequencies", 60, -1024, 1024, 0, 1, 1, p, 118, 36, "Lo", 0},
-      {kMid, "Mid", "Level for middle frequencies", 60, -1024, 1024, 0, 1, 1, p, 164, 36, "Mid", 0},
-      {kHigh, "High", "Level for high frequencies", 60, -1024, 1024, 0, 1, 1, p, 210, 36, "Hi", 0},
-      {kFrequency, "Frequency", "Center Frequency of the equalizer", 49, 1, 32767, 1000, 0, 1, p, 266, 36, "Frq", 0},
-      {kQ, "Q", "Filter Resonance or Q", 59, 1, 1000, 100, 0, 1, p, 312, 36, "Q", 0},
+      {.Index = kLow, .Name = "Low", .Description = "Level for low frequencies",
+       .Kind = TParamKind::Bipolar, .Unit = TParamUnit::Steps, .Min = -1024, .Max = 1024, .Default = 0,
+       .Randomisable = true,
+       .Control = 1, .Panel = p, .X = 118, .Y = 36, .Caption = "Lo"},
+      {.Index = kMid, .Name = "Mid", .Description = "Level for middle frequencies",
+       .Kind = TParamKind::Bipolar, .Unit = TParamUnit::Steps, .Min = -1024, .Max = 1024, .Default = 0,
+       .Randomisable = true,
+       .Control = 1, .Panel = p, .X = 164, .Y = 36, .Caption = "Mid"},
+      {.Index = kHigh, .Name = "High", .Description = "Level for high frequencies",
+       .Kind = TParamKind::Bipolar, .Unit = TParamUnit::Steps, .Min = -1024, .Max = 1024, .Default = 0,
+       .Randomisable = true,
+       .Control = 1, .Panel = p, .X = 210, .Y = 36, .Caption = "Hi"},
+      {.Index = kFrequency, .Name = "Frequency", .Description = "Center Frequency of the equalizer",
+       .Kind = TParamKind::CutoffKhz, .Unit = TParamUnit::Hz, .Min = 1, .Max = 32767, .Default = 1000,
+       .Control = 1, .Panel = p, .X = 266, .Y = 36, .Caption = "Frq"},
+      {.Index = kQ, .Name = "Q", .Description = "Filter Resonance or Q",
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 1, .Max = 1000, .Default = 100,
+       .Control = 1, .Panel = p, .X = 312, .Y = 36, .Caption = "Q"},
   };
   DeclareParamRows(rows, std::size(rows));
   LoadDefaults();
@@ -41,8 +55,6 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   if (index < kBaseParamCount) return;
   const int32_t v = GetParamInt(index);
   switch (index) {
-    case kDry: MixValues[1] = v * 0.01; return;
-    case kWet: MixValues[0] = v * 0.01; return;
     case kLow: LowDb = v / 68.0; break;
     case kMid: MidDb = v / 68.0; break;
     case kHigh: HighDb = v / 68.0; break;
@@ -83,7 +95,7 @@ void TSynthCardEffect::ProcessAudio() {
   }
   OutputSounding = true;
   const double* in = AudioInputs[0]->InputSum->MixBlock();
-  const double wet = MixValues[0], dry = MixValues[1];
+  const double wet = MixValues[kMixWet], dry = MixValues[kMixDry];
   for (int32_t i = 0; i < n; ++i) {
     THistory& h = Hist[i & 1];
     const double x = in[i];

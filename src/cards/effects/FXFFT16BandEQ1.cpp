@@ -43,18 +43,28 @@ void TSynthCardEffect::DeclareParams() {
   std::vector<TEffectParamRow> rows;
   for (int32_t i = 0; i < kMaxBands; ++i) {
     const int32_t x = 8 + 44 * i;
-    rows.push_back({kBand1 + i, band[i].c_str(), "Band Amount", 83, 1, 1000, 100, 1, 1, bands, x, 40, num[i].c_str(), 0});
+    rows.push_back({.Index = kBand1 + i, .Name = band[i].c_str(), .Description = "Band Amount",
+                    .Kind = TParamKind::Thousandths, .Unit = TParamUnit::PerMille, .Min = 1, .Max = 1000,
+                    .Default = 100, .Randomisable = true,
+                    .Control = 1, .Panel = bands, .X = x, .Y = 40, .Caption = num[i].c_str()});
   }
-  rows.push_back({kAllowMod, "AllowMod", "Save CPU time by disabling modulation calculations", 11, 0, 1, 0, 0, 25, mod,
-                  170, 4, "Mod On", 34});
-  rows.push_back({kBands, "Bands", "Number of bands to split the frequency spectrum into", 8, 1, kMaxBands, 8, 0, 25,
-                  bands, 100, 4, "Bands", 34});
+  rows.push_back({.Index = kAllowMod, .Name = "AllowMod",
+                  .Description = "Save CPU time by disabling modulation calculations",
+                  .Kind = TParamKind::OnOff, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 0,
+                  .Control = 25, .Panel = mod, .X = 170, .Y = 4, .Caption = "Mod On", .Options = 34});
+  rows.push_back({.Index = kBands, .Name = "Bands",
+                  .Description = "Number of bands to split the frequency spectrum into",
+                  .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = 1, .Max = kMaxBands, .Default = 8,
+                  .Control = 25, .Panel = bands, .X = 100, .Y = 4, .Caption = "Bands", .Options = 34});
   for (int32_t i = 0; i < kMaxBands; ++i)
-    rows.push_back({kModAmt1 + i, amt[i].c_str(), "ModAmt", 83, -1000, 1000, 0, 0, 1, mod, 8 + 44 * i, 40,
-                    num[i].c_str(), 0});
+    rows.push_back({.Index = kModAmt1 + i, .Name = amt[i].c_str(), .Description = "ModAmt",
+                    .Kind = TParamKind::Thousandths, .Unit = TParamUnit::PerMille, .Min = -1000, .Max = 1000,
+                    .Default = 0,
+                    .Control = 1, .Panel = mod, .X = 8 + 44 * i, .Y = 40, .Caption = num[i].c_str()});
   for (int32_t i = 0; i < kMaxBands; ++i)
-    rows.push_back({kModFrq1 + i, frq[i].c_str(), "ModFrq", 59, 0, 212, 176, 0, 1, mod, 8 + 44 * i, 104,
-                    num[i].c_str(), 0});
+    rows.push_back({.Index = kModFrq1 + i, .Name = frq[i].c_str(), .Description = "ModFrq",
+                    .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 212, .Default = 176,
+                    .Control = 1, .Panel = mod, .X = 8 + 44 * i, .Y = 104, .Caption = num[i].c_str()});
   DeclareParamRows(rows.data(), rows.size());
   LoadDefaults();
 }

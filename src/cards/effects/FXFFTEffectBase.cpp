@@ -28,21 +28,26 @@ void TFX_FFTEffectBase::DeclareParams() {
   TSynthcardFX::DeclareParams();
   const int32_t eq = 2, f = 3;
   const TEffectParamRow rows[] = {
-      {kDry, "Dry Out", "", 83, -1000, 1000, 0, 0, 1, eq, 54, 36, "Dry", 0},
-      {kWet, "Wet Out", "", 83, -1000, 1000, 100, 0, 1, eq, 8, 36, "Wet", 0},
-      {kFFTSize, "FFTSize", "FFT Frame Size . Use smaller sizes if playback is jittery", 56, 3, 13, 13, 0, 25, eq, 100,
-       36, "Size", 0},
-      {kOsamp, "Osamp", "Only supports 2 at present", 8, 1, 64, 2, 0, -1, eq, 0, 0, nullptr, 0},
-      {14, "Reserved", "Do not use", 54, 0, 1, 0, 0, -1, eq, 0, 0, nullptr, 0},
-      {15, "Reserved", "Do not use", 54, 0, 1, 0, 0, -1, eq, 0, 0, nullptr, 0},
-      {kFilter, "Filter", "", 11, 0, 1, 0, 0, 25, f, 66, 24, "Filter Power", 34},
-      {kFilterType, "Filter Type", "Filter type", 39, 0, 50, 0, 0, 25, f, 66, 48, "Filter Type", 34},
-      {kCutoff, "Cutoff", kCutoffDescription, 49, 10, 16384, 4096, 0, 1, f, 144, 26, "C", 0},
-      {kQ, "Q", "Filter Resonance or Q", 59, 1, 1000, 1, 0, 1, f, 190, 26, "Q", 0},
-      {kBandwidth, "Bandwidth", "Filter Bandwidth - for bandpass and notch filters", 59, 1, 1000, 1, 0, 1, f, 236, 26,
-       "B", 0},
+      {.Index = kDry, .Name = "Dry Out",
+       .Kind = TParamKind::Thousandths, .Unit = TParamUnit::PerMille, .Min = -1000, .Max = 1000, .Default = 0,
+       .Control = 1, .Panel = eq, .X = 54, .Y = 36, .Caption = "Dry"},
+      {.Index = kWet, .Name = "Wet Out",
+       .Kind = TParamKind::Thousandths, .Unit = TParamUnit::PerMille, .Min = -1000, .Max = 1000, .Default = 100,
+       .Control = 1, .Panel = eq, .X = 8, .Y = 36, .Caption = "Wet"},
+      {.Index = kFFTSize, .Name = "FFTSize",
+       .Description = "FFT Frame Size . Use smaller sizes if playback is jittery",
+       .Kind = TParamKind::PowerOfTwo, .Unit = TParamUnit::None, .Min = 3, .Max = 13, .Default = 13,
+       .Control = 25, .Panel = eq, .X = 100, .Y = 36, .Caption = "Size"},
+      {.Index = kOsamp, .Name = "Osamp", .Description = "Only supports 2 at present",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = 1, .Max = 64, .Default = 2},
+      {.Index = 14, .Name = "Reserved", .Description = "Do not use",
+       .Kind = TParamKind::Reserved, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 0},
+      {.Index = 15, .Name = "Reserved", .Description = "Do not use",
+       .Kind = TParamKind::Reserved, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 0},
   };
   DeclareParamRows(rows, std::size(rows));
+  DeclareFilterPanel({.Panel = f, .Power = kFilter, .Type = kFilterType, .Cutoff = kCutoff, .Q = kQ,
+                      .Bandwidth = kBandwidth});
 }
 
 void TFX_FFTEffectBase::CtrlChanged(int32_t index) {

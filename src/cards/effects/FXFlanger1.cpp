@@ -10,28 +10,41 @@ TSynthCardEffect::TSynthCardEffect() {
 
 void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
   TSynthCardDelay::SetRateContext(given);
-  Lfo.SetRateContext();
-  Counter = -1;
+  Lfo.Restart(Counter);
 }
 
 void TSynthCardEffect::DeclareParams() {
   TSynthCardDelay::DeclareParams();
+  UseMixParams(kDry, kWet);
   const int32_t m = kPanelMain, l = kPanelLfo;
   const TEffectParamRow rows[] = {
       DryOutRow(kDry, m, 100, 36, 35),
       WetOutRow(kWet, m, 54, 36, 65),
-      {kMinDelay, "Min Delay",
-       "This is the offset from the delay position that is used as the base position for modulation.", 40, 1, 256, 5,
-       0, 1, l, 236, 26, "MinDly", 0},
-      {kFeedback, "Feedback", "Feedback amount", 60, -127, 127, 64, 0, 1, m, 8, 36, "Fbk", 0},
-      {kWave, "Waveform", "Waveform of flange modulator", 12, 0, 127, 6, 0, 25, l, 66, 24, "Wave", 0x22},
-      {kFreq, "Freq", "Frequency of flange modulator", 28, -128, 60, -14, 0, 1, l, 144, 26, "Frq", 0},
-      {kAmount, "Amount", "Once the modulated position has been calculated , it is amplified by amount * 2", 59, 1,
-       256, 8, 0, 1, l, 190, 26, "Amp", 0},
-      {kAuto, "Auto", "Self modulates when this is on , otherwise uses the position parameter to flange .", 11, 0, 1,
-       1, 0, 25, m, 70, 4, "Auto", 0x24},
-      {kPosition, "Position", "When auto is off , the value of position is used to flange . Use it with controllers",
-       8, 1, 256, 256, 0, 1, m, 146, 36, "Pos", 0},
+      {.Index = kMinDelay, .Name = "Min Delay",
+       .Description = "This is the offset from the delay position that is used as the base position for modulation.",
+       .Kind = TParamKind::Milliseconds, .Unit = TParamUnit::Ms, .Min = 1, .Max = 256, .Default = 5,
+       .Control = 1, .Panel = l, .X = 236, .Y = 26, .Caption = "MinDly"},
+      {.Index = kFeedback, .Name = "Feedback", .Description = "Feedback amount",
+       .Kind = TParamKind::Bipolar, .Unit = TParamUnit::Steps, .Min = -127, .Max = 127, .Default = 64,
+       .Control = 1, .Panel = m, .X = 8, .Y = 36, .Caption = "Fbk"},
+      {.Index = kWave, .Name = "Waveform", .Description = "Waveform of flange modulator",
+       .Kind = TParamKind::Waveform, .Unit = TParamUnit::Choice, .Min = 0, .Max = 127, .Default = 6,
+       .Control = 25, .Panel = l, .X = 66, .Y = 24, .Caption = "Wave", .Options = 0x22},
+      {.Index = kFreq, .Name = "Freq", .Description = "Frequency of flange modulator",
+       .Kind = TParamKind::LfoNote, .Unit = TParamUnit::Note, .Min = -128, .Max = 60, .Default = -14,
+       .Control = 1, .Panel = l, .X = 144, .Y = 26, .Caption = "Frq"},
+      {.Index = kAmount, .Name = "Amount",
+       .Description = "Once the modulated position has been calculated , it is amplified by amount * 2",
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 1, .Max = 256, .Default = 8,
+       .Control = 1, .Panel = l, .X = 190, .Y = 26, .Caption = "Amp"},
+      {.Index = kAuto, .Name = "Auto",
+       .Description = "Self modulates when this is on , otherwise uses the position parameter to flange .",
+       .Kind = TParamKind::OnOff, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 1,
+       .Control = 25, .Panel = m, .X = 70, .Y = 4, .Caption = "Auto", .Options = 0x24},
+      {.Index = kPosition, .Name = "Position",
+       .Description = "When auto is off , the value of position is used to flange . Use it with controllers",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = 1, .Max = 256, .Default = 256,
+       .Control = 1, .Panel = m, .X = 146, .Y = 36, .Caption = "Pos"},
   };
   DeclareParamRows(rows, std::size(rows));
   LoadDefaults();
@@ -39,13 +52,10 @@ void TSynthCardEffect::DeclareParams() {
 
 void TSynthCardEffect::CtrlChanged(int32_t index) {
   TSynthCardDelay::CtrlChanged(index);
+  if (Lfo.FollowParam(*this, index, kWave, kFreq)) return;
   switch (index) {
-    case kDry: MixValues[1] = GetParamInt(kDry) * 0.01; break;
-    case kWet: MixValues[0] = GetParamInt(kWet) * 0.01; break;
     case kMinDelay: UpdateTimedParams(); break;
-    case kFeedback: MixValues[2] = GetParamInt(kFeedback) / 127.0; break;
-    case kWave: Lfo.SetWave(GetParamValue(kWave)); break;
-    case kFreq: Lfo.SetNote(GetParamValue(kFreq)); break;
+    case kFeedback: MixValues[kMixFeedback] = GetParamInt(kFeedback) / 127.0; break;
     case kAmount: Depth = 2.0 * GetParamValue(kAmount); break;
     case kAuto: Auto = GetParamValue(kAuto) > 0; break;
     case kPosition: Target = GetParamValue(kPosition); break;
@@ -83,7 +93,7 @@ void TSynthCardEffect::ProcessAudio() {
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();
   const int32_t frames = BlockFrames();
   const uint32_t n = Lines.Line(0).N;
-  const double wet = MixValues[0], dry = MixValues[1], fb = MixValues[2];
+  const double wet = MixValues[kMixWet], dry = MixValues[kMixDry], fb = MixValues[kMixFeedback];
   if (n == 0) return DryOnly(in, out, dry);
   double* dl = DelayL();
   double* dr = DelayR();
@@ -97,9 +107,7 @@ void TSynthCardEffect::ProcessAudio() {
     const double inL = in[2 * i], inR = in[2 * i + 1];
     out[2 * i] = dry * inL + wet * tl;
     out[2 * i + 1] = dry * inR + wet * tr;
-    dl[w] = ClampLineValue(tl * fb + inL);
-    dr[w] = ClampLineValue(tr * fb + inR);
-    if (++w >= n) w = 0;
+    WriteLineFrame(dl, dr, w, n, tl * fb + inL, tr * fb + inR);
   }
   WritePos = static_cast<int32_t>(w);
 }

@@ -10,8 +10,7 @@ TSynthCardEffect::TSynthCardEffect() {
 
 void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
   TSynthCardDelay::SetRateContext(given);
-  Lfo.SetRateContext();
-  Counter = -1;
+  Lfo.Restart(Counter);
 }
 
 void TSynthCardEffect::DeclareParams() {
@@ -21,21 +20,41 @@ void TSynthCardEffect::DeclareParams() {
   const TEffectParamRow rows[] = {
       DryOutRow(kDry, m, 96, 36, 35),
       WetOutRow(kWet, m, 52, 36, 65),
-      {kMinDelay, "Min Delay",
-       "This is the offset from the delay position that is used as the base position for modulation.", 40, 1, 150, 6,
-       0, 1, l, 270, 26, "MinDly", 0},
-      {kFeedback, "Feedback", "Feedback amount", 60, -127, 127, 64, 0, 1, m, 8, 36, "Fbk", 0},
-      {kRegen, "Regeneration", "Mixes the output back into the input", 59, 0, 127, 0, 0, 1, m, 20, 106, "Regen", 0},
-      {kWave, "Waveform", "Waveform of flange modulator", 12, 0, 127, 6, 0, 25, l, 66, 24, "Wave", 0x22},
-      {kFreq, "Freq", "Frequency of the LFO", 28, -128, 60, -14, 0, 1, l, 144, 26, "Frq", 0},
-      {kLfoAmp, "LFO Amp", "Amplitude of the LFO waveform at synthesis", 59, 0, 1000, 50, 0, 1, l, 236, 26,
-       "Amp", 0},
-      {kAmount, "Amount", "Amount to increase LFO->POSITION by", 59, 0, 256, 10, 0, 1, l, 190, 26, "Amt", 0},
-      {kShift, "Shift", "Shift right channel modulation position", 8, 0, 1024, 0, 0, 1, m, 66, 106, "Shift+", 0},
-      {kAddInverse, "Add Inverse", "Adds the sample at the inverse position of the modulation position", 11, 0, 1, 0,
-       0, 25, m, 340, 124, "Add-", 0x22},
-      {kInvertWet, "Invert Wet", "Inverts the wet signal at output", 11, 0, 1, 0, 0, 25, m, 340, 104, "-Wet", 0x22},
-      {kInvertDry, "Invert Dry", "Inverts the dry signal at output", 11, 0, 1, 0, 0, 25, m, 340, 84, "-Dry", 0x22},
+      {.Index = kMinDelay, .Name = "Min Delay",
+       .Description = "This is the offset from the delay position that is used as the base position for modulation.",
+       .Kind = TParamKind::Milliseconds, .Unit = TParamUnit::Ms, .Min = 1, .Max = 150, .Default = 6,
+       .Control = 1, .Panel = l, .X = 270, .Y = 26, .Caption = "MinDly"},
+      {.Index = kFeedback, .Name = "Feedback", .Description = "Feedback amount",
+       .Kind = TParamKind::Bipolar, .Unit = TParamUnit::Steps, .Min = -127, .Max = 127, .Default = 64,
+       .Control = 1, .Panel = m, .X = 8, .Y = 36, .Caption = "Fbk"},
+      {.Index = kRegen, .Name = "Regeneration", .Description = "Mixes the output back into the input",
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 127, .Default = 0,
+       .Control = 1, .Panel = m, .X = 20, .Y = 106, .Caption = "Regen"},
+      {.Index = kWave, .Name = "Waveform", .Description = "Waveform of flange modulator",
+       .Kind = TParamKind::Waveform, .Unit = TParamUnit::Choice, .Min = 0, .Max = 127, .Default = 6,
+       .Control = 25, .Panel = l, .X = 66, .Y = 24, .Caption = "Wave", .Options = 0x22},
+      {.Index = kFreq, .Name = "Freq", .Description = "Frequency of the LFO",
+       .Kind = TParamKind::LfoNote, .Unit = TParamUnit::Note, .Min = -128, .Max = 60, .Default = -14,
+       .Control = 1, .Panel = l, .X = 144, .Y = 26, .Caption = "Frq"},
+      {.Index = kLfoAmp, .Name = "LFO Amp", .Description = "Amplitude of the LFO waveform at synthesis",
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 1000, .Default = 50,
+       .Control = 1, .Panel = l, .X = 236, .Y = 26, .Caption = "Amp"},
+      {.Index = kAmount, .Name = "Amount", .Description = "Amount to increase LFO->POSITION by",
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 256, .Default = 10,
+       .Control = 1, .Panel = l, .X = 190, .Y = 26, .Caption = "Amt"},
+      {.Index = kShift, .Name = "Shift", .Description = "Shift right channel modulation position",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = 0, .Max = 1024, .Default = 0,
+       .Control = 1, .Panel = m, .X = 66, .Y = 106, .Caption = "Shift+"},
+      {.Index = kAddInverse, .Name = "Add Inverse",
+       .Description = "Adds the sample at the inverse position of the modulation position",
+       .Kind = TParamKind::OnOff, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 0,
+       .Control = 25, .Panel = m, .X = 340, .Y = 124, .Caption = "Add-", .Options = 0x22},
+      {.Index = kInvertWet, .Name = "Invert Wet", .Description = "Inverts the wet signal at output",
+       .Kind = TParamKind::OnOff, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 0,
+       .Control = 25, .Panel = m, .X = 340, .Y = 104, .Caption = "-Wet", .Options = 0x22},
+      {.Index = kInvertDry, .Name = "Invert Dry", .Description = "Inverts the dry signal at output",
+       .Kind = TParamKind::OnOff, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 0,
+       .Control = 25, .Panel = m, .X = 340, .Y = 84, .Caption = "-Dry", .Options = 0x22},
   };
   DeclareParamRows(rows, std::size(rows));
   LoadDefaults();
@@ -43,6 +62,7 @@ void TSynthCardEffect::DeclareParams() {
 
 void TSynthCardEffect::CtrlChanged(int32_t index) {
   TSynthCardDelay::CtrlChanged(index);
+  if (Lfo.FollowParam(*this, index, kWave, kFreq, kLfoAmp)) return;
   switch (index) {
     case kDry:
     case kWet:
@@ -50,18 +70,15 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
     case kInvertDry:
       DrySign = GetParamInt(kInvertDry) == 1 ? -1 : 1;
       WetSign = GetParamInt(kInvertWet) == 1 ? -1 : 1;
-      MixValues[1] = DrySign * GetParamInt(kDry) * 0.01;
-      MixValues[0] = WetSign * GetParamInt(kWet) * 0.01;
+      MixValues[kMixDry] = DrySign * GetParamInt(kDry) * 0.01;
+      MixValues[kMixWet] = WetSign * GetParamInt(kWet) * 0.01;
       break;
     case kMinDelay: UpdateTimedParams(); break;
     case kFeedback:
     case kRegen:
-      MixValues[2] = GetParamInt(kFeedback) / 127.0;
+      MixValues[kMixFeedback] = GetParamInt(kFeedback) / 127.0;
       Regeneration = GetParamInt(kRegen) / 127.0;
       break;
-    case kWave: Lfo.SetWave(GetParamValue(kWave)); break;
-    case kFreq: Lfo.SetNote(GetParamValue(kFreq)); break;
-    case kLfoAmp: Lfo.SetAmplitude(GetParamValue(kLfoAmp) * 0.01); break;
     case kAmount: Depth = 2.0 * GetParamValue(kAmount); break;
     case kShift: Shift = static_cast<int16_t>(GetParamInt(kShift)); break;
     case kAddInverse: AddInverse = GetParamInt(kAddInverse) == 1; break;
@@ -86,7 +103,7 @@ void TSynthCardEffect::ProcessAudio() {
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();
   const int32_t frames = BlockFrames();
   const uint32_t n = Lines.Line(0).N;
-  const double wet = MixValues[0], dry = MixValues[1], fb = MixValues[2], regen = Regeneration;
+  const double wet = MixValues[kMixWet], dry = MixValues[kMixDry], fb = MixValues[kMixFeedback], regen = Regeneration;
   if (n == 0) return DryOnly(in, out, dry);
   double* dl = DelayL();
   double* dr = DelayR();
@@ -113,9 +130,7 @@ void TSynthCardEffect::ProcessAudio() {
     const double ol = inL * dry + yl * wet, orr = inR * dry + yr * wet;
     out[2 * i] = ol;
     out[2 * i + 1] = orr;
-    dl[w] = ClampLineValue(yl * fb + inL + ol * regen);
-    dr[w] = ClampLineValue(yr * fb + inR + orr * regen);
-    if (++w >= n) w = 0;
+    WriteLineFrame(dl, dr, w, n, yl * fb + inL + ol * regen, yr * fb + inR + orr * regen);
   }
   WritePos = static_cast<int32_t>(w);
 }

@@ -14,23 +14,34 @@ TSCReverb3::TSCReverb3() : TSynthcardReverb(0) {
 
 void TSCReverb3::DeclareParams() {
   TSynthcardReverb::DeclareParams();
+  UseMixParams(kDry, kWet);
   const int32_t p = 2, f = 3;
   const TEffectParamRow rows[] = {
       DryOutRow(kDry, p, 62, 40, 35, true),
       WetOutRow(kWet, p, 16, 40, 65, true),
-      {kRoom, "Roomsize", "", 59, 0, 1000, 638, 0, 1, p, 108, 40, "Room", 0},
-      {kDamp, "Damp", "", 59, 0, 1000, 67, 0, 1, p, 154, 40, "Damp", 0},
-      {kFreeze, "Freeze", "Freezes the reverberation", 11, 0, 1, 0, 0, 25, p, 110, 4, "Freeze", 34},
-      {kSpread, "StSpread", "Length difference of right channel reverberation times", 8, 0, kFreeverbMaxSpread, 23, 0, 1,
-       p, 200, 40, "Spread", 0},
-      {kFeedback, "Feedback", "ReverbOut->ReverbIn", 83, -1000, 1000, 0, 0, 1, p, 246, 40, "Fbk", 0},
-      {kFbkDamp, "FbkDamp", "Feedback signal high frequency damping.", 53, 0, 1000, 100, 0, -1, p, 0, 0, nullptr, 0},
-      {kFilter, "Filter", "Turn filter on/off", 11, 0, 1, 0, 0, 25, f, 66, 24, "Filter Power", 34},
-      {kFilterType, "Filter Type", "Filtertype", 39, 0, 1, 0, 0, 25, f, 66, 48, "Filter Type", 34},
-      {kCutoff, "Cutoff", kCutoffDescription, 49, 10, 16384, 522, 0, 1, f, 144, 26, "C", 0},
-      {kQ, "Q", "Resonance", 34, 1, 1300, 100, 0, 1, f, 190, 26, "Q", 0},
+      {.Index = kRoom, .Name = "Roomsize",
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 1000, .Default = 638,
+       .Control = 1, .Panel = p, .X = 108, .Y = 40, .Caption = "Room"},
+      {.Index = kDamp, .Name = "Damp",
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 1000, .Default = 67,
+       .Control = 1, .Panel = p, .X = 154, .Y = 40, .Caption = "Damp"},
+      {.Index = kFreeze, .Name = "Freeze", .Description = "Freezes the reverberation",
+       .Kind = TParamKind::OnOff, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 0,
+       .Control = 25, .Panel = p, .X = 110, .Y = 4, .Caption = "Freeze", .Options = 34},
+      {.Index = kSpread, .Name = "StSpread", .Description = "Length difference of right channel reverberation times",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = 0, .Max = kFreeverbMaxSpread, .Default = 23,
+       .Control = 1, .Panel = p, .X = 200, .Y = 40, .Caption = "Spread"},
+      {.Index = kFeedback, .Name = "Feedback", .Description = "ReverbOut->ReverbIn",
+       .Kind = TParamKind::Thousandths, .Unit = TParamUnit::PerMille, .Min = -1000, .Max = 1000, .Default = 0,
+       .Control = 1, .Panel = p, .X = 246, .Y = 40, .Caption = "Fbk"},
+      {.Index = kFbkDamp, .Name = "FbkDamp", .Description = "Feedback signal high frequency damping.",
+       .Kind = TParamKind::SignedPercentOfMax, .Unit = TParamUnit::Steps, .Min = 0, .Max = 1000, .Default = 100},
   };
   DeclareParamRows(rows, std::size(rows));
+  DeclareFilterPanel({.Panel = f, .Power = kFilter, .Type = kFilterType, .Cutoff = kCutoff, .Q = kQ,
+                      .PowerDescription = "Turn filter on/off", .TypeDescription = "Filtertype", .TypeMax = 1,
+                      .CutoffDefault = 522, .QDescription = "Resonance", .QKind = TParamKind::PercentOfRange,
+                      .QMax = 1300, .QDefault = 100});
   LoadDefaults();
 }
 
@@ -39,13 +50,11 @@ void TSCReverb3::CtrlChanged(int32_t index) {
   if (index < kBaseParamCount) return;
   const int32_t v = GetParamInt(index);
   switch (index) {
-    case kDry: MixValues[1] = v * 0.01; break;
-    case kWet: MixValues[0] = v * 0.01; break;
     case kRoom:
     case kDamp:
     case kFreeze:
     case kSpread: ResizePending.store(true); break;
-    case kFeedback: MixValues[2] = v * 0.001 * 0.01; break;
+    case kFeedback: MixValues[kMixFeedback] = v * 0.001 * 0.01; break;
     case kFbkDamp: FbkDampChanged.store(true); break;
     case kFilter: FilterSwitch = v == 1; break;
     case kFilterType:

@@ -24,33 +24,37 @@ double AdvanceSinePhase(double phase, double inc) {
 
 TModTapReverb::TModTapReverb() { CutInc = ModTapSpeedIncrement(176); }
 
-void TModTapReverb::DeclareCommonRows(int32_t main, int32_t filter, const char* unitCaption, int16_t feedbackKind,
-                                      int16_t qKind) {
+void TModTapReverb::DeclareCommonRows(int32_t main, int32_t filter, const char* unitCaption,
+                                      TParamKind feedbackKind, TParamKind qKind) {
+  UseMixParams(kDry, kWet);
   const TEffectParamRow rows[] = {
       DryOutRow(kDry, main, 140, 36, 65),
       WetOutRow(kWet, main, 96, 36, 65),
-      {kUnit, "Length Unit",
-       "Determines the length unit to use. Either length in milliseconds or Length * milliseconds per tick", 16, 0, 1,
-       1, 0, 25, main, 70, 4, unitCaption, 36},
-      {kLength, "Length", "Length of delay buffer . Meaning is variable depending on length unit selection .", 8, 1,
-       4096, 257, 0, 1, main, 8, 36, "Len", 0},
-      {kFeedback, "Feedback", "Feedback amount", feedbackKind, -127, 127, 110, 0, 1, main, 52, 36, "Fbk", 0},
-      {kFilterType, "Filter Type", "Filtertype", 39, 0, 1, 0, 0, 25, filter, 66, 24, "Filter Type", 34},
-      {kCutoff, "Cutoff", kCutoffDescription, 49, 10, 16384, 522, 0, 1, filter, 144, 26, "C", 0},
-      {kQ, "Q", "Resonance", qKind, 1, 1300, 100, 0, 1, filter, 190, 26, "Q", 0},
+      {.Index = kUnit, .Name = "Length Unit",
+       .Description = "Determines the length unit to use. Either length in milliseconds or Length * milliseconds per tick",
+       .Kind = TParamKind::LengthUnit, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 1,
+       .Control = 25, .Panel = main, .X = 70, .Y = 4, .Caption = unitCaption, .Options = 36},
+      {.Index = kLength, .Name = "Length",
+       .Description = "Length of delay buffer . Meaning is variable depending on length unit selection .",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::MsOrTicks, .Min = 1, .Max = 4096, .Default = 257,
+       .Control = 1, .Panel = main, .X = 8, .Y = 36, .Caption = "Len"},
+      {.Index = kFeedback, .Name = "Feedback", .Description = "Feedback amount",
+       .Kind = feedbackKind, .Unit = TParamUnit::Steps, .Min = -127, .Max = 127, .Default = 110,
+       .Control = 1, .Panel = main, .X = 52, .Y = 36, .Caption = "Fbk"},
   };
   DeclareParamRows(rows, std::size(rows));
+  DeclareFilterPanel({.Panel = filter, .Type = kFilterType, .Cutoff = kCutoff, .Q = kQ,
+                      .TypeDescription = "Filtertype", .TypeMax = 1, .CutoffDefault = 522,
+                      .QDescription = "Resonance", .QKind = qKind, .QMax = 1300, .QDefault = 100});
 }
 
 void TModTapReverb::CtrlChanged(int32_t index) {
   TSynthcardReverb::CtrlChanged(index);
   const int32_t v = GetParamInt(index);
   switch (index) {
-    case kDry: MixValues[1] = v * 0.01; break;
-    case kWet: MixValues[0] = v * 0.01; break;
     case kUnit:
     case kLength: UpdateTimedParams(); break;
-    case kFeedback: MixValues[2] = v / 127.0; break;
+    case kFeedback: MixValues[kMixFeedback] = v / 127.0; break;
     case kFilterType: FilterType = v; break;
     case kCutoff: Cutoff = v; break;
     case kQ: Damping = 1.3 - v * 0.001; break;
@@ -116,7 +120,7 @@ void TModTapReverb::ProcessAudio() {
   const double* in = AudioInputs[0]->InputSum->MixBlock();
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();
   const int64_t n = Lines.Line(0).N;
-  const double wet = MixValues[0], dry = MixValues[1], fb = MixValues[2];
+  const double wet = MixValues[kMixWet], dry = MixValues[kMixDry], fb = MixValues[kMixFeedback];
   if (n == 0) return DryOnly(in, out, dry);
   if (ControlCounter == -1) {
     ControlUpdate();

@@ -55,7 +55,8 @@ class TModTapReverb : public TSynthcardReverb {
 
  protected:
   // Rows 10-17: levels, length, feedback on the first panel, filter on the second.
-  void DeclareCommonRows(int32_t main, int32_t filter, const char* unitCaption, int16_t feedbackKind, int16_t qKind);
+  void DeclareCommonRows(int32_t main, int32_t filter, const char* unitCaption, TParamKind feedbackKind,
+                         TParamKind qKind);
   // The cutoff oscillator steps and the coefficients are recomputed.
   void UpdateFilter();
   // Once per millisecond of samples (and at the first frame after a rate

@@ -19,13 +19,15 @@ TSynthCardEffect::TSynthCardEffect() : TSynthCardDelay(4) {
 
 void TSynthCardEffect::DeclareParams() {
   TSynthCardDelay::DeclareParams();
+  UseMixParams(kDry, kWet);
   const int32_t m = kMainPanel;
   static const std::array<std::string, 4> n{"1", "2", "3", "4"};
   if (!IsParamIndex(kParamCount - 1)) return;
   const TEffectParamRow main[] = {
-      {kUnit, "Length Unit",
-       "Determines the length unit to use. Either length in milliseconds or Length * milliseconds per tick", 16, 0, 1,
-       1, 0, 25, m, 36, 36, "Unit", 34},
+      {.Index = kUnit, .Name = "Length Unit",
+       .Description = "Determines the length unit to use. Either length in milliseconds or Length * milliseconds per tick",
+       .Kind = TParamKind::LengthUnit, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 1,
+       .Control = 25, .Panel = m, .X = 36, .Y = 36, .Caption = "Unit", .Options = 34},
       WetOutRow(kWet, m, 146, 36, 65, true),
       DryOutRow(kDry, m, 190, 36, 35, true),
   };
@@ -34,40 +36,43 @@ void TSynthCardEffect::DeclareParams() {
     const std::string s = n[static_cast<size_t>(k)];
     const int32_t d = m + 1 + k, f = m + 5 + k;
     TDSPBasePlugin& b = *this;
-    auto decl = [&](int32_t i, int16_t kind, const std::string& name, uint8_t flags, int32_t def, int32_t lo,
-                    int32_t hi, const std::string& desc) { DeclareParam(kind, b.Descriptor(i), name, flags, def, lo, hi, desc); };
+    auto decl = [&](int32_t i, TParamKind kind, const std::string& name, uint8_t flags, int32_t def, int32_t lo,
+                    int32_t hi, const std::string& desc) {
+      DeclareParam(kind, b.Descriptor(i), name, flags, def, lo, hi, desc);
+    };
     auto place = [&](int32_t i, int32_t ctl, int32_t panel, int32_t x, int32_t y, const std::string& cap) {
       PlaceControl(b.Descriptor(i), ctl, panel, x, y, 1, cap, 0);
     };
-    decl(kLength1 + k, 8, "Length" + s, 0, 90, 1, 4096,
+    decl(kLength1 + k, TParamKind::Number, "Length" + s, 0, 90, 1, 4096,
          "Length of delay buffer . Meaning is variable depending on length unit selection .");
     place(kLength1 + k, 1, d, 10, 36, "Len");
-    decl(kFeedback1 + k, 60, "Feedback" + s, 0, 64, -127, 127, "Feedback amount");
+    decl(kFeedback1 + k, TParamKind::Bipolar, "Feedback" + s, 0, 64, -127, 127, "Feedback amount");
     place(kFeedback1 + k, 1, d, 54, 36, "Fbk");
-    decl(kPan1 + k, 30, "Pan" + s, 0, 64, 0, 127, "");
+    decl(kPan1 + k, TParamKind::Pan127, "Pan" + s, 0, 64, 0, 127, "");
     place(kPan1 + k, 1, d, 10, 98, "Pan");
-    decl(kPanModAmt1 + k, 59, "Pan" + s + "ModAmt", 0, 0, -1000, 1000, "ModAmt");
+    decl(kPanModAmt1 + k, TParamKind::Normalised, "Pan" + s + "ModAmt", 0, 0, -1000, 1000, "ModAmt");
     place(kPanModAmt1 + k, 1, d, 98, 36, "ModAmt");
-    decl(kPanModFrq1 + k, 59, "Pan" + s + "ModFrq", 0, 176, 0, 212, "ModFrq");
+    decl(kPanModFrq1 + k, TParamKind::Normalised, "Pan" + s + "ModFrq", 0, 176, 0, 212, "ModFrq");
     place(kPanModFrq1 + k, 1, d, 142, 36, "ModFrq");
     // Routes out of line k+1 into the other three, in parameter order.
     int32_t x = 54;
     for (int32_t to = 0; to < 4; ++to) {
       if (to == k) continue;
       const int32_t idx = kRoute12 + RouteIndex(k, to);
-      decl(idx, 60, "Dly" + s + "To" + n[static_cast<size_t>(to)], 0, 0, -1000, 1000, "");
+      decl(idx, TParamKind::Bipolar, "Dly" + s + "To" + n[static_cast<size_t>(to)], 0, 0, -1000, 1000, "");
       place(idx, 1, d, x, 98, s + ">" + n[static_cast<size_t>(to)]);
       x += 44;
     }
-    decl(kFilter1 + k, 11, "Filter" + s, 0, 0, 0, 1, "");
+    decl(kFilter1 + k, TParamKind::OnOff, "Filter" + s, 0, 0, 0, 1, "");
     place(kFilter1 + k, 25, f, 6, 24, "");
-    decl(kFilterType1 + k, 39, "Filter Type" + s, 1, 0, 0, 50, "Filter type");
+    decl(kFilterType1 + k, TParamKind::FilterType, "Filter Type" + s, 1, 0, 0, 50, "Filter type");
     place(kFilterType1 + k, 25, f, 6, 54, "Type");
-    decl(kCutoff1 + k, 49, "Cutoff" + s, 1, 4096, 10, 16384, kCutoffDescription);
+    decl(kCutoff1 + k, TParamKind::CutoffKhz, "Cutoff" + s, 1, 4096, 10, 16384, kCutoffDescription);
     place(kCutoff1 + k, 1, f, 80, 26, "C");
-    decl(kQ1 + k, 59, "Q" + s, 1, 1, 1, 1000, "Filter Resonance or Q");
+    decl(kQ1 + k, TParamKind::Normalised, "Q" + s, 1, 1, 1, 1000, "Filter Resonance or Q");
     place(kQ1 + k, 1, f, 22, 92, "Q");
-    decl(kBandwidth1 + k, 59, "Bandwidth" + s, 1, 1, 1, 1000, "Filter Bandwidth - for bandpass and notch filters");
+    decl(kBandwidth1 + k, TParamKind::Normalised, "Bandwidth" + s, 1, 1, 1, 1000,
+         "Filter Bandwidth - for bandpass and notch filters");
     place(kBandwidth1 + k, 1, f, 68, 92, "B");
   }
   LoadDefaults();
@@ -75,12 +80,10 @@ void TSynthCardEffect::DeclareParams() {
 
 void TSynthCardEffect::CtrlChanged(int32_t index) {
   TSynthCardDelay::CtrlChanged(index);
-  if (index < kBaseParamCount || index >= kParamCount) return;
+  if (index < kUnit || index >= kParamCount) return;  // dry and wet: the base
   const int32_t v = GetParamInt(index);
   auto line = [&](int32_t first) { return static_cast<size_t>(index - first); };
-  if (index == kDry) MixValues[1] = v * 0.01;
-  else if (index == kWet) MixValues[0] = v * 0.01;
-  else if (index == kUnit) UpdateTimedParams();
+  if (index == kUnit) UpdateTimedParams();
   else if (index < kFeedback1) UpdateLineLength(index - kLength1);
   else if (index < kPan1) LineFeedback[line(kFeedback1)] = v / 127.0;
   else if (index < kPanModAmt1) PanValue[line(kPan1)] = v / 127.0;
@@ -179,7 +182,7 @@ void TSynthCardEffect::ProcessAudio() {
   const double* in = AudioInputs[0]->InputSum->MixBlock();
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();
   const int32_t frames = BlockFrames();
-  const double wet = MixValues[0], dry = MixValues[1];
+  const double wet = MixValues[kMixWet], dry = MixValues[kMixDry];
   for (int32_t k = 0; k < 4; ++k)
     if (Lines.Line(k).N == 0) return DryOnly(in, out, dry);
   std::array<uint32_t, 4> n{}, p{};

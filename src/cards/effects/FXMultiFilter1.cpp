@@ -16,17 +16,15 @@ void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
 
 void TSynthCardEffect::DeclareParams() {
   TSynthcardFX::DeclareParams();
+  UseMixParams(kDry, kWet);
   const int32_t p = kPanel;
   const TEffectParamRow rows[] = {
       WetOutRow(kWet, p, 302, 26, 65),
       DryOutRow(kDry, p, 348, 26, 35),
-      {kCutoff, "Cutoff", kCutoffDescription, 49, 10, 16384, 4096, 1, 1, p, 144, 26, "C", 0},
-      {kBandwidth, "Bandwidth", "Filter Bandwidth - for bandpass and notch filters", 59, 1, 1000, 1, 1, 1, p, 236, 26,
-       "B", 0},
-      {kQ, "Q", "Filter Resonance or Q", 59, 1, 1000, 1, 1, 1, p, 190, 26, "Q", 0},
-      {kType, "Filter Type", "Filter type", 39, 0, 50, 0, 1, 25, p, 66, 24, "Filter Type", 34},
   };
   DeclareParamRows(rows, std::size(rows));
+  DeclareFilterPanel(
+      {.Panel = p, .Type = kType, .Cutoff = kCutoff, .Q = kQ, .Bandwidth = kBandwidth, .Randomisable = true});
   LoadDefaults();
 }
 
@@ -35,8 +33,6 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   if (index < kBaseParamCount) return;
   const int32_t v = GetParamInt(index);
   switch (index) {
-    case kDry: MixValues[1] = v * 0.01; break;
-    case kWet: MixValues[0] = v * 0.01; break;
     case kType:
       if (!Filters.SetType(v)) RequestRebuild();
       break;
@@ -63,7 +59,7 @@ void TSynthCardEffect::ProcessAudio() {
   OutputSounding = true;
   const double* in = AudioInputs[0]->InputSum->MixBlock();
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();
-  const double wet = MixValues[0], dry = MixValues[1];
+  const double wet = MixValues[kMixWet], dry = MixValues[kMixDry];
   const int32_t n = 2 * BlockFrames();
   for (int32_t i = 0; i < n; i += 2) {
     out[i] = wet * TFilterPair::Run(Filters.L, in[i]) + dry * in[i];

@@ -22,14 +22,20 @@ void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
 
 void TSynthCardEffect::DeclareParams() {
   TSynthcardFX::DeclareParams();
+  UseMixParams(kDry, kWet);
   const int32_t p = kPanel;
   const TEffectParamRow rows[] = {
       WetOutRow(kWet, p, 16, 34, 65),
       DryOutRow(kDry, p, 60, 34, 35),
-      {kShape, "Shape", "Shape factor between 0 and 1 , the meaning of this is variable depending upon the shape type",
-       59, 0, 1024, 512, 1, 1, p, 104, 34, "Amt", 0},
-      {kType, "Shape Type", "Determines the shape function that will be used to shape the signal.", 38, 0, 50, 0, 0, 25,
-       p, 168, 34, "Type", 0},
+      {.Index = kShape, .Name = "Shape",
+       .Description = "Shape factor between 0 and 1 , the meaning of this is variable depending upon the shape type",
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 1024, .Default = 512,
+       .Randomisable = true,
+       .Control = 1, .Panel = p, .X = 104, .Y = 34, .Caption = "Amt"},
+      {.Index = kType, .Name = "Shape Type",
+       .Description = "Determines the shape function that will be used to shape the signal.",
+       .Kind = TParamKind::ShapeType, .Unit = TParamUnit::Choice, .Min = 0, .Max = 50, .Default = 0,
+       .Control = 25, .Panel = p, .X = 168, .Y = 34, .Caption = "Type"},
   };
   DeclareParamRows(rows, std::size(rows));
   LoadDefaults();
@@ -40,8 +46,6 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   if (index < kBaseParamCount) return;
   const int32_t v = GetParamInt(index);
   switch (index) {
-    case kDry: MixValues[1] = v * 0.01; break;
-    case kWet: MixValues[0] = v * 0.01; break;
     // The shaper of the new type is built in the shaper's spare slot: no allocation.
     case kType:
       L.SetType(v);
@@ -62,7 +66,7 @@ void TSynthCardEffect::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   const double* in = AudioInputs[0]->InputSum->MixBlock();
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();
-  const double wet = MixValues[0], dry = MixValues[1];
+  const double wet = MixValues[kMixWet], dry = MixValues[kMixDry];
   const int32_t n = 2 * BlockFrames();
   for (int32_t i = 0; i < n; i += 2) {
     L.Input = in[i];

@@ -12,18 +12,25 @@ TSynthCardEffect::TSynthCardEffect() {
 
 void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
   TSynthcardFX::SetRateContext(given);
-  Lfo.SetRateContext();
-  Counter = -1;
+  Lfo.Restart(Counter);
 }
 
 void TSynthCardEffect::DeclareParams() {
   TSynthcardFX::DeclareParams();
   const int32_t p = kPanel;
   const TEffectParamRow rows[] = {
-      {kWave, "Waveform", "Waveform type of pan modulator LFO", 12, 0, 127, 6, 0, 25, p, 70, 4, "Wave", 0x24},
-      {kFreq, "Freq", "Frequency of Pan modulator LFO in hertz", 28, -128, 60, -14, 0, 1, p, 8, 36, "Frq", 0},
-      {kAmt, "Amt", "Amplitude to apply to pan modulator LFO ", 34, 0, 127, 10, 0, 1, p, 52, 36, "Amt", 0},
-      {kPos, "Pos", "Center position of pan modulator", 30, 0, 127, 64, 0, 1, p, 96, 36, "Base", 0},
+      {.Index = kWave, .Name = "Waveform", .Description = "Waveform type of pan modulator LFO",
+       .Kind = TParamKind::Waveform, .Unit = TParamUnit::Choice, .Min = 0, .Max = 127, .Default = 6,
+       .Control = 25, .Panel = p, .X = 70, .Y = 4, .Caption = "Wave", .Options = 0x24},
+      {.Index = kFreq, .Name = "Freq", .Description = "Frequency of Pan modulator LFO in hertz",
+       .Kind = TParamKind::LfoNote, .Unit = TParamUnit::Note, .Min = -128, .Max = 60, .Default = -14,
+       .Control = 1, .Panel = p, .X = 8, .Y = 36, .Caption = "Frq"},
+      {.Index = kAmt, .Name = "Amt", .Description = "Amplitude to apply to pan modulator LFO ",
+       .Kind = TParamKind::PercentOfRange, .Unit = TParamUnit::Steps, .Min = 0, .Max = 127, .Default = 10,
+       .Control = 1, .Panel = p, .X = 52, .Y = 36, .Caption = "Amt"},
+      {.Index = kPos, .Name = "Pos", .Description = "Center position of pan modulator",
+       .Kind = TParamKind::Pan127, .Unit = TParamUnit::Steps, .Min = 0, .Max = 127, .Default = 64,
+       .Control = 1, .Panel = p, .X = 96, .Y = 36, .Caption = "Base"},
   };
   DeclareParamRows(rows, std::size(rows));
   LoadDefaults();
@@ -31,9 +38,8 @@ void TSynthCardEffect::DeclareParams() {
 
 void TSynthCardEffect::CtrlChanged(int32_t index) {
   TSynthcardFX::CtrlChanged(index);
+  if (Lfo.FollowParam(*this, index, kWave, kFreq)) return;
   switch (index) {
-    case kWave: Lfo.SetWave(GetParamValue(kWave)); break;
-    case kFreq: Lfo.SetNote(GetParamValue(kFreq)); break;
     case kAmt:
       Amount = GetParamValue(kAmt) * static_cast<double>(1.0f / 127);
       Lfo.SetAmplitude(Amount);

@@ -30,42 +30,61 @@ void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
 
 void TSynthCardEffect::DeclareParams() {
   TSynthCardDelay::DeclareParams();
+  UseMixParams(kDry, kWet);
   const int32_t m = kMainPanel, f = kFilterPanel;
   const TEffectParamRow rows[] = {
-      {kDry, "Dry Out", "Amount of input signal to mix into the output", 46, 0, 200, 65, 0, 1, m, 140, 36, "Dry", 0},
-      {kWet, "Wet Out", "Amount of processed signal to mix into the output", 46, 0, 200, 65, 0, 1, m, 96, 36, "Wet",
-       0},
-      {kUnit, "Length Unit",
-       "Determines the length unit to use. Either length in milliseconds or Length * milliseconds per tick", 16, 0, 1,
-       1, 0, 25, m, 70, 4, "Len Unit", 36},
-      {kLength, "Length", "Length of delay buffer . Meaning is variable depending on length unit selection .", 8, 1,
-       4096, 90, 0, 1, m, 8, 36, "Len", 0},
-      {kFeedback, "Feedback", "Feedback amount", 60, -127, 127, 64, 0, 1, m, 52, 36, "Fbk", 0},
-      {kMode, "Mode",
-       "When the phaser mode is manual, you can use the controllers to modulate the phase position. Gives it more "
+      {.Index = kDry, .Name = "Dry Out", .Description = "Amount of input signal to mix into the output",
+       .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Percent, .Min = 0, .Max = 200, .Default = 65,
+       .Control = 1, .Panel = m, .X = 140, .Y = 36, .Caption = "Dry"},
+      {.Index = kWet, .Name = "Wet Out", .Description = "Amount of processed signal to mix into the output",
+       .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Percent, .Min = 0, .Max = 200, .Default = 65,
+       .Control = 1, .Panel = m, .X = 96, .Y = 36, .Caption = "Wet"},
+      {.Index = kUnit, .Name = "Length Unit",
+       .Description = "Determines the length unit to use. Either length in milliseconds or Length * milliseconds per tick",
+       .Kind = TParamKind::LengthUnit, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 1,
+       .Control = 25, .Panel = m, .X = 70, .Y = 4, .Caption = "Len Unit", .Options = 36},
+      {.Index = kLength, .Name = "Length",
+       .Description = "Length of delay buffer . Meaning is variable depending on length unit selection .",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::MsOrTicks, .Min = 1, .Max = 4096, .Default = 90,
+       .Control = 1, .Panel = m, .X = 8, .Y = 36, .Caption = "Len"},
+      {.Index = kFeedback, .Name = "Feedback", .Description = "Feedback amount",
+       .Kind = TParamKind::Bipolar, .Unit = TParamUnit::Steps, .Min = -127, .Max = 127, .Default = 64,
+       .Control = 1, .Panel = m, .X = 52, .Y = 36, .Caption = "Fbk"},
+      {.Index = kMode, .Name = "Mode",
+       .Description = "When the phaser mode is manual, you can use the controllers to modulate the phase position. Gives it more "
        "synchronicity with tempo.",
-       18, 1, 2, 2, 0, 25, m, 332, 100, "Mode", 36},
-      {kMin, "Min or Amt", "Min Phase or Manual", 8, 1, 1024, 64, 0, 1, m, 54, 102, "Min", 0},
-      {kMax, "Max phase", "Max phase . Highest offset that can be taken from the phase position .", 8, 1, 1024, 64, 0,
-       1, m, 100, 102, "Max", 0},
-      {kInvert, "Invert", "Inverts the phased samples .", 11, 0, 1, 1, 0, 25, m, 332, 120, "Invert", 36},
-      {kRepeat, "Repeat Phaser", "Adds Multiple phase offsets to the phase position.", 8, 0, 4, 0, 0, 1, m, 8, 102,
-       "Repeat", 0},
-      {kPos1, "Pos1", "Offset from phase position for extra phase 1", 8, 1, 1024, 166, 0, 1, m, 146, 102, "Pos1", 0},
-      {kPos1 + 1, "Pos2", "Offset from phase position for extra phase 2", 8, 1, 1024, 332, 0, 1, m, 192, 102, "Pos2",
-       0},
-      {kPos1 + 2, "Pos3", "Offset from phase position for extra phase 3", 8, 1, 1024, 664, 0, 1, m, 238, 102, "Pos3",
-       0},
-      {kPos1 + 3, "Pos4", "Offset from phase position for extra phase 4", 8, 1, 1024, 88, 0, 1, m, 284, 102, "Pos4",
-       0},
-      {kFilterOn, "Filter On/Off", "Turns the filter on or off", 11, 0, 1, 0, 0, 25, f, 66, 24, "Filter Power", 34},
-      {kFilterType, "Filter Type", "Filter type", 39, 0, 50, 0, 0, 25, f, 66, 48, "Filter Type", 34},
-      {kCutoff, "Cutoff", kCutoffDescription, 49, 10, 16384, 4096, 0, 1, f, 144, 26, "C", 0},
-      {kQ, "Q", "Filter Resonance or Q", 59, 1, 1000, 1, 0, 1, f, 190, 26, "Q", 0},
-      {kBandwidth, "Bandwidth", "Filter Bandwidth - for bandpass and notch filters", 59, 1, 1000, 1, 0, 1, f, 236, 26,
-       "B", 0},
+       .Kind = TParamKind::ManualAuto, .Unit = TParamUnit::Choice, .Min = 1, .Max = 2, .Default = 2,
+       .Control = 25, .Panel = m, .X = 332, .Y = 100, .Caption = "Mode", .Options = 36},
+      {.Index = kMin, .Name = "Min or Amt", .Description = "Min Phase or Manual",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = 1, .Max = 1024, .Default = 64,
+       .Control = 1, .Panel = m, .X = 54, .Y = 102, .Caption = "Min"},
+      {.Index = kMax, .Name = "Max phase",
+       .Description = "Max phase . Highest offset that can be taken from the phase position .",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = 1, .Max = 1024, .Default = 64,
+       .Control = 1, .Panel = m, .X = 100, .Y = 102, .Caption = "Max"},
+      {.Index = kInvert, .Name = "Invert", .Description = "Inverts the phased samples .",
+       .Kind = TParamKind::OnOff, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 1,
+       .Control = 25, .Panel = m, .X = 332, .Y = 120, .Caption = "Invert", .Options = 36},
+      {.Index = kRepeat, .Name = "Repeat Phaser", .Description = "Adds Multiple phase offsets to the phase position.",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = 0, .Max = 4, .Default = 0,
+       .Control = 1, .Panel = m, .X = 8, .Y = 102, .Caption = "Repeat"},
+      {.Index = kPos1, .Name = "Pos1", .Description = "Offset from phase position for extra phase 1",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = 1, .Max = 1024, .Default = 166,
+       .Control = 1, .Panel = m, .X = 146, .Y = 102, .Caption = "Pos1"},
+      {.Index = kPos1 + 1, .Name = "Pos2", .Description = "Offset from phase position for extra phase 2",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = 1, .Max = 1024, .Default = 332,
+       .Control = 1, .Panel = m, .X = 192, .Y = 102, .Caption = "Pos2"},
+      {.Index = kPos1 + 2, .Name = "Pos3", .Description = "Offset from phase position for extra phase 3",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = 1, .Max = 1024, .Default = 664,
+       .Control = 1, .Panel = m, .X = 238, .Y = 102, .Caption = "Pos3"},
+      {.Index = kPos1 + 3, .Name = "Pos4", .Description = "Offset from phase position for extra phase 4",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = 1, .Max = 1024, .Default = 88,
+       .Control = 1, .Panel = m, .X = 284, .Y = 102, .Caption = "Pos4"},
   };
   DeclareParamRows(rows, std::size(rows));
+  DeclareFilterPanel({.Panel = f, .Power = kFilterOn, .Type = kFilterType, .Cutoff = kCutoff, .Q = kQ,
+                      .Bandwidth = kBandwidth, .PowerName = "Filter On/Off",
+                      .PowerDescription = "Turns the filter on or off"});
   LoadDefaults();
 }
 
@@ -82,10 +101,8 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   static const TFilterParams kFilter{kFilterOn, kFilterType, kCutoff, kQ, kBandwidth};
   if (ApplyFilterParam(kFilter, index, v)) return;
   switch (index) {
-    case kDry: MixValues[1] = v * 0.01; break;
-    case kWet: MixValues[0] = v * 0.01; break;
     case kUnit: case kLength: ComputeSweepLength(); break;
-    case kFeedback: MixValues[2] = v / 127.0; break;  // kept; the processing reads no feedback
+    case kFeedback: MixValues[kMixFeedback] = v / 127.0; break;  // kept; the processing reads no feedback
     case kMode: AutoMode = v == 2; break;
     case kMin: MinPhase = v; break;
     case kMax: MaxPhase = v; break;
@@ -148,7 +165,7 @@ void TSynthCardEffect::ProcessAudio() {
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();
   const int32_t frames = BlockFrames();
   const uint32_t n = Lines.Line(0).N;
-  const double wet = MixValues[0], dry = MixValues[1];
+  const double wet = MixValues[kMixWet], dry = MixValues[kMixDry];
   if (n == 0) return DryOnly(in, out, dry);
   double* dl = DelayL();
   double* dr = DelayR();

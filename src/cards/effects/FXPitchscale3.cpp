@@ -23,7 +23,8 @@ void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
 void TSynthCardEffect::DeclareParams() {
   TSynthcardFX::DeclareParams();
   const TEffectParamRow rows[] = {
-      {kTune, "Tune", "", 46, 1, 500, 200, 0, -1, 0, 0, 0, nullptr, 0},
+      {.Index = kTune, .Name = "Tune",
+       .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Hundredths, .Min = 1, .Max = 500, .Default = 200},
   };
   DeclareParamRows(rows, std::size(rows));
   LoadDefaults();

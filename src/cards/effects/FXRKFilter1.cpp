@@ -22,24 +22,43 @@ void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
 
 void TSynthCardEffect::DeclareParams() {
   TSynthcardFX::DeclareParams();
+  UseMixParams(kDry, kWet);
   const int32_t p = kPanel;
   const TEffectParamRow rows[] = {
       WetOutRow(kWet, p, 8, 34, 65),
       DryOutRow(kDry, p, 56, 34, 35),
-      {kCutoff, "Cutoff", "Cutoff amount", 59, 1, 4096, 4096, 0, 1, p, 104, 34, "C", 0},
-      {kBounceFreq, "Bounce Frequency", "Bounce Frequency - Don't go to low with this !", 59, 1, 127, 48, 0, 1, p, 200,
-       34, "Bounce", 0},
-      {kBounceAmt, "Bounce Amount", "Bounce Amount - High for smoother sound", 59, 1, 127, 19, 0, 1, p, 248, 34,
-       "Bounce*", 0},
-      {kAsymAmt, "Assymmetry Amount", "Assymmetry - How much assymetry to use", 59, 1, 127, 1, 0, 1, p, 296, 34,
-       "Q-Assym", 0},
-      {kAsymSep, "Assymmetry Separation", "Assymmetry Separation - Makes the sound of the resonance smoother", 59, 1,
-       127, 1, 0, 1, p, 344, 34, "Q-Sep", 0},
-      {kQ, "Q", "Q or Resonance", 59, 1, 4096, 1, 0, 1, p, 152, 34, "Q", 0},
-      {kTone1, "Tone1", "Tone1", 46, 1, 600, 300, 0, 1, p, 392, 34, "Tone1", 0},
-      {kTone2, "Tone2", "Tone2", 46, 275, 3000, 600, 0, 1, p, 440, 34, "Tone2", 0},
-      {kTone3, "Tone3", "Tone3", 46, 1, 2000, 1000, 0, 1, p, 488, 34, "Tone3", 0},
-      {kClip, "Tone3", "Clip", 46, 1, 2000, 990, 0, 1, p, 536, 34, "Clip", 0},
+      {.Index = kCutoff, .Name = "Cutoff", .Description = "Cutoff amount",
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 1, .Max = 4096, .Default = 4096,
+       .Control = 1, .Panel = p, .X = 104, .Y = 34, .Caption = "C"},
+      {.Index = kBounceFreq, .Name = "Bounce Frequency",
+       .Description = "Bounce Frequency - Don't go to low with this !",
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 1, .Max = 127, .Default = 48,
+       .Control = 1, .Panel = p, .X = 200, .Y = 34, .Caption = "Bounce"},
+      {.Index = kBounceAmt, .Name = "Bounce Amount", .Description = "Bounce Amount - High for smoother sound",
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 1, .Max = 127, .Default = 19,
+       .Control = 1, .Panel = p, .X = 248, .Y = 34, .Caption = "Bounce*"},
+      {.Index = kAsymAmt, .Name = "Assymmetry Amount", .Description = "Assymmetry - How much assymetry to use",
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 1, .Max = 127, .Default = 1,
+       .Control = 1, .Panel = p, .X = 296, .Y = 34, .Caption = "Q-Assym"},
+      {.Index = kAsymSep, .Name = "Assymmetry Separation",
+       .Description = "Assymmetry Separation - Makes the sound of the resonance smoother",
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 1, .Max = 127, .Default = 1,
+       .Control = 1, .Panel = p, .X = 344, .Y = 34, .Caption = "Q-Sep"},
+      {.Index = kQ, .Name = "Q", .Description = "Q or Resonance",
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 1, .Max = 4096, .Default = 1,
+       .Control = 1, .Panel = p, .X = 152, .Y = 34, .Caption = "Q"},
+      {.Index = kTone1, .Name = "Tone1", .Description = "Tone1",
+       .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Hundredths, .Min = 1, .Max = 600, .Default = 300,
+       .Control = 1, .Panel = p, .X = 392, .Y = 34, .Caption = "Tone1"},
+      {.Index = kTone2, .Name = "Tone2", .Description = "Tone2",
+       .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Hundredths, .Min = 275, .Max = 3000, .Default = 600,
+       .Control = 1, .Panel = p, .X = 440, .Y = 34, .Caption = "Tone2"},
+      {.Index = kTone3, .Name = "Tone3", .Description = "Tone3",
+       .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Hundredths, .Min = 1, .Max = 2000, .Default = 1000,
+       .Control = 1, .Panel = p, .X = 488, .Y = 34, .Caption = "Tone3"},
+      {.Index = kClip, .Name = "Tone3", .Description = "Clip",
+       .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Hundredths, .Min = 1, .Max = 2000, .Default = 990,
+       .Control = 1, .Panel = p, .X = 536, .Y = 34, .Caption = "Clip"},
   };
   DeclareParamRows(rows, std::size(rows));
   LoadDefaults();
@@ -50,8 +69,6 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   if (index < kBaseParamCount) return;
   const int32_t v = GetParamInt(index);
   switch (index) {
-    case kDry: MixValues[1] = v * 0.01; break;
-    case kWet: MixValues[0] = v * 0.01; break;
     case kCutoff: Cutoff = v / 256.0; break;
     case kQ: Q = v / 2048.0; break;
     case kBounceFreq: BounceFreq = v; break;

@@ -10,29 +10,37 @@ TSynthCardEffect::TSynthCardEffect() {
 
 void TSynthCardEffect::DeclareParams() {
   TSynthcardReverb::DeclareParams();
+  UseMixParams(kDry, kWet);
   const int32_t p = 2, f = 3;
   const TEffectParamRow rows[] = {
-      {kUnit, "Unit", "Determines the length unit to use. Either length in milliseconds or Length * milliseconds per tick",
-       16, 0, 1, 1, 0, 25, p, 70, 4, "Unit", 36},
-      {kLength, "Len", "Length in milliseconds or ticks, depending on length unit.", 8, 1, 2048, 90, 0, 1, p, 8, 36,
-       "Len", 0},
-      {kFeedback, "Feedback", "Feedback amount", 60, -127, 127, 64, 0, 1, p, 52, 36, "Fbk", 0},
+      {.Index = kUnit, .Name = "Unit",
+       .Description = "Determines the length unit to use. Either length in milliseconds or Length * milliseconds per tick",
+       .Kind = TParamKind::LengthUnit, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 1,
+       .Control = 25, .Panel = p, .X = 70, .Y = 4, .Caption = "Unit", .Options = 36},
+      {.Index = kLength, .Name = "Len", .Description = "Length in milliseconds or ticks, depending on length unit.",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::MsOrTicks, .Min = 1, .Max = 2048, .Default = 90,
+       .Control = 1, .Panel = p, .X = 8, .Y = 36, .Caption = "Len"},
+      {.Index = kFeedback, .Name = "Feedback", .Description = "Feedback amount",
+       .Kind = TParamKind::Bipolar, .Unit = TParamUnit::Steps, .Min = -127, .Max = 127, .Default = 64,
+       .Control = 1, .Panel = p, .X = 52, .Y = 36, .Caption = "Fbk"},
       DryOutRow(kDry, p, 140, 36, 35),
       WetOutRow(kWet, p, 96, 36, 65),
-      {kFilter, "Filter On", "Filter On/Off", 11, 0, 1, 1, 0, 25, f, 66, 24, "Filter Power", 34},
-      {kFilterType, "Filter Type", "Filter type", 39, 0, 50, 0, 0, 25, f, 66, 48, "Filter Type", 34},
-      {kCutoff, "Cutoff", kCutoffDescription, 8, 10, 16384, 4096, 0, 1, f, 144, 26, "C", 0},
-      {kQ, "Q", "Filter Resonance or Q", 59, 1, 1000, 1, 0, 1, f, 190, 26, "Q", 0},
-      {kBandwidth, "Bandwidth", "Filter Bandwidth - for bandpass and notch filters", 59, 1, 1000, 1, 0, 1, f, 236, 26,
-       "B", 0},
-      {kTaps, "Taps", "Number of taps into the delay line", 8, 0, 7, 4, 0, 1, p, 30, 108, "Taps", 0},
+      {.Index = kTaps, .Name = "Taps", .Description = "Number of taps into the delay line",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = 0, .Max = 7, .Default = 4,
+       .Control = 1, .Panel = p, .X = 30, .Y = 108, .Caption = "Taps"},
   };
   DeclareParamRows(rows, std::size(rows));
+  DeclareFilterPanel({.Panel = f, .Power = kFilter, .Type = kFilterType, .Cutoff = kCutoff, .Q = kQ,
+                      .Bandwidth = kBandwidth, .PowerName = "Filter On", .PowerDescription = "Filter On/Off",
+                      .PowerDefault = 1, .CutoffKind = TParamKind::Number});
   static const char* const kNames[7] = {"Pos1", "Pos2", "Pos3", "Pos4", "Pos5", "Pos6", "Pos7"};
   const int32_t defaults[7] = {5, 10, 20, 40, 80, 161, 254};
   for (int32_t n = 0; n < 7; ++n) {
-    const TEffectParamRow row{kPos1 + n, kNames[n], "Offset from delay position for tap", 8, 1, 256, defaults[n], 0, 1,
-                              p, 76 + 46 * n, 108, kNames[n], 0};
+    const TEffectParamRow row{.Index = kPos1 + n, .Name = kNames[n],
+                              .Description = "Offset from delay position for tap",
+                              .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = 1, .Max = 256,
+                              .Default = defaults[n],
+                              .Control = 1, .Panel = p, .X = 76 + 46 * n, .Y = 108, .Caption = kNames[n]};
     DeclareParamRows(&row, 1);
   }
   LoadDefaults();
@@ -46,9 +54,7 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   switch (index) {
     case kUnit:
     case kLength: UpdateTimedParams(); break;
-    case kFeedback: MixValues[2] = v * static_cast<double>(1.0f / 127.0f); break;
-    case kDry: MixValues[1] = v * 0.01; break;
-    case kWet: MixValues[0] = v * 0.01; break;
+    case kFeedback: MixValues[kMixFeedback] = v * static_cast<double>(1.0f / 127.0f); break;
     case kTaps: TapCount = static_cast<int16_t>(v < 0 ? 0 : (v > 7 ? 7 : v)); break;
     default: break;
   }
@@ -72,7 +78,7 @@ void TSynthCardEffect::ProcessAudio() {
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();
   const int32_t frames = BlockFrames();
   const int64_t n = Lines.Line(0).N;
-  const double wet = MixValues[0], dry = MixValues[1], fb = MixValues[2];
+  const double wet = MixValues[kMixWet], dry = MixValues[kMixDry], fb = MixValues[kMixFeedback];
   if (n == 0) return DryOnly(in, out, dry);
   double* dl = DelayL();
   double* dr = DelayR();
@@ -97,9 +103,7 @@ void TSynthCardEffect::ProcessAudio() {
       l = TFilterPair::Run(Filters.L, l);
       r = TFilterPair::Run(Filters.R, r);
     }
-    dl[w] = ClampLineValue(l);
-    dr[w] = ClampLineValue(r);
-    if (++w >= n) w = 0;
+    WriteLineFrame(dl, dr, w, n, l, r);
   }
   WritePos = static_cast<int32_t>(w);
   CheckSilence(out);

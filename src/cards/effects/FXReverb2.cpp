@@ -10,29 +10,35 @@ TSCReverb2::TSCReverb2() {
 
 void TSCReverb2::DeclareParams() {
   TSynthcardReverb::DeclareParams();
+  UseMixParams(kDry, kWet);
   const int32_t p = 2, f = 3;
   const TEffectParamRow rows[] = {
       DryOutRow(kDry, p, 140, 36, 65),
       WetOutRow(kWet, p, 96, 36, 65),
-      {kUnit, "Length Unit",
-       "Determines the length unit to use. Either length in milliseconds or Length * milliseconds per tick", 16, 0, 1,
-       1, 0, 25, p, 70, 4, "Unit", 36},
-      {kLength, "Length", "Length of delay buffer . Meaning is variable depending on length unit selection .", 8, 1,
-       4096, 257, 0, 1, p, 8, 36, "Len", 0},
-      {kFeedback, "Feedback", "Feedback amount", 60, -127, 127, 110, 0, 1, p, 52, 36, "Fbk", 0},
-      {kFilter, "Filter On/Off", "Filter On/Off", 11, 0, 1, 1, 1, 25, f, 66, 24, "Filter Power", 34},
-      {kFilterType, "Filter Type", "Filter type", 39, 0, 50, 0, 0, 25, f, 66, 48, "Filter Type", 34},
-      {kCutoff, "Cutoff", kCutoffDescription, 49, 10, 16384, 522, 0, 1, f, 144, 26, "C", 0},
-      {kQ, "Q", "Filter Resonance or Q", 59, 1, 1000, 45, 0, 1, f, 190, 26, "Q", 0},
-      {kBandwidth, "Bandwidth", "Filter Bandwidth - for bandpass and notch filters", 59, 1, 1000, 100, 0, 1, f, 236, 26,
-       "B", 0},
+      {.Index = kUnit, .Name = "Length Unit",
+       .Description = "Determines the length unit to use. Either length in milliseconds or Length * milliseconds per tick",
+       .Kind = TParamKind::LengthUnit, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 1,
+       .Control = 25, .Panel = p, .X = 70, .Y = 4, .Caption = "Unit", .Options = 36},
+      {.Index = kLength, .Name = "Length",
+       .Description = "Length of delay buffer . Meaning is variable depending on length unit selection .",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::MsOrTicks, .Min = 1, .Max = 4096, .Default = 257,
+       .Control = 1, .Panel = p, .X = 8, .Y = 36, .Caption = "Len"},
+      {.Index = kFeedback, .Name = "Feedback", .Description = "Feedback amount",
+       .Kind = TParamKind::Bipolar, .Unit = TParamUnit::Steps, .Min = -127, .Max = 127, .Default = 110,
+       .Control = 1, .Panel = p, .X = 52, .Y = 36, .Caption = "Fbk"},
   };
   DeclareParamRows(rows, std::size(rows));
+  DeclareFilterPanel({.Panel = f, .Power = kFilter, .Type = kFilterType, .Cutoff = kCutoff, .Q = kQ,
+                      .Bandwidth = kBandwidth, .PowerName = "Filter On/Off", .PowerDescription = "Filter On/Off",
+                      .PowerDefault = 1, .PowerRandomisable = true, .CutoffDefault = 522, .QDefault = 45,
+                      .BandwidthDefault = 100});
   static const char* const kNames[6] = {"Pos1", "Pos2", "Pos3", "Pos4", "Pos5", "Pos6"};
   const int32_t defaults[6] = {56, 194, 356, 544, 719, 925};
   for (int32_t n = 0; n < 6; ++n) {
-    const TEffectParamRow row{kPos1 + n, kNames[n], "", 59, 1, 999, defaults[n], 1, 1, p, 30 + 46 * n, 108,
-                              kNames[n], 0};
+    const TEffectParamRow row{.Index = kPos1 + n, .Name = kNames[n],
+                              .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 1, .Max = 999,
+                              .Default = defaults[n], .Randomisable = true,
+                              .Control = 1, .Panel = p, .X = 30 + 46 * n, .Y = 108, .Caption = kNames[n]};
     DeclareParamRows(&row, 1);
   }
   LoadDefaults();
@@ -44,11 +50,9 @@ void TSCReverb2::CtrlChanged(int32_t index) {
   const int32_t v = GetParamInt(index);
   if (ApplyFilterParam(kFilterParams, index, v)) return;
   switch (index) {
-    case kDry: MixValues[1] = v * 0.01; break;
-    case kWet: MixValues[0] = v * 0.01; break;
     case kUnit:
     case kLength: UpdateTimedParams(); break;
-    case kFeedback: MixValues[2] = v * static_cast<double>(1.0f / 127.0f); break;
+    case kFeedback: MixValues[kMixFeedback] = v * static_cast<double>(1.0f / 127.0f); break;
     default:
       if (index >= kPos1 && index < kPos1 + 6) {
         Fractions[index - kPos1] = v * 0.001;
@@ -87,7 +91,7 @@ void TSCReverb2::ProcessAudio() {
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();
   const int32_t frames = BlockFrames();
   const int32_t n = static_cast<int32_t>(Lines.Line(0).N);
-  const double wet = MixValues[0], dry = MixValues[1], fb = MixValues[2];
+  const double wet = MixValues[kMixWet], dry = MixValues[kMixDry], fb = MixValues[kMixFeedback];
   if (n == 0) return DryOnly(in, out, dry);
   double* dl = DelayL();
   double* dr = DelayR();
@@ -110,9 +114,7 @@ void TSCReverb2::ProcessAudio() {
       l = TFilterPair::Run(Filters.L, l);
       r = TFilterPair::Run(Filters.R, r);
     }
-    dl[w] = ClampLineValue(l);
-    dr[w] = ClampLineValue(r);
-    if (++w >= n) w = 0;
+    WriteLineFrame(dl, dr, w, n, l, r);
     for (int& t : Taps)
       if (++t >= n) t = 0;
   }

@@ -13,16 +13,22 @@ TSCReverb3::TSCReverb3() {
 void TSCReverb3::DeclareParams() {
   TModTapReverb::DeclareParams();
   const int32_t p = 2, f = 3;
-  DeclareCommonRows(p, f, "Unit", 60, 59);
+  DeclareCommonRows(p, f, "Unit", TParamKind::Bipolar, TParamKind::Normalised);
   static const char* const kNames[kModTapCount] = {"Pos1", "Pos2", "Pos3", "Pos4"};
   for (int32_t k = 0; k < kModTapCount; ++k) {
-    const TEffectParamRow row{kPos1 + k, kNames[k], "", 59, 1, 999, 200 * (k + 1), 1, 1, p, 30 + 46 * k, 108,
-                              kNames[k], 0};
+    const TEffectParamRow row{.Index = kPos1 + k, .Name = kNames[k],
+                              .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 1, .Max = 999,
+                              .Default = 200 * (k + 1), .Randomisable = true,
+                              .Control = 1, .Panel = p, .X = 30 + 46 * k, .Y = 108, .Caption = kNames[k]};
     DeclareParamRows(&row, 1);
   }
   const TEffectParamRow rows[] = {
-      {kModAmt, "ModAmt", "Cutoff Modulation Amount", 83, -1000, 1000, 0, 0, 1, p, 214, 108, "Mod+", 0},
-      {kModSpd, "ModSpd", "Cutoff Modulation Speed", 59, 0, 212, 176, 0, 1, p, 260, 108, "Mod*", 0},
+      {.Index = kModAmt, .Name = "ModAmt", .Description = "Cutoff Modulation Amount",
+       .Kind = TParamKind::Thousandths, .Unit = TParamUnit::PerMille, .Min = -1000, .Max = 1000, .Default = 0,
+       .Control = 1, .Panel = p, .X = 214, .Y = 108, .Caption = "Mod+"},
+      {.Index = kModSpd, .Name = "ModSpd", .Description = "Cutoff Modulation Speed",
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 212, .Default = 176,
+       .Control = 1, .Panel = p, .X = 260, .Y = 108, .Caption = "Mod*"},
   };
   DeclareParamRows(rows, std::size(rows));
   LoadDefaults();

@@ -15,10 +15,14 @@ TSCReverb3::TSCReverb3() {
 void TSCReverb3::DeclareParams() {
   TModTapReverb::DeclareParams();
   const int32_t basic = 2, filter = 3, oam = 4;
-  DeclareCommonRows(basic, filter, "Len Unit", 53, 34);
+  DeclareCommonRows(basic, filter, "Len Unit", TParamKind::SignedPercentOfMax, TParamKind::PercentOfRange);
   const TEffectParamRow rows[] = {
-      {kModAmt, "ModAmt", "Cutoff Modulation Amount", 83, -1000, 1000, 0, 0, 1, oam, 222, 36, "Mod+", 0},
-      {kModSpd, "ModSpd", "Cutoff Modulation Speed", 59, 0, 212, 176, 0, 1, oam, 270, 36, "Mod*", 0},
+      {.Index = kModAmt, .Name = "ModAmt", .Description = "Cutoff Modulation Amount",
+       .Kind = TParamKind::Thousandths, .Unit = TParamUnit::PerMille, .Min = -1000, .Max = 1000, .Default = 0,
+       .Control = 1, .Panel = oam, .X = 222, .Y = 36, .Caption = "Mod+"},
+      {.Index = kModSpd, .Name = "ModSpd", .Description = "Cutoff Modulation Speed",
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 212, .Default = 176,
+       .Control = 1, .Panel = oam, .X = 270, .Y = 36, .Caption = "Mod*"},
   };
   DeclareParamRows(rows, std::size(rows));
   static const char* const kOffsets[kModTapCount] = {"Offset1", "Offset2", "Offset3", "Offset4"};
@@ -29,11 +33,16 @@ void TSCReverb3::DeclareParams() {
   static const int32_t kAmounts[kModTapCount] = {40, 80, 100, 120};
   for (int32_t k = 0; k < kModTapCount; ++k) {
     const TEffectParamRow tap[] = {
-        {kOffset1 + k, kOffsets[k], "", 59, 1, 999, 200 * (k + 1), 1, 1, oam, 30 + 48 * k, 36, kPos[k], 0},
-        {kPosSpd1 + k, kSpd[k], "Offset modulation Speed", 59, 0, 212, kSpeeds[k], 0, 1, oam, 238 + 52 * k, 98,
-         kSpd[k], 0},
-        {kPosAmt1 + k, kAmt[k], "Delay offset modulation amount", 83, 0, 1000, kAmounts[k], 0, 1, oam, 30 + 52 * k, 98,
-         kAmt[k], 0},
+        {.Index = kOffset1 + k, .Name = kOffsets[k],
+         .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 1, .Max = 999, .Default = 200 * (k + 1),
+         .Randomisable = true,
+         .Control = 1, .Panel = oam, .X = 30 + 48 * k, .Y = 36, .Caption = kPos[k]},
+        {.Index = kPosSpd1 + k, .Name = kSpd[k], .Description = "Offset modulation Speed",
+         .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 212, .Default = kSpeeds[k],
+         .Control = 1, .Panel = oam, .X = 238 + 52 * k, .Y = 98, .Caption = kSpd[k]},
+        {.Index = kPosAmt1 + k, .Name = kAmt[k], .Description = "Delay offset modulation amount",
+         .Kind = TParamKind::Thousandths, .Unit = TParamUnit::PerMille, .Min = 0, .Max = 1000, .Default = kAmounts[k],
+         .Control = 1, .Panel = oam, .X = 30 + 52 * k, .Y = 98, .Caption = kAmt[k]},
     };
     DeclareParamRows(tap, std::size(tap));
   }

@@ -24,9 +24,15 @@ void TSynthCardEffect::DeclareParams() {
   TSynthcardFX::DeclareParams();
   const int32_t p = kPanel;
   const TEffectParamRow rows[] = {
-      {kMix, "Mix", "Dry/Wet Mix", 59, 0, 127, 64, 0, 1, p, 112, 36, "Mix", 0},
-      {kModGain, "ModGain", "", 59, 0, 127, 5, 0, 1, p, 64, 36, "Depth", 0},
-      {kModFrq, "ModFrq", "Mod Frequency in hertz", 28, -128, 60, -72, 0, 1, p, 16, 36, "Frq", 0},
+      {.Index = kMix, .Name = "Mix", .Description = "Dry/Wet Mix",
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 127, .Default = 64,
+       .Control = 1, .Panel = p, .X = 112, .Y = 36, .Caption = "Mix"},
+      {.Index = kModGain, .Name = "ModGain",
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 127, .Default = 5,
+       .Control = 1, .Panel = p, .X = 64, .Y = 36, .Caption = "Depth"},
+      {.Index = kModFrq, .Name = "ModFrq", .Description = "Mod Frequency in hertz",
+       .Kind = TParamKind::LfoNote, .Unit = TParamUnit::Note, .Min = -128, .Max = 60, .Default = -72,
+       .Control = 1, .Panel = p, .X = 16, .Y = 36, .Caption = "Frq"},
   };
   DeclareParamRows(rows, std::size(rows));
   LoadDefaults();

@@ -10,7 +10,9 @@ TSynthCardEffect::TSynthCardEffect() {
   for (auto& r : Reverb) r.ShareRateContext();
 }
 
-void TSynthCardEffect::DeclareParams() { DeclareReverbParams("Dry/Wet Mix", "Reverb time in milliseconds", 40); }
+void TSynthCardEffect::DeclareParams() {
+  DeclareReverbParams("Dry/Wet Mix", "Reverb time in milliseconds", TParamKind::Milliseconds);
+}
 
 std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
 

@@ -10,7 +10,9 @@ TSynthCardEffect::TSynthCardEffect() : TSTKReverbCard(0) {
   for (auto& r : Reverb) r.ShareRateContext();
 }
 
-void TSynthCardEffect::DeclareParams() { DeclareReverbParams("Dry/Wet mix", "Reverb Time in milliseconds", 8); }
+void TSynthCardEffect::DeclareParams() {
+  DeclareReverbParams("Dry/Wet mix", "Reverb Time in milliseconds", TParamKind::Number);
+}
 
 std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
 

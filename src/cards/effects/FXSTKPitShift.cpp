@@ -17,9 +17,15 @@ void TSynthCardEffect::DeclareParams() {
   TSynthcardFX::DeclareParams();
   const int32_t p = 2;
   const TEffectParamRow rows[] = {
-      {kMix, "Mix", "Dry/Wet Mix", 59, 0, 127, 64, 0, 1, p, 112, 34, "Dry/Wet", 0},
-      {kCoarse, "Coarse", "Number of semitones to shift by", 29, -36, 36, 0, 0, 1, p, 16, 34, "Coarse", 0},
-      {kFine, "Fine", "Number of cents to add to coarse amt.", 26, -100, 100, 0, 0, 1, p, 64, 34, "Fine", 0},
+      {.Index = kMix, .Name = "Mix", .Description = "Dry/Wet Mix",
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 127, .Default = 64,
+       .Control = 1, .Panel = p, .X = 112, .Y = 34, .Caption = "Dry/Wet"},
+      {.Index = kCoarse, .Name = "Coarse", .Description = "Number of semitones to shift by",
+       .Kind = TParamKind::CoarseTune, .Unit = TParamUnit::Semitones, .Min = -36, .Max = 36, .Default = 0,
+       .Control = 1, .Panel = p, .X = 16, .Y = 34, .Caption = "Coarse"},
+      {.Index = kFine, .Name = "Fine", .Description = "Number of cents to add to coarse amt.",
+       .Kind = TParamKind::FineTune, .Unit = TParamUnit::Cents, .Min = -100, .Max = 100, .Default = 0,
+       .Control = 1, .Panel = p, .X = 64, .Y = 34, .Caption = "Fine"},
   };
   DeclareParamRows(rows, std::size(rows));
   LoadDefaults();

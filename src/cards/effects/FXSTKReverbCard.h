@@ -92,12 +92,16 @@ class TSTKReverbCard : public TBase {
     this->EditorHeight = 116;
   }
 
-  void DeclareReverbParams(const char* mixHint, const char* timeHint, int16_t timeKind) {
+  void DeclareReverbParams(const char* mixHint, const char* timeHint, TParamKind timeKind) {
     TBase::DeclareParams();
     const int32_t p = 2;
     const TEffectParamRow rows[] = {
-        {kMix, "Mix", mixHint, 59, 0, 127, 64, 0, 1, p, 52, 36, "Mix", 0},
-        {kRTime, "RTime", timeHint, timeKind, 5, 5124, 512, 0, 1, p, 8, 36, "Time", 0},
+        {.Index = kMix, .Name = "Mix", .Description = mixHint,
+         .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 127, .Default = 64,
+         .Control = 1, .Panel = p, .X = 52, .Y = 36, .Caption = "Mix"},
+        {.Index = kRTime, .Name = "RTime", .Description = timeHint,
+         .Kind = timeKind, .Unit = TParamUnit::Ms, .Min = 5, .Max = 5124, .Default = 512,
+         .Control = 1, .Panel = p, .X = 8, .Y = 36, .Caption = "Time"},
     };
     this->DeclareParamRows(rows, std::size(rows));
     this->LoadDefaults();

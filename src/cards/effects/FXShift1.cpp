@@ -13,12 +13,17 @@ TSynthCardEffect::TSynthCardEffect() {
 
 void TSynthCardEffect::DeclareParams() {
   TSynthCardDelay::DeclareParams();
+  UseMixParams(kDry, kWet);
   const int32_t p = kPanel;
   const TEffectParamRow rows[] = {
       WetOutRow(kWet, p, 8, 36, 65),
       DryOutRow(kDry, p, 56, 36, 65),
-      {kShift, "Shift", "Shift time", 30, 0, 127, 64, 0, 1, p, 104, 36, "Shift", 0},
-      {kAmt, "Amt", "To get really small phase shifts", 59, 1, 100, 100, 0, 1, p, 152, 36, "Amt", 0},
+      {.Index = kShift, .Name = "Shift", .Description = "Shift time",
+       .Kind = TParamKind::Pan127, .Unit = TParamUnit::Steps, .Min = 0, .Max = 127, .Default = 64,
+       .Control = 1, .Panel = p, .X = 104, .Y = 36, .Caption = "Shift"},
+      {.Index = kAmt, .Name = "Amt", .Description = "To get really small phase shifts",
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 1, .Max = 100, .Default = 100,
+       .Control = 1, .Panel = p, .X = 152, .Y = 36, .Caption = "Amt"},
   };
   DeclareParamRows(rows, std::size(rows));
   LoadDefaults();
@@ -27,8 +32,6 @@ void TSynthCardEffect::DeclareParams() {
 void TSynthCardEffect::CtrlChanged(int32_t index) {
   TSynthCardDelay::CtrlChanged(index);
   switch (index) {
-    case kWet: MixValues[0] = GetParamInt(kWet) * 0.01; break;
-    case kDry: MixValues[1] = GetParamInt(kDry) * 0.01; break;
     case kShift:
     case kAmt: ComputeDelays(); break;
     default: break;
@@ -65,7 +68,7 @@ void TSynthCardEffect::ProcessAudio() {
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();
   const int32_t frames = BlockFrames();
   const int64_t n = Lines.Line(0).N;
-  const double wet = MixValues[0], dry = MixValues[1];
+  const double wet = MixValues[kMixWet], dry = MixValues[kMixDry];
   if (n == 0) return DryOnly(in, out, dry);
   double* dl = DelayL();
   double* dr = DelayR();

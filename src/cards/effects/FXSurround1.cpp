@@ -9,15 +9,27 @@ TSynthCardEffect::TSynthCardEffect() : TSynthCardDelay(0) {
 
 void TSynthCardEffect::DeclareParams() {
   TSynthCardDelay::DeclareParams();
+  UseMixParams(kDry, kWet);
   const int32_t p = kPanel;
   const TEffectParamRow rows[] = {
       WetOutRow(kWet, p, 8, 36, 65, true),
       DryOutRow(kDry, p, 52, 36, 35, true),
-      {kFilterType, "Filter Type", "Filter type", 39, 0, 50, 0, 1, 25, p, 70, 4, "Flt", 36},
-      {kBandwidth, "Bandwidth", "Filter Bandwidth - for bandpass and notch filters", 59, 1, 1000, 1, 1, 1, p, 184, 36,
-       "B", 0},
-      {kQ, "Q", "Filter Resonance or Q", 59, 1, 1000, 1, 1, 1, p, 140, 36, "Q", 0},
-      {kCutoff, "Cutoff", kCutoffDescription, 49, 10, 16384, 4096, 1, 1, p, 96, 36, "C", 0},
+      {.Index = kFilterType, .Name = "Filter Type", .Description = "Filter type",
+       .Kind = TParamKind::FilterType, .Unit = TParamUnit::Choice, .Min = 0, .Max = 50, .Default = 0,
+       .Randomisable = true,
+       .Control = 25, .Panel = p, .X = 70, .Y = 4, .Caption = "Flt", .Options = 36},
+      {.Index = kBandwidth, .Name = "Bandwidth", .Description = "Filter Bandwidth - for bandpass and notch filters",
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 1, .Max = 1000, .Default = 1,
+       .Randomisable = true,
+       .Control = 1, .Panel = p, .X = 184, .Y = 36, .Caption = "B"},
+      {.Index = kQ, .Name = "Q", .Description = "Filter Resonance or Q",
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 1, .Max = 1000, .Default = 1,
+       .Randomisable = true,
+       .Control = 1, .Panel = p, .X = 140, .Y = 36, .Caption = "Q"},
+      {.Index = kCutoff, .Name = "Cutoff", .Description = kCutoffDescription,
+       .Kind = TParamKind::CutoffKhz, .Unit = TParamUnit::Hz, .Min = 10, .Max = 16384, .Default = 4096,
+       .Randomisable = true,
+       .Control = 1, .Panel = p, .X = 96, .Y = 36, .Caption = "C"},
   };
   DeclareParamRows(rows, std::size(rows));
   LoadDefaults();
@@ -26,13 +38,7 @@ void TSynthCardEffect::DeclareParams() {
 void TSynthCardEffect::CtrlChanged(int32_t index) {
   TSynthCardDelay::CtrlChanged(index);
   if (index < kBaseParamCount) return;
-  const int32_t v = GetParamInt(index);
-  if (ApplyFilterParam(kFilterParams, index, v)) return;
-  switch (index) {
-    case kDry: MixValues[1] = v * 0.01; break;
-    case kWet: MixValues[0] = v * 0.01; break;
-    default: break;
-  }
+  ApplyFilterParam(kFilterParams, index, GetParamInt(index));
 }
 
 void TSynthCardEffect::RebuildOffThread() { Filters.ApplyPending(); }
@@ -46,7 +52,7 @@ void TSynthCardEffect::ProcessAudio() {
   const double* in = AudioInputs[0]->InputSum->MixBlock();
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();
   const int32_t frames = BlockFrames();
-  const double wet = MixValues[0], dry = MixValues[1];
+  const double wet = MixValues[kMixWet], dry = MixValues[kMixDry];
   for (int32_t i = 0; i < frames; ++i) {
     const double inL = in[2 * i], inR = in[2 * i + 1];
     const double l = TFilterPair::Run(Filters.L, inL);

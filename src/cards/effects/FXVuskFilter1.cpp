@@ -14,14 +14,21 @@ TSynthCardEffect::TSynthCardEffect() {
 
 void TSynthCardEffect::DeclareParams() {
   TSynthcardFX::DeclareParams();
+  UseMixParams(kDry, kWet);
   // The first two weights default below their ranges: a fresh program leaves them at 0.
   const TEffectParamRow rows[] = {
-      {kWet, "Wet Out", "Amount of processed signal to mix into the output", 53, 0, 200, 65, 0, -1, 0, 0, 0, nullptr, 0},
-      {kDry, "Dry Out", "Amount of input signal to mix into the output", 53, 0, 200, 35, 0, -1, 0, 0, 0, nullptr, 0},
-      {kBass, "BASS", "BASS", 34, 237, 300, 0, 0, -1, 0, 0, 0, nullptr, 0},
-      {kScream1, "SCREAM", "SCREAM", 34, 160, 1024, 0, 0, -1, 0, 0, 0, nullptr, 0},
-      {kScream2, "SCREAM", "SCREAM", 34, 870, 1300, 900, 0, -1, 0, 0, 0, nullptr, 0},
-      {kFine, "FINE", "FINE", 34, 304, 360, 310, 0, -1, 0, 0, 0, nullptr, 0},
+      {.Index = kWet, .Name = "Wet Out", .Description = "Amount of processed signal to mix into the output",
+       .Kind = TParamKind::SignedPercentOfMax, .Unit = TParamUnit::Steps, .Min = 0, .Max = 200, .Default = 65},
+      {.Index = kDry, .Name = "Dry Out", .Description = "Amount of input signal to mix into the output",
+       .Kind = TParamKind::SignedPercentOfMax, .Unit = TParamUnit::Steps, .Min = 0, .Max = 200, .Default = 35},
+      {.Index = kBass, .Name = "BASS", .Description = "BASS",
+       .Kind = TParamKind::PercentOfRange, .Unit = TParamUnit::Steps, .Min = 237, .Max = 300, .Default = 0},
+      {.Index = kScream1, .Name = "SCREAM", .Description = "SCREAM",
+       .Kind = TParamKind::PercentOfRange, .Unit = TParamUnit::Steps, .Min = 160, .Max = 1024, .Default = 0},
+      {.Index = kScream2, .Name = "SCREAM", .Description = "SCREAM",
+       .Kind = TParamKind::PercentOfRange, .Unit = TParamUnit::Steps, .Min = 870, .Max = 1300, .Default = 900},
+      {.Index = kFine, .Name = "FINE", .Description = "FINE",
+       .Kind = TParamKind::PercentOfRange, .Unit = TParamUnit::Steps, .Min = 304, .Max = 360, .Default = 310},
   };
   DeclareParamRows(rows, std::size(rows));
   LoadDefaults();
@@ -32,8 +39,6 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   if (index < kBaseParamCount) return;
   const int32_t v = GetParamInt(index);
   switch (index) {
-    case kDry: MixValues[1] = v * 0.01; break;
-    case kWet: MixValues[0] = v * 0.01; break;
     case kBass: C[0] = v / 300.0; break;
     case kScream1: C[1] = v / 144.0; break;
     case kScream2: C[2] = v / 10000.0; break;
@@ -50,7 +55,7 @@ void TSynthCardEffect::ProcessAudio() {
   std::memset(out, 0, static_cast<size_t>(n) * sizeof(double));
   if (!Sounding) return;  // no wired source reported output: the history waits
   const double* in = AudioInputs[0]->InputSum->MixBlock();
-  const double wet = MixValues[0], dry = MixValues[1];
+  const double wet = MixValues[kMixWet], dry = MixValues[kMixDry];
   const double c1 = C[0], c2 = C[1], c3 = C[2], c4 = C[3];
   for (int32_t i = 0; i < n; ++i) {
     const int ch = i & 1;

@@ -23,16 +23,26 @@ TSynthCardEffect::TSynthCardEffect() {
 void TSynthCardEffect::DeclareParams() {
   TSynthcardFX::DeclareParams();
   const TEffectParamRow rows[] = {
-      {kWet, "Wet Out", "Amount of processed signal to mix into the output", 53, 0, 200, 65, 0, -1, 0, 0, 0, nullptr, 0},
-      {kDry, "Dry Out", "Amount of input signal to mix into the output", 53, 0, 200, 35, 0, -1, 0, 0, 0, nullptr, 0},
-      {12, "BASS1", "BASS1", 34, 0, 38, 34, 0, -1, 0, 0, 0, nullptr, 0},
-      {13, "WIDTH", "WIDTH", 34, 220, 400, 350, 0, -1, 0, 0, 0, nullptr, 0},
-      {14, "BASS2", "SCREAM", 34, 518, 691, 655, 0, -1, 0, 0, 0, nullptr, 0},
-      {15, "SCREAM", "SCREAM", 34, 204, 4096, 222, 0, -1, 0, 0, 0, nullptr, 0},
-      {16, "BASS3", "BASS3", 34, 170, 430, 399, 0, -1, 0, 0, 0, nullptr, 0},
-      {17, "TONE1", "TONE1", 34, 77, 205, 185, 0, -1, 0, 0, 0, nullptr, 0},
-      {18, "TONE2", "TONE2", 34, 58, 90, 69, 0, -1, 0, 0, 0, nullptr, 0},
-      {19, "TONE3", "TONE3", 34, 0, 640, 463, 0, -1, 0, 0, 0, nullptr, 0},
+      {.Index = kWet, .Name = "Wet Out", .Description = "Amount of processed signal to mix into the output",
+       .Kind = TParamKind::SignedPercentOfMax, .Unit = TParamUnit::Steps, .Min = 0, .Max = 200, .Default = 65},
+      {.Index = kDry, .Name = "Dry Out", .Description = "Amount of input signal to mix into the output",
+       .Kind = TParamKind::SignedPercentOfMax, .Unit = TParamUnit::Steps, .Min = 0, .Max = 200, .Default = 35},
+      {.Index = 12, .Name = "BASS1", .Description = "BASS1",
+       .Kind = TParamKind::PercentOfRange, .Unit = TParamUnit::Steps, .Min = 0, .Max = 38, .Default = 34},
+      {.Index = 13, .Name = "WIDTH", .Description = "WIDTH",
+       .Kind = TParamKind::PercentOfRange, .Unit = TParamUnit::Steps, .Min = 220, .Max = 400, .Default = 350},
+      {.Index = 14, .Name = "BASS2", .Description = "SCREAM",
+       .Kind = TParamKind::PercentOfRange, .Unit = TParamUnit::Steps, .Min = 518, .Max = 691, .Default = 655},
+      {.Index = 15, .Name = "SCREAM", .Description = "SCREAM",
+       .Kind = TParamKind::PercentOfRange, .Unit = TParamUnit::Steps, .Min = 204, .Max = 4096, .Default = 222},
+      {.Index = 16, .Name = "BASS3", .Description = "BASS3",
+       .Kind = TParamKind::PercentOfRange, .Unit = TParamUnit::Steps, .Min = 170, .Max = 430, .Default = 399},
+      {.Index = 17, .Name = "TONE1", .Description = "TONE1",
+       .Kind = TParamKind::PercentOfRange, .Unit = TParamUnit::Steps, .Min = 77, .Max = 205, .Default = 185},
+      {.Index = 18, .Name = "TONE2", .Description = "TONE2",
+       .Kind = TParamKind::PercentOfRange, .Unit = TParamUnit::Steps, .Min = 58, .Max = 90, .Default = 69},
+      {.Index = 19, .Name = "TONE3", .Description = "TONE3",
+       .Kind = TParamKind::PercentOfRange, .Unit = TParamUnit::Steps, .Min = 0, .Max = 640, .Default = 463},
   };
   DeclareParamRows(rows, std::size(rows));
   LoadDefaults();
@@ -43,9 +53,9 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   if (index < kBaseParamCount) return;
   const int32_t v = GetParamInt(index);
   if (index == kDry) {
-    MixValues[1] = v / 127.0;
+    MixValues[kMixDry] = v / 127.0;
   } else if (index == kWet) {
-    MixValues[0] = v / 127.0;
+    MixValues[kMixWet] = v / 127.0;
   } else if (index >= kFirstWeight && index < kFirstWeight + 8) {
     const TWeight& w = kWeights[index - kFirstWeight];
     const double c = v / w.Divisor;
@@ -63,7 +73,7 @@ void TSynthCardEffect::ProcessAudio() {
     return;
   }
   const double* in = AudioInputs[0]->InputSum->MixBlock();
-  const double wet = MixValues[0], dry = MixValues[1];
+  const double wet = MixValues[kMixWet], dry = MixValues[kMixDry];
   const double* c = C;
   for (int32_t i = 0; i < n; ++i) {
     const int ch = i & 1;

@@ -13,22 +13,27 @@ TSynthCardEffect::TSynthCardEffect() : TSynthcardReverb(0) {
 
 void TSynthCardEffect::DeclareParams() {
   TSynthcardReverb::DeclareParams();
+  UseMixParams(kDry, kWet);
   const int32_t p = 2, f = 3;
   const TEffectParamRow rows[] = {
       DryOutRow(kDry, p, 96, 36, 35),
       WetOutRow(kWet, p, 52, 36, 65),
-      {kSize, "Size", "Adjust to create reverbs of different sizes", 8, -127, 127, 12, 0, 1, p, 140, 36, "Size", 0},
-      {kReserved, "Reserved", "Do Not Use", 8, 1, 300, 100, 0, -1, p, 0, 0, nullptr, 0},
-      {kFeedback, "Feedback", "Feedback amount", 60, -127, 127, 64, 0, 1, p, 8, 36, "Fbk", 0},
-      {kAbsorb, "Absorb", "How much of the sound to absorb", 8, 10, 22000, 2000, 0, 1, p, 184, 36, "Absorb", 0},
-      {kFilter, "Filter On/Off", "On/OFF", 11, 0, 1, 1, 0, 25, f, 66, 24, "Filter Power", 34},
-      {kFilterType, "Filter Type", "Filter type", 39, 0, 50, 0, 0, 25, f, 66, 48, "Filter Type", 34},
-      {kCutoff, "Cutoff", kCutoffDescription, 49, 10, 16384, 4096, 0, 1, f, 144, 26, "C", 0},
-      {kQ, "Q", "Filter Resonance or Q", 59, 1, 1000, 1, 0, 1, f, 190, 26, "Q", 0},
-      {kBandwidth, "Bandwidth", "Filter Bandwidth - for bandpass and notch filters", 59, 1, 1000, 1, 0, 1, f, 236, 26,
-       "B", 0},
+      {.Index = kSize, .Name = "Size", .Description = "Adjust to create reverbs of different sizes",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = -127, .Max = 127, .Default = 12,
+       .Control = 1, .Panel = p, .X = 140, .Y = 36, .Caption = "Size"},
+      {.Index = kReserved, .Name = "Reserved", .Description = "Do Not Use",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = 1, .Max = 300, .Default = 100},
+      {.Index = kFeedback, .Name = "Feedback", .Description = "Feedback amount",
+       .Kind = TParamKind::Bipolar, .Unit = TParamUnit::Steps, .Min = -127, .Max = 127, .Default = 64,
+       .Control = 1, .Panel = p, .X = 8, .Y = 36, .Caption = "Fbk"},
+      {.Index = kAbsorb, .Name = "Absorb", .Description = "How much of the sound to absorb",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = 10, .Max = 22000, .Default = 2000,
+       .Control = 1, .Panel = p, .X = 184, .Y = 36, .Caption = "Absorb"},
   };
   DeclareParamRows(rows, std::size(rows));
+  DeclareFilterPanel({.Panel = f, .Power = kFilter, .Type = kFilterType, .Cutoff = kCutoff, .Q = kQ,
+                      .Bandwidth = kBandwidth, .PowerName = "Filter On/Off", .PowerDescription = "On/OFF",
+                      .PowerDefault = 1});
   LoadDefaults();
 }
 
@@ -38,15 +43,13 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   const int32_t v = GetParamInt(index);
   if (ApplyFilterParam(kFilterParams, index, v)) return;
   switch (index) {
-    case kDry: MixValues[1] = v * 0.01; break;
-    case kWet: MixValues[0] = v * 0.01; break;
     case kSize:
       for (auto& k : Kernels) k.SetSize(v / 127.0);
       break;
     case kReserved: ReservedPending.store(true); break;
     case kFeedback:
-      MixValues[2] = v / 127.0;
-      for (auto& k : Kernels) k.SetFeedback(MixValues[2]);
+      MixValues[kMixFeedback] = v / 127.0;
+      for (auto& k : Kernels) k.SetFeedback(MixValues[kMixFeedback]);
       break;
     case kAbsorb:
       AbsorbHz = v;

@@ -14,13 +14,20 @@ TSynthCardEffect::TSynthCardEffect() {
 
 void TSynthCardEffect::DeclareParams() {
   TSynthcardFX::DeclareParams();
+  UseMixParams(kDry, kWet);
   const TEffectParamRow rows[] = {
-      {kWet, "Wet Out", "Amount of processed signal to mix into the output", 53, 0, 200, 65, 0, -1, 0, 0, 0, nullptr, 0},
-      {kDry, "Dry Out", "Amount of input signal to mix into the output", 53, 0, 200, 35, 0, -1, 0, 0, 0, nullptr, 0},
-      {12, "xFactor", "xFactor", 34, 0, 32767, 4077, 0, -1, 0, 0, 0, nullptr, 0},
-      {13, "xFactor", "xFactor", 34, 0, 32767, 13592, 0, -1, 0, 0, 0, nullptr, 0},
-      {14, "xFactor", "xFactor", 34, 0, 32767, 7503, 0, -1, 0, 0, 0, nullptr, 0},
-      {15, "xFactor", "xFactor", 34, 0, 32767, 10000, 0, -1, 0, 0, 0, nullptr, 0},
+      {.Index = kWet, .Name = "Wet Out", .Description = "Amount of processed signal to mix into the output",
+       .Kind = TParamKind::SignedPercentOfMax, .Unit = TParamUnit::Steps, .Min = 0, .Max = 200, .Default = 65},
+      {.Index = kDry, .Name = "Dry Out", .Description = "Amount of input signal to mix into the output",
+       .Kind = TParamKind::SignedPercentOfMax, .Unit = TParamUnit::Steps, .Min = 0, .Max = 200, .Default = 35},
+      {.Index = 12, .Name = "xFactor", .Description = "xFactor",
+       .Kind = TParamKind::PercentOfRange, .Unit = TParamUnit::Steps, .Min = 0, .Max = 32767, .Default = 4077},
+      {.Index = 13, .Name = "xFactor", .Description = "xFactor",
+       .Kind = TParamKind::PercentOfRange, .Unit = TParamUnit::Steps, .Min = 0, .Max = 32767, .Default = 13592},
+      {.Index = 14, .Name = "xFactor", .Description = "xFactor",
+       .Kind = TParamKind::PercentOfRange, .Unit = TParamUnit::Steps, .Min = 0, .Max = 32767, .Default = 7503},
+      {.Index = 15, .Name = "xFactor", .Description = "xFactor",
+       .Kind = TParamKind::PercentOfRange, .Unit = TParamUnit::Steps, .Min = 0, .Max = 32767, .Default = 10000},
   };
   DeclareParamRows(rows, std::size(rows));
   LoadDefaults();
@@ -30,9 +37,7 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   TSynthcardFX::CtrlChanged(index);
   if (index < kBaseParamCount) return;
   const int32_t v = GetParamInt(index);
-  if (index == kDry) MixValues[1] = v * 0.01;
-  else if (index == kWet) MixValues[0] = v * 0.01;
-  else if (index >= kFirstWeight && index < kFirstWeight + 4) C[index - kFirstWeight] = v / 32767.0;
+  if (index >= kFirstWeight && index < kFirstWeight + 4) C[index - kFirstWeight] = v / 32767.0;
 }
 
 void TSynthCardEffect::ProcessAudio() {
@@ -62,7 +67,7 @@ void TSynthCardEffect::ProcessSlice(const double* in, double* out, int32_t n) {
     std::memset(out, 0, static_cast<size_t>(n) * sizeof(double));
     return;
   }
-  const double wet = MixValues[0], dry = MixValues[1];
+  const double wet = MixValues[kMixWet], dry = MixValues[kMixDry];
   const double c1 = C[0], c2 = C[1], c3 = C[2], c4 = C[3];
   for (int32_t i = 0; i < n; ++i) {
     const int ch = i & 1;

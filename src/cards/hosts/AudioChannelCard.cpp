@@ -291,22 +291,25 @@ void TAudioChannelBase::DeclareParams() {
   for (int k = 0; k < 2; ++k) {
     const int32_t b = k * 5;
     const int32_t panel = k == 0 ? PanelFilter1 : PanelFilter2;
-    DeclareParam(11, Descriptor(kFlt1On + b), k == 0 ? "Flt1 On" : "Flt2", 0, 0, 0, 1, "");
-    DeclareParam(39, Descriptor(kFlt1Type + b), k == 0 ? "Flt1 Type" : "Flt2 Type", 1, 0, 0, 50, "Filter type");
-    DeclareParam(49, Descriptor(kFlt1Cutoff + b), k == 0 ? "Flt1 C" : "Flt2 C", 1, 4096, 10, 16384, cutoffText);
-    DeclareParam(34, Descriptor(kFlt1Q + b), k == 0 ? "Flt1 Q" : "Flt2 Q", 1, 1, 1, 1000, "Filter Resonance or Q");
-    DeclareParam(34, Descriptor(kFlt1Bandwidth + b), k == 0 ? "Flt1 B" : "Flt2 B", 1, 1, 1, 1000,
-                 "Filter Bandwidth - for bandpass and notch filters");
+    DeclareParam(TParamKind::OnOff, Descriptor(kFlt1On + b), k == 0 ? "Flt1 On" : "Flt2", 0, 0, 0, 1, "");
+    DeclareParam(TParamKind::FilterType, Descriptor(kFlt1Type + b), k == 0 ? "Flt1 Type" : "Flt2 Type", 1, 0, 0, 50,
+                 "Filter type");
+    DeclareParam(TParamKind::CutoffKhz, Descriptor(kFlt1Cutoff + b), k == 0 ? "Flt1 C" : "Flt2 C", 1, 4096, 10, 16384,
+                 cutoffText);
+    DeclareParam(TParamKind::PercentOfRange, Descriptor(kFlt1Q + b), k == 0 ? "Flt1 Q" : "Flt2 Q", 1, 1, 1, 1000,
+                 "Filter Resonance or Q");
+    DeclareParam(TParamKind::PercentOfRange, Descriptor(kFlt1Bandwidth + b), k == 0 ? "Flt1 B" : "Flt2 B", 1, 1, 1,
+                 1000, "Filter Bandwidth - for bandpass and notch filters");
     PlaceControl(Descriptor(kFlt1On + b), 25, panel, 66, 4, 1, "", 34);
     PlaceControl(Descriptor(kFlt1Type + b), 25, panel, 166, 4, 1, "Type", 34);
     PlaceControl(Descriptor(kFlt1Cutoff + b), 1, panel, 48, 46, 1, "C", 0);
     PlaceControl(Descriptor(kFlt1Q + b), 1, panel, 94, 46, 1, "Q", 0);
     PlaceControl(Descriptor(kFlt1Bandwidth + b), 1, panel, 140, 46, 1, "B", 0);
   }
-  DeclareParam(11, Descriptor(kPitchMode), "PitchShift Mode", 0, 0, 0, 16, "");
-  DeclareParam(8, Descriptor(kPitchCoarse), "PitchShift Coarse", 0, 0, -48, 48, "");
-  DeclareParam(83, Descriptor(kPitchFine), "PitchShift Fine", 0, 0, -1000, 1000, "");
-  DeclareParam(83, Descriptor(kPitchSpeed), "PitchShift ShiftFrq", 0, 400, 0, 1000, "");
+  DeclareParam(TParamKind::OnOff, Descriptor(kPitchMode), "PitchShift Mode", 0, 0, 0, 16, "");
+  DeclareParam(TParamKind::Number, Descriptor(kPitchCoarse), "PitchShift Coarse", 0, 0, -48, 48, "");
+  DeclareParam(TParamKind::Thousandths, Descriptor(kPitchFine), "PitchShift Fine", 0, 0, -1000, 1000, "");
+  DeclareParam(TParamKind::Thousandths, Descriptor(kPitchSpeed), "PitchShift ShiftFrq", 0, 400, 0, 1000, "");
   PlaceControl(Descriptor(kPitchMode), 25, PanelPitchShift, 156, 4, 0, "Mode", 34);
   PlaceControl(Descriptor(kPitchCoarse), 1, PanelPitchShift, 30, 40, 1, "Coarse", 0);
   PlaceControl(Descriptor(kPitchFine), 1, PanelPitchShift, 94, 40, 1, "Fine", 0);

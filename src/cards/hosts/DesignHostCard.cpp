@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/MidiStatus.h"
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
 #include "designer/CardSums.h"
@@ -310,7 +311,10 @@ void TPBPlugin::ConvertPresetsToPrograms() {
 void TPBPlugin::ProcessMidiEvent(const TSynthCardEventData& event) {
   TPBPluginBase::ProcessMidiEvent(event);
   switch (event.Status) {
-    case 20: case 21: case 176: case 224: PassThroughEvent(event); break;
+    case midi::kCardRpn:
+    case midi::kCardNrpn:
+    case midi::kControlChange:
+    case midi::kPitchBend: PassThroughEvent(event); break;
     default: break;
   }
 }
@@ -320,19 +324,19 @@ bool TPBPlugin::PassThroughEvent(const TSynthCardEventData& event) {
   // Events from files may carry any number: the design's tables hold 0..127 and 0..16383.
   const int32_t n = event.Data1;
   switch (event.Status) {
-    case 20:
+    case midi::kCardRpn:
       if (n < 0 || n >= 16384) return false;
       Master_->RpnChanged(n, event.Data2);
       break;
-    case 21:
+    case midi::kCardNrpn:
       if (n < 0 || n >= 16384) return false;
       Master_->NrpnChanged(n, event.Data2);
       break;
-    case 176:
+    case midi::kControlChange:
       if (n < 0 || n >= 128) return false;
       Master_->ControllerChanged(n, event.Data2);
       break;
-    case 224: Master_->SetPitchBend(event.Data2); break;
+    case midi::kPitchBend: Master_->SetPitchBend(event.Data2); break;
     default: return false;
   }
   ++DesignEventsPassed;

@@ -29,8 +29,8 @@ void TSoundInCard::DeclareParams() {
   if (!IsParamIndex(kPort)) return;
   TParamDescriptor& gain = Descriptor(kGain);
   TParamDescriptor& port = Descriptor(kPort);
-  DeclareParamFloat(75, gain, "Gain", 0, 1000, 0, 1000, 0.0f, 1502.0f, 1.0f, 3, "Master Gain");
-  DeclareParam(8, port, "Port", 0, 0, 0, 64, "Source Port");
+  DeclareParamFloat(TParamKind::FaderGain, gain, "Gain", 0, 1000, 0, 1000, 0.0f, 1502.0f, 1.0f, 3, "Master Gain");
+  DeclareParam(TParamKind::Number, port, "Port", 0, 0, 0, 64, "Source Port");
   PlaceControl(port, 25, kSoundInPage, 66, 30, 1, "Input Port", 0x22);
   PlaceControl(gain, 1, kSoundInPage, 144, 26, 1, "Gain", 0);
   LoadDefaults();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 
+#include "base/MidiStatus.h"
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
 #include "designer/CardSums.h"
@@ -84,16 +85,19 @@ void TVSTPluginMaster::PrepareInitialize() {
 void TVSTPluginMaster::DeclareParams() {
   TDSPPLuginX::DeclareParams();
   if (ParamInfoCount() < kFirstPluginParam) return;
-  DeclareParamFloat(75, Descriptor(kGain), "Gain", 0, 1000, 0, 2000, 0.0f, 1502.0f, 1.0f, 3, "Master gain");
+  DeclareParamFloat(TParamKind::FaderGain, Descriptor(kGain), "Gain", 0, 1000, 0, 2000, 0.0f, 1502.0f, 1.0f, 3,
+                    "Master gain");
   Descriptor(kGain).Caption = "Gain";
-  for (int32_t i = 11; i < kFirstPluginParam; ++i) DeclareParam(54, Descriptor(i), "Reserved", 0, 0, 0, 1, "Do Not use");
+  for (int32_t i = 11; i < kFirstPluginParam; ++i)
+    DeclareParam(TParamKind::Reserved, Descriptor(i), "Reserved", 0, 0, 0, 1, "Do Not use");
   for (int32_t i = kFirstPluginParam; i < ParamInfoCount(); ++i) {
     const int p = i - kFirstPluginParam;
     const std::string caption = ParamCaption(Plugin.GetParamName(p), Plugin.GetParamLabel(p));
     float v = 0.0f;
     Plugin.GetParameter(p, v);
-    DeclareParamFloat(35, Descriptor(i), caption.substr(0, 24), 1, static_cast<int32_t>(std::lround(v * 1e8)), 0,
-                      100000000, 0.0f, 1.0f, 0.0f, 0, caption.substr(0, 96));
+    DeclareParamFloat(TParamKind::PluginParam, Descriptor(i), caption.substr(0, 24), 1,
+                      static_cast<int32_t>(std::lround(v * 1e8)), 0, 100000000, 0.0f, 1.0f, 0.0f, 0,
+                      caption.substr(0, 96));
     Descriptor(i).DefaultNorm = v;
   }
   for (int32_t i = kGain; i < ParamInfoCount(); ++i) Descriptor(i).IsGlobal = true;
@@ -265,18 +269,18 @@ void TVSTPluginMaster::SendToPlugin(int status, int data1, int data2) {
 void TVSTPluginMaster::ProcessMidiEvent(const TSynthCardEventData& event) {
   if (MidiProgramChange) {
     const int ch = event.Channel & 15;
-    if (event.Status == 176) {
+    if (event.Status == midi::kControlChange) {
       switch (event.Data1) {
         case 7: case 8: case 10: case 11: case 39: case 40: case 42: case 43:
-          SendToPlugin(176 + ch, event.Data1, event.Data2);
+          SendToPlugin(midi::kControlChange + ch, event.Data1, event.Data2);
           return;
         default: break;
       }
-    } else if (event.Status == 192) {
+    } else if (event.Status == midi::kProgramChange) {
       TVstMidiMessage bank[2];
       const int n = VstBankSelectMessages(GlobalBankSelectMethod, event.Data1, ch, bank);
       for (int i = 0; i < n; ++i) SendToPlugin(bank[i].Status, bank[i].Data1, bank[i].Data2);
-      SendToPlugin(192 + ch, event.Data2, 0);
+      SendToPlugin(midi::kProgramChange + ch, event.Data2, 0);
       return;
     }
   }
@@ -286,23 +290,24 @@ void TVSTPluginMaster::ProcessMidiEvent(const TSynthCardEventData& event) {
 void TVSTPluginMaster::EventControllerIndex(const TSynthCardEventData& event) {
   const int ch = event.Channel & 15;
   switch (event.Status) {
-    case 20:
-    case 21: {
+    case midi::kCardRpn:
+    case midi::kCardNrpn: {
       const int number = std::clamp<int>(event.Data1, 0, 16383), value = std::clamp<int>(event.Data2, 0, 16383);
-      const bool rpn = event.Status == 20;
-      SendToPlugin(176 + ch, rpn ? 101 : 99, number >> 7);
-      SendToPlugin(176 + ch, rpn ? 100 : 98, number & 127);
-      SendToPlugin(176 + ch, 6, value >> 7);
-      SendToPlugin(176 + ch, 38, value & 127);
+      const bool rpn = event.Status == midi::kCardRpn;
+      const int cc = midi::kControlChange + ch;
+      SendToPlugin(cc, rpn ? midi::kCcRpnMsb : midi::kCcNrpnMsb, number >> 7);
+      SendToPlugin(cc, rpn ? midi::kCcRpnLsb : midi::kCcNrpnLsb, number & 127);
+      SendToPlugin(cc, midi::kCcDataEntryMsb, value >> 7);
+      SendToPlugin(cc, midi::kCcDataEntryLsb, value & 127);
       break;
     }
-    case 160: SendToPlugin(160 + ch, event.Data1, event.Data2); break;
-    case 176: SendToPlugin(176 + ch, event.Data1, event.Data2); break;
-    case 208: SendToPlugin(208 + ch, event.Data1, 0); break;
-    case 224: {
+    case midi::kKeyPressure: SendToPlugin(midi::kKeyPressure + ch, event.Data1, event.Data2); break;
+    case midi::kControlChange: SendToPlugin(midi::kControlChange + ch, event.Data1, event.Data2); break;
+    case midi::kChannelPressure: SendToPlugin(midi::kChannelPressure + ch, event.Data1, 0); break;
+    case midi::kPitchBend: {
       uint8_t lsb, msb;
       SplitPitchBend(static_cast<int16_t>(std::clamp<int>(event.Data2, -8192, 8191)), lsb, msb);
-      SendToPlugin(224 + ch, lsb, msb);
+      SendToPlugin(midi::kPitchBend + ch, lsb, msb);
       break;
     }
     default: break;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/MidiStatus.h"
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
 #include "cards/voices/DSPSynthVoice1.h"
@@ -286,7 +287,7 @@ void TMirevalBase::ProcessMidiEvent(const TSynthCardEventData& event) {
     }
     return;
   }
-  if (e.Status == 192 && !DirectSelection && ProgramChangeToPresets) {
+  if (e.Status == midi::kProgramChange && !DirectSelection && ProgramChangeToPresets) {
     if (e.Data1 < 0 || e.Data2 < 0) return;
     {
       TAudioLockGuard lock;

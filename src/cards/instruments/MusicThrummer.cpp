@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/MidiStatus.h"
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
 #include "dsp/FilterTypeIndex.h"
@@ -120,11 +121,13 @@ void TMusicThrummer::DeclareParams() {
   TMIDIMultiChannelSynth::DeclareParams();
   for (int32_t c = 0; c < kMultiChannels; ++c) {
     if (!IsParamIndex(kThrummerGainEx + c)) break;
-    DeclareParam(8, Descriptor(kThrummerOutIdx + c), ChannelParamName(c, " OutIdx"), 0, 0, 0, 15, "");
+    DeclareParam(TParamKind::Number, Descriptor(kThrummerOutIdx + c), ChannelParamName(c, " OutIdx"), 0, 0, 0, 15, "");
     PlaceControl(Descriptor(kThrummerOutIdx + c), 25, c, 560, 300, 0, "Audio Output Index", 0);
-    DeclareParam(8, Descriptor(kThrummerKeyAdd + c), ChannelParamName(c, " KeyAdd"), 0, 0, -60, 60, "");
+    DeclareParam(TParamKind::Number, Descriptor(kThrummerKeyAdd + c), ChannelParamName(c, " KeyAdd"), 0, 0, -60, 60,
+                 "");
     PlaceControl(Descriptor(kThrummerKeyAdd + c), 25, c, 640, 300, 0, "Key+", 0);
-    DeclareParam(75, Descriptor(kThrummerGainEx + c), ChannelParamName(c, " GainEx"), 0, 1000, 0, 1502, "");
+    DeclareParam(TParamKind::FaderGain, Descriptor(kThrummerGainEx + c), ChannelParamName(c, " GainEx"), 0, 1000, 0,
+                 1502, "");
     PlaceControl(Descriptor(kThrummerGainEx + c), 1, c, 700, 300, 0, "GainX", 0);
     for (int32_t k = 0; k < kThrummerChannelParams; ++k) {
       const TChannelParamInfo& p = kChannelParams[k];
@@ -320,7 +323,7 @@ void TMusicThrummer::UpdateChannelVoiceLimit(int32_t c) {
 }
 
 void TMusicThrummer::ProcessMidiEvent(const TSynthCardEventData& event) {
-  if (event.Status != 192) {
+  if (event.Status != midi::kProgramChange) {
     TMIDIMultiChannelSynth::ProcessMidiEvent(event);
     return;
   }

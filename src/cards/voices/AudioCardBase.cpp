@@ -59,8 +59,8 @@ TAudioCardBase::TAudioCardBase() {
 void TAudioCardBase::DeclareParams() {
   TSynthcardGFVUridu::DeclareParams();
   if (!IsParamIndex(kVoices)) return;
-  DeclareParam(75, Descriptor(kGain), "Gain", 0, 1000, -1502, 1502, "Audio file gain");
-  DeclareParam(8, Descriptor(kVoices), "Voices", 0, 8, 1, 64, "Audio files that play at once");
+  DeclareParam(TParamKind::FaderGain, Descriptor(kGain), "Gain", 0, 1000, -1502, 1502, "Audio file gain");
+  DeclareParam(TParamKind::Number, Descriptor(kVoices), "Voices", 0, 8, 1, 64, "Audio files that play at once");
 }
 
 void TAudioCardBase::CtrlChanged(int32_t index) {

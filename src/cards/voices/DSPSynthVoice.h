@@ -223,48 +223,29 @@ class TDSPSynthVoice : public TDSPEnvVoice {
   void ReleasePlayers();
 };
 
-class TDSPSynthVoice1 : public TDSPSynthVoice {
+// The numbered levels differ only in their counts: N oscillator slots (1..N)
+// and R running values the renderer keeps per voice, zeroed when a free voice
+// starts a note.
+template <int32_t N, size_t R>
+class TDSPSynthVoiceLevel : public TDSPSynthVoice {
  public:
-  void NoteOn(TVoiceNoteStart& note) override;
-  void SetRateContext(TDSPRateContext* given) override;
-  int32_t SlotCount() const override { return 1; }
-  TOscillatorSlot* Slot(int32_t n) override { return n == 1 ? &Slot1 : TDSPSynthVoice::Slot(n); }
-
-  TOscillatorSlot Slot1;
-  std::array<double, 2> Running1{};
-};
-
-class TDSPSynthVoice2 : public TDSPSynthVoice1 {
- public:
-  void NoteOn(TVoiceNoteStart& note) override;
-  void SetRateContext(TDSPRateContext* given) override;
-  int32_t SlotCount() const override { return 2; }
-  TOscillatorSlot* Slot(int32_t n) override { return n == 2 ? &Slot2 : TDSPSynthVoice1::Slot(n); }
-
-  TOscillatorSlot Slot2;
-  std::array<double, 4> Running2{};
-};
-
-class TDSPSynthVoice3 : public TDSPSynthVoice2 {
- public:
-  void NoteOn(TVoiceNoteStart& note) override;
-  void SetRateContext(TDSPRateContext* given) override;
-  int32_t SlotCount() const override { return 3; }
-  TOscillatorSlot* Slot(int32_t n) override { return n == 3 ? &Slot3 : TDSPSynthVoice2::Slot(n); }
-
-  TOscillatorSlot Slot3;
-  std::array<double, 3> Running3{};
-};
-
-class TDSPSynthVoice6 : public TDSPSynthVoice3 {
- public:
-  void NoteOn(TVoiceNoteStart& note) override;
-  void SetRateContext(TDSPRateContext* given) override;
-  int32_t SlotCount() const override { return 6; }
-  TOscillatorSlot* Slot(int32_t n) override {
-    return n >= 4 && n <= 6 ? &Slots456[static_cast<size_t>(n - 4)] : TDSPSynthVoice3::Slot(n);
+  void NoteOn(TVoiceNoteStart& note) override {
+    TDSPSynthVoice::NoteOn(note);
+    for (TOscillatorSlot& s : Slots) s.Osc.KeySync(note);
+    if (note.PreviousState == kVoiceFree) Running.fill(0.0);
   }
+  void SetRateContext(TDSPRateContext* given) override {
+    TDSPSynthVoice::SetRateContext(given);
+    for (TOscillatorSlot& s : Slots) s.Osc.SetRateContext(Context);
+  }
+  int32_t SlotCount() const override { return N; }
+  TOscillatorSlot* Slot(int32_t n) override { return n >= 1 && n <= N ? &Slots[static_cast<size_t>(n - 1)] : nullptr; }
 
-  std::array<TOscillatorSlot, 3> Slots456;
-  std::array<double, 6> Running456{};
+  std::array<TOscillatorSlot, N> Slots;
+  std::array<double, R> Running{};
 };
+
+using TDSPSynthVoice1 = TDSPSynthVoiceLevel<1, 2>;
+using TDSPSynthVoice2 = TDSPSynthVoiceLevel<2, 6>;
+using TDSPSynthVoice3 = TDSPSynthVoiceLevel<3, 9>;
+using TDSPSynthVoice6 = TDSPSynthVoiceLevel<6, 15>;

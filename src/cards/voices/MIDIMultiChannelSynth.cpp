@@ -10,6 +10,7 @@
 #endif
 
 #include "base/CpuFeatures.h"
+#include "base/MidiStatus.h"
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
 #include "cards/voices/DSPSynthVoice.h"
@@ -484,7 +485,8 @@ void TMIDIMultiChannelSynth::NoteOff(const TSynthCardEventData& e) {
 
 void TMIDIMultiChannelSynth::ProcessMidiEvent(const TSynthCardEventData& event) {
   // Reset-all-controllers concerns the sending channel only.
-  if (event.Status == 176 && event.Data1 == 121 && event.Channel >= 0 && event.Channel < kMultiChannels) {
+  if (event.Status == midi::kControlChange && event.Data1 == midi::kCcResetAllControllers && event.Channel >= 0 &&
+      event.Channel < kMultiChannels) {
     ResetChannel(event.Channel);
     RefreshChannelControllers(event.Channel);
     return;
