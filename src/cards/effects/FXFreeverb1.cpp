@@ -131,7 +131,7 @@ void TSCReverb3::ProcessAudio() {
   const int32_t frames = BlockFrames();
   TDSPFreeverb* nets[2] = {&LeftReverb, &RightReverb};
   for (int32_t i = 0; i < frames; ++i) {
-    const double wet = MixValues[0], dry = MixValues[1], fb = MixValues[2];
+    const double wet = MixValues[kMixWet], dry = MixValues[kMixDry], fb = MixValues[kMixFeedback];
     for (int ch = 0; ch < 2; ++ch) {
       const double x = in[2 * i + ch];
       double y = x;

@@ -160,7 +160,7 @@ void TSynthCardEffect::ProcessSlice(const double* in, double* out, int32_t frame
   double drive = (std::fmin(Level, 1.0) * 0.99 + 0.01) * Drive;
   if (drive < DriveMin) drive = DriveMin;
   const double target = BounceFreq / 12.0;
-  const double wet = MixValues[0], dry = MixValues[1], clip = ClipLevel;
+  const double wet = MixValues[kMixWet], dry = MixValues[kMixDry], clip = ClipLevel;
   for (int32_t i = 0; i < frames; ++i) {
     if (BounceState > target) BounceState -= 0.0005;
     else if (BounceState < target) BounceState += 0.0005;

@@ -84,7 +84,7 @@ void TSynthCardEffect::ProcessAudio() {
   const double* in = AudioInputs[0]->InputSum->MixBlock();
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();
   const int32_t frames = BlockFrames();
-  const double wet = MixValues[0], dry = MixValues[1];
+  const double wet = MixValues[kMixWet], dry = MixValues[kMixDry];
   const bool filter = FilterSwitch;
   TDSPMultiFilter* pre[2] = {&Filters.L, &Filters.R};
   for (int32_t i = 0; i < frames; ++i) {
