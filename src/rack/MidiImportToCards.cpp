@@ -211,7 +211,12 @@ void ConvertMidiTracksToCards(TSequencer& seq, TSynth& synth, TSamplerEngine* sa
           object->MidiIn(TSynthCardEventData{kVoiceKindEvent, 2, 0, 0});
           if (track->MIDIChannel == options.DrumChannel - 1) object->SetParamValue(smpcard1::kPercussion, 1.0);
         }
-        if (multi && created) madeCard = dynamic_cast<TMIDIMultiChannelSynth*>(object);
+        if (multi && created) {
+          madeCard = dynamic_cast<TMIDIMultiChannelSynth*>(object);
+          // Sized while the lock keeps the new card off the audio thread: its pool is
+          // built from channel state that thread writes once it plays the card.
+          if (madeCard) madeCard->SetSongVoices(songVoices);
+        }
         if (options.Connect && created && synth.MasterSlot)
           synth.ConnectCards(card->CardId(), 0, synth.MasterSlot->Id, 0, 0, true);
       }
@@ -220,7 +225,6 @@ void ConvertMidiTracksToCards(TSequencer& seq, TSynth& synth, TSamplerEngine* sa
                     "Done track " + std::to_string(i + 1) + " of " + std::to_string(count));
   }
   HideProgress();
-  if (madeCard) madeCard->SetSongVoices(songVoices);
   synth.ApplySampleRate();
   seq.TracksChanged();
 }

@@ -395,7 +395,7 @@ void TMIDIMultiChannelSynth::NoteOn(const TSynthCardEventData& e) {
     return best;
   };
   // A channel without a limit of its own plays as many as the song needs.
-  const int32_t limit = ch.MaxVoices > 0 ? ch.EffectivePolyphony : std::max(ch.EffectivePolyphony, SongVoices_);
+  const int32_t limit = ch.MaxVoices > 0 ? ch.EffectivePolyphony : std::max(ch.EffectivePolyphony, SongVoices());
   if (count >= limit) {
     TSamplerCardVoice* victim = quietest(true);
     if (!victim && !legato) victim = sameKey();

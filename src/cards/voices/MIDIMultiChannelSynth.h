@@ -11,6 +11,7 @@
 // made on the GUI thread when the pool is built). Parameter changes run on
 // the thread that changes the value and write only channel fields.
 
+#include <atomic>
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -141,7 +142,7 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   // card: the pool holds at least `voices`, and a channel without a limit of
   // its own plays up to that many. 0: the parameters alone.
   void SetSongVoices(int32_t voices);
-  int32_t SongVoices() const { return SongVoices_; }
+  int32_t SongVoices() const { return SongVoices_.load(std::memory_order_relaxed); }
   // A voice's level now (envelope, velocity and channel gain): what stealing
   // compares.
   static double VoiceLevel(const TSamplerCardVoice& v);
@@ -161,7 +162,10 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   void ChannelSustain(int32_t channel, bool on);
   // Voice-pool size for the "Voices" value v (v², 1 for 0).
   static int32_t PoolForVoicesValue(int32_t v) { return v <= 0 ? 1 : v * v; }
-  int32_t WantedPool() const { return std::max(PoolForVoicesValue(VoicesValue_), SongVoices_); }
+  int32_t WantedPool() const {
+    return std::max(PoolForVoicesValue(VoicesValue_.load(std::memory_order_relaxed)),
+                    SongVoices_.load(std::memory_order_relaxed));
+  }
   // Calls f(index) for every voice that is not free, in index order. Only the
   // voices a note started are looked at: with hundreds of voices most are
   // free, and reading each one's state costs a cache miss.
@@ -191,6 +195,7 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
 
  private:
   std::array<uint64_t, kMultiMaxSongVoices / 64> Busy_{};
-  int32_t SongVoices_ = 0;
-  int32_t VoicesValue_ = 7;
+  // Set by the GUI or import thread and by parameter changes on the audio thread.
+  std::atomic<int32_t> SongVoices_{0};
+  std::atomic<int32_t> VoicesValue_{7};
 };
