@@ -4,11 +4,6 @@
 
 namespace FXDelay1 {
 
-TUniversalDelay::TUniversalDelay() {
-  TakeIdentity("FXDelay1", "A filtered circular delay line");
-  SecondName = "Universal Delay";
-}
-
 void TUniversalDelay::DeclareParams() {
   TSynthCardDelay::DeclareParams();
   DeclareCommonParams(kDelayPanel, 59);
@@ -91,7 +86,5 @@ void TUniversalDelay::ProcessAudio() {
   }
   WritePos = static_cast<int32_t>(w);
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TUniversalDelay>(); }
 
 }  // namespace FXDelay1

@@ -2,16 +2,12 @@
 
 namespace FXSTKPRCRev {
 
-TSynthCardEffect::TSynthCardEffect() : TSTKReverbCard(0) {
-  Describe("PRCRev", "Perry R. Cook's reverberator: two allpasses into two combs.", 1330);
-  SetUniqueId('s', 't', 'K', 'p');
-  SetParameterCount(kParamCount);
+TSynthCardEffect::TSynthCardEffect() : TIdentifiedCard(0) {
+  SetEditorTitle(kIdentity.DisplayName);
   UsesBaseLine = false;
   for (auto& r : Reverb) r.ShareRateContext();
 }
 
 void TSynthCardEffect::DeclareParams() { DeclareReverbParams("Dry/Wet mix", "Reverb Time in milliseconds", 8); }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
 
 }  // namespace FXSTKPRCRev
