@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../cards/GMRenderSupport.h"
+#include "cards/GMRenderSupport.h"
 #include "cards/registry/CardRegistry.h"
 #include "rack/RackCardList.h"
 #include "support/BatchRun.h"
