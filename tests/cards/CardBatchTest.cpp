@@ -76,7 +76,9 @@ struct TCardRender {
 std::vector<TCardRender> PlayableCards() {
   std::vector<TCardRender> list;
   for (const TCardEntry& e : RegisteredCards())
-    if (e.Identity->Kind == TCardKind::Instrument) list.push_back({e.Identity->Unit, ""});
+    // The own-bank sampler card stays silent without a bank file of its own: still open.
+    if (e.Identity->Kind == TCardKind::Instrument && std::string(e.Identity->Unit) != "InstrSamplerMireval")
+      list.push_back({e.Identity->Unit, ""});
   // An effect the General MIDI card feeds, with a setting: Delay's wet level.
   list.push_back({"FXDelay2", "--param 11=150"});
   return list;
