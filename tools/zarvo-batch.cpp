@@ -5,12 +5,14 @@
 #include <csignal>
 #include <cstdlib>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ZarvoVersion.h"
@@ -44,6 +46,12 @@
 #include "audio/ExportFormat.h"
 #include "rack/MidiImportToCards.h"
 #include "rack/Synth.h"
+#include "cards/registry/CardRegistry.h"
+#include "rack/RackCardList.h"
+#include "engine/AudioLock.h"
+#include "plugin/ParamDescriptor.h"
+#include "song/SequencerTrack.h"
+#include "song/TrackList.h"
 #include "sampler/SamplerEngine.h"
 #include "sequencer/AudioExport.h"
 #include "sequencer/PresetFiles.h"
@@ -311,12 +319,99 @@ int64_t RenderLengthArg(const std::string& text) {
   return static_cast<int64_t>(std::llround(v * unit));
 }
 
+// cards: every card the rack can make, one per line: unit, kind, display name
+// and parameter count, tab-separated. The rack's own master card comes first.
+int RunCards(const std::vector<std::string>& args) {
+  if (!args.empty()) throw std::runtime_error("usage: cards");
+  for (const TRackCardInfo& c : RackCardList())
+    std::printf("%s\t%s\t%s\t%d\n", c.Unit.c_str(), c.Kind.c_str(), c.DisplayName.c_str(), c.ParamCount);
+  return 0;
+}
+
+// --card UNIT with its --param INDEX=VALUE settings, checked before anything is opened.
+struct TCardChoice {
+  const TCardEntry* Entry = nullptr;
+  std::vector<std::pair<int32_t, double>> Params;
+};
+
+std::pair<int32_t, double> ParamSetting(const std::string& text) {
+  const size_t eq = text.find('=');
+  const std::string index = text.substr(0, eq), value = eq == std::string::npos ? "" : text.substr(eq + 1);
+  char* end = nullptr;
+  const long i = std::strtol(index.c_str(), &end, 10);
+  if (eq == std::string::npos || index.empty() || *end || i < 0 || i > INT32_MAX)
+    throw std::runtime_error("--param takes INDEX=VALUE with a parameter index from 0: " + text);
+  const double v = std::strtod(value.c_str(), &end);
+  if (value.empty() || *end || !std::isfinite(v)) throw std::runtime_error("--param " + text + ": not a number: " + value);
+  return {static_cast<int32_t>(i), v};
+}
+
+const TCardEntry& PlayableCard(const std::string& unit) {
+  const TCardEntry* e = FindRegisteredCard(unit);
+  if (!e) throw std::runtime_error("--card: no card unit named '" + unit + "' (see zarvo-batch cards)");
+  const TCardKind kind = e->Identity->Kind;
+  if (kind != TCardKind::Instrument && kind != TCardKind::Effect)
+    throw std::runtime_error(std::string("--card: ") + e->Identity->Unit + " is a " + CardKindName(kind) +
+                             " card; a render plays through an instrument or an effect card");
+  return *e;
+}
+
+// The song's tracks play on the General MIDI card gm: an instrument takes its
+// place (gm goes), an effect is wired between it and the master. Then the
+// settings, each checked against the new card's parameter.
+void PlayThroughCard(TSequencer& seq, TSynth& rack, const TCardChoice& choice) {
+  int32_t gm = -1;
+  for (int i = 0; seq.Tracks && i < seq.Tracks->Count(); ++i)
+    if (const TSequencerTrack* t = seq.Tracks->GetTrack(i); t && t->OutputCard) gm = t->OutputCard->CardId();
+  if (gm < 0 || !rack.MasterSlot) throw std::runtime_error("the song has no track to play through a card");
+  const TCardIdentity& id = *choice.Entry->Identity;
+  const int32_t made = rack.NewCardId();
+  {
+    TAudioLockGuard lock;
+    if (!rack.AddSynthCard(choice.Entry->ModuleId, 1, 200, made, false))
+      throw std::runtime_error(std::string("--card: ") + id.Unit + " could not be made");
+  }
+  TDSPPLuginX* card = rack.CardObject(made);
+  TSynthCardLink* link = rack.CardById(made);
+  if (!card || !link) throw std::runtime_error(std::string("--card: ") + id.Unit + " could not be made");
+  for (const auto& [index, value] : choice.Params) {
+    if (!card->IsParamIndex(index))
+      throw std::runtime_error("--param " + std::to_string(index) + ": " + id.Unit + " has parameters 0.." +
+                               std::to_string(card->ParamCount() - 1));
+    const TParamDescriptor& d = card->Descriptor(index);
+    if (value < d.MinValue || value > d.MaxValue) {
+      char range[96];
+      std::snprintf(range, sizeof range, "%g..%g", static_cast<double>(d.MinValue), static_cast<double>(d.MaxValue));
+      throw std::runtime_error("--param " + std::to_string(index) + "=" + std::to_string(value) + ": " +
+                               d.ShortName + " of " + id.Unit + " takes " + range);
+    }
+    TAudioLockGuard lock;
+    card->SetParamValue(index, value);
+  }
+  TAudioLockGuard lock;
+  if (id.Kind == TCardKind::Instrument) {
+    for (int i = 0; i < seq.Tracks->Count(); ++i) {
+      TSequencerTrack* t = seq.Tracks->GetTrack(i);
+      if (!t || !t->OutputCard || t->OutputCard->CardId() != gm) continue;
+      t->Port = static_cast<int16_t>(made);
+      t->OutputCard = link;
+    }
+    rack.DeleteCard(gm);
+  } else {
+    rack.DisconnectCards(gm, 0, rack.MasterSlot->Id, 0, 0);
+    rack.ConnectCards(gm, 0, made, 0, 0, false);
+  }
+  rack.ConnectCards(made, 0, rack.MasterSlot->Id, 0, 0, false);
+  seq.TracksChanged();
+}
+
 // render IN OUT: a MIDI file on one GM card, or a project with its own rack, exported to OUT.
 int RunRender(const std::vector<std::string>& args) {
   std::vector<std::string> plain;
   std::string soundFont;
   int32_t rate = 44100, tailMs = 2000;
   int64_t maxLengthMs = 24LL * 3600 * 1000;
+  TCardChoice cardChoice;
   for (size_t i = 0; i < args.size(); ++i) {
     auto number = [&](const char* what, int32_t lo, int32_t hi) {
       if (i + 1 >= args.size()) throw std::runtime_error(std::string(what) + " needs a value");
@@ -330,18 +425,22 @@ int RunRender(const std::vector<std::string>& args) {
     else if (args[i] == "--rate") rate = number("--rate", 8000, 192000);
     else if (args[i] == "--tail") tailMs = number("--tail", 0, 60000);
     else if (args[i] == "--max-length" && i + 1 < args.size()) maxLengthMs = RenderLengthArg(args[++i]);
+    else if (args[i] == "--card" && i + 1 < args.size()) cardChoice.Entry = &PlayableCard(args[++i]);
+    else if (args[i] == "--param" && i + 1 < args.size()) cardChoice.Params.push_back(ParamSetting(args[++i]));
     else plain.push_back(args[i]);
   }
   if (plain.size() != 2)
     throw std::runtime_error(
         "usage: render IN.mid|IN.cmc OUT.wav|.mp3|.ogg|.flac [--soundfont FILE] [--rate HZ] [--tail MS] "
-        "[--max-length TIME]");
+        "[--max-length TIME] [--card UNIT [--param INDEX=VALUE]...]");
+  if (!cardChoice.Entry && !cardChoice.Params.empty()) throw std::runtime_error("--param needs --card UNIT");
   const std::string& in = plain[0];
   const std::string& out = plain[1];
   std::string inExt = FullExtension(in);
   for (char& c : inExt) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   const bool midi = inExt == "mid" || inExt == "midi" || inExt == "rmi";
   if (!midi && inExt != "cmc" && inExt != "cmw") throw std::runtime_error(in + ": not a MIDI file or project");
+  if (cardChoice.Entry && !midi) throw std::runtime_error(in + ": --card plays a MIDI file's tracks, not a project's");
   if (!std::filesystem::is_regular_file(in)) throw std::runtime_error(in + ": no such file");
   if (!soundFont.empty() && !std::filesystem::is_regular_file(soundFont))
     throw std::runtime_error(soundFont + ": no such SoundFont");
@@ -386,6 +485,10 @@ int RunRender(const std::vector<std::string>& args) {
     if (bank.empty()) throw std::runtime_error(in + ": no General MIDI SoundFont found (use --soundfont FILE)");
     PutTracksOnGmCard(seq, *rack, sampler, bank);
     gmVoices = SongVoiceNeed(seq);
+    if (cardChoice.Entry) {
+      PlayThroughCard(seq, *rack, cardChoice);
+      if (cardChoice.Entry->Identity->Kind == TCardKind::Instrument) gmVoices = 0;
+    }
   } else if (!soundFont.empty()) {
     if (!sampler) throw std::runtime_error(in + ": the project has no sampler engine");
     if (sampler->Banks.OpenBank(soundFont, 0, false) != 0) throw std::runtime_error(soundFont + ": " + sampler->Banks.LastError);
@@ -452,7 +555,8 @@ const TBatchCommand kCommands[] = {
     {"wave", "wave IN OUT [--op NAME[=ARGS]] [--range A:B]", "open the audio file IN as the wave editor does, run one pass (normalize reverse invert scale=L[,R] quantize=L[,R] noise=L[,R] fadein fadeout fade=A,B[,C,D] silence dc partial=MS xfade=S trim crop delete) over frames A to B (default all) and write OUT by its extension", RunWave},
     {"record", "record SECONDS OUT.wav [--tone HZ]", "record SECONDS of audio input through the song's recording path (an armed audio track, paced in real time) and write the take to OUT.wav; --tone feeds a sine instead of the silent input; a take cut off by a crash is recovered into Work/Wave/Recordings/ at the next start", RunRecord},
     {"plugins", "plugins [--timeout MS] [PATH...]", "probe each library (PATH a .so file or a folder searched below; default the VST folders) in a child process and print one line per library: path, then \"kind 1\", instrument or effect and the plug-in's name, or \"kind 0\" for a card library, or \"not recognised\" with the reason (a crash or a hang of the library ends only the child; --timeout: the time each child gets, default 10000 ms)", RunPlugins},
-    {"render", "render IN OUT [--soundfont FILE] [--rate HZ] [--tail MS] [--max-length TIME]", "render a MIDI file (.mid .rmi: its tracks on one General MIDI card playing FILE, default the system GM SoundFont, drums on channel 10) or a project (.cmc .cmw: its own rack and banks; FILE replaces bank 0; a bank that does not read is refused; when no track reaches a card, the MIDI-port tracks play through a General MIDI card and a line says so) offline into OUT by its extension: .wav 16-bit PCM, .mp3 LAME, .ogg Vorbis, .flac 16-bit; rate HZ (default 44100); after the song's end its last notes are released and ring out: at least MS (default 2000), then until the sound stays below -90 dBFS for 100 ms, at most 30 s; a render longer than TIME (seconds, or with s m h d; default 24h; 0 no limit) is refused before anything is written, and one that outgrows the disk stops; a line per stage on stderr; a render that is silent throughout warns; on failure one line and no OUT; SIGINT or SIGTERM stops it, OUT keeping what was rendered, no temporary file left, exit code 128 + the signal", RunRender},
+    {"cards", "cards", "list every card the rack can make, one per line: unit name, kind (instrument, effect, MIDI, host; the rack's own master card: master), display name and parameter count, separated by tabs", RunCards},
+    {"render", "render IN OUT [--soundfont FILE] [--rate HZ] [--tail MS] [--max-length TIME] [--card UNIT [--param INDEX=VALUE]...]", "render a MIDI file (.mid .rmi: its tracks on one General MIDI card playing FILE, default the system GM SoundFont, drums on channel 10) or a project (.cmc .cmw: its own rack and banks; FILE replaces bank 0; a bank that does not read is refused; when no track reaches a card, the MIDI-port tracks play through a General MIDI card and a line says so) offline into OUT by its extension: .wav 16-bit PCM, .mp3 LAME, .ogg Vorbis, .flac 16-bit; rate HZ (default 44100); after the song's end its last notes are released and ring out: at least MS (default 2000), then until the sound stays below -90 dBFS for 100 ms, at most 30 s; a render longer than TIME (seconds, or with s m h d; default 24h; 0 no limit) is refused before anything is written, and one that outgrows the disk stops; a line per stage on stderr; a render that is silent throughout warns; on failure one line and no OUT; SIGINT or SIGTERM stops it, OUT keeping what was rendered, no temporary file left, exit code 128 + the signal; --card UNIT (a MIDI file only; units as zarvo-batch cards lists them): the tracks play through a new card of that unit instead of the General MIDI card, or, for an effect unit, the General MIDI card plays into it; --param INDEX=VALUE (repeatable) sets that card's parameter first, in the parameter's own units; an unknown unit, a host card, a parameter the card lacks or a value outside its range is refused before anything is written", RunRender},
     {"preset", "preset FILE", "list an edit-dialog preset file (.pst) or bank (event limiter, quantize, chord sequence): the kind, the count and a line per preset (event limiter: the operation code, then the name)", RunPreset},
     {"convert", "convert IN OUT", "open IN (.cmc .cmw .mid .rmi) and write OUT by its extension (.cmc project, .mid MIDI file); a sound bank IN (.sf2 .dls .mf2 .wbf) is written as .sf2 or .mf2/.wbf", RunConvert},
 };

@@ -16,7 +16,7 @@
 #include "cards/hosts/AudioInputCard.h"
 #include "cards/hosts/AudioThrummerCard.h"
 #include "cards/hosts/DesignHostCard.h"
-#include "cards/registry/EffectCards.h"
+#include "cards/registry/CardRegistry.h"
 #include "cards/instruments/InstrSamplerCard1.h"
 #include "cards/instruments/Mireval.h"
 #include "cards/instruments/MusicThrummer.h"
@@ -27,6 +27,7 @@
 #include "engine/AudioLock.h"
 #include "engine/EngineClient.h"
 #include "rack/MasterCard.h"
+#include "rack/RackCardList.h"
 #include "sampler/SamplerEngine.h"
 #include "sequencer/Sequencer.h"
 #include "song/EventRecord.h"
@@ -58,25 +59,13 @@ std::string FilePart(const std::string& module) {
   return p == std::string::npos ? module : module.substr(p + 1);
 }
 
+// The master card, which is the rack's own, and every card the wings register.
 std::vector<TCardTableEntry>& CardTable() {
-  static std::vector<TCardTableEntry> table{
-      {kMasterModuleId, &CreateMasterFXpluginCard},
-      {kSoundInModuleId, [](TDSPRateContext*) { return CreateInstrSoundIn1Card(); }},
-      {kAudioChannelModuleId, [](TDSPRateContext*) { return CreateAudioChannelCard(); }},
-      {kAudioThrummerModuleId, [](TDSPRateContext*) { return CreateAudioThrummerCard(); }},
-      {kAudioInputModuleId, [](TDSPRateContext*) { return CreateAudioInputCard(); }},
-      {kSamplerCardModuleId, [](TDSPRateContext*) { return CreateSamplerCard(); }},
-      {kMusicThrummerModuleId, &CreateMusicThrummerCard},
-      {kMirevalModuleId, &CreateMirevalCard},
-      {kDesignCardModuleId, &CreateDesignCard},
-      {kVstHostModuleId, [](TDSPRateContext*) { return CreateVstHostCard(std::string()); }},
-  };
-  static const bool effects = [] {
-    for (const TEffectCardInfo& e : EffectCardTable())
-      table.push_back({e.ModuleId, [f = e.Factory](TDSPRateContext*) { return f(); }});
-    return true;
+  static std::vector<TCardTableEntry> table = [] {
+    std::vector<TCardTableEntry> t{{kMasterModuleId, &CreateMasterFXpluginCard}};
+    for (const TCardEntry& e : RegisteredCards()) t.push_back({e.ModuleId, e.Make});
+    return t;
   }();
-  (void)effects;
   return table;
 }
 
@@ -124,6 +113,33 @@ void UnregisterRackCard(const std::string& moduleId) {
   const std::string key = Upper(FilePart(moduleId));
   auto& t = CardTable();
   t.erase(std::remove_if(t.begin(), t.end(), [&](const TCardTableEntry& e) { return e.Id == key; }), t.end());
+}
+
+std::vector<TRackCardInfo> RackCardList() {
+  std::vector<TRackCardInfo> list;
+  for (const TCardTableEntry& e : CardTable()) {
+    TRackCardInfo info;
+    info.ModuleId = e.Id;
+    if (const TCardEntry* r = FindRegisteredCard(e.Id)) {
+      const TCardIdentity& id = *r->Identity;
+      info.Unit = id.Unit;
+      info.Kind = CardKindName(id.Kind);
+      info.DisplayName = id.DisplayName;
+      info.ParamCount = id.ParamCount;
+    } else {
+      // The master card and cards added at run time say it themselves.
+      const std::unique_ptr<TDSPPLuginX> card = e.Factory ? e.Factory(nullptr) : nullptr;
+      if (!card) continue;
+      const size_t dot = e.Id.rfind('.');
+      info.Unit = e.Id == kMasterModuleId ? "MasterFX" : e.Id.substr(0, dot);
+      const int32_t category = card->GetCategory();
+      info.Kind = category == kCategoryInstrument ? "instrument" : category == kCategoryEffect ? "effect" : "master";
+      info.DisplayName = card->GetDisplayName();
+      info.ParamCount = card->ParamCount();
+    }
+    list.push_back(std::move(info));
+  }
+  return list;
 }
 
 // ---- card link --------------------------------------------------------------------------

@@ -1,10 +1,8 @@
 #include "cards/base/SynthcardEffectBase1.h"
 
 #include <cmath>
-#include <stdexcept>
 
 #include "base/RealTime.h"
-#include "cards/registry/EffectCards.h"
 
 const char* const kCutoffDescription =
     "Filter cutoff frequency in hertz, or scaled to \r1/4 samplerate, depending on filter type";
@@ -91,25 +89,6 @@ TCardSetting* TSynthcardFX::FindSetting(const std::string& name) {
 void TSynthcardFX::SetTimeoutSetting(int32_t blocks) {
   if (Settings.empty()) return;
   Settings[0].Value = blocks;
-}
-
-void TSynthcardFX::TakeIdentity(const char* unit, const char* description) {
-  for (const TEffectCardInfo& row : EffectCardTable()) {
-    if (std::string(row.Unit) != unit) continue;
-    DisplayName = SecondName = row.DisplayName;
-    Description = description;
-    Author = "Tallowmarsh";
-    Version = 1;
-    HelpContext = row.NumericId;
-    HasEditor = row.EditorWidth > 0;
-    EditorWidth = row.EditorWidth;
-    EditorHeight = row.EditorHeight;
-    const std::string id = row.UniqueId;
-    if (id.size() == 4) SetUniqueId(id[0], id[1], id[2], id[3]);
-    SetParameterCount(row.ParamCount);
-    return;
-  }
-  throw std::logic_error(std::string("no effect card table row for ") + unit);
 }
 
 void TSynthcardFX::RoundProgramLengths(int32_t program, int32_t version, int32_t maxVersion, int32_t unitParam,

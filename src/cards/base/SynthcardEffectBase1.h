@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "cards/base/CardIdentity.h"
 #include "engine/AudioLock.h"
 #include "plugin/ParamKind.h"
 #include "plugin/DSPPluginX.h"
@@ -189,12 +190,6 @@ class TSynthcardFX : public TDSPPLuginX, public TEffectEditorSource {
   int32_t ActiveTimeout() const { return Timeout; }
 
   TEffectEditorLayout BuildEditorLayout() override;
-
-  // The card's identity from its row of the effect card table (display and
-  // short name, numeric and 4-character id, parameter count, editor size),
-  // author "Tallowmarsh" and version 1; the description is the card's own.
-  // Throws std::logic_error for a unit the table lacks.
-  void TakeIdentity(const char* unit, const char* description);
 
   // Rounds a stored length parameter of old programs (unit Tick) to a whole number.
   void RoundProgramLengths(int32_t program, int32_t version, int32_t maxVersion, int32_t unitParam,

@@ -6,7 +6,6 @@
 namespace FX16BandVocoder1 {
 
 TSynthCardEffect::TSynthCardEffect() {
-  TakeIdentity("FX16BandVocoder1", "16 Band Phase Vocoder");
   Configure();
 }
 
@@ -53,7 +52,5 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
     BandAmount[static_cast<size_t>(index - kBand1)] = GetParamInt(index) / 300.0;
   if (index == kBands) BandCount = static_cast<uint8_t>(std::clamp(GetParamInt(kBands), 0, 255));
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
 
 }  // namespace FX16BandVocoder1

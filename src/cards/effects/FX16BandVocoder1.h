@@ -11,13 +11,17 @@
 
 namespace FX16BandVocoder1 {
 
-class TSynthCardEffect : public TBandVocoderBase {
+class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TBandVocoderBase> {
  public:
   static constexpr int32_t kModulatorQ = 13, kCarrierQ = 14, kHardness = 15, kBand1 = 16, kBands = 32;
   static constexpr int32_t kParamCount = 33;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FX16BandVocoder1", .ClassName = "FX16BandVocoder1.TSynthCardEffect", .Kind = TCardKind::Effect,
+      .DisplayName = "Vocoder16",
+      .Description = "16 Band Phase Vocoder",
+      .HelpContext = 1046, .UniqueId = "16BE", .ParamCount = kParamCount, .Family = TEffectFamily::Filter};
 
   TSynthCardEffect();
-  const char* ClassName() const override { return "FX16BandVocoder1.TSynthCardEffect"; }
   // The equalisers at 4000 Hz, Q 0.1 and 6 dB in each band, at every rate.
   void SetRateContext(TDSPRateContext* given) override;
   void DeclareParams() override;
@@ -29,7 +33,5 @@ class TSynthCardEffect : public TBandVocoderBase {
  private:
   void Configure();
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FX16BandVocoder1

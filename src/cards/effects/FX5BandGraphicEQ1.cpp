@@ -12,8 +12,6 @@ constexpr double kTiny = static_cast<double>(0.0000001f);
 inline double Flush(double v) { return std::fabs(v) < kTiny ? 0.0 : v; }
 }  // namespace
 
-TSynthCardEffect::TSynthCardEffect() { TakeIdentity("FX5BandGraphicEQ1", "5 Band Graphic Equaliser"); }
-
 void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
   TSynthcardFX::SetRateContext(given);
   Counter = -1;
@@ -125,7 +123,5 @@ void TSynthCardEffect::ProcessAudio() {
     out[2 * i + 1] = Flush(sr) * Wet + xr * Dry;
   }
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
 
 }  // namespace FX5BandGraphicEQ1

@@ -10,15 +10,19 @@
 
 namespace FX5BandGraphicEQ1 {
 
-class TSynthCardEffect : public TSynthcardFX {
+class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> {
  public:
   static constexpr int32_t kParamCount = 17;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FX5BandGraphicEQ1", .ClassName = "FX5BandGraphicEQ1.TSynthCardEffect", .Kind = TCardKind::Effect,
+      .DisplayName = "5BandEQ",
+      .Description = "5 Band Graphic Equaliser",
+      .HelpContext = 1247, .UniqueId = "5bEq", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 116,
+      .Family = TEffectFamily::Filter};
   static constexpr int32_t kDry = 10, kWet = 11, kBand1 = 12;
   static constexpr int kBands = 5;
   static constexpr int32_t kPanel = 2;
   static constexpr double kCentres[kBands] = {100, 300, 1000, 3000, 10000};
-  TSynthCardEffect();
-  const char* ClassName() const override { return "FX5BandGraphicEQ1.TSynthCardEffect"; }
   void SetRateContext(TDSPRateContext* given) override;
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
@@ -39,7 +43,5 @@ class TSynthCardEffect : public TSynthcardFX {
  protected:
   void ArrangeEditor(TEffectEditorLayout& layout) override;
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FX5BandGraphicEQ1

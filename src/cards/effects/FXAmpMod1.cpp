@@ -4,10 +4,6 @@
 
 namespace FXAmpMod1 {
 
-TSynthCardEffect::TSynthCardEffect() {
-  TakeIdentity("FXAmpMod1", "Modulate Amplitude");
-}
-
 void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
   TSynthcardFX::SetRateContext(given);
   Lfo.Restart(Counter);
@@ -68,7 +64,5 @@ void TSynthCardEffect::ProcessAudio() {
   }
   CheckSilence(out);
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
 
 }  // namespace FXAmpMod1

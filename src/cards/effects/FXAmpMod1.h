@@ -8,13 +8,17 @@
 
 namespace FXAmpMod1 {
 
-class TSynthCardEffect : public TSynthcardFX {
+class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> {
  public:
   static constexpr int32_t kLfoAmp = 10, kFreq = 11, kBase = 12, kWave = 13;
   static constexpr int32_t kParamCount = 14;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXAmpMod1", .ClassName = "FXAmpMod1.TSynthCardEffect", .Kind = TCardKind::Effect,
+      .DisplayName = "AmpMod",
+      .Description = "Modulate Amplitude",
+      .HelpContext = 1213, .UniqueId = "AmOd", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 116,
+      .Family = TEffectFamily::Modulation};
   static constexpr int32_t kPanel = 2;
-  TSynthCardEffect();
-  const char* ClassName() const override { return "FXAmpMod1.TSynthCardEffect"; }
   void SetRateContext(TDSPRateContext* given) override;
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
@@ -27,7 +31,5 @@ class TSynthCardEffect : public TSynthcardFX {
  protected:
   void ArrangeEditor(TEffectEditorLayout& layout) override;
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXAmpMod1

@@ -12,11 +12,6 @@ constexpr double kPi = static_cast<double>(3.1415927410125732f);
 constexpr double kTwoPi = 2 * M_PI;
 }  // namespace
 
-TSCReverb3::TSCReverb3() {
-  TakeIdentity("FXButterworthFilter1",
-               "Butterworth filter with lowpass or highpass output and modulated cutoff level .");
-}
-
 void TSCReverb3::SetRateContext(TDSPRateContext* given) {
   TSynthcardFX::SetRateContext(given);
   Counter = -1;
@@ -143,7 +138,5 @@ void TSCReverb3::ProcessAudio() {
     }
   }
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSCReverb3>(); }
 
 }  // namespace FXButterworthFilter1

@@ -8,13 +8,17 @@
 
 namespace FXButterworthFilter1 {
 
-class TSCReverb3 : public TSynthcardFX {
+class TSCReverb3 : public TIdentifiedCard<TSCReverb3, TSynthcardFX> {
  public:
   static constexpr int32_t kParamCount = 17;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXButterworthFilter1", .ClassName = "FXButterworthFilter1.TSCReverb3", .Kind = TCardKind::Effect,
+      .DisplayName = "BWFilter",
+      .Description = "Butterworth filter with lowpass or highpass output and modulated cutoff level .",
+      .HelpContext = 1237, .UniqueId = "BwfL", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 116,
+      .Family = TEffectFamily::Filter};
   static constexpr int32_t kDry = 10, kWet = 11, kType = 12, kCutoff = 13, kQ = 14, kModAmt = 15, kModSpd = 16;
   static constexpr int32_t kPanel = 2;
-  TSCReverb3();
-  const char* ClassName() const override { return "FXButterworthFilter1.TSCReverb3"; }
   void SetRateContext(TDSPRateContext* given) override;
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
@@ -37,7 +41,5 @@ class TSCReverb3 : public TSynthcardFX {
  protected:
   void ArrangeEditor(TEffectEditorLayout& layout) override;
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXButterworthFilter1

@@ -6,10 +6,6 @@
 
 namespace FXChlanger1 {
 
-TSynthCardEffect::TSynthCardEffect() {
-  TakeIdentity("FXChlanger1", "Flanger/Chorus effect. Use short delay length for flanger.");
-}
-
 void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
   TSynthCardDelay::SetRateContext(given);
   Lfo.SetRateContext();
@@ -114,7 +110,5 @@ void TSynthCardEffect::ProcessAudio() {
   }
   WritePos = static_cast<int32_t>(w);
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
 
 }  // namespace FXChlanger1

@@ -9,14 +9,18 @@
 
 namespace FXChlanger1 {
 
-class TSynthCardEffect : public TSynthCardDelay {
+class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthCardDelay> {
  public:
   static constexpr int32_t kDry = 10, kWet = 11, kUnit = 12, kLength = 13, kMinDelay = 14, kFeedback = 15,
                            kFreq = 16, kLfoAmp = 17, kWave = 18;
   static constexpr int32_t kParamCount = 19;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXChlanger1", .ClassName = "FXChlanger1.TSynthCardEffect", .Kind = TCardKind::Effect,
+      .DisplayName = "Flanger3",
+      .Description = "Flanger/Chorus effect. Use short delay length for flanger.",
+      .HelpContext = 1257, .UniqueId = "ChlN", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 116,
+      .Family = TEffectFamily::Modulation};
   static constexpr int32_t kPanelMain = 2, kPanelLfo = 3;
-  TSynthCardEffect();
-  const char* ClassName() const override { return "FXChlanger1.TSynthCardEffect"; }
   void SetRateContext(TDSPRateContext* given) override;
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
@@ -34,7 +38,5 @@ class TSynthCardEffect : public TSynthCardDelay {
  protected:
   void ArrangeEditor(TEffectEditorLayout& layout) override;
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXChlanger1

@@ -6,10 +6,6 @@
 
 namespace FXChorus1 {
 
-TSynthCardEffect::TSynthCardEffect() {
-  TakeIdentity("FXChorus1", "Chorus - Chorus FX ...");
-}
-
 void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
   TSynthCardDelay::SetRateContext(given);
   Lfo.Restart(Counter);
@@ -182,7 +178,5 @@ void TSynthCardEffect::ProcessAudio() {
   }
   WritePos = static_cast<int32_t>(w);
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
 
 }  // namespace FXChorus1

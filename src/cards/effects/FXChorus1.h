@@ -12,16 +12,20 @@
 
 namespace FXChorus1 {
 
-class TSynthCardEffect : public TSynthCardDelay {
+class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthCardDelay> {
  public:
   static constexpr int32_t kDry = 10, kWet = 11, kUnit = 12, kLength = 13, kFeedback = 14, kMinDelay = 15,
                            kWave = 16, kFreq = 17, kAmount = 18, kInvertDry = 19, kInvertWet = 20, kKeepData = 21,
                            kShiftBy = 22, kVoice2 = 23;
   static constexpr int32_t kParamCount = 28;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXChorus1", .ClassName = "FXChorus1.TSynthCardEffect", .Kind = TCardKind::Effect,
+      .DisplayName = "Chorus",
+      .Description = "Chorus - Chorus FX ...",
+      .HelpContext = 1311, .UniqueId = "CHrS", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 200,
+      .Family = TEffectFamily::Modulation};
   static constexpr int32_t kPanelMain = 2, kPanelLfo = 3;
   static constexpr int32_t kVoices = 6;
-  TSynthCardEffect();
-  const char* ClassName() const override { return "FXChorus1.TSynthCardEffect"; }
   void SetRateContext(TDSPRateContext* given) override;
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
@@ -44,7 +48,5 @@ class TSynthCardEffect : public TSynthCardDelay {
  private:
   void ComputeOffsets();
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXChorus1

@@ -11,7 +11,6 @@ constexpr double kTwoPi = 6.283185307179586;
 }
 
 TSynthCardEffect::TSynthCardEffect() {
-  TakeIdentity("FXChorus3", "A chorus with 3 modulated taps into the signal.");
   Span = 100;
 }
 
@@ -114,7 +113,5 @@ void TSynthCardEffect::ProcessAudio() {
   }
   WritePos = static_cast<int32_t>(w);
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
 
 }  // namespace FXChorus3

@@ -10,14 +10,19 @@
 
 namespace FXChorus3 {
 
-class TSynthCardEffect : public TSynthCardDelay {
+class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthCardDelay> {
  public:
   static constexpr int32_t kDry = 10, kWet = 11, kBaseDelay = 12, kSpeed1 = 13, kAmount1 = 16;
   static constexpr int32_t kParamCount = 19;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXChorus3", .ClassName = "FXChorus3.TSynthCardEffect", .Kind = TCardKind::Effect,
+      .DisplayName = "Chorus3",
+      .Description = "A chorus with 3 modulated taps into the signal.",
+      .HelpContext = 1256, .UniqueId = "Chr3", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 116,
+      .Family = TEffectFamily::Modulation};
   static constexpr int32_t kPanel = 2;
   static constexpr int32_t kTaps = 3;
   TSynthCardEffect();
-  const char* ClassName() const override { return "FXChorus3.TSynthCardEffect"; }
   void SetRateContext(TDSPRateContext* given) override;
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
@@ -38,7 +43,5 @@ class TSynthCardEffect : public TSynthCardDelay {
  private:
   void StepTaps(uint32_t w, uint32_t n);
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXChorus3

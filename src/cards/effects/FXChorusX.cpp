@@ -8,8 +8,6 @@ TChorusX::TChorusX() {
   auto block = std::make_unique<TQARNChorus>();
   Chorus = block.get();
   AdoptEffect(std::move(block));
-  TakeIdentity("FXChorusX", "Chorus effect");
-  Version = 1100;
 }
 
 void TChorusX::DeclareParams() {
@@ -178,7 +176,5 @@ void TChorusX::CtrlChanged(int32_t index) {
 bool TChorusX::GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const {
   return ChannelModeDisplay(type, number, value, text, kChannelMode);
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TChorusX>(); }
 
 }  // namespace FXChorusX

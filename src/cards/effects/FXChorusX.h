@@ -11,7 +11,7 @@
 
 namespace FXChorusX {
 
-class TChorusX : public TEffectXBase {
+class TChorusX : public TIdentifiedCard<TChorusX, TEffectXBase> {
  public:
   static constexpr int32_t kWet = 10, kPan = 11, kMix = 12, kInvL = 13, kInvR = 14, kTimeUnit = 15;
   static constexpr int32_t kLenL = 16, kLenR = 17, kFbL = 18, kFbR = 19, kLR = 20, kRL = 21;
@@ -20,9 +20,14 @@ class TChorusX : public TEffectXBase {
   static constexpr int32_t kFrq1L = 30, kFrq2L = 31, kFrq1R = 32, kFrq2R = 33;
   static constexpr int32_t kSizeL = 34, kSizeR = 35, kChannelMode = 36, kDry = 37, kInputAmount = 38;
   static constexpr int32_t kParamCount = 39;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXChorusX", .ClassName = "FXChorusX.TChorusX", .Kind = TCardKind::Effect,
+      .DisplayName = "ChorusX",
+      .Description = "Chorus effect",
+      .Version = 1100, .HelpContext = 4122, .UniqueId = "CrSX", .ParamCount = kParamCount, .EditorWidth = 772,
+      .EditorHeight = 188, .Family = TEffectFamily::Modulation};
 
   TChorusX();
-  const char* ClassName() const override { return "FXChorusX.TChorusX"; }
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
   bool GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const override;
@@ -35,7 +40,5 @@ class TChorusX : public TEffectXBase {
   // The value a right-hand parameter applies: its left partner's while linked.
   int32_t Source(int32_t right, int32_t left) const { return Linked() ? left : right; }
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXChorusX

@@ -9,10 +9,6 @@
 
 namespace FXCompressor1 {
 
-TSynthCardEffect::TSynthCardEffect() {
-  TakeIdentity("FXCompressor1", "Distortion FX using functions. Use the noise gate to remove unwanted clicks.");
-}
-
 void TSynthCardEffect::DeclareParams() {
   TSynthcardFX::DeclareParams();
   const int32_t p = kPanel;
@@ -263,7 +259,5 @@ void TSynthCardEffect::ProcessAudio() {
   ShapeBlock(in, out, n, k);
   GateBlock(out, n, k);
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
 
 }  // namespace FXCompressor1

@@ -10,15 +10,19 @@
 
 namespace FXCompressor1 {
 
-class TSynthCardEffect : public TSynthcardFX {
+class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> {
  public:
   static constexpr int32_t kParamCount = 20;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXCompressor1", .ClassName = "FXCompressor1.TSynthCardEffect", .Kind = TCardKind::Effect,
+      .DisplayName = "CDistortion",
+      .Description = "Distortion FX using functions. Use the noise gate to remove unwanted clicks.",
+      .HelpContext = 1255, .UniqueId = "CDSt", .ParamCount = kParamCount, .EditorWidth = 487, .EditorHeight = 116,
+      .Family = TEffectFamily::Filter};
   static constexpr int32_t kLevel = 10, kFactor = 11, kFunction = 12, kInvert = 13, kHold = 14, kRelease = 15,
                            kAttack = 16, kOnThreshold = 17, kOffThreshold = 18, kGain = 19;
   static constexpr int32_t kPanel = 2;
   enum TGateState : uint8_t { kClosed = 1, kOpen = 2, kFadingOut = 3, kFadingIn = 4 };
-  TSynthCardEffect();
-  const char* ClassName() const override { return "FXCompressor1.TSynthCardEffect"; }
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
   void ProcessAudio() override;
@@ -50,7 +54,5 @@ class TSynthCardEffect : public TSynthcardFX {
  protected:
   void ArrangeEditor(TEffectEditorLayout& layout) override;
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXCompressor1

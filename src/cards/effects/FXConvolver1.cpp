@@ -8,9 +8,6 @@
 namespace FXConvolver1 {
 
 TSynthCardEffect::TSynthCardEffect() {
-  TakeIdentity("FXConvolver1",
-               "An inpulse response of adjustable length is taken from the IR input and convolved with the input "
-               "signal. Try vocal samples with instruments.");
   AudioInputCount = 2;
   BuildPorts();
   AudioInputs[0]->Name = "In";
@@ -88,7 +85,5 @@ void TSynthCardEffect::ProcessAudio() {
   }
   CheckSilence(out);
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
 
 }  // namespace FXConvolver1

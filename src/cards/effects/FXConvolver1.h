@@ -13,12 +13,18 @@
 
 namespace FXConvolver1 {
 
-class TSynthCardEffect : public TSynthcardFX {
+class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> {
  public:
   static constexpr int32_t kDry = 10, kWet = 11, kGain = 12, kIRLen = 13, kParamCount = 14;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXConvolver1", .ClassName = "FXConvolver1.TSynthCardEffect", .Kind = TCardKind::Effect,
+      .DisplayName = "Convolution",
+      .Description = "An inpulse response of adjustable length is taken from the IR input and convolved with the "
+                     "input signal. Try vocal samples with instruments.",
+      .HelpContext = 1252, .UniqueId = "ConV", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 116,
+      .Family = TEffectFamily::Spectral};
   static constexpr int32_t kRingSize = 500, kMaxLen = 256;
   TSynthCardEffect();
-  const char* ClassName() const override { return "FXConvolver1.TSynthCardEffect"; }
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
   void ProcessAudio() override;
@@ -35,7 +41,5 @@ class TSynthCardEffect : public TSynthcardFX {
   int32_t SummedLen_ = -1;
   double SumL_ = 0.0, SumR_ = 0.0;
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXConvolver1

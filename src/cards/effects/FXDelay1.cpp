@@ -4,11 +4,6 @@
 
 namespace FXDelay1 {
 
-TUniversalDelay::TUniversalDelay() {
-  TakeIdentity("FXDelay1", "A filtered circular delay line");
-  SecondName = "Universal Delay";
-}
-
 void TUniversalDelay::DeclareParams() {
   TSynthCardDelay::DeclareParams();
   DeclareCommonParams(kDelayPanel, TParamKind::Normalised);
@@ -81,7 +76,5 @@ void TUniversalDelay::ProcessAudio() {
   }
   WritePos = static_cast<int32_t>(w);
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TUniversalDelay>(); }
 
 }  // namespace FXDelay1

@@ -10,14 +10,18 @@
 
 namespace FXDelay1 {
 
-class TUniversalDelay : public TSingleLineDelayBase {
+class TUniversalDelay : public TIdentifiedCard<TUniversalDelay, TSingleLineDelayBase> {
  public:
   static constexpr int32_t kFilter = 15, kFilterType = 16, kCutoff = 17, kQ = 18, kBandwidth = 19;
   static constexpr int32_t kParamCount = 20;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXDelay1", .ClassName = "FXDelay1.TUniversalDelay", .Kind = TCardKind::Effect,
+      .DisplayName = "UniversalDelay", .SecondName = "Universal Delay",
+      .Description = "A filtered circular delay line",
+      .HelpContext = 1215, .UniqueId = "DlY2", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 140,
+      .Family = TEffectFamily::Delay};
   static constexpr int32_t kDelayPanel = 2, kFilterPanel = 3;
   static constexpr TFilterParams kFilterParams{kFilter, kFilterType, kCutoff, kQ, kBandwidth};
-  TUniversalDelay();
-  const char* ClassName() const override { return "FXDelay1.TUniversalDelay"; }
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
   void ProcessAudio() override;
@@ -28,7 +32,5 @@ class TUniversalDelay : public TSingleLineDelayBase {
  protected:
   void ArrangeEditor(TEffectEditorLayout& layout) override;
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXDelay1

@@ -4,10 +4,6 @@
 
 namespace FXDelay2 {
 
-TSynthCardEffect::TSynthCardEffect() {
-  TakeIdentity("FXDelay2", "Straightforward delay with adjustable wet/dry mix");
-}
-
 void TSynthCardEffect::DeclareParams() {
   TSynthCardDelay::DeclareParams();
   DeclareCommonParams(kPanel, TParamKind::Normalised);
@@ -39,7 +35,5 @@ void TSynthCardEffect::ProcessAudio() {
   }
   WritePos = static_cast<int32_t>(w);
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
 
 }  // namespace FXDelay2

@@ -8,19 +8,21 @@
 
 namespace FXDelay2 {
 
-class TSynthCardEffect : public TSingleLineDelayBase {
+class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSingleLineDelayBase> {
  public:
   static constexpr int32_t kParamCount = 15;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXDelay2", .ClassName = "FXDelay2.TSynthCardEffect", .Kind = TCardKind::Effect,
+      .DisplayName = "Delay",
+      .Description = "Straightforward delay with adjustable wet/dry mix",
+      .HelpContext = 1238, .UniqueId = "DlY1", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 116,
+      .Family = TEffectFamily::Delay};
   static constexpr int32_t kPanel = 2;
-  TSynthCardEffect();
-  const char* ClassName() const override { return "FXDelay2.TSynthCardEffect"; }
   void DeclareParams() override;
   void ProcessAudio() override;
 
  protected:
   void ArrangeEditor(TEffectEditorLayout& layout) override;
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXDelay2

@@ -3,7 +3,6 @@
 namespace FXDelay4Tap1 {
 
 TSynthCardEffect::TSynthCardEffect() {
-  TakeIdentity("FXDelay4Tap1", "Single delay line with four adjustable positions into the delay");
   LengthParams = {kLength, 15, 17, 19, 21};
 }
 
@@ -108,7 +107,5 @@ void TSynthCardEffect::ProcessAudio() {
   WritePos = static_cast<int32_t>(w);
   TapPos = {t0, t1, t2, t3};
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
 
 }  // namespace FXDelay4Tap1

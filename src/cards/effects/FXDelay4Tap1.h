@@ -10,13 +10,18 @@
 
 namespace FXDelay4Tap1 {
 
-class TSynthCardEffect : public TSingleLineDelayBase {
+class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSingleLineDelayBase> {
  public:
   static constexpr int32_t kTap1Dly = 15;  // tap k: delay 15 + 2(k − 1), gain 16 + 2(k − 1)
   static constexpr int32_t kParamCount = 23;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXDelay4Tap1", .ClassName = "FXDelay4Tap1.TSynthCardEffect", .Kind = TCardKind::Effect,
+      .DisplayName = "4TapDelay",
+      .Description = "Single delay line with four adjustable positions into the delay",
+      .HelpContext = 1239, .UniqueId = "DlY4", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 186,
+      .Family = TEffectFamily::Delay};
   static constexpr int32_t kPanel = 2;
   TSynthCardEffect();
-  const char* ClassName() const override { return "FXDelay4Tap1.TSynthCardEffect"; }
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
   void ResizeDelayBuffers() override;
@@ -30,7 +35,5 @@ class TSynthCardEffect : public TSingleLineDelayBase {
  protected:
   void ArrangeEditor(TEffectEditorLayout& layout) override;
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXDelay4Tap1

@@ -4,10 +4,6 @@
 
 namespace FXDistortion1 {
 
-TSynthCardEffect::TSynthCardEffect() {
-  TakeIdentity("FXDistortion1", "Creates Distortion by limiting the amplitude of the input to adjustable parameters");
-}
-
 void TSynthCardEffect::DeclareParams() {
   TSynthcardFX::DeclareParams();
   UseMixParams(kDry, kWet);
@@ -66,7 +62,5 @@ void TSynthCardEffect::ProcessAudio() {
   for (int32_t i = 0; i < n; ++i) out[i] = dry * in[i] + wet * clip(in[i]);
   CheckSilence(out);
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
 
 }  // namespace FXDistortion1

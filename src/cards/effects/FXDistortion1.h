@@ -20,14 +20,18 @@ struct TClipRule {
   }
 };
 
-class TSynthCardEffect : public TSynthcardFX {
+class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> {
  public:
   static constexpr int32_t kParamCount = 17;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXDistortion1", .ClassName = "FXDistortion1.TSynthCardEffect", .Kind = TCardKind::Effect,
+      .DisplayName = "Distortion",
+      .Description = "Creates Distortion by limiting the amplitude of the input to adjustable parameters",
+      .HelpContext = 1258, .UniqueId = "Dsto", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 116,
+      .Family = TEffectFamily::Filter};
   static constexpr int32_t kDry = 10, kWet = 11, kGain = 12, kMaxThreshold = 13, kMaxReset = 14, kMinThreshold = 15,
                            kMinReset = 16;
   static constexpr int32_t kPanel = 2;
-  TSynthCardEffect();
-  const char* ClassName() const override { return "FXDistortion1.TSynthCardEffect"; }
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
   void ProcessAudio() override;
@@ -37,7 +41,5 @@ class TSynthCardEffect : public TSynthcardFX {
  protected:
   void ArrangeEditor(TEffectEditorLayout& layout) override;
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXDistortion1

@@ -5,12 +5,6 @@
 
 namespace FXDistortionFilterClip {
 
-TSynthCardEffect::TSynthCardEffect() {
-  TakeIdentity("FXDistortionFilterClip",
-               "Creates Distortion by limiting the amplitude of the input to adjustable parameters , and filtering "
-               "before and after . Cool combination is lowpass before , and bandpass after .");
-}
-
 void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
   TSynthcardFX::SetRateContext(given);
   Post.SetRateContext(Context);
@@ -152,7 +146,5 @@ void TSynthCardEffect::ProcessAudio() {
     out[i + 1] = dry * xr + wet * sr;
   }
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
 
 }  // namespace FXDistortionFilterClip

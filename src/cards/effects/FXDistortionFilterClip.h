@@ -10,16 +10,21 @@
 
 namespace FXDistortionFilterClip {
 
-class TSynthCardEffect : public TSynthcardFX {
+class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> {
  public:
   static constexpr int32_t kParamCount = 27;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXDistortionFilterClip", .ClassName = "FXDistortionFilterClip.TSynthCardEffect", .Kind = TCardKind::Effect,
+      .DisplayName = "Distortion2",
+      .Description = "Creates Distortion by limiting the amplitude of the input to adjustable parameters , and "
+                     "filtering before and after . Cool combination is lowpass before , and bandpass after .",
+      .HelpContext = 1251, .UniqueId = "DsFL", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 196,
+      .Family = TEffectFamily::Filter};
   static constexpr int32_t kDry = 10, kWet = 11, kGain = 12, kPre = 13, kPreType = 14, kPreCutoff = 15, kPreQ = 16,
                            kPreBandwidth = 17, kMaxThreshold = 18, kMaxReset = 19, kMinThreshold = 20,
                            kMinReset = 21, kPost = 22, kPostType = 23, kPostCutoff = 24, kPostQ = 25,
                            kPostBandwidth = 26;
   static constexpr int32_t kMainPanel = 2, kPrePanel = 3, kPostPanel = 4;
-  TSynthCardEffect();
-  const char* ClassName() const override { return "FXDistortionFilterClip.TSynthCardEffect"; }
   void SetRateContext(TDSPRateContext* given) override;
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
@@ -40,7 +45,5 @@ class TSynthCardEffect : public TSynthcardFX {
   // Type, cutoff, Q or bandwidth of one pair; false for another index.
   bool ApplyFilter(TFilterPair& pair, int32_t first, int32_t index, int32_t v);
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXDistortionFilterClip

@@ -7,7 +7,6 @@
 namespace FXDlyPitchScale11 {
 
 TSynthCardEffect::TSynthCardEffect() {
-  TakeIdentity("FXDlyPitchScale11", "Apply PitchShift to a signal . The shift uses the delay modulation method .");
   Left.ShareRateContext();
   Right.ShareRateContext();
 }
@@ -76,7 +75,5 @@ void TSynthCardEffect::ProcessAudio() {
     out[2 * i + 1] = in[2 * i + 1] * dry + Right.Output * wet;
   }
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
 
 }  // namespace FXDlyPitchScale11

@@ -11,11 +11,16 @@
 
 namespace FXDlyPitchScale11 {
 
-class TSynthCardEffect : public TSynthcardFX {
+class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> {
  public:
   static constexpr int32_t kDry = 10, kWet = 11, kCoarse = 12, kFine = 13, kFrequency = 14, kParamCount = 15;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXDlyPitchScale11", .ClassName = "FXDlyPitchScale11.TSynthCardEffect", .Kind = TCardKind::Effect,
+      .DisplayName = "PitchShift",
+      .Description = "Apply PitchShift to a signal . The shift uses the delay modulation method .",
+      .HelpContext = 1312, .UniqueId = "pCHs", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 116,
+      .Family = TEffectFamily::Modulation};
   TSynthCardEffect();
-  const char* ClassName() const override { return "FXDlyPitchScale11.TSynthCardEffect"; }
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
   void SetRateContext(TDSPRateContext* given) override;
@@ -26,7 +31,5 @@ class TSynthCardEffect : public TSynthcardFX {
  protected:
   void ArrangeEditor(TEffectEditorLayout& layout) override;
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXDlyPitchScale11

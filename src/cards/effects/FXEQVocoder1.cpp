@@ -5,7 +5,6 @@
 namespace FXEQVocoder1 {
 
 TSynthCardEffect::TSynthCardEffect() {
-  TakeIdentity("FXEQVocoder1", "16 Band Phase Vocoder");
   CarrierMagnitude = true;
 }
 
@@ -46,7 +45,5 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
     }
   }
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
 
 }  // namespace FXEQVocoder1

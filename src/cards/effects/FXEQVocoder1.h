@@ -10,16 +10,18 @@
 
 namespace FXEQVocoder1 {
 
-class TSynthCardEffect : public TBandVocoderBase {
+class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TBandVocoderBase> {
  public:
   static constexpr int32_t kFrq1 = 13, kQ1 = 16, kLow1 = 19, kMid1 = 22, kHigh1 = 25, kParamCount = 28;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXEQVocoder1", .ClassName = "FXEQVocoder1.TSynthCardEffect", .Kind = TCardKind::Effect,
+      .DisplayName = "Vocoder",
+      .Description = "16 Band Phase Vocoder",
+      .HelpContext = 1046, .UniqueId = "Voco", .ParamCount = kParamCount, .Family = TEffectFamily::Filter};
 
   TSynthCardEffect();
-  const char* ClassName() const override { return "FXEQVocoder1.TSynthCardEffect"; }
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXEQVocoder1

@@ -4,10 +4,7 @@
 
 namespace FXEchoDelay1 {
 
-TSynthCardEffect::TSynthCardEffect() : TSynthCardDelay(3) {
-  TakeIdentity("FXEchoDelay1",
-               "Three delay lines where the output of each is fed into the others . Delay 2 and 3 is adjusted by scale 1 and "
-               "2 .");
+TSynthCardEffect::TSynthCardEffect() : TIdentifiedCard(3) {
   UsesBaseLine = false;
 }
 
@@ -163,7 +160,5 @@ void TSynthCardEffect::ProcessAudio() {
   }
   LinePos = {pa, pb, pc};
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
 
 }  // namespace FXEchoDelay1

@@ -10,16 +10,22 @@
 
 namespace FXEchoDelay1 {
 
-class TSynthCardEffect : public TSynthCardDelay {
+class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthCardDelay> {
  public:
   static constexpr int32_t kDry = 10, kWet = 11, kUnit = 12, kLength = 13, kScale2 = 14, kScale3 = 15;
   static constexpr int32_t kFeedback = 16, kFbk2 = 17, kFbk3 = 18, kFilter = 19, kFilterType = 20;
   static constexpr int32_t kCutoff = 21, kQ = 22, kBandwidth = 23;
   static constexpr int32_t kParamCount = 24;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXEchoDelay1", .ClassName = "FXEchoDelay1.TSynthCardEffect", .Kind = TCardKind::Effect,
+      .DisplayName = "EchoDelay",
+      .Description = "Three delay lines where the output of each is fed into the others . Delay 2 and 3 is adjusted "
+                     "by scale 1 and 2 .",
+      .HelpContext = 1269, .UniqueId = "eCDl", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 186,
+      .Family = TEffectFamily::Delay};
   static constexpr int32_t kMainPanel = 2, kFilterPanel = 3;
   static constexpr TFilterParams kFilterParams{kFilter, kFilterType, kCutoff, kQ, kBandwidth};
   TSynthCardEffect();
-  const char* ClassName() const override { return "FXEchoDelay1.TSynthCardEffect"; }
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
   void UpdateTimedParams() override;
@@ -37,7 +43,5 @@ class TSynthCardEffect : public TSynthCardDelay {
  private:
   std::array<uint32_t, 3> TargetLengths() const;
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXEchoDelay1

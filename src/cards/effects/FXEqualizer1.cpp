@@ -11,10 +11,6 @@ namespace {
 constexpr double kTiny = static_cast<double>(0.0000001f);
 }
 
-TSynthCardEffect::TSynthCardEffect() {
-  TakeIdentity("FXEqualizer1", "Equalize Low,Mid and High frequencies in a signal.");
-}
-
 void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
   TSynthcardFX::SetRateContext(given);
   UpdateEqCoefficients();
@@ -110,7 +106,5 @@ void TSynthCardEffect::ProcessAudio() {
     out[i] = o;
   }
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
 
 }  // namespace FXEqualizer1

@@ -9,15 +9,19 @@
 
 namespace FXEqualizer1 {
 
-class TSynthCardEffect : public TSynthcardFX {
+class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> {
  public:
   static constexpr int32_t kParamCount = 17;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXEqualizer1", .ClassName = "FXEqualizer1.TSynthCardEffect", .Kind = TCardKind::Effect,
+      .DisplayName = "3BandEQ",
+      .Description = "Equalize Low,Mid and High frequencies in a signal.",
+      .HelpContext = 1216, .UniqueId = "Eqlz", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 126,
+      .Family = TEffectFamily::Filter};
   static constexpr int32_t kDry = 10, kWet = 11, kLow = 12, kMid = 13, kHigh = 14, kFrequency = 15, kQ = 16;
   static constexpr int32_t kPanel = 2;
   // The damping the design divides by never falls below this (Q 1000 would make it 0).
   static constexpr double kMinDamping = 0.001;
-  TSynthCardEffect();
-  const char* ClassName() const override { return "FXEqualizer1.TSynthCardEffect"; }
   void SetRateContext(TDSPRateContext* given) override;
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
@@ -35,7 +39,5 @@ class TSynthCardEffect : public TSynthcardFX {
  protected:
   void ArrangeEditor(TEffectEditorLayout& layout) override;
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXEqualizer1

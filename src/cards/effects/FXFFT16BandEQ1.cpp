@@ -28,8 +28,6 @@ const TBandNames& Names() {
 }  // namespace
 
 TSynthCardEffect::TSynthCardEffect() {
-  TakeIdentity("FXFFT16BandEQ1",
-               "Equalizer with 16 adjustable frequency bands including optional individual band modulation .");
   ModPhase.fill(0.001);
 }
 
@@ -122,7 +120,5 @@ void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
   const int32_t mod = layout.AddPanel("Band Modulation");
   layout.SetPanelRect(mod, title.Left, layout.Panel(bands).Bottom() + 1, title.Width - 2, 158);
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
 
 }  // namespace FXFFT16BandEQ1

@@ -13,12 +13,17 @@
 
 namespace FXFFT16BandEQ1 {
 
-class TSynthCardEffect : public TFX_FFTEffectBase {
+class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TFX_FFTEffectBase> {
  public:
   static constexpr int32_t kMaxBands = 16;
   static constexpr int32_t kBand1 = 21, kAllowMod = 37, kBands = 38, kModAmt1 = 39, kModFrq1 = 55, kParamCount = 71;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXFFT16BandEQ1", .ClassName = "FXFFT16BandEQ1.TSynthCardEffect", .Kind = TCardKind::Effect,
+      .DisplayName = "16BandEQ",
+      .Description = "Equalizer with 16 adjustable frequency bands including optional individual band modulation .",
+      .HelpContext = 1267, .UniqueId = "16Eq", .ParamCount = kParamCount, .EditorWidth = 726, .EditorHeight = 370,
+      .Family = TEffectFamily::Spectral};
   TSynthCardEffect();
-  const char* ClassName() const override { return "FXFFT16BandEQ1.TSynthCardEffect"; }
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
 
@@ -31,7 +36,5 @@ class TSynthCardEffect : public TFX_FFTEffectBase {
   void FrameTick() override;
   void ArrangeEditor(TEffectEditorLayout& layout) override;
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXFFT16BandEQ1

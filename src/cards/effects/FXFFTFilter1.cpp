@@ -23,13 +23,6 @@ double StepPhase(double phase, double rate) {
   return phase;
 }
 
-TUniversalFFT::TUniversalFFT() {
-  TakeIdentity("FXFFTFilter1",
-               "The input is transformed to the frequency domain and filtered according to mode, then re-synthesised "
-               "and passed to the output.");
-  SecondName = "Universal FFT";
-}
-
 void TUniversalFFT::DeclareParams() {
   TFX_FFTEffectBase::DeclareParams();
   const int32_t p = kFilterPanel;
@@ -151,7 +144,5 @@ void TUniversalFFT::ArrangeEditor(TEffectEditorLayout& layout) {
   layout.TitleLeft = 336;
   layout.TitleWidth = 120;
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TUniversalFFT>(); }
 
 }  // namespace FXFFTFilter1

@@ -16,13 +16,18 @@
 
 namespace FXFFTFilter1 {
 
-class TUniversalFFT : public TFX_FFTEffectBase {
+class TUniversalFFT : public TIdentifiedCard<TUniversalFFT, TFX_FFTEffectBase> {
  public:
   static constexpr int32_t kFrq = 21, kFrqModAmt = 22, kFrqModSpd = 23, kAmt = 24, kAmtModAmt = 25, kAmtModSpd = 26,
                            kSwapReIm = 27, kMode = 28, kWidth = 29, kZero = 30, kParamCount = 31;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXFFTFilter1", .ClassName = "FXFFTFilter1.TUniversalFFT", .Kind = TCardKind::Effect,
+      .DisplayName = "Universal FFT V 1.02", .SecondName = "Universal FFT",
+      .Description = "The input is transformed to the frequency domain and filtered according to mode, then "
+                     "re-synthesised and passed to the output.",
+      .HelpContext = 1267, .UniqueId = "FFTL", .ParamCount = kParamCount, .EditorWidth = 522, .EditorHeight = 229,
+      .Family = TEffectFamily::Spectral};
   enum : uint8_t { kRandom = 0, kLowPass = 1, kHighPass = 2, kBandPass = 3, kBandReject = 4 };
-  TUniversalFFT();
-  const char* ClassName() const override { return "FXFFTFilter1.TUniversalFFT"; }
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
 
@@ -84,7 +89,5 @@ void WalkBins(const TFX_FFTEffectBase& card, fx::TEffectRandom& random, TScale s
     default: break;
   }
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXFFTFilter1

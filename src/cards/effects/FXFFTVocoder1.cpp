@@ -9,12 +9,6 @@ namespace FXFFTVocoder1 {
 
 using FXFFTFilter1::TUniversalFFT;
 
-TFX_FFTVocoder1::TFX_FFTVocoder1() {
-  TakeIdentity("FXFFTVocoder1",
-               "The signals are vocoded in the frequency domain by a method set by mode. Use the filter to \"clean\" "
-               "the output.");
-}
-
 void TFX_FFTVocoder1::DeclareParams() {
   TFX_FFTEffect2In::DeclareParams();
   const int32_t v = 4;
@@ -85,7 +79,5 @@ void TFX_FFTVocoder1::ArrangeEditor(TEffectEditorLayout& layout) {
   const int32_t v = layout.AddPanel("Vocode");
   layout.SetPanelRect(v, eq.Left, eq.Bottom() + 1, eq.Width, 80);
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TFX_FFTVocoder1>(); }
 
 }  // namespace FXFFTVocoder1

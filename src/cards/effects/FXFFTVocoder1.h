@@ -13,10 +13,15 @@
 
 namespace FXFFTVocoder1 {
 
-class TFX_FFTVocoder1 : public TFX_FFTEffect2In {
+class TFX_FFTVocoder1 : public TIdentifiedCard<TFX_FFTVocoder1, TFX_FFTEffect2In> {
  public:
-  TFX_FFTVocoder1();
-  const char* ClassName() const override { return "FXFFTVocoder1.TFX_FFTVocoder1"; }
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXFFTVocoder1", .ClassName = "FXFFTVocoder1.TFX_FFTVocoder1", .Kind = TCardKind::Effect,
+      .DisplayName = "Vocoder",
+      .Description = "The signals are vocoded in the frequency domain by a method set by mode. Use the filter to "
+                     "\"clean\" the output.",
+      .HelpContext = 1266, .UniqueId = "FfVc", .ParamCount = 31, .EditorWidth = 467, .EditorHeight = 198,
+      .Family = TEffectFamily::Spectral};
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
 
@@ -27,7 +32,5 @@ class TFX_FFTVocoder1 : public TFX_FFTEffect2In {
   void FrameTick() override;
   void ArrangeEditor(TEffectEditorLayout& layout) override;
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXFFTVocoder1

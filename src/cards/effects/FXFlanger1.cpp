@@ -4,10 +4,6 @@
 
 namespace FXFlanger1 {
 
-TSynthCardEffect::TSynthCardEffect() {
-  TakeIdentity("FXFlanger1", "Flanger effect using a short delay line and modulating the position \"look-back\" in the delay line .");
-}
-
 void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
   TSynthCardDelay::SetRateContext(given);
   Lfo.Restart(Counter);
@@ -111,7 +107,5 @@ void TSynthCardEffect::ProcessAudio() {
   }
   WritePos = static_cast<int32_t>(w);
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
 
 }  // namespace FXFlanger1

@@ -9,14 +9,19 @@
 
 namespace FXFlanger1 {
 
-class TSynthCardEffect : public TSynthCardDelay {
+class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthCardDelay> {
  public:
   static constexpr int32_t kDry = 10, kWet = 11, kMinDelay = 12, kFeedback = 13, kWave = 14, kFreq = 15,
                            kAmount = 16, kAuto = 17, kPosition = 18;
   static constexpr int32_t kParamCount = 19;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXFlanger1", .ClassName = "FXFlanger1.TSynthCardEffect", .Kind = TCardKind::Effect,
+      .DisplayName = "Flanger",
+      .Description = "Flanger effect using a short delay line and modulating the position \"look-back\" in the "
+                     "delay line .",
+      .HelpContext = 1241, .UniqueId = "flnG", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 116,
+      .Family = TEffectFamily::Modulation};
   static constexpr int32_t kPanelMain = 2, kPanelLfo = 3;
-  TSynthCardEffect();
-  const char* ClassName() const override { return "FXFlanger1.TSynthCardEffect"; }
   void SetRateContext(TDSPRateContext* given) override;
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
@@ -35,7 +40,5 @@ class TSynthCardEffect : public TSynthCardDelay {
  private:
   void StepLfo();
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXFlanger1

@@ -4,10 +4,6 @@
 
 namespace FXFlanger2 {
 
-TSynthCardEffect::TSynthCardEffect() {
-  TakeIdentity("FXFlanger2", "Stereo Flanger with inversion, right channel shifting and regeneration.");
-}
-
 void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
   TSynthCardDelay::SetRateContext(given);
   Lfo.Restart(Counter);
@@ -134,7 +130,5 @@ void TSynthCardEffect::ProcessAudio() {
   }
   WritePos = static_cast<int32_t>(w);
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
 
 }  // namespace FXFlanger2

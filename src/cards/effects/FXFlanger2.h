@@ -10,15 +10,19 @@
 
 namespace FXFlanger2 {
 
-class TSynthCardEffect : public TSynthCardDelay {
+class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthCardDelay> {
  public:
   static constexpr int32_t kDry = 10, kWet = 11, kMinDelay = 12, kFeedback = 13, kRegen = 14, kWave = 15,
                            kFreq = 16, kLfoAmp = 17, kAmount = 18, kShift = 19, kAddInverse = 20, kInvertWet = 21,
                            kInvertDry = 22;
   static constexpr int32_t kParamCount = 23;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXFlanger2", .ClassName = "FXFlanger2.TSynthCardEffect", .Kind = TCardKind::Effect,
+      .DisplayName = "Flanger2",
+      .Description = "Stereo Flanger with inversion, right channel shifting and regeneration.",
+      .HelpContext = 1242, .UniqueId = "fln2", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 200,
+      .Family = TEffectFamily::Modulation};
   static constexpr int32_t kPanelMain = 2, kPanelLfo = 3;
-  TSynthCardEffect();
-  const char* ClassName() const override { return "FXFlanger2.TSynthCardEffect"; }
   void SetRateContext(TDSPRateContext* given) override;
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
@@ -36,7 +40,5 @@ class TSynthCardEffect : public TSynthCardDelay {
  protected:
   void ArrangeEditor(TEffectEditorLayout& layout) override;
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXFlanger2

@@ -5,8 +5,7 @@
 
 namespace FXFreeverb1 {
 
-TSCReverb3::TSCReverb3() : TSynthcardReverb(0) {
-  TakeIdentity("FXFreeverb1", "Schroeder/Moorer reverb model. Use the filter to filter the sound before reverberation.");
+TSCReverb3::TSCReverb3() : TIdentifiedCard(0) {
   UsesBaseLine = false;
   LeftReverb.ShareRateContext();
   RightReverb.ShareRateContext();
@@ -152,7 +151,5 @@ void TSCReverb3::ProcessAudio() {
   }
   CheckSilence(out);
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSCReverb3>(); }
 
 }  // namespace FXFreeverb1

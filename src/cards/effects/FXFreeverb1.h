@@ -15,9 +15,15 @@
 
 namespace FXFreeverb1 {
 
-class TSCReverb3 : public TSynthcardReverb {
+class TSCReverb3 : public TIdentifiedCard<TSCReverb3, TSynthcardReverb> {
  public:
   static constexpr int32_t kParamCount = 22;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXFreeverb1", .ClassName = "FXFreeverb1.TSCReverb3", .Kind = TCardKind::Effect,
+      .DisplayName = "FreeVerb",
+      .Description = "Schroeder/Moorer reverb model. Use the filter to filter the sound before reverberation.",
+      .HelpContext = 1270, .UniqueId = "frVb", .ParamCount = kParamCount, .EditorWidth = 540, .EditorHeight = 130,
+      .Family = TEffectFamily::Reverb};
   static constexpr int32_t kDry = 10, kWet = 11, kRoom = 12, kDamp = 13, kFreeze = 14, kSpread = 15,
                            kFeedback = 16, kFbkDamp = 17, kFilter = 18, kFilterType = 19, kCutoff = 20, kQ = 21;
   // What the input is scaled by on its way into a network. Eight combs with
@@ -26,7 +32,6 @@ class TSCReverb3 : public TSynthcardReverb {
   // the Feedback knob keeps its loop gain.
   static constexpr double kNetworkInputGain = 0.045;
   TSCReverb3();
-  const char* ClassName() const override { return "FXFreeverb1.TSCReverb3"; }
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
   void SetRateContext(TDSPRateContext* given) override;
@@ -51,7 +56,5 @@ class TSCReverb3 : public TSynthcardReverb {
  private:
   void ComputeFilter();
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXFreeverb1

@@ -12,8 +12,7 @@ namespace {
 constexpr int32_t RouteIndex(int32_t from, int32_t to) { return from * 3 + (to < from ? to : to - 1); }
 }  // namespace
 
-TSynthCardEffect::TSynthCardEffect() : TSynthCardDelay(4) {
-  TakeIdentity("FXMultiDelay1", "Four delay lines where the outputs of each can be routed into the others .");
+TSynthCardEffect::TSynthCardEffect() : TIdentifiedCard(4) {
   UsesBaseLine = false;
 }
 
@@ -221,7 +220,5 @@ void TSynthCardEffect::ProcessAudio() {
   }
   for (size_t k = 0; k < 4; ++k) LinePos[k] = p[k];
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
 
 }  // namespace FXMultiDelay1

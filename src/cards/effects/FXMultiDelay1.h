@@ -12,15 +12,20 @@
 
 namespace FXMultiDelay1 {
 
-class TSynthCardEffect : public TSynthCardDelay {
+class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthCardDelay> {
  public:
   static constexpr int32_t kDry = 10, kWet = 11, kUnit = 12, kLength1 = 13, kFeedback1 = 17, kPan1 = 21;
   static constexpr int32_t kPanModAmt1 = 25, kPanModFrq1 = 29, kRoute12 = 33, kFilter1 = 45, kFilterType1 = 49;
   static constexpr int32_t kCutoff1 = 53, kQ1 = 57, kBandwidth1 = 61;
   static constexpr int32_t kParamCount = 65;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXMultiDelay1", .ClassName = "FXMultiDelay1.TSynthCardEffect", .Kind = TCardKind::Effect,
+      .DisplayName = "MultiDelay",
+      .Description = "Four delay lines where the outputs of each can be routed into the others .",
+      .HelpContext = 1268, .UniqueId = "MdlY", .ParamCount = kParamCount, .EditorWidth = 667, .EditorHeight = 416,
+      .Family = TEffectFamily::Delay};
   static constexpr int32_t kMainPanel = 2;  // then Delay1..4 (3..6) and their "Flt" panels (7..10)
   TSynthCardEffect();
-  const char* ClassName() const override { return "FXMultiDelay1.TSynthCardEffect"; }
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
   void SetRateContext(TDSPRateContext* given) override;
@@ -48,7 +53,5 @@ class TSynthCardEffect : public TSynthCardDelay {
   void ApplyPendingLengths();
   void UpdatePanModulation();
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXMultiDelay1

@@ -4,11 +4,6 @@
 
 namespace FXMultiFilter1 {
 
-TSynthCardEffect::TSynthCardEffect() {
-  TakeIdentity("FXMultiFilter1",
-               "Different types of filters . The bandwidth and Q controls do not work for all filter types .");
-}
-
 void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
   TSynthcardFX::SetRateContext(given);
   Filters.SetRateContext(Context);
@@ -66,7 +61,5 @@ void TSynthCardEffect::ProcessAudio() {
     out[i + 1] = wet * TFilterPair::Run(Filters.R, in[i + 1]) + dry * in[i + 1];
   }
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
 
 }  // namespace FXMultiFilter1

@@ -8,13 +8,17 @@
 
 namespace FXMultiFilter1 {
 
-class TSynthCardEffect : public TSynthcardFX {
+class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> {
  public:
   static constexpr int32_t kParamCount = 16;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXMultiFilter1", .ClassName = "FXMultiFilter1.TSynthCardEffect", .Kind = TCardKind::Effect,
+      .DisplayName = "MultiFilter",
+      .Description = "Different types of filters . The bandwidth and Q controls do not work for all filter types .",
+      .HelpContext = 1243, .UniqueId = "MflT", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 116,
+      .Family = TEffectFamily::Filter};
   static constexpr int32_t kDry = 10, kWet = 11, kType = 12, kCutoff = 13, kQ = 14, kBandwidth = 15;
   static constexpr int32_t kPanel = 2;
-  TSynthCardEffect();
-  const char* ClassName() const override { return "FXMultiFilter1.TSynthCardEffect"; }
   void SetRateContext(TDSPRateContext* given) override;
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
@@ -28,7 +32,5 @@ class TSynthCardEffect : public TSynthcardFX {
   void ArrangeEditor(TEffectEditorLayout& layout) override;
   void RebuildOffThread() override { Filters.ApplyPending(); }
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXMultiFilter1

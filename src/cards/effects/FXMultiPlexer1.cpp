@@ -6,8 +6,6 @@
 
 namespace FXMultiPlexer1 {
 
-TSynthCardEffect::TSynthCardEffect() { TakeIdentity("FXMultiPlexer1", "Combine multiple signals."); }
-
 void TSynthCardEffect::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   if (!Sounding) {
@@ -21,7 +19,5 @@ void TSynthCardEffect::ProcessAudio() {
 }
 
 void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) { ArrangeOnePanel(layout, "Multiplexer", 80); }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
 
 }  // namespace FXMultiPlexer1

@@ -9,10 +9,14 @@
 
 namespace FXMultiPlexer1 {
 
-class TSynthCardEffect : public TSynthcardFX {
+class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> {
  public:
-  TSynthCardEffect();
-  const char* ClassName() const override { return "FXMultiPlexer1.TSynthCardEffect"; }
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXMultiPlexer1", .ClassName = "FXMultiPlexer1.TSynthCardEffect", .Kind = TCardKind::Effect,
+      .DisplayName = "MultiPlexer",
+      .Description = "Combine multiple signals.",
+      .HelpContext = 1217, .UniqueId = "MplX", .ParamCount = 10, .EditorWidth = 467, .EditorHeight = 116,
+      .Family = TEffectFamily::Other};
   // Processed only when fed; the gain only after a block that sounded.
   bool Process() override { return ProcessWhenFed(); }
   // The summed block, padding included, to the output.
@@ -21,7 +25,5 @@ class TSynthCardEffect : public TSynthcardFX {
  protected:
   void ArrangeEditor(TEffectEditorLayout& layout) override;
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXMultiPlexer1

@@ -5,7 +5,6 @@
 namespace FXMultiShaper1 {
 
 TSynthCardEffect::TSynthCardEffect() {
-  TakeIdentity("FXMultiShaper1", "Different types of wave shaping ...");
   // On the card's context: told only a rate, they would write it into the
   // shared default record.
   L.ShareRateContext();
@@ -78,7 +77,5 @@ void TSynthCardEffect::ProcessAudio() {
   }
   CheckSilence(out);
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
 
 }  // namespace FXMultiShaper1

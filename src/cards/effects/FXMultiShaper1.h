@@ -9,13 +9,18 @@
 
 namespace FXMultiShaper1 {
 
-class TSynthCardEffect : public TSynthcardFX {
+class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> {
  public:
   static constexpr int32_t kParamCount = 14;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXMultiShaper1", .ClassName = "FXMultiShaper1.TSynthCardEffect", .Kind = TCardKind::Effect,
+      .DisplayName = "MultiShaper",
+      .Description = "Different types of wave shaping ...",
+      .HelpContext = 1250, .UniqueId = "MshP", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 116,
+      .Family = TEffectFamily::Filter};
   static constexpr int32_t kDry = 10, kWet = 11, kType = 12, kShape = 13;
   static constexpr int32_t kPanel = 2;
   TSynthCardEffect();
-  const char* ClassName() const override { return "FXMultiShaper1.TSynthCardEffect"; }
   void SetRateContext(TDSPRateContext* given) override;
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
@@ -27,7 +32,5 @@ class TSynthCardEffect : public TSynthcardFX {
  protected:
   void ArrangeEditor(TEffectEditorLayout& layout) override;
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXMultiShaper1

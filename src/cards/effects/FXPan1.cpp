@@ -4,12 +4,6 @@
 
 namespace FXPan1 {
 
-TSynthCardEffect::TSynthCardEffect() {
-  TakeIdentity("FXPan1",
-               "Modulate the pan position of a stereo audio stream between left and right by an adjustable amount at an "
-               "adjustable frequency.");
-}
-
 void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
   TSynthcardFX::SetRateContext(given);
   Lfo.Restart(Counter);
@@ -76,7 +70,5 @@ void TSynthCardEffect::ProcessAudio() {
   Balance = p;
   CheckSilence(out);
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
 
 }  // namespace FXPan1

@@ -8,13 +8,18 @@
 
 namespace FXPan1 {
 
-class TSynthCardEffect : public TSynthcardFX {
+class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> {
  public:
   static constexpr int32_t kWave = 10, kFreq = 11, kAmt = 12, kPos = 13;
   static constexpr int32_t kParamCount = 14;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXPan1", .ClassName = "FXPan1.TSynthCardEffect", .Kind = TCardKind::Effect,
+      .DisplayName = "PanMod",
+      .Description = "Modulate the pan position of a stereo audio stream between left and right by an adjustable "
+                     "amount at an adjustable frequency.",
+      .HelpContext = 1214, .UniqueId = "pMOd", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 116,
+      .Family = TEffectFamily::Modulation};
   static constexpr int32_t kPanel = 2;
-  TSynthCardEffect();
-  const char* ClassName() const override { return "FXPan1.TSynthCardEffect"; }
   void SetRateContext(TDSPRateContext* given) override;
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
@@ -31,7 +36,5 @@ class TSynthCardEffect : public TSynthcardFX {
  private:
   double Step();
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXPan1

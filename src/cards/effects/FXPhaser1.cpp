@@ -18,7 +18,6 @@ int64_t RoundHalfEven(double x) {
 
 TSynthCardEffect::TSynthCardEffect() {
   Span = 4096;
-  TakeIdentity("FXPhaser1", "Creates a modulated phase signal from the input signal");
 }
 
 void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
@@ -218,7 +217,5 @@ void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
   layout.TitleLeft = 336;
   layout.TitleWidth = 120;
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
 
 }  // namespace FXPhaser1

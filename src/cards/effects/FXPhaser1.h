@@ -16,16 +16,21 @@
 
 namespace FXPhaser1 {
 
-class TSynthCardEffect : public TSynthCardDelay {
+class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthCardDelay> {
  public:
   static constexpr int32_t kDry = 10, kWet = 11, kUnit = 12, kLength = 13, kFeedback = 14, kMode = 15;
   static constexpr int32_t kMin = 16, kMax = 17, kInvert = 18, kRepeat = 19, kPos1 = 20;
   static constexpr int32_t kFilterOn = 24, kFilterType = 25, kCutoff = 26, kQ = 27, kBandwidth = 28;
   static constexpr int32_t kParamCount = 29;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXPhaser1", .ClassName = "FXPhaser1.TSynthCardEffect", .Kind = TCardKind::Effect,
+      .DisplayName = "Phaser",
+      .Description = "Creates a modulated phase signal from the input signal",
+      .HelpContext = 1253, .UniqueId = "pHsr", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 186,
+      .Family = TEffectFamily::Modulation};
   static constexpr int32_t kMainPanel = 2, kFilterPanel = 3;
 
   TSynthCardEffect();
-  const char* ClassName() const override { return "FXPhaser1.TSynthCardEffect"; }
   void SetRateContext(TDSPRateContext* given) override;
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
@@ -53,7 +58,5 @@ class TSynthCardEffect : public TSynthCardDelay {
   int32_t NextOffset();
   void ComputeSweepLength();
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXPhaser1

@@ -9,8 +9,6 @@ TPhaserX::TPhaserX() {
   auto block = std::make_unique<TQARNPhaser>();
   Phaser = block.get();
   AdoptEffect(std::move(block));
-  TakeIdentity("FXPhaserX", "Phaser effect");
-  Version = 1100;
 }
 
 void TPhaserX::DeclareParams() {
@@ -160,7 +158,5 @@ void TPhaserX::CtrlChanged(int32_t index) {
 bool TPhaserX::GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const {
   return ChannelModeDisplay(type, number, value, text, kChannelMode);
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TPhaserX>(); }
 
 }  // namespace FXPhaserX

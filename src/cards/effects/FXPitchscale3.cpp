@@ -7,7 +7,6 @@
 namespace FXPitchscale3 {
 
 TSynthCardEffect::TSynthCardEffect() {
-  TakeIdentity("FXPitchscale3", "Modulate Amplitude");
   for (TDSP_FFT_Pitchscale* s : {&Left, &Right}) {
     s->ShareRateContext();
     s->SetUseBuffers(true);
@@ -55,7 +54,5 @@ void TSynthCardEffect::ProcessAudio() {
     out[2 * i + 1] = Right.OutputBuffer[i];
   }
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
 
 }  // namespace FXPitchscale3

@@ -14,11 +14,15 @@
 
 namespace FXPitchscale3 {
 
-class TSynthCardEffect : public TSynthcardFX {
+class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> {
  public:
   static constexpr int32_t kTune = 10, kParamCount = 11;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXPitchscale3", .ClassName = "FXPitchscale3.TSynthCardEffect", .Kind = TCardKind::Effect,
+      .DisplayName = "AmpMod",
+      .Description = "Modulate Amplitude",
+      .HelpContext = 1213, .UniqueId = "pch3", .ParamCount = kParamCount, .Family = TEffectFamily::Modulation};
   TSynthCardEffect();
-  const char* ClassName() const override { return "FXPitchscale3.TSynthCardEffect"; }
   void SetRateContext(TDSPRateContext* given) override;
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
@@ -27,7 +31,5 @@ class TSynthCardEffect : public TSynthcardFX {
   TDSP_FFT_Pitchscale Left, Right;
   double TuneFactor = 2.0;
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXPitchscale3

@@ -10,8 +10,6 @@ namespace FXRKFilter1 {
 
 TSynthCardEffect::TSynthCardEffect() {
   ResetFilterState();
-  TakeIdentity("FXRKFilter1", "Unstable Analog Filter for distortion. Best with synth bass.");
-  Version = 2;
 }
 
 void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
@@ -179,7 +177,5 @@ void TSynthCardEffect::ProcessSlice(const double* in, double* out, int32_t frame
     }
   }
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
 
 }  // namespace FXRKFilter1

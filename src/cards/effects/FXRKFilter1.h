@@ -18,16 +18,21 @@ struct TRKChannel {
   std::array<std::array<double, 4>, 4> K{};  // per stage k1..k4
 };
 
-class TSynthCardEffect : public TSynthcardFX {
+class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> {
  public:
   static constexpr int32_t kParamCount = 22;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXRKFilter1", .ClassName = "FXRKFilter1.TSynthCardEffect", .Kind = TCardKind::Effect,
+      .DisplayName = "AnalogFilter",
+      .Description = "Unstable Analog Filter for distortion. Best with synth bass.",
+      .Version = 2, .HelpContext = 1046, .UniqueId = "rkfl", .ParamCount = kParamCount, .EditorWidth = 577,
+      .EditorHeight = 116, .Family = TEffectFamily::Filter};
   static constexpr int32_t kDry = 10, kWet = 11, kCutoff = 12, kQ = 13, kBounceFreq = 14, kBounceAmt = 15,
                            kAsymAmt = 16, kAsymSep = 17, kTone1 = 18, kTone2 = 19, kTone3 = 20, kClip = 21;
   static constexpr int32_t kPanel = 2;
   // Beyond this a stage has left any musical range: the channel starts again.
   static constexpr double kRunaway = 1e6;
   TSynthCardEffect();
-  const char* ClassName() const override { return "FXRKFilter1.TSynthCardEffect"; }
   void SetRateContext(TDSPRateContext* given) override;
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
@@ -51,7 +56,5 @@ class TSynthCardEffect : public TSynthcardFX {
   // One millisecond (or the rest of a block): the level rule, then the frames.
   void ProcessSlice(const double* in, double* out, int32_t frames);
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXRKFilter1

@@ -4,10 +4,6 @@
 
 namespace FXReverb {
 
-TSynthCardEffect::TSynthCardEffect() {
-  TakeIdentity("FXReverb", "Reverberation by extracting different points from a single delay line");
-}
-
 void TSynthCardEffect::DeclareParams() {
   TSynthcardReverb::DeclareParams();
   UseMixParams(kDry, kWet);
@@ -108,7 +104,5 @@ void TSynthCardEffect::ProcessAudio() {
   WritePos = static_cast<int32_t>(w);
   CheckSilence(out);
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
 
 }  // namespace FXReverb

@@ -8,14 +8,18 @@
 
 namespace FXReverb {
 
-class TSynthCardEffect : public TSynthcardReverb {
+class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardReverb> {
  public:
   static constexpr int32_t kParamCount = 28;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXReverb", .ClassName = "FXReverb.TSynthCardEffect", .Kind = TCardKind::Effect,
+      .DisplayName = "Reverb",
+      .Description = "Reverberation by extracting different points from a single delay line",
+      .HelpContext = 1246, .UniqueId = "rvTr", .ParamCount = kParamCount, .EditorWidth = 510, .EditorHeight = 200,
+      .Family = TEffectFamily::Reverb};
   static constexpr int32_t kUnit = 10, kLength = 11, kFeedback = 12, kDry = 13, kWet = 14, kFilter = 15,
                            kFilterType = 16, kCutoff = 17, kQ = 18, kBandwidth = 19, kTaps = 20, kPos1 = 21;
   static constexpr TFilterParams kFilterParams{kFilter, kFilterType, kCutoff, kQ, kBandwidth};
-  TSynthCardEffect();
-  const char* ClassName() const override { return "FXReverb.TSynthCardEffect"; }
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
   void UpdateTimedParams() override;
@@ -27,7 +31,5 @@ class TSynthCardEffect : public TSynthcardReverb {
  protected:
   void ArrangeEditor(TEffectEditorLayout& layout) override;
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXReverb

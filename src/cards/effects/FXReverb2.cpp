@@ -4,10 +4,6 @@
 
 namespace FXReverb2 {
 
-TSCReverb2::TSCReverb2() {
-  TakeIdentity("FXReverb2", "A multi-tap filtered delay line that reverberates.");
-}
-
 void TSCReverb2::DeclareParams() {
   TSynthcardReverb::DeclareParams();
   UseMixParams(kDry, kWet);
@@ -121,7 +117,5 @@ void TSCReverb2::ProcessAudio() {
   WritePos = w;
   CheckSilence(out);
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSCReverb2>(); }
 
 }  // namespace FXReverb2

@@ -9,14 +9,18 @@
 
 namespace FXReverb2 {
 
-class TSCReverb2 : public TSynthcardReverb {
+class TSCReverb2 : public TIdentifiedCard<TSCReverb2, TSynthcardReverb> {
  public:
   static constexpr int32_t kParamCount = 26;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXReverb2", .ClassName = "FXReverb2.TSCReverb2", .Kind = TCardKind::Effect,
+      .DisplayName = "Reverb2",
+      .Description = "A multi-tap filtered delay line that reverberates.",
+      .HelpContext = 1245, .UniqueId = "rvb2", .ParamCount = kParamCount, .EditorWidth = 510, .EditorHeight = 200,
+      .Family = TEffectFamily::Reverb};
   static constexpr int32_t kDry = 10, kWet = 11, kUnit = 12, kLength = 13, kFeedback = 14, kFilter = 15,
                            kFilterType = 16, kCutoff = 17, kQ = 18, kBandwidth = 19, kPos1 = 20;
   static constexpr TFilterParams kFilterParams{kFilter, kFilterType, kCutoff, kQ, kBandwidth};
-  TSCReverb2();
-  const char* ClassName() const override { return "FXReverb2.TSCReverb2"; }
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
   void UpdateTimedParams() override;
@@ -31,7 +35,5 @@ class TSCReverb2 : public TSynthcardReverb {
  protected:
   void ArrangeEditor(TEffectEditorLayout& layout) override;
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXReverb2

@@ -6,10 +6,6 @@
 
 namespace FXReverb3 {
 
-TSCReverb3::TSCReverb3() {
-  TakeIdentity("FXReverb3", "A multi - tap filtered delay line that reverberates . ");
-}
-
 void TSCReverb3::DeclareParams() {
   TModTapReverb::DeclareParams();
   const int32_t p = 2, f = 3;
@@ -68,7 +64,5 @@ void TSCReverb3::LoadReadIndices(int64_t* read) {
 void TSCReverb3::StoreReadIndices(const int64_t* read) {
   for (int k = 0; k < kModTapCount; ++k) Taps[k] = read[k];
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSCReverb3>(); }
 
 }  // namespace FXReverb3

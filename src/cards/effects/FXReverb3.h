@@ -8,12 +8,16 @@
 
 namespace FXReverb3 {
 
-class TSCReverb3 : public TModTapReverb {
+class TSCReverb3 : public TIdentifiedCard<TSCReverb3, TModTapReverb> {
  public:
   static constexpr int32_t kParamCount = 24;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXReverb3", .ClassName = "FXReverb3.TSCReverb3", .Kind = TCardKind::Effect,
+      .DisplayName = "XVerb",
+      .Description = "A multi - tap filtered delay line that reverberates . ",
+      .HelpContext = 1244, .UniqueId = "xvbr", .ParamCount = kParamCount, .EditorWidth = 510, .EditorHeight = 200,
+      .Family = TEffectFamily::Reverb};
   static constexpr int32_t kPos1 = 18, kModAmt = 22, kModSpd = 23;
-  TSCReverb3();
-  const char* ClassName() const override { return "FXReverb3.TSCReverb3"; }
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
 
@@ -26,7 +30,5 @@ class TSCReverb3 : public TModTapReverb {
   void LoadReadIndices(int64_t* read) override;
   void StoreReadIndices(const int64_t* read) override;
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXReverb3

@@ -8,7 +8,6 @@
 namespace FXReverb4 {
 
 TSCReverb3::TSCReverb3() {
-  TakeIdentity("FXReverb4", "A multi - tap filtered delay line that reverberates . ");
   CutPhase = 0.001;
 }
 
@@ -96,7 +95,5 @@ void TSCReverb3::PlaceTaps(int64_t n) {
 void TSCReverb3::LoadReadIndices(int64_t* read) {
   for (int k = 0; k < kModTapCount; ++k) read[k] = Read[k];
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSCReverb3>(); }
 
 }  // namespace FXReverb4

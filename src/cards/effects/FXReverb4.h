@@ -8,12 +8,17 @@
 
 namespace FXReverb4 {
 
-class TSCReverb3 : public TModTapReverb {
+class TSCReverb3 : public TIdentifiedCard<TSCReverb3, TModTapReverb> {
  public:
   static constexpr int32_t kParamCount = 32;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXReverb4", .ClassName = "FXReverb4.TSCReverb3", .Kind = TCardKind::Effect,
+      .DisplayName = "ModVerb",
+      .Description = "A multi - tap filtered delay line that reverberates . ",
+      .HelpContext = 1259, .UniqueId = "MVBR", .ParamCount = kParamCount, .EditorWidth = 540, .EditorHeight = 294,
+      .Family = TEffectFamily::Reverb};
   static constexpr int32_t kModAmt = 18, kModSpd = 19, kOffset1 = 20, kPosSpd1 = 24, kPosAmt1 = 28;
   TSCReverb3();
-  const char* ClassName() const override { return "FXReverb4.TSCReverb3"; }
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
 
@@ -31,7 +36,5 @@ class TSCReverb3 : public TModTapReverb {
   void LoadReadIndices(int64_t* read) override;
   void StoreReadIndices(const int64_t*) override {}
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXReverb4

@@ -13,8 +13,6 @@ TReverbX::TReverbX() {
   auto block = std::make_unique<TDSPReverbX>();
   Reverb = block.get();
   AdoptEffect(std::move(block));
-  TakeIdentity("FXReverbX", "Reverb effect");
-  Version = 1100;
 }
 
 TReverbX::~TReverbX() = default;
@@ -198,7 +196,5 @@ bool TReverbX::GetParamDisplay(int32_t type, int32_t number, double value, std::
   text = r >= 0 && r <= (index == kDepth1 ? 8 : 4) ? std::to_string(static_cast<int>(r)) : "";
   return true;
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TReverbX>(); }
 
 }  // namespace FXReverbX

@@ -13,7 +13,7 @@
 
 namespace FXReverbX {
 
-class TReverbX : public TEffectXBase {
+class TReverbX : public TIdentifiedCard<TReverbX, TEffectXBase> {
  public:
   static constexpr int32_t kTime = 10, kDamp = 11, kPreDelay = 12, kFeedback = 13, kMode = 14, kSize = 15;
   static constexpr int32_t kWet = 16, kPan = 17, kMix = 18, kInvL = 19, kInvR = 20;
@@ -22,10 +22,15 @@ class TReverbX : public TEffectXBase {
   static constexpr int32_t kFilter2On = 26, kFilter2Type = 27, kFilter2Cutoff = 28, kFilter2Q = 29,
                            kFilter2Band = 30;
   static constexpr int32_t kDry = 31, kInputAmount = 32, kDepth1 = 33, kDepth2 = 34, kParamCount = 35;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXReverbX", .ClassName = "FXReverbX.TReverbX", .Kind = TCardKind::Effect,
+      .DisplayName = "ReverbX",
+      .Description = "Reverb effect",
+      .Version = 1100, .HelpContext = 4121, .UniqueId = "RvBX", .ParamCount = kParamCount, .EditorWidth = 772,
+      .EditorHeight = 188, .Family = TEffectFamily::Reverb};
 
   TReverbX();
   ~TReverbX() override;
-  const char* ClassName() const override { return "FXReverbX.TReverbX"; }
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
   bool GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const override;
@@ -42,7 +47,5 @@ class TReverbX : public TEffectXBase {
   // Set on the audio thread; the rebuild applies the parameter's value.
   std::atomic<bool> ModePending_{false}, SizePending_{false}, Type1Pending_{false}, Type2Pending_{false};
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXReverbX

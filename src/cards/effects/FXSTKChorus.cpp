@@ -5,10 +5,6 @@
 
 namespace FXSTKChorus {
 
-TSynthCardEffect::TSynthCardEffect() {
-  TakeIdentity("FXSTKChorus", "Simple chorus unit");
-}
-
 // The models come back at mix 0.5, 0.2 Hz and their own depth: the card's
 // values go to them again (mix now, depth and rate at the next block).
 void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
@@ -76,7 +72,5 @@ void TSynthCardEffect::ProcessAudio() {
     out[2 * i + 1] = Right.Output;
   }
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
 
 }  // namespace FXSTKChorus

@@ -11,13 +11,17 @@
 
 namespace FXSTKChorus {
 
-class TSynthCardEffect : public TSynthcardFX {
+class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> {
  public:
   static constexpr int32_t kMix = 10, kModGain = 11, kModFrq = 12;
   static constexpr int32_t kParamCount = 13;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXSTKChorus", .ClassName = "FXSTKChorus.TSynthCardEffect", .Kind = TCardKind::Effect,
+      .DisplayName = "Chorus2",
+      .Description = "Simple chorus unit",
+      .HelpContext = 1248, .UniqueId = "stKC", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 116,
+      .Family = TEffectFamily::Modulation};
   static constexpr int32_t kPanel = 2;
-  TSynthCardEffect();
-  const char* ClassName() const override { return "FXSTKChorus.TSynthCardEffect"; }
   void SetRateContext(TDSPRateContext* given) override;
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
@@ -30,7 +34,5 @@ class TSynthCardEffect : public TSynthcardFX {
  protected:
   void ArrangeEditor(TEffectEditorLayout& layout) override;
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXSTKChorus

@@ -3,9 +3,7 @@
 namespace FXSTKNrev {
 
 TSynthCardEffect::TSynthCardEffect() {
-  Describe("NRev", "CCRMA's NRev reverberator class . Derived from CLM NRev function .", 1212);
-  SetUniqueId('s', 't', 'K', 'R');
-  SetParameterCount(kParamCount);
+  SetEditorTitle(kIdentity.DisplayName);
 
   for (auto& r : Reverb) r.ShareRateContext();
 }
@@ -13,7 +11,5 @@ TSynthCardEffect::TSynthCardEffect() {
 void TSynthCardEffect::DeclareParams() {
   DeclareReverbParams("Dry/Wet Mix", "Reverb time in milliseconds", TParamKind::Milliseconds);
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
 
 }  // namespace FXSTKNrev

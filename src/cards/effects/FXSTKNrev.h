@@ -9,13 +9,16 @@
 
 namespace FXSTKNrev {
 
-class TSynthCardEffect : public TSTKReverbCard<TSynthcardFX, TDSPSTK_NRev> {
+class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSTKReverbCard<TSynthcardFX, TDSPSTK_NRev>> {
  public:
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXSTKNrev", .ClassName = "FXSTKNrev.TSynthCardEffect", .Kind = TCardKind::Effect,
+      .DisplayName = "NRev",
+      .Description = "CCRMA's NRev reverberator class . Derived from CLM NRev function .",
+      .HelpContext = 1212, .UniqueId = "stKR", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 116,
+      .Family = TEffectFamily::Reverb};
   TSynthCardEffect();
-  const char* ClassName() const override { return "FXSTKNrev.TSynthCardEffect"; }
   void DeclareParams() override;
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXSTKNrev

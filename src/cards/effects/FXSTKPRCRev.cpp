@@ -2,10 +2,8 @@
 
 namespace FXSTKPRCRev {
 
-TSynthCardEffect::TSynthCardEffect() : TSTKReverbCard(0) {
-  Describe("PRCRev", "Perry R. Cook's reverberator: two allpasses into two combs.", 1330);
-  SetUniqueId('s', 't', 'K', 'p');
-  SetParameterCount(kParamCount);
+TSynthCardEffect::TSynthCardEffect() : TIdentifiedCard(0) {
+  SetEditorTitle(kIdentity.DisplayName);
   UsesBaseLine = false;
   for (auto& r : Reverb) r.ShareRateContext();
 }
@@ -13,7 +11,5 @@ TSynthCardEffect::TSynthCardEffect() : TSTKReverbCard(0) {
 void TSynthCardEffect::DeclareParams() {
   DeclareReverbParams("Dry/Wet mix", "Reverb Time in milliseconds", TParamKind::Number);
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
 
 }  // namespace FXSTKPRCRev

@@ -9,14 +9,17 @@
 
 namespace FXSTKPRCRev {
 
-class TSynthCardEffect : public TSTKReverbCard<TSynthcardReverb, TDSPSTK_PRCRev> {
+class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSTKReverbCard<TSynthcardReverb, TDSPSTK_PRCRev>> {
  public:
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXSTKPRCRev", .ClassName = "FXSTKPRCRev.TSynthCardEffect", .Kind = TCardKind::Effect,
+      .DisplayName = "PRCRev",
+      .Description = "Perry R. Cook's reverberator: two allpasses into two combs.",
+      .HelpContext = 1330, .UniqueId = "stKp", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 116,
+      .Family = TEffectFamily::Reverb};
   TSynthCardEffect();
-  const char* ClassName() const override { return "FXSTKPRCRev.TSynthCardEffect"; }
   void DeclareParams() override;
   void ResizeDelayBuffers() override { ApplyReverbTime(); }
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXSTKPRCRev

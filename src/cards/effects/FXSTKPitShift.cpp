@@ -8,7 +8,6 @@
 namespace FXSTKPitShift {
 
 TSynthCardEffect::TSynthCardEffect() {
-  TakeIdentity("FXSTKPitShift", "Simple pitch shift unit");
   Left.ShareRateContext();
   Right.ShareRateContext();
 }
@@ -74,7 +73,5 @@ void TSynthCardEffect::ProcessAudio() {
     out[2 * i + 1] = Right.Output;
   }
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
 
 }  // namespace FXSTKPitShift

@@ -12,11 +12,16 @@
 
 namespace FXSTKPitShift {
 
-class TSynthCardEffect : public TSynthcardFX {
+class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> {
  public:
   static constexpr int32_t kMix = 10, kCoarse = 11, kFine = 12, kParamCount = 13;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXSTKPitShift", .ClassName = "FXSTKPitShift.TSynthCardEffect", .Kind = TCardKind::Effect,
+      .DisplayName = "PitchShift2",
+      .Description = "Simple pitch shift unit",
+      .HelpContext = 1249, .UniqueId = "stKP", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 116,
+      .Family = TEffectFamily::Modulation};
   TSynthCardEffect();
-  const char* ClassName() const override { return "FXSTKPitShift.TSynthCardEffect"; }
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
   void SetRateContext(TDSPRateContext* given) override;
@@ -29,7 +34,5 @@ class TSynthCardEffect : public TSynthcardFX {
  protected:
   void ArrangeEditor(TEffectEditorLayout& layout) override;
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXSTKPitShift

@@ -79,18 +79,8 @@ class TSTKReverbCard : public TBase {
   std::atomic<bool> TimePending{true};  // the plain base's pending flag
 
  protected:
-  // The identity fields both cards fill alike; the unique id stays with each card.
-  void Describe(const char* name, const char* description, int32_t helpContext) {
-    Title_ = name;
-    this->DisplayName = this->SecondName = name;
-    this->Description = description;
-    this->Author = "Tallowmarsh";
-    this->Version = 1;
-    this->HelpContext = helpContext;
-    this->HasEditor = true;
-    this->EditorWidth = 467;
-    this->EditorHeight = 116;
-  }
+  // The editor's title: the card's own name, not one the rack gave it.
+  void SetEditorTitle(const char* title) { Title_ = title; }
 
   void DeclareReverbParams(const char* mixHint, const char* timeHint, TParamKind timeKind) {
     TBase::DeclareParams();

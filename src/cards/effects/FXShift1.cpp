@@ -5,9 +5,6 @@
 namespace FXShift1 {
 
 TSynthCardEffect::TSynthCardEffect() {
-  TakeIdentity("FXShift1",
-               "Stereo shifter - delays either left channel or right channel slightly to create a \"phase shift\" in the "
-               "signal . ");
   Span = 65;
 }
 
@@ -89,7 +86,5 @@ void TSynthCardEffect::ProcessAudio() {
   WritePos = static_cast<int32_t>(w);
   CheckSilence(out);
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
 
 }  // namespace FXShift1

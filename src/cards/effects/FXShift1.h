@@ -10,13 +10,19 @@
 
 namespace FXShift1 {
 
-class TSynthCardEffect : public TSynthCardDelay {
+class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthCardDelay> {
  public:
   static constexpr int32_t kWet = 10, kDry = 11, kShift = 12, kAmt = 13;
   static constexpr int32_t kParamCount = 14;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXShift1", .ClassName = "FXShift1.TSynthCardEffect", .Kind = TCardKind::Effect,
+      .DisplayName = "Shift",
+      .Description = "Stereo shifter - delays either left channel or right channel slightly to create a \"phase "
+                     "shift\" in the signal . ",
+      .HelpContext = 1046, .UniqueId = "sHFt", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 116,
+      .Family = TEffectFamily::Modulation};
   static constexpr int32_t kPanel = 2;
   TSynthCardEffect();
-  const char* ClassName() const override { return "FXShift1.TSynthCardEffect"; }
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
   void UpdateTimedParams() override;
@@ -31,7 +37,5 @@ class TSynthCardEffect : public TSynthCardDelay {
  private:
   void ComputeDelays();
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXShift1

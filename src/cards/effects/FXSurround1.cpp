@@ -2,8 +2,7 @@
 
 namespace FXSurround1 {
 
-TSynthCardEffect::TSynthCardEffect() : TSynthCardDelay(0) {
-  TakeIdentity("FXSurround1", "Surround sound effect.");
+TSynthCardEffect::TSynthCardEffect() : TIdentifiedCard(0) {
   UsesBaseLine = false;
 }
 
@@ -61,7 +60,5 @@ void TSynthCardEffect::ProcessAudio() {
     out[2 * i + 1] = dry * inR + wet * (r + (inR - r));
   }
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
 
 }  // namespace FXSurround1

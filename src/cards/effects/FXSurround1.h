@@ -10,14 +10,19 @@
 
 namespace FXSurround1 {
 
-class TSynthCardEffect : public TSynthCardDelay {
+class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthCardDelay> {
  public:
   static constexpr int32_t kDry = 10, kWet = 11, kFilterType = 12, kCutoff = 13, kQ = 14, kBandwidth = 15;
   static constexpr int32_t kParamCount = 16;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXSurround1", .ClassName = "FXSurround1.TSynthCardEffect", .Kind = TCardKind::Effect,
+      .DisplayName = "Surround",
+      .Description = "Surround sound effect.",
+      .HelpContext = 1046, .UniqueId = "sTkS", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 116,
+      .Family = TEffectFamily::Modulation};
   static constexpr int32_t kPanel = 2;
   static constexpr TFilterParams kFilterParams{-1, kFilterType, kCutoff, kQ, kBandwidth};
   TSynthCardEffect();
-  const char* ClassName() const override { return "FXSurround1.TSynthCardEffect"; }
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
   void ProcessAudio() override;
@@ -27,7 +32,5 @@ class TSynthCardEffect : public TSynthCardDelay {
   void ArrangeEditor(TEffectEditorLayout& layout) override;
   void RebuildOffThread() override;
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXSurround1

@@ -6,12 +6,6 @@
 
 namespace FXVuskFilter1 {
 
-TSynthCardEffect::TSynthCardEffect() {
-  TakeIdentity("FXVuskFilter1",
-               "Create subtle tone changes or cool distortion . For distortion , it is best used with a single voice "
-               "instrument with little amplitude envelope applied . ");
-}
-
 void TSynthCardEffect::DeclareParams() {
   TSynthcardFX::DeclareParams();
   UseMixParams(kDry, kWet);
@@ -71,7 +65,5 @@ void TSynthCardEffect::ProcessAudio() {
     out[i] = r * wet + x * dry;
   }
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
 
 }  // namespace FXVuskFilter1

@@ -9,12 +9,16 @@
 
 namespace FXVuskFilter1 {
 
-class TSynthCardEffect : public TSynthcardFX {
+class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> {
  public:
   static constexpr int32_t kParamCount = 16;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXVuskFilter1", .ClassName = "FXVuskFilter1.TSynthCardEffect", .Kind = TCardKind::Effect,
+      .DisplayName = "RezFilter",
+      .Description = "Create subtle tone changes or cool distortion . For distortion , it is best used with a "
+                     "single voice instrument with little amplitude envelope applied . ",
+      .HelpContext = 1046, .UniqueId = "rzFL", .ParamCount = kParamCount, .Family = TEffectFamily::Filter};
   static constexpr int32_t kDry = 10, kWet = 11, kBass = 12, kScream1 = 13, kScream2 = 14, kFine = 15;
-  TSynthCardEffect();
-  const char* ClassName() const override { return "FXVuskFilter1.TSynthCardEffect"; }
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
   void ProcessAudio() override;
@@ -22,7 +26,5 @@ class TSynthCardEffect : public TSynthcardFX {
   double C[4] = {0, 0, 0, 0};
   double Y[4][2] = {};  // [k][channel]: the (k+1)-th most recent output
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXVuskFilter1

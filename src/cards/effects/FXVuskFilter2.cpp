@@ -14,12 +14,6 @@ struct TWeight {
 constexpr TWeight kWeights[8] = {{300, 0}, {288, 0}, {3628, 0}, {249, 0.309}, {2500, 0}, {208, 0.15}, {755, 0}, {800, 0}};
 }  // namespace
 
-TSynthCardEffect::TSynthCardEffect() {
-  TakeIdentity("FXVuskFilter2",
-               "Custom filter with eight adjustable parameters - great for subtle tone changes and also cool bass "
-               "boost FX .");
-}
-
 void TSynthCardEffect::DeclareParams() {
   TSynthcardFX::DeclareParams();
   const TEffectParamRow rows[] = {
@@ -90,7 +84,5 @@ void TSynthCardEffect::ProcessAudio() {
   }
   CheckSilence(out);
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
 
 }  // namespace FXVuskFilter2

@@ -8,16 +8,20 @@
 
 namespace FXVuskFilter2 {
 
-class TSynthCardEffect : public TSynthcardFX {
+class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> {
  public:
   static constexpr int32_t kParamCount = 20;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXVuskFilter2", .ClassName = "FXVuskFilter2.TSynthCardEffect", .Kind = TCardKind::Effect,
+      .DisplayName = "RezFilter2",
+      .Description = "Custom filter with eight adjustable parameters - great for subtle tone changes and also cool "
+                     "bass boost FX .",
+      .HelpContext = 1046, .UniqueId = "rzFL", .ParamCount = kParamCount, .Family = TEffectFamily::Filter};
   static constexpr int32_t kDry = 10, kWet = 11, kFirstWeight = 12;
   // The loop's bound, full scale. The default weights lift the bass by some
   // 30 dB, so a bound of 100 let an ordinary input come out near +20 dB;
   // below full scale the response is unchanged.
   static constexpr double kWindow = 1.0;
-  TSynthCardEffect();
-  const char* ClassName() const override { return "FXVuskFilter2.TSynthCardEffect"; }
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
   void ProcessAudio() override;
@@ -25,7 +29,5 @@ class TSynthCardEffect : public TSynthcardFX {
   double C[8] = {};
   double Y[8][2] = {};  // [k][channel]: the (k+1)-th most recent output
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXVuskFilter2

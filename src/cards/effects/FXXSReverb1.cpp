@@ -2,8 +2,7 @@
 
 namespace FXXSReverb1 {
 
-TSynthCardEffect::TSynthCardEffect() : TSynthcardReverb(0) {
-  TakeIdentity("FXXSReverb1", "Multi Size Utility Reverb with pre-filter");
+TSynthCardEffect::TSynthCardEffect() : TIdentifiedCard(0) {
   UsesBaseLine = false;
   // The kernels run on the card's rate context; told only a rate, they would
   // write it into the shared default record and keep that record's other
@@ -98,7 +97,5 @@ void TSynthCardEffect::ProcessAudio() {
   }
   CheckSilence(out);
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
 
 }  // namespace FXXSReverb1

@@ -10,14 +10,19 @@
 
 namespace FXXSReverb1 {
 
-class TSynthCardEffect : public TSynthcardReverb {
+class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardReverb> {
  public:
   static constexpr int32_t kParamCount = 21;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXXSReverb1", .ClassName = "FXXSReverb1.TSynthCardEffect", .Kind = TCardKind::Effect,
+      .DisplayName = "XSReverb",
+      .Description = "Multi Size Utility Reverb with pre-filter",
+      .HelpContext = 1240, .UniqueId = "xsRv", .ParamCount = kParamCount, .EditorWidth = 540, .EditorHeight = 116,
+      .Family = TEffectFamily::Reverb};
   static constexpr int32_t kDry = 10, kWet = 11, kSize = 12, kReserved = 13, kFeedback = 14, kAbsorb = 15,
                            kFilter = 16, kFilterType = 17, kCutoff = 18, kQ = 19, kBandwidth = 20;
   static constexpr TFilterParams kFilterParams{kFilter, kFilterType, kCutoff, kQ, kBandwidth};
   TSynthCardEffect();
-  const char* ClassName() const override { return "FXXSReverb1.TSynthCardEffect"; }
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
   void SetRateContext(TDSPRateContext* given) override;
@@ -33,7 +38,5 @@ class TSynthCardEffect : public TSynthcardReverb {
  protected:
   void ArrangeEditor(TEffectEditorLayout& layout) override;
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXXSReverb1

@@ -7,11 +7,6 @@
 
 namespace FXXScreamer1 {
 
-TSynthCardEffect::TSynthCardEffect() {
-  TakeIdentity("FXXScreamer1", "Adds a resonant scream to a signal . Useful for distortion effects .");
-  SecondName = "Scream1";
-}
-
 void TSynthCardEffect::DeclareParams() {
   TSynthcardFX::DeclareParams();
   UseMixParams(kDry, kWet);
@@ -84,7 +79,5 @@ void TSynthCardEffect::ProcessSlice(const double* in, double* out, int32_t n) {
     out[i] = r * wet + x * dry;
   }
 }
-
-std::unique_ptr<TDSPPLuginX> CreateCard() { return std::make_unique<TSynthCardEffect>(); }
 
 }  // namespace FXXScreamer1

@@ -8,16 +8,19 @@
 
 namespace FXXScreamer1 {
 
-class TSynthCardEffect : public TSynthcardFX {
+class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> {
  public:
   static constexpr int32_t kParamCount = 16;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "FXXScreamer1", .ClassName = "FXXScreamer1.TSynthCardEffect", .Kind = TCardKind::Effect,
+      .DisplayName = "TSCScreamFilter1", .SecondName = "Scream1",
+      .Description = "Adds a resonant scream to a signal . Useful for distortion effects .",
+      .HelpContext = 1046, .ParamCount = kParamCount, .Family = TEffectFamily::Filter};
   static constexpr int32_t kDry = 10, kWet = 11, kFirstWeight = 12;
   // The loop's bound. At the default weights the loop runs away, so its level
   // is this bound times the wet level: held at full scale, the scream clips
   // like a drive instead of sitting 50 dB above it. Below the bound nothing changes.
   static constexpr double kWindow = 1.0;
-  TSynthCardEffect();
-  const char* ClassName() const override { return "FXXScreamer1.TSynthCardEffect"; }
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
   void ProcessAudio() override;
@@ -28,7 +31,5 @@ class TSynthCardEffect : public TSynthcardFX {
   double C[4] = {};
   double Y[4][2] = {};  // [k][channel]: the (k+1)-th most recent output
 };
-
-std::unique_ptr<TDSPPLuginX> CreateCard();
 
 }  // namespace FXXScreamer1

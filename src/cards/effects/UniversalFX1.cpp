@@ -7,21 +7,11 @@
 namespace UniversalFX1 {
 
 TUniversalFX::TUniversalFX() {
-  DisplayName = "Universal FX V 1.02";
-  SecondName = "Universal";
-  Description =
-      "Multi effect unit with reverb, delay, chorus, flanger, filter and more. See the project's web page for news "
-      "and updates.";
-  Author = "Tallowmarsh";
-  Version = 1;
-  HelpContext = 4102;
   Category = kCategoryEffect;
-  SetUniqueId('U', 'V', 'F', 'X');
-  SetParameterCount(kParamCount);
   Timeout = kStartTimeout;
   HasEditor = true;
-  EditorWidth = 772;
-  EditorHeight = 314;
+  EditorWidth = kIdentity.EditorWidth;
+  EditorHeight = kIdentity.EditorHeight;
   ChainPageBase = kFirstChainPage;
 }
 
@@ -106,7 +96,5 @@ void TUniversalFX::ProcessAudio() {
   if (FxPowerOn) Timeout = SilenceLimit;
   RenderOutputStage();
 }
-
-std::unique_ptr<TDSPPLuginX> CreateMultiEffectCard() { return std::make_unique<TUniversalFX>(); }
 
 }  // namespace UniversalFX1

@@ -15,17 +15,23 @@
 
 namespace UniversalFX1 {
 
-class TUniversalFX : public TSynthCardSynthBase, public TEffectEditorSource {
+class TUniversalFX : public TIdentifiedCard<TUniversalFX, TSynthCardSynthBase>, public TEffectEditorSource {
  public:
   static constexpr int32_t kPower = 10, kFirstChainParam = 10;
   static constexpr int32_t kDistVolTrackAmt = 325, kDistVolTrackType = 326;
   static constexpr int32_t kParamCount = 327;
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "UniversalFX1", .ClassName = "UniversalFX1.TUniversalFX", .Kind = TCardKind::Effect,
+      .DisplayName = "Universal FX V 1.02", .SecondName = "Universal",
+      .Description = "Multi effect unit with reverb, delay, chorus, flanger, filter and more. See the project's web "
+                     "page for news and updates.",
+      .HelpContext = 4102, .UniqueId = "UVFX", .ParamCount = kParamCount, .EditorWidth = 772, .EditorHeight = 314,
+      .Family = TEffectFamily::Other};
   // Editor panels: 2 the card's, 3 the output page, from 4 the chain's pages.
   static constexpr int32_t kPanel = 2, kOutputPage = 3, kFirstChainPage = 4;
   static constexpr int32_t kPageGroup = 10;
   static constexpr int32_t kStartTimeout = 5000;
   TUniversalFX();
-  const char* ClassName() const override { return "UniversalFX1.TUniversalFX"; }
   void PrepareInitialize() override;
   void DeclareParams() override;
   void UpdateDependentParams(int32_t program, int32_t version) override;
@@ -39,7 +45,5 @@ class TUniversalFX : public TSynthCardSynthBase, public TEffectEditorSource {
   std::unique_ptr<TQARNVoice> CreateVoice(int16_t) override { return nullptr; }
   TEffectEditorLayout BuildEditorLayout() override;
 };
-
-std::unique_ptr<TDSPPLuginX> CreateMultiEffectCard();
 
 }  // namespace UniversalFX1

@@ -451,7 +451,7 @@ void TAudioChannelBase::BuildPageButtons() {
 
 // ---- the rack's card ---------------------------------------------------------------------
 
-TAudioChannelX::TAudioChannelX() { SetParameterCount(kParamTotal); }
+TAudioChannelX::TAudioChannelX() { SetParameterCount(kIdentity.ParamCount); }
 
 void TAudioChannelX::PrepareInitialize() {
   if (!MapChainSlotsFrom(kFirstChainParam)) return;

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "cards/base/CardIdentity.h"
 #include "cards/voices/SynthCardSynthBase.h"
 #include "dsp/DSPPitchBend.h"
 #include "dsp/MultiModeFilter.h"
@@ -214,8 +215,13 @@ class TAudioChannelBase : public TSynthCardSynthBase {
 class TAudioChannelX : public TAudioChannelBase {
  public:
   static constexpr int32_t kParamTotal = 341;
+  // The names are the base's: the sixteen-channel card takes other ones.
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "InstrAudioChannel1", .ClassName = "TAudioChannelX", .Kind = TCardKind::Host,
+      .DisplayName = "AudioChannel", .SecondName = "AudioChan", .HelpContext = 4114, .UniqueId = "AchN",
+      .ParamCount = kParamTotal};
   TAudioChannelX();
-  const char* ClassName() const override { return "TAudioChannelX"; }
+  const char* ClassName() const override { return kIdentity.ClassName; }
   void PrepareInitialize() override;
   void DeclareParams() override;
 };

@@ -7,14 +7,13 @@
 #include "engine/InputPortBuffers.h"
 
 TAudioCard::TAudioCard() {
-  DisplayName = "AudioCard";
+  DisplayName = kIdentity.DisplayName;
   SecondName = DisplayName;
   Author = "Tallowmarsh";
-  Description =
-      "Allows Audio Input Routing via Tracks , and playback of Audio File events found in Audio File Repository";
+  Description = kIdentity.Description;
   Category = kCategoryInstrument;
   Version = 1;
-  HelpContext = 1272;
+  HelpContext = kIdentity.HelpContext;
 }
 
 void TAudioCard::SetRateContext(TDSPRateContext* given) {

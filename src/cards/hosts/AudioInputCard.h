@@ -11,12 +11,18 @@
 #include <memory>
 #include <vector>
 
+#include "cards/base/CardIdentity.h"
 #include "cards/voices/AudioCardBase.h"
 
 class TAudioCard : public TAudioCardBase {
  public:
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "AudioCard1", .ClassName = "TAudioCard", .Kind = TCardKind::Host, .DisplayName = "AudioCard",
+      .Description = "Allows Audio Input Routing via Tracks , and playback of Audio File events found in Audio File "
+                     "Repository",
+      .HelpContext = 1272, .ParamCount = kParamTotal};
   TAudioCard();
-  const char* ClassName() const override { return "TAudioCard"; }
+  const char* ClassName() const override { return kIdentity.ClassName; }
 
   void SetRateContext(TDSPRateContext* given) override;
   // Plays queued notes, renders, and reports sound; no bypass, no silence

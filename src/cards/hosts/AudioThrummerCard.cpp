@@ -7,14 +7,14 @@
 #include "base/RealTime.h"
 
 TAudioThrummer::TAudioThrummer() {
-  DisplayName = "AudioThrummer";
-  SecondName = "AThrummer";
-  Description = "Audio Thrummer - 16 Audio Channels. MIDI Channel in sequencer track selects audio channel.";
+  DisplayName = kIdentity.DisplayName;
+  SecondName = kIdentity.SecondName;
+  Description = kIdentity.Description;
   SetUniqueId('A', 'T', 'h', 'M');
-  HelpContext = 4135;
+  HelpContext = kIdentity.HelpContext;
   PanelTopGap = 24;
   NoAutoChannelGains = true;
-  SetParameterCount(kParamTotal);
+  SetParameterCount(kIdentity.ParamCount);
   for (TChannelState& s : Channels) {
     s.FilterLeft = std::make_unique<TDSPMultiFilter>();
     s.FilterRight = std::make_unique<TDSPMultiFilter>();

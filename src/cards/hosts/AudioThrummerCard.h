@@ -35,9 +35,15 @@ class TAudioThrummer : public TAudioChannelBase {
   static constexpr int32_t kOutputPorts = 6;
   static int32_t ChannelParam(int channel, int32_t k) { return kFirstChannelParam + kChannelParams * channel + k; }
 
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "InstrAudioThrummer1", .ClassName = "TAudioThrummer", .Kind = TCardKind::Host,
+      .DisplayName = "AudioThrummer", .SecondName = "AThrummer",
+      .Description = "Audio Thrummer - 16 Audio Channels. MIDI Channel in sequencer track selects audio channel.",
+      .HelpContext = 4135, .UniqueId = "AThM", .ParamCount = kParamTotal};
+
   TAudioThrummer();
   ~TAudioThrummer() override;
-  const char* ClassName() const override { return "TAudioThrummer"; }
+  const char* ClassName() const override { return kIdentity.ClassName; }
 
   // A channel outside 0..15 (a track on MIDI channel 17 and above, or a
   // negative one) delivers into channel 0.

@@ -65,12 +65,12 @@ class TPBPlugin::THostLink : public TDesignHost {
 
 TPBPlugin::TPBPlugin() : Link_(std::make_unique<THostLink>(*this)), Instance_(++gDesignCardsMade) {
   DetectRouting = false;
-  DisplayName = SecondName = "Design";
-  Description = "A card that plays a design.";
+  DisplayName = SecondName = kIdentity.DisplayName;
+  Description = kIdentity.Description;
   AudioInputCount = 0;  // the design's input sums become the input ports
   AudioOutputCount = 1;
   SetUniqueId('P', 'b', 'P', 'g');
-  SetParameterCount(kBaseParamCount);
+  SetParameterCount(kIdentity.ParamCount);
   BuildPorts();
   Master_ = std::make_unique<TSPMaster>(Link_.get());
   Master_->OnDesignLoaded = [this](TSPMaster&) { ConvertPresetsToPrograms(); };
@@ -445,6 +445,8 @@ int32_t TPBPlugin::HostMessage(int32_t message, void* object, double x, double y
     default: return TPBPluginBase::HostMessage(message, object, x, y, z);
   }
 }
+
+std::unique_ptr<TDSPPLuginX> TPBPlugin::Create(TDSPRateContext* context) { return CreateDesignCard(context); }
 
 std::unique_ptr<TDSPPLuginX> CreateDesignCard(TDSPRateContext* context) {
   auto card = std::make_unique<TPBPlugin>();

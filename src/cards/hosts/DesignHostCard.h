@@ -30,9 +30,15 @@ class TPBPluginBase : public TSynthcardFX {
 
 class TPBPlugin : public TPBPluginBase {
  public:
+  // The design's parameters follow the card's own ten.
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "PBPlugin", .ClassName = "TPBPlugin", .Kind = TCardKind::Host, .DisplayName = "Design",
+      .Description = "A card that plays a design.", .UniqueId = "PbPg", .ParamCount = kBaseParamCount};
+  // Made at the rack's rate.
+  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
   TPBPlugin();
   ~TPBPlugin() override;
-  const char* ClassName() const override { return "TPBPlugin"; }
+  const char* ClassName() const override { return kIdentity.ClassName; }
   // Each design declares its own parameters: the card's table is never shared.
   void UpdateIdText() override;
 

@@ -9,17 +9,15 @@
 #include "plugin/ParamValueText.h"
 
 TSoundInCard::TSoundInCard() {
-  DisplayName = kSoundInCardName;
-  SecondName = kSoundInCardName;
-  Description =
-      "Sound in from soundcard/s. Plug this into the master, then turn audio input on. The input from the "
-      "soundcard(ie line in), will play through the synth. Try playing a guitar or mic through it.";
+  DisplayName = kIdentity.DisplayName;
+  SecondName = kIdentity.DisplayName;
+  Description = kIdentity.Description;
   Author = "Tallowmarsh";
-  ModuleFileName = kSoundInModuleName;
+  ModuleFileName = kIdentity.Unit;
   Category = kCategoryInstrument;
   Version = 1;
   SetUniqueId('S', 'n', 'i', 'D');
-  SetParameterCount(kParamCount);
+  SetParameterCount(kIdentity.ParamCount);
   DefaultNrpnMaps = true;
   Scratch_.assign(2 * static_cast<size_t>(BlockFrames()), 0.0f);
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cards/base/CardIdentity.h"
 #include "plugin/DSPPluginX.h"
 
 // The names the rack's catalogue shows.
@@ -24,8 +25,15 @@ class TSoundInCard : public TDSPPLuginX {
   static constexpr int32_t kGain = 10, kPort = 11, kParamCount = 12;
   static constexpr int32_t kSoundInPage = 2;  // the "Sound-In" panel after the card's main panel
 
+  static constexpr TCardIdentity kIdentity{
+      .Unit = kSoundInModuleName, .ClassName = "TSoundInCard", .Kind = TCardKind::Host,
+      .DisplayName = kSoundInCardName,
+      .Description = "Sound in from soundcard/s. Plug this into the master, then turn audio input on. The input from "
+                     "the soundcard(ie line in), will play through the synth. Try playing a guitar or mic through it.",
+      .UniqueId = "SniD", .ParamCount = kParamCount};
+
   TSoundInCard();
-  const char* ClassName() const override { return "TSoundInCard"; }
+  const char* ClassName() const override { return kIdentity.ClassName; }
 
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;

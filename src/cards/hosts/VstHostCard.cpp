@@ -36,13 +36,13 @@ std::string TrimLower(std::string s, bool lower) {
 }  // namespace
 
 TVSTPluginMaster::TVSTPluginMaster() {
-  DisplayName = "VSTPlugin";
+  DisplayName = kIdentity.DisplayName;
   Author = "Tallowmarsh";
-  Description = "VST Plugin Host - Handles the interface to a VST plugin.";
+  Description = kIdentity.Description;
   Category = kCategoryEffect;
-  HelpContext = 1307;
+  HelpContext = kIdentity.HelpContext;
   SetUniqueId('V', 's', 'T', 'm');
-  SetParameterCount(kFirstPluginParam);
+  SetParameterCount(kIdentity.ParamCount);
 }
 
 TVSTPluginMaster::~TVSTPluginMaster() {
@@ -905,6 +905,11 @@ bool TVSTPluginMaster::ApplyIoChange() {
   }
   ConnectionsChanged();
   return !Plugin.IoChangePending();
+}
+
+std::unique_ptr<TDSPPLuginX> TVSTPluginMaster::Create(TDSPRateContext* context) {
+  (void)context;
+  return CreateVstHostCard(std::string());
 }
 
 std::unique_ptr<TDSPPLuginX> CreateVstHostCard(const std::string& path) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "cards/base/CardIdentity.h"
 #include "plugin/DSPPluginX.h"
 #include "plugin/VstPlugin.h"
 
@@ -41,9 +42,16 @@ class TVSTPluginMaster : public TDSPPLuginX {
   static constexpr int32_t kIoChangedMessage = 10003;
   static constexpr int32_t kEditorCommand = 2039;
 
+  // The hosted plug-in's parameters follow the card's own.
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "InstrVSTMaster1", .ClassName = "TVSTPluginMaster", .Kind = TCardKind::Host,
+      .DisplayName = "VSTPlugin", .Description = "VST Plugin Host - Handles the interface to a VST plugin.",
+      .HelpContext = 1307, .UniqueId = "VsTm", .ParamCount = kFirstPluginParam};
+  // A card with no plug-in yet.
+  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
   TVSTPluginMaster();
   ~TVSTPluginMaster() override;
-  const char* ClassName() const override { return "TVSTPluginMaster"; }
+  const char* ClassName() const override { return kIdentity.ClassName; }
 
   // The library the card opens at Initialize.
   void OpenPlugin(const std::string& path) { PluginPath = path; }

@@ -35,16 +35,16 @@ class TBarePlayerVoices {
 }  // namespace
 
 TMirevalBase::TMirevalBase() {
-  DisplayName = kSamplerCardName;
-  SecondName = kSamplerCardName;
+  DisplayName = kIdentity.DisplayName;
+  SecondName = kIdentity.DisplayName;
   Author = "Tallowmarsh";
-  Description = "Similar to a soundcard with SoundFont synth, but just one channel with more effects and options.";
-  ModuleFileName = "InstrSamplerCard1";
+  Description = kIdentity.Description;
+  ModuleFileName = kIdentity.Unit;
   SetUniqueId('S', 'M', 'P', 'C');
   Category = kCategoryInstrument;
   Version = 1;
-  HelpContext = 1273;
-  SetParameterCount(kParamCount);
+  HelpContext = kIdentity.HelpContext;
+  SetParameterCount(kIdentity.ParamCount);
   // The card fills its players' modulation record itself.
   ControllersByDescendant = true;
   // A MIDI program change picks a bank preset, never one of the card's programs.

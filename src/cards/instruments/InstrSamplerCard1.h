@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "cards/base/CardIdentity.h"
 #include "cards/instruments/InstrSamplerCard1Params.h"
 #include "cards/voices/SCSamplerBase.h"
 
@@ -40,9 +41,14 @@ namespace smpcard1 {
 
 class TMirevalBase : public TSCSamplerBase {
  public:
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "InstrSamplerCard1", .ClassName = "TMirevalBase", .Kind = TCardKind::Instrument,
+      .DisplayName = kSamplerCardName,
+      .Description = "Similar to a soundcard with SoundFont synth, but just one channel with more effects and options.",
+      .HelpContext = 1273, .UniqueId = "SMPC", .ParamCount = kParamCount};
   TMirevalBase();
   ~TMirevalBase() override;
-  const char* ClassName() const override { return "TMirevalBase"; }
+  const char* ClassName() const override { return kIdentity.ClassName; }
 
   // ---- life and parameters (GUI thread) ----
   void PrepareInitialize() override;

@@ -3,12 +3,12 @@
 #include "sampler/SamplerEngine.h"
 
 TMireval::TMireval() {
-  DisplayName = "Mireval V 1.02";
-  SecondName = "Mireval";
-  Description = "Sampler Synthesizer. Plays Zarvo Samplerbanks and Soundfont Instruments.";
+  DisplayName = kIdentity.DisplayName;
+  SecondName = kIdentity.SecondName;
+  Description = kIdentity.Description;
   // Its presets keep the folder named after the card, apart from the base's.
   ModuleFileName.clear();
-  HelpContext = 4109;
+  HelpContext = kIdentity.HelpContext;
   SetUniqueId('M', 'r', 'v', 'l');
   OwnBankMode = true;
   NamesFromOwnBank = true;
@@ -16,6 +16,8 @@ TMireval::TMireval() {
 }
 
 TMireval::~TMireval() = default;
+
+std::unique_ptr<TDSPPLuginX> TMireval::Create(TDSPRateContext* context) { return CreateMirevalCard(context); }
 
 std::unique_ptr<TDSPPLuginX> CreateMirevalCard(TDSPRateContext* context) {
   auto card = std::make_unique<TMireval>();

@@ -15,9 +15,16 @@ class TDSPPLuginX;
 
 class TMireval : public smpcard1::TMirevalBase {
  public:
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "InstrSamplerMireval", .ClassName = "TMireval", .Kind = TCardKind::Instrument,
+      .DisplayName = "Mireval V 1.02", .SecondName = "Mireval",
+      .Description = "Sampler Synthesizer. Plays Zarvo Samplerbanks and Soundfont Instruments.",
+      .HelpContext = 4109, .UniqueId = "Mrvl", .ParamCount = smpcard1::kParamCount};
+  // Made, initialised at the rack's rate and its voices built.
+  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
   TMireval();
   ~TMireval() override;
-  const char* ClassName() const override { return "TMireval"; }
+  const char* ClassName() const override { return kIdentity.ClassName; }
   void Initialize() override { TMirevalBase::Initialize(); }
 };
 

@@ -90,18 +90,17 @@ const TSendInfo kSends[6] = {
 }  // namespace
 
 TMusicThrummer::TMusicThrummer() {
-  DisplayName = "MusicThrummer";
-  SecondName = "MThrummer";
-  Description =
-      "Multi-channel soundfont compatible wavetable synthesizer. Similar to a MIDI soundcard that plays Soundfonts.";
+  DisplayName = kIdentity.DisplayName;
+  SecondName = kIdentity.SecondName;
+  Description = kIdentity.Description;
   Author = "Tallowmarsh";
   Category = kCategoryInstrument;
   Version = 1;
-  HelpContext = 4117;
+  HelpContext = kIdentity.HelpContext;
   SetUniqueId('M', 'T', 'h', 'r');
   UsesEffectChain = true;
   for (auto& n : ChannelNames) n.clear();
-  SetParameterCount(kThrummerParamCount);
+  SetParameterCount(kIdentity.ParamCount);
 }
 
 TMusicThrummer::~TMusicThrummer() { CancelPostsOf(PostHandler()); }
@@ -424,6 +423,10 @@ void TMusicThrummer::RunResetCommand(int32_t command, int32_t channel) {
     case kResetGlobals: ResetParamRange(kMcGain, 28); break;
     default: break;
   }
+}
+
+std::unique_ptr<TDSPPLuginX> TMusicThrummer::Create(TDSPRateContext* context) {
+  return CreateMusicThrummerCard(context);
 }
 
 std::unique_ptr<TDSPPLuginX> CreateMusicThrummerCard(TDSPRateContext* context) {

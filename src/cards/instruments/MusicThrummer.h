@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "cards/base/CardIdentity.h"
 #include "cards/voices/MIDIMultiChannelSynth.h"
 
 class TDSPPLuginX;
@@ -44,9 +45,17 @@ enum : int32_t { kResetAllChannels = 1, kResetGlobals = 2, kResetChannel = 3 };
 
 class TMusicThrummer : public TMIDIMultiChannelSynth {
  public:
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "SoundThrummerSynth1", .ClassName = "TMusicThrummer", .Kind = TCardKind::Instrument,
+      .DisplayName = "MusicThrummer", .SecondName = "MThrummer",
+      .Description = "Multi-channel soundfont compatible wavetable synthesizer. Similar to a MIDI soundcard that plays "
+                     "Soundfonts.",
+      .HelpContext = 4117, .UniqueId = "MThr", .ParamCount = kThrummerParamCount};
+  // Made, initialised at the rack's rate and its voices built.
+  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
   TMusicThrummer();
   ~TMusicThrummer() override;
-  const char* ClassName() const override { return "TMusicThrummer"; }
+  const char* ClassName() const override { return kIdentity.ClassName; }
 
   static int32_t ChannelParam(int32_t channel, int32_t k) {
     return kThrummerChannelBase + kThrummerChannelParams * channel + k;

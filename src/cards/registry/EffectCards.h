@@ -1,16 +1,15 @@
 #pragma once
-// The built-in effect cards: for each its module identifier (the name the rack
-// and configurations know it by), factory and identity as the card table
-// gives it. The rack's built-in table takes every row; cards added later join
-// by a row here.
+// The registered effect cards as the suites and benchmarks walk them: for each
+// its module identifier (the name the rack and configurations know it by),
+// a way to make one and its identity. Taken from the registry, in its order.
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-class TDSPPLuginX;
+#include "cards/base/CardIdentity.h"
 
-enum class TEffectFamily { Delay, Modulation, Reverb, Filter, Spectral, Other };
+class TDSPPLuginX;
 
 struct TEffectCardInfo {
   const char* ModuleId;     // "FXDELAY2.DLL"

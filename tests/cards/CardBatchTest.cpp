@@ -1,0 +1,145 @@
+// zarvo-batch cards and render --card: the list against the rack's table, a
+// one-note song through every registered instrument card, and the refusals.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cards/GMRenderSupport.h"
+#include "cards/registry/CardRegistry.h"
+#include "rack/RackCardList.h"
+#include "support/BatchRun.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A format-0 file at 480 ticks per quarter: middle C at velocity 100 for one quarter.
+void WriteOneNoteMidi(const std::string& path) {
+  const unsigned char bytes[] = {
+      'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0,              // header
+      'M', 'T', 'r', 'k', 0, 0, 0, 13,                                     // one track
+      0x00, 0x90, 60, 100, 0x83, 0x60, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00,  // on, off 480 later, end
+  };
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+// The 16-bit samples of a PCM WAV file as floats (empty when it is none).
+std::vector<float> WavSamples(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<float> out;
+  if (b.size() < 44 || std::string(b.begin() + 36, b.begin() + 40) != "data") return out;
+  for (size_t i = 44; i + 1 < b.size(); i += 2) out.push_back(static_cast<int16_t>(b[i] | b[i + 1] << 8) / 32768.0f);
+  return out;
+}
+
+std::vector<std::string> Split(const std::string& text, char by) {
+  std::vector<std::string> parts;
+  std::stringstream in(text);
+  for (std::string p; std::getline(in, p, by);) parts.push_back(p);
+  return parts;
+}
+
+TEST(CardsBatch, ListsEveryCardOfTheRacksTableOncePerLine) {
+  TGMTempDir dir;
+  const batchrun::TRun r = batchrun::Batch(dir.Path(""), "cards");
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  std::set<std::string> listed;
+  for (const std::string& line : Split(r.Out, '\n')) {
+    const std::vector<std::string> f = Split(line, '\t');
+    ASSERT_EQ(f.size(), 4u) << line;
+    EXPECT_TRUE(listed.insert(f[0]).second) << f[0] << " listed twice";
+    if (const TCardEntry* e = FindRegisteredCard(f[0])) {
+      EXPECT_EQ(f[1], CardKindName(e->Identity->Kind)) << line;
+      EXPECT_EQ(f[2], e->Identity->DisplayName) << line;
+      EXPECT_EQ(f[3], std::to_string(e->Identity->ParamCount)) << line;
+    }
+  }
+  const std::vector<TRackCardInfo> table = RackCardList();
+  EXPECT_EQ(listed.size(), table.size());
+  for (const TRackCardInfo& c : table) EXPECT_TRUE(listed.count(c.Unit)) << c.Unit << " missing";
+  for (const TCardEntry& e : RegisteredCards()) EXPECT_TRUE(listed.count(e.Identity->Unit)) << e.Identity->Unit;
+  EXPECT_TRUE(listed.count("MasterFX"));
+}
+
+struct TCardRender {
+  std::string Unit;
+  std::string Params;  // extra arguments
+};
+
+std::vector<TCardRender> PlayableCards() {
+  std::vector<TCardRender> list;
+  for (const TCardEntry& e : RegisteredCards())
+    // The own-bank sampler card stays silent without a bank file of its own: still open.
+    if (e.Identity->Kind == TCardKind::Instrument && std::string(e.Identity->Unit) != "InstrSamplerMireval")
+      list.push_back({e.Identity->Unit, ""});
+  // An effect the General MIDI card feeds, with a setting: Delay's wet level.
+  list.push_back({"FXDelay2", "--param 11=150"});
+  return list;
+}
+
+class CardRender : public ::testing::TestWithParam<TCardRender> {};
+
+TEST_P(CardRender, OneNoteIsFiniteAndAudible) {
+  if (!fs::exists(kTimGM)) GTEST_SKIP() << kTimGM << " is needed";
+  TGMTempDir dir;
+  const std::string mid = dir.Path("note.mid"), out = dir.Path("note.wav");
+  WriteOneNoteMidi(mid);
+  const batchrun::TRun r = batchrun::Batch(dir.Path(""), "render '" + mid + "' '" + out + "' --soundfont '" + kTimGM +
+                                                             "' --tail 500 --card " + GetParam().Unit + " " +
+                                                             GetParam().Params);
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(r.Err.find("silent"), std::string::npos) << r.Err;
+  const std::vector<float> s = WavSamples(out);
+  ASSERT_GT(s.size(), 44100u);
+  float peak = 0;
+  for (float v : s) {
+    ASSERT_TRUE(std::isfinite(v));
+    peak = std::max(peak, std::fabs(v));
+  }
+  EXPECT_GT(peak, 0.01f) << GetParam().Unit;
+}
+
+INSTANTIATE_TEST_SUITE_P(Registered, CardRender, ::testing::ValuesIn(PlayableCards()),
+                         [](const ::testing::TestParamInfo<TCardRender>& p) { return p.param.Unit; });
+
+struct TRefusal {
+  const char* Name;
+  const char* Args;
+  const char* Said;
+};
+
+const TRefusal kRefusals[] = {
+    {"UnknownUnit", "--card NoSuchCard", "no card unit named 'NoSuchCard'"},
+    {"HostUnit", "--card InstrAudioChannel1", "is a host card"},
+    {"IndexBeyondTheCard", "--card FXDelay2 --param 15=1", "FXDelay2 has parameters 0..14"},
+    {"ValueOutOfRange", "--card FXDelay2 --param 11=999", "takes 0..200"},
+    {"ValueNotANumber", "--card FXDelay2 --param 11=loud", "not a number: loud"},
+    {"NoIndex", "--card FXDelay2 --param =3", "INDEX=VALUE"},
+    {"ParamWithoutCard", "--param 11=3", "--param needs --card UNIT"},
+};
+
+class CardRenderRefusal : public ::testing::TestWithParam<TRefusal> {};
+
+TEST_P(CardRenderRefusal, SaysWhyAndLeavesNoFile) {
+  if (!fs::exists(kTimGM)) GTEST_SKIP() << kTimGM << " is needed";
+  TGMTempDir dir;
+  const std::string mid = dir.Path("note.mid"), out = dir.Path("note.wav");
+  WriteOneNoteMidi(mid);
+  const batchrun::TRun r = batchrun::Batch(
+      dir.Path(""), "render '" + mid + "' '" + out + "' --soundfont '" + kTimGM + "' " + GetParam().Args);
+  EXPECT_NE(r.Code, 0);
+  EXPECT_NE(r.Err.find(GetParam().Said), std::string::npos) << r.Err;
+  EXPECT_FALSE(fs::exists(out));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CardRenderRefusal, ::testing::ValuesIn(kRefusals),
+                         [](const ::testing::TestParamInfo<TRefusal>& p) { return std::string(p.param.Name); });
+
+}  // namespace
