@@ -36,6 +36,7 @@
 #include "dsp/envelopes/MPEnvelope.h"
 #include "dsp/envelopes/ValueMap.h"
 #include "designer/DesignFile.h"
+#include "designer/ModuleRegistry.h"
 #include "rack/SynthStream.h"
 #include "sampler/BankFileKinds.h"
 #include "sampler/SamplerBank.h"
@@ -319,12 +320,15 @@ int64_t RenderLengthArg(const std::string& text) {
   return static_cast<int64_t>(std::llround(v * unit));
 }
 
-// cards: every card the rack can make, one per line: unit, kind, display name
-// and parameter count, tab-separated. The rack's own master card comes first.
+// cards: every card the rack can make, then every designer module, one per line:
+// unit (a module's class name), kind, display name and parameter count (a module's
+// inputs), tab-separated. The rack's own master card comes first.
 int RunCards(const std::vector<std::string>& args) {
   if (!args.empty()) throw std::runtime_error("usage: cards");
   for (const TRackCardInfo& c : RackCardList())
     std::printf("%s\t%s\t%s\t%d\n", c.Unit.c_str(), c.Kind.c_str(), c.DisplayName.c_str(), c.ParamCount);
+  for (const TModuleListing& m : ListDesignerModules())
+    std::printf("%s\tmodule\t%s\t%d\n", m.ClassName.c_str(), m.DisplayName.c_str(), m.ParameterCount);
   return 0;
 }
 
@@ -555,7 +559,7 @@ const TBatchCommand kCommands[] = {
     {"wave", "wave IN OUT [--op NAME[=ARGS]] [--range A:B]", "open the audio file IN as the wave editor does, run one pass (normalize reverse invert scale=L[,R] quantize=L[,R] noise=L[,R] fadein fadeout fade=A,B[,C,D] silence dc partial=MS xfade=S trim crop delete) over frames A to B (default all) and write OUT by its extension", RunWave},
     {"record", "record SECONDS OUT.wav [--tone HZ]", "record SECONDS of audio input through the song's recording path (an armed audio track, paced in real time) and write the take to OUT.wav; --tone feeds a sine instead of the silent input; a take cut off by a crash is recovered into Work/Wave/Recordings/ at the next start", RunRecord},
     {"plugins", "plugins [--timeout MS] [PATH...]", "probe each library (PATH a .so file or a folder searched below; default the VST folders) in a child process and print one line per library: path, then \"kind 1\", instrument or effect and the plug-in's name, or \"kind 0\" for a card library, or \"not recognised\" with the reason (a crash or a hang of the library ends only the child; --timeout: the time each child gets, default 10000 ms)", RunPlugins},
-    {"cards", "cards", "list every card the rack can make, one per line: unit name, kind (instrument, effect, MIDI, host; the rack's own master card: master), display name and parameter count, separated by tabs", RunCards},
+    {"cards", "cards", "list every card the rack can make, one per line: unit name, kind (instrument, effect, MIDI, host; the rack's own master card: master), display name and parameter count, separated by tabs; then every designer module (kind module: class name, display name, inputs)", RunCards},
     {"render", "render IN OUT [--soundfont FILE] [--rate HZ] [--tail MS] [--max-length TIME] [--card UNIT [--param INDEX=VALUE]...]", "render a MIDI file (.mid .rmi: its tracks on one General MIDI card playing FILE, default the system GM SoundFont, drums on channel 10) or a project (.cmc .cmw: its own rack and banks; FILE replaces bank 0; a bank that does not read is refused; when no track reaches a card, the MIDI-port tracks play through a General MIDI card and a line says so) offline into OUT by its extension: .wav 16-bit PCM, .mp3 LAME, .ogg Vorbis, .flac 16-bit; rate HZ (default 44100); after the song's end its last notes are released and ring out: at least MS (default 2000), then until the sound stays below -90 dBFS for 100 ms, at most 30 s; a render longer than TIME (seconds, or with s m h d; default 24h; 0 no limit) is refused before anything is written, and one that outgrows the disk stops; a line per stage on stderr; a render that is silent throughout warns; on failure one line and no OUT; SIGINT or SIGTERM stops it, OUT keeping what was rendered, no temporary file left, exit code 128 + the signal; --card UNIT (a MIDI file only; units as zarvo-batch cards lists them): the tracks play through a new card of that unit instead of the General MIDI card, or, for an effect unit, the General MIDI card plays into it; --param INDEX=VALUE (repeatable) sets that card's parameter first, in the parameter's own units; an unknown unit, a host card, a parameter the card lacks or a value outside its range is refused before anything is written", RunRender},
     {"preset", "preset FILE", "list an edit-dialog preset file (.pst) or bank (event limiter, quantize, chord sequence): the kind, the count and a line per preset (event limiter: the operation code, then the name)", RunPreset},
     {"convert", "convert IN OUT", "open IN (.cmc .cmw .mid .rmi) and write OUT by its extension (.cmc project, .mid MIDI file); a sound bank IN (.sf2 .dls .mf2 .wbf) is written as .sf2 or .mf2/.wbf", RunConvert},

@@ -12,6 +12,7 @@
 
 #include "cards/GMRenderSupport.h"
 #include "cards/registry/CardRegistry.h"
+#include "designer/ModuleRegistry.h"
 #include "rack/RackCardList.h"
 #include "support/BatchRun.h"
 
@@ -50,10 +51,14 @@ TEST(CardsBatch, ListsEveryCardOfTheRacksTableOncePerLine) {
   TGMTempDir dir;
   const batchrun::TRun r = batchrun::Batch(dir.Path(""), "cards");
   ASSERT_EQ(r.Code, 0) << r.Err;
-  std::set<std::string> listed;
+  std::set<std::string> listed, modules;
   for (const std::string& line : Split(r.Out, '\n')) {
     const std::vector<std::string> f = Split(line, '\t');
     ASSERT_EQ(f.size(), 4u) << line;
+    if (f[1] == "module") {
+      EXPECT_TRUE(modules.insert(f[0]).second) << f[0] << " listed twice";
+      continue;
+    }
     EXPECT_TRUE(listed.insert(f[0]).second) << f[0] << " listed twice";
     if (const TCardEntry* e = FindRegisteredCard(f[0])) {
       EXPECT_EQ(f[1], CardKindName(e->Identity->Kind)) << line;
@@ -66,6 +71,10 @@ TEST(CardsBatch, ListsEveryCardOfTheRacksTableOncePerLine) {
   for (const TRackCardInfo& c : table) EXPECT_TRUE(listed.count(c.Unit)) << c.Unit << " missing";
   for (const TCardEntry& e : RegisteredCards()) EXPECT_TRUE(listed.count(e.Identity->Unit)) << e.Identity->Unit;
   EXPECT_TRUE(listed.count("MasterFX"));
+  std::set<std::string> registered;
+  for (const TModuleListing& m : ListDesignerModules()) registered.insert(m.ClassName);
+  EXPECT_EQ(modules, registered);
+  EXPECT_FALSE(modules.empty());
 }
 
 struct TCardRender {
