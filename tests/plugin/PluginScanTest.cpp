@@ -27,7 +27,7 @@ class PluginScanTest : public ::testing::Test {
     fs::create_directories(Folder);
     SetPluginProbeProgram(ZARVO_BATCH_EXE);
     SetPluginInfoFolder((Folder / "info").string());
-    SetPluginProbeTimeout(3000);
+    SetPluginProbeTimeout(10000);  // a checking build on a busy machine starts a probe slowly
   }
   void TearDown() override {
     SetPluginInfoFolder("");
