@@ -66,9 +66,12 @@ TEST(CardsBatch, ListsEveryCardOfTheRacksTableOncePerLine) {
       EXPECT_EQ(f[3], std::to_string(e->Identity->ParamCount)) << line;
     }
   }
-  const std::vector<TRackCardInfo> table = RackCardList();
-  EXPECT_EQ(listed.size(), table.size());
-  for (const TRackCardInfo& c : table) EXPECT_TRUE(listed.count(c.Unit)) << c.Unit << " missing";
+  // This process's rack table may also hold cards other tests added; the batch
+  // program's is the master card and every registered card, each once.
+  std::set<std::string> inTable;
+  for (const TRackCardInfo& c : RackCardList()) inTable.insert(c.Unit);
+  for (const std::string& unit : listed) EXPECT_TRUE(inTable.count(unit)) << unit << " is not in the rack's table";
+  EXPECT_EQ(listed.size(), RegisteredCards().size() + 1);
   for (const TCardEntry& e : RegisteredCards()) EXPECT_TRUE(listed.count(e.Identity->Unit)) << e.Identity->Unit;
   EXPECT_TRUE(listed.count("MasterFX"));
   std::set<std::string> registered;
