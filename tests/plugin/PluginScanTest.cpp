@@ -14,6 +14,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+// The default limit: a checking build on a busy machine starts a probe slowly.
+constexpr int kProbeTimeoutMs = 10000;
 
 const std::string kLibs = std::string(ZARVO_SCAN_PLUGINS) + "/";
 const std::string kFaultText = "Exception on testing VST Plugin ";
@@ -27,7 +29,7 @@ class PluginScanTest : public ::testing::Test {
     fs::create_directories(Folder);
     SetPluginProbeProgram(ZARVO_BATCH_EXE);
     SetPluginInfoFolder((Folder / "info").string());
-    SetPluginProbeTimeout(10000);  // a checking build on a busy machine starts a probe slowly
+    SetPluginProbeTimeout(kProbeTimeoutMs);
   }
   void TearDown() override {
     SetPluginInfoFolder("");
@@ -133,7 +135,8 @@ TEST_F(PluginScanTest, TestLibrariesClassifyAndBrokenOnesEndOnlyTheChild) {
     const size_t faultsBefore = Faults().size();
     const auto start = std::chrono::steady_clock::now();
     const TPluginFileKind kind = ClassifyPluginFile(path);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    // A hanging library is cut off at the probe's limit, not waited for.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kProbeTimeoutMs) + std::chrono::seconds(5));
     EXPECT_EQ(kind.Recognised, c.Recognised);
     EXPECT_EQ(kind.Kind, c.Kind);
     EXPECT_EQ(kind.IsSynth, c.IsSynth);
