@@ -32,7 +32,9 @@ class TFuzzHost final : public TProgramInputHost {
   bool PcKeyToSong(bool, const TInputKey&) override { return false; }
   // The stop would wait for the master in a modal loop.
   void SyncStopOrWait() override {}
+  TInputWindow ActiveWindow() override { return Window; }
   int Cards = 0;
+  TInputWindow Window = TInputWindow::Other;
 };
 
 }  // namespace
@@ -63,9 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   host.Fixed = &*song;
   TMainInputRouter router(host);
   TMainMidiInput input(host, router);
-  static TInputWindow window;
-  window = static_cast<TInputWindow>(((mode >> 3) & 15) % 12);
-  input.ActiveWindow = [](void*) { return window; };
+  host.Window = static_cast<TInputWindow>(((mode >> 3) & 15) % 12);
   input.SetWatching(true);
   uint64_t queued = 0;
   uint64_t delivered = 0;
