@@ -14,6 +14,7 @@
 #include "base/FileUtils.h"
 #include "base/GlobalSettings.h"
 #include "base/ProcessMutex.h"
+#include "base/TextTrim.h"
 #include "base/TraceLog.h"
 #include "base/UiServices.h"
 #include "base/DataFolderTree.h"
@@ -38,13 +39,6 @@ TAppGlobalsHooks MakeHooks() {
   return h;
 }
 TAppGlobalsHooks g_hooks = MakeHooks();
-
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
-}
 
 std::string RealPath(const std::string& p) {
   char buf[PATH_MAX];
@@ -201,7 +195,7 @@ std::string GetUserLanguageName() {
 }
 
 void OpenMailLink(const std::string& address) {
-  std::string a = Trim(address.substr(0, 255));
+  std::string a = TrimText(address.substr(0, 255));
   if (a.empty()) {
     Ui().ShowErrorMessage("Bad e-mail address .");
     return;
@@ -210,7 +204,7 @@ void OpenMailLink(const std::string& address) {
 }
 
 void OpenWebLink(const std::string& url) {
-  std::string u = Trim(url);
+  std::string u = TrimText(url);
   if (u.empty()) {
     Ui().ShowErrorMessage("Bad website address .");
     return;

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "base/FileUtils.h"
+#include "base/TextTrim.h"
 
 namespace {
 TMenuTextLookup& Lookup() {
@@ -21,12 +22,6 @@ std::string Lower(std::string s) {
   return s;
 }
 
-std::string Trimmed(const std::string& s) {
-  size_t a = 0, b = s.size();
-  while (a < b && static_cast<unsigned char>(s[a]) <= 32) ++a;
-  while (b > a && static_cast<unsigned char>(s[b - 1]) <= 32) --b;
-  return s.substr(a, b - a);
-}
 }  // namespace
 
 void SetMenuTextLookup(TMenuTextLookup lookup) { Lookup() = std::move(lookup); }
@@ -36,7 +31,7 @@ std::string MenuText(const std::string& section, const std::string& key, const s
 }
 
 int32_t MenuNumber(const std::string& text) {
-  const std::string t = Trimmed(text);
+  const std::string t = TrimText(text);
   int32_t v = 0;
   const char* first = t.data();
   if (!t.empty() && t[0] == '+') ++first;
@@ -163,7 +158,7 @@ std::vector<TMenuItem> BuildClipFileMenu(TMenuBuild& b, const std::string& folde
   ListSubFolders(subs, folder);
   std::sort(subs.begin(), subs.end());
   for (const std::string& raw : subs) {
-    const std::string name = Trimmed(raw);
+    const std::string name = TrimText(raw);
     if (name.empty()) continue;
     std::vector<TMenuItem> below = BuildClipFileMenu(b, folder + raw + "/");
     if (!below.empty()) items.push_back(TMenuItem::Sub(name, std::move(below)));

@@ -13,6 +13,7 @@
 #include "audio/WaveFile.h"
 #include "base/FileUtils.h"
 #include "base/RealTime.h"
+#include "base/TextTrim.h"
 
 namespace {
 
@@ -33,13 +34,6 @@ bool InUse(const std::string& name) {
   const bool busy = ::fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
   ::close(fd);
   return busy;
-}
-
-std::string Trimmed(const std::string& s) {
-  size_t a = 0, b = s.size();
-  while (a < b && static_cast<unsigned char>(s[a]) < 33) ++a;
-  while (b > a && static_cast<unsigned char>(s[b - 1]) < 33) --b;
-  return s.substr(a, b - a);
 }
 
 }  // namespace
@@ -329,7 +323,7 @@ bool TWaveTakeWriter::OpenExisting(const std::string& name) {
 }
 
 bool TWaveTakeWriter::Finish(const std::string& finalName) {
-  const std::string target = Trimmed(finalName);
+  const std::string target = TrimText(finalName);
   if (target.empty()) return false;
   if (Stream_) {
     UpdateHeaderSizes();

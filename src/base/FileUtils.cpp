@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/StoredPaths.h"
+#include "base/TextTrim.h"
 #include "base/UiServices.h"
 #include "base/DataFolderTree.h"
 #include "base/FileSearch.h"
@@ -31,13 +32,6 @@ std::string Slash(std::string s) {
 std::string NamePart(const std::string& path) {
   size_t cut = path.find_last_of('/');
   return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
 }
 
 bool StartsWithNoCase(const std::string& s, const std::string& prefix) {
@@ -112,7 +106,7 @@ std::string TrimNumberText(const std::string& text) {
 }
 
 std::string TrimAtNul(const std::string& text) {
-  std::string s = Trim(text);
+  std::string s = TrimText(text);
   size_t nul = s.find('\0');
   return nul == std::string::npos ? s : s.substr(0, nul);
 }
@@ -127,7 +121,7 @@ uint8_t HexDigitValue(char c) {
 }
 
 int32_t HexToInt(const std::string& text) {
-  std::string t = Trim(text);
+  std::string t = TrimText(text);
   uint32_t v = 0;
   size_t n = t.size();
   for (size_t k = 1; k <= n; ++k) v += static_cast<uint32_t>(HexDigitValue(t[n - k])) << ((4 * (k - 1)) % 32);
@@ -233,14 +227,14 @@ std::string LocateMissingFile(const std::string& fileName, const std::vector<std
       for (size_t i = 0; i < hits.size(); ++i)
         for (size_t j = 0; j < i; ++j)
           // Exact comparison: on this file system names differing in case are different files.
-          if (!hits[i].empty() && Trim(hits[i]) == Trim(hits[j])) hits[i].clear();
+          if (!hits[i].empty() && TrimText(hits[i]) == TrimText(hits[j])) hits[i].clear();
       hits.erase(std::remove(hits.begin(), hits.end(), std::string()), hits.end());
       result = Ui().SelectFoundFile(hits);
     } else if (hits.size() == 1) {
       result = hits[0];
     }
   }
-  result = Trim(result);
+  result = TrimText(result);
   if (!result.empty() && !IsFile(result)) result.clear();
   if (result.empty() && askUser && !name.empty()) {
     if (Ui().ConfirmYesNo("The system needed file " + name + " but it did not exist in any of the program folders.\r\n"

@@ -3,6 +3,7 @@
 #include "base/GlobalSettings.h"
 #include "base/SafeFileWrite.h"
 #include "base/RegularFile.h"
+#include "base/TextTrim.h"
 
 #include <cerrno>
 #include <climits>
@@ -16,13 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
-}
 
 // Names compare as strncasecmp does: ASCII letters without case, and nothing
 // after a NUL counts but the length. Equal folds are equal names.
@@ -45,7 +39,7 @@ bool SameText(const std::string& a, const std::string& b) {
 }  // namespace
 
 bool TryParseInt(const std::string& text, int& value) {
-  std::string t = Trim(text);
+  std::string t = TrimText(text);
   if (t.empty()) return false;
   size_t i = 0;
   bool neg = false;
@@ -127,11 +121,11 @@ void TIniFile::LoadFromText(const std::string& text) {
     size_t nl = text.find('\n', pos);
     std::string line = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
     pos = nl == std::string::npos ? text.size() + 1 : nl + 1;
-    line = Trim(line);
+    line = TrimText(line);
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
     if (line.front() == '[') {
       // A name of blanks and control characters only would be written back as "[]".
-      std::string name = line.back() == ']' && line.size() >= 3 ? Trim(line.substr(1, line.size() - 2)) : "";
+      std::string name = line.back() == ']' && line.size() >= 3 ? TrimText(line.substr(1, line.size() - 2)) : "";
       if (name.empty()) {
         ++BadLines_;
         current = nullptr;  // keys below a broken header belong to no section
@@ -147,8 +141,8 @@ void TIniFile::LoadFromText(const std::string& text) {
       ++BadLines_;
       continue;
     }
-    std::string key = Trim(line.substr(0, eq));
-    std::string value = Trim(line.substr(eq + 1));
+    std::string key = TrimText(line.substr(0, eq));
+    std::string value = TrimText(line.substr(eq + 1));
     if (key.empty()) {
       ++BadLines_;
       continue;
@@ -241,7 +235,7 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool
 
 double TIniFile::ReadFloat(const std::string& section, const std::string& key, double def) const {
   if (!ValueExists(section, key)) return def;
-  std::string t = Trim(ReadString(section, key, ""));
+  std::string t = TrimText(ReadString(section, key, ""));
   if (t.empty()) return def;
   char* end = nullptr;
   double v = std::strtod(t.c_str(), &end);

@@ -10,6 +10,7 @@
 #include "base/GlobalSettings.h"
 #include "base/MidiStatus.h"
 #include "base/Paths.h"
+#include "base/TextTrim.h"
 #include "base/UiServices.h"
 #include "cards/instruments/InstrSamplerCard1.h"
 #include "cards/voices/MIDIMultiChannelSynth.h"
@@ -36,13 +37,6 @@ TMidiToCardsDialog* InstalledDialog = nullptr;
 std::function<bool()> MidiOutputProbe;
 
 const char* const kMultiCardName = "MusicThrummer";
-
-std::string Trimmed(const std::string& s) {
-  const size_t a = s.find_first_not_of(" \t\r\n");
-  if (a == std::string::npos) return {};
-  const size_t b = s.find_last_not_of(" \t\r\n");
-  return s.substr(a, b - a + 1);
-}
 
 TSynthCardSlot* FindByDisplayName(TSynth& synth, const std::string& name) {
   for (int32_t i = 0; i < synth.CardCount(); ++i) {
@@ -204,7 +198,7 @@ void ConvertMidiTracksToCards(TSequencer& seq, TSynth& synth, TSamplerEngine* sa
         TSynthCardSlot* slot = synth.SlotById(card->CardId());
         TDSPPLuginX* object = slot ? slot->Card() : nullptr;
         if (!multi && object) {
-          std::string name = Trimmed(track->Name);
+          std::string name = TrimText(track->Name);
           if (name.empty()) name = "Track-" + std::to_string(i);
           slot->Caption = name;
           object->DisplayName = name;

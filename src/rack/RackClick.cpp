@@ -12,6 +12,7 @@
 #include "base/DataFolderTree.h"
 #include "base/RealTime.h"
 #include "base/SafeFileWrite.h"
+#include "base/TextTrim.h"
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
 
@@ -71,13 +72,6 @@ bool ReadOpenFile(sndfile::SNDFILE* f, const sndfile::SF_INFO& info, TClickSound
   sndfile::sf_close(f);
   sound.Rate = info.samplerate;
   return true;
-}
-
-std::string Trimmed(const std::string& s) {
-  const size_t a = s.find_first_not_of(" \t\r\n");
-  if (a == std::string::npos) return {};
-  const size_t b = s.find_last_not_of(" \t\r\n");
-  return s.substr(a, b - a + 1);
 }
 
 int64_t FileSize(const std::string& path) {
@@ -178,7 +172,7 @@ std::string DefaultClickPath() {
 TRackClick::TRackClick() : DefaultPath(DefaultClickPath()) {}
 
 bool TRackClick::Load(const std::string& fileName) {
-  const std::string name = Trimmed(fileName);
+  const std::string name = TrimText(fileName);
   std::string path;
   const int64_t size = name.empty() ? -1 : FileSize(name);
   if (size >= 0 && size <= kMaxClickFileBytes) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/TextTrim.h"
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
 #include "sampler/SampleImport.h"
@@ -17,13 +18,6 @@ namespace {
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
-}
-
-std::string Trimmed(const std::string& text) {
-  size_t a = 0, b = text.size();
-  while (a < b && static_cast<unsigned char>(text[a]) <= 32) ++a;
-  while (b > a && static_cast<unsigned char>(text[b - 1]) <= 32) --b;
-  return text.substr(a, b - a);
 }
 
 bool NameLess(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; }
@@ -45,7 +39,7 @@ bool TSBSample::SameAs(const TSBSample& other) const {
       a.RootKey != b.RootKey || a.LoopType != b.LoopType || a.PitchCorrection != b.PitchCorrection ||
       a.SampleType != b.SampleType || a.SampleLink != b.SampleLink)
     return false;
-  if (Trimmed(Name()) != Trimmed(other.Name())) return false;
+  if (TrimText(Name()) != TrimText(other.Name())) return false;
   size_t n = a.Length;
   if (Data.size() < n || other.Data.size() < n) return Data.size() == other.Data.size();
   return std::equal(Data.begin(), Data.begin() + static_cast<std::ptrdiff_t>(n), other.Data.begin());
@@ -407,7 +401,7 @@ bool EditSampleInWaveEditor(TSBSamples& samples, int index, const TBankEditConte
   if (!Stopped(context) || !context.NewWaveEditor) return false;
   TSBSample* sample = samples.Get(index);
   if (!sample) return false;
-  std::string name = Trimmed(sample->Name());
+  std::string name = TrimText(sample->Name());
   std::string temp = context.TempFolder + name + ".wav";
   for (int n = 1; FileThere(temp); ++n) temp = context.TempFolder + name + std::to_string(n) + ".wav";
   struct TRemove {

@@ -8,6 +8,7 @@
 #include "base/FileUtils.h"
 #include "base/GlobalSettings.h"
 #include "base/SafeFileWrite.h"
+#include "base/TextTrim.h"
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
 #include "song/xsStreamUtils.h"
@@ -23,15 +24,8 @@ bool FileExists(const std::string& name) {
   return !name.empty() && ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string Trim(const std::string& text) {
-  size_t a = 0, b = text.size();
-  while (a < b && static_cast<unsigned char>(text[a]) <= 32) ++a;
-  while (b > a && static_cast<unsigned char>(text[b - 1]) <= 32) --b;
-  return text.substr(a, b - a);
-}
-
 std::string LowerTrim(const std::string& text) {
-  std::string s = Trim(text);
+  std::string s = TrimText(text);
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
@@ -50,7 +44,7 @@ void WriteBankReferenceList(TStream& s, const std::vector<TBankReference>& list)
   WriteInt16(s, static_cast<int16_t>(list.size()));
   for (const auto& r : list) {
     WriteInt16(s, r.Number);
-    WriteShortStrToStream(s, Trim(r.FileName));
+    WriteShortStrToStream(s, TrimText(r.FileName));
   }
 }
 
@@ -189,23 +183,23 @@ std::string TSamplerBanks::GetMidiBankText(int32_t number, int32_t key) const {
 
 std::string TSamplerBanks::GetPresetName(int32_t number, int32_t midiBank, bool drum, int32_t program) const {
   TSBPreset* p = FindPreset(number, midiBank, false, drum, program);
-  return p ? Cut(Trim(p->Name), 20) : std::string();
+  return p ? Cut(TrimText(p->Name), 20) : std::string();
 }
 
 std::string TSamplerBanks::GetSampleName(int32_t number, int index) const {
   TSamplerBank* b = FindById(number);
   TSBSample* s = b ? b->Samples.Get(index) : nullptr;
-  return s ? Cut(Trim(s->Name()), 20) : std::string();
+  return s ? Cut(TrimText(s->Name()), 20) : std::string();
 }
 
 std::string TSamplerBanks::GetGlobalMidiBankName(int32_t globalNumber) const {
   TSBMidiBank* m = FindGlobalMidiBank(globalNumber);
-  return m ? Trim(m->GetBankName()) : std::string();
+  return m ? TrimText(m->GetBankName()) : std::string();
 }
 
 std::string TSamplerBanks::GetGlobalPresetName(int32_t globalNumber, int32_t program, bool drum) const {
   TSBPreset* p = FindPresetByGlobalBank(globalNumber, program, false, drum);
-  return p ? Trim(p->Name) : std::string();
+  return p ? TrimText(p->Name) : std::string();
 }
 
 std::unique_ptr<TSamplerBank> TSamplerBanks::Detach(TSamplerBank* bank) {
@@ -354,7 +348,7 @@ int32_t TSamplerBanks::OpenBank(const std::string& fileName, int32_t number, boo
 
 TSamplerBank* TSamplerBanks::OpenBankInteractive(const std::string& fileName, int32_t number) {
   if (number < 0) return nullptr;
-  std::string name = Trim(fileName);
+  std::string name = TrimText(fileName);
   if (name.empty() || !FileExists(name)) {
     if (!BrowseBankFile(name) || name.empty()) return nullptr;
   }
@@ -379,7 +373,7 @@ int32_t TSamplerBanks::AcquireBank(const std::string& fileName) {
       }
     }
   }
-  int32_t n = OpenBank(Trim(fileName), -1, false);
+  int32_t n = OpenBank(TrimText(fileName), -1, false);
   if (n >= 0) {
     TAudioLockGuard lock;
     if (TSamplerBank* b = FindById(n)) b->UseCount = 1;
@@ -450,7 +444,7 @@ void TSamplerBanks::UpdateAll() {
 std::vector<TBankReference> TSamplerBanks::BankReferences() const {
   std::vector<TBankReference> list;
   for (const auto& b : Banks_)
-    if (b) list.push_back({static_cast<int16_t>(b->BankNumber), Trim(b->FileName)});
+    if (b) list.push_back({static_cast<int16_t>(b->BankNumber), TrimText(b->FileName)});
   return list;
 }
 
@@ -653,7 +647,7 @@ void FreeSamplerEngine() {
 TSamplerEngine* ProgramSamplerEngine() { return gProgramEngine; }
 
 std::string FindDefaultGMSoundFont() {
-  std::string configured = Trim(ReadGlobalString("SAMPLER", "GMFilePath", ""));
+  std::string configured = TrimText(ReadGlobalString("SAMPLER", "GMFilePath", ""));
   if (FileExists(configured)) return configured;
   for (const char* name : {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2",
                            "/usr/share/sounds/sf2/TimGM6mb.sf2"})

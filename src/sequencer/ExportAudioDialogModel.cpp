@@ -8,16 +8,10 @@
 
 #include "base/DataFolderTree.h"
 #include "base/GlobalSettings.h"
+#include "base/TextTrim.h"
 #include "base/UiServices.h"
 
 namespace {
-
-std::string Trim(const std::string& s) {
-  size_t a = 0, b = s.size();
-  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-  return s.substr(a, b - a);
-}
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -74,7 +68,7 @@ void SaveExportDialogSettings(const TExportDialogValues& v) {
 }
 
 int32_t ExportTailSeconds(const std::string& text) {
-  const std::string t = Trim(text);
+  const std::string t = TrimText(text);
   int64_t seconds = 0;
   const char* first = t.data() + (!t.empty() && t[0] == '+' ? 1 : 0);
   auto [end, ec] = std::from_chars(first, t.data() + t.size(), seconds);
@@ -96,7 +90,7 @@ std::string WithFormatExtension(const std::string& name, const TAudioFormat& for
   const std::string ext = format.FileExtension();
   // libsndfile gone: no extension to give.
   if (ext.empty() || ext[0] != '.') return name;
-  std::string n = Trim(name);
+  std::string n = TrimText(name);
   const size_t dot = ExtensionDot(n);
   const std::string own = dot == std::string::npos ? std::string() : n.substr(dot);
   if (Lower(own) == Lower(ext)) return n;
@@ -122,7 +116,7 @@ std::string ProjectExportFileName(const std::string& folder, const std::string& 
 }
 
 bool ValidateExportDialog(const TExportDialogValues& v, int32_t formatKind, int32_t tpqn) {
-  const std::string name = Trim(v.FileName);
+  const std::string name = TrimText(v.FileName);
   if (name.empty()) {
     ShowErrorMessage("Must have a filename ...");
     return false;
@@ -143,7 +137,7 @@ bool ValidateExportDialog(const TExportDialogValues& v, int32_t formatKind, int3
 }
 
 void FillExportSettings(const TExportDialogValues& v, int32_t tpqn, int32_t songEndTick, TExportSettings& s) {
-  s.FileName = Trim(v.FileName);
+  s.FileName = TrimText(v.FileName);
   if (v.ExportType == ewWholeSong) {
     s.StartTick = 0;
     s.EndTick = WholeSongEndTick(songEndTick, tpqn);

@@ -7,6 +7,7 @@
 #include "base/Cp1252.h"
 #include "base/MidiStatus.h"
 #include "base/SafeFileWrite.h"
+#include "base/TextTrim.h"
 #include "base/UiServices.h"
 #include "audio/cmpMidiData.h"
 #include "song/MidiHelpers.h"
@@ -17,13 +18,6 @@ namespace {
 
 constexpr uint8_t kEventMeter = 88;
 constexpr uint8_t kEventKey = 89;
-
-std::string Trim(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t\r\n");
-  if (a == std::string::npos) return {};
-  size_t b = s.find_last_not_of(" \t\r\n");
-  return s.substr(a, b - a + 1);
-}
 
 struct TTrackSettings {
   int Channel = 0;
@@ -340,7 +334,7 @@ void WriteConductor(std::vector<uint8_t>& out, const TWorkList& work, const TSon
   for (int i = 0; i < song.Markers.Count(); ++i) {
     const TMarkerRecord* m = song.Markers.GetMarker(i);
     if (!m) continue;
-    std::string name = Utf8ToCp1252(Trim(m->Name));
+    std::string name = Utf8ToCp1252(TrimText(m->Name));
     if (name.empty()) continue;
     if (name.size() > 0xFFFE) name.resize(0xFFFE);
     markers.push_back({m->Time, std::move(name)});
@@ -414,7 +408,7 @@ void WriteMidiFile(const TSongFileData& song, const std::string& fileName, TMidi
       work.Finish();
       TTrackSettings s;
       s.Channel = tr.MIDIChannel;
-      s.Name = Trim(tr.Name);
+      s.Name = TrimText(tr.Name);
       if (s.Name.empty()) s.Name = "Track " + std::to_string(n + 1);
       s.Bank = tr.Bank;
       s.Program = tr.Patch;
@@ -430,7 +424,7 @@ void WriteMidiFile(const TSongFileData& song, const std::string& fileName, TMidi
       for (const auto& tr : song.Tracks) {
         if (tr->MIDIChannel != c) continue;
         CollectTrack(song, *tr, work);
-        if (s.Name.empty()) s.Name = Trim(tr->Name);
+        if (s.Name.empty()) s.Name = TrimText(tr->Name);
         if (s.Bank == -1) s.Bank = tr->Bank;
         if (s.Program == -1) s.Program = tr->Patch;
         if (s.Port == -1) s.Port = tr->Port - 1;

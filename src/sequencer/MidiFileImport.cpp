@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/MidiStatus.h"
+#include "base/TextTrim.h"
 #include "base/UiServices.h"
 #include "audio/cmpMidiData.h"
 #include "audio/cmpRiffStream.h"
@@ -27,13 +28,6 @@ struct TMeterAt {
   int32_t Tick;
   int8_t Numerator, Denominator, Key;
 };
-
-std::string Trim(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t\r\n");
-  if (a == std::string::npos) return {};
-  size_t b = s.find_last_not_of(" \t\r\n");
-  return s.substr(a, b - a + 1);
-}
 
 std::unique_ptr<TSongFileTrack> NewImportTrack() {
   auto t = std::make_unique<TSongFileTrack>();
@@ -507,7 +501,7 @@ void ReadEvents(const TMidiFileScan& f, const std::vector<TSongFileTrack*>& trac
       } else if (e.IsMeta()) {
         if (e.MetaType == midi::kMetaMarker) {
           std::string s(reinterpret_cast<const char*>(e.Payload), e.PayloadLength);
-          AddMarker(e.Time, Trim(Cp1252ToUtf8(s)), song.Markers);
+          AddMarker(e.Time, TrimText(Cp1252ToUtf8(s)), song.Markers);
           return;
         }
         if (e.MetaType != midi::kMetaText && e.MetaType != midi::kMetaSmpteOffset) return;
@@ -585,7 +579,7 @@ void ReadSong(const TMidiFileScan& f, TMeterAtLists& mk, TSongFileData& song) {
       nt->Patch = trk.FirstProgram;
       nt->MIDIChannel = trk.FirstChannel;
       nt->DrumTrack = trk.FirstChannel == 9;
-      nt->Name = Trim(trk.TrackName());
+      nt->Name = TrimText(trk.TrackName());
       if (nt->Name.empty()) nt->Name = "Track " + std::to_string(t);
       nt->Number = t;
       if (std::popcount(channels) > 1) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "audio/Recorders.h"
+#include "base/TextTrim.h"
 #include "song/SongAudioPool.h"
 #include "audio/WaveTakeWriter.h"
 #include "base/FileUtils.h"
@@ -21,13 +22,6 @@ namespace {
 std::string& RecordFolderSetting() {
   static std::string folder;
   return folder;
-}
-
-std::string Trimmed(const std::string& text) {
-  size_t a = 0, b = text.size();
-  while (a < b && static_cast<unsigned char>(text[a]) <= ' ') ++a;
-  while (b > a && static_cast<unsigned char>(text[b - 1]) <= ' ') --b;
-  return text.substr(a, b - a);
 }
 
 bool IsExistingDir(const std::string& path) {
@@ -140,7 +134,7 @@ void TSequencerTrack::FinishAudioTake() {
     return;
   }
   // The folder: the recording folder when it exists, else the default audio folder.
-  std::string folder = Trimmed(AudioRecordFolder());
+  std::string folder = TrimText(AudioRecordFolder());
   if (!folder.empty() && folder.back() != '/') folder += '/';
   if (!IsExistingDir(folder)) folder = DefaultAudioFolder();
   std::string base;
@@ -152,12 +146,12 @@ void TSequencerTrack::FinishAudioTake() {
       if (songPool && songPool->Host.ProjectFileName) base = ExtractFileTitle(songPool->Host.ProjectFileName());
       break;
     case 1:
-      base = Trimmed(GetName());
+      base = TrimText(GetName());
       break;
     default:
       break;
   }
-  if (base.empty()) base = Trimmed(ReadGlobalString("SEQRECORD", "FILENAMEPREFIX", "Take"));
+  if (base.empty()) base = TrimText(ReadGlobalString("SEQRECORD", "FILENAMEPREFIX", "Take"));
   if (base.empty()) base = "Take";
   std::string name = UniqueFileName(base, folder, ".wav");
   // A failed move leaves the take where it is, under its own name: never lost.

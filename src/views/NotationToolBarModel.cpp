@@ -6,6 +6,7 @@
 
 #include "base/GlobalSettings.h"
 #include "base/MidiStatus.h"
+#include "base/TextTrim.h"
 #include "sequencer/Sequencer.h"
 #include "song/EventRecord.h"
 #include "song/Pattern.h"
@@ -217,14 +218,8 @@ bool TControllerListCache::NeedsRefill(const TOutputIdentity& track, int32_t eve
 // ---- clip menu, title, locate ----------------------------------------------------------
 
 namespace {
-std::string Trimmed(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
-}
 std::string ClipName(TTrackClip* clip) {
-  const std::string n = clip->Pattern ? Trimmed(clip->Pattern->GetName()) : std::string();
+  const std::string n = clip->Pattern ? TrimText(clip->Pattern->GetName()) : std::string();
   return n.empty() ? "Untitled Clip" : n;
 }
 TPattern* EventsOf(TTrackClip* clip) { return clip ? clip->Pattern : nullptr; }
@@ -237,7 +232,7 @@ std::vector<TClipMenuTrack> ClipMenu(TSequencer* seq, int32_t currentClip) {
     TSequencerTrack* t = seq->Tracks->GetTrack(i);
     if (!t) continue;
     TClipMenuTrack item;
-    item.Caption = Trimmed(t->GetName());
+    item.Caption = TrimText(t->GetName());
     if (item.Caption.empty()) item.Caption = "Untitled";
     for (int c = 0; c < t->ClipList.Count(); ++c) {
       TTrackClip* clip = t->ClipList.GetClip(c);

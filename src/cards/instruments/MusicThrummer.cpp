@@ -8,19 +8,13 @@
 #include "base/MidiStatus.h"
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
+#include "base/TextTrim.h"
 #include "dsp/FilterTypeIndex.h"
 #include "sampler/SamplerEngine.h"
 
 namespace {
 
 double Clamp01(double v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
-
-std::string Trim(const std::string& s) {
-  size_t a = 0, b = s.size();
-  while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
-  while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
-  return s.substr(a, b - a);
-}
 
 struct TChannelParamInfo {
   const char* Suffix;
@@ -363,7 +357,7 @@ std::string TMusicThrummer::ParamValueText(int32_t index, double value) const {
   const int32_t v = std::isnan(value) ? 0 : RoundToInt(value);
   const TParamDescriptor& d = Descriptor(index);
   if (d.Kind == kKindSamplerBank) {
-    const std::string name = Engine ? Trim(Engine->Banks.GetGlobalMidiBankName(v)) : std::string();
+    const std::string name = Engine ? TrimText(Engine->Banks.GetGlobalMidiBankName(v)) : std::string();
     return cut(name.empty() ? std::string() : std::to_string(v) + "-" + name);
   }
   if (d.Kind == kKindSamplerProgram) {
@@ -395,7 +389,7 @@ void TMusicThrummer::UpdateChannelName(int32_t c) {
 }
 
 std::string TMusicThrummer::GetChannelName(int32_t c) const {
-  return c >= 0 && c < kMultiChannels ? Trim(ChannelNames[static_cast<size_t>(c)]) : std::string();
+  return c >= 0 && c < kMultiChannels ? TrimText(ChannelNames[static_cast<size_t>(c)]) : std::string();
 }
 
 void TMusicThrummer::OnPost(const TPostBackRecord* record) {

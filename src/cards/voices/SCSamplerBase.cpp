@@ -13,19 +13,13 @@
 #include "base/NumberHelpers.h"
 #include "base/Paths.h"
 #include "base/SafeFileWrite.h"
+#include "base/TextTrim.h"
 #include "base/UiServices.h"
 #include "dsp/FilterTypeIndex.h"
 #include "sampler/SamplerEngine.h"
 #include "sampler/SamplerPlayback.h"
 
 namespace {
-
-std::string Trim(const std::string& s) {
-  size_t a = 0, b = s.size();
-  while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
-  while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
-  return s.substr(a, b - a);
-}
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -62,7 +56,7 @@ std::vector<std::string> ReadRecentList() {
   std::ifstream in(file);
   std::string line;
   while (std::getline(in, line) && list.size() < 16) {
-    line = Trim(line);
+    line = TrimText(line);
     if (!line.empty()) list.push_back(line);
   }
   return list;
@@ -152,7 +146,7 @@ TPostHandler TSCSamplerBase::GuiHandler() { return MakePostHandler<TSCSamplerBas
 
 void TSCSamplerBase::OnGuiPost(const TPostBackRecord* record) {
   if (!record) return;
-  if (record->MessageId == kPostLoadOwnBank && !Trim(BankFileName).empty()) LoadBankFile(BankFileName);
+  if (record->MessageId == kPostLoadOwnBank && !TrimText(BankFileName).empty()) LoadBankFile(BankFileName);
   if (record->MessageId == kPostPrepareSamplers) {
     TAudioLockGuard lock;
     PrepareSamplers();
@@ -249,7 +243,7 @@ std::string TSCSamplerBase::BankText(int32_t bank) const {
   TSamplerEngine* e = NamingEngine();
   if (!e) return {};
   if (NamesFromOwnBank) return e->Banks.GetMidiBankText(OwnBankId, bank);
-  const std::string name = Trim(e->Banks.GetGlobalMidiBankName(bank));
+  const std::string name = TrimText(e->Banks.GetGlobalMidiBankName(bank));
   return name.empty() ? std::string() : std::to_string(bank) + "-" + name;
 }
 
@@ -258,7 +252,7 @@ std::string TSCSamplerBase::PresetText(int32_t bank, int32_t program, bool percu
   if (!e) return {};
   std::string name = NamesFromOwnBank ? e->Banks.GetPresetName(OwnBankId, bank, percussion, program)
                                       : e->Banks.GetGlobalPresetName(bank, program, percussion);
-  name = Trim(name);
+  name = TrimText(name);
   return Lower(name) == "empty" ? std::string() : name;
 }
 
@@ -266,7 +260,7 @@ std::string TSCSamplerBase::SampleText(int32_t index) const {
   TSamplerEngine* e = NamingEngine();
   if (!e) return {};
   const std::string name = e->Banks.GetSampleName(CurrentBank, index);
-  return Lower(Trim(name)) == "empty" ? std::string() : name;
+  return Lower(TrimText(name)) == "empty" ? std::string() : name;
 }
 
 std::string TSCSamplerBase::FilterTypeText(int32_t value) {
@@ -335,7 +329,7 @@ int64_t TSCSamplerBase::LoadPluginChunk(TStream& stream) {
 }
 
 int64_t TSCSamplerBase::SaveOwnBankBlock(TStream& stream) const {
-  const std::string name = Trim(BankFileName);
+  const std::string name = TrimText(BankFileName);
   const int32_t length = static_cast<int32_t>(name.size());
   stream.WriteBuffer(kBankTag, 4);
   stream.WriteBuffer(&length, 4);
@@ -416,7 +410,7 @@ std::string TSCSamplerBase::LocateBankFile(const std::string& name) {
 }
 
 bool TSCSamplerBase::LoadBankFile(const std::string& given) {
-  std::string name = Trim(given);
+  std::string name = TrimText(given);
   if (name.empty()) return false;
   if (!Exists(name)) {
     name = LocateBankFile(name);

@@ -16,6 +16,7 @@
 #include "base/FileUtils.h"
 #include "base/IniFile.h"
 #include "base/SafeFileWrite.h"
+#include "base/TextTrim.h"
 #include "base/UiServices.h"
 #include "ui/WindowCaption.h"
 #include "ui/gui/QuickButtons.h"
@@ -78,13 +79,6 @@ const TKey kKeys[] = {
     {"EMPHASIZE", TKind::Combo, "cmbxEmphasize"},
     {"EMPHASIZEOFFSET", TKind::Combo, "cmbxEmphasizeOffset"},
 };
-
-std::string Trim(const std::string& s) {
-  size_t a = 0, b = s.size();
-  while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
-  while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
-  return s.substr(a, b - a);
-}
 
 QString Fraction(int position) { return QString::asprintf("%.2f", position / 100.0); }
 
@@ -236,7 +230,7 @@ std::string TfrmMPERiff::PresetFolder() {
 }
 
 std::string TfrmMPERiff::PresetFileTitle(const std::string& name) {
-  return Trim(MakeValidFileName(Trim(name)));
+  return TrimText(MakeValidFileName(TrimText(name)));
 }
 
 void TfrmMPERiff::Prepare() {
