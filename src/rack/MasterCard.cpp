@@ -84,33 +84,45 @@ void TSynthCardMaster::PrepareParamMap() {
 void TSynthCardMaster::DeclareParams() {
   TSynthcardGFVUridu::DeclareParams();
   auto d = [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); };
-  DeclareParam(11, d(kFxOn), "FX-On", 0, 0, 0, 1, "On/Off switch for basic FX. ie Noise, Quantize, Mono and Basic-EQ");
-  DeclareParam(11, d(kEq), "EQ", 0, 0, 0, 1, "On/Off switch for Basic-EQ");
-  DeclareParam(27, d(kLow), "Low", 1, 0, -1024, 1024, "Level for low frequencies");
-  DeclareParam(27, d(kMid), "Mid", 1, 0, -1024, 1024,
-               "Level for middle frequencies - turn down to cut out to much treble in the mix");
-  DeclareParam(27, d(kHigh), "High", 1, 0, -1024, 1024, "Level for high frequencies");
-  DeclareParam(49, d(kFrequency), "Frequency", 0, 1000, 1, 32767, "Center Frequency of the equalizer");
-  DeclareParam(34, d(kPower), "Power", 0, 900, 1, 1000, "EQ Power");
-  DeclareParam(75, d(kQuantize), "Quantize", 0, 0, 0, 1000, "0 for no quantization");
-  DeclareParam(75, d(kNoise), "Noise", 0, 0, 0, 1000, "noise level");
-  DeclareParam(11, d(kMono), "Mono", 0, 0, 0, 1, "Make sound output monophonic . Combine channels");
-  DeclareParam(8, d(kReserved), "Reserved", 0, 0, 0, 127, "");
-  DeclareParam(121, d(338), "GrvMode", 0, 0, 0, 127, "Groove mode. Adjusts how the groove is applied.");
-  DeclareParam(8, d(339), "GrvOffs", 0, 0, 0, 16, "Groove offset in quarter beats");
-  DeclareParam(122, d(340), "GrvBeat", 0, 0, -1000, 1000, "Amount of groove for each beat");
-  DeclareParam(122, d(341), "GrvHalfBar", 0, 0, -1000, 1000, "Scales the beat length in the half bar");
-  DeclareParam(122, d(342), "GrvBar", 0, 0, -1000, 1000, "Scales the mid point of the bar");
-  DeclareParam(59, d(343), "GrvRand", 0, 0, 0, 1000, "Groove randomize");
+  DeclareParam(TParamKind::OnOff, d(kFxOn), "FX-On", 0, 0, 0, 1,
+               "On/Off switch for basic FX. ie Noise, Quantize, Mono and Basic-EQ");
+  DeclareParam(TParamKind::OnOff, d(kEq), "EQ", 0, 0, 0, 1, "On/Off switch for Basic-EQ");
+  DeclareParam(TParamKind::PercentOfRange200, d(kLow), "Low", 1, 0, -1024, 1024, "Level for low frequencies");
+  DeclareParam(TParamKind::PercentOfRange200, d(kMid), "Mid", 1, 0, -1024, 1024,
+               "Level for middle frequencies - turn down to cut out to much "
+               "treble in the mix");
+  DeclareParam(TParamKind::PercentOfRange200, d(kHigh), "High", 1, 0, -1024, 1024, "Level for high frequencies");
+  DeclareParam(TParamKind::CutoffKhz, d(kFrequency), "Frequency", 0, 1000, 1, 32767,
+               "Center Frequency of the equalizer");
+  DeclareParam(TParamKind::PercentOfRange, d(kPower), "Power", 0, 900, 1, 1000, "EQ Power");
+  DeclareParam(TParamKind::FaderGain, d(kQuantize), "Quantize", 0, 0, 0, 1000, "0 for no quantization");
+  DeclareParam(TParamKind::FaderGain, d(kNoise), "Noise", 0, 0, 0, 1000, "noise level");
+  DeclareParam(TParamKind::OnOff, d(kMono), "Mono", 0, 0, 0, 1, "Make sound output monophonic . Combine channels");
+  DeclareParam(TParamKind::Number, d(kReserved), "Reserved", 0, 0, 0, 127, "");
+  DeclareParam(TParamKind::GrooveMode, d(kGrvMode), "GrvMode", 0, 0, 0, 127,
+               "Groove mode. Adjusts how the groove is applied.");
+  DeclareParam(TParamKind::Number, d(kGrvOffs), "GrvOffs", 0, 0, 0, 16, "Groove offset in quarter beats");
+  DeclareParam(TParamKind::SignedSquareThousandths, d(kGrvBeat), "GrvBeat", 0, 0, -1000, 1000,
+               "Amount of groove for each beat");
+  DeclareParam(TParamKind::SignedSquareThousandths, d(kGrvHalfBar), "GrvHalfBar", 0, 0, -1000, 1000,
+               "Scales the beat length in the half bar");
+  DeclareParam(TParamKind::SignedSquareThousandths, d(kGrvBar), "GrvBar", 0, 0, -1000, 1000,
+               "Scales the mid point of the bar");
+  DeclareParam(TParamKind::Normalised, d(kGrvRand), "GrvRand", 0, 0, 0, 1000, "Groove randomize");
   for (int32_t k = 0; k < 4; ++k)
-    DeclareParam(122, d(344 + k), "GrvBeat" + std::to_string(k + 1), 0, 0, -1000, 1000,
-                 "Beat" + std::to_string(k + 1) + " Adjust");
-  DeclareParam(122, d(348), "GrvAmp", 0, 0, -1000, 1000, "Global groove amp");
-  DeclareParam(122, d(349), "GrvQLen", 0, 0, -1000, 1000, "Adjust groove quarter len");
-  DeclareParam(122, d(350), "GrvQS1", 0, 0, -1000, 1000, "");
-  DeclareParam(122, d(351), "GrvQS2", 0, 0, -1000, 1000, "");
+    DeclareParam(TParamKind::SignedSquareThousandths, d(kGrvBeat1 + k), "GrvBeat" + std::to_string(k + 1), 0, 0, -1000,
+                 1000, "Beat" + std::to_string(k + 1) + " Adjust");
+  DeclareParam(TParamKind::SignedSquareThousandths, d(kGrvAmp), "GrvAmp", 0, 0, -1000, 1000, "Global groove amp");
+  DeclareParam(TParamKind::SignedSquareThousandths, d(kGrvQLen), "GrvQLen", 0, 0, -1000, 1000,
+               "Adjust groove quarter len");
+  DeclareParam(TParamKind::SignedSquareThousandths, d(kGrvQS1), "GrvQS1", 0, 0,
+               -1000, 1000, "");
+  DeclareParam(TParamKind::SignedSquareThousandths, d(kGrvQS2), "GrvQS2", 0, 0,
+               -1000, 1000, "");
   for (int32_t k = 0; k < 8; ++k)
-    DeclareParam(122, d(352 + k), "GrvAdjQS" + std::to_string(k + 1), 0, 0, -1000, 1000, "Adjust groove quarter");
+    DeclareParam(TParamKind::SignedSquareThousandths, d(kGrvAdjQS1 + k),
+                 "GrvAdjQS" + std::to_string(k + 1), 0, 0, -1000, 1000,
+                 "Adjust groove quarter");
   LoadDefaults();
 }
 

@@ -23,7 +23,11 @@ class TSynthCardMaster : public TSynthcardGFVUridu {
   static constexpr int32_t kFxOn = 10, kEq = 11, kLow = 12, kMid = 13, kHigh = 14, kFrequency = 15, kPower = 16;
   static constexpr int32_t kQuantize = 17, kNoise = 18, kMono = 19, kReserved = 20;
   static constexpr int32_t kFxPowerIndex = 21;  // chain slot s sits at s + 21
-  static constexpr int32_t kGrooveFirst = 338, kGrooveLast = 359;
+  // The groove rows.
+  static constexpr int32_t kGrvMode = 338, kGrvOffs = 339, kGrvBeat = 340, kGrvHalfBar = 341, kGrvBar = 342;
+  static constexpr int32_t kGrvRand = 343, kGrvBeat1 = 344 /* to 347 */, kGrvAmp = 348, kGrvQLen = 349;
+  static constexpr int32_t kGrvQS1 = 350, kGrvQS2 = 351, kGrvAdjQS1 = 352 /* to 359 */;
+  static constexpr int32_t kGrooveFirst = kGrvMode, kGrooveLast = kGrvAdjQS1 + 7;
 
   TSynthCardMaster();
   ~TSynthCardMaster() override;

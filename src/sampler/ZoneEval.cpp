@@ -7,6 +7,7 @@
 
 #include "base/NumberHelpers.h"
 #include "dsp/DSPCurves.h"
+#include "sampler/SoundFont2.h"
 
 namespace {
 
@@ -283,36 +284,49 @@ bool ApplyNoteModulators(const TSBZoneGenerators& values, const std::vector<TSBM
     for (const TSBModulator& m : *preset) add(m, 0.0);
   // Modulators give true centibels, on the note's gain (the block's volume stops at 2).
   // Long lists may sum past any level: 144 dB either way is silence or the limit.
-  if (sum[48] != 0.0) gain = static_cast<float>(std::pow(10.0, -std::clamp(sum[48], -1440.0, 1440.0) / 200.0));
-  sum[48] = 0.0;
+  auto at = [&](TSfGen gen) -> double& { return sum[static_cast<size_t>(gen)]; };
+  if (at(TSfGen::Attenuation) != 0.0)
+    gain = static_cast<float>(std::pow(10.0, -std::clamp(at(TSfGen::Attenuation), -1440.0, 1440.0) / 200.0));
+  at(TSfGen::Attenuation) = 0.0;
   if (std::all_of(std::begin(sum), std::end(sum), [](double x) { return x == 0.0; })) return false;
   out = values;
   TSBZoneGenerators& g = out;
-  auto cents = [&](int gen) { return sum[gen]; };
-  if (sum[8] != 0.0) g.Filter1Cutoff = static_cast<float>(std::clamp(g.Filter1Cutoff * TimeFactor(cents(8)), 20.0, 20000.0));
-  if (sum[9] != 0.0) g.Filter1Q = static_cast<float>(std::clamp(g.Filter1Q + cents(9) / 960.0, 0.0, 0.999));
-  if (sum[17] != 0.0) g.Pan = static_cast<float>(std::clamp(g.Pan + cents(17) / 1000.0, 0.0, 1.0));
-  g.Lfo1ToPitch += static_cast<float>(cents(5) / 100.0);
-  g.Lfo2ToPitch += static_cast<float>(cents(6) / 100.0);
-  g.Env2ToPitch += static_cast<float>(cents(7) / 100.0);
-  g.Filter1Lfo1ToCutoff += static_cast<float>(cents(10) / 100.0);
-  g.Filter1Env2ToCutoff += static_cast<float>(cents(11) / 100.0);
-  g.Lfo1ToVolume += static_cast<float>(cents(13) / 120.0);
-  g.FineTune += static_cast<float>(cents(52) / 100.0);
-  if (sum[51] != 0.0) g.CoarseTune = static_cast<int8_t>(std::clamp(g.CoarseTune + std::lround(cents(51)), -120L, 120L));
-  if (sum[56] != 0.0) g.ScaleTuning = static_cast<int16_t>(std::clamp(g.ScaleTuning + std::lround(cents(56)), 0L, 1200L));
+  if (at(TSfGen::FilterCutoff) != 0.0)
+    g.Filter1Cutoff =
+        static_cast<float>(std::clamp(g.Filter1Cutoff * TimeFactor(at(TSfGen::FilterCutoff)), 20.0, 20000.0));
+  if (at(TSfGen::FilterQ) != 0.0)
+    g.Filter1Q = static_cast<float>(std::clamp(g.Filter1Q + at(TSfGen::FilterQ) / 960.0, 0.0, 0.999));
+  if (at(TSfGen::Pan) != 0.0) g.Pan = static_cast<float>(std::clamp(g.Pan + at(TSfGen::Pan) / 1000.0, 0.0, 1.0));
+  g.Lfo1ToPitch += static_cast<float>(at(TSfGen::ModLfoToPitch) / 100.0);
+  g.Lfo2ToPitch += static_cast<float>(at(TSfGen::VibLfoToPitch) / 100.0);
+  g.Env2ToPitch += static_cast<float>(at(TSfGen::ModEnvToPitch) / 100.0);
+  g.Filter1Lfo1ToCutoff += static_cast<float>(at(TSfGen::ModLfoToFilterCutoff) / 100.0);
+  g.Filter1Env2ToCutoff += static_cast<float>(at(TSfGen::ModEnvToFilterCutoff) / 100.0);
+  g.Lfo1ToVolume += static_cast<float>(at(TSfGen::ModLfoToVolume) / 120.0);
+  g.FineTune += static_cast<float>(at(TSfGen::FineTune) / 100.0);
+  if (at(TSfGen::CoarseTune) != 0.0)
+    g.CoarseTune = static_cast<int8_t>(std::clamp(g.CoarseTune + std::lround(at(TSfGen::CoarseTune)), -120L, 120L));
+  if (at(TSfGen::ScaleTuning) != 0.0)
+    g.ScaleTuning = static_cast<int16_t>(std::clamp(g.ScaleTuning + std::lround(at(TSfGen::ScaleTuning)), 0L, 1200L));
   struct TTime {
-    int Gen;
+    TSfGen Generator;
     int32_t TSBZoneGenerators::*Field;
   };
-  static constexpr TTime kTimes[] = {
-      {25, &TSBZoneGenerators::Env2Delay}, {26, &TSBZoneGenerators::Env2Attack}, {27, &TSBZoneGenerators::Env2Hold},
-      {28, &TSBZoneGenerators::Env2Decay}, {30, &TSBZoneGenerators::Env2Release}, {33, &TSBZoneGenerators::Env1Delay},
-      {34, &TSBZoneGenerators::Env1Attack}, {35, &TSBZoneGenerators::Env1Hold}, {36, &TSBZoneGenerators::Env1Decay},
-      {38, &TSBZoneGenerators::Env1Release}};
+  static constexpr TTime kTimes[] = {{TSfGen::ModEnvDelay, &TSBZoneGenerators::Env2Delay},
+                                     {TSfGen::ModEnvAttack, &TSBZoneGenerators::Env2Attack},
+                                     {TSfGen::ModEnvHold, &TSBZoneGenerators::Env2Hold},
+                                     {TSfGen::ModEnvDecay, &TSBZoneGenerators::Env2Decay},
+                                     {TSfGen::ModEnvRelease, &TSBZoneGenerators::Env2Release},
+                                     {TSfGen::VolEnvDelay, &TSBZoneGenerators::Env1Delay},
+                                     {TSfGen::VolEnvAttack, &TSBZoneGenerators::Env1Attack},
+                                     {TSfGen::VolEnvHold, &TSBZoneGenerators::Env1Hold},
+                                     {TSfGen::VolEnvDecay, &TSBZoneGenerators::Env1Decay},
+                                     {TSfGen::VolEnvRelease, &TSBZoneGenerators::Env1Release}};
   for (const TTime& t : kTimes)
-    if (sum[t.Gen] != 0.0) g.*t.Field = ScaledMs(g.*t.Field, cents(t.Gen));
-  if (sum[37] != 0.0) g.Env1Sustain = static_cast<float>(std::clamp(g.Env1Sustain - cents(37) / 1000.0, 0.0, 1.0));
-  if (sum[29] != 0.0) g.Env2Sustain = static_cast<float>(std::clamp(g.Env2Sustain - cents(29) / 1000.0, 0.0, 1.0));
+    if (at(t.Generator) != 0.0) g.*t.Field = ScaledMs(g.*t.Field, at(t.Generator));
+  if (at(TSfGen::VolEnvSustain) != 0.0)
+    g.Env1Sustain = static_cast<float>(std::clamp(g.Env1Sustain - at(TSfGen::VolEnvSustain) / 1000.0, 0.0, 1.0));
+  if (at(TSfGen::ModEnvSustain) != 0.0)
+    g.Env2Sustain = static_cast<float>(std::clamp(g.Env2Sustain - at(TSfGen::ModEnvSustain) / 1000.0, 0.0, 1.0));
   return true;
 }
