@@ -18,7 +18,17 @@ void EditWhileTheClockRuns(bool playing) {
   TSongHarness song;
   TSequencer& seq = *song.Seq;
   TMeterKeys& list = *seq.MeterKeys;
-  if (playing) ASSERT_TRUE(seq.Play());
+  if (playing) {
+    song.AddClip(song.AddTrack(TTrackType{}, 1, 0), 0, {{0, 60, 100, 48}, {480, 62, 100, 48}});
+    ASSERT_TRUE(seq.Play());
+  }
+  // Every change the dialogs make reaches the list's change handler: it must come under the lock.
+  int unlockedChanges = 0;
+  auto previous = list.OnChange;
+  list.OnChange = [&](TCustomSequencerList* l) {
+    if (!AudioLockHeldByThisThread()) ++unlockedChanges;
+    if (previous) previous(l);
+  };
   std::atomic<bool> stop{false};
   std::atomic<int> ticks{0};
   std::thread clock([&] {
@@ -30,7 +40,7 @@ void EditWhileTheClockRuns(bool playing) {
       ticks.fetch_add(1);
     }
   });
-  for (int round = 0; round < 200; ++round) {
+  for (int round = 0; round < 1000; ++round) {
     TMeterKeyListEdit dialog(list);
     TMeterKeyEdit one(list);
     one.Load(1 + round % 3);
@@ -47,6 +57,8 @@ void EditWhileTheClockRuns(bool playing) {
   while (ticks.load() < before + 5) std::this_thread::yield();
   stop = true;
   clock.join();
+  list.OnChange = previous;
+  EXPECT_EQ(unlockedChanges, 0) << "the meter/key list changed outside the audio lock";
   if (playing) seq.Stop();
   DeliverPostsToGui();
   EXPECT_GE(list.Count(), 1);

@@ -21,9 +21,15 @@ namespace {
 
 std::vector<std::string> MeterLines(TMeterKeys& list) { return TMeterKeyListEdit(list).Lines(); }
 
+// An emptied list gets its default entry at once: the one entry replaces the list inside a bracket.
 void SetOnlyEntry(TMeterKeys& list, TMeterKeyEntry e) {
-  list.Clear();
-  list.Add(new TMeterKeyEntry(e));
+  {
+    TUpdateBracket<TCustomSequencerList> b(list);
+    for (void* p : list.Raw()) delete static_cast<TMeterKeyEntry*>(p);
+    list.Raw().clear();
+    list.Raw().push_back(new TMeterKeyEntry(e));
+    list.Changed();
+  }
   list.FlushChange();
 }
 
@@ -284,6 +290,8 @@ class SongListUndo : public ::testing::Test {
   TModelDialogs Dialogs;
   std::string Dir;
 };
+
+}  // namespace
 
 TEST_F(SongListUndo, MeterKeysOkIsOneStepThatUndoesToTheBytesBefore) {
   TMeterKeys& list = *Song.Seq->MeterKeys;

@@ -159,8 +159,10 @@ TEST(NewSongDialog, ListsTemplatesAndReturnsTheChosenFile) {
 TEST(MeterKeyDialogs, AStoredBeatValueWithoutAnItemIsKeptByOk) {
   TSongHarness song;
   TMeterKeys& list = *song.Seq->MeterKeys;
-  list.Clear();
-  list.Add(new TMeterKeyEntry{1, 7, 64, 9});
+  list.GetEntry(0)->Numerator = 7;
+  list.GetEntry(0)->Denominator = 64;
+  list.GetEntry(0)->Key = 9;
+  list.Changed();
   list.FlushChange();
   TDialogDriver driver;
   driver.Then([](TSeqDialog& d) {
