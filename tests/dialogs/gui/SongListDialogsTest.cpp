@@ -159,11 +159,15 @@ TEST(NewSongDialog, ListsTemplatesAndReturnsTheChosenFile) {
 TEST(MeterKeyDialogs, AStoredBeatValueWithoutAnItemIsKeptByOk) {
   TSongHarness song;
   TMeterKeys& list = *song.Seq->MeterKeys;
-  list.GetEntry(0)->Numerator = 7;
-  list.GetEntry(0)->Denominator = 64;
-  list.GetEntry(0)->Key = 9;
-  list.Changed();
+  {
+    TUpdateBracket<TCustomSequencerList> b(list);
+    for (void* p : list.Raw()) delete static_cast<TMeterKeyEntry*>(p);
+    list.Raw().clear();
+    list.Raw().push_back(new TMeterKeyEntry{1, 7, 64, 9});
+    list.Changed();
+  }
   list.FlushChange();
+  ASSERT_EQ(list.GetEntry(0)->Denominator, 64);
   TDialogDriver driver;
   driver.Then([](TSeqDialog& d) {
     auto& m = static_cast<TAForm_MeterKeys&>(d);
