@@ -21,6 +21,7 @@
 #include "sampler/SamplerEngine.h"
 #include "sequencer/Sequencer.h"
 #include "sequencer/SequencerSongFile.h"
+#include "sequencer/SongListEdits.h"
 #include "song/Pattern.h"
 #include "song/SequencerTrack.h"
 #include "song/TrackClip.h"
@@ -141,6 +142,21 @@ bool TFileCommands::QuerySave() {
 bool TFileCommands::NewSong() {
   if (!Guard(TFileGuard::Stopped) || !QuerySave()) return false;
   return Seq.NewSong(false);
+}
+
+bool TFileCommands::NewSongFromTemplate() {
+  if (!Guard(TFileGuard::Stopped) || !QuerySave()) return false;
+  const std::string folder = SongTemplatesFolder();
+  std::string choice;
+  if (!ChooseSongTemplate(folder, choice)) return false;
+  if (choice == kBlankSongChoice) return Seq.NewSong(false);
+  if (!OpenProject(folder + choice)) return false;
+  // The template stays as it is: the song is a new one that only starts from it.
+  Seq.FileName = "Untitled";
+  Seq.Untitled = 1;
+  Seq.StampNewSongTimes();
+  Seq.Modified = 0;
+  return true;
 }
 
 bool TFileCommands::OpenProjectDialog() {

@@ -51,6 +51,8 @@ class TFileCommands {
 
   // Each runs its guard first.
   bool NewSong();
+  // The new-song dialog's choice: a blank song, or a copy of a file of "Templates/" named "Untitled".
+  bool NewSongFromTemplate();
   bool OpenProjectDialog();
   bool Save();
   bool SaveAs();

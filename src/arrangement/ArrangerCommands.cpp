@@ -16,6 +16,8 @@
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
 #include "song/EventList.h"
+#include "song/Markers.h"
+#include "song/MeterKeys.h"
 #include "song/SongCommon.h"
 #include "song/SequencerTrack.h"
 #include "song/TrackClip.h"
@@ -112,7 +114,8 @@ bool TTrackMaster::TrackCommand(int32_t command) {
     case 14:
     case 15: {
       if (!Owner_ || !Owner_->Dialogs()) return false;
-      const bool ok = command == 14 ? Owner_->Dialogs()->ExecMarkersDialog() : Owner_->Dialogs()->ExecMeterKeyListDlg();
+      // Through the lists' own undo steps, as the main window's View menu opens them.
+      const bool ok = command == 14 ? Owner_->SongMarkers().EditWithUndo() : Owner_->SongMeterKeys().EditWithUndo();
       Owner_->PostDataChanged();
       return ok;
     }

@@ -6,6 +6,7 @@
 #include "sequencer/MidiFileExport.h"
 #include "sequencer/MidiFileImport.h"
 #include "sequencer/ProjectFile.h"
+#include "sequencer/SongListEdits.h"
 
 namespace fs = std::filesystem;
 
@@ -66,13 +67,14 @@ bool TSongFileDocument::NewSong(bool fromTemplate) {
   if (!fromTemplate) {
     InitNewSong();
   } else {
-    std::string name = DataFolder + "Templates/";
-    if (!Ui().OpenFileDialog("New Song", "Zarvo Files (*.cmc)", name)) return false;
-    if (fs::path(name).stem() == "fUntitled") {
+    const std::string folder = DataFolder + "Templates/";
+    std::string choice;
+    if (!ChooseSongTemplate(folder, choice)) return false;
+    if (choice == kBlankSongChoice) {
       InitNewSong();
     } else {
       LoadingFromTemplateOrImport = true;
-      ok = OpenProject(name);
+      ok = OpenProject(folder + choice);
       LoadingFromTemplateOrImport = false;
       if (ok) {
         Song.FileName = "Untitled";

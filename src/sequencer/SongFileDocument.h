@@ -24,7 +24,7 @@ class TSongFileDocument {
   void ClearSong();
   void ResetSongDefaults();
   void InitNewSong();
-  // With a template: the open dialog names the template; "fUntitled" is the empty song.
+  // With a template: the new-song dialog lists "Templates/"; its blank entry is the empty song.
   bool NewSong(bool fromTemplate);
   // A missing file is reported; the song and its flags change only when the open succeeds.
   bool OpenProject(const std::string& fileName);

@@ -9,6 +9,9 @@
 #include "song/SongServices.h"
 #include "song/SongWindowLinks.h"
 #include "song/TrackClipList.h"
+#include "engine/AudioLock.h"
+#include "song/Markers.h"
+#include "song/MeterKeys.h"
 
 namespace {
 
@@ -18,8 +21,10 @@ class TPropertiesDialogs : public TSongDialogs {
   bool Ok = true;
   int EditNestingSeen = -1;
   TEditGuard* Guard = nullptr;
-  bool ExecMarkersDialog() override { return false; }
-  bool ExecMeterKeyListDlg() override { return false; }
+  // The list dialogs: what they change and answer (not set: cancelled).
+  std::function<bool()> Markers, Meters;
+  bool ExecMarkersDialog() override { return Markers && Markers(); }
+  bool ExecMeterKeyListDlg() override { return Meters && Meters(); }
   bool ExecSysXDialog(int&) override { return false; }
   void ShowTempoEditor() override {}
   bool EditClipProperties(TTrackClip& clip) override {
@@ -90,6 +95,25 @@ TEST(ArrangerCommands, EachCommandIsOneStepWhoseUndoRestoresTheBytes) {
          s.Popup(s.A, s.C2);
        },
        "Unlink Clip"},
+      {"markers", 14,
+       [](TSong& s) {
+         s.Dialogs.Markers = [&s] {
+           AddMarker(480, "Verse", *s.Seq->Markers);
+           return true;
+         };
+         s.Popup(s.A, nullptr);
+       },
+       "Edit Markers"},
+      {"meter keys", 15,
+       [](TSong& s) {
+         s.Dialogs.Meters = [&s] {
+           TAudioLockGuard lock;
+           s.Seq->MeterKeys->Add(new TMeterKeyEntry{5, 3, 4, 0});
+           return true;
+         };
+         s.Popup(s.A, nullptr);
+       },
+       "Edit Meter Keys"},
       {"remove offsets", 30,
        [](TSong& s) {
          s.C1->SetStartOffset(96);

@@ -1,6 +1,8 @@
 #include "app/gui/AppSongDialogs.h"
 
 #include "base/TraceLog.h"
+#include "dialogs/gui/MarkerDialogs.h"
+#include "dialogs/gui/MeterKeyDialogs.h"
 #include "sequencer/Sequencer.h"
 #include "song/TrackObject.h"
 #include "song/TrackClip.h"
@@ -23,8 +25,10 @@ bool NotBuilt(const char* dialog) {
 }
 }  // namespace
 
-bool TAppSongDialogs::ExecMarkersDialog() { return NotBuilt("Markers"); }
-bool TAppSongDialogs::ExecMeterKeyListDlg() { return NotBuilt("MeterKeys"); }
+bool TAppSongDialogs::ExecMarkersDialog() { return CurrentSequencer && ExecMarkersWindow(*CurrentSequencer, Owner.data()); }
+bool TAppSongDialogs::ExecMeterKeyListDlg() {
+  return CurrentSequencer && ::ExecMeterKeyListDlg(*CurrentSequencer, Owner.data());
+}
 bool TAppSongDialogs::ExecSysXDialog(int& selectedBank) {
   selectedBank = -1;
   return NotBuilt("SysX");

@@ -79,6 +79,7 @@ void TAAForm_Main::BuildFileMenu(QMenuBar* bar) {
   };
   const TItem before[] = {
       {"New", nullptr, command([](TFileCommands& c) { return c.NewSong(); }, true, false)},
+      {"New from Template...", nullptr, command([](TFileCommands& c) { return c.NewSongFromTemplate(); }, true, false)},
       // A MIDI file chosen here is imported, which may build cards.
       {"Open", "Ctrl+O",
        [this] {

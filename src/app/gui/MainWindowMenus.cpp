@@ -23,6 +23,7 @@
 #include "sequencer/EditDialogs.h"
 #include "sequencer/Sequencer.h"
 #include "sequencer/SequencerPosition.h"
+#include "sequencer/SongListEdits.h"
 #include "song/Markers.h"
 #include "song/SequencerTrack.h"
 #include "song/TrackClip.h"
@@ -55,6 +56,9 @@ constexpr TDialogItem kDialogItems[] = {
     {"Project/Timebase", "Timebase", true},
     {"Project/Project Info", "Project Info", true},
     {"File/Export Audio...", kExportDialogName, false},
+    {"File/New from Template...", kNewSongDialogName, false},
+    {"View/Markers", "Markers", true},
+    {"View/Meter Key", "MeterKeys", true},
 };
 
 struct TTagItem {
@@ -557,7 +561,7 @@ void TAAForm_Main::RefreshMenuChecks() {
       if (a->isEnabled() && d.NeedsSong) a->setEnabled(song);
     }
   // Their list windows are still to come.
-  for (const char* p : {"View/Tempos", "View/Markers", "View/Meter Key", "View/SysX"})
+  for (const char* p : {"View/Tempos", "View/SysX"})
     if (QAction* a = FindAction(p)) MarkNotAvailable(a);
   if (CustomRateMenu_) CustomRateMenu_->setEnabled(song);
 }

@@ -8,9 +8,13 @@
 #include "dialogs/gui/AudioFormatDialogs.h"
 #include "dialogs/gui/ExportToAudioDlg.h"
 #include "dialogs/gui/ImportMidiFileDlg.h"
+#include "dialogs/gui/MarkerDialogs.h"
 #include "rack/MidiImportToCards.h"
 #include "sequencer/AudioExport.h"
 #include "sequencer/Sequencer.h"
+#include "sequencer/SongListEdits.h"
+#include "song/Markers.h"
+#include "song/MeterKeys.h"
 
 namespace {
 
@@ -61,6 +65,12 @@ bool DialogAvailable(const std::string& name) {
 void InstallQtDialogs() {
   RegisterQtDialog(kImportMidiDialogName, [](QWidget*, TDialogFields& f) { return ExecImportMidiFileDialog(f); });
   RegisterQtDialog(kExportDialogName, [](QWidget*, TDialogFields& f) { return ExecExportToAudioDialog(CurrentSequencer, f); });
+  // The song's list dialogs run inside their undo steps; the names make their commands available.
+  RegisterQtDialog("Markers", [](QWidget*, TDialogFields&) { return CurrentSequencer && CurrentSequencer->Markers->EditWithUndo(); });
+  RegisterQtDialog("MeterKeys", [](QWidget*, TDialogFields&) { return CurrentSequencer && CurrentSequencer->MeterKeys->EditWithUndo(); });
+  RegisterQtDialog(kNewSongDialogName, [](QWidget*, TDialogFields& f) {
+    return ExecNewSongDlg(f[kNewSongFolderField], f[kNewSongChoiceField]);
+  });
   InstallQtFormatDialogs();
   InstallExportProgressWindow();
 }
