@@ -192,8 +192,7 @@ void TTrackParamsModel::PanChanged(int32_t position) {
 void TTrackParamsModel::DrumChanged(bool checked) {
   if (Updating_ > 0 || !Track_) return;
   Drum = checked;
-  TSequencerTrack& t = *Track_;
-  Locked(t, [&] { t.SetDrumTrack(checked ? 1 : 0); });
+  Track_->SetDrumTrack(checked ? 1 : 0);
 }
 
 void TTrackParamsModel::PortChanged(int32_t index) {
@@ -243,9 +242,8 @@ void TTrackParamsModel::ProgramTextChanged(const std::string& text) {
 void TTrackParamsModel::BankSelectChanged(int32_t index) {
   if (Updating_ > 0 || !Track_ || index < 0 || index > 5) return;
   BankSelectIndex = index;
-  TSequencerTrack& t = *Track_;
-  Locked(t, [&] { t.SetBankSelectMethod(static_cast<uint8_t>(index)); });
-  t.SendProgram();
+  Track_->SetBankSelectMethod(static_cast<uint8_t>(index));
+  Track_->SendProgram();
   ++Updating_;
   FillProgramList();
   --Updating_;
