@@ -76,7 +76,7 @@ TEST(TrackSettingsUndo, OkAndCancelSteps) {
     const auto before = Bytes(*song.Seq);
 
     EXPECT_EQ(t->EditSettings(), c.Step);
-    EXPECT_EQ(song.Seq->UndoManager->Count(), c.Step ? 1 : 0);
+    ASSERT_EQ(song.Seq->UndoManager->Count(), c.Step ? 1 : 0);
     EXPECT_EQ(song.Seq->Modified, c.Step);
     if (c.Step) {
       EXPECT_EQ(song.Seq->UndoManager->GetStep(0)->Caption, "Edit Track Settings");
