@@ -526,10 +526,12 @@ void TSequencerTrack::SendProgram() {
 }
 
 void TSequencerTrack::AllNotesOff() {
-  if (TrackType == ttMidi)
+  if (TrackType == ttMidi) {
     SendTrackController(*this, 0, midi::kCcAllNotesOff);
-  else if (TrackType == ttSynth && OutputCard)
+  } else if (TrackType == ttSynth && OutputCard) {
+    TAudioLockGuard lock;  // the card renders under it
     OutputCard->Reset(MIDIChannel & 0xFF);
+  }
 }
 
 // ---- playback and takes ------------------------------------------------------------------------------
