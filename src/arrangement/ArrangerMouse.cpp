@@ -717,7 +717,7 @@ void TTrackMaster::ClickTrackHeader(int32_t x, int32_t y) {
     case saRecord: obj->SetRecord(!obj->Record); break;
     case saSelector: obj->SelectClips(GetSelectionStart(), GetSelectionEnd(), 0, !obj->HasSelectedClips); break;
     case saName:
-      if (Owner_ && Owner_->Dialogs()) Owner_->Dialogs()->EditTrackSettings(*obj);
+      obj->EditSettings();
       break;
     case saOutEditor:
       if (track) track->ShowPlugin();

@@ -113,12 +113,18 @@ void TSequencerTrack::SetPort(int16_t v) { Store16(Port, v, true); }
 void TSequencerTrack::SetInChannel(int16_t v) { Store16(InChannel, v, true); }
 void TSequencerTrack::SetInPort(int32_t v) {
   if (InPort == v) return;
-  InPort = v;
+  {
+    TAudioLockGuard lock;  // the MIDI input routing reads it
+    InPort = v;
+  }
   NotifyOutputChanged();
 }
 void TSequencerTrack::SetBankSelectMethod(uint8_t v) {
   if (BankSelectMethod == v) return;
-  BankSelectMethod = v;
+  {
+    TAudioLockGuard lock;
+    BankSelectMethod = v;
+  }
   NotifyOutputChanged();
 }
 void TSequencerTrack::SetInPortType(uint8_t v) {
@@ -144,7 +150,10 @@ void TSequencerTrack::SetTimeAdd(int32_t v) {
 }
 void TSequencerTrack::SetDrumTrack(uint8_t v) {
   if (DrumTrack == v) return;
-  DrumTrack = v;
+  {
+    TAudioLockGuard lock;  // the dispatch reads it for the global transpose
+    DrumTrack = v;
+  }
   NotifyMixChanged();
 }
 
@@ -517,10 +526,12 @@ void TSequencerTrack::SendProgram() {
 }
 
 void TSequencerTrack::AllNotesOff() {
-  if (TrackType == ttMidi)
+  if (TrackType == ttMidi) {
     SendTrackController(*this, 0, midi::kCcAllNotesOff);
-  else if (TrackType == ttSynth && OutputCard)
+  } else if (TrackType == ttSynth && OutputCard) {
+    TAudioLockGuard lock;  // the card renders under it
     OutputCard->Reset(MIDIChannel & 0xFF);
+  }
 }
 
 // ---- playback and takes ------------------------------------------------------------------------------

@@ -258,9 +258,22 @@ int64_t TTrackObject::SaveToFile(const std::string& fileName) {
 bool TTrackObject::EditSettings() {
   TSongContext* ctx = Sequencer ? Sequencer : CurrentSongContext();
   if (!ctx || !ctx->Dialogs()) return false;
+  // The dialog changes the track while it is open, and Cancel leaves those changes in place.
+  auto bytes = [this] {
+    TMemoryStream m;
+    SaveToStream(m);
+    return std::move(m.Bytes());
+  };
+  const std::vector<uint8_t> before = bytes();
   ctx->BeginUndo("Edit Track Settings", ukTrackSettings);
   if (ctx->Dialogs()->EditTrackSettings(*this)) {
     ctx->EndUndo();
+    return true;
+  }
+  // A cancelled run that changed the track keeps its step, so undo can take the change back.
+  if (bytes() != before) {
+    ctx->EndUndo();
+    ctx->SetModified();
     return true;
   }
   ctx->CancelUndo();

@@ -1,8 +1,11 @@
 #include "app/gui/AppSongDialogs.h"
 
+#include "app/SongNameTables.h"
+#include "app/gui/QtDialogRegistry.h"
 #include "base/TraceLog.h"
 #include "dialogs/gui/MarkerDialogs.h"
 #include "dialogs/gui/MeterKeyDialogs.h"
+#include "dialogs/gui/TrackParametersDlg.h"
 #include "sequencer/Sequencer.h"
 #include "song/TrackObject.h"
 #include "song/TrackClip.h"
@@ -34,7 +37,16 @@ bool TAppSongDialogs::ExecSysXDialog(int& selectedBank) {
   return NotBuilt("SysX");
 }
 bool TAppSongDialogs::EditClipProperties(TTrackClip&) { return NotBuilt("ClipProperties"); }
-bool TAppSongDialogs::EditTrackSettings(TTrackObject&) { return NotBuilt("TrackSettings"); }
+bool TAppSongDialogs::EditTrackSettings(TTrackObject& track) {
+  EnsureSongNameTables();
+  return ExecTrackOptionsDlg(track);
+}
+
+void InstallTrackSettingsDialog() {
+  // Registered so that the commands that open it are offered; it is run through EditTrackSettings.
+  RegisterQtDialog("TrackSettings", [](QWidget*, TDialogFields&) { return false; });
+  InstallSongNameTables();
+}
 
 bool TAppSongDialogs::ShowClipEventTable(TTrackClip& clip) {
   TSequencer* seq = SequencerOf(clip);

@@ -13,8 +13,8 @@ class TAppSongDialogs : public TSongDialogs {
   QPointer<QWidget> Owner;
 
   // Dialogs still to come answer "cancelled" and leave a line in the trace log; their
-  // commands are disabled where the program offers them ("SysX", "ClipProperties" and
-  // "TrackSettings" are the names the menus ask about).
+  // commands are disabled where the program offers them ("SysX" and "ClipProperties"
+  // are the names the menus ask about).
   bool ExecMarkersDialog() override;
   bool ExecMeterKeyListDlg() override;
   bool ExecSysXDialog(int& selectedBank) override;
@@ -28,3 +28,5 @@ class TAppSongDialogs : public TSongDialogs {
 };
 
 TAppSongDialogs& AppSongDialogs();
+// Offers the track settings dialog ("TrackSettings") and installs the legend's name tables.
+void InstallTrackSettingsDialog();

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "app/gui/AppSongDialogs.h"
 #include "app/gui/QtUiServices.h"
 #include "base/TraceLog.h"
 #include "app/gui/ExportProgressWindow.h"
@@ -73,4 +74,5 @@ void InstallQtDialogs() {
   });
   InstallQtFormatDialogs();
   InstallExportProgressWindow();
+  InstallTrackSettingsDialog();
 }

@@ -1,0 +1,178 @@
+// Track settings reached in the running program: a click on a track's name in
+// the arrangement and the clip menu's "Track Settings" open the dialog, inside
+// the track's undo step.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "../StartedSystem.h"
+#include "app/Project.h"
+#include "app/StartupSequence.h"
+#include "app/gui/MainWindow.h"
+#include "app/gui/QtDialogRegistry.h"
+#include "app/gui/QtUiServices.h"
+#include "arrangement/TrackMaster.h"
+#include "base/UndoManager.h"
+#include "dialogs/gui/TrackParametersDlg.h"
+#include "sequencer/Sequencer.h"
+#include "song/Pattern.h"
+#include "song/SequencerTrack.h"
+#include "song/SongWindowLinks.h"
+#include "song/TrackClip.h"
+#include "views/gui/ArrangementWindowAdapter.h"
+#include "views/gui/SequencerWindows.h"
+
+namespace {
+
+class MainWindowTrackSettings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SavedFactories = ProjectFactories();
+    SavedShutdownHooks = ShutdownHooks();
+    InstallUiServices(&QtUi);
+    Window = std::make_unique<TAAForm_Main>();
+    ASSERT_TRUE(Window->InitWholeSystem());
+    Window->show();
+    QApplication::processEvents();
+    ASSERT_NE(Window->FileProject(), nullptr);
+    Seq = Window->FileProject()->Sequencer();
+  }
+  void TearDown() override {
+    SetDialogOpenedHook(nullptr);
+    if (Window) {
+      if (Seq) Seq->Modified = 0;
+      InstallUiServices(&*Headless);
+      Window->close();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      Window.reset();
+      ShutdownSequence();
+      FinalizeUnits();
+    }
+    ProjectFactories() = SavedFactories;
+    ShutdownHooks() = SavedShutdownHooks;
+  }
+  void Trigger(const char* path) {
+    QAction* a = Window->FindAction(path);
+    ASSERT_NE(a, nullptr) << path;
+    ASSERT_TRUE(a->isEnabled()) << path;
+    a->trigger();
+    QApplication::processEvents();
+  }
+  TAForm_Sequencer* Arrangement() {
+    for (TAForm_Sequencer* s : Window->findChildren<TAForm_Sequencer*>())
+      if (s->isVisible()) return s;
+    return nullptr;
+  }
+  // A MIDI track with one clip of one note.
+  TSequencerTrack* AddMidiTrack() {
+    TSequencerTrack* t = Seq->TrackMaster->InsertTrackAt(Seq->TrackMaster.get());
+    t->SetTrackType(ttMidi);
+    t->SetPort(1);
+    TPattern* p = Seq->TrackMaster->Patterns.NewPattern(-1);
+    TEventRecord* e = NewEvent();
+    e->EventType = 0x90;
+    e->Data1 = 60;
+    e->Data2 = 100;
+    e->Length = 120;
+    p->AddSorted(e);
+    p->NotesChanged();
+    TTrackClip* c = t->AddClip();
+    c->SetPattern(p);
+    c->SetPatternStart(0);
+    Clip = c;
+    return t;
+  }
+  std::string LastStepCaption() {
+    const int n = Seq->UndoManager->Count();
+    return n > 0 ? Seq->UndoManager->GetStep(n - 1)->Caption : std::string();
+  }
+
+  TProjectFactories SavedFactories;
+  TShutdownHooks SavedShutdownHooks;
+  TProgramHome home;
+  ScopedHeadlessUi Headless;
+  QtUiServices QtUi;
+  std::unique_ptr<TAAForm_Main> Window;
+  TSequencer* Seq = nullptr;
+  TTrackClip* Clip = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MainWindowTrackSettings, TrackNameAndClipPopupOpenTheSettings) {
+  EXPECT_TRUE(DialogAvailable("TrackSettings"));
+  TSequencerTrack* track = AddMidiTrack();
+  Trigger("View/Sequencer");
+  TAForm_Sequencer* arrangement = Arrangement();
+  ASSERT_NE(arrangement, nullptr);
+  arrangement->resize(1000, 500);
+  QApplication::processEvents();
+  TTrackMaster& tm = *Seq->TrackMaster;
+  tm.Layout();
+  QWidget* area = arrangement->ClientArea();
+
+  // Each run of the dialog moves the volume and cancels.
+  int opened = 0;
+  std::string caption;
+  SetDialogOpenedHook([&](TSeqDialog& d) {
+    auto* form = dynamic_cast<TModalForm_TrackOptions*>(&d);
+    if (form) {
+      ++opened;
+      caption = d.Caption();
+      form->tbVol->setValue(30 + opened);
+    }
+    d.SetModalResult(kModalCancel);
+  });
+
+  // A click on the name.
+  const TArrRow* row = tm.RowOf(track);
+  ASSERT_NE(row, nullptr);
+  const QPoint name((row->Name.Left + row->Name.Right) / 2, (row->Name.Top + row->Name.Bottom) / 2);
+  Seq->Modified = 0;
+  QTest::mouseMove(area, name);
+  QTest::mouseClick(area, Qt::LeftButton, {}, name);
+  QApplication::processEvents();
+  ASSERT_EQ(opened, 1);
+  EXPECT_EQ(caption, "Track");
+  EXPECT_EQ(track->TrackVolume, 31);
+  // Cancel after a change: the change stays, inside its step, and the project is modified.
+  EXPECT_EQ(LastStepCaption(), "Edit Track Settings");
+  EXPECT_TRUE(Seq->Modified);
+
+  // The clip menu's item is offered and opens the dialog.
+  bool offered = false;
+  int tries = 0;
+  QStringList seen;
+  std::function<void()> choose = [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) {
+      if (++tries < 2000) QTimer::singleShot(1, choose);
+      return;
+    }
+    QAction* item = nullptr;
+    for (QAction* a : menu->actions()) {
+      seen << a->text() + (a->isEnabled() ? "" : " (off)");
+      if (a->text() == "Track Settings") item = a;
+    }
+    if (!item || !item->isEnabled()) {
+      menu->close();
+      return;
+    }
+    offered = true;
+    menu->setActiveAction(item);
+    QTest::keyClick(menu, Qt::Key_Return);
+  };
+  QTimer::singleShot(0, choose);
+  // The clip menu the clip editor opens (right button on its empty note area).
+  const QPoint at = area->mapToGlobal(QPoint(200, 100));
+  ArrangementUi().ShowClipPopupMenu(*Seq, *Clip, at.x(), at.y());
+  QApplication::processEvents();
+  EXPECT_TRUE(offered) << seen.join(", ").toStdString() << " tries " << tries;
+  EXPECT_EQ(opened, 2);
+  EXPECT_EQ(track->TrackVolume, 32);
+}
