@@ -14,12 +14,14 @@ class TAppSongDialogs : public TSongDialogs {
 
   // Dialogs still to come answer "cancelled" and leave a line in the trace log; their
   // commands are disabled where the program offers them ("Markers", "MeterKeys", "SysX",
-  // "ClipProperties" and "TrackSettings" are the names the menus ask about).
+  // and "TrackSettings" are the names the menus ask about).
   bool ExecMarkersDialog() override;
   bool ExecMeterKeyListDlg() override;
   bool ExecSysXDialog(int& selectedBank) override;
-  void ShowTempoEditor() override {}
-  bool EditClipProperties(TTrackClip&) override;
+  // The song's tempo window (one per song).
+  void ShowTempoEditor() override;
+  // The clip properties dialog; true on OK. The caller holds the undo step.
+  bool EditClipProperties(TTrackClip& clip) override;
   bool EditTrackSettings(class TTrackObject&) override;
 
   // The clip's event list window: true when one is shown.
@@ -28,3 +30,7 @@ class TAppSongDialogs : public TSongDialogs {
 };
 
 TAppSongDialogs& AppSongDialogs();
+
+// Registers "ClipProperties" with the Qt dialogs (field "ClipId": a clip of the current song),
+// which also offers the arrangement's "Clip Properties" item.
+void InstallClipPropertiesDialog();

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "app/gui/AppSongDialogs.h"
 #include "app/gui/QtUiServices.h"
 #include "base/TraceLog.h"
 #include "app/gui/ExportProgressWindow.h"
@@ -63,4 +64,5 @@ void InstallQtDialogs() {
   RegisterQtDialog(kExportDialogName, [](QWidget*, TDialogFields& f) { return ExecExportToAudioDialog(CurrentSequencer, f); });
   InstallQtFormatDialogs();
   InstallExportProgressWindow();
+  InstallClipPropertiesDialog();
 }
