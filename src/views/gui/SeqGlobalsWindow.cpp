@@ -1,5 +1,6 @@
 #include "views/gui/SeqGlobalsWindow.h"
 
+#include <QAction>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QVBoxLayout>
@@ -28,7 +29,6 @@ TXPTrackbar* MakeBar(QWidget* owner, const char* name, int lo, int hi, int posit
   t->setRange(lo, hi);
   t->setValue(position);
   t->setMinimumWidth(200);
-  t->setWhatsThis(QString::number(kSeqGlobalsHelp));
   return t;
 }
 
@@ -73,6 +73,11 @@ TAForm_SeqGlobals::TAForm_SeqGlobals(QWidget* owner) : TSequencerForm(owner) {
   row->addWidget(tbiMidiAdjust, 1, 0);
   row->addWidget(lblMidiAdjust, 1, 1);
   all->addWidget(adjust);
+  auto* help = new QAction(this);
+  help->setShortcut(Qt::Key_F1);
+  help->setShortcutContext(Qt::WindowShortcut);
+  connect(help, &QAction::triggered, this, [] { ShowSequencerDialogHelp(kSeqGlobalsHelp); });
+  addAction(help);
 
   connect(tbVelocity, &QSlider::valueChanged, this, [this](int v) {
     if (Loading_ || !Sequencer()) return;
