@@ -60,7 +60,7 @@ TEST(ClipPropertiesModel, SlidersMoveTheClipAndCancelPutsItBack) {
   EXPECT_EQ(s.Clip->EndTime, 960 + 288);
 }
 
-TEST(ClipPropertiesModel, OkAppliesPositionOffsetAndLengthInThePartsOrder) {
+TEST(ClipPropertiesModel, OkPlacesWithTheOldOffsetThenAppliesTheTypedOffsetAndLength) {
   struct TCase {
     const char* Name;
     int32_t OffsetBefore;
