@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "app/AppGlobals.h"
+#include "app/DeltaApplication.h"
 #include "app/HelpTopics.h"
 #include "app/ProjectList.h"
 #include "base/Streams.h"
@@ -12,6 +13,7 @@
 #include "rack/Synth.h"
 #include "sampler/SamplerEngine.h"
 #include "sequencer/ArrangerLink.h"
+#include "sequencer/MidiGlobals.h"
 #include "sequencer/Sequencer.h"
 #include "song/SequencerTrack.h"
 #include "song/SongWindowLinks.h"
@@ -60,6 +62,8 @@ TCustomDeltaProject::TCustomDeltaProject(TProjectList* projects) : TProject(proj
     Synth_->SetSamplerEngine(Sampler_.get());
   }
   Sequencer_->Synth = Synth_.get();
+  // The program's MIDI time adjust is where every new song starts.
+  if (GlobalApp) SetMidiTimeAdjust(*Sequencer_, GlobalApp->Options.XMidiAdjust);
   Sequencer_->SamplerEngine = Sampler_.get();
   if (Sampler_) Sampler_->SetSynth(Synth_.get());
   // An imported MIDI file is offered the project's own cards.

@@ -311,14 +311,19 @@ void TSequencer::SetTempoScale(int16_t percent) {
   UpdateTimeInfo();
 }
 
+// The dispatch reads the scale and the transpose on the clock's thread.
 void TSequencer::SetVelocityScale(int16_t percent) {
   if (percent == VelocityScale && VelocityScaleFactor == percent / 100.0) return;
+  TAudioLockGuard lock;
   VelocityScale = percent;
   VelocityScaleFactor = percent / 100.0;
 }
 
 void TSequencer::SetGlobalTranspose(int16_t semitones) {
-  GlobalTranspose = semitones;
+  {
+    TAudioLockGuard lock;
+    GlobalTranspose = semitones;
+  }
   if (OnGlobalTransposeChange) OnGlobalTransposeChange(this);
 }
 

@@ -1,8 +1,13 @@
 #include "app/gui/AppSongDialogs.h"
 
+#include <string>
+
 #include "app/SongNameTables.h"
 #include "app/gui/QtDialogRegistry.h"
+#include "arrangement/TrackMaster.h"
 #include "base/TraceLog.h"
+#include "base/UndoManager.h"
+#include "dialogs/gui/ClipOptionsDlg.h"
 #include "dialogs/gui/MarkerDialogs.h"
 #include "dialogs/gui/MeterKeyDialogs.h"
 #include "dialogs/gui/TrackParametersDlg.h"
@@ -10,6 +15,7 @@
 #include "song/TrackObject.h"
 #include "song/TrackClip.h"
 #include "views/gui/EventTableWindow.h"
+#include "views/gui/TempoTrackEditor.h"
 
 namespace {
 
@@ -36,7 +42,14 @@ bool TAppSongDialogs::ExecSysXDialog(int& selectedBank) {
   selectedBank = -1;
   return NotBuilt("SysX");
 }
-bool TAppSongDialogs::EditClipProperties(TTrackClip&) { return NotBuilt("ClipProperties"); }
+bool TAppSongDialogs::EditClipProperties(TTrackClip& clip) { return ExecClipPropertiesDlg(clip, SequencerOf(clip)); }
+
+void TAppSongDialogs::ShowTempoEditor() {
+  TSequencer* seq = dynamic_cast<TSequencer*>(CurrentSongContext());
+  if (!seq) seq = CurrentSequencer;
+  if (seq) ShowTempoTrackEditor(*seq, Owner.data());
+}
+
 bool TAppSongDialogs::EditTrackSettings(TTrackObject& track) {
   EnsureSongNameTables();
   return ExecTrackOptionsDlg(track);
@@ -60,4 +73,31 @@ void TAppSongDialogs::CloseClipEventTable(TTrackClip& clip) {
 TAppSongDialogs& AppSongDialogs() {
   static TAppSongDialogs dialogs;
   return dialogs;
+}
+
+void InstallClipPropertiesDialog() {
+  RegisterQtDialog("ClipProperties", [](QWidget*, TDialogFields& f) {
+    TSequencer* seq = CurrentSequencer;
+    const auto id = f.find("ClipId");
+    if (!seq || !seq->TrackMaster || id == f.end()) return false;
+    int32_t clipId = 0;
+    try {
+      clipId = std::stoi(id->second);
+    } catch (...) {
+      return false;
+    }
+    TTrackClip* clip = seq->TrackMaster->GetClipById(clipId);
+    if (!clip || !seq->BeginEdit()) return false;
+    // One undo step, as the arrangement's command opens it; kept only on OK.
+    const bool open = seq->BeginUndo("Edit Clip Properties", ukClipProperties);
+    const bool ok = AppSongDialogs().EditClipProperties(*clip);
+    if (open) {
+      if (ok)
+        seq->EndUndo();
+      else
+        seq->CancelUndo();
+    }
+    seq->EndEdit();
+    return ok;
+  });
 }

@@ -13,13 +13,15 @@ class TAppSongDialogs : public TSongDialogs {
   QPointer<QWidget> Owner;
 
   // Dialogs still to come answer "cancelled" and leave a line in the trace log; their
-  // commands are disabled where the program offers them ("SysX" and "ClipProperties"
-  // are the names the menus ask about).
+  // commands are disabled where the program offers them ("SysX" is the name the menus
+  // ask about).
   bool ExecMarkersDialog() override;
   bool ExecMeterKeyListDlg() override;
   bool ExecSysXDialog(int& selectedBank) override;
-  void ShowTempoEditor() override {}
-  bool EditClipProperties(TTrackClip&) override;
+  // The song's tempo window (one per song).
+  void ShowTempoEditor() override;
+  // The clip properties dialog; true on OK. The caller holds the undo step.
+  bool EditClipProperties(TTrackClip& clip) override;
   bool EditTrackSettings(class TTrackObject&) override;
 
   // The clip's event list window: true when one is shown.
@@ -30,3 +32,7 @@ class TAppSongDialogs : public TSongDialogs {
 TAppSongDialogs& AppSongDialogs();
 // Offers the track settings dialog ("TrackSettings") and installs the legend's name tables.
 void InstallTrackSettingsDialog();
+
+// Registers "ClipProperties" with the Qt dialogs (field "ClipId": a clip of the current song),
+// which also offers the arrangement's "Clip Properties" item.
+void InstallClipPropertiesDialog();

@@ -31,6 +31,7 @@
 #include "views/gui/SequencerWindows.h"
 #include "song/MeterKeys.h"
 #include "song/SysXBanks.h"
+#include "views/gui/SeqGlobalsWindow.h"
 #include "song/TempoList.h"
 #include "views/gui/SongWindows.h"
 
@@ -290,7 +291,12 @@ void TAAForm_Main::BuildViewMenu(QMenuBar* bar) {
   soundFonts->setVisible(false);
   AddItem(view, "Audio Files");
   AddItem(view, "CPU Monitor");
-  AddItem(view, "Globals");
+  Enabled(AddItem(view, "Globals"), this, [this] {
+    if (TSequencer* s = MenuSequencer())
+      ShowMidiGlobals(*s, this, [](float ticks) {
+        if (GlobalApp) GlobalApp->Options.XMidiAdjust = ticks;
+      });
+  });
   AddItem(view, "Metronome", "Ctrl+Alt+M");
 }
 
@@ -563,6 +569,9 @@ void TAAForm_Main::RefreshMenuChecks() {
   // Their list windows are still to come.
   for (const char* p : {"View/Tempos", "View/SysX"})
     if (QAction* a = FindAction(p)) MarkNotAvailable(a);
+  // The tempo window and the globals window are built.
+  for (const char* p : {"View/Tempos", "View/Globals"})
+    if (QAction* a = FindAction(p)) SetAvailable(a, song);
   if (CustomRateMenu_) CustomRateMenu_->setEnabled(song);
 }
 

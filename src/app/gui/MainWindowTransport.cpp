@@ -35,6 +35,7 @@
 #include "sequencer/SequencerSongFile.h"
 #include "sequencer/SequencerTimeLink.h"
 #include "song/MeterKeys.h"
+#include "song/TempoList.h"
 #include "song/TrackList.h"
 #include "ui/gui/AudioEdit.h"
 #include "ui/gui/GraphicsX.h"
@@ -392,7 +393,9 @@ void TAAForm_Main::BuildTransportBar() {
   t.EditTrack = textButton(bottom, "btnEditTrack", "Clips", "Open the Track editor", nullptr);
   t.EditTrack->setEnabled(true);
   t.EditTrack->OnClick = [this](TQuickButton* b) { ShowClipEditorsMenu(b); };
-  t.Tempo = textButton(bottom, "QuickButtonTempo", "Tempo", "Edit tempos for this project", nullptr);
+  t.Tempo = textButton(bottom, "QuickButtonTempo", "Tempo", "Edit tempos for this project", [this] {
+    if (TSequencer* seq = TransportSequencer() ? TransportSequencer() : CurrentSequencer) seq->TempoList->ShowEditor();
+  });
   t.Mixer = textButton(bottom, "QuickButtonMixer", "Mixer", "Open the Audio Mixer", nullptr);
 
   t.Meter = new TAudioLevelMeterEx(strip);

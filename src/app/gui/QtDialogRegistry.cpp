@@ -75,4 +75,5 @@ void InstallQtDialogs() {
   InstallQtFormatDialogs();
   InstallExportProgressWindow();
   InstallTrackSettingsDialog();
+  InstallClipPropertiesDialog();
 }
