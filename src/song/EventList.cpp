@@ -9,6 +9,7 @@
 #include "engine/AudioLock.h"
 #include "song/SongCommon.h"
 #include "song/xsStreamUtils.h"
+#include "ui/PercentScale.h"
 
 // The CompareEvents ranking with unlisted kinds between pitch bend and note off.
 int EventSortRank(uint8_t kind) {
@@ -334,11 +335,7 @@ void TCustomEventList::ShiftTimes(int32_t delta) {
 void TCustomEventList::ScaleTimes(int32_t oldTpqn, int32_t newTpqn) {
   if (oldTpqn == 0) return;
   TUpdateBracket<TCustomSequencerList> b(*this);
-  const double hundredth = static_cast<double>(0.01f);
-  auto scale = [&](int32_t v) {
-    float q = static_cast<float>(static_cast<double>(v) * 100 / oldTpqn);
-    return SongRoundToInt(newTpqn * static_cast<double>(q) * hundredth);
-  };
+  auto scale = [&](int32_t v) { return ScalePercent(v, oldTpqn, newTpqn); };
   for (void* p : Raw()) {
     auto* e = static_cast<TEventRecord*>(p);
     if (!e) continue;

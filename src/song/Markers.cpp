@@ -7,6 +7,7 @@
 #include "song/SongCommon.h"
 #include "song/SongServices.h"
 #include "song/xsStreamUtils.h"
+#include "ui/PercentScale.h"
 
 TMarkers::~TMarkers() {
   Destroying = true;
@@ -104,12 +105,10 @@ bool TMarkers::EditWithUndo() {
 
 void RescaleMarkerTimes(TMarkers& list, int32_t oldTpqn, int32_t newTpqn) {
   if (oldTpqn == 0) return;
-  const double hundredth = static_cast<double>(0.01f);
   for (void* p : list.Raw()) {
     auto* m = static_cast<TMarkerRecord*>(p);
     if (!m) continue;
-    double q = static_cast<double>(m->Time) * 100 / oldTpqn;
-    m->Time = SongRoundToInt(newTpqn * q * hundredth);
+    m->Time = ScalePercent(m->Time, oldTpqn, newTpqn);
   }
 }
 

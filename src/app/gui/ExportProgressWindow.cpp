@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -15,6 +14,8 @@
 
 #include "sequencer/AudioExport.h"
 #include "ui/TextFormatting.h"
+#include "ui/gui/ActiveWindowKeeper.h"
+#include "ui/gui/AnimControls.h"
 
 namespace {
 
@@ -54,6 +55,8 @@ class TQtExportProgressView final : public TExportProgressView {
 
 TAForm_ExportProgress::TAForm_ExportProgress(const std::string& formatText)
     : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint) {
+  // The window that had the focus gets it back when the export ends.
+  KeepActiveWindow(true, true);
   setObjectName("AForm_ExportProgress");
   setWindowTitle("Export To Audio File");
   setWindowModality(Qt::ApplicationModal);
@@ -78,11 +81,12 @@ TAForm_ExportProgress::TAForm_ExportProgress(const std::string& formatText)
   lblFormatStr = value(3, "Format", "lblFormatStr", "");
   lblFormatStr->setText(": " + QString::fromStdString(formatText));
   all->addLayout(grid);
-  ProgressBar1 = new QProgressBar(this);
+  ProgressBar1 = new TAnimProgress(this);
   ProgressBar1->setObjectName("ProgressBar1");
-  ProgressBar1->setRange(0, 1000);
-  ProgressBar1->setValue(0);
-  ProgressBar1->setTextVisible(false);
+  ProgressBar1->SetMin(0);
+  ProgressBar1->SetMax(1000);
+  ProgressBar1->SetPosition(0);
+  ProgressBar1->setFixedHeight(18);
   all->addWidget(ProgressBar1);
   btnCancel = new QPushButton("Stop", this);
   btnCancel->setObjectName("btnCancel");
@@ -107,6 +111,7 @@ TAForm_ExportProgress::TAForm_ExportProgress(const std::string& formatText)
 }
 
 TAForm_ExportProgress::~TAForm_ExportProgress() {
+  KeepActiveWindow(false, true);
   qApp->removeEventFilter(this);
   if (g_window == this) g_window = nullptr;
   g_before = nullptr;
@@ -130,7 +135,7 @@ void TAForm_ExportProgress::UpdateExportProgress() {
   lblBytesDone->setText(": " + Trimmed(IntToGroupedText(BytesDone)));
   lblTimeDone->setText(": " + Trimmed(MillisecondsToText(SongTimeMs)));
   lblActualTime->setText(": " + Trimmed(MillisecondsToText(ElapsedMs)));
-  ProgressBar1->setValue(static_cast<int>(std::lround(std::clamp(Fraction, 0.0f, 1.0f) * 1000.0f)));
+  ProgressBar1->SetPosition(static_cast<int>(std::lround(std::clamp(Fraction, 0.0f, 1.0f) * 1000.0f)));
   repaint();
 }
 

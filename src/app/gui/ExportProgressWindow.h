@@ -14,7 +14,7 @@
 #include <string>
 
 class QLabel;
-class QProgressBar;
+class TAnimProgress;
 class QPushButton;
 
 class TAForm_ExportProgress : public QDialog {
@@ -40,7 +40,7 @@ class TAForm_ExportProgress : public QDialog {
   QLabel* lblActualTime;
   QLabel* lblFormatStr;
   QPushButton* btnCancel;
-  QProgressBar* ProgressBar1;
+  TAnimProgress* ProgressBar1;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -40,6 +40,7 @@
 #include "app/gui/MainMenuKit.h"
 #include "app/gui/DeviceNotice.h"
 #include "app/gui/QtDialogRegistry.h"
+#include "ui/gui/MenuHintWindow.h"
 #include "app/gui/QtUiServices.h"
 #include "app/gui/SplashWindow.h"
 #include "app/gui/WindowPlacement.h"
@@ -259,6 +260,8 @@ void TAAForm_Main::BuildMenus() {
   if (QMenu* file = FindMenu("File")) connect(file, &QMenu::aboutToShow, this, [this] { RefreshMenuChecks(); });
   ClearNotAvailableTips(this);
   RefreshMenuChecks();
+  // Moving through the menus shows the hovered item's hint near the pointer.
+  AttachMenuHints(bar, new TMenuHintWindow(this));
 }
 
 QMenu* TAAForm_Main::FindMenu(const QString& title) const {

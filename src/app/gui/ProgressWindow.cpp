@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QProgressBar>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <memory>
 #include <time.h>
 
 #include "ui/WindowCaption.h"
+#include "ui/gui/AnimControls.h"
 
 namespace {
 
@@ -32,10 +32,11 @@ TdsProgress::TdsProgress(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Fra
   layout->setContentsMargins(8, 6, 8, 6);
   Task_ = new QLabel("TASK", this);
   Status_ = new QLabel("STATUS: ", this);
-  Bar_ = new QProgressBar(this);
-  Bar_->setRange(0, 100);
-  Bar_->setValue(50);
-  Bar_->setTextVisible(false);
+  Bar_ = new TAnimProgress(this);
+  Bar_->setObjectName("ProgressBar");
+  Bar_->SetMin(0);
+  Bar_->SetMax(100);
+  Bar_->setFixedHeight(18);
   layout->addWidget(Task_);
   layout->addWidget(Status_);
   layout->addWidget(Bar_);
@@ -44,15 +45,15 @@ TdsProgress::TdsProgress(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Fra
 
 QString TdsProgress::TaskText() const { return Task_->text(); }
 QString TdsProgress::StatusText() const { return Status_->text(); }
-int TdsProgress::BarPosition() const { return Bar_->value(); }
+int TdsProgress::BarPosition() const { return Bar_->Position(); }
 
 void TdsProgress::ShowState(int position, const QString& caption, const QString& task, const QString& status,
                             int interval) {
-  TProgressState saved{windowTitle(), Task_->text(), Status_->text(), Bar_->value(), RefreshInterval_};
+  TProgressState saved{windowTitle(), Task_->text(), Status_->text(), Bar_->Position(), RefreshInterval_};
   Task_->setText(task);
   Status_->setText(status.isEmpty() ? QString::number(position) + " %" : status);
   setWindowTitle(caption);
-  Bar_->setValue(std::clamp(position, 0, 100));
+  Bar_->SetPosition(std::clamp(position, 0, 100));
   RefreshInterval_ = interval;
   States_.push_back(saved);
   repaint();
@@ -62,7 +63,7 @@ void TdsProgress::ShowState(int position, const QString& caption, const QString&
 }
 
 void TdsProgress::UpdateState(int position, const QString& text) {
-  Bar_->setValue(std::clamp(position, 0, 100));
+  Bar_->SetPosition(std::clamp(position, 0, 100));
   Status_->setText(text);
   setVisible(true);
   uint32_t now = TickCount();
@@ -77,7 +78,7 @@ void TdsProgress::HideState() {
     TProgressState s = States_.back();
     States_.pop_back();
     RefreshInterval_ = s.RefreshInterval;
-    Bar_->setValue(s.Position);
+    Bar_->SetPosition(s.Position);
     setWindowTitle(s.Caption);
     Task_->setText(s.Task);
     Status_->setText(s.Status);

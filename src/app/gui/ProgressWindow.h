@@ -8,7 +8,7 @@
 #include <vector>
 
 class QLabel;
-class QProgressBar;
+class TAnimProgress;
 
 struct TProgressState {
   QString Caption;
@@ -31,6 +31,7 @@ class TdsProgress : public QDialog {
   QString TaskText() const;
   QString StatusText() const;
   int BarPosition() const;
+  TAnimProgress* Bar() const { return Bar_; }
   int RefreshInterval() const { return RefreshInterval_; }
   int SavedStateCount() const { return static_cast<int>(States_.size()); }
   int ShowCount() const { return ShowCount_; }
@@ -42,7 +43,7 @@ class TdsProgress : public QDialog {
  private:
   QLabel* Task_;
   QLabel* Status_;
-  QProgressBar* Bar_;
+  TAnimProgress* Bar_;
   std::vector<TProgressState> States_;
   uint32_t LastRefresh_ = 0;
   int32_t RefreshInterval_ = 0;

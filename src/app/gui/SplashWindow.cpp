@@ -31,28 +31,6 @@ const char* kCredits =
     "Standards: Standard MIDI Files, General MIDI, SoundFont 2, RIFF WAVE.";
 }  // namespace
 
-TSquaresAnim::TSquaresAnim(QWidget* parent) : QWidget(parent), Timer_(new QTimer(this)) {
-  setObjectName("TSquaresAnim");
-  connect(Timer_, &QTimer::timeout, this, [this] {
-    Counter_ = (Counter_ + 1) % NumLeds_;
-    update();
-  });
-  Timer_->start(400);
-}
-
-void TSquaresAnim::SetFrameRate(int ms) { Timer_->setInterval(ms); }
-int TSquaresAnim::FrameRate() const { return Timer_->interval(); }
-QSize TSquaresAnim::sizeHint() const { return QSize(NumLeds_ * (LedWidth_ + LedSpace_) + LedSpace_, LedHeight_ + 4); }
-
-void TSquaresAnim::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.fillRect(rect(), QColor(1, 1, 1));
-  for (int i = 0; i < NumLeds_; ++i) {
-    QColor c = i == Counter_ ? QColor(0x0B, 0xF4, 0x0B) : QColor(0x0B, 0x42, 0x0B);
-    p.fillRect(LedSpace_ + i * (LedWidth_ + LedSpace_), 2, LedWidth_, LedHeight_, c);
-  }
-}
-
 TAForm_ZarvoSplashWindow::TAForm_ZarvoSplashWindow()
     : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint) {
   setObjectName("TAForm_ZarvoSplashWindow");
@@ -75,6 +53,8 @@ TAForm_ZarvoSplashWindow::TAForm_ZarvoSplashWindow()
   bits->setAlignment(Qt::AlignCenter);
   layout->addWidget(bits);
   Anim_ = new TSquaresAnim(this);
+  Anim_->setObjectName("TSquaresAnim");
+  Anim_->setFixedSize(Anim_->sizeHint());
   layout->addWidget(Anim_, 0, Qt::AlignCenter);
   setStyleSheet("TAForm_ZarvoSplashWindow { background: #202020; } QLabel { color: #e0e0e0; }");
   resize(360, 200);

@@ -4,30 +4,12 @@
 #include <QDialog>
 #include <QWidget>
 
+#include "ui/gui/AnimControls.h"
+
 class QLabel;
 class QPushButton;
 class QTabWidget;
 class QTimer;
-
-// A row of LED squares; one is lit and the lit one moves on every frame.
-class TSquaresAnim : public QWidget {
-  Q_OBJECT
- public:
-  explicit TSquaresAnim(QWidget* parent = nullptr);
-  void SetFrameRate(int ms);
-  int FrameRate() const;
-  int Counter() const { return Counter_; }
-  QSize sizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-
- private:
-  QTimer* Timer_;
-  int Counter_ = 0;
-  int NumLeds_ = 5;
-  int LedWidth_ = 6, LedHeight_ = 6, LedSpace_ = 2;
-};
 
 class TAForm_ZarvoSplashWindow : public QWidget {
   Q_OBJECT

@@ -14,6 +14,13 @@
 
 namespace {
 std::unique_ptr<TQGlobalControls> gRegistry;
+// Set as this file's statics go at program exit (before gRegistry, declared
+// after it): a control of a window freed later must not reach the registry.
+bool gRegistryGone = false;
+struct TRegistryExitMark {
+  ~TRegistryExitMark() { gRegistryGone = true; }
+} gRegistryExitMark;
+TQGlobalControls* LiveRegistry() { return gRegistryGone ? nullptr : gRegistry.get(); }
 std::vector<TQuickRestyler>& Restylers() {
   static std::vector<TQuickRestyler> list;
   return list;
@@ -23,7 +30,7 @@ std::vector<TQuickRestyler>& Restylers() {
 TQGlobalControls::TQGlobalControls() = default;
 TQGlobalControls::~TQGlobalControls() = default;
 
-TQGlobalControls* TQGlobalControls::Instance() { return gRegistry.get(); }
+TQGlobalControls* TQGlobalControls::Instance() { return LiveRegistry(); }
 
 int TQGlobalControls::BucketOf(const QWidget* control) {
   auto addr = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(control));
@@ -31,7 +38,7 @@ int TQGlobalControls::BucketOf(const QWidget* control) {
 }
 
 void TQGlobalControls::Get(QWidget* control) {
-  TQGlobalControls* reg = gRegistry.get();
+  TQGlobalControls* reg = LiveRegistry();
   if (!reg) return;
   std::lock_guard<std::recursive_mutex> guard(reg->Lock);
   auto& bucket = reg->Buckets[static_cast<size_t>(BucketOf(control))];
@@ -61,7 +68,7 @@ void TQGlobalControls::Get(QWidget* control) {
 }
 
 void TQGlobalControls::Remove(QWidget* control) {
-  TQGlobalControls* reg = gRegistry.get();
+  TQGlobalControls* reg = LiveRegistry();
   if (!reg) return;
   std::lock_guard<std::recursive_mutex> guard(reg->Lock);
   auto& bucket = reg->Buckets[static_cast<size_t>(BucketOf(control))];
@@ -133,7 +140,7 @@ bool Restyle(QWidget* c) {
 }  // namespace
 
 void ReapplyQuickLook() {
-  TQGlobalControls* reg = gRegistry.get();
+  TQGlobalControls* reg = LiveRegistry();
   if (reg) {
     std::lock_guard<std::recursive_mutex> guard(reg->Lock);
     for (int b = 0; b < reg->BucketCount; ++b) {

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -16,6 +15,7 @@
 #include "audio/CodecLibraries.h"
 #include "sequencer/AudioExport.h"
 #include "sequencer/ExportTestSupport.h"
+#include "ui/gui/AnimControls.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ TEST(ExportProgressWindow, ShowsGroupedBytesAndClosesOnlyAfterStop) {
     w.SongTimeMs = 61500;
     w.UpdateExportProgress();
     EXPECT_EQ(w.lblBytesDone->text().toStdString(), c.Shown);
-    EXPECT_EQ(w.ProgressBar1->value(), c.Bar);
+    EXPECT_EQ(w.ProgressBar1->Position(), c.Bar);
   }
   EXPECT_EQ(w.lblTimeDone->text(), ": 0:01:01.50");
   w.show();

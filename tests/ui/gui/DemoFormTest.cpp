@@ -7,18 +7,24 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QPolygon>
 #include <cstdlib>
 #include <map>
 #include <string>
 
 #include "ui/QuickLook.h"
+#include "ui/gui/AnimControls.h"
 #include "ui/gui/AudioEdit.h"
+#include "ui/gui/ColorCombo.h"
 #include "ui/gui/GraphicsX.h"
+#include "ui/gui/QuickButtonX.h"
 #include "ui/gui/QuickButtons.h"
 #include "ui/gui/QuickCtrls1.h"
 #include "ui/gui/QuickForm.h"
 #include "ui/gui/QuickGlobalControls.h"
 #include "ui/gui/QuickPanels.h"
+#include "ui/gui/SpeedButtonX.h"
+#include "ui/gui/XPButton.h"
 #include "ui/gui/XPControls.h"
 
 namespace {
@@ -110,6 +116,34 @@ struct TDemoForm {
     trans->SetTransparent(true);
     trans->SetCaption("Transparent");
     trans->SetBevelOuter(bvLowered);
+    auto* bx = Add<TQuickButtonX>("TQuickButtonX", &Form, QRect(440, 284, 90, 25));
+    bx->SetCaption("Button X");
+    auto* chooser = Add<TQuickPopupCombo>("TQuickPopupCombo", &Form, QRect(540, 284, 100, 22));
+    chooser->SetItems({"Chooser", "Second"});
+    chooser->SetItemIndex(0);
+    auto* xp = Add<TXPSpeedButton>("TXPSpeedButton", &Form, QRect(440, 316, 40, 25), false);
+    xp->SetCaption("...");
+    auto* sbx = Add<TSpeedButtonX>("TSpeedButtonX", &Form, QRect(486, 316, 40, 25), false);
+    sbx->SetTransparent(false);
+    sbx->SetColor(0xB0B0B0);
+    sbx->SetGradientColor(0xF0F0F0);
+    QImage play(14, 14, QImage::Format_RGB32);  // a play triangle on a see-through white ground
+    play.fill(Qt::white);
+    {
+      QPainter p(&play);
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(0x20, 0x80, 0x20));
+      p.drawPolygon(QPolygon({QPoint(2, 1), QPoint(12, 7), QPoint(2, 13)}));
+    }
+    sbx->SetPictureOff(&play);
+    Add<TSquaresAnim>("TSquaresAnim", &Form, QRect(532, 316, 50, 25), false);
+    auto* progress = Add<TAnimProgress>("TAnimProgress", &Form, QRect(440, 348, 200, 14), false);
+    progress->SetPosition(60);
+    auto* colors = Add<TSelectColorComboBoxNew>("TSelectColorComboBoxNew", &Form, QRect(440, 368, 150, 24), false);
+    colors->setGeometry(440, 368, 150, colors->height());
+    colors->SetMode(cmSimple);
+    colors->ApplyComboLook();
+    colors->SetColor(0x0000FF);
     auto* footer = Add<TQuickFooterBar>("TQuickFooterBar", &Form, QRect(0, 400, 660, 30));
     footer->SetCaption("Footer bar");
   }
@@ -209,7 +243,8 @@ TEST_F(DemoFormTest, EveryControlPaintsAndFollowsALookChange) {
       {"TQuickGroupBox", 0x503010, 0},           {"TQuickRadioGroup", 0x402008, 0},
       {"TQuickEdit", QCWindow, 0},               {"TAudioEdit", QCUpDownBK, 0},
       {"TAudioEdit(tempo)", QCValueWindow, 0},   {"TQuickTrackBar", QCTrackBar, 0},
-      {"TQuickFooterBar", QCBackground2, 20},
+      {"TQuickFooterBar", QCBackground2, 20},     {"TQuickButtonX", QCButton, 20},
+      {"TQuickPopupCombo", QCWindow, 0},
   };
   for (const Expect& e : expects) {
     SCOPED_TRACE(e.Name);
@@ -221,7 +256,8 @@ TEST_F(DemoFormTest, EveryControlPaintsAndFollowsALookChange) {
     EXPECT_GT(now, was);
   }
   // Controls outside the look keep their colours.
-  for (const char* name : {"TXPPanel", "TXPTrackbar", "TXPPanel(fdCircIn)"}) {
+  for (const char* name :
+       {"TXPPanel", "TXPTrackbar", "TXPPanel(fdCircIn)", "TXPSpeedButton", "TSpeedButtonX", "TAnimProgress"}) {
     QRect r = demo.RectOf(demo.Controls.at(name));
     EXPECT_EQ(before.copy(r), after.copy(r)) << name;
   }
