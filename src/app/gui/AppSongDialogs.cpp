@@ -1,6 +1,7 @@
 #include "app/gui/AppSongDialogs.h"
 
 #include "base/TraceLog.h"
+#include "dialogs/gui/SysXEditDlg.h"
 #include "sequencer/Sequencer.h"
 #include "song/TrackObject.h"
 #include "song/TrackClip.h"
@@ -27,7 +28,8 @@ bool TAppSongDialogs::ExecMarkersDialog() { return NotBuilt("Markers"); }
 bool TAppSongDialogs::ExecMeterKeyListDlg() { return NotBuilt("MeterKeys"); }
 bool TAppSongDialogs::ExecSysXDialog(int& selectedBank) {
   selectedBank = -1;
-  return NotBuilt("SysX");
+  if (!CurrentSequencer || !CurrentSequencer->SysXBanks) return false;
+  return ExecSysXBanksDlg(*CurrentSequencer->SysXBanks, selectedBank);
 }
 bool TAppSongDialogs::EditClipProperties(TTrackClip&) { return NotBuilt("ClipProperties"); }
 bool TAppSongDialogs::EditTrackSettings(TTrackObject&) { return NotBuilt("TrackSettings"); }

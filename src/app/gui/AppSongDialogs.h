@@ -13,7 +13,7 @@ class TAppSongDialogs : public TSongDialogs {
   QPointer<QWidget> Owner;
 
   // Dialogs still to come answer "cancelled" and leave a line in the trace log; their
-  // commands are disabled where the program offers them ("Markers", "MeterKeys", "SysX",
+  // commands are disabled where the program offers them ("Markers", "MeterKeys",
   // "ClipProperties" and "TrackSettings" are the names the menus ask about).
   bool ExecMarkersDialog() override;
   bool ExecMeterKeyListDlg() override;

@@ -557,8 +557,9 @@ void TAAForm_Main::RefreshMenuChecks() {
       if (a->isEnabled() && d.NeedsSong) a->setEnabled(song);
     }
   // Their list windows are still to come.
-  for (const char* p : {"View/Tempos", "View/Markers", "View/Meter Key", "View/SysX"})
+  for (const char* p : {"View/Tempos", "View/Markers", "View/Meter Key"})
     if (QAction* a = FindAction(p)) MarkNotAvailable(a);
+  if (QAction* a = FindAction("View/SysX")) SetAvailable(a, song);
   if (CustomRateMenu_) CustomRateMenu_->setEnabled(song);
 }
 
