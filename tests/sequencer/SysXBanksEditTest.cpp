@@ -165,6 +165,8 @@ TEST_F(SysXBanksEdit, ChoiceForANewEventKeepsTheBankEditsAsTheirOwnStep) {
   EXPECT_NE(Banks().GetBankData(4), nullptr);
   ASSERT_TRUE(Song.Seq->Undo());
   EXPECT_EQ(SongBytes(), before);
+  // Undo rebuilt the song: find the clip again.
+  Clip = Song.Seq->Tracks->GetTrack(0)->Clips().GetClip(0);
 
   // A choice that changes nothing adds only the insert's step; Cancel adds none.
   Song.Seq->UndoManager->Clear();
@@ -210,7 +212,9 @@ TEST_F(SysXBanksEdit, BanksEditedWhileTheClockSendsThem) {
 
   for (const bool playing : {false, true}) {
     SCOPED_TRACE(playing ? "playing" : "idle");
-    if (playing) ASSERT_TRUE(Song.Play());
+    if (playing) {
+      ASSERT_TRUE(Song.Play());
+    }
     std::atomic<bool> stop{false};
     std::atomic<int> ticks{0};
     std::thread clock([&] {
