@@ -61,8 +61,10 @@ class TReadingMidiOut : public TMidiLongMessageOut {
   int DeviceCount() override { return 2; }
   int PrepareHeader(int, TMidiLongHeader&) override { return 0; }
   int LongMsg(int, TMidiLongHeader& h) override {
+    // Reads the bytes over and over, as a slow device would take them.
     uint32_t s = 0;
-    for (uint32_t i = 0; i < h.Length; ++i) s += h.Buffer[i];
+    for (int pass = 0; pass < 20; ++pass)
+      for (uint32_t i = 0; i < h.Length; ++i) s += h.Buffer[i];
     Sum += s;
     ++Sent;
     return 0;
@@ -196,12 +198,12 @@ TEST_F(SysXBanksEdit, BanksEditedWhileTheClockSendsThem) {
     const Bytes dump(3000, 0x21);
     f.write(reinterpret_cast<const char*>(dump.data()), static_cast<std::streamsize>(dump.size()));
   }
-  // SysEx events of banks 1..3 every 10 ticks, looped.
-  for (int t = 0; t < 480; t += 10) {
+  // SysEx events of banks 1..3 on every tick, looped.
+  for (int t = 0; t < 480; ++t) {
     TEventRecord* e = NewEvent();
     e->Time = t;
     e->EventType = midi::kSysEx;
-    e->Data1 = 1 + (t / 10) % 3;
+    e->Data1 = 1 + t % 3;
     Clip->Pattern->AddSorted(e);
   }
   Clip->Pattern->Changed();
@@ -216,32 +218,28 @@ TEST_F(SysXBanksEdit, BanksEditedWhileTheClockSendsThem) {
       ASSERT_TRUE(Song.Play());
     }
     std::atomic<bool> stop{false};
-    std::atomic<int> ticks{0};
     std::thread clock([&] {
       // As the engine renders: one millisecond at a time, under the audio lock.
       while (!stop.load()) {
         Song.Synth.Render(1, Song.Engine);
-        ticks.fetch_add(1);
       }
     });
     TSysXBankEditor e(Banks());
-    for (int round = 0; round < 150; ++round) {
+    // Edits without pause; while playing, until the clock has sent many banks.
+    for (int round = 0; round < 200 || (playing && out.Sent.load() < 400 && round < 20000); ++round) {
       for (int k = 1; k <= 3; ++k)
         if (!e.BankAt(k)) e.NewBank(k);
-      e.SetBytes(2, Bytes(static_cast<size_t>(100 + round), 0x10));
+      e.SetBytes(2, Bytes(static_cast<size_t>(100 + round % 500), 0x10));
       e.SetPort(3, 1 + round % 16);
       {
         ScopedHeadlessUi ui;
         ui->QueueText(file);
         EXPECT_TRUE(e.Load(3, round % 2 == 1));
       }
+      e.SetBytes(1, Bytes(2000, static_cast<uint8_t>(round)));
       e.ClearBank(2);
       if (round % 3 == 0) e.ClearAll();
       if (round % 5 == 0) e.Restore();
-      // Let the clock run between rounds; while playing it sends banks.
-      const int t0 = ticks.load(), s0 = out.Sent.load();
-      while (ticks.load() < t0 + 3 || (playing && e.BankAt(1) && out.Sent.load() == s0 && ticks.load() < t0 + 2000))
-        std::this_thread::yield();
     }
     e.Restore();
     stop = true;
