@@ -15,6 +15,7 @@
 #include "base/UiServices.h"
 #include "base/UndoManager.h"
 #include "dialogs/gui/DialogConventions.h"
+#include "dialogs/gui/QtSequencerDialogs.h"
 #include "dialogs/gui/SysXEditDlg.h"
 #include "sequencer/Sequencer.h"
 #include "song/EventRecord.h"
@@ -64,6 +65,7 @@ TEST(MainWindowSysX, ViewSysXAndInsertSysXEventOpenTheBankEditor) {
   {
     TAAForm_Main w;
     ASSERT_TRUE(w.InitWholeSystem());
+    InstallQtSequencerDialogs();  // as the program's start does: the time of the new event
     auto* project = dynamic_cast<TCustomDeltaProject*>(GlobalProjects->Get(0));
     ASSERT_NE(project, nullptr);
     TSequencer& seq = *project->Sequencer();
@@ -91,8 +93,7 @@ TEST(MainWindowSysX, ViewSysXAndInsertSysXEventOpenTheBankEditor) {
     opened.clear();
     (*ui).QueueYesNo(true);  // bank 5 has no bytes yet: insert anyway
     table->miInsertSysXEvent1->trigger();
-    ASSERT_GE(opened.size(), 1u);
-    EXPECT_EQ(opened[0], "System Exclusive Banks");
+    EXPECT_EQ(opened, (std::vector<std::string>{"System Exclusive Banks", "Get Time"}));
     int sysexEvents = 0;
     for (int i = 0; i < clip->Pattern->Count(); ++i)
       if (clip->Pattern->GetEvent(i)->EventType == 0xF0 && clip->Pattern->GetEvent(i)->Data1 == 5) ++sysexEvents;
