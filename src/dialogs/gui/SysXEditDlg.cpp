@@ -236,8 +236,7 @@ void TAForm_SysX::EditBytesClick() {
 }
 
 void TAForm_SysX::LoadClick(bool add) {
-  // A name editor still open would write its text over the loaded name.
-  sysXGrid->setCurrentIndex(sysXGrid->currentIndex());
+  // A name editor that commits while the file dialog has the focus is ignored (NameEditEnabled).
   Editor_.Load(CurrentRow(), add);
   GridModel->Repaint();
 }
