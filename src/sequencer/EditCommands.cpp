@@ -566,8 +566,9 @@ bool TEditCommands::EditEvent(TEventRecord* event, TTrackClip* clip) {
 
 bool TEditCommands::InsertSysXEvent(int64_t ticks, TTrackClip* clip) {
   if (!clip || !clip->Pattern) return false;  // as its sibling inserts
-  int bank = -1;
-  if (!Seq_.SongDialogs || !Seq_.SongDialogs->ExecSysXDialog(bank)) return false;
+  bool chosen = false;
+  const int bank = Seq_.SysXBanks->SelectBank(&Seq_, &chosen);
+  if (!chosen) return false;
   const TSysXBank* data = bank >= 0 ? Seq_.SysXBanks->GetBankData(bank) : nullptr;
   if (!data) {
     Ui().ShowErrorMessage("That SYSX bank does not exist .");

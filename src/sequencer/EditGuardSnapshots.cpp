@@ -193,9 +193,15 @@ void TSequencerEditHost::ReadSnapshot(TStream& s, int16_t kind, bool isUndo) {
     DropPoolEntriesNotIn(Seq_, RestorePoolTable(Seq_, s));
   } else {
     const TSeqWaveInfoArray pool = RestorePoolTable(Seq_, s);
+    // The song's chunk does not carry the SysEx banks (they have steps of their
+    // own) but reading it clears them: they are kept across the read.
+    TMemoryStream banks;
+    Seq_.SysXBanks->SaveToStream(banks);
     m.BeginUpdate();
     int64_t n = LoadWholeSequence(m, Seq_, s);
     m.EndUpdate();
+    banks.SetPosition(0);
+    Seq_.SysXBanks->LoadFromStream(banks);
     if (n == 0) throw EStreamError("the song of the undo step could not be read");
     DropPoolEntriesNotIn(Seq_, pool);
   }

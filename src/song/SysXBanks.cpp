@@ -7,6 +7,7 @@
 
 #include "base/UiServices.h"
 #include "base/UndoManager.h"
+#include "engine/AudioLock.h"
 #include "song/SongServices.h"
 #include "song/xsStreamUtils.h"
 
@@ -22,20 +23,33 @@ TSysXBanks::~TSysXBanks() {
   Clear();
 }
 
+std::vector<std::unique_ptr<TSysXBank>> TSysXBanks::Exchange(std::vector<std::unique_ptr<TSysXBank>> items) {
+  std::vector<std::unique_ptr<TSysXBank>> old;
+  old.reserve(static_cast<size_t>(Count()));
+  {
+    TAudioLockGuard lock;
+    for (void* p : Raw())
+      if (p) old.emplace_back(static_cast<TSysXBank*>(p));
+    Raw().clear();
+    Raw().reserve(items.size());
+    for (auto& b : items) Raw().push_back(b.release());
+  }
+  return old;
+}
+
 void TSysXBanks::Clear() {
-  TUpdateBracket<TCustomSequencerList> b(*this);
-  bool any = Count() > 0;
-  for (void* p : Raw()) delete static_cast<TSysXBank*>(p);
-  Raw().clear();
-  if (any) Changed();
+  if (Count() == 0) return;
+  Exchange({});
+  Changed();
 }
 
 void TSysXBanks::AssignBanks(const TSysXBanks& source) {
   if (&source == this) return;
-  TUpdateBracket<TCustomSequencerList> b(*this);
-  Clear();
+  std::vector<std::unique_ptr<TSysXBank>> copies;
   for (void* p : source.Raw())
-    if (p) Add(CopySysXBank(static_cast<TSysXBank*>(p)));
+    if (p) copies.emplace_back(CopySysXBank(static_cast<TSysXBank*>(p)));
+  Exchange(std::move(copies));
+  Changed();
 }
 
 TSysXBank* TSysXBanks::GetBankData(int number) const {
@@ -47,18 +61,66 @@ TSysXBank* TSysXBanks::GetBankData(int number) const {
 }
 
 void TSysXBanks::DeleteBank(int number) {
-  TSysXBank* b = GetBankData(number);
-  if (!b) return;
-  Remove(b);
-  delete b;
+  std::unique_ptr<TSysXBank> gone;
+  for (void** it = Raw().begin(); it != Raw().end(); ++it)
+    if (*it && static_cast<TSysXBank*>(*it)->BankNumber == number) {
+      gone.reset(static_cast<TSysXBank*>(*it));
+      TAudioLockGuard lock;
+      Raw().erase(it);
+      break;
+    }
+  if (gone) Changed();
 }
 
 void TSysXBanks::SortByNumber() {
-  std::stable_sort(Raw().begin(), Raw().end(), [](void* a, void* b) {
+  std::vector<void*> sorted = Raw();
+  std::stable_sort(sorted.begin(), sorted.end(), [](void* a, void* b) {
     if (!a || !b) return a && !b;
     return static_cast<TSysXBank*>(a)->BankNumber < static_cast<TSysXBank*>(b)->BankNumber;
   });
+  {
+    TAudioLockGuard lock;
+    for (size_t i = 0; i < sorted.size(); ++i) Raw()[i] = sorted[i];
+  }
   Changed();
+}
+
+void TSysXBanks::InsertBank(std::unique_ptr<TSysXBank> bank) {
+  if (!bank) return;
+  void** at = Raw().begin();
+  while (at != Raw().end() && *at && static_cast<TSysXBank*>(*at)->BankNumber <= bank->BankNumber) ++at;
+  const size_t index = static_cast<size_t>(at - Raw().begin());
+  {
+    TAudioLockGuard lock;
+    Raw().insert(Raw().begin() + index, bank.release());
+  }
+  Changed();
+}
+
+void TSysXBanks::SetBankData(int number, std::vector<uint8_t> data) {
+  TSysXBank* b = GetBankData(number);
+  if (!b) return;
+  {
+    TAudioLockGuard lock;
+    b->Data.swap(data);
+  }
+  Changed();
+}
+
+void TSysXBanks::SetBankPort(int number, int8_t port) {
+  TSysXBank* b = GetBankData(number);
+  if (!b || b->Port == port) return;
+  {
+    TAudioLockGuard lock;
+    b->Port = port;
+  }
+  Changed();
+}
+
+std::vector<uint8_t> TSysXBanks::SavedBytes() {
+  TMemoryStream m;
+  SaveToStream(m);
+  return m.Bytes();
 }
 
 void TSysXBanks::SendBank(int number) {
@@ -96,17 +158,28 @@ void TSysXBanks::SendAll() {
   for (int n : numbers) SendBank(n);
 }
 
-int TSysXBanks::SelectBank() {
-  TSongContext* ctx = CurrentSongContext();
+int TSysXBanks::SelectBank(TSongContext* context, bool* confirmed) {
+  if (confirmed) *confirmed = false;
+  TSongContext* ctx = context ? context : CurrentSongContext();
   if (!ctx || !ctx->Dialogs()) return -1;
+  // The dialog edits the banks in full: the step makes those edits undoable on
+  // their own, apart from the event the choice is for.
+  const std::vector<uint8_t> before = SavedBytes();
+  ctx->BeginUndo("Edit SysX Banks", ukSysXBanks);
   int selected = -1;
-  if (!ctx->Dialogs()->ExecSysXDialog(selected)) return -1;
-  ctx->SetModified();
-  return selected;
+  const bool ok = ctx->Dialogs()->ExecSysXDialog(selected);
+  if (SavedBytes() != before) {
+    ctx->EndUndo();
+    ctx->SetModified();
+  } else {
+    ctx->CancelUndo();
+  }
+  if (confirmed) *confirmed = ok;
+  return ok ? selected : -1;
 }
 
-bool TSysXBanks::EditWithUndo() {
-  TSongContext* ctx = CurrentSongContext();
+bool TSysXBanks::EditWithUndo(TSongContext* context) {
+  TSongContext* ctx = context ? context : CurrentSongContext();
   if (!ctx || !ctx->Dialogs()) return false;
   ctx->BeginUndo("Edit SysX Banks", ukSysXBanks);
   int selected = -1;
@@ -158,9 +231,9 @@ int64_t TSysXBanks::LoadFromStream(TStream& s) {
         items.push_back(std::move(b));
       }
     }
-    TUpdateBracket<TCustomSequencerList> br(*this);
-    Clear();
-    for (auto& b : items) Add(b.release());
+    // Built aside; an undo may restore the banks while the song plays.
+    Exchange(std::move(items));
+    Changed();
     return s.GetPosition() - start;
   });
 }

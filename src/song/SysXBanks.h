@@ -5,6 +5,9 @@
 #include "song/SequencerList.h"
 #include "base/Streams.h"
 
+#include <memory>
+#include <vector>
+
 // A MIDI long-message header.
 struct TMidiLongHeader {
   const uint8_t* Buffer = nullptr;
@@ -26,6 +29,9 @@ class TMidiLongMessageOut {
 void SetMidiLongMessageOut(TMidiLongMessageOut* out);
 TMidiLongMessageOut* MidiLongMessageOut();
 
+// The dispatch reads the banks (SendBank) on the clock's thread under the audio
+// lock; every change of the list, of a bank's bytes or of its port is made under
+// that lock on the GUI thread. Copies are built and old banks freed outside it.
 class TSysXBanks : public TCustomSequencerList {
  public:
   TSysXBanks() = default;
@@ -37,10 +43,25 @@ class TSysXBanks : public TCustomSequencerList {
   TSysXBank* GetBankData(int number) const;
   void DeleteBank(int number);
   void SortByNumber();
+  // Adds the bank at its place by number (the caller checked the number is free).
+  void InsertBank(std::unique_ptr<TSysXBank> bank);
+  // The bank's bytes become data (the old bytes are freed after the lock).
+  void SetBankData(int number, std::vector<uint8_t> data);
+  void SetBankPort(int number, int8_t port);
   void SendBank(int number);
   void SendAll();
-  int SelectBank();
-  bool EditWithUndo();
+  // The banks dialog for a choice, inside the undo step "Edit SysX Banks", kept
+  // when the banks changed. The chosen bank on OK, else -1; *confirmed tells OK
+  // from Cancel. Null context: the current song.
+  int SelectBank(class TSongContext* context = nullptr, bool* confirmed = nullptr);
+  bool EditWithUndo(class TSongContext* context = nullptr);
   int64_t SaveToStream(TStream& s);
   int64_t LoadFromStream(TStream& s);
+  // The chunk's bytes, to tell whether the banks changed.
+  std::vector<uint8_t> SavedBytes();
+
+ private:
+  // Makes items the list's content under the audio lock; answers the banks it
+  // held, for the caller to free.
+  std::vector<std::unique_ptr<TSysXBank>> Exchange(std::vector<std::unique_ptr<TSysXBank>> items);
 };

@@ -5,12 +5,12 @@
 #include "app/SongNameTables.h"
 #include "app/gui/QtDialogRegistry.h"
 #include "arrangement/TrackMaster.h"
-#include "base/TraceLog.h"
 #include "base/UndoManager.h"
 #include "dialogs/gui/ClipOptionsDlg.h"
 #include "dialogs/gui/MarkerDialogs.h"
 #include "dialogs/gui/MeterKeyDialogs.h"
 #include "dialogs/gui/TrackParametersDlg.h"
+#include "dialogs/gui/SysXEditDlg.h"
 #include "sequencer/Sequencer.h"
 #include "song/TrackObject.h"
 #include "song/TrackClip.h"
@@ -27,20 +27,16 @@ TSequencer* SequencerOf(TTrackClip& clip) {
 
 }  // namespace
 
-namespace {
-bool NotBuilt(const char* dialog) {
-  TraceLog(std::string("ExecuteDialog: no window for the dialog \"") + dialog + "\"");
-  return false;
+bool TAppSongDialogs::ExecMarkersDialog() {
+  return CurrentSequencer && ExecMarkersWindow(*CurrentSequencer, Owner.data());
 }
-}  // namespace
-
-bool TAppSongDialogs::ExecMarkersDialog() { return CurrentSequencer && ExecMarkersWindow(*CurrentSequencer, Owner.data()); }
 bool TAppSongDialogs::ExecMeterKeyListDlg() {
   return CurrentSequencer && ::ExecMeterKeyListDlg(*CurrentSequencer, Owner.data());
 }
 bool TAppSongDialogs::ExecSysXDialog(int& selectedBank) {
   selectedBank = -1;
-  return NotBuilt("SysX");
+  if (!CurrentSequencer || !CurrentSequencer->SysXBanks) return false;
+  return ExecSysXBanksDlg(*CurrentSequencer->SysXBanks, selectedBank);
 }
 bool TAppSongDialogs::EditClipProperties(TTrackClip& clip) { return ExecClipPropertiesDlg(clip, SequencerOf(clip)); }
 

@@ -12,9 +12,6 @@ class TAppSongDialogs : public TSongDialogs {
   // The owner of the windows it opens (the main window); null: top-level.
   QPointer<QWidget> Owner;
 
-  // Dialogs still to come answer "cancelled" and leave a line in the trace log; their
-  // commands are disabled where the program offers them ("SysX" is the name the menus
-  // ask about).
   bool ExecMarkersDialog() override;
   bool ExecMeterKeyListDlg() override;
   bool ExecSysXDialog(int& selectedBank) override;

@@ -566,11 +566,8 @@ void TAAForm_Main::RefreshMenuChecks() {
       SetAvailable(a, DialogAvailable(d.Dialog));
       if (a->isEnabled() && d.NeedsSong) a->setEnabled(song);
     }
-  // Their list windows are still to come.
-  for (const char* p : {"View/Tempos", "View/SysX"})
-    if (QAction* a = FindAction(p)) MarkNotAvailable(a);
-  // The tempo window and the globals window are built.
-  for (const char* p : {"View/Tempos", "View/Globals"})
+  // The song's list windows.
+  for (const char* p : {"View/Tempos", "View/Globals", "View/SysX"})
     if (QAction* a = FindAction(p)) SetAvailable(a, song);
   if (CustomRateMenu_) CustomRateMenu_->setEnabled(song);
 }
