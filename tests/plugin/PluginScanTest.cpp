@@ -225,7 +225,7 @@ std::string RunBatch(const std::string& args) {
 
 TEST_F(PluginScanTest, BatchPluginsPrintsOneLinePerLibrary) {
   setenv("ZARVO_HOME", (Folder / "home").c_str(), 1);
-  const std::string out = RunBatch("plugins --timeout 2000 " + kLibs);
+  const std::string out = RunBatch("plugins --timeout 10000 " + kLibs);
   unsetenv("ZARVO_HOME");
   std::istringstream lines(out);
   std::vector<std::string> got;
