@@ -467,9 +467,9 @@ TMasterSilenceWatch::~TMasterSilenceWatch() {
 
 void TMasterSilenceWatch::Tap(void* self, const TSynthTapBlock& block) {
   auto* w = static_cast<TMasterSilenceWatch*>(self);
-  float peak = w->Peak_;
+  float peak = w->Peak_.load(std::memory_order_relaxed);
   for (int32_t i = 0; i < block.ValueCount; ++i) peak = std::max(peak, std::fabs(block.Data[i]));
-  w->Peak_ = peak;
+  w->Peak_.store(peak, std::memory_order_relaxed);
 }
 
 std::string TMasterSilenceWatch::Warning(const std::string& outName) const {

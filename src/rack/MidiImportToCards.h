@@ -6,6 +6,7 @@
 // Threads: GUI thread. Card creation and the tracks' switch to their card run
 // under the audio lock, taken once per track and always released.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -158,9 +159,9 @@ class TMasterSilenceWatch {
   TMasterSilenceWatch(const TMasterSilenceWatch&) = delete;
   TMasterSilenceWatch& operator=(const TMasterSilenceWatch&) = delete;
   // Largest absolute sample seen.
-  float Peak() const { return Peak_; }
+  float Peak() const { return Peak_.load(std::memory_order_relaxed); }
   // Nothing reached a 16-bit file's lowest step.
-  bool Silent() const { return Peak_ < 1.0f / 32768.0f; }
+  bool Silent() const { return Peak() < 1.0f / 32768.0f; }
   // The warning a render prints when it was silent throughout ("" otherwise).
   std::string Warning(const std::string& outName) const;
 
@@ -168,5 +169,6 @@ class TMasterSilenceWatch {
   static void Tap(void* self, const TSynthTapBlock& block);
   TSynth& Synth_;
   int32_t TapId_ = 0;
-  float Peak_ = 0.0f;
+  // Written by the audio thread, which goes on feeding the tap after an export.
+  std::atomic<float> Peak_{0.0f};
 };
