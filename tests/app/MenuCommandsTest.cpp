@@ -14,7 +14,9 @@
 #include "base/UndoManager.h"
 #include "cards/hosts/AudioChannelCard.h"
 #include "rack/Synth.h"
+#include "dialogs/ProjectInfoModel.h"
 #include "sequencer/EditDialogs.h"
+#include "sequencer/SongFileData.h"
 #include "sequencer/Sequencer.h"
 #include "sequencer/SequencerPosition.h"
 #include "song/SequencerTrack.h"
@@ -236,6 +238,38 @@ TEST(MenuCommands, ProjectSettingsAndTimebase) {
   EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Dialog), 0u);
   EXPECT_TRUE(dialogs.Calls.empty());
   SetSequencerDialogs(nullptr);
+}
+
+// Project Info: the texts go to the sequencer (255 bytes at most), the notes to
+// the project's kept state and the show-on-load flag to its settings; both
+// come back when the project is opened again. The statistics count in 64 bits.
+TEST(MenuCommands, ProjectInfoNotesAndShowFlagSurviveSaving) {
+  TProgramHome home;
+  ScopedHeadlessUi ui;
+  TStartedSystem sys;
+  ASSERT_TRUE(sys.Started);
+  auto* project = dynamic_cast<TCustomDeltaProject*>(GlobalProjects->Get(0));
+  TSequencer& seq = *project->Sequencer();
+  project->Kept().Project.Notes = {0x93, 'o', 'l', 'd', 0x94};
+  ui->QueueDialog(true, {{"Info1", std::string(300, 'x')}, {"Notes", "new \xC3\xA9"}, {"ShowOnLoad", "1"}});
+  ASSERT_TRUE(EditProjectInfo(seq));
+  EXPECT_EQ(seq.InfoTexts[0], std::string(255, 'x'));
+  EXPECT_EQ(project->Kept().Project.Notes, (std::vector<uint8_t>{'n', 'e', 'w', ' ', 0xC3, 0xA9}));
+  EXPECT_EQ(seq.ProjectSettings.Byte(kShowInfoOnLoadByte), 1);
+
+  const std::string file = home.Path + "info.CMC";
+  ASSERT_TRUE(project->SaveFile(file));
+  project->Kept().Project.Notes.clear();
+  seq.ProjectSettings.SetByte(kShowInfoOnLoadByte, 0);
+  ASSERT_TRUE(project->OpenFile(file));
+  EXPECT_EQ(project->Kept().Project.Notes, (std::vector<uint8_t>{'n', 'e', 'w', ' ', 0xC3, 0xA9}));
+  EXPECT_EQ(project->Sequencer()->ProjectSettings.Byte(kShowInfoOnLoadByte), 1);
+  EXPECT_EQ(project->Sequencer()->InfoTexts[0], std::string(255, 'x'));
+
+  // Cancel changes nothing.
+  ui->QueueDialog(false);
+  EXPECT_FALSE(EditProjectInfo(*project->Sequencer()));
+  EXPECT_EQ(project->Sequencer()->ProjectSettings.Byte(kShowInfoOnLoadByte), 1);
 }
 
 // The options items write their keys; the next start reads them.

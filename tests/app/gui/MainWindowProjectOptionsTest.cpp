@@ -22,6 +22,10 @@
 #include "base/UndoManager.h"
 #include "dialogs/gui/CustomSamplerateDlg.h"
 #include "dialogs/gui/ProjSettingsDlg.h"
+#include "dialogs/gui/ProjectInfoDlg.h"
+#include "dialogs/gui/QtSequencerDialogs.h"
+#include "sequencer/SongFileData.h"
+#include "dialogs/ProjectInfoModel.h"
 #include "sequencer/Sequencer.h"
 
 namespace {
@@ -75,6 +79,7 @@ class MainWindowProjectOptions : public ::testing::Test {
     SavedFactories = ProjectFactories();
     SavedShutdownHooks = ShutdownHooks();
     InstallUiServices(&QtUi);
+    InstallQtSequencerDialogs();  // as the program's start does: the time base dialog
     Window = std::make_unique<TAAForm_Main>();
     ASSERT_TRUE(Window->InitWholeSystem());
     Window->show();
@@ -92,6 +97,7 @@ class MainWindowProjectOptions : public ::testing::Test {
       ShutdownSequence();
       FinalizeUnits();
     }
+    SetSequencerDialogs(nullptr);
     ProjectFactories() = SavedFactories;
     ShutdownHooks() = SavedShutdownHooks;
   }
@@ -161,4 +167,24 @@ TEST_F(MainWindowProjectOptions, CustomSamplerateSetsTheProjectRate) {
   Trigger("Project/Custom Samplerate/Custom Samplerate...");
   ExpectAllAnswered();
   EXPECT_EQ(Seq->ProjectSettings.Int32At(psSampleRate), 50002);
+}
+
+// Project Info edits the texts, keeps the notes in the project's kept state
+// and the show-on-load flag in its settings.
+TEST_F(MainWindowProjectOptions, ProjectInfoKeepsNotesAndTheShowFlag) {
+  Answers.Then([](TSeqDialog& d) {
+    auto* f = qobject_cast<TAForm_ProjectInfo*>(&d);
+    ASSERT_NE(f, nullptr);
+    f->Edits[0]->setText("Night Drive");
+    f->moInfo->setPlainText("Bridge twice");
+    f->cbxShow->setChecked(true);
+    EXPECT_FALSE(f->StatLabels.empty());
+    f->SetModalResult(kModalOk);
+  });
+  Trigger("Project/Project Info");
+  ExpectAllAnswered();
+  EXPECT_EQ(Seq->InfoTexts[0], "Night Drive");
+  const std::vector<uint8_t>& notes = Window->FileProject()->Kept().Project.Notes;
+  EXPECT_EQ(std::string(notes.begin(), notes.end()), "Bridge twice");
+  EXPECT_EQ(Seq->ProjectSettings.Byte(kShowInfoOnLoadByte), 1);
 }
