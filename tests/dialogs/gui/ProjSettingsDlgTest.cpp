@@ -99,7 +99,13 @@ TEST_F(ProjSettingsDialog, TimeBaseThroughTheCommand) {
   EXPECT_TRUE(Infos().empty());
 
   Song.Seq->TPQN = 100;
-  Driver.Then([](TSeqDialog& d) { EXPECT_EQ(As<TAForm_TimeBase>(d).TicksBox->currentIndex(), -1); });
+  Driver.Raw([](TSeqDialog& d) {
+    auto& f = As<TAForm_TimeBase>(d);
+    EXPECT_EQ(f.TicksBox->currentIndex(), -1);
+    f.btnOK->click();
+    EXPECT_FALSE(f.Running());  // closed like Cancel
+    if (f.Running()) f.SetModalResult(kModalCancel);
+  });
   EXPECT_FALSE(commands.ChangeTPQN());
   EXPECT_EQ(Song.Seq->TPQN, 100);
   Song.Seq->TPQN = 120;
