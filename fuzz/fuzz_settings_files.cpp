@@ -2,12 +2,14 @@
 // configuration folder. The first byte picks the file (modulo 6): 0 the global
 // settings file, 1 the metronome, 2 the edit dialogs' values, 3 the project
 // settings defaults, 4 the author texts, 5 a text list (search paths, song
-// history). The rest is the file. Files with a writer are written back, read
+// history; also read as project notes). The rest is the file. Files with a writer are written back, read
 // and written again: both writes must be the same bytes.
 #include <filesystem>
 
 #include "FuzzSupport.h"
 #include "base/GlobalSettings.h"
+#include "dialogs/ProjectInfoModel.h"
+#include "dialogs/ProjectSettingsModel.h"
 #include "sequencer/Sequencer.h"
 
 namespace {
@@ -36,6 +38,11 @@ void ProjectDefaults(TSequencer& seq, const std::string& in, const std::string& 
   Copy(in, seq.ConfigFile("envProjSettings.env"));
   TProjectSettings record;
   seq.LoadDefaultProjectSettings(record);
+  // What the settings dialog shows of any record stores back to the same values.
+  const TProjSettingsValues shown = ShowProjSettings(record);
+  TProjectSettings stored = record;
+  StoreProjSettings(shown, stored);
+  if (ShowProjSettings(stored) != shown) FuzzOwnOutputRefused("project settings dialog", "values changed on store");
   seq.SaveDefaultProjectSettings(record);
   std::filesystem::rename(seq.ConfigFile("envProjSettings.env"), out);
 }
@@ -97,6 +104,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 3: RoundTrip("project settings file", ProjectDefaults, file); break;
     case 4: RoundTrip("author file", Author, file); break;
     default: {
+      // The same bytes as project notes: always valid UTF-8 text that reads back unchanged.
+      {
+        const std::string notes = NotesToText(in.Rest());
+        FuzzExpectSameBytes("notes text", TextToNotes(notes), TextToNotes(NotesToText(TextToNotes(notes))));
+        std::string text, error;
+        (void)ReadNotesFile(file, text, error);
+      }
       // Line ends are normalised (a stray carriage return may go), so no byte check here.
       std::vector<std::string> lines;
       if (!LoadTextList(file, lines)) break;

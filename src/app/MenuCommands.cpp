@@ -18,6 +18,11 @@
 #include "cards/hosts/AudioChannelCard.h"
 #include "cards/hosts/AudioThrummerCard.h"
 #include "cards/instruments/InstrSamplerCard1.h"
+#include "dialogs/CustomSamplerateModel.h"
+#include "dialogs/ProjectInfoModel.h"
+#include "dialogs/ProjectSettingsModel.h"
+#include "dialogs/TrackParamsModel.h"
+#include "sequencer/SongFileData.h"
 #include "engine/AudioLock.h"
 #include "rack/MidiKeyboard.h"
 #include "rack/Synth.h"
@@ -242,13 +247,14 @@ bool ChooseProjectRate(TSequencer& seq, int32_t tag, int32_t synthRate) {
   int32_t rate = tag;
   if (tag == kCustomRateTag) {
     const int32_t current = seq.ProjectSettings.Int32At(psSampleRate);
-    std::string text = std::to_string(current != 0 ? current : synthRate);
-    if (!Ui().InputQuery("Custom Samplerate", "Samplerate (Hz)", text)) return false;
-    if (!ParseInt(text, rate)) {
-      ShowErrorMessage("\"" + text + "\" is not a samplerate.");
+    TDialogFields fields{{"Rate", std::to_string(current != 0 ? current : synthRate)}};
+    if (!Ui().ExecuteDialog("Custom Samplerate", fields)) return false;
+    const int64_t chosen = SamplerateOfText(fields["Rate"]);
+    if (const std::string refused = SamplerateLimitMessage(chosen); !refused.empty()) {
+      ShowErrorMessage("\"" + fields["Rate"] + "\": " + refused);
       return false;
     }
-    if (rate < 0) return false;
+    rate = static_cast<int32_t>(chosen);
   } else if (tag < 0) {
     return false;
   }
@@ -276,63 +282,18 @@ bool SetProjectBankSelectMethod(TSequencer& seq, int32_t tag) {
 }
 
 bool ChangeTimebase(TSequencer& seq) {
-  if (!seq.CheckStopped() || !seq.TrackMaster) return false;
-  TDialogFields fields{{"TPQN", std::to_string(seq.TPQN)}};
-  if (!Ui().ExecuteDialog("Timebase", fields)) return false;
-  int32_t tpqn = 0;
-  if (!ParseInt(fields["TPQN"], tpqn) || tpqn <= 0 || tpqn > INT16_MAX) {
-    ShowErrorMessage("\"" + fields["TPQN"] + "\" is not a timebase (ticks per quarter note, 1 to 32767).");
-    return false;
-  }
-  return TEditCommands(seq, SequencerDialogs()).ApplyTPQN(tpqn);
+  if (!seq.TrackMaster) return false;
+  return TEditCommands(seq, SequencerDialogs()).ChangeTPQN();
 }
-
-namespace {
-
-struct TSettingsField {
-  const char* Name;
-  int Offset;
-  int32_t Max;
-  bool Wide;  // 32-bit
-};
-constexpr TSettingsField kSettingsFields[] = {
-    {"MidiInMode", psMidiInMode, 3, false},
-    {"SendSync", psSendSync, 1, false},
-    {"SendStart", psSendStart, 1, false},
-    {"ChaseEverything", psChaseEverything, 1, false},
-    {"ResetControllersAfter", psResetControllersAfter, 1, false},
-    {"ClockSource", psClockSource, 1, false},
-    {"ThruMode", psThruMode, 2, false},
-    {"ThruChannel", psThruChannel, 16, false},
-    {"KeepSampleRate", psKeepSampleRate, 1, false},
-    {"SampleRate", psSampleRate, 1000000, true},
-};
-
-}  // namespace
 
 bool EditProjectSettings(TSequencer& seq) {
   if (!seq.CheckStopped()) return false;
-  TProjectSettings& r = seq.ProjectSettings;
-  TDialogFields fields;
-  for (const TSettingsField& f : kSettingsFields)
-    fields[f.Name] = std::to_string(f.Wide ? r.Int32At(f.Offset) : int32_t{r.Byte(f.Offset)});
+  TDialogFields fields = ProjSettingsToFields(seq.ProjectSettings);
   if (!Ui().ExecuteDialog("Project Settings", fields)) return false;
-  int32_t values[std::size(kSettingsFields)];
-  for (size_t i = 0; i < std::size(kSettingsFields); ++i) {
-    const TSettingsField& f = kSettingsFields[i];
-    const std::string& text = fields[f.Name];
-    if (!ParseInt(text, values[i]) || values[i] < 0 || values[i] > f.Max) {
-      ShowErrorMessage(std::string(f.Name) + ": \"" + text + "\" is not a value from 0 to " + std::to_string(f.Max) +
-                       ".");
-      return false;
-    }
-  }
-  for (size_t i = 0; i < std::size(kSettingsFields); ++i) {
-    const TSettingsField& f = kSettingsFields[i];
-    if (f.Wide)
-      r.SetInt32At(f.Offset, values[i]);
-    else
-      r.SetByte(f.Offset, static_cast<uint8_t>(values[i]));
+  std::string error;
+  if (!ProjSettingsFromFields(fields, seq.ProjectSettings, error)) {
+    ShowErrorMessage(error);
+    return false;
   }
   seq.SetModified();
   return true;
@@ -362,11 +323,34 @@ bool EditRecordSettings() {
   return true;
 }
 
+namespace {
+
+TCustomDeltaProject* ProjectOf(const TSequencer& seq) {
+  if (!GlobalProjects) return nullptr;
+  for (int i = 0; i < GlobalProjects->Count(); ++i)
+    if (auto* p = dynamic_cast<TCustomDeltaProject*>(GlobalProjects->Get(i)))
+      if (p->Sequencer() == &seq) return p;
+  return nullptr;
+}
+
+}  // namespace
+
 bool EditProjectInfo(TSequencer& seq) {
+  TCustomDeltaProject* project = ProjectOf(seq);
+  TProjectFileState* kept = project ? &project->Kept().Project : nullptr;
   TDialogFields fields;
-  for (size_t i = 0; i < seq.InfoTexts.size(); ++i) fields["Info" + std::to_string(i + 1)] = seq.InfoTexts[i];
+  for (size_t i = 0; i < 12; ++i) fields["Info" + std::to_string(i + 1)] = seq.InfoTexts[i];
+  fields["Notes"] = kept ? NotesToText(kept->Notes) : std::string();
+  fields["ShowOnLoad"] = seq.ProjectSettings.Byte(kShowInfoOnLoadByte) ? "1" : "0";
+  std::string stats;
+  const int64_t banks = kept ? static_cast<int64_t>(kept->SamplerBanks.size()) : 0;
+  for (const std::string& line : ProjectStatsLines(CollectProjectStats(seq, banks))) stats += line + "\n";
+  fields["Stats"] = stats;
   if (!Ui().ExecuteDialog("Project Info", fields)) return false;
-  for (size_t i = 0; i < seq.InfoTexts.size(); ++i) seq.InfoTexts[i] = fields["Info" + std::to_string(i + 1)];
+  // Short strings in the file: at most 255 bytes, cut at a character boundary.
+  for (size_t i = 0; i < 12; ++i) seq.InfoTexts[i] = CutUtf8ToBytes(fields["Info" + std::to_string(i + 1)], 255);
+  if (kept) kept->Notes = TextToNotes(fields["Notes"]);
+  seq.ProjectSettings.SetByte(kShowInfoOnLoadByte, fields["ShowOnLoad"] == "1" ? 1 : 0);
   seq.Modified = 1;
   return true;
 }

@@ -112,10 +112,8 @@ bool ReadSettingsRecordFile(const std::string& path, const std::string& signatur
   if (::access(path.c_str(), F_OK) != 0) return false;
   std::string data;
   if (!ReadWholeFile(path, data)) return false;
-  if (data.size() < signature.size() || data.compare(0, signature.size(), signature) != 0) {
-    ::unlink(path.c_str());
-    return false;
-  }
+  // A file of another kind may belong to someone else: leave it, the caller keeps its defaults.
+  if (data.size() < signature.size() || data.compare(0, signature.size(), signature) != 0) return false;
   body = data.substr(signature.size());
   return true;
 }

@@ -14,6 +14,9 @@
 #include "base/UndoManager.h"
 #include "cards/hosts/AudioChannelCard.h"
 #include "rack/Synth.h"
+#include "dialogs/ProjectInfoModel.h"
+#include "sequencer/EditDialogs.h"
+#include "sequencer/SongFileData.h"
 #include "sequencer/Sequencer.h"
 #include "sequencer/SequencerPosition.h"
 #include "song/SequencerTrack.h"
@@ -75,8 +78,8 @@ TEST(MenuCommands, OneRateItemIsMarkedForTheProjectRate) {
   EXPECT_EQ(ProjectRateChoices().size(), 16u);
 }
 
-// The custom rate asks, starting from the project's rate or the rack's; a
-// negative answer or Cancel keeps the rate, text that is no number is refused.
+// The custom rate dialog starts from the project's rate or the rack's; Cancel
+// keeps the rate, an answer outside 4000..10000000 is refused, odd rates go even.
 TEST(MenuCommands, CustomProjectRate) {
   TProgramHome home;
   ScopedHeadlessUi ui;
@@ -85,25 +88,33 @@ TEST(MenuCommands, CustomProjectRate) {
   TSequencer& seq = ProjectSequencer();
   struct TCase {
     int32_t Before;
-    const char* Answer;  // nullptr: the dialog's start value is taken
+    const char* Answer;  // nullptr: Cancel
     int32_t After;
     size_t Errors;
   };
   const TCase cases[] = {
-      {22050, "30000", 30000, 0}, {22050, "-5", 22050, 0},     {22050, "", 22050, 0},
-      {22050, "fast", 22050, 1},  {22050, "480 00", 22050, 1}, {0, nullptr, CurrentSynthRate(), 0},
-      {32000, nullptr, 32000, 0},
+      {22050, "30000", 30000, 0}, {22050, "44101", 44102, 0}, {22050, nullptr, 22050, 0},
+      {22050, "-5", 22050, 1},    {22050, "fast", 22050, 1},  {22050, "2147483647", 22050, 1},
   };
   for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Answer ? c.Answer : "(start value)");
+    SCOPED_TRACE(c.Answer ? c.Answer : "(cancel)");
     ui->Clear();
     seq.ProjectSettings.SetInt32At(psSampleRate, c.Before);
-    if (c.Answer) ui->QueueText(c.Answer);
+    if (c.Answer)
+      ui->QueueDialog(true, {{"Rate", c.Answer}});
+    else
+      ui->QueueDialog(false);
     ChooseProjectRate(seq, kCustomRateTag, CurrentSynthRate());
     EXPECT_EQ(seq.ProjectSettings.Int32At(psSampleRate), c.After);
-    EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Input), 1u);
+    EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Dialog), 1u);
     EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Error), c.Errors);
   }
+  // The dialog starts from the rack's rate when the project has none.
+  ui->Clear();
+  seq.ProjectSettings.SetInt32At(psSampleRate, 0);
+  ui->QueueDialog(true);
+  ASSERT_TRUE(ChooseProjectRate(seq, kCustomRateTag, 48000));
+  EXPECT_EQ(seq.ProjectSettings.Int32At(psSampleRate), 48000);
   // A listed rate needs no question; while recording nothing changes.
   ui->Clear();
   EXPECT_TRUE(ChooseProjectRate(seq, 48000, 44100));
@@ -113,7 +124,7 @@ TEST(MenuCommands, CustomProjectRate) {
   EXPECT_FALSE(SetProjectMidiInMode(seq, 2));
   seq.Recording = 0;
   EXPECT_EQ(seq.ProjectSettings.Int32At(psSampleRate), 48000);
-  EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Input), 0u);
+  EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Dialog), 0u);
   EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Info), 2u);
 }
 
@@ -181,8 +192,9 @@ TEST(MenuCommands, BlankMidiClipNeedsATrackAndAStoppedSong) {
   EXPECT_EQ(UndoMenuState(seq.UndoManager.get()).Undo, "Undo Insert New Clip");
 }
 
-// The project dialogs answered through the UI services: bad values are refused
-// whole, good ones land in the record, the same timebase changes nothing.
+// The project settings dialog answered through the UI services: a text that is
+// no number is refused whole, values land held to their fields; the time base
+// goes through the edit commands' dialog.
 TEST(MenuCommands, ProjectSettingsAndTimebase) {
   TProgramHome home;
   ScopedHeadlessUi ui;
@@ -191,31 +203,26 @@ TEST(MenuCommands, ProjectSettingsAndTimebase) {
   TSequencer& seq = ProjectSequencer();
   const TProjectSettings before = seq.ProjectSettings;
 
-  ui->QueueDialog(true, {{"MidiInMode", "2"}, {"ThruChannel", "17"}});
+  ui->QueueDialog(true, {{"cbxMidiInMode", "2"}, {"aeManualEchoChannel", "x"}});
   EXPECT_FALSE(EditProjectSettings(seq));
   EXPECT_EQ(seq.ProjectSettings.Bytes, before.Bytes);
   ASSERT_EQ(ui->Texts(HeadlessUiServices::TCallKind::Error).size(), 1u);
-  EXPECT_NE(ui->Texts(HeadlessUiServices::TCallKind::Error)[0].find("ThruChannel"), std::string::npos);
+  EXPECT_NE(ui->Texts(HeadlessUiServices::TCallKind::Error)[0].find("aeManualEchoChannel"), std::string::npos);
 
-  ui->QueueDialog(true, {{"MidiInMode", "2"}, {"SampleRate", "32000"}, {"KeepSampleRate", "1"}});
+  ui->QueueDialog(true, {{"cbxMidiInMode", "2"}, {"aeSPPOffset", "40000"}, {"aeMMCUnitID", "32768"}});
   EXPECT_TRUE(EditProjectSettings(seq));
   EXPECT_EQ(seq.ProjectSettings.Byte(psMidiInMode), 2);
-  EXPECT_EQ(seq.ProjectSettings.Int32At(psSampleRate), 32000);
-  EXPECT_EQ(seq.ProjectSettings.Byte(psKeepSampleRate), 1);
+  EXPECT_EQ(seq.ProjectSettings.Int16At(psSppOffset), 32767);
+  EXPECT_EQ(seq.ProjectSettings.Int16At(psMmcUnitId), 32767);
+  EXPECT_EQ(seq.ProjectSettings.Int32At(psSampleRate), before.Int32At(psSampleRate));
 
-  ui->Clear();
-  ui->QueueDialog(true, {{"TPQN", "120"}});
-  EXPECT_FALSE(ChangeTimebase(seq));
-  EXPECT_EQ(ui->Texts(HeadlessUiServices::TCallKind::Info), std::vector<std::string>{"You chose the same TPQN"});
-  ui->QueueDialog(true, {{"TPQN", "0"}});
-  EXPECT_FALSE(ChangeTimebase(seq));
-  EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Error), 1u);
-  EXPECT_EQ(seq.TPQN, 120);
-
+  TQueuedSequencerDialogs dialogs;
+  SetSequencerDialogs(&dialogs);
   TSequencerTrack* track = seq.TrackMaster->InsertTrackAt(seq.TrackMaster.get());
   seq.SetPosition(false, 240);
   ASSERT_TRUE(PutBlankMidiClip(seq));
-  ui->QueueDialog(true, {{"TPQN", "480"}});
+  EXPECT_FALSE(ChangeTimebase(seq));  // Cancel
+  dialogs.Queue(int16_t{480});
   ASSERT_TRUE(ChangeTimebase(seq));
   EXPECT_EQ(seq.TPQN, 480);
   EXPECT_EQ(track->ClipList.GetClip(0)->PatternStart, 960);
@@ -223,11 +230,46 @@ TEST(MenuCommands, ProjectSettingsAndTimebase) {
 
   // Refused while playing, before any dialog.
   ui->Clear();
+  dialogs.Calls.clear();
   seq.Playing = 1;
   EXPECT_FALSE(ChangeTimebase(seq));
   EXPECT_FALSE(EditProjectSettings(seq));
   seq.Playing = 0;
   EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Dialog), 0u);
+  EXPECT_TRUE(dialogs.Calls.empty());
+  SetSequencerDialogs(nullptr);
+}
+
+// Project Info: the texts go to the sequencer (255 bytes at most), the notes to
+// the project's kept state and the show-on-load flag to its settings; both
+// come back when the project is opened again. The statistics count in 64 bits.
+TEST(MenuCommands, ProjectInfoNotesAndShowFlagSurviveSaving) {
+  TProgramHome home;
+  ScopedHeadlessUi ui;
+  TStartedSystem sys;
+  ASSERT_TRUE(sys.Started);
+  auto* project = dynamic_cast<TCustomDeltaProject*>(GlobalProjects->Get(0));
+  TSequencer& seq = *project->Sequencer();
+  project->Kept().Project.Notes = {0x93, 'o', 'l', 'd', 0x94};
+  ui->QueueDialog(true, {{"Info1", std::string(300, 'x')}, {"Notes", "new \xC3\xA9"}, {"ShowOnLoad", "1"}});
+  ASSERT_TRUE(EditProjectInfo(seq));
+  EXPECT_EQ(seq.InfoTexts[0], std::string(255, 'x'));
+  EXPECT_EQ(project->Kept().Project.Notes, (std::vector<uint8_t>{'n', 'e', 'w', ' ', 0xC3, 0xA9}));
+  EXPECT_EQ(seq.ProjectSettings.Byte(kShowInfoOnLoadByte), 1);
+
+  const std::string file = home.Path + "info.CMC";
+  ASSERT_TRUE(project->SaveFile(file));
+  project->Kept().Project.Notes.clear();
+  seq.ProjectSettings.SetByte(kShowInfoOnLoadByte, 0);
+  ASSERT_TRUE(project->OpenFile(file));
+  EXPECT_EQ(project->Kept().Project.Notes, (std::vector<uint8_t>{'n', 'e', 'w', ' ', 0xC3, 0xA9}));
+  EXPECT_EQ(project->Sequencer()->ProjectSettings.Byte(kShowInfoOnLoadByte), 1);
+  EXPECT_EQ(project->Sequencer()->InfoTexts[0], std::string(255, 'x'));
+
+  // Cancel changes nothing.
+  ui->QueueDialog(false);
+  EXPECT_FALSE(EditProjectInfo(*project->Sequencer()));
+  EXPECT_EQ(project->Sequencer()->ProjectSettings.Byte(kShowInfoOnLoadByte), 1);
 }
 
 // The options items write their keys; the next start reads them.

@@ -97,17 +97,18 @@ TEST(GlobalSettings, PerFileIntAccessors) {
   EXPECT_EQ(ReadIniFileInt(f, "scope", "zoom", 4), 8);
 }
 
-TEST(GlobalSettings, RecordFileWithWrongSignatureIsDeleted) {
+TEST(GlobalSettings, RecordFileWithWrongSignatureIsKept) {
   TTempDir d;
   std::string f = d.File("envAuthor.env");
   std::string body;
   EXPECT_FALSE(ReadSettingsRecordFile(f, "DEFAUTHR", body));
   Spit(f, "NOTRIGHTxxxx");
   EXPECT_FALSE(ReadSettingsRecordFile(f, "DEFAUTHR", body));
-  EXPECT_FALSE(fs::exists(f));
+  ASSERT_TRUE(fs::exists(f));
+  EXPECT_EQ(fs::file_size(f), 12u);
   Spit(f, "DEF");  // shorter than a signature
   EXPECT_FALSE(ReadSettingsRecordFile(f, "DEFAUTHR", body));
-  EXPECT_FALSE(fs::exists(f));
+  EXPECT_TRUE(fs::exists(f));
   ASSERT_TRUE(WriteSettingsRecordFile(f, "DEFAUTHR", std::string("3.03\0\1", 6)));
   ASSERT_TRUE(ReadSettingsRecordFile(f, "DEFAUTHR", body));
   EXPECT_EQ(body, std::string("3.03\0\1", 6));

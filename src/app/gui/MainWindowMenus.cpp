@@ -54,7 +54,6 @@ struct TDialogItem {
 constexpr TDialogItem kDialogItems[] = {
     {"Project/Audio Record Settings", "Audio Record Settings", false},
     {"Project/Options", "Project Settings", true},
-    {"Project/Timebase", "Timebase", true},
     {"Project/Project Info", "Project Info", true},
     {"File/Export Audio...", kExportDialogName, false},
     {"File/New from Template...", kNewSongDialogName, false},
@@ -558,7 +557,8 @@ void TAAForm_Main::RefreshMenuChecks() {
     DefaultEditParams(defaults);
     a->setEnabled(defaults.Bytes != seq->EditParams.Bytes);
   }
-  for (const char* p : {"Project/Midi In Mode", "Project/Midi Clock", "Project/Project MIDI Bank Select Method",
+  // The time base dialog is the edit commands' own (not a model dialog).
+  for (const char* p : {"Project/Timebase", "Project/Midi In Mode", "Project/Midi Clock", "Project/Project MIDI Bank Select Method",
                         "Track/Audio Channel Tracks", "Track/Audio Thrummer Tracks", "Track/MusicThrummer Tracks"})
     if (QAction* a = FindAction(p)) a->setEnabled(song);
   for (const TDialogItem& d : kDialogItems)

@@ -1,5 +1,6 @@
 #include "app/gui/QtDialogRegistry.h"
 
+#include <cstdlib>
 #include <map>
 
 #include "app/gui/AppSongDialogs.h"
@@ -10,6 +11,9 @@
 #include "dialogs/gui/ExportToAudioDlg.h"
 #include "dialogs/gui/ImportMidiFileDlg.h"
 #include "dialogs/gui/MarkerDialogs.h"
+#include "dialogs/gui/CustomSamplerateDlg.h"
+#include "dialogs/gui/ProjSettingsDlg.h"
+#include "dialogs/gui/ProjectInfoDlg.h"
 #include "rack/MidiImportToCards.h"
 #include "sequencer/AudioExport.h"
 #include "sequencer/Sequencer.h"
@@ -76,4 +80,19 @@ void InstallQtDialogs() {
   InstallExportProgressWindow();
   InstallTrackSettingsDialog();
   InstallClipPropertiesDialog();
+  RegisterQtDialog("Project Settings", [](QWidget*, TDialogFields& f) {
+    if (!CurrentSequencer) return false;
+    TProjectSettings r = CurrentSequencer->ProjectSettings;
+    std::string error;
+    if (!ProjSettingsFromFields(f, r, error) || !ExecProjSettingsDlg(r, CurrentSequencer)) return false;
+    f = ProjSettingsToFields(r);
+    return true;
+  });
+  RegisterQtDialog("Custom Samplerate", [](QWidget*, TDialogFields& f) {
+    const int32_t rate = ExecCustomSamplerateDlg(std::atoi(f["Rate"].c_str()));
+    if (rate < 0) return false;
+    f["Rate"] = std::to_string(rate);
+    return true;
+  });
+  RegisterQtDialog("Project Info", [](QWidget*, TDialogFields& f) { return ExecProjectInfoDlg(f, CurrentSequencer); });
 }

@@ -45,3 +45,7 @@ bool TQtSequencerDialogs::ExecCutCopyDlg(bool, TCutCopyValues& v) { return ExecC
 bool TQtSequencerDialogs::ExecDeleteDlg(TDeleteValues& v) { return ExecDeleteDialog(v); }
 bool TQtSequencerDialogs::ExecPasteDlg(TPasteDialogValues& v) { return ExecPasteDialog(v); }
 bool TQtSequencerDialogs::ExecChopDlg(TTrackClip&, TChopOptions& v) { return ExecAutoChopDialog(v); }
+
+#include "dialogs/gui/ProjSettingsDlg.h"
+
+bool TQtSequencerDialogs::ExecTimeBaseDlg(int16_t& tpqn) { return ExecTimeBaseDialog(tpqn); }

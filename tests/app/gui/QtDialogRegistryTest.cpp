@@ -80,24 +80,25 @@ TEST(QtDialogRegistry, MenuCommandsFollowTheRegisteredDialogs) {
     TSequencer& seq = ProjectSequencer();
     {
       TScopedQtUi ui;
-      QAction* timebase = w.FindAction("Project/Timebase");
-      ASSERT_NE(timebase, nullptr);
+      // A registered dialog taken away: its item goes off and says so.
+      UnregisterQtDialog("Project Settings");
+      QAction* options = w.FindAction("Project/Options");
+      ASSERT_NE(options, nullptr);
       emit w.FindMenu("Project")->aboutToShow();
-      EXPECT_FALSE(timebase->isEnabled());
-      EXPECT_EQ(timebase->statusTip(), "Timebase: not available yet");
-      for (const char* p : {"Project/Options", "Project/Project Info", "Project/Audio Record Settings"})
-        EXPECT_FALSE(w.FindAction(p)->isEnabled()) << p;
+      EXPECT_FALSE(options->isEnabled());
+      EXPECT_EQ(options->statusTip(), "Options: not available yet");
+      for (const char* p : {"Project/Audio Record Settings"}) EXPECT_FALSE(w.FindAction(p)->isEnabled()) << p;
 
-      RegisterQtDialog("Timebase", [](QWidget*, TDialogFields& f) {
-        f["TPQN"] = "192";
+      RegisterQtDialog("Project Settings", [](QWidget*, TDialogFields& f) {
+        f["cbxMidiInMode"] = "1";
         return true;
       });
       emit w.FindMenu("Project")->aboutToShow();
-      EXPECT_TRUE(timebase->isEnabled());
-      EXPECT_TRUE(timebase->statusTip().isEmpty());
-      timebase->trigger();
-      EXPECT_EQ(seq.TPQN, 192);
-      UnregisterQtDialog("Timebase");
+      EXPECT_TRUE(options->isEnabled());
+      EXPECT_TRUE(options->statusTip().isEmpty());
+      options->trigger();
+      EXPECT_EQ(seq.ProjectSettings.Byte(psMidiInMode), 1);
+      InstallQtDialogs();
     }
     // Windows that are not built: their transport buttons are off and say so.
     for (const char* name : {"btnEditSampler", "btnEditSynth", "QuickButtonMixer"}) {

@@ -1,0 +1,47 @@
+#pragma once
+// The project information dialog: title, version and the author's details,
+// the notes (with notes files), the show-on-load flag, and the statistics.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "base/UiServices.h"
+#include "dialogs/gui/DialogConventions.h"
+
+class TSequencer;
+
+class TAForm_ProjectInfo : public TSeqDialog {
+  Q_OBJECT
+ public:
+  // fields: "Info1".."Info12", "Notes", "ShowOnLoad", "Stats" (lines); seq serves the default buttons.
+  TAForm_ProjectInfo(TDialogFields& fields, TSequencer* seq);
+
+  void ShowInfo();
+  void StoreInfo();
+  void SpeedButtonOpenNotesClick();
+  void SpeedButtonSaveNotesClick();
+  void Button4Click();  // "Browse"
+
+  std::array<QLineEdit*, 12> Edits{};  // edtCountry's line edit in place 7
+  QComboBox* edtCountry;
+  QPlainTextEdit* moInfo;
+  QCheckBox *cbxShow, *cbxNeverShow;
+  QPushButton *SpeedButtonOpenNotes, *SpeedButtonSaveNotes, *Button19, *Button1, *Button4;
+  std::vector<QLabel*> StatLabels;
+
+ protected:
+  bool AcceptOk() override;
+
+ private:
+  TDialogFields& Fields_;
+  TSequencer* Seq_;
+};
+
+bool ExecProjectInfoDlg(TDialogFields& fields, TSequencer* seq);
