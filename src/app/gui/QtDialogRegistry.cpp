@@ -7,9 +7,11 @@
 #include "base/TraceLog.h"
 #include "app/gui/ExportProgressWindow.h"
 #include "dialogs/gui/AudioFormatDialogs.h"
+#include "dialogs/gui/AudioRecordSettingsDlg.h"
 #include "dialogs/gui/ExportToAudioDlg.h"
 #include "dialogs/gui/ImportMidiFileDlg.h"
 #include "dialogs/gui/MarkerDialogs.h"
+#include "dialogs/gui/ProgramChangeDlg.h"
 #include "rack/MidiImportToCards.h"
 #include "sequencer/AudioExport.h"
 #include "sequencer/Sequencer.h"
@@ -76,4 +78,6 @@ void InstallQtDialogs() {
   InstallExportProgressWindow();
   InstallTrackSettingsDialog();
   InstallClipPropertiesDialog();
+  RegisterQtDialog("Audio Record Settings", [](QWidget*, TDialogFields&) { return ExecRecordSettingsDialog(); });
+  RegisterQtDialog("NoteValues", [](QWidget*, TDialogFields& f) { return ExecNoteValuesDialog(CurrentSequencer, f); });
 }

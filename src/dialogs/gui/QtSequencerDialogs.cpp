@@ -45,3 +45,12 @@ bool TQtSequencerDialogs::ExecCutCopyDlg(bool, TCutCopyValues& v) { return ExecC
 bool TQtSequencerDialogs::ExecDeleteDlg(TDeleteValues& v) { return ExecDeleteDialog(v); }
 bool TQtSequencerDialogs::ExecPasteDlg(TPasteDialogValues& v) { return ExecPasteDialog(v); }
 bool TQtSequencerDialogs::ExecChopDlg(TTrackClip&, TChopOptions& v) { return ExecAutoChopDialog(v); }
+
+// ---- program change ----
+
+#include "dialogs/gui/ProgramChangeDlg.h"
+#include "sequencer/Sequencer.h"
+
+bool TQtSequencerDialogs::ExecProgramChangeDlg(TTrackClip& clip, TProgramChangeValues& v) {
+  return ExecProgramChangeDialog(CurrentSequencer, clip, v);
+}

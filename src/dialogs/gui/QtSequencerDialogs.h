@@ -24,6 +24,7 @@ class TQtSequencerDialogs : public TSequencerDialogs {
   bool ExecDeleteDlg(TDeleteValues& v) override;
   bool ExecPasteDlg(TPasteDialogValues& v) override;
   bool ExecChopDlg(TTrackClip& clip, TChopOptions& v) override;
+  bool ExecProgramChangeDlg(TTrackClip& clip, TProgramChangeValues& v) override;
 };
 
 // The program's dialogs (the Qt program installs them at start-up).

@@ -85,7 +85,7 @@ TEST(QtDialogRegistry, MenuCommandsFollowTheRegisteredDialogs) {
       emit w.FindMenu("Project")->aboutToShow();
       EXPECT_FALSE(timebase->isEnabled());
       EXPECT_EQ(timebase->statusTip(), "Timebase: not available yet");
-      for (const char* p : {"Project/Options", "Project/Project Info", "Project/Audio Record Settings"})
+      for (const char* p : {"Project/Options", "Project/Project Info"})
         EXPECT_FALSE(w.FindAction(p)->isEnabled()) << p;
 
       RegisterQtDialog("Timebase", [](QWidget*, TDialogFields& f) {
@@ -107,7 +107,7 @@ TEST(QtDialogRegistry, MenuCommandsFollowTheRegisteredDialogs) {
       EXPECT_TRUE(b->statusTip().endsWith(": not available yet")) << name;
     }
     // Every disabled item of a command not built yet says so in its status tip.
-    for (const char* p : {"View/Synth", "Tools/Beat Calculator", "Track/Trevanik", "File/New Audio File..."}) {
+    for (const char* p : {"View/Synth", "Track/Trevanik", "File/New Audio File..."}) {
       QAction* a = w.FindAction(p);
       ASSERT_NE(a, nullptr) << p;
       EXPECT_FALSE(a->isEnabled()) << p;
