@@ -300,27 +300,9 @@ bool EditProjectSettings(TSequencer& seq) {
 }
 
 bool EditRecordSettings() {
-  struct TKey {
-    const char* Name;
-    int32_t Max;
-  };
-  static const TKey kKeys[] = {{"PREFIXOPTION", 2},      {"CHANNELS", 2},  {"BITS", 4},
-                               {"RESETRECORDSOURCE", 1}, {"NORMALIZE", 1}, {"ADJUSTPLUGINLATENCY", 1}};
-  TDialogFields fields{{"FILENAMEPREFIX", ReadGlobalString("SEQRECORD", "FILENAMEPREFIX", "Take")}};
-  for (const TKey& k : kKeys) fields[k.Name] = std::to_string(ReadGlobalInt("SEQRECORD", k.Name, 0));
-  if (!Ui().ExecuteDialog("Audio Record Settings", fields)) return false;
-  int32_t values[std::size(kKeys)];
-  for (size_t i = 0; i < std::size(kKeys); ++i) {
-    const std::string& text = fields[kKeys[i].Name];
-    if (!ParseInt(text, values[i]) || values[i] < 0 || values[i] > kKeys[i].Max) {
-      ShowErrorMessage(std::string(kKeys[i].Name) + ": \"" + text + "\" is not a value from 0 to " +
-                       std::to_string(kKeys[i].Max) + ".");
-      return false;
-    }
-  }
-  WriteGlobalString("SEQRECORD", "FILENAMEPREFIX", fields["FILENAMEPREFIX"]);
-  for (size_t i = 0; i < std::size(kKeys); ++i) WriteGlobalInt("SEQRECORD", kKeys[i].Name, values[i]);
-  return true;
+  // The dialog works on the program-wide record settings and writes them itself.
+  TDialogFields fields;
+  return Ui().ExecuteDialog("Audio Record Settings", fields);
 }
 
 namespace {

@@ -73,8 +73,7 @@ bool ChangeTimebase(TSequencer& seq);
 // The project settings record as named fields (refused while playing); a
 // value out of range is refused with a message and changes nothing.
 bool EditProjectSettings(TSequencer& seq);
-// The audio record settings ("SEQRECORD" keys) as named fields; a value out
-// of range is refused with a message and nothing is written.
+// The audio record settings dialog over the program-wide record settings.
 bool EditRecordSettings();
 // The song's information texts; OK marks the song changed.
 bool EditProjectInfo(TSequencer& seq);

@@ -515,7 +515,7 @@ bool TTrackMaster::ModifyNote(TTrackClip& clip, TEventRecord& note) {
     note.Time = static_cast<int32_t>(std::clamp<int64_t>(MenuNumber(f["Time"]) - clip.PatternStart, 0, kMaxSongTick));
     note.Data1 = std::clamp(MenuNumber(f["Pitch"]), 0, 127);
     note.Data2 = std::clamp(MenuNumber(f["Velocity"]), 0, 127);
-    note.Length = std::max(MenuNumber(f["Duration"]), 0);
+    note.Length = std::max(MenuNumber(f["Duration"]), 1);  // a note of no length would never sound
     note.Channel = static_cast<int16_t>(std::clamp(MenuNumber(f["Channel"]), 0, 15));
     pattern->NotesChanged();
   }

@@ -1,4 +1,5 @@
 #include "sequencer/Sequencer.h"
+#include "song/RecordSettings.h"
 #include "song/Pattern.h"
 #include "song/TrackClip.h"
 
@@ -80,6 +81,7 @@ TSequencer::TSequencer(void* owner) {
   LoopStart = 0;
   LoopEnd = 1;
   Metronome = std::make_unique<TMetronome>(this);
+  LoadRecordSettings();
   PlayPosition = std::make_unique<TSequencerPosition>(this);
   PlayPosition->OnChange = [this](TSequencerPosition&) { PositionChanged(); };
   SecondPosition = std::make_unique<TSequencerPosition>(this);

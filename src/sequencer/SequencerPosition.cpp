@@ -224,7 +224,7 @@ void TMetronome::Tick(int32_t ticks) {
       if (BeatCounter >= AccentEvery) BeatCounter = 0;
       if (!UseMidi) {
         Host_->TriggerClick(true, gain);
-      } else {
+      } else if (static_cast<int8_t>(Note) >= 0) {  // a note below 0 has no MIDI byte
         int32_t v = std::clamp(RoundToInt(Velocity * gain), 0, 127);
         uint32_t status = static_cast<uint8_t>(midi::kNoteOn + Channel - 1);
         Host_->SendMidi(Port, status | static_cast<uint32_t>(Note) << 8 | static_cast<uint32_t>(v) << 16);
@@ -235,7 +235,7 @@ void TMetronome::Tick(int32_t ticks) {
     if (Host_ && Host_->MetronomeActive()) {
       if (!UseMidi) {
         Host_->TriggerClick(false, 1.0);
-      } else {
+      } else if (static_cast<int8_t>(Note) >= 0) {
         uint32_t status = static_cast<uint8_t>(midi::kNoteOff + Channel - 1);
         Host_->SendMidi(Port, status | static_cast<uint32_t>(Note) << 8);
       }
@@ -282,6 +282,8 @@ int64_t TMetronome::LoadFromStream(TStream& s) {
       m.WaveVolume = ReadInt16(s);
     }
     if (version < 3) m.CountInRecord = 0;
+    // Older files may hold channel 0 or above 16: either would make another status byte.
+    m.Channel = std::clamp<uint8_t>(m.Channel, 1, 16);
     std::error_code ec;
     if (!m.WaveFile.empty() && !std::filesystem::is_regular_file(m.WaveFile, ec)) m.WaveFile.clear();
     *this = m;

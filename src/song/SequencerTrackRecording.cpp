@@ -8,10 +8,10 @@
 #include "song/SongAudioPool.h"
 #include "audio/WaveTakeWriter.h"
 #include "base/FileUtils.h"
-#include "base/GlobalSettings.h"
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
 #include "song/Pattern.h"
+#include "song/RecordSettings.h"
 #include "song/SequencerTrack.h"
 #include "song/SongServices.h"
 #include "song/TrackAudioInput.h"
@@ -56,8 +56,7 @@ void TSequencerTrack::BeginAudioRecording(bool start) {
   if (!Record || !IsAudioChannelTrack()) return;
   auto writer = std::make_unique<TWaveTakeWriter>();
   writer->SetTakeFolder(TakeWorkFolder());
-  writer->SetOptions(static_cast<int16_t>(ReadGlobalInt("SEQRECORD", "CHANNELS", 0)), 0,
-                     static_cast<int16_t>(ReadGlobalInt("SEQRECORD", "BITS", 0)));
+  writer->SetOptions(RecordSettings().Channels, 0, RecordSettings().Bits);
   writer->OnFailure = [](const std::string& message) { ShowErrorMessage(message); };
   writer->Start();
   {
@@ -69,7 +68,7 @@ void TSequencerTrack::BeginAudioRecording(bool start) {
   TSongContext* song = CurrentSongContext();
   TSynthRackLink* rack = song ? song->SynthRack() : nullptr;
   TapRate = rack ? rack->SampleRate() : 0;
-  TapSkipsLatency = ReadGlobalBool("SEQRECORD", "ADJUSTPLUGINLATENCY", false);
+  TapSkipsLatency = RecordSettings().AdjustLatency;
   InputRegistration = static_cast<int16_t>(InputSource.SourceId & 0xFFFF);
   const TSynthTapHooks& hooks = SynthTapHooks();
   TapId = hooks.AddInputListener ? hooks.AddInputListener(InputSource.SourceId, &TapDelivered, this) : 0;
@@ -141,7 +140,7 @@ void TSequencerTrack::FinishAudioTake() {
   TSongContext* song = CurrentSongContext();
   TAudioPool* pool = song ? song->AudioPool() : nullptr;
   auto* songPool = dynamic_cast<TSongAudioPool*>(pool);
-  switch (ReadGlobalInt("SEQRECORD", "PREFIXOPTION", 0)) {
+  switch (RecordSettings().PrefixOption) {
     case 0:
       if (songPool && songPool->Host.ProjectFileName) base = ExtractFileTitle(songPool->Host.ProjectFileName());
       break;
@@ -151,7 +150,7 @@ void TSequencerTrack::FinishAudioTake() {
     default:
       break;
   }
-  if (base.empty()) base = TrimText(ReadGlobalString("SEQRECORD", "FILENAMEPREFIX", "Take"));
+  if (base.empty()) base = TrimText(RecordSettings().FilePrefix);
   if (base.empty()) base = "Take";
   std::string name = UniqueFileName(base, folder, ".wav");
   // A failed move leaves the take where it is, under its own name: never lost.

@@ -317,28 +317,20 @@ TEST(MenuCommands, SettingsSurviveARestart) {
   SetSoundFontInterpolationSetting(2, false);
 }
 
-// The record settings dialog writes the keys the recording tracks read; a bad value writes none.
-TEST(MenuCommands, RecordSettingsWriteTheirKeys) {
+// The record settings command opens its dialog, which works on the program-wide
+// settings; the command itself writes no keys.
+TEST(MenuCommands, RecordSettingsOpenTheirDialog) {
   TProgramHome home;
   ScopedHeadlessUi ui;
   TStartedSystem sys;
   ASSERT_TRUE(sys.Started);
-  ui->QueueDialog(true, {{"FILENAMEPREFIX", "Vocal"}, {"CHANNELS", "3"}});
-  EXPECT_FALSE(EditRecordSettings());
-  EXPECT_EQ(ReadGlobalString("SEQRECORD", "FILENAMEPREFIX", "Take"), "Take");
-  ASSERT_EQ(ui->Count(HeadlessUiServices::TCallKind::Error), 1u);
-  EXPECT_NE(ui->Texts(HeadlessUiServices::TCallKind::Error)[0].find("CHANNELS"), std::string::npos);
-
-  ui->QueueDialog(true, {{"FILENAMEPREFIX", "Vocal"}, {"CHANNELS", "2"}, {"BITS", "4"}, {"PREFIXOPTION", "1"}});
+  ui->QueueDialog(true, {{"BITS", "4"}});
   EXPECT_TRUE(EditRecordSettings());
-  EXPECT_EQ(ReadGlobalString("SEQRECORD", "FILENAMEPREFIX", "Take"), "Vocal");
-  EXPECT_EQ(ReadGlobalInt("SEQRECORD", "CHANNELS", 0), 2);
-  EXPECT_EQ(ReadGlobalInt("SEQRECORD", "BITS", 0), 4);
-  EXPECT_EQ(ReadGlobalInt("SEQRECORD", "PREFIXOPTION", 0), 1);
-
-  // Cancel writes nothing.
-  EXPECT_FALSE(EditRecordSettings());
-  EXPECT_EQ(ReadGlobalInt("SEQRECORD", "CHANNELS", 0), 2);
+  const std::vector<std::string> dialogs = ui->Texts(HeadlessUiServices::TCallKind::Dialog);
+  ASSERT_FALSE(dialogs.empty());
+  EXPECT_EQ(dialogs.back(), "Audio Record Settings");
+  EXPECT_EQ(ReadGlobalInt("SEQRECORD", "BITS", -1), -1);
+  EXPECT_FALSE(EditRecordSettings());  // Cancel
 }
 
 // Two questions; on Yes to both the tracks are unfrozen and only the wave files go.

@@ -422,4 +422,22 @@ TEST(ArrangerCommands, ModifyNoteCancelledChangesNothing) {
   EXPECT_EQ(s.Steps(), 0);
 }
 
+// Typed values the note cannot hold: a time before the pattern's start goes to
+// the start, a duration below 1 becomes 1.
+TEST(ArrangerCommands, ModifyNoteHoldsTimeToThePatternAndDurationToOne) {
+  struct Row { const char* time; const char* duration; int32_t wantTime; int32_t wantLength; };
+  const Row rows[] = {{"100", "0", 0, 1}, {"479", "-5", 0, 1}, {"600", "1", 120, 1}, {"480", "30", 0, 30}};
+  for (const Row& r : rows) {
+    TSong s;
+    TTrackClip* c = s.AddClip(s.B, 480, {{48, 60, 100, 40}});
+    ASSERT_EQ(c->PatternStart, 480);
+    TEventRecord* note = c->Pattern->GetEvent(0);
+    s.ui().QueueDialog(true, {{"Time", r.time}, {"Pitch", "60"}, {"Velocity", "100"}, {"Duration", r.duration},
+                              {"Channel", "1"}});
+    ASSERT_TRUE(ArrangementUi().ModifyNote(*s.Seq, *c, *note)) << r.time;
+    EXPECT_EQ(note->Time, r.wantTime) << r.time;
+    EXPECT_EQ(note->Length, r.wantLength) << r.duration;
+  }
+}
+
 }  // namespace

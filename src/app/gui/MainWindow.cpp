@@ -420,6 +420,7 @@ void StartGuiProgramServices() {
   InstallSoundSetupDialogs();
   InstallMPERiffDialog();
   InstallQtSequencerDialogs();
+  SetEventGridProgramChangeAvailable(true);
   SetSequencerDialogHelp([](int context) { ShowHelpContext(context); });
   InstallQtSnapDialogs();
   StartProgramServices(true);

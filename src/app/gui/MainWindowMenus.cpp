@@ -15,6 +15,7 @@
 #include "app/ProjectList.h"
 #include "app/gui/MainMenuKit.h"
 #include "app/gui/QtDialogRegistry.h"
+#include "dialogs/gui/MetronomeDlg.h"
 #include "base/UiServices.h"
 #include "arrangement/TrackMaster.h"
 #include "base/UndoManager.h"
@@ -296,7 +297,9 @@ void TAAForm_Main::BuildViewMenu(QMenuBar* bar) {
         if (GlobalApp) GlobalApp->Options.XMidiAdjust = ticks;
       });
   });
-  AddItem(view, "Metronome", "Ctrl+Alt+M");
+  Enabled(AddItem(view, "Metronome", "Ctrl+Alt+M"), this, [this] {
+    if (TSequencer* s = MenuSequencer()) ExecMetronomeDlg(*s);
+  });
 }
 
 void TAAForm_Main::BuildProjectMenu(QMenuBar* bar) {

@@ -20,6 +20,8 @@
 #include "base/DataFolderTree.h"
 #include "base/UiServices.h"
 #include "plugin/gui/RPNXCalculator.h"
+#include "dialogs/gui/BeatCalculatorDlg.h"
+#include "sequencer/Sequencer.h"
 
 // The window list, tools and help menus.
 
@@ -120,7 +122,14 @@ void TAAForm_Main::BuildToolsMenu(QMenuBar* bar) {
   connect(transpose, &QAction::triggered, this, [this] {
     if (Input()) Input()->Host.ResetPcKeyboard();
   });
-  AddItem(tools, "Beat Calculator");
+  QAction* beats = AddItem(tools, "Beat Calculator");
+  beats->setEnabled(true);
+  connect(beats, &QAction::triggered, this, [this] {
+    ShowBeatCalculator([this]() -> int32_t {
+      TSequencer* s = MenuSequencer();
+      return s ? s->TPQN : 0;
+    }, this);
+  });
   QAction* calculator = AddItem(tools, "MSB/LSB Calculator");
   calculator->setEnabled(true);
   connect(calculator, &QAction::triggered, this, [this] { ShowRPNXCalculator(this); });

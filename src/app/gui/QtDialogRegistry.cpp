@@ -8,12 +8,14 @@
 #include "base/TraceLog.h"
 #include "app/gui/ExportProgressWindow.h"
 #include "dialogs/gui/AudioFormatDialogs.h"
+#include "dialogs/gui/AudioRecordSettingsDlg.h"
 #include "dialogs/gui/ExportToAudioDlg.h"
 #include "dialogs/gui/ImportMidiFileDlg.h"
 #include "dialogs/gui/MarkerDialogs.h"
 #include "dialogs/gui/CustomSamplerateDlg.h"
 #include "dialogs/gui/ProjSettingsDlg.h"
 #include "dialogs/gui/ProjectInfoDlg.h"
+#include "dialogs/gui/ProgramChangeDlg.h"
 #include "rack/MidiImportToCards.h"
 #include "sequencer/AudioExport.h"
 #include "sequencer/Sequencer.h"
@@ -95,4 +97,6 @@ void InstallQtDialogs() {
     return true;
   });
   RegisterQtDialog("Project Info", [](QWidget*, TDialogFields& f) { return ExecProjectInfoDlg(f, CurrentSequencer); });
+  RegisterQtDialog("Audio Record Settings", [](QWidget*, TDialogFields&) { return ExecRecordSettingsDialog(); });
+  RegisterQtDialog("NoteValues", [](QWidget*, TDialogFields& f) { return ExecNoteValuesDialog(CurrentSequencer, f); });
 }

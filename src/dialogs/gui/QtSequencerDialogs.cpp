@@ -49,3 +49,12 @@ bool TQtSequencerDialogs::ExecChopDlg(TTrackClip&, TChopOptions& v) { return Exe
 #include "dialogs/gui/ProjSettingsDlg.h"
 
 bool TQtSequencerDialogs::ExecTimeBaseDlg(int16_t& tpqn) { return ExecTimeBaseDialog(tpqn); }
+
+// ---- program change ----
+
+#include "dialogs/gui/ProgramChangeDlg.h"
+#include "sequencer/Sequencer.h"
+
+bool TQtSequencerDialogs::ExecProgramChangeDlg(TTrackClip& clip, TProgramChangeValues& v) {
+  return ExecProgramChangeDialog(CurrentSequencer, clip, v);
+}

@@ -25,6 +25,7 @@ class TQtSequencerDialogs : public TSequencerDialogs {
   bool ExecPasteDlg(TPasteDialogValues& v) override;
   bool ExecChopDlg(TTrackClip& clip, TChopOptions& v) override;
   bool ExecTimeBaseDlg(int16_t& tpqn) override;
+  bool ExecProgramChangeDlg(TTrackClip& clip, TProgramChangeValues& v) override;
 };
 
 // The program's dialogs (the Qt program installs them at start-up).

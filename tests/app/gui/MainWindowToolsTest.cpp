@@ -121,7 +121,7 @@ TEST_F(MainWindowTools, AMissingWaveEditorShowsABoxNamingIt) {
   EXPECT_EQ(infos[0].rfind("Ondrix must be in the same folder as this program.", 0), 0u);
   EXPECT_NE(infos[0].find(QCoreApplication::applicationDirPath().toStdString() + "/Ondrix"), std::string::npos);
   // Commands whose windows come later stay shown and disabled.
-  for (const char* p : {"Tools/Virtual MIDI Keyboard", "Tools/Beat Calculator"}) {
+  for (const char* p : {"Tools/Virtual MIDI Keyboard"}) {
     ASSERT_NE(W().FindAction(p), nullptr) << p;
     EXPECT_FALSE(W().FindAction(p)->isEnabled()) << p;
   }

@@ -87,7 +87,6 @@ TEST(QtDialogRegistry, MenuCommandsFollowTheRegisteredDialogs) {
       emit w.FindMenu("Project")->aboutToShow();
       EXPECT_FALSE(options->isEnabled());
       EXPECT_EQ(options->statusTip(), "Options: not available yet");
-      for (const char* p : {"Project/Audio Record Settings"}) EXPECT_FALSE(w.FindAction(p)->isEnabled()) << p;
 
       RegisterQtDialog("Project Settings", [](QWidget*, TDialogFields& f) {
         f["cbxMidiInMode"] = "1";
@@ -108,7 +107,7 @@ TEST(QtDialogRegistry, MenuCommandsFollowTheRegisteredDialogs) {
       EXPECT_TRUE(b->statusTip().endsWith(": not available yet")) << name;
     }
     // Every disabled item of a command not built yet says so in its status tip.
-    for (const char* p : {"View/Synth", "Tools/Beat Calculator", "Track/Trevanik", "File/New Audio File..."}) {
+    for (const char* p : {"View/Synth", "Track/Trevanik", "File/New Audio File..."}) {
       QAction* a = w.FindAction(p);
       ASSERT_NE(a, nullptr) << p;
       EXPECT_FALSE(a->isEnabled()) << p;

@@ -1,0 +1,177 @@
+// The metronome, the beat calculator, the record settings and the program
+// change and note dialogs reached as the user reaches them, in the real main window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <functional>
+
+#include "../StartedSystem.h"
+#include "app/Project.h"
+#include "app/StartupSequence.h"
+#include "app/gui/MainWindow.h"
+#include "app/gui/QtUiServices.h"
+#include "dialogs/gui/AudioRecordSettingsDlg.h"
+#include "dialogs/gui/BeatCalculatorDlg.h"
+#include "dialogs/gui/MetronomeDlg.h"
+#include "dialogs/gui/ProgramChangeDlg.h"
+#include "dialogs/gui/QtSequencerDialogs.h"
+#include "arrangement/TrackMaster.h"
+#include "song/EventRecord.h"
+#include "song/Pattern.h"
+#include "song/SequencerTrack.h"
+#include "song/TrackClip.h"
+#include "views/gui/EventTableWindow.h"
+#include "views/gui/SequencerGrid.h"
+#include <QComboBox>
+#include "sequencer/Sequencer.h"
+#include "sequencer/SequencerPosition.h"
+#include "ui/gui/AudioEdit.h"
+#include "ui/gui/QuickCtrls1.h"
+
+namespace {
+
+class MainWindowRecordMetronome : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SavedFactories = ProjectFactories();
+    SavedShutdownHooks = ShutdownHooks();
+    InstallUiServices(&QtUi);
+    Window = std::make_unique<TAAForm_Main>();
+    ASSERT_TRUE(Window->InitWholeSystem());
+    Window->show();
+    QApplication::processEvents();
+    ASSERT_NE(Window->FileProject(), nullptr);
+    Seq = Window->FileProject()->Sequencer();
+  }
+  void TearDown() override {
+    SetDialogOpenedHook(nullptr);
+    if (Window) {
+      if (Seq) Seq->Modified = 0;
+      InstallUiServices(&*Headless);
+      Window->close();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      Window.reset();
+      ShutdownSequence();
+      FinalizeUnits();
+    }
+    ProjectFactories() = SavedFactories;
+    ShutdownHooks() = SavedShutdownHooks;
+  }
+  void Trigger(const char* path) {
+    QAction* a = Window->FindAction(path);
+    ASSERT_NE(a, nullptr) << path;
+    ASSERT_TRUE(a->isEnabled()) << path;
+    a->trigger();
+    QApplication::processEvents();
+  }
+
+  TProjectFactories SavedFactories;
+  TShutdownHooks SavedShutdownHooks;
+  TProgramHome home;
+  ScopedHeadlessUi Headless;
+  QtUiServices QtUi;
+  std::unique_ptr<TAAForm_Main> Window;
+  TSequencer* Seq = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MainWindowRecordMetronome, ViewMetronomeOpensTheDialogOnTheSequencersMetronome) {
+  ASSERT_NE(Seq, nullptr);
+  int opened = 0;
+  SetDialogOpenedHook([&](TSeqDialog& d) {
+    if (auto* f = dynamic_cast<TAForm_Metronome*>(&d)) {
+      ++opened;
+      EXPECT_EQ(f->Metronome, Seq->Metronome.get());
+      f->aeAccentEvery->SetValue(5);
+      d.SetModalResult(kModalOk);
+      return;
+    }
+    d.SetModalResult(kModalCancel);
+  });
+  Trigger("View/Metronome");
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(Seq->Metronome->AccentEvery, 5);
+}
+
+TEST_F(MainWindowRecordMetronome, ToolsBeatCalculatorOpensOneWindowWithTheProjectsTpqn) {
+  ASSERT_NE(Seq, nullptr);
+  Trigger("Tools/Beat Calculator");
+  TAForm_BeatCalculator* w = BeatCalculatorInstance();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(w->Model().Tpqn, Seq->TPQN);
+  Trigger("Tools/Beat Calculator");
+  EXPECT_EQ(BeatCalculatorInstance(), w);
+  w->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(BeatCalculatorInstance(), nullptr);
+}
+
+TEST_F(MainWindowRecordMetronome, AudioRecordSettingsOpenWithTheLatencyBoxHidden) {
+  int opened = 0;
+  SetDialogOpenedHook([&](TSeqDialog& d) {
+    if (auto* f = dynamic_cast<TfrmRecordOptions*>(&d)) {
+      ++opened;
+      EXPECT_TRUE(f->cbxAdjustPluginLatency->isHidden());
+    }
+    d.SetModalResult(kModalCancel);
+  });
+  emit Window->FindMenu("Project")->aboutToShow();
+  Trigger("Project/Audio Record Settings");
+  EXPECT_EQ(opened, 1);
+}
+
+TEST_F(MainWindowRecordMetronome, EventListInsertsAProgramChangeAndTheNoteDialogIsInstalled) {
+  ASSERT_NE(Seq, nullptr);
+  InstallQtSequencerDialogs();  // as the program's start does
+  SetEventGridProgramChangeAvailable(true);
+  TSequencerTrack* track = Seq->TrackMaster->InsertTrackAt(Seq->TrackMaster.get());
+  TPattern* p = Seq->TrackMaster->Patterns.NewPattern(-1);
+  TEventRecord* e = NewEvent();
+  e->EventType = 0x90, e->Data1 = 60, e->Data2 = 100, e->Length = 100;
+  p->AddSorted(e);
+  p->NotesChanged();
+  TTrackClip* clip = track->AddClip();
+  clip->SetPattern(p);
+  clip->SetPatternStart(240);
+  ASSERT_TRUE(clip->ShowEventTable());
+  TAForm_EventTable* table = FindClipEventTable(*Seq, clip->ClipId);
+  ASSERT_NE(table, nullptr);
+  table->SG_Events->SelectRow(1);
+  table->UpdateMenu();
+  ASSERT_TRUE(table->InsertProgramChange1->isEnabled());
+  int opened = 0;
+  SetDialogOpenedHook([&](TSeqDialog& d) {
+    if (auto* f = dynamic_cast<TAForm_ProgramChange*>(&d)) {
+      ++opened;
+      f->cmbxBanks->setEditText("3");
+      f->cmbxPatches->setEditText("7=Clav");
+      d.SetModalResult(kModalOk);
+      return;
+    }
+    if (auto* n = dynamic_cast<TAForm_NoteValues*>(&d)) {
+      ++opened;
+      n->aeVelocity->SetValue(77);
+      d.SetModalResult(kModalOk);
+      return;
+    }
+    d.SetModalResult(kModalCancel);
+  });
+  table->InsertProgramChange1->trigger();
+  EXPECT_EQ(opened, 1);
+  int changes = 0;
+  for (int i = 0; i < clip->Pattern->Count(); ++i) {
+    const TEventRecord* ev = clip->Pattern->GetEvent(i);
+    if (ev->EventType == 0xC0 && ev->Data1 == 3 && ev->Data2 == 7) ++changes;
+  }
+  EXPECT_EQ(changes, 1);
+
+  TDialogFields f{{"Time", "240"}, {"Pitch", "60"}, {"Velocity", "100"}, {"Duration", "100"}, {"Channel", "0"}};
+  ASSERT_TRUE(Ui().ExecuteDialog("NoteValues", f));
+  EXPECT_EQ(opened, 2);
+  EXPECT_EQ(f["Velocity"], "77");
+  clip->FreeEventTable();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
