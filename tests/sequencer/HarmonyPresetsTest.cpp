@@ -2,7 +2,7 @@
 // damaged files are mended on reading and never removed, saved presets
 // reproduce themselves byte for byte.
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <cstring>
 #include <filesystem>
@@ -68,9 +68,8 @@ TEST(HarmonyPitches, DiatonicIntervalsMoveUpIntoTheKeyAndPitchesPastTheRangeDrop
 class HarmonyNoteTablePresets : public ::testing::TestWithParam<const TPresetKind*> {
  protected:
   void SetUp() override {
-    Dir = (fs::path(ZARVO_TEST_OUTPUT) / ("harmony-presets-" + std::to_string(::getpid()))).string() + "/";
-    fs::remove_all(Dir);
-    fs::create_directories(Dir);
+    char tmpl[] = "/tmp/zarvo-harmony-presets-XXXXXX";
+    Dir = std::string(::mkdtemp(tmpl)) + "/";
   }
   void TearDown() override { fs::remove_all(Dir); }
   std::vector<uint8_t> Record(const std::string& name, uint8_t seed) {

@@ -20,6 +20,7 @@
 #include "dialogs/gui/EventLimiterDialog.h"
 #include "dialogs/gui/HarmonyDlg.h"
 #include "dialogs/gui/NoteTableDlg.h"
+#include "dialogs/gui/QtSequencerDialogs.h"
 #include "sequencer/Sequencer.h"
 #include "song/Pattern.h"
 #include "song/SequencerTrack.h"
@@ -38,6 +39,7 @@ class MainWindowHarmony : public ::testing::Test {
     InstallUiServices(&QtUi);
     Window = std::make_unique<TAAForm_Main>();
     ASSERT_TRUE(Window->InitWholeSystem());
+    InstallQtSequencerDialogs();  // as the program's start does
     Window->show();
     QApplication::processEvents();
     ASSERT_NE(Window->FileProject(), nullptr);
@@ -45,6 +47,7 @@ class MainWindowHarmony : public ::testing::Test {
   }
   void TearDown() override {
     SetDialogOpenedHook(nullptr);
+    SetSequencerDialogs(nullptr);
     if (Window) {
       if (Seq) Seq->Modified = 0;
       InstallUiServices(&*Headless);
@@ -152,7 +155,7 @@ TEST_F(MainWindowHarmony, ArrangementHarmonizeAndTheLimitersNoteTableOpenTheirDi
     const QString want = stage == 0 ? "Edit" : "Harmonize";
     QAction* item = nullptr;
     for (QAction* a : menu->actions()) {
-      seen << a->text();
+      seen << a->text() + (a->isEnabled() ? "" : " (off)");
       if (a->text() == want && a->isEnabled()) item = a;
     }
     if (!item) {
