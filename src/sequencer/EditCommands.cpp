@@ -398,6 +398,7 @@ bool TEditCommands::HarmonizeSelection() {
       if (t < Seq_.LoopStart || t >= Seq_.LoopEnd || (song.Allows && !song.Allows(*e, c)) || !match.Matches(*e, t))
         continue;
       e->Marked = true;
+      result = true;  // the step stands for a qualified note even when no harmony is asked for
       const TMeterKeyEntry* mk = Seq_.MeterKeys->EntryAtTime(static_cast<int32_t>(std::clamp<int64_t>(t, 0, INT32_MAX)));
       const int key = mk ? std::clamp<int>(mk->Key, -7, 7) : 0;
       for (int pitch : HarmonyPitches(e->Data1, Harmony, key)) {
@@ -409,7 +410,6 @@ bool TEditCommands::HarmonizeSelection() {
     }
     if (!clones.empty()) {
       for (TEventRecord* clone : clones) p.Add(clone);
-      result = true;
       track.ClipDataChanged = true;
       p.NotesChanged();
     }
