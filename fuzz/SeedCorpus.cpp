@@ -892,6 +892,20 @@ void PresetSeeds() {
     const std::string name = kind.Tag;
     Put("fuzz_presets", name + "-bank", static_cast<uint8_t>(0x80 | k), f.BankBytes());
     Put("fuzz_presets", name + "-file", static_cast<uint8_t>(k), f.SingleBytes(1));
+    if (&kind != &kHarmonyPresets && &kind != &kNoteTablePresets) continue;
+    // Damaged files: cut short, a name length past the field, a bank count of 2^31.
+    std::vector<uint8_t> shortFile(kind.Tag, kind.Tag + 4);
+    shortFile.insert(shortFile.end(), {3, 'a', 'b', 'c', 0xFF});
+    Put("fuzz_presets", name + "-short", static_cast<uint8_t>(k), shortFile);
+    std::vector<uint8_t> longName = f.SingleBytes(1);
+    longName[4 + kind.NameOffset] = 255;
+    Put("fuzz_presets", name + "-name255", static_cast<uint8_t>(k), longName);
+    std::vector<uint8_t> hugeCount = f.BankBytes();
+    for (uint32_t count : {0x80000000u, 0x7FFFFFFFu}) {
+      for (int b = 0; b < 4; ++b) hugeCount[12 + b] = static_cast<uint8_t>(count >> (8 * b));
+      Put("fuzz_presets", name + (count == 0x80000000u ? "-count2p31" : "-countmax"), static_cast<uint8_t>(0x80 | k),
+          hugeCount);
+    }
   }
 }
 

@@ -1,4 +1,5 @@
-// Edit-dialog presets: the first byte picks the kind (mod 3) and, in bit 7,
+// Edit-dialog presets: the first byte picks the kind (bits 0-6, modulo the
+// number of kinds) and, in bit 7,
 // a bank file instead of a single preset file; the rest is the file. Read
 // through the file loaders, written back, read and written again: the two
 // writes must be equal.
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TFuzzInput in{data, size};
   const uint8_t mode = in.TakeByte();
-  const TPresetKind& kind = *PresetKinds()[mode % PresetKinds().size()];
+  const TPresetKind& kind = *PresetKinds()[(mode & 0x7F) % PresetKinds().size()];
   const bool bank = mode & 0x80;
   const std::string folder = FuzzPath("presets/");
   std::error_code ec;

@@ -17,6 +17,7 @@
 #include "base/SafeFileWrite.h"
 #include "base/UiServices.h"
 #include "base/UndoManager.h"
+#include "sequencer/HarmonyPresets.h"
 #include "sequencer/Sequencer.h"
 #include "song/EventRecord.h"
 #include "song/MeterKeys.h"
@@ -386,7 +387,6 @@ bool TEditCommands::HarmonizeSelection() {
   bool result = false;
   TEventRangeSong song = Song();
   TEventRangeMatcher match(Range, *Seq_.MeterKeys, Seq_.LoopStart, Seq_.LoopEnd);
-  const int count = std::clamp<int>(Harmony.Count, 0, 7);
   ForSelectedPatterns([&](TSequencerTrackBase&, TTrackClip&, TPattern& p) { p.ClearMarks(); });
   ForSelectedPatterns([&](TSequencerTrackBase& track, TTrackClip& c, TPattern& p) {
     TUpdateBracket<TPattern> update(p);
@@ -398,12 +398,10 @@ bool TEditCommands::HarmonizeSelection() {
       if (t < Seq_.LoopStart || t >= Seq_.LoopEnd || (song.Allows && !song.Allows(*e, c)) || !match.Matches(*e, t))
         continue;
       e->Marked = true;
+      result = true;  // the step stands for a qualified note even when no harmony is asked for
       const TMeterKeyEntry* mk = Seq_.MeterKeys->EntryAtTime(static_cast<int32_t>(std::clamp<int64_t>(t, 0, INT32_MAX)));
       const int key = mk ? std::clamp<int>(mk->Key, -7, 7) : 0;
-      for (int k = 0; k < count; ++k) {
-        int pitch = e->Data1 + Harmony.Intervals[k];
-        if (Harmony.Diatonic && pitch >= -24 && pitch <= 127) pitch = SnapPitchUpToKey(key, static_cast<int16_t>(pitch));
-        if (pitch < -24 || pitch > 127) continue;
+      for (int pitch : HarmonyPitches(e->Data1, Harmony, key)) {
         TEventRecord* clone = CloneEvent(*e);
         clone->Data1 = pitch;
         clone->Marked = true;
@@ -412,7 +410,6 @@ bool TEditCommands::HarmonizeSelection() {
     }
     if (!clones.empty()) {
       for (TEventRecord* clone : clones) p.Add(clone);
-      result = true;
       track.ClipDataChanged = true;
       p.NotesChanged();
     }

@@ -11,6 +11,7 @@
 #include "base/SafeFileWrite.h"
 #include "sequencer/EditRecords.h"
 #include "sequencer/EventRange.h"
+#include "sequencer/HarmonyPresets.h"
 #include "song/xsStreamUtils.h"
 
 namespace fs = std::filesystem;
@@ -21,9 +22,14 @@ const TPresetKind kQuantizePresets = {"quantize", "KVRMQUAN", "QtZf", sizeof(TQu
                                       "SeqPresets/Quantize/", false, true};
 const TPresetKind kChordPresets = {"chord sequence", "KVRMCHRD", "ChDf", sizeof(TChordPresetRecord), 0,
                                    "SeqPresets/Chords/", false, false};
+const TPresetKind kHarmonyPresets = {"harmony", "KVRMHMNY", "HmYf", sizeof(THarmonyPresetRecord), 0,
+                                     "SeqPresets/Harmony/", false, true};
+const TPresetKind kNoteTablePresets = {"note table", "KVRMNTBL", "NtBf", sizeof(TNoteTablePresetRecord), 0,
+                                       "SeqPresets/NoteTable/", false, true};
 
 const std::vector<const TPresetKind*>& PresetKinds() {
-  static const std::vector<const TPresetKind*> kinds = {&kEventLimiterPresets, &kQuantizePresets, &kChordPresets};
+  static const std::vector<const TPresetKind*> kinds = {&kEventLimiterPresets, &kQuantizePresets, &kChordPresets,
+                                                                &kHarmonyPresets, &kNoteTablePresets};
   return kinds;
 }
 

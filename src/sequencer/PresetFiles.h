@@ -23,6 +23,8 @@ struct TPresetKind {
 extern const TPresetKind kEventLimiterPresets;
 extern const TPresetKind kQuantizePresets;
 extern const TPresetKind kChordPresets;
+extern const TPresetKind kHarmonyPresets;
+extern const TPresetKind kNoteTablePresets;
 // The kinds this program stores, for readers that take any of them.
 const std::vector<const TPresetKind*>& PresetKinds();
 

@@ -395,6 +395,18 @@ TEST_F(EditCommands, HarmonizeAddsIntervalsInKeyAndDropsPastTheTop) {
                               {0, 64, 90}, {0, 67, 90}, {0, 69, 90}, {5, 125, 90}}));
 }
 
+TEST_F(EditCommands, HarmonizeWithNoHarmoniesKeepsItsStepWhenNotesQualified) {
+  Track = Song.AddTrack(TTrackType{}, 1, 0);
+  Clip = Song.AddClip(Track, 960, {{0, 64, 90, 10}});
+  Clip->SetSelected(true);
+  THarmonyParams h;
+  h.Count = 0;
+  Dialogs.Queue(h);
+  ASSERT_TRUE(Commands.DoHarmonize());
+  EXPECT_EQ(Steps(), 1);
+  EXPECT_EQ(Notes(*Clip).size(), 1u);
+}
+
 TEST_F(EditCommands, MidiDelayEchoesWithFallingVelocities) {
   Track = Song.AddTrack(TTrackType{}, 1, 0);
   Clip = Song.AddClip(Track, 960, {{0, 60, 90, 10}});

@@ -14,6 +14,7 @@
 
 #include "dialogs/gui/ChordSequenceDialog.h"
 #include "dialogs/gui/DialogControls.h"
+#include "dialogs/gui/NoteTableDlg.h"
 #include "dialogs/gui/PresetBar.h"
 #include "ui/gui/QuickCtrls1.h"
 
@@ -234,7 +235,6 @@ TAForm_Limiter::TAForm_Limiter() : TSeqDialog("040", "Event Limiter", 1031) {
   cbxIncNoteTable = MakeCheckBox(nt, "cbxIncNoteTable", "use");
   btnEditNoteTable = new QPushButton("Edit", nt);
   btnEditNoteTable->setObjectName("btnEditNoteTable");
-  btnEditNoteTable->setEnabled(false);  // the note table editor is not part of this program yet
   ntl->addWidget(cbxIncNoteTable);
   ntl->addWidget(btnEditNoteTable);
   auto* cs = new QGroupBox("Chord Sequence", this);
@@ -269,6 +269,7 @@ TAForm_Limiter::TAForm_Limiter() : TSeqDialog("040", "Event Limiter", 1031) {
   connect(btnDeleteCriteria, &QPushButton::clicked, this, [this] { DeletePreset(); });
   connect(btnNoEvents, &QPushButton::clicked, this, [this] { SelectNothing(); });
   connect(btnEverything, &QPushButton::clicked, this, [this] { SelectEverything(); });
+  connect(btnEditNoteTable, &QPushButton::clicked, this, [this] { EditNoteTable(); });
   connect(btnEditChordSequence, &QPushButton::clicked, this, [this] { EditChords(); });
 }
 
@@ -415,6 +416,7 @@ void TAForm_Limiter::SavePreset() {
 
 void TAForm_Limiter::DeletePreset() { Presets->DeleteNamed(); }
 
+void TAForm_Limiter::EditNoteTable() { ExecNoteTableDialog(NoteTable); }
 void TAForm_Limiter::EditChords() { ExecChordSequenceDialog(Chords); }
 
 bool TAForm_Limiter::AcceptOk() {

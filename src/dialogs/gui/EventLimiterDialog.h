@@ -31,6 +31,7 @@ class TAForm_Limiter : public TSeqDialog {
   void PresetChanged();
   void SavePreset();
   void DeletePreset();
+  void EditNoteTable();
   void EditChords();
 
   int32_t OpCode = 0;

@@ -9,6 +9,7 @@ void InstallQtSequencerDialogs() {
 
 #include "dialogs/gui/EventLimiterDialog.h"
 #include "dialogs/gui/GetTicksDialog.h"
+#include "dialogs/gui/HarmonyDlg.h"
 #include "dialogs/gui/LengthFixedDialog.h"
 #include "dialogs/gui/LengthPctDialog.h"
 #include "dialogs/gui/QuantizeDialog.h"
@@ -25,7 +26,7 @@ bool TQtSequencerDialogs::ExecLengthFixedDlg(TFixedLengthValues& v) { return Exe
 bool TQtSequencerDialogs::ExecTimeShiftDlg(TTimeShiftValues& v) { return ExecTimeShiftDialog(v); }
 bool TQtSequencerDialogs::ExecTransposeDlg(TTransposeValues& v) { return ExecTransposeDialog(v); }
 bool TQtSequencerDialogs::ExecQuantizeDlg(int32_t tpqn, TQuantizeSettings& v) { return ExecQuantizeDialog(tpqn, v); }
-bool TQtSequencerDialogs::ExecHarmonyDlg(THarmonyParams&) { return false; }
+bool TQtSequencerDialogs::ExecHarmonyDlg(THarmonyParams& v) { return ExecHarmonyDialog(v); }
 bool TQtSequencerDialogs::ExecGetTicksDlg(const std::string&, int64_t& ticks) {
   return ExecGetTicksDialog(GetTicksSongLink(), ticks);
 }

@@ -1,5 +1,5 @@
 // The program's dialogs once installed: each launcher of the limiter, quantize
-// and value block opens its own dialog; the harmony dialog is not built yet and cancels.
+// and value block opens its own dialog; Cancel hands nothing back.
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -24,6 +24,7 @@ TEST(InstalledDialogs, EachLauncherOpensItsDialog) {
   TTransposeValues tr;
   TQuantizeSettings qs;
   int64_t ticks = 0;
+  THarmonyParams h;
   const Row rows[] = {
       {"Event Limiter - Transpose all NOTE events within these limits ...",
        [&] { return s.ExecEventLimiterDlg(erTranspose, range); }},
@@ -34,16 +35,13 @@ TEST(InstalledDialogs, EachLauncherOpensItsDialog) {
       {"Transpose Notes", [&] { return s.ExecTransposeDlg(tr); }},
       {"Quantize", [&] { return s.ExecQuantizeDlg(120, qs); }},
       {"Get Time", [&] { return s.ExecGetTicksDlg("&Select the time", ticks); }},
+      {"Harmonizer", [&] { return s.ExecHarmonyDlg(h); }},
   };
   for (const Row& r : rows) {
     TDialogDriver driver;  // nothing queued: each dialog is cancelled
     EXPECT_FALSE(r.run()) << r.caption;
     EXPECT_EQ(driver.Captions, std::vector<std::string>{r.caption});
   }
-  THarmonyParams h;
-  TDialogDriver driver;
-  EXPECT_FALSE(s.ExecHarmonyDlg(h));
-  EXPECT_TRUE(driver.Captions.empty());
   SetSequencerDialogs(nullptr);
   SetSeqPresetRoot("");
   std::filesystem::remove_all(root);
