@@ -6,6 +6,7 @@
 #include "app/gui/QtUiServices.h"
 #include "base/TraceLog.h"
 #include "app/gui/ExportProgressWindow.h"
+#include "dialogs/gui/SequencerColorsDlg.h"
 #include "dialogs/gui/AudioFormatDialogs.h"
 #include "dialogs/gui/ExportToAudioDlg.h"
 #include "dialogs/gui/ImportMidiFileDlg.h"
@@ -76,4 +77,5 @@ void InstallQtDialogs() {
   InstallExportProgressWindow();
   InstallTrackSettingsDialog();
   InstallClipPropertiesDialog();
+  InstallSeqColorsDialog();
 }
