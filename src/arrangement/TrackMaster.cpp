@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
 
 #include "base/GlobalSettings.h"
 #include "base/NumberHelpers.h"
@@ -15,6 +17,8 @@
 #include "song/SongCommon.h"
 #include "song/TrackClip.h"
 #include "song/TrackList.h"
+#include "arrangement/TrackMasterTheme.h"
+#include "ui/SeqTheme.h"
 
 namespace {
 template <class F>
@@ -55,6 +59,14 @@ void TTrackMaster::SetDrawLength(int32_t ticks) {
   if (ticks >= 1) DrawNoteLength = ticks;
 }
 
+namespace {
+// Each track master's theme, made on first use and freed with its track master. GUI thread.
+std::map<const TTrackMaster*, std::unique_ptr<TSeqTheme>>& Themes() {
+  static std::map<const TTrackMaster*, std::unique_ptr<TSeqTheme>> themes;
+  return themes;
+}
+}  // namespace
+
 TTrackMaster::~TTrackMaster() {
   Destroying = true;
   CancelPostsOf(Handler());
@@ -63,6 +75,30 @@ TTrackMaster::~TTrackMaster() {
     TTrackFolder::Clear();
   }
   SelectedClips.Clear();
+  // The theme goes with its track master (it keeps its state file as it goes).
+  if (auto it = Themes().find(this); it != Themes().end()) {
+    std::unique_ptr<TSeqTheme> theme = std::move(it->second);
+    Themes().erase(it);
+  }
+}
+
+// ---- colour theme ----------------------------------------------------------------------------
+
+TSeqTheme& TrackMasterTheme(TTrackMaster& master) {
+  std::unique_ptr<TSeqTheme>& theme = Themes()[&master];
+  if (!theme) theme = std::make_unique<TSeqTheme>();
+  return *theme;
+}
+
+bool HasTrackMasterTheme(const TTrackMaster& master) { return Themes().count(&master) != 0; }
+
+std::function<void(TTrackMaster&)>& TrackMasterColorsDialogHook() {
+  static std::function<void(TTrackMaster&)> hook;
+  return hook;
+}
+
+void ShowTrackMasterColorsDialog(TTrackMaster& master) {
+  if (TrackMasterColorsDialogHook()) TrackMasterColorsDialogHook()(master);
 }
 
 // ---- tree ------------------------------------------------------------------------------------

@@ -303,6 +303,7 @@ TSeqTheme::TSeqTheme(const std::string& themeFolder) : ThemeFolder_(themeFolder)
 }
 
 TSeqTheme::~TSeqTheme() {
+  if (OnDestroy) OnDestroy(*this);
   if (ThemeFolder_.empty()) return;
   try {
     SaveToFile(StateFileName());

@@ -71,6 +71,8 @@ class TSeqTheme {
   TThemeFont TracksCmdSmallFont;  // not stored: TracksCmdFont at 8 points, italic
   TThemeFont TracksCmdFont, FolderCmdFont, ClipsFont;
   std::function<void(TSeqTheme&)> OnChange;
+  // Called first when the theme is destroyed, so views holding it let go.
+  std::function<void(TSeqTheme&)> OnDestroy;
   bool GradientClips, GradientTrack, GradientFolderCmd, GradientTrackCmd, GradientTimeline, GradientTracks,
       GradientTracksCmd, GradientFolder;
   TColor TimelineText, BtnTopLeft, BtnBottomRight, RecordBtnText, SelectBtn, SelectBtnText, MuteBtn, SoloBtnText,

@@ -18,6 +18,7 @@
 #include "dialogs/gui/MetronomeDlg.h"
 #include "base/UiServices.h"
 #include "arrangement/TrackMaster.h"
+#include "arrangement/TrackMasterTheme.h"
 #include "base/UndoManager.h"
 #include "sequencer/AudioExport.h"
 #include "sequencer/EditCommands.h"
@@ -35,6 +36,8 @@
 #include "views/gui/SeqGlobalsWindow.h"
 #include "song/TempoList.h"
 #include "views/gui/SongWindows.h"
+#include "app/gui/MainWindowTheme.h"
+#include "app/gui/GlobalOptionsDlg.h"
 
 // The Edit, Track, View, Project and Options menus.
 
@@ -379,8 +382,10 @@ void TAAForm_Main::FillCustomSamplerateMenu() {
 
 void TAAForm_Main::BuildOptionsMenu(QMenuBar* bar) {
   QMenu* options = bar->addMenu("Options");
-  // The application options dialog comes later: shown, disabled.
-  AddItem(options, "Application Options", "Ctrl+Alt+A");
+  Enabled(AddItem(options, "Application Options", "Ctrl+Alt+A"), this, [this] {
+    ExecOptionsDlg();
+    RefreshMenuChecks();
+  });
   Enabled(AddItem(options, "Audio And Midi Setup", "Ctrl+Alt+S"), this, [this] {
     TSequencer* s = MenuSequencer();
     if (s && !s->CheckRecord()) return;
@@ -451,10 +456,14 @@ void TAAForm_Main::BuildOptionsMenu(QMenuBar* bar) {
     RefreshMenuChecks();
   });
   hints->setCheckable(true);
-  // The sequencer theme has no owner in the song yet: shown, disabled.
-  options->addMenu("Theme")->setEnabled(false);
-  AddItem(options, "Edit Theme");
+  // The current song's track master owns the theme; the submenu lists its presets.
+  QMenu* theme = options->addMenu("Theme");
+  Enabled(AddItem(options, "Edit Theme"), this, [this] {
+    if (TSequencer* s = MenuSequencer(); s && s->TrackMaster) ShowTrackMasterColorsDialog(*s->TrackMaster);
+  });
   connect(options, &QMenu::aboutToShow, this, [this] { RefreshMenuChecks(); });
+  connect(options, &QMenu::aboutToShow, this, [this, theme] { RebuildThemeMenu(theme, MenuSequencer()); });
+  RebuildThemeMenu(theme, MenuSequencer());
 }
 
 // Reads the settings of these menus; at construction and again once the settings file is open.

@@ -7,6 +7,7 @@
 #include "app/gui/QtUiServices.h"
 #include "base/TraceLog.h"
 #include "app/gui/ExportProgressWindow.h"
+#include "dialogs/gui/SequencerColorsDlg.h"
 #include "dialogs/gui/AudioFormatDialogs.h"
 #include "dialogs/gui/AudioRecordSettingsDlg.h"
 #include "dialogs/gui/ExportToAudioDlg.h"
@@ -99,4 +100,5 @@ void InstallQtDialogs() {
   RegisterQtDialog("Project Info", [](QWidget*, TDialogFields& f) { return ExecProjectInfoDlg(f, CurrentSequencer); });
   RegisterQtDialog("Audio Record Settings", [](QWidget*, TDialogFields&) { return ExecRecordSettingsDialog(); });
   RegisterQtDialog("NoteValues", [](QWidget*, TDialogFields& f) { return ExecNoteValuesDialog(CurrentSequencer, f); });
+  InstallSeqColorsDialog();
 }

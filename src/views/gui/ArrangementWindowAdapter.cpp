@@ -340,7 +340,21 @@ void InstallArrangementWindow(TSeqTheme* theme) {
           if (auto* form = qobject_cast<TAForm_Sequencer*>(w))
             if (TArrangementWindow* a = TArrangementWindow::Of(*form)) a->ApplyTheme(&t);
       };
+      // The owner may free it first (a song's theme): the windows go back to their own.
+      auto previousDestroy = theme->OnDestroy;
+      theme->OnDestroy = [previousDestroy](TSeqTheme& t) {
+        if (previousDestroy) previousDestroy(t);
+        if (gTheme != &t) return;
+        gTheme = nullptr;
+        for (QWidget* w : QApplication::allWidgets())
+          if (auto* form = qobject_cast<TAForm_Sequencer*>(w))
+            if (TArrangementWindow* a = TArrangementWindow::Of(*form)) a->ApplyTheme(nullptr);
+      };
     }
+    // Open windows take the new theme now, not at its next change.
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* form = qobject_cast<TAForm_Sequencer*>(w))
+        if (TArrangementWindow* a = TArrangementWindow::Of(*form)) a->ApplyTheme(theme);
   }
   TSequencerWindowHooks& h = SequencerWindowHooks();
   h.Attach = [](TAForm_Sequencer& form, TSequencer& seq) {

@@ -1,0 +1,303 @@
+// The Options menu's theme and option dialogs reached in the running program:
+// Edit Theme opens the colour scheme editor over the song's own theme, and a
+// Theme item loads its preset into that theme.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <filesystem>
+#include <fstream>
+
+#include "../../base/ProgramHome.h"
+#include "../StartedSystem.h"
+#include "app/AudioImages.h"
+#include "app/DeltaApplication.h"
+#include "app/Project.h"
+#include "app/gui/GlobalOptionsDlg.h"
+#include "app/gui/ImagesDlg.h"
+#include "base/DataFolderTree.h"
+#include "base/GlobalSettings.h"
+#include "base/Paths.h"
+#include "app/StartupSequence.h"
+#include "app/gui/MainWindow.h"
+#include "app/gui/QtUiServices.h"
+#include "arrangement/TrackMaster.h"
+#include "arrangement/TrackMasterTheme.h"
+#include "dialogs/gui/DialogConventions.h"
+#include "dialogs/gui/SequencerColorsDlg.h"
+#include "sequencer/Sequencer.h"
+#include "ui/SeqTheme.h"
+#include "views/gui/ArrangementWindowAdapter.h"
+
+namespace {
+
+class MainWindowOptionsTheme : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SavedFactories = ProjectFactories();
+    SavedShutdownHooks = ShutdownHooks();
+    InstallUiServices(&QtUi);
+    Window = std::make_unique<TAAForm_Main>();
+    ASSERT_TRUE(Window->InitWholeSystem());
+    Window->show();
+    QApplication::processEvents();
+    ASSERT_NE(Window->FileProject(), nullptr);
+    Seq = Window->FileProject()->Sequencer();
+  }
+  void TearDown() override {
+    SetDialogOpenedHook(nullptr);
+    FreeSeqColorsDialog();
+    if (Window) {
+      if (Seq) Seq->Modified = 0;
+      InstallUiServices(&*Headless);
+      Window->close();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      Window.reset();
+      ShutdownSequence();
+      FinalizeUnits();
+    }
+    ProjectFactories() = SavedFactories;
+    ShutdownHooks() = SavedShutdownHooks;
+  }
+  QMenu* OptionsMenu() {
+    QAction* options = Window->FindAction("Options");
+    return options ? options->menu() : nullptr;
+  }
+
+  // Queued actions run on each dialog as it opens, with the headless services answering boxes.
+  void Drive(std::vector<std::function<void(TSeqDialog&)>> actions) {
+    Actions = std::move(actions);
+    SetDialogOpenedHook([this](TSeqDialog& d) {
+      Captions.push_back(d.Caption());
+      if (Actions.empty()) {
+        d.SetModalResult(kModalCancel);
+        return;
+      }
+      auto a = std::move(Actions.front());
+      Actions.erase(Actions.begin());
+      InstallUiServices(&*Headless);
+      a(d);
+      InstallUiServices(&QtUi);
+    });
+  }
+  void Shoot(QWidget& w, const char* name) {
+    QImage shot = w.grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    QDir().mkpath(ZARVO_TEST_OUTPUT);
+    EXPECT_TRUE(shot.save(QString(ZARVO_TEST_OUTPUT) + "/" + name));
+  }
+  std::string PathFiles() {
+    std::string all;
+    for (int k = 0; k < kPathKindCount; ++k) {
+      const std::string f = TPaths::ListFileName(k);
+      std::ifstream in(f, std::ios::binary);
+      all += f + "=" + std::string(std::istreambuf_iterator<char>(in), {}) + "|" +
+             (std::filesystem::exists(f) ? std::to_string(std::filesystem::last_write_time(f).time_since_epoch().count())
+                                         : "none") + "\n";
+    }
+    return all;
+  }
+
+  TProgramHome Home;
+  std::vector<std::function<void(TSeqDialog&)>> Actions;
+  std::vector<std::string> Captions;
+  TProjectFactories SavedFactories;
+  TShutdownHooks SavedShutdownHooks;
+  std::unique_ptr<TAAForm_Main> Window;
+  TSequencer* Seq = nullptr;
+  ScopedHeadlessUi Headless;
+  QtUiServices QtUi;
+};
+
+TEST_F(MainWindowOptionsTheme, EditThemeOpensTheEditorOverTheSongsTheme) {
+  std::vector<std::string> captions;
+  SetDialogOpenedHook([&](TSeqDialog& d) {
+    captions.push_back(d.Caption());
+    d.SetModalResult(kModalCancel);
+  });
+  QAction* edit = Window->FindAction("Options/Edit Theme");
+  ASSERT_NE(edit, nullptr);
+  ASSERT_TRUE(edit->isEnabled());
+  edit->trigger();
+  QApplication::processEvents();
+  ASSERT_EQ(captions.size(), 1u);
+  EXPECT_EQ(captions[0], "Sequencer Colors");
+  ASSERT_NE(SeqColorsDialog(), nullptr);
+  EXPECT_EQ(SeqColorsDialog()->Theme(), &TrackMasterTheme(*Seq->TrackMaster));
+  EXPECT_EQ(ArrangementTheme(), &TrackMasterTheme(*Seq->TrackMaster));
+  // The same editor serves the next call.
+  TfrmSeqColors* first = SeqColorsDialog();
+  edit->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(captions.size(), 2u);
+  EXPECT_EQ(SeqColorsDialog(), first);
+}
+
+TEST_F(MainWindowOptionsTheme, ThemeItemLoadsItsPreset) {
+  TSeqTheme& theme = TrackMasterTheme(*Seq->TrackMaster);
+  const std::string folder = theme.ThemeFolder();
+  const std::string file = folder + "zz_test_theme.sqt";
+  {
+    TSeqTheme preset("");
+    preset.TracksBg = 0x0A0B0C;
+    preset.SaveToFile(file);
+  }
+  QMenu* options = OptionsMenu();
+  ASSERT_NE(options, nullptr);
+  emit options->aboutToShow();
+  QAction* item = Window->FindAction("Options/Theme/zz_test_theme");
+  ASSERT_NE(item, nullptr);
+  ASSERT_TRUE(item->isEnabled());
+  theme.TracksBg = 0;
+  item->trigger();
+  std::filesystem::remove(file);
+  EXPECT_EQ(theme.TracksBg, 0x0A0B0Cu);
+}
+
+TEST_F(MainWindowOptionsTheme, ApplicationOptionsDefaultsThenCancelKeepEverything) {
+  ASSERT_NE(GlobalApp, nullptr);
+  // A listed folder in the first kind, so that there is something to delete.
+  TPaths paths;
+  paths.LoadAll();
+  paths.GetList(0)->push_back(Home.Path);
+  paths.SaveAll();
+  const std::string before = PathFiles();
+  GlobalApp->Options.GridSize = 0;
+  GlobalApp->Options.Autosave = true;
+  GlobalApp->Options.CPUOverloadRatio = 7999;
+  GlobalApp->WriteInteger("APPOPTIONS_PANEL", "PAGEINDEX", 9);
+  Drive({[&](TSeqDialog& d) {
+    auto& o = static_cast<TAForm_Options&>(d);
+    EXPECT_EQ(o.PageControl1->currentIndex(), 3);  // a stored 9 is no page
+    EXPECT_EQ(o.lblOverloadRatio->text(), "Ratio = 8.00 : 1 ( unsafe )");
+    EXPECT_FALSE(o.ButtonColors->isHidden());
+    EXPECT_FALSE(o.ButtonPictures->isHidden());
+    const int listed = o.lbPaths->count();
+    EXPECT_GE(listed, 1);
+    o.lbPaths->setCurrentRow(listed - 1);
+    o.ButtonDeleteSelectedClick();
+    EXPECT_EQ(o.lbPaths->count(), listed - 1);
+    o.ButtonDefaultClick();
+    EXPECT_EQ(o.Value("aeSCDGridSize")->value(), 4);
+    EXPECT_FALSE(o.Box("cbxAutoSave")->isChecked());
+    o.PageControl1->setCurrentIndex(5);
+    d.SetModalResult(kModalCancel);
+  }});
+  QAction* item = Window->FindAction("Options/Application Options");
+  ASSERT_NE(item, nullptr);
+  ASSERT_TRUE(item->isEnabled());
+  item->trigger();
+  QApplication::processEvents();
+  ASSERT_EQ(Captions.size(), 1u);
+  EXPECT_EQ(Captions[0], "ZARVO Global Options");
+  EXPECT_TRUE(GlobalApp->Options.Autosave);
+  EXPECT_EQ(GlobalApp->Options.GridSize, 0);
+  EXPECT_EQ(PathFiles(), before);
+  EXPECT_EQ(GlobalApp->ReadInteger("APPOPTIONS_PANEL", "PAGEINDEX", 0), 5);
+}
+
+TEST_F(MainWindowOptionsTheme, ApplicationOptionsOkStoresClampedValues) {
+  ASSERT_NE(GlobalApp, nullptr);
+  GlobalApp->Options.GridSize = 0;
+  GlobalApp->Options.AtMid = false;
+  GlobalApp->WriteInteger("APPOPTIONS_PANEL", "PAGEINDEX", 5);
+  Drive({[&](TSeqDialog& d) {
+    auto& o = static_cast<TAForm_Options&>(d);
+    EXPECT_EQ(o.PageControl1->currentIndex(), 5);  // the page open when it last closed
+    EXPECT_EQ(o.Value("aeSCDGridSize")->value(), 1);  // the box cannot show 0
+    o.tbCPUOverloadRatio->setValue(8000);
+    EXPECT_EQ(o.lblOverloadRatio->text(), "Ratio = 8.00 : 1 ( total overload )");
+    o.Box("cbxATMID")->setChecked(true);
+    o.QuickButton1Click();
+    EXPECT_EQ((*Headless).Texts(HeadlessUiServices::TCallKind::Info),
+              std::vector<std::string>{"Function disabled for Zarvo_Portable."});
+    o.Value("aeMinLoopQn")->setValue(7);
+    o.PageControl1->setCurrentIndex(4);
+    Shoot(d, "AForm_Options.png");
+    d.SetModalResult(kModalOk);
+  }});
+  EXPECT_TRUE(ExecOptionsDlg());
+  EXPECT_EQ(GlobalApp->Options.GridSize, 1);
+  EXPECT_TRUE(GlobalApp->Options.AtMid);
+  EXPECT_EQ(GlobalApp->Options.CPUOverloadRatio, 8000);
+  EXPECT_EQ(ReadGlobalInt("SEQX", "MINLOOPQN", 0), 7);
+  EXPECT_EQ(GlobalApp->ReadInteger("APPOPTIONS_PANEL", "PAGEINDEX", 0), 4);
+}
+
+TEST_F(MainWindowOptionsTheme, PathListsSaveLoadSaveByteIdentical) {
+  TPaths paths;
+  paths.LoadAll();
+  for (int k = 0; k < kPathKindCount; ++k) {
+    paths.GetList(k)->clear();
+    paths.GetList(k)->push_back(Home.Path + "System");
+    if (k % 2) paths.GetList(k)->push_back(Home.Path);
+  }
+  paths.SaveAll();
+  std::vector<std::string> first;
+  for (int k = 0; k < kPathKindCount; ++k) first.push_back(Home.Read(TPaths::ListFileName(k).substr(Home.Path.size())));
+  TPaths again;
+  again.LoadAll();
+  again.SaveAll();
+  for (int k = 0; k < kPathKindCount; ++k) {
+    EXPECT_FALSE(first[k].empty()) << k;
+    EXPECT_EQ(Home.Read(TPaths::ListFileName(k).substr(Home.Path.size())), first[k]) << k;
+  }
+}
+
+TEST_F(MainWindowOptionsTheme, PicturesOpensTheImagesDialog) {
+  ASSERT_NE(GlobalApp, nullptr);
+  TAudioImages images;
+  const std::string settings = images.SettingsFileName();
+  ASSERT_EQ(settings.rfind(Home.Path, 0), 0u) << settings;
+  { std::ofstream(settings, std::ios::binary) << ""; }
+  TPicture pic;
+  pic.Width = pic.Height = 2;
+  pic.Pixels.assign(4, 0xFF336699u);
+  Home.Write("pic.bmp", EncodeBmp24(pic));
+  Drive({[&](TSeqDialog& d) {
+           static_cast<TAForm_Options&>(d).ButtonPicturesClick();
+           d.SetModalResult(kModalCancel);
+         },
+         [&](TSeqDialog& d) {
+           auto& i = static_cast<TAForm_Images&>(d);
+           i.ButtonClearClick();
+           EXPECT_TRUE(i.edtFilename->text().isEmpty());
+           (*Headless).QueueText(Home.Path + "pic.bmp");
+           i.btnBrowseClick();
+           EXPECT_EQ(i.edtFilename->text().toStdString(), Home.Path + "pic.bmp");
+           i.cbxTile->setChecked(true);
+           i.cbxTileClick();
+           i.cbxStretch->setChecked(true);
+           i.cbxStretchClick();
+           EXPECT_FALSE(i.cbxTile->isChecked());
+           EXPECT_TRUE(i.cbxStretch->isChecked());
+           Shoot(d, "AForm_Images.png");
+           d.SetModalResult(kModalOk);
+         }});
+  Window->FindAction("Options/Application Options")->trigger();
+  QApplication::processEvents();
+  ASSERT_EQ(Captions.size(), 2u);
+  EXPECT_EQ(Captions[1], "Images");
+  // Stored on OK; the file reloads and saves back to the same bytes.
+  const std::string rel = settings.substr(Home.Path.size());
+  const std::string first = Home.Read(rel);
+  TAudioImages again;
+  again.Load();
+  EXPECT_EQ(again.FileName, Home.Path + "pic.bmp");
+  EXPECT_TRUE(again.Stretch);
+  EXPECT_FALSE(again.Tile);
+  again.Save();
+  EXPECT_FALSE(first.empty());
+  EXPECT_EQ(Home.Read(rel), first);
+}
+
+}  // namespace
