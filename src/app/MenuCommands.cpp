@@ -1,7 +1,6 @@
 #include "app/MenuCommands.h"
 
 #include <algorithm>
-#include <charconv>
 #include <filesystem>
 #include <system_error>
 
@@ -52,15 +51,6 @@ void UnderAudioLock(F&& change) {
   }
   TAudioLockGuard lock;
   change();
-}
-
-bool ParseInt(const std::string& text, int32_t& value) {
-  const char* first = text.data();
-  const char* last = first + text.size();
-  while (first < last && *first == ' ') ++first;
-  while (last > first && last[-1] == ' ') --last;
-  const auto r = std::from_chars(first, last, value);
-  return first != last && r.ec == std::errc() && r.ptr == last;
 }
 
 std::vector<TFrozenTrackLink> FrozenLinks(TSequencer& seq) {
