@@ -13,7 +13,7 @@
 #include "song/TrackList.h"
 #include "song/TrackOutput.h"
 
-TOfflineRender::TOfflineRender(TSequencer& seq, int32_t rate) : Seq_(seq) {
+TOfflineRender::TOfflineRender(TSequencer& seq, int32_t rate, int32_t threads) : Seq_(seq) {
   if (rate < 1000) rate = 44100;
   Rate_ = rate;
   Frames_ = rate / 1000;
@@ -23,7 +23,10 @@ TOfflineRender::TOfflineRender(TSequencer& seq, int32_t rate) : Seq_(seq) {
   SavedLoopOn_ = Seq_.LoopOn;
   SavedTranspose_ = Seq_.GlobalTranspose;
   Seq_.SetLoopOn(false);
-  if (Seq_.Synth) Seq_.Synth->BeginOfflineRender(rate);
+  if (Seq_.Synth) {
+    Seq_.Synth->SetOfflineRenderThreads(threads);
+    Seq_.Synth->BeginOfflineRender(rate);
+  }
 }
 
 TOfflineRender::~TOfflineRender() {
