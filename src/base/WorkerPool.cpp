@@ -16,7 +16,11 @@ constexpr int32_t kSpinsBeforeSleep = 4096;
 // The caller waiting for the last workers yields now and then: on a loaded
 // machine a worker may have lost its core.
 constexpr int32_t kSpinsBeforeYield = 256;
+int32_t g_offlineThreads = 0;
 }  // namespace
+
+void SetOfflineRenderThreads(int32_t threads) { g_offlineThreads = threads; }
+int32_t OfflineRenderThreads() { return g_offlineThreads; }
 
 TWorkerPool::TWorkerPool(int32_t threads) {
   const int32_t n = std::clamp(threads, 1, kMaxThreads);

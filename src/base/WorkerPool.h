@@ -10,6 +10,12 @@
 #include <thread>
 #include <vector>
 
+// The threads the next offline render's cards may use (0: every core). Set
+// by what starts the render, read by the rack as the render begins; both on
+// the GUI thread.
+void SetOfflineRenderThreads(int32_t threads);
+int32_t OfflineRenderThreads();
+
 class TWorkerPool {
  public:
   using TJob = void (*)(void* context, int32_t worker);

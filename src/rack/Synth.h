@@ -22,7 +22,6 @@
 #include <string>
 #include <vector>
 
-#include "base/WorkerPool.h"
 #include "engine/DSPBase.h"
 #include "engine/InputPortBuffers.h"
 #include "plugin/CPUGuard.h"
@@ -160,7 +159,6 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   bool LoadProjectSection(const uint8_t* data, size_t size, size_t& used, std::string& error) override;
   std::vector<uint8_t> SaveProjectSection() const override { return SaveSynthStream(); }
   void BeginOfflineRender(int32_t rate) override;
-  void SetOfflineRenderThreads(int32_t threads) override { OfflineThreads_ = threads; }
   void RenderOfflineSlice(float* values, int32_t count) override { RenderAudio(values, count); }
   void EndOfflineRender() override;
 
@@ -335,10 +333,6 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   // What an offline render put aside: rates, clock hook, guard; depth of nesting.
   int32_t OfflineDepth_ = 0, OfflineProjectRate_ = 0, OfflineDeviceRate_ = 0;
   bool OfflineHookEnabled_ = false, OfflineGuardSuspended_ = false;
-  // The offline render's threads (0: every core) and the pool the General
-  // MIDI cards render their voices on while it runs.
-  int32_t OfflineThreads_ = 0;
-  std::unique_ptr<TWorkerPool> OfflinePool_;
 };
 
 // Points the recorders' tap hooks at this rack (the project's rack calls it from Init).

@@ -6,8 +6,6 @@
 #include "audio/Recorders.h"
 #include "base/GlobalSettings.h"
 #include "base/RealTime.h"
-#include "base/WorkerPool.h"
-#include "cards/voices/MIDIMultiChannelSynth.h"
 #include "engine/AudioLock.h"
 #include "engine/EngineClient.h"
 #include "rack/MasterCard.h"
@@ -338,25 +336,10 @@ void TSynth::BeginOfflineRender(int32_t rate) {
     CpuGuard.SetSuspended(true);
   }
   SetRates(rate, rate);
-  // The General MIDI cards' voices are independent of each other within a
-  // block: they render on every thread asked for. Every other card, and the
-  // cards' mix, runs on this thread as it does live.
-  if (const int32_t threads = TWorkerPool::ThreadsFor(OfflineThreads_); threads > 1) {
-    OfflinePool_ = std::make_unique<TWorkerPool>(threads);
-    for (const auto& slot : CardList)
-      if (auto* gm = dynamic_cast<TMIDIMultiChannelSynth*>(slot ? slot->Card() : nullptr))
-        gm->SetRenderPool(OfflinePool_.get());
-  }
 }
 
 void TSynth::EndOfflineRender() {
   if (OfflineDepth_ == 0 || --OfflineDepth_ > 0) return;
-  if (OfflinePool_) {
-    for (const auto& slot : CardList)
-      if (auto* gm = dynamic_cast<TMIDIMultiChannelSynth*>(slot ? slot->Card() : nullptr))
-        if (gm->RenderPool() == OfflinePool_.get()) gm->SetRenderPool(nullptr);
-    OfflinePool_.reset();
-  }
   SetRates(OfflineProjectRate_, OfflineDeviceRate_);
   {
     TAudioLockGuard lock;

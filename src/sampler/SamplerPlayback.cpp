@@ -16,6 +16,7 @@
 #include "dsp/DSPShaper.h"
 #include "dsp/effects/Saturators.h"
 #include "sampler/SamplerEngine.h"
+#include "sampler/SamplerThreadWork.h"
 #include "sampler/ZoneEval.h"
 
 namespace {

@@ -124,12 +124,6 @@ class TDSPSamplerControl : public TDSPControl {
   void ClearOutput();
 };
 
-// Offline render workers: instrument players rendered on the calling thread
-// from now on use a work buffer pair of its own instead of the one the audio
-// thread shares, sized as that one. Allocates the first time; not for the
-// audio thread.
-void UseThreadSamplerWork();
-
 class TDSPSamplerInstr : public TDSPSamplerControl {
  public:
   TDSPSamplerInstr();

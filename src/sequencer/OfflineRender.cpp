@@ -6,6 +6,7 @@
 #include "arrangement/FrozenTrack.h"
 #include "arrangement/TrackMaster.h"
 #include "base/MidiStatus.h"
+#include "base/WorkerPool.h"
 #include "engine/AudioLock.h"
 #include "sequencer/Sequencer.h"
 #include "song/RackLinks.h"
@@ -23,10 +24,8 @@ TOfflineRender::TOfflineRender(TSequencer& seq, int32_t rate, int32_t threads) :
   SavedLoopOn_ = Seq_.LoopOn;
   SavedTranspose_ = Seq_.GlobalTranspose;
   Seq_.SetLoopOn(false);
-  if (Seq_.Synth) {
-    Seq_.Synth->SetOfflineRenderThreads(threads);
-    Seq_.Synth->BeginOfflineRender(rate);
-  }
+  SetOfflineRenderThreads(threads);
+  if (Seq_.Synth) Seq_.Synth->BeginOfflineRender(rate);
 }
 
 TOfflineRender::~TOfflineRender() {

@@ -139,9 +139,6 @@ class TSynthRackLink {
   // is rate div 1000 stereo frames; End puts rate, hook and guard back and
   // resumes the client. A rack without cards renders silence.
   virtual void BeginOfflineRender(int32_t rate) { (void)rate; }
-  // The threads the next offline render's cards may use (0: every core); set
-  // before BeginOfflineRender.
-  virtual void SetOfflineRenderThreads(int32_t threads) { (void)threads; }
   virtual void RenderOfflineSlice(float* values, int32_t count) {
     for (int32_t i = 0; i < count; ++i) values[i] = 0.0f;
   }

@@ -10,6 +10,7 @@
 #include "../cards/GMRenderSupport.h"
 #include "ExportTestSupport.h"
 #include "audio/WaveFormat.h"
+#include "base/WorkerPool.h"
 #include "sequencer/AudioExport.h"
 #include "sequencer/ExportAudioDialogModel.h"
 #include "support/BatchRun.h"
@@ -18,11 +19,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The tone rack, also keeping the threads the render asked for.
+// The tone rack, also keeping the threads the render asked for as it began.
 class TThreadsSynth : public TToneSynth {
  public:
   int32_t Threads = -1;
-  void SetOfflineRenderThreads(int32_t threads) override { Threads = threads; }
+  void BeginOfflineRender(int32_t rate) override {
+    Threads = OfflineRenderThreads();
+    TToneSynth::BeginOfflineRender(rate);
+  }
 };
 
 TEST(RenderThreads, TheExportDialogsThreadsReachTheRender) {

@@ -18,6 +18,7 @@
 #include "cards/voices/DSPSynthVoice.h"
 #include "dsp/FilterTypeIndex.h"
 #include "sampler/SamplerEngine.h"
+#include "sampler/SamplerThreadWork.h"
 
 namespace {
 // The players write full scale (the sample gain holds the 16-bit step).
