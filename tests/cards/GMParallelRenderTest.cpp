@@ -53,7 +53,8 @@ std::vector<TTimedEvent> DenseEvents() {
 
 class GMParallelRender : public GMCardTest {
  protected:
-  // A fresh rack and card render the song; threads 1: no pool.
+  // A fresh rack and card render the song offline on `threads` threads, as
+  // an export does (which also keeps the rack's time guard out of it).
   std::vector<float> RenderOn(int32_t threads) {
     Engine->SetSynth(nullptr);
     Rack = std::make_unique<TSynth>();
@@ -70,13 +71,12 @@ class GMParallelRender : public GMCardTest {
       }
       card.SetSongVoices(256);
     }
-    std::unique_ptr<TWorkerPool> pool;
-    if (threads > 1) {
-      pool = std::make_unique<TWorkerPool>(threads);
-      card.SetRenderPool(pool.get());
-    }
+    SetOfflineRenderThreads(threads);
+    Rack->BeginOfflineRender(44100);
+    EXPECT_EQ(card.RenderPool() ? card.RenderPool()->Threads() : 1, threads);
     std::vector<float> out = Play(card, DenseEvents(), 2500);
-    card.SetRenderPool(nullptr);
+    Rack->EndOfflineRender();
+    SetOfflineRenderThreads(0);
     return out;
   }
 };
@@ -94,6 +94,26 @@ TEST_F(GMParallelRender, EveryThreadCountRendersTheSameSamples) {
     while (first < one.size() && std::memcmp(&one[first], &many[first], sizeof(float)) == 0) ++first;
     EXPECT_EQ(first, one.size()) << "first differing value at " << first;
   }
+}
+
+// The rack hands its General MIDI card a pool of the threads the render asked
+// for while it renders offline, and takes it back at the end.
+TEST_F(GMParallelRender, TheRackLendsTheCardItsPoolForTheRender) {
+  TMusicThrummer& card = AddGM();
+  for (int32_t threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    SetOfflineRenderThreads(threads);
+    Rack->BeginOfflineRender(44100);
+    if (threads == 1) {
+      EXPECT_EQ(card.RenderPool(), nullptr);
+    } else {
+      ASSERT_NE(card.RenderPool(), nullptr);
+      EXPECT_EQ(card.RenderPool()->Threads(), threads);
+    }
+    Rack->EndOfflineRender();
+    EXPECT_EQ(card.RenderPool(), nullptr);
+  }
+  SetOfflineRenderThreads(0);
 }
 
 }  // namespace
