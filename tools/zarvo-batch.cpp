@@ -23,6 +23,7 @@
 #include "base/GlobalSettings.h"
 #include "app/StartupSequence.h"
 #include "base/UiServices.h"
+#include "base/WorkerPool.h"
 #include "base/DataFolderTree.h"
 #include "sequencer/Sequencer.h"
 #include "sequencer/SequencerSongFile.h"
@@ -414,6 +415,7 @@ int RunRender(const std::vector<std::string>& args) {
   std::vector<std::string> plain;
   std::string soundFont;
   int32_t rate = 44100, tailMs = 2000;
+  int32_t threads = 0;  // every core
   int64_t maxLengthMs = 24LL * 3600 * 1000;
   TCardChoice cardChoice;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -428,6 +430,7 @@ int RunRender(const std::vector<std::string>& args) {
     if (args[i] == "--soundfont" && i + 1 < args.size()) soundFont = args[++i];
     else if (args[i] == "--rate") rate = number("--rate", 8000, 192000);
     else if (args[i] == "--tail") tailMs = number("--tail", 0, 60000);
+    else if (args[i] == "--threads") threads = number("--threads", 1, TWorkerPool::kMaxThreads);
     else if (args[i] == "--max-length" && i + 1 < args.size()) maxLengthMs = RenderLengthArg(args[++i]);
     else if (args[i] == "--card" && i + 1 < args.size()) cardChoice.Entry = &PlayableCard(args[++i]);
     else if (args[i] == "--param" && i + 1 < args.size()) cardChoice.Params.push_back(ParamSetting(args[++i]));
@@ -436,7 +439,7 @@ int RunRender(const std::vector<std::string>& args) {
   if (plain.size() != 2)
     throw std::runtime_error(
         "usage: render IN.mid|IN.cmc OUT.wav|.mp3|.ogg|.flac [--soundfont FILE] [--rate HZ] [--tail MS] "
-        "[--max-length TIME] [--card UNIT [--param INDEX=VALUE]...]");
+        "[--max-length TIME] [--threads N] [--card UNIT [--param INDEX=VALUE]...]");
   if (!cardChoice.Entry && !cardChoice.Params.empty()) throw std::runtime_error("--param needs --card UNIT");
   const std::string& in = plain[0];
   const std::string& out = plain[1];
@@ -507,6 +510,7 @@ int RunRender(const std::vector<std::string>& args) {
   s.EndTick = seq.TrackMaster->SongEndTick();
   s.Tail = tailMs;
   s.MaxLengthMs = maxLengthMs;
+  s.Threads = threads;
   if (maxLengthMs > 0 && ExportRenderLengthMs(seq, s) > static_cast<double>(maxLengthMs))
     throw std::runtime_error(in + ": the render would last " + RenderLengthText(ExportRenderLengthMs(seq, s)) +
                              ", longer than the limit of " + RenderLengthText(static_cast<double>(maxLengthMs)) +
@@ -560,7 +564,7 @@ const TBatchCommand kCommands[] = {
     {"record", "record SECONDS OUT.wav [--tone HZ]", "record SECONDS of audio input through the song's recording path (an armed audio track, paced in real time) and write the take to OUT.wav; --tone feeds a sine instead of the silent input; a take cut off by a crash is recovered into Work/Wave/Recordings/ at the next start", RunRecord},
     {"plugins", "plugins [--timeout MS] [PATH...]", "probe each library (PATH a .so file or a folder searched below; default the VST folders) in a child process and print one line per library: path, then \"kind 1\", instrument or effect and the plug-in's name, or \"kind 0\" for a card library, or \"not recognised\" with the reason (a crash or a hang of the library ends only the child; --timeout: the time each child gets, default 10000 ms)", RunPlugins},
     {"cards", "cards", "list every card the rack can make, one per line: unit name, kind (instrument, effect, MIDI, host; the rack's own master card: master), display name and parameter count, separated by tabs; then every designer module (kind module: class name, display name, inputs)", RunCards},
-    {"render", "render IN OUT [--soundfont FILE] [--rate HZ] [--tail MS] [--max-length TIME] [--card UNIT [--param INDEX=VALUE]...]", "render a MIDI file (.mid .rmi: its tracks on one General MIDI card playing FILE, default the system GM SoundFont, drums on channel 10) or a project (.cmc .cmw: its own rack and banks; FILE replaces bank 0; a bank that does not read is refused; when no track reaches a card, the MIDI-port tracks play through a General MIDI card and a line says so) offline into OUT by its extension: .wav 16-bit PCM, .mp3 LAME, .ogg Vorbis, .flac 16-bit; rate HZ (default 44100); after the song's end its last notes are released and ring out: at least MS (default 2000), then until the sound stays below -90 dBFS for 100 ms, at most 30 s; a render longer than TIME (seconds, or with s m h d; default 24h; 0 no limit) is refused before anything is written, and one that outgrows the disk stops; a line per stage on stderr; a render that is silent throughout warns; on failure one line and no OUT; SIGINT or SIGTERM stops it, OUT keeping what was rendered, no temporary file left, exit code 128 + the signal; --card UNIT (a MIDI file only; units as zarvo-batch cards lists them): the tracks play through a new card of that unit instead of the General MIDI card, or, for an effect unit, the General MIDI card plays into it; --param INDEX=VALUE (repeatable) sets that card's parameter first, in the parameter's own units; an unknown unit, a host card, a parameter the card lacks or a value outside its range is refused before anything is written", RunRender},
+    {"render", "render IN OUT [--soundfont FILE] [--rate HZ] [--tail MS] [--max-length TIME] [--threads N] [--card UNIT [--param INDEX=VALUE]...]", "render a MIDI file (.mid .rmi: its tracks on one General MIDI card playing FILE, default the system GM SoundFont, drums on channel 10) or a project (.cmc .cmw: its own rack and banks; FILE replaces bank 0; a bank that does not read is refused; when no track reaches a card, the MIDI-port tracks play through a General MIDI card and a line says so) offline into OUT by its extension: .wav 16-bit PCM, .mp3 LAME, .ogg Vorbis, .flac 16-bit; rate HZ (default 44100); after the song's end its last notes are released and ring out: at least MS (default 2000), then until the sound stays below -90 dBFS for 100 ms, at most 30 s; --threads N: the threads the render may use (1..64, default every core; the file is the same to the bit with any N); a render longer than TIME (seconds, or with s m h d; default 24h; 0 no limit) is refused before anything is written, and one that outgrows the disk stops; a line per stage on stderr; a render that is silent throughout warns; on failure one line and no OUT; SIGINT or SIGTERM stops it, OUT keeping what was rendered, no temporary file left, exit code 128 + the signal; --card UNIT (a MIDI file only; units as zarvo-batch cards lists them): the tracks play through a new card of that unit instead of the General MIDI card, or, for an effect unit, the General MIDI card plays into it; --param INDEX=VALUE (repeatable) sets that card's parameter first, in the parameter's own units; an unknown unit, a host card, a parameter the card lacks or a value outside its range is refused before anything is written", RunRender},
     {"preset", "preset FILE", "list an edit-dialog preset file (.pst) or bank (event limiter, quantize, chord sequence): the kind, the count and a line per preset (event limiter: the operation code, then the name)", RunPreset},
     {"convert", "convert IN OUT", "open IN (.cmc .cmw .mid .rmi) and write OUT by its extension (.cmc project, .mid MIDI file); a sound bank IN (.sf2 .dls .mf2 .wbf) is written as .sf2 or .mf2/.wbf", RunConvert},
 };

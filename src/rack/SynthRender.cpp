@@ -2,10 +2,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "audio/Recorders.h"
 #include "base/GlobalSettings.h"
 #include "base/RealTime.h"
+#include "base/WorkerPool.h"
+#include "cards/voices/MIDIMultiChannelSynth.h"
 #include "engine/AudioLock.h"
 #include "engine/EngineClient.h"
 #include "rack/MasterCard.h"
@@ -25,6 +30,18 @@ void HookRemoveTap(int32_t tapId, TSynthTapRoutine, void*) {
 }
 void ProvideRecordSources(TXRecordSources& sources, void* data) {
   ListRackRecordSources(*static_cast<const TSynth*>(data), sources);
+}
+
+// The worker pools of the racks rendering offline now, by rack (GUI thread).
+std::vector<std::pair<const TSynth*, std::unique_ptr<TWorkerPool>>>& OfflinePools() {
+  static std::vector<std::pair<const TSynth*, std::unique_ptr<TWorkerPool>>> pools;
+  return pools;
+}
+
+template <class F>
+void ForEachGMCard(const std::vector<std::unique_ptr<TSynthCardSlot>>& cards, F&& f) {
+  for (const auto& slot : cards)
+    if (auto* gm = dynamic_cast<TMIDIMultiChannelSynth*>(slot ? slot->Card() : nullptr)) f(*gm);
 }
 }  // namespace
 
@@ -336,10 +353,29 @@ void TSynth::BeginOfflineRender(int32_t rate) {
     CpuGuard.SetSuspended(true);
   }
   SetRates(rate, rate);
+  // The General MIDI cards' voices are independent of each other within a
+  // block: they render on the threads the render asked for and mix in the
+  // one-thread order. Every other card, and the cards' mix, stays on this thread.
+  bool gm = false;
+  ForEachGMCard(CardList, [&](TMIDIMultiChannelSynth&) { gm = true; });
+  if (const int32_t threads = TWorkerPool::ThreadsFor(OfflineRenderThreads()); gm && threads > 1) {
+    auto pool = std::make_unique<TWorkerPool>(threads);
+    ForEachGMCard(CardList, [&](TMIDIMultiChannelSynth& card) { card.SetRenderPool(pool.get()); });
+    OfflinePools().emplace_back(this, std::move(pool));
+  }
 }
 
 void TSynth::EndOfflineRender() {
   if (OfflineDepth_ == 0 || --OfflineDepth_ > 0) return;
+  auto& pools = OfflinePools();
+  for (auto it = pools.begin(); it != pools.end(); ++it) {
+    if (it->first != this) continue;
+    ForEachGMCard(CardList, [&](TMIDIMultiChannelSynth& card) {
+      if (card.RenderPool() == it->second.get()) card.SetRenderPool(nullptr);
+    });
+    pools.erase(it);
+    break;
+  }
   SetRates(OfflineProjectRate_, OfflineDeviceRate_);
   {
     TAudioLockGuard lock;

@@ -16,6 +16,7 @@
 #include "dsp/DSPShaper.h"
 #include "dsp/effects/Saturators.h"
 #include "sampler/SamplerEngine.h"
+#include "sampler/SamplerThreadWork.h"
 #include "sampler/ZoneEval.h"
 
 namespace {
@@ -198,17 +199,30 @@ namespace {
 // One pair of work buffers serves every player: renders run one at a time
 // under the audio lock, and one pair stays in cache where a pair per voice
 // would not. Grown (never shrunk) with the lock held, like every buffer here.
-std::vector<double>& SharedWork() {
+std::vector<double>& MainWork() {
   static std::vector<double> work;
   return work;
 }
 
+// A worker of an offline render renders players beside the audio thread: it
+// has a pair of its own (UseThreadSamplerWork).
+thread_local std::vector<double>* t_threadWork = nullptr;
+
+std::vector<double>& SharedWork() { return t_threadWork ? *t_threadWork : MainWork(); }
+
 }  // namespace
+
+void UseThreadSamplerWork() {
+  thread_local std::vector<double> own;
+  const size_t size = MainWork().size();
+  if (own.size() < size) own.assign(size, 0.0);
+  t_threadWork = &own;
+}
 
 void TDSPSamplerInstr::SizeBuffers() {
   const int32_t n = std::max(Context->BlockSize, 1) + std::max(Context->SamplesPerMs, 1) + kBlockPadding;
   WorkFrames_ = n;
-  std::vector<double>& work = SharedWork();
+  std::vector<double>& work = MainWork();
   if (work.size() < static_cast<size_t>(2 * n)) work.assign(static_cast<size_t>(2 * n), 0.0);
 }
 

@@ -680,7 +680,7 @@ bool ExportSequencerAudio(TSequencer& seq, const TExportSettings& s) {
         writer->UnityNote = pass.Key;
         seq.SetGlobalTranspose(static_cast<int16_t>(s.Transpose + transpose + (pass.Key - passes[0].Key)));
       }
-      if (!render) render = std::make_unique<TOfflineRender>(seq, writer->Rate());
+      if (!render) render = std::make_unique<TOfflineRender>(seq, writer->Rate(), s.Threads);
       const TPassResult r = RenderPass(seq, *render, *writer, s, pass.FileName, progress);
       seq.AllNotesOff();
       if (s.SampleMode && s.SamplerBank > 0 && (g_sampleSink || seq.SamplerEngine)) {

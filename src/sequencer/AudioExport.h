@@ -49,6 +49,10 @@ struct TExportSettings {
   std::vector<std::string> Comments;
   // Folder of the temporary float file; empty: the system's temporary folder.
   std::string TempFolder;
+  // Threads the render may use (0: every core): handed to the rack through
+  // OfflineRenderThreads as the render begins. Any count must give the same
+  // file to the bit.
+  int32_t Threads = 0;
   // Progress of each stage ("flush", "render", "normalise", "encode") in per
   // cent, with the seconds of audio done; answering false is "Stop". Unset:
   // the progress window of the UI services.

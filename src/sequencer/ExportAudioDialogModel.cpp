@@ -10,6 +10,7 @@
 #include "base/GlobalSettings.h"
 #include "base/TextTrim.h"
 #include "base/UiServices.h"
+#include "base/WorkerPool.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ void LoadExportDialogSettings(TExportDialogValues& v) {
   v.SamplerBankItem = std::clamp(ReadGlobalInt(s, "SAMPLERBANK", 0), 0, 129);
   v.SpacingItem = std::clamp(ReadGlobalInt(s, "SAMPLERSPACING", 0), 0, 23);
   v.TransposeItem = std::clamp(ReadGlobalInt(s, "TRANSPOSE", 48), 0, 96);
+  v.Threads = std::clamp(ReadGlobalInt(s, "RENDERTHREADS", 0), 0, TWorkerPool::kMaxThreads);
 }
 
 void SaveExportDialogSettings(const TExportDialogValues& v) {
@@ -65,6 +67,7 @@ void SaveExportDialogSettings(const TExportDialogValues& v) {
   WriteGlobalInt(s, "SAMPLERSPACING", v.SpacingItem);
   WriteGlobalInt(s, "TRANSPOSE", v.TransposeItem);
   WriteGlobalBool(s, "SAMPLERDELETE", v.SamplerDelete);
+  WriteGlobalInt(s, "RENDERTHREADS", v.Threads);
 }
 
 int32_t ExportTailSeconds(const std::string& text) {
@@ -163,4 +166,5 @@ void FillExportSettings(const TExportDialogValues& v, int32_t tpqn, int32_t song
   s.KeyMin = std::max(0, v.KeyMin);
   s.KeyMax = std::max(s.KeyMin, v.KeyMax);
   s.DeleteAfterImport = v.SamplerDelete;
+  s.Threads = std::clamp(v.Threads, 0, TWorkerPool::kMaxThreads);
 }

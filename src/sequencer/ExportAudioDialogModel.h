@@ -38,6 +38,8 @@ struct TExportDialogValues {
   int32_t SpacingItem = 0;      // n: n + 1 semitones
   int32_t TransposeItem = 48;   // n: n - 48 semitones
   bool SamplerDelete = true;
+  // Advanced: threads of the render (0: every core).
+  int32_t Threads = 0;
 };
 
 // Reads the remembered values over v (v's values are the defaults of absent keys).

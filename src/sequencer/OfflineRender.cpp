@@ -6,6 +6,7 @@
 #include "arrangement/FrozenTrack.h"
 #include "arrangement/TrackMaster.h"
 #include "base/MidiStatus.h"
+#include "base/WorkerPool.h"
 #include "engine/AudioLock.h"
 #include "sequencer/Sequencer.h"
 #include "song/RackLinks.h"
@@ -13,7 +14,7 @@
 #include "song/TrackList.h"
 #include "song/TrackOutput.h"
 
-TOfflineRender::TOfflineRender(TSequencer& seq, int32_t rate) : Seq_(seq) {
+TOfflineRender::TOfflineRender(TSequencer& seq, int32_t rate, int32_t threads) : Seq_(seq) {
   if (rate < 1000) rate = 44100;
   Rate_ = rate;
   Frames_ = rate / 1000;
@@ -23,6 +24,7 @@ TOfflineRender::TOfflineRender(TSequencer& seq, int32_t rate) : Seq_(seq) {
   SavedLoopOn_ = Seq_.LoopOn;
   SavedTranspose_ = Seq_.GlobalTranspose;
   Seq_.SetLoopOn(false);
+  SetOfflineRenderThreads(threads);
   if (Seq_.Synth) Seq_.Synth->BeginOfflineRender(rate);
 }
 

@@ -17,8 +17,9 @@ class TSequencer;
 class TOfflineRender {
  public:
   // Remembers the play position, loop on and the global transpose, switches
-  // the loop off and puts the sequencer's rack into offline mode at rate (Hz).
-  TOfflineRender(TSequencer& seq, int32_t rate);
+  // the loop off and puts the sequencer's rack into offline mode at rate (Hz),
+  // its cards rendering on threads threads (0: every core).
+  TOfflineRender(TSequencer& seq, int32_t rate, int32_t threads = 0);
   // Puts back loop, position, transpose and the rack's rate; resumes the engine.
   ~TOfflineRender();
   TOfflineRender(const TOfflineRender&) = delete;

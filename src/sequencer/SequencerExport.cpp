@@ -9,6 +9,7 @@
 #include "arrangement/TrackMaster.h"
 #include "audio/CodecLibraries.h"
 #include "base/UiServices.h"
+#include "base/WorkerPool.h"
 #include "sequencer/AudioExport.h"
 #include "sequencer/ExportAudioDialogModel.h"
 #include "sequencer/Sequencer.h"
@@ -115,6 +116,7 @@ TDialogFields ExportSettingsToFields(const TExportSettings& s) {
   f["KeyMin"] = std::to_string(s.KeyMin);
   f["KeyMax"] = std::to_string(s.KeyMax);
   f["DeleteAfterImport"] = Flag(s.DeleteAfterImport);
+  f["Threads"] = std::to_string(s.Threads);
   std::string comments;
   for (const auto& c : s.Comments) comments += (comments.empty() ? "" : "\n") + c;
   f["Comments"] = comments;
@@ -153,6 +155,9 @@ bool ExportSettingsFromFields(const TDialogFields& fields, TExportSettings& sett
   r.Int("KeyMin", s.KeyMin);
   r.Int("KeyMax", s.KeyMax);
   r.Flag("DeleteAfterImport", s.DeleteAfterImport);
+  r.Int("Threads", s.Threads);
+  if (s.Threads < 0 || s.Threads > TWorkerPool::kMaxThreads)
+    r.Fail("Threads", std::to_string(s.Threads));
   if (const std::string* t = r.Find("Comments")) {
     s.Comments.clear();
     size_t at = 0;

@@ -1,8 +1,10 @@
 #include "cards/voices/MIDIMultiChannelSynth.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -13,9 +15,11 @@
 #include "base/MidiStatus.h"
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
+#include "base/WorkerPool.h"
 #include "cards/voices/DSPSynthVoice.h"
 #include "dsp/FilterTypeIndex.h"
 #include "sampler/SamplerEngine.h"
+#include "sampler/SamplerThreadWork.h"
 
 namespace {
 // The players write full scale (the sample gain holds the 16-bit step).
@@ -52,6 +56,15 @@ inline void SplitAdd(const double* out, double g, double* left, double* right, i
   }
 }
 }  // namespace
+
+// The offline render's hand-over: the busy voices of the block in the order
+// one thread visits them, and the next one a thread takes.
+struct TMIDIMultiChannelSynth::TParallelRender {
+  TWorkerPool* Pool = nullptr;
+  std::vector<int32_t> Busy;
+  int32_t Count = 0;
+  alignas(64) std::atomic<int32_t> Next{0};
+};
 
 // ---- voice -----------------------------------------------------------------------------------------------
 
@@ -496,6 +509,89 @@ void TMIDIMultiChannelSynth::ProcessMidiEvent(const TSynthCardEventData& event) 
 
 // ---- render ---------------------------------------------------------------------------------------------------------
 
+void TMIDIMultiChannelSynth::SetRenderPool(TWorkerPool* pool) {
+  std::unique_ptr<TParallelRender> made;
+  if (pool && pool->Threads() > 1) {
+    made = std::make_unique<TParallelRender>();
+    made->Pool = pool;
+    // Room for every voice the pool may grow to meanwhile.
+    made->Busy.resize(static_cast<size_t>(kMultiMaxSongVoices + PoolForVoicesValue(10)));
+  }
+  TAudioLockGuard lock;
+  Parallel_.swap(made);
+}
+
+TWorkerPool* TMIDIMultiChannelSynth::RenderPool() const { return Parallel_ ? Parallel_->Pool : nullptr; }
+
+void TMIDIMultiChannelSynth::RenderVoice(TSamplerCardVoice& v) {
+  TMultiChannel& ch = Channels[static_cast<size_t>(std::clamp<int32_t>(v.Channel, 0, kMultiChannels - 1))];
+  double note = v.Key;
+  const double elapsed = v.Age / static_cast<double>(std::max(1, Context->SamplesPerMs));
+  if (ch.GlideTime > 0 && elapsed < ch.GlideTime)
+    note = v.GlideStartNote + (v.Key - v.GlideStartNote) * elapsed * ch.GlideRate;
+  note += CardTune + ch.BendAmount + ch.Tuning;
+  TDSPSamplerInstr& s = v.Sampler;
+  s.SetNote(note);
+  s.Amplitude = v.VelocityGain;
+  s.RenderBlock();
+}
+
+void TMIDIMultiChannelSynth::MixVoice(TSamplerCardVoice& v, int32_t n, bool sends) {
+  TMultiChannel& ch = Channels[static_cast<size_t>(std::clamp<int32_t>(v.Channel, 0, kMultiChannels - 1))];
+  TDSPSamplerInstr& s = v.Sampler;
+  const double* out = s.OutputBuffer;
+  const double g = v.GainScale * kSampleScale;
+  double* left = WorkLeft;
+  double* right = WorkRight;
+  bool pair = false;
+  if (ch.OutputPair > 0 && ch.OutputPair < static_cast<int32_t>(AudioOutputs.size())) pair = true;
+  if (pair) {
+    double* o = AudioOutputs[static_cast<size_t>(ch.OutputPair)]->OutputSum->OutputBlock();
+    for (int32_t i = 0; i < 2 * n; ++i) o[i] += out[i] * g;
+  } else {
+    SplitAdd(out, g, left, right, n);
+  }
+  if (sends)
+    for (size_t k = 0; k < 6; ++k) {
+      const double level = ch.Params[22 + k];
+      if (level <= 0 || !SendLeft[k] || !SendRight[k]) continue;
+      for (int32_t i = 0; i < n; ++i) {
+        SendLeft[k][i] += out[2 * i] * g * level;
+        SendRight[k][i] += out[2 * i + 1] * g * level;
+      }
+    }
+  BlockHasSound = true;
+  v.Age += n;
+  if (v.State == kVoiceReleasing) v.ReleaseAge += n;
+  if (s.NoteState == kSamplerFinished) {
+    EndVoice(v);
+    v.Fading = false;
+  }
+}
+
+bool TMIDIMultiChannelSynth::RenderVoicesOnPool() {
+  TParallelRender& p = *Parallel_;
+  if (Voices.size() > p.Busy.size()) return false;
+  int32_t count = 0;
+  ForEachBusyVoice([&](int32_t vi) { p.Busy[static_cast<size_t>(count++)] = vi; });
+  p.Count = count;
+  // A voice costs about a microsecond a block: below a few per thread the
+  // hand-over costs more than it saves.
+  if (count < 2 * p.Pool->Threads()) {
+    for (int32_t k = 0; k < count; ++k) RenderVoice(*CardVoice(p.Busy[static_cast<size_t>(k)]));
+    return true;
+  }
+  p.Next.store(0, std::memory_order_relaxed);
+  auto job = [this, &p](int32_t worker) {
+    if (worker > 0) UseThreadSamplerWork();
+    for (int32_t k = p.Next.fetch_add(1, std::memory_order_relaxed); k < p.Count;
+         k = p.Next.fetch_add(1, std::memory_order_relaxed))
+      RenderVoice(*CardVoice(p.Busy[static_cast<size_t>(k)]));
+  };
+  p.Pool->Run(job);
+  return true;
+}
+
 void TMIDIMultiChannelSynth::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   UpdateVoiceCount();
@@ -508,47 +604,17 @@ void TMIDIMultiChannelSynth::ProcessAudio() {
   const bool sends = ChanFXMode > 1;
   if (sends) ClearSendBuffers();
   BlockHasSound = false;
-  ForEachBusyVoice([&](int32_t vi) {
-    TSamplerCardVoice& v = *CardVoice(vi);
-    TMultiChannel& ch = Channels[static_cast<size_t>(std::clamp<int32_t>(v.Channel, 0, kMultiChannels - 1))];
-    double note = v.Key;
-    const double elapsed = v.Age / static_cast<double>(std::max(1, Context->SamplesPerMs));
-    if (ch.GlideTime > 0 && elapsed < ch.GlideTime)
-      note = v.GlideStartNote + (v.Key - v.GlideStartNote) * elapsed * ch.GlideRate;
-    note += CardTune + ch.BendAmount + ch.Tuning;
-    TDSPSamplerInstr& s = v.Sampler;
-    s.SetNote(note);
-    s.Amplitude = v.VelocityGain;
-    s.RenderBlock();
-    const double* out = s.OutputBuffer;
-    const double g = v.GainScale * kSampleScale;
-    double* left = WorkLeft;
-    double* right = WorkRight;
-    bool pair = false;
-    if (ch.OutputPair > 0 && ch.OutputPair < static_cast<int32_t>(AudioOutputs.size())) pair = true;
-    if (pair) {
-      double* o = AudioOutputs[static_cast<size_t>(ch.OutputPair)]->OutputSum->OutputBlock();
-      for (int32_t i = 0; i < 2 * n; ++i) o[i] += out[i] * g;
-    } else {
-      SplitAdd(out, g, left, right, n);
-    }
-    if (sends)
-      for (size_t k = 0; k < 6; ++k) {
-        const double level = ch.Params[22 + k];
-        if (level <= 0 || !SendLeft[k] || !SendRight[k]) continue;
-        for (int32_t i = 0; i < n; ++i) {
-          SendLeft[k][i] += out[2 * i] * g * level;
-          SendRight[k][i] += out[2 * i + 1] * g * level;
-        }
-      }
-    BlockHasSound = true;
-    v.Age += n;
-    if (v.State == kVoiceReleasing) v.ReleaseAge += n;
-    if (s.NoteState == kSamplerFinished) {
-      EndVoice(v);
-      v.Fading = false;
-    }
-  });
+  if (Parallel_ && RenderVoicesOnPool()) {
+    // Mixed in the order one thread renders and mixes them: the same sums to the bit.
+    const TParallelRender& p = *Parallel_;
+    for (int32_t k = 0; k < p.Count; ++k) MixVoice(*CardVoice(p.Busy[static_cast<size_t>(k)]), n, sends);
+  } else {
+    ForEachBusyVoice([&](int32_t vi) {
+      TSamplerCardVoice& v = *CardVoice(vi);
+      RenderVoice(v);
+      MixVoice(v, n, sends);
+    });
+  }
   RenderBlock();
   RenderOutputStage();
 }

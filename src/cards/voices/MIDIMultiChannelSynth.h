@@ -9,7 +9,10 @@
 // Threads: note, controller and render paths run on the audio thread under
 // the audio lock and allocate nothing (voices and their sampler objects are
 // made on the GUI thread when the pool is built). Parameter changes run on
-// the thread that changes the value and write only channel fields.
+// the thread that changes the value and write only channel fields. In an
+// offline render with a worker pool the voices of a block render on the
+// pool's threads (each voice reads only its own state and its channel's
+// fields); notes, controllers and the mix stay on the rendering thread.
 
 #include <atomic>
 #include <algorithm>
@@ -21,6 +24,8 @@
 
 #include "cards/voices/SCSamplerBase.h"
 #include "song/MidiHelpers.h"
+
+class TWorkerPool;
 
 #include "sampler/SamplerPlayback.h"
 
@@ -146,6 +151,12 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   // A voice's level now (envelope, velocity and channel gain): what stealing
   // compares.
   static double VoiceLevel(const TSamplerCardVoice& v);
+  // Offline render only (GUI thread, the engine suspended): the voices of each
+  // block render on the pool's threads, then mix in the order one thread
+  // mixes them, so the output is the same to the bit. Null: one thread again.
+  // The pool outlives its use here.
+  void SetRenderPool(TWorkerPool* pool);
+  TWorkerPool* RenderPool() const;
 
   std::array<TMultiChannel, kMultiChannels> Channels{};
   double CardGain = 1.0, CardTune = 0.0, CardModSpeed = 1.0;
@@ -193,7 +204,17 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
     if (i >= 0 && i < kMultiMaxSongVoices) Busy_[static_cast<size_t>(i >> 6)] |= uint64_t{1} << (i & 63);
   }
 
+  // The block's render of one voice, and its mix into the outputs and sends
+  // (with its age and end) afterwards.
+  void RenderVoice(TSamplerCardVoice& v);
+  void MixVoice(TSamplerCardVoice& v, int32_t frames, bool sends);
+
  private:
+  struct TParallelRender;
+  // Renders the busy voices on the pool; false when it did not (too few
+  // voices for the threads to pay, or more voices than its list holds).
+  bool RenderVoicesOnPool();
+  std::unique_ptr<TParallelRender> Parallel_;
   std::array<uint64_t, kMultiMaxSongVoices / 64> Busy_{};
   // Set by the GUI or import thread and by parameter changes on the audio thread.
   std::atomic<int32_t> SongVoices_{0};

@@ -18,6 +18,7 @@
 #include "audio/SampleConvert.h"
 #include "base/DataFolderTree.h"
 #include "base/GlobalSettings.h"
+#include "base/WorkerPool.h"
 #include "sequencer/Sequencer.h"
 #include "sequencer/SequencerTimeLink.h"
 #include "ui/gui/TimeEdit.h"
@@ -102,6 +103,15 @@ TModalForm_ExportToAudioFile::TModalForm_ExportToAudioFile(TSequencer* seq)
   lblTailSize->setObjectName("lblTailSize");
   cbxNormalize = Box(this, "cbxNormalize", "Normalize Output File", true);
   cbxForceAllData = Box(this, "cbxForceAllData", "Force compression routines to use all data (OGG, MP3 etc)");
+  auto* advancedGroup = new QGroupBox("Advanced", this);
+  advancedGroup->setObjectName("gbAdvanced");
+  spnThreads = new QSpinBox(advancedGroup);
+  spnThreads->setObjectName("spnThreads");
+  spnThreads->setRange(0, TWorkerPool::kMaxThreads);
+  spnThreads->setSpecialValueText("All cores");
+  spnThreads->setToolTip("Threads the render uses; the file is the same with any count");
+  auto* ag = new QFormLayout(advancedGroup);
+  ag->addRow("Render threads", spnThreads);
 
   auto* formatGroup = new QGroupBox("Format", this);
   cmbxCommonFormat = Combo(formatGroup, "cmbxCommonFormat");
@@ -170,6 +180,7 @@ TModalForm_ExportToAudioFile::TModalForm_ExportToAudioFile(TSequencer* seq)
   all->addWidget(formatGroup);
   all->addWidget(fileGroup);
   all->addWidget(gbSample);
+  all->addWidget(advancedGroup);
   AddButtonRow(all);
   btnOK->setText("&Ok");
   btnCancel->setText("&Cancel");
@@ -242,6 +253,7 @@ void TModalForm_ExportToAudioFile::LoadSettings(const TExportSettings& settings,
   cmbxSamplerBank->setCurrentIndex(v.SamplerBankItem);
   cmbxSamplerSpacing->setCurrentIndex(v.SpacingItem);
   cmbxSamplerTranspose->setCurrentIndex(v.TransposeItem);
+  spnThreads->setValue(v.Threads);
   if (!settings.FileName.empty())
     SetFileName(settings.FileName);
   else
@@ -270,6 +282,7 @@ TExportDialogValues TModalForm_ExportToAudioFile::Values() const {
   v.SpacingItem = std::max(0, cmbxSamplerSpacing->currentIndex());
   v.TransposeItem = std::max(0, cmbxSamplerTranspose->currentIndex());
   v.SamplerDelete = cbxSamplerDelete->isChecked();
+  v.Threads = spnThreads->value();
   return v;
 }
 

@@ -64,6 +64,7 @@ class TModalForm_ExportToAudioFile : public TSeqDialog {
   QSpinBox *keyMin, *keyMax;
   QComboBox *cmbxSamplerBank, *cmbxSamplerSpacing, *cmbxSamplerTranspose;
   QCheckBox* cbxSamplerDelete;
+  QSpinBox* spnThreads;
 
  protected:
   bool AcceptOk() override;

@@ -1,0 +1,119 @@
+// The GM card's offline render on a worker pool: every thread count gives the
+// samples of the one-thread render to the bit, sends and output pairs included.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "GMCardFixture.h"
+#include "base/WorkerPool.h"
+
+namespace {
+
+// Two seconds on all sixteen channels: three-note chords held across the next
+// step, drums on 10, a bend and the sustain pedal, two channels on the reverb
+// send.
+std::vector<TTimedEvent> DenseEvents() {
+  std::vector<TTimedEvent> ev;
+  auto at = [&](double ms, int status, int d1, int d2, int channel) {
+    ev.push_back({ms, TSynthCardEventData{static_cast<int16_t>(status), static_cast<int16_t>(d1),
+                                          static_cast<int16_t>(d2), static_cast<int16_t>(channel)}});
+  };
+  for (int c = 0; c < 16; ++c) {
+    if (c != 9) at(0, 0xC0, 0, (c * 7 + 1) % 100, c);
+    at(0, 0xB0, 10, 8 + (c * 53) % 112, c);
+  }
+  at(0, 0xB0, 91, 100, 0);
+  at(0, 0xB0, 91, 60, 5);
+  for (int step = 0; step < 10; ++step) {
+    const double t = step * 150.0;
+    for (int c = 0; c < 16; ++c) {
+      const int vel = 50 + (step * 17 + c * 11) % 70;
+      if (c == 9) {
+        at(t, 0x90, step % 2 ? 38 : 36, vel, 9);
+        at(t + 60, 0x80, step % 2 ? 38 : 36, 0, 9);
+        continue;
+      }
+      const int root = 48 + (c * 5 + step * 3) % 24;
+      for (int d : {0, 4, 7}) {
+        at(t, 0x90, root + d, vel, c);
+        at(t + 290, 0x80, root + d, 0, c);
+      }
+    }
+  }
+  at(400, 0xE0, 0, 96, 2);
+  at(500, 0xB0, 64, 127, 4);
+  at(900, 0xB0, 64, 0, 4);
+  std::stable_sort(ev.begin(), ev.end(), [](const TTimedEvent& a, const TTimedEvent& b) { return a.Ms < b.Ms; });
+  return ev;
+}
+
+class GMParallelRender : public GMCardTest {
+ protected:
+  // A fresh rack and card render the song offline on `threads` threads, as
+  // an export does (which also keeps the rack's time guard out of it).
+  std::vector<float> RenderOn(int32_t threads) {
+    Engine->SetSynth(nullptr);
+    Rack = std::make_unique<TSynth>();
+    Rack->Init();
+    Rack->SetSamplerEngine(Engine.get());
+    Engine->SetSynth(Rack.get());
+    TMusicThrummer& card = AddGM();
+    {
+      TAudioLockGuard lock;
+      for (auto [index, value] : {std::pair{int32_t{kMcChanFXMode}, 2.0},
+                                  {TMusicThrummer::ChannelParam(7, kChReverbAmt), 500.0}}) {
+        card.SetParamValue(index, value);
+        card.CtrlChanged(index);
+      }
+      card.SetSongVoices(256);
+    }
+    SetOfflineRenderThreads(threads);
+    Rack->BeginOfflineRender(44100);
+    EXPECT_EQ(card.RenderPool() ? card.RenderPool()->Threads() : 1, threads);
+    std::vector<float> out = Play(card, DenseEvents(), 2500);
+    Rack->EndOfflineRender();
+    SetOfflineRenderThreads(0);
+    return out;
+  }
+};
+
+TEST_F(GMParallelRender, EveryThreadCountRendersTheSameSamples) {
+  const std::vector<float> one = RenderOn(1);
+  double peak = 0;
+  for (float v : one) peak = std::max(peak, static_cast<double>(std::fabs(v)));
+  ASSERT_GT(peak, 0.01) << "the song sounds";
+  for (int32_t threads : {2, 3, TWorkerPool::ThreadsFor(0) + 1}) {
+    SCOPED_TRACE(threads);
+    const std::vector<float> many = RenderOn(threads);
+    ASSERT_EQ(many.size(), one.size());
+    size_t first = 0;
+    while (first < one.size() && std::memcmp(&one[first], &many[first], sizeof(float)) == 0) ++first;
+    EXPECT_EQ(first, one.size()) << "first differing value at " << first;
+  }
+}
+
+// The rack hands its General MIDI card a pool of the threads the render asked
+// for while it renders offline, and takes it back at the end.
+TEST_F(GMParallelRender, TheRackLendsTheCardItsPoolForTheRender) {
+  TMusicThrummer& card = AddGM();
+  for (int32_t threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    SetOfflineRenderThreads(threads);
+    Rack->BeginOfflineRender(44100);
+    if (threads == 1) {
+      EXPECT_EQ(card.RenderPool(), nullptr);
+    } else {
+      ASSERT_NE(card.RenderPool(), nullptr);
+      EXPECT_EQ(card.RenderPool()->Threads(), threads);
+    }
+    Rack->EndOfflineRender();
+    EXPECT_EQ(card.RenderPool(), nullptr);
+  }
+  SetOfflineRenderThreads(0);
+}
+
+}  // namespace

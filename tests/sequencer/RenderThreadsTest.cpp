@@ -1,0 +1,119 @@
+// The render's thread count: the export dialog's setting reaches the rack,
+// and `zarvo-batch render --threads N` writes the same file to the byte for
+// every N, refusing a count that is not one.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "../cards/GMRenderSupport.h"
+#include "ExportTestSupport.h"
+#include "audio/WaveFormat.h"
+#include "base/WorkerPool.h"
+#include "sequencer/AudioExport.h"
+#include "sequencer/ExportAudioDialogModel.h"
+#include "support/BatchRun.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The tone rack, also keeping the threads the render asked for as it began.
+class TThreadsSynth : public TToneSynth {
+ public:
+  int32_t Threads = -1;
+  void BeginOfflineRender(int32_t rate) override {
+    Threads = OfflineRenderThreads();
+    TToneSynth::BeginOfflineRender(rate);
+  }
+};
+
+TEST(RenderThreads, TheExportDialogsThreadsReachTheRender) {
+  TThreadsSynth rack;
+  TExportHarness h;
+  h.Seq->Synth = &rack;
+  TExportDialogValues v;
+  v.Threads = 3;
+  v.FileName = h.Path("out.wav");
+  TExportSettings s;
+  s.Format = std::make_shared<TAudioFormat>();
+  MakePCMWaveFormat(2, 44100, 16, s.Format->PCMFormat);
+  FillExportSettings(v, 120, 240, s);
+  // Through the dialog's record, as the export command reads it back.
+  TExportSettings back = s;
+  back.Threads = 0;
+  std::string error;
+  ASSERT_TRUE(ExportSettingsFromFields(ExportSettingsToFields(s), back, error)) << error;
+  back.Progress = [](const std::string&, int, double) { return true; };
+  ASSERT_TRUE(ExportSequencerAudio(*h.Seq, back));
+  EXPECT_EQ(rack.Threads, 3);
+  EXPECT_EQ(rack.OfflineBegun, 1);
+
+  for (const char* bad : {"-1", "65", "many"}) {
+    SCOPED_TRACE(bad);
+    TDialogFields fields = ExportSettingsToFields(s);
+    fields["Threads"] = bad;
+    TExportSettings kept = s;
+    EXPECT_FALSE(ExportSettingsFromFields(fields, kept, error));
+    EXPECT_NE(error.find("Threads"), std::string::npos) << error;
+    EXPECT_EQ(kept.Threads, 3);
+  }
+  h.Seq->Synth = &h.Tones;
+}
+
+// Six seconds on all sixteen channels: three-note chords held across the
+// next beat (about 90 voices at once), drums on channel 10.
+std::string DenseSongCsv() {
+  TCsvSong song;
+  song.Tempo(500000);
+  for (int c = 0; c < 16; ++c) {
+    const int t = song.AddTrack();
+    if (c != 9) song.Program(t, c, 0, (c * 7 + 1) % 100);
+    song.Control(t, c, 0, 10, 8 + (c * 53) % 112);
+    for (int b = 0; b < 12; ++b) {
+      const int vel = 50 + (b * 17 + c * 11) % 70;
+      if (c == 9) {
+        song.Note(t, 9, b * kBeat, kBeat / 4, b % 2 ? 38 : 36, vel);
+        continue;
+      }
+      for (int d : {0, 4, 7}) song.Note(t, c, b * kBeat, 2 * kBeat + 40, 48 + (c * 5 + b * 3) % 24 + d, vel);
+    }
+  }
+  return song.Csv();
+}
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+TEST(RenderThreads, EveryThreadCountWritesTheSameFile) {
+  if (!fs::exists(kTimGM)) GTEST_SKIP() << kTimGM << " is needed (scripts/setup)";
+  TGMTempDir dir;
+  const fs::path work = dir.Path("");
+  const std::string mid = dir.Path("song.mid");
+  if (!MakeMidiFile(DenseSongCsv(), mid)) GTEST_SKIP() << "csvmidi is needed (scripts/setup)";
+  const std::string common = "render '" + mid + "' --soundfont '" + kTimGM + "' ";
+  const batchrun::TRun one = batchrun::Batch(work, common + "'" + dir.Path("1.wav") + "' --threads 1");
+  ASSERT_EQ(one.Code, 0) << one.Err;
+  const std::string reference = Bytes(dir.Path("1.wav"));
+  ASSERT_GT(reference.size(), 44u * 1000);
+  for (const char* threads : {"2", "5", ""}) {  // "": every core
+    SCOPED_TRACE(threads);
+    const std::string out = dir.Path(std::string("n") + threads + ".wav");
+    const std::string option = *threads ? std::string(" --threads ") + threads : "";
+    const batchrun::TRun r = batchrun::Batch(work, common + "'" + out + "'" + option);
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_TRUE(Bytes(out) == reference) << "differs from the one-thread render";
+  }
+  for (const char* bad : {"0", "x", "2x", "65"}) {
+    SCOPED_TRACE(bad);
+    const batchrun::TRun r = batchrun::Batch(work, common + "'" + dir.Path("bad.wav") + "' --threads " + bad);
+    EXPECT_NE(r.Code, 0);
+    EXPECT_NE(r.Err.find("zarvo-batch render: --threads takes 1..64: " + std::string(bad)), std::string::npos) << r.Err;
+    EXPECT_FALSE(fs::exists(dir.Path("bad.wav")));
+  }
+}
+
+}  // namespace
