@@ -29,10 +29,10 @@ TEST(SequencerSettings, EditParamsFile) {
   TSequencer& s = *h.Seq;
   s.ConfigFolder = dir.Path.string();
   s.RememberEditParams = true;
-  // A foreign signature: the file is deleted and the defaults are used.
+  // A foreign signature: the file is left as it is and the defaults are used.
   dir.Write("envSongEditparams.env", "XXXXXXXX3.03" + std::string(68, '\x7f'));
   s.LoadEditParams();
-  EXPECT_FALSE(std::filesystem::exists(dir.Path / "envSongEditparams.env"));
+  EXPECT_EQ(std::filesystem::file_size(dir.Path / "envSongEditparams.env"), 80u);
   EXPECT_EQ(s.EditParams.Int32At(56), 8);
   EXPECT_EQ(s.EditParams.Int32At(12), 15);
   EXPECT_EQ(s.EditParams.Int32At(20), 100);
@@ -70,7 +70,8 @@ TEST(SequencerSettings, ProjectDefaultsAndAuthorTexts) {
   dir.Write("envProjSettings.env", "WRONGSIG");
   s.LoadDefaultProjectSettings(back);
   EXPECT_EQ(back.Byte(30), 0);
-  EXPECT_FALSE(std::filesystem::exists(dir.Path / "envProjSettings.env"));
+  // A file of another kind is left as it is: the coded defaults stand in.
+  EXPECT_EQ(std::filesystem::file_size(dir.Path / "envProjSettings.env"), 8u);
 
   s.InfoTexts[0] = "Title";
   s.InfoTexts[11] = "Twelfth";
