@@ -5,6 +5,7 @@
 
 #include "app/gui/AppSongDialogs.h"
 #include "app/gui/QtUiServices.h"
+#include "arrangement/TrackMasterTheme.h"
 #include "base/TraceLog.h"
 #include "app/gui/ExportProgressWindow.h"
 #include "dialogs/gui/SequencerColorsDlg.h"
@@ -23,6 +24,7 @@
 #include "sequencer/SongListEdits.h"
 #include "song/Markers.h"
 #include "song/MeterKeys.h"
+#include "views/gui/ArrangementWindowAdapter.h"
 
 namespace {
 
@@ -100,5 +102,6 @@ void InstallQtDialogs() {
   RegisterQtDialog("Project Info", [](QWidget*, TDialogFields& f) { return ExecProjectInfoDlg(f, CurrentSequencer); });
   RegisterQtDialog("Audio Record Settings", [](QWidget*, TDialogFields&) { return ExecRecordSettingsDialog(); });
   RegisterQtDialog("NoteValues", [](QWidget*, TDialogFields& f) { return ExecNoteValuesDialog(CurrentSequencer, f); });
-  InstallSeqColorsDialog();
+  // The arrangement windows take the song's theme before its editor opens.
+  InstallSeqColorsDialog([](TTrackMaster& master) { InstallArrangementWindow(&TrackMasterTheme(master)); });
 }

@@ -26,7 +26,6 @@
 #include "ui/gui/ColorCombo.h"
 #include "ui/gui/GraphicsX.h"
 #include "ui/gui/XPButton.h"
-#include "views/gui/ArrangementWindowAdapter.h"
 
 using K = TSeqColorKind;
 
@@ -371,7 +370,6 @@ void FreeSeqColorsDialog() {
 
 void ShowSeqColorsDialog(TTrackMaster& master) {
   TSeqTheme& theme = TrackMasterTheme(master);
-  InstallArrangementWindow(&theme);
   if (!gKept) gKept = new TfrmSeqColors();
   if (gKept->Theme() != &theme) {
     gKept->Init(theme);
@@ -385,4 +383,9 @@ void ShowSeqColorsDialog(TTrackMaster& master) {
   gKept->Exec();
 }
 
-void InstallSeqColorsDialog() { TrackMasterColorsDialogHook() = &ShowSeqColorsDialog; }
+void InstallSeqColorsDialog(void (*beforeShow)(TTrackMaster&)) {
+  TrackMasterColorsDialogHook() = [beforeShow](TTrackMaster& master) {
+    if (beforeShow) beforeShow(master);
+    ShowSeqColorsDialog(master);
+  };
+}

@@ -69,8 +69,9 @@ class TfrmSeqColors : public TSeqDialog {
 // The track master's colour scheme editor: made on first use and kept; shows
 // it modally over the track master's theme, which the arrangement windows follow.
 void ShowSeqColorsDialog(TTrackMaster& master);
-// Installs it as the track master's ShowColorsDialog.
-void InstallSeqColorsDialog();
+// Installs it as the track master's ShowColorsDialog; beforeShow (when given) runs first, so
+// that the windows of a higher layer can take the song's theme.
+void InstallSeqColorsDialog(void (*beforeShow)(TTrackMaster&) = nullptr);
 // The kept editor, or null before first use.
 TfrmSeqColors* SeqColorsDialog();
 void FreeSeqColorsDialog();
