@@ -224,7 +224,15 @@ class TObjectDrawSource final : public IWaveDrawSource {
 void DrawWave(TWaveFileObject& wave, IWaveDrawSink& sink, const TWaveDrawRequest& request) {
   if (!wave.Stream || !wave.StreamOpen || wave.FileBusy() || wave.UpdateCount != 0 || wave.NotifyHoldCount != 0)
     return;
+  const int64_t w = static_cast<int64_t>(request.Rect.Right) - request.Rect.Left;
+  const int64_t frames = std::min<int64_t>(request.Last, wave.FrameCount()) - std::max<int64_t>(request.First, 0);
   const TWavePlaybackState* state = FindPlaybackState(&wave);
+  if (w > 0 && frames > w * static_cast<int64_t>(kPeakSteps[2]) &&
+      (!state || state->Peaks.Empty() || wave.PeaksDirty)) {
+    // Zoomed out without peaks: load or build them once rather than read the whole range.
+    UpdateWavePeaks(wave);
+    state = FindPlaybackState(&wave);
+  }
   TObjectDrawSource source(wave, state ? &state->Peaks : nullptr);
   DrawWaveValues(source, sink, request);
 }
