@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <cstdlib>
 #include <tuple>
 
 #include "audio/WaveDraw.h"
@@ -258,13 +259,42 @@ void TWaveEditorPanel::mousePressEvent(QMouseEvent* e) {
   Pressed_ = true;
   Moved_ = false;
   DownX_ = pos.x();
+  // Near an end drags that end; inside the selection moves it when the option is on.
+  const int s = Geo_.FrameToX(Wave_->SelStart), en = Geo_.FrameToX(Wave_->SelEnd);
+  Drag_ = TDrag::NewSelection;
+  if (std::abs(pos.x() - s) <= 1) {
+    Drag_ = TDrag::Start;
+  } else if (std::abs(pos.x() - en) <= 1) {
+    Drag_ = TDrag::End;
+  } else if (TWaveEditorWindow::DragSelection() && s <= pos.x() && pos.x() < en) {
+    Drag_ = TDrag::Move;
+    GrabStart_ = pos.x() - s;
+    GrabEnd_ = en - pos.x();
+  }
+  update();
 }
 
 void TWaveEditorPanel::mouseMoveEvent(QMouseEvent* e) {
   if (!Wave_ || !Pressed_ || !(e->buttons() & Qt::LeftButton)) return;
   const int x = e->position().toPoint().x();
   Moved_ = true;
-  Wave_->SetSelection(Geo_.XToFrame(DownX_), Geo_.XToFrame(x));
+  const uint32_t f = Geo_.XToFrame(x);
+  switch (Drag_) {
+    case TDrag::Start:
+      if (f < Wave_->SelEnd) Wave_->SetSelection(f, Wave_->SelEnd);
+      else Drag_ = TDrag::End;  // passed the other end: it continues from the next move
+      break;
+    case TDrag::End:
+      if (Wave_->SelStart < f) Wave_->SetSelection(Wave_->SelStart, f);
+      else Drag_ = TDrag::Start;
+      break;
+    case TDrag::Move:
+      Wave_->SetSelection(Geo_.XToFrame(x - GrabStart_), Geo_.XToFrame(x + GrabEnd_));
+      break;
+    case TDrag::NewSelection:
+      Wave_->SetSelection(Geo_.XToFrame(DownX_), f);
+      break;
+  }
   setToolTip(QString::number(Geo_.XToFrame(x)));
   update();
 }

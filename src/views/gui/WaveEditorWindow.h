@@ -74,8 +74,10 @@ class TWaveEditorPanel : public QWidget {
   float VertZoom_ = 1.0f;
   int32_t YOffset_ = 0;
   QRect WaveRect_, LevelRect_, RulerRect_;
+  enum class TDrag { NewSelection, Start, End, Move };
   bool Pressed_ = false, Moved_ = false;
-  int DownX_ = 0;
+  TDrag Drag_ = TDrag::NewSelection;
+  int DownX_ = 0, GrabStart_ = 0, GrabEnd_ = 0;
 };
 
 // The main view: the status fields, the panel and the two zoom bars.
@@ -191,7 +193,7 @@ class TWaveEditorWindow : public QWidget {
   // One tick of the winding timer.
   void WindTick();
   void UpdateControls();
-  // "Drag Selection", as the options hold it.
+  // "Drag Selection" (a press inside the selection moves it), as the options hold it.
   static bool& DragSelection();
 
  protected:

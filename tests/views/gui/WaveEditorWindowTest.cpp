@@ -233,6 +233,22 @@ TEST_F(WaveEditorWindowTest, ADragSelectsTheFramesUnderTheMouse) {
   Send(panel, QEvent::MouseButtonRelease, x0, y, Qt::NoButton);
   EXPECT_NEAR(wave.SelStart, frameAt(x0), 1);
   EXPECT_NEAR(wave.SelEnd, frameAt(x1), 1);
+  // A press on an end drags that end, past the other end too.
+  const int x2 = r.left() + r.width() * 7 / 8, xs = g.FrameToX(wave.SelStart);
+  Send(panel, QEvent::MouseButtonPress, g.FrameToX(wave.SelEnd), y, Qt::LeftButton);
+  Send(panel, QEvent::MouseMove, x2, y, Qt::LeftButton);
+  Send(panel, QEvent::MouseButtonRelease, x2, y, Qt::NoButton);
+  EXPECT_NEAR(wave.SelStart, frameAt(x0), 1);
+  EXPECT_NEAR(wave.SelEnd, frameAt(x2), 1);
+  // With "Drag Selection" a press inside moves the whole selection.
+  TWaveEditorWindow::DragSelection() = true;
+  const int width = g.FrameToX(wave.SelEnd) - xs;
+  Send(panel, QEvent::MouseButtonPress, xs + 10, y, Qt::LeftButton);
+  Send(panel, QEvent::MouseMove, xs - 30, y, Qt::LeftButton);
+  Send(panel, QEvent::MouseButtonRelease, xs - 30, y, Qt::NoButton);
+  TWaveEditorWindow::DragSelection() = false;
+  EXPECT_NEAR(wave.SelStart, frameAt(xs - 40), 1);
+  EXPECT_NEAR(wave.SelEnd, frameAt(xs - 40 + width), 1);
   // A click moves the play position instead.
   Send(panel, QEvent::MouseButtonPress, x1, y, Qt::LeftButton);
   Send(panel, QEvent::MouseButtonRelease, x1, y, Qt::NoButton);
