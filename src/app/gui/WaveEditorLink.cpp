@@ -1,6 +1,7 @@
 #include "app/gui/WaveEditorLink.h"
 
 #include <QPointer>
+#include <QStorageInfo>
 #include <QWidget>
 #include <memory>
 
@@ -31,6 +32,15 @@ void InstallWaveEditor(QWidget* owner) {
   host.OutputRate = [] { return ReadAudioMenuMarks().OutputRate; };
   host.ShowSetup = [] { AudioMenuSetup(); };
   host.ShowHelp = [](int context) { ShowHelpContext(context); };
+  // Once a run, at start-up: the wave work folder running out of space.
+  static bool checked = false;
+  if (!checked) {
+    checked = true;
+    const QStorageInfo disk(QString::fromStdString(WaveFileFolders().WorkFolder));
+    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < 20'000'000)
+      ShowErrorMessage(
+          "There is less than 20 Megabytes of free space in the wave work folder. Wave editor might be unstable.");
+  }
 }
 
 void OpenAudioFileInWaveEditor(QWidget* owner) {

@@ -743,12 +743,13 @@ void TWaveEditorWindow::FillSetupMenu(QMenu* setup, bool popup) {
     connect(a, &QAction::triggered, this, [ms = item.Ms] {
       const auto& host = WaveEditorHost();
       if (!host.SetOutputLatency || !host.SetOutputLatency(ms))
-        ShowInfoMessage("Did not set output latency. The sound engine's driver did not accept it.");
+        ShowInfoMessage("Did not set output latency. Use the PulseAudio driver for this to work.");
     });
   }
   QMenu* driver = setup->addMenu("Driver");
-  const std::pair<const char*, int> drivers[] = {{popup ? "DirectX ( Sequencing )" : "DirectX", 1},
-                                                 {popup ? "ASIO ( Live Performance )" : "ASIO", 2}};
+  // The engine's driver kinds by the names the main window's audio menu uses.
+  const std::pair<const char*, int> drivers[] = {{popup ? "PulseAudio ( Sequencing )" : "PulseAudio", 1},
+                                                 {popup ? "JACK ( Live Performance )" : "JACK", 2}};
   for (const auto& [caption, kind] : drivers) {
     QAction* a = driver->addAction(caption);
     a->setCheckable(true);

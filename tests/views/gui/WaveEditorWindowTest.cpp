@@ -139,6 +139,12 @@ TEST_F(WaveEditorWindowTest, LatencyItemsFollowTheEngine) {
       if (a->isChecked()) checked << a->text();
     EXPECT_EQ(checked, QStringList{caption}) << ms;
   }
+  // A refused latency says so; an accepted one says nothing.
+  WaveEditorHost().SetOutputLatency = [](int32_t ms) { return ms != 10; };
+  lat->actions()[0]->trigger();
+  lat->actions()[11]->trigger();
+  EXPECT_EQ(Fixture.Ui->Texts(HeadlessUiServices::TCallKind::Info),
+            std::vector<std::string>{"Did not set output latency. Use the PulseAudio driver for this to work."});
 }
 
 TEST_F(WaveEditorWindowTest, RefreshingThePopupNeverDuplicatesItsCommands) {
