@@ -19,7 +19,7 @@ class IWaveDrawSink {
   virtual ~IWaveDrawSink() = default;
   // One column: vertical lines from (x, centre) to (x, ya) and to (x, yb).
   virtual void Column(int32_t x, int32_t centre, int32_t ya, int32_t yb) = 0;
-  // One piece of the interpolated polyline.
+  // One segment of the interpolated polyline.
   virtual void Line(int32_t x0, int32_t y0, int32_t x1, int32_t y1) = 0;
 };
 
