@@ -707,6 +707,8 @@ bool ExportSequencerAudio(TSequencer& seq, const TExportSettings& s) {
           "The audio you exported is already in the audio files. You might need to re-open the file for the "
           "changes to take effect. Use Undo/Revert.");
     seq.AudioFiles->ImportFile(s.FileName, true, false);
+    // "Open in editor after import".
+    if (s.Edit) seq.AudioFiles->EditWaveByID(seq.AudioFiles->FindFile(s.FileName));
   }
   return true;
 }

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "audio/WaveFile.h"
+#include "audio/WaveEditorLink.h"
 #include "audio/WavePlayBuffer.h"
 #include "audio/WavePlaybackState.h"
 #include "base/DataFolderTree.h"
@@ -387,9 +388,9 @@ void TSongAudioPool::EditWaveByID(int32_t id) {
 }
 
 void TSongAudioPool::ShowInEditor(TAudioPoolEntry& entry) {
-  // The editor window opens through the wave object's own hook when a window layer is present.
+  // The editor window opens through the program's hook when a window layer is present.
   auto& e = static_cast<TSongAudioFile&>(entry);
-  e.Wave->RefreshEditor();
+  if (!OpenWaveEditor(*e.Wave)) e.Wave->RefreshEditor();
 }
 
 void TSongAudioPool::ForgetEntry(TSongAudioFile* entry) {

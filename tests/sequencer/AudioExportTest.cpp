@@ -11,6 +11,7 @@
 #include "audio/ACMConvertor.h"
 #include "audio/CodecLibraries.h"
 #include "audio/ExportFormat.h"
+#include "audio/WaveEditorLink.h"
 #include "song/SongAudioPool.h"
 #include "sequencer/AudioExport.h"
 #include "sequencer/ExportWriter.h"
@@ -648,3 +649,19 @@ TEST(AudioExport, WrittenWhileRenderingTheBytesAreThoseOfTheSpooledExport) {
 }
 
 }  // namespace
+
+TEST(AudioExport, AnImportedExportOpensInTheEditorOnlyWhenAsked) {
+  TLevelSong h;
+  ASSERT_NE(h.Seq->AudioFiles, nullptr);
+  int opened = 0;
+  WaveEditorOpenHook() = [&](TWaveFileObject&) { ++opened; };
+  for (bool edit : {false, true}) {
+    TExportSettings s = h.Settings(edit ? "edit.wav" : "plain.wav", PcmFormat(2, 44100, 16));
+    s.Import = true;
+    s.Edit = edit;
+    EXPECT_TRUE(ExportSequencerAudio(*h.Seq, s));
+    EXPECT_GE(h.Seq->AudioFiles->FindFile(s.FileName), 1) << edit;
+    EXPECT_EQ(opened, edit ? 1 : 0) << edit;
+  }
+  WaveEditorOpenHook() = nullptr;
+}

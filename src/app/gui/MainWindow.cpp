@@ -43,6 +43,7 @@
 #include "ui/gui/MenuHintWindow.h"
 #include "app/gui/QtUiServices.h"
 #include "app/gui/SplashWindow.h"
+#include "app/gui/WaveEditorLink.h"
 #include "app/gui/WindowPlacement.h"
 #include "engine/AudioLock.h"
 #include "engine/DeviceNotices.h"
@@ -163,6 +164,7 @@ TAAForm_Main::TAAForm_Main(const QStringList& arguments) : Arguments_(arguments)
          if (GlobalApp) GlobalApp->Options.CtrlPrecision = static_cast<uint8_t>(std::clamp(v, 1, 255));
        }});
   InstallQtDialogs();
+  InstallWaveEditor(this);
   // Arrangement popup commands whose dialogs are not built show disabled, as the menus do.
   TArrangementWindow::DialogAvailability() = [](const std::string& dialog) { return DialogAvailable(dialog); };
   BuildMenus();

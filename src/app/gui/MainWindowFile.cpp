@@ -14,6 +14,7 @@
 #include "app/ProjectList.h"
 #include "app/gui/MainMenuKit.h"
 #include "app/gui/MainWindow.h"
+#include "app/gui/WaveEditorLink.h"
 #include "base/UiServices.h"
 #include "dialogs/gui/ImportMidiFileDlg.h"
 #include "engine/EngineClient.h"
@@ -92,7 +93,7 @@ void TAAForm_Main::BuildFileMenu(QMenuBar* bar) {
       // A save may name the song: the caption follows, the sound is left alone.
       {"Save", "Ctrl+S", [this] { RetitleAfterCommand(*this, [](TFileCommands& c) { return c.Save(); }); }},
       {"Save As ...", nullptr, [this] { RetitleAfterCommand(*this, [](TFileCommands& c) { return c.SaveAs(); }); }},
-      {"New Audio File...", nullptr, nullptr},  // the wave editor comes later
+      {"New Audio File...", nullptr, [this] { NewAudioFileInWaveEditor(MenuSequencer()); }},
       {"Import Audio...", nullptr, command([](TFileCommands& c) { return c.ImportAudioDialog(); }, false, false)},
       {"Export Audio...", nullptr,
        [this] {

@@ -13,6 +13,7 @@
 #include "app/gui/MainMenuKit.h"
 #include "app/gui/MainWindowInput.h"
 #include "app/gui/SplashWindow.h"
+#include "app/gui/WaveEditorLink.h"
 
 #include "app/AppGlobals.h"
 #include "app/DeltaApplication.h"
@@ -135,7 +136,7 @@ void TAAForm_Main::BuildToolsMenu(QMenuBar* bar) {
   connect(calculator, &QAction::triggered, this, [this] { ShowRPNXCalculator(this); });
   QAction* waveEditor = AddItem(tools, "Ondrix");
   waveEditor->setEnabled(true);
-  connect(waveEditor, &QAction::triggered, this, [this] { StartWaveEditor(); });
+  connect(waveEditor, &QAction::triggered, this, [this] { OpenAudioFileInWaveEditor(this); });
 }
 
 void TAAForm_Main::BuildHelpMenu(QMenuBar* bar) {

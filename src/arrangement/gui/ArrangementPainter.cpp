@@ -6,10 +6,13 @@
 #include <cmath>
 
 #include "arrangement/TrackMasterHost.h"
+#include "audio/WaveFile.h"
+#include "audio/gui/QtWaveSink.h"
 #include "base/NumberHelpers.h"
 #include "song/EventList.h"
 #include "song/Markers.h"
 #include "song/Pattern.h"
+#include "song/SongAudioPool.h"
 #include "song/SequencerTrack.h"
 #include "song/TrackClip.h"
 #include "song/TrackList.h"
@@ -281,6 +284,33 @@ void TArrangementPainter::PaintRow(QPainter& p, const TArrRow& row) {
 
 // ---- clips --------------------------------------------------------------------------------------
 
+namespace {
+
+// An audio clip's part of its file, fitted to the clip's height.
+void PaintAudioWave(QPainter& p, TTrackMaster& tm, const TTrackClip& clip, const TArrRect& full,
+                    const TArrRect& visible, const QColor& pen) {
+  auto* audio = static_cast<TAudioPattern*>(clip.Pattern);
+  TSongContext* song = CurrentSongContext();
+  auto* pool = song ? dynamic_cast<TSongAudioPool*>(song->AudioPool()) : nullptr;
+  TSongAudioFile* file = pool && audio->GetAudioFile() ? pool->WaveByID(audio->AudioFileId) : nullptr;
+  if (!file || !file->Wave || clip.AudioEndSample <= clip.AudioStartSample) return;
+  TWaveDrawRequest rq;
+  rq.Rect = {tm.TickToX(clip.AudioStartTick), full.Top + 2, tm.TickToX(clip.AudioEndTick), full.Bottom - 2};
+  rq.First = clip.AudioStartSample;
+  rq.Last = clip.AudioEndSample;
+  rq.Scale = kWaveClipScale;
+  rq.ClipLeft = visible.Left;
+  rq.ClipRight = visible.Right;
+  p.save();
+  p.setClipRect(Q(visible), Qt::IntersectClip);
+  p.setPen(QPen(pen, 1));
+  TQtWaveSink sink(p);
+  DrawWave(*file->Wave, sink, rq);
+  p.restore();
+}
+
+}  // namespace
+
 void TArrangementPainter::PaintClips(QPainter& p, const TArrRow& row) {
   const int32_t index = static_cast<int32_t>(&row - Tm_.Lay.Rows.data());
   for (const TArrClipBox& b : Tm_.Lay.Clips)
@@ -296,6 +326,8 @@ void TArrangementPainter::PaintClip(QPainter& p, const TArrRow& row, TTrackClip&
   QColor fill = selectedLook ? c.ClipSelected : pattern->UseColours ? FromBgr(pattern->BackColour) : odd ? c.ClipAlt : c.Clip;
   p.fillRect(Q(visible), fill);
   if (c.EventPreview) PaintEvents(p, clip, full, visible, pattern->UseColours ? FromBgr(pattern->FrameColour) : c.Events);
+  if (pattern->IsAudioPattern())
+    PaintAudioWave(p, Tm_, clip, full, visible, pattern->UseColours ? FromBgr(pattern->FrameColour) : c.Events);
   Edges(p, full, c.BevelLight, clip.IsLinked() ? c.Linked : c.BevelDark);
   std::string name = pattern->Name;
   name.erase(0, name.find_first_not_of(' '));

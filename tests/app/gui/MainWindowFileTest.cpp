@@ -130,9 +130,9 @@ TEST_F(MainWindowFileTest, MenuCommandsSaveOpenAndExchangeMidiFiles) {
   EXPECT_EQ(seq->Untitled, 1);
   EXPECT_EQ(seq->FileName, home.Path + "out.cmc");
   EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Error), 0u);
-  // The wave editor is not built: its command stays shown and disabled.
+  // The wave editor's command is there and enabled (its window: MainWindowWaveEditorTest).
   ASSERT_NE(window->FindAction("File/New Audio File..."), nullptr);
-  EXPECT_FALSE(window->FindAction("File/New Audio File...")->isEnabled());
+  EXPECT_TRUE(window->FindAction("File/New Audio File...")->isEnabled());
 }
 
 // Opening the "File" menu lists the history's existing song files, whatever

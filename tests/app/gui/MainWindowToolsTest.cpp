@@ -113,13 +113,12 @@ TEST_F(MainWindowTools, HelpItemsOpenTheirTopicsAndTheLinks) {
   EXPECT_EQ(urls[1].rfind("https://", 0), 0u);
 }
 
-TEST_F(MainWindowTools, AMissingWaveEditorShowsABoxNamingIt) {
-  // The test program's folder holds no wave editor.
+TEST_F(MainWindowTools, TheWaveEditorItemAsksForAFileAndLooksForNoProgram) {
+  // Cancelling the chooser opens nothing and shows no box (the window itself: MainWindowWaveEditorTest).
   W().FindAction("Tools/Ondrix")->trigger();
-  const auto infos = Ui->Texts(HeadlessUiServices::TCallKind::Info);
-  ASSERT_EQ(infos.size(), 1u);
-  EXPECT_EQ(infos[0].rfind("Ondrix must be in the same folder as this program.", 0), 0u);
-  EXPECT_NE(infos[0].find(QCoreApplication::applicationDirPath().toStdString() + "/Ondrix"), std::string::npos);
+  const auto opens = Ui->Texts(HeadlessUiServices::TCallKind::OpenFile);
+  ASSERT_EQ(opens.size(), 1u);
+  EXPECT_TRUE(Ui->Texts(HeadlessUiServices::TCallKind::Info).empty());
   // Commands whose windows come later stay shown and disabled.
   for (const char* p : {"Tools/Virtual MIDI Keyboard"}) {
     ASSERT_NE(W().FindAction(p), nullptr) << p;

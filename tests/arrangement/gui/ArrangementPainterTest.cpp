@@ -3,11 +3,15 @@
 // moves by two columns without a full repaint.
 #include <QDir>
 #include <QImage>
+#include <cmath>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "../ArrangerTestWindow.h"
 #include "arrangement/gui/ArrangementPainter.h"
 #include "song/Pattern.h"
+#include "song/SequencerTrack.h"
+#include "song/SongAudioPool.h"
 
 namespace {
 
@@ -121,3 +125,34 @@ TEST_F(ArrangementPainter, PlayCursorMovesByTwoColumnsAndPagesAtFourFifths) {
 }
 
 }  // namespace
+
+TEST_F(ArrangementPainter, AudioClipShowsItsWaveformInBothLanes) {
+  if (std::system("command -v sox >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is not installed";
+  const std::string wav = std::string(Dir) + "/tone.wav";
+  ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 '" + wav + "' synth 3 sine 440 vol 0.8 2>&1").c_str()), 0);
+  const int32_t id = Song.Seq->AudioFiles->AddFile(wav);
+  ASSERT_GT(id, 0);
+  TSequencerTrack* t = Song.AddTrack(ttMidi, 0, 0);
+  TTrackClip* clip = t->AddTakeClip(0, id);
+  ASSERT_NE(clip, nullptr);
+  DeliverPostsToGui();
+  const QImage img = Painter->Render(1200, 700);
+  Save(img, "arrangement-audio-clip.png");
+  ASSERT_EQ(Tm->Lay.Clips.size(), 1u);
+  const TArrClipBox& box = Tm->Lay.Clips[0];
+  // Fitted: a quarter of the height per full scale, lanes centred at a quarter and three quarters.
+  const int top = box.Full.Top + 2, h = box.Full.Height() - 4, q = h / 4;
+  const int peak = static_cast<int>(std::lrint(0.8 * h * 0.25));
+  const uint32_t wave = Rgb(Painter->Palette.Events);
+  int columns = 0;
+  for (int x = box.Visible.Left + box.Visible.Width() / 2; x < box.Visible.Right - 4; x += 7, ++columns) {
+    for (int centre : {top + q, top + 3 * q}) {
+      SCOPED_TRACE(testing::Message() << "x " << x << " centre " << centre);
+      EXPECT_EQ(Rgb(img, x, centre - peak + 1), wave);
+      EXPECT_EQ(Rgb(img, x, centre + peak - 1), wave);
+      EXPECT_NE(Rgb(img, x, centre - peak - 2), wave);
+      EXPECT_NE(Rgb(img, x, centre + peak + 2), wave);
+    }
+  }
+  EXPECT_GT(columns, 5);
+}

@@ -1,0 +1,55 @@
+#include "app/gui/WaveEditorLink.h"
+
+#include <QPointer>
+#include <QStorageInfo>
+#include <QWidget>
+#include <memory>
+
+#include "app/AudioDeviceMenu.h"
+#include "app/HelpTopics.h"
+#include "audio/WaveEditorLink.h"
+#include "base/GlobalSettings.h"
+#include "base/UiServices.h"
+#include "engine/EngineClient.h"
+#include "sampler/WaveEditorAdapter.h"
+#include "views/gui/WaveEditorWindow.h"
+
+void InstallWaveEditor(QWidget* owner) {
+  QPointer<QWidget> guard(owner);
+  TWaveEditorAdapter::ShowEditor = [guard](TWaveFileObject& wave) {
+    return ShowWaveEditor(wave, TWaveEditMode::SamplerSample, guard.data());
+  };
+  WaveEditorOpenHook() = [guard](TWaveFileObject& wave) {
+    ShowWaveEditor(wave, TWaveEditMode::AudioClip, guard.data());
+  };
+  TWaveEditorHost& host = WaveEditorHost();
+  host.OutputLatency = [] { return AudioMenuClient() ? AudioMenuClient()->OutputLatency() : -1; };
+  host.SetOutputLatency = [](int32_t ms) {
+    return AudioMenuClient() && AudioMenuClient()->SetOutputLatency(ms) == 0;
+  };
+  host.DriverKind = [] { return AudioMenuClient() ? AudioMenuClient()->AudioDriverKind() : 0; };
+  host.SetDriverKind = [](int32_t kind) { AudioMenuDriver(kind); };
+  host.OutputRate = [] { return ReadAudioMenuMarks().OutputRate; };
+  host.ShowSetup = [] { AudioMenuSetup(); };
+  host.ShowHelp = [](int context) { ShowHelpContext(context); };
+  // Once a run, at start-up: the wave work folder running out of space.
+  static bool checked = false;
+  if (!checked) {
+    checked = true;
+    const QStorageInfo disk(QString::fromStdString(WaveFileFolders().WorkFolder));
+    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < 20'000'000)
+      ShowErrorMessage(
+          "There is less than 20 Megabytes of free space in the wave work folder. Wave editor might be unstable.");
+  }
+}
+
+void OpenAudioFileInWaveEditor(QWidget* owner) {
+  std::string name = ReadGlobalString("PATHS", "WAVE", "");
+  if (!Ui().OpenFileDialog("Open Audio File", "Audio Files (*.wav *.ogg *.mp3 *.aif *.aiff *.flac)", name) ||
+      name.empty())
+    return;
+  WriteGlobalString("PATHS", "WAVE", name.substr(0, name.find_last_of('/') + 1));
+  auto wave = std::make_unique<TWaveFileObject>();
+  if (!wave->OpenFile(name)) return;  // the wave object reported why
+  ShowWaveEditor(*wave, TWaveEditMode::AudioClip, owner);
+}

@@ -1,0 +1,107 @@
+// The wave editor window is reached from the running program: File › "New
+// Audio File...", Tools › "Ondrix", the audio pool and the sampler's editor.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QTimer>
+
+#include "../../base/ProgramHome.h"
+#include "app/Project.h"
+#include "app/ProjectList.h"
+#include "app/StartupSequence.h"
+#include "app/gui/MainWindow.h"
+#include "audio/AudioTestSupport.h"
+#include "audio/WavePlaybackState.h"
+#include "base/UiServices.h"
+#include "sequencer/Sequencer.h"
+#include "song/SongAudioPool.h"
+#include "views/gui/WaveEditorWindow.h"
+
+namespace {
+
+// Closes every wave editor window that shows, keeping its caption.
+class TEditorCloser : public QObject {
+ public:
+  TEditorCloser() {
+    Timer_.setInterval(0);
+    connect(&Timer_, &QTimer::timeout, this, [this] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* editor = qobject_cast<TWaveEditorWindow*>(w); editor && editor->isVisible()) {
+          Captions << editor->windowTitle();
+          Owners << editor->parentWidget();
+          editor->close();
+        }
+    });
+    Timer_.start();
+  }
+  QStringList Captions;
+  QList<QWidget*> Owners;
+
+ private:
+  QTimer Timer_;
+};
+
+class MainWindowWaveEditor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Window = std::make_unique<TAAForm_Main>();
+    ASSERT_TRUE(Window->InitWholeSystem());
+    TCustomDeltaProject* project = Window->FileProject();
+    ASSERT_NE(project, nullptr);
+    Seq = project->Sequencer();
+  }
+  void TearDown() override {
+    Seq->Modified = 0;
+    Window->close();
+    Window.reset();
+    ShutdownSequence();
+    FinalizeUnits();
+  }
+  std::string Sine(const std::string& name) {
+    const std::string path = Home.Path + name;
+    audiotest::WriteBytes(path, audiotest::PcmWave16(audiotest::Sine16(4410, 1, 440, 44100), 1, 44100));
+    return path;
+  }
+  TProgramHome Home;
+  ScopedHeadlessUi Ui;
+  std::unique_ptr<TAAForm_Main> Window;
+  TSequencer* Seq = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MainWindowWaveEditor, ToolsOpensTheChosenFileAndCancelOpensNothing) {
+  QAction* tools = Window->FindAction("Tools/Ondrix");
+  ASSERT_NE(tools, nullptr);
+  ASSERT_TRUE(tools->isEnabled());
+  TEditorCloser closer;
+  tools->trigger();  // the chooser is cancelled
+  EXPECT_TRUE(closer.Captions.isEmpty());
+  const std::string file = Sine("tone.wav");
+  Ui->QueueText(file);
+  tools->trigger();
+  ASSERT_EQ(closer.Captions.size(), 1);
+  EXPECT_TRUE(closer.Captions[0].contains("tone.wav")) << closer.Captions[0].toStdString();
+  EXPECT_EQ(closer.Owners[0], Window.get()) << "a top-level window of the main window";
+  EXPECT_EQ(Ui->Count(HeadlessUiServices::TCallKind::Error), 0u);
+}
+
+TEST_F(MainWindowWaveEditor, NewAudioFileAndThePoolOpenTheEditor) {
+  QAction* item = Window->FindAction("File/New Audio File...");
+  ASSERT_NE(item, nullptr);
+  ASSERT_TRUE(item->isEnabled());
+  ASSERT_NE(Seq->AudioFiles, nullptr);
+  TEditorCloser closer;
+  const int before = Seq->AudioFiles->Count();
+  item->trigger();
+  EXPECT_EQ(Seq->AudioFiles->Count(), before + 1);
+  ASSERT_EQ(closer.Captions.size(), 1);
+  // An imported file opens from the pool by its id.
+  const int32_t id = Seq->AudioFiles->AddFile(Sine("pool.wav"));
+  ASSERT_GT(id, 0);
+  Seq->AudioFiles->EditWaveByID(id);
+  ASSERT_EQ(closer.Captions.size(), 2);
+  EXPECT_TRUE(closer.Captions[1].contains("pool.wav")) << closer.Captions[1].toStdString();
+  for (int i = 0; i < Seq->AudioFiles->Count(); ++i) ReleasePlaybackState(Seq->AudioFiles->GetWave(i)->Wave.get());
+}

@@ -1,0 +1,299 @@
+// The wave editor window on sox-made files, offscreen: transport buttons,
+// winding, the speed slider, latency marks, menu refreshes, closing a
+// sampler sample, a drag selection and the picture.
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QSlider>
+#include <QCheckBox>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "audio/WaveFileTestSupport.h"
+#include "audio/WavePlaybackState.h"
+#include "base/GlobalSettings.h"
+#include "views/gui/WaveEditorWindow.h"
+
+namespace {
+
+class WaveEditorWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    OpenGlobalIni(std::string(Fixture.Dir / "settings.ini"));
+    WaveEditorHost() = {};
+  }
+  void TearDown() override {
+    for (auto& w : Waves) ReleasePlaybackState(w.get());
+    WaveEditorHost() = {};
+    SetWaveEditorMenus(nullptr);
+    CloseGlobalIni();
+    WaveMasterSpeed().store(1.0);
+  }
+  TWaveFileObject& Sox(const std::string& name, const std::string& args, int channels = 2) {
+    const std::string path = Fixture.Dir / name;
+    audiotest::Shell("sox -n -r 44100 -c " + std::to_string(channels) + " -b 16 '" + path + "' " + args + " 2>&1");
+    Waves.push_back(std::make_unique<TWaveFileObject>());
+    EXPECT_TRUE(Waves.back()->OpenFile(path)) << path;
+    return *Waves.back();
+  }
+  static void Send(QWidget* w, QEvent::Type type, int x, int y, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, QPointF(x, y), w->mapToGlobal(QPointF(x, y)), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+  }
+  wavetest::TWaveFixture Fixture;
+  std::vector<std::unique_ptr<TWaveFileObject>> Waves;
+};
+
+TEST_F(WaveEditorWindowTest, TransportButtonsShowTheWaveState) {
+  REQUIRE_TOOL("sox");
+  TWaveFileObject& wave = Sox("t.wav", "synth 2 sine 440");
+  TWaveEditorWindow w(wave, TWaveEditMode::AudioClip);
+  struct Step {
+    const char* Click;
+    bool Play, Record, Pause;
+  } steps[] = {{"Play", true, false, false}, {"Pause", true, false, true}, {"Pause", true, false, false},
+               {"Stop", false, false, false}, {"Play loop once", true, false, false},
+               {"Rewind to start and stop", false, false, false}};
+  for (const auto& s : steps) {
+    w.Button(s.Click)->click();
+    EXPECT_EQ(w.ButtonOn("Play"), s.Play) << s.Click;
+    EXPECT_EQ(w.ButtonOn("Record"), s.Record) << s.Click;
+    EXPECT_EQ(w.ButtonOn("Pause"), s.Pause) << s.Click;
+  }
+  // While recording both Play and Record are on, and Play is refused.
+  wave.RecordingOn = true;
+  w.Button("Play")->click();
+  EXPECT_FALSE(wave.PlayingOn);
+  EXPECT_TRUE(w.ButtonOn("Play"));
+  EXPECT_TRUE(w.ButtonOn("Record"));
+  wave.RecordingOn = false;
+}
+
+TEST_F(WaveEditorWindowTest, HeldFastForwardMovesHalfASecondPerTickAndStopsAtTheEnd) {
+  REQUIRE_TOOL("sox");
+  TWaveFileObject& wave = Sox("ten.wav", "synth 10 sine 440", 1);
+  ASSERT_EQ(wave.FrameCount(), 441000u);
+  TWaveEditorWindow w(wave, TWaveEditMode::SamplerSample);
+  QToolButton* ff = w.Button("Fast-forward");
+  ff->setDown(true);
+  emit ff->pressed();
+  EXPECT_TRUE(wave.FastForward);
+  for (int tick = 0; tick < 10; ++tick) w.WindTick();  // one second of the 100 ms timer
+  EXPECT_DOUBLE_EQ(wave.PlayPosition, 220500);
+  for (int tick = 0; tick < 20; ++tick) w.WindTick();
+  EXPECT_DOUBLE_EQ(wave.PlayPosition, 441000);
+  emit ff->released();
+  EXPECT_FALSE(wave.FastForward);
+  w.WindTick();
+  EXPECT_DOUBLE_EQ(wave.PlayPosition, 441000);
+}
+
+TEST_F(WaveEditorWindowTest, SpeedSliderReleases) {
+  REQUIRE_TOOL("sox");
+  TWaveFileObject& wave = Sox("s.wav", "synth 1 sine 440");
+  struct Case {
+    TWaveEditMode Mode;
+    int Position;
+    bool Hold;
+    int After;
+  } cases[] = {{TWaveEditMode::SamplerSample, 250, false, 100},
+               {TWaveEditMode::SamplerSample, 250, true, 250},
+               {TWaveEditMode::SamplerSample, 0, true, 100},
+               {TWaveEditMode::AudioClip, 250, false, 100}};
+  for (const auto& c : cases) {
+    TWaveEditorWindow w(wave, c.Mode);
+    EXPECT_EQ(!w.HoldSpeed()->isHidden(), c.Mode == TWaveEditMode::SamplerSample);
+    w.HoldSpeed()->setChecked(c.Hold);
+    w.SpeedSlider()->setValue(c.Position);
+    EXPECT_DOUBLE_EQ(WaveMasterSpeed().load(), c.Position * 0.01);
+    w.SpeedReleased();
+    EXPECT_EQ(w.SpeedSlider()->value(), c.After) << c.Position << " " << c.Hold;
+    EXPECT_DOUBLE_EQ(WaveMasterSpeed().load(), c.After * 0.01) << c.Position << " " << c.Hold;
+  }
+}
+
+TEST_F(WaveEditorWindowTest, LatencyItemsFollowTheEngine) {
+  REQUIRE_TOOL("sox");
+  TWaveFileObject& wave = Sox("l.wav", "synth 1 sine 440");
+  int32_t latency = 0;
+  WaveEditorHost().OutputLatency = [&] { return latency; };
+  WaveEditorHost().DriverKind = [] { return 1; };
+  TWaveEditorWindow w(wave, TWaveEditMode::AudioClip);
+  QMenu* setup = nullptr;
+  for (QAction* a : w.Popup()->actions())
+    if (a->text() == "Setup") setup = a->menu();
+  ASSERT_NE(setup, nullptr);
+  QMenu* lat = setup->actions()[1]->menu();
+  ASSERT_EQ(lat->actions().size(), 12);
+  for (auto [ms, caption] : {std::pair{14, "Shortest - 10ms (Most CPU Intensive - Best for live playback)"},
+                             std::pair{15, "Ultra Short - 20ms"},
+                             std::pair{3600, "Longest - 4sec (Least CPU intensive - Best for multi-track sequencing) "}}) {
+    latency = ms;
+    w.RefreshPopup();
+    QStringList checked;
+    for (QAction* a : lat->actions())
+      if (a->isChecked()) checked << a->text();
+    EXPECT_EQ(checked, QStringList{caption}) << ms;
+  }
+  // A refused latency says so; an accepted one says nothing.
+  WaveEditorHost().SetOutputLatency = [](int32_t ms) { return ms != 10; };
+  lat->actions()[0]->trigger();
+  lat->actions()[11]->trigger();
+  EXPECT_EQ(Fixture.Ui->Texts(HeadlessUiServices::TCallKind::Info),
+            std::vector<std::string>{"Did not set output latency. Use the PulseAudio driver for this to work."});
+}
+
+TEST_F(WaveEditorWindowTest, RefreshingThePopupNeverDuplicatesItsCommands) {
+  REQUIRE_TOOL("sox");
+  struct TTwo : IWaveEditorMenus {
+    void BuildEditMenu(TWaveFileObject&, QMenu& m) override {
+      m.addAction("Cut");
+      m.addAction("Copy");
+    }
+  } two;
+  SetWaveEditorMenus(&two);
+  TWaveFileObject& wave = Sox("d.wav", "synth 1 sine 440");
+  TWaveEditorWindow w(wave, TWaveEditMode::AudioClip);
+  const int base = static_cast<int>(w.Popup()->actions().size());
+  for (int i = 0; i < 3; ++i) w.RefreshPopup();
+  QStringList names;
+  for (QAction* a : w.Popup()->actions()) names << a->text();
+  EXPECT_EQ(w.Popup()->actions().size(), base) << names.join(",").toStdString();
+  EXPECT_EQ(names.count("Cut"), 1);
+}
+
+TEST_F(WaveEditorWindowTest, ClosingASamplerSample) {
+  REQUIRE_TOOL("sox");
+  struct Case {
+    const char* Name;
+    bool Changed, NewFile;
+    TUiAnswer Answer;
+    bool Closes, Accepted;
+  } cases[] = {
+      {"unchanged", false, false, TUiAnswer::Yes, true, false},
+      {"cancel", true, false, TUiAnswer::Cancel, false, false},
+      {"no", true, false, TUiAnswer::No, true, false},
+      {"yes saves", true, false, TUiAnswer::Yes, true, true},
+      {"yes with a failing save", true, true, TUiAnswer::Yes, false, false},
+  };
+  for (const auto& c : cases) {
+    TWaveFileObject* wave = nullptr;
+    if (c.NewFile) {
+      Waves.push_back(std::make_unique<TWaveFileObject>());
+      wave = Waves.back().get();
+      ASSERT_TRUE(wave->NewUntitledFile(nullptr));
+    } else {
+      wave = &Sox(std::string(c.Name) + ".wav", "synth 1 sine 440");
+    }
+    if (c.Changed) {
+      ASSERT_TRUE(wave->Invert(0, 100));
+      wave->EverModified = true;
+    }
+    Fixture.Ui->QueueYesNoCancel(c.Answer);
+    Fixture.Ui->QueueText("");  // a save dialog is cancelled
+    TWaveEditorWindow w(*wave, TWaveEditMode::SamplerSample);
+    w.show();
+    EXPECT_EQ(w.close(), c.Closes) << c.Name;
+    EXPECT_EQ(w.Accepted(), c.Accepted) << c.Name;
+    if (!c.Closes) {
+      EXPECT_TRUE(w.isVisible()) << c.Name;
+      if (c.Changed) {
+        EXPECT_TRUE(wave->Modified) << c.Name << ": the edits are kept";
+      }
+    }
+    Fixture.Ui->Clear();
+    w.hide();
+  }
+  // Playing refuses the close.
+  TWaveFileObject& playing = Sox("p.wav", "synth 1 sine 440");
+  TWaveEditorWindow w(playing, TWaveEditMode::SamplerSample);
+  playing.PlayingOn = true;
+  EXPECT_FALSE(w.close());
+  playing.PlayingOn = false;
+  EXPECT_EQ(Fixture.Ui->Texts(HeadlessUiServices::TCallKind::Info), std::vector<std::string>{"Stop playback first"});
+}
+
+TEST_F(WaveEditorWindowTest, ADragSelectsTheFramesUnderTheMouse) {
+  REQUIRE_TOOL("sox");
+  TWaveFileObject& wave = Sox("drag.wav", "synth 3 sine 440");
+  TWaveEditorWindow w(wave, TWaveEditMode::AudioClip);
+  w.resize(800, 500);
+  w.show();
+  QApplication::processEvents();
+  TWaveEditorPanel* panel = w.View()->ViewPort()->Panel();
+  const QRect r = panel->WaveRect();
+  ASSERT_GT(r.width(), 100);
+  const TWaveViewGeometry& g = panel->Geometry();
+  ASSERT_EQ(g.FramesInView, wave.FrameCount());
+  const int x0 = r.left() + r.width() / 4, x1 = r.left() + r.width() * 3 / 4, y = r.center().y();
+  auto frameAt = [&](int x) {
+    return static_cast<uint32_t>(std::lrint(static_cast<double>(wave.FrameCount()) * (x - r.left()) / r.width()));
+  };
+  Send(panel, QEvent::MouseButtonPress, x1, y, Qt::LeftButton);
+  Send(panel, QEvent::MouseMove, (x0 + x1) / 2, y, Qt::LeftButton);
+  Send(panel, QEvent::MouseMove, x0, y, Qt::LeftButton);
+  Send(panel, QEvent::MouseButtonRelease, x0, y, Qt::NoButton);
+  EXPECT_NEAR(wave.SelStart, frameAt(x0), 1);
+  EXPECT_NEAR(wave.SelEnd, frameAt(x1), 1);
+  // A press on an end drags that end, past the other end too.
+  const int x2 = r.left() + r.width() * 7 / 8, xs = g.FrameToX(wave.SelStart);
+  Send(panel, QEvent::MouseButtonPress, g.FrameToX(wave.SelEnd), y, Qt::LeftButton);
+  Send(panel, QEvent::MouseMove, x2, y, Qt::LeftButton);
+  Send(panel, QEvent::MouseButtonRelease, x2, y, Qt::NoButton);
+  EXPECT_NEAR(wave.SelStart, frameAt(x0), 1);
+  EXPECT_NEAR(wave.SelEnd, frameAt(x2), 1);
+  // With "Drag Selection" a press inside moves the whole selection.
+  TWaveEditorWindow::DragSelection() = true;
+  const int width = g.FrameToX(wave.SelEnd) - xs;
+  Send(panel, QEvent::MouseButtonPress, xs + 10, y, Qt::LeftButton);
+  Send(panel, QEvent::MouseMove, xs - 30, y, Qt::LeftButton);
+  Send(panel, QEvent::MouseButtonRelease, xs - 30, y, Qt::NoButton);
+  TWaveEditorWindow::DragSelection() = false;
+  EXPECT_NEAR(wave.SelStart, frameAt(xs - 40), 1);
+  EXPECT_NEAR(wave.SelEnd, frameAt(xs - 40 + width), 1);
+  // A click moves the play position instead.
+  Send(panel, QEvent::MouseButtonPress, x1, y, Qt::LeftButton);
+  Send(panel, QEvent::MouseButtonRelease, x1, y, Qt::NoButton);
+  EXPECT_NEAR(wave.PlayPosition, frameAt(x1), 1);
+  // The overview's drag fills the main view with the selection.
+  w.View()->ZoomToSelection();
+  EXPECT_EQ(w.View()->ViewPort()->Panel()->Geometry().Position, wave.SelStart);
+  EXPECT_NEAR(w.View()->ViewPort()->Zoom().Horz(), wave.FrameCount() / double(wave.SelEnd - wave.SelStart) * 0.98, 1e-3);
+}
+
+TEST_F(WaveEditorWindowTest, StereoSinePictureWithInvertedSelection) {
+  REQUIRE_TOOL("sox");
+  TWaveFileObject& wave = Sox("pic.wav", "synth 3 sine 440 vol 0.8");
+  TWaveEditorWindow w(wave, TWaveEditMode::AudioClip);
+  w.resize(900, 560);
+  w.show();
+  QApplication::processEvents();
+  TWaveViewPort* port = w.View()->ViewPort();
+  port->SetVertZoom(2);
+  TWaveEditorPanel* panel = port->Panel();
+  const QRect r = panel->WaveRect();
+  wave.SetSelection(wave.FrameCount() / 2, wave.FrameCount() * 3 / 4);
+  const QImage img = panel->grab().toImage();
+  QDir().mkpath(ZARVO_TEST_OUTPUT);
+  EXPECT_TRUE(w.grab().save(QString(ZARVO_TEST_OUTPUT) + "/wave_editor_stereo.png"));
+  const int h = r.height(), top = r.top();
+  const int peak = static_cast<int>(std::lrint(0.8 * panel->Scale()));
+  ASSERT_LT(peak, h / 4) << "the wave fits its lane";
+  const QColor wc = panel->WaveColor;
+  const QColor inverted(255 - wc.red(), 255 - wc.green(), 255 - wc.blue());
+  for (int centre : {top + h / 4, top + h / 4 * 3}) {
+    for (int x : {r.left() + r.width() / 8, r.left() + r.width() / 3}) {
+      EXPECT_EQ(img.pixelColor(x, centre - peak + 1), wc) << x << " " << centre;
+      EXPECT_EQ(img.pixelColor(x, centre + peak - 1), wc) << x << " " << centre;
+      EXPECT_NE(img.pixelColor(x, centre - peak - 3), wc) << x << " " << centre;
+    }
+    const int xs = r.left() + r.width() * 5 / 8;  // inside the selection
+    EXPECT_EQ(img.pixelColor(xs, centre - peak + 1), inverted) << centre;
+  }
+}
+
+}  // namespace
