@@ -254,6 +254,10 @@ TfrmZIzurOptions::TfrmZIzurOptions() : TSeqDialog("", "Configure File Associatio
   for (QWidget* w : {cbxAssocWAV, cbxAssocMP3, cbxAssocOGG, cbxAssocAIFF, cbxAssocAU, cbxAssocOTHER})
     gv->addWidget(w);
   v->addWidget(g);
+  auto* note = new QLabel("The choices are kept in the settings; the desktop's file associations are not changed.", this);
+  note->setObjectName("lblStoredOnly");
+  note->setWordWrap(true);
+  v->addWidget(note);
   AddButtonRow(v);
 }
 
