@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include "MainWindowTestSupport.h"
 #include "../../base/ProgramHome.h"
 #include "../StartedSystem.h"
 #include "app/Project.h"
@@ -18,41 +19,7 @@
 
 namespace {
 
-class MainWindowWaveDialogs : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SavedFactories = ProjectFactories();
-    SavedShutdownHooks = ShutdownHooks();
-    InstallUiServices(&QtUi);
-    Window = std::make_unique<TAAForm_Main>();
-    ASSERT_TRUE(Window->InitWholeSystem());
-    Window->show();
-    QApplication::processEvents();
-  }
-  void TearDown() override {
-    SetDialogOpenedHook(nullptr);
-    CloseWindow();
-    ProjectFactories() = SavedFactories;
-    ShutdownHooks() = SavedShutdownHooks;
-  }
-  void CloseWindow() {
-    if (!Window) return;
-    if (Window->FileProject()) Window->FileProject()->Sequencer()->Modified = 0;
-    InstallUiServices(&*Headless);
-    Window->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    Window.reset();
-    ShutdownSequence();
-    FinalizeUnits();
-  }
-
-  TProgramHome Home;
-  TProjectFactories SavedFactories;
-  TShutdownHooks SavedShutdownHooks;
-  std::unique_ptr<TAAForm_Main> Window;
-  ScopedHeadlessUi Headless;
-  QtUiServices QtUi;
-};
+class MainWindowWaveDialogs : public mainwindowtest::TMainWindowTest {};
 
 }  // namespace
 
