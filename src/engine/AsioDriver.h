@@ -56,6 +56,8 @@ class TSPASIODriver : public TSPAudioDriver {
   // The buffer switch with F frames per channel (also called by tests).
   // InputPairs is swapped under the audio lock and walked only under it.
   void BufferSwitch(const float* const* inputs, float* const* outputs, int32_t frames);
+  // The base's buffer allocation keeps its own meaning; this one sizes for F frames.
+  using TSPAudioDriver::AllocateBuffers;
   void AllocateBuffers(int32_t frames);
   void RefreshFormat();
   // Builds the pairs aside and swaps them in under the audio lock (GUI thread).

@@ -262,7 +262,7 @@ bool TSequencer::WaitForMaster() {
     StartPrepared = 0;
     SyncCancelled = 0;
   }
-  if (typeid(Ui()) == typeid(HeadlessUiServices)) {
+  if (const auto& ui = Ui(); typeid(ui) == typeid(HeadlessUiServices)) {
     // A headless run has no window to wait in and nobody to press Escape: it never waits.
     ShowErrorMessage("Waiting for a MIDI sync master needs a window: the start was cancelled.");
     TAudioLockGuard lock;

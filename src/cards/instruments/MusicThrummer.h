@@ -75,6 +75,8 @@ class TMusicThrummer : public TMIDIMultiChannelSynth {
   // GUI thread: the channel's program controls and name (posted there from the audio thread).
   void RefreshChannelProgramControls(int32_t channel);
   void UpdateChannelName(int32_t channel);
+  // The card-wide form stays callable beside the per-channel one.
+  using TMIDIMultiChannelSynth::UpdatePortamento;
   void UpdatePortamento(int32_t channel);
   // The editor's "Cmd" menu: reset all channels, one channel (0..15) or the card-wide values.
   void RunResetCommand(int32_t command, int32_t channel = -1);
