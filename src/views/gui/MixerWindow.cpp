@@ -179,7 +179,7 @@ void TAAForm_Mixer::BuildStrips() {
     TSequencerTrack* track = tracks->GetTrack(i);
     TStrip& s = Strips_[static_cast<size_t>(i)];
     const int x = i * kStripPitch;
-    s.TrackId = track->TrackId();
+    s.Track = track;
     s.Top = GreyLabel(StripPanel_, QString(), QRect(x + 16, 14, 51, 16));
     s.Fader = Fader(StripPanel_, QRect(x + 16, 30, 34, 200), 127);
     s.Fader->SetPosition(track->TrackVolume);
@@ -238,9 +238,12 @@ void TAAForm_Mixer::StripFaderChanged(TAudioFader* fader) {
   for (TStrip& s : Strips_) {
     if (s.Fader != fader) continue;
     const int value = RoundToInt(fader->Position());
-    // The strip's own track, found by its id: a deleted track is simply gone.
-    TSequencerTrackList* tracks = Sequencer() ? Sequencer()->Tracks.get() : nullptr;
-    if (TSequencerTrack* t = tracks ? tracks->FindById(s.TrackId) : nullptr) {
+    // The strip's own track while it is still listed: a deleted track is simply gone.
+    TSequencerTrack* t = nullptr;
+    if (TSequencerTrackList* tracks = Sequencer() ? Sequencer()->Tracks.get() : nullptr)
+      for (int i = 0; i < tracks->Count() && !t; ++i)
+        if (tracks->GetTrack(i) == s.Track) t = tracks->GetTrack(i);
+    if (t) {
       try {
         t->SetTrackVolume(static_cast<int16_t>(value));
         SendTrackController(*t, value, 7);

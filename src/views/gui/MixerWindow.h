@@ -2,8 +2,9 @@
 // The mixer window: one channel strip per track of the song (volume fader,
 // level meter of the track's card, peak hold and mean level, the card's
 // button) and a master section with the engine's master gain and levels. A
-// strip keeps its track's id and card id, and the strips are rebuilt when the
-// track list changes, so a fader never drives another track. Levels come from
+// strip keeps its own track (track ids follow the list order, so they move when
+// a track goes) and its card's id, and the strips are rebuilt when the track
+// list changes, so a fader never drives another track. Levels come from
 // atomics the audio thread publishes; nothing here takes the audio lock.
 
 #include <QTimer>
@@ -18,6 +19,7 @@ class QScrollArea;
 class TAudioFader;
 class TAudioLevelMeter;
 class TQuickButton;
+class TSequencerTrack;
 
 class TAAForm_Mixer : public TSequencerForm {
   Q_OBJECT
@@ -26,7 +28,8 @@ class TAAForm_Mixer : public TSequencerForm {
   ~TAAForm_Mixer() override;
 
   struct TStrip {
-    int32_t TrackId = 0;
+    // Compared with the list's tracks, never followed unless still listed.
+    const TSequencerTrack* Track = nullptr;
     int32_t CardId = -1;  // -1: no card to meter
     QLabel* Top = nullptr;
     TAudioFader* Fader = nullptr;

@@ -10,6 +10,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <map>
 
 #include "arrangement/TrackMaster.h"
 #include "base/GlobalSettings.h"
@@ -48,7 +49,7 @@ class MixerWindowTest : public ::testing::Test {
   }
   const TAAForm_Mixer::TStrip* StripOf(const TSequencerTrack* t) const {
     for (const auto& s : Mixer.Strips())
-      if (s.TrackId == t->TrackId()) return &s;
+      if (s.Track == t) return &s;
     return nullptr;
   }
 
@@ -121,22 +122,32 @@ TEST_F(MixerWindowTest, CardLevelsFeedThePeakHoldWhichClearsWithinTwoSeconds) {
 }
 
 TEST_F(MixerWindowTest, DeletingATrackNeverMovesAnotherTracksVolume) {
-  TSequencerTrack* other = H.AddTrack(ttSynth, 7, 3);
-  other->SetTrackVolume(90);
+  H.AddTrack(ttSynth, 7, 3);
   H.Seq->TracksChanged();
   DeliverPostsToGui();
   ASSERT_EQ(Mixer.Strips().size(), 3u);
-  TAudioFader* stale = StripOf(SynthTrack)->Fader;
-  const int32_t otherId = other->TrackId();
-  H.Seq->TrackMaster->FreeTrackObject(SynthTrack);
+  // The first track goes, so every later track moves up one place.
+  TSequencerTrack* gone = H.Seq->Tracks->GetTrack(0);
+  TAudioFader* stale = StripOf(gone)->Fader;
+  std::map<TSequencerTrack*, int16_t> volumes;
+  for (int i = 1; i < 3; ++i) {
+    TSequencerTrack* t = H.Seq->Tracks->GetTrack(i);
+    t->SetTrackVolume(static_cast<int16_t>(60 + 10 * i));
+    volumes[t] = t->TrackVolume;
+  }
+  // Track ids follow the list order: the next track takes the id of the one that went.
+  auto unchanged = [&] {
+    for (const auto& [t, volume] : volumes) EXPECT_EQ(t->TrackVolume, volume) << t->TrackId();
+  };
+  H.Seq->TrackMaster->FreeTrackObject(gone);
   // Before the list's message arrives the strip still shows, but drives nothing.
   stale->SetPosition(20);
-  EXPECT_EQ(H.Seq->Tracks->FindById(otherId)->TrackVolume, 90);
+  unchanged();
   H.Seq->TracksChanged();
   DeliverPostsToGui();
   ASSERT_EQ(Mixer.Strips().size(), 2u);
   for (const auto& s : Mixer.Strips()) EXPECT_NE(s.Fader, stale);
-  EXPECT_EQ(H.Seq->Tracks->FindById(otherId)->TrackVolume, 90);
+  unchanged();
 }
 
 TEST_F(MixerWindowTest, SitsInTheAvailableAreaAtItsBottomLeft) {
