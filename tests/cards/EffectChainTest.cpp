@@ -8,6 +8,7 @@
 
 #include "base/NumberHelpers.h"
 #include "cards/CardTestSupport.h"
+#include "engine/CardLevels.h"
 
 namespace {
 
@@ -281,6 +282,22 @@ TEST_F(EffectChainTest, MetersReadFullScaleSquareAs1024AndSilenceAs0) {
   card.TunerOn = false;
   RunBlocks(card, 2);
   EXPECT_EQ(card.RmsLeft, 0);
+}
+
+TEST_F(EffectChainTest, MeterLevelsArePublishedUnderTheCardsIdForTheMixer) {
+  TTestInstrument card(&Rate.Context);
+  card.RackId = 4321;
+  card.TunerOn = true;
+  card.TunerShape = 2;
+  RunBlocks(card, 2);
+  float left = -1, right = -1;
+  ReadCardLevels(4321, left, right);
+  EXPECT_EQ(left, 1024);
+  EXPECT_EQ(right, 1024);
+  card.TunerOn = false;
+  RunBlocks(card, 2);
+  ReadCardLevels(4321, left, right);
+  EXPECT_EQ(left, 0);
 }
 
 TEST_F(EffectChainTest, ASilentCardStopsItsChainAfterTheSilenceLimit) {

@@ -12,9 +12,11 @@
 
 #include "app/EngineLink.h"
 #include "app/gui/MainWindow.h"
+#include "app/gui/MainWindowMixer.h"
 #include "audio/Recorders.h"
 #include "sequencer/Sequencer.h"
 #include "views/gui/KeyRecordKeysDlg.h"
+#include "views/gui/SequencerWindows.h"
 
 // MIDI, PC-keyboard and audio input of the main window.
 
@@ -44,6 +46,7 @@ uint16_t VirtualKey(int qtKey) {
 TInputWindow InputWindowKind(const QWidget* w) {
   if (!w) return TInputWindow::Other;
   if (qobject_cast<const TAAForm_Main*>(w)) return TInputWindow::Main;
+  if (qobject_cast<const TAForm_Sequencer*>(w)) return TInputWindow::Sequencer;
   const QVariant v = w->property(kInputWindowProperty);
   return v.isValid() ? static_cast<TInputWindow>(v.toInt()) : TInputWindow::Other;
 }
@@ -67,9 +70,7 @@ void TWindowInputHost::CloseMixer() {
   if (QWidget* w = ActiveChild(TInputWindow::Mixer)) w->close();
 }
 void TWindowInputHost::RefreshKeyRecordDialog() { RefreshKeyRecordKeysDialog(); }
-void TWindowInputHost::ShowMixer() {
-  // The mixer window comes with the mixer; until then the key does nothing more.
-}
+void TWindowInputHost::ShowMixer() { ShowMainMixer(Main); }
 QWidget* TWindowInputHost::ActiveChild(TInputWindow kind) {
   QWidget* w = QApplication::activeWindow();
   if (w == &Main) w = Main.ChildArea() ? Main.ChildArea()->activeSubWindow() : nullptr;

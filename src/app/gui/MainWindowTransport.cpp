@@ -26,6 +26,7 @@
 #include "app/gui/MainWindow.h"
 #include "app/gui/MainMenuKit.h"
 #include "app/gui/MainWindowInput.h"
+#include "app/gui/MainWindowMixer.h"
 #include "base/DataFolderTree.h"
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
@@ -396,7 +397,7 @@ void TAAForm_Main::BuildTransportBar() {
   t.Tempo = textButton(bottom, "QuickButtonTempo", "Tempo", "Edit tempos for this project", [this] {
     if (TSequencer* seq = TransportSequencer() ? TransportSequencer() : CurrentSequencer) seq->TempoList->ShowEditor();
   });
-  t.Mixer = textButton(bottom, "QuickButtonMixer", "Mixer", "Open the Audio Mixer", nullptr);
+  t.Mixer = textButton(bottom, "QuickButtonMixer", "Mixer", "Open the Audio Mixer", [this] { ShowMainMixer(*this); });
 
   t.Meter = new TAudioLevelMeterEx(strip);
   t.Meter->setObjectName("AudioLevelMeterEx1");

@@ -6,6 +6,7 @@
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
+#include "engine/CardLevels.h"
 
 namespace {
 constexpr float kMilli = 0.001f;  // the Single 0.001 the conversions use
@@ -465,6 +466,8 @@ void TSynthcardGFVUridu::RenderOutputStage() {
     };
     RmsLeft = static_cast<float>(meter(sl));
     RmsRight = static_cast<float>(meter(sr));
+    // The mixer reads these without taking the audio lock.
+    PublishCardLevels(RackId, RmsLeft, RmsRight);
   }
 }
 

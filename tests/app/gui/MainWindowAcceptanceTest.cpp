@@ -54,6 +54,7 @@
 #include "support/LoudnessCompare.h"
 #include "ui/gui/QuickButtons.h"
 #include "views/gui/ArrangementWindowAdapter.h"
+#include "views/gui/MixerWindow.h"
 #include "views/gui/SequencerWindows.h"
 
 namespace fs = std::filesystem;
@@ -589,6 +590,20 @@ TEST_F(MainWindowAcceptance, OpenConvertPlayEditSaveAndReopen) {
   ASSERT_NE(editor, nullptr);
   Screenshots(*editor, "piano_roll");
   editor->close();
+  QApplication::processEvents();
+
+  // The mixer from the transport's "Mixer" button: one strip per track, each metering its card.
+  QWidget* mixerButton = TransportButton(*Window, "QuickButtonMixer");
+  ASSERT_NE(mixerButton, nullptr);
+  QTest::mouseClick(mixerButton, Qt::LeftButton);
+  QApplication::processEvents();
+  TAAForm_Mixer* mixer = Window->findChild<TAAForm_Mixer*>("AAForm_Mixer");
+  ASSERT_NE(mixer, nullptr);
+  ASSERT_TRUE(mixer->isVisible());
+  ASSERT_EQ(static_cast<int>(mixer->Strips().size()), seq.Tracks->Count());
+  for (const auto& strip : mixer->Strips()) EXPECT_GE(strip.CardId, 0);
+  Screenshots(*mixer, "mixer");
+  mixer->close();
   QApplication::processEvents();
 
   // Saved (the imported song has no name yet: the save dialog asks), closed, reopened.

@@ -96,7 +96,7 @@ TEST(MainWindowTransport, PlayStopPauseAndLoopDriveTheSequencerAndTheButtons) {
   EXPECT_TRUE(s.Button("btnStop")->Flat());
   EXPECT_FALSE(s.Button("btnPlay")->Flat());
   // Windows that come later: shown, disabled.
-  for (const char* name : {"btnEditSampler", "btnEditSynth", "QuickButtonMixer"}) {
+  for (const char* name : {"btnEditSampler", "btnEditSynth"}) {
     EXPECT_TRUE(s.Button(name)->isVisible()) << name;
     EXPECT_FALSE(s.Button(name)->isEnabled()) << name;
   }

@@ -1,0 +1,26 @@
+#include "engine/CardLevels.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+// Card ids are 16-bit in the rack.
+constexpr uint32_t kSlots = 1u << 16;
+std::atomic<uint64_t> gLevels[kSlots];
+
+uint32_t SlotOf(int32_t id) { return static_cast<uint32_t>(id) & (kSlots - 1); }
+}  // namespace
+
+void PublishCardLevels(int32_t cardId, float left, float right) {
+  uint32_t l, r;
+  std::memcpy(&l, &left, sizeof l);
+  std::memcpy(&r, &right, sizeof r);
+  gLevels[SlotOf(cardId)].store(uint64_t{l} | uint64_t{r} << 32, std::memory_order_relaxed);
+}
+
+void ReadCardLevels(int32_t cardId, float& left, float& right) {
+  const uint64_t v = gLevels[SlotOf(cardId)].load(std::memory_order_relaxed);
+  const auto l = static_cast<uint32_t>(v), r = static_cast<uint32_t>(v >> 32);
+  std::memcpy(&left, &l, sizeof left);
+  std::memcpy(&right, &r, sizeof right);
+}

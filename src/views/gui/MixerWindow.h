@@ -1,0 +1,83 @@
+#pragma once
+// The mixer window: one channel strip per track of the song (volume fader,
+// level meter of the track's card, peak hold and mean level, the card's
+// button) and a master section with the engine's master gain and levels. A
+// strip keeps its own track (track ids follow the list order, so they move when
+// a track goes) and its card's id, and the strips are rebuilt when the track
+// list changes, so a fader never drives another track. Levels come from
+// atomics the audio thread publishes; nothing here takes the audio lock.
+
+#include <QTimer>
+#include <cstdint>
+#include <vector>
+
+#include "views/gui/SequencerForm.h"
+
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class TAudioFader;
+class TAudioLevelMeter;
+class TQuickButton;
+class TSequencerTrack;
+
+class TAAForm_Mixer : public TSequencerForm {
+  Q_OBJECT
+ public:
+  explicit TAAForm_Mixer(QWidget* owner = nullptr);
+  ~TAAForm_Mixer() override;
+
+  struct TStrip {
+    // Compared with the list's tracks, never followed unless still listed.
+    const TSequencerTrack* Track = nullptr;
+    int32_t CardId = -1;  // -1: no card to meter
+    QLabel* Top = nullptr;
+    TAudioFader* Fader = nullptr;
+    TAudioLevelMeter* Meter = nullptr;
+    QLineEdit* Edit = nullptr;
+    TQuickButton* CardButton = nullptr;
+    QLabel* Bottom = nullptr;
+    float PeakLeft = 0, PeakRight = 0;
+  };
+  const std::vector<TStrip>& Strips() const { return Strips_; }
+  TAudioFader* MasterFaderLeft() const { return MainL_; }
+  TAudioFader* MasterFaderRight() const { return MainR_; }
+  QLineEdit* MasterEditLeft() const { return EditMainL_; }
+  QLineEdit* MasterEditRight() const { return EditMainR_; }
+  TAudioLevelMeter* MasterMeter() const { return MeterMain_; }
+  QTimer& RefreshTimer() { return Timer1_; }
+  QTimer& PeakTimer() { return Timer2_; }
+
+  // Every 10 ms while shown: master texts and meter, the strips' meters and labels.
+  void RefreshLevels();
+  // Every 2 s: the peak holds back to 0.
+  void ClearPeakHolds();
+  // Bottom left of the screen's available area.
+  void PlaceOnScreen();
+
+  void TracksChanged() override;
+  void SongCleared() override;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  void BuildStrips();
+  void FreeStrips();
+  void MasterChanged();
+  void StripFaderChanged(TAudioFader* fader);
+
+  bool Updating_ = true;
+  int LastWrittenAmp_ = -1;
+  QWidget* MasterPanel_ = nullptr;
+  QScrollArea* Scroll_ = nullptr;
+  QWidget* StripPanel_ = nullptr;
+  TAudioFader *MainL_ = nullptr, *MainR_ = nullptr;
+  TAudioLevelMeter* MeterMain_ = nullptr;
+  QLineEdit *EditMainL_ = nullptr, *EditMainR_ = nullptr;
+  QLabel *MasterOutL_ = nullptr, *MasterOutR_ = nullptr;
+  QTimer Timer1_, Timer2_;
+  std::vector<TStrip> Strips_;
+};
