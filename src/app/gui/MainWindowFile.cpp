@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -10,12 +11,15 @@
 #include "app/AudioDeviceMenu.h"
 #include "app/DeltaApplication.h"
 #include "app/FileCommands.h"
+#include "app/MenuCommands.h"
 #include "app/Project.h"
 #include "app/ProjectList.h"
 #include "app/gui/MainMenuKit.h"
 #include "app/gui/MainWindow.h"
 #include "app/gui/WaveEditorLink.h"
+#include "base/GlobalSettings.h"
 #include "base/UiServices.h"
+#include "dialogs/ProjectInfoModel.h"
 #include "dialogs/gui/ImportMidiFileDlg.h"
 #include "engine/EngineClient.h"
 #include "engine/SoundEngine.h"
@@ -198,6 +202,14 @@ void TAAForm_Main::SongLoaded() {
   if (!seq || Closing) return;
   SongRefresh(true, true);
   ResetAudioAndMidi();
+  // Posted: the load (and a template's renaming to untitled) finishes first.
+  if (seq->ProjectSettings.Byte(kShowInfoOnLoadByte))
+    QTimer::singleShot(0, this, [this] {
+      TCustomDeltaProject* p = FileProject();
+      TSequencer* s = p ? p->Sequencer() : nullptr;
+      if (!s || Closing || s->Untitled || !s->ProjectSettings.Byte(kShowInfoOnLoadByte)) return;
+      if (!ReadGlobalBool("SEQ", "NEVERSHOWPROJINFO", false)) RunSongCommand(&EditProjectInfo);
+    });
   ResetPending = true;
 }
 

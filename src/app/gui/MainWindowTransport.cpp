@@ -16,8 +16,10 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "dialogs/gui/GetTicksDialog.h"
+#include "dialogs/gui/MeterKeyDialogs.h"
 #include "app/AudioDeviceMenu.h"
 #include "app/DeltaApplication.h"
 #include "app/Project.h"
@@ -117,6 +119,22 @@ class THoldFilter : public QObject {
 
  private:
   bool& Flag_;
+};
+
+// A left double-click on the watched widget runs the action.
+class TDoubleClickFilter : public QObject {
+ public:
+  TDoubleClickFilter(QObject* parent, std::function<void()> action) : QObject(parent), Action_(std::move(action)) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonDblClick && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+      Action_();
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> Action_;
 };
 
 // The strip is laid out from font metrics, so it keeps its texts whole and fits
@@ -355,6 +373,14 @@ void TAAForm_Main::BuildTransportBar() {
 
   t.MeterKey = MakeDisplay(strip, "lblMeterKey", "Song Meter And Key Signature. Double-click to edit.",
                            "16/16 - Unknown");
+  t.MeterKey->installEventFilter(new TDoubleClickFilter(t.MeterKey, [this] {
+    TSequencer* seq = TransportSequencer();
+    if (!seq || !seq->CheckRecord()) return;
+    TBarRecord bar;
+    bar.BarNumber = 1;
+    seq->MeterKeys->GetBarAtTime(seq->SongPosition(), bar);
+    if (ExecMeterKeysDlg(*seq, bar.BarNumber)) RefreshDisplays();
+  }));
   t.BitsAndRate = MakeDisplay(strip, "lblBitsAndRate", "Bit depth precision and samplerate of synth", "64bit 192.0K");
   t.Cpu = MakeDisplay(strip, "pnlCPU",
                       "CPU usage. Double click for CPU usage breakdown. Set CPU guard options in application options "
