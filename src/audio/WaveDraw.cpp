@@ -197,19 +197,7 @@ class TObjectDrawSource final : public IWaveDrawSource {
   }
 
  private:
-  size_t ReadAt(uint64_t offset, void* buffer, size_t bytes) {
-    size_t got = 0;
-    Wave_.BeginFileAccess();
-    if (Wave_.Stream && Wave_.Stream->Valid()) {
-      const int64_t base = Wave_.Info.InPlace ? Wave_.Info.DataOffset : 0;
-      const int64_t keep = Wave_.Stream->GetPosition();
-      Wave_.Stream->SetPosition(base + static_cast<int64_t>(offset));
-      got = Wave_.Stream->Read(buffer, bytes);
-      Wave_.Stream->SetPosition(keep);
-    }
-    Wave_.EndFileAccess();
-    return got;
-  }
+  size_t ReadAt(uint64_t offset, void* buffer, size_t bytes) { return ReadWaveDataAt(Wave_, offset, buffer, bytes); }
 
   TWaveFileObject& Wave_;
   const TPeakData* Peaks_;

@@ -49,6 +49,20 @@ constexpr int32_t kRenderFrames = 4096;
 
 }  // namespace
 
+size_t ReadWaveDataAt(TWaveFileObject& w, uint64_t offset, void* buffer, size_t bytes) {
+  size_t got = 0;
+  w.BeginFileAccess();
+  if (w.Stream && w.Stream->Valid()) {
+    const int64_t base = w.Info.InPlace ? w.Info.DataOffset : 0;
+    const int64_t keep = w.Stream->GetPosition();
+    w.Stream->SetPosition(base + static_cast<int64_t>(offset));
+    got = w.Stream->Read(buffer, bytes);
+    w.Stream->SetPosition(keep);
+  }
+  w.EndFileAccess();
+  return got;
+}
+
 std::atomic<double>& WaveMasterSpeed() {
   static std::atomic<double> speed{1.0};
   return speed;
@@ -472,19 +486,7 @@ TPeakUpdate UpdateWavePeaks(TWaveFileObject& w) {
   source.Frames = static_cast<uint64_t>(std::max(w.Info.FrameCount, 0));
   source.Format = w.Info.Format;
   source.MatchesDisk = !w.Modified && !w.IsNewFile;
-  source.Read = [&w](uint64_t offset, void* buffer, size_t bytes) -> size_t {
-    size_t got = 0;
-    w.BeginFileAccess();
-    if (w.Stream && w.Stream->Valid()) {
-      const int64_t base = w.Info.InPlace ? w.Info.DataOffset : 0;
-      const int64_t keep = w.Stream->GetPosition();
-      w.Stream->SetPosition(base + static_cast<int64_t>(offset));
-      got = w.Stream->Read(buffer, bytes);
-      w.Stream->SetPosition(keep);
-    }
-    w.EndFileAccess();
-    return got;
-  };
+  source.Read = [&w](uint64_t offset, void* buffer, size_t bytes) { return ReadWaveDataAt(w, offset, buffer, bytes); };
   bool dirty = w.PeaksDirty;
   if (source.MatchesDisk && dirty) {
     // Back to what is on disk (opened, saved, undone): the peak file decides.

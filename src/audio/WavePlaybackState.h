@@ -25,6 +25,10 @@ enum TWavePlayMode : int32_t { pmNormal = 0, pmLoopOnce = 1, pmLooped = 2, pmPin
 constexpr int32_t kWavePlaybackEnded = 12222;
 constexpr uint32_t kEditorWindowLength = 4096;
 
+// Reads bytes of the object's sample data from offset on, inside its file-access
+// bracket, keeping the stream's position; answers the bytes read (0 without a file).
+size_t ReadWaveDataAt(TWaveFileObject& wave, uint64_t offset, void* buffer, size_t bytes);
+
 // The speed slider of the wave editor (1 at its middle); read by every render.
 std::atomic<double>& WaveMasterSpeed();
 
