@@ -259,6 +259,7 @@ bool TTrackMaster::FreezeTracks() {
   TDialogFields f{{"SampleRateIndex", std::to_string(rateIndex)},
                   {"Float", ReadGlobalBool("OFFLINETRACKSDLG", "FLOAT", false) ? "1" : "0"},
                   {"Tracks", lines},
+                  {"TrackCount", std::to_string(tracks->Count())},
                   {"SoloTracks", JoinIndexes(solo)},
                   {"Selected", JoinIndexes(preselected)}};
   if (!Ui().ExecuteDialog("FreezeTracks", f)) return false;
