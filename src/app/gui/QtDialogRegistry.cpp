@@ -15,6 +15,13 @@
 #include "dialogs/gui/ImportMidiFileDlg.h"
 #include "dialogs/gui/MarkerDialogs.h"
 #include "dialogs/gui/CustomSamplerateDlg.h"
+#include "dialogs/gui/AlignSelectionDlg.h"
+#include "dialogs/gui/FreezeTracksDlg.h"
+#include "dialogs/gui/LinkClipsDlg.h"
+#include "dialogs/gui/NewClipDlg.h"
+#include "dialogs/gui/NewPluginTrackDlg.h"
+#include "sequencer/MidiExportChoice.h"
+#include "sequencer/PluginTrack.h"
 #include "dialogs/gui/ProjSettingsDlg.h"
 #include "dialogs/gui/ProjectInfoDlg.h"
 #include "dialogs/gui/ProgramChangeDlg.h"
@@ -102,6 +109,16 @@ void InstallQtDialogs() {
   RegisterQtDialog("Project Info", [](QWidget*, TDialogFields& f) { return ExecProjectInfoDlg(f, CurrentSequencer); });
   RegisterQtDialog("Audio Record Settings", [](QWidget*, TDialogFields&) { return ExecRecordSettingsDialog(); });
   RegisterQtDialog("NoteValues", [](QWidget*, TDialogFields& f) { return ExecNoteValuesDialog(CurrentSequencer, f); });
+  // The arrangement's clip and track dialogs, the new plug-in track and the MIDI export question.
+  RegisterQtDialog("NewClip", [](QWidget*, TDialogFields& f) {
+    return ExecNewClipDialog(CurrentSequencer, CurrentSequencer ? CurrentSequencer->AudioFiles.get() : nullptr, f);
+  });
+  RegisterQtDialog("LinkClips", [](QWidget*, TDialogFields& f) { return ExecLinkClipsDialog(f); });
+  RegisterQtDialog("InsertAudioClip", [](QWidget*, TDialogFields& f) { return ExecInsertAudioClipDialog(CurrentSequencer, f); });
+  RegisterQtDialog("FreezeTracks", [](QWidget*, TDialogFields& f) { return ExecFreezeTracksDialog(f); });
+  RegisterQtDialog("AlignSelection", [](QWidget*, TDialogFields& f) { return ExecAlignSelectionDialog(f); });
+  RegisterQtDialog(kNewPluginTrackDialogName, [](QWidget*, TDialogFields& f) { return ExecNewPluginTrackDialog(f); });
+  RegisterQtDialog(kExportMidiDialogName, [](QWidget*, TDialogFields& f) { return ExecExportMidiDialog(f); });
   // The arrangement windows take the song's theme before its editor opens.
   InstallSeqColorsDialog([](TTrackMaster& master) { InstallArrangementWindow(&TrackMasterTheme(master)); });
 }
