@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "arrangement/TrackMasterHost.h"
+#include "arrangement/TrackMasterTheme.h"
 #include "base/NumberHelpers.h"
 #include "song/EventList.h"
 #include "song/Markers.h"
@@ -13,6 +14,8 @@
 #include "song/SequencerTrack.h"
 #include "song/TrackClip.h"
 #include "song/TrackList.h"
+#include "ui/SeqTheme.h"
+#include "ui/gui/ThemePenModes.h"
 
 namespace {
 QRect Q(const TArrRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
@@ -24,6 +27,21 @@ void Invert(QPainter& p, const QRect& r) {
   p.save();
   p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
   p.fillRect(r, Qt::white);
+  p.restore();
+}
+
+// The time selection in the theme's pen mode and colour (INVERT ignores the
+// colour); without a theme it is inverted.
+void PaintSelection(QPainter& p, const QRect& r, TTrackMaster& master) {
+  if (!HasTrackMasterTheme(master)) {
+    Invert(p, r);
+    return;
+  }
+  if (r.isEmpty()) return;
+  const TSeqTheme& theme = TrackMasterTheme(master);
+  p.save();
+  p.setCompositionMode(SeqThemePenComposition(theme.SelMode));
+  p.fillRect(r, theme.SelMode == 0 ? QColor(Qt::white) : FromBgr(theme.SelColor));
   p.restore();
 }
 
@@ -222,7 +240,7 @@ void TArrangementPainter::PaintRow(QPainter& p, const TArrRow& row) {
     PaintMixBar(p, row.Pan, track->Pan / 127.0);
     PaintMixBar(p, row.Amp, track->TrackAmp * 0.0008);
   }
-  if (row.ShowSelection && obj != &Tm_) Invert(p, Q(row.Selection));
+  if (row.ShowSelection && obj != &Tm_) PaintSelection(p, Q(row.Selection), Tm_);
   if (header) {
     p.setPen(c.Text);
     p.drawText(Q(row.Name).adjusted(2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, QString::fromStdString(name));
@@ -433,7 +451,7 @@ void TArrangementPainter::PaintRuler(QPainter& p) {
   }
   p.restore();
   if (!Tm_.Lay.Rows.empty() && Tm_.Lay.Rows.front().ShowSelection)
-    Invert(p, Q(Tm_.Lay.Rows.front().Selection).intersected(Q(t)));
+    PaintSelection(p, Q(Tm_.Lay.Rows.front().Selection).intersected(Q(t)), Tm_);
 }
 
 void TArrangementPainter::PaintMouseFeedback(QPainter& p) {
