@@ -19,6 +19,7 @@
 #include "rack/MidiImportToCards.h"
 #include "rack/Synth.h"
 #include "sampler/SamplerEngine.h"
+#include "sequencer/MidiExportChoice.h"
 #include "sequencer/Sequencer.h"
 #include "sequencer/SequencerSongFile.h"
 #include "sequencer/SongListEdits.h"
@@ -223,8 +224,10 @@ bool TFileCommands::ExportMidiDialog() {
   if (!Ui().SaveFileDialog("Export Midi File", "Midi Files (*.mid)", name) || name.empty()) return false;
   if (fs::path(name).extension().empty()) name += ".mid";
   RememberFolder("MIDI", name);
+  TMidiExportLayout layout = TMidiExportLayout::TracksAsTheyAre;
+  if (!AskMidiExportLayout(layout)) return false;
   try {
-    ExportSequencerMidi(Seq, name);
+    ExportSequencerMidi(Seq, name, layout);
   } catch (const std::exception& e) {
     ShowErrorMessage("Cannot write \"" + name + "\": " + e.what());
     return false;

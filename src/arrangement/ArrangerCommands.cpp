@@ -9,6 +9,7 @@
 #include "arrangement/ClipOperations.h"
 #include "arrangement/EditGuard.h"
 #include "arrangement/FrozenTrack.h"
+#include "arrangement/SongStep.h"
 #include "arrangement/TrackMaster.h"
 #include "arrangement/TrackMasterHost.h"
 #include "base/GlobalSettings.h"
@@ -27,33 +28,6 @@
 
 namespace {
 constexpr int kMaxInsertTracks = 50;
-
-// Edit bracket and one whole-song undo step over a host; the step is dropped unless kept.
-class TSongStep {
- public:
-  TSongStep(TTrackMasterHost* host, const std::string& caption, int kind) : Host_(host) {
-    Allowed_ = Host_ && Host_->BeginEdit();
-    if (Allowed_) Open_ = Host_->BeginUndo(caption, kind);
-  }
-  ~TSongStep() {
-    if (!Allowed_) return;
-    if (Open_) {
-      if (Keep_)
-        Host_->EndUndo();
-      else
-        Host_->CancelUndo();
-    }
-    Host_->EndEdit();
-  }
-  TSongStep(const TSongStep&) = delete;
-  TSongStep& operator=(const TSongStep&) = delete;
-  explicit operator bool() const { return Allowed_; }
-  void Keep() { Keep_ = true; }
-
- private:
-  TTrackMasterHost* Host_;
-  bool Allowed_ = false, Open_ = false, Keep_ = false;
-};
 
 const std::pair<int, TArrangerEdit> kEditCommands[] = {
     {33, TArrangerEdit::Transpose},   {34, TArrangerEdit::ScaleVelocities}, {35, TArrangerEdit::Quantize},
@@ -259,6 +233,7 @@ bool TTrackMaster::FreezeTracks() {
   TDialogFields f{{"SampleRateIndex", std::to_string(rateIndex)},
                   {"Float", ReadGlobalBool("OFFLINETRACKSDLG", "FLOAT", false) ? "1" : "0"},
                   {"Tracks", lines},
+                  {"TrackCount", std::to_string(tracks->Count())},
                   {"SoloTracks", JoinIndexes(solo)},
                   {"Selected", JoinIndexes(preselected)}};
   if (!Ui().ExecuteDialog("FreezeTracks", f)) return false;

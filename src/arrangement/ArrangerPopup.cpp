@@ -586,14 +586,17 @@ void TTrackMaster::AlignSelection(int mode, bool startToNearest, bool endToNeare
     start = newStart;
     end = newEnd;
   } else if (mode == 1) {
-    auto beatAtOrAfter = [](const TBarRecord& r, int32_t t) {
+    // The beat line at or after t; to the nearest: the nearer of the lines around t, half-way the later.
+    auto beatLine = [](const TBarRecord& r, int32_t t, bool nearest) {
       if (r.TicksPerBeat <= 0) return r.NextBarStart;
       int32_t beat = r.BarStart;
       while (beat < t) beat += r.TicksPerBeat;
+      const int32_t before = beat - r.TicksPerBeat;
+      if (nearest && beat != t && before >= r.BarStart && t - before < beat - t) return before;
       return beat;
     };
-    start = beatAtOrAfter(a, start);
-    end = beatAtOrAfter(b, end);
+    start = beatLine(a, start, startToNearest);
+    end = beatLine(b, end, endToNearest);
   } else {
     return;
   }

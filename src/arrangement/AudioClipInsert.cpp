@@ -1,5 +1,7 @@
 // "Insert Audio Clip": a section of a pool file becomes a clip on a track.
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 #include "arrangement/TrackMaster.h"
 #include "arrangement/TrackMasterHost.h"
@@ -10,6 +12,34 @@
 #include "song/TrackClip.h"
 #include "song/TrackList.h"
 
+namespace {
+
+// The "Insert Wave Section As Clip..." dialog as a record: the tracks as
+// numbered lines, the current one's number and the song position in; the
+// chosen track, time and position advance out.
+bool AskInsertAudioClip(TSequencerTrackList& tracks, TInsertAudioClipChoice& choice) {
+  std::string lines;
+  int32_t current = 1;
+  for (int i = 0; i < tracks.Count(); ++i) {
+    TSequencerTrack* t = tracks.GetTrack(i);
+    lines += (i ? "\n" : "") + std::to_string(i + 1) + "-" + (t ? t->GetName() : std::string());
+    if (t && t == choice.Track) current = i + 1;
+  }
+  TDialogFields f{{"Tracks", lines},
+                  {"TrackCount", std::to_string(tracks.Count())},
+                  {"Track", std::to_string(current)},
+                  {"Time", std::to_string(choice.Time)}};
+  if (!Ui().ExecuteDialog("InsertAudioClip", f)) return false;
+  const int32_t n = std::clamp<int32_t>(std::atoi(f["Track"].c_str()), 1, tracks.Count());
+  choice.Track = tracks.GetTrack(n - 1);
+  choice.Time = std::atoll(f["Time"].c_str());
+  choice.AdvancePosition = f["AdvancePosition"] == "1";
+  choice.SnapTo = std::atoi(f["SnapTo"].c_str());
+  return true;
+}
+
+}  // namespace
+
 bool TTrackMaster::InsertAudioClip(TAudioPoolEntry& entry, uint32_t sectionStart, uint32_t sectionEnd) {
   TSequencerTrackList* tracks = Owner_ ? Owner_->TrackList() : nullptr;
   if (!tracks || tracks->Count() == 0) {
@@ -19,7 +49,7 @@ bool TTrackMaster::InsertAudioClip(TAudioPoolEntry& entry, uint32_t sectionStart
   TInsertAudioClipChoice choice;
   choice.Track = GetCurrentTrack();
   choice.Time = Owner_->SongPosition();
-  if (InsertAudioClipDialog && !InsertAudioClipDialog(choice)) return false;
+  if (InsertAudioClipDialog ? !InsertAudioClipDialog(choice) : !AskInsertAudioClip(*tracks, choice)) return false;
   if (!choice.Track || choice.Time < 0) return false;
   if (!Owner_->BeginEdit()) return false;
   Owner_->BeginUndo("Insert Audio Clip", ukInsertAudioClip);

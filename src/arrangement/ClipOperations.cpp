@@ -8,6 +8,7 @@
 #include "arrangement/EditGuard.h"
 #include "song/Pattern.h"
 #include "song/SequencerList.h"
+#include "song/SequencerTrack.h"
 #include "song/TrackClip.h"
 #include "song/TrackClipList.h"
 #include "song/TrackObject.h"
@@ -28,6 +29,23 @@ void Walk(TTrackFolder& folder, const std::function<void(TSequencerTrackBase&)>&
 bool IsAudioClip(const TTrackClip& c) { return c.Pattern && c.Pattern->IsAudioPattern(); }
 
 int64_t ClipEnd(const TTrackClip& c) { return c.GetEndTime(); }
+
+// Audio plays only on an audio channel's track, MIDI only elsewhere.
+bool TrackPlays(const TSequencerTrackBase& track, bool audio) {
+  const auto* t = dynamic_cast<const TSequencerTrack*>(&track);
+  return (t && t->IsAudioChannelTrack()) == audio;
+}
+
+// The "Link Clips..." dialog as a record, when no dialog is installed.
+bool AskLinkOptions(const TTrackClip& linkTo, TLinkClipsOptions& o) {
+  TDialogFields f{{"LinkTo", linkTo.Pattern ? linkTo.Pattern->GetName() : std::string()},
+                  {"SameOffsets", "1"}, {"SameDurations", "1"}, {"IgnoreLinked", "1"}};
+  if (!Ui().ExecuteDialog("LinkClips", f)) return false;
+  o.DuplicateStartOffsets = f["SameOffsets"] == "1";
+  o.DuplicateDurations = f["SameDurations"] == "1";
+  o.IgnoreIfLinked = f["IgnoreLinked"] == "1";
+  return true;
+}
 
 bool AskInt(const std::string& caption, const std::string& prompt, int32_t& value) {
   std::string text = std::to_string(value);
@@ -216,15 +234,14 @@ void TClipOperations::LinkClips() {
     return;
   }
   TLinkClipsOptions options;
-  bool ok = LinkDialog ? LinkDialog(*linkTo, options)
-                       : (options.DuplicateStartOffsets = ConfirmYesNo("Duplicate start offsets"),
-                          options.DuplicateDurations = ConfirmYesNo("Duplicate durations"),
-                          options.IgnoreIfLinked = ConfirmYesNo("Ignore if already linked"), true);
+  const bool ok = LinkDialog ? LinkDialog(*linkTo, options) : AskLinkOptions(*linkTo, options);
   if (!ok) return;
+  const bool audio = IsAudioClip(*linkTo);
   TEditScope edit(Guard_);
   if (!edit) return;
   TUndoOnce undo(Guard_, "Link Clips", ukLinkClips);
   ForEachTrack([&](TSequencerTrackBase& track) {
+    if (!TrackPlays(track, audio)) return;  // its clips are not linked
     TTrackClipList& clips = track.Clips();
     for (int i = 0; i < clips.Count(); ++i) {
       TTrackClip* c = clips.GetClip(i);

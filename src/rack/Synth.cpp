@@ -29,6 +29,7 @@
 #include "rack/MasterCard.h"
 #include "rack/RackCardList.h"
 #include "sampler/SamplerEngine.h"
+#include "sequencer/PluginTrack.h"
 #include "sequencer/Sequencer.h"
 #include "song/EventRecord.h"
 #include "song/Pattern.h"
@@ -451,6 +452,8 @@ bool TSynth::AddSynthCard(const std::string& module, int32_t top, int32_t left, 
       ReadGlobalBool("NEWPLUGINS", "AUTOCONNECT", true))
     ConnectCards(cardId, 0, MasterSlot->Id, 0, 0, true);
   if (isMaster && ActiveCardId < 0) SetActiveCard(-1);
+  // A card the user adds is offered a track of its own.
+  if (interactive && !isMaster && AutoCreateTracks && Sequencer) NewPluginTrack(*Sequencer, CardById(cardId), false);
   return true;
 }
 

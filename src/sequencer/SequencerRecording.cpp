@@ -15,6 +15,7 @@
 #include "engine/RecordSources.h"
 #include "engine/SPDriver.h"
 #include "engine/SoundEngine.h"
+#include "sequencer/AudioRecordPreparation.h"
 #include "sequencer/Sequencer.h"
 #include "song/EventRecord.h"
 #include "song/MidiHelpers.h"
@@ -63,7 +64,7 @@ bool TSequencer::StartRecording() {
     if (!Recording) {
       BeginUndo("Recording", ukRecording);
       PrepareRecordTakes();
-      if (OnRecordSetup && !OnRecordSetup(this)) {
+      if (!PrepareAudioRecording(*this) || (OnRecordSetup && !OnRecordSetup(this))) {
         CancelRecording();
       } else if (Playing || Play()) {
         for (int i = 0; i < Tracks->Count(); ++i)

@@ -6,6 +6,7 @@
 #include "audio/Recorders.h"
 #include "base/TextTrim.h"
 #include "song/SongAudioPool.h"
+#include "audio/WaveFile.h"
 #include "audio/WaveTakeWriter.h"
 #include "base/FileUtils.h"
 #include "base/UiServices.h"
@@ -156,6 +157,7 @@ void TSequencerTrack::FinishAudioTake() {
   // A failed move leaves the take where it is, under its own name: never lost.
   if (!writer->Finish(name)) name = writer->FileName();
   writer.reset();
+  if (RecordSettings().Normalize && IsFile(name)) NormalizeXWaveFile(name);
   if (!pool || !IsFile(name)) return;
   const int32_t id = pool->AddFile(name);
   if (id <= 0 || !song->BeginEdit()) return;

@@ -1,9 +1,11 @@
 // The main window's file commands on the started system's project.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "StartedSystem.h"
 #include "app/FileCommands.h"
@@ -13,10 +15,12 @@
 #include "arrangement/TrackMaster.h"
 #include "audio/AudioTestSupport.h"
 #include "song/SongAudioPool.h"
+#include "base/GlobalSettings.h"
 #include "base/UiServices.h"
 #include "base/UndoManager.h"
 #include "engine/AudioLock.h"
 #include "sequencer/Sequencer.h"
+#include "sequencer/SequencerSongFile.h"
 #include "song/Pattern.h"
 #include "song/SequencerTrack.h"
 #include "song/TrackClip.h"
@@ -274,4 +278,70 @@ TEST_F(FileCommandsTest, Mp3ExportAsksBeforeItsGuard) {
   EXPECT_EQ(calls[1].Kind, HeadlessUiServices::TCallKind::Confirm);
   EXPECT_EQ(calls[2].Kind, HeadlessUiServices::TCallKind::Info);
   EXPECT_EQ(calls[2].Text, kNotWhileRecording);
+}
+
+// File › Export MIDI asks how the tracks are written: one track per channel
+// or the tracks as they are. Both files import back with the same notes; the
+// answer is remembered and Cancel writes nothing.
+TEST_F(FileCommandsTest, MidiExportAsksPerChannelOrAsTheyAre) {
+  auto addTrack = [&](int16_t channel, std::initializer_list<std::pair<int32_t, int>> notes) {
+    TSequencerTrack* t = seq->TrackMaster->InsertTrackAt(seq->TrackMaster.get());
+    t->SetTrackType(ttMidi);
+    t->SetPort(1);
+    t->SetMIDIChannel(channel);
+    TPattern* p = seq->TrackMaster->Patterns.NewPattern(-1);
+    for (auto [tick, key] : notes) {
+      TEventRecord* e = NewEvent();
+      e->Time = tick;
+      e->EventType = 0x90;
+      e->Data1 = key;
+      e->Data2 = 90;
+      e->Length = 60;
+      p->AddSorted(e);
+    }
+    p->NotesChanged();
+    TTrackClip* c = t->AddClip();
+    c->SetPattern(p);
+    c->SetPatternStart(0);
+  };
+  addTrack(0, {{0, 60}, {240, 62}});
+  addTrack(1, {{120, 48}});
+  addTrack(0, {{480, 64}});
+  // Every note of the song as (song tick, channel, key).
+  auto notes = [](TSequencer& s) {
+    std::vector<std::tuple<int64_t, int, int>> out;
+    for (int i = 0; i < s.Tracks->Count(); ++i) {
+      TSequencerTrack* t = s.Tracks->GetTrack(i);
+      for (int k = 0; k < t->ClipList.Count(); ++k) {
+        TTrackClip* c = t->ClipList.GetClip(k);
+        for (int n = 0; c->Pattern && n < c->Pattern->Count(); ++n)
+          if (const TEventRecord* e = c->Pattern->GetEvent(n); (e->EventType & 0xF0) == 0x90)
+            out.emplace_back(c->PatternStart + e->Time, t->MIDIChannel, e->Data1);
+      }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const auto before = notes(*seq);
+  ASSERT_EQ(before.size(), 4u);
+  struct TCase {
+    const char* Answer;
+    int Tracks;  // sequencer tracks after the import
+  } cases[] = {{"0", 16}, {"1", 3}};
+  TFileCommands commands(*project);
+  for (const TCase& c : cases) {
+    const std::string name = home.Path + "export" + c.Answer + ".mid";
+    ui->QueueText(name);
+    ui->QueueDialog(true, {{"ExportTracks", c.Answer}});
+    ASSERT_TRUE(commands.ExportMidiDialog()) << c.Answer;
+    EXPECT_EQ(ReadGlobalInt("MIDIEXPORT", "EXPORT_TRACKS_TYPE", -1), c.Answer[0] - '0');
+    TSequencer copy;
+    ImportMidiIntoSequencer(name, copy);
+    EXPECT_EQ(copy.Tracks->Count(), c.Tracks) << c.Answer;
+    EXPECT_EQ(notes(copy), before) << c.Answer;
+  }
+  ui->QueueText(home.Path + "cancelled.mid");
+  ui->QueueDialog(false, {});
+  EXPECT_FALSE(commands.ExportMidiDialog());
+  EXPECT_FALSE(fs::exists(home.Path + "cancelled.mid"));
 }

@@ -222,6 +222,9 @@ TEST(ArrangerPopup, AlignSelectionInBarModeAndBeatMode) {
       {0, false, true, 100, 800, 480, 960},    // end after the middle: the next bar
       {1, false, false, 130, 250, 240, 360},   // beats: the next beat boundary at or after
       {1, false, false, 240, 360, 240, 360},   // on a boundary: stays
+      {1, true, true, 130, 290, 120, 240},     // to the nearest: back to 120, 290 back to 240
+      {1, true, true, 180, 300, 240, 360},     // half-way goes to the later line
+      {1, true, false, 230, 250, 240, 360},    // only the start to the nearest
       {7, true, true, 130, 250, 130, 250},     // another mode: no change
   };
   for (const TCase& c : cases) {

@@ -156,4 +156,58 @@ TEST(ClipOperations, LinkNeedsALinkToClip) {
   EXPECT_EQ(song.manager.Count(), 0);
 }
 
+// Without an installed dialog the options come from the "LinkClips" record,
+// which names the link clip; Cancel links nothing.
+TEST(ClipOperations, LinkOptionsFromTheDialogRecord) {
+  struct TCase {
+    const char *Offsets, *Durations, *Ignore;
+    int32_t BOffset, BDuration, CDuration;
+  } cases[] = {
+      {"1", "1", "1", 96, 192, 384},  // the clip already linked is left alone
+      {"0", "0", "1", 0, 0, 384},     // the pattern only
+      {"1", "1", "0", 96, 192, 192},  // an already linked clip still takes offset and length
+  };
+  for (const TCase& k : cases) {
+    TArrSong song;
+    TTestTrack* t = song.NewTrack();
+    TPattern* shared = song.NewPattern(8, 60);
+    shared->SetName("Riff");
+    TTrackClip* a = song.NewClip(t, shared, 0, 96, 192);
+    TTrackClip* b = song.NewClip(t, song.NewPattern(8, 64), 1536);
+    TTrackClip* c = song.NewClip(t, shared, 3072, 0, 384);
+    b->SetSelected(true);
+    c->SetSelected(true);
+    song.ops.LinkToClipId = a->ClipId;
+    song.ui->QueueDialog(false, {});
+    song.ops.LinkClips();
+    EXPECT_NE(b->Pattern, shared);
+    song.ui->QueueDialog(true, {{"SameOffsets", k.Offsets}, {"SameDurations", k.Durations}, {"IgnoreLinked", k.Ignore}});
+    song.ops.LinkClips();
+    EXPECT_EQ(song.ui->Texts(HeadlessUiServices::TCallKind::Dialog), (std::vector<std::string>(2, "LinkClips")));
+    EXPECT_EQ(b->Pattern, shared) << k.Offsets << k.Durations << k.Ignore;
+    EXPECT_EQ(b->StartOffset, k.BOffset) << k.Offsets << k.Durations << k.Ignore;
+    EXPECT_EQ(b->GetStart(), 1536) << "the visible part starts where it did";
+    EXPECT_EQ(b->Duration, k.BDuration) << k.Offsets << k.Durations << k.Ignore;
+    EXPECT_EQ(c->Duration, k.CDuration) << k.Offsets << k.Durations << k.Ignore;
+    EXPECT_EQ(song.manager.Count(), 1);
+  }
+}
+
+// A MIDI clip's track cannot play an audio clip's pattern: it is not linked.
+TEST(ClipOperations, LinkSkipsClipsWhoseTrackCannotPlayTheLinkClipsKind) {
+  TArrSong song;
+  TTestTrack* t = song.NewTrack();
+  TTrackClip* audio = song.NewClip(t, song.patterns.NewPattern(3), 0);
+  TPattern* midi = song.NewPattern(2, 60);
+  TTrackClip* b = song.NewClip(t, midi, 960);
+  b->SetSelected(true);
+  song.ops.LinkToClipId = audio->ClipId;
+  song.ops.LinkDialog = [](TTrackClip&, TLinkClipsOptions&) { return true; };
+  song.ops.LinkClips();
+  EXPECT_EQ(b->Pattern, midi);
+  EXPECT_EQ(song.manager.Count(), 0);
+  EXPECT_EQ(song.ui->Texts(HeadlessUiServices::TCallKind::Info),
+            std::vector<std::string>{"No clips selected for linking. Select one or more clips"});
+}
+
 }  // namespace

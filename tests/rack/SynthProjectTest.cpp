@@ -19,6 +19,7 @@
 #include "song/Pattern.h"
 #include "song/SequencerTrack.h"
 #include "song/TrackClip.h"
+#include "song/TrackList.h"
 #include "../base/ProgramHome.h"
 #include "support/OneNoteClip.h"
 #include "support/TestInstrument.h"
@@ -73,6 +74,42 @@ TEST(SynthProject, TrackOnACardPlaysThroughTheSilentDevice) {
   ShutdownWholeSystemHeadless();
   UnregisterRackCard("TESTINSTRUMENT.DLL");
   EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Error), 0u);
+}
+
+// A card the user adds is offered a track while the rack makes tracks
+// automatically; a card made with that switch off is not.
+TEST(SynthProject, AnAddedCardIsOfferedATrack) {
+  TProgramHome home;
+  ScopedHeadlessUi ui;
+  RegisterRackCard("TESTINSTRUMENT.DLL", [](TDSPRateContext* c) -> std::unique_ptr<TDSPPLuginX> {
+    return std::make_unique<TTestInstrument>(c);
+  });
+  ASSERT_TRUE(InitWholeSystemHeadless());
+  {
+    auto* project = dynamic_cast<TCustomDeltaProject*>(GlobalProjects->Get(0));
+    ASSERT_NE(project, nullptr);
+    auto* rack = dynamic_cast<TSynth*>(project->Synth());
+    ASSERT_NE(rack, nullptr);
+    TSequencer& seq = *project->Sequencer();
+    const int tracks = seq.Tracks->Count();
+    ui->QueueDialog(true, {{"Folder", "0"}, {"InsertAtEnd", "1"}, {"ShowEveryTime", "1"}});
+    const int32_t id = rack->NewCardId();
+    ASSERT_TRUE(rack->AddSynthCard("TESTINSTRUMENT.DLL", -1000, -1000, id, true));
+    EXPECT_EQ(ui->Texts(HeadlessUiServices::TCallKind::Dialog), std::vector<std::string>{"NewPluginTrack"});
+    ASSERT_EQ(seq.Tracks->Count(), tracks + 1);
+    TSequencerTrack* t = seq.Tracks->GetTrack(tracks);
+    EXPECT_EQ(t->Port, id);
+    EXPECT_EQ(t->OutputCard, rack->CardById(id));
+
+    rack->AutoCreateTracks = false;
+    ASSERT_TRUE(rack->AddSynthCard("TESTINSTRUMENT.DLL", -1000, -1000, rack->NewCardId(), true));
+    rack->AutoCreateTracks = true;
+    EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Dialog), 1u);
+    EXPECT_EQ(seq.Tracks->Count(), tracks + 1);
+    seq.Modified = 0;
+  }
+  ShutdownWholeSystemHeadless();
+  UnregisterRackCard("TESTINSTRUMENT.DLL");
 }
 
 }  // namespace

@@ -139,6 +139,36 @@ TEST(ProjectAudioPool, InsertAudioClipPlacesTheSelectionOnTheCurrentTrack) {
   EXPECT_EQ(p.Seq->Tracks->GetTrack(0)->ClipList.Count(), 0);
 }
 
+// Without an installed dialog the choice comes from the "InsertAudioClip"
+// record: the chosen track and time; "Advance Position" moves the song
+// position by the clip's length, snapped (a snap of 0 is 1, none).
+TEST(ProjectAudioPool, InsertAudioClipTakesTheDialogRecord) {
+  struct TCase {
+    const char* SnapTo;
+    int32_t Grid;
+  } cases[] = {{"0", 1}, {"1", 1}, {"480", 480}};
+  for (const TCase& c : cases) {
+    TPoolProject p;
+    TSongAudioFile* e = p.Seq->AudioFiles->WaveByID(p.Seq->AudioFiles->AddFile(p.Wave("a.wav")));
+    p.AddTrack(ttSynth, 1, 0);
+    p.AddTrack(ttSynth, 2, 0);
+    TSequencerTrack* second = p.Seq->Tracks->GetTrack(1);
+    p.Ui->QueueDialog(false, {});
+    EXPECT_FALSE(p.Seq->TrackMaster->InsertAudioClip(*e, 0, 4410));
+    p.Ui->QueueDialog(true, {{"Track", "2"}, {"Time", "960"}, {"AdvancePosition", "1"}, {"SnapTo", c.SnapTo}});
+    ASSERT_TRUE(p.Seq->TrackMaster->InsertAudioClip(*e, 0, 4410)) << c.SnapTo;
+    ASSERT_EQ(second->ClipList.Count(), 1);
+    TTrackClip* clip = second->ClipList.GetClip(0);
+    EXPECT_EQ(clip->Start, 960);
+    const int64_t length = clip->EndTime - clip->Start;
+    ASSERT_GT(length, 0);
+    const int64_t expected = (length + c.Grid / 2) / c.Grid * c.Grid;
+    EXPECT_EQ(p.Seq->SongPosition(), expected) << c.SnapTo;
+    ASSERT_EQ(p.Seq->UndoManager->Count(), 1);
+    EXPECT_EQ(p.Seq->UndoManager->GetStep(0)->Caption, "Insert Audio Clip");
+  }
+}
+
 TEST(ProjectAudioPool, TheOldestLayoutFillsTheRepository) {
   TPoolProject p;
   const std::string present = p.Wave("old.wav");

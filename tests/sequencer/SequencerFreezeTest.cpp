@@ -320,6 +320,23 @@ TEST_F(FreezeCommandTest, ChosenSynthTracksShareOneFrozenTrackInOneStep) {
   EXPECT_EQ(Song->Seq->Tracks->GetTrack(1)->OfflineTrackId, -1);
 }
 
+// Two tracks at 48000 with "Freeze as 32 Bit Float": stereo 32-bit float files at 48 kHz.
+TEST_F(FreezeCommandTest, FloatAt48kGivesStereoFloatFiles) {
+  ClickTrack(4);
+  ClickTrack(4, 1);
+  ASSERT_TRUE(Freeze("0,1", "3", "1"));
+  TOfflineTracks& store = *Song->Seq->FrozenTracks;
+  ASSERT_EQ(store.Count(), 1);
+  ASSERT_FALSE(store.Get(0)->Clips.empty());
+  for (const auto& clip : store.Get(0)->Clips) {
+    const TWav w = ReadWav(clip->FileName);
+    EXPECT_EQ(w.Tag, 3);
+    EXPECT_EQ(w.Bits, 32);
+    EXPECT_EQ(w.Channels, 2);
+    EXPECT_EQ(w.Rate, 48000u);
+  }
+}
+
 TEST_F(FreezeCommandTest, NothingQualifiesGivesTheMessageAndNoStep) {
   TSequencerTrack* a = ClickTrack(4);
   Song->AddTrack(ttMidi, 1, 0);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <fstream>
@@ -11,11 +12,13 @@
 #include <functional>
 #include <thread>
 
+#include "arrangement/TrackMaster.h"
 #include "audio/Recorders.h"
 #include "song/SongAudioPool.h"
 #include "base/Streams.h"
 #include "base/UndoManager.h"
 #include "engine/EngineClient.h"
+#include "song/RecordSettings.h"
 #include "song/TrackAudioInput.h"
 #include "song/TrackClipList.h"
 #include "song/Pattern.h"
@@ -576,8 +579,12 @@ class SynthOutputRecording : public SequencerRecording {
     Audio->Record = 1;
     Audio->InputSourceIndex = 0;
     Audio->InputSource = {3, "Card 3 out", 2};
+    // The takes are compared with the tap's own level.
+    Saved = RecordSettings();
+    RecordSettings().Normalize = false;
   }
   void TearDown() override {
+    RecordSettings() = Saved;
     ClearSynthTapHooks();
     SetAudioRecordFolder("");
     SequencerRecording::TearDown();
@@ -614,6 +621,7 @@ class SynthOutputRecording : public SequencerRecording {
     return pattern ? pattern->AudioFileId : -1;
   }
   TSequencerTrack* Audio = nullptr;
+  TRecordSettings Saved;
 };
 
 TEST_F(SynthOutputRecording, TheTakeHoldsTheTapNotTheEngineInputAndTheListenerGoesAtTheStop) {
@@ -679,3 +687,82 @@ TEST_F(SynthOutputRecording, ATakeUndoTookOutIsStillOfferedForDeletion) {
 }
 
 }  // namespace
+
+// The record options at work on a real take: the folder the song names, the
+// source reset that lets a track on another input record the default one, the
+// held source index and normalising after the take.
+TEST_F(SequencerRecording, RecordOptionsShapeTheAudioTake) {
+  struct TCase {
+    bool Normalize, ResetSource, SongFolder;
+    int16_t SourceIndex;
+    int16_t PeakMin, PeakMax;
+  };
+  const TCase cases[] = {
+      {false, false, false, 0, 11500, 12500},
+      {true, false, true, 0, 32000, 32767},
+      {false, true, false, 1, 11500, 12500},
+  };
+  const TRecordSettings saved = RecordSettings();
+  std::filesystem::create_directories(Dir + "/rec");
+  std::filesystem::create_directories(Dir + "/song");
+  S.Engine.Inputs = 1;
+  S.Synth.AddCard(5)->AudioChannelCard = true;
+  constexpr int kRate = 48000, kFrames = 480;
+  std::vector<int16_t> block(2 * kFrames);
+  TAudioInputBlock in;
+  in.Format = {1, 2, kRate, kRate * 4, 4, 16, 0};
+  in.Data = block.data();
+  in.Bytes = block.size() * 2;
+  int64_t phase = 0;
+  auto feed = [&] {
+    for (int i = 0; i < kFrames; ++i, ++phase)
+      block[2 * i] = block[2 * i + 1] =
+          static_cast<int16_t>(std::lround(12000 * std::sin(2 * M_PI * 440.0 * phase / kRate)));
+    TAudioLockGuard lock;
+    Seq().AudioInputReceived(in);
+  };
+  Ui.Pump = [&] {
+    Render(10);
+    feed();
+  };
+  Seq().Metronome->CountInRecord = 1;
+  Seq().Metronome->CountInRecordBeats = 2;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "normalize " << c.Normalize << " reset " << c.ResetSource);
+    SetAudioRecordFolder(Dir + "/rec");
+    Seq().TrackMaster->RecordFolder = c.SongFolder ? Dir + "/song" : "";
+    RecordSettings().Normalize = c.Normalize;
+    RecordSettings().ResetSource = c.ResetSource;
+    RecordSettings().SourceIndex = 40;
+    TSequencerTrack* audio = S.AddTrack(ttSynth, 5, 0);
+    audio->Record = 1;
+    audio->InputSourceIndex = c.SourceIndex;
+    ASSERT_TRUE(Seq().Record());
+    for (int i = 0; i < 100; ++i) {
+      feed();
+      Render(10);
+    }
+    ASSERT_TRUE(Seq().Record());
+    Seq().Stop();
+    const std::string folder = Dir + (c.SongFolder ? "/song" : "/rec");
+    EXPECT_EQ(RecordSettings().SourceIndex, 0);
+    EXPECT_EQ(AudioRecordFolder(), folder);
+    EXPECT_EQ(Seq().TrackMaster->RecordFolder, folder);
+    EXPECT_EQ(audio->InputSourceIndex, 0);
+    auto takes = VisibleClips(audio);
+    ASSERT_EQ(takes.size(), 1u);
+    auto* pattern = dynamic_cast<TAudioPattern*>(takes[0]->Pattern);
+    ASSERT_NE(pattern, nullptr);
+    TAudioPoolEntry* entry = Seq().Pool->WaveByID(pattern->AudioFileId);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(std::filesystem::path(entry->FileName).parent_path(), std::filesystem::path(folder));
+    uint32_t rate = 0;
+    int peak = 0;
+    for (int16_t v : LeftChannel(entry->FileName, rate)) peak = std::max(peak, std::abs(static_cast<int>(v)));
+    EXPECT_GE(peak, c.PeakMin);
+    EXPECT_LE(peak, c.PeakMax);
+    audio->Record = 0;
+  }
+  RecordSettings() = saved;
+  SetAudioRecordFolder("");
+}

@@ -4,6 +4,7 @@
 
 #include "app/SongNameTables.h"
 #include "app/gui/QtDialogRegistry.h"
+#include "arrangement/SongStep.h"
 #include "arrangement/TrackMaster.h"
 #include "base/UndoManager.h"
 #include "dialogs/gui/ClipOptionsDlg.h"
@@ -83,17 +84,12 @@ void InstallClipPropertiesDialog() {
       return false;
     }
     TTrackClip* clip = seq->TrackMaster->GetClipById(clipId);
-    if (!clip || !seq->BeginEdit()) return false;
+    if (!clip) return false;
     // One undo step, as the arrangement's command opens it; kept only on OK.
-    const bool open = seq->BeginUndo("Edit Clip Properties", ukClipProperties);
+    TSongStep step(seq, "Edit Clip Properties", ukClipProperties);
+    if (!step) return false;
     const bool ok = AppSongDialogs().EditClipProperties(*clip);
-    if (open) {
-      if (ok)
-        seq->EndUndo();
-      else
-        seq->CancelUndo();
-    }
-    seq->EndEdit();
+    if (ok) step.Keep();
     return ok;
   });
 }

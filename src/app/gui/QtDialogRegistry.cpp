@@ -15,6 +15,13 @@
 #include "dialogs/gui/ImportMidiFileDlg.h"
 #include "dialogs/gui/MarkerDialogs.h"
 #include "dialogs/gui/CustomSamplerateDlg.h"
+#include "dialogs/gui/AlignSelectionDlg.h"
+#include "dialogs/gui/FreezeTracksDlg.h"
+#include "dialogs/gui/LinkClipsDlg.h"
+#include "dialogs/gui/NewClipDlg.h"
+#include "dialogs/gui/NewPluginTrackDlg.h"
+#include "sequencer/MidiExportChoice.h"
+#include "sequencer/PluginTrack.h"
 #include "dialogs/gui/ProjSettingsDlg.h"
 #include "dialogs/gui/ProjectInfoDlg.h"
 #include "dialogs/gui/ProgramChangeDlg.h"
@@ -112,6 +119,16 @@ void InstallQtDialogs() {
   RegisterQtDialog(kWaveFadeDialogName, [](QWidget*, TDialogFields& f) { return ExecWaveFadeDialog(f); });
   RegisterQtDialog(kWaveScaleDialogName, [](QWidget*, TDialogFields& f) { return ExecWaveScaleDialog(f); });
   RegisterQtDialog(kWavePasteOptionsDialogName, [](QWidget*, TDialogFields& f) { return ExecWavePasteOptionsDialog(f); });
+  // The arrangement's clip and track dialogs, the new plug-in track and the MIDI export question.
+  RegisterQtDialog("NewClip", [](QWidget*, TDialogFields& f) {
+    return ExecNewClipDialog(CurrentSequencer, CurrentSequencer ? CurrentSequencer->AudioFiles.get() : nullptr, f);
+  });
+  RegisterQtDialog("LinkClips", [](QWidget*, TDialogFields& f) { return ExecLinkClipsDialog(f); });
+  RegisterQtDialog("InsertAudioClip", [](QWidget*, TDialogFields& f) { return ExecInsertAudioClipDialog(CurrentSequencer, f); });
+  RegisterQtDialog("FreezeTracks", [](QWidget*, TDialogFields& f) { return ExecFreezeTracksDialog(f); });
+  RegisterQtDialog("AlignSelection", [](QWidget*, TDialogFields& f) { return ExecAlignSelectionDialog(f); });
+  RegisterQtDialog(kNewPluginTrackDialogName, [](QWidget*, TDialogFields& f) { return ExecNewPluginTrackDialog(f); });
+  RegisterQtDialog(kExportMidiDialogName, [](QWidget*, TDialogFields& f) { return ExecExportMidiDialog(f); });
   // The arrangement windows take the song's theme before its editor opens.
   InstallSeqColorsDialog([](TTrackMaster& master) { InstallArrangementWindow(&TrackMasterTheme(master)); });
 }

@@ -8,6 +8,7 @@
 #include "arrangement/TrackMasterHost.h"
 #include "audio/WaveFile.h"
 #include "audio/gui/QtWaveSink.h"
+#include "arrangement/TrackMasterTheme.h"
 #include "base/NumberHelpers.h"
 #include "song/EventList.h"
 #include "song/Markers.h"
@@ -16,6 +17,8 @@
 #include "song/SequencerTrack.h"
 #include "song/TrackClip.h"
 #include "song/TrackList.h"
+#include "ui/SeqTheme.h"
+#include "ui/gui/ThemePenModes.h"
 
 namespace {
 QRect Q(const TArrRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
@@ -27,6 +30,22 @@ void Invert(QPainter& p, const QRect& r) {
   p.save();
   p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
   p.fillRect(r, Qt::white);
+  p.restore();
+}
+
+// The time selection is inverted; with a theme its outline is drawn in the
+// theme's pen mode and colour (a line mode: filled, the default "BLACK" would
+// hide every clip under the selection; INVERT ignores the colour).
+void PaintSelection(QPainter& p, const QRect& r, TTrackMaster& master) {
+  Invert(p, r);
+  if (!HasTrackMasterTheme(master) || r.width() < 2 || r.height() < 2) return;
+  const TSeqTheme& theme = TrackMasterTheme(master);
+  p.save();
+  p.setCompositionMode(SeqThemePenComposition(theme.SelMode));
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(QPen(theme.SelMode == 0 ? QColor(Qt::white) : FromBgr(theme.SelColor), 0));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(r.adjusted(0, 0, -1, -1));
   p.restore();
 }
 
@@ -225,7 +244,7 @@ void TArrangementPainter::PaintRow(QPainter& p, const TArrRow& row) {
     PaintMixBar(p, row.Pan, track->Pan / 127.0);
     PaintMixBar(p, row.Amp, track->TrackAmp * 0.0008);
   }
-  if (row.ShowSelection && obj != &Tm_) Invert(p, Q(row.Selection));
+  if (row.ShowSelection && obj != &Tm_) PaintSelection(p, Q(row.Selection), Tm_);
   if (header) {
     p.setPen(c.Text);
     p.drawText(Q(row.Name).adjusted(2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, QString::fromStdString(name));
@@ -465,7 +484,7 @@ void TArrangementPainter::PaintRuler(QPainter& p) {
   }
   p.restore();
   if (!Tm_.Lay.Rows.empty() && Tm_.Lay.Rows.front().ShowSelection)
-    Invert(p, Q(Tm_.Lay.Rows.front().Selection).intersected(Q(t)));
+    PaintSelection(p, Q(Tm_.Lay.Rows.front().Selection).intersected(Q(t)), Tm_);
 }
 
 void TArrangementPainter::PaintMouseFeedback(QPainter& p) {

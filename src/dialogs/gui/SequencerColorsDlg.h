@@ -10,6 +10,7 @@
 #include <string>
 
 #include "dialogs/gui/DialogConventions.h"
+#include "ui/gui/ThemePenModes.h"
 
 class QComboBox;
 class QFont;
@@ -18,10 +19,6 @@ class QTabWidget;
 class TSeqTheme;
 class TTrackMaster;
 struct TSeqColorEntry;
-
-// The theme's pen modes (raster operation codes 0..16) as Qt compositions;
-// INVERT draws as Difference.
-QPainter::CompositionMode SeqThemePenComposition(int penMode);
 
 class TfrmSeqColors : public TSeqDialog {
   Q_OBJECT

@@ -117,6 +117,7 @@ TEST_F(MainWindowFileTest, MenuCommandsSaveOpenAndExchangeMidiFiles) {
 
   const std::string midi = home.Path + "out";
   ui->QueueText(midi);
+  ui->QueueDialog(true, {});  // the tracks as they are
   Trigger("File/Export MIDI...");
   ASSERT_TRUE(fs::exists(midi + ".mid"));  // the extension is added
   // The dialogs start where they last ended.

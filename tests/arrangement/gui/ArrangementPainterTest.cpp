@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "../ArrangerTestWindow.h"
+#include "arrangement/TrackMasterTheme.h"
 #include "arrangement/gui/ArrangementPainter.h"
 #include "song/Pattern.h"
 #include "song/SequencerTrack.h"
 #include "song/SongAudioPool.h"
+#include "ui/SeqTheme.h"
 
 namespace {
 
@@ -122,6 +124,43 @@ TEST_F(ArrangementPainter, PlayCursorMovesByTwoColumnsAndPagesAtFourFifths) {
   EXPECT_TRUE(move.Paged);
   EXPECT_EQ(Tm->HScroll, page);
   Save(Painter->Composed(), "arrangement-cursor.png");
+}
+
+// A track's time selection is inverted, its outline drawn in the theme's pen
+// mode and colour.
+TEST_F(ArrangementPainter, TimeSelectionTakesTheThemesPenMode) {
+  TSequencerTrack* a = Song.AddTrack(ttMidi, 0, 0);
+  TTrackClip* clip = Song.AddClip(a, 1920, {{0, 36, 100, 60}});
+  Tm->SetTimeSelection(0, 960);
+  DeliverPostsToGui();
+  const QImage plain = Painter->Render(1200, 700);
+  const TArrRect sel = Row(a).Selection;
+  ASSERT_FALSE(sel.IsEmpty());
+  // A pixel on the outline's left edge (inverted first) and one inside.
+  const int x = sel.Left, y = (sel.Top + sel.Bottom) / 2, inX = (sel.Left + sel.Right) / 2;
+  const uint32_t under = Rgb(plain, x, y) ^ 0xFFFFFF, inside = Rgb(plain, inX, y) ^ 0xFFFFFF;
+  constexpr uint32_t kPen = 0xCC6633;  // the theme's 0x3366CC, blue-green-red
+  struct TCase {
+    uint8_t Mode;
+    uint32_t Expected;
+  };
+  const TCase cases[] = {
+      {0, under ^ 0xFFFFFF}, {1, 0x000000},     {7, under ^ kPen}, {9, under & kPen},
+      {11, under},           {13, kPen},        {15, under | kPen}, {16, 0xFFFFFF},
+  };
+  clip->SetSelected(true);
+  TSeqTheme& theme = TrackMasterTheme(*Tm);
+  theme.SelColor = 0x3366CC;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(RasterOpName(c.Mode));
+    theme.SelMode = c.Mode;
+    DeliverPostsToGui();
+    const QImage img = Painter->Render(1200, 700);
+    ASSERT_TRUE(Row(a).ShowSelection);
+    EXPECT_EQ(Rgb(img, x, y), c.Expected);
+    EXPECT_EQ(Rgb(img, inX, y), inside);
+    if (c.Mode == 7) Save(img, "arrangement-selection-xor.png");
+  }
 }
 
 }  // namespace
