@@ -13,6 +13,7 @@
 #include "app/HelpTopics.h"
 #include "audio/CodecLibraries.h"
 #include "audio/SampleConvert.h"
+#include "audio/WaveEditorOptions.h"
 #include "audio/WaveFile.h"
 #include "base/GlobalSettings.h"
 #include "base/NumberHelpers.h"
@@ -23,6 +24,7 @@
 #include "dsp/envelopes/MPEnvelope.h"
 #include "engine/AudioLock.h"
 #include "engine/DSPBase.h"
+#include "engine/RecordSources.h"
 #include "song/MidiHelpers.h"
 #include "ui/DeltaColors.h"
 #include "ui/xsMusic.h"
@@ -95,7 +97,18 @@ void UnloadCodecLibraries() { ReleaseCodecLibraries(); }
 void InitAudioFileTables() { (void)AudioFileFilter(); }
 // The envelope and value-map clipboards live in the program's "temp/" folder.
 void InitEnvelopeClipboards() { (void)EnvelopeTempFolder(); }
-void CreateWaveEditorOptions() { (void)WaveEditOptions(); }
+// The wave editor's options, from "Ondrix.ini"; the close handler saves them.
+void CreateWaveEditorOptionsStep() {
+  CreateWaveEditorOptions(WaveWorkFolders().TempFolder);
+  g_shutdownHooks.SaveWaveEditorOptions = &SaveWaveEditorOptions;
+}
+// The wave unit's lock and the audio inputs as record sources (once, however often the program starts).
+void InitWaveFileUnit() {
+  (void)WaveMutex();
+  RemoveRecordSourceProvider(&AudioInputRecordSourceProvider, nullptr);
+  AddRecordSourceProvider(&AudioInputRecordSourceProvider, nullptr);
+}
+void DoneWaveFileUnit() { RemoveRecordSourceProvider(&AudioInputRecordSourceProvider, nullptr); }
 
 // An empty slot: the unit of this step is not built yet. Later work puts the
 // unit's routine in place of the null.
@@ -128,8 +141,8 @@ const std::vector<TStartupStep> kStartupSteps = {
     {24, "InitDesignExportMarkers", kNotBuiltYet},  // designer
     {25, "InitMultiStageTable", kNotBuiltYet},  // dsp
     {26, "InitSequencerWindowUnit", kNotBuiltYet},  // sequencer windows
-    {27, "CreateWaveEditorOptions", CreateWaveEditorOptions},
-    {28, "InitWaveFileUnit", kNotBuiltYet},  // audio files
+    {27, "CreateWaveEditorOptions", CreateWaveEditorOptionsStep},
+    {28, "InitWaveFileUnit", InitWaveFileUnit},
     {29, "CreateParamsInfoManager", CreateParamsInfoManager},
     {30, "RegisterHelpTopics", RegisterHelpTopics},
     {31, "InitDesignerUnit", kNotBuiltYet},  // designer
@@ -145,7 +158,7 @@ const std::vector<TStartupStep> kEarlyShutdownSteps = {
     {2, "DoneSequencerWindowUnit", kNotBuiltYet},  // sequencer windows
     {3, "DoneSPThemeUnit", kNotBuiltYet},  // plug-in panels and skins
     {4, "CloseSplash", CloseSplashIfShown},
-    {5, "DoneWaveFileUnit", kNotBuiltYet},  // audio files
+    {5, "DoneWaveFileUnit", DoneWaveFileUnit},
 };
 
 const std::vector<TStartupStep> kLateShutdownSteps = {
@@ -250,6 +263,7 @@ void FinalizeUnits() {
   ClearHelpTopics();
   FreeGlobalColors();
   FreeApplicationObject();
+  FreeWaveEditorOptions();
   CloseGlobalIni();
   DoneApplicationGlobals();
   DoneDataFolderTreeUnit();

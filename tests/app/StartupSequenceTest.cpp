@@ -44,8 +44,8 @@ TEST(StartupSequence, AFreshStartLogsNoEmptySlotOfAUnitThatExists) {
   const std::set<std::string> absent = {
       "InitSPThemeUnit",      "InitSPThemeGUIUnit",      "SelectAsioConverters", "InitChordFileUnit",
       "RegisterMidiTrackClipboardFormat", "InitDesignExportMarkers", "InitMultiStageTable",
-      "InitSequencerWindowUnit", "InitWaveFileUnit",     "InitDesignerUnit",     "DoneDesignerUnit",
-      "DoneSequencerWindowUnit", "DoneSPThemeUnit",      "DoneWaveFileUnit",     "FreeMultiStageTable",
+      "InitSequencerWindowUnit", "InitDesignerUnit",     "DoneDesignerUnit",
+      "DoneSequencerWindowUnit", "DoneSPThemeUnit",      "FreeMultiStageTable",
       "DoneSPThemeGUIUnit"};
   TProgramHome home;
   home.Write("System/Zarvo_L.ini", "[DEBUG]\nDEBUGLOG=1\n");

@@ -18,6 +18,7 @@
 #include "dialogs/gui/ProjSettingsDlg.h"
 #include "dialogs/gui/ProjectInfoDlg.h"
 #include "dialogs/gui/ProgramChangeDlg.h"
+#include "dialogs/gui/WaveEditDialogs.h"
 #include "rack/MidiImportToCards.h"
 #include "sequencer/AudioExport.h"
 #include "sequencer/Sequencer.h"
@@ -102,6 +103,15 @@ void InstallQtDialogs() {
   RegisterQtDialog("Project Info", [](QWidget*, TDialogFields& f) { return ExecProjectInfoDlg(f, CurrentSequencer); });
   RegisterQtDialog("Audio Record Settings", [](QWidget*, TDialogFields&) { return ExecRecordSettingsDialog(); });
   RegisterQtDialog("NoteValues", [](QWidget*, TDialogFields& f) { return ExecNoteValuesDialog(CurrentSequencer, f); });
+  // The wave editor's own dialogs, opened by its window and its commands.
+  RegisterQtDialog(kWaveEditorOptionsDialogName, [](QWidget*, TDialogFields&) { return ExecWaveOptionsDialog(); });
+  RegisterQtDialog(kWaveEditorAboutDialogName, [](QWidget*, TDialogFields&) {
+    ShowAboutEditor();
+    return false;
+  });
+  RegisterQtDialog(kWaveFadeDialogName, [](QWidget*, TDialogFields& f) { return ExecWaveFadeDialog(f); });
+  RegisterQtDialog(kWaveScaleDialogName, [](QWidget*, TDialogFields& f) { return ExecWaveScaleDialog(f); });
+  RegisterQtDialog(kWavePasteOptionsDialogName, [](QWidget*, TDialogFields& f) { return ExecWavePasteOptionsDialog(f); });
   // The arrangement windows take the song's theme before its editor opens.
   InstallSeqColorsDialog([](TTrackMaster& master) { InstallArrangementWindow(&TrackMasterTheme(master)); });
 }

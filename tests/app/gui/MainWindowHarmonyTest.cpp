@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "MainWindowTestSupport.h"
 #include "../StartedSystem.h"
 #include "app/Project.h"
 #include "app/StartupSequence.h"
@@ -31,35 +32,8 @@
 
 namespace {
 
-class MainWindowHarmony : public ::testing::Test {
+class MainWindowHarmony : public mainwindowtest::TMainWindowTest {
  protected:
-  void SetUp() override {
-    SavedFactories = ProjectFactories();
-    SavedShutdownHooks = ShutdownHooks();
-    InstallUiServices(&QtUi);
-    Window = std::make_unique<TAAForm_Main>();
-    ASSERT_TRUE(Window->InitWholeSystem());
-    InstallQtSequencerDialogs();  // as the program's start does
-    Window->show();
-    QApplication::processEvents();
-    ASSERT_NE(Window->FileProject(), nullptr);
-    Seq = Window->FileProject()->Sequencer();
-  }
-  void TearDown() override {
-    SetDialogOpenedHook(nullptr);
-    SetSequencerDialogs(nullptr);
-    if (Window) {
-      if (Seq) Seq->Modified = 0;
-      InstallUiServices(&*Headless);
-      Window->close();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-      Window.reset();
-      ShutdownSequence();
-      FinalizeUnits();
-    }
-    ProjectFactories() = SavedFactories;
-    ShutdownHooks() = SavedShutdownHooks;
-  }
   TAForm_Sequencer* Arrangement() {
     for (TAForm_Sequencer* s : Window->findChildren<TAForm_Sequencer*>())
       if (s->isVisible()) return s;
@@ -95,13 +69,6 @@ class MainWindowHarmony : public ::testing::Test {
     return out;
   }
 
-  TProjectFactories SavedFactories;
-  TShutdownHooks SavedShutdownHooks;
-  TProgramHome home;
-  ScopedHeadlessUi Headless;
-  QtUiServices QtUi;
-  std::unique_ptr<TAAForm_Main> Window;
-  TSequencer* Seq = nullptr;
   TTrackClip* Clip = nullptr;
 };
 

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "MainWindowTestSupport.h"
 #include "../../base/ProgramHome.h"
 #include "../StartedSystem.h"
 #include "app/AudioImages.h"
@@ -40,33 +41,12 @@
 
 namespace {
 
-class MainWindowOptionsTheme : public ::testing::Test {
+class MainWindowOptionsTheme : public mainwindowtest::TMainWindowTest {
  protected:
-  void SetUp() override {
-    SavedFactories = ProjectFactories();
-    SavedShutdownHooks = ShutdownHooks();
-    InstallUiServices(&QtUi);
-    Window = std::make_unique<TAAForm_Main>();
-    ASSERT_TRUE(Window->InitWholeSystem());
-    Window->show();
-    QApplication::processEvents();
-    ASSERT_NE(Window->FileProject(), nullptr);
-    Seq = Window->FileProject()->Sequencer();
-  }
   void TearDown() override {
     SetDialogOpenedHook(nullptr);
     FreeSeqColorsDialog();
-    if (Window) {
-      if (Seq) Seq->Modified = 0;
-      InstallUiServices(&*Headless);
-      Window->close();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-      Window.reset();
-      ShutdownSequence();
-      FinalizeUnits();
-    }
-    ProjectFactories() = SavedFactories;
-    ShutdownHooks() = SavedShutdownHooks;
+    TMainWindowTest::TearDown();
   }
   QMenu* OptionsMenu() {
     QAction* options = Window->FindAction("Options");
@@ -89,12 +69,7 @@ class MainWindowOptionsTheme : public ::testing::Test {
       InstallUiServices(&QtUi);
     });
   }
-  void Shoot(QWidget& w, const char* name) {
-    QImage shot = w.grab().toImage();
-    ASSERT_FALSE(shot.isNull());
-    QDir().mkpath(ZARVO_TEST_OUTPUT);
-    EXPECT_TRUE(shot.save(QString(ZARVO_TEST_OUTPUT) + "/" + name));
-  }
+  void Shoot(QWidget& w, const char* name) { mainwindowtest::Screenshot(w, name, ""); }
   std::string PathFiles() {
     std::string all;
     for (int k = 0; k < kPathKindCount; ++k) {
@@ -107,15 +82,8 @@ class MainWindowOptionsTheme : public ::testing::Test {
     return all;
   }
 
-  TProgramHome Home;
   std::vector<std::function<void(TSeqDialog&)>> Actions;
   std::vector<std::string> Captions;
-  TProjectFactories SavedFactories;
-  TShutdownHooks SavedShutdownHooks;
-  std::unique_ptr<TAAForm_Main> Window;
-  TSequencer* Seq = nullptr;
-  ScopedHeadlessUi Headless;
-  QtUiServices QtUi;
 };
 
 TEST_F(MainWindowOptionsTheme, EditThemeOpensTheEditorOverTheSongsTheme) {

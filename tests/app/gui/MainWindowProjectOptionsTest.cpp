@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 
+#include "MainWindowTestSupport.h"
 #include "../StartedSystem.h"
 #include "app/Project.h"
 #include "app/StartupSequence.h"
@@ -30,102 +31,9 @@
 
 namespace {
 
-// Answers the sequencer dialogs as they open, in order; one with no answer
-// left is cancelled and named in Unexpected, so a fault never hangs the test.
-class TAnswers : public QObject {
- public:
-  using TAnswer = std::function<void(TSeqDialog&)>;
-  TAnswers() {
-    Timer_.setInterval(0);
-    connect(&Timer_, &QTimer::timeout, this, [this] { Poll(); });
-    Timer_.start();
-  }
-  void Then(TAnswer a) { Queue_.push_back(std::move(a)); }
-  bool Done() const { return Queue_.empty(); }
-  QStringList Seen, Unexpected;
+using mainwindowtest::Screenshot;
 
- private:
-  void Poll() {
-    auto* d = qobject_cast<TSeqDialog*>(QApplication::activeModalWidget());
-    if (!d || !d->Running() || d == Current_) return;
-    Current_ = d;
-    Seen << d->metaObject()->className();
-    if (Queue_.empty()) {
-      Unexpected << d->metaObject()->className();
-      d->SetModalResult(kModalCancel);
-      return;
-    }
-    TAnswer a = std::move(Queue_.front());
-    Queue_.pop_front();
-    QPointer<TSeqDialog> target = d;
-    QTimer::singleShot(0, this, [target, a = std::move(a)] {
-      if (target) a(*target);
-    });
-  }
-  QTimer Timer_;
-  std::deque<TAnswer> Queue_;
-  QPointer<TSeqDialog> Current_;
-};
-
-void Screenshot(QWidget& w, const char* name) {
-  const QString dir = QString(ZARVO_TEST_OUTPUT) + "/screenshots";
-  QDir().mkpath(dir);
-  EXPECT_TRUE(w.grab().save(dir + "/" + name));
-}
-
-class MainWindowProjectOptions : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SavedFactories = ProjectFactories();
-    SavedShutdownHooks = ShutdownHooks();
-    InstallUiServices(&QtUi);
-    InstallQtSequencerDialogs();  // as the program's start does: the time base dialog
-    Window = std::make_unique<TAAForm_Main>();
-    ASSERT_TRUE(Window->InitWholeSystem());
-    Window->show();
-    QApplication::processEvents();
-    ASSERT_NE(Window->FileProject(), nullptr);
-    Seq = Window->FileProject()->Sequencer();
-  }
-  void TearDown() override {
-    if (Window) {
-      if (Seq) Seq->Modified = 0;
-      InstallUiServices(&*Headless);
-      Window->close();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-      Window.reset();
-      ShutdownSequence();
-      FinalizeUnits();
-    }
-    SetSequencerDialogs(nullptr);
-    ProjectFactories() = SavedFactories;
-    ShutdownHooks() = SavedShutdownHooks;
-  }
-  void Trigger(const char* path) {
-    const QStringList parts = QString(path).split('/');
-    for (int i = 1; i < parts.size(); ++i)
-      if (QAction* m = Window->FindAction(parts.mid(0, i).join('/')); m && m->menu()) emit m->menu()->aboutToShow();
-    QAction* a = Window->FindAction(path);
-    ASSERT_NE(a, nullptr) << path;
-    ASSERT_TRUE(a->isEnabled()) << path;
-    a->trigger();
-    QApplication::processEvents();
-  }
-  void ExpectAllAnswered() {
-    EXPECT_TRUE(Answers.Done()) << Answers.Seen.join("; ").toStdString();
-    EXPECT_TRUE(Answers.Unexpected.isEmpty()) << Answers.Unexpected.join("; ").toStdString();
-  }
-  int Steps() { return Seq->UndoManager->Count(); }
-
-  TProjectFactories SavedFactories;
-  TShutdownHooks SavedShutdownHooks;
-  TProgramHome Home;
-  ScopedHeadlessUi Headless;
-  QtUiServices QtUi;
-  TAnswers Answers;
-  std::unique_ptr<TAAForm_Main> Window;
-  TSequencer* Seq = nullptr;
-};
+class MainWindowProjectOptions : public mainwindowtest::TMainWindowAnswersTest {};
 
 }  // namespace
 

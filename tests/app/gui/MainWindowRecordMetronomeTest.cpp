@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <functional>
 
+#include "MainWindowTestSupport.h"
 #include "../StartedSystem.h"
 #include "app/Project.h"
 #include "app/StartupSequence.h"
@@ -31,49 +32,7 @@
 
 namespace {
 
-class MainWindowRecordMetronome : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SavedFactories = ProjectFactories();
-    SavedShutdownHooks = ShutdownHooks();
-    InstallUiServices(&QtUi);
-    Window = std::make_unique<TAAForm_Main>();
-    ASSERT_TRUE(Window->InitWholeSystem());
-    Window->show();
-    QApplication::processEvents();
-    ASSERT_NE(Window->FileProject(), nullptr);
-    Seq = Window->FileProject()->Sequencer();
-  }
-  void TearDown() override {
-    SetDialogOpenedHook(nullptr);
-    if (Window) {
-      if (Seq) Seq->Modified = 0;
-      InstallUiServices(&*Headless);
-      Window->close();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-      Window.reset();
-      ShutdownSequence();
-      FinalizeUnits();
-    }
-    ProjectFactories() = SavedFactories;
-    ShutdownHooks() = SavedShutdownHooks;
-  }
-  void Trigger(const char* path) {
-    QAction* a = Window->FindAction(path);
-    ASSERT_NE(a, nullptr) << path;
-    ASSERT_TRUE(a->isEnabled()) << path;
-    a->trigger();
-    QApplication::processEvents();
-  }
-
-  TProjectFactories SavedFactories;
-  TShutdownHooks SavedShutdownHooks;
-  TProgramHome home;
-  ScopedHeadlessUi Headless;
-  QtUiServices QtUi;
-  std::unique_ptr<TAAForm_Main> Window;
-  TSequencer* Seq = nullptr;
-};
+class MainWindowRecordMetronome : public mainwindowtest::TMainWindowTest {};
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "MainWindowTestSupport.h"
 #include "../StartedSystem.h"
 #include "app/Project.h"
 #include "app/StartupSequence.h"
@@ -29,40 +30,8 @@
 
 namespace {
 
-class MainWindowTrackSettings : public ::testing::Test {
+class MainWindowTrackSettings : public mainwindowtest::TMainWindowTest {
  protected:
-  void SetUp() override {
-    SavedFactories = ProjectFactories();
-    SavedShutdownHooks = ShutdownHooks();
-    InstallUiServices(&QtUi);
-    Window = std::make_unique<TAAForm_Main>();
-    ASSERT_TRUE(Window->InitWholeSystem());
-    Window->show();
-    QApplication::processEvents();
-    ASSERT_NE(Window->FileProject(), nullptr);
-    Seq = Window->FileProject()->Sequencer();
-  }
-  void TearDown() override {
-    SetDialogOpenedHook(nullptr);
-    if (Window) {
-      if (Seq) Seq->Modified = 0;
-      InstallUiServices(&*Headless);
-      Window->close();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-      Window.reset();
-      ShutdownSequence();
-      FinalizeUnits();
-    }
-    ProjectFactories() = SavedFactories;
-    ShutdownHooks() = SavedShutdownHooks;
-  }
-  void Trigger(const char* path) {
-    QAction* a = Window->FindAction(path);
-    ASSERT_NE(a, nullptr) << path;
-    ASSERT_TRUE(a->isEnabled()) << path;
-    a->trigger();
-    QApplication::processEvents();
-  }
   TAForm_Sequencer* Arrangement() {
     for (TAForm_Sequencer* s : Window->findChildren<TAForm_Sequencer*>())
       if (s->isVisible()) return s;
@@ -92,13 +61,6 @@ class MainWindowTrackSettings : public ::testing::Test {
     return n > 0 ? Seq->UndoManager->GetStep(n - 1)->Caption : std::string();
   }
 
-  TProjectFactories SavedFactories;
-  TShutdownHooks SavedShutdownHooks;
-  TProgramHome home;
-  ScopedHeadlessUi Headless;
-  QtUiServices QtUi;
-  std::unique_ptr<TAAForm_Main> Window;
-  TSequencer* Seq = nullptr;
   TTrackClip* Clip = nullptr;
 };
 

@@ -1,0 +1,145 @@
+// What the tests that drive the real main window share: the dialog answerer,
+// the window fixture and screenshots into the test output folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include "../../base/ProgramHome.h"
+#include "../StartedSystem.h"
+#include "app/Project.h"
+#include "app/StartupSequence.h"
+#include "app/gui/MainWindow.h"
+#include "app/gui/QtUiServices.h"
+#include "base/UiServices.h"
+#include "base/UndoManager.h"
+#include "dialogs/gui/DialogConventions.h"
+#include "dialogs/gui/QtSequencerDialogs.h"
+#include "sequencer/Sequencer.h"
+
+namespace mainwindowtest {
+
+// Answers the sequencer dialogs as they open, in order; one with no answer
+// left is cancelled and named in Unexpected, so a fault never hangs the test.
+class TAnswers : public QObject {
+ public:
+  using TAnswer = std::function<void(TSeqDialog&)>;
+  TAnswers() {
+    Timer_.setInterval(0);
+    connect(&Timer_, &QTimer::timeout, this, [this] { Poll(); });
+    Timer_.start();
+  }
+  void Then(TAnswer a) { Queue_.push_back(std::move(a)); }
+  bool Done() const { return Queue_.empty(); }
+  QStringList Seen, Unexpected;
+
+ private:
+  void Poll() {
+    auto* d = qobject_cast<TSeqDialog*>(QApplication::activeModalWidget());
+    if (!d || !d->Running() || d == Current_) return;
+    Current_ = d;
+    Seen << d->metaObject()->className();
+    if (Queue_.empty()) {
+      Unexpected << d->metaObject()->className();
+      d->SetModalResult(kModalCancel);
+      return;
+    }
+    TAnswer a = std::move(Queue_.front());
+    Queue_.pop_front();
+    QPointer<TSeqDialog> target = d;
+    QTimer::singleShot(0, this, [target, a = std::move(a)] {
+      if (target) a(*target);
+    });
+  }
+  QTimer Timer_;
+  std::deque<TAnswer> Queue_;
+  QPointer<TSeqDialog> Current_;
+};
+
+// Saves the widget's picture as name in folder under the test output folder
+// (an empty folder: the output folder itself).
+inline void Screenshot(QWidget& w, const char* name, const QString& folder = "screenshots") {
+  const QImage shot = w.grab().toImage();
+  ASSERT_FALSE(shot.isNull()) << name;
+  const QString dir = folder.isEmpty() ? QString(ZARVO_TEST_OUTPUT) : QString(ZARVO_TEST_OUTPUT) + "/" + folder;
+  QDir().mkpath(dir);
+  EXPECT_TRUE(shot.save(dir + "/" + name)) << name;
+}
+
+// The started program's main window, shown, with the program's own dialogs
+// and the Qt services answering; closed without questions afterwards.
+class TMainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SavedFactories = ProjectFactories();
+    SavedShutdownHooks = ShutdownHooks();
+    InstallUiServices(&QtUi);
+    InstallQtSequencerDialogs();  // as the program's start does
+    Window = std::make_unique<TAAForm_Main>();
+    ASSERT_TRUE(Window->InitWholeSystem());
+    Window->show();
+    QApplication::processEvents();
+    ASSERT_NE(Window->FileProject(), nullptr);
+    Seq = Window->FileProject()->Sequencer();
+  }
+  void TearDown() override {
+    SetDialogOpenedHook(nullptr);
+    SetSequencerDialogs(nullptr);
+    CloseWindow();
+    ProjectFactories() = SavedFactories;
+    ShutdownHooks() = SavedShutdownHooks;
+  }
+  void CloseWindow() {
+    if (!Window) return;
+    if (Window->FileProject()) Window->FileProject()->Sequencer()->Modified = 0;
+    if (Seq) Seq->Modified = 0;
+    InstallUiServices(&*Headless);  // no questions while it shuts down
+    Window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Window.reset();
+    ShutdownSequence();
+    FinalizeUnits();
+  }
+  // The item as the user reaches it: each menu on the way is opened first.
+  void Trigger(const char* path) {
+    const QStringList parts = QString(path).split('/');
+    for (int i = 1; i < parts.size(); ++i)
+      if (QAction* m = Window->FindAction(parts.mid(0, i).join('/')); m && m->menu()) emit m->menu()->aboutToShow();
+    QAction* a = Window->FindAction(path);
+    ASSERT_NE(a, nullptr) << path;
+    ASSERT_TRUE(a->isEnabled()) << path;
+    a->trigger();
+    QApplication::processEvents();
+  }
+  int Steps() { return Seq->UndoManager->Count(); }
+
+  TProjectFactories SavedFactories;
+  TShutdownHooks SavedShutdownHooks;
+  TProgramHome Home;
+  ScopedHeadlessUi Headless;
+  QtUiServices QtUi;
+  std::unique_ptr<TAAForm_Main> Window;
+  TSequencer* Seq = nullptr;
+};
+
+// The same window with every dialog answered in turn by Answers.
+class TMainWindowAnswersTest : public TMainWindowTest {
+ protected:
+  void ExpectAllAnswered() {
+    EXPECT_TRUE(Answers.Done()) << Answers.Seen.join("; ").toStdString();
+    EXPECT_TRUE(Answers.Unexpected.isEmpty()) << Answers.Unexpected.join("; ").toStdString();
+  }
+
+  TAnswers Answers;
+};
+
+}  // namespace mainwindowtest
