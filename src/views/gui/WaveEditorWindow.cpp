@@ -101,6 +101,14 @@ TWaveEditorHost& WaveEditorHost() {
   return host;
 }
 
+void IWaveEditorMenus::BuildOptionsMenu(TWaveFileObject& wave, QMenu& menu) {
+  QObject::connect(menu.addAction("Other Options"), &QAction::triggered, &menu, [&wave] {
+    TDialogFields fields;
+    Ui().ExecuteDialog("WaveEditorOptions", fields);  // the dialog stores its own choices
+    wave.NotifyWaveData();
+  });
+}
+
 IWaveEditorMenus& WaveEditorMenus() { return *g_menus; }
 void SetWaveEditorMenus(IWaveEditorMenus* menus) { g_menus = menus ? menus : &g_emptyMenus; }
 

@@ -150,14 +150,16 @@ struct TWaveEditorHost {
 TWaveEditorHost& WaveEditorHost();
 
 // The wave object's edit, volume, loop, option and effect menus. Until those
-// commands exist the builders append nothing.
+// commands exist the builders append nothing but the options dialog.
 class IWaveEditorMenus {
  public:
   virtual ~IWaveEditorMenus() = default;
   virtual void BuildEditMenu(TWaveFileObject&, QMenu&) {}
   virtual void BuildVolumeMenu(TWaveFileObject&, QMenu&) {}
   virtual void BuildLoopMenu(TWaveFileObject&, QMenu&) {}
-  virtual void BuildOptionsMenu(TWaveFileObject&, QMenu&) {}
+  // Until the wave object's own options menu exists: "Other Options", the
+  // options dialog, after which the views redraw in the current settings.
+  virtual void BuildOptionsMenu(TWaveFileObject& wave, QMenu& menu);
   virtual void BuildEffectsMenu(TWaveFileObject&, QMenu&) {}
 };
 // The builders in use (never null); null restores the empty ones.

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSlider>
@@ -334,6 +335,38 @@ TEST_F(WaveEditorWindowTest, DragSelectionIsTheEditorOptionsSetting) {
   const QImage img = panel->grab().toImage();
   const uint32_t bg = WaveEditorOptions()->Values().BackgroundColor;
   EXPECT_EQ(img.pixelColor(0, 0), QColor(bg & 0xff, (bg >> 8) & 0xff, (bg >> 16) & 0xff));
+}
+
+TEST_F(WaveEditorWindowTest, OtherOptionsOpensTheOptionsDialogAndRedraws) {
+  REQUIRE_TOOL("sox");
+  TWaveFileObject& wave = Sox("o.wav", "synth 1 sine 440");
+  struct TCount : IWaveObserver {
+    int Data = 0;
+    void WaveMessage(uint32_t m, intptr_t, intptr_t) override { Data += m == WM_WAVE_DATA; }
+  } count;
+  wave.AddObserver(&count);
+  TWaveEditorWindow w(wave, TWaveEditMode::AudioClip);
+  w.RefreshPopup();
+  QMenu* options[2] = {};
+  for (QAction* a : w.findChild<QMenuBar*>()->actions())
+    if (a->text() == "Options") options[0] = a->menu();
+  for (QAction* a : w.Popup()->actions())
+    if (a->text() == "Options") options[1] = a->menu();
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_NE(options[i], nullptr) << i;
+    Q_EMIT options[i]->aboutToShow();
+    QAction* other = nullptr;
+    for (QAction* a : options[i]->actions())
+      if (a->text() == "Other Options") other = a;
+    ASSERT_NE(other, nullptr) << i;
+    Fixture.Ui->QueueDialog(i == 0);
+    count.Data = 0;
+    other->trigger();
+    EXPECT_EQ(count.Data, 1) << i;  // OK or Cancel, the views redraw
+  }
+  EXPECT_EQ(Fixture.Ui->Texts(HeadlessUiServices::TCallKind::Dialog),
+            (std::vector<std::string>{"WaveEditorOptions", "WaveEditorOptions"}));
+  wave.RemoveObserver(&count);
 }
 
 TEST_F(WaveEditorWindowTest, StereoSinePictureWithInvertedSelection) {
