@@ -83,6 +83,8 @@ TAudioMenuMarks ReadAudioMenuMarks() {
   return m;
 }
 
+bool AudioMenuDeviceChangeAllowed() { return DeviceGuard(); }
+
 void AudioMenuDriver(int32_t kind) {
   if (!DeviceGuard() || !g_client) return;
   g_client->SetAudioDriverKind(kind);

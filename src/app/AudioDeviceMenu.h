@@ -54,6 +54,9 @@ struct TAudioMenuMarks {
 };
 TAudioMenuMarks ReadAudioMenuMarks();
 
+// Whether the driver may change now (the guard tells the user why not).
+bool AudioMenuDeviceChangeAllowed();
+
 // The commands; each passes the recording guard first.
 void AudioMenuDriver(int32_t kind);
 void AudioMenuSetup();

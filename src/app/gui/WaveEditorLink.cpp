@@ -23,12 +23,8 @@ void InstallWaveEditor(QWidget* owner) {
     ShowWaveEditor(wave, TWaveEditMode::AudioClip, guard.data());
   };
   TWaveEditorHost& host = WaveEditorHost();
-  host.OutputLatency = [] { return AudioMenuClient() ? AudioMenuClient()->OutputLatency() : -1; };
-  host.SetOutputLatency = [](int32_t ms) {
-    return AudioMenuClient() && AudioMenuClient()->SetOutputLatency(ms) == 0;
-  };
-  host.DriverKind = [] { return AudioMenuClient() ? AudioMenuClient()->AudioDriverKind() : 0; };
-  host.SetDriverKind = [](int32_t kind) { AudioMenuDriver(kind); };
+  host.Engine = [] { return AudioMenuClient(); };
+  host.AllowDeviceChange = [] { return AudioMenuDeviceChangeAllowed(); };
   host.OutputRate = [] { return ReadAudioMenuMarks().OutputRate; };
   host.ShowSetup = [] { AudioMenuSetup(); };
   host.ShowHelp = [](int context) { ShowHelpContext(context); };

@@ -24,11 +24,14 @@
 #include <tuple>
 
 #include "audio/WaveDraw.h"
+#include "audio/WaveEditorOptions.h"
+#include "audio/WaveEngineSetup.h"
 #include "audio/WaveFile.h"
 #include "audio/WavePlaybackState.h"
 #include "audio/gui/QtWaveSink.h"
 #include "base/GlobalSettings.h"
 #include "base/UiServices.h"
+#include "engine/EngineClient.h"
 #include "ui/TextFormatting.h"
 #include "views/WaveEditorModel.h"
 
@@ -36,6 +39,9 @@ namespace {
 
 constexpr int kBorder = 2;
 constexpr int kHelpContext = 1284;
+
+// Option colours hold red in the low byte.
+QColor ColorOf(uint32_t c) { return QColor(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff); }
 
 int RoundEven(double v) { return static_cast<int>(std::lrint(v)); }
 
@@ -93,6 +99,14 @@ class TWaveObserverLink final : public IWaveObserver {
 TWaveEditorHost& WaveEditorHost() {
   static TWaveEditorHost host;
   return host;
+}
+
+void IWaveEditorMenus::BuildOptionsMenu(TWaveFileObject& wave, QMenu& menu) {
+  QObject::connect(menu.addAction("Other Options"), &QAction::triggered, &menu, [&wave] {
+    TDialogFields fields;
+    Ui().ExecuteDialog("WaveEditorOptions", fields);  // the dialog stores its own choices
+    wave.NotifyWaveData();
+  });
 }
 
 IWaveEditorMenus& WaveEditorMenus() { return *g_menus; }
@@ -165,6 +179,14 @@ void TWaveEditorPanel::WaveMessage(uint32_t message) {
 }
 
 void TWaveEditorPanel::paintEvent(QPaintEvent*) {
+  if (const TWaveEditorOptions* o = WaveEditorOptions()) {
+    const TWaveEditorValues& v = o->Values();
+    Background = ColorOf(v.BackgroundColor);
+    WaveColor = ColorOf(v.WaveColor);
+    Major = ColorOf(v.MajorLineColor);
+    Minor = ColorOf(v.MinorLineColor);
+    Text = ColorOf(v.FontColor);
+  }
   QPainter p(this);
   p.fillRect(rect(), Background);
   if (!Wave_) return;
@@ -550,9 +572,17 @@ void TWaveEditorView::ZoomToSelection() {
 
 // ---- window -------------------------------------------------------------------------------------
 
-bool& TWaveEditorWindow::DragSelection() {
-  static bool on = false;
-  return on;
+bool TWaveEditorWindow::DragSelection() {
+  const TWaveEditorOptions* o = WaveEditorOptions();
+  return o && o->Values().DragSelection;
+}
+
+void TWaveEditorWindow::SetDragSelection(bool on) {
+  TWaveEditorOptions* o = WaveEditorOptions();
+  if (!o) return;
+  TWaveEditorValues v = o->Values();
+  v.DragSelection = on;
+  o->SetValues(v);
 }
 
 TWaveEditorWindow::TWaveEditorWindow(TWaveFileObject& wave, TWaveEditMode mode, QWidget* owner)
@@ -742,21 +772,26 @@ void TWaveEditorWindow::FillSetupMenu(QMenu* setup, bool popup) {
     LatencyItems_.push_back(a);
     connect(a, &QAction::triggered, this, [ms = item.Ms] {
       const auto& host = WaveEditorHost();
-      if (!host.SetOutputLatency || !host.SetOutputLatency(ms))
-        ShowInfoMessage("Did not set output latency. Use the PulseAudio driver for this to work.");
+      if (TSoundEngineClient* engine = host.Engine ? host.Engine() : nullptr)
+        SetWaveOutputLatency(*engine, ms);
+      else
+        Ui().ShowInfoMessage(WaveLatencyRefusedText());
     });
   }
   QMenu* driver = setup->addMenu("Driver");
-  // The engine's driver kinds by the names the main window's audio menu uses.
-  const std::pair<const char*, int> drivers[] = {{popup ? "PulseAudio ( Sequencing )" : "PulseAudio", 1},
-                                                 {popup ? "JACK ( Live Performance )" : "JACK", 2}};
-  for (const auto& [caption, kind] : drivers) {
+  const std::pair<const char*, int> drivers[] = {
+      {popup ? "DirectX ( Sequencing )" : "DirectX", kWaveDriverTagDirectX},
+      {popup ? "ASIO ( Live Performance )" : "ASIO", kWaveDriverTagAsio}};
+  for (const auto& [caption, tag] : drivers) {
     QAction* a = driver->addAction(caption);
     a->setCheckable(true);
-    a->setData(kind);
+    a->setData(tag);
     DriverItems_.push_back(a);
-    connect(a, &QAction::triggered, this, [kind = kind] {
-      if (WaveEditorHost().SetDriverKind) WaveEditorHost().SetDriverKind(kind);
+    connect(a, &QAction::triggered, this, [this, tag = tag] {
+      const auto& host = WaveEditorHost();
+      TSoundEngineClient* engine = host.Engine ? host.Engine() : nullptr;
+      if (engine && (!host.AllowDeviceChange || host.AllowDeviceChange())) SelectWaveDriver(*engine, tag);
+      RefreshPopup();
     });
   }
   QMenu* quality = setup->addMenu("Quality");
@@ -831,7 +866,7 @@ void TWaveEditorWindow::BuildMenus() {
   PopupDragItem_ = Popup_->addAction("Drag Selection");
   PopupDragItem_->setCheckable(true);
   connect(PopupDragItem_, &QAction::triggered, this, [this] {
-    DragSelection() = !DragSelection();
+    SetDragSelection(!DragSelection());
     UpdateMenus();
   });
   QAction* insert = Popup_->addAction("Insert selection as clip");
@@ -871,15 +906,16 @@ void TWaveEditorWindow::UpdateMenus() {
 
 void TWaveEditorWindow::RefreshPopup() {
   const auto& host = WaveEditorHost();
-  const int32_t kind = host.DriverKind ? host.DriverKind() : 1;
-  const int32_t latency = host.OutputLatency ? host.OutputLatency() : -1;
+  TSoundEngineClient* engine = host.Engine ? host.Engine() : nullptr;
+  const int32_t kind = engine ? engine->AudioDriverKind() : -1;
+  const int32_t latency = engine ? engine->OutputLatency() : -1;
   const int mark = WaveLatencyItemFor(latency);
   for (size_t i = 0; i < LatencyItems_.size(); ++i)
     LatencyItems_[i]->setChecked(static_cast<int>(i % kWaveLatencyItems.size()) == mark);
   const int32_t rate = host.OutputRate ? host.OutputRate() : 0;
   for (QAction* a : QualityItems_) a->setChecked(a->data().toInt() == rate);
-  for (QAction* a : DriverItems_) a->setChecked(a->data().toInt() == kind);
-  if (LatencyMenu_) LatencyMenu_->menuAction()->setVisible(kind == 1);
+  for (QAction* a : DriverItems_) a->setChecked(a->data().toInt() == WaveDriverTagOfKind(kind));
+  if (LatencyMenu_) LatencyMenu_->menuAction()->setVisible(WaveLatencyMenuShown(kind));
   PopupOptions_->clear();
   WaveEditorMenus().BuildOptionsMenu(Wave_, *PopupOptions_);
   UpdateMenus();

@@ -15,6 +15,7 @@
 
 class TWaveFileObject;
 class TWaveObserverLink;
+struct TSoundEngineClient;
 
 class QLabel;
 class QMenu;
@@ -140,10 +141,8 @@ class TWaveEditorView : public QWidget {
 
 // What the window asks of the sound engine and the help; the program fills it in.
 struct TWaveEditorHost {
-  std::function<int32_t()> OutputLatency;
-  std::function<bool(int32_t)> SetOutputLatency;  // false: refused
-  std::function<int32_t()> DriverKind;            // 1 DirectSound-like, 2 low latency
-  std::function<void(int32_t)> SetDriverKind;
+  std::function<TSoundEngineClient*()> Engine;  // null: no engine to ask
+  std::function<bool()> AllowDeviceChange;      // false: the driver stays (the user was told)
   std::function<int32_t()> OutputRate;
   std::function<void()> ShowSetup;
   std::function<void(int)> ShowHelp;
@@ -151,14 +150,16 @@ struct TWaveEditorHost {
 TWaveEditorHost& WaveEditorHost();
 
 // The wave object's edit, volume, loop, option and effect menus. Until those
-// commands exist the builders append nothing.
+// commands exist the builders append nothing but the options dialog.
 class IWaveEditorMenus {
  public:
   virtual ~IWaveEditorMenus() = default;
   virtual void BuildEditMenu(TWaveFileObject&, QMenu&) {}
   virtual void BuildVolumeMenu(TWaveFileObject&, QMenu&) {}
   virtual void BuildLoopMenu(TWaveFileObject&, QMenu&) {}
-  virtual void BuildOptionsMenu(TWaveFileObject&, QMenu&) {}
+  // Until the wave object's own options menu exists: "Other Options", the
+  // options dialog, after which the views redraw in the current settings.
+  virtual void BuildOptionsMenu(TWaveFileObject& wave, QMenu& menu);
   virtual void BuildEffectsMenu(TWaveFileObject&, QMenu&) {}
 };
 // The builders in use (never null); null restores the empty ones.
@@ -194,7 +195,9 @@ class TWaveEditorWindow : public QWidget {
   void WindTick();
   void UpdateControls();
   // "Drag Selection" (a press inside the selection moves it), as the options hold it.
-  static bool& DragSelection();
+  // "Drag Selection" is the editor options' setting; off without options.
+  static bool DragSelection();
+  static void SetDragSelection(bool on);
 
  protected:
   void closeEvent(QCloseEvent*) override;

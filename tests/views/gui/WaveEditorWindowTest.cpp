@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSlider>
@@ -12,10 +13,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
+#include "audio/SetupEngineDouble.h"
+#include "audio/WaveEngineSetup.h"
+#include "audio/WaveEditorOptions.h"
 #include "audio/WaveFileTestSupport.h"
 #include "audio/WavePlaybackState.h"
 #include "base/GlobalSettings.h"
+#include "base/IniFile.h"
 #include "views/gui/WaveEditorWindow.h"
 
 namespace {
@@ -25,11 +31,13 @@ class WaveEditorWindowTest : public ::testing::Test {
   void SetUp() override {
     OpenGlobalIni(std::string(Fixture.Dir / "settings.ini"));
     WaveEditorHost() = {};
+    CreateWaveEditorOptions(Fixture.Dir / "temp/");
   }
   void TearDown() override {
     for (auto& w : Waves) ReleasePlaybackState(w.get());
     WaveEditorHost() = {};
     SetWaveEditorMenus(nullptr);
+    FreeWaveEditorOptions();
     CloseGlobalIni();
     WaveMasterSpeed().store(1.0);
   }
@@ -119,9 +127,10 @@ TEST_F(WaveEditorWindowTest, SpeedSliderReleases) {
 TEST_F(WaveEditorWindowTest, LatencyItemsFollowTheEngine) {
   REQUIRE_TOOL("sox");
   TWaveFileObject& wave = Sox("l.wav", "synth 1 sine 440");
-  int32_t latency = 0;
-  WaveEditorHost().OutputLatency = [&] { return latency; };
-  WaveEditorHost().DriverKind = [] { return 1; };
+  TSetupEngine engine;
+  TSoundEngineClient client;
+  client.Commands = &engine;
+  WaveEditorHost().Engine = [&] { return &client; };
   TWaveEditorWindow w(wave, TWaveEditMode::AudioClip);
   QMenu* setup = nullptr;
   for (QAction* a : w.Popup()->actions())
@@ -132,19 +141,30 @@ TEST_F(WaveEditorWindowTest, LatencyItemsFollowTheEngine) {
   for (auto [ms, caption] : {std::pair{14, "Shortest - 10ms (Most CPU Intensive - Best for live playback)"},
                              std::pair{15, "Ultra Short - 20ms"},
                              std::pair{3600, "Longest - 4sec (Least CPU intensive - Best for multi-track sequencing) "}}) {
-    latency = ms;
+    engine.Latency = ms;
     w.RefreshPopup();
     QStringList checked;
     for (QAction* a : lat->actions())
       if (a->isChecked()) checked << a->text();
     EXPECT_EQ(checked, QStringList{caption}) << ms;
   }
-  // A refused latency says so; an accepted one says nothing.
-  WaveEditorHost().SetOutputLatency = [](int32_t ms) { return ms != 10; };
-  lat->actions()[0]->trigger();
+  // The driver items select the engine's kinds; only the sequencing one shows the latencies.
+  QMenu* drv = setup->actions()[2]->menu();
+  ASSERT_EQ(drv->actions().size(), 2);
+  for (auto [item, kind, shown] : {std::tuple{1, kDriverKindAsio, false}, std::tuple{0, kDriverKindDirectSound, true}}) {
+    drv->actions()[item]->trigger();
+    EXPECT_EQ(engine.Kinds.back(), kind);
+    EXPECT_TRUE(drv->actions()[item]->isChecked());
+    EXPECT_FALSE(drv->actions()[1 - item]->isChecked());
+    EXPECT_EQ(lat->menuAction()->isVisible(), shown) << item;
+  }
+  // A refused latency says which driver takes one; an accepted one says nothing.
+  engine.RefuseLatency = true;
   lat->actions()[11]->trigger();
-  EXPECT_EQ(Fixture.Ui->Texts(HeadlessUiServices::TCallKind::Info),
-            std::vector<std::string>{"Did not set output latency. Use the PulseAudio driver for this to work."});
+  engine.RefuseLatency = false;
+  lat->actions()[0]->trigger();
+  EXPECT_EQ(engine.Latencies, (std::vector<int32_t>{10, 4000}));
+  EXPECT_EQ(Fixture.Ui->Texts(HeadlessUiServices::TCallKind::Info), std::vector<std::string>{WaveLatencyRefusedText()});
 }
 
 TEST_F(WaveEditorWindowTest, RefreshingThePopupNeverDuplicatesItsCommands) {
@@ -247,12 +267,12 @@ TEST_F(WaveEditorWindowTest, ADragSelectsTheFramesUnderTheMouse) {
   EXPECT_NEAR(wave.SelStart, frameAt(x0), 1);
   EXPECT_NEAR(wave.SelEnd, frameAt(x2), 1);
   // With "Drag Selection" a press inside moves the whole selection.
-  TWaveEditorWindow::DragSelection() = true;
+  TWaveEditorWindow::SetDragSelection(true);
   const int width = g.FrameToX(wave.SelEnd) - xs;
   Send(panel, QEvent::MouseButtonPress, xs + 10, y, Qt::LeftButton);
   Send(panel, QEvent::MouseMove, xs - 30, y, Qt::LeftButton);
   Send(panel, QEvent::MouseButtonRelease, xs - 30, y, Qt::NoButton);
-  TWaveEditorWindow::DragSelection() = false;
+  TWaveEditorWindow::SetDragSelection(false);
   EXPECT_NEAR(wave.SelStart, frameAt(xs - 40), 1);
   EXPECT_NEAR(wave.SelEnd, frameAt(xs - 40 + width), 1);
   // A click moves the play position instead.
@@ -263,6 +283,90 @@ TEST_F(WaveEditorWindowTest, ADragSelectsTheFramesUnderTheMouse) {
   w.View()->ZoomToSelection();
   EXPECT_EQ(w.View()->ViewPort()->Panel()->Geometry().Position, wave.SelStart);
   EXPECT_NEAR(w.View()->ViewPort()->Zoom().Horz(), wave.FrameCount() / double(wave.SelEnd - wave.SelStart) * 0.98, 1e-3);
+}
+
+TEST_F(WaveEditorWindowTest, DragSelectionIsTheEditorOptionsSetting) {
+  REQUIRE_TOOL("sox");
+  const std::string ini = Fixture.Dir / "Ondrix.ini";
+  const std::string text = "[MOUSE]\nDRAGSELECTION=1\n";  // loading always starts with it off
+  audiotest::WriteBytes(ini, std::vector<uint8_t>(text.begin(), text.end()));
+  WaveEditorOptions()->LoadFromIni(ini);
+  TWaveFileObject& wave = Sox("opt.wav", "synth 3 sine 440");
+  TWaveEditorWindow w(wave, TWaveEditMode::AudioClip);
+  w.resize(800, 500);
+  w.show();
+  QApplication::processEvents();
+  TWaveEditorPanel* panel = w.View()->ViewPort()->Panel();
+  const TWaveViewGeometry& g = panel->Geometry();
+  const int y = panel->WaveRect().center().y();
+  QAction* item = nullptr;
+  for (QAction* a : w.Popup()->actions())
+    if (a->text() == "Drag Selection") item = a;
+  ASSERT_NE(item, nullptr);
+  // A press inside the selection and a drag: off, a new selection; on, the selection moves.
+  const struct {
+    bool Toggle, On;
+  } cases[] = {{false, false}, {true, true}, {true, false}};
+  for (const auto& c : cases) {
+    if (c.Toggle) item->trigger();
+    w.RefreshPopup();
+    EXPECT_EQ(WaveEditorOptions()->Values().DragSelection, c.On);
+    EXPECT_EQ(item->isChecked(), c.On);
+    const uint32_t s0 = wave.FrameCount() / 4, e0 = wave.FrameCount() / 2;
+    wave.SetSelection(s0, e0);
+    const int xs = g.FrameToX(s0) + 20, xe = xs + 40;
+    Send(panel, QEvent::MouseButtonPress, xs, y, Qt::LeftButton);
+    Send(panel, QEvent::MouseMove, xe, y, Qt::LeftButton);
+    Send(panel, QEvent::MouseButtonRelease, xe, y, Qt::NoButton);
+    const uint32_t shift = g.XToFrame(xe) - g.XToFrame(xs);
+    if (c.On) {
+      EXPECT_NEAR(wave.SelStart, s0 + shift, 2);
+      EXPECT_NEAR(wave.SelEnd, e0 + shift, 2);
+    } else {
+      EXPECT_NEAR(wave.SelStart, g.XToFrame(xs), 2);
+      EXPECT_NEAR(wave.SelEnd, g.XToFrame(xe), 2);
+    }
+    // The window wrote its choice back to the options, which save it.
+    ASSERT_TRUE(WaveEditorOptions()->SaveToIni(ini));
+    TIniFile saved(ini);
+    EXPECT_EQ(saved.ReadBool("MOUSE", "DRAGSELECTION", !c.On), c.On);
+  }
+  // The panel paints in the options' colours.
+  const QImage img = panel->grab().toImage();
+  const uint32_t bg = WaveEditorOptions()->Values().BackgroundColor;
+  EXPECT_EQ(img.pixelColor(0, 0), QColor(bg & 0xff, (bg >> 8) & 0xff, (bg >> 16) & 0xff));
+}
+
+TEST_F(WaveEditorWindowTest, OtherOptionsOpensTheOptionsDialogAndRedraws) {
+  REQUIRE_TOOL("sox");
+  TWaveFileObject& wave = Sox("o.wav", "synth 1 sine 440");
+  struct TCount : IWaveObserver {
+    int Data = 0;
+    void WaveMessage(uint32_t m, intptr_t, intptr_t) override { Data += m == WM_WAVE_DATA; }
+  } count;
+  wave.AddObserver(&count);
+  TWaveEditorWindow w(wave, TWaveEditMode::AudioClip);
+  w.RefreshPopup();
+  QMenu* options[2] = {};
+  for (QAction* a : w.findChild<QMenuBar*>()->actions())
+    if (a->text() == "Options") options[0] = a->menu();
+  for (QAction* a : w.Popup()->actions())
+    if (a->text() == "Options") options[1] = a->menu();
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_NE(options[i], nullptr) << i;
+    Q_EMIT options[i]->aboutToShow();
+    QAction* other = nullptr;
+    for (QAction* a : options[i]->actions())
+      if (a->text() == "Other Options") other = a;
+    ASSERT_NE(other, nullptr) << i;
+    Fixture.Ui->QueueDialog(i == 0);
+    count.Data = 0;
+    other->trigger();
+    EXPECT_EQ(count.Data, 1) << i;  // OK or Cancel, the views redraw
+  }
+  EXPECT_EQ(Fixture.Ui->Texts(HeadlessUiServices::TCallKind::Dialog),
+            (std::vector<std::string>{"WaveEditorOptions", "WaveEditorOptions"}));
+  wave.RemoveObserver(&count);
 }
 
 TEST_F(WaveEditorWindowTest, StereoSinePictureWithInvertedSelection) {
