@@ -1,19 +1,40 @@
 #include "sampler/SamplerWindowModel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
 #include "base/TextTrim.h"
 #include "engine/AudioLock.h"
 #include "sampler/SamplerEngine.h"
+#include "sampler/WaveEditorAdapter.h"
+
+std::unique_ptr<TSampleWaveEditor> NewSampleWaveEditor() { return std::make_unique<TWaveEditorAdapter>(); }
+
+namespace {
+int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+int64_t LongestHold = 0, Brackets = 0;
+}  // namespace
 
 TSamplerEditBracket::TSamplerEditBracket(TSamplerEngine* engine, bool stopVoices) {
   EnterAudioLock();
+  Start_ = NowNs();
   if (stopVoices && engine) engine->StopVoices();
 }
 
-TSamplerEditBracket::~TSamplerEditBracket() { LeaveAudioLock(); }
+TSamplerEditBracket::~TSamplerEditBracket() {
+  LongestHold = std::max(LongestHold, NowNs() - Start_);
+  ++Brackets;
+  LeaveAudioLock();
+}
+
+int64_t TSamplerEditBracket::LongestHoldNs() { return LongestHold; }
+int64_t TSamplerEditBracket::Count() { return Brackets; }
+void TSamplerEditBracket::ResetStatistics() { LongestHold = Brackets = 0; }
 
 namespace {
 

@@ -8,6 +8,7 @@
 // audio lock), which stays as short as the write itself.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,10 @@
 #include "sampler/SamplerBank.h"
 
 class TSamplerEngine;
+class TSampleWaveEditor;
+
+// The wave editor the sample commands Edit and New open (over the wave file object).
+std::unique_ptr<TSampleWaveEditor> NewSampleWaveEditor();
 
 // The audio lock around one model write; with stopVoices every voice that may
 // read the bank stops first (deleting or replacing what they play).
@@ -24,6 +29,14 @@ class TSamplerEditBracket {
   ~TSamplerEditBracket();
   TSamplerEditBracket(const TSamplerEditBracket&) = delete;
   TSamplerEditBracket& operator=(const TSamplerEditBracket&) = delete;
+  // The longest time a bracket held the lock since the last reset, in
+  // nanoseconds, and how many brackets ran (GUI thread; for measurements).
+  static int64_t LongestHoldNs();
+  static int64_t Count();
+  static void ResetStatistics();
+
+ private:
+  int64_t Start_;
 };
 
 // What the window has chosen; indexes as in its lists, -1 for none.

@@ -1,0 +1,235 @@
+// The sampler window on a song's engine: the no-bank notice, opening and
+// choosing banks, the read-only state, the level switch, the samples page's
+// wave and loop markers, and playing a sample through the rack's audition card.
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <fstream>
+
+#include "SongWindowsFixture.h"
+#include "engine/AudioLock.h"
+#include "sampler/SamplerEngine.h"
+#include "sampler/SamplerTestBanks.cpp"  // the sampler tests' small banks, built into this program too
+#include "views/SamplerWaveView.h"
+#include "views/gui/SamplerWindow.h"
+
+namespace {
+
+// Records what the window asks of the rack's audition card.
+class TAuditionRack : public TSynthRackLink {
+ public:
+  TSynthCardLink* CardById(int32_t) override { return nullptr; }
+  bool HasCard(const TSynthCardLink*) override { return false; }
+  void ResetAllCards() override {}
+  void SetClockHook(TClockHook) override {}
+  void ClearClockHook() override {}
+  void BroadcastHostMessage(int32_t, int32_t, int32_t, int32_t) override {}
+  void TriggerClick(bool, double) override {}
+  bool SetAuditionTarget(int32_t kind, int32_t bank, bool presets, int32_t index) override {
+    Log.push_back("target " + std::to_string(kind) + " " + std::to_string(bank) + " " + std::to_string(presets) + " " +
+                  std::to_string(index));
+    return true;
+  }
+  void AuditionNote(int16_t key, int16_t velocity) override {
+    Log.push_back("note " + std::to_string(key) + " " + std::to_string(velocity));
+  }
+  void ResetAuditionCard() override { Log.push_back("reset"); }
+  std::vector<std::string> Log;
+};
+
+class SamplerWindowTest : public SongWindowsFixture {
+ protected:
+  void SetUp() override {
+    SongWindowsFixture::SetUp();
+    InitAudioLocks();
+    Engine.SetSynth(&Rack);
+    Song.Seq->SamplerEngine = &Engine;
+  }
+  void TearDown() override {
+    delete FindSamplerWindow(&Engine);
+    Song.Seq->SamplerEngine = nullptr;
+    SongWindowsFixture::TearDown();
+  }
+  TSamplerWindow* Show() { return ShowSamplerWindow(*Song.Seq, Owner.get(), nullptr); }
+  // A test bank under the name, installed as the bank number.
+  void Install(const std::string& name, int32_t number) {
+    auto bank = MakeTestBank(Dir + "/" + name);
+    bank->BankNumber = number;
+    Engine.Banks.InstallBank(std::move(bank));
+  }
+  template <class T>
+  T* Find(TSamplerWindow* w, const char* name) {
+    T* c = w->findChild<T*>(name);
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+  }
+  TAuditionRack Rack;
+  TSamplerEngine Engine;
+};
+
+TEST_F(SamplerWindowTest, WithoutBanksTheNoticeShows) {
+  TSamplerWindow* w = Show();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_TRUE(Engine.EditorVisible);
+  EXPECT_EQ(ShowSamplerWindow(*Song.Seq, Owner.get(), nullptr), w);
+  EXPECT_TRUE(Find<QPushButton>(w, "QuickButton2")->isVisible());
+  EXPECT_FALSE(Find<QTabWidget>(w, "PC_Banks")->isVisible());
+  EXPECT_EQ(Find<QComboBox>(w, "cbBanks")->count(), 0);
+  w->close();
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_FALSE(Engine.EditorVisible);
+  EXPECT_EQ(FindSamplerWindow(&Engine), w);  // closing only hides it
+}
+
+TEST_F(SamplerWindowTest, OpenChooseAndReadOnlyState) {
+  const std::string file = Dir + "/Own.mf2";
+  {
+    const std::vector<uint8_t> bytes = WriteMF2Bytes(*MakeTestBank(file));
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  TSamplerWindow* w = Show();
+  ASSERT_TRUE(w->OpenBank(file));
+  auto* banks = Find<QComboBox>(w, "cbBanks");
+  ASSERT_EQ(banks->count(), 1);
+  EXPECT_TRUE(Find<QTabWidget>(w, "PC_Banks")->isVisible());
+  EXPECT_FALSE(Find<QPushButton>(w, "QuickButton2")->isVisible());
+  EXPECT_EQ(Find<QLabel>(w, "lblSoundFontAuthor")->text(), "Author - Someone");
+  EXPECT_EQ(Find<QListWidget>(w, "lbSamples")->count(), 2);
+
+  Install("Font.sf2", 9);
+  WriteGlobalBool("SAMPLER", "ALLOWSAVESF2", false);
+  w->FullRefresh();
+  ASSERT_EQ(banks->count(), 2);
+  EXPECT_TRUE(banks->itemText(1).endsWith(" [Read Only]")) << banks->itemText(1).toStdString();
+  EXPECT_FALSE(banks->itemText(0).endsWith(" [Read Only]"));
+  banks->setCurrentIndex(1);
+  w->ShowPage(2);
+  auto* stack = w->ZonePanelHost()->findChild<QStackedWidget*>();
+  ASSERT_NE(stack, nullptr);
+  EXPECT_EQ(stack->currentWidget()->objectName(), "lblDLSEdit");
+  EXPECT_TRUE(Find<QPushButton>(w, "btnExportSample")->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>(w, "btnOpenSample")->isEnabled());
+  EXPECT_FALSE(Find<QWidget>(w, "Panel10")->isEnabled());
+  banks->setCurrentIndex(0);
+  EXPECT_EQ(stack->currentWidget()->objectName(), "PG_InstrSample");
+  EXPECT_TRUE(Find<QPushButton>(w, "btnOpenSample")->isEnabled());
+}
+
+TEST_F(SamplerWindowTest, LevelSwitchRestoresTheLastChoice) {
+  Install("Own.mf2", 1);
+  TSamplerWindow* w = Show();
+  auto* owners = Find<QComboBox>(w, "cbInstr");
+  auto* level = Find<QComboBox>(w, "cbZoneLevel");
+  ASSERT_EQ(owners->count(), 2);
+  owners->setCurrentIndex(1);
+  level->setCurrentIndex(1);
+  ASSERT_EQ(owners->count(), 3);
+  EXPECT_EQ(owners->itemText(1), "128-005 Kit");
+  owners->setCurrentIndex(2);
+  level->setCurrentIndex(0);
+  EXPECT_EQ(owners->currentIndex(), 1);
+  EXPECT_EQ(owners->currentText(), "1-Empty zone");
+  level->setCurrentIndex(1);
+  EXPECT_EQ(owners->currentIndex(), 2);
+  EXPECT_EQ(Find<QListWidget>(w, "lbISamples")->item(0)->text(), "no instrument");
+}
+
+TEST_F(SamplerWindowTest, SamplesPageShowsTheWaveAndItsLoopMarkers) {
+  Install("Own.mf2", 1);
+  TSamplerBank* bank = Engine.Banks.Get(0);
+  TSBSample* s = bank->Samples[0];  // stereo, 500 frames: a sine on the left, silence on the right
+  for (uint32_t f = 0; f < 500; ++f) {
+    s->Data[2 * f] = static_cast<int16_t>(30000 * std::sin(f * 2 * M_PI / 100));
+    s->Data[2 * f + 1] = 0;
+  }
+  s->Header.LoopStart = 125;
+  s->Header.LoopEnd = 375;
+  TSamplerWindow* w = Show();
+  w->resize(824, 552);
+  w->ShowPage(1);
+  Find<QListWidget>(w, "lbSamples")->setCurrentRow(0);
+  EXPECT_EQ(Find<QSpinBox>(w, "aeLoopEnd")->maximum(), 500);  // frames, not values
+  EXPECT_EQ(Find<QLabel>(w, "lblLength")->text(), "Length: 1000 samples");
+  QDir().mkpath(ZARVO_TEST_OUTPUT);
+  EXPECT_TRUE(w->grab().save(QString(ZARVO_TEST_OUTPUT) + "/sampler_window_samples.png"));
+
+  QWidget* view = w->WaveView();
+  const QImage img = view->grab().toImage();
+  const TWaveViewPicture pic =
+      LayOutSampleWave(s->Values(), s->Header.Length, 2, 125, 375, view->width(), view->height());
+  ASSERT_GT(pic.LoopStartX, 0);
+  ASSERT_GT(pic.LoopEndX, pic.LoopStartX);
+  // The markers: white columns a quarter and three quarters across.
+  EXPECT_NEAR(pic.LoopStartX, view->width() / 4, 3);
+  EXPECT_NEAR(pic.LoopEndX, 3 * view->width() / 4, 3);
+  for (int x : {pic.LoopStartX, pic.LoopEndX})
+    for (int y : {2, view->height() / 2, view->height() - 3})
+      EXPECT_EQ(img.pixelColor(x, y), QColor(Qt::white)) << x << "," << y;
+  // The left trace swings about its centre line; the silent right one stays on its own.
+  auto greenIn = [&](int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < view->width(); ++x)
+        if (img.pixelColor(x, y) == QColor(0, 255, 0)) ++n;
+    return n;
+  };
+  const int h = view->height();
+  EXPECT_GT(greenIn(h / 4 - 12, h / 4 - 2), 50);
+  EXPECT_GT(greenIn(h / 4 + 2, h / 4 + 13), 50);
+  EXPECT_EQ(greenIn(3 * h / 4 + 2, 3 * h / 4 + 13), 0);
+  EXPECT_EQ(img.pixelColor(view->width() / 8, 3 * h / 4), QColor(0, 255, 0));
+}
+
+TEST_F(SamplerWindowTest, PlayAndStopGoThroughTheAuditionCard) {
+  Install("Own.mf2", 4);
+  TSamplerWindow* w = Show();
+  w->ShowPage(1);
+  Find<QListWidget>(w, "lbSamples")->setCurrentRow(1);
+  Find<QSpinBox>(w, "aeWavePitch")->setValue(72);
+  Rack.Log.clear();
+  Find<QPushButton>(w, "btnPlaySample")->click();
+  EXPECT_EQ(Rack.Log, (std::vector<std::string>{"target 1 4 0 1", "note 72 100"}));
+  Rack.Log.clear();
+  Find<QPushButton>(w, "btnStopSample")->click();
+  EXPECT_EQ(Rack.Log, (std::vector<std::string>{"reset"}));
+}
+
+TEST_F(SamplerWindowTest, LoopEditsStayInsideTheSampleAndOrdered) {
+  Install("Own.mf2", 1);
+  TSamplerWindow* w = Show();
+  w->ShowPage(1);
+  Find<QListWidget>(w, "lbSamples")->setCurrentRow(0);
+  TSBSample* s = Engine.Banks.Get(0)->Samples[0];
+  auto* start = Find<QSpinBox>(w, "aeLoopStart");
+  auto* end = Find<QSpinBox>(w, "aeLoopEnd");
+  end->setValue(400);
+  start->setValue(450);
+  EXPECT_EQ(s->Header.LoopStart, 399u);
+  EXPECT_EQ(start->value(), 399);
+  end->setValue(100);
+  EXPECT_EQ(s->Header.LoopEnd, 400u);  // below the start: one past it
+  EXPECT_EQ(end->value(), 400);
+}
+
+// Filling the widgets reads the model without the audio lock; an update
+// takes it once, around the model's caches only.
+TEST_F(SamplerWindowTest, RefreshFillsTheWidgetsWithoutTheAudioLock) {
+  Install("Own.mf2", 1);
+  TSamplerWindow* w = Show();
+  TSamplerEditBracket::ResetStatistics();
+  w->RefreshWindow();
+  w->ChooseLevel(true);
+  w->ChooseOwner(1);
+  EXPECT_EQ(TSamplerEditBracket::Count(), 0);
+  w->UpdateWindow(true, true, false);
+  EXPECT_EQ(TSamplerEditBracket::Count(), 1);
+}
+
+}  // namespace
