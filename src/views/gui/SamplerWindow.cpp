@@ -24,6 +24,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <filesystem>
+
+#include "audio/AudioFilesHistory.h"
+#include "base/DataFolderTree.h"
 #include "base/GlobalSettings.h"
 #include "base/UiServices.h"
 #include "sampler/BankList.h"
@@ -102,6 +106,17 @@ QHash<const TSamplerEngine*, QPointer<TSamplerWindow>>& Windows() {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// The bank files opened last, most recent first; none before the data folders are known.
+std::string RecentBankFiles() {
+  const std::string& folder = DataFolders().SamplerConfigFolder;
+  return folder.empty() ? std::string() : (std::filesystem::path(folder) / "SamplerFiles.txt").string();
+}
+
+std::vector<TAudioFilesHistory::TMenuEntry> RecentBankEntries() {
+  const std::string list = RecentBankFiles();
+  return list.empty() ? std::vector<TAudioFilesHistory::TMenuEntry>{} : AudioHistoryMenuEntries(list);
+}
+
 std::optional<int> AskNumber(const std::string& caption, const std::string& prompt, const std::string& initial) {
   std::string text = initial;
   if (!Ui().InputQuery(caption, prompt, text)) return std::nullopt;
@@ -169,6 +184,7 @@ TSamplerWindow::~TSamplerWindow() {
 }
 
 QWidget* TSamplerWindow::WaveView() const { return Wave_; }
+QWidget* TSamplerWindow::ZonePanelPage() const { return ZonePanelStack_->widget(0); }
 
 void TSamplerWindow::BuildBar(QWidget* bar) {
   auto* l = new QHBoxLayout(bar);
@@ -468,6 +484,16 @@ void TSamplerWindow::BuildMenus() {
   connect(newBank->addAction("SoundFont (.sf2)"), &QAction::triggered, this, [this] { NewBank(1); });
   connect(newBank->addAction("MusicFont (.mf2)"), &QAction::triggered, this, [this] { NewBank(0); });
   connect(SamplerMenu_->addAction("Open Sampler Bank"), &QAction::triggered, this, [this] { OpenBank({}); });
+  QMenu* reopen = SamplerMenu_->addMenu("Re-open");
+  reopen->setObjectName("miReOpen");
+  connect(reopen, &QMenu::aboutToShow, this, [this, reopen] {
+    reopen->clear();
+    for (const auto& e : RecentBankEntries()) {
+      QAction* a = reopen->addAction(Q(e.Caption));
+      a->setStatusTip(Q(e.Hint));
+      connect(a, &QAction::triggered, this, [this, file = e.Hint] { OpenBank(file); });
+    }
+  });
   QAction* save = SamplerMenu_->addAction("Save Bank");
   save->setObjectName("SaveBank1");
   connect(save, &QAction::triggered, this, [this] { SaveBank(false); });
@@ -514,7 +540,8 @@ void TSamplerWindow::BuildMenus() {
         "Saved SoundFonts might not contain all the original data from a SoundFont file, for example, zone modulator "
         "information. This is to protect your files from accidentally being overwritten.");
   });
-  connect(SamplerMenu_, &QMenu::aboutToShow, this, [this, allow, warn, save, saveAs, clear] {
+  connect(SamplerMenu_, &QMenu::aboutToShow, this, [this, allow, warn, save, saveAs, clear, reopen] {
+    reopen->menuAction()->setVisible(!RecentBankEntries().empty());
     allow->setChecked(!ReadGlobalBool("SAMPLER", "ALLOWSAVESF2", true));
     warn->setChecked(ReadGlobalBool("SAMPLER", "WARNSAVESF2", true));
     const TSamplerControlStates s = Model_.States();
@@ -816,6 +843,7 @@ void TSamplerWindow::ApplyStates() {
   ZonePanelStack_->setCurrentIndex(s.ReadOnlyNotice ? 1 : 0);
   ZonePanelStack_->widget(0)->setEnabled(s.HasZone);
   for (QAction* a : ZoneMenu_->actions()) a->setEnabled(s.ZoneMenu);
+  if (OnZoneSelection) OnZoneSelection(Model_.Sel);
 }
 
 void TSamplerWindow::UpdateWindow(bool rebuildBanks, bool rebuildSamples, bool markModified) {
@@ -878,6 +906,7 @@ bool TSamplerWindow::OpenBank(const std::string& fileName, int32_t number) {
   if (!bank) return false;
   bank->SetIsNew(false);
   bank->SetModified(false);
+  if (const std::string list = RecentBankFiles(); !list.empty()) AddToAudioHistory(bank->FileName, list);
   Model_.Sel.Bank = Engine()->Banks.IndexOf(bank);
   Model_.Sel.Sample = 0;
   FullRefresh();
@@ -1014,11 +1043,12 @@ TSamplerWindow* ShowSamplerWindow(TSequencer& sequencer, QWidget* owner, QMdiAre
     w->SetSequencer(&sequencer);
     w->InitWindow();
   }
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
-    area->show();
-    area->raise();
-    sub->show();
-    area->setActiveSubWindow(sub);
+  // The workspace it was made in, whatever the option says now.
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()); sub && sub->mdiArea()) {
+    sub->mdiArea()->show();
+    sub->mdiArea()->raise();
+    sub->isMinimized() ? sub->showNormal() : sub->show();
+    sub->mdiArea()->setActiveSubWindow(sub);
   }
   w->show();
   w->raise();

@@ -57,6 +57,14 @@ class TSamplerWindow : public TSequencerMDIForm {
 
   // The place the zone parameter panel goes (on the instruments page, beside the zone list).
   QWidget* ZonePanelHost() const { return ZonePanelHost_; }
+  // The page inside it shown for a writable bank: an empty box layout the zone
+  // panel is added to (the read-only notice replaces it for other banks).
+  QWidget* ZonePanelPage() const;
+  // Called after every refresh and zone selection change with the bank, level,
+  // owner and zones shown; the zone panel follows it.
+  std::function<void(const TSamplerSelection&)> OnZoneSelection;
+  // The zone panel changed the model: lists rebuilt, the bank marked modified.
+  void ZoneValuesChanged() { UpdateWindow(false, false, true); }
   QWidget* WaveView() const;
 
   void SetSequencer(TSequencer* s) override;

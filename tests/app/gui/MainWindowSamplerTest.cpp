@@ -106,5 +106,11 @@ TEST_F(MainWindowSampler, WithSharedWindowsTheSamplerOpensInTheWorkspaceAndStays
   w->close();
   QApplication::processEvents();
   EXPECT_TRUE(w->isVisible());
+  // With the option turned off later, the window made in the workspace is shown there.
   GlobalApp->Options.MDIMainWindows = false;
+  sub->showMinimized();
+  Trigger("View/Sampler");
+  EXPECT_EQ(FindSamplerWindow(engine), w.data());
+  EXPECT_EQ(w->parentWidget(), sub);
+  EXPECT_FALSE(sub->isMinimized());
 }

@@ -125,6 +125,8 @@ TEST_F(SamplerWindowTest, OpenChooseAndReadOnlyState) {
 TEST_F(SamplerWindowTest, LevelSwitchRestoresTheLastChoice) {
   Install("Own.mf2", 1);
   TSamplerWindow* w = Show();
+  std::vector<TSamplerSelection> told;
+  w->OnZoneSelection = [&](const TSamplerSelection& s) { told.push_back(s); };
   auto* owners = Find<QComboBox>(w, "cbInstr");
   auto* level = Find<QComboBox>(w, "cbZoneLevel");
   ASSERT_EQ(owners->count(), 2);
@@ -139,6 +141,12 @@ TEST_F(SamplerWindowTest, LevelSwitchRestoresTheLastChoice) {
   level->setCurrentIndex(1);
   EXPECT_EQ(owners->currentIndex(), 2);
   EXPECT_EQ(Find<QListWidget>(w, "lbISamples")->item(0)->text(), "no instrument");
+  // The zone panel's place is told what to show: the third preset's one zone.
+  ASSERT_FALSE(told.empty());
+  EXPECT_TRUE(told.back().Presets);
+  EXPECT_EQ(told.back().Owner, 2);
+  EXPECT_EQ(told.back().Zones, std::vector<int>{0});
+  EXPECT_NE(w->ZonePanelPage()->layout(), nullptr);
 }
 
 TEST_F(SamplerWindowTest, SamplesPageShowsTheWaveAndItsLoopMarkers) {
