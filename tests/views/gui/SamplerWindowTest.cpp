@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -13,6 +14,7 @@
 #include <fstream>
 
 #include "SongWindowsFixture.h"
+#include "base/UiServices.h"
 #include "engine/AudioLock.h"
 #include "sampler/SamplerEngine.h"
 #include "sampler/SamplerTestBanks.cpp"  // the sampler tests' small banks, built into this program too
@@ -69,8 +71,21 @@ class SamplerWindowTest : public SongWindowsFixture {
     EXPECT_NE(c, nullptr) << name;
     return c;
   }
+  // The zone list's pop-up menu item with the caption, triggered as the user would.
+  void TriggerZoneItem(TSamplerWindow* w, const char* caption) {
+    QMenu* menu = w->findChild<QMenu*>("pmInstr");
+    ASSERT_NE(menu, nullptr);
+    for (QAction* a : menu->actions())
+      if (a->text() == caption) {
+        ASSERT_TRUE(a->isEnabled()) << caption;
+        a->trigger();
+        return;
+      }
+    FAIL() << caption;
+  }
   TAuditionRack Rack;
   TSamplerEngine Engine;
+  ScopedHeadlessUi Ui;
 };
 
 TEST_F(SamplerWindowTest, WithoutBanksTheNoticeShows) {
@@ -238,6 +253,43 @@ TEST_F(SamplerWindowTest, RefreshFillsTheWidgetsWithoutTheAudioLock) {
   EXPECT_EQ(TSamplerEditBracket::Count(), 0);
   w->UpdateWindow(true, true, false);
   EXPECT_EQ(TSamplerEditBracket::Count(), 1);
+}
+
+// The zone commands ask their numbers, change the selected zones only and
+// leave the bank modified.
+TEST_F(SamplerWindowTest, ZoneCommandsWorkOnTheSelectedZones) {
+  Install("Own.mf2", 1);
+  TSamplerWindow* w = Show();
+  w->ShowPage(2);
+  auto* zones = Find<QListWidget>(w, "lbISamples");
+  ASSERT_EQ(zones->count(), 3);  // Piano: the global zone and two sample zones
+  zones->item(1)->setSelected(true);
+  zones->item(2)->setSelected(true);
+  zones->item(0)->setSelected(false);
+  Ui->QueueText("36");
+  Ui->QueueText("12");
+  TriggerZoneItem(w, "Number Sequentially (Key Splits)");
+  TSBInstrument* piano = Engine.Banks.Get(0)->Instruments[0];
+  EXPECT_EQ(int{piano->Get(1)->Generators.KeyLow}, 36);
+  EXPECT_EQ(int{piano->Get(1)->Generators.KeyHigh}, 47);
+  EXPECT_EQ(int{piano->Get(2)->Generators.KeyLow}, 48);
+  EXPECT_EQ(int{piano->Get(2)->Generators.KeyHigh}, 59);
+  EXPECT_EQ(int{piano->Get(0)->Generators.KeyLow}, 0);  // not selected
+  EXPECT_TRUE(Engine.Banks.Get(0)->Modified);
+  // An answer out of range is refused with its message and changes nothing.
+  Ui->QueueText("200");
+  TriggerZoneItem(w, "Number Sequentially (Key Splits)");
+  EXPECT_EQ(Ui->Texts(HeadlessUiServices::TCallKind::Info).back(), "Valid range is 0 .. 127");
+  EXPECT_EQ(int{piano->Get(1)->Generators.KeyLow}, 36);
+  // The selection survives the refresh: tune both by 100 semitones, clamped.
+  Ui->QueueText("100");
+  TriggerZoneItem(w, "Tune");
+  EXPECT_EQ(int{piano->Get(1)->Generators.CoarseTune}, 100);
+  EXPECT_EQ(int{piano->Get(2)->Generators.CoarseTune}, 100);
+  Ui->QueueText("100");
+  TriggerZoneItem(w, "Tune");
+  EXPECT_EQ(int{piano->Get(2)->Generators.CoarseTune}, 127);
+  EXPECT_EQ(int{piano->Get(0)->Generators.CoarseTune}, 0);
 }
 
 }  // namespace
