@@ -16,6 +16,8 @@ inline constexpr const char* kSoundFontInfoDialogName = "Soundfont Info";
 // Fields "Entries" (one line per used number: the number, a tab, the bank's name)
 // and "Bank" (the chosen number 0..16383).
 inline constexpr const char* kMidiBankDialogName = "Select Midi Bank Number";
+// Fields "Caption", "Items" (one per line) and "Selected" (indexes, comma-separated).
+inline constexpr const char* kSelectSamplesDialogName = "Select Samples";
 constexpr int kMidiBankRows = 16384;
 constexpr size_t kBankInfoTextLength = 64;
 

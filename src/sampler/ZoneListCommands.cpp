@@ -7,6 +7,7 @@
 
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
+#include "sampler/SamplerDialogs.h"
 #include "sampler/SamplerEngine.h"
 
 namespace zonecmd {
@@ -64,6 +65,47 @@ bool DeleteZones(const TZoneSelection& sel) {
 bool AskDeleteZones(const TZoneSelection& sel) {
   if (sel.ZoneCount() == 0 || !Ui().ConfirmYesNo("Delete zone/s?")) return false;
   return DeleteZones(sel);
+}
+
+bool AddZones(const TZoneSelection& sel) {
+  if (!sel.Bank || (!sel.Instrument() && !sel.Preset()) || sel.Bank->Samples.Empty()) return false;
+  std::string items;
+  if (sel.PresetLevel)
+    for (const auto& i : sel.Bank->Instruments) items += (i ? i->Name : std::string()) + "\n";
+  else
+    for (const auto& s : sel.Bank->Samples) items += (s ? s->Name() : std::string()) + "\n";
+  TDialogFields fields{{"Caption", sel.PresetLevel ? "Select Instruments" : "Select Samples"},
+                       {"Items", items},
+                       {"Selected", "0"}};
+  if (!Ui().ExecuteDialog(kSelectSamplesDialogName, fields)) return false;
+  std::vector<int> chosen;
+  std::string part;
+  for (char c : fields["Selected"] + ",") {
+    if (c != ',') {
+      part += c;
+      continue;
+    }
+    int i = 0;
+    if (ParseInt(part, i)) chosen.push_back(i);
+    part.clear();
+  }
+  TAudioLockGuard lock;
+  int added = 0;
+  for (int i : chosen) {
+    if (auto* p = sel.Preset()) {
+      if (TSBInstrument* ins = sel.Bank->Instruments.Get(i)) {
+        TSBPresetZone* z = p->AddZone();
+        z->SetInstrument(ins);
+        z->SetName(ins->Name);
+        ++added;
+      }
+    } else if (TSBSample* s = sel.Bank->Samples.Get(i)) {
+      sel.Instrument()->AddZoneForSample(s);
+      ++added;
+    }
+  }
+  if (added) Edited(sel);
+  return added > 0;
 }
 
 int MoveZones(const TZoneSelection& sel, bool up) {

@@ -19,6 +19,9 @@ constexpr size_t kItemNameLength = 48;
 bool DeleteZones(const TZoneSelection& selection);
 // "Delete zone/s?" first.
 bool AskDeleteZones(const TZoneSelection& selection);
+// Zones for samples (instrument level) or instruments (preset level) the user
+// picks in the selection list; no list when the bank has no samples.
+bool AddZones(const TZoneSelection& selection);
 // Each selected zone one place up (front) or down; answers the new current index, -1 when nothing moved.
 int MoveZones(const TZoneSelection& selection, bool up);
 // Each selected zone once, the copy before it.

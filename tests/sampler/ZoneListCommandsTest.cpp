@@ -147,6 +147,29 @@ TEST_F(ZoneListCommands, MoveDuplicateAndDeleteTouchExactlyTheSelectedZones) {
   EXPECT_EQ(bank->Instruments[six]->Count(), 3);
 }
 
+TEST_F(ZoneListCommands, AddZonesFromTheChosenSamplesOrInstruments) {
+  auto bank = MakeTestBank();
+  const int owner = Numbered(*bank, 1);
+  Ui_.QueueDialog(true, {{"Selected", "1,0,9"}});
+  ASSERT_TRUE(zonecmd::AddZones({bank.get(), false, owner, 0, {0}}));
+  ASSERT_EQ(bank->Instruments[owner]->Count(), 3);
+  EXPECT_EQ(bank->Instruments[owner]->Get(1)->Sample, bank->Samples[1]);
+  EXPECT_EQ(bank->Instruments[owner]->Get(2)->Sample, bank->Samples[0]);
+
+  Ui_.QueueDialog(true, {{"Selected", "1"}});
+  ASSERT_TRUE(zonecmd::AddZones({bank.get(), true, 2, 0, {0}}));
+  EXPECT_EQ(bank->Presets[2]->Get(bank->Presets[2]->Count() - 1)->Instrument, bank->Instruments[1]);
+  Ui_.QueueDialog(false);
+  EXPECT_FALSE(zonecmd::AddZones({bank.get(), true, 2, 0, {0}}));
+
+  // A bank without samples shows no list.
+  TSamplerBank empty;
+  empty.Instruments.Add();
+  EXPECT_FALSE(zonecmd::AddZones({&empty, false, 0, -1, {}}));
+  EXPECT_EQ(Ui_.Texts(HeadlessUiServices::TCallKind::Dialog),
+            (std::vector<std::string>{"Select Samples", "Select Samples", "Select Samples"}));
+}
+
 TEST_F(ZoneListCommands, NewRenameAndPasteInsert) {
   TSamplerBank empty;
   EXPECT_EQ(zonecmd::AskNewInstrumentOrPreset(empty, true), -1);

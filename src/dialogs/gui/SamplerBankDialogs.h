@@ -13,6 +13,7 @@
 
 #include "base/UiServices.h"
 #include "dialogs/gui/DialogConventions.h"
+#include "sampler/SamplerDialogs.h"
 
 class TMidiBankRowsModel;
 
@@ -52,8 +53,6 @@ class TAForm_Samples : public TSeqDialog {
  protected:
   bool AcceptOk() override;
 };
-
-inline constexpr const char* kSelectSamplesDialogName = "Select Samples";
 
 bool ExecSoundFontInfoDlg(TDialogFields& fields);
 bool ExecSBMidiBankDlg(TDialogFields& fields);
