@@ -18,7 +18,9 @@
 #include "dialogs/gui/ProjSettingsDlg.h"
 #include "dialogs/gui/ProjectInfoDlg.h"
 #include "dialogs/gui/ProgramChangeDlg.h"
+#include "dialogs/gui/SamplerBankDialogs.h"
 #include "rack/MidiImportToCards.h"
+#include "sampler/SamplerDialogs.h"
 #include "sequencer/AudioExport.h"
 #include "sequencer/Sequencer.h"
 #include "sequencer/SongListEdits.h"
@@ -102,6 +104,10 @@ void InstallQtDialogs() {
   RegisterQtDialog("Project Info", [](QWidget*, TDialogFields& f) { return ExecProjectInfoDlg(f, CurrentSequencer); });
   RegisterQtDialog("Audio Record Settings", [](QWidget*, TDialogFields&) { return ExecRecordSettingsDialog(); });
   RegisterQtDialog("NoteValues", [](QWidget*, TDialogFields& f) { return ExecNoteValuesDialog(CurrentSequencer, f); });
+  // The sampler's bank information, MIDI bank number and sample selection.
+  RegisterQtDialog(kSoundFontInfoDialogName, [](QWidget*, TDialogFields& f) { return ExecSoundFontInfoDlg(f); });
+  RegisterQtDialog(kMidiBankDialogName, [](QWidget*, TDialogFields& f) { return ExecSBMidiBankDlg(f); });
+  RegisterQtDialog(kSelectSamplesDialogName, [](QWidget*, TDialogFields& f) { return ExecSelectSamplesDlg(f); });
   // The arrangement windows take the song's theme before its editor opens.
   InstallSeqColorsDialog([](TTrackMaster& master) { InstallArrangementWindow(&TrackMasterTheme(master)); });
 }
