@@ -9,6 +9,7 @@
 #include "engine/AudioLock.h"
 #include "sampler/SamplerDialogs.h"
 #include "sampler/SamplerEngine.h"
+#include "sampler/SamplerWindowModel.h"
 
 namespace zonecmd {
 
@@ -21,6 +22,13 @@ std::vector<int> SelectedZones(const TZoneSelection& sel) {
     if (i >= 0 && i < count) zones.push_back(i);
   std::sort(zones.begin(), zones.end());
   zones.erase(std::unique(zones.begin(), zones.end()), zones.end());
+  return zones;
+}
+
+// The zone arithmetic itself is shared with the window model's zone commands.
+std::vector<TSBZone*> SelectedZonePointers(const TZoneSelection& sel) {
+  std::vector<TSBZone*> zones;
+  for (int i : SelectedZones(sel)) zones.push_back(sel.Zone(i));
   return zones;
 }
 
@@ -147,45 +155,28 @@ bool DuplicateZones(const TZoneSelection& sel) {
 }
 
 bool TuneZones(const TZoneSelection& sel, int semitones) {
-  const std::vector<int> zones = SelectedZones(sel);
+  const std::vector<TSBZone*> zones = SelectedZonePointers(sel);
   if (!sel.Instrument() || zones.empty() || semitones == 0) return false;
   TAudioLockGuard lock;
-  for (int z : zones) {
-    auto& g = sel.Zone(z)->Generators;
-    g.CoarseTune = static_cast<int8_t>(std::clamp(g.CoarseTune + semitones, -128, 127));
-  }
+  ::TuneZones(zones, semitones);
   Edited(sel);
   return true;
 }
 
 bool ScaleZoneVolumes(const TZoneSelection& sel, double percent) {
-  const std::vector<int> zones = SelectedZones(sel);
+  const std::vector<TSBZone*> zones = SelectedZonePointers(sel);
   if (!sel.Instrument() || zones.empty() || !(percent > 0) || percent == 100) return false;
-  const double limit = sel.Bank->GetKind() == TSBBankKind::SoundFont ? 1.0 : 2.0;
   TAudioLockGuard lock;
-  for (int z : zones) {
-    auto& g = sel.Zone(z)->Generators;
-    g.Volume = static_cast<float>(std::clamp(percent / 100.0 * g.Volume, 0.0, limit));
-  }
+  ::ScaleZoneVolumes(zones, percent, sel.Bank->GetKind() == TSBBankKind::SoundFont);
   Edited(sel);
   return true;
 }
 
 bool NumberZonesSequentially(const TZoneSelection& sel, int start, int increment) {
-  const std::vector<int> zones = SelectedZones(sel);
+  const std::vector<TSBZone*> zones = SelectedZonePointers(sel);
   if (!sel.Instrument() || zones.empty() || start < 0 || start > 127 || increment == 0) return false;
-  const int d = increment < 1 ? 1 : -1;
   TAudioLockGuard lock;
-  int k = start;
-  for (int z : zones) {
-    auto& g = sel.Zone(z)->Generators;
-    // A falling or far-reaching split keeps valid keys in a low..high range.
-    int low = std::clamp(k, 0, 127), high = std::clamp(k + increment + d, 0, 127);
-    if (high < low) std::swap(low, high);
-    g.KeyLow = static_cast<uint8_t>(low);
-    g.KeyHigh = static_cast<uint8_t>(high);
-    k += increment;
-  }
+  ::NumberZonesSequentially(zones, start, increment);
   Edited(sel);
   return true;
 }

@@ -33,6 +33,8 @@
 #include "sampler/BankList.h"
 #include "sampler/SamplerEngine.h"
 #include "views/SamplerWaveView.h"
+#include "sampler/ZoneListCommands.h"
+#include "views/gui/SamplerZonePanel.h"
 
 // ---- the wave view -------------------------------------------------------------------
 
@@ -169,6 +171,10 @@ TSamplerWindow::TSamplerWindow(TSamplerEngine* engine, QWidget* owner) : TSequen
   Pages_->addTab(BuildBankPage(), "Bank");
   Pages_->addTab(BuildSamplesPage(), "Samples");
   Pages_->addTab(BuildInstrumentsPage(), "Instruments And Presets");
+  ZonePanel_ = new TSamplerZonePanel(ZonePanelPage());
+  ZonePanelPage()->layout()->setContentsMargins(0, 0, 0, 0);
+  ZonePanelPage()->layout()->addWidget(ZonePanel_);
+  connect(ZonePanel_, &TSamplerZonePanel::ValueChanged, this, [this](int tag) { ZonePanelEdited(tag); });
   connect(Pages_, &QTabWidget::currentChanged, this, [this] { AuditionSelection(); });
   main->addWidget(Pages_, 1);
   Pages_->hide();
@@ -271,8 +277,6 @@ QWidget* TSamplerWindow::BuildSamplesPage() {
   button(Purge_, "btnPurgeSamples", "Purge", "Clear samples that are not being used by instruments .", 3);
   button(Edit_, "btnEditSample", "Edit", "Edit the sample in the wave editor", 4);
   button(New_, "btnNewSample", "New", "Make a new sample in the wave editor", 5);
-  // Deleting a sample belongs to the zone and sample list commands, built with them.
-  DeleteSample_->setStatusTip("Deleting samples comes with the sample list commands");
   right->addLayout(tools);
 
   SamplePanel_ = new QWidget(page);
@@ -424,7 +428,14 @@ QWidget* TSamplerWindow::BuildInstrumentsPage() {
   zoneButton(AddZone_, "btnAddSample", TZoneIcon::Add, "Add a zone");
   zoneButton(RemoveZone_, "btnRemoveSample", TZoneIcon::Remove, "Remove the selected zones");
   zoneButton(DuplicateZone_, "btnDuplicateISample", TZoneIcon::Duplicate, "Duplicate selected zones");
-  for (QToolButton* b : {AddZone_, RemoveZone_}) b->setStatusTip("Adding and removing zones comes with the zone commands");
+  connect(AddZone_, &QToolButton::clicked, this, [this] {
+    if (Stopped() && zonecmd::AddZones(ZoneSelection())) UpdateWindow(false, false, true);
+  });
+  connect(RemoveZone_, &QToolButton::clicked, this, [this] {
+    if (!Stopped() || !zonecmd::AskDeleteZones(ZoneSelection())) return;
+    Model_.Sel.Zones.clear();  // the current zone is kept in range by the refresh
+    UpdateWindow(false, false, true);
+  });
   auto move = [this](bool up) {
     if (!Stopped()) return;
     const std::vector<int> selected = Model_.SelectedZoneIndexes();
@@ -505,8 +516,8 @@ void TSamplerWindow::BuildMenus() {
   connect(clear, &QAction::triggered, this, [this] {
     TSamplerBank* b = Model_.CurrentBank();
     if (!b || !Stopped()) return;
-    if (b->IsModifiedBank() && !ConfirmYesNo("Clear the bank without saving its changes?")) return;
-    Engine()->Banks.DeleteBank(b);  // the voices stop before the bank is freed
+    if (!ConfirmYesNo(zonecmd::ClearBankQuestion(*b))) return;
+    zonecmd::ClearBank(Engine()->Banks, b);  // the voices stop before the bank is freed
     UpdateWindow(true, true, false);
   });
   QAction* clearAll = SamplerMenu_->addAction("Clear All Banks");
@@ -554,6 +565,8 @@ void TSamplerWindow::BuildMenus() {
   SamplesMenu_->setObjectName("pmSamples");
   connect(SamplesMenu_->addAction("Import Sample/s"), &QAction::triggered, this, [this] { SampleCommand(0); });
   connect(SamplesMenu_->addAction("Export Sample/s"), &QAction::triggered, this, [this] { SampleCommand(1); });
+  connect(SamplesMenu_->addAction("Delete Sample"), &QAction::triggered, this, [this] { SampleCommand(2); });
+  connect(SamplesMenu_->addAction("Replace Sample"), &QAction::triggered, this, [this] { SampleCommand(8); });
   connect(SamplesMenu_->addAction("Edit"), &QAction::triggered, this, [this] { SampleCommand(4); });
   connect(SamplesMenu_->addAction("New"), &QAction::triggered, this, [this] { SampleCommand(5); });
   connect(SamplesMenu_->addAction("Clear Unused Samples"), &QAction::triggered, this, [this] { SampleCommand(3); });
@@ -576,14 +589,8 @@ void TSamplerWindow::BuildMenus() {
        "Places sequential samples in even key order on the keyboard . Useful for assigning key numbers to drum "
        "samples .",
        [this] {
-         if (!Model_.HasInstrument()) return;
-         auto k = AskNumber("Start Pitch/Key", "60 = C5", "60");
-         if (!k) return;
-         if (std::string m = CheckStartKey(*k); !m.empty()) return ShowInfoMessage(m);
-         auto n = AskNumber("Increment", "Default=1", "1");
-         if (!n) return;
-         if (std::string m = CheckIncrement(*n); !m.empty()) return ShowInfoMessage(m);
-         RunZoneCommand([&](const auto& z) { return NumberZonesSequentially(z, *k, *n); }, true);
+         if (Model_.HasInstrument() && zonecmd::AskNumberZonesSequentially(ZoneSelection()))
+           UpdateWindow(false, false, true);
        });
   item("Tune Sequentially",
        "Tune sequential selection in order . Useful for assigning tune values to drum samples . ", [this] {
@@ -597,14 +604,15 @@ void TSamplerWindow::BuildMenus() {
        });
   item("Tune", "Tunes all selected samples .", [this] {
     if (!Model_.HasInstrument()) return;
-    if (auto a = AskNumber("Tune Selected Zones", "Enter amount in semi-tones", "0"); a && *a)
-      RunZoneCommand([&](const auto& z) { return TuneZones(z, *a); }, true);
+    if (auto a = AskNumber("Tune Selected Zones", "Enter amount in semi-tones", "0");
+        a && zonecmd::TuneZones(ZoneSelection(), *a))
+      UpdateWindow(false, false, true);
   });
   item("Scale Volumes", "", [this] {
     if (!Model_.HasInstrument()) return;
-    const bool sf = Model_.IsSoundFontBank();
-    if (auto p = AskNumber("Scale Volume", "Enter percentage greater than 0", "100"); p && *p > 0 && *p != 100)
-      RunZoneCommand([&](const auto& z) { return ScaleZoneVolumes(z, *p, sf); }, true);
+    if (auto p = AskNumber("Scale Volume", "Enter percentage greater than 0", "100");
+        p && zonecmd::ScaleZoneVolumes(ZoneSelection(), *p))
+      UpdateWindow(false, false, true);
   });
   item("Adjust Finetune", "", [this] {
     if (!Model_.HasInstrument()) return;
@@ -658,6 +666,49 @@ void TSamplerWindow::BuildMenus() {
     }
     UpdateWindow(false, false, true);
   });
+  CommandMenu_->addSeparator();
+  QAction* newItem = CommandMenu_->addAction("New Instrument");
+  connect(newItem, &QAction::triggered, this, [this] {
+    TSamplerBank* b = Model_.CurrentBank();
+    if (!b) return;
+    const int at = zonecmd::AskNewInstrumentOrPreset(*b, Model_.IsPresetLevel());
+    if (at < 0) return;
+    Model_.ChooseOwner(at);
+    UpdateWindow(false, false, true);
+  });
+  QAction* renameItem = CommandMenu_->addAction("Rename Instrument");
+  connect(renameItem, &QAction::triggered, this, [this] {
+    TSamplerBank* b = Model_.CurrentBank();
+    if (!b || !Model_.HasZoneOwner()) return;
+    const bool presets = Model_.IsPresetLevel();
+    std::string name = presets ? Model_.CurrentPreset()->Name : Model_.CurrentInstrument()->Name;
+    if (!Ui().InputQuery(presets ? "Rename preset" : "Rename instrument", "Enter new name", name)) return;
+    if (zonecmd::RenameInstrumentOrPreset(*b, presets, Model_.Sel.Owner, name)) UpdateWindow(false, false, true);
+  });
+  QAction* copyItem = CommandMenu_->addAction("Copy Instrument");
+  connect(copyItem, &QAction::triggered, this, [this] {
+    Copied_ = {Model_.CurrentBank(), Model_.IsPresetLevel(), Model_.CurrentInstrument(), Model_.CurrentPreset()};
+  });
+  QAction* pasteInsert = CommandMenu_->addAction("Paste Insert");
+  pasteInsert->setToolTip("Inserts a copy of the copied item before the current one");
+  connect(pasteInsert, &QAction::triggered, this, [this] {
+    TSamplerBank* b = Model_.CurrentBank();
+    if (!b || !CopiedStillThere()) return;
+    const int at = zonecmd::PasteInsert(*b, Copied_.Presets ? nullptr : Copied_.Instrument,
+                                        Copied_.Presets ? Copied_.Preset : nullptr, Model_.Sel.Owner);
+    if (at < 0) return;
+    Model_.ChooseOwner(at);
+    UpdateWindow(false, false, true);
+  });
+  // The rest of the list commands are not built yet: shown, disabled, saying so.
+  std::vector<QAction*> unbuilt;
+  for (const char* caption : {"Delete Instrument", "Paste Into", "Normalize", "Renumber", "Create Presets",
+                              "Create Instruments", "Purge Unused Instruments"}) {
+    QAction* a = CommandMenu_->addAction(caption);
+    a->setStatusTip("This command is not available yet");
+    a->setEnabled(false);
+    unbuilt.push_back(a);
+  }
   QMenu* other = CommandMenu_->addMenu("Other");
   auto bankCommand = [this, other](const char* caption, auto&& change) {
     connect(other->addAction(caption), &QAction::triggered, this, [this, change] {
@@ -673,15 +724,34 @@ void TSamplerWindow::BuildMenus() {
   bankCommand("Sort Presets By Bank And Patch", [](TSamplerBank& b) { b.Presets.SortByBankAndProgram(); });
   bankCommand("Sort Presets By Name", [](TSamplerBank& b) { b.Presets.SortByName(); });
   bankCommand("Sort Instruments By Name", [](TSamplerBank& b) { b.Instruments.SortByName(); });
-  connect(CommandMenu_, &QMenu::aboutToShow, this, [this, retune, other] {
-    const TSamplerMenuStates m = Model_.MenuStates(nullptr, false);
-    retune->setText(Q("Retune " + m.Word));
-    retune->setVisible(m.RetuneItem);
-    other->setEnabled(m.BankCommands);
-  });
+  connect(CommandMenu_, &QMenu::aboutToShow, this,
+          [this, retune, other, newItem, renameItem, copyItem, pasteInsert, unbuilt] {
+            const TSamplerMenuStates m = Model_.MenuStates(nullptr, false);
+            retune->setText(Q("Retune " + m.Word));
+            retune->setVisible(m.RetuneItem);
+            other->setEnabled(m.BankCommands);
+            const bool writable = Model_.HasBank() && !Model_.IsReadOnly();
+            newItem->setText(Q("New " + m.Word));
+            newItem->setEnabled(writable && m.NewItem);
+            renameItem->setText(Q("Rename " + m.Word));
+            renameItem->setEnabled(writable && m.RenameItem);
+            copyItem->setText(Q("Copy " + m.Word));
+            copyItem->setEnabled(m.CopyItem);
+            // Only within the bank and level it was copied from: an item refers to its bank's samples or instruments.
+            pasteInsert->setEnabled(writable && CopiedStillThere() && Copied_.Bank == Model_.CurrentBank() &&
+                                    Copied_.Presets == Model_.IsPresetLevel());
+            unbuilt[0]->setText(Q("Delete " + m.Word));
+          });
 }
 
 bool TSamplerWindow::Stopped() { return !Sequencer() || Sequencer()->CheckStopped(); }
+
+bool TSamplerWindow::CopiedStillThere() const {
+  // Pointers are compared only: the copied item may have been deleted since.
+  if (!Engine() || !Copied_.Bank || Engine()->Banks.IndexOf(Copied_.Bank) < 0) return false;
+  return Copied_.Presets ? Copied_.Bank->Presets.IndexOf(Copied_.Preset) >= 0
+                         : Copied_.Bank->Instruments.IndexOf(Copied_.Instrument) >= 0;
+}
 
 void TSamplerWindow::SetSequencer(TSequencer* s) {
   TSequencerMDIForm::SetSequencer(s);
@@ -825,7 +895,7 @@ void TSamplerWindow::ApplyStates() {
   Comments_->setEnabled(s.Comments);
   Import_->setEnabled(s.Import);
   Export_->setEnabled(s.Export);
-  DeleteSample_->setEnabled(false);  // with the sample list commands
+  DeleteSample_->setEnabled(s.Delete && Model_.HasSample());
   Purge_->setEnabled(s.Purge);
   Edit_->setEnabled(s.Edit && Model_.HasSample());
   New_->setEnabled(s.New);
@@ -838,12 +908,42 @@ void TSamplerWindow::ApplyStates() {
   ZoneUp_->setEnabled(s.MoveZones);
   ZoneDown_->setEnabled(s.MoveZones);
   DuplicateZone_->setEnabled(s.DuplicateZone && s.HasZone);
-  AddZone_->setEnabled(false);  // with the zone commands
-  RemoveZone_->setEnabled(false);
+  AddZone_->setEnabled(s.AddZone);
+  RemoveZone_->setEnabled(s.RemoveZone && s.HasZone);
   ZonePanelStack_->setCurrentIndex(s.ReadOnlyNotice ? 1 : 0);
   ZonePanelStack_->widget(0)->setEnabled(s.HasZone);
   for (QAction* a : ZoneMenu_->actions()) a->setEnabled(s.ZoneMenu);
+  ZonePanel_->SetSelection(ZoneSelection());
   if (OnZoneSelection) OnZoneSelection(Model_.Sel);
+}
+
+TZoneSelection TSamplerWindow::ZoneSelection() const {
+  TZoneSelection z;
+  z.Bank = Model_.CurrentBank();
+  z.PresetLevel = Model_.IsPresetLevel();
+  z.Owner = Model_.HasZoneOwner() ? Model_.Sel.Owner : -1;
+  z.Current = Model_.Sel.Zone;
+  z.Selected = Model_.SelectedZoneIndexes();
+  return z;
+}
+
+void TSamplerWindow::ZonePanelEdited(int tag) {
+  TSamplerBank* b = Model_.CurrentBank();
+  if (!b) return;
+  b->SetModified(true);
+  if (tag == kPresetBankTag || tag == kPresetProgramTag) {
+    UpdateWindow(false, false, true);  // the preset's list text and the bank's MIDI table change
+    return;
+  }
+  if (tag == kZoneNameTag) {
+    // Only the list texts: refilling the panel would move the name box's cursor while typing.
+    const std::vector<std::string> items = Model_.ZoneItems();
+    BeginUpdate();
+    for (int i = 0; i < Zones_->count() && i < static_cast<int>(items.size()); ++i) Zones_->item(i)->setText(Q(items[i]));
+    EndUpdate();
+    return;
+  }
+  if (Engine()) Engine()->NotifyBanksChanged();
 }
 
 void TSamplerWindow::UpdateWindow(bool rebuildBanks, bool rebuildSamples, bool markModified) {
@@ -960,6 +1060,14 @@ void TSamplerWindow::SampleCommand(int which) {
     case 1:
       if (TSBSample* s = Model_.CurrentSample()) ExportSampleById(b->Samples, s->Header.SampleId, true, {});
       return;
+    case 2:
+      if (!Model_.HasSample() || !Stopped() || !ConfirmYesNo("Delete sample?")) return;
+      changed = zonecmd::DeleteSample(*b, Model_.Sel.Sample);  // every card's voices stop first
+      break;
+    case 8:
+      if (!Stopped()) return;
+      changed = ReplaceSampleFromFile(b->Samples, Model_.CurrentSample(), context);
+      break;
     case 3:
       if (!ConfirmYesNo("Clear all unused samples?")) return;
       {

@@ -26,6 +26,8 @@ class QTabWidget;
 class QLineEdit;
 class QToolButton;
 class TSamplerWaveWidget;
+class TSamplerZonePanel;
+struct TZoneSelection;
 
 class TSamplerWindow : public TSequencerMDIForm {
   Q_OBJECT
@@ -61,10 +63,13 @@ class TSamplerWindow : public TSequencerMDIForm {
   // panel is added to (the read-only notice replaces it for other banks).
   QWidget* ZonePanelPage() const;
   // Called after every refresh and zone selection change with the bank, level,
-  // owner and zones shown; the zone panel follows it.
+  // owner and zones shown (the zone panel follows the same selection).
   std::function<void(const TSamplerSelection&)> OnZoneSelection;
   // The zone panel changed the model: lists rebuilt, the bank marked modified.
   void ZoneValuesChanged() { UpdateWindow(false, false, true); }
+  TSamplerZonePanel* ZonePanel() const { return ZonePanel_; }
+  // The window's selection as the zone panel and the zone commands take it.
+  TZoneSelection ZoneSelection() const;
   QWidget* WaveView() const;
 
   void SetSequencer(TSequencer* s) override;
@@ -95,6 +100,9 @@ class TSamplerWindow : public TSequencerMDIForm {
   void NewBank(int kind);
   void SaveBank(bool as);
   void RenameSample();
+  // An edit written by the zone panel: the bank marked modified, the rack's
+  // sampler cards told; names and preset numbers also refresh the lists.
+  void ZonePanelEdited(int tag);
 
   TSamplerWindowModel Model_;
   QWidget* Notice_ = nullptr;
@@ -128,6 +136,15 @@ class TSamplerWindow : public TSequencerMDIForm {
   QWidget* ZonePanelHost_ = nullptr;
   QStackedWidget* ZonePanelStack_ = nullptr;
   QLabel* ReadOnlyNotice_ = nullptr;
+  TSamplerZonePanel* ZonePanel_ = nullptr;
+  // What "Copy" took; checked against the bank before every use.
+  struct {
+    TSamplerBank* Bank = nullptr;
+    bool Presets = false;
+    TSBInstrument* Instrument = nullptr;
+    TSBPreset* Preset = nullptr;
+  } Copied_;
+  bool CopiedStillThere() const;
   bool RebuildSamples_ = true;
 };
 
