@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -171,9 +172,15 @@ TSamplerWindow::TSamplerWindow(TSamplerEngine* engine, QWidget* owner) : TSequen
   Pages_->addTab(BuildBankPage(), "Bank");
   Pages_->addTab(BuildSamplesPage(), "Samples");
   Pages_->addTab(BuildInstrumentsPage(), "Instruments And Presets");
-  ZonePanel_ = new TSamplerZonePanel(ZonePanelPage());
+  // Scrolled: the panel's pages are taller than the window is meant to be.
+  auto* scroll = new QScrollArea(ZonePanelPage());
+  scroll->setObjectName("sbZonePanel");
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  ZonePanel_ = new TSamplerZonePanel;
+  scroll->setWidget(ZonePanel_);
   ZonePanelPage()->layout()->setContentsMargins(0, 0, 0, 0);
-  ZonePanelPage()->layout()->addWidget(ZonePanel_);
+  ZonePanelPage()->layout()->addWidget(scroll);
   connect(ZonePanel_, &TSamplerZonePanel::ValueChanged, this, [this](int tag) { ZonePanelEdited(tag); });
   connect(Pages_, &QTabWidget::currentChanged, this, [this] { AuditionSelection(); });
   main->addWidget(Pages_, 1);

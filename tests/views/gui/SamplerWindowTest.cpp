@@ -9,9 +9,15 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QSlider>
+#include <QTest>
+#include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "SongWindowsFixture.h"
 #include "base/UiServices.h"
@@ -20,6 +26,10 @@
 #include "sampler/SamplerTestBanks.cpp"  // the sampler tests' small banks, built into this program too
 #include "views/SamplerWaveView.h"
 #include "views/gui/SamplerWindow.h"
+#include "views/gui/SamplerZonePanel.h"
+#include "cards/instruments/Mireval.h"
+#include "engine/DSPBase.h"
+#include "sampler/ZonePanelModel.h"
 
 namespace {
 
@@ -31,7 +41,10 @@ class TAuditionRack : public TSynthRackLink {
   void ResetAllCards() override {}
   void SetClockHook(TClockHook) override {}
   void ClearClockHook() override {}
-  void BroadcastHostMessage(int32_t, int32_t, int32_t, int32_t) override {}
+  void BroadcastHostMessage(int32_t message, int32_t v1, int32_t v2, int32_t v3) override {
+    Broadcasts.push_back(message);
+    if (Forward) Forward(message, v1, v2, v3);
+  }
   void TriggerClick(bool, double) override {}
   bool SetAuditionTarget(int32_t kind, int32_t bank, bool presets, int32_t index) override {
     Log.push_back("target " + std::to_string(kind) + " " + std::to_string(bank) + " " + std::to_string(presets) + " " +
@@ -43,6 +56,8 @@ class TAuditionRack : public TSynthRackLink {
   }
   void ResetAuditionCard() override { Log.push_back("reset"); }
   std::vector<std::string> Log;
+  std::vector<int32_t> Broadcasts;
+  std::function<void(int32_t, int32_t, int32_t, int32_t)> Forward;  // to a real card
 };
 
 class SamplerWindowTest : public SongWindowsFixture {
@@ -290,6 +305,207 @@ TEST_F(SamplerWindowTest, ZoneCommandsWorkOnTheSelectedZones) {
   TriggerZoneItem(w, "Tune");
   EXPECT_EQ(int{piano->Get(2)->Generators.CoarseTune}, 127);
   EXPECT_EQ(int{piano->Get(0)->Generators.CoarseTune}, 0);
+}
+
+// The zone panel sits in the window and follows its zone list: a dragged pan
+// slider writes every selected zone, marks the bank and tells the rack; a
+// typed name renames the current zone's list entry only.
+TEST_F(SamplerWindowTest, ZonePanelDragWritesTheSelectedZonesAndTellsTheRack) {
+  Install("Own.mf2", 1);
+  TSamplerWindow* w = Show();
+  w->ShowPage(2);
+  auto* zones = Find<QListWidget>(w, "lbISamples");
+  ASSERT_EQ(zones->count(), 3);
+  zones->setCurrentRow(1);
+  zones->selectAll();
+  TSamplerZonePanel* panel = w->ZonePanel();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(panel->Selection().Selected, (std::vector<int>{0, 1, 2}));
+  TSBInstrument* piano = Engine.Banks.Get(0)->Instruments[0];
+  EXPECT_EQ(panel->Position(161), int{piano->Get(1)->Generators.KeyLow});
+  auto* pan = qobject_cast<QSlider*>(panel->Control(52));
+  ASSERT_NE(pan, nullptr);
+  Rack.Broadcasts.clear();
+  emit pan->sliderPressed();
+  pan->setValue(750);
+  pan->setValue(800);
+  emit pan->sliderReleased();
+  for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(piano->Get(i)->Generators.Pan, 0.8f) << i;
+  EXPECT_TRUE(Engine.Banks.Get(0)->Modified);
+  EXPECT_EQ(std::count(Rack.Broadcasts.begin(), Rack.Broadcasts.end(), kHostMessageBanksChanged), 2);
+  EXPECT_EQ(pan->value(), 800);
+  EXPECT_TRUE(w->grab().save(QString(ZARVO_TEST_OUTPUT) + "/sampler_window_zone_panel.png"));
+
+  zones->clearSelection();
+  zones->setCurrentRow(2);
+  zones->item(2)->setSelected(true);
+  auto* name = panel->findChild<QLineEdit*>("edtISampleName");
+  ASSERT_NE(name, nullptr);
+  name->clear();
+  QTest::keyClicks(name, "Bright");
+  EXPECT_EQ(zones->item(2)->text(), "Bright");
+  EXPECT_NE(piano->Get(1)->Name, "Bright");
+  EXPECT_EQ(name->text(), "Bright");
+}
+
+// The zone list's add and remove buttons and the command menu's item commands
+// change the bank and leave the window on what they made.
+TEST_F(SamplerWindowTest, ZoneButtonsAndItemCommandsChangeTheBank) {
+  Install("Own.mf2", 1);
+  TSamplerWindow* w = Show();
+  w->ShowPage(2);
+  TSamplerBank* bank = Engine.Banks.Get(0);
+  auto* zones = Find<QListWidget>(w, "lbISamples");
+  auto* owners = Find<QComboBox>(w, "cbInstr");
+  auto command = [&](const char* caption) {
+    QMenu* menu = w->findChild<QMenu*>("pmCommand");
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow();
+    for (QAction* a : menu->actions())
+      if (a->text() == caption) {
+        ASSERT_TRUE(a->isEnabled()) << caption;
+        a->trigger();
+        return;
+      }
+    FAIL() << caption;
+  };
+  zones->setCurrentRow(1);
+  Ui->QueueYesNo(true);
+  Find<QToolButton>(w, "btnRemoveSample")->click();
+  ASSERT_EQ(zones->count(), 2);
+  EXPECT_EQ(zones->item(1)->text(), "Long");
+  Ui->QueueDialog(true, {{"Selected", "0"}});
+  Find<QToolButton>(w, "btnAddSample")->click();
+  ASSERT_EQ(zones->count(), 3);
+  EXPECT_EQ(zones->item(2)->text(), "Piano C4");
+
+  Ui->QueueText("Strings");
+  command("New Instrument");
+  ASSERT_EQ(bank->Instruments.Count(), 3);
+  EXPECT_EQ(owners->currentText(), "2-Strings");
+  owners->setCurrentIndex(0);
+  command("Copy Instrument");
+  owners->setCurrentIndex(1);
+  command("Paste Insert");
+  ASSERT_EQ(bank->Instruments.Count(), 4);
+  EXPECT_EQ(bank->Instruments[1]->Name, "Piano");
+  EXPECT_EQ(owners->currentIndex(), 1);
+  Ui->QueueText("Keys");
+  command("Rename Instrument");
+  EXPECT_EQ(bank->Instruments[1]->Name, "Keys");
+  EXPECT_EQ(owners->itemText(1), "1-Keys");
+  EXPECT_TRUE(bank->Modified);
+}
+
+// A bank whose one sample loops, played by a real sampler card of the rack.
+class SamplerWindowCardTest : public SamplerWindowTest {
+ protected:
+  void SetUp() override {
+    SamplerWindowTest::SetUp();
+    InitPostToGui();
+    UpdateRateContext(Rate, 44100, 44);
+    Rack.Forward = [this](int32_t m, int32_t a, int32_t b, int32_t c) {
+      if (Card) Card->HostMessage(m, nullptr, a, b, c);
+    };
+  }
+  // A fresh bank and card.
+  void StartLoop() {
+    Card.reset();
+    Engine.Banks.Clear();
+    auto bank = std::make_unique<TSamplerBank>();
+    bank->FileName = Dir + "/Loop.mf2";
+    bank->SetDefaults();
+    TSBSample* s = bank->Samples.Add();
+    s->Header.Length = 4000;
+    s->Header.SampleId = 1;
+    s->Header.Scale = kUnitySampleScale;
+    s->Header.RootKey = 60;
+    s->Header.LoopStart = 1000;
+    s->Header.LoopEnd = 3000;
+    s->Header.LoopType = 1;
+    s->SetName("Loop");
+    s->SetFormat(1, 44100);
+    s->AllocateData();
+    for (int i = 0; i < 4000; ++i) s->Data[static_cast<size_t>(i)] = static_cast<int16_t>(8000 * std::sin(i * 0.05));
+    TSBInstrument* ins = bank->Instruments.Add();
+    ins->AddZoneForSample(s)->Generators.ZoneLoopType = 1;
+    bank->Presets.Add()->AddZone()->SetInstrument(ins);
+    bank->Changed();
+    bank->BankNumber = 0;
+    Engine.Banks.InstallBank(std::move(bank));
+    Engine.Banks.RebuildGlobalMidiBanks();
+    Card = std::make_unique<smpcard1::TMirevalBase>();
+    Card->Initialize();
+    Card->SetRateContext(&Rate);
+    Card->ApplyAllParameters();
+    Card->RebuildPool();
+    Card->SetCardEngine(&Engine);
+  }
+  void TearDown() override {
+    Rack.Forward = nullptr;
+    delete FindSamplerWindow(&Engine);
+    Card.reset();
+    SamplerWindowTest::TearDown();
+  }
+  void Play(int blocks) {
+    for (int i = 0; i < blocks; ++i) {
+      TAudioLockGuard lock;
+      Card->Process();
+    }
+  }
+  TDSPRateContext Rate;
+  std::unique_ptr<smpcard1::TMirevalBase> Card;
+};
+
+// Deleting or replacing, from the window, the sample a card of the rack loops:
+// the card's voices stop before the data goes (ASan watches the next blocks).
+TEST_F(SamplerWindowCardTest, DeleteAndReplaceSampleWhileACardLoopsIt) {
+  const std::string wave = Dir + "/replace.wav";
+  {
+    std::ofstream out(wave, std::ios::binary);
+    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    const int frames = 500;
+    out.write("RIFF", 4), u32(36 + 2 * frames), out.write("WAVEfmt ", 8), u32(16), u16(1), u16(1), u32(44100),
+        u32(88200), u16(2), u16(16), out.write("data", 4), u32(2 * frames);
+    for (int i = 0; i < frames; ++i) u16(static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(i * 0.1))));
+  }
+  const struct {
+    const char* Item;
+    std::vector<std::string> Answers;  // file name, then "Normalize sample?"
+    int SamplesLeft;
+  } cases[] = {
+      {"Replace Sample", {wave}, 1},
+      {"Delete Sample", {}, 0},
+  };
+  TSamplerWindow* w = Show();
+  w->ShowPage(1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Item);
+    StartLoop();
+    w->FullRefresh();
+    TSamplerBank* bank = Engine.Banks.Get(0);
+    ASSERT_NE(bank, nullptr);
+    Card->MidiIn(TSynthCardEventData{144, 60, 100, 0});
+    Play(40);  // well into the loop
+    ASSERT_GT(Card->ActiveVoices, 0);
+    for (const std::string& a : c.Answers) Ui->QueueText(a);
+    Ui->QueueYesNo(c.Answers.empty());  // Delete: "Delete sample?"; Replace: not normalised
+    QMenu* menu = w->findChild<QMenu*>("pmSamples");
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow();
+    QAction* item = nullptr;
+    for (QAction* a : menu->actions())
+      if (a->text() == c.Item) item = a;
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    EXPECT_EQ(Card->ActiveVoices, 0);
+    EXPECT_EQ(bank->Samples.Count(), c.SamplesLeft);
+    Play(40);  // nothing reads freed sample data
+  }
+  EXPECT_EQ(Find<QListWidget>(w, "lbSamples")->count(), 0);
 }
 
 }  // namespace
