@@ -2,6 +2,7 @@
 // an own bank made from it, and on small banks made in code.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -104,6 +105,7 @@ TEST_F(ZoneListCommands, KeySplitsStayValidKeyRanges) {
       {60, -12, {{49, 60}, {37, 48}, {25, 36}}},   // falling: each range ordered
       {120, 12, {{120, 127}, {127, 127}, {127, 127}}},  // past the top: held at 127
       {5, -4, {{2, 5}, {0, 1}, {0, 0}}},         // below the bottom: held at 0
+      {100, INT_MAX, {{100, 127}, {127, 127}, {127, 127}}},  // no overflow on the way
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(zonecmd::NumberZonesSequentially(sel, c.Start, c.By));
