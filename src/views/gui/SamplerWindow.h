@@ -57,10 +57,10 @@ class TSamplerWindow : public TSequencerMDIForm {
   // The page shown: 0 bank, 1 samples, 2 instruments and presets.
   void ShowPage(int page);
 
-  // The place the zone parameter panel goes (on the instruments page, beside the zone list).
+  // The zone parameter panel's place (on the instruments page, beside the zone list).
   QWidget* ZonePanelHost() const { return ZonePanelHost_; }
-  // The page inside it shown for a writable bank: an empty box layout the zone
-  // panel is added to (the read-only notice replaces it for other banks).
+  // The page inside it shown for a writable bank, holding the scrolled zone
+  // panel (the read-only notice replaces it for other banks).
   QWidget* ZonePanelPage() const;
   // Called after every refresh and zone selection change with the bank, level,
   // owner and zones shown (the zone panel follows the same selection).
