@@ -458,9 +458,10 @@ class SamplerWindowCardTest : public SamplerWindowTest {
   std::unique_ptr<smpcard1::TMirevalBase> Card;
 };
 
-// Deleting or replacing, from the window, the sample a card of the rack loops:
-// the card's voices stop before the data goes (ASan watches the next blocks).
-TEST_F(SamplerWindowCardTest, DeleteAndReplaceSampleWhileACardLoopsIt) {
+// Deleting or replacing, from the window, the sample a card of the rack loops,
+// or clearing its bank: the card's voices stop before the data goes (ASan
+// watches the next blocks).
+TEST_F(SamplerWindowCardTest, DeleteReplaceAndClearWhileACardLoopsTheSample) {
   const std::string wave = Dir + "/replace.wav";
   {
     std::ofstream out(wave, std::ios::binary);
@@ -506,6 +507,20 @@ TEST_F(SamplerWindowCardTest, DeleteAndReplaceSampleWhileACardLoopsIt) {
     Play(40);  // nothing reads freed sample data
   }
   EXPECT_EQ(Find<QListWidget>(w, "lbSamples")->count(), 0);
+
+  // The whole bank cleared from the window's bank menu.
+  StartLoop();
+  w->FullRefresh();
+  Card->MidiIn(TSynthCardEventData{144, 60, 100, 0});
+  Play(40);
+  ASSERT_GT(Card->ActiveVoices, 0);
+  auto* clear = w->findChild<QAction*>("DeleteBank1");
+  ASSERT_NE(clear, nullptr);
+  Ui->QueueYesNo(true);
+  clear->trigger();
+  EXPECT_EQ(Engine.Banks.Count(), 0);
+  EXPECT_EQ(Card->ActiveVoices, 0);
+  Play(40);
 }
 
 }  // namespace
