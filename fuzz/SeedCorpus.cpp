@@ -662,6 +662,26 @@ void SamplerSeeds() {
   WriteShortStrToStream(defaults, "/usr/share/sounds/sf2/TimGM6mb.sf2");
   WriteShortStrToStream(defaults, "TimGM6mb");
   Put("fuzz_soundfont_list", "default-list", 1, defaults.Bytes());
+  // The list dialog's named presets (two records, 0 and 2 bank entries) and its settings.
+  TMemoryStream presets;
+  WriteInt32(presets, 2);
+  for (const auto& [name, banks] : {std::pair<std::string, int>{"Strings", 0}, {"Pianos", 2}}) {
+    char record[65] = {};
+    record[0] = static_cast<char>(name.size());
+    std::memcpy(record + 1, name.data(), name.size());
+    presets.WriteBuffer(record, sizeof record);
+    WriteInt16(presets, static_cast<int16_t>(banks));
+    for (int b = 0; b < banks; ++b) WriteInt32(presets, 1000 + b);
+  }
+  PutRaw("fuzz_soundfont_preset_file", "two-records", presets.Bytes());
+  TMemoryStream settings;
+  for (int16_t width : {90, 90, 40, 150}) WriteInt16(settings, width);
+  char folder[256] = {};
+  const std::string path = "/usr/share/sounds/sf2";
+  folder[0] = static_cast<char>(path.size());
+  std::memcpy(folder + 1, path.data(), path.size());
+  settings.WriteBuffer(folder, sizeof folder);
+  PutRaw("fuzz_soundfont_dialog_settings", "folder", settings.Bytes());
 }
 
 // A small own bank file: one stereo sample, an instrument with a global zone,

@@ -952,18 +952,3 @@ void TSamplerBank::TakeContents(TSamplerBank& other) {
   other.Instruments.Clear();
   other.Presets.Clear();
 }
-
-bool TSamplerBank::EditInfo() {
-  // One question per text until the bank info dialog exists; Cancel keeps all four.
-  std::string name = BankName, author = Author, copyright = Copyright, comments = Comments;
-  if (!Ui().InputQuery("Soundfont Info", "Bank name", name) || !Ui().InputQuery("Soundfont Info", "Author", author) ||
-      !Ui().InputQuery("Soundfont Info", "Copyright", copyright) ||
-      !Ui().InputQuery("Soundfont Info", "Comments", comments))
-    return false;
-  BankName = name;
-  Author = author;
-  Copyright = copyright;
-  Comments = comments;
-  Modified = true;
-  return true;
-}

@@ -11,6 +11,7 @@
 #include "base/TextTrim.h"
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
+#include "sampler/SamplerDialogs.h"
 #include "song/xsStreamUtils.h"
 
 namespace {
@@ -258,6 +259,7 @@ TSamplerBank* TSamplerBanks::InstallBank(std::unique_ptr<TSamplerBank> bank) {
 void TSamplerBanks::Clear() { DetachAll(); }
 
 TSamplerBank* TSamplerBanks::NewBank(int32_t number, int kind) {
+  if (number < 0) number = SelectMidiBankNumber(*this);
   if (number < 0) return nullptr;
   if (IsBankNumberUsed(number)) {
     if (!ConfirmYesNo("That bank is already being used, would you like to continue anyway?")) return nullptr;

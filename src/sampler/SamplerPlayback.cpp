@@ -1125,7 +1125,9 @@ void TDSPSamplerSample::SelectProgram(int32_t bank, int32_t sampleIndex) {
   LoopEnd = static_cast<int32_t>(std::min<uint32_t>(s->Header.LoopEnd, INT32_MAX));
   LoopStart = static_cast<int32_t>(std::min<uint32_t>(s->Header.LoopStart, INT32_MAX));
   FrameCount = ReadableFrames(*s, SampleChannels(*s));
-  if (static_cast<int64_t>(s->Header.Length) <= LoopEnd) LoopEnd = static_cast<int32_t>(s->Header.Length) - 1;
+  // Loop points count frames (Length counts values, twice the frames in stereo).
+  LoopStart = std::clamp(LoopStart, 0, std::max(FrameCount - 1, 0));
+  LoopEnd = std::max(std::min(LoopEnd, FrameCount - 1), LoopStart);
 }
 
 void TDSPSamplerSample::StartNote() {

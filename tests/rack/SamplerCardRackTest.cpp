@@ -97,4 +97,23 @@ TEST_F(SamplerCardRackTest, TheEnginesAuditionPlaysThroughTheRacksSamplerCard) {
   Engine.SetSynth(nullptr);
 }
 
+// What the sampler window's Play button sends: the sample as the target and
+// key 72 at velocity 100 sound an octave above the sample's root key of 60;
+// its Stop (the card's reset) silences it.
+TEST_F(SamplerCardRackTest, ASamplePlayedAtKey72SoundsAnOctaveAboveItsRoot) {
+  Engine.SetSynth(Rack.get());
+  ASSERT_TRUE(Engine.Audition(1, 1, false, 0));
+  DeliverPostsToGui();
+  Engine.AuditionNote(72, 100);
+  const std::vector<double> x = LeftOf(Play(300));
+  const double expected = 2 * kSineRootHz;
+  const double cents = 1200 * std::log2(ZeroCrossingHz(x, Rack->RateContext().SampleRate) / expected);
+  EXPECT_NEAR(cents, 0.0, 5.0);
+  Engine.ResetPreviewCard();
+  Play(5);
+  const std::vector<double> after = LeftOf(Play(20));
+  EXPECT_LT(Rms(after, 0, after.size()), 1e-6);
+  Engine.SetSynth(nullptr);
+}
+
 }  // namespace

@@ -172,17 +172,20 @@ TEST(SamplerBankModel, EditInfoStoresAllFourTextsOnlyOnOk) {
   ScopedHeadlessUi ui;
   TSamplerBank bank;
   bank.BankName = "Old";
-  for (const char* t : {"New", "Me", "(c) Me", "notes"}) ui->QueueText(t);
+  ui->QueueDialog(true, {{"BankName", "New"}, {"Author", "Me"}, {"Copyright", "(c) Me"}, {"Comments", "notes"}});
   ASSERT_TRUE(bank.EditInfo());
   EXPECT_EQ(bank.BankName, "New");
+  EXPECT_EQ(bank.Author, "Me");
+  EXPECT_EQ(bank.Copyright, "(c) Me");
   EXPECT_EQ(bank.Comments, "notes");
   EXPECT_TRUE(bank.Modified);
   bank.Modified = false;
-  ui->QueueText("Other");
-  ui->QueueText("");  // cancelled at the second question
+  ui->QueueDialog(false, {{"BankName", "Other"}});  // cancelled
   EXPECT_FALSE(bank.EditInfo());
   EXPECT_EQ(bank.BankName, "New");
   EXPECT_FALSE(bank.Modified);
+  EXPECT_EQ(ui->Texts(HeadlessUiServices::TCallKind::Dialog),
+            (std::vector<std::string>{"Soundfont Info", "Soundfont Info"}));
 }
 
 // Sample memory carved from one block while a bank loads: every sample keeps

@@ -389,6 +389,25 @@ TEST_F(SamplerPlayback, SamplePlayerPlaysOneBankSampleAtPitch) {
   for (int32_t i = 0; i < 96; ++i) EXPECT_EQ(p.OutputBuffer[i], 0.0);
 }
 
+// A stereo sample's loop end counts frames: one stored past the last frame
+// (a count of values) is held to the frames when the sample is chosen.
+TEST_F(SamplerPlayback, SamplePlayerHoldsALoopEndPastTheFramesToTheSample) {
+  TSBSample* s = Bank->Samples.Add();
+  s->Header.Length = 1000;
+  s->Header.LoopStart = 100;
+  s->Header.LoopEnd = 900;
+  s->Header.LoopType = 1;
+  s->SetFormat(2, 44100);
+  s->AllocateData();
+  TDSPSamplerSample p;
+  p.Engine = &Engine;
+  p.SelectProgram(7, Bank->Samples.IndexOf(s));
+  ASSERT_TRUE(p.HasZones);
+  EXPECT_LE(p.FrameCount, 500);
+  EXPECT_EQ(p.LoopEnd, p.FrameCount - 1);
+  EXPECT_EQ(p.LoopStart, 100);
+}
+
 TEST_F(SamplerPlayback, FuzzFindingsPlayEveryZoneSafely) {
   // Own bank files the playback fuzz target found faults with, played as it
   // plays them (its mode byte first: key, bend, rate and quality): zone bounds

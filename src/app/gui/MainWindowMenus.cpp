@@ -38,6 +38,7 @@
 #include "views/gui/SongWindows.h"
 #include "app/gui/MainWindowTheme.h"
 #include "app/gui/GlobalOptionsDlg.h"
+#include "app/gui/MainWindowSampler.h"
 
 // The Edit, Track, View, Project and Options menus.
 
@@ -271,8 +272,8 @@ void TAAForm_Main::BuildViewMenu(QMenuBar* bar) {
   Enabled(AddItem(view, "Sequencer", "Ctrl+1"), this, [this] {
     if (TSequencer* s = MenuSequencer()) ShowSongSequencer(*s);
   });
+  Enabled(AddItem(view, "Sampler", "Ctrl+2"), this, [this] { ShowProjectSampler(*this, MenuSequencer()); });
   // Windows of subsystems that come later: shown, disabled.
-  AddItem(view, "Sampler", "Ctrl+2");
   AddItem(view, "Synth", "Ctrl+3");
   view->addSeparator();
   // These open the song's list dialogs once the song has them.
@@ -579,7 +580,7 @@ void TAAForm_Main::RefreshMenuChecks() {
       if (a->isEnabled() && d.NeedsSong) a->setEnabled(song);
     }
   // The song's list windows.
-  for (const char* p : {"View/Tempos", "View/Globals", "View/SysX"})
+  for (const char* p : {"View/Tempos", "View/Globals", "View/SysX", "View/Sampler"})
     if (QAction* a = FindAction(p)) SetAvailable(a, song);
   if (CustomRateMenu_) CustomRateMenu_->setEnabled(song);
 }

@@ -49,6 +49,7 @@
 #include "ui/gui/TimeEdit.h"
 #include "ui/gui/XDib.h"
 #include "views/gui/SongWindows.h"
+#include "app/gui/MainWindowSampler.h"
 
 // The transport bar, the status displays and the main timer.
 
@@ -415,7 +416,9 @@ void TAAForm_Main::BuildTransportBar() {
   t.ViewSequencer = textButton(bottom, "btnViewSequencer", "Sequencer", "View Tracks and arrangement .", [this] {
     if (TSequencer* seq = TransportSequencer() ? TransportSequencer() : CurrentSequencer) ShowSongSequencer(*seq);
   });
-  t.EditSampler = textButton(bottom, "btnEditSampler", "Sampler", "Show sampler", nullptr);
+  t.EditSampler = textButton(bottom, "btnEditSampler", "Sampler", "Show sampler", [this] {
+    ShowProjectSampler(*this, TransportSequencer() ? TransportSequencer() : CurrentSequencer);
+  });
   t.EditSynth = textButton(bottom, "btnEditSynth", "Synth", "Show synthesizer panel", nullptr);
   t.EditTrack = textButton(bottom, "btnEditTrack", "Clips", "Open the Track editor", nullptr);
   t.EditTrack->setEnabled(true);

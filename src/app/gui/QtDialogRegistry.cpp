@@ -26,7 +26,9 @@
 #include "dialogs/gui/ProjectInfoDlg.h"
 #include "dialogs/gui/ProgramChangeDlg.h"
 #include "dialogs/gui/WaveEditDialogs.h"
+#include "dialogs/gui/SamplerBankDialogs.h"
 #include "rack/MidiImportToCards.h"
+#include "sampler/SamplerDialogs.h"
 #include "sequencer/AudioExport.h"
 #include "sequencer/Sequencer.h"
 #include "sequencer/SongListEdits.h"
@@ -129,6 +131,10 @@ void InstallQtDialogs() {
   RegisterQtDialog("AlignSelection", [](QWidget*, TDialogFields& f) { return ExecAlignSelectionDialog(f); });
   RegisterQtDialog(kNewPluginTrackDialogName, [](QWidget*, TDialogFields& f) { return ExecNewPluginTrackDialog(f); });
   RegisterQtDialog(kExportMidiDialogName, [](QWidget*, TDialogFields& f) { return ExecExportMidiDialog(f); });
+  // The sampler's bank information, MIDI bank number and sample selection.
+  RegisterQtDialog(kSoundFontInfoDialogName, [](QWidget*, TDialogFields& f) { return ExecSoundFontInfoDlg(f); });
+  RegisterQtDialog(kMidiBankDialogName, [](QWidget*, TDialogFields& f) { return ExecSBMidiBankDlg(f); });
+  RegisterQtDialog(kSelectSamplesDialogName, [](QWidget*, TDialogFields& f) { return ExecSelectSamplesDlg(f); });
   // The arrangement windows take the song's theme before its editor opens.
   InstallSeqColorsDialog([](TTrackMaster& master) { InstallArrangementWindow(&TrackMasterTheme(master)); });
 }

@@ -95,8 +95,9 @@ TEST(MainWindowTransport, PlayStopPauseAndLoopDriveTheSequencerAndTheButtons) {
   EXPECT_EQ(s.Window->MainTimer()->interval(), 500);
   EXPECT_TRUE(s.Button("btnStop")->Flat());
   EXPECT_FALSE(s.Button("btnPlay")->Flat());
-  // Windows that come later: shown, disabled.
-  for (const char* name : {"btnEditSampler", "btnEditSynth"}) {
+  // The sampler window and the mixer are built; windows that come later: shown, disabled.
+  EXPECT_TRUE(s.Button("btnEditSampler")->isEnabled());
+  for (const char* name : {"btnEditSynth"}) {
     EXPECT_TRUE(s.Button(name)->isVisible()) << name;
     EXPECT_FALSE(s.Button(name)->isEnabled()) << name;
   }

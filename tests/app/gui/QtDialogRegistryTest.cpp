@@ -100,7 +100,7 @@ TEST(QtDialogRegistry, MenuCommandsFollowTheRegisteredDialogs) {
       InstallQtDialogs();
     }
     // Windows that are not built: their transport buttons are off and say so.
-    for (const char* name : {"btnEditSampler", "btnEditSynth"}) {
+    for (const char* name : {"btnEditSynth"}) {
       auto* b = w.findChild<TQuickButton*>(name);
       ASSERT_NE(b, nullptr) << name;
       EXPECT_FALSE(b->isEnabled()) << name;

@@ -1,0 +1,172 @@
+#include "dialogs/gui/SamplerBankDialogs.h"
+
+#include <QAbstractListModel>
+#include <QGridLayout>
+#include <QVBoxLayout>
+#include <sstream>
+
+#include "sampler/SamplerDialogs.h"
+
+// The chooser's 16384 rows, made when shown.
+class TMidiBankRowsModel : public QAbstractListModel {
+ public:
+  TMidiBankRowsModel(std::map<int, std::string> names, QObject* parent)
+      : QAbstractListModel(parent), Names_(std::move(names)) {}
+  int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : kMidiBankRows; }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole || !index.isValid()) return {};
+    return Text(index.row());
+  }
+  QString Text(int row) const {
+    auto it = Names_.find(row);
+    return it == Names_.end() ? QString("%1 -").arg(row)
+                              : QString("%1 - %2").arg(row).arg(QString::fromStdString(it->second));
+  }
+
+ private:
+  std::map<int, std::string> Names_;
+};
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+std::string Field(const TDialogFields& f, const char* name) {
+  auto it = f.find(name);
+  return it == f.end() ? std::string() : it->second;
+}
+
+template <class TDlg>
+bool RunOn(TDialogFields& fields) {
+  TDlg dlg(fields);
+  if (dlg.Exec() != kModalOk) return false;
+  if constexpr (std::is_same_v<TDlg, TfrmSoundFontInfo>)
+    dlg.Store(fields);
+  else if constexpr (std::is_same_v<TDlg, TfrmSBMidiBank>)
+    fields["Bank"] = std::to_string(dlg.Chosen());
+  else
+    fields["Selected"] = dlg.SelectedText();
+  return true;
+}
+
+}  // namespace
+
+// ---- bank information ------------------------------------------------------------------
+TfrmSoundFontInfo::TfrmSoundFontInfo(const TDialogFields& fields)
+    : TSeqDialog("101", "Soundfont Info", 0, Qt::Tool) {
+  auto* all = new QVBoxLayout(this);
+  auto* grid = new QGridLayout;
+  all->addLayout(grid);
+  auto edit = [&](const char* name, const char* label, int row) {
+    auto* e = new QLineEdit(this);
+    e->setObjectName(name);
+    e->setMaxLength(static_cast<int>(kBankInfoTextLength));
+    e->setToolTip("Author of the bank");
+    grid->addWidget(new QLabel(label, this), row, 0);
+    grid->addWidget(e, row, 1);
+    return e;
+  };
+  edtBankName = edit("edtBankName", "Bank Name", 0);
+  edtBankAuthor = edit("edtBankAuthor", "Author", 1);
+  edtCopyRight = edit("edtCopyRight", "Copyright", 2);
+  moComments = new QPlainTextEdit(this);
+  moComments->setObjectName("moComments");
+  grid->addWidget(new QLabel("Comments", this), 3, 0, Qt::AlignTop);
+  grid->addWidget(moComments, 3, 1);
+  AddButtonRow(all);
+  btnOK->setText("&Ok");
+  btnCancel->setText("&Cancel");
+  edtBankName->setText(Q(Field(fields, "BankName")));
+  edtBankAuthor->setText(Q(Field(fields, "Author")));
+  edtCopyRight->setText(Q(Field(fields, "Copyright")));
+  moComments->setPlainText(Q(Field(fields, "Comments")));
+  resize(420, 300);
+}
+
+void TfrmSoundFontInfo::Store(TDialogFields& fields) const {
+  fields["BankName"] = S(edtBankName->text());
+  fields["Author"] = S(edtBankAuthor->text());
+  fields["Copyright"] = S(edtCopyRight->text());
+  fields["Comments"] = S(moComments->toPlainText());
+}
+
+// ---- MIDI bank number ------------------------------------------------------------------
+TfrmSBMidiBank::TfrmSBMidiBank(const TDialogFields& fields) : TSeqDialog("082", "Select Midi Bank Number", 0) {
+  std::map<int, std::string> names;
+  std::istringstream lines(Field(fields, "Entries"));
+  for (std::string line; std::getline(lines, line);) {
+    const auto tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    int32_t n = 0;
+    // The first entry of a number names it.
+    if (TryTextToInt(line.substr(0, tab), n) && n >= 0 && n < kMidiBankRows) names.emplace(n, line.substr(tab + 1));
+  }
+  auto* all = new QVBoxLayout(this);
+  all->addWidget(new QLabel("Midi Banks", this));
+  DrawGrid1 = new QListView(this);
+  DrawGrid1->setObjectName("DrawGrid1");
+  DrawGrid1->setUniformItemSizes(true);
+  DrawGrid1->setFixedWidth(180);
+  DrawGrid1->setMinimumHeight(14 * 16);
+  Rows_ = new TMidiBankRowsModel(std::move(names), this);
+  DrawGrid1->setModel(Rows_);
+  all->addWidget(DrawGrid1);
+  AddButtonRow(all);
+  btnOK->setText("&Ok");
+  btnCancel->setText("&Cancel");
+  int32_t start = 0;
+  if (!TryTextToInt(Field(fields, "Bank"), start) || start < 0 || start >= kMidiBankRows) start = 0;
+  DrawGrid1->setCurrentIndex(Rows_->index(start));
+  DrawGrid1->scrollTo(Rows_->index(start));
+  connect(DrawGrid1, &QListView::doubleClicked, this, [this] { SetModalResult(kModalOk); });
+}
+
+int TfrmSBMidiBank::Chosen() const {
+  const QModelIndex i = DrawGrid1->currentIndex();
+  return i.isValid() ? i.row() : 0;
+}
+
+QString TfrmSBMidiBank::RowText(int row) const { return Rows_->Text(row); }
+
+// ---- samples or instruments --------------------------------------------------------------
+TAForm_Samples::TAForm_Samples(const TDialogFields& fields) : TSeqDialog("087", "Select Samples", 1059) {
+  if (!Field(fields, "Caption").empty()) SetCaption("087", Field(fields, "Caption"));
+  auto* all = new QVBoxLayout(this);
+  lbSamples = new QListWidget(this);
+  lbSamples->setObjectName("lbSamples");
+  lbSamples->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  std::istringstream lines(Field(fields, "Items"));
+  for (std::string line; std::getline(lines, line);) lbSamples->addItem(Q(line));
+  std::istringstream chosen(Field(fields, "Selected"));
+  for (std::string part; std::getline(chosen, part, ',');) {
+    int32_t i = 0;
+    if (TryTextToInt(part, i) && i >= 0 && i < lbSamples->count()) {
+      lbSamples->item(i)->setSelected(true);
+      if (!lbSamples->currentItem() || lbSamples->currentRow() < 0) lbSamples->setCurrentRow(i, QItemSelectionModel::NoUpdate);
+    }
+  }
+  all->addWidget(lbSamples);
+  AddButtonRow(all);
+  btnOK->setText("&Ok");
+  btnCancel->setText("&Cancel");
+  if (btnHelp) btnHelp->setText("&Help");
+  resize(300, 400);
+}
+
+std::string TAForm_Samples::SelectedText() const {
+  std::string text;
+  for (int i = 0; i < lbSamples->count(); ++i)
+    if (lbSamples->item(i)->isSelected()) text += (text.empty() ? "" : ",") + std::to_string(i);
+  return text;
+}
+
+bool TAForm_Samples::AcceptOk() {
+  if (!SelectedText().empty()) return true;
+  Ui().ShowInfoMessage("Nothing selected !");
+  return false;
+}
+
+bool ExecSoundFontInfoDlg(TDialogFields& fields) { return RunOn<TfrmSoundFontInfo>(fields); }
+bool ExecSBMidiBankDlg(TDialogFields& fields) { return RunOn<TfrmSBMidiBank>(fields); }
+bool ExecSelectSamplesDlg(TDialogFields& fields) { return RunOn<TAForm_Samples>(fields); }

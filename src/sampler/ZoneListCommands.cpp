@@ -1,0 +1,299 @@
+#include "sampler/ZoneListCommands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "base/UiServices.h"
+#include "engine/AudioLock.h"
+#include "sampler/SamplerDialogs.h"
+#include "sampler/SamplerEngine.h"
+#include "sampler/SamplerWindowModel.h"
+
+namespace zonecmd {
+
+namespace {
+
+std::vector<int> SelectedZones(const TZoneSelection& sel) {
+  std::vector<int> zones;
+  const int count = sel.ZoneCount();
+  for (int i : sel.Selected)
+    if (i >= 0 && i < count) zones.push_back(i);
+  std::sort(zones.begin(), zones.end());
+  zones.erase(std::unique(zones.begin(), zones.end()), zones.end());
+  return zones;
+}
+
+// The zone arithmetic itself is shared with the window model's zone commands.
+std::vector<TSBZone*> SelectedZonePointers(const TZoneSelection& sel) {
+  std::vector<TSBZone*> zones;
+  for (int i : SelectedZones(sel)) zones.push_back(sel.Zone(i));
+  return zones;
+}
+
+void StopVoices(const TSamplerBank* bank) {
+  if (bank && bank->Owner && bank->Owner->Engine) bank->Owner->Engine->StopVoices();
+}
+
+void Edited(const TZoneSelection& sel) {
+  if (auto* i = sel.Instrument()) sel.Bank->Presets.InstrumentChanged(i);
+  if (auto* p = sel.Preset()) p->ItemsChanged();
+  sel.Bank->SetModified(true);
+}
+
+bool ParseInt(const std::string& text, int& value) {
+  try {
+    size_t used = 0;
+    value = std::stoi(text, &used);
+    return used == text.size() || text.find_first_not_of(" \t", used) == std::string::npos;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
+bool DeleteZones(const TZoneSelection& sel) {
+  const std::vector<int> zones = SelectedZones(sel);
+  if (zones.empty()) return false;
+  {
+    TAudioLockGuard lock;
+    StopVoices(sel.Bank);
+    // By index, from the highest down: the zones' own values never decide what goes.
+    for (auto it = zones.rbegin(); it != zones.rend(); ++it) {
+      if (auto* i = sel.Instrument()) i->DeleteZone(*it);
+      if (auto* p = sel.Preset()) p->Delete(*it);
+    }
+    Edited(sel);
+  }
+  return true;
+}
+
+bool AskDeleteZones(const TZoneSelection& sel) {
+  if (sel.ZoneCount() == 0 || !Ui().ConfirmYesNo("Delete zone/s?")) return false;
+  return DeleteZones(sel);
+}
+
+bool AddZones(const TZoneSelection& sel) {
+  if (!sel.Bank || (!sel.Instrument() && !sel.Preset()) || sel.Bank->Samples.Empty()) return false;
+  std::string items;
+  if (sel.PresetLevel)
+    for (const auto& i : sel.Bank->Instruments) items += (i ? i->Name : std::string()) + "\n";
+  else
+    for (const auto& s : sel.Bank->Samples) items += (s ? s->Name() : std::string()) + "\n";
+  TDialogFields fields{{"Caption", sel.PresetLevel ? "Select Instruments" : "Select Samples"},
+                       {"Items", items},
+                       {"Selected", "0"}};
+  if (!Ui().ExecuteDialog(kSelectSamplesDialogName, fields)) return false;
+  std::vector<int> chosen;
+  std::string part;
+  for (char c : fields["Selected"] + ",") {
+    if (c != ',') {
+      part += c;
+      continue;
+    }
+    int i = 0;
+    if (ParseInt(part, i)) chosen.push_back(i);
+    part.clear();
+  }
+  TAudioLockGuard lock;
+  int added = 0;
+  for (int i : chosen) {
+    if (auto* p = sel.Preset()) {
+      if (TSBInstrument* ins = sel.Bank->Instruments.Get(i)) {
+        TSBPresetZone* z = p->AddZone();
+        z->SetInstrument(ins);
+        z->SetName(ins->Name);
+        ++added;
+      }
+    } else if (TSBSample* s = sel.Bank->Samples.Get(i)) {
+      sel.Instrument()->AddZoneForSample(s);
+      ++added;
+    }
+  }
+  if (added) Edited(sel);
+  return added > 0;
+}
+
+int MoveZones(const TZoneSelection& sel, bool up) {
+  const std::vector<int> zones = SelectedZones(sel);
+  if (zones.empty()) return -1;
+  std::vector<const TSBZone*> before;
+  for (int i = 0; i < sel.ZoneCount(); ++i) before.push_back(sel.Zone(i));
+  {
+    TAudioLockGuard lock;
+    auto move = [&](int index) {
+      if (auto* i = sel.Instrument()) i->MoveZone(index, up ? 1 : -1);
+      if (auto* p = sel.Preset()) p->MoveZone(index, up ? 1 : -1);
+    };
+    if (up)
+      for (int z : zones) move(z);
+    else
+      for (auto it = zones.rbegin(); it != zones.rend(); ++it) move(*it);
+    bool moved = false;
+    for (int i = 0; i < sel.ZoneCount(); ++i) moved |= sel.Zone(i) != before[static_cast<size_t>(i)];
+    if (!moved) return -1;
+    Edited(sel);
+  }
+  const int next = sel.Current + (up ? -1 : 1);
+  return next >= 0 && next < sel.ZoneCount() ? next : sel.Current;
+}
+
+bool DuplicateZones(const TZoneSelection& sel) {
+  const std::vector<int> zones = SelectedZones(sel);
+  if (zones.empty()) return false;
+  TAudioLockGuard lock;
+  int inserted = 0;
+  for (int z : zones) {
+    const int at = z + inserted;
+    if (auto* i = sel.Instrument()) inserted += i->DuplicateZone(at) ? 1 : 0;
+    if (auto* p = sel.Preset()) inserted += p->DuplicateZone(at) ? 1 : 0;
+  }
+  if (inserted) Edited(sel);
+  return inserted > 0;
+}
+
+bool TuneZones(const TZoneSelection& sel, int semitones) {
+  const std::vector<TSBZone*> zones = SelectedZonePointers(sel);
+  if (!sel.Instrument() || zones.empty() || semitones == 0) return false;
+  TAudioLockGuard lock;
+  ::TuneZones(zones, semitones);
+  Edited(sel);
+  return true;
+}
+
+bool ScaleZoneVolumes(const TZoneSelection& sel, double percent) {
+  const std::vector<TSBZone*> zones = SelectedZonePointers(sel);
+  if (!sel.Instrument() || zones.empty() || !(percent > 0) || percent == 100) return false;
+  TAudioLockGuard lock;
+  ::ScaleZoneVolumes(zones, percent, sel.Bank->GetKind() == TSBBankKind::SoundFont);
+  Edited(sel);
+  return true;
+}
+
+bool NumberZonesSequentially(const TZoneSelection& sel, int start, int increment) {
+  const std::vector<TSBZone*> zones = SelectedZonePointers(sel);
+  if (!sel.Instrument() || zones.empty() || start < 0 || start > 127 || increment == 0) return false;
+  TAudioLockGuard lock;
+  ::NumberZonesSequentially(zones, start, increment);
+  Edited(sel);
+  return true;
+}
+
+bool AskNumberZonesSequentially(const TZoneSelection& sel) {
+  if (!sel.Instrument()) return false;
+  std::string text = "60";
+  int start = 0, increment = 0;
+  if (!Ui().InputQuery("Start Pitch/Key", "60 = C5", text)) return false;
+  if (!ParseInt(text, start) || start < 0 || start > 127) {
+    Ui().ShowInfoMessage("Valid range is 0 .. 127");
+    return false;
+  }
+  std::string step("1");
+  if (!Ui().InputQuery("Increment", "Default=1", step)) return false;
+  if (!ParseInt(step, increment) || increment == 0) {
+    Ui().ShowInfoMessage("Increment invalid");
+    return false;
+  }
+  return NumberZonesSequentially(sel, start, increment);
+}
+
+int NewInstrumentOrPreset(TSamplerBank& bank, bool presetLevel, const std::string& name) {
+  if (presetLevel && bank.Instruments.Empty()) {
+    Ui().ShowInfoMessage("Create instruments before presets!");
+    return -1;
+  }
+  std::string n = name.empty() ? (presetLevel ? "PresetX" : "InstrX") : name;
+  n = n.substr(0, kItemNameLength);
+  TAudioLockGuard lock;
+  int index;
+  if (presetLevel) {
+    TSBPreset* p = bank.Presets.Add();
+    p->SetName(n);
+    index = bank.Presets.IndexOf(p);
+    bank.EditorPresetIndex = index;
+  } else {
+    TSBInstrument* i = bank.Instruments.Add();
+    i->SetName(n);
+    index = bank.Instruments.IndexOf(i);
+    bank.EditorInstrumentIndex = index;
+  }
+  bank.Changed();
+  bank.SetModified(true);
+  return index;
+}
+
+int AskNewInstrumentOrPreset(TSamplerBank& bank, bool presetLevel) {
+  if (presetLevel && bank.Instruments.Empty()) return NewInstrumentOrPreset(bank, true, {});
+  std::string name = presetLevel ? "PresetX" : "InstrX";
+  if (!Ui().InputQuery(presetLevel ? "New preset" : "New instrument",
+                       presetLevel ? "Enter name for new preset..." : "Enter name for new instrument ...", name))
+    return -1;
+  return NewInstrumentOrPreset(bank, presetLevel, name);
+}
+
+bool RenameInstrumentOrPreset(TSamplerBank& bank, bool presetLevel, int index, const std::string& name) {
+  if (name.empty()) return false;
+  TAudioLockGuard lock;
+  if (presetLevel) {
+    TSBPreset* p = bank.Presets.Get(index);
+    if (!p) return false;
+    p->SetName(name);
+  } else {
+    TSBInstrument* i = bank.Instruments.Get(index);
+    if (!i) return false;
+    i->SetName(name);
+  }
+  bank.SetModified(true);
+  return true;
+}
+
+int PasteInsert(TSamplerBank& bank, const TSBInstrument* instrument, const TSBPreset* preset, int index) {
+  TAudioLockGuard lock;
+  int at = -1;
+  if (preset) {
+    TSBPreset* p = bank.Presets.InsertCopy(preset, index);
+    at = bank.Presets.IndexOf(p);
+    bank.EditorPresetIndex = at;
+  } else if (instrument) {
+    TSBInstrument* i = bank.Instruments.InsertCopy(instrument, index);
+    at = bank.Instruments.IndexOf(i);
+    bank.EditorInstrumentIndex = at;
+  }
+  if (at < 0) return -1;
+  bank.Changed();
+  bank.SetModified(true);
+  return at;
+}
+
+bool DeleteSample(TSamplerBank& bank, int sampleIndex) {
+  TSBSample* sample = bank.Samples.Get(sampleIndex);
+  if (!sample) return false;
+  std::unique_ptr<TSBSample> gone;
+  {
+    TAudioLockGuard lock;
+    // Any sampler card of the rack may be playing it, not only the window's preview.
+    StopVoices(&bank);
+    bank.Instruments.RemoveSampleZones(sample);
+    gone = bank.Samples.Extract(sampleIndex);
+    bank.Changed();
+    bank.SetModified(true);
+  }
+  return true;  // the data is freed here, with the lock left
+}
+
+bool ClearBank(TSamplerBanks& banks, TSamplerBank* bank) {
+  if (!bank || banks.IndexOf(bank) < 0) return false;
+  banks.DeleteBank(bank);  // stops the voices and frees the bank with the lock left
+  TAudioLockGuard lock;
+  for (int i = 0; i < banks.Count(); ++i)
+    if (TSamplerBank* b = banks.Get(i)) b->Changed();
+  return true;
+}
+
+std::string ClearBankQuestion(const TSamplerBank& bank) {
+  return bank.IsModifiedBank() ? "The bank has been edited. Changes will be lost. Continue?" : "Clear Bank, continue?";
+}
+
+}  // namespace zonecmd

@@ -1,0 +1,1172 @@
+#include "views/gui/SamplerWindow.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+#include "audio/AudioFilesHistory.h"
+#include "base/DataFolderTree.h"
+#include "base/GlobalSettings.h"
+#include "base/UiServices.h"
+#include "sampler/BankList.h"
+#include "sampler/SamplerEngine.h"
+#include "views/SamplerWaveView.h"
+#include "sampler/ZoneListCommands.h"
+#include "views/gui/SamplerZonePanel.h"
+
+// ---- the wave view -------------------------------------------------------------------
+
+class TSamplerWaveWidget : public QWidget {
+ public:
+  explicit TSamplerWaveWidget(TSamplerWindowModel& model, QWidget* parent) : QWidget(parent), Model_(model) {
+    setObjectName("pbwave1");
+    setMinimumHeight(120);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const QColor back(Qt::black), wave(0, 255, 0), text(Qt::white);
+    p.fillRect(rect(), back);
+    const TSBSample* s = Model_.CurrentSample();
+    if (!s || s->Data.empty()) return;
+    const uint32_t length = std::min<uint64_t>(s->Header.Length, s->Data.size());
+    const TWaveViewPicture pic = LayOutSampleWave(s->Values(), length, s->Channels(), s->Header.LoopStart,
+                                                  s->Header.LoopEnd, width(), height());
+    p.setPen(wave);
+    for (int y : pic.CentreLines) p.drawLine(0, y, width(), y);
+    p.setPen(text);
+    p.drawText(10, 5 + fontMetrics().ascent(), QString::number(pic.FirstFrame));
+    p.setPen(wave);
+    for (const TWaveViewLine& l : pic.Wave) p.drawLine(l.X1, l.Y1, l.X2, l.Y2);
+    p.setPen(text);
+    for (int x : {pic.LoopStartX, pic.LoopEndX})
+      if (x >= 0) p.drawLine(x, 0, x, height());
+  }
+
+ private:
+  TSamplerWindowModel& Model_;
+};
+
+// ---- drawn icons of the zone buttons ----------------------------------------------------
+
+namespace {
+
+enum class TZoneIcon { Up, Down, Add, Remove, Duplicate };
+
+QIcon DrawZoneIcon(TZoneIcon kind) {
+  QPixmap pm(16, 16);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(Qt::black, 2));
+  p.setBrush(Qt::black);
+  switch (kind) {
+    case TZoneIcon::Up: p.drawPolygon(QPolygon({QPoint(8, 3), QPoint(14, 12), QPoint(2, 12)})); break;
+    case TZoneIcon::Down: p.drawPolygon(QPolygon({QPoint(8, 13), QPoint(14, 4), QPoint(2, 4)})); break;
+    case TZoneIcon::Add:
+      p.drawLine(8, 2, 8, 14);
+      p.drawLine(2, 8, 14, 8);
+      break;
+    case TZoneIcon::Remove: p.drawLine(2, 8, 14, 8); break;
+    case TZoneIcon::Duplicate:
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(2, 2, 8, 8);
+      p.drawRect(6, 6, 8, 8);
+      break;
+  }
+  return QIcon(pm);
+}
+
+QHash<const TSamplerEngine*, QPointer<TSamplerWindow>>& Windows() {
+  static QHash<const TSamplerEngine*, QPointer<TSamplerWindow>> windows;
+  return windows;
+}
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The bank files opened last, most recent first; none before the data folders are known.
+std::string RecentBankFiles() {
+  const std::string& folder = DataFolders().SamplerConfigFolder;
+  return folder.empty() ? std::string() : (std::filesystem::path(folder) / "SamplerFiles.txt").string();
+}
+
+std::vector<TAudioFilesHistory::TMenuEntry> RecentBankEntries() {
+  const std::string list = RecentBankFiles();
+  return list.empty() ? std::vector<TAudioFilesHistory::TMenuEntry>{} : AudioHistoryMenuEntries(list);
+}
+
+std::optional<int> AskNumber(const std::string& caption, const std::string& prompt, const std::string& initial) {
+  std::string text = initial;
+  if (!Ui().InputQuery(caption, prompt, text)) return std::nullopt;
+  bool ok = false;
+  const int v = QString::fromStdString(text).trimmed().toInt(&ok);
+  return ok ? v : 0;  // a text that is not a number counts as 0
+}
+
+}  // namespace
+
+// ---- the window ----------------------------------------------------------------------
+
+TSamplerWindow::TSamplerWindow(TSamplerEngine* engine, QWidget* owner) : TSequencerMDIForm(owner), Model_(engine) {
+  setObjectName("AForm_Sampler");
+  setWindowTitle("Sampler");
+  resize(824, 552);
+  auto* main = new QVBoxLayout(this);
+  main->setContentsMargins(4, 4, 4, 4);
+  BuildMenus();
+  auto* bar = new QWidget(this);
+  bar->setObjectName("Panel13");
+  BuildBar(bar);
+  main->addWidget(bar);
+
+  Notice_ = new QWidget(this);
+  Notice_->setObjectName("pnlNoBank");
+  auto* nl = new QVBoxLayout(Notice_);
+  auto* title = new QLabel("Sampler - No Fonts Loaded", Notice_);
+  title->setObjectName("Label132");
+  QFont f = title->font();
+  f.setBold(true);
+  f.setPointSizeF(f.pointSizeF() * 1.5);
+  title->setFont(f);
+  auto* text = new QLabel(
+      "There is no SoundFont bank loaded. You must load banks to use as waves and instruments for Sampler plugins.",
+      Notice_);
+  text->setObjectName("Label133");
+  text->setWordWrap(true);
+  auto* open = new QPushButton("Click here to open a Soundfont...", Notice_);
+  open->setObjectName("QuickButton2");
+  connect(open, &QPushButton::clicked, this, [this] { OpenBank({}); });
+  nl->addWidget(title);
+  nl->addWidget(text);
+  nl->addWidget(open, 0, Qt::AlignLeft);
+  nl->addStretch();
+  main->addWidget(Notice_, 1);
+
+  Pages_ = new QTabWidget(this);
+  Pages_->setObjectName("PC_Banks");
+  Pages_->addTab(BuildBankPage(), "Bank");
+  Pages_->addTab(BuildSamplesPage(), "Samples");
+  Pages_->addTab(BuildInstrumentsPage(), "Instruments And Presets");
+  // Scrolled: the panel's pages are taller than the window is meant to be.
+  auto* scroll = new QScrollArea(ZonePanelPage());
+  scroll->setObjectName("sbZonePanel");
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  ZonePanel_ = new TSamplerZonePanel;
+  scroll->setWidget(ZonePanel_);
+  ZonePanelPage()->layout()->setContentsMargins(0, 0, 0, 0);
+  ZonePanelPage()->layout()->addWidget(scroll);
+  connect(ZonePanel_, &TSamplerZonePanel::ValueChanged, this, [this](int tag) { ZonePanelEdited(tag); });
+  connect(Pages_, &QTabWidget::currentChanged, this, [this] { AuditionSelection(); });
+  main->addWidget(Pages_, 1);
+  Pages_->hide();
+  if (Engine()) Engine()->EditorVisible = false;
+}
+
+TSamplerWindow::~TSamplerWindow() {
+  DetachFromSequencer();
+  if (Engine()) {
+    Engine()->EditorVisible = false;
+    Windows().remove(Engine());
+  }
+}
+
+QWidget* TSamplerWindow::WaveView() const { return Wave_; }
+QWidget* TSamplerWindow::ZonePanelPage() const { return ZonePanelStack_->widget(0); }
+
+void TSamplerWindow::BuildBar(QWidget* bar) {
+  auto* l = new QHBoxLayout(bar);
+  l->setContentsMargins(0, 0, 0, 0);
+  auto* label = new QLabel("Choose Bank...", bar);
+  label->setObjectName("Label2");
+  auto* menu = new QPushButton("Sampler Menu", bar);
+  menu->setObjectName("SpeedButton3");
+  connect(menu, &QPushButton::clicked, this, [this, menu] { SamplerMenu_->popup(menu->mapToGlobal(QPoint(0, 0))); });
+  Banks_ = new QComboBox(bar);
+  Banks_->setObjectName("cbBanks");
+  Banks_->setToolTip(
+      "List of banks that are loaded into the sampler . To use the banks , use the sampler synthcards in the synth .");
+  Banks_->setMinimumContentsLength(30);
+  connect(Banks_, &QComboBox::currentIndexChanged, this, [this](int i) {
+    if (!IsUpdating()) ChooseBank(i);
+  });
+  l->addWidget(label);
+  l->addWidget(menu);
+  l->addWidget(Banks_, 1);
+}
+
+QWidget* TSamplerWindow::BuildBankPage() {
+  auto* page = new QWidget;
+  page->setObjectName("PG_BankInfo");
+  auto* l = new QVBoxLayout(page);
+  auto* title = new QLabel("Sampler Font Details", page);
+  title->setObjectName("Label144");
+  l->addWidget(title);
+  const char* names[] = {"lblSoundFontAuthor", "lblSoundFontName", "lblCopyright", "lblDateCreated",
+                         "lblEditor",          "lblFileVersion",   "lblSoundEngine"};
+  for (int i = 0; i < 7; ++i) {
+    BankLabels_[i] = new QLabel(page);
+    BankLabels_[i]->setObjectName(names[i]);
+    l->addWidget(BankLabels_[i]);
+  }
+  l->addWidget(new QLabel("Comments", page));
+  Comments_ = new QPlainTextEdit(page);
+  Comments_->setObjectName("moComments");
+  Comments_->setReadOnly(true);
+  l->addWidget(Comments_, 1);
+  auto* edit = new QPushButton("Edit Soundfont Details...", page);
+  edit->setObjectName("QuickButton1");
+  connect(edit, &QPushButton::clicked, this, [this] {
+    TSamplerBank* b = Model_.CurrentBank();
+    if (!b) {
+      ShowInfoMessage("No Soundfont active...");
+      return;
+    }
+    if (b->EditInfo()) UpdateWindow(false, false, true);
+  });
+  l->addWidget(edit, 0, Qt::AlignLeft);
+  return page;
+}
+
+QWidget* TSamplerWindow::BuildSamplesPage() {
+  auto* page = new QWidget;
+  page->setObjectName("PG_Samples");
+  auto* l = new QHBoxLayout(page);
+  auto* left = new QVBoxLayout;
+  Samples_ = new QListWidget(page);
+  Samples_->setObjectName("lbSamples");
+  Samples_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(Samples_, &QListWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { SamplesMenu_->popup(Samples_->mapToGlobal(at)); });
+  connect(Samples_, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (!IsUpdating()) ChooseSample(row);
+  });
+  left->addWidget(Samples_, 1);
+  l->addLayout(left, 1);
+
+  auto* right = new QVBoxLayout;
+  auto* tools = new QHBoxLayout;
+  auto button = [&](QPushButton*& b, const char* name, const char* caption, const char* hint, int which) {
+    b = new QPushButton(caption, page);
+    b->setObjectName(name);
+    b->setToolTip(hint);
+    connect(b, &QPushButton::clicked, this, [this, which] { SampleCommand(which); });
+    tools->addWidget(b);
+  };
+  button(Import_, "btnOpenSample", "Import", "Import a wave file", 0);
+  button(Export_, "btnExportSample", "Export", "Save the sample as a wave file ...", 1);
+  button(DeleteSample_, "btnDeleteSample", "Delete", "Delete the selected sample", 2);
+  button(Purge_, "btnPurgeSamples", "Purge", "Clear samples that are not being used by instruments .", 3);
+  button(Edit_, "btnEditSample", "Edit", "Edit the sample in the wave editor", 4);
+  button(New_, "btnNewSample", "New", "Make a new sample in the wave editor", 5);
+  right->addLayout(tools);
+
+  SamplePanel_ = new QWidget(page);
+  SamplePanel_->setObjectName("Panel10");
+  auto* form = new QFormLayout(SamplePanel_);
+  SampleName_ = new QLineEdit(SamplePanel_);
+  SampleName_->setObjectName("edtSampleName");
+  SampleName_->setReadOnly(true);
+  SampleName_->setMaxLength(48);
+  SampleName_->installEventFilter(this);
+  form->addRow("Name", SampleName_);
+  auto spin = [&](QSpinBox*& s, const char* name, int min, int max) {
+    s = new QSpinBox(SamplePanel_);
+    s->setObjectName(name);
+    s->setRange(min, max);
+    s->setKeyboardTracking(false);
+  };
+  spin(RootKey_, "aeRootKey", -24, 127);
+  form->addRow("Root Key", RootKey_);
+  connect(RootKey_, &QSpinBox::valueChanged, this, [this](int v) {
+    if (IsUpdating() || !Model_.HasSample()) return;
+    const int stored = Model_.SetRootKey(v);
+    BeginUpdate();
+    RootKey_->setValue(stored);
+    EndUpdate();
+  });
+  LoopType_ = new QComboBox(SamplePanel_);
+  LoopType_->setObjectName("cbxLoopType");
+  LoopType_->addItems({"None", "Forward", "Backward", "Ping-Pong"});
+  form->addRow("Loop", LoopType_);
+  connect(LoopType_, &QComboBox::currentIndexChanged, this, [this](int v) {
+    if (!IsUpdating()) Model_.SetLoopType(v);
+  });
+  spin(LoopStart_, "aeLoopStart", 0, 0);
+  spin(LoopEnd_, "aeLoopEnd", 0, 0);
+  form->addRow("Loop Start", LoopStart_);
+  form->addRow("Loop End", LoopEnd_);
+  auto loopEdit = [this](bool start, int v) {
+    if (IsUpdating() || !Model_.HasSample()) return;
+    const int64_t stored = start ? Model_.SetLoopStart(v) : Model_.SetLoopEnd(v);
+    BeginUpdate();
+    (start ? LoopStart_ : LoopEnd_)->setValue(static_cast<int>(stored));
+    EndUpdate();
+    Wave_->update();
+  };
+  connect(LoopStart_, &QSpinBox::valueChanged, this, [loopEdit](int v) { loopEdit(true, v); });
+  connect(LoopEnd_, &QSpinBox::valueChanged, this, [loopEdit](int v) { loopEdit(false, v); });
+  Scale_ = new QSlider(Qt::Horizontal, SamplePanel_);
+  Scale_->setObjectName("tbsSampleScale");
+  Scale_->setRange(kScaleTrackMin, kScaleTrackMax);
+  Scale_->setToolTip("Uniform volume scalar for sample in all instruments . Does not apply to SoundFont samples.");
+  ScaleLabel_ = new QLabel("Scale", SamplePanel_);
+  ScaleLabel_->setObjectName("lblSampleScale");
+  form->addRow(ScaleLabel_, Scale_);
+  connect(Scale_, &QSlider::valueChanged, this, [this](int v) {
+    if (IsUpdating() || !Model_.HasSample()) return;
+    Model_.SetScalePosition(v);
+    ScaleLabel_->setText(Q(ScaleTrackText(v)));
+  });
+  const char* labels[] = {"lblSamplerate", "lblBitSize", "lblChannels", "lblAlign", "lblSize", "lblLength"};
+  for (int i = 0; i < 6; ++i) {
+    SampleLabels_[i] = new QLabel(SamplePanel_);
+    SampleLabels_[i]->setObjectName(labels[i]);
+    form->addRow(SampleLabels_[i]);
+  }
+  right->addWidget(SamplePanel_);
+
+  PlayBar_ = new QWidget(page);
+  PlayBar_->setObjectName("Panel31");
+  auto* pb = new QHBoxLayout(PlayBar_);
+  pb->setContentsMargins(0, 0, 0, 0);
+  Play_ = new QPushButton("Play", PlayBar_);
+  Play_->setObjectName("btnPlaySample");
+  Play_->setToolTip("Play the selected sample");
+  Stop_ = new QPushButton("Stop", PlayBar_);
+  Stop_->setObjectName("btnStopSample");
+  Stop_->setToolTip("Stop playing the selected sample");
+  Key_ = new QSpinBox(PlayBar_);
+  Key_->setObjectName("aeWavePitch");
+  Key_->setRange(-24, 127);
+  Key_->setValue(60);
+  connect(Play_, &QPushButton::clicked, this, [this] { PlaySample(); });
+  connect(Stop_, &QPushButton::clicked, this, [this] { StopSample(); });
+  pb->addWidget(Play_);
+  pb->addWidget(Stop_);
+  pb->addWidget(new QLabel("Key...", PlayBar_));
+  pb->addWidget(Key_);
+  pb->addStretch();
+  right->addWidget(PlayBar_);
+  Wave_ = new TSamplerWaveWidget(Model_, page);
+  right->addWidget(Wave_, 1);
+  l->addLayout(right, 2);
+  return page;
+}
+
+QWidget* TSamplerWindow::BuildInstrumentsPage() {
+  auto* page = new QWidget;
+  page->setObjectName("PG_Instruments");
+  auto* l = new QHBoxLayout(page);
+  auto* left = new QVBoxLayout;
+  auto* top = new QHBoxLayout;
+  auto* command = new QPushButton("Command", page);
+  command->setObjectName("QuickToolButton1");
+  command->setToolTip("Commands for instruments and presets");
+  connect(command, &QPushButton::clicked, this,
+          [this, command] { CommandMenu_->popup(command->mapToGlobal(QPoint(0, 0))); });
+  Owners_ = new QComboBox(page);
+  Owners_->setObjectName("cbInstr");
+  Owners_->setToolTip("Instruments or Presets  for active bank.");
+  connect(Owners_, &QComboBox::currentIndexChanged, this, [this](int i) {
+    if (!IsUpdating()) ChooseOwner(i);
+  });
+  Level_ = new QComboBox(page);
+  Level_->setObjectName("cbZoneLevel");
+  Level_->addItems({"Instruments", "Presets"});
+  connect(Level_, &QComboBox::currentIndexChanged, this, [this](int i) {
+    if (!IsUpdating()) ChooseLevel(i != 0);
+  });
+  top->addWidget(command);
+  top->addWidget(Owners_, 1);
+  top->addWidget(Level_);
+  left->addLayout(top);
+  Zones_ = new QListWidget(page);
+  Zones_->setObjectName("lbISamples");
+  Zones_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  Zones_->setToolTip("Select many by dragging the mouse");
+  Zones_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(Zones_, &QListWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { ZoneMenu_->popup(Zones_->mapToGlobal(at)); });
+  connect(Zones_, &QListWidget::itemSelectionChanged, this, [this] {
+    if (IsUpdating()) return;
+    Model_.Sel.Zones.clear();
+    for (int i = 0; i < Zones_->count(); ++i)
+      if (Zones_->item(i)->isSelected()) Model_.Sel.Zones.push_back(i);
+    Model_.Sel.Zone = Zones_->currentRow();
+    ApplyStates();
+  });
+  left->addWidget(Zones_, 1);
+  auto* buttons = new QHBoxLayout;
+  auto zoneButton = [&](QToolButton*& b, const char* name, TZoneIcon icon, const char* hint) {
+    b = new QToolButton(page);
+    b->setObjectName(name);
+    b->setIcon(DrawZoneIcon(icon));
+    b->setToolTip(hint);
+    buttons->addWidget(b);
+  };
+  zoneButton(ZoneUp_, "btnISampleUp", TZoneIcon::Up, "Move zones up");
+  zoneButton(ZoneDown_, "btnISampleDown", TZoneIcon::Down, "Move zones down");
+  zoneButton(AddZone_, "btnAddSample", TZoneIcon::Add, "Add a zone");
+  zoneButton(RemoveZone_, "btnRemoveSample", TZoneIcon::Remove, "Remove the selected zones");
+  zoneButton(DuplicateZone_, "btnDuplicateISample", TZoneIcon::Duplicate, "Duplicate selected zones");
+  connect(AddZone_, &QToolButton::clicked, this, [this] {
+    if (Stopped() && zonecmd::AddZones(ZoneSelection())) UpdateWindow(false, false, true);
+  });
+  connect(RemoveZone_, &QToolButton::clicked, this, [this] {
+    if (!Stopped() || !zonecmd::AskDeleteZones(ZoneSelection())) return;
+    Model_.Sel.Zones.clear();  // the current zone is kept in range by the refresh
+    UpdateWindow(false, false, true);
+  });
+  auto move = [this](bool up) {
+    if (!Stopped()) return;
+    const std::vector<int> selected = Model_.SelectedZoneIndexes();
+    bool moved = false;
+    {
+      TSamplerEditBracket edit(Engine());
+      if (TSBPreset* p = Model_.CurrentPreset()) moved = MoveZones(*p, selected, up);
+      else if (TSBInstrument* i = Model_.CurrentInstrument()) moved = MoveZones(*i, selected, up);
+    }
+    if (!moved) return;
+    for (int& i : Model_.Sel.Zones) i += up ? -1 : 1;
+    Model_.Sel.Zone += up ? -1 : 1;
+    UpdateWindow(false, false, true);
+  };
+  connect(ZoneUp_, &QToolButton::clicked, this, [move] { move(true); });
+  connect(ZoneDown_, &QToolButton::clicked, this, [move] { move(false); });
+  connect(DuplicateZone_, &QToolButton::clicked, this, [this] {
+    const std::vector<int> selected = Model_.SelectedZoneIndexes();
+    bool done = false;
+    {
+      TSamplerEditBracket edit(Engine());
+      if (TSBPreset* p = Model_.CurrentPreset()) done = DuplicateZones(*p, selected);
+      else if (TSBInstrument* i = Model_.CurrentInstrument()) done = DuplicateZones(*i, selected);
+    }
+    if (done) UpdateWindow(false, false, true);
+  });
+  left->addLayout(buttons);
+  l->addLayout(left, 1);
+
+  ZonePanelHost_ = new QWidget(page);
+  ZonePanelHost_->setObjectName("pnlISample");
+  auto* hl = new QVBoxLayout(ZonePanelHost_);
+  hl->setContentsMargins(0, 0, 0, 0);
+  ZonePanelStack_ = new QStackedWidget(ZonePanelHost_);
+  auto* pages = new QWidget(ZonePanelStack_);
+  pages->setObjectName("PG_InstrSample");
+  new QVBoxLayout(pages);  // the zone parameter panel is added here
+  ReadOnlyNotice_ = new QLabel(
+      "READ-ONLY SAMPLER FONT OR SF2 EDITING DISABLED\n\nThe current bank is a read-only or soundfont editing is "
+      "disabled. If you need to edit this bank, then save it as another file and edit that file. It can still be "
+      "played.",
+      ZonePanelStack_);
+  ReadOnlyNotice_->setObjectName("lblDLSEdit");
+  ReadOnlyNotice_->setWordWrap(true);
+  ReadOnlyNotice_->setAlignment(Qt::AlignCenter);
+  ZonePanelStack_->addWidget(pages);
+  ZonePanelStack_->addWidget(ReadOnlyNotice_);
+  hl->addWidget(ZonePanelStack_);
+  l->addWidget(ZonePanelHost_, 2);
+  return page;
+}
+
+void TSamplerWindow::BuildMenus() {
+  SamplerMenu_ = new QMenu(this);
+  SamplerMenu_->setObjectName("pmSampler");
+  QMenu* newBank = SamplerMenu_->addMenu("New Sampler Bank...");
+  connect(newBank->addAction("SoundFont (.sf2)"), &QAction::triggered, this, [this] { NewBank(1); });
+  connect(newBank->addAction("MusicFont (.mf2)"), &QAction::triggered, this, [this] { NewBank(0); });
+  connect(SamplerMenu_->addAction("Open Sampler Bank"), &QAction::triggered, this, [this] { OpenBank({}); });
+  QMenu* reopen = SamplerMenu_->addMenu("Re-open");
+  reopen->setObjectName("miReOpen");
+  connect(reopen, &QMenu::aboutToShow, this, [this, reopen] {
+    reopen->clear();
+    for (const auto& e : RecentBankEntries()) {
+      QAction* a = reopen->addAction(Q(e.Caption));
+      a->setStatusTip(Q(e.Hint));
+      connect(a, &QAction::triggered, this, [this, file = e.Hint] { OpenBank(file); });
+    }
+  });
+  QAction* save = SamplerMenu_->addAction("Save Bank");
+  save->setObjectName("SaveBank1");
+  connect(save, &QAction::triggered, this, [this] { SaveBank(false); });
+  QAction* saveAs = SamplerMenu_->addAction("Save Bank As");
+  saveAs->setObjectName("SaveBankAs1");
+  connect(saveAs, &QAction::triggered, this, [this] { SaveBank(true); });
+  QAction* clear = SamplerMenu_->addAction("Clear Bank");
+  clear->setObjectName("DeleteBank1");
+  connect(clear, &QAction::triggered, this, [this] {
+    TSamplerBank* b = Model_.CurrentBank();
+    if (!b || !Stopped()) return;
+    if (!ConfirmYesNo(zonecmd::ClearBankQuestion(*b))) return;
+    zonecmd::ClearBank(Engine()->Banks, b);  // the voices stop before the bank is freed
+    UpdateWindow(true, true, false);
+  });
+  QAction* clearAll = SamplerMenu_->addAction("Clear All Banks");
+  connect(clearAll, &QAction::triggered, this, [this] {
+    if (!Model_.HasBank() || !Stopped() || !ConfirmYesNo("Clear All Banks?")) return;
+    if (!Engine()->Banks.QuerySaveChanges()) return;
+    Engine()->Banks.Clear();
+    UpdateWindow(true, true, false);
+  });
+  SamplerMenu_->addSeparator();
+  connect(SamplerMenu_->addAction("Open Sampler Config"), &QAction::triggered, this, [this] {
+    if (Stopped() && Engine()->OpenConfiguration()) UpdateWindow(true, true, false);
+  });
+  connect(SamplerMenu_->addAction("Save Sampler Config"), &QAction::triggered, this,
+          [this] { Engine()->SaveConfigurationAs(); });
+  SamplerMenu_->addSeparator();
+  QAction* allow = SamplerMenu_->addAction("Disable editing and saving of all (SoundFont) SF2 files");
+  allow->setObjectName("miAllowSaveSF2");
+  allow->setCheckable(true);
+  connect(allow, &QAction::triggered, this, [this] {
+    WriteGlobalBool("SAMPLER", "ALLOWSAVESF2", !ReadGlobalBool("SAMPLER", "ALLOWSAVESF2", true));
+    UpdateWindow(true, true, false);
+  });
+  QAction* warn = SamplerMenu_->addAction("Warn before saving SoundFont(SF2) files");
+  warn->setObjectName("miWarnSaveSF2");
+  warn->setCheckable(true);
+  connect(warn, &QAction::triggered, this,
+          [] { WriteGlobalBool("SAMPLER", "WARNSAVESF2", !ReadGlobalBool("SAMPLER", "WARNSAVESF2", true)); });
+  connect(SamplerMenu_->addAction("Why warn before saving?"), &QAction::triggered, this, [] {
+    ShowInfoMessage(
+        "Saved SoundFonts might not contain all the original data from a SoundFont file, for example, zone modulator "
+        "information. This is to protect your files from accidentally being overwritten.");
+  });
+  connect(SamplerMenu_, &QMenu::aboutToShow, this, [this, allow, warn, save, saveAs, clear, reopen] {
+    reopen->menuAction()->setVisible(!RecentBankEntries().empty());
+    allow->setChecked(!ReadGlobalBool("SAMPLER", "ALLOWSAVESF2", true));
+    warn->setChecked(ReadGlobalBool("SAMPLER", "WARNSAVESF2", true));
+    const TSamplerControlStates s = Model_.States();
+    save->setEnabled(s.SaveBank);
+    saveAs->setEnabled(s.SaveBankAs);
+    clear->setEnabled(s.ClearBank);
+  });
+
+  SamplesMenu_ = new QMenu(this);
+  SamplesMenu_->setObjectName("pmSamples");
+  connect(SamplesMenu_->addAction("Import Sample/s"), &QAction::triggered, this, [this] { SampleCommand(0); });
+  connect(SamplesMenu_->addAction("Export Sample/s"), &QAction::triggered, this, [this] { SampleCommand(1); });
+  connect(SamplesMenu_->addAction("Delete Sample"), &QAction::triggered, this, [this] { SampleCommand(2); });
+  connect(SamplesMenu_->addAction("Replace Sample"), &QAction::triggered, this, [this] { SampleCommand(8); });
+  connect(SamplesMenu_->addAction("Edit"), &QAction::triggered, this, [this] { SampleCommand(4); });
+  connect(SamplesMenu_->addAction("New"), &QAction::triggered, this, [this] { SampleCommand(5); });
+  connect(SamplesMenu_->addAction("Clear Unused Samples"), &QAction::triggered, this, [this] { SampleCommand(3); });
+  connect(SamplesMenu_->addAction("Sort Samples By Name"), &QAction::triggered, this, [this] { SampleCommand(6); });
+  connect(SamplesMenu_->addAction("Name Zones From Samples"), &QAction::triggered, this,
+          [this] { SampleCommand(7); });
+  connect(SamplesMenu_, &QMenu::aboutToShow, this, [this] {
+    const TSamplerControlStates s = Model_.States();
+    for (QAction* a : SamplesMenu_->actions()) a->setEnabled(a->text() == "Export Sample/s" ? s.Export : s.SampleMenu);
+  });
+
+  ZoneMenu_ = new QMenu(this);
+  ZoneMenu_->setObjectName("pmInstr");
+  auto item = [&](const char* caption, const char* hint, auto&& handler) {
+    QAction* a = ZoneMenu_->addAction(caption);
+    a->setToolTip(hint);
+    connect(a, &QAction::triggered, this, handler);
+  };
+  item("Number Sequentially (Key Splits)",
+       "Places sequential samples in even key order on the keyboard . Useful for assigning key numbers to drum "
+       "samples .",
+       [this] {
+         if (Model_.HasInstrument() && zonecmd::AskNumberZonesSequentially(ZoneSelection()))
+           UpdateWindow(false, false, true);
+       });
+  item("Tune Sequentially",
+       "Tune sequential selection in order . Useful for assigning tune values to drum samples . ", [this] {
+         if (!Model_.HasInstrument()) return;
+         auto k = AskNumber("Start Pitch", "60 = C5", "60");
+         if (!k) return;
+         auto n = AskNumber("Increment", "Default=1", "1");
+         if (!n) return;
+         if (*n == 0) return ShowInfoMessage("Increment invalid . Must be non-zero");
+         RunZoneCommand([&](const auto& z) { return TuneZonesSequentially(z, *k, *n); }, true);
+       });
+  item("Tune", "Tunes all selected samples .", [this] {
+    if (!Model_.HasInstrument()) return;
+    if (auto a = AskNumber("Tune Selected Zones", "Enter amount in semi-tones", "0");
+        a && zonecmd::TuneZones(ZoneSelection(), *a))
+      UpdateWindow(false, false, true);
+  });
+  item("Scale Volumes", "", [this] {
+    if (!Model_.HasInstrument()) return;
+    if (auto p = AskNumber("Scale Volume", "Enter percentage greater than 0", "100");
+        p && zonecmd::ScaleZoneVolumes(ZoneSelection(), *p))
+      UpdateWindow(false, false, true);
+  });
+  item("Adjust Finetune", "", [this] {
+    if (!Model_.HasInstrument()) return;
+    if (auto c = AskNumber("Adjust Finetune", "Enter amount in cents(1/100th of semi-tone)", "0"); c && *c)
+      RunZoneCommand([&](const auto& z) { return AdjustZoneFinetune(z, *c); }, true);
+  });
+  item("Default Values", "Sets all parameters for selected instrument zones to default values .", [this] {
+    const bool presets = Model_.IsPresetLevel(), sf = Model_.IsSoundFontBank();
+    RunZoneCommand([&](const auto& z) { return DefaultZoneValues(z, presets, sf); }, false);
+  });
+  item("Put Global Zone", "", [this] {
+    if (!Model_.HasZoneOwner()) return;
+    TSBPreset* p = Model_.CurrentPreset();
+    TSBInstrument* i = Model_.CurrentInstrument();
+    if (p ? p->HasGlobalZone() : i->HasGlobalZone()) return ShowInfoMessage("A global zone already exists...");
+    {
+      TSamplerEditBracket edit(Engine());
+      p ? PutGlobalZone(*p) : PutGlobalZone(*i);
+    }
+    Model_.Sel.Zone = 0;
+    Model_.Sel.Zones = {0};
+    UpdateWindow(false, false, true);
+  });
+  item("Change Sample", "", [this] {
+    TSBInstrument* inst = Model_.CurrentInstrument();
+    if (!inst) return ShowInfoMessage("This function is not for presets. Only for instruments.");
+    TSBSample* s = Model_.CurrentSample();
+    std::vector<TSBInstrumentZone*> zones;
+    for (int i : Model_.SelectedZoneIndexes()) zones.push_back(inst->Get(i));
+    bool changed = false;
+    {
+      TSamplerEditBracket edit(Engine());
+      changed = ChangeZoneSample(zones, s);
+    }
+    if (changed) UpdateWindow(false, true, true);
+  });
+  ZoneMenu_->actions().back()->setStatusTip("Gives the selected zones the sample chosen on the samples page");
+
+  CommandMenu_ = new QMenu(this);
+  CommandMenu_->setObjectName("pmCommand");
+  QAction* retune = CommandMenu_->addAction("Retune Instrument");
+  connect(retune, &QAction::triggered, this, [this] {
+    TSBInstrument* inst = Model_.CurrentInstrument();
+    if (!inst) return ShowInfoMessage("This function is not for presets. Only for instruments.");
+    auto a = AskNumber("Retune by", "Amount in semi-tones (-36..36)", "0");
+    if (!a || *a == 0) return;
+    if (RetuneNeedsConfirmation(*a) && !ConfirmYesNo(RetuneConfirmationText(*a))) return;
+    {
+      TSamplerEditBracket edit(Engine());
+      RetuneZones(*inst, *a);
+    }
+    UpdateWindow(false, false, true);
+  });
+  CommandMenu_->addSeparator();
+  QAction* newItem = CommandMenu_->addAction("New Instrument");
+  connect(newItem, &QAction::triggered, this, [this] {
+    TSamplerBank* b = Model_.CurrentBank();
+    if (!b) return;
+    const int at = zonecmd::AskNewInstrumentOrPreset(*b, Model_.IsPresetLevel());
+    if (at < 0) return;
+    Model_.ChooseOwner(at);
+    UpdateWindow(false, false, true);
+  });
+  QAction* renameItem = CommandMenu_->addAction("Rename Instrument");
+  connect(renameItem, &QAction::triggered, this, [this] {
+    TSamplerBank* b = Model_.CurrentBank();
+    if (!b || !Model_.HasZoneOwner()) return;
+    const bool presets = Model_.IsPresetLevel();
+    std::string name = presets ? Model_.CurrentPreset()->Name : Model_.CurrentInstrument()->Name;
+    if (!Ui().InputQuery(presets ? "Rename preset" : "Rename instrument", "Enter new name", name)) return;
+    if (zonecmd::RenameInstrumentOrPreset(*b, presets, Model_.Sel.Owner, name)) UpdateWindow(false, false, true);
+  });
+  QAction* copyItem = CommandMenu_->addAction("Copy Instrument");
+  connect(copyItem, &QAction::triggered, this, [this] {
+    Copied_ = {Model_.CurrentBank(), Model_.IsPresetLevel(), Model_.CurrentInstrument(), Model_.CurrentPreset()};
+  });
+  QAction* pasteInsert = CommandMenu_->addAction("Paste Insert");
+  pasteInsert->setToolTip("Inserts a copy of the copied item before the current one");
+  connect(pasteInsert, &QAction::triggered, this, [this] {
+    TSamplerBank* b = Model_.CurrentBank();
+    if (!b || !CopiedStillThere()) return;
+    const int at = zonecmd::PasteInsert(*b, Copied_.Presets ? nullptr : Copied_.Instrument,
+                                        Copied_.Presets ? Copied_.Preset : nullptr, Model_.Sel.Owner);
+    if (at < 0) return;
+    Model_.ChooseOwner(at);
+    UpdateWindow(false, false, true);
+  });
+  // The rest of the list commands are not built yet: shown, disabled, saying so.
+  std::vector<QAction*> unbuilt;
+  for (const char* caption : {"Delete Instrument", "Paste Into", "Normalize", "Renumber", "Create Presets",
+                              "Create Instruments", "Purge Unused Instruments"}) {
+    QAction* a = CommandMenu_->addAction(caption);
+    a->setStatusTip("This command is not available yet");
+    a->setEnabled(false);
+    unbuilt.push_back(a);
+  }
+  QMenu* other = CommandMenu_->addMenu("Other");
+  auto bankCommand = [this, other](const char* caption, auto&& change) {
+    connect(other->addAction(caption), &QAction::triggered, this, [this, change] {
+      TSamplerBank* b = Model_.CurrentBank();
+      if (!b) return;
+      {
+        TSamplerEditBracket edit(Engine());
+        change(*b);
+      }
+      UpdateWindow(false, false, true);
+    });
+  };
+  bankCommand("Sort Presets By Bank And Patch", [](TSamplerBank& b) { b.Presets.SortByBankAndProgram(); });
+  bankCommand("Sort Presets By Name", [](TSamplerBank& b) { b.Presets.SortByName(); });
+  bankCommand("Sort Instruments By Name", [](TSamplerBank& b) { b.Instruments.SortByName(); });
+  connect(CommandMenu_, &QMenu::aboutToShow, this,
+          [this, retune, other, newItem, renameItem, copyItem, pasteInsert, unbuilt] {
+            const TSamplerMenuStates m = Model_.MenuStates(nullptr, false);
+            retune->setText(Q("Retune " + m.Word));
+            retune->setVisible(m.RetuneItem);
+            other->setEnabled(m.BankCommands);
+            const bool writable = Model_.HasBank() && !Model_.IsReadOnly();
+            newItem->setText(Q("New " + m.Word));
+            newItem->setEnabled(writable && m.NewItem);
+            renameItem->setText(Q("Rename " + m.Word));
+            renameItem->setEnabled(writable && m.RenameItem);
+            copyItem->setText(Q("Copy " + m.Word));
+            copyItem->setEnabled(m.CopyItem);
+            // Only within the bank and level it was copied from: an item refers to its bank's samples or instruments.
+            pasteInsert->setEnabled(writable && CopiedStillThere() && Copied_.Bank == Model_.CurrentBank() &&
+                                    Copied_.Presets == Model_.IsPresetLevel());
+            unbuilt[0]->setText(Q("Delete " + m.Word));
+          });
+}
+
+bool TSamplerWindow::Stopped() { return !Sequencer() || Sequencer()->CheckStopped(); }
+
+bool TSamplerWindow::CopiedStillThere() const {
+  // Pointers are compared only: the copied item may have been deleted since.
+  if (!Engine() || !Copied_.Bank || Engine()->Banks.IndexOf(Copied_.Bank) < 0) return false;
+  return Copied_.Presets ? Copied_.Bank->Presets.IndexOf(Copied_.Preset) >= 0
+                         : Copied_.Bank->Instruments.IndexOf(Copied_.Instrument) >= 0;
+}
+
+void TSamplerWindow::SetSequencer(TSequencer* s) {
+  TSequencerMDIForm::SetSequencer(s);
+  FullRefresh();
+}
+
+void TSamplerWindow::SongLoaded() { FullRefresh(); }
+
+void TSamplerWindow::InitWindow() {
+  TSequencerMDIForm::InitWindow();
+  Key_->setValue(60);
+  FullRefresh();
+  Pages_->setCurrentIndex(0);
+}
+
+void TSamplerWindow::SequencerMessage(int32_t message, int32_t lParam) {
+  const bool attached = Sequencer() != nullptr;
+  TSequencerMDIForm::SequencerMessage(message, lParam);
+  if (attached && !Sequencer() && Engine()) {
+    // The project's engine goes with its song.
+    Windows().remove(Engine());
+    Model_.Engine = nullptr;
+    hide();
+    deleteLater();
+  }
+}
+
+void TSamplerWindow::closeEvent(QCloseEvent* e) {
+  // Inside the shared workspace the window stays; on its own it only hides.
+  if (qobject_cast<QMdiSubWindow*>(parentWidget())) {
+    e->ignore();
+    return;
+  }
+  e->accept();
+  hide();
+}
+
+bool TSamplerWindow::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == SampleName_ && e->type() == QEvent::MouseButtonPress && SampleName_->isEnabled()) {
+    RenameSample();
+    return true;
+  }
+  return TSequencerMDIForm::eventFilter(watched, e);
+}
+
+void TSamplerWindow::RenameSample() {
+  if (IsUpdating() || !Model_.HasSample()) return;
+  std::string text = SampleName_->text().toStdString();
+  if (!Ui().InputQuery("Sample Name", "Enter sample name", text)) return;
+  const std::optional<std::string> name = Model_.RenameSample(text);
+  if (!name) return ShowInfoMessage("Name cannot be blank");
+  SampleName_->setText(Q(*name));
+  if (QListWidgetItem* it = Samples_->item(Model_.Sel.Sample)) it->setText(Q(*name));
+}
+
+void TSamplerWindow::showEvent(QShowEvent* e) {
+  TSequencerMDIForm::showEvent(e);
+  if (Engine()) Engine()->EditorVisible = true;
+}
+
+void TSamplerWindow::hideEvent(QHideEvent* e) {
+  TSequencerMDIForm::hideEvent(e);
+  if (Engine()) Engine()->EditorVisible = false;
+}
+
+// ---- refresh ---------------------------------------------------------------------------
+
+void TSamplerWindow::FillBankCombo() {
+  BeginUpdate();
+  Model_.ClampBank();
+  Banks_->clear();
+  for (const std::string& s : Model_.BankItems()) Banks_->addItem(Q(s));
+  Banks_->setCurrentIndex(Model_.Sel.Bank);
+  EndUpdate();
+}
+
+void TSamplerWindow::RefreshWindow() {
+  BeginUpdate();
+  if (!Model_.HasBank()) {
+    Pages_->hide();
+    Notice_->show();
+    Samples_->clear();
+    RebuildSamples_ = true;
+    ApplyStates();
+    EndUpdate();
+    return;
+  }
+  Notice_->hide();
+  Pages_->show();
+  const std::vector<std::string> texts = Model_.BankTexts();
+  for (size_t i = 0; i < texts.size() && i < 7; ++i) BankLabels_[i]->setText(Q(texts[i]));
+  // The labels' order in the model: author, name, copyright, date, editor, version, engine.
+  Comments_->setPlainText(Q(Model_.CurrentBank()->Comments));
+  if (RebuildSamples_ || Samples_->count() != Model_.CurrentBank()->Samples.Count()) {
+    Samples_->clear();
+    for (const std::string& s : Model_.SampleItems()) Samples_->addItem(Q(s));
+    RebuildSamples_ = false;
+  }
+  Model_.ClampSample();
+  if (Samples_->currentRow() != Model_.Sel.Sample) Samples_->setCurrentRow(Model_.Sel.Sample);
+  ShowSamplePanel();
+  Level_->setCurrentIndex(Model_.IsPresetLevel() ? 1 : 0);
+  Owners_->clear();
+  for (const std::string& s : Model_.OwnerItems()) Owners_->addItem(Q(s));
+  Model_.RestoreOwner();
+  Owners_->setCurrentIndex(Model_.Sel.Owner);
+  FillZones();
+  ApplyStates();
+  Wave_->update();
+  EndUpdate();
+}
+
+void TSamplerWindow::ShowSamplePanel() {
+  const TSamplePanelValues v = Model_.SamplePanel();
+  SampleName_->setText(Q(v.Name));
+  RootKey_->setValue(v.RootKey);
+  LoopType_->setCurrentIndex(v.LoopType);
+  // Loop points count frames: the maximum is the sample's last frame.
+  const int max = static_cast<int>(std::min<int64_t>(v.LoopMax, INT32_MAX));
+  LoopStart_->setRange(0, max);
+  LoopEnd_->setRange(0, max);
+  LoopStart_->setValue(static_cast<int>(v.LoopStart));
+  LoopEnd_->setValue(static_cast<int>(v.LoopEnd));
+  Scale_->setValue(v.On ? v.ScalePosition : kScaleTrackMin);
+  ScaleLabel_->setText(v.On ? Q(v.ScaleText) : QString("Scale"));
+  const std::string* labels[] = {&v.RateText, &v.BitsText, &v.ChannelsText, &v.AlignText, &v.SizeText, &v.LengthText};
+  for (int i = 0; i < 6; ++i) SampleLabels_[i]->setText(Q(*labels[i]));
+}
+
+void TSamplerWindow::FillZones() {
+  Zones_->clear();
+  Model_.ClampZone();
+  for (const std::string& s : Model_.ZoneItems()) Zones_->addItem(Q(s));
+  if (Model_.Sel.Zone >= 0) Zones_->setCurrentRow(Model_.Sel.Zone, QItemSelectionModel::NoUpdate);
+  for (int i : Model_.Sel.Zones)
+    if (QListWidgetItem* it = Zones_->item(i)) it->setSelected(true);
+}
+
+void TSamplerWindow::ApplyStates() {
+  const TSamplerControlStates s = Model_.States();
+  Comments_->setEnabled(s.Comments);
+  Import_->setEnabled(s.Import);
+  Export_->setEnabled(s.Export);
+  DeleteSample_->setEnabled(s.Delete && Model_.HasSample());
+  Purge_->setEnabled(s.Purge);
+  Edit_->setEnabled(s.Edit && Model_.HasSample());
+  New_->setEnabled(s.New);
+  Samples_->setEnabled(s.SampleList);
+  Wave_->setEnabled(s.WaveView);
+  SamplePanel_->setEnabled(s.SamplePanel && !s.ReadOnly);
+  PlayBar_->setEnabled(s.PlayBar);
+  Owners_->setEnabled(s.OwnerCombo);
+  Zones_->setEnabled(s.ZoneList);
+  ZoneUp_->setEnabled(s.MoveZones);
+  ZoneDown_->setEnabled(s.MoveZones);
+  DuplicateZone_->setEnabled(s.DuplicateZone && s.HasZone);
+  AddZone_->setEnabled(s.AddZone);
+  RemoveZone_->setEnabled(s.RemoveZone && s.HasZone);
+  ZonePanelStack_->setCurrentIndex(s.ReadOnlyNotice ? 1 : 0);
+  ZonePanelStack_->widget(0)->setEnabled(s.HasZone);
+  for (QAction* a : ZoneMenu_->actions()) a->setEnabled(s.ZoneMenu);
+  ZonePanel_->SetSelection(ZoneSelection());
+  if (OnZoneSelection) OnZoneSelection(Model_.Sel);
+}
+
+TZoneSelection TSamplerWindow::ZoneSelection() const {
+  TZoneSelection z;
+  z.Bank = Model_.CurrentBank();
+  z.PresetLevel = Model_.IsPresetLevel();
+  z.Owner = Model_.HasZoneOwner() ? Model_.Sel.Owner : -1;
+  z.Current = Model_.Sel.Zone;
+  z.Selected = Model_.SelectedZoneIndexes();
+  return z;
+}
+
+void TSamplerWindow::ZonePanelEdited(int tag) {
+  TSamplerBank* b = Model_.CurrentBank();
+  if (!b) return;
+  b->SetModified(true);
+  if (tag == kPresetBankTag || tag == kPresetProgramTag) {
+    UpdateWindow(false, false, true);  // the preset's list text and the bank's MIDI table change
+    return;
+  }
+  if (tag == kZoneNameTag) {
+    // Only the list texts: refilling the panel would move the name box's cursor while typing.
+    const std::vector<std::string> items = Model_.ZoneItems();
+    BeginUpdate();
+    for (int i = 0; i < Zones_->count() && i < static_cast<int>(items.size()); ++i) Zones_->item(i)->setText(Q(items[i]));
+    EndUpdate();
+    return;
+  }
+  if (Engine()) Engine()->NotifyBanksChanged();
+}
+
+void TSamplerWindow::UpdateWindow(bool rebuildBanks, bool rebuildSamples, bool markModified) {
+  RebuildSamples_ = RebuildSamples_ || rebuildSamples;
+  if (TSamplerEngine* e = Engine()) {
+    e->ResetPreviewCard();
+    if (TSamplerBank* b = Model_.CurrentBank()) {
+      TSamplerEditBracket edit(e);
+      b->Changed();
+    }
+  }
+  if (rebuildBanks) FillBankCombo();
+  RefreshWindow();
+  if (markModified)
+    if (TSamplerBank* b = Model_.CurrentBank()) b->SetModified(true);
+  AuditionSelection();
+  if (Engine()) Engine()->NotifyBanksChanged();
+}
+
+void TSamplerWindow::FullRefresh() { UpdateWindow(true, true, false); }
+
+void TSamplerWindow::ChooseBank(int index) {
+  Model_.Sel.Bank = index;
+  RebuildSamples_ = true;
+  Model_.Sel.Sample = 0;
+  RefreshWindow();
+  AuditionSelection();
+}
+
+void TSamplerWindow::ChooseLevel(bool presets) {
+  Model_.SetLevel(presets);
+  RefreshWindow();
+  AuditionSelection();
+}
+
+void TSamplerWindow::ChooseOwner(int index) {
+  Model_.ChooseOwner(index);
+  RefreshWindow();
+  AuditionSelection();
+}
+
+void TSamplerWindow::ChooseSample(int index) {
+  Model_.Sel.Sample = index;
+  BeginUpdate();
+  ShowSamplePanel();
+  ApplyStates();
+  EndUpdate();
+  Wave_->update();
+  AuditionSelection();
+}
+
+void TSamplerWindow::ShowPage(int page) { Pages_->setCurrentIndex(page); }
+
+bool TSamplerWindow::OpenBank(const std::string& fileName, int32_t number) {
+  if (!Engine() || !Stopped()) return false;
+  // -1: the first root bank number no bank has.
+  if (number < 0)
+    for (number = 0; Engine()->Banks.IsBankNumberUsed(number);) ++number;
+  TSamplerBank* bank = Engine()->Banks.OpenBankInteractive(fileName, number);
+  if (!bank) return false;
+  bank->SetIsNew(false);
+  bank->SetModified(false);
+  if (const std::string list = RecentBankFiles(); !list.empty()) AddToAudioHistory(bank->FileName, list);
+  Model_.Sel.Bank = Engine()->Banks.IndexOf(bank);
+  Model_.Sel.Sample = 0;
+  FullRefresh();
+  return true;
+}
+
+void TSamplerWindow::NewBank(int kind) {
+  if (!Engine() || !Stopped()) return;
+  int32_t number = 0;
+  while (Engine()->Banks.IsBankNumberUsed(number)) ++number;
+  TSamplerBank* bank = Engine()->Banks.NewBank(number, kind);
+  if (!bank) return;
+  Model_.Sel.Bank = Engine()->Banks.IndexOf(bank);
+  UpdateWindow(true, true, true);
+  bank->SetIsNew(true);
+  bank->SetModified(false);
+}
+
+void TSamplerWindow::SaveBank(bool as) {
+  TSamplerBank* b = Model_.CurrentBank();
+  if (!b) return;
+  std::string name = b->FileName;
+  if (as || b->IsNew) {
+    if (!Ui().SaveFileDialog("Save Bank", "Sampler banks (*.sf2 *.mf2)", name)) return;
+  }
+  if (BankKindOfFileName(name) == TSBBankKind::SoundFont && ReadGlobalBool("SAMPLER", "WARNSAVESF2", true) &&
+      !ConfirmYesNo("Saved SoundFonts might not contain all the original data of the file. Save anyway?"))
+    return;
+  if (!b->SaveToFile(name)) {
+    ShowErrorMessage("The bank could not be saved to " + name + ": " + b->LastError);
+    return;
+  }
+  b->SetFileName(name);
+  b->SetIsNew(false);
+  b->SetModified(false);
+  FillBankCombo();
+  RefreshWindow();
+}
+
+void TSamplerWindow::SampleCommand(int which) {
+  TSamplerBank* b = Model_.CurrentBank();
+  if (!b) return;
+  TBankEditContext context;
+  context.Engine = Engine();
+  context.CheckStopped = [this] { return Stopped(); };
+  context.NewWaveEditor = [] { return NewSampleWaveEditor(); };
+  context.TempFolder = "/tmp/";
+  bool changed = false;
+  switch (which) {
+    case 0: changed = ImportSampleFiles(b->Samples, context); break;
+    case 1:
+      if (TSBSample* s = Model_.CurrentSample()) ExportSampleById(b->Samples, s->Header.SampleId, true, {});
+      return;
+    case 2:
+      if (!Model_.HasSample() || !Stopped() || !ConfirmYesNo("Delete sample?")) return;
+      changed = zonecmd::DeleteSample(*b, Model_.Sel.Sample);  // every card's voices stop first
+      break;
+    case 8:
+      if (!Stopped()) return;
+      changed = ReplaceSampleFromFile(b->Samples, Model_.CurrentSample(), context);
+      break;
+    case 3:
+      if (!ConfirmYesNo("Clear all unused samples?")) return;
+      {
+        TSamplerEditBracket edit(Engine(), true);  // voices may play what goes
+        changed = b->PurgeUnusedSamples();
+      }
+      break;
+    case 4: changed = EditSampleInWaveEditor(b->Samples, Model_.Sel.Sample, context); break;
+    case 5: changed = NewSampleFromWaveEditor(b->Samples, context); break;
+    case 6: {
+      TSamplerEditBracket edit(Engine());
+      b->Samples.SortByName();
+      changed = true;
+      break;
+    }
+    case 7: {
+      TSamplerEditBracket edit(Engine());
+      for (const auto& i : b->Instruments) i->NameZonesFromSamples();
+      UpdateWindow(false, true, false);
+      return;
+    }
+    default: return;
+  }
+  if (changed) UpdateWindow(false, true, true);
+}
+
+void TSamplerWindow::RunZoneCommand(const std::function<bool(const std::vector<TSBZone*>&)>& command,
+                                    bool needsInstrument) {
+  if (needsInstrument ? !Model_.HasInstrument() : !Model_.HasZoneOwner()) return;
+  std::vector<TSBZone*> zones;
+  for (int i : Model_.SelectedZoneIndexes()) zones.push_back(Model_.ZoneAt(i));
+  bool changed = false;
+  {
+    TSamplerEditBracket edit(Engine());
+    changed = command(zones);
+  }
+  if (changed) UpdateWindow(false, false, true);
+}
+
+// ---- audition --------------------------------------------------------------------------
+
+void TSamplerWindow::AuditionSelection() {
+  TSamplerEngine* e = Engine();
+  TSamplerBank* b = Model_.CurrentBank();
+  if (!e || !b) return;
+  if (Pages_->currentIndex() == 1)
+    e->Audition(1, b->BankNumber, false, Model_.Sel.Sample);
+  else if (Model_.HasZoneOwner())
+    e->Audition(2, b->BankNumber, Model_.IsPresetLevel(), Model_.Sel.Owner);
+}
+
+void TSamplerWindow::PlaySample() {
+  TSamplerEngine* e = Engine();
+  TSamplerBank* b = Model_.CurrentBank();
+  if (!e || !b || !Model_.HasSample()) return;
+  e->Audition(1, b->BankNumber, false, Model_.Sel.Sample);
+  e->AuditionNote(static_cast<int16_t>(std::clamp(Key_->value(), 0, 127)), 100);
+}
+
+void TSamplerWindow::StopSample() {
+  if (Engine()) Engine()->ResetPreviewCard();
+}
+
+// ---- opening -------------------------------------------------------------------------
+
+TSamplerWindow* FindSamplerWindow(const TSamplerEngine* engine) { return Windows().value(engine); }
+
+TSamplerWindow* ShowSamplerWindow(TSequencer& sequencer, QWidget* owner, QMdiArea* area) {
+  auto* engine = dynamic_cast<TSamplerEngine*>(sequencer.SamplerEngine);
+  if (!engine) return nullptr;
+  TSamplerWindow* w = FindSamplerWindow(engine);
+  if (!w) {
+    w = new TSamplerWindow(engine, area ? nullptr : owner);
+    Windows().insert(engine, w);
+    if (area) {
+      area->addSubWindow(w);
+    } else {
+      w->setWindowFlag(Qt::Window);
+      w->Position = TSequencerMDIForm::poScreenCenter;
+    }
+    w->SetSequencer(&sequencer);
+    w->InitWindow();
+  }
+  // The workspace it was made in, whatever the option says now.
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()); sub && sub->mdiArea()) {
+    sub->mdiArea()->show();
+    sub->mdiArea()->raise();
+    sub->isMinimized() ? sub->showNormal() : sub->show();
+    sub->mdiArea()->setActiveSubWindow(sub);
+  }
+  w->show();
+  w->raise();
+  w->activateWindow();
+  return w;
+}
