@@ -7,7 +7,7 @@
 #include <QMenu>
 #include <QPointer>
 
-#include "../StartedSystem.h"
+#include "MainWindowTestSupport.h"
 #include "app/DeltaApplication.h"
 #include "app/Project.h"
 #include "app/ProjectList.h"
@@ -25,45 +25,7 @@
 
 namespace {
 
-class MainWindowSampler : public ::testing::Test {
- protected:
-  void SetUp() override {
-    InstallUiServices(&QtUi);
-    Window = std::make_unique<TAAForm_Main>();
-    ASSERT_TRUE(Window->InitWholeSystem());
-    Window->show();
-    QApplication::processEvents();
-    auto* project = dynamic_cast<TCustomDeltaProject*>(GlobalProjects->Get(0));
-    ASSERT_NE(project, nullptr);
-    Seq = project->Sequencer();
-  }
-  void TearDown() override {
-    if (Seq) Seq->Modified = 0;
-    InstallUiServices(&*Headless);  // no questions while it shuts down
-    if (Window) Window->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    Window.reset();
-    ShutdownSequence();
-    FinalizeUnits();
-  }
-  // The item as the user reaches it: each menu on the way is opened first.
-  void Trigger(const char* path) {
-    const QStringList parts = QString(path).split('/');
-    for (int i = 1; i < parts.size(); ++i)
-      if (QAction* m = Window->FindAction(parts.mid(0, i).join('/')); m && m->menu()) emit m->menu()->aboutToShow();
-    QAction* a = Window->FindAction(path);
-    ASSERT_NE(a, nullptr) << path;
-    ASSERT_TRUE(a->isEnabled()) << path;
-    a->trigger();
-    QApplication::processEvents();
-  }
-
-  TProgramHome Home;
-  ScopedHeadlessUi Headless;
-  QtUiServices QtUi;
-  std::unique_ptr<TAAForm_Main> Window;
-  TSequencer* Seq = nullptr;
-};
+class MainWindowSampler : public mainwindowtest::TMainWindowTest {};
 
 }  // namespace
 
