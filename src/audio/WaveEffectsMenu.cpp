@@ -1,0 +1,5 @@
+#include "audio/WaveMenus.h"
+
+#include "audio/WaveFile.h"
+
+void BuildWaveEffectsMenu(TWaveFileObject&, TMenuModel&) {}
