@@ -2,6 +2,9 @@
 // them. Both formats reproduce themselves: what was read is written, read and
 // written again, and the two writes must match.
 #include "FuzzSupport.h"
+
+#include <type_traits>
+
 #include "dsp/envelopes/MPEnvelope.h"
 #include "dsp/envelopes/ValueMap.h"
 
@@ -28,9 +31,9 @@ void Check(const char* what, const std::string& file) {
   } catch (const EStreamError&) {
     return;  // refused whole: nothing to compare
   }
-  if (auto* e = dynamic_cast<TMPEnvelopeData*>(&first)) {
+  if constexpr (std::is_same_v<T, TMPEnvelopeData>) {
     std::vector<double> wave(64);
-    e->RenderToArray(64, wave.data());
+    first.RenderToArray(64, wave.data());
   }
   const TFuzzBytes once = Saved(first);
   T second;

@@ -20,6 +20,7 @@
 #include "arrangement/TrackMaster.h"
 #include "arrangement/WholeSequence.h"
 #include "engine/ZlibWrappers.h"
+#include "sequencer/ProjectInflateStream.h"
 #include "sequencer/Sequencer.h"
 #include "sequencer/SequencerSongFile.h"
 #include "song/EventRecord.h"
@@ -169,123 +170,6 @@ class TDeflateStream final : public TStream {
 void CommitBody(TStream& s) {
   if (auto* z = dynamic_cast<TDeflateStream*>(&s)) z->Commit();
 }
-
-// ---- the body as it is read: inflated from the file as the readers go ---------------------
-
-// A read-only stream over a zlib stream stored in source from `from` on. It is
-// inflated once ahead to learn its size (and that it is whole), then again as
-// it is read, keeping the last stretch read for readers that step back; a step
-// back further starts over from the beginning.
-class TInflateStream final : public TStream {
- public:
-  // Throws EProjectFile (with the zlib code) when the stream is damaged or
-  // expands beyond the reader's limit.
-  TInflateStream(TStream& source, int64_t from, int64_t length) : Src_(source), From_(from), Length_(length) {
-    In_.resize(kPiece);
-    if (inflateInit(&Z_) != Z_OK) throw std::bad_alloc();
-    std::vector<uint8_t> scratch(kPiece);
-    int64_t total = 0;
-    int rc = Z_OK;
-    for (;;) {
-      Z_.next_out = scratch.data();
-      Z_.avail_out = kPiece;
-      rc = Step();
-      total += kPiece - Z_.avail_out;
-      if (rc == Z_STREAM_END) break;
-      if (static_cast<uint64_t>(total) > kMaxDecompressedSize) {
-        rc = Z_MEM_ERROR;
-        break;
-      }
-      if (rc == Z_NEED_DICT) rc = Z_DATA_ERROR;
-      if (rc != Z_OK) break;
-    }
-    if (rc != Z_STREAM_END) {
-      inflateEnd(&Z_);
-      throw EProjectFile("the project data is damaged (zlib error " + std::to_string(rc) + ")");
-    }
-    Size_ = total;
-    Restart();
-  }
-  ~TInflateStream() override { inflateEnd(&Z_); }
-  TInflateStream(const TInflateStream&) = delete;
-  TInflateStream& operator=(const TInflateStream&) = delete;
-
-  size_t Read(void* buffer, size_t count) override {
-    auto* out = static_cast<uint8_t*>(buffer);
-    size_t done = 0;
-    while (done < count && Position_ < Size_) {
-      if (Position_ < BufStart_) Restart();
-      const int64_t end = BufStart_ + static_cast<int64_t>(Buf_.size());
-      if (Position_ >= end) {
-        Fill();
-        continue;
-      }
-      const size_t n = static_cast<size_t>(std::min<int64_t>(end - Position_, static_cast<int64_t>(count - done)));
-      std::memcpy(out + done, Buf_.data() + (Position_ - BufStart_), n);
-      done += n;
-      Position_ += static_cast<int64_t>(n);
-    }
-    return done;
-  }
-  size_t Write(const void*, size_t) override { return 0; }
-  int64_t GetPosition() const override { return Position_; }
-  void SetPosition(int64_t position) override { Position_ = std::clamp<int64_t>(position, 0, Size_); }
-  int64_t GetSize() const override { return Size_; }
-  std::string Name() const override { return Src_.Name(); }
-
- private:
-  static constexpr uInt kPiece = 1u << 16;
-  static constexpr size_t kKeep = size_t{1} << 18;
-
-  // One inflate call, fed from the source when its input is used up.
-  int Step() {
-    if (Z_.avail_in == 0 && Used_ < Length_) {
-      const size_t n = static_cast<size_t>(std::min<int64_t>(kPiece, Length_ - Used_));
-      Src_.SetPosition(From_ + Used_);
-      Src_.ReadBuffer(In_.data(), n);
-      Used_ += static_cast<int64_t>(n);
-      Z_.next_in = In_.data();
-      Z_.avail_in = static_cast<uInt>(n);
-    }
-    const uInt before = Z_.avail_out;
-    const int rc = inflate(&Z_, Z_NO_FLUSH);
-    // Input used up and nothing more to give: the stream is cut short.
-    if (rc == Z_BUF_ERROR || (rc == Z_OK && Z_.avail_in == 0 && Used_ >= Length_ && Z_.avail_out == before))
-      return Z_BUF_ERROR;
-    return rc;
-  }
-
-  void Restart() {
-    inflateReset(&Z_);
-    Z_.avail_in = 0;
-    Used_ = 0;
-    BufStart_ = 0;
-    Buf_.clear();
-  }
-
-  // The next piece after the buffer; what lies well behind the reader goes.
-  void Fill() {
-    if (Buf_.size() > 2 * kKeep) {
-      const size_t drop = Buf_.size() - kKeep;
-      Buf_.erase(Buf_.begin(), Buf_.begin() + static_cast<std::ptrdiff_t>(drop));
-      BufStart_ += static_cast<int64_t>(drop);
-    }
-    const size_t at = Buf_.size();
-    Buf_.resize(at + kPiece);
-    Z_.next_out = Buf_.data() + at;
-    Z_.avail_out = kPiece;
-    const int rc = Step();
-    Buf_.resize(at + (kPiece - Z_.avail_out));
-    if (rc != Z_OK && rc != Z_STREAM_END) throw EStreamError("the project data is damaged (zlib error " + std::to_string(rc) + ")");
-    if (Buf_.size() == at) throw EStreamError("the project data ends early");
-  }
-
-  TStream& Src_;
-  int64_t From_, Length_, Used_ = 0;
-  z_stream Z_{};
-  std::vector<uint8_t> In_, Buf_;
-  int64_t BufStart_ = 0, Size_ = 0, Position_ = 0;
-};
 
 // A clip's events as a pattern holds them once its note-offs are rebuilt, in
 // the pattern's own "EvtL" form: the other events in order, then the note-offs
@@ -889,7 +773,7 @@ void LoadProjectFile(const std::string& fileName, TSongFileData& song) {
                        std::to_string(available) + " present)");
   TSongFileData fresh;
   try {
-    TInflateStream body(*f, 17, n);
+    TProjectInflateStream body(*f, 17, n);
     std::string ext = fileName.size() >= 4 ? fileName.substr(fileName.size() - 4) : "";
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     ReadBody(body, fresh, version, NowAsDateTime(), ext == ".cmw");

@@ -8,22 +8,13 @@
 #include "base/UiServices.h"
 #include "engine/MMErrors.h"
 #include "engine/ZlibWrappers.h"
+#include "support/ProjectLikeBytes.h"
 
 namespace {
 
-std::vector<uint8_t> ProjectLikeData(size_t n) {
-  std::vector<uint8_t> v(n);
-  uint32_t x = 12345;
-  for (size_t i = 0; i < n; ++i) {
-    x = x * 1103515245u + 12345u;
-    v[i] = static_cast<uint8_t>((i % 64 < 40) ? (i & 0x1F) : (x >> 24));
-  }
-  return v;
-}
-
 TEST(ZlibWrappers, CompressMatchesZlibLevel3) {
   ScopedHeadlessUi ui;
-  const auto data = ProjectLikeData(200000);
+  const auto data = ProjectLikeBytes(200000);
   std::vector<uint8_t> dest;
   size_t destLength = 0;
   ASSERT_EQ(CompressBuffer(data.data(), data.size(), dest, 3, destLength), Z_OK);
@@ -65,7 +56,7 @@ TEST(ZlibWrappers, DecompressesBeyondHundredToOne) {
 
 TEST(ZlibWrappers, CorruptAndTruncatedInputReportErrors) {
   ScopedHeadlessUi ui;
-  const auto data = ProjectLikeData(5000);
+  const auto data = ProjectLikeBytes(5000);
   std::vector<uint8_t> packed;
   size_t packedLength = 0;
   CompressBuffer(data.data(), data.size(), packed, 3, packedLength);
