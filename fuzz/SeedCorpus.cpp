@@ -412,6 +412,10 @@ void RackSeeds() {
   WriteDiagSettings(diagFile, diag);
   PutRaw("fuzz_synth_diags", "defaults", FuzzReadFile(diagFile));
   PutRaw("fuzz_synth_diags", "short", Text("KVRMSPRS3.03\x01\x02\x03\x04\x05"));
+  PutRaw("fuzz_scope_settings", "stored",
+         Text("[SCOPE]\nSCALE=250\nFFTSIZE=2048\nFPS=12\nTYPE=1\nFRQSCALE=70\nEQBANDS=48\nDOFADING=1\n"
+              "LEFT=10\nTOP=20\nWIDTH=400\nHEIGHT=300\n"));
+  PutRaw("fuzz_scope_settings", "outside", Text("[SCOPE]\nFFTSIZE=16384\nEQBANDS=0\nFPS=0\nWIDTH=-1\n"));
   TPCKeyMap map;
   SetDefaultPCKeyMap(map);
   const std::string mapFile = FuzzPath("DSKEYBOARDMAP.KBM");

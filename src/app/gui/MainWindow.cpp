@@ -58,6 +58,7 @@
 #include "views/gui/ArrangementWindowAdapter.h"
 #include "views/gui/SequencerGrid.h"
 #include "views/gui/SongWindows.h"
+#include "views/gui/OscilloscopeWindow.h"
 #include "synthesis/SampleReaders.h"
 #include "audio/WavePlayBuffer.h"
 #include "engine/gui/SoundSetupDialogs.h"
@@ -71,6 +72,7 @@ TMainWindowHooks MakeMainHooks() {
   TMainWindowHooks h;
   h.StopSequencer = &StopAllProjects;
   h.CheckStoppedAndSave = &CheckProjectsStoppedAndSaved;
+  h.OscilloscopeOpen = &OscilloscopeWindowOpen;
   return h;
 }
 TMainWindowHooks g_mainHooks = MakeMainHooks();
