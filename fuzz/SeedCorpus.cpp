@@ -57,6 +57,8 @@
 #include "sampler/SamplerBank.h"
 #include "sampler/SamplerEngine.h"
 #include "sampler/SoundFontList.h"
+#include "audio/WaveFormat.h"
+#include "rack/StreamToDiskSettings.h"
 #include "ui/DeltaColors.h"
 #include "ui/SeqTheme.h"
 // The small banks the sampler tests build in code.
@@ -412,6 +414,16 @@ void RackSeeds() {
   WriteDiagSettings(diagFile, diag);
   PutRaw("fuzz_synth_diags", "defaults", FuzzReadFile(diagFile));
   PutRaw("fuzz_synth_diags", "short", Text("KVRMSPRS3.03\x01\x02\x03\x04\x05"));
+  TStreamToDiskSettings stream;
+  stream.FileName = "/tmp/stream.wav";
+  Put("fuzz_stream_to_disk", "settings", 0, Text(StreamSettingsBytes(stream)));
+  TWaveFormatEx pcm;
+  MakePCMWaveFormat(2, 44100, 16, pcm);
+  TWaveHeader header;
+  MakeWaveHeader(pcm, header, 8);
+  TFuzzBytes wave(header.begin(), header.end());
+  wave.resize(wave.size() + 8, 1);
+  Put("fuzz_stream_to_disk", "append-wave", 1, wave);
   TPCKeyMap map;
   SetDefaultPCKeyMap(map);
   const std::string mapFile = FuzzPath("DSKEYBOARDMAP.KBM");

@@ -111,7 +111,11 @@ bool TStreamToDisk::Start(std::string* error) {
   } else {
     Writer_->SetFileName(FileName_);
     Writer_->CreateFile(Format_);
-    if (Writer_->Failed()) return fail(Writer_->FailureMessage());
+    if (Writer_->Failed()) {
+      const std::string& m = Writer_->FailureMessage();
+      const size_t colon = m.find(": ");
+      return fail("The stream could not be started: " + (colon == std::string::npos ? m : m.substr(colon + 2)));
+    }
   }
   Blocks_.clear();
   RamBlocksUsed_.store(0);
@@ -165,7 +169,7 @@ bool TStreamToDisk::Stop(const std::function<void(int, int)>& progress, std::str
     Blocks_.clear();
   }
   const bool ok = !Writer_->Failed();
-  if (!ok && error) *error = Writer_->FailureMessage();
+  if (!ok && error) *error = FailureMessage();
   Writer_->Finish(Writer_->FileName());
   return ok;
 }
@@ -173,7 +177,10 @@ bool TStreamToDisk::Stop(const std::function<void(int, int)>& progress, std::str
 std::string TStreamToDisk::FailureMessage() const {
   if (Ended_.load() & kStreamLimitReached)
     return "Streaming stopped: " + FileName_ + " reached the largest size a wave file can hold.";
-  return Writer_ && Writer_->Failed() ? Writer_->FailureMessage() : std::string();
+  if (Writer_ && Writer_->Failed())
+    return "Streaming stopped: the disk is full or " + FileName_ +
+           " could not be written. The file keeps what was streamed until then.";
+  return {};
 }
 
 void TStreamToDisk::TakePeaks(float& left, float& right) {

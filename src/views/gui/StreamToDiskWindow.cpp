@@ -13,6 +13,7 @@
 #include "base/UiServices.h"
 #include "rack/MasterCard.h"
 #include "rack/Synth.h"
+#include "rack/SynthRecordSources.h"
 #include "song/SongAudioPool.h"
 #include "ui/TextFormatting.h"
 #include "ui/WindowCaption.h"
@@ -166,6 +167,8 @@ bool TAForm_StreamToDisk::SetSource(TSynth& synth, int32_t source) {
 
 void TAForm_StreamToDisk::UpdateSourceCaption() {
   if (!Synth_) return;
+  TXRecordSources sources;
+  ListRackRecordSources(*Synth_, sources);  // brings the rack's output list up to date
   const auto& outputs = Synth_->OutputList();
   const int32_t source = Stream_.Source();
   if (source < 0 || source >= static_cast<int32_t>(outputs.size())) return;
@@ -286,7 +289,7 @@ void TAForm_StreamToDisk::RefreshDisplay() {
   const int64_t free = storage.isValid() ? storage.bytesAvailable() : -1;
   LblTimeLeft_->setText(free < 0 ? QString("-")
                                  : QString::fromStdString(Clock(static_cast<uint64_t>(free) / (4ull * rate))));
-  LblClipped_->setText(QString::fromStdString(IntToGroupedText(Stream_.Clipped())));
+  LblClipped_->setText(QString::number(Stream_.Clipped()));
   LblFileSize_->setText(QString::fromStdString(IntToGroupedText(static_cast<int64_t>(bytes + (bytes ? 44 : 0)))));
   float l = 0, r = 0;
   Stream_.TakePeaks(l, r);
@@ -312,6 +315,7 @@ void TAForm_StreamToDisk::EnableSettings() {
   for (QWidget* w : std::initializer_list<QWidget*>{CbxOverwrite_, CbxSilent_, CbxRam_, CbxCue_, EdtStreamFile_,
                                                     BtnFilename_, AeBufSize_})
     w->setEnabled(idle);
+  AeBufSize_->SetEnabled(idle);
 }
 
 void TAForm_StreamToDisk::closeEvent(QCloseEvent* e) {
