@@ -17,7 +17,9 @@
 namespace {
 
 constexpr int kValues = 88;
-constexpr int64_t kSlicesPerFile = 100000;  // about 17 MB, then a fresh file
+// A fresh file every 10,000 slices (1.76 MB): the 4 MiB ring never fills, so
+// every slice pays the whole hand-over, whatever the disk does.
+constexpr int64_t kSlicesPerFile = 10000;
 
 std::vector<float> Slice() {
   std::vector<float> v(kValues);

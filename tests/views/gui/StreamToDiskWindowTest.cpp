@@ -147,7 +147,7 @@ TEST_F(StreamToDiskWindowTest, ShortWriteResetsTheWindow) {
   const auto previous = ::signal(SIGXFSZ, SIG_IGN);
   rlimit small{44 + 20000, old.rlim_max};
   ::setrlimit(RLIMIT_FSIZE, &small);
-  for (int i = 0; i < 100000 && Window->Streaming(); ++i) {
+  for (int i = 0; i < 3000 && Window->Streaming(); ++i) {
     Play(10);
     std::this_thread::yield();  // the writer thread meets the limit meanwhile
   }
