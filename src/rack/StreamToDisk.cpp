@@ -17,6 +17,8 @@
 
 namespace {
 
+constexpr size_t kStreamRingSlots = 1024;
+
 bool RackPlaying(void* context) {
   const TSynth* synth = static_cast<const TSynth*>(context);
   return synth->Sequencer && synth->Sequencer->IsPlaying();
@@ -112,9 +114,11 @@ bool TStreamToDisk::Start(std::string* error) {
     Writer_->SetFileName(FileName_);
     Writer_->CreateFile(Format_);
     if (Writer_->Failed()) {
+      // The writer words its failures for recorded takes; keep only the reason.
       const std::string& m = Writer_->FailureMessage();
-      const size_t colon = m.find(": ");
-      return fail("The stream could not be started: " + (colon == std::string::npos ? m : m.substr(colon + 2)));
+      const std::string opening = "The recording could not be started: ";
+      return fail("The stream could not be started: " +
+                  (m.rfind(opening, 0) == 0 ? m.substr(opening.size()) : FileName_ + " could not be written."));
     }
   }
   Blocks_.clear();
@@ -125,7 +129,9 @@ bool TStreamToDisk::Start(std::string* error) {
     Writer_->OnBlock = [this](const uint8_t* data, size_t bytes, const TWaveFormatEx&) { RamAppend(data, bytes); };
   }
   Writer_->OnFailure = [this](const std::string&) { Raise(kStreamWriteFailed); };
-  Writer_->Start(std::max<size_t>(4u << 20, 8 * static_cast<size_t>(Threshold_ + MaxBlock_) * 2));
+  // The ring's slots take one hand-over each: 1024 of them ride out a stall of
+  // the disk of five seconds at the default buffer size.
+  Writer_->Start(kStreamRingSlots * 16384);
   {
     TAudioLockGuard lock;
     Buffer_.assign(static_cast<size_t>(Threshold_ + MaxBlock_), 0);

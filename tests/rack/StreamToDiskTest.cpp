@@ -315,6 +315,20 @@ TEST_F(StreamToDiskTest, OverwriteReplacesAnExistingFile) {
   EXPECT_EQ(Slurp(Dir / "old.wav").size(), 44u + 176);
 }
 
+TEST_F(StreamToDiskTest, FileThatCannotBeMadeRefusesTheStart) {
+  Spit(Dir / "plain", "x");
+  TStreamToDisk stream;
+  Prepare(stream, Dir / "plain/out.wav");
+  std::string error;
+  EXPECT_FALSE(stream.Start(&error));
+  EXPECT_EQ(error.rfind("The stream could not be started: ", 0), 0u) << error;
+  EXPECT_NE(error.find(Dir / "plain/out.wav"), std::string::npos) << error;
+  EXPECT_FALSE(stream.Active());
+  std::vector<float> slice(88, 0.5f);
+  stream.StreamBlock(slice.data(), 88);  // a refused stream takes nothing
+  EXPECT_EQ(stream.DataBytes(), 0u);
+}
+
 TEST_F(StreamToDiskTest, ShortWriteStopsTheStreamOnceWithAValidFile) {
   const std::string name = Dir / "full.wav";
   const std::string answer = filefaults::RunWithFileSizeLimit(44 + 10002, [&] {
@@ -337,7 +351,7 @@ TEST_F(StreamToDiskTest, ShortWriteStopsTheStreamOnceWithAValidFile) {
   EXPECT_EQ(Le32At(b, 4), 10036u);
 }
 
-TEST_F(StreamToDiskTest, StreamBlockNeitherAllocatesNorWrites) {
+TEST_F(StreamToDiskTest, StreamBlockAllocatesNothingOnTheAudioThread) {
   TStreamToDisk stream;
   Prepare(stream, Dir / "guard.wav", 64);
   ASSERT_TRUE(stream.Start());
