@@ -18,6 +18,8 @@
 #include "base/UiServices.h"
 #include "rack/DeviceOutputMute.h"
 #include "rack/SynthTestSupport.h"
+#include "sequencer/SeqTestSupport.h"
+#include "song/SongAudioPool.h"
 #include "support/FileFaults.h"
 #include "ui/TextFormatting.h"
 #include "ui/gui/AudioEdit.h"
@@ -182,6 +184,18 @@ TEST_F(StreamToDiskWindowTest, ExistingFileAsksBeforeItIsReplaced) {
   Ui->QueueYesNo(true);
   Window->ControlClick();
   EXPECT_TRUE(Window->Streaming());
+}
+
+TEST_F(StreamToDiskWindowTest, StoppedStreamGoesIntoTheSongsAudioFilesWhenAsked) {
+  TSongHarness song;
+  Window->SetSequencer(song.Seq.get());
+  Window->AutoImportBox()->setChecked(true);
+  Window->ControlClick();
+  Play(100);
+  Window->ControlClick();
+  EXPECT_GT(song.Seq->AudioFiles->FindFile(Dir / "out.wav"), 0);
+  delete Window;  // before the song goes
+  Window = nullptr;
 }
 
 }  // namespace
