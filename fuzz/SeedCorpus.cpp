@@ -57,6 +57,8 @@
 #include "sampler/SamplerBank.h"
 #include "sampler/SamplerEngine.h"
 #include "sampler/SoundFontList.h"
+#include "audio/WaveFormat.h"
+#include "rack/StreamToDiskSettings.h"
 #include "ui/DeltaColors.h"
 #include "ui/SeqTheme.h"
 // The small banks the sampler tests build in code.
@@ -416,6 +418,16 @@ void RackSeeds() {
          Text("[SCOPE]\nSCALE=250\nFFTSIZE=2048\nFPS=12\nTYPE=1\nFRQSCALE=70\nEQBANDS=48\nDOFADING=1\n"
               "LEFT=10\nTOP=20\nWIDTH=400\nHEIGHT=300\n"));
   PutRaw("fuzz_scope_settings", "outside", Text("[SCOPE]\nFFTSIZE=16384\nEQBANDS=0\nFPS=0\nWIDTH=-1\n"));
+  TStreamToDiskSettings stream;
+  stream.FileName = "/tmp/stream.wav";
+  Put("fuzz_stream_to_disk", "settings", 0, Text(StreamSettingsBytes(stream)));
+  TWaveFormatEx pcm;
+  MakePCMWaveFormat(2, 44100, 16, pcm);
+  TWaveHeader header;
+  MakeWaveHeader(pcm, header, 8);
+  TFuzzBytes wave(header.begin(), header.end());
+  wave.resize(wave.size() + 8, 1);
+  Put("fuzz_stream_to_disk", "append-wave", 1, wave);
   TPCKeyMap map;
   SetDefaultPCKeyMap(map);
   const std::string mapFile = FuzzPath("DSKEYBOARDMAP.KBM");

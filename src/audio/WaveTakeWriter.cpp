@@ -254,7 +254,10 @@ bool TWaveTakeWriter::Drain() {
     const uint8_t* slot = Ring_.data() + (tail % SlotCount_) * (sizeof(TSlotHead) + SlotBytes_);
     TSlotHead h;
     std::memcpy(&h, slot, sizeof h);
-    WriteBlock(slot + sizeof h, h.Bytes, h.Format);
+    if (OnBlock)
+      OnBlock(slot + sizeof h, h.Bytes, h.Format);
+    else
+      WriteBlock(slot + sizeof h, h.Bytes, h.Format);
     Tail_.store(tail + 1, std::memory_order_release);
     any = true;
   }

@@ -45,6 +45,9 @@ class TWaveTakeWriter {
   void SetRefreshInterval(double seconds) { RefreshSeconds_ = seconds; }
   // Called once, on the writer thread, when a write failed and the take ended.
   std::function<void(const std::string& message)> OnFailure;
+  // When set, the writer thread hands each block here instead of writing it
+  // (a stream kept in memory until it ends).
+  std::function<void(const uint8_t* data, size_t bytes, const TWaveFormatEx& format)> OnBlock;
 
   // Allocates the ring (ringBytes of audio) and starts the writer thread.
   void Start(size_t ringBytes = 4 << 20);

@@ -13,6 +13,7 @@
 #include "cards/voices/MIDIMultiChannelSynth.h"
 #include "engine/AudioLock.h"
 #include "engine/EngineClient.h"
+#include "rack/DeviceOutputMute.h"
 #include "rack/MasterCard.h"
 #include "rack/Synth.h"
 #include "rack/SynthRecordSources.h"
@@ -210,6 +211,7 @@ void TSynth::RenderAudio(float* values, int32_t count) {
         FramesWritten_ -= ring;
       }
     }
+    if (DeviceOutputMuted()) std::fill(values, values + count, 0.0f);
     if (measuring) CpuGuard.Stop();
   }
   if (PortBuffers_) PortBuffers_->AdvanceAll(2 * Context_.BlockSize);
