@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "base/UiServices.h"
@@ -141,4 +142,35 @@ void TAForm_SoundFonts::DeleteCriteriaClick() {
   cmbxPresets->clear();
   cmbxPresets->setEditText("");
   if (cmbxPresets->count() > 0) cmbxPresets->setCurrentIndex(std::max(0, remembered - 1));
+}
+
+namespace {
+
+class TSoundFontsWindowHandle final : public TSoundFontsDialog {
+ public:
+  TSoundFontsWindowHandle(TSoundFonts& list, QWidget* parent) : List_(list), Parent_(parent) {}
+  ~TSoundFontsWindowHandle() override { delete Window_.data(); }
+  void Show() override {
+    if (!Window_) {
+      Window_ = new TAForm_SoundFonts(List_, Parent_.data());
+      Window_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    Window_->show();
+    Window_->raise();
+    Window_->activateWindow();
+  }
+  void ListChanged() override {
+    if (Window_) Window_->FillGrid();
+  }
+
+ private:
+  TSoundFonts& List_;
+  QPointer<QWidget> Parent_;
+  QPointer<TAForm_SoundFonts> Window_;
+};
+
+}  // namespace
+
+std::unique_ptr<TSoundFontsDialog> MakeSoundFontsDialog(TSoundFonts& list, QWidget* parent) {
+  return std::make_unique<TSoundFontsWindowHandle>(list, parent);
 }
