@@ -475,6 +475,7 @@ TEST_F(SamplerWindowTest, CommandMenuItemsAreEnabledAndChangeTheBank) {
   WriteGlobalBool("SAMPLER", "ALLOWSAVESF2", false);
   w->FullRefresh();
   Find<QComboBox>(w, "cbBanks")->setCurrentIndex(1);
+  level->setCurrentIndex(0);  // where Retune shows
   QMenu* menu = w->findChild<QMenu*>("pmCommand");
   emit menu->aboutToShow();
   for (QAction* a : menu->actions()) {
