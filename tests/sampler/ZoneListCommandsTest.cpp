@@ -282,15 +282,15 @@ TEST_F(ZoneListCommands, CommandsThatFreeStopTheVoicesFirst) {
     std::function<bool(TSamplerBank&)> Run;
     int Instruments, Presets;  // after
   } cases[] = {
-      {"delete instrument", [this](TSamplerBank& b) { return Yes(), zonecmd::AskDeleteInstrumentOrPreset(b, false, 0); },
-       2, 3},
+      {"delete instrument",
+       [this](TSamplerBank& b) { return Yes(), zonecmd::AskDeleteInstrumentOrPreset(b, false, 0); }, 2, 3},
       {"delete preset", [this](TSamplerBank& b) { return Yes(), zonecmd::AskDeleteInstrumentOrPreset(b, true, 1); }, 3,
        2},
       {"purge unused instruments", [this](TSamplerBank& b) { return Yes(), zonecmd::AskPurgeUnusedInstruments(&b); }, 2,
        3},
       {"presets made anew", [](TSamplerBank& b) { return zonecmd::CreatePresetsForInstruments(b); }, 3, 3},
-      {"paste replace", [](TSamplerBank& b) { return zonecmd::PasteInto(b, false, 0, b.Instruments[1], nullptr, true); },
-       3, 3},
+      {"paste replace",
+       [](TSamplerBank& b) { return zonecmd::PasteInto(b, false, 0, b.Instruments[1], nullptr, true); }, 3, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
@@ -403,9 +403,9 @@ TEST_F(ZoneListCommands, BankWideCommands) {
   EXPECT_EQ(Ui_.Count(HeadlessUiServices::TCallKind::Dialog), 2u);  // the selection list, once each
 }
 
-TEST_F(ZoneListCommands, RenumberPastOneBankAndPastTheLastDrum) {
+TEST_F(ZoneListCommands, RenumberPastTwoBanksAndPastTheLastDrum) {
   TSamplerBank bank;
-  for (int i = 0; i < 130; ++i) bank.Presets.Add()->Program = 5;  // melodic: 127 per bank
+  for (int i = 0; i < 260; ++i) bank.Presets.Add()->Program = 5;  // melodic: 127 per bank
   for (int i = 0; i < 129; ++i) bank.Presets.Add()->MidiBank = 128;
   bank.Presets[0]->MidiBank = 128;  // a drum first, so the re-sort shows
   Ui_.QueueYesNo(false);
@@ -419,8 +419,9 @@ TEST_F(ZoneListCommands, RenumberPastOneBankAndPastTheLastDrum) {
                                       "Re-sort by bank and program after?"}));
   const struct {
     int Index, Bank, Program;
-  } rows[] = {{0, 0, 0}, {126, 0, 126}, {127, 1, 0}, {128, 1, 1}, {129, 128, 0}, {256, 128, 127}, {257, 128, 127},
-              {258, 128, 127}};
+  } rows[] = {{0, 0, 0},   {126, 0, 126}, {127, 1, 0},     {253, 1, 126},   {254, 2, 0},
+              {258, 2, 4}, {259, 128, 0}, {385, 128, 126}, {386, 128, 127}, {388, 128, 127}};
+  ASSERT_EQ(bank.Presets.Count(), 389);
   for (const auto& r : rows) {
     EXPECT_EQ(bank.Presets[r.Index]->MidiBank, r.Bank) << r.Index;
     EXPECT_EQ(bank.Presets[r.Index]->Program, r.Program) << r.Index;

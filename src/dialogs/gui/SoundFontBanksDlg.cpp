@@ -8,6 +8,7 @@
 
 #include "base/UiServices.h"
 #include "dialogs/gui/DialogConventions.h"
+#include "ui/gui/ScreenArea.h"
 
 namespace {
 
@@ -48,14 +49,18 @@ void TAForm_SoundFonts::Build(const std::string& presetFile, const std::string& 
   btnSaveCriteria = button("btnSaveCriteria", "Save", top);
   btnDeleteCriteria = button("btnDeleteCriteria", "Delete", top);
   btnHelp = button("btnHelp", "&Help", top);
-  btnSaveDefault = button("btnSaveDefault", "Set as default sound fonts", top);
-  btnLoadDefault = button("btnLoadDefault", "Load default sound fonts", top);
   top->addStretch(1);
   auto* memory = new QVBoxLayout;
   memory->addWidget(new QLabel("Available Memory", this));
   memory->addWidget(new QLabel("Memory Used", this));
   top->addLayout(memory);
   all->addLayout(top);
+  // A row of their own: the window still fits a small screen.
+  auto* defaults = new QHBoxLayout;
+  btnSaveDefault = button("btnSaveDefault", "Set as default sound fonts", defaults);
+  btnLoadDefault = button("btnLoadDefault", "Load default sound fonts", defaults);
+  defaults->addStretch(1);
+  all->addLayout(defaults);
 
   auto* body = new QHBoxLayout;
   auto* left = new QVBoxLayout;
@@ -154,6 +159,11 @@ class TSoundFontsWindowHandle final : public TSoundFontsDialog {
     if (!Window_) {
       Window_ = new TAForm_SoundFonts(List_, Parent_.data());
       Window_->setAttribute(Qt::WA_DeleteOnClose);
+      // Centred on the owner's screen, never larger than it.
+      const QRect area = AvailableAreaAt(Parent_ ? Parent_->geometry().center() : QPoint());
+      QRect r(QPoint(), Window_->size().expandedTo(Window_->minimumSizeHint()));
+      r.moveCenter(area.center());
+      Window_->setGeometry(FitIntoArea(r, area));
     }
     Window_->show();
     Window_->raise();

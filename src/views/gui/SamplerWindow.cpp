@@ -137,7 +137,8 @@ std::optional<int> AskNumber(const std::string& caption, const std::string& prom
 TSamplerWindow::TSamplerWindow(TSamplerEngine* engine, QWidget* owner) : TSequencerMDIForm(owner), Model_(engine) {
   setObjectName("AForm_Sampler");
   setWindowTitle("Sampler");
-  if (engine) engine->EditorMidi = [this](int32_t status, int32_t d1, int32_t d2) { SendMidiToPreview(status, d1, d2); };
+  if (engine)
+    engine->EditorMidi = [this](int32_t status, int32_t d1, int32_t d2) { SendMidiToPreview(status, d1, d2); };
   resize(824, 552);
   auto* main = new QVBoxLayout(this);
   main->setContentsMargins(4, 4, 4, 4);
