@@ -10,6 +10,7 @@
 #include "app/EngineLink.h"
 #include "rack/MidiKeyboard.h"
 #include "rack/Synth.h"
+#include "sampler/SamplerEngine.h"
 #include "song/TrackAudioInput.h"
 #include <cstring>
 #include "sequencer/Sequencer.h"
@@ -397,8 +398,10 @@ void TProgramInputHost::SendToPortCards(const TSynthCardEventData& e) {
 void TProgramInputHost::SendToActiveCard(const TSynthCardEventData& e) {
   if (TSynth* r = Rack()) r->SendMidiToActiveCard(e);
 }
-void TProgramInputHost::NotifySamplerEditor(int32_t, int32_t, int32_t) {
-  // The sampler's editor comes with the sampler's windows.
+void TProgramInputHost::NotifySamplerEditor(int32_t type, int32_t note, int32_t value) {
+  TSequencer* s = Sequencer();
+  if (auto* engine = s ? dynamic_cast<TSamplerEngine*>(s->SamplerEngine) : nullptr)
+    engine->NotifyEditor(type, note, value);
 }
 bool TProgramInputHost::PcKey(bool down, const TInputKey& key) {
   TSynth* r = Rack();

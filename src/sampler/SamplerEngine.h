@@ -158,6 +158,12 @@ class TSamplerEngine : public TSamplerEngineLink {
   }
   void SaveSoundFontList(TStream& s) const override { SoundFonts.SaveToStream(s); }
 
+  // The sampler window's MIDI input, set by the window while it exists.
+  std::function<void(int32_t status, int32_t data1, int32_t data2)> EditorMidi;
+  // A MIDI event (bare status) for the window's preview card; nothing without a window.
+  void NotifyEditor(int32_t status, int32_t data1, int32_t data2) {
+    if (EditorMidi) EditorMidi(status, data1, data2);
+  }
   // Host message 2046 to every card: the banks changed, voices stop.
   void NotifyBanksChanged();
   // The audition of a bank sample (kind 1), instrument (kind 2) or preset

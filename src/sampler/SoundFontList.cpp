@@ -44,6 +44,30 @@ bool TSoundFontBank::Load(const std::string& fileName) {
   return true;
 }
 
+std::function<std::unique_ptr<TSoundFontsDialog>(TSoundFonts&)> TSoundFonts::DialogMaker;
+
+TSoundFonts::TSoundFonts() = default;
+
+TSoundFonts::~TSoundFonts() {
+  Dialog_.reset();  // the window first: it reads the slots
+}
+
+TSoundFonts::TSoundFonts(TSoundFonts&& other) noexcept : Slots_(std::move(other.Slots_)) {}
+
+TSoundFonts& TSoundFonts::operator=(TSoundFonts&& other) noexcept {
+  if (this == &other) return *this;
+  Slots_ = std::move(other.Slots_);
+  if (Dialog_) Dialog_->ListChanged();
+  return *this;
+}
+
+bool TSoundFonts::ShowDialog() {
+  if (!Dialog_ && DialogMaker) Dialog_ = DialogMaker(*this);
+  if (!Dialog_) return false;
+  Dialog_->Show();
+  return true;
+}
+
 void TSoundFonts::Clear() {
   for (auto& slot : Slots_) slot.reset();
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,9 +26,32 @@ class TSoundFontBank {
   bool Load(const std::string& fileName);
 };
 
+// The list's window as the list keeps it (the GUI makes it): destroyed with
+// the list, so the window never outlives the slots it shows.
+class TSoundFontsDialog {
+ public:
+  virtual ~TSoundFontsDialog() = default;
+  // Shown and brought to the front; made anew after the user closed it.
+  virtual void Show() = 0;
+  // The slots were replaced under it (a project's list was read).
+  virtual void ListChanged() {}
+};
+
 class TSoundFonts {
  public:
   static constexpr int kSlotCount = 256;
+
+  TSoundFonts();
+  ~TSoundFonts();
+  // The slots move; each list keeps its own dialog, which is told.
+  TSoundFonts(TSoundFonts&& other) noexcept;
+  TSoundFonts& operator=(TSoundFonts&& other) noexcept;
+
+  // Shows the list's dialog, made through DialogMaker on first use; false
+  // when the program installed no maker (headless).
+  bool ShowDialog();
+  bool HasDialog() const { return Dialog_ != nullptr; }
+  static std::function<std::unique_ptr<TSoundFontsDialog>(TSoundFonts&)> DialogMaker;
 
   void Clear();
   bool FreeSlot(int index);
@@ -57,4 +81,5 @@ class TSoundFonts {
 
  private:
   std::array<std::unique_ptr<TSoundFontBank>, kSlotCount> Slots_;
+  std::unique_ptr<TSoundFontsDialog> Dialog_;
 };

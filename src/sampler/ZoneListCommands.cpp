@@ -7,6 +7,7 @@
 
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
+#include "sampler/BankFileKinds.h"
 #include "sampler/SamplerDialogs.h"
 #include "sampler/SamplerEngine.h"
 #include "sampler/SamplerWindowModel.h"
@@ -52,6 +53,31 @@ bool ParseInt(const std::string& text, int& value) {
   }
 }
 
+// The selection list: the indexes chosen, in the list's order; empty when cancelled.
+std::vector<int> ChooseFromList(const std::string& caption, const std::string& items) {
+  TDialogFields fields{{"Caption", caption}, {"Items", items}, {"Selected", "0"}};
+  std::vector<int> chosen;
+  if (!Ui().ExecuteDialog(kSelectSamplesDialogName, fields)) return chosen;
+  std::string part;
+  for (char c : fields["Selected"] + ",") {
+    if (c != ',') {
+      part += c;
+      continue;
+    }
+    int i = 0;
+    if (ParseInt(part, i)) chosen.push_back(i);
+    part.clear();
+  }
+  return chosen;
+}
+
+// Under the lock, after a change of the bank's lists: its MIDI bank tables
+// (which the audio thread looks presets up in) never keep a freed preset.
+void BankEdited(TSamplerBank& bank) {
+  bank.Changed();
+  bank.SetModified(true);
+}
+
 }  // namespace
 
 bool DeleteZones(const TZoneSelection& sel) {
@@ -82,21 +108,8 @@ bool AddZones(const TZoneSelection& sel) {
     for (const auto& i : sel.Bank->Instruments) items += (i ? i->Name : std::string()) + "\n";
   else
     for (const auto& s : sel.Bank->Samples) items += (s ? s->Name() : std::string()) + "\n";
-  TDialogFields fields{{"Caption", sel.PresetLevel ? "Select Instruments" : "Select Samples"},
-                       {"Items", items},
-                       {"Selected", "0"}};
-  if (!Ui().ExecuteDialog(kSelectSamplesDialogName, fields)) return false;
-  std::vector<int> chosen;
-  std::string part;
-  for (char c : fields["Selected"] + ",") {
-    if (c != ',') {
-      part += c;
-      continue;
-    }
-    int i = 0;
-    if (ParseInt(part, i)) chosen.push_back(i);
-    part.clear();
-  }
+  const std::vector<int> chosen = ChooseFromList(sel.PresetLevel ? "Select Instruments" : "Select Samples", items);
+  if (chosen.empty()) return false;
   TAudioLockGuard lock;
   int added = 0;
   for (int i : chosen) {
@@ -265,6 +278,148 @@ int PasteInsert(TSamplerBank& bank, const TSBInstrument* instrument, const TSBPr
   bank.Changed();
   bank.SetModified(true);
   return at;
+}
+
+namespace {
+template <class Item>
+bool PasteItemInto(TSamplerBank& bank, Item& target, const auto* source, bool replace) {
+  // A copy of the item's own zones first: it cannot read the list it appends to.
+  std::unique_ptr<Item> own;
+  if (static_cast<const void*>(source) == &target) {
+    if (replace) return false;
+    own = std::make_unique<Item>(&bank);
+    own->CopyFrom(&target, true);
+  }
+  TAudioLockGuard lock;
+  if (replace) StopVoices(&bank);  // the replaced zones may be sounding
+  if (own)
+    target.CopyFrom(own.get(), false);
+  else
+    target.CopyFrom(source, replace);
+  BankEdited(bank);
+  return true;
+}
+}  // namespace
+
+bool PasteInto(TSamplerBank& bank, bool presetLevel, int index, const TSBInstrument* instrument,
+               const TSBPreset* preset, bool replace) {
+  if (presetLevel) {
+    TSBPreset* target = bank.Presets.Get(index);
+    if (!target) return false;
+    if (preset) return PasteItemInto(bank, *target, preset, replace);
+    return instrument && PasteItemInto(bank, *target, instrument, replace);
+  }
+  TSBInstrument* target = bank.Instruments.Get(index);
+  return target && instrument && !preset && PasteItemInto(bank, *target, instrument, replace);
+}
+
+bool DeleteInstrumentOrPreset(TSamplerBank& bank, bool presetLevel, int index) {
+  TSBInstrument* instrument = presetLevel ? nullptr : bank.Instruments.Get(index);
+  TSBPreset* preset = presetLevel ? bank.Presets.Get(index) : nullptr;
+  if (!instrument && !preset) return false;
+  TAudioLockGuard lock;
+  StopVoices(&bank);
+  if (instrument)
+    bank.Instruments.DeleteInstrument(instrument);
+  else
+    bank.Presets.DeletePreset(preset);
+  BankEdited(bank);
+  return true;
+}
+
+bool AskDeleteInstrumentOrPreset(TSamplerBank& bank, bool presetLevel, int index) {
+  if (!(presetLevel ? bank.Presets.Get(index) != nullptr : bank.Instruments.Get(index) != nullptr)) return false;
+  if (!Ui().ConfirmYesNo(presetLevel ? "Delete preset?" : "Delete instrument?")) return false;
+  return DeleteInstrumentOrPreset(bank, presetLevel, index);
+}
+
+bool AskNormalizeVolumes(TSamplerBank& bank) {
+  if (!Ui().ConfirmYesNo("Normalize the volume levels?")) return false;
+  TAudioLockGuard lock;
+  if (!bank.NormalizeVolumesForSoundFont()) return false;
+  BankEdited(bank);
+  return true;
+}
+
+bool AskRenumberPresets(TSamplerBank& bank) {
+  if (!Ui().ConfirmYesNo(kRenumberQuestion)) return false;
+  const bool resort = Ui().ConfirmYesNo("Re-sort by bank and program after?");
+  TAudioLockGuard lock;
+  bank.Presets.Renumber(resort);
+  BankEdited(bank);
+  return true;
+}
+
+bool CreatePresetsForInstruments(TSamplerBank& bank) {
+  TAudioLockGuard lock;
+  StopVoices(&bank);  // every preset a card plays goes
+  CreatePresetsFromInstruments(bank);
+  BankEdited(bank);
+  return true;
+}
+
+bool CreateInstrumentsForSamples(TSamplerBank& bank) {
+  if (bank.Samples.Empty()) return false;
+  std::string items;
+  for (const auto& s : bank.Samples) items += (s ? s->Name() : std::string()) + "\n";
+  const std::vector<int> chosen = ChooseFromList("Create Instruments For Sample/s", items);
+  if (chosen.empty()) return false;
+  TAudioLockGuard lock;
+  int made = 0;
+  for (int i : chosen) {
+    TSBSample* s = bank.Samples.Get(i);
+    if (!s) continue;
+    TSBInstrument* ins = bank.Instruments.Add();
+    TSBInstrumentZone* z = ins->AddZoneForSample(s);
+    ins->SetName(z->Name);
+    TSBZoneGenerators& g = z->Generators;
+    g.Env1Attack = 4;
+    g.Env1Hold = 4;
+    g.Env1Decay = 12;
+    g.Env1Release = 500;
+    g.OwnLoopType = 1;
+    g.ZoneLoopType = static_cast<uint8_t>(s->Header.LoopType);
+    ++made;
+  }
+  if (made) BankEdited(bank);
+  return made > 0;
+}
+
+bool CreatePresetsForChosenInstruments(TSamplerBank& bank) {
+  if (bank.Samples.Empty() || bank.Instruments.Empty()) return false;
+  std::string items;
+  for (const auto& i : bank.Instruments) items += (i ? i->Name : std::string()) + "\n";
+  const std::vector<int> chosen = ChooseFromList("Select Instruments", items);
+  if (chosen.empty()) return false;
+  TAudioLockGuard lock;
+  int made = 0;
+  for (int i : chosen) {
+    TSBInstrument* ins = bank.Instruments.Get(i);
+    if (!ins) continue;
+    TSBPreset* p = bank.Presets.Add();
+    p->MidiBank = 0;
+    p->Program = 0;
+    TSBPresetZone* z = p->AddZone();
+    z->SetInstrument(ins);
+    z->SetName(ins->Name);
+    p->SetName(ins->Name);
+    ++made;
+  }
+  if (made) BankEdited(bank);
+  return made > 0;
+}
+
+bool AskPurgeUnusedInstruments(TSamplerBank* bank) {
+  if (!Ui().ConfirmYesNo("Purge unused instruments?")) return false;
+  if (!bank) {
+    Ui().ShowInfoMessage("No Soundfont active...");
+    return false;
+  }
+  TAudioLockGuard lock;
+  StopVoices(bank);
+  if (!bank->PurgeUnusedInstruments()) return false;
+  BankEdited(*bank);
+  return true;
 }
 
 bool DeleteSample(TSamplerBank& bank, int sampleIndex) {

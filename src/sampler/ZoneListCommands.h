@@ -45,6 +45,37 @@ bool RenameInstrumentOrPreset(TSamplerBank& bank, bool presetLevel, int index, c
 // A copy of an instrument or preset inserted at `index` (-1: at the end); its index, -1 for none.
 int PasteInsert(TSamplerBank& bank, const TSBInstrument* instrument, const TSBPreset* preset, int index);
 
+// Paste New (index -1) and Paste Insert share PasteInsert. Paste Mix and
+// Paste Replace: the copied item's zones appended to (mix) or put in place of
+// (replace) the zones of the item at `index`; an instrument takes only an
+// instrument, a preset either. An item pasted into itself mixes a copy of its
+// own zones; replacing it with itself changes nothing.
+bool PasteInto(TSamplerBank& bank, bool presetLevel, int index, const TSBInstrument* instrument,
+               const TSBPreset* preset, bool replace);
+// Frees the instrument (and the preset zones that play it) or the preset, voices stopped first.
+bool DeleteInstrumentOrPreset(TSamplerBank& bank, bool presetLevel, int index);
+// "Delete instrument?" / "Delete preset?" first.
+bool AskDeleteInstrumentOrPreset(TSamplerBank& bank, bool presetLevel, int index);
+
+// Bank-wide commands of the command menu; each answers whether the bank changed.
+// "Normalize the volume levels?" first.
+bool AskNormalizeVolumes(TSamplerBank& bank);
+inline constexpr const char* kRenumberQuestion = "Renumber the bank and program numbers of every preset?";
+// kRenumberQuestion, then "Re-sort by bank and program after?" (the re-sort).
+bool AskRenumberPresets(TSamplerBank& bank);
+// The presets emptied (voices stopped), then one preset per instrument: bank 0, program i.
+bool CreatePresetsForInstruments(TSamplerBank& bank);
+// Instrument level: an instrument per sample chosen in the list ("Create
+// Instruments For Sample/s"), named after it, one zone on it with a short
+// envelope and the sample's own loop. No list for a bank without samples.
+bool CreateInstrumentsForSamples(TSamplerBank& bank);
+// Preset level: a preset (bank 0, program 0) per instrument chosen in the list,
+// named after it, one zone on it. No list without samples or instruments.
+bool CreatePresetsForChosenInstruments(TSamplerBank& bank);
+// "Purge unused instruments?" first, then "No Soundfont active..." without a
+// bank; instruments no preset plays go, voices stopped first.
+bool AskPurgeUnusedInstruments(TSamplerBank* bank);
+
 // Frees the sample (and the zones that play it) with the voices stopped.
 bool DeleteSample(TSamplerBank& bank, int sampleIndex);
 // Removes the bank from the registry and frees it with the voices stopped; the other banks are told.

@@ -184,3 +184,43 @@ TEST(SoundFontList, DefaultListFile) {
   EXPECT_FALSE(std::filesystem::exists(file));
   EXPECT_EQ(list.Count(), 2);
 }
+
+// The list keeps one dialog, made on first use, told when its slots are
+// replaced, and gone with the list (it must not outlive the slots it shows).
+TEST(SoundFontList, ShowDialogMakesOneDialogThatGoesWithTheList) {
+  struct TLog {
+    int Made = 0, Shown = 0, Changed = 0, Gone = 0;
+  } log;
+  class TFakeDialog : public TSoundFontsDialog {
+   public:
+    explicit TFakeDialog(TLog& log) : Log(log) {}
+    ~TFakeDialog() override { ++Log.Gone; }
+    void Show() override { ++Log.Shown; }
+    void ListChanged() override { ++Log.Changed; }
+    TLog& Log;
+  };
+  const auto saved = TSoundFonts::DialogMaker;
+  TSoundFonts::DialogMaker = nullptr;
+  {
+    TSoundFonts list;
+    EXPECT_FALSE(list.ShowDialog());  // headless: no window to make
+    TSoundFonts::DialogMaker = [&log](TSoundFonts&) {
+      ++log.Made;
+      return std::make_unique<TFakeDialog>(log);
+    };
+    ASSERT_TRUE(list.ShowDialog());
+    ASSERT_TRUE(list.ShowDialog());
+    EXPECT_EQ(log.Made, 1);
+    EXPECT_EQ(log.Shown, 2);
+    TSoundFonts read;
+    read.PutEntry(Entry(4, "/a.sf2", "A", 1));
+    list = std::move(read);
+    EXPECT_EQ(log.Changed, 1);
+    EXPECT_TRUE(list.HasDialog());
+    EXPECT_FALSE(read.HasDialog());
+    EXPECT_EQ(list.GetSlot(4)->FileName, "/a.sf2");
+    EXPECT_EQ(log.Gone, 0);
+  }
+  EXPECT_EQ(log.Gone, 1);
+  TSoundFonts::DialogMaker = saved;
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -56,6 +57,7 @@ class ZoneListCommands : public ::testing::Test {
     return bank.Instruments.IndexOf(ins);
   }
 
+  void Yes() { Ui_.QueueYesNo(true); }
   HeadlessUiServices Ui_;
 };
 
@@ -246,6 +248,202 @@ TEST_F(ZoneListCommands, SampleAndBankGoWithTheirZones) {
   EXPECT_EQ(engine.Banks.Count(), 1);
   EXPECT_EQ(engine.Banks.Get(0), other);
   EXPECT_FALSE(zonecmd::ClearBank(engine.Banks, bank));
+}
+
+// Records, at each banks-changed broadcast (the voices' stop), what the bank
+// still held: a command must stop the voices before it frees anything.
+class TStopRecorder : public TSynthRackLink {
+ public:
+  TSynthCardLink* CardById(int32_t) override { return nullptr; }
+  bool HasCard(const TSynthCardLink*) override { return false; }
+  void ResetAllCards() override {}
+  void SetClockHook(TClockHook) override {}
+  void ClearClockHook() override {}
+  void BroadcastHostMessage(int32_t message, int32_t, int32_t, int32_t) override {
+    if (message == kHostMessageBanksChanged && Watch && Stops.empty())
+      Stops.push_back({AudioLockHeldByThisThread(), Watch->Instruments.Count(), Watch->Presets.Count(),
+                       Watch->Instruments.Count() ? Watch->Instruments[0]->Count() : 0});
+  }
+  void TriggerClick(bool, double) override {}
+  struct TStop {
+    bool Locked;
+    int Instruments, Presets, FirstInstrumentZones;
+  };
+  TSamplerBank* Watch = nullptr;
+  std::vector<TStop> Stops;
+};
+
+TEST_F(ZoneListCommands, CommandsThatFreeStopTheVoicesFirst) {
+  TStopRecorder rack;
+  TSamplerEngine engine;
+  engine.SetSynth(&rack);
+  const struct {
+    const char* What;
+    std::function<bool(TSamplerBank&)> Run;
+    int Instruments, Presets;  // after
+  } cases[] = {
+      {"delete instrument",
+       [this](TSamplerBank& b) { return Yes(), zonecmd::AskDeleteInstrumentOrPreset(b, false, 0); }, 2, 3},
+      {"delete preset", [this](TSamplerBank& b) { return Yes(), zonecmd::AskDeleteInstrumentOrPreset(b, true, 1); }, 3,
+       2},
+      {"purge unused instruments", [this](TSamplerBank& b) { return Yes(), zonecmd::AskPurgeUnusedInstruments(&b); }, 2,
+       3},
+      {"presets made anew", [](TSamplerBank& b) { return zonecmd::CreatePresetsForInstruments(b); }, 3, 3},
+      {"paste replace",
+       [](TSamplerBank& b) { return zonecmd::PasteInto(b, false, 0, b.Instruments[1], nullptr, true); }, 3, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    engine.Banks.Clear();
+    TSamplerBank* bank = engine.Banks.InstallBank(MakeTestBank());
+    ASSERT_NE(bank, nullptr);
+    bank->Instruments.Add()->Name = "Spare";  // no preset plays it
+    rack.Watch = bank;
+    rack.Stops.clear();
+    const int zones = bank->Instruments[0]->Count();
+    ASSERT_TRUE(c.Run(*bank));
+    ASSERT_EQ(rack.Stops.size(), 1u);
+    EXPECT_TRUE(rack.Stops[0].Locked);
+    EXPECT_EQ(rack.Stops[0].Instruments, 3);
+    EXPECT_EQ(rack.Stops[0].Presets, 3);
+    EXPECT_EQ(rack.Stops[0].FirstInstrumentZones, zones);
+    EXPECT_EQ(bank->Instruments.Count(), c.Instruments);
+    EXPECT_EQ(bank->Presets.Count(), c.Presets);
+    EXPECT_TRUE(bank->Modified);
+  }
+  rack.Watch = nullptr;
+  // A deleted instrument takes the preset zones that played it along.
+  engine.Banks.Clear();
+  TSamplerBank* bank = engine.Banks.InstallBank(MakeTestBank());
+  const int grandZones = bank->Presets[0]->Count();
+  ASSERT_TRUE(zonecmd::DeleteInstrumentOrPreset(*bank, false, 0));
+  EXPECT_EQ(bank->Presets[0]->Count(), grandZones - 1);
+  Ui_.QueueYesNo(false);
+  EXPECT_FALSE(zonecmd::AskDeleteInstrumentOrPreset(*bank, false, 0));
+  EXPECT_EQ(bank->Instruments.Count(), 1);
+}
+
+TEST_F(ZoneListCommands, PasteMixAndReplace) {
+  auto bank = MakeTestBank();
+  TSBInstrument* piano = bank->Instruments[0];
+  TSBInstrument* empty = bank->Instruments[1];
+  const struct {
+    const char* What;
+    bool Presets;
+    int Into;
+    const TSBInstrument* Instrument;
+    const TSBPreset* Preset;
+    bool Replace, Done;
+    int Zones;  // of the item pasted into, after
+  } cases[] = {
+      {"instrument mixed in", false, 1, piano, nullptr, false, true, 4},  // the global zone goes along
+      {"instrument replaced", false, 1, piano, nullptr, true, true, 3},
+      {"itself mixed in", false, 0, piano, nullptr, false, true, 5},  // its global zone stays single
+      {"itself replaced", false, 0, piano, nullptr, true, false, 5},
+      {"preset into an instrument", false, 1, nullptr, bank->Presets[0], false, false, 3},
+      {"instrument into a preset", true, 2, empty, nullptr, false, true, 2},
+      {"preset replaced", true, 2, nullptr, bank->Presets[1], true, true, 1},
+      {"no item", false, 7, piano, nullptr, false, false, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    EXPECT_EQ(zonecmd::PasteInto(*bank, c.Presets, c.Into, c.Instrument, c.Preset, c.Replace), c.Done);
+    if (c.Zones < 0) continue;
+    EXPECT_EQ(c.Presets ? bank->Presets[c.Into]->Count() : bank->Instruments[c.Into]->Count(), c.Zones);
+  }
+  EXPECT_EQ(empty->Name, "Piano");
+  EXPECT_EQ(bank->Presets[2]->Get(0)->Instrument, empty);
+  // From another bank: the instrument and its samples come along.
+  auto other = MakeTestBank();
+  const int instruments = bank->Instruments.Count();
+  ASSERT_TRUE(zonecmd::PasteInto(*bank, true, 0, nullptr, other->Presets[0], false));
+  EXPECT_EQ(bank->Instruments.Count(), instruments + 1);
+  EXPECT_EQ(bank->Presets[0]->Get(bank->Presets[0]->Count() - 1)->Instrument->Bank, bank.get());
+}
+
+TEST_F(ZoneListCommands, BankWideCommands) {
+  auto bank = MakeTestBank();
+  // Normalize: the loudest zone goes to 1.0.
+  bank->Instruments[0]->Get(2)->Generators.Volume = 2.0f;
+  Ui_.QueueYesNo(false);
+  EXPECT_FALSE(zonecmd::AskNormalizeVolumes(*bank));
+  EXPECT_EQ(static_cast<float>(bank->Instruments[0]->Get(2)->Generators.Volume), 2.0f);
+  Ui_.QueueYesNo(true);
+  ASSERT_TRUE(zonecmd::AskNormalizeVolumes(*bank));
+  EXPECT_EQ(static_cast<float>(bank->Instruments[0]->Get(2)->Generators.Volume), 1.0f);
+
+  // Instruments for chosen samples, in the order chosen.
+  Ui_.QueueDialog(true, {{"Selected", "1,0"}});
+  ASSERT_TRUE(zonecmd::CreateInstrumentsForSamples(*bank));
+  ASSERT_EQ(bank->Instruments.Count(), 4);
+  const TSBInstrument* made = bank->Instruments[2];
+  EXPECT_EQ(made->Name, "Long");
+  ASSERT_EQ(made->Count(), 1);
+  const TSBZoneGenerators& g = made->Get(0)->Generators;
+  EXPECT_EQ(made->Get(0)->Sample, bank->Samples[1]);
+  EXPECT_EQ((std::vector<int>{g.Env1Attack, g.Env1Hold, g.Env1Decay, g.Env1Release}),
+            (std::vector<int>{4, 4, 12, 500}));
+  EXPECT_EQ(g.OwnLoopType, 1);
+  EXPECT_EQ(g.ZoneLoopType, bank->Samples[1]->Header.LoopType);
+  EXPECT_EQ(bank->Instruments[3]->Name, "Piano C4");
+
+  // Presets for chosen instruments, then one preset per instrument in place of all.
+  Ui_.QueueDialog(true, {{"Selected", "1"}});
+  ASSERT_TRUE(zonecmd::CreatePresetsForChosenInstruments(*bank));
+  ASSERT_EQ(bank->Presets.Count(), 4);
+  EXPECT_EQ(bank->Presets[3]->Name, "Empty zone");
+  EXPECT_EQ(bank->Presets[3]->Get(0)->Instrument, bank->Instruments[1]);
+  ASSERT_TRUE(zonecmd::CreatePresetsForInstruments(*bank));
+  ASSERT_EQ(bank->Presets.Count(), 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(bank->Presets[i]->Program, i);
+    EXPECT_EQ(bank->Presets[i]->Name, bank->Instruments[i]->Name);
+    EXPECT_EQ(bank->Presets[i]->Get(0)->Instrument, bank->Instruments[i]);
+  }
+  EXPECT_EQ(Ui_.Count(HeadlessUiServices::TCallKind::Dialog), 2u);  // the selection list, once each
+}
+
+TEST_F(ZoneListCommands, RenumberPastTwoBanksAndPastTheLastDrum) {
+  TSamplerBank bank;
+  for (int i = 0; i < 260; ++i) bank.Presets.Add()->Program = 5;  // melodic: 127 per bank
+  for (int i = 0; i < 129; ++i) bank.Presets.Add()->MidiBank = 128;
+  bank.Presets[0]->MidiBank = 128;  // a drum first, so the re-sort shows
+  Ui_.QueueYesNo(false);
+  EXPECT_FALSE(zonecmd::AskRenumberPresets(bank));
+  EXPECT_EQ(bank.Presets[1]->Program, 5);
+  Ui_.QueueYesNo(true);
+  Ui_.QueueYesNo(true);  // re-sort
+  ASSERT_TRUE(zonecmd::AskRenumberPresets(bank));
+  EXPECT_EQ(Ui_.Texts(HeadlessUiServices::TCallKind::Confirm),
+            (std::vector<std::string>{zonecmd::kRenumberQuestion, zonecmd::kRenumberQuestion,
+                                      "Re-sort by bank and program after?"}));
+  const struct {
+    int Index, Bank, Program;
+  } rows[] = {{0, 0, 0},   {126, 0, 126}, {127, 1, 0},     {253, 1, 126},   {254, 2, 0},
+              {258, 2, 4}, {259, 128, 0}, {385, 128, 126}, {386, 128, 127}, {388, 128, 127}};
+  ASSERT_EQ(bank.Presets.Count(), 389);
+  for (const auto& r : rows) {
+    EXPECT_EQ(bank.Presets[r.Index]->MidiBank, r.Bank) << r.Index;
+    EXPECT_EQ(bank.Presets[r.Index]->Program, r.Program) << r.Index;
+  }
+}
+
+TEST_F(ZoneListCommands, AnEmptyBankOffersNothingToChooseAndStaysEmpty) {
+  TSamplerBank bank;
+  Ui_.DefaultYesNo = true;
+  EXPECT_FALSE(zonecmd::AskDeleteInstrumentOrPreset(bank, false, 0));
+  EXPECT_FALSE(zonecmd::AskDeleteInstrumentOrPreset(bank, true, 0));
+  EXPECT_FALSE(zonecmd::PasteInto(bank, false, 0, nullptr, nullptr, false));
+  EXPECT_FALSE(zonecmd::AskNormalizeVolumes(bank));
+  EXPECT_FALSE(zonecmd::CreateInstrumentsForSamples(bank));
+  EXPECT_FALSE(zonecmd::CreatePresetsForChosenInstruments(bank));
+  EXPECT_FALSE(zonecmd::AskPurgeUnusedInstruments(&bank));
+  ASSERT_TRUE(zonecmd::CreatePresetsForInstruments(bank));
+  ASSERT_TRUE(zonecmd::AskRenumberPresets(bank));
+  EXPECT_EQ(bank.Instruments.Count() + bank.Presets.Count() + bank.Samples.Count(), 0);
+  EXPECT_EQ(Ui_.Count(HeadlessUiServices::TCallKind::Dialog), 0u);
+  EXPECT_FALSE(zonecmd::AskPurgeUnusedInstruments(nullptr));
+  EXPECT_EQ(Ui_.Texts(HeadlessUiServices::TCallKind::Info), std::vector<std::string>{"No Soundfont active..."});
 }
 
 }  // namespace

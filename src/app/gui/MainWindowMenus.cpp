@@ -291,8 +291,8 @@ void TAAForm_Main::BuildViewMenu(QMenuBar* bar) {
   QAction* sysx = AddItem(view, "SysX");
   connect(sysx, &QAction::triggered, this,
           [this] { RunSongCommand([](TSequencer& s) { return s.CheckRecord() && s.SysXBanks->EditWithUndo(); }); });
-  QAction* soundFonts = AddItem(view, "SoundFontss");
-  soundFonts->setVisible(false);
+  // Shown: the song's SoundFont list window has no other way in.
+  Enabled(AddItem(view, "SoundFonts"), this, [this] { ShowProjectSoundFonts(*this, MenuSequencer()); });
   AddItem(view, "Audio Files");
   AddItem(view, "CPU Monitor");
   Enabled(AddItem(view, "Globals"), this, [this] {

@@ -8,3 +8,6 @@ class TSequencer;
 // Shows the song's sampler window: in the shared workspace window while the
 // MDIMainWindows option is on, else as a window of its own. Nothing without a song.
 void ShowProjectSampler(TAAForm_Main& main, TSequencer* sequencer);
+// Shows the song's SoundFont list window (View › SoundFonts), made on first use
+// with the main window as its parent. Nothing without a song.
+void ShowProjectSoundFonts(TAAForm_Main& main, TSequencer* sequencer);

@@ -3,10 +3,12 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "base/UiServices.h"
 #include "dialogs/gui/DialogConventions.h"
+#include "ui/gui/ScreenArea.h"
 
 namespace {
 
@@ -47,14 +49,18 @@ void TAForm_SoundFonts::Build(const std::string& presetFile, const std::string& 
   btnSaveCriteria = button("btnSaveCriteria", "Save", top);
   btnDeleteCriteria = button("btnDeleteCriteria", "Delete", top);
   btnHelp = button("btnHelp", "&Help", top);
-  btnSaveDefault = button("btnSaveDefault", "Set as default sound fonts", top);
-  btnLoadDefault = button("btnLoadDefault", "Load default sound fonts", top);
   top->addStretch(1);
   auto* memory = new QVBoxLayout;
   memory->addWidget(new QLabel("Available Memory", this));
   memory->addWidget(new QLabel("Memory Used", this));
   top->addLayout(memory);
   all->addLayout(top);
+  // A row of their own: the window still fits a small screen.
+  auto* defaults = new QHBoxLayout;
+  btnSaveDefault = button("btnSaveDefault", "Set as default sound fonts", defaults);
+  btnLoadDefault = button("btnLoadDefault", "Load default sound fonts", defaults);
+  defaults->addStretch(1);
+  all->addLayout(defaults);
 
   auto* body = new QHBoxLayout;
   auto* left = new QVBoxLayout;
@@ -141,4 +147,40 @@ void TAForm_SoundFonts::DeleteCriteriaClick() {
   cmbxPresets->clear();
   cmbxPresets->setEditText("");
   if (cmbxPresets->count() > 0) cmbxPresets->setCurrentIndex(std::max(0, remembered - 1));
+}
+
+namespace {
+
+class TSoundFontsWindowHandle final : public TSoundFontsDialog {
+ public:
+  TSoundFontsWindowHandle(TSoundFonts& list, QWidget* parent) : List_(list), Parent_(parent) {}
+  ~TSoundFontsWindowHandle() override { delete Window_.data(); }
+  void Show() override {
+    if (!Window_) {
+      Window_ = new TAForm_SoundFonts(List_, Parent_.data());
+      Window_->setAttribute(Qt::WA_DeleteOnClose);
+      // Centred on the owner's screen, never larger than it.
+      const QRect area = AvailableAreaAt(Parent_ ? Parent_->geometry().center() : QPoint());
+      QRect r(QPoint(), Window_->size().expandedTo(Window_->minimumSizeHint()));
+      r.moveCenter(area.center());
+      Window_->setGeometry(FitIntoArea(r, area));
+    }
+    Window_->show();
+    Window_->raise();
+    Window_->activateWindow();
+  }
+  void ListChanged() override {
+    if (Window_) Window_->FillGrid();
+  }
+
+ private:
+  TSoundFonts& List_;
+  QPointer<QWidget> Parent_;
+  QPointer<TAForm_SoundFonts> Window_;
+};
+
+}  // namespace
+
+std::unique_ptr<TSoundFontsDialog> MakeSoundFontsDialog(TSoundFonts& list, QWidget* parent) {
+  return std::make_unique<TSoundFontsWindowHandle>(list, parent);
 }

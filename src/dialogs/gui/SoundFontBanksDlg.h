@@ -41,3 +41,8 @@ class TAForm_SoundFonts : public TQuickForm {
   void Build(const std::string& presetFile, const std::string& settingsFile);
   TSoundFonts& List_;
 };
+
+// The list's dialog as TSoundFonts::ShowDialog keeps it: the window is made
+// with `parent` when none is open, freed when the user closes it, and closed
+// with the list.
+std::unique_ptr<TSoundFontsDialog> MakeSoundFontsDialog(TSoundFonts& list, QWidget* parent);

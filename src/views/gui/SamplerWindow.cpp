@@ -31,6 +31,8 @@
 #include "base/DataFolderTree.h"
 #include "base/GlobalSettings.h"
 #include "base/UiServices.h"
+#include "engine/AudioLock.h"
+#include "rack/Synth.h"
 #include "sampler/BankList.h"
 #include "sampler/SamplerEngine.h"
 #include "views/SamplerWaveView.h"
@@ -135,6 +137,8 @@ std::optional<int> AskNumber(const std::string& caption, const std::string& prom
 TSamplerWindow::TSamplerWindow(TSamplerEngine* engine, QWidget* owner) : TSequencerMDIForm(owner), Model_(engine) {
   setObjectName("AForm_Sampler");
   setWindowTitle("Sampler");
+  if (engine)
+    engine->EditorMidi = [this](int32_t status, int32_t d1, int32_t d2) { SendMidiToPreview(status, d1, d2); };
   resize(824, 552);
   auto* main = new QVBoxLayout(this);
   main->setContentsMargins(4, 4, 4, 4);
@@ -191,6 +195,7 @@ TSamplerWindow::TSamplerWindow(TSamplerEngine* engine, QWidget* owner) : TSequen
 TSamplerWindow::~TSamplerWindow() {
   DetachFromSequencer();
   if (Engine()) {
+    Engine()->EditorMidi = nullptr;
     Engine()->EditorVisible = false;
     Windows().remove(Engine());
   }
@@ -707,15 +712,68 @@ void TSamplerWindow::BuildMenus() {
     Model_.ChooseOwner(at);
     UpdateWindow(false, false, true);
   });
-  // The rest of the list commands are not built yet: shown, disabled, saying so.
-  std::vector<QAction*> unbuilt;
-  for (const char* caption : {"Delete Instrument", "Paste Into", "Normalize", "Renumber", "Create Presets",
-                              "Create Instruments", "Purge Unused Instruments"}) {
-    QAction* a = CommandMenu_->addAction(caption);
-    a->setStatusTip("This command is not available yet");
-    a->setEnabled(false);
-    unbuilt.push_back(a);
-  }
+  QAction* pasteNew = CommandMenu_->addAction("Paste New");
+  pasteNew->setToolTip("Adds a copy of the copied item at the end of the list");
+  connect(pasteNew, &QAction::triggered, this, [this] {
+    TSamplerBank* b = Model_.CurrentBank();
+    if (!b || !CopiedStillThere() || !Stopped()) return;
+    const int at = zonecmd::PasteInsert(*b, Copied_.Presets ? nullptr : Copied_.Instrument,
+                                        Copied_.Presets ? Copied_.Preset : nullptr, -1);
+    if (at < 0) return;
+    Model_.ChooseOwner(at);
+    UpdateWindow(false, true, true);
+  });
+  auto pasteInto = [this](bool replace) {
+    TSamplerBank* b = Model_.CurrentBank();
+    if (!b || !Model_.HasZoneOwner() || !CopiedStillThere() || !Stopped()) return;
+    if (zonecmd::PasteInto(*b, Model_.IsPresetLevel(), Model_.Sel.Owner, Copied_.Presets ? nullptr : Copied_.Instrument,
+                           Copied_.Presets ? Copied_.Preset : nullptr, replace))
+      UpdateWindow(false, true, true);
+  };
+  QAction* pasteMix = CommandMenu_->addAction("Paste Mix");
+  connect(pasteMix, &QAction::triggered, this, [pasteInto] { pasteInto(false); });
+  QAction* pasteReplace = CommandMenu_->addAction("Paste Replace");
+  connect(pasteReplace, &QAction::triggered, this, [pasteInto] { pasteInto(true); });
+  QAction* deleteItem = CommandMenu_->addAction("Delete Instrument");
+  connect(deleteItem, &QAction::triggered, this, [this] {
+    TSamplerBank* b = Model_.CurrentBank();
+    if (!b || !Model_.HasZoneOwner() || !Stopped()) return;
+    const void* item = Model_.IsPresetLevel() ? static_cast<const void*>(Model_.CurrentPreset())
+                                              : static_cast<const void*>(Model_.CurrentInstrument());
+    if (!zonecmd::AskDeleteInstrumentOrPreset(*b, Model_.IsPresetLevel(), Model_.Sel.Owner)) return;
+    if (item == Copied_.Instrument || item == Copied_.Preset) Copied_ = {};
+    UpdateWindow(false, false, true);
+  });
+  CommandMenu_->addSeparator();
+  // Bank-wide commands; each that frees what a card may play stops the voices first.
+  QAction* normalize = CommandMenu_->addAction("Normalize Volume For Instruments And Samples");
+  connect(normalize, &QAction::triggered, this, [this] {
+    if (TSamplerBank* b = Model_.CurrentBank(); b && zonecmd::AskNormalizeVolumes(*b)) UpdateWindow(false, true, true);
+  });
+  QAction* renumber = CommandMenu_->addAction("Auto Number Preset Bank And Patch Numbers");
+  connect(renumber, &QAction::triggered, this, [this] {
+    if (TSamplerBank* b = Model_.CurrentBank(); b && zonecmd::AskRenumberPresets(*b)) UpdateWindow(false, false, true);
+  });
+  QAction* createPresets = CommandMenu_->addAction("Clear Presets And Create A Preset For Each Instrument");
+  connect(createPresets, &QAction::triggered, this, [this] {
+    if (TSamplerBank* b = Model_.CurrentBank(); b && zonecmd::CreatePresetsForInstruments(*b))
+      UpdateWindow(false, false, true);
+  });
+  QAction* createInstruments = CommandMenu_->addAction("Create Instruments For Samples...");
+  connect(createInstruments, &QAction::triggered, this, [this] {
+    TSamplerBank* b = Model_.CurrentBank();
+    if (!Model_.IsPresetLevel()) {
+      if (!b) return ShowInfoMessage("No Soundfont active...");
+      if (zonecmd::CreateInstrumentsForSamples(*b)) UpdateWindow(false, true, true);
+    } else if (b && Model_.HasZoneOwner() && zonecmd::CreatePresetsForChosenInstruments(*b)) {
+      UpdateWindow(false, false, true);
+    }
+  });
+  QAction* purge = CommandMenu_->addAction("Purge Unused Instruments");
+  connect(purge, &QAction::triggered, this, [this] {
+    if (zonecmd::AskPurgeUnusedInstruments(Model_.CurrentBank())) UpdateWindow(false, true, true);
+  });
+  const std::vector<QAction*> bankWide{normalize, renumber, createPresets, createInstruments, purge};
   QMenu* other = CommandMenu_->addMenu("Other");
   auto bankCommand = [this, other](const char* caption, auto&& change) {
     connect(other->addAction(caption), &QAction::triggered, this, [this, change] {
@@ -732,12 +790,14 @@ void TSamplerWindow::BuildMenus() {
   bankCommand("Sort Presets By Name", [](TSamplerBank& b) { b.Presets.SortByName(); });
   bankCommand("Sort Instruments By Name", [](TSamplerBank& b) { b.Instruments.SortByName(); });
   connect(CommandMenu_, &QMenu::aboutToShow, this,
-          [this, retune, other, newItem, renameItem, copyItem, pasteInsert, unbuilt] {
+          [this, retune, other, newItem, renameItem, copyItem, pasteInsert, pasteNew, pasteMix, pasteReplace,
+           deleteItem, bankWide] {
             const TSamplerMenuStates m = Model_.MenuStates(nullptr, false);
+            const bool writable = Model_.HasBank() && !Model_.IsReadOnly();
             retune->setText(Q("Retune " + m.Word));
             retune->setVisible(m.RetuneItem);
+            retune->setEnabled(writable);
             other->setEnabled(m.BankCommands);
-            const bool writable = Model_.HasBank() && !Model_.IsReadOnly();
             newItem->setText(Q("New " + m.Word));
             newItem->setEnabled(writable && m.NewItem);
             renameItem->setText(Q("Rename " + m.Word));
@@ -747,7 +807,15 @@ void TSamplerWindow::BuildMenus() {
             // Only within the bank and level it was copied from: an item refers to its bank's samples or instruments.
             pasteInsert->setEnabled(writable && CopiedStillThere() && Copied_.Bank == Model_.CurrentBank() &&
                                     Copied_.Presets == Model_.IsPresetLevel());
-            unbuilt[0]->setText(Q("Delete " + m.Word));
+            deleteItem->setText(Q("Delete " + m.Word));
+            deleteItem->setEnabled(writable && m.DeleteItem);
+            // Mix, Replace and New also take an item of another bank (imported with what it uses).
+            const TSamplerMenuStates c =
+                Model_.MenuStates(CopiedStillThere() ? Copied_.Bank : nullptr, Copied_.Presets);
+            pasteMix->setEnabled(writable && c.PasteInto);
+            pasteReplace->setEnabled(writable && c.PasteInto);
+            pasteNew->setEnabled(writable && c.PasteNew && Copied_.Presets == Model_.IsPresetLevel());
+            for (QAction* a : bankWide) a->setEnabled(writable);
           });
 }
 
@@ -1132,6 +1200,17 @@ void TSamplerWindow::PlaySample() {
   if (!e || !b || !Model_.HasSample()) return;
   e->Audition(1, b->BankNumber, false, Model_.Sel.Sample);
   e->AuditionNote(static_cast<int16_t>(std::clamp(Key_->value(), 0, 127)), 100);
+}
+
+void TSamplerWindow::SendMidiToPreview(int32_t status, int32_t data1, int32_t data2) {
+  auto* rack = Engine() ? dynamic_cast<TSynth*>(Engine()->Synth) : nullptr;
+  if (!Model_.HasBank() || !rack) return;
+  // Channel bits dropped: the card hears the window on channel 0.
+  const int32_t bare = status >= 0x80 && status < 0xF0 ? status & 0xF0 : status;
+  TAudioLockGuard lock;
+  if (TDSPPLuginX* card = rack->SamplerSlot ? rack->SamplerSlot->Card() : nullptr)
+    card->MidiIn(TSynthCardEventData{static_cast<int16_t>(bare), static_cast<int16_t>(data1),
+                                     static_cast<int16_t>(data2), 0});
 }
 
 void TSamplerWindow::StopSample() {

@@ -54,6 +54,10 @@ class TSamplerWindow : public TSequencerMDIForm {
   void AuditionSelection();
   void PlaySample();
   void StopSample();
+  // A MIDI event (bare status or with a channel) for the rack's sampler card,
+  // on channel 0 under the audio lock; nothing without a bank. The engine's
+  // NotifyEditor reaches it while the window exists.
+  void SendMidiToPreview(int32_t status, int32_t data1, int32_t data2);
   // The page shown: 0 bank, 1 samples, 2 instruments and presets.
   void ShowPage(int page);
 

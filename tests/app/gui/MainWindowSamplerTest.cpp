@@ -8,6 +8,15 @@
 #include <QPointer>
 
 #include "MainWindowTestSupport.h"
+#include "app/MainInputRouting.h"
+#include "app/gui/MainWindowInput.h"
+#include "base/MidiStatus.h"
+#include "cards/SamplerCardTestSupport.h"
+#include "cards/instruments/Mireval.h"
+#include "engine/AudioLock.h"
+#include "rack/Synth.h"
+#include "song/EventRecord.h"
+#include "song/xsStreamUtils.h"
 #include "app/DeltaApplication.h"
 #include "app/Project.h"
 #include "app/ProjectList.h"
@@ -75,4 +84,43 @@ TEST_F(MainWindowSampler, WithSharedWindowsTheSamplerOpensInTheWorkspaceAndStays
   EXPECT_EQ(FindSamplerWindow(engine), w.data());
   EXPECT_EQ(w->parentWidget(), sub);
   EXPECT_FALSE(sub->isMinimized());
+}
+
+// MIDI in while the sampler window is the active window (MIDI-in mode Auto)
+// goes through the engine to the window, which hands it to the rack's sampler
+// card on channel 0: the card sounds the bank the window shows.
+TEST_F(MainWindowSampler, MidiInToTheActiveSamplerWindowPlaysTheRacksSamplerCard) {
+  auto* engine = dynamic_cast<TSamplerEngine*>(Seq->SamplerEngine);
+  auto* rack = dynamic_cast<TSynth*>(Seq->Synth);
+  ASSERT_TRUE(engine && rack && rack->SamplerSlot);
+  auto* card = dynamic_cast<smpcard1::TMirevalBase*>(rack->SamplerSlot->Card());
+  ASSERT_NE(card, nullptr);
+  GlobalApp->Options.MDIMainWindows = false;
+  Trigger("View/Sampler");
+  QPointer<TSamplerWindow> w = FindSamplerWindow(engine);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(InputWindowKind(w), TInputWindow::Sampler);
+  Seq->ProjectSettings.SetByte(psMidiInMode, kMidiInAuto);
+  auto noteOn = [&] {
+    TEventRecord e;
+    e.EventType = midi::kNoteOn;
+    e.Channel = 5;
+    e.Data1 = 60;
+    e.Data2 = 100;
+    Window->Input()->Router.MidiEventReceived(e, 1, 0, InputWindowKind(w));
+    for (int i = 0; i < 20; ++i) {
+      TAudioLockGuard lock;
+      card->Process();
+    }
+  };
+  engine->Banks.InstallBank(MakeSineBank(1));
+  w->FullRefresh();
+  w->ShowPage(2);  // the instrument, as the window's own keyboard would play it
+  QApplication::processEvents();
+  noteOn();
+  EXPECT_GT(card->ActiveVoices, 0);
+  w->close();
+  delete w.data();  // the engine no longer reaches a window
+  EXPECT_FALSE(engine->EditorMidi);
+  engine->NotifyEditor(midi::kNoteOn, 60, 100);
 }

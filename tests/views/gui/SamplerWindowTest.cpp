@@ -20,6 +20,7 @@
 #include <functional>
 
 #include "SongWindowsFixture.h"
+#include "base/GlobalSettings.h"
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
 #include "sampler/SamplerEngine.h"
@@ -97,6 +98,19 @@ class SamplerWindowTest : public SongWindowsFixture {
         return;
       }
     FAIL() << caption;
+  }
+  // The command menu's item with the caption, opened and triggered as the user would.
+  void TriggerCommand(TSamplerWindow* w, const QString& caption) {
+    QMenu* menu = w->findChild<QMenu*>("pmCommand");
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow();
+    for (QAction* a : menu->actions())
+      if (a->text() == caption) {
+        ASSERT_TRUE(a->isEnabled()) << caption.toStdString();
+        a->trigger();
+        return;
+      }
+    FAIL() << caption.toStdString();
   }
   TAuditionRack Rack;
   TSamplerEngine Engine;
@@ -398,6 +412,79 @@ TEST_F(SamplerWindowTest, ZoneButtonsAndItemCommandsChangeTheBank) {
   EXPECT_TRUE(bank->Modified);
 }
 
+// Every item of the command menu enabled for an own bank and acting on it;
+// for a read-only bank the ones that change it are disabled.
+TEST_F(SamplerWindowTest, CommandMenuItemsAreEnabledAndChangeTheBank) {
+  Install("Own.mf2", 1);
+  TSamplerWindow* w = Show();
+  w->ShowPage(2);
+  TSamplerBank* bank = Engine.Banks.Get(0);
+  auto* owners = Find<QComboBox>(w, "cbInstr");
+  auto* level = Find<QComboBox>(w, "cbZoneLevel");
+  bank->Instruments[0]->Get(2)->Generators.Volume = 2.0f;
+  const struct {
+    const char* Caption;
+    int Level, Owner;  // chosen first (-1: as it is)
+    std::function<void()> Answer;
+    std::function<void()> Check;
+  } steps[] = {
+      {"Copy Instrument", 0, 0, [] {}, [] {}},
+      {"Paste Mix", 0, 1, [] {}, [&] { EXPECT_EQ(bank->Instruments[1]->Count(), 4); }},
+      {"Paste Replace", -1, -1, [] {}, [&] {
+         EXPECT_EQ(bank->Instruments[1]->Count(), 3);
+         EXPECT_EQ(bank->Instruments[1]->Name, "Piano");
+       }},
+      {"Paste New", -1, -1, [] {}, [&] {
+         ASSERT_EQ(bank->Instruments.Count(), 3);
+         EXPECT_EQ(owners->currentText(), "2-Piano");
+       }},
+      {"Purge Unused Instruments", -1, -1, [&] { Ui->QueueYesNo(true); },
+       [&] { EXPECT_EQ(bank->Instruments.Count(), 2); }},  // the pasted one plays in no preset
+      {"Delete Instrument", 0, 1, [&] { Ui->QueueYesNo(true); }, [&] {
+         EXPECT_EQ(bank->Instruments.Count(), 1);
+         EXPECT_EQ(bank->Presets[1]->Count(), 0);  // Kit played it
+       }},
+      {"Create Instruments For Samples...", -1, -1, [&] { Ui->QueueDialog(true, {{"Selected", "1"}}); },
+       [&] { EXPECT_EQ(bank->Instruments[1]->Name, "Long"); }},
+      {"Normalize Volume For Instruments And Samples", -1, -1, [&] { Ui->QueueYesNo(true); },
+       [&] { EXPECT_EQ(static_cast<float>(bank->Instruments[0]->Get(2)->Generators.Volume), 1.0f); }},
+      {"Auto Number Preset Bank And Patch Numbers", 1, -1, [&] { Ui->QueueYesNo(true), Ui->QueueYesNo(false); },
+       [&] { EXPECT_EQ(owners->itemText(2), "000-001 Orphan"); }},
+      {"Delete Preset", 1, 2, [&] { Ui->QueueYesNo(true); }, [&] { EXPECT_EQ(bank->Presets.Count(), 2); }},
+      {"Create Instruments For Samples...", 1, 0, [&] { Ui->QueueDialog(true, {{"Selected", "1"}}); }, [&] {
+         ASSERT_EQ(bank->Presets.Count(), 3);
+         EXPECT_EQ(bank->Presets[2]->Name, "Long");
+       }},
+      {"Clear Presets And Create A Preset For Each Instrument", 1, -1, [] {}, [&] {
+         ASSERT_EQ(owners->count(), 2);
+         EXPECT_EQ(owners->itemText(1), "000-001 Long");
+       }},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.Caption);
+    if (step.Level >= 0) level->setCurrentIndex(step.Level);
+    if (step.Owner >= 0) owners->setCurrentIndex(step.Owner);
+    step.Answer();
+    TriggerCommand(w, step.Caption);
+    step.Check();
+  }
+  EXPECT_TRUE(bank->Modified);
+
+  // A read-only bank: shown, but nothing that would change it.
+  Install("Font.sf2", 9);
+  WriteGlobalBool("SAMPLER", "ALLOWSAVESF2", false);
+  w->FullRefresh();
+  Find<QComboBox>(w, "cbBanks")->setCurrentIndex(1);
+  level->setCurrentIndex(0);  // where Retune shows
+  QMenu* menu = w->findChild<QMenu*>("pmCommand");
+  emit menu->aboutToShow();
+  for (QAction* a : menu->actions()) {
+    if (a->menu() || a->isSeparator() || a->text().startsWith("Copy")) continue;
+    EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+  }
+  WriteGlobalBool("SAMPLER", "ALLOWSAVESF2", true);
+}
+
 // A bank whose one sample loops, played by a real sampler card of the rack.
 class SamplerWindowCardTest : public SamplerWindowTest {
  protected:
@@ -521,6 +608,35 @@ TEST_F(SamplerWindowCardTest, DeleteReplaceAndClearWhileACardLoopsTheSample) {
   EXPECT_EQ(Engine.Banks.Count(), 0);
   EXPECT_EQ(Card->ActiveVoices, 0);
   Play(40);
+}
+
+// The command menu's items that free the instrument or preset a card of the
+// rack is playing stop its voices first (ASan watches the next blocks).
+TEST_F(SamplerWindowCardTest, CommandsThatFreeWhatACardPlaysStopItFirst) {
+  const struct {
+    const char* Caption;
+    int Level;
+    bool Asks;
+  } cases[] = {
+      {"Delete Instrument", 0, true},
+      {"Delete Preset", 1, true},
+      {"Clear Presets And Create A Preset For Each Instrument", 1, false},
+  };
+  TSamplerWindow* w = Show();
+  w->ShowPage(2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Caption);
+    StartLoop();
+    w->FullRefresh();
+    Find<QComboBox>(w, "cbZoneLevel")->setCurrentIndex(c.Level);
+    Card->MidiIn(TSynthCardEventData{144, 60, 100, 0});
+    Play(40);
+    ASSERT_GT(Card->ActiveVoices, 0);
+    if (c.Asks) Ui->QueueYesNo(true);
+    TriggerCommand(w, c.Caption);
+    EXPECT_EQ(Card->ActiveVoices, 0);
+    Play(40);
+  }
 }
 
 }  // namespace
