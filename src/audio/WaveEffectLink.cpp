@@ -63,6 +63,29 @@ void InstallPreview(TWaveFileObject& wave, const std::shared_ptr<IWaveEffectHost
 
 bool Idle(const TWaveFileObject& wave) { return !wave.PlayingOn && !wave.RecordingOn; }
 
+// The file edited in 32-bit float: a file edited in place is opened again
+// through a float work copy (its own bytes untouched), a work copy is converted.
+bool SwitchToFloatWork(TWaveFileObject& wave) {
+  if (!wave.IsDirect()) {
+    TWaveFormatEx target;
+    MakeWaveFormat(kWaveFormatFloat, static_cast<uint16_t>(wave.Channels()), wave.Info.Format.SamplesPerSec, 32,
+                   target);
+    return wave.ConvertFormat(target);
+  }
+  if (!wave.AskSaveChanges()) return false;
+  wave.WorkBits = 32;
+  const bool pcmDirect = WaveEditOptions().PCMDirect, forceDirect = wave.ForceDirect;
+  WaveEditOptions().PCMDirect = false;
+  wave.ForceDirect = false;
+  const std::string file = wave.Filename;  // opening clears the object's own name first
+  const bool ok = wave.OpenFile(file);
+  WaveEditOptions().PCMDirect = pcmDirect;
+  wave.ForceDirect = forceDirect;
+  wave.SetPeaksDirty();
+  wave.NotifyWaveData();
+  return ok;
+}
+
 std::string FolderOf(const std::string& file) {
   const fs::path parent = fs::path(file).parent_path();
   return parent.empty() ? std::string() : parent.string() + "/";
@@ -142,11 +165,8 @@ bool ApplyWaveEffect(TWaveFileObject& wave) {
     if (answer == TUiAnswer::Cancel) return false;
     if (answer == TUiAnswer::Yes) {
       const uint32_t start = wave.SelStart, end = wave.SelEnd;
-      TWaveFormatEx target;
-      MakeWaveFormat(kWaveFormatFloat, static_cast<uint16_t>(wave.Channels()), wave.Info.Format.SamplesPerSec, 32,
-                     target);
       ++wave.ModeSwitchDepth;
-      const bool converted = wave.ConvertFormat(target);
+      const bool converted = SwitchToFloatWork(wave);
       --wave.ModeSwitchDepth;
       wave.SetSelection(start, end);
       if (!converted) return false;

@@ -15,16 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "audio/WaveEffectNames.h"
 #include "audio/WaveFile.h"
 #include "base/UiServices.h"
 
-inline constexpr const char* kFxOptionsSection = "ONDRIXFXOPTIONS";
-inline constexpr const char* kFxLastEffectSection = "OndrikOptionsFXOPTIONS";
-inline constexpr const char* kFxLastEffectKey = "PREVEFFECT";
-inline constexpr const char* kFxRememberPresetKey = "REMEMBERFXPRESET";
-inline constexpr const char* kFxRememberProgramKey = "REMEMBERFXPROGRAM";
-inline constexpr const char* kFxDialogName = "AudioFileFX";
-inline constexpr const char* kFxDialogSection = "AUDIOFXDLG";
 
 class IWaveEffectHost : public IWaveEffect {
  public:

@@ -233,6 +233,26 @@ TEST_F(WaveEffects, ApplyAsksForFloatThenTheDialogThenWritesAndFreesTheEffect) {
   }
 }
 
+TEST_F(WaveEffects, ApplyOnAFileEditedInPlaceGoesToAFloatWorkCopyFirst) {
+  WaveEditOptions().PCMDirect = true;
+  auto w = Home.Waves.Open16(std::vector<int16_t>(400, 8000), 1, "direct.wav");
+  ASSERT_TRUE(w->IsDirect());
+  const auto file = audiotest::ReadBytes(Home.Waves.Dir / "direct.wav");
+  w->SetSelection(100, 300);
+  Script.Gains = {0.5f};
+  ASSERT_TRUE(LoadWaveEffect(*w, "FXDELAY2.DLL"));
+  Ui().QueueYesNoCancel(TUiAnswer::Yes);
+  QueueDialog(false, 0, 0, false);
+  ASSERT_TRUE(ApplyWaveEffect(*w));
+  EXPECT_FALSE(w->IsDirect());
+  EXPECT_EQ(w->BitsPerSample(), 32);
+  EXPECT_TRUE(WaveEditOptions().PCMDirect) << "the option is put back";
+  EXPECT_EQ(audiotest::ReadBytes(Home.Waves.Dir / "direct.wav"), file) << "the user's file is not rewritten";
+  const auto out = WaveFloats(*w);
+  EXPECT_FLOAT_EQ(out[50], 8000.0f / 32768.0f);
+  EXPECT_FLOAT_EQ(out[200], 4000.0f / 32768.0f);
+}
+
 // Dry 1, wet 0: the result shows the effect's gain at each frame.
 TEST_F(WaveEffects, FadeGainsAtTheQuarterPoints) {
   struct TCase {
