@@ -32,6 +32,7 @@
 #include "plugin/DSPBasePlugin.h"
 #include "plugin/ParamsInfoManager.h"
 #include "plugin/VstPlugin.h"
+#include "rack/WaveEffectHost.h"
 #include "sampler/SamplerEngine.h"
 
 namespace {
@@ -107,6 +108,7 @@ void InitWaveFileUnit() {
   (void)WaveMutex();
   RemoveRecordSourceProvider(&AudioInputRecordSourceProvider, nullptr);
   AddRecordSourceProvider(&AudioInputRecordSourceProvider, nullptr);
+  InstallWaveEffectHosts();
 }
 void DoneWaveFileUnit() { RemoveRecordSourceProvider(&AudioInputRecordSourceProvider, nullptr); }
 

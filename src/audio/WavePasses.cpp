@@ -17,6 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// +24 dB: the most the effect pass raises the wet signal to match the dry one.
+constexpr double kMaxMatchGain = 15.848931924611133;
+
 int RoundToInt(double x) { return static_cast<int>(std::nearbyint(x)); }
 
 int Percent(double done, double total) { return total > 0 ? RoundToInt(done / total * 100) : 100; }
@@ -498,15 +501,21 @@ bool TWaveFileObject::ApplyEffectOffline(IWaveEffect& effect, const TEffectPassS
         const uint32_t frames = std::min(s, SelEnd - p);
         std::fill(slice.begin(), slice.end(), 0.0f);
         ReadStereoFloatBlock(slice.data(), frames, p);
-        inLevel = (inLevel + level(slice, frames)) / 2;
+        // The running means start at the first block's, not at 0.
+        const double dryMean = level(slice, frames);
+        inLevel = p == SelStart ? dryMean : (inLevel + dryMean) / 2;
         effect.Process(slice.data(), static_cast<int32_t>(s));
-        outLevel = (outLevel + level(slice, frames)) / 2;
+        const double wetMean = level(slice, frames);
+        outLevel = p == SelStart ? wetMean : (outLevel + wetMean) / 2;
         out.WriteBuffer(slice.data(), slice.size() * 4);
       }
       out.Close();
     }
     SetProgressText(50, "Amplitude...");
-    const double ratio = settings.MatchAmplitude ? (outLevel > 0 ? inLevel / outLevel : 0.0) : 1.0;
+    // A near-silent wet signal (a gate, a delay's first blocks) must not be raised
+    // by thousands: the factor stops at +24 dB.
+    const double ratio =
+        settings.MatchAmplitude ? (outLevel > 0 ? std::min(inLevel / outLevel, kMaxMatchGain) : 0.0) : 1.0;
     SetProgressText(75, "Mixing...");
     TWaveFormatEx ff;
     MakeWaveFormat(kWaveFormatFloat, static_cast<uint16_t>(Channels() == 1 ? 1 : 2), rate, 32, ff);

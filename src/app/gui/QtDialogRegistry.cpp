@@ -6,9 +6,11 @@
 #include "app/gui/AppSongDialogs.h"
 #include "app/gui/QtUiServices.h"
 #include "arrangement/TrackMasterTheme.h"
+#include "audio/WaveEffectNames.h"
 #include "base/TraceLog.h"
 #include "app/gui/ExportProgressWindow.h"
 #include "dialogs/gui/SequencerColorsDlg.h"
+#include "dialogs/gui/AudioFileFxDlg.h"
 #include "dialogs/gui/AudioFormatDialogs.h"
 #include "dialogs/gui/AudioRecordSettingsDlg.h"
 #include "dialogs/gui/ExportToAudioDlg.h"
@@ -121,6 +123,7 @@ void InstallQtDialogs() {
   RegisterQtDialog(kWaveFadeDialogName, [](QWidget*, TDialogFields& f) { return ExecWaveFadeDialog(f); });
   RegisterQtDialog(kWaveScaleDialogName, [](QWidget*, TDialogFields& f) { return ExecWaveScaleDialog(f); });
   RegisterQtDialog(kWavePasteOptionsDialogName, [](QWidget*, TDialogFields& f) { return ExecWavePasteOptionsDialog(f); });
+  RegisterQtDialog(kFxDialogName, [](QWidget*, TDialogFields& f) { return ExecAudioFileFxDialog(f); });
   // The arrangement's clip and track dialogs, the new plug-in track and the MIDI export question.
   RegisterQtDialog("NewClip", [](QWidget*, TDialogFields& f) {
     return ExecNewClipDialog(CurrentSequencer, CurrentSequencer ? CurrentSequencer->AudioFiles.get() : nullptr, f);

@@ -1,0 +1,257 @@
+#include "audio/WaveEffectLink.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <vector>
+
+#include "audio/AudioFilesHistory.h"
+#include "audio/WavePlaybackState.h"
+#include "base/DataFolderTree.h"
+#include "base/GlobalSettings.h"
+#include "base/TextTrim.h"
+#include "base/UiServices.h"
+#include "engine/AudioLock.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TWaveEffectHostMaker& Maker() {
+  static TWaveEffectHostMaker maker;
+  return maker;
+}
+
+// The host of each wave. The playback's effect function owns it, so the host
+// goes with the wave's playback state when the wave is destroyed; an entry of
+// a destroyed wave has expired and is dropped when found.
+std::map<const TWaveFileObject*, std::weak_ptr<IWaveEffectHost>>& Hosts() {
+  static std::map<const TWaveFileObject*, std::weak_ptr<IWaveEffectHost>> hosts;
+  return hosts;
+}
+
+std::shared_ptr<IWaveEffectHost> HostOf(const TWaveFileObject& wave) {
+  auto& hosts = Hosts();
+  const auto it = hosts.find(&wave);
+  if (it == hosts.end()) return nullptr;
+  std::shared_ptr<IWaveEffectHost> host = it->second.lock();
+  if (!host) hosts.erase(it);
+  return host;
+}
+
+struct TAudioLockIfAny {
+  bool Held;
+  TAudioLockIfAny() : Held(AudioLocksExist()) {
+    if (Held) EnterAudioLock();
+  }
+  ~TAudioLockIfAny() {
+    if (Held) LeaveAudioLock();
+  }
+};
+
+// Puts the host's preview into the playback (null takes it out). The function
+// is made before and the old one released after the audio lock.
+void InstallPreview(TWaveFileObject& wave, const std::shared_ptr<IWaveEffectHost>& host) {
+  std::function<void(float*, int32_t)> effect;
+  if (host) effect = [host](float* stereo, int32_t frames) { host->Preview(stereo, frames); };
+  TWavePlaybackState* state = host ? &PlaybackStateOf(wave) : FindPlaybackState(&wave);
+  if (!state) return;
+  TAudioLockIfAny lock;
+  state->Effect.swap(effect);
+}
+
+bool Idle(const TWaveFileObject& wave) { return !wave.PlayingOn && !wave.RecordingOn; }
+
+// The file edited in 32-bit float: a file edited in place is opened again
+// through a float work copy (its own bytes untouched), a work copy is converted.
+bool SwitchToFloatWork(TWaveFileObject& wave) {
+  if (!wave.IsDirect()) {
+    TWaveFormatEx target;
+    MakeWaveFormat(kWaveFormatFloat, static_cast<uint16_t>(wave.Channels()), wave.Info.Format.SamplesPerSec, 32,
+                   target);
+    return wave.ConvertFormat(target);
+  }
+  if (!wave.AskSaveChanges()) return false;
+  wave.WorkBits = 32;
+  const bool pcmDirect = WaveEditOptions().PCMDirect, forceDirect = wave.ForceDirect;
+  WaveEditOptions().PCMDirect = false;
+  wave.ForceDirect = false;
+  const std::string file = wave.Filename;  // opening clears the object's own name first
+  const bool ok = wave.OpenFile(file);
+  WaveEditOptions().PCMDirect = pcmDirect;
+  wave.ForceDirect = forceDirect;
+  wave.SetPeaksDirty();
+  wave.NotifyWaveData();
+  return ok;
+}
+
+std::string FolderOf(const std::string& file) {
+  const fs::path parent = fs::path(file).parent_path();
+  return parent.empty() ? std::string() : parent.string() + "/";
+}
+
+}  // namespace
+
+void SetWaveEffectHostMaker(TWaveEffectHostMaker maker) { Maker() = std::move(maker); }
+
+std::string EffectPresetFolder() {
+  std::string presets = DataFolders().PresetsFolder;
+  while (!presets.empty() && presets.back() == '/') presets.pop_back();
+  // Without a data root the folder text is relative: there is no presets folder then.
+  if (DataFolders().DataRoot.empty() || presets.empty() || presets.front() != '/') return {};
+  return presets + "/OndrixFX/";
+}
+
+IWaveEffectHost* WaveEffectOf(const TWaveFileObject& wave) {
+  const std::shared_ptr<IWaveEffectHost> host = HostOf(wave);
+  return host && host->HasCard() ? host.get() : nullptr;
+}
+
+bool LoadWaveEffect(TWaveFileObject& wave, const std::string& name) {
+  const std::string effect = TrimText(name);
+  if (effect.empty()) return false;
+  if (!Maker()) {
+    ShowErrorMessage("Effects cannot be loaded here: \"" + effect + "\" was not loaded.");
+    return false;
+  }
+  std::shared_ptr<IWaveEffectHost> host = HostOf(wave);
+  const bool fresh = !host;
+  if (fresh) host = Maker()();
+  if (!host) return false;
+  host->SetSampleRate(PlaybackStateOf(wave).OutputRate);
+  // A refused load keeps the card the host had.
+  if (!host->Load(effect)) return false;
+  WriteGlobalString(kFxLastEffectSection, kFxLastEffectKey, effect);
+  if (!host->BuiltIn() && !host->HasEditor()) {
+    ShowInfoMessage("That plugin has no editor window. Only plugins with editor windows are supported.");
+    if (!fresh) FreeWaveEffect(wave);
+    return false;
+  }
+  if (fresh) {
+    Hosts()[&wave] = host;
+    InstallPreview(wave, host);
+  }
+  if (host->HasEditor()) host->ShowEditor();
+  return true;
+}
+
+void FreeWaveEffect(TWaveFileObject& wave) {
+  if (wave.ModeSwitchDepth > 0) return;
+  const std::shared_ptr<IWaveEffectHost> host = HostOf(wave);
+  Hosts().erase(&wave);
+  InstallPreview(wave, nullptr);
+  // The last owner: the card is freed here, outside the audio lock.
+}
+
+bool LoadWaveEffectFromDialog(TWaveFileObject& wave) {
+  std::string file = ReadGlobalString("PATHS", "BROWSEVSTPLUGINPATH", DataFolders().PluginsFolder);
+  if (!Ui().OpenFileDialog("Open Plugin...", "VST Plugin Files (*.so)", file) || file.empty()) return false;
+  if (!DataFolders().VstFxHistoryFile.empty()) AddToAudioHistory(file, DataFolders().VstFxHistoryFile);
+  WriteGlobalString("PATHS", "BROWSEVSTPLUGINPATH", FolderOf(file));
+  return LoadWaveEffect(wave, file);
+}
+
+bool ApplyWaveEffect(TWaveFileObject& wave) {
+  const std::shared_ptr<IWaveEffectHost> host = HostOf(wave);
+  if (!host || !host->HasCard() || !Idle(wave)) return false;
+  if (wave.SelEnd <= wave.SelStart) {
+    ShowInfoMessage("Select the part of the file the effect is applied to first.");
+    return false;
+  }
+  if (wave.BitsPerSample() != 32 || wave.Info.Format.FormatTag != kWaveFormatFloat) {
+    const TUiAnswer answer =
+        Ui().AskYesNoCancel("That command works best when the file is edited in 32 bit float format. Convert now?");
+    if (answer == TUiAnswer::Cancel) return false;
+    if (answer == TUiAnswer::Yes) {
+      const uint32_t start = wave.SelStart, end = wave.SelEnd;
+      ++wave.ModeSwitchDepth;
+      const bool converted = SwitchToFloatWork(wave);
+      --wave.ModeSwitchDepth;
+      wave.SetSelection(start, end);
+      if (!converted) return false;
+    }
+  }
+  TDialogFields fields = EffectPassFields(LoadEffectPassSettings());
+  if (!Ui().ExecuteDialog(kFxDialogName, fields)) return false;
+  const TEffectPassSettings settings = EffectPassFromFields(fields);
+  SaveEffectPassSettings(settings);
+  // The pass owns the card from here: the playback no longer runs it.
+  InstallPreview(wave, nullptr);
+  host->SaveRememberedProgram();
+  const bool ok = wave.ApplyEffectOffline(*host, settings);
+  FreeWaveEffect(wave);
+  return ok;
+}
+
+bool ClearSavedEffectPresets() {
+  const std::string folder = EffectPresetFolder();
+  if (folder.empty()) {
+    ShowInfoMessage("There is no presets folder, so there are no saved FX presets to clear.");
+    return false;
+  }
+  if (!ConfirmYesNo("Clear saved FX presets?")) return false;
+  std::error_code ec;
+  std::vector<fs::path> doomed;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    std::string name = it->path().filename().string();
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    const bool preset = name.size() > 4 && name.compare(name.size() - 4, 4, ".fxp") == 0;
+    if (preset || name == "idx.ini") doomed.push_back(it->path());
+  }
+  bool all = true;
+  for (const fs::path& p : doomed) {
+    std::error_code rm;
+    if (!fs::remove(p, rm) && rm) {
+      ShowErrorMessage("Could not delete " + p.string() + ": " + rm.message());
+      all = false;
+    }
+  }
+  return all && !doomed.empty();
+}
+
+TEffectPassSettings LoadEffectPassSettings() {
+  TEffectPassSettings s;
+  s.MatchAmplitude = ReadGlobalBool(kFxDialogSection, "MATCHAMP", false);
+  s.FadeInOut = ReadGlobalBool(kFxDialogSection, "FADE", false);
+  s.FadeInPercent = std::clamp(ReadGlobalInt(kFxDialogSection, "FADEIN", 0), 0, 100);
+  s.FadeOutPercent = std::clamp(ReadGlobalInt(kFxDialogSection, "FADEOUT", 0), 0, 100);
+  return s;
+}
+
+void SaveEffectPassSettings(const TEffectPassSettings& s) {
+  WriteGlobalBool(kFxDialogSection, "MATCHAMP", s.MatchAmplitude);
+  WriteGlobalBool(kFxDialogSection, "FADE", s.FadeInOut);
+  WriteGlobalInt(kFxDialogSection, "FADEIN", s.FadeInPercent);
+  WriteGlobalInt(kFxDialogSection, "FADEOUT", s.FadeOutPercent);
+}
+
+TDialogFields EffectPassFields(const TEffectPassSettings& s) {
+  return {{"MATCHAMP", s.MatchAmplitude ? "1" : "0"},
+          {"FADE", s.FadeInOut ? "1" : "0"},
+          {"FADEIN", std::to_string(s.FadeInPercent)},
+          {"FADEOUT", std::to_string(s.FadeOutPercent)}};
+}
+
+TEffectPassSettings EffectPassFromFields(const TDialogFields& f) {
+  auto text = [&](const char* key) {
+    const auto it = f.find(key);
+    return it == f.end() ? std::string() : TrimText(it->second);
+  };
+  auto percent = [&](const char* key) {
+    const std::string t = text(key);
+    int v = 0;
+    for (char c : t) {
+      if (c < '0' || c > '9') return 0;
+      v = std::min(v * 10 + (c - '0'), 1000);
+    }
+    return std::min(v, 100);
+  };
+  TEffectPassSettings s;
+  s.MatchAmplitude = text("MATCHAMP") == "1";
+  s.FadeInOut = text("FADE") == "1";
+  s.FadeInPercent = percent("FADEIN");
+  s.FadeOutPercent = percent("FADEOUT");
+  return s;
+}

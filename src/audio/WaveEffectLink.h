@@ -1,0 +1,79 @@
+#pragma once
+// The effect a wave file runs: heard through its playback while it plays and
+// written into its selection by "Apply Effect...". The host that makes and
+// runs the effect card needs the cards, which live above this layer: the
+// program installs a maker of hosts at start-up (none: no effect loads).
+//
+// Threads: everything here runs on the GUI thread except IWaveEffectHost's
+// Preview, which the audio thread calls from the wave's playback while it
+// holds the audio lock. Files are read and cards are built outside the audio
+// lock; only the swap of the finished card happens under it.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/WaveEffectNames.h"
+#include "audio/WaveFile.h"
+#include "base/UiServices.h"
+
+
+class IWaveEffectHost : public IWaveEffect {
+ public:
+  // Loads a built-in effect (its unit name or module id, any case) or a VST
+  // effect plug-in file. True when the new card now runs; on false the
+  // previous card stays and the user was told why where there is a reason.
+  virtual bool Load(const std::string& name) = 0;
+  virtual bool HasCard() const = 0;
+  // Built-in cards run without an editor window; plug-ins need theirs.
+  virtual bool BuiltIn() const = 0;
+  virtual bool HasEditor() const = 0;
+  virtual void ShowEditor() = 0;
+  virtual std::string CardName() const = 0;
+  // Audio thread, audio lock held: runs stereo frames through the card in
+  // place, one card block late.
+  virtual void Preview(float* stereo, int32_t frames) = 0;
+  // Keeps the card's program number and program for its next load, as the
+  // remember switches say.
+  virtual void SaveRememberedProgram() = 0;
+};
+
+using TWaveEffectHostMaker = std::function<std::unique_ptr<IWaveEffectHost>()>;
+void SetWaveEffectHostMaker(TWaveEffectHostMaker maker);
+
+// The folder of remembered programs: the presets folder + "/OndrixFX/"; empty
+// when there is no presets folder.
+std::string EffectPresetFolder();
+
+// The effect of a wave file; null when none is loaded.
+IWaveEffectHost* WaveEffectOf(const TWaveFileObject& wave);
+// Loads an effect into the wave's host (made when it has none) and puts it in
+// the playback; a plug-in without an editor window is refused and the effect
+// freed. True when an effect is loaded afterwards from this name.
+bool LoadWaveEffect(TWaveFileObject& wave, const std::string& name);
+// Takes the effect out of the playback under the audio lock and frees it
+// outside; nothing while the wave's ModeSwitchDepth is above 0.
+void FreeWaveEffect(TWaveFileObject& wave);
+// "Load VST...": the file dialog, the history and the folder setting, then LoadWaveEffect.
+bool LoadWaveEffectFromDialog(TWaveFileObject& wave);
+// "Apply Effect...": the 32-bit question, the effect dialog, the offline pass,
+// the remembered program, then the effect is freed. True when applied.
+bool ApplyWaveEffect(TWaveFileObject& wave);
+// "Clear Saved FX Presets...": asks, then deletes the .fxp files and idx.ini of
+// the remembered-programs folder, nothing else. True when it deleted.
+bool ClearSavedEffectPresets();
+
+// The effect dialog's settings in the global settings file.
+TEffectPassSettings LoadEffectPassSettings();
+void SaveEffectPassSettings(const TEffectPassSettings& settings);
+// The settings as the dialog's fields ("MATCHAMP", "FADE", "FADEIN", "FADEOUT") and back.
+TDialogFields EffectPassFields(const TEffectPassSettings& settings);
+TEffectPassSettings EffectPassFromFields(const TDialogFields& fields);
+
+// The module id of a built-in effect as the Effects menu names it ("Delay" ->
+// "FXDELAY2.DLL"); the caption is trimmed and its "&" marks dropped. Empty for none.
+std::string WaveEffectModuleId(const std::string& caption);
+// Every built-in effect caption of the Effects menu.
+std::vector<std::string> WaveEffectCaptions();

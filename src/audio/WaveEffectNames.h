@@ -1,0 +1,12 @@
+#pragma once
+// The names the wave editor's effects share with the settings file and the
+// dialog registry; light, so the GUI's registry can include it alone.
+
+inline constexpr const char* kFxOptionsSection = "ONDRIXFXOPTIONS";
+inline constexpr const char* kFxLastEffectSection = "OndrikOptionsFXOPTIONS";
+inline constexpr const char* kFxLastEffectKey = "PREVEFFECT";
+inline constexpr const char* kFxRememberPresetKey = "REMEMBERFXPRESET";
+inline constexpr const char* kFxRememberProgramKey = "REMEMBERFXPROGRAM";
+// The effect dialog's name for Ui().ExecuteDialog, and its settings section.
+inline constexpr const char* kFxDialogName = "AudioFileFX";
+inline constexpr const char* kFxDialogSection = "AUDIOFXDLG";
