@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "audio/SampleConvert.h"
+#include "audio/WaveCommands.h"
 #include "audio/WavePlaybackState.h"
 #include "base/SafeFileWrite.h"
 #include "base/UiServices.h"
@@ -243,6 +244,7 @@ TWaveFileObject::TWaveFileObject() {
   Undo.SetFolder(WaveFileFolders().TempFolder);
   Undo.Depth = std::clamp(WaveEditOptions().AudioUndoLimit, 2, 50);
   if (WaveFilesManager) WaveFilesManager->Register(this);
+  InstallWaveCommandRedo(*this);
 }
 
 TWaveFileObject::~TWaveFileObject() {
@@ -253,6 +255,7 @@ TWaveFileObject::~TWaveFileObject() {
   StopPlayback();
   StopRecording();
   ReleasePlaybackState(this);
+  CancelWaveCommandPosts(*this);
   Observers.clear();
   Recorder.reset();
   CloseStream();
