@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "audio/WaveCommands.h"
+#include "audio/WaveEditorOptions.h"
 #include "audio/WaveFileTestSupport.h"
 #include "audio/WaveMenus.h"
 #include "audio/WavePlaybackState.h"
@@ -29,6 +30,8 @@ class WaveCommandsTest : public ::testing::Test {
   void TearDown() override {
     Waves.clear();
     BeforeSpeedPasteHook() = nullptr;
+    WaveMenuDialogs().PickColor = nullptr;
+    FreeWaveEditorOptions();
     DeliverPostsToGui();
     CloseGlobalIni();
   }
@@ -411,6 +414,62 @@ TEST_F(WaveCommandsTest, OptionsRadioListsShowAndChangeTheirSettings) {
   const auto pasted = wavetest::TWaveFixture::Samples16(w);
   EXPECT_TRUE(std::equal(clip.begin(), clip.begin() + 20, pasted.begin() + 6000)) << "at the selection start";
   EXPECT_TRUE(std::equal(clip.begin(), clip.begin() + 6000, pasted.begin()));
+}
+
+}  // namespace
+
+namespace {
+
+struct TCountingObserver : IWaveObserver {
+  int Data = 0;
+  void WaveMessage(uint32_t message, intptr_t, intptr_t) override { Data += message == WM_WAVE_DATA; }
+};
+
+TEST_F(WaveCommandsTest, OptionsMenuStoresTheEditorOptions) {
+  CreateWaveEditorOptions(std::string(F.Dir / "temp/"));
+  TWaveFileObject& w = Sine();
+  TCountingObserver seen;
+  w.AddObserver(&seen);
+  auto menu = [&] {
+    TMenuModel m;
+    BuildWaveOptionsMenu(w, m);
+    return m;
+  };
+  EXPECT_NE(menu().Find({"Audio Undo Limit ( 3 )"}), nullptr);
+  struct Case {
+    std::vector<std::string> Item;
+    std::function<int32_t()> Value;
+    int32_t Expected;
+  } cases[] = {
+      {{"Record Mode", "Mix"}, [] { return WaveEditOptions().RecordMode; }, 2},
+      {{"Record Mode", "Insert"}, [] { return WaveEditOptions().RecordMode; }, 0},
+      {{"Playback Interpolation", "Cubic"}, [] { return WaveEditorOptions()->Values().PlayInterpolation; }, 3},
+      {{"Safe Edit Bitsize", "16 Bits - Lower quality, uses less disk space"},
+       [] { return WaveEditOptions().OfflineBits; }, 16},
+      {{"Graphics", "Interpolate", "None"}, [] { return WaveEditorOptions()->Values().DrawInterpolation; }, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Item.back());
+    ASSERT_TRUE(menu().Trigger(c.Item));
+    EXPECT_EQ(c.Value(), c.Expected);
+    EXPECT_TRUE(menu().Find(c.Item)->Checked);
+  }
+  // Audio undo off clears the history and hides the undo items.
+  ASSERT_TRUE(RunWaveCommand(w, TWaveCommand::Invert));
+  ASSERT_TRUE(menu().Trigger({"Audio Undo Enabled"}));
+  EXPECT_FALSE(WaveEditOptions().AudioUndoEnabled);
+  EXPECT_EQ(w.Undo.Count(), 0);
+  // A cancelled colour dialog keeps the colour and still redraws.
+  WaveMenuDialogs().PickColor = [](const std::string&, uint32_t&) { return false; };
+  const uint32_t colour = WaveEditorOptions()->Values().WaveColor;
+  const int before = seen.Data;
+  ASSERT_TRUE(menu().Trigger({"Graphics", "Colors", "WaveColor"}));
+  EXPECT_EQ(WaveEditorOptions()->Values().WaveColor, colour);
+  EXPECT_EQ(seen.Data, before + 1);
+  // The width already set sends nothing.
+  ASSERT_TRUE(menu().Trigger({"Graphics", "Wave Width", "1"}));
+  EXPECT_EQ(seen.Data, before + 1);
+  w.RemoveObserver(&seen);
 }
 
 }  // namespace

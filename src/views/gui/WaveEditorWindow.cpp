@@ -883,6 +883,9 @@ void TWaveEditorWindow::BuildMenus() {
   insert->setVisible(Mode_ == TWaveEditMode::AudioClip);
   insert->setEnabled(false);
   PopupSeparator_ = Popup_->addSeparator();
+  // Built at every state change for the keys, and again as they open.
+  for (QMenu* m : {EditMenu_, VolumeMenu_, LoopMenu_})
+    connect(m, &QMenu::aboutToShow, this, [this] { UpdateMenus(); });
 }
 
 void TWaveEditorWindow::ScheduleMenus() {
