@@ -9,6 +9,7 @@
 #include <random>
 
 #include "audio/SampleConvert.h"
+#include "audio/WaveEditorOptions.h"
 #include "audio/WaveFile.h"
 #include "audio/WavePlaybackState.h"
 #include "base/GlobalSettings.h"
@@ -240,6 +241,20 @@ bool SelectLoopCommand(TWaveFileObject& w) {
   w.DataChanged(true);
   w.EndUpdate(true);
   return true;
+}
+
+bool ConvertFormatCommand(TWaveFileObject& w) {
+  TWaveFormatEx target = w.Info.NativeFormat;
+  if (!AskWaveFormat("WaveConvertFormat", target)) return false;
+  if (WaveEditOptions().AudioUndoEnabled && !ConfirmYesNo("No Undo for that function. Continue?")) return false;
+  w.BeginUpdate();
+  // The steps hold audio of the old format: none of them can be applied after this.
+  w.Undo.Clear();
+  const bool ok = w.ConvertFormat(target);
+  w.DataChanged(ok);
+  w.EndUpdate();
+  w.UpdateViews();
+  return ok;
 }
 
 void PostedRoutine(void* object, const TPostBackRecord* record) {
@@ -515,6 +530,7 @@ bool RunWaveCommand(TWaveFileObject& w, TWaveCommand command) {
     case TWaveCommand::SelectLoop: return SelectLoopCommand(w);
     case TWaveCommand::ClearLoop: return SamplerInfoCommand(w, false);
     case TWaveCommand::XFadeLoop: return XFadeLoopCommand(w);
+    case TWaveCommand::ConvertFormat: return ConvertFormatCommand(w);
   }
   return false;
 }
@@ -586,6 +602,35 @@ bool HandlePostedWaveCommand(TWaveFileObject& w, int32_t code) {
     }
     default: return false;
   }
+}
+
+bool AskWaveFormat(const std::string& dialog, TWaveFormatEx& format) {
+  TDialogFields f{{"FormatTag", std::to_string(format.FormatTag)},
+                  {"Channels", std::to_string(format.Channels)},
+                  {"Rate", std::to_string(format.SamplesPerSec)},
+                  {"Bits", std::to_string(format.BitsPerSample)}};
+  if (!Ui().ExecuteDialog(dialog, f)) return false;
+  const int64_t channels = EntryToInt(f["Channels"]), rate = EntryToInt(f["Rate"]), bits = EntryToInt(f["Bits"]);
+  const bool isFloat = EntryToInt(f["FormatTag"]) == 3;
+  if ((channels != 1 && channels != 2) || rate < 1000 || rate > 768000 ||
+      (isFloat ? bits != 32 : bits != 8 && bits != 16 && bits != 24 && bits != 32)) {
+    ShowErrorMessage("The chosen format is not one the editor can work in.");
+    return false;
+  }
+  if (isFloat)
+    MakeFloatWaveFormat(static_cast<uint16_t>(channels), static_cast<uint32_t>(rate), format);
+  else
+    MakePCMWaveFormat(static_cast<uint16_t>(channels), static_cast<uint32_t>(rate), static_cast<uint16_t>(bits), format);
+  return true;
+}
+
+bool ChooseNewFileFormat() {
+  TWaveEditorOptions* o = WaveEditorOptions();
+  if (!o) return false;
+  TWaveEditorValues v = o->Values();
+  if (!AskWaveFormat("WaveNewFileFormat", v.NewFormat)) return false;
+  o->SetValues(v);
+  return true;
 }
 
 TWaveMenuDialogs& WaveMenuDialogs() {

@@ -10,6 +10,7 @@
 
 class TWaveFileObject;
 class TUndoRedo;
+struct TWaveFormatEx;
 
 enum class TWaveCommand {
   SelectAll,
@@ -35,6 +36,7 @@ enum class TWaveCommand {
   SelectLoop,
   ClearLoop,
   XFadeLoop,
+  ConvertFormat,
 };
 
 // Runs a command now, on the object's selection; false when it was refused,
@@ -77,6 +79,12 @@ bool RepeatWaveSelection(TWaveFileObject& wave, uint32_t start, uint32_t end, TU
 // False with a message when count copies of [start, end) would pass the wave's
 // frame limit or 4 GiB of data.
 bool RepeatCountFits(const TWaveFileObject& wave, uint32_t start, uint32_t end, int64_t count);
+
+// The format dialog named dialog ("WaveConvertFormat", "WaveNewFileFormat")
+// on format; false on Cancel.
+bool AskWaveFormat(const std::string& dialog, TWaveFormatEx& format);
+// The Options menu's "Default Format For New Files".
+bool ChooseNewFileFormat();
 
 // Makes the object's redo of Speed and Repeat steps run these commands again.
 void InstallWaveCommandRedo(TWaveFileObject& wave);

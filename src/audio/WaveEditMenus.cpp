@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr const char* kNoFormatDialog = "Comes with the audio format dialog.";
 constexpr const char* kNoEditModes = "Comes with the editor's edit-mode switches.";
 
 TMenuModelItem& Disabled(TMenuModelItem& item, const std::string& why) {
@@ -95,7 +94,7 @@ void BuildWaveEditMenu(TWaveFileObject& w, TMenuModel& m) {
   Posted(m, w, "Delete", kWavePostDelete, "Delete selected region", idle, "Del");
   Command(m, w, "Select All", TWaveCommand::SelectAll, {}, idle);
   m.AddSeparator();
-  Disabled(m.Add("Convert Format", {}), kNoFormatDialog);
+  Command(m, w, "Convert Format", TWaveCommand::ConvertFormat, "Convert File Format", idle);
   m.AddSeparator();
   Command(m, w, "Add noise", TWaveCommand::AddNoise, "Add noise to selected region", idle);
   Command(m, w, "Crop To Selection", TWaveCommand::Crop, "Delete everything except the selection", idle);
@@ -231,7 +230,8 @@ void BuildWaveOptionsMenu(TWaveFileObject& w, TMenuModel& m) {
          "Be aware that audio undo/redo takes up lots of disk space if you work with large files.");
    }).Enabled = haveOptions;
   m.AddSeparator();
-  Disabled(m.Add("Default Format For New Files", {}), kNoFormatDialog);
+  m.Add("Default Format For New Files", [] { ChooseNewFileFormat(); }, {}, "Select the default format for new files")
+      .Enabled = haveOptions;
   m.AddSeparator();
   m.Add("Other Options", [&w] {
     TDialogFields fields;

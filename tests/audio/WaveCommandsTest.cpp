@@ -473,3 +473,61 @@ TEST_F(WaveCommandsTest, OptionsMenuStoresTheEditorOptions) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WaveCommandsTest, ConvertFormatAsksAndClearsTheHistory) {
+  struct Case {
+    const char* Name;
+    TDialogFields Chosen;
+    bool Confirm;
+    bool Converted;
+  } cases[] = {
+      {"mono 8-bit", {{"FormatTag", "1"}, {"Channels", "1"}, {"Rate", "4000"}, {"Bits", "8"}}, true, true},
+      {"float", {{"FormatTag", "3"}, {"Channels", "2"}, {"Rate", "8000"}, {"Bits", "32"}}, true, true},
+      {"no to the question", {{"FormatTag", "1"}, {"Channels", "1"}, {"Rate", "4000"}, {"Bits", "8"}}, false, false},
+      {"three channels", {{"FormatTag", "1"}, {"Channels", "3"}, {"Rate", "4000"}, {"Bits", "8"}}, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Waves.clear();
+    std::filesystem::remove(F.Dir / "sine.wav");
+    TWaveFileObject& w = Sine();
+    ASSERT_TRUE(RunWaveCommand(w, TWaveCommand::Invert));
+    const auto before = State(w);
+    F.Ui->QueueDialog(true, c.Chosen);
+    F.Ui->QueueYesNo(c.Confirm);
+    TMenuModel m;
+    BuildWaveEditMenu(w, m);
+    ASSERT_TRUE(m.Trigger({"Convert Format"}));
+    if (c.Converted) {
+      EXPECT_EQ(w.Info.Format.Channels, std::atoi(c.Chosen.at("Channels").c_str()));
+      EXPECT_EQ(w.Info.Format.SamplesPerSec, static_cast<uint32_t>(std::atoi(c.Chosen.at("Rate").c_str())));
+      EXPECT_EQ(w.Info.Format.FormatTag, std::atoi(c.Chosen.at("FormatTag").c_str()));
+      EXPECT_EQ(w.Undo.Count(), 0);
+    } else {
+      EXPECT_EQ(State(w), before);
+      EXPECT_EQ(w.Undo.Count(), 1);
+    }
+  }
+  // Cancel changes nothing.
+  TWaveFileObject& w = Sine("other.wav");
+  const auto before = State(w);
+  F.Ui->QueueDialog(false);
+  EXPECT_FALSE(RunWaveCommand(w, TWaveCommand::ConvertFormat));
+  EXPECT_EQ(State(w), before);
+}
+
+TEST_F(WaveCommandsTest, DefaultFormatForNewFilesStoresTheChoice) {
+  CreateWaveEditorOptions(std::string(F.Dir / "temp/"));
+  TWaveFileObject& w = Sine();
+  F.Ui->QueueDialog(true, {{"FormatTag", "1"}, {"Channels", "1"}, {"Rate", "22050"}, {"Bits", "24"}});
+  TMenuModel m;
+  BuildWaveOptionsMenu(w, m);
+  ASSERT_TRUE(m.Trigger({"Default Format For New Files"}));
+  const TWaveFormatEx f = WaveEditOptions().NewFileFormat;
+  EXPECT_EQ(std::make_tuple(f.FormatTag, f.Channels, f.SamplesPerSec, f.BitsPerSample, f.BlockAlign),
+            std::make_tuple(uint16_t{1}, uint16_t{1}, 22050u, uint16_t{24}, uint16_t{3}));
+}
+
+}  // namespace

@@ -12,10 +12,12 @@
 #include "../../base/ProgramHome.h"
 #include "app/StartupSequence.h"
 #include "app/gui/MainWindow.h"
+#include "app/gui/QtDialogRegistry.h"
 #include "audio/AudioTestSupport.h"
 #include "audio/WaveFile.h"
 #include "audio/WavePlaybackState.h"
 #include "base/UiServices.h"
+#include "dialogs/gui/DialogConventions.h"
 #include "engine/AudioLock.h"
 #include "views/gui/WaveEditorWindow.h"
 
@@ -109,4 +111,21 @@ TEST_F(MainWindowWaveEditCommands, TheEditorsMenusEditTheWave) {
   EXPECT_EQ(steps, (QStringList{"Reverse", "Invert", "Set Sample Loop", "1"}));
   EXPECT_EQ(playModes, QStringList{"4"});
   EXPECT_EQ(Ui->Count(HeadlessUiServices::TCallKind::Error), 0u);
+}
+
+TEST_F(MainWindowWaveEditCommands, TheFormatDialogsOpenByNameAndAnswerTheFormat) {
+  std::vector<std::string> captions;
+  SetDialogOpenedHook([&](TSeqDialog& d) {
+    captions.push_back(d.Caption());
+    d.SetModalResult(kModalOk);
+  });
+  for (const char* name : {"WaveConvertFormat", "WaveNewFileFormat"}) {
+    SCOPED_TRACE(name);
+    TDialogFields f{{"FormatTag", "1"}, {"Channels", "1"}, {"Rate", "22050"}, {"Bits", "24"}};
+    ASSERT_TRUE(QtDialogRegistered(name));
+    EXPECT_TRUE(RunQtDialog(name, f, Window.get()));
+    EXPECT_EQ(f, (TDialogFields{{"FormatTag", "1"}, {"Channels", "1"}, {"Rate", "22050"}, {"Bits", "24"}}));
+  }
+  SetDialogOpenedHook(nullptr);
+  ASSERT_EQ(captions.size(), 2u);
 }
