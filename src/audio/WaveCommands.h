@@ -97,5 +97,7 @@ std::function<void(const std::string& converted)>& BeforeSpeedPasteHook();
 struct TWaveMenuDialogs {
   // The colour dialog titled title, starting from color (0x00BBGGRR); false on Cancel.
   std::function<bool(const std::string& title, uint32_t& color)> PickColor;
+  // The program's choice of its audio work folder.
+  std::function<void()> ChangeWorkFolder;
 };
 TWaveMenuDialogs& WaveMenuDialogs();

@@ -225,6 +225,14 @@ void BuildWaveOptionsMenu(TWaveFileObject& w, TMenuModel& m) {
      const long n = std::strtol(text.c_str(), &end, 10);
      o->SetAudioUndoLimit(end && *end == '\0' && !text.empty() ? static_cast<int32_t>(std::clamp(n, 0L, 1000L)) : 0);
      w.Undo.Depth = o->Values().AudioUndoLimit;
+     // The oldest steps beyond the new limit go now, as the next step would drop them.
+     while (w.Undo.Count() > w.Undo.Depth) {
+       delete static_cast<TUndoRedo*>(w.Undo.Get(0));
+       w.Undo.Put(0, nullptr);
+       w.Undo.Pack();
+       w.Undo.CurrentIndex = std::max(-1, w.Undo.CurrentIndex - 1);
+     }
+     w.UpdateViews();
      ShowInfoMessage(
          "The undo limit was changed. It will affect this file and all new files that you open."
          "Be aware that audio undo/redo takes up lots of disk space if you work with large files.");
@@ -242,7 +250,9 @@ void BuildWaveOptionsMenu(TWaveFileObject& w, TMenuModel& m) {
      if (TWaveEditorOptions* o = WaveEditorOptions()) o->SetDefaults();
      w.NotifyWaveData();
    }).Enabled = haveOptions;
-  Disabled(m.Add("Change Audio Work Folder", {}), "Comes with the program's folder settings.");
+  m.Add("Change Audio Work Folder", [] {
+     if (WaveMenuDialogs().ChangeWorkFolder) WaveMenuDialogs().ChangeWorkFolder();
+   }).Enabled = static_cast<bool>(WaveMenuDialogs().ChangeWorkFolder);
   m.AddSeparator();
 
   TMenuModel graphics;

@@ -216,9 +216,9 @@ TEST_F(WaveCommandsTest, RepeatThreeGivesFourCopiesAndAHugeCountIsRefused) {
   ASSERT_TRUE(RunWaveCommand(w, TWaveCommand::Repeat));
   const auto after = wavetest::TWaveFixture::Samples16(w);
   ASSERT_EQ(after.size(), before.size() + 3 * 2000);
-  const std::vector<int16_t> piece(before.begin() + 2000, before.begin() + 4000);
+  const std::vector<int16_t> selection(before.begin() + 2000, before.begin() + 4000);
   for (int copy = 0; copy < 4; ++copy)
-    EXPECT_TRUE(std::equal(piece.begin(), piece.end(), after.begin() + 2000 + copy * 2000)) << copy;
+    EXPECT_TRUE(std::equal(selection.begin(), selection.end(), after.begin() + 2000 + copy * 2000)) << copy;
   EXPECT_TRUE(std::equal(before.begin() + 4000, before.end(), after.begin() + 10000));
 
   const auto kept = State(w);
@@ -528,6 +528,35 @@ TEST_F(WaveCommandsTest, DefaultFormatForNewFilesStoresTheChoice) {
   const TWaveFormatEx f = WaveEditOptions().NewFileFormat;
   EXPECT_EQ(std::make_tuple(f.FormatTag, f.Channels, f.SamplesPerSec, f.BitsPerSample, f.BlockAlign),
             std::make_tuple(uint16_t{1}, uint16_t{1}, 22050u, uint16_t{24}, uint16_t{3}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WaveCommandsTest, ALowerUndoLimitDropsTheOldestSteps) {
+  CreateWaveEditorOptions(std::string(F.Dir / "temp/"));
+  WaveEditorOptions()->SetAudioUndoLimit(10);
+  TWaveFileObject& w = Sine();
+  w.Undo.Depth = 10;
+  w.SetSelection(1000, 2000);
+  for (TWaveCommand c : {TWaveCommand::Invert, TWaveCommand::Reverse, TWaveCommand::Silence, TWaveCommand::FadeIn})
+    ASSERT_TRUE(RunWaveCommand(w, c));
+  const auto last = State(w);
+  F.Ui->QueueText("2");
+  TMenuModel m;
+  BuildWaveOptionsMenu(w, m);
+  ASSERT_TRUE(m.Trigger({"Audio Undo Limit ( 10 )"}));
+  EXPECT_EQ(WaveEditOptions().AudioUndoLimit, 2);
+  ASSERT_EQ(w.Undo.Count(), 2);
+  EXPECT_EQ(Caption(w), "Fade In");
+  ASSERT_TRUE(w.UndoEdit());
+  ASSERT_TRUE(w.UndoEdit());
+  EXPECT_FALSE(w.Undo.CanUndo());
+  ASSERT_TRUE(w.RedoEdit());
+  ASSERT_TRUE(w.RedoEdit());
+  EXPECT_EQ(State(w), last);
+  EXPECT_EQ(F.Ui->Count(Kind::Info), 1u);
 }
 
 }  // namespace

@@ -67,6 +67,7 @@ TEST_F(MainWindowWaveEditCommands, TheEditorsMenusEditTheWave) {
   ASSERT_NE(tools, nullptr);
   QStringList steps, playModes, missing;
   int editors = 0;
+  bool folderAsked = false;
   QTimer timer;
   timer.setInterval(0);
   QObject::connect(&timer, &QTimer::timeout, [&] {
@@ -86,6 +87,10 @@ TEST_F(MainWindowWaveEditCommands, TheEditorsMenusEditTheWave) {
         }
         a->trigger();
         steps << QString::fromStdString(wave->Undo.GetStep(wave->Undo.CurrentIndex)->Caption);
+      }
+      if (QAction* a = Item(editor->Menus(), {"Options", "Change Audio Work Folder"}); a && a->isEnabled()) {
+        a->trigger();  // the folder chooser is cancelled
+        folderAsked = Ui->Count(HeadlessUiServices::TCallKind::Folder) == 1;
       }
       if (QAction* a = Item(editor->Menus(), {"Options", "Playback", "Loop Reverse"})) {
         a->trigger();
@@ -110,6 +115,7 @@ TEST_F(MainWindowWaveEditCommands, TheEditorsMenusEditTheWave) {
   EXPECT_TRUE(missing.isEmpty()) << missing.join(",").toStdString();
   EXPECT_EQ(steps, (QStringList{"Reverse", "Invert", "Set Sample Loop", "1"}));
   EXPECT_EQ(playModes, QStringList{"4"});
+  EXPECT_TRUE(folderAsked);
   EXPECT_EQ(Ui->Count(HeadlessUiServices::TCallKind::Error), 0u);
 }
 
