@@ -10,6 +10,10 @@
 
 class TWaveFileObject;
 class TUndoRedo;
+
+// The editor window is to refresh its controls and menus (playing, recording or
+// the undo history changed).
+constexpr uint32_t WM_WAVE_EDITOR_REFRESH = 0x617;
 struct TWaveFormatEx;
 
 enum class TWaveCommand {

@@ -472,7 +472,7 @@ void TWaveFileObject::UpdateViews() {
   RefreshEditor();
 }
 
-void TWaveFileObject::RefreshEditor() {}
+void TWaveFileObject::RefreshEditor() { NotifyObservers(WM_WAVE_EDITOR_REFRESH); }
 
 void TWaveFileObject::AddObserver(IWaveObserver* observer) { Observers.push_back(observer); }
 

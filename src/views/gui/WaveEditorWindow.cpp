@@ -643,7 +643,7 @@ TWaveEditorWindow::TWaveEditorWindow(TWaveFileObject& wave, TWaveEditMode mode, 
       return changed;
     };
   Observer_ = std::make_unique<TWaveObserverLink>(wave, [this](uint32_t m) {
-    if (m == WM_WAVE_DATA || m == WM_WAVE_SELECTION) ScheduleMenus();
+    if (m == WM_WAVE_DATA || m == WM_WAVE_SELECTION || m == WM_WAVE_EDITOR_REFRESH) ScheduleMenus();
   });
   // The editor opens.
   const bool sampler = Mode_ == TWaveEditMode::SamplerSample;
@@ -893,7 +893,7 @@ void TWaveEditorWindow::ScheduleMenus() {
   MenusPending_ = true;
   QTimer::singleShot(0, this, [this] {
     MenusPending_ = false;
-    UpdateMenus();
+    UpdateControls();
   });
 }
 

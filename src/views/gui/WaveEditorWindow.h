@@ -190,7 +190,7 @@ class TWaveEditorWindow : public QWidget {
   void BuildMenus();
   void FillSetupMenu(QMenu* setup, bool popup);
   void UpdateMenus();
-  // Rebuilds the menus once the current event is done (wave messages come in bursts).
+  // Refreshes the controls and menus once the current event is done (wave messages come in bursts).
   void ScheduleMenus();
   void ApplyVolume();
   void ApplySpeed();

@@ -216,7 +216,12 @@ TEST_F(WaveEditorWindowTest, ThePopupsKeysWorkWithoutOpeningAMenu) {
   w.UpdateControls();
   key(Qt::Key_Z);
   EXPECT_EQ(wave.FrameCount(), frames - 2000);
+  // Playback ending by itself tells the window, whose keys work again.
   wave.PlayingOn = false;
+  wave.UpdateViews();
+  QApplication::processEvents();
+  key(Qt::Key_Z);
+  EXPECT_EQ(wave.FrameCount(), frames);
 }
 
 TEST_F(WaveEditorWindowTest, EditToolButtonsRunTheEditCommands) {
