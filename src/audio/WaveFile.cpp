@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "audio/SampleConvert.h"
+#include "audio/WaveCommands.h"
 #include "audio/WavePlaybackState.h"
 #include "base/SafeFileWrite.h"
 #include "base/UiServices.h"
@@ -243,6 +244,7 @@ TWaveFileObject::TWaveFileObject() {
   Undo.SetFolder(WaveFileFolders().TempFolder);
   Undo.Depth = std::clamp(WaveEditOptions().AudioUndoLimit, 2, 50);
   if (WaveFilesManager) WaveFilesManager->Register(this);
+  InstallWaveCommandRedo(*this);
 }
 
 TWaveFileObject::~TWaveFileObject() {
@@ -253,6 +255,7 @@ TWaveFileObject::~TWaveFileObject() {
   StopPlayback();
   StopRecording();
   ReleasePlaybackState(this);
+  CancelWaveCommandPosts(*this);
   Observers.clear();
   Recorder.reset();
   CloseStream();
@@ -469,7 +472,7 @@ void TWaveFileObject::UpdateViews() {
   RefreshEditor();
 }
 
-void TWaveFileObject::RefreshEditor() {}
+void TWaveFileObject::RefreshEditor() { NotifyObservers(WM_WAVE_EDITOR_REFRESH); }
 
 void TWaveFileObject::AddObserver(IWaveObserver* observer) { Observers.push_back(observer); }
 

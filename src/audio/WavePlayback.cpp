@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "audio/SampleConvert.h"
+#include "audio/WaveCommands.h"
 #include "audio/WaveFile.h"
 #include "audio/WavePlaybackState.h"
 #include "base/RealTime.h"
@@ -191,7 +192,8 @@ TWavePlaybackState::~TWavePlaybackState() {
 bool TWavePlaybackState::IsIdle() const { return !Wave_.RecordingOn && !Wave_.PlayingOn; }
 
 uint32_t TWavePlaybackState::EditPosition() const {
-  return EditPosAtSelection ? Wave_.SelStart : static_cast<uint32_t>(std::lround(Wave_.PlayPosition));
+  return EditPosAtSelection || WaveEditPosSetting() == 1 ? Wave_.SelStart
+                                                         : static_cast<uint32_t>(std::lround(Wave_.PlayPosition));
 }
 
 void TWavePlaybackState::SetPlaying(bool on) {
@@ -454,24 +456,16 @@ bool TWavePlaybackState::ExecuteCommandName(const std::string& name) {
     return true;
   }
   if (!IsIdle()) return false;
-  const uint32_t s = Wave_.SelStart, e = Wave_.SelEnd;
-  if (n == "cut") return Wave_.Cut(s, e);
-  if (n == "copy") return Wave_.CopyToClipboardFile(s, e);
-  if (n == "paste") return Wave_.PasteWithOptions(EditPosition(), 0);
-  if (n == "cropselection") return Wave_.CropSelection(s, e);
-  if (n == "fadein") return Wave_.FadeIn(s, e);
-  if (n == "fadeout") return Wave_.FadeOut(s, e);
-  if (n == "normalize") return Wave_.Normalize(s, e);
-  if (n == "markloop") {
-    Wave_.Info.HasSamplerInfo = true;
-    return true;
-  }
-  if (n == "selectall") {
-    Wave_.SelStart = 0;
-    Wave_.SelEnd = static_cast<uint32_t>(Source_.SourceFrames());
-    Wave_.SelectionChanged();
-    return true;
-  }
+  // The same commands, steps and captions as the menu items.
+  if (n == "cut") return HandlePostedWaveCommand(Wave_, kWavePostCut);
+  if (n == "copy") return HandlePostedWaveCommand(Wave_, kWavePostCopy);
+  if (n == "paste") return HandlePostedWaveCommand(Wave_, kWavePostPaste);
+  if (n == "cropselection") return RunWaveCommand(Wave_, TWaveCommand::Crop);
+  if (n == "fadein") return RunWaveCommand(Wave_, TWaveCommand::FadeIn);
+  if (n == "fadeout") return RunWaveCommand(Wave_, TWaveCommand::FadeOut);
+  if (n == "normalize") return RunWaveCommand(Wave_, TWaveCommand::Normalize);
+  if (n == "markloop") return RunWaveCommand(Wave_, TWaveCommand::SaveLoop);
+  if (n == "selectall") return RunWaveCommand(Wave_, TWaveCommand::SelectAll);
   return false;
 }
 

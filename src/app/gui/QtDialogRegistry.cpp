@@ -1,12 +1,15 @@
 #include "app/gui/QtDialogRegistry.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <string>
 
 #include "app/gui/AppSongDialogs.h"
 #include "app/gui/QtUiServices.h"
 #include "arrangement/TrackMasterTheme.h"
 #include "audio/WaveEffectNames.h"
+#include "audio/WaveFormat.h"
 #include "base/TraceLog.h"
 #include "app/gui/ExportProgressWindow.h"
 #include "dialogs/gui/SequencerColorsDlg.h"
@@ -124,6 +127,26 @@ void InstallQtDialogs() {
   RegisterQtDialog(kWaveScaleDialogName, [](QWidget*, TDialogFields& f) { return ExecWaveScaleDialog(f); });
   RegisterQtDialog(kWavePasteOptionsDialogName, [](QWidget*, TDialogFields& f) { return ExecWavePasteOptionsDialog(f); });
   RegisterQtDialog(kFxDialogName, [](QWidget*, TDialogFields& f) { return ExecAudioFileFxDialog(f); });
+  // The wave editor's format choices ("Convert Format", the new files' format):
+  // "FormatTag", "Channels", "Rate" and "Bits" in and out.
+  for (const char* name : {"WaveConvertFormat", "WaveNewFileFormat"}) {
+    const bool convert = std::string(name) == "WaveConvertFormat";
+    RegisterQtDialog(name, [convert](QWidget*, TDialogFields& f) {
+      const int channels = std::atoi(f["Channels"].c_str()) == 1 ? 1 : 2;
+      const uint32_t rate = static_cast<uint32_t>(std::max(1, std::atoi(f["Rate"].c_str())));
+      TWaveFormatEx format{};
+      if (std::atoi(f["FormatTag"].c_str()) == 3)
+        MakeFloatWaveFormat(static_cast<uint16_t>(channels), rate, format);
+      else
+        MakePCMWaveFormat(static_cast<uint16_t>(channels), rate, static_cast<uint16_t>(std::atoi(f["Bits"].c_str())), format);
+      if (!(convert ? ExecConvertFormatDlg(format) : ExecGetFormatDlg(format, 0))) return false;
+      f["FormatTag"] = std::to_string(format.FormatTag);
+      f["Channels"] = std::to_string(format.Channels);
+      f["Rate"] = std::to_string(format.SamplesPerSec);
+      f["Bits"] = std::to_string(format.BitsPerSample);
+      return true;
+    });
+  }
   // The arrangement's clip and track dialogs, the new plug-in track and the MIDI export question.
   RegisterQtDialog("NewClip", [](QWidget*, TDialogFields& f) {
     return ExecNewClipDialog(CurrentSequencer, CurrentSequencer ? CurrentSequencer->AudioFiles.get() : nullptr, f);

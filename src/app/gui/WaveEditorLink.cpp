@@ -5,8 +5,10 @@
 #include <QWidget>
 #include <memory>
 
+#include "app/AppGlobals.h"
 #include "app/AudioDeviceMenu.h"
 #include "app/HelpTopics.h"
+#include "audio/WaveCommands.h"
 #include "audio/WaveEditorLink.h"
 #include "base/GlobalSettings.h"
 #include "base/UiServices.h"
@@ -28,6 +30,7 @@ void InstallWaveEditor(QWidget* owner) {
   host.OutputRate = [] { return ReadAudioMenuMarks().OutputRate; };
   host.ShowSetup = [] { AudioMenuSetup(); };
   host.ShowHelp = [](int context) { ShowHelpContext(context); };
+  WaveMenuDialogs().ChangeWorkFolder = [] { ChooseAudioPath(); };
   // Once a run, at start-up: the wave work folder running out of space.
   static bool checked = false;
   if (!checked) {

@@ -21,21 +21,35 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <tuple>
 
+#include "audio/WaveCommands.h"
 #include "audio/WaveDraw.h"
 #include "audio/WaveEditorOptions.h"
 #include "audio/WaveEngineSetup.h"
 #include "audio/WaveFile.h"
+#include "audio/WaveMenus.h"
 #include "audio/WavePlaybackState.h"
 #include "audio/gui/QtWaveSink.h"
 #include "base/GlobalSettings.h"
 #include "base/UiServices.h"
 #include "engine/EngineClient.h"
 #include "ui/TextFormatting.h"
+#include "ui/gui/GraphicsX.h"
+#include "ui/gui/MenuModelQt.h"
 #include "views/WaveEditorModel.h"
 
 namespace {
+
+// Menu items show their keys but answer them only while their menu is open:
+// the window's own key actions (built from the popup) answer them otherwise.
+void MenuKeysOnlyWhileOpen(QMenu& menu) {
+  for (QAction* a : menu.actions()) {
+    a->setShortcutContext(Qt::WidgetShortcut);
+    if (a->menu()) MenuKeysOnlyWhileOpen(*a->menu());
+  }
+}
 
 constexpr int kBorder = 2;
 constexpr int kHelpContext = 1284;
@@ -76,9 +90,6 @@ QIcon Glyph(const QString& kind) {
   return QIcon(pm);
 }
 
-IWaveEditorMenus g_emptyMenus;
-IWaveEditorMenus* g_menus = &g_emptyMenus;
-
 }  // namespace
 
 // Registers a view with a wave object for as long as it lives.
@@ -100,17 +111,6 @@ TWaveEditorHost& WaveEditorHost() {
   static TWaveEditorHost host;
   return host;
 }
-
-void IWaveEditorMenus::BuildOptionsMenu(TWaveFileObject& wave, QMenu& menu) {
-  QObject::connect(menu.addAction("Other Options"), &QAction::triggered, &menu, [&wave] {
-    TDialogFields fields;
-    Ui().ExecuteDialog("WaveEditorOptions", fields);  // the dialog stores its own choices
-    wave.NotifyWaveData();
-  });
-}
-
-IWaveEditorMenus& WaveEditorMenus() { return *g_menus; }
-void SetWaveEditorMenus(IWaveEditorMenus* menus) { g_menus = menus ? menus : &g_emptyMenus; }
 
 // ---- panel --------------------------------------------------------------------------------------
 
@@ -635,6 +635,16 @@ TWaveEditorWindow::TWaveEditorWindow(TWaveFileObject& wave, TWaveEditMode mode, 
     if (!on) Speed_->setValue(kWaveSpeedNormal);
   });
   BuildMenus();
+  if (!WaveMenuDialogs().PickColor)
+    WaveMenuDialogs().PickColor = [](const std::string& title, uint32_t& color) {
+      const TColor chosen = ExecuteColorDialog(title, color);
+      const bool changed = chosen != color;
+      color = chosen;
+      return changed;
+    };
+  Observer_ = std::make_unique<TWaveObserverLink>(wave, [this](uint32_t m) {
+    if (m == WM_WAVE_DATA || m == WM_WAVE_SELECTION || m == WM_WAVE_EDITOR_REFRESH) ScheduleMenus();
+  });
   // The editor opens.
   const bool sampler = Mode_ == TWaveEditMode::SamplerSample;
   Hold_->setVisible(sampler);
@@ -731,15 +741,10 @@ void TWaveEditorWindow::BuildToolBar(QWidget* bar) {
   };
   for (const auto& [hint, name] : commands) {
     const std::string command = name;
-    QToolButton* b = add(QString(name).left(3), hint, [this, command] {
+    add(QString(name).left(3), hint, [this, command] {
       PlaybackStateOf(Wave_).ExecuteCommandName(command);
       UpdateControls();
     });
-    // Commands the wave object does not run yet stay disabled.
-    if (command != "selectall") {
-      b->setEnabled(false);
-      b->setStatusTip("This command comes with the wave editor's edit commands.");
-    }
   }
   add("FV", "Hide/Show full view", [this] { View_->SetFullView(!View_->FullView()); });
   QToolButton* insert = add("+C", "Insert selection as clip in the sequencer");
@@ -830,8 +835,10 @@ void TWaveEditorWindow::BuildMenus() {
   VolumeMenu_ = MenuBar_->addMenu("Volume");
   EffectsMenu_ = MenuBar_->addMenu("Effects");
   connect(EffectsMenu_, &QMenu::aboutToShow, this, [this] {
-    EffectsMenu_->clear();
-    WaveEditorMenus().BuildEffectsMenu(Wave_, *EffectsMenu_);
+    TMenuModel fx;
+    BuildWaveEffectsMenu(Wave_, fx);
+    RefillQMenu(*EffectsMenu_, fx);
+    MenuKeysOnlyWhileOpen(*EffectsMenu_);
   });
   LoopMenu_ = MenuBar_->addMenu("Loop");
   FillSetupMenu(MenuBar_->addMenu("Setup"), false);
@@ -842,8 +849,10 @@ void TWaveEditorWindow::BuildMenus() {
   });
   OptionsMenu_ = MenuBar_->addMenu("Options");
   connect(OptionsMenu_, &QMenu::aboutToShow, this, [this] {
-    OptionsMenu_->clear();
-    WaveEditorMenus().BuildOptionsMenu(Wave_, *OptionsMenu_);
+    TMenuModel options;
+    BuildWaveOptionsMenu(Wave_, options);
+    RefillQMenu(*OptionsMenu_, options);
+    MenuKeysOnlyWhileOpen(*OptionsMenu_);
   });
   QMenu* help = MenuBar_->addMenu("&Help");
   connect(help->addAction("&Contents"), &QAction::triggered, this, [] {
@@ -874,6 +883,18 @@ void TWaveEditorWindow::BuildMenus() {
   insert->setVisible(Mode_ == TWaveEditMode::AudioClip);
   insert->setEnabled(false);
   PopupSeparator_ = Popup_->addSeparator();
+  // Built at every state change for the keys, and again as they open.
+  for (QMenu* m : {EditMenu_, VolumeMenu_, LoopMenu_})
+    connect(m, &QMenu::aboutToShow, this, [this] { UpdateMenus(); });
+}
+
+void TWaveEditorWindow::ScheduleMenus() {
+  if (MenusPending_) return;
+  MenusPending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    MenusPending_ = false;
+    UpdateControls();
+  });
 }
 
 void TWaveEditorWindow::UpdateMenus() {
@@ -881,27 +902,53 @@ void TWaveEditorWindow::UpdateMenus() {
   const QList<QAction*> items = Popup_->actions();
   bool after = false;
   for (QAction* a : items) {
-    if (after) {
-      Popup_->removeAction(a);
-      if (a->parent() == Popup_ || a->parent() == this) a->deleteLater();
-    }
+    if (after) Popup_->removeAction(a);
     if (a == PopupSeparator_) after = true;
   }
+  if (PopupTail_) PopupTail_->deleteLater();
   PopupDragItem_->setChecked(DragSelection());
-  QMenu tail;
-  WaveEditorMenus().BuildEditMenu(Wave_, tail);
-  for (QAction* a : tail.actions()) {
-    a->setParent(Popup_);
-    Popup_->addAction(a);
+  TMenuModel edit, volume, loop, options;
+  BuildWaveEditMenu(Wave_, edit);
+  BuildWaveVolumeMenu(Wave_, volume);
+  BuildWaveLoopMenu(Wave_, loop);
+  BuildWaveOptionsMenu(Wave_, options);
+  // The tail's actions and submenus live in a hidden menu of their own.
+  PopupTail_ = new QMenu(Popup_);
+  FillQMenu(*PopupTail_, edit);
+  Popup_->addActions(PopupTail_->actions());
+  RefillQMenu(*EditMenu_, edit);
+  RefillQMenu(*LoopMenu_, loop);
+  RefillQMenu(*PopupLoop_, loop);
+  RefillQMenu(*VolumeMenu_, volume);
+  RefillQMenu(*PopupVolume_, volume);
+  RefillQMenu(*PopupOptions_, options);
+  for (QMenu* m : {PopupTail_, EditMenu_, LoopMenu_, PopupLoop_, VolumeMenu_, PopupVolume_, PopupOptions_})
+    MenuKeysOnlyWhileOpen(*m);
+  // The popup answers the window's keys, as its items show them.
+  for (QAction* a : KeyActions_) {
+    removeAction(a);
+    a->deleteLater();
   }
-  EditMenu_->clear();
-  WaveEditorMenus().BuildEditMenu(Wave_, *EditMenu_);
-  for (auto [menu, volume] : {std::pair{LoopMenu_, false}, std::pair{VolumeMenu_, true},
-                              std::pair{PopupLoop_, false}, std::pair{PopupVolume_, true}}) {
-    menu->clear();
-    if (volume) WaveEditorMenus().BuildVolumeMenu(Wave_, *menu);
-    else WaveEditorMenus().BuildLoopMenu(Wave_, *menu);
-  }
+  KeyActions_.clear();
+  std::function<void(const std::vector<TMenuModelItem>&)> addKeys = [&](const std::vector<TMenuModelItem>& list) {
+    for (const TMenuModelItem& it : list) {
+      if (it.IsSubmenu()) {
+        if (it.Enabled) addKeys(it.SubItems);
+        continue;
+      }
+      if (it.Key.empty() || !it.Enabled || !it.OnClick) continue;
+      auto* a = new QAction(this);
+      a->setShortcut(QKeySequence(QString::fromStdString(it.Key)));
+      a->setShortcutContext(Qt::WindowShortcut);
+      connect(a, &QAction::triggered, this, [this, f = it.OnClick] {
+        f();
+        UpdateControls();
+      });
+      addAction(a);
+      KeyActions_.push_back(a);
+    }
+  };
+  for (const TMenuModel* m : {&edit, &volume, &loop, &options}) addKeys(m->Items);
 }
 
 void TWaveEditorWindow::RefreshPopup() {
@@ -916,8 +963,6 @@ void TWaveEditorWindow::RefreshPopup() {
   for (QAction* a : QualityItems_) a->setChecked(a->data().toInt() == rate);
   for (QAction* a : DriverItems_) a->setChecked(a->data().toInt() == WaveDriverTagOfKind(kind));
   if (LatencyMenu_) LatencyMenu_->menuAction()->setVisible(WaveLatencyMenuShown(kind));
-  PopupOptions_->clear();
-  WaveEditorMenus().BuildOptionsMenu(Wave_, *PopupOptions_);
   UpdateMenus();
 }
 

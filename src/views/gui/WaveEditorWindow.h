@@ -149,23 +149,6 @@ struct TWaveEditorHost {
 };
 TWaveEditorHost& WaveEditorHost();
 
-// The wave object's edit, volume, loop, option and effect menus. Until those
-// commands exist the builders append nothing but the options dialog.
-class IWaveEditorMenus {
- public:
-  virtual ~IWaveEditorMenus() = default;
-  virtual void BuildEditMenu(TWaveFileObject&, QMenu&) {}
-  virtual void BuildVolumeMenu(TWaveFileObject&, QMenu&) {}
-  virtual void BuildLoopMenu(TWaveFileObject&, QMenu&) {}
-  // Until the wave object's own options menu exists: "Other Options", the
-  // options dialog, after which the views redraw in the current settings.
-  virtual void BuildOptionsMenu(TWaveFileObject& wave, QMenu& menu);
-  virtual void BuildEffectsMenu(TWaveFileObject&, QMenu&) {}
-};
-// The builders in use (never null); null restores the empty ones.
-IWaveEditorMenus& WaveEditorMenus();
-void SetWaveEditorMenus(IWaveEditorMenus* menus);
-
 enum class TWaveEditMode { SamplerSample = 3, AudioClip = 4 };
 
 class TWaveEditorWindow : public QWidget {
@@ -207,6 +190,8 @@ class TWaveEditorWindow : public QWidget {
   void BuildMenus();
   void FillSetupMenu(QMenu* setup, bool popup);
   void UpdateMenus();
+  // Refreshes the controls and menus once the current event is done (wave messages come in bursts).
+  void ScheduleMenus();
   void ApplyVolume();
   void ApplySpeed();
   bool CanClose();
@@ -221,6 +206,10 @@ class TWaveEditorWindow : public QWidget {
   QMenu *PopupVolume_, *PopupLoop_, *PopupOptions_;
   QAction *PopupSeparator_, *PopupDragItem_;
   std::vector<QAction*> LatencyItems_, DriverItems_, QualityItems_;
+  // The popup's keys as window actions: they work without opening a menu.
+  std::vector<QAction*> KeyActions_;
+  std::unique_ptr<TWaveObserverLink> Observer_;
+  bool MenusPending_ = false;
   QMenu* LatencyMenu_ = nullptr;
   QWidget* Strip_;
   QSlider *Volume_, *Speed_;

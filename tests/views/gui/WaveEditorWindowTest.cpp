@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QCheckBox>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -16,12 +17,14 @@
 #include <tuple>
 
 #include "audio/SetupEngineDouble.h"
+#include "audio/WaveCommands.h"
 #include "audio/WaveEngineSetup.h"
 #include "audio/WaveEditorOptions.h"
 #include "audio/WaveFileTestSupport.h"
 #include "audio/WavePlaybackState.h"
 #include "base/GlobalSettings.h"
 #include "base/IniFile.h"
+#include "engine/AudioLock.h"
 #include "views/gui/WaveEditorWindow.h"
 
 namespace {
@@ -36,7 +39,6 @@ class WaveEditorWindowTest : public ::testing::Test {
   void TearDown() override {
     for (auto& w : Waves) ReleasePlaybackState(w.get());
     WaveEditorHost() = {};
-    SetWaveEditorMenus(nullptr);
     FreeWaveEditorOptions();
     CloseGlobalIni();
     WaveMasterSpeed().store(1.0);
@@ -169,13 +171,6 @@ TEST_F(WaveEditorWindowTest, LatencyItemsFollowTheEngine) {
 
 TEST_F(WaveEditorWindowTest, RefreshingThePopupNeverDuplicatesItsCommands) {
   REQUIRE_TOOL("sox");
-  struct TTwo : IWaveEditorMenus {
-    void BuildEditMenu(TWaveFileObject&, QMenu& m) override {
-      m.addAction("Cut");
-      m.addAction("Copy");
-    }
-  } two;
-  SetWaveEditorMenus(&two);
   TWaveFileObject& wave = Sox("d.wav", "synth 1 sine 440");
   TWaveEditorWindow w(wave, TWaveEditMode::AudioClip);
   const int base = static_cast<int>(w.Popup()->actions().size());
@@ -184,6 +179,65 @@ TEST_F(WaveEditorWindowTest, RefreshingThePopupNeverDuplicatesItsCommands) {
   for (QAction* a : w.Popup()->actions()) names << a->text();
   EXPECT_EQ(w.Popup()->actions().size(), base) << names.join(",").toStdString();
   EXPECT_EQ(names.count("Cut"), 1);
+}
+
+TEST_F(WaveEditorWindowTest, ThePopupsKeysWorkWithoutOpeningAMenu) {
+  REQUIRE_TOOL("sox");
+  InitPostToGui();
+  TWaveFileObject& wave = Sox("k.wav", "synth 1 sine 440");
+  const uint32_t frames = wave.FrameCount();
+  TWaveEditorWindow w(wave, TWaveEditMode::AudioClip);
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  wave.SetSelection(1000, 3000);
+  auto key = [&](Qt::Key k) {
+    QTest::keyClick(&w, k, Qt::ControlModifier);
+    DeliverPostsToGui();
+    QApplication::processEvents();  // the menus follow the wave's messages
+  };
+  key(Qt::Key_X);
+  EXPECT_EQ(wave.FrameCount(), frames - 2000);
+  key(Qt::Key_Z);
+  EXPECT_EQ(wave.FrameCount(), frames);
+  key(Qt::Key_A);  // redo
+  EXPECT_EQ(wave.FrameCount(), frames - 2000);
+  // The menu bar's Edit menu and the popup's tail hold the same commands.
+  QStringList bar, tail;
+  for (QAction* a : w.Menus()->actions())
+    if (a->text() == "&Edit")
+      for (QAction* e : a->menu()->actions()) bar << a->text() + "/" + e->text();
+  const QList<QAction*> popup = w.Popup()->actions();
+  for (qsizetype i = popup.size() - 3; i < popup.size(); ++i) tail << popup[i]->text();
+  EXPECT_TRUE(bar.contains("&Edit/Undo Cut")) << bar.join(",").toStdString();
+  EXPECT_EQ(tail, (QStringList{"Repeat", "Speed", "Trim"}));
+  // While playing the keys run nothing.
+  wave.PlayingOn = true;
+  w.UpdateControls();
+  key(Qt::Key_Z);
+  EXPECT_EQ(wave.FrameCount(), frames - 2000);
+  // Playback ending by itself tells the window, whose keys work again.
+  wave.PlayingOn = false;
+  wave.UpdateViews();
+  QApplication::processEvents();
+  key(Qt::Key_Z);
+  EXPECT_EQ(wave.FrameCount(), frames);
+}
+
+TEST_F(WaveEditorWindowTest, EditToolButtonsRunTheEditCommands) {
+  REQUIRE_TOOL("sox");
+  TWaveFileObject& wave = Sox("t.wav", "synth 1 sine 440");
+  TWaveEditorWindow w(wave, TWaveEditMode::AudioClip);
+  wave.SetSelection(1000, 3000);
+  QToolButton* crop = w.Button("Crop to selection");
+  ASSERT_NE(crop, nullptr);
+  ASSERT_TRUE(crop->isEnabled());
+  crop->click();
+  EXPECT_EQ(wave.FrameCount(), 2000u);
+  EXPECT_EQ(wave.Undo.GetStep(wave.Undo.CurrentIndex)->Caption, "Crop Selection");
+  w.Button("Mark Loop")->click();
+  ASSERT_EQ(wave.Info.Loops.size(), 1u);
+  EXPECT_EQ(wave.Info.Loops[0].End, 2000u);
 }
 
 TEST_F(WaveEditorWindowTest, ClosingASamplerSample) {
