@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "audio/WaveCommands.h"
+#include "audio/WaveEditModes.h"
 #include "audio/WaveEditorOptions.h"
 #include "audio/WaveFile.h"
 #include "audio/WaveMenus.h"
@@ -13,14 +14,6 @@
 #include "engine/AudioLock.h"
 
 namespace {
-
-constexpr const char* kNoEditModes = "Comes with the editor's edit-mode switches.";
-
-TMenuModelItem& Disabled(TMenuModelItem& item, const std::string& why) {
-  item.Enabled = false;
-  item.Hint = why;
-  return item;
-}
 
 void Command(TMenuModel& m, TWaveFileObject& w, const std::string& caption, TWaveCommand c, const std::string& hint,
              bool idle, const std::string& key = {}) {
@@ -79,13 +72,13 @@ void BuildWaveEditMenu(TWaveFileObject& w, TMenuModel& m) {
     m.AddSeparator();
   }
   if (w.IsDirect()) {
-    Disabled(m.Add("Force Offline Edit Mode", {}), kNoEditModes);
+    m.Add("Force Offline Edit Mode", [&w] { ForceWaveOfflineEditMode(w, -1); }).Enabled = idle;
   } else {
     Posted(m, w, "Undo All/Revert", kWavePostRevert,
            "Reverts the wave back to the state when it was opened or saved.", idle, undoOn ? "" : "Ctrl+Z");
   }
   if (idle && (w.IsDirect() || w.Info.Format.FormatTag != 3 || w.Info.Format.BitsPerSample != 32))
-    Disabled(m.Add("Force Offline 32 Bit Edit Mode", {}), kNoEditModes);
+    m.Add("Force Offline 32 Bit Edit Mode", [&w] { ForceWaveOfflineEditMode(w, 32); });
   m.AddSeparator();
   Posted(m, w, "Cut", kWavePostCut, "Cut selected region to clipboard", idle, "Ctrl+X");
   Posted(m, w, "Copy", kWavePostCopy, "Copy selected region to clipboard", idle, "Ctrl+C");

@@ -1,5 +1,7 @@
 #include "audio/WaveEffectLink.h"
 
+#include "audio/WaveEditModes.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "audio/AudioFilesHistory.h"
+#include "audio/WaveEditModes.h"
 #include "audio/WavePlaybackState.h"
 #include "base/DataFolderTree.h"
 #include "base/GlobalSettings.h"
@@ -62,29 +65,6 @@ void InstallPreview(TWaveFileObject& wave, const std::shared_ptr<IWaveEffectHost
 }
 
 bool Idle(const TWaveFileObject& wave) { return !wave.PlayingOn && !wave.RecordingOn; }
-
-// The file edited in 32-bit float: a file edited in place is opened again
-// through a float work copy (its own bytes untouched), a work copy is converted.
-bool SwitchToFloatWork(TWaveFileObject& wave) {
-  if (!wave.IsDirect()) {
-    TWaveFormatEx target;
-    MakeWaveFormat(kWaveFormatFloat, static_cast<uint16_t>(wave.Channels()), wave.Info.Format.SamplesPerSec, 32,
-                   target);
-    return wave.ConvertFormat(target);
-  }
-  if (!wave.AskSaveChanges()) return false;
-  wave.WorkBits = 32;
-  const bool pcmDirect = WaveEditOptions().PCMDirect, forceDirect = wave.ForceDirect;
-  WaveEditOptions().PCMDirect = false;
-  wave.ForceDirect = false;
-  const std::string file = wave.Filename;  // opening clears the object's own name first
-  const bool ok = wave.OpenFile(file);
-  WaveEditOptions().PCMDirect = pcmDirect;
-  wave.ForceDirect = forceDirect;
-  wave.SetPeaksDirty();
-  wave.NotifyWaveData();
-  return ok;
-}
 
 std::string FolderOf(const std::string& file) {
   const fs::path parent = fs::path(file).parent_path();
@@ -166,7 +146,7 @@ bool ApplyWaveEffect(TWaveFileObject& wave) {
     if (answer == TUiAnswer::Yes) {
       const uint32_t start = wave.SelStart, end = wave.SelEnd;
       ++wave.ModeSwitchDepth;
-      const bool converted = SwitchToFloatWork(wave);
+      const bool converted = SwitchWaveEditMode(wave, 32);
       --wave.ModeSwitchDepth;
       wave.SetSelection(start, end);
       if (!converted) return false;

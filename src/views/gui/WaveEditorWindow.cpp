@@ -28,6 +28,7 @@
 #include "audio/WaveDraw.h"
 #include "audio/WaveEditorOptions.h"
 #include "audio/WaveEngineSetup.h"
+#include "audio/WaveEditModes.h"
 #include "audio/WaveFile.h"
 #include "audio/WaveMenus.h"
 #include "audio/WavePlaybackState.h"
@@ -967,8 +968,9 @@ void TWaveEditorWindow::RefreshPopup() {
 }
 
 void TWaveEditorWindow::UpdateControls() {
-  const QString caption = QString::fromStdString(Wave_.Filename.empty() ? "Untitled" : Wave_.Filename) +
-                          (Mode_ == TWaveEditMode::SamplerSample ? " - Sampler sample" : " - Audio clip");
+  // The file and how it is edited (in place, or a 16- or 32-bit work copy).
+  const QString caption =
+      Wave_.Filename.empty() ? QString("Untitled") : QString::fromStdString(WaveEditModeCaption(Wave_));
   if (windowTitle() != caption) setWindowTitle(caption);
   if (QToolButton* b = Button("Play")) b->setChecked(Wave_.Playing() || Wave_.Recording());
   if (QToolButton* b = Button("Record")) b->setChecked(Wave_.Recording());
