@@ -26,6 +26,8 @@
 #include "dialogs/gui/ProjectInfoDlg.h"
 #include "dialogs/gui/ProgramChangeDlg.h"
 #include "dialogs/gui/WaveEditDialogs.h"
+#include "dialogs/gui/WaveRecordDlg.h"
+#include "audio/WaveRecordDialogs.h"
 #include "dialogs/gui/SamplerBankDialogs.h"
 #include "rack/MidiImportToCards.h"
 #include "sampler/SamplerDialogs.h"
@@ -121,6 +123,8 @@ void InstallQtDialogs() {
   RegisterQtDialog(kWaveFadeDialogName, [](QWidget*, TDialogFields& f) { return ExecWaveFadeDialog(f); });
   RegisterQtDialog(kWaveScaleDialogName, [](QWidget*, TDialogFields& f) { return ExecWaveScaleDialog(f); });
   RegisterQtDialog(kWavePasteOptionsDialogName, [](QWidget*, TDialogFields& f) { return ExecWavePasteOptionsDialog(f); });
+  RegisterQtDialog(kWaveRecordingDialogName, [](QWidget*, TDialogFields& f) { return ExecWaveRecordingDialog(f); });
+  RegisterQtDialog(kWaveStopRecordDialogName, [](QWidget*, TDialogFields& f) { return ExecStopRecordDialog(f); });
   // The arrangement's clip and track dialogs, the new plug-in track and the MIDI export question.
   RegisterQtDialog("NewClip", [](QWidget*, TDialogFields& f) {
     return ExecNewClipDialog(CurrentSequencer, CurrentSequencer ? CurrentSequencer->AudioFiles.get() : nullptr, f);
