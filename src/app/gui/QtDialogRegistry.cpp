@@ -27,6 +27,7 @@
 #include "dialogs/gui/ProgramChangeDlg.h"
 #include "dialogs/gui/WaveEditDialogs.h"
 #include "dialogs/gui/WaveRecordDlg.h"
+#include "dialogs/gui/SaveAudioFileDlg.h"
 #include "audio/WaveRecordDialogs.h"
 #include "dialogs/gui/SamplerBankDialogs.h"
 #include "rack/MidiImportToCards.h"
@@ -141,4 +142,6 @@ void InstallQtDialogs() {
   RegisterQtDialog(kSelectSamplesDialogName, [](QWidget*, TDialogFields& f) { return ExecSelectSamplesDlg(f); });
   // The arrangement windows take the song's theme before its editor opens.
   InstallSeqColorsDialog([](TTrackMaster& master) { InstallArrangementWindow(&TrackMasterTheme(master)); });
+  // The wave editor's Save As / export dialog (an export copy is no plain save).
+  InstallWaveExportDialog();
 }
