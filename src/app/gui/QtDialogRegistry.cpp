@@ -38,6 +38,7 @@
 #include "song/Markers.h"
 #include "song/MeterKeys.h"
 #include "views/gui/ArrangementWindowAdapter.h"
+#include "views/gui/AudioFilePoolWindow.h"
 
 namespace {
 
@@ -144,4 +145,5 @@ void InstallQtDialogs() {
   InstallSeqColorsDialog([](TTrackMaster& master) { InstallArrangementWindow(&TrackMasterTheme(master)); });
   // The wave editor's Save As / export dialog (an export copy is no plain save).
   InstallWaveExportDialog();
+  InstallAudioFilePoolWindow();
 }
