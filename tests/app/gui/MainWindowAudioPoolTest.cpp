@@ -1,6 +1,6 @@
-// The audio pool window and the wave editor's save dialog reached in the
-// running program: View > Audio Files, the arrangement's pool button, and
-// Save As on a wave object.
+// The audio pool window reached in the running program (View > Audio Files,
+// the arrangement's pool button), and the wave editor's record dialogs
+// behind the program's seams.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,6 +9,8 @@
 #include "app/gui/MainWindow.h"
 #include "arrangement/ArrangementLayout.h"
 #include "arrangement/TrackMaster.h"
+#include "audio/WavePlaybackState.h"
+#include "audio/WaveRecordDialogs.h"
 #include "dialogs/gui/DialogConventions.h"
 #include "sequencer/Sequencer.h"
 #include "song/SongAudioPool.h"
@@ -40,4 +42,19 @@ TEST_F(MainWindowAudioPool, ViewMenuAndTheArrangementButtonShowThePoolWindow) {
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->isVisible());
   w->close();
+}
+
+TEST_F(MainWindowAudioPool, TheRecordDialogsAreThePrograms) {
+  ASSERT_TRUE(WaveRecordHooks().AskRecordOptions) << "start-up puts the record dialog behind every wave";
+  ASSERT_TRUE(WaveRecordHooks().AskStopRecord);
+  std::vector<std::string> captions;
+  SetDialogOpenedHook([&](TSeqDialog& d) {
+    captions.push_back(d.Caption());
+    d.SetModalResult(kModalCancel);
+  });
+  TDialogFields f{{"Sources", "In"}};
+  EXPECT_FALSE(Ui().ExecuteDialog(kWaveRecordingDialogName, f));
+  bool normalise = false;
+  EXPECT_FALSE(WaveRecordHooks().AskStopRecord(normalise));
+  EXPECT_EQ(captions, (std::vector<std::string>{"Wave Recording", "Recording Complete"}));
 }
