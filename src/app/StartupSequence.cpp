@@ -15,6 +15,7 @@
 #include "audio/SampleConvert.h"
 #include "audio/WaveEditorOptions.h"
 #include "audio/WaveFile.h"
+#include "audio/WaveRecordDialogs.h"
 #include "base/GlobalSettings.h"
 #include "base/NumberHelpers.h"
 #include "base/TraceLog.h"
@@ -109,6 +110,7 @@ void InitWaveFileUnit() {
   RemoveRecordSourceProvider(&AudioInputRecordSourceProvider, nullptr);
   AddRecordSourceProvider(&AudioInputRecordSourceProvider, nullptr);
   InstallWaveEffectHosts();
+  InstallWaveRecordDialogs();
 }
 void DoneWaveFileUnit() { RemoveRecordSourceProvider(&AudioInputRecordSourceProvider, nullptr); }
 

@@ -17,6 +17,7 @@
 #include "audio/WaveTakeWriter.h"
 
 class TWaveFileObject;
+class TWavePlaybackState;
 struct TSPInputBlock;
 
 enum TWavePlayMode : int32_t { pmNormal = 0, pmLoopOnce = 1, pmLooped = 2, pmPingPong = 3, pmLoopReverse = 4 };
@@ -52,6 +53,14 @@ class TWaveObjectSource final : public IStereoSource {
   TWaveFileObject& Wave_;
 };
 
+// The program's record dialogs behind every state's own hooks (unset in
+// tests that do not install them).
+struct TWaveRecordHooks {
+  std::function<bool(TWavePlaybackState&, TWaveFileObject&)> AskRecordOptions;
+  std::function<bool(bool& normalise)> AskStopRecord;
+};
+TWaveRecordHooks& WaveRecordHooks();
+
 class TWavePlaybackState {
  public:
   explicit TWavePlaybackState(TWaveFileObject& wave);
@@ -79,11 +88,17 @@ class TWavePlaybackState {
   int16_t ChannelsOption = 0, SampleTypeOption = 0;
   uint8_t MonoSource = 0;
   bool EditPosAtSelection = false;  // the editor's "EDITPOS" setting
-  // Shown when a recording starts; false cancels it.
-  std::function<bool()> AskRecordOptions = [] { return true; };
+  // Shown when a recording starts; false cancels it. By default the
+  // program's hook (WaveRecordHooks), else recording starts at once.
+  std::function<bool()> AskRecordOptions = [this] {
+    auto& h = WaveRecordHooks();
+    return h.AskRecordOptions ? h.AskRecordOptions(*this, Wave_) : true;
+  };
   // Shown when a recording stops into a file with content: false discards the
   // take; normalise is the dialog's check box.
   std::function<bool(bool& normalise)> AskStopRecord = [](bool& n) {
+    auto& h = WaveRecordHooks();
+    if (h.AskStopRecord) return h.AskStopRecord(n);
     n = false;
     return true;
   };

@@ -1,7 +1,10 @@
 #include "sequencer/EditGuardSnapshots.h"
 
 #include <algorithm>
+#include <exception>
 #include <vector>
+
+#include "base/UndoManager.h"
 
 #include "arrangement/TrackMaster.h"
 #include "arrangement/WholeSequence.h"
@@ -205,4 +208,48 @@ void TSequencerEditHost::ReadSnapshot(TStream& s, int16_t kind, bool isUndo) {
     if (n == 0) throw EStreamError("the song of the undo step could not be read");
     DropPoolEntriesNotIn(Seq_, pool);
   }
+}
+
+namespace {
+// The pool table at the head of a snapshot of a kind that carries one.
+void PoolFilesOfSnapshot(TStream& s, TSongAudioPool& pool, std::vector<std::string>& out) {
+  const int64_t at = s.GetPosition();
+  try {
+    s.SetPosition(0);
+    const int16_t kind = ReadInt16(s);
+    if (!IsOneClipKind(kind) && kind != ukTempoList && kind != ukMoveClips && kind != ukSysXBanks) {
+      TSeqWaveInfoArray infos;
+      pool.ReadFileTable(s, infos);
+      for (auto& info : infos) out.push_back(std::move(info.FileName));
+    }
+  } catch (const std::exception&) {
+    // An unreadable step cannot bring anything back.
+  }
+  s.SetPosition(at);
+}
+}  // namespace
+
+std::vector<std::string> PoolFilesOfUndoSteps(TUndoManager& manager, TSongAudioPool& pool) {
+  std::vector<std::string> names;
+  for (int i = 0; i < manager.Count(); ++i) {
+    TUndoRedo* step = manager.GetStep(i);
+    if (!step) continue;
+    const std::pair<TUndoStream*, const std::string*> sides[] = {{step->UndoStream.get(), &step->UndoFile},
+                                                                 {step->RedoStream.get(), &step->RedoFile}};
+    for (const auto& [stream, file] : sides) {
+      if (stream) {
+        PoolFilesOfSnapshot(*stream, pool, names);
+        continue;
+      }
+      // Stored between uses: read from its file.
+      TUndoStream copy;
+      try {
+        copy.LoadFromFile(*file);
+      } catch (const std::exception&) {
+        continue;
+      }
+      PoolFilesOfSnapshot(copy, pool, names);
+    }
+  }
+  return names;
 }

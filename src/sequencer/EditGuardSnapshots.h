@@ -2,6 +2,9 @@
 // The sequencer's side of the edit guard: what an undo step of each kind
 // snapshots of the song and how it reads it back.
 
+#include <string>
+#include <vector>
+
 #include "arrangement/EditGuard.h"
 
 class TSequencer;
@@ -29,3 +32,9 @@ class TSequencerEditHost : public TEditGuardHost {
  private:
   TSequencer& Seq_;
 };
+
+class TSongAudioPool;
+class TUndoManager;
+// The pool files every undo and redo step of the manager names in its
+// snapshot (steps that cannot be read name none).
+std::vector<std::string> PoolFilesOfUndoSteps(TUndoManager& manager, TSongAudioPool& pool);

@@ -132,6 +132,7 @@ TSequencer::TSequencer(void* owner) {
   AudioFiles->Host.ProjectFileName = [this] { return FileName; };
   AudioFiles->Host.Changed = [this] { SetModified(); };
   AudioFiles->Host.CheckNotSyncOrRecording = [this] { return CheckNotSyncOrRecording(); };
+  AudioFiles->Host.HistoryFiles = [this] { return PoolFilesOfUndoSteps(*UndoManager, *AudioFiles); };
   AudioFiles->Host.InsertAudioClip = [this](TSongAudioFile& entry, uint32_t from, uint32_t to) {
     TrackMaster->InsertAudioClip(entry, from, to);
   };

@@ -221,7 +221,10 @@ int64_t TSongAudioFile::SaveToStream(TStream& s) {
 
 TSongAudioPool::TSongAudioPool(TSongContext* song) : Song(song) {}
 
+std::function<void(TSongAudioPool&)> TSongAudioPool::PoolWindow;
+
 TSongAudioPool::~TSongAudioPool() {
+  if (auto onDestroy = std::move(OnDestroy)) onDestroy();
   Destroying_ = true;
   Entries_.clear();
 }
@@ -264,8 +267,28 @@ bool TSongAudioPool::AnyModified() const {
   return std::any_of(Entries_.begin(), Entries_.end(), [](const auto& e) { return e->Wave->Modified; });
 }
 
-bool TSongAudioPool::HasUnused(bool strict) const {
-  return std::any_of(Entries_.begin(), Entries_.end(), [&](const auto& e) { return e->IsUnused(strict); });
+namespace {
+bool Named(const std::vector<std::string>& names, const std::string& file) {
+  const std::string f = TrimPoolName(file);
+  return !f.empty() && std::find(names.begin(), names.end(), f) != names.end();
+}
+}  // namespace
+
+std::vector<std::string> TSongAudioPool::HistoryFiles(bool keepHistory) const {
+  if (!keepHistory || !Host.HistoryFiles) return {};
+  std::vector<std::string> names = Host.HistoryFiles();
+  for (auto& n : names) n = TrimPoolName(n);
+  return names;
+}
+
+bool TSongAudioPool::HasUnused(bool strict, bool keepHistory) const {
+  const std::vector<std::string> history = HistoryFiles(keepHistory);
+  const bool entry = std::any_of(Entries_.begin(), Entries_.end(),
+                                 [&](const auto& e) { return e->IsUnused(strict) && !Named(history, e->Wave->Filename); });
+  if (entry || !keepHistory) return entry;
+  return std::any_of(ForgottenTakes_.begin(), ForgottenTakes_.end(), [&](const std::string& name) {
+    return const_cast<TSongAudioPool*>(this)->FindFile(name) < 0 && FileExists(name) && !Named(history, name);
+  });
 }
 
 bool TSongAudioPool::UsesAudioFile(int32_t id) const {
@@ -445,9 +468,10 @@ void TSongAudioPool::ClearAll(bool ask) {
 }
 
 void TSongAudioPool::ClearUnused(bool ask) {
+  const std::vector<std::string> history = HistoryFiles(true);
   TSeqWaveIdList ids;
   for (auto& e : Entries_) {
-    if (UsesAudioFile(e->Id)) continue;
+    if (UsesAudioFile(e->Id) || Named(history, e->Wave->Filename)) continue;
     if (ask && !e->SaveIfModified()) return;
     ids.push_back(e->Id);
   }
@@ -472,18 +496,20 @@ bool AskDeleteUnused() {
 }
 }  // namespace
 
-void TSongAudioPool::DeleteUnusedFiles(bool ask, bool strict) {
+void TSongAudioPool::DeleteUnusedFiles(bool ask, bool strict, bool keepHistory) {
+  const std::vector<std::string> history = HistoryFiles(keepHistory);
+  auto unused = [&](const TSongAudioFile& e) { return e.IsUnused(strict) && !Named(history, e.Wave->Filename); };
   // Takes undo took out count as unused while no entry plays their file.
   std::vector<std::string> forgotten;
   for (const auto& name : ForgottenTakes_)
-    if (FindFile(name) < 0 && FileExists(name)) forgotten.push_back(name);
-  const bool anyEntry = std::any_of(Entries_.begin(), Entries_.end(), [&](const auto& e) { return e->IsUnused(strict); });
+    if (FindFile(name) < 0 && FileExists(name) && !Named(history, name)) forgotten.push_back(name);
+  const bool anyEntry = std::any_of(Entries_.begin(), Entries_.end(), [&](const auto& e) { return unused(*e); });
   if (!anyEntry && forgotten.empty()) return;
   if (ask && !AskDeleteUnused()) return;
   int i = 0;
   while (i < Count()) {
     TSongAudioFile* e = GetWave(i);
-    if (!e->IsUnused(strict)) {
+    if (!unused(*e)) {
       ++i;
       continue;
     }
@@ -494,7 +520,8 @@ void TSongAudioPool::DeleteUnusedFiles(bool ask, bool strict) {
     DeleteWithPeaks(name);
   }
   for (const auto& name : forgotten) DeleteWithPeaks(name);
-  ForgottenTakes_.clear();
+  // Takes a step still names stay on offer.
+  std::erase_if(ForgottenTakes_, [&](const std::string& name) { return !Named(history, name); });
 }
 
 std::vector<std::string> TSongAudioPool::UnusedFileNames(bool strict) const {
@@ -691,7 +718,10 @@ void TSongAudioPool::ApplyFileListUndo(TStream& s, bool remove) {
 }
 
 void TSongAudioPool::ShowPoolDialog() {
-  if (Host.ShowPoolDialog) Host.ShowPoolDialog(*this);
+  if (Host.ShowPoolDialog)
+    Host.ShowPoolDialog(*this);
+  else if (PoolWindow)
+    PoolWindow(*this);
 }
 
 void TSongAudioPool::PrimeFiles() {

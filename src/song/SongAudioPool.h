@@ -65,6 +65,8 @@ struct TAudioPoolHost {
   // A section (frames) of an entry becomes a clip.
   std::function<void(TSongAudioFile&, uint32_t, uint32_t)> InsertAudioClip;
   std::function<void(TSongAudioPool&)> ShowPoolDialog;
+  // The files the song's undo and redo steps name: they can still come back.
+  std::function<std::vector<std::string>()> HistoryFiles;
 };
 
 // The folder of a stored file name that a missing file is searched in: its
@@ -90,7 +92,9 @@ class TSongAudioPool : public TAudioPool {
   bool IsIdFree(int32_t id) const;
   int32_t NewID() const;
   bool AnyModified() const;
-  bool HasUnused(bool strict) const;
+  // keepHistory: a take an undo or redo step names counts as used (the pool
+  // window's commands; a song going away takes its steps along).
+  bool HasUnused(bool strict, bool keepHistory = false) const;
   bool UsesAudioFile(int32_t id) const;
 
   // ---- adding ----
@@ -110,7 +114,7 @@ class TSongAudioPool : public TAudioPool {
   void RemoveWaveAsk(TSongAudioFile* entry, bool ask);
   void ClearAll(bool ask);
   void ClearUnused(bool ask);
-  void DeleteUnusedFiles(bool ask, bool strict);
+  void DeleteUnusedFiles(bool ask, bool strict, bool keepHistory = false);
   // The files DeleteUnusedFiles would delete. A song being replaced notes them
   // first; once the new one is in, DeleteLeftFiles asks once and deletes those
   // that no entry of the pool plays now.
@@ -155,9 +159,14 @@ class TSongAudioPool : public TAudioPool {
   void EndUpdate();
   // Raised after the list changed and was sorted (the pool window refreshes).
   std::function<void()> OnListChanged;
+  // Raised as the pool goes (its window closes first).
+  std::function<void()> OnDestroy;
+  // The program's pool window, shown when the host has no pool dialog of its own.
+  static std::function<void(TSongAudioPool&)> PoolWindow;
 
  private:
   void DoChanged();
+  std::vector<std::string> HistoryFiles(bool keepHistory) const;
   void SetModified();
   void ForgetEntry(TSongAudioFile* entry);
   TSongContext* SongContext() const;

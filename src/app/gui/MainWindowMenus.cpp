@@ -39,6 +39,7 @@
 #include "app/gui/MainWindowTheme.h"
 #include "app/gui/GlobalOptionsDlg.h"
 #include "app/gui/MainWindowSampler.h"
+#include "song/SongAudioPool.h"
 
 // The Edit, Track, View, Project and Options menus.
 
@@ -293,7 +294,9 @@ void TAAForm_Main::BuildViewMenu(QMenuBar* bar) {
           [this] { RunSongCommand([](TSequencer& s) { return s.CheckRecord() && s.SysXBanks->EditWithUndo(); }); });
   // Shown: the song's SoundFont list window has no other way in.
   Enabled(AddItem(view, "SoundFonts"), this, [this] { ShowProjectSoundFonts(*this, MenuSequencer()); });
-  AddItem(view, "Audio Files");
+  Enabled(AddItem(view, "Audio Files"), this, [this] {
+    if (TSequencer* s = MenuSequencer(); s && s->AudioFiles) s->AudioFiles->ShowPoolDialog();
+  });
   AddItem(view, "CPU Monitor");
   Enabled(AddItem(view, "Globals"), this, [this] {
     if (TSequencer* s = MenuSequencer())
@@ -580,7 +583,7 @@ void TAAForm_Main::RefreshMenuChecks() {
       if (a->isEnabled() && d.NeedsSong) a->setEnabled(song);
     }
   // The song's list windows.
-  for (const char* p : {"View/Tempos", "View/Globals", "View/SysX", "View/Sampler"})
+  for (const char* p : {"View/Tempos", "View/Globals", "View/SysX", "View/Sampler", "View/Audio Files"})
     if (QAction* a = FindAction(p)) SetAvailable(a, song);
   if (CustomRateMenu_) CustomRateMenu_->setEnabled(song);
 }

@@ -31,6 +31,9 @@
 #include "dialogs/gui/ProjectInfoDlg.h"
 #include "dialogs/gui/ProgramChangeDlg.h"
 #include "dialogs/gui/WaveEditDialogs.h"
+#include "dialogs/gui/WaveRecordDlg.h"
+#include "dialogs/gui/SaveAudioFileDlg.h"
+#include "audio/WaveRecordDialogs.h"
 #include "dialogs/gui/SamplerBankDialogs.h"
 #include "rack/MidiImportToCards.h"
 #include "sampler/SamplerDialogs.h"
@@ -40,6 +43,7 @@
 #include "song/Markers.h"
 #include "song/MeterKeys.h"
 #include "views/gui/ArrangementWindowAdapter.h"
+#include "views/gui/AudioFilePoolWindow.h"
 
 namespace {
 
@@ -147,6 +151,8 @@ void InstallQtDialogs() {
       return true;
     });
   }
+  RegisterQtDialog(kWaveRecordingDialogName, [](QWidget*, TDialogFields& f) { return ExecWaveRecordingDialog(f); });
+  RegisterQtDialog(kWaveStopRecordDialogName, [](QWidget*, TDialogFields& f) { return ExecStopRecordDialog(f); });
   // The arrangement's clip and track dialogs, the new plug-in track and the MIDI export question.
   RegisterQtDialog("NewClip", [](QWidget*, TDialogFields& f) {
     return ExecNewClipDialog(CurrentSequencer, CurrentSequencer ? CurrentSequencer->AudioFiles.get() : nullptr, f);
@@ -163,4 +169,7 @@ void InstallQtDialogs() {
   RegisterQtDialog(kSelectSamplesDialogName, [](QWidget*, TDialogFields& f) { return ExecSelectSamplesDlg(f); });
   // The arrangement windows take the song's theme before its editor opens.
   InstallSeqColorsDialog([](TTrackMaster& master) { InstallArrangementWindow(&TrackMasterTheme(master)); });
+  // The wave editor's Save As / export dialog (an export copy is no plain save).
+  InstallWaveExportDialog();
+  InstallAudioFilePoolWindow();
 }

@@ -11,6 +11,7 @@
 #include "views/LayoutSettings.h"
 #include "views/ViewColors.h"
 #include "views/gui/TrackEditor.h"
+#include "song/SongAudioPool.h"
 
 namespace {
 constexpr const char* kTrackEditorSection = "TRACKEDITOR";
@@ -66,6 +67,7 @@ TAForm_Sequencer::~TAForm_Sequencer() {
   TSequencer* seq = Sequencer();
   if (seq && Attached_) {
     if (seq->TrackMaster) seq->TrackMaster->OnRepaint = nullptr;
+    if (seq->TrackMaster) seq->TrackMaster->OnShowAudioPool = nullptr;
     if (SequencerWindowHooks().Detach) SequencerWindowHooks().Detach(*this, *seq);
   }
   DetachFromSequencer();
@@ -83,6 +85,9 @@ void TAForm_Sequencer::InitWindow() {
     if (seq->TrackMaster) {
       QWidget* area = Area_;
       seq->TrackMaster->OnRepaint = [area](TTrackMaster*) { area->update(); };
+      seq->TrackMaster->OnShowAudioPool = [seq] {
+        if (seq->AudioFiles) seq->AudioFiles->ShowPoolDialog();
+      };
     }
     if (SequencerWindowHooks().Attach) SequencerWindowHooks().Attach(*this, *seq);
     Attached_ = true;

@@ -40,6 +40,7 @@
 #include "ui/gui/GraphicsX.h"
 #include "ui/gui/MenuModelQt.h"
 #include "views/WaveEditorModel.h"
+#include "views/gui/WaveRecordingPainter.h"
 
 namespace {
 
@@ -191,6 +192,7 @@ void TWaveEditorPanel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), Background);
   if (!Wave_) return;
+  if (Wave_->Recording()) return TWaveRecordingPainter::Of(this)->Paint(p, *Wave_, Background, Text, WaveColor);
   const QRect& w = WaveRect_;
   p.setPen(QPen(QColor(0, 0, 0), 1));
   p.drawRect(w.adjusted(-1, -1, 0, 0));
@@ -525,6 +527,7 @@ TWaveEditorView::TWaveEditorView(TWaveFileObject& wave, QWidget* parent) : QWidg
   Splitter_ = new QSplitter(Qt::Vertical, this);
   Overview_ = new TWaveEditorPanel(Splitter_);
   Overview_->ShowPosition = Overview_->ShowLevels = false;
+  TWaveRecordingPainter::Of(Overview_)->ShowGraphics = false;
   Overview_->setVisible(false);
   Overview_->SetWave(&wave);
   Overview_->OnSetLoop = [this] { ZoomToSelection(); };

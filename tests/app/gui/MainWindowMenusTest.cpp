@@ -232,9 +232,10 @@ TEST(MainWindowMenus, ItemsFollowTheSongState) {
     for (const char* p : {"Edit/Cut", "Edit/Transpose", "Project/Timebase", "Project/Midi Clock"})
       EXPECT_TRUE(Item(w, p)->isEnabled()) << p;
     // Song windows still to come stay shown and disabled.
-    for (const char* p : {"View/CPU Monitor", "View/Audio Files"})
+    for (const char* p : {"View/CPU Monitor"})
       EXPECT_FALSE(Item(w, p)->isEnabled()) << p;
-    for (const char* p : {"View/Markers", "View/Meter Key", "File/New from Template...", "Options/Application Options"})
+    for (const char* p : {"View/Markers", "View/Meter Key", "View/Audio Files", "File/New from Template...",
+                          "Options/Application Options"})
       EXPECT_TRUE(Item(w, p)->isEnabled()) << p;
     // The sequencer window opens from the View menu.
     ASSERT_TRUE(Item(w, "View/Sequencer")->isEnabled());
