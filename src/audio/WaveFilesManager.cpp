@@ -93,7 +93,7 @@ void TWaveFilesManager::TimerTick() {
   if (!TimerEnabled_) return;
   for (size_t i = 0; i < Files_.size(); ++i) {
     IManagedWave* f = Files_[i];
-    if (f->Playing() || f->Recording()) f->NotifyObservers(WM_SEQ_POSITION);
+    if (f->Playing() || f->Recording()) f->NotifyObservers(WM_WAVE_POSITION);
   }
 }
 

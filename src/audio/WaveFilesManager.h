@@ -11,7 +11,9 @@
 
 #include "audio/Recorders.h"
 
-constexpr uint32_t WM_SEQ_POSITION = 0x616;
+// The wave objects' position message: the same number as the song's
+// (WM_SEQ_POSITION), under its own name so both headers can meet in one file.
+constexpr uint32_t WM_WAVE_POSITION = 0x616;
 
 // What the manager needs of a wave object.
 class IManagedWave {

@@ -19,7 +19,7 @@ class TWaveDouble final : public IManagedWave {
     for (int32_t i = 0; i < n; ++i) block[i] += Value;
   }
   void NotifyObservers(uint32_t message) override {
-    if (message == WM_SEQ_POSITION) ++Notified;
+    if (message == WM_WAVE_POSITION) ++Notified;
   }
   float Value;
   bool IsPlaying = false;
