@@ -1,5 +1,6 @@
 #include "views/gui/WaveEditorWindow.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <functional>
 #include <tuple>
+#include <vector>
 
 #include "audio/WaveCommands.h"
 #include "audio/WaveDraw.h"
@@ -188,12 +190,36 @@ void TWaveEditorPanel::paintEvent(QPaintEvent*) {
     Major = ColorOf(v.MajorLineColor);
     Minor = ColorOf(v.MinorLineColor);
     Text = ColorOf(v.FontColor);
+    AllowFade = v.AllowFade;
+    Fade = ColorOf(v.FadeColor);
+    Marker = ColorOf(v.MarkerLineColor);
   }
   QPainter p(this);
   p.fillRect(rect(), Background);
   if (!Wave_) return;
   if (Wave_->Recording()) return TWaveRecordingPainter::Of(this)->Paint(p, *Wave_, Background, Text, WaveColor);
   const QRect& w = WaveRect_;
+  if (AllowFade) {
+    // Each channel's band is brightest at its centre line; the limits are
+    // measured from the panel's top, not the wave rectangle's.
+    const int fh = w.height(), fy = PixelOffset();
+    std::vector<int> limits;
+    if (Wave_->Channels() == 1) {
+      limits = {fh / 2 + fy, w.top() + fh};
+    } else {
+      const int y1 = fh / 4 + fy, y2 = y1 + fh / 4, y3 = y2 + fh / 4;
+      limits = {y1, y2, y3, w.top() + fh};
+    }
+    p.save();
+    p.setBrush(Fade);
+    int top = w.top();
+    for (size_t i = 0; i < limits.size(); ++i) {
+      const int bottom = std::min(limits[i], w.top() + fh);
+      if (bottom > top) DrawCanvasGradient(p, QRect(w.left(), top, w.width(), bottom - top), i % 2 == 0 ? 0 : 1, 0.3);
+      top = std::max(top, bottom);
+    }
+    p.restore();
+  }
   p.setPen(QPen(QColor(0, 0, 0), 1));
   p.drawRect(w.adjusted(-1, -1, 0, 0));
   if (ShowLevels && ShowPosition) p.drawRect(LevelRect_.adjusted(-1, -1, 0, 0));
@@ -263,6 +289,15 @@ void TWaveEditorPanel::paintEvent(QPaintEvent*) {
   if (px >= w.left() && px < w.left() + w.width()) {
     p.setPen(QPen(Major, 1));
     p.drawLine(px, w.top(), px, w.bottom());
+  }
+  // The first sample loop's ends, drawn like the play position.
+  if (Wave_->Info.HasSamplerInfo && !Wave_->Info.Loops.empty()) {
+    p.setPen(QPen(Marker, 1));
+    for (const uint32_t frame : {Wave_->Info.Loops[0].Start, Wave_->Info.Loops[0].End}) {
+      const int mx =
+          RoundEven((static_cast<double>(frame) - Geo_.Position) * Geo_.PixelsPerFrame) + w.left();
+      if (mx >= w.left() && mx < w.left() + w.width()) p.drawLine(mx, w.top(), mx, w.bottom());
+    }
   }
   // The selection, inverted over everything.
   const int x0 = Geo_.FrameToX(Wave_->SelStart), x1 = Geo_.FrameToX(Wave_->SelEnd);

@@ -56,6 +56,8 @@ class TWaveEditorPanel : public QWidget {
   std::function<void()> OnSetLoop;
 
   QColor Background{0, 0, 0}, WaveColor{0, 230, 120}, Major{90, 140, 200}, Minor{70, 70, 90}, Text{200, 200, 200};
+  QColor Fade{47, 37, 231}, Marker{0, 0, 0};
+  bool AllowFade = true;
 
   // The wave object's data and selection messages.
   void WaveMessage(uint32_t message);

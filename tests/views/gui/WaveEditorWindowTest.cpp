@@ -454,4 +454,33 @@ TEST_F(WaveEditorWindowTest, StereoSinePictureWithInvertedSelection) {
   }
 }
 
+TEST_F(WaveEditorWindowTest, FadeBandsBrightestAtTheCentreLinesAndTheLoopMarkers) {
+  REQUIRE_TOOL("sox");
+  TWaveFileObject& wave = Sox("fade.wav", "synth 2 sine 440 vol 0.01");
+  const uint32_t loopStart = wave.FrameCount() / 4, loopEnd = wave.FrameCount() / 2;
+  wave.Info.HasSamplerInfo = true;
+  wave.Info.Loops = {TSampleLoop{0, 0, loopStart, loopEnd, 0, 0}};
+  TWaveEditorWindow w(wave, TWaveEditMode::AudioClip);
+  w.resize(900, 560);
+  w.show();
+  QApplication::processEvents();
+  TWaveEditorPanel* panel = w.View()->ViewPort()->Panel();
+  const QRect r = panel->WaveRect();
+  const TWaveViewGeometry& g = panel->Geometry();
+  const int x = r.left() + 7, upperCentre = r.top() + r.height() / 4;
+  QImage img = panel->grab().toImage();
+  // The upper band darkens from its centre line up to its top.
+  const QColor nearCentre = img.pixelColor(x, upperCentre - 4), nearTop = img.pixelColor(x, r.top() + 1);
+  EXPECT_GT(nearCentre.blue(), nearTop.blue() + 40) << nearCentre.name().toStdString() << nearTop.name().toStdString();
+  EXPECT_NE(nearTop, panel->Background);
+  for (const uint32_t frame : {loopStart, loopEnd})
+    EXPECT_EQ(img.pixelColor(g.FrameToX(frame), r.top() + r.height() / 8), panel->Marker) << frame;
+  // Without fading the wave rectangle shows the plain background.
+  TWaveEditorValues v = WaveEditorOptions()->Values();
+  v.AllowFade = false;
+  WaveEditorOptions()->SetValues(v);
+  img = panel->grab().toImage();
+  EXPECT_EQ(img.pixelColor(x, r.top() + 1), panel->Background);
+}
+
 }  // namespace
