@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/AudioLock.h"
+#include "support/QuietEngineCommands.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ namespace {
 enum TEntryKind : int32_t { kMidiDestination, kAudioSource, kAudioDestination };
 
 // An engine double: answers registrations and delivers values to what is registered.
-struct TFakeEngine final : TEngineCommands {
+struct TFakeEngine final : TQuietEngineCommands {
   struct TEntry {
     TSPCallbackRoutine Routine;
     void* Context;
@@ -45,24 +46,7 @@ struct TFakeEngine final : TEngineCommands {
   int32_t RemoveMidiDestination(int32_t, int32_t id) override { return Remove(id); }
   int32_t RemoveAudioSource(int32_t, int32_t id) override { return Remove(id); }
   int32_t RemoveAudioDestination(int32_t, int32_t id) override { return Remove(id); }
-  // What the recorders never ask.
-  void ShowSetup() override {}
-  int32_t OutputLatency() override { return 0; }
-  int32_t InputLatency() override { return 0; }
   bool InputActive() override { return true; }
-  int32_t AddTimerCallback(int32_t, TSPCallbackRoutine, void*) override { return 0; }
-  int32_t RemoveTimerCallback(int32_t, int32_t) override { return 1; }
-  void SuspendClient(int32_t) override {}
-  void ResumeClient(int32_t) override {}
-  void Pause() override {}
-  void Resume() override {}
-  int32_t SetOutputLatency(int32_t) override { return 1; }
-  int32_t SetOutputSampleRate(int32_t) override { return 1; }
-  int32_t SetInputLatency(int32_t) override { return 1; }
-  int32_t SetInputSampleRate(int32_t) override { return 1; }
-  int32_t AudioDriverKind() override { return 0; }
-  void SetAudioDriverKind(int32_t) override {}
-  void SendMidi(int32_t, uint32_t) override {}
   // Delivers to every entry of a kind, as the engine's dispatch does (list under its lock).
   void Deliver(int32_t kind, void* value) {
     std::lock_guard<std::mutex> g(Lock);

@@ -19,9 +19,11 @@ std::vector<int16_t> Ramp() {
   return s;
 }
 
-// The work copy's samples as 16-bit values, whatever its format.
+// The samples edited as 16-bit values, whatever their format: the work copy,
+// or the file's data when it is edited in place.
 std::vector<int16_t> Samples(const TWaveFileObject& w) {
-  const auto b = wavetest::TWaveFixture::Work(w);
+  auto b = wavetest::TWaveFixture::Work(w);
+  if (w.IsDirect()) b.erase(b.begin(), b.begin() + w.Info.DataOffset);
   std::vector<int16_t> out;
   if (w.Info.Format.FormatTag == kWaveFormatFloat) {
     for (size_t i = 0; i + 4 <= b.size(); i += 4) {

@@ -17,13 +17,14 @@
 #include "engine/EngineClient.h"
 #include "engine/InputPortBuffers.h"
 #include "engine/SPDriver.h"
+#include "support/QuietEngineCommands.h"
 
 namespace {
 
 using HUi = HeadlessUiServices;
 
 // An engine whose audio destinations the test feeds, as the input driver does.
-struct TInputEngine final : TEngineCommands {
+struct TInputEngine final : TQuietEngineCommands {
   std::map<int32_t, std::pair<TSPCallbackRoutine, void*>> Destinations;
   int32_t NextId = 1;
   int32_t AddAudioDestination(int32_t, TSPCallbackRoutine r, void* c) override {
@@ -43,25 +44,7 @@ struct TInputEngine final : TEngineCommands {
     });
     audio.join();
   }
-  void ShowSetup() override {}
-  int32_t OutputLatency() override { return 0; }
-  int32_t InputLatency() override { return 0; }
   bool InputActive() override { return true; }
-  int32_t AddTimerCallback(int32_t, TSPCallbackRoutine, void*) override { return 0; }
-  int32_t RemoveTimerCallback(int32_t, int32_t) override { return 1; }
-  int32_t AddMidiDestination(int32_t, TSPCallbackRoutine, void*) override { return 0; }
-  int32_t RemoveMidiDestination(int32_t, int32_t) override { return 1; }
-  void SuspendClient(int32_t) override {}
-  void ResumeClient(int32_t) override {}
-  void Pause() override {}
-  void Resume() override {}
-  int32_t SetOutputLatency(int32_t) override { return 1; }
-  int32_t SetOutputSampleRate(int32_t) override { return 1; }
-  int32_t SetInputLatency(int32_t) override { return 1; }
-  int32_t SetInputSampleRate(int32_t) override { return 1; }
-  int32_t AudioDriverKind() override { return 0; }
-  void SetAudioDriverKind(int32_t) override {}
-  void SendMidi(int32_t, uint32_t) override {}
 };
 
 int g_inputCount = 0;

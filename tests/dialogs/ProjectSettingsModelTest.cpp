@@ -74,8 +74,11 @@ TEST_F(ProjectSettingsModel, EachFieldRoundTripsWithinItsRange) {
     ProjSettingsStoreValue(r, *f, c.Typed);
     EXPECT_EQ(ProjSettingsShowValue(r, *f), c.Shown);
     // Only the field's own bytes change.
-    for (int i = 0; i < kProjectSettingsSize; ++i)
-      if (i < f->Offset || i >= f->Offset + f->Width) EXPECT_EQ(r.Bytes[i], before.Bytes[i]) << "byte " << i;
+    for (int i = 0; i < kProjectSettingsSize; ++i) {
+      if (i < f->Offset || i >= f->Offset + f->Width) {
+        EXPECT_EQ(r.Bytes[i], before.Bytes[i]) << "byte " << i;
+      }
+    }
   }
   // Every field: both ends of its range come back unchanged.
   for (const TProjSettingsField& f : ProjSettingsFields())

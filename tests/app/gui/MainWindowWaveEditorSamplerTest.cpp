@@ -38,7 +38,8 @@ TEST(MainWindowWaveEditorSampler, TheSamplerEditsInTheWindow) {
     closer.start();
     EXPECT_FALSE(adapter.EditModal()) << "unchanged: the sampler hears Cancel";
     ASSERT_EQ(captions.size(), 1);
-    EXPECT_TRUE(captions[0].contains("Sampler sample")) << captions[0].toStdString();
+    // The sample's work file and how it is edited.
+    EXPECT_TRUE(captions[0].endsWith(".wav ( Offline Edit 32 bit  float )")) << captions[0].toStdString();
     ReleasePlaybackState(&adapter.Wave());
     window.close();
   }
