@@ -16,7 +16,9 @@ class TProjectInflateStream final : public TStream {
   // body up to keepWhole bytes stays in memory from that pass; a larger one is
   // inflated again as it is read, keeping the last stretch read for readers
   // that step back (a step back further starts over from the beginning).
-  static constexpr size_t kKeepWhole = size_t{64} << 20;
+  // Holding large bodies whole cost more than the second pass: a 1M-event
+  // song's peak memory grew by a fifth and it opened no faster.
+  static constexpr size_t kKeepWhole = size_t{4} << 20;
   // Throws EStreamError (with the zlib code) when the stream is damaged or
   // expands beyond the readers' limit.
   TProjectInflateStream(TStream& source, int64_t from, int64_t length, size_t keepWhole = kKeepWhole);
