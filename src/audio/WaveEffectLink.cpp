@@ -16,6 +16,7 @@
 #include "base/TextTrim.h"
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
+#include "engine/AudioLockIfAny.h"
 
 namespace fs = std::filesystem;
 
@@ -42,16 +43,6 @@ std::shared_ptr<IWaveEffectHost> HostOf(const TWaveFileObject& wave) {
   if (!host) hosts.erase(it);
   return host;
 }
-
-struct TAudioLockIfAny {
-  bool Held;
-  TAudioLockIfAny() : Held(AudioLocksExist()) {
-    if (Held) EnterAudioLock();
-  }
-  ~TAudioLockIfAny() {
-    if (Held) LeaveAudioLock();
-  }
-};
 
 // Puts the host's preview into the playback (null takes it out). The function
 // is made before and the old one released after the audio lock.

@@ -5,21 +5,9 @@
 
 #include "base/RealTime.h"
 #include "engine/AudioLock.h"
+#include "engine/AudioLockIfAny.h"
 
 TWaveFilesManager* WaveFilesManager = nullptr;
-
-namespace {
-// Lock held for a list change; a missing lock (no engine yet) means no audio thread.
-struct TListLock {
-  bool Held;
-  TListLock() : Held(AudioLocksExist()) {
-    if (Held) EnterAudioLock();
-  }
-  ~TListLock() {
-    if (Held) LeaveAudioLock();
-  }
-};
-}  // namespace
 
 TWaveFilesManager::TWaveFilesManager(TSoundEngineClient* client)
     : Player_(std::make_unique<TDSEAudioPlayer>(client)) {
@@ -42,11 +30,11 @@ void TWaveFilesManager::Register(IManagedWave* file) {
       bigger.reserve(Files_.capacity() * 2 + 8);
       bigger = Files_;
       bigger.reserve(Files_.capacity() * 2 + 8);
-      TListLock lock;
+      TAudioLockIfAny lock;
       Files_.swap(bigger);
       Files_.push_back(file);
     } else {
-      TListLock lock;
+      TAudioLockIfAny lock;
       Files_.push_back(file);
     }
   }
@@ -55,7 +43,7 @@ void TWaveFilesManager::Register(IManagedWave* file) {
 
 void TWaveFilesManager::Unregister(IManagedWave* file) {
   {
-    TListLock lock;
+    TAudioLockIfAny lock;
     auto it = std::find(Files_.begin(), Files_.end(), file);
     if (it != Files_.end()) Files_.erase(it);
   }
@@ -69,7 +57,7 @@ void TWaveFilesManager::FileChanged(IManagedWave* file) {
 
 void TWaveFilesManager::Clear() {
   {
-    TListLock lock;
+    TAudioLockIfAny lock;
     Files_.clear();
   }
   UpdateState();

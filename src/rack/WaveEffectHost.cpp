@@ -13,22 +13,13 @@
 #include "cards/hosts/VstHostCard.h"
 #include "cards/registry/CardRegistry.h"
 #include "engine/AudioLock.h"
+#include "engine/AudioLockIfAny.h"
 #include "plugin/DSPPluginX.h"
 #include "plugin/PluginScan.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TAudioLockIfAny {
-  bool Held;
-  TAudioLockIfAny() : Held(AudioLocksExist()) {
-    if (Held) EnterAudioLock();
-  }
-  ~TAudioLockIfAny() {
-    if (Held) LeaveAudioLock();
-  }
-};
 
 std::string FileNameOf(const std::string& path) {
   const size_t cut = path.find_last_of("/\\");
