@@ -61,6 +61,7 @@
 #include "rack/StreamToDiskSettings.h"
 #include "ui/DeltaColors.h"
 #include "ui/SeqTheme.h"
+#include "sequencer/ClipComposer.h"
 // The small banks the sampler tests build in code.
 #include "../tests/sampler/DLSFixtures.h"
 #include "../tests/sampler/LegacyBankFixtures.h"
@@ -975,6 +976,27 @@ void LiveMidiSeeds() {
   Put("fuzz_live_midi", "clip-editor-steps", static_cast<uint8_t>(0x80 | (7 << 3) | 3), notes);
 }
 
+// Clip composer files: a part list with lanes in use and a groove, whole, cut and with huge counts.
+void ComposeSeeds() {
+  TComposeParts parts("");
+  parts.AddPart()->Lanes[0].CCKind = 1;
+  TComposePart* strum = parts.AddPart();
+  strum->StrumChord = 2;
+  strum->FollowChance = 50;
+  const TFuzzBytes list = Saved(parts);
+  Put("fuzz_compose_files", "parts-v10", 0, list);
+  Put("fuzz_compose_files", "parts-cut", 0, TFuzzBytes(list.begin(), list.begin() + 300));
+  TFuzzBytes huge = list;
+  for (int b = 0; b < 4; ++b) huge[6 + b] = static_cast<uint8_t>(0x80000000u >> (8 * b));
+  Put("fuzz_compose_files", "parts-count2p31", 0, huge);
+  parts.LastGroove.SetCount(4);
+  parts.LastGroove.Items[1].IsOff = true;
+  parts.LastGroove.Items[2] = {false, true, 0.8f, -0.1f, 90, 7};
+  const TFuzzBytes groove = Saved(parts.LastGroove);
+  Put("fuzz_compose_files", "groove-4", 1, groove);
+  Put("fuzz_compose_files", "groove-cut", 1, TFuzzBytes(groove.begin(), groove.begin() + 40));
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: zarvo-fuzz-seeds OUTDIR TESTDATA\n");
@@ -1003,5 +1025,6 @@ int main(int argc, char** argv) {
   PresetSeeds();
   SeqThemeSeeds();
   LiveMidiSeeds();
+  ComposeSeeds();
   return 0;
 }

@@ -1,0 +1,54 @@
+// Clip composer files: the first byte's bit 0 picks a groove (".cgv",
+// "lastgroove.tmp": "CGrv") over a part list (".ccm", "CurrentState.fx1":
+// "Prts"); the rest is the file. Read through the file loader, written, read
+// into a fresh object and written again: the two writes must be equal and the
+// second read must take all of the first write.
+#include "FuzzSupport.h"
+#include "sequencer/ClipComposer.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzSetUp();
+  return 0;
+}
+
+namespace {
+
+template <class T>
+void RoundTrip(const char* what, const T& read, T& again) {
+  TMemoryStream first;
+  read.SaveToStream(first);
+  first.SetPosition(0);
+  if (again.LoadFromStream(first) != first.GetSize()) FuzzOwnOutputRefused(what, "its own chunk was not read whole");
+  TMemoryStream second;
+  again.SaveToStream(second);
+  FuzzExpectSameBytes(what, first.Bytes(), second.Bytes());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  TFuzzInput in{data, size};
+  const bool groove = in.TakeByte() & 1;
+  const std::string file = FuzzPath(groove ? "in.cgv" : "in.ccm");
+  FuzzWriteFile(file, in.Data, in.Size);
+  TComposeParts parts("");
+  TComposeParts again("");
+  try {
+    if (groove) {
+      parts.LastGroove.LoadFromFile(file);
+      RoundTrip("compose groove", parts.LastGroove, again.LastGroove);
+    } else {
+      parts.LoadFromFile(file);
+      for (int32_t i = 0; i < parts.Count(); ++i)
+        if (parts[i]->Owner != &parts) FuzzOwnOutputRefused("compose parts", "a part of another list");
+      RoundTrip("compose parts", parts, again);
+      if (parts.Count() == 0) parts.AddPart();
+    }
+  } catch (const EStreamError&) {
+    return 0;  // the file could not be opened: not the reader's input
+  }
+  // COMPOSE-JOIN: compose `parts` (following parts.LastGroove when it has
+  // items) into a small clip with a fixed seed and bounded settings, once the
+  // composition is in this tree.
+  return 0;
+}
