@@ -656,7 +656,16 @@ std::vector<std::string> DefaultShippedFolders() {
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (!ec && exe.has_parent_path())
     folders.push_back((exe.parent_path().parent_path() / "share/zarvo/SeqPresets/compose").string() + "/");
-  return folders;
+#ifdef ZARVO_COMPOSE_INSTALL_DIR
+  folders.push_back(ZARVO_COMPOSE_INSTALL_DIR "/");
+#endif
+#ifdef ZARVO_COMPOSE_SOURCE_DIR
+  folders.push_back(ZARVO_COMPOSE_SOURCE_DIR "/");
+#endif
+  std::vector<std::string> unique;
+  for (auto& f : folders)
+    if (std::find(unique.begin(), unique.end(), f) == unique.end()) unique.push_back(f);
+  return unique;
 }
 
 std::vector<std::string>& Shipped() {

@@ -521,6 +521,7 @@ TEST(ClipComposerFiles, PresetMenuWalksTheUserAndShippedTreesAndLoadsTheChoice) 
   EXPECT_EQ(chosen, (std::vector<std::string>{user / "Bass/Walk.ccm", shipped / "Bass/Octaves.ccm"}));
 
   // The list's own menu loads the choice and tells the window.
+  const std::vector<std::string> before = ShippedComposeFolders();
   SetShippedComposeFolders({shipped.Path});
   TComposeParts list("");
   int changes = 0;
@@ -531,7 +532,30 @@ TEST(ClipComposerFiles, PresetMenuWalksTheUserAndShippedTreesAndLoadsTheChoice) 
   EXPECT_EQ(changes, 1);
   ASSERT_EQ(list.Count(), 1);
   EXPECT_EQ(list[0]->StepCount, 3);
-  SetShippedComposeFolders({});
+  SetShippedComposeFolders(before);
+}
+
+TEST(ClipComposerFiles, ShippedPresetsAndGroovesLoadAndReproduceThemselves) {
+  int presets = 0, grooves = 0;
+  TMenuModel menu;
+  AddComposeFileItems(menu, ShippedComposeFolders(), ".ccm", [&](const std::string& path) {
+    TComposeParts list("");
+    ASSERT_TRUE(list.LoadFromFile(path));
+    EXPECT_GT(list.Count(), 0) << path;
+    TMemoryStream s;
+    list.SaveToStream(s);
+    EXPECT_EQ(filefaults::Slurp(path), std::string(s.Bytes().begin(), s.Bytes().end())) << path;
+    ++presets;
+  });
+  AddComposeFileItems(menu, ShippedComposeFolders(), ".cgv", [&](const std::string& path) {
+    TComposeGroove g;
+    ASSERT_TRUE(g.LoadFromFile(path));
+    EXPECT_GT(g.Count(), 0) << path;
+    ++grooves;
+  });
+  for (const TMenuModelItem& item : menu.Items) item.OnClick();
+  EXPECT_GE(presets, 4);
+  EXPECT_GE(grooves, 1);
 }
 
 TEST(ClipComposerFiles, PresetDialogsRememberTheFolderAndAddTheExtension) {
