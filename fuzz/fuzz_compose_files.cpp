@@ -3,11 +3,24 @@
 // "Prts"); the rest is the file. Read through the file loader, written, read
 // into a fresh object and written again: the two writes must be equal and the
 // second read must take all of the first write.
+#include <algorithm>
+
 #include "FuzzSupport.h"
 #include "sequencer/ClipComposer.h"
 
+// What was read is then composed, once the composition is in the tree.
+#if __has_include("sequencer/ClipComposition.h")
+#define ZARVO_FUZZ_COMPOSE 1
+#include "sequencer/ClipComposition.h"
+#include "song/Pattern.h"
+#include "ui/xsMusic.h"
+#endif
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   FuzzSetUp();
+#ifdef ZARVO_FUZZ_COMPOSE
+  if (ChordTable.empty()) BuildChordTable();
+#endif
   return 0;
 }
 
@@ -28,13 +41,13 @@ void RoundTrip(const char* what, const T& read, T& again) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TFuzzInput in{data, size};
-  const bool groove = in.TakeByte() & 1;
-  const std::string file = FuzzPath(groove ? "in.cgv" : "in.ccm");
+  const bool isGroove = in.TakeByte() & 1;
+  const std::string file = FuzzPath(isGroove ? "in.cgv" : "in.ccm");
   FuzzWriteFile(file, in.Data, in.Size);
   TComposeParts parts("");
   TComposeParts again("");
   try {
-    if (groove) {
+    if (isGroove) {
       parts.LastGroove.LoadFromFile(file);
       RoundTrip("compose groove", parts.LastGroove, again.LastGroove);
     } else {
@@ -42,13 +55,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (int32_t i = 0; i < parts.Count(); ++i)
         if (parts[i]->Owner != &parts) FuzzOwnOutputRefused("compose parts", "a part of another list");
       RoundTrip("compose parts", parts, again);
-      if (parts.Count() == 0) parts.AddPart();
     }
   } catch (const EStreamError&) {
     return 0;  // the file could not be opened: not the reader's input
   }
-  // COMPOSE-JOIN: compose `parts` (following parts.LastGroove when it has
-  // items) into a small clip with a fixed seed and bounded settings, once the
-  // composition is in this tree.
+#ifdef ZARVO_FUZZ_COMPOSE
+  // Bounded in time: window values alone can make millions of events, so the
+  // part list is cut to a few short parts played once.
+  while (parts.Count() > 8) parts.Delete(parts.Count() - 1);
+  for (int32_t i = 0; i < parts.Count(); ++i) parts[i]->StepCount = std::clamp(parts[i]->StepCount, 0, 64);
+  parts.Repeats = 1;
+  if (parts.Count() == 0) parts.AddPart();
+  const TComposeGroove groove = parts.LastGroove;
+  TComposeOptions options;
+  options.Seed = 12345;
+  options.Tpqn = 120;
+  TPattern pattern;
+  ComposeIntoPattern(parts, pattern, 0, 0, &groove, options);
+#endif
   return 0;
 }
