@@ -560,11 +560,17 @@ int64_t TComposeParts::LoadFromStream(TStream& s) {
   // No more parts than the bytes left could hold at their smallest.
   const int64_t n = std::clamp<int64_t>(stored, 0, s.Remaining() / TComposePart::ChunkSize(0));
   for (int64_t i = 0; i < n; ++i) {
+    // A part cut short ends the list; the parts before it stay.
+    if (s.Remaining() < 6) {
+      s.SetPosition(s.GetSize());
+      break;
+    }
     TComposePart* part = AddPart();
     try {
-      part->LoadFromStream(s);
+      // A foreign tag keeps this part's defaults; every later part would read
+      // the same bytes again, so the list ends with it.
+      if (part->LoadFromStream(s) == 0) break;
     } catch (const EStreamError&) {
-      // A part cut short ends the list; the parts before it stay.
       Remove(part);
       s.SetPosition(s.GetSize());
       break;

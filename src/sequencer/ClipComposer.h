@@ -213,7 +213,8 @@ class TComposeParts {
 
   // The "Prts" chunk. Reading first frees all parts; a foreign tag leaves the
   // list empty (position restored, 0 answered). The stored count is checked
-  // against the bytes left; a part chunk cut short ends the list.
+  // against the bytes left; a part chunk cut short ends the list, and so does
+  // a part of a foreign tag (kept with its defaults).
   int64_t LoadFromStream(TStream& s);
   int64_t SaveToStream(TStream& s) const;
   // False (list unchanged) when the file does not exist; opened read-only;

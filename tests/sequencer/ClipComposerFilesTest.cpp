@@ -277,6 +277,8 @@ TEST(ClipComposerFiles, DamagedCountsAndCutChunksEndTheListWithoutHarm) {
       {"third part cut", TBytes().Tag("Prts").I16(1).I32(3).Add(part).Add(part).Add(cutPart).B, false, 2},
       {"header cut", TBytes().Tag("Prts").I16(1).B, false, 0},
       {"part tag cut", TBytes().Tag("Prts").I16(1).I32(1).Tag("CPrt").U8(10).B, false, 0},
+      {"foreign part: defaults, then the end",
+       TBytes().Tag("Prts").I16(1).I32(3).Add(part).Tag("XPrt").Add(std::vector<uint8_t>(60, 0)).B, false, 2},
       {"groove count 0", TBytes().Tag("CGrv").I16(1).I32(0).B, true, 0},
       {"groove count 2^31", TBytes().Tag("CGrv").I16(1).I32(0x80000000LL).B, true, 0},
       {"groove count 2^31-1, three items",
@@ -300,7 +302,10 @@ TEST(ClipComposerFiles, DamagedCountsAndCutChunksEndTheListWithoutHarm) {
       read.AddPart();
       read.LoadFromStream(s);
       ASSERT_EQ(read.Count(), r.wantCount);
-      for (int i = 0; i < read.Count(); ++i) EXPECT_EQ(PartBytes(*read[i]), part);
+      // Parts read whole are as saved; one of a foreign tag has the defaults.
+      const bool foreign = std::string(r.what).find("foreign") != std::string::npos;
+      for (int i = 0; i < read.Count(); ++i)
+        EXPECT_EQ(PartBytes(*read[i]), foreign && i == read.Count() - 1 ? PartBytes(TComposePart(nullptr)) : part);
     }
     EXPECT_LE(s.GetPosition(), s.GetSize());
   }
