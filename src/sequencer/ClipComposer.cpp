@@ -591,15 +591,27 @@ void TComposeParts::SaveToFile(const std::string& path) const {
 }
 
 bool TComposeParts::LoadPreset(const std::string& path) {
-  try {
-    if (!LoadFromFile(path)) {
-      ShowErrorMessage("File not found: " + path);
-      return false;
-    }
-  } catch (const std::exception& e) {
-    ShowErrorMessage(e.what());
+  if (!FileExists(path)) {
+    ShowErrorMessage("File not found: " + path);
     return false;
   }
+  // Kept aside: a file that is no part list must not wipe the parts in use.
+  std::vector<std::unique_ptr<TComposePart>> before = std::move(Parts_);
+  Parts_.clear();
+  std::string error;
+  try {
+    TFileStream f(path, TFileMode::OpenRead);
+    if (LoadFromStream(f) == 0) error = "Not a clip compose file: " + path;
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  if (!error.empty()) {
+    Parts_ = std::move(before);
+    ShowErrorMessage(error);
+    return false;
+  }
+  // The window edits through a current part: never leave it without one.
+  if (Count() == 0) AddPart();
   return true;
 }
 

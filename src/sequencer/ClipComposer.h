@@ -232,7 +232,9 @@ class TComposeParts {
   // Adds the ".ccm" presets of the compose folder tree and the shipped ones;
   // an item loads its preset into the list and calls OnChange.
   void BuildPresetMenu(TMenuModel& menu);
-  // Loads one preset file (a menu item's action): errors are reported, false then.
+  // Loads one preset file (the menu's and the open dialog's action). A file
+  // that is missing, unreadable or no part list is reported and the parts stay
+  // as they were (false); a list without parts gets one default part.
   bool LoadPreset(const std::string& path);
 
   // The window's state: "CurrentState.fx1" of the folder. LoadState creates the

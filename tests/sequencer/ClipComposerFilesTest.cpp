@@ -588,3 +588,40 @@ TEST(ClipComposerFiles, PresetDialogsRememberTheFolderAndAddTheExtension) {
   EXPECT_EQ(ui->Texts(HeadlessUiServices::TCallKind::OpenFile),
             (std::vector<std::string>{"Open Preset", "Open Preset"}));
 }
+
+TEST(ClipComposerFiles, ABadPresetIsReportedAndKeepsThePartsInUse) {
+  TScratchDir dir;
+  ScopedHeadlessUi ui;
+  filefaults::Spit(dir / "song.ccm", "KVRMSONG3.03 not a part list");
+  filefaults::Spit(dir / "empty.ccm", std::string("Prts\x01\x00\x00\x00\x00\x00", 10));
+  struct Row {
+    const char* file;
+    bool ok;
+    int32_t wantCount;
+    int32_t wantSteps;  // of the first part
+    const char* error;
+  };
+  const Row rows[] = {
+      {"missing.ccm", false, 2, 7, "File not found"},
+      {"song.ccm", false, 2, 7, "Not a clip compose file"},
+      {"empty.ccm", true, 1, 16, ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.file);
+    ui->Clear();
+    TComposeParts list("");
+    list.AddPart()->SetStepCount(7);
+    list.AddPart();
+    EXPECT_EQ(list.LoadPreset(dir / r.file), r.ok);
+    ASSERT_EQ(list.Count(), r.wantCount);
+    EXPECT_EQ(list[0]->StepCount, r.wantSteps);
+    EXPECT_EQ(list[0]->Owner, &list);
+    const auto errors = ui->Texts(HeadlessUiServices::TCallKind::Error);
+    if (*r.error) {
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_NE(errors[0].find(r.error), std::string::npos) << errors[0];
+    } else {
+      EXPECT_TRUE(errors.empty());
+    }
+  }
+}
