@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/FontStyle.h"
 #include "base/MenuModel.h"
 #include "base/PictureFontBlocks.h"
 #include "base/Streams.h"
