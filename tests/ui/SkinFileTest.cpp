@@ -48,7 +48,7 @@ struct TRecord {
     Str16("Verdana");
     U(9, 2);
     U(m + 2, 4);
-    U(2 | 8, 1);  // bold italic
+    U(2 | 8, 1);  // bold underline, as stored
     U(0, 2);
     U(1, 1);      // Transparent
     U(m + 3, 4);  // Color
@@ -195,7 +195,7 @@ TEST(SkinFile, OlderVersionsLoadWithDefaultsForMissingFields) {
     const TSPThemeControlStyle& b = f->Background;
     EXPECT_EQ(b.FrameCount, 0x11);
     EXPECT_EQ(b.SplitMode, 2);
-    EXPECT_EQ(b.Font, (TFontData{"Verdana", 9, 0x12, fsBold | fsStrikeOut, 0}));
+    EXPECT_EQ(b.Font, (TFontData{"Verdana", 9, 0x12, fsBold | fsUnderline, 0}));
     EXPECT_EQ(b.Color, 0x13u);
     EXPECT_EQ(b.BorderWidth, -3);
     EXPECT_EQ(b.BorderShadow, 0x15u);
@@ -269,13 +269,15 @@ TEST(SkinFile, TheOlderFontFormIsRead) {
 TEST(SkinFile, LyingCountsAndSizesAreRefusedAndEarlierStylesStay) {
   struct TCase {
     const char* Name;
+    const char* Refusal;                    // part of the error text
     std::function<void(TRecord&)> Second;  // what follows one good vertical slider
   };
   const TCase cases[] = {
-      {"list count 2^31", [](TRecord& r) { r.U(0x80000000u, 4); }},
-      {"list count 2^31-1", [](TRecord& r) { r.U(0x7FFFFFFFu, 4); }},
-      {"style count past the bytes left", [](TRecord& r) { r.U(3, 4); }},
-      {"picture size 4 GB",
+      // A signed count: 2^31 reads as negative, so nothing, and the record then ends early.
+      {"list count 2^31", "end of data", [](TRecord& r) { r.U(0x80000000u, 4); }},
+      {"list count 2^31-1", "style count 2147483647", [](TRecord& r) { r.U(0x7FFFFFFFu, 4); }},
+      {"style count past the bytes left", "style count 3", [](TRecord& r) { r.U(3, 4); }},
+      {"picture size 4 GB", "picture size -1",
        [](TRecord& r) {
          r.U(1, 4);
          r.Str32("Big");
@@ -284,7 +286,7 @@ TEST(SkinFile, LyingCountsAndSizesAreRefusedAndEarlierStylesStay) {
          r.U(0xFFFFFFFFu, 4);
          r.B.resize(r.B.size() + 256, 0);
        }},
-      {"picture size 2 GB",
+      {"picture size 2 GB", "picture size 2147483632",
        [](TRecord& r) {
          r.U(1, 4);
          r.Str32("Big");
@@ -293,12 +295,12 @@ TEST(SkinFile, LyingCountsAndSizesAreRefusedAndEarlierStylesStay) {
          r.U(0x7FFFFFF0u, 4);
          r.B.resize(r.B.size() + 256, 0);
        }},
-      {"name length 2^31", [](TRecord& r) {
+      {"name length 2^31", "text length 2147483647", [](TRecord& r) {
          r.U(1, 4);
          r.U(0x7FFFFFFFu, 4);
          r.B.resize(r.B.size() + 256, 0);
        }},
-      {"truncated style", [](TRecord& r) {
+      {"truncated style", "", [](TRecord& r) {
          r.U(1, 4);
          r.Str32("Cut");
          r.State(4, 0x40);
@@ -315,7 +317,12 @@ TEST(SkinFile, LyingCountsAndSizesAreRefusedAndEarlierStylesStay) {
     ScopedHeadlessUi ui;
     TSPTheme t;
     TMemoryStream s(r.B);
-    EXPECT_THROW(t.ReadFromStream(s), EStreamError);
+    try {
+      t.ReadFromStream(s);
+      ADD_FAILURE() << "accepted";
+    } catch (const EStreamError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.Refusal), std::string::npos) << e.what();
+    }
     EXPECT_EQ(t.Name, "Liar");
     ASSERT_EQ(t.VertSliders.Count(), 1);
     EXPECT_EQ(t.VertSliders.Get(0)->Name, "Good");
@@ -363,7 +370,7 @@ TEST(SkinFile, APictureNameNeverBecomesAFileName) {
   EXPECT_EQ(k->Background.Picture.Bytes, Bmp1x1(0x123456));
   EXPECT_EQ(k->Background.WorkBitmap(), nullptr);
   ASSERT_NE(k->Foreground.WorkBitmap(), nullptr);
-  EXPECT_EQ(k->Foreground.WorkBitmap()->Pixel(0, 0), 0xFF654321u);
+  EXPECT_EQ(k->Foreground.WorkBitmap()->Pixel(0, 0), 0x00654321u);  // its own transparent colour
   EXPECT_TRUE(dir.Names().empty());
 }
 
