@@ -1,5 +1,10 @@
 #include "ui/SkinThemes.h"
 
+#include <algorithm>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
+
 #include "base/FontStyle.h"
 #include "base/ResourceRegistry.h"
 #include "base/TraceLog.h"
@@ -78,11 +83,50 @@ void TSPThemeControlStyle::Changed() {
   if (OnChange) OnChange(*this);
 }
 
-void TSPThemeControlStyle::BuildBitmap() {
-  WorkBitmap_.reset();
-  if (Picture.Empty()) return;
-  auto work = std::make_unique<TPicture>();
-  if (!DecodeNamedPicture(PictureName, Picture.Bytes, *work) || work->Empty()) return;
+namespace {
+
+// The work images alive, by picture: a style whose picture another style
+// already shows takes the same image instead of decoding again.
+struct TWorkImageKey {
+  std::vector<uint8_t> Bytes;
+  std::string Name;
+  bool Keyed;
+};
+
+class TWorkImageCache {
+ public:
+  std::shared_ptr<const TPicture> Find(size_t hash, const TPictureData& picture, const std::string& name, bool keyed) {
+    std::lock_guard<std::mutex> g(Lock_);
+    auto [a, b] = Images_.equal_range(hash);
+    for (auto it = a; it != b; ++it)
+      if (it->second.first.Keyed == keyed && it->second.first.Name == name && it->second.first.Bytes == picture.Bytes)
+        if (auto image = it->second.second.lock()) return image;
+    return nullptr;
+  }
+  void Add(size_t hash, const TPictureData& picture, const std::string& name, bool keyed,
+           const std::shared_ptr<const TPicture>& image) {
+    std::lock_guard<std::mutex> g(Lock_);
+    if (Images_.size() >= Sweep_) {
+      std::erase_if(Images_, [](const auto& e) { return e.second.second.expired(); });
+      Sweep_ = std::max<size_t>(64, 2 * Images_.size());
+    }
+    Images_.emplace(hash, std::make_pair(TWorkImageKey{picture.Bytes, name, keyed}, image));
+  }
+
+ private:
+  std::mutex Lock_;
+  std::unordered_multimap<size_t, std::pair<TWorkImageKey, std::weak_ptr<const TPicture>>> Images_;
+  size_t Sweep_ = 64;
+};
+
+TWorkImageCache& WorkImages() {
+  static TWorkImageCache cache;
+  return cache;
+}
+
+std::shared_ptr<const TPicture> MakeWorkImage(const TPictureData& picture, const std::string& name, bool keyed) {
+  auto work = std::make_shared<TPicture>();
+  if (!DecodeNamedPicture(name, picture.Bytes, *work) || work->Empty()) return nullptr;
   // The work image is opaque, as a 24-bit bitmap the picture was drawn into:
   // partly transparent pixels are laid on white.
   for (uint32_t& px : work->Pixels) {
@@ -95,13 +139,25 @@ void TSPThemeControlStyle::BuildBitmap() {
     }
     px = out;
   }
-  if (PictureTransparent) {
+  if (keyed) {
     // The transparent colour of a bitmap is its bottom-left pixel.
     const uint32_t key = work->Pixel(0, work->Height - 1);
     for (uint32_t& px : work->Pixels)
       if (px == key) px &= 0x00FFFFFFu;
   }
-  WorkBitmap_ = std::move(work);
+  return work;
+}
+
+}  // namespace
+
+void TSPThemeControlStyle::BuildBitmap() {
+  WorkBitmap_.reset();
+  if (Picture.Empty() || !IsKnownPictureName(PictureName)) return;
+  const size_t hash = std::hash<std::string_view>()(
+      std::string_view(reinterpret_cast<const char*>(Picture.Bytes.data()), Picture.Bytes.size()));
+  if ((WorkBitmap_ = WorkImages().Find(hash, Picture, PictureName, PictureTransparent))) return;
+  WorkBitmap_ = MakeWorkImage(Picture, PictureName, PictureTransparent);
+  if (WorkBitmap_) WorkImages().Add(hash, Picture, PictureName, PictureTransparent, WorkBitmap_);
 }
 
 void TSPThemeControlStyle::Clear() {

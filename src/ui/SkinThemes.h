@@ -86,7 +86,8 @@ class TSPThemeControlStyle {
   // The work image from Picture and PictureName: decoded in memory by the
   // name's extension (an unknown one keeps the bytes and draws nothing), laid
   // on white, and with PictureTransparent the bottom-left pixel's colour
-  // becomes alpha 0 wherever it occurs.
+  // becomes alpha 0 wherever it occurs. Styles holding the same picture share
+  // one image (the built-in themes use each picture many times).
   virtual void BuildBitmap();
   // PictureName empty and an empty picture, without Changed; the old work image stays.
   virtual void Clear();
@@ -114,7 +115,8 @@ class TSPThemeControlStyle {
  private:
   friend class TSPThemeControl;  // SaveAlign/RestoreAlign move the update count without Changed
   int32_t UpdateCount_ = 0;
-  std::unique_ptr<TPicture> WorkBitmap_;
+  // Shared with every style that holds the same picture bytes, name and keying.
+  std::shared_ptr<const TPicture> WorkBitmap_;
 };
 
 // The kinds of style; a list holds one kind.

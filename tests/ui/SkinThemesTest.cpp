@@ -301,3 +301,23 @@ TEST(SkinThemes, ListsHoldOneKindAndAnswerToTheEditorsKindIndex) {
   EXPECT_EQ(t.ListOfEditorKind(11), nullptr);
   EXPECT_EQ(t.ListOfEditorKind(-1), nullptr);
 }
+
+// Styles showing the same picture share one work image; a different keying is another image.
+TEST(SkinThemes, StylesWithTheSamePictureShareOneWorkImage) {
+  TCountingDecoder decoder;
+  const std::vector<uint8_t> bytes = Bmp(2, 1, {0x010101, 0x020202});
+  TSPThemeFader a, b, keyed;
+  for (TSPThemeFader* f : {&a, &b, &keyed}) {
+    f->Background.SetPictureTransparent(f == &keyed);
+    f->Background.LoadPictureBytes(bytes, "same.bmp");
+  }
+  EXPECT_EQ(decoder.Calls, 2);
+  EXPECT_EQ(a.Background.WorkBitmap(), b.Background.WorkBitmap());
+  EXPECT_NE(a.Background.WorkBitmap(), keyed.Background.WorkBitmap());
+  EXPECT_EQ(keyed.Background.WorkBitmap()->Pixel(0, 0) >> 24, 0u);
+  EXPECT_EQ(a.Background.WorkBitmap()->Pixel(0, 0) >> 24, 0xFFu);
+  // A change of one style's picture leaves the other's image alone.
+  b.Background.LoadPictureBytes(Bmp(1, 1, {0x030303}), "other.bmp");
+  EXPECT_EQ(a.Background.WorkWidth(), 2);
+  EXPECT_EQ(b.Background.WorkWidth(), 1);
+}
