@@ -153,7 +153,7 @@ class TSPThemeControl {
  protected:
   // Kinds call SetDefaults themselves, with their own fields as they are then.
   explicit TSPThemeControl(TSPTheme* owner);
-  // The base defaults of both styles (Part of every kind's SetDefaults).
+  // The base defaults of both styles, which every kind's SetDefaults starts from.
   void SetBaseDefaults();
 };
 
