@@ -62,6 +62,7 @@
 #include "ui/DeltaColors.h"
 #include "ui/SeqTheme.h"
 #include "sequencer/ClipComposer.h"
+#include "ui/SkinThemes.h"
 // The small banks the sampler tests build in code.
 #include "../tests/sampler/DLSFixtures.h"
 #include "../tests/sampler/LegacyBankFixtures.h"
@@ -964,6 +965,54 @@ void SeqThemeSeeds() {
   PutRaw("fuzz_seq_theme", "version1", v1);
 }
 
+// Skins: a small theme with a picture in every kind, cut short, version 1,
+// a lying list count and a lying picture size, a foreign tag.
+void SkinSeeds() {
+  TSPTheme theme;
+  theme.Name = "Seed Skin";
+  TPicture dot;
+  dot.Width = 2;
+  dot.Height = 1;
+  dot.Pixels = {0xFF0000, 0x00FF00};
+  const std::string bmp = EncodeBmp24(dot);
+  for (TSPThemeControlList* list : theme.ListsInFileOrder()) {
+    TSPThemeControl* c = list->Create();
+    c->Name = "Style";
+    c->Background.SetPictureTransparent(true);
+    c->Background.LoadPictureBytes(TFuzzBytes(bmp.begin(), bmp.end()), "dot.bmp");
+    c->Foreground.SetXGradient(-26);
+  }
+  TMemoryStream s;
+  theme.WriteToStream(s);
+  const TFuzzBytes record = s.Bytes();
+  PutRaw("fuzz_skin_file", "version4", record);
+  PutRaw("fuzz_skin_file", "cut", TFuzzBytes(record.begin(), record.begin() + static_cast<long>(record.size() / 3)));
+  TFuzzBytes v1(record.begin(), record.begin() + 4);
+  for (uint8_t b : {1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}) v1.push_back(b);  // version 1, no name, one slider
+  // A version-1 slider: its state blocks without the 9 bytes of versions 3 and 4.
+  TSPThemeFader slider;
+  for (uint8_t b : {0, 0, 0, 0}) v1.push_back(b);
+  for (const TSPThemeControlStyle* st : {&slider.Background, &slider.Foreground}) {
+    TMemoryStream state;
+    st->SaveToStream(state);
+    v1.insert(v1.end(), state.Bytes().begin(), state.Bytes().end() - 9);
+  }
+  for (uint8_t b : {1, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0}) v1.push_back(b);
+  for (int list = 1; list < 9; ++list)
+    for (int b = 0; b < 4; ++b) v1.push_back(0);
+  PutRaw("fuzz_skin_file", "version1", v1);
+  TFuzzBytes count = v1;
+  count[16] = 0;
+  count[19] = 0x80;  // 2^31 sliders
+  PutRaw("fuzz_skin_file", "count2p31", count);
+  // The first picture size of the record: after tag, version, name, count, style name, picture tag and name.
+  TFuzzBytes size = record;
+  const size_t name = 8 + 4 + theme.Name.size() + 4 + 4 + 5 + 8 + 3 + 7;
+  for (size_t b = 0; b < 4; ++b) size[name + b] = 0xFF;
+  PutRaw("fuzz_skin_file", "picture4gb", size);
+  PutRaw("fuzz_skin_file", "foreign", Text("INLSPT\x01\x02"));
+}
+
 // Live MIDI: messages of four bytes (status, data, data, port) after the routing byte.
 void LiveMidiSeeds() {
   const TFuzzBytes notes = {0x90, 60, 100, 0, 0xB0, 0,   1, 0, 0xC0, 5, 0, 1, 0x91, 64,
@@ -1024,6 +1073,7 @@ int main(int argc, char** argv) {
   WindowSeeds(argv[2]);
   PresetSeeds();
   SeqThemeSeeds();
+  SkinSeeds();
   LiveMidiSeeds();
   ComposeSeeds();
   return 0;

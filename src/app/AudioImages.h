@@ -10,28 +10,10 @@
 // A file without that section (an older layout) counts as absent.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
-// A decoded picture: 0xAARRGGBB pixels, rows top first.
-struct TPicture {
-  int Width = 0;
-  int Height = 0;
-  std::vector<uint32_t> Pixels;
-  bool Empty() const { return Width <= 0 || Height <= 0; }
-};
-
-// Uncompressed Windows bitmaps (1, 4, 8, 24 and 32 bits a pixel). False for
-// anything else, and for sizes or offsets that do not fit the bytes.
-bool DecodeBmp(const std::string& bytes, TPicture& picture);
-// A 24-bit bitmap of the picture.
-std::string EncodeBmp24(const TPicture& picture);
-// The decoder of picture files: the GUI installs one that knows more formats;
-// by default DecodeBmp. Null restores the default.
-using TPictureDecoder = std::function<bool(const std::string& bytes, TPicture& picture)>;
-void SetPictureDecoder(TPictureDecoder decoder);
-bool DecodePicture(const std::string& bytes, TPicture& picture);
+#include "ui/PictureDecoder.h"  // TPicture and the shared decoder
 
 constexpr const char* kImagesSettingsFile = "Config/envImages.env";
 constexpr const char* kDefaultBackgroundPicture = "MEDIA/IMAGES/BACKGROUND/synthBackground.bmp";

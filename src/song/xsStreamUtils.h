@@ -13,21 +13,16 @@
 
 #include "base/Cp1252.h"
 #include "base/FontStyle.h"
+#include "base/PictureFontBlocks.h"
+#include "base/ResourceRegistry.h"
 #include "base/Streams.h"
 
 // ---- 8-bit texts ------------------------------------------------------------------
-// Removes characters below code 33 at both ends.
-std::string TrimControl(const std::string& s);
 // Cuts a UTF-8 text so that its 8-bit form holds at most maxChars characters.
 std::string CutTo8BitLength(const std::string& text, size_t maxChars);
 
 // ---- numbers ------------------------------------------------------------------
-void WriteInt32(TStream& s, int32_t v);
-void WriteInt16(TStream& s, int16_t v);
-void WriteByte(TStream& s, uint8_t v);
-int32_t ReadInt32(TStream& s);
-int16_t ReadInt16(TStream& s);
-uint8_t ReadByte(TStream& s);
+// WriteInt32 ... ReadByte: base/PictureFontBlocks.h
 char ReadChar(TStream& s);
 void WriteDouble(TStream& s, double v);
 double ReadDouble(TStream& s);
@@ -42,82 +37,17 @@ double ReadExtended(TStream& s);
 void WriteByteStrToStream(TStream& s, const std::string& str);
 // With length 0 the string is left as it was.
 void ReadByteStrFromStream(TStream& s, std::string& str);
-// Trims, writes count (length + 1), the length byte and the characters; answers 2 + count.
-int WriteShortStrToStream(TStream& s, const std::string& str);
-// A stored count above 256 is refused (EStreamError).
-void ReadShortStrFromStream(TStream& s, std::string& str);
-int WriteAnsiStrToStream(TStream& s, const std::string& str);
-int ReadAnsiStrFromStream(TStream& s, std::string& str);
-// A long string of bytes, not converted (binary data and already-8-bit texts).
-void WriteRawAnsiStr(TStream& s, const std::string& bytes);
-std::string ReadRawAnsiStr(TStream& s);
+// Short and long strings: base/PictureFontBlocks.h
 void WriteAudioStrToStream(TStream& s, const std::vector<uint8_t>& data);
 // Reports a failure ("DEBUG - Exception in xsStreamUtils.ReadAudioStrFromStream") and keeps what was read.
 void ReadAudioStrFromStream(TStream& s, std::vector<uint8_t>& data);
 // As above, but throws instead of reporting (used inside chunk readers).
 void ReadByteArray(TStream& s, std::vector<uint8_t>& data);
 
-// ---- tags and bounds --------------------------------------------------------------
-void WriteTag(TStream& s, const char* tag4);
-// Reads 4 bytes and compares; on a mismatch (or too few bytes) puts the stream back and answers false.
-bool ReadTag(TStream& s, const char* tag4);
-// Refuses a stored count that is negative or needs more bytes than remain (no unbounded allocation).
-void CheckCount(TStream& s, int64_t count, int64_t minBytesPerItem, const char* what);
+// Tags, CheckCount, GuardedChunkRead: base/PictureFontBlocks.h; resources: base/ResourceRegistry.h
 
-// ---- chunk readers under guard -------------------------------------------------------
-// The outermost chunk reader catches any failure of itself and of nested readers:
-// it puts the stream back, reports the error through the UI services naming the
-// stream's file and the routine, and answers 0. Nested readers let failures pass up.
-class TChunkReadScope {
- public:
-  TChunkReadScope();
-  ~TChunkReadScope();
-  TChunkReadScope(const TChunkReadScope&) = delete;
-  TChunkReadScope& operator=(const TChunkReadScope&) = delete;
-  bool Outermost() const { return Outermost_; }
-
- private:
-  bool Outermost_;
-};
-void ReportChunkError(TStream& s, const char* routine, const std::string& what);
-
-template <class F>
-int64_t GuardedChunkRead(TStream& s, const char* routine, F&& body) {
-  TChunkReadScope scope;
-  int64_t start = s.GetPosition();
-  if (!scope.Outermost()) return body();
-  try {
-    return body();
-  } catch (const std::exception& e) {
-    s.SetPosition(start);
-    ReportChunkError(s, routine, e.what());
-    return 0;
-  }
-}
-
-// ---- resources ----------------------------------------------------------------------
-void RegisterResource(const std::string& name, std::vector<uint8_t> bytes);
-// A new stream on a copy of the named resource, at position 0; null when absent or empty.
-std::unique_ptr<TMemoryStream> LoadResourceStream(const std::string& name);
-
-// ---- picture, font, brush blocks -------------------------------------------------------
-// A picture as its file bytes; the file name's extension names the format.
-struct TPictureData {
-  std::vector<uint8_t> Bytes;
-};
-void WritePictureToStream(TStream& s, const TPictureData& picture, const std::string& fileName);
-void ReadPictureFromStream(TStream& s, TPictureData& picture, std::string& fileName);
-
-struct TFontData {
-  std::string Name;
-  int16_t Size = 8;
-  uint32_t Color = 0;
-  uint8_t Style = 0;  // TFontStyle bits
-  int16_t Charset = 1;
-};
-void WriteFontToStream(TStream& s, const TFontData& font);
-void ReadFontFromStream(TStream& s, TFontData& font);
-
+// ---- brush block -------------------------------------------------------
+// TPictureData, TFontData and their blocks: base/PictureFontBlocks.h
 struct TBrushData {
   uint32_t Color = 0xFFFFFF;
   uint8_t Style = 0;
