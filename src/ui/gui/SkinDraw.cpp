@@ -3,7 +3,10 @@
 #include <QFontMetrics>
 #include <QPen>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <unordered_map>
+#include <utility>
 
 #include "ui/gui/GraphicsX.h"
 
@@ -50,22 +53,98 @@ QRect Union(const QRect& a, const QRect& b) {
 
 QRect Grow(const QRect& r, int by) { return RectLTRB(r.x() - by, r.y() - by, RectRight(r) + by, RectBottom(r) + by); }
 
-// The style's font and a text colour on the painter for one text.
+// A device font with its measures. A panel paints the same few fonts and
+// mostly the same texts over and over, so both are kept.
+struct TFontInfo {
+  TFontData Key;
+  QFont Font;
+  int Height = 0, Ascent = 0;
+  std::unordered_map<std::string, std::pair<QString, int>> Texts;  // text and width
+
+  const std::pair<QString, int>& Text(const std::string& text) {
+    auto it = Texts.find(text);
+    if (it != Texts.end()) return it->second;
+    if (Texts.size() >= 256) Texts.clear();
+    QString t = QString::fromStdString(text);
+    const int w = QFontMetrics(Font).horizontalAdvance(t);
+    return Texts.emplace(text, std::make_pair(std::move(t), w)).first->second;
+  }
+};
+
+TFontInfo& FontInfo(const TFontData& font) {
+  static std::array<TFontInfo, 16> cache;
+  static size_t next = 0, used = 0;
+  for (size_t i = 0; i < used; ++i)
+    if (cache[i].Key == font) return cache[i];
+  TFontInfo& e = cache[next];
+  e.Key = font;
+  e.Font = CreateFontHandle(font.Name, font.Size, font.Style, font.Charset);
+  const QFontMetrics fm(e.Font);
+  e.Height = fm.height();
+  e.Ascent = fm.ascent();
+  e.Texts.clear();
+  next = (next + 1) % cache.size();
+  used = std::max(used, next == 0 ? cache.size() : next);
+  return e;
+}
+
+// The style's font and a text colour on the painter for one text; the
+// painter's own font and pen come back afterwards.
 class TTextScope {
  public:
-  TTextScope(QPainter& dc, const TSPThemeControlStyle& s, TColor color) : FDc(dc) {
-    FDc.save();
-    FDc.setFont(MakeFont(s));
+  TTextScope(QPainter& dc, const TSPThemeControlStyle& s, TColor color)
+      : Info(FontInfo(s.Font)), FDc(dc), FFont(dc.font()), FPen(dc.pen()), FMode(dc.backgroundMode()) {
+    FDc.setFont(Info.Font);
     FDc.setPen(ToQColor(color));
     FDc.setBackgroundMode(Qt::TransparentMode);
   }
-  ~TTextScope() { FDc.restore(); }
+  ~TTextScope() {
+    FDc.setFont(FFont);
+    FDc.setPen(FPen);
+    FDc.setBackgroundMode(FMode);
+  }
   TTextScope(const TTextScope&) = delete;
   TTextScope& operator=(const TTextScope&) = delete;
 
+  TFontInfo& Info;
+
  private:
   QPainter& FDc;
+  QFont FFont;
+  QPen FPen;
+  Qt::BGMode FMode;
 };
+
+// Places and draws one measured line (w x h, ascent); `measure` gives the
+// width of a shortened text.
+template <class Measure>
+void PlaceMeasured(QPainter& dc, QRect& r, bool inside, int vAlign, int hAlign, QString t, int w, int h, int ascent,
+                   Measure&& measure) {
+  const int W = r.width(), H = r.height();
+  int x, y;
+  if (inside) {
+    while (w >= 1 && W < w && t.size() >= 2) {
+      t.chop(1);
+      w = measure(t);
+    }
+    x = hAlign == 0 ? r.x() : hAlign == 2 ? RectRight(r) - w : (W - w) / 2 + r.x();
+    y = vAlign == 0 ? r.y() : vAlign == 2 ? RectBottom(r) - h : Rnd((H - h) * 0.5 + r.y());
+  } else {
+    x = hAlign == 0 ? r.x() - w - 2 : hAlign == 2 ? RectRight(r) + 2 : (W - w) / 2 + r.x();
+    y = vAlign == 0 ? r.y() - h : vAlign == 2 ? RectBottom(r) : (H - h) / 2 + r.y();
+  }
+  r = Union(r, QRect(x, y, w, h));
+  dc.drawText(QPoint(x, y + ascent), t);
+}
+
+// PlaceText in the scope's font, with its kept measures.
+void PlaceIn(QPainter& dc, TTextScope& scope, QRect& r, bool inside, int vAlign, int hAlign, const std::string& text) {
+  if (text.empty()) return;
+  const auto& [t, w] = scope.Info.Text(text);
+  const QFont& font = scope.Info.Font;
+  PlaceMeasured(dc, r, inside, vAlign, hAlign, t, w, scope.Info.Height, scope.Info.Ascent,
+                [&font](const QString& s) { return QFontMetrics(font).horizontalAdvance(s); });
+}
 
 // A strip's frame for a value: the source rectangle in the work image.
 QRect FrameSource(const TStyleView& v, int frameCount, float value) {
@@ -150,9 +229,7 @@ QImage WorkImage(const TSPThemeControlStyle& style) {
                 style.PictureTransparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
 }
 
-QFont MakeFont(const TSPThemeControlStyle& style) {
-  return CreateFontHandle(style.Font.Name, style.Font.Size, style.Font.Style, style.Font.Charset);
-}
+QFont MakeFont(const TSPThemeControlStyle& style) { return FontInfo(style.Font).Font; }
 
 int StripFrameIndex(int frameCount, int length, float value) {
   const int n = std::min(frameCount, length);
@@ -217,24 +294,10 @@ void PaintBorder(const TSPThemeControlStyle& s, QPainter& dc, const QRect& r) {
 
 void PlaceText(QPainter& dc, QRect& r, bool inside, int vAlign, int hAlign, const std::string& text) {
   if (text.empty()) return;
-  QString t = QString::fromStdString(text);
   const QFontMetrics fm(dc.font());
-  int w = fm.horizontalAdvance(t), h = fm.height();
-  const int W = r.width(), H = r.height();
-  int x, y;
-  if (inside) {
-    while (w >= 1 && W < w && t.size() >= 2) {
-      t.chop(1);
-      w = fm.horizontalAdvance(t);
-    }
-    x = hAlign == 0 ? r.x() : hAlign == 2 ? RectRight(r) - w : (W - w) / 2 + r.x();
-    y = vAlign == 0 ? r.y() : vAlign == 2 ? RectBottom(r) - h : Rnd((H - h) * 0.5 + r.y());
-  } else {
-    x = hAlign == 0 ? r.x() - w - 2 : hAlign == 2 ? RectRight(r) + 2 : (W - w) / 2 + r.x();
-    y = vAlign == 0 ? r.y() - h : vAlign == 2 ? RectBottom(r) : (H - h) / 2 + r.y();
-  }
-  r = Union(r, QRect(x, y, w, h));
-  dc.drawText(QPoint(x, y + fm.ascent()), t);
+  const QString t = QString::fromStdString(text);
+  PlaceMeasured(dc, r, inside, vAlign, hAlign, t, fm.horizontalAdvance(t), fm.height(), fm.ascent(),
+                [&fm](const QString& s) { return fm.horizontalAdvance(s); });
 }
 
 void DrawState(const TSPThemeControl& c, QPainter& dc, QRect& rect, bool on, const std::string& caption,
@@ -249,15 +312,15 @@ void DrawState(const TSPThemeControl& c, QPainter& dc, QRect& rect, bool on, con
   else Paint(S, dc, rect);
   total = rect;
   if (!caption.empty()) {
-    TTextScope text(dc, B, B.Font.Color);
+    TTextScope scope(dc, B, B.Font.Color);
     QRect t = rect;
-    PlaceText(dc, t, false, B.VAlign, B.HAlign, caption);
+    PlaceIn(dc, scope, t, false, B.VAlign, B.HAlign, caption);
     total = Union(total, t);
   }
   if (!valueText.empty()) {
-    TTextScope text(dc, F, on ? F.Font.Color : F.OffTextColor);
+    TTextScope scope(dc, F, on ? F.Font.Color : F.OffTextColor);
     QRect t = rect;
-    PlaceText(dc, t, true, F.VAlign, F.HAlign, valueText);
+    PlaceIn(dc, scope, t, true, F.VAlign, F.HAlign, valueText);
   }
 }
 
@@ -280,8 +343,7 @@ void DrawSelector(const TSPThemeControl& c, QPainter& dc, QRect& rect, bool sing
     if (bv.HasBitmap()) rect = QRect(rect.x(), rect.y(), bv.BW(), bv.BH() * count);
     const int rh = Rnd(static_cast<double>(rect.height()) / count);
     cellRect = QRect(0, 0, rect.width(), rh);
-    TTextScope text(dc, F, F.Font.Color);
-    const QFontMetrics fm(dc.font());
+    TTextScope scope(dc, F, F.Font.Color);
     for (int i = 0; i < count; ++i) {
       const int rowTop = rect.y() + rh * i;
       const bool isSel = i == selected;
@@ -289,18 +351,18 @@ void DrawSelector(const TSPThemeControl& c, QPainter& dc, QRect& rect, bool sing
       if (sv.HasBitmap()) DrawBitmap(dc, rect.x(), rect.y() + sv.BH() * i, sv.Image);
       else Paint(isSel ? F : B, dc, RectLTRB(rect.x(), rowTop, RectRight(rect), rowTop + rh));
       if (i >= static_cast<int>(items.size()) || items[i].empty()) continue;
-      const QString t = QString::fromStdString(items[i]);
-      const int tw = fm.horizontalAdvance(t), th = fm.height();
+      const auto& [t, tw] = scope.Info.Text(items[i]);
+      const int th = scope.Info.Height;
       const int x = rect.x() + cellRect.width() + 3;
       const int y = (rh - th) / 2 + rowTop;
-      dc.drawText(QPoint(x, y + fm.ascent()), t);
+      dc.drawText(QPoint(x, y + scope.Info.Ascent), t);
       u = Union(u, QRect(x, rowTop, tw, rh));
     }
   }
   total = rect;
   if (!caption.empty()) {
-    TTextScope text(dc, B, B.Font.Color);
-    PlaceText(dc, total, false, B.VAlign, B.HAlign, caption);
+    TTextScope scope(dc, B, B.Font.Color);
+    PlaceIn(dc, scope, total, false, B.VAlign, B.HAlign, caption);
   }
   total = Union(total, u);
 }
@@ -311,7 +373,7 @@ void DrawButtonFace(const TSPThemeControl& c, QPainter& dc, QRect& rect, const s
   const TSPThemeControlStyle& F = c.Foreground;
   TTextScope scope(dc, F, F.Font.Color);
   QRect t = Grow(rect, -3);
-  PlaceText(dc, t, true, F.VAlign, F.HAlign, text);
+  PlaceIn(dc, scope, t, true, F.VAlign, F.HAlign, text);
   rect = Union(rect, t);
 }
 
@@ -323,14 +385,13 @@ void DrawValueBox(const TSPThemeControl& c, QPainter& dc, QRect& rect, const std
   if (text.empty()) return;
   const TSPThemeControlStyle& F = c.Foreground;
   TTextScope scope(dc, F, F.Font.Color);
-  const QString t = QString::fromStdString(text);
-  const QFontMetrics fm(dc.font());
-  const int tw = fm.horizontalAdvance(t), th = fm.height();
+  const auto& [t, tw] = scope.Info.Text(text);
+  const int th = scope.Info.Height;
   QRect T = Grow(rect, -1);
   const int bw = tw + 2 * F.BorderWidth + 8, bh = th + 2 * F.BorderWidth + 2;
   const QRect box(AlignX(F.HAlign, T, bw), AlignY(F.VAlign, T, bh), bw, bh);
   Paint(F, dc, box);
-  dc.drawText(QPoint(box.x() + (bw - tw) / 2, box.y() + (bh - th) / 2 + fm.ascent()), t);
+  dc.drawText(QPoint(box.x() + (bw - tw) / 2, box.y() + (bh - th) / 2 + scope.Info.Ascent), t);
   T = Union(T, box);
   rect = Union(rect, T);
 }
@@ -393,13 +454,13 @@ void DrawFader(const TSPThemeFader& f, QPainter& dc, QRect& rect, QRect& thumbRe
   if (!caption.empty()) {
     TTextScope scope(dc, B, B.Font.Color);
     QRect t = T;
-    PlaceText(dc, t, false, B.VAlign, B.HAlign, caption);
+    PlaceIn(dc, scope, t, false, B.VAlign, B.HAlign, caption);
     total = Union(total, t);
   }
   if (!valueText.empty()) {
     TTextScope scope(dc, F, F.Font.Color);
     QRect t = T;
-    PlaceText(dc, t, false, F.VAlign, F.HAlign, valueText);
+    PlaceIn(dc, scope, t, false, F.VAlign, F.HAlign, valueText);
     total = Union(total, t);
   }
 }
@@ -439,7 +500,7 @@ void DrawMeter(const TSPThemeVUMeter& m, QPainter& dc, QRect& rect, QRect& total
   if (!caption.empty()) {
     TTextScope scope(dc, B, B.Font.Color);
     QRect t = Grow(rect, 1);
-    PlaceText(dc, t, false, B.VAlign, B.HAlign, caption);
+    PlaceIn(dc, scope, t, false, B.VAlign, B.HAlign, caption);
     total = Union(total, t);
   }
 }
