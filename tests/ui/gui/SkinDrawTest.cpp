@@ -255,6 +255,31 @@ TEST_F(SkinDraw, EdgeCases) {
          EXPECT_EQ(thumb, RectLTRB(150, 25, 160, 35));
        },
        {{155, 30, green}, {149, 30, red}, {160, 30, red}, {155, 24, red}}},
+      {"value box sized by its text inside the rectangle's top-left corner",
+       [](QPainter& p) {
+         TSPThemeValueEdit v;
+         TSPThemeControlStyle& F = v.Foreground;
+         F.BeginUpdate();
+         F.SetColor(0x00FF00);
+         F.SetBorderHighlight(0x0000FF);
+         F.SetBorderShadow(0xFF0000);
+         F.SetHAlign(0);
+         F.SetVAlign(0);
+         F.EndUpdate();
+         F.BorderWidth = 1;
+         const int tw = QFontMetrics(MakeFont(F)).horizontalAdvance("42"), th = QFontMetrics(MakeFont(F)).height();
+         QRect r(10, 10, 200, 100);
+         DrawValueBox(v, p, r, "42");
+         EXPECT_EQ(r, QRect(10, 10, 200, 100));
+         // The shadow edge ends at text width + 2 borders + 8, text height + 2 borders + 2.
+         QImage* img = static_cast<QImage*>(p.device());
+         EXPECT_EQ(img->pixel(11 + tw + 10 - 1, 11 + th + 4 - 1), 0xFF0000FFu);
+         EXPECT_EQ(img->pixel(11 + tw + 10, 11 + th + 4 - 1), kCanvas);
+       },
+       {{11, 11, red}, {12, 12, green}, {10, 10, kCanvas}}},
+      {"placeholder of a control without a style",
+       [](QPainter& p) { DrawNoThemeControl(p, QRect(10, 10, 150, 40)); },
+       {{10, 10, 0xFF000000}, {159, 49, 0xFF000000}, {150, 45, 0xFFFFFFFF}, {160, 30, kCanvas}}},
       {"vertical meter lights the lower quarter of its lit picture",
        [](QPainter& p) {
          TSPThemeVUMeter m;
