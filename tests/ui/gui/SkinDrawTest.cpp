@@ -179,6 +179,36 @@ TEST_F(SkinDraw, EdgeCases) {
          Paint(s, p, QRect(0, 0, 20, 20));
        },
        {{0, 0, 0xFF6E6E6E}, {0, 10, 0xFF6E6E6E}, {19, 19, 0xFF5A5A5A}, {19, 10, 0xFF5A5A5A}, {10, 10, 0xFF646464}}},
+      {"split picture: left half at the left edge, right half at the right edge",
+       [](QPainter& p) {
+         TSPThemeControlStyle s;
+         QImage halves = Plain(20, 10, 0xFFFF0000);
+         for (int y = 0; y < 10; ++y)
+           for (int x = 10; x < 20; ++x) halves.setPixel(x, y, 0xFF0000FF);
+         GivePicture(s, halves, 1, false);
+         s.BeginUpdate();
+         s.SetSplitMode(2);
+         s.SetVAlign(2);
+         s.SetColor(0x00FF00);
+         s.EndUpdate();
+         s.BorderWidth = 0;
+         Paint(s, p, QRect(10, 10, 100, 30));
+       },
+       {{10, 39, red}, {19, 30, red}, {20, 35, green}, {100, 30, blue}, {109, 39, blue}, {99, 35, green},
+        {15, 25, green}}},
+      {"vertical slider with a thumb picture at one quarter",
+       [](QPainter& p) {
+         TSPThemeFader f;
+         f.SetDefaults();
+         GivePicture(f.Background, Plain(20, 110, 0xFFFF0000), 1, false);
+         GivePicture(f.Foreground, Plain(12, 10, 0xFF00FF00), 1, false);
+         QRect r(10, 10, 5, 5), thumb, total;
+         DrawFader(f, p, r, thumb, 0.25f, "", "", total);
+         // Top = (Bottom - th) - rnd((Bottom - th - Top) * 0.25) = 110 - 25.
+         EXPECT_EQ(thumb, QRect(14, 85, 12, 10));
+         EXPECT_EQ(r, QRect(10, 10, 20, 110));
+       },
+       {{20, 90, green}, {20, 84, red}, {20, 95, red}}},
       {"placed text above grows the rectangle upwards",
        [](QPainter& p) {
          p.setPen(Qt::white);
