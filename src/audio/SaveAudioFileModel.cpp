@@ -11,6 +11,8 @@
 #include "base/GlobalSettings.h"
 #include "base/UiServices.h"
 
+namespace fs = std::filesystem;
+
 namespace {
 
 constexpr const char* kSection = "SAVEAUDIOFILEDLG";
@@ -141,4 +143,16 @@ std::vector<std::string> TVorbisTags::Comments() const {
   for (const auto& [key, value] : fields)
     if (!value->empty()) out.push_back(std::string(key) + "=" + CutUtf8(*value, kMaxLength));
   return out;
+}
+
+void TVorbisTags::TakeSourceTags(const std::string& sourceFile) {
+  if (sourceFile.empty() || Lower(fs::path(sourceFile).extension().string()) != ".ogg" || !VorbisLoaded()) return;
+  TVorbisDecoder* decoder = nullptr;
+  TVorbisInfo info;
+  if (vbDecOpen(decoder, info, sourceFile.c_str()) != 0) return;
+  vbDecClose(decoder);
+  const std::pair<std::string*, const std::string*> fields[] = {
+      {&Title, &info.Title}, {&Artist, &info.Artist}, {&Album, &info.Album}, {&Genre, &info.Genre}};
+  for (const auto& [mine, source] : fields)
+    if (!source->empty()) *mine = CutUtf8(*source, kMaxLength);
 }

@@ -48,4 +48,8 @@ struct TVorbisTags {
   void Save() const;
   // "TITLE=..." and so on for the non-empty tags, each cut to kMaxLength.
   std::vector<std::string> Comments() const;
+  // The title, artist, album and genre an Ogg Vorbis source file holds take
+  // the place of these (each cut to kMaxLength); a source that is no readable
+  // Ogg file, or a tag it lacks, changes nothing.
+  void TakeSourceTags(const std::string& sourceFile);
 };

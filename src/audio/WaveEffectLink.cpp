@@ -27,29 +27,46 @@ TWaveEffectHostMaker& Maker() {
   return maker;
 }
 
-// The host of each wave. The playback's effect function owns it, so the host
-// goes with the wave's playback state when the wave is destroyed; an entry of
-// a destroyed wave has expired and is dropped when found.
-std::map<const TWaveFileObject*, std::weak_ptr<IWaveEffectHost>>& Hosts() {
-  static std::map<const TWaveFileObject*, std::weak_ptr<IWaveEffectHost>> hosts;
-  return hosts;
+TWaveEffectTimerMaker& TimerMaker() {
+  static TWaveEffectTimerMaker maker;
+  return maker;
+}
+
+// A wave's loaded effect: its host and the preview timer that lives as long.
+// The timer is declared last, so it goes first.
+struct TEffectSlot {
+  std::shared_ptr<IWaveEffectHost> Host;
+  std::unique_ptr<IWaveEffectTimer> Timer;
+};
+
+// The effect of each wave. The playback's effect function owns the slot, so
+// it goes with the wave's playback state when the wave is destroyed; an entry
+// of a destroyed wave has expired and is dropped when found.
+std::map<const TWaveFileObject*, std::weak_ptr<TEffectSlot>>& Slots() {
+  static std::map<const TWaveFileObject*, std::weak_ptr<TEffectSlot>> slots;
+  return slots;
+}
+
+std::shared_ptr<TEffectSlot> SlotOf(const TWaveFileObject& wave) {
+  auto& slots = Slots();
+  const auto it = slots.find(&wave);
+  if (it == slots.end()) return nullptr;
+  std::shared_ptr<TEffectSlot> slot = it->second.lock();
+  if (!slot) slots.erase(it);
+  return slot;
 }
 
 std::shared_ptr<IWaveEffectHost> HostOf(const TWaveFileObject& wave) {
-  auto& hosts = Hosts();
-  const auto it = hosts.find(&wave);
-  if (it == hosts.end()) return nullptr;
-  std::shared_ptr<IWaveEffectHost> host = it->second.lock();
-  if (!host) hosts.erase(it);
-  return host;
+  const std::shared_ptr<TEffectSlot> slot = SlotOf(wave);
+  return slot ? slot->Host : nullptr;
 }
 
-// Puts the host's preview into the playback (null takes it out). The function
+// Puts the slot's preview into the playback (null takes it out). The function
 // is made before and the old one released after the audio lock.
-void InstallPreview(TWaveFileObject& wave, const std::shared_ptr<IWaveEffectHost>& host) {
+void InstallPreview(TWaveFileObject& wave, const std::shared_ptr<TEffectSlot>& slot) {
   std::function<void(float*, int32_t)> effect;
-  if (host) effect = [host](float* stereo, int32_t frames) { host->Preview(stereo, frames); };
-  TWavePlaybackState* state = host ? &PlaybackStateOf(wave) : FindPlaybackState(&wave);
+  if (slot) effect = [slot](float* stereo, int32_t frames) { slot->Host->Preview(stereo, frames); };
+  TWavePlaybackState* state = slot ? &PlaybackStateOf(wave) : FindPlaybackState(&wave);
   if (!state) return;
   TAudioLockIfAny lock;
   state->Effect.swap(effect);
@@ -65,6 +82,22 @@ std::string FolderOf(const std::string& file) {
 }  // namespace
 
 void SetWaveEffectHostMaker(TWaveEffectHostMaker maker) { Maker() = std::move(maker); }
+
+void SetWaveEffectTimerMaker(TWaveEffectTimerMaker maker) { TimerMaker() = std::move(maker); }
+
+bool EffectPreviewTimerRuns(const TWaveFileObject& wave) {
+  const std::shared_ptr<TEffectSlot> slot = SlotOf(wave);
+  return slot && slot->Timer && slot->Timer->Enabled();
+}
+
+void EffectPreviewTick(TWaveFileObject& wave) {
+  const std::shared_ptr<IWaveEffectHost> host = HostOf(wave);
+  if (!host) return;
+  TAudioLockIfAny lock;
+  // While the wave plays, its playback runs the card.
+  if (wave.PlayingOn || !host->HasCard()) return;
+  host->IdleTick();
+}
 
 std::string EffectPresetFolder() {
   std::string presets = DataFolders().PresetsFolder;
@@ -100,8 +133,13 @@ bool LoadWaveEffect(TWaveFileObject& wave, const std::string& name) {
     return false;
   }
   if (fresh) {
-    Hosts()[&wave] = host;
-    InstallPreview(wave, host);
+    auto slot = std::make_shared<TEffectSlot>();
+    slot->Host = host;
+    // The tick finds the wave's effect anew each time; the timer never outlives the wave.
+    TWaveFileObject* const target = &wave;
+    if (TimerMaker()) slot->Timer = TimerMaker()(kEffectPreviewIntervalMs, [target] { EffectPreviewTick(*target); });
+    Slots()[&wave] = slot;
+    InstallPreview(wave, slot);
   }
   if (host->HasEditor()) host->ShowEditor();
   return true;
@@ -109,10 +147,10 @@ bool LoadWaveEffect(TWaveFileObject& wave, const std::string& name) {
 
 void FreeWaveEffect(TWaveFileObject& wave) {
   if (wave.ModeSwitchDepth > 0) return;
-  const std::shared_ptr<IWaveEffectHost> host = HostOf(wave);
-  Hosts().erase(&wave);
+  const std::shared_ptr<TEffectSlot> slot = SlotOf(wave);
+  Slots().erase(&wave);
   InstallPreview(wave, nullptr);
-  // The last owner: the card is freed here, outside the audio lock.
+  // The last owner: the timer and then the card are freed here, outside the audio lock.
 }
 
 bool LoadWaveEffectFromDialog(TWaveFileObject& wave) {
@@ -124,7 +162,8 @@ bool LoadWaveEffectFromDialog(TWaveFileObject& wave) {
 }
 
 bool ApplyWaveEffect(TWaveFileObject& wave) {
-  const std::shared_ptr<IWaveEffectHost> host = HostOf(wave);
+  const std::shared_ptr<TEffectSlot> slot = SlotOf(wave);
+  IWaveEffectHost* host = slot ? slot->Host.get() : nullptr;
   if (!host || !host->HasCard() || !Idle(wave)) return false;
   if (wave.SelEnd <= wave.SelStart) {
     ShowInfoMessage("Select the part of the file the effect is applied to first.");
@@ -147,8 +186,9 @@ bool ApplyWaveEffect(TWaveFileObject& wave) {
   if (!Ui().ExecuteDialog(kFxDialogName, fields)) return false;
   const TEffectPassSettings settings = EffectPassFromFields(fields);
   SaveEffectPassSettings(settings);
-  // The pass owns the card from here: the playback no longer runs it.
+  // The pass owns the card from here: neither the playback nor the preview timer runs it.
   InstallPreview(wave, nullptr);
+  if (slot->Timer) slot->Timer->SetEnabled(false);
   host->SaveRememberedProgram();
   const bool ok = wave.ApplyEffectOffline(*host, settings);
   FreeWaveEffect(wave);

@@ -38,7 +38,28 @@ class IWaveEffectHost : public IWaveEffect {
   // Keeps the card's program number and program for its next load, as the
   // remember switches say.
   virtual void SaveRememberedProgram() = 0;
+  // Audio lock held, the wave not playing: the card's process bracket (so
+  // program and parameter changes made in its editor take effect) and its idle work.
+  virtual void IdleTick() = 0;
 };
+
+// The preview timer of a loaded effect, on the GUI thread. The program
+// installs a maker of timers (none: no timer, and no idle ticks).
+class IWaveEffectTimer {
+ public:
+  virtual ~IWaveEffectTimer() = default;
+  virtual void SetEnabled(bool enabled) = 0;
+  virtual bool Enabled() const = 0;
+};
+using TWaveEffectTimerMaker =
+    std::function<std::unique_ptr<IWaveEffectTimer>(int intervalMs, std::function<void()> tick)>;
+void SetWaveEffectTimerMaker(TWaveEffectTimerMaker maker);
+constexpr int kEffectPreviewIntervalMs = 100;
+// The timer's tick: under the audio lock, while the wave does not play and
+// its effect holds a card, the card's IdleTick.
+void EffectPreviewTick(TWaveFileObject& wave);
+// True while the wave has an effect whose preview timer runs.
+bool EffectPreviewTimerRuns(const TWaveFileObject& wave);
 
 using TWaveEffectHostMaker = std::function<std::unique_ptr<IWaveEffectHost>()>;
 void SetWaveEffectHostMaker(TWaveEffectHostMaker maker);

@@ -111,6 +111,7 @@ class IWaveObserver {
 // Settings of one save or export (the export dialog's request).
 struct TWaveExportRequest {
   std::string FileName;
+  std::string SourceFile;        // the file the audio came from; its Ogg tags seed the tags dialog
   int32_t Kind = 0;              // 0 PCM WAVE, 1 ACM WAVE, 2/3 MP3, 4 Ogg Vorbis, 5 libsndfile
   TWaveFormatEx PcmFormat{};     // kind 0: target format (tag 1 or 3)
   int32_t SndFileFormat = 0;     // kind 5: libsndfile major|minor format

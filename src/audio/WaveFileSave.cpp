@@ -228,6 +228,7 @@ bool TWaveFileObject::SaveInFormat(bool exportCopy) {
   }
   TWaveExportRequest r;
   r.FileName = DefaultSaveName();
+  r.SourceFile = Filename;
   r.PcmFormat = Info.NativeFormat;
   if (r.PcmFormat.FormatTag != kWaveFormatPcm && r.PcmFormat.FormatTag != kWaveFormatFloat)
     MakePCMWaveFormat(Info.Format.Channels, Info.Format.SamplesPerSec, 16, r.PcmFormat);

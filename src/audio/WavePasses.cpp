@@ -20,6 +20,21 @@ namespace {
 // +24 dB: the most the effect pass raises the wet signal to match the dry one.
 constexpr double kMaxMatchGain = 15.848931924611133;
 
+// The effect pass reads and writes about this many frames at a time.
+constexpr uint32_t kEffectChunkFrames = 65536;
+
+// All of count bytes at the stream's position; false when a write stores nothing.
+bool WriteAll(TStream& out, const void* data, size_t count) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  while (count > 0) {
+    const size_t n = out.Write(p, count);
+    if (n == 0) return false;
+    p += n;
+    count -= n;
+  }
+  return true;
+}
+
 int RoundToInt(double x) { return static_cast<int>(std::nearbyint(x)); }
 
 int Percent(double done, double total) { return total > 0 ? RoundToInt(done / total * 100) : 100; }
@@ -473,109 +488,237 @@ bool TWaveFileObject::ApplyEffectOffline(IWaveEffect& effect, const TEffectPassS
   const uint32_t rate = Info.Format.SamplesPerSec;
   effect.SetSampleRate(rate);
   const uint32_t s = std::max<uint32_t>(1, rate / 1000);
+  const uint32_t start = SelStart, end = SelEnd;
+  const int ch = Channels();
+  const bool mono = ch == 1;
+  // A float work copy takes the result as it is: written over the selection
+  // (and into the step's redo audio) in the same pass, with no result file,
+  // paste and copies of the selection around it.
+  const bool direct = Info.Format.FormatTag == kWaveFormatFloat && BitsPerSample() == 32 && ch <= 2 &&
+                      end <= FrameCount() && Stream && StreamOpen;
+  // Large reads and writes, whole slices each; the effect still gets one slice at a time.
+  const uint32_t chunk = s * std::max<uint32_t>(1, kEffectChunkFrames / s);
+  // The chunk in work: read, rendered in place, written; the dry copy only for fades.
+  std::vector<float> wet(2 * static_cast<size_t>(chunk)), dry;
+  // Scratch of the converting reads (not needed for float stereo).
+  std::vector<float> frames(ch == 2 ? 0 : static_cast<size_t>(chunk) * ch);
+  std::vector<uint8_t> raw(ch == 2 && direct ? 0 : static_cast<size_t>(chunk) * ch * BytesPerSample(BitsPerSample()));
   const std::string offline = UniqueTempName("fxfOffline", ".wav");
   const std::string result = UniqueTempName("fxf", ".wav");
-  std::vector<float> slice(2 * s), dry(2 * s);
-  bool ok = true;
+  TStream* redo = direct && step ? step->ExtraRedoStreams[0].get() : nullptr;
+  const int64_t redoHead = redo ? redo->GetPosition() : 0;
+  uint32_t bytes = 0;
+  bool ok = true, touched = false;
   std::error_code ec;
+
+  // n frames at p as stereo floats (a mono wave in both channels); frames past the data are silent.
+  auto readStereo = [&](float* dest, uint32_t n, uint32_t p) {
+    if (ch == 2 && direct) {
+      // Float stereo is read as it lies, with no conversion buffer.
+      const size_t want = static_cast<size_t>(n) * 8;
+      size_t got = 0;
+      BeginFileAccess();
+      Stream->SetPosition(FramePos(p));
+      while (got < want) {
+        const size_t r = Stream->Read(reinterpret_cast<uint8_t*>(dest) + got, want - got);
+        if (r == 0) break;
+        got += r;
+      }
+      EndFileAccess();
+      std::fill(dest + got / 4, dest + 2 * static_cast<size_t>(n), 0.0f);
+      return;
+    }
+    if (ch == 2) {
+      ReadFloatBlock(dest, raw.data(), n, p);
+      return;
+    }
+    ReadFloatBlock(frames.data(), raw.data(), n, p);
+    for (uint32_t i = 0; i < n; ++i) {
+      dest[2 * i] = frames[static_cast<size_t>(i) * ch];
+      dest[2 * i + 1] = ch >= 2 ? frames[static_cast<size_t>(i) * ch + 1] : frames[i];
+    }
+  };
+  auto level = [](const float* b, uint32_t n) {
+    double m = 0;
+    for (uint32_t i = 0; i < n; ++i) m += (std::fabs(b[2 * i]) + std::fabs(b[2 * i + 1])) / 2;
+    return n ? m / n : 0.0;
+  };
+  // Each level halves the weight of all earlier slices at every slice; they
+  // start at the first slice's. Only matching the amplitude reads them.
+  double inLevel = 0, outLevel = 0;
+  // The chunk at p, padded with silence to whole slices, and a dry copy when asked.
+  auto load = [&](uint32_t p, uint32_t n, bool keepDry) {
+    const uint32_t padded = (n + s - 1) / s * s;
+    std::fill(wet.begin() + 2 * static_cast<ptrdiff_t>(n), wet.begin() + 2 * static_cast<ptrdiff_t>(padded), 0.0f);
+    readStereo(wet.data(), n, p);
+    if (keepDry) dry.assign(wet.begin(), wet.begin() + 2 * static_cast<ptrdiff_t>(n));
+  };
+  // The loaded chunk at p through the effect, one slice per call.
+  auto render = [&](uint32_t p, uint32_t n) {
+    const uint32_t padded = (n + s - 1) / s * s;
+    for (uint32_t k = 0; k < padded; k += s) {
+      float* slice = wet.data() + 2 * static_cast<size_t>(k);
+      if (!settings.MatchAmplitude) {
+        effect.Process(slice, static_cast<int32_t>(s));
+        continue;
+      }
+      const uint32_t m = std::min(s, n - k);
+      const double dryMean = level(slice, m);
+      inLevel = p + k == start ? dryMean : (inLevel + dryMean) / 2;
+      effect.Process(slice, static_cast<int32_t>(s));
+      const double wetMean = level(slice, m);
+      outLevel = p + k == start ? wetMean : (outLevel + wetMean) / 2;
+    }
+  };
+  // Each chunk in turn: loaded, through the effect, then finished.
+  auto eachChunk = [&](bool keepDry, const std::function<void(uint32_t, uint32_t)>& finish) {
+    for (uint32_t p = start; p < end; p += std::min(chunk, end - p)) {
+      const uint32_t n = std::min(chunk, end - p);
+      load(p, n, keepDry);
+      render(p, n);
+      finish(p, n);
+    }
+  };
+  const double len = end - start;
+  double fa = start + settings.FadeInPercent / 100.0 * len;
+  double fo = end - settings.FadeOutPercent / 100.0 * len;
+  if (fo < fa) fo = fa;
+  const bool blend = settings.FadeInOut && (settings.FadeInPercent >= 1 || settings.FadeOutPercent >= 1);
+  // The dry audio blended in over the fades, frame by frame.
+  auto fade = [&](float* out, const float* d, uint32_t n, uint32_t p) {
+    for (uint32_t i = 0; i < n; ++i) {
+      const double j = p + i;
+      double w = 1;
+      if (j < fa) w = fa > start ? (j - start) / (fa - start) : 0;
+      else if (j >= fo) w = end > fo ? 1 - (j - fo) / (end - fo) : 0;
+      for (int c = 0; c < 2; ++c)
+        out[2 * i + c] = static_cast<float>(d[2 * i + c] + (out[2 * i + c] - d[2 * i + c]) * w);
+    }
+  };
+  std::unique_ptr<TFileStream> resultFile;
+  // The finished frames at p: over the wave (direct) or onto the result file.
+  auto emit = [&](float* out, uint32_t n, uint32_t p) {
+    if (mono)
+      for (uint32_t i = 0; i < n; ++i) out[i] = (out[2 * i] + out[2 * i + 1]) * 0.5f;
+    const size_t size = static_cast<size_t>(n) * (mono ? 4 : 8);
+    bytes += static_cast<uint32_t>(size);
+    if (!direct) {
+      resultFile->WriteBuffer(out, size);
+      return;
+    }
+    touched = true;
+    BeginFileAccess();
+    Stream->SetPosition(FramePos(p));
+    const bool put = WriteAll(*Stream, out, size);
+    EndFileAccess();
+    if (!put) throw EStreamError("cannot write the effect into " + WorkFileName);
+    if (redo && !WriteAll(*redo, out, size)) throw EStreamError("cannot keep the effect for redo");
+  };
+
   try {
     SetProgressText(20, "Silencing...");
     int counter = 0;
     for (int k = 0; k < 12001 && counter >= -3400; ++k) {
-      std::fill(slice.begin(), slice.end(), 0.0f);
-      effect.Process(slice.data(), static_cast<int32_t>(s));
-      const bool quiet = std::all_of(slice.begin(), slice.end(), [](float x) { return std::fabs(x) <= 0.001f; });
+      std::fill(wet.begin(), wet.begin() + 2 * static_cast<ptrdiff_t>(s), 0.0f);
+      effect.Process(wet.data(), static_cast<int32_t>(s));
+      const bool quiet =
+          std::all_of(wet.begin(), wet.begin() + 2 * static_cast<ptrdiff_t>(s), [](float x) { return std::fabs(x) <= 0.001f; });
       counter += quiet ? -1 : 1;
     }
-    SetProgressText(40, "Save effect...");
-    double inLevel = 0, outLevel = 0;
-    auto level = [&](const std::vector<float>& b, uint32_t frames) {
-      double m = 0;
-      for (uint32_t i = 0; i < frames; ++i) m += (std::fabs(b[2 * i]) + std::fabs(b[2 * i + 1])) / 2;
-      return frames ? m / frames : 0.0;
-    };
-    {
-      TFileStream out(offline, TFileMode::Create);
-      for (uint32_t p = SelStart; p < SelEnd; p += s) {
-        // The last slice holds only selected frames, padded with silence.
-        const uint32_t frames = std::min(s, SelEnd - p);
-        std::fill(slice.begin(), slice.end(), 0.0f);
-        ReadStereoFloatBlock(slice.data(), frames, p);
-        // The running means start at the first block's, not at 0.
-        const double dryMean = level(slice, frames);
-        inLevel = p == SelStart ? dryMean : (inLevel + dryMean) / 2;
-        effect.Process(slice.data(), static_cast<int32_t>(s));
-        const double wetMean = level(slice, frames);
-        outLevel = p == SelStart ? wetMean : (outLevel + wetMean) / 2;
-        out.WriteBuffer(slice.data(), slice.size() * 4);
-      }
-      out.Close();
-    }
-    SetProgressText(50, "Amplitude...");
-    // A near-silent wet signal (a gate, a delay's first blocks) must not be raised
-    // by thousands: the factor stops at +24 dB.
-    const double ratio =
-        settings.MatchAmplitude ? (outLevel > 0 ? std::min(inLevel / outLevel, kMaxMatchGain) : 0.0) : 1.0;
-    SetProgressText(75, "Mixing...");
     TWaveFormatEx ff;
-    MakeWaveFormat(kWaveFormatFloat, static_cast<uint16_t>(Channels() == 1 ? 1 : 2), rate, 32, ff);
-    const double len = SelEnd - SelStart;
-    double fa = SelStart + settings.FadeInPercent / 100.0 * len;
-    double ff2 = SelEnd - settings.FadeOutPercent / 100.0 * len;
-    if (ff2 < fa) ff2 = fa;
-    const bool blend = settings.FadeInOut && (settings.FadeInPercent >= 1 || settings.FadeOutPercent >= 1);
-    WriteFileSafely(result, [&](TStream& out) {
-      WriteWaveHeader(out, ff, 0);
-      TFileStream in(offline, TFileMode::OpenRead);
-      uint32_t bytes = 0;
-      for (uint32_t p = SelStart; p < SelEnd; p += s) {
-        const uint32_t frames = std::min(s, SelEnd - p);
-        in.ReadBuffer(slice.data(), slice.size() * 4);
-        for (auto& x : slice) x = static_cast<float>(x * ratio);
-        if (blend) {
-          ReadStereoFloatBlock(dry.data(), frames, p);
-          for (uint32_t i = 0; i < frames; ++i) {
-            const double j = p + i;
-            double w = 1;
-            if (j < fa) w = fa > SelStart ? (j - SelStart) / (fa - SelStart) : 0;
-            else if (j >= ff2) w = SelEnd > ff2 ? 1 - (j - ff2) / (SelEnd - ff2) : 0;
-            for (int c = 0; c < 2; ++c)
-              slice[2 * i + c] = static_cast<float>(dry[2 * i + c] + (slice[2 * i + c] - dry[2 * i + c]) * w);
-          }
-        }
-        if (Channels() == 1) {
-          for (uint32_t i = 0; i < frames; ++i) slice[i] = (slice[2 * i] + slice[2 * i + 1]) * 0.5f;
-          out.WriteBuffer(slice.data(), frames * 4);
-          bytes += frames * 4;
-        } else {
-          out.WriteBuffer(slice.data(), frames * 8);
-          bytes += frames * 8;
-        }
+    MakeWaveFormat(kWaveFormatFloat, static_cast<uint16_t>(mono ? 1 : 2), rate, 32, ff);
+    if (!direct) {
+      resultFile = std::make_unique<TFileStream>(result, TFileMode::Create);
+      WriteWaveHeader(*resultFile, ff, 0);
+    }
+    if (redo) {
+      TWaveHeader h;
+      MakeWaveHeader(Info.Format, h, 0);
+      if (!WriteAll(*redo, h.data(), h.size())) throw EStreamError("cannot keep the effect for redo");
+    }
+    SetProgressText(40, "Save effect...");
+    if (!settings.MatchAmplitude) {
+      // The wet level changes nothing: each chunk is faded and written as soon as it is rendered.
+      eachChunk(blend, [&](uint32_t p, uint32_t n) {
+        if (blend) fade(wet.data(), dry.data(), n, p);
+        emit(wet.data(), n, p);
+      });
+    } else {
+      {
+        TFileStream out(offline, TFileMode::Create);
+        eachChunk(false, [&](uint32_t, uint32_t n) {
+          out.WriteBuffer(wet.data(), static_cast<size_t>((n + s - 1) / s * s) * 8);
+        });
+        out.Close();
       }
+      SetProgressText(50, "Amplitude...");
+      // A near-silent wet signal (a gate, a delay's first blocks) must not be raised
+      // by thousands: the factor stops at +24 dB.
+      const double ratio = outLevel > 0 ? std::min(inLevel / outLevel, kMaxMatchGain) : 0.0;
+      SetProgressText(75, "Mixing...");
+      TFileStream in(offline, TFileMode::OpenRead);
+      for (uint32_t p = start; p < end; p += std::min(chunk, end - p)) {
+        const uint32_t n = std::min(chunk, end - p);
+        const uint32_t padded = (n + s - 1) / s * s;
+        in.ReadBuffer(wet.data(), static_cast<size_t>(padded) * 8);
+        for (uint32_t i = 0; i < 2 * n; ++i) wet[i] = static_cast<float>(wet[i] * ratio);
+        if (blend) {
+          dry.resize(2 * static_cast<size_t>(n));
+          readStereo(dry.data(), n, p);
+          fade(wet.data(), dry.data(), n, p);
+        }
+        emit(wet.data(), n, p);
+      }
+    }
+    if (resultFile) {
       TWaveHeader h;
       MakeWaveHeader(ff, h, bytes);
-      out.SetPosition(0);
-      out.WriteBuffer(h.data(), h.size());
-    });
+      resultFile->SetPosition(0);
+      resultFile->WriteBuffer(h.data(), h.size());
+      resultFile->Close();
+      resultFile.reset();
+    }
+    if (redo) {
+      // As a copy of the range writes it: the RIFF size from the stream's end.
+      const int64_t tail = redo->GetPosition();
+      TWaveHeader h;
+      MakeWaveHeader(Info.Format, h, bytes);
+      const uint32_t riff = static_cast<uint32_t>(redo->GetSize() - redoHead - 8);
+      for (int i = 0; i < 4; ++i) h[4 + i] = static_cast<uint8_t>(riff >> (8 * i));
+      redo->SetPosition(redoHead);
+      if (!WriteAll(*redo, h.data(), h.size())) throw EStreamError("cannot keep the effect for redo");
+      redo->SetPosition(tail);
+    }
   } catch (const EStreamError& e) {
     ShowErrorMessage(std::string("The effect could not be applied: ") + e.what());
     ok = false;
   }
-  if (ok) {
+  resultFile.reset();
+  if (direct) {
+    if (ok) {
+      AfterEdit();
+      DataChanged(true);
+    } else if (touched && step) {
+      // The selection as it was, from the step.
+      step->ExtraUndoStreams[0].reset();
+      if (RestoreOverwrite(step->ExtraUndoFiles[0], start)) DataChanged(true);
+    } else if (touched) {
+      DataChanged(true);
+    }
+  } else if (ok) {
     SetProgressText(90, "Inserting...");
-    ok = PasteFile(SelStart, 1, false, nullptr, nullptr, result);
+    ok = PasteFile(start, 1, false, nullptr, nullptr, result);
     if (ok) {
       DataChanged(true);
       AfterEdit();
     }
+    if (ok && step) ok = CopyRangeToStream(*step->ExtraRedoStreams[0], start, end);
   }
   if (step) {
-    if (ok) {
-      ok = CopyRangeToStream(*step->ExtraRedoStreams[0], SelStart, SelEnd);
+    if (ok)
       CommitUndoStep(step);
-    } else {
+    else
       FreeUndoStep(step);
-    }
   }
   SetProgressText(100, "Complete...");
   fs::remove(offline, ec);

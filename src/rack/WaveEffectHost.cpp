@@ -203,8 +203,6 @@ void TWaveEffectHost::Process(float* stereo, int32_t frames) {
   for (int32_t done = 0; done < frames; done += b) {
     const int32_t n = std::min(b, frames - done);
     float* at = stereo + 2 * static_cast<size_t>(done);
-    // Editor changes take the lock: each block runs whole against them.
-    TAudioLockIfAny lock;
     if (n == b) {
       Card_->ProcessBuffer(at);
     } else {
@@ -214,6 +212,14 @@ void TWaveEffectHost::Process(float* stereo, int32_t frames) {
       std::copy(Block_.begin(), Block_.begin() + 2 * n, at);
     }
   }
+}
+
+void TWaveEffectHost::IdleTick() {
+  ZARVO_ASSERT_AUDIO_LOCK_HELD();
+  if (!Card_) return;
+  Card_->BeginProcess();
+  Card_->EndProcess();
+  Card_->Idle();
 }
 
 void TWaveEffectHost::SaveRememberedProgram() {

@@ -36,9 +36,12 @@ class TWaveEffectHost : public IWaveEffectHost {
   std::string CardName() const override;
   void Preview(float* stereo, int32_t frames) override;
   void SaveRememberedProgram() override;
+  void IdleTick() override;
   // Nothing when the rate is the host's; else the card gets it (block size kept at 1 ms).
   void SetSampleRate(double rate) override;
   // Frames are run in whole card blocks; a short last block is padded with silence.
+  // GUI thread, without the audio lock: only while the card is out of the
+  // playback (the offline pass takes it out first), so nothing else runs it.
   void Process(float* stereo, int32_t frames) override;
 
   void FreeCard();

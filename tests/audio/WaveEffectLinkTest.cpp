@@ -25,6 +25,10 @@ struct TScript {
   std::vector<std::string> Loads;
   int Saves = 0;
   int EditorsShown = 0;
+  int IdleTicks = 0;
+  // Set by the preview timer the test makes; read by Process.
+  bool TimerOn = false;
+  bool TimerOnInPass = false;
   // Wet = the gain of the call (per non-silent call, then the last one repeats) times dry.
   std::vector<float> Gains{1.0f};
 };
@@ -46,7 +50,9 @@ class TScriptedHost : public IWaveEffectHost {
   void Preview(float*, int32_t) override {}
   void SaveRememberedProgram() override { ++S.Saves; }
   void SetSampleRate(double) override {}
+  void IdleTick() override { ++S.IdleTicks; }
   void Process(float* s, int32_t frames) override {
+    S.TimerOnInPass = S.TimerOnInPass || S.TimerOn;
     bool silent = true;
     for (int32_t i = 0; i < 2 * frames; ++i) silent = silent && s[i] == 0.0f;
     if (silent) return;
@@ -58,12 +64,26 @@ class TScriptedHost : public IWaveEffectHost {
   size_t Calls = 0;
 };
 
+// A preview timer ticked by hand; the script follows whether it runs.
+class TFakeTimer : public IWaveEffectTimer {
+ public:
+  TFakeTimer(TScript& s, std::function<void()> tick) : S(s), Tick(std::move(tick)) { S.TimerOn = true; }
+  ~TFakeTimer() override { S.TimerOn = false; }
+  void SetEnabled(bool enabled) override { S.TimerOn = enabled; }
+  bool Enabled() const override { return S.TimerOn; }
+  TScript& S;
+  std::function<void()> Tick;
+};
+
 class WaveEffects : public ::testing::Test {
  protected:
   void SetUp() override {
     SetWaveEffectHostMaker([this] { return std::make_unique<TScriptedHost>(Script); });
   }
-  void TearDown() override { SetWaveEffectHostMaker(nullptr); }
+  void TearDown() override {
+    SetWaveEffectHostMaker(nullptr);
+    SetWaveEffectTimerMaker(nullptr);
+  }
   TMenuModel Menu(TWaveFileObject& w) {
     TMenuModel m;
     BuildWaveEffectsMenu(w, m);
@@ -356,3 +376,43 @@ TEST_F(WaveEffects, DialogSettingsRoundTripAndBadFieldsAreZero) {
 }
 
 }  // namespace
+
+TEST_F(WaveEffects, PreviewTimerTicksTheIdleEffectAndGoesWithIt) {
+  std::vector<int> intervals;
+  TFakeTimer* timer = nullptr;
+  SetWaveEffectTimerMaker([&](int ms, std::function<void()> tick) -> std::unique_ptr<IWaveEffectTimer> {
+    intervals.push_back(ms);
+    auto t = std::make_unique<TFakeTimer>(Script, std::move(tick));
+    timer = t.get();
+    return t;
+  });
+  auto w = Constant(0.5f, 400);
+  ASSERT_TRUE(LoadWaveEffect(*w, "FXDELAY2.DLL"));
+  ASSERT_TRUE(LoadWaveEffect(*w, "FXDELAY2.DLL"));
+  EXPECT_EQ(intervals, std::vector<int>{100}) << "one timer per loaded effect, started";
+  ASSERT_TRUE(EffectPreviewTimerRuns(*w));
+  timer->Tick();
+  EXPECT_EQ(Script.IdleTicks, 1);
+  w->PlayingOn = true;
+  timer->Tick();
+  EXPECT_EQ(Script.IdleTicks, 1) << "the playback runs the card while playing";
+  w->PlayingOn = false;
+
+  // Apply: the timer is off during the pass and goes with the effect.
+  w->SetSelection(100, 300);
+  QueueDialog(false, 0, 0, false);
+  ASSERT_TRUE(ApplyWaveEffect(*w));
+  EXPECT_FALSE(Script.TimerOnInPass);
+  EXPECT_FALSE(Script.TimerOn);
+  EXPECT_FALSE(EffectPreviewTimerRuns(*w));
+
+  // Freed with the effect, and with the wave.
+  ASSERT_TRUE(LoadWaveEffect(*w, "FXDELAY2.DLL"));
+  EXPECT_TRUE(Script.TimerOn);
+  FreeWaveEffect(*w);
+  EXPECT_FALSE(Script.TimerOn);
+  ASSERT_TRUE(LoadWaveEffect(*w, "FXDELAY2.DLL"));
+  EXPECT_TRUE(Script.TimerOn);
+  w.reset();
+  EXPECT_FALSE(Script.TimerOn) << "a timer never outlives its wave";
+}

@@ -191,6 +191,143 @@ TEST(WavePasses, EffectPassWritesTheSelectionOnly) {
   EXPECT_EQ(Floats(*w), s);
 }
 
+namespace {
+
+// An effect whose output hangs on its state and on the number of each call:
+// a slice cut in the wrong place, or a call too many or too few, changes
+// every later value.
+struct TStatefulFx : IWaveEffect {
+  void SetSampleRate(double) override {}
+  void Process(float* s, int32_t frames) override {
+    const float g = 1.0f + 0.125f * static_cast<float>(Calls++ % 5);
+    for (int32_t i = 0; i < frames; ++i)
+      for (int c = 0; c < 2; ++c) {
+        const float x = s[2 * i + c];
+        s[2 * i + c] = x * g * (c ? -0.5f : 0.75f) + Tail[c];
+        Tail[c] = x * 0.25f;
+      }
+  }
+  int Calls = 0;
+  float Tail[2] = {0, 0};
+};
+
+// The effect pass done in memory the way its steps read: a flush of 3401
+// silent slices, then the selection slice by slice (the last one padded),
+// the running levels, the matching factor, the fades and a mono wave's mix.
+std::vector<float> EffectPassInMemory(const std::vector<float>& wave, int ch, uint32_t start, uint32_t end,
+                                      const TEffectPassSettings& st) {
+  const uint32_t s = 44;
+  TStatefulFx fx;
+  std::vector<float> slice(2 * s);
+  for (int k = 0; k < 3401; ++k) {
+    std::fill(slice.begin(), slice.end(), 0.0f);
+    fx.Process(slice.data(), s);
+  }
+  auto mean = [&](uint32_t n) {
+    double m = 0;
+    for (uint32_t i = 0; i < n; ++i) m += (std::fabs(slice[2 * i]) + std::fabs(slice[2 * i + 1])) / 2;
+    return m / n;
+  };
+  std::vector<float> wet;
+  double in = 0, out = 0;
+  for (uint32_t p = start; p < end; p += s) {
+    const uint32_t n = std::min(s, end - p);
+    std::fill(slice.begin(), slice.end(), 0.0f);
+    for (uint32_t i = 0; i < n; ++i)
+      for (int c = 0; c < 2; ++c) slice[2 * i + c] = wave[(p + i) * ch + (ch == 2 ? c : 0)];
+    in = p == start ? mean(n) : (in + mean(n)) / 2;
+    fx.Process(slice.data(), s);
+    out = p == start ? mean(n) : (out + mean(n)) / 2;
+    wet.insert(wet.end(), slice.begin(), slice.begin() + 2 * n);
+  }
+  const double ratio = st.MatchAmplitude ? in / out : 1.0;
+  EXPECT_LT(ratio, 15.0) << "under the +24 dB cap";
+  const double a = start + st.FadeInPercent / 100.0 * (end - start);
+  const double f = std::max(a, end - st.FadeOutPercent / 100.0 * (end - start));
+  std::vector<float> result = wave;
+  for (uint32_t j = start; j < end; ++j) {
+    double w = 1;
+    if (j < a) w = (j - start) / (a - start);
+    else if (j >= f) w = 1 - (j - f) / (end - f);
+    float v[2];
+    for (int c = 0; c < 2; ++c) {
+      v[c] = static_cast<float>(wet[2 * (j - start) + c] * ratio);
+      const float d = wave[j * ch + (ch == 2 ? c : 0)];
+      if (st.FadeInOut) v[c] = static_cast<float>(d + (v[c] - d) * w);
+    }
+    if (ch == 1) result[j] = (v[0] + v[1]) * 0.5f;
+    else for (int c = 0; c < 2; ++c) result[2 * j + c] = v[c];
+  }
+  return result;
+}
+
+std::vector<float> Noise(size_t n) {
+  std::vector<float> v(n);
+  uint32_t seed = 7;
+  for (float& x : v) {
+    seed = seed * 1664525u + 1013904223u;
+    x = static_cast<float>(static_cast<int32_t>(seed >> 8) - (1 << 23)) / static_cast<float>(1 << 24);
+  }
+  return v;
+}
+
+}  // namespace
+
+// A selection over several of the pass's reads and writes, ending inside a
+// slice: the wave equals the pass done in memory, Undo gives the bytes back
+// and Redo the result again. 16-bit work copies are within one step.
+TEST(WavePasses, EffectPassEqualsThePassDoneInMemoryAndUndoesAndRedoes) {
+  struct TCase {
+    const char* Name;
+    int Channels;
+    int Bits;
+    TEffectPassSettings Settings;
+  } cases[] = {
+      {"stereo", 2, 32, {}},
+      {"mono", 1, 32, {}},
+      {"stereo faded", 2, 32, {true, 25, 40, false}},
+      {"mono matched", 1, 32, {false, 0, 0, true}},
+      {"stereo faded and matched", 2, 32, {true, 10, 60, true}},
+      {"16-bit stereo faded and matched", 2, 16, {true, 30, 30, true}},
+      {"16-bit mono", 1, 16, {}},
+  };
+  const uint32_t frames = 150000, start = 1234, end = 141235;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TWaveFixture fx;
+    std::vector<float> dry = Noise(static_cast<size_t>(frames) * c.Channels);
+    std::unique_ptr<TWaveFileObject> w;
+    if (c.Bits == 16) {
+      std::vector<int16_t> s(dry.size());
+      for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<int16_t>(std::lround(dry[i] * 16000));
+      for (size_t i = 0; i < s.size(); ++i) dry[i] = s[i] / 32767.0f;
+      w = fx.Open16(s, c.Channels);
+    } else {
+      w = OpenFloat(fx, dry, c.Channels);
+    }
+    const auto before = TWaveFixture::Work(*w);
+    w->SetSelection(start, end);
+    TStatefulFx effect;
+    ASSERT_TRUE(w->ApplyEffectOffline(effect, c.Settings));
+    const std::vector<float> expected = EffectPassInMemory(dry, c.Channels, start, end, c.Settings);
+    const auto after = TWaveFixture::Work(*w);
+    if (c.Bits == 16) {
+      const auto got = TWaveFixture::Samples16(*w);
+      ASSERT_EQ(got.size(), expected.size());
+      for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_LE(std::fabs(got[i] - std::clamp(expected[i], -1.0f, 1.0f) * 32767.0f), 1.0f) << i;
+    } else {
+      const auto got = Floats(*w);
+      ASSERT_EQ(got.size(), expected.size());
+      for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], expected[i]) << i;
+    }
+    ASSERT_TRUE(w->UndoEdit());
+    EXPECT_EQ(TWaveFixture::Work(*w), before);
+    ASSERT_TRUE(w->RedoEdit());
+    EXPECT_EQ(TWaveFixture::Work(*w), after);
+  }
+}
+
 // The same passes as sox on a mono 16-bit file, within one step of the last bit.
 TEST(WavePasses, NormalizeAndReverseMatchSox) {
   REQUIRE_TOOL("sox");

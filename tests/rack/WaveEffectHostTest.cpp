@@ -134,6 +134,15 @@ class TProbeDelay : public FXDelay2::TSynthCardEffect {
     LockedAt.push_back(std::string("write") + (AudioLockHeldByThisThread() ? "*" : ""));
     return TSynthCardEffect::WriteProgramExtra(program, s, programOnly);
   }
+  void BeginProcess() override {
+    LockedAt.push_back(std::string("begin") + (AudioLockHeldByThisThread() ? "*" : ""));
+    TSynthCardEffect::BeginProcess();
+  }
+  void EndProcess() override {
+    LockedAt.push_back(std::string("end") + (AudioLockHeldByThisThread() ? "*" : ""));
+    TSynthCardEffect::EndProcess();
+  }
+  void Idle() override { LockedAt.push_back(std::string("idle") + (AudioLockHeldByThisThread() ? "*" : "")); }
   std::vector<std::string> LockedAt;
 };
 
@@ -169,6 +178,29 @@ TEST_F(WaveEffectHost, NoFileReadNorCardMadeUnderTheAudioLockAndTheProgramCopied
   for (const char* step : {"init", "program 5", "read"})
     EXPECT_NE(std::find(seen.begin(), seen.end(), step), seen.end()) << step << " unlocked";
   for (const std::string& s : seen) EXPECT_EQ(s.find('*'), std::string::npos) << s;
+}
+
+TEST_F(WaveEffectHost, PreviewTickRunsTheIdleCardsProcessBracketUnderTheLock) {
+  SetWaveEffectHostMaker([] { return std::make_unique<TProbeHost>(); });
+  auto w = OpenFloatWave(Home.Waves, std::vector<float>(2000, 0.1f), 2);
+  ASSERT_TRUE(LoadWaveEffect(*w, "FXDELAY2.DLL"));
+  auto* host = static_cast<TProbeHost*>(WaveEffectOf(*w));
+  ASSERT_NE(host, nullptr);
+  {
+    TAudioLockGuard lock;
+    host->Card()->SetProgram(3);  // as the editor does: pending until the card's next process bracket
+  }
+  ASSERT_TRUE(host->Card()->ProgramChangePending());
+  host->Probe()->LockedAt.clear();
+  w->PlayingOn = true;
+  EffectPreviewTick(*w);
+  EXPECT_TRUE(host->Probe()->LockedAt.empty()) << "the playback runs the card while playing";
+  w->PlayingOn = false;
+  EffectPreviewTick(*w);
+  EXPECT_EQ(host->Probe()->LockedAt, (std::vector<std::string>{"begin*", "end*", "idle*"}));
+  EXPECT_FALSE(host->Card()->ProgramChangePending()) << "the program chosen in the editor took effect";
+  FreeWaveEffect(*w);
+  SetWaveEffectHostMaker(nullptr);
 }
 
 TEST_F(WaveEffectHost, AProgramNumberOutsideTheCardsProgramsIsIgnored) {

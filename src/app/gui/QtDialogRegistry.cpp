@@ -171,5 +171,7 @@ void InstallQtDialogs() {
   InstallSeqColorsDialog([](TTrackMaster& master) { InstallArrangementWindow(&TrackMasterTheme(master)); });
   // The wave editor's Save As / export dialog (an export copy is no plain save).
   InstallWaveExportDialog();
+  // Loaded wave effects get their idle ticks from QTimers.
+  InstallWaveEffectTimers();
   InstallAudioFilePoolWindow();
 }

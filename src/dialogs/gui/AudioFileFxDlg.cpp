@@ -2,9 +2,12 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
+
+#include "audio/WaveEffectLink.h"
 
 namespace {
 
@@ -22,6 +25,26 @@ bool FieldOn(const TDialogFields& f, const char* key) {
   const auto it = f.find(key);
   return it != f.end() && it->second == "1";
 }
+
+// A loaded effect's preview timer: started when made, ticking on the GUI thread.
+class TQtWaveEffectTimer : public IWaveEffectTimer {
+ public:
+  TQtWaveEffectTimer(int intervalMs, std::function<void()> tick) {
+    Timer_.setInterval(intervalMs);
+    QObject::connect(&Timer_, &QTimer::timeout, [tick = std::move(tick)] { tick(); });
+    Timer_.start();
+  }
+  void SetEnabled(bool enabled) override {
+    if (enabled)
+      Timer_.start();
+    else
+      Timer_.stop();
+  }
+  bool Enabled() const override { return Timer_.isActive(); }
+
+ private:
+  QTimer Timer_;
+};
 
 QString Fraction(int position) {
   char text[16];
@@ -147,4 +170,10 @@ bool ExecAudioFileFxDialog(TDialogFields& fields) {
   if (dlg.Exec() != kModalOk) return false;
   dlg.StoreFields(fields);
   return true;
+}
+
+void InstallWaveEffectTimers() {
+  SetWaveEffectTimerMaker([](int intervalMs, std::function<void()> tick) -> std::unique_ptr<IWaveEffectTimer> {
+    return std::make_unique<TQtWaveEffectTimer>(intervalMs, std::move(tick));
+  });
 }

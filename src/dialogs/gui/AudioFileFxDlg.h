@@ -34,3 +34,6 @@ class TModalDialog_AudioFileFX : public TSeqDialog {
 
 // Runs the dialog on the fields; true on OK with the fields as the user left them.
 bool ExecAudioFileFxDialog(TDialogFields& fields);
+
+// Wave effects' preview timers are QTimers from here on.
+void InstallWaveEffectTimers();

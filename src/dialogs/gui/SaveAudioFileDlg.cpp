@@ -241,6 +241,7 @@ bool RunWaveExportDialog(TWaveExportRequest& request, bool saveMode) {
   if (request.Kind == akVorbis) {
     TVorbisTags tags;
     tags.Load(ShortDateToday());
+    tags.TakeSourceTags(request.SourceFile);
     // The tags dialog has no Cancel: closing it keeps what it shows.
     std::unique_ptr<TfrmOggVorbisTags> d(new TfrmOggVorbisTags());
     frmOggVorbisTags = d.get();

@@ -140,3 +140,49 @@ TEST_F(SaveAudioFileDlgTest, SaveModeNeitherReadsNorWritesTheRememberedFormat) {
     }
   }
 }
+
+TEST_F(SaveAudioFileDlgTest, SaveAsOfAnOggSourceStartsTheTagsWithItsTags) {
+  if (!VorbisLoaded()) GTEST_SKIP() << "no Ogg Vorbis library";
+  namespace fs = std::filesystem;
+  struct TRestore {
+    TWaveFileFolders Folders = WaveFileFolders();
+    ~TRestore() {
+      SetWaveFileFolders(Folders);
+      TWaveFileObject::ExportDialog = nullptr;
+    }
+  } restore;
+  const std::string dir = Folder() + "waves/";
+  fs::create_directories(dir + "temp");
+  SetWaveFileFolders({dir, dir + "temp/", dir + "clipbfile.wav"});
+  const std::string src = Folder() + "tagged.ogg";
+  fs::copy_file(std::string(ZARVO_TEST_DATA) + "/audio/tagged.ogg", src);
+  WriteGlobalString("AUDIOTAGS", "ARTIST", "remembered artist");
+  WriteGlobalString("AUDIOTAGS", "COMMENT", "remembered comment");
+  TWaveFileObject w;
+  ASSERT_TRUE(w.OpenFile(src));
+  InstallWaveExportDialog();
+  TDialogDriver driver;
+  driver.Then([&](TSeqDialog& d) {
+    auto& f = static_cast<TAForm_SaveAudioFile&>(d);
+    EXPECT_EQ(f.edtFilename->text().toStdString(), dir + "tagged.wav");
+    Pick(f, "Ogg Vorbis Low Quality");
+  });
+  driver.Then([&](TSeqDialog& d) {
+    auto& t = static_cast<TfrmOggVorbisTags&>(d);
+    EXPECT_EQ(t.edtTitle->text(), "Harbour Lights");
+    EXPECT_EQ(t.edtArtist->text(), "The Test Band");
+    EXPECT_EQ(t.edtAlbum->text(), "Fixture Album");
+    EXPECT_EQ(t.edtGenre->text(), "Ambient");
+    EXPECT_EQ(t.edtComment->text(), "remembered comment") << "the source gives title, artist, album and genre only";
+    t.edtAlbum->setText("Second Pressing");
+  });
+  (*Ui).QueueYesNo(false);  // not opened in the editor after saving
+  ASSERT_TRUE(w.SaveAs());
+  EXPECT_EQ(driver.Pending(), 0u);
+  TVorbisDecoder* decoder = nullptr;
+  TVorbisInfo info;
+  ASSERT_EQ(vbDecOpen(decoder, info, (dir + "tagged.ogg").c_str()), 0);
+  vbDecClose(decoder);
+  EXPECT_EQ(info.Title, "Harbour Lights");
+  EXPECT_EQ(info.Album, "Second Pressing");
+}
