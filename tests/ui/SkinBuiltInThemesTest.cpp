@@ -4,6 +4,11 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "../support/BatchRun.h"
 #include "SkinBuiltInPictureTable.h"
 #include "base/ResourceRegistry.h"
 #include "ui/ColorMath.h"
@@ -230,4 +235,24 @@ TEST(SkinBuiltInThemes, AMissingPictureLeavesOnlyItsStyleBare) {
   EXPECT_EQ(theme->Knobs.Get(1)->Background.FrameCount, 48);
   EXPECT_FALSE(theme->Knobs.Get(2)->Background.Picture.Empty());
   ASSERT_NE(LoadResourceStream("SPTHEMESILVER_KNOBDEFAULT"), nullptr);
+}
+
+// Reachable headless: the batch lists the skins and writes one as a skin file.
+TEST(SkinBuiltInThemes, TheBatchListsTheSkinsAndWritesOne) {
+  const std::filesystem::path work = std::filesystem::temp_directory_path() / ("zarvo-skins-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(work);
+  const batchrun::TRun list = batchrun::Batch(work, "skins");
+  ASSERT_EQ(list.Code, 0) << list.Err;
+  EXPECT_EQ(list.Out,
+            "0\tLegacy Zarvo Theme\t42 styles\n1\tGray Zarvo Theme\t42 styles\n2\tGray Zarvo Theme 2\t42 styles\n"
+            "3\tTeal Zarvo Theme\t42 styles\n4\tBlue Zarvo Theme\t42 styles\n");
+  const std::string file = (work / "teal.pbs").string();
+  const batchrun::TRun save = batchrun::Batch(work, "skins 3 '" + file + "'");
+  ASSERT_EQ(save.Code, 0) << save.Err;
+  RegisterBuiltInSkinPictures();
+  TSPTheme loaded;
+  loaded.LoadFromFile(file);
+  EXPECT_EQ(Record(loaded), Record(*BuildBuiltInTheme(3)));
+  EXPECT_NE(batchrun::Batch(work, "skins 5 '" + file + "'").Code, 0);
+  std::filesystem::remove_all(work);
 }
