@@ -57,6 +57,7 @@
 #include "sampler/SamplerEngine.h"
 #include "sequencer/AudioExport.h"
 #include "sequencer/PresetFiles.h"
+#include "ui/SkinThemes.h"
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -550,6 +551,27 @@ int RunRender(const std::vector<std::string>& args) {
   return 0;
 }
 
+// skins [INDEX FILE]: the built-in card skins, or one of them written as a skin file.
+int RunSkins(const std::vector<std::string>& args) {
+  if (!Themes) throw std::runtime_error("the built-in skins were not built");
+  if (args.empty()) {
+    for (int i = 0; i < Themes->Count(); ++i) {
+      const TSPTheme* theme = Themes->GetAItem(i);
+      int styles = 0;
+      for (const TSPThemeControlList* list : theme->ListsInFileOrder()) styles += list->Count();
+      std::printf("%d\t%s\t%d styles\n", i, theme->Name.c_str(), styles);
+    }
+    return 0;
+  }
+  if (args.size() != 2) throw std::runtime_error("usage: skins [INDEX FILE]");
+  char* end = nullptr;
+  const long index = std::strtol(args[0].c_str(), &end, 10);
+  if (args[0].empty() || *end || index < 0 || index >= Themes->Count())
+    throw std::runtime_error("no built-in skin " + args[0] + " (0 to " + std::to_string(Themes->Count() - 1) + ")");
+  Themes->GetAItem(static_cast<int>(index))->SaveToFile(args[1]);
+  return 0;
+}
+
 // preset FILE: the kind, count and names of an edit-dialog preset file or bank.
 int RunPreset(const std::vector<std::string>& args) {
   if (args.size() != 1) throw std::runtime_error("usage: preset FILE");
@@ -565,6 +587,7 @@ const TBatchCommand kCommands[] = {
     {"plugins", "plugins [--timeout MS] [PATH...]", "probe each library (PATH a .so file or a folder searched below; default the VST folders) in a child process and print one line per library: path, then \"kind 1\", instrument or effect and the plug-in's name, or \"kind 0\" for a card library, or \"not recognised\" with the reason (a crash or a hang of the library ends only the child; --timeout: the time each child gets, default 10000 ms)", RunPlugins},
     {"cards", "cards", "list every card the rack can make, one per line: unit name, kind (instrument, effect, MIDI, host; the rack's own master card: master), display name and parameter count, separated by tabs; then every designer module (kind module: class name, display name, inputs)", RunCards},
     {"render", "render IN OUT [--soundfont FILE] [--rate HZ] [--tail MS] [--max-length TIME] [--threads N] [--card UNIT [--param INDEX=VALUE]...]", "render a MIDI file (.mid .rmi: its tracks on one General MIDI card playing FILE, default the system GM SoundFont, drums on channel 10) or a project (.cmc .cmw: its own rack and banks; FILE replaces bank 0; a bank that does not read is refused; when no track reaches a card, the MIDI-port tracks play through a General MIDI card and a line says so) offline into OUT by its extension: .wav 16-bit PCM, .mp3 LAME, .ogg Vorbis, .flac 16-bit; rate HZ (default 44100); after the song's end its last notes are released and ring out: at least MS (default 2000), then until the sound stays below -90 dBFS for 100 ms, at most 30 s; --threads N: the threads the render may use (1..64, default every core; the file is the same to the bit with any N); a render longer than TIME (seconds, or with s m h d; default 24h; 0 no limit) is refused before anything is written, and one that outgrows the disk stops; a line per stage on stderr; a render that is silent throughout warns; on failure one line and no OUT; SIGINT or SIGTERM stops it, OUT keeping what was rendered, no temporary file left, exit code 128 + the signal; --card UNIT (a MIDI file only; units as zarvo-batch cards lists them): the tracks play through a new card of that unit instead of the General MIDI card, or, for an effect unit, the General MIDI card plays into it; --param INDEX=VALUE (repeatable) sets that card's parameter first, in the parameter's own units; an unknown unit, a host card, a parameter the card lacks or a value outside its range is refused before anything is written", RunRender},
+    {"skins", "skins [INDEX FILE]", "list the built-in card skins (index, name, style count); with INDEX and FILE write that skin as a skin file (the record \"SPTT\"), through a temporary file so a failed write keeps the old FILE", RunSkins},
     {"preset", "preset FILE", "list an edit-dialog preset file (.pst) or bank (event limiter, quantize, chord sequence): the kind, the count and a line per preset (event limiter: the operation code, then the name)", RunPreset},
     {"convert", "convert IN OUT", "open IN (.cmc .cmw .mid .rmi) and write OUT by its extension (.cmc project, .mid MIDI file); a sound bank IN (.sf2 .dls .mf2 .wbf) is written as .sf2 or .mf2/.wbf", RunConvert},
 };

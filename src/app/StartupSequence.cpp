@@ -28,6 +28,7 @@
 #include "engine/RecordSources.h"
 #include "song/MidiHelpers.h"
 #include "ui/DeltaColors.h"
+#include "ui/SkinBuiltInThemes.h"
 #include "ui/xsMusic.h"
 #include "base/DataFolderTree.h"
 #include "plugin/DSPBasePlugin.h"
@@ -132,8 +133,8 @@ const std::vector<TStartupStep> kStartupSteps = {
     {11, "InitAudioFileTables", InitAudioFileTables},
     {12, "InitMPEnvelopeUnit", InitEnvelopeClipboards},
     {13, "InitValueMapUnit", InitEnvelopeClipboards},
-    {14, "InitSPThemeUnit", kNotBuiltYet},  // plug-in panels and skins
-    {15, "InitSPThemeGUIUnit", kNotBuiltYet},  // plug-in panels and skins
+    {14, "InitSPThemeUnit", InitSPThemeUnit},
+    {15, "InitSPThemeGUIUnit", InitSPThemeGUIUnit},
     {16, "InitRateContexts", InitRateContexts},
     {17, "SelectAsioConverters", kNotBuiltYet},  // engine
     {18, "InitPluginHelpFile", InitPluginHelpFile},
@@ -160,7 +161,7 @@ const std::vector<TStartupStep> kStartupSteps = {
 const std::vector<TStartupStep> kEarlyShutdownSteps = {
     {1, "DoneDesignerUnit", kNotBuiltYet},  // designer
     {2, "DoneSequencerWindowUnit", kNotBuiltYet},  // sequencer windows
-    {3, "DoneSPThemeUnit", kNotBuiltYet},  // plug-in panels and skins
+    {3, "DoneSPThemeUnit", DoneSPThemeUnit},
     {4, "CloseSplash", CloseSplashIfShown},
     {5, "DoneWaveFileUnit", DoneWaveFileUnit},
 };
@@ -171,7 +172,7 @@ const std::vector<TStartupStep> kLateShutdownSteps = {
     {3, "ReleaseLibSndFile", UnloadCodecLibraries},
     {4, "FreeEnvelopeTables", FreeEnvCurveTables},
     {5, "FreeMultiStageTable", kNotBuiltYet},  // dsp
-    {6, "DoneSPThemeGUIUnit", kNotBuiltYet},  // plug-in panels and skins
+    {6, "DoneSPThemeGUIUnit", DoneSPThemeGUIUnit},
     {7, "FreeSharedDspTables", FreeSharedDspTables},
     {8, "FreeChordTable", FreeChordTable},
     {9, "FreePostToGui", FreePostToGui},

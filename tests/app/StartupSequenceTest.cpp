@@ -20,6 +20,7 @@
 #include "app/StartupSequence.h"
 #include "dsp/DSPCurves.h"
 #include "engine/DSPBase.h"
+#include "ui/SkinThemes.h"
 #include "ui/xsMusic.h"
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
@@ -42,11 +43,9 @@ TEST(StartupSequence, TableHoldsThe34StepsInOrder) {
 // units this system has no counterpart of stay empty slots.
 TEST(StartupSequence, AFreshStartLogsNoEmptySlotOfAUnitThatExists) {
   const std::set<std::string> absent = {
-      "InitSPThemeUnit",      "InitSPThemeGUIUnit",      "SelectAsioConverters", "InitChordFileUnit",
-      "RegisterMidiTrackClipboardFormat", "InitDesignExportMarkers", "InitMultiStageTable",
-      "InitSequencerWindowUnit", "InitDesignerUnit",     "DoneDesignerUnit",
-      "DoneSequencerWindowUnit", "DoneSPThemeUnit",      "FreeMultiStageTable",
-      "DoneSPThemeGUIUnit"};
+      "SelectAsioConverters", "InitChordFileUnit", "RegisterMidiTrackClipboardFormat", "InitDesignExportMarkers",
+      "InitMultiStageTable", "InitSequencerWindowUnit", "InitDesignerUnit", "DoneDesignerUnit",
+      "DoneSequencerWindowUnit", "FreeMultiStageTable"};
   TProgramHome home;
   home.Write("System/Zarvo_L.ini", "[DEBUG]\nDEBUGLOG=1\n");
   ScopedHeadlessUi ui;
@@ -174,9 +173,12 @@ TEST(StartupSequence, UnitTablesAreReadyRightAfterStartup) {
     EXPECT_EQ(AudioRateContext->SamplesPerMs, 44);
     ASSERT_NE(ControlRateContext, nullptr);
     EXPECT_EQ(ControlRateContext->ControlRate, 10000);
+    ASSERT_NE(Themes.get(), nullptr);
+    EXPECT_EQ(Themes->Count(), 5);
   }
   EXPECT_FALSE(SharedDspTablesReady());
   EXPECT_TRUE(ChordTable.empty());
+  EXPECT_EQ(Themes.get(), nullptr);
 }
 
 TEST(StartupSequence, SecondInstanceIsRefusedAndTouchesNothing) {
