@@ -405,6 +405,22 @@ TEST_F(ComposeCommand, UndoGivesTheOldPatternAndRedoTheSameNewEvents) {
   EXPECT_EQ(Parts.LastGroove.Count(), 16);
 }
 
+// Composing while the song plays: what plays afterwards is the new pattern.
+TEST_F(ComposeCommand, ThePlayingSongGoesOnWithTheComposedNotes) {
+  ASSERT_TRUE(Song.Play());
+  Song.Synth.Render(3500, Song.Engine);  // 840 ticks: the clip starts at 960
+  ASSERT_TRUE(ComposeClipCommand(*Song.Seq, Parts, Clip(), "", Options));
+  EXPECT_TRUE(Song.Seq->Playing.load());
+  Song.Engine.Sent.clear();
+  Song.Synth.Render(2600, Song.Engine);
+  const auto ons = Song.Engine.WithStatus(0x95);
+  ASSERT_EQ(ons.size(), 16u);
+  for (const auto& m : ons) {
+    EXPECT_GE(m.Data1(), 60);
+    EXPECT_LE(m.Data1(), 72);
+  }
+}
+
 TEST_F(ComposeCommand, RefusalsLeaveTheSongAndTheHistoryAlone) {
   const auto before = SongBytes();
   struct {
