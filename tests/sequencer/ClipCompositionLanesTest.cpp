@@ -5,6 +5,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <type_traits>
 
 #include "ClipCompositionTestSupport.h"
 
@@ -262,6 +263,46 @@ TEST(ComposeProperties, RandomSettingsAndSeeds) {
     // The same seed composes the same events.
     if (run % 50 == 0) {
       ASSERT_EQ(c.Run(seed), events);
+    }
+  }
+}
+
+// Stored values of any width (the readers keep them as read): composition
+// finishes, writes no tick before 0 and only values its events can carry.
+TEST(ComposeProperties, StoredValuesOfAnyWidth) {
+  std::mt19937 g(7);
+  auto any = [&](auto& field) { field = static_cast<std::remove_reference_t<decltype(field)>>(g()); };
+  for (int run = 0; run < 300; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    TComposer c;
+    TComposePart& p = c.Part();
+    any(p.TieChance), any(p.ChordChance), any(p.OffChance), any(p.VelRange), any(p.RootKey), any(p.RootVel);
+    any(p.KeyRange), any(p.ChordIndex), any(p.DiatonicChance), any(p.StepLength), any(p.LenRange);
+    any(p.LenPercent), any(p.FollowSkip), any(p.FollowFromStep), any(p.FollowForSteps), any(p.FollowChance);
+    any(p.FollowCCChance), any(p.FollowPitchChance), any(p.FollowHumanizeChance), any(p.FollowVelChance);
+    any(p.FollowOffTieChance), any(p.FollowLenChance), any(p.HumanizeRange), any(p.HumanizeChance);
+    any(p.HumanizeMode), any(p.FollowStrumChance), any(p.StrumDiatonicChance), any(p.StrumDownChance);
+    any(p.StrumChord), any(p.StrumChance), any(p.StrumItems), any(p.StrumItemsRange), any(p.StrumSpace);
+    any(p.StrumSpaceRange);
+    p.Diatonic = g() % 2, p.AllowOverlap = g() % 2, p.FollowAll = g() % 2;
+    p.StepCount = static_cast<int32_t>(g() % 33);
+    for (TComposeLane& l : p.Lanes) {
+      any(l.CCChance), any(l.CCKind), any(l.CCMode), any(l.StepMode), any(l.CCNumber), any(l.Center);
+      any(l.MaxLevel), any(l.MinLevel), any(l.ModSpeed), any(l.ModChance), any(l.ModPhase);
+      any(l.ModSpeedRange), any(l.LenAmount), any(l.LenRange);
+      l.StepMode %= 2, l.AllowOffs = g() % 2;
+    }
+    any(c.Parts.KeyAdd), any(c.Parts.KeySignature), any(c.Parts.CCPrecision), any(c.Parts.GrooveChance);
+    c.Parts.Repeats = static_cast<int16_t>(g() % 2 ? 1 : -5);
+    for (const TEv& e : c.Run(g())) {
+      ASSERT_GE(e.Time, 0);
+      if (e.Type == midi::kNoteOn || e.Type == midi::kNoteOff) {
+        ASSERT_GE(e.Data1, 0);
+        ASSERT_LE(e.Data1, 127);
+      }
+      if (e.Type == midi::kNoteOn) {
+        ASSERT_GE(e.Length, 0);
+      }
     }
   }
 }
