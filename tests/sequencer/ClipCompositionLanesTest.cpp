@@ -303,6 +303,12 @@ TEST(ComposeProperties, StoredValuesOfAnyWidth) {
       if (e.Type == midi::kNoteOn) {
         ASSERT_GE(e.Length, 0);
       }
+      if (e.Type == midi::kControlChange) {
+        ASSERT_TRUE(e.Data1 >= 0 && e.Data1 <= 127);
+      }
+      if (e.Type == kEventRpn || e.Type == kEventNrpn) {
+        ASSERT_TRUE(e.Data1 >= 0 && e.Data1 <= 16383);
+      }
     }
   }
 }
