@@ -46,12 +46,14 @@ struct TEventValues {
   uint8_t Type;
 };
 
-std::vector<TEventValues> ComposedValues(int repeats) {
+// The composed events in time order, or in the order the composition made them.
+std::vector<TEventValues> ComposedValues(int repeats, bool composedOrder) {
   TComposeParts parts("");
   SetUpParts(parts, repeats);
   TPattern pattern;
   TComposeOptions o;
   o.Seed = 1;
+  if (composedOrder) pattern.BeginUpdate();  // an outer update: not sorted yet
   ComposeIntoPattern(parts, pattern, 0, 0, nullptr, o);
   std::vector<TEventValues> v;
   v.reserve(static_cast<size_t>(pattern.Count()));
@@ -59,6 +61,7 @@ std::vector<TEventValues> ComposedValues(int repeats) {
     const TEventRecord* e = pattern.GetEvent(i);
     v.push_back({e->Time, e->Data1, e->Data2, e->Length, e->EventType});
   }
+  if (composedOrder) pattern.EndUpdate();
   return v;
 }
 
@@ -82,9 +85,11 @@ void BM_Compose(benchmark::State& state) {
 }
 BENCHMARK(BM_Compose)->Arg(32)->Arg(64)->Arg(128)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
-// The same events, in the composition's time order, added to a pattern in one update.
+// The same events added to a pattern in one update, in time order (arg 1 = 0:
+// the list needs no sort) or in the order the composition made them (1: sorted
+// once at the end, as a composition is).
 void BM_InsertSameEventsDirectly(benchmark::State& state) {
-  const std::vector<TEventValues> values = ComposedValues(static_cast<int>(state.range(0)));
+  const std::vector<TEventValues> values = ComposedValues(static_cast<int>(state.range(0)), state.range(1) != 0);
   for (auto _ : state) {
     TPattern pattern;
     pattern.BeginUpdate();
@@ -101,6 +106,6 @@ void BM_InsertSameEventsDirectly(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(values.size()));
 }
-BENCHMARK(BM_InsertSameEventsDirectly)->Arg(128)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertSameEventsDirectly)->Args({128, 0})->Args({128, 1})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -86,9 +86,14 @@ struct TPendingStrum {
 };
 
 // Controller events of one kind in time order, so that a following step finds
-// its model's range by search.
+// its model's range by search. The times are kept beside the events: the
+// search reads no event.
 class TLaneIndex {
  public:
+  struct TItem {
+    int32_t Time;
+    TEventRecord* Event;
+  };
   static int Slot(int type) {
     switch (type) {
       case midi::kPitchBend: return 0;
@@ -102,29 +107,42 @@ class TLaneIndex {
   void Add(TEventRecord* e) {
     const int slot = Slot(e->EventType);
     if (slot < 0) return;
-    auto& v = Events_[static_cast<size_t>(slot)];
-    if (v.empty() || v.back()->Time <= e->Time) {
-      v.push_back(e);
+    auto& v = Items_[static_cast<size_t>(slot)];
+    const TItem item{e->Time, e};
+    if (v.empty() || v.back().Time <= e->Time) {
+      v.push_back(item);
       return;
     }
-    auto at = std::upper_bound(v.begin(), v.end(), e->Time,
-                               [](int32_t t, const TEventRecord* x) { return t < x->Time; });
-    v.insert(at, e);
+    // Late events land near the end: look there first.
+    auto at = v.end();
+    for (int k = 0; k < 64 && at != v.begin() && (at - 1)->Time > e->Time; ++k) --at;
+    if (at != v.begin() && (at - 1)->Time > e->Time)
+      at = std::upper_bound(v.begin(), at, e->Time, [](int32_t t, const TItem& x) { return t < x.Time; });
+    v.insert(at, item);
   }
   // The events of the kind with first <= time <= last, in time order.
-  std::pair<const TEventRecord* const*, const TEventRecord* const*> Range(int type, int32_t first,
-                                                                         int32_t last) const {
+  std::pair<const TItem*, const TItem*> Range(int type, int32_t first, int32_t last) const {
     const int slot = Slot(type);
     if (slot < 0 || first > last) return {nullptr, nullptr};
-    const auto& v = Events_[static_cast<size_t>(slot)];
-    auto lo = std::lower_bound(v.begin(), v.end(), first,
-                               [](const TEventRecord* x, int32_t t) { return x->Time < t; });
-    auto hi = std::upper_bound(lo, v.end(), last, [](int32_t t, const TEventRecord* x) { return t < x->Time; });
-    return {v.data() + (lo - v.begin()), v.data() + (hi - v.begin())};
+    const TItem* begin = Items_[static_cast<size_t>(slot)].data();
+    const TItem* end = begin + Items_[static_cast<size_t>(slot)].size();
+    const TItem* lo = Gallop(begin, end, [first](const TItem& x) { return x.Time < first; });
+    return {lo, Gallop(lo, end, [last](const TItem& x) { return x.Time <= last; })};
   }
 
  private:
-  std::array<std::vector<TEventRecord*>, 5> Events_;
+  // The first item for which before is false (before holds for a prefix),
+  // searched outward from begin: a model step lies early in the song, so its
+  // range is found among the first items, which stay in the cache.
+  template <class P>
+  static const TItem* Gallop(const TItem* begin, const TItem* end, P before) {
+    const size_t n = static_cast<size_t>(end - begin);
+    size_t step = 1;
+    while (step <= n && before(begin[step - 1])) step *= 2;
+    return std::partition_point(begin + step / 2, begin + std::min(step, n), before);
+  }
+
+  std::array<std::vector<TItem>, 5> Items_;
 };
 
 class TComposition {
@@ -526,7 +544,7 @@ void TComposition::FollowLane(int lane) {
   auto [from, to] = Lanes_.Range(model.LaneStatus[li], model.LaneFirst[li], model.LaneLast[li]);
   const size_t first = StepCopies_.size();
   for (auto it = from; it != to; ++it) {
-    auto* src = const_cast<TEventRecord*>(*it);
+    TEventRecord* src = it->Event;
     if (src->Marked) continue;  // copied already in this step (or a copy itself)
     src->Marked = true;
     Marked_.push_back(src);
