@@ -7,20 +7,13 @@
 
 #include "FuzzSupport.h"
 #include "sequencer/ClipComposer.h"
-
-// What was read is then composed, once the composition is in the tree.
-#if __has_include("sequencer/ClipComposition.h")
-#define ZARVO_FUZZ_COMPOSE 1
 #include "sequencer/ClipComposition.h"
 #include "song/Pattern.h"
 #include "ui/xsMusic.h"
-#endif
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   FuzzSetUp();
-#ifdef ZARVO_FUZZ_COMPOSE
   if (ChordTable.empty()) BuildChordTable();
-#endif
   return 0;
 }
 
@@ -59,8 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const EStreamError&) {
     return 0;  // the file could not be opened: not the reader's input
   }
-#ifdef ZARVO_FUZZ_COMPOSE
-  // Bounded in time: window values alone can make millions of events, so the
+  // What was read is then composed. Bounded in time: window values alone can make millions of events, so the
   // part list is cut to a few short parts played once.
   while (parts.Count() > 8) parts.Delete(parts.Count() - 1);
   for (int32_t i = 0; i < parts.Count(); ++i) parts[i]->StepCount = std::clamp(parts[i]->StepCount, 0, 64);
@@ -72,6 +64,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.Tpqn = 120;
   TPattern pattern;
   ComposeIntoPattern(parts, pattern, 0, 0, &groove, options);
-#endif
   return 0;
 }
