@@ -151,6 +151,7 @@ class MainWindowComposeClip : public ::testing::Test {
 }  // namespace
 
 TEST_F(MainWindowComposeClip, TheClipMenuOpensTheComposerAndComposes) {
+  ASSERT_TRUE(static_cast<bool>(Seq->TrackMaster->ShowComposer)) << "the program gives each song its composer";
   TTrackClip* clip = AddMidiClip();
   QWidget* area = ShowArrangement();
   ASSERT_NE(area, nullptr);

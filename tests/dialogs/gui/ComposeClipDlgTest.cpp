@@ -15,6 +15,7 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -179,23 +180,23 @@ TEST_F(ComposeClipDlgTest, PartButtonsKeepOrderAndSelectionAsTheRulesSay) {
   struct Row {
     const char* name;
     int parts, current;
-    void (TAForm_ComposeClip::*button)();
+    const char* button;  // the button pressed
     std::vector<int> roots;
     int current2;
   };
   const Row rows[] = {
-      {"- with one part", 1, 0, &TAForm_ComposeClip::QuickButton6Click, {60}, 0},
-      {"- with three", 3, 1, &TAForm_ComposeClip::QuickButton6Click, {60, 62}, 1},
-      {"> on the last", 3, 2, &TAForm_ComposeClip::QuickButton8Click, {60, 61, 62}, 2},
-      {"> on the first", 3, 0, &TAForm_ComposeClip::QuickButton8Click, {61, 60, 62}, 1},
-      {"< on the first", 3, 0, &TAForm_ComposeClip::QuickButton7Click, {60, 61, 62}, 0},
-      {"++ on the second", 3, 1, &TAForm_ComposeClip::QuickButton9Click, {60, 61, 61, 62}, 1},
-      {"+", 2, 1, &TAForm_ComposeClip::QuickButton5Click, {60, 61, 60}, 1},
+      {"- with one part", 1, 0, "QuickButton6", {60}, 0},
+      {"- with three", 3, 1, "QuickButton6", {60, 62}, 1},
+      {"> on the last", 3, 2, "QuickButton8", {60, 61, 62}, 2},
+      {"> on the first", 3, 0, "QuickButton8", {61, 60, 62}, 1},
+      {"< on the first", 3, 0, "QuickButton7", {60, 61, 62}, 0},
+      {"++ on the second", 3, 1, "QuickButton9", {60, 61, 61, 62}, 1},
+      {"+", 2, 1, "QuickButton5", {60, 61, 60}, 1},
   };
   for (const Row& r : rows) {
     MakeParts(r.parts);
     Select(W->lbParts, {r.current}, r.current);
-    (W->*r.button)();
+    W->findChild<TQuickButton*>(r.button)->Click();
     EXPECT_EQ(Roots(), r.roots) << r.name;
     EXPECT_EQ(W->lbParts->count(), static_cast<int>(r.roots.size())) << r.name;
     EXPECT_EQ(W->lbParts->currentRow(), r.current2) << r.name;
@@ -314,6 +315,12 @@ TEST_F(ComposeClipDlgTest, ComposeUndoRedoAndThePreviousGroove) {
   W->QuickButton03Click();
   EXPECT_TRUE(W->miComposeWithLast->isEnabled());
   W->pmCompose->close();
+  // "Save Groove Preset..." keeps that composition's rhythm: 16 items of 14 bytes after the header.
+  const std::string groove = Home.Path + "riff.cgv";
+  Ui().QueueText(groove);
+  MenuItem(W->pmMenu, "SaveGroovePreset1")->trigger();
+  ASSERT_TRUE(std::filesystem::exists(groove));
+  EXPECT_EQ(std::filesystem::file_size(groove), 10u + 14u * 16u);
 
   ASSERT_TRUE(Song->Seq->Undo());
   EXPECT_EQ(Events(Song->Seq->TrackMaster->GetClipById(clipId)), before);
