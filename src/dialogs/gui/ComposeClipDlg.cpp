@@ -8,11 +8,13 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -95,7 +97,10 @@ TAForm_ComposeClip::TAForm_ComposeClip(QWidget* parent)
 
   // Top panel: the command buttons and the list of parts.
   auto* top = new QHBoxLayout();
-  QuickButton03 = MakeButton(this, "QuickButton03", "&Compose");
+  // The button draws its caption as it stands: the accelerator is a shortcut here.
+  QuickButton03 = MakeButton(this, "QuickButton03", "Compose");
+  auto* composeKey = new QShortcut(QKeySequence("Alt+C"), this);
+  connect(composeKey, &QShortcut::activated, this, [this] { QuickButton03Click(); });
   QuickButton02 = MakeButton(this, "QuickButton02", "Presets");
   QuickButton01 = MakeButton(this, "QuickButton01", "Menu");
   QuickButton5 = MakeButton(this, "QuickButton5", "+");
