@@ -53,6 +53,7 @@ TCustomDeltaProject::TCustomDeltaProject(TProjectList* projects) : TProject(proj
   RequireSequencer();
   TProjectFactories& f = ProjectFactories();
   if (f.SongDialogs) Sequencer_->SongDialogs = f.SongDialogs();
+  if (f.SequencerWindows) f.SequencerWindows(*Sequencer_);
   Sequencer_->ArrangerCommands->HelpTopic = [](int32_t context) { ShowHelpContext(context); };
   if (f.CreateSynth) Synth_ = f.CreateSynth();
   if (f.CreateSampler) Sampler_ = f.CreateSampler();

@@ -36,6 +36,8 @@ struct TProjectFactories {
   std::function<TProjectMainForm*()> MainWindow;
   // The dialogs and windows a new project's song lists open (the windowed program's).
   std::function<TSongDialogs*()> SongDialogs;
+  // Windows a new project's sequencer keeps for its life (the clip composer).
+  std::function<void(TSequencer&)> SequencerWindows;
 };
 TProjectFactories& ProjectFactories();
 

@@ -218,6 +218,11 @@ class TTrackMaster : public TArrangementRoot {
   // The clip composer window (the window layer installs these; none: no composer).
   std::function<bool()> ComposerShowing;
   std::function<void(TTrackClip& clip, const std::string& preset, bool again)> ShowComposer;
+  // Told of every clip freed in the tree, so the composer never composes into a freed clip.
+  std::function<void(TTrackClip* clip)> ForgetComposer;
+  void ForgetComposerClip(TTrackClip* clip) override {
+    if (ForgetComposer) ForgetComposer(clip);
+  }
 
   TTrackClip* ClickedClip();
   TTrackObject* ClickedTrack();

@@ -50,6 +50,9 @@
 #include "engine/DeviceNotices.h"
 #include "base/DataFolderTree.h"
 #include "dsp/gui/MPERiffDialog.h"
+#include "arrangement/TrackMaster.h"
+#include "dialogs/gui/ComposeClipDlg.h"
+#include "sequencer/Sequencer.h"
 #include "dialogs/gui/DialogConventions.h"
 #include "dialogs/gui/QtSequencerDialogs.h"
 #include "dialogs/gui/QtSnapDialogs.h"
@@ -139,6 +142,10 @@ TAAForm_Main::TAAForm_Main(const QStringList& arguments) : Arguments_(arguments)
   // New projects' songs open their event lists here; the grids edit through the menus' commands.
   AppSongDialogs().Owner = this;
   ProjectFactories().SongDialogs = [] { return &AppSongDialogs(); };
+  // Each song's arrangement gets its clip composer.
+  ProjectFactories().SequencerWindows = [](TSequencer& seq) {
+    if (seq.TrackMaster) InstallComposeClipWindow(*seq.TrackMaster, &seq);
+  };
   SetEventGridEditCommands([this](TSequencer& seq) { return &seq == MenuSequencer() ? SongEditCommands() : nullptr; });
   // The piano roll's precision button and the controller lanes share the program's option (one byte).
   notebar::SetControllerPrecisionLink(
