@@ -178,6 +178,7 @@ enum TUndoKind : int16_t {
   ukUnlinkClips = 63,
   ukCopyClips = 64,  // clips dragged with the copy key
   ukFreezeTracks = 65,
+  ukComposeClip = 66,  // the whole song
   ukShiftX = 67,
   ukEditEvent = 68,  // edit, insert or key-record events of one clip
   ukDeleteEvent = 69,

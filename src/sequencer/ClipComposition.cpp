@@ -700,7 +700,7 @@ bool ComposeClipCommand(TSequencer& seq, TComposeParts& parts, TTrackClip* clip,
   TEditGuard& guard = *seq.EditGuard;
   TEditScope edit(guard);
   if (!edit) return false;
-  TUndoRedo* step = guard.BeginUndo(kComposeClipUndoCaption, kComposeClipUndoKind);
+  TUndoRedo* step = guard.BeginUndo(kComposeClipUndoCaption, ukComposeClip);
   bool composed = false;
   try {
     if (grooveSource.empty())

@@ -68,7 +68,7 @@ bool ComposeWithGrooveFile(TComposeParts& parts, TTrackClip& clip, const std::st
 // previous groove, any other text a ".cgv" path. Without a clip it shows
 // kClipNotAssignedMessage; an audio clip is refused with kAudioClipMessage.
 // Otherwise, when the sequencer's edit guard allows, composes inside one undo
-// step "Compose Clip" (kind kComposeClipUndoKind), dropped when nothing was
+// step "Compose Clip" (kind ukComposeClip), dropped when nothing was
 // composed. A failure puts the song back, leaves no step and is reported.
 // Returns true when the clip was composed.
 bool ComposeClipCommand(TSequencer& seq, TComposeParts& parts, TTrackClip* clip, const std::string& grooveSource,
@@ -76,7 +76,6 @@ bool ComposeClipCommand(TSequencer& seq, TComposeParts& parts, TTrackClip* clip,
 // As above with ComposeOptionsOf(seq).
 bool ComposeClipCommand(TSequencer& seq, TComposeParts& parts, TTrackClip* clip, const std::string& grooveSource);
 
-constexpr int16_t kComposeClipUndoKind = 66;
 extern const char* const kComposeClipUndoCaption;  // "Compose Clip"
 extern const char* const kEmptyLastGrooveMessage;
 extern const char* const kEmptyGroovePresetMessage;  // "That groove preset is empty."
