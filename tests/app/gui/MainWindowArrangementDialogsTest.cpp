@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "../StartedSystem.h"
+#include "StartedMainWindow.h"
 #include "app/Project.h"
 #include "app/StartupSequence.h"
 #include "app/gui/MainWindow.h"
@@ -48,34 +48,11 @@ class TTestQtUi : public QtUiServices {
   std::vector<std::string> Infos;
 };
 
-class MainWindowArrangementDialogs : public ::testing::Test {
+class MainWindowArrangementDialogs : public TStartedMainWindowTest<TTestQtUi> {
  protected:
-  void SetUp() override {
-    SavedFactories = ProjectFactories();
-    SavedShutdownHooks = ShutdownHooks();
-    InstallUiServices(&QtUi);
-    Window = std::make_unique<TAAForm_Main>();
-    ASSERT_TRUE(Window->InitWholeSystem());
-    InstallQtSequencerDialogs();  // as the program's start does
-    Window->show();
-    QApplication::processEvents();
-    ASSERT_NE(Window->FileProject(), nullptr);
-    Seq = Window->FileProject()->Sequencer();
-  }
   void TearDown() override {
     SetDialogOpenedHook(nullptr);
-    SetSequencerDialogs(nullptr);
-    if (Window) {
-      if (Seq) Seq->Modified = 0;
-      InstallUiServices(&*Headless);
-      Window->close();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-      Window.reset();
-      ShutdownSequence();
-      FinalizeUnits();
-    }
-    ProjectFactories() = SavedFactories;
-    ShutdownHooks() = SavedShutdownHooks;
+    TStartedMainWindowTest::TearDown();
   }
   // A MIDI track with two clips of one note each, at bar 1 and bar 3.
   TSequencerTrack* AddMidiTrack() {
@@ -155,18 +132,6 @@ class MainWindowArrangementDialogs : public ::testing::Test {
     return chosen;
   }
   int LastStepCount() const { return Seq->UndoManager->Count(); }
-  std::string LastStep() const {
-    const int n = Seq->UndoManager->Count();
-    return n > 0 ? Seq->UndoManager->GetStep(n - 1)->Caption : std::string();
-  }
-
-  TProjectFactories SavedFactories;
-  TShutdownHooks SavedShutdownHooks;
-  TProgramHome home;
-  ScopedHeadlessUi Headless;
-  TTestQtUi QtUi;
-  std::unique_ptr<TAAForm_Main> Window;
-  TSequencer* Seq = nullptr;
   std::vector<TTrackClip*> Clips;
 };
 

@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "../StartedSystem.h"
+#include "StartedMainWindow.h"
 #include "app/Project.h"
 #include "app/StartupSequence.h"
 #include "app/gui/MainWindow.h"
@@ -34,34 +34,8 @@ class TTestQtUi : public QtUiServices {
   std::vector<std::string> Infos;
 };
 
-class MainWindowComposeClip : public ::testing::Test {
+class MainWindowComposeClip : public TStartedMainWindowTest<TTestQtUi> {
  protected:
-  void SetUp() override {
-    SavedFactories = ProjectFactories();
-    SavedShutdownHooks = ShutdownHooks();
-    InstallUiServices(&QtUi);
-    Window = std::make_unique<TAAForm_Main>();
-    ASSERT_TRUE(Window->InitWholeSystem());
-    InstallQtSequencerDialogs();
-    Window->show();
-    QApplication::processEvents();
-    ASSERT_NE(Window->FileProject(), nullptr);
-    Seq = Window->FileProject()->Sequencer();
-  }
-  void TearDown() override {
-    SetSequencerDialogs(nullptr);
-    if (Window) {
-      if (Seq) Seq->Modified = 0;
-      InstallUiServices(&*Headless);
-      Window->close();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-      Window.reset();
-      ShutdownSequence();
-      FinalizeUnits();
-    }
-    ProjectFactories() = SavedFactories;
-    ShutdownHooks() = SavedShutdownHooks;
-  }
   // A MIDI track with one clip of one note over the first bar.
   TTrackClip* AddMidiClip() {
     TSequencerTrack* t = Seq->TrackMaster->InsertTrackAt(Seq->TrackMaster.get());
@@ -133,18 +107,6 @@ class MainWindowComposeClip : public ::testing::Test {
       if (clip->Pattern->GetEvent(i)->EventType == 0x90) ticks.push_back(clip->Pattern->GetEvent(i)->Time);
     return ticks;
   }
-  std::string LastStep() const {
-    const int n = Seq->UndoManager->Count();
-    return n > 0 ? Seq->UndoManager->GetStep(n - 1)->Caption : std::string();
-  }
-
-  TProjectFactories SavedFactories;
-  TShutdownHooks SavedShutdownHooks;
-  TProgramHome home;
-  ScopedHeadlessUi Headless;
-  TTestQtUi QtUi;
-  std::unique_ptr<TAAForm_Main> Window;
-  TSequencer* Seq = nullptr;
   TSequencerTrack* Track = nullptr;
 };
 
