@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "StartedMainWindow.h"
+#include "MainWindowTestSupport.h"
 #include "app/Project.h"
 #include "app/StartupSequence.h"
 #include "app/gui/MainWindow.h"
@@ -48,12 +48,8 @@ class TTestQtUi : public QtUiServices {
   std::vector<std::string> Infos;
 };
 
-class MainWindowArrangementDialogs : public TStartedMainWindowTest<TTestQtUi> {
+class MainWindowArrangementDialogs : public mainwindowtest::TMainWindowTestOf<TTestQtUi> {
  protected:
-  void TearDown() override {
-    SetDialogOpenedHook(nullptr);
-    TStartedMainWindowTest::TearDown();
-  }
   // A MIDI track with two clips of one note each, at bar 1 and bar 3.
   TSequencerTrack* AddMidiTrack() {
     TSequencerTrack* t = Seq->TrackMaster->InsertTrackAt(Seq->TrackMaster.get());
@@ -206,7 +202,7 @@ TEST_F(MainWindowArrangementDialogs, ExportMidiAsksHowToWriteTheTracks) {
     if (auto* f = dynamic_cast<TfrmExportMIDI*>(&d)) f->cmbxExportTracks->setCurrentIndex(0);
     if (d.Running()) d.SetModalResult(kModalOk);
   });
-  QtUi.SaveName = home.Path + "perchannel.mid";
+  QtUi.SaveName = Home.Path + "perchannel.mid";
   QAction* a = Window->FindAction("File/Export MIDI...");
   ASSERT_NE(a, nullptr);
   ASSERT_TRUE(a->isEnabled());

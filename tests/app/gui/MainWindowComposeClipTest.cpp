@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "StartedMainWindow.h"
+#include "MainWindowTestSupport.h"
 #include "app/Project.h"
 #include "app/StartupSequence.h"
 #include "app/gui/MainWindow.h"
@@ -34,7 +34,7 @@ class TTestQtUi : public QtUiServices {
   std::vector<std::string> Infos;
 };
 
-class MainWindowComposeClip : public TStartedMainWindowTest<TTestQtUi> {
+class MainWindowComposeClip : public mainwindowtest::TMainWindowTestOf<TTestQtUi> {
  protected:
   // A MIDI track with one clip of one note over the first bar.
   TTrackClip* AddMidiClip() {

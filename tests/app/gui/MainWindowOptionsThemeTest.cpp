@@ -46,7 +46,7 @@ class MainWindowOptionsTheme : public mainwindowtest::TMainWindowTest {
   void TearDown() override {
     SetDialogOpenedHook(nullptr);
     FreeSeqColorsDialog();
-    TMainWindowTest::TearDown();
+    mainwindowtest::TMainWindowTest::TearDown();
   }
   QMenu* OptionsMenu() {
     QAction* options = Window->FindAction("Options");

@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "../../base/ProgramHome.h"
 #include "../StartedSystem.h"
@@ -76,8 +77,10 @@ inline void Screenshot(QWidget& w, const char* name, const QString& folder = "sc
 }
 
 // The started program's main window, shown, with the program's own dialogs
-// and the Qt services answering; closed without questions afterwards.
-class TMainWindowTest : public ::testing::Test {
+// and the Qt services (or a test's own, TUi) answering; closed without
+// questions afterwards.
+template <class TUi = QtUiServices>
+class TMainWindowTestOf : public ::testing::Test {
  protected:
   void SetUp() override {
     SavedFactories = ProjectFactories();
@@ -121,15 +124,20 @@ class TMainWindowTest : public ::testing::Test {
     QApplication::processEvents();
   }
   int Steps() { return Seq->UndoManager->Count(); }
+  std::string LastStep() const {
+    const int n = Seq->UndoManager->Count();
+    return n > 0 ? Seq->UndoManager->GetStep(n - 1)->Caption : std::string();
+  }
 
   TProjectFactories SavedFactories;
   TShutdownHooks SavedShutdownHooks;
   TProgramHome Home;
   ScopedHeadlessUi Headless;
-  QtUiServices QtUi;
+  TUi QtUi;
   std::unique_ptr<TAAForm_Main> Window;
   TSequencer* Seq = nullptr;
 };
+using TMainWindowTest = TMainWindowTestOf<>;
 
 // The same window with every dialog answered in turn by Answers.
 class TMainWindowAnswersTest : public TMainWindowTest {
