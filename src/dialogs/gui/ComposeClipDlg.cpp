@@ -744,25 +744,18 @@ void TAForm_ComposeClip::QuickButton6Click() {
   Refresh();
 }
 
-void TAForm_ComposeClip::QuickButton7Click() {
-  if (!PartsCommandAllowed()) return;
-  TComposePart* p = CurrentPart();
-  {
-    const QSignalBlocker quiet(lbParts);
-    lbParts->clearSelection();
-    p->MoveUp();
-    lbParts->setCurrentRow(Parts->IndexOf(p), QItemSelectionModel::NoUpdate);
-  }
-  Refresh();
-}
+void TAForm_ComposeClip::QuickButton7Click() { MoveCurrentPart(&TComposePart::MoveUp); }
 
-void TAForm_ComposeClip::QuickButton8Click() {
+void TAForm_ComposeClip::QuickButton8Click() { MoveCurrentPart(&TComposePart::MoveDown); }
+
+// The moved part stays the current one, alone selected.
+void TAForm_ComposeClip::MoveCurrentPart(void (TComposePart::*move)()) {
   if (!PartsCommandAllowed()) return;
   TComposePart* p = CurrentPart();
   {
     const QSignalBlocker quiet(lbParts);
     lbParts->clearSelection();
-    p->MoveDown();
+    (p->*move)();
     lbParts->setCurrentRow(Parts->IndexOf(p), QItemSelectionModel::NoUpdate);
   }
   Refresh();

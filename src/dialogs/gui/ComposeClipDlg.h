@@ -64,6 +64,7 @@ class TAForm_ComposeClip : public QWidget {
   void QuickButton6Click();   // "-"
   void QuickButton7Click();   // "<"
   void QuickButton8Click();   // ">"
+  void MoveCurrentPart(void (TComposePart::*move)());
   void QuickButton9Click();   // "++"
   void miComposeClick();
   void miComposeWithLastClick();

@@ -72,21 +72,6 @@ class MainWindowArrangementDialogs : public mainwindowtest::TMainWindowTestOf<TT
     }
     return t;
   }
-  // Opens the arrangement window over the song.
-  QWidget* ShowArrangement() {
-    QAction* view = Window->FindAction("View/Sequencer");
-    if (!view) return nullptr;
-    view->trigger();
-    QApplication::processEvents();
-    TAForm_Sequencer* arrangement = nullptr;
-    for (TAForm_Sequencer* s : Window->findChildren<TAForm_Sequencer*>())
-      if (s->isVisible()) arrangement = s;
-    if (!arrangement) return nullptr;
-    arrangement->resize(1000, 500);
-    QApplication::processEvents();
-    Seq->TrackMaster->Layout();
-    return arrangement->ClientArea();
-  }
   // Right-clicks at the point and walks the popup along the captions by
   // keyboard; false (with what was seen) when an item is missing or disabled.
   bool ChooseFromPopup(QWidget* area, QPoint at, const QStringList& path, QString& seen) {

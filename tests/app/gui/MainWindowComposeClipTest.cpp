@@ -57,20 +57,6 @@ class MainWindowComposeClip : public mainwindowtest::TMainWindowTestOf<TTestQtUi
     Track = t;
     return c;
   }
-  QWidget* ShowArrangement() {
-    QAction* view = Window->FindAction("View/Sequencer");
-    if (!view) return nullptr;
-    view->trigger();
-    QApplication::processEvents();
-    TAForm_Sequencer* arrangement = nullptr;
-    for (TAForm_Sequencer* s : Window->findChildren<TAForm_Sequencer*>())
-      if (s->isVisible()) arrangement = s;
-    if (!arrangement) return nullptr;
-    arrangement->resize(1000, 500);
-    QApplication::processEvents();
-    Seq->TrackMaster->Layout();
-    return arrangement->ClientArea();
-  }
   // Right-clicks at the point and chooses the item by keyboard; false (with
   // the captions seen) when it is missing or disabled.
   bool ChooseFromPopup(QWidget* area, QPoint at, const QString& caption, QString& seen) {

@@ -26,6 +26,8 @@
 #include "dialogs/gui/DialogConventions.h"
 #include "dialogs/gui/QtSequencerDialogs.h"
 #include "sequencer/Sequencer.h"
+#include "arrangement/TrackMaster.h"
+#include "views/gui/SequencerWindows.h"
 
 namespace mainwindowtest {
 
@@ -124,6 +126,21 @@ class TMainWindowTestOf : public ::testing::Test {
     QApplication::processEvents();
   }
   int Steps() { return Seq->UndoManager->Count(); }
+  // Opens the arrangement window over the song; its client area, or null.
+  QWidget* ShowArrangement() {
+    QAction* view = Window->FindAction("View/Sequencer");
+    if (!view) return nullptr;
+    view->trigger();
+    QApplication::processEvents();
+    TAForm_Sequencer* arrangement = nullptr;
+    for (TAForm_Sequencer* s : Window->findChildren<TAForm_Sequencer*>())
+      if (s->isVisible()) arrangement = s;
+    if (!arrangement) return nullptr;
+    arrangement->resize(1000, 500);
+    QApplication::processEvents();
+    Seq->TrackMaster->Layout();
+    return arrangement->ClientArea();
+  }
   std::string LastStep() const {
     const int n = Seq->UndoManager->Count();
     return n > 0 ? Seq->UndoManager->GetStep(n - 1)->Caption : std::string();
