@@ -11,6 +11,7 @@
 
 #include "audio/WaveFile.h"
 #include "base/SafeFileWrite.h"
+#include "base/WorkerPool.h"
 #include "base/UiServices.h"
 
 namespace fs = std::filesystem;
@@ -498,8 +499,16 @@ bool TWaveFileObject::ApplyEffectOffline(IWaveEffect& effect, const TEffectPassS
                       end <= FrameCount() && Stream && StreamOpen;
   // Large reads and writes, whole slices each; the effect still gets one slice at a time.
   const uint32_t chunk = s * std::max<uint32_t>(1, kEffectChunkFrames / s);
-  // The chunk in work: read, rendered in place, written; the dry copy only for fades.
-  std::vector<float> wet(2 * static_cast<size_t>(chunk)), dry;
+  // Three chunks in work: one rendered in place on this thread while a worker
+  // puts the one before away and reads the one after (the dry copy only for fades).
+  struct TChunk {
+    std::vector<float> wet, dry;
+    uint32_t p = 0, n = 0;
+  };
+  TChunk chunks[3];
+  for (TChunk& c : chunks) c.wet.resize(2 * static_cast<size_t>(chunk));
+  std::vector<float>& wet = chunks[0].wet;
+  std::vector<float> dry;
   // Scratch of the converting reads (not needed for float stereo).
   std::vector<float> frames(ch == 2 ? 0 : static_cast<size_t>(chunk) * ch);
   std::vector<uint8_t> raw(ch == 2 && direct ? 0 : static_cast<size_t>(chunk) * ch * BytesPerSample(BitsPerSample()));
@@ -546,18 +555,19 @@ bool TWaveFileObject::ApplyEffectOffline(IWaveEffect& effect, const TEffectPassS
   // Each level halves the weight of all earlier slices at every slice; they
   // start at the first slice's. Only matching the amplitude reads them.
   double inLevel = 0, outLevel = 0;
-  // The chunk at p, padded with silence to whole slices, and a dry copy when asked.
-  auto load = [&](uint32_t p, uint32_t n, bool keepDry) {
-    const uint32_t padded = (n + s - 1) / s * s;
-    std::fill(wet.begin() + 2 * static_cast<ptrdiff_t>(n), wet.begin() + 2 * static_cast<ptrdiff_t>(padded), 0.0f);
-    readStereo(wet.data(), n, p);
-    if (keepDry) dry.assign(wet.begin(), wet.begin() + 2 * static_cast<ptrdiff_t>(n));
+  // The chunk's frames, padded with silence to whole slices, and a dry copy when asked.
+  auto load = [&](TChunk& c, bool keepDry) {
+    const uint32_t padded = (c.n + s - 1) / s * s;
+    std::fill(c.wet.begin() + 2 * static_cast<ptrdiff_t>(c.n), c.wet.begin() + 2 * static_cast<ptrdiff_t>(padded), 0.0f);
+    readStereo(c.wet.data(), c.n, c.p);
+    if (keepDry) c.dry.assign(c.wet.begin(), c.wet.begin() + 2 * static_cast<ptrdiff_t>(c.n));
   };
-  // The loaded chunk at p through the effect, one slice per call.
-  auto render = [&](uint32_t p, uint32_t n) {
+  // The loaded chunk through the effect, one slice per call.
+  auto render = [&](TChunk& c) {
+    const uint32_t p = c.p, n = c.n;
     const uint32_t padded = (n + s - 1) / s * s;
     for (uint32_t k = 0; k < padded; k += s) {
-      float* slice = wet.data() + 2 * static_cast<size_t>(k);
+      float* slice = c.wet.data() + 2 * static_cast<size_t>(k);
       if (!settings.MatchAmplitude) {
         effect.Process(slice, static_cast<int32_t>(s));
         continue;
@@ -570,14 +580,46 @@ bool TWaveFileObject::ApplyEffectOffline(IWaveEffect& effect, const TEffectPassS
       outLevel = p + k == start ? wetMean : (outLevel + wetMean) / 2;
     }
   };
-  // Each chunk in turn: loaded, through the effect, then finished.
-  auto eachChunk = [&](bool keepDry, const std::function<void(uint32_t, uint32_t)>& finish) {
-    for (uint32_t p = start; p < end; p += std::min(chunk, end - p)) {
-      const uint32_t n = std::min(chunk, end - p);
-      load(p, n, keepDry);
-      render(p, n);
-      finish(p, n);
+  // Each chunk in turn: loaded, through the effect, finished here, then put
+  // away. The worker's reads and writes overlap the next chunk's render; the
+  // effect still sees every slice in order, on this thread.
+  TWorkerPool pool(2);
+  auto eachChunk = [&](bool keepDry, const std::function<void(TChunk&)>& finish,
+                       const std::function<void(TChunk&)>& put) {
+    TChunk *cur = &chunks[0], *next = &chunks[1], *done = &chunks[2];
+    auto place = [&](TChunk& c, uint32_t p) {
+      c.p = p;
+      c.n = p < end ? std::min(chunk, end - p) : 0;
+    };
+    place(*cur, start);
+    load(*cur, keepDry);
+    bool pending = false;
+    while (cur->n) {
+      place(*next, cur->p + cur->n);
+      std::exception_ptr failed[2];
+      auto job = [&](int32_t w) {
+        try {
+          if (w == 0) {
+            render(*cur);
+            finish(*cur);
+          } else {
+            if (pending) put(*done);
+            if (next->n) load(*next, keepDry);
+          }
+        } catch (...) {
+          failed[w] = std::current_exception();
+        }
+      };
+      pool.Run(job);
+      for (const std::exception_ptr& e : failed)
+        if (e) std::rethrow_exception(e);
+      pending = true;
+      TChunk* spare = done;
+      done = cur;
+      cur = next;
+      next = spare;
     }
+    if (pending) put(*done);
   };
   const double len = end - start;
   double fa = start + settings.FadeInPercent / 100.0 * len;
@@ -639,16 +681,15 @@ bool TWaveFileObject::ApplyEffectOffline(IWaveEffect& effect, const TEffectPassS
     SetProgressText(40, "Save effect...");
     if (!settings.MatchAmplitude) {
       // The wet level changes nothing: each chunk is faded and written as soon as it is rendered.
-      eachChunk(blend, [&](uint32_t p, uint32_t n) {
-        if (blend) fade(wet.data(), dry.data(), n, p);
-        emit(wet.data(), n, p);
-      });
+      eachChunk(
+          blend, [&](TChunk& c) { if (blend) fade(c.wet.data(), c.dry.data(), c.n, c.p); },
+          [&](TChunk& c) { emit(c.wet.data(), c.n, c.p); });
     } else {
       {
         TFileStream out(offline, TFileMode::Create);
-        eachChunk(false, [&](uint32_t, uint32_t n) {
-          out.WriteBuffer(wet.data(), static_cast<size_t>((n + s - 1) / s * s) * 8);
-        });
+        eachChunk(
+            false, [](TChunk&) {},
+            [&](TChunk& c) { out.WriteBuffer(c.wet.data(), static_cast<size_t>((c.n + s - 1) / s * s) * 8); });
         out.Close();
       }
       SetProgressText(50, "Amplitude...");
