@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFontDialog>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImage>
@@ -13,6 +14,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -536,8 +538,13 @@ void TAForm_SPThemeEditor::ShowPicture() {
     const QImage image(reinterpret_cast<const uchar*>(decoded.Pixels.data()), decoded.Width, decoded.Height,
                        decoded.Width * 4, QImage::Format_ARGB32);
     QPixmap pm = QPixmap::fromImage(image);
-    if (pm.width() > Image1->width() || pm.height() > Image1->height())
-      pm = pm.scaled(Image1->size(), Qt::KeepAspectRatio, Qt::FastTransformation);
+    // A large picture fills the box and shows its top-left part: the first
+    // frames of a strip stay readable instead of shrinking to a line.
+    if (pm.width() > Image1->width() || pm.height() > Image1->height()) {
+      if (pm.width() > Image1->width() && pm.height() > Image1->height())
+        pm = pm.scaled(Image1->size(), Qt::KeepAspectRatioByExpanding, Qt::FastTransformation);
+      pm = pm.copy(QRect(QPoint(0, 0), Image1->size()).intersected(pm.rect()));
+    }
     Image1->setPixmap(pm);
   } else {
     Image1->clear();
@@ -682,7 +689,13 @@ void TAForm_SPThemeEditor::ButtonSavePictureClick() {
     return;
   }
   std::string file = PictureFolder() + PictureFileName_;
-  if (!Ui().SaveFileDialog("picture ...", kPictureFilter, file) || file.empty()) return;
+  // The bytes are written as they are, so the name keeps their format's extension.
+  const std::string ext = fs::path(PictureFileName_).extension().string();
+  const std::string filter = ext.empty() ? std::string("All files (*)") : "Pictures (*" + ext + ")";
+  if (!Ui().SaveFileDialog("picture ...", filter, file) || file.empty()) return;
+  if (!ext.empty() && QString::fromStdString(fs::path(file).extension().string())
+                              .compare(QString::fromStdString(ext), Qt::CaseInsensitive) != 0)
+    file += ext;
   // The picture's own bytes, as they were loaded: no format is written anew.
   std::string error;
   const std::string_view data(reinterpret_cast<const char*>(Picture_.Bytes.data()), Picture_.Bytes.size());
@@ -746,6 +759,8 @@ void TAForm_SPThemeEditor::SetModalResult(int result) {
 int TAForm_SPThemeEditor::Exec() {
   ModalResult_ = 0;
   setWindowModality(Qt::ApplicationModal);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
   show();
   raise();
   activateWindow();

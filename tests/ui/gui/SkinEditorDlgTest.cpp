@@ -307,6 +307,13 @@ TEST_F(SkinEditor, PicturesAreKeptAsTheirBytes) {
   Dlg.ButtonSavePicture->click();
   EXPECT_EQ(filefaults::Slurp(dir / "copy.gif"), std::string(gif.begin(), gif.end()));
   EXPECT_EQ(Dlg.PictureFileName(), "copy.gif");
+  // Another extension would misname the bytes: theirs is added.
+  Ui_->QueueText(dir / "copy.png");
+  Dlg.ButtonSavePicture->click();
+  EXPECT_EQ(filefaults::Slurp(dir / "copy.png.gif"), std::string(gif.begin(), gif.end()));
+  EXPECT_EQ(Dlg.PictureFileName(), "copy.png.gif");
+  Ui_->QueueText(dir / "copy.gif");
+  Dlg.ButtonSavePicture->click();
   Dlg.btnOk->click();
   const TSPThemeControlStyle& bg = theme.Surfaces.Get(0)->Background;
   EXPECT_EQ(bg.Picture.Bytes, gif);
@@ -376,6 +383,17 @@ TEST_F(SkinEditor, GroupsFollowKindAndPage) {
   EXPECT_EQ(Dlg.gbAlign->title(), "Caption Align");
   EXPECT_EQ(TAForm_SPThemeEditor::KindDescription(3),
             "Leds. Use only background bitmap as a strip.The background font is the caption font if needed.");
+}
+
+TEST_F(SkinEditor, HelpShowsTheEditorsTopicWhenTheProgramHasHelp) {
+  EXPECT_FALSE(Dlg.QuickButtonX1->isEnabled());
+  std::vector<int> shown;
+  TAForm_SPThemeEditor::HelpHook() = [&shown](int context) { shown.push_back(context); };
+  TAForm_SPThemeEditor dlg;
+  ASSERT_TRUE(dlg.QuickButtonX1->isEnabled());
+  dlg.QuickButtonX1->click();
+  TAForm_SPThemeEditor::HelpHook() = nullptr;
+  EXPECT_EQ(shown, std::vector<int>{4099});
 }
 
 TEST_F(SkinEditor, ExecRunsModallyAndOkEndsIt) {
