@@ -350,6 +350,18 @@ TEST_F(SkinEditor, FontDialogAndFontColourGoIntoTheFont) {
   EXPECT_EQ(slider->Background.Font.Charset, old.Charset);
   EXPECT_EQ(Dlg.gbFont->title(), "Value Font");
   EXPECT_EQ(Dlg.edtFontName->text().toStdString(), slider->Foreground.Font.Name);
+
+  // The colour field changes only the colour of the font.
+  const TFontData fore = slider->Foreground.Font;
+  QComboBox* colors = Dlg.ccFontColor->List();
+  const int red = colors->findText("Red");
+  ASSERT_GE(red, 0);
+  colors->setCurrentIndex(red);
+  emit colors->activated(red);
+  Dlg.nbStyle->setCurrentIndex(0);
+  TFontData want = fore;
+  want.Color = 0x0000FF;
+  EXPECT_EQ(slider->Foreground.Font, want);
 }
 
 TEST_F(SkinEditor, GroupsFollowKindAndPage) {
