@@ -23,6 +23,7 @@
 
 #include "base/DataFolderTree.h"
 #include "base/GlobalSettings.h"
+#include "base/PictureFontBlocks.h"
 #include "base/RegularFile.h"
 #include "base/SafeFileWrite.h"
 #include "base/UiServices.h"
@@ -653,7 +654,8 @@ void TAForm_SPThemeEditor::QuickToolButton3Click() {
   }
   std::string name = Selected_->Name;
   if (!Ui().InputQuery("New name", "Enter name", name)) return;
-  Selected_->SetName(name);
+  // As the skin file keeps it, so a saved skin reads back the same.
+  Selected_->SetName(TrimControl(name));
   ListChanged_ = true;
   Refresh();
 }

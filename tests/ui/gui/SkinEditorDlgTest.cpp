@@ -262,7 +262,7 @@ TEST_F(SkinEditor, DeleteAsksAndTheOnlyStyleLeavesThePanelHidden) {
 
 TEST_F(SkinEditor, RenameNamesTheStyleAndItsEntry) {
   Open();
-  Ui_->QueueText("Brushed");
+  Ui_->QueueText("  Brushed ");
   Dlg.QuickToolButton3->Click();
   EXPECT_EQ(Theme.VertSliders.Get(0)->Name, "Brushed");
   EXPECT_EQ(Dlg.cmbxControl->itemText(0), "Brushed");
