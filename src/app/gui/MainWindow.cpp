@@ -30,6 +30,7 @@
 #include "base/UiServices.h"
 #include "app/AudioImages.h"
 #include "ui/gui/PictureDecoderQt.h"
+#include "ui/gui/SkinEditorDlg.h"
 #include "app/HelpTopics.h"
 #include "app/Localizer.h"
 #include "app/gui/AppSongDialogs.h"
@@ -414,6 +415,7 @@ void StartGuiProgramServices() {
   InstallQtSequencerDialogs();
   SetEventGridProgramChangeAvailable(true);
   SetSequencerDialogHelp([](int context) { ShowHelpContext(context); });
+  TAForm_SPThemeEditor::HelpHook() = [](int context) { ShowHelpContext(context); };
   InstallQtSnapDialogs();
   StartProgramServices(true);
 }
