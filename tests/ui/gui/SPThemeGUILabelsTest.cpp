@@ -14,7 +14,7 @@ struct TProbeNotebookButton : TSPThemeGUINotebookButton {
   using TSPThemeGUINotebookButton::IsLitNow;
 };
 
-// body > holder > [button, page 1 of group 3, page 2 of group 3]
+// body > holder > [bar > button, page 1 of group 3, page 2 of group 3]
 struct TNotebookKit : TPanelKit {
   TSPThemeGUIPanel* Holder;
   TSPThemeGUIPanel* Page1;
@@ -22,7 +22,8 @@ struct TNotebookKit : TPanelKit {
   TProbeNotebookButton* Button;
   TNotebookKit(int levels, int areaId) {
     Holder = AddPanel(Body.get(), 0, 0, 400, 300);
-    Button = Add<TProbeNotebookButton>(Holder, 300, 10, 60, 20);
+    TSPThemeGUIPanel* bar = AddPanel(Holder, 280, 0, 120, 40);
+    Button = Add<TProbeNotebookButton>(bar, 10, 10, 60, 20);
     Button->PageGroup = 3;
     Button->PageNo = 2;
     Button->Levels = levels;
@@ -33,6 +34,7 @@ struct TNotebookKit : TPanelKit {
     Page1->PageNo = 1;
     Page2->PageNo = 2;
     Holder->SetPageOfGroup(3, 1);
+    bar->SetPageOfGroup(3, 1);
     Body->SetArea(5, 0, 0, 100, 100);
     Shown();
   }
@@ -50,16 +52,18 @@ struct TNotebookKit : TPanelKit {
 TEST(SPThemeGUILabels, NotebookButton) {
   const struct {
     int Levels, AreaId;
+    bool PageSwitched;
     int Repaints;
-  } rows[] = {{0, -1, 1}, {0, 5, 2}, {0, 77, 2}, {9, -1, 0}, {9, 5, 1}};
+  } rows[] = {{1, -1, true, 1}, {1, 5, true, 2}, {1, 77, true, 2},
+              {0, -1, false, 1}, {9, -1, false, 0}, {9, 5, false, 1}};
   for (const auto& row : rows) {
     TNotebookKit kit(row.Levels, row.AreaId);
     EXPECT_FALSE(kit.Button->IsLitNow());
     EXPECT_FALSE(kit.Page2->IsActive());
     kit.Click();
-    EXPECT_TRUE(kit.Button->IsLitNow());
-    EXPECT_TRUE(kit.Page2->IsActive()) << "the marks of the parent's children always switch";
-    EXPECT_FALSE(kit.Page1->IsActive());
+    EXPECT_TRUE(kit.Button->IsLitNow()) << "the marks of the parent's children always switch";
+    EXPECT_EQ(kit.Page2->IsActive(), row.PageSwitched) << row.Levels << " levels";
+    EXPECT_NE(kit.Page1->IsActive(), row.PageSwitched);
     EXPECT_EQ(kit.Repaints, row.Repaints) << row.Levels << " levels, area " << row.AreaId;
     EXPECT_FALSE(kit.Body->NeedsRebuild);
   }
