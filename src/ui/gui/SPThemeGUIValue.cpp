@@ -51,6 +51,10 @@ TSPThemeGUIController::TSPThemeGUIController(TSPThemeGUIControl* AParent) : TSPT
   Layer = 2;
 }
 
+TSPThemeGUIController::~TSPThemeGUIController() {
+  if (MouseIsDown) SPPointer().RestoreCursor();
+}
+
 void TSPThemeGUIController::Paint(QPainter& dc) { TSPThemeGUIControl::Paint(dc); }
 
 void TSPThemeGUIController::Click(Qt::MouseButton, Qt::KeyboardModifiers) {}

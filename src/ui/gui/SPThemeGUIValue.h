@@ -15,6 +15,8 @@ class TAForm_QuickPopup;
 class TSPThemeGUIController : public TSPThemeGUIControl {
  public:
   explicit TSPThemeGUIController(TSPThemeGUIControl* AParent);
+  // A control freed mid-drag gives the cursor back.
+  ~TSPThemeGUIController() override;
 
   void Paint(QPainter& dc) override;
   void Click(Qt::MouseButton button, Qt::KeyboardModifiers shift) override;

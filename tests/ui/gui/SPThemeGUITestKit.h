@@ -11,6 +11,7 @@
 
 #include "engine/AudioLock.h"
 #include "engine/PanelRedrawHandOff.h"
+#include "ui/PictureDecoder.h"
 #include "ui/SkinBuiltInThemes.h"
 #include "ui/gui/PictureDecoderQt.h"
 #include "ui/gui/SPThemeGUIControls.h"
@@ -88,6 +89,9 @@ class TPanelKit {
     TSPThemeGUIBody::MenuShown = nullptr;
     InstallSPPointerServices(nullptr);
     CapturedControl = nullptr;
+    // Other tests start from no themes and no decoder.
+    DoneSPThemeUnit();
+    SetPictureDecoder(nullptr);
   }
   TPanelKit(const TPanelKit&) = delete;
   TPanelKit& operator=(const TPanelKit&) = delete;
