@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
 #include <QWidget>
@@ -633,4 +634,26 @@ void TSPThemeGUIBody::CancelMouse() {
   if (!c || c->Body() != this) return;
   CapturedControl = nullptr;
   c->CancelGesture();
+}
+
+bool TSPThemeGUIBody::HostMouseDown(QMouseEvent& event) {
+  const QPoint p = event.position().toPoint();
+  bool handled = false;
+  MouseDown(event.button(), event.modifiers(), p.x(), p.y(), handled);
+  if (!handled) CapturedControl = nullptr;
+  return handled;
+}
+
+bool TSPThemeGUIBody::HostMouseMove(QMouseEvent& event) {
+  const QPoint p = event.position().toPoint();
+  bool handled = false;
+  MouseMove(event.modifiers(), p.x(), p.y(), handled);
+  return handled;
+}
+
+bool TSPThemeGUIBody::HostMouseUp(QMouseEvent& event) {
+  const QPoint p = event.position().toPoint();
+  bool handled = false;
+  MouseUp(event.button(), event.modifiers(), p.x(), p.y(), handled);
+  return handled;
 }

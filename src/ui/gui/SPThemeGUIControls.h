@@ -25,6 +25,7 @@
 #include "ui/SkinThemes.h"
 #include "ui/gui/SkinDraw.h"
 
+class QMouseEvent;
 class QPainter;
 class QWidget;
 class TSPThemeGUIControl;
@@ -320,6 +321,11 @@ class TSPThemeGUIBody : public TSPThemeGUIPanel {
   // A lost release: the captured control drops its gesture, the capture is
   // cleared. Hosts call it on ungrab, focus-out and hide.
   void CancelMouse();
+  // A host's mouse events (its client coordinates are body pixels): true
+  // when the body took the event; one it did not take clears the capture.
+  bool HostMouseDown(QMouseEvent& event);
+  bool HostMouseMove(QMouseEvent& event);
+  bool HostMouseUp(QMouseEvent& event);
 
   // Tests: called instead of running the popup menu.
   static std::function<void(TSPThemeGUIBody& body, const QPoint& screenPoint)> MenuShown;

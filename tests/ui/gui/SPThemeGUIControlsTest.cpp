@@ -2,6 +2,7 @@
 // page groups, the unattached body and freeing controls.
 #include <gtest/gtest.h>
 
+#include <QMouseEvent>
 #include <atomic>
 #include <limits>
 #include <thread>
@@ -197,5 +198,34 @@ TEST(SPThemeGUIControls, HintFollowsThePointer) {
   EXPECT_TRUE(kit.Hover(20, 20));
   EXPECT_FALSE(kit.Hover(21, 20, 30)) << "a move within 50 ms of the last step is not handled";
   EXPECT_EQ(kit.Host.toolTip(), "") << "and the body clears the hint";
+  DeliverPostsToGui();
+}
+
+// The host hands its own mouse events over; a press nothing takes clears the capture.
+TEST(SPThemeGUIControls, HostMouseEvents) {
+  TPanelKit kit;
+  auto* knob = kit.Add<TSPThemeGUIFader>(kit.Body.get(), 100, 100);
+  TValueSlot slot;
+  slot.Value = 0.5f;
+  slot.Bind(*knob);
+  auto event = [](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers mods = {}) {
+    return QMouseEvent(type, QPointF(at), QPointF(at), button, button, mods);
+  };
+  const QPoint inside = knob->BoundsRect().center();
+  QMouseEvent press = event(QEvent::MouseButtonPress, inside, Qt::LeftButton);
+  EXPECT_TRUE(kit.Body->HostMouseDown(press));
+  EXPECT_EQ(CapturedControl, knob);
+  kit.Pointer.Now += 60;
+  kit.Pointer.At.ry() -= 255;
+  QMouseEvent move = event(QEvent::MouseMove, QPoint(0, 0), Qt::NoButton);
+  kit.Body->HostMouseMove(move);
+  EXPECT_EQ(slot.Value, 1.0f);
+  QMouseEvent release = event(QEvent::MouseButtonRelease, QPoint(390, 290), Qt::LeftButton);
+  EXPECT_TRUE(kit.Body->HostMouseUp(release));
+  EXPECT_EQ(CapturedControl, nullptr);
+
+  QMouseEvent stray = event(QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton);
+  EXPECT_FALSE(kit.Body->HostMouseDown(stray));
+  EXPECT_EQ(CapturedControl, nullptr);
   DeliverPostsToGui();
 }
