@@ -44,10 +44,10 @@ class TClipReset {
 
 bool Intersects(const QRect& a, const QRect& b) { return a.intersects(b); }
 
-// The Surfaces style failed once for this index: said once in the trace log.
-void ReportPanelStyleFault(int themeIndex) {
-  TraceLog("EXCEPTION in TSPThemeGUIPanel.SetSPThemeControlIndex() 1696 - fSPThemeControl:=  theme " +
-           std::to_string(themeIndex));
+// The panel keeps its style when the theme is missing; said in the trace log,
+// since a box would stop every editor build (and headless runs).
+void ReportPanelStyleFault() {
+  TraceLog("EXCEPTION in TSPThemeGUIPanel.SetSPThemeControlIndex() 1696 - fSPThemeControl:= ");
 }
 
 }  // namespace
@@ -449,7 +449,7 @@ void TSPThemeGUIPanel::SetSPThemeControlIndex(int16_t index) {
   StyleIndex = index;
   TSPTheme* theme = Theme();
   if (!theme) {
-    ReportPanelStyleFault(ThemeIndex);
+    ReportPanelStyleFault();
     return;
   }
   fSPThemeControl = theme->Surfaces.GetWrapped(index);

@@ -229,3 +229,19 @@ TEST(SPThemeGUIControls, HostMouseEvents) {
   EXPECT_EQ(CapturedControl, nullptr);
   DeliverPostsToGui();
 }
+
+// "Everything changed": the body's full request rebuilds both images at the next blit.
+TEST(SPThemeGUIControls, FullRedrawRebuildsAtTheNextBlit) {
+  TPanelKit kit;
+  auto* page = kit.AddPanel(kit.Body.get(), 0, 0, 400, 300);
+  auto* label = kit.Add<TSPThemeGUILabel>(page, 10, 10, 100, 30);
+  label->Caption = "Before";
+  const QImage before = kit.Shown();
+  label->Caption = "After";
+  kit.Body->Invalidate();
+  kit.Body->PostRedraw(true);
+  EXPECT_EQ(DeliverPostsToGui(), 1);
+  EXPECT_EQ(kit.Repaints, 1);
+  EXPECT_TRUE(kit.RepaintedRects.empty());
+  EXPECT_NE(kit.Shown(), before);
+}

@@ -258,3 +258,71 @@ TEST(SPThemeGUIValue, ZoomMenu) {
   EXPECT_EQ(slot.Value, 1.0f);
   DeliverPostsToGui();
 }
+
+// Each kind and flavour takes its style from its own list of the theme, and a
+// theme change reaches every control of the tree.
+TEST(SPThemeGUIValue, StyleListsFollowKindAndTheme) {
+  TPanelKit kit;
+  auto* page = kit.AddPanel(kit.Body.get(), 0, 0, 400, 300);
+  struct TRow {
+    TSPThemeGUIControl* Control;
+    TSPThemeControlList& (*List)(TSPTheme&);
+  };
+  auto fader = [&](bool valueEdit, bool bar, bool horizontal) {
+    auto* f = new TSPThemeGUIFader(page);
+    f->AsValueEdit = valueEdit;
+    f->IsBar = bar;
+    f->Horizontal = horizontal;
+    return f;
+  };
+  auto* boxSwitch = new TSPThemeGUISwitch(page);
+  boxSwitch->AsValueEdit = true;
+  const TRow rows[] = {
+      {fader(true, true, true), [](TSPTheme& t) -> TSPThemeControlList& { return t.ValueEdits; }},
+      {fader(false, true, true), [](TSPTheme& t) -> TSPThemeControlList& { return t.HorzSliders; }},
+      {fader(false, true, false), [](TSPTheme& t) -> TSPThemeControlList& { return t.VertSliders; }},
+      {fader(false, false, true), [](TSPTheme& t) -> TSPThemeControlList& { return t.Knobs; }},
+      {new TSPThemeGUISwitch(page), [](TSPTheme& t) -> TSPThemeControlList& { return t.Switches; }},
+      {boxSwitch, [](TSPTheme& t) -> TSPThemeControlList& { return t.ValueEdits; }},
+      {page, [](TSPTheme& t) -> TSPThemeControlList& { return t.Surfaces; }},
+  };
+  for (int theme = 0; theme < Themes->Count(); ++theme) {
+    kit.Body->SetThemeIndex(static_cast<int16_t>(theme));
+    for (const TRow& row : rows) {
+      EXPECT_EQ(row.Control->fSPThemeControl,
+                row.List(*Themes->GetAItem(theme)).GetWrapped(row.Control->StyleIndex))
+          << "theme " << theme << ", layer " << row.Control->Layer;
+    }
+  }
+  EXPECT_TRUE(boxSwitch->ShowValue);
+}
+
+// A control whose theme does not exist shows the placeholder and still works.
+TEST(SPThemeGUIValue, MissingStyleShowsPlaceholder) {
+  TKnobKit kit;
+  kit.Knob->SetThemeIndex(99);
+  ASSERT_EQ(kit.Knob->fSPThemeControl, nullptr);
+  const QImage shown = kit.Shown();
+  const QRect r = kit.Knob->BoundsRect();
+  EXPECT_EQ(shown.pixel(r.topLeft()), qRgb(0, 0, 0));
+  EXPECT_EQ(shown.pixel(r.right() - 2, r.bottom() - 2), qRgb(255, 255, 255));
+  kit.Press(*kit.Knob);
+  kit.Release();
+  EXPECT_FLOAT_EQ(kit.Slot.Value, 0.1f);
+}
+
+// In pick mode a press picks the control for its owner instead of changing it.
+TEST(SPThemeGUIValue, PickModePicksInsteadOfChanging) {
+  TKnobKit kit;
+  kit.Slot.Value = 0.5f;
+  bool pickedWhilePicking = false;
+  kit.Knob->OnChange = [&](TSPThemeGUIControl*) { pickedWhilePicking = kit.Body->Picking; };
+  kit.Body->PickMode = true;
+  EXPECT_TRUE(kit.Press(*kit.Knob));
+  EXPECT_TRUE(pickedWhilePicking);
+  EXPECT_FALSE(kit.Body->PickMode);
+  EXPECT_FALSE(kit.Body->Picking);
+  EXPECT_EQ(CapturedControl, nullptr);
+  kit.Release();
+  EXPECT_TRUE(kit.Slot.Reports.empty());
+}
