@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "base/TraceLog.h"
+#include "base/UiServices.h"
 #include "ui/PanelRedrawLink.h"
 #include "ui/gui/GraphicsX.h"
 #include "ui/gui/MenuModelQt.h"
@@ -636,24 +637,50 @@ void TSPThemeGUIBody::CancelMouse() {
   c->CancelGesture();
 }
 
+// A card handler that fails inside a gesture ends the gesture and is
+// reported; nothing may leave a Qt event handler by an exception.
+template <class F>
+bool TSPThemeGUIBody::Guarded(const char* routine, F&& f) {
+  std::weak_ptr<int> alive = Life_;
+  std::string error;
+  try {
+    return f();
+  } catch (const std::exception& e) {
+    error = e.what();
+  } catch (...) {
+    error = "unknown error";
+  }
+  if (!alive.expired()) CancelMouse();
+  const std::string text = std::string("EXCEPTION in TSPThemeGUIBody.") + routine + ": " + error;
+  TraceLog(text);
+  Ui().ShowErrorMessage(text);
+  return true;
+}
+
 bool TSPThemeGUIBody::HostMouseDown(QMouseEvent& event) {
   const QPoint p = event.position().toPoint();
-  bool handled = false;
-  MouseDown(event.button(), event.modifiers(), p.x(), p.y(), handled);
-  if (!handled) CapturedControl = nullptr;
-  return handled;
+  return Guarded("MouseDown", [&] {
+    bool handled = false;
+    MouseDown(event.button(), event.modifiers(), p.x(), p.y(), handled);
+    if (!handled) CapturedControl = nullptr;
+    return handled;
+  });
 }
 
 bool TSPThemeGUIBody::HostMouseMove(QMouseEvent& event) {
   const QPoint p = event.position().toPoint();
-  bool handled = false;
-  MouseMove(event.modifiers(), p.x(), p.y(), handled);
-  return handled;
+  return Guarded("MouseMove", [&] {
+    bool handled = false;
+    MouseMove(event.modifiers(), p.x(), p.y(), handled);
+    return handled;
+  });
 }
 
 bool TSPThemeGUIBody::HostMouseUp(QMouseEvent& event) {
   const QPoint p = event.position().toPoint();
-  bool handled = false;
-  MouseUp(event.button(), event.modifiers(), p.x(), p.y(), handled);
-  return handled;
+  return Guarded("MouseUp", [&] {
+    bool handled = false;
+    MouseUp(event.button(), event.modifiers(), p.x(), p.y(), handled);
+    return handled;
+  });
 }

@@ -323,10 +323,15 @@ class TSPThemeGUIBody : public TSPThemeGUIPanel {
   void CancelMouse();
   // A host's mouse events (its client coordinates are body pixels): true
   // when the body took the event; one it did not take clears the capture.
+  // A failing card handler ends the gesture and is reported (Ui()).
   bool HostMouseDown(QMouseEvent& event);
   bool HostMouseMove(QMouseEvent& event);
   bool HostMouseUp(QMouseEvent& event);
 
   // Tests: called instead of running the popup menu.
   static std::function<void(TSPThemeGUIBody& body, const QPoint& screenPoint)> MenuShown;
+
+ private:
+  template <class F>
+  bool Guarded(const char* routine, F&& f);
 };

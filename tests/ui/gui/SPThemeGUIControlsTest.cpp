@@ -4,11 +4,13 @@
 
 #include <QMouseEvent>
 #include <atomic>
+#include <stdexcept>
 #include <limits>
 #include <thread>
 
 #include "SPThemeGUITestKit.h"
 #include "base/RealTime.h"
+#include "base/UiServices.h"
 #include "ui/gui/GraphicsX.h"
 #include "ui/gui/SPThemeGUILabels.h"
 
@@ -244,4 +246,29 @@ TEST(SPThemeGUIControls, FullRedrawRebuildsAtTheNextBlit) {
   EXPECT_EQ(kit.Repaints, 1);
   EXPECT_TRUE(kit.RepaintedRects.empty());
   EXPECT_NE(kit.Shown(), before);
+}
+
+// A card handler that fails during a drag ends the gesture and is reported;
+// the editor is not left dead.
+TEST(SPThemeGUIControls, FailingCardHandlerEndsTheGesture) {
+  TPanelKit kit;
+  HeadlessUiServices ui;
+  InstallUiServices(&ui);
+  auto* knob = kit.Add<TSPThemeGUIFader>(kit.Body.get(), 100, 100);
+  knob->OnSetValue = [](TSPThemeGUIControl*, float&) { throw std::runtime_error("card busy"); };
+  const QPoint inside = knob->BoundsRect().center();
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(inside), QPointF(inside), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  ASSERT_TRUE(kit.Body->HostMouseDown(press));
+  kit.Pointer.Now += 60;
+  kit.Pointer.At.ry() -= 20;
+  QMouseEvent move(QEvent::MouseMove, QPointF(inside), QPointF(inside), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  EXPECT_TRUE(kit.Body->HostMouseMove(move));
+  EXPECT_EQ(CapturedControl, nullptr);
+  EXPECT_FALSE(kit.Pointer.CursorHidden);
+  EXPECT_EQ(knob->UpdateCount, 0);
+  EXPECT_TRUE(knob->ReportChanges);
+  ASSERT_EQ(ui.Count(HeadlessUiServices::TCallKind::Error), 1u);
+  EXPECT_NE(ui.Texts(HeadlessUiServices::TCallKind::Error)[0].find("card busy"), std::string::npos);
+  InstallUiServices(nullptr);
 }
