@@ -3,7 +3,7 @@
 #include <atomic>
 
 namespace {
-std::atomic<void (*)(void*, int32_t, float, float)> gPost{nullptr};
+std::atomic<bool (*)(void*, int32_t, float, float)> gPost{nullptr};
 std::atomic<void (*)(void*)> gWithdraw{nullptr};
 std::atomic<TPanelRedrawReceiver> gReceiver{nullptr};
 }  // namespace
@@ -16,8 +16,7 @@ void InstallPanelRedrawLink(const TPanelRedrawLink& link) {
 bool PostPanelRedraw(void* control, int32_t messageId, float value1, float value2) noexcept {
   auto post = gPost.load(std::memory_order_acquire);
   if (!post) return false;
-  post(control, messageId, value1, value2);
-  return true;
+  return post(control, messageId, value1, value2);
 }
 
 void WithdrawPanelRedraws(void* control) {

@@ -11,15 +11,16 @@
 using TPanelRedrawReceiver = void (*)(void* control, int32_t messageId, float value1, float value2);
 
 struct TPanelRedrawLink {
-  // Any thread; never allocates, never waits for the GUI.
-  void (*Post)(void* control, int32_t messageId, float value1, float value2) = nullptr;
+  // Any thread; never allocates, never waits for the GUI. False when the
+  // request may have been dropped (a full queue).
+  bool (*Post)(void* control, int32_t messageId, float value1, float value2) = nullptr;
   // GUI thread: drops every request of this control still waiting.
   void (*Withdraw)(void* control) = nullptr;
 };
 
 // Before other threads post; a link with null members uninstalls.
 void InstallPanelRedrawLink(const TPanelRedrawLink& link);
-// Any thread. False when nothing was posted (no link installed).
+// Any thread. False when nothing was posted (no link, or the queue was full).
 bool PostPanelRedraw(void* control, int32_t messageId, float value1, float value2) noexcept;
 // GUI thread.
 void WithdrawPanelRedraws(void* control);

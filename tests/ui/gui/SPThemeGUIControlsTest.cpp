@@ -272,3 +272,20 @@ TEST(SPThemeGUIControls, FailingCardHandlerEndsTheGesture) {
   EXPECT_NE(ui.Texts(HeadlessUiServices::TCallKind::Error)[0].find("card busy"), std::string::npos);
   InstallUiServices(nullptr);
 }
+
+// A request lost to a full queue does not leave the control without redraws.
+TEST(SPThemeGUIControls, DroppedRequestDoesNotBlockTheNext) {
+  TPanelKit kit;
+  auto* knob = kit.Add<TSPThemeGUIFader>(kit.Body.get(), 10, 10);
+  kit.Shown();
+  const TPostHandler filler{[](void*, const TPostBackRecord*) {}, nullptr};
+  const uint64_t dropped = DroppedPostCount();
+  while (DroppedPostCount() == dropped) PostToGui(filler, 0, nullptr, 0, 0);
+  knob->PostRedraw(false);
+  EXPECT_TRUE(knob->RedrawIdle.load());
+  DeliverPostsToGui();
+  knob->PostRedraw(false);
+  EXPECT_EQ(PendingPostCount(), 1);
+  DeliverPostsToGui();
+  EXPECT_EQ(kit.RepaintedRects.size(), 1u);
+}
