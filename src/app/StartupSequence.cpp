@@ -25,6 +25,7 @@
 #include "dsp/envelopes/MPEnvelope.h"
 #include "engine/AudioLock.h"
 #include "engine/DSPBase.h"
+#include "engine/PanelRedrawHandOff.h"
 #include "engine/RecordSources.h"
 #include "song/MidiHelpers.h"
 #include "ui/DeltaColors.h"
@@ -113,6 +114,11 @@ void InitWaveFileUnit() {
   InstallWaveEffectHosts();
   InstallWaveRecordDialogs();
 }
+// The skins' work images, and the card editors' redraw requests onto the GUI hand-off.
+void InitSPThemeGUIUnits() {
+  InitSPThemeGUIUnit();
+  InstallPanelRedrawHandOff();
+}
 void DoneWaveFileUnit() { RemoveRecordSourceProvider(&AudioInputRecordSourceProvider, nullptr); }
 
 // An empty slot: the unit of this step is not built yet. Later work puts the
@@ -134,7 +140,7 @@ const std::vector<TStartupStep> kStartupSteps = {
     {12, "InitMPEnvelopeUnit", InitEnvelopeClipboards},
     {13, "InitValueMapUnit", InitEnvelopeClipboards},
     {14, "InitSPThemeUnit", InitSPThemeUnit},
-    {15, "InitSPThemeGUIUnit", InitSPThemeGUIUnit},
+    {15, "InitSPThemeGUIUnit", InitSPThemeGUIUnits},
     {16, "InitRateContexts", InitRateContexts},
     {17, "SelectAsioConverters", kNotBuiltYet},  // engine
     {18, "InitPluginHelpFile", InitPluginHelpFile},
