@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -273,6 +274,35 @@ TEST(PluginMenusTest, PluginMenuOrderAndItemsThatWait) {
   EXPECT_TRUE(Popup(card).Trigger({"Help..."}));
   SetPluginMenuHelp(nullptr);
   EXPECT_EQ(asked, std::vector<int32_t>{1215});
+}
+
+// Stepping through preset files continues from a file picked in the menu: every
+// preset item's tag is its place in the preset-file list, names differing only in case too.
+TEST(PluginMenusTest, PresetTagsFollowThePresetFileList) {
+  TScopedProgramFolder folder;
+  ScopedHeadlessUi ui;
+  TMenuCard card;
+  const fs::path dir = card.GetPresetFolder();
+  for (const char* sub : {"S", "r", "T/u"}) fs::create_directories(dir / sub);
+  for (const char* file : {"b.fxp", "B.fxp", "a.FXP", "S/c.fxp", "S/C.fxp", "r/d.fxp", "T/u/e.fxp", "T/f.fxp"})
+    ASSERT_TRUE(card.SaveProgramFileTo((dir / file).string()));
+  const std::vector<std::string> list = TDSPBasePlugin::PresetFileList(dir.string());
+  ASSERT_EQ(list.size(), 8u);
+  const TMenuModel menu = Files(card);
+  int offered = 0;
+  std::function<void(const std::vector<TMenuModelItem>&)> walk = [&](const std::vector<TMenuModelItem>& items) {
+    for (const TMenuModelItem& it : items) {
+      walk(it.SubItems);
+      if (!it.OnClick || !it.Enabled || it.Hint.size() < 4 || fs::path(it.Hint).extension() == ".fxb") continue;
+      it.OnClick();
+      const auto at = std::find(list.begin(), list.end(), it.Hint);
+      ASSERT_NE(at, list.end()) << it.Hint;
+      EXPECT_EQ(card.PresetFileIndex, at - list.begin()) << it.Hint;
+      ++offered;
+    }
+  };
+  walk(menu.Items);
+  EXPECT_EQ(offered, 8);
 }
 
 }  // namespace
