@@ -83,7 +83,7 @@ std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<st
   return a;
 }
 
-// The preset folder of the Part's example: a.fxp, Sub/b.fxp, c.fxb, D.FXP, and a subfolder with nothing to offer.
+// A preset folder with a.fxp, Sub/b.fxp, c.fxb, D.FXP, and a subfolder with nothing to offer.
 void MakePresetFolder(TMenuCard& card) {
   const fs::path dir = card.GetPresetFolder();
   TProgramTestCard donor(8);
@@ -109,7 +109,7 @@ struct TMenuCase {
   std::function<void(TMenuCard&)> Check;
 };
 
-TEST(PluginMenusTest, TheMenusOfThePluginsCases) {
+TEST(PluginMenusTest, MenusOfTheKnownCases) {
   const std::vector<TMenuCase> cases = {
       {"reset flags 0 offer no Reset submenu", [](TMenuCard& c) { c.ResetGroupFlags = 0; }, Popup, {}, {}, {},
        [](TMenuCard& c) { EXPECT_EQ(Popup(c).Find({"Reset"}), nullptr); }},
@@ -151,7 +151,7 @@ TEST(PluginMenusTest, TheMenusOfThePluginsCases) {
         "Osc-(Coarse/Fine)+", "Osc-(Coarse/Fine)X", "Osc-Coarse", "Osc-Coarse+", "Osc-CoarseX", "Osc-Fine1",
         "Osc-Fine2", "Osc-Fine3", "Osc-FineX"},
        {"Osc-Amp/Pan"}, [](TMenuCard& c) { EXPECT_EQ(c.Categories, std::vector<int32_t>{42}); }},
-      {"category flags 2 + 4 + 16 + 32 in the Part's order",
+      {"category flags 2 + 4 + 16 + 32 in category order",
        [](TMenuCard& c) { c.PresetCategoryFlags = 2 | 4 | 16 | 32; }, Categories, {},
        {"Instr1", "Instr2", "Instr3", "Instr4", "OE-Short", "OE-Medium", "OE-Long", "Env", "FM-M", "FM-M2"},
        {"FM-M2"}, [](TMenuCard& c) { EXPECT_EQ(c.Categories, std::vector<int32_t>{39}); }},
@@ -238,7 +238,7 @@ TEST(PluginMenusTest, PluginMenuOrderAndItemsThatWait) {
   EXPECT_EQ(top, (std::vector<std::string>{"Card Item", "-", "Preset Files", "Controllers", "Set Parameter Defaults",
                                            "Reset MIDI CC Mode", "Tempo Sync", "Mod Res", "Theme", "-", "Help...",
                                            "Quick Help...", "About..."}));
-  // The Part's file commands and dialogs of a later issue: shown, disabled, the tip says why.
+  // Commands whose dialogs are not built yet: shown, disabled, the tip says why.
   const std::vector<std::vector<std::string>> waiting = {
       {"Controllers"}, {"Quick Help..."}, {"Help..."}, {"Preset Files", "Load Bank..."}, {"Preset Files", "Save Preset..."}};
   for (const std::vector<std::string>& path : waiting) {
