@@ -48,6 +48,7 @@
 #include "sequencer/EditGuardSnapshots.h"
 #include "song/xsStreamUtils.h"
 #include "plugin/ParamCtrlMap.h"
+#include "plugin/PluginImage.h"
 #include "plugin/DSPPluginX.h"
 #include "cards/instruments/Mireval.h"
 #include "cards/base/SynthCardGFVUridu.h"
@@ -1046,6 +1047,35 @@ void ComposeSeeds() {
   Put("fuzz_compose_files", "groove-cut", 1, TFuzzBytes(groove.begin(), groove.begin() + 40));
 }
 
+// Plug-in image chunks: embedded, none, a linked file that is missing; and a picture a linked chunk names.
+void PluginImageSeeds() {
+  TPicture dots;
+  dots.Width = 3;
+  dots.Height = 2;
+  dots.Pixels = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF808080, 0xFF000000};
+  const std::string bmp = EncodeBmp24(dots);
+  const std::string file = FuzzPath("seed-osc.bmp");
+  FuzzWriteFile(file, TFuzzBytes(bmp.begin(), bmp.end()));
+  TQARNImage image;
+  image.LoadFromFile(file);
+  image.FileName = "osc.bmp";
+  TMemoryStream embedded;
+  image.WriteChunk(embedded);
+  Put("fuzz_plugin_image", "embedded", 0, embedded.Bytes());
+  TQARNImage none;
+  TMemoryStream empty;
+  none.WriteChunk(empty);
+  Put("fuzz_plugin_image", "none", 0, empty.Bytes());
+  TMemoryStream missing;
+  WriteTag(missing, "DsIg");
+  WriteInt16(missing, 1);
+  WriteByte(missing, 1);
+  WriteByte(missing, 0);
+  WriteAnsiStrToStream(missing, "C:\\Program Files\\Images\\ZIV\\lost.bmp");
+  Put("fuzz_plugin_image", "linked-missing", 0, missing.Bytes());
+  Put("fuzz_plugin_image", "linked-picture", 1, TFuzzBytes(bmp.begin(), bmp.end()));
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: zarvo-fuzz-seeds OUTDIR TESTDATA\n");
@@ -1076,5 +1106,6 @@ int main(int argc, char** argv) {
   SkinSeeds();
   LiveMidiSeeds();
   ComposeSeeds();
+  PluginImageSeeds();
   return 0;
 }

@@ -55,6 +55,8 @@ const std::string& PluginHelpFile();
 // Start-up slot: sets the help file when the data root exists and creates its folder.
 void InitPluginHelpFile();
 
+class TMenuModel;
+
 class TDSPBasePlugin : public TDSPBaseControl, public TParamCtrlMapOwner {
  public:
   TDSPBasePlugin();
@@ -200,6 +202,25 @@ class TDSPBasePlugin : public TDSPBaseControl, public TParamCtrlMapOwner {
   void ResetProgramData(int32_t index, bool notify);
   void ResetAllProgramData();
   int32_t PresetFileIndex = 0;
+
+  // ---- plug-in menus (PluginMenus.cpp; GUI thread) ----
+  // Each appends its items to menu; flag is passed on (BuildPopupMenu gives it
+  // to BuildBankMenu). A card's override adds its items first, then calls these.
+  virtual void BuildPopupMenu(TMenuModel& menu, uint8_t flag);
+  virtual void BuildBankMenu(TMenuModel& menu, uint8_t flag);
+  virtual void BuildPresetCategoryMenu(TMenuModel& menu, uint8_t flag);
+  // The theme items' tags: 0..6 the plug-in's choice, 100..105 the program-wide
+  // one. The card layer applies and stores them; nothing here.
+  virtual void SetThemeIndex(int32_t value) { (void)value; }
+  // A "Reset" item: group 0 Osc, 1 Env, 2 Flt, 3 OE, 4 FM-M; cards fill it.
+  virtual void ResetParamGroup(int32_t group) { (void)group; }
+  // EffectiveModRes from the own choice and GPROCMODRES (255 forces 1). Audio lock held.
+  virtual void UpdateModRes();
+  std::string WebAddress;           // the quick-help page; empty: the maker's
+  int32_t PresetCategoryFlags = 0;  // kPresetCategory* bits (PluginMenus.h)
+  int32_t ResetGroupFlags = 0;      // kResetGroup* bits (PluginMenus.h)
+  bool BankMenu = true;             // the preset-files menu has the folder items and commands
+  uint8_t EffectiveModRes = 1;      // modulation update period in ms
 
   // ---- processing bracket (audio thread, audio lock held) ----
   virtual void BeginProcess();

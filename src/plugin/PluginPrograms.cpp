@@ -336,7 +336,10 @@ void TDSPBasePlugin::ApplyParsedBank(TParsedBank& bank) {
       if (bank.ResetCCMode >= 0) ResetCCMode = bank.ResetCCMode;
       if (bank.ThemeIndex >= 0) ThemeIndex = static_cast<uint8_t>(bank.ThemeIndex);
       if (bank.TempoSyncOption >= 0) TempoSyncOption = static_cast<uint8_t>(bank.TempoSyncOption);
-      if (bank.ModulationResolution >= 0) ModulationResolution = static_cast<uint8_t>(bank.ModulationResolution);
+      if (bank.ModulationResolution >= 0) {
+        ModulationResolution = static_cast<uint8_t>(bank.ModulationResolution);
+        UpdateModRes();
+      }
     }
     for (int32_t i = 0; i < static_cast<int32_t>(bank.Programs.size()); ++i)
       ApplyParsedProgram(i, bank.Programs[static_cast<size_t>(i)], false);

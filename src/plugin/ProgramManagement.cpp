@@ -202,7 +202,11 @@ std::vector<std::string> TDSPBasePlugin::PresetFileList(const std::string& folde
     if (e.is_directory(ec)) subs.push_back(name);
     else if (Lower(e.path().extension().string()) == ".fxp") files.push_back(name);
   }
-  auto byName = [](const std::string& a, const std::string& b) { return Lower(a) < Lower(b); };
+  // Names equal but for case keep a fixed order, the one the preset-files menu shows.
+  auto byName = [](const std::string& a, const std::string& b) {
+    const std::string la = Lower(a), lb = Lower(b);
+    return la != lb ? la < lb : a < b;
+  };
   std::sort(subs.begin(), subs.end(), byName);
   std::sort(files.begin(), files.end(), byName);
   for (const auto& s : subs) {

@@ -67,6 +67,7 @@
 #include "synthesis/SampleReaders.h"
 #include "audio/WavePlayBuffer.h"
 #include "engine/gui/SoundSetupDialogs.h"
+#include "plugin/PluginMenus.h"
 
 TAAForm_Main* AAForm_Main = nullptr;
 
@@ -174,6 +175,7 @@ TAAForm_Main::TAAForm_Main(const QStringList& arguments) : Arguments_(arguments)
   InstallHelpWindow();
   SetPictureDecoder(QtDecodePicture);
   SetSoundDialogHelp([](int context) { ShowHelpContext(context); });
+  SetPluginMenuHelp([](int32_t context) { ShowHelpContext(context); });
   LoadLanguage();
   AAForm_Main = this;
 }
