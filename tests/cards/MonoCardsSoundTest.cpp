@@ -101,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TPitchCase{"KT719SineLow", "KT719", 45, {{57, 6}}, 5},
                       TPitchCase{"PluckAt57", "Trevanik", 57, {}, 17},  // 1 % is about 17 cents
                       TPitchCase{"Wuxen1Mode1Plus", "wuxen1", 69, kFM1Flat, 5},
-                      TPitchCase{"Wuxen2Mode1Plus", "Wuxen2", 64, kFM2Flat, 5}),
+                      TPitchCase{"Wuxen2Mode1Plus", "Wuxen2", 64, kFM2Flat, 5},
+                      TPitchCase{"Wuxen3Fixed1Plus", "Wuxen3", 69, {{103, 0}, {113, 0}, {123, 0}, {64, 0}}, 5}),
     [](const ::testing::TestParamInfo<TPitchCase>& p) { return std::string(p.param.Name); });
 
 TEST(MonoOrganSound, Classic2TuningPeaksAtTheOctaves) {
@@ -154,6 +155,23 @@ TEST(MonoOrganSound, NewOrgansSumTheirOscillators) {
   }
 }
 
+// Algo1 with every routing cell at 0: the modulators run but reach nothing, the carrier is a plain sine.
+TEST(MonoFMSound, Wuxen3Algo1WithoutRoutingIsAPureSine) {
+  TCardRate rate(44100);
+  auto card = MakeUnit("Wuxen3", rate);
+  ASSERT_NE(card, nullptr);
+  ::SetParam(*card, 65, 6);
+  for (int32_t i : {69, 70, 71, 72, 76, 77, 78, 79, 83, 84, 85, 86, 90, 91, 92, 93}) ::SetParam(*card, i, 0);
+  for (int32_t i : {75, 82, 89}) ::SetParam(*card, i, 1000);
+  monotest::Note(*card, 69);
+  std::vector<double> out;
+  monotest::Run(*card, 300, &out);
+  const std::vector<double> tail(out.begin() + 100 * 44, out.end());
+  EXPECT_NEAR(monotest::Cents(monotest::ZeroCrossingHz(tail, 44100), 440.0), 0.0, 5.0);
+  const double fundamental = PowerAt(tail, 440.0, 44100);
+  for (int h = 2; h <= 5; ++h) EXPECT_LT(PowerAt(tail, 440.0 * h, 44100), fundamental * 1e-6) << h;
+}
+
 // Every mode with every depth, level and envelope at its largest: finite throughout.
 TEST(MonoFMSound, EveryModeAtItsExtremesStaysFinite) {
   for (const char* unit : {"wuxen1", "Wuxen2"}) {
@@ -187,6 +205,32 @@ TEST(MonoFMSound, EveryModeAtItsExtremesStaysFinite) {
       monotest::Note(*card, 0, 0);
       monotest::Run(*card, 300);
     }
+  }
+}
+
+// The four-operator card at every mode 0..48 with levels, routing cells and envelope depths at their largest.
+TEST(MonoFMSound, Wuxen3EveryModeAtItsExtremesStaysFinite) {
+  TCardRate rate(44100);
+  auto card = MakeUnit("Wuxen3", rate);
+  ASSERT_NE(card, nullptr);
+  for (int32_t i = 61; i <= 124; ++i) {
+    if (i == 94 || i == 65 || i == 66 || i == 67) continue;
+    const TParamDescriptor& d = card->Descriptor(i);
+    if (d.Kind == 75 || d.Kind == 59) ::SetParam(*card, i, d.MaxValue);
+  }
+  for (int32_t i : {73, 80, 87}) ::SetParam(*card, i, 60);
+  for (int32_t mode = 0; mode <= 48; ++mode) {
+    ::SetParam(*card, 65, mode);
+    monotest::Note(*card, 127);
+    monotest::Note(*card, 0);
+    std::vector<double> out;
+    monotest::Run(*card, 1000, &out);
+    bool finite = true;
+    for (double v : out) finite = finite && std::isfinite(v);
+    EXPECT_TRUE(finite) << "mode " << mode;
+    monotest::Note(*card, 127, 0);
+    monotest::Note(*card, 0, 0);
+    monotest::Run(*card, 300);
   }
 }
 

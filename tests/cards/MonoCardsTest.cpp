@@ -19,6 +19,7 @@
 #include "cards/instruments/Trevanik.h"
 #include "cards/instruments/Trevanik2.h"
 #include "cards/instruments/Wuxen2.h"
+#include "cards/instruments/Wuxen3.h"
 #include "cards/instruments/wuxen1.h"
 #include "cards/registry/CardRegistry.h"
 #include "dsp/ValueNames.h"
@@ -74,6 +75,10 @@ const std::vector<TCardRow>& Rows() {
       {"Wuxen2", "Wuxen2 V 1.02", "Wuxen2", "Wux2", 107, 670, 438, 4129,
        {{69, 6}, {73, 6}, {89, -7159}, {91, 41}, {93, -2359}, {95, 1000}, {103, 328}},
        {97, 98}, {99, 100, 101, 102, 103, 104, 105, 106}, {103}, 26},
+      {"Wuxen3", "Wuxen3", "Wuxen3", "Wux3", 133, 670, 514, 4130,
+       {{65, 0}, {68, 1000}, {69, 0}, {70, 1000}, {71, 1000}, {72, 1000}, {75, 0}, {97, -7159}, {103, 1000},
+        {129, 328}},
+       {}, {125, 126, 127, 128, 129, 130, 131, 132}, {129}, 26},
   };
   return rows;
 }
@@ -100,7 +105,8 @@ TEST_P(MonoCard, IdentityAndDefaults) {
   EXPECT_EQ(card->HelpContext, r.Help);
   for (const auto& [index, value] : r.Defaults) EXPECT_EQ(card->GetParamInt(index), value) << "parameter " << index;
   // Every declared parameter has a name; the editor has the base's five pages.
-  for (int32_t i = 10; i < r.Params; ++i) EXPECT_FALSE(card->Descriptor(i).ShortName.empty()) << i;
+  for (int32_t i = 10; i < r.Params; ++i)
+    EXPECT_EQ(card->Descriptor(i).ShortName.empty(), r.Unit == std::string("Wuxen3") && i == 94) << i;
   const TEffectEditorLayout layout = card->BuildEditorLayout();
   std::set<std::string> captions;
   for (const TEditorPanel& p : layout.Panels) captions.insert(p.Caption);
@@ -124,7 +130,9 @@ TEST_P(MonoCard, ProgramUpgradesResetTheirListsByVersion) {
     if (version <= r.LastOld) expected.insert(r.UpTo.begin(), r.UpTo.end());
     std::set<int32_t> reset;
     for (int32_t i = kMsFirstCardParam; i < r.Params; ++i)
-      if (card->GetProgramParamNormalized(0, i) == card->Descriptor(i).DefaultNorm) reset.insert(i);
+      if (!card->Descriptor(i).ShortName.empty() &&
+          card->GetProgramParamNormalized(0, i) == card->Descriptor(i).DefaultNorm)
+        reset.insert(i);
     EXPECT_EQ(reset, expected) << "version " << version;
   }
 }
@@ -132,7 +140,6 @@ TEST_P(MonoCard, ProgramUpgradesResetTheirListsByVersion) {
 TEST_P(MonoCard, WaveTextsFollowTheirBank) {
   auto card = MakeUnit(GetParam().Unit, Rate);
   ASSERT_NE(card, nullptr);
-  ASSERT_FALSE(card->WavePairs.empty());
   int32_t bank = 1;
   for (const auto& [wave, bankParam] : card->WavePairs) {
     EXPECT_EQ(card->Descriptor(wave).Kind, 108);
@@ -144,7 +151,9 @@ TEST_P(MonoCard, WaveTextsFollowTheirBank) {
     bank = bank % 4 + 1;
   }
   EXPECT_EQ(card->WaveParamText(kMsGain, 5), "Undefined!");
-  EXPECT_EQ(card->WaveParamText(card->WavePairs.front().second, 5), "Undefined!");
+  if (!card->WavePairs.empty()) {
+    EXPECT_EQ(card->WaveParamText(card->WavePairs.front().second, 5), "Undefined!");
+  }
 }
 
 TEST_P(MonoCard, SaveLoadSaveIsByteIdentical) {
@@ -389,6 +398,119 @@ TEST(MonoRandomPatch, FMCardsLeaveWhatTheirPatchDoesNotList) {
       EXPECT_TRUE(mode >= 0 && mode <= 5) << mode;
     }
   }
+  FixProgramRandomSeed(false);
+}
+
+// ---- the four-operator card's command menu and random patch --------------------------------
+
+std::set<int32_t> Range(int32_t first, int32_t last, std::set<int32_t> without = {}) {
+  std::set<int32_t> s;
+  for (int32_t i = first; i <= last; ++i)
+    if (!without.count(i)) s.insert(i);
+  return s;
+}
+std::set<int32_t> Join(std::initializer_list<std::set<int32_t>> parts) {
+  std::set<int32_t> s;
+  for (const auto& p : parts) s.insert(p.begin(), p.end());
+  return s;
+}
+
+// Every declared parameter from 54 away from its default, so a reset shows.
+void MoveOffDefaults(TMonoSynthModBase& card) {
+  for (int32_t i = kMsFirstCardParam; i < card.ParamCount(); ++i) {
+    const TParamDescriptor& d = card.Descriptor(i);
+    if (d.ShortName.empty()) continue;
+    ::SetParam(card, i, d.DefaultNorm < 0.5f ? d.MaxValue : d.MinValue);
+  }
+}
+
+TEST(Wuxen3Menu, EachCommandChangesOnlyItsGroupAndResetsToDefaults) {
+  using W = Wuxen3::TWuxen3;
+  FixProgramRandomSeed(true, 7);
+  const std::set<int32_t> cells = Join({Range(76, 79), Range(83, 86), Range(90, 93)});
+  const std::set<int32_t> fine = Join({cells, {73, 80, 87, 74, 81, 88, 75}});
+  const std::set<int32_t> times = {97, 99, 101, 107, 109, 111, 117, 119, 121};
+  const std::set<int32_t> sustains = {100, 110, 120};
+  const std::set<int32_t> tuning = {73, 80, 87, 74, 81, 88};
+  const struct {
+    W::TCommand Command;
+    std::set<int32_t> Group;
+    bool Reset;
+  } cases[] = {
+      {W::kResetModulators, Range(66, 124, {94}), true}, {W::kResetEnvelopes, Range(95, 124), true},
+      {W::kResetAlgorithm, cells, true},                 {W::kRandomAlgorithmCoarse, cells, false},
+      {W::kRandomAlgorithmFine, cells, false},           {W::kAlterAlgorithm, cells, false},
+      {W::kRandomModulatorsFine, fine, false},           {W::kFullRandom1, Join({fine, times}), false},
+      {W::kFullRandom2, Join({fine, times, sustains}), false},
+      {W::kRandomEnvelopes, Join({times, sustains}), false},
+      {W::kFullRandomLogical, Join({fine, times, sustains}), false},
+      {W::kRandomTuningLogical, tuning, false},
+  };
+  const std::set<int32_t> logical = {-36, -24, -17, -12, -5, 0, 7, 12, 19, 24, 36};
+  TCardRate rate(44100);
+  for (const auto& c : cases) {
+    auto card = MakeUnit("Wuxen3", rate);
+    auto* w = dynamic_cast<W*>(card.get());
+    ASSERT_NE(w, nullptr);
+    MoveOffDefaults(*card);
+    std::vector<float> before;
+    for (int32_t i = 0; i < W::kParamCount; ++i) before.push_back(card->GetParamNormalized(i));
+    const TMenuModel menu = w->BuildCommandMenu();
+    ASSERT_EQ(menu.Items.size(), 14u);
+    int32_t tag = 0;
+    for (const TMenuModelItem& item : menu.Items)
+      if (!item.Separator && tag++ == c.Command) item.OnClick();
+    for (int32_t i = kMsFirstCardParam; i < W::kParamCount; ++i) {
+      const bool changed = card->GetParamNormalized(i) != before[static_cast<size_t>(i)];
+      if (!c.Group.count(i)) {
+        EXPECT_FALSE(changed) << "command " << c.Command << " changed " << i;
+      } else if (c.Reset) {
+        EXPECT_EQ(card->GetParamNormalized(i), card->Descriptor(i).DefaultNorm) << i;
+      }
+    }
+    EXPECT_EQ(card->GetParamNormalized(94), before[94]);
+    if (c.Command == W::kRandomTuningLogical || c.Command == W::kFullRandomLogical) {
+      for (int32_t k = 1; k <= 3; ++k) EXPECT_TRUE(logical.count(card->GetParamInt(W::CoarseParam(k))));
+    }
+  }
+  FixProgramRandomSeed(false);
+}
+
+TEST(Wuxen3Menu, RandomPatchStylesLeaveRoutingCurvesAndHoldsAlone) {
+  using W = Wuxen3::TWuxen3;
+  FixProgramRandomSeed(true, 11);
+  const std::set<int32_t> untouched = Join({Range(69, 72), Range(76, 79), Range(83, 86), Range(90, 93),
+                                            {95, 105, 115, 96, 106, 116, 102, 112, 122, 104, 114, 124, 108, 118}});
+  TCardRate rate(44100);
+  struct TEntry {
+    int32_t Entry, Style;
+  };
+  for (int round = 0; round < 4; ++round)
+    for (const TEntry e : {TEntry{0, -1}, TEntry{1, -1}, TEntry{9, 0}, TEntry{9, 1}, TEntry{9, -1}}) {
+      auto card = MakeUnit("Wuxen3", rate);
+      auto* w = dynamic_cast<W*>(card.get());
+      ASSERT_NE(w, nullptr);
+      std::vector<int32_t> before;
+      for (int32_t i = 0; i < W::kParamCount; ++i) before.push_back(card->GetParamInt(i));
+      TRandomProfile p;
+      p.Entry = e.Entry;
+      p.FMStyle = e.Style;
+      p.ModEnvKind = 1;
+      p.VolEnvKind = 2;
+      p.Settings.SectionKind = 0;
+      p.Settings.PFrequency = p.Settings.POffset = p.Settings.PBalance = 1.0f;
+      w->ApplyRandomProfile(p);
+      for (int32_t i : untouched) EXPECT_EQ(card->GetParamInt(i), before[static_cast<size_t>(i)]) << i;
+      EXPECT_LE(card->GetParamInt(W::kFMMode), 5);  // never an Algo mode
+      if (e.Entry != 9 || e.Style != -1) continue;
+      // No style: only the envelopes and the operators' levels and tuning change.
+      const std::set<int32_t> operators = {66, 67, 68, 73, 74, 75, 80, 81, 82, 87, 88, 89};
+      for (int32_t i = 61; i < W::kParamCount; ++i) {
+        if (!operators.count(i)) {
+          EXPECT_EQ(card->GetParamInt(i), before[static_cast<size_t>(i)]) << i;
+        }
+      }
+    }
   FixProgramRandomSeed(false);
 }
 

@@ -10,6 +10,7 @@
 #include "cards/instruments/Trevanik.h"
 #include "cards/instruments/Trevanik2.h"
 #include "cards/instruments/Wuxen2.h"
+#include "cards/instruments/Wuxen3.h"
 #include "cards/instruments/wuxen1.h"
 
 void RegisterInstrumentCards(TCardRegistrar& r) {
@@ -24,4 +25,5 @@ void RegisterInstrumentCards(TCardRegistrar& r) {
   r.Register<Trevanik2::TTrevanik2>();
   r.Register<wuxen1::TWuxen1>();
   r.Register<Wuxen2::TWuxen2>();
+  r.Register<Wuxen3::TWuxen3>();
 }

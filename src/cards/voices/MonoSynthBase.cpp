@@ -51,6 +51,13 @@ TMonoSynthModBase::TMonoSynthModBase() {
   HasEditor = true;
   EditorWidth = 692;
   EditorHeight = 325;
+  SizeScratch();
+}
+
+void TMonoSynthModBase::SizeScratch() {
+  const size_t n = static_cast<size_t>(Context->PaddedBlock + Context->SamplesPerMs);
+  for (auto& s : Scratch_) s.assign(n, 0.0);
+  LfoScratch_.assign(static_cast<size_t>(ControlRateContext ? ControlRateContext->PaddedBlock + 64 : 256), 0.0);
 }
 
 void TMonoSynthModBase::PrepareInitialize() {
@@ -76,9 +83,7 @@ void TMonoSynthModBase::ArrangePages(TEffectEditorLayout& l) {
 
 void TMonoSynthModBase::SetRateContext(TDSPRateContext* given) {
   TMonoSynthBase::SetRateContext(given);
-  const size_t n = static_cast<size_t>(Context->PaddedBlock + Context->SamplesPerMs);
-  for (auto& s : Scratch_) s.assign(n, 0.0);
-  LfoScratch_.assign(static_cast<size_t>(ControlRateContext ? ControlRateContext->PaddedBlock + 64 : 256), 0.0);
+  SizeScratch();
 }
 
 void TMonoSynthModBase::VoiceCreated(TQARNVoice& voice) {

@@ -170,6 +170,7 @@ class TMonoSynthModBase : public TMonoSynthBase {
 
  private:
   void OutputVoice(TDSPMonoSynthVoice& voice, double* block, bool add);
+  void SizeScratch();
   void RunDrive(int32_t mode, double gain, double* block, int32_t n) const;
   std::array<std::vector<double>, 3> Scratch_;
   std::vector<double> LfoScratch_;
