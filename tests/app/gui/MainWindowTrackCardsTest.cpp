@@ -1,4 +1,4 @@
-// Track > KT719 ... Trevanik2 on the real main window: each item adds one
+// Track > KT719 ... Wuxen3 on the real main window: each item adds one
 // track on a new card of its kind, which plays a note; the card not built yet
 // (Universal) stays disabled and says so.
 #include <gtest/gtest.h>
@@ -32,21 +32,25 @@ TEST_F(MainWindowTrackCards, EachMonoCardItemPutsAPlayingCardOnANewTrack) {
                          {"Trevanik2", "Trevanik2"}, {"Wuxen3", "Wuxen3"}};
   TSynth* synth = CurrentProjectSynth();
   ASSERT_NE(synth, nullptr);
-  emit Window->FindMenu("Track")->aboutToShow();
-  Screenshot(*Window, "track-menu-mono-cards.png");
+  QMenu* menu = Window->FindMenu("Track");
+  ASSERT_NE(menu, nullptr);
+  emit menu->aboutToShow();
+  menu->popup(Window->mapToGlobal(QPoint(0, 0)));
+  QApplication::processEvents();
+  Screenshot(*menu, "track-menu-mono-cards.png");
+  menu->hide();
   for (const TItem& item : items) {
     const int tracks = Seq->Tracks->Count();
     Trigger((std::string("Track/") + item.Caption).c_str());
     ASSERT_EQ(Seq->Tracks->Count(), tracks + 1) << item.Caption;
-    TSequencerTrack* track = nullptr;
-    for (int i = 0; i < Seq->Tracks->Count(); ++i)
-      if (Seq->Tracks->GetTrack(i)->Port >= 0) track = Seq->Tracks->GetTrack(i);
+    // The new track's card: the rack's slot of the card id the track plays on.
     TDSPPLuginX* card = nullptr;
     for (int i = 0; i < Seq->Tracks->Count(); ++i)
-      if (TDSPPLuginX* c = synth->CardById(Seq->Tracks->GetTrack(i)->Port); c && c->GetDisplayName() == item.DisplayName)
-        card = c;
+      for (int32_t k = 0; k < synth->CardCount(); ++k)
+        if (const TSynthCardSlot& slot = synth->SlotAt(k); slot.Id == Seq->Tracks->GetTrack(i)->Port && slot.Card() &&
+                                                          slot.Card()->GetDisplayName() == item.DisplayName)
+          card = slot.Card();
     ASSERT_NE(card, nullptr) << item.Caption;
-    (void)track;
     card->MidiIn(TSynthCardEventData{0x90, 60, 120, 0});
     double peak = 0;
     for (int b = 0; b < 60; ++b) {
@@ -57,10 +61,11 @@ TEST_F(MainWindowTrackCards, EachMonoCardItemPutsAPlayingCardOnANewTrack) {
     }
     EXPECT_GT(peak, 0.001) << item.Caption;
   }
-  QAction* wuxen3 = Window->FindAction("Track/Wuxen3");
-  ASSERT_NE(wuxen3, nullptr);
-  EXPECT_FALSE(wuxen3->isEnabled());
-  EXPECT_FALSE(wuxen3->statusTip().isEmpty());
+  // A card the rack does not have stays disabled and says so.
+  QAction* universal = Window->FindAction("Track/Universal");
+  ASSERT_NE(universal, nullptr);
+  EXPECT_FALSE(universal->isEnabled());
+  EXPECT_TRUE(universal->statusTip().endsWith(": not available yet"));
 }
 
 }  // namespace
