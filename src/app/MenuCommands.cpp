@@ -17,6 +17,7 @@
 #include "cards/hosts/AudioChannelCard.h"
 #include "cards/hosts/AudioThrummerCard.h"
 #include "cards/instruments/InstrSamplerCard1.h"
+#include "cards/registry/CardRegistry.h"
 #include "dialogs/CustomSamplerateModel.h"
 #include "dialogs/ProjectInfoModel.h"
 #include "dialogs/ProjectSettingsModel.h"
@@ -135,6 +136,15 @@ std::string TrackMenuModule(const std::string& cardName) {
   if (cardName == "Audio Thrummer") return kAudioThrummerModuleId;
   if (cardName == "MusicThrummer") return kMusicThrummerModuleId;
   if (cardName == kSamplerCardName) return kSamplerCardModuleId;
+  // The mono-synth family by their menu captions; a card not registered has no module.
+  static const std::pair<const char*, const char*> kUnits[] = {
+      {"Trevanik", "Trevanik"}, {"Trevanik2", "Trevanik2"}, {"Wuxen1", "wuxen1"}, {"Wuxen2", "Wuxen2"},
+      {"Wuxen3", "Wuxen3"},     {"Pellomar", "Pellomar"},   {"KT719", "KT719"},   {"KT852", "Fenwald1"}};
+  for (const auto& [caption, unit] : kUnits)
+    if (cardName == caption) {
+      const TCardEntry* e = FindRegisteredCard(unit);
+      return e ? e->ModuleId : std::string();
+    }
   return {};
 }
 

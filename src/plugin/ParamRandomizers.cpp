@@ -210,3 +210,10 @@ void RandomizeModAmounts(TDSPBasePlugin& p, int32_t first, const TRandomizerSett
   SetNorm(p, first + 6, lo6[k] + RandomUnit() * (1 - lo6[k]));
   SetMs(p, first + 7, Between(lo7[k], hi7[k]));
 }
+
+void RandomizeOscillator(TDSPBasePlugin& p, int32_t level, int32_t shape, int32_t fine, int32_t transposition,
+                         int32_t waveGroup, int32_t wave, const TRandomizerSettings& s, int32_t option) {
+  (void)option;
+  // The filter routine draws exactly these parts (level, shape, wave pair, transposition, fine).
+  RandomizeFilter(p, level, shape, s, fine, transposition, waveGroup, wave);
+}

@@ -38,3 +38,10 @@ void RandomizeEnvelope(TDSPBasePlugin& p, int32_t first, int32_t second, const T
 void RandomizeModAmounts(TDSPBasePlugin& p, int32_t first, const TRandomizerSettings& s);
 inline float MsTimes120(float ms) { return ms * 0.001f * 120.0f; }
 inline float PassValue(float x) { return x; }
+
+// One oscillator group of a patch: level (a value of 750..1020), shape
+// (normalised), fine (normalised), transposition (semitones), wave group and
+// wave, each by the probability the settings hold; an index below 0 is
+// skipped. option is reserved (0).
+void RandomizeOscillator(TDSPBasePlugin& p, int32_t level, int32_t shape, int32_t fine, int32_t transposition,
+                         int32_t waveGroup, int32_t wave, const TRandomizerSettings& s, int32_t option);

@@ -107,7 +107,7 @@ TEST(QtDialogRegistry, MenuCommandsFollowTheRegisteredDialogs) {
       EXPECT_TRUE(b->statusTip().endsWith(": not available yet")) << name;
     }
     // Every disabled item of a command not built yet says so in its status tip.
-    for (const char* p : {"View/Synth", "Track/Trevanik"}) {
+    for (const char* p : {"View/Synth", "Track/Universal"}) {
       QAction* a = w.FindAction(p);
       ASSERT_NE(a, nullptr) << p;
       EXPECT_FALSE(a->isEnabled()) << p;

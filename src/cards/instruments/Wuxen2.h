@@ -1,0 +1,29 @@
+#pragma once
+// "Wuxen2": the two-modulator FM card.
+
+#include <cstdint>
+#include <memory>
+
+#include "cards/base/CardIdentity.h"
+#include "cards/instruments/MonoFM.h"
+
+namespace Wuxen2 {
+
+class TWuxen2 : public TIdentifiedCard<TWuxen2, TMonoFMCard> {
+ public:
+  static constexpr int32_t kParamCount = 107;
+  static constexpr TFMModParams kMods[2] = {{69, 70, 71, 72, 77, 97}, {73, 74, 75, 76, 87, 98}};
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "Wuxen2", .ClassName = "Wuxen2.TWuxen2", .Kind = TCardKind::Instrument, .DisplayName = "Wuxen2 V 1.02",
+      .SecondName = "Wuxen2", .Description = "FM Synth with 2 modulators", .HelpContext = 4129, .UniqueId = "Wux2",
+      .ParamCount = kParamCount, .EditorWidth = 670, .EditorHeight = 438};
+  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
+
+  TWuxen2() : TIdentifiedCard(2, kMods, 99, kParamCount) {
+    ContainerHeight = 402;
+    CarrierHeight = 100;
+  }
+  void InitControllerMap(TParamCtrlMap& map) override;
+};
+
+}  // namespace Wuxen2

@@ -1,0 +1,263 @@
+// What the mono-synth family's cards sound like: pitch at the played key,
+// the organ's stock tuning in the spectrum, the organ sums, FM at zero depth,
+// every FM mode at its extremes finite, and no allocation on the audio thread
+// also while banks change from automation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "base/NumberHelpers.h"
+#include "base/RealTime.h"
+#include "cards/MonoCardSupport.h"
+#include "cards/instruments/MonoFM.h"
+#include "cards/instruments/MonoOrgan.h"
+#include "cards/registry/CardRegistry.h"
+
+namespace {
+
+std::unique_ptr<TMonoSynthModBase> MakeUnit(const char* unit, TCardRate& rate) {
+  InitCardTestServices();
+  const TCardEntry* e = FindRegisteredCard(unit);
+  if (!e) return nullptr;
+  std::unique_ptr<TDSPPLuginX> made = e->Make(&rate.Context);
+  auto* mono = dynamic_cast<TMonoSynthModBase*>(made.get());
+  if (!mono) return nullptr;
+  made.release();
+  ::SetParam(*mono, 0, 127);
+  return std::unique_ptr<TMonoSynthModBase>(mono);
+}
+
+// The lag of the strongest autocorrelation between the periods of lo and hi Hz, as a frequency.
+double AutocorrelationHz(const std::vector<double>& s, double rate, double lo, double hi) {
+  const size_t minLag = static_cast<size_t>(rate / hi), maxLag = static_cast<size_t>(rate / lo) + 1;
+  double best = -1e300;
+  size_t bestLag = minLag;
+  std::vector<double> r(maxLag + 2, 0.0);
+  for (size_t lag = minLag - 1; lag <= maxLag + 1; ++lag) {
+    double sum = 0;
+    for (size_t i = 0; i + lag < s.size(); ++i) sum += s[i] * s[i + lag];
+    r[lag] = sum;
+  }
+  for (size_t lag = minLag; lag <= maxLag; ++lag)
+    if (r[lag] > best) {
+      best = r[lag];
+      bestLag = lag;
+    }
+  // Parabolic refinement around the peak.
+  const double a = r[bestLag - 1], b = r[bestLag], c = r[bestLag + 1];
+  const double shift = (a - 2 * b + c) != 0 ? 0.5 * (a - c) / (a - 2 * b + c) : 0.0;
+  return rate / (static_cast<double>(bestLag) + shift);
+}
+
+// The power of s at hz (a single-bin DFT with a Hann window).
+double PowerAt(const std::vector<double>& s, double hz, double rate) {
+  double re = 0, im = 0;
+  const size_t n = s.size();
+  for (size_t i = 0; i < n; ++i) {
+    const double w = 0.5 - 0.5 * std::cos(2 * M_PI * i / (n - 1));
+    re += s[i] * w * std::cos(2 * M_PI * hz * i / rate);
+    im += s[i] * w * std::sin(2 * M_PI * hz * i / rate);
+  }
+  return re * re + im * im;
+}
+
+struct TPitchCase {
+  const char* Name;
+  const char* Unit;
+  int Key;
+  std::vector<std::pair<int32_t, int32_t>> Settings;
+  double Tolerance;  // cents
+};
+
+void PrintTo(const TPitchCase& c, std::ostream* os) { *os << c.Name; }
+
+class MonoCardPitch : public ::testing::TestWithParam<TPitchCase> {};
+
+TEST_P(MonoCardPitch, SoundsTheKey) {
+  TCardRate rate(44100);
+  auto card = MakeUnit(GetParam().Unit, rate);
+  ASSERT_NE(card, nullptr);
+  for (const auto& [i, v] : GetParam().Settings) ::SetParam(*card, i, v);
+  monotest::Note(*card, GetParam().Key);
+  std::vector<double> out;
+  monotest::Run(*card, 300, &out);
+  const std::vector<double> tail(out.begin() + 100 * 44, out.end());
+  const double expected = NoteToFreq(GetParam().Key);
+  const bool pluck = std::string(GetParam().Unit).rfind("Trevanik", 0) == 0;
+  const double hz = pluck ? AutocorrelationHz(tail, 44100, expected / 1.5, expected * 1.5)
+                          : monotest::ZeroCrossingHz(tail, 44100);
+  EXPECT_NEAR(monotest::Cents(hz, expected), 0.0, GetParam().Tolerance) << hz;
+}
+
+// FM cards at zero depth: modulator levels, envelope depths and the master amount 0.
+const std::vector<std::pair<int32_t, int32_t>> kFM1Flat = {{72, 0}, {81, 0}, {64, 0}};
+const std::vector<std::pair<int32_t, int32_t>> kFM2Flat = {{72, 0}, {76, 0}, {85, 0}, {95, 0}, {64, 0}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cards, MonoCardPitch,
+    ::testing::Values(TPitchCase{"KT719Sine", "KT719", 69, {{57, 6}}, 5},
+                      TPitchCase{"KT719SineLow", "KT719", 45, {{57, 6}}, 5},
+                      TPitchCase{"PluckAt57", "Trevanik", 57, {}, 17},  // 1 % is about 17 cents
+                      TPitchCase{"Wuxen1Mode1Plus", "wuxen1", 69, kFM1Flat, 5},
+                      TPitchCase{"Wuxen2Mode1Plus", "Wuxen2", 64, kFM2Flat, 5},
+                      TPitchCase{"Wuxen3Fixed1Plus", "Wuxen3", 69, {{103, 0}, {113, 0}, {123, 0}, {64, 0}}, 5}),
+    [](const ::testing::TestParamInfo<TPitchCase>& p) { return std::string(p.param.Name); });
+
+TEST(MonoOrganSound, Classic2TuningPeaksAtTheOctaves) {
+  TCardRate rate(44100);
+  auto card = MakeUnit("Pellomar", rate);
+  auto* organ = dynamic_cast<TMonoOrganCard*>(card.get());
+  ASSERT_NE(organ, nullptr);
+  ASSERT_TRUE(organ->BuildCommandMenu().Trigger({"Classic2 Tuning"}));
+  monotest::Note(*card, 48);
+  std::vector<double> out;
+  monotest::Run(*card, 500, &out);
+  const std::vector<double> tail(out.begin() + 100 * 44, out.end());
+  const double f0 = NoteToFreq(48);
+  for (int semis : {0, 12, 24, 36}) {
+    // The strongest frequency within half a semitone lies within 10 cents of the octave.
+    double best = -1, bestCents = 0;
+    for (int cents = -50; cents <= 50; cents += 2) {
+      const double p = PowerAt(tail, f0 * std::pow(2.0, (semis * 100 + cents) / 1200.0), 44100);
+      if (p > best) {
+        best = p;
+        bestCents = cents;
+      }
+    }
+    EXPECT_LE(std::fabs(bestCents), 10) << semis;
+    // And the octave stands far above the half-octave between.
+    EXPECT_GT(best, 100 * PowerAt(tail, f0 * std::pow(2.0, (semis + 6) / 12.0), 44100)) << semis;
+  }
+}
+
+// A new organ sums its oscillators at 0.2 each: 2.0 for ten, 4.0 for twenty, against one at 1.0.
+TEST(MonoOrganSound, NewOrgansSumTheirOscillators) {
+  for (const auto& [unit, sum] : {std::pair{"Pellomar", 2.0}, std::pair{"Pellomar20", 4.0}}) {
+    std::vector<double> rms;
+    for (bool single : {false, true}) {
+      TCardRate rate(44100);
+      auto card = MakeUnit(unit, rate);
+      auto* organ = dynamic_cast<TMonoOrganCard*>(card.get());
+      ASSERT_NE(organ, nullptr);
+      if (single) {
+        for (int32_t k = 1; k < organ->Oscillators(); ++k) ::SetParam(*card, organ->AmpParam(k), 0);
+        ::SetParam(*card, organ->AmpParam(0), 1000);
+      }
+      monotest::Note(*card, 60, 30);  // a quiet note: four times a sine stays far below full scale
+      std::vector<double> out;
+      monotest::Run(*card, 200, &out);
+      rms.push_back(monotest::Rms(out, out.size() / 2));
+    }
+    ASSERT_GT(rms[1], 0.001) << unit;
+    EXPECT_NEAR(rms[0] / rms[1], sum, sum * 0.01) << unit;
+  }
+}
+
+// Algo1 with every routing cell at 0: the modulators run but reach nothing, the carrier is a plain sine.
+TEST(MonoFMSound, Wuxen3Algo1WithoutRoutingIsAPureSine) {
+  TCardRate rate(44100);
+  auto card = MakeUnit("Wuxen3", rate);
+  ASSERT_NE(card, nullptr);
+  ::SetParam(*card, 65, 6);
+  for (int32_t i : {69, 70, 71, 72, 76, 77, 78, 79, 83, 84, 85, 86, 90, 91, 92, 93}) ::SetParam(*card, i, 0);
+  for (int32_t i : {75, 82, 89}) ::SetParam(*card, i, 1000);
+  monotest::Note(*card, 69);
+  std::vector<double> out;
+  monotest::Run(*card, 300, &out);
+  const std::vector<double> tail(out.begin() + 100 * 44, out.end());
+  EXPECT_NEAR(monotest::Cents(monotest::ZeroCrossingHz(tail, 44100), 440.0), 0.0, 5.0);
+  const double fundamental = PowerAt(tail, 440.0, 44100);
+  for (int h = 2; h <= 5; ++h) EXPECT_LT(PowerAt(tail, 440.0 * h, 44100), fundamental * 1e-6) << h;
+}
+
+// Every mode with every depth, level and envelope at its largest: finite throughout.
+TEST(MonoFMSound, EveryModeAtItsExtremesStaysFinite) {
+  for (const char* unit : {"wuxen1", "Wuxen2"}) {
+    TCardRate rate(44100);
+    auto card = MakeUnit(unit, rate);
+    auto* fm = dynamic_cast<TMonoFMCard*>(card.get());
+    ASSERT_NE(fm, nullptr);
+    for (int32_t i : {61, 62, 63}) ::SetParam(*card, i, 1000);
+    ::SetParam(*card, TMonoFMCard::kMasterModFM, 1502);
+    ::SetParam(*card, TMonoFMCard::kCarrierAmp, 1502);
+    const int32_t mods = std::string(unit) == "Wuxen2" ? 2 : 1;
+    for (int32_t k = 0; k < mods; ++k) {
+      ::SetParam(*card, fm->Mod(k).Amp, 1502);
+      ::SetParam(*card, fm->Mod(k).Env + TMonoFMCard::kEnvToModFM, 1502);
+      ::SetParam(*card, fm->Mod(k).Env + TMonoFMCard::kEnvToPitch, 1000);
+      ::SetParam(*card, fm->Mod(k).Env + TMonoFMCard::kEnvSustain, 127);
+      ::SetParam(*card, fm->Mod(k).Coarse, 60);
+    }
+    ::SetParam(*card, kMsLfoToPitch, 1000);
+    ::SetParam(*card, kMsModEnvToPitch, 1000);
+    for (int32_t mode = 0; mode <= 32; ++mode) {
+      ::SetParam(*card, TMonoFMCard::kFMMode, mode);
+      monotest::Note(*card, 127);
+      monotest::Note(*card, 0);
+      std::vector<double> out;
+      monotest::Run(*card, 1000, &out);
+      bool finite = true;
+      for (double v : out) finite = finite && std::isfinite(v);
+      EXPECT_TRUE(finite) << unit << " mode " << mode;
+      monotest::Note(*card, 127, 0);
+      monotest::Note(*card, 0, 0);
+      monotest::Run(*card, 300);
+    }
+  }
+}
+
+// The four-operator card at every mode 0..48 with levels, routing cells and envelope depths at their largest.
+TEST(MonoFMSound, Wuxen3EveryModeAtItsExtremesStaysFinite) {
+  TCardRate rate(44100);
+  auto card = MakeUnit("Wuxen3", rate);
+  ASSERT_NE(card, nullptr);
+  for (int32_t i = 61; i <= 124; ++i) {
+    if (i == 94 || i == 65 || i == 66 || i == 67) continue;
+    const TParamDescriptor& d = card->Descriptor(i);
+    if (d.Kind == 75 || d.Kind == 59) ::SetParam(*card, i, d.MaxValue);
+  }
+  for (int32_t i : {73, 80, 87}) ::SetParam(*card, i, 60);
+  for (int32_t mode = 0; mode <= 48; ++mode) {
+    ::SetParam(*card, 65, mode);
+    monotest::Note(*card, 127);
+    monotest::Note(*card, 0);
+    std::vector<double> out;
+    monotest::Run(*card, 1000, &out);
+    bool finite = true;
+    for (double v : out) finite = finite && std::isfinite(v);
+    EXPECT_TRUE(finite) << "mode " << mode;
+    monotest::Note(*card, 127, 0);
+    monotest::Note(*card, 0, 0);
+    monotest::Run(*card, 300);
+  }
+}
+
+// Blocks rendered while automation changes banks and waves on the audio thread allocate nothing.
+TEST(MonoCardsRealTime, RenderAndBankChangesAllocateNothing) {
+  for (const char* unit : {"KT719", "Fenwald1", "Pellomar20", "Trevanik2", "wuxen1", "Wuxen2"}) {
+    TCardRate rate(44100);
+    auto card = MakeUnit(unit, rate);
+    ASSERT_NE(card, nullptr);
+    for (int key : {48, 55, 60, 67}) monotest::Note(*card, key);
+    monotest::Run(*card, 5);
+    uint64_t allocations = 0;
+    for (int round = 0; round < 20; ++round) {
+      TAudioLockGuard lock;
+      TRealTimeScope scope("bank automation");
+      const uint64_t before = ThreadAllocationCount();
+      for (const auto& [wave, bank] : card->WavePairs) {
+        card->SetParamValue(bank, round % 5);
+        card->CtrlChanged(bank);
+        card->SetParamValue(wave, (round * 7) % 120);
+        card->CtrlChanged(wave);
+      }
+      card->Process();
+      allocations += ThreadAllocationCount() - before;
+    }
+    EXPECT_EQ(allocations, 0u) << unit;
+  }
+}
+
+}  // namespace
