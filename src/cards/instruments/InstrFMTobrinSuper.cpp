@@ -1,6 +1,7 @@
 #include "cards/instruments/InstrFMTobrinSuper.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "base/NumberHelpers.h"
@@ -79,7 +80,13 @@ double TLongEnvelope::Next() {
 
 namespace {
 constexpr double kOver127 = static_cast<double>(0.007874015718698502f);
+// Wave 27 is a cotangent: near its poles it would reach any size, and an
+// infinite value would turn the mix into NaN. Held to the range the other waves use.
+double Wave(uint8_t kind, double phase, TOscRandom& rng) {
+  const double w = WaveformValue(kind, phase, rng);
+  return std::isfinite(w) ? std::clamp(w, -2.0, 2.0) : 0.0;
 }
+}  // namespace
 
 TSynthCardInstrument::TSynthCardInstrument() {
   Author = "Tallowmarsh, after the two authors of the original design";
@@ -187,7 +194,7 @@ bool TSynthCardInstrument::MaySleep() const {
 }
 
 double TSynthCardInstrument::ReadPhase(double P, double m1, double m2, double m3) {
-  const auto W = [&](double x) { return WaveformValue(static_cast<uint8_t>(ModulatorWave & 0xFF), x, Random); };
+  const auto W = [&](double x) { return Wave(static_cast<uint8_t>(ModulatorWave & 0xFF), x, Random); };
   switch (Routing) {
     case 0: {
       const double a = m3 > 0 ? P + m3 * W(P) : P;
@@ -237,7 +244,7 @@ void TSynthCardInstrument::ProcessAudio() {
       if (v.CarrierEnvelope.Idle()) {
         v.State = kVoiceFree;
       } else {
-        const double w = WaveformValue(carrierWave, q, Random);
+        const double w = Wave(carrierWave, q, Random);
         value = v.CarrierEnvelope.Next() * w * v.VelocityGain;
       }
       out[2 * i] += value;

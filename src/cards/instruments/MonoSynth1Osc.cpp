@@ -134,7 +134,7 @@ void TMonoSynth1::ControlUpdate(TDSPEnvVoice& v) {
   ControlCounter = 0;
 }
 
-double TMonoSynth1::Oscillator(double p) {
+double TMonoSynth1::WaveValue(double p) {
   const double f = p - std::floor(p);
   const double t = ShapeThreshold;
   double v;
@@ -190,7 +190,7 @@ void TMonoSynth1::ProcessAudio() {
       phase = v.LegatoValue;
     }
     ++ControlCounter;
-    const double x = Oscillator(phase);
+    const double x = WaveValue(phase);
     phase += PhaseIncrement;
     const double y = Filter.Step(x);
     double e = env[i];

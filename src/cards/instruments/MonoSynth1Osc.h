@@ -51,9 +51,11 @@ class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, TSynthcardSynth> {
   int32_t ControlCounter = -1;
   fx::TEffectRandom Random{monocard::NextCardSeed()};
 
+  // The shaped oscillator value at phase p (cycles); the noise wave draws.
+  double WaveValue(double p);
+
  private:
   void ControlUpdate(TDSPEnvVoice& v);
-  double Oscillator(double p);
 };
 
 // "Saw", "Sine", "Square", "Triangle", and "Noise" for any other wave.
