@@ -395,6 +395,7 @@ void ProgramSeeds() {
     const TCardEntry* e = FindRegisteredCard(kCards[k]);
     if (!e) continue;
     std::unique_ptr<TDSPPLuginX> c = e->New();
+    if (!c->Initialised()) c->Initialize();
     for (int32_t i = 10; i < c->ParamCount(); ++i) c->SetParamNormalized(i, 0.3 + 0.05 * (i % 9));
     TFuzzBytes b{k};
     const TFuzzBytes chunk = bytes([&](TStream& s) { c->SavePluginChunk(s); });

@@ -70,12 +70,17 @@ const char* const kChunkCards[] = {"MonoSynth1Osc", "MonoFMSynth1Osc", "MonoKick
 void LoadBuiltInCardChunk(uint8_t pick, const TFuzzBytes& bytes) {
   const TCardEntry* e = FindRegisteredCard(kChunkCards[pick % std::size(kChunkCards)]);
   if (!e) return;
-  std::unique_ptr<TDSPPLuginX> card = e->New();
+  auto make = [e] {
+    std::unique_ptr<TDSPPLuginX> c = e->New();
+    if (!c->Initialised()) c->Initialize();
+    return c;
+  };
+  std::unique_ptr<TDSPPLuginX> card = make();
   TMemoryStream in(bytes);
   card->LoadPluginChunk(in);
   TMemoryStream first;
   card->SavePluginChunk(first);
-  std::unique_ptr<TDSPPLuginX> again = e->New();
+  std::unique_ptr<TDSPPLuginX> again = make();
   first.SetPosition(0);
   try {
     again->LoadPluginChunk(first);
