@@ -305,6 +305,38 @@ TEST(MonoCards, MonoNoiseRedrawsTwicePerClockPeriod) {
   EXPECT_NEAR(static_cast<double>(DrawsBetween(before, card.Random)), 16744.0, 167.0);
 }
 
+// At the top key with +36 and full bend the clocks run several cycles per
+// frame; their phases are reduced by whole hundreds and stay small.
+TEST(MonoCards, NoiseClockPhasesStayBoundedAtTheTopKey) {
+  for (const char* unit : {"MonoPerc1Osc", "MonoNoise2"}) {
+    TRig rig(unit);
+    rig.Set(11, 36);  // Tune
+    rig.Set(14, 36);  // bend range
+    rig.Set(18, 12000);  // a long release
+    rig.Midi(kBend, 0, 8191);
+    rig.On(127);
+    for (double v : rig.Run(3000)) ASSERT_TRUE(std::isfinite(v));
+    auto* synth = dynamic_cast<TSynthCardSynthBase*>(rig.Card.get());
+    ASSERT_EQ(synth->Voices[0]->State, kVoiceSounding) << unit;
+    EXPECT_LT(synth->Voices[0]->LegatoValue, 100.0) << unit;
+    if (auto* n2 = dynamic_cast<MonoNoise2::TMonoSynth1*>(rig.Card.get())) {
+      for (double p : n2->Phase) EXPECT_LT(p, 100.0);
+    }
+  }
+}
+
+// An idle hi-hat clears its block: a reader that ignores the flag hears silence.
+TEST(MonoCards, IdleHiHatClearsItsOutput) {
+  TRig rig("Instr1OscHiHat1");
+  double* out = rig.Card->AudioOutputs[0]->OutputSum->OutputBlock();
+  for (int i = 0; i < 88; ++i) out[i] = 1.0;
+  {
+    TAudioLockGuard lock;
+    rig.Card->ProcessAudio();
+  }
+  for (int i = 0; i < 88; ++i) EXPECT_EQ(out[i], 0.0);
+}
+
 TEST(MonoCards, FMSynthWithoutModulationIsAPureCarrier) {
   using F = InstrFMTobrinSuper::TSynthCardInstrument;
   TRig rig("InstrFMTobrinSuper");
