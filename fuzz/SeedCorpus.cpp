@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "cards/registry/CardRegistry.h"
 #include "FuzzDesignCard.h"
 #include "FuzzInstrument.h"
 #include "FuzzSupport.h"
@@ -386,6 +389,20 @@ void ProgramSeeds() {
     for (int v = 0; v < 6; ++v) WriteInt32(pch, v * 10 + p);
   }
   Put("fuzz_program_files", "pch", 2, pch.Bytes());
+  // Built-in instrument cards' chunks, one per card, every own value moved.
+  const char* const kCards[] = {"MonoSynth1Osc", "MonoFMSynth1Osc", "MonoKick1Osc", "MonoPerc1Osc",
+                                "MonoNoise2", "Instr1OscHiHat1", "InstrDrumTamdor1", "InstrFMTobrinSuper"};
+  for (uint8_t k = 0; k < std::size(kCards); ++k) {
+    const TCardEntry* e = FindRegisteredCard(kCards[k]);
+    if (!e) continue;
+    std::unique_ptr<TDSPPLuginX> c = e->New();
+    if (!c->Initialised()) c->Initialize();
+    for (int32_t i = 10; i < c->ParamCount(); ++i) c->SetParamNormalized(i, 0.3 + 0.05 * (i % 9));
+    TFuzzBytes b{k};
+    const TFuzzBytes chunk = bytes([&](TStream& s) { c->SavePluginChunk(s); });
+    b.insert(b.end(), chunk.begin(), chunk.end());
+    Put("fuzz_program_files", std::string("card-") + kCards[k], 7, b);
+  }
 }
 
 // The tuner block of an instrument program: alone, behind other data, cut, absent.

@@ -1,11 +1,15 @@
 // Program and bank files and the card chunk as a card loads them: the first
 // byte picks the kind (0 .fxb, 1 .fxp, 2 .pch, 3 .spi, 4 .spf, 5 the card
-// chunk "FxPlUgIn" + "dXPx", 6 a program list "DcHnK"). Whatever loads is
-// written, loaded into a fresh card and written again; the two writes must
-// be equal.
+// chunk "FxPlUgIn" + "dXPx", 6 a program list "DcHnK", 7 the card chunk of a
+// built-in instrument card, the next byte picking the card, so its program
+// upgrade runs). Whatever loads is written, loaded into a fresh card and
+// written again; the two writes must be equal.
 #include <cstring>
+#include <iterator>
+#include <memory>
 
 #include "FuzzSupport.h"
+#include "cards/registry/CardRegistry.h"
 #include "plugin/DSPPluginX.h"
 #include "plugin/SynthCardFile.h"
 
@@ -59,6 +63,35 @@ void ExpectReproduced(const char* what, bool chunk, const TFuzzBytes& first, Loa
   FuzzExpectSameBytes(what, first, Written([&](TStream& s) { save(again, s); }));
 }
 
+// The built-in cards whose chunks kind 7 loads.
+const char* const kChunkCards[] = {"MonoSynth1Osc", "MonoFMSynth1Osc", "MonoKick1Osc", "MonoPerc1Osc",
+                                   "MonoNoise2", "Instr1OscHiHat1", "InstrDrumTamdor1", "InstrFMTobrinSuper"};
+
+void LoadBuiltInCardChunk(uint8_t pick, const TFuzzBytes& bytes) {
+  const TCardEntry* e = FindRegisteredCard(kChunkCards[pick % std::size(kChunkCards)]);
+  if (!e) return;
+  auto make = [e] {
+    std::unique_ptr<TDSPPLuginX> c = e->New();
+    if (!c->Initialised()) c->Initialize();
+    return c;
+  };
+  std::unique_ptr<TDSPPLuginX> card = make();
+  TMemoryStream in(bytes);
+  card->LoadPluginChunk(in);
+  TMemoryStream first;
+  card->SavePluginChunk(first);
+  std::unique_ptr<TDSPPLuginX> again = make();
+  first.SetPosition(0);
+  try {
+    again->LoadPluginChunk(first);
+  } catch (const std::exception& ex) {
+    FuzzOwnOutputRefused("built-in card chunk", ex.what());
+  }
+  TMemoryStream second;
+  again->SavePluginChunk(second);
+  FuzzExpectSameBytes("built-in card chunk", first.Bytes(), second.Bytes());
+}
+
 bool IsChunkBank(const TFuzzBytes& b) { return b.size() > 9 && b[9] != 'x'; }
 
 }  // namespace
@@ -70,7 +103,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TFuzzInput input{data, size};
-  const uint8_t kind = input.TakeByte() % 7;
+  const uint8_t kind = input.TakeByte() % 8;
+  const uint8_t pick = kind == 7 ? input.TakeByte() : 0;
   const TFuzzBytes bytes = input.Rest();
   TMemoryStream in(bytes);
   try {
@@ -144,6 +178,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          [](TFuzzCard& c, TStream& s) { c.LoadPluginChunk(s); }, save);
         break;
       }
+      case 7:
+        LoadBuiltInCardChunk(pick, bytes);
+        break;
       default: {
         TFuzzCard card(true);
         card.LoadProgram(in, false);

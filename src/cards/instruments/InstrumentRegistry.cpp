@@ -1,9 +1,17 @@
 #include "cards/instruments/InstrumentRegistry.h"
 
 #include "cards/instruments/Fenwald1.h"
+#include "cards/instruments/Instr1OscHiHat1.h"
+#include "cards/instruments/InstrDrumTamdor1.h"
+#include "cards/instruments/InstrFMTobrinSuper.h"
 #include "cards/instruments/InstrSamplerCard1.h"
 #include "cards/instruments/KT719.h"
 #include "cards/instruments/Mireval.h"
+#include "cards/instruments/MonoFMSynth1Osc.h"
+#include "cards/instruments/MonoKick1Osc.h"
+#include "cards/instruments/MonoNoise2.h"
+#include "cards/instruments/MonoPerc1Osc.h"
+#include "cards/instruments/MonoSynth1Osc.h"
 #include "cards/instruments/MusicThrummer.h"
 #include "cards/instruments/Pellomar.h"
 #include "cards/instruments/Pellomar20.h"
@@ -26,4 +34,12 @@ void RegisterInstrumentCards(TCardRegistrar& r) {
   r.Register<wuxen1::TWuxen1>();
   r.Register<Wuxen2::TWuxen2>();
   r.Register<Wuxen3::TWuxen3>();
+  r.Register<MonoSynth1Osc::TMonoSynth1>();
+  r.Register<MonoFMSynth1Osc::TMonoSynth1>();
+  r.Register<MonoKick1Osc::TMonoSynth1>();
+  r.Register<MonoPerc1Osc::TMonoSynth1>();
+  r.Register<MonoNoise2::TMonoSynth1>();
+  r.Register<Instr1OscHiHat1::TSynthCardInstrument>();
+  r.Register<InstrDrumTamdor1::TVUravIzavu>();
+  r.Register<InstrFMTobrinSuper::TSynthCardInstrument>();
 }

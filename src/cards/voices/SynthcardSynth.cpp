@@ -1,5 +1,7 @@
 #include "cards/voices/SynthcardSynth.h"
 
+#include "base/NumberHelpers.h"
+
 TSynthcardSynth::TSynthcardSynth() = default;
 TSynthcardSynth::~TSynthcardSynth() = default;
 
@@ -10,6 +12,10 @@ void TSynthcardSynth::ControllerChanged(int channel, int index) {
 
 void TSynthcardSynth::UpdatePortamento() {
   PortamentoOn = CcValue(65) >= 0.5;
-  GlideTime = PortamentoOn ? PortaTime * CombinedPortamento : PortaTime;
-  GlideRate = GlideTime > 0.0 ? 1.0 / GlideTime : 0.0;
+  GlideSamples = PortamentoOn ? PortaTime * CombinedPortamento : PortaTime;
+  GlideStep = SafeReciprocal(GlideSamples);
 }
+
+void TSynthcardSynth::AllocateBuffers() { TSynthCardSynthBase::AllocateBuffers(); }
+void TSynthcardSynth::FreeBuffers() { TSynthCardSynthBase::FreeBuffers(); }
+void TSynthcardSynth::InitBufferRefs() { TSynthCardSynthBase::InitBufferRefs(); }

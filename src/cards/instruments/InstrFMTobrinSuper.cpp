@@ -1,0 +1,258 @@
+#include "cards/instruments/InstrFMTobrinSuper.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/NumberHelpers.h"
+#include "base/RealTime.h"
+#include "dsp/DSPMathUtils.h"
+#include "plugin/ParamDescriptor.h"
+
+namespace InstrFMTobrinSuper {
+
+// ---- envelope -------------------------------------------------------------------------------------
+
+int32_t TLongEnvelope::CountOf(int64_t n) {
+  return static_cast<int32_t>(std::clamp<int64_t>(n + 1, 1, INT32_MAX));
+}
+
+void TLongEnvelope::Trigger() {
+  if (State == TEnvelope::esIdle) {
+    State = TEnvelope::esAttack;
+    Step = 1.0 / AttackSteps;
+  } else {
+    State = TEnvelope::esFade;
+    Step = Level * 0.03125;
+  }
+}
+
+void TLongEnvelope::Release() {
+  if (State == TEnvelope::esIdle) return;
+  State = TEnvelope::esRelease;
+  Step = Level / ReleaseSteps;
+}
+
+double TLongEnvelope::Next() {
+  if (State == TEnvelope::esIdle) return 0.0;
+  if (State == TEnvelope::esAttack) {
+    Level += Step;
+    if (Level > 1.0) {
+      Level = 1.0;
+      State = TEnvelope::esDecay;
+      Step = (1.0 - SustainLevel) / DecaySteps;
+    }
+  }
+  if (State == TEnvelope::esDecay) {
+    Level -= Step;
+    if (Level < SustainLevel) {
+      Level = SustainLevel;
+      State = TEnvelope::esHold;
+      Counter = 0;
+    }
+  }
+  if (State == TEnvelope::esHold) {
+    ++Counter;
+    if (Counter > HoldSteps) {
+      State = TEnvelope::esRelease;
+      Step = Level / ReleaseSteps;
+    }
+  }
+  if (State == TEnvelope::esRelease) {
+    Level -= Step;
+    if (Level <= 0.0) {
+      Level = 0.0;
+      State = TEnvelope::esIdle;
+    }
+  }
+  if (State == TEnvelope::esFade) {
+    Level -= Step;
+    if (Level < 0.0) {
+      Level = 0.0;
+      State = TEnvelope::esAttack;
+      Step = 1.0 / AttackSteps;
+    }
+  }
+  return Level;
+}
+
+// ---- card -----------------------------------------------------------------------------------------
+
+namespace {
+constexpr double kOver127 = static_cast<double>(0.007874015718698502f);
+// Wave 27 is a cotangent: near its poles it would reach any size, and an
+// infinite value would turn the mix into NaN. Held to the range the other waves use.
+double Wave(uint8_t kind, double phase, TOscRandom& rng) {
+  const double w = WaveformValue(kind, phase, rng);
+  return std::isfinite(w) ? std::clamp(w, -2.0, 2.0) : 0.0;
+}
+}  // namespace
+
+TSynthCardInstrument::TSynthCardInstrument() {
+  Author = "Tallowmarsh, after the two authors of the original design";
+  KillAllVoices();
+}
+
+void TSynthCardInstrument::DeclareParams() {
+  TSynthCardSynthBase::DeclareParams();
+  static const struct {
+    int32_t Index, Kind, Min, Max, Default;
+    uint8_t Flags;
+    const char* Name;
+    const char* Description;
+  } kRows[] = {
+      {kOscAttack, 40, 0, 8096, 3, 0, "Osc Attack", "Attack Length in milliseconds"},
+      {kOscDecay, 40, 0, 8096, 101, 0, "Osc Decay", "Decay Length in milliseconds"},
+      {kOscSustainLevel, 34, 0, 127, 76, 0, "Osc Sustain Level", "Sustain Level"},
+      {kOscSustainLength, 40, 0, 8096, 101, 0, "Osc Sustain Length", "Sustain Length in milliseconds"},
+      {kOscRelease, 40, 0, 8096, 100, 0, "Osc Release", "Osc Release Length"},
+      {kOscWave, 12, 0, 127, 6, 0, "Osc Wave", "Osc Waveform - The wave of the carrier"},
+      {kModWave, 12, 0, 127, 6, 0, "Modulator Wave", "Modulator Waveform - The wave of the modulator"},
+      {kModAttack, 40, 0, 8096, 3, 0, "Mod Attack", "Attack Length of the modulator envelope in milliseconds"},
+      {kModDecay, 40, 0, 8096, 101, 0, "Mod Decay", "Decay Length of the modulator envelope in milliseconds"},
+      {kModSustainLevel, 34, 0, 127, 76, 0, "Mod Sustain Level", "Sustain Level of the modulator envelope"},
+      {kModSustainLength, 40, 0, 8096, 101, 0, "Mod Sustain Length",
+       "Sustain Length of the modulator envelope in milliseconds"},
+      {kModRelease, 40, 0, 8096, 100, 0, "Mod Release", "Mod Release Length in milliseconds"},
+      {kMod1Depth, 34, 0, 127, 64, 1, "Mod1 Depth", "Base value for Mod1"},
+      {kMod2Depth, 34, 0, 127, 64, 1, "Mod2 Depth", "Base value for Mod2"},
+      {kMod3Depth, 34, 0, 127, 64, 1, "Mod3 Depth", "Base value for Mod3"},
+      {kMod1EnvAmt, 34, -127, 127, 0, 1, "Mod1 Env Amt", "Amount base value for Mod1 is scaled by Modulator envelope level"},
+      {kMod2EnvAmt, 34, -127, 127, 0, 1, "Mod2 Env Amt", "Amount base value for Mod2 is scaled by Modulator envelope level"},
+      {kMod3EnvAmt, 34, -127, 127, 0, 1, "Mod3 Env Amt", "Amount base value for Mod3 is scaled by Modulator envelope level"},
+      {kRouting, 52, 0, 4, 0, 1, "FM Rout", "States the order in which the modulators are applied"},
+      {kFinetune, 26, -100, 100, 0, 1, "Finetune", "Finetune in cents. ( A cent is 1 hundredth of a semi-tone )"},
+  };
+  for (const auto& r : kRows)
+    DeclareParam(r.Kind, Descriptor(r.Index), r.Name, r.Flags, r.Default, r.Min, r.Max, r.Description);
+}
+
+void TSynthCardInstrument::CtrlChanged(int32_t index) {
+  TSynthCardSynthBase::CtrlChanged(index);
+  if (index < kOscAttack || index >= kParamCount) return;
+  const int64_t spm = Context->SamplesPerMs;
+  const int32_t i = GetParamInt(index);
+  auto each = [&](bool carrier, auto&& f) {
+    for (TFMVoice& v : Voice) f(carrier ? v.CarrierEnvelope : v.ModEnvelope);
+  };
+  switch (index) {
+    case kOscAttack: case kModAttack: each(index == kOscAttack, [&](TLongEnvelope& e) { e.SetAttack(i * spm); }); break;
+    case kOscDecay: case kModDecay: each(index == kOscDecay, [&](TLongEnvelope& e) { e.SetDecay(i * spm); }); break;
+    case kOscSustainLevel:
+    case kModSustainLevel:
+      each(index == kOscSustainLevel, [&](TLongEnvelope& e) { e.SetSustainLevel(i / 127.0); });
+      break;
+    case kOscSustainLength:
+    case kModSustainLength:
+      each(index == kOscSustainLength, [&](TLongEnvelope& e) { e.SetSustainTime(i * spm); });
+      break;
+    case kOscRelease: case kModRelease: each(index == kOscRelease, [&](TLongEnvelope& e) { e.SetRelease(i * spm); }); break;
+    case kOscWave: CarrierWave = static_cast<int16_t>(i); break;
+    case kModWave: ModulatorWave = static_cast<int16_t>(i); break;
+    case kMod1Depth: case kMod2Depth: case kMod3Depth: ModDepth[static_cast<size_t>(index - kMod1Depth)] = i / 127.0; break;
+    case kMod1EnvAmt:
+    case kMod2EnvAmt:
+    case kMod3EnvAmt: ModEnvAmount[static_cast<size_t>(index - kMod1EnvAmt)] = i / 127.0; break;
+    case kRouting: Routing = static_cast<int16_t>(i); break;
+    case kFinetune: FineTuneCents = i * static_cast<double>(0.009999999776482582f); break;
+    default: break;
+  }
+}
+
+void TSynthCardInstrument::NoteOn(const TSynthCardEventData& e) {
+  for (TFMVoice& v : Voice) {
+    if (v.State != kVoiceFree) continue;
+    v.State = kVoiceSounding;
+    v.Key = e.Data1;
+    v.VelocityGain = e.Data2 / 127.0;
+    v.Frequency = NoteToFreq(e.Data1 + FineTuneCents);
+    v.PhaseIncrement = v.Frequency * (1.0 / Context->SampleRate);
+    v.ModEnvelope.Trigger();
+    v.CarrierEnvelope.Trigger();
+    return;
+  }
+}
+
+void TSynthCardInstrument::NoteOff(const TSynthCardEventData& e) {
+  for (TFMVoice& v : Voice)
+    if (v.Key == e.Data1 && v.State == kVoiceSounding) {
+      v.State = kVoiceReleasing;
+      v.ModEnvelope.Release();
+      v.CarrierEnvelope.Release();
+      return;
+    }
+}
+
+void TSynthCardInstrument::KillAllVoices() {
+  for (TFMVoice& v : Voice) v.State = kVoiceFree;
+}
+
+bool TSynthCardInstrument::MaySleep() const {
+  for (const TFMVoice& v : Voice)
+    if (v.State != kVoiceFree) return false;
+  return true;
+}
+
+double TSynthCardInstrument::ReadPhase(double P, double m1, double m2, double m3) {
+  const auto W = [&](double x) { return Wave(static_cast<uint8_t>(ModulatorWave & 0xFF), x, Random); };
+  switch (Routing) {
+    case 0: {
+      const double a = m3 > 0 ? P + m3 * W(P) : P;
+      const double b = m2 > 0 ? P + m2 * W(a) : P;
+      return m1 > 0 ? P + m1 * W(b) : P;
+    }
+    case 1: {
+      double a = m3 > 0 ? P + m3 * W(P) : P;
+      if (m2 > 0) a += m2 * W(P);
+      return m1 > 0 ? P + m1 * W(a) : P;
+    }
+    case 2: {
+      double q = P;
+      if (m3 > 0) q += m3 * W(P);
+      if (m2 > 0) q += m2 * W(P);
+      if (m1 > 0) q += m1 * W(P);
+      return q;
+    }
+    case 3: {
+      const double a = m3 > 0 ? P + m3 * W(P) : P;
+      const double b = m2 > 0 ? P + m2 * W(a) : P;
+      return m1 > 0 ? b + m1 * W(P) : b;
+    }
+    default: return P;
+  }
+}
+
+void TSynthCardInstrument::ProcessAudio() {
+  ZARVO_REALTIME_SCOPE();
+  TailsOver = true;
+  const int32_t n = BlockFrames();
+  double* out = AudioOutputs[0]->OutputSum->OutputBlock();
+  std::memset(out, 0, static_cast<size_t>(2 * n) * sizeof(double));
+  BlockHasSound = false;
+  const std::array<double, 3> amount = ModEnvAmount;
+  const uint8_t carrierWave = static_cast<uint8_t>(CarrierWave & 0xFF);
+  for (TFMVoice& v : Voice) {
+    if (v.State == kVoiceFree) continue;
+    BlockHasSound = true;
+    for (int32_t i = 0; i < n; ++i) {
+      const double e = v.ModEnvelope.Next();
+      const double m1 = e * amount[0] + ModDepth[0];
+      const double m2 = e * amount[1] + ModDepth[1];
+      const double m3 = e * amount[2] + ModDepth[2];
+      const double q = ReadPhase(v.Phase, m1, m2, m3);
+      double value = 0;
+      if (v.CarrierEnvelope.Idle()) {
+        v.State = kVoiceFree;
+      } else {
+        const double w = Wave(carrierWave, q, Random);
+        value = v.CarrierEnvelope.Next() * w * v.VelocityGain;
+      }
+      out[2 * i] += value;
+      out[2 * i + 1] += value;
+      v.Phase += v.PhaseIncrement;
+      while (v.Phase >= 1.0) v.Phase -= 1.0;
+    }
+  }
+}
+
+}  // namespace InstrFMTobrinSuper

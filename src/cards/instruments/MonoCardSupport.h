@@ -1,0 +1,111 @@
+#pragma once
+// What the one-unit mono, noise and drum cards share: the two-pole filter
+// they run per sample with its coefficients from a cutoff and a damping, the
+// pitch-to-increment rule, the slow sine modulator's rate, and a seed per
+// card for the noise generators (so no card draws from the program-wide
+// generator on the audio thread).
+//
+// The filter's tangent argument is held to [50 Hz, half the rate - 8 x
+// samples per ms] and the damping to 0.001 or more: a cutoff at or below 0 Hz
+// or at the top of the range, or a resonance of 1300, would otherwise put the
+// poles on or outside the unit circle.
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "cards/base/SynthcardEffectBase1.h"
+#include "engine/DSPBase.h"
+#include "plugin/ParamDescriptor.h"
+
+namespace monocard {
+
+constexpr double kLn2Over12 = static_cast<double>(0.0577622652f);
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kTwoPi = 2.0 * kPi;
+constexpr double kOver127 = static_cast<double>(0.007874015718698502f);
+constexpr double kMinDamping = 0.001;
+
+// Cycles per frame of pitch p (69 = 440 Hz).
+inline double PitchIncrement(double p, const TDSPRateContext& c) {
+  return 6.875 * std::exp((p + 3.0) * kLn2Over12) * c.InvRate;
+}
+
+// The cutoff modulator's step per control update for a speed value 0..212.
+inline double ModulatorIncrement(int32_t v) {
+  return 6.875 * std::pow(2.0, (v - 125) * static_cast<double>(0.0833333358f)) * 0.0001;
+}
+
+// A phase reduced by whole hundreds (cycles or radians), as the cards wrap theirs.
+inline double WrapHundreds(double phase) {
+  if (phase > 100.0) phase -= 100.0 * std::floor(phase * 0.01);
+  return phase;
+}
+
+struct TTwoPole {
+  double A0 = 0, A1 = 0, A2 = 0, B1 = 0, B2 = 0;
+  double X1 = 0, X2 = 0, Y1 = 0, Y2 = 0;
+
+  double Step(double x) {
+    const double y = A0 * x + A1 * X1 + A2 * X2 - B1 * Y1 - B2 * Y2;
+    X2 = X1;
+    X1 = x;
+    Y2 = Y1;
+    Y1 = y;
+    return y;
+  }
+  void Clear() { X1 = X2 = Y1 = Y2 = 0; }
+
+  // The high-pass at the mirrored frequency half - fc: a low-pass at fc.
+  void SetLowPass(double fc, double damping, const TDSPRateContext& c) {
+    Set(c.HalfRate - fc, damping, c, true);
+  }
+  void SetHighPass(double fc, double damping, const TDSPRateContext& c) { Set(fc, damping, c, false); }
+
+ private:
+  void Set(double a, double damping, const TDSPRateContext& c, bool mirrored) {
+    const double top = std::max(50.0, static_cast<double>(c.HalfRate - 8 * c.SamplesPerMs));
+    if (!(a >= 50.0)) a = 50.0;  // a NaN closes too
+    if (a > top) a = top;
+    const double q = std::max(damping, kMinDamping);
+    const double w = std::tan(kPi * a / c.SampleRate);
+    const double k2 = w * w, kq = w * q;
+    const double n = 1.0 / (1.0 + kq + k2);
+    A0 = n;
+    A1 = mirrored ? 2.0 * n : -2.0 * n;
+    A2 = n;
+    B1 = mirrored ? 2.0 * (1.0 - k2) * n : 2.0 * (k2 - 1.0) * n;
+    B2 = (1.0 - kq + k2) * n;
+  }
+};
+
+// A distinct seed per card made.
+inline uint64_t NextCardSeed() {
+  static std::atomic<uint64_t> counter{0x6A09E667F3BCC909ULL};
+  return counter.fetch_add(0x9E3779B97F4A7C15ULL) ^ 0xBB67AE8584CAA73BULL;
+}
+
+// The one page of a card with a page of its own: under the title panel, as
+// wide as it and height high; the title text right-aligned, 120 wide.
+constexpr int32_t kCardPage = 2;
+inline void AddPageUnderTitle(TEffectEditorLayout& layout, const std::string& caption, int32_t height) {
+  const TEditorPanel title = layout.TitlePanel();
+  const int32_t page = layout.AddPanel(caption);
+  layout.SetPanelRect(page, title.Left, title.Bottom() + 1, title.Width, height);
+  layout.TitleWidth = 120;
+  layout.TitleLeft = title.Width - 120 - 2;
+}
+
+// A knob of the card's page (option word 1, style bits 0).
+inline void PlaceKnob(TParamDescriptor& d, const char* caption, int32_t top, int32_t left) {
+  PlaceControl(d, 1, kCardPage, left, top, 1, caption, 0);
+}
+
+// A time parameter in timecents, shown in milliseconds.
+inline void DeclareTimecents(TParamDescriptor& d, const char* name, int32_t def, int32_t intMax, const char* desc) {
+  DeclareParamFloat(72, d, name, 0, def, 0, intMax, -13160.0f, 12000.0f, 1.0f, 1, desc);
+}
+
+}  // namespace monocard

@@ -1,0 +1,57 @@
+#pragma once
+// "MonoNoise": a one-voice pitched-noise card. A sample-and-hold generator
+// redraws its value twice per period of a clock that follows the key, then a
+// hard distortion step, a two-pole low- or high-pass whose cutoff the
+// decaying envelope lowers and a slow sine sweeps, and the amplitude
+// envelope. Clock, filter, modulator and envelope are recomputed once per
+// millisecond of audio; the noise comes from the card's own generator.
+//
+// Threads: render, notes and controllers on the audio thread under the audio
+// lock, allocating nothing; the pool is built on the GUI thread (Create).
+
+#include <cstdint>
+#include <memory>
+
+#include "cards/base/CardIdentity.h"
+#include "cards/instruments/MonoCardSupport.h"
+#include "cards/voices/SynthcardSynth.h"
+#include "dsp/effects/EffectSupport.h"
+
+namespace MonoPerc1Osc {
+
+class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, TSynthcardSynth>, public TEffectEditorSource {
+ public:
+  enum : int32_t {
+    kGain = 10, kTune, kFine, kGlide, kBendRange, kAttack, kDecay, kSustain, kRelease, kFlt, kCutoff, kQ, kEnvAmt,
+    kDistortion, kModAmt, kModSpd, kModRst, kParamCount
+  };
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "MonoPerc1Osc", .ClassName = "MonoPerc1Osc.TMonoSynth1", .Kind = TCardKind::Instrument,
+      .DisplayName = "MonoNoise", .Description = "Monophonic noise synthesizer", .HelpContext = 1326,
+      .UniqueId = "MnoP", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 186};
+  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
+  TMonoSynth1();
+
+  void DeclareParams() override;
+  void CtrlChanged(int32_t index) override;
+  std::unique_ptr<TQARNVoice> CreateVoice(int16_t index) override;
+  void InitVoiceNote(int16_t index) override;
+  void ProcessAudio() override;
+  TEffectEditorLayout BuildEditorLayout() override;
+
+  uint8_t FilterMode = 0;
+  double ShapeThreshold = 0.5;
+  double ModDepth = 0, ModIncrement = 0, ModPhase = 0, ModOutput = 0;
+  bool ModResetOnNote = false;
+  double HeldValue = 0;
+  uint8_t HalfMarker = 1;
+  double ClockIncrement = 0;
+  monocard::TTwoPole Filter;
+  int32_t ControlCounter = -1;
+  fx::TEffectRandom Random{monocard::NextCardSeed()};
+
+ private:
+  void ControlUpdate(TDSPEnvVoice& v);
+};
+
+}  // namespace MonoPerc1Osc

@@ -1,0 +1,64 @@
+#pragma once
+// "MonoSynth": a one-voice subtractive synthesizer. One oscillator of five
+// waveforms with a shaper ("Distortion"), a two-pole resonant low-pass whose
+// cutoff follows the amplitude envelope and a slow sine modulator, an ADSR
+// amplitude envelope (linear or decibel curve), glide, tuning and bend. The
+// card renders everything itself from its one pool voice; pitch, glide,
+// cutoff and filter coefficients are recomputed once per millisecond of audio.
+//
+// Threads: render, notes and controllers on the audio thread under the audio
+// lock, allocating nothing; the pool is built on the GUI thread (Create).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "cards/base/CardIdentity.h"
+#include "cards/instruments/MonoCardSupport.h"
+#include "cards/voices/SynthcardSynth.h"
+#include "dsp/effects/EffectSupport.h"
+
+namespace MonoSynth1Osc {
+
+class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, TSynthcardSynth> {
+ public:
+  enum : int32_t {
+    kGain = 10, kTune, kFine, kGlide, kBendRange, kAttack, kDecay, kSustain, kRelease, kWave, kCutoff, kQ,
+    kEnvAmt, kDistortion, kModAmt, kModSpd, kModRst, kEnv1DB, kParamCount
+  };
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "MonoSynth1Osc", .ClassName = "MonoSynth1Osc.TMonoSynth1", .Kind = TCardKind::Instrument,
+      .DisplayName = "MonoSynth", .Description = "Monophonic synthesizer", .HelpContext = 1211,
+      .UniqueId = "mNoS", .ParamCount = kParamCount};
+  // Made, initialised at the rack's rate and its voice built.
+  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
+  TMonoSynth1();
+
+  void DeclareParams() override;
+  void CtrlChanged(int32_t index) override;
+  std::unique_ptr<TQARNVoice> CreateVoice(int16_t index) override;
+  void InitVoiceNote(int16_t index) override;
+  void ProcessAudio() override;
+  bool GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const override;
+
+  double VoiceGain = 0, LfoValue = 0, PhaseIncrement = 0, LfoIncrement = 0, LfoPhase = 0, LfoDepth = 0;
+  bool LfoResetOnNote = false;
+  double NoiseValue = 0;
+  uint8_t NoiseHalf = 1;
+  monocard::TTwoPole Filter;
+  double ShapeThreshold = 0.5;
+  int8_t Waveform = 0;
+  int32_t ControlCounter = -1;
+  fx::TEffectRandom Random{monocard::NextCardSeed()};
+
+  // The shaped oscillator value at phase p (cycles); the noise wave draws.
+  double WaveValue(double p);
+
+ private:
+  void ControlUpdate(TDSPEnvVoice& v);
+};
+
+// "Saw", "Sine", "Square", "Triangle", and "Noise" for any other wave.
+const char* WaveName(int32_t wave);
+
+}  // namespace MonoSynth1Osc
