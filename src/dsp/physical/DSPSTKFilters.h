@@ -159,7 +159,8 @@ namespace stk {
 inline double RawToUnit(double raw) { return raw * 0.007874015718698502; }
 inline double RawToUnitClamped(double raw) {
   const double v = RawToUnit(raw);
-  return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
+  if (!(v > 0.0)) return 0.0;  // NaN too
+  return v > 1.0 ? 1.0 : v;
 }
 // A loop delay: at most the line's L, and 0.3 when it would not be positive.
 inline double LimitLoopDelay(double d, int32_t longest) {
