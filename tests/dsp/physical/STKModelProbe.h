@@ -3,6 +3,7 @@
 // pitch estimates.
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -43,11 +44,17 @@ inline double Peak(const std::vector<double>& v) {
   return p;
 }
 
-// Fundamental in Hz of the last `window` samples by normalised autocorrelation:
-// the first peak that reaches 0.85 of the best one, refined by a parabola.
-// Searches 40 Hz .. 3 kHz; answers 0 when nothing periodic is found.
-inline double PitchOf(const std::vector<double>& v, int32_t rate, size_t window) {
-  const size_t start = v.size() - window;
+// Fundamental in Hz of the last `window` samples by normalised autocorrelation
+// of the window less its mean: the first peak that reaches 0.85 of the best
+// one, refined by a parabola. Searches 40 Hz .. 3 kHz; 0 when nothing is periodic.
+inline double PitchOf(const std::vector<double>& signal, int32_t rate, size_t window) {
+  // Without its mean, so a slow offset does not pass for a period.
+  std::vector<double> v(signal.end() - static_cast<std::ptrdiff_t>(window), signal.end());
+  double mean = 0.0;
+  for (double x : v) mean += x;
+  mean /= static_cast<double>(window);
+  for (double& x : v) x -= mean;
+  const size_t start = 0;
   const int minLag = rate / 3000, maxLag = rate / 40;
   const size_t span = window - static_cast<size_t>(maxLag) - 1;
   std::vector<double> r(static_cast<size_t>(maxLag) + 2, 0.0);
