@@ -1,0 +1,196 @@
+#include "dsp/physical/DSPSTKModal.h"
+
+#include <cmath>
+
+#include "dsp/DSPMathUtils.h"
+
+using stk::Nint;
+using stk::RawToUnitClamped;
+
+namespace {
+
+double Clamp01(double x) { return x > 0.0 ? (x < 1.0 ? x : 1.0) : 0.0; }
+
+}  // namespace
+
+TDSPSTK_Modal::TDSPSTK_Modal(int16_t modes, TDSPTableOscillator* wave)
+    : Wave(wave),
+      Filters(new TDSPSTK_BiQuad[static_cast<size_t>(modes)]),
+      NModes(modes),
+      Ratios(new double[static_cast<size_t>(modes)]()),
+      Radii(new double[static_cast<size_t>(modes)]()) {
+  ShareRateContext();
+  stk::ShareContext(Context, Envelope, Vibrato, StrikeFilter);
+  TDSPSTK_Modal::InitModel();
+  Clear();
+}
+
+void TDSPSTK_Modal::SetRateContext(TDSPRateContext* given) {
+  TDSPSTK_Instrmnt::SetRateContext(given);
+  stk::ShareContext(Context, Envelope, *Wave, Vibrato, StrikeFilter);
+  InitModel();
+}
+
+void TDSPSTK_Modal::InitModel() {
+  // Fresh mode filters, on the model's own rate (not the default one), so the
+  // modes ring where they should at every rate.
+  const double b[] = {1.0, 0.0, 0.0};
+  const double a[] = {1.0, 0.0, 0.0};
+  for (int k = 0; k < NModes; ++k) {
+    TDSPSTK_BiQuad& f = Filters[k];
+    stk::ShareContext(Context, f);
+    f.SetCoefficients(3, b, 3, a);
+    f.SetGain(1.0);
+    f.Clear();
+  }
+  Vibrato.SetFrequency(6.0);
+  VibratoGain = 0.0;
+  DirectGain = 0.0;
+  MasterGain = 1.0;
+  BaseFrequency = 440.0;
+  StickHardness = 0.5;
+  StrikePosition = 0.561;
+}
+
+void TDSPSTK_Modal::Clear() {
+  StrikeFilter.Clear();
+  for (int k = 0; k < NModes; ++k) Filters[k].Clear();
+}
+
+void TDSPSTK_Modal::SetRatioAndRadius(int k, double ratio, double radius) {
+  if (k < 0 || k >= NModes) return;
+  const double nyquist = static_cast<float>(Context->SampleRate * 0.5);
+  double r = ratio;
+  while (r * BaseFrequency > nyquist) r *= 0.5;
+  Ratios[k] = r;
+  Radii[k] = radius;
+  Filters[k].SetResonance(ratio >= 0.0 ? ratio * BaseFrequency : -ratio, radius, false);
+}
+
+void TDSPSTK_Modal::SetFrequency(double f) {
+  BaseFrequency = f;
+  for (int k = 0; k < NModes; ++k) SetRatioAndRadius(k, Ratios[k], Radii[k]);
+}
+
+void TDSPSTK_Modal::SetModeGain(int k, double g) {
+  if (k >= 0 && k < NModes) Filters[k].SetGain(g);
+}
+
+void TDSPSTK_Modal::Strike(double a) {
+  a = Clamp01(a);
+  Envelope.SetRate(1.0);
+  Envelope.SetTarget(a);
+  StrikeFilter.SetPole(1.0 - a);
+  Envelope.ProcessSample();
+  for (int k = 0; k < NModes; ++k) Filters[k].SetResonance(ModeFrequency(k), Radii[k], false);
+}
+
+void TDSPSTK_Modal::Damp(double x) {
+  // A factor above 1 would push the radii past 1 and the modes would grow.
+  if (!(x < 1.0)) x = 1.0;
+  for (int k = 0; k < NModes; ++k) Filters[k].SetResonance(ModeFrequency(k), x * Radii[k], false);
+}
+
+void TDSPSTK_Modal::NoteOn(double f, double a) {
+  Strike(a);
+  SetFrequency(f);
+}
+
+void TDSPSTK_Modal::NoteOff(double a) { Damp(1.0 - 0.03 * a); }
+
+void TDSPSTK_Modal::ProcessSample() {
+  Wave->TickAndAdvance();
+  Envelope.ProcessSample();
+  StrikeFilter.Input = Envelope.Output * Wave->Output;
+  StrikeFilter.ProcessSample();
+  const double t = MasterGain * StrikeFilter.Output;
+  double s = 0.0;
+  for (int k = 0; k < NModes; ++k) {
+    Filters[k].Input = t;
+    Filters[k].ProcessSample();
+    s += Filters[k].Output;
+  }
+  double o = t * DirectGain + (s - s * DirectGain);
+  if (VibratoGain != 0.0) {
+    Vibrato.ProcessSample();
+    o *= 1.0 + VibratoGain * Vibrato.Output;
+  }
+  Output = o;
+}
+
+// ---- bar
+
+namespace {
+
+struct TBarPreset {
+  float Ratio[4], Radius[4], Gain[4];
+  float Hardness, Position, Direct;
+};
+
+constexpr TBarPreset kBarPresets[9] = {
+    {{1.0f, 3.99f, 10.65f, -2443.0f}, {0.9996f, 0.9994f, 0.9994f, 0.999f}, {0.04f, 0.01f, 0.01f, 0.008f}, 0.429688f, 0.445312f, 0.09375f},
+    {{1.0f, 2.01f, 3.9f, 14.37f}, {0.99995f, 0.99991f, 0.99992f, 0.9999f}, {0.025f, 0.015f, 0.015f, 0.015f}, 0.390625f, 0.570312f, 0.078125f},
+    {{1.0f, 4.08f, 6.669f, -3725.0f}, {0.999f, 0.999f, 0.999f, 0.999f}, {0.06f, 0.05f, 0.03f, 0.02f}, 0.609375f, 0.359375f, 0.140625f},
+    {{1.0f, 2.777f, 7.378f, 15.377f}, {0.996f, 0.994f, 0.994f, 0.99f}, {0.04f, 0.01f, 0.01f, 0.008f}, 0.460938f, 0.375f, 0.046875f},
+    {{1.0f, 2.777f, 7.378f, 15.377f}, {0.99996f, 0.99994f, 0.99994f, 0.9999f}, {0.02f, 0.005f, 0.005f, 0.004f}, 0.453125f, 0.25f, 0.101562f},
+    {{1.0f, 1.777f, 2.378f, 3.377f}, {0.996f, 0.994f, 0.994f, 0.99f}, {0.04f, 0.01f, 0.01f, 0.008f}, 0.3125f, 0.445312f, 0.109375f},
+    {{1.0f, 1.004f, 1.013f, 2.377f}, {0.9999f, 0.9999f, 0.9999f, 0.999f}, {0.02f, 0.005f, 0.005f, 0.004f}, 0.398438f, 0.296875f, 0.070312f},
+    {{1.0f, 4.0f, -1320.0f, -3960.0f}, {0.9996f, 0.999f, 0.9994f, 0.999f}, {0.04f, 0.01f, 0.01f, 0.008f}, 0.453125f, 0.453125f, 0.070312f},
+    {{1.0f, 1.217f, 1.475f, 1.729f}, {0.999f, 0.999f, 0.999f, 0.999f}, {0.03f, 0.03f, 0.03f, 0.03f}, 0.390625f, 0.570312f, 0.078125f},
+};
+
+}  // namespace
+
+TDSPSTK_Modal::TTablesReady::TTablesReady() { EnsureOscillatorWaveTables(); }
+
+// The excitation member is built after the base, which only stores its address.
+TDSPSTK_ModalBar::TDSPSTK_ModalBar() : TDSPSTK_Modal(4, &Excitation) {
+  stk::ShareContext(Context, Excitation);
+  InitModel();
+}
+
+void TDSPSTK_ModalBar::InitModel() {
+  TDSPSTK_Modal::InitModel();
+  SetPreset(0);
+}
+
+void TDSPSTK_ModalBar::SetStickHardness(double h) {
+  StickHardness = Clamp01(h);
+  Excitation.SetFrequency(0.25 * std::pow(4.0, StickHardness));
+  MasterGain = 0.1 + 1.8 * StickHardness;
+}
+
+void TDSPSTK_ModalBar::SetStrikePosition(double p) {
+  StrikePosition = Clamp01(p);
+  const double angle = StrikePosition * dsp::kPiSingle;
+  SetModeGain(0, 0.12 * std::sin(angle));
+  SetModeGain(1, -0.03 * std::sin(3.9 * angle + 0.05));
+  SetModeGain(2, 0.11 * std::sin(11.0 * angle - 0.05));
+}
+
+void TDSPSTK_ModalBar::SetPreset(int32_t n) {
+  const int row = ((n % 9) + 9) % 9;
+  const TBarPreset& p = kBarPresets[row];
+  for (int k = 0; k < 4; ++k) {
+    SetRatioAndRadius(k, p.Ratio[k], p.Radius[k]);
+    SetModeGain(k, p.Gain[k]);
+  }
+  SetStickHardness(p.Hardness);
+  SetStrikePosition(p.Position);
+  DirectGain = p.Direct;
+  VibratoGain = row == 1 ? 0.2 : 0.0;
+}
+
+void TDSPSTK_ModalBar::ControlChange(int16_t number, double raw) {
+  const double v = RawToUnitClamped(raw);
+  switch (number) {
+    case 1: DirectGain = v; break;
+    case 2: SetStickHardness(v); break;
+    case 3: VibratoGain = 0.3 * v; break;
+    case 4: SetStrikePosition(v); break;
+    case 11: Vibrato.SetFrequency(raw); break;
+    case 16: SetPreset(Nint(raw)); break;
+    case 128: Envelope.SetTarget(v); break;
+    default: break;
+  }
+}

@@ -1,0 +1,68 @@
+#pragma once
+// Struck resonator models of the physical-model family: modal synthesis with
+// the four-mode bar on it. Driven like the other models (NoteOn, NoteOff,
+// SetFrequency, ControlChange in controller units, ProcessSample per sample).
+//
+// The excitation wave advances, so a strike sounds; the vibrato is read at its
+// start phase and only scales the level.
+//
+// Threads: construction builds the shared wave tables if they are missing and
+// sizes the mode filters (GUI thread); everything else is real-time safe.
+
+#include <cstdint>
+#include <memory>
+
+#include "dsp/oscillators/TableOscillators.h"
+#include "dsp/physical/DSPSTKBase.h"
+#include "dsp/physical/DSPSTKFilters.h"
+
+class TDSPSTK_Modal : public TDSPSTK_Instrmnt {
+  struct TTablesReady {
+    TTablesReady();
+  } TablesReady_;
+
+ public:
+  // The wave may not be constructed yet: it is only stored here.
+  TDSPSTK_Modal(int16_t modes, TDSPTableOscillator* wave);
+  void SetRateContext(TDSPRateContext* given) override;
+  virtual void InitModel();
+  void Clear();
+  void SetRatioAndRadius(int k, double ratio, double radius);
+  void SetFrequency(double frequency) override;
+  void SetModeGain(int k, double gain);
+  void Strike(double amplitude);
+  void Damp(double x);
+  void NoteOn(double frequency, double amplitude) override;
+  void NoteOff(double amplitude) override;
+  void ProcessSample() override;
+
+  TDSPSTK_Envelope Envelope;
+  TDSPTableOscillator* Wave;  // owned by the subclass
+  std::unique_ptr<TDSPSTK_BiQuad[]> Filters;
+  TDSPSTK_OnePole StrikeFilter;
+  TSineOsc2 Vibrato;
+  int16_t NModes;
+  double VibratoGain = 0.0;
+  double MasterGain = 1.0;
+  double DirectGain = 0.0;
+  double StickHardness = 0.5;
+  double StrikePosition = 0.561;
+  double BaseFrequency = 440.0;
+  std::unique_ptr<double[]> Ratios;
+  std::unique_ptr<double[]> Radii;
+
+ private:
+  double ModeFrequency(int k) const { return Ratios[k] < 0.0 ? -Ratios[k] : Ratios[k] * BaseFrequency; }
+};
+
+class TDSPSTK_ModalBar : public TDSPSTK_Modal {
+ public:
+  TDSPSTK_ModalBar();
+  void InitModel() override;
+  void SetStickHardness(double h);
+  void SetStrikePosition(double p);
+  void SetPreset(int32_t n);
+  void ControlChange(int16_t number, double value) override;
+
+  TSineOsc2 Excitation;
+};
