@@ -194,3 +194,104 @@ void TDSPSTK_ModalBar::ControlChange(int16_t number, double raw) {
     default: break;
   }
 }
+
+// ---- waveguide mesh
+
+TDSPSTK_Mesh2D::TDSPSTK_Mesh2D() {
+  ShareRateContext();
+  for (int i = 0; i < kMax; ++i) stk::ShareContext(Context, EdgeY[i], EdgeX[i]);
+  SetNX(4);
+  SetNY(4);
+  InitModel();
+}
+
+void TDSPSTK_Mesh2D::SetRateContext(TDSPRateContext* given) {
+  TDSPSTK_Instrmnt::SetRateContext(given);
+  for (int i = 0; i < kMax; ++i) stk::ShareContext(Context, EdgeY[i], EdgeX[i]);
+  InitModel();
+}
+
+void TDSPSTK_Mesh2D::InitModel() {
+  for (int i = 0; i < kMax; ++i) {
+    for (TDSPSTK_OnePole* f : {&EdgeY[i], &EdgeX[i]}) {
+      f->SetPole(0.05);
+      f->SetGain(0.99);
+    }
+  }
+  ClearMesh();
+  Counter = 0;
+  InputX = InputY = 0;
+}
+
+void TDSPSTK_Mesh2D::ClearMesh() {
+  for (auto& row : V)
+    for (double& x : row) x = 0.0;
+  for (TWaves& w : Waves) w = TWaves{};
+}
+
+void TDSPSTK_Mesh2D::SetDecay(double g) {
+  g = g > 0.0 ? (g < 1.0 ? g : 1.0) : 0.0;
+  for (int i = 0; i < kMax; ++i) {
+    EdgeY[i].SetGain(g);
+    EdgeX[i].SetGain(g);
+  }
+}
+
+void TDSPSTK_Mesh2D::SetInputPosition(double xf, double yf) {
+  auto place = [](double f, int32_t n) {
+    if (f < 0.0) return 0;
+    if (f > 1.0) return n - 1;
+    return stk::Nint(f * (n - 1));
+  };
+  InputX = place(xf, NX);
+  InputY = place(yf, NY);
+}
+
+void TDSPSTK_Mesh2D::NoteOn(double /*frequency*/, double a) {
+  // The junction may lie past a mesh made smaller since the position was set.
+  const int x = InputX < NX ? InputX : NX - 1;
+  const int y = InputY < NY ? InputY : NY - 1;
+  TWaves& w = Waves[Counter & 1u];
+  w.Xp[x][y] += a;
+  w.Yp[x][y] += a;
+}
+
+void TDSPSTK_Mesh2D::ControlChange(int16_t number, double raw) {
+  const double v = RawToUnitClamped(raw);
+  switch (number) {
+    case 1: SetInputPosition(v, v); break;
+    case 2: SetNX(Nint(10.0 * v + 2.0)); break;
+    case 4: SetNY(Nint(10.0 * v + 2.0)); break;
+    case 11: SetDecay(0.9 + 0.1 * v); break;
+    default: break;
+  }
+}
+
+void TDSPSTK_Mesh2D::ProcessSample() {
+  const TWaves& in = Waves[Counter & 1u];
+  TWaves& out = Waves[(Counter & 1u) ^ 1u];
+  for (int x = 0; x < NX - 1; ++x) {
+    for (int y = 0; y < NY - 1; ++y) {
+      const double v = (in.Xp[x][y] + in.Xm[x + 1][y] + in.Yp[x][y] + in.Ym[x][y + 1]) * 0.5;
+      V[x][y] = v;
+      out.Xp[x + 1][y] = v - in.Xm[x + 1][y];
+      out.Yp[x][y + 1] = v - in.Ym[x][y + 1];
+      out.Xm[x][y] = v - in.Xp[x][y];
+      out.Ym[x][y] = v - in.Yp[x][y];
+    }
+  }
+  for (int y = 0; y < NY - 1; ++y) {
+    EdgeY[y].Input = in.Xm[0][y];
+    EdgeY[y].ProcessSample();
+    out.Xp[0][y] = EdgeY[y].Output;
+    out.Xm[NX - 1][y] = in.Xp[NX - 1][y];
+  }
+  for (int x = 0; x < NX - 1; ++x) {
+    EdgeX[x].Input = in.Ym[x][0];
+    EdgeX[x].ProcessSample();
+    out.Yp[x][0] = EdgeX[x].Output;
+    out.Ym[x][NY - 1] = in.Yp[x][NY - 1];
+  }
+  Output = in.Xp[NX - 1][NY - 2] + in.Yp[NX - 2][NY - 1];
+  ++Counter;
+}

@@ -66,3 +66,36 @@ class TDSPSTK_ModalBar : public TDSPSTK_Modal {
 
   TSineOsc2 Excitation;
 };
+
+// Rectilinear two-dimensional waveguide mesh of NX x NY junctions (2..12
+// each), rung by impulses at one junction and damped through its edges. Two
+// buffer sets take turns as input and output, one step per sample.
+class TDSPSTK_Mesh2D : public TDSPSTK_Instrmnt {
+ public:
+  static constexpr int kMax = 12;
+  TDSPSTK_Mesh2D();
+  void SetRateContext(TDSPRateContext* given) override;
+  void InitModel();
+  void ClearMesh();
+  void SetNX(int32_t n) { NX = n < 2 ? 2 : (n > kMax ? kMax : n); }
+  void SetNY(int32_t n) { NY = n < 2 ? 2 : (n > kMax ? kMax : n); }
+  void SetDecay(double g);
+  void SetInputPosition(double xf, double yf);
+  void NoteOn(double frequency, double amplitude) override;
+  void ControlChange(int16_t number, double value) override;
+  void ProcessSample() override;
+
+  struct TWaves {
+    double Xp[kMax][kMax], Xm[kMax][kMax], Yp[kMax][kMax], Ym[kMax][kMax];
+  };
+
+  int32_t NX = 4;
+  int32_t NY = 4;
+  int32_t InputX = 0;
+  int32_t InputY = 0;
+  TDSPSTK_OnePole EdgeY[kMax];
+  TDSPSTK_OnePole EdgeX[kMax];
+  double V[kMax - 1][kMax - 1] = {};
+  TWaves Waves[2] = {};  // the current set and the alternate set
+  uint32_t Counter = 0;
+};

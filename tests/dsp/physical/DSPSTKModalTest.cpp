@@ -94,3 +94,37 @@ TEST(DSPSTKModal, RandomControlsAndNotesStayFinite) {
   }
   EXPECT_TRUE(finite);
 }
+
+TEST(DSPSTKModal, MeshRingsFromItsImpulseAndDecays) {
+  TRate rate(44100);
+  TDSPSTK_Mesh2D mesh;
+  mesh.SetRateContext(&rate.Context);
+  mesh.NoteOn(440.0, 0.0);  // nothing to ring
+  EXPECT_EQ(stkprobe::Peak(stkprobe::Render(mesh, 200)), 0.0);
+  mesh.NoteOn(440.0, 1.0);
+  const std::vector<double> out = stkprobe::Render(mesh, 44100);
+  EXPECT_TRUE(stkprobe::AllFinite(out));
+  EXPECT_GT(stkprobe::Rms(std::vector<double>(out.begin(), out.begin() + 2000)), 1e-3);
+  EXPECT_LT(stkprobe::Rms(out, 40000), 1e-3 * stkprobe::Rms(std::vector<double>(out.begin(), out.begin() + 2000)));
+
+  struct TCase {
+    int16_t Number;
+    double Raw;
+    int32_t NX, NY;
+  };
+  const TCase cases[] = {{2, 127, 12, 4}, {2, 0, 2, 4}, {4, 127, 2, 12}, {2, 300, 12, 12}, {4, -3, 12, 2}};
+  for (const TCase& c : cases) {
+    mesh.ControlChange(c.Number, c.Raw);
+    EXPECT_EQ(mesh.NX, c.NX) << c.Number << " " << c.Raw;
+    EXPECT_EQ(mesh.NY, c.NY) << c.Number << " " << c.Raw;
+  }
+  mesh.ControlChange(1, 127);
+  EXPECT_EQ(mesh.InputX, 11);
+  EXPECT_EQ(mesh.InputY, 1);
+  mesh.ControlChange(4, 127);  // a bigger mesh and repeated strikes stay finite
+  for (int i = 0; i < 20; ++i) {
+    mesh.ControlChange(11, i * 7);
+    mesh.NoteOn(0.0, 1.0);
+    EXPECT_TRUE(stkprobe::AllFinite(stkprobe::Render(mesh, 2000)));
+  }
+}
