@@ -295,3 +295,167 @@ void TDSPSTK_Mesh2D::ProcessSample() {
   Output = in.Xp[NX - 1][NY - 2] + in.Yp[NX - 2][NY - 1];
   ++Counter;
 }
+
+// ---- banded waveguide
+
+TDSPSTK_BandedWG::TDSPSTK_BandedWG() {
+  ShareRateContext();
+  for (int k = 0; k < kModes; ++k) stk::ShareContext(Context, Delays[k], Bandpass[k]);
+  stk::ShareContext(Context, BowTable, Adsr);
+  InitModel();
+}
+
+void TDSPSTK_BandedWG::SetRateContext(TDSPRateContext* given) {
+  TDSPSTK_Instrmnt::SetRateContext(given);
+  for (int k = 0; k < kModes; ++k) stk::ShareContext(Context, Delays[k], Bandpass[k]);
+  stk::ShareContext(Context, BowTable, Adsr);
+  InitModel();
+}
+
+void TDSPSTK_BandedWG::InitModel() {
+  NModes = 4;
+  PluckMode = true;
+  BowTable.SetSlope(3.0);
+  Adsr.SetAllTimes(0.02, 0.005, 0.9, 0.01);
+  Frequency = 220.0;
+  SetPreset(0);  // gains from the base gain held so far
+  BaseGain = 0.999;
+  IntegrationConstant = 0.0;
+  TrackVelocity = false;
+  BowVelocity = 0.0;
+  BowTarget = 0.0;
+  BowPosition = 0.5;
+  MaxVelocity = 0.6;
+}
+
+void TDSPSTK_BandedWG::SetPreset(int32_t n) {
+  static constexpr double kBar[] = {1.0, 4.019839142, 10.7184986595, 18.0697050938};
+  static constexpr double kBowl[] = {1.0, 2.32, 4.25, 6.63, 9.38};
+  static constexpr double kGlass[] = {1.0,    1.135,  2.329,  3.21,   6.046,  6.106,  6.419,  9.689, 12.212,
+                                      13.869, 15.735, 15.795, 18.601, 18.661, 19.363, 23.901, 32.47};
+  static constexpr double kPlate[] = {1.0, 2.756, 5.404, 8.933};
+  const double* ratios = kPlate;
+  int count = 4;
+  switch (n) {
+    case 1: ratios = kBar, count = 4; break;
+    case 2: ratios = kBowl, count = 5; break;
+    case 3: ratios = kGlass, count = 17; break;
+    default: break;
+  }
+  for (int k = 0; k < count; ++k) ModeRatios[k] = ratios[k];
+  PresetModes = NModes = static_cast<int16_t>(count);
+  SetFrequency(Frequency);
+  UpdateGains();
+}
+
+void TDSPSTK_BandedWG::UpdateGains() {
+  for (int k = 0; k < NModes; ++k) Gains[k] = std::pow(BaseGain, Delays[k].GetDelay() + k + 1);
+}
+
+void TDSPSTK_BandedWG::SetFrequency(double f) {
+  if (!(f > 0.0)) f = 10.0;
+  if (f > 1568.0) f = 1568.0;
+  const double rate = Context->SampleRate;
+  for (int k = 0; k < PresetModes; ++k) {
+    const int32_t n = Nint(rate / f / ModeRatios[k]);
+    if (n < 3) {
+      if (k < NModes) NModes = static_cast<int16_t>(k);
+      break;
+    }
+    Delays[k].SetDelay(n);
+    double radius = 1.0 - dsp::kPiSingle * f * ModeRatios[k] / rate;
+    if (radius < 0.0) radius = 0.0;
+    Bandpass[k].SetResonance(f * ModeRatios[k], radius, true);
+    Delays[k].Clear();
+    Bandpass[k].Clear();
+  }
+}
+
+void TDSPSTK_BandedWG::StartBowing(double amplitude, double rate) {
+  Adsr.SetRate(rate);
+  Adsr.KeyOn();
+  MaxVelocity = 0.03 + 0.1 * amplitude;
+}
+
+void TDSPSTK_BandedWG::StopBowing(double rate) {
+  Adsr.SetRate(rate);
+  Adsr.KeyOff();
+}
+
+void TDSPSTK_BandedWG::Pluck(double a) {
+  if (NModes <= 0) return;  // nothing to pluck (and no division by 0)
+  for (int k = 0; k < NModes; ++k) {
+    Delays[k].Input = a / NModes;
+    Delays[k].ProcessSample();
+  }
+}
+
+void TDSPSTK_BandedWG::NoteOn(double f, double a) {
+  SetFrequency(f);
+  if (TrackVelocity) BowTarget = 0.005 * BowPosition;
+  if (PluckMode) {
+    Pluck(a);
+  } else {
+    StartBowing(a, 0.001 * a);
+  }
+}
+
+void TDSPSTK_BandedWG::NoteOff(double a) {
+  if (!PluckMode) StopBowing((1.0 - a) * 0.005);
+}
+
+void TDSPSTK_BandedWG::ControlChange(int16_t number, double raw) {
+  const double v = RawToUnitClamped(raw);
+  switch (number) {
+    case 1:
+      BaseGain = 0.9989999999 + 0.001 * v;
+      UpdateGains();
+      break;
+    case 2:
+      if (v == 0.0) {
+        PluckMode = true;
+      } else {
+        PluckMode = false;
+        BowTable.SetSlope(10.0 - 9.0 * v);
+      }
+      break;
+    case 4:
+      BowPosition = v;
+      BowTarget = 0.005 * v;
+      break;
+    case 11: IntegrationConstant = v; break;
+    case 16: SetPreset(Nint(raw)); break;
+    case 64: PluckMode = raw < 65; break;
+    case 65: TrackVelocity = raw >= 65; break;
+    case 128: Adsr.SetTarget(v); break;
+    default: break;
+  }
+}
+
+void TDSPSTK_BandedWG::ProcessSample() {
+  double x = 0.0;
+  if (!PluckMode) {
+    double u = 0.0;
+    for (int k = 0; k < NModes; ++k) u += BaseGain * Delays[k].Output;
+    if (TrackVelocity) {
+      BowVelocity = BowVelocity * 0.9995 + BowTarget;
+      BowTarget *= 0.995;
+    } else {
+      Adsr.ProcessSample();
+      BowVelocity = MaxVelocity * Adsr.Output;
+    }
+    const double d = BowVelocity - u;
+    BowTable.Input = d;
+    BowTable.ProcessSample();
+    x = NModes > 0 ? d * BowTable.Output / NModes : 0.0;
+  }
+  double sum = 0.0;
+  for (int k = 0; k < NModes; ++k) {
+    Bandpass[k].Input = x + Gains[k] * Delays[k].Output;
+    Bandpass[k].ProcessSample();
+    Delays[k].Input = Bandpass[k].Output;
+    Delays[k].ProcessSample();
+    sum += Bandpass[k].Output;
+  }
+  Output = 8.0 * sum;
+}

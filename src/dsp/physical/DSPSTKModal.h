@@ -15,6 +15,7 @@
 #include "dsp/oscillators/TableOscillators.h"
 #include "dsp/physical/DSPSTKBase.h"
 #include "dsp/physical/DSPSTKFilters.h"
+#include "dsp/physical/DSPSTKStrings.h"
 
 class TDSPSTK_Modal : public TDSPSTK_Instrmnt {
   struct TTablesReady {
@@ -65,6 +66,44 @@ class TDSPSTK_ModalBar : public TDSPSTK_Modal {
   void ControlChange(int16_t number, double value) override;
 
   TSineOsc2 Excitation;
+};
+
+// Banded waveguide: up to 17 modes, each a delay loop through a band-pass,
+// plucked once or driven through the bow curve.
+class TDSPSTK_BandedWG : public TDSPSTK_Instrmnt {
+ public:
+  static constexpr int kModes = 17;
+  TDSPSTK_BandedWG();
+  void SetRateContext(TDSPRateContext* given) override;
+  void InitModel();
+  void SetPreset(int32_t n);
+  void UpdateGains();
+  void SetFrequency(double frequency) override;
+  void StartBowing(double amplitude, double rate);
+  void StopBowing(double rate);
+  void Pluck(double amplitude);
+  void NoteOn(double frequency, double amplitude) override;
+  void NoteOff(double amplitude) override;
+  void ControlChange(int16_t number, double value) override;
+  void ProcessSample() override;
+
+  bool PluckMode = true;
+  bool TrackVelocity = false;
+  int16_t NModes = 4;
+  int16_t PresetModes = 4;
+  TDSPSTK_BowTabl BowTable;
+  TDSPSTK_ADSR Adsr;
+  TDSPSTK_BiQuad Bandpass[kModes];
+  TDSPSTK_DElay Delays[kModes];
+  double MaxVelocity = 0.0;
+  double ModeRatios[kModes] = {};
+  double Frequency = 220.0;
+  double BaseGain = 0.0;
+  double Gains[kModes] = {};
+  double IntegrationConstant = 0.0;
+  double BowVelocity = 0.0;
+  double BowTarget = 0.0;
+  double BowPosition = 0.0;
 };
 
 // Rectilinear two-dimensional waveguide mesh of NX x NY junctions (2..12

@@ -128,3 +128,51 @@ TEST(DSPSTKModal, MeshRingsFromItsImpulseAndDecays) {
     EXPECT_TRUE(stkprobe::AllFinite(stkprobe::Render(mesh, 2000)));
   }
 }
+
+TEST(DSPSTKModal, BandedWaveguidePresetsModesAndBowing) {
+  TRate rate(44100);
+  TDSPSTK_BandedWG wg;
+  wg.SetRateContext(&rate.Context);
+  struct TCase {
+    int32_t Preset;
+    int16_t Modes;
+  };
+  const TCase presets[] = {{0, 4}, {1, 4}, {2, 5}, {3, 17}, {-7, 4}};
+  for (const TCase& c : presets) {
+    wg.SetPreset(c.Preset);
+    EXPECT_EQ(wg.NModes, c.Modes) << c.Preset;
+  }
+  // 2000 Hz plays at 1568 Hz; the glass's upper modes no longer fit and stay off for lower notes.
+  wg.SetPreset(3);
+  wg.SetFrequency(2000.0);
+  EXPECT_EQ(wg.Delays[0].GetDelay(), std::nearbyint(44100 / 1568.0));
+  EXPECT_EQ(wg.NModes, 8);  // mode 9 (ratio 12.212) would be under 3 samples
+  wg.SetFrequency(100.0);
+  EXPECT_EQ(wg.NModes, 8);
+
+  // Plucked, then bowed: both sound; the bow stops after NoteOff.
+  wg.SetPreset(0);
+  wg.NoteOn(220.0, 0.9);
+  const std::vector<double> plucked = stkprobe::Render(wg, 4410);
+  EXPECT_TRUE(stkprobe::AllFinite(plucked));
+  EXPECT_GT(stkprobe::Rms(plucked), 1e-4);
+  wg.ControlChange(2, 100);
+  EXPECT_FALSE(wg.PluckMode);
+  wg.NoteOn(220.0, 0.9);
+  const std::vector<double> bowed = stkprobe::Render(wg, 22050);
+  EXPECT_TRUE(stkprobe::AllFinite(bowed));
+  EXPECT_GT(stkprobe::Rms(bowed, 11025), 0.0);  // the bowed bands speak softly
+  wg.NoteOff(1.0);
+  const std::vector<double> after = stkprobe::Render(wg, 5 * 44100);
+  EXPECT_LT(stkprobe::Rms(after, after.size() - 4410), 1e-2 * stkprobe::Rms(bowed, 11025));
+
+  fx::TEffectRandom random(9);
+  const int16_t numbers[] = {1, 2, 4, 11, 16, 64, 65, 128};
+  bool finite = true;
+  for (int block = 0; block < 300; ++block) {
+    wg.ControlChange(numbers[static_cast<size_t>(random.Next() * 8)], std::floor(random.Next() * 140.0) - 5.0);
+    if (random.Next() < 0.1) wg.NoteOn(random.Next() * 3000.0 - 100.0, random.Next());
+    finite = finite && stkprobe::AllFinite(stkprobe::Render(wg, 1000));
+  }
+  EXPECT_TRUE(finite);
+}
