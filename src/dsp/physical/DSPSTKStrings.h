@@ -1,0 +1,135 @@
+#pragma once
+// Plucked and bowed strings of the physical-model family: the plucked string,
+// the stiff plucked string with a pickup comb, the sitar and the bowed string
+// with its bow curve. Driven like the wind models (NoteOn, NoteOff,
+// SetFrequency, ControlChange in controller units, ProcessSample per sample).
+//
+// The bowed string's vibrato is read without being advanced: it holds its
+// start value.
+//
+// Threads: construction and SetRateContext allocate the lines (GUI thread);
+// everything else, the plucks included, is real-time safe.
+
+#include <cstdint>
+
+#include "dsp/effects/EffectSupport.h"
+#include "dsp/oscillators/ComputedOscillators.h"
+#include "dsp/physical/DSPSTKBase.h"
+#include "dsp/physical/DSPSTKFilter.h"
+#include "dsp/physical/DSPSTKFilters.h"
+
+class TDSPSTK_Plucked : public TDSPSTK_Instrmnt {
+ public:
+  static constexpr uint64_t kDefaultSeed = 0x1F2E3D4C5B6A7988ULL;
+  explicit TDSPSTK_Plucked(uint64_t seed = kDefaultSeed);
+  void SetRateContext(TDSPRateContext* given) override;
+  void InitModel();
+  void Clear();
+  void SetFrequency(double frequency) override;
+  void Pluck(double amplitude);
+  void NoteOn(double frequency, double amplitude) override;
+  void NoteOff(double amplitude) override;
+  void ProcessSample() override;
+
+  TDSPSTK_DElayA Delay;
+  TDSPSTK_OneZero LoopFilter;
+  TDSPSTK_OnePole PickFilter;
+  TDSPSTK_Noise Noise;  // kept for the family's layout; the pick draws on Random
+  int32_t L = 0;
+  double LoopGain = 0.999;
+  fx::TEffectRandom Random;
+};
+
+class TDSPSTK_StifKarp : public TDSPSTK_Instrmnt {
+ public:
+  TDSPSTK_StifKarp();
+  // Passes the context on only: the line lengths stay those of the rate at construction.
+  void SetRateContext(TDSPRateContext* given) override;
+  void InitModel();
+  void Clear();
+  void SetFrequency(double frequency) override;
+  void SetStretch(double s);
+  void SetPickupPosition(double p);
+  void SetBaseLoopGain(double g);
+  void Pluck(double amplitude);
+  void NoteOn(double frequency, double amplitude) override;
+  void NoteOff(double amplitude) override;
+  void ControlChange(int16_t number, double value) override;
+  void ProcessSample() override;
+
+  TDSPSTK_DElayA Delay;
+  TDSPSTK_DelayL Comb;
+  TDSPSTK_OneZero LoopFilter;
+  TDSPSTK_Noise Noise;
+  TDSPSTK_BiQuad Stiff[4];
+  int32_t L = 0;
+  double LoopGain = 0.999;
+  double BaseLoopGain = 0.995;
+  double LastFrequency = 12.0;
+  double LastLength = 0.0;
+  double Stretching = 0.9999;
+  double PluckAmplitude = 0.3;
+  double PickupPosition = 0.4;
+};
+
+class TDSPSTK_Sitar : public TDSPSTK_Instrmnt {
+ public:
+  TDSPSTK_Sitar();
+  void SetRateContext(TDSPRateContext* given) override;
+  void InitModel();
+  void Clear();
+  void SetFrequency(double frequency) override;
+  void NoteOn(double frequency, double amplitude) override;
+  void NoteOff(double amplitude) override;
+  void ControlChange(int16_t number, double value) override;
+  void ProcessSample() override;
+
+  int8_t Polarity = 1;
+  TDSPSTK_DElayA Delay;
+  TDSPSTK_OneZero LoopFilter;
+  TDSPSTK_Noise Noise;
+  TDSPSTK_ADSR Envelope;
+  int32_t L = 0;
+  double LoopGain = 0.999;
+  double ExcitationGain = 0.0;
+  double CurrentDelay = 0.0;
+  double DetuneAmount = 0.0;
+  double TargetDelay = 0.0;
+};
+
+// Bow friction curve: (|(offset + x) slope| + 0.75)^-4, at most 1.
+class TDSPSTK_BowTabl : public TDSPSTK_Stk {
+ public:
+  void SetSlope(double x) { Slope = x; }
+  void ProcessSample() override;
+
+  double Offset = 0.0;
+  double Slope = 0.1;
+};
+
+class TDSPSTK_Bowed : public TDSPSTK_Instrmnt {
+ public:
+  TDSPSTK_Bowed();
+  void SetRateContext(TDSPRateContext* given) override;
+  void InitModel();
+  void Clear();
+  void SetFrequency(double frequency) override;
+  void StartBowing(double amplitude, double rate);
+  void StopBowing(double rate);
+  void NoteOn(double frequency, double amplitude) override;
+  void NoteOff(double amplitude) override;
+  void ControlChange(int16_t number, double value) override;
+  void ProcessSample() override;
+
+  TDSPSTK_DelayL Neck;
+  TDSPSTK_DelayL Bridge;
+  TDSPSTK_BowTabl BowTable;
+  TDSPSTK_OnePole StringFilter;
+  TDSPSTK_BiQuad Body;
+  TSineOsc1 Vibrato;
+  TDSPSTK_ADSR Adsr;
+  double MaxVelocity = 0.0;
+  double BaseDelay = 0.0;
+  double VibratoGain = 0.0;
+  double BetaRatio = 0.127236;
+};

@@ -1,0 +1,624 @@
+#include "dsp/physical/DSPSTKWind.h"
+
+#include <cmath>
+
+#include "dsp/DSPMathUtils.h"
+
+using stk::LimitLoopDelay;
+using stk::Nint;
+using stk::RawToUnit;
+using stk::RawToUnitClamped;
+
+namespace {
+
+// Breath with the noise and the (held) vibrato laid on top; the vibrato scales
+// the already noisy breath.
+double NoisyBreath(double breath, TDSPSTK_Noise& noise, double noiseGain, TSineOsc1& vibrato, double vibratoGain) {
+  noise.Tick();
+  breath += breath * noiseGain * noise.Output;
+  vibrato.ProcessSample();
+  return breath + breath * vibratoGain * vibrato.Output;
+}
+
+int32_t RateOf(const TDSPControl& c) { return c.Context->SampleRate; }
+
+}  // namespace
+
+// ---- clarinet
+
+TDSPSTK_Clarinet::TDSPSTK_Clarinet() {
+  ShareRateContext();
+  stk::ShareContext(Context, Bore, Reed, Envelope, Vibrato, Filter, Noise);
+  Reed.SetOffset(0.7);
+  Reed.SetSlope(-0.3);
+  Vibrato.SetFrequency(5.735);
+  InitModel();
+}
+
+void TDSPSTK_Clarinet::SetRateContext(TDSPRateContext* given) {
+  TDSPSTK_Instrmnt::SetRateContext(given);
+  stk::ShareContext(Context, Bore, Reed, Envelope, Vibrato, Filter, Noise);
+  InitModel();
+  Bore.LastRequest = -1000.0;
+}
+
+void TDSPSTK_Clarinet::InitModel() {
+  L = Nint(RateOf(*this) / 8.0 + 1.0);
+  Bore.SetMaxDelay(L, L);
+}
+
+void TDSPSTK_Clarinet::Clear() {
+  Bore.Clear();
+  Filter.Input = 0.0;
+  Filter.ProcessSample();
+}
+
+void TDSPSTK_Clarinet::SetFrequency(double f) {
+  if (!(f > 0.0)) f = 10.0;
+  Bore.SetDelay(LimitLoopDelay(RateOf(*this) / f * 0.5 - 1.5, L));
+}
+
+void TDSPSTK_Clarinet::StartBlowing(double amplitude, double rate) {
+  Envelope.SetRate(rate);
+  Envelope.SetTarget(amplitude);
+}
+
+void TDSPSTK_Clarinet::StopBlowing(double rate) {
+  Envelope.SetRate(rate);
+  Envelope.SetTarget(0.0);
+}
+
+void TDSPSTK_Clarinet::NoteOn(double f, double a) {
+  Clear();
+  SetFrequency(f);
+  StartBlowing(0.55 + 0.3 * a, 0.005 * a);
+  OutputGain = a + 0.001;
+}
+
+void TDSPSTK_Clarinet::NoteOff(double a) { StopBlowing(0.01 * a); }
+
+void TDSPSTK_Clarinet::ControlChange(int16_t number, double raw) {
+  const double v = RawToUnit(raw);  // this model does not clamp
+  switch (number) {
+    case 1: VibratoGain = 0.5 * v; break;
+    case 2: Reed.SetSlope(0.26 * v - 0.44); break;
+    case 4: NoiseGain = 0.4 * v; break;
+    case 8: BoreReflection = -0.9 - 0.099 * v; break;
+    case 11: Vibrato.SetFrequency(raw); break;
+    case 128: Envelope.SetValue(v); break;
+    case 1090: Noise.SetNoiseType(Nint(raw)); break;
+    case 5019: Noise.SetNoiseRange(Nint(raw * 25.0)); break;
+    default: break;
+  }
+}
+
+void TDSPSTK_Clarinet::ProcessSample() {
+  Envelope.ProcessSample();
+  const double breath = NoisyBreath(Envelope.Output, Noise, NoiseGain, Vibrato, VibratoGain);
+  Filter.Input = Bore.Output;
+  Filter.ProcessSample();
+  const double pd = BoreReflection * Filter.Output - breath;
+  Reed.Input = pd;
+  Reed.ProcessSample();
+  Bore.Input = breath + pd * Reed.Output;
+  Bore.ProcessSample();
+  Output = OutputGain * Bore.Output;
+}
+
+// ---- saxophone
+
+TDSPSTK_Saxofony::TDSPSTK_Saxofony() {
+  ShareRateContext();
+  stk::ShareContext(Context, Delay0, Delay1, Reed, Filter, Envelope, Vibrato, Noise);
+  InitModel();
+}
+
+void TDSPSTK_Saxofony::SetRateContext(TDSPRateContext* given) {
+  TDSPSTK_Instrmnt::SetRateContext(given);
+  stk::ShareContext(Context, Delay0, Delay1, Reed, Filter, Envelope, Vibrato, Noise);
+  InitModel();
+}
+
+void TDSPSTK_Saxofony::InitModel() {
+  L = Nint(RateOf(*this) / 7.5 + 1.0);
+  BlowPosition = 0.2;
+  Delay0.SetMaxDelay(L, (1.0 - 0.2) * (L / 2));
+  Delay1.SetMaxDelay(L, (L / 2) * 0.2);
+  Reed.SetOffset(0.7);
+  Reed.SetSlope(0.3);
+  OutputGain = 0.3;
+  NoiseGain = 0.2;
+  VibratoGain = 0.1;
+  Vibrato.SetFrequency(5.735);
+}
+
+void TDSPSTK_Saxofony::SetFrequency(double f) {
+  if (!(f > 0.0)) f = 10.0;
+  const double d = LimitLoopDelay(RateOf(*this) / f - 3.0, L);
+  Delay0.SetDelay((1.0 - BlowPosition) * d);
+  Delay1.SetDelay(BlowPosition * d);
+}
+
+void TDSPSTK_Saxofony::SetBlowPosition(double p) {
+  p = p < 0.001 ? 0.001 : (p > 0.999 ? 0.999 : p);
+  BlowPosition = p;
+  const double total = Delay0.GetDelay() + Delay1.GetDelay();
+  Delay0.SetDelay((1.0 - p) * total);
+  Delay1.SetDelay(p * total);
+}
+
+void TDSPSTK_Saxofony::StartBlowing(double amplitude, double rate) {
+  Envelope.SetRate(rate);
+  Envelope.SetTarget(amplitude);
+}
+
+void TDSPSTK_Saxofony::StopBlowing(double rate) {
+  Envelope.SetRate(rate);
+  Envelope.SetTarget(0.0);
+}
+
+void TDSPSTK_Saxofony::NoteOn(double f, double a) {
+  SetFrequency(f);
+  StartBlowing(0.55 + 0.3 * a, 0.005 * a);
+  OutputGain = a + 0.001;
+}
+
+void TDSPSTK_Saxofony::NoteOff(double a) { StopBlowing(0.01 * a); }
+
+void TDSPSTK_Saxofony::ControlChange(int16_t number, double raw) {
+  const double v = RawToUnitClamped(raw);
+  switch (number) {
+    case 1: VibratoGain = 0.5 * v; break;
+    case 2: Reed.SetSlope(0.1 + 0.4 * v); break;
+    case 4: NoiseGain = 0.4 * v; break;
+    case 11: Vibrato.SetFrequency(raw); break;
+    case 26: Reed.SetOffset(0.4 + 0.6 * v); break;
+    case 128: Envelope.SetValue(v); break;
+    case 1090: Noise.SetNoiseType(Nint(raw)); break;
+    case 5019: Noise.SetNoiseRange(Nint(raw * 24.0)); break;
+    case 5020: SetBlowPosition(v); break;
+    default: break;
+  }
+}
+
+void TDSPSTK_Saxofony::ProcessSample() {
+  Envelope.ProcessSample();
+  const double breath = NoisyBreath(Envelope.Output, Noise, NoiseGain, Vibrato, VibratoGain);
+  Filter.Input = Delay0.Output;
+  Filter.ProcessSample();
+  const double temp = -0.95 * Filter.Output;
+  const double out = temp - Delay1.Output;
+  Delay1.Input = temp;
+  Delay1.ProcessSample();
+  const double pd = breath - out;
+  Reed.Input = pd;
+  Reed.ProcessSample();
+  Delay0.Input = breath - pd * Reed.Output - temp;
+  Delay0.ProcessSample();
+  Output = OutputGain * out;
+}
+
+// ---- clarinet with tone hole and register vent
+
+TDSPSTK_Blowhole::TDSPSTK_Blowhole() {
+  ShareRateContext();
+  stk::ShareContext(Context, Delay0, Delay1, Delay2, Reed, Filter, ToneHole, Vent, Envelope, Noise, Vibrato);
+  Reed.SetOffset(0.7);
+  Reed.SetSlope(-0.3);
+  InitModel();
+}
+
+void TDSPSTK_Blowhole::SetRateContext(TDSPRateContext* given) {
+  TDSPSTK_Instrmnt::SetRateContext(given);
+  stk::ShareContext(Context, Delay0, Delay1, Delay2, Reed, Filter, ToneHole, Vent, Envelope, Noise, Vibrato);
+  InitModel();
+}
+
+void TDSPSTK_Blowhole::InitModel() {
+  const int32_t rate = RateOf(*this);
+  L = Nint(rate / 24.0 + 1.0);
+  Delay0.SetMaxDelay(100, 5.0 * rate / 22050.0);
+  Delay1.SetMaxDelay(L, L / 2);
+  Delay2.SetMaxDelay(100, 4.0 * rate / 22050.0);
+  Reed.SetOffset(0.6);
+  Reed.SetSlope(-0.4);
+
+  const double rb = 0.0075;
+  ToneHoleRadius = 0.003;
+  const double rth = ToneHoleRadius;
+  Scatter = -rth * rth / (2.0 * rb * rb + rth * rth);
+  double te = 1.4 * rth;
+  ToneHoleCoeff = (te * 2.0 * rate - 347.23) / (te * 2.0 * rate + 347.23);
+  ToneHole.SetA1(-ToneHoleCoeff);
+  ToneHole.SetB0(ToneHoleCoeff);
+  ToneHole.SetB1(-1.0);
+
+  const double pi = dsp::kPiSingle;
+  te = 1.4 * 0.0015;
+  const double xi = 0.0;
+  const double zeta = 347.23 + 2.0 * pi * rb * rb * xi / 1.1769;
+  const double psi = 2.0 * pi * rb * rb * te / (pi * 0.0015 * 0.0015);
+  const double r2 = 2.0 * rate;
+  RegisterCoeff = (zeta - r2 * psi) / (zeta + r2 * psi);
+  RegisterGain = -347.23 / (zeta + r2 * psi);
+  Vent.SetGain(0.0);
+  Vent.SetA1(RegisterCoeff);
+  Vent.SetB0(1.0);
+  Vent.SetB1(1.0);
+
+  Vibrato.SetFrequency(5.735);
+  OutputGain = 1.0;
+  NoiseGain = 0.2;
+  VibratoGain = 0.0;
+}
+
+void TDSPSTK_Blowhole::SetFrequency(double f) {
+  if (!(f > 0.0)) f = 5.0;
+  // The vent and bell sections are part of the bore, so both come off its length.
+  const double d = RateOf(*this) / f * 0.5 - 3.5 - Delay0.GetDelay() - Delay2.GetDelay();
+  Delay1.SetDelay(LimitLoopDelay(d, L));
+}
+
+void TDSPSTK_Blowhole::SetVent(double x) {
+  Vent.SetGain(x <= 0.0 ? 0.0 : (x >= 1.0 ? RegisterGain : x * RegisterGain));
+}
+
+void TDSPSTK_Blowhole::SetTonehole(double x) {
+  const double n = x <= 0.0 ? 0.9995 : (x >= 1.0 ? ToneHoleCoeff : x * (ToneHoleCoeff - 0.9995) + 0.9995);
+  ToneHole.SetA1(-n);
+  ToneHole.SetB0(n);
+}
+
+void TDSPSTK_Blowhole::StartBlowing(double amplitude, double rate) {
+  Envelope.SetRate(rate);
+  Envelope.SetTarget(amplitude);
+}
+
+void TDSPSTK_Blowhole::StopBlowing(double rate) {
+  Envelope.SetRate(rate);
+  Envelope.SetTarget(0.0);
+}
+
+void TDSPSTK_Blowhole::NoteOn(double f, double a) {
+  SetFrequency(f);
+  StartBlowing(0.55 + 0.3 * a, 0.005 * a);
+  OutputGain = a + 0.001;
+}
+
+void TDSPSTK_Blowhole::NoteOff(double a) { StopBlowing(0.01 * a); }
+
+void TDSPSTK_Blowhole::ControlChange(int16_t number, double raw) {
+  const double v = RawToUnitClamped(raw);
+  switch (number) {
+    case 1: SetVent(v); break;
+    case 2: Reed.SetSlope(0.26 * v - 0.44); break;
+    case 4: NoiseGain = 2.0 * v; break;
+    case 11: SetTonehole(v); break;
+    case 128: Envelope.SetValue(v); break;
+    case 1090: Noise.SetNoiseType(Nint(raw)); break;
+    case 5019: Noise.SetNoiseRange(Nint(raw * 24.0)); break;
+    default: break;
+  }
+}
+
+void TDSPSTK_Blowhole::ProcessSample() {
+  Envelope.ProcessSample();
+  const double breath = NoisyBreath(Envelope.Output, Noise, NoiseGain, Vibrato, VibratoGain);
+  const double pd = Delay0.Output - breath;
+  Reed.Input = pd;
+  Reed.ProcessSample();
+  double pb = Delay1.Output;
+  double pa = breath + pd * Reed.Output;
+  Vent.Input = pa + pb;
+  Vent.ProcessSample();
+  Delay0.Input = pb + Vent.Output;
+  Delay0.ProcessSample();
+  Output = OutputGain * Delay0.Output;
+
+  pa += Vent.Output;
+  pb = Delay2.Output;
+  const double pth = ToneHole.Output;
+  const double t = Scatter * (pa + pb - 2.0 * pth);
+  Filter.Input = pa + t;
+  Filter.ProcessSample();
+  Delay2.Input = -0.95 * Filter.Output;
+  Delay2.ProcessSample();
+  Delay1.Input = pb + t;
+  Delay1.ProcessSample();
+  ToneHole.Input = pa + pb - pth + t;
+  ToneHole.ProcessSample();
+}
+
+// ---- blown bottle
+
+TDSPSTK_BlowBotl::TDSPSTK_BlowBotl() {
+  ShareRateContext();
+  stk::ShareContext(Context, Jet, Resonator, DCBlocker, Noise, Adsr, Vibrato);
+  // The jet answers x (x x - 1) within -1..1; a zero limit would silence it.
+  Jet.SetLimit(1.0);
+}
+
+void TDSPSTK_BlowBotl::SetRateContext(TDSPRateContext* given) {
+  TDSPSTK_Instrmnt::SetRateContext(given);
+  stk::ShareContext(Context, Jet, Resonator, DCBlocker, Noise, Adsr, Vibrato);
+  InitModel();
+}
+
+void TDSPSTK_BlowBotl::InitModel() {
+  DCBlocker.SetBlockZero(0.99);
+  Vibrato.SetFrequency(5.925);
+  VibratoGain = 0.0;
+  Resonator.SetResonance(500.0, 0.999, true);
+  Adsr.SetAllTimes(0.005, 0.01, 0.8, 0.01);
+  NoiseGain = 20.0;
+  MaxPressure = 0.0;
+}
+
+void TDSPSTK_BlowBotl::SetFrequency(double f) {
+  if (!(f > 0.0)) f = 10.0;
+  Resonator.SetResonance(f, 0.999, true);
+}
+
+void TDSPSTK_BlowBotl::StartBlowing(double amplitude, double rate) {
+  Adsr.SetAttackRate(rate);
+  MaxPressure = amplitude;
+  Adsr.KeyOn();
+}
+
+void TDSPSTK_BlowBotl::StopBlowing(double rate) {
+  Adsr.SetReleaseRate(rate);
+  Adsr.KeyOff();
+}
+
+void TDSPSTK_BlowBotl::NoteOn(double f, double a) {
+  Resonator.Clear();
+  SetFrequency(f);
+  StartBlowing(1.1 + 0.2 * a, 0.02 * a);
+  OutputGain = (a + 0.001) * 2.0;
+}
+
+void TDSPSTK_BlowBotl::NoteOff(double a) { StopBlowing(0.02 * a); }
+
+void TDSPSTK_BlowBotl::ControlChange(int16_t number, double raw) {
+  const double v = RawToUnitClamped(raw);
+  switch (number) {
+    case 1: VibratoGain = 0.4 * v; break;
+    case 2: Noise.SetNoiseType(Nint(raw) <= 0 ? Nint(raw + 1.0) : Nint(raw)); break;
+    case 4: NoiseGain = 30.0 * v; break;
+    case 11: Vibrato.SetFrequency(raw); break;
+    case 128: Adsr.SetTarget(v); break;
+    case 5019: Noise.SetNoiseRange(Nint(raw * 24.0)); break;
+    default: break;
+  }
+}
+
+void TDSPSTK_BlowBotl::ProcessSample() {
+  Adsr.ProcessSample();
+  Vibrato.ProcessSample();
+  const double r = Resonator.Output;
+  Noise.Tick();
+  const double breath = VibratoGain * Vibrato.Output + MaxPressure * Adsr.Output;
+  const double pd = breath - r;
+  Jet.Input = pd;
+  Jet.ProcessSample();
+  Resonator.Input = breath + (pd + 1.0) * (breath * (NoiseGain * Noise.Output)) - pd * Jet.Output;
+  Resonator.ProcessSample();
+  // Strong breath noise modulates the loop gain and could run it away: hold
+  // the resonator within +-kResonatorLimit, far above any played level.
+  if (!(std::fabs(Resonator.Output) <= kResonatorLimit)) {
+    Resonator.Output = Resonator.Output < 0.0 ? -kResonatorLimit : kResonatorLimit;
+    Resonator.Outputs[1] = Resonator.Output;
+    Resonator.Outputs[2] = std::isfinite(Resonator.Outputs[2]) ? Resonator.Outputs[2] : 0.0;
+  }
+  DCBlocker.Input = pd;
+  DCBlocker.ProcessSample();
+  Output = OutputGain * DCBlocker.Output;
+}
+
+// ---- flute
+
+TDSPSTK_Flute::TDSPSTK_Flute() {
+  ShareRateContext();
+  stk::ShareContext(Context, JetDelay, BoreDelay, Jet, Filter, DCBlocker, Noise, Adsr, Vibrato);
+  Vibrato.SetFrequency(5.925);
+  InitModel();
+  Clear();
+}
+
+void TDSPSTK_Flute::SetRateContext(TDSPRateContext* given) {
+  TDSPSTK_Instrmnt::SetRateContext(given);
+  stk::ShareContext(Context, JetDelay, BoreDelay, Jet, Filter, DCBlocker, Noise, Adsr, Vibrato);
+  InitModel();
+}
+
+void TDSPSTK_Flute::InitModel() {
+  const int32_t rate = RateOf(*this);
+  BreathLevel = 0.2;
+  LastFrequency = 440.0;
+  L = Nint(rate / 8.0 + 1.0);
+  BoreDelay.SetMaxDelay(L, 100.0);
+  JetDelay.SetMaxDelay(L, 49.0);
+  DCBlocker.SetBlockZero(0.99);
+  Filter.SetPole(0.7 - 2205.0 / rate);
+  Filter.SetGain(-1.0);
+  Adsr.SetAllTimes(0.005, 0.01, 0.8, 0.01);
+}
+
+void TDSPSTK_Flute::Clear() {
+  JetDelay.Clear();
+  BoreDelay.Clear();
+  Filter.Clear();
+  DCBlocker.Clear();
+}
+
+void TDSPSTK_Flute::SetFrequency(double f) {
+  if (!(f > 0.0)) f = 12.0;
+  LastFrequency = f;
+  const double d = LimitLoopDelay(RateOf(*this) / f - 2.0, L);
+  BoreDelay.SetDelay(d);
+  JetDelay.SetDelay(d * JetRatio);
+}
+
+void TDSPSTK_Flute::SetJetDelay(double ratio) {
+  JetRatio = ratio;
+  const double d = LimitLoopDelay(RateOf(*this) / LastFrequency - 2.0, L);
+  JetDelay.SetDelay(ratio * d);
+}
+
+void TDSPSTK_Flute::StartBlowing(double amplitude, double rate) {
+  Adsr.SetAttackRate(rate);
+  Adsr.SetSustainLevel(BreathLevel);
+  MaxPressure = amplitude / 0.8;
+  Adsr.KeyOn();
+}
+
+void TDSPSTK_Flute::StopBlowing(double rate) {
+  Adsr.SetReleaseRate(rate);
+  Adsr.KeyOff();
+}
+
+void TDSPSTK_Flute::NoteOn(double f, double a) {
+  Clear();
+  Noise.ResetNoiseTable();
+  SetFrequency(f);
+  StartBlowing(1.1 + 0.2 * a, 0.02 * a);
+  OutputGain = (a + 0.001) * 0.07;
+}
+
+void TDSPSTK_Flute::NoteOff(double a) { StopBlowing(0.02 * a); }
+
+void TDSPSTK_Flute::ControlChange(int16_t number, double raw) {
+  const double v = RawToUnitClamped(raw);
+  switch (number) {
+    case 1: VibratoGain = 0.4 * v; break;
+    case 2: SetJetDelay(0.08 + 0.48 * v); break;
+    case 4: NoiseGain = 0.4 * v; break;
+    case 11: Vibrato.SetFrequency(raw); break;
+    case 128: BreathLevel = v; break;
+    case 1090: Noise.SetNoiseType(Nint(raw)); break;
+    case 5019: Noise.SetNoiseRange(Nint(raw * 44.0)); break;
+    default: break;
+  }
+}
+
+void TDSPSTK_Flute::ProcessSample() {
+  Adsr.ProcessSample();
+  const double breath = NoisyBreath(MaxPressure * Adsr.Output, Noise, NoiseGain, Vibrato, VibratoGain);
+  Filter.Input = BoreDelay.Output;
+  Filter.ProcessSample();
+  DCBlocker.Input = Filter.Output;
+  DCBlocker.ProcessSample();
+  const double temp = DCBlocker.Output;
+  JetDelay.Input = breath - JetReflection * temp;
+  JetDelay.ProcessSample();
+  const double j = JetDelay.Output;
+  double m = 16.0 * j * std::fabs(j);
+  m = m > 1.0 ? 1.0 : (m < -1.0 ? -1.0 : m);
+  BoreDelay.Input = temp * EndReflection + m;
+  BoreDelay.ProcessSample();
+  Output = OutputGain * BoreDelay.Output;
+}
+
+// ---- brass
+
+TDSPSTK_Brass::TDSPSTK_Brass() {
+  ShareRateContext();
+  stk::ShareContext(Context, Delay, Lip, DCBlocker, Adsr, Vibrato);
+  InitModel();
+  Clear();
+}
+
+void TDSPSTK_Brass::SetRateContext(TDSPRateContext* given) {
+  TDSPSTK_Instrmnt::SetRateContext(given);
+  stk::ShareContext(Context, Delay, Lip, DCBlocker, Adsr, Vibrato);
+  InitModel();
+}
+
+void TDSPSTK_Brass::InitModel() {
+  SlideControl = 0.5;
+  MouthFactor = 0.3;
+  BoreReflection = 0.85;
+  Lb = RateOf(*this) / 3.0 + 1.0;
+  Delay.SetMaxDelay(Nint(Lb), Nint(0.5 * Lb));
+  Lip.SetGain(0.03);
+  DCBlocker.SetBlockZero(0.99);
+  Adsr.SetAllTimes(0.005, 0.001, 1.0, 0.01);
+  Vibrato.SetFrequency(6.137);
+  VibratoGain = 1.0;
+  MaxPressure = 0.0;
+  LipTarget = 0.0;
+}
+
+void TDSPSTK_Brass::Clear() {
+  Delay.Clear();
+  Lip.Clear();
+  DCBlocker.Clear();
+}
+
+void TDSPSTK_Brass::SetFrequency(double f) {
+  if (!(f > 0.0)) f = 12.0;
+  SlideTarget = RateOf(*this) / f * 2.0 + 3.0;
+  SlideControl = 0.5;
+  Delay.SetDelay((SlideControl + 0.5) * SlideTarget);
+  LipTarget = f;
+  Lip.SetResonance(f, 0.997, false);
+}
+
+void TDSPSTK_Brass::SetLip(double f) {
+  if (!(f > 0.0)) f = 12.0;
+  Lip.SetResonance(f, 0.997, false);
+}
+
+void TDSPSTK_Brass::StartBlowing(double amplitude, double rate) {
+  Adsr.SetAttackRate(rate);
+  MaxPressure = amplitude;
+  Adsr.KeyOn();
+}
+
+void TDSPSTK_Brass::StopBlowing(double rate) {
+  Adsr.SetReleaseRate(rate);
+  Adsr.KeyOff();
+}
+
+void TDSPSTK_Brass::NoteOn(double f, double a) {
+  Clear();
+  SetFrequency(f);
+  StartBlowing(a, 0.001 * a);
+}
+
+void TDSPSTK_Brass::NoteOff(double a) { StopBlowing(0.005 * a); }
+
+void TDSPSTK_Brass::ControlChange(int16_t number, double raw) {
+  const double v = RawToUnitClamped(raw);
+  switch (number) {
+    case 1: VibratoGain = 0.4 * v; break;
+    case 2: SetLip(LipTarget * std::pow(4.0, 2.0 * v - 1.0)); break;
+    case 4:
+      SlideControl = v;
+      Delay.SetDelay((v + 0.5) * SlideTarget);
+      break;
+    case 8: BoreReflection = v; break;
+    case 11: Vibrato.SetFrequency(raw); break;
+    case 128: Adsr.SetTarget(v); break;
+    case 5019: MouthFactor = v; break;
+    default: break;
+  }
+}
+
+void TDSPSTK_Brass::ProcessSample() {
+  Adsr.ProcessSample();
+  Vibrato.ProcessSample();
+  const double breath = MaxPressure * Adsr.Output + VibratoGain * Vibrato.Output;
+  const double mouth = breath * MouthFactor;
+  const double bore = BoreReflection * Delay.Output;
+  Lip.Input = mouth - bore;
+  Lip.ProcessSample();
+  double q = Lip.Output * Lip.Output;
+  if (q > 1.0) q = 1.0;
+  const double o = bore * (1.0 - q) + mouth * q;
+  DCBlocker.Input = o;
+  DCBlocker.ProcessSample();
+  Delay.Input = DCBlocker.Output;
+  Delay.ProcessSample();
+  Output = Delay.Output;
+}

@@ -1,0 +1,199 @@
+#pragma once
+// Wind instruments of the physical-model family: clarinet, saxophone, clarinet
+// with tone hole and register vent, blown bottle, flute and brass. A card makes
+// one per voice, gives it its rate context, then drives it with NoteOn,
+// NoteOff, SetFrequency and ControlChange (controller units) and reads Output
+// after every ProcessSample.
+//
+// The vibrato oscillators are read without being advanced, so they hold their
+// start value; the card relies on that sound.
+//
+// Threads: construction and SetRateContext allocate the delay lines (GUI
+// thread); everything else is real-time safe.
+
+#include <cstdint>
+
+#include "dsp/oscillators/ComputedOscillators.h"
+#include "dsp/physical/DSPSTKBase.h"
+#include "dsp/physical/DSPSTKFilter.h"
+#include "dsp/physical/DSPSTKFilters.h"
+
+class TDSPSTK_Clarinet : public TDSPSTK_Instrmnt {
+ public:
+  TDSPSTK_Clarinet();
+  void SetRateContext(TDSPRateContext* given) override;
+  void InitModel();
+  void Clear();
+  void SetFrequency(double frequency) override;
+  void StartBlowing(double amplitude, double rate);
+  void StopBlowing(double rate);
+  void NoteOn(double frequency, double amplitude) override;
+  void NoteOff(double amplitude) override;
+  void ControlChange(int16_t number, double value) override;
+  void ProcessSample() override;
+
+  TDSPSTK_DelayL Bore;
+  TDSPSTK_ReedTabl Reed;
+  TDSPSTK_Envelope Envelope;
+  TSineOsc1 Vibrato;
+  int32_t L = 0;
+  double OutputGain = 1.0;
+  double NoiseGain = 0.2;
+  double VibratoGain = 0.1;
+  double BoreReflection = 0.0;
+  TDSPSTK_OneZero Filter;
+  TDSPSTK_Noise Noise;
+};
+
+class TDSPSTK_Saxofony : public TDSPSTK_Instrmnt {
+ public:
+  TDSPSTK_Saxofony();
+  void SetRateContext(TDSPRateContext* given) override;
+  void InitModel();
+  void SetFrequency(double frequency) override;
+  void SetBlowPosition(double p);
+  void StartBlowing(double amplitude, double rate);
+  void StopBlowing(double rate);
+  void NoteOn(double frequency, double amplitude) override;
+  void NoteOff(double amplitude) override;
+  void ControlChange(int16_t number, double value) override;
+  void ProcessSample() override;
+
+  TDSPSTK_DelayL Delay0;
+  TDSPSTK_DelayL Delay1;
+  TDSPSTK_ReedTabl Reed;
+  TDSPSTK_OneZero Filter;
+  TDSPSTK_Envelope Envelope;
+  TSineOsc1 Vibrato;
+  int32_t L = 0;
+  double OutputGain = 0.3;
+  double NoiseGain = 0.2;
+  double VibratoGain = 0.1;
+  double BlowPosition = 0.2;
+  TDSPSTK_Noise Noise;
+};
+
+class TDSPSTK_Blowhole : public TDSPSTK_Instrmnt {
+ public:
+  TDSPSTK_Blowhole();
+  void SetRateContext(TDSPRateContext* given) override;
+  void InitModel();
+  void SetFrequency(double frequency) override;
+  void SetVent(double x);
+  void SetTonehole(double x);
+  void StartBlowing(double amplitude, double rate);
+  void StopBlowing(double rate);
+  void NoteOn(double frequency, double amplitude) override;
+  void NoteOff(double amplitude) override;
+  void ControlChange(int16_t number, double value) override;
+  void ProcessSample() override;
+
+  TDSPSTK_DelayL Delay0, Delay1, Delay2;
+  TDSPSTK_ReedTabl Reed;
+  TDSPSTK_OneZero Filter;
+  TDSPSTK_PoleZero ToneHole;
+  TDSPSTK_PoleZero Vent;
+  TDSPSTK_Envelope Envelope;
+  TDSPSTK_Noise Noise;
+  TSineOsc1 Vibrato;
+  int32_t L = 0;
+  double Scatter = 0.0;
+  double ToneHoleCoeff = 0.0;
+  double ToneHoleRadius = 0.003;
+  double RegisterCoeff = 0.0;
+  double RegisterGain = 0.0;
+  double OutputGain = 1.0;
+  double NoiseGain = 0.2;
+  double VibratoGain = 0.0;
+};
+
+class TDSPSTK_BlowBotl : public TDSPSTK_Instrmnt {
+ public:
+  TDSPSTK_BlowBotl();
+  void SetRateContext(TDSPRateContext* given) override;
+  void InitModel();
+  void SetFrequency(double frequency) override;
+  void StartBlowing(double amplitude, double rate);
+  void StopBlowing(double rate);
+  void NoteOn(double frequency, double amplitude) override;
+  void NoteOff(double amplitude) override;
+  void ControlChange(int16_t number, double value) override;
+  void ProcessSample() override;
+
+  static constexpr double kResonatorLimit = 10.0;
+  TDSPSTK_JetTabl Jet;
+  TDSPSTK_BiQuad Resonator;
+  TDSPSTK_PoleZero DCBlocker;
+  TDSPSTK_Noise Noise;
+  TDSPSTK_ADSR Adsr;
+  TSineOsc1 Vibrato;
+  double MaxPressure = 0.0;
+  double NoiseGain = 20.0;
+  double VibratoGain = 0.0;
+  double OutputGain = 0.0;
+};
+
+class TDSPSTK_Flute : public TDSPSTK_Instrmnt {
+ public:
+  TDSPSTK_Flute();
+  void SetRateContext(TDSPRateContext* given) override;
+  void InitModel();
+  void Clear();
+  void SetFrequency(double frequency) override;
+  void SetJetDelay(double ratio);
+  void StartBlowing(double amplitude, double rate);
+  void StopBlowing(double rate);
+  void NoteOn(double frequency, double amplitude) override;
+  void NoteOff(double amplitude) override;
+  void ControlChange(int16_t number, double value) override;
+  void ProcessSample() override;
+
+  double BreathLevel = 0.2;
+  TDSPSTK_DelayL JetDelay;
+  TDSPSTK_DelayL BoreDelay;
+  TDSPSTK_JetTabl Jet;
+  TDSPSTK_OnePole Filter;
+  TDSPSTK_PoleZero DCBlocker;
+  TDSPSTK_Noise Noise;
+  TDSPSTK_ADSR Adsr;
+  TSineOsc1 Vibrato;
+  int32_t L = 0;
+  double LastFrequency = 440.0;
+  double MaxPressure = 0.0;
+  double JetReflection = 0.5;
+  double EndReflection = 0.5;
+  double NoiseGain = 0.15;
+  double VibratoGain = 0.05;
+  double OutputGain = 0.0;
+  double JetRatio = 0.32;
+};
+
+class TDSPSTK_Brass : public TDSPSTK_Instrmnt {
+ public:
+  TDSPSTK_Brass();
+  void SetRateContext(TDSPRateContext* given) override;
+  void InitModel();
+  void Clear();
+  void SetFrequency(double frequency) override;
+  void SetLip(double frequency);
+  void StartBlowing(double amplitude, double rate);
+  void StopBlowing(double rate);
+  void NoteOn(double frequency, double amplitude) override;
+  void NoteOff(double amplitude) override;
+  void ControlChange(int16_t number, double value) override;
+  void ProcessSample() override;
+
+  TDSPSTK_DElayA Delay;
+  TDSPSTK_BiQuad Lip;
+  TDSPSTK_PoleZero DCBlocker;
+  TDSPSTK_ADSR Adsr;
+  TSineOsc1 Vibrato;
+  double Lb = 0.0;
+  double LipTarget = 0.0;
+  double SlideTarget = 0.0;
+  double VibratoGain = 1.0;
+  double MaxPressure = 0.0;
+  double MouthFactor = 0.3;
+  double SlideControl = 0.5;
+  double BoreReflection = 0.85;
+};

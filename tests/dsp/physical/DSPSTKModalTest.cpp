@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "dsp/effects/EffectSupport.h"
+#include "dsp/physical/DSPSTKModal.h"
+#include "dsp/physical/STKModelProbe.h"
+
+using stkprobe::TRate;
+
+TEST(DSPSTKModal, ModesRingAtTheModelsRate) {
+  // The mode filters are tuned on the model's rate, not the default one.
+  for (int32_t r : {44100, 48000, 96000}) {
+    TRate rate(r);
+    TDSPSTK_ModalBar bar;
+    bar.SetRateContext(&rate.Context);
+    bar.NoteOn(220.0, 0.8);
+    EXPECT_DOUBLE_EQ(bar.Filters[0].A[1], -2.0 * 0.9996f * std::cos(dsp::kTwoPiSingle * 220.0 / r)) << r;
+    const std::vector<double> out = stkprobe::Render(bar, r / 4);
+    EXPECT_TRUE(stkprobe::AllFinite(out));
+    EXPECT_GT(stkprobe::Rms(out), 1e-4) << r;
+  }
+}
+
+TEST(DSPSTKModal, NoteOffDampsTheModesAndControlsChangeTheSound) {
+  TRate rate(44100);
+  auto play = [&](int16_t number, bool release) {
+    TDSPSTK_ModalBar bar;
+    bar.SetRateContext(&rate.Context);
+    if (number) bar.ControlChange(number, 20);
+    bar.NoteOn(330.0, 0.7);
+    if (number) bar.ControlChange(number, 20);
+    if (release) bar.NoteOff(1.0);
+    return stkprobe::Render(bar, 44100);
+  };
+  const std::vector<double> ringing = play(0, false);
+  TDSPSTK_ModalBar bar;
+  bar.SetRateContext(&rate.Context);
+  bar.NoteOn(330.0, 0.7);
+  struct TCase {
+    double Amplitude, Factor;
+  };
+  const TCase cases[] = {{1.0, 0.97}, {0.0, 1.0}, {-5.0, 1.0}};  // never past the undamped radii
+  for (const TCase& c : cases) {
+    bar.NoteOff(c.Amplitude);
+    EXPECT_DOUBLE_EQ(bar.Filters[0].A[2], std::pow(c.Factor * 0.9996f, 2)) << c.Amplitude;
+  }
+  for (int16_t n : {1, 2, 4, 16, 128}) EXPECT_NE(play(n, false), ringing) << "control " << n;
+  EXPECT_EQ(play(77, false), ringing);
+}
+
+TEST(DSPSTKModal, PresetsFixedModesAndHalving) {
+  TRate rate(44100);
+  TDSPSTK_ModalBar bar;
+  bar.SetRateContext(&rate.Context);
+  bar.SetPreset(10);  // row 1
+  EXPECT_EQ(bar.VibratoGain, 0.2);
+  EXPECT_EQ(bar.Ratios[3], 14.37f);
+  bar.SetPreset(-8);  // floor modulo: row 1 as well
+  EXPECT_EQ(bar.Ratios[3], 14.37f);
+  bar.SetPreset(0);
+  EXPECT_EQ(bar.VibratoGain, 0.0);
+  // Ratio -2443 is a fixed 2443 Hz whatever the note.
+  for (double f : {100.0, 700.0}) {
+    bar.SetFrequency(f);
+    EXPECT_DOUBLE_EQ(bar.Filters[3].A[1], -2.0 * 0.999f * std::cos(dsp::kTwoPiSingle * 2443.0 / 44100));
+  }
+  // 10.65 x 3000 Hz is past 22050: the stored ratio halves until it fits,
+  // while this call still tunes the filter to the unhalved frequency.
+  bar.SetFrequency(3000.0);
+  EXPECT_DOUBLE_EQ(bar.Ratios[2], 10.65f / 2.0);
+  EXPECT_DOUBLE_EQ(bar.Filters[2].A[1], -2.0 * 0.9994f * std::cos(dsp::kTwoPiSingle * 10.65f * 3000.0 / 44100));
+}
+
+TEST(DSPSTKModal, RandomControlsAndNotesStayFinite) {
+  TRate rate(44100);
+  TDSPSTK_ModalBar bar;
+  bar.SetRateContext(&rate.Context);
+  fx::TEffectRandom random(3);
+  const int16_t numbers[] = {1, 2, 3, 4, 11, 16, 128};
+  const double freqs[] = {-100.0, 0.0, 8.0, 440.0, 4000.0, 30000.0, 1e7};
+  bool finite = true;
+  for (int block = 0; block < 441; ++block) {
+    const double u = random.Next();
+    const double raw = block % 50 == 0 ? (block % 100 ? 128.0 : -5.0) : std::floor(random.Next() * 128.0);
+    bar.ControlChange(numbers[static_cast<size_t>(random.Next() * 7)], raw);
+    if (u < 0.05) {
+      bar.NoteOn(freqs[static_cast<size_t>(random.Next() * 7)], random.Next() * 1.5);
+    } else if (u < 0.08) {
+      bar.NoteOff(2.0 * random.Next() - 1.0);
+    }
+    finite = finite && stkprobe::AllFinite(stkprobe::Render(bar, 1000));
+  }
+  EXPECT_TRUE(finite);
+}
+
+TEST(DSPSTKModal, MeshRingsFromItsImpulseAndDecays) {
+  TRate rate(44100);
+  TDSPSTK_Mesh2D mesh;
+  mesh.SetRateContext(&rate.Context);
+  mesh.NoteOn(440.0, 0.0);  // nothing to ring
+  EXPECT_EQ(stkprobe::Peak(stkprobe::Render(mesh, 200)), 0.0);
+  mesh.NoteOn(440.0, 1.0);
+  const std::vector<double> out = stkprobe::Render(mesh, 44100);
+  EXPECT_TRUE(stkprobe::AllFinite(out));
+  EXPECT_GT(stkprobe::Rms(std::vector<double>(out.begin(), out.begin() + 2000)), 1e-3);
+  EXPECT_LT(stkprobe::Rms(out, 40000), 1e-3 * stkprobe::Rms(std::vector<double>(out.begin(), out.begin() + 2000)));
+
+  struct TCase {
+    int16_t Number;
+    double Raw;
+    int32_t NX, NY;
+  };
+  const TCase cases[] = {{2, 127, 12, 4}, {2, 0, 2, 4}, {4, 127, 2, 12}, {2, 300, 12, 12}, {4, -3, 12, 2}};
+  for (const TCase& c : cases) {
+    mesh.ControlChange(c.Number, c.Raw);
+    EXPECT_EQ(mesh.NX, c.NX) << c.Number << " " << c.Raw;
+    EXPECT_EQ(mesh.NY, c.NY) << c.Number << " " << c.Raw;
+  }
+  mesh.ControlChange(1, 127);
+  EXPECT_EQ(mesh.InputX, 11);
+  EXPECT_EQ(mesh.InputY, 1);
+  mesh.ControlChange(4, 127);  // a bigger mesh and repeated strikes stay finite
+  for (int i = 0; i < 20; ++i) {
+    mesh.ControlChange(11, i * 7);
+    mesh.NoteOn(0.0, 1.0);
+    EXPECT_TRUE(stkprobe::AllFinite(stkprobe::Render(mesh, 2000)));
+  }
+}
+
+TEST(DSPSTKModal, BandedWaveguidePresetsModesAndBowing) {
+  TRate rate(44100);
+  TDSPSTK_BandedWG wg;
+  wg.SetRateContext(&rate.Context);
+  struct TCase {
+    int32_t Preset;
+    int16_t Modes;
+  };
+  const TCase presets[] = {{0, 4}, {1, 4}, {2, 5}, {3, 17}, {-7, 4}};
+  for (const TCase& c : presets) {
+    wg.SetPreset(c.Preset);
+    EXPECT_EQ(wg.NModes, c.Modes) << c.Preset;
+  }
+  // 2000 Hz plays at 1568 Hz; the glass's upper modes no longer fit and stay off for lower notes.
+  wg.SetPreset(3);
+  wg.SetFrequency(2000.0);
+  EXPECT_EQ(wg.Delays[0].GetDelay(), std::nearbyint(44100 / 1568.0));
+  EXPECT_EQ(wg.NModes, 8);  // mode 9 (ratio 12.212) would be under 3 samples
+  wg.SetFrequency(100.0);
+  EXPECT_EQ(wg.NModes, 8);
+
+  // Plucked, then bowed: both sound; the bow stops after NoteOff.
+  wg.SetPreset(0);
+  wg.NoteOn(220.0, 0.9);
+  const std::vector<double> plucked = stkprobe::Render(wg, 4410);
+  EXPECT_TRUE(stkprobe::AllFinite(plucked));
+  EXPECT_GT(stkprobe::Rms(plucked), 1e-4);
+  wg.ControlChange(2, 100);
+  EXPECT_FALSE(wg.PluckMode);
+  wg.NoteOn(220.0, 0.9);
+  const std::vector<double> bowed = stkprobe::Render(wg, 22050);
+  EXPECT_TRUE(stkprobe::AllFinite(bowed));
+  EXPECT_GT(stkprobe::Rms(bowed, 11025), 0.0);  // the bowed bands speak softly
+  wg.NoteOff(1.0);
+  const std::vector<double> after = stkprobe::Render(wg, 5 * 44100);
+  EXPECT_LT(stkprobe::Rms(after, after.size() - 4410), 1e-2 * stkprobe::Rms(bowed, 11025));
+
+  fx::TEffectRandom random(9);
+  const int16_t numbers[] = {1, 2, 4, 11, 16, 64, 65, 128};
+  bool finite = true;
+  for (int block = 0; block < 300; ++block) {
+    wg.ControlChange(numbers[static_cast<size_t>(random.Next() * 8)], std::floor(random.Next() * 140.0) - 5.0);
+    if (random.Next() < 0.1) wg.NoteOn(random.Next() * 3000.0 - 100.0, random.Next());
+    finite = finite && stkprobe::AllFinite(stkprobe::Render(wg, 1000));
+  }
+  EXPECT_TRUE(finite);
+}

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dsp/effects/EffectSupport.h"
+#include "dsp/physical/DSPSTKWind.h"
+#include "dsp/physical/STKModelProbe.h"
+
+using stkprobe::TRate;
+
+namespace {
+
+struct TModel {
+  std::string Name;
+  std::function<std::unique_ptr<TDSPSTK_Instrmnt>()> Make;
+  std::vector<int16_t> Controls;  // numbers that audibly change the sound
+};
+
+template <typename M>
+std::unique_ptr<TDSPSTK_Instrmnt> Make() {
+  return std::make_unique<M>();
+}
+
+const std::vector<TModel>& Models() {
+  static const std::vector<TModel> models = {
+      {"Clarinet", Make<TDSPSTK_Clarinet>, {2, 4, 8, 128, 1090, 5019}},
+      {"Saxofony", Make<TDSPSTK_Saxofony>, {2, 4, 26, 128, 1090, 5019, 5020}},
+      {"Blowhole", Make<TDSPSTK_Blowhole>, {1, 2, 4, 11, 128, 1090, 5019}},
+      {"BlowBotl", Make<TDSPSTK_BlowBotl>, {2, 4, 128, 5019}},
+      {"Flute", Make<TDSPSTK_Flute>, {2, 4, 1090, 5019}},
+      {"Brass", Make<TDSPSTK_Brass>, {2, 4, 8, 128, 5019}},
+  };
+  return models;
+}
+
+std::unique_ptr<TDSPSTK_Instrmnt> Start(const TModel& m, TRate& rate) {
+  auto model = m.Make();
+  model->SetRateContext(&rate.Context);
+  return model;
+}
+
+// Plain white breath noise of about unit size (kind 1, range 48 or so).
+void Tame(TDSPSTK_Instrmnt& model) {
+  model.ControlChange(1090, 1);
+  if (dynamic_cast<TDSPSTK_BlowBotl*>(&model)) model.ControlChange(2, 1);
+  if (!dynamic_cast<TDSPSTK_Brass*>(&model)) model.ControlChange(5019, 2);
+}
+
+}  // namespace
+
+TEST(DSPSTKWind, EachModelSoundsAndFallsSilentAfterNoteOff) {
+  TRate rate(44100);
+  for (const TModel& m : Models()) {
+    auto model = Start(m, rate);
+    model->ControlChange(8, 64);  // the clarinet has no bore reflection until told
+    Tame(*model);
+    model->NoteOn(220.0, 0.8);
+    if (m.Name == "Brass") model->ControlChange(2, 127);  // the lip an octave up speaks
+    const std::vector<double> on = stkprobe::Render(*model, 22050);
+    EXPECT_TRUE(stkprobe::AllFinite(on)) << m.Name;
+    EXPECT_GT(stkprobe::Rms(on, 11025), 1e-3) << m.Name;
+    EXPECT_LT(stkprobe::Peak(on), 50.0) << m.Name;
+    model->NoteOff(1.0);
+    const std::vector<double> off = stkprobe::Render(*model, 44100);
+    EXPECT_TRUE(stkprobe::AllFinite(off)) << m.Name;
+    // The flute's jet curve holds a loud loop going once started.
+    if (m.Name != "Flute") {
+      EXPECT_LT(stkprobe::Rms(off, 39690), 1e-4 * stkprobe::Rms(on, 11025)) << m.Name;
+    }
+  }
+}
+
+TEST(DSPSTKWind, PlaysThePitchItIsGiven) {
+  struct TCase {
+    size_t Model;
+    double Amplitude;
+    std::vector<double> Notes;
+    std::vector<int32_t> Rates;
+  };
+  // The saxophone overblows to the octave at A4 (and at 96 kHz); the blowhole
+  // runs sharp above A2. Both follow their loop formulas as given.
+  const TCase cases[] = {
+      {0, 0.8, {110.0, 220.0, 440.0}, {44100, 96000}},
+      {2, 0.8, {110.0}, {44100, 96000}},
+      {1, 0.6, {110.0, 220.0}, {44100}},
+  };
+  for (const TCase& c : cases) {
+    for (int32_t r : c.Rates) {
+      TRate rate(r);
+      const TModel& m = Models()[c.Model];
+      for (double f : c.Notes) {
+        auto model = Start(m, rate);
+        model->ControlChange(4, 0);   // no breath noise
+        model->ControlChange(8, 64);  // clarinet bore reflection
+        model->NoteOn(f, c.Amplitude);
+        const std::vector<double> out = stkprobe::Render(*model, r / 2);
+        const double heard = stkprobe::PitchOf(out, r, static_cast<size_t>(r / 8));
+        EXPECT_NEAR(heard / f, 1.0, 0.02) << m.Name << " " << f << " Hz at " << r;
+      }
+    }
+  }
+}
+
+TEST(DSPSTKWind, ListedControlsChangeTheSound) {
+  TRate rate(44100);
+  for (const TModel& m : Models()) {
+    auto play = [&](int16_t number) {
+      auto model = Start(m, rate);
+      model->ControlChange(8, 64);
+      if (number) model->ControlChange(number, 9);
+      model->NoteOn(330.0, 0.7);
+      if (number) model->ControlChange(number, 9);
+      return stkprobe::Render(*model, 8000);
+    };
+    const std::vector<double> base = play(0);
+    for (int16_t n : m.Controls) EXPECT_NE(play(n), base) << m.Name << " control " << n;
+    EXPECT_EQ(play(77), base) << m.Name << " ignores unlisted numbers";
+  }
+}
+
+TEST(DSPSTKWind, FrequencyFloorsAndShortDelays) {
+  TRate rate(44100);
+  TDSPSTK_Clarinet clarinet;
+  clarinet.SetRateContext(&rate.Context);
+  TDSPSTK_Saxofony sax;
+  sax.SetRateContext(&rate.Context);
+  TDSPSTK_Blowhole blowhole;
+  blowhole.SetRateContext(&rate.Context);
+  TDSPSTK_Flute flute;
+  flute.SetRateContext(&rate.Context);
+  TDSPSTK_Brass brass;
+  brass.SetRateContext(&rate.Context);
+  TDSPSTK_BlowBotl bottle;
+  bottle.SetRateContext(&rate.Context);
+
+  for (double f : {0.0, -50.0}) {
+    clarinet.SetFrequency(f);
+    EXPECT_DOUBLE_EQ(clarinet.Bore.GetDelay(), 44100 / 10.0 * 0.5 - 1.5);
+    sax.SetFrequency(f);
+    EXPECT_DOUBLE_EQ(sax.Delay0.GetDelay() + sax.Delay1.GetDelay(), 44100 / 10.0 - 3.0);
+    blowhole.SetFrequency(f);  // 5 Hz is longer than the bore: held at its length
+    EXPECT_DOUBLE_EQ(blowhole.Delay1.GetDelay(), blowhole.L);
+    flute.SetFrequency(f);
+    EXPECT_EQ(flute.LastFrequency, 12.0);
+    EXPECT_DOUBLE_EQ(flute.BoreDelay.GetDelay(), 44100 / 12.0 - 2.0);
+    brass.SetFrequency(f);
+    EXPECT_EQ(brass.LipTarget, 12.0);
+    EXPECT_DOUBLE_EQ(brass.SlideTarget, 44100 / 12.0 * 2.0 + 3.0);
+    bottle.SetFrequency(f);
+    EXPECT_DOUBLE_EQ(bottle.Resonator.A[1], -2.0 * 0.999 * std::cos(dsp::kTwoPiSingle * 10.0 / 44100));
+  }
+  // So high that the delay would not be positive: 0.3 samples.
+  clarinet.SetFrequency(1e6);
+  EXPECT_DOUBLE_EQ(clarinet.Bore.GetDelay(), 0.3);
+  sax.SetFrequency(1e6);
+  EXPECT_DOUBLE_EQ(sax.Delay0.GetDelay() + sax.Delay1.GetDelay(), 0.3);
+  flute.SetFrequency(1e6);
+  EXPECT_DOUBLE_EQ(flute.BoreDelay.GetDelay(), 0.3);
+  blowhole.SetFrequency(1e6);
+  EXPECT_DOUBLE_EQ(blowhole.Delay1.GetDelay(), 0.3);
+  // The vent and bell sections come off the bore: 441 Hz asks for 50 - 3.5 - 10 - 8 samples.
+  blowhole.SetFrequency(441.0);
+  EXPECT_NEAR(blowhole.Delay1.GetDelay(), 50.0 - 3.5 - 10.0 - 8.0, 1e-9);
+}
+
+TEST(DSPSTKWind, BrassLipFollowsControlTwo) {
+  TRate rate(44100);
+  TDSPSTK_Brass brass;
+  brass.SetRateContext(&rate.Context);
+  brass.NoteOn(300.0, 0.5);
+  struct TCase {
+    double Raw, Factor;
+  };
+  const TCase cases[] = {{0.0, 0.25}, {63.5, 1.0}, {127.0, 4.0}};
+  for (const TCase& c : cases) {
+    brass.ControlChange(2, c.Raw);
+    EXPECT_NEAR(brass.Lip.A[1], -2.0 * 0.997 * std::cos(dsp::kTwoPiSingle * 300.0 * c.Factor / 44100), 1e-7) << c.Raw;
+  }
+  // A new note puts the slide back in the middle.
+  brass.ControlChange(4, 10);
+  brass.NoteOn(300.0, 0.5);
+  EXPECT_EQ(brass.SlideControl, 0.5);
+}
+
+TEST(DSPSTKWind, RandomControlsAndNotesStayFinite) {
+  for (int32_t r : {44100, 192000}) {
+    TRate rate(r);
+    for (const TModel& m : Models()) {
+      auto model = Start(m, rate);
+      fx::TEffectRandom random(7);
+      std::vector<int16_t> numbers = {1, 2, 4, 8, 11, 26, 128, 1090, 5019, 5020};
+      const double freqs[] = {-100.0, 0.0, 8.0, 440.0, 4000.0, 30000.0, 1e7};
+      model->NoteOn(440.0, 1.0);
+      bool finite = true;
+      for (int block = 0; block < 441; ++block) {
+        const double u = random.Next();
+        const int16_t n = numbers[static_cast<size_t>(random.Next() * numbers.size())];
+        const double raw = block % 50 == 0 ? (block % 100 ? 128.0 : -5.0) : std::floor(random.Next() * 128.0);
+        model->ControlChange(n, raw);
+        if (u < 0.05) model->NoteOn(freqs[static_cast<size_t>(random.Next() * 7)], random.Next() * 1.5);
+        else if (u < 0.08) model->NoteOff(random.Next());
+        else if (u < 0.1) model->SetFrequency(freqs[static_cast<size_t>(random.Next() * 7)]);
+        finite = finite && stkprobe::AllFinite(stkprobe::Render(*model, r / 44));
+      }
+      EXPECT_TRUE(finite) << m.Name << " at " << r;
+    }
+  }
+}
