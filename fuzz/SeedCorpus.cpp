@@ -13,6 +13,7 @@
 
 #include "cards/registry/CardRegistry.h"
 #include "FuzzDesignCard.h"
+#include "FuzzCards.h"
 #include "FuzzInstrument.h"
 #include "FuzzSupport.h"
 #include "FuzzVstCard.h"
@@ -390,10 +391,8 @@ void ProgramSeeds() {
   }
   Put("fuzz_program_files", "pch", 2, pch.Bytes());
   // Built-in instrument cards' chunks, one per card, every own value moved.
-  const char* const kCards[] = {"MonoSynth1Osc", "MonoFMSynth1Osc", "MonoKick1Osc", "MonoPerc1Osc",
-                                "MonoNoise2", "Instr1OscHiHat1", "InstrDrumTamdor1", "InstrFMTobrinSuper"};
-  for (uint8_t k = 0; k < std::size(kCards); ++k) {
-    const TCardEntry* e = FindRegisteredCard(kCards[k]);
+  for (uint8_t k = 0; k < kFuzzChunkCardCount; ++k) {
+    const TCardEntry* e = FindRegisteredCard(kFuzzChunkCards[k]);
     if (!e) continue;
     std::unique_ptr<TDSPPLuginX> c = e->New();
     if (!c->Initialised()) c->Initialize();
@@ -401,7 +400,7 @@ void ProgramSeeds() {
     TFuzzBytes b{k};
     const TFuzzBytes chunk = bytes([&](TStream& s) { c->SavePluginChunk(s); });
     b.insert(b.end(), chunk.begin(), chunk.end());
-    Put("fuzz_program_files", std::string("card-") + kCards[k], 7, b);
+    Put("fuzz_program_files", std::string("card-") + kFuzzChunkCards[k], 7, b);
   }
 }
 

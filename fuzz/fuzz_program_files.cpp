@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 
+#include "FuzzCards.h"
 #include "FuzzSupport.h"
 #include "cards/registry/CardRegistry.h"
 #include "plugin/DSPPluginX.h"
@@ -63,12 +64,9 @@ void ExpectReproduced(const char* what, bool chunk, const TFuzzBytes& first, Loa
   FuzzExpectSameBytes(what, first, Written([&](TStream& s) { save(again, s); }));
 }
 
-// The built-in cards whose chunks kind 7 loads.
-const char* const kChunkCards[] = {"MonoSynth1Osc", "MonoFMSynth1Osc", "MonoKick1Osc", "MonoPerc1Osc",
-                                   "MonoNoise2", "Instr1OscHiHat1", "InstrDrumTamdor1", "InstrFMTobrinSuper"};
-
+// Kind 7: a built-in card's chunk, loaded, written, loaded into a fresh card and written again.
 void LoadBuiltInCardChunk(uint8_t pick, const TFuzzBytes& bytes) {
-  const TCardEntry* e = FindRegisteredCard(kChunkCards[pick % std::size(kChunkCards)]);
+  const TCardEntry* e = FindRegisteredCard(kFuzzChunkCards[pick % kFuzzChunkCardCount]);
   if (!e) return;
   auto make = [e] {
     std::unique_ptr<TDSPPLuginX> c = e->New();

@@ -1,0 +1,11 @@
+#pragma once
+// The built-in cards whose chunks fuzz_program_files reads, picked by a byte;
+// the seed corpus writes one chunk of each. New cards go at the end, so the
+// picks of kept inputs stay on their cards.
+#include <cstddef>
+
+inline constexpr const char* kFuzzChunkCards[] = {
+    "MonoSynth1Osc", "MonoFMSynth1Osc", "MonoKick1Osc", "MonoPerc1Osc", "MonoNoise2", "Instr1OscHiHat1",
+    "InstrDrumTamdor1", "InstrFMTobrinSuper", "KT719", "Fenwald1", "Pellomar", "Pellomar20",
+    "Trevanik", "Trevanik2", "wuxen1", "Wuxen2", "Wuxen3"};
+inline constexpr size_t kFuzzChunkCardCount = sizeof(kFuzzChunkCards) / sizeof(kFuzzChunkCards[0]);
