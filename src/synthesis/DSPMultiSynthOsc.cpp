@@ -36,6 +36,8 @@ uint64_t NextSeed() {
 }  // namespace
 
 TDSPPAMOsc::TDSPPAMOsc() : Settings(&ZeroSettings()), NoteRecord(&ZeroNote()), Random(NextSeed()) {
+  // The voice's context is shared, never copied: its rate and slice length travel together.
+  ShareRateContext();
   Wave = std::make_unique<double[]>(kWaveCapacity + 2);
   for (auto& p : PeakOsc) {
     p = std::make_unique<TDSPOscillator>();
@@ -85,8 +87,9 @@ void TDSPPAMOsc::SetNote(double note) {
 }
 
 void TDSPPAMOsc::SetFrequency(double hz) {
-  if (hz != Frequency) {
-    Frequency = std::isnan(hz) ? 1e-9 : std::clamp(hz, 1e-9, 600000.0);
+  const double v = std::isnan(hz) ? 1e-9 : std::clamp(hz, 1e-9, 600000.0);
+  if (v != Frequency) {
+    Frequency = v;
     PhaseIncrement = std::min(Frequency / Rate(), 0.999);
     Note = std::log(Frequency / 6.875) / std::log(std::pow(2.0, 1.0 / 12.0)) - 3.0;
   }

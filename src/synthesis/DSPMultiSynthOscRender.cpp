@@ -112,6 +112,7 @@ void TDSPPAMOsc::SetupSources() {
   auto filter = [&](std::unique_ptr<TDSPMultiFilter>& member, bool want, const TPAMFilterSettings& f) {
     object(member, want, [&] {
       auto m = std::make_unique<TDSPMultiFilter>();
+      m->ShareRateContext();
       m->SetRateContext(Context);
       m->SetFilterType(f.Type);
       return m;
@@ -182,6 +183,7 @@ void TDSPPAMOsc::SetupSources() {
   for (int i = 0; i < 3; ++i) filter(PipeFlt[i], w.PipeFilter[i], s.PipeFilters[i]);
   auto shifter = [&] {
     auto p = std::make_unique<TDSPPitchBend1>();
+    p->ShareRateContext();
     p->SetRateContext(Context);
     return p;
   };

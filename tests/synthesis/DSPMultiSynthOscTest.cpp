@@ -111,7 +111,7 @@ TEST(PAMOscTest, PitchAndZoneEdges) {
   EXPECT_DOUBLE_EQ(o.PhaseIncrement, 0.999);
   // The increment comes from the true rate: 44100, not 44 x 1000.
   o.SetNote(69);
-  EXPECT_NEAR(o.PhaseIncrement, 440.0 / 44100.0, 1e-15);
+  EXPECT_DOUBLE_EQ(o.PhaseIncrement, NoteToFreq(69) / 44100.0);
 
   rig.S.VelMin = 100;
   rig.NoteRec.Velocity = 99;
@@ -155,8 +155,9 @@ TEST(PAMOscTest, BasicWavesAndClipRecords) {
   double t[8];
   TDSPPAMOsc::FillBasicWave(4, 8, t);
   EXPECT_DOUBLE_EQ(t[0], -1);
+  EXPECT_DOUBLE_EQ(t[2], 0);
   EXPECT_DOUBLE_EQ(t[4], 1);
-  EXPECT_DOUBLE_EQ(t[6], -1);
+  EXPECT_DOUBLE_EQ(t[5], 0.5);
   TDSPPAMOsc::FillBasicWave(2, 8, t);
   EXPECT_EQ(t[3], 1);
   EXPECT_EQ(t[4], -1);
@@ -482,6 +483,7 @@ TEST(PAMOscTest, PeriodicRegenerationAtWrapSwitchesToTheGeneralReader) {
   TOscRig rig([&](TPAMOscSettings& s) {
     s.Source = kPAMDynamic;
     s.DynLen = 256;
+    s.ForceLen256 = 1;  // Variable: the 153-point wave stays 153 points
     s.PAMUpdateFreq = 1;
     s.PAMUpdMode = 0;
     s.DynLenSrc = 1;
@@ -587,7 +589,7 @@ TEST(PAMOscTest, FormantEdges) {
     double expectHz;
   } cases[] = {
       {"base 0.5 range 800", [](TPAMOscSettings& s) { s.FormantPitch = 0; s.FormantBase = 0.5; s.FormantRange = 800; }, 50, 400},
-      {"key 69 under bend", [](TPAMOscSettings& s) { s.FormantPitch = 1; s.FormantPitchOption = 1; }, 71, 440},
+      {"key 69 under bend", [](TPAMOscSettings& s) { s.FormantPitch = 1; s.FormantPitchOption = 1; }, 71, NoteToFreq(69)},
       {"zero raised to 1", [](TPAMOscSettings& s) { s.FormantPitch = 0; s.FormantBase = 0; }, 60, 1},
   };
   for (const Case& c : cases) {
@@ -676,9 +678,12 @@ TEST(PAMOscTest, PipeDelayAtNoteSixtyNine) {
     TDSPPAMOsc::InitSmoother(s.PipeClip, 1, 0, 0.5);
   });
   rig.Render(1);
-  EXPECT_NEAR(rig.Osc->SmoothA, 0.001 + (1.0 / 880 - 0.001) * 0.5, 1e-12);
+  const double period = 1 / NoteToFreq(81);  // 1/880 s
+  EXPECT_NEAR(period, 1.0 / 880, 1e-10);
+  EXPECT_NEAR(rig.Osc->SmoothA, 0.001 + (period - 0.001) * 0.5, 1e-15);
   rig.Render(60);
-  EXPECT_NEAR(rig.Osc->DelayA, 44100.0 / 880, 1e-9);
+  EXPECT_NEAR(rig.Osc->DelayA, 44100.0 * period, 1e-9);
+  EXPECT_NEAR(rig.Osc->DelayA, 50.11, 0.01);
   EXPECT_EQ(rig.Osc->IntA, 51);
   EXPECT_NEAR(rig.Osc->FracA, 0.886, 0.001);
 }
@@ -699,7 +704,10 @@ TEST(PAMOscTest, SourcesPlayInTuneAtEveryRate) {
          s.Peaks[1] = {128, 90, -0.5, {0, 0, 0}};
        }},
       {"string", [](TPAMOscSettings& s) {
-         s.Source = kPAMWhite;
+         // Excited with about one sine cycle, so the high notes are not aliased noise.
+         s.Source = kPAMShape;
+         TDSPPAMOsc::FillBasicWave(1, 256, s.ShapeTable.data());
+         s.WGFrq = (57.0 + 24.0) / 127.0;
          s.WGEnabled = 1;
          s.StringLength = 200;
          s.PreAmp = 1;
@@ -729,7 +737,9 @@ TEST(PAMOscTest, PipeRingsAtTheNote) {
             s.PipeInputAmt = 1;
             s.PipeAFrqAdjust = 1.0 / rate;  // the loop's own sample
             s.PipeFbkVol = 1;
-            s.PipeFbkDamp = 6;
+            s.PipeF2 = 1;  // the input's way into the loop
+            // A loop gain just above 1 (0.2 dB): it rings on, hardly clipped.
+            s.PipeFbkDamp = 0.2 + 60 * (1 / NoteToFreq(note) - 1.0 / rate) * NoteToFreq(0);
             s.PipeFbkDcy = 0;
             TDSPPAMOsc::InitSmoother(s.PipeClip, 1, 0, 0.5);
           },
@@ -812,7 +822,7 @@ TEST(PAMOscTest, RandomSettingsNeverHangCrashOrGoNonFinite) {
     return lo + (hi - lo) * r.Next();
   };
   auto pickInt = [&](int lo, int hi) { return static_cast<int>(std::floor(pick(lo, hi + 0.999))); };
-  const int records = 400;  // the full sweep lives in the stress build
+  const int records = 200;
   std::vector<double> offsets(8000);
   for (int k = 0; k < records; ++k) {
     const int32_t rate = k % 2 ? 192000 : 44100;

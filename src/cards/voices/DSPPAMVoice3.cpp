@@ -9,8 +9,14 @@ TDSPPAMVoice3::TDSPPAMVoice3() {
   }
   for (auto& t : Tuners) t = std::make_unique<TDSPDiatonicTune1>();
   for (auto& f : FFTFilters) f = std::make_unique<TQARNFFTFilter>();
-  for (auto& f : OwnFilters) f = std::make_unique<TDSPMultiFilter>();
-  for (auto& s : Shifters) s = std::make_unique<TDSPPitchBend1>();
+  for (auto& f : OwnFilters) {
+    f = std::make_unique<TDSPMultiFilter>();
+    f->ShareRateContext();
+  }
+  for (auto& s : Shifters) {
+    s = std::make_unique<TDSPPitchBend1>();
+    s->ShareRateContext();
+  }
 }
 
 TDSPPAMVoice3::~TDSPPAMVoice3() = default;
