@@ -38,9 +38,9 @@ struct TVoiceRig {
     r.TargetVoice = V.get();
     r.Key = key;
     r.Velocity = velocity;
-    V->NoteValues.Key = key;
-    V->NoteValues.NoteVelocity = velocity;
     V->NoteOn(r);
+    V->Note = key;
+    V->Velocity = velocity / 127.0;
     V->InitNoteValues();
   }
 };

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -822,7 +823,9 @@ TEST(PAMOscTest, RandomSettingsNeverHangCrashOrGoNonFinite) {
     return lo + (hi - lo) * r.Next();
   };
   auto pickInt = [&](int lo, int hi) { return static_cast<int>(std::floor(pick(lo, hi + 0.999))); };
-  const int records = 200;
+  // ZARVO_PAM_RECORDS widens the sweep (20,000 for a full run).
+  const char* wide = std::getenv("ZARVO_PAM_RECORDS");
+  const int records = wide ? std::max(1, std::atoi(wide)) : 200;
   std::vector<double> offsets(8000);
   for (int k = 0; k < records; ++k) {
     const int32_t rate = k % 2 ? 192000 : 44100;
