@@ -367,6 +367,41 @@ TEST(PAMOscTest, DynamicStepIsCapped) {
   EXPECT_NEAR(two[1], 2 * (1 - 2 * (0.99998 - 0.5)) - 1, 1e-9);
 }
 
+// A sampler that counts its blocks and plays a constant.
+struct TCountingSampler : TPAMSampler {
+  int* Blocks;
+  std::vector<double> Frames = std::vector<double>(2 * 200, 0.25);
+  explicit TCountingSampler(int* blocks) : Blocks(blocks) {}
+  void SetRateContext(TDSPRateContext*) override {}
+  void SetNote(double) override {}
+  const double* RenderBlock() override {
+    ++*Blocks;
+    return Frames.data();
+  }
+};
+
+TEST(PAMOscTest, SamplerWaveRecordsNoFurtherAheadThanItsRing) {
+  int blocks = 0;
+  TOscRig rig([](TPAMOscSettings& s) {
+    s.Source = kPAMSamplerZIV;
+    s.ZIVWaveLen = 2048;
+    s.ZIVReadSpeed = 1;  // its top: 1 x 44 x 10 = 440 ring samples per wave sample
+    s.ForceLen256 = 1;
+  });
+  rig.Osc->SamplerFactory = [&] { return std::make_unique<TCountingSampler>(&blocks); };
+  rig.Osc->RequestSourceSetup();
+  rig.Render(1);
+  ASSERT_TRUE(rig.Osc->Sampler);
+  ASSERT_EQ(rig.Osc->RingSize, 22050);
+  blocks = 0;
+  rig.Osc->RequestRegenerate();
+  rig.Render(1);
+  // 2048 x 440 samples would be 20,000 blocks; the ring holds 22,050 samples.
+  EXPECT_LE(blocks, 22050 / 44 + 2);
+  EXPECT_EQ(rig.Osc->WaveLength, 2048);
+  EXPECT_DOUBLE_EQ(rig.Osc->Wave[100], 0.25);
+}
+
 // ---- readers ------------------------------------------------------------------
 
 TEST(PAMOscTest, ReaderMemberTableAndSelection) {
