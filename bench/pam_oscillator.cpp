@@ -121,4 +121,51 @@ void BM_PamTwelveVoices(benchmark::State& state) {
 }
 BENCHMARK(BM_PamTwelveVoices);
 
+// One slice of settings at the top of their ranges (the runaway cases).
+void BM_PamHeavySlice(benchmark::State& state) {
+  TBenchRate rate;
+  TPAMOscSettings s;
+  s.Enabled = 1;
+  s.OscCount = 0;
+  switch (state.range(0)) {
+    case 0:  // string: speed 32 on a 4-sample string, every sample updated
+      s.Source = kPAMWhite;
+      s.WGEnabled = 1;
+      s.StringLength = 4;
+      s.WGSpeedCrs = 32;
+      s.Damp = 1;
+      break;
+    case 1:  // 2048-point harmonics table rebuilt every slice from 64 harmonics
+      s.Source = kPAMDynamic;
+      s.HarmonicsMode = 2;
+      s.HarmonicsWaveLen = 2048;
+      s.HarmonicsUseLen = 64;
+      s.PAMUpdateFreq = 1;
+      s.PAMUpdMode = 1;
+      break;
+    default:  // pipe with both lines and every stage on
+      s.Source = kPAMShape;
+      s.PipeEnabled = 1;
+      s.PipeBMode = 2;
+      s.FormantsOn = 1;
+      s.DistMode = 1;
+      s.DistType = 3;
+      s.Func1 = 2;
+      for (auto& f : s.Filters) f = {1, 20, 2000, 0.5, 0.5};
+      break;
+  }
+  TPAMNoteRecord note{69, 100};
+  TDSPPAMOsc osc;
+  osc.Settings = &s;
+  osc.NoteRecord = &note;
+  osc.SetRateContext(&rate.Ctx);
+  std::vector<double> out(static_cast<size_t>(rate.Ctx.PaddedBlock));
+  for (auto _ : state) {
+    osc.SetNote(69);
+    osc.Render(out.data());
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_PamHeavySlice)->Arg(0)->Arg(1)->Arg(2);
+
 }  // namespace
