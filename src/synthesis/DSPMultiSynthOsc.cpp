@@ -125,8 +125,12 @@ void TDSPPAMOsc::ApplyPendingChanges() {
       SourceSetup = false;
     } else if (IsRealTimeThread()) {
       // Objects are never made or freed here: the GUI thread builds them.
-      if (!SetupPosted.exchange(true))
+      if (!SetupPosted.exchange(true)) {
+        const uint64_t dropped = DroppedPostCount();
         PostToGui(MakePostHandler<TDSPPAMOsc, &TDSPPAMOsc::OnSetupPost>(this), 0, nullptr, 0, 0);
+        // A full queue dropped it: ask again at the next slice.
+        if (DroppedPostCount() != dropped) SetupPosted.store(false);
+      }
     } else {
       SourceSetup = false;
       SetupSources();
@@ -152,11 +156,12 @@ void TDSPPAMOsc::ApplyPendingChanges() {
 
 void TDSPPAMOsc::OnSetupPost(const TPostBackRecord*) {
   SetupPosted.store(false);
-  if (!SourceSetup) return;
-  SourceSetup = false;
+  {
+    TAudioLockGuard lock;
+    if (!SourceSetup) return;
+    SourceSetup = false;
+  }
   SetupSources();
-  TAudioLockGuard lock;
-  ChainRebuild = true;
 }
 
 void TDSPPAMOsc::StartNote(TDSPPAMOsc* source, const TPAMNoteStart& start) {
