@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstdlib>
 #include <cmath>
 #include <functional>
@@ -978,6 +980,51 @@ TEST(PAMOscTest, SwitchingOnTheAudioThreadAllocatesNothing) {
     EXPECT_TRUE(rig.Osc->SourcesMatchSettings()) << round;
   }
   EXPECT_EQ(allocations, 0u);
+}
+
+
+TEST(PAMOscTest, AnAudioThreadRendersWithoutAllocatingWhileTheGuiSwitchesStages) {
+  TOscRig rig([](TPAMOscSettings& s) { s.Source = kPAMShape; });
+  std::atomic<bool> stop{false};
+  std::atomic<uint64_t> allocations{0};
+  std::atomic<int> slices{0};
+  std::vector<double> slice(static_cast<size_t>(rig.Ctx.PaddedBlock));
+  std::thread audio([&] {
+    TRealTimeScope scope("test audio thread");
+    while (!stop.load()) {
+      TAudioLockGuard lock;
+      const uint64_t before = ThreadAllocationCount();
+      rig.Osc->SetNote(60);
+      rig.Osc->Render(slice.data());
+      allocations += ThreadAllocationCount() - before;
+      ++slices;
+    }
+  });
+  for (int round = 0; round < 30; ++round) {
+    {
+      TAudioLockGuard lock;  // the card writes settings as automation does
+      TPAMOscSettings& s = rig.S;
+      s.Source = static_cast<int16_t>(round % 3 == 0 ? kPAMXFree : round % 3 == 1 ? kPAMShape : kPAMNoise);
+      s.Filters[round % 4].On ^= 1;
+      s.Filters[round % 4].Type = round % 50;
+      s.FFTEnabled = static_cast<uint8_t>(round % 4 == 0);
+      s.FFT.Enabled = s.FFTEnabled;
+      s.PipeEnabled = static_cast<uint8_t>(round % 2);
+      s.WGEnabled = static_cast<uint8_t>(round % 5 == 0);
+      s.RMActive = 1;
+      s.RMMode = round % 3;
+      s.PitchShiftMode = round % 2;
+      rig.Osc->RequestSourceSetup();
+      rig.Osc->RequestChainRebuild();
+    }
+    DeliverPostsToGui();
+    const int seen = slices.load();
+    while (slices.load() < seen + 2) std::this_thread::yield();
+  }
+  stop = true;
+  audio.join();
+  EXPECT_GT(slices.load(), 30);
+  EXPECT_EQ(allocations.load(), 0u);
 }
 
 }  // namespace
