@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "cards/CardTestSupport.h"
 #include "cards/voices/DSPPAMVoice3.h"
@@ -83,6 +84,24 @@ TEST(PAMVoice, OscillatorsSeeTheVoiceNoteAndRestartUnlessKept) {
   rig.Settings[0].ResetNewNote = 1;
   rig.Start(2, 67, 90);
   EXPECT_EQ(rig.V->Osc[0]->MainPos, 0);
+}
+
+
+TEST(PAMVoice, SamplerSourcesGetAnInstrumentPlayerAndStaySilentWithoutBanks) {
+  TVoiceRig rig;
+  rig.V->SetSamplerEngine(nullptr);
+  for (int16_t source : {static_cast<int16_t>(kPAMSamplerBank), static_cast<int16_t>(kPAMSamplerZIV)}) {
+    rig.Settings[0].Source = source;
+    rig.V->Osc[0]->RequestSourceSetup();
+    rig.Start(2, 60, 100);
+    ASSERT_TRUE(rig.V->Osc[0]->Sampler);
+    std::vector<double> slice(static_cast<size_t>(rig.Rate.Context.PaddedBlock), 1.0);
+    for (int i = 0; i < 5; ++i) {
+      rig.V->Osc[0]->SetNote(60);
+      rig.V->Osc[0]->Render(slice.data());
+    }
+    for (int i = 0; i < rig.Rate.Context.SamplesPerMs; ++i) EXPECT_EQ(slice[static_cast<size_t>(i)], 0.0);
+  }
 }
 
 }  // namespace

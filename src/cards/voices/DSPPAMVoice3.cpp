@@ -1,6 +1,33 @@
 // The universal card's voice: eight oscillators and the objects around them.
 #include "cards/voices/DSPPAMVoice3.h"
 
+#include <algorithm>
+
+TPAMSamplerInstr::TPAMSamplerInstr(TSamplerEngine* engine) {
+  Player.ShareRateContext();
+  Player.Engine = engine;
+  Player.PrepareForBanks();
+}
+
+void TPAMSamplerInstr::SetRateContext(TDSPRateContext* context) {
+  Player.SetRateContext(context);
+  Player.PrepareForBanks();
+  Scaled.assign(static_cast<size_t>(2 * Player.Context->PaddedBlock), 0.0);
+}
+
+const double* TPAMSamplerInstr::RenderBlock() {
+  Player.RenderBlock();
+  const double* out = Player.OutputBuffer;
+  const size_t n = std::min(Scaled.size(), static_cast<size_t>(2 * Player.Context->SamplesPerMs));
+  if (!out) return nullptr;
+  for (size_t i = 0; i < n; ++i) Scaled[i] = out[i] * (1.0 / 32768.0);
+  return Scaled.data();
+}
+
+void TDSPPAMVoice3::SetSamplerEngine(TSamplerEngine* engine) {
+  for (auto& o : Osc) o->SamplerFactory = [engine] { return std::make_unique<TPAMSamplerInstr>(engine); };
+}
+
 TDSPPAMVoice3::TDSPPAMVoice3() {
   for (auto& o : Osc) {
     o = std::make_unique<TDSPPAMOsc>();

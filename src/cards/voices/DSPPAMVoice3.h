@@ -14,7 +14,37 @@
 #include "dsp/DSPPitchBend.h"
 #include "dsp/DSPTune.h"
 #include "dsp/QARNFFT.h"
+#include "sampler/SamplerPlayback.h"
 #include "synthesis/DSPMultiSynthOsc.h"
+
+class TSamplerEngine;
+
+// The sampler of the "Samplerbank" and "SamplerZIV" sources: an instrument
+// player of the card's engine, its 16-bit scaled output brought to +-1.
+class TPAMSamplerInstr : public TPAMSampler {
+ public:
+  explicit TPAMSamplerInstr(TSamplerEngine* engine);
+  void SetRateContext(TDSPRateContext* context) override;
+  void SetNote(double note) override { Player.SetNote(note); }
+  const double* RenderBlock() override;
+  void ResetNoteState() override { Player.NoteState = kSamplerSounding; }
+  void ResetContinuation() override { Player.ResetContinuation(); }
+  void ApplyPendingProgram() override { Player.ApplyPendingProgram(); }
+  void SetVelocity(int32_t v) override { Player.SetVelocity(v); }
+  void SetKey(int32_t k) override { Player.SetKey(k); }
+  void StartNote() override { Player.StartNote(); }
+  void Release() override { Player.Release(); }
+  void SetIgnoreEnvelopes(bool on) override { Player.SetIgnoreEnvelopes(on); }
+  void SetMonoOutput(bool on) override { Player.SetMonoOutput(on); }
+  void SetPendingProgram(int32_t bank, int32_t patch, bool percussion, int32_t bankId) override {
+    Player.SetPendingProgram(bank, patch, bankId, percussion);
+  }
+
+  TDSPSamplerInstr Player;
+
+ private:
+  std::vector<double> Scaled;
+};
 
 class TDSPPAMVoice3 : public TDSPSynthVoice {
  public:
@@ -46,6 +76,9 @@ class TDSPPAMVoice3 : public TDSPSynthVoice {
   std::array<std::unique_ptr<TDSPMultiFilter>, 4> OwnFilters;
   std::array<std::unique_ptr<TDSPPitchBend1>, 2> Shifters;
   TPAMNoteRecord OscNote;
+
+  // GUI thread: the engine whose banks the sampler sources play (null: silent).
+  void SetSamplerEngine(TSamplerEngine* engine);
 
  private:
   void SyncNoteRecord();
