@@ -404,6 +404,32 @@ TEST(PAMOscTest, SamplerWaveRecordsNoFurtherAheadThanItsRing) {
   EXPECT_DOUBLE_EQ(rig.Osc->Wave[100], 0.25);
 }
 
+TEST(PAMOscTest, SamplerBankChannels) {
+  struct Case {
+    int16_t channel;
+    double expect;
+  } cases[] = {{0, 0.3}, {1, 0.5}, {2, 0.1}, {3, 0.0}, {7, 0.0}};
+  for (const Case& c : cases) {
+    int blocks = 0;
+    TOscRig rig([&](TPAMOscSettings& s) {
+      s.Source = kPAMSamplerBank;
+      s.SamplerChannel = c.channel;
+    });
+    rig.Osc->SamplerFactory = [&] {
+      auto fake = std::make_unique<TCountingSampler>(&blocks);
+      for (size_t i = 0; i < fake->Frames.size(); i += 2) {
+        fake->Frames[i] = 0.5;
+        fake->Frames[i + 1] = 0.1;
+      }
+      return fake;
+    };
+    rig.Osc->RequestSourceSetup();
+    const auto out = rig.Render(2);
+    EXPECT_EQ(blocks, 2);
+    EXPECT_NEAR(out[50], c.expect, 1e-12) << c.channel;
+  }
+}
+
 // ---- readers ------------------------------------------------------------------
 
 TEST(PAMOscTest, ReaderMemberTableAndSelection) {
