@@ -514,7 +514,7 @@ class TDSPPAMOsc : public TDSPControl {
   double VocA[12] = {}, VocB[12] = {}, VocEnv[12] = {};
   int32_t ConvInLength = 1, ConvIRLength = 1;
   // formants
-  double LastFormantFrequency = 0;
+  double LastFormantFrequency = 0, LastFormantTune[2] = {0, 0};
   double TrackedFreq = 0, FormantPhase1 = 0, FormantPhase2 = 0, FormantW = 0, FormantCarrier = 0;
   // string
   int32_t StringLen = 3;

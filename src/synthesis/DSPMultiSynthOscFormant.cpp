@@ -80,6 +80,8 @@ void TDSPPAMOsc::StageFormant(double* slice) {
                               Mod(s.Formant2Src[0], s.Formant2Amt[0]) + Mod(s.Formant2Src[1], s.Formant2Amt[1]),
                           0.5, 8);
   LastFormantFrequency = h;
+  LastFormantTune[0] = t1;
+  LastFormantTune[1] = t2;
   const double i1 = u * t1, i2 = u * t2;
   switch (row * 3 + col) {
     case 0: FormantKernel<0, 0>(slice, i1, i2); break;

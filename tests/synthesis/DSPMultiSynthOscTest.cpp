@@ -666,6 +666,22 @@ TEST(PAMOscTest, FormantEdges) {
     rig.Render(3, c.note);
     EXPECT_NEAR(rig.Osc->LastFormantFrequency, c.expectHz, 1e-9) << c.name;
   }
+  // Tune plus fine is held in 0.5..8.
+  struct Tune {
+    float tune, fine;
+    double expect;
+  } tunes[] = {{0.1f, 0.1f, 0.5}, {9.0f, 1.0f, 8.0}, {1.5f, 0.5f, 2.0}};
+  for (const Tune& t : tunes) {
+    TOscRig rig([&](TPAMOscSettings& s) {
+      s.Source = kPAMShape;
+      s.FormantsOn = 1;
+      s.Formant1Tune = s.Formant2Tune = t.tune;
+      s.Formant1Fine = s.Formant2Fine = t.fine;
+    });
+    rig.Render(1);
+    EXPECT_NEAR(rig.Osc->LastFormantTune[0], t.expect, 1e-6);
+    EXPECT_NEAR(rig.Osc->LastFormantTune[1], t.expect, 1e-6);
+  }
   // Combine 5 passes the signal; Func 1 on silence sounds W = 0.5 + terms.
   TOscRig pass([](TPAMOscSettings& s) {
     s.Source = kPAMShape;
