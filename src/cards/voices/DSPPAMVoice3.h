@@ -1,0 +1,85 @@
+#pragma once
+// TDSPPAMVoice3: the voice of the universal synth card. It owns eight
+// multi-synthesis oscillators with a tuner each, two FFT filter blocks, four
+// filters and two pitch shifters of its own, and forwards the voice protocol
+// to the oscillators.
+//
+// Threads: built on the GUI thread by the card; the protocol runs on the audio
+// thread under the audio lock and allocates nothing.
+
+#include <array>
+#include <memory>
+
+#include "cards/voices/DSPSynthVoice.h"
+#include "dsp/DSPPitchBend.h"
+#include "dsp/DSPTune.h"
+#include "dsp/QARNFFT.h"
+#include "sampler/SamplerPlayback.h"
+#include "synthesis/DSPMultiSynthOsc.h"
+
+class TSamplerEngine;
+
+// The sampler of the "Samplerbank" and "SamplerZIV" sources: an instrument
+// player of the card's engine, its 16-bit scaled output brought to +-1.
+class TPAMSamplerInstr : public TPAMSampler {
+ public:
+  explicit TPAMSamplerInstr(TSamplerEngine* engine);
+  void SetRateContext(TDSPRateContext* context) override;
+  void SetNote(double note) override { Player.SetNote(note); }
+  const double* RenderBlock() override;
+  void ResetNoteState() override { Player.NoteState = kSamplerSounding; }
+  void ResetContinuation() override { Player.ResetContinuation(); }
+  void ApplyPendingProgram() override { Player.ApplyPendingProgram(); }
+  void SetVelocity(int32_t v) override { Player.SetVelocity(v); }
+  void SetKey(int32_t k) override { Player.SetKey(k); }
+  void StartNote() override { Player.StartNote(); }
+  void Release() override { Player.Release(); }
+  void SetIgnoreEnvelopes(bool on) override { Player.SetIgnoreEnvelopes(on); }
+  void SetMonoOutput(bool on) override { Player.SetMonoOutput(on); }
+  void SetPendingProgram(int32_t bank, int32_t patch, bool percussion, int32_t bankId) override {
+    Player.SetPendingProgram(bank, patch, bankId, percussion);
+  }
+
+  TDSPSamplerInstr Player;
+
+ private:
+  std::vector<double> Scaled;
+};
+
+class TDSPPAMVoice3 : public TDSPSynthVoice {
+ public:
+  static constexpr int32_t kOscillators = 8;
+
+  TDSPPAMVoice3();
+  ~TDSPPAMVoice3() override;
+
+  void NoteOn(TVoiceNoteStart& note) override;
+  void NoteOff() override;
+  void ControllerChanged(int32_t controller) override;
+  void KeyPressure(int32_t value) override;
+  void SetParamBlock(void* block) override;
+  void SetTempo(float bpm) override;
+  void InitNoteValues() override;
+  void ApplySharedData(void* data) override;
+  void SetFilterOption(uint8_t option) override;
+  void SetRateContext(TDSPRateContext* given) override;
+
+  // A start case that keeps the voice's state: legato with a voice that was not free.
+  static bool KeepsState(uint8_t startCase) { return startCase == 3 || startCase == 4 || startCase == 6 || startCase == 7; }
+  // The note-start record the oscillators read.
+  static TPAMNoteStart OscillatorStart(const TVoiceNoteStart& note);
+
+  int32_t OscCount = kOscillators;
+  std::array<std::unique_ptr<TDSPPAMOsc>, kOscillators> Osc;
+  std::array<std::unique_ptr<TDSPDiatonicTune1>, kOscillators> Tuners;
+  std::array<std::unique_ptr<TQARNFFTFilter>, 2> FFTFilters;
+  std::array<std::unique_ptr<TDSPMultiFilter>, 4> OwnFilters;
+  std::array<std::unique_ptr<TDSPPitchBend1>, 2> Shifters;
+  TPAMNoteRecord OscNote;
+
+  // GUI thread: the engine whose banks the sampler sources play (null: silent).
+  void SetSamplerEngine(TSamplerEngine* engine);
+
+ private:
+  void SyncNoteRecord();
+};
