@@ -79,7 +79,6 @@ double TLongEnvelope::Next() {
 // ---- card -----------------------------------------------------------------------------------------
 
 namespace {
-constexpr double kOver127 = static_cast<double>(0.007874015718698502f);
 // Wave 27 is a cotangent: near its poles it would reach any size, and an
 // infinite value would turn the mix into NaN. Held to the range the other waves use.
 double Wave(uint8_t kind, double phase, TOscRandom& rng) {
