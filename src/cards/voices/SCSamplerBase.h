@@ -111,6 +111,8 @@ class TSCSamplerBase : public TSynthCardXSPSynth {
   // The name itself, or where the bank folders and search paths hold it; empty when not found.
   std::string LocateBankFile(const std::string& name);
   void ClearBank();
+  // The own-bank items; the plug-in menu builders stay visible beside them.
+  using TSynthCardXSPSynth::BuildPopupMenu;
   std::vector<TSamplerMenuItem> BuildPopupMenu() const;
   // Runs a menu command (sub: the chosen "Re-Open" item).
   void RunMenuCommand(int32_t command, int32_t sub = -1);
