@@ -4,6 +4,8 @@
 // of real time a block takes (target: below 15 %).
 // BM_Wuxen3 / BM_FourSinePM: ns per voice-sample of the four-operator FM card
 // against a plain four-sine phase-modulation loop (target: at most twice it).
+// A voice's cost is what eight held voices cost over one: the card's effect
+// chain runs once per block whatever the voices, so it is no voice's cost.
 
 #include <benchmark/benchmark.h>
 
@@ -65,19 +67,20 @@ void BM_Wuxen3(benchmark::State& state) {
   TDSPRateContext ctx;
   UpdateRateContext(ctx, 44100, 44);
   auto card = MakeCard("Wuxen3", ctx);
-  auto idle = MakeCard("Wuxen3", ctx);
-  if (!card || !idle) {
+  auto single = MakeCard("Wuxen3", ctx);
+  if (!card || !single) {
     state.SkipWithError("no card");
     return;
   }
   const int voices = 8;
   Hold(*card, voices);
+  Hold(*single, 1);
   for (auto _ : state) {
     TAudioLockGuard lock;
     card->Process();
   }
-  const double busy = NsPerBlock(*card, 5000), empty = NsPerBlock(*idle, 5000);
-  state.counters["ns_per_voice_sample"] = (busy - empty) / (voices * 44.0);
+  const double busy = NsPerBlock(*card, 5000), one = NsPerBlock(*single, 5000);
+  state.counters["ns_per_voice_sample"] = (busy - one) / ((voices - 1) * 44.0);
 }
 BENCHMARK(BM_Wuxen3);
 
