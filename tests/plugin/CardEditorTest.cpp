@@ -31,6 +31,7 @@ struct TEditorCard : TTestCard, TEffectEditorSource {
 
 struct CardEditorTest : ::testing::Test {
   void SetUp() override {
+    InitPostToGui();
     DeliverPostsToGui();
     Saved = PluginOptions().SpGuiTheme;
   }
@@ -115,10 +116,13 @@ TEST_F(CardEditorTest, AudioThreadRedrawRequestsAllocateNothingAndReachOnlyThatC
 
   // A parameter change from the GUI redraws its control by message 10001.
   view.Redrawn.clear();
-  card.SetParamNormalized(TTestCard::kCutoff, 0.25f);
+  {
+    TAudioLockGuard lock;
+    card.SetParamNormalized(TTestCard::kCutoff, 0.25f);
+  }
   card.RefreshParamDisplay(TTestCard::kCutoff, false);
   DeliverPostsToGui();
-  EXPECT_FALSE(view.Redrawn.empty());
+  ASSERT_FALSE(view.Redrawn.empty());
   EXPECT_EQ(view.Redrawn.back(), TTestCard::kCutoff);
   card.EditorView = nullptr;
 }

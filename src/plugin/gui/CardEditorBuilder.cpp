@@ -215,8 +215,15 @@ std::unique_ptr<TCardEditorBody> BuildCardEditor(TDSPPLuginX& card) {
   auto tree = std::make_unique<TCardEditorTree>(card);
   tree->Body = std::make_unique<TSPThemeGUIBody>();
   TSPThemeGUIBody& body = *tree->Body;
-  body.Width = static_cast<int16_t>(layout.Width);
-  body.Height = static_cast<int16_t>(layout.Height);
+  // A card whose panels reach beyond its editor size gets a body that holds
+  // them, so nothing is drawn outside the host.
+  int32_t width = layout.Width, height = layout.Height;
+  for (size_t i = 1; i < layout.Panels.size(); ++i) {
+    width = std::max(width, layout.Panels[i].Right() + 2);
+    height = std::max(height, layout.Panels[i].Bottom() + 2);
+  }
+  body.Width = static_cast<int16_t>(width);
+  body.Height = static_cast<int16_t>(height);
   body.StyleIndex = 5;
   body.ThemeIndex = theme;
   body.SPUpdate();

@@ -58,6 +58,7 @@ TAAForm_InternalPlugin::TAAForm_InternalPlugin(QWidget* parent) : QWidget(parent
   Scroll_ = new QScrollArea(this);
   Scroll_->setObjectName("sbEditor");
   Scroll_->setWidgetResizable(false);
+  Scroll_->setMinimumSize(40, 40);
   Panel_ = new TDSPEditorPanel;
   Panel_->move(0, 0);
   Scroll_->setWidget(Panel_);
@@ -113,7 +114,8 @@ void TAAForm_InternalPlugin::BuildToolStrip() {
   Patches_->setObjectName("cmbxPatches");
   Patches_->setPlaceholderText("Choose Program...");
   Patches_->setToolTip("Program/Patch/Preset . A list of the programs in the selected bank.");
-  Patches_->setMinimumContentsLength(24);
+  Patches_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  Patches_->setMinimumContentsLength(8);
   connect(Patches_, &QComboBox::activated, this, [this](int i) { ProgramSelected(i); });
   row->addWidget(Patches_, 1);
 }

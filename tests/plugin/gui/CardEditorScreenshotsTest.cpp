@@ -67,7 +67,7 @@ TEST(CardEditorScreenshotsTest, EveryBuiltCardEditorInEveryTheme) {
         const std::string what = c.Caption.empty() ? "param " + std::to_string(c.ParamIndex) : c.Caption;
         EXPECT_NE(c.fSPThemeControl, nullptr) << what << ": no style";
         const QRect parentRect = &parent == body ? bodyRect : parent.BoundsRect();
-        EXPECT_TRUE(parentRect.contains(c.BoundsRect())) << what << " outside its panel";
+        EXPECT_TRUE(parentRect.contains(c.BoundsRect())) << what << " outside its panel " << c.Left << "," << c.Top << " " << c.Width << "x" << c.Height << " in " << parentRect.x() << "," << parentRect.y() << " " << parentRect.width() << "x" << parentRect.height();
         if (c.HasPainted() && c.Layer >= 0) {
           EXPECT_FALSE(AllWhite(shot, c.PaintedRect)) << what << " placeholder";
         }
