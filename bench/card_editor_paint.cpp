@@ -44,6 +44,7 @@ struct TLargestEditor {
     for (const TEffectCardInfo& i : EffectCardTable())
       if (!largest || i.EditorWidth * i.EditorHeight > largest->EditorWidth * largest->EditorHeight) largest = &i;
     Card = largest->Factory();
+    if (!Card->Initialised()) Card->Initialize();
     Editor = BuildCardEditor(*Card);
     Panel = std::make_unique<TDSPEditorPanel>();
     Panel->Attach(*Editor);

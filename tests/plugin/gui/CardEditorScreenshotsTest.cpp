@@ -48,6 +48,7 @@ TEST(CardEditorScreenshotsTest, EveryBuiltCardEditorInEveryTheme) {
   int drawn = 0;
   for (const TEffectCardInfo& info : EffectCardTable()) {
     std::unique_ptr<TDSPPLuginX> card = info.Factory();
+    if (!card->Initialised()) card->Initialize();  // as the rack does
     auto* source = dynamic_cast<TEffectEditorSource*>(card.get());
     if (!source || !source->HasEditor) continue;
     for (int theme = 0; theme < kBuiltInThemeCount; ++theme) {
@@ -72,6 +73,9 @@ TEST(CardEditorScreenshotsTest, EveryBuiltCardEditorInEveryTheme) {
           EXPECT_FALSE(AllWhite(shot, c.PaintedRect)) << what << " placeholder";
         }
       });
+      int values = 0;
+      Walk(*body, [&](TSPThemeGUIControl& c, TSPThemeGUIPanel&) { values += c.ParamIndex >= 0 ? 1 : 0; });
+      EXPECT_GT(values, 0) << "no parameter controls";
       ++drawn;
     }
   }
