@@ -288,6 +288,8 @@ std::unique_ptr<TCardEditorBody> BuildCardEditor(TDSPPLuginX& card) {
   menu->RelTop = kMenuButtonTop;
   menu->RelLeft = static_cast<int16_t>(card.GetCategory() == kCategoryEffect ? kMenuButtonLeftEffect
                                                                               : kMenuButtonLeftOther);
+  menu->Width = 52;
+  menu->Height = 16;
   menu->StyleIndex = 0;
   menu->ThemeIndex = theme;
   menu->OnBuildMenu = [&card](TSPThemeGUIControl*, TMenuModel& items, bool) { card.BuildPopupMenu(items, 0); };
@@ -302,6 +304,8 @@ std::unique_ptr<TCardEditorBody> BuildCardEditor(TDSPPLuginX& card) {
     if (!panel) continue;
     auto* b = new TSPThemeGUIPopupButton(panel);
     b->Caption = s.Caption;
+    b->Width = 52;
+    b->Height = 16;
     b->RelLeft = static_cast<int16_t>(s.Left);
     b->RelTop = static_cast<int16_t>(s.Top);
     b->ThemeIndex = theme;
@@ -322,6 +326,8 @@ std::unique_ptr<TCardEditorBody> BuildCardEditor(TDSPPLuginX& card) {
     auto* panel = static_cast<TSPThemeGUIPanel*>(target->Parent ? target->Parent : &body);
     auto* b = new TSPThemeGUINotebookButton(panel);
     b->Caption = p.Caption;
+    b->Width = 58;
+    b->Height = 16;
     b->PageGroup = static_cast<int16_t>(p.Group);
     b->PageNo = static_cast<int16_t>(p.Page);
     b->CurrentPage = target->CurrentPage;
@@ -336,6 +342,8 @@ std::unique_ptr<TCardEditorBody> BuildCardEditor(TDSPPLuginX& card) {
     if (!panel) continue;
     auto* b = new TSPThemeGUISubPresetsButton(panel);
     b->Caption = g.Caption;
+    b->Width = 52;
+    b->Height = 16;
     b->Id = static_cast<int16_t>(g.Group);
     b->RelLeft = static_cast<int16_t>(g.Left);
     b->RelTop = static_cast<int16_t>(g.Top);
