@@ -94,6 +94,8 @@ TDSPPLuginX::TDSPPLuginX() {
 TDSPPLuginX::~TDSPPLuginX() {
   Destroying = true;
   CancelPostsOf(MakePostHandler<TDSPPLuginX, &TDSPPLuginX::OnDeferredGuiPost>(this));
+  CancelPostsOf(MakePostHandler<TDSPPLuginX, &TDSPPLuginX::OnEditorPost>(this));
+  if (CardEditorHook().Close) CardEditorHook().Close(*this);
   g_liveCards.fetch_sub(1);
   DisconnectAll();
   {
@@ -240,12 +242,6 @@ void TDSPPLuginX::CtrlChanged(int32_t index) {
     default: return;
   }
   if (!Suspended()) RefreshParamDisplay(index, false);
-}
-
-void TDSPPLuginX::RefreshParamDisplay(int32_t index, bool now) {
-  (void)now;
-  (void)index;
-  // The editor panel (not built here) refreshes its control from message 10001.
 }
 
 bool TDSPPLuginX::UpdateActive() {

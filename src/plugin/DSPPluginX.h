@@ -20,11 +20,47 @@
 #include <vector>
 
 #include "designer/CardSums.h"
+#include "plugin/CardEditorLayout.h"
 #include "plugin/DSPBasePlugin.h"
 #include "plugin/SubPresets.h"
 
 class TDSPPLuginX;
 struct TSPPortReadRequest;
+
+// A card's drawn editor as the card reaches it. The GUI library's builder
+// makes one per editor tree and sets it on the card while the tree exists.
+// GUI thread.
+class TCardEditorView {
+ public:
+  virtual ~TCardEditorView() = default;
+  // Redraws the control of one parameter (nothing when it has none).
+  virtual void RedrawParam(int32_t index) = 0;
+  // The whole body is drawn anew (values and programs changed).
+  virtual void RefreshAll() = 0;
+  // The controls take a new theme index and are drawn anew.
+  virtual void Retheme(int32_t themeIndex) = 0;
+  // Controller learning: the next click on a control reports its parameter.
+  virtual void SetLearning(bool on) { (void)on; }
+};
+
+// The editor window command as model code calls it; the GUI library
+// installs it at start-up. Headless runs have none.
+struct TCardEditorHook {
+  // Opens (or raises) the card's plug-in window; false with the reason. GUI thread.
+  bool (*Show)(TDSPPLuginX& card, std::string& problem) = nullptr;
+  // Closes the card's window when it has one (the card is going). GUI thread.
+  void (*Close)(TDSPPLuginX& card) = nullptr;
+  // Program names (listChanged) or the current program changed: the open window follows.
+  void (*ProgramsChanged)(TDSPPLuginX& card, bool listChanged) = nullptr;
+  // Whether the card's plug-in window is open.
+  bool (*IsOpen)(const TDSPPLuginX& card) = nullptr;
+};
+TCardEditorHook& CardEditorHook();
+
+// The theme index a card's controls use: choice 0 follows the program-wide
+// value (101..105 give 0..4, anything else the default theme), choice 1 is
+// the default theme, choices 2..6 give 0..4.
+int32_t CardThemeIndex(int32_t choice, int32_t programWide, int32_t defaultTheme);
 
 // Milliseconds of the monotonic clock (no wrap-around; resolution a few ms).
 using TMsClock = int64_t (*)();
@@ -135,6 +171,13 @@ class TCardRackLink {
     (void)port;
     return {};
   }
+  // Recomputes the theme index of every card of the rack and re-themes those
+  // whose index changed; false when the rack does not do it. GUI thread.
+  virtual bool RethemeCards() { return false; }
+  // The program-wide PC keyboard channel (0..15; -1 when the rack keeps none)
+  // and its change, stored in the global settings. GUI thread.
+  virtual int32_t KeyboardChannel() const { return -1; }
+  virtual void SetKeyboardChannel(int32_t channel) { (void)channel; }
 };
 
 class TDSPPLuginX : public TDSPBasePlugin {
@@ -318,6 +361,42 @@ class TDSPPLuginX : public TDSPBasePlugin {
   bool Muted = false, Bypass = false, FollowsSong = false, OutputSounding = false, TimedResult = false;
   bool PanOffsetOn = false;
   bool Destroying = false;
+  // ---- editor (CardEditor.cpp; GUI thread unless said) ----
+  // Opens the card's plug-in window through the installed hook; a card
+  // without an editor, or a run without windows, says why.
+  bool ShowEditor();
+  virtual bool ShowEditor(std::string& problem);
+  // Redraw requests of parameter controls: now (GUI thread) or by message
+  // 10009 (any thread; never allocates). Negative indices are skipped.
+  void RefreshParamControl(int32_t index, bool now);
+  void RefreshParamControls(int32_t a, int32_t b, int32_t c);
+  // The control of a parameter redraws unless the card is suspended.
+  void RefreshControl(int32_t index);
+  // Message 10010: the body and the open plug-in window are drawn anew.
+  void PostEditorRefresh();
+  // The theme the card's controls use (recomputed by RethemeEditor).
+  int32_t ComputeThemeIndex() const;
+  // The theme items of the plug-in menu: 0..6 the card's choice, 100..105
+  // the program-wide value (stored as "SPGUITHEME"); others are ignored.
+  void SetThemeIndex(int32_t value) override;
+  // Recomputes the theme index and hands it to the editor; true when it changed.
+  bool RethemeEditor(bool force = false);
+  // The card's additions to the plug-in menu, then the plug-in base's.
+  void BuildPopupMenu(TMenuModel& menu, uint8_t flag) override;
+  // Program names or the current program changed (messages 1001, 1000): the open window follows.
+  void ParamsRefreshed() override;
+  void ProgramsRefreshed() override;
+  void Resume(bool flag) override;
+  TCardEditorView* EditorView = nullptr;
+  // The theme choice (0..6) is the plug-in base's stored ThemeIndex.
+  int32_t AppliedThemeChoice = 0;
+  int32_t DefaultTheme = 1;
+  int32_t EditorThemeIndex = 1;  // what the controls use (0..4)
+  int32_t ThemeColourIndex[2] = {0, 1};
+  int32_t LearnMode = 0;  // 1: a click shows the parameter's details; other non-zero: learn a controller
+  bool AcceptsPCKeyboard = true;
+  int32_t EditorTop = -10000, EditorLeft = -10000;  // where the next plug-in window opens; -10000 not yet
+
   // Called on the GUI thread by message 10011, e.g. when the card's plug-in window closed.
   struct TDeferredGuiMethod {
     void (*Code)(void* data, TDSPPLuginX& card) = nullptr;
@@ -365,6 +444,7 @@ class TDSPPLuginX : public TDSPBasePlugin {
   void RemoveWire(TInputOutputs& port, size_t index, bool isInput);
   void BuildPortArray(TInputOutPutArray& ports, int32_t count, bool inputs, const char* fixedName);
   void OnDeferredGuiPost(const TPostBackRecord* record);
+  void OnEditorPost(const TPostBackRecord* record);
 
   TDSPPLuginX* HandleCell_ = this;
   bool Initialised_ = false;

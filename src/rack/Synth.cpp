@@ -158,6 +158,28 @@ std::string TRackCardLink::DisplayName() const {
   return c ? c->GetDisplayName() : std::string();
 }
 
+bool TRackCardLink::ShowEditor(std::string& problem) {
+  TDSPPLuginX* c = Slot_.Card();
+  if (!c) {
+    problem = "Track is not connected to a plugin";
+    return false;
+  }
+  return c->ShowEditor(problem);
+}
+
+bool TSynth::RethemeCards() {
+  for (const auto& slot : CardList)
+    if (TDSPPLuginX* c = slot->Card()) c->RethemeEditor();
+  return true;
+}
+
+int32_t TSynth::KeyboardChannel() const { return ::PCKeyboardChannel(); }
+
+void TSynth::SetKeyboardChannel(int32_t channel) {
+  WritePCKeyboardChannel(static_cast<int16_t>(channel));
+  PCKeyboardChannel = ::PCKeyboardChannel();
+}
+
 bool TRackCardLink::IsAudioTrackCard() const { return dynamic_cast<const TAudioCard*>(Slot_.Card()) != nullptr; }
 bool TRackCardLink::IsAudioChannelCard() const {
   return dynamic_cast<const TAudioChannelBase*>(Slot_.Card()) != nullptr;

@@ -50,6 +50,7 @@ class TRackCardLink final : public TSynthCardLink {
   std::string DisplayName() const override;
   bool IsAudioTrackCard() const override;
   bool IsAudioChannelCard() const override;
+  bool ShowEditor(std::string& problem) override;
   bool StartClipPlayer(TWavePlayBuffer* player, int channel, float level) override;
   void StopClipPlayer(TWavePlayBuffer* player) override;
 
@@ -165,6 +166,10 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   // ---- card link ----
   bool Busy() const override { return SoloBusy; }
   void Solo(int16_t rackId) override { SoloCard(rackId); }
+  // Every card's editor follows the program-wide theme. GUI thread, no lock.
+  bool RethemeCards() override;
+  int32_t KeyboardChannel() const override;
+  void SetKeyboardChannel(int32_t channel) override;
 
   // ---- cards ----
   TDSPPLuginX* CardObject(int32_t id) const;

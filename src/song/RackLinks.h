@@ -42,6 +42,12 @@ class TSynthCardLink : public TTrackOutputCard {
   void AppendControllerNames(int, TNameList&) override {}
   std::string ValueText(int, int32_t, int32_t) override { return {}; }
   virtual bool IsMultitimbral() const { return false; }
+  // Opens the card's editor window (GUI thread, never under the audio lock);
+  // false with the reason when it has none or it cannot be shown.
+  virtual bool ShowEditor(std::string& problem) {
+    problem = "This plugin has no editor.";
+    return false;
+  }
   // The card plays audio files for an audio track (the note's channel is the file id).
   virtual bool IsAudioTrackCard() const { return false; }
   // An audio-channel card (the audio-track channel strip).

@@ -368,7 +368,17 @@ void TSequencerTrack::FreeCaches() {
 }
 
 void TSequencerTrack::ShowPlugin() {
-  if (TrackType != ttSynth) ShowInfoMessage("Track is not connected to a plugin");
+  if (TrackType != ttSynth) {
+    ShowInfoMessage("Track is not connected to a plugin");
+    return;
+  }
+  if (!OutputCard) RefreshOutput();
+  if (!OutputCard) {
+    ShowInfoMessage("Track is not connected to a plugin");
+    return;
+  }
+  std::string problem;
+  if (!OutputCard->ShowEditor(problem) && !problem.empty()) ShowInfoMessage(problem);
 }
 
 int32_t TSequencerTrack::SongIndex() const {

@@ -298,7 +298,10 @@ TEST_P(EffectCardIdentity, PanelsNestAndControlsLieInsideTheirPanels) {
   for (const TEditorPageButton& b : layout.PageButtons) {
     ASSERT_GE(b.Panel, 2) << b.Caption;
     ASSERT_LT(b.Panel, static_cast<int32_t>(layout.Panels.size())) << b.Caption;
-    EXPECT_EQ(b.Caption, layout.Panel(b.Panel).Caption);
+    // The main row names its pages; a sub-page row (the output page's "FX" and "FXMod") has its own names.
+    if (b.Group == layout.PageButtons.front().Group) {
+      EXPECT_EQ(b.Caption, layout.Panel(b.Panel).Caption);
+    }
     EXPECT_GE(b.Left, 0);
     EXPECT_LT(b.Left + 60, layout.Width) << b.Caption;
     EXPECT_LT(b.Top, layout.Height) << b.Caption;

@@ -35,6 +35,7 @@
 #include "app/Localizer.h"
 #include "app/gui/AppSongDialogs.h"
 #include "app/gui/AudioDeviceMenu.h"
+#include "app/gui/CardEditorLink.h"
 #include "app/gui/FormTranslator.h"
 #include "arrangement/ArrangerMenus.h"
 #include "app/gui/HelpWindow.h"
@@ -157,6 +158,7 @@ TAAForm_Main::TAAForm_Main(const QStringList& arguments) : Arguments_(arguments)
        }});
   InstallQtDialogs();
   InstallWaveEditor(this);
+  InstallCardEditorWindows();
   // Arrangement popup commands whose dialogs are not built show disabled, as the menus do.
   TArrangementWindow::DialogAvailability() = [](const std::string& dialog) { return DialogAvailable(dialog); };
   BuildMenus();

@@ -32,6 +32,7 @@ void TUniversalDelay::ArrangeEditor(TEffectEditorLayout& layout) {
     beat.Items.push_back(std::to_string(n));
     beat.Tags.push_back(250 * n);
   }
+  beat.OnChoose = [this](int32_t tag) { BeatMenuClick(tag); };
   layout.Selectors.push_back(beat);
 }
 

@@ -12,14 +12,14 @@ void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
 void TSynthCardEffect::DeclareParams() {
   TSynthCardDelay::DeclareParams();
   const int32_t m = kPanelMain, l = kPanelLfo;
-  // MinDly stands at 270, not past the LFO panel's right edge.
+  // MinDly stands where the chorus cards have it, so the knob fits inside the LFO panel.
   const TEffectParamRow rows[] = {
       DryOutRow(kDry, m, 96, 36, 35),
       WetOutRow(kWet, m, 52, 36, 65),
       {.Index = kMinDelay, .Name = "Min Delay",
        .Description = "This is the offset from the delay position that is used as the base position for modulation.",
        .Kind = TParamKind::Milliseconds, .Unit = TParamUnit::Ms, .Min = 1, .Max = 150, .Default = 6,
-       .Control = 1, .Panel = l, .X = 270, .Y = 26, .Caption = "MinDly"},
+       .Control = 1, .Panel = l, .X = 236, .Y = 26, .Caption = "MinDly"},
       {.Index = kFeedback, .Name = "Feedback", .Description = "Feedback amount",
        .Kind = TParamKind::Bipolar, .Unit = TParamUnit::Steps, .Min = -127, .Max = 127, .Default = 64,
        .Control = 1, .Panel = m, .X = 8, .Y = 36, .Caption = "Fbk"},

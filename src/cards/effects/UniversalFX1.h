@@ -44,6 +44,8 @@ class TUniversalFX : public TIdentifiedCard<TUniversalFX, TSynthCardSynthBase>, 
   bool MaySleep() const override { return false; }
   std::unique_ptr<TQARNVoice> CreateVoice(int16_t) override { return nullptr; }
   TEffectEditorLayout BuildEditorLayout() override;
+  // A "Beat" item: both delay lengths in sixteenths, in ticks (GUI thread).
+  void BeatMenuClick(int32_t tag);
 };
 
 }  // namespace UniversalFX1

@@ -120,6 +120,11 @@ class TVSTPluginMaster : public TDSPPLuginX {
   // Opens the plug-in's editor window; installed by the GUI (none headless).
   static bool (*OpenEditorHook)(TVSTPluginMaster& card);
   bool ShowEditor();
+  bool ShowEditor(std::string& problem) override {
+    if (ShowEditor()) return true;
+    problem = "This plugin has no editor to show.";
+    return false;
+  }
   void Idle() override;
   // GUI thread: the plug-in changed its channel counts; buffers and ports are
   // rebuilt here, never on the audio thread (blocks are silent meanwhile).

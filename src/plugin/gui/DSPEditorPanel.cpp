@@ -4,6 +4,8 @@
 #include <QPainter>
 
 TDSPEditorPanel::TDSPEditorPanel(QWidget* parent) : QWidget(parent) {
+  setFocusPolicy(Qt::ClickFocus);
+  setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAutoFillBackground(true);
   QPalette p = palette();
@@ -14,6 +16,7 @@ TDSPEditorPanel::TDSPEditorPanel(QWidget* parent) : QWidget(parent) {
 TDSPEditorPanel::~TDSPEditorPanel() {
   Destroying = true;
   if (Body_) {
+    Body_->MouseLost();
     Body_->Attached = false;
     Body_->HostWindow = nullptr;
     Body_->Repaint = nullptr;
@@ -55,4 +58,21 @@ void TDSPEditorPanel::mouseMoveEvent(QMouseEvent* event) {
 void TDSPEditorPanel::mouseReleaseEvent(QMouseEvent* event) {
   if (Body_ && Body_->MouseUp(*event)) return;
   QWidget::mouseReleaseEvent(event);
+}
+
+// A release that never comes (focus moved, window hidden, grab broken) still
+// ends the gesture: the cursor comes back and the card hears changes again.
+void TDSPEditorPanel::focusOutEvent(QFocusEvent* event) {
+  if (Body_ && !Destroying) Body_->MouseLost();
+  QWidget::focusOutEvent(event);
+}
+
+void TDSPEditorPanel::hideEvent(QHideEvent* event) {
+  if (Body_ && !Destroying) Body_->MouseLost();
+  QWidget::hideEvent(event);
+}
+
+bool TDSPEditorPanel::event(QEvent* event) {
+  if (event->type() == QEvent::UngrabMouse && Body_ && !Destroying) Body_->MouseLost();
+  return QWidget::event(event);
 }

@@ -20,6 +20,9 @@ class TCardEditorBody {
   virtual bool MouseDown(QMouseEvent& event) { (void)event; return false; }
   virtual bool MouseMove(QMouseEvent& event) { (void)event; return false; }
   virtual bool MouseUp(QMouseEvent& event) { (void)event; return false; }
+  // The host lost the mouse mid-gesture (grab broken, focus gone, hidden):
+  // the body ends the gesture as a release would, so nothing stays captured.
+  virtual void MouseLost() {}
 
   // Set by the host while attached: the body calls Repaint when its picture changed.
   std::function<void()> Repaint;
@@ -42,6 +45,9 @@ class TDSPEditorPanel : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   TCardEditorBody* Body_ = nullptr;

@@ -72,45 +72,8 @@ class MainWindowArrangementDialogs : public mainwindowtest::TMainWindowTestOf<TT
     }
     return t;
   }
-  // Right-clicks at the point and walks the popup along the captions by
-  // keyboard; false (with what was seen) when an item is missing or disabled.
   bool ChooseFromPopup(QWidget* area, QPoint at, const QStringList& path, QString& seen) {
-    int tries = 0, stage = 0;
-    bool chosen = false;
-    QMenu* last = nullptr;
-    std::vector<QMenu*> open;
-    std::function<void()> choose = [&] {
-      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-      if (!menu || menu == last) {
-        if (++tries < 2000) QTimer::singleShot(1, choose);
-        return;
-      }
-      open.push_back(menu);
-      QAction* item = nullptr;
-      for (QAction* a : menu->actions()) {
-        seen += a->text() + (a->isEnabled() ? "" : " (off)") + ", ";
-        if (a->text() == path[stage] && a->isEnabled()) item = a;
-      }
-      if (!item) {
-        for (auto it = open.rbegin(); it != open.rend(); ++it) (*it)->close();
-        return;
-      }
-      menu->setActiveAction(item);
-      if (stage + 1 < path.size()) {
-        last = menu;
-        ++stage;
-        QTest::keyClick(menu, Qt::Key_Right);
-        QTimer::singleShot(1, choose);
-      } else {
-        chosen = true;
-        QTest::keyClick(menu, Qt::Key_Return);
-      }
-    };
-    QTimer::singleShot(0, choose);
-    QTest::mouseMove(area, at);
-    QTest::mouseClick(area, Qt::RightButton, {}, at);
-    QApplication::processEvents();
-    return chosen;
+    return mainwindowtest::ChooseFromPopup(area, at, path, seen);
   }
   int LastStepCount() const { return Seq->UndoManager->Count(); }
   std::vector<TTrackClip*> Clips;

@@ -9,11 +9,13 @@
 #include <QDir>
 #include <QMenu>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../../base/ProgramHome.h"
 #include "../StartedSystem.h"
@@ -76,6 +78,47 @@ inline void Screenshot(QWidget& w, const char* name, const QString& folder = "sc
   const QString dir = folder.isEmpty() ? QString(ZARVO_TEST_OUTPUT) : QString(ZARVO_TEST_OUTPUT) + "/" + folder;
   QDir().mkpath(dir);
   EXPECT_TRUE(shot.save(dir + "/" + name)) << name;
+}
+
+// Right-clicks at the point and walks the popup along the captions by
+// keyboard; false (with what was seen) when an item is missing or disabled.
+inline bool ChooseFromPopup(QWidget* area, QPoint at, const QStringList& path, QString& seen) {
+  int tries = 0, stage = 0;
+  bool chosen = false;
+  QMenu* last = nullptr;
+  std::vector<QMenu*> open;
+  std::function<void()> choose = [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu || menu == last) {
+      if (++tries < 2000) QTimer::singleShot(1, choose);
+      return;
+    }
+    open.push_back(menu);
+    QAction* item = nullptr;
+    for (QAction* a : menu->actions()) {
+      seen += a->text() + (a->isEnabled() ? "" : " (off)") + ", ";
+      if (a->text() == path[stage] && a->isEnabled()) item = a;
+    }
+    if (!item) {
+      for (auto it = open.rbegin(); it != open.rend(); ++it) (*it)->close();
+      return;
+    }
+    menu->setActiveAction(item);
+    if (stage + 1 < path.size()) {
+      last = menu;
+      ++stage;
+      QTest::keyClick(menu, Qt::Key_Right);
+      QTimer::singleShot(1, choose);
+    } else {
+      chosen = true;
+      QTest::keyClick(menu, Qt::Key_Return);
+    }
+  };
+  QTimer::singleShot(0, choose);
+  QTest::mouseMove(area, at);
+  QTest::mouseClick(area, Qt::RightButton, {}, at);
+  QApplication::processEvents();
+  return chosen;
 }
 
 // The started program's main window, shown, with the program's own dialogs

@@ -1,0 +1,93 @@
+#pragma once
+// The layout record of a card's drawn editor: the body, the title panel, the
+// card's panels (with their page groups), the selectors, page buttons,
+// sub-preset buttons and numbered areas. Every card with an editor answers
+// one (TEffectEditorSource); the GUI library's builder turns it and the
+// parameter descriptors into the control tree. Plain data, any thread.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// One panel of a card editor. Rectangles are in body pixels; Parent is the
+// index of the panel it sits in (0: the body, -1 for the body itself).
+struct TEditorPanel {
+  std::string Caption;
+  int32_t Parent = 0;
+  int32_t Left = 0, Top = 0, Width = 0, Height = 0;
+  // A page of a page group: shown while the group's current page is PageNo
+  // (group 0: always shown).
+  int32_t PageGroup = 0, PageNo = 0;
+  int32_t Style = -1;  // panel style index; -1 the kind's default
+  int32_t Right() const { return Left + Width; }
+  int32_t Bottom() const { return Top + Height; }
+};
+
+// A menu selector on a panel (items carry a tag).
+struct TEditorSelector {
+  std::string Caption;
+  int32_t Panel = 0;
+  int32_t Left = 0, Top = 0;
+  std::vector<std::string> Items;
+  std::vector<int32_t> Tags;
+  std::function<void(int32_t tag)> OnChoose;  // the card's handler of a chosen item (GUI thread)
+};
+
+// A page button: shows its panel and hides the others of its group.
+struct TEditorPageButton {
+  std::string Caption;
+  int32_t Group = 0, Page = 0, Panel = 0;
+  int32_t Left = 0, Top = 0;
+};
+
+// The button of a sub-preset group: its click opens the group's menu.
+struct TEditorSubPresetButton {
+  std::string Caption;
+  int32_t Panel = 0;
+  int32_t Group = 0;
+  int32_t Left = 0, Top = 0;
+};
+
+// A numbered area of the body (the region a page group switches).
+struct TEditorArea {
+  int32_t Index = 0;
+  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+// What a card editor shows: the body, the title panel (index 1) and the
+// card's panels (2 on, in the order the card adds them), the title text's
+// place and the selectors. Parameter controls sit on panels through their
+// descriptors (Page = panel index, Left/Top inside the panel).
+struct TEffectEditorLayout {
+  int32_t Width = 0, Height = 0;
+  std::vector<TEditorPanel> Panels;  // [0] body, [1] title panel
+  int32_t TitleLeft = 550, TitleTop = 2, TitleWidth = 0;
+  std::string Title;
+  std::vector<TEditorSelector> Selectors;
+  std::vector<TEditorPageButton> PageButtons;
+  std::vector<TEditorSubPresetButton> SubPresetButtons;
+  std::vector<TEditorArea> Areas;
+
+  int32_t AddPanel(const std::string& caption, int32_t parent = 0);
+  void SetPanelRect(int32_t index, int32_t left, int32_t top, int32_t width, int32_t height);
+  // Binds a panel to page `page` of page group `group`.
+  void SetPanelPage(int32_t index, int32_t group, int32_t page);
+  const TEditorPanel& Panel(int32_t index) const { return Panels.at(static_cast<size_t>(index)); }
+  const TEditorPanel& TitlePanel() const { return Panels.at(1); }
+  bool ValidPanel(int32_t index) const { return index >= 0 && static_cast<size_t>(index) < Panels.size(); }
+};
+
+// A card whose editor is drawn from a layout record.
+class TEffectEditorSource {
+ public:
+  virtual ~TEffectEditorSource() = default;
+  // The editor: body and title panel, then the card's panels and title place.
+  virtual TEffectEditorLayout BuildEditorLayout() = 0;
+
+  bool HasEditor = false;
+  int32_t EditorWidth = 400, EditorHeight = 400;
+
+  // The body (index 0) and the title panel (index 1) every editor starts with.
+  static TEffectEditorLayout StartLayout(const std::string& title, int32_t width, int32_t height);
+};

@@ -1,0 +1,383 @@
+// The builder of the card editors and the body the editor panel hosts.
+#include "plugin/gui/CardEditorBuilder.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "base/MenuModel.h"
+#include "base/UiServices.h"
+#include "plugin/DSPPluginX.h"
+#include "plugin/ParamDescriptor.h"
+#include "plugin/SubPresetMenu.h"
+#include "plugin/gui/DSPEditorPanel.h"
+#include "ui/gui/SPThemeGUIControls.h"
+#include "ui/gui/SPThemeGUILabels.h"
+#include "ui/gui/SPThemeGUIValue.h"
+
+namespace {
+
+constexpr int kMenuButtonTop = 13;
+constexpr int kMenuButtonLeftEffect = 269;
+constexpr int kMenuButtonLeftOther = 209;
+
+// The card's drawn editor: the control tree under its body, the host
+// panel's view of it and the card's view of it in one.
+class TCardEditorTree final : public TCardEditorBody, public TCardEditorView {
+ public:
+  explicit TCardEditorTree(TDSPPLuginX& card) : Card_(card) {}
+  ~TCardEditorTree() override {
+    if (Card_.EditorView == this) Card_.EditorView = nullptr;
+    for (int32_t i = 0; i < static_cast<int32_t>(Card_.GlobalValues.size()); ++i)
+      if (Card_.GlobalValues[static_cast<size_t>(i)].Control) Card_.GlobalValues[static_cast<size_t>(i)].Control = nullptr;
+    Body.reset();
+  }
+
+  // ---- the host's side ----
+  QSize EditorSize() const override { return Body->EditorSize(); }
+  void BlitTo(QPainter& painter) override {
+    SyncHost();
+    Body->BlitTo(painter);
+  }
+  bool MouseDown(QMouseEvent& e) override { return Dispatch(e, 0); }
+  bool MouseMove(QMouseEvent& e) override { return Dispatch(e, 1); }
+  bool MouseUp(QMouseEvent& e) override { return Dispatch(e, 2); }
+  void MouseLost() override { Body->CancelMouse(); }
+
+  // ---- the card's side ----
+  void RedrawParam(int32_t index) override {
+    SyncHost();
+    if (index < 0 || static_cast<size_t>(index) >= Card_.GlobalValues.size()) return;
+    if (auto* c = static_cast<TSPThemeGUIControl*>(Card_.GlobalValues[static_cast<size_t>(index)].Control))
+      c->Redraw(false);
+  }
+  void RefreshAll() override {
+    Body->Invalidate();
+    Body->Refresh(true, true, nullptr, false);
+  }
+  void Retheme(int32_t themeIndex) override {
+    Body->SetThemeIndex(static_cast<int16_t>(themeIndex));
+    RefreshAll();
+  }
+  void SetLearning(bool on) override { Body->PickMode = on; }
+
+  std::unique_ptr<TSPThemeGUIBody> Body;
+  std::vector<TSPThemeGUIPanel*> Panels;
+
+ private:
+  // The host's hooks onto the body (the panel sets Repaint and HostWindow on Attach).
+  void SyncHost() {
+    Body->Attached = Attached;
+    Body->HostWindow = HostWindow;
+    if (!Body->OnRepaint) {
+      Body->OnRepaint = [this](TSPThemeGUIControl*) {
+        if (Repaint) Repaint();
+      };
+      Body->OnRepaintRect = [this](const QRect& r) {
+        if (HostWindow) HostWindow->update(r);
+        else if (Repaint) Repaint();
+      };
+      Body->OnGetWindowHandle = [this](TSPThemeGUIControl*, QWidget*& handle) { handle = HostWindow; };
+    }
+  }
+  bool Dispatch(QMouseEvent& e, int what) {
+    SyncHost();
+    const int x = static_cast<int>(e.position().x()), y = static_cast<int>(e.position().y());
+    bool handled = false;
+    try {
+      switch (what) {
+        case 0:
+          Body->MouseDown(e.button(), e.modifiers(), x, y, handled);
+          if (!handled) CapturedControl = nullptr;
+          break;
+        case 1: Body->MouseMove(e.modifiers(), x, y, handled); break;
+        default: Body->MouseUp(e.button(), e.modifiers(), x, y, handled); break;
+      }
+    } catch (const std::exception& ex) {
+      Body->CancelMouse();
+      ShowErrorMessage(std::string("EXCEPTION in TDSPEditorPanel mouse - ") + ex.what());
+      handled = true;
+    }
+    return handled;
+  }
+
+  TDSPPLuginX& Card_;
+};
+
+// The sub-preset group menu's entries as a menu model.
+void AddSubPresetItems(TDSPPLuginX& card, int32_t group, const std::vector<TSubPresetMenuItem>& entries,
+                       TMenuModel& items) {
+  for (const TSubPresetMenuItem& e : entries) {
+    if (e.Action == TSubPresetAction::Separator) {
+      items.AddSeparator();
+    } else if (e.Action == TSubPresetAction::Submenu) {
+      TMenuModel sub;
+      AddSubPresetItems(card, group, e.Children, sub);
+      items.AddSub(e.Caption, std::move(sub), e.Enabled);
+    } else {
+      items.Add(e.Caption, [&card, group, e] { RunSubPresetMenuItem(card, group, e); }).Enabled = e.Enabled;
+    }
+  }
+}
+
+// The control of a descriptor's kind (the kinds' classes: ControlClassOf).
+TSPThemeGUIControl* MakeControl(const TParamDescriptor& d, int32_t pageCount, TSPThemeGUIPanel* panel) {
+  const int32_t kind = d.ControlKind;
+  switch (ControlClassOf(d, pageCount)) {
+    case TControlClass::Fader: {
+      auto* f = new TSPThemeGUIFader(panel);
+      f->IsBar = kind == 4 || kind == 7;
+      f->Horizontal = kind == 7;
+      f->AsValueEdit = kind >= 23;  // a value box used as a button
+      f->ClickOpensList = ControlOpensValueList(kind);
+      f->ListInDialog = kind == 27;
+      return f;
+    }
+    case TControlClass::VuMeter: {
+      auto* m = new TSPThemeGUIVUMeter(panel);
+      m->IsBar = kind != 19;
+      m->Horizontal = kind == 16;
+      return m;
+    }
+    case TControlClass::Switch: {
+      auto* s = new TSPThemeGUISwitch(panel);
+      s->AsValueEdit = kind != 22;
+      s->ClickOpensList = ControlOpensValueList(kind);
+      return s;
+    }
+    case TControlClass::None: break;
+  }
+  return nullptr;
+}
+
+void BindParameter(TDSPPLuginX& card, TSPThemeGUIControl& c, int32_t index) {
+  const TParamDescriptor& d = card.Descriptor(index);
+  c.ParamIndex = static_cast<int16_t>(index);
+  c.Id = static_cast<int16_t>(index);
+  const double range = static_cast<double>(d.MaxValue) - d.MinValue;
+  // With equal bounds the control is inert (a zero range); the controls
+  // themselves drag a step <= 0 by range / 255.
+  c.MinValue = 0.0f;
+  c.MaxValue = range == 0.0 || !std::isfinite(range) ? 0.0f : 1.0f;
+  c.Step = range == 0.0 || !std::isfinite(range) ? 0.0f : static_cast<float>(d.Step / range);
+  c.OnGetValue = [&card, index](TSPThemeGUIControl*, float& v) { v = card.GetParamNormalized(index); };
+  c.OnSetValue = [&card, index](TSPThemeGUIControl* s, float& v) {
+    card.ControlValueChanged(index, s->IsUpdating() ? 1 : 0, v);
+  };
+  c.OnGetValueText = [&card, index](TSPThemeGUIControl*, float v, std::string& text) {
+    const TParamDescriptor& desc = card.Descriptor(index);
+    const double value = desc.MinValue + static_cast<double>(v) * (desc.MaxValue - desc.MinValue);
+    if (!card.GetParamDisplay(2, index, value, text)) text = std::to_string(static_cast<int>(std::lround(value)));
+  };
+  c.OnGetCaption = [&card, index](TSPThemeGUIControl*, std::string& text) { text = card.Descriptor(index).Caption; };
+  c.OnGetHint = [&card, index](TSPThemeGUIControl*, std::string& text) {
+    const TParamDescriptor& desc = card.Descriptor(index);
+    text = desc.Description.empty() ? desc.ShortName : desc.Description;
+  };
+  c.OnGetValueList = [&card, index](TSPThemeGUIControl*, std::vector<std::string>& list) {
+    const TParamDescriptor& desc = card.Descriptor(index);
+    const int32_t n = std::min(ValueListSize(desc), 4096);
+    const long lo = std::lround(desc.MinValue);
+    list.clear();
+    for (int32_t i = 0; i < n; ++i) {
+      std::string t;
+      card.GetParamDisplay(2, index, static_cast<double>(lo + i), t);
+      list.push_back(t);
+    }
+  };
+  c.OnChange = [&card](TSPThemeGUIControl* s) {
+    // A pick (controller learning) waits for the controller-map dialogs.
+    (void)card;
+    (void)s;
+  };
+  c.StyleIndex = static_cast<int16_t>(d.StyleIndex);
+  switch (HorizontalAlignment(d.GuiFlags)) {
+    case THorzAlign::Left: c.HAlign = 0; break;
+    case THorzAlign::Right: c.HAlign = 2; break;
+    case THorzAlign::Theme: break;
+  }
+  if (VerticallyCentred(d.GuiFlags)) c.VAlign = 1;
+  if (!ShowsValueText(d.GuiFlags)) c.ShowValue = false;
+}
+
+}  // namespace
+
+std::unique_ptr<TCardEditorBody> BuildCardEditor(TDSPPLuginX& card) {
+  auto* source = dynamic_cast<TEffectEditorSource*>(&card);
+  if (!source || !source->HasEditor) return nullptr;
+  const TEffectEditorLayout layout = source->BuildEditorLayout();
+  if (layout.Panels.size() < 2) return nullptr;
+
+  card.RethemeEditor();
+  const auto theme = static_cast<int16_t>(card.EditorThemeIndex);
+  auto tree = std::make_unique<TCardEditorTree>(card);
+  tree->Body = std::make_unique<TSPThemeGUIBody>();
+  TSPThemeGUIBody& body = *tree->Body;
+  // A card whose panels reach beyond its editor size gets a body that holds
+  // them, so nothing is drawn outside the host.
+  int32_t width = layout.Width, height = layout.Height;
+  for (size_t i = 1; i < layout.Panels.size(); ++i) {
+    width = std::max(width, layout.Panels[i].Right() + 2);
+    height = std::max(height, layout.Panels[i].Bottom() + 2);
+  }
+  body.Width = static_cast<int16_t>(width);
+  body.Height = static_cast<int16_t>(height);
+  body.StyleIndex = 5;
+  body.ThemeIndex = theme;
+  body.SPUpdate();
+  tree->Panels.push_back(&body);
+
+  // A page button binds the panel it shows to its group and page (unless
+  // the layout bound it already).
+  std::vector<TEditorPanel> panels = layout.Panels;
+  for (const TEditorPageButton& b : layout.PageButtons)
+    if (b.Panel > 0 && static_cast<size_t>(b.Panel) < panels.size() && panels[static_cast<size_t>(b.Panel)].PageGroup == 0) {
+      panels[static_cast<size_t>(b.Panel)].PageGroup = b.Group;
+      panels[static_cast<size_t>(b.Panel)].PageNo = b.Page;
+    }
+
+  // The panels in order; a page group starts on its lowest page.
+  std::vector<int32_t> firstPage;
+  for (size_t i = 1; i < panels.size(); ++i) {
+    const TEditorPanel& p = panels[i];
+    TSPThemeGUIPanel* parent = p.Parent >= 0 && static_cast<size_t>(p.Parent) < tree->Panels.size()
+                                   ? tree->Panels[static_cast<size_t>(p.Parent)]
+                                   : &body;
+    auto* panel = new TSPThemeGUIPanel(parent, i == 1 ? std::string() : p.Caption);
+    panel->Left = static_cast<int16_t>(p.Left);
+    panel->Top = static_cast<int16_t>(p.Top);
+    panel->Width = static_cast<int16_t>(p.Width);
+    panel->Height = static_cast<int16_t>(p.Height);
+    panel->RelLeft = static_cast<int16_t>(p.Left - parent->Left);
+    panel->RelTop = static_cast<int16_t>(p.Top - parent->Top);
+    panel->ThemeIndex = theme;
+    panel->StyleIndex = static_cast<int16_t>(i == 1 ? 0 : p.Style >= 0 ? p.Style : 1);
+    panel->ShowCaption = i != 1 && !p.Caption.empty();
+    panel->PageGroup = static_cast<int16_t>(p.PageGroup);
+    panel->PageNo = static_cast<int16_t>(p.PageNo);
+    panel->SPUpdate();
+    tree->Panels.push_back(panel);
+    if (p.PageGroup > 0) {
+      if (firstPage.size() <= static_cast<size_t>(p.PageGroup)) firstPage.resize(static_cast<size_t>(p.PageGroup) + 1, -1);
+      int32_t& f = firstPage[static_cast<size_t>(p.PageGroup)];
+      if (f < 0 || p.PageNo < f) f = p.PageNo;
+    }
+  }
+  for (TSPThemeGUIPanel* panel : tree->Panels)
+    if (panel->PageGroup > 0) panel->CurrentPage = static_cast<int16_t>(firstPage[static_cast<size_t>(panel->PageGroup)]);
+  for (const TEditorArea& a : layout.Areas) body.SetArea(a.Index, a.Left, a.Top, a.Right, a.Bottom);
+
+  // The title label and the menu button on the title panel.
+  TSPThemeGUIPanel* title = tree->Panels[1];
+  auto* label = new TSPThemeGUILabel(title);
+  label->Caption = layout.Title;
+  const int titleWidth = std::clamp(layout.TitleWidth > 0 ? layout.TitleWidth : 160, 8, std::max(8, title->Width - 4));
+  int titleLeft = layout.TitleLeft < 0 ? title->Width - titleWidth - 2 : layout.TitleLeft;
+  titleLeft = std::clamp(titleLeft, 2, std::max(2, title->Width - titleWidth - 2));
+  label->RelLeft = static_cast<int16_t>(titleLeft);
+  label->RelTop = static_cast<int16_t>(layout.TitleTop);
+  label->Width = static_cast<int16_t>(titleWidth);
+  label->Height = static_cast<int16_t>(std::max(8, title->Height - 2 * layout.TitleTop));
+  label->ThemeIndex = theme;
+  label->SPUpdate();
+
+  auto* menu = new TSPThemeGUIPopupButton(title);
+  menu->Caption = "Menu...";
+  menu->RelTop = kMenuButtonTop;
+  menu->RelLeft = static_cast<int16_t>(card.GetCategory() == kCategoryEffect ? kMenuButtonLeftEffect
+                                                                              : kMenuButtonLeftOther);
+  menu->Width = 52;
+  menu->Height = 16;
+  menu->StyleIndex = 0;
+  menu->ThemeIndex = theme;
+  menu->OnBuildMenu = [&card](TSPThemeGUIControl*, TMenuModel& items, bool) { card.BuildPopupMenu(items, 0); };
+  menu->SPUpdate();
+
+  auto panelAt = [&](int32_t index) -> TSPThemeGUIPanel* {
+    return index >= 0 && static_cast<size_t>(index) < tree->Panels.size() ? tree->Panels[static_cast<size_t>(index)]
+                                                                          : nullptr;
+  };
+  for (const TEditorSelector& s : layout.Selectors) {
+    TSPThemeGUIPanel* panel = panelAt(s.Panel);
+    if (!panel) continue;
+    auto* b = new TSPThemeGUIPopupButton(panel);
+    b->Caption = s.Caption;
+    b->Width = 52;
+    b->Height = 16;
+    b->RelLeft = static_cast<int16_t>(s.Left);
+    b->RelTop = static_cast<int16_t>(s.Top);
+    b->ThemeIndex = theme;
+    b->OnBuildMenu = [s](TSPThemeGUIControl*, TMenuModel& items, bool) {
+      for (size_t i = 0; i < s.Items.size(); ++i) {
+        const int32_t tag = i < s.Tags.size() ? s.Tags[i] : static_cast<int32_t>(i);
+        std::function<void()> run;
+        if (s.OnChoose) run = [f = s.OnChoose, tag] { f(tag); };
+        items.Add(s.Items[i], std::move(run));
+      }
+    };
+    b->SPUpdate();
+  }
+  // A page button sits beside the pages of its group (body pixels in the layout).
+  for (const TEditorPageButton& p : layout.PageButtons) {
+    TSPThemeGUIPanel* target = panelAt(p.Panel);
+    if (!target || p.Panel == 0) continue;
+    auto* panel = static_cast<TSPThemeGUIPanel*>(target->Parent ? target->Parent : &body);
+    auto* b = new TSPThemeGUINotebookButton(panel);
+    b->Caption = p.Caption;
+    b->Width = 58;
+    b->Height = 16;
+    b->PageGroup = static_cast<int16_t>(p.Group);
+    b->PageNo = static_cast<int16_t>(p.Page);
+    b->CurrentPage = target->CurrentPage;
+    b->AreaId = body.FindArea(p.Group) ? p.Group : -1;
+    b->RelLeft = static_cast<int16_t>(p.Left - panel->Left);
+    b->RelTop = static_cast<int16_t>(p.Top - panel->Top);
+    b->ThemeIndex = theme;
+    b->SPUpdate();
+  }
+  for (const TEditorSubPresetButton& g : layout.SubPresetButtons) {
+    TSPThemeGUIPanel* panel = panelAt(g.Panel);
+    if (!panel) continue;
+    auto* b = new TSPThemeGUISubPresetsButton(panel);
+    b->Caption = g.Caption;
+    b->Width = 52;
+    b->Height = 16;
+    b->Id = static_cast<int16_t>(g.Group);
+    b->RelLeft = static_cast<int16_t>(g.Left);
+    b->RelTop = static_cast<int16_t>(g.Top);
+    b->ThemeIndex = theme;
+    const int32_t group = g.Group;
+    b->OnBuildMenu = [&card, group](TSPThemeGUIControl*, TMenuModel& items, bool) {
+      AddSubPresetItems(card, group, BuildSubPresetMenu(card, group), items);
+    };
+    b->SPUpdate();
+  }
+
+  // One control per placed parameter.
+  const int32_t count = card.ParamCount();
+  for (int32_t i = 0; i < count && card.IsParamIndex(i); ++i) {
+    const TParamDescriptor& d = card.Descriptor(i);
+    TSPThemeGUIPanel* panel = panelAt(d.Page);
+    if (!panel) continue;
+    TSPThemeGUIControl* c = MakeControl(d, static_cast<int32_t>(tree->Panels.size()), panel);
+    if (!c) continue;
+    BindParameter(card, *c, i);
+    c->RelLeft = static_cast<int16_t>(d.Left);
+    c->RelTop = static_cast<int16_t>(d.Top);
+    c->ThemeIndex = theme;
+    c->Caption = d.Caption;
+    c->SPUpdate();
+    c->ReportChanges = true;
+    if (static_cast<size_t>(i) < card.GlobalValues.size()) card.GlobalValues[static_cast<size_t>(i)].Control = c;
+  }
+  body.SetThemeIndex(theme);
+  card.EditorView = tree.get();
+  return tree;
+}
+
+TSPThemeGUIBody* CardEditorTree(TCardEditorBody& editor) {
+  auto* tree = dynamic_cast<TCardEditorTree*>(&editor);
+  return tree ? tree->Body.get() : nullptr;
+}

@@ -1,0 +1,110 @@
+// A built-in card's editor reached in the running program: the arrangement
+// track popup's "Plugin Editor" on a track that plays the card opens the
+// plug-in window with the drawn editor; its "Menu..." opens the plug-in menu,
+// whose "Theme" draws the editor anew in another theme.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+
+#include "MainWindowTestSupport.h"
+#include "arrangement/TrackMaster.h"
+#include "base/MenuModel.h"
+#include "cards/registry/EffectCards.h"
+#include "plugin/DSPPluginX.h"
+#include "plugin/gui/CardEditorBuilder.h"
+#include "plugin/gui/DSPEditorPanel.h"
+#include "plugin/gui/InternalPluginWindow.h"
+#include "rack/Synth.h"
+#include "song/SequencerTrack.h"
+#include "ui/gui/SPThemeGUIControls.h"
+#include "ui/gui/SPThemeGUILabels.h"
+
+namespace {
+
+using mainwindowtest::TMainWindowTest;
+
+class MainWindowCardEditor : public TMainWindowTest {
+ protected:
+  void TearDown() override {
+    TSPThemeGUIBody::MenuShown = nullptr;
+    TMainWindowTest::TearDown();
+  }
+};
+
+void Click(QWidget& w, QPoint at) {
+  for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent e(t, QPointF(at), QPointF(w.mapToGlobal(at)), Qt::LeftButton,
+                  t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &e);
+  }
+}
+
+TEST_F(MainWindowCardEditor, PluginEditorOpensTheDrawnEditorWhoseMenuChangesItsTheme) {
+  auto* synth = dynamic_cast<TSynth*>(Seq->Synth);
+  ASSERT_NE(synth, nullptr);
+  const TEffectCardInfo* info = nullptr;
+  for (const TEffectCardInfo& i : EffectCardTable())
+    if (i.EditorWidth > 0 && !info) info = &i;
+  ASSERT_NE(info, nullptr);
+  const int32_t id = synth->NewCardId();
+  ASSERT_TRUE(synth->AddSynthCard(info->ModuleId, 0, 0, id, false));
+  TDSPPLuginX* card = synth->CardObject(id);
+  ASSERT_NE(card, nullptr);
+
+  TSequencerTrack* track = Seq->TrackMaster->InsertTrackAt(Seq->TrackMaster.get());
+  track->SetTrackType(ttSynth);
+  track->SetPort(static_cast<int16_t>(id));
+  track->RefreshOutput();
+  ASSERT_NE(track->OutputCard, nullptr);
+
+  QWidget* area = ShowArrangement();
+  ASSERT_NE(area, nullptr);
+  TTrackMaster& tm = *Seq->TrackMaster;
+  const TArrRow* row = tm.RowOf(track);
+  ASSERT_NE(row, nullptr);
+  const QPoint at(tm.TickToX(2 * Seq->TPQN), (row->Lane.Top + row->Lane.Bottom) / 2);
+  QString seen;
+  bool chosen = mainwindowtest::ChooseFromPopup(area, at, {"Plugin Editor"}, seen);
+  if (!chosen) chosen = mainwindowtest::ChooseFromPopup(area, at, {"Track", "Plugin Editor"}, seen);
+  ASSERT_TRUE(chosen) << seen.toStdString();
+  QApplication::processEvents();
+
+  TAAForm_InternalPlugin* w = CardWindowOf(*card);
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_TRUE(w->isWindow());
+  TDSPEditorPanel& panel = *w->EditorPanel();
+  ASSERT_NE(panel.Body(), nullptr);
+  const QImage first = panel.grab().toImage();
+  mainwindowtest::Screenshot(*w, "card-editor-window.png");
+
+  // "Menu..." on the title panel opens the plug-in menu.
+  TSPThemeGUIBody* body = CardEditorTree(*panel.Body());
+  ASSERT_NE(body, nullptr);
+  TSPThemeGUIControl* menuButton = nullptr;
+  for (TSPThemeGUIControl* c : static_cast<TSPThemeGUIPanel*>(body->Children[0])->Children)
+    if (c->Caption == "Menu...") menuButton = c;
+  ASSERT_NE(menuButton, nullptr);
+  std::vector<std::string> outline;
+  TSPThemeGUIBody::MenuShown = [&](TSPThemeGUIBody& b, const QPoint&) {
+    outline = b.PopupMenu->Outline();
+    b.PopupMenu->Trigger({"Theme", "Teal"});
+  };
+  Click(panel, menuButton->BoundsRect().center());
+  QApplication::processEvents();
+  ASSERT_FALSE(outline.empty());
+  EXPECT_NE(std::find(outline.begin(), outline.end(), "Theme>"), outline.end());
+  EXPECT_EQ(card->ThemeIndex, 5);
+  EXPECT_EQ(card->EditorThemeIndex, 3);
+  EXPECT_EQ(body->ThemeIndex, 3);
+  const QImage teal = panel.grab().toImage();
+  EXPECT_NE(first, teal);  // drawn anew in the other theme
+  mainwindowtest::Screenshot(*w, "card-editor-window-teal.png");
+  w->close();
+  QApplication::processEvents();
+  EXPECT_EQ(CardWindowOf(*card), nullptr);
+}
+
+}  // namespace
