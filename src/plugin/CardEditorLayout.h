@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/MenuModel.h"
+
 // One panel of a card editor. Rectangles are in body pixels; Parent is the
 // index of the panel it sits in (0: the body, -1 for the body itself).
 struct TEditorPanel {
@@ -32,6 +34,7 @@ struct TEditorSelector {
   std::vector<std::string> Items;
   std::vector<int32_t> Tags;
   std::function<void(int32_t tag)> OnChoose;  // the card's handler of a chosen item (GUI thread)
+  std::function<TMenuModel()> BuildMenu;       // a whole menu of the card's, after the items (GUI thread)
 };
 
 // A page button: shows its panel and hides the others of its group.

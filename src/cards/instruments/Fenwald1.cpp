@@ -4,6 +4,7 @@
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
+#include "cards/voices/PooledCardMaker.h"
 
 namespace Fenwald1 {
 
@@ -12,14 +13,7 @@ constexpr double k001 = 0.0010000000474974513;
 TDSPMonoSynthVoice2Osc* Voice2(TQARNVoice* v) { return dynamic_cast<TDSPMonoSynthVoice2Osc*>(v); }
 }  // namespace
 
-std::unique_ptr<TDSPPLuginX> TKT852::Create(TDSPRateContext* context) {
-  auto card = std::make_unique<TKT852>();
-  card->Initialize();
-  if (context) card->SetRateContext(context);
-  card->ApplyAllParameters();
-  card->RebuildPool();
-  return card;
-}
+std::unique_ptr<TDSPPLuginX> TKT852::Create(TDSPRateContext* context) { return MakePooledCard<TKT852>(context); }
 
 TKT852::TKT852() { WavePairs = {{kOsc1Wave, kOsc1Bank}, {kOsc2Wave, kOsc2Bank}}; }
 

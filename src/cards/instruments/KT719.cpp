@@ -4,6 +4,7 @@
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
+#include "cards/voices/PooledCardMaker.h"
 
 namespace KT719 {
 
@@ -11,14 +12,7 @@ namespace {
 constexpr double k001 = 0.0010000000474974513;
 }
 
-std::unique_ptr<TDSPPLuginX> TKT719::Create(TDSPRateContext* context) {
-  auto card = std::make_unique<TKT719>();
-  card->Initialize();
-  if (context) card->SetRateContext(context);
-  card->ApplyAllParameters();
-  card->RebuildPool();
-  return card;
-}
+std::unique_ptr<TDSPPLuginX> TKT719::Create(TDSPRateContext* context) { return MakePooledCard<TKT719>(context); }
 
 TKT719::TKT719() { WavePairs = {{kOsc1Wave, kOsc1Bank}}; }
 

@@ -247,32 +247,7 @@ void TMonoFMCard::UpdateDependentParams(int32_t program, int32_t version) {
 }
 
 void TMonoFMCard::ApplyRandomProfile(TRandomProfile& p) {
-  int32_t s = 0;
-  bool e = true;
-  if (p.Entry == 0 || p.Entry == 2) {
-    s = 2;
-    e = RandomUnit() < 0.5;
-  } else if (p.Entry == 1 || p.Entry == 3) {
-    s = 1;
-    e = RandomUnit() < 0.5;
-  } else {
-    s = p.FMStyle == 0 ? 1 : p.FMStyle == 1 ? 2 : 0;
-  }
-  if (s != 0) {
-    const int32_t r = RandomInt(7);
-    if (r == 0) p.Settings.SectionKind = 12;
-    else if (r == 1) p.Settings.SectionKind = 13;
-    else if (r == 2 || r == 3) p.Settings.SectionKind = 14;
-  }
-  if (e) {
-    RandomizeEnvelopeOf(p, p.VolEnvKind, kVeAttack, kVeDecay, kVeRelease, kVeSustain);
-    RandomizeEnvelopeOf(p, p.ModEnvKind, kMsModEnvAttack, kMsModEnvDecay, kMsModEnvRelease, kMsModEnvSustain);
-  } else {
-    if (p.VolEnvKind != -1)
-      for (int32_t i : {kVeAttack, kVeDecay, kVeSustain, kVeRelease}) ResetParam(i);
-    if (p.ModEnvKind != -1)
-      for (int32_t i : {kMsModEnvAttack, kMsModEnvDecay, kMsModEnvSustain, kMsModEnvRelease}) ResetParam(i);
-  }
+  const int32_t s = StartFMRandomProfile(p);
   // One modulator: the carrier's level and tuning are randomized too; two: the carrier is left alone.
   if (ModCount == 1)
     RandomizeOscillator(*this, kCarrierAmp, -1, kCarrierFine, kCarrierCoarse, -1, -1, p.Settings, 0);

@@ -62,7 +62,7 @@ void TMonoOrganCard::ArrangePages(TEffectEditorLayout& l) {
   l.SetPanelRect(VolEnvPage, filter.Left, filter.Bottom() + 2, 244, 90);
   const TEditorPanel ve = l.Panel(VolEnvPage);
   l.SetPanelRect(ModEnvPage, ve.Right() + 2, ve.Top, l.Panel(LfoPage).Right() - ve.Right() - 2, 90);
-  l.Selectors.push_back({"Cmd", MainPage, 400, 70, {}, {}});
+  l.Selectors.push_back({"Cmd", MainPage, 400, 70, {}, {}, {}, [this] { return BuildCommandMenu(); }});
 }
 
 void TMonoOrganCard::DeclareParams() {

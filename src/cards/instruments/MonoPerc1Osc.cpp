@@ -5,19 +5,13 @@
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
+#include "cards/voices/PooledCardMaker.h"
 
 namespace MonoPerc1Osc {
 
 using namespace monocard;
 
-std::unique_ptr<TDSPPLuginX> TMonoSynth1::Create(TDSPRateContext* context) {
-  auto card = std::make_unique<TMonoSynth1>();
-  card->Initialize();
-  if (context) card->SetRateContext(context);
-  card->ApplyAllParameters();
-  card->RebuildPool();
-  return card;
-}
+std::unique_ptr<TDSPPLuginX> TMonoSynth1::Create(TDSPRateContext* context) { return MakePooledCard<TMonoSynth1>(context); }
 
 TMonoSynth1::TMonoSynth1() {
   HasEditor = true;

@@ -5,6 +5,7 @@
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
+#include "cards/voices/PooledCardMaker.h"
 #include "plugin/ParamDescriptor.h"
 #include "plugin/ParamValueText.h"
 
@@ -22,14 +23,7 @@ const char* WaveName(int32_t wave) {
   }
 }
 
-std::unique_ptr<TDSPPLuginX> TMonoSynth1::Create(TDSPRateContext* context) {
-  auto card = std::make_unique<TMonoSynth1>();
-  card->Initialize();
-  if (context) card->SetRateContext(context);
-  card->ApplyAllParameters();
-  card->RebuildPool();
-  return card;
-}
+std::unique_ptr<TDSPPLuginX> TMonoSynth1::Create(TDSPRateContext* context) { return MakePooledCard<TMonoSynth1>(context); }
 
 TMonoSynth1::TMonoSynth1() {
   LegatoOn = true;

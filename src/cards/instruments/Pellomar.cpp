@@ -1,15 +1,9 @@
 #include "cards/instruments/Pellomar.h"
 
+#include "cards/voices/PooledCardMaker.h"
 namespace Pellomar {
 
-std::unique_ptr<TDSPPLuginX> TPellomar::Create(TDSPRateContext* context) {
-  auto card = std::make_unique<TPellomar>();
-  card->Initialize();
-  if (context) card->SetRateContext(context);
-  card->ApplyAllParameters();
-  card->RebuildPool();
-  return card;
-}
+std::unique_ptr<TDSPPLuginX> TPellomar::Create(TDSPRateContext* context) { return MakePooledCard<TPellomar>(context); }
 
 void TPellomar::UpdateDependentParams(int32_t program, int32_t version) {
   TMonoOrganCard::UpdateDependentParams(program, version);

@@ -1,15 +1,9 @@
 #include "cards/instruments/Pellomar20.h"
 
+#include "cards/voices/PooledCardMaker.h"
 namespace Pellomar20 {
 
-std::unique_ptr<TDSPPLuginX> TPellomar20::Create(TDSPRateContext* context) {
-  auto card = std::make_unique<TPellomar20>();
-  card->Initialize();
-  if (context) card->SetRateContext(context);
-  card->ApplyAllParameters();
-  card->RebuildPool();
-  return card;
-}
+std::unique_ptr<TDSPPLuginX> TPellomar20::Create(TDSPRateContext* context) { return MakePooledCard<TPellomar20>(context); }
 
 void TPellomar20::UpdateDependentParams(int32_t program, int32_t version) {
   TMonoOrganCard::UpdateDependentParams(program, version);

@@ -4,6 +4,7 @@
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
+#include "cards/voices/PooledCardMaker.h"
 
 namespace Trevanik {
 
@@ -11,14 +12,7 @@ namespace {
 constexpr double k001 = 0.0010000000474974513;
 }
 
-std::unique_ptr<TDSPPLuginX> TTrevanik::Create(TDSPRateContext* context) {
-  auto card = std::make_unique<TTrevanik>();
-  card->Initialize();
-  if (context) card->SetRateContext(context);
-  card->ApplyAllParameters();
-  card->RebuildPool();
-  return card;
-}
+std::unique_ptr<TDSPPLuginX> TTrevanik::Create(TDSPRateContext* context) { return MakePooledCard<TTrevanik>(context); }
 
 TTrevanik::TTrevanik() { WavePairs = {{kOsc1Wave, kOsc1Bank}}; }
 

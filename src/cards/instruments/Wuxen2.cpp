@@ -1,15 +1,9 @@
 #include "cards/instruments/Wuxen2.h"
 
+#include "cards/voices/PooledCardMaker.h"
 namespace Wuxen2 {
 
-std::unique_ptr<TDSPPLuginX> TWuxen2::Create(TDSPRateContext* context) {
-  auto card = std::make_unique<TWuxen2>();
-  card->Initialize();
-  if (context) card->SetRateContext(context);
-  card->ApplyAllParameters();
-  card->RebuildPool();
-  return card;
-}
+std::unique_ptr<TDSPPLuginX> TWuxen2::Create(TDSPRateContext* context) { return MakePooledCard<TWuxen2>(context); }
 
 void TWuxen2::InitControllerMap(TParamCtrlMap& map) {
   TMonoFMCard::InitControllerMap(map);

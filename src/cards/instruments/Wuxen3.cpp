@@ -5,6 +5,7 @@
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
+#include "cards/voices/PooledCardMaker.h"
 
 namespace Wuxen3 {
 
@@ -23,14 +24,7 @@ std::string ModeName(int32_t mode) {
   return mode >= 0 && mode <= 11 ? kNames[mode] : "";
 }
 
-std::unique_ptr<TDSPPLuginX> TWuxen3::Create(TDSPRateContext* context) {
-  auto card = std::make_unique<TWuxen3>();
-  card->Initialize();
-  if (context) card->SetRateContext(context);
-  card->ApplyAllParameters();
-  card->RebuildPool();
-  return card;
-}
+std::unique_ptr<TDSPPLuginX> TWuxen3::Create(TDSPRateContext* context) { return MakePooledCard<TWuxen3>(context); }
 
 TWuxen3::TWuxen3() { ThemeIndex = 1; }
 
@@ -55,7 +49,7 @@ void TWuxen3::ArrangePages(TEffectEditorLayout& l) {
   l.SetPanelRect(VolEnvPage, f.Left, f.Bottom() + 2, 244, 98);
   const TEditorPanel ve = l.Panel(VolEnvPage);
   l.SetPanelRect(ModEnvPage, ve.Right() + 2, ve.Top, l.Panel(LfoPage).Right() - ve.Right() - 2, 98);
-  l.Selectors.push_back({"Cmd", OpPages[0], 200, 50, {}, {}});
+  l.Selectors.push_back({"Cmd", OpPages[0], 200, 50, {}, {}, {}, [this] { return BuildCommandMenu(); }});
 }
 
 void TWuxen3::DeclareParams() {
@@ -315,32 +309,7 @@ void TWuxen3::RunCommand(TCommand command) {
 }
 
 void TWuxen3::ApplyRandomProfile(TRandomProfile& p) {
-  int32_t s = 0;
-  bool e = true;
-  if (p.Entry == 0 || p.Entry == 2) {
-    s = 2;
-    e = RandomUnit() < 0.5;
-  } else if (p.Entry == 1 || p.Entry == 3) {
-    s = 1;
-    e = RandomUnit() < 0.5;
-  } else {
-    s = p.FMStyle == 0 ? 1 : p.FMStyle == 1 ? 2 : 0;
-  }
-  if (s != 0) {
-    const int32_t r = RandomInt(7);
-    if (r == 0) p.Settings.SectionKind = 12;
-    else if (r == 1) p.Settings.SectionKind = 13;
-    else if (r == 2 || r == 3) p.Settings.SectionKind = 14;
-  }
-  if (e) {
-    RandomizeEnvelopeOf(p, p.VolEnvKind, kVeAttack, kVeDecay, kVeRelease, kVeSustain);
-    RandomizeEnvelopeOf(p, p.ModEnvKind, kMsModEnvAttack, kMsModEnvDecay, kMsModEnvRelease, kMsModEnvSustain);
-  } else {
-    if (p.VolEnvKind != -1)
-      for (int32_t i : {kVeAttack, kVeDecay, kVeSustain, kVeRelease}) ResetParam(i);
-    if (p.ModEnvKind != -1)
-      for (int32_t i : {kMsModEnvAttack, kMsModEnvDecay, kMsModEnvSustain, kMsModEnvRelease}) ResetParam(i);
-  }
+  const int32_t s = StartFMRandomProfile(p);
   for (int32_t k = 0; k < 4; ++k)
     RandomizeOscillator(*this, LevelParam(k), -1, FineParam(k), CoarseParam(k), -1, -1, p.Settings, 0);
   if (s == 0) return;

@@ -1,15 +1,9 @@
 #include "cards/instruments/wuxen1.h"
 
+#include "cards/voices/PooledCardMaker.h"
 namespace wuxen1 {
 
-std::unique_ptr<TDSPPLuginX> TWuxen1::Create(TDSPRateContext* context) {
-  auto card = std::make_unique<TWuxen1>();
-  card->Initialize();
-  if (context) card->SetRateContext(context);
-  card->ApplyAllParameters();
-  card->RebuildPool();
-  return card;
-}
+std::unique_ptr<TDSPPLuginX> TWuxen1::Create(TDSPRateContext* context) { return MakePooledCard<TWuxen1>(context); }
 
 void TWuxen1::InitControllerMap(TParamCtrlMap& map) {
   TMonoFMCard::InitControllerMap(map);

@@ -26,5 +26,10 @@ class TMonoSynthVEBase : public TMonoSynthModBase {
   void CtrlChanged(int32_t index) override;
   bool GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const override;
 
+  // How the FM cards' random patches start: the style (0 none, 1 mild, 2
+  // wild) from the entry or the FM style, the section kind, then both
+  // envelopes randomized or reset. Returns the style.
+  int32_t StartFMRandomProfile(TRandomProfile& p);
+
   int32_t VolEnvPage = -1;
 };

@@ -316,6 +316,8 @@ std::unique_ptr<TCardEditorBody> BuildCardEditor(TDSPPLuginX& card) {
         if (s.OnChoose) run = [f = s.OnChoose, tag] { f(tag); };
         items.Add(s.Items[i], std::move(run));
       }
+      if (s.BuildMenu)
+        for (TMenuModelItem& item : s.BuildMenu().Items) items.Items.push_back(std::move(item));
     };
     b->SPUpdate();
   }

@@ -16,6 +16,7 @@
 #include "base/MenuModel.h"
 #include "base/RealTime.h"
 #include "base/UiServices.h"
+#include "cards/registry/CardRegistry.h"
 #include "engine/AudioLock.h"
 #include "engine/PanelRedrawHandOff.h"
 #include "plugin/DSPPluginX.h"
@@ -220,6 +221,36 @@ TEST_F(CardEditorWindowTest, ControlsFollowTheDescriptorsAndTheMenuButtonItsCate
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->RelLeft, category == kCategoryEffect ? 269 : 209);
     EXPECT_EQ(menu->RelTop, 13);
+  }
+}
+
+// A card's own command menu hangs on its selector in the drawn editor.
+TEST_F(CardEditorWindowTest, ACommandSelectorOpensTheCardsCommandMenu) {
+  struct TCase {
+    const char* Unit;
+    const char* FirstItem;
+  };
+  for (const TCase& c : {TCase{"Pellomar", "Reset Osc Amplitudes - 0.2"}, TCase{"Wuxen3", nullptr}}) {
+    SCOPED_TRACE(c.Unit);
+    const TCardEntry* entry = FindRegisteredCard(c.Unit);
+    ASSERT_NE(entry, nullptr);
+    std::unique_ptr<TDSPPLuginX> card = entry->New();
+    std::unique_ptr<TCardEditorBody> editor = BuildCardEditor(*card);
+    ASSERT_NE(editor, nullptr);
+    TSPThemeGUIPopupButton* cmd = nullptr;
+    std::function<void(TSPThemeGUIControl*)> find = [&](TSPThemeGUIControl* c) {
+      if (auto* b = dynamic_cast<TSPThemeGUIPopupButton*>(c); b && b->Caption == "Cmd") cmd = b;
+      if (auto* p = dynamic_cast<TSPThemeGUIPanel*>(c))
+        for (int i = 0; i < p->Children.Count(); ++i) find(p->Children[i]);
+    };
+    find(CardEditorTree(*editor));
+    ASSERT_NE(cmd, nullptr);
+    TMenuModel menu;
+    cmd->OnBuildMenu(cmd, menu, true);
+    ASSERT_FALSE(menu.Items.empty());
+    if (c.FirstItem) {
+      EXPECT_EQ(menu.Items.front().Caption, c.FirstItem);
+    }
   }
 }
 
