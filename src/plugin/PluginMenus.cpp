@@ -172,7 +172,7 @@ void TDSPBasePlugin::UpdateModRes() {
 
 void TDSPBasePlugin::BuildPopupMenu(TMenuModel& menu, uint8_t flag) {
   TDSPBasePlugin* p = this;
-  if (!menu.Empty()) menu.AddSeparator();
+  if (!menu.Empty() && !menu.Items.back().Separator) menu.AddSeparator();  // one line between the card's items and these
 
   TMenuModel files;
   BuildBankMenu(files, flag);
