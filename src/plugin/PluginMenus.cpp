@@ -11,6 +11,8 @@
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
 #include "plugin/DSPBasePlugin.h"
+#include "plugin/ParamDetails.h"
+#include "plugin/PresetBankDialogs.h"
 
 namespace fs = std::filesystem;
 
@@ -286,7 +288,7 @@ void TDSPBasePlugin::BuildPopupMenu(TMenuModel& menu, uint8_t flag) {
   } else {
     AddUnavailable(menu, "Help...");
   }
-  AddUnavailable(menu, "Quick Help...");
+  menu.Add("Quick Help...", [p] { ShowQuickHelp(*p); });
   menu.Add("About...", [p] { ShowInfoMessage(p->Description); });
 }
 
@@ -296,8 +298,16 @@ void TDSPBasePlugin::BuildBankMenu(TMenuModel& menu, uint8_t flag) {
   int32_t counter = 0;
   AddPresetFolderMenu(*this, GetPresetFolder(), menu, counter);
   menu.AddSeparator();
-  for (const char* caption : {"Load Bank...", "Save Bank...", "Load Preset...", "Save Preset..."})
-    AddUnavailable(menu, caption);
+  TDSPBasePlugin* p = this;
+  auto command = [p](bool (*run)(TDSPBasePlugin&)) {
+    return [p, run] {
+      if (run(*p)) p->SetModified();
+    };
+  };
+  menu.Add("Load Bank...", command([](TDSPBasePlugin& q) { return OpenBankDialog(q, false); }));
+  menu.Add("Save Bank...", command(SaveBankDialog));
+  menu.Add("Load Preset...", command(OpenPresetDialog));
+  menu.Add("Save Preset...", command(SavePresetDialog));
 }
 
 void TDSPBasePlugin::BuildPresetCategoryMenu(TMenuModel& menu, uint8_t flag) {

@@ -11,13 +11,29 @@
 #include "base/FileUtils.h"
 #include "base/UiServices.h"
 #include "plugin/DSPBasePlugin.h"
+#include "plugin/ParamDetails.h"
 #include "plugin/ParamRandomizers.h"
 #include "song/xsStreamUtils.h"
 
 namespace fs = std::filesystem;
 
+namespace {
+// The scale dialog through the UI services; the windowed program registers its window.
+bool AskScaleThroughUi(TDSPBasePlugin&, const std::vector<std::string>& names, int32_t& index, double& factor) {
+  TDialogFields fields{{kScaleNamesField, JoinLines(names)},
+                       {kScaleIndexField, std::to_string(index)},
+                       {kScalePercentField, "100"}};
+  if (!Ui().ExecuteDialog(kScaleParameterDialogName, fields)) return false;
+  index = ScalePercentValue(fields[kScaleIndexField]);
+  const int32_t percent = ScalePercentValue(fields[kScalePercentField]);
+  if (!ScaleChoiceAccepted(index, percent) || index >= static_cast<int32_t>(names.size())) return false;
+  factor = percent / 100.0;
+  return true;
+}
+}  // namespace
+
 bool (*TDSPBasePlugin::ScaleParameterAsk)(TDSPBasePlugin&, const std::vector<std::string>&, int32_t&, double&) =
-    nullptr;
+    AskScaleThroughUi;
 
 namespace {
 std::string Lower(std::string s) {
@@ -163,15 +179,20 @@ void TDSPBasePlugin::RandomizeParams(int32_t first, int32_t count, float centre,
 }
 
 void TDSPBasePlugin::ScaleParameter(int32_t index, double factor) {
+  if (!IsParamIndex(index)) return;
+  // The stored values are scaled in place, no program is selected on the way,
+  // so one short hold covers every program; the current one re-applies at the
+  // next block. A global value is one value: it is scaled once, not once per program.
+  const bool global = Descriptor(index).IsGlobal;
   int32_t remembered;
-  {
-    TAudioLockGuard lock;
-    remembered = CurrentProgram;
-    for (int32_t p = 0; p < static_cast<int32_t>(Programs.size()); ++p) {
-      if (float* slot = ProgramValueSlot(p, index)) *slot = static_cast<float>(std::clamp(*slot * factor, 0.0, 1.0));
-    }
-    ProgramPending = true;
+  Lock();
+  remembered = CurrentProgram;
+  for (int32_t p = 0; p < static_cast<int32_t>(Programs.size()); ++p) {
+    if (float* slot = ProgramValueSlot(p, index)) *slot = static_cast<float>(std::clamp(*slot * factor, 0.0, 1.0));
+    if (global) break;
   }
+  ProgramPending = true;
+  Unlock();
   SetProgram(remembered);
 }
 

@@ -240,7 +240,7 @@ TEST(PluginMenusTest, PluginMenuOrderAndItemsThatWait) {
                                            "Quick Help...", "About..."}));
   // Commands whose dialogs are not built yet: shown, disabled, the tip says why.
   const std::vector<std::vector<std::string>> waiting = {
-      {"Controllers"}, {"Quick Help..."}, {"Help..."}, {"Preset Files", "Load Bank..."}, {"Preset Files", "Save Preset..."}};
+      {"Controllers"}, {"Help..."}};
   for (const std::vector<std::string>& path : waiting) {
     const TMenuModelItem* it = menu.Find(path);
     ASSERT_NE(it, nullptr) << path.back();

@@ -3,6 +3,7 @@
 #include "app/HelpTopics.h"
 #include "plugin/DSPPluginX.h"
 #include "plugin/gui/InternalPluginWindow.h"
+#include "plugin/gui/VstPluginWindow.h"
 #include "rack/Synth.h"
 #include "sequencer/Sequencer.h"
 
@@ -47,4 +48,5 @@ void InstallCardEditorWindows() {
     if (synth->Sequencer) synth->Sequencer->PostDataChanged();
   };
   links.ShowHelp = [](int32_t context) { ShowHelpContext(context); };
+  VstWindowLinks().ScaleParameter = [](TDSPPLuginX& card) { return card.ScaleParameterDialog(); };
 }

@@ -15,33 +15,11 @@
 #include "app/gui/MainWindowMixer.h"
 #include "audio/Recorders.h"
 #include "sequencer/Sequencer.h"
+#include "ui/gui/VirtualKeys.h"
 #include "views/gui/KeyRecordKeysDlg.h"
 #include "views/gui/SequencerWindows.h"
 
 // MIDI, PC-keyboard and audio input of the main window.
-
-namespace {
-
-// Letters, digits and the keys of the PC-keyboard maps as virtual-key codes; 0 for the rest.
-uint16_t VirtualKey(int qtKey) {
-  if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return static_cast<uint16_t>('A' + (qtKey - Qt::Key_A));
-  if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return static_cast<uint16_t>('0' + (qtKey - Qt::Key_0));
-  static const struct {
-    int Qt;
-    uint16_t Vk;
-  } table[] = {{Qt::Key_Backspace, 8},          {Qt::Key_Tab, 9},            {Qt::Key_Return, 13},
-               {Qt::Key_Enter, 13},            {Qt::Key_Left, 37},          {Qt::Key_Up, 38},
-               {Qt::Key_Right, 39},            {Qt::Key_Down, 40},          {Qt::Key_Delete, 46},
-               {Qt::Key_Space, 32},            {Qt::Key_Semicolon, 186},    {Qt::Key_Equal, 187},
-               {Qt::Key_Comma, 188},           {Qt::Key_Minus, 189},        {Qt::Key_Period, 190},
-               {Qt::Key_Slash, 191},           {Qt::Key_QuoteLeft, 192},    {Qt::Key_BracketLeft, 219},
-               {Qt::Key_Backslash, 220}, {Qt::Key_BracketRight, 221}, {Qt::Key_Apostrophe, 222}};
-  for (const auto& t : table)
-    if (t.Qt == qtKey) return t.Vk;
-  return 0;
-}
-
-}  // namespace
 
 TInputWindow InputWindowKind(const QWidget* w) {
   if (!w) return TInputWindow::Other;

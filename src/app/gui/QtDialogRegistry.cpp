@@ -26,6 +26,10 @@
 #include "dialogs/gui/NewClipDlg.h"
 #include "dialogs/gui/NewPluginTrackDlg.h"
 #include "sequencer/MidiExportChoice.h"
+#include "plugin/ParamDetails.h"
+#include "plugin/gui/ParamDetailsDlg.h"
+#include "plugin/gui/QuickHelpDlg.h"
+#include "plugin/gui/ScaleParamDlg.h"
 #include "sequencer/PluginTrack.h"
 #include "dialogs/gui/ProjSettingsDlg.h"
 #include "dialogs/gui/ProjectInfoDlg.h"
@@ -101,6 +105,10 @@ void InstallQtDialogs() {
     return ExecNewSongDlg(f[kNewSongFolderField], f[kNewSongChoiceField]);
   });
   InstallQtFormatDialogs();
+  // The card's parameter dialogs, opened by the plug-in base's commands.
+  RegisterQtDialog(kScaleParameterDialogName, [](QWidget* p, TDialogFields& f) { return ExecScaleParameterDialog(f, p); });
+  RegisterQtDialog(kParameterDetailsDialogName, [](QWidget* p, TDialogFields& f) { return ExecParameterDetailsDialog(f, p); });
+  RegisterQtDialog(kQuickHelpDialogName, [](QWidget* p, TDialogFields& f) { return ExecQuickHelpDialog(f[kQuickHelpAddressField], p); });
   InstallExportProgressWindow();
   InstallTrackSettingsDialog();
   InstallClipPropertiesDialog();

@@ -17,6 +17,7 @@
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
 #include "plugin/DSPPluginX.h"
+#include "plugin/PresetBankDialogs.h"
 #include "plugin/gui/CardEditorBuilder.h"
 #include "plugin/gui/DSPEditorPanel.h"
 #include "ui/gui/ScreenArea.h"
@@ -154,8 +155,19 @@ void TAAForm_InternalPlugin::BuildToolsMenu() {
     MarkModified();
   });
   Tools_->addSeparator();
-  for (const char* caption : {"Load Preset", "Load Bank", "Save Preset", "Save Bank"})
-    AddTool(caption, nullptr, false, kNotYet);
+  static constexpr struct {
+    const char* Caption;
+    bool (*Run)(TDSPBasePlugin&);
+  } kFiles[] = {{"Load Preset", OpenPresetDialog},
+                {"Load Bank", [](TDSPBasePlugin& p) { return OpenBankDialog(p, false); }},
+                {"Save Preset", SavePresetDialog},
+                {"Save Bank", SaveBankDialog}};
+  for (const auto& f : kFiles)
+    AddTool(f.Caption, [this, run = f.Run] {
+      if (!run(*Card_)) return;
+      FillProgramList();
+      MarkModified();
+    });
   AddTool("Load Default Bank", [this] {
     if (!ConfirmYesNo("Load default bank ?")) return;
     Card_->LoadFactoryBank();
@@ -173,7 +185,9 @@ void TAAForm_InternalPlugin::BuildToolsMenu() {
   AddTool("Reset PC keyboard Transpose To C4", [] { CardWindowLinks().ResetKeyboardTranspose(); },
           static_cast<bool>(CardWindowLinks().ResetKeyboardTranspose));
   Tools_->addSeparator();
-  AddTool("Scale Parameter", nullptr, false, kNotYet);
+  AddTool("Scale Parameter", [this] {
+    if (Card_->ScaleParameterDialog()) MarkModified();
+  });
   QAction* write = AddTool("Write Controllers To Track", nullptr, false);
   write->setStatusTip("Write the controller values to a track , sort of save the patch in the track so itll always "
                       "be the same at a set position");

@@ -23,6 +23,7 @@
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
 #include "plugin/DSPPluginX.h"
+#include "plugin/PresetBankDialogs.h"
 #include "plugin/VstPlugin.h"
 #include "plugin/VstEditorHook.h"
 #include "plugin/VstWindowLayout.h"
@@ -271,15 +272,9 @@ void TVstPluginWindow::UpdateToolsMenu() {
 }
 
 void TVstPluginWindow::ProgramFileCommand(bool bank, bool save, bool recover) {
-  std::string path;
-  const std::string filter = bank ? "VST Bank (*.fxb)" : "VST Preset (*.fxp)";
-  const std::string title = std::string(save ? "Save " : "Load ") + (bank ? "Bank" : "Preset");
-  const bool chosen = save ? Ui().SaveFileDialog(title, filter, path) : Ui().OpenFileDialog(title, filter, path);
-  if (!chosen || path.empty()) return;
-  if (bank)
-    save ? Card->SaveBankFile(path) : Card->LoadBankFile(path, recover);
-  else
-    save ? Card->SaveProgramFileTo(path) : Card->LoadProgramFileFrom(path);
+  const bool done = bank ? (save ? SaveBankDialog(*Card) : OpenBankDialog(*Card, recover))
+                         : (save ? SavePresetDialog(*Card) : OpenPresetDialog(*Card));
+  if (!done) return;
   if (!save) RebuildProgramList();
   MarkModified();
 }

@@ -194,8 +194,9 @@ TEST_F(CardEditorWindowTest, AlwaysOnCardsHideTheirPortAndKeyboardItems) {
                                 "Reset PC keyboard Transpose To C4"})
       EXPECT_EQ(w->ToolsItem(caption)->isVisible(), !alwaysOn) << caption;
     EXPECT_FALSE(w->ToolsItem("Write Controllers To Track")->isVisible());
-    EXPECT_FALSE(w->ToolsItem("Load Preset")->isEnabled());  // its dialog comes later
-    EXPECT_FALSE(w->ToolsItem("Load Preset")->statusTip().isEmpty());
+    EXPECT_TRUE(w->ToolsItem("Load Preset")->isEnabled());
+    EXPECT_FALSE(w->ToolsItem("Show PC Keyboard Map")->isEnabled());  // its dialog comes later
+    EXPECT_FALSE(w->ToolsItem("Show PC Keyboard Map")->statusTip().isEmpty());
     EXPECT_TRUE(w->ToolsItem("Rename Preset")->isEnabled());
     CloseAllCardWindows();
   }
