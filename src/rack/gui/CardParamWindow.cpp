@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QShowEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -537,6 +539,18 @@ void TAForm_SynthCard::changeEvent(QEvent* event) {
   if (event->type() == QEvent::ActivationChange && isActiveWindow())
     if (TSynthCardSlot* s = Slot()) Synth_.SetActiveCard(s->Id);
   QWidget::changeEvent(event);
+}
+
+void TAForm_SynthCard::showEvent(QShowEvent* event) {
+  if (!Placed_) {
+    // Centred on the screen it opens on, and inside its available area.
+    Placed_ = true;
+    const QRect area = AvailableAreaAt(QCursor::pos());
+    QRect r(QPoint(0, 0), frameGeometry().size());
+    r.moveCenter(area.center());
+    move(FitIntoArea(r, area).topLeft());
+  }
+  QWidget::showEvent(event);
 }
 
 void TAForm_SynthCard::closeEvent(QCloseEvent* event) {

@@ -108,6 +108,7 @@ class TAForm_SynthCard : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   struct TInputRow {
@@ -128,7 +129,7 @@ class TAForm_SynthCard : public QWidget {
   std::vector<TInputRow> Inputs_;
   int FirstVisible_ = 0, LastVisible_ = 0;
   int PressedY_ = -1;
-  bool LeftDrag_ = false, RightButton_ = false;
+  bool LeftDrag_ = false, RightButton_ = false, Placed_ = false;
   std::map<const TSynthCardSlot*, int> ScrollOf_;  // the remembered scroll position per card
   std::mt19937 Random_{std::random_device{}()};
 };

@@ -126,7 +126,6 @@ void TSPPropertiesEditor::Load(const std::vector<TCardProperty>& properties) {
     const TCardProperty& p = Working_[static_cast<size_t>(i)];
     auto* label = new QLabel(QString::fromStdString(p.Name), content);
     label->setToolTip(QString::fromStdString(p.SecondName));
-    label->move(kRowX, y);
     QWidget* editor = MakeEditor(i, content);
     int height = label->sizeHint().height();
     if (editor) {
@@ -134,6 +133,8 @@ void TSPPropertiesEditor::Load(const std::vector<TCardProperty>& properties) {
       editor->setGeometry(kEditorX, y, kEditorWidth, editor->sizeHint().height());
       height = editor->height();
     }
+    label->setGeometry(kRowX, y, kEditorX - kRowX - 4, height);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     Editors_.push_back(editor);
     y += height + 5;
   }

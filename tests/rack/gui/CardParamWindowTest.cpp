@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QtTest/QTest>
 
 #include "rack/SynthTestSupport.h"
 #include "rack/gui/CardParamWindow.h"
@@ -237,11 +238,39 @@ TEST_F(CardParamWindowTest, ACardThatLeavesTheRackIsNoLongerShown) {
   Window->RepaintRows();
 }
 
+TEST_F(CardParamWindowTest, PCKeyboardPlaysOnlyWhenTheBoxIsChecked) {
+  const uint16_t index = PCKeyToMapIndex('Z');
+  ASSERT_NE(index, kNoMapIndex);
+  Window->show();
+  Window->activateWindow();
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::activeWindow(), Window.get());
+  QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : Window.get();
+  struct TCase {
+    bool Checked;
+    bool AutoRepeat;
+    bool Sounds;
+  };
+  for (const TCase c : {TCase{true, false, true}, TCase{true, true, false}, TCase{false, false, false}}) {
+    SCOPED_TRACE(std::to_string(c.Checked) + std::to_string(c.AutoRepeat));
+    Window->cbxPCKeyboard->setChecked(c.Checked);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, "z", c.AutoRepeat);
+    QApplication::sendEvent(target, &press);
+    EXPECT_EQ(Rack->Keyboard.Held(index), c.Sounds);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Z, Qt::NoModifier, "z");
+    QApplication::sendEvent(target, &release);
+    EXPECT_FALSE(Rack->Keyboard.Held(index));
+  }
+  // Activating the window makes its card the rack's active card.
+  EXPECT_EQ(Rack->ActiveCard, &Card());
+  Window->hide();
+}
+
 TEST_F(CardParamWindowTest, ScreenshotPaintsEveryVisibleRow) {
   Window->show();
   const QImage shot = Window->grab().toImage();
   EXPECT_FALSE(shot.isNull());
-  const QString dir = QDir::currentPath() + "/screenshots";
+  const QString dir = QString(ZARVO_TEST_OUTPUT) + "/card-dialogs";
   QDir().mkpath(dir);
   EXPECT_TRUE(shot.save(dir + "/card-parameter-window.png"));
   Window->hide();

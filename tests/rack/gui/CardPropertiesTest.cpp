@@ -113,7 +113,7 @@ TEST_F(CardPropertiesTest, EditorHeightFollowsTheRows) {
   EXPECT_EQ(d.Editor->ContentHeight(), 200);
   d.show();
   EXPECT_GT(d.Editor->verticalScrollBar()->maximum(), 0);  // the 40 rows scroll
-  const QString dir = QDir::currentPath() + "/screenshots";
+  const QString dir = QString(ZARVO_TEST_OUTPUT) + "/card-dialogs";
   QDir().mkpath(dir);
   EXPECT_TRUE(d.grab().save(dir + "/card-properties.png"));
 }
