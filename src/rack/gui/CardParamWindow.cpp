@@ -428,7 +428,8 @@ void TAForm_SynthCard::PaintRows(QPainter& painter, const QRect& area) {
   small.setPointSize(7);
   QFont glyphs = painter.font();
   glyphs.setPointSize(8);
-  const bool alternate = ReadGlobalBool("OPTIONS", "ALTERNATEPARAMFONTS", false);
+  // The program option "Alternate Fonts in legacy plugin parameters list", as stored.
+  const bool alternate = ReadGlobalBool("SEQ", "xAlternateParamFonts", false);
   for (int r = FirstVisible_; r < LastVisible_; ++r) {
     std::string name, value;
     double position;
