@@ -29,7 +29,8 @@ std::string StartPath(TDSPBasePlugin& plugin, const std::string& name) {
 }
 
 void RememberFolder(TDSPBasePlugin& plugin, const std::string& chosen) {
-  WriteGlobalString(kBrowseSection, plugin.GetDisplayName(), fs::path(chosen).parent_path().string());
+  const std::string folder = fs::path(chosen).parent_path().string();
+  if (!folder.empty()) WriteGlobalString(kBrowseSection, plugin.GetDisplayName(), folder);
 }
 
 // A save name without an extension gets the default one.
