@@ -479,13 +479,19 @@ void TMPEnvelopeData::ReadBody(TStream& stream, uint16_t version) {
 
 int64_t TMPEnvelopeData::LoadFromStream(TStream& stream) {
   const int64_t start = stream.GetPosition();
-  if (OnBeginChange) OnBeginChange(this);
-  struct TEndChange {
+  // The owner's lock brackets only the take-over: reading a file under the
+  // audio lock would stall the sound.
+  struct TChange {
     TMPEnvelopeData* E;
-    ~TEndChange() {
+    explicit TChange(TMPEnvelopeData* e) : E(e) {
+      if (E->OnBeginChange) E->OnBeginChange(E);
+    }
+    ~TChange() {
       if (E->OnEndChange) E->OnEndChange(E);
     }
-  } endChange{this};
+    TChange(const TChange&) = delete;
+    TChange& operator=(const TChange&) = delete;
+  };
   char tag[4] = {};
   if (stream.Read(tag, 4) != 4 || std::memcmp(tag, kTag, 4) != 0) {
     stream.SetPosition(start);
@@ -498,6 +504,7 @@ int64_t TMPEnvelopeData::LoadFromStream(TStream& stream) {
     const int64_t bodyStart = stream.GetPosition();
     char mark[4] = {};
     if (stream.Read(mark, 4) == 4 && std::memcmp(mark, kDefaultMark, 4) == 0) {
+      TChange change(this);
       ResetAll();
       return stream.GetPosition() - start;
     }
@@ -509,6 +516,7 @@ int64_t TMPEnvelopeData::LoadFromStream(TStream& stream) {
     TMPEnvelopeData loaded(&scratch);
     loaded.TakeClassDefaults(*this);
     loaded.ReadBody(stream, version);
+    TChange change(this);
     CopyLoaded(loaded);
   } catch (...) {
     stream.SetPosition(start);
