@@ -91,8 +91,7 @@ std::vector<TSPThemeGUIControl*> TSPThemeGUIEnvelopeEditor::Knobs() const {
   return {SpeedKnob, PhaseKnob, PulseWidthKnob, CurveKnob, SkewKnob, ZoomKnob};
 }
 
-template <class F>
-void TSPThemeGUIEnvelopeEditor::Locked(F&& f) {
+void TSPThemeGUIEnvelopeEditor::Locked(const std::function<void()>& f) {
   BeginEdit();
   try {
     f();

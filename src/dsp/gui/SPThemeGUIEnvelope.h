@@ -86,8 +86,7 @@ class TSPThemeGUIEnvelopeEditor : public TSPThemeGUIControl {
  private:
   TMPEnvelopeData* GetEnvelope(bool create) { return OnGetEnvelope ? OnGetEnvelope(this, create) : nullptr; }
   // A change under the owner's lock (left also when it throws).
-  template <class F>
-  void Locked(F&& f);
+  void Locked(const std::function<void()>& f);
   // Runs a loader with the owner's lock lent to the envelope.
   void LentLoad(const std::function<void(TMPEnvelopeData&)>& load);
   void SetCursorShape(bool hand);
