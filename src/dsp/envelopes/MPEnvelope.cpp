@@ -317,6 +317,11 @@ void TMPEnvelopeData::Assign(const TMPEnvelopeData* source) {
     q->Assign(p.get());
     Points_.push_back(std::move(q));
   }
+  AssignSettings(source);
+  EndUpdate();
+}
+
+void TMPEnvelopeData::AssignSettings(const TMPEnvelopeData* source) {
   SetLfoRate(source->LfoRate);
   SetLfoPhase(source->LfoPhase);
   SetLfoCentre(source->LfoCentre);
@@ -345,13 +350,15 @@ void TMPEnvelopeData::Assign(const TMPEnvelopeData* source) {
   VelMax = source->VelMax;
   SetSmoothing(source->Smoothing);
   MaintainState = source->MaintainState;
-  EndUpdate();
 }
 
-// Everything a load sets, without the setters' cuts (a file's caption is kept whole).
-void TMPEnvelopeData::CopyLoaded(const TMPEnvelopeData& src) {
+// Everything a load sets, without the setters' cuts (a file's caption is kept
+// whole). The points are swapped, not copied: this runs under the owner's
+// lock, and the old points are freed with `src` after it.
+void TMPEnvelopeData::TakeLoaded(TMPEnvelopeData& src) {
   BeginUpdate();
-  Assign(&src);
+  Points_.swap(src.Points_);
+  AssignSettings(&src);
   Caption = src.Caption;
   AmpText = src.AmpText;
   Amp = src.Amp;
@@ -516,8 +523,8 @@ int64_t TMPEnvelopeData::LoadFromStream(TStream& stream) {
     TMPEnvelopeData loaded(&scratch);
     loaded.TakeClassDefaults(*this);
     loaded.ReadBody(stream, version);
-    TChange change(this);
-    CopyLoaded(loaded);
+    TChange change(this);  // left before `loaded`, and the old points with it, are freed
+    TakeLoaded(loaded);
   } catch (...) {
     stream.SetPosition(start);
     throw;

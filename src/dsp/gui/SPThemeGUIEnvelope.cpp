@@ -1,6 +1,7 @@
 #include "dsp/gui/SPThemeGUIEnvelope.h"
 
 #include <QPen>
+#include <QPolygon>
 #include <QWidget>
 #include <algorithm>
 #include <climits>
@@ -233,19 +234,33 @@ void TSPThemeGUIEnvelopeEditor::Paint(QPainter& dc) {
   for (int pass = 0; pass < (lfo ? 2 : 1); ++pass) {
     const QPen before(pass == 0 ? QColor(0, 153, 255) : QColor(204, 204, 0), pass == 0 ? 1 : 2);
     const QPen after(pass == 0 ? QColor(255, 0, 0) : QColor(170, 170, 170), pass == 0 ? 1 : 2);
+    // Runs of one pen as polylines: one call per run, not per column.
     float t = static_cast<float>(ViewStart);
-    QPoint last;
+    QPolygon run;
+    bool runBefore = true;
+    auto flush = [&] {
+      if (run.size() > 1) {
+        dc.setPen(runBefore ? before : after);
+        dc.drawPolyline(run);
+      }
+    };
     for (int c = 0; c < w; ++c) {
       preview.At(t);
       const float level = pass == 0 ? preview.Player.EnvValue : preview.Player.LfoValue;
       const QPoint p(GraphRect.L + c, RoundToInt(GraphRect.B - h * static_cast<double>(level)));
-      if (c > 0) {
-        dc.setPen(t < lastTime ? before : after);
-        dc.drawLine(last, p);
+      const bool isBefore = t < lastTime;
+      if (c > 0 && isBefore != runBefore) {
+        // The segment into this column belongs to the new pen.
+        const QPoint joint = run.isEmpty() ? p : run.last();
+        flush();
+        run.clear();
+        run << joint;
       }
-      last = p;
+      runBefore = isBefore;
+      run << p;
       t += UnitsPerPixel;
     }
+    flush();
   }
   // 10. points, marks and curve handles
   auto keepInside = [&](int& x, int& y, int size) {

@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/UiServices.h"
 #include "dsp/gui/SPThemeGUIEnvelope.h"
+#include "engine/AudioLock.h"
 #include "ui/gui/SPThemeGUITestKit.h"
 
 namespace fs = std::filesystem;
@@ -431,4 +433,60 @@ TEST(SPThemeGUIEnvelope, DragEndsWhenTheEnvelopeIsReplaced) {
   ASSERT_EQ(k.Env->Count(), 3);
   EXPECT_EQ(k.Env->GetPoint(1)->X, 150);
   EXPECT_FLOAT_EQ(k.Env->GetPoint(1)->Y, 0.6f);
+}
+
+namespace {
+// A voice holding at the sustain point: its outputs, step by step, under
+// the audio lock on a thread of its own.
+struct TVoiceRun {
+  std::vector<float> Outputs;
+  TMPEnvPlayer Player;
+  void Run(TMPEnvelopeData& e, int steps) {
+    InitMPEnvPlayer(Player);
+    Player.Envelope = &e;
+    Player.Tempo = &DefaultMPEnvTempo();
+    MPEnvTrigger(&e, &Player, TMPEnvNote{});
+    Outputs.reserve(static_cast<size_t>(steps));
+    for (int block = 0; block < steps / 64; ++block) {
+      TAudioLockGuard lock;
+      for (int i = 0; i < 64; ++i) {
+        e.ValueAt(Player);
+        Outputs.push_back(Player.Output);
+      }
+    }
+  }
+};
+}  // namespace
+
+// The preview runs through the sustain point with a private copy of the
+// settings: a voice holding there on the audio thread while the editor
+// repaints 100 times gives the same output and ends in the same state.
+TEST(SPThemeGUIEnvelope, PreviewLeavesAHoldingVoiceAlone) {
+  TMPEnvSettings voices;
+  InitMPEnvelopeSettings(voices);
+  auto make = [&] {
+    auto e = std::make_unique<TMPEnvelopeData>(&voices);
+    while (e->Count() > 0) e->DeletePoint(e->Count() - 1);
+    for (TPt p : std::vector<TPt>{{0, 0.0f}, {40, 1.0f}, {80, 0.6f}, {400, 0.0f}}) e->AddPoint(p.X, p.Y);
+    e->ToggleSustainPoint(2);
+    return e;
+  };
+  auto reference = make();
+  TVoiceRun alone;
+  alone.Run(*reference, 64 * 400);
+  ASSERT_NEAR(alone.Outputs.back(), 0.6f, 0.01f);  // held at the sustain level
+
+  TEnvKit k;
+  k.Env = make();
+  TVoiceRun beside;
+  std::thread audio([&] { beside.Run(*k.Env, 64 * 400); });
+  for (int i = 0; i < 100; ++i) {
+    k.Kit.Body->NeedsRebuild = true;
+    k.Kit.Shown();
+  }
+  audio.join();
+  EXPECT_EQ(beside.Outputs, alone.Outputs);
+  EXPECT_EQ(beside.Player.Segment, alone.Player.Segment);
+  EXPECT_EQ(beside.Player.Position, alone.Player.Position);
+  EXPECT_EQ(beside.Player.EnvValue, alone.Player.EnvValue);
 }
