@@ -317,6 +317,11 @@ void TMPEnvelopeData::Assign(const TMPEnvelopeData* source) {
     q->Assign(p.get());
     Points_.push_back(std::move(q));
   }
+  AssignSettings(source);
+  EndUpdate();
+}
+
+void TMPEnvelopeData::AssignSettings(const TMPEnvelopeData* source) {
   SetLfoRate(source->LfoRate);
   SetLfoPhase(source->LfoPhase);
   SetLfoCentre(source->LfoCentre);
@@ -345,13 +350,15 @@ void TMPEnvelopeData::Assign(const TMPEnvelopeData* source) {
   VelMax = source->VelMax;
   SetSmoothing(source->Smoothing);
   MaintainState = source->MaintainState;
-  EndUpdate();
 }
 
-// Everything a load sets, without the setters' cuts (a file's caption is kept whole).
-void TMPEnvelopeData::CopyLoaded(const TMPEnvelopeData& src) {
+// Everything a load sets, without the setters' cuts (a file's caption is kept
+// whole). The points are swapped, not copied: this runs under the owner's
+// lock, and the old points are freed with `src` after it.
+void TMPEnvelopeData::TakeLoaded(TMPEnvelopeData& src) {
   BeginUpdate();
-  Assign(&src);
+  Points_.swap(src.Points_);
+  AssignSettings(&src);
   Caption = src.Caption;
   AmpText = src.AmpText;
   Amp = src.Amp;
@@ -479,13 +486,19 @@ void TMPEnvelopeData::ReadBody(TStream& stream, uint16_t version) {
 
 int64_t TMPEnvelopeData::LoadFromStream(TStream& stream) {
   const int64_t start = stream.GetPosition();
-  if (OnBeginChange) OnBeginChange(this);
-  struct TEndChange {
+  // The owner's lock brackets only the take-over: reading a file under the
+  // audio lock would stall the sound.
+  struct TChange {
     TMPEnvelopeData* E;
-    ~TEndChange() {
+    explicit TChange(TMPEnvelopeData* e) : E(e) {
+      if (E->OnBeginChange) E->OnBeginChange(E);
+    }
+    ~TChange() {
       if (E->OnEndChange) E->OnEndChange(E);
     }
-  } endChange{this};
+    TChange(const TChange&) = delete;
+    TChange& operator=(const TChange&) = delete;
+  };
   char tag[4] = {};
   if (stream.Read(tag, 4) != 4 || std::memcmp(tag, kTag, 4) != 0) {
     stream.SetPosition(start);
@@ -498,6 +511,7 @@ int64_t TMPEnvelopeData::LoadFromStream(TStream& stream) {
     const int64_t bodyStart = stream.GetPosition();
     char mark[4] = {};
     if (stream.Read(mark, 4) == 4 && std::memcmp(mark, kDefaultMark, 4) == 0) {
+      TChange change(this);
       ResetAll();
       return stream.GetPosition() - start;
     }
@@ -509,7 +523,8 @@ int64_t TMPEnvelopeData::LoadFromStream(TStream& stream) {
     TMPEnvelopeData loaded(&scratch);
     loaded.TakeClassDefaults(*this);
     loaded.ReadBody(stream, version);
-    CopyLoaded(loaded);
+    TChange change(this);  // left before `loaded`, and the old points with it, are freed
+    TakeLoaded(loaded);
   } catch (...) {
     stream.SetPosition(start);
     throw;

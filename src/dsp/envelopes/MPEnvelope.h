@@ -295,7 +295,9 @@ class TMPEnvelopeData {
  private:
   // Reads the stream into this (fresh) object; throws on damage.
   void ReadBody(TStream& stream, uint16_t version);
-  void CopyLoaded(const TMPEnvelopeData& source);
+  void TakeLoaded(TMPEnvelopeData& source);
+  // Assign's settings part (no points).
+  void AssignSettings(const TMPEnvelopeData* source);
   void AppendPoint(std::unique_ptr<TMPEBreakPoint> point) { Points_.push_back(std::move(point)); }
 
   std::vector<std::unique_ptr<TMPEBreakPoint>> Points_;

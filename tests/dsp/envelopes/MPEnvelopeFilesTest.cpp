@@ -508,3 +508,58 @@ TEST(ValueMapFiles, HarmonicsFundamentalAtTheDefaultValueRoundTrips) {
   THarmonicsValueMap cleared;
   EXPECT_EQ(Saved(cleared).size(), 22u + 4 + 5);
 }
+
+namespace {
+// A stream that notes every read made while the owner's lock is held.
+class TLockWatchStream : public TStream {
+ public:
+  TLockWatchStream(const TBytes& bytes, const bool& held) : Inner_(bytes), Held_(held) {}
+  size_t Read(void* buffer, size_t count) override {
+    if (Held_) ++ReadsUnderLock;
+    return Inner_.Read(buffer, count);
+  }
+  size_t Write(const void* buffer, size_t count) override { return Inner_.Write(buffer, count); }
+  int64_t GetPosition() const override { return Inner_.GetPosition(); }
+  void SetPosition(int64_t position) override { Inner_.SetPosition(position); }
+  int64_t GetSize() const override { return Inner_.GetSize(); }
+  int ReadsUnderLock = 0;
+
+ private:
+  TMemoryStream Inner_;
+  const bool& Held_;
+};
+}  // namespace
+
+// Loads read the stream outside the owner's lock and take the lock only to
+// put the loaded envelope in place; a bad stream takes no lock at all.
+TEST(MPEnvelopeFiles, LoadReadsOutsideTheOwnersLock) {
+  TMPEnvelopeData source;
+  std::mt19937 g(11);
+  RandomEnvelope(source, g);
+  TMPEnvelopeData defaults;
+  const TBytes full = Saved(source);
+  const TBytes cut(full.begin(), full.begin() + 20);
+  struct TCase {
+    TBytes Bytes;
+    int Locks;
+    bool Throws;
+  } cases[] = {{full, 1, false}, {Saved(defaults), 1, false}, {cut, 0, true}, {TBytes{'x', 'y'}, 0, false}};
+  for (const TCase& c : cases) {
+    TMPEnvelopeData e;
+    bool held = false;
+    int locks = 0;
+    e.OnBeginChange = [&](TMPEnvelopeData*) {
+      held = true;
+      ++locks;
+    };
+    e.OnEndChange = [&](TMPEnvelopeData*) { held = false; };
+    TLockWatchStream s(c.Bytes, held);
+    if (c.Throws)
+      EXPECT_THROW(e.LoadFromStream(s), EStreamError);
+    else
+      e.LoadFromStream(s);
+    EXPECT_EQ(s.ReadsUnderLock, 0);
+    EXPECT_EQ(locks, c.Locks);
+    EXPECT_FALSE(held);
+  }
+}

@@ -1,0 +1,96 @@
+#pragma once
+// The envelope editor of the card panels: one multi-point envelope drawn over
+// a time grid with a scroll strip under it, points added, moved and bent with
+// the mouse, every other setting in a context menu, and six knobs at its
+// right (five LFO settings and the grid resolution).
+//
+// The editor owns nothing: it asks its owner for the envelope whenever it
+// needs it (create false only to look) and brackets every change with
+// BeginEdit/EndEdit, which the card binds to its lock; loads lend those two
+// to the envelope, whose loader takes them only around the take-over. The
+// preview evaluates with a private player and a private copy of the settings
+// whose hold is off, so the voices' records are never touched.
+//
+// Names of the envelope as the editor uses them: ViewOffset -> ViewLength,
+// GridUnits -> ZoomResolution, Name -> Caption, LfoSpeed -> LfoRate,
+// LfoPhase -> LfoPhase, LfoSkew -> LfoCentre, LfoCurve -> LfoCurve,
+// LfoPulseWidth -> LfoWidth, point Time/Level/Curve/CurveMode -> X/Y/
+// CurveAmount/CurveKind, Decay/SustainEnd -> DecayPoint/SustainPoint,
+// LoopMode -> LoopStyle, ContinueMode -> ContinueSource,
+// CurveOverride (0..3) -> CurveMode, OverrideAllCurves -> CurveOverride,
+// Smooth -> Smoothing, FixedOffset/Speed/Amp -> OffsetText/SpeedText/AmpText,
+// SetDecayPoint/SetLoopStart/SetSustainEnd -> Toggle..., FindHandleNear ->
+// FindSegmentNear, SetAllCurveLevels/Modes -> SetAllCurveAmounts/Kinds,
+// Compose -> Randomize, sustain hold -> the settings' Advance.
+//
+// A zoom below 1 counts as 1; an editor 24 pixels high or less draws its
+// frame only and takes no edits. GUI thread.
+
+#include <functional>
+
+#include "dsp/envelopes/MPEnvelope.h"
+#include "ui/gui/SPThemeGUIControls.h"
+#include "ui/gui/SPThemeGUIEditorKit.h"
+#include "ui/gui/SPThemeGUIValue.h"
+
+class TSPThemeGUIEnvelopeEditor : public TSPThemeGUIControl {
+ public:
+  // The owner's envelope; with create true it makes one when it has none.
+  using TGetEnvelopeEvent = std::function<TMPEnvelopeData*(TSPThemeGUIControl* sender, bool create)>;
+
+  explicit TSPThemeGUIEnvelopeEditor(TSPThemeGUIControl* AParent);
+
+  TGetEnvelopeEvent OnGetEnvelope;
+  TSPThemeGUIEZoom* ZoomKnob = nullptr;
+  TSPThemeGUIFader* PulseWidthKnob = nullptr;
+  TSPThemeGUIFader* SpeedKnob = nullptr;
+  TSPThemeGUIFader* PhaseKnob = nullptr;
+  TSPThemeGUIFader* SkewKnob = nullptr;
+  TSPThemeGUIFader* CurveKnob = nullptr;
+  int32_t ViewStart = 0;
+  int32_t ViewEnd = 0;
+  float PixelsPerUnit = 0.0f;
+  float UnitsPerPixel = 0.0f;
+  int16_t GridStep = 36;
+  TEdgeRect RulerRect, GraphRect, ScrollRect, FrameRect;
+  TMPEBreakPoint* DragPoint = nullptr;
+  TMPEBreakPoint* DragHandle = nullptr;
+  TMPEnvelopeData* Envelope = nullptr;
+
+  void Paint(QPainter& dc) override;
+  void SPUpdate() override;
+  void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y, bool& handled) override;
+  void MouseMove(Qt::KeyboardModifiers shift, int x, int y, bool& handled) override;
+  void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y, bool& handled) override;
+  void RefreshData() override;
+
+  void UpdateScale(bool create);
+  void UpdateLayout();
+  float XToTime(int x) const;
+  float YToLevel(int y) const;
+  void ScrollTo(int x);
+  void AddPointAt(int x, int y);
+  // The context menu for a press at (x, y), into the body's popup menu.
+  void BuildMenu(int x, int y);
+
+  void GetKnobValue(TSPThemeGUIControl* sender, float& value);
+  void SetKnobValue(TSPThemeGUIControl* sender, float& value);
+  void GetZoom(TSPThemeGUIControl* sender, float& value);
+  void ZoomSelected(TSPThemeGUIControl* sender, float& value);
+
+  // The zoom the editor works with: the envelope's, at least 1.
+  static int32_t ZoomOf(const TMPEnvelopeData& e) { return e.ZoomResolution < 1 ? 1 : e.ZoomResolution; }
+  // Too small to draw a graph or take edits.
+  bool TooSmall() const { return Height <= 24; }
+
+ private:
+  TMPEnvelopeData* GetEnvelope(bool create) { return OnGetEnvelope ? OnGetEnvelope(this, create) : nullptr; }
+  // A change under the owner's lock (left also when it throws).
+  void Locked(const std::function<void()>& f);
+  // Runs a loader with the owner's lock lent to the envelope.
+  void LentLoad(const std::function<void(TMPEnvelopeData&)>& load);
+  void SetCursorShape(bool hand);
+  std::vector<TSPThemeGUIControl*> Knobs() const;
+
+  TMPEnvelopeData* DragEnvelope_ = nullptr;  // the envelope DragPoint/DragHandle belong to
+};
