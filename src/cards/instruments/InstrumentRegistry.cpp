@@ -1,6 +1,7 @@
 #include "cards/instruments/InstrumentRegistry.h"
 
 #include "cards/instruments/Fenwald1.h"
+#include "cards/instruments/InstrBasicKPS1.h"
 #include "cards/instruments/Instr1OscHiHat1.h"
 #include "cards/instruments/InstrDrumTamdor1.h"
 #include "cards/instruments/InstrFMTobrinSuper.h"
@@ -42,4 +43,5 @@ void RegisterInstrumentCards(TCardRegistrar& r) {
   r.Register<Instr1OscHiHat1::TSynthCardInstrument>();
   r.Register<InstrDrumTamdor1::TVUravIzavu>();
   r.Register<InstrFMTobrinSuper::TSynthCardInstrument>();
+  r.Register<InstrBasicKPS1::TVIvevezUvori>();
 }
