@@ -5,6 +5,7 @@
 #include "cards/instruments/Instr1OscHiHat1.h"
 #include "cards/instruments/InstrDrumTamdor1.h"
 #include "cards/instruments/InstrFMTobrinSuper.h"
+#include "cards/instruments/InstrKPSSynthMulti1.h"
 #include "cards/instruments/InstrSamplerCard1.h"
 #include "cards/instruments/KT719.h"
 #include "cards/instruments/Mireval.h"
@@ -44,4 +45,5 @@ void RegisterInstrumentCards(TCardRegistrar& r) {
   r.Register<InstrDrumTamdor1::TVUravIzavu>();
   r.Register<InstrFMTobrinSuper::TSynthCardInstrument>();
   r.Register<InstrBasicKPS1::TVIvevezUvori>();
+  r.Register<InstrKPSSynthMulti1::TSynthCardInstrument>();
 }
