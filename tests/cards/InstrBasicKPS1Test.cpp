@@ -88,18 +88,20 @@ TEST(WaveguideStringCard, FirstNoteLegatoContinuesTheString) {
   auto& v = s.StringVoices[0];
   const double level = v.Envelope.Level;
   const int32_t counter = v.Envelope.Counter;
+  const double filterAt = v.FilterPos;
   rig.On(72);
   rig.Run(1);
   EXPECT_EQ(v.Key, 72);
   EXPECT_EQ(v.GlideStart, 60.0);
-  EXPECT_FALSE(v.ExcitePending);
-  EXPECT_GT(v.Envelope.Counter, counter);
+  // The filter point walks on from where it was (a new excitation would put it at N x position).
+  EXPECT_DOUBLE_EQ(v.FilterPos, std::fmod(filterAt + 44, v.N));
+  EXPECT_EQ(v.Envelope.Counter, counter + 44);
   EXPECT_NEAR(v.Envelope.Level, level, 0.05);
   // Without first-note mode the same key press excites the string again.
   rig.Set(S::kFirstNote, 0);
   rig.On(74);
-  EXPECT_TRUE(s.StringVoices[0].State == kVoiceSounding);
   rig.Run(1);
+  EXPECT_EQ(v.Key, 74);
   EXPECT_EQ(v.Envelope.Counter, rig.Rate.Context.BlockSize);
 }
 
@@ -140,28 +142,12 @@ TEST(WaveguideStringCard, ClipSetsExactlyTwiceTheThreshold) {
   }
 }
 
-double Autocorrelation(const std::vector<double>& x, size_t from, size_t lag) {
-  double s = 0;
-  for (size_t i = from; i + lag < x.size(); ++i) s += x[i] * x[i + lag];
-  return s;
-}
-
-// Key 57 at the default length sounds 220 Hz: the period by autocorrelation,
-// refined by a parabola through the peak.
+// Key 57 at the default length sounds 220 Hz.
 TEST(WaveguideStringCard, Key57Sounds220Hz) {
   TRig rig(kUnit);
   rig.On(57);
   const std::vector<double> x = rig.Run(400);
-  const size_t from = 4410;
-  size_t best = 0;
-  double top = -1e300;
-  for (size_t lag = 100; lag < 300; ++lag) {
-    const double r = Autocorrelation(x, from, lag);
-    if (r > top) top = r, best = lag;
-  }
-  const double a = Autocorrelation(x, from, best - 1), c = Autocorrelation(x, from, best + 1);
-  const double period = best + 0.5 * (a - c) / (a - 2 * top + c);
-  EXPECT_NEAR(44100.0 / period, 220.0, 2.2);
+  EXPECT_NEAR(ownvoice::AutocorrelationHz(x, 4410, 44100, 150, 440), 220.0, 2.2);
 }
 
 // Extreme keys, tunings, bends and lengths for ten seconds at three rates:

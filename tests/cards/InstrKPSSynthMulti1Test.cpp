@@ -130,15 +130,7 @@ TEST(MultistringCard, Key57SoundsNear220Hz) {
   TRig rig(kUnit);
   rig.On(57);
   const std::vector<double> x = rig.Run(300);
-  const size_t from = 8820;
-  size_t best = 0;
-  double top = -1e300;
-  for (size_t lag = 150; lag < 260; ++lag) {
-    double r = 0;
-    for (size_t i = from; i + lag < x.size(); ++i) r += x[i] * x[i + lag];
-    if (r > top) top = r, best = lag;
-  }
-  EXPECT_NEAR(44100.0 / best, 220.0, 2.2);
+  EXPECT_NEAR(ownvoice::AutocorrelationHz(x, 8820, 44100, 150, 300), 220.0, 2.2);
 }
 
 // Extreme tunings, LFO amounts and lengths at three rates for ten seconds: finite, and quiet in the end.

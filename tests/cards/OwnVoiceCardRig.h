@@ -65,6 +65,23 @@ struct TRig {
   }
 };
 
+// The strongest period of x[from..] between the lags of maxHz and minHz, by
+// autocorrelation refined with a parabola through the peak, as a frequency.
+inline double AutocorrelationHz(const std::vector<double>& x, size_t from, double rate, double minHz, double maxHz) {
+  auto r = [&](size_t lag) {
+    double s = 0;
+    for (size_t i = from; i + lag < x.size(); ++i) s += x[i] * x[i + lag];
+    return s;
+  };
+  const size_t lo = static_cast<size_t>(rate / maxHz), hi = static_cast<size_t>(rate / minHz) + 1;
+  size_t best = lo;
+  double top = -1e300;
+  for (size_t lag = lo; lag <= hi; ++lag)
+    if (const double v = r(lag); v > top) top = v, best = lag;
+  const double a = r(best - 1), c = r(best + 1), den = a - 2 * top + c;
+  return rate / (best + (den != 0 ? 0.5 * (a - c) / den : 0.0));
+}
+
 // Every own parameter away from its default; the program survives save, load and save byte for byte.
 inline void ExpectProgramRoundTrip(const char* unit) {
   TRig a(unit), b(unit);

@@ -2,6 +2,7 @@
 
 #include "cards/instruments/Fenwald1.h"
 #include "cards/instruments/InstrBasicKPS1.h"
+#include "cards/instruments/InstrBasicTube1.h"
 #include "cards/instruments/Instr1OscHiHat1.h"
 #include "cards/instruments/InstrDrumTamdor1.h"
 #include "cards/instruments/InstrFMTobrinSuper.h"
@@ -46,4 +47,5 @@ void RegisterInstrumentCards(TCardRegistrar& r) {
   r.Register<InstrFMTobrinSuper::TSynthCardInstrument>();
   r.Register<InstrBasicKPS1::TVIvevezUvori>();
   r.Register<InstrKPSSynthMulti1::TSynthCardInstrument>();
+  r.Register<InstrBasicTube1::TSynthCardInstrument>();
 }
