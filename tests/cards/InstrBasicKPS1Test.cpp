@@ -177,6 +177,20 @@ TEST(WaveguideStringCard, ExtremeSettingsStayFinite) {
   }
 }
 
+// The four pages of the container hold every own control inside their width.
+TEST(WaveguideStringCard, EditorPagesHoldTheirControls) {
+  TRig rig(kUnit);
+  const TEffectEditorLayout layout = rig.As<S>().BuildEditorLayout();
+  const char* kPages[] = {"Main", "Env1", "Excite", "String"};
+  for (int32_t p = S::kMainPage; p <= S::kStringPage; ++p) EXPECT_EQ(layout.Panel(p).Caption, kPages[p - S::kMainPage]);
+  for (int32_t i = S::kGain; i <= S::kEnvCurve; ++i) {
+    const TParamDescriptor& d = rig.Card->Descriptor(i);
+    ASSERT_GE(d.Page, S::kMainPage) << i;
+    ASSERT_LE(d.Page, S::kStringPage) << i;
+    EXPECT_LE(d.Left + 40, layout.Panel(d.Page).Width) << i;
+  }
+}
+
 TEST(WaveguideStringCard, ProgramRoundTripIsByteIdentical) { ownvoice::ExpectProgramRoundTrip(kUnit); }
 
 }  // namespace

@@ -33,6 +33,9 @@ double ReadString(const TVStringVoice& v, double pos) {
 }  // namespace
 
 TVIvevezUvori::TVIvevezUvori() : Random(monocard::NextCardSeed()) {
+  HasEditor = true;
+  EditorWidth = kIdentity.EditorWidth;
+  EditorHeight = kIdentity.EditorHeight;
   ChainPageBase = kFirstChainPage;
   FeedbackSign = 1;
   for (int32_t i = 0; i < kStringVoices; ++i) {

@@ -59,7 +59,7 @@ class TVIvevezUvori : public TIdentifiedCard<TVIvevezUvori, TSynthCardSynthBase>
       .Unit = "InstrBasicKPS1", .ClassName = "InstrBasicKPS1.TVIvevezUvori", .Kind = TCardKind::Instrument,
       .DisplayName = "VIvevezUvori V 1.02", .SecondName = "VIvevezUvori",
       .Description = "String instrument using a basic digital waveguide.", .HelpContext = 1218,
-      .UniqueId = "StRg", .ParamCount = kParamCount, .EditorWidth = 620, .EditorHeight = 380};
+      .UniqueId = "StRg", .ParamCount = kParamCount, .EditorWidth = 760, .EditorHeight = 380};
   // Editor panels: 2 the container, 3-6 its pages, from 7 the chain's pages.
   static constexpr int32_t kContainerPage = 2, kMainPage = 3, kEnvPage = 4, kExcitePage = 5, kStringPage = 6,
                            kOutputPage = 7, kFirstChainPage = 8, kPageGroup = 10;
