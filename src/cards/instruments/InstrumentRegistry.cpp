@@ -1,9 +1,12 @@
 #include "cards/instruments/InstrumentRegistry.h"
 
 #include "cards/instruments/Fenwald1.h"
+#include "cards/instruments/InstrBasicKPS1.h"
+#include "cards/instruments/InstrBasicTube1.h"
 #include "cards/instruments/Instr1OscHiHat1.h"
 #include "cards/instruments/InstrDrumTamdor1.h"
 #include "cards/instruments/InstrFMTobrinSuper.h"
+#include "cards/instruments/InstrKPSSynthMulti1.h"
 #include "cards/instruments/InstrSamplerCard1.h"
 #include "cards/instruments/KT719.h"
 #include "cards/instruments/Mireval.h"
@@ -42,4 +45,7 @@ void RegisterInstrumentCards(TCardRegistrar& r) {
   r.Register<Instr1OscHiHat1::TSynthCardInstrument>();
   r.Register<InstrDrumTamdor1::TVUravIzavu>();
   r.Register<InstrFMTobrinSuper::TSynthCardInstrument>();
+  r.Register<InstrBasicKPS1::TVIvevezUvori>();
+  r.Register<InstrKPSSynthMulti1::TSynthCardInstrument>();
+  r.Register<InstrBasicTube1::TSynthCardInstrument>();
 }

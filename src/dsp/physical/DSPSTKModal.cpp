@@ -267,6 +267,15 @@ void TDSPSTK_Mesh2D::ControlChange(int16_t number, double raw) {
   }
 }
 
+// The block form has no input: the same step per sample.
+void TDSPSTK_Mesh2D::ProcessBlock() {
+  const int32_t last = Context->BlockLast;
+  for (int32_t i = 0; i <= last; ++i) {
+    ProcessSample();
+    OutputBuffer[i] = Output;
+  }
+}
+
 void TDSPSTK_Mesh2D::ProcessSample() {
   const TWaves& in = Waves[Counter & 1u];
   TWaves& out = Waves[(Counter & 1u) ^ 1u];
@@ -432,10 +441,11 @@ void TDSPSTK_BandedWG::ControlChange(int16_t number, double raw) {
   }
 }
 
-void TDSPSTK_BandedWG::ProcessSample() {
+void TDSPSTK_BandedWG::Step(bool block) {
   double x = 0.0;
   if (!PluckMode) {
-    double u = 0.0;
+    // The block form starts the bow's sum from the integration constant.
+    double u = block ? IntegrationConstant : 0.0;
     for (int k = 0; k < NModes; ++k) u += BaseGain * Delays[k].Output;
     if (TrackVelocity) {
       BowVelocity = BowVelocity * 0.9995 + BowTarget;
@@ -447,7 +457,8 @@ void TDSPSTK_BandedWG::ProcessSample() {
     const double d = BowVelocity - u;
     BowTable.Input = d;
     BowTable.ProcessSample();
-    x = NModes > 0 ? d * BowTable.Output / NModes : 0.0;
+    if (block) x = d * BowTable.Output * (NModes > 0 ? 1.0 / NModes : 0.0);
+    else x = NModes > 0 ? d * BowTable.Output / NModes : 0.0;
   }
   double sum = 0.0;
   for (int k = 0; k < NModes; ++k) {
@@ -458,4 +469,14 @@ void TDSPSTK_BandedWG::ProcessSample() {
     sum += Bandpass[k].Output;
   }
   Output = 8.0 * sum;
+}
+
+void TDSPSTK_BandedWG::ProcessSample() { Step(false); }
+
+void TDSPSTK_BandedWG::ProcessBlock() {
+  const int32_t last = Context->BlockLast;
+  for (int32_t i = 0; i <= last; ++i) {
+    Step(true);
+    OutputBuffer[i] = Output;
+  }
 }

@@ -86,6 +86,8 @@ class TDSPSTK_BandedWG : public TDSPSTK_Instrmnt {
   void NoteOff(double amplitude) override;
   void ControlChange(int16_t number, double value) override;
   void ProcessSample() override;
+  // As ProcessSample per sample, with the bow sum starting from the integration constant.
+  void ProcessBlock() override;
 
   bool PluckMode = true;
   bool TrackVelocity = false;
@@ -104,6 +106,9 @@ class TDSPSTK_BandedWG : public TDSPSTK_Instrmnt {
   double BowVelocity = 0.0;
   double BowTarget = 0.0;
   double BowPosition = 0.0;
+
+ private:
+  void Step(bool block);
 };
 
 // Rectilinear two-dimensional waveguide mesh of NX x NY junctions (2..12
@@ -123,6 +128,7 @@ class TDSPSTK_Mesh2D : public TDSPSTK_Instrmnt {
   void NoteOn(double frequency, double amplitude) override;
   void ControlChange(int16_t number, double value) override;
   void ProcessSample() override;
+  void ProcessBlock() override;
 
   struct TWaves {
     double Xp[kMax][kMax], Xm[kMax][kMax], Yp[kMax][kMax], Ym[kMax][kMax];

@@ -324,7 +324,7 @@ double LimitFinal(double d) { return d > 10000.0 ? 10000.0 : (d < -10000.0 ? -10
 
 }  // namespace
 
-double TDSPSTK_Shakers::GenericTick() {
+double TDSPSTK_Shakers::GenericTick(double scale) {
   if (!(ShakeEnergy > 0.3)) return 0.0;
   ShakeEnergy *= SystemDecay;
   if (RandomFloat(1024.0) < NumObjects) {
@@ -340,7 +340,7 @@ double TDSPSTK_Shakers::GenericTick() {
   FinalZ[1] = FinalZ[0];
   FinalZ[0] = 0.0;
   RunResonators(true);
-  return 0.0001 * LimitFinal(Z0 * FinalZ[0] + Z1 * FinalZ[1] + Z2 * FinalZ[2]);
+  return scale * LimitFinal(Z0 * FinalZ[0] + Z1 * FinalZ[1] + Z2 * FinalZ[2]);
 }
 
 double TDSPSTK_Shakers::ChimeTick() {
@@ -402,26 +402,33 @@ double TDSPSTK_Shakers::RatchetTick() {
   return FinalZ[0] - FinalZ[2];
 }
 
-void TDSPSTK_Shakers::ProcessSample() {
+double TDSPSTK_Shakers::Step(bool block) {
   switch (Instrument) {
     // The drip and ratchet results are held to the generic tick's range too,
     // so no instrument leaves -1..1.
-    case 4: Output = ShakeEnergy > 0.3 ? 0.0001 * LimitFinal(DripTick()) : 0.0; break;
-    case 22: Output = ChimeTick(); break;
+    case 4: return ShakeEnergy > 0.3 ? (block ? 0.0000065 : 0.0001) * LimitFinal(DripTick()) : 0.0;
+    case 22: return block ? 0.1 * ChimeTick() : ChimeTick();
     case 3:
     case 10:
-      if (RatchetPos > 0) {
-        Ratchet -= RatchetDelta + 0.002 * TotalEnergy;
-        if (Ratchet < 0.0) {
-          Ratchet = 1.0;
-          --RatchetPos;
-        }
-        TotalEnergy = Ratchet;
-        Output = 0.0001 * LimitFinal(RatchetTick());
-      } else {
-        Output = 0.0;
+      if (RatchetPos <= 0) return 0.0;
+      Ratchet -= RatchetDelta + 0.002 * TotalEnergy;
+      if (Ratchet < 0.0) {
+        Ratchet = 1.0;
+        --RatchetPos;
       }
-      break;
-    default: Output = GenericTick(); break;
+      TotalEnergy = Ratchet;
+      return (block ? 0.000015 : 0.0001) * LimitFinal(RatchetTick());
+    default: return GenericTick(block ? BlockScale : 0.0001);
+  }
+}
+
+void TDSPSTK_Shakers::ProcessSample() { Output = Step(false); }
+
+// The block form: the same steps with the block's output scales.
+void TDSPSTK_Shakers::ProcessBlock() {
+  const int32_t last = Context->BlockLast;
+  for (int32_t i = 0; i <= last; ++i) {
+    Output = Step(true);
+    OutputBuffer[i] = Output;
   }
 }

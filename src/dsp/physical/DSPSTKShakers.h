@@ -37,6 +37,8 @@ class TDSPSTK_Shakers : public TDSPSTK_Instrmnt {
   void NoteOff(double amplitude) override;
   void ControlChange(int16_t number, double value) override;
   void ProcessSample() override;
+  // Per sample as ProcessSample, with the block output scales of the instruments.
+  void ProcessBlock() override;
 
   double BreathValue = 0.0;
   double PressureValue = 0.0;
@@ -89,7 +91,8 @@ class TDSPSTK_Shakers : public TDSPSTK_Instrmnt {
   double DripTick();
   double RatchetTick();
   double ChimeTick();
-  double GenericTick();
+  double GenericTick(double scale);
+  double Step(bool block);
 
   fx::TEffectRandom Random;
 };

@@ -176,3 +176,40 @@ TEST(DSPSTKModal, BandedWaveguidePresetsModesAndBowing) {
   }
   EXPECT_TRUE(finite);
 }
+
+// The block forms: the mesh and a plucked band give the per-sample values;
+// a bowed band with an integration constant starts its bow sum from it.
+TEST(DSPSTKModal, BlockFormsFollowTheSampleSteps) {
+  TRate rate(44100);
+  auto blocks = [&](TDSPControl& m, int n) {
+    std::vector<double> out;
+    for (int b = 0; b < n; ++b) {
+      m.ProcessBlock();
+      out.insert(out.end(), m.OutputBuffer, m.OutputBuffer + rate.Context.BlockSize);
+    }
+    return out;
+  };
+  const struct {
+    bool Mesh, Bowed;
+    double Integration;
+    bool Same;
+  } kCases[] = {{true, false, 0, true}, {false, false, 0, true}, {false, true, 0, true}, {false, true, 100, false}};
+  for (const auto& c : kCases) {
+    auto make = [&]() -> std::unique_ptr<TDSPSTK_Instrmnt> {
+      std::unique_ptr<TDSPSTK_Instrmnt> m;
+      if (c.Mesh) m = std::make_unique<TDSPSTK_Mesh2D>();
+      else m = std::make_unique<TDSPSTK_BandedWG>();
+      m->SetUseBuffers(true);
+      m->SetRateContext(&rate.Context);
+      if (c.Bowed) m->ControlChange(2, 64);
+      m->ControlChange(11, c.Integration);
+      m->NoteOn(220.0, 0.9);
+      return m;
+    };
+    auto a = make(), b = make();
+    const std::vector<double> bySample = stkprobe::Render(*a, 20 * rate.Context.BlockSize);
+    const std::vector<double> byBlock = blocks(*b, 20);
+    EXPECT_GT(stkprobe::Rms(byBlock), 0.0) << c.Mesh << c.Bowed;
+    EXPECT_EQ(bySample == byBlock, c.Same) << c.Mesh << " " << c.Bowed << " " << c.Integration;
+  }
+}

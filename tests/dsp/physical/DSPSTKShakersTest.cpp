@@ -101,3 +101,36 @@ TEST(DSPSTKShakers, SeedsRepeatAndRandomControlsStayFinite) {
   EXPECT_TRUE(finite);
   EXPECT_LE(peak, 1.0);
 }
+
+// The block form takes the same steps with its own output scales: the same
+// seed gives the per-sample values times the instrument's block factor.
+TEST(DSPSTKShakers, BlockFormScalesEachInstrument) {
+  TRate rate(44100);
+  const struct {
+    int Instrument;
+    double Factor;  // 0: the instrument's block scale over 0.0001
+  } kCases[] = {{0, 0}, {7, 0}, {4, 0.065}, {22, 0.1}, {3, 0.15}};
+  for (const auto& c : kCases) {
+    TDSPSTK_Shakers a, b;
+    for (TDSPSTK_Shakers* s : {&a, &b}) {
+      s->SetUseBuffers(true);
+      s->SetRateContext(&rate.Context);
+      for (int i = 0; i < 20; ++i) s->ControlChange(128, 127);
+      s->ControlChange(4, 127);
+      s->ControlChange(11, 127);
+      s->NoteOn(NoteFor(c.Instrument), 1.0);
+    }
+    const double factor = c.Factor > 0 ? c.Factor : b.BlockScale / 0.0001;
+    const int32_t n = rate.Context.BlockSize;
+    double heard = 0;
+    for (int k = 0; k < 2000; ++k) {
+      const std::vector<double> x = stkprobe::Render(a, n);
+      b.ProcessBlock();
+      for (int32_t i = 0; i < n; ++i) {
+        ASSERT_NEAR(b.OutputBuffer[i], x[i] * factor, 1e-12 + 1e-9 * std::fabs(x[i] * factor)) << c.Instrument;
+        heard = std::max(heard, std::fabs(x[i]));
+      }
+    }
+    EXPECT_GT(heard, 0.0) << c.Instrument;
+  }
+}

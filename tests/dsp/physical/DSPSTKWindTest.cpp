@@ -82,11 +82,12 @@ TEST(DSPSTKWind, PlaysThePitchItIsGiven) {
     std::vector<double> Notes;
     std::vector<int32_t> Rates;
   };
-  // The saxophone overblows to the octave at A4 (and at 96 kHz); the blowhole
-  // runs sharp above A2. Both follow their loop formulas as given.
+  // The saxophone overblows to the octave at A4 at 44.1 kHz, following its loop
+  // formula as given. The blowhole plays in tune with its tone hole closed; the
+  // open hole it starts with shortens the bore, as a real one does.
   const TCase cases[] = {
       {0, 0.8, {110.0, 220.0, 440.0}, {44100, 96000}},
-      {2, 0.8, {110.0}, {44100, 96000}},
+      {2, 0.8, {110.0, 220.0, 440.0}, {44100, 96000}},
       {1, 0.6, {110.0, 220.0}, {44100}},
   };
   for (const TCase& c : cases) {
@@ -97,6 +98,7 @@ TEST(DSPSTKWind, PlaysThePitchItIsGiven) {
         auto model = Start(m, rate);
         model->ControlChange(4, 0);   // no breath noise
         model->ControlChange(8, 64);  // clarinet bore reflection
+        if (m.Name == "Blowhole") model->ControlChange(11, 0);  // tone hole closed
         model->NoteOn(f, c.Amplitude);
         const std::vector<double> out = stkprobe::Render(*model, r / 2);
         const double heard = stkprobe::PitchOf(out, r, static_cast<size_t>(r / 8));

@@ -1,0 +1,475 @@
+#include "cards/instruments/InstrBasicTube1.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/NumberHelpers.h"
+#include "base/RealTime.h"
+#include "cards/instruments/MonoCardSupport.h"
+
+namespace InstrBasicTube1 {
+
+namespace {
+constexpr double kOver127 = 1.0 / 127.0;
+constexpr double kFlushBelow = 0x1p-1015;
+
+double Flush(double x) { return std::fabs(x) < kFlushBelow ? 0.0 : x; }
+
+// x in 0 <= x < size, by floor modulo.
+double WrapInto(double x, int32_t size) {
+  if (x >= 0.0 && x < size) return x;
+  x -= size * std::floor(x / size);
+  return x >= size || !(x >= 0.0) ? 0.0 : x;
+}
+
+// A stage line's integer size for a length, within the line; the step walks it at the length's rate.
+void SizeStage(double length, int32_t& size, double& step) {
+  const double r = std::nearbyint(length - 0.5);
+  size = !(r >= 1.0) ? 1 : (r > kLongestStage ? kLongestStage : static_cast<int32_t>(r));
+  step = length / size;
+}
+
+// Reads the stage line at pos (linear between i0 and the next, the next of the last being 0).
+double ReadStage(const std::array<double, kLineLength>& line, double pos, int32_t size, int32_t& i0) {
+  i0 = std::clamp(static_cast<int32_t>(std::nearbyint(pos - 0.5)), 0, size - 1);
+  const int32_t i1 = i0 + 1 >= size ? 0 : i0 + 1;
+  const double fr = pos - i0;
+  return Flush((1.0 - fr) * line[static_cast<size_t>(i0)] + fr * line[static_cast<size_t>(i1)]);
+}
+
+double Run(TDSPControl& c, double x) {
+  c.Input = x;
+  c.ProcessSample();
+  return c.Output;
+}
+}  // namespace
+
+TSynthCardInstrument::TSynthCardInstrument() : Random(monocard::NextCardSeed()) {
+  for (int32_t i = 0; i < kTubeVoices; ++i) {
+    TTubeVoice& v = TubeVoices[static_cast<size_t>(i)];
+    v.State = kVoiceFree;
+    v.Age = 0;
+    v.Index = static_cast<int16_t>(i);
+    v.Envelope.ShareRateContext();
+    v.Envelope.SetUseBuffers(true);
+    v.Oscillator.SetAmplitude(1.0);
+  }
+  LastStarted = &TubeVoices[0];
+  LastStarted->CurrentNote = -1000;
+  TubeVoicesInUse = 5;
+  SetRateContext(Context);
+  KillAllVoices();
+}
+
+void TSynthCardInstrument::SetRateContext(TDSPRateContext* given) {
+  TSynthcardSynth::SetRateContext(given);
+  for (TTubeVoice& v : TubeVoices) {
+    v.Envelope.SetRateContext(Context);
+    v.Oscillator.SetRateContext(Context);
+    for (TDSPMultiFilter* f : {&v.TubeFilter, &v.FeedbackFilter, &v.InputFilter, &v.OutputFilter})
+      f->SetRateContext(Context);
+    v.Shaper.SetRateContext(Context);
+  }
+}
+
+void TSynthCardInstrument::DeclareParams() {
+  TSynthcardSynth::DeclareParams();
+  if (!IsParamIndex(kParamCount - 1)) return;
+  auto d = [&](int32_t i) -> TParamDescriptor& { return Descriptor(i); };
+  static const char* const kFineText = "Finetune in cents. ( A cent is 1 hundredth of a semi-tone )";
+  static const struct {
+    int32_t Index, Kind, Min, Max, Default;
+    const char* Name;
+    const char* Description;
+  } kRows[] = {
+      {kGain, 8, 0, 1000, 36, "Gain", "Master gain"},
+      {kTune, 25, -36, 36, 0, "Tune", "Master Tune"},
+      {kFine, 26, -100, 100, 0, "Fine", kFineText},
+      {kFirstNote, 11, 0, 1, 0, "Use first note envelopes", ""},
+      {kVoices, 8, 1, 12, 3, "Voices", "Number of Voices"},
+      {kGlide, 40, 0, 4096, 0, "Glide", "Glide time in milliseconds"},
+      {kBendRange, 29, 1, 36, 2, "Pitchbend Range", "Pitchbend Range in semi-tones. Half up, half down"},
+      {kTubeLength, 8, 4, 10000, 4096, "Tube Length", ""},
+      {kAttack, 8, 0, 16383, 0, "Env Attack", "Envelope attack time"},
+      {kDecay, 8, 0, 16383, 256, "Env Decay", "Envelope decay time"},
+      {kSustain, 8, 0, 127, 112, "Env Sustain", "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."},
+      {kRelease, 8, 0, 16383, 512, "Env Release", "Envelope release time"},
+      {kTubeIn, 8, 0, 7, 0, "TubeIn",
+       "Input signal for tube . When input type <> 0 (Excite) , use phase to approximate randseed ."},
+      {kOscWave, 12, 0, 127, 28, "OscWave", "Waveform type if tube input is oscillator"},
+      {kOscFrq, 28, -33, 127, 12, "OscFrq", ""},
+      {kOscPhase, 46, 1, 100, 12, "OscPhase/Randseed", "Phase of oscillator or randseed approximation"},
+      {kFbkAdjust, 46, -200, 200, 85, "FbkAdjust", "Parameter used to adjust feedback"},
+      {kFbkOffset, 46, -100, 100, 25, "FbkOffset", "Parameter added to adjust feedback before combining with input"},
+      {kDC, 46, -100, 100, 58, "DC", "Controls noise presence in the pipe"},
+      {kModAmt, 53, -1000, 1000, 0, "ModAmt", ""},
+      {kModFrq, 34, -128, 127, -24, "ModFrq", ""},
+      {kNoiseMod, 53, -1000, 1000, 0, "NoiseMod", "Noise to modulation"},
+      {kPitchMod, 53, -1000, 1000, 0, "PitchMod", "Pitch to modulation"},
+      {kFbkScale, 46, -150, 150, 99, "FbkScale", ""},
+      {kAllpassOn, 11, 0, 1, 1, "AllpassOn", ""},
+      {kAllpassTune, 25, -36, 36, 0, "AllpassTune", "Coarse tune for allpass filter"},
+      {kAllpassFine, 26, -100, 100, 0, "AllpassFine", kFineText},
+      {kAllpassFbk, 53, -1000, 1000, 500, "AllpassFbk", "Allpass filter feedback level"},
+      {kCombOn, 11, 0, 1, 0, "CombOn", ""},
+      {kCombTune, 25, -36, 36, 0, "CombTune", "Coarse tune for comb filter"},
+      {kCombFine, 26, -100, 100, 0, "CombFine", kFineText},
+      {kCombFbk, 53, -1000, 1000, 500, "CombFbk", "Comb filter feedback level"},
+      {kCombDamp, 53, 0, 1000, 40, "CombDamp", ""},
+      {kDelayTune, 25, -36, 36, 0, "DelayTune", ""},
+      {kDelayFine, 26, -100, 100, 0, "DelayFine", kFineText},
+      {kShapeType, 38, 0, 50, 0, "Shape Type", "Determines the shape function that will be used to shape the signal."},
+      {kShapeAmt, 34, 0, 1000, 500, "Shape Amt", "Shape factor . Meaning is variable between different shape functions"},
+      {kSymmetry, 46, -100, 100, 0, "Symmetry", ""},
+      {kHardness, 46, 0, 100, 0, "Hardness", ""},
+      {kClip, 46, 10, 600, 140, "Clip", ""},
+  };
+  for (const auto& r : kRows) DeclareParam(r.Kind, d(r.Index), r.Name, 0, r.Default, r.Min, r.Max, r.Description);
+  for (int32_t i = kReserved; i < kReserved + 4; ++i) DeclareParam(54, d(i), "Reserved", 0, 0, 0, 1, "Do not use");
+  static const struct {
+    int32_t First;
+    const char* Name;
+    int32_t On, Type, Cutoff, B;
+  } kGroups[] = {{kTubeFilter, "TubeFilter", 0, 4, 4862, 770},
+                 {kFeedbackFilter, "FeedbackFilter", 1, 4, 1000, 276},
+                 {kInputFilter, "InputFilter", 0, 0, 2800, 1},
+                 {kOutputFilter, "OutputFilter", 0, 0, 2800, 1}};
+  for (const auto& g : kGroups) {
+    DeclareParam(11, d(g.First + kFilterSwitch), g.Name, 0, g.On, 0, 1, "");
+    DeclareParam(39, d(g.First + kFilterType), "Filter", 0, g.Type, 0, 50, "");
+    DeclareParam(53, d(g.First + kFilterCutoff), "Cutoff", 0, g.Cutoff, 10, 16384, "");
+    DeclareParam(34, d(g.First + kFilterQ), "Q", 0, 1, 1, 1000, "");
+    DeclareParam(34, d(g.First + kFilterB), "B", 0, g.B, 1, 1000, "");
+  }
+  PolyphonyParam = kVoices;
+}
+
+TDSPMultiFilter& TSynthCardInstrument::GroupFilter(TTubeVoice& v, int32_t group) {
+  if (group == kTubeFilter) return v.TubeFilter;
+  if (group == kFeedbackFilter) return v.FeedbackFilter;
+  if (group == kInputFilter) return v.InputFilter;
+  return v.OutputFilter;
+}
+
+void TSynthCardInstrument::CtrlChanged(int32_t index) {
+  TSynthcardSynth::CtrlChanged(index);
+  if (index < kGain || index >= kParamCount || !IsParamIndex(index)) return;
+  const int32_t v = GetParamInt(index);
+  auto all = [&](auto&& f) {
+    for (TTubeVoice& t : TubeVoices) f(t);
+  };
+  for (int32_t group : {kTubeFilter, kFeedbackFilter, kInputFilter, kOutputFilter}) {
+    const int32_t k = index - group;
+    if (k < 0 || k > kFilterB) continue;
+    if (k == kFilterSwitch) {
+      const bool on = v == 1;
+      if (group == kTubeFilter) TubeFilterOn = on;
+      else if (group == kFeedbackFilter) FeedbackFilterOn = on;
+      else if (group == kInputFilter) InputFilterOn = on;
+      else OutputFilterOn = on;
+      return;
+    }
+    for (int32_t i = 0; i < TubeVoicesInUse; ++i) {
+      TDSPMultiFilter& f = GroupFilter(TubeVoices[static_cast<size_t>(i)], group);
+      if (k == kFilterType) {
+        f.SetFilterType(v);
+        continue;
+      }
+      TDSPCustomFilter* c = f.GetFilter();
+      if (!c) continue;
+      if (k == kFilterCutoff) c->SetCutoff(v);
+      else if (k == kFilterQ) c->SetResonance(v * 0.001);
+      else c->SetBandwidth(v * 0.001);
+    }
+    return;
+  }
+  switch (index) {
+    case kGain: OutputGain = v * 0.01; break;
+    case kTune:
+    case kFine:
+      FineTune = GetParamInt(kTune) + GetParamInt(kFine) * 0.01;
+      UpdateTuning();
+      break;
+    case kFirstNote: LegatoOn = v > 0; break;
+    case kVoices: TubeVoicesInUse = std::clamp(GetPolyphony(), 1, kTubeVoices); break;
+    case kGlide: GlideSamples = static_cast<double>(v) * Context->SamplesPerMs; break;
+    case kBendRange:
+      BendRange = v;
+      UpdatePitchBend();
+      break;
+    case kTubeLength: TubeLength = v; break;
+    case kAttack: all([&](TTubeVoice& t) { t.Envelope.SetAttack(v); }); break;
+    case kDecay: all([&](TTubeVoice& t) { t.Envelope.SetDecay(v); }); break;
+    case kSustain: all([&](TTubeVoice& t) { t.Envelope.SetSustain(v * kOver127); }); break;
+    case kRelease: all([&](TTubeVoice& t) { t.Envelope.SetRelease(v); }); break;
+    case kTubeIn: InputSelect = static_cast<uint8_t>(v); break;
+    case kOscWave: all([&](TTubeVoice& t) { t.Oscillator.SetWave(v); }); break;
+    case kOscFrq: {
+      const double hz = 10.0 * NoteToFreq(v);
+      all([&](TTubeVoice& t) { t.Oscillator.SetFrequency(hz); });
+      break;
+    }
+    case kOscPhase:
+      OscStartPhase = v * 0.01;
+      NoiseRange = static_cast<int32_t>(std::nearbyint(OscStartPhase * 100000.0));
+      all([&](TTubeVoice& t) { t.Noise.Range = NoiseRange; });
+      break;
+    case kFbkAdjust: FeedbackAdjust = v * 0.01; break;
+    case kFbkOffset: FeedbackOffset = v * 0.01; break;
+    case kDC: NoisePresence = v * 0.01; break;
+    case kModAmt: LfoDepth = v * 0.01; break;
+    case kModFrq: LfoStep = Context->InvControlRate * NoteToFreq(v); break;
+    case kNoiseMod: LfoNoiseAmount = v * 0.001; break;
+    case kPitchMod: LfoPitchAmount = v * 0.01; break;
+    case kFbkScale: FeedbackScale = v * 0.01; break;
+    case kAllpassOn: AllpassOn = v == 1; break;
+    case kAllpassTune:
+    case kAllpassFine: AllpassTune = GetParamInt(kAllpassTune) + GetParamInt(kAllpassFine) * 0.01; break;
+    case kAllpassFbk: AllpassFeedback = v * 0.001; break;
+    case kCombOn: CombOn = v == 1; break;
+    case kCombTune:
+    case kCombFine: CombTune = GetParamInt(kCombTune) + GetParamInt(kCombFine) * 0.01; break;
+    case kCombFbk: CombFeedback = v * 0.001; break;
+    case kCombDamp:
+      CombDamping = v * 0.001;
+      CombKeep = 1.0 - CombDamping;
+      break;
+    case kDelayTune:
+    case kDelayFine: DelayTune = GetParamInt(kDelayTune) + GetParamInt(kDelayFine) * 0.01; break;
+    case kShapeType:
+    case kShapeAmt: ShapePending = true; break;
+    case kSymmetry: all([&](TTubeVoice& t) { t.Saturator.SetBias(v * 0.01); }); break;
+    case kHardness: all([&](TTubeVoice& t) { t.Saturator.SetKnee(v * 0.01); }); break;
+    case kClip: all([&](TTubeVoice& t) { t.Saturator.SetLevel(v * 0.01); }); break;
+    default: break;
+  }
+}
+
+int32_t TSynthCardInstrument::FirstHeldVoice() const {
+  for (int32_t i = 0; i < TubeVoicesInUse; ++i)
+    if (TubeVoices[static_cast<size_t>(i)].State == kVoiceSounding) return i;
+  return -1;
+}
+
+void TSynthCardInstrument::NoteOn(const TSynthCardEventData& e) {
+  const int32_t n = TubeVoicesInUse;
+  if (n <= 0) return;
+  int32_t candidate = 0, largest = 0, releasing = -1;
+  bool freeFound = false, noneHeld = true;
+  for (int32_t i = 0; i < n; ++i) {
+    const TTubeVoice& v = TubeVoices[static_cast<size_t>(i)];
+    if (v.State == kVoiceFree) {
+      candidate = -1;
+      freeFound = true;
+      continue;
+    }
+    if (!freeFound && v.Age >= largest) {
+      largest = v.Age;
+      candidate = i;
+      if (v.State == kVoiceReleasing) releasing = i;
+    }
+    if (v.State == kVoiceSounding) noneHeld = false;
+  }
+  bool stolen = false, freedReleasing = false;
+  if (candidate > -1) {
+    const int32_t taken = releasing > -1 ? releasing : candidate;
+    TubeVoices[static_cast<size_t>(taken)].State = kVoiceFree;
+    if (ActiveVoices > 0) --ActiveVoices;
+    freedReleasing = releasing > -1;
+    stolen = !freedReleasing;
+  }
+  int32_t slot = -1;
+  for (int32_t i = 0; i < n && slot < 0; ++i)
+    if (TubeVoices[static_cast<size_t>(i)].State == kVoiceFree) slot = i;
+  if (slot < 0) return;
+  TTubeVoice& v = TubeVoices[static_cast<size_t>(slot)];
+  v.Velocity = e.Data2 * kOver127;
+  if (LegatoOn && !noneHeld && !stolen) {
+    const int32_t s = FirstHeldVoice();
+    if (s >= 0) {
+      const TTubeVoice& src = TubeVoices[static_cast<size_t>(s)];
+      v.Tube = src.Tube;
+      v.TubeSize = src.TubeSize;
+      v.WriteStep = src.WriteStep;
+      v.WriteIndex = src.WriteIndex;
+      v.FreshStart = false;
+      TDSPADSR& env = v.Envelope;
+      env.Finished = false;
+      env.Gate = env.GateLevel = v.Velocity;
+      env.Counter = 0;
+      if (freedReleasing) env.StartFrom(src.Envelope);
+      else env.ClearOutput();
+    }
+  } else if (!(LegatoOn && !noneHeld && stolen)) {
+    v.Envelope.Finished = false;
+    v.Envelope.Trigger(v.Velocity);
+    v.FreshStart = true;
+  }
+  v.State = kVoiceSounding;
+  v.GlideStart = LastStarted->CurrentNote == -1000 ? e.Data1 : LastStarted->CurrentNote;
+  v.Note = e.Data1;
+  v.PitchCounter = -1;
+  v.Age = 0;
+  v.LfoPhase = 0.001;
+  LastStarted = &v;
+  ++ActiveVoices;
+}
+
+void TSynthCardInstrument::NoteOff(const TSynthCardEventData& e) {
+  for (int32_t i = 0; i < TubeVoicesInUse; ++i) {
+    TTubeVoice& v = TubeVoices[static_cast<size_t>(i)];
+    if (v.State != kVoiceSounding || v.Note != e.Data1) continue;
+    v.Envelope.Release();
+    v.State = kVoiceReleasing;
+    return;
+  }
+}
+
+void TSynthCardInstrument::KillAllVoices() {
+  for (TTubeVoice& v : TubeVoices) {
+    if (v.State != kVoiceFree && ActiveVoices > 0) --ActiveVoices;
+    v.State = kVoiceFree;
+    v.Age = 0;
+    v.Envelope.Release();
+    v.Envelope.ClearOutput();
+    v.Envelope.Finished = true;
+    v.Note = 48;
+    v.GlideStart = 48.0;
+    v.CurrentNote = 48.0;
+  }
+  if (LastStarted) LastStarted->CurrentNote = -1000;
+}
+
+bool TSynthCardInstrument::MaySleep() const {
+  for (const TTubeVoice& v : TubeVoices)
+    if (v.State != kVoiceFree) return false;
+  return true;
+}
+
+void TSynthCardInstrument::UpdateVoicePitch(TTubeVoice& v) {
+  const double lfo = std::sin(v.LfoPhase) * LfoDepth;
+  const double pitchMod = lfo * LfoPitchAmount;
+  v.NoiseModFactor = lfo * LfoNoiseAmount + 1.0;
+  v.LfoPhase += LfoStep;
+  if (v.LfoPhase > 100.0) v.LfoPhase -= 100.0;
+  double p = v.Note;
+  if (GlideSamples > v.Age) p = v.GlideStart + (v.Age / GlideSamples) * (v.Note - v.GlideStart);
+  p += TuningTotal + BendSemitones + pitchMod;
+  v.CurrentNote = v.Note;
+  if (v.FreshStart) {
+    v.FreshStart = false;
+    v.TubeSize = std::clamp(TubeLength, 2, kLineLength - 1);
+    v.WriteStep = 1;
+    v.AllpassPos = v.CombPos = 0;
+    v.WriteIndex = 0;
+    v.Oscillator.SetStartPhase(OscStartPhase);
+    v.Oscillator.ResetPhase();
+    const size_t used = static_cast<size_t>(v.TubeSize);
+    std::fill_n(v.Tube.begin(), used, 0.0);
+    std::fill_n(v.Allpass.begin(), used, 0.0);
+    std::fill_n(v.Comb.begin(), used, 0.0);
+  }
+  const double rate = Context->SampleRate;
+  // Inside the tube: a delay of at least one sample and less than the tube.
+  v.PitchDelay = std::clamp(rate / NoteToFreq(p + DelayTune), 1.0, static_cast<double>(v.TubeSize - 1));
+  v.AllpassLength = rate / NoteToFreq(p + AllpassTune);
+  SizeStage(v.AllpassLength, v.AllpassSize, v.AllpassStep);
+  v.CombLength = rate / NoteToFreq(p + CombTune);
+  SizeStage(v.CombLength, v.CombSize, v.CombStep);
+}
+
+void TSynthCardInstrument::RenderVoice(TTubeVoice& v, double* out, int32_t frames) {
+  const int32_t spm = Context->SamplesPerMs;
+  for (int32_t j = 0; j < frames; ++j) {
+    if (v.PitchCounter >= spm) UpdateVoicePitch(v);
+    // From the first millisecond on the update runs every sample; the count stops there.
+    if (v.PitchCounter < spm) ++v.PitchCounter;
+    v.Envelope.ProcessSample();
+    const double amp = OutputGain * v.Envelope.Output;
+    const int32_t size = v.TubeSize;
+    const double r = WrapInto(v.WriteIndex - v.PitchDelay, size);
+    const int32_t ri = static_cast<int32_t>(r);
+    const double rf = r - ri;
+    double e;
+    if (InputSelect == 0) {
+      v.Oscillator.ProcessSample();
+      e = v.Oscillator.Output;
+    } else {
+      e = v.Noise.Next(Random);
+    }
+    e = (1.0 - NoisePresence) + NoisePresence * v.NoiseModFactor * e;
+    if (InputFilterOn) e = Run(v.InputFilter, e);
+    const double f = v.FeedbackSample;
+    double s = (f * FeedbackAdjust + FeedbackOffset) * e;
+    s += FeedbackFilterOn ? FeedbackScale * Run(v.FeedbackFilter, f) : f * FeedbackScale;
+    if (CombOn) {
+      v.CombPos = WrapInto(v.CombPos, v.CombSize);
+      int32_t i0;
+      const double c = ReadStage(v.Comb, v.CombPos, v.CombSize, i0);
+      v.CombDampState = Flush(v.CombDampState * CombKeep + c * CombDamping);
+      v.Comb[static_cast<size_t>(i0)] = v.CombDampState * CombFeedback + s;
+      v.CombPos = WrapInto(v.CombPos + v.CombStep, v.CombSize);
+      s = c;
+    }
+    if (AllpassOn) {
+      v.AllpassPos = WrapInto(v.AllpassPos, v.AllpassSize);
+      int32_t i0;
+      const double a = ReadStage(v.Allpass, v.AllpassPos, v.AllpassSize, i0);
+      const double o = a - s;
+      v.Allpass[static_cast<size_t>(i0)] = a * AllpassFeedback + s;
+      v.AllpassPos = WrapInto(v.AllpassPos + v.AllpassStep, v.AllpassSize);
+      s = o;
+    }
+    double t = v.Tube[static_cast<size_t>(ri)];
+    v.Tube[static_cast<size_t>(v.WriteIndex)] = s;
+    if (TubeFilterOn) t = Run(v.TubeFilter, t);
+    t = Run(v.Shaper, t);
+    t = Run(v.Saturator, t);
+    v.FeedbackSample = t;
+    const int32_t ri1 = ri + 1 >= size ? 0 : ri + 1;
+    double o = (1.0 - rf) * v.Tube[static_cast<size_t>(ri)] + rf * v.Tube[static_cast<size_t>(ri1)];
+    v.WriteIndex += v.WriteStep;
+    if (v.WriteIndex >= size) v.WriteIndex = 0;
+    if (OutputFilterOn) o = Run(v.OutputFilter, o);
+    out[2 * j] += amp * o;
+    out[2 * j + 1] += amp * o;
+  }
+}
+
+void TSynthCardInstrument::ProcessAudio() {
+  ZARVO_REALTIME_SCOPE();
+  if (ShapePending) {
+    ShapePending = false;
+    const double type = GetParamInt(kShapeType), amount = GetParamInt(kShapeAmt) * 0.001;
+    for (TTubeVoice& v : TubeVoices) {
+      v.Shaper.SetType(type);
+      v.Shaper.SetShape(amount);
+    }
+  }
+  const int32_t frames = BlockFrames();
+  double* out = AudioOutputs[0]->OutputSum->OutputBlock();
+  std::memset(out, 0, static_cast<size_t>(2 * frames) * sizeof(double));
+  BlockHasSound = false;
+  TailsOver = true;
+  if (ActiveVoices <= 0) return;
+  int32_t largest = 0;
+  for (int32_t i = 0; i < TubeVoicesInUse; ++i) {
+    TTubeVoice& v = TubeVoices[static_cast<size_t>(i)];
+    if (v.State == kVoiceFree) continue;
+    BlockHasSound = true;
+    if (v.PitchCounter == -1) UpdateVoicePitch(v);
+    RenderVoice(v, out, frames);
+    v.Age += Context->BlockLast;
+    if (v.Age >= largest) {
+      largest = v.Age;
+      OldestVoice = v.Index;
+    }
+    if (v.Envelope.Finished) {
+      v.State = kVoiceFree;
+      if (ActiveVoices > 0) --ActiveVoices;
+    }
+  }
+}
+
+}  // namespace InstrBasicTube1

@@ -1,0 +1,178 @@
+// The tube card: its working values, the voice a note takes when all are
+// busy, legato continuing the tube, the first note without glide, the clip of
+// the feedback path, a low note that sounds after its silent start, its
+// pitch, and extreme keys, tunings, bends and lengths at three rates.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "base/NumberHelpers.h"
+#include "cards/OwnVoiceCardRig.h"
+#include "cards/instruments/InstrBasicTube1.h"
+
+namespace {
+
+using ownvoice::TRig;
+using T = InstrBasicTube1::TSynthCardInstrument;
+constexpr const char* kUnit = "InstrBasicTube1";
+
+TEST(TubeCard, WorkingValuesFollowTheirParameters) {
+  TRig rig(kUnit);
+  T& t = rig.As<T>();
+  EXPECT_EQ(t.NoiseRange, 12000);
+  EXPECT_NEAR(t.TubeVoices[0].Oscillator.GetFrequency(), 163.516, 1e-3);
+  rig.Set(T::kOscPhase, 100);
+  EXPECT_EQ(t.TubeVoices[11].Noise.Range, 100000);
+  rig.Set(T::kGlide, 100);
+  EXPECT_EQ(t.GlideSamples, 4400.0);
+  rig.Set(T::kClip, 600);
+  EXPECT_EQ(t.TubeVoices[0].Saturator.Level, 4.0);
+  // The shaper changes in the next render, not before.
+  rig.Set(T::kShapeType, 7);
+  EXPECT_TRUE(t.ShapePending);
+  rig.Run(1);
+  EXPECT_FALSE(t.ShapePending);
+  EXPECT_EQ(t.TubeVoices[5].Shaper.TypeNumber, 7);
+}
+
+TEST(TubeCard, AFourthNoteTakesTheVoiceTheScanChooses) {
+  const struct {
+    int32_t States[3], Ages[3];
+    int32_t Taken;
+  } kCases[] = {
+      {{kVoiceSounding, kVoiceReleasing, kVoiceSounding}, {100, 50, 30}, 0},
+      {{kVoiceReleasing, kVoiceSounding, kVoiceSounding}, {50, 100, 30}, 0},
+      {{kVoiceSounding, kVoiceSounding, kVoiceSounding}, {40, 90, 90}, 2},
+      {{kVoiceSounding, kVoiceReleasing, kVoiceSounding}, {10, 20, 20}, 1},
+  };
+  for (const auto& c : kCases) {
+    TRig rig(kUnit);
+    T& t = rig.As<T>();
+    for (int k = 0; k < 3; ++k) rig.On(40 + k);
+    rig.Run(1);
+    for (int k = 0; k < 3; ++k) {
+      t.TubeVoices[k].State = c.States[k];
+      t.TubeVoices[k].Age = c.Ages[k];
+    }
+    rig.On(80);
+    rig.Run(1);
+    EXPECT_EQ(t.TubeVoices[c.Taken].Note, 80) << c.Taken;
+    EXPECT_TRUE(t.TubeVoices[c.Taken].State == kVoiceSounding);
+  }
+}
+
+// One voice in first-note mode: the second key keeps the tube running (its
+// write position goes on) and the envelope too; without the mode it starts afresh.
+TEST(TubeCard, FirstNoteLegatoContinuesTheTube) {
+  TRig rig(kUnit);
+  T& t = rig.As<T>();
+  const int32_t block = rig.Rate.Context.BlockSize;
+  rig.Set(T::kVoices, 1);
+  rig.Set(T::kFirstNote, 1);
+  rig.On(48);
+  rig.Run(100);
+  auto& v = t.TubeVoices[0];
+  const int32_t counter = v.Envelope.Counter, written = v.WriteIndex;
+  rig.On(55);
+  rig.Run(1);
+  EXPECT_EQ(v.Note, 55);
+  EXPECT_EQ(v.WriteIndex, (written + block) % v.TubeSize);
+  EXPECT_EQ(v.Envelope.Counter, counter + block);
+  rig.Set(T::kFirstNote, 0);
+  rig.On(60);
+  rig.Run(1);
+  EXPECT_EQ(v.Note, 60);
+  EXPECT_EQ(v.WriteIndex, block);
+  EXPECT_EQ(v.Envelope.Counter, block);
+}
+
+// The first note after construction does not glide; the next one starts from it.
+TEST(TubeCard, OnlyTheSecondNoteGlides) {
+  TRig rig(kUnit);
+  T& t = rig.As<T>();
+  rig.Set(T::kGlide, 100);
+  rig.On(60);
+  rig.Run(1);
+  EXPECT_EQ(t.TubeVoices[0].GlideStart, 60.0);
+  rig.On(72);
+  rig.Run(1);
+  EXPECT_EQ(t.TubeVoices[1].GlideStart, 60.0);
+}
+
+// Clip 0.1 with a soft knee of 0 and no asymmetry: the feedback sample never leaves +-0.1.
+TEST(TubeCard, TheSaturatorBoundsTheFeedback) {
+  TRig rig(kUnit);
+  T& t = rig.As<T>();
+  rig.Set(T::kClip, 10);
+  rig.Set(T::kFbkScale, 150);
+  rig.Set(T::kTubeIn, 1);
+  rig.On(60);
+  double peak = 0;
+  for (int ms = 0; ms < 300; ++ms) {
+    rig.Run(1);
+    peak = std::max(peak, std::fabs(t.TubeVoices[0].FeedbackSample));
+  }
+  EXPECT_LE(peak, 0.1 + 1e-12);
+  EXPECT_GT(peak, 0.05);
+}
+
+// A low note is silent until its excitation has crossed the tube; the card
+// must not sleep in that time.
+TEST(TubeCard, ALowNoteSoundsAfterItsSilentStart) {
+  TRig rig(kUnit);
+  rig.Set(T::kTubeLength, 10000);
+  rig.On(24);
+  const std::vector<double> x = rig.Run(600);
+  double late = 0;
+  for (size_t i = x.size() / 2; i < x.size(); ++i) late = std::max(late, std::fabs(x[i]));
+  EXPECT_GT(late, 0.01);
+}
+
+// The tube's loop is the pitch delay; the allpass stage (on by default) adds
+// a period of its own inside the loop, so the tube then sounds an octave lower.
+TEST(TubeCard, PitchFollowsTheKey) {
+  const struct {
+    int AllpassOn, Key;
+    double Hz;
+  } kCases[] = {{0, 33, 55}, {0, 45, 110}, {0, 57, 220}, {1, 45, 55}, {1, 57, 110}};
+  for (const auto& c : kCases) {
+    TRig rig(kUnit);
+    rig.Set(T::kAllpassOn, c.AllpassOn);
+    rig.On(c.Key);
+    const std::vector<double> x = rig.Run(1000);
+    EXPECT_NEAR(ownvoice::AutocorrelationHz(x, 22050, 44100, c.Hz / 3, c.Hz * 3), c.Hz, c.Hz * 0.015)
+        << c.AllpassOn << " " << c.Key;
+  }
+}
+
+// Extreme keys, tunings, bends, lengths and stage tunes for ten seconds at three rates: every sample finite.
+TEST(TubeCard, ExtremeSettingsStayFinite) {
+  const struct {
+    int Key, Tune, Bend, Length, StageTune;
+  } kCases[] = {{127, 36, 8191, 4, 36}, {127, 36, 8191, 10000, -36}, {0, -36, -8192, 4, -36},
+                {0, -36, -8192, 10000, 36}};
+  for (int32_t rate : {44100, 48000, 192000}) {
+    for (const auto& c : kCases) {
+      TRig rig(kUnit, rate);
+      rig.Set(T::kTune, c.Tune);
+      rig.Set(T::kBendRange, 36);
+      rig.Set(T::kTubeLength, c.Length);
+      rig.Set(T::kCombOn, 1);
+      for (int i : {T::kDelayTune, T::kAllpassTune, T::kCombTune}) rig.Set(i, c.StageTune);
+      rig.Set(T::kModAmt, 1000);
+      rig.Set(T::kPitchMod, 1000);
+      rig.Set(T::kModFrq, 127);
+      rig.Bend(c.Bend);
+      rig.On(c.Key);
+      bool finite = true;
+      for (int s = 0; s < 10; ++s)
+        for (double v : rig.Run(1000)) finite = finite && std::isfinite(v);
+      EXPECT_TRUE(finite) << rate << " key " << c.Key << " length " << c.Length;
+    }
+  }
+}
+
+TEST(TubeCard, ProgramRoundTripIsByteIdentical) { ownvoice::ExpectProgramRoundTrip(kUnit); }
+
+}  // namespace
