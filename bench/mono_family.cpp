@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -127,11 +128,24 @@ void SetExtremes(TDSPPLuginX& card, const std::string& unit) {
   SetParam(card, kMsModEnvToPitch, 1000);
 }
 
+// This thread's processor time per block: the ratios below compare two
+// renders, which a machine busy with other work would skew in wall time.
+double CpuNsPerBlock(TDSPPLuginX& card, int blocks) {
+  timespec t0{}, t1{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+  for (int b = 0; b < blocks; ++b) {
+    TAudioLockGuard lock;
+    card.Process();
+  }
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+  return ((t1.tv_sec - t0.tv_sec) * 1e9 + static_cast<double>(t1.tv_nsec - t0.tv_nsec)) / blocks;
+}
+
 // Block cost of a held pair of keys, after a second of settling.
 double HeldCost(TDSPPLuginX& card, int blocks) {
   Keys(card, 127);
   NsPerBlock(card, 1000);
-  const double ns = NsPerBlock(card, blocks);
+  const double ns = CpuNsPerBlock(card, blocks);
   Keys(card, 0);
   NsPerBlock(card, 300);
   return ns;
