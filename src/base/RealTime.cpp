@@ -1,4 +1,5 @@
 #include "base/RealTime.h"
+#include "base/RealTimeLockWait.h"
 
 #include <unistd.h>
 
@@ -10,6 +11,7 @@ namespace {
 // Plain thread-locals: no constructor, so operator new may read them at any time.
 thread_local const char* t_routine = nullptr;
 thread_local uint64_t t_allocations = 0;
+thread_local int t_lockWaitPermits = 0;
 
 }  // namespace
 
@@ -22,6 +24,9 @@ TRealTimeScope::~TRealTimeScope() { t_routine = Previous_; }
 bool IsRealTimeThread() noexcept { return t_routine != nullptr; }
 const char* RealTimeRoutine() noexcept { return t_routine; }
 uint64_t ThreadAllocationCount() noexcept { return t_allocations; }
+
+TRealTimeLockWaitPermit::TRealTimeLockWaitPermit() noexcept { ++t_lockWaitPermits; }
+TRealTimeLockWaitPermit::~TRealTimeLockWaitPermit() { --t_lockWaitPermits; }
 
 TRealTimeAllocationPermit::TRealTimeAllocationPermit() noexcept : Saved_(t_routine) { t_routine = nullptr; }
 TRealTimeAllocationPermit::~TRealTimeAllocationPermit() { t_routine = Saved_; }
@@ -44,6 +49,20 @@ void CountAllocation() noexcept {
     std::abort();
   }
 }
+
+#if ZARVO_REALTIME_CHECKS
+void CheckRealTimeLockWait(const char* lock) noexcept {
+  const char* routine = t_routine;
+  if (!routine || t_lockWaitPermits > 0) return;
+  t_routine = nullptr;
+  WriteText("real-time violation: waiting for the ");
+  WriteText(lock ? lock : "lock");
+  WriteText(" inside ");
+  WriteText(routine);
+  WriteText("\n");
+  std::abort();
+}
+#endif
 
 // The checking operator new lives in RealTimeNew.cpp, which the build links
 // into every program rather than into this library: a definition in a shared

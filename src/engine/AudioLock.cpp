@@ -9,6 +9,8 @@
 #include <memory>
 #include <thread>
 
+#include "base/RealTimeLockWait.h"
+
 namespace {
 
 std::mutex g_lockCreation;
@@ -86,6 +88,8 @@ void FreeAudioLocks() {
 
 bool AudioLocksExist() { return g_audioLock.load() != nullptr; }
 void EnterAudioLock() {
+  // Re-entry by the holder never waits; a first entry may.
+  if (t_audioLockDepth == 0) CheckRealTimeLockWait("audio lock");
   AudioLock().lock();
   ++t_audioLockDepth;
 }
@@ -107,6 +111,7 @@ void ReportAudioLockNotHeld(const char* routine) {
 }
 
 void EnterPluginNotifyLock() {
+  CheckRealTimeLockWait("plug-in notify lock");
   if (!g_pluginNotifyLock.load()) InitAudioLocks();
   g_pluginNotifyLock.load()->lock();
 }

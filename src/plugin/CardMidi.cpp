@@ -4,15 +4,20 @@
 
 #include "base/MidiStatus.h"
 #include "base/NumberHelpers.h"
+#include "base/RealTimeLockWait.h"
 #include "plugin/DSPPluginX.h"
 
 namespace {
 // The audio lock, entered only when this thread does not hold it already
-// (the audio thread always does: it then skips the mutex entirely).
+// (the audio thread always does: it then skips the mutex entirely). Only a
+// caller off the audio thread, a render of its own, may wait here.
 class TAudioLockUnlessHeld {
  public:
   TAudioLockUnlessHeld() : Taken_(!AudioLockHeldByThisThread()) {
-    if (Taken_) EnterAudioLock();
+    if (Taken_) {
+      TRealTimeLockWaitPermit offTheAudioThread;
+      EnterAudioLock();
+    }
   }
   ~TAudioLockUnlessHeld() {
     if (Taken_) LeaveAudioLock();

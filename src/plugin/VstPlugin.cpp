@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "base/RealTime.h"
+#include "base/RealTimeLockWait.h"
 
 using namespace vst;
 using namespace std::chrono_literals;
@@ -211,6 +212,7 @@ bool TVSTPlugin::LoadPlugin(const std::string& fileName) {
 void TVSTPlugin::SetFormat(double sampleRate, int blockLength) {
   if (sampleRate > 0) Rate = sampleRate;
   Block = std::clamp(blockLength, 1, kMaxBlock);
+  CheckRealTimeLockWait("plug-in lock");
   std::lock_guard lock(VstMutex());
   AllocateBuffers();
   if (Effect) {
@@ -236,6 +238,7 @@ void TVSTPlugin::AllocateBuffers() {
 void TVSTPlugin::ApplyIoChange() {
   if (!IoChanged.load(std::memory_order_acquire)) return;
   std::unique_lock lock(VstMutex(), std::defer_lock);
+  CheckRealTimeLockWait("plug-in lock");
   if (!lock.try_lock_for(5000ms)) return;
   AllocateBuffers();
   IoChanged.store(false, std::memory_order_release);
@@ -244,6 +247,7 @@ void TVSTPlugin::ApplyIoChange() {
 intptr_t TVSTPlugin::Dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
   if (!Effect || !Effect->dispatcher) return 0;
   std::unique_lock lock(VstMutex(), std::defer_lock);
+  CheckRealTimeLockWait("plug-in lock");
   if (!lock.try_lock_for(5000ms)) return 0;
   TFpuScope fpu;
   try {
@@ -314,6 +318,7 @@ int TVSTPlugin::GetProgram() { return Loaded ? static_cast<int>(Dispatch(effGetP
 bool TVSTPlugin::SetProgram(int index) {
   if (!Loaded || index < 0 || index >= Effect->numPrograms) return false;
   std::unique_lock lock(VstMutex(), std::defer_lock);
+  CheckRealTimeLockWait("plug-in lock");
   if (!lock.try_lock_for(5000ms)) return false;
   Dispatch(effBeginSetProgram);
   Dispatch(effSetProgram, 0, index);
@@ -369,6 +374,7 @@ std::vector<uint8_t> TVSTPlugin::GetChunk(bool isPreset) {
   std::vector<uint8_t> bytes;
   if (!Loaded || !ProgramChunks) return bytes;
   std::unique_lock lock(VstMutex(), std::defer_lock);
+  CheckRealTimeLockWait("plug-in lock");
   if (!lock.try_lock_for(5000ms)) return bytes;
   void* data = nullptr;
   intptr_t size = Dispatch(effGetChunk, isPreset ? 1 : 0, 0, &data);

@@ -154,9 +154,12 @@ void TSynth::RenderSlices() {
 }
 
 void TSynth::RenderAudio(float* values, int32_t count) {
-  ZARVO_REALTIME_SCOPE();
   if (Destroying) return;
+  // The audio thread comes here holding the lock (it try-locked it); only an
+  // unmarked caller, an offline render, may wait for it. The render itself is
+  // real-time either way.
   TAudioLockGuard lock;
+  ZARVO_REALTIME_SCOPE();
   if (MasterCard && values && count > 0) {
     // The guard times whole master blocks.
     const bool measuring = MasterCard->BlockPosition == 0;

@@ -14,6 +14,7 @@
 #include "cards/instruments/MonoFM.h"
 #include "cards/instruments/MonoOrgan.h"
 #include "cards/registry/CardRegistry.h"
+#include "support/RealTimeBlock.h"
 
 namespace {
 
@@ -234,9 +235,11 @@ TEST(MonoFMSound, Wuxen3EveryModeAtItsExtremesStaysFinite) {
   }
 }
 
-// Blocks rendered while automation changes banks and waves on the audio thread allocate nothing.
-TEST(MonoCardsRealTime, RenderAndBankChangesAllocateNothing) {
-  for (const char* unit : {"KT719", "Fenwald1", "Pellomar20", "Trevanik2", "wuxen1", "Wuxen2"}) {
+// Blocks rendered while automation changes banks and waves on the audio
+// thread, entered as that thread enters them: no allocation and no lock wait
+// (either aborts the checking build), and nothing allocated in a lighter build.
+TEST(MonoCardsRealTime, RenderAndBankChangesAllocateNothingAndNeverWait) {
+  for (const char* unit : {"KT719", "Fenwald1", "Pellomar20", "Trevanik2", "wuxen1", "Wuxen2", "Wuxen3"}) {
     TCardRate rate(44100);
     auto card = MakeUnit(unit, rate);
     ASSERT_NE(card, nullptr);
@@ -244,8 +247,8 @@ TEST(MonoCardsRealTime, RenderAndBankChangesAllocateNothing) {
     monotest::Run(*card, 5);
     uint64_t allocations = 0;
     for (int round = 0; round < 20; ++round) {
-      TAudioLockGuard lock;
-      TRealTimeScope scope("bank automation");
+      const TRealTimeBlock block("bank automation");
+      ASSERT_TRUE(block.Held());
       const uint64_t before = ThreadAllocationCount();
       for (const auto& [wave, bank] : card->WavePairs) {
         card->SetParamValue(bank, round % 5);
@@ -253,6 +256,8 @@ TEST(MonoCardsRealTime, RenderAndBankChangesAllocateNothing) {
         card->SetParamValue(wave, (round * 7) % 120);
         card->CtrlChanged(wave);
       }
+      if (round % 4 == 0) card->MidiIn(TSynthCardEventData{0x90, static_cast<int16_t>(40 + round), 100, 0});
+      if (round % 4 == 2) card->MidiIn(TSynthCardEventData{0x80, static_cast<int16_t>(40 + round - 2), 0, 0});
       card->Process();
       allocations += ThreadAllocationCount() - before;
     }

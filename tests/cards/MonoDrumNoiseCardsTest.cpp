@@ -26,6 +26,7 @@
 #include "cards/instruments/MonoSynth1Osc.h"
 #include "cards/registry/CardRegistry.h"
 #include "plugin/ParamValueText.h"
+#include "support/RealTimeBlock.h"
 
 namespace {
 
@@ -655,8 +656,8 @@ TEST(MonoCards, BusyCardsNeverSleepAndSilentFreeCardsDo) {
 // ---- robustness -----------------------------------------------------------------------------------
 
 // Random walks over every own parameter, with notes, bend and the portamento
-// controller, inside the real-time marker (an allocation aborts the test
-// build). Every sample stays finite, and once all notes are off and released
+// controller, entered as the audio thread enters a block (an allocation or a
+// lock wait aborts the test build). Every sample stays finite, and once all notes are off and released
 // the card falls silent: nothing runs away on its own.
 void RandomWalk(const TCardRow& r, int32_t rate, double& tail, bool& finite) {
   TRig rig(r.Unit, rate);
@@ -667,8 +668,8 @@ void RandomWalk(const TCardRow& r, int32_t rate, double& tail, bool& finite) {
   finite = true;
   const int32_t n = rig.Rate.Context.SamplesPerMs;
   for (int ms = 0; ms < 10000; ++ms) {
-    TAudioLockGuard lock;
-    ZARVO_REALTIME_SCOPE();
+    const TRealTimeBlock block("random walk");
+    ASSERT_TRUE(block.Held());
     if (ms % 10 == 0) {
       const int32_t i = 10 + static_cast<int32_t>(unit(rng) * (last - 10));
       const TParamDescriptor& d = c.Descriptor(i);

@@ -19,6 +19,7 @@
 #include "engine/EngineClient.h"
 #include "engine/MidiDevices.h"
 #include "engine/MidiInputQueue.h"
+#include "support/RealTimeBlock.h"
 
 namespace {
 
@@ -129,8 +130,8 @@ TEST_F(EngineThreadsTest, GuiSendWaitsForTheTickAndArrives) {
   ASSERT_NE(Midi().Port, nullptr);
   std::atomic<bool> held{false}, release{false};
   std::thread tick([&] {
-    ZARVO_REALTIME_SCOPE();
-    TAudioLockGuard lock;  // a tick in progress (entered before the GUI sends)
+    const TRealTimeBlock tickBlock("timer tick");  // a tick in progress (entered before the GUI sends)
+    EXPECT_TRUE(tickBlock.Held());
     held = true;
     while (!release) std::this_thread::yield();
   });

@@ -13,6 +13,7 @@
 #include "EngineTestSupport.h"
 #include "base/MidiStatus.h"
 #include "base/RealTime.h"
+#include "base/RealTimeLockWait.h"
 #include "base/UiServices.h"
 #include "engine/AsioDriver.h"
 #include "engine/AudioLock.h"
@@ -60,6 +61,64 @@ TEST(RealTimeMarkerDeathTest, AllocationInsideAnEntryAbortsWithItsName) {
   const uint64_t before = ThreadAllocationCount();
   auto p = std::make_unique<int>(3);
   EXPECT_EQ(ThreadAllocationCount(), before + 1);
+}
+
+void EnterTheAudioLockInsideMarkedEntry() {
+  ZARVO_REALTIME_SCOPE();
+  TAudioLockGuard lock;
+}
+
+void EnterTheNotifyLockInsideMarkedEntry() {
+  ZARVO_REALTIME_SCOPE();
+  EnterPluginNotifyLock();
+  LeavePluginNotifyLock();
+}
+
+TEST(RealTimeMarkerDeathTest, LockWaitInsideAnEntryAbortsWithItsName) {
+  if (!RealTimeChecksEnabled()) GTEST_SKIP() << "checks are off in this build";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(EnterTheAudioLockInsideMarkedEntry(),
+               "real-time violation: waiting for the audio lock inside .*EnterTheAudioLockInsideMarkedEntry");
+  EXPECT_DEATH(EnterTheNotifyLockInsideMarkedEntry(), "real-time violation: waiting for the plug-in notify lock");
+}
+
+// The entries that cannot wait, or may: each passes inside a marked scope.
+TEST(RealTimeMarker, LockEntriesThatNeverWaitOrArePermittedPass) {
+  const struct {
+    const char* Name;
+    void (*Enter)();
+  } kCases[] = {
+      {"try-lock, then re-entry by the holder", [] {
+         ASSERT_TRUE(TryEnterAudioLock());
+         EnterAudioLock();
+         LeaveAudioLock();
+         LeaveAudioLock();
+       }},
+      {"lock-wait permit", [] {
+         TRealTimeLockWaitPermit permit;
+         TAudioLockGuard lock;
+       }},
+      {"foreign-code permit", [] {
+         TRealTimeAllocationPermit permit;
+         TAudioLockGuard lock;
+       }},
+  };
+  for (const auto& c : kCases) {
+    ZARVO_REALTIME_SCOPE();
+    c.Enter();
+    EXPECT_FALSE(AudioLockHeldByThisThread()) << c.Name;
+  }
+  // Allocations stay checked under the lock-wait permit.
+  if (RealTimeChecksEnabled()) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(([] {
+                   ZARVO_REALTIME_SCOPE();
+                   TRealTimeLockWaitPermit permit;
+                   auto p = std::make_unique<std::vector<int>>(10);
+                   (void)p;
+                 }()),
+                 "real-time violation: heap allocation");
+  }
 }
 
 void RoutineThatNeedsTheLock() { ZARVO_ASSERT_AUDIO_LOCK_HELD(); }

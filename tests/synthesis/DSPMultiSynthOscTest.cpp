@@ -1038,12 +1038,13 @@ TEST(PAMOscTest, AnAudioThreadRendersWithoutAllocatingWhileTheGuiSwitchesStages)
   std::thread audio([&] {
     TRealTimeScope scope("test audio thread");
     while (!stop.load()) {
-      TAudioLockGuard lock;
+      if (!TryEnterAudioLock()) continue;  // as the engine: never wait for the GUI
       const uint64_t before = ThreadAllocationCount();
       rig.Osc->SetNote(60);
       rig.Osc->Render(slice.data());
       allocations += ThreadAllocationCount() - before;
       ++slices;
+      LeaveAudioLock();
     }
   });
   for (int round = 0; round < 30; ++round) {

@@ -192,32 +192,82 @@ bool TSynthCardInstrument::MaySleep() const {
   return true;
 }
 
-double TSynthCardInstrument::ReadPhase(double P, double m1, double m2, double m3) {
-  const auto W = [&](double x) { return Wave(static_cast<uint8_t>(ModulatorWave & 0xFF), x, Random); };
-  switch (Routing) {
-    case 0: {
-      const double a = m3 > 0 ? P + m3 * W(P) : P;
-      const double b = m2 > 0 ? P + m2 * W(a) : P;
-      return m1 > 0 ? P + m1 * W(b) : P;
+namespace {
+
+// The phase the carrier reads: the three modulators (a level above 0 only)
+// chained by routing R on the carrier's own phase P.
+template <int R, class TWave>
+inline double ChainedPhase(double P, double m1, double m2, double m3, TWave&& W) {
+  if constexpr (R == 0) {
+    const double a = m3 > 0 ? P + m3 * W(P) : P;
+    const double b = m2 > 0 ? P + m2 * W(a) : P;
+    return m1 > 0 ? P + m1 * W(b) : P;
+  } else if constexpr (R == 1) {
+    double a = m3 > 0 ? P + m3 * W(P) : P;
+    if (m2 > 0) a += m2 * W(P);
+    return m1 > 0 ? P + m1 * W(a) : P;
+  } else if constexpr (R == 2) {
+    double q = P;
+    if (m3 > 0) q += m3 * W(P);
+    if (m2 > 0) q += m2 * W(P);
+    if (m1 > 0) q += m1 * W(P);
+    return q;
+  } else if constexpr (R == 3) {
+    const double a = m3 > 0 ? P + m3 * W(P) : P;
+    const double b = m2 > 0 ? P + m2 * W(a) : P;
+    return m1 > 0 ? b + m1 * W(P) : b;
+  } else {
+    return P;
+  }
+}
+
+// Wave 6 as Wave() gives it, without the table of kinds: a sine is within
+// the clamp already, and only a non-finite phase needs the guard.
+inline double SineWave(double phase) {
+  const double w = std::sin(dsp::kTwoPiSingle * phase);
+  return std::isfinite(w) ? w : 0.0;
+}
+
+}  // namespace
+
+template <int R, bool kSines>
+void TSynthCardInstrument::RenderVoice(TFMVoice& v, double* out, int32_t n) {
+  const std::array<double, 3> amount = ModEnvAmount, depth = ModDepth;
+  const uint8_t carrierWave = static_cast<uint8_t>(CarrierWave & 0xFF);
+  const uint8_t modWave = static_cast<uint8_t>(ModulatorWave & 0xFF);
+  const double velocity = v.VelocityGain, inc = v.PhaseIncrement;
+  double phase = v.Phase;
+  for (int32_t i = 0; i < n; ++i) {
+    const double e = v.ModEnvelope.Next();
+    const double m1 = e * amount[0] + depth[0];
+    const double m2 = e * amount[1] + depth[1];
+    const double m3 = e * amount[2] + depth[2];
+    double value = 0;
+    if constexpr (kSines) {
+      const double q = ChainedPhase<R>(phase, m1, m2, m3, SineWave);
+      if (v.CarrierEnvelope.Idle()) v.State = kVoiceFree;
+      else value = v.CarrierEnvelope.Next() * SineWave(q) * velocity;
+    } else {
+      const double q = ChainedPhase<R>(phase, m1, m2, m3, [&](double x) { return Wave(modWave, x, Random); });
+      if (v.CarrierEnvelope.Idle()) v.State = kVoiceFree;
+      else value = v.CarrierEnvelope.Next() * Wave(carrierWave, q, Random) * velocity;
     }
-    case 1: {
-      double a = m3 > 0 ? P + m3 * W(P) : P;
-      if (m2 > 0) a += m2 * W(P);
-      return m1 > 0 ? P + m1 * W(a) : P;
-    }
-    case 2: {
-      double q = P;
-      if (m3 > 0) q += m3 * W(P);
-      if (m2 > 0) q += m2 * W(P);
-      if (m1 > 0) q += m1 * W(P);
-      return q;
-    }
-    case 3: {
-      const double a = m3 > 0 ? P + m3 * W(P) : P;
-      const double b = m2 > 0 ? P + m2 * W(a) : P;
-      return m1 > 0 ? b + m1 * W(P) : b;
-    }
-    default: return P;
+    out[2 * i] += value;
+    out[2 * i + 1] += value;
+    phase += inc;
+    while (phase >= 1.0) phase -= 1.0;
+  }
+  v.Phase = phase;
+}
+
+template <int R>
+void TSynthCardInstrument::RenderVoices(double* out, int32_t n) {
+  const bool sines = (CarrierWave & 0xFF) == 6 && (ModulatorWave & 0xFF) == 6;
+  for (TFMVoice& v : Voice) {
+    if (v.State == kVoiceFree) continue;
+    BlockHasSound = true;
+    if (sines) RenderVoice<R, true>(v, out, n);
+    else RenderVoice<R, false>(v, out, n);
   }
 }
 
@@ -228,29 +278,12 @@ void TSynthCardInstrument::ProcessAudio() {
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();
   std::memset(out, 0, static_cast<size_t>(2 * n) * sizeof(double));
   BlockHasSound = false;
-  const std::array<double, 3> amount = ModEnvAmount;
-  const uint8_t carrierWave = static_cast<uint8_t>(CarrierWave & 0xFF);
-  for (TFMVoice& v : Voice) {
-    if (v.State == kVoiceFree) continue;
-    BlockHasSound = true;
-    for (int32_t i = 0; i < n; ++i) {
-      const double e = v.ModEnvelope.Next();
-      const double m1 = e * amount[0] + ModDepth[0];
-      const double m2 = e * amount[1] + ModDepth[1];
-      const double m3 = e * amount[2] + ModDepth[2];
-      const double q = ReadPhase(v.Phase, m1, m2, m3);
-      double value = 0;
-      if (v.CarrierEnvelope.Idle()) {
-        v.State = kVoiceFree;
-      } else {
-        const double w = Wave(carrierWave, q, Random);
-        value = v.CarrierEnvelope.Next() * w * v.VelocityGain;
-      }
-      out[2 * i] += value;
-      out[2 * i + 1] += value;
-      v.Phase += v.PhaseIncrement;
-      while (v.Phase >= 1.0) v.Phase -= 1.0;
-    }
+  switch (Routing) {
+    case 0: RenderVoices<0>(out, n); break;
+    case 1: RenderVoices<1>(out, n); break;
+    case 2: RenderVoices<2>(out, n); break;
+    case 3: RenderVoices<3>(out, n); break;
+    default: RenderVoices<4>(out, n); break;
   }
 }
 

@@ -88,7 +88,10 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynth
   TOscRandom Random;
 
  private:
-  double ReadPhase(double p, double m1, double m2, double m3);
+  template <int R, bool kSines>
+  void RenderVoice(TFMVoice& v, double* out, int32_t n);
+  template <int R>
+  void RenderVoices(double* out, int32_t n);
 };
 
 }  // namespace InstrFMTobrinSuper

@@ -139,8 +139,10 @@ void TMonoSynth1::ProcessAudio() {
   TailsOver = true;
   const int32_t n = BlockFrames();
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();
-  std::memset(out, 0, static_cast<size_t>(2 * n) * sizeof(double));
-  if (Voices.empty() || Voices[0]->State == kVoiceFree) return;
+  if (Voices.empty() || Voices[0]->State == kVoiceFree) {
+    std::memset(out, 0, static_cast<size_t>(2 * n) * sizeof(double));
+    return;
+  }
   auto& v = static_cast<TDSPEnvVoice&>(*Voices[0]);
   BlockHasSound = true;
   if (ControlCounter == -1) ControlUpdate(v);
@@ -156,7 +158,7 @@ void TMonoSynth1::ProcessAudio() {
     }
     double x = HeldValue;
     phase += ClockIncrement;
-    if (std::fabs(x) > ShapeThreshold) x = 2.0 * SignSmallInt(x);
+    if (std::fabs(x) > ShapeThreshold) x = x > 0 ? 2.0 : -2.0;
     const double o = Filter.Step(x) * g * v.Env1.OutputBuffer[i];
     out[2 * i] = o;
     out[2 * i + 1] = o;

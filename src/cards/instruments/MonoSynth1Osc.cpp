@@ -1,5 +1,6 @@
 #include "cards/instruments/MonoSynth1Osc.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -128,36 +129,73 @@ void TMonoSynth1::ControlUpdate(TDSPEnvVoice& v) {
   ControlCounter = 0;
 }
 
-double TMonoSynth1::WaveValue(double p) {
+namespace {
+
+inline double Sign(double v) { return v > 0 ? 1.0 : -1.0; }
+
+}  // namespace
+
+template <int8_t W>
+double TMonoSynth1::Shaped(double p) {
   const double f = p - std::floor(p);
   const double t = ShapeThreshold;
   double v;
-  switch (Waveform) {
-    case 0:
-      v = 2.0 * f - 1.0;
-      if (std::fabs(v) > t) v = 2.0 * SignSmallInt(v);
-      return v;
-    case 1:
-      v = std::sin(kTwoPi * p);
-      if (std::fabs(v) > t) v = SignSmallInt(v);
-      return v;
-    case 2:
-      return f > 0.5 ? 1.0 + std::tan(f + 0.01) * (1.0 - t) : -1.0;
-    case 3:
-      v = f < 0.5 ? 4.0 * f - 1.0 : 3.0 - 4.0 * f;
-      if (std::fabs(v) > t) v = SignSmallInt(v) - t;
-      return v;
-    default: {
-      const uint8_t h = f > 0.5 ? 1 : 2;
-      if (h != NoiseHalf) {
-        NoiseValue = 2.0 * Random.Next() - 1.0;
-        NoiseHalf = h;
-      }
-      v = NoiseValue;
-      if (std::fabs(v) > t) v = SignSmallInt(v) * Random.Next();
-      return v;
+  if constexpr (W == 0) {
+    v = 2.0 * f - 1.0;
+    if (std::fabs(v) > t) v = 2.0 * Sign(v);
+    return v;
+  } else if constexpr (W == 1) {
+    v = std::sin(kTwoPi * p);
+    if (std::fabs(v) > t) v = Sign(v);
+    return v;
+  } else if constexpr (W == 2) {
+    return f > 0.5 ? 1.0 + std::tan(f + 0.01) * (1.0 - t) : -1.0;
+  } else if constexpr (W == 3) {
+    v = f < 0.5 ? 4.0 * f - 1.0 : 3.0 - 4.0 * f;
+    if (std::fabs(v) > t) v = Sign(v) - t;
+    return v;
+  } else {
+    const uint8_t h = f > 0.5 ? 1 : 2;
+    if (h != NoiseHalf) {
+      NoiseValue = 2.0 * Random.Next() - 1.0;
+      NoiseHalf = h;
     }
+    v = NoiseValue;
+    if (std::fabs(v) > t) v = Sign(v) * Random.Next();
+    return v;
   }
+}
+
+double TMonoSynth1::WaveValue(double p) {
+  switch (Waveform) {
+    case 0: return Shaped<0>(p);
+    case 1: return Shaped<1>(p);
+    case 2: return Shaped<2>(p);
+    case 3: return Shaped<3>(p);
+    default: return Shaped<4>(p);
+  }
+}
+
+// count frames from out and env on, between two control updates; the wave
+// chosen once, the filter kept in locals.
+template <int8_t W>
+double TMonoSynth1::RenderRun(double phase, double* out, const double* env, int32_t count) {
+  TTwoPole f = Filter;
+  const double inc = PhaseIncrement, gain = VoiceGain;
+  const TCurveRoutine curve = CurveRoutines[0];
+  const bool curved = curve != CurveIdentity;
+  for (int32_t i = 0; i < count; ++i) {
+    const double x = Shaped<W>(phase);
+    phase += inc;
+    const double y = f.Step(x);
+    double e = env[i];
+    if (curved) curve(e);
+    const double o = gain * y * e;
+    out[2 * i] = o;
+    out[2 * i + 1] = o;
+  }
+  Filter = f;
+  return phase;
 }
 
 void TMonoSynth1::ProcessAudio() {
@@ -167,31 +205,33 @@ void TMonoSynth1::ProcessAudio() {
   TailsOver = true;
   const int32_t n = BlockFrames();
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();
-  std::memset(out, 0, static_cast<size_t>(2 * n) * sizeof(double));
-  if (Voices.empty() || Voices[0]->State == kVoiceFree) return;
+  if (Voices.empty() || Voices[0]->State == kVoiceFree) {
+    std::memset(out, 0, static_cast<size_t>(2 * n) * sizeof(double));
+    return;
+  }
   auto& v = static_cast<TDSPEnvVoice&>(*Voices[0]);
   BlockHasSound = true;
   if (ControlCounter == -1) ControlUpdate(v);
   v.Env1.ProcessBlock();
   const double* env = v.Env1.OutputBuffer;
   const int32_t spm = Context->SamplesPerMs;
-  const TCurveRoutine curve = CurveRoutines[0];
   double phase = v.LegatoValue;
-  for (int32_t i = 0; i < n; ++i) {
+  for (int32_t i = 0; i < n;) {
     if (ControlCounter >= spm) {
       v.LegatoValue = WrapHundreds(phase);
       ControlUpdate(v);
       phase = v.LegatoValue;
     }
-    ++ControlCounter;
-    const double x = WaveValue(phase);
-    phase += PhaseIncrement;
-    const double y = Filter.Step(x);
-    double e = env[i];
-    curve(e);
-    const double o = VoiceGain * y * e;
-    out[2 * i] = o;
-    out[2 * i + 1] = o;
+    const int32_t run = std::clamp(spm - ControlCounter, 1, n - i);
+    switch (Waveform) {
+      case 0: phase = RenderRun<0>(phase, out + 2 * i, env + i, run); break;
+      case 1: phase = RenderRun<1>(phase, out + 2 * i, env + i, run); break;
+      case 2: phase = RenderRun<2>(phase, out + 2 * i, env + i, run); break;
+      case 3: phase = RenderRun<3>(phase, out + 2 * i, env + i, run); break;
+      default: phase = RenderRun<4>(phase, out + 2 * i, env + i, run); break;
+    }
+    ControlCounter += run;
+    i += run;
   }
   v.LegatoValue = WrapHundreds(phase);
   if (v.Env1.Finished) {

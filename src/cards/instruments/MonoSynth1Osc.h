@@ -56,6 +56,10 @@ class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, TSynthcardSynth> {
 
  private:
   void ControlUpdate(TDSPEnvVoice& v);
+  template <int8_t W>
+  double Shaped(double p);
+  template <int8_t W>
+  double RenderRun(double phase, double* out, const double* env, int32_t count);
 };
 
 // "Saw", "Sine", "Square", "Triangle", and "Noise" for any other wave.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <typeinfo>
 
 #include "base/RealTime.h"
 #include "dsp/DSPMathUtils.h"
@@ -89,6 +90,16 @@ void TDSPEnvelope::ProcessBlock() {
   ZARVO_REALTIME_SCOPE();
   if (Dirty) Recalculate();
   const int32_t last = Context->BlockLast;
+  // The plain ADSR is the cards' common case: its step called directly, not
+  // through the table once per sample.
+  if (typeid(*this) == typeid(TDSPADSR)) {
+    auto& adsr = static_cast<TDSPADSR&>(*this);
+    for (int32_t i = 0; i <= last; ++i) {
+      adsr.TDSPADSR::ProcessSample();
+      OutputBuffer[i] = Output;
+    }
+    return;
+  }
   for (int32_t i = 0; i <= last; ++i) {
     ProcessSample();
     OutputBuffer[i] = Output;
