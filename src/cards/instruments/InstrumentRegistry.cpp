@@ -5,6 +5,13 @@
 #include "cards/instruments/InstrDrumTamdor1.h"
 #include "cards/instruments/InstrFMTobrinSuper.h"
 #include "cards/instruments/InstrSamplerCard1.h"
+#include "cards/instruments/InstrTemplate1Osc.h"
+#include "cards/instruments/InstrTemplate2OSC.h"
+#include "cards/instruments/InstrTemplate3OSC.h"
+#include "cards/instruments/InstrTemplate6OSC.h"
+#include "cards/instruments/InstrVAZOzevo6.h"
+#include "cards/instruments/InstrVUZErizu3.h"
+#include "cards/instruments/InstrZOVEzede2.h"
 #include "cards/instruments/KT719.h"
 #include "cards/instruments/Mireval.h"
 #include "cards/instruments/MonoFMSynth1Osc.h"
@@ -42,4 +49,11 @@ void RegisterInstrumentCards(TCardRegistrar& r) {
   r.Register<Instr1OscHiHat1::TSynthCardInstrument>();
   r.Register<InstrDrumTamdor1::TVUravIzavu>();
   r.Register<InstrFMTobrinSuper::TSynthCardInstrument>();
+  r.Register<InstrTemplate1Osc::TSCInstr1Osc>();
+  r.Register<InstrTemplate2OSC::TSCInstr2Osc>();
+  r.Register<InstrTemplate3OSC::TSCInstr3Osc>();
+  r.Register<InstrTemplate6OSC::TSCInstr6Osc>();
+  r.Register<InstrZOVEzede2::TZOVEzede2>();
+  r.Register<InstrVUZErizu3::TVUZErizu3>();
+  r.Register<InstrVAZOzevo6::TVAZOzevo6>();
 }
