@@ -7,5 +7,7 @@
 inline constexpr const char* kFuzzChunkCards[] = {
     "MonoSynth1Osc", "MonoFMSynth1Osc", "MonoKick1Osc", "MonoPerc1Osc", "MonoNoise2", "Instr1OscHiHat1",
     "InstrDrumTamdor1", "InstrFMTobrinSuper", "KT719", "Fenwald1", "Pellomar", "Pellomar20",
-    "Trevanik", "Trevanik2", "wuxen1", "Wuxen2", "Wuxen3"};
+    "Trevanik", "Trevanik2", "wuxen1", "Wuxen2", "Wuxen3",
+    "InstrTemplate1Osc", "InstrTemplate2OSC", "InstrTemplate3OSC", "InstrTemplate6OSC", "InstrZOVEzede2",
+    "InstrVUZErizu3", "InstrVAZOzevo6"};
 inline constexpr size_t kFuzzChunkCardCount = sizeof(kFuzzChunkCards) / sizeof(kFuzzChunkCards[0]);
