@@ -4,6 +4,7 @@
 #include "cards/instruments/Instr1OscHiHat1.h"
 #include "cards/instruments/InstrDrumTamdor1.h"
 #include "cards/instruments/InstrFMTobrinSuper.h"
+#include "cards/instruments/InstrLiteSynth1Osc.h"
 #include "cards/instruments/InstrSamplerCard1.h"
 #include "cards/instruments/InstrTemplate1Osc.h"
 #include "cards/instruments/InstrTemplate2OSC.h"
@@ -56,4 +57,5 @@ void RegisterInstrumentCards(TCardRegistrar& r) {
   r.Register<InstrZOVEzede2::TZOVEzede2>();
   r.Register<InstrVUZErizu3::TVUZErizu3>();
   r.Register<InstrVAZOzevo6::TVAZOzevo6>();
+  r.Register<InstrLiteSynth1Osc::TSynthCardInstrument>();
 }
