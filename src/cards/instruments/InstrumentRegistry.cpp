@@ -4,6 +4,7 @@
 #include "cards/instruments/Instr1OscHiHat1.h"
 #include "cards/instruments/InstrDrumTamdor1.h"
 #include "cards/instruments/InstrFMTobrinSuper.h"
+#include "cards/instruments/INSTRZEviva2.h"
 #include "cards/instruments/InstrLiteSynth1Osc.h"
 #include "cards/instruments/InstrSamplerCard1.h"
 #include "cards/instruments/InstrTemplate1Osc.h"
@@ -58,4 +59,5 @@ void RegisterInstrumentCards(TCardRegistrar& r) {
   r.Register<InstrVUZErizu3::TVUZErizu3>();
   r.Register<InstrVAZOzevo6::TVAZOzevo6>();
   r.Register<InstrLiteSynth1Osc::TSynthCardInstrument>();
+  r.Register<INSTRZEviva2::TSynthCardInstrument>();
 }
