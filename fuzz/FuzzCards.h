@@ -9,5 +9,6 @@ inline constexpr const char* kFuzzChunkCards[] = {
     "InstrDrumTamdor1", "InstrFMTobrinSuper", "KT719", "Fenwald1", "Pellomar", "Pellomar20",
     "Trevanik", "Trevanik2", "wuxen1", "Wuxen2", "Wuxen3",
     "InstrTemplate1Osc", "InstrTemplate2OSC", "InstrTemplate3OSC", "InstrTemplate6OSC", "InstrZOVEzede2",
-    "InstrVUZErizu3", "InstrVAZOzevo6", "InstrLiteSynth1Osc", "INSTRZEviva2"};
+    "InstrVUZErizu3", "InstrVAZOzevo6", "InstrLiteSynth1Osc", "INSTRZEviva2",
+    "InstrRUVEZorud6"};
 inline constexpr size_t kFuzzChunkCardCount = sizeof(kFuzzChunkCards) / sizeof(kFuzzChunkCards[0]);

@@ -6,6 +6,7 @@
 #include "cards/instruments/InstrFMTobrinSuper.h"
 #include "cards/instruments/INSTRZEviva2.h"
 #include "cards/instruments/InstrLiteSynth1Osc.h"
+#include "cards/instruments/InstrRUVEZorud6.h"
 #include "cards/instruments/InstrSamplerCard1.h"
 #include "cards/instruments/InstrTemplate1Osc.h"
 #include "cards/instruments/InstrTemplate2OSC.h"
@@ -60,4 +61,5 @@ void RegisterInstrumentCards(TCardRegistrar& r) {
   r.Register<InstrVAZOzevo6::TVAZOzevo6>();
   r.Register<InstrLiteSynth1Osc::TSynthCardInstrument>();
   r.Register<INSTRZEviva2::TSynthCardInstrument>();
+  r.Register<InstrRUVEZorud6::TRUVEZorud6>();
 }

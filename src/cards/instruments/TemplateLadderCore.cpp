@@ -79,7 +79,12 @@ TRoleCell TTemplateSynthCore::Decode(int32_t index) const {
   i -= 3 * N;
   if (i < 2 * N) return c(TRole::OscEnv, i % N, i / N);
   i -= 2 * N;
-  if (!Thin.On || i >= kThinParams) return {};
+  if (i >= ExtraParams()) return {};
+  if (Thin.Routed) {
+    if (i < 2) return c(TRole::AmpEnv, i);
+    if (i < 38) return c(TRole::Route, (i - 2) / 6, (i - 2) % 6);
+    return c(TRole::EnvCurve, i - 38);
+  }
   if (i < 2) return c(TRole::AmpEnv, i);
   if (i < 4) return c(TRole::EnvCurve, i - 2);
   return c(TRole::Reserved, i - 4);
@@ -87,7 +92,7 @@ TRoleCell TTemplateSynthCore::Decode(int32_t index) const {
 
 int32_t TTemplateSynthCore::IndexOf(TRole role, int32_t a, int32_t b) const {
   const TRoleCell want{role, static_cast<int8_t>(a), static_cast<int8_t>(b)};
-  const int32_t end = LevelEnd() + (Thin.On ? kThinParams : 0);
+  const int32_t end = LevelEnd() + ExtraParams();
   for (int32_t i = FirstIndex; i < end; ++i)
     if (Decode(i) == want) return i;
   return -1;
@@ -170,6 +175,10 @@ TParamRow TTemplateSynthCore::Describe(int32_t index) const {
     case TRole::AmpEnv: return {53, Num("Amp->Env", n, ""), 0, n == 1 ? 100 : 0, -100, 100, "Amplitude to Envelope"};
     case TRole::EnvCurve: return {11, Num("Env", n, "DB"), 0, 1, 0, 1, kCurveText};
     case TRole::Reserved: return {54, "Reserved", 0, 0, 0, 1, "Do not use"};
+    case TRole::Route:
+      // The chain 2->1, 3->2 ... is what the editor's random button may change.
+      return {53, Num("OSC", n, Num("->OSC", m, "").c_str()), static_cast<uint8_t>(c.B == c.A - 1 ? 1 : 0), 0,
+              -10000, 10000, "Oscillator routing"};
     case TRole::None: break;
   }
   return {};
@@ -181,11 +190,18 @@ void TTemplateSynthCore::DeclareParams() {
 }
 
 bool TTemplateSynthCore::DeclareCardParams() {
-  const int32_t end = LevelEnd() + (Thin.On ? kThinParams : 0);
-  for (int32_t i = FirstIndex; i < end && IsParamIndex(i); ++i) {
-    const TParamRow r = Describe(i);
-    DeclareParam(r.Kind, Descriptor(i), r.Name, r.Flags, r.Default, r.Min, r.Max, r.Description);
-  }
+  const auto declare = [&](int32_t from, int32_t to) {
+    for (int32_t i = from; i < to && IsParamIndex(i); ++i) {
+      const TParamRow r = Describe(i);
+      DeclareParam(r.Kind, Descriptor(i), r.Name, r.Flags, r.Default, r.Min, r.Max, r.Description);
+    }
+  };
+  declare(FirstIndex, LevelEnd());
+  // The routed card's random button reaches its routing chain only.
+  if (Thin.Routed)
+    for (int32_t i = 0; i < ParamCount(); ++i)
+      if (IsParamIndex(i)) Descriptor(i).Flags = 0;
+  declare(LevelEnd(), LevelEnd() + ExtraParams());
   // The one-oscillator rung's "Voices" is read raw; the others go through the override.
   if (LevelNumber > 1) PolyphonyParam = IndexOf(TRole::Voices);
   return true;
@@ -222,6 +238,7 @@ void TTemplateSynthCore::ThinCtrlChanged(int32_t index) {
       if (c.A == 0) SelectWave1(static_cast<int16_t>(GetParamInt(index)));
       else SelectWave2(static_cast<int16_t>(GetParamInt(index)));
       break;
+    case TRole::Route: Route[static_cast<size_t>(6 * c.A + c.B)] = GetParamInt(index) * 0.001; break;
     default: break;
   }
 }
@@ -433,9 +450,12 @@ void TTemplateSynthCore::ControlTick(TTemplateVoice<N>& v) {
     v.Lfos[k].ProcessSample();
     l[k] = v.Lfos[k].Output;
   }
+  const std::array<float, 10>& K = ControllerModOffsets;
   for (int32_t n = 0; n < N; ++n) {
     const TOscSettings& s = Osc[static_cast<size_t>(n)];
-    v.Osc(n).SetAmplitude(l[0] * s.AmpLfo[0] + l[1] * s.AmpLfo[1] + l[2] * s.AmpLfo[2] + s.Amount);
+    const bool offsets = Thin.Routed && n < 2;
+    v.Osc(n).SetAmplitude(l[0] * (s.AmpLfo[0] + (offsets ? K[7] : 0.0f)) +
+                          l[1] * (s.AmpLfo[1] + (offsets ? K[6] : 0.0f)) + l[2] * s.AmpLfo[2] + s.Amount);
   }
   const double d1 = v.Env1.Output - v.Env1.GateLevel * v.Env1.SustainLevel;
   const double d2 = v.Env2.Output - v.Env2.GateLevel * v.Env2.SustainLevel;
@@ -444,7 +464,8 @@ void TTemplateSynthCore::ControlTick(TTemplateVoice<N>& v) {
   const bool releasing = v.State == kVoiceReleasing;
   const double releaseAge = v.ReleaseAge;
   const bool keepsRange = LevelNumber == 2;
-  const std::array<float, 10>& K = ControllerModOffsets;
+  // Controller offsets on the LFO 1 and LFO 2 pitch depths of the routed card, by oscillator.
+  static constexpr int8_t kRoutedA[6] = {1, 5, 3, 3, -1, -1}, kRoutedB[6] = {0, 2, 4, 2, -1, -1};
   for (int32_t n = 0; n < N; ++n) {
     TOscSettings& s = Osc[static_cast<size_t>(n)];
     const double range = keepsRange ? s.PitchAttackRange : s.PitchAttackEnd - s.PitchAttackStart;
@@ -458,6 +479,9 @@ void TTemplateSynthCore::ControlTick(TTemplateVoice<N>& v) {
     if (Thin.ControllerOffsets) {
       q1 += n == 0 ? K[1] : K[3];
       q2 += n == 0 ? K[0] : K[4];
+    } else if (Thin.Routed && kRoutedA[n] >= 0) {
+      q1 += K[static_cast<size_t>(kRoutedA[n])];
+      q2 += K[static_cast<size_t>(kRoutedB[n])];
     }
     const double q = l[0] * q1 + l[1] * q2 + l[2] * s.PitchLfo[2];
     s.Pitch = d1 * s.PitchEnv1 + (BendSemitones + t.Output) + d2 * s.PitchEnv2;
@@ -557,11 +581,91 @@ void TTemplateSynthCore::Render() {
   }
 }
 
+void TTemplateSynthCore::RenderRouted() {
+  const int32_t frames = BlockFrames();
+  double* out = AudioOutputs[0]->OutputSum->OutputBlock();
+  std::memset(out, 0, static_cast<size_t>(2 * frames) * sizeof(double));
+  const int32_t spm = Context->SamplesPerMs;
+  const TCurveRoutine curve1 = CurveRoutines[0], curve2 = CurveRoutines[1];
+  int32_t longestAge = 0;
+  for (size_t i = 0; i < Voices.size(); ++i) {
+    auto& v = static_cast<TTemplateVoice<6>&>(*Voices[i]);
+    if (v.State == kVoiceFree) continue;
+    BlockHasSound = true;
+    if (v.ControlCounter == -1) ControlTick(v);
+    double voiceGain = v.TargetAmplitude;
+    for (int32_t f = 0; f < frames; ++f) {
+      if (v.ControlCounter >= spm) {
+        ControlTick(v);
+        voiceGain = v.TargetAmplitude;
+      }
+      ++v.ControlCounter;
+      v.Env1.ProcessSample();
+      v.Env2.ProcessSample();
+      double e1 = v.Env1.Output, e2 = v.Env2.Output;
+      // Every sum from the previous frame's outputs before any oscillator steps.
+      double u[6];
+      for (int32_t b = 0; b < 6; ++b) {
+        double sum = 0.0;
+        for (int32_t a = 0; a < 6; ++a) sum += Route[static_cast<size_t>(6 * a + b)] * v.Osc(a).Output;
+        u[b] = sum;
+      }
+      double heard = 0.0;
+      for (int32_t b = 0; b < 6; ++b) {
+        const TOscSettings& s = Osc[static_cast<size_t>(b)];
+        TDSPOscillator& o = v.Osc(b);
+        o.PhaseOffset = u[b];
+        o.TickWithPhaseOffset();
+        // The envelope-shaped sample is what modulates in the next frame.
+        o.Output *= e1 * s.Env1Amount + e2 * s.Env2Amount;
+        if (b == 0) heard = o.Output;
+      }
+      double L = heard * Osc[0].PanLeft, R = heard * Osc[0].PanRight;
+      const auto shape = [&] {
+        v.Shaper(0).Input = L;
+        v.Shaper(0).ProcessSample();
+        L = v.Shaper(0).Output;
+        v.Shaper(1).Input = R;
+        v.Shaper(1).ProcessSample();
+        R = v.Shaper(1).Output;
+      };
+      const auto filter = [&](int32_t k) {
+        TDSPMultiFilter& fl = v.Filter(k, 0);
+        fl.Input = L;
+        fl.ProcessSample();
+        L = fl.Output;
+        TDSPMultiFilter& fr = v.Filter(k, 1);
+        fr.Input = R;
+        fr.ProcessSample();
+        R = fr.Output;
+      };
+      if (ShapeOn && ShapeRoute == 0) shape();
+      if (Filter1On) filter(0);
+      if (ShapeOn && ShapeRoute == 1) shape();
+      if (Filter2On) filter(1);
+      curve1(e1);
+      curve2(e2);
+      const double gain = ScaleTowardOne(e2, AmpEnv2) * ScaleTowardOne(e1, AmpEnv1) * voiceGain;
+      out[2 * f] += gain * L;
+      out[2 * f + 1] += gain * R;
+    }
+    if (v.Age >= longestAge) {
+      LongestVoice = static_cast<int32_t>(i);
+      longestAge = v.Age;
+    }
+    if (v.Env1.Finished && v.Env2.Finished) EndVoice(v);
+  }
+}
+
 void TTemplateSynthCore::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   UpdateVoiceCount();
   BlockHasSound = false;
   TailsOver = true;
+  if (Thin.Routed && Oscs == 6) {
+    RenderRouted();
+    return;
+  }
   switch (Oscs) {
     case 1: Render<1>(); break;
     case 2: Render<2>(); break;

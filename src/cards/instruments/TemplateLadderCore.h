@@ -45,7 +45,8 @@ enum class TRole : uint8_t {
   LfoFrequency, LfoWave, LfoAmp, LfoReset,  // A: LFO 0..2
   Shape, ShapeAmount, ShapeType, ShapeRoute, ModType,
   PitchLfo, PitchEnv, AttackStart, AttackEnd, AttackTime, ReleaseEnd, ReleaseTime, AmpLfo, OscEnv,  // A osc, B m
-  AmpEnv, EnvCurve, Reserved  // the thin cards' ten; A: envelope 0..1
+  AmpEnv, EnvCurve, Reserved,  // the thin cards' ten; A: envelope 0..1
+  Route  // the routing matrix: A the modulating oscillator, B the modulated one
 };
 
 struct TRoleCell {
@@ -83,10 +84,15 @@ struct TThinStage {
   bool On = false;
   bool RawLevels = false;          // mix and curves on the envelopes' raw levels, not their outputs
   bool ControllerOffsets = false;  // LFO 1 and 2 pitch depths take controller offsets
+  // Every oscillator phase-modulates every oscillator through a 6 x 6 matrix and
+  // only oscillator 1 is heard; the forty parameters are "Amp->Env1/2", the
+  // matrix and "Env1DB"/"Env2DB".
+  bool Routed = false;
 };
 
 constexpr int32_t kMaxOscillators = 6;
 constexpr int32_t kThinParams = 10;
+constexpr int32_t kRoutedParams = 40;
 
 class TTemplateSynthCore : public TSynthcardSynth {
  public:
@@ -101,6 +107,8 @@ class TTemplateSynthCore : public TSynthcardSynth {
   TThinStage Thin;
   // First index past the rung's own table; the thin cards' ten start there.
   int32_t LevelEnd() const { return ModTypeIndex() + 1 + 15 * Oscs; }
+  // The card's parameters after its rung's.
+  int32_t ExtraParams() const { return Thin.Routed ? kRoutedParams : Thin.On ? kThinParams : 0; }
   int32_t FilterIndex(int32_t f) const { return FirstIndex + 15 + 6 * Oscs + 10 * f; }
   int32_t ModTypeIndex() const { return FilterIndex(0) + 36; }
   TRoleCell Decode(int32_t index) const;
@@ -128,6 +136,8 @@ class TTemplateSynthCore : public TSynthcardSynth {
   // framework keeps none.
   std::array<float, 10> ControllerModOffsets{};
   uint8_t FilterOption = 0;
+  // Routing amounts, modulator a to modulated b at [6a + b] (oscillators from 0).
+  std::array<double, 36> Route{};
   // Filter-type changes posted to the GUI thread and not yet built (bit f: filter f).
   bool FilterTypePending() const { return PendingFilterTypes_.load() != 0; }
 
@@ -138,6 +148,7 @@ class TTemplateSynthCore : public TSynthcardSynth {
   void Render();
   template <int32_t N>
   void ControlTick(TTemplateVoice<N>& v);
+  void RenderRouted();
   void ApplyFilterType(int32_t f);
   void ApplyTuning(int32_t n);
   void ThinCtrlChanged(int32_t index);
