@@ -4,6 +4,7 @@
 // and the random button reaches only the routing chain.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <memory>
@@ -107,6 +108,112 @@ TEST(RoutedFm, RandomButtonReachesOnlyTheRoutingChain) {
   EXPECT_EQ(card->Descriptor(kCell21).ShortName, "OSC2->OSC1");
   EXPECT_EQ(card->Descriptor(225).ShortName, "OSC6->OSC6");
   EXPECT_EQ(card->Descriptor(227).ShortName, "Env2DB");
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the experimental FM card ----------------------------------------------------------------
+
+double Sine(double x) { return std::sin(2 * M_PI * x); }
+
+// The bent phase of each routing, the modulators reading a sine.
+double Bent(int route, double phi, const double M[3]) {
+  const bool on[3] = {M[0] > 0, M[1] > 0, M[2] > 0};
+  switch (route) {
+    case 0: {
+      const double a = on[2] ? phi + M[2] * Sine(phi) : phi;
+      const double b = on[1] ? phi + M[1] * Sine(a) : phi;
+      return on[0] ? phi + M[0] * Sine(b) : phi;
+    }
+    case 1: {
+      double x = on[2] ? phi + M[2] * Sine(phi) : phi;
+      if (on[1]) x += M[1] * Sine(phi);
+      return on[0] ? phi + M[0] * Sine(x) : phi;
+    }
+    case 2:
+      return (on[2] ? phi + M[2] * Sine(phi) : phi) + (on[1] ? M[1] * Sine(phi) : 0) + (on[0] ? M[0] * Sine(phi) : 0);
+    case 3: {
+      const double x = on[2] ? phi + M[2] * Sine(phi) : phi;
+      return (on[1] ? phi + M[1] * Sine(x) : phi) + (on[0] ? M[0] * Sine(phi) : 0);
+    }
+    default: return phi;
+  }
+}
+
+struct TFmCase {
+  int Route;
+  int Depth[3];
+};
+
+class ExperimentalFm : public ::testing::TestWithParam<TFmCase> {};
+
+// With "Amp->Env1" 0 the output is the voice gain times the closed formula.
+TEST_P(ExperimentalFm, RoutesFollowTheirFormulaSampleForSample) {
+  const TFmCase& c = GetParam();
+  auto card = MakeCard("InstrXSFM2Osc2");
+  Set(*card, 0, 127);  // the card's volume at unity
+  Set(*card, 104, c.Route);
+  for (int n = 0; n < 3; ++n) Set(*card, 105 + n, c.Depth[n]);
+  Set(*card, 114, 0);
+  monotest::Note(*card, 69, 127);
+  std::vector<double> s, r;
+  for (int b = 0; b < 40; ++b) {
+    {
+      TAudioLockGuard lock;
+      card->Process();
+    }
+    const double* out = card->AudioOutputs[0]->OutputSum->OutputBlock();
+    for (int32_t f = 0; f < card->BlockFrames(); ++f) {
+      s.push_back(out[2 * f]);
+      r.push_back(out[2 * f + 1]);
+    }
+  }
+  auto sounding = std::find_if(card->Voices.begin(), card->Voices.end(), [](auto& v) { return v->State != kVoiceFree; });
+  ASSERT_NE(sounding, card->Voices.end());
+  auto& v = static_cast<TTemplateVoice<2>&>(**sounding);
+  const double g = v.TargetAmplitude, inc = v.FmPhaseInc1;
+  ASSERT_NEAR(inc, 440.0 / 44100.0, 1e-9);
+  double M[3];
+  for (int n = 0; n < 3; ++n) M[n] = c.Depth[n] * static_cast<double>(1.0f / 127.0f);
+  double phi = 0;
+  for (size_t k = 0; k < s.size(); ++k) {
+    ASSERT_NEAR(s[k], g * Sine(Bent(c.Route, phi, M)), 1e-9) << k;
+    ASSERT_EQ(s[k], r[k]);
+    phi += inc;
+    if (phi >= 1) phi -= 1;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, ExperimentalFm,
+                         ::testing::Values(TFmCase{0, {64, 64, 64}}, TFmCase{1, {64, 64, 64}},
+                                           TFmCase{2, {64, 64, 64}}, TFmCase{3, {64, 64, 64}},
+                                           TFmCase{4, {64, 64, 64}}, TFmCase{0, {64, -20, 100}},
+                                           TFmCase{1, {0, 64, 64}}, TFmCase{3, {127, 0, 30}}));
+
+TEST(ExperimentalFmTables, TableWaveCarrierSoundsAtTheOscillatorsPitch) {
+  auto card = MakeCard("InstrXSFM2Osc2");
+  Set(*card, 104, 4);  // no modulation: the carrier alone
+  // The first wave that counts its phase in table entries.
+  int wave = -1;
+  for (int w = 0; w < 128 && wave < 0; ++w) {
+    Set(*card, 29, w);
+    TDSPBaseOscillator& inner = *static_cast<TTemplateVoice<2>&>(*card->Voices[0]).Osc(0).InnerOscillator();
+    if (inner.GetPhaseScale(false) > 8 && w != kWaveNoise && w != kWaveGaussian && w != kWavePitchedNoise) wave = w;
+  }
+  ASSERT_GE(wave, 0);
+  Set(*card, 29, wave);
+  // The same wave on the plain two-oscillator rung gives the pitch to expect.
+  auto plain = MakeCard("InstrTemplate2OSC");
+  Set(*plain, 29, wave);
+  Set(*plain, 26, 0);
+  const std::vector<double> s = Play(*card, 69, 300), t = Play(*plain, 69, 300);
+  const double expected = monotest::ZeroCrossingHz(std::vector<double>(t.begin() + 4400, t.end()), 44100);
+  ASSERT_GT(expected, 400.0);
+  EXPECT_NEAR(monotest::ZeroCrossingHz(std::vector<double>(s.begin() + 4400, s.end()), 44100), expected,
+              expected * 0.005)
+      << "wave " << wave;
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ using templateladder::TRole;
 using templateladder::TTemplateSynthCore;
 
 const char* const kUnits[] = {"InstrTemplate1Osc", "InstrTemplate2OSC", "InstrTemplate3OSC", "InstrTemplate6OSC",
-                              "InstrZOVEzede2",    "InstrVUZErizu3",    "InstrVAZOzevo6",    "InstrRUVEZorud6"};
+                              "InstrZOVEzede2",    "InstrVUZErizu3",    "InstrVAZOzevo6",    "InstrRUVEZorud6",
+                              "InstrXSFM2Osc2"};
 
 TCardRate& Rate() {
   static TCardRate rate(44100);

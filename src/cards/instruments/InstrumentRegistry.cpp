@@ -13,6 +13,7 @@
 #include "cards/instruments/InstrTemplate3OSC.h"
 #include "cards/instruments/InstrTemplate6OSC.h"
 #include "cards/instruments/InstrVAZOzevo6.h"
+#include "cards/instruments/InstrXSFM2Osc2.h"
 #include "cards/instruments/InstrVUZErizu3.h"
 #include "cards/instruments/InstrZOVEzede2.h"
 #include "cards/instruments/KT719.h"
@@ -62,4 +63,5 @@ void RegisterInstrumentCards(TCardRegistrar& r) {
   r.Register<InstrLiteSynth1Osc::TSynthCardInstrument>();
   r.Register<INSTRZEviva2::TSynthCardInstrument>();
   r.Register<InstrRUVEZorud6::TRUVEZorud6>();
+  r.Register<InstrXSFM2Osc2::TSynthCardInstrument>();
 }

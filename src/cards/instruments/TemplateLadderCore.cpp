@@ -1,5 +1,6 @@
 #include "cards/instruments/TemplateLadderCore.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "base/NumberHelpers.h"
@@ -80,6 +81,14 @@ TRoleCell TTemplateSynthCore::Decode(int32_t index) const {
   if (i < 2 * N) return c(TRole::OscEnv, i % N, i / N);
   i -= 2 * N;
   if (i >= ExtraParams()) return {};
+  if (Thin.ExperimentalFm) {
+    if (i == 0) return c(TRole::FmRoute);
+    if (i < 4) return c(TRole::FmDepth, i - 1);
+    if (i < 7) return c(TRole::FmEnv1, i - 4);
+    if (i < 10) return c(TRole::FmEnv2, i - 7);
+    if (i < 12) return c(TRole::AmpEnv, i - 10);
+    return c(TRole::EnvCurve, i - 12);
+  }
   if (Thin.Routed) {
     if (i < 2) return c(TRole::AmpEnv, i);
     if (i < 38) return c(TRole::Route, (i - 2) / 6, (i - 2) % 6);
@@ -103,6 +112,23 @@ TParamRow TTemplateSynthCore::Describe(int32_t index) const {
   const int32_t n = c.A + 1, m = c.B + 1;
   const bool one = LevelNumber == 1, two = LevelNumber == 2;
   const int32_t modKind = one ? 34 : 59;  // the one-oscillator rung shows its modulation depths as percentages
+  if (Thin.ExperimentalFm) {
+    const char* const modText = "Amount of envelope to apply to modulator";
+    switch (c.Role) {
+      case TRole::Gain:
+        return {8, "Gain", 0, 100, 0, 1000, "Master gain, useful for faint instruments that need lots of volume."};
+      case TRole::Tune: return {29, "Tune", 0, 0, -36, 36, "Number of semi-tones by which to adjust the pitch."};
+      case TRole::ShapeRoute: return {8, "Shape Route", 0, 0, 0, 1, "Apply wave shaping before or after filters"};
+      case TRole::AmpLfo:
+        return {27, Num("OSC", n, Num(".AMP->LFO", m, "").c_str()), 0, 0, 0, 200,
+                "Amount of LFO to modulate amplitude with."};
+      case TRole::FmRoute: return {52, "FM Route", 1, 0, 0, 4, "States the order in which the modulators are applied"};
+      case TRole::FmDepth: return {53, Num("Mod", n, " Depth"), 1, 64, -127, 127, "Modulator depth"};
+      case TRole::FmEnv1: return {53, Num("Mod", n, "->Env1"), 1, 0, -127, 127, modText};
+      case TRole::FmEnv2: return {53, Num("Mod", n, "->Env2"), 1, 0, -127, 127, modText};
+      default: break;
+    }
+  }
   switch (c.Role) {
     case TRole::Gain: return {8, "Gain", 0, one ? 100 : 36, 0, 1000, "Master Gain"};
     case TRole::Tune: return {25, "Tune", 0, 0, -36, 36, "Number of semi-tones by which to adjust the pitch."};
@@ -175,6 +201,10 @@ TParamRow TTemplateSynthCore::Describe(int32_t index) const {
     case TRole::AmpEnv: return {53, Num("Amp->Env", n, ""), 0, n == 1 ? 100 : 0, -100, 100, "Amplitude to Envelope"};
     case TRole::EnvCurve: return {11, Num("Env", n, "DB"), 0, 1, 0, 1, kCurveText};
     case TRole::Reserved: return {54, "Reserved", 0, 0, 0, 1, "Do not use"};
+    case TRole::FmRoute:
+    case TRole::FmDepth:
+    case TRole::FmEnv1:
+    case TRole::FmEnv2: break;  // the experimental FM card's, above
     case TRole::Route:
       // The chain 2->1, 3->2 ... is what the editor's random button may change.
       return {53, Num("OSC", n, Num("->OSC", m, "").c_str()), static_cast<uint8_t>(c.B == c.A - 1 ? 1 : 0), 0,
@@ -239,6 +269,10 @@ void TTemplateSynthCore::ThinCtrlChanged(int32_t index) {
       else SelectWave2(static_cast<int16_t>(GetParamInt(index)));
       break;
     case TRole::Route: Route[static_cast<size_t>(6 * c.A + c.B)] = GetParamInt(index) * 0.001; break;
+    case TRole::FmRoute: FmRoute = static_cast<int8_t>(GetParamInt(index)); break;
+    case TRole::FmDepth: FmModDepth[static_cast<size_t>(c.A)] = GetParamInt(index) * kOver127; break;
+    case TRole::FmEnv1: FmModEnv1[static_cast<size_t>(c.A)] = GetParamInt(index) * kOver127; break;
+    case TRole::FmEnv2: FmModEnv2[static_cast<size_t>(c.A)] = GetParamInt(index) * kOver127; break;
     default: break;
   }
 }
@@ -466,7 +500,9 @@ void TTemplateSynthCore::ControlTick(TTemplateVoice<N>& v) {
   const bool keepsRange = LevelNumber == 2;
   // Controller offsets on the LFO 1 and LFO 2 pitch depths of the routed card, by oscillator.
   static constexpr int8_t kRoutedA[6] = {1, 5, 3, 3, -1, -1}, kRoutedB[6] = {0, 2, 4, 2, -1, -1};
-  for (int32_t n = 0; n < N; ++n) {
+  // The experimental FM card reads oscillator 2's wave only: it is never tuned.
+  const int32_t tuned = Thin.ExperimentalFm ? 1 : N;
+  for (int32_t n = 0; n < tuned; ++n) {
     TOscSettings& s = Osc[static_cast<size_t>(n)];
     const double range = keepsRange ? s.PitchAttackRange : s.PitchAttackEnd - s.PitchAttackStart;
     double p = s.PitchAttackSamples > age ? s.PitchAttackStart + age * s.PitchAttackStep * range : s.PitchAttackEnd;
@@ -496,6 +532,12 @@ void TTemplateSynthCore::ControlTick(TTemplateVoice<N>& v) {
   }
   if (releasing) v.ReleaseAge += spm;
   v.Pitch = v.Note;
+  if (Thin.ExperimentalFm) {
+    // In cycles per sample, whatever units the wave counts its phase in.
+    TDSPBaseOscillator& inner = *v.Osc(0).InnerOscillator();
+    const double length = inner.GetPhaseScale(false);
+    v.FmPhaseInc1 = length > 0 ? inner.Increment / length : 0.0;
+  }
   const auto cutoff = [&](int32_t f, double base, double env1, double env2, const std::array<double, 3>& lfo) {
     const double c = base - (base * env1 * (v.Env1.GateLevel - v.Env1.Output) +
                              base * env2 * (v.Env2.GateLevel - v.Env2.Output)) * 0.5 +
@@ -657,6 +699,111 @@ void TTemplateSynthCore::RenderRouted() {
   }
 }
 
+namespace {
+// The wave of an oscillator at a phase in cycles, without its amplitude; a
+// table wave's phase counts entries, so the cycles are scaled to its length.
+double WaveAt(TDSPOscillator& o, double cycles) {
+  TDSPBaseOscillator& inner = *o.InnerOscillator();
+  const double saved = inner.Phase;
+  const double length = inner.GetPhaseScale(false);
+  if (length == 1.0) {
+    inner.Phase = cycles;
+  } else {
+    inner.Phase = cycles * length;
+    inner.KeepPhaseBounded();
+  }
+  inner.ProcessSample();
+  inner.Phase = saved;
+  return inner.Output;
+}
+}  // namespace
+
+void TTemplateSynthCore::RenderExperimentalFm() {
+  const int32_t frames = BlockFrames();
+  double* out = AudioOutputs[0]->OutputSum->OutputBlock();
+  std::memset(out, 0, static_cast<size_t>(2 * frames) * sizeof(double));
+  const int32_t spm = Context->SamplesPerMs;
+  const TCurveRoutine curve1 = CurveRoutines[0], curve2 = CurveRoutines[1];
+  int32_t longestAge = 0;
+  for (size_t i = 0; i < Voices.size(); ++i) {
+    auto& v = static_cast<TTemplateVoice<2>&>(*Voices[i]);
+    if (v.State == kVoiceFree) continue;
+    BlockHasSound = true;
+    if (v.ControlCounter == -1) ControlTick(v);
+    double g = v.TargetAmplitude;
+    TDSPOscillator &o1 = v.Osc(0), &o2 = v.Osc(1);
+    for (int32_t f = 0; f < frames; ++f) {
+      if (v.ControlCounter >= spm) {
+        ControlTick(v);
+        g = v.TargetAmplitude;
+      }
+      ++v.ControlCounter;
+      v.Env1.ProcessSample();
+      v.Env2.ProcessSample();
+      double e1 = v.Env1.Level, e2 = v.Env2.Level;
+      double M[3];
+      bool on[3];
+      for (size_t n = 0; n < 3; ++n) {
+        M[n] = e1 * FmModEnv1[n] + FmModDepth[n] + e2 * FmModEnv2[n];
+        on[n] = M[n] > 0.0;
+      }
+      const double phi = v.FmPhase1;
+      const auto w2 = [&](double x) { return WaveAt(o2, x); };
+      double c = phi;
+      switch (FmRoute) {
+        case 0: {
+          const double a = on[2] ? phi + M[2] * w2(phi) : phi;
+          const double b = on[1] ? phi + M[1] * w2(a) : phi;
+          c = on[0] ? phi + M[0] * w2(b) : phi;
+          break;
+        }
+        case 1: {
+          double x = on[2] ? phi + M[2] * w2(phi) : phi;
+          if (on[1]) x += M[1] * w2(phi);
+          c = on[0] ? phi + M[0] * w2(x) : phi;
+          break;
+        }
+        case 2:
+          c = on[2] ? phi + M[2] * w2(phi) : phi;
+          if (on[1]) c += M[1] * w2(phi);
+          if (on[0]) c += M[0] * w2(phi);
+          break;
+        case 3: {
+          const double x = on[2] ? phi + M[2] * w2(phi) : phi;
+          c = on[1] ? phi + M[1] * w2(x) : phi;
+          if (on[0]) c += M[0] * w2(phi);
+          break;
+        }
+        default: break;
+      }
+      double s = WaveAt(o1, c);
+      const auto through = [&](TDSPControl& stage) {
+        stage.Input = s;
+        stage.ProcessSample();
+        s = stage.Output;
+      };
+      if (ShapeOn && ShapeRoute == 0) through(v.Shaper(0));
+      if (Filter1On) through(v.Filter(0, 0));
+      if (ShapeOn && ShapeRoute == 1) through(v.Shaper(0));
+      if (Filter2On) through(v.Filter(1, 0));
+      curve1(e1);
+      curve2(e2);
+      const double y = ScaleTowardOne(e2, AmpEnv2) * ScaleTowardOne(e1, AmpEnv1) * g * s;
+      out[2 * f] += y;
+      out[2 * f + 1] += y;
+      double p = v.FmPhase1 + v.FmPhaseInc1;
+      // Whole cycles off at once: an increment of several cycles never lets the phase run away.
+      if (p >= 1.0) p -= std::floor(p);
+      v.FmPhase1 = p;
+    }
+    if (v.Age >= longestAge) {
+      LongestVoice = static_cast<int32_t>(i);
+      longestAge = v.Age;
+    }
+    if (v.Env1.Finished && v.Env2.Finished) EndVoice(v);
+  }
+}
+
 void TTemplateSynthCore::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   UpdateVoiceCount();
@@ -664,6 +811,10 @@ void TTemplateSynthCore::ProcessAudio() {
   TailsOver = true;
   if (Thin.Routed && Oscs == 6) {
     RenderRouted();
+    return;
+  }
+  if (Thin.ExperimentalFm && Oscs == 2) {
+    RenderExperimentalFm();
     return;
   }
   switch (Oscs) {

@@ -46,7 +46,8 @@ enum class TRole : uint8_t {
   Shape, ShapeAmount, ShapeType, ShapeRoute, ModType,
   PitchLfo, PitchEnv, AttackStart, AttackEnd, AttackTime, ReleaseEnd, ReleaseTime, AmpLfo, OscEnv,  // A osc, B m
   AmpEnv, EnvCurve, Reserved,  // the thin cards' ten; A: envelope 0..1
-  Route  // the routing matrix: A the modulating oscillator, B the modulated one
+  Route,  // the routing matrix: A the modulating oscillator, B the modulated one
+  FmRoute, FmDepth, FmEnv1, FmEnv2  // the experimental FM card's; A: modulator 0..2
 };
 
 struct TRoleCell {
@@ -88,11 +89,15 @@ struct TThinStage {
   // only oscillator 1 is heard; the forty parameters are "Amp->Env1/2", the
   // matrix and "Env1DB"/"Env2DB".
   bool Routed = false;
+  // Three modulators reading oscillator 2's wave bend oscillator 1's phase in
+  // one of four routings; mono. Its fourteen parameters follow the rung's.
+  bool ExperimentalFm = false;
 };
 
 constexpr int32_t kMaxOscillators = 6;
 constexpr int32_t kThinParams = 10;
 constexpr int32_t kRoutedParams = 40;
+constexpr int32_t kExperimentalFmParams = 14;
 
 class TTemplateSynthCore : public TSynthcardSynth {
  public:
@@ -108,7 +113,9 @@ class TTemplateSynthCore : public TSynthcardSynth {
   // First index past the rung's own table; the thin cards' ten start there.
   int32_t LevelEnd() const { return ModTypeIndex() + 1 + 15 * Oscs; }
   // The card's parameters after its rung's.
-  int32_t ExtraParams() const { return Thin.Routed ? kRoutedParams : Thin.On ? kThinParams : 0; }
+  int32_t ExtraParams() const {
+    return Thin.ExperimentalFm ? kExperimentalFmParams : Thin.Routed ? kRoutedParams : Thin.On ? kThinParams : 0;
+  }
   int32_t FilterIndex(int32_t f) const { return FirstIndex + 15 + 6 * Oscs + 10 * f; }
   int32_t ModTypeIndex() const { return FilterIndex(0) + 36; }
   TRoleCell Decode(int32_t index) const;
@@ -138,6 +145,9 @@ class TTemplateSynthCore : public TSynthcardSynth {
   uint8_t FilterOption = 0;
   // Routing amounts, modulator a to modulated b at [6a + b] (oscillators from 0).
   std::array<double, 36> Route{};
+  // The experimental FM card's routing (0..3, else none) and modulator depths.
+  int8_t FmRoute = 0;
+  std::array<double, 3> FmModDepth{}, FmModEnv1{}, FmModEnv2{};
   // Filter-type changes posted to the GUI thread and not yet built (bit f: filter f).
   bool FilterTypePending() const { return PendingFilterTypes_.load() != 0; }
 
@@ -149,6 +159,7 @@ class TTemplateSynthCore : public TSynthcardSynth {
   template <int32_t N>
   void ControlTick(TTemplateVoice<N>& v);
   void RenderRouted();
+  void RenderExperimentalFm();
   void ApplyFilterType(int32_t f);
   void ApplyTuning(int32_t n);
   void ThinCtrlChanged(int32_t index);

@@ -31,6 +31,7 @@ class TTemplateVoice : public TDSPSynthVoiceLevel<N, 1> {
   void NoteOn(TVoiceNoteStart& note) override {
     TDSPSynthVoiceLevel<N, 1>::NoteOn(note);
     ControlCounter = -1;
+    if (!note.Legato) FmPhase1 = 0.0;
     for (size_t k = 0; k < Lfos.size(); ++k)
       if (LfoReset[k]) Lfos[k].ResetPhase();
   }
@@ -48,4 +49,6 @@ class TTemplateVoice : public TDSPSynthVoiceLevel<N, 1> {
   std::array<TDSPOscillator, 3> Lfos;
   std::array<bool, 3> LfoReset{};
   int32_t ControlCounter = -1;
+  // The FM cards' carrier phase (cycles) and its increment per sample.
+  double FmPhase1 = 0.0, FmPhaseInc1 = 0.0;
 };
