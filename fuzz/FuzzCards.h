@@ -10,5 +10,5 @@ inline constexpr const char* kFuzzChunkCards[] = {
     "Trevanik", "Trevanik2", "wuxen1", "Wuxen2", "Wuxen3",
     "InstrTemplate1Osc", "InstrTemplate2OSC", "InstrTemplate3OSC", "InstrTemplate6OSC", "InstrZOVEzede2",
     "InstrVUZErizu3", "InstrVAZOzevo6", "InstrLiteSynth1Osc", "INSTRZEviva2",
-    "InstrRUVEZorud6", "InstrXSFM2Osc2"};
+    "InstrRUVEZorud6", "InstrXSFM2Osc2", "InstrFMXS2OSC"};
 inline constexpr size_t kFuzzChunkCardCount = sizeof(kFuzzChunkCards) / sizeof(kFuzzChunkCards[0]);

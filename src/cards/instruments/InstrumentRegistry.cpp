@@ -4,6 +4,7 @@
 #include "cards/instruments/Instr1OscHiHat1.h"
 #include "cards/instruments/InstrDrumTamdor1.h"
 #include "cards/instruments/InstrFMTobrinSuper.h"
+#include "cards/instruments/InstrFMXS2OSC.h"
 #include "cards/instruments/INSTRZEviva2.h"
 #include "cards/instruments/InstrLiteSynth1Osc.h"
 #include "cards/instruments/InstrRUVEZorud6.h"
@@ -64,4 +65,5 @@ void RegisterInstrumentCards(TCardRegistrar& r) {
   r.Register<INSTRZEviva2::TSynthCardInstrument>();
   r.Register<InstrRUVEZorud6::TRUVEZorud6>();
   r.Register<InstrXSFM2Osc2::TSynthCardInstrument>();
+  r.Register<InstrFMXS2OSC::TSynthCardInstrument>();
 }

@@ -1,5 +1,6 @@
 #include "cards/instruments/TemplateLadderCore.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -81,6 +82,20 @@ TRoleCell TTemplateSynthCore::Decode(int32_t index) const {
   if (i < 2 * N) return c(TRole::OscEnv, i % N, i / N);
   i -= 2 * N;
   if (i >= ExtraParams()) return {};
+  if (Thin.AlternativeFm) {
+    if (i < 2) return c(TRole::AmpEnv, i);
+    if (i < 8) return c(TRole::AltAmount, (i - 2) % 2, (i - 2) / 2);
+    if (i < 20) {
+      const int32_t block = (i - 8) / 3;
+      return c(block % 2 == 0 ? TRole::AltEnv1 : TRole::AltEnv2, block / 2, (i - 8) % 3);
+    }
+    if (i < 26) return c(TRole::AltLfo, (i - 20) % 2, (i - 20) / 2);
+    if (i < 28) return c(TRole::AltAbs, i - 26);
+    if (i < 30) return c(TRole::AltLfoAbs, i - 28);
+    if (i == 30) return c(TRole::MaxPhase);
+    if (i == 31) return c(TRole::PhaseDiff);
+    return c(TRole::EnvCurve, i - 32);
+  }
   if (Thin.ExperimentalFm) {
     if (i == 0) return c(TRole::FmRoute);
     if (i < 4) return c(TRole::FmDepth, i - 1);
@@ -112,6 +127,28 @@ TParamRow TTemplateSynthCore::Describe(int32_t index) const {
   const int32_t n = c.A + 1, m = c.B + 1;
   const bool one = LevelNumber == 1, two = LevelNumber == 2;
   const int32_t modKind = one ? 34 : 59;  // the one-oscillator rung shows its modulation depths as percentages
+  if (Thin.AlternativeFm) {
+    const char* const envText = "Amount of envelope to apply to modulator";
+    const std::string stage = Num("Mod", n, Num(".", m, "").c_str());
+    switch (c.Role) {
+      case TRole::LfoReset: return {11, Num("LFO", n, " Reset"), 0, 0, 0, 1, "Reset phase of LFO on new note"};
+      case TRole::PitchLfo:
+        if (c.A == 0) return {53, Num("OSC1 PITCH->LFO", m, ""), 0, 0, -100, 100, "Modulate pitch with LFO"};
+        break;
+      case TRole::AltAmount:
+        return {8, stage + "Amt", 0, 75, -1000, 1000, "Amplitude to apply to modulation waveform"};
+      case TRole::AltEnv1: return {8, stage + "Env1", 0, 64, -128, 127, envText};
+      case TRole::AltEnv2: return {8, stage + "Env2", 0, 64, -128, 127, envText};
+      case TRole::AltLfo:
+        return {8, Num("Mod", n, Num("LFO", m, "").c_str()), 0, 0, -1000, 1000, "Amount of LFO to apply to modulator"};
+      case TRole::AltAbs:
+        return {11, Num("Mod", n, ".*Abs"), 0, 1, 0, 1, "Use only absolute values of modulator amplitudes"};
+      case TRole::AltLfoAbs: return {11, Num("Mod", n, ".*LFOAbs"), 0, 1, 0, 1, "Use only absolute values of LFO output"};
+      case TRole::MaxPhase: return {46, "MaxPhase", 0, 100, 100, 320, "Maximum phase - sort of sync adjustment"};
+      case TRole::PhaseDiff: return {46, "PhaseDiff", 0, 100, 100, 640, "Phase Difference - sort of sync adjustment"};
+      default: break;
+    }
+  }
   if (Thin.ExperimentalFm) {
     const char* const modText = "Amount of envelope to apply to modulator";
     switch (c.Role) {
@@ -204,7 +241,15 @@ TParamRow TTemplateSynthCore::Describe(int32_t index) const {
     case TRole::FmRoute:
     case TRole::FmDepth:
     case TRole::FmEnv1:
-    case TRole::FmEnv2: break;  // the experimental FM card's, above
+    case TRole::FmEnv2:
+    case TRole::AltAmount:
+    case TRole::AltEnv1:
+    case TRole::AltEnv2:
+    case TRole::AltLfo:
+    case TRole::AltAbs:
+    case TRole::AltLfoAbs:
+    case TRole::MaxPhase:
+    case TRole::PhaseDiff: break;  // the FM cards', above
     case TRole::Route:
       // The chain 2->1, 3->2 ... is what the editor's random button may change.
       return {53, Num("OSC", n, Num("->OSC", m, "").c_str()), static_cast<uint8_t>(c.B == c.A - 1 ? 1 : 0), 0,
@@ -273,6 +318,18 @@ void TTemplateSynthCore::ThinCtrlChanged(int32_t index) {
     case TRole::FmDepth: FmModDepth[static_cast<size_t>(c.A)] = GetParamInt(index) * kOver127; break;
     case TRole::FmEnv1: FmModEnv1[static_cast<size_t>(c.A)] = GetParamInt(index) * kOver127; break;
     case TRole::FmEnv2: FmModEnv2[static_cast<size_t>(c.A)] = GetParamInt(index) * kOver127; break;
+    case TRole::AltAmount: ModAmt[static_cast<size_t>(3 * c.A + c.B)] = GetParamInt(index) * 0.01; break;
+    case TRole::AltEnv1: ModEnv1[static_cast<size_t>(3 * c.A + c.B)] = GetParamInt(index) * 0.015625; break;
+    case TRole::AltEnv2: ModEnv2[static_cast<size_t>(3 * c.A + c.B)] = GetParamInt(index) * 0.015625; break;
+    case TRole::AltLfo: ModLfo[static_cast<size_t>(3 * c.A + c.B)] = GetParamInt(index) * 0.001; break;
+    case TRole::AltAbs: ModAbs[static_cast<size_t>(c.A)] = GetParamInt(index) > 0; break;
+    case TRole::AltLfoAbs: ModLfoAbs[static_cast<size_t>(c.A)] = GetParamInt(index) > 0; break;
+    case TRole::MaxPhase:
+      MaxPhase = std::clamp(GetParamInt(index) * 0.01, 1.0, static_cast<double>(static_cast<float>(M_PI)));
+      break;
+    case TRole::PhaseDiff:
+      PhaseDiff = std::clamp(GetParamInt(index) * 0.01, 1.0, static_cast<double>(static_cast<float>(2 * M_PI)));
+      break;
     default: break;
   }
 }
@@ -450,7 +507,10 @@ void TTemplateSynthCore::CardCtrlChanged(int32_t index) {
       s.PitchReleaseStep = SafeReciprocal(s.PitchReleaseSamples);
       break;
     case TRole::AmpLfo: s.AmpLfo[static_cast<size_t>(b)] = value * 0.01; break;
-    case TRole::OscEnv: (b == 0 ? s.Env1Amount : s.Env2Amount) = value * 0.01; break;
+    case TRole::OscEnv:
+      // The alternative FM card reads these shares unrounded.
+      (b == 0 ? s.Env1Amount : s.Env2Amount) = (Thin.AlternativeFm ? GetParamValue(index) : value) * 0.01;
+      break;
     default: break;
   }
 }
@@ -459,6 +519,14 @@ void TTemplateSynthCore::PlayStateChanged() {
   TSynthcardSynth::PlayStateChanged();
   // The tuners take the song's key again.
   for (int32_t n = 0; n < Oscs; ++n) CtrlChanged(IndexOf(TRole::OscDiatonic, n));
+}
+
+void TTemplateSynthCore::InitVoiceNote(int16_t index) {
+  TSynthcardSynth::InitVoiceNote(index);
+  if (!Thin.AlternativeFm || Oscs != 2) return;
+  // Both phases start at 0 on every note, legato or not.
+  auto& v = static_cast<TTemplateVoice<2>&>(*Voices[static_cast<size_t>(index)]);
+  v.FmPhase1 = v.FmPhase2 = 0.0;
 }
 
 std::unique_ptr<TQARNVoice> TTemplateSynthCore::CreateVoice(int16_t) {
@@ -488,8 +556,9 @@ void TTemplateSynthCore::ControlTick(TTemplateVoice<N>& v) {
   for (int32_t n = 0; n < N; ++n) {
     const TOscSettings& s = Osc[static_cast<size_t>(n)];
     const bool offsets = Thin.Routed && n < 2;
-    v.Osc(n).SetAmplitude(l[0] * (s.AmpLfo[0] + (offsets ? K[7] : 0.0f)) +
-                          l[1] * (s.AmpLfo[1] + (offsets ? K[6] : 0.0f)) + l[2] * s.AmpLfo[2] + s.Amount);
+    const float k7 = offsets || Thin.AlternativeFm ? K[7] : 0.0f;
+    v.Osc(n).SetAmplitude(l[0] * (s.AmpLfo[0] + k7) + l[1] * (s.AmpLfo[1] + (offsets ? K[6] : 0.0f)) +
+                          l[2] * s.AmpLfo[2] + s.Amount);
   }
   const double d1 = v.Env1.Output - v.Env1.GateLevel * v.Env1.SustainLevel;
   const double d2 = v.Env2.Output - v.Env2.GateLevel * v.Env2.SustainLevel;
@@ -515,6 +584,13 @@ void TTemplateSynthCore::ControlTick(TTemplateVoice<N>& v) {
     if (Thin.ControllerOffsets) {
       q1 += n == 0 ? K[1] : K[3];
       q2 += n == 0 ? K[0] : K[4];
+    } else if (Thin.AlternativeFm) {
+      if (n == 0) {
+        q2 += K[0];
+      } else {
+        q1 += K[3];
+        q2 += K[4];
+      }
     } else if (Thin.Routed && kRoutedA[n] >= 0) {
       q1 += K[static_cast<size_t>(kRoutedA[n])];
       q2 += K[static_cast<size_t>(kRoutedB[n])];
@@ -532,6 +608,20 @@ void TTemplateSynthCore::ControlTick(TTemplateVoice<N>& v) {
   }
   if (releasing) v.ReleaseAge += spm;
   v.Pitch = v.Note;
+  if constexpr (N == 2) {
+    if (Thin.AlternativeFm) {
+      // Increments in each wave's own phase unit; depths from raw levels and LFO sums.
+      v.FmPhaseInc1 = v.Osc(0).InnerOscillator()->Increment;
+      v.FmPhaseInc2 = v.Osc(1).InnerOscillator()->Increment;
+      for (size_t k = 0; k < 2; ++k) {
+        double sum = l[0] * ModLfo[3 * k] + l[1] * ModLfo[3 * k + 1] + l[2] * ModLfo[3 * k + 2];
+        if (ModLfoAbs[k]) sum = std::fabs(sum);
+        for (size_t j = 0; j < 3; ++j)
+          v.ModDepth[3 * k + j] =
+              (v.Env1.Level * ModEnv1[3 * k + j] + v.Env2.Level * ModEnv2[3 * k + j] + sum) * ModAmt[3 * k + j];
+      }
+    }
+  }
   if (Thin.ExperimentalFm) {
     // In cycles per sample, whatever units the wave counts its phase in.
     TDSPBaseOscillator& inner = *v.Osc(0).InnerOscillator();
@@ -804,6 +894,93 @@ void TTemplateSynthCore::RenderExperimentalFm() {
   }
 }
 
+void TTemplateSynthCore::RenderAlternativeFm() {
+  const int32_t frames = BlockFrames();
+  double* out = AudioOutputs[0]->OutputSum->OutputBlock();
+  std::memset(out, 0, static_cast<size_t>(2 * frames) * sizeof(double));
+  const int32_t spm = Context->SamplesPerMs;
+  const TCurveRoutine curve1 = CurveRoutines[0], curve2 = CurveRoutines[1];
+  constexpr double kTurn = static_cast<double>(static_cast<float>(2 * M_PI));
+  const double maxPhase = MaxPhase, phaseDiff = PhaseDiff;
+  // Past MaxPhase the phase goes back by whole PhaseDiffs, as many as bring it
+  // to MaxPhase or below: one when one is enough, and never a runaway phase
+  // when the increment is larger than PhaseDiff.
+  const auto wrap = [&](double& p) {
+    if (p > maxPhase) p -= phaseDiff * std::max(1.0, std::ceil((p - maxPhase) / phaseDiff));
+  };
+  int32_t longestAge = 0;
+  for (size_t i = 0; i < Voices.size(); ++i) {
+    auto& v = static_cast<TTemplateVoice<2>&>(*Voices[i]);
+    if (v.State == kVoiceFree) continue;
+    BlockHasSound = true;
+    if (v.ControlCounter == -1) ControlTick(v);
+    double g = v.TargetAmplitude;
+    for (int32_t f = 0; f < frames; ++f) {
+      if (v.ControlCounter >= spm) {
+        ControlTick(v);
+        g = v.TargetAmplitude;
+      }
+      ++v.ControlCounter;
+      v.Env1.ProcessSample();
+      v.Env2.ProcessSample();
+      double r1 = v.Env1.Level, r2 = v.Env2.Level;
+      double o[2];
+      for (int32_t k = 0; k < 2; ++k) {
+        const TOscSettings& s = Osc[static_cast<size_t>(k)];
+        double q = k == 0 ? v.FmPhase1 : v.FmPhase2;
+        for (size_t j = 0; j < 3; ++j) {
+          const double m = std::sin(kTurn * q) * v.ModDepth[3 * static_cast<size_t>(k) + j];
+          q *= ModAbs[static_cast<size_t>(k)] ? std::fabs(m) : m;
+        }
+        TDSPOscillator& osc = v.Osc(k);
+        TDSPBaseOscillator& inner = *osc.InnerOscillator();
+        inner.Phase = std::isfinite(q) ? q : 0.0;
+        inner.KeepPhaseBounded();
+        osc.ProcessSample();
+        o[k] = (r1 * s.Env1Amount + r2 * s.Env2Amount) * osc.Output;
+      }
+      v.FmPhase1 += v.FmPhaseInc1;
+      wrap(v.FmPhase1);
+      v.FmPhase2 += v.FmPhaseInc2;
+      wrap(v.FmPhase2);
+      double L = o[0] * Osc[0].PanLeft + o[1] * Osc[1].PanLeft;
+      double R = o[0] * Osc[0].PanRight + o[1] * Osc[1].PanRight;
+      const auto shape = [&] {
+        v.Shaper(0).Input = L;
+        v.Shaper(0).ProcessSample();
+        L = v.Shaper(0).Output;
+        v.Shaper(1).Input = R;
+        v.Shaper(1).ProcessSample();
+        R = v.Shaper(1).Output;
+      };
+      const auto filter = [&](int32_t k) {
+        TDSPMultiFilter& fl = v.Filter(k, 0);
+        fl.Input = L;
+        fl.ProcessSample();
+        L = fl.Output;
+        TDSPMultiFilter& fr = v.Filter(k, 1);
+        fr.Input = R;
+        fr.ProcessSample();
+        R = fr.Output;
+      };
+      if (ShapeOn && ShapeRoute == 0) shape();
+      if (Filter1On) filter(0);
+      if (ShapeOn && ShapeRoute == 1) shape();
+      if (Filter2On) filter(1);
+      curve1(r1);
+      curve2(r2);
+      const double gain = ScaleTowardOne(r1, AmpEnv1) * ScaleTowardOne(r2, AmpEnv2) * g;
+      out[2 * f] += gain * L;
+      out[2 * f + 1] += gain * R;
+    }
+    if (v.Age >= longestAge) {
+      LongestVoice = static_cast<int32_t>(i);
+      longestAge = v.Age;
+    }
+    if (v.Env1.Finished && v.Env2.Finished) EndVoice(v);
+  }
+}
+
 void TTemplateSynthCore::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   UpdateVoiceCount();
@@ -815,6 +992,10 @@ void TTemplateSynthCore::ProcessAudio() {
   }
   if (Thin.ExperimentalFm && Oscs == 2) {
     RenderExperimentalFm();
+    return;
+  }
+  if (Thin.AlternativeFm && Oscs == 2) {
+    RenderAlternativeFm();
     return;
   }
   switch (Oscs) {

@@ -47,7 +47,9 @@ enum class TRole : uint8_t {
   PitchLfo, PitchEnv, AttackStart, AttackEnd, AttackTime, ReleaseEnd, ReleaseTime, AmpLfo, OscEnv,  // A osc, B m
   AmpEnv, EnvCurve, Reserved,  // the thin cards' ten; A: envelope 0..1
   Route,  // the routing matrix: A the modulating oscillator, B the modulated one
-  FmRoute, FmDepth, FmEnv1, FmEnv2  // the experimental FM card's; A: modulator 0..2
+  FmRoute, FmDepth, FmEnv1, FmEnv2,  // the experimental FM card's; A: modulator 0..2
+  // the alternative FM card's: A oscillator 0..1, B stage or LFO 0..2
+  AltAmount, AltEnv1, AltEnv2, AltLfo, AltAbs, AltLfoAbs, MaxPhase, PhaseDiff
 };
 
 struct TRoleCell {
@@ -92,12 +94,16 @@ struct TThinStage {
   // Three modulators reading oscillator 2's wave bend oscillator 1's phase in
   // one of four routings; mono. Its fourteen parameters follow the rung's.
   bool ExperimentalFm = false;
+  // Each oscillator's own running phase folded through three sine stages
+  // whose depths follow the envelopes and LFOs. Thirty-four parameters.
+  bool AlternativeFm = false;
 };
 
 constexpr int32_t kMaxOscillators = 6;
 constexpr int32_t kThinParams = 10;
 constexpr int32_t kRoutedParams = 40;
 constexpr int32_t kExperimentalFmParams = 14;
+constexpr int32_t kAlternativeFmParams = 34;
 
 class TTemplateSynthCore : public TSynthcardSynth {
  public:
@@ -114,6 +120,7 @@ class TTemplateSynthCore : public TSynthcardSynth {
   int32_t LevelEnd() const { return ModTypeIndex() + 1 + 15 * Oscs; }
   // The card's parameters after its rung's.
   int32_t ExtraParams() const {
+    if (Thin.AlternativeFm) return kAlternativeFmParams;
     return Thin.ExperimentalFm ? kExperimentalFmParams : Thin.Routed ? kRoutedParams : Thin.On ? kThinParams : 0;
   }
   int32_t FilterIndex(int32_t f) const { return FirstIndex + 15 + 6 * Oscs + 10 * f; }
@@ -130,6 +137,7 @@ class TTemplateSynthCore : public TSynthcardSynth {
   void CardCtrlChanged(int32_t index) override;
   void PlayStateChanged() override;
   std::unique_ptr<TQARNVoice> CreateVoice(int16_t index) override;
+  void InitVoiceNote(int16_t index) override;
   void ProcessAudio() override;
 
   // ---- fields ----
@@ -148,6 +156,10 @@ class TTemplateSynthCore : public TSynthcardSynth {
   // The experimental FM card's routing (0..3, else none) and modulator depths.
   int8_t FmRoute = 0;
   std::array<double, 3> FmModDepth{}, FmModEnv1{}, FmModEnv2{};
+  // The alternative FM card's stage scales and weights (oscillator k, stage or LFO j at [3k + j]).
+  std::array<double, 6> ModAmt{}, ModEnv1{}, ModEnv2{}, ModLfo{};
+  std::array<bool, 2> ModAbs{}, ModLfoAbs{};
+  double MaxPhase = 1.0, PhaseDiff = 1.0;
   // Filter-type changes posted to the GUI thread and not yet built (bit f: filter f).
   bool FilterTypePending() const { return PendingFilterTypes_.load() != 0; }
 
@@ -160,6 +172,7 @@ class TTemplateSynthCore : public TSynthcardSynth {
   void ControlTick(TTemplateVoice<N>& v);
   void RenderRouted();
   void RenderExperimentalFm();
+  void RenderAlternativeFm();
   void ApplyFilterType(int32_t f);
   void ApplyTuning(int32_t n);
   void ThinCtrlChanged(int32_t index);

@@ -49,6 +49,8 @@ class TTemplateVoice : public TDSPSynthVoiceLevel<N, 1> {
   std::array<TDSPOscillator, 3> Lfos;
   std::array<bool, 3> LfoReset{};
   int32_t ControlCounter = -1;
-  // The FM cards' carrier phase (cycles) and its increment per sample.
-  double FmPhase1 = 0.0, FmPhaseInc1 = 0.0;
+  // The FM cards' running phases and their increments per sample, and the
+  // alternative FM card's stage depths (oscillator k, stage j at [3k + j]).
+  double FmPhase1 = 0.0, FmPhaseInc1 = 0.0, FmPhase2 = 0.0, FmPhaseInc2 = 0.0;
+  std::array<double, 6> ModDepth{};
 };
