@@ -217,3 +217,81 @@ TEST(ExperimentalFmTables, TableWaveCarrierSoundsAtTheOscillatorsPitch) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- the alternative FM card -----------------------------------------------------------------
+
+struct TAltRow {
+  int32_t Index;
+  double Value;
+  double (*Read)(TTemplateSynthCore&);
+  double Expected;
+};
+
+TEST(AlternativeFm, HandlerRowsAndClamps) {
+  const TAltRow rows[] = {
+      {134, 320, [](TTemplateSynthCore& c) { return c.MaxPhase; }, static_cast<double>(static_cast<float>(M_PI))},
+      {134, 150, [](TTemplateSynthCore& c) { return c.MaxPhase; }, 1.5},
+      {135, 640, [](TTemplateSynthCore& c) { return c.PhaseDiff; }, static_cast<double>(static_cast<float>(2 * M_PI))},
+      {109, -1000, [](TTemplateSynthCore& c) { return c.ModAmt[3 + 1]; }, -10.0},
+      {115, 127, [](TTemplateSynthCore& c) { return c.ModEnv2[0]; }, 127 / 64.0},
+      {122, -128, [](TTemplateSynthCore& c) { return c.ModEnv2[3 + 1]; }, -2.0},
+      {126, 1000, [](TTemplateSynthCore& c) { return c.ModLfo[1]; }, 1.0},
+      {127, -1000, [](TTemplateSynthCore& c) { return c.ModLfo[3 + 1]; }, -1.0},
+      {133, 0, [](TTemplateSynthCore& c) { return c.ModLfoAbs[1] ? 1.0 : 0.0; }, 0.0},
+      {74, -100, [](TTemplateSynthCore& c) { return c.Osc[0].PitchLfo[0]; }, -1.0},
+      {75, -100, [](TTemplateSynthCore& c) { return c.Osc[1].PitchLfo[0]; }, 0.0},  // OSC2's stay 0..100
+  };
+  for (const TAltRow& r : rows) {
+    auto card = MakeCard("InstrFMXS2OSC");
+    Set(*card, r.Index, r.Value);
+    EXPECT_NEAR(r.Read(*card), r.Expected, 1e-12) << r.Index << "=" << r.Value;
+  }
+  auto card = MakeCard("InstrFMXS2OSC");
+  for (int32_t i = 0; i < card->ParamCount(); ++i)
+    EXPECT_EQ(card->Descriptor(i).Flags, i >= 25 && i <= 30 ? 1 : 0) << i;  // what "Random" may change
+  // Unrounded oscillator shares: a stored value between two steps.
+  card->SetParamNormalized(100, 100.5 / 200.0);
+  EXPECT_NEAR(card->Osc[0].Env1Amount, 1.005, 1e-6);
+}
+
+// A table wave's increment (table entries) is larger than PhaseDiff: the
+// phase must still come back below MaxPhase after every frame.
+TEST(AlternativeFm, LongTableWaveNoteStaysClean) {
+  auto card = MakeCard("InstrFMXS2OSC");
+  int wave = -1;
+  for (int w = 0; w < 128 && wave < 0; ++w) {
+    Set(*card, 29, w);
+    TDSPBaseOscillator& inner = *static_cast<TTemplateVoice<2>&>(*card->Voices[0]).Osc(0).InnerOscillator();
+    if (inner.GetPhaseScale(false) > 8 && w != kWaveNoise && w != kWaveGaussian && w != kWavePitchedNoise) wave = w;
+  }
+  ASSERT_GE(wave, 0);
+  Set(*card, 29, wave);
+  Set(*card, 30, wave);
+  Set(*card, 19, 127);
+  Set(*card, 23, 127);
+  monotest::Note(*card, 81, 127);
+  std::vector<double> first, last;
+  for (int second = 0; second < 10; ++second) {
+    std::vector<double> s;
+    monotest::Run(*card, 1000, &s);
+    for (double x : s) ASSERT_TRUE(std::isfinite(x));
+    for (auto& voice : card->Voices) {
+      auto& tv = static_cast<TTemplateVoice<2>&>(*voice);
+      if (tv.State == kVoiceFree) continue;
+      ASSERT_GT(tv.FmPhaseInc1, card->PhaseDiff);
+      ASSERT_LE(tv.FmPhase1, card->MaxPhase) << "second " << second;
+      ASSERT_LE(tv.FmPhase2, card->MaxPhase) << "second " << second;
+    }
+    if (second == 1) first = s;
+    if (second == 9) last = s;
+  }
+  const double a = monotest::Rms(first), b = monotest::Rms(last);
+  ASSERT_GT(a, 0.0);
+  EXPECT_NEAR(20 * std::log10(b / a), 0.0, 1.0);
+  for (double hz : {1760.0, 3520.0})
+    EXPECT_NEAR(20 * std::log10((Component(last, hz) + 1e-12) / (Component(first, hz) + 1e-12)), 0.0, 1.0) << hz;
+}
+
+}  // namespace

@@ -28,7 +28,7 @@ using templateladder::TTemplateSynthCore;
 
 const char* const kUnits[] = {"InstrTemplate1Osc", "InstrTemplate2OSC", "InstrTemplate3OSC", "InstrTemplate6OSC",
                               "InstrZOVEzede2",    "InstrVUZErizu3",    "InstrVAZOzevo6",    "InstrRUVEZorud6",
-                              "InstrXSFM2Osc2"};
+                              "InstrXSFM2Osc2",    "InstrFMXS2OSC"};
 
 TCardRate& Rate() {
   static TCardRate rate(44100);
