@@ -8,5 +8,8 @@ inline constexpr const char* kFuzzChunkCards[] = {
     "MonoSynth1Osc", "MonoFMSynth1Osc", "MonoKick1Osc", "MonoPerc1Osc", "MonoNoise2", "Instr1OscHiHat1",
     "InstrDrumTamdor1", "InstrFMTobrinSuper", "KT719", "Fenwald1", "Pellomar", "Pellomar20",
     "Trevanik", "Trevanik2", "wuxen1", "Wuxen2", "Wuxen3",
-    "InstrBasicKPS1", "InstrBasicTube1", "InstrKPSSynthMulti1"};
+    "InstrBasicKPS1", "InstrBasicTube1", "InstrKPSSynthMulti1",
+    "InstrTemplate1Osc", "InstrTemplate2OSC", "InstrTemplate3OSC", "InstrTemplate6OSC", "InstrZOVEzede2",
+    "InstrVUZErizu3", "InstrVAZOzevo6", "InstrLiteSynth1Osc", "INSTRZEviva2",
+    "InstrRUVEZorud6", "InstrXSFM2Osc2", "InstrFMXS2OSC"};
 inline constexpr size_t kFuzzChunkCardCount = sizeof(kFuzzChunkCards) / sizeof(kFuzzChunkCards[0]);

@@ -7,7 +7,19 @@
 #include "cards/instruments/InstrDrumTamdor1.h"
 #include "cards/instruments/InstrFMTobrinSuper.h"
 #include "cards/instruments/InstrKPSSynthMulti1.h"
+#include "cards/instruments/InstrFMXS2OSC.h"
+#include "cards/instruments/INSTRZEviva2.h"
+#include "cards/instruments/InstrLiteSynth1Osc.h"
+#include "cards/instruments/InstrRUVEZorud6.h"
 #include "cards/instruments/InstrSamplerCard1.h"
+#include "cards/instruments/InstrTemplate1Osc.h"
+#include "cards/instruments/InstrTemplate2OSC.h"
+#include "cards/instruments/InstrTemplate3OSC.h"
+#include "cards/instruments/InstrTemplate6OSC.h"
+#include "cards/instruments/InstrVAZOzevo6.h"
+#include "cards/instruments/InstrXSFM2Osc2.h"
+#include "cards/instruments/InstrVUZErizu3.h"
+#include "cards/instruments/InstrZOVEzede2.h"
 #include "cards/instruments/KT719.h"
 #include "cards/instruments/Mireval.h"
 #include "cards/instruments/MonoFMSynth1Osc.h"
@@ -48,4 +60,16 @@ void RegisterInstrumentCards(TCardRegistrar& r) {
   r.Register<InstrBasicKPS1::TVIvevezUvori>();
   r.Register<InstrKPSSynthMulti1::TSynthCardInstrument>();
   r.Register<InstrBasicTube1::TSynthCardInstrument>();
+  r.Register<InstrTemplate1Osc::TSCInstr1Osc>();
+  r.Register<InstrTemplate2OSC::TSCInstr2Osc>();
+  r.Register<InstrTemplate3OSC::TSCInstr3Osc>();
+  r.Register<InstrTemplate6OSC::TSCInstr6Osc>();
+  r.Register<InstrZOVEzede2::TZOVEzede2>();
+  r.Register<InstrVUZErizu3::TVUZErizu3>();
+  r.Register<InstrVAZOzevo6::TVAZOzevo6>();
+  r.Register<InstrLiteSynth1Osc::TSynthCardInstrument>();
+  r.Register<INSTRZEviva2::TSynthCardInstrument>();
+  r.Register<InstrRUVEZorud6::TRUVEZorud6>();
+  r.Register<InstrXSFM2Osc2::TSynthCardInstrument>();
+  r.Register<InstrFMXS2OSC::TSynthCardInstrument>();
 }

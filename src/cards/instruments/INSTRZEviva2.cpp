@@ -1,0 +1,397 @@
+#include "cards/instruments/INSTRZEviva2.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/NumberHelpers.h"
+#include "base/RealTime.h"
+#include "cards/voices/PooledCardMaker.h"
+#include "plugin/ParamDescriptor.h"
+#include "synthesis/InstrFMEnvelope.h"
+
+namespace INSTRZEviva2 {
+
+namespace {
+constexpr double kOver127 = static_cast<double>(1.0f / 127.0f);
+constexpr double kHundredth = static_cast<double>(0.01f);
+constexpr int32_t kFilterTypePost = 23072;
+enum : int32_t {
+  kGain = 10, kTune, kFine, kVoices, kBendRange, kAttack, kDecay, kSustain, kRelease, kAmount1, kPan1 = 22,
+  kWave1 = 31, kOscTune1 = 34, kOscFine1 = 37, kBoost1 = 40, kBoost1Tune = 43, kBoost1Fine = 46, kBoost2 = 49,
+  kBoost2Tune = 52, kBoost2Fine = 55, kFilterA = 58, kFilterAType, kFilterACutoff, kFilterAQ, kFilterABandwidth,
+  kFilterB, kFilterBType, kFilterBCutoff, kFilterBQ, kFilterBBandwidth, kCompression, kCompRepeat, kCompMultiply,
+  kCompFunction, kCompThreshold, kEnv1DB
+};
+const char* const kTuneText = "Number of semi-tones by which to adjust the pitch.";
+const char* const kFineText = "Finetune in cents. ( A cent is 1 hundredth of a semi-tone )";
+}  // namespace
+
+TZEviva2Voice::TZEviva2Voice() {
+  for (auto* group : {&MainOsc, &Boost1Osc, &Boost2Osc})
+    for (TDSPOscillator& o : *group) o.ShareRateContext();
+}
+
+std::unique_ptr<TDSPPLuginX> TSynthCardInstrument::Create(TDSPRateContext* context) {
+  return MakePooledCard<TSynthCardInstrument>(context);
+}
+
+TSynthCardInstrument::TSynthCardInstrument() {
+  for (TDSPMultiFilter* f : {&FilterAL, &FilterBL, &FilterAR, &FilterBR}) f->ShareRateContext();
+  VoicePoolSize = 4;
+  KillAllVoices();
+}
+
+TSynthCardInstrument::~TSynthCardInstrument() {
+  CancelPostsOf(MakePostHandler<TSynthCardInstrument, &TSynthCardInstrument::OnFilterTypePost>(this));
+}
+
+void TSynthCardInstrument::SetRateContext(TDSPRateContext* given) {
+  TSynthCardSynthBase::SetRateContext(given);
+  TAudioLockGuard lock;
+  for (TDSPMultiFilter* f : {&FilterAL, &FilterBL, &FilterAR, &FilterBR}) f->SetRateContext(Context);
+  for (TZEviva2Voice& r : VoiceRecords)
+    for (auto* group : {&r.MainOsc, &r.Boost1Osc, &r.Boost2Osc})
+      for (TDSPOscillator& o : *group) o.SetRateContext(Context);
+}
+
+void TSynthCardInstrument::DeclareParams() {
+  TSynthCardSynthBase::DeclareParams();
+  PolyphonyParam = kVoices;
+  auto d = [&](int32_t i) -> TParamDescriptor& { return Descriptor(i); };
+  const auto n = [](const char* prefix, int g, const char* suffix) { return prefix + std::to_string(g) + suffix; };
+  DeclareParam(8, d(kGain), "Gain", 0, 36, 0, 1000, "Master Gain");
+  DeclareParam(25, d(kTune), "Tune", 0, 0, -36, 36, kTuneText);
+  DeclareParam(26, d(kFine), "Fine", 0, 0, -100, 100, kFineText);
+  DeclareParam(8, d(kVoices), "Voices", 0, 3, 1, 14, "Number of voices");
+  DeclareParam(29, d(kBendRange), "Pitchbend Range", 0, 2, 1, 36, "Pitchbend Range in semi-tones. Half up, half down");
+  DeclareParam(8, d(kAttack), "ENV1 Attack", 0, 1, 0, 8096, "Envelope attack time");
+  DeclareParam(8, d(kDecay), "ENV1 Decay", 0, 256, 0, 8096, "Envelope decay time");
+  DeclareParam(8, d(kSustain), "ENV1 Sustain", 0, 110, 0, 127, "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1.");
+  DeclareParam(8, d(kRelease), "ENV1 Release", 0, 512, 0, 8096, "Envelope release time");
+  static const int kModFrq[3] = {-2, -25, -10};
+  static const char* const kModText[3] = {"OSC1 Modulation Amount", "OSC2 Modulation Amount", "OSC2 Modulation Amount"};
+  for (int g = 1; g <= 3; ++g) {
+    // Declared 100..200; a new card starts at 100 so that it sounds.
+    DeclareParam(27, d(kAmount1 + g - 1), n("OSC", g, " Amount"), 0, 100, 100, 200,
+                 "Amount of amplitude to mix oscillator output by");
+    DeclareParam(30, d(kPan1 + g - 1), n("OSC", g, " Pan"), 0, 64, 0, 127, "Oscillator Panning");
+    DeclareParam(34, d(23 + 2 * g), g == 1 ? "OSC1 ModAmt" : n("Osc", g, " ModAmt"), 0, 0, 0, 127, kModText[g - 1]);
+    DeclareParam(28, d(24 + 2 * g), n("OSC", g, " ModFrq"), 0, kModFrq[g - 1], -128, 60, "Modulation Frequency");
+    DeclareParam(12, d(kWave1 + g - 1), n("OSC", g, " Waveform"), 1, 6, 0, 127, "Selects which Waveform to generate.");
+    DeclareParam(25, d(kOscTune1 + g - 1), n("OSC", g, " Tune"), 0, 0, -36, 36, kTuneText);
+    DeclareParam(8, d(kOscFine1 + g - 1), n("OSC", g, " Finetune"), 0, 0, -127, 127, kFineText);
+    DeclareParam(11, d(kBoost1 + g - 1), n("OSC", g, " Boost1"), 0, 0, 0, 1, "Adds a detunable boost frequency");
+    DeclareParam(25, d(kBoost1Tune + g - 1), n("OSC", g, " Boost1 Tune"), 0, 0, -36, 36, kTuneText);
+    DeclareParam(8, d(kBoost1Fine + g - 1), n("OSC", g, " Boost1 Finetune"), 0, 12, -127, 127, kFineText);
+    DeclareParam(11, d(kBoost2 + g - 1), n("OSC", g, " Boost2"), 0, 0, 0, 1, "Adds a detunable boost frequency");
+    DeclareParam(25, d(kBoost2Tune + g - 1), n("OSC", g, " Boost2 Tune"), 0, 0, -36, 36, kTuneText);
+    DeclareParam(8, d(kBoost2Fine + g - 1), n("OSC", g, " Boost2 Finetune"), 0, -12, -127, 127, kFineText);
+  }
+  for (int32_t base : {kFilterA, kFilterB}) {
+    DeclareParam(11, d(base), "Filter1", 0, 0, 0, 1, "Turn filter on/off");
+    DeclareParam(39, d(base + 1), "Filter Type", 0, 0, 0, 50, "Filter type");
+    DeclareParam(49, d(base + 2), "Cutoff", 0, 4096, 10, 16384,
+                 "Filter cutoff frequency in hertz, or scaled to \r1/4 samplerate, depending on filter type");
+    DeclareParam(34, d(base + 3), "Q", 0, 1, 1, 1000, "Filter Resonance or Q");
+    DeclareParam(34, d(base + 4), "Bandwidth", 0, 1, 1, 1000, "Filter Bandwidth - for bandpass and notch filters");
+  }
+  DeclareParam(8, d(kCompression), "Compression", 0, 0, 0, 127, "Compression");
+  DeclareParam(8, d(kCompRepeat), "Compression repeat", 0, 1, 1, 12, "Compression");
+  DeclareParam(8, d(kCompMultiply), "Compression Multiply", 0, 1, 1, 64, "Compression Multiply");
+  DeclareParam(8, d(kCompFunction), "Compression", 0, 1, 0, 3, "Compression Function");
+  DeclareParam(46, d(kCompThreshold), "Compression", 0, 1, 1, 1000, "Compression Threshold");
+  DeclareParam(11, d(kEnv1DB), "Env1DB", 0, 1, 0, 1,
+               "Selects a curve to use for the envelope. Linear is straight line up or down, DB Log is DB scaled "
+               "level. Use DBLog for more natural sounding instrument.");
+}
+
+void TSynthCardInstrument::ApplyFilterTypes(uint32_t which) {
+  if (which & 1u) {
+    FilterAL.SetFilterType(GetParamInt(kFilterAType));
+    FilterAR.SetFilterType(GetParamInt(kFilterAType));
+  }
+  if (which & 2u) {
+    FilterBL.SetFilterType(GetParamInt(kFilterBType));
+    FilterBR.SetFilterType(GetParamInt(kFilterBType));
+  }
+}
+
+void TSynthCardInstrument::OnFilterTypePost(const TPostBackRecord*) {
+  FilterPostQueued_.store(false);
+  ApplyFilterTypes(PendingFilterTypes_.exchange(0));
+}
+
+void TSynthCardInstrument::CtrlChanged(int32_t index) {
+  TSynthCardSynthBase::CtrlChanged(index);
+  const int32_t v = GetParamInt(index);
+  const int32_t spm = Context ? Context->SamplesPerMs : 0;
+  const auto times = [&](int32_t& count, float& step) {
+    count = v * spm + 1;
+    step = static_cast<float>(1.0 / count);
+  };
+  const auto filterPair = [&](TDSPMultiFilter& l, TDSPMultiFilter& r, int32_t what) {
+    TDSPCustomFilter* fl = l.GetFilter();
+    TDSPCustomFilter* fr = r.GetFilter();
+    if (!fl || !fr) return;
+    if (what == 0) {
+      fl->SetCutoff(v);
+      fr->SetCutoff(v);
+    } else if (what == 1) {
+      fl->SetResonance(v * 0.001);
+      fr->SetResonance(fl->Resonance);
+    } else {
+      fl->SetBandwidth(v * 0.001);
+      fr->SetBandwidth(fl->Bandwidth);
+    }
+  };
+  switch (index) {
+    case kGain: OutGain = v * 0.01; break;
+    case kTune:
+    case kFine:
+      FineTune = GetParamInt(kFine) * kHundredth;
+      TuneTotal = GetParamInt(kTune) + FineTune;
+      break;
+    case kVoices:
+      // Fourteen records exist: the override may ask for more.
+      VoicePoolSize = std::clamp(GetPolyphony(), 1, kRecords);
+      break;
+    case kBendRange:
+      BendRange = v;
+      UpdatePitchBend();
+      break;
+    case kAttack: times(AttackSamples, AttackStep); break;
+    case kDecay: times(DecaySamples, DecayStep); break;
+    case kRelease: times(ReleaseSamples, ReleaseStep); break;
+    case kSustain: EnvSustain = static_cast<float>(v * kOver127); break;
+    case kAmount1:
+    case kAmount1 + 1:
+    case kAmount1 + 2: {
+      const size_t g = static_cast<size_t>(index - kAmount1);
+      for (TZEviva2Voice& r : VoiceRecords)
+        for (auto* group : {&r.MainOsc, &r.Boost1Osc, &r.Boost2Osc}) (*group)[g].SetAmplitude(v * kHundredth);
+      break;
+    }
+    case kPan1:
+    case kPan1 + 1:
+    case kPan1 + 2: {
+      const size_t g = static_cast<size_t>(index - kPan1);
+      PanRight[g] = v * kOver127;
+      PanLeft[g] = 1.0 - PanRight[g];
+      break;
+    }
+    case kWave1:
+    case kWave1 + 1:
+    case kWave1 + 2: {
+      const size_t g = static_cast<size_t>(index - kWave1);
+      for (TZEviva2Voice& r : VoiceRecords)
+        for (auto* group : {&r.MainOsc, &r.Boost1Osc, &r.Boost2Osc}) (*group)[g].SetWave(v);
+      break;
+    }
+    case kFilterAType:
+    case kFilterBType:
+      if (IsRealTimeThread()) {
+        // Building a filter allocates: the GUI thread builds it and swaps it in.
+        PendingFilterTypes_.fetch_or(index == kFilterAType ? 1u : 2u);
+        if (!FilterPostQueued_.exchange(true)) {
+          const uint64_t dropped = DroppedPostCount();
+          PostToGui(MakePostHandler<TSynthCardInstrument, &TSynthCardInstrument::OnFilterTypePost>(this),
+                    kFilterTypePost, nullptr, 0, 0);
+          if (DroppedPostCount() != dropped) FilterPostQueued_.store(false);
+        }
+      } else {
+        ApplyFilterTypes(index == kFilterAType ? 1u : 2u);
+      }
+      break;
+    case kFilterACutoff: filterPair(FilterAL, FilterAR, 0); break;
+    case kFilterAQ: filterPair(FilterAL, FilterAR, 1); break;
+    case kFilterABandwidth: filterPair(FilterAL, FilterAR, 2); break;
+    case kFilterBCutoff: filterPair(FilterBL, FilterBR, 0); break;
+    case kFilterBQ: filterPair(FilterBL, FilterBR, 1); break;
+    case kFilterBBandwidth: filterPair(FilterBL, FilterBR, 2); break;
+    case kEnv1DB: SelectWave1(static_cast<int16_t>(v)); break;
+    default: break;
+  }
+}
+
+void TSynthCardInstrument::Free(TZEviva2Voice& r) {
+  if (r.VoiceState != 2 && ActiveVoiceCount > 0) --ActiveVoiceCount;
+  r.VoiceState = 2;
+  r.EnvCounter = 0;
+}
+
+void TSynthCardInstrument::KillAllVoices() {
+  TSynthCardSynthBase::KillAllVoices();
+  for (TZEviva2Voice& r : VoiceRecords) {
+    Free(r);
+    r.EnvLevel = 0;
+  }
+  ActiveVoiceCount = 0;
+}
+
+bool TSynthCardInstrument::MaySleep() const {
+  for (const TZEviva2Voice& r : VoiceRecords)
+    if (r.VoiceState != 2) return false;
+  return true;
+}
+
+void TSynthCardInstrument::NoteOn(const TSynthCardEventData& event) {
+  const int32_t n = VoicePoolSize;
+  auto rec = [&](int32_t i) -> TZEviva2Voice& { return VoiceRecords[static_cast<size_t>(i)]; };
+  if (n == 1) {
+    // One record: it plays the new note.
+    Free(rec(0));
+  } else {
+    const auto full = [&] { return ActiveVoiceCount == n - 1; };
+    const bool longestInRange = LongestVoice >= 0 && LongestVoice < n;
+    if (full() && longestInRange && rec(LongestVoice).VoiceState == 1) Free(rec(LongestVoice));
+    if (full() && longestInRange && rec(LongestVoice).VoiceState == 0) Free(rec(LongestVoice));
+    if (full())
+      for (int32_t i = 0; i < n; ++i)
+        if (rec(i).VoiceState == 1) {
+          Free(rec(i));
+          break;
+        }
+    if (full()) Free(rec(0));
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    TZEviva2Voice& r = rec(i);
+    if (r.VoiceState != 2) continue;
+    r.VoiceState = 0;
+    r.EnvLevel = 0;
+    r.Note = event.Data1;
+    r.EnvCounter = 0;
+    r.ControlCounter.fill(-1);
+    for (auto* group : {&r.MainOsc, &r.Boost1Osc, &r.Boost2Osc})
+      for (TDSPOscillator& o : *group) o.InnerOscillator()->Phase = 0.001;
+    ++ActiveVoiceCount;
+    return;
+  }
+}
+
+void TSynthCardInstrument::NoteOff(const TSynthCardEventData& event) {
+  for (int32_t i = 0; i < VoicePoolSize; ++i) {
+    TZEviva2Voice& r = VoiceRecords[static_cast<size_t>(i)];
+    if (r.VoiceState == 0 && r.Note == event.Data1) {
+      r.VoiceState = 1;
+      r.EnvCounter = 0;
+      return;
+    }
+  }
+}
+
+void TSynthCardInstrument::Control(TZEviva2Voice& r, int32_t group) {
+  const size_t g = static_cast<size_t>(group);
+  ModIncrement = NoteToFreq(GetParamInt(26 + 2 * group)) * 10.0 * (1.0 / 10000.0);
+  ModValue = WaveformValue(6, r.ModPhase[g]);
+  const double depth = std::pow(2.0, GetParamInt(25 + 2 * group) * static_cast<double>(0.05f) + 0.001) - 1.0;
+  r.ModPhase[g] += ModIncrement;
+  const double p = GetParamInt(kOscTune1 + group) +
+                   (GetParamInt(kOscFine1 + group) * 0.01 + (r.Note + BendSemitones + TuneTotal)) + depth * ModValue;
+  r.MainOsc[g].SetPitch(p);
+  if (GetParamInt(kBoost1 + group) == 1)
+    r.Boost1Osc[g].SetPitch(GetParamInt(kBoost1Fine + group) * 0.01 + p + GetParamInt(kBoost1Tune + group));
+  if (GetParamInt(kBoost2 + group) == 1)
+    r.Boost2Osc[g].SetPitch(GetParamInt(kBoost2Fine + group) * 0.01 + p + GetParamInt(kBoost2Tune + group));
+  r.ControlCounter[g] = 0;
+}
+
+void TSynthCardInstrument::ProcessAudio() {
+  ZARVO_REALTIME_SCOPE();
+  BlockHasSound = false;
+  TailsOver = true;
+  const int32_t frames = BlockFrames();
+  double* out = AudioOutputs[0]->OutputSum->OutputBlock();
+  std::memset(out, 0, static_cast<size_t>(2 * frames) * sizeof(double));
+  const int32_t spm = Context->SamplesPerMs;
+  const TCurveRoutine curve = CurveRoutines[0];
+  const double decayDepth = 1.0 - GetParamInt(kSustain) / 127.0;
+  if (ActiveVoiceCount > 0) {
+    int32_t largest = 0;
+    for (int32_t i = 0; i < VoicePoolSize; ++i) {
+      TZEviva2Voice& r = VoiceRecords[static_cast<size_t>(i)];
+      if (r.VoiceState == 2) continue;
+      BlockHasSound = true;
+      for (int32_t group = 0; group < 3 && r.VoiceState != 2; ++group) {
+        const size_t g = static_cast<size_t>(group);
+        const double left = PanLeft[g] * OutGain, right = PanRight[g] * OutGain;
+        const bool boost1 = GetParamInt(kBoost1 + group) == 1, boost2 = GetParamInt(kBoost2 + group) == 1;
+        if (r.ControlCounter[g] == -1) Control(r, group);
+        for (int32_t f = 0; f < frames; ++f) {
+          if (r.ControlCounter[g] >= spm) Control(r, group);
+          ++r.ControlCounter[g];
+          r.MainOsc[g].ProcessSample();
+          double s = r.MainOsc[g].Output;
+          if (boost1) {
+            r.Boost1Osc[g].ProcessSample();
+            s += r.Boost1Osc[g].Output;
+          }
+          if (boost2) {
+            r.Boost2Osc[g].ProcessSample();
+            s += r.Boost2Osc[g].Output;
+          }
+          if (r.VoiceState == 0) {
+            if (r.EnvCounter < AttackSamples) r.EnvLevel = r.EnvCounter * static_cast<double>(AttackStep);
+            else if (r.EnvCounter < AttackSamples + DecaySamples)
+              r.EnvLevel = 1.0 - decayDepth * (r.EnvCounter - AttackSamples) * static_cast<double>(DecayStep);
+            else r.EnvLevel = EnvSustain;
+            r.ReleaseStart = r.EnvLevel;
+          } else if (r.EnvCounter < ReleaseSamples) {
+            r.EnvLevel = (1.0 - r.EnvCounter * static_cast<double>(ReleaseStep)) * r.ReleaseStart;
+          } else {
+            Free(r);
+            break;
+          }
+          double e = r.EnvLevel;
+          curve(e);
+          s *= e;
+          out[2 * f] += left * s;
+          out[2 * f + 1] += right * s;
+          ++r.EnvCounter;
+        }
+      }
+      if (r.EnvCounter >= largest) {
+        LongestVoice = i;
+        largest = r.EnvCounter;
+      }
+    }
+  }
+  if (!BlockHasSound) return;
+  const int32_t compression = GetParamInt(kCompression), repeat = GetParamInt(kCompRepeat);
+  const double c = GetParamInt(kCompMultiply), exponent = 1.0 - compression / 127.0;
+  const int32_t function = GetParamInt(kCompFunction);
+  const double threshold = GetParamInt(kCompThreshold) * kHundredth;
+  const bool filterA = GetParamInt(kFilterA) == 1, filterB = GetParamInt(kFilterB) == 1;
+  for (int32_t k = 0; k < 2 * frames; ++k) {
+    double x = out[k];
+    if (compression > 0)
+      for (int32_t pass = 0; pass < repeat; ++pass) {
+        double v;
+        switch (function) {
+          case 0: v = c * std::sin(x); break;
+          case 1: v = c * std::sinh(x); break;
+          case 2: v = c * std::tan(x); break;
+          case 3: v = c * std::atan(x); break;
+          default: v = x; break;
+        }
+        const double y = function >= 0 && function <= 3 ? std::pow(std::fabs(x) / c, exponent) * v : x;
+        if (-threshold < y && y < threshold) x = y;
+      }
+    const bool isLeft = (k & 1) == 0;
+    if (filterA)
+      if (TDSPCustomFilter* f = (isLeft ? FilterAL : FilterAR).GetFilter()) {
+        f->Input = x;
+        f->ProcessSample();
+        x = f->Output;
+      }
+    if (filterB) {
+      TDSPMultiFilter& f = isLeft ? FilterBL : FilterBR;
+      f.Input = x;
+      f.ProcessSample();
+      x = f.Output;
+    }
+    out[k] = x;
+  }
+}
+
+}  // namespace INSTRZEviva2

@@ -1,0 +1,33 @@
+#pragma once
+// "RIDUVazed2": an FM card on the two-oscillator rung that bends each
+// oscillator's own running phase through three sine stages whose depths follow
+// both envelopes and the three LFOs, then renders the oscillator at the bent
+// phase; "MaxPhase" and "PhaseDiff" set where the phase is pulled back and by
+// how much.
+
+#include <memory>
+
+#include "cards/base/CardIdentity.h"
+#include "cards/instruments/InstrTemplate2OSC.h"
+#include "cards/voices/PooledCardMaker.h"
+
+namespace InstrFMXS2OSC {
+
+class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, InstrTemplate2OSC::TSCInstr2Osc> {
+ public:
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "InstrFMXS2OSC", .ClassName = "InstrFMXS2OSC.TSynthCardInstrument", .Kind = TCardKind::Instrument,
+      .DisplayName = "RIDUVazed2",
+      .Description = "Alternative FM algorhythm - use the random button on the parameters editor to create "
+                     "distorted instruments with this .",
+      .HelpContext = 1323, .UniqueId = "XsF2", .ParamCount = 138};
+  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context) {
+    return MakePooledCard<TSynthCardInstrument>(context);
+  }
+  TSynthCardInstrument() {
+    Thin.On = true;
+    Thin.AlternativeFm = true;
+  }
+};
+
+}  // namespace InstrFMXS2OSC

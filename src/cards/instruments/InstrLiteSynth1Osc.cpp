@@ -1,0 +1,411 @@
+#include "cards/instruments/InstrLiteSynth1Osc.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/NumberHelpers.h"
+#include "base/RealTime.h"
+#include "cards/voices/PooledCardMaker.h"
+#include "plugin/ParamDescriptor.h"
+
+namespace InstrLiteSynth1Osc {
+
+namespace {
+constexpr double kOver127 = static_cast<double>(1.0f / 127.0f);
+constexpr double kMilli = static_cast<double>(0.001f);
+constexpr int32_t kFilterTypePost = 23071;
+constexpr float kTcMin = -13160.0f, kTcMax = 12000.0f;
+enum : int32_t {
+  kGain = 10, kTune, kFine, kFirstEnv, kVoices, kGlide, kBendRange, kAttack, kDecay, kSustain, kRelease, kWave,
+  kOscTune, kOscFine, kDiatonic, kFilterOn, kFilterType, kCutoff, kQ, kBandwidth, kCutoffEnv, kShape, kShapeAmt,
+  kShapeType, kPitchEnv, kAttackStart, kAttackEnd, kAttackTime, kReleaseEnd, kReleaseTime, kEnv1DB
+};
+}  // namespace
+
+TLiteVoiceRecord::TLiteVoiceRecord() {
+  Osc1.ShareRateContext();
+  Env1.ShareRateContext();
+  Filter1.ShareRateContext();
+  Shaper.ShareRateContext();
+}
+
+std::unique_ptr<TDSPPLuginX> TSynthCardInstrument::Create(TDSPRateContext* context) {
+  return MakePooledCard<TSynthCardInstrument>(context);
+}
+
+TSynthCardInstrument::TSynthCardInstrument() {
+  for (int32_t i = 0; i < kRecords; ++i) VoiceRecords[static_cast<size_t>(i)].VoiceIndex = static_cast<int16_t>(i);
+  LastVoice = &VoiceRecords[0];
+  VoicePoolSize = 4;
+  KillAllVoices();
+  const size_t room = static_cast<size_t>(2 * ((Context ? Context->BlockSize : 0) + 48));
+  WorkBuffer.assign(room, 0.0);
+  EnvBuffer.assign(room, 0.0);
+}
+
+TSynthCardInstrument::~TSynthCardInstrument() {
+  CancelPostsOf(MakePostHandler<TSynthCardInstrument, &TSynthCardInstrument::OnFilterTypePost>(this));
+}
+
+void TSynthCardInstrument::SetRateContext(TDSPRateContext* given) {
+  TSynthcardSynth::SetRateContext(given);
+  const size_t room = static_cast<size_t>(2 * (Context->BlockSize + 48));
+  TAudioLockGuard lock;
+  WorkBuffer.assign(room, 0.0);
+  EnvBuffer.assign(room, 0.0);
+  for (TLiteVoiceRecord& r : VoiceRecords) {
+    r.Osc1.SetRateContext(Context);
+    r.Filter1.SetRateContext(Context);
+    r.Shaper.SetRateContext(Context);
+    r.Env1.SetRateContext(Context);
+  }
+}
+
+void TSynthCardInstrument::DeclareParams() {
+  TSynthcardSynth::DeclareParams();
+  auto d = [&](int32_t i) -> TParamDescriptor& { return Descriptor(i); };
+  const auto tc = [](float ms) { return RoundMsToTimecents(ms); };
+  const char* const tuneText = "Number of semi-tones by which to adjust the pitch.";
+  const char* const fineText = "Finetune in cents. ( A cent is 1 hundredth of a semi-tone )";
+  DeclareParamFloat(75, d(kGain), "Gain", 0, 1000, 0, 1000, 0.0f, 1502.0f, 1.0f, 3, "Master Gain");
+  DeclareParam(25, d(kTune), "Tune", 0, 0, -36, 36, tuneText);
+  DeclareParam(26, d(kFine), "Fine", 0, 0, -100, 100, fineText);
+  DeclareParam(11, d(kFirstEnv), "Use note first envelope", 0, 0, 0, 1, "");
+  DeclareParamFloat(8, d(kVoices), "Voices", 0, 3, 1, 12, 1.0f, 32.0f, 1.0f, 2, "Number of voices");
+  DeclareParamFloat(72, d(kGlide), "Glide", 0, tc(100), 0, 5024, kTcMin, kTcMax, 1.0f, 1, "Glide time in milliseconds");
+  DeclareParam(29, d(kBendRange), "Pitchbend Range", 0, 2, 1, 36, "Pitchbend Range in semi-tones. Half up, half down");
+  DeclareParamFloat(72, d(kAttack), "ENV1 Attack", 0, tc(1), 0, 8096, kTcMin, kTcMax, 1.0f, 1, "Envelope attack time");
+  DeclareParamFloat(72, d(kDecay), "ENV1 Decay", 0, tc(256), 0, 8096, kTcMin, kTcMax, 1.0f, 1, "Envelope decay time");
+  DeclareParam(8, d(kSustain), "ENV1 Sustain", 0, 110, 0, 127, "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1.");
+  DeclareParamFloat(72, d(kRelease), "ENV1 Release", 0, tc(512), 0, 8096, kTcMin, kTcMax, 1.0f, 1,
+                    "Envelope release time");
+  DeclareParam(12, d(kWave), "OSC1 Waveform", 1, 6, 0, 127, "Selects which Waveform to generate.");
+  DeclareParam(25, d(kOscTune), "OSC1 Tune", 0, 0, -36, 36, tuneText);
+  DeclareParam(26, d(kOscFine), "OSC1 Finetune", 0, 0, -100, 100, fineText);
+  DeclareParam(11, d(kDiatonic), "Osc1 Tune Diatonic", 0, 0, 0, 1,
+               "To tune diatonically, the key signature you want must be active in the song . Use this for "
+               "instruments that can stay in key .");
+  DeclareParam(11, d(kFilterOn), "Filter1", 0, 0, 0, 1, "Turn filter on/off");
+  DeclareParam(39, d(kFilterType), "Filter Type", 0, 0, 0, 50, "Filter type");
+  DeclareParam(49, d(kCutoff), "Cutoff", 0, 4096, 10, 16384,
+               "Filter cutoff frequency in hertz, or scaled to \r1/4 samplerate, depending on filter type");
+  DeclareParam(34, d(kQ), "Q", 0, 1, 1, 1000, "Filter Resonance or Q");
+  DeclareParam(34, d(kBandwidth), "Bandwidth", 0, 1, 1, 1000, "Filter Bandwidth - for bandpass and notch filters");
+  DeclareParamFloat(75, d(kCutoffEnv), "Cutoff->Env1", 0, 0, 0, 200, -1502.0f, 1502.0f, 1.0f, 3,
+                    "Amount of envelope level to apply to cutoff");
+  DeclareParam(11, d(kShape), "Shape", 0, 0, 0, 1, "Voice independent shaping");
+  DeclareParam(34, d(kShapeAmt), "Shape Amt", 0, 500, 0, 1000,
+               "Shape factor . Meaning is variable between different shape functions");
+  DeclareParam(38, d(kShapeType), "Shape Type", 0, 0, 0, 50,
+               "Determines the shape function that will be used to shape the signal.");
+  DeclareParam(59, d(kPitchEnv), "OSC1 PITCH->ENV1", 0, 0, 0, 200,
+               "Pitch to Envelope - Midi note pitch will arrive at sustain");
+  DeclareParamStepped(25, d(kAttackStart), "OSC1.PATT START", 0, 0, -36, 36, 0.1f, "Pitch adjustment at start of note.");
+  DeclareParamStepped(25, d(kAttackEnd), "OSC1.PATT END", 0, 0, -36, 36, 0.1f, "Pitch Adjustment at end of pitch attack");
+  DeclareParamFloat(72, d(kAttackTime), "OSC1.PATT TIME", 0, tc(100), 1, 10192, kTcMin, kTcMax, 1.0f, 1,
+                    "Length of Pitch Attack in milliseconds");
+  DeclareParamStepped(25, d(kReleaseEnd), "OSC1.PREL END", 0, 0, -36, 36, 0.1f,
+                      "Adjust pitch by this amount at note release.");
+  DeclareParamFloat(72, d(kReleaseTime), "OSC1.PREL TIME", 0, tc(100), 1, 3024, kTcMin, kTcMax, 1.0f, 1,
+                    "Length of Pitch Release in milliseconds");
+  DeclareParamFloat(73, d(kEnv1DB), "Env1DB", 0, 1, 0, 1, 0.0f, 255.0f, 1.0f, 2,
+                    "Selects a curve to use for the envelope. Linear is straight line up or down, DB Log is DB "
+                    "scaled level. Use DBLog for more natural sounding instrument.");
+  PolyphonyParam = kVoices;
+}
+
+void TSynthCardInstrument::ApplyTuning() {
+  for (TLiteVoiceRecord& r : VoiceRecords) {
+    r.Osc1Tune.SetSteps(GetParamInt(kOscTune));
+    r.Osc1Tune.SetFineTune(GetParamInt(kOscFine) * 0.01);
+    r.Osc1Tune.SetKey(KeySignature);
+    r.Osc1Tune.SetDiatonic(GetParamInt(kDiatonic));
+    r.Osc1Tune.Input = r.Note;
+    r.Osc1Tune.ProcessSample();
+  }
+}
+
+void TSynthCardInstrument::ApplyFilterType() {
+  const double type = GetParamInt(kFilterType);
+  for (TLiteVoiceRecord& r : VoiceRecords) r.Filter1.SetFilterType(type);
+}
+
+void TSynthCardInstrument::OnFilterTypePost(const TPostBackRecord*) {
+  FilterPostQueued_.store(false);
+  ApplyFilterType();
+}
+
+void TSynthCardInstrument::CtrlChanged(int32_t index) {
+  TSynthcardSynth::CtrlChanged(index);
+  if (index < kGain || index > kEnv1DB) return;
+  const int32_t v = GetParamInt(index);
+  const double spm = Context ? Context->SamplesPerMs : 0;
+  const auto samples = [&](double& length, double& step) {
+    length = TimecentsToMs(GetParamValue(index)) * spm;
+    step = SafeReciprocal(length);
+  };
+  switch (index) {
+    case kGain:
+      CardGain = static_cast<float>(FaderToGain(GetParamValue(kGain) * kMilli));
+      for (TLiteVoiceRecord& r : VoiceRecords) r.Osc1.SetAmplitudeAll(CardGain);
+      break;
+    case kTune:
+    case kFine:
+      FineTune = GetParamInt(kTune) + GetParamInt(kFine) * static_cast<double>(0.01f);
+      UpdateTuning();
+      break;
+    case kFirstEnv: FirstNoteEnvelope = v > 0; break;
+    case kVoices:
+      // Twelve records exist: the override may ask for more.
+      VoicePoolSize = std::clamp(GetPolyphony(), 1, kRecords);
+      break;
+    case kGlide: samples(GlideSamples, GlideStep); break;
+    case kBendRange:
+      BendRange = v;
+      UpdatePitchBend();
+      break;
+    case kAttack:
+      for (TLiteVoiceRecord& r : VoiceRecords) r.Env1.SetAttack(TimecentsToMs(static_cast<float>(v)));
+      break;
+    case kDecay:
+      for (TLiteVoiceRecord& r : VoiceRecords) r.Env1.SetDecay(TimecentsToMs(static_cast<float>(v)));
+      break;
+    case kSustain:
+      for (TLiteVoiceRecord& r : VoiceRecords) r.Env1.SetSustain(v * kOver127);
+      break;
+    case kRelease:
+      for (TLiteVoiceRecord& r : VoiceRecords) r.Env1.SetRelease(TimecentsToMs(static_cast<float>(v)));
+      break;
+    case kWave:
+      for (TLiteVoiceRecord& r : VoiceRecords) r.Osc1.SetWave(v);
+      break;
+    case kOscTune:
+    case kOscFine:
+    case kDiatonic: ApplyTuning(); break;
+    case kFilterOn: Filter1On = v > 0; break;
+    case kFilterType:
+      if (IsRealTimeThread()) {
+        // Building a filter allocates: the GUI thread builds it and swaps it in.
+        if (!FilterPostQueued_.exchange(true)) {
+          const uint64_t dropped = DroppedPostCount();
+          PostToGui(MakePostHandler<TSynthCardInstrument, &TSynthCardInstrument::OnFilterTypePost>(this),
+                    kFilterTypePost, nullptr, 0, 0);
+          if (DroppedPostCount() != dropped) FilterPostQueued_.store(false);
+        }
+      } else {
+        ApplyFilterType();
+      }
+      break;
+    case kCutoff: LiteCutoff = v; break;
+    case kQ:
+    case kBandwidth:
+      for (TLiteVoiceRecord& r : VoiceRecords)
+        if (TDSPCustomFilter* f = r.Filter1.GetFilter()) {
+          if (index == kQ) f->SetResonance(v * 0.001);
+          else f->SetBandwidth(v * 0.001);
+        }
+      break;
+    case kCutoffEnv: Filter1CutoffEnv1 = FaderToGain(GetParamValue(kCutoffEnv) * kMilli); break;
+    case kShape: ShapeOn = v > 0; break;
+    case kShapeAmt:
+      for (TLiteVoiceRecord& r : VoiceRecords) r.Shaper.SetShape(v * 0.001);
+      break;
+    case kShapeType:
+      for (TLiteVoiceRecord& r : VoiceRecords) r.Shaper.SetType(v);
+      break;
+    case kPitchEnv: PitchEnvAmount = v * 0.3; break;
+    case kAttackStart: PitchAttackStart = GetParamValue(kAttackStart); break;
+    case kAttackEnd: PitchAttackEnd = GetParamValue(kAttackEnd); break;
+    case kAttackTime: samples(PitchAttackSamples, PitchAttackStep); break;
+    case kReleaseEnd: PitchReleaseEnd = GetParamValue(kReleaseEnd); break;
+    case kReleaseTime: samples(PitchReleaseSamples, PitchReleaseStep); break;
+    case kEnv1DB: SelectWave1(static_cast<int16_t>(v)); break;
+    default: break;
+  }
+}
+
+void TSynthCardInstrument::PlayStateChanged() {
+  TSynthcardSynth::PlayStateChanged();
+  CtrlChanged(kDiatonic);
+}
+
+void TSynthCardInstrument::KillAllVoices() {
+  TSynthcardSynth::KillAllVoices();
+  for (TLiteVoiceRecord& r : VoiceRecords) {
+    r.VoiceState = 2;
+    r.VoiceAge = 0;
+    r.ReleaseAge = 0;
+    r.Env1.SetGateValue(0.0);
+    r.Env1.ClearOutput();
+    r.Env1.Finished = true;
+    r.Note = 48;
+    r.GlideStart = 48.0;
+    r.CurrentPitch = 48.0;
+    r.ControlCounter = -1;
+  }
+  ActiveVoiceCount = 0;
+  LastVoice->CurrentPitch = -1000.0;
+}
+
+bool TSynthCardInstrument::MaySleep() const {
+  for (const TLiteVoiceRecord& r : VoiceRecords)
+    if (r.VoiceState != 2) return false;
+  return true;
+}
+
+void TSynthCardInstrument::NoteOn(const TSynthCardEventData& event) {
+  const int32_t key = event.Data1;
+  const int32_t n = VoicePoolSize;
+  int32_t largestAge = 0, victim = 0, released = -1;
+  bool foundFree = false, noneSounding = true;
+  for (int32_t i = 0; i < n; ++i) {
+    const TLiteVoiceRecord& r = VoiceRecords[static_cast<size_t>(i)];
+    if (r.VoiceState == 2) {
+      victim = -1;
+      foundFree = true;
+      continue;
+    }
+    if (!foundFree && r.VoiceAge >= largestAge) {
+      victim = i;
+      largestAge = r.VoiceAge;
+      if (r.VoiceState == 1) released = i;
+    }
+    if (r.VoiceState == 0) noneSounding = false;
+  }
+  bool stolen = false;
+  if (victim != -1) {
+    TLiteVoiceRecord& gone = VoiceRecords[static_cast<size_t>(released != -1 ? released : victim)];
+    if (gone.VoiceState != 2 && ActiveVoiceCount > 0) --ActiveVoiceCount;
+    gone.VoiceState = 2;
+    stolen = released == -1;
+  }
+  TLiteVoiceRecord* rec = nullptr;
+  for (int32_t i = 0; i < n && !rec; ++i)
+    if (VoiceRecords[static_cast<size_t>(i)].VoiceState == 2) rec = &VoiceRecords[static_cast<size_t>(i)];
+  if (!rec) return;
+  TLiteVoiceRecord& r = *rec;
+  r.VelocityGain = event.Data2 * kOver127;
+  if (!FirstNoteEnvelope || noneSounding) {
+    r.Env1.Finished = false;
+    r.Env1.Trigger(r.VelocityGain);
+  } else if (!stolen) {
+    TLiteVoiceRecord* source = LastVoice;
+    if (n > 1)
+      for (TLiteVoiceRecord& s : VoiceRecords)
+        if (s.VoiceState == 0) {
+          source = &s;
+          break;
+        }
+    r.Env1.Finished = false;
+    r.Env1.Gate = r.VelocityGain;
+    r.Env1.GateLevel = r.VelocityGain;
+    r.Env1.Counter = 0;
+    if (released != -1) r.Env1.StartFrom(source->Env1);
+    else r.Env1.ClearOutput();
+  }
+  r.VoiceState = 0;
+  r.GlideStart = LastVoice->CurrentPitch;
+  r.Note = key;
+  r.ControlCounter = -1;
+  if (r.GlideStart == -1000.0) {
+    r.GlideStart = key;
+    LastVoice->CurrentPitch = key;
+  }
+  r.Osc1Tune.Input = key;
+  r.Osc1Tune.ProcessSample();
+  r.VoiceAge = 0;
+  LastVoice = &r;
+  ++ActiveVoiceCount;
+}
+
+void TSynthCardInstrument::NoteOff(const TSynthCardEventData& event) {
+  for (int32_t i = 0; i < VoicePoolSize; ++i) {
+    TLiteVoiceRecord& r = VoiceRecords[static_cast<size_t>(i)];
+    if (r.VoiceState != 0 || r.Note != event.Data1) continue;
+    r.ReleaseAge = 0;
+    r.Env1.Release();
+    r.VoiceState = 1;
+    return;
+  }
+}
+
+void TSynthCardInstrument::LiteVoiceControl(TLiteVoiceRecord& r) {
+  const int32_t spm = Context->SamplesPerMs;
+  if (r.ControlCounter != -1) r.VoiceAge += spm;
+  const double e = r.Env1.Output - r.Env1.GateLevel * r.Env1.SustainLevel;
+  const double age = r.VoiceAge;
+  const double g = GlideSamples > age ? r.GlideStart + age * GlideStep * (r.Note - r.GlideStart) : r.Note;
+  double a = PitchAttackSamples > age ? PitchAttackStart + age * PitchAttackStep * (PitchAttackEnd - PitchAttackStart)
+                                      : PitchAttackEnd;
+  if (r.VoiceState == 1) {
+    a += PitchReleaseSamples > r.ReleaseAge ? r.ReleaseAge * PitchReleaseStep * PitchReleaseEnd : PitchReleaseEnd;
+    r.ReleaseAge += BlockFrames();
+  }
+  r.Osc1Tune.Input = a + g + TuningTotal;
+  r.CurrentPitch = r.Note;
+  r.Osc1Tune.ProcessSample();
+  Osc1Pitch = e * PitchEnvAmount + BendSemitones + r.Osc1Tune.Output;
+  r.Osc1.SetPitchAll(Osc1Pitch);
+  if (Filter1On)
+    if (TDSPCustomFilter* f = r.Filter1.GetFilter())
+      f->SetCutoff(LiteCutoff - LiteCutoff * (r.Env1.GateLevel - r.Env1.Output) * Filter1CutoffEnv1);
+  r.ControlCounter = -1;
+}
+
+void TSynthCardInstrument::ProcessAudio() {
+  ZARVO_REALTIME_SCOPE();
+  BlockHasSound = false;
+  TailsOver = true;
+  const int32_t frames = BlockFrames();
+  double* out = AudioOutputs[0]->OutputSum->OutputBlock();
+  std::memset(out, 0, static_cast<size_t>(2 * frames) * sizeof(double));
+  if (ActiveVoiceCount <= 0 || WorkBuffer.size() < static_cast<size_t>(frames)) return;
+  const int32_t spm = Context->SamplesPerMs;
+  const TCurveRoutine curve = CurveRoutines[0];
+  int32_t largestAge = 0;
+  for (int32_t i = 0; i < VoicePoolSize; ++i) {
+    TLiteVoiceRecord& r = VoiceRecords[static_cast<size_t>(i)];
+    if (r.VoiceState == 2) continue;
+    BlockHasSound = true;
+    if (r.ControlCounter == -1) LiteVoiceControl(r);
+    for (int32_t p = 0; p < frames; ++p) {
+      if (r.ControlCounter >= spm) LiteVoiceControl(r);
+      ++r.ControlCounter;
+      if (p == 0) {
+        // The block of the chain, at the settings of its first sample.
+        for (int32_t k = 0; k < frames; ++k) {
+          r.Env1.ProcessSample();
+          EnvBuffer[static_cast<size_t>(k)] = r.Env1.Output;
+          r.Osc1.ProcessSample();
+          double x = r.Osc1.Output;
+          if (ShapeOn) {
+            r.Shaper.Input = x;
+            r.Shaper.ProcessSample();
+            x = r.Shaper.Output;
+          }
+          if (Filter1On) {
+            r.Filter1.Input = x;
+            r.Filter1.ProcessSample();
+            x = r.Filter1.Output;
+          }
+          WorkBuffer[static_cast<size_t>(k)] = x;
+        }
+      }
+      double e = EnvBuffer[static_cast<size_t>(p)];
+      curve(e);
+      const double x = e * WorkBuffer[static_cast<size_t>(p)];
+      out[2 * p] += x;
+      out[2 * p + 1] += x;
+    }
+    if (r.VoiceAge >= largestAge) {
+      LongestVoice = i;
+      largestAge = r.VoiceAge;
+    }
+    if (r.Env1.Finished) {
+      r.VoiceState = 2;
+      if (ActiveVoiceCount > 0) --ActiveVoiceCount;
+    }
+  }
+}
+
+}  // namespace InstrLiteSynth1Osc

@@ -1,0 +1,27 @@
+#pragma once
+// "DAVudav2": the template ladder's two-oscillator rung (parameters 10..103), the first
+// one whose own handler holds the card lock.
+
+#include <memory>
+
+#include "cards/base/CardIdentity.h"
+#include "cards/instruments/InstrTemplate1Osc.h"
+#include "cards/voices/PooledCardMaker.h"
+
+namespace InstrTemplate2OSC {
+
+class TSCInstr2Osc : public TIdentifiedCard<TSCInstr2Osc, InstrTemplate1Osc::TSCInstr1Osc> {
+ public:
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "InstrTemplate2OSC", .ClassName = "InstrTemplate2OSC.TSCInstr2Osc", .Kind = TCardKind::Instrument, .DisplayName = "DAVudav2",
+      .Description = "Subtractive Synthesis using multiple Oscillators , 2 Filters , Wave Shaping ,Pitch Glide and two Envelopes . Modulation and routing options are included . ",
+      .ParamCount = 104};
+  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context) { return MakePooledCard<TSCInstr2Osc>(context); }
+  TSCInstr2Osc() {
+    Oscs = 2;
+    FirstIndex = 10;
+    LevelNumber = 2;
+  }
+};
+
+}  // namespace InstrTemplate2OSC

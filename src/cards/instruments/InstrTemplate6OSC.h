@@ -1,0 +1,26 @@
+#pragma once
+// "VOROzize6": the template ladder's six-oscillator rung (parameters 10..187).
+
+#include <memory>
+
+#include "cards/base/CardIdentity.h"
+#include "cards/instruments/InstrTemplate3OSC.h"
+#include "cards/voices/PooledCardMaker.h"
+
+namespace InstrTemplate6OSC {
+
+class TSCInstr6Osc : public TIdentifiedCard<TSCInstr6Osc, InstrTemplate3OSC::TSCInstr3Osc> {
+ public:
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "InstrTemplate6OSC", .ClassName = "InstrTemplate6OSC.TSCInstr6Osc", .Kind = TCardKind::Instrument, .DisplayName = "VOROzize6",
+      .Description = "Subtractive Synthesis using multiple Oscillators , 2 Filters , Wave Shaping ,Pitch Glide and two Envelopes . Modulation and routing options are included . ",
+      .ParamCount = 188};
+  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context) { return MakePooledCard<TSCInstr6Osc>(context); }
+  TSCInstr6Osc() {
+    Oscs = 6;
+    FirstIndex = 10;
+    LevelNumber = 6;
+  }
+};
+
+}  // namespace InstrTemplate6OSC

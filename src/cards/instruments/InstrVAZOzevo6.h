@@ -1,0 +1,27 @@
+#pragma once
+// "VAZOzevo6": the six-oscillator rung with the amplitude-to-envelope output
+// stage over the envelope outputs.
+
+#include <memory>
+
+#include "cards/base/CardIdentity.h"
+#include "cards/instruments/InstrTemplate6OSC.h"
+#include "cards/voices/PooledCardMaker.h"
+
+namespace InstrVAZOzevo6 {
+
+class TVAZOzevo6 : public TIdentifiedCard<TVAZOzevo6, InstrTemplate6OSC::TSCInstr6Osc> {
+ public:
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "InstrVAZOzevo6", .ClassName = "InstrVAZOzevo6.TVAZOzevo6", .Kind = TCardKind::Instrument, .DisplayName = "VAZOzevo6",
+      .Description = "Subtractive Synthesis using multiple Oscillators , 2 Filters , Wave Shaping ,Pitch Glide and two Envelopes . Modulation and routing options are included . ",
+      .HelpContext = 1263, .UniqueId = "Xsp6", .ParamCount = 198};
+  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context) { return MakePooledCard<TVAZOzevo6>(context); }
+  TVAZOzevo6() {
+    Thin.On = true;
+    Thin.RawLevels = false;
+    Thin.ControllerOffsets = false;
+  }
+};
+
+}  // namespace InstrVAZOzevo6

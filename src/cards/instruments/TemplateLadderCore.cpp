@@ -1,0 +1,1009 @@
+#include "cards/instruments/TemplateLadderCore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/NumberHelpers.h"
+#include "base/RealTime.h"
+#include "plugin/ParamDescriptor.h"
+
+namespace templateladder {
+
+namespace {
+constexpr double kOver127 = static_cast<double>(0.007874015718698502f);  // 1/127 in single precision
+constexpr double kCent = static_cast<double>(0.01f);                     // the tuning's 0.01, single precision
+constexpr int32_t kFilterTypePost = 23070;
+
+const char* const kDiatonicText =
+    "To tune diatonically, the key signature you want must be active in the song . Use this for instruments "
+    "that can stay in key .";
+const char* const kCurveText =
+    "Selects a curve to use for the envelope. Linear is straight line up or down, DB Log is DB scaled level. Use "
+    "DBLog for more natural sounding instrument.";
+const char* const kCutoffText = "Filter cutoff frequency in hertz, or scaled to \r1/4 samplerate, depending on filter type";
+
+std::string Num(const char* prefix, int32_t n, const char* suffix) {
+  return prefix + std::to_string(n) + suffix;
+}
+}  // namespace
+
+TTemplateSynthCore::TTemplateSynthCore() = default;
+
+TTemplateSynthCore::~TTemplateSynthCore() {
+  CancelPostsOf(MakePostHandler<TTemplateSynthCore, &TTemplateSynthCore::OnFilterTypePost>(this));
+}
+
+// ---- layout ---------------------------------------------------------------------------------
+
+TRoleCell TTemplateSynthCore::Decode(int32_t index) const {
+  const int32_t N = Oscs;
+  const auto c = [](TRole r, int32_t a = 0, int32_t b = 0) {
+    return TRoleCell{r, static_cast<int8_t>(a), static_cast<int8_t>(b)};
+  };
+  int32_t i = index - FirstIndex;
+  if (i < 0) return {};
+  static constexpr TRole kCard[] = {TRole::Gain,   TRole::Tune,  TRole::Fine,     TRole::FirstEnv,
+                                    TRole::Voices, TRole::Glide, TRole::BendRange};
+  if (i < 7) return c(kCard[i]);
+  i -= 7;
+  static constexpr TRole kEnv[] = {TRole::EnvAttack, TRole::EnvDecay, TRole::EnvSustain, TRole::EnvRelease};
+  if (i < 8) return c(kEnv[i % 4], i / 4);
+  i -= 8;
+  static constexpr TRole kOsc[] = {TRole::OscAmount, TRole::OscPan,  TRole::OscWave,
+                                   TRole::OscTune,   TRole::OscFine, TRole::OscDiatonic};
+  if (i < 6 * N) return c(kOsc[i / N], i % N);
+  i -= 6 * N;
+  if (i < 20) {
+    const int32_t f = i / 10, k = i % 10;
+    static constexpr TRole kFilter[] = {TRole::FilterOn, TRole::FilterType, TRole::Cutoff, TRole::Q, TRole::Bandwidth};
+    if (k < 5) return c(kFilter[k], f);
+    if (k < 7) return c(TRole::CutoffEnv, f, k - 5);
+    return c(TRole::CutoffLfo, f, k - 7);
+  }
+  i -= 20;
+  static constexpr TRole kLfo[] = {TRole::LfoFrequency, TRole::LfoWave, TRole::LfoAmp, TRole::LfoReset};
+  if (i < 12) return c(kLfo[i % 4], i / 4);
+  i -= 12;
+  static constexpr TRole kShape[] = {TRole::Shape, TRole::ShapeAmount, TRole::ShapeType, TRole::ShapeRoute,
+                                     TRole::ModType};
+  if (i < 5) return c(kShape[i]);
+  i -= 5;
+  if (i < 3 * N) return c(TRole::PitchLfo, i % N, i / N);
+  i -= 3 * N;
+  if (i < 2 * N) return c(TRole::PitchEnv, i % N, i / N);
+  i -= 2 * N;
+  static constexpr TRole kTimes[] = {TRole::AttackStart, TRole::AttackEnd, TRole::AttackTime, TRole::ReleaseEnd,
+                                     TRole::ReleaseTime};
+  if (i < 5 * N) return c(kTimes[i / N], i % N);
+  i -= 5 * N;
+  if (i < 3 * N) return c(TRole::AmpLfo, i / 3, i % 3);
+  i -= 3 * N;
+  if (i < 2 * N) return c(TRole::OscEnv, i % N, i / N);
+  i -= 2 * N;
+  if (i >= ExtraParams()) return {};
+  if (Thin.AlternativeFm) {
+    if (i < 2) return c(TRole::AmpEnv, i);
+    if (i < 8) return c(TRole::AltAmount, (i - 2) % 2, (i - 2) / 2);
+    if (i < 20) {
+      const int32_t block = (i - 8) / 3;
+      return c(block % 2 == 0 ? TRole::AltEnv1 : TRole::AltEnv2, block / 2, (i - 8) % 3);
+    }
+    if (i < 26) return c(TRole::AltLfo, (i - 20) % 2, (i - 20) / 2);
+    if (i < 28) return c(TRole::AltAbs, i - 26);
+    if (i < 30) return c(TRole::AltLfoAbs, i - 28);
+    if (i == 30) return c(TRole::MaxPhase);
+    if (i == 31) return c(TRole::PhaseDiff);
+    return c(TRole::EnvCurve, i - 32);
+  }
+  if (Thin.ExperimentalFm) {
+    if (i == 0) return c(TRole::FmRoute);
+    if (i < 4) return c(TRole::FmDepth, i - 1);
+    if (i < 7) return c(TRole::FmEnv1, i - 4);
+    if (i < 10) return c(TRole::FmEnv2, i - 7);
+    if (i < 12) return c(TRole::AmpEnv, i - 10);
+    return c(TRole::EnvCurve, i - 12);
+  }
+  if (Thin.Routed) {
+    if (i < 2) return c(TRole::AmpEnv, i);
+    if (i < 38) return c(TRole::Route, (i - 2) / 6, (i - 2) % 6);
+    return c(TRole::EnvCurve, i - 38);
+  }
+  if (i < 2) return c(TRole::AmpEnv, i);
+  if (i < 4) return c(TRole::EnvCurve, i - 2);
+  return c(TRole::Reserved, i - 4);
+}
+
+int32_t TTemplateSynthCore::IndexOf(TRole role, int32_t a, int32_t b) const {
+  const TRoleCell want{role, static_cast<int8_t>(a), static_cast<int8_t>(b)};
+  const int32_t end = LevelEnd() + ExtraParams();
+  for (int32_t i = FirstIndex; i < end; ++i)
+    if (Decode(i) == want) return i;
+  return -1;
+}
+
+TParamRow TTemplateSynthCore::Describe(int32_t index) const {
+  const TRoleCell c = Decode(index);
+  const int32_t n = c.A + 1, m = c.B + 1;
+  const bool one = LevelNumber == 1, two = LevelNumber == 2;
+  const int32_t modKind = one ? 34 : 59;  // the one-oscillator rung shows its modulation depths as percentages
+  if (Thin.AlternativeFm) {
+    const char* const envText = "Amount of envelope to apply to modulator";
+    const std::string stage = Num("Mod", n, Num(".", m, "").c_str());
+    switch (c.Role) {
+      case TRole::LfoReset: return {11, Num("LFO", n, " Reset"), 0, 0, 0, 1, "Reset phase of LFO on new note"};
+      case TRole::PitchLfo:
+        if (c.A == 0) return {53, Num("OSC1 PITCH->LFO", m, ""), 0, 0, -100, 100, "Modulate pitch with LFO"};
+        break;
+      case TRole::AltAmount:
+        return {8, stage + "Amt", 0, 75, -1000, 1000, "Amplitude to apply to modulation waveform"};
+      case TRole::AltEnv1: return {8, stage + "Env1", 0, 64, -128, 127, envText};
+      case TRole::AltEnv2: return {8, stage + "Env2", 0, 64, -128, 127, envText};
+      case TRole::AltLfo:
+        return {8, Num("Mod", n, Num("LFO", m, "").c_str()), 0, 0, -1000, 1000, "Amount of LFO to apply to modulator"};
+      case TRole::AltAbs:
+        return {11, Num("Mod", n, ".*Abs"), 0, 1, 0, 1, "Use only absolute values of modulator amplitudes"};
+      case TRole::AltLfoAbs: return {11, Num("Mod", n, ".*LFOAbs"), 0, 1, 0, 1, "Use only absolute values of LFO output"};
+      case TRole::MaxPhase: return {46, "MaxPhase", 0, 100, 100, 320, "Maximum phase - sort of sync adjustment"};
+      case TRole::PhaseDiff: return {46, "PhaseDiff", 0, 100, 100, 640, "Phase Difference - sort of sync adjustment"};
+      default: break;
+    }
+  }
+  if (Thin.ExperimentalFm) {
+    const char* const modText = "Amount of envelope to apply to modulator";
+    switch (c.Role) {
+      case TRole::Gain:
+        return {8, "Gain", 0, 100, 0, 1000, "Master gain, useful for faint instruments that need lots of volume."};
+      case TRole::Tune: return {29, "Tune", 0, 0, -36, 36, "Number of semi-tones by which to adjust the pitch."};
+      case TRole::ShapeRoute: return {8, "Shape Route", 0, 0, 0, 1, "Apply wave shaping before or after filters"};
+      case TRole::AmpLfo:
+        return {27, Num("OSC", n, Num(".AMP->LFO", m, "").c_str()), 0, 0, 0, 200,
+                "Amount of LFO to modulate amplitude with."};
+      case TRole::FmRoute: return {52, "FM Route", 1, 0, 0, 4, "States the order in which the modulators are applied"};
+      case TRole::FmDepth: return {53, Num("Mod", n, " Depth"), 1, 64, -127, 127, "Modulator depth"};
+      case TRole::FmEnv1: return {53, Num("Mod", n, "->Env1"), 1, 0, -127, 127, modText};
+      case TRole::FmEnv2: return {53, Num("Mod", n, "->Env2"), 1, 0, -127, 127, modText};
+      default: break;
+    }
+  }
+  switch (c.Role) {
+    case TRole::Gain: return {8, "Gain", 0, one ? 100 : 36, 0, 1000, "Master Gain"};
+    case TRole::Tune: return {25, "Tune", 0, 0, -36, 36, "Number of semi-tones by which to adjust the pitch."};
+    case TRole::Fine:
+      return {26, "Fine", 0, 0, -100, 100, "Finetune in cents. ( A cent is 1 hundredth of a semi-tone )"};
+    case TRole::FirstEnv:
+      if (two)
+        return {11, "Use 1st Env", 0, 0, 0, 1,
+                "If this is on , then a new note on will take the envelope parameters of the longest note on , "
+                "otherwise the default envelope for the note will be used . Nice for glide ."};
+      return {11, one ? "Use first note envelope" : "Use note first envelope", 0, 0, 0, 1, ""};
+    case TRole::Voices: return {8, "Voices", 0, 3, 1, 12, two ? "Number of voices to allocate" : "Number of voices"};
+    case TRole::Glide: return {40, "Glide Time", 0, 100, 0, 800, "Pitch glide in milliseconds from start of note ."};
+    case TRole::BendRange:
+      return {29, "Pitchbend Range", 0, 2, 1, 36, "Pitchbend Range in semi-tones. Half up, half down"};
+    case TRole::EnvAttack: return {8, Num("ENV", n, " Attack"), 0, 1, 0, 8096, "Envelope attack time"};
+    case TRole::EnvDecay: return {8, Num("ENV", n, " Decay"), 0, 256, 0, 8096, "Envelope decay time"};
+    case TRole::EnvSustain:
+      return {8, Num("ENV", n, " Sustain"), 0, 110, 0, 127, "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."};
+    case TRole::EnvRelease: return {8, Num("ENV", n, " Release"), 0, 512, 0, 8096, "Envelope release time"};
+    case TRole::OscAmount: return {27, Num("OSC", n, " Amount"), 1, 90, 0, 200, "Oscillator output amplitude"};
+    case TRole::OscPan: return {30, Num("OSC", n, " Pan"), 1, two && n == 2 ? 66 : 64, 0, 127, "Oscillator Panning"};
+    case TRole::OscWave:
+      return {12, Num("OSC", n, " Waveform"), 1, 6, 0, 127, "Selects which Waveform to generate."};
+    case TRole::OscTune:
+      return {25, Num("OSC", n, " Tune"), 0, 0, -36, 36, "Number of semi-tones by which to adjust the pitch."};
+    case TRole::OscFine:
+      return {26, Num("OSC", n, " Finetune"), 0, two && n == 2 ? 4 : 0, -100, 100,
+              "Finetune in cents. ( A cent is 1 hundredth of a semi-tone )"};
+    case TRole::OscDiatonic:
+      return {11, (n == 1 || two) ? Num("Osc", n, " Tune Diatonic") : Num("OSC", n, " Tune Diatonic"), 0, 0, 0, 1,
+              kDiatonicText};
+    case TRole::FilterOn: return {11, Num("Filter", n, ""), 0, 0, 0, 1, "Turn filter on/off"};
+    case TRole::FilterType: return {39, "Filter Type", 0, 0, 0, 50, "Filter type"};
+    case TRole::Cutoff: return {49, "Cutoff", 0, 4096, 10, 16384, kCutoffText};
+    case TRole::Q: return {34, "Q", 0, 1, 1, 1000, "Filter Resonance or Q"};
+    case TRole::Bandwidth: return {34, "Bandwidth", 0, 1, 1, 1000, "Filter Bandwidth - for bandpass and notch filters"};
+    case TRole::CutoffEnv:
+      return {27, Num("Cutoff->Env", m, ""), 0, 0, 0, 200, "Amount of envelope level to apply to cutoff"};
+    case TRole::CutoffLfo: return {27, Num("Cutoff->LFO", m, ""), 0, 0, 0, 200, "Amount of LFO level to add to cutoff"};
+    case TRole::LfoFrequency: return {28, Num("LFO", n, " Frequency"), 0, -14, -128, 60, "Frequency of the LFO"};
+    case TRole::LfoWave: return {12, Num("LFO", n, " Waveform"), 0, 6, 0, 127, "Selects which Waveform to generate."};
+    case TRole::LfoAmp: return {34, Num("LFO", n, " Amp"), 0, 100, 0, 1000, "Amplitude applied to LFO output"};
+    case TRole::LfoReset:
+      return {11, Num("LFO", n, " Reset"), 0, 0, 0, 1, Num("Reset phase of LFO", n, " on new note event")};
+    case TRole::Shape: return {11, "Shape", 0, 0, 0, 1, "Voice independent shaping"};
+    case TRole::ShapeAmount:
+      return {34, "Shape Amt", 0, 500, 0, 1000, "Shape factor . Meaning is variable between different shape functions"};
+    case TRole::ShapeType:
+      return {38, "Shape Type", 0, 0, 0, 50, "Determines the shape function that will be used to shape the signal."};
+    case TRole::ShapeRoute: return {55, "Shape Route", 0, 0, 0, 1, "Apply wave shaping before or after filters"};
+    case TRole::ModType: return {50, "MODTYPE", 0, 1, 0, 1, "Modulates either pitch or frequency (not linear)"};
+    case TRole::PitchLfo: return {modKind, Num("OSC", n, Num(" PITCH->LFO", m, "").c_str()), 0, 0, 0, 100, "Modulate pitch with LFO"};
+    case TRole::PitchEnv:
+      return {modKind, Num("OSC", n, Num(" PITCH->ENV", m, "").c_str()), 0, 0, 0, 200,
+              "Pitch to Envelope - Midi note pitch will arrive at sustain"};
+    case TRole::AttackStart: return {25, Num("OSC", n, ".PATT START"), 0, 0, -36, 36, "Pitch adjustment at start of note."};
+    case TRole::AttackEnd: return {25, Num("OSC", n, ".PATT END"), 0, 0, -36, 36, "Pitch Adjustment at end of pitch attack"};
+    case TRole::AttackTime:
+      return {40, Num("OSC", n, ".PATT TIME"), 0, 100, 1, 8192, "Length of Pitch Attack in milliseconds"};
+    case TRole::ReleaseEnd:
+      return {25, Num("OSC", n, ".PREL END"), 0, 0, -36, 36, "Adjust pitch by this amount at note release."};
+    case TRole::ReleaseTime:
+      return {40, Num("OSC", n, ".PREL TIME"), 0, 100, 1, 1024, "Length of Pitch Release in milliseconds"};
+    case TRole::AmpLfo:
+      return {59, Num("OSC", n, Num(".AMP->LFO", m, "").c_str()), 0, 0, 0, 200, "Amount of LFO to modulate amplitude with."};
+    case TRole::OscEnv:
+      return {modKind, Num("OSC", n, Num("->ENV", m, "").c_str()), 0, m == 1 ? 100 : 0, 0, 200,
+              "Oscillator amplitude to envelope level"};
+    case TRole::AmpEnv: return {53, Num("Amp->Env", n, ""), 0, n == 1 ? 100 : 0, -100, 100, "Amplitude to Envelope"};
+    case TRole::EnvCurve: return {11, Num("Env", n, "DB"), 0, 1, 0, 1, kCurveText};
+    case TRole::Reserved: return {54, "Reserved", 0, 0, 0, 1, "Do not use"};
+    case TRole::FmRoute:
+    case TRole::FmDepth:
+    case TRole::FmEnv1:
+    case TRole::FmEnv2:
+    case TRole::AltAmount:
+    case TRole::AltEnv1:
+    case TRole::AltEnv2:
+    case TRole::AltLfo:
+    case TRole::AltAbs:
+    case TRole::AltLfoAbs:
+    case TRole::MaxPhase:
+    case TRole::PhaseDiff: break;  // the FM cards', above
+    case TRole::Route:
+      // The chain 2->1, 3->2 ... is what the editor's random button may change.
+      return {53, Num("OSC", n, Num("->OSC", m, "").c_str()), static_cast<uint8_t>(c.B == c.A - 1 ? 1 : 0), 0,
+              -10000, 10000, "Oscillator routing"};
+    case TRole::None: break;
+  }
+  return {};
+}
+
+void TTemplateSynthCore::DeclareParams() {
+  TSynthcardSynth::DeclareParams();
+  DeclareCardParams();
+}
+
+bool TTemplateSynthCore::DeclareCardParams() {
+  const auto declare = [&](int32_t from, int32_t to) {
+    for (int32_t i = from; i < to && IsParamIndex(i); ++i) {
+      const TParamRow r = Describe(i);
+      DeclareParam(r.Kind, Descriptor(i), r.Name, r.Flags, r.Default, r.Min, r.Max, r.Description);
+    }
+  };
+  declare(FirstIndex, LevelEnd());
+  // The routed card's random button reaches its routing chain only.
+  if (Thin.Routed)
+    for (int32_t i = 0; i < ParamCount(); ++i)
+      if (IsParamIndex(i)) Descriptor(i).Flags = 0;
+  declare(LevelEnd(), LevelEnd() + ExtraParams());
+  // The one-oscillator rung's "Voices" is read raw; the others go through the override.
+  if (LevelNumber > 1) PolyphonyParam = IndexOf(TRole::Voices);
+  return true;
+}
+
+// ---- parameters -----------------------------------------------------------------------------
+
+template <class F>
+void TTemplateSynthCore::ForEachVoice(F&& f) {
+  for (auto& voice : Voices) {
+    switch (Oscs) {
+      case 1: f(static_cast<TTemplateVoice<1>&>(*voice)); break;
+      case 2: f(static_cast<TTemplateVoice<2>&>(*voice)); break;
+      case 3: f(static_cast<TTemplateVoice<3>&>(*voice)); break;
+      default: f(static_cast<TTemplateVoice<6>&>(*voice)); break;
+    }
+  }
+}
+
+void TTemplateSynthCore::CtrlChanged(int32_t index) {
+  TSynthcardSynth::CtrlChanged(index);
+  CardCtrlChanged(index);
+  if (Thin.On) ThinCtrlChanged(index);
+}
+
+void TTemplateSynthCore::ThinCtrlChanged(int32_t index) {
+  const TRoleCell c = Decode(index);
+  switch (c.Role) {
+    case TRole::AmpEnv:
+      AmpEnv1 = GetParamInt(IndexOf(TRole::AmpEnv, 0)) * 0.01;
+      AmpEnv2 = GetParamInt(IndexOf(TRole::AmpEnv, 1)) * 0.01;
+      break;
+    case TRole::EnvCurve:
+      if (c.A == 0) SelectWave1(static_cast<int16_t>(GetParamInt(index)));
+      else SelectWave2(static_cast<int16_t>(GetParamInt(index)));
+      break;
+    case TRole::Route: Route[static_cast<size_t>(6 * c.A + c.B)] = GetParamInt(index) * 0.001; break;
+    case TRole::FmRoute: FmRoute = static_cast<int8_t>(GetParamInt(index)); break;
+    case TRole::FmDepth: FmModDepth[static_cast<size_t>(c.A)] = GetParamInt(index) * kOver127; break;
+    case TRole::FmEnv1: FmModEnv1[static_cast<size_t>(c.A)] = GetParamInt(index) * kOver127; break;
+    case TRole::FmEnv2: FmModEnv2[static_cast<size_t>(c.A)] = GetParamInt(index) * kOver127; break;
+    case TRole::AltAmount: ModAmt[static_cast<size_t>(3 * c.A + c.B)] = GetParamInt(index) * 0.01; break;
+    case TRole::AltEnv1: ModEnv1[static_cast<size_t>(3 * c.A + c.B)] = GetParamInt(index) * 0.015625; break;
+    case TRole::AltEnv2: ModEnv2[static_cast<size_t>(3 * c.A + c.B)] = GetParamInt(index) * 0.015625; break;
+    case TRole::AltLfo: ModLfo[static_cast<size_t>(3 * c.A + c.B)] = GetParamInt(index) * 0.001; break;
+    case TRole::AltAbs: ModAbs[static_cast<size_t>(c.A)] = GetParamInt(index) > 0; break;
+    case TRole::AltLfoAbs: ModLfoAbs[static_cast<size_t>(c.A)] = GetParamInt(index) > 0; break;
+    case TRole::MaxPhase:
+      MaxPhase = std::clamp(GetParamInt(index) * 0.01, 1.0, static_cast<double>(static_cast<float>(M_PI)));
+      break;
+    case TRole::PhaseDiff:
+      PhaseDiff = std::clamp(GetParamInt(index) * 0.01, 1.0, static_cast<double>(static_cast<float>(2 * M_PI)));
+      break;
+    default: break;
+  }
+}
+
+void TTemplateSynthCore::ApplyTuning(int32_t n) {
+  const int32_t tune = IndexOf(TRole::OscTune, n);
+  const int32_t fine = IndexOf(TRole::OscFine, n);
+  const int32_t diatonic = IndexOf(TRole::OscDiatonic, n);
+  ForEachVoice([&](auto& v) {
+    TDSPDiatonicTune1& t = v.Tune(n);
+    t.SetSteps(GetParamInt(tune));
+    t.SetFineTune(GetParamInt(fine) * 0.01);
+    t.SetKey(KeySignature);
+    t.SetDiatonic(GetParamInt(diatonic));
+    t.Input = v.Note;
+    t.ProcessSample();
+  });
+}
+
+void TTemplateSynthCore::ApplyFilterType(int32_t f) {
+  const double type = GetParamInt(FilterIndex(f) + 1);
+  ForEachVoice([&](auto& v) {
+    v.Filter(f, 0).SetFilterType(type);
+    v.Filter(f, 1).SetFilterType(type);
+  });
+}
+
+void TTemplateSynthCore::OnFilterTypePost(const TPostBackRecord*) {
+  FilterPostQueued_.store(false);
+  const uint32_t pending = PendingFilterTypes_.exchange(0);
+  for (int32_t f = 0; f < 2; ++f)
+    if (pending & (1u << f)) ApplyFilterType(f);
+}
+
+void TTemplateSynthCore::CardCtrlChanged(int32_t index) {
+  if (index < FirstIndex || index >= LevelEnd()) return;
+  const TRoleCell c = Decode(index);
+  // The two-oscillator rung holds the (re-entrant) card lock around its handler.
+  const bool lock = LevelNumber == 2;
+  if (lock) Lock();
+  struct TUnlock {
+    TTemplateSynthCore* Card;
+    bool On;
+    ~TUnlock() {
+      if (On) Card->Unlock();
+    }
+  } unlock{this, lock};
+
+  const int32_t value = GetParamInt(index);
+  const int32_t spm = Context ? Context->SamplesPerMs : 0;
+  const int32_t a = c.A, b = c.B;
+  TOscSettings& s = Osc[static_cast<size_t>(a < kMaxOscillators ? a : 0)];
+  switch (c.Role) {
+    case TRole::Gain:
+      VoiceParams.Level = static_cast<float>(value * 0.01);
+      NotifyVoices();
+      break;
+    case TRole::Tune:
+    case TRole::Fine:
+      FineTune = GetParamInt(IndexOf(TRole::Tune)) + GetParamInt(IndexOf(TRole::Fine)) * kCent;
+      UpdateTuning();
+      break;
+    case TRole::FirstEnv: FirstNoteEnvelope = value > 0; break;
+    case TRole::Voices:
+      RequestedPolyphony = LevelNumber == 1 ? value : GetPolyphony();
+      PolyphonyChanged = true;
+      break;
+    case TRole::Glide:
+      GlideSamples = static_cast<double>(value * spm);
+      GlideStep = SafeReciprocal(GlideSamples);
+      break;
+    case TRole::BendRange:
+      BendRange = value;
+      UpdatePitchBend();
+      break;
+    case TRole::EnvAttack:
+      ForEachVoice([&](auto& v) { (a == 0 ? v.Env1 : v.Env2).SetAttack(GetParamInt(index)); });
+      break;
+    case TRole::EnvDecay:
+      ForEachVoice([&](auto& v) { (a == 0 ? v.Env1 : v.Env2).SetDecay(GetParamInt(index)); });
+      break;
+    case TRole::EnvSustain:
+      ForEachVoice([&](auto& v) { (a == 0 ? v.Env1 : v.Env2).SetSustain(GetParamInt(index) * kOver127); });
+      break;
+    case TRole::EnvRelease:
+      ForEachVoice([&](auto& v) { (a == 0 ? v.Env1 : v.Env2).SetRelease(GetParamInt(index)); });
+      break;
+    case TRole::OscAmount:
+      s.Amount = value * 0.01;
+      ForEachVoice([&](auto& v) { v.Osc(a).SetAmplitude(s.Amount); });
+      break;
+    case TRole::OscPan:
+      s.PanRight = value * kOver127;
+      s.PanLeft = 1.0 - s.PanRight;
+      break;
+    case TRole::OscWave: ForEachVoice([&](auto& v) { v.Osc(a).SetWave(GetParamInt(index)); }); break;
+    case TRole::OscTune:
+    case TRole::OscFine:
+    case TRole::OscDiatonic: ApplyTuning(a); break;
+    case TRole::FilterOn: (a == 0 ? Filter1On : Filter2On) = value > 0; break;
+    case TRole::FilterType:
+      if (IsRealTimeThread()) {
+        // Building a filter allocates: the GUI thread builds it and swaps it in.
+        PendingFilterTypes_.fetch_or(1u << a);
+        if (!FilterPostQueued_.exchange(true)) {
+          const uint64_t dropped = DroppedPostCount();
+          PostToGui(MakePostHandler<TTemplateSynthCore, &TTemplateSynthCore::OnFilterTypePost>(this),
+                    kFilterTypePost, nullptr, 0, 0);
+          if (DroppedPostCount() != dropped) FilterPostQueued_.store(false);
+        }
+      } else {
+        ApplyFilterType(a);
+      }
+      break;
+    case TRole::Cutoff: (a == 0 ? Filter1Cutoff : Filter2Cutoff) = value; break;
+    case TRole::Q:
+    case TRole::Bandwidth:
+      ForEachVoice([&](auto& v) {
+        for (int32_t side = 0; side < 2; ++side)
+          if (TDSPCustomFilter* flt = v.Filter(a, side).GetFilter()) {
+            if (c.Role == TRole::Q) flt->SetResonance(GetParamInt(index) * 0.001);
+            else flt->SetBandwidth(GetParamInt(index) * 0.001);
+          }
+      });
+      break;
+    case TRole::CutoffEnv:
+      if (a == 0) (b == 0 ? Filter1CutoffEnv1 : Filter1CutoffEnv2) = value * 0.01;
+      else (b == 0 ? Filter2CutoffEnv1 : Filter2CutoffEnv2) = value * 0.01;
+      break;
+    case TRole::CutoffLfo: (a == 0 ? Filter1CutoffLfo : Filter2CutoffLfo)[static_cast<size_t>(b)] = value * 2.0; break;
+    case TRole::LfoFrequency:
+      ForEachVoice([&](auto& v) { v.Lfos[static_cast<size_t>(a)].SetFrequency(NoteToFreq(GetParamInt(index)) * 10.0); });
+      break;
+    case TRole::LfoWave: ForEachVoice([&](auto& v) { v.Lfos[static_cast<size_t>(a)].SetWave(GetParamInt(index)); }); break;
+    case TRole::LfoAmp:
+      ForEachVoice([&](auto& v) { v.Lfos[static_cast<size_t>(a)].SetAmplitude(GetParamInt(index) * 0.01); });
+      break;
+    case TRole::LfoReset: ForEachVoice([&](auto& v) { v.LfoReset[static_cast<size_t>(a)] = GetParamInt(index) > 0; }); break;
+    case TRole::Shape: ShapeOn = value > 0; break;
+    case TRole::ShapeAmount:
+      ForEachVoice([&](auto& v) {
+        v.Shaper(0).SetShape(GetParamInt(index) * 0.001);
+        v.Shaper(1).SetShape(GetParamInt(index) * 0.001);
+      });
+      break;
+    case TRole::ShapeType:
+      // The shaper builds its new kind in a spare slot of its own: nothing is allocated.
+      ForEachVoice([&](auto& v) {
+        v.Shaper(0).SetType(GetParamInt(index));
+        v.Shaper(1).SetType(GetParamInt(index));
+      });
+      break;
+    case TRole::ShapeRoute: ShapeRoute = static_cast<int16_t>(value); break;
+    case TRole::ModType: ModType = static_cast<uint8_t>(value); break;
+    case TRole::PitchLfo: s.PitchLfo[static_cast<size_t>(b)] = value * 0.01; break;
+    case TRole::PitchEnv: (b == 0 ? s.PitchEnv1 : s.PitchEnv2) = value * 0.3; break;
+    case TRole::AttackStart:
+    case TRole::AttackEnd:
+      if (LevelNumber == 2) {
+        // This rung re-reads both ends and keeps the range.
+        s.PitchAttackEnd = GetParamInt(IndexOf(TRole::AttackEnd, a));
+        s.PitchAttackStart = GetParamInt(IndexOf(TRole::AttackStart, a));
+        s.PitchAttackRange = s.PitchAttackEnd - s.PitchAttackStart;
+      } else {
+        (c.Role == TRole::AttackStart ? s.PitchAttackStart : s.PitchAttackEnd) = value;
+      }
+      break;
+    case TRole::AttackTime:
+      s.PitchAttackSamples = static_cast<double>(value * spm);
+      s.PitchAttackStep = SafeReciprocal(s.PitchAttackSamples);
+      break;
+    case TRole::ReleaseEnd: s.PitchReleaseEnd = value; break;
+    case TRole::ReleaseTime:
+      s.PitchReleaseSamples = static_cast<double>(value * spm);
+      s.PitchReleaseStep = SafeReciprocal(s.PitchReleaseSamples);
+      break;
+    case TRole::AmpLfo: s.AmpLfo[static_cast<size_t>(b)] = value * 0.01; break;
+    case TRole::OscEnv:
+      // The alternative FM card reads these shares unrounded.
+      (b == 0 ? s.Env1Amount : s.Env2Amount) = (Thin.AlternativeFm ? GetParamValue(index) : value) * 0.01;
+      break;
+    default: break;
+  }
+}
+
+void TTemplateSynthCore::PlayStateChanged() {
+  TSynthcardSynth::PlayStateChanged();
+  // The tuners take the song's key again.
+  for (int32_t n = 0; n < Oscs; ++n) CtrlChanged(IndexOf(TRole::OscDiatonic, n));
+}
+
+void TTemplateSynthCore::InitVoiceNote(int16_t index) {
+  TSynthcardSynth::InitVoiceNote(index);
+  if (!Thin.AlternativeFm || Oscs != 2) return;
+  // Both phases start at 0 on every note, legato or not.
+  auto& v = static_cast<TTemplateVoice<2>&>(*Voices[static_cast<size_t>(index)]);
+  v.FmPhase1 = v.FmPhase2 = 0.0;
+}
+
+std::unique_ptr<TQARNVoice> TTemplateSynthCore::CreateVoice(int16_t) {
+  std::unique_ptr<TDSPSynthVoice> v;
+  switch (Oscs) {
+    case 1: v = std::make_unique<TTemplateVoice<1>>(); break;
+    case 2: v = std::make_unique<TTemplateVoice<2>>(); break;
+    case 3: v = std::make_unique<TTemplateVoice<3>>(); break;
+    default: v = std::make_unique<TTemplateVoice<6>>(); break;
+  }
+  v->SetFilterOption(FilterOption);
+  return v;
+}
+
+// ---- render ---------------------------------------------------------------------------------
+
+template <int32_t N>
+void TTemplateSynthCore::ControlTick(TTemplateVoice<N>& v) {
+  const int32_t spm = Context->SamplesPerMs;
+  if (v.ControlCounter != -1) v.Age += spm;
+  double l[3];
+  for (size_t k = 0; k < 3; ++k) {
+    v.Lfos[k].ProcessSample();
+    l[k] = v.Lfos[k].Output;
+  }
+  const std::array<float, 10>& K = ControllerModOffsets;
+  for (int32_t n = 0; n < N; ++n) {
+    const TOscSettings& s = Osc[static_cast<size_t>(n)];
+    const bool offsets = Thin.Routed && n < 2;
+    const float k7 = offsets || Thin.AlternativeFm ? K[7] : 0.0f;
+    v.Osc(n).SetAmplitude(l[0] * (s.AmpLfo[0] + k7) + l[1] * (s.AmpLfo[1] + (offsets ? K[6] : 0.0f)) +
+                          l[2] * s.AmpLfo[2] + s.Amount);
+  }
+  const double d1 = v.Env1.Output - v.Env1.GateLevel * v.Env1.SustainLevel;
+  const double d2 = v.Env2.Output - v.Env2.GateLevel * v.Env2.SustainLevel;
+  const double age = v.Age;
+  const double g = GlideSamples > age ? v.GlideFrom + age / GlideSamples * (v.Note - v.GlideFrom) : v.Note;
+  const bool releasing = v.State == kVoiceReleasing;
+  const double releaseAge = v.ReleaseAge;
+  const bool keepsRange = LevelNumber == 2;
+  // Controller offsets on the LFO 1 and LFO 2 pitch depths of the routed card, by oscillator.
+  static constexpr int8_t kRoutedA[6] = {1, 5, 3, 3, -1, -1}, kRoutedB[6] = {0, 2, 4, 2, -1, -1};
+  // The experimental FM card reads oscillator 2's wave only: it is never tuned.
+  const int32_t tuned = Thin.ExperimentalFm ? 1 : N;
+  for (int32_t n = 0; n < tuned; ++n) {
+    TOscSettings& s = Osc[static_cast<size_t>(n)];
+    const double range = keepsRange ? s.PitchAttackRange : s.PitchAttackEnd - s.PitchAttackStart;
+    double p = s.PitchAttackSamples > age ? s.PitchAttackStart + age * s.PitchAttackStep * range : s.PitchAttackEnd;
+    if (releasing)
+      p += s.PitchReleaseSamples > releaseAge ? releaseAge * s.PitchReleaseStep * s.PitchReleaseEnd : s.PitchReleaseEnd;
+    TDSPDiatonicTune1& t = v.Tune(n);
+    t.Input = p + g + TuningTotal;
+    t.ProcessSample();
+    double q1 = s.PitchLfo[0], q2 = s.PitchLfo[1];
+    if (Thin.ControllerOffsets) {
+      q1 += n == 0 ? K[1] : K[3];
+      q2 += n == 0 ? K[0] : K[4];
+    } else if (Thin.AlternativeFm) {
+      if (n == 0) {
+        q2 += K[0];
+      } else {
+        q1 += K[3];
+        q2 += K[4];
+      }
+    } else if (Thin.Routed && kRoutedA[n] >= 0) {
+      q1 += K[static_cast<size_t>(kRoutedA[n])];
+      q2 += K[static_cast<size_t>(kRoutedB[n])];
+    }
+    const double q = l[0] * q1 + l[1] * q2 + l[2] * s.PitchLfo[2];
+    s.Pitch = d1 * s.PitchEnv1 + (BendSemitones + t.Output) + d2 * s.PitchEnv2;
+    TDSPOscillator& o = v.Osc(n);
+    if (ModType == 1) {
+      s.Pitch += q;
+      o.SetPitch(s.Pitch);
+    } else {
+      o.SetPitch(s.Pitch);
+      o.SetFrequency(o.GetFrequency() + q * 164.0);
+    }
+  }
+  if (releasing) v.ReleaseAge += spm;
+  v.Pitch = v.Note;
+  if constexpr (N == 2) {
+    if (Thin.AlternativeFm) {
+      // Increments in each wave's own phase unit; depths from raw levels and LFO sums.
+      v.FmPhaseInc1 = v.Osc(0).InnerOscillator()->Increment;
+      v.FmPhaseInc2 = v.Osc(1).InnerOscillator()->Increment;
+      for (size_t k = 0; k < 2; ++k) {
+        double sum = l[0] * ModLfo[3 * k] + l[1] * ModLfo[3 * k + 1] + l[2] * ModLfo[3 * k + 2];
+        if (ModLfoAbs[k]) sum = std::fabs(sum);
+        for (size_t j = 0; j < 3; ++j)
+          v.ModDepth[3 * k + j] =
+              (v.Env1.Level * ModEnv1[3 * k + j] + v.Env2.Level * ModEnv2[3 * k + j] + sum) * ModAmt[3 * k + j];
+      }
+    }
+  }
+  if (Thin.ExperimentalFm) {
+    // In cycles per sample, whatever units the wave counts its phase in.
+    TDSPBaseOscillator& inner = *v.Osc(0).InnerOscillator();
+    const double length = inner.GetPhaseScale(false);
+    v.FmPhaseInc1 = length > 0 ? inner.Increment / length : 0.0;
+  }
+  const auto cutoff = [&](int32_t f, double base, double env1, double env2, const std::array<double, 3>& lfo) {
+    const double c = base - (base * env1 * (v.Env1.GateLevel - v.Env1.Output) +
+                             base * env2 * (v.Env2.GateLevel - v.Env2.Output)) * 0.5 +
+                     l[0] * lfo[0] + l[1] * lfo[1] + l[2] * lfo[2];
+    for (int32_t side = 0; side < 2; ++side)
+      if (TDSPCustomFilter* flt = v.Filter(f, side).GetFilter()) flt->SetCutoff(c);
+  };
+  if (Filter1On) cutoff(0, Filter1Cutoff, Filter1CutoffEnv1, Filter1CutoffEnv2, Filter1CutoffLfo);
+  if (Filter2On) cutoff(1, Filter2Cutoff, Filter2CutoffEnv1, Filter2CutoffEnv2, Filter2CutoffLfo);
+  v.ControlCounter = 0;
+}
+
+template <int32_t N>
+void TTemplateSynthCore::Render() {
+  const int32_t frames = BlockFrames();
+  double* out = AudioOutputs[0]->OutputSum->OutputBlock();
+  std::memset(out, 0, static_cast<size_t>(2 * frames) * sizeof(double));
+  const int32_t spm = Context->SamplesPerMs;
+  const double cardGain = VoiceParams.Level;
+  const TCurveRoutine curve1 = CurveRoutines[0], curve2 = CurveRoutines[1];
+  int32_t longestAge = 0;
+  for (size_t i = 0; i < Voices.size(); ++i) {
+    auto& v = static_cast<TTemplateVoice<N>&>(*Voices[i]);
+    if (v.State == kVoiceFree) continue;
+    BlockHasSound = true;
+    if (v.ControlCounter == -1) ControlTick(v);
+    double voiceGain = v.TargetAmplitude;
+    for (int32_t f = 0; f < frames; ++f) {
+      if (v.ControlCounter >= spm) {
+        ControlTick(v);
+        voiceGain = v.TargetAmplitude;
+      }
+      ++v.ControlCounter;
+      v.Env1.ProcessSample();
+      v.Env2.ProcessSample();
+      double e1 = Thin.RawLevels ? v.Env1.Level : v.Env1.Output;
+      double e2 = Thin.RawLevels ? v.Env2.Level : v.Env2.Output;
+      double L = 0.0, R = 0.0;
+      for (int32_t n = 0; n < N; ++n) {
+        const TOscSettings& s = Osc[static_cast<size_t>(n)];
+        TDSPOscillator& o = v.Osc(n);
+        o.ProcessSample();
+        const double w = (e1 * s.Env1Amount + e2 * s.Env2Amount) * o.Output;
+        L += w * s.PanLeft;
+        R += w * s.PanRight;
+      }
+      const auto shape = [&] {
+        v.Shaper(0).Input = L;
+        v.Shaper(0).ProcessSample();
+        L = v.Shaper(0).Output;
+        v.Shaper(1).Input = R;
+        v.Shaper(1).ProcessSample();
+        R = v.Shaper(1).Output;
+      };
+      const auto filter = [&](int32_t k) {
+        TDSPMultiFilter& fl = v.Filter(k, 0);
+        fl.Input = L;
+        fl.ProcessSample();
+        L = fl.Output;
+        TDSPMultiFilter& fr = v.Filter(k, 1);
+        fr.Input = R;
+        fr.ProcessSample();
+        R = fr.Output;
+      };
+      if (ShapeOn && ShapeRoute == 0) shape();
+      if (Filter1On) filter(0);
+      if (ShapeOn && ShapeRoute == 1) shape();
+      if (Filter2On) filter(1);
+      double gain = cardGain;
+      if (Thin.On) {
+        curve1(e1);
+        curve2(e2);
+        gain = ScaleTowardOne(e1, AmpEnv1) * ScaleTowardOne(e2, AmpEnv2) * voiceGain;
+      }
+      out[2 * f] += gain * L;
+      out[2 * f + 1] += gain * R;
+    }
+    if (v.Age >= longestAge) {
+      LongestVoice = static_cast<int32_t>(i);
+      longestAge = v.Age;
+    }
+    if (v.Env1.Finished && v.Env2.Finished) EndVoice(v);
+  }
+}
+
+void TTemplateSynthCore::RenderRouted() {
+  const int32_t frames = BlockFrames();
+  double* out = AudioOutputs[0]->OutputSum->OutputBlock();
+  std::memset(out, 0, static_cast<size_t>(2 * frames) * sizeof(double));
+  const int32_t spm = Context->SamplesPerMs;
+  const TCurveRoutine curve1 = CurveRoutines[0], curve2 = CurveRoutines[1];
+  int32_t longestAge = 0;
+  for (size_t i = 0; i < Voices.size(); ++i) {
+    auto& v = static_cast<TTemplateVoice<6>&>(*Voices[i]);
+    if (v.State == kVoiceFree) continue;
+    BlockHasSound = true;
+    if (v.ControlCounter == -1) ControlTick(v);
+    double voiceGain = v.TargetAmplitude;
+    for (int32_t f = 0; f < frames; ++f) {
+      if (v.ControlCounter >= spm) {
+        ControlTick(v);
+        voiceGain = v.TargetAmplitude;
+      }
+      ++v.ControlCounter;
+      v.Env1.ProcessSample();
+      v.Env2.ProcessSample();
+      double e1 = v.Env1.Output, e2 = v.Env2.Output;
+      // Every sum from the previous frame's outputs before any oscillator steps.
+      double u[6];
+      for (int32_t b = 0; b < 6; ++b) {
+        double sum = 0.0;
+        for (int32_t a = 0; a < 6; ++a) sum += Route[static_cast<size_t>(6 * a + b)] * v.Osc(a).Output;
+        u[b] = sum;
+      }
+      double heard = 0.0;
+      for (int32_t b = 0; b < 6; ++b) {
+        const TOscSettings& s = Osc[static_cast<size_t>(b)];
+        TDSPOscillator& o = v.Osc(b);
+        o.PhaseOffset = u[b];
+        o.TickWithPhaseOffset();
+        // The envelope-shaped sample is what modulates in the next frame.
+        o.Output *= e1 * s.Env1Amount + e2 * s.Env2Amount;
+        if (b == 0) heard = o.Output;
+      }
+      double L = heard * Osc[0].PanLeft, R = heard * Osc[0].PanRight;
+      const auto shape = [&] {
+        v.Shaper(0).Input = L;
+        v.Shaper(0).ProcessSample();
+        L = v.Shaper(0).Output;
+        v.Shaper(1).Input = R;
+        v.Shaper(1).ProcessSample();
+        R = v.Shaper(1).Output;
+      };
+      const auto filter = [&](int32_t k) {
+        TDSPMultiFilter& fl = v.Filter(k, 0);
+        fl.Input = L;
+        fl.ProcessSample();
+        L = fl.Output;
+        TDSPMultiFilter& fr = v.Filter(k, 1);
+        fr.Input = R;
+        fr.ProcessSample();
+        R = fr.Output;
+      };
+      if (ShapeOn && ShapeRoute == 0) shape();
+      if (Filter1On) filter(0);
+      if (ShapeOn && ShapeRoute == 1) shape();
+      if (Filter2On) filter(1);
+      curve1(e1);
+      curve2(e2);
+      const double gain = ScaleTowardOne(e2, AmpEnv2) * ScaleTowardOne(e1, AmpEnv1) * voiceGain;
+      out[2 * f] += gain * L;
+      out[2 * f + 1] += gain * R;
+    }
+    if (v.Age >= longestAge) {
+      LongestVoice = static_cast<int32_t>(i);
+      longestAge = v.Age;
+    }
+    if (v.Env1.Finished && v.Env2.Finished) EndVoice(v);
+  }
+}
+
+namespace {
+// The wave of an oscillator at a phase in cycles, without its amplitude; a
+// table wave's phase counts entries, so the cycles are scaled to its length.
+double WaveAt(TDSPOscillator& o, double cycles) {
+  TDSPBaseOscillator& inner = *o.InnerOscillator();
+  const double saved = inner.Phase;
+  const double length = inner.GetPhaseScale(false);
+  if (length == 1.0) {
+    inner.Phase = cycles;
+  } else {
+    inner.Phase = cycles * length;
+    inner.KeepPhaseBounded();
+  }
+  inner.ProcessSample();
+  inner.Phase = saved;
+  return inner.Output;
+}
+}  // namespace
+
+void TTemplateSynthCore::RenderExperimentalFm() {
+  const int32_t frames = BlockFrames();
+  double* out = AudioOutputs[0]->OutputSum->OutputBlock();
+  std::memset(out, 0, static_cast<size_t>(2 * frames) * sizeof(double));
+  const int32_t spm = Context->SamplesPerMs;
+  const TCurveRoutine curve1 = CurveRoutines[0], curve2 = CurveRoutines[1];
+  int32_t longestAge = 0;
+  for (size_t i = 0; i < Voices.size(); ++i) {
+    auto& v = static_cast<TTemplateVoice<2>&>(*Voices[i]);
+    if (v.State == kVoiceFree) continue;
+    BlockHasSound = true;
+    if (v.ControlCounter == -1) ControlTick(v);
+    double g = v.TargetAmplitude;
+    TDSPOscillator &o1 = v.Osc(0), &o2 = v.Osc(1);
+    for (int32_t f = 0; f < frames; ++f) {
+      if (v.ControlCounter >= spm) {
+        ControlTick(v);
+        g = v.TargetAmplitude;
+      }
+      ++v.ControlCounter;
+      v.Env1.ProcessSample();
+      v.Env2.ProcessSample();
+      double e1 = v.Env1.Level, e2 = v.Env2.Level;
+      double M[3];
+      bool on[3];
+      for (size_t n = 0; n < 3; ++n) {
+        M[n] = e1 * FmModEnv1[n] + FmModDepth[n] + e2 * FmModEnv2[n];
+        on[n] = M[n] > 0.0;
+      }
+      const double phi = v.FmPhase1;
+      const auto w2 = [&](double x) { return WaveAt(o2, x); };
+      double c = phi;
+      switch (FmRoute) {
+        case 0: {
+          const double a = on[2] ? phi + M[2] * w2(phi) : phi;
+          const double b = on[1] ? phi + M[1] * w2(a) : phi;
+          c = on[0] ? phi + M[0] * w2(b) : phi;
+          break;
+        }
+        case 1: {
+          double x = on[2] ? phi + M[2] * w2(phi) : phi;
+          if (on[1]) x += M[1] * w2(phi);
+          c = on[0] ? phi + M[0] * w2(x) : phi;
+          break;
+        }
+        case 2:
+          c = on[2] ? phi + M[2] * w2(phi) : phi;
+          if (on[1]) c += M[1] * w2(phi);
+          if (on[0]) c += M[0] * w2(phi);
+          break;
+        case 3: {
+          const double x = on[2] ? phi + M[2] * w2(phi) : phi;
+          c = on[1] ? phi + M[1] * w2(x) : phi;
+          if (on[0]) c += M[0] * w2(phi);
+          break;
+        }
+        default: break;
+      }
+      double s = WaveAt(o1, c);
+      const auto through = [&](TDSPControl& stage) {
+        stage.Input = s;
+        stage.ProcessSample();
+        s = stage.Output;
+      };
+      if (ShapeOn && ShapeRoute == 0) through(v.Shaper(0));
+      if (Filter1On) through(v.Filter(0, 0));
+      if (ShapeOn && ShapeRoute == 1) through(v.Shaper(0));
+      if (Filter2On) through(v.Filter(1, 0));
+      curve1(e1);
+      curve2(e2);
+      const double y = ScaleTowardOne(e2, AmpEnv2) * ScaleTowardOne(e1, AmpEnv1) * g * s;
+      out[2 * f] += y;
+      out[2 * f + 1] += y;
+      double p = v.FmPhase1 + v.FmPhaseInc1;
+      // Whole cycles off at once: an increment of several cycles never lets the phase run away.
+      if (p >= 1.0) p -= std::floor(p);
+      v.FmPhase1 = p;
+    }
+    if (v.Age >= longestAge) {
+      LongestVoice = static_cast<int32_t>(i);
+      longestAge = v.Age;
+    }
+    if (v.Env1.Finished && v.Env2.Finished) EndVoice(v);
+  }
+}
+
+void TTemplateSynthCore::RenderAlternativeFm() {
+  const int32_t frames = BlockFrames();
+  double* out = AudioOutputs[0]->OutputSum->OutputBlock();
+  std::memset(out, 0, static_cast<size_t>(2 * frames) * sizeof(double));
+  const int32_t spm = Context->SamplesPerMs;
+  const TCurveRoutine curve1 = CurveRoutines[0], curve2 = CurveRoutines[1];
+  constexpr double kTurn = static_cast<double>(static_cast<float>(2 * M_PI));
+  const double maxPhase = MaxPhase, phaseDiff = PhaseDiff;
+  // Past MaxPhase the phase goes back by whole PhaseDiffs, as many as bring it
+  // to MaxPhase or below: one when one is enough, and never a runaway phase
+  // when the increment is larger than PhaseDiff.
+  const auto wrap = [&](double& p) {
+    if (p > maxPhase) p -= phaseDiff * std::max(1.0, std::ceil((p - maxPhase) / phaseDiff));
+  };
+  int32_t longestAge = 0;
+  for (size_t i = 0; i < Voices.size(); ++i) {
+    auto& v = static_cast<TTemplateVoice<2>&>(*Voices[i]);
+    if (v.State == kVoiceFree) continue;
+    BlockHasSound = true;
+    if (v.ControlCounter == -1) ControlTick(v);
+    double g = v.TargetAmplitude;
+    for (int32_t f = 0; f < frames; ++f) {
+      if (v.ControlCounter >= spm) {
+        ControlTick(v);
+        g = v.TargetAmplitude;
+      }
+      ++v.ControlCounter;
+      v.Env1.ProcessSample();
+      v.Env2.ProcessSample();
+      double r1 = v.Env1.Level, r2 = v.Env2.Level;
+      double o[2];
+      for (int32_t k = 0; k < 2; ++k) {
+        const TOscSettings& s = Osc[static_cast<size_t>(k)];
+        double q = k == 0 ? v.FmPhase1 : v.FmPhase2;
+        for (size_t j = 0; j < 3; ++j) {
+          const double m = std::sin(kTurn * q) * v.ModDepth[3 * static_cast<size_t>(k) + j];
+          q *= ModAbs[static_cast<size_t>(k)] ? std::fabs(m) : m;
+        }
+        TDSPOscillator& osc = v.Osc(k);
+        TDSPBaseOscillator& inner = *osc.InnerOscillator();
+        inner.Phase = std::isfinite(q) ? q : 0.0;
+        inner.KeepPhaseBounded();
+        osc.ProcessSample();
+        o[k] = (r1 * s.Env1Amount + r2 * s.Env2Amount) * osc.Output;
+      }
+      v.FmPhase1 += v.FmPhaseInc1;
+      wrap(v.FmPhase1);
+      v.FmPhase2 += v.FmPhaseInc2;
+      wrap(v.FmPhase2);
+      double L = o[0] * Osc[0].PanLeft + o[1] * Osc[1].PanLeft;
+      double R = o[0] * Osc[0].PanRight + o[1] * Osc[1].PanRight;
+      const auto shape = [&] {
+        v.Shaper(0).Input = L;
+        v.Shaper(0).ProcessSample();
+        L = v.Shaper(0).Output;
+        v.Shaper(1).Input = R;
+        v.Shaper(1).ProcessSample();
+        R = v.Shaper(1).Output;
+      };
+      const auto filter = [&](int32_t k) {
+        TDSPMultiFilter& fl = v.Filter(k, 0);
+        fl.Input = L;
+        fl.ProcessSample();
+        L = fl.Output;
+        TDSPMultiFilter& fr = v.Filter(k, 1);
+        fr.Input = R;
+        fr.ProcessSample();
+        R = fr.Output;
+      };
+      if (ShapeOn && ShapeRoute == 0) shape();
+      if (Filter1On) filter(0);
+      if (ShapeOn && ShapeRoute == 1) shape();
+      if (Filter2On) filter(1);
+      curve1(r1);
+      curve2(r2);
+      const double gain = ScaleTowardOne(r1, AmpEnv1) * ScaleTowardOne(r2, AmpEnv2) * g;
+      out[2 * f] += gain * L;
+      out[2 * f + 1] += gain * R;
+    }
+    if (v.Age >= longestAge) {
+      LongestVoice = static_cast<int32_t>(i);
+      longestAge = v.Age;
+    }
+    if (v.Env1.Finished && v.Env2.Finished) EndVoice(v);
+  }
+}
+
+void TTemplateSynthCore::ProcessAudio() {
+  ZARVO_REALTIME_SCOPE();
+  UpdateVoiceCount();
+  BlockHasSound = false;
+  TailsOver = true;
+  if (Thin.Routed && Oscs == 6) {
+    RenderRouted();
+    return;
+  }
+  if (Thin.ExperimentalFm && Oscs == 2) {
+    RenderExperimentalFm();
+    return;
+  }
+  if (Thin.AlternativeFm && Oscs == 2) {
+    RenderAlternativeFm();
+    return;
+  }
+  switch (Oscs) {
+    case 1: Render<1>(); break;
+    case 2: Render<2>(); break;
+    case 3: Render<3>(); break;
+    default: Render<6>(); break;
+  }
+}
+
+}  // namespace templateladder
