@@ -100,6 +100,12 @@ TSCSamplerBase::TSCSamplerBase() {
   if (engine && engine->Banks.Count() == 0) engine->Banks.NewBank(0, 0);
 }
 
+TEffectEditorLayout TSCSamplerBase::BuildEditorLayout() {
+  TEffectEditorLayout layout = StartLayout(GetDisplayName(), EditorWidth, EditorHeight);
+  if (HasEditor) ArrangeEditor(layout);
+  return layout;
+}
+
 TSCSamplerBase::~TSCSamplerBase() {
   CancelPostsOf(GuiHandler());
   if (OwnBankMode && OwnBankLoaded) {
