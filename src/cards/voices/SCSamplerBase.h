@@ -117,8 +117,9 @@ class TSCSamplerBase : public TSynthCardXSPSynth, public TEffectEditorSource {
   std::string LocateBankFile(const std::string& name);
   void ClearBank();
   // The own-bank items; the plug-in menu builders stay visible beside them.
-  using TSynthCardXSPSynth::BuildPopupMenu;
   std::vector<TSamplerMenuItem> BuildPopupMenu() const;
+  // The card's menu ("Menu..." of its editor): the own-bank items first, then the instrument base's.
+  void BuildPopupMenu(TMenuModel& menu, uint8_t flag) override;
   // Runs a menu command (sub: the chosen "Re-Open" item).
   void RunMenuCommand(int32_t command, int32_t sub = -1);
 
