@@ -1,13 +1,19 @@
-// The largest built card editor: a full render of both images, and one
-// knob's redraw (its rectangle from the background, the knob, the copy to
-// the host). A redraw should cost a small fraction of a full render.
+// The largest drawn card editor of every registered card: a full render of
+// both images, and one knob's redraw (its rectangle from the background, the
+// knob, the copy to the host) with its value changed each time, as a moving
+// controller asks. Goals: a full render at most 8 ms, one redraw at most
+// 50 us and at most 1 % of a full render (the "redraw %" counter).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <string>
 
-#include "cards/registry/EffectCards.h"
+#include "cards/registry/CardRegistry.h"
+#include "engine/DSPBase.h"
 #include "engine/AudioLock.h"
 #include "engine/PanelRedrawHandOff.h"
 #include "plugin/DSPPluginX.h"
@@ -40,11 +46,23 @@ struct TLargestEditor {
     InstallPanelRedrawHandOff();
     InitSPThemeUnit();
     InitSPThemeGUIUnit();
-    const TEffectCardInfo* largest = nullptr;
-    for (const TEffectCardInfo& i : EffectCardTable())
-      if (!largest || i.EditorWidth * i.EditorHeight > largest->EditorWidth * largest->EditorHeight) largest = &i;
-    Card = largest->Factory();
-    if (!Card->Initialised()) Card->Initialize();
+    InitAudioLocks();
+    InitRateContexts();
+    // Each card drawn once; the one with the largest body stays.
+    int64_t largest = -1;
+    for (const TCardEntry& entry : RegisteredCards()) {
+      std::unique_ptr<TDSPPLuginX> card = entry.Make(CardRateContext);
+      if (!card->Initialised()) card->Initialize();
+      std::unique_ptr<TCardEditorBody> editor = BuildCardEditor(*card);
+      if (!editor) continue;
+      const QSize size = editor->EditorSize();
+      const int64_t area = static_cast<int64_t>(size.width()) * size.height();
+      editor.reset();
+      if (area > largest) {
+        largest = area;
+        Card = std::move(card);
+      }
+    }
     Editor = BuildCardEditor(*Card);
     Panel = std::make_unique<TDSPEditorPanel>();
     Panel->Attach(*Editor);
@@ -68,7 +86,8 @@ void BM_FullRender(benchmark::State& state) {
     e.Body->Render(nullptr);
     benchmark::DoNotOptimize(e.Body->WorkBitmap.Image().constBits());
   }
-  state.SetLabel(std::to_string(e.Body->Width) + "x" + std::to_string(e.Body->Height));
+  state.SetLabel(std::string(e.Card->GetDisplayName()) + " " + std::to_string(e.Body->Width) + "x" +
+                 std::to_string(e.Body->Height));
 }
 BENCHMARK(BM_FullRender)->Unit(benchmark::kMillisecond);
 
@@ -78,10 +97,28 @@ void BM_OneControlRedraw(benchmark::State& state) {
     state.SkipWithError("no painted value control");
     return;
   }
+  // The full render's time on the same body, for the share a redraw takes.
+  using TClock = std::chrono::steady_clock;
+  constexpr int kFullRenders = 20;
+  const TClock::time_point fullStart = TClock::now();
+  for (int k = 0; k < kFullRenders; ++k) {
+    e.Body->NeedsRebuild = true;
+    e.Body->Render(nullptr);
+  }
+  const double fullNs = std::chrono::duration<double, std::nano>(TClock::now() - fullStart).count() / kFullRenders;
+  const int32_t index = e.Knob->ParamIndex;
+  int i = 0;
+  int64_t redraws = 0;
+  const TClock::time_point start = TClock::now();
   for (auto _ : state) {
+    e.Card->SetParamNormalized(index, static_cast<float>(++i % 100) / 100.0f);
     e.Knob->Redraw(false);
     benchmark::DoNotOptimize(e.Body->WorkBitmap.Image().constBits());
+    ++redraws;
   }
+  const double redrawNs = std::chrono::duration<double, std::nano>(TClock::now() - start).count() /
+                          static_cast<double>(std::max<int64_t>(redraws, 1));
+  state.counters["redraw %"] = 100.0 * redrawNs / fullNs;
 }
 BENCHMARK(BM_OneControlRedraw)->Unit(benchmark::kMicrosecond);
 

@@ -245,22 +245,29 @@ TEST_F(AudioThrummerTest, ChannelNrpnNumbersFollowTheStripParameters) {
 }
 
 TEST_F(AudioThrummerTest, PanelsAndPageButtons) {
-  ASSERT_GE(Card.PanelPair[7], 0);
-  const TCardPanel& pair = Card.Panels[static_cast<size_t>(Card.PanelPair[3])];
-  const TCardPanel& second = Card.Panels[static_cast<size_t>(Card.PanelChannel[7])];
+  const TEffectEditorLayout layout = Card.BuildEditorLayout();
+  ASSERT_TRUE(layout.ValidPanel(T::PanelChanPitch(15)));
+  const TEditorPanel& pair = layout.Panel(T::PanelPair(3));
+  const TEditorPanel& second = layout.Panel(T::PanelChannel(7));
+  EXPECT_EQ(second.Parent, T::PanelPair(3));
   EXPECT_EQ(second.Top, pair.Top + 102);
   EXPECT_EQ(second.Caption, "Channel8");
-  const TCardPanel& pitch = Card.Panels[static_cast<size_t>(Card.PanelChanPitch[7])];
+  const TEditorPanel& pitch = layout.Panel(T::PanelChanPitch(7));
+  EXPECT_EQ(pitch.Caption, "PitchShift");
   EXPECT_EQ(pitch.Left, second.Left + 308 + 234 + 2);
+  // The chain's pages lie under the strip, their controls on them.
+  EXPECT_EQ(layout.Panel(Card.ChainPageBase + kChainPageReverb).Caption, "Reverb");
   int chButtons = 0;
-  for (const TCardPageButton& b : Card.PageButtons)
+  for (const TEditorPageButton& b : layout.PageButtons)
     if (b.Group == 11 && b.Caption == "Ch15+16") {
       EXPECT_EQ(b.Left, 61 + 59 * 7);
+      EXPECT_EQ(b.Panel, T::PanelPair(7));
       ++chButtons;
     }
   EXPECT_EQ(chButtons, 1);
-  EXPECT_EQ(Card.Panels[static_cast<size_t>(Card.PanelFxMain)].Caption, "");
+  EXPECT_EQ(layout.Panel(T::PanelFxMain).Caption, "");
   EXPECT_EQ(Card.Descriptor(T::kReverbLevel + 5).Top, 6 + 15 * 5);
+  EXPECT_EQ(Card.Descriptor(T::ChannelParam(7, T::kChFltType)).Page, T::PanelChanFilter(7));
 }
 
 TEST_F(AudioThrummerTest, BlocksWithEveryChannelAllocateNothing) {

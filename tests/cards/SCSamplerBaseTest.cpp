@@ -287,6 +287,14 @@ TEST_F(SamplerCardBase, OwnBankMenuAndAPlayedNote) {
   ASSERT_EQ(menu.size(), 5u);
   EXPECT_EQ(menu[0].Caption, "Load Soundfont...");
   EXPECT_EQ(menu[3].Caption, "Current Bank: Default Bank");
+  // The editor's "Menu..." shows the same items first, and they act.
+  TMenuModel model;
+  card->BuildPopupMenu(model, 0);
+  ASSERT_GT(model.Items.size(), 5u);
+  for (size_t i = 0; i < menu.size(); ++i) EXPECT_EQ(model.Items[i].Caption, menu[i].Caption);
+  EXPECT_FALSE(model.Items[1].Enabled);  // no recent bank files yet
+  ASSERT_TRUE(model.Trigger({"Load Soundfont - WARNING"}));
+  EXPECT_NE(Ui->Texts(HeadlessUiServices::TCallKind::Info).back().find("Try load SoundFonts"), std::string::npos);
   card->RunMenuCommand(kMenuShowBank);
   EXPECT_EQ(Ui->Texts(HeadlessUiServices::TCallKind::Info).back(),
             "Currently using default built in bank. Click load bank  to load a Zarvo sampler bank into the plugin.");

@@ -27,6 +27,8 @@ TChannelMidi DefaultChannelMidi() {
 TAudioChannelBase::TAudioChannelBase() {
   InitChannelStates();
   PanelTopGap = 0;
+  HasEditor = true;
+  ChainPageBase = kFirstChainPage;
   // Volume, pan, balance and expression are kept per channel and folded into
   // the delivered audio: they never change the card's own output gain.
   PassThroughOption = true;
@@ -401,69 +403,48 @@ void TAudioChannelBase::ResetControllers(int channel) {
   TDSPPLuginX::ResetControllers(channel);
 }
 
-// ---- editor placement --------------------------------------------------------------------
+// ---- editor ------------------------------------------------------------------------------
 
-int32_t TAudioChannelBase::AddPanel(const std::string& caption, int32_t parent) {
-  Panels.push_back(TCardPanel{caption, parent});
-  return static_cast<int32_t>(Panels.size()) - 1;
+TEffectEditorLayout TAudioChannelBase::BuildEditorLayout() {
+  TEffectEditorLayout layout = StartLayout(GetDisplayName(), EditorWidth, EditorHeight);
+  if (HasEditor) ArrangeEditor(layout);
+  return layout;
 }
 
-void TAudioChannelBase::CreatePanels() {
-  Panels.clear();
-  static const char* const kChainPages[8] = {"Reverb", "Chorus", "Distortion", "XFilter",
-                                             "Delay",  "Phaser", "EQ",         "FX Out"};
-  for (int k = 0; k < 8; ++k) ChainPanels[static_cast<size_t>(k)] = AddPanel(kChainPages[k], -1);
-  PanelAudioChannel = AddPanel("Audio Channel", -1);
-  PanelFxMain = AddPanel("FX Main", PanelAudioChannel);
-  PanelFilter1 = AddPanel("Filter1", PanelAudioChannel);
-  PanelPitchShift = AddPanel("PitchShift", PanelAudioChannel);
-  PanelFilter2 = AddPanel("Filter2", PanelAudioChannel);
-}
-
-void TAudioChannelBase::ArrangePanels(int32_t mainLeft, int32_t mainTop, int32_t mainWidth, int32_t mainHeight) {
-  if (PanelAudioChannel < 0) return;
-  auto at = [&](int32_t panel, int32_t l, int32_t t, int32_t w, int32_t h) {
-    TCardPanel& p = Panels[static_cast<size_t>(panel)];
-    p.Left = l;
-    p.Top = t;
-    p.Width = w;
-    p.Height = h;
-    return p;
-  };
-  const TCardPanel ac = at(PanelAudioChannel, mainLeft, mainTop + mainHeight + PanelTopGap + 1, mainWidth, 204);
-  const TCardPanel f1 = at(PanelFilter1, ac.Left + 2, ac.Top + 2, 242, 90);
-  const TCardPanel ps = at(PanelPitchShift, f1.Right() + 2, f1.Top, 242, 90);
-  at(PanelFilter2, ps.Right() + 2, f1.Top, 242, 90);
-  at(PanelFxMain, ac.Left + 2, f1.Bottom() + 2, ac.Width - 4, 106);
-  for (int32_t p : ChainPanels) at(p, ac.Left, ac.Bottom() + 20, mainWidth, 150);
-}
-
-void TAudioChannelBase::BuildPageButtons() {
-  PageButtons.clear();
-  if (PanelAudioChannel < 0) return;
-  const TCardPanel& ac = Panels[static_cast<size_t>(PanelAudioChannel)];
-  for (int k = 0; k < 8; ++k) {
-    const TCardPanel& page = Panels[static_cast<size_t>(ChainPanels[static_cast<size_t>(k)])];
-    PageButtons.push_back(TCardPageButton{page.Caption, 10, k, ChainPanels[static_cast<size_t>(k)],
-                                          ac.Left + 64 * k, ac.Bottom() + 2});
-  }
+void TAudioChannelBase::ArrangeEditor(TEffectEditorLayout& layout) {
+  const TEditorPanel main = layout.TitlePanel();
+  layout.AddPanel("Audio Channel");
+  layout.AddPanel("FX Main", PanelAudioChannel);
+  layout.AddPanel("Filter1", PanelAudioChannel);
+  layout.AddPanel("PitchShift", PanelAudioChannel);
+  layout.AddPanel("Filter2", PanelAudioChannel);
+  layout.SetPanelRect(PanelAudioChannel, main.Left, main.Bottom() + PanelTopGap + 1, main.Width, 204);
+  const TEditorPanel ac = layout.Panel(PanelAudioChannel);
+  layout.SetPanelRect(PanelFilter1, ac.Left + 2, ac.Top + 2, 242, 90);
+  const TEditorPanel f1 = layout.Panel(PanelFilter1);
+  layout.SetPanelRect(PanelPitchShift, f1.Right() + 2, f1.Top, 242, 90);
+  layout.SetPanelRect(PanelFilter2, layout.Panel(PanelPitchShift).Right() + 2, f1.Top, 242, 90);
+  layout.SetPanelRect(PanelFxMain, ac.Left + 2, f1.Bottom() + 2, ac.Width - 4, 106);
+  AddChainPages(layout, PanelAudioChannel);
+  layout.TitleWidth = 120;
+  layout.TitleLeft = main.Width - 122;
 }
 
 // ---- the rack's card ---------------------------------------------------------------------
 
-TAudioChannelX::TAudioChannelX() { SetParameterCount(kIdentity.ParamCount); }
-
-void TAudioChannelX::PrepareInitialize() {
-  if (!MapChainSlotsFrom(kFirstChainParam)) return;
-  CreatePanels();
-  ArrangePanels(0, 0, 772, 28);
-  BuildPageButtons();
+TAudioChannelX::TAudioChannelX() {
+  SetParameterCount(kIdentity.ParamCount);
+  EditorWidth = kIdentity.EditorWidth;
+  EditorHeight = kIdentity.EditorHeight;
 }
+
+void TAudioChannelX::PrepareInitialize() { MapChainSlotsFrom(kFirstChainParam); }
 
 void TAudioChannelX::DeclareParams() {
   TAudioChannelBase::DeclareParams();
   if (!IsParamIndex(kParamTotal - 1)) return;
   PlaceChainMainControls(PanelFxMain);
+  AddChainSubPresetGroups();
 }
 
 std::unique_ptr<TDSPPLuginX> CreateAudioChannelCard() { return std::make_unique<TAudioChannelX>(); }

@@ -28,6 +28,7 @@
 #include "cards/voices/SynthCardSynthBase.h"
 #include "dsp/DSPPitchBend.h"
 #include "dsp/MultiModeFilter.h"
+#include "plugin/CardEditorLayout.h"
 
 class TWavePlayBuffer;
 
@@ -72,23 +73,7 @@ struct TChannelState {
   std::array<bool, 6> SendActive{};  // TChannelSend order
 };
 
-// A panel of a card's editor as placement data: caption, the panel it sits
-// in (-1 the card's body) and its rectangle once arranged.
-struct TCardPanel {
-  std::string Caption;
-  int32_t Parent = -1;
-  int32_t Left = 0, Top = 0, Width = 0, Height = 0;
-  int32_t Right() const { return Left + Width; }
-  int32_t Bottom() const { return Top + Height; }
-};
-// A page button of a card's editor: caption, group, the panel it shows.
-struct TCardPageButton {
-  std::string Caption;
-  int32_t Group = 0, Page = 0, Panel = -1;
-  int32_t Left = 0, Top = 0;
-};
-
-class TAudioChannelBase : public TSynthCardSynthBase {
+class TAudioChannelBase : public TSynthCardSynthBase, public TEffectEditorSource {
  public:
   // Own parameters after the framework's ten.
   static constexpr int32_t kFlt1On = 10, kFlt1Type = 11, kFlt1Cutoff = 12, kFlt1Q = 13, kFlt1Bandwidth = 14;
@@ -155,15 +140,13 @@ class TAudioChannelBase : public TSynthCardSynthBase {
   // parameters later versions added at their defaults.
   void UpdateDependentParams(int32_t program, int32_t storedVersion) override;
 
-  // ---- editor placement ----
-  virtual void CreatePanels();
-  virtual void ArrangePanels(int32_t mainLeft, int32_t mainTop, int32_t mainWidth, int32_t mainHeight);
-  virtual void BuildPageButtons();
-  int32_t AddPanel(const std::string& caption, int32_t parent);
-  std::vector<TCardPanel> Panels;
-  std::vector<TCardPageButton> PageButtons;
-  int32_t PanelAudioChannel = -1, PanelFxMain = -1, PanelFilter1 = -1, PanelFilter2 = -1, PanelPitchShift = -1;
-  std::array<int32_t, 8> ChainPanels{};  // Reverb, Chorus, Distortion, XFilter, Delay, Phaser, EQ, output
+  // ---- editor ----
+  // The card's panels: "Audio Channel" with "FX Main", "Filter1",
+  // "PitchShift" and "Filter2" inside it, then the chain's pages below it.
+  static constexpr int32_t PanelAudioChannel = 2, PanelFxMain = 3, PanelFilter1 = 4, PanelPitchShift = 5,
+                           PanelFilter2 = 6, kFirstChainPage = 8;
+  TEffectEditorLayout BuildEditorLayout() override;
+  // Extra vertical gap above the strip panel (the sixteen-channel card's page row).
   int32_t PanelTopGap = 0;
 
   // ---- fields ----
@@ -178,6 +161,8 @@ class TAudioChannelBase : public TSynthCardSynthBase {
   std::array<TChannelState, kChannelCount> Channels;
 
  protected:
+  // The card's panels after the title (the sixteen-channel card adds its pages).
+  virtual void ArrangeEditor(TEffectEditorLayout& layout);
   enum TFilterValue : int { kSetCutoff, kSetResonance, kSetBandwidth };
   // The channel strip on the summed work buffers (sound check, first filter,
   // pitch shifter, second filter), then the chain and its output stage.
@@ -219,7 +204,7 @@ class TAudioChannelX : public TAudioChannelBase {
   static constexpr TCardIdentity kIdentity{
       .Unit = "InstrAudioChannel1", .ClassName = "TAudioChannelX", .Kind = TCardKind::Host,
       .DisplayName = "AudioChannel", .SecondName = "AudioChan", .HelpContext = 4114, .UniqueId = "AchN",
-      .ParamCount = kParamTotal};
+      .ParamCount = kParamTotal, .EditorWidth = 772, .EditorHeight = 420};
   TAudioChannelX();
   const char* ClassName() const override { return kIdentity.ClassName; }
   void PrepareInitialize() override;

@@ -15,6 +15,8 @@ TAudioThrummer::TAudioThrummer() {
   PanelTopGap = 24;
   NoAutoChannelGains = true;
   SetParameterCount(kIdentity.ParamCount);
+  EditorWidth = kIdentity.EditorWidth;
+  EditorHeight = kIdentity.EditorHeight;
   for (TChannelState& s : Channels) {
     s.FilterLeft = std::make_unique<TDSPMultiFilter>();
     s.FilterRight = std::make_unique<TDSPMultiFilter>();

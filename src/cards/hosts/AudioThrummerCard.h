@@ -39,7 +39,8 @@ class TAudioThrummer : public TAudioChannelBase {
       .Unit = "InstrAudioThrummer1", .ClassName = "TAudioThrummer", .Kind = TCardKind::Host,
       .DisplayName = "AudioThrummer", .SecondName = "AThrummer",
       .Description = "Audio Thrummer - 16 Audio Channels. MIDI Channel in sequencer track selects audio channel.",
-      .HelpContext = 4135, .UniqueId = "AThM", .ParamCount = kParamTotal};
+      .HelpContext = 4135, .UniqueId = "AThM", .ParamCount = kParamTotal, .EditorWidth = 772,
+      .EditorHeight = 434};
 
   TAudioThrummer();
   ~TAudioThrummer() override;
@@ -61,11 +62,14 @@ class TAudioThrummer : public TAudioChannelBase {
   void ProcessEffectChain() override;
   std::string ParamDisplay(int32_t type, int32_t number, double value) const override;
 
-  void CreatePanels() override;
-  void ArrangePanels(int32_t mainLeft, int32_t mainTop, int32_t mainWidth, int32_t mainHeight) override;
-  void BuildPageButtons() override;
-  std::array<int32_t, 8> PanelPair{};
-  std::array<int32_t, 16> PanelChannel{}, PanelChanFilter{}, PanelChanPitch{};
+  // Editor pages of group 11: "Main" (the strip) and one per channel pair,
+  // after the chain's pages. Pair j holds channels 2j and 2j + 1, each with
+  // its "Filter" and "PitchShift" panels.
+  static constexpr int32_t kFirstPairPanel = kFirstChainPage + kChainPageFxMod + 1, kPairPageGroup = 11;
+  static constexpr int32_t PanelPair(int j) { return kFirstPairPanel + 7 * j; }
+  static constexpr int32_t PanelChannel(int c) { return PanelPair(c / 2) + 1 + 3 * (c % 2); }
+  static constexpr int32_t PanelChanFilter(int c) { return PanelChannel(c) + 1; }
+  static constexpr int32_t PanelChanPitch(int c) { return PanelChannel(c) + 2; }
 
   double GlobalQ = 0.0, GlobalCutoff = 1.0;
   double ReverbLevel = 0, XFilterLevel = 0, ChorusLevel = 0, DelayLevel = 0, PhaserLevel = 0, DistLevel = 0;
@@ -73,6 +77,9 @@ class TAudioThrummer : public TAudioChannelBase {
   uint8_t ChanFXMode = 0;
   // Output ports 1..5 that received a channel in this block.
   std::array<bool, kOutputPorts> PortUsed{};
+
+ protected:
+  void ArrangeEditor(TEffectEditorLayout& layout) override;
 
  private:
   void AllocateChannelBuffers();

@@ -72,9 +72,6 @@ void TAudioThrummer::PrepareInitialize() {
           static_cast<int16_t>(s < 315 ? kFirstChainParam + s : kLateChainFirst + s - 315);
     RegisterShortNames();
   }
-  CreatePanels();
-  ArrangePanels(0, 0, 772, 28);
-  BuildPageButtons();
 }
 
 void TAudioThrummer::DeclareParams() {
@@ -98,9 +95,7 @@ void TAudioThrummer::DeclareParams() {
       DeclareParam(r.Kind, Descriptor(ChannelParam(c, k)), prefix + r.Suffix, r.Flags, r.Default, r.Min, r.Max,
                    r.Description);
     }
-    const int32_t ch = PanelChannel[static_cast<size_t>(c)];
-    const int32_t flt = PanelChanFilter[static_cast<size_t>(c)];
-    const int32_t pitch = PanelChanPitch[static_cast<size_t>(c)];
+    const int32_t ch = PanelChannel(c), flt = PanelChanFilter(c), pitch = PanelChanPitch(c);
     auto place = [&](int k, int kind, int32_t panel, const char* caption, int top, int left, int field, int width) {
       PlaceControl(Descriptor(ChannelParam(c, k)), kind, panel, left, top, field, caption,
                    static_cast<uint32_t>(width));
@@ -222,48 +217,32 @@ void TAudioThrummer::InitControllerMap(TParamCtrlMap& map) {
 
 // ---- panels --------------------------------------------------------------------------------
 
-void TAudioThrummer::CreatePanels() {
-  TAudioChannelBase::CreatePanels();
+void TAudioThrummer::ArrangeEditor(TEffectEditorLayout& layout) {
+  TAudioChannelBase::ArrangeEditor(layout);
+  const TEditorPanel main = layout.TitlePanel();
   for (int j = 0; j < 8; ++j) {
-    PanelPair[static_cast<size_t>(j)] = AddPanel("", -1);
-    for (int c : {2 * j, 2 * j + 1}) {
-      const int32_t ch = AddPanel("Channel" + std::to_string(c + 1), PanelPair[static_cast<size_t>(j)]);
-      PanelChannel[static_cast<size_t>(c)] = ch;
-      PanelChanFilter[static_cast<size_t>(c)] = AddPanel("Filter", ch);
-      PanelChanPitch[static_cast<size_t>(c)] = AddPanel("PitchShift", ch);
-    }
-  }
-}
-
-void TAudioThrummer::ArrangePanels(int32_t mainLeft, int32_t mainTop, int32_t mainWidth, int32_t mainHeight) {
-  TAudioChannelBase::ArrangePanels(mainLeft, mainTop, mainWidth, mainHeight);
-  auto at = [&](int32_t panel, int32_t l, int32_t t, int32_t w, int32_t h) -> const TCardPanel& {
-    TCardPanel& p = Panels[static_cast<size_t>(panel)];
-    p.Left = l;
-    p.Top = t;
-    p.Width = w;
-    p.Height = h;
-    return p;
-  };
-  for (int j = 0; j < 8; ++j) {
-    const TCardPanel pair =
-        at(PanelPair[static_cast<size_t>(j)], mainLeft + 2, mainTop + mainHeight + 24 + 1, mainWidth - 4, 204);
+    const int32_t pair = layout.AddPanel("");
+    layout.SetPanelRect(pair, main.Left + 2, main.Bottom() + PanelTopGap + 1, main.Width - 4, 204);
+    const TEditorPanel p = layout.Panel(pair);
     for (int i = 0; i < 2; ++i) {
       const int c = 2 * j + i;
-      const TCardPanel ch = at(PanelChannel[static_cast<size_t>(c)], pair.Left, pair.Top + (i == 0 ? 2 : 102),
-                               pair.Width, 98);
-      const TCardPanel flt = at(PanelChanFilter[static_cast<size_t>(c)], ch.Left + 308, ch.Top + 2, 234, 94);
-      at(PanelChanPitch[static_cast<size_t>(c)], flt.Right() + 2, flt.Top, 200, 94);
+      const int32_t ch = layout.AddPanel("Channel" + std::to_string(c + 1), pair);
+      layout.SetPanelRect(ch, p.Left, p.Top + (i == 0 ? 2 : 102), p.Width, 98);
+      const TEditorPanel chp = layout.Panel(ch);
+      layout.SetPanelRect(layout.AddPanel("Filter", ch), chp.Left + 308, chp.Top + 2, 234, 94);
+      layout.SetPanelRect(layout.AddPanel("PitchShift", ch), chp.Left + 308 + 234 + 2, chp.Top + 2, 200, 94);
     }
   }
-}
-
-void TAudioThrummer::BuildPageButtons() {
-  TAudioChannelBase::BuildPageButtons();
-  const int32_t top = Panels[static_cast<size_t>(PanelAudioChannel)].Top - PanelTopGap - 1 + 2;
-  PageButtons.push_back(TCardPageButton{"Main", 11, 0, PanelAudioChannel, 2, top});
+  // "Main" shows the strip, "Ch1+2" .. "Ch15+16" the pairs, in the row under the title.
+  const int32_t top = main.Bottom() + 2;
+  layout.PageButtons.push_back({"Main", kPairPageGroup, 0, PanelAudioChannel, 2, top});
   for (int j = 0; j < 8; ++j)
-    PageButtons.push_back(TCardPageButton{"Ch" + std::to_string(2 * j + 1) + "+" + std::to_string(2 * j + 2), 11,
-                                          j + 1, PanelPair[static_cast<size_t>(j)], 61 + 59 * j, top});
-  Panels[static_cast<size_t>(PanelFxMain)].Caption.clear();
+    layout.PageButtons.push_back({"Ch" + std::to_string(2 * j + 1) + "+" + std::to_string(2 * j + 2), kPairPageGroup,
+                                  j + 1, PanelPair(j), 61 + 59 * j, top});
+  layout.SetPanelPage(PanelAudioChannel, kPairPageGroup, 0);
+  for (int j = 0; j < 8; ++j) layout.SetPanelPage(PanelPair(j), kPairPageGroup, j + 1);
+  // The region the row switches: the strip and the pairs.
+  const TEditorPanel ac = layout.Panel(PanelAudioChannel);
+  layout.Areas.push_back({kPairPageGroup, ac.Left, ac.Top, ac.Right(), ac.Bottom()});
+  layout.Panels[static_cast<size_t>(PanelFxMain)].Caption.clear();
 }

@@ -71,6 +71,9 @@ TPBPlugin::TPBPlugin() : Link_(std::make_unique<THostLink>(*this)), Instance_(++
   AudioOutputCount = 1;
   SetUniqueId('P', 'b', 'P', 'g');
   SetParameterCount(kIdentity.ParamCount);
+  HasEditor = true;
+  EditorWidth = 774;
+  EditorHeight = 36 + DesignPanelHeight(0) + 2;
   BuildPorts();
   Master_ = std::make_unique<TSPMaster>(Link_.get());
   Master_->OnDesignLoaded = [this](TSPMaster&) { ConvertPresetsToPrograms(); };
@@ -190,7 +193,10 @@ void TPBPlugin::DeclareParams() {
     p.ShortName = c.Caption.substr(0, kParamShortNameLength);
     p.Description = c.Description.substr(0, kParamDescriptionLength);
     p.IsGlobal = true;
-    p.Page = -1;
+    // A knob for a fader, a value list for the others, in rows on the design's panel.
+    const bool fader = c.ControlKind() == TParamControlKind::Fader;
+    PlaceControl(p, fader ? 1 : 25, kDesignPanel, 8 + kCellWidth * (d % kCellsPerRow) + (fader ? 24 : 0),
+                 6 + kCellHeight * (d / kCellsPerRow), 1, c.Caption, 0);
     switch (c.ControlKind()) {
       case TParamControlKind::Fader: {
         p.Kind = c.DataType;
@@ -219,6 +225,13 @@ void TPBPlugin::DeclareParams() {
       case TParamControlKind::Other: p.Kind = 8; break;
     }
   }
+  EditorHeight = 36 + DesignPanelHeight(n) + 2;
+}
+
+void TPBPlugin::ArrangeEditor(TEffectEditorLayout& layout) {
+  AddPanelBelowTitle(layout, "Design", DesignPanelHeight(DesignParamCount()));
+  layout.TitleWidth = 200;
+  layout.TitleLeft = layout.TitlePanel().Width - 202;
 }
 
 void TPBPlugin::AddDesignMappings(TParamCtrlMap& map) {

@@ -10,6 +10,7 @@
 // MIDI dispatch and the parameter setters that automation and controllers
 // reach run on the audio thread under the audio lock and allocate nothing.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -106,6 +107,12 @@ class TPBPlugin : public TPBPluginBase {
 
  protected:
   void DeclareParams() override;
+  // One panel, "Design", holding a control per design parameter in rows.
+  void ArrangeEditor(TEffectEditorLayout& layout) override;
+  static constexpr int32_t kDesignPanel = 2, kCellWidth = 108, kCellHeight = 64, kCellsPerRow = 7;
+  static int32_t DesignPanelHeight(int32_t params) {
+    return 8 + kCellHeight * std::max(1, (params + kCellsPerRow - 1) / kCellsPerRow);
+  }
 
  private:
   class THostLink;

@@ -15,9 +15,6 @@ namespace smpcard1 {
 
 namespace {
 
-// The editor page the card's own controls sit on.
-constexpr int32_t kSamplerPage = 2;
-
 // Clears the program-wide "voices build their DSP objects" flag for the
 // life of the guard, under the audio lock: the card's voices hold only
 // their players.
@@ -52,6 +49,10 @@ TMirevalBase::TMirevalBase() {
   ProgramChangeToPresets = true;
   ExtraVoices = true;
   VoiceKind = kSamplerInstrVoices;
+  HasEditor = true;
+  EditorWidth = 774;
+  EditorHeight = 368;
+  ChainPageBase = kFirstChainPage;
 }
 
 TMirevalBase::~TMirevalBase() = default;
@@ -81,6 +82,7 @@ void TMirevalBase::DeclareParams() {
   for (const TControlRow& c : kControls)
     PlaceControl(Descriptor(c.Index), c.ControlKind, kSamplerPage, c.Left, c.Top, c.Field, c.Caption, 0);
   SamplerPanelIndex = kSamplerPage;
+  AddChainSubPresetGroups();
   LoadDefaults();
 }
 
@@ -175,6 +177,29 @@ std::string TMirevalBase::ParamValueText(int32_t index, double value) const {
 void TMirevalBase::RunCmd(int32_t tag) {
   // "Sample+" and "KeyAdd" follow the reset range and keep their values.
   if (tag == CmdMenuItem().Tag) ResetParamRange(kModResetFirst, kModResetCount);
+}
+
+// ---- editor -------------------------------------------------------------------------------
+
+void TMirevalBase::ArrangeEditor(TEffectEditorLayout& layout) {
+  const TEditorPanel title = layout.TitlePanel();
+  layout.AddPanel("Sampler");
+  layout.SetPanelRect(kSamplerPage, title.Left, title.Bottom() + 1, title.Width, 162);
+  AddChainPages(layout, kSamplerPage);
+  TEditorSelector cmd;
+  cmd.Caption = "Cmd";
+  cmd.Panel = kSamplerPage;
+  cmd.Left = 500;
+  cmd.Top = 120;
+  cmd.Items = {CmdMenuItem().Caption};
+  cmd.Tags = {CmdMenuItem().Tag};
+  cmd.OnChoose = [this](int32_t tag) {
+    RunCmd(tag);
+    PostEditorRefresh();
+  };
+  layout.Selectors.push_back(std::move(cmd));
+  layout.TitleWidth = 120;
+  layout.TitleLeft = title.Width - 122;
 }
 
 // ---- voices -------------------------------------------------------------------------------

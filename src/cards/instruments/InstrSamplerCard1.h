@@ -64,6 +64,9 @@ class TMirevalBase : public TSCSamplerBase {
   };
   static TCmdItem CmdMenuItem() { return {"Reset Modulator Offsets", 1}; }
   void RunCmd(int32_t tag);
+  // Editor panels: 2 the "Sampler" page, 3 the chain's output page, from 4
+  // the chain's pages.
+  static constexpr int32_t kSamplerPage = 2, kFirstChainPage = 4;
 
   // ---- voices ----
   std::unique_ptr<TQARNVoice> CreateVoice(int16_t index) override;
@@ -100,6 +103,10 @@ class TMirevalBase : public TSCSamplerBase {
   // Instrument players look up presets (true) or instruments.
   bool UsePresets = true;
   bool SampleMode() const { return VoiceKind == kSamplerSampleVoices; }
+
+ protected:
+  // The "Sampler" page under the title, the chain's pages under it and the "Cmd" selector.
+  void ArrangeEditor(TEffectEditorLayout& layout) override;
 
  private:
   TDSPSamplerVoice1* SamplerVoice(int32_t i) const;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/MenuModel.h"
 #include "base/MidiStatus.h"
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
@@ -69,6 +70,22 @@ const TChannelParamInfo kChannelParams[kThrummerChannelParams] = {
     {" PitchBendRangeFine", 8, 0, 100, 0, nullptr, ""},
 };
 
+// Where channel parameter k sits: on the channel page (0), in "Mod Wheel"
+// (1) or in "Modulation Envelope" (2); control kind 1 a knob, 23 a value
+// box, 25 a value box that opens the value list; panel -1: no control.
+struct TChannelPlace {
+  int16_t Panel, Kind, Left, Top;
+};
+const TChannelPlace kChannelPlaces[kThrummerChannelParams] = {
+    {0, 1, 12, 46},   {0, 1, 66, 46},   {0, 25, 48, 24},  {0, 25, 348, 24}, {0, 25, 198, 24},  {0, 1, 120, 46},
+    {0, 1, 174, 46},  {0, 1, 228, 46},  {0, 1, 282, 46},  {0, 1, 336, 46},  {0, 1, 390, 46},   {2, 1, 8, 24},
+    {2, 1, 62, 24},   {2, 1, 116, 24},  {2, 1, 170, 24},  {0, 1, 444, 46},  {0, 1, 498, 46},   {2, 1, 224, 24},
+    {1, 1, 62, 24},   {1, 1, 8, 24},    {1, 1, 116, 24},  {1, 1, 170, 24},  {1, 23, 240, 24},  {1, 23, 240, 42},
+    {1, 23, 240, 60}, {1, 23, 240, 78}, {0, 23, 48, 104}, {0, 1, 714, 46},  {0, 25, 498, 24},  {0, 25, 648, 24},
+    {0, 1, 552, 46},  {0, 1, 606, 46},  {0, 1, 660, 46},  {0, 23, 156, 104}, {0, 23, 264, 104}, {0, 23, 480, 104},
+    {0, 23, 588, 104}, {0, 23, 372, 104}, {0, 23, 696, 104}, {0, 25, 48, 126}, {-1, 0, 0, 0},    {-1, 0, 0, 0},
+};
+
 std::string ChannelParamName(int32_t c, const char* suffix) { return "Chn" + std::to_string(c + 1) + suffix; }
 
 // Send level k (reverb, chorus, delay, distortion, phaser, XFilter): its
@@ -95,6 +112,10 @@ TMusicThrummer::TMusicThrummer() {
   UsesEffectChain = true;
   for (auto& n : ChannelNames) n.clear();
   SetParameterCount(kIdentity.ParamCount);
+  HasEditor = true;
+  EditorWidth = 774;
+  EditorHeight = 383;
+  ChainPageBase = kFirstChainPage;
 }
 
 TMusicThrummer::~TMusicThrummer() { CancelPostsOf(PostHandler()); }
@@ -115,23 +136,91 @@ void TMusicThrummer::DeclareParams() {
   for (int32_t c = 0; c < kMultiChannels; ++c) {
     if (!IsParamIndex(kThrummerGainEx + c)) break;
     DeclareParam(TParamKind::Number, Descriptor(kThrummerOutIdx + c), ChannelParamName(c, " OutIdx"), 0, 0, 0, 15, "");
-    PlaceControl(Descriptor(kThrummerOutIdx + c), 25, c, 560, 300, 0, "Audio Output Index", 0);
+    const int32_t page = kFirstChannelPanel + c;
+    PlaceControl(Descriptor(kThrummerOutIdx + c), 25, page, 198, 126, 0, "Audio Output Index", 0);
     DeclareParam(TParamKind::Number, Descriptor(kThrummerKeyAdd + c), ChannelParamName(c, " KeyAdd"), 0, 0, -60, 60,
                  "");
-    PlaceControl(Descriptor(kThrummerKeyAdd + c), 25, c, 640, 300, 0, "Key+", 0);
+    PlaceControl(Descriptor(kThrummerKeyAdd + c), 25, page, 348, 126, 0, "Key+", 0);
     DeclareParam(TParamKind::FaderGain, Descriptor(kThrummerGainEx + c), ChannelParamName(c, " GainEx"), 0, 1000, 0,
                  1502, "");
-    PlaceControl(Descriptor(kThrummerGainEx + c), 1, c, 700, 300, 0, "GainX", 0);
+    PlaceControl(Descriptor(kThrummerGainEx + c), 1, page, 498, 118, 0, "GainX", 0);
     for (int32_t k = 0; k < kThrummerChannelParams; ++k) {
       const TChannelParamInfo& p = kChannelParams[k];
       TParamDescriptor& d = Descriptor(ChannelParam(c, k));
       const int32_t def = k == kChIsPerc ? (c == 9 ? 1 : 0) : p.Default;
       DeclareParam(p.Kind, d, ChannelParamName(c, p.Suffix), 0, def, p.Min, p.Max, p.Description);
-      if (p.Caption) PlaceControl(d, p.Kind == 42 || p.Kind == 43 || p.Kind == 11 ? 25 : 1, c, 10 + 60 * (k % 12),
-                                  40 + 70 * (k / 12), 0, p.Caption, 0);
+      const TChannelPlace& at = kChannelPlaces[k];
+      if (p.Caption && at.Panel >= 0)
+        PlaceControl(d, at.Kind, at.Panel == 0 ? page : at.Panel == 1 ? ModWheelPanel(c) : ModEnvelopePanel(c),
+                     at.Left, at.Top, 0, p.Caption, 0);
     }
   }
+  AddChainSubPresetGroups();
   LoadDefaults();
+}
+
+void TMusicThrummer::ArrangeEditor(TEffectEditorLayout& layout) {
+  const TEditorPanel title = layout.TitlePanel();
+  layout.AddPanel("MusicThrummer");
+  layout.SetPanelRect(kMainPanel, title.Left, title.Bottom() + 1, title.Width, EditorHeight - title.Bottom() - 2);
+  const TEditorPanel main = layout.Panel(kMainPanel);
+  // Sixteen channel pages and "FX" over one another; their buttons in two
+  // rows under the panel's caption: channels 1-8, then 9-16 and "FX".
+  constexpr int32_t kRowsTop = 18, kPagesTop = kRowsTop + 38;
+  for (int32_t page = 0; page <= kFxPage; ++page) {
+    const int32_t panel =
+        layout.AddPanel(page == kFxPage ? "FX" : "MIDI Channel " + std::to_string(page + 1), kMainPanel);
+    layout.SetPanelRect(panel, main.Left + 2, main.Top + kPagesTop, main.Width - 4, main.Height - kPagesTop - 2);
+    layout.SetPanelPage(panel, kChannelPageGroup, page);
+    const int32_t row = page < 8 ? 0 : 1, column = page < 8 ? page : page - 8;
+    layout.PageButtons.push_back({page == kFxPage ? "FX" : "Chan" + std::to_string(page + 1), kChannelPageGroup, page,
+                                  panel, main.Left + 4 + 60 * column, main.Top + kRowsTop + 18 * row});
+  }
+  for (int32_t c = 0; c < kMultiChannels; ++c) {
+    const TEditorPanel page = layout.Panel(kFirstChannelPanel + c);
+    const int32_t top = page.Top + 168, height = page.Bottom() - 2 - top;
+    layout.SetPanelRect(layout.AddPanel("Mod Wheel", kFirstChannelPanel + c), page.Left + 2, top, 470, height);
+    layout.SetPanelRect(layout.AddPanel("Modulation Envelope", kFirstChannelPanel + c), page.Left + 476, top, 288,
+                        height);
+  }
+  const TEditorPanel fx = layout.Panel(kFxPanel);
+  layout.Areas.push_back({kChannelPageGroup, fx.Left, fx.Top, fx.Right(), fx.Bottom()});
+  // The chain's pages under a strip on the "FX" page: they hang from that
+  // page and are held inside the panel they sit in.
+  layout.AddPanel("Effect Chain", kFxPanel);
+  layout.SetPanelRect(kChainStrip, fx.Left + 2, fx.Top + 2, fx.Width - 4, 18);
+  const int32_t firstChainPanel = static_cast<int32_t>(layout.Panels.size());
+  if (AddChainPages(layout, kChainStrip))
+    for (size_t i = static_cast<size_t>(firstChainPanel); i < layout.Panels.size(); ++i) {
+      TEditorPanel& p = layout.Panels[i];
+      if (p.Parent == 0) p.Parent = kFxPanel;
+      const TEditorPanel& parent = layout.Panels[static_cast<size_t>(p.Parent)];
+      p.Width = std::min(p.Width, parent.Right() - 1 - p.Left);
+    }
+
+  TEditorSelector cmd;
+  cmd.Caption = "Cmd";
+  cmd.Panel = kMainPanel;
+  cmd.Left = main.Width - 60;
+  cmd.Top = kRowsTop + 9;
+  cmd.BuildMenu = [this] {
+    TMenuModel menu;
+    auto run = [this](int32_t command, int32_t channel) {
+      return [this, command, channel] {
+        RunResetCommand(command, channel);
+        PostEditorRefresh();
+      };
+    };
+    menu.Add("Reset All Channels", run(kResetAllChannels, -1));
+    TMenuModel channels;
+    for (int32_t c = 0; c < kMultiChannels; ++c) channels.Add(std::to_string(c + 1), run(kResetChannel, c));
+    menu.AddSub("Reset Channel", std::move(channels));
+    menu.Add("Reset Globals", run(kResetGlobals, -1));
+    return menu;
+  };
+  layout.Selectors.push_back(std::move(cmd));
+  layout.TitleWidth = 120;
+  layout.TitleLeft = title.Width - 122;
 }
 
 int32_t TMusicThrummer::ChannelOfParam(int32_t index) {

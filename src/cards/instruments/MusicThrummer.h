@@ -82,8 +82,23 @@ class TMusicThrummer : public TMIDIMultiChannelSynth {
   void RunResetCommand(int32_t command, int32_t channel = -1);
 
   std::array<std::string, kMultiChannels> ChannelNames;
-  // Editor pages: 16 channel pages and "FX" (placement data for the skinned panels).
+  // Editor panels: the card's panel, the 16 channel pages and "FX" in it
+  // (pages 0..16 of one group), each channel page's "Mod Wheel" and
+  // "Modulation Envelope", the "Effect Chain" strip on "FX", then the
+  // chain's pages under that strip.
   static constexpr int32_t kFxPage = kMultiChannels;
+  static constexpr int32_t kMainPanel = 2, kFirstChannelPanel = 3;
+  static constexpr int32_t kFxPanel = kFirstChannelPanel + kFxPage;
+  static constexpr int32_t ModWheelPanel(int32_t c) { return kFxPanel + 1 + 2 * c; }
+  static constexpr int32_t ModEnvelopePanel(int32_t c) { return ModWheelPanel(c) + 1; }
+  static constexpr int32_t kChainStrip = kFxPanel + 1 + 2 * kMultiChannels;
+  static constexpr int32_t kFirstChainPage = kChainStrip + 2;
+  static constexpr int32_t kChannelPageGroup = 20;
+
+ protected:
+  void ArrangeEditor(TEffectEditorLayout& layout) override;
+
+ public:
 
  private:
   void OnPost(const TPostBackRecord* record);

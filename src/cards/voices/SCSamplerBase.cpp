@@ -10,6 +10,7 @@
 
 #include "base/FileUtils.h"
 #include "base/GlobalSettings.h"
+#include "base/MenuModel.h"
 #include "base/NumberHelpers.h"
 #include "base/Paths.h"
 #include "base/SafeFileWrite.h"
@@ -98,6 +99,12 @@ TSCSamplerBase::TSCSamplerBase() {
   // registry is never shared, and own banks are numbered after it.
   TSamplerEngine* engine = ProgramSamplerEngine();
   if (engine && engine->Banks.Count() == 0) engine->Banks.NewBank(0, 0);
+}
+
+TEffectEditorLayout TSCSamplerBase::BuildEditorLayout() {
+  TEffectEditorLayout layout = StartLayout(GetDisplayName(), EditorWidth, EditorHeight);
+  if (HasEditor) ArrangeEditor(layout);
+  return layout;
 }
 
 TSCSamplerBase::~TSCSamplerBase() {
@@ -487,6 +494,21 @@ std::vector<TSamplerMenuItem> TSCSamplerBase::BuildPopupMenu() const {
                    kMenuShowBank, true, {}});
   items.push_back({"Load Soundfont - WARNING", kMenuLoadWarning, true, {}});
   return items;
+}
+
+void TSCSamplerBase::BuildPopupMenu(TMenuModel& menu, uint8_t flag) {
+  for (const TSamplerMenuItem& item : BuildPopupMenu()) {
+    if (item.Command == kMenuReopen) {
+      TMenuModel recent;
+      for (int32_t i = 0; i < static_cast<int32_t>(item.SubItems.size()); ++i)
+        recent.Add(item.SubItems[static_cast<size_t>(i)], [this, i] { RunMenuCommand(kMenuReopen, i); });
+      menu.AddSub(item.Caption, std::move(recent), item.Enabled);
+    } else {
+      const int32_t command = item.Command;
+      menu.Add(item.Caption, [this, command] { RunMenuCommand(command); }).Enabled = item.Enabled;
+    }
+  }
+  TSynthCardXSPSynth::BuildPopupMenu(menu, flag);
 }
 
 void TSCSamplerBase::RunMenuCommand(int32_t command, int32_t sub) {

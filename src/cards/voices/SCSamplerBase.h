@@ -22,6 +22,7 @@
 
 #include "cards/voices/SynthCardXSPSynth.h"
 #include "engine/AudioLock.h"
+#include "plugin/CardEditorLayout.h"
 #include "song/MidiHelpers.h"
 
 class TDSPSamplerControl;
@@ -45,7 +46,7 @@ struct TSamplerMenuItem {
 };
 enum : int32_t { kMenuLoadBank = 1, kMenuReopen, kMenuClearBank, kMenuShowBank, kMenuLoadWarning };
 
-class TSCSamplerBase : public TSynthCardXSPSynth {
+class TSCSamplerBase : public TSynthCardXSPSynth, public TEffectEditorSource {
  public:
   TSCSamplerBase();
   ~TSCSamplerBase() override;
@@ -96,6 +97,10 @@ class TSCSamplerBase : public TSynthCardXSPSynth {
   // Takes a read file name as the own bank file and posts its load to the GUI thread.
   void UseOwnBankFile(const std::string& name);
 
+  // ---- editor ----
+  // The title, then the card's own pages (ArrangeEditor) when it has an editor.
+  TEffectEditorLayout BuildEditorLayout() override;
+
   // ---- texts ----
   std::string BankText(int32_t bank) const;
   std::string PresetText(int32_t bank, int32_t program, bool percussion) const;
@@ -112,8 +117,9 @@ class TSCSamplerBase : public TSynthCardXSPSynth {
   std::string LocateBankFile(const std::string& name);
   void ClearBank();
   // The own-bank items; the plug-in menu builders stay visible beside them.
-  using TSynthCardXSPSynth::BuildPopupMenu;
   std::vector<TSamplerMenuItem> BuildPopupMenu() const;
+  // The card's menu ("Menu..." of its editor): the own-bank items first, then the instrument base's.
+  void BuildPopupMenu(TMenuModel& menu, uint8_t flag) override;
   // Runs a menu command (sub: the chosen "Re-Open" item).
   void RunMenuCommand(int32_t command, int32_t sub = -1);
 
@@ -140,6 +146,8 @@ class TSCSamplerBase : public TSynthCardXSPSynth {
   TSamplerEngine* Engine = nullptr;
 
  protected:
+  // The descendant's pages under the title.
+  virtual void ArrangeEditor(TEffectEditorLayout& layout) { (void)layout; }
   // The engine whose banks name bank and presets: the program-wide one in own
   // bank mode, else the card's.
   TSamplerEngine* NamingEngine() const;

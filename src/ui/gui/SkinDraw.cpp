@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPen>
+#include <QStaticText>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -60,6 +61,9 @@ struct TFontInfo {
   QFont Font;
   int Height = 0, Ascent = 0;
   std::unordered_map<std::string, std::pair<QString, int>> Texts;  // text and width
+  // The same texts laid out once: a redraw of a control draws its caption
+  // and value without shaping them again.
+  std::unordered_map<std::string, QStaticText> Laid;
 
   const std::pair<QString, int>& Text(const std::string& text) {
     auto it = Texts.find(text);
@@ -68,6 +72,19 @@ struct TFontInfo {
     QString t = QString::fromStdString(text);
     const int w = QFontMetrics(Font).horizontalAdvance(t);
     return Texts.emplace(text, std::make_pair(std::move(t), w)).first->second;
+  }
+  // Draws a text of this font with its baseline at (x, baseline); the painter holds the font.
+  void Draw(QPainter& dc, int x, int baseline, const std::string& text, const QString& t) {
+    auto it = Laid.find(text);
+    if (it == Laid.end()) {
+      if (Laid.size() >= 256) Laid.clear();
+      QStaticText st(t);
+      st.setTextFormat(Qt::PlainText);
+      st.setPerformanceHint(QStaticText::AggressiveCaching);
+      st.prepare(QTransform(), Font);
+      it = Laid.emplace(text, std::move(st)).first;
+    }
+    dc.drawStaticText(QPointF(x, baseline - Ascent), it->second);
   }
 };
 
@@ -117,9 +134,10 @@ class TTextScope {
 
 // Places and draws one measured line (w x h, ascent); `measure` gives the
 // width of a shortened text.
-template <class Measure>
+template <class Measure, class Draw>
 void PlaceMeasured(QPainter& dc, QRect& r, bool inside, int vAlign, int hAlign, QString t, int w, int h, int ascent,
-                   Measure&& measure) {
+                   Measure&& measure, Draw&& drawWhole) {
+  const int whole = static_cast<int>(t.size());
   const int W = r.width(), H = r.height();
   int x, y;
   if (inside) {
@@ -134,6 +152,7 @@ void PlaceMeasured(QPainter& dc, QRect& r, bool inside, int vAlign, int hAlign, 
     y = vAlign == 0 ? r.y() - h : vAlign == 2 ? RectBottom(r) : (H - h) / 2 + r.y();
   }
   r = Union(r, QRect(x, y, w, h));
+  if (t.size() == whole && drawWhole(x, y + ascent)) return;
   dc.drawText(QPoint(x, y + ascent), t);
 }
 
@@ -142,8 +161,13 @@ void PlaceIn(QPainter& dc, TTextScope& scope, QRect& r, bool inside, int vAlign,
   if (text.empty()) return;
   const auto& [t, w] = scope.Info.Text(text);
   const QFont& font = scope.Info.Font;
-  PlaceMeasured(dc, r, inside, vAlign, hAlign, t, w, scope.Info.Height, scope.Info.Ascent,
-                [&font](const QString& s) { return QFontMetrics(font).horizontalAdvance(s); });
+  TFontInfo& info = scope.Info;
+  PlaceMeasured(dc, r, inside, vAlign, hAlign, t, w, info.Height, info.Ascent,
+                [&font](const QString& s) { return QFontMetrics(font).horizontalAdvance(s); },
+                [&](int x, int baseline) {
+                  info.Draw(dc, x, baseline, text, t);
+                  return true;
+                });
 }
 
 // A strip's frame for a value: the source rectangle in the work image.
@@ -297,7 +321,7 @@ void PlaceText(QPainter& dc, QRect& r, bool inside, int vAlign, int hAlign, cons
   const QFontMetrics fm(dc.font());
   const QString t = QString::fromStdString(text);
   PlaceMeasured(dc, r, inside, vAlign, hAlign, t, fm.horizontalAdvance(t), fm.height(), fm.ascent(),
-                [&fm](const QString& s) { return fm.horizontalAdvance(s); });
+                [&fm](const QString& s) { return fm.horizontalAdvance(s); }, [](int, int) { return false; });
 }
 
 void DrawState(const TSPThemeControl& c, QPainter& dc, QRect& rect, bool on, const std::string& caption,
@@ -391,7 +415,7 @@ void DrawValueBox(const TSPThemeControl& c, QPainter& dc, QRect& rect, const std
   const int bw = tw + 2 * F.BorderWidth + 8, bh = th + 2 * F.BorderWidth + 2;
   const QRect box(AlignX(F.HAlign, T, bw), AlignY(F.VAlign, T, bh), bw, bh);
   Paint(F, dc, box);
-  dc.drawText(QPoint(box.x() + (bw - tw) / 2, box.y() + (bh - th) / 2 + scope.Info.Ascent), t);
+  scope.Info.Draw(dc, box.x() + (bw - tw) / 2, box.y() + (bh - th) / 2 + scope.Info.Ascent, text, t);
   T = Union(T, box);
   rect = Union(rect, T);
 }

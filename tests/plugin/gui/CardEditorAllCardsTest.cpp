@@ -1,0 +1,131 @@
+// Every card the rack can make opens a drawn editor (the VST host answers
+// with a window of its own): a tree with parameter controls, every control
+// inside its panel. Opening, drawing and closing all of them in one rack
+// leaves the saved project the same to the byte.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
+#include "designer/DesignMaster.h"
+#include "designer/ParamControl.h"
+#include "designer/ProcessorList.h"
+#include "engine/PanelRedrawHandOff.h"
+#include "plugin/DSPPluginX.h"
+#include "plugin/gui/CardEditorBuilder.h"
+#include "plugin/gui/DSPEditorPanel.h"
+#include "rack/RackCardList.h"
+#include "rack/SynthTestSupport.h"
+#include "cards/hosts/DesignHostCard.h"
+#include "ui/SkinBuiltInThemes.h"
+#include "ui/gui/SPThemeGUIControls.h"
+#include "ui/gui/SPThemeGUILabels.h"
+
+namespace {
+
+// Every control under a panel, shown or not.
+void WalkAll(TSPThemeGUIPanel& panel, const std::function<void(TSPThemeGUIControl&, TSPThemeGUIPanel&)>& f) {
+  for (TSPThemeGUIControl* c : panel.Children) {
+    if (auto* p = dynamic_cast<TSPThemeGUIPanel*>(c)) WalkAll(*p, f);
+    f(*c, panel);
+  }
+}
+
+// A design of two faders, so the design card has parameters to show.
+void GiveTwoFaders(TPBPlugin& card) {
+  TSPMaster& m = card.Master();
+  m.BeginUpdate();
+  for (int i = 0; i < 2; ++i) {
+    auto c = std::make_unique<TSPParamControl>(TParamControlKind::Fader);
+    c->Minimum = 0.0f;
+    c->Maximum = 1.0f;
+    c->Increment = 0.01f;
+    c->DataType = 8;
+    c->Caption = "Fader " + std::to_string(i);
+    c->Values = {0.25f};
+    TProcessorInfo info;
+    info.TypeCode = 26;
+    info.New = true;
+    m.List()->AdoptProcessor(std::move(c), info);
+  }
+  m.Reinitialize();
+  m.EndUpdate();
+}
+
+class CardEditorAllCardsTest : public RackTest {
+ protected:
+  static void SetUpTestSuite() {
+    RackTest::SetUpTestSuite();
+    InstallPanelRedrawHandOff();
+    InitSPThemeUnit();
+    InitSPThemeGUIUnit();
+  }
+};
+
+TEST_F(CardEditorAllCardsTest, EveryCardOpensADrawnEditorAndOpeningChangesNothingSaved) {
+  // Cards the Parts give no drawn editor: a window of their own (the VST
+  // host), or only the framework's parameter list.
+  const std::set<std::string> noDrawnEditor = {
+      "InstrVSTMaster1", "FXVuskFilter1", "FXVuskFilter2", "FXXScreamer1", "FXPitchscale3", "FX16BandVocoder1",
+      "FXEQVocoder1",    "MonoSynth1Osc", "InstrFMTobrinSuper", "InstrSoundIn1", "AudioCard1",
+      // The rack's master card: its panel waits for its controls' placement.
+      "master"};
+  // Cards whose pages are switched: at least these many page buttons, and
+  // every control inside the panel it sits in.
+  const std::map<std::string, int> pageButtons = {
+      {"SoundThrummerSynth1", 17 + 10}, {"InstrAudioChannel1", 10}, {"InstrAudioThrummer1", 10 + 9},
+      {"InstrSamplerCard1", 10},        {"InstrSamplerMireval", 10},  {"PBPlugin", 0}};
+  const std::set<std::string> testCards = {kTestInstrumentId, kPassCardId, kSineCardId, kImpulseCardId,
+                                           kBrokenCardId};
+
+  std::vector<std::pair<std::string, int32_t>> cards = {{"master", MasterId()}};
+  for (const TRackCardInfo& info : RackCardList()) {
+    if (info.Kind == "master" || testCards.count(info.ModuleId)) continue;
+    cards.emplace_back(info.Unit, Add(info.ModuleId.c_str()));
+    if (auto* design = dynamic_cast<TPBPlugin*>(Rack->CardObject(cards.back().second))) GiveTwoFaders(*design);
+  }
+  DeliverPostsToGui();
+  const std::vector<uint8_t> before = Rack->SaveSynthStream();
+
+  for (const auto& [unit, id] : cards) {
+    SCOPED_TRACE(unit);
+    TDSPPLuginX* card = Rack->CardObject(id);
+    ASSERT_NE(card, nullptr);
+    std::unique_ptr<TCardEditorBody> editor = BuildCardEditor(*card);
+    if (noDrawnEditor.count(unit)) {
+      EXPECT_EQ(editor, nullptr);
+      continue;
+    }
+    if (!editor) {
+      ADD_FAILURE() << "no drawn editor";
+      continue;
+    }
+    TSPThemeGUIBody* body = CardEditorTree(*editor);
+    ASSERT_NE(body, nullptr);
+    TDSPEditorPanel host;
+    host.Attach(*editor);
+    EXPECT_FALSE(host.grab().toImage().isNull());
+    int params = 0, buttons = 0;
+    const QRect bodyRect(0, 0, body->Width, body->Height);
+    WalkAll(*body, [&](TSPThemeGUIControl& c, TSPThemeGUIPanel& parent) {
+      params += c.ParamIndex >= 0 ? 1 : 0;
+      buttons += dynamic_cast<TSPThemeGUINotebookButton*>(&c) ? 1 : 0;
+      const QRect in = &parent == body ? bodyRect : parent.BoundsRect();
+      if (pageButtons.count(unit)) {
+        EXPECT_TRUE(in.contains(c.BoundsRect()))
+            << (c.Caption.empty() ? "param " + std::to_string(c.ParamIndex) : c.Caption) << " outside its panel";
+      }
+    });
+    EXPECT_GT(params, 0) << "no parameter controls";
+    if (auto it = pageButtons.find(unit); it != pageButtons.end()) {
+      EXPECT_GE(buttons, it->second);
+    }
+  }
+  DeliverPostsToGui();
+  EXPECT_EQ(Rack->SaveSynthStream(), before);
+}
+
+}  // namespace
