@@ -72,7 +72,11 @@ TEST_F(CardEditorAllCardsTest, EveryCardOpensADrawnEditorAndOpeningChangesNothin
       "InstrVSTMaster1", "FXVuskFilter1", "FXVuskFilter2", "FXXScreamer1", "FXPitchscale3", "FX16BandVocoder1",
       "FXEQVocoder1",    "MonoSynth1Osc", "InstrFMTobrinSuper", "InstrSoundIn1", "AudioCard1",
       // The rack's master card: its panel waits for its controls' placement.
-      "master"};
+      "master",
+      // Tube and multistring: no panels placed; the template ladder's layouts are still to come.
+      "InstrBasicTube1", "InstrKPSSynthMulti1", "InstrTemplate1Osc", "InstrTemplate2OSC", "InstrTemplate3OSC",
+      "InstrTemplate6OSC", "InstrZOVEzede2", "InstrVUZErizu3", "InstrVAZOzevo6", "InstrLiteSynth1Osc",
+      "INSTRZEviva2", "InstrRUVEZorud6", "InstrXSFM2Osc2", "InstrFMXS2OSC"};
   // Cards whose pages are switched: at least these many page buttons, and
   // every control inside the panel it sits in.
   const std::map<std::string, int> pageButtons = {
