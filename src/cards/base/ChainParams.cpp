@@ -717,9 +717,12 @@ void TSynthcardGFVUridu::InitControllerMap(TParamCtrlMap& map) {
 
 void TSynthcardGFVUridu::ChooseDelayBeat(int32_t item) {
   if (item < 1 || item > 24) return;
-  TAudioLockGuard lock;
-  const double ticks = static_cast<float>(item * 250) * 0.001f * 120.0f;
-  SetParamValue(ChainParam(100), 1);
-  SetParamValue(ChainParam(103), ticks);
-  SetParamValue(ChainParam(104), ticks);
+  {
+    TAudioLockGuard lock;
+    const double ticks = static_cast<float>(item * 250) * 0.001f * 120.0f;
+    SetParamValue(ChainParam(100), 1);
+    SetParamValue(ChainParam(103), ticks);
+    SetParamValue(ChainParam(104), ticks);
+  }
+  PostEditorRefresh();
 }

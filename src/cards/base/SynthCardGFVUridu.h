@@ -82,6 +82,20 @@ bool WriteTunerBlock(TStream& stream, const TTunerBlock& block);
 // when the next bytes are no block (the stream is put back, block unchanged).
 int32_t ReadTunerBlock(TStream& stream, TTunerBlock& block);
 
+struct TEffectEditorLayout;
+class TMenuModel;
+
+// The chain's sub-preset groups (group id, name) in the order the card adds them.
+struct TChainPresetGroup {
+  int32_t Id;
+  const char* Name;
+};
+inline constexpr TChainPresetGroup kChainPresetGroups[] = {{10, "Reverb"}, {12, "Chorus"}, {11, "Distortion"},
+                                                           {13, "XFilter"}, {15, "Phaser"}, {14, "Delay"},
+                                                           {16, "Eq"},      {17, "Fx"}};
+// Page groups of the chain's editor pages: the page row, and "FX"/"FXMod" on the output page.
+constexpr int32_t kChainPageGroup = 10, kChainFxPageGroup = 19;
+
 class TSynthcardGFVUridu : public TDSPPLuginX {
  public:
   TSynthcardGFVUridu();
@@ -143,6 +157,20 @@ class TSynthcardGFVUridu : public TDSPPLuginX {
   void InitControllerMap(TParamCtrlMap& map) override;
   // The delay's "Beat" item i (1..24): tick lengths of i sixteenth notes.
   void ChooseDelayBeat(int32_t item);
+
+  // ---- editor (InstrumentChainPages.cpp) ----
+  // The chain's sub-preset groups; once, after the chain is mapped.
+  void AddChainSubPresetGroups();
+  // The chain's pages in the card's layout record, under panel `below`: the
+  // output page at ChainPageBase - 1, the chain's eleven pages from
+  // ChainPageBase on, the page row, "FX"/"FXMod", a "Preset" button per page
+  // and the delay's "Beat". False, the layout unchanged, when the card has no
+  // editor or chain, `below` is no panel, or the next panel is not
+  // ChainPageBase - 1.
+  bool AddChainPages(TEffectEditorLayout& layout, int32_t below);
+  // The "Tuner" submenu (cards with the chain), then the framework's items.
+  void BuildPopupMenu(TMenuModel& menu, uint8_t flag) override;
+  void AddTunerMenu(TMenuModel& menu);
 
   // ---- program block ----
   bool SaveTuner(TStream& stream, bool skip) const;

@@ -4,9 +4,8 @@
 // at 10 + s); the card adds one panel of switches, order lists and gains. It
 // stands on the instrument base, so it carries the effect category itself
 // and keeps the chain's own silence counting (no "Timeout" setting). Its
-// editor: the card's panel below the title, a row of page buttons and the
-// chain's pages below it (the chain's controls sit on panels ChainPageBase +
-// page, so the pages follow one another in the chain's page order).
+// editor: the card's panel below the title, then the instrument base's chain
+// pages under it.
 
 #include <memory>
 
@@ -29,7 +28,6 @@ class TUniversalFX : public TIdentifiedCard<TUniversalFX, TSynthCardSynthBase>, 
       .Family = TEffectFamily::Other};
   // Editor panels: 2 the card's, 3 the output page, from 4 the chain's pages.
   static constexpr int32_t kPanel = 2, kOutputPage = 3, kFirstChainPage = 4;
-  static constexpr int32_t kPageGroup = 10;
   static constexpr int32_t kStartTimeout = 5000;
   TUniversalFX();
   void PrepareInitialize() override;
@@ -44,8 +42,6 @@ class TUniversalFX : public TIdentifiedCard<TUniversalFX, TSynthCardSynthBase>, 
   bool MaySleep() const override { return false; }
   std::unique_ptr<TQARNVoice> CreateVoice(int16_t) override { return nullptr; }
   TEffectEditorLayout BuildEditorLayout() override;
-  // A "Beat" item: both delay lengths in sixteenths, in ticks (GUI thread).
-  void BeatMenuClick(int32_t tag);
 };
 
 }  // namespace UniversalFX1

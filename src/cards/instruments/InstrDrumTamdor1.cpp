@@ -74,6 +74,7 @@ void TVUravIzavu::DeclareParams() {
                 {kDecayUpTo, "Dcy", 485},    {kSustainVolume, "Sus", 538}, {kMix, "Mix", 591},
                 {kThumpLength, "ThumpL", 644}, {kThumpFreq, "ThumpF", 697}};
   for (const auto& k : kKnobs) PlaceControl(d(k.Index), 1, kDrumPage, k.Left, 42, 1, k.Caption, 0);
+  AddChainSubPresetGroups();
 }
 
 TEffectEditorLayout TVUravIzavu::BuildEditorLayout() {
@@ -82,35 +83,7 @@ TEffectEditorLayout TVUravIzavu::BuildEditorLayout() {
   const TEditorPanel title = layout.TitlePanel();
   layout.AddPanel("Drum");
   layout.SetPanelRect(kDrumPage, title.Left, title.Bottom() + 1, title.Width, 94);
-  const TEditorPanel drum = layout.Panel(kDrumPage);
-  layout.AddPanel("");
-  static const struct {
-    const char* Caption;
-    bool OnOutputPage;
-  } kPages[] = {{"FX Out", true},  {"Limiter", true}, {"Out Filter", true}, {"Reverb", false},
-                {"Distortion", false}, {"Phaser", false}, {"Delay", false},  {"Chorus", false},
-                {"XFilter", false}, {"EQ", false},      {"FX LFO", true}};
-  for (const auto& p : kPages) layout.AddPanel(p.Caption, p.OnOutputPage ? kOutputPage : 0);
-  auto page = [](int32_t chainPage) { return kFirstChainPage + chainPage; };
-  const int32_t top = drum.Bottom() + 20;
-  for (int32_t k = kChainPageReverb; k <= kChainPageEq; ++k) layout.SetPanelRect(page(k), drum.Left, top, title.Width, 150);
-  layout.SetPanelRect(kOutputPage, drum.Left, top, title.Width, 150);
-  const TEditorPanel out = layout.Panel(kOutputPage);
-  layout.SetPanelRect(page(kChainPageFxOut), out.Left + 64, out.Top + 2, out.Width - 66, out.Height - 3);
-  const TEditorPanel fxOut = layout.Panel(page(kChainPageFxOut));
-  layout.SetPanelRect(page(kChainPageFxMod), fxOut.Left, fxOut.Top, fxOut.Width, fxOut.Height);
-  layout.SetPanelRect(page(kChainPageLimiter), fxOut.Left + 593, fxOut.Top + 2, fxOut.Width - 595, fxOut.Height - 4);
-  const TEditorPanel lim = layout.Panel(page(kChainPageLimiter));
-  layout.SetPanelRect(page(kChainPageOutFilter), lim.Left - 79, lim.Top, 78, lim.Height);
-  static const int32_t kButtonPages[] = {kChainPageReverb, kChainPageChorus, kChainPageDistortion, kChainPageXFilter,
-                                         kChainPageDelay,  kChainPagePhaser, kChainPageEq,         -1};
-  for (int32_t k = 0; k < 8; ++k) {
-    const int32_t panel = kButtonPages[k] < 0 ? kOutputPage : page(kButtonPages[k]);
-    layout.PageButtons.push_back(
-        {layout.Panel(panel).Caption, kPageGroup, k, panel, drum.Left + 64 * k, drum.Bottom() + 2});
-  }
-  const TEditorPanel reverb = layout.Panel(page(kChainPageReverb));
-  layout.Areas.push_back({kPageGroup, drum.Left - 2, drum.Bottom(), reverb.Right() + 2, reverb.Bottom() + 2});
+  AddChainPages(layout, kDrumPage);
   layout.TitleWidth = 120;
   layout.TitleLeft = title.Width - 122;
   return layout;

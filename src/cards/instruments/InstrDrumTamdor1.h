@@ -35,7 +35,7 @@ class TVUravIzavu : public TIdentifiedCard<TVUravIzavu, TSynthCardSynthBase>, pu
                      "generator, with an envelope of its own, a thump mix and an effect section.",
       .HelpContext = 1226, .UniqueId = "DrMs", .ParamCount = kParamCount, .EditorWidth = 774, .EditorHeight = 302};
   // Editor panels: 2 "Drum", 3 the output page, from 4 the chain's pages.
-  static constexpr int32_t kDrumPage = 2, kOutputPage = 3, kFirstChainPage = 4, kPageGroup = 10;
+  static constexpr int32_t kDrumPage = 2, kOutputPage = 3, kFirstChainPage = 4;
   TVUravIzavu();
 
   void PrepareInitialize() override;
