@@ -149,3 +149,91 @@ void TSynthcardGFVUridu::AddTunerMenu(TMenuModel& menu) {
   });
   menu.AddSub("Tuner", std::move(tuner));
 }
+
+namespace {
+
+TEditorControl& AddControl(TEffectEditorLayout& layout, TEditorControlKind kind, int32_t panel,
+                           const std::string& caption, int32_t tag, int32_t left, int32_t top, int32_t width,
+                           int32_t height) {
+  TEditorControl c;
+  c.Kind = kind;
+  c.Panel = panel;
+  c.Caption = caption;
+  c.Tag = tag;
+  c.Left = left;
+  c.Top = top;
+  c.Width = width;
+  c.Height = height;
+  layout.Controls.push_back(std::move(c));
+  return layout.Controls.back();
+}
+
+}  // namespace
+
+TEditorControl& TSynthcardGFVUridu::AddButtonControl(TEffectEditorLayout& layout, int32_t panel,
+                                                     const std::string& caption, int32_t tag, int32_t left,
+                                                     int32_t top, TControlHandler onClick) {
+  TEditorControl& c = AddControl(layout, TEditorControlKind::Button, panel, caption, tag, left, top, 0, 0);
+  c.OnClick = std::move(onClick);
+  return c;
+}
+
+TEditorControl& TSynthcardGFVUridu::AddValueArrayEditor(TEffectEditorLayout& layout, int32_t panel,
+                                                        const std::string& caption, int32_t tag, int32_t left,
+                                                        int32_t top, int32_t width, int32_t height,
+                                                        TControlHandler onChange, TControlHandler onEvent) {
+  TEditorControl& c =
+      AddControl(layout, TEditorControlKind::ValueArrayEditor, panel, caption, tag, left, top, width, height);
+  c.OnChange = std::move(onChange);
+  c.OnEvent = std::move(onEvent);
+  return c;
+}
+
+TEditorControl& TSynthcardGFVUridu::AddTextEditor(TEffectEditorLayout& layout, int32_t panel,
+                                                  const std::string& caption, int32_t tag, int32_t left, int32_t top,
+                                                  int32_t width, int32_t height, TControlHandler onChange,
+                                                  TControlHandler onEvent) {
+  TEditorControl& c = AddControl(layout, TEditorControlKind::TextEditor, panel, caption, tag, left, top, width, height);
+  c.OnChange = std::move(onChange);
+  c.OnEvent = std::move(onEvent);
+  return c;
+}
+
+TEditorControl& TSynthcardGFVUridu::AddEnvelopeEditor(TEffectEditorLayout& layout, int32_t panel,
+                                                      const std::string& caption, int32_t tag, int32_t left,
+                                                      int32_t top, int32_t width, int32_t height,
+                                                      TControlHandler onChange, TControlHandler onEvent,
+                                                      int32_t count) {
+  TEditorControl& c =
+      AddControl(layout, TEditorControlKind::EnvelopeEditor, panel, caption, tag, left, top, width, height);
+  c.OnChange = std::move(onChange);
+  c.OnEvent = std::move(onEvent);
+  c.OnBeginEdit = [this] { Lock(); };
+  c.OnEndEdit = [this] { Unlock(); };
+  if (count > 0) c.Count = count;
+  return c;
+}
+
+TEditorControl& TSynthcardGFVUridu::AddMultiController(TEffectEditorLayout& layout, int32_t panel,
+                                                       const std::string& caption, int32_t tag, int32_t left,
+                                                       int32_t top, int32_t width, int32_t height,
+                                                       TControlHandler onChange, TControlHandler onEvent,
+                                                       uint8_t mode) {
+  TEditorControl& c =
+      AddControl(layout, TEditorControlKind::MultiController, panel, caption, tag, left, top, width, height);
+  c.OnChange = std::move(onChange);
+  c.OnEvent = std::move(onEvent);
+  c.Mode = mode;
+  return c;
+}
+
+TEditorControl& TSynthcardGFVUridu::AddOscImageEditor(TEffectEditorLayout& layout, int32_t panel,
+                                                      const std::string& caption, int32_t tag, int32_t left,
+                                                      int32_t top, int32_t width, int32_t height,
+                                                      TControlHandler onChange, TControlHandler onEvent) {
+  TEditorControl& c =
+      AddControl(layout, TEditorControlKind::OscImageEditor, panel, caption, tag, left, top, width, height);
+  c.OnChange = std::move(onChange);
+  c.OnEvent = std::move(onEvent);
+  return c;
+}
