@@ -77,7 +77,8 @@ std::vector<std::string> ChainOutline(const TEffectEditorLayout& l, int32_t belo
     out.push_back("selector " + s.Caption + " on " + std::to_string(s.Panel) + " items " +
                   std::to_string(s.Items.size()) + " tags " + std::to_string(s.Tags.front()) + ".." +
                   std::to_string(s.Tags.back()));
-  for (const TEditorArea& a : l.Areas) out.push_back("area " + std::to_string(a.Index) + " " + at(a.Left, a.Top) + " " + at(a.Right, a.Bottom));
+  for (const TEditorArea& a : l.Areas)
+    out.push_back("area " + std::to_string(a.Index) + " " + at(a.Left, a.Top) + " " + at(a.Right, a.Bottom));
   return out;
 }
 
@@ -93,6 +94,8 @@ TEST(InstrumentChainPages, TheMultiEffectAndTheDrumCardGetTheSameChainPages) {
     SCOPED_TRACE(c.Unit);
     TMade m(c.Unit);
     TSynthcardGFVUridu& card = m.Base();
+    // One editor width for both (the pages span the title panel's width).
+    dynamic_cast<TEffectEditorSource&>(*m.Card).EditorWidth = 774;
     const TEffectEditorLayout l = m.Layout();
     const int32_t base = card.ChainPageBase;
     ASSERT_EQ(static_cast<int32_t>(l.Panels.size()), base + 11);
@@ -110,7 +113,9 @@ TEST(InstrumentChainPages, TheMultiEffectAndTheDrumCardGetTheSameChainPages) {
       const TEditorPanel& page = l.Panel(row[k]);
       EXPECT_EQ(page.PageGroup, kChainPageGroup);
       EXPECT_EQ(page.PageNo, static_cast<int32_t>(k));
-      if (k > 0) EXPECT_NE(page.Style, l.Panel(row[k - 1]).Style) << page.Caption;
+      if (k > 0) {
+        EXPECT_NE(page.Style, l.Panel(row[k - 1]).Style) << page.Caption;
+      }
       int presets = 0;
       for (const TEditorSubPresetButton& p : l.SubPresetButtons)
         if (p.Panel == row[k]) {

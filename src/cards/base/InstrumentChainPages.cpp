@@ -41,11 +41,14 @@ constexpr TPageRow kPages[] = {
 // panel style of each page; neighbouring pages alternate between the theme's
 // two effect surfaces.
 struct TButtonRow {
-  int32_t Page, Group, Style;
+  int32_t Page;
+  const char* Caption;
+  int32_t Group, Style;
 };
-constexpr TButtonRow kRow[] = {{kChainPageReverb, 10, 7}, {kChainPageChorus, 12, 8}, {kChainPageDistortion, 11, 7},
-                               {kChainPageXFilter, 13, 8}, {kChainPageDelay, 14, 7},  {kChainPagePhaser, 15, 8},
-                               {kChainPageEq, 16, 7},      {-1, 17, 8}};
+constexpr TButtonRow kRow[] = {{kChainPageReverb, "Reverb", 10, 7},   {kChainPageChorus, "Chorus", 12, 8},
+                               {kChainPageDistortion, "Distortion", 11, 7}, {kChainPageXFilter, "XFilter", 13, 8},
+                               {kChainPageDelay, "Delay", 14, 7},     {kChainPagePhaser, "Phaser", 15, 8},
+                               {kChainPageEq, "EQ", 16, 7},           {-1, "FX Out", 17, 8}};
 
 constexpr int32_t kPageHeight = 150, kRowStep = 64, kPresetLeft = 2, kPresetTop = 128, kBeatLeft = 300;
 
@@ -95,7 +98,7 @@ bool TSynthcardGFVUridu::AddChainPages(TEffectEditorLayout& layout, int32_t belo
     layout.Panels[static_cast<size_t>(panel)].Style = r.Style;
     layout.SetPanelPage(panel, kChainPageGroup, k);
     layout.PageButtons.push_back(
-        {layout.Panel(panel).Caption, kChainPageGroup, k, panel, anchor.Left + kRowStep * k, anchor.Bottom() + 2});
+        {r.Caption, kChainPageGroup, k, panel, anchor.Left + kRowStep * k, anchor.Bottom() + 2});
     layout.SubPresetButtons.push_back({"Preset", panel, r.Group, kPresetLeft, kPresetTop});
   }
   // The output page switches between the FX settings and their modulation.
