@@ -58,6 +58,24 @@ struct TEditorArea {
   int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 
+// A control a card puts on one of its panels besides its parameters': a
+// button, or an editor of a value table, a text, an envelope, an X/Y pad or
+// an oscillator image. Tag identifies it to the handlers.
+enum class TEditorControlKind { Button, ValueArrayEditor, TextEditor, EnvelopeEditor, MultiController, OscImageEditor };
+struct TEditorControl {
+  TEditorControlKind Kind = TEditorControlKind::Button;
+  int32_t Panel = 0;
+  std::string Caption;
+  int32_t Tag = 0;
+  int32_t Left = 0, Top = 0, Width = 0, Height = 0;  // a button takes its size from the theme
+  std::function<void(int32_t tag)> OnClick;         // a button's click (GUI thread)
+  std::function<void(int32_t tag)> OnChange;        // an editor's change (GUI thread)
+  std::function<void(int32_t tag)> OnEvent;         // an editor's second handler (GUI thread)
+  std::function<void()> OnBeginEdit, OnEndEdit;     // the envelope editor's lock pair
+  int32_t Count = 0;                                // the envelope editor's count; 0 for none
+  uint8_t Mode = 0;                                 // the pad's mode
+};
+
 // What a card editor shows: the body, the title panel (index 1) and the
 // card's panels (2 on, in the order the card adds them), the title text's
 // place and the selectors. Parameter controls sit on panels through their
@@ -71,6 +89,7 @@ struct TEffectEditorLayout {
   std::vector<TEditorPageButton> PageButtons;
   std::vector<TEditorSubPresetButton> SubPresetButtons;
   std::vector<TEditorArea> Areas;
+  std::vector<TEditorControl> Controls;
 
   int32_t AddPanel(const std::string& caption, int32_t parent = 0);
   void SetPanelRect(int32_t index, int32_t left, int32_t top, int32_t width, int32_t height);

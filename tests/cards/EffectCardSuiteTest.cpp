@@ -298,8 +298,11 @@ TEST_P(EffectCardIdentity, PanelsNestAndControlsLieInsideTheirPanels) {
   for (const TEditorPageButton& b : layout.PageButtons) {
     ASSERT_GE(b.Panel, 2) << b.Caption;
     ASSERT_LT(b.Panel, static_cast<int32_t>(layout.Panels.size())) << b.Caption;
-    // The main row names its pages; a sub-page row (the output page's "FX" and "FXMod") has its own names.
-    if (b.Group == layout.PageButtons.front().Group) {
+    // The main row names its pages (an uncaptioned page, like the chain's
+    // output page, by the button's own name); a sub-page row (the output
+    // page's "FX" and "FXMod") has its own names. No button is blank.
+    EXPECT_FALSE(b.Caption.empty()) << b.Panel;
+    if (b.Group == layout.PageButtons.front().Group && !layout.Panel(b.Panel).Caption.empty()) {
       EXPECT_EQ(b.Caption, layout.Panel(b.Panel).Caption);
     }
     EXPECT_GE(b.Left, 0);

@@ -41,11 +41,14 @@ constexpr TPageRow kPages[] = {
 // panel style of each page; neighbouring pages alternate between the theme's
 // two effect surfaces.
 struct TButtonRow {
-  int32_t Page, Group, Style;
+  int32_t Page;
+  const char* Caption;
+  int32_t Group, Style;
 };
-constexpr TButtonRow kRow[] = {{kChainPageReverb, 10, 7}, {kChainPageChorus, 12, 8}, {kChainPageDistortion, 11, 7},
-                               {kChainPageXFilter, 13, 8}, {kChainPageDelay, 14, 7},  {kChainPagePhaser, 15, 8},
-                               {kChainPageEq, 16, 7},      {-1, 17, 8}};
+constexpr TButtonRow kRow[] = {{kChainPageReverb, "Reverb", 10, 7},   {kChainPageChorus, "Chorus", 12, 8},
+                               {kChainPageDistortion, "Distortion", 11, 7}, {kChainPageXFilter, "XFilter", 13, 8},
+                               {kChainPageDelay, "Delay", 14, 7},     {kChainPagePhaser, "Phaser", 15, 8},
+                               {kChainPageEq, "EQ", 16, 7},           {-1, "FX Out", 17, 8}};
 
 constexpr int32_t kPageHeight = 150, kRowStep = 64, kPresetLeft = 2, kPresetTop = 128, kBeatLeft = 300;
 
@@ -95,7 +98,7 @@ bool TSynthcardGFVUridu::AddChainPages(TEffectEditorLayout& layout, int32_t belo
     layout.Panels[static_cast<size_t>(panel)].Style = r.Style;
     layout.SetPanelPage(panel, kChainPageGroup, k);
     layout.PageButtons.push_back(
-        {layout.Panel(panel).Caption, kChainPageGroup, k, panel, anchor.Left + kRowStep * k, anchor.Bottom() + 2});
+        {r.Caption, kChainPageGroup, k, panel, anchor.Left + kRowStep * k, anchor.Bottom() + 2});
     layout.SubPresetButtons.push_back({"Preset", panel, r.Group, kPresetLeft, kPresetTop});
   }
   // The output page switches between the FX settings and their modulation.
@@ -148,4 +151,92 @@ void TSynthcardGFVUridu::AddTunerMenu(TMenuModel& menu) {
                     "feedback and other side effects.");
   });
   menu.AddSub("Tuner", std::move(tuner));
+}
+
+namespace {
+
+TEditorControl& AddControl(TEffectEditorLayout& layout, TEditorControlKind kind, int32_t panel,
+                           const std::string& caption, int32_t tag, int32_t left, int32_t top, int32_t width,
+                           int32_t height) {
+  TEditorControl c;
+  c.Kind = kind;
+  c.Panel = panel;
+  c.Caption = caption;
+  c.Tag = tag;
+  c.Left = left;
+  c.Top = top;
+  c.Width = width;
+  c.Height = height;
+  layout.Controls.push_back(std::move(c));
+  return layout.Controls.back();
+}
+
+}  // namespace
+
+TEditorControl& TSynthcardGFVUridu::AddButtonControl(TEffectEditorLayout& layout, int32_t panel,
+                                                     const std::string& caption, int32_t tag, int32_t left,
+                                                     int32_t top, TControlHandler onClick) {
+  TEditorControl& c = AddControl(layout, TEditorControlKind::Button, panel, caption, tag, left, top, 0, 0);
+  c.OnClick = std::move(onClick);
+  return c;
+}
+
+TEditorControl& TSynthcardGFVUridu::AddValueArrayEditor(TEffectEditorLayout& layout, int32_t panel,
+                                                        const std::string& caption, int32_t tag, int32_t left,
+                                                        int32_t top, int32_t width, int32_t height,
+                                                        TControlHandler onChange, TControlHandler onEvent) {
+  TEditorControl& c =
+      AddControl(layout, TEditorControlKind::ValueArrayEditor, panel, caption, tag, left, top, width, height);
+  c.OnChange = std::move(onChange);
+  c.OnEvent = std::move(onEvent);
+  return c;
+}
+
+TEditorControl& TSynthcardGFVUridu::AddTextEditor(TEffectEditorLayout& layout, int32_t panel,
+                                                  const std::string& caption, int32_t tag, int32_t left, int32_t top,
+                                                  int32_t width, int32_t height, TControlHandler onChange,
+                                                  TControlHandler onEvent) {
+  TEditorControl& c = AddControl(layout, TEditorControlKind::TextEditor, panel, caption, tag, left, top, width, height);
+  c.OnChange = std::move(onChange);
+  c.OnEvent = std::move(onEvent);
+  return c;
+}
+
+TEditorControl& TSynthcardGFVUridu::AddEnvelopeEditor(TEffectEditorLayout& layout, int32_t panel,
+                                                      const std::string& caption, int32_t tag, int32_t left,
+                                                      int32_t top, int32_t width, int32_t height,
+                                                      TControlHandler onChange, TControlHandler onEvent,
+                                                      int32_t count) {
+  TEditorControl& c =
+      AddControl(layout, TEditorControlKind::EnvelopeEditor, panel, caption, tag, left, top, width, height);
+  c.OnChange = std::move(onChange);
+  c.OnEvent = std::move(onEvent);
+  c.OnBeginEdit = [this] { Lock(); };
+  c.OnEndEdit = [this] { Unlock(); };
+  if (count > 0) c.Count = count;
+  return c;
+}
+
+TEditorControl& TSynthcardGFVUridu::AddMultiController(TEffectEditorLayout& layout, int32_t panel,
+                                                       const std::string& caption, int32_t tag, int32_t left,
+                                                       int32_t top, int32_t width, int32_t height,
+                                                       TControlHandler onChange, TControlHandler onEvent,
+                                                       uint8_t mode) {
+  TEditorControl& c =
+      AddControl(layout, TEditorControlKind::MultiController, panel, caption, tag, left, top, width, height);
+  c.OnChange = std::move(onChange);
+  c.OnEvent = std::move(onEvent);
+  c.Mode = mode;
+  return c;
+}
+
+TEditorControl& TSynthcardGFVUridu::AddOscImageEditor(TEffectEditorLayout& layout, int32_t panel,
+                                                      const std::string& caption, int32_t tag, int32_t left,
+                                                      int32_t top, int32_t width, int32_t height,
+                                                      TControlHandler onChange, TControlHandler onEvent) {
+  TEditorControl& c =
+      AddControl(layout, TEditorControlKind::OscImageEditor, panel, caption, tag, left, top, width, height);
+  c.OnChange = std::move(onChange);
+  c.OnEvent = std::move(onEvent);
+  return c;
 }

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,6 +84,7 @@ bool WriteTunerBlock(TStream& stream, const TTunerBlock& block);
 int32_t ReadTunerBlock(TStream& stream, TTunerBlock& block);
 
 struct TEffectEditorLayout;
+struct TEditorControl;
 class TMenuModel;
 
 // The chain's sub-preset groups (group id, name) in the order the card adds them.
@@ -171,6 +173,27 @@ class TSynthcardGFVUridu : public TDSPPLuginX {
   // The "Tuner" submenu (cards with the chain), then the framework's items.
   void BuildPopupMenu(TMenuModel& menu, uint8_t flag) override;
   void AddTunerMenu(TMenuModel& menu);
+  // Controls a descendant puts on a panel of its layout besides its
+  // parameters' (`onEvent` an editor's second handler); each returns its entry.
+  using TControlHandler = std::function<void(int32_t tag)>;
+  TEditorControl& AddButtonControl(TEffectEditorLayout& layout, int32_t panel, const std::string& caption, int32_t tag,
+                                   int32_t left, int32_t top, TControlHandler onClick);
+  TEditorControl& AddValueArrayEditor(TEffectEditorLayout& layout, int32_t panel, const std::string& caption,
+                                      int32_t tag, int32_t left, int32_t top, int32_t width, int32_t height,
+                                      TControlHandler onChange, TControlHandler onEvent);
+  TEditorControl& AddTextEditor(TEffectEditorLayout& layout, int32_t panel, const std::string& caption, int32_t tag,
+                                int32_t left, int32_t top, int32_t width, int32_t height, TControlHandler onChange,
+                                TControlHandler onEvent);
+  // The editor edits under the card's lock; count is kept only when above 0.
+  TEditorControl& AddEnvelopeEditor(TEffectEditorLayout& layout, int32_t panel, const std::string& caption,
+                                    int32_t tag, int32_t left, int32_t top, int32_t width, int32_t height,
+                                    TControlHandler onChange, TControlHandler onEvent, int32_t count = 0);
+  TEditorControl& AddMultiController(TEffectEditorLayout& layout, int32_t panel, const std::string& caption,
+                                     int32_t tag, int32_t left, int32_t top, int32_t width, int32_t height,
+                                     TControlHandler onChange, TControlHandler onEvent, uint8_t mode);
+  TEditorControl& AddOscImageEditor(TEffectEditorLayout& layout, int32_t panel, const std::string& caption,
+                                    int32_t tag, int32_t left, int32_t top, int32_t width, int32_t height,
+                                    TControlHandler onChange, TControlHandler onEvent);
 
   // ---- program block ----
   bool SaveTuner(TStream& stream, bool skip) const;

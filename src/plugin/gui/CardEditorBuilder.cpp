@@ -357,6 +357,23 @@ std::unique_ptr<TCardEditorBody> BuildCardEditor(TDSPPLuginX& card) {
     b->SPUpdate();
   }
 
+  // The card's own buttons; the table, text, envelope, pad and image
+  // editors get no control until their classes exist.
+  for (const TEditorControl& k : layout.Controls) {
+    TSPThemeGUIPanel* panel = panelAt(k.Panel);
+    if (!panel || k.Kind != TEditorControlKind::Button) continue;
+    auto* b = new TSPThemeGUIButton(panel);
+    b->Caption = k.Caption;
+    b->Id = static_cast<int16_t>(k.Tag);
+    b->Width = 52;
+    b->Height = 16;
+    b->RelLeft = static_cast<int16_t>(k.Left);
+    b->RelTop = static_cast<int16_t>(k.Top);
+    b->ThemeIndex = theme;
+    if (k.OnClick) b->OnClick = [f = k.OnClick, tag = k.Tag](TSPThemeGUIControl*) { f(tag); };
+    b->SPUpdate();
+  }
+
   // One control per placed parameter.
   const int32_t count = card.ParamCount();
   for (int32_t i = 0; i < count && card.IsParamIndex(i); ++i) {

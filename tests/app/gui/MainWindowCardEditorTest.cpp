@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
+#include <QToolBar>
 
 #include "MainWindowTestSupport.h"
 #include "arrangement/TrackMaster.h"
@@ -19,7 +20,11 @@
 #include "rack/Synth.h"
 #include "song/SequencerTrack.h"
 #include "ui/gui/SPThemeGUIControls.h"
+#include "ui/gui/QuickButtons.h"
 #include "ui/gui/SPThemeGUILabels.h"
+#include "support/OneNoteClip.h"
+#include "views/gui/NotationToolBar.h"
+#include "views/gui/SequencerWindows.h"
 
 namespace {
 
@@ -105,6 +110,100 @@ TEST_F(MainWindowCardEditor, PluginEditorOpensTheDrawnEditorWhoseMenuChangesItsT
   w->close();
   QApplication::processEvents();
   EXPECT_EQ(CardWindowOf(*card), nullptr);
+}
+
+// Every control of a tree with the given caption, panels included.
+void FindCaptioned(TSPThemeGUIControl& c, const std::string& caption, std::vector<TSPThemeGUIControl*>& found) {
+  if (c.Caption == caption) found.push_back(&c);
+  if (auto* p = dynamic_cast<TSPThemeGUIPanel*>(&c))
+    for (TSPThemeGUIControl* child : p->Children) FindCaptioned(*child, caption, found);
+}
+// The one control of kind T with the caption, else null.
+template <class T>
+T* Captioned(TSPThemeGUIBody& body, const std::string& caption) {
+  std::vector<TSPThemeGUIControl*> found;
+  FindCaptioned(body, caption, found);
+  T* one = nullptr;
+  for (TSPThemeGUIControl* c : found)
+    if (auto* t = dynamic_cast<T*>(c)) {
+      if (one) return nullptr;
+      one = t;
+    }
+  return one;
+}
+
+// The piano roll's plug-in button on a track that plays the drum card opens
+// the card's drawn editor; its chain pages switch, and neither showing the
+// editor nor switching pages changes the saved project.
+TEST_F(MainWindowCardEditor, PianoRollPluginButtonOpensTheDrumCardsEditor) {
+  auto* synth = dynamic_cast<TSynth*>(Seq->Synth);
+  ASSERT_NE(synth, nullptr);
+  const int32_t id = synth->NewCardId();
+  ASSERT_TRUE(synth->AddSynthCard("INSTRDRUMTAMDOR1.DLL", 0, 0, id, false));
+  TDSPPLuginX* card = synth->CardObject(id);
+  ASSERT_NE(card, nullptr);
+  TSequencerTrack* track = Seq->TrackMaster->InsertTrackAt(Seq->TrackMaster.get());
+  track->SetTrackType(ttSynth);
+  track->SetPort(static_cast<int16_t>(id));
+  track->RefreshOutput();
+  ASSERT_NE(track->OutputCard, nullptr);
+  ASSERT_NE(AddOneNoteClip(*Seq, track, 36, Seq->TPQN), nullptr);
+  const std::vector<uint8_t> saved = synth->SaveSynthStream();
+
+  // "Clips" opens the piano roll of the only clip.
+  auto* bar = Window->findChild<QToolBar*>("TransportBar");
+  ASSERT_NE(bar, nullptr);
+  QWidget* clips = bar->findChild<QWidget*>("btnEditTrack");
+  ASSERT_NE(clips, nullptr);
+  QTest::mouseClick(clips, Qt::LeftButton);
+  QApplication::processEvents();
+  TAForm_ClipEditor* editor = nullptr;
+  for (TAForm_ClipEditor* e : Window->findChildren<TAForm_ClipEditor*>())
+    if (e->isVisible()) editor = e;
+  ASSERT_NE(editor, nullptr);
+  auto* tools = editor->findChild<TNotationToolBar*>();
+  ASSERT_NE(tools, nullptr);
+  QWidget* plugin = tools->Control(notebar::tcPlugin);
+  ASSERT_NE(plugin, nullptr);
+  ASSERT_EQ(CardWindowOf(*card), nullptr);
+  QTest::mouseClick(plugin, Qt::LeftButton);
+  QApplication::processEvents();
+
+  TAAForm_InternalPlugin* w = CardWindowOf(*card);
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->isVisible());
+  TDSPEditorPanel& panel = *w->EditorPanel();
+  ASSERT_NE(panel.Body(), nullptr);
+  TSPThemeGUIBody* body = CardEditorTree(*panel.Body());
+  ASSERT_NE(body, nullptr);
+
+  // "FX Out" shows the output page; "FXMod" swaps the FX settings (with the
+  // limiter) for their modulation.
+  auto* fxOutButton = Captioned<TSPThemeGUINotebookButton>(*body, "FX Out");
+  auto* modButton = Captioned<TSPThemeGUINotebookButton>(*body, "FXMod");
+  auto* lfo = Captioned<TSPThemeGUIPanel>(*body, "FX LFO");
+  auto* limiter = Captioned<TSPThemeGUIPanel>(*body, "Limiter");
+  ASSERT_TRUE(fxOutButton && modButton && lfo && limiter);
+  std::vector<TSPThemeGUIControl*> presets;
+  FindCaptioned(*body, "Preset", presets);
+  EXPECT_EQ(presets.size(), 8u);
+  EXPECT_FALSE(limiter->IsActive());
+  Click(panel, fxOutButton->BoundsRect().center());
+  QApplication::processEvents();
+  EXPECT_TRUE(limiter->IsActive());
+  EXPECT_FALSE(lfo->IsActive());
+  Click(panel, modButton->BoundsRect().center());
+  QApplication::processEvents();
+  EXPECT_TRUE(lfo->IsActive());
+  EXPECT_FALSE(limiter->IsActive());
+  mainwindowtest::Screenshot(*w, "drum-card-editor-fxmod.png");
+
+  EXPECT_EQ(synth->SaveSynthStream(), saved);
+  w->close();
+  editor->close();
+  QApplication::processEvents();
+  ASSERT_TRUE(synth->LoadSynthStream(saved, "test"));
+  EXPECT_EQ(synth->SaveSynthStream(), saved);
 }
 
 }  // namespace

@@ -1,0 +1,130 @@
+// The chain pages as the builder draws them for the cards that carry the
+// instrument base's effect chain, and a card's own buttons.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cards/instruments/InstrDrumTamdor1.h"
+#include "cards/registry/CardRegistry.h"
+#include "plugin/DSPPluginX.h"
+#include "plugin/gui/CardEditorBuilder.h"
+#include "plugin/gui/DSPEditorPanel.h"
+#include "ui/SkinBuiltInThemes.h"
+#include "ui/gui/SPThemeGUIControls.h"
+#include "ui/gui/SPThemeGUILabels.h"
+
+namespace {
+
+struct CardEditorChainPages : ::testing::Test {
+  static void SetUpTestSuite() {
+    InitPostToGui();
+    InitSPThemeUnit();
+    InitSPThemeGUIUnit();
+  }
+  void TearDown() override { DeliverPostsToGui(); }
+};
+
+// Every control of the tree that is a T (and has the caption, when given).
+template <class T>
+std::vector<T*> All(TSPThemeGUIControl* root, const char* caption = nullptr) {
+  std::vector<T*> out;
+  std::function<void(TSPThemeGUIControl*)> walk = [&](TSPThemeGUIControl* c) {
+    if (auto* t = dynamic_cast<T*>(c); t && (!caption || c->Caption == caption)) out.push_back(t);
+    if (auto* p = dynamic_cast<TSPThemeGUIPanel*>(c))
+      for (int i = 0; i < p->Children.Count(); ++i) walk(p->Children[i]);
+  };
+  walk(root);
+  return out;
+}
+
+template <class T>
+T* One(TSPThemeGUIControl* root, const char* caption) {
+  std::vector<T*> found = All<T>(root, caption);
+  return found.size() == 1 ? found[0] : nullptr;
+}
+
+TEST_F(CardEditorChainPages, BothChainCardsDrawTheSamePagesAndTheirButtonsSwitchThem) {
+  for (const char* unit : {"UniversalFX1", "InstrDrumTamdor1"}) {
+    SCOPED_TRACE(unit);
+    const TCardEntry* entry = FindRegisteredCard(unit);
+    ASSERT_NE(entry, nullptr);
+    std::unique_ptr<TDSPPLuginX> card = entry->New();
+    if (!card->Initialised()) card->Initialize();
+    std::unique_ptr<TCardEditorBody> editor = BuildCardEditor(*card);
+    ASSERT_NE(editor, nullptr);
+    TSPThemeGUIBody* body = CardEditorTree(*editor);
+    ASSERT_NE(body, nullptr);
+    body->Attached = true;
+
+    // A "Preset" button on each of the eight pages, each on its own page.
+    std::vector<TSPThemeGUISubPresetsButton*> presets = All<TSPThemeGUISubPresetsButton>(body, "Preset");
+    ASSERT_EQ(presets.size(), 8u);
+    for (size_t i = 0; i < presets.size(); ++i)
+      for (size_t j = i + 1; j < presets.size(); ++j) EXPECT_NE(presets[i]->Parent, presets[j]->Parent);
+    EXPECT_NE(One<TSPThemeGUIPopupButton>(body, "Beat"), nullptr);
+
+    // The row shows one page at a time, the reverb first; "FX Out" the
+    // output page, whose "FX" and "FXMod" swap its two halves.
+    struct TStep {
+      const char* Button;
+      std::vector<const char*> Shown, Hidden;
+    } const kSteps[] = {
+        {nullptr, {"Reverb"}, {"Delay", "FX Out", "FX LFO", "Limiter"}},
+        {"Delay", {"Delay"}, {"Reverb", "FX Out", "Limiter"}},
+        {"FX Out", {"FX Out", "Limiter", "Out Filter"}, {"Delay", "FX LFO"}},
+        {"FXMod", {"FX LFO"}, {"FX Out", "Limiter", "Out Filter"}},
+        {"FX", {"FX Out", "Limiter"}, {"FX LFO"}},
+        {"Chorus", {"Chorus"}, {"FX Out", "FX LFO", "Limiter"}},
+    };
+    for (const TStep& s : kSteps) {
+      SCOPED_TRACE(s.Button ? s.Button : "start");
+      if (s.Button) {
+        auto* b = One<TSPThemeGUINotebookButton>(body, s.Button);
+        ASSERT_NE(b, nullptr);
+        b->Click(Qt::LeftButton, Qt::NoModifier);
+      }
+      for (const char* p : s.Shown) {
+        auto* panel = One<TSPThemeGUIPanel>(body, p);
+        ASSERT_NE(panel, nullptr) << p;
+        EXPECT_TRUE(panel->IsActive()) << p;
+      }
+      for (const char* p : s.Hidden) {
+        auto* panel = One<TSPThemeGUIPanel>(body, p);
+        ASSERT_NE(panel, nullptr) << p;
+        EXPECT_FALSE(panel->IsActive()) << p;
+      }
+    }
+  }
+}
+
+// A card's own controls: a button runs its handler with its tag; an editor
+// kind without a control class yet adds nothing to the tree.
+struct TButtonDrum : InstrDrumTamdor1::TVUravIzavu {
+  std::vector<int32_t> Clicks;
+  TEffectEditorLayout BuildEditorLayout() override {
+    TEffectEditorLayout layout = TVUravIzavu::BuildEditorLayout();
+    AddButtonControl(layout, kDrumPage, "Hit", 7, 600, 6, [this](int32_t tag) { Clicks.push_back(tag); });
+    AddEnvelopeEditor(layout, kDrumPage, "Env", 8, 10, 10, 100, 40, nullptr, nullptr, 4);
+    return layout;
+  }
+};
+
+TEST_F(CardEditorChainPages, ACardsOwnButtonRunsItsHandler) {
+  TButtonDrum card;
+  card.Initialize();
+  std::unique_ptr<TCardEditorBody> editor = BuildCardEditor(card);
+  ASSERT_NE(editor, nullptr);
+  TSPThemeGUIBody* body = CardEditorTree(*editor);
+  std::vector<TSPThemeGUIButton*> hits = All<TSPThemeGUIButton>(body, "Hit");
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0]->Id, 7);
+  EXPECT_EQ(hits[0]->Parent, One<TSPThemeGUIPanel>(body, "Drum"));
+  hits[0]->Click(Qt::LeftButton, Qt::NoModifier);
+  EXPECT_EQ(card.Clicks, std::vector<int32_t>{7});
+  EXPECT_TRUE(All<TSPThemeGUIControl>(body, "Env").empty());
+}
+
+}  // namespace
