@@ -2,7 +2,9 @@
 
 #include "app/HelpTopics.h"
 #include "plugin/DSPPluginX.h"
+#include "plugin/gui/ControllerMapDialog.h"
 #include "plugin/gui/InternalPluginWindow.h"
+#include "plugin/gui/VstPluginWindow.h"
 #include "rack/Synth.h"
 #include "sequencer/Sequencer.h"
 
@@ -47,4 +49,6 @@ void InstallCardEditorWindows() {
     if (synth->Sequencer) synth->Sequencer->PostDataChanged();
   };
   links.ShowHelp = [](int32_t context) { ShowHelpContext(context); };
+  InstallControllerMapWindow();
+  VstWindowLinks().ShowControllerMap = [](TDSPPLuginX& card) { ShowControllerMapWindow(card); };
 }
