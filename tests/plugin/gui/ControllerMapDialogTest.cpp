@@ -19,11 +19,13 @@
 #include <functional>
 #include <thread>
 
+#include "base/GlobalSettings.h"
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
 #include "plugin/TestCard.h"
 #include "plugin/gui/ControllerMapDialog.h"
 #include "plugin/gui/MapControllerDialog.h"
+#include "ui/gui/ScreenArea.h"
 
 namespace {
 
@@ -302,6 +304,23 @@ TEST_F(ControllerMapDialogTest, LearningMapsTheControllerToTheParameter) {
   EXPECT_EQ(Card.GetParamInt(TTestCard::kCutoff), 127);
 }
 
+TEST_F(ControllerMapDialogTest, AReopenedWindowComesBackWhereItWasMoved) {
+  const std::string ini = (std::filesystem::temp_directory_path() / "zarvo_ctrlmap_place.ini").string();
+  std::remove(ini.c_str());
+  OpenGlobalIni(ini);
+  SetAvailableAreaOverride(QRect(0, 0, 1920, 1080));
+  TAForm_ParamMapInfoDlg* w = ShowControllerMapWindow(Card);
+  w->move(310, 220);
+  QApplication::processEvents();
+  CloseControllerMapWindow(Card);
+  w = ShowControllerMapWindow(Card);
+  EXPECT_EQ(w->pos(), QPoint(310, 220));
+  CloseControllerMapWindow(Card);
+  SetAvailableAreaOverride(std::nullopt);
+  CloseGlobalIni();
+  std::remove(ini.c_str());
+}
+
 TEST_F(ControllerMapDialogTest, ScreenshotOfTheWindow) {
   MapOnly([](TParamCtrlMap& m) { m.AddMapping(176, kTargetParameter, TTestCard::kCutoff, 20); });
   TAForm_ParamMapInfoDlg* w = ShowControllerMapWindow(Card);
@@ -326,9 +345,9 @@ TEST_F(ControllerMapDialogTest, DispatchRunsWhileTheWindowEditsTheMap) {
   std::thread render([&] {
     int16_t n = 0;
     while (!stop.load()) {
-      Card.MidiIn(Ev(176, n, static_cast<int16_t>(n * 3 % 128)));
+      for (int16_t k = 0; k < 8; ++k) Card.MidiIn(Ev(176, static_cast<int16_t>((n + k) % 40), static_cast<int16_t>(n * 3 % 128)));
       RunBlock(Card);
-      n = static_cast<int16_t>((n + 1) % 64);
+      n = static_cast<int16_t>((n + 1) % 40);
       if (blocks.fetch_add(1) % 256 == 0) {
         TAudioLockGuard lock;
         Card.ClearRecords();
@@ -348,6 +367,14 @@ TEST_F(ControllerMapDialogTest, DispatchRunsWhileTheWindowEditsTheMap) {
     w->LoadMap();
     Ui->QueueYesNo(true);
     w->Defaults();
+    // Loaded whole, then taken apart controller by controller.
+    Ui->QueueText(file);
+    w->LoadMap();
+    for (int n = 0; n < 40; ++n) {
+      w->xGrid->setCurrentCell(RowOf(*w, 176, n), 1);
+      Ui->QueueYesNo(true);
+      w->DeleteController();
+    }
   }
   stop = true;
   render.join();
