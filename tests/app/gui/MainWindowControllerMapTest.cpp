@@ -3,13 +3,18 @@
 // window's link all open the card's one map window.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 
 #include "app/MenuCommands.h"
 #include "app/gui/MainWindowTestSupport.h"
 #include "app/gui/QtDialogRegistry.h"
 #include "base/MenuModel.h"
+#include "base/UiServices.h"
 #include "plugin/gui/ControllerMapDialog.h"
+#include "plugin/gui/OldControllerMapDialog.h"
 #include "plugin/gui/VstPluginWindow.h"
 #include "rack/Synth.h"
 #include "sequencer/Sequencer.h"
@@ -49,6 +54,19 @@ TEST_F(MainWindowControllerMap, TheCardsMapWindowOpensFromEveryCommand) {
   EXPECT_EQ(ControllerMapWindowOf(*card), w);
   CloseControllerMapWindow(*card);
   EXPECT_EQ(ControllerMapWindowOf(*card), nullptr);
+}
+
+// The rack's question about old cards runs the real dialog in the program.
+TEST_F(MainWindowControllerMap, TheOldCardsQuestionIsTheProgramsDialog) {
+  std::vector<TSynthCardState> states(1);
+  states[0].Version = "1.70";
+  QTimer::singleShot(0, [] {
+    auto* d = qobject_cast<TfrmConvertOldCC*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    for (QPushButton* b : d->findChildren<QPushButton*>())
+      if (b->text() == "Convert used CCs only") b->click();
+  });
+  EXPECT_EQ(OldControllerConversion(states), 2);
 }
 
 }  // namespace
