@@ -145,6 +145,25 @@ void TDSPPLuginX::ProgramsRefreshed() {
   if (CardEditorHook().ProgramsChanged) CardEditorHook().ProgramsChanged(*this, true);
 }
 
+void TDSPPLuginX::PickMidi(int32_t tag) {
+  if (!CardEditorHook().IsOpen || !CardEditorHook().IsOpen(*this)) return;
+  if (tag == 0) {
+    ShowInfoMessage("Allows mapping of MIDI controller to parameter by clicking on any visible control...");
+    return;
+  }
+  LearnMode = tag;
+  if (EditorView) EditorView->SetLearning(true);
+}
+
+void TDSPPLuginX::ControlClicked(int32_t parameter) {
+  if (!IsParamIndex(parameter) || LearnMode == 0) return;
+  if (LearnMode == 1) {
+    if (CardEditorHook().ShowParamDetails) CardEditorHook().ShowParamDetails(*this, parameter);
+  } else {
+    ShowControllerMapDialog(parameter, LearnMode);
+  }
+}
+
 void TDSPPLuginX::BuildPopupMenu(TMenuModel& menu, uint8_t flag) {
   if (!menu.Empty()) menu.AddSeparator();
   auto* source = dynamic_cast<TEffectEditorSource*>(this);
@@ -161,12 +180,22 @@ void TDSPPLuginX::BuildPopupMenu(TMenuModel& menu, uint8_t flag) {
       menu.Add("Clear All Sub Presets", [this] {
         if (ConfirmYesNo("Clear all sub-presets?")) ClearAllSubPresets();
       });
-    // Learning a controller needs the controller-map dialogs, which come later.
+    static constexpr struct {
+      const char* Caption;
+      int32_t Tag;
+    } kPick[] = {{"Pick Controller", 176}, {"Pick RPN", 20}, {"Pick NRPN", 21}, {"Pick Info", 1}, {"Whats this?", 0}};
     TMenuModel pick;
-    for (const char* caption : {"Pick Controller", "Pick RPN", "Pick NRPN", "Pick Info", "Whats this?"})
-      pick.Add(caption, nullptr);
-    TMenuModelItem& item = menu.AddSub("Pick MIDI", std::move(pick), false);
-    item.Hint = "Needs the controller map dialog, which is not built yet";
+    for (const auto& k : kPick) {
+      const int32_t tag = k.Tag;
+      TMenuModelItem& it = pick.Add(k.Caption, [this, tag] { PickMidi(tag); });
+      const bool ready = tag == 0 || (tag == 1 ? CardEditorHook().ShowParamDetails != nullptr
+                                               : ControllerMapWindowShow != nullptr);
+      if (!ready) {
+        it.Enabled = false;
+        it.Hint = std::string(k.Caption) + ": not available yet";
+      }
+    }
+    menu.AddSub("Pick MIDI", std::move(pick));
   }
   TDSPBasePlugin::BuildPopupMenu(menu, flag);
 }

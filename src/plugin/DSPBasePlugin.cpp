@@ -47,7 +47,17 @@ TDSPBasePlugin::TDSPBasePlugin() {
   Map_ = std::make_unique<TParamCtrlMap>(this);
 }
 
+void (*TDSPBasePlugin::ControllerMapWindowShow)(TDSPBasePlugin&, int32_t, int32_t) = nullptr;
+void (*TDSPBasePlugin::ControllerMapWindowClose)(TDSPBasePlugin&) = nullptr;
+
+bool TDSPBasePlugin::ShowControllerMapDialog(int32_t parameter, int32_t kind) {
+  if (!ControllerMapWindowShow) return false;
+  ControllerMapWindowShow(*this, parameter, kind);
+  return true;
+}
+
 TDSPBasePlugin::~TDSPBasePlugin() {
+  if (ControllerMapWindowClose) ControllerMapWindowClose(*this);
   CancelPostsOf(PostHandler());
   FreePrograms();
   Map_->SetOwner(nullptr);

@@ -272,6 +272,14 @@ class TDSPBasePlugin : public TDSPBaseControl, public TParamCtrlMapOwner {
   virtual TParamCtrl* FindControllerMapping(int kind, int32_t number) { (void)kind; (void)number; return nullptr; }
   virtual void BuildDefaultControllerMap() {}
   bool DefaultNrpnMaps = false;
+  // The map window, installed by the GUI (GUI thread). Show opens or raises the
+  // plug-in's window; with a parameter >= 0 it then starts a new controller for
+  // it, kind (176, 20, 21; -1 none) being the preferred controller kind. Close
+  // frees the plug-in's window when it has one.
+  static void (*ControllerMapWindowShow)(TDSPBasePlugin& plugin, int32_t parameter, int32_t kind);
+  static void (*ControllerMapWindowClose)(TDSPBasePlugin& plugin);
+  // False when the program has no map window.
+  bool ShowControllerMapDialog(int32_t parameter = -1, int32_t kind = -1);
 
   // ---- MIDI controller state ----
   virtual void ProcessMidiEvent(const TSynthCardEventData& event) { (void)event; }

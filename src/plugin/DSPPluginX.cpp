@@ -96,6 +96,7 @@ TDSPPLuginX::~TDSPPLuginX() {
   CancelPostsOf(MakePostHandler<TDSPPLuginX, &TDSPPLuginX::OnDeferredGuiPost>(this));
   CancelPostsOf(MakePostHandler<TDSPPLuginX, &TDSPPLuginX::OnEditorPost>(this));
   if (CardEditorHook().Close) CardEditorHook().Close(*this);
+  if (ControllerMapWindowClose) ControllerMapWindowClose(*this);  // it reads the card's inputs
   g_liveCards.fetch_sub(1);
   DisconnectAll();
   {

@@ -54,6 +54,8 @@ struct TCardEditorHook {
   void (*ProgramsChanged)(TDSPPLuginX& card, bool listChanged) = nullptr;
   // Whether the card's plug-in window is open.
   bool (*IsOpen)(const TDSPPLuginX& card) = nullptr;
+  // The parameter details window ("Pick Info"); without it that item is off.
+  void (*ShowParamDetails)(TDSPPLuginX& card, int32_t parameter) = nullptr;
 };
 TCardEditorHook& CardEditorHook();
 
@@ -394,6 +396,13 @@ class TDSPPLuginX : public TDSPBasePlugin {
   int32_t EditorThemeIndex = 1;  // what the controls use (0..4)
   int32_t ThemeColourIndex[2] = {0, 1};
   int32_t LearnMode = 0;  // 1: a click shows the parameter's details; other non-zero: learn a controller
+  // "Pick MIDI": a non-zero tag (176, 20, 21, 1) becomes the learn mode and the
+  // editor's next control click reports its parameter; 0 explains. Only while
+  // the card's window is open. GUI thread.
+  void PickMidi(int32_t tag);
+  // A control clicked while learning: its parameter's details (mode 1) or a
+  // new controller for it in the map window.
+  void ControlClicked(int32_t parameter);
   bool AcceptsPCKeyboard = true;
   int32_t EditorTop = -10000, EditorLeft = -10000;  // where the next plug-in window opens; -10000 not yet
 

@@ -180,7 +180,10 @@ void TDSPBasePlugin::BuildPopupMenu(TMenuModel& menu, uint8_t flag) {
   BuildBankMenu(files, flag);
   menu.AddSub("Preset Files", std::move(files));
 
-  AddUnavailable(menu, "Controllers");
+  if (ControllerMapWindowShow)
+    menu.Add("Controllers", [p] { p->ShowControllerMapDialog(); });
+  else
+    AddUnavailable(menu, "Controllers");
 
   menu.Add("Set Parameter Defaults", [p] {
     if (!ConfirmYesNo("Set defaults?")) return;

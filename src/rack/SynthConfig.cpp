@@ -65,6 +65,11 @@ std::vector<TSynthCardState> TSynth::StoreCardStates() const {
 }
 
 void TSynth::ReadConfig(const std::vector<TSynthCardState>& states) {
+  // Old cards are asked about once, before the rack is touched and outside the
+  // lock. Their files keep no record of the controllers they used that a card
+  // could rebuild a map from, so every answer keeps the cards' new default
+  // maps: "Map as it was" and "Convert used CCs only" act as "Take no action".
+  if (HasOldControllerMaps(states)) OldControllerConversion(states);
   // Messages wait until the lock is released: a box must not hold up the audio thread.
   std::vector<std::string> messages;
   {

@@ -1,5 +1,6 @@
 #include "rack/SynthStream.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -7,6 +8,7 @@
 
 #include "base/RegularFile.h"
 #include "base/Streams.h"
+#include "base/UiServices.h"
 
 namespace {
 
@@ -190,6 +192,20 @@ TSynthCardState ReadRecord(TReader& r, size_t index) {
 }
 
 }  // namespace
+
+bool HasOldControllerMaps(const std::vector<TSynthCardState>& states) {
+  for (const TSynthCardState& s : states)
+    if (VersionBelow(s.Version, "1.71")) return true;
+  return false;
+}
+
+int32_t OldControllerConversion(const std::vector<TSynthCardState>& states) {
+  if (!HasOldControllerMaps(states)) return -1;
+  TDialogFields fields{{"Choice", "-1"}};
+  if (!Ui().ExecuteDialog(kOldControllerMapDialog, fields)) return -1;
+  const int32_t choice = std::atoi(fields["Choice"].c_str());
+  return choice >= 0 && choice <= 2 ? choice : -1;
+}
 
 bool VersionBelow(const std::string& version, const char* than) {
   return (version.empty() ? std::string("1.52") : version) < std::string(than);

@@ -144,10 +144,13 @@ TEST_F(CardEditorTest, CardItemsOfThePluginMenuComeFirstAndWaitingDialogsAreDisa
   TEditorCard card;
   TMenuModel menu;
   card.BuildPopupMenu(menu, 0);
-  const TMenuModelItem* pick = menu.Find({"Pick MIDI"});
+  // Without the program's map window the learning items are off and say so.
+  const TMenuModelItem* pick = menu.Find({"Pick MIDI", "Pick Controller"});
   ASSERT_NE(pick, nullptr);
   EXPECT_FALSE(pick->Enabled);
   EXPECT_FALSE(pick->Hint.empty());
+  ASSERT_NE(menu.Find({"Pick MIDI", "Whats this?"}), nullptr);
+  EXPECT_TRUE(menu.Find({"Pick MIDI", "Whats this?"})->Enabled);
   EXPECT_EQ(menu.Find({"Clear All Sub Presets"}), nullptr);  // no groups
 
   card.AddSubPresetGroup(10, "Reverb");

@@ -160,7 +160,7 @@ TEST_F(SynthStreamTest, MissingCardIsReportedOnceAndTheRestLoads) {
   OldRecord(b, "1.66", kTestInstrumentId, 3, {}, {{0, 3, 1, 1}});
   ASSERT_TRUE(Rack->LoadSynthStream(b.B, "song"));
   ASSERT_EQ(Ui->Count(TCall::Error), 1u);
-  EXPECT_NE(Ui->Calls()[0].Text.find("\"Gone.dll\""), std::string::npos);
+  EXPECT_NE(Ui->Texts(TCall::Error)[0].find("\"Gone.dll\""), std::string::npos);
   EXPECT_EQ(Rack->CardCount(), 2);
   EXPECT_TRUE(Rack->CardObject(3)->HasOutputWire(0, 1, false, 1));
 }

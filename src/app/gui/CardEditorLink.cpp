@@ -2,6 +2,8 @@
 
 #include "app/HelpTopics.h"
 #include "plugin/DSPPluginX.h"
+#include "plugin/ParamDetails.h"
+#include "plugin/gui/ControllerMapDialog.h"
 #include "plugin/gui/InternalPluginWindow.h"
 #include "plugin/gui/VstPluginWindow.h"
 #include "rack/Synth.h"
@@ -49,4 +51,7 @@ void InstallCardEditorWindows() {
   };
   links.ShowHelp = [](int32_t context) { ShowHelpContext(context); };
   VstWindowLinks().ScaleParameter = [](TDSPPLuginX& card) { return card.ScaleParameterDialog(); };
+  InstallControllerMapWindow();
+  VstWindowLinks().ShowControllerMap = [](TDSPPLuginX& card) { ShowControllerMapWindow(card); };
+  CardEditorHook().ShowParamDetails = [](TDSPPLuginX& card, int32_t parameter) { ShowParameterDetails(card, parameter); };
 }

@@ -39,7 +39,10 @@
 #include "dialogs/gui/SaveAudioFileDlg.h"
 #include "audio/WaveRecordDialogs.h"
 #include "dialogs/gui/SamplerBankDialogs.h"
+#include "plugin/gui/ControllerMapDialog.h"
+#include "plugin/gui/OldControllerMapDialog.h"
 #include "rack/MidiImportToCards.h"
+#include "rack/Synth.h"
 #include "sampler/SamplerDialogs.h"
 #include "sequencer/AudioExport.h"
 #include "sequencer/Sequencer.h"
@@ -182,4 +185,15 @@ void InstallQtDialogs() {
   // Loaded wave effects get their idle ticks from QTimers.
   InstallWaveEffectTimers();
   InstallAudioFilePoolWindow();
+  // The piano roll's "CC" button: the map window of the track's card ("CardId").
+  RegisterQtDialog("CardControllerMap", [](QWidget*, TDialogFields& f) {
+    auto* synth = CurrentSequencer ? dynamic_cast<TSynth*>(CurrentSequencer->Synth) : nullptr;
+    if (TDSPPLuginX* card = synth ? synth->CardObject(std::atoi(f["CardId"].c_str())) : nullptr)
+      ShowControllerMapWindow(*card);
+    return false;  // modeless: nothing to read back
+  });
+  RegisterQtDialog(kOldControllerMapDialog, [](QWidget* parent, TDialogFields& f) {
+    f["Choice"] = std::to_string(ExecConvertOldCCDialog(parent));
+    return true;
+  });
 }

@@ -187,10 +187,9 @@ void BindParameter(TDSPPLuginX& card, TSPThemeGUIControl& c, int32_t index) {
       list.push_back(t);
     }
   };
-  c.OnChange = [&card](TSPThemeGUIControl* s) {
-    // A pick (controller learning) waits for the controller-map dialogs.
-    (void)card;
-    (void)s;
+  c.OnChange = [&card, index](TSPThemeGUIControl* s) {
+    // A click while learning reports the control's parameter.
+    if (TSPThemeGUIBody* body = s->Body(); body && body->Picking) card.ControlClicked(index);
   };
   c.StyleIndex = static_cast<int16_t>(d.StyleIndex);
   switch (HorizontalAlignment(d.GuiFlags)) {

@@ -15,12 +15,16 @@ TDSPEditorPanel::TDSPEditorPanel(QWidget* parent) : QWidget(parent) {
 
 TDSPEditorPanel::~TDSPEditorPanel() {
   Destroying = true;
-  if (Body_) {
-    Body_->MouseLost();
-    Body_->Attached = false;
-    Body_->HostWindow = nullptr;
-    Body_->Repaint = nullptr;
-  }
+  DetachBody();
+}
+
+void TDSPEditorPanel::DetachBody() {
+  if (!Body_) return;
+  Body_->MouseLost();
+  Body_->Attached = false;
+  Body_->HostWindow = nullptr;
+  Body_->Repaint = nullptr;
+  Body_ = nullptr;
 }
 
 void TDSPEditorPanel::Attach(TCardEditorBody& body) {

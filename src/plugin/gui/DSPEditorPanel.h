@@ -41,6 +41,11 @@ class TDSPEditorPanel : public QWidget {
   TCardEditorBody* Body() const { return Body_; }
 
  protected:
+  // Lets go of the body as the destructor does; a panel that owns its body
+  // calls it before freeing the body.
+  void DetachBody();
+
+ protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
