@@ -62,7 +62,11 @@ void TMonoOrganCard::ArrangePages(TEffectEditorLayout& l) {
   l.SetPanelRect(VolEnvPage, filter.Left, filter.Bottom() + 2, 244, 90);
   const TEditorPanel ve = l.Panel(VolEnvPage);
   l.SetPanelRect(ModEnvPage, ve.Right() + 2, ve.Top, l.Panel(LfoPage).Right() - ve.Right() - 2, 90);
-  l.Selectors.push_back({"Cmd", MainPage, 400, 70, {}, {}, {}, [this] { return BuildCommandMenu(); }});
+  // More oscillator rows than the standard four: the container grows to hold the pages below them.
+  TEditorPanel& box = l.Panels.at(static_cast<size_t>(PageContainer));
+  box.Height = std::max(box.Height, ve.Bottom() + 2 - box.Top);
+  // The selector (52 px wide) stays inside the 444-px main page.
+  l.Selectors.push_back({"Cmd", MainPage, 388, 70, {}, {}, {}, [this] { return BuildCommandMenu(); }});
 }
 
 void TMonoOrganCard::DeclareParams() {

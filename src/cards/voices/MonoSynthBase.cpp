@@ -76,9 +76,11 @@ void TMonoSynthModBase::PrepareInitialize() {
 
 void TMonoSynthModBase::ArrangePages(TEffectEditorLayout& l) {
   l.SetPanelRect(PageContainer, 2, 36, l.Width - 4, l.Height - 38);
-  l.SetPanelRect(MainPage, 0, 2, 444, 92);
+  // Panels are placed in body pixels, so the pages start at the container's corner.
+  const TEditorPanel& box = l.Panel(PageContainer);
+  l.SetPanelRect(MainPage, box.Left, box.Top + 2, 444, 92);
   const TEditorPanel& main = l.Panel(MainPage);
-  l.SetPanelRect(DrivePage, main.Right() + 2, main.Top, l.Width - 8 - main.Right(), 92);
+  l.SetPanelRect(DrivePage, main.Right() + 2, main.Top, l.Width - 6 - main.Right(), 92);
 }
 
 void TMonoSynthModBase::SetRateContext(TDSPRateContext* given) {

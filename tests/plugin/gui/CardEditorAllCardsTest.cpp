@@ -77,8 +77,8 @@ TEST_F(CardEditorAllCardsTest, EveryCardOpensADrawnEditorAndOpeningChangesNothin
       "InstrBasicTube1", "InstrKPSSynthMulti1", "InstrTemplate1Osc", "InstrTemplate2OSC", "InstrTemplate3OSC",
       "InstrTemplate6OSC", "InstrZOVEzede2", "InstrVUZErizu3", "InstrVAZOzevo6", "InstrLiteSynth1Osc",
       "INSTRZEviva2", "InstrRUVEZorud6", "InstrXSFM2Osc2", "InstrFMXS2OSC"};
-  // Cards whose pages are switched: at least these many page buttons, and
-  // every control inside the panel it sits in.
+  // Cards whose pages are switched: at least these many page buttons. On
+  // every card each control lies inside the panel it sits in.
   const std::map<std::string, int> pageButtons = {
       {"SoundThrummerSynth1", 17 + 10}, {"InstrAudioChannel1", 10}, {"InstrAudioThrummer1", 10 + 9},
       {"InstrSamplerCard1", 10},        {"InstrSamplerMireval", 10},  {"PBPlugin", 0}};
@@ -118,10 +118,8 @@ TEST_F(CardEditorAllCardsTest, EveryCardOpensADrawnEditorAndOpeningChangesNothin
       params += c.ParamIndex >= 0 ? 1 : 0;
       buttons += dynamic_cast<TSPThemeGUINotebookButton*>(&c) ? 1 : 0;
       const QRect in = &parent == body ? bodyRect : parent.BoundsRect();
-      if (pageButtons.count(unit)) {
-        EXPECT_TRUE(in.contains(c.BoundsRect()))
-            << (c.Caption.empty() ? "param " + std::to_string(c.ParamIndex) : c.Caption) << " outside its panel";
-      }
+      EXPECT_TRUE(in.contains(c.BoundsRect()))
+          << (c.Caption.empty() ? "param " + std::to_string(c.ParamIndex) : c.Caption) << " outside its panel";
     });
     EXPECT_GT(params, 0) << "no parameter controls";
     if (auto it = pageButtons.find(unit); it != pageButtons.end()) {
