@@ -2,6 +2,7 @@
 
 #include "base/MidiStatus.h"
 #include "base/RealTime.h"
+#include "base/RealTimeLockWait.h"
 #include "base/UiServices.h"
 #include "engine/EngineClient.h"
 #include "engine/MidiDevices.h"
@@ -320,6 +321,9 @@ void TMainMidiInput::Received(const TSPMidiInRecord& record) {
   const uint8_t status = static_cast<uint8_t>(record.Message & 0xFF);
   if (!midi::IsLiveInputStatus(status)) return;
   Seen.store(true, std::memory_order_relaxed);
+  // An input thread, not the audio callback: it may wait for the lock rather
+  // than lose a message (the arrival time is already taken).
+  TRealTimeLockWaitPermit mayWait;
   TAudioLockGuard lock;
   if (status == midi::kClock && Host_.SyncMode() == 1) {
     // The external clock moves the song here, as the tick does; it never reaches the routing.

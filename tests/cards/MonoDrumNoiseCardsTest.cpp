@@ -16,6 +16,7 @@
 #include "base/RealTime.h"
 #include "base/Streams.h"
 #include "cards/CardTestSupport.h"
+#include "cards/OwnVoiceCardRig.h"
 #include "cards/instruments/Instr1OscHiHat1.h"
 #include "cards/instruments/InstrDrumTamdor1.h"
 #include "cards/instruments/InstrFMTobrinSuper.h"
@@ -32,57 +33,7 @@ namespace {
 
 constexpr int16_t kNoteOn = 144, kNoteOff = 128, kController = 176, kBend = 224;
 
-// One card made as the rack makes it, at a rate, with its left channel recorded.
-struct TRig {
-  TCardRate Rate;
-  std::unique_ptr<TDSPPLuginX> Card;
-  explicit TRig(const char* unit, int32_t rate = 44100) : Rate(rate) {
-    InitCardTestServices();
-    const TCardEntry* e = FindRegisteredCard(unit);
-    if (!e) throw std::runtime_error(unit);
-    Card = e->Make(&Rate.Context);
-    {
-      TAudioLockGuard lock;
-      Card->SetRateContext(&Rate.Context);
-    }
-    if (!Card->Initialised()) Card->Initialize();
-    Card->ApplyParams(false);
-    DeliverPostsToGui();
-  }
-  ~TRig() {
-    Card.reset();
-    DeliverPostsToGui();
-  }
-  template <class T>
-  T& As() {
-    return dynamic_cast<T&>(*Card);
-  }
-  void Set(int32_t index, double value) {
-    TAudioLockGuard lock;
-    Card->SetParamValue(index, value);
-    Card->CtrlChanged(index);
-  }
-  void Midi(int16_t status, int16_t a, int16_t b) { Card->MidiIn(TSynthCardEventData{status, a, b, 0}); }
-  void On(int key, int velocity = 127) { Midi(kNoteOn, static_cast<int16_t>(key), static_cast<int16_t>(velocity)); }
-  void Off(int key) { Midi(kNoteOff, static_cast<int16_t>(key), 0); }
-  // Renders ms blocks; appends left (and right) samples.
-  std::vector<double> Run(int ms, std::vector<double>* right = nullptr) {
-    std::vector<double> left;
-    const int32_t n = Rate.Context.SamplesPerMs;
-    for (int b = 0; b < ms; ++b) {
-      {
-        TAudioLockGuard lock;
-        Card->Process();
-      }
-      const double* out = Card->AudioOutputs[0]->OutputSum->OutputBlock();
-      for (int32_t i = 0; i < n; ++i) {
-        left.push_back(out[2 * i]);
-        if (right) right->push_back(out[2 * i + 1]);
-      }
-    }
-    return left;
-  }
-};
+using ownvoice::TRig;
 
 // Times (in samples, interpolated) of the rising zero crossings of x.
 std::vector<double> RisingCrossings(const std::vector<double>& x, size_t from = 0, size_t to = SIZE_MAX) {

@@ -640,6 +640,33 @@ void TTemplateSynthCore::ControlTick(TTemplateVoice<N>& v) {
   v.ControlCounter = 0;
 }
 
+// The stereo shaper and the two filter pairs, in the order the shaper's route picks.
+template <int32_t N>
+void TTemplateSynthCore::ShapeAndFilter(TTemplateVoice<N>& v, double& L, double& R) {
+  const auto shape = [&] {
+    v.Shaper(0).Input = L;
+    v.Shaper(0).ProcessSample();
+    L = v.Shaper(0).Output;
+    v.Shaper(1).Input = R;
+    v.Shaper(1).ProcessSample();
+    R = v.Shaper(1).Output;
+  };
+  const auto filter = [&](int32_t k) {
+    TDSPMultiFilter& fl = v.Filter(k, 0);
+    fl.Input = L;
+    fl.ProcessSample();
+    L = fl.Output;
+    TDSPMultiFilter& fr = v.Filter(k, 1);
+    fr.Input = R;
+    fr.ProcessSample();
+    R = fr.Output;
+  };
+  if (ShapeOn && ShapeRoute == 0) shape();
+  if (Filter1On) filter(0);
+  if (ShapeOn && ShapeRoute == 1) shape();
+  if (Filter2On) filter(1);
+}
+
 template <int32_t N>
 void TTemplateSynthCore::Render() {
   const int32_t frames = BlockFrames();
@@ -674,28 +701,7 @@ void TTemplateSynthCore::Render() {
         L += w * s.PanLeft;
         R += w * s.PanRight;
       }
-      const auto shape = [&] {
-        v.Shaper(0).Input = L;
-        v.Shaper(0).ProcessSample();
-        L = v.Shaper(0).Output;
-        v.Shaper(1).Input = R;
-        v.Shaper(1).ProcessSample();
-        R = v.Shaper(1).Output;
-      };
-      const auto filter = [&](int32_t k) {
-        TDSPMultiFilter& fl = v.Filter(k, 0);
-        fl.Input = L;
-        fl.ProcessSample();
-        L = fl.Output;
-        TDSPMultiFilter& fr = v.Filter(k, 1);
-        fr.Input = R;
-        fr.ProcessSample();
-        R = fr.Output;
-      };
-      if (ShapeOn && ShapeRoute == 0) shape();
-      if (Filter1On) filter(0);
-      if (ShapeOn && ShapeRoute == 1) shape();
-      if (Filter2On) filter(1);
+      ShapeAndFilter(v, L, R);
       double gain = cardGain;
       if (Thin.On) {
         curve1(e1);
@@ -753,28 +759,7 @@ void TTemplateSynthCore::RenderRouted() {
         if (b == 0) heard = o.Output;
       }
       double L = heard * Osc[0].PanLeft, R = heard * Osc[0].PanRight;
-      const auto shape = [&] {
-        v.Shaper(0).Input = L;
-        v.Shaper(0).ProcessSample();
-        L = v.Shaper(0).Output;
-        v.Shaper(1).Input = R;
-        v.Shaper(1).ProcessSample();
-        R = v.Shaper(1).Output;
-      };
-      const auto filter = [&](int32_t k) {
-        TDSPMultiFilter& fl = v.Filter(k, 0);
-        fl.Input = L;
-        fl.ProcessSample();
-        L = fl.Output;
-        TDSPMultiFilter& fr = v.Filter(k, 1);
-        fr.Input = R;
-        fr.ProcessSample();
-        R = fr.Output;
-      };
-      if (ShapeOn && ShapeRoute == 0) shape();
-      if (Filter1On) filter(0);
-      if (ShapeOn && ShapeRoute == 1) shape();
-      if (Filter2On) filter(1);
+      ShapeAndFilter(v, L, R);
       curve1(e1);
       curve2(e2);
       const double gain = ScaleTowardOne(e2, AmpEnv2) * ScaleTowardOne(e1, AmpEnv1) * voiceGain;
@@ -945,28 +930,7 @@ void TTemplateSynthCore::RenderAlternativeFm() {
       wrap(v.FmPhase2);
       double L = o[0] * Osc[0].PanLeft + o[1] * Osc[1].PanLeft;
       double R = o[0] * Osc[0].PanRight + o[1] * Osc[1].PanRight;
-      const auto shape = [&] {
-        v.Shaper(0).Input = L;
-        v.Shaper(0).ProcessSample();
-        L = v.Shaper(0).Output;
-        v.Shaper(1).Input = R;
-        v.Shaper(1).ProcessSample();
-        R = v.Shaper(1).Output;
-      };
-      const auto filter = [&](int32_t k) {
-        TDSPMultiFilter& fl = v.Filter(k, 0);
-        fl.Input = L;
-        fl.ProcessSample();
-        L = fl.Output;
-        TDSPMultiFilter& fr = v.Filter(k, 1);
-        fr.Input = R;
-        fr.ProcessSample();
-        R = fr.Output;
-      };
-      if (ShapeOn && ShapeRoute == 0) shape();
-      if (Filter1On) filter(0);
-      if (ShapeOn && ShapeRoute == 1) shape();
-      if (Filter2On) filter(1);
+      ShapeAndFilter(v, L, R);
       curve1(r1);
       curve2(r2);
       const double gain = ScaleTowardOne(r1, AmpEnv1) * ScaleTowardOne(r2, AmpEnv2) * g;

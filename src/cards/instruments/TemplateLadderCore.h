@@ -170,6 +170,8 @@ class TTemplateSynthCore : public TSynthcardSynth {
   void Render();
   template <int32_t N>
   void ControlTick(TTemplateVoice<N>& v);
+  template <int32_t N>
+  void ShapeAndFilter(TTemplateVoice<N>& v, double& L, double& R);
   void RenderRouted();
   void RenderExperimentalFm();
   void RenderAlternativeFm();
