@@ -26,6 +26,7 @@
 #include "rack/Synth.h"
 #include "sequencer/Sequencer.h"
 #include "ui/TextFormatting.h"
+#include "ui/gui/XPScrollBox.h"
 #include "ui/WindowCaption.h"
 #include "ui/gui/ScreenArea.h"
 #include "ui/gui/VirtualKeys.h"
@@ -46,38 +47,6 @@ QToolButton* ToolButton(QWidget* parent, const char* name, const char* caption, 
 }
 }  // namespace
 
-// ---- the rows' scroll box ------------------------------------------------------------------------
-
-TCardParamRows::TCardParamRows(TAForm_SynthCard& owner) : QAbstractScrollArea(&owner), Owner_(owner) {
-  setObjectName("sbControllers");
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  verticalScrollBar()->setSingleStep(TAForm_SynthCard::kRowHeight);
-  verticalScrollBar()->setTracking(true);
-  viewport()->setMouseTracking(false);
-  viewport()->setAutoFillBackground(false);
-}
-
-void TCardParamRows::paintEvent(QPaintEvent* event) {
-  QPainter painter(viewport());
-  Owner_.PaintRows(painter, event->rect());
-}
-void TCardParamRows::mousePressEvent(QMouseEvent* e) {
-  Owner_.RowsMouseDown(e->position().toPoint().x(), e->position().toPoint().y(), e->button());
-}
-void TCardParamRows::mouseMoveEvent(QMouseEvent* e) {
-  Owner_.RowsMouseMove(e->position().toPoint().x(), e->position().toPoint().y());
-}
-void TCardParamRows::mouseReleaseEvent(QMouseEvent* e) { Owner_.RowsMouseUp(e->button()); }
-void TCardParamRows::resizeEvent(QResizeEvent* event) {
-  QAbstractScrollArea::resizeEvent(event);
-  Owner_.UpdateScrollRange();
-}
-void TCardParamRows::scrollContentsBy(int, int) {
-  Owner_.ScrollMoved(verticalScrollBar()->value());
-  viewport()->update();
-}
-
 // ---- the window ---------------------------------------------------------------------------------
 
 TAForm_SynthCard::TAForm_SynthCard(TSynth& synth, QWidget* parent)
@@ -89,7 +58,14 @@ TAForm_SynthCard::TAForm_SynthCard(TSynth& synth, QWidget* parent)
   box->setContentsMargins(0, 0, 0, 0);
   box->setSpacing(0);
   BuildTools();
-  sbControllers = new TCardParamRows(*this);
+  sbControllers = new TXPScrollBox(this);
+  sbControllers->setObjectName("sbControllers");
+  sbControllers->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  sbControllers->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  sbControllers->verticalScrollBar()->setSingleStep(kRowHeight);
+  sbControllers->NoFill = true;  // the rows paint the whole viewport
+  sbControllers->OnPaint = [this](TXPScrollBox& rows, QPainter& painter) { PaintRows(painter, rows.viewport()->rect()); };
+  sbControllers->OnScrollV = [this](TXPScrollBox& rows) { ScrollMoved(rows.verticalScrollBar()->value()); };
   box->addWidget(sbControllers, 1);
   qApp->installEventFilter(this);  // the PC keyboard while this window is in front
   RebuildRows();
@@ -518,6 +494,29 @@ void TAForm_SynthCard::ChangePort(int32_t port) {
 }
 
 bool TAForm_SynthCard::eventFilter(QObject* watched, QEvent* event) {
+  // The rows' mouse and size, through the program-wide filter installed above.
+  if (sbControllers && watched == sbControllers->viewport()) {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        RowsMouseDown(e->position().toPoint().x(), e->position().toPoint().y(), e->button());
+        return true;
+      }
+      case QEvent::MouseMove: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        RowsMouseMove(e->position().toPoint().x(), e->position().toPoint().y());
+        return true;
+      }
+      case QEvent::MouseButtonRelease:
+        RowsMouseUp(static_cast<QMouseEvent*>(event)->button());
+        return true;
+      case QEvent::Resize:
+        UpdateScrollRange();
+        break;
+      default:
+        break;
+    }
+  }
   if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
     auto* key = static_cast<QKeyEvent*>(event);
     // One look per key where it first arrives; a held key repeats, the keyboard hears it once.

@@ -10,7 +10,6 @@
 // outside it. Value changes repaint only: no pending events run inside a
 // mouse handler.
 
-#include <QAbstractScrollArea>
 #include <QWidget>
 #include <map>
 #include <random>
@@ -26,26 +25,7 @@ class TSynth;
 struct TCardWire;
 struct TSynthCardSlot;
 
-class TAForm_SynthCard;
-
-// The rows' scroll box: the window paints and hit-tests its viewport.
-class TCardParamRows : public QAbstractScrollArea {
-  Q_OBJECT
- public:
-  explicit TCardParamRows(TAForm_SynthCard& owner);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void scrollContentsBy(int dx, int dy) override;
-
- private:
-  TAForm_SynthCard& Owner_;
-};
-
+class TXPScrollBox;
 class TAForm_SynthCard : public QWidget {
   Q_OBJECT
  public:
@@ -94,7 +74,7 @@ class TAForm_SynthCard : public QWidget {
   void SetDefaults();
   void ChangePort(int32_t port);
 
-  TCardParamRows* sbControllers = nullptr;
+  TXPScrollBox* sbControllers = nullptr;
   QToolButton* SpeedButton2 = nullptr;   // "MENU"
   QToolButton* btnSetDefault = nullptr;
   QToolButton* btnRandom = nullptr;
@@ -115,7 +95,6 @@ class TAForm_SynthCard : public QWidget {
     int Port = 0;
     int Wire = 0;
   };
-  friend class TCardParamRows;
   void BuildTools();
   void RebuildRows();
   TCardWire* InputWire(int row) const;
