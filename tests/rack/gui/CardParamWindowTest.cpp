@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QAbstractScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QtTest/QTest>
@@ -135,6 +137,21 @@ TEST_F(CardParamWindowTest, DragAndStepRules) {
   // Rows beyond the count are ignored.
   Window->SetRowPosition(32, 0.3);
   Window->StepRow(40, 1);
+}
+
+// A press and a drag on the rows' viewport, as the pointer delivers them.
+TEST_F(CardParamWindowTest, ThePointerOnTheRowsDragsAValue) {
+  const int y = (2 + kCut) * TAForm_SynthCard::kRowHeight + 5;
+  auto* rows = Window->findChild<QAbstractScrollArea*>("sbControllers");
+  ASSERT_NE(rows, nullptr);
+  QWidget* view = rows->viewport();
+  Card().SetParamValue(kCut, 0);
+  QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(128, y));
+  QMouseEvent move(QEvent::MouseMove, QPointF(188, y), view->mapToGlobal(QPointF(188, y)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view, &move);
+  EXPECT_NEAR(Card().GetParamValue(kCut), 63.5, 1e-4);
+  QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(188, y));
 }
 
 TEST_F(CardParamWindowTest, InputRowsSetBothEndsOfTheWire) {
