@@ -65,6 +65,7 @@ void TSynthCardSynthBase::RebuildPool() {
   const int32_t n = std::max(0, RequestedPolyphony.load());
   const bool resize = PolyphonyChanged.exchange(false) && (Polyphony != n || ForceRebuild);
   if (!resize && !rebuild) return;
+  if (rebuild) RebuildOwnPools();
   std::vector<std::unique_ptr<TQARNVoice>> fresh;
   if (resize) {
     const int32_t size = PoolSizeFor(n, ExtraVoices);

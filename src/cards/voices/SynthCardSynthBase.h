@@ -41,7 +41,11 @@ class TSynthCardSynthBase : public TSynthcardGFVUridu {
   // Before each block (audio thread) or from the GUI thread: applies a
   // pending polyphony change (posted to the GUI thread when on the audio thread).
   virtual void UpdateVoiceCount();
+  // Whether a pool of the layers above must be rebuilt; a pure query (any thread).
   virtual bool NeedsVoiceRebuild() { return false; }
+  // GUI thread, from RebuildPool when NeedsVoiceRebuild said so: the layers
+  // above build their pools aside and swap them in under the audio lock.
+  virtual void RebuildOwnPools() {}
   // GUI thread: asks for n voices and rebuilds at once.
   void SetPolyphony(int32_t n);
   // GUI thread: rebuilds when the polyphony changed (or ForceRebuild is set).

@@ -1,0 +1,459 @@
+// The step edits of TSynthCardSeq64Synth: undo steps per target, compose,
+// shift, transpose, lanes, grooves, copy and paste, reset, the menu command
+// dispatchers and the random preset pick.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "base/NumberHelpers.h"
+#include "base/UndoManager.h"
+#include "cards/voices/SynthCardSeq64Synth.h"
+#include "synthesis/StepComposer.h"
+#include "synthesis/VoiceSequencer.h"
+
+namespace ss = stepseq;
+
+namespace {
+
+// The program-wide step clipboards, normalised values.
+struct TStepClipboard {
+  bool Filled = false;
+  std::vector<double> Values;
+};
+TStepClipboard& Clipboard(bool marp) {
+  static TStepClipboard marpBoard, seq64Board;
+  return marp ? marpBoard : seq64Board;
+}
+
+constexpr int32_t kLaneDefaults[ss::kSeq64Lanes] = {0, 4, 500, 500, 1000};
+
+}  // namespace
+
+TSynthCardSeq64Synth::TComposeRecords::TComposeRecords()
+    : Marp(std::make_unique<TMarpComposeSettings>(DefaultMarpComposePreset())),
+      Seq64(std::make_unique<TSeq64ComposeSettings>(DefaultSeq64ComposePreset())) {}
+TSynthCardSeq64Synth::TComposeRecords::~TComposeRecords() = default;
+
+double TSynthCardSeq64Synth::NextRandom() {
+  return static_cast<double>(EditRandom() >> 11) * (1.0 / 9007199254740992.0);
+}
+
+int32_t TSynthCardSeq64Synth::TargetLanes(int32_t target) const {
+  return target == kMarpTarget ? ss::kMarpLanes : ss::kSeq64Lanes;
+}
+
+int32_t TSynthCardSeq64Synth::TargetValueCount(int32_t target) const {
+  return FirstStepParam(target) < 0 ? 0 : TargetLanes(target) * ss::kSteps64;
+}
+
+std::vector<int32_t> TSynthCardSeq64Synth::StepValues(int32_t target) {
+  const int32_t first = FirstStepParam(target), n = TargetValueCount(target);
+  std::vector<int32_t> values(static_cast<size_t>(n));
+  TAudioLockGuard lock;
+  for (int32_t i = 0; i < n; ++i) values[static_cast<size_t>(i)] = GetParamInt(first + i);
+  return values;
+}
+
+void TSynthCardSeq64Synth::WriteStepValues(int32_t target, const std::vector<double>& values, bool normalised) {
+  const int32_t first = FirstStepParam(target);
+  const int32_t n = std::min<int32_t>(TargetValueCount(target), static_cast<int32_t>(values.size()));
+  TAudioLockGuard lock;
+  for (int32_t i = 0; i < n; ++i) {
+    if (normalised) SetParamNormalized(first + i, values[static_cast<size_t>(i)]);
+    else SetParamValue(first + i, values[static_cast<size_t>(i)]);
+  }
+}
+
+// ---- undo -------------------------------------------------------------------------------------------
+
+TUndoManager* TSynthCardSeq64Synth::UndoManagerOf(int32_t target) const {
+  if (target == kMarpTarget) return MarpUndo.get();
+  if (target < 0 || target >= ss::kMaxSeq64) return nullptr;
+  return Seq64Undo[static_cast<size_t>(target)].get();
+}
+
+TUndoRedo* TSynthCardSeq64Synth::BeginUndo(int32_t target, const std::string& name) {
+  if (TargetValueCount(target) == 0) return nullptr;
+  std::unique_ptr<TUndoManager>& m = target == kMarpTarget ? MarpUndo : Seq64Undo[static_cast<size_t>(target)];
+  if (!m) m = std::make_unique<TUndoManager>();
+  TUndoRedo* step = NewMemUndoStep(m.get(), name, 0, [this, target](TUndoRedo& s, bool isUndo) {
+    TUndoStream* stream = isUndo ? s.UndoStream.get() : s.RedoStream.get();
+    if (!stream) return;
+    stream->SetPosition(0);
+    std::vector<double> values(static_cast<size_t>(TargetValueCount(target)));
+    for (double& v : values) {
+      int32_t x = 0;
+      if (stream->Read(&x, sizeof x) != sizeof x) return;
+      v = x;
+    }
+    WriteStepValues(target, values, false);
+  }, nullptr);
+  for (int32_t x : StepValues(target)) step->UndoStream->Write(&x, sizeof x);
+  return step;
+}
+
+void TSynthCardSeq64Synth::StoreUndoAfter(int32_t target, TUndoRedo* step) {
+  TUndoManager* m = UndoManagerOf(target);
+  if (!step || !m) return;
+  for (int32_t x : StepValues(target)) step->RedoStream->Write(&x, sizeof x);
+  m->AddStep(step);
+}
+
+bool TSynthCardSeq64Synth::UndoStep(int32_t target) {
+  TUndoManager* m = UndoManagerOf(target);
+  return m && m->Undo();
+}
+
+bool TSynthCardSeq64Synth::RedoStep(int32_t target) {
+  TUndoManager* m = UndoManagerOf(target);
+  return m && m->Redo();
+}
+
+// ---- edits ------------------------------------------------------------------------------------------
+
+void TSynthCardSeq64Synth::ShiftSteps(int32_t target, int32_t n, int32_t stepCount) {
+  const int32_t first = FirstStepParam(target), lanes = TargetLanes(target);
+  stepCount = std::min(stepCount, ss::kSteps64);
+  if (first < 0 || stepCount < 2 || n == 0) return;
+  std::vector<double> values(static_cast<size_t>(TargetValueCount(target)));
+  {
+    TAudioLockGuard lock;
+    for (size_t i = 0; i < values.size(); ++i) values[i] = GetParamNormalized(first + static_cast<int32_t>(i));
+  }
+  std::vector<double> shifted = values;
+  const int32_t by = ((n % stepCount) + stepCount) % stepCount;
+  for (int32_t k = 0; k < stepCount; ++k)
+    for (int32_t l = 0; l < lanes; ++l)
+      shifted[static_cast<size_t>(((k + by) % stepCount) * lanes + l)] = values[static_cast<size_t>(k * lanes + l)];
+  WithUndo(target, "Shift", [&] { WriteStepValues(target, shifted, true); });
+}
+
+void TSynthCardSeq64Synth::TransposeSteps(int32_t target, int32_t n, bool withUndo) {
+  const int32_t first = FirstStepParam(target), lanes = TargetLanes(target);
+  if (first < 0 || n == 0) return;
+  const int32_t lane = target == kMarpTarget ? 1 : 0;
+  std::vector<int32_t> ints = StepValues(target);
+  std::vector<double> values(ints.begin(), ints.end());
+  const TParamDescriptor& d = Descriptor(first + lane);
+  for (int32_t k = 0; k < ss::kSteps64; ++k) {
+    double& v = values[static_cast<size_t>(k * lanes + lane)];
+    for (int32_t r = 0; r < std::abs(n); ++r)
+      v = std::clamp(std::clamp(v + (n > 0 ? 1 : -1), -128.0, 128.0), static_cast<double>(d.MinValue),
+                     static_cast<double>(d.MaxValue));
+  }
+  if (withUndo) WithUndo(target, "Transpose", [&] { WriteStepValues(target, values, false); });
+  else WriteStepValues(target, values, false);
+}
+
+void TSynthCardSeq64Synth::AlterSeq64Steps(int32_t target, bool withUndo) {
+  if (target == kMarpTarget || FirstStepParam(target) < 0) return;
+  std::vector<int32_t> ints = StepValues(target);
+  std::vector<double> values(ints.begin(), ints.end());
+  const TSeq64ComposeSettings& c = *Compose.Seq64;
+  for (int32_t k = 0; k < ss::kSteps64; ++k) {
+    if (NextRandom() >= c.Common.StepChance * 0.01) continue;
+    double& v = values[static_cast<size_t>(k * ss::kSeq64Lanes)];
+    v = std::clamp<double>(RoundToInt(v + (2 * NextRandom() - 1) * c.Common.Alter * 0.01), -128, 128);
+  }
+  if (withUndo) WithUndo(target, "Alter", [&] { WriteStepValues(target, values, false); });
+  else WriteStepValues(target, values, false);
+}
+
+void TSynthCardSeq64Synth::SetLane(int32_t target, int32_t lane, double value, bool withUndo) {
+  const int32_t lanes = TargetLanes(target);
+  if (FirstStepParam(target) < 0 || lane < 0 || lane >= lanes) return;
+  std::vector<int32_t> ints = StepValues(target);
+  std::vector<double> values(ints.begin(), ints.end());
+  for (int32_t k = 0; k < ss::kSteps64; ++k) values[static_cast<size_t>(k * lanes + lane)] = value;
+  if (withUndo) WithUndo(target, "Command", [&] { WriteStepValues(target, values, false); });
+  else WriteStepValues(target, values, false);
+}
+
+void TSynthCardSeq64Synth::Seq64LaneFromList(int32_t target, int32_t lane, const std::vector<int32_t>& list) {
+  if (target == kMarpTarget || FirstStepParam(target) < 0 || list.empty()) return;
+  std::vector<int32_t> ints = StepValues(target);
+  std::vector<double> values(ints.begin(), ints.end());
+  for (int32_t k = 0; k < ss::kSteps64; ++k)
+    values[static_cast<size_t>(k * ss::kSeq64Lanes + lane)] = list[static_cast<size_t>(k) % list.size()];
+  WithUndo(target, "Command", [&] { WriteStepValues(target, values, false); });
+}
+
+void TSynthCardSeq64Synth::Seq64ScaleLaneByList(int32_t target, int32_t lane, const std::vector<double>& factors) {
+  if (target == kMarpTarget || FirstStepParam(target) < 0 || factors.empty()) return;
+  std::vector<int32_t> ints = StepValues(target);
+  std::vector<double> values(ints.begin(), ints.end());
+  for (int32_t k = 0; k < ss::kSteps64; ++k) {
+    double& v = values[static_cast<size_t>(k * ss::kSeq64Lanes + lane)];
+    const double f = factors[static_cast<size_t>(k) % factors.size()];
+    v = lane == 0 ? RoundToInt((v + 128) * f) - 128 : RoundToInt(v * f);
+  }
+  WithUndo(target, "Command", [&] { WriteStepValues(target, values, false); });
+}
+
+namespace {
+int32_t GrooveLength(TSynthCardSeq64Synth& c) {
+  if (c.NextRandom() <= 0.1) return RoundToInt(c.NextRandom() * 63) + 1;
+  if (c.NextRandom() <= 0.3) return RoundToInt(c.NextRandom() * 6) + 2;
+  return RoundToInt(c.NextRandom() * 2) + 2;
+}
+}  // namespace
+
+void TSynthCardSeq64Synth::RandomSeq64Groove(int32_t target, int32_t lane) {
+  if (lane < 0 || lane >= ss::kSeq64Lanes) return;
+  const int32_t n = GrooveLength(*this);
+  static const double kBase[ss::kSeq64Lanes] = {0, 500, 500, 500, 0};
+  static const double kSpread[ss::kSeq64Lanes] = {24, 400, 450, 450, 1000};
+  const int32_t spread = RoundToInt(NextRandom() * kSpread[lane] + 1);
+  std::vector<int32_t> list(static_cast<size_t>(n));
+  for (int32_t& v : list) v = RoundToInt((2 * NextRandom() - 1) * spread + kBase[lane]);
+  Seq64LaneFromList(target, lane, list);
+}
+
+void TSynthCardSeq64Synth::RandomSeq64GrooveFactors(int32_t target, int32_t lane) {
+  if (lane < 0 || lane >= ss::kSeq64Lanes) return;
+  const int32_t n = GrooveLength(*this);
+  const double spread = NextRandom() * (lane == 0 ? 0.125 : 0.25);
+  std::vector<double> factors(static_cast<size_t>(n));
+  for (double& f : factors) f = (2 * NextRandom() - 1) * spread + 1.0;
+  Seq64ScaleLaneByList(target, lane, factors);
+}
+
+void TSynthCardSeq64Synth::ResetTargetKinds(int32_t target, int32_t firstKind, int32_t count) {
+  if (FirstStepParam(target) < 0) return;
+  WithUndo(target, "Reset", [&] {
+    TAudioLockGuard lock;
+    for (int32_t j = firstKind; j < firstKind + count; ++j) {
+      const int32_t p = SettingParam(target, j);
+      if (IsParamIndex(p)) SetParamNormalized(p, Descriptor(p).DefaultNorm);
+    }
+  });
+}
+
+void TSynthCardSeq64Synth::CopySteps(int32_t target) {
+  const int32_t first = FirstStepParam(target), n = TargetValueCount(target);
+  if (first < 0) return;
+  TStepClipboard& c = Clipboard(target == kMarpTarget);
+  c.Values.resize(static_cast<size_t>(n));
+  TAudioLockGuard lock;
+  for (int32_t i = 0; i < n; ++i) c.Values[static_cast<size_t>(i)] = GetParamNormalized(first + i);
+  c.Filled = true;
+}
+
+bool TSynthCardSeq64Synth::PasteSteps(int32_t target) {
+  const TStepClipboard& c = Clipboard(target == kMarpTarget);
+  if (!c.Filled || FirstStepParam(target) < 0) return false;
+  const std::vector<double> values = c.Values;
+  WithUndo(target, "Compose", [&] { WriteStepValues(target, values, true); });
+  return true;
+}
+
+bool TSynthCardSeq64Synth::ClipboardFilled(bool marp) { return Clipboard(marp).Filled; }
+
+// ---- compose ----------------------------------------------------------------------------------------
+
+void TSynthCardSeq64Synth::ApplyComposed(int32_t target, const TComposeSteps& steps, const std::string& undoName) {
+  const int32_t first = FirstStepParam(target), lanes = TargetLanes(target);
+  if (first < 0 || steps.Lanes != lanes) return;
+  auto apply = [&] {
+    TAudioLockGuard lock;
+    for (int32_t k = 0; k < ss::kSteps64; ++k)
+      for (int32_t l = 0; l < lanes; ++l)
+        if (steps.Written[static_cast<size_t>(k)][static_cast<size_t>(l)])
+          SetParamValue(first + k * lanes + l, steps.Value[static_cast<size_t>(k)][static_cast<size_t>(l)]);
+  };
+  if (undoName.empty()) apply();
+  else WithUndo(target, undoName, apply);
+}
+
+uint64_t TSynthCardSeq64Synth::ComposeSeed() { return FixedComposeSeed ? FixedComposeSeed : TSeqRandom::ClockSeed(); }
+
+void TSynthCardSeq64Synth::ComposeMarp(bool withUndo, bool legacy) {
+  const TComposeSteps s = legacy ? ::MarpLegacyCompose(*Compose.Marp, ComposeSeed())
+                                 : ::MarpCompose(*Compose.Marp, ComposeSeed());
+  ApplyComposed(kMarpTarget, s, withUndo ? "Compose" : "");
+}
+
+void TSynthCardSeq64Synth::ComposeSeq64(int32_t target, bool withUndo) {
+  ApplyComposed(target, ::Seq64Compose(*Compose.Seq64, ComposeSeed()), withUndo ? "Compose" : "");
+}
+
+void TSynthCardSeq64Synth::ComposeSeq64WithLanes(int32_t target, uint32_t mask, bool withUndo) {
+  const TSeq64ComposeSettings s = Seq64SettingsWithLanes(*Compose.Seq64, mask, 0, 100);
+  ApplyComposed(target, ::Seq64Compose(s, ComposeSeed()), withUndo ? "Compose" : "");
+}
+
+bool TSynthCardSeq64Synth::ComposeFromPreset(int32_t target, const std::string& path, bool compose) {
+  // Read and compose aside; the card sees one locked pass.
+  if (target == kMarpTarget) {
+    TMarpComposeSettings s = *Compose.Marp;
+    if (!ReadMarpComposePreset(s, path)) return false;
+    *Compose.Marp = s;
+    if (compose) ComposeMarp(true, false);
+  } else {
+    TSeq64ComposeSettings s = *Compose.Seq64;
+    if (!ReadSeq64ComposePreset(s, path)) return false;
+    *Compose.Seq64 = s;
+    if (compose) ComposeSeq64(target, true);
+  }
+  return true;
+}
+
+bool TSynthCardSeq64Synth::RandomCompose(int32_t target) {
+  const bool marp = target == kMarpTarget;
+  const std::string file =
+      PickRandomFile(GetSubPresetFolder(marp ? "ComposeMarp" : "ComposeSeq64"), marp ? "marp" : "seq64");
+  return !file.empty() && ComposeFromPreset(target, file, true);
+}
+
+void TSynthCardSeq64Synth::ChooseComposeChord(int32_t target, int32_t chord) {
+  if (target == kMarpTarget) {
+    Compose.Marp->Common.Chord = static_cast<int16_t>(chord);
+    Compose.Marp->Common.ChordChance = 100;
+    Compose.Marp->Lanes[kMarpLevel].Chance = 100;
+    ComposeMarp(true, false);
+  } else {
+    Compose.Seq64->Common.Chord = static_cast<int16_t>(chord);
+    Compose.Seq64->Common.ChordChance = 100;
+    Compose.Seq64->Lanes[kSeq64LenX].Chance = 100;
+    ComposeSeq64(target, true);
+  }
+}
+
+// ---- commands ---------------------------------------------------------------------------------------
+
+void TSynthCardSeq64Synth::MarpCommand(int32_t command) {
+  if (FirstStepParam(kMarpTarget) < 0) return;
+  const int32_t steps = GetParamInt(KindParam(ss::kMarpSteps));
+  switch (command) {
+    case 1: ComposeMarp(true, false); break;
+    case 2: ShiftSteps(kMarpTarget, -1, steps); break;
+    case 3: ShiftSteps(kMarpTarget, 1, steps); break;
+    case 4: ShiftSteps(kMarpTarget, -4, steps); break;
+    case 5: ShiftSteps(kMarpTarget, 4, steps); break;
+    case 6: TransposeSteps(kMarpTarget, 1, true); break;
+    case 7: TransposeSteps(kMarpTarget, -1, true); break;
+    case 8: TransposeSteps(kMarpTarget, 12, true); break;
+    case 9: TransposeSteps(kMarpTarget, -12, true); break;
+    case 13: CopySteps(kMarpTarget); break;
+    case 14: PasteSteps(kMarpTarget); break;
+    case 44:
+      if (EditComposeSettings) EditComposeSettings(*this, kMarpTarget);
+      break;
+    case 45: ResetTargetKinds(kMarpTarget, 0, ss::kMarpKinds); break;
+    case 46: ResetTargetKinds(kMarpTarget, ss::kMarpSettings, ss::kMarpKinds - ss::kMarpSettings); break;
+    case 47: ResetTargetKinds(kMarpTarget, 0, ss::kMarpSettings); break;
+    case 55: UndoStep(kMarpTarget); break;
+    case 56: RedoStep(kMarpTarget); break;
+    case 57: ComposeMarp(true, true); break;
+    case 58: RandomCompose(kMarpTarget); break;
+    default:
+      if (command >= 31 && command <= 39)
+        SetStepUnit(command - 31, KindParam(ss::kMarpLen), KindParam(ss::kMarpUnit));
+      else if (command >= 48 && command <= 54)
+        SetLane(kMarpTarget, command - 48, 0, true);
+      break;
+  }
+}
+
+void TSynthCardSeq64Synth::Seq64Command(int32_t tag) {
+  const int32_t s = tag / 65536, command = tag % 65536;
+  if (FirstStepParam(s) < 0) return;
+  const int32_t steps = GetParamInt(SettingParam(s, ss::kS64Steps));
+  auto route = [&](int32_t toPitch, int32_t gate, int32_t level) {
+    TAudioLockGuard lock;
+    SetParamValue(SettingParam(s, ss::kS64ToPitch), toPitch);
+    SetParamValue(SettingParam(s, ss::kS64GateAmt), gate);
+    SetParamValue(SettingParam(s, ss::kS64LvlAmt), level);
+  };
+  switch (command) {
+    case 1: ComposeSeq64(s, true); break;
+    case 2:
+      if (EditComposeSettings) EditComposeSettings(*this, s);
+      break;
+    case 3: ShiftSteps(s, -1, steps); break;
+    case 4: ShiftSteps(s, -4, steps); break;
+    case 5: ShiftSteps(s, 1, steps); break;
+    case 6: ShiftSteps(s, 4, steps); break;
+    case 7: TransposeSteps(s, 1, true); break;
+    case 8: TransposeSteps(s, -1, true); break;
+    case 9: TransposeSteps(s, 12, true); break;
+    case 10: TransposeSteps(s, -12, true); break;
+    case 11: AlterSeq64Steps(s, true); break;
+    case 12: SetLane(s, 0, 0, true); break;
+    case 13: SetLane(s, 1, 0, true); break;
+    case 29: break;  // "Whats this?": the menu shows the information text
+    case 30: route(100, 100, 0); break;
+    case 31: route(0, 100, 100); break;
+    case 32: route(100, 0, 0); break;
+    case 64: route(0, 0, 100); break;
+    case 65: route(0, 100, 0); break;
+    case 66: route(0, 0, 0); break;
+    case 33: ResetTargetKinds(s, 0, ss::kSeq64Kinds); break;
+    case 34: ResetTargetKinds(s, ss::kSeq64Settings, ss::kSeq64Kinds - ss::kSeq64Settings); break;
+    case 35: ResetTargetKinds(s, 0, ss::kSeq64Settings); break;
+    case 51: UndoStep(s); break;
+    case 52: RedoStep(s); break;
+    case 58: ComposeSeq64WithLanes(s, 3, true); break;
+    case 59: ComposeSeq64WithLanes(s, 12, true); break;
+    case 60: ComposeSeq64WithLanes(s, 18, true); break;
+    case 61:
+      WithUndo(s, "Compose", [&] {
+        for (uint32_t m : {1u, 2u, 4u, 8u, 16u}) ComposeSeq64WithLanes(s, m, false);
+      });
+      break;
+    case 62: CopySteps(s); break;
+    case 63: PasteSteps(s); break;
+    case 67: RandomCompose(s); break;
+    default:
+      if (command >= 14 && command <= 19) {
+        if (Seq64SpeedPreset(*Compose.Seq64, command)) ComposeSeq64(s, true);
+      } else if (command >= 20 && command <= 28) {
+        SetStepUnit(command - 20, SettingParam(s, ss::kS64Len), SettingParam(s, ss::kS64Unit));
+      } else if (command >= 36 && command <= 40) {
+        SetLane(s, command - 36, kLaneDefaults[command - 36], true);
+      } else if (command >= 41 && command <= 45) {
+        RandomSeq64Groove(s, command - 41);
+      } else if (command >= 46 && command <= 50) {
+        RandomSeq64GrooveFactors(s, command - 46);
+      } else if (command >= 53 && command <= 57) {
+        ComposeSeq64WithLanes(s, 1u << (command - 53), true);
+      }
+      break;
+  }
+}
+
+// ---- random preset pick -------------------------------------------------------------------------------
+
+std::string TSynthCardSeq64Synth::PickRandomFile(const std::string& folder, const std::string& extension) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> files;
+  std::string root = folder;
+  if (root.empty()) return {};
+  if (root.back() != '/') root += '/';
+  const std::string wanted = "." + extension;
+  // Depth first, subfolders before the folder's own files; hidden names
+  // (a leading ".") and symlinked folders are not walked.
+  auto walk = [&](auto&& self, const std::string& dir) -> void {
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return;
+    std::vector<std::string> subfolders, own;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (name.empty() || name[0] == '.') continue;
+      std::error_code e2;
+      const fs::file_status st = it->symlink_status(e2);
+      if (fs::is_directory(st)) subfolders.push_back(name);
+      else if (!fs::is_symlink(st) || fs::is_regular_file(it->status(e2)))
+        if (it->path().extension().string() == wanted) own.push_back(name);
+    }
+    std::sort(subfolders.begin(), subfolders.end());
+    std::sort(own.begin(), own.end());
+    for (const std::string& s : subfolders) self(self, dir + s + "/");
+    for (const std::string& f : own) files.push_back(dir + f);
+  };
+  walk(walk, root);
+  if (files.empty()) return {};
+  const int32_t i = std::clamp<int32_t>(static_cast<int32_t>(NextRandom() * static_cast<double>(files.size())), 0,
+                                        static_cast<int32_t>(files.size()) - 1);
+  return files[static_cast<size_t>(i)];
+}
