@@ -4,7 +4,8 @@
 // card's, 10 attack, 11 decay, 12 sustain, 13 release, 14 polyphony, then
 // the Seq1/Seq2 kinds 0-137 at 15, kinds 138-157 at 153, the Marp at 173 and
 // the Seq64 blocks at 660 (2136 in all). The events the Marp sends are kept
-// in Sent (reserved ahead: the audio thread never grows it).
+// in Sent with their block numbers (reserved ahead: the audio thread never
+// grows them).
 //
 // Threads: as any card; construct, rate-set and destroy on the test's thread.
 
@@ -57,6 +58,7 @@ class TSeqTestCard : public TSynthCardSeq64Synth {
     SetPolyphony(polyphony);
     DeliverPostsToGui();
     Sent.reserve(1 << 20);
+    SentBlock.reserve(1 << 20);
   }
   const char* ClassName() const override { return "TSeqTestCard"; }
 
@@ -106,11 +108,15 @@ class TSeqTestCard : public TSynthCardSeq64Synth {
     SetSongClockTempo(Shared.SongClock, Tempo > 0 ? Tempo : 120.0);
   }
   void SendMarpEvent(const TSynthCardEventData& event) override {
-    if (Sent.size() < Sent.capacity()) Sent.push_back(event);
+    if (Sent.size() < Sent.capacity()) {
+      Sent.push_back(event);
+      SentBlock.push_back(Blocks);
+    }
     TSynthCardSeq64Synth::SendMarpEvent(event);
   }
 
   void ProcessAudio() override {
+    ++Blocks;
     RunMarp();
     UpdateVoiceCount();
     const int32_t n = Context->SamplesPerMs;
@@ -180,4 +186,6 @@ class TSeqTestCard : public TSynthCardSeq64Synth {
   TSynthVoiceShared Shared;
   std::vector<double> EnvBuffer;
   std::vector<TSynthCardEventData> Sent;
+  std::vector<int32_t> SentBlock;  // the block each event went in
+  int32_t Blocks = 0;
 };

@@ -176,6 +176,13 @@ void TSynthCardSeq64Synth::PassPlayStateToMarpVoices() {
 
 // ---- the pool ---------------------------------------------------------------------------------------
 
+bool TSynthCardSeq64Synth::MaySleep() const {
+  if (!TSynthCardArpSynth::MaySleep()) return false;
+  for (const auto& v : MarpVoices)
+    if (v->State != kVoiceFree || !v->PendingOffs.Empty() || !v->StrumQueue.Empty()) return false;
+  return true;
+}
+
 bool TSynthCardSeq64Synth::NeedsVoiceRebuild() {
   return MarpPresent && (MarpPoolSize != WantedMarpVoices || MarpForcedRebuild);
 }

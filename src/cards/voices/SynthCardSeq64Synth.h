@@ -82,6 +82,8 @@ class TSynthCardSeq64Synth : public TSynthCardArpSynth {
   void PlayStateChanged() override;
   void TempoChanged() override;
   void KillAllVoices() override;
+  // A running arpeggio keeps the card awake.
+  bool MaySleep() const override;
   // Whether the Marp pool must be rebuilt: a pure query (any thread).
   bool NeedsVoiceRebuild() override;
   // GUI thread, from RebuildPool: builds the Marp pool aside and swaps it in under the lock.

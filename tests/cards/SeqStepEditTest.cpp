@@ -1,0 +1,179 @@
+// Step edits of the step-sequencer card layer: shift, transpose, lanes,
+// grooves, copy and paste across cards, the sequencer a command belongs to,
+// undo and redo, compose from a preset file, and the random preset pick.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "base/UndoManager.h"
+#include "cards/SeqTestCard.h"
+#include "synthesis/StepComposer.h"
+
+using namespace stepseq;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TEditTest : ::testing::Test {
+  TCardRate Rate{44100};
+  std::unique_ptr<TSeqTestCard> Card;
+  fs::path Dir;
+  void SetUp() override {
+    InitCardTestServices();
+    Card = std::make_unique<TSeqTestCard>(&Rate.Context, 4, true, 2);
+    Card->EditRandom.seed(42);
+    Card->FixedComposeSeed = 99;
+    Dir = fs::temp_directory_path() /
+          ("seqedit-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(Dir);
+    fs::create_directories(Dir);
+  }
+  void TearDown() override {
+    Card.reset();
+    DeliverPostsToGui();
+    fs::remove_all(Dir);
+  }
+  int32_t MarpStep(int32_t step, int32_t lane) { return Card->GetParamInt(TSeqTestCard::MarpParam(39 + 7 * step + lane)); }
+  void Touch(const fs::path& p) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << "x";
+  }
+};
+
+// All parameter values of the card, to see what a command changed.
+std::vector<float> AllValues(TSeqTestCard& c) {
+  std::vector<float> v(static_cast<size_t>(c.ParamCount()));
+  for (int32_t i = 0; i < c.ParamCount(); ++i) v[static_cast<size_t>(i)] = c.GetParamNormalized(i);
+  return v;
+}
+
+}  // namespace
+
+TEST_F(TEditTest, ShiftRotatesTheUsedStepsOnlyAndASingleStepMakesNoUndoStep) {
+  Card->Set(TSeqTestCard::MarpParam(kMarpSteps), 8);
+  for (int32_t k = 0; k < 64; ++k) Card->Set(TSeqTestCard::MarpParam(39 + 7 * k + 1), k % 60 - 30);
+  Card->MarpCommand(3);  // "Shift 1"
+  EXPECT_EQ(MarpStep(0, 1), 7 - 30);
+  EXPECT_EQ(MarpStep(1, 1), 0 - 30);
+  EXPECT_EQ(MarpStep(7, 1), 6 - 30);
+  for (int32_t k = 8; k < 64; ++k) EXPECT_EQ(MarpStep(k, 1), k % 60 - 30) << k;
+  Card->MarpCommand(2);  // "Shift -1" puts them back
+  EXPECT_EQ(MarpStep(0, 1), -30);
+  ASSERT_NE(Card->UndoManagerOf(TSynthCardSeq64Synth::kMarpTarget), nullptr);
+  const int32_t steps = Card->UndoManagerOf(TSynthCardSeq64Synth::kMarpTarget)->Count();
+  Card->Set(TSeqTestCard::MarpParam(kMarpSteps), 1);
+  Card->MarpCommand(3);
+  EXPECT_EQ(Card->UndoManagerOf(TSynthCardSeq64Synth::kMarpTarget)->Count(), steps);
+}
+
+TEST_F(TEditTest, TransposeKeepsEachLaneInItsRange) {
+  Card->Set(TSeqTestCard::MarpParam(39 + 7 * 5 + 1), 60);
+  Card->MarpCommand(8);  // "Transpose 12"
+  EXPECT_EQ(MarpStep(5, 1), 64);
+  EXPECT_EQ(MarpStep(6, 1), 12);
+  Card->Seq64Command(65536 * 1 + 10);  // sequencer 2, "Transpose Down 12"
+  EXPECT_EQ(Card->GetParamInt(TSeqTestCard::Seq64Param(1, 49 + 5 * 3)), -12);
+  EXPECT_EQ(Card->GetParamInt(TSeqTestCard::Seq64Param(0, 49 + 5 * 3)), 0);
+}
+
+TEST_F(TEditTest, ACommandOfTheThirdSequencerChangesOnlyItsKinds) {
+  std::vector<float> before = AllValues(*Card);
+  for (int32_t command : {12, 13, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 30, 64, 33, 20, 11, 5})
+    Card->Seq64Command(2 * 65536 + command);
+  std::vector<float> after = AllValues(*Card);
+  int32_t changed = 0;
+  for (int32_t i = 0; i < Card->ParamCount(); ++i) {
+    if (before[static_cast<size_t>(i)] == after[static_cast<size_t>(i)]) continue;
+    ++changed;
+    const int32_t kind = Card->ParamKind(i);
+    EXPECT_TRUE(kind >= 1225 && kind <= 1593) << "parameter " << i << " kind " << kind;
+  }
+  EXPECT_GT(changed, 64);
+}
+
+TEST_F(TEditTest, UndoAndRedoBringBackAllStepValuesOfTheirSequencerOnly) {
+  const int32_t s = 1;
+  for (int32_t k = 0; k < 64; ++k) Card->Set(TSeqTestCard::Seq64Param(s, 49 + 5 * k + 4), 900 + k);
+  Card->Set(TSeqTestCard::Seq64Param(0, 49), 7);
+  const std::vector<int32_t> original = Card->StepValues(s);
+  for (int32_t lane = 0; lane < 5; ++lane) Card->RandomSeq64Groove(s, lane);
+  const std::vector<int32_t> edited = Card->StepValues(s);
+  EXPECT_NE(edited, original);
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(Card->UndoStep(s));
+  EXPECT_EQ(Card->StepValues(s), original);
+  EXPECT_FALSE(Card->UndoStep(0));  // the first sequencer has no history
+  EXPECT_EQ(Card->GetParamInt(TSeqTestCard::Seq64Param(0, 49)), 7);
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(Card->RedoStep(s));
+  EXPECT_EQ(Card->StepValues(s), edited);
+  // A compose is one step.
+  Card->Seq64Command(s * 65536 + 1);
+  EXPECT_TRUE(Card->UndoStep(s));
+  EXPECT_EQ(Card->StepValues(s), edited);
+}
+
+TEST_F(TEditTest, StepsPasteAcrossCards) {
+  for (int32_t k = 0; k < 64; ++k) Card->Set(TSeqTestCard::MarpParam(39 + 7 * k + 2), (k * 3) % 200 - 100);
+  Card->MarpCommand(13);
+  EXPECT_TRUE(TSynthCardSeq64Synth::ClipboardFilled(true));
+  TSeqTestCard other(&Rate.Context, 1, true, 1);
+  other.MarpCommand(14);
+  for (int32_t k = 0; k < 64; ++k)
+    EXPECT_EQ(other.GetParamInt(TSeqTestCard::MarpParam(39 + 7 * k + 2)), (k * 3) % 200 - 100) << k;
+  EXPECT_TRUE(other.UndoStep(TSynthCardSeq64Synth::kMarpTarget));
+  EXPECT_EQ(other.GetParamInt(TSeqTestCard::MarpParam(39 + 7 * 9 + 2)), 0);
+}
+
+TEST_F(TEditTest, NoteLengthPresetsSetTickUnitAndLength) {
+  Card->Set(TSeqTestCard::MarpParam(kMarpUnit), 0);
+  const int32_t ticks[9] = {480, 240, 120, 60, 40, 30, 20, 15, 10};
+  for (int32_t u = 0; u < 9; ++u) {
+    Card->MarpCommand(31 + u);
+    EXPECT_EQ(Card->GetParamInt(TSeqTestCard::MarpParam(kMarpUnit)), 1);
+    EXPECT_FLOAT_EQ(Card->GetParamValue(TSeqTestCard::MarpParam(kMarpLen)), static_cast<float>(ticks[u]));
+    Card->Seq64Command(3 * 65536 + 20 + u);
+    EXPECT_FLOAT_EQ(Card->GetParamValue(TSeqTestCard::Seq64Param(3, kS64Len)), static_cast<float>(ticks[u]));
+  }
+}
+
+TEST_F(TEditTest, RoutingPresetsSetPitchGateAndLevel) {
+  Card->Seq64Command(0 * 65536 + 30);
+  EXPECT_EQ(Card->GetParamInt(TSeqTestCard::Seq64Param(0, kS64ToPitch)), 100);
+  EXPECT_EQ(Card->GetParamInt(TSeqTestCard::Seq64Param(0, kS64GateAmt)), 100);
+  EXPECT_EQ(Card->GetParamInt(TSeqTestCard::Seq64Param(0, kS64LvlAmt)), 0);
+  Card->Seq64Command(0 * 65536 + 64);
+  EXPECT_EQ(Card->GetParamInt(TSeqTestCard::Seq64Param(0, kS64ToPitch)), 0);
+  EXPECT_EQ(Card->GetParamInt(TSeqTestCard::Seq64Param(0, kS64LvlAmt)), 100);
+}
+
+TEST_F(TEditTest, ComposeFromAPresetFileAndRefuseABadOne) {
+  TMarpComposeSettings s = DefaultMarpComposePreset();
+  s.Common.StepChance = 100;
+  s.Lanes[kMarpPitch] = TComposeLane{100, -12, 12, 0, 0, 0};
+  const std::string good = (Dir / "Good.marp").string();
+  ASSERT_TRUE(WriteMarpComposePreset(s, good));
+  const std::vector<int32_t> before = Card->StepValues(TSynthCardSeq64Synth::kMarpTarget);
+  EXPECT_TRUE(Card->ComposeFromPreset(TSynthCardSeq64Synth::kMarpTarget, good, true));
+  EXPECT_EQ(*Card->Compose.Marp, s);
+  EXPECT_NE(Card->StepValues(TSynthCardSeq64Synth::kMarpTarget), before);
+  const std::string bad = (Dir / "Bad.marp").string();
+  std::ofstream(bad) << "not a preset";
+  EXPECT_FALSE(Card->ComposeFromPreset(TSynthCardSeq64Synth::kMarpTarget, bad, true));
+  EXPECT_EQ(*Card->Compose.Marp, s);
+}
+
+TEST_F(TEditTest, PickRandomFileFindsFilesInSubfoldersOnlyAndSurvivesASymlinkLoop) {
+  Touch(Dir / "a" / "One.seq64");
+  Touch(Dir / "a" / "b" / "Two.seq64");
+  Touch(Dir / "a" / "Three.SEQ64");
+  Touch(Dir / ".hidden" / "Four.seq64");
+  Touch(Dir / "a" / "Five.marp");
+  fs::create_directory_symlink(Dir, Dir / "a" / "loop");
+  std::set<std::string> seen;
+  for (int i = 0; i < 200; ++i) seen.insert(Card->PickRandomFile(Dir.string(), "seq64"));
+  const std::set<std::string> expected = {(Dir / "a" / "One.seq64").string(), (Dir / "a" / "b" / "Two.seq64").string()};
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(Card->PickRandomFile((Dir / "missing").string(), "seq64"), "");
+  EXPECT_EQ(Card->PickRandomFile((Dir / "a" / "b").string(), "marp"), "");
+}
