@@ -134,7 +134,9 @@ TEST_F(TLayerTest, MapsOnlyTheBlocksTheCardCarries) {
   for (int32_t k = 0; k < kSeq64KindCount; ++k) {
     const bool mapped = k >= 487 && k <= 1224;
     EXPECT_EQ(card.KindParam(k) >= 0, mapped) << k;
-    if (mapped) EXPECT_EQ(card.ParamKind(card.KindParam(k)), k);
+    if (mapped) {
+      EXPECT_EQ(card.ParamKind(card.KindParam(k)), k);
+    }
   }
   EXPECT_FALSE(card.MarpPresent);
   EXPECT_TRUE(card.Descriptor(TSeqTestCard::MarpParam(0)).ShortName.empty());

@@ -3,9 +3,14 @@
 // undo and redo, compose from a preset file, and the random preset pick.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
+#include "base/MenuModel.h"
+#include "base/NumberHelpers.h"
 #include "base/UndoManager.h"
 #include "cards/SeqTestCard.h"
 #include "synthesis/StepComposer.h"
@@ -41,6 +46,12 @@ struct TEditTest : ::testing::Test {
     std::ofstream(p) << "x";
   }
 };
+
+std::string Fixed2Text(double x) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.2f", x);
+  return b;
+}
 
 // All parameter values of the card, to see what a command changed.
 std::vector<float> AllValues(TSeqTestCard& c) {
@@ -176,4 +187,48 @@ TEST_F(TEditTest, PickRandomFileFindsFilesInSubfoldersOnlyAndSurvivesASymlinkLoo
   EXPECT_EQ(seen, expected);
   EXPECT_EQ(Card->PickRandomFile((Dir / "missing").string(), "seq64"), "");
   EXPECT_EQ(Card->PickRandomFile((Dir / "a" / "b").string(), "marp"), "");
+}
+
+TEST_F(TEditTest, MenusCarryTheirTargetAndListTheirItems) {
+  Card->CurrentSeq64 = 2;
+  TMenuModel seq = Card->BuildSeq64SequencerMenu();
+  const TMenuModelItem* amp = seq.Find({"Amp"});
+  ASSERT_NE(amp, nullptr);
+  std::vector<std::string> captions;
+  for (const auto& it : amp->SubItems) captions.push_back(it.Caption);
+  EXPECT_EQ(captions.size(), 23u);
+  EXPECT_EQ(std::count(captions.begin(), captions.end(), "1.00"), 2);
+  EXPECT_EQ(std::count(captions.begin(), captions.end(), Fixed2Text(FaderToGain(0.45))), 2);
+  EXPECT_EQ(captions.front(), "0.00");
+  // The item acts on the sequencer whose button built the menu.
+  Card->CurrentSeq64 = 0;
+  const TMenuModelItem* allOff = seq.Find({"All Off"});
+  ASSERT_NE(allOff, nullptr);
+  allOff->OnClick();
+  EXPECT_EQ(Card->GetParamInt(TSeqTestCard::Seq64Param(2, 50)), 0);
+  EXPECT_EQ(Card->GetParamInt(TSeqTestCard::Seq64Param(0, 50)), 4);
+  const TMenuModelItem* lenx = seq.Find({"LenX", "2.00"});
+  ASSERT_NE(lenx, nullptr);
+  lenx->OnClick();
+  EXPECT_EQ(Card->GetParamInt(TSeqTestCard::Seq64Param(2, 50 + 5 * 9)), 999);
+  TMenuModel compose = Card->BuildMarpComposeMenu();
+  ASSERT_NE(compose.Find({"Undo"}), nullptr);
+  EXPECT_FALSE(compose.Find({"Undo"})->Enabled);
+  compose.Find({"Transpose 1"})->OnClick();
+  EXPECT_TRUE(Card->BuildMarpComposeMenu().Find({"Undo"})->Enabled);
+}
+
+TEST_F(TEditTest, PresetMenusListFilesOfSubfoldersAndSkipEmptyOnesAndLoops) {
+  Touch(Dir / "Grooves" / "Slow.marp");
+  Touch(Dir / "Empty" / "Other.seq64");
+  Touch(Dir / "Top.marp");
+  fs::create_directory_symlink(Dir, Dir / "Grooves" / "loop");
+  TMenuModel m;
+  Card->AddPresetItems(m, Dir.string(), "marp", TSynthCardSeq64Synth::kMarpTarget, false);
+  ASSERT_EQ(m.Items.size(), 2u);
+  EXPECT_EQ(m.Items[0].Caption, "Grooves");
+  ASSERT_EQ(m.Items[0].SubItems.size(), 1u);
+  EXPECT_EQ(m.Items[0].SubItems[0].Caption, "Slow");
+  EXPECT_EQ(m.Items[0].SubItems[0].Hint, (Dir / "Grooves" / "Slow.marp").string());
+  EXPECT_EQ(m.Items[1].Caption, "Top");
 }

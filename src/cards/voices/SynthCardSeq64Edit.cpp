@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "base/NumberHelpers.h"
+#include "base/UiServices.h"
 #include "base/UndoManager.h"
 #include "cards/voices/SynthCardSeq64Synth.h"
 #include "synthesis/StepComposer.h"
@@ -97,6 +98,11 @@ void TSynthCardSeq64Synth::StoreUndoAfter(int32_t target, TUndoRedo* step) {
   if (!step || !m) return;
   for (int32_t x : StepValues(target)) step->RedoStream->Write(&x, sizeof x);
   m->AddStep(step);
+}
+
+bool TSynthCardSeq64Synth::UndoStepAvailable(int32_t target, bool undo) const {
+  const TUndoManager* m = UndoManagerOf(target);
+  return m && (undo ? m->CanUndo() : m->CanRedo());
 }
 
 bool TSynthCardSeq64Synth::UndoStep(int32_t target) {
@@ -381,7 +387,7 @@ void TSynthCardSeq64Synth::Seq64Command(int32_t tag) {
     case 11: AlterSeq64Steps(s, true); break;
     case 12: SetLane(s, 0, 0, true); break;
     case 13: SetLane(s, 1, 0, true); break;
-    case 29: break;  // "Whats this?": the menu shows the information text
+    case 29: ShowInfoMessage(kSeq64SpeedPresetInfo); break;
     case 30: route(100, 100, 0); break;
     case 31: route(0, 100, 100); break;
     case 32: route(100, 0, 0); break;

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "base/MenuModel.h"
 #include "cards/voices/DSPStepSequencerVoice.h"
 #include "cards/voices/SynthCardArpSynth.h"
 
@@ -162,6 +163,19 @@ class TSynthCardSeq64Synth : public TSynthCardArpSynth {
     std::unique_ptr<TMarpComposeSettings> Marp;
     std::unique_ptr<TSeq64ComposeSettings> Seq64;
   } Compose;
+
+  // The five step-sequencer menus (GUI thread); the Seq64 ones act on CurrentSeq64.
+  TMenuModel BuildMarpComposeMenu();
+  TMenuModel BuildMarpSequencerMenu();
+  TMenuModel BuildSeq64ComposeMenu();
+  TMenuModel BuildSeq64GrooveMenu();
+  TMenuModel BuildSeq64SequencerMenu();
+  // The ".marp"/".seq64" files of folder and its subfolders (never through a
+  // symlinked folder; hidden names skipped) as items that read the preset
+  // into the target's settings and, with compose, compose.
+  void AddPresetItems(TMenuModel& parent, const std::string& folder, const std::string& extension, int32_t target,
+                      bool compose);
+  bool UndoStepAvailable(int32_t target, bool undo) const;
 
   // A random file with that extension (case-sensitive) in folder or any
   // subfolder, never following symlinked folders; empty when there is none.
