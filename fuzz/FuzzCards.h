@@ -11,5 +11,6 @@ inline constexpr const char* kFuzzChunkCards[] = {
     "InstrBasicKPS1", "InstrBasicTube1", "InstrKPSSynthMulti1",
     "InstrTemplate1Osc", "InstrTemplate2OSC", "InstrTemplate3OSC", "InstrTemplate6OSC", "InstrZOVEzede2",
     "InstrVUZErizu3", "InstrVAZOzevo6", "InstrLiteSynth1Osc", "INSTRZEviva2",
-    "InstrRUVEZorud6", "InstrXSFM2Osc2", "InstrFMXS2OSC"};
+    "InstrRUVEZorud6", "InstrXSFM2Osc2", "InstrFMXS2OSC",
+    "SeqTestCard"};
 inline constexpr size_t kFuzzChunkCardCount = sizeof(kFuzzChunkCards) / sizeof(kFuzzChunkCards[0]);

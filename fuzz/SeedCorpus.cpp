@@ -14,6 +14,7 @@
 #include "cards/registry/CardRegistry.h"
 #include "FuzzDesignCard.h"
 #include "FuzzCards.h"
+#include "FuzzSeqCard.h"
 #include "FuzzInstrument.h"
 #include "FuzzSupport.h"
 #include "FuzzVstCard.h"
@@ -392,10 +393,8 @@ void ProgramSeeds() {
   Put("fuzz_program_files", "pch", 2, pch.Bytes());
   // Built-in instrument cards' chunks, one per card, every own value moved.
   for (uint8_t k = 0; k < kFuzzChunkCardCount; ++k) {
-    const TCardEntry* e = FindRegisteredCard(kFuzzChunkCards[k]);
-    if (!e) continue;
-    std::unique_ptr<TDSPPLuginX> c = e->New();
-    if (!c->Initialised()) c->Initialize();
+    std::unique_ptr<TDSPPLuginX> c = MakeFuzzChunkCard(kFuzzChunkCards[k]);
+    if (!c) continue;
     for (int32_t i = 10; i < c->ParamCount(); ++i) c->SetParamNormalized(i, 0.3 + 0.05 * (i % 9));
     TFuzzBytes b{k};
     const TFuzzBytes chunk = bytes([&](TStream& s) { c->SavePluginChunk(s); });

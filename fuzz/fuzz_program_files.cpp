@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "FuzzCards.h"
+#include "FuzzSeqCard.h"
 #include "FuzzSupport.h"
 #include "cards/registry/CardRegistry.h"
 #include "plugin/DSPPluginX.h"
@@ -66,14 +67,10 @@ void ExpectReproduced(const char* what, bool chunk, const TFuzzBytes& first, Loa
 
 // Kind 7: a built-in card's chunk, loaded, written, loaded into a fresh card and written again.
 void LoadBuiltInCardChunk(uint8_t pick, const TFuzzBytes& bytes) {
-  const TCardEntry* e = FindRegisteredCard(kFuzzChunkCards[pick % kFuzzChunkCardCount]);
-  if (!e) return;
-  auto make = [e] {
-    std::unique_ptr<TDSPPLuginX> c = e->New();
-    if (!c->Initialised()) c->Initialize();
-    return c;
-  };
+  const char* unit = kFuzzChunkCards[pick % kFuzzChunkCardCount];
+  auto make = [unit] { return MakeFuzzChunkCard(unit); };
   std::unique_ptr<TDSPPLuginX> card = make();
+  if (!card) return;
   TMemoryStream in(bytes);
   card->LoadPluginChunk(in);
   TMemoryStream first;
