@@ -204,7 +204,7 @@ void TSynthCardSeq64Synth::CtrlChanged(int32_t index) {
   ApplySeq64Kind(seq, j);
   if (j == kS64Power) {
     SelectVoiceLevelRoutine();
-    SeqMode = AnySequencerPowered() || PoweredSeq64 > 0;
+    SeqMode = AnySequencerPowered();
     SeqRestartPending = 1;
   } else if (j == kS64RstNew) {
     SeqRestartPending = 1;

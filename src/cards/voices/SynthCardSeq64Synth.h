@@ -222,6 +222,9 @@ class TSynthCardSeq64Synth : public TSynthCardArpSynth {
   std::array<int32_t, 101> StrumPattern{};
   double EnvelopeMix = 0.0;
 
+ protected:
+  bool AnySequencerPowered() const override { return TSynthCardArpSynth::AnySequencerPowered() || PoweredSeq64 > 0; }
+
  private:
   bool Seq64KindSplit(int32_t kind, int32_t& seq, int32_t& j) const;
   void ApplyMarpKind(int32_t kind);
