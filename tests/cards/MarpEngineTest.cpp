@@ -9,6 +9,7 @@
 #include <random>
 
 #include "base/MidiStatus.h"
+#include "cards/CardTestSupport.h"
 #include "cards/SeqTestCard.h"
 #include "support/RealTimeBlock.h"
 

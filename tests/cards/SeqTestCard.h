@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/NumberHelpers.h"
-#include "cards/CardTestSupport.h"
+#include "engine/AudioLock.h"
 #include "cards/voices/DSPSynthVoice.h"
 #include "cards/voices/SynthCardSeq64Synth.h"
 #include "synthesis/DSPSequencer.h"

@@ -65,11 +65,13 @@ int32_t TSynthCardArpSynth::SeqParam(int32_t kind) const {
 }
 
 TDSPSequencerBase* TSynthCardArpSynth::VoiceSequencer(TQARNVoice& voice, int32_t slot) {
-  if (slot < 0 || slot >= TDSPSynthVoice::kSequencers) return nullptr;
   auto* v = dynamic_cast<TDSPSynthVoice*>(&voice);
-  if (!v) return nullptr;
-  return static_cast<TDSPSequencerBase*>(
-      dynamic_cast<TDSPSequencerBase*>(v->Sequencers[static_cast<size_t>(slot)].get()));
+  return v ? VoiceSequencer(*v, slot) : nullptr;
+}
+
+TDSPSequencerBase* TSynthCardArpSynth::VoiceSequencer(TDSPSynthVoice& voice, int32_t slot) {
+  if (slot < 0 || slot >= TDSPSynthVoice::kSequencers) return nullptr;
+  return static_cast<TDSPSequencerBase*>(voice.Sequencers[static_cast<size_t>(slot)].get());
 }
 
 bool TSynthCardArpSynth::SeqContributes(const TDSPSequencerBase* s) {

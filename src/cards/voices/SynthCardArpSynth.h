@@ -71,6 +71,9 @@ class TSynthCardArpSynth : public TSynthcardSynth {
   int32_t SeqParam(int32_t kind) const;
   // Sequencer slot s (0..5) of a voice; null when the voice has none there.
   static TDSPSequencerBase* VoiceSequencer(TQARNVoice& voice, int32_t slot);
+  // The same for a synth voice (the rendering thread's form: no type check
+  // of the voice; the slots hold only this layer's sequencers).
+  static TDSPSequencerBase* VoiceSequencer(TDSPSynthVoice& voice, int32_t slot);
   // Whether a voice sequencer contributes level: Seq1/Seq2 unless their power is 0, 3 or 4.
   static bool SeqContributes(const TDSPSequencerBase* s);
 
