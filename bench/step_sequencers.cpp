@@ -10,6 +10,7 @@
 
 #include "dsp/DSPCurves.h"
 #include "synthesis/DSPSequencer.h"
+#include "../tests/cards/SeqTestCard.h"
 #include "ui/xsMusic.h"
 
 namespace {
@@ -93,5 +94,41 @@ void BM_HandGainRampSixSlices(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_HandGainRampSixSlices);
+
+}  // namespace
+
+// ---- the arpeggiator's note engine -------------------------------------------------------------------
+
+
+// RunMarp with 32 sounding Marp voices, strummed chords and controller sends:
+// one block (1 ms at 44.1 kHz). Goal: under 10 us per block.
+namespace {
+
+void BM_RunMarp32Voices(benchmark::State& state) {
+  InitAudioLocks();
+  InitPostToGui();
+  TDSPRateContext context;
+  UpdateRateContext(context, 44100, 44);
+  TSeqTestCard card(&context, 0, true, 1);
+  card.Set(TSeqTestCard::MarpParam(stepseq::kMarpOn), 1);
+  card.Set(TSeqTestCard::MarpParam(stepseq::kMarpVoices), 32);
+  card.Set(TSeqTestCard::MarpParam(stepseq::kMarpStrumChord), 3);
+  card.Set(TSeqTestCard::MarpParam(stepseq::kMarpStrumSpacing), 20);
+  card.Set(TSeqTestCard::MarpParam(stepseq::kMarpMod1Type), 1);
+  card.Set(TSeqTestCard::MarpParam(stepseq::kMarpLen), 15);
+  card.Run(2);
+  for (int key = 40; key < 72; ++key) card.Note(key, 100);
+  card.Run(2);
+  card.Sent.clear();
+  TAudioLockGuard lock;
+  int32_t blocks = 0;
+  for (auto _ : state) {
+    card.RunMarp();
+    if (++blocks % 4096 == 0) card.Sent.clear();
+  }
+  state.counters["busy"] = 0;
+  for (const auto& v : card.MarpVoices) state.counters["busy"] += v->State != kVoiceFree;
+}
+BENCHMARK(BM_RunMarp32Voices);
 
 }  // namespace
