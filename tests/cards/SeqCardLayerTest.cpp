@@ -70,7 +70,7 @@ TEST(StepSeqTables, TheSeqTableKeepsItsKnownKindsAndItsGoldenDigest) {
            "|" + std::to_string(r.Max) + "|" + std::to_string(r.Default) + "|" + std::to_string(r.Step) + "\n";
   }
   // Stored programs mean what this table says: a change here changes them.
-  EXPECT_EQ(Digest(all), 0ull) << "golden digest of the Seq1/Seq2 table";
+  EXPECT_EQ(Digest(all), 2080765007947005473ull) << "golden digest of the Seq1/Seq2 table";
 }
 
 TEST_F(TLayerTest, DeclaresTheMarpAndSeq64DescriptorsAndTexts) {
@@ -103,7 +103,7 @@ TEST_F(TLayerTest, DeclaresTheMarpAndSeq64DescriptorsAndTexts) {
   for (const TRow& r : rows) {
     const TParamDescriptor& d = card.Descriptor(r.Param);
     EXPECT_EQ(d.ShortName, r.Name);
-    EXPECT_EQ(d.Description, r.Description) << r.Name;
+    EXPECT_EQ(d.Description, std::string(r.Description).substr(0, kParamDescriptionLength)) << r.Name;
     EXPECT_EQ(d.Kind, r.Kind) << r.Name;
     EXPECT_EQ(d.IntMin, r.Min) << r.Name;
     EXPECT_EQ(d.IntMax, r.Max) << r.Name;
@@ -126,7 +126,7 @@ TEST_F(TLayerTest, DeclaresTheMarpAndSeq64DescriptorsAndTexts) {
   EXPECT_EQ(ValueText(card, TSeqTestCard::Seq64Param(0, 0), 2), "NoGtOut");
   std::string all;
   for (int32_t k = 0; k < kSeq64KindCount; ++k) all += RowText(card.Descriptor(card.KindParam(k)));
-  EXPECT_EQ(Digest(all), 0ull) << "golden digest of the Marp and Seq64 descriptors";
+  EXPECT_EQ(Digest(all), 2842557065548605385ull) << "golden digest of the Marp and Seq64 descriptors";
 }
 
 TEST_F(TLayerTest, MapsOnlyTheBlocksTheCardCarries) {
@@ -365,8 +365,9 @@ TEST_F(TLayerTest, ProgramsBeforeVersion12LoadWithDefaultMarpAndSeq64Settings) {
     TSeqTestCard card(&Rate.Context);
     card.Set(TSeqTestCard::MarpParam(kMarpOverlapMode), 5);
     card.Set(TSeqTestCard::MarpParam(39 + 7 * 3 + 1), 12);
-    card.Set(TSeqTestCard::Seq64Param(3, 100), 42);
+    card.Set(TSeqTestCard::Seq64Param(3, 102), 42);  // step 11's centre
     card.Set(TSeqTestCard::SeqParamOf(2), 60);
+    card.SetProgramName(card.GetCurrentProgram(), "Old");
     TMemoryStream saved;
     card.SaveProgram(saved, true);
     std::vector<uint8_t> bytes = saved.Bytes();
@@ -379,7 +380,7 @@ TEST_F(TLayerTest, ProgramsBeforeVersion12LoadWithDefaultMarpAndSeq64Settings) {
     const bool reset = version == 11;
     EXPECT_EQ(fresh.GetParamInt(TSeqTestCard::MarpParam(kMarpOverlapMode)), reset ? 0 : 5) << version;
     EXPECT_EQ(fresh.GetParamInt(TSeqTestCard::MarpParam(39 + 7 * 3 + 1)), reset ? 0 : 12) << version;
-    EXPECT_EQ(fresh.GetParamInt(TSeqTestCard::Seq64Param(3, 100)), reset ? 500 : 42) << version;
+    EXPECT_EQ(fresh.GetParamInt(TSeqTestCard::Seq64Param(3, 102)), reset ? 500 : 42) << version;
     EXPECT_EQ(fresh.GetParamInt(TSeqTestCard::SeqParamOf(2)), 60) << version;
   }
 }

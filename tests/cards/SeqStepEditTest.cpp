@@ -92,7 +92,7 @@ TEST_F(TEditTest, TransposeKeepsEachLaneInItsRange) {
 
 TEST_F(TEditTest, ACommandOfTheThirdSequencerChangesOnlyItsKinds) {
   std::vector<float> before = AllValues(*Card);
-  for (int32_t command : {12, 13, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 30, 64, 33, 20, 11, 5})
+  for (int32_t command : {33, 12, 13, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 30, 64, 20, 11, 5})
     Card->Seq64Command(2 * 65536 + command);
   std::vector<float> after = AllValues(*Card);
   int32_t changed = 0;

@@ -180,8 +180,8 @@ class TSynthCardSeq64Synth : public TSynthCardArpSynth {
   // A random file with that extension (case-sensitive) in folder or any
   // subfolder, never following symlinked folders; empty when there is none.
   std::string PickRandomFile(const std::string& folder, const std::string& extension);
-  // The generator of the step edits (tests seed it).
-  std::mt19937_64 EditRandom{0x5eed};
+  // The generator of the step edits, seeded from the steady clock (tests seed it).
+  std::mt19937_64 EditRandom{TSeqRandom::ClockSeed()};
   double NextRandom();
 
   // ---- fields ----
