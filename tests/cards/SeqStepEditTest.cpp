@@ -162,7 +162,7 @@ TEST_F(TEditTest, RoutingPresetsSetPitchGateAndLevel) {
 TEST_F(TEditTest, ComposeFromAPresetFileAndRefuseABadOne) {
   TMarpComposeSettings s = DefaultMarpComposePreset();
   s.Common.StepChance = 100;
-  s.Lanes[kMarpPitch] = TComposeLane{100, -12, 12, 0, 0, 0};
+  s.Lanes[kMarpPitch] = TStepComposeLane{100, -12, 12, 0, 0, 0};
   const std::string good = (Dir / "Good.marp").string();
   ASSERT_TRUE(WriteMarpComposePreset(s, good));
   const std::vector<int32_t> before = Card->StepValues(TSynthCardSeq64Synth::kMarpTarget);

@@ -458,7 +458,8 @@ void TSynthCardSeq64Synth::RunMarp() {
     }
     if (StrumChord > 0) FlushStrumQueue(v);
     ReleasePendingNotes(v, TRelease::Due);
-    if (s.NoteValue != -1 && v.State != kVoiceFree && SendNotes) {
+    // The engine flags a start: its offsets include -1 (a real note a semitone down).
+    if (s.NoteStarted && v.State != kVoiceFree && SendNotes) {
       const int32_t velocity =
           std::clamp(RoundToInt((v.Velocity * 127 + s.LevelOffset) * VelocityScale * mix), 0, 127);
       if (StrumChord >= 1 && StrumChord < chords) {
