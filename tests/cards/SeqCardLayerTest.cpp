@@ -14,6 +14,7 @@
 #include "cards/voices/StepSeqTables.h"
 #include "plugin/ParamCtrlMap.h"
 #include "plugin/ParamValueText.h"
+#include "support/RealTimeBlock.h"
 
 using namespace stepseq;
 
@@ -404,4 +405,23 @@ TEST_F(TLayerTest, AProgramWithEveryStepSavesAndLoadsByteIdentically) {
   EXPECT_EQ(first.Bytes(), second.Bytes());
   EXPECT_EQ(again.GetParamInt(TSeqTestCard::Seq64Param(1, 49 + 5 * 5)), 35 - 100);
   EXPECT_EQ(again.GetParamInt(TSeqTestCard::SeqParamOf(37 + 5)), 64);
+}
+
+TEST_F(TLayerTest, SlicesLevelRoutinesAndAutomationNeitherAllocateNorWait) {
+  TSeqTestCard card(&Rate.Context);
+  for (int32_t s = 0; s < 4; ++s) card.Set(TSeqTestCard::Seq64Param(s, 0), 1 + s % 2);
+  card.Set(TSeqTestCard::SeqParamOf(0), 1);
+  card.Set(TSeqTestCard::SeqParamOf(69), 1);
+  for (int key = 48; key < 56; ++key) card.Note(key, 100);
+  for (int b = 0; b < 500; ++b) {
+    TRealTimeBlock block;
+    ASSERT_TRUE(block.Held());
+    card.SetParamValue(TSeqTestCard::Seq64Param(b % 4, 49 + 5 * (b % 64)), b % 100 - 50);
+    card.SetParamValue(TSeqTestCard::Seq64Param(b % 4, 3), 20 + b % 40);
+    if (b % 100 == 50) card.SetParamValue(TSeqTestCard::Seq64Param(1, 0), b % 200 == 50 ? 0 : 1);
+    card.Process();
+  }
+  bool sound = false;
+  for (int32_t i = 0; i < 44; ++i) sound = sound || card.Output()[i] != 0.0;
+  EXPECT_TRUE(sound);
 }
