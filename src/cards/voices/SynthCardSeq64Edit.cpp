@@ -430,36 +430,36 @@ void TSynthCardSeq64Synth::Seq64Command(int32_t tag) {
 
 // ---- random preset pick -------------------------------------------------------------------------------
 
-std::string TSynthCardSeq64Synth::PickRandomFile(const std::string& folder, const std::string& extension) {
+bool TSynthCardSeq64Synth::ListPresetFolder(const std::string& dir, const std::string& extension,
+                                            std::vector<std::string>& subfolders, std::vector<std::string>& files) {
   namespace fs = std::filesystem;
-  std::vector<std::string> files;
-  std::string root = folder;
-  if (root.empty()) return {};
-  if (root.back() != '/') root += '/';
-  const std::string wanted = "." + extension;
-  // Depth first, subfolders before the folder's own files; hidden names
-  // (a leading ".") and symlinked folders are not walked.
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) return false;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.empty() || name[0] == '.') continue;
+    std::error_code e2;
+    if (fs::is_directory(it->symlink_status(e2))) subfolders.push_back(name);
+    else if (it->path().extension().string() == "." + extension) files.push_back(name);
+  }
+  std::sort(subfolders.begin(), subfolders.end());
+  std::sort(files.begin(), files.end());
+  return true;
+}
+
+std::string TSynthCardSeq64Synth::PickRandomFile(const std::string& folder, const std::string& extension) {
+  if (folder.empty()) return {};
+  std::vector<std::string> found;
+  // Depth first, subfolders before the folder's own files.
   auto walk = [&](auto&& self, const std::string& dir) -> void {
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) return;
-    std::vector<std::string> subfolders, own;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-      const std::string name = it->path().filename().string();
-      if (name.empty() || name[0] == '.') continue;
-      std::error_code e2;
-      const fs::file_status st = it->symlink_status(e2);
-      if (fs::is_directory(st)) subfolders.push_back(name);
-      else if (!fs::is_symlink(st) || fs::is_regular_file(it->status(e2)))
-        if (it->path().extension().string() == wanted) own.push_back(name);
-    }
-    std::sort(subfolders.begin(), subfolders.end());
-    std::sort(own.begin(), own.end());
-    for (const std::string& s : subfolders) self(self, dir + s + "/");
-    for (const std::string& f : own) files.push_back(dir + f);
+    std::vector<std::string> subfolders, files;
+    if (!ListPresetFolder(dir, extension, subfolders, files)) return;
+    for (const std::string& sub : subfolders) self(self, dir + sub + "/");
+    for (const std::string& f : files) found.push_back(dir + f);
   };
-  walk(walk, root);
-  if (files.empty()) return {};
-  const int32_t i = std::clamp<int32_t>(static_cast<int32_t>(NextRandom() * static_cast<double>(files.size())), 0,
-                                        static_cast<int32_t>(files.size()) - 1);
-  return files[static_cast<size_t>(i)];
+  walk(walk, folder.back() == '/' ? folder : folder + "/");
+  if (found.empty()) return {};
+  const int32_t i = std::clamp<int32_t>(static_cast<int32_t>(NextRandom() * static_cast<double>(found.size())), 0,
+                                        static_cast<int32_t>(found.size()) - 1);
+  return found[static_cast<size_t>(i)];
 }

@@ -24,24 +24,10 @@ std::string Fixed2(double x) {
 
 void TSynthCardSeq64Synth::AddPresetItems(TMenuModel& parent, const std::string& folder, const std::string& extension,
                                           int32_t target, bool compose) {
-  namespace fs = std::filesystem;
-  std::string dir = folder;
-  if (dir.empty()) return;
-  if (dir.back() != '/') dir += '/';
-  std::error_code ec;
-  if (!fs::is_directory(dir, ec)) return;
+  if (folder.empty()) return;
+  const std::string dir = folder.back() == '/' ? folder : folder + "/";
   std::vector<std::string> subfolders, files;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.empty() || name[0] == '.') continue;
-    std::error_code e2;
-    const fs::file_status st = it->symlink_status(e2);
-    // Symlinked folders are not walked: a link back up would never end.
-    if (fs::is_directory(st)) subfolders.push_back(name);
-    else if (it->path().extension().string() == "." + extension) files.push_back(name);
-  }
-  std::sort(subfolders.begin(), subfolders.end());
-  std::sort(files.begin(), files.end());
+  if (!ListPresetFolder(dir, extension, subfolders, files)) return;
   for (const std::string& s : subfolders) {
     TMenuModel sub;
     AddPresetItems(sub, dir + s, extension, target, compose);
@@ -49,8 +35,8 @@ void TSynthCardSeq64Synth::AddPresetItems(TMenuModel& parent, const std::string&
   }
   for (const std::string& f : files) {
     const std::string path = dir + f;
-    parent.Add(fs::path(f).stem().string(), [this, path, target, compose] { ComposeFromPreset(target, path, compose); },
-               {}, path);
+    parent.Add(std::filesystem::path(f).stem().string(),
+               [this, path, target, compose] { ComposeFromPreset(target, path, compose); }, {}, path);
   }
 }
 

@@ -176,6 +176,11 @@ class TSynthCardSeq64Synth : public TSynthCardArpSynth {
   void AddPresetItems(TMenuModel& parent, const std::string& folder, const std::string& extension, int32_t target,
                       bool compose);
   bool UndoStepAvailable(int32_t target, bool undo) const;
+  // One folder of a preset tree: its visible subfolders (not symlinked ones:
+  // a link back up would never end) and its files whose extension is
+  // exactly "." + extension, each sorted; false when it is no folder.
+  static bool ListPresetFolder(const std::string& dir, const std::string& extension,
+                               std::vector<std::string>& subfolders, std::vector<std::string>& files);
 
   // A random file with that extension (case-sensitive) in folder or any
   // subfolder, never following symlinked folders; empty when there is none.
