@@ -85,8 +85,13 @@ TEST_F(TMarpTest, AHeldKeyArpeggiatesAndVelocityZeroReleasesItsVoice) {
 
 TEST_F(TMarpTest, ARepeatedKeyReusesItsVoice) {
   Marp(kMarpVoices, 4);
+  // Asking changes nothing: the pool is built on the GUI thread.
+  EXPECT_TRUE(Card->NeedsVoiceRebuild());
+  EXPECT_TRUE(Card->NeedsVoiceRebuild());
+  EXPECT_EQ(Card->MarpVoices.size(), 1u);
   Card->Run(3);
   ASSERT_EQ(Card->MarpVoices.size(), 4u);
+  EXPECT_FALSE(Card->NeedsVoiceRebuild());
   Card->Note(64, 100);
   Card->Run(5);
   Card->Note(64, 90);
