@@ -27,6 +27,7 @@
 #include "dsp/envelopes/MPEnvelope.h"
 #include "dsp/oscillators/DSPOscillator.h"
 #include "engine/DSPBase.h"
+#include "synthesis/VoiceSequencer.h"
 
 // The four values a card shares with all of its voices.
 struct TVoiceParamBlock {
@@ -134,32 +135,6 @@ class TDSPEnvVoice : public TQARNVoice {
 // around the creation of its voices. GUI thread.
 void SetVoicesCreateDspObjects(bool on);
 bool VoicesCreateDspObjects();
-
-// What a synth voice uses of a per-voice step sequencer. The sequencers
-// themselves come with the cards that step through notes and are attached to
-// the voice when it is built; a voice without them skips the calls.
-class TVoiceSequencer {
- public:
-  virtual ~TVoiceSequencer() = default;
-  virtual void Restart() = 0;
-  // Takes over the running position and state of another voice's sequencer.
-  virtual void CopyStateFrom(const TVoiceSequencer& source) = 0;
-  virtual void SetTempo(float bpm) = 0;
-  virtual void SetPlayState(int32_t state) = 0;
-  virtual void SetSharedData(void* data) = 0;
-  virtual void SetRateContext(TDSPRateContext* context) = 0;
-  virtual void Recalculate() = 0;
-
-  bool Enabled = false;
-  bool RetriggerOnNote = false;
-  int32_t Note = 0;  // the voice's note, unclamped
-};
-
-// The block a synth card shares with its voices (SetSharedData): the
-// multi-point envelope players step at its tempo record.
-struct TSynthVoiceShared {
-  TMPEnvTempo EnvTempo;
-};
 
 class TDSPSynthVoice : public TDSPEnvVoice {
  public:
