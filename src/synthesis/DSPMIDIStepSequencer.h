@@ -7,8 +7,9 @@
 // modulations).
 //
 // Once per block (one millisecond) the card writes SoundingKey and calls
-// ProcessSample, then reads the outputs: NoteValue (offset from the
-// sounding key of a note that starts in this block, -1 none), GateEnd (-1
+// ProcessSample, then reads the outputs: NoteStarted and NoteValue (offset
+// from the sounding key of a note that starts in this block; -1 when none,
+// but an offset of -1 is a real note: test NoteStarted), GateEnd (-1
 // unless the running note's gate ended in this block), Cut (-1 unless the
 // new note replaces notes still sounding), GlideMark, StepBend, Mod1/Mod2/
 // Mod3, LevelOffset, TickPosition, StepCounter (one count per started note;
@@ -131,6 +132,7 @@ class TDSPMIDIStepSequencer : public TDSPControl {
   // ---- outputs ----
   int32_t TickPosition = 0;
   int16_t NoteValue = -1;
+  bool NoteStarted = false;
   int16_t GateEnd = -1;
   int16_t Cut = -1;
   int16_t GlideMark = -1;
@@ -148,6 +150,11 @@ class TDSPMIDIStepSequencer : public TDSPControl {
   bool GateOpen = false;     // a note of ours is sounding
   bool HoldNext = false;     // the running note ties into the next step
   bool OverNext = false;     // the running note holds until the next note
+  bool StartPending = false; // the step's note starts in the next block
+  bool FirstNote = true;
+  double GateLength = 22.5;  // of the running note, ticks from StepStart
+  double PairLength = 60.0;
+  double Speed = 1.0;
   TArpOrder ChordOrder, OctaveOrder;
   int16_t OctaveOffset = 0, ChordOffset = 0;
   int32_t CurrentPitch = 0;  // offset of the running note
@@ -155,10 +162,11 @@ class TDSPMIDIStepSequencer : public TDSPControl {
   double Mod1From = 0.0, Mod1To = 0.0, Mod2From = 0.0, Mod2To = 0.0;
 
  private:
-  void StartStep(bool first);
+  void StartStep();
   void NextArpNote();
   int32_t StepPitch(const TMIDIStep& s);
   void Glides(double position);
+  void EndGate();
 
   TSeqRandom Random;
 };

@@ -37,6 +37,7 @@ struct TSeqStep {
   uint8_t GateOpen = 0;       // both
   uint8_t StepOff = 0;        // both (derived)
   uint8_t TiedFromPrevious = 0;  // both (derived)
+  uint8_t TiedOnward = 0;        // derived: the gate holds into the next step
 };
 
 // The step-envelope curve: h 0.5 is a straight line; result in 0..1.
@@ -180,7 +181,8 @@ class TDSPSequencerBase : public TDSPControl, public TVoiceSequencer {
   double SliceLevelDiv = 0.0, SliceLevelPlusOne = 1.0, SliceLevelTwice = 0.0;
   bool GateActive = false;
   // One value per sample of the slice (SliceSamples of them).
-  std::array<double, 4096> Buffer{};
+  static constexpr int32_t kMaxSliceSamples = 512;
+  std::array<double, kMaxSliceSamples> Buffer{};
   int32_t SliceSamples = 44;
 
  protected:
@@ -188,6 +190,8 @@ class TDSPSequencerBase : public TDSPControl, public TVoiceSequencer {
   TSeqRandom Random;
 
  private:
+  double PairLength = 60.0;
+  double MsScale = 1.0;
   void ComputePitchValues();
   int32_t ModeValue(int32_t mode, bool snap);
   void NextArpNote();
