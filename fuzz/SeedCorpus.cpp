@@ -67,6 +67,7 @@
 #include "ui/DeltaColors.h"
 #include "ui/SeqTheme.h"
 #include "sequencer/ClipComposer.h"
+#include "synthesis/StepComposer.h"
 #include "ui/SkinThemes.h"
 // The small banks the sampler tests build in code.
 #include "../tests/sampler/DLSFixtures.h"
@@ -1092,6 +1093,21 @@ void PluginImageSeeds() {
   Put("fuzz_plugin_image", "linked-picture", 1, TFuzzBytes(bmp.begin(), bmp.end()));
 }
 
+// Step composer presets: the defaults, changed values, a cut file.
+void StepComposeSeeds() {
+  auto bytes = [](const std::string& s) { return TFuzzBytes(s.begin(), s.end()); };
+  const TFuzzBytes marp = bytes(MarpComposeBytes(DefaultMarpComposePreset()));
+  Put("fuzz_step_compose_files", "marp-default", 0, marp);
+  Put("fuzz_step_compose_files", "marp-legacy", 2, marp);
+  Put("fuzz_step_compose_files", "marp-cut", 0, TFuzzBytes(marp.begin(), marp.begin() + 20));
+  TSeq64ComposeSettings seq = DefaultSeq64ComposePreset();
+  Put("fuzz_step_compose_files", "seq64-default", 1, bytes(Seq64ComposeBytes(seq)));
+  seq.Common.RiffApply = kRiffApplySeparate;
+  seq.Common.Misses = kMissRandom;
+  seq.Common.Chord = 3;
+  Put("fuzz_step_compose_files", "seq64-separate", 1, bytes(Seq64ComposeBytes(seq)));
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: zarvo-fuzz-seeds OUTDIR TESTDATA\n");
@@ -1122,6 +1138,7 @@ int main(int argc, char** argv) {
   SkinSeeds();
   LiveMidiSeeds();
   ComposeSeeds();
+  StepComposeSeeds();
   PluginImageSeeds();
   return 0;
 }
