@@ -87,7 +87,9 @@ TEST(ArpOrders, CountsStayWithinTheirBounds) {
       TArpOrder o;
       BuildNoteOrderFrom(o, notes, n, m);
       EXPECT_LE(o.Count, kArpOrderEntries);
-      if (m != kArpModeRandom) EXPECT_GT(o.Count, 0) << m;
+      if (m != kArpModeRandom) {
+        EXPECT_GT(o.Count, 0) << m;
+      }
     }
   for (int m = 0; m <= 11; ++m)
     for (int r = 0; r <= 6; ++r) {

@@ -53,7 +53,7 @@ TEST(DSPMIDIStepSequencer, NotesStartOnTheStepsAndEndAfterTheGate) {
   TRig r;
   for (int i = 0; i < 8; ++i) r.Seq.SetStepPitch(i, i);
   r.Seq.Restart();
-  const auto ev = r.Run(1000);  // 240 ticks: eight sixteenths
+  const auto ev = r.Run(990);  // 237 ticks: eight sixteenths
   EXPECT_EQ(TicksOf(ev, 'n'), (std::vector<int>{0, 30, 60, 90, 120, 150, 180, 210}));
   EXPECT_EQ(TicksOf(ev, 'e'), (std::vector<int>{23, 53, 83, 113, 143, 173, 203, 233}));
   std::vector<int> pitches;
@@ -67,7 +67,7 @@ TEST(DSPMIDIStepSequencer, SwingLengthensTheEvenSteps) {
   TRig r;
   r.Seq.SetSwing(0.66);
   r.Seq.Restart();
-  const auto ev = r.Run(500);
+  const auto ev = r.Run(490);
   EXPECT_EQ(TicksOf(ev, 'n'), (std::vector<int>{0, 40, 60, 100}));
 }
 

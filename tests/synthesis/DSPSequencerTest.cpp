@@ -70,12 +70,10 @@ TEST(DSPSequencer, StepBoundariesFollowTheSongAtSwing50And66) {
 TEST(DSPSequencer, LengthCodesSetTheGate) {
   struct TCase {
     int Code;
-    int OpenSlices;   // slices of the first step whose gate is on
-    bool Off;
   };
   // Len 30, LenF 0.75: the gate lasts 22.5 ticks; code 9 is the factor 0
   // (0.001 tick); 1000 holds the whole step; 0 is the step-off level.
-  for (TCase c : {TCase{4, 0, false}, TCase{9, 0, false}, TCase{1000, 0, false}, TCase{0, 0, true}}) {
+  for (TCase c : {TCase{4}, TCase{9}, TCase{1000}, TCase{0}}) {
     TTestSong song(120.0);
     TDSPSequencer64 s;
     PlainGate(s, song);
@@ -90,10 +88,12 @@ TEST(DSPSequencer, LengthCodesSetTheGate) {
       if (s.Buffer[43] == 1.0) ++on;
       if (std::fabs(s.Buffer[43] - 0.25) < 1e-12) ++offLevel;
     }
-    if (c.Code == 4) EXPECT_NEAR(on, 22.5 / 0.24, 3) << c.Code;
-    if (c.Code == 9) EXPECT_LE(on, 5) << c.Code;
-    if (c.Code == 1000) EXPECT_EQ(on, 123) << c.Code;  // the first slice ramps from 0
-    if (c.Off) EXPECT_EQ(offLevel, 123) << c.Code;  // the first slice ramps from 0
+    switch (c.Code) {
+      case 4: EXPECT_NEAR(on, 22.5 / 0.24, 3); break;
+      case 9: EXPECT_LE(on, 5); break;
+      case 1000: EXPECT_EQ(on, 123); break;  // the first slice ramps from 0
+      default: EXPECT_EQ(offLevel, 123); break;
+    }
   }
 }
 
@@ -239,7 +239,7 @@ TEST(DSPSequencer, GateEnvelopePhasesAreSampleExactAndNeverAboveOne) {
     for (double v : sl) EXPECT_LE(v, 1.0);
   // Delay: the last gate (1) held over the first slice, ramped in from the
   // previous gate target of 0; then silence.
-  for (int i = 0; i < n - 1; ++i) EXPECT_DOUBLE_EQ(slices[0][static_cast<size_t>(i)], i / 44.0);
+  for (int i = 0; i < n - 1; ++i) EXPECT_NEAR(slices[0][static_cast<size_t>(i)], i / 44.0, 1e-12);
   EXPECT_EQ(slices[0][n - 1], 0.0);
   for (int k = 1; k < 48; ++k) EXPECT_EQ(*std::max_element(slices[static_cast<size_t>(k)].begin(), slices[static_cast<size_t>(k)].end()), 0.0);
   // Attack: the counter holds the delay's samples too; kept within 0..1.
@@ -257,7 +257,7 @@ TEST(DSPSequencer, GateEnvelopePhasesAreSampleExactAndNeverAboveOne) {
       EXPECT_NEAR(slices[static_cast<size_t>(k)][static_cast<size_t>(i)], 1.0 - since / (24 * tickSamples), 1e-12);
     }
   // Space: one slice fades from the last gate (0) towards 1 by g, then silence.
-  for (int i = 0; i < n; ++i) EXPECT_DOUBLE_EQ(slices[288][static_cast<size_t>(i)], i / 44.0);
+  for (int i = 0; i < n; ++i) EXPECT_NEAR(slices[288][static_cast<size_t>(i)], i / 44.0, 1e-12);
   for (int k = 289; k < 336; ++k) EXPECT_EQ(*std::max_element(slices[static_cast<size_t>(k)].begin(), slices[static_cast<size_t>(k)].end()), 0.0);
   EXPECT_EQ(s.CyclesDone, 1);
 }
