@@ -434,62 +434,69 @@ void TDSPSequencerBase::CopyStateFrom(const TVoiceSequencer& source) {
 }
 
 // ---- one slice ----
-void TDSPSequencerBase::GateEnvelope(double d) {
+// Fills the slice with the gate envelope, or with full false only its first
+// sample (the rest is not needed when the envelope amounts are 0); the phase
+// state advances the same either way. Answers the first sample.
+double TDSPSequencerBase::GateEnvelope(double d, bool full) {
   const int32_t n = SliceSamples;
   const double invN = 1.0 / n;
   double* out = Buffer.data();
+  const int32_t count = full ? n : 1;
   const double toSamples = n * MsScale;
   if (EnvTime < StartDelay && DelayCounter != kDelayDone) {
-    for (int32_t s = 0; s < n; ++s) {
-      if (DelayCounter < n - 1) {
-        const double g = s * invN;
-        out[s] = g + (1.0 - g) * LastGate;
-      } else {
-        out[s] = 0.0;
-      }
-      ++DelayCounter;
-      ++SampleCounter;
-    }
-    LastGate = out[n - 1];
-    return;
+    const int32_t c0 = DelayCounter;
+    auto at = [&](int32_t s) {
+      const double g = s * invN;
+      return c0 + s < n - 1 ? g + (1.0 - g) * LastGate : 0.0;
+    };
+    const double first = at(0), last = at(n - 1);
+    for (int32_t s = 0; s < count; ++s) out[s] = at(s);
+    DelayCounter += n;
+    SampleCounter += n;
+    LastGate = last;
+    return first;
   }
   if (d >= 0.0 && d < Attack) {
     // The counter also holds the start delay's samples: kept within 0..1.
     const double inv = 1.0 / (Attack * toSamples);
-    for (int32_t s = 0; s < n; ++s) out[s] = std::min(1.0, SampleCounter++ * inv);
-    LastGate = 1.0;
-    return;
-  }
-  if (d >= 0.0 && (Peak < 0.005 || d < Attack + Peak)) {
-    for (int32_t s = 0; s < n; ++s) out[s] = 1.0;
+    for (int32_t s = 0; s < count; ++s) out[s] = std::min(1.0, (SampleCounter + s) * inv);
+    const double first = std::min(1.0, SampleCounter * inv);
     SampleCounter += n;
     LastGate = 1.0;
-    return;
+    return first;
+  }
+  if (d >= 0.0 && (Peak < 0.005 || d < Attack + Peak)) {
+    for (int32_t s = 0; s < count; ++s) out[s] = 1.0;
+    SampleCounter += n;
+    LastGate = 1.0;
+    return 1.0;
   }
   if (d >= 0.0 && d < Attack + Peak + Release) {
     if (ReleaseMarker == kMarkerUnset) ReleaseMarker = SampleCounter;
     const double inv = 1.0 / (Release * toSamples);
-    for (int32_t s = 0; s < n; ++s)
-      out[s] = std::clamp(1.0 - (SampleCounter++ - ReleaseMarker) * inv, 0.0, 1.0);
+    const int32_t from = SampleCounter - ReleaseMarker;
+    for (int32_t s = 0; s < count; ++s) out[s] = std::clamp(1.0 - (from + s) * inv, 0.0, 1.0);
+    const double first = std::clamp(1.0 - from * inv, 0.0, 1.0);
+    SampleCounter += n;
     LastGate = 0.0;
-    return;
+    return first;
   }
+  double first = 0.0;
   if (CurrentSpace > 0.0) {
     if (SpaceMarker == kMarkerUnset) SpaceMarker = SampleCounter;
-    for (int32_t s = 0; s < n; ++s) {
-      if (SampleCounter - SpaceMarker < n) {
-        const double g = s * invN;
-        out[s] = g + (1.0 - g) * LastGate;
-      } else {
-        out[s] = 0.0;
-      }
-      ++SampleCounter;
-    }
+    const int32_t from = SampleCounter - SpaceMarker;
+    auto at = [&](int32_t s) {
+      const double g = s * invN;
+      return from + s < n ? g + (1.0 - g) * LastGate : 0.0;
+    };
+    for (int32_t s = 0; s < count; ++s) out[s] = at(s);
+    first = at(0);
   } else {
-    for (int32_t s = 0; s < n; ++s) out[s] = 0.0;
-    SampleCounter += n;
+    for (int32_t s = 0; s < count; ++s) out[s] = 0.0;
   }
+  SampleCounter += n;
   LastGate = 0.0;
+  return first;
 }
 
 void TDSPSequencerBase::ProcessSample() {
@@ -576,29 +583,30 @@ void TDSPSequencerBase::ProcessSample() {
   }
 
   // Gate envelope, then the curve and the master-gain formula.
-  GateEnvelope(EnvTime - StartDelay);
+  const bool shaped = GtEnvAmt != 0.0 || LvlEAmt != 0.0;
+  double e0 = GateEnvelope(EnvTime - StartDelay, shaped);
+  CurveRoutine(e0);
   const double gPrev = PrevGateTarget, gDelta = GateTarget - PrevGateTarget;
   const double lPrev = PrevLevelTwice, lDelta = LevelTwice - PrevLevelTwice;
-  double e0 = out[0];
-  CurveRoutine(e0);
-  if (GtEnvAmt == 0.0 && LvlEAmt == 0.0) {
-    // The envelope only scales through its amounts: without them each sample
-    // is the interpolated targets alone.
+  if (!shaped) {
+    // Without envelope amounts each sample is the interpolated targets alone:
+    // (A + B s)(C + D s).
     const double gb = GtEnvBase, lb = LvlEBase;
-    for (int32_t s = 0; s < n; ++s) {
-      const double g = s * invN;
-      const double gt = (gPrev + gDelta * g) * gb;
-      const double lv = (lPrev + lDelta * g) * lb;
-      out[s] = (1.0 - (1.0 - gt) * GateAmt) * (1.0 + lv * LvlAmt);
+    const double a = 1.0 - (1.0 - gPrev * gb) * GateAmt, b = gDelta * gb * GateAmt * invN;
+    const double c = 1.0 + lPrev * lb * LvlAmt, dd = lDelta * lb * LvlAmt * invN;
+    double* __restrict o = out;
+    for (int32_t k = 0; k < n; ++k) {
+      const double x = static_cast<double>(k);
+      o[k] = (a + b * x) * (c + dd * x);
     }
   } else {
-    for (int32_t s = 0; s < n; ++s) {
-      double x = out[s];
+    for (int32_t k = 0; k < n; ++k) {
+      double x = out[k];
       CurveRoutine(x);
-      const double g = s * invN;
+      const double g = k * invN;
       const double gt = (gPrev + gDelta * g) * (x * GtEnvAmt + GtEnvBase);
       const double lv = (lPrev + lDelta * g) * (x * LvlEAmt + LvlEBase);
-      out[s] = (1.0 - (1.0 - gt) * GateAmt) * (1.0 + lv * LvlAmt);
+      out[k] = (1.0 - (1.0 - gt) * GateAmt) * (1.0 + lv * LvlAmt);
     }
   }
   SliceGate = (e0 * GtEnvAmt + GtEnvBase) * GateTarget;

@@ -196,7 +196,7 @@ class TDSPSequencerBase : public TDSPControl, public TVoiceSequencer {
   int32_t ModeValue(int32_t mode, bool snap);
   void NextArpNote();
   void PickSpace();
-  void GateEnvelope(double d);
+  double GateEnvelope(double d, bool full);
   bool TiedOnward(int32_t step) const;
 
   const int32_t Capacity;

@@ -340,3 +340,33 @@ TEST(DSPSequencer, ArpeggioWalksTheChordOrderStepByStep) {
   const auto& notes = ChordTable[1].Offsets;
   for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], notes[i % notes.size()]) << i;
 }
+
+TEST(DSPSequencer, SlicesWithoutEnvelopeAmountsKeepTheEnvelopeStateOfFullOnes) {
+  // Without envelope amounts a slice skips the envelope's samples; its phase
+  // state must advance as if they were written.
+  TTestSong song(125.0, false);
+  TDSPSequencer64 plain, shaped;
+  for (TDSPSequencer64* s : {&plain, &shaped}) {
+    PlainGate(*s, song);
+    s->SetStartDelay(5.0);
+    s->SetAttack(7.0);
+    s->SetPeak(3.0);
+    s->SetRelease(9.0);
+    s->SetSpace(4.0);
+    s->SetEnvType(1);
+  }
+  shaped.SetGateEnvAmount(1e-200);
+  plain.Restart();
+  shaped.Restart();
+  for (int k = 0; k < 700; ++k) {
+    plain.ProcessSample();
+    shaped.ProcessSample();
+    ASSERT_EQ(plain.SampleCounter, shaped.SampleCounter) << k;
+    ASSERT_EQ(plain.LastGate, shaped.LastGate) << k;
+    ASSERT_EQ(plain.DelayCounter, shaped.DelayCounter) << k;
+    ASSERT_EQ(plain.ReleaseMarker, shaped.ReleaseMarker) << k;
+    ASSERT_EQ(plain.SpaceMarker, shaped.SpaceMarker) << k;
+    for (int i = 0; i < 44; ++i) ASSERT_NEAR(plain.Buffer[static_cast<size_t>(i)], shaped.Buffer[static_cast<size_t>(i)], 1e-12);
+  }
+  EXPECT_GE(plain.CyclesDone, 2);
+}
