@@ -68,7 +68,7 @@ const TComposerSpec kSeq64Spec = {
     }},
     kSeq64Params};
 
-double LaneRandom(const TLaneRule& rule, const TComposeLane& lane, double r) {
+double LaneRandom(const TLaneRule& rule, const TStepComposeLane& lane, double r) {
   const double v = lane.Min + r * (lane.Max - lane.Min);
   switch (rule.RandomKind) {
     case 1: return v / 100.0 * 64.0;
@@ -86,7 +86,7 @@ int32_t LimitTo(const TLaneRule& rule, int32_t v) {
 bool IsChord(int32_t chord) { return chord >= 1 && chord < static_cast<int32_t>(ChordTable.size()); }
 
 // A pitch drawn from the lane, forced onto the chord (root 60) when the test passes.
-int32_t ChordPitch(const TComposeLane& lane, int32_t limit, int32_t chord, bool force, double r) {
+int32_t ChordPitch(const TStepComposeLane& lane, int32_t limit, int32_t chord, bool force, double r) {
   const double v = std::clamp(lane.Min + r * (lane.Max - lane.Min), -static_cast<double>(limit),
                               static_cast<double>(limit));
   int32_t p = Round(v + 60.0);
@@ -133,7 +133,7 @@ void BuildRiffs(const TComposerSpec& spec, const TSettings& st, TSeqRandom& rnd,
     f.LengthChance = 2.0f;
   }
   riffs.Count = std::clamp(Round(c.MinRiffs + r() * (c.MaxRiffs - c.MinRiffs)), 1, 16);
-  const TComposeLane& len = st.Lanes[static_cast<size_t>(spec.LenLane)];
+  const TStepComposeLane& len = st.Lanes[static_cast<size_t>(spec.LenLane)];
   const int32_t centre = Round(len.Min + (len.Max - len.Min) * 0.5);
   const int32_t spread = Round((len.Max - len.Min) * 0.5);
   for (int32_t i = 0; i < riffs.Count; ++i) {
@@ -199,7 +199,7 @@ void BuildRiffs(const TComposerSpec& spec, const TSettings& st, TSeqRandom& rnd,
         prev[L] = v;
       }
       const size_t P = static_cast<size_t>(spec.PitchLane);
-      const TComposeLane& pl = st.Lanes[P];
+      const TStepComposeLane& pl = st.Lanes[P];
       if (prev[P] != kEmpty && r() < pl.RepeatPct / 100.0) {
         step[P] = prev[P];
       } else if (IsChord(c.Chord)) {
@@ -214,7 +214,7 @@ void BuildRiffs(const TComposerSpec& spec, const TSettings& st, TSeqRandom& rnd,
       for (int32_t lane = 0; lane < spec.Lanes; ++lane) {
         const size_t l = static_cast<size_t>(lane);
         if (lane == spec.LenLane || lane == spec.PitchLane) continue;
-        const TComposeLane& sl = st.Lanes[l];
+        const TStepComposeLane& sl = st.Lanes[l];
         if (prev[l] != kEmpty && r() < sl.RepeatPct / 100.0) step[l] = prev[l];
         else step[l] = LimitTo(spec.Rules[l], Round(LaneRandom(spec.Rules[l], sl, r())));
         prev[l] = step[l];
@@ -264,7 +264,7 @@ void LayRiffs(const TComposerSpec& spec, const TSettings& st, TSeqRandom& rnd, c
       if (r() < c.StepChance / 100.0) {
         for (int32_t o = first; o < last; ++o) {
           const int32_t lane = spec.PassOrder[static_cast<size_t>(o)];
-          const TComposeLane& sl = st.Lanes[static_cast<size_t>(lane)];
+          const TStepComposeLane& sl = st.Lanes[static_cast<size_t>(lane)];
           if (r() < sl.Chance / 100.0) {
             int32_t v = src[static_cast<size_t>(lane)];
             if (varies && r() < sl.VaryPct / 100.0)
@@ -291,7 +291,7 @@ constexpr char kMarpMagic[4] = {'Z', 'M', 'R', 'P'};
 constexpr char kSeq64Magic[4] = {'Z', 'S', '6', '4'};
 constexpr uint16_t kComposeFileVersion = 1;
 
-void PutLane(std::vector<int16_t>& v, const TComposeLane& l) {
+void PutLane(std::vector<int16_t>& v, const TStepComposeLane& l) {
   v.insert(v.end(), {l.Chance, l.Min, l.Max, l.Vary, l.VaryPct, l.RepeatPct});
 }
 void PutCommon(std::vector<int16_t>& v, const TComposeCommon& c) {
@@ -300,9 +300,9 @@ void PutCommon(std::vector<int16_t>& v, const TComposeCommon& c) {
                      c.OffChance, c.Chord});
 }
 template <size_t N>
-std::vector<int16_t> Fields(const std::array<TComposeLane, N>& lanes, const TComposeCommon& c, int16_t extra) {
+std::vector<int16_t> Fields(const std::array<TStepComposeLane, N>& lanes, const TComposeCommon& c, int16_t extra) {
   std::vector<int16_t> v;
-  for (const TComposeLane& l : lanes) PutLane(v, l);
+  for (const TStepComposeLane& l : lanes) PutLane(v, l);
   PutCommon(v, c);
   v.push_back(extra);
   return v;
@@ -311,7 +311,7 @@ struct TFieldReader {
   const std::vector<int16_t>& V;
   size_t I = 0;
   int16_t Next() { return V[I++]; }
-  void Lane(TComposeLane& l) {
+  void Lane(TStepComposeLane& l) {
     l.Chance = Next();
     l.Min = Next();
     l.Max = Next();
@@ -360,7 +360,7 @@ bool Decode(const char (&magic)[4], const char* kind, size_t expected, const uin
   return true;
 }
 
-void ClampLane(TComposeLane& l, int32_t lo, int32_t hi) {
+void ClampLane(TStepComposeLane& l, int32_t lo, int32_t hi) {
   auto pct = [](int16_t& v) { v = static_cast<int16_t>(std::clamp<int32_t>(v, 0, 100)); };
   pct(l.Chance);
   pct(l.Vary);
@@ -457,7 +457,7 @@ bool ParseMarpComposeBytes(TMarpComposeSettings& record, const uint8_t* data, si
   if (!Decode(kMarpMagic, "Marp", kMarpLanes * 6 + 17, data, size, f, error)) return false;
   TMarpComposeSettings s;
   TFieldReader rd{f};
-  for (TComposeLane& l : s.Lanes) rd.Lane(l);
+  for (TStepComposeLane& l : s.Lanes) rd.Lane(l);
   rd.Common(s.Common);
   s.JoinChance = rd.Next();
   ClampComposeSettings(s);
@@ -470,7 +470,7 @@ bool ParseSeq64ComposeBytes(TSeq64ComposeSettings& record, const uint8_t* data, 
   if (!Decode(kSeq64Magic, "Seq64", kSeq64Lanes * 6 + 17, data, size, f, error)) return false;
   TSeq64ComposeSettings s;
   TFieldReader rd{f};
-  for (TComposeLane& l : s.Lanes) rd.Lane(l);
+  for (TStepComposeLane& l : s.Lanes) rd.Lane(l);
   rd.Common(s.Common);
   s.NormTies = rd.Next();
   ClampComposeSettings(s);
@@ -564,7 +564,7 @@ TComposeSteps MarpLegacyCompose(const TMarpComposeSettings& st, uint64_t seed) {
   };
   // A normalised value as the parameter maps it: min + x (max - min).
   auto normalised = [&](int32_t step, int32_t lane) {
-    const TComposeLane& l = st.Lanes[static_cast<size_t>(lane)];
+    const TStepComposeLane& l = st.Lanes[static_cast<size_t>(lane)];
     const double x = l.Min / 100.0 + r() * (l.Max - l.Min) / 100.0;
     const double n = std::clamp(x * 0.5 + 0.5, 0.0, 1.0);
     const TComposeLaneParam& p = kMarpParams[lane];
@@ -575,7 +575,7 @@ TComposeSteps MarpLegacyCompose(const TMarpComposeSettings& st, uint64_t seed) {
     if (!(r() < c.StepChance / 100.0)) continue;
     if (chance(kMarpLevel)) normalised(step, kMarpLevel);
     if (chance(kMarpPitch)) {
-      const TComposeLane& pl = st.Lanes[kMarpPitch];
+      const TStepComposeLane& pl = st.Lanes[kMarpPitch];
       if (IsChord(c.Chord)) {
         const double rv = r();
         write(step, kMarpPitch, ChordPitch(pl, 64, c.Chord, r() < c.ChordChance / 100.0, rv));

@@ -15,14 +15,14 @@
 #include <vector>
 
 // One lane's compose settings, in the lane's own setting units.
-struct TComposeLane {
+struct TStepComposeLane {
   int16_t Chance = 100;   // percent
   int16_t Min = 0;
   int16_t Max = 0;
   int16_t Vary = 0;
   int16_t VaryPct = 0;
   int16_t RepeatPct = 0;
-  bool operator==(const TComposeLane&) const = default;
+  bool operator==(const TStepComposeLane&) const = default;
 };
 
 // Riff Type, Riff Order, Riff Apply, Misses.
@@ -58,14 +58,14 @@ inline constexpr int32_t kSeq64Lanes = 5;
 enum : int32_t { kSeq64Offset = 0, kSeq64LenX, kSeq64Curve, kSeq64Center, kSeq64Amp };
 
 struct TMarpComposeSettings {
-  std::array<TComposeLane, kMarpLanes> Lanes{};
+  std::array<TStepComposeLane, kMarpLanes> Lanes{};
   TComposeCommon Common;
   int16_t JoinChance = 5;
   bool operator==(const TMarpComposeSettings&) const = default;
 };
 
 struct TSeq64ComposeSettings {
-  std::array<TComposeLane, kSeq64Lanes> Lanes{};
+  std::array<TStepComposeLane, kSeq64Lanes> Lanes{};
   TComposeCommon Common;
   int16_t NormTies = 50;
   bool operator==(const TSeq64ComposeSettings&) const = default;

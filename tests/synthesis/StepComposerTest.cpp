@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 // Every lane always takes the riff value, nothing varies or repeats.
 template <class TSettings>
 TSettings Plain(TSettings s) {
-  for (TComposeLane& l : s.Lanes) {
+  for (TStepComposeLane& l : s.Lanes) {
     l.Chance = 100;
     l.RepeatPct = 0;
     l.VaryPct = 0;
@@ -143,7 +143,7 @@ TEST(StepComposer, TheSeedDecidesAndValuesStayInTheirRanges) {
   m.Common.Misses = kMissRandom;
   m.Common.StepChance = 60;
   m.Common.VaryChance = 80;
-  for (TComposeLane& l : m.Lanes) {
+  for (TStepComposeLane& l : m.Lanes) {
     l.Chance = 70;
     l.Vary = 100;
     l.VaryPct = 100;

@@ -43,7 +43,7 @@ void TfrmComposeBase::AddSpin(QGridLayout* grid, int row, int col, const std::st
   Spins_.push_back({caption, {spin, field}});
 }
 
-void TfrmComposeBase::AddLanes(const std::vector<const char*>& names, std::vector<TComposeLane*> lanes,
+void TfrmComposeBase::AddLanes(const std::vector<const char*>& names, std::vector<TStepComposeLane*> lanes,
                                const std::vector<std::pair<int, int>>& minMax) {
   auto* box = new QGroupBox("Lanes");
   auto* grid = new QGridLayout(box);
@@ -51,7 +51,7 @@ void TfrmComposeBase::AddLanes(const std::vector<const char*>& names, std::vecto
   for (size_t i = 0; i < names.size(); ++i) {
     const int row = static_cast<int>(i) + 1;
     grid->addWidget(new QLabel(names[i]), row, 0);
-    TComposeLane& l = *lanes[i];
+    TStepComposeLane& l = *lanes[i];
     const std::string n = names[i];
     AddSpin(grid, row, 1, n + " Chance", &l.Chance, 0, 100);
     AddSpin(grid, row, 2, n + " Min", &l.Min, minMax[i].first, minMax[i].second);

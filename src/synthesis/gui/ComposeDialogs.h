@@ -31,7 +31,7 @@ class TfrmComposeBase : public QDialog {
 
  protected:
   TfrmComposeBase(const std::string& folder, QWidget* parent);
-  void AddLanes(const std::vector<const char*>& names, std::vector<TComposeLane*> lanes,
+  void AddLanes(const std::vector<const char*>& names, std::vector<TStepComposeLane*> lanes,
                 const std::vector<std::pair<int, int>>& minMax);
   void AddCommon(TComposeCommon& common, const char* alterCaption);
   void AddSpin(QGridLayout* grid, int row, int col, const std::string& caption, int16_t* field, int lo, int hi);
