@@ -1,7 +1,9 @@
 #include "synthesis/ArpOrders.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "synthesis/VoiceSequencer.h"
 #include "ui/xsMusic.h"
 
 namespace {
@@ -152,4 +154,33 @@ std::string OctaveModeName(int32_t mode) {
 int32_t ChordNoteCount(int32_t chordIndex) {
   if (chordIndex < 1 || chordIndex >= static_cast<int32_t>(ChordTable.size())) return 0;
   return static_cast<int32_t>(ChordTable[static_cast<size_t>(chordIndex)].Offsets.size());
+}
+
+void PickArpOffsets(TArpOrder& octaves, TArpOrder& chords, int32_t octaveMode, int32_t range, int32_t chord,
+                    int32_t arpMode, double arpChance, TSeqRandom& random, int16_t& octaveOffset,
+                    int16_t& chordOffset) {
+  if (octaves.Position >= octaves.Count) octaves.Position = 0;
+  if (chords.Position >= chords.Count) chords.Position = 0;
+  int32_t octave = 0;
+  if (range > 0) {
+    if (octaveMode == kOctaveModeRandom)
+      octave = std::min<int32_t>(static_cast<int32_t>(random.Next() * (range + 1)), range);
+    else if (octaves.Count > 0)
+      octave = octaves.Entries[static_cast<size_t>(octaves.Position)];
+  }
+  octaveOffset = static_cast<int16_t>(12 * octave);
+  chordOffset = 0;
+  if (random.Next() < arpChance && chord >= 1 && chord < static_cast<int32_t>(ChordTable.size())) {
+    if (arpMode == kArpModeRandom) {
+      const auto& notes = ChordTable[static_cast<size_t>(chord)].Offsets;
+      const int32_t n = static_cast<int32_t>(notes.size());
+      if (n > 0) {
+        int32_t idx = static_cast<int32_t>(std::nearbyint(random.Next() * n));
+        if (idx >= n) idx = n - 1;
+        chordOffset = notes[static_cast<size_t>(idx)];
+      }
+    } else if (arpMode != 0 && chords.Count > 0) {
+      chordOffset = chords.Entries[static_cast<size_t>(chords.Position)];
+    }
+  }
 }

@@ -32,6 +32,15 @@ void BuildNoteOrderFrom(TArpOrder& order, const int8_t* notes, int32_t n, int32_
 // Rebuilds the octave order; the range is kept within 0..6.
 void BuildOctaveOrder(TArpOrder& order, int32_t octaveMode, int32_t range);
 
+class TSeqRandom;
+// The offsets of the next step: the octave (12 x the octave order's entry, a
+// random octave 0..range for mode 10) and, when a draw falls below the arp
+// chance and the chord is in the table, the chord order's entry (a random
+// chord note for mode 21). Positions past their counts wrap to 0 first.
+void PickArpOffsets(TArpOrder& octaves, TArpOrder& chords, int32_t octaveMode, int32_t range, int32_t chord,
+                    int32_t arpMode, double arpChance, TSeqRandom& random, int16_t& octaveOffset,
+                    int16_t& chordOffset);
+
 // Display texts; an empty text past the table.
 std::string ArpModeName(int32_t mode);
 std::string OctaveModeName(int32_t mode);

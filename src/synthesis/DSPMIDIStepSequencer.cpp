@@ -109,12 +109,7 @@ void TDSPMIDIStepSequencer::Recalculate() {
     TMIDIStep& s = Steps[static_cast<size_t>(i)];
     const bool even = (i & 1) == 0;
     const double d = even ? swing * 2.0 * len : (1.0 - swing) * 2.0 * len;
-    double t = d;
-    if (LengthFine < 0.999) {
-      const double t0 = LengthFine * d;
-      if (even) t = swing < 0.5 ? t0 - (0.5 - swing) * t0 : t0 + (swing - 0.5) * t0;
-      else t = swing < 0.5 ? t0 + (0.5 - swing) * t0 : t0 - (swing - 0.5) * t0;
-    }
+    double t = SwingGateLength(even, d, LengthFine, swing);
     if (s.LenScale > kMIDIStepOff && s.LenScale < kMIDIStepOver) t *= 1.0 + s.LenScale / 100.0;
     s.StepLength = static_cast<float>(d);
     s.GateLength = static_cast<float>(t < 0.001 ? 0.001 : std::min(t, d));
@@ -125,30 +120,8 @@ void TDSPMIDIStepSequencer::Recalculate() {
 }
 
 void TDSPMIDIStepSequencer::NextArpNote() {
-  if (OctaveOrder.Position >= OctaveOrder.Count) OctaveOrder.Position = 0;
-  if (ChordOrder.Position >= ChordOrder.Count) ChordOrder.Position = 0;
-  int32_t octave = 0;
-  if (Octaves > 0) {
-    if (OctaveMode == kOctaveModeRandom)
-      octave = std::min<int32_t>(static_cast<int32_t>(Random.Next() * (Octaves + 1)), Octaves);
-    else if (OctaveOrder.Count > 0)
-      octave = OctaveOrder.Entries[static_cast<size_t>(OctaveOrder.Position)];
-  }
-  OctaveOffset = static_cast<int16_t>(12 * octave);
-  ChordOffset = 0;
-  if (Random.Next() < ArpChance && ArpChord >= 1 && ArpChord < static_cast<int32_t>(ChordTable.size())) {
-    if (ArpMode == kArpModeRandom) {
-      const auto& notes = ChordTable[static_cast<size_t>(ArpChord)].Offsets;
-      const int32_t n = static_cast<int32_t>(notes.size());
-      if (n > 0) {
-        int32_t idx = static_cast<int32_t>(std::nearbyint(Random.Next() * n));
-        if (idx >= n) idx = n - 1;
-        ChordOffset = notes[static_cast<size_t>(idx)];
-      }
-    } else if (ArpMode != 0 && ChordOrder.Count > 0) {
-      ChordOffset = ChordOrder.Entries[static_cast<size_t>(ChordOrder.Position)];
-    }
-  }
+  PickArpOffsets(OctaveOrder, ChordOrder, OctaveMode, Octaves, ArpChord, ArpMode, ArpChance, Random, OctaveOffset,
+                 ChordOffset);
 }
 
 int32_t TDSPMIDIStepSequencer::StepPitch(const TMIDIStep& s) {

@@ -49,6 +49,13 @@ double LengthCodeFactor(int32_t code) {
   }
 }
 
+double SwingGateLength(bool even, double d, double lenf, double swing) {
+  if (lenf >= 0.999) return d;
+  const double t0 = lenf * d;
+  if (even) return swing < 0.5 ? t0 - (0.5 - swing) * t0 : t0 + (swing - 0.5) * t0;
+  return swing < 0.5 ? t0 + (0.5 - swing) * t0 : t0 - (swing - 0.5) * t0;
+}
+
 double UnitSpeedFactor(int32_t code) {
   if (code >= 2 && code <= 8) return code;
   if (code >= 9 && code <= 17) return static_cast<double>(1 << (code - 5));
@@ -273,12 +280,7 @@ void TDSPSequencerBase::Recalculate() {
     const bool even = (i & 1) == 0;
     const double d = even ? swing * 2.0 * len : (1.0 - swing) * 2.0 * len;
     s.GlideTime = static_cast<float>(d * glide);
-    double t = d;
-    if (lenf < 0.999) {
-      const double t0 = lenf * d;
-      if (even) t = swing < 0.5 ? t0 - (0.5 - swing) * t0 : t0 + (swing - 0.5) * t0;
-      else t = swing < 0.5 ? t0 + (0.5 - swing) * t0 : t0 - (swing - 0.5) * t0;
-    }
+    double t = SwingGateLength(even, d, lenf, swing);
     if (SixtyFour) t = t * SeLenMul * LengthCodeFactor(s.LengthCode);
     t = t < 0.001 ? 0.001 : std::min(t, d);
     if (s.StepOff) {
@@ -336,30 +338,8 @@ void TDSPSequencerBase::ComputePitchValues() {
 }
 
 void TDSPSequencerBase::NextArpNote() {
-  if (OctaveOrder.Position >= OctaveOrder.Count) OctaveOrder.Position = 0;
-  if (ChordOrder.Position >= ChordOrder.Count) ChordOrder.Position = 0;
-  int32_t octave = 0;
-  if (OctaveRange > 0) {
-    if (OctaveMode == kOctaveModeRandom)
-      octave = std::min<int32_t>(static_cast<int32_t>(Random.Next() * (OctaveRange + 1)), OctaveRange);
-    else if (OctaveOrder.Count > 0)
-      octave = OctaveOrder.Entries[static_cast<size_t>(OctaveOrder.Position)];
-  }
-  OctaveOffset = static_cast<int16_t>(12 * octave);
-  ChordOffset = 0;
-  if (Random.Next() < ArpChance && ArpChord >= 1 && ArpChord < static_cast<int32_t>(ChordTable.size())) {
-    if (ArpMode == kArpModeRandom) {
-      const auto& notes = ChordTable[static_cast<size_t>(ArpChord)].Offsets;
-      const int32_t n = static_cast<int32_t>(notes.size());
-      if (n > 0) {
-        int32_t idx = static_cast<int32_t>(std::nearbyint(Random.Next() * n));
-        if (idx >= n) idx = n - 1;
-        ChordOffset = notes[static_cast<size_t>(idx)];
-      }
-    } else if (ArpMode != 0 && ChordOrder.Count > 0) {
-      ChordOffset = ChordOrder.Entries[static_cast<size_t>(ChordOrder.Position)];
-    }
-  }
+  PickArpOffsets(OctaveOrder, ChordOrder, OctaveMode, OctaveRange, ArpChord, ArpMode, ArpChance, Random, OctaveOffset,
+                 ChordOffset);
 }
 
 void TDSPSequencerBase::PickSpace() {

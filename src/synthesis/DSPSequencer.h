@@ -44,6 +44,9 @@ struct TSeqStep {
 double StepEnvelopeCurve(double x, double h);
 // The length factor of a length code (0, 4 and 1000 give 1).
 double LengthCodeFactor(int32_t code);
+// The gate of a step of d ticks: the fraction lenf of it, lengthened on even
+// steps and shortened on odd ones by the swing; the whole step from 0.999 on.
+double SwingGateLength(bool even, double d, double lenf, double swing);
 // The speed factor of a unit code (0 and 1 give 1, 9 gives 16 ... 17 gives 4096).
 double UnitSpeedFactor(int32_t code);
 

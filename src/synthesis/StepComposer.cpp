@@ -452,30 +452,30 @@ std::string Seq64ComposeBytes(const TSeq64ComposeSettings& r) {
   return Encode(kSeq64Magic, Fields(r.Lanes, r.Common, r.NormTies));
 }
 
-bool ParseMarpComposeBytes(TMarpComposeSettings& record, const uint8_t* data, size_t size, std::string* error) {
+namespace {
+// Reads one record: its lanes, the shared settings and its one extra field.
+template <class TSettings>
+bool ParseRecord(TSettings& record, int16_t TSettings::*extra, const char (&magic)[4], const char* kind,
+                 const uint8_t* data, size_t size, std::string* error) {
   std::vector<int16_t> f;
-  if (!Decode(kMarpMagic, "Marp", kMarpLanes * 6 + 17, data, size, f, error)) return false;
-  TMarpComposeSettings s;
+  if (!Decode(magic, kind, record.Lanes.size() * 6 + 17, data, size, f, error)) return false;
+  TSettings s;
   TFieldReader rd{f};
   for (TStepComposeLane& l : s.Lanes) rd.Lane(l);
   rd.Common(s.Common);
-  s.JoinChance = rd.Next();
+  s.*extra = rd.Next();
   ClampComposeSettings(s);
   record = s;
   return true;
 }
+}  // namespace
+
+bool ParseMarpComposeBytes(TMarpComposeSettings& record, const uint8_t* data, size_t size, std::string* error) {
+  return ParseRecord(record, &TMarpComposeSettings::JoinChance, kMarpMagic, "Marp", data, size, error);
+}
 
 bool ParseSeq64ComposeBytes(TSeq64ComposeSettings& record, const uint8_t* data, size_t size, std::string* error) {
-  std::vector<int16_t> f;
-  if (!Decode(kSeq64Magic, "Seq64", kSeq64Lanes * 6 + 17, data, size, f, error)) return false;
-  TSeq64ComposeSettings s;
-  TFieldReader rd{f};
-  for (TStepComposeLane& l : s.Lanes) rd.Lane(l);
-  rd.Common(s.Common);
-  s.NormTies = rd.Next();
-  ClampComposeSettings(s);
-  record = s;
-  return true;
+  return ParseRecord(record, &TSeq64ComposeSettings::NormTies, kSeq64Magic, "Seq64", data, size, error);
 }
 
 bool ReadMarpComposePreset(TMarpComposeSettings& record, const std::string& path, std::string* error) {
