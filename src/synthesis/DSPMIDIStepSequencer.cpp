@@ -6,14 +6,6 @@
 #include "synthesis/DSPSequencer.h"
 #include "ui/xsMusic.h"
 
-namespace {
-template <class T>
-bool Store(T& field, T value) {
-  if (field == value) return false;
-  field = value;
-  return true;
-}
-}  // namespace
 
 TDSPMIDIStepSequencer::TDSPMIDIStepSequencer() {
   Random.Seed(TSeqRandom::ClockSeed() ^ reinterpret_cast<uintptr_t>(this));
@@ -21,52 +13,52 @@ TDSPMIDIStepSequencer::TDSPMIDIStepSequencer() {
 
 // ---- setters ----
 void TDSPMIDIStepSequencer::SetEnabled(bool on) {
-  if (Store(Enabled, on)) Changed = 1;
+  if (StoreSetting(Enabled, on)) Changed = 1;
 }
 void TDSPMIDIStepSequencer::SetSteps(int32_t n) {
-  if (Store(StepCount, static_cast<int16_t>(std::clamp(n, 1, kSteps)))) Changed = 1;
+  if (StoreSetting(StepCount, static_cast<int16_t>(std::clamp(n, 1, kSteps)))) Changed = 1;
 }
 void TDSPMIDIStepSequencer::SetStepLength(double ticks) {
-  if (Store(StepLength, std::max(0.1, std::round(ticks * 10.0) / 10.0))) Changed = 1;
+  if (StoreSetting(StepLength, std::max(0.1, std::round(ticks * 10.0) / 10.0))) Changed = 1;
 }
 void TDSPMIDIStepSequencer::SetLengthFine(double factor) {
-  if (Store(LengthFine, std::round(factor * 1000.0) / 1000.0)) Changed = 1;
+  if (StoreSetting(LengthFine, std::round(factor * 1000.0) / 1000.0)) Changed = 1;
 }
 void TDSPMIDIStepSequencer::SetSwing(double amount) {
-  if (Store(Swing, std::round(amount * 100.0) / 100.0)) Changed = 1;
+  if (StoreSetting(Swing, std::round(amount * 100.0) / 100.0)) Changed = 1;
 }
 void TDSPMIDIStepSequencer::SetGlide(double amount) {
-  if (Store(Glide, amount)) Changed = 1;
+  if (StoreSetting(Glide, amount)) Changed = 1;
 }
 void TDSPMIDIStepSequencer::SetOctaves(int32_t n) {
-  if (Store(Octaves, static_cast<int16_t>(std::clamp(n, 0, kOctaveRangeMax)))) Changed = 1;
+  if (StoreSetting(Octaves, static_cast<int16_t>(std::clamp(n, 0, kOctaveRangeMax)))) Changed = 1;
 }
 void TDSPMIDIStepSequencer::SetLengthUnit(int32_t unit) {
-  if (Store(LengthUnit, static_cast<uint8_t>(std::clamp(unit, 0, 255)))) Recalculate();
+  if (StoreSetting(LengthUnit, static_cast<uint8_t>(std::clamp(unit, 0, 255)))) Recalculate();
 }
 void TDSPMIDIStepSequencer::SetMode(int32_t mode) {
-  if (Store(OctaveMode, static_cast<int16_t>(mode))) Changed = 1;
+  if (StoreSetting(OctaveMode, static_cast<int16_t>(mode))) Changed = 1;
 }
 void TDSPMIDIStepSequencer::SetPitchMode(int32_t mode) {
-  if (Store(PitchMode, static_cast<int16_t>(mode))) Changed = 1;
+  if (StoreSetting(PitchMode, static_cast<int16_t>(mode))) Changed = 1;
 }
 void TDSPMIDIStepSequencer::SetOverlapMode(int32_t mode) {
-  if (Store(OverlapMode, static_cast<int16_t>(mode))) Changed = 1;
+  if (StoreSetting(OverlapMode, static_cast<int16_t>(mode))) Changed = 1;
 }
 void TDSPMIDIStepSequencer::SetArpChord(int32_t chord) {
-  if (Store(ArpChord, static_cast<int16_t>(std::clamp(chord, -1, 32767)))) Changed = 1;
+  if (StoreSetting(ArpChord, static_cast<int16_t>(std::clamp(chord, -1, 32767)))) Changed = 1;
 }
 void TDSPMIDIStepSequencer::SetArpMode(int32_t mode) {
-  if (Store(ArpMode, static_cast<int16_t>(std::clamp(mode, -1, 32767)))) Changed = 1;
+  if (StoreSetting(ArpMode, static_cast<int16_t>(std::clamp(mode, -1, 32767)))) Changed = 1;
 }
 void TDSPMIDIStepSequencer::SetArpChance(double chance) {
-  if (Store(ArpChance, static_cast<float>(chance))) Changed = 1;
+  if (StoreSetting(ArpChance, static_cast<float>(chance))) Changed = 1;
 }
 void TDSPMIDIStepSequencer::SetDiatonic(bool on) {
-  if (Store(Diatonic, static_cast<uint8_t>(on))) Changed = 1;
+  if (StoreSetting(Diatonic, static_cast<uint8_t>(on))) Changed = 1;
 }
 void TDSPMIDIStepSequencer::SetDiatonicChance(double chance) {
-  if (Store(DiatonicChance, static_cast<float>(chance))) Changed = 1;
+  if (StoreSetting(DiatonicChance, static_cast<float>(chance))) Changed = 1;
 }
 void TDSPMIDIStepSequencer::SetKeySignature(int32_t key) { KeySignature = static_cast<int16_t>(std::clamp(key, -8, 7)); }
 void TDSPMIDIStepSequencer::SetArpOffset(int32_t steps) { ArpOffset = std::max(0, steps); }
@@ -79,10 +71,10 @@ void TDSPMIDIStepSequencer::SetLane(int32_t lane, int32_t step, int32_t value) {
     case 0: s.Level = static_cast<int16_t>(std::clamp(value, -64, 64)); break;
     case 1: s.Pitch = static_cast<int16_t>(std::clamp(value, -64, 64)); break;
     case 2:
-      if (Store(s.LenScale, static_cast<int16_t>(std::clamp(value, -100, 100)))) Changed = 1;
+      if (StoreSetting(s.LenScale, static_cast<int16_t>(std::clamp(value, -100, 100)))) Changed = 1;
       break;
     case 3:
-      if (Store(s.GlideScale, static_cast<int16_t>(std::clamp(value, -100, 100)))) Changed = 1;
+      if (StoreSetting(s.GlideScale, static_cast<int16_t>(std::clamp(value, -100, 100)))) Changed = 1;
       break;
     case 4: s.Bend = std::clamp(value, -8192, 8191); break;
     case 5: s.Mod1 = static_cast<int16_t>(std::clamp(value, -1, 1000)); break;

@@ -10,12 +10,6 @@ constexpr int32_t kMarkerUnset = -1016;
 constexpr int32_t kDelayDone = -1000;
 constexpr int32_t kTieCode = 1000;
 
-template <class T>
-bool Store(T& field, T value) {
-  if (field == value) return false;
-  field = value;
-  return true;
-}
 }  // namespace
 
 double StepEnvelopeCurve(double x, double h) {
@@ -100,32 +94,32 @@ void TDSPSequencerBase::SetRetrigger(bool on) {
   RetriggerOnNote = on;
 }
 void TDSPSequencerBase::SetSteps(int32_t count) {
-  if (Store(StepCount, static_cast<int16_t>(std::clamp(count, 1, Capacity)))) Changed = 1;
+  if (StoreSetting(StepCount, static_cast<int16_t>(std::clamp(count, 1, Capacity)))) Changed = 1;
 }
 void TDSPSequencerBase::SetStepLength(float ticks) {
   const float v = std::max(0.1f, std::round(ticks * 10.0f) / 10.0f);
-  if (Store(Len, v)) Changed = 1;
+  if (StoreSetting(Len, v)) Changed = 1;
 }
 void TDSPSequencerBase::SetLengthFactor(float fraction) {
-  if (Store(LenF, std::round(fraction * 1000.0f) / 1000.0f)) Changed = 1;
+  if (StoreSetting(LenF, std::round(fraction * 1000.0f) / 1000.0f)) Changed = 1;
 }
 void TDSPSequencerBase::SetSwing(double swing) {
-  if (Store(Swing, std::round(swing * 100.0) / 100.0)) Changed = 1;
+  if (StoreSetting(Swing, std::round(swing * 100.0) / 100.0)) Changed = 1;
 }
 void TDSPSequencerBase::SetGateOnLevel(double level) {
-  if (Store(GateOnSetting, level)) Changed = 1;
+  if (StoreSetting(GateOnSetting, level)) Changed = 1;
 }
 void TDSPSequencerBase::SetGateOffLevel(double level) {
-  if (Store(GateOffSetting, level)) Changed = 1;
+  if (StoreSetting(GateOffSetting, level)) Changed = 1;
 }
 void TDSPSequencerBase::SetOctaveMode(int32_t mode) {
-  if (Store(OctaveMode, static_cast<int16_t>(mode))) Changed = 1;
+  if (StoreSetting(OctaveMode, static_cast<int16_t>(mode))) Changed = 1;
 }
 void TDSPSequencerBase::SetOctaveRange(int32_t range) {
-  if (Store(OctaveRange, static_cast<int16_t>(std::clamp(range, 0, kOctaveRangeMax)))) Changed = 1;
+  if (StoreSetting(OctaveRange, static_cast<int16_t>(std::clamp(range, 0, kOctaveRangeMax)))) Changed = 1;
 }
 void TDSPSequencerBase::SetGlideFactor(double factor) {
-  if (Store(GlideFactor, factor)) Changed = 1;
+  if (StoreSetting(GlideFactor, factor)) Changed = 1;
 }
 void TDSPSequencerBase::SetPitchMode(int32_t mode) { PtchM = static_cast<uint8_t>(std::clamp(mode, 0, 255)); }
 void TDSPSequencerBase::SetLevelMode(int32_t mode) { LevlM = static_cast<uint8_t>(std::clamp(mode, 0, 255)); }
@@ -133,16 +127,16 @@ void TDSPSequencerBase::SetGateAmount(double amount) { GateAmt = amount; }
 void TDSPSequencerBase::SetLevelAmount(double amount) { LvlAmt = amount; }
 void TDSPSequencerBase::SetStepOffGate(double level) { StepOffGate = level; }
 void TDSPSequencerBase::SetUnit(int32_t code) {
-  if (Store(UnitCode, static_cast<uint8_t>(std::clamp(code, 0, 255)))) Changed = 1;
+  if (StoreSetting(UnitCode, static_cast<uint8_t>(std::clamp(code, 0, 255)))) Changed = 1;
 }
 void TDSPSequencerBase::SetArpChord(int32_t chord) {
-  if (Store(ArpChord, static_cast<int16_t>(std::clamp(chord, -1, 32767)))) {
+  if (StoreSetting(ArpChord, static_cast<int16_t>(std::clamp(chord, -1, 32767)))) {
     Changed = 1;
     if (!SixtyFour) Recalculate();
   }
 }
 void TDSPSequencerBase::SetArpMode(int32_t mode) {
-  if (Store(ArpMode, static_cast<int16_t>(std::clamp(mode, -1, 32767)))) Changed = 1;
+  if (StoreSetting(ArpMode, static_cast<int16_t>(std::clamp(mode, -1, 32767)))) Changed = 1;
 }
 void TDSPSequencerBase::SetArpChance(double chance) { ArpChance = static_cast<float>(chance); }
 void TDSPSequencerBase::SetDiatonic(bool on) { Diatonic = on; }
@@ -175,7 +169,7 @@ void TDSPSequencerBase::SetPitchEnvBase(double v) { PtchEBase = std::clamp(v, -2
 void TDSPSequencerBase::SetStepPitch(int32_t step, int32_t value) {
   if (step < 0 || step >= Capacity) return;
   const int32_t limit = SixtyFour ? 128 : 64;
-  if (Store(Steps[static_cast<size_t>(step)].PitchOffset, static_cast<int16_t>(std::clamp(value, -limit, limit))))
+  if (StoreSetting(Steps[static_cast<size_t>(step)].PitchOffset, static_cast<int16_t>(std::clamp(value, -limit, limit))))
     Changed = 1;
 }
 void TDSPSequencerBase::SetTempo(float bpm) {
@@ -186,14 +180,14 @@ void TDSPSequencerBase::SetTempo(float bpm) {
 void TDSPSequencer64::SetXMode(int32_t mode) { XMode = static_cast<uint8_t>(std::clamp(mode, 0, 255)); }
 void TDSPSequencer64::SetStepLengthCode(int32_t step, int32_t code) {
   if (step < 0 || step >= kMaxSteps) return;
-  if (Store(Steps[static_cast<size_t>(step)].LengthCode, code)) Changed = 1;
+  if (StoreSetting(Steps[static_cast<size_t>(step)].LengthCode, code)) Changed = 1;
 }
 void TDSPSequencer64::SetStepCurve(int32_t step, double curve) {
   if (step >= 0 && step < kMaxSteps) Steps[static_cast<size_t>(step)].Curve = static_cast<float>(curve);
 }
 void TDSPSequencer64::SetStepCenter(int32_t step, double centre) {
   if (step < 0 || step >= kMaxSteps) return;
-  if (Store(Steps[static_cast<size_t>(step)].Centre, static_cast<float>(centre))) Changed = 1;
+  if (StoreSetting(Steps[static_cast<size_t>(step)].Centre, static_cast<float>(centre))) Changed = 1;
 }
 void TDSPSequencer64::SetStepAmp(int32_t step, double amplitude) {
   if (step >= 0 && step < kMaxSteps) Steps[static_cast<size_t>(step)].Amplitude = static_cast<float>(amplitude);
@@ -203,19 +197,19 @@ void TDSPSequencer64::SetStepEnvToPitch(double depth) { SeToPitch = std::clamp(d
 void TDSPSequencer64::SetStepEnvToLevel(double depth) { SeToLevel = std::clamp(depth, 0.0, 1.0); }
 void TDSPSequencer64::SetStepEnvPitchAdd(double v) { SePitchAdd = v; }
 void TDSPSequencer64::SetStepEnvLenMode(int32_t mode) {
-  if (Store(SeLenMode, static_cast<int16_t>(mode))) Changed = 1;
+  if (StoreSetting(SeLenMode, static_cast<int16_t>(mode))) Changed = 1;
 }
 void TDSPSequencer64::SetStepEnvLenMul(double v) {
-  if (Store(SeLenMul, v)) Changed = 1;
+  if (StoreSetting(SeLenMul, v)) Changed = 1;
 }
 void TDSPSequencer64::SetStepEnvCurveMul(double v) {
-  if (Store(SeCurveMul, v)) Changed = 1;
+  if (StoreSetting(SeCurveMul, v)) Changed = 1;
 }
 void TDSPSequencer64::SetStepEnvCenterMul(double v) {
-  if (Store(SeCentreMul, v)) Changed = 1;
+  if (StoreSetting(SeCentreMul, v)) Changed = 1;
 }
 void TDSPSequencer64::SetStepEnvAmpMul(double v) {
-  if (Store(SeAmpMul, v)) Changed = 1;
+  if (StoreSetting(SeAmpMul, v)) Changed = 1;
 }
 
 // ---- timing ----

@@ -59,6 +59,14 @@ class TSeqRandom {
   uint64_t State = 0x9E3779B97F4A7C15ull;
 };
 
+// Stores a setting; true when it changed (the setters mark the sequencer then).
+template <class T>
+bool StoreSetting(T& field, T value) {
+  if (field == value) return false;
+  field = value;
+  return true;
+}
+
 // What a synth voice uses of a per-voice step sequencer. The sequencers are
 // attached to the voice when the card builds it; a voice without them skips
 // the calls.
