@@ -474,6 +474,8 @@ double TDSPSequencerBase::GateEnvelope(double d, bool full) {
 }
 
 void TDSPSequencerBase::ProcessSample() {
+  // The shared rate record may be rewritten in place (a new sample rate).
+  SliceSamples = std::clamp(Context->SamplesPerMs, 1, kMaxSliceSamples);
   const int32_t n = SliceSamples;
   const double invN = 1.0 / n;
   const double levelScale = SixtyFour ? 1.0 / 128.0 : 1.0 / 63.0;

@@ -370,3 +370,20 @@ TEST(DSPSequencer, SlicesWithoutEnvelopeAmountsKeepTheEnvelopeStateOfFullOnes) {
   }
   EXPECT_GE(plain.CyclesDone, 2);
 }
+
+TEST(DSPSequencer, ASliceFollowsARateChangeOfItsContext) {
+  TDSPRateContext context;
+  UpdateRateContext(context, 44100, 44);
+  TTestSong song(120.0);
+  TDSPSequencer64 s;
+  PlainGate(s, song);
+  s.ShareRateContext();
+  s.SetRateContext(&context);
+  s.Restart();
+  s.ProcessSample();
+  EXPECT_EQ(s.SliceSamples, 44);
+  UpdateRateContext(context, 192000, 192);  // the record rewritten in place
+  s.ProcessSample();
+  EXPECT_EQ(s.SliceSamples, 192);
+  for (int i = 0; i < 192; ++i) EXPECT_TRUE(std::isfinite(s.Buffer[static_cast<size_t>(i)]));
+}
