@@ -195,7 +195,7 @@ TEST_F(CardEditorWindowTest, AlwaysOnCardsHideTheirPortAndKeyboardItems) {
       EXPECT_EQ(w->ToolsItem(caption)->isVisible(), !alwaysOn) << caption;
     EXPECT_FALSE(w->ToolsItem("Write Controllers To Track")->isVisible());
     EXPECT_TRUE(w->ToolsItem("Load Preset")->isEnabled());
-    EXPECT_FALSE(w->ToolsItem("Show PC Keyboard Map")->isEnabled());  // its dialog comes later
+    EXPECT_FALSE(w->ToolsItem("Show PC Keyboard Map")->isEnabled());  // no key map link installed here
     EXPECT_FALSE(w->ToolsItem("Show PC Keyboard Map")->statusTip().isEmpty());
     EXPECT_TRUE(w->ToolsItem("Rename Preset")->isEnabled());
     CloseAllCardWindows();
