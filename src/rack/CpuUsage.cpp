@@ -83,7 +83,10 @@ TCpuUsage MeasureCpuUsage(const TSynth& synth, double ticksPerMs) {
   return u;
 }
 
-std::string CpuSettingsPath() { return DataFolders().ConfigFolder + "CPUDlg.Set"; }
+std::string CpuSettingsPath() {
+  const std::string& folder = DataFolders().ConfigFolder;
+  return folder.empty() ? std::string() : folder + "CPUDlg.Set";
+}
 
 bool DecodeCpuSettings(const uint8_t* data, size_t size, int32_t& period) {
   if (!data || size < kCpuSettingsBytes) return false;

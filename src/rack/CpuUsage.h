@@ -45,6 +45,7 @@ struct TCpuUsage {
 };
 TCpuUsage MeasureCpuUsage(const TSynth& synth, double ticksPerMs);
 
+// Empty before the program's folders are known (nothing is read or written then).
 std::string CpuSettingsPath();
 // The stored period as written (the window limits it); false when the bytes
 // are too few to hold it (the caller keeps its defaults).

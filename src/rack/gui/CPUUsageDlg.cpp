@@ -180,6 +180,7 @@ void TAForm_CPUUsage::LoadSettings() {
   int32_t period = kCpuPeriodMin;
   std::string error;
   const std::string path = SettingsPath_.empty() ? CpuSettingsPath() : SettingsPath_;
+  if (path.empty()) return;
   if (LoadCpuSettings(path, period, &error)) {
     aeUpdatePeriod->SetBigIncrement(100);
     aeUpdatePeriod->SetValue(period);
@@ -191,6 +192,7 @@ void TAForm_CPUUsage::LoadSettings() {
 void TAForm_CPUUsage::SaveSettings() {
   std::string error;
   const std::string path = SettingsPath_.empty() ? CpuSettingsPath() : SettingsPath_;
+  if (path.empty()) return;
   if (!SaveCpuSettings(path, aeUpdatePeriod->IntValue(), &error)) TraceLog("CPU usage settings not saved: " + error);
 }
 

@@ -72,6 +72,12 @@ TEST_F(MainWindowKeyboard, TheVirtualKeyboardPlaysTheActiveCard) {
   // The same item shows the same window again.
   Trigger("Tools/Virtual MIDI Keyboard");
   EXPECT_EQ(VirtualKeyboardWindow(), keyboard);
+  // A press in the song window sends the keyboard to the current track ("Auto").
+  QWidget* area = ShowArrangement();
+  ASSERT_NE(area, nullptr);
+  QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(area->width() / 2, area->height() - 5));
+  EXPECT_EQ(KeyboardDestination(), kKeyboardToTrack);
+  EXPECT_EQ(keyboard->lblDest->text(), "Dest: Sequencer Track");
   keyboard->close();
 }
 
