@@ -107,6 +107,7 @@ std::string DestinationLabel(int32_t destination) {
 TSequencer* TKeyboardRoute::Sequencer() const { return Fixed_ ? Fixed_ : CurrentSequencer; }
 
 TSynth* TKeyboardRoute::Rack() const {
+  if (FixedRack_) return FixedRack_;
   TSequencer* s = Sequencer();
   return s ? dynamic_cast<TSynth*>(s->Synth) : nullptr;
 }

@@ -49,8 +49,11 @@ TEST_F(CpuUsageTest, SharesAboveAHundredLeaveANegativeFreeValueAndTheSamplerIsNo
 TEST_F(CpuUsageTest, TheCounterRateIsMeasuredAndARealProcessShowsAShare) {
   const double rate = CpuTicksPerMs();
   EXPECT_GT(rate, 1.0e3);  // any counter of the program runs at more than a MHz
+  const int32_t sine = Add(kSineCardId);
+  Wire(sine, MasterId());
   Render(20);
-  EXPECT_GT(CardCpuShare(*Rack->MasterSlot->Card(), rate), 0.0);
+  EXPECT_GT(CardCpuShare(*Rack->CardObject(sine), rate), 0.0);
+  EXPECT_LT(CardCpuShare(*Rack->CardObject(sine), rate), 100.0);  // a sine block takes far less than a millisecond
 }
 
 class CpuSettingsFileTest : public ::testing::Test {

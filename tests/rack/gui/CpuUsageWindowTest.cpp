@@ -151,15 +151,18 @@ TEST_F(CpuUsageWindowTest, ThePictureHasGreyTitlesAndWhiteCells) {
   QDir().mkpath(dir);
   EXPECT_TRUE(shot.save(dir + "/cpu-usage-window.png"));
   QTableWidget* g = w.sgCPU;
+  // dx, dy below 0 count from the cell's right or bottom edge (-1: the edge itself).
   auto at = [&](int column, int row, int dx, int dy) {
     const QRect r = g->visualRect(g->model()->index(row, column));
-    return shot.pixelColor(g->viewport()->mapTo(&w, r.topLeft() + QPoint(dx, dy)));
+    const QPoint p(dx >= 0 ? r.left() + dx : r.left() + r.width() + dx, dy >= 0 ? r.top() + dy : r.top() + r.height() + dy);
+    return shot.pixelColor(g->viewport()->mapTo(&w, p));
   };
-  EXPECT_EQ(at(2, 0, 40, 12), QColor(204, 204, 204));  // title row
-  EXPECT_EQ(at(0, 1, 25, 12), QColor(204, 204, 204));  // number column
-  EXPECT_EQ(at(2, 1, 80, 12), QColor(Qt::white));      // a plain cell, right of its text
-  EXPECT_EQ(at(2, 1, 89, 17), QColor(170, 170, 170));  // its grey bottom-right edge
-  EXPECT_EQ(at(2, 1, 0, 5), QColor(Qt::white));        // its white left edge
+  EXPECT_EQ(at(2, 0, -4, -4), QColor(204, 204, 204));  // title row, right of its text
+  EXPECT_EQ(at(0, 1, -4, -4), QColor(204, 204, 204));  // number column
+  EXPECT_EQ(at(2, 1, -4, -4), QColor(Qt::white));      // a plain cell, right of its text
+  EXPECT_EQ(at(2, 1, -1, -1), QColor(170, 170, 170));  // its grey bottom-right edge
+  EXPECT_EQ(at(2, 1, 0, 4), QColor(Qt::white));        // its white left edge
+  EXPECT_EQ(at(2, 1, 4, 0), QColor(Qt::white));        // and top edge
 }
 
 }  // namespace
