@@ -110,20 +110,20 @@ TfrmPCKeyMap::TfrmPCKeyMap(QWidget* owner) : QWidget(owner, Qt::Window | Qt::Win
       "Transpose Up 12 = Up Arrow Key",
       "Transpose Down 1 = Left Arrow Key",
       "Transpose Down 12 = Down Arrow Key"};
-  int y = 202;
+  int y = 200;
   for (const char* t : help) {
     auto* l = new QLabel(t, this);
-    l->setGeometry(9, y, 470, 16);
-    y += 17;
+    l->setGeometry(9, y, 576, 16);
+    y += 16;
   }
   auto* note = new QLabel(
       "The PC keyboard can be played in the synth, sampler, plugin panels, VST panels, plugin builder, sequencer and "
       "clip editor. Use the arrow keys for transposing the pitch of the keyboard.",
       this);
   note->setWordWrap(true);
-  note->setGeometry(9, y + 2, 576, 34);
+  note->setGeometry(9, y + 2, 576, 354 - y - 2);
   QuickButton3 = new QPushButton("Defaults", this);
-  QuickButton3->setGeometry(500, 204, 84, 26);
+  QuickButton3->setGeometry(500, 1, 84, 25);
   QuickButton3->setFocusPolicy(Qt::NoFocus);
   connect(QuickButton3, &QPushButton::clicked, this, [this] {
     SetDefaultPCKeyMap(PCKeyMap());

@@ -39,7 +39,7 @@ QLabel* WhiteLabel(QWidget* parent, const QString& text, int x, int y, int w) {
 QSlider* Slider(QWidget* parent, int minimum, int maximum, int x, int y) {
   auto* s = new QSlider(Qt::Horizontal, parent);
   s->setRange(minimum, maximum);
-  s->setGeometry(x, y, 200, 16);
+  s->setGeometry(x, y, 190, 16);
   s->setFocusPolicy(Qt::NoFocus);  // keys play notes, they never move a slider
   return s;
 }
@@ -161,7 +161,7 @@ TAForm_Keyboard::TAForm_Keyboard(TSequencer* sequencer, QWidget* owner, TSynth* 
                        {nullptr, &tbChanAft, "ChanAft", 0, 127}};
   int y = top;
   for (const TRow& r : rows) {
-    QLabel* l = WhiteLabel(this, r.Caption, 176, y, 110);
+    QLabel* l = WhiteLabel(this, r.Caption, 172, y, 116);
     if (r.Label) *r.Label = l;
     *r.Slider = Slider(this, r.Min, r.Max, 290, y);
     y += 19;
@@ -174,21 +174,21 @@ TAForm_Keyboard::TAForm_Keyboard(TSequencer* sequencer, QWidget* owner, TSynth* 
   auto button = [this](const char* caption, int tag, int x, int yy) {
     auto* b = new QToolButton(this);
     b->setText(caption);
-    b->setGeometry(x, yy, 26, 16);
+    b->setGeometry(x, yy, 24, 16);
     b->setFocusPolicy(Qt::NoFocus);
     connect(b, &QToolButton::clicked, this, [this, tag] { ShowControllerMenu(tag); });
     AssignButtons[static_cast<size_t>(tag)] = b;
   };
-  button("...", 0, 494, top);
-  button("...", 1, 494, top + 19);
+  button("...", 0, 484, top);
+  button("...", 1, 484, top + 19);
   p = new TKeyboardPicture(Keys_, this);
   p->setGeometry(8, top + 100, 510, kFormHeight + kMenuHeight - top - 104);
   pbXY = new TKeyboardXYPad(this);
-  pbXY->move(538, top);
-  lblXYX = WhiteLabel(this, "", 538, top + 106, 80);
-  lblXYY = WhiteLabel(this, "", 538, top + 124, 80);
-  button("X", 2, 620, top + 106);
-  button("Y", 3, 620, top + 124);
+  pbXY->move(522, top);
+  lblXYX = WhiteLabel(this, "", 522, top + 106, 102);
+  lblXYY = WhiteLabel(this, "", 522, top + 124, 102);
+  button("X", 2, 626, top + 106);
+  button("Y", 3, 626, top + 124);
 
   connect(tbModCC, &QSlider::valueChanged, this, [this](int v) { SendAssigned(kAssignUtil1, v); });
   connect(tbUtil2CC, &QSlider::valueChanged, this, [this](int v) { SendAssigned(kAssignUtil2, v); });
