@@ -202,6 +202,20 @@ TEST_F(CardEditorWindowTest, AlwaysOnCardsHideTheirPortAndKeyboardItems) {
   }
 }
 
+TEST_F(CardEditorWindowTest, TheKeyMapItemOpensThroughTheProgramsLink) {
+  int shown = 0;
+  CardWindowLinks().ShowKeyboardMap = [&shown] { ++shown; };
+  TPanelCard card;
+  std::string problem;
+  ASSERT_TRUE(card.ShowEditor(problem));
+  QAction* item = CardWindowOf(card)->ToolsItem("Show PC Keyboard Map");
+  ASSERT_TRUE(item->isEnabled());
+  item->trigger();
+  EXPECT_EQ(shown, 1);
+  CloseAllCardWindows();
+  CardWindowLinks().ShowKeyboardMap = nullptr;
+}
+
 TEST_F(CardEditorWindowTest, ControlsFollowTheDescriptorsAndTheMenuButtonItsCategory) {
   for (const int32_t category : {kCategoryEffect, kCategoryInstrument}) {
     TPanelCard card(category);
