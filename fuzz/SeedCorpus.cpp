@@ -57,6 +57,7 @@
 #include "plugin/DSPPluginX.h"
 #include "cards/instruments/Mireval.h"
 #include "cards/base/SynthCardGFVUridu.h"
+#include "rack/CpuUsage.h"
 #include "rack/MidiKeyboard.h"
 #include "rack/RackClick.h"
 #include "rack/SynthDiagnostics.h"
@@ -454,6 +455,10 @@ void RackSeeds() {
   PutRaw("fuzz_key_map", "defaults", FuzzReadFile(mapFile));
   PutRaw("fuzz_key_map", "count12", Text(EncodePCKeyMap(map).replace(0, 4, std::string("\x0c\0\0\0", 4)).substr(0, 28)));
   PutRaw("fuzz_click_file", "default", Text(DefaultClickWave()));
+  PutRaw("fuzz_cpu_settings", "period50", Text(EncodeCpuSettings(50)));
+  PutRaw("fuzz_cpu_settings", "period40000", Text(EncodeCpuSettings(40000)));
+  PutRaw("fuzz_cpu_settings", "short", Text(EncodeCpuSettings(1000).substr(0, 2)));
+  PutRaw("fuzz_cpu_settings", "long", Text(EncodeCpuSettings(500) + "trailing"));
 }
 
 void AudioSeeds() {

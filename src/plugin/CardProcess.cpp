@@ -1,5 +1,6 @@
 // Per-block card processing: the block procedures, input gathering, bypass,
 // output gain and pan with their ramp, level meters and processing time.
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -263,7 +264,10 @@ void TDSPPLuginX::CheckSilence(const double* buffer) {
 }
 
 void TDSPPLuginX::StartCpuTiming() { StartTicks = CpuTicks(); }
-void TDSPPLuginX::StopCpuTiming() { ElapsedTicks = CpuTicks() - StartTicks; }
+// The CPU usage window reads the time on the GUI thread.
+void TDSPPLuginX::StopCpuTiming() {
+  std::atomic_ref<int64_t>(ElapsedTicks).store(CpuTicks() - StartTicks, std::memory_order_relaxed);
+}
 
 void TDSPPLuginX::CheckCpuOverload() {
   if (ElapsedTicks > gCpuOverloadThreshold) ++OverloadCount;

@@ -1,4 +1,5 @@
 #include "rack/Synth.h"
+#include "rack/OnScreenKeyboard.h"
 
 #include <algorithm>
 #include <cctype>
@@ -712,6 +713,7 @@ void TSynth::SetActiveCard(int32_t id) {
     ActiveCard = nullptr;
     ActiveCardId = -1;
   }
+  SetKeyboardAutoDestination(kKeyboardToSynth);
   if (OnActiveCardChanged) OnActiveCardChanged();
 }
 

@@ -7,6 +7,8 @@
 #include "plugin/gui/InternalPluginWindow.h"
 #include "plugin/gui/VstPluginWindow.h"
 #include "rack/Synth.h"
+#include "rack/gui/PCKeyboardMapDlg.h"
+#include "rack/gui/PCKeyboardWindow.h"
 #include "sequencer/Sequencer.h"
 
 namespace {
@@ -50,6 +52,9 @@ void InstallCardEditorWindows() {
     if (synth->Sequencer) synth->Sequencer->PostDataChanged();
   };
   links.ShowHelp = [](int32_t context) { ShowHelpContext(context); };
+  links.ShowKeyboardMap = [] { ShowPCKeyMapDialog(); };
+  VstWindowLinks().ShowKeyboardMap = [] { ShowPCKeyMapDialog(); };
+  KeyboardWindowLinks().ShowHelp = [](int32_t context) { ShowHelpContext(context); };
   VstWindowLinks().ScaleParameter = [](TDSPPLuginX& card) { return card.ScaleParameterDialog(); };
   InstallControllerMapWindow();
   VstWindowLinks().ShowControllerMap = [](TDSPPLuginX& card) { ShowControllerMapWindow(card); };

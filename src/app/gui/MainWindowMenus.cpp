@@ -38,6 +38,7 @@
 #include "views/gui/SongWindows.h"
 #include "app/gui/MainWindowTheme.h"
 #include "app/gui/GlobalOptionsDlg.h"
+#include "rack/gui/CPUUsageDlg.h"
 #include "app/gui/MainWindowSampler.h"
 #include "song/SongAudioPool.h"
 
@@ -297,7 +298,9 @@ void TAAForm_Main::BuildViewMenu(QMenuBar* bar) {
   Enabled(AddItem(view, "Audio Files"), this, [this] {
     if (TSequencer* s = MenuSequencer(); s && s->AudioFiles) s->AudioFiles->ShowPoolDialog();
   });
-  AddItem(view, "CPU Monitor");
+  Enabled(AddItem(view, "CPU Monitor"), this, [this] {
+    if (TSynth* rack = CurrentProjectSynth()) ShowCpuWindow(*rack, this, [] { return CurrentProjectSynth(); });
+  });
   Enabled(AddItem(view, "Globals"), this, [this] {
     if (TSequencer* s = MenuSequencer())
       ShowMidiGlobals(*s, this, [](float ticks) {

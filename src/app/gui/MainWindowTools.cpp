@@ -22,6 +22,8 @@
 #include "base/UiServices.h"
 #include "plugin/gui/RPNXCalculator.h"
 #include "dialogs/gui/BeatCalculatorDlg.h"
+#include "rack/gui/PCKeyboardMapDlg.h"
+#include "rack/gui/PCKeyboardWindow.h"
 #include "sequencer/Sequencer.h"
 
 // The window list, tools and help menus.
@@ -117,7 +119,10 @@ void TAAForm_Main::StartWaveEditor() {
 
 void TAAForm_Main::BuildToolsMenu(QMenuBar* bar) {
   QMenu* tools = bar->addMenu("Tools");
-  AddItem(tools, "Virtual MIDI Keyboard", "Ctrl+Alt+D");
+  QAction* keyboard = AddItem(tools, "Virtual MIDI Keyboard", "Ctrl+Alt+D");
+  keyboard->setEnabled(true);
+  // It plays into whichever project is current.
+  connect(keyboard, &QAction::triggered, this, [this] { ShowVirtualKeyboard(nullptr, this); });
   QAction* transpose = AddItem(tools, "Reset PC Keyboard Transpose", "Ctrl+Alt+Up");
   transpose->setEnabled(true);
   connect(transpose, &QAction::triggered, this, [this] {
@@ -153,6 +158,8 @@ void TAAForm_Main::BuildHelpMenu(QMenuBar* bar) {
     a->setEnabled(true);
     connect(a, &QAction::triggered, this, [context = contexts[i]] { ShowHelpContext(context); });
   }
+  items[5]->setEnabled(true);
+  connect(items[5], &QAction::triggered, this, [this] { ShowPCKeyMapDialog(this); });
   help->addSeparator();
   QAction* contact = AddItem(help, "Contact");
   contact->setEnabled(true);

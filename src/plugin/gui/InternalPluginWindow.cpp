@@ -38,8 +38,6 @@ void Forget(const TAAForm_InternalPlugin* w) {
 
 bool PlayPCKeyboardSetting() { return ReadGlobalBool("SYNTH", "PARAMSPCKEYBOARD", true); }
 
-const char* const kNotYet = "Needs a dialog that is not built yet";
-
 }  // namespace
 
 TCardWindowLinks& CardWindowLinks() {
@@ -181,7 +179,11 @@ void TAAForm_InternalPlugin::BuildToolsMenu() {
   });
   PlayPCKeyboard_->setCheckable(true);
   PlayPCKeyboard_->setChecked(PlayPCKeyboardSetting());
-  AddTool("Show PC Keyboard Map", nullptr, false, kNotYet);
+  AddTool("Show PC Keyboard Map", [] {
+    if (CardWindowLinks().ShowKeyboardMap) CardWindowLinks().ShowKeyboardMap();
+  },
+          static_cast<bool>(CardWindowLinks().ShowKeyboardMap),
+          CardWindowLinks().ShowKeyboardMap ? QString() : QString("The PC keyboard map is not available here"));
   AddTool("Reset PC keyboard Transpose To C4", [] { CardWindowLinks().ResetKeyboardTranspose(); },
           static_cast<bool>(CardWindowLinks().ResetKeyboardTranspose));
   Tools_->addSeparator();

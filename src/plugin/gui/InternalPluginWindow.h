@@ -35,6 +35,7 @@ struct TCardWindowLinks {
   std::function<std::string(TDSPPLuginX&, int32_t)> PortUser;
   std::function<void(TDSPPLuginX&, int32_t)> SetCardPort;
   std::function<void(int32_t)> ShowHelp;              // the help topic of a context
+  std::function<void()> ShowKeyboardMap;              // the PC keyboard map dialog
 };
 TCardWindowLinks& CardWindowLinks();
 

@@ -24,6 +24,7 @@
 #include "plugin/DSPPluginX.h"
 #include "plugin/PresetBankDialogs.h"
 #include "rack/Synth.h"
+#include "rack/gui/PCKeyboardMapDlg.h"
 #include "sequencer/Sequencer.h"
 #include "ui/TextFormatting.h"
 #include "ui/gui/XPScrollBox.h"
@@ -143,8 +144,7 @@ void TAForm_SynthCard::BuildTools() {
   });
   pmTools->addSeparator();
   QAction* keyMap = pmTools->addAction("PC Keyboard Map");
-  keyMap->setEnabled(false);
-  keyMap->setStatusTip("The PC keyboard map dialog comes with the synth rack window");
+  connect(keyMap, &QAction::triggered, this, [] { ShowPCKeyMapDialog(); });
   pmTools->addSeparator();
   QAction* port = item("Change Plugin Port", [this](TDSPPLuginX&) {
     std::string text = Slot_ ? std::to_string(Slot_->Id) : "0";

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 #include <algorithm>
 
 namespace {
@@ -27,4 +28,11 @@ QRect FitIntoArea(const QRect& r, const QRect& area) {
   if (out.x() < area.x()) out.moveLeft(area.x());
   if (out.y() < area.y()) out.moveTop(area.y());
   return out;
+}
+
+void CentreOnScreen(QWidget& w, const QWidget* near) {
+  const QRect area = AvailableAreaAt(near ? near->mapToGlobal(near->rect().center()) : QPoint());
+  QRect r(QPoint(0, 0), w.frameGeometry().size().expandedTo(w.size()));
+  r.moveCenter(area.center());
+  w.move(FitIntoArea(r, area).topLeft());
 }

@@ -13,3 +13,8 @@ void SetAvailableAreaOverride(std::optional<QRect> area);
 // r moved up and left until it fits, then held to the area's top-left; a
 // rectangle larger than the area is cut to the area's size.
 QRect FitIntoArea(const QRect& r, const QRect& area);
+
+class QWidget;
+// Moves w to the middle of the available area of near's screen (the primary
+// one without near), kept inside that area.
+void CentreOnScreen(QWidget& w, const QWidget* near = nullptr);

@@ -11,6 +11,7 @@
 
 #include "arrangement/TrackMaster.h"
 #include "arrangement/gui/ArrangementPainter.h"
+#include "rack/OnScreenKeyboard.h"
 #include "sequencer/Sequencer.h"
 #include "ui/SeqTheme.h"
 #include "views/gui/SequencerWindows.h"
@@ -371,6 +372,8 @@ void InstallArrangementWindow(TSeqTheme* theme) {
   h.SetViewRect = [](TAForm_Sequencer& form, TSequencer&, const QRect&) {
     if (TArrangementWindow* a = TArrangementWindow::Of(form)) a->Resized();
   };
+  // A press in the song sends the on-screen keyboard's notes to the current track (when "Auto" is on).
+  h.KeyboardFollowsTrack = [](TSequencer&) { SetKeyboardAutoDestination(kKeyboardToTrack); };
   auto mouse = [](int kind) {
     return [kind](TAForm_Sequencer& form, TSequencer&, QMouseEvent& e) {
       if (TArrangementWindow* a = TArrangementWindow::Of(form)) a->Mouse(e, kind);

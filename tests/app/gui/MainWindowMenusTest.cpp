@@ -231,10 +231,7 @@ TEST(MainWindowMenus, ItemsFollowTheSongState) {
     w.RefreshMenuChecks();
     for (const char* p : {"Edit/Cut", "Edit/Transpose", "Project/Timebase", "Project/Midi Clock"})
       EXPECT_TRUE(Item(w, p)->isEnabled()) << p;
-    // Song windows still to come stay shown and disabled.
-    for (const char* p : {"View/CPU Monitor"})
-      EXPECT_FALSE(Item(w, p)->isEnabled()) << p;
-    for (const char* p : {"View/Markers", "View/Meter Key", "View/Audio Files", "File/New from Template...",
+    for (const char* p : {"View/CPU Monitor", "View/Markers", "View/Meter Key", "View/Audio Files", "File/New from Template...",
                           "Options/Application Options"})
       EXPECT_TRUE(Item(w, p)->isEnabled()) << p;
     // The sequencer window opens from the View menu.

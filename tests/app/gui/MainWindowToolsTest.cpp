@@ -104,7 +104,7 @@ TEST_F(MainWindowTools, HelpItemsOpenTheirTopicsAndTheLinks) {
                                                 ".htm"))
       << HelpWindow()->PageFile().toStdString();
   EXPECT_EQ(Ui->Count(HeadlessUiServices::TCallKind::Error), 0u);
-  EXPECT_FALSE(W().FindAction("Help/PC Keyboard Map")->isEnabled());  // the plug-in help comes with the plug-ins
+  EXPECT_TRUE(W().FindAction("Help/PC Keyboard Map")->isEnabled());  // the key map dialog (MainWindowKeyboardTest)
   W().FindAction("Help/Contact")->trigger();
   W().FindAction("Help/Homepage")->trigger();
   const auto urls = Ui->Texts(HeadlessUiServices::TCallKind::Url);
@@ -119,10 +119,10 @@ TEST_F(MainWindowTools, TheWaveEditorItemAsksForAFileAndLooksForNoProgram) {
   const auto opens = Ui->Texts(HeadlessUiServices::TCallKind::OpenFile);
   ASSERT_EQ(opens.size(), 1u);
   EXPECT_TRUE(Ui->Texts(HeadlessUiServices::TCallKind::Info).empty());
-  // Commands whose windows come later stay shown and disabled.
+  // The keyboard window (MainWindowKeyboardTest).
   for (const char* p : {"Tools/Virtual MIDI Keyboard"}) {
     ASSERT_NE(W().FindAction(p), nullptr) << p;
-    EXPECT_FALSE(W().FindAction(p)->isEnabled()) << p;
+    EXPECT_TRUE(W().FindAction(p)->isEnabled()) << p;
   }
   EXPECT_TRUE(W().FindAction("Tools/Reset PC Keyboard Transpose")->isEnabled());
 }

@@ -195,11 +195,25 @@ TEST_F(CardEditorWindowTest, AlwaysOnCardsHideTheirPortAndKeyboardItems) {
       EXPECT_EQ(w->ToolsItem(caption)->isVisible(), !alwaysOn) << caption;
     EXPECT_FALSE(w->ToolsItem("Write Controllers To Track")->isVisible());
     EXPECT_TRUE(w->ToolsItem("Load Preset")->isEnabled());
-    EXPECT_FALSE(w->ToolsItem("Show PC Keyboard Map")->isEnabled());  // its dialog comes later
+    EXPECT_FALSE(w->ToolsItem("Show PC Keyboard Map")->isEnabled());  // no key map link installed here
     EXPECT_FALSE(w->ToolsItem("Show PC Keyboard Map")->statusTip().isEmpty());
     EXPECT_TRUE(w->ToolsItem("Rename Preset")->isEnabled());
     CloseAllCardWindows();
   }
+}
+
+TEST_F(CardEditorWindowTest, TheKeyMapItemOpensThroughTheProgramsLink) {
+  int shown = 0;
+  CardWindowLinks().ShowKeyboardMap = [&shown] { ++shown; };
+  TPanelCard card;
+  std::string problem;
+  ASSERT_TRUE(card.ShowEditor(problem));
+  QAction* item = CardWindowOf(card)->ToolsItem("Show PC Keyboard Map");
+  ASSERT_TRUE(item->isEnabled());
+  item->trigger();
+  EXPECT_EQ(shown, 1);
+  CloseAllCardWindows();
+  CardWindowLinks().ShowKeyboardMap = nullptr;
 }
 
 TEST_F(CardEditorWindowTest, ControlsFollowTheDescriptorsAndTheMenuButtonItsCategory) {

@@ -20,6 +20,7 @@
 
 #include "rack/SynthTestSupport.h"
 #include "rack/gui/CardParamWindow.h"
+#include "rack/gui/PCKeyboardMapDlg.h"
 
 namespace {
 
@@ -233,8 +234,11 @@ TEST_F(CardParamWindowTest, MenuAndTools) {
                                              "-", "Change Plugin Port"}));
   for (QAction* a : Window->pmTools->actions())
     if (a->text() == "PC Keyboard Map") {
-      EXPECT_FALSE(a->isEnabled());
-      EXPECT_FALSE(a->statusTip().isEmpty());
+      ASSERT_TRUE(a->isEnabled());
+      a->trigger();
+      ASSERT_NE(PCKeyMapDialog(), nullptr);
+      EXPECT_TRUE(PCKeyMapDialog()->isVisible());
+      delete PCKeyMapDialog();
     }
   // Port changes: the same port and a taken one are refused.
   Window->ChangePort(Id);
