@@ -18,8 +18,6 @@
 
 namespace {
 
-TSPGuiControl::TRedrawHook gRedrawHook = nullptr;
-
 constexpr int32_t kRedrawMessage = 1000;
 
 // A byte string: one length byte and that many characters.
@@ -230,8 +228,6 @@ std::string TSPGuiControl::GetValueText(float value) const {
 
 // ---- redrawing -----------------------------------------------------------------------------------
 
-void TSPGuiControl::SetRedrawHook(TRedrawHook hook) { gRedrawHook = hook; }
-
 void TSPGuiControl::RequestRedraw(bool force) {
   bool allowed = true;
   if (!RedrawAllowed.compare_exchange_strong(allowed, false, std::memory_order_acq_rel)) return;
@@ -246,8 +242,8 @@ void TSPGuiControl::OnRedrawPosted(const TPostBackRecord* record) {
 
 void TSPGuiControl::RedrawOnPanels(bool force) {
   if (force && List) List->Modified(true, true);
-  if (DrawnRect.IsUnset()) return;
-  if (gRedrawHook) gRedrawHook(*this);
+  if (DrawnRect.IsUnset() || !List) return;
+  for (TPanelView* view : List->PanelOwner()->Panels) view->RedrawControl(*this);
 }
 
 void TSPGuiControl::MarkDrawn(const TPanelRect& r) {

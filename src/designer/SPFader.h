@@ -125,14 +125,11 @@ class TSPGuiControl : public TCuSignalProcessor {
   // ---- drawing requests ----
   // Any thread: posts one redraw to the GUI thread unless one is pending.
   void RequestRedraw(bool force);
-  // GUI thread: marks the panel cache stale when forced, then redraws the
-  // control's rectangle on every panel that shows it (the drawing side's hook).
+  // GUI thread: marks the panel cache stale when forced, then has every panel
+  // view that shows the control redraw its rectangle.
   void RedrawOnPanels(bool force);
   // The drawing side reports where the control was drawn.
   void MarkDrawn(const TPanelRect& r);
-  // The drawing side's hook for one control's rectangle; GUI thread.
-  using TRedrawHook = void (*)(TSPGuiControl& control);
-  static void SetRedrawHook(TRedrawHook hook);
   bool RedrawPending() const { return !RedrawAllowed.load(std::memory_order_acquire); }
 
   // ---- mouse (panel coordinates) ----

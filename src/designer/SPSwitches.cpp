@@ -229,8 +229,9 @@ TSPSwitch::TSPSwitch() {
   HelpNumber = 1164;
 }
 
-void TSPSwitch::SetInputValue(TSPStreamData& d) {
-  if (d.Voice < VoiceCount) PushToConsumers(d, 0);
+void TSPSwitchBase::SetInputValue(TSPStreamData& d) {
+  const int32_t section = d.Port % Sections();
+  if (d.Voice < VoiceCount && d.Port == SelectedInput(section)) PushToConsumers(d, section);
 }
 
 // Positions above this are refused: each is an input port.

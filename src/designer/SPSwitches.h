@@ -16,6 +16,8 @@ class TSPSwitchBase : public TSPGuiController {
   // request (the old routing plays until the GUI thread has compiled).
   void ValueChanged() override;
   bool GetResolvedSource(TSPBase*& source, int& output, int voice) override;
+  // A pushed value passes on only from the selected input of its section.
+  void SetInputValue(TSPStreamData& d) override;
   bool DependsOn(TSPBase* target, int output, int& depth) override;
   void MarkUpstream(TSPBase* target, int output) override;
   void LoadFromStream(TStream& s, const std::string& designVersion) override;
@@ -49,7 +51,6 @@ class TSPSwitch : public TSPSwitchBase {
  public:
   static constexpr TModuleIdentity kModule = ModuleIdentity(mcSwitch);
   TSPSwitch();
-  void SetInputValue(TSPStreamData& d) override;
   void ClearInputValue(int) override {}
   // The port check: Min 0, Max at least 2, one input per position.
   void CheckMidiMapping() override;
