@@ -153,6 +153,7 @@ class TSPList {
   // The panel cache must be drawn again before it is shown.
   bool PanelImageStale = true;
   std::vector<TPanelView*> Panels;  // not owned
+  std::shared_ptr<void> PanelCache;  // the drawing side's images, freed with the list
   void Modified(bool repaint, bool rebuild);
   bool HasOwnPanel() const;
   // Where this list draws in the bitmaps of the list that has the panel.
