@@ -38,6 +38,8 @@
 #include "dialogs/gui/WaveRecordDlg.h"
 #include "dialogs/gui/SaveAudioFileDlg.h"
 #include "audio/WaveRecordDialogs.h"
+#include "designer/DesignerProperties.h"
+#include "designer/gui/DesignerDialogs.h"
 #include "dialogs/gui/SamplerBankDialogs.h"
 #include "plugin/gui/ControllerMapDialog.h"
 #include "plugin/gui/OldControllerMapDialog.h"
@@ -196,4 +198,10 @@ void InstallQtDialogs() {
     f["Choice"] = std::to_string(ExecConvertOldCCDialog(parent));
     return true;
   });
+  // The designer's property and information dialogs and its panel-preset save dialog.
+  RegisterQtDialog(kDesignInfoDialog, &ExecDesignInfoDialog);
+  RegisterQtDialog(kDesignSettingsDialog, &ExecDesignSettingsDialog);
+  RegisterQtDialog(kPortPropertiesDialog, &ExecPortPropertiesDialog);
+  RegisterQtDialog(kProcessorPropertiesDialog, &ExecProcessorPropertiesDialog);
+  RegisterQtDialog(kSavePanelPresetDialog, &ExecSavePanelPresetDialog);
 }
