@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -112,7 +114,9 @@ TEST(DesignPanel, EveryKindDrawsInTwoSystemSkinsAndAnOwnSkinAtOneAndTwoTimes) {
     ASSERT_EQ(image.size(), QSize(560, 260));
     // Every control was drawn somewhere.
     rig.List().ForEachProcessor([&](TSPBase* p) {
-      if (auto* c = dynamic_cast<TSPGuiControl*>(p)) EXPECT_FALSE(c->DrawnRect.IsUnset()) << c->Caption;
+      if (auto* c = dynamic_cast<TSPGuiControl*>(p)) {
+        EXPECT_FALSE(c->DrawnRect.IsUnset()) << c->Caption;
+      }
     });
     if (skin == 0) first = image;
     else EXPECT_GT(DifferingPixels(first, image, QRect()), 1000) << "skin " << skin;

@@ -120,7 +120,7 @@ TEST_P(ProcessorDialogRows, ShowExactlyTheirRowsControls) {
   TAForm_SPProperties dialog(ProcessorFields(*info.Processor));
   std::vector<std::string> shown;
   if (QWidget* panel = dialog.OptionPanel())
-    for (QWidget* w : panel->findChildren<QWidget*>())
+    for (QWidget* w : panel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
       if (!w->isHidden() && !w->objectName().isEmpty()) shown.push_back(w->objectName().toStdString());
   std::sort(shown.begin(), shown.end());
   std::vector<std::string> expected = GetParam().Shown;
