@@ -13,6 +13,7 @@
 #include "designer/ProcessorList.h"
 #include "designer/VersionText.h"
 #include "engine/AudioLock.h"
+#include "engine/EngineMessages.h"
 #include "ui/SkinThemes.h"
 #include "ui/TextFormatting.h"
 
@@ -141,7 +142,7 @@ void TSPGuiControl::SetNormalizedValue(int32_t program, float x) {
   const int32_t p = ResolveProgram(program);
   if (p >= static_cast<int32_t>(Values.size())) {
     // The audio thread never grows the array: the card sized it to its programs.
-    if (IsRealTimeThread()) return;
+    if (IsRealTimeThread() || !IsGuiThread()) return;
     EnsurePrograms(p);
   }
   if (!(x >= 0.0f)) x = 0.0f;

@@ -17,6 +17,7 @@
 #include "designer/SPVUMeter.h"
 #include "designer/VersionText.h"
 #include "engine/AudioLock.h"
+#include "engine/EngineMessages.h"
 #include "ui/SkinThemes.h"
 
 namespace {
@@ -58,7 +59,7 @@ void TSPSwitchBase::ValueChanged() {
   TSPGuiControl::ValueChanged();
   // Both switches route at compile time, so FastUpdate cannot spare the compile.
   if (!Master) return;
-  if (IsRealTimeThread()) {
+  if (IsRealTimeThread() || !IsGuiThread()) {
     // The audio thread only asks: the GUI thread compiles, the old routing plays meanwhile.
     bool idle = false;
     if (RecompilePending_.compare_exchange_strong(idle, true, std::memory_order_acq_rel))
