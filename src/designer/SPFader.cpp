@@ -430,6 +430,14 @@ void TSPGuiControl::CheckMidiMapping() {
   MidiKind = static_cast<uint8_t>(kind);
 }
 
+void TSPGuiControl::FinishOptionCheck() {
+  if (!Master) return;
+  // The parameters are renumbered and the card told once the compile stands.
+  Master->Compile();
+  Master->EndUpdate();
+  Master->StructureChanged();
+}
+
 bool TSPGuiControl::GetOutputBuffer(double*& buffer, int output, int voice) {
   if (PerVoice) return TCuSignalProcessor::GetOutputBuffer(buffer, output, voice);
   if (!OwnBuffers[0]) return false;
@@ -641,11 +649,7 @@ void TSPFader::CheckMidiMapping() {
     case 39: force(50.0f); break;
     default: break;
   }
-  if (Master) {
-    Master->Compile();
-    Master->EndUpdate();
-    Master->StructureChanged();
-  }
+  FinishOptionCheck();
 }
 
 void TSPFader::LoadFromStream(TStream& s, const std::string& version) {

@@ -192,6 +192,8 @@ class TSPGuiControl : public TCuSignalProcessor {
   // A control that keeps a value takes it from a click or drag in locked mode.
   virtual void LockedMouseUp(TPanelMouseHost& panel, const TPanelPointer& p);
   int32_t ResolveProgram(int32_t program) const;
+  // Ends an option check begun with the master's BeginUpdate: compile, then the controls-changed notice.
+  void FinishOptionCheck();
   void OnRedrawPosted(const TPostBackRecord* record);
   void StoreLoadedNormalized(float n);
   void StoreLoadedValue(float v);

@@ -29,9 +29,18 @@ constexpr int32_t kRecompileMessage = 1001;
 TSPSwitchBase::TSPSwitchBase() {
   MinText = "0";
   Min = 0.0f;
+  MaxText = "2";
+  Max = 2.0f;
+  StepText = "1";
+  Step = 1.0f;
   InPresets = true;
   Horizontal = false;
   Layer = 2;
+  // Both switches route at compile time: no kernel per voice.
+  PerVoice = false;
+  DisplayKind = 4;
+  MidiNumber = -1;
+  ShowCaption = ShowValue = true;
 }
 
 int32_t TSPSwitchBase::Positions() const { return RoundToInt(Max); }
@@ -216,16 +225,7 @@ TSPSwitch::TSPSwitch() {
   Description =
       "Switches signals present at the inputs . All of the inputs must be connected . If the switch is set to a "
       "disconnected input , the switch will not evaluate , and the output will be undetermined .";
-  MaxText = "2";
-  Max = 2.0f;
-  StepText = "1";
-  Step = 1.0f;
-  PerVoice = false;
-  DisplayKind = 4;
-  MidiNumber = -1;
   MidiKind = 21;
-  ControlOrder = 0;
-  ShowCaption = ShowValue = true;
   PictureKind = 9;
   HelpNumber = 1164;
 }
@@ -252,11 +252,7 @@ void TSPSwitch::CheckMidiMapping() {
     MaxText = RangeNumberText(Max);
   }
   MatchPorts(static_cast<int32_t>(std::ceil(Max)), 1);
-  if (Master) {
-    Master->Compile();
-    Master->EndUpdate();
-    Master->StructureChanged();
-  }
+  FinishOptionCheck();
 }
 
 // ---- multi-switch ------------------------------------------------------------------------------------
@@ -266,16 +262,7 @@ TSPMultiSwitch::TSPMultiSwitch() {
   TypeLabel = "Multi-Switch";
   Caption = "MSwitch";
   Description = "Multiswitch object - Each switch position can have multiple sections .";
-  MaxText = "2";
-  Max = 2.0f;
-  StepText = "1";
-  Step = 1.0f;
-  // Routed at compile time like the plain switch: no kernel per voice.
-  PerVoice = false;
-  DisplayKind = 4;
-  MidiNumber = -1;
   MidiKind = 20;
-  ShowCaption = ShowValue = true;
   PictureKind = 11;
   HelpNumber = 1162;
 }
@@ -304,11 +291,7 @@ void TSPMultiSwitch::CheckMidiMapping() {
   MatchPorts(p * s, s);
   if (GetValue(-1) < 0.0f) SetValue(-1, 0.0f);
   if (GetValue(-1) >= p) SetValue(-1, static_cast<float>(p - 1));
-  if (Master) {
-    Master->Compile();
-    Master->EndUpdate();
-    Master->StructureChanged();
-  }
+  FinishOptionCheck();
 }
 
 // ---- decorations ---------------------------------------------------------------------------------------
