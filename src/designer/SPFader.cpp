@@ -161,8 +161,8 @@ void TSPGuiControl::ReadPresetValue(TStream& s, int32_t program) { SetValue(prog
 void TSPGuiControl::SetValueFromPanel(float x) {
   const float f = Max == Min ? 0.0f : 1.0f / (Max - Min);
   const float n = (x - Min) * f;
-  if (Master && Master->Host && Index >= 0) Master->Host->SetParamFromPanel(Index, true, n);
-  else SetNormalizedValue(-1, n);
+  if (!(Master && Master->Host && Index >= 0 && Master->Host->SetParamFromPanel(Index, true, n)))
+    SetNormalizedValue(-1, n);
 }
 
 void TSPGuiControl::ValueChanged() {

@@ -58,7 +58,11 @@ class TPBPlugin::THostLink : public TDesignHost {
   void SaveConnections() override { Card_.SaveInputWires(); }
   void LoadConnections() override { Card_.RestoreInputWires(); }
   int16_t CurrentProgram() const override { return Card_.TDSPBasePlugin::CurrentProgram; }
-  void SetParamFromPanel(int32_t index, bool flag, double value) override { Card_.SetParamFromPanel(index, flag, value); }
+  bool SetParamFromPanel(int32_t index, bool flag, double value) override {
+    if (!Card_.ParamControl(index)) return false;
+    Card_.SetParamFromPanel(index, flag, value);
+    return true;
+  }
   std::string FormatParamText(int32_t kind, double value, double min, double max) override {
     std::string text;
     FormatParamValue(static_cast<int>(kind), text, value, min, max);
