@@ -69,7 +69,7 @@ struct TPanelPointer {
   bool Shift = false;
 };
 
-class TSPGuiControl : public TCuSignalProcessor {
+class TSPGuiControl : public TSPNeverCritical {
  public:
   TSPGuiControl();
   ~TSPGuiControl() override;
