@@ -1,11 +1,18 @@
 #include "designer/gui/DesignPanel.h"
 
+#include <QActionGroup>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "designer/DesignMaster.h"
+#include "designer/DesignerProperties.h"
+#include "designer/SPSwitches.h"
+#include "designer/SPVUMeter.h"
 #include "designer/gui/PanelImage.h"
+#include "ui/SkinThemes.h"
 
 TDesignPanel::TDesignPanel(TSPList& list, QWidget* parent) : QWidget(parent), List_(list) {
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -121,4 +128,83 @@ void TDesignPanel::ControlsMoved() {
   });
   ArrangePanel();
   List_.Modified(true, true);
+}
+
+namespace {
+
+// The skin's list of styles the control chooses from; null for the kinds without one.
+const TSPThemeControlList* StyleListOf(const TSPGuiControl& c, const TSPTheme& skin) {
+  if (c.ValueEdit && dynamic_cast<const TSPGuiController*>(&c)) return &skin.ValueEdits;
+  if (dynamic_cast<const TSPFader*>(&c)) return c.Slider ? (c.Horizontal ? &skin.HorzSliders : &skin.VertSliders) : &skin.Knobs;
+  if (dynamic_cast<const TSPSwitchBase*>(&c)) return &skin.Switches;
+  if (dynamic_cast<const TSPLabel*>(&c)) return &skin.Labels;
+  if (dynamic_cast<const TSPVUMeter*>(&c)) return c.Slider ? (c.Horizontal ? &skin.HorzMeters : &skin.VertMeters) : &skin.Leds;
+  return nullptr;
+}
+
+}  // namespace
+
+QMenu* TDesignPanel::BuildControlMenu(TSPGuiControl& control) {
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  TSPGuiControl* c = &control;
+  QAction* props = menu->addAction("Properties");
+  props->setStatusTip("View the properties of this control");
+  connect(props, &QAction::triggered, this, [this, c] {
+    Captured_ = nullptr;
+    if (EditProcessorProperties(*c)) {
+      if (c->Master) c->Master->Modified = true;
+      c->RequestRedraw(true);
+    }
+  });
+  if (const TSPTheme* skin = List_.CurrentSkin())
+    if (const TSPThemeControlList* styles = StyleListOf(control, *skin); styles && styles->Count() > 0) {
+      QMenu* sub = menu->addMenu("Skin Control");
+      sub->menuAction()->setStatusTip("Choose Skin Control");
+      auto* group = new QActionGroup(sub);
+      const int current = ((control.StyleIndex % styles->Count()) + styles->Count()) % styles->Count();
+      for (int i = 0; i < styles->Count(); ++i) {
+        QAction* a = sub->addAction(QString::fromStdString(styles->Get(i)->Name));
+        a->setCheckable(true);
+        a->setChecked(i == current);
+        group->addAction(a);
+        connect(a, &QAction::triggered, this, [c, i] { c->SetStyleIndex(i); });
+      }
+    }
+  if (dynamic_cast<TSPPicture*>(c)) {
+    struct TCommand {
+      int32_t Code;
+      const char* Caption;
+      const char* Hint;
+    } commands[] = {{kPictureLoadCommand, "Load Picture", "Load a picture"},
+                    {kPictureSaveCommand, "Save Picture", "Save the picture to a file"},
+                    {kPictureClearCommand, "Clear Picture", "Clear the loaded picture"}};
+    for (const TCommand& cmd : commands) {
+      QAction* a = menu->addAction(cmd.Caption);
+      a->setStatusTip(cmd.Hint);
+      const int32_t code = cmd.Code;
+      connect(a, &QAction::triggered, this, [this, c, code] {
+        Captured_ = nullptr;
+        c->Command(c->List, 16, 0.0, nullptr, 0, code);
+        List_.Modified(true, true);
+      });
+    }
+  }
+  QAction* del = menu->addAction("Delete");
+  del->setStatusTip("Delete this SignalProcessor");
+  connect(del, &QAction::triggered, this, [this, c] {
+    Captured_ = nullptr;
+    TSPList* owner = c->List;
+    if (c->Master) c->Master->Modified = true;
+    if (owner) owner->DeleteProcessor(c->Id, true);
+    List_.Modified(true, true);
+  });
+  return menu;
+}
+
+void TDesignPanel::OpenControlMenu(TSPGuiControl& control, int32_t screenX, int32_t screenY) {
+  // The menu takes the mouse: the control is released first.
+  control.Dragging = false;
+  Captured_ = nullptr;
+  BuildControlMenu(control)->popup(QPoint(screenX, screenY));
 }

@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+class QMenu;
+
 #include "designer/ProcessorList.h"
 #include "designer/SPFader.h"
 
@@ -37,6 +39,9 @@ class TDesignPanel : public QWidget, public TPanelView, public TPanelMouseHost {
   void HideCursor() override;
   void RestoreCursor() override;
   void ControlsMoved() override;
+  // The control's pop-up menu: properties, its skin style, its commands, delete.
+  void OpenControlMenu(TSPGuiControl& control, int32_t screenX, int32_t screenY) override;
+  QMenu* BuildControlMenu(TSPGuiControl& control);
 
   QRect LastRedrawn;  // the area the last control redraw asked to update
 

@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QDir>
 #include <QImage>
@@ -242,6 +243,27 @@ TEST(DesignPanel, LockedMouseDragMovesTheFaderThroughTheWidget) {
   QCoreApplication::sendEvent(&panel, &release);
   EXPECT_GT(c->GetValue(-1), before);
   EXPECT_FALSE(c->Dragging);
+}
+
+TEST(DesignPanel, TheControlMenuOffersPropertiesStylesAndDelete) {
+  TPanelRig rig;
+  rig.AddEveryKind();
+  TDesignPanel panel(rig.List());
+  TSPGuiControl* knob = panel.ControlAt(20, 20);
+  ASSERT_NE(knob, nullptr);
+  std::unique_ptr<QMenu> menu(panel.BuildControlMenu(*knob));
+  QStringList captions;
+  for (QAction* a : menu->actions()) captions << a->text();
+  EXPECT_EQ(captions, (QStringList{"Properties", "Skin Control", "Delete"}));
+  QMenu* styles = menu->actions()[1]->menu();
+  ASSERT_NE(styles, nullptr);
+  ASSERT_GT(styles->actions().size(), 1);
+  styles->actions()[1]->trigger();
+  EXPECT_EQ(knob->StyleIndex, 1);
+  const int before = rig.List().ProcessorCount();
+  menu->actions()[2]->trigger();
+  EXPECT_EQ(rig.List().ProcessorCount(), before - 1);
+  EXPECT_EQ(panel.ControlAt(20, 20), nullptr);
 }
 
 }  // namespace
