@@ -403,8 +403,16 @@ bool TSPList::ReadSkinBlock(TStream& s) {
   auto skin = std::make_unique<TSPTheme>();
   bool parsed = false;
   try {
-    skin->ReadFromStream(s);
-    parsed = s.GetPosition() > start + 4;
+    // Only the record versions the skin reader knows are taken as a skin.
+    char tag4[4];
+    if (s.Remaining() >= 8 && s.Read(tag4, 4) == 4 && std::memcmp(tag4, "SPTT", 4) == 0) {
+      const int32_t version = ReadInt32(s);
+      s.SetPosition(start);
+      if (version >= 1 && version <= static_cast<int32_t>(kSPThemeVersion)) {
+        skin->ReadFromStream(s);
+        parsed = true;
+      }
+    }
   } catch (const EStreamError&) {
     parsed = false;
   }
