@@ -43,6 +43,10 @@ TSPSwitchBase::TSPSwitchBase() {
   ShowCaption = ShowValue = true;
 }
 
+TSPSwitchBase::~TSPSwitchBase() {
+  CancelPostsOf(MakePostHandler<TSPSwitchBase, &TSPSwitchBase::OnRecompilePosted>(this));
+}
+
 int32_t TSPSwitchBase::Positions() const { return RoundToInt(Max); }
 
 int32_t TSPSwitchBase::SelectedInput(int32_t section) const {

@@ -11,6 +11,7 @@
 class TSPSwitchBase : public TSPGuiController {
  public:
   TSPSwitchBase();
+  ~TSPSwitchBase() override;
   // Stores and pushes like any control; unless FastUpdate the routing is
   // rebuilt: on the GUI thread at once, from the audio thread by a posted
   // request (the old routing plays until the GUI thread has compiled).
