@@ -37,6 +37,29 @@ void ByteText(TStream& s, const std::string& t) {
 
 void Float(TStream& s, float v) { s.WriteBuffer(&v, 4); }
 
+// A constant signal that is always computed (a fader alone is never critical,
+// so the output would not run a call list for it).
+class TConstKernel : public TDSPControl {
+ public:
+  void ProcessBlockFrom() override {
+    for (int32_t i = 0; i < Context->PaddedBlock; ++i) OutputBuffer[i] = Value;
+    Output = Value;
+  }
+  void ProcessVoiceSample() override { OutputBuffer[CurrentVoiceIndex] = Value; }
+  double Value = 0.0;
+};
+
+class TConstFeed : public TSPAlwaysCritical {
+ public:
+  explicit TConstFeed(double v) : Value(v) { SetPortCounts(0, 1); }
+  void CreateVoiceKernel(int voice) override {
+    auto k = std::make_unique<TConstKernel>();
+    k->Value = Value;
+    Kernels[voice] = std::move(k);
+  }
+  double Value;
+};
+
 // A master at 44.1 kHz with a design output; controls and wires are added by the test.
 struct TRig {
   TDSPRateContext Context;
@@ -63,6 +86,10 @@ struct TRig {
     auto* f = Add<TSPFader>(mcFader);
     f->Values = {value};
     return f;
+  }
+  TSPBase* Feed(double value) {
+    TProcessorInfo info;
+    return Master->List()->AdoptProcessor(std::make_unique<TConstFeed>(value), info);
   }
   // The left sample of the first frame after one block.
   double Play() {
@@ -481,8 +508,8 @@ TEST(PanelControlMouse, SwitchTogglesAndPicksTheCellPressedAndReleased) {
 
 TEST(Switches, RouteTheSelectedInputAndGoInactiveOffTheEnd) {
   TRig rig;
-  TSPFader* on = rig.Fader(0.25f);
-  TSPFader* off = rig.Fader(0.75f);
+  TSPBase* on = rig.Feed(0.25);
+  TSPBase* off = rig.Feed(0.75);
   auto* sw = rig.Add<TSPSwitch>(mcSwitch);
   sw->ConnectInput(0, 0, on);
   sw->ConnectInput(1, 0, off);
@@ -524,11 +551,7 @@ TEST(Switches, MultiSwitchThreeByTwoPassesInputFiveOnOutputOne) {
   ASSERT_EQ(ms->OutputCount(), 2);
   EXPECT_EQ(ms->Output(0).Label, "Out");
   EXPECT_EQ(ms->Output(1).Label, "O2");
-  std::vector<TSPFader*> in;
-  for (int i = 0; i < 6; ++i) {
-    in.push_back(rig.Fader(0.1f * static_cast<float>(i + 1)));
-    ms->ConnectInput(i, 0, in.back());
-  }
+  for (int i = 0; i < 6; ++i) ms->ConnectInput(i, 0, rig.Feed(0.1 * (i + 1)));
   rig.ToOutput(ms, 1);
   ms->SetValue(-1, 2.0f);
   EXPECT_NEAR(rig.Play(), 0.6, 1e-6);  // input 5
@@ -539,8 +562,8 @@ TEST(Switches, AutomationOnTheAudioThreadPostsTheRecompileAndAllocatesNothing) {
   InitPostToGui();
   DeliverPostsToGui();
   TRig rig;
-  TSPFader* a = rig.Fader(0.25f);
-  TSPFader* b = rig.Fader(0.75f);
+  TSPBase* a = rig.Feed(0.25);
+  TSPBase* b = rig.Feed(0.75);
   auto* sw = rig.Add<TSPSwitch>(mcSwitch);
   sw->ConnectInput(0, 0, a);
   sw->ConnectInput(1, 0, b);
@@ -557,8 +580,9 @@ TEST(Switches, AutomationOnTheAudioThreadPostsTheRecompileAndAllocatesNothing) {
     level->SetNormalizedValue(-1, 0.9f);
     played = rig.Play();
   }
+  const uint64_t after = ThreadAllocationCount();
+  EXPECT_EQ(after, before);
   EXPECT_DOUBLE_EQ(played, 0.25);  // the old routing plays on
-  EXPECT_EQ(ThreadAllocationCount(), before);
   EXPECT_EQ(rig.Master->CompileCount(), compiles);
   EXPECT_TRUE(sw->RecompileRequested());
   DeliverPostsToGui();

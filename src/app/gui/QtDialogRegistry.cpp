@@ -39,6 +39,7 @@
 #include "dialogs/gui/SaveAudioFileDlg.h"
 #include "audio/WaveRecordDialogs.h"
 #include "designer/DesignerProperties.h"
+#include "designer/ProcessorList.h"
 #include "designer/gui/DesignerDialogs.h"
 #include "dialogs/gui/SamplerBankDialogs.h"
 #include "plugin/gui/ControllerMapDialog.h"
@@ -199,9 +200,10 @@ void InstallQtDialogs() {
     return true;
   });
   // The designer's property and information dialogs and its panel-preset save dialog.
-  RegisterQtDialog(kDesignInfoDialog, &ExecDesignInfoDialog);
-  RegisterQtDialog(kDesignSettingsDialog, &ExecDesignSettingsDialog);
-  RegisterQtDialog(kPortPropertiesDialog, &ExecPortPropertiesDialog);
-  RegisterQtDialog(kProcessorPropertiesDialog, &ExecProcessorPropertiesDialog);
-  RegisterQtDialog(kSavePanelPresetDialog, &ExecSavePanelPresetDialog);
+  RegisterQtDialog(kDesignInfoDialog, [](QWidget* p, TDialogFields& f) { return ExecDesignInfoDialog(f, p); });
+  RegisterQtDialog(kDesignSettingsDialog, [](QWidget* p, TDialogFields& f) { return ExecDesignSettingsDialog(f, p); });
+  RegisterQtDialog(kPortPropertiesDialog, [](QWidget* p, TDialogFields& f) { return ExecPortPropertiesDialog(f, p); });
+  RegisterQtDialog(kProcessorPropertiesDialog,
+                   [](QWidget* p, TDialogFields& f) { return ExecProcessorPropertiesDialog(f, p); });
+  RegisterQtDialog(kSavePanelPresetDialog, [](QWidget* p, TDialogFields& f) { return ExecSavePanelPresetDialog(f, p); });
 }
