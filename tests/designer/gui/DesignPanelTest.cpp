@@ -235,12 +235,24 @@ TEST(DesignPanel, LockedMouseDragMovesTheFaderThroughTheWidget) {
   TSPGuiControl* c = panel.ControlAt(20, 20);
   ASSERT_NE(c, nullptr);
   const float before = c->GetValue(-1);
-  QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 20), QPointF(20, 20), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QMouseEvent move(QEvent::MouseMove, QPointF(20, 10), QPointF(20, 10), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(20, 10), QPointF(20, 10), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&panel, &press);
-  QCoreApplication::sendEvent(&panel, &move);
-  QCoreApplication::sendEvent(&panel, &release);
+  panel.show();
+  // Each event is made just before it is sent: Qt keeps one pointer state per device.
+  {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 20), QPointF(20, 20), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(&panel, &press);
+  }
+  ASSERT_TRUE(c->Dragging);
+  {
+    QMouseEvent move(QEvent::MouseMove, QPointF(20, 10), QPointF(20, 10), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&panel, &move);
+  }
+  EXPECT_TRUE(c->DragMoved);
+  {
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(20, 10), QPointF(20, 10), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(&panel, &release);
+  }
   EXPECT_GT(c->GetValue(-1), before);
   EXPECT_FALSE(c->Dragging);
 }
