@@ -120,9 +120,11 @@ TEST_P(OwnDataRoundTrip, SaveLoadSaveIsByteIdentical) {
   c->Height = 77;
   c->Width = 55;
   c->Values = {0.375f};
-  c->SetMinText("-3");
+  // A switch's minimum is always 0, and the plain switch's step 1: those are what it stores.
+  const bool isSwitch = dynamic_cast<TSPSwitchBase*>(c) != nullptr;
+  if (!isSwitch) c->SetMinText("-3");
   c->SetMaxText("9.5");
-  c->SetStepText("0.25");
+  if (!dynamic_cast<TSPSwitch*>(c)) c->SetStepText("0.25");
   c->ShowCaption = !c->ShowCaption;
   c->Horizontal = true;
   c->ValueEdit = true;
