@@ -19,6 +19,7 @@
 #include "engine/AudioLock.h"
 #include "song/xsStreamUtils.h"
 #include "support/RecordingHost.h"
+#include "support/TestModules.h"
 
 using namespace designer_test;
 
@@ -39,21 +40,11 @@ void Float(TStream& s, float v) { s.WriteBuffer(&v, 4); }
 
 // A constant signal that is always computed (a fader alone is never critical,
 // so the output would not run a call list for it).
-class TConstKernel : public TDSPControl {
- public:
-  void ProcessBlockFrom() override {
-    for (int32_t i = 0; i < Context->PaddedBlock; ++i) OutputBuffer[i] = Value;
-    Output = Value;
-  }
-  void ProcessVoiceSample() override { OutputBuffer[CurrentVoiceIndex] = Value; }
-  double Value = 0.0;
-};
-
 class TConstFeed : public TSPAlwaysCritical {
  public:
   explicit TConstFeed(double v) : Value(v) { SetPortCounts(0, 1); }
   void CreateVoiceKernel(int voice) override {
-    auto k = std::make_unique<TConstKernel>();
+    auto k = std::make_unique<TLevelKernel>();
     k->Value = Value;
     Kernels[voice] = std::move(k);
   }
