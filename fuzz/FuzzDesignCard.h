@@ -17,12 +17,18 @@ inline std::unique_ptr<TPBPlugin> MakeFuzzDesignCard() {
   l.SeedIds(11);
   m.BeginUpdate();
   for (int i = 0; i < 4; ++i) {
-    auto c = std::make_unique<TSPParamControl>(i == 3 ? TParamControlKind::Switch : TParamControlKind::Fader);
+    std::unique_ptr<TSPGuiController> c;
+    if (i == 3) c = std::make_unique<TSPSwitch>();
+    else c = std::make_unique<TSPFader>();
+    c->SetMinText("0");
+    c->SetMaxText("1");
+    c->SetStepText("0.01");
+    c->DisplayKind = 8;
     c->InPresets = i != 2;
     c->MidiKind = 176;
     c->MidiNumber = 20 + i;
     TProcessorInfo info;
-    info.TypeCode = 26;
+    info.TypeCode = i == 3 ? mcSwitch : mcFader;
     info.New = true;
     l.AdoptProcessor(std::move(c), info);
   }

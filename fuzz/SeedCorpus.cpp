@@ -37,6 +37,7 @@
 #include "designer/CustomProcessor.h"
 #include "designer/DesignFile.h"
 #include "designer/OneSampleDelay.h"
+#include "designer/SPSwitches.h"
 #include "engine/ZlibWrappers.h"
 #include "sequencer/Sequencer.h"
 #include "sequencer/SequencerSongFile.h"
@@ -658,6 +659,33 @@ void DesignSeeds() {
   TMemoryStream modsFile;
   WriteDesignFile(modsFile, mods);
   Put("fuzz_design_file", "math-and-control", 0, modsFile.Bytes());
+  // A front panel: every kind of panel control, a preset, an own skin and a picture.
+  TSPList panel;
+  panel.SetTopLevel(true);
+  auto* pout = add(panel, 1, 1);
+  auto* fader = static_cast<TSPFader*>(add(panel, 26, 2));
+  fader->SetMaxText("10");
+  fader->Values = {0.25f};
+  auto* sw = static_cast<TSPSwitch*>(add(panel, 29, 3));
+  sw->ConnectInput(0, 0, fader);
+  pout->ConnectInput(0, 0, sw);
+  add(panel, 89, 4);
+  add(panel, 50, 5);
+  add(panel, 51, 6);
+  add(panel, 52, 7);
+  auto* picture = static_cast<TSPPicture*>(add(panel, 141, 8));
+  picture->SetPicture(TPictureData{std::vector<uint8_t>{'B', 'M', 0, 0, 0, 0}}, "logo.bmp");
+  auto* meter = add(panel, 149, 9);
+  meter->ConnectInput(0, 0, fader);
+  panel.SavePreset(-1, "Full", false);
+  auto skin = std::make_unique<TSPTheme>();
+  skin->SetName("Own");
+  skin->Knobs.Add()->SetName("Knob");
+  skin->Surfaces.Add()->SetName("Plate");
+  panel.SetOwnSkin(std::move(skin));
+  TMemoryStream panelFile;
+  WriteDesignFile(panelFile, panel);
+  Put("fuzz_design_file", "panel", 0, panelFile.Bytes());
 }
 
 void SamplerSeeds() {

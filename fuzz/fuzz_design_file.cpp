@@ -4,7 +4,10 @@
 // read and write again to the same bytes.
 #include "FuzzSupport.h"
 #include "designer/DesignFile.h"
+#include "designer/PanelRecord.h"
 #include "designer/ProcessorList.h"
+#include "designer/SPSwitches.h"
+#include "ui/PictureDecoder.h"
 
 namespace {
 
@@ -42,5 +45,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A module gets a fresh id each time it is opened.
   if (kind == TDesignFileKind::Module && again.ProcessorCount() > 0) again.Processor(0)->Id = list.Processor(0)->Id;
   FuzzExpectSameBytes("design", first, Write(again, kind));
+  // What the panel of the design reads: its presets, pictures, parameter order, snapping.
+  for (const TSPXPreset& preset : list.Presets) {
+    TMemoryStream s;
+    s.WriteBuffer(preset.Record.data(), preset.Record.size());
+    s.SetPosition(0);
+    TPanelRecord record;
+    try {
+      if (ParsePanelRecord(s, record, true)) ApplyPanelRecord(list, record, 0);
+    } catch (const EStreamError&) {
+    }
+  }
+  std::vector<TSPGuiController*> controls;
+  CollectParamControls(list, controls);
+  list.ForEachProcessor([](TSPBase* p) {
+    if (auto* picture = dynamic_cast<TSPPicture*>(p)) {
+      TPicture decoded;
+      DecodePicture(std::string(picture->Picture.Bytes.begin(), picture->Picture.Bytes.end()), decoded);
+    }
+  });
+  list.SnapAllToGrid(8);
   return 0;
 }

@@ -16,7 +16,7 @@ namespace {
 
 void ResetFaders(TPBPlugin& card) {
   for (int32_t k = TPBPlugin::BaseParamCount(); k < card.ParamCount(); ++k)
-    if (TSPParamControl* c = card.ParamControl(k)) c->Values.assign(c->Values.size(), 0.0f);
+    if (TSPGuiController* c = card.ParamControl(k)) c->Values.assign(c->Values.size(), 0.0f);
   for (auto& p : card.Programs) p.Name.clear();
 }
 

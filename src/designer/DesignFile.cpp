@@ -7,6 +7,7 @@
 #include "designer/CustomProcessor.h"
 #include "designer/ModuleCodes.h"
 #include "designer/ProcessorList.h"
+#include "designer/SPSwitches.h"
 #include "designer/VersionText.h"
 #include "song/xsStreamUtils.h"
 
@@ -375,6 +376,8 @@ void WriteProcessor(TStream& s, const TSPBase& p) {
   if (const auto* c = dynamic_cast<const TSignalProcessorContainer*>(&p)) {
     WritePictureToStream(s, c->Picture, c->PictureFileName);
     WriteDesign(s, *c->InnerList);
+  } else if (const auto* picture = dynamic_cast<const TSPPicture*>(&p)) {
+    WritePictureToStream(s, picture->Picture, picture->FileName);
   }
   p.SaveToStream(s);
   WriteInt32(s, 0);
@@ -429,6 +432,8 @@ TSPBase* ReadProcessor(TStream& s, TSPList& list, const std::string& version, in
     std::string nestedVersion;
     ReadDesign(s, *c->InnerList, nestedVersion, depth + 1);
     c->SyncPorts();
+  } else if (auto* picture = dynamic_cast<TSPPicture*>(p)) {
+    ReadPictureFromStream(s, picture->Picture, picture->FileName);
   }
   p->LoadFromStream(s, version);
   SkipExtension(s);
@@ -519,10 +524,7 @@ void WriteDesign(TStream& s, TSPList& list) {
   WriteProcessors(s, list, false);
   WriteConnections(s, list, false);
   WritePanelPresets(s, list);
-  if (list.IsTopLevel() && list.HasSkinBlock) {
-    s.WriteBuffer("INLSPT", 6);
-    s.WriteBuffer(list.SkinBlock.data(), list.SkinBlock.size());
-  }
+  list.WriteSkinBlock(s, false, false);
 }
 
 void ReadDesign(TStream& s, TSPList& list, std::string& version, int depth) {
@@ -548,15 +550,7 @@ void ReadDesign(TStream& s, TSPList& list, std::string& version, int depth) {
   }
   if (VersionAtLeast(version, "1.63") && list.IsTopLevel()) {
     CheckTagNotCut(s, 6, "skin block");
-    const int64_t at = s.GetPosition();
-    char tag[6];
-    if (s.Read(tag, 6) == 6 && std::memcmp(tag, "INLSPT", 6) == 0) {
-      list.SkinBlock.resize(static_cast<size_t>(s.Remaining()));
-      s.ReadBuffer(list.SkinBlock.data(), list.SkinBlock.size());
-      list.HasSkinBlock = true;
-    } else {
-      s.SetPosition(at);
-    }
+    list.ReadSkinBlock(s);
   }
 }
 

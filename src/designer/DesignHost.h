@@ -3,6 +3,7 @@
 // implements it; tests use a recording double.
 
 #include <cstdint>
+#include <string>
 
 #include "engine/DSPBase.h"
 
@@ -28,6 +29,12 @@ class TDesignHost {
   virtual void ClearDesignPorts() = 0;
   virtual int16_t CurrentProgram() const = 0;
   virtual TDSPRateContext* RateContext() = 0;
+  // A panel gesture on the design's parameter `index` (normalised value); the
+  // card sets it back into the control. False when the host has no such
+  // parameter (the control then takes the value itself). GUI thread.
+  virtual bool SetParamFromPanel(int32_t /*index*/, bool /*flag*/, double /*value*/) { return false; }
+  // The card's text of a parameter value of a display kind.
+  virtual std::string FormatParamText(int32_t kind, double value, double min, double max);
   // The card keeps its rack wiring while its design is replaced.
   virtual void SaveConnections() {}
   virtual void LoadConnections() {}

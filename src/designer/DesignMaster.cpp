@@ -10,6 +10,7 @@
 #include "designer/CardSums.h"
 #include "designer/DesignFile.h"
 #include "designer/DesignHost.h"
+#include "designer/SPVUMeter.h"
 
 namespace {
 std::chrono::steady_clock::time_point SystemNow() { return std::chrono::steady_clock::now(); }
@@ -180,6 +181,9 @@ void TSPMaster::CollectHooks() {
   Meters.clear();
   List_->CollectByType(149, Meters);
   MeterHook_ = Meters.empty() ? &TSPMaster::NoHook : &TSPMaster::MeterUpdate;
+  BoundMeters.clear();
+  for (TSPBase* m : Meters)
+    if (auto* meter = dynamic_cast<TSPVUMeter*>(m); meter && meter->BindInput()) BoundMeters.push_back(meter);
 }
 
 void TSPMaster::NotifyListeners(const std::vector<TSPBase*>& list) {
@@ -197,6 +201,7 @@ bool TSPMaster::ProcessBlock(int32_t samples) {
   bool sound = false;
   for (TOutputChannelSum* o : Outputs) sound = o->RunCallList() || sound;
   AdvanceVoices(samples);
+  for (TSPVUMeter* m : BoundMeters) m->UpdateLevel(samples);
   (this->*IdleHook_)();
   (this->*MeterHook_)();
   return sound;
@@ -468,6 +473,7 @@ void TSPMaster::ForgetProcessor(TSPBase* p) {
                   &RpnModules, &NrpnModules, &PitchBendModules, &IdleModules, &Meters})
     std::erase(*v, p);
   std::erase(Outputs, static_cast<TOutputChannelSum*>(dynamic_cast<TOutputChannelSum*>(p)));
+  std::erase_if(BoundMeters, [p](TSPVUMeter* m) { return static_cast<TSPBase*>(m) == p; });
   IdleHook_ = IdleModules.empty() ? &TSPMaster::NoHook : IdleHook_;
   MeterHook_ = Meters.empty() ? &TSPMaster::NoHook : MeterHook_;
 }

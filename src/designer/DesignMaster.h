@@ -116,6 +116,8 @@ class TSPMaster : public TDSPBaseControl {
       BeatValueModules, TickLengthModules, SpareHostModules, ControllerModules, OneSampleDelays, RpnModules,
       NrpnModules, PitchBendModules, IdleModules, Meters;
   std::vector<TOutputChannelSum*> Outputs;
+  // The meters bound at the last compile; updated after every block.
+  std::vector<class TSPVUMeter*> BoundMeters;
 
  private:
   void CollectModules();

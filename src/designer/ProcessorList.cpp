@@ -10,6 +10,7 @@
 #include "designer/ModuleRegistry.h"
 #include "designer/OneSampleDelay.h"
 #include "song/xsStreamUtils.h"
+#include "ui/SkinThemes.h"
 
 // ---- factory ------------------------------------------------------------------------
 

@@ -14,7 +14,24 @@
 
 class TOutputChannelSum;
 class TSignalProcessorContainer;
+class TSPGuiControl;
 class TSPList;
+class TSPTheme;
+class TSPThemeControl;
+
+// A window that shows a list's panel (the designer's panel control, a test's
+// stand-in). The list never owns its views. GUI thread.
+class TPanelView {
+ public:
+  virtual ~TPanelView() = default;
+  // Repaint everything from the list's cached image.
+  virtual void InvalidatePanel() = 0;
+  // Presets or values changed: refresh what the view shows.
+  virtual void RefreshPanel() { InvalidatePanel(); }
+  virtual void ArrangePanel() {}
+  // Redraw only the control's rectangle (the cache first, then the screen).
+  virtual void RedrawControl(TSPGuiControl& control) = 0;
+};
 
 // The nested list of a custom processor, or null.
 TSPList* NestedListOf(const TSPBase* p);
@@ -37,6 +54,9 @@ struct TSPXPreset {
   std::string Name;
   std::vector<uint8_t> Record;
 };
+
+// The model dialog that saves a panel preset: fields "Name", "Index", "SaveNew" ("1"), "Presets" (lines).
+inline constexpr const char* kSavePanelPresetDialog = "Save Panel Preset";
 
 // True when a class is registered under the code (ModuleRegistry.h).
 bool IsProcessorCodeKnown(int32_t typeCode);
@@ -129,6 +149,68 @@ class TSPList {
   std::vector<uint8_t> SkinBlock;
   bool HasSkinBlock = false;
 
+  // ---- panel (PanelList.cpp) ----
+  // The panel cache must be drawn again before it is shown.
+  bool PanelImageStale = true;
+  std::vector<TPanelView*> Panels;  // not owned
+  std::shared_ptr<void> PanelCache;  // the drawing side's images, freed with the list
+  void Modified(bool repaint, bool rebuild);
+  bool HasOwnPanel() const;
+  // Where this list draws in the bitmaps of the list that has the panel.
+  void PanelOrigin(int32_t& x, int32_t& y) const;
+  // A point of this list's panel as a point of the panel that shows it.
+  void AddPanelOffset(int32_t& x, int32_t& y) const;
+  // The list whose panel shows this list's controls.
+  TSPList* PanelOwner();
+  bool HasVisibleControls() const;
+  void AttachView(TPanelView* view);
+  void RemovePanel(TPanelView* view);
+  void InvalidatePanels();
+  void UpdatePanelLayout();
+  void UpdatePanels();
+  // Each of left, top, height and width raised to the next multiple of the grid.
+  void SnapPanelToGrid(int32_t grid);
+  void SnapAllToGrid(int32_t grid);
+  void SnapToGridAndRedraw(int32_t grid);
+
+  // ---- presets (PanelList.cpp) ----
+  int64_t WritePresetRecord(TStream& s, int32_t program, bool withoutName);
+  // 0 when the tag is absent (the stream stays where it was).
+  int64_t ReadPresetRecord(TStream& s, int32_t program, bool withoutName);
+  // Stores the panel's values for the card's current program into preset
+  // `index`, or a new preset when asked or when the index names none; answers the index used.
+  int32_t SavePreset(int32_t index, const std::string& name, bool asNew);
+  // Opens the save dialog ("Save Panel Preset"); false on Cancel.
+  bool SavePresetDialog(int32_t index);
+  int32_t ResaveAllPresets();
+  int32_t DeletePreset(int32_t index);
+  bool ClearPresetsDialog();
+  int32_t ApplyPreset(int32_t index);
+  bool SelectPreset(int32_t index);
+  std::vector<std::string> PresetNames() const;
+  // The preset being saved or applied, -10000 when none.
+  static int32_t PresetSlot;
+
+  // ---- skins (PanelList.cpp) ----
+  // A system skin by index, else the design's own skin, else none.
+  const TSPTheme* CurrentSkin() const;
+  const TSPThemeControl* CurrentStyle() const;
+  void SetSkinIndex(int32_t index);
+  bool UsesOwnSkin() const;
+  void DropOwnSkin();
+  // Takes a skin as the design's own (index -1); its record is stored with the design.
+  void SetOwnSkin(std::unique_ptr<TSPTheme> skin);
+  const TSPTheme* OwnSkin() const;
+  bool OpenSkinFile();
+  bool SaveSkinFile();
+  // "INLSPT" and the skin record; nothing for a nested list or without a skin to write.
+  void WriteSkinBlock(TStream& s, bool allowSystemSkin, bool resetUnusedStyles);
+  // False, with the stream where it was, without the tag. The record's bytes
+  // are kept as read (written back unchanged); a record that does not parse
+  // is kept as bytes and the design shows no own skin.
+  bool ReadSkinBlock(TStream& s);
+  void ResetUnusedStyles(TSPTheme& skin, bool remove) const;
+
   TSPMaster* Master = nullptr;
   TSPList* ParentList = nullptr;
   TSignalProcessorContainer* Container = nullptr;
@@ -138,6 +220,7 @@ class TSPList {
   std::vector<std::unique_ptr<TSPBase>> Processors;
 
  private:
+  std::unique_ptr<TSPTheme> OwnSkin_;
   int32_t VoiceCount_ = 1;
   bool TopLevel = false;
   std::mt19937 Rng_{std::random_device{}()};

@@ -21,6 +21,8 @@
 
 namespace {
 
+enum class TParamControlKind { Fader, Switch, MultiSwitch };
+
 struct TFaderSetup {
   float Min = 0.0f, Max = 1.0f, Step = 0.01f;
   int16_t Type = 8;
@@ -38,11 +40,11 @@ TProcessorInfo Info(int32_t code) {
 
 // Note pitch into a sine, times the first fader, over the voices into the
 // design output; the other faders feed nothing. Opened as a load would.
-std::vector<TSPParamControl*> BuildSineDesign(TPBPlugin& card, const std::vector<TFaderSetup>& setups) {
+std::vector<TSPGuiController*> BuildSineDesign(TPBPlugin& card, const std::vector<TFaderSetup>& setups) {
   RegisterDesignerModules();
   TSPMaster& m = card.Master();
   TSPList& l = *m.List();
-  std::vector<TSPParamControl*> faders;
+  std::vector<TSPGuiController*> faders;
   l.SeedIds(7);  // every card gets the same ids, as when they open one design file
   m.BeginUpdate();
   auto add = [&](int32_t code) {
@@ -56,19 +58,26 @@ std::vector<TSPParamControl*> BuildSineDesign(TPBPlugin& card, const std::vector
   TSPBase* mul = add(27);
   TSPBase* voices = add(TSPVoiceCombiner::kModule.Code);
   for (size_t i = 0; i < setups.size(); ++i) {
-    auto c = std::make_unique<TSPParamControl>(setups[i].Kind);
-    c->Minimum = setups[i].Min;
-    c->Maximum = setups[i].Max;
-    c->Increment = setups[i].Step;
-    c->DataType = setups[i].Type;
+    std::unique_ptr<TSPGuiController> c;
+    int32_t code = mcFader;
+    switch (setups[i].Kind) {
+      case TParamControlKind::Fader: c = std::make_unique<TSPFader>(); break;
+      case TParamControlKind::Switch: c = std::make_unique<TSPSwitch>(); code = mcSwitch; break;
+      case TParamControlKind::MultiSwitch: c = std::make_unique<TSPMultiSwitch>(); code = mcMultiSwitch; break;
+    }
+    c->SetMinText(RangeNumberText(setups[i].Min));
+    c->SetMaxText(RangeNumberText(setups[i].Max));
+    c->SetStepText(RangeNumberText(setups[i].Step));
+    c->DisplayKind = setups[i].Type;
     c->MidiKind = setups[i].MidiKind;
     c->MidiNumber = setups[i].MidiNumber;
-    c->InputCount = setups[i].Inputs;
+    if (setups[i].Kind == TParamControlKind::Switch)
+      while (c->InputCount() < setups[i].Inputs) c->AppendInput(c->NewPort(true));
     c->Caption = "Fader " + std::to_string(i);
     c->Description = "fader number " + std::to_string(i);
     c->Values = {i == 0 ? 1.0f : 0.0f};
-    TProcessorInfo info = Info(26);
-    faders.push_back(static_cast<TSPParamControl*>(l.AdoptProcessor(std::move(c), info)));
+    TProcessorInfo info = Info(code);
+    faders.push_back(static_cast<TSPGuiController*>(l.AdoptProcessor(std::move(c), info)));
   }
   sine->ConnectInput(0, 0, pitch);
   mul->ConnectInput(0, 0, sine);
@@ -104,7 +113,7 @@ class DesignCardTest : public RackTest {
     Rack->RenderAudio(slice.data(), static_cast<int32_t>(slice.size()));
   }
   std::vector<int32_t> Ids;
-  std::vector<TSPParamControl*> Faders;
+  std::vector<TSPGuiController*> Faders;
 };
 
 TEST_F(DesignCardTest, SineDesignPlaysNote69At440HzAndStopsWhenRemoved) {
@@ -274,9 +283,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DesignCardTest, SetValueRoundsAutomationDoesNot) {
   TPBPlugin& card = NewCard({{0.0f, 2.0f, 0.1f, 8}});
   card.SetParamValue(10, 0.6);
-  EXPECT_FLOAT_EQ(Faders[0]->GetControlValue(-1), 1.0f);
+  EXPECT_FLOAT_EQ(Faders[0]->GetValue(-1), 1.0f);
   card.SetParamValueAutomated(10, 0.6);
-  EXPECT_FLOAT_EQ(Faders[0]->GetControlValue(-1), 0.6f);
+  EXPECT_FLOAT_EQ(Faders[0]->GetValue(-1), 0.6f);
   EXPECT_FLOAT_EQ(card.GetParamValue(10), 0.6f);
   EXPECT_EQ(card.GetParamInt(10), 1);
   EXPECT_FLOAT_EQ(card.GetParamNormalized(10), 0.3f);
@@ -292,13 +301,13 @@ TEST_F(DesignCardTest, AutomationControllersAndProgramsReachFadersWithoutAllocat
 
   const uint64_t before = ThreadAllocationCount();
   card.SetParamValueAutomated(10, 0.25);
-  const float automated = Faders[0]->GetControlValue(-1);
+  const float automated = Faders[0]->GetValue(-1);
   card.MidiIn({176, 74, 127, 0});  // controller 74 -> fader 0
   RenderInto(slice);
-  const float byController = Faders[0]->GetControlValue(-1);
+  const float byController = Faders[0]->GetValue(-1);
   card.MidiIn({21, 18, 16383, 0});  // NRPN 18 -> fader 2
   RenderInto(slice);
-  const float byNrpn = Faders[2]->GetControlValue(-1);
+  const float byNrpn = Faders[2]->GetValue(-1);
   card.MidiIn({192, 0, 3, 0});  // program 3
   RenderInto(slice);
   const uint64_t after = ThreadAllocationCount();
@@ -340,7 +349,7 @@ TEST_F(DesignCardTest, ControllerAndNrpnNumbersOutsideTheirRangesNeverReachTheDe
 
 // ---- programs and banks ------------------------------------------------------------------------
 
-void NamePrograms(TPBPlugin& card, const std::vector<TSPParamControl*>& faders) {
+void NamePrograms(TPBPlugin& card, const std::vector<TSPGuiController*>& faders) {
   for (int32_t p = 0; p < 5; ++p) {
     card.Programs[static_cast<size_t>(p)].Name = "Program " + std::to_string(p);
     for (size_t f = 0; f < faders.size(); ++f) faders[f]->SetNormalizedValue(p, 0.1f * p + 0.05f * f);
@@ -495,10 +504,10 @@ TEST_F(DesignCardTest, PresetsWithNamesBecomeProgramsAndTheCurrentProgramStays) 
   EXPECT_EQ(card.GetProgramName(1), "Untouched");
   EXPECT_EQ(card.GetProgramName(2), "Third");
   EXPECT_EQ(card.GetProgramName(3), "Fourth");
-  EXPECT_FLOAT_EQ(Faders[1]->GetControlValue(0), -2.0f);
+  EXPECT_FLOAT_EQ(Faders[1]->GetValue(0), -2.0f);
   EXPECT_FLOAT_EQ(Faders[1]->GetNormalizedValue(1), 0.9f);
-  EXPECT_FLOAT_EQ(Faders[1]->GetControlValue(2), 0.0f);
-  EXPECT_FLOAT_EQ(Faders[1]->GetControlValue(3), 1.0f);
+  EXPECT_FLOAT_EQ(Faders[1]->GetValue(2), 0.0f);
+  EXPECT_FLOAT_EQ(Faders[1]->GetValue(3), 1.0f);
 }
 
 TEST_F(DesignCardTest, PresetsBeyondTheProgramTableAreNotConverted) {
@@ -526,68 +535,6 @@ TEST_F(DesignCardTest, ADamagedPresetKeepsItsProgramsValues) {
   card.ConvertPresetsToPrograms();
   EXPECT_FLOAT_EQ(Faders[0]->GetNormalizedValue(0), 0.2f);
   EXPECT_EQ(card.GetProgramName(0), "Bad");
-}
-
-// ---- the control's own data ---------------------------------------------------------------------
-
-TEST(ParamControlOwnData, SavesAndLoadsByteForByteAndHoldsOddValuesInRange) {
-  TSPParamControl c;
-  c.Minimum = -2.0f;
-  c.Maximum = 3.0f;
-  c.Increment = 0.25f;
-  c.DataType = 26;
-  c.InputCount = 4;
-  c.MidiKind = 21;
-  c.MidiNumber = 1234;
-  c.InPresets = false;
-  c.Values = {0.625f};
-  TMemoryStream first;
-  c.SaveToStream(first);
-  first.SetPosition(0);
-  TSPParamControl d;
-  d.LoadFromStream(first, "2.10");
-  TMemoryStream second;
-  d.SaveToStream(second);
-  EXPECT_EQ(first.Bytes(), second.Bytes());
-
-  // NaN limits, a huge position count, a controller number of 300, a value above 1.
-  TMemoryStream odd;
-  const float nan = std::nanf(""), big = 7.0f;
-  odd.WriteBuffer(&big, 4);
-  odd.WriteBuffer(&nan, 4);
-  odd.WriteBuffer(&nan, 4);
-  odd.WriteBuffer(&nan, 4);
-  WriteInt16(odd, 8);
-  WriteInt32(odd, 1 << 30);
-  WriteInt32(odd, 176);
-  WriteInt32(odd, 300);
-  WriteByte(odd, 1);
-  odd.SetPosition(0);
-  TSPParamControl e;
-  e.LoadFromStream(odd, "2.10");
-  EXPECT_EQ(e.Minimum, 0.0f);
-  EXPECT_EQ(e.Maximum, 1.0f);
-  EXPECT_EQ(e.Increment, 0.0f);
-  EXPECT_EQ(e.InputCount, TSPParamControl::kMaxSwitchPositions);
-  EXPECT_GE(e.MidiNumber, 0);
-  EXPECT_LE(e.MidiNumber, 127);
-  EXPECT_EQ(e.GetNormalizedValue(0), 1.0f);
-}
-
-TEST(ParamControlValues, ProgramsFollowThePresetsOption) {
-  TSPParamControl c;
-  c.Minimum = 10.0f;
-  c.Maximum = 20.0f;
-  c.SetControlValue(4, 15.0f);
-  EXPECT_EQ(c.Values.size(), 5u);
-  EXPECT_FLOAT_EQ(c.GetControlValue(4), 15.0f);
-  EXPECT_FLOAT_EQ(c.GetControlValue(9), 10.0f);  // beyond: element 0
-  c.InPresets = false;
-  c.SetNormalizedValue(7, 2.0f);
-  EXPECT_FLOAT_EQ(c.GetNormalizedValue(3), 1.0f);
-  c.Maximum = c.Minimum;
-  c.SetControlValue(0, 99.0f);  // a zero-width range gives 0
-  EXPECT_FLOAT_EQ(c.GetNormalizedValue(0), 0.0f);
 }
 
 }  // namespace

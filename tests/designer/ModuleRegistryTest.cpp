@@ -6,6 +6,7 @@
 
 #include "designer/ModuleRegistry.h"
 #include "designer/ProcessorList.h"
+#include "designer/SPFader.h"
 #include "designer/modules/DesignerModules.h"
 
 namespace {
@@ -17,19 +18,18 @@ TModuleRegistry EveryGroup() {
   return r;
 }
 
-// Panel controls are the only assigned codes without a class yet.
-TEST(ModuleRegistry, EveryAssignedCodeButThePanelControlsHasAClassOfItsOwnCode) {
+TEST(ModuleRegistry, EveryAssignedCodeHasAClassOfItsOwnCode) {
   const TModuleRegistry r = EveryGroup();
   int registered = 0;
   for (int32_t code = -1; code <= 176; ++code) {
     const TModuleIdentity id = ModuleIdentity(static_cast<TModuleCode>(code));
-    const bool wanted = id.ClassName != nullptr && id.Category != TModuleCategory::Panel;
+    const bool wanted = id.ClassName != nullptr;
     EXPECT_EQ(r.Knows(code), wanted) << code;
     if (!r.Knows(code)) continue;
     ++registered;
     EXPECT_NE(r.Create(code), nullptr) << code;
   }
-  EXPECT_EQ(registered, 148);
+  EXPECT_EQ(registered, 156);
 }
 
 struct TOther : TSPBase {
@@ -42,7 +42,7 @@ TEST(ModuleRegistry, ARegistrationReplacesTheClassOfItsCodeOnly) {
   r.Register<TOther>();
   EXPECT_NE(dynamic_cast<TOther*>(r.Create(mcSine).get()), nullptr);
   EXPECT_EQ(typeid(*r.Create(mcCosine)).name(), cosine);
-  EXPECT_EQ(r.Create(mcFader), nullptr);
+  EXPECT_NE(dynamic_cast<TSPFader*>(r.Create(mcFader).get()), nullptr);
   EXPECT_EQ(r.Create(71), nullptr);
 }
 

@@ -38,6 +38,9 @@
 #include "dialogs/gui/WaveRecordDlg.h"
 #include "dialogs/gui/SaveAudioFileDlg.h"
 #include "audio/WaveRecordDialogs.h"
+#include "designer/DesignerProperties.h"
+#include "designer/ProcessorList.h"
+#include "designer/gui/DesignerDialogs.h"
 #include "dialogs/gui/SamplerBankDialogs.h"
 #include "plugin/gui/ControllerMapDialog.h"
 #include "plugin/gui/OldControllerMapDialog.h"
@@ -196,4 +199,11 @@ void InstallQtDialogs() {
     f["Choice"] = std::to_string(ExecConvertOldCCDialog(parent));
     return true;
   });
+  // The designer's property and information dialogs and its panel-preset save dialog.
+  RegisterQtDialog(kDesignInfoDialog, [](QWidget* p, TDialogFields& f) { return ExecDesignInfoDialog(f, p); });
+  RegisterQtDialog(kDesignSettingsDialog, [](QWidget* p, TDialogFields& f) { return ExecDesignSettingsDialog(f, p); });
+  RegisterQtDialog(kPortPropertiesDialog, [](QWidget* p, TDialogFields& f) { return ExecPortPropertiesDialog(f, p); });
+  RegisterQtDialog(kProcessorPropertiesDialog,
+                   [](QWidget* p, TDialogFields& f) { return ExecProcessorPropertiesDialog(f, p); });
+  RegisterQtDialog(kSavePanelPresetDialog, [](QWidget* p, TDialogFields& f) { return ExecSavePanelPresetDialog(f, p); });
 }

@@ -9,6 +9,7 @@
 #include "base/MidiStatus.h"
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
+#include "plugin/ParamValueText.h"
 #include "designer/CardSums.h"
 #include "song/xsStreamUtils.h"
 
@@ -57,6 +58,16 @@ class TPBPlugin::THostLink : public TDesignHost {
   void SaveConnections() override { Card_.SaveInputWires(); }
   void LoadConnections() override { Card_.RestoreInputWires(); }
   int16_t CurrentProgram() const override { return Card_.TDSPBasePlugin::CurrentProgram; }
+  bool SetParamFromPanel(int32_t index, bool flag, double value) override {
+    if (!Card_.ParamControl(index)) return false;
+    Card_.SetParamFromPanel(index, flag, value);
+    return true;
+  }
+  std::string FormatParamText(int32_t kind, double value, double min, double max) override {
+    std::string text;
+    FormatParamValue(static_cast<int>(kind), text, value, min, max);
+    return text;
+  }
   TDSPRateContext* RateContext() override { return Card_.Context; }
 
  private:
@@ -110,7 +121,7 @@ void TPBPlugin::RestoreInputWires() {
   SavedInputWires_.clear();
 }
 
-TSPParamControl* TPBPlugin::ParamControl(int32_t k) const {
+TSPGuiController* TPBPlugin::ParamControl(int32_t k) const {
   const int32_t d = k - kBaseParamCount;
   return d >= 0 && d < static_cast<int32_t>(Controls_.size()) ? Controls_[static_cast<size_t>(d)] : nullptr;
 }
@@ -119,39 +130,39 @@ TSPParamControl* TPBPlugin::ParamControl(int32_t k) const {
 
 float TPBPlugin::GetParamValue(int32_t k) {
   if (k < kBaseParamCount) return TPBPluginBase::GetParamValue(k);
-  const TSPParamControl* c = ParamControl(k);
-  return c ? c->GetControlValue(-1) : 0.0f;
+  const TSPGuiController* c = ParamControl(k);
+  return c ? c->GetValue(-1) : 0.0f;
 }
 
 int32_t TPBPlugin::GetParamInt(int32_t k) { return RoundClamped(GetParamValue(k)); }
 
 float TPBPlugin::GetParamNormalized(int32_t k) {
   if (k < kBaseParamCount) return TPBPluginBase::GetParamNormalized(k);
-  const TSPParamControl* c = ParamControl(k);
+  const TSPGuiController* c = ParamControl(k);
   return c ? c->GetNormalizedValue(-1) : 0.0f;
 }
 
 void TPBPlugin::SetParamValue(int32_t k, double x) {
   if (k < kBaseParamCount) return TPBPluginBase::SetParamValue(k, x);
   if (std::isnan(x)) return;
-  if (TSPParamControl* c = ParamControl(k)) c->SetControlValue(-1, static_cast<float>(RoundClamped(x)));
+  if (TSPGuiController* c = ParamControl(k)) c->SetValue(-1, static_cast<float>(RoundClamped(x)));
 }
 
 void TPBPlugin::SetParamValueAutomated(int32_t k, double x) {
   if (k < kBaseParamCount) return TPBPluginBase::SetParamValueAutomated(k, x);
   if (std::isnan(x)) return;
-  if (TSPParamControl* c = ParamControl(k)) c->SetControlValue(-1, static_cast<float>(x));
+  if (TSPGuiController* c = ParamControl(k)) c->SetValue(-1, static_cast<float>(x));
 }
 
 void TPBPlugin::SetParamNormalized(int32_t k, double x) {
   if (k < kBaseParamCount) return TPBPluginBase::SetParamNormalized(k, x);
   if (std::isnan(x)) return;
-  if (TSPParamControl* c = ParamControl(k)) c->SetNormalizedValue(-1, static_cast<float>(x));
+  if (TSPGuiController* c = ParamControl(k)) c->SetNormalizedValue(-1, static_cast<float>(x));
 }
 
 void TPBPlugin::CtrlChanged(int32_t k) {
   if (k < kBaseParamCount) return TPBPluginBase::CtrlChanged(k);
-  if (TSPParamControl* c = ParamControl(k)) c->ValueChanged();
+  if (TSPGuiController* c = ParamControl(k)) c->ValueChanged();
 }
 
 void TPBPlugin::SetParamFromPanel(int32_t k, bool flag, double value) {
@@ -180,49 +191,43 @@ void TPBPlugin::DeclareParams() {
   TPBPluginBase::DeclareParams();
   for (int32_t d = 0; d < n && kBaseParamCount + d < ParamInfoCount(); ++d) {
     const int32_t k = kBaseParamCount + d;
-    TSPParamControl& c = *Controls_[static_cast<size_t>(d)];
+    TSPGuiController& c = *Controls_[static_cast<size_t>(d)];
     c.Index = k;
     TParamDescriptor& p = Descriptor(k);
     ClearParamDescriptor(p);
-    p.MinValue = c.Minimum;
-    p.MaxValue = c.Maximum;
-    p.Scale = c.Increment;
+    p.MinValue = c.Min;
+    p.MaxValue = c.Max;
+    p.Scale = c.Step;
     p.Step = 1.0f;
     p.DefaultNorm = 0.0f;
     p.Flags = 0;
     p.ShortName = c.Caption.substr(0, kParamShortNameLength);
     p.Description = c.Description.substr(0, kParamDescriptionLength);
     p.IsGlobal = true;
-    // A knob for a fader, a value list for the others, in rows on the design's panel.
-    const bool fader = c.ControlKind() == TParamControlKind::Fader;
+    // A knob for a fader, a value list for the switches, in rows on the design's panel.
+    const bool fader = dynamic_cast<const TSPFader*>(&c) != nullptr;
     PlaceControl(p, fader ? 1 : 25, kDesignPanel, 8 + kCellWidth * (d % kCellsPerRow) + (fader ? 24 : 0),
                  6 + kCellHeight * (d / kCellsPerRow), 1, c.Caption, 0);
-    switch (c.ControlKind()) {
-      case TParamControlKind::Fader: {
-        p.Kind = c.DataType;
-        // A stored step of 0 or less would make the scale infinite.
-        const double step = c.Increment;
-        const double r = step == 1.0 || !(step > 0.0) ? 1.0 : (static_cast<double>(c.Maximum) - c.Minimum) / step;
-        const int32_t iMin = RoundClamped(r * c.Minimum), iMax = RoundClamped(r * c.Maximum);
-        switch (c.DataType) {
-          case 8: case 25: p.IntMin = iMin; p.IntMax = iMax; break;
-          case 12: p.IntMin = 0; p.IntMax = 127; break;
-          case 26: p.IntMin = RoundClamped(c.Minimum * 100.0); p.IntMax = RoundClamped(c.Maximum * 100.0); break;
-          default: p.IntMin = 0; p.IntMax = 1; break;
-        }
-        break;
+    if (fader) {
+      p.Kind = static_cast<int16_t>(c.DisplayKind);
+      // A stored step of 0 or less would make the scale infinite.
+      const double step = c.Step;
+      const double r = step == 1.0 || !(step > 0.0) ? 1.0 : (static_cast<double>(c.Max) - c.Min) / step;
+      const int32_t iMin = RoundClamped(r * c.Min), iMax = RoundClamped(r * c.Max);
+      switch (c.DisplayKind) {
+        case 8: case 25: p.IntMin = iMin; p.IntMax = iMax; break;
+        case 12: p.IntMin = 0; p.IntMax = 127; break;
+        case 26: p.IntMin = RoundClamped(c.Min * 100.0); p.IntMax = RoundClamped(c.Max * 100.0); break;
+        default: p.IntMin = 0; p.IntMax = 1; break;
       }
-      case TParamControlKind::Switch:
-        p.Kind = 8;
-        p.IntMin = 0;
-        p.IntMax = c.InputCount - 1;
-        break;
-      case TParamControlKind::MultiSwitch:
-        p.Kind = 8;
-        p.IntMin = 0;
-        p.IntMax = RoundClamped(c.Maximum);
-        break;
-      case TParamControlKind::Other: p.Kind = 8; break;
+    } else if (dynamic_cast<const TSPMultiSwitch*>(&c)) {
+      p.Kind = 8;
+      p.IntMin = 0;
+      p.IntMax = RoundClamped(c.Max);
+    } else {
+      p.Kind = 8;
+      p.IntMin = 0;
+      p.IntMax = std::max(0, c.InputCount() - 1);
     }
   }
   EditorHeight = 36 + DesignPanelHeight(n) + 2;
@@ -237,7 +242,7 @@ void TPBPlugin::ArrangeEditor(TEffectEditorLayout& layout) {
 void TPBPlugin::AddDesignMappings(TParamCtrlMap& map) {
   for (int32_t d = 0; d < static_cast<int32_t>(Controls_.size()); ++d) {
     const int32_t k = kBaseParamCount + d;
-    const TSPParamControl& c = *Controls_[static_cast<size_t>(d)];
+    const TSPGuiController& c = *Controls_[static_cast<size_t>(d)];
     const int32_t nrpn = k + (kBaseParamCount != 0 ? 6 : 16);
     if (nrpn >= 0 && nrpn < 16384)
       if (TParamCtrl* t = map.AddMapping(ctrlkind::kNRPN, kTargetParameter, k, nrpn)) t->DisplayMark = 1;
@@ -276,7 +281,7 @@ void TPBPlugin::BuildDesignParams() {
       for (int32_t i = 0; i < ParameterCount && i < static_cast<int32_t>(p.Values.size()); ++i)
         p.Values[static_cast<size_t>(i)] = i < ParamInfoCount() ? Descriptor(i).DefaultNorm : 0.0f;
     // Programs beyond a control's values are written on the audio thread: make room now.
-    for (TSPParamControl* c : Controls_)
+    for (TSPGuiController* c : Controls_)
       if (c->InPresets && static_cast<int32_t>(c->Values.size()) < ProgramCount)
         c->Values.resize(static_cast<size_t>(ProgramCount), c->Values.empty() ? 0.0f : c->Values[0]);
   }

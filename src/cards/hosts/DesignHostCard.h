@@ -19,7 +19,8 @@
 #include "cards/base/SynthcardEffectBase1.h"
 #include "designer/DesignHost.h"
 #include "designer/DesignMaster.h"
-#include "designer/ParamControl.h"
+#include "designer/PanelRecord.h"
+#include "designer/SPSwitches.h"
 
 // The rack's module id of the design card.
 inline constexpr const char* kDesignCardModuleId = "PBPLUGIN.DLL";
@@ -48,7 +49,7 @@ class TPBPlugin : public TPBPluginBase {
   static constexpr int32_t BaseParamCount() { return kBaseParamCount; }
   int32_t DesignParamCount() const { return static_cast<int32_t>(Controls_.size()); }
   // Null for a parameter that is not a design parameter.
-  TSPParamControl* ParamControl(int32_t k) const;
+  TSPGuiController* ParamControl(int32_t k) const;
 
   // ---- parameters (a design parameter lives in its control) ----
   float GetParamValue(int32_t k) override;
@@ -122,7 +123,7 @@ class TPBPlugin : public TPBPluginBase {
   void AddDesignMappings(TParamCtrlMap& map);
   std::unique_ptr<THostLink> Link_;
   std::unique_ptr<TSPMaster> Master_;
-  std::vector<TSPParamControl*> Controls_;
+  std::vector<TSPGuiController*> Controls_;
   TSynthCardConnections SavedInputWires_;
   int64_t Instance_ = 0;
 };

@@ -16,6 +16,10 @@
 #include "app/ProjectList.h"
 #include "app/StartupSequence.h"
 #include "app/gui/MainWindow.h"
+#include "cards/hosts/DesignHostCard.h"
+#include "designer/DesignFile.h"
+#include "designer/modules/DesignerModules.h"
+#include "rack/Synth.h"
 #include "audio/AudioTestSupport.h"
 #include "song/SongAudioPool.h"
 #include "base/GlobalSettings.h"
@@ -229,6 +233,52 @@ TEST_F(MainWindowFileTest, DispatcherOpensByExtension) {
     c.Check();
     EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Error), 0u);
   }
+}
+
+// A design file opens into a new design card: its fader and switch become
+// card parameters that automation moves, its meter is bound to the signal.
+TEST_F(MainWindowFileTest, ADesignFileOpensIntoANewDesignCard) {
+  Start();
+  RegisterDesignerModules();
+  const std::string file = home.Path + "panel.scd";
+  {
+    TSPList design;
+    design.SetTopLevel(true);
+    auto add = [&](int32_t code) {
+      TProcessorInfo info;
+      info.TypeCode = code;
+      info.New = true;
+      design.CreateProcessor(info);
+      return info.Processor;
+    };
+    TSPBase* out = add(mcOutputChannelSum);
+    TSPBase* fader = add(mcFader);
+    TSPBase* sw = add(mcSwitch);
+    TSPBase* meter = add(mcVUMeter);
+    sw->ConnectInput(0, 0, fader);
+    out->ConnectInput(0, 0, sw);
+    out->ConnectInput(1, 0, sw);
+    meter->ConnectInput(0, 0, sw);
+    TMemoryStream bytes;
+    WriteDesignFile(bytes, design);
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.Bytes().data()),
+                                                static_cast<std::streamsize>(bytes.GetSize()));
+  }
+  auto* synth = dynamic_cast<TSynth*>(seq->Synth);
+  ASSERT_NE(synth, nullptr);
+  const int32_t cardsBefore = synth->CardCount();
+  window->OpenFileByExtension(file);
+  EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Error), 0u);
+  ASSERT_EQ(synth->CardCount(), cardsBefore + 1);
+  TPBPlugin* card = nullptr;
+  for (int32_t i = 0; i < synth->CardCount() && !card; ++i) card = dynamic_cast<TPBPlugin*>(synth->SlotAt(i).Card());
+  ASSERT_NE(card, nullptr);
+  ASSERT_EQ(card->DesignParamCount(), 2);
+  const int32_t k = TPBPlugin::BaseParamCount();
+  card->SetParamValueAutomated(k, 0.5);
+  EXPECT_FLOAT_EQ(card->ParamControl(k)->GetValue(-1), 0.5f);
+  ASSERT_EQ(card->Master().BoundMeters.size(), 1u);
+  EXPECT_EQ(seq->Modified, 1);
 }
 
 // The command line is one file name, blanks included, opened by its extension.

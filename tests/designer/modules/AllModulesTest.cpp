@@ -81,7 +81,9 @@ TEST_P(EveryModule, HasPortsAndTexts) {
   TSPBase* p = info.Processor;
   ASSERT_NE(p, nullptr);
   // A new container is empty: its ports come from the custom inputs and outputs placed inside.
-  if (code != 25) {
+  // Labels, outlines, shapes and pictures only decorate the panel.
+  const bool portless = code == 25 || code == 50 || code == 51 || code == 52 || code == 141;
+  if (!portless) {
     EXPECT_GT(p->InputCount() + p->OutputCount(), 0) << code;
   }
   EXPECT_GT(p->HelpNumber, 0) << code;

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "designer/DesignMaster.h"
-#include "designer/ParamControl.h"
+#include "designer/SPFader.h"
 #include "designer/ProcessorList.h"
 #include "engine/PanelRedrawHandOff.h"
 #include "plugin/DSPPluginX.h"
@@ -39,11 +39,9 @@ void GiveTwoFaders(TPBPlugin& card) {
   TSPMaster& m = card.Master();
   m.BeginUpdate();
   for (int i = 0; i < 2; ++i) {
-    auto c = std::make_unique<TSPParamControl>(TParamControlKind::Fader);
-    c->Minimum = 0.0f;
-    c->Maximum = 1.0f;
-    c->Increment = 0.01f;
-    c->DataType = 8;
+    auto c = std::make_unique<TSPFader>();
+    c->SetStepText("0.01");
+    c->DisplayKind = 8;
     c->Caption = "Fader " + std::to_string(i);
     c->Values = {0.25f};
     TProcessorInfo info;

@@ -1,0 +1,325 @@
+#include "designer/DesignerProperties.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "designer/CustomProcessor.h"
+#include "designer/DesignMaster.h"
+#include "designer/ProcessorList.h"
+#include "designer/SPSwitches.h"
+#include "designer/SPVUMeter.h"
+#include "designer/modules/DelayModules.h"
+#include "designer/modules/EnvGenModule.h"
+#include "designer/modules/MathModules.h"
+#include "designer/modules/MixerModules.h"
+#include "designer/modules/VoiceReduction.h"
+#include "ui/TextFormatting.h"
+
+namespace {
+
+std::string Flag(bool on) { return on ? "1" : "0"; }
+bool IsOn(const TDialogFields& f, const std::string& key) {
+  auto it = f.find(key);
+  return it != f.end() && it->second == "1";
+}
+std::string Get(const TDialogFields& f, const std::string& key) {
+  auto it = f.find(key);
+  return it == f.end() ? std::string() : it->second;
+}
+
+std::string Join(const std::vector<std::string>& items) {
+  std::string out;
+  for (const std::string& s : items) out += (out.empty() ? "" : "|") + s;
+  return out;
+}
+
+std::string NameOfCode(const std::vector<std::pair<std::string, int>>& table, int code, const std::string& fallback) {
+  for (const auto& [name, c] : table)
+    if (c == code) return name;
+  return fallback;
+}
+
+int CodeOfName(const std::vector<std::pair<std::string, int>>& table, const std::string& name, int fallback) {
+  for (const auto& [n, c] : table)
+    if (n == name) return c;
+  return fallback;
+}
+
+// The fader panel and its variants.
+void LoadControlPanel(const TSPGuiControl& c, TDialogFields& f) {
+  const bool isSwitch = dynamic_cast<const TSPSwitchBase*>(&c) != nullptr;
+  const bool isMulti = dynamic_cast<const TSPMultiSwitch*>(&c) != nullptr;
+  const bool isMeter = dynamic_cast<const TSPVUMeter*>(&c) != nullptr;
+  f["Panel"] = "Fader";
+  std::vector<std::string> shown;
+  if (!isMeter) shown.push_back("Value");
+  if (!isSwitch && !isMeter) shown.push_back("Min");
+  shown.push_back(isSwitch ? "Inputs" : "Max");
+  if (!isMeter && !(isSwitch && !isMulti)) shown.push_back(isMulti ? "Sections" : "Increment");
+  shown.push_back(isSwitch ? "On Off Switch" : "Horizontal");
+  if (!isSwitch) shown.push_back(isMeter ? "VU meter" : "Slider");
+  for (const char* n : {"Show Caption", "Show Value", "Value Edit"}) shown.push_back(n);
+  if (!isMeter)
+    for (const char* n : {"Control Order", "Midi Number", "Midi Type", "Data Type", "In Presets"}) shown.push_back(n);
+  if (isMulti) shown.push_back("Fast Update");
+  if (isMeter) shown.push_back("VU Method");
+  f["Controls"] = Join(shown);
+  f["Value"] = RangeNumberText(c.GetValue(-1));
+  f["Min"] = c.MinText;
+  f["Max"] = f["Inputs"] = c.MaxText;
+  f["Increment"] = f["Sections"] = c.StepText;
+  f["Horizontal"] = f["On Off Switch"] = Flag(c.Horizontal);
+  f["Slider"] = f["VU meter"] = Flag(c.Slider);
+  f["Show Caption"] = Flag(c.ShowCaption);
+  f["Show Value"] = Flag(c.ShowValue);
+  f["Value Edit"] = Flag(c.ValueEdit);
+  f["Control Order"] = std::to_string(c.ControlOrder);
+  f["Midi Number"] = std::to_string(c.MidiNumber);
+  f["Midi Type"] = NameOfCode(MidiTypeChoices(), c.MidiKind, "Controller");
+  f["Data Type"] = NameOfCode(DataTypeChoices(), c.DisplayKind, "Range");
+  f["In Presets"] = Flag(c.InPresets);
+  if (const auto* s = dynamic_cast<const TSPSwitchBase*>(&c)) f["Fast Update"] = Flag(s->FastUpdate);
+  if (const auto* m = dynamic_cast<const TSPVUMeter*>(&c)) f["VU Method"] = m->Averaging ? "Average" : "Periodic";
+}
+
+void StoreControlPanel(TSPGuiControl& c, TDialogFields& f) {
+  const bool isSwitch = dynamic_cast<TSPSwitchBase*>(&c) != nullptr;
+  const bool isMulti = dynamic_cast<TSPMultiSwitch*>(&c) != nullptr;
+  const bool isMeter = dynamic_cast<TSPVUMeter*>(&c) != nullptr;
+  if (!isSwitch) c.SetMinText(Get(f, "Min"));
+  c.SetMaxText(Get(f, isSwitch ? "Inputs" : "Max"));
+  if (!isMeter && !(isSwitch && !isMulti)) c.SetStepText(Get(f, isMulti ? "Sections" : "Increment"));
+  c.Horizontal = IsOn(f, isSwitch ? "On Off Switch" : "Horizontal");
+  if (!isSwitch) c.Slider = IsOn(f, isMeter ? "VU meter" : "Slider");
+  c.ShowCaption = IsOn(f, "Show Caption");
+  c.ShowValue = IsOn(f, "Show Value");
+  c.ValueEdit = IsOn(f, "Value Edit");
+  if (!isMeter) {
+    c.ControlOrder = SafeStrToInt(Get(f, "Control Order"));
+    c.MidiNumber = SafeStrToInt(Get(f, "Midi Number"));
+    c.MidiKind = static_cast<uint8_t>(CodeOfName(MidiTypeChoices(), Get(f, "Midi Type"), 176));
+    c.DisplayKind = CodeOfName(DataTypeChoices(), Get(f, "Data Type"), 8);
+    c.InPresets = IsOn(f, "In Presets");
+    c.SetValue(-1, RangeTextNumber(Get(f, "Value")));
+  }
+  if (auto* s = dynamic_cast<TSPSwitchBase*>(&c); s && isMulti) s->FastUpdate = IsOn(f, "Fast Update");
+  if (auto* m = dynamic_cast<TSPVUMeter*>(&c)) m->Averaging = Get(f, "VU Method") == "Average";
+}
+
+// A one-number panel: the label names the field.
+void OneNumber(TDialogFields& f, const std::string& label, const std::string& value) {
+  f["Panel"] = "OneNumber";
+  f["Controls"] = label;
+  f[label] = value;
+}
+
+}  // namespace
+
+const std::vector<std::pair<std::string, int>>& DataTypeChoices() {
+  static const std::vector<std::pair<std::string, int>> table = {
+      {"Range", 8},       {"Concave1", 90},    {"Concave2", 91},     {"Concave3", 92},      {"Convex1", 93},
+      {"Convex2", 94},    {"Convex3", 95},     {"0..1", 59},         {"-1..1", 60},         {"0.001", 83},
+      {"0.01", 46},       {"0.1", 88},         {"DBParam", 75},      {"BiConcave1", 96},    {"BiConcave2", 97},
+      {"BiConvex1", 98},  {"BiConvex2", 99},   {"Finetune", 26},     {"Coarse", 25},        {"Percentage", 34},
+      {"Waveform Type", 12}, {"Diatonic", 8},  {"Length Unit", 36},  {"Shape", 37},         {"Shape Type", 38},
+      {"Off/On Switch", 11}, {"No/Yes Switch", 5}, {"Filter Type", 39}, {"Kilohertz", 49}};
+  return table;
+}
+
+const std::vector<std::pair<std::string, int>>& MidiTypeChoices() {
+  static const std::vector<std::pair<std::string, int>> table = {
+      {"Controller", 176},     {"RPN", 20},           {"NRPN", 21},
+      {"Pitchbend Wheel", 224}, {"Key Aftertouch", 160}, {"Channel Aftertouch", 208}};
+  return table;
+}
+
+std::vector<std::string> ShownControls(const TDialogFields& f) {
+  std::vector<std::string> out;
+  const std::string all = Get(f, "Controls");
+  size_t at = 0;
+  while (at < all.size()) {
+    const size_t bar = all.find('|', at);
+    out.push_back(all.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+    if (bar == std::string::npos) break;
+    at = bar + 1;
+  }
+  return out;
+}
+
+// ---- design information ---------------------------------------------------------------------------
+
+TDialogFields DesignInfoFields(const TSPList& list) {
+  TDialogFields f{{"Author", list.Author}, {"E-Mail", list.EMail}, {"Website", list.WebSite},
+                  {"Caption", list.CaptionText}, {"Info", list.Info}, {"TopLevel", Flag(list.IsTopLevel())}};
+  if (list.IsTopLevel()) f["VST Id"] = list.PluginId;
+  return f;
+}
+
+void StoreDesignInfo(TSPList& list, const TDialogFields& f, std::mt19937& rng) {
+  list.Author = Get(f, "Author").substr(0, 255);
+  list.EMail = Get(f, "E-Mail").substr(0, 255);
+  list.WebSite = Get(f, "Website").substr(0, 255);
+  list.CaptionText = Get(f, "Caption").substr(0, 255);
+  list.Info = Get(f, "Info");
+  if (!list.IsTopLevel()) return;
+  const std::string id = Get(f, "VST Id");
+  // The id is four bytes in the card and the export: a shorter or unprintable one gets a new id.
+  const bool usable = id.size() >= 4 && std::all_of(id.begin(), id.begin() + 4, [](char ch) { return ch >= 32 && ch < 127; });
+  list.PluginId = usable ? id.substr(0, 4) : TSPList::NewPluginId(rng);
+}
+
+bool EditDesignInfo(TSPList& list) {
+  TDialogFields f = DesignInfoFields(list);
+  if (!Ui().ExecuteDialog(kDesignInfoDialog, f)) return false;
+  static std::mt19937 rng{std::random_device{}()};
+  StoreDesignInfo(list, f, rng);
+  if (TSPMaster* m = list.TopList()->Master) m->Modified = true;
+  return true;
+}
+
+// ---- design settings ------------------------------------------------------------------------------
+
+TDialogFields DesignSettingsFields(const TSPMaster& master) {
+  return {{"Feedback", master.FeedbackMethod != 0 ? "1" : "0"},
+          {"Undenormalization", master.UndenormalizationMethod != 0 ? "1" : "0"}};
+}
+
+void StoreDesignSettings(TSPMaster& master, const TDialogFields& f) {
+  master.FeedbackMethod = Get(f, "Feedback") == "1" ? 1 : 0;
+  master.UndenormalizationMethod = Get(f, "Undenormalization") == "1" ? 1 : 0;
+}
+
+bool EditDesignSettings(TSPMaster& master) {
+  TDialogFields f = DesignSettingsFields(master);
+  if (!Ui().ExecuteDialog(kDesignSettingsDialog, f)) return false;
+  StoreDesignSettings(master, f);
+  return true;
+}
+
+// ---- ports ----------------------------------------------------------------------------------------
+
+TDialogFields PortFields(const TSPIOPort& port) {
+  return {{"Name", port.Name}, {"Label", port.Label}, {"Description", port.Description},
+          {"Type", port.IsInput ? "Audio Processor Input" : "Audio Processor Output"}};
+}
+
+void StorePort(TSPIOPort& port, const TDialogFields& f) {
+  port.Name = Get(f, "Name").substr(0, 32);
+  port.Label = Get(f, "Label").substr(0, 32);
+  port.Description = Get(f, "Description");
+}
+
+bool EditPortProperties(TSPIOPort& port) {
+  TDialogFields f = PortFields(port);
+  if (!Ui().ExecuteDialog(kPortPropertiesDialog, f)) return false;
+  StorePort(port, f);
+  return true;
+}
+
+// ---- processors -----------------------------------------------------------------------------------
+
+TDialogFields ProcessorFields(const TSPBase& p) {
+  TDialogFields f{{"Name", p.TypeLabel}, {"Caption", p.Caption}, {"Description", p.Description}, {"Panel", ""},
+                  {"Controls", ""}};
+  if (const auto* c = dynamic_cast<const TSPGuiControl*>(&p);
+      c && (dynamic_cast<const TSPGuiController*>(c) || dynamic_cast<const TSPVUMeter*>(c))) {
+    LoadControlPanel(*c, f);
+  } else if (const auto* pic = dynamic_cast<const TSPPicture*>(&p)) {
+    f["Panel"] = "Picture";
+    f["Controls"] = "Draw Style|Picture Transparent";
+    const char* styles[] = {"Normal", "Tile", "Stretch"};
+    f["Draw Style"] = styles[std::clamp<int>(pic->DrawMode, 0, 2)];
+    f["Picture Transparent"] = Flag(pic->Transparent);
+  } else if (const auto* k = dynamic_cast<const TSPConstant*>(&p)) {
+    OneNumber(f, "Constant Value", k->ValueText);
+  } else if (const auto* m = dynamic_cast<const TSPMultiOp*>(&p)) {
+    OneNumber(f, "Input count...", std::to_string(m->InputCountProperty));
+  } else if (const auto* x = dynamic_cast<const TSPMixer*>(&p)) {
+    OneNumber(f, "Mixer Input Count", std::to_string(x->PairCount));
+  } else if (const auto* e = dynamic_cast<const TSPEnvGen*>(&p)) {
+    f["Panel"] = "EnvGen";
+    f["Controls"] = "On Sections|Release Sections";
+    f["On Sections"] = std::to_string(e->OnSectionCount);
+    f["Release Sections"] = std::to_string(e->ReleaseSectionCount);
+  } else if (const auto* d = dynamic_cast<const TSPDelay*>(&p)) {
+    f["Panel"] = "Delay";
+    f["Controls"] = "Max Delay|Time Unit|Loop|Interpolate";
+    f["Max Delay"] = std::to_string(d->MaxDelayMs);
+    f["Time Unit"] = d->TimeUnit == 1 ? "Seconds" : "Milliseconds";
+    f["Loop"] = Flag(d->Loop != 0);
+    f["Interpolate"] = Flag(d->Interpolate != 0);
+  } else if (const auto* v = dynamic_cast<const TSPVoiceReduction*>(&p)) {
+    f["Panel"] = "VoiceReduction";
+    f["Controls"] = "Voice Timeout";
+    f["Voice Timeout"] = std::to_string(v->VoiceTimeout);
+  } else if (const auto* cp = dynamic_cast<const TSignalProcessorContainer*>(&p)) {
+    f["Panel"] = "Custom";
+    f["Controls"] = "In Parent Panel|Icon Transparent";
+    f["In Parent Panel"] = Flag(cp->InParentPanel);
+    f["Icon Transparent"] = Flag(cp->IconTransparent);
+  }
+  return f;
+}
+
+void StoreProcessor(TSPBase& p, TDialogFields& f) {
+  p.TypeLabel = Get(f, "Name").substr(0, 255);
+  p.Caption = Get(f, "Caption").substr(0, 255);
+  p.Description = Get(f, "Description");
+  const std::string panel = Get(f, "Panel");
+  if (panel == "Fader") {
+    StoreControlPanel(static_cast<TSPGuiControl&>(p), f);
+  } else if (auto* pic = dynamic_cast<TSPPicture*>(&p)) {
+    const std::string style = Get(f, "Draw Style");
+    pic->DrawMode = style == "Tile" ? 1 : style == "Stretch" ? 2 : 0;
+    pic->Transparent = IsOn(f, "Picture Transparent");
+  } else if (auto* k = dynamic_cast<TSPConstant*>(&p)) {
+    k->SetValueText(Get(f, "Constant Value"));
+    f["Constant Value"] = k->ValueText;
+  } else if (auto* m = dynamic_cast<TSPMultiOp*>(&p)) {
+    m->SetInputCountProperty(SafeStrToInt(Get(f, "Input count...")));
+    f["Input count..."] = std::to_string(m->InputCountProperty);
+  } else if (auto* x = dynamic_cast<TSPMixer*>(&p)) {
+    // Held to the pairs the mixer builds.
+    x->SetPairCount(static_cast<int16_t>(std::clamp(SafeStrToInt(Get(f, "Mixer Input Count")), 2,
+                                                    static_cast<int>(TSPMixer::kMaxPairs))));
+    f["Mixer Input Count"] = std::to_string(x->PairCount);
+  } else if (auto* e = dynamic_cast<TSPEnvGen*>(&p)) {
+    e->SetOnSectionCount(SafeStrToInt(Get(f, "On Sections")));
+    e->SetReleaseSectionCount(SafeStrToInt(Get(f, "Release Sections")));
+    e->RebuildPorts();
+    f["On Sections"] = std::to_string(e->OnSectionCount);
+    f["Release Sections"] = std::to_string(e->ReleaseSectionCount);
+  } else if (auto* d = dynamic_cast<TSPDelay*>(&p)) {
+    d->SetMaxDelayMs(SafeStrToInt(Get(f, "Max Delay")));
+    d->SetTimeUnit(Get(f, "Time Unit") == "Seconds" ? 1 : 0);
+    d->SetLoop(IsOn(f, "Loop"));
+    d->SetInterpolate(IsOn(f, "Interpolate"));
+    f["Max Delay"] = std::to_string(d->MaxDelayMs);
+  } else if (auto* v = dynamic_cast<TSPVoiceReduction*>(&p)) {
+    v->SetVoiceTimeout(std::clamp(SafeStrToInt(Get(f, "Voice Timeout")), TSPVoiceReduction::kMinTimeout,
+                                  TSPVoiceReduction::kMaxTimeout));
+    f["Voice Timeout"] = std::to_string(v->VoiceTimeout);
+  } else if (auto* cp = dynamic_cast<TSignalProcessorContainer*>(&p)) {
+    cp->InParentPanel = IsOn(f, "In Parent Panel");
+    cp->IconTransparent = IsOn(f, "Icon Transparent");
+  }
+}
+
+bool EditProcessorProperties(TSPBase& p) {
+  TDialogFields f = ProcessorFields(p);
+  TSPMaster* master = p.Master;
+  if (master) master->BeginEdit();
+  bool ok = false;
+  try {
+    ok = Ui().ExecuteDialog(kProcessorPropertiesDialog, f);
+    if (ok) {
+      StoreProcessor(p, f);
+      if (auto* c = dynamic_cast<TSPGuiControl*>(&p)) c->CheckMidiMapping();
+    }
+  } catch (...) {
+    if (master) master->EndEdit();
+    throw;
+  }
+  if (master) master->EndEdit();
+  return ok;
+}

@@ -1,0 +1,210 @@
+#include "designer/gui/DesignPanel.h"
+
+#include <QActionGroup>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "designer/DesignMaster.h"
+#include "designer/DesignerProperties.h"
+#include "designer/SPSwitches.h"
+#include "designer/SPVUMeter.h"
+#include "designer/gui/PanelImage.h"
+#include "ui/SkinThemes.h"
+
+TDesignPanel::TDesignPanel(TSPList& list, QWidget* parent) : QWidget(parent), List_(list) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);
+  List_.AttachView(this);
+  ArrangePanel();
+}
+
+TDesignPanel::~TDesignPanel() { List_.RemovePanel(this); }
+
+void TDesignPanel::ArrangePanel() {
+  setFixedSize(std::clamp(List_.PanelWidth, 1, kMaxPanelImageSide), std::clamp(List_.PanelHeight, 1, kMaxPanelImageSide));
+}
+
+void TDesignPanel::InvalidatePanel() { update(); }
+
+void TDesignPanel::RefreshPanel() {
+  ArrangePanel();
+  update();
+}
+
+void TDesignPanel::RedrawControl(TSPGuiControl& control) {
+  LastRedrawn = RedrawControlInCache(control);
+  // Only the control's rectangle goes to the screen.
+  update(LastRedrawn);
+}
+
+void TDesignPanel::paintEvent(QPaintEvent* event) {
+  QPainter p(this);
+  TPanelCache& cache = PanelCacheOf(List_);
+  p.drawImage(event->rect().topLeft(), cache.Image, event->rect());
+}
+
+TSPGuiControl* TDesignPanel::ControlAt(int x, int y) const {
+  TSPGuiControl* best = nullptr;
+  List_.ForEachProcessor([&](TSPBase* p) {
+    auto* c = dynamic_cast<TSPGuiControl*>(p);
+    if (!c || !c->ShownOnPanel || !c->List) return;
+    int ox = 0, oy = 0;
+    if (c->List != &List_) c->List->AddPanelOffset(ox, oy);
+    if (c->List != &List_ && c->List->HasOwnPanel()) return;
+    if (c->ContainsPoint(x - ox, y - oy) && (!best || c->Layer >= best->Layer)) best = c;
+  });
+  return best;
+}
+
+TPanelPointer TDesignPanel::Pointer(QMouseEvent* event) const {
+  TPanelPointer p;
+  p.X = static_cast<int32_t>(event->position().x());
+  p.Y = static_cast<int32_t>(event->position().y());
+  p.ScreenX = static_cast<int32_t>(event->globalPosition().x());
+  p.ScreenY = static_cast<int32_t>(event->globalPosition().y());
+  p.Button = event->button() == Qt::RightButton ? 1 : event->button() == Qt::MiddleButton ? 2 : 0;
+  if (event->button() == Qt::NoButton)
+    p.Button = event->buttons() & Qt::RightButton ? 1 : event->buttons() & Qt::MiddleButton ? 2 : 0;
+  p.Shift = event->modifiers() & Qt::ShiftModifier;
+  return p;
+}
+
+void TDesignPanel::mousePressEvent(QMouseEvent* event) {
+  TPanelPointer p = Pointer(event);
+  TSPGuiControl* c = Captured_ ? Captured_ : ControlAt(p.X, p.Y);
+  if (!c) return;
+  Captured_ = c;
+  c->ControlMouseDown(*this, p, Locked);
+}
+
+void TDesignPanel::mouseMoveEvent(QMouseEvent* event) {
+  TPanelPointer p = Pointer(event);
+  if (TSPGuiControl* c = Captured_ ? Captured_ : ControlAt(p.X, p.Y)) c->ControlMouseMove(*this, p, Locked);
+  else unsetCursor();
+}
+
+void TDesignPanel::mouseReleaseEvent(QMouseEvent* event) {
+  if (!Captured_) return;
+  TSPGuiControl* c = Captured_;
+  c->ControlMouseUp(*this, Pointer(event), Locked);
+  if (!c->Dragging) Captured_ = nullptr;
+}
+
+int32_t TDesignPanel::ClientOriginX() const { return mapToGlobal(QPoint(0, 0)).x(); }
+int32_t TDesignPanel::ClientOriginY() const { return mapToGlobal(QPoint(0, 0)).y(); }
+
+bool TDesignPanel::WarpPointer(int32_t screenX, int32_t screenY) {
+  // Only X11 lets a program put the pointer back; elsewhere drags measure from the last position.
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+  QCursor::setPos(screenX, screenY);
+  return true;
+}
+
+void TDesignPanel::SetHint(const std::string& text) { setToolTip(QString::fromStdString(text)); }
+
+void TDesignPanel::SetCursorForEdge(int32_t edgeCode) {
+  switch (edgeCode) {
+    case ecTop: case ecBottom: setCursor(Qt::SizeVerCursor); break;
+    case ecTopRight: case ecBottomLeft: setCursor(Qt::SizeBDiagCursor); break;
+    case ecLeft: case ecRight: setCursor(Qt::SizeHorCursor); break;
+    case ecTopLeft: case ecBottomRight: setCursor(Qt::SizeFDiagCursor); break;
+    default: setCursor(Qt::PointingHandCursor); break;
+  }
+}
+
+void TDesignPanel::HideCursor() { setCursor(Qt::BlankCursor); }
+void TDesignPanel::RestoreCursor() { unsetCursor(); }
+
+void TDesignPanel::ControlsMoved() {
+  // The panel grows to hold its controls.
+  List_.ForEachProcessor([&](TSPBase* p) {
+    if (auto* c = dynamic_cast<TSPGuiControl*>(p); c && c->List == &List_) {
+      List_.PanelWidth = std::max(List_.PanelWidth, c->PanelX + c->Width);
+      List_.PanelHeight = std::max(List_.PanelHeight, c->PanelY + c->Height);
+    }
+  });
+  ArrangePanel();
+  List_.Modified(true, true);
+}
+
+namespace {
+
+// The skin's list of styles the control chooses from; null for the kinds without one.
+const TSPThemeControlList* StyleListOf(const TSPGuiControl& c, const TSPTheme& skin) {
+  if (c.ValueEdit && dynamic_cast<const TSPGuiController*>(&c)) return &skin.ValueEdits;
+  if (dynamic_cast<const TSPFader*>(&c)) return c.Slider ? (c.Horizontal ? &skin.HorzSliders : &skin.VertSliders) : &skin.Knobs;
+  if (dynamic_cast<const TSPSwitchBase*>(&c)) return &skin.Switches;
+  if (dynamic_cast<const TSPLabel*>(&c)) return &skin.Labels;
+  if (dynamic_cast<const TSPVUMeter*>(&c)) return c.Slider ? (c.Horizontal ? &skin.HorzMeters : &skin.VertMeters) : &skin.Leds;
+  return nullptr;
+}
+
+}  // namespace
+
+QMenu* TDesignPanel::BuildControlMenu(TSPGuiControl& control) {
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  TSPGuiControl* c = &control;
+  QAction* props = menu->addAction("Properties");
+  props->setStatusTip("View the properties of this control");
+  connect(props, &QAction::triggered, this, [this, c] {
+    Captured_ = nullptr;
+    if (EditProcessorProperties(*c)) {
+      if (c->Master) c->Master->Modified = true;
+      c->RequestRedraw(true);
+    }
+  });
+  if (const TSPTheme* skin = List_.CurrentSkin())
+    if (const TSPThemeControlList* styles = StyleListOf(control, *skin); styles && styles->Count() > 0) {
+      QMenu* sub = menu->addMenu("Skin Control");
+      sub->menuAction()->setStatusTip("Choose Skin Control");
+      auto* group = new QActionGroup(sub);
+      const int current = ((control.StyleIndex % styles->Count()) + styles->Count()) % styles->Count();
+      for (int i = 0; i < styles->Count(); ++i) {
+        QAction* a = sub->addAction(QString::fromStdString(styles->Get(i)->Name));
+        a->setCheckable(true);
+        a->setChecked(i == current);
+        group->addAction(a);
+        connect(a, &QAction::triggered, this, [c, i] { c->SetStyleIndex(i); });
+      }
+    }
+  if (dynamic_cast<TSPPicture*>(c)) {
+    struct TCommand {
+      int32_t Code;
+      const char* Caption;
+      const char* Hint;
+    } commands[] = {{kPictureLoadCommand, "Load Picture", "Load a picture"},
+                    {kPictureSaveCommand, "Save Picture", "Save the picture to a file"},
+                    {kPictureClearCommand, "Clear Picture", "Clear the loaded picture"}};
+    for (const TCommand& cmd : commands) {
+      QAction* a = menu->addAction(cmd.Caption);
+      a->setStatusTip(cmd.Hint);
+      const int32_t code = cmd.Code;
+      connect(a, &QAction::triggered, this, [this, c, code] {
+        Captured_ = nullptr;
+        c->Command(c->List, 16, 0.0, nullptr, 0, code);
+        List_.Modified(true, true);
+      });
+    }
+  }
+  QAction* del = menu->addAction("Delete");
+  del->setStatusTip("Delete this SignalProcessor");
+  connect(del, &QAction::triggered, this, [this, c] {
+    Captured_ = nullptr;
+    TSPList* owner = c->List;
+    if (c->Master) c->Master->Modified = true;
+    if (owner) owner->DeleteProcessor(c->Id, true);
+    List_.Modified(true, true);
+  });
+  return menu;
+}
+
+void TDesignPanel::OpenControlMenu(TSPGuiControl& control, int32_t screenX, int32_t screenY) {
+  // The menu takes the mouse: the control is released first.
+  control.Dragging = false;
+  Captured_ = nullptr;
+  BuildControlMenu(control)->popup(QPoint(screenX, screenY));
+}
