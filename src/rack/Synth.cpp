@@ -230,6 +230,9 @@ void TSynth::ReloadClick() {
 void TSynth::ApplyClickSettings(int32_t waveSpeed, int32_t waveVolume) { Click.ApplySettings(waveSpeed, waveVolume); }
 
 TSynth::~TSynth() {
+  std::function<void()> bound;
+  bound.swap(OnDestroying);
+  if (bound) bound();
   {
     TAudioLockGuard lock;
     Destroying = true;
@@ -238,6 +241,8 @@ TSynth::~TSynth() {
   Sequencer = nullptr;
   SetAudioSourceOn(false);
   RemoveRackHooks();
+  RackView_ = nullptr;
+  CancelPostsOf(MakePostHandler<TSynth, &TSynth::RackRefreshPosted>(this));
   DeleteAllCards();
   ClearPortRouting();
   // A missing settings file is made with what the rack ran with.
@@ -798,6 +803,25 @@ bool TSynth::CanStop() {
   return true;
 }
 
+void TSynth::RequestRackRefresh() {
+  if (Destroying || !RackView_) return;
+  PostToGui(MakePostHandler<TSynth, &TSynth::RackRefreshPosted>(this), kMsgRackRefresh, nullptr, 0.0f, 0.0f);
+}
+
+void TSynth::RackRefreshPosted(const TPostBackRecord*) {
+  if (Destroying || !RackView_) return;
+  if (OnRackChanged) OnRackChanged();
+  RackView_->RackChanged();
+}
+
+void TSynth::ClampPanelPositions() {
+  for (auto& s : CardList) {
+    s->PanelLeft = std::clamp(s->PanelLeft, 0, 800);
+    s->PanelTop = std::clamp(s->PanelTop, 0, 800);
+  }
+  RequestRackRefresh();
+}
+
 void TSynth::NotifyThunk(void* data, TDSPPLuginX* card, int32_t message, int32_t value, double x, double y,
                          double) {
   static_cast<TSynth*>(data)->CardNotify(card, message, value, x, y, nullptr);
@@ -839,6 +863,10 @@ int32_t TSynth::CardNotify(TDSPPLuginX* card, int32_t message, int32_t value, do
       break;
     case kNotifyWiring:  // 2076: with or without a panel, the process order must follow
       RoutingDirty = true;
+      RequestRackRefresh();
+      break;
+    case kNotifyWireGain:  // 2036: the wire's panel redraws
+      RequestRackRefresh();
       break;
     default: break;
   }
