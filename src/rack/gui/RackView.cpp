@@ -191,9 +191,10 @@ void TakeRackSnapshot(TSynth& synth, const TPanelFonts& fonts, TRackSnapshot& sh
     TDSPPLuginX* card = slot.Card();
     size_t used = 0;
     if (card) {
-      const auto start = clock::now();
+      clock::time_point start, end;
       {
         TAudioLockGuard lock;
+        start = clock::now();
         panel.Category = card->GetCategory();
         panel.Active = card->Active;
         panel.Sounding = card->Sounding;
@@ -219,12 +220,16 @@ void TakeRackSnapshot(TSynth& synth, const TPanelFonts& fonts, TRackSnapshot& sh
             }
           }
         }
+        end = clock::now();
       }
-      shot.LongestHoldNs =
-          std::max<int64_t>(shot.LongestHoldNs,
-                            std::chrono::duration_cast<std::chrono::nanoseconds>(clock::now() - start).count());
+      shot.LongestHoldNs = std::max<int64_t>(
+          shot.LongestHoldNs, std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count());
+      // A card of its own kind is a MIDI card when registered as one or when it has MIDI ports only.
+      bool audio = false;
+      for (size_t k = 0; k < used; ++k) audio = audio || panel.Ports[k].Family == 0;
       panel.MidiCard = panel.Category != 0 && panel.Category != kCategoryInstrument &&
-                       panel.Category != kCategoryEffect && IsMidiCardModule(slot.ModuleName);
+                       panel.Category != kCategoryEffect &&
+                       (IsMidiCardModule(slot.ModuleName) || (!audio && used > 0));
     }
     panel.Ports.resize(used);
     LayoutPanel(panel, fonts);
