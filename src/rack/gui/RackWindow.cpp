@@ -144,6 +144,7 @@ TAForm_Synth::TAForm_Synth(TSynth& synth, QWidget* owner) : QWidget(owner, Qt::W
   FillVstList();
   UpdateMenus();
   UpdateActiveLabel();
+  RefreshHookStates();
 }
 
 TAForm_Synth::~TAForm_Synth() {
@@ -156,7 +157,16 @@ TAForm_Synth::~TAForm_Synth() {
 
 void TAForm_Synth::SongLoaded() {
   Synth_.SetRackView(View_);
+  RefreshHookStates();
   RackRefresh();
+}
+
+void TAForm_Synth::RefreshHookStates() {
+  for (auto [button, hooked] : {std::pair{SpeedButton1, bool(RackWindowHooks().ShowKeyMap)},
+                                std::pair{QuickButton3, bool(RackWindowHooks().ScopeCard)}}) {
+    button->setEnabled(hooked);
+    button->setStatusTip(hooked ? QString() : QString(kNotHere));
+  }
 }
 
 void TAForm_Synth::closeEvent(QCloseEvent* event) {

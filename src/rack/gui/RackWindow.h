@@ -68,6 +68,8 @@ class TAForm_Synth : public QWidget {
   // Rebuilds the dynamic menus (VST, recent, custom) and the setting ticks.
   void UpdateMenus();
   void UpdateActiveLabel();
+  // Buttons whose window is not installed are disabled with a status tip.
+  void RefreshHookStates();
 
   // Commands as the menus run them (also the tests' way in).
   bool AddCatalogueCard(const std::string& caption);
