@@ -6,6 +6,7 @@
 
 #include "app/RackChooserTarget.h"
 #include "app/gui/MainWindowInput.h"
+#include "engine/AudioLock.h"
 #include "plugin/gui/PluginChooserDialog.h"
 #include "rack/Synth.h"
 #include "rack/gui/RackView.h"
@@ -13,6 +14,7 @@
 #include "sequencer/PluginTrack.h"
 #include "sequencer/Sequencer.h"
 #include "views/gui/OscilloscopeWindow.h"
+#include "views/gui/StreamToDiskWindow.h"
 
 namespace {
 
@@ -52,6 +54,20 @@ std::vector<TChooserMenuItem> ChooserMenus(const TAForm_Synth& window) {
 }
 
 TAForm_Synth* WindowOf(QWidget& w) { return qobject_cast<TAForm_Synth*>(&w); }
+
+// The record source of a card's audio output (the rack's output list), -1 when it has none.
+int32_t OutputSource(TSynth& synth, int32_t cardId, int32_t port) {
+  int32_t index = -1;
+  for (int32_t i = 0; i < synth.CardCount(); ++i)
+    if (synth.SlotAt(i).Id == cardId) index = i;
+  if (index < 0) return -1;
+  TAudioLockGuard lock;
+  synth.RebuildOutputList();
+  const auto& outputs = synth.OutputList();
+  for (size_t k = 0; k < outputs.size(); ++k)
+    if (outputs[k].first == index && outputs[k].second == port) return static_cast<int32_t>(k);
+  return -1;
+}
 
 }  // namespace
 
@@ -107,9 +123,18 @@ void InstallRackWindowHooks() {
     TAForm_Synth* window = WindowOf(w);
     if (!window) return false;
     TSynth& synth = window->Synth();
-    // The oscilloscope watches the master's output.
-    if (!synth.MasterSlot || synth.MasterSlot->Id != cardId || port != 0) return false;
-    return ShowMasterOscilloscope(window->parentWidget(), synth) != nullptr;
+    const int32_t source = OutputSource(synth, cardId, port);
+    const TSynthCardSlot* slot = synth.SlotById(cardId);
+    if (source < 0 || !slot) return false;
+    const int32_t role = slot == synth.MasterSlot ? 0 : 1;
+    return ShowOscilloscope(window->parentWidget(), synth, source, role, slot->Caption, port) != nullptr;
+  };
+  h.StreamCard = [](QWidget& w, int32_t cardId, int32_t port) {
+    TAForm_Synth* window = WindowOf(w);
+    if (!window) return false;
+    TSynth& synth = window->Synth();
+    const int32_t source = OutputSource(synth, cardId, port);
+    return source >= 0 && StreamRackOutputToDisk(synth, source, synth.Sequencer, window->parentWidget());
   };
   h.CreateTrack = [](QWidget& w, int32_t cardId) {
     TAForm_Synth* window = WindowOf(w);
