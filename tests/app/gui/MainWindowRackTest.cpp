@@ -29,39 +29,7 @@
 namespace {
 
 using mainwindowtest::TMainWindowTest;
-
-// Answers the modal windows as they open, in order; an unexpected one is rejected.
-class TModals : public QObject {
- public:
-  using TAnswer = std::function<void(QWidget&)>;
-  TModals() {
-    Timer_.setInterval(0);
-    connect(&Timer_, &QTimer::timeout, this, [this] {
-      QWidget* m = QApplication::activeModalWidget();
-      if (!m || m == Current_) return;
-      Current_ = m;
-      Seen << m->metaObject()->className();
-      if (Queue_.empty()) {
-        if (auto* d = qobject_cast<QDialog*>(m)) QTimer::singleShot(0, d, &QDialog::reject);
-        return;
-      }
-      TAnswer a = std::move(Queue_.front());
-      Queue_.pop_front();
-      QPointer<QWidget> target = m;
-      QTimer::singleShot(0, this, [target, a = std::move(a)] {
-        if (target) a(*target);
-      });
-    });
-    Timer_.start();
-  }
-  void Then(TAnswer a) { Queue_.push_back(std::move(a)); }
-  QStringList Seen;
-
- private:
-  QTimer Timer_;
-  std::deque<TAnswer> Queue_;
-  QPointer<QWidget> Current_;
-};
+using mainwindowtest::TModalAnswers;
 
 void SendMouse(QWidget& w, QEvent::Type type, QPoint at) {
   QMouseEvent e(type, QPointF(at), QPointF(w.mapToGlobal(at)), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
@@ -112,7 +80,7 @@ TEST_F(MainWindowRack, TheRackWindowAddsWiresAndOpensCardWindows) {
   ASSERT_EQ(synth->CardCount(), before + 1);
   const int32_t first = synth->SlotAt(before).Id;
 
-  TModals modals;
+  TModalAnswers modals;
   modals.Then([&](QWidget& w) {
     auto* chooser = qobject_cast<TAForm_SelectVST*>(&w);
     ASSERT_NE(chooser, nullptr);

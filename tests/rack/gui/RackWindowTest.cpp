@@ -444,21 +444,7 @@ TEST_F(RackWindowTest, ScreenshotsShowLampsCrossesAndTheActivePanel) {
 TEST_F(RackWindowTest, RepaintsHoldTheLockBrieflyWhileSixtyFourCardsRender) {
   for (int i = 0; i < 63; ++i) Wire(Add(kSineCardId), MasterId());
   ASSERT_GE(Rack->CardCount(), 64);
-  std::atomic<bool> stop{false};
-  std::atomic<long> blocks{0};
-  std::thread audio([&] {
-    const int32_t values = 2 * (Rack->RateContext().SampleRate / 1000);
-    std::vector<float> slice(static_cast<size_t>(values));
-    while (!stop.load()) {
-      if (!TryEnterAudioLock()) {
-        std::this_thread::yield();
-        continue;
-      }
-      Rack->RenderAudio(slice.data(), values);
-      LeaveAudioLock();
-      blocks.fetch_add(1);
-    }
-  });
+  TRackAudioThread audio(*Rack);
   QImage image(800, 600, QImage::Format_RGB32);
   int64_t longest = 0;
   for (int round = 0; round < 20; ++round) {
@@ -470,15 +456,13 @@ TEST_F(RackWindowTest, RepaintsHoldTheLockBrieflyWhileSixtyFourCardsRender) {
     if (round % 5 == 0) {
       ASSERT_TRUE(Window->AddCatalogueCard(RackCatalogue().front().Caption));
       const int32_t added = Rack->SlotAt(Rack->CardCount() - 1).Id;
-      const long seen = blocks.load();
-      while (blocks.load() < seen + 2) std::this_thread::yield();
+      audio.AwaitBlocks(2);
       Ui->QueueYesNo(true);
       Window->DeleteCardCommand(added);
     }
   }
-  stop = true;
-  audio.join();
-  EXPECT_GT(blocks.load(), 0);
+  audio.Stop();
+  EXPECT_GT(audio.Blocks(), 0);
   EXPECT_LE(longest, 50'000) << "ns";
 }
 
