@@ -25,6 +25,8 @@
 #include "rack/gui/CardProperties.h"
 #include "rack/gui/RackView.h"
 #include "rack/gui/RackWindow.h"
+#include "views/gui/OscilloscopeWindow.h"
+#include <QToolButton>
 
 namespace {
 
@@ -153,6 +155,17 @@ TEST_F(MainWindowRack, TheRackWindowAddsWiresAndOpensCardWindows) {
   EXPECT_TRUE(modals.Seen.contains("TAForm_SelectVST"));
   EXPECT_TRUE(modals.Seen.contains("TAForm_SynthCardProperties"));
   EXPECT_TRUE(modals.Seen.contains("TAForm_AboutCard"));
+
+  // "Scope" watches the master's output.
+  ASSERT_TRUE(rack->QuickButton3->isEnabled());
+  rack->QuickButton3->click();
+  QApplication::processEvents();
+  ASSERT_NE(OscilloscopeWindow(), nullptr);
+  EXPECT_TRUE(OscilloscopeWindow()->Attached());
+  EXPECT_NE(OscilloscopeWindow()->windowTitle().indexOf(QString::fromStdString(synth->MasterSlot->Caption)), -1)
+      << OscilloscopeWindow()->windowTitle().toStdString();
+  OscilloscopeWindow()->close();
+  QApplication::processEvents();
 
   // Closing hides the window; View > Synth shows the same one again.
   rack->close();
