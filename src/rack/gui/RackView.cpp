@@ -152,10 +152,6 @@ void LayoutPanel(TSynthCardPanel& panel, const TPanelFonts& fonts) {
 
 namespace {
 
-struct TWireSource {
-  TDSPPLuginX* Remote = nullptr;
-};
-
 void CopyPorts(const TInputOutPutArray& ports, bool isInput, uint8_t family, std::vector<TPanelPort>& into,
                size_t& used) {
   for (size_t i = 0; i < ports.size(); ++i) {
