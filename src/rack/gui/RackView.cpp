@@ -623,7 +623,8 @@ void TRackView::HideWireGain() {
 }
 
 void TRackView::GainBarMoved(int position) {
-  if (!Selected_.Valid()) return;
+  // Showing the bar sets its position from the gain: that must not round the gain.
+  if (SettingBar_ || !Selected_.Valid()) return;
   TDSPPLuginX* from = Synth_.CardObject(Selected_.FromId);
   TDSPPLuginX* to = Synth_.CardObject(Selected_.ToId);
   if (!from || !to) return;
@@ -639,5 +640,5 @@ void TRackView::GainBarMoved(int position) {
     if (w.FromId == Selected_.FromId && w.FromPort == Selected_.FromPort && w.ToId == Selected_.ToId &&
         w.ToPort == Selected_.ToPort && w.Kind == Selected_.Kind)
       w.Gain = gain;
-  if (!SettingBar_) from->Notify(kNotifyWireGain, 0);
+  from->Notify(kNotifyWireGain, 0);
 }
