@@ -261,9 +261,14 @@ TEST_F(RackWindowTest, WireClickShowsTheGainBarAndTheWireMenuDeletes) {
   Mouse(QEvent::MouseButtonRelease, quarter);
   ASSERT_TRUE(View().WireGainBar()->isVisibleTo(&View()));
   EXPECT_EQ(View().WireGainBar()->value(), 127);
-  View().WireGainBar()->setValue(0);
   TCardWire* in = Rack->CardObject(MasterId())->FindInputWire(0, 0, false, Rack->CardObject(sine)->RackId);
   ASSERT_NE(in, nullptr);
+  // Showing the bar on a gain between its steps leaves the gain alone.
+  in->Gain = 1.3;
+  View().ShowWireGain(w, quarter.x(), quarter.y());
+  EXPECT_EQ(View().WireGainBar()->value(), 89);
+  EXPECT_DOUBLE_EQ(in->Gain, 1.3);
+  View().WireGainBar()->setValue(0);
   EXPECT_DOUBLE_EQ(in->Gain, 2.0);
   EXPECT_DOUBLE_EQ(Rack->CardObject(sine)->FindOutputWire(0, 0, false, Rack->CardObject(MasterId())->RackId)->Gain, 2.0);
   // A click elsewhere hides it; "Delete Connection" at the wire removes it.
