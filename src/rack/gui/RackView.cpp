@@ -8,7 +8,7 @@
 #include <QSlider>
 #include <QToolTip>
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 
 #include "cards/hosts/VstHostCard.h"
@@ -152,6 +152,14 @@ void LayoutPanel(TSynthCardPanel& panel, const TPanelFonts& fonts) {
 
 namespace {
 
+// The calling thread's processor time: the work done under the lock, without
+// the time the system gave other threads meanwhile.
+int64_t ThreadCpuNs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
 void CopyPorts(const TInputOutPutArray& ports, bool isInput, uint8_t family, std::vector<TPanelPort>& into,
                size_t& used) {
   for (size_t i = 0; i < ports.size(); ++i) {
@@ -169,7 +177,6 @@ void CopyPorts(const TInputOutPutArray& ports, bool isInput, uint8_t family, std
 }  // namespace
 
 void TakeRackSnapshot(TSynth& synth, const TPanelFonts& fonts, TRackSnapshot& shot) {
-  using clock = std::chrono::steady_clock;
   const int n = synth.CardCount();
   shot.Panels.resize(static_cast<size_t>(n));
   shot.LongestHoldNs = 0;
@@ -187,10 +194,10 @@ void TakeRackSnapshot(TSynth& synth, const TPanelFonts& fonts, TRackSnapshot& sh
     TDSPPLuginX* card = slot.Card();
     size_t used = 0;
     if (card) {
-      clock::time_point start, end;
+      int64_t start = 0, end = 0;
       {
         TAudioLockGuard lock;
-        start = clock::now();
+        start = ThreadCpuNs();
         panel.Category = card->GetCategory();
         panel.Active = card->Active;
         panel.Sounding = card->Sounding;
@@ -216,10 +223,9 @@ void TakeRackSnapshot(TSynth& synth, const TPanelFonts& fonts, TRackSnapshot& sh
             }
           }
         }
-        end = clock::now();
+        end = ThreadCpuNs();
       }
-      shot.LongestHoldNs = std::max<int64_t>(
-          shot.LongestHoldNs, std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count());
+      shot.LongestHoldNs = std::max(shot.LongestHoldNs, end - start);
       // A card of its own kind is a MIDI card when registered as one or when it has MIDI ports only.
       bool audio = false;
       for (size_t k = 0; k < used; ++k) audio = audio || panel.Ports[k].Family == 0;

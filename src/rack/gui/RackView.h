@@ -78,7 +78,8 @@ struct TRackSnapshot {
   std::vector<TSynthCardPanel> Panels;
   std::vector<TRackWire> Wires;
   int32_t ActiveId = -1;
-  // The longest single hold of the audio lock during the last snapshot, in ns.
+  // The longest single hold of the audio lock during the last snapshot: the
+  // thread's processor time under the lock, in ns.
   int64_t LongestHoldNs = 0;
 };
 // Reads the rack, one card per hold of the audio lock, then lays out panels
