@@ -28,6 +28,7 @@
 #include "engine/EngineClient.h"
 #include "rack/MasterCard.h"
 #include "rack/RackCardList.h"
+#include "rack/RackViewLink.h"
 #include "sampler/SamplerEngine.h"
 #include "sequencer/PluginTrack.h"
 #include "sequencer/Sequencer.h"
@@ -230,9 +231,7 @@ void TSynth::ReloadClick() {
 void TSynth::ApplyClickSettings(int32_t waveSpeed, int32_t waveVolume) { Click.ApplySettings(waveSpeed, waveVolume); }
 
 TSynth::~TSynth() {
-  std::function<void()> bound;
-  bound.swap(OnDestroying);
-  if (bound) bound();
+  RackGoing(*this);
   {
     TAudioLockGuard lock;
     Destroying = true;
@@ -241,8 +240,6 @@ TSynth::~TSynth() {
   Sequencer = nullptr;
   SetAudioSourceOn(false);
   RemoveRackHooks();
-  RackView_ = nullptr;
-  CancelPostsOf(MakePostHandler<TSynth, &TSynth::RackRefreshPosted>(this));
   DeleteAllCards();
   ClearPortRouting();
   // A missing settings file is made with what the rack ran with.
@@ -803,25 +800,6 @@ bool TSynth::CanStop() {
   return true;
 }
 
-void TSynth::RequestRackRefresh() {
-  if (Destroying || !RackView_) return;
-  PostToGui(MakePostHandler<TSynth, &TSynth::RackRefreshPosted>(this), kMsgRackRefresh, nullptr, 0.0f, 0.0f);
-}
-
-void TSynth::RackRefreshPosted(const TPostBackRecord*) {
-  if (Destroying || !RackView_) return;
-  if (OnRackChanged) OnRackChanged();
-  RackView_->RackChanged();
-}
-
-void TSynth::ClampPanelPositions() {
-  for (auto& s : CardList) {
-    s->PanelLeft = std::clamp(s->PanelLeft, 0, 800);
-    s->PanelTop = std::clamp(s->PanelTop, 0, 800);
-  }
-  RequestRackRefresh();
-}
-
 void TSynth::NotifyThunk(void* data, TDSPPLuginX* card, int32_t message, int32_t value, double x, double y,
                          double) {
   static_cast<TSynth*>(data)->CardNotify(card, message, value, x, y, nullptr);
@@ -863,10 +841,6 @@ int32_t TSynth::CardNotify(TDSPPLuginX* card, int32_t message, int32_t value, do
       break;
     case kNotifyWiring:  // 2076: with or without a panel, the process order must follow
       RoutingDirty = true;
-      RequestRackRefresh();
-      break;
-    case kNotifyWireGain:  // 2036: the wire's panel redraws
-      RequestRackRefresh();
       break;
     default: break;
   }

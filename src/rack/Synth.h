@@ -127,15 +127,6 @@ struct TCardEventRecord {
 constexpr int32_t kCardEventParam = 1, kCardEventMidi = 2, kCardEventProgram = 3;
 constexpr int32_t kCardEventQueueCapacity = 1024;
 
-// The rack window's view as the rack sees it: the rack asks it to redraw and
-// knows whether one is set. GUI thread.
-class TRackViewLink {
- public:
-  virtual ~TRackViewLink() = default;
-  virtual void RackChanged() = 0;
-};
-constexpr int32_t kMsgRackRefresh = 12213;
-
 class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboardSink {
  public:
   // client may be null (tests, batch): no audio source, nothing to suspend.
@@ -268,18 +259,6 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
 
   TRackMasterView& MasterView() { return View_; }
 
-  // ---- the rack window's view (GUI thread) ----
-  void SetRackView(TRackViewLink* view) { RackView_ = view; }
-  TRackViewLink* RackView() const { return RackView_; }
-  // Any thread: posts message 12213; on the GUI thread OnRackChanged runs (and
-  // the view redraws) unless the rack is being destroyed or has no view.
-  void RequestRackRefresh();
-  std::function<void()> OnRackChanged;
-  // Runs first in the destructor: windows bound to the rack close with it.
-  std::function<void()> OnDestroying;
-  // "Ensure all plugins in view": every panel's left and top within 0..800.
-  void ClampPanelPositions();
-
   // Fields.
   std::vector<std::unique_ptr<TSynthCardSlot>> CardList;
   TSynthCardSlot* MasterSlot = nullptr;
@@ -325,8 +304,6 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   void ResumeEngine();
   static void CpuGuardTripped(void* data, TCPUGuard& sender);
   bool DiagFileMissing_ = false;
-  void RackRefreshPosted(const TPostBackRecord* record);
-  TRackViewLink* RackView_ = nullptr;
 
   TSoundEngineClient* Client_ = nullptr;
   TRackMasterView View_{*this};

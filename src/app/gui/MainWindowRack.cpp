@@ -8,6 +8,7 @@
 #include "app/gui/MainWindowInput.h"
 #include "engine/AudioLock.h"
 #include "plugin/gui/PluginChooserDialog.h"
+#include "rack/RackViewLink.h"
 #include "rack/Synth.h"
 #include "rack/gui/RackView.h"
 #include "rack/gui/RackWindow.h"
@@ -87,12 +88,12 @@ TAForm_Synth* ShowProjectRack(QWidget& main, TSequencer* sequencer) {
     w = new TAForm_Synth(*synth, &main);
     w->setProperty(kInputWindowProperty, static_cast<int>(TInputWindow::Synth));
     RackWindows()[synth] = w;
-    synth->OnDestroying = [synth] {
+    SetRackGoingHandler(*synth, [synth] {
       auto it = RackWindows().find(synth);
       if (it == RackWindows().end()) return;
       delete it->second.data();
       RackWindows().erase(it);
-    };
+    });
   }
   w->SongLoaded();
   w->show();

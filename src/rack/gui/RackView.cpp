@@ -285,12 +285,12 @@ TRackView::TRackView(TSynth& synth, QWidget* parent) : QWidget(parent), Synth_(s
   GainBar_->setToolTip("Adjust volume of connection wire. From 0 to double.");
   GainBar_->hide();
   connect(GainBar_, &QSlider::valueChanged, this, [this](int v) { GainBarMoved(v); });
-  Synth_.SetRackView(this);
+  SetRackView(Synth_, this);
   Refresh();
 }
 
 TRackView::~TRackView() {
-  if (Synth_.RackView() == this) Synth_.SetRackView(nullptr);
+  if (RackViewOf(Synth_) == this) SetRackView(Synth_, nullptr);
 }
 
 void TRackView::Refresh() {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "rack/RackViewLink.h"
 #include "rack/Synth.h"
 
 class QMenu;

@@ -23,6 +23,7 @@
 #include "plugin/CardEditorLayout.h"
 #include "plugin/DSPPluginX.h"
 #include "rack/MasterCard.h"
+#include "rack/RackViewLink.h"
 #include "rack/Synth.h"
 #include "rack/gui/CardParamWindow.h"
 #include "rack/gui/CardProperties.h"
@@ -150,13 +151,12 @@ TAForm_Synth::TAForm_Synth(TSynth& synth, QWidget* owner) : QWidget(owner, Qt::W
 TAForm_Synth::~TAForm_Synth() {
   UpdateTimer->stop();
   Synth_.OnActiveCardChanged = nullptr;
-  Synth_.OnRackChanged = nullptr;
   // The parameter window drops its card before the view goes.
   ParamWindow_.reset();
 }
 
 void TAForm_Synth::SongLoaded() {
-  Synth_.SetRackView(View_);
+  SetRackView(Synth_, View_);
   RefreshHookStates();
   RackRefresh();
 }
@@ -229,7 +229,7 @@ void TAForm_Synth::MarkModified() {
 }
 
 void TAForm_Synth::RackRefresh() {
-  Synth_.RequestRackRefresh();
+  RequestRackRefresh(Synth_);
   View_->Refresh();
   UpdateActiveLabel();
 }
@@ -721,7 +721,7 @@ void TAForm_Synth::BuildOptionMenus() {
     MarkModified();
   });
   connect(options->addAction("Ensure all plugins in view"), &QAction::triggered, this, [this] {
-    Synth_.ClampPanelPositions();
+    ClampPanelPositions(Synth_);
     View_->Refresh();
   });
 }
