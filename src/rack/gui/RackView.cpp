@@ -194,8 +194,20 @@ void TakeRackSnapshot(TSynth& synth, const TPanelFonts& fonts, TRackSnapshot& sh
     TDSPPLuginX* card = slot.Card();
     size_t used = 0;
     if (card) {
+      // Ports, their names and the wire lists change on this thread only: they
+      // are read before the lock, and room for the wires is made here too.
+      CopyPorts(card->AudioInputs, true, 0, panel.Ports, used);
+      CopyPorts(card->MidiInputs, true, 1, panel.Ports, used);
+      CopyPorts(card->AudioOutputs, false, 0, panel.Ports, used);
+      CopyPorts(card->MidiOutputs, false, 1, panel.Ports, used);
+      size_t count = 0;
+      for (const TInputOutPutArray* outs : {&card->AudioOutputs, &card->MidiOutputs})
+        for (const auto& port : *outs)
+          if (port) count += port->Wires.size();
+      wires.reserve(wires.size() + count);
       int64_t start = 0, end = 0;
       {
+        // What the audio thread changes: flags, volume, pan and wire gains.
         TAudioLockGuard lock;
         start = ThreadCpuNs();
         panel.Category = card->GetCategory();
@@ -203,10 +215,6 @@ void TakeRackSnapshot(TSynth& synth, const TPanelFonts& fonts, TRackSnapshot& sh
         panel.Sounding = card->Sounding;
         panel.Volume = card->IsParamIndex(0) ? card->GetParamNormalized(0) : 0.0;
         panel.Pan = card->IsParamIndex(1) ? card->GetParamNormalized(1) : 0.5;
-        CopyPorts(card->AudioInputs, true, 0, panel.Ports, used);
-        CopyPorts(card->MidiInputs, true, 1, panel.Ports, used);
-        CopyPorts(card->AudioOutputs, false, 0, panel.Ports, used);
-        CopyPorts(card->MidiOutputs, false, 1, panel.Ports, used);
         for (uint8_t kind = 0; kind < 2; ++kind) {
           const TInputOutPutArray& outs = kind == 0 ? card->AudioOutputs : card->MidiOutputs;
           for (size_t port = 0; port < outs.size(); ++port) {
@@ -226,6 +234,7 @@ void TakeRackSnapshot(TSynth& synth, const TPanelFonts& fonts, TRackSnapshot& sh
         end = ThreadCpuNs();
       }
       shot.LongestHoldNs = std::max(shot.LongestHoldNs, end - start);
+      panel.HoldNs = end - start;
       // A card of its own kind is a MIDI card when registered as one or when it has MIDI ports only.
       bool audio = false;
       for (size_t k = 0; k < used; ++k) audio = audio || panel.Ports[k].Family == 0;

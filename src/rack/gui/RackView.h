@@ -2,8 +2,8 @@
 // The rack window's view: one drawn panel per card with its ports, bars and
 // lamp, and the wires between them with a clickable region each.
 //
-// What is drawn comes from a snapshot of the rack taken under the audio lock
-// one card at a time (names, ports, flags, volume, pan, wires); painting and
+// What is drawn comes from a snapshot of the rack, taken one card at a time
+// with a short hold of the audio lock each; painting and
 // hit tests read only the snapshot, so the audio thread never waits on text
 // or shading work. The panels' sizes follow font metrics, so their layout and
 // the wire geometry live here, not in the rack. GUI thread.
@@ -44,6 +44,7 @@ struct TSynthCardPanel {
   std::string Caption;
   std::vector<TPanelPort> Ports;  // inputs first (audio, then MIDI), then outputs
   int32_t LineHeight = 0;
+  int64_t HoldNs = 0;  // how long the last snapshot held the audio lock for this card
 
   QRect Bounds() const { return QRect(Left, Top, Width, Height); }
   // Strictly inside (edges are not hits).
@@ -83,8 +84,10 @@ struct TRackSnapshot {
   // thread's processor time under the lock, in ns.
   int64_t LongestHoldNs = 0;
 };
-// Reads the rack, one card per hold of the audio lock, then lays out panels
-// and wires outside it.
+// Reads the rack: ports and names first (only this thread changes them), then
+// one short hold of the audio lock per card for what the audio thread
+// changes (flags, volume, pan, wire gains); panels and wires are laid out
+// after it.
 void TakeRackSnapshot(TSynth& synth, const TPanelFonts& fonts, TRackSnapshot& shot);
 // Wire ends and arrowheads from the panels' anchors.
 void PlaceWires(TRackSnapshot& shot);
