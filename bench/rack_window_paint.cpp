@@ -99,6 +99,17 @@ void BM_FullPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_FullPaint)->Unit(benchmark::kMillisecond);
 
+// The drawing alone, from the snapshot already taken.
+void BM_PaintOnly(benchmark::State& state) {
+  TRig& rig = Rig();
+  QImage image(1100, 780, QImage::Format_RGB32);
+  for (auto _ : state) {
+    QPainter p(&image);
+    rig.View->PaintArea(p, image.rect());
+  }
+}
+BENCHMARK(BM_PaintOnly)->Unit(benchmark::kMillisecond);
+
 void BM_WireAtMiss(benchmark::State& state) {
   TRig& rig = Rig();
   for (auto _ : state) benchmark::DoNotOptimize(rig.View->WireAt(1090, 770));

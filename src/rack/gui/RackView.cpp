@@ -98,6 +98,9 @@ TPanelFonts::TPanelFonts() : Title("Arial"), Ports("Small Fonts") {
   Title.setPointSize(8);
   Ports.setPointSize(7);
   LineHeight = QFontMetrics(Title).boundingRect(QStringLiteral("jklqQWMNIixy")).height();
+  TitleAscent = QFontMetrics(Title).ascent();
+  PortsAscent = QFontMetrics(Ports).ascent();
+  PortsHeight = QFontMetrics(Ports).height();
 }
 
 const TPanelPort* TSynthCardPanel::HitPort(int x, int y) const {
@@ -160,17 +163,25 @@ int64_t ThreadCpuNs() {
   return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
+// Copies the visible ports into place; changed is set when anything that
+// the layout depends on differs from what was there.
 void CopyPorts(const TInputOutPutArray& ports, bool isInput, uint8_t family, std::vector<TPanelPort>& into,
-               size_t& used) {
+               size_t& used, bool& changed) {
   for (size_t i = 0; i < ports.size(); ++i) {
     const TInputOutputs* p = ports[i].get();
     if (!p || !p->Valid) continue;
-    if (used == into.size()) into.emplace_back();
+    if (used == into.size()) {
+      into.emplace_back();
+      changed = true;
+    }
     TPanelPort& r = into[used++];
-    r.IsInput = isInput;
-    r.Index = static_cast<int32_t>(i);
-    r.Family = family;
-    r.Name.assign(p->Name);
+    if (r.IsInput != isInput || r.Index != static_cast<int32_t>(i) || r.Family != family || r.Name != p->Name) {
+      r.IsInput = isInput;
+      r.Index = static_cast<int32_t>(i);
+      r.Family = family;
+      r.Name.assign(p->Name);
+      changed = true;
+    }
   }
 }
 
@@ -187,19 +198,21 @@ void TakeRackSnapshot(TSynth& synth, const TPanelFonts& fonts, TRackSnapshot& sh
   for (int i = 0; i < n; ++i) {
     TSynthCardSlot& slot = synth.SlotAt(i);
     TSynthCardPanel& panel = shot.Panels[static_cast<size_t>(i)];
-    panel.Id = slot.Id;
     panel.Left = slot.PanelLeft;
     panel.Top = slot.PanelTop;
-    panel.Caption.assign(slot.Caption);
+    // The layout is made again only when the caption or the ports changed.
+    bool changed = panel.Id != slot.Id || panel.Caption != slot.Caption || panel.LineHeight != fonts.LineHeight;
+    panel.Id = slot.Id;
+    if (changed) panel.Caption.assign(slot.Caption);
     TDSPPLuginX* card = slot.Card();
     size_t used = 0;
     if (card) {
       // Ports, their names and the wire lists change on this thread only: they
       // are read before the lock, and room for the wires is made here too.
-      CopyPorts(card->AudioInputs, true, 0, panel.Ports, used);
-      CopyPorts(card->MidiInputs, true, 1, panel.Ports, used);
-      CopyPorts(card->AudioOutputs, false, 0, panel.Ports, used);
-      CopyPorts(card->MidiOutputs, false, 1, panel.Ports, used);
+      CopyPorts(card->AudioInputs, true, 0, panel.Ports, used, changed);
+      CopyPorts(card->MidiInputs, true, 1, panel.Ports, used, changed);
+      CopyPorts(card->AudioOutputs, false, 0, panel.Ports, used, changed);
+      CopyPorts(card->MidiOutputs, false, 1, panel.Ports, used, changed);
       size_t count = 0;
       for (const TInputOutPutArray* outs : {&card->AudioOutputs, &card->MidiOutputs})
         for (const auto& port : *outs)
@@ -242,8 +255,9 @@ void TakeRackSnapshot(TSynth& synth, const TPanelFonts& fonts, TRackSnapshot& sh
                        panel.Category != kCategoryEffect &&
                        (IsMidiCardModule(slot.ModuleName) || (!audio && used > 0));
     }
+    if (used != panel.Ports.size()) changed = true;
     panel.Ports.resize(used);
-    LayoutPanel(panel, fonts);
+    if (changed) LayoutPanel(panel, fonts);
   }
   shot.Wires.clear();
   for (auto& [w, remote] : wires) {
@@ -372,29 +386,28 @@ void TRackView::PaintPanel(QPainter& p, const TSynthCardPanel& panel) const {
     DrawVerticalShade(p, client, c.Back, c.Shade < 0 ? 1 : 0, std::abs(c.Shade) / 100.0);
   if (c.BorderWidth > 0) DrawBevelDC(p, client, c.Light, c.BorderWidth, c.Dark);
   const QColor text = ToQColor(c.Text), back = ToQColor(c.Back);
+  // Texts go to their baselines: the plain drawText is much cheaper than a laid-out one.
   p.setFont(Fonts_.Title);
   p.setPen(text);
-  p.drawText(QRect(2, 1, W, panel.LineHeight + 4), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip,
-             QString::fromStdString(panel.Caption));
+  p.drawText(2, 1 + Fonts_.TitleAscent, QString::fromStdString(panel.Caption));
   p.setFont(Fonts_.Ports);
   const QFontMetrics fm(Fonts_.Ports);
-  const int textTop = static_cast<int>(std::lround((7 - fm.height()) / 2.0));
+  const int textTop = static_cast<int>(std::lround((7 - Fonts_.PortsHeight) / 2.0)) + Fonts_.PortsAscent;
   for (const TPanelPort& port : panel.Ports) {
     const int y = port.Rect.top();
-    const QString name = QString::fromStdString(port.Name);
     p.fillRect(port.Rect, text);
     p.setPen(back);
-    if (port.IsInput) {
+    if (port.IsInput)
       p.drawLine(7, y + 3, 0, y + 3);
-      p.setPen(text);
-      p.drawText(QRect(8, y + textTop, W, fm.height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, name);
-    } else {
+    else
       p.drawLine(W, y + 3, W - 7, y + 3);
-      p.setPen(text);
-      const int w = fm.horizontalAdvance(name);
-      p.drawText(QRect(W - 10 - w, y + textTop, w + 1, fm.height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip,
-                 name);
-    }
+    if (port.Name.empty()) continue;
+    const QString name = QString::fromStdString(port.Name);
+    p.setPen(text);
+    if (port.IsInput)
+      p.drawText(8, y + textTop, name);
+    else
+      p.drawText(W - 10 - fm.horizontalAdvance(name), y + textTop, name);
   }
   if (!panel.Active) {
     p.setPen(QPen(Qt::red, 2));

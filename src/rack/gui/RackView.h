@@ -71,6 +71,7 @@ struct TPanelFonts {
   QFont Title;  // "Arial" 8
   QFont Ports;  // "Small Fonts" 7
   int32_t LineHeight = 0;
+  int32_t TitleAscent = 0, PortsAscent = 0, PortsHeight = 0;
 };
 // Lays out a panel from its caption and ports (sizes in multiples of 4).
 void LayoutPanel(TSynthCardPanel& panel, const TPanelFonts& fonts);
