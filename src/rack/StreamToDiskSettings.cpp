@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -91,6 +92,15 @@ bool ParseStreamSettings(std::string_view bytes, TStreamToDiskSettings& s, std::
 }
 
 std::string StreamSettingsPath() { return DataFolders().ConfigFolder + "envStreamToDisk.env"; }
+
+bool FileHasSignature(const std::string& fileName, std::string_view signature) {
+  std::error_code ec;
+  if (signature.size() != 8 || !std::filesystem::is_regular_file(fileName, ec)) return false;
+  std::ifstream in(fileName, std::ios::binary);
+  char head[8];
+  if (!in.read(head, 8)) return false;
+  return std::memcmp(head, signature.data(), 8) == 0;
+}
 
 TStreamToDiskSettings LoadStreamSettings(const std::string& path, std::string* error) {
   TStreamToDiskSettings s = DefaultStreamSettings();

@@ -29,6 +29,11 @@ std::string StreamSettingsBytes(const TStreamToDiskSettings& s);
 bool ParseStreamSettings(std::string_view bytes, TStreamToDiskSettings& s, std::string* error = nullptr);
 
 std::string StreamSettingsPath();
+// True exactly when the file exists and its first eight bytes are the
+// eight-character signature, byte for byte (case and zero bytes count). A
+// missing, short, unreadable or foreign file gives false; so does a signature
+// of any other length.
+bool FileHasSignature(const std::string& fileName, std::string_view signature);
 // Missing or unreadable file: defaults (a bad file's reason in *error). The two import boxes come from the global settings.
 TStreamToDiskSettings LoadStreamSettings(const std::string& path = StreamSettingsPath(), std::string* error = nullptr);
 bool SaveStreamSettings(const TStreamToDiskSettings& s, const std::string& path = StreamSettingsPath(),

@@ -29,6 +29,7 @@
 #include "engine/EngineClient.h"
 #include "rack/MasterCard.h"
 #include "rack/RackCardList.h"
+#include "rack/RackViewLink.h"
 #include "sampler/SamplerEngine.h"
 #include "sequencer/PluginTrack.h"
 #include "sequencer/Sequencer.h"
@@ -231,6 +232,7 @@ void TSynth::ReloadClick() {
 void TSynth::ApplyClickSettings(int32_t waveSpeed, int32_t waveVolume) { Click.ApplySettings(waveSpeed, waveVolume); }
 
 TSynth::~TSynth() {
+  RackGoing(*this);
   {
     TAudioLockGuard lock;
     Destroying = true;

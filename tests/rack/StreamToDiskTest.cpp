@@ -489,3 +489,30 @@ TEST(StreamToDiskSettingsTest, StoredBufferSizeIsClamped) {
 }
 
 }  // namespace
+
+TEST(StreamToDiskSettingsTest, FileHasSignatureTable) {
+  TScratchDir dir;
+  struct TCase {
+    const char* Name;
+    std::string Bytes;  // "-": no file
+    const char* Signature;
+    bool Want;
+  };
+  const TCase cases[] = {
+      {"missing", "-", "KVRMSTDS", false},
+      {"short", "KVRMSTD", "KVRMSTDS", false},
+      {"exact", "KVRMSTDS", "KVRMSTDS", true},
+      {"longer", "KVRMSTDS and more", "KVRMSTDS", true},
+      {"case", "kVRMSTDS", "KVRMSTDS", false},
+      {"last byte", "KVRMSTDX", "KVRMSTDS", false},
+      {"zero byte", std::string("KVRM\0TDS", 8), "KVRMSTDS", false},
+      {"short signature", "KVRMSTDS", "KVRMSTD", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = dir / c.Name;
+    if (c.Bytes != "-") Spit(path, c.Bytes);
+    EXPECT_EQ(FileHasSignature(path, c.Signature), c.Want);
+  }
+  EXPECT_FALSE(FileHasSignature(dir.Path, "KVRMSTDS")) << "a folder";
+}

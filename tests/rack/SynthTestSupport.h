@@ -3,9 +3,11 @@
 // a rack at a given rate, and rendering through the rack's audio source.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "base/UiServices.h"
@@ -197,3 +199,38 @@ inline double Rms(const std::vector<double>& x, size_t from, size_t to) {
   for (size_t i = from; i < to; ++i) s += x[i] * x[i];
   return to > from ? std::sqrt(s / (to - from)) : 0.0;
 }
+
+// A real audio thread on the rack for its lifetime, entering as the driver
+// does: try-lock, render one slice, leave.
+class TRackAudioThread {
+ public:
+  explicit TRackAudioThread(TSynth& rack) : Thread_([this, &rack] {
+    const int32_t values = 2 * (rack.RateContext().SampleRate / 1000);
+    std::vector<float> slice(static_cast<size_t>(values));
+    while (!Stop_.load()) {
+      if (!TryEnterAudioLock()) {
+        std::this_thread::yield();
+        continue;
+      }
+      rack.RenderAudio(slice.data(), values);
+      LeaveAudioLock();
+      Blocks_.fetch_add(1);
+    }
+  }) {}
+  ~TRackAudioThread() { Stop(); }
+  void Stop() {
+    Stop_ = true;
+    if (Thread_.joinable()) Thread_.join();
+  }
+  long Blocks() const { return Blocks_.load(); }
+  // Returns once n more slices were rendered.
+  void AwaitBlocks(long n) const {
+    const long target = Blocks_.load() + n;
+    while (Blocks_.load() < target) std::this_thread::yield();
+  }
+
+ private:
+  std::atomic<bool> Stop_{false};
+  std::atomic<long> Blocks_{0};
+  std::thread Thread_;
+};

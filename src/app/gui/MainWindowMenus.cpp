@@ -39,6 +39,7 @@
 #include "app/gui/MainWindowTheme.h"
 #include "app/gui/GlobalOptionsDlg.h"
 #include "rack/gui/CPUUsageDlg.h"
+#include "app/gui/MainWindowRack.h"
 #include "app/gui/MainWindowSampler.h"
 #include "song/SongAudioPool.h"
 
@@ -275,8 +276,7 @@ void TAAForm_Main::BuildViewMenu(QMenuBar* bar) {
     if (TSequencer* s = MenuSequencer()) ShowSongSequencer(*s);
   });
   Enabled(AddItem(view, "Sampler", "Ctrl+2"), this, [this] { ShowProjectSampler(*this, MenuSequencer()); });
-  // Windows of subsystems that come later: shown, disabled.
-  AddItem(view, "Synth", "Ctrl+3");
+  Enabled(AddItem(view, "Synth", "Ctrl+3"), this, [this] { ShowProjectRack(*this, MenuSequencer()); });
   view->addSeparator();
   // These open the song's list dialogs once the song has them.
   QAction* tempos = AddItem(view, "Tempos", "Ctrl+Alt+T");

@@ -49,6 +49,7 @@
 #include "ui/gui/TimeEdit.h"
 #include "ui/gui/XDib.h"
 #include "views/gui/SongWindows.h"
+#include "app/gui/MainWindowRack.h"
 #include "app/gui/MainWindowSampler.h"
 
 // The transport bar, the status displays and the main timer.
@@ -419,7 +420,9 @@ void TAAForm_Main::BuildTransportBar() {
   t.EditSampler = textButton(bottom, "btnEditSampler", "Sampler", "Show sampler", [this] {
     ShowProjectSampler(*this, TransportSequencer() ? TransportSequencer() : CurrentSequencer);
   });
-  t.EditSynth = textButton(bottom, "btnEditSynth", "Synth", "Show synthesizer panel", nullptr);
+  t.EditSynth = textButton(bottom, "btnEditSynth", "Synth", "Show synthesizer panel", [this] {
+    ShowProjectRack(*this, TransportSequencer() ? TransportSequencer() : CurrentSequencer);
+  });
   t.EditTrack = textButton(bottom, "btnEditTrack", "Clips", "Open the Track editor", nullptr);
   t.EditTrack->setEnabled(true);
   t.EditTrack->OnClick = [this](TQuickButton* b) { ShowClipEditorsMenu(b); };

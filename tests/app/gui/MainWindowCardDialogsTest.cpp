@@ -30,38 +30,7 @@ namespace {
 
 using mainwindowtest::TMainWindowTest;
 
-// Answers the modal windows as they open, in order (any kind of window).
-class TModalAnswers : public QObject {
- public:
-  using TAnswer = std::function<void(QWidget&)>;
-  TModalAnswers() {
-    Timer_.setInterval(0);
-    connect(&Timer_, &QTimer::timeout, this, [this] {
-      QWidget* m = QApplication::activeModalWidget();
-      if (!m || m == Current_) return;
-      Current_ = m;
-      Seen << m->metaObject()->className();
-      if (Queue_.empty()) {  // not expected: closed, so a fault never hangs the test
-        if (auto* d = qobject_cast<QDialog*>(m)) QTimer::singleShot(0, d, &QDialog::reject);
-        return;
-      }
-      TAnswer a = std::move(Queue_.front());
-      Queue_.pop_front();
-      QPointer<QWidget> target = m;
-      QTimer::singleShot(0, this, [target, a = std::move(a)] {
-        if (target) a(*target);
-      });
-    });
-    Timer_.start();
-  }
-  void Then(TAnswer a) { Queue_.push_back(std::move(a)); }
-  QStringList Seen;
-
- private:
-  QTimer Timer_;
-  std::deque<TAnswer> Queue_;
-  QPointer<QWidget> Current_;
-};
+using mainwindowtest::TModalAnswers;
 
 // A file dialog answered with path.
 TModalAnswers::TAnswer ChooseFile(const fs::path& path) {

@@ -39,13 +39,13 @@ TEST(MainWindow, BuildsWithItsMenusAndShutsDownCleanly) {
     EXPECT_EQ(titles, (QStringList{"File", "Edit", "Track", "View", "Project", "Options", "AudioX", "Window", "Tools",
                                    "Help"}));
     // Commands of subsystems not built yet are there but disabled.
-    for (const char* p : {"Edit/Nothing to undo", "View/Synth"}) {
+    for (const char* p : {"Edit/Nothing to undo"}) {
       QAction* a = w.FindAction(p);
       ASSERT_NE(a, nullptr) << p;
       EXPECT_FALSE(a->isEnabled()) << p;
     }
     for (const char* p : {"File/Exit", "Help/About...", "Options/Change Audio Work Folder", "Tools/Beat Calculator",
-                          "File/New Audio File..."})
+                          "File/New Audio File...", "View/Synth"})
       EXPECT_TRUE(w.FindAction(p)->isEnabled()) << p;
     QMenu* channels = w.FindAction("Options/PC Keyboard Channel")->menu();
     ASSERT_EQ(channels->actions().size(), 16);

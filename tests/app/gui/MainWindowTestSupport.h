@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QMenu>
 #include <QPointer>
@@ -68,6 +69,40 @@ class TAnswers : public QObject {
   QTimer Timer_;
   std::deque<TAnswer> Queue_;
   QPointer<TSeqDialog> Current_;
+};
+
+// Answers the modal windows as they open, in order (any kind of window); an
+// unexpected one is rejected, so a fault never hangs the test.
+class TModalAnswers : public QObject {
+ public:
+  using TAnswer = std::function<void(QWidget&)>;
+  TModalAnswers() {
+    Timer_.setInterval(0);
+    connect(&Timer_, &QTimer::timeout, this, [this] {
+      QWidget* m = QApplication::activeModalWidget();
+      if (!m || m == Current_) return;
+      Current_ = m;
+      Seen << m->metaObject()->className();
+      if (Queue_.empty()) {  // not expected: closed, so a fault never hangs the test
+        if (auto* d = qobject_cast<QDialog*>(m)) QTimer::singleShot(0, d, &QDialog::reject);
+        return;
+      }
+      TAnswer a = std::move(Queue_.front());
+      Queue_.pop_front();
+      QPointer<QWidget> target = m;
+      QTimer::singleShot(0, this, [target, a = std::move(a)] {
+        if (target) a(*target);
+      });
+    });
+    Timer_.start();
+  }
+  void Then(TAnswer a) { Queue_.push_back(std::move(a)); }
+  QStringList Seen;
+
+ private:
+  QTimer Timer_;
+  std::deque<TAnswer> Queue_;
+  QPointer<QWidget> Current_;
 };
 
 // Saves the widget's picture as name in folder under the test output folder

@@ -99,15 +99,8 @@ TEST(QtDialogRegistry, MenuCommandsFollowTheRegisteredDialogs) {
       EXPECT_EQ(seq.ProjectSettings.Byte(psMidiInMode), 1);
       InstallQtDialogs();
     }
-    // Windows that are not built: their transport buttons are off and say so.
-    for (const char* name : {"btnEditSynth"}) {
-      auto* b = w.findChild<TQuickButton*>(name);
-      ASSERT_NE(b, nullptr) << name;
-      EXPECT_FALSE(b->isEnabled()) << name;
-      EXPECT_TRUE(b->statusTip().endsWith(": not available yet")) << name;
-    }
     // Every disabled item of a command not built yet says so in its status tip.
-    for (const char* p : {"View/Synth", "Track/Universal"}) {
+    for (const char* p : {"Track/Universal"}) {
       QAction* a = w.FindAction(p);
       ASSERT_NE(a, nullptr) << p;
       EXPECT_FALSE(a->isEnabled()) << p;

@@ -292,31 +292,15 @@ TEST_F(CardParamWindowTest, PCKeyboardPlaysOnlyWhenTheBoxIsChecked) {
 // The window's edits while a real audio thread renders the rack (the
 // sanitizer builds see any unlocked write the render reads).
 TEST_F(CardParamWindowTest, EditsWhileTheAudioThreadRenders) {
-  std::atomic<bool> stop{false};
-  std::atomic<long> blocks{0};
-  std::thread audio([&] {
-    const int32_t values = 2 * (Rack->RateContext().SampleRate / 1000);
-    std::vector<float> slice(static_cast<size_t>(values));
-    while (!stop.load()) {
-      if (!TryEnterAudioLock()) {
-        std::this_thread::yield();
-        continue;
-      }
-      Rack->RenderAudio(slice.data(), values);
-      LeaveAudioLock();
-      blocks.fetch_add(1);
-    }
-  });
+  TRackAudioThread audio(*Rack);
   for (int i = 0; i < 60; ++i) {
     Window->SetRowPosition(i % 2, (i % 10) / 10.0);  // both wire ends
     Window->StepRow(2 + kLevel, i % 3 == 0 ? -1 : 1);
     Window->SetRandomSeed(static_cast<uint32_t>(i));
     Window->Randomise(true);
-    const long seen = blocks.load();
-    while (blocks.load() == seen) std::this_thread::yield();  // the render ran between the edits
+    audio.AwaitBlocks(1);  // the render ran between the edits
   }
-  stop = true;
-  audio.join();
+  audio.Stop();
   EXPECT_DOUBLE_EQ(SourceEnd(B)->Gain, Card().AudioInputs[0]->Wires[1]->Gain);
 }
 

@@ -1,0 +1,727 @@
+#include "rack/gui/RackWindow.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "base/GlobalSettings.h"
+#include "base/Paths.h"
+#include "base/UiServices.h"
+#include "cards/hosts/VstHostCard.h"
+#include "cards/registry/CardRegistry.h"
+#include "cards/voices/SCSamplerBase.h"
+#include "engine/AudioLock.h"
+#include "plugin/CardEditorLayout.h"
+#include "plugin/DSPPluginX.h"
+#include "rack/MasterCard.h"
+#include "rack/RackViewLink.h"
+#include "rack/Synth.h"
+#include "rack/gui/CardParamWindow.h"
+#include "rack/gui/CardProperties.h"
+#include "rack/gui/RackView.h"
+#include "sequencer/Sequencer.h"
+
+namespace {
+
+std::string DropAmpersands(std::string s) {
+  s.erase(std::remove(s.begin(), s.end(), '&'), s.end());
+  return s;
+}
+
+// Ampersands shown as such in a menu caption.
+QString MenuText(const std::string& s) { return QString::fromStdString(s).replace("&", "&&"); }
+
+const char* const kNotHere = "This command needs a window that is not part of this program yet.";
+
+void DisableWithTip(QAction* a, const char* tip) {
+  a->setEnabled(false);
+  a->setStatusTip(tip);
+}
+
+}  // namespace
+
+TRackWindowHooks& RackWindowHooks() {
+  static TRackWindowHooks hooks;
+  return hooks;
+}
+
+const std::vector<TCatalogueEntry>& RackCatalogue() {
+  static const std::vector<TCatalogueEntry> list = [] {
+    std::vector<TCatalogueEntry> out;
+    std::map<std::string, int> seen;
+    for (const TCardEntry& e : RegisteredCards()) {
+      if (!e.Identity || e.ModuleId == kMasterModuleId) continue;
+      TCatalogueEntry c;
+      c.Caption = e.Identity->DisplayName ? e.Identity->DisplayName : e.Identity->Unit;
+      // Two cards of one display name are told apart by their unit.
+      if (seen[c.Caption]++ > 0 || c.Caption.empty()) c.Caption += std::string(" (") + e.Identity->Unit + ")";
+      c.ModuleId = e.ModuleId;
+      switch (e.Identity->Kind) {
+        case TCardKind::Instrument: c.Group = "Standard", c.Family = "Synths"; break;
+        case TCardKind::Effect: c.Group = "Standard", c.Family = "Effects"; break;
+        case TCardKind::Midi: c.Group = "Standard", c.Family = "MIDI"; break;
+        case TCardKind::Host: c.Group = "Other", c.Family = "Synths"; break;
+      }
+      out.push_back(std::move(c));
+    }
+    return out;
+  }();
+  return list;
+}
+
+std::string CatalogueModuleId(const std::string& caption) {
+  const std::string plain = DropAmpersands(caption);
+  for (const TCatalogueEntry& e : RackCatalogue())
+    if (e.Caption == plain) return e.ModuleId;
+  return {};
+}
+
+std::string FindDesignFile(const std::vector<std::string>& folders, const std::string& caption) {
+  std::error_code ec;
+  for (const std::string& folder : folders) {
+    const std::string file = folder + "/" + caption + ".scd";
+    if (std::filesystem::is_regular_file(file, ec)) return file;
+  }
+  return {};
+}
+
+// ---- window ---------------------------------------------------------------------
+
+TAForm_Synth::TAForm_Synth(TSynth& synth, QWidget* owner) : QWidget(owner, Qt::Window), Synth_(synth) {
+  setObjectName("AForm_Synth");
+  setWindowTitle("Synth");
+  resize(738, 499);
+  auto* box = new QVBoxLayout(this);
+  box->setContentsMargins(0, 0, 0, 0);
+  box->setSpacing(0);
+  BuildBar();
+  Scroll_ = new QScrollArea(this);
+  Scroll_->setFrameShape(QFrame::NoFrame);
+  View_ = new TRackView(Synth_);
+  Scroll_->setWidget(View_);
+  Scroll_->setWidgetResizable(false);
+  box->addWidget(Scroll_, 1);
+  BuildCardMenu();
+  BuildWireMenu();
+  BuildViewMenu();
+  BuildOptionMenus();
+
+  View_->CardMenu = pmSynthCards;
+  View_->PrepareCardMenu = [this](int32_t id) { PrepareCardMenu(id); };
+  View_->ShowViewMenu = [this](QPoint at) {
+    SetNewCardPlace(at.x(), at.y());
+    UpdateMenus();
+    pmSynths->popup(View_->mapToGlobal(at));
+  };
+  View_->ShowWireMenu = [this](QPoint at) {
+    WirePoint_ = at;
+    pmHotSpots->popup(View_->mapToGlobal(at));
+  };
+  View_->OpenCardPanel = [this](int32_t id) { OpenPanel(id); };
+  View_->EmptyDoubleClick = [this] { PluginExplorer(); };
+  View_->Modified = [this] { MarkModified(); };
+  View_->Inform = [this](const std::string& text) { Inform(text); };
+  connect(Scroll_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { MarkModified(); });
+  connect(Scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { MarkModified(); });
+
+  Synth_.AutoCreateTracks = ReadGlobalBool("SYNTH", "MAINAUTOCREATETRACKS", true);
+  Synth_.SetActiveInstrumentsOnly(ReadGlobalBool("SYNTH", "MAINKEYSANDMIDINOFX", true));
+  Synth_.OnActiveCardChanged = [this] { UpdateActiveLabel(); };
+  UpdateTimer = new QTimer(this);
+  UpdateTimer->setInterval(360);
+  connect(UpdateTimer, &QTimer::timeout, this, [this] {
+    if (isVisible()) View_->UpdatePanels();
+  });
+  UpdateTimer->start();
+  FillVstList();
+  UpdateMenus();
+  UpdateActiveLabel();
+  RefreshHookStates();
+}
+
+TAForm_Synth::~TAForm_Synth() {
+  UpdateTimer->stop();
+  Synth_.OnActiveCardChanged = nullptr;
+  // The parameter window drops its card before the view goes.
+  ParamWindow_.reset();
+}
+
+void TAForm_Synth::SongLoaded() {
+  SetRackView(Synth_, View_);
+  RefreshHookStates();
+  RackRefresh();
+}
+
+void TAForm_Synth::RefreshHookStates() {
+  for (auto [button, hooked] : {std::pair{SpeedButton1, bool(RackWindowHooks().ShowKeyMap)},
+                                std::pair{QuickButton3, bool(RackWindowHooks().ScopeCard)}}) {
+    button->setEnabled(hooked);
+    button->setStatusTip(hooked ? QString() : QString(kNotHere));
+  }
+}
+
+void TAForm_Synth::closeEvent(QCloseEvent* event) {
+  // The window stays alive: closing only hides it, View > "Synth" shows it again.
+  event->ignore();
+  hide();
+}
+
+void TAForm_Synth::BuildBar() {
+  auto* bar = new QWidget(this);
+  bar->setObjectName("Panel1");
+  bar->setFixedHeight(25);
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(4, 0, 4, 0);
+  lblActiveCard = new QLabel(bar);
+  lblActiveCard->setObjectName("lblActiveCard");
+  lblActiveCard->setToolTip("Selected card. Keyboard and MIDI events will be routed to this card.");
+  row->addWidget(lblActiveCard, 1);
+  auto button = [&](const char* name, const char* caption) {
+    auto* b = new QToolButton(bar);
+    b->setObjectName(name);
+    b->setText(caption);
+    row->addWidget(b);
+    return b;
+  };
+  SpeedButton1 = button("SpeedButton1", "Key Map");
+  QuickButton1 = button("QuickButton1", "Menu");
+  QuickButton2 = button("QuickButton2", "PC Key Chan");
+  QuickButton3 = button("QuickButton3", "Scope");
+  connect(SpeedButton1, &QToolButton::clicked, this, [this] {
+    if (RackWindowHooks().ShowKeyMap) RackWindowHooks().ShowKeyMap(*this);
+  });
+  connect(QuickButton1, &QToolButton::clicked, this, [this] {
+    const int mode = Synth_.Sequencer ? Synth_.Sequencer->ProjectSettings.Byte(psMidiInMode) : 0;
+    for (QAction* a : tbMenu->actions()) {
+      if (a->objectName() == "KeysAndMIDINoFX") a->setChecked(Synth_.ActiveInstrumentsOnly);
+      else if (a->isCheckable()) a->setChecked(a->data().toInt() == mode);
+    }
+    tbMenu->popup(QuickButton1->mapToGlobal(QPoint(0, 0)));
+  });
+  connect(QuickButton2, &QToolButton::clicked, this, [this] {
+    for (QAction* a : pmChan->actions()) a->setChecked(a->data().toInt() == PCKeyboardChannel());
+    pmChan->popup(QuickButton2->mapToGlobal(QPoint(0, 0)));
+  });
+  connect(QuickButton3, &QToolButton::clicked, this, [this] {
+    if (Synth_.MasterSlot && RackWindowHooks().ScopeCard) RackWindowHooks().ScopeCard(*this, Synth_.MasterSlot->Id, 0);
+  });
+  layout()->addWidget(bar);
+}
+
+void TAForm_Synth::UpdateActiveLabel() {
+  const TSynthCardSlot* s = Synth_.SlotById(Synth_.ActiveCardId);
+  lblActiveCard->setText(s ? QString::fromStdString("Active Plugin: " + s->Caption)
+                           : QString("Active Plugin: Not selected"));
+  View_->update();
+}
+
+void TAForm_Synth::MarkModified() {
+  if (Synth_.Sequencer) Synth_.Sequencer->SetModified();
+}
+
+void TAForm_Synth::RackRefresh() {
+  RequestRackRefresh(Synth_);
+  View_->Refresh();
+  UpdateActiveLabel();
+}
+
+bool TAForm_Synth::Inform(const std::string& text) {
+  ShowInfoMessage(text);
+  return false;
+}
+
+// ---- card menu ------------------------------------------------------------------
+
+QAction* TAForm_Synth::CardItem(const char* name, const char* caption, std::function<void(int32_t)> run) {
+  QAction* a = pmSynthCards->addAction(caption);
+  a->setObjectName(name);
+  connect(a, &QAction::triggered, this, [this, run = std::move(run)] {
+    if (Synth_.SlotById(MenuCardId_)) run(MenuCardId_);
+  });
+  return a;
+}
+
+void TAForm_Synth::BuildCardMenu() {
+  pmSynthCards = new QMenu(this);
+  pmSynthCards->setObjectName("pmSynthCards");
+  CardItem("miCenterPan", "Center Pan", [this](int32_t id) { CenterPan(id); });
+  CardItem("miRandomPan", "Random Pan", [this](int32_t id) { RandomPan(id); });
+  CardItem("miSolo", "Solo", [this](int32_t id) { SoloCommand(id); })->setCheckable(true);
+  CardItem("miMute", "Mute", [this](int32_t id) { ToggleMute(id); })->setCheckable(true);
+  pmSynthCards->addSeparator();
+  CardItem("miSynthCardPanel", "Panel", [this](int32_t id) { OpenPanel(id); });
+  QAction* track = CardItem("miCreateTrack", "Create Track", [this](int32_t id) {
+    if (RackWindowHooks().CreateTrack) {
+      RackWindowHooks().CreateTrack(*this, id);
+      MarkModified();
+    }
+  });
+  (void)track;
+  CardItem("miProperties1", "Parameters", [this](int32_t id) { ShowParameters(id); });
+  CardItem("miProperties", "Properties", [this](int32_t id) { ShowProperties(id); });
+  CardItem("miControllers", "Controllers", [this](int32_t id) { ShowControllers(id); });
+  pmSynthCards->addSeparator();
+  CardItem("miProgramChangeToPresets", "--------------", [this](int32_t id) {
+    TDSPPLuginX* c = Synth_.CardObject(id);
+    if (auto* sampler = dynamic_cast<TSCSamplerBase*>(c)) {
+      sampler->ProgramChangeToPresets = !sampler->ProgramChangeToPresets;
+      ShowInfoMessage("Save and re-open the song for these changes to take effect.");
+    } else if (auto* vst = dynamic_cast<TVSTPluginMaster*>(c)) {
+      vst->MidiProgramChange = !vst->MidiProgramChange;
+    } else {
+      return;
+    }
+    MarkModified();
+  })->setCheckable(true);
+  // The builder host card's items wait for that card.
+  QAction* linked = CardItem("miLinkedSCD", "Save Plugin In Song", [](int32_t) {});
+  linked->setStatusTip("Saves the Plugin design inside the project, otherwise to disk.");
+  linked->setVisible(false);
+  CardItem("miAboutLinkedSCD", "Whats this?", [](int32_t) {})->setVisible(false);
+  CardItem("miDeleteSynthCard", "&Delete", [this](int32_t id) { DeleteCardCommand(id); });
+  CardItem("miOscilloscope1", "Oscilloscope", [this](int32_t id) {
+    if (RackWindowHooks().ScopeCard) RackWindowHooks().ScopeCard(*this, id, 0);
+  })->setStatusTip("View the oscilloscope for the final output");
+  CardItem("miStreamToDisk1", "Stream To Disk", [this](int32_t id) {
+    if (RackWindowHooks().StreamCard) RackWindowHooks().StreamCard(*this, id, 0);
+  });
+  pmSynthCards->addSeparator();
+  // Replacing, inserting and cloning through the chooser are not built yet.
+  for (auto [name, caption, tip] : {std::tuple{"miReplace", "Replace", "Replace the plugin."},
+                                    std::tuple{"miInsertBefore", "Insert Before",
+                                               "Put a plugin before this one. It will take over all the current input connections."},
+                                    std::tuple{"miCloneFX", "Clone FX", "Put in a pluign with the same connections as this one"}}) {
+    QAction* a = CardItem(name, caption, [](int32_t) {});
+    DisableWithTip(a, tip);
+  }
+  pmSynthCards->addSeparator();
+  CardItem("miAbout", "About", [this](int32_t id) { ShowAbout(id); });
+  QAction* help = CardItem("miSCHelp", "Help ...", [](int32_t) {});
+  DisableWithTip(help, "The card's help topic opens from the help window.");
+}
+
+void TAForm_Synth::PrepareCardMenu(int32_t id) {
+  MenuCardId_ = id;
+  TDSPPLuginX* c = Synth_.CardObject(id);
+  if (!c) return;
+  const bool master = c->GetCategory() == 0 || (Synth_.MasterSlot && Synth_.MasterSlot->Id == id);
+  auto* source = dynamic_cast<TEffectEditorSource*>(c);
+  const bool hasEditor = (source && source->HasEditor) || dynamic_cast<TVSTPluginMaster*>(c);
+  for (QAction* a : pmSynthCards->actions()) {
+    const QString n = a->objectName();
+    a->setData(id);
+    if (n == "miSolo") a->setChecked(c->IsParamIndex(3) && c->GetParamNormalized(3) >= 0.5f);
+    else if (n == "miMute") a->setChecked(c->IsParamIndex(2) && c->GetParamNormalized(2) >= 0.5f);
+    else if (n == "miProperties1") a->setVisible(!hasEditor);
+    else if (n == "miSynthCardPanel") a->setVisible(hasEditor);
+    else if (n == "miOscilloscope1" || n == "miStreamToDisk1") {
+      a->setVisible(master);
+      const bool hooked = n == "miOscilloscope1" ? bool(RackWindowHooks().ScopeCard) : bool(RackWindowHooks().StreamCard);
+      a->setEnabled(hooked);
+      if (!hooked) a->setStatusTip(kNotHere);
+    } else if (n == "miDeleteSynthCard") a->setEnabled(!master);
+    else if (n == "miCreateTrack") {
+      a->setEnabled(bool(RackWindowHooks().CreateTrack));
+      if (!RackWindowHooks().CreateTrack) a->setStatusTip(kNotHere);
+    } else if (n == "miProgramChangeToPresets") {
+      if (auto* sampler = dynamic_cast<TSCSamplerBase*>(c)) {
+        a->setText("MIDI Program Change To SoundFont Synth(Otherwise Plugin Programs)");
+        a->setEnabled(true);
+        a->setChecked(sampler->ProgramChangeToPresets);
+      } else if (auto* vst = dynamic_cast<TVSTPluginMaster*>(c)) {
+        a->setText("Volume, Pan, And Program Change CC to VST");
+        a->setStatusTip("Normally, vol and pan is for the plugin host, but can be routed to the VST directly from here.");
+        a->setEnabled(true);
+        a->setChecked(vst->MidiProgramChange);
+      } else {
+        a->setText("--------------");
+        a->setChecked(false);
+        a->setEnabled(false);
+      }
+    }
+  }
+}
+
+void TAForm_Synth::CenterPan(int32_t id) {
+  if (TDSPPLuginX* c = Synth_.CardObject(id)) {
+    {
+      TAudioLockGuard lock;
+      c->SetParamNormalized(1, 0.5);
+    }
+    View_->Refresh();
+    MarkModified();
+  }
+}
+
+void TAForm_Synth::RandomPan(int32_t id) {
+  if (TDSPPLuginX* c = Synth_.CardObject(id)) {
+    const double v = std::uniform_real_distribution<double>(0.0, 1.0)(Random_);
+    {
+      TAudioLockGuard lock;
+      c->SetParamNormalized(1, v);
+    }
+    View_->Refresh();
+    MarkModified();
+  }
+}
+
+void TAForm_Synth::SoloCommand(int32_t id) {
+  if (!Synth_.SoloBusy) Synth_.SoloCard(id);
+  View_->Refresh();
+  MarkModified();
+}
+
+void TAForm_Synth::ToggleMute(int32_t id) {
+  TDSPPLuginX* c = Synth_.CardObject(id);
+  if (!c || !c->IsParamIndex(2)) return;
+  {
+    TAudioLockGuard lock;
+    c->SetParamNormalized(2, c->GetParamNormalized(2) == 0.0f ? 1.0 : 0.0);
+    c->UpdateActive();
+  }
+  View_->Refresh();
+  MarkModified();
+}
+
+TAForm_SynthCard* TAForm_Synth::ParamWindow() {
+  // Made on the GUI thread without the audio lock: it only reads the rack when shown.
+  if (!ParamWindow_) ParamWindow_ = std::make_unique<TAForm_SynthCard>(Synth_, nullptr);
+  return ParamWindow_.get();
+}
+
+void TAForm_Synth::OpenPanel(int32_t id) {
+  TDSPPLuginX* c = Synth_.CardObject(id);
+  if (!c) return;
+  std::string problem;
+  if (!c->ShowEditor(problem)) ShowParameters(id);
+}
+
+void TAForm_Synth::ShowParameters(int32_t id) {
+  TSynthCardSlot* slot = Synth_.SlotById(id);
+  if (!slot) return;
+  TAForm_SynthCard* w = ParamWindow();
+  if (w->Slot() != slot) w->ShowCard(slot);
+  w->show();
+  w->raise();
+}
+
+void TAForm_Synth::ShowProperties(int32_t id) {
+  if (TSynthCardSlot* slot = Synth_.SlotById(id); slot && ShowCardProperties(Synth_, *slot, this)) RackRefresh();
+}
+
+void TAForm_Synth::ShowAbout(int32_t id) {
+  if (TSynthCardSlot* slot = Synth_.SlotById(id); slot && slot->Card()) {
+    TAForm_AboutCard dialog(this);
+    dialog.Fill(*slot->Card());
+    dialog.lblName->setText(QString::fromStdString(slot->Caption));
+    dialog.exec();
+  }
+}
+
+void TAForm_Synth::ShowControllers(int32_t id) {
+  if (TDSPPLuginX* c = Synth_.CardObject(id)) c->ShowControllerMapDialog();
+}
+
+void TAForm_Synth::DeleteCardCommand(int32_t id) {
+  if (ReadGlobalBool("SYNTH", "CONFIRMPLUGDELETE", true) && !ConfirmYesNo("Delete plugin?")) return;
+  if (ParamWindow_ && ParamWindow_->Slot() == Synth_.SlotById(id)) ParamWindow_->ShowCard(nullptr);
+  if (Synth_.DeleteCard(id)) {
+    RackRefresh();
+    MarkModified();
+  }
+}
+
+// ---- wire menu ------------------------------------------------------------------
+
+void TAForm_Synth::BuildWireMenu() {
+  pmHotSpots = new QMenu(this);
+  pmHotSpots->setObjectName("pmHotSpots");
+  QAction* del = pmHotSpots->addAction("Delete Connection");
+  del->setObjectName("miDeleteConnection");
+  connect(del, &QAction::triggered, this, [this] { DeleteConnectionAt(WirePoint_); });
+  QAction* scope = pmHotSpots->addAction("Oscilloscope");
+  scope->setObjectName("miWireScope");
+  scope->setStatusTip("Displays oscilloscope for connection source channel audio");
+  QAction* stream = pmHotSpots->addAction("Stream To Disk");
+  stream->setObjectName("miWireStream");
+  auto onWire = [this](bool scopeOne) {
+    const TRackWire w = View_->WireAt(WirePoint_.x(), WirePoint_.y());
+    if (!w.Valid()) return;
+    auto& hook = scopeOne ? RackWindowHooks().ScopeCard : RackWindowHooks().StreamCard;
+    if (hook) hook(*this, w.FromId, w.FromPort);
+  };
+  connect(scope, &QAction::triggered, this, [onWire] { onWire(true); });
+  connect(stream, &QAction::triggered, this, [onWire] { onWire(false); });
+  connect(pmHotSpots, &QMenu::aboutToShow, this, [scope, stream] {
+    scope->setEnabled(bool(RackWindowHooks().ScopeCard));
+    stream->setEnabled(bool(RackWindowHooks().StreamCard));
+  });
+}
+
+bool TAForm_Synth::DeleteConnectionAt(QPoint viewPoint) {
+  if (!View_->DisconnectWireAt(viewPoint.x(), viewPoint.y())) return false;
+  RackRefresh();
+  MarkModified();
+  return true;
+}
+
+// ---- view menu ------------------------------------------------------------------
+
+bool TAForm_Synth::AddCatalogueCard(const std::string& caption) {
+  const std::string module = CatalogueModuleId(caption);
+  if (module.empty()) return false;
+  // No audio lock here: the rack takes it itself only to list the new card.
+  const bool added = Synth_.AddSynthCard(module, PlaceTop_, PlaceLeft_, Synth_.NewCardId(), true);
+  RackRefresh();
+  MarkModified();
+  return added;
+}
+
+bool TAForm_Synth::AddPluginFile(const std::string& fileName) {
+  Recent_.erase(std::remove(Recent_.begin(), Recent_.end(), fileName), Recent_.end());
+  Recent_.insert(Recent_.begin(), fileName);
+  if (Recent_.size() > 10) Recent_.resize(10);
+  const bool added = Synth_.AddSynthCard(fileName, PlaceTop_, PlaceLeft_, Synth_.NewCardId(), true);
+  RackRefresh();
+  MarkModified();
+  return added;
+}
+
+void TAForm_Synth::PluginExplorer() {
+  if (!RackWindowHooks().PluginExplorer) return;
+  RackWindowHooks().PluginExplorer(*this, PlaceLeft_, PlaceTop_);
+  RackRefresh();
+  MarkModified();
+}
+
+void TAForm_Synth::ClearPlugins() {
+  if (Synth_.Sequencer && !Synth_.Sequencer->CheckStopped()) return;
+  if (!ConfirmYesNo("Clear synth ?")) return;
+  if (ParamWindow_) ParamWindow_->ShowCard(nullptr);
+  Synth_.NewConfig();
+  RackRefresh();
+  MarkModified();
+}
+
+void TAForm_Synth::BuildViewMenu() {
+  pmSynths = new QMenu(this);
+  pmSynths->setObjectName("pmSynths");
+  std::map<std::string, QMenu*> groups, families;
+  for (const char* g : {"Standard", "Other", "Experimental", "Native"}) {
+    QMenu* m = pmSynths->addMenu(g);
+    m->setObjectName(QString("mi") + g);
+    groups[g] = m;
+  }
+  for (const TCatalogueEntry& e : RackCatalogue()) {
+    QMenu*& fam = families[e.Group + "/" + e.Family];
+    if (!fam) fam = groups[e.Group]->addMenu(QString::fromStdString(e.Family));
+    QAction* a = fam->addAction(MenuText(e.Caption));
+    const std::string caption = e.Caption;
+    connect(a, &QAction::triggered, this, [this, caption] { AddCatalogueCard(caption); });
+  }
+  // Groups with no card are not shown.
+  for (auto& [name, m] : groups) m->menuAction()->setVisible(!m->isEmpty());
+  VstMenu_ = pmSynths->addMenu("VST");
+  VstMenu_->setObjectName("miVST");
+  VstMenu_->menuAction()->setStatusTip("VST");
+  NoVstMenu_ = pmSynths->addMenu("VST");
+  NoVstMenu_->setObjectName("miNoVST");
+  connect(NoVstMenu_->addAction("No VST plugins found. Click for info on how to setup VST paths."),
+          &QAction::triggered, this,
+          [] { ShowInfoMessage("Open Application \"Options\" and click to the paths tab to edit the VST paths."); });
+  QMenu* custom = pmSynths->addMenu("Custom");
+  custom->setObjectName("miCustom");
+  custom->menuAction()->setStatusTip("Custom");
+  CustomSynths_ = custom->addMenu("Synths");
+  CustomEffects_ = custom->addMenu("Effects");
+  pmSynths->addSeparator();
+  QAction* explorer = pmSynths->addAction("Plugin Explorer");
+  explorer->setObjectName("miPluginExplorer");
+  explorer->setStatusTip("Choose multiple plugins from a tree view");
+  connect(explorer, &QAction::triggered, this, [this] { PluginExplorer(); });
+  RecentMenu_ = pmSynths->addMenu("Recent Plugin");
+  RecentMenu_->setObjectName("miRecentPlugin");
+  // The builder card's "New Plugin" waits for that card.
+  QAction* newPlugin = pmSynths->addAction("New Plugin");
+  newPlugin->setStatusTip("Create new Vevave Vivezed plugin");
+  newPlugin->setVisible(false);
+  pmSynths->addSeparator();
+  QAction* clear = pmSynths->addAction("Clear Plugins");
+  clear->setObjectName("miClearPlugins");
+  clear->setStatusTip("Deletes all plugins except the Master");
+  connect(clear, &QAction::triggered, this, [this] { ClearPlugins(); });
+  auto simple = [this](const char* caption, const char* tip, std::function<void()> run) {
+    QAction* a = pmSynths->addAction(caption);
+    if (tip) a->setStatusTip(tip);
+    connect(a, &QAction::triggered, this, [this, run = std::move(run)] {
+      run();
+      View_->Refresh();
+      MarkModified();
+    });
+    return a;
+  };
+  simple("Mute All", "Mute all plugins", [this] { Synth_.MuteAll(true); });
+  simple("UnMute All", "Unmute all plugins", [this] { Synth_.MuteAll(false); });
+  simple("Mute All Instruments", nullptr, [this] { Synth_.MuteInstruments(); });
+  simple("Solo Random", "Solo a plugin at random - Useful to find a cool part to go to during breaks and bridges",
+         [this] { Synth_.RandomSolo(); });
+  pmSynths->addSeparator();
+  QAction* cpu = pmSynths->addAction("CPU Monitor");
+  cpu->setObjectName("miCPUMonitor");
+  connect(cpu, &QAction::triggered, this, [this] {
+    if (RackWindowHooks().ShowCpuMonitor) RackWindowHooks().ShowCpuMonitor(*this);
+  });
+  connect(pmSynths, &QMenu::aboutToShow, this, [this, explorer, cpu] {
+    UpdateMenus();
+    explorer->setEnabled(bool(RackWindowHooks().PluginExplorer));
+    cpu->setEnabled(bool(RackWindowHooks().ShowCpuMonitor));
+    if (!cpu->isEnabled()) cpu->setStatusTip(kNotHere);
+  });
+}
+
+void TAForm_Synth::FillVstList() {
+  VstFiles.clear();
+  const TPaths* paths = GlobalPaths();
+  const std::vector<std::string>* folders = paths ? paths->GetList(pkVst) : nullptr;
+  if (!folders) return;
+  std::error_code ec;
+  for (const std::string& folder : *folders)
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+      if (it->is_regular_file(ec) && it->path().extension() == ".so") VstFiles.push_back(it->path().string());
+}
+
+void TAForm_Synth::UpdateMenus() {
+  RecentMenu_->clear();
+  for (const std::string& f : Recent_)
+    connect(RecentMenu_->addAction(MenuText(f)), &QAction::triggered, this, [this, f] { AddPluginFile(f); });
+  RecentMenu_->menuAction()->setVisible(!Recent_.empty());
+  VstMenu_->clear();
+  for (const std::string& f : VstFiles) {
+    QAction* a = VstMenu_->addAction(MenuText(std::filesystem::path(f).stem().string()));
+    a->setStatusTip(QString::fromStdString(f));
+    connect(a, &QAction::triggered, this, [this, f] { AddPluginFile(f); });
+  }
+  VstMenu_->menuAction()->setVisible(!VstFiles.empty());
+  NoVstMenu_->menuAction()->setVisible(VstFiles.empty());
+  // Design files list under their folders; the rack opens them once the builder card is here.
+  const TPaths* paths = GlobalPaths();
+  for (auto [menu, kind, tip, none] :
+       {std::tuple{CustomSynths_, int(pkScdInstr), "Load a plugin builder instrument",
+                   "No paths defined for Vevave Vivezed Instruments . Define paths in Application Options."},
+        std::tuple{CustomEffects_, int(pkScdFx), "Load a Vevave Vivezed Effect",
+                   "No paths defined for Vevave Vivezed Effects . Define paths in Application Options."}}) {
+    menu->clear();
+    const std::vector<std::string>* folders = paths ? paths->GetList(kind) : nullptr;
+    menu->menuAction()->setStatusTip(folders && !folders->empty() ? tip : none);
+    if (!folders) continue;
+    for (const std::string& folder : *folders) {
+      std::vector<std::string> files;
+      std::error_code ec;
+      for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == ".scd") files.push_back(it->path().filename().string());
+      if (files.empty()) continue;
+      std::sort(files.begin(), files.end());
+      QMenu* sub = menu->addMenu(MenuText(std::filesystem::path(folder).filename().string()));
+      sub->menuAction()->setStatusTip(QString::fromStdString(folder));
+      for (const std::string& f : files) {
+        QAction* a = sub->addAction(MenuText(f.substr(0, f.size() - 4)));
+        a->setStatusTip(QString::fromStdString(folder + "/" + f));
+        DisableWithTip(a, "Designs open in the rack once the builder card is part of this program.");
+      }
+    }
+  }
+}
+
+void TAForm_Synth::BuildOptionMenus() {
+  tbMenu = new QMenu(this);
+  tbMenu->setObjectName("tbMenu");
+  for (auto [caption, tag] : {std::pair{"MIDI Auto", 3}, std::pair{"MIDI to tracks by channel", 0},
+                              std::pair{"MIDI to plugins by channel", 1}, std::pair{"MIDI to active plugin", 2}}) {
+    QAction* a = tbMenu->addAction(caption);
+    a->setCheckable(true);
+    a->setData(tag);
+    connect(a, &QAction::triggered, this, [this, tag] {
+      if (!Synth_.Sequencer) return;
+      Synth_.Sequencer->ProjectSettings.SetByte(psMidiInMode, static_cast<uint8_t>(tag));
+      MarkModified();
+    });
+  }
+  tbMenu->addSeparator();
+  QAction* noFx = tbMenu->addAction("Exclude MIDI when active plugin is effect");
+  noFx->setObjectName("KeysAndMIDINoFX");
+  noFx->setCheckable(true);
+  connect(noFx, &QAction::triggered, this, [this] {
+    Synth_.SetActiveInstrumentsOnly(!Synth_.ActiveInstrumentsOnly);
+    WriteGlobalBool("SYNTH", "MAINKEYSANDMIDINOFX", Synth_.ActiveInstrumentsOnly);
+  });
+  connect(tbMenu->addAction("Reset PC Keyboard Transpose"), &QAction::triggered, this,
+          [this] { Synth_.Keyboard.ResetRootKey(); });
+
+  pmChan = new QMenu(this);
+  pmChan->setObjectName("pmChan");
+  for (int i = 0; i < 16; ++i) {
+    QAction* a = pmChan->addAction(QString::number(i + 1));
+    a->setCheckable(true);
+    a->setData(i);
+    connect(a, &QAction::triggered, this, [i] {
+      PCKeyboardChannel() = static_cast<int16_t>(i);
+      WriteGlobalInt("KEYBOARD", "CHANNEL", i);
+    });
+  }
+
+  // The rack's settings under "Options" of the view menu.
+  QMenu* options = pmSynths->addMenu("Options");
+  options->setObjectName("miOptions");
+  struct TSetting {
+    const char* Name;
+    const char* Caption;
+    const char* Section;
+    const char* Key;
+  };
+  for (const TSetting& s : {TSetting{"miAutoCreateTracks", "Create Tracks For New Synths", "SYNTH", "MAINAUTOCREATETRACKS"},
+                            TSetting{"KeysAndMIDINoFX2", "Exclude MIDI when active plugin is effect", "SYNTH",
+                                     "MAINKEYSANDMIDINOFX"},
+                            TSetting{"miConfirmDelete", "Confirm When Deleting A Plugin", "SYNTH", "CONFIRMPLUGDELETE"},
+                            TSetting{"AutoNumberPluginCaptions1", "Auto Number Plugin Captions", "SYNTH",
+                                     "AUTONUMBERPLUGCAPS"},
+                            TSetting{"miAutoConnect", "Connect Synths To Master", "NEWPLUGINS", "AUTOCONNECT"},
+                            TSetting{"miShowTrackDlgEveryTime", "Show Track Create Dialog Every Time",
+                                     "NEWPLUGINTRACKSDLG", "SHOWEVERYTIME"}}) {
+    QAction* a = options->addAction(s.Caption);
+    a->setObjectName(s.Name);
+    a->setCheckable(true);
+    const std::string section = s.Section, key = s.Key;
+    connect(options, &QMenu::aboutToShow, a, [a, section, key] { a->setChecked(ReadGlobalBool(section, key, true)); });
+    connect(a, &QAction::triggered, this, [this, a, section, key] {
+      WriteGlobalBool(section, key, a->isChecked());
+      if (key == "MAINAUTOCREATETRACKS") Synth_.AutoCreateTracks = a->isChecked();
+      if (key == "MAINKEYSANDMIDINOFX") Synth_.SetActiveInstrumentsOnly(a->isChecked());
+    });
+  }
+  options->addSeparator();
+  connect(options->addAction("Clear All Loaded Sub Presets From Plugins"), &QAction::triggered, this, [this] {
+    if (!ConfirmYesNo("Clear all the sub-presets from these loaded plugins?")) return;
+    for (int i = 0; i < Synth_.CardCount(); ++i)
+      if (TDSPPLuginX* c = Synth_.SlotAt(i).Card()) c->ClearAllSubPresets();
+    MarkModified();
+  });
+  connect(options->addAction("Reset All Plugins Controller Maps"), &QAction::triggered, this, [this] {
+    if (!ConfirmYesNo("Reset \"controller to parameter\" maps for all the plugins?")) return;
+    for (int i = 0; i < Synth_.CardCount(); ++i)
+      if (TDSPPLuginX* c = Synth_.SlotAt(i).Card()) c->ResetControllerMap();
+    MarkModified();
+  });
+  connect(options->addAction("Ensure all plugins in view"), &QAction::triggered, this, [this] {
+    ClampPanelPositions(Synth_);
+    View_->Refresh();
+  });
+}

@@ -1,0 +1,144 @@
+#pragma once
+// The rack window ("Synth"): the rack view with one panel per card and the
+// wires, a bar with the active card and four buttons, and the menus that add
+// cards (the catalogue of every registered card, plug-in files, the chooser),
+// manage a card, a wire and the rack's options. A top-level window owned by
+// the main window; closing hides it. Every command goes to the project's rack.
+// GUI thread; cards are added without the audio lock (the rack takes it
+// itself only to list them), windows are made outside it.
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QScrollArea;
+class QTimer;
+class QToolButton;
+class TAForm_SynthCard;
+class TRackView;
+class TSynth;
+
+// What the rack window asks of windows that live above the rack (set by the
+// main window). An empty hook leaves its command disabled with a status tip.
+struct TRackWindowHooks {
+  // "Plugin Explorer": the chooser over the window's add menus; the place of the new card.
+  std::function<void(QWidget& window, int left, int top)> PluginExplorer;
+  // Oscilloscope and stream-to-disk window on a card's output port.
+  std::function<bool(QWidget& window, int32_t cardId, int32_t port)> ScopeCard;
+  std::function<bool(QWidget& window, int32_t cardId, int32_t port)> StreamCard;
+  // "Key Map" and "CPU Monitor".
+  std::function<void(QWidget& window)> ShowKeyMap;
+  std::function<void(QWidget& window)> ShowCpuMonitor;
+  // "Create Track": a track for the card, with its track dialog.
+  std::function<void(QWidget& window, int32_t cardId)> CreateTrack;
+};
+TRackWindowHooks& RackWindowHooks();
+
+// One entry of the catalogue of built-in cards.
+struct TCatalogueEntry {
+  std::string Caption;   // unique within the catalogue
+  std::string ModuleId;  // what the rack makes it from
+  std::string Group;     // "Standard", "Other", "Experimental", "Native"
+  std::string Family;    // "Synths", "Effects", "MIDI"
+};
+const std::vector<TCatalogueEntry>& RackCatalogue();
+// The module of a catalogue caption ("&" dropped); empty when none.
+std::string CatalogueModuleId(const std::string& caption);
+// The design file a "Custom" item names: folder + "/" + caption + ".scd" in
+// the first folder of the list that holds it; empty when none does.
+std::string FindDesignFile(const std::vector<std::string>& folders, const std::string& caption);
+
+class TAForm_Synth : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TAForm_Synth(TSynth& synth, QWidget* owner = nullptr);
+  ~TAForm_Synth() override;
+
+  TSynth& Synth() { return Synth_; }
+  TRackView* View() const { return View_; }
+  QScrollArea* ScrollArea() const { return Scroll_; }
+  // Binds the window to the rack again (a song was loaded).
+  void SongLoaded();
+  // Rebuilds the dynamic menus (VST, recent, custom) and the setting ticks.
+  void UpdateMenus();
+  void UpdateActiveLabel();
+  // Buttons whose window is not installed are disabled with a status tip.
+  void RefreshHookStates();
+
+  // Commands as the menus run them (also the tests' way in).
+  bool AddCatalogueCard(const std::string& caption);
+  bool AddPluginFile(const std::string& fileName);
+  void PluginExplorer();
+  void ClearPlugins();
+  void DeleteCardCommand(int32_t id);
+  void CenterPan(int32_t id);
+  void RandomPan(int32_t id);
+  void ToggleMute(int32_t id);
+  void SoloCommand(int32_t id);
+  void OpenPanel(int32_t id);
+  void ShowParameters(int32_t id);
+  void ShowProperties(int32_t id);
+  void ShowAbout(int32_t id);
+  void ShowControllers(int32_t id);
+  bool DeleteConnectionAt(QPoint viewPoint);
+  // Prepares the card menu for a card (visibility, ticks, master-only items).
+  void PrepareCardMenu(int32_t id);
+  void SetRandomSeed(uint32_t seed) { Random_.seed(seed); }
+  // The place of the next card (the last view popup's point).
+  void SetNewCardPlace(int left, int top) {
+    PlaceLeft_ = left;
+    PlaceTop_ = top;
+  }
+  // The one card parameter window of the rack, made on first use.
+  TAForm_SynthCard* ParamWindow();
+  TAForm_SynthCard* ExistingParamWindow() const { return ParamWindow_.get(); }
+  // The VST files the window lists (the VST folders' ".so" files).
+  std::vector<std::string> VstFiles;
+
+  QLabel* lblActiveCard = nullptr;
+  QToolButton* SpeedButton1 = nullptr;  // "Key Map"
+  QToolButton* QuickButton1 = nullptr;  // "Menu"
+  QToolButton* QuickButton2 = nullptr;  // "PC Key Chan"
+  QToolButton* QuickButton3 = nullptr;  // "Scope"
+  QMenu* pmSynthCards = nullptr;
+  QMenu* pmSynths = nullptr;
+  QMenu* pmHotSpots = nullptr;
+  QMenu* tbMenu = nullptr;
+  QMenu* pmChan = nullptr;
+  QTimer* UpdateTimer = nullptr;
+  int32_t MenuCardId() const { return MenuCardId_; }
+  QPoint WirePoint() const { return WirePoint_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildBar();
+  void BuildCardMenu();
+  void BuildViewMenu();
+  void BuildWireMenu();
+  void BuildOptionMenus();
+  void FillVstList();
+  QAction* CardItem(const char* name, const char* caption, std::function<void(int32_t)> run);
+  void MarkModified();
+  void RackRefresh();
+  bool Inform(const std::string& text);
+
+  TSynth& Synth_;
+  TRackView* View_ = nullptr;
+  QScrollArea* Scroll_ = nullptr;
+  std::unique_ptr<TAForm_SynthCard> ParamWindow_;
+  int32_t MenuCardId_ = -1;
+  QPoint WirePoint_;
+  int PlaceLeft_ = 0, PlaceTop_ = 0;
+  QMenu *VstMenu_ = nullptr, *NoVstMenu_ = nullptr, *RecentMenu_ = nullptr, *CustomSynths_ = nullptr,
+        *CustomEffects_ = nullptr;
+  std::vector<std::string> Recent_;
+  std::mt19937 Random_{std::random_device{}()};
+};

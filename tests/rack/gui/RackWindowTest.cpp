@@ -1,0 +1,484 @@
+// The rack window offscreen on a real rack: panel layout and drawing, wiring
+// and moving by mouse events on the view, the wire-gain bar and wire menu, the
+// card menu's items per card, the catalogue, deleting and clearing, the lock
+// holds of a repaint while a real audio thread renders 64 cards.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSlider>
+#include <atomic>
+#include <map>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "base/GlobalSettings.h"
+#include "rack/SynthTestSupport.h"
+#include "rack/gui/RackView.h"
+#include "rack/gui/RackWindow.h"
+#include "sequencer/Sequencer.h"
+#include "support/FileFaults.h"
+#include "ui/CardColors.h"
+#include "ui/gui/GraphicsX.h"
+
+namespace {
+
+constexpr const char* kPortlessId = "PORTLESSCARD.DLL";
+
+class TPortlessCard : public TDSPPLuginX {
+ public:
+  TPortlessCard() {
+    DisplayName = "P";
+    Category = kCategoryEffect;
+    AudioInputCount = AudioOutputCount = MidiInputCount = MidiOutputCount = 0;
+    BuildPorts();
+    MidiInputs.clear();
+    MidiOutputs.clear();
+    SetParameterCount(kBaseParamCount);
+    Initialize();
+  }
+};
+
+constexpr const char* kMidiOnlyId = "MIDIONLYCARD.DLL";
+
+// A card of its own kind with MIDI ports only: drawn in the MIDI colours.
+class TMidiOnlyCard : public TDSPPLuginX {
+ public:
+  TMidiOnlyCard() {
+    DisplayName = "Arp";
+    Category = kCategoryOther;
+    AudioInputCount = AudioOutputCount = 0;
+    BuildPorts();
+    SetParameterCount(kBaseParamCount);
+    Initialize();
+  }
+};
+
+QAction* ActionNamed(QMenu* menu, const char* name) {
+  for (QAction* a : menu->actions())
+    if (a->objectName() == name) return a;
+  return nullptr;
+}
+
+QAction* ActionCaptioned(QMenu* menu, const QString& caption) {
+  for (QAction* a : menu->actions()) {
+    if (a->text() == caption) return a;
+    if (a->menu())
+      if (QAction* found = ActionCaptioned(a->menu(), caption)) return found;
+  }
+  return nullptr;
+}
+
+class RackWindowTest : public RackTest {
+ protected:
+  static void SetUpTestSuite() {
+    RackTest::SetUpTestSuite();
+    RegisterRackCard(kPortlessId, [](TDSPRateContext*) -> std::unique_ptr<TDSPPLuginX> {
+      return std::make_unique<TPortlessCard>();
+    });
+    RegisterRackCard(kMidiOnlyId, [](TDSPRateContext*) -> std::unique_ptr<TDSPPLuginX> {
+      return std::make_unique<TMidiOnlyCard>();
+    });
+  }
+  void SetUp() override {
+    RackTest::SetUp();
+    SetCardColorDefaults();
+    Window = std::make_unique<TAForm_Synth>(*Rack);
+    Window->resize(738, 499);
+  }
+  void TearDown() override {
+    Window.reset();
+    RackTest::TearDown();
+    DeliverPostsToGui();
+  }
+  TRackView& View() { return *Window->View(); }
+  const TSynthCardPanel& Panel(int32_t id) {
+    View().Refresh();
+    const TSynthCardPanel* p = View().PanelOfCard(id);
+    EXPECT_NE(p, nullptr) << id;
+    return *p;
+  }
+  void Place(int32_t id, int left, int top) {
+    Rack->SlotById(id)->PanelLeft = left;
+    Rack->SlotById(id)->PanelTop = top;
+    View().Refresh();
+  }
+  // A mouse event straight to the view, in view coordinates.
+  void Mouse(QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent e(type, QPointF(at), QPointF(View().mapToGlobal(at)), type == QEvent::MouseMove ? Qt::NoButton : button,
+                  held, Qt::NoModifier);
+    QApplication::sendEvent(&View(), &e);
+  }
+  void Drag(QPoint from, QPoint to) {
+    Mouse(QEvent::MouseButtonPress, from);
+    Mouse(QEvent::MouseMove, (from + to) / 2);
+    Mouse(QEvent::MouseMove, to);
+    Mouse(QEvent::MouseButtonRelease, to);
+  }
+  QPoint OutputPort(int32_t id, int index = 0) {
+    const TSynthCardPanel& p = Panel(id);
+    for (const TPanelPort& port : p.Ports)
+      if (!port.IsInput && port.Index == index && port.Family == 0)
+        return QPoint(p.Left + port.Rect.left() + 3, p.Top + port.Rect.top() + 3);
+    ADD_FAILURE() << "no output " << index;
+    return {};
+  }
+  QPoint InputPort(int32_t id, int index = 0) {
+    const TSynthCardPanel& p = Panel(id);
+    for (const TPanelPort& port : p.Ports)
+      if (port.IsInput && port.Index == index && port.Family == 0)
+        return QPoint(p.Left + port.Rect.left() + 3, p.Top + port.Rect.top() + 3);
+    ADD_FAILURE() << "no input " << index;
+    return {};
+  }
+  bool Wired(int32_t from, int32_t to, int toPort = 0) {
+    return Rack->CardObject(from)->HasOutputWire(0, toPort, false, Rack->CardObject(to)->RackId);
+  }
+  // The rack painted into an image of size at a device pixel ratio.
+  QImage Paint(QSize size, qreal ratio) {
+    QImage image((QSizeF(size) * ratio).toSize(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    QPainter p(&image);
+    View().PaintArea(p, QRect(QPoint(0, 0), size));
+    return image;
+  }
+  static QColor Pixel(const QImage& image, int x, int y) {
+    const qreal r = image.devicePixelRatio();
+    return image.pixelColor(static_cast<int>(x * r + r / 2), static_cast<int>(y * r + r / 2));
+  }
+
+  std::unique_ptr<TAForm_Synth> Window;
+};
+
+TEST_F(RackWindowTest, PanelLayoutInMultiplesOfFour) {
+  const int32_t none = Add(kPortlessId), pass = Add(kPassCardId);
+  const TSynthCardPanel& p = Panel(none);
+  const int lh = p.LineHeight;
+  EXPECT_EQ(p.Width, 48) << "45 raised to a multiple of 4";
+  EXPECT_EQ(p.Height, (lh + 25 + 3) / 4 * 4);
+  EXPECT_TRUE(p.Ports.empty());
+  const TSynthCardPanel& q = Panel(pass);
+  EXPECT_EQ(q.Width % 4, 0);
+  EXPECT_EQ(q.Height % 4, 0);
+  // Inputs on the left edge, outputs on the right, 12 apart, below the title.
+  ASSERT_GE(q.Ports.size(), 3u);
+  EXPECT_TRUE(q.Ports[0].IsInput);
+  EXPECT_EQ(q.Ports[0].Rect, QRect(0, lh + 7, 7, 7));
+  const TPanelPort* out1 = nullptr;
+  for (const TPanelPort& port : q.Ports)
+    if (!port.IsInput && port.Index == 1 && port.Family == 0) out1 = &port;
+  ASSERT_NE(out1, nullptr);
+  EXPECT_EQ(out1->Rect, QRect(q.Width - 7, lh + 7 + 12, 7, 7));
+  // The edge of a port square is not on the port; its inside is.
+  const QRect r = q.Ports[0].Rect;
+  EXPECT_EQ(q.HitPort(r.left(), r.top() + 3), nullptr);
+  EXPECT_EQ(q.HitPort(r.left() + 3, r.top()), nullptr);
+  EXPECT_EQ(q.HitPort(r.left() + 7, r.top() + 3), nullptr);
+  EXPECT_EQ(q.HitPort(r.left() + 3, r.top() + 3), &q.Ports[0]);
+}
+
+TEST_F(RackWindowTest, DragFromAnOutputToAnInputConnects) {
+  const int32_t sine = Add(kSineCardId), pass = Add(kPassCardId);
+  Place(sine, 20, 20);
+  Place(pass, 200, 20);
+  Drag(OutputPort(sine), InputPort(pass));
+  EXPECT_TRUE(Wired(sine, pass));
+  EXPECT_FALSE(View().Dragging());
+  EXPECT_EQ(View().Snapshot().Wires.size(), 1u);
+  // Output onto another card's output: refused with the message, no wire.
+  const int32_t sine2 = Add(kSineCardId);
+  Place(sine2, 20, 150);
+  Ui->Clear();
+  Drag(OutputPort(sine2), OutputPort(pass));
+  EXPECT_EQ(Ui->Texts(HeadlessUiServices::TCallKind::Info),
+            std::vector<std::string>{"Cannot connect an output to an output."});
+  EXPECT_FALSE(Rack->CardObject(sine2)->HasOutputWire(0, 0, false, Rack->CardObject(pass)->RackId));
+  // A drop on the same card does nothing.
+  Ui->Clear();
+  const QPoint self = OutputPort(pass);
+  Drag(self, InputPort(pass));
+  EXPECT_TRUE(Ui->Calls().empty());
+  EXPECT_EQ(View().Snapshot().Wires.size(), 1u);
+}
+
+TEST_F(RackWindowTest, InputPortDragMovesThePanelAndTheTopLeftStops) {
+  const int32_t sine = Add(kSineCardId);
+  Place(sine, 100, 100);
+  const QPoint in = InputPort(sine);
+  // A press on an input port starts no wire: the panel moves, in steps of 4.
+  Drag(in, in + QPoint(31, 17));
+  EXPECT_EQ(Rack->SlotById(sine)->PanelLeft, 128);
+  EXPECT_EQ(Rack->SlotById(sine)->PanelTop, 116);
+  EXPECT_TRUE(View().Snapshot().Wires.empty());
+  // Towards the top left it stops at the origin.
+  const QPoint body(Panel(sine).Left + 20, Panel(sine).Top + 4);
+  Mouse(QEvent::MouseButtonPress, body);
+  Mouse(QEvent::MouseMove, QPoint(1, 1));
+  Mouse(QEvent::MouseButtonRelease, QPoint(1, 1));
+  EXPECT_EQ(Rack->SlotById(sine)->PanelLeft, 0);
+  EXPECT_EQ(Rack->SlotById(sine)->PanelTop, 0);
+  // A left click without a wire drag makes the card active.
+  EXPECT_EQ(Rack->ActiveCardId, sine);
+}
+
+TEST_F(RackWindowTest, BarsSetVolumeAndPanFromTheMouse) {
+  const int32_t sine = Add(kSineCardId);
+  Place(sine, 40, 40);
+  const TSynthCardPanel p = Panel(sine);
+  Mouse(QEvent::MouseButtonPress, QPoint(p.Left + p.Width / 4, p.Top + p.Height - 4));
+  Mouse(QEvent::MouseButtonRelease, QPoint(p.Left + p.Width / 4, p.Top + p.Height - 4));
+  EXPECT_NEAR(Rack->CardObject(sine)->GetParamNormalized(1), 0.25, 1.0 / p.Width);
+  EXPECT_TRUE(View().LastHint().startsWith("Pan - "));
+  Mouse(QEvent::MouseButtonPress, QPoint(p.Left + p.Width / 2, p.Top + p.Height - 12));
+  Mouse(QEvent::MouseMove, QPoint(p.Left + p.Width, p.Top + p.Height - 12));
+  Mouse(QEvent::MouseButtonRelease, QPoint(p.Left + p.Width, p.Top + p.Height - 12));
+  EXPECT_FLOAT_EQ(Rack->CardObject(sine)->GetParamNormalized(0), 1.0f);
+  EXPECT_TRUE(View().LastHint().startsWith("Volume - "));
+}
+
+TEST_F(RackWindowTest, WireClickShowsTheGainBarAndTheWireMenuDeletes) {
+  const int32_t sine = Add(kSineCardId);
+  Place(sine, 20, 20);
+  Place(MasterId(), 300, 220);
+  Wire(sine, MasterId());
+  View().Refresh();
+  ASSERT_EQ(View().Snapshot().Wires.size(), 1u);
+  const TRackWire w = View().Snapshot().Wires[0];
+  // The arrowhead's centre finds its wire; so does a point on the line.
+  const QPoint arrow = (w.Arrow[0] + w.Arrow[1] + w.Arrow[2]) / 3;
+  EXPECT_EQ(View().WireAt(arrow.x(), arrow.y()).ToId, MasterId());
+  const QPoint quarter = w.Start + (w.End - w.Start) / 4;
+  EXPECT_TRUE(View().WireAt(quarter.x(), quarter.y()).Valid());
+  EXPECT_FALSE(View().WireAt(quarter.x() + 40, quarter.y() - 40).Valid());
+  // A click on the wire shows the bar at unity; position 0 is gain 2, 254 silence.
+  Mouse(QEvent::MouseButtonPress, quarter);
+  Mouse(QEvent::MouseButtonRelease, quarter);
+  ASSERT_TRUE(View().WireGainBar()->isVisibleTo(&View()));
+  EXPECT_EQ(View().WireGainBar()->value(), 127);
+  TCardWire* in = Rack->CardObject(MasterId())->FindInputWire(0, 0, false, Rack->CardObject(sine)->RackId);
+  ASSERT_NE(in, nullptr);
+  // Showing the bar on a gain between its steps leaves the gain alone.
+  in->Gain = 1.3;
+  View().ShowWireGain(w, quarter.x(), quarter.y());
+  EXPECT_EQ(View().WireGainBar()->value(), 89);
+  EXPECT_DOUBLE_EQ(in->Gain, 1.3);
+  View().WireGainBar()->setValue(0);
+  EXPECT_DOUBLE_EQ(in->Gain, 2.0);
+  EXPECT_DOUBLE_EQ(Rack->CardObject(sine)->FindOutputWire(0, 0, false, Rack->CardObject(MasterId())->RackId)->Gain, 2.0);
+  // A click elsewhere hides it; "Delete Connection" at the wire removes it.
+  Mouse(QEvent::MouseButtonPress, QPoint(5, 400));
+  Mouse(QEvent::MouseButtonRelease, QPoint(5, 400));
+  EXPECT_FALSE(View().WireGainBar()->isVisibleTo(&View()));
+  EXPECT_FALSE(Window->DeleteConnectionAt(QPoint(5, 400)));
+  EXPECT_TRUE(Window->DeleteConnectionAt(arrow));
+  EXPECT_FALSE(Wired(sine, MasterId()));
+  EXPECT_TRUE(View().Snapshot().Wires.empty());
+}
+
+TEST_F(RackWindowTest, CardMenuItemsPerCard) {
+  const int32_t sine = Add(kSineCardId);
+  struct TRow {
+    int32_t Id;
+    bool Master;
+  };
+  for (const TRow& r : {TRow{MasterId(), true}, TRow{sine, false}}) {
+    Window->PrepareCardMenu(r.Id);
+    SCOPED_TRACE(r.Master);
+    EXPECT_EQ(ActionNamed(Window->pmSynthCards, "miOscilloscope1")->isVisible(), r.Master);
+    EXPECT_EQ(ActionNamed(Window->pmSynthCards, "miStreamToDisk1")->isVisible(), r.Master);
+    EXPECT_EQ(ActionNamed(Window->pmSynthCards, "miDeleteSynthCard")->isEnabled(), !r.Master);
+    EXPECT_FALSE(ActionNamed(Window->pmSynthCards, "miLinkedSCD")->isVisible());
+    QAction* pc = ActionNamed(Window->pmSynthCards, "miProgramChangeToPresets");
+    EXPECT_EQ(pc->text(), "--------------");
+    EXPECT_FALSE(pc->isEnabled());
+  }
+  // Mute ticks and crosses; the menu's tag is the card.
+  Window->PrepareCardMenu(sine);
+  EXPECT_EQ(Window->MenuCardId(), sine);
+  ActionNamed(Window->pmSynthCards, "miMute")->trigger();
+  EXPECT_FALSE(Rack->CardObject(sine)->Active);
+  Window->PrepareCardMenu(sine);
+  EXPECT_TRUE(ActionNamed(Window->pmSynthCards, "miMute")->isChecked());
+  // "Random Pan" draws from the window's own generator: one seed, one pan.
+  Window->SetRandomSeed(7);
+  Window->RandomPan(sine);
+  const float first = Rack->CardObject(sine)->GetParamNormalized(1);
+  Window->SetRandomSeed(7);
+  Window->RandomPan(sine);
+  EXPECT_FLOAT_EQ(Rack->CardObject(sine)->GetParamNormalized(1), first);
+  Window->CenterPan(sine);
+  EXPECT_FLOAT_EQ(Rack->CardObject(sine)->GetParamNormalized(1), 0.5f);
+}
+
+TEST_F(RackWindowTest, CatalogueAddsEveryCaptionAndDropsAmpersands) {
+  ASSERT_FALSE(RackCatalogue().empty());
+  for (const TCatalogueEntry& e : RackCatalogue()) EXPECT_EQ(CatalogueModuleId(e.Caption), e.ModuleId) << e.Caption;
+  const std::string caption = RackCatalogue().front().Caption;
+  const int before = Rack->CardCount();
+  EXPECT_TRUE(Window->AddCatalogueCard("&" + caption));
+  ASSERT_EQ(Rack->CardCount(), before + 1);
+  EXPECT_EQ(Rack->SlotAt(before).ModuleName, RackCatalogue().front().ModuleId);
+  EXPECT_FALSE(Window->AddCatalogueCard("No such card"));
+  EXPECT_EQ(Rack->CardCount(), before + 1);
+  // Every catalogue entry is an item of the view menu.
+  EXPECT_NE(ActionCaptioned(Window->pmSynths, QString::fromStdString(caption).replace("&", "&&")), nullptr);
+}
+
+TEST_F(RackWindowTest, NoVstFilesShowsTheHelpEntry) {
+  Window->VstFiles.clear();
+  Window->UpdateMenus();
+  QAction* noVst = nullptr;
+  QAction* vst = nullptr;
+  for (QAction* a : Window->pmSynths->actions()) {
+    if (a->menu() && a->menu()->objectName() == "miNoVST") noVst = a;
+    if (a->menu() && a->menu()->objectName() == "miVST") vst = a;
+  }
+  ASSERT_TRUE(noVst && vst);
+  EXPECT_TRUE(noVst->isVisible());
+  EXPECT_FALSE(vst->isVisible());
+  Ui->Clear();
+  noVst->menu()->actions().front()->trigger();
+  EXPECT_EQ(Ui->Texts(HeadlessUiServices::TCallKind::Info),
+            std::vector<std::string>{"Open Application \"Options\" and click to the paths tab to edit the VST paths."});
+  Window->VstFiles = {"/nowhere/Thing.so"};
+  Window->UpdateMenus();
+  EXPECT_FALSE(noVst->isVisible());
+  EXPECT_TRUE(vst->isVisible());
+}
+
+TEST_F(RackWindowTest, DesignFoundInTheFirstFolderThatHoldsIt) {
+  filefaults::TScratchDir dir;
+  const std::string a = dir / "a", b = dir / "b";
+  std::filesystem::create_directories(a);
+  std::filesystem::create_directories(b);
+  std::ofstream(b + "/Pad.scd") << "x";
+  EXPECT_EQ(FindDesignFile({a, b}, "Pad"), b + "/Pad.scd");
+  std::ofstream(a + "/Pad.scd") << "x";
+  EXPECT_EQ(FindDesignFile({a, b}, "Pad"), a + "/Pad.scd");
+  EXPECT_EQ(FindDesignFile({a, b}, "Lead"), "");
+}
+
+TEST_F(RackWindowTest, DeleteAsksOnlyWhenTheSettingSaysSo) {
+  filefaults::TScratchDir dir;
+  OpenGlobalIni(dir / "settings.ini");
+  const int32_t a = Add(kSineCardId), b = Add(kSineCardId);
+  Ui->QueueYesNo(false);
+  Window->DeleteCardCommand(a);
+  EXPECT_NE(Rack->SlotById(a), nullptr);
+  EXPECT_EQ(Ui->Texts(HeadlessUiServices::TCallKind::Confirm), std::vector<std::string>{"Delete plugin?"});
+  WriteGlobalBool("SYNTH", "CONFIRMPLUGDELETE", false);
+  Ui->Clear();
+  Window->DeleteCardCommand(b);
+  EXPECT_EQ(Rack->SlotById(b), nullptr);
+  EXPECT_TRUE(Ui->Calls().empty());
+  EXPECT_EQ(View().PanelOfCard(b), nullptr);
+  CloseGlobalIni();
+}
+
+TEST_F(RackWindowTest, ClearPluginsIsRefusedDuringPlayback) {
+  auto seq = std::make_unique<TSequencer>();
+  Rack->Sequencer = seq.get();
+  Add(kSineCardId);
+  const int before = Rack->CardCount();
+  seq->Playing = 1;
+  Window->ClearPlugins();
+  EXPECT_EQ(Rack->CardCount(), before);
+  EXPECT_EQ(Ui->Count(HeadlessUiServices::TCallKind::Confirm), 0u);
+  EXPECT_EQ(Ui->Count(HeadlessUiServices::TCallKind::Info), 1u);
+  seq->Playing = 0;
+  Ui->QueueYesNo(true);
+  Window->ClearPlugins();
+  EXPECT_EQ(Rack->CardCount(), 1);  // the master stays
+  Rack->Sequencer = nullptr;
+}
+
+TEST_F(RackWindowTest, ScreenshotsShowLampsCrossesAndTheActivePanel) {
+  const int32_t sine = Add(kSineCardId), pass = Add(kPassCardId), muted = Add(kSineCardId);
+  const int32_t midi = Add(kMidiOnlyId);
+  Place(sine, 20, 20);
+  Place(pass, 160, 20);
+  Place(muted, 20, 160);
+  Place(MasterId(), 300, 160);
+  Place(midi, 460, 20);
+  Rack->ConnectCards(midi, 0, sine, 0, 1, false);
+  Wire(sine, pass);
+  Wire(pass, MasterId());
+  Wire(muted, MasterId());
+  {
+    TAudioLockGuard lock;
+    Rack->CardObject(muted)->SetParamNormalized(2, 1.0);
+    Rack->CardObject(muted)->UpdateActive();
+    Rack->CardObject(sine)->Sounding = true;
+  }
+  Rack->SetActiveCard(sine);
+  ASSERT_EQ(Rack->ActiveCardId, sine);
+  View().Refresh();
+  for (qreal ratio : {1.0, 2.0}) {
+    SCOPED_TRACE(ratio);
+    const QImage shot = Paint(QSize(640, 300), ratio);
+    const QString dir = QString(ZARVO_TEST_OUTPUT) + "/screenshots";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(shot.save(dir + QString("/rack-window-%1x.png").arg(ratio)));
+    auto lamp = [&](int32_t id) {
+      const TSynthCardPanel& p = *View().PanelOfCard(id);
+      return Pixel(shot, p.Left + p.Width - 7, p.Top + 7);
+    };
+    EXPECT_EQ(lamp(muted), QColor(Qt::red));
+    EXPECT_EQ(lamp(sine), QColor(Qt::green));
+    EXPECT_EQ(lamp(MasterId()), QColor(Qt::black));
+    // The muted card's input port is crossed out in red: the cross's centre.
+    const TSynthCardPanel& m = *View().PanelOfCard(muted);
+    const TPanelPort& in = m.Ports.front();
+    EXPECT_EQ(Pixel(shot, m.Left + 4, m.Top + in.Rect.top() + 4), QColor(Qt::red));
+    // The active panel is inverted: the instrument background (white) shows black;
+    // the other instrument and the effect keep theirs.
+    const TSynthCardPanel& a = *View().PanelOfCard(sine);
+    EXPECT_EQ(Pixel(shot, a.Left + a.Width / 2, a.Top + a.LineHeight + 10), QColor(Qt::black));
+    const TSynthCardPanel& e = *View().PanelOfCard(pass);
+    EXPECT_EQ(Pixel(shot, e.Left + e.Width / 2, e.Top + e.LineHeight + 10), ToQColor(QCEffectBK));
+    const TSynthCardPanel& mp = *View().PanelOfCard(midi);
+    EXPECT_TRUE(mp.MidiCard);
+    EXPECT_EQ(Pixel(shot, mp.Left + mp.Width / 2, mp.Top + mp.LineHeight + 10), ToQColor(QCMIDIBK));
+  }
+}
+
+TEST_F(RackWindowTest, RepaintsHoldTheLockBrieflyWhileSixtyFourCardsRender) {
+  for (int i = 0; i < 63; ++i) Wire(Add(kSineCardId), MasterId());
+  ASSERT_GE(Rack->CardCount(), 64);
+  TRackAudioThread audio(*Rack);
+  QImage image(800, 600, QImage::Format_RGB32);
+  // Per card, the shortest of its holds over the rounds: the snapshot's own
+  // work under the lock, without the time a busy machine took the processor away.
+  std::map<int32_t, int64_t> shortest;
+  for (int round = 0; round < 20; ++round) {
+    View().Refresh();
+    QPainter p(&image);
+    View().PaintArea(p, image.rect());
+    for (const TSynthCardPanel& panel : View().Snapshot().Panels) {
+      auto [it, made] = shortest.emplace(panel.Id, panel.HoldNs);
+      if (!made) it->second = std::min(it->second, panel.HoldNs);
+    }
+    // Cards added and deleted from the window while the audio thread renders.
+    if (round % 5 == 0) {
+      ASSERT_TRUE(Window->AddCatalogueCard(RackCatalogue().front().Caption));
+      const int32_t added = Rack->SlotAt(Rack->CardCount() - 1).Id;
+      audio.AwaitBlocks(2);
+      Ui->QueueYesNo(true);
+      Window->DeleteCardCommand(added);
+    }
+  }
+  int64_t longest = 0;
+  for (const auto& [id, ns] : shortest) longest = std::max(longest, ns);
+  audio.Stop();
+  EXPECT_GT(audio.Blocks(), 0);
+  EXPECT_LE(longest, 50'000) << "ns";
+}
+
+}  // namespace
