@@ -153,32 +153,14 @@ void TSPThemeGUIEnvelopeEditor::RefreshData() {
   PostRedraw(false);
 }
 
-void TSPThemeGUIEnvelopeEditor::Paint(QPainter& dc) {
-  if (!IsActive()) return;
-  PaintedRect = BoundsRect();
-  dc.save();
-  dc.setClipRect(FrameRect.ToQRect());
+void TSPThemeGUIEnvelopeEditor::PaintGrid(QPainter& dc, const TMPEnvelopeData& e_) {
+  const TMPEnvelopeData* e = &e_;
   dc.fillRect(FrameRect.ToQRect(), QColor(17, 17, 17));
-  if (TooSmall()) {
-    dc.restore();
-    return;
-  }
-  UpdateScale(false);
   dc.fillRect(RulerRect.ToQRect(), QColor(34, 34, 34));
   dc.fillRect(ScrollRect.ToQRect(), QColor(170, 170, 170));
-  const QFont small = KitSmallFont();
-  const QFont arial = EditorFont(8);
-  const TMPEnvelopeData* e = Envelope;
-  if (!e) {
-    DrawShade(dc, GraphRect, kShade, 1, 0.75);
-    dc.setFont(arial);
-    TextAt(dc, GraphRect.L + 2, GraphRect.T + 2, "Envelope Unassigned ( Click to Assign )", QColor(238, 238, 238));
-    dc.restore();
-    return;
-  }
   const int w = GraphRect.Width(), h = GraphRect.Height();
   // 4. background and level labels
-  dc.setFont(small);
+  dc.setFont(KitSmallFont());
   const int th = TextHeight(dc);
   const std::string range = std::to_string(e->Range);
   const std::string bottom = e->Signed ? "-" + range : std::string("0");
@@ -220,6 +202,83 @@ void TSPThemeGUIEnvelopeEditor::Paint(QPainter& dc) {
       TextAt(dc, lx, RulerRect.T + 1, label, QColor(119, 119, 119));
     }
   }
+}
+
+namespace {
+void Corners(const TEdgeRect& r, int (&out)[4]) {
+  out[0] = r.L;
+  out[1] = r.T;
+  out[2] = r.R;
+  out[3] = r.B;
+}
+
+// The picture can be copied in: a plain image at one device pixel per pixel,
+// reached through a whole-pixel shift at most.
+bool CopiesExactly(QPainter& dc) {
+  const QPaintDevice* d = dc.device();
+  if (!d || d->devType() != QInternal::Image || d->devicePixelRatio() != 1.0) return false;
+  const QTransform t = dc.combinedTransform();
+  return t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy());
+}
+}  // namespace
+
+void TSPThemeGUIEnvelopeEditor::Paint(QPainter& dc) {
+  if (!IsActive()) return;
+  PaintedRect = BoundsRect();
+  dc.save();
+  dc.setClipRect(FrameRect.ToQRect());
+  if (TooSmall()) {
+    dc.fillRect(FrameRect.ToQRect(), QColor(17, 17, 17));
+    dc.restore();
+    return;
+  }
+  UpdateScale(false);
+  const QFont small = KitSmallFont();
+  const TMPEnvelopeData* e = Envelope;
+  if (!e) {
+    dc.fillRect(FrameRect.ToQRect(), QColor(17, 17, 17));
+    dc.fillRect(RulerRect.ToQRect(), QColor(34, 34, 34));
+    dc.fillRect(ScrollRect.ToQRect(), QColor(170, 170, 170));
+    DrawShade(dc, GraphRect, kShade, 1, 0.75);
+    dc.setFont(EditorFont(8));
+    TextAt(dc, GraphRect.L + 2, GraphRect.T + 2, "Envelope Unassigned ( Click to Assign )", QColor(238, 238, 238));
+    dc.restore();
+    return;
+  }
+  if (KeepGridImage && CopiesExactly(dc) && FrameRect.Width() > 0 && FrameRect.Height() > 0) {
+    const auto* image = static_cast<const QImage*>(dc.device());
+    TGridKey key;
+    Corners(FrameRect, key.Frame);
+    Corners(GraphRect, key.Graph);
+    Corners(RulerRect, key.Ruler);
+    Corners(ScrollRect, key.Scroll);
+    key.Step = GridStep;
+    key.ViewStart = ViewStart;
+    key.Zoom = ZoomOf(*e);
+    key.Range = e->Range;
+    key.PixelsPerUnit = PixelsPerUnit;
+    key.Signed = e->Signed;
+    key.Caption = e->Caption;
+    key.Font = small.key();
+    key.DotsX = image->dotsPerMeterX();
+    key.DotsY = image->dotsPerMeterY();
+    key.Format = image->format();
+    if (GridImage_.isNull() || !(key == GridKey_)) {
+      GridImage_ = QImage(FrameRect.Width(), FrameRect.Height(), key.Format);
+      GridImage_.setDotsPerMeterX(key.DotsX);
+      GridImage_.setDotsPerMeterY(key.DotsY);
+      QPainter cache(&GridImage_);
+      cache.translate(-FrameRect.L, -FrameRect.T);
+      PaintGrid(cache, *e);
+      GridKey_ = std::move(key);
+    }
+    dc.drawImage(FrameRect.L, FrameRect.T, GridImage_);
+  } else {
+    PaintGrid(dc, *e);
+  }
+  dc.setFont(small);
+  const int th = TextHeight(dc);
+  const int w = GraphRect.Width(), h = GraphRect.Height();
   // 8. scroll thumb
   const int tc = e->ViewLength <= 0 ? -13160 : RoundMsToTimecents(static_cast<float>(e->ViewLength));
   int tx = RoundToInt((tc + 13160) / 25160.0 * ScrollRect.Width() + ScrollRect.L);
@@ -231,36 +290,48 @@ void TSPThemeGUIEnvelopeEditor::Paint(QPainter& dc) {
   const bool lfo = e->EnvMode == 1 || e->EnvMode == 2 || e->EnvMode == 4 || e->EnvMode == 5;
   TPreview preview(*e);
   dc.setRenderHint(QPainter::Antialiasing, false);
+  // Both pens read the same columns: sample each once.
+  EnvColumns_.resize(static_cast<size_t>(std::max(w, 0)));
+  LfoColumns_.resize(EnvColumns_.size());
+  {
+    float t = static_cast<float>(ViewStart);
+    for (int c = 0; c < w; ++c) {
+      preview.At(t);
+      EnvColumns_[static_cast<size_t>(c)] = preview.Player.EnvValue;
+      LfoColumns_[static_cast<size_t>(c)] = preview.Player.LfoValue;
+      t += UnitsPerPixel;
+    }
+  }
+  // The column where the pen changes: the first at or after the last point's time.
+  int firstAfter = w;
+  {
+    float t = static_cast<float>(ViewStart);
+    for (int c = 0; c < w; ++c, t += UnitsPerPixel)
+      if (!(t < lastTime)) {
+        firstAfter = c;
+        break;
+      }
+  }
+  QPolygon run;
+  run.reserve(std::max(w, 0));
   for (int pass = 0; pass < (lfo ? 2 : 1); ++pass) {
     const QPen before(pass == 0 ? QColor(0, 153, 255) : QColor(204, 204, 0), pass == 0 ? 1 : 2);
     const QPen after(pass == 0 ? QColor(255, 0, 0) : QColor(170, 170, 170), pass == 0 ? 1 : 2);
-    // Runs of one pen as polylines: one call per run, not per column.
-    float t = static_cast<float>(ViewStart);
-    QPolygon run;
-    bool runBefore = true;
-    auto flush = [&] {
-      if (run.size() > 1) {
-        dc.setPen(runBefore ? before : after);
-        dc.drawPolyline(run);
-      }
+    const std::vector<float>& levels = pass == 0 ? EnvColumns_ : LfoColumns_;
+    auto point = [&](int c) {
+      return QPoint(GraphRect.L + c, RoundToInt(GraphRect.B - h * static_cast<double>(levels[static_cast<size_t>(c)])));
     };
-    for (int c = 0; c < w; ++c) {
-      preview.At(t);
-      const float level = pass == 0 ? preview.Player.EnvValue : preview.Player.LfoValue;
-      const QPoint p(GraphRect.L + c, RoundToInt(GraphRect.B - h * static_cast<double>(level)));
-      const bool isBefore = t < lastTime;
-      if (c > 0 && isBefore != runBefore) {
-        // The segment into this column belongs to the new pen.
-        const QPoint joint = run.isEmpty() ? p : run.last();
-        flush();
-        run.clear();
-        run << joint;
-      }
-      runBefore = isBefore;
-      run << p;
-      t += UnitsPerPixel;
-    }
-    flush();
+    // Runs of one pen as polylines; the segment into the first column after
+    // the last point belongs to the second pen.
+    auto draw = [&](int from, int to, const QPen& pen) {
+      if (to - from < 2) return;
+      run.clear();
+      for (int c = from; c < to; ++c) run << point(c);
+      dc.setPen(pen);
+      dc.drawPolyline(run);
+    };
+    draw(0, firstAfter, before);
+    draw(std::max(firstAfter - 1, 0), w, after);
   }
   // 10. points, marks and curve handles
   auto keepInside = [&](int& x, int& y, int size) {

@@ -25,8 +25,18 @@
 //
 // A zoom below 1 counts as 1; an editor 24 pixels high or less draws its
 // frame only and takes no edits. GUI thread.
+//
+// Paint keeps what only the geometry, the view and the labels decide (frame,
+// ruler, shade, level lines, time grid and their texts) in an image and
+// copies it when those are unchanged; painting into anything but a plain
+// image, or through a scale, draws it directly. Curves are sampled once per
+// column for both pens.
 
+#include <QImage>
+#include <QString>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "dsp/envelopes/MPEnvelope.h"
 #include "ui/gui/SPThemeGUIControls.h"
@@ -56,6 +66,8 @@ class TSPThemeGUIEnvelopeEditor : public TSPThemeGUIControl {
   TMPEBreakPoint* DragPoint = nullptr;
   TMPEBreakPoint* DragHandle = nullptr;
   TMPEnvelopeData* Envelope = nullptr;
+  // Off: the grid is drawn afresh at every paint (the kept picture must match that).
+  bool KeepGridImage = true;
 
   void Paint(QPainter& dc) override;
   void SPUpdate() override;
@@ -93,4 +105,22 @@ class TSPThemeGUIEnvelopeEditor : public TSPThemeGUIControl {
   std::vector<TSPThemeGUIControl*> Knobs() const;
 
   TMPEnvelopeData* DragEnvelope_ = nullptr;  // the envelope DragPoint/DragHandle belong to
+
+  // Steps up to the time grid: frame, ruler, strip, shade, labels, level and grid lines.
+  void PaintGrid(QPainter& dc, const TMPEnvelopeData& e);
+  // What PaintGrid's picture depends on.
+  struct TGridKey {
+    int Frame[4] = {}, Graph[4] = {}, Ruler[4] = {}, Scroll[4] = {};
+    int32_t Step = 0, ViewStart = 0, Zoom = 0, Range = 0;
+    float PixelsPerUnit = 0.0f;
+    bool Signed = false;
+    std::string Caption;
+    QString Font;
+    int DotsX = 0, DotsY = 0;
+    QImage::Format Format = QImage::Format_Invalid;
+    bool operator==(const TGridKey&) const = default;
+  };
+  TGridKey GridKey_;
+  QImage GridImage_;
+  std::vector<float> EnvColumns_, LfoColumns_;
 };
