@@ -245,6 +245,8 @@ void TSPThemeGUIEnvelopeEditor::Paint(QPainter& dc) {
     dc.restore();
     return;
   }
+  TPicture picture;
+  ComputePicture(*e, picture);
   if (KeepGridImage && CopiesExactly(dc) && FrameRect.Width() > 0 && FrameRect.Height() > 0) {
     const auto* image = static_cast<const QImage*>(dc.device());
     TGridKey key;
@@ -263,77 +265,60 @@ void TSPThemeGUIEnvelopeEditor::Paint(QPainter& dc) {
     key.DotsX = image->dotsPerMeterX();
     key.DotsY = image->dotsPerMeterY();
     key.Format = image->format();
-    if (GridImage_.isNull() || !(key == GridKey_)) {
+    const bool newGrid = GridImage_.isNull() || !(key == GridKey_);
+    if (newGrid) {
       GridImage_ = QImage(FrameRect.Width(), FrameRect.Height(), key.Format);
       GridImage_.setDotsPerMeterX(key.DotsX);
       GridImage_.setDotsPerMeterY(key.DotsY);
-      QPainter cache(&GridImage_);
-      cache.translate(-FrameRect.L, -FrameRect.T);
-      PaintGrid(cache, *e);
+      QPainter grid(&GridImage_);
+      grid.translate(-FrameRect.L, -FrameRect.T);
+      PaintGrid(grid, *e);
       GridKey_ = std::move(key);
     }
-    dc.drawImage(FrameRect.L, FrameRect.T, GridImage_);
+    if (newGrid || Shown_.isNull() || !(picture == Picture_)) {
+      Shown_ = GridImage_.copy();
+      QPainter layer(&Shown_);
+      layer.translate(-FrameRect.L, -FrameRect.T);
+      layer.setFont(small);
+      DrawPicture(layer, picture);
+      Picture_ = std::move(picture);
+    }
+    dc.drawImage(FrameRect.L, FrameRect.T, Shown_);
   } else {
     PaintGrid(dc, *e);
+    dc.setFont(small);
+    DrawPicture(dc, picture);
   }
-  dc.setFont(small);
-  const int th = TextHeight(dc);
-  const int w = GraphRect.Width(), h = GraphRect.Height();
+  dc.restore();
+}
+
+void TSPThemeGUIEnvelopeEditor::ComputePicture(const TMPEnvelopeData& env, TPicture& out) {
+  const TMPEnvelopeData* e = &env;
+  const int w = std::max(GraphRect.Width(), 0), h = GraphRect.Height();
   // 8. scroll thumb
   const int tc = e->ViewLength <= 0 ? -13160 : RoundMsToTimecents(static_cast<float>(e->ViewLength));
   int tx = RoundToInt((tc + 13160) / 25160.0 * ScrollRect.Width() + ScrollRect.L);
   if (ScrollRect.R + 4 < tx + 8) tx -= 8;
-  dc.fillRect(QRect(tx, ScrollRect.T, 8, ScrollRect.Height()), QColor(17, 17, 17));
-  // 9. curves
+  out.Thumb = tx;
+  // 9. curves: both pens read the same columns, each sampled once.
   const int32_t count = e->Count();
   const float lastTime = count > 0 ? static_cast<float>(e->GetPoint(count - 1)->X) : 0.0f;
-  const bool lfo = e->EnvMode == 1 || e->EnvMode == 2 || e->EnvMode == 4 || e->EnvMode == 5;
+  out.Lfo = e->EnvMode == 1 || e->EnvMode == 2 || e->EnvMode == 4 || e->EnvMode == 5;
   TPreview preview(*e);
-  dc.setRenderHint(QPainter::Antialiasing, false);
-  // Both pens read the same columns: sample each once.
-  EnvColumns_.resize(static_cast<size_t>(std::max(w, 0)));
-  LfoColumns_.resize(EnvColumns_.size());
-  {
-    float t = static_cast<float>(ViewStart);
-    for (int c = 0; c < w; ++c) {
-      preview.At(t);
-      EnvColumns_[static_cast<size_t>(c)] = preview.Player.EnvValue;
-      LfoColumns_[static_cast<size_t>(c)] = preview.Player.LfoValue;
-      t += UnitsPerPixel;
-    }
+  out.EnvY.resize(static_cast<size_t>(w));
+  out.LfoY.resize(out.Lfo ? static_cast<size_t>(w) : 0);
+  out.FirstAfter = w;
+  float t = static_cast<float>(ViewStart);
+  for (int c = 0; c < w; ++c) {
+    preview.At(t);
+    out.EnvY[static_cast<size_t>(c)] = RoundToInt(GraphRect.B - h * static_cast<double>(preview.Player.EnvValue));
+    if (out.Lfo)
+      out.LfoY[static_cast<size_t>(c)] = RoundToInt(GraphRect.B - h * static_cast<double>(preview.Player.LfoValue));
+    if (out.FirstAfter == w && !(t < lastTime)) out.FirstAfter = c;
+    t += UnitsPerPixel;
   }
-  // The column where the pen changes: the first at or after the last point's time.
-  int firstAfter = w;
-  {
-    float t = static_cast<float>(ViewStart);
-    for (int c = 0; c < w; ++c, t += UnitsPerPixel)
-      if (!(t < lastTime)) {
-        firstAfter = c;
-        break;
-      }
-  }
-  QPolygon run;
-  run.reserve(std::max(w, 0));
-  for (int pass = 0; pass < (lfo ? 2 : 1); ++pass) {
-    const QPen before(pass == 0 ? QColor(0, 153, 255) : QColor(204, 204, 0), pass == 0 ? 1 : 2);
-    const QPen after(pass == 0 ? QColor(255, 0, 0) : QColor(170, 170, 170), pass == 0 ? 1 : 2);
-    const std::vector<float>& levels = pass == 0 ? EnvColumns_ : LfoColumns_;
-    auto point = [&](int c) {
-      return QPoint(GraphRect.L + c, RoundToInt(GraphRect.B - h * static_cast<double>(levels[static_cast<size_t>(c)])));
-    };
-    // Runs of one pen as polylines; the segment into the first column after
-    // the last point belongs to the second pen.
-    auto draw = [&](int from, int to, const QPen& pen) {
-      if (to - from < 2) return;
-      run.clear();
-      for (int c = from; c < to; ++c) run << point(c);
-      dc.setPen(pen);
-      dc.drawPolyline(run);
-    };
-    draw(0, firstAfter, before);
-    draw(std::max(firstAfter - 1, 0), w, after);
-  }
-  // 10. points, marks and curve handles
+  // 10. points, marks and curve handles, in drawing order
+  out.Items.clear();
   auto keepInside = [&](int& x, int& y, int size) {
     if (x < GraphRect.L) x = GraphRect.L;
     if (x + size > GraphRect.R) x = GraphRect.R - size;
@@ -347,16 +332,12 @@ void TSPThemeGUIEnvelopeEditor::Paint(QPainter& dc) {
       const int py = GraphRect.B - RoundToInt(h * static_cast<double>(p.Y));
       int mx = px - 2, my = py - 2;
       keepInside(mx, my, 6);
-      dc.fillRect(QRect(mx, my, 6, 6), Qt::white);
-      const char* mark = p.SustainPoint                   ? "S"
-                         : (p.DecayPoint && p.LoopStart) ? "LD"
-                         : p.DecayPoint                  ? "D"
-                         : p.LoopStart                   ? "L"
-                                                         : nullptr;
-      if (mark) {
-        EditorLine(dc, Qt::white, px, GraphRect.T, px, GraphRect.B);
-        TextAt(dc, px + 2, GraphRect.B - 1 - th, mark, kLabelGrey);
-      }
+      const int mark = p.SustainPoint                   ? 1
+                       : (p.DecayPoint && p.LoopStart) ? 2
+                       : p.DecayPoint                  ? 3
+                       : p.LoopStart                   ? 4
+                                                       : 0;
+      out.Items.push_back({0, mx, my, mark, px});
     }
     if (i + 1 < count) {
       const TMPEBreakPoint& n = *e->GetPoint(i + 1);
@@ -366,14 +347,50 @@ void TSPThemeGUIEnvelopeEditor::Paint(QPainter& dc) {
         int hx = RoundToInt((m - ViewStart) * PixelsPerUnit) + GraphRect.L - 3;
         int hy = RoundToInt(GraphRect.B - h * static_cast<double>(preview.Player.EnvValue)) - 3;
         keepInside(hx, hy, 7);
-        dc.setPen(QColor(0, 153, 255));
-        dc.setBrush(QColor(0, 0, 255));
-        dc.drawEllipse(QRect(hx, hy, 6, 6));
-        dc.setBrush(Qt::NoBrush);
+        out.Items.push_back({1, hx, hy, 0, 0});
       }
     }
   }
-  dc.restore();
+}
+
+void TSPThemeGUIEnvelopeEditor::DrawPicture(QPainter& dc, const TPicture& picture) {
+  const int th = TextHeight(dc);  // of the small font the caller set
+  dc.fillRect(QRect(picture.Thumb, ScrollRect.T, 8, ScrollRect.Height()), QColor(17, 17, 17));
+  dc.setRenderHint(QPainter::Antialiasing, false);
+  const int w = static_cast<int>(picture.EnvY.size());
+  QPolygon run;
+  run.reserve(w);
+  for (int pass = 0; pass < (picture.Lfo ? 2 : 1); ++pass) {
+    const QPen before(pass == 0 ? QColor(0, 153, 255) : QColor(204, 204, 0), pass == 0 ? 1 : 2);
+    const QPen after(pass == 0 ? QColor(255, 0, 0) : QColor(170, 170, 170), pass == 0 ? 1 : 2);
+    const std::vector<int>& ys = pass == 0 ? picture.EnvY : picture.LfoY;
+    // Runs of one pen as polylines; the segment into the first column after
+    // the last point belongs to the second pen.
+    auto draw = [&](int from, int to, const QPen& pen) {
+      if (to - from < 2) return;
+      run.clear();
+      for (int c = from; c < to; ++c) run << QPoint(GraphRect.L + c, ys[static_cast<size_t>(c)]);
+      dc.setPen(pen);
+      dc.drawPolyline(run);
+    };
+    draw(0, picture.FirstAfter, before);
+    draw(std::max(picture.FirstAfter - 1, 0), w, after);
+  }
+  static const char* const kMarks[] = {nullptr, "S", "LD", "D", "L"};
+  for (const TPictureItem& item : picture.Items) {
+    if (item.Kind == 0) {
+      dc.fillRect(QRect(item.X, item.Y, 6, 6), Qt::white);
+      if (item.Mark != 0) {
+        EditorLine(dc, Qt::white, item.Px, GraphRect.T, item.Px, GraphRect.B);
+        TextAt(dc, item.Px + 2, GraphRect.B - 1 - th, kMarks[item.Mark], kLabelGrey);
+      }
+    } else {
+      dc.setPen(QColor(0, 153, 255));
+      dc.setBrush(QColor(0, 0, 255));
+      dc.drawEllipse(QRect(item.X, item.Y, 6, 6));
+      dc.setBrush(Qt::NoBrush);
+    }
+  }
 }
 
 // ---- mouse ----------------------------------------------------------------------------------

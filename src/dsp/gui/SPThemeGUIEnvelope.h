@@ -27,10 +27,11 @@
 // frame only and takes no edits. GUI thread.
 //
 // Paint keeps what only the geometry, the view and the labels decide (frame,
-// ruler, shade, level lines, time grid and their texts) in an image and
-// copies it when those are unchanged; painting into anything but a plain
-// image, or through a scale, draws it directly. Curves are sampled once per
-// column for both pens.
+// ruler, shade, level lines, time grid and their texts) in an image, and the
+// whole picture in a second one: each paint samples the curves (once per
+// column for both pens) and places the points, and copies the kept picture
+// when all of that is what it shows. Painting into anything but a plain
+// image, or through a scale, draws everything directly.
 
 #include <QImage>
 #include <QString>
@@ -122,5 +123,21 @@ class TSPThemeGUIEnvelopeEditor : public TSPThemeGUIControl {
   };
   TGridKey GridKey_;
   QImage GridImage_;
-  std::vector<float> EnvColumns_, LfoColumns_;
+  // What is drawn over the grid: thumb, curves by column, points, marks and
+  // handles in drawing order (kind 0 a point with its mark, 1 a handle).
+  struct TPictureItem {
+    int Kind = 0, X = 0, Y = 0, Mark = 0, Px = 0;
+    bool operator==(const TPictureItem&) const = default;
+  };
+  struct TPicture {
+    int Thumb = 0, FirstAfter = 0;
+    bool Lfo = false;
+    std::vector<int> EnvY, LfoY;
+    std::vector<TPictureItem> Items;
+    bool operator==(const TPicture&) const = default;
+  };
+  void ComputePicture(const TMPEnvelopeData& e, TPicture& out);
+  void DrawPicture(QPainter& dc, const TPicture& picture);
+  TPicture Picture_;
+  QImage Shown_;  // the grid with Picture_ drawn over it
 };

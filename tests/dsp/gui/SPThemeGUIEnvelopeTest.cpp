@@ -495,9 +495,10 @@ TEST(SPThemeGUIEnvelope, PreviewLeavesAHoldingVoiceAlone) {
   EXPECT_EQ(beside.Player.EnvValue, alone.Player.EnvValue);
 }
 
-// The kept grid picture is the picture drawn afresh, through every change
-// that moves the grid, its labels or the view, and through a shifted painter.
-TEST(SPThemeGUIEnvelope, KeptGridMatchesAFreshDrawing) {
+// The kept pictures are the picture drawn afresh, through every change that
+// moves the grid, its labels, the view, the curves or the points, and
+// through a shifted painter.
+TEST(SPThemeGUIEnvelope, KeptPicturesMatchAFreshDrawing) {
   TEnvKit k;
   k.Set({{0, 0.2f}, {120, 0.9f}, {300, 0.4f}, {700, 0.6f}}, 120);
   k.Env->ToggleSustainPoint(2);
@@ -522,6 +523,10 @@ TEST(SPThemeGUIEnvelope, KeptGridMatchesAFreshDrawing) {
       {"zoom", [&] { k.Env->ZoomResolution = 60; }},
       {"view", [&] { k.Env->ViewLength = 250; }},
       {"lfo mode", [&] { k.Env->SetEnvMode(1); }},
+      {"points", [&] {
+         k.Set({{0, 0.5f}, {200, 0.1f}, {260, 1.0f}, {900, 0.8f}}, 60);
+         k.Env->ToggleDecayPoint(1);
+       }},
       {"taller", [&] {
          k.E->Height = 180;
          k.E->SPUpdate();
