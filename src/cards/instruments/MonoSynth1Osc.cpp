@@ -184,12 +184,24 @@ double TMonoSynth1::RenderRun(double phase, double* out, const double* env, int3
   const double inc = PhaseIncrement, gain = VoiceGain;
   const TCurveRoutine curve = CurveRoutines[0];
   const bool curved = curve != CurveIdentity;
+  // The curve of the last envelope value, kept: a held note repeats it.
+  double lastIn = 0.0, lastOut = 0.0;
+  bool known = false;
   for (int32_t i = 0; i < count; ++i) {
     const double x = Shaped<W>(phase);
     phase += inc;
     const double y = f.Step(x);
     double e = env[i];
-    if (curved) curve(e);
+    if (curved) {
+      if (known && e == lastIn) {
+        e = lastOut;
+      } else {
+        lastIn = e;
+        curve(e);
+        lastOut = e;
+        known = true;
+      }
+    }
     const double o = gain * y * e;
     out[2 * i] = o;
     out[2 * i + 1] = o;
