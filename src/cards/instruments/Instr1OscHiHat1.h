@@ -40,7 +40,6 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynth
   void KillAllVoices() override;
   bool MaySleep() const override { return State == kStateIdle; }
   void ProcessAudio() override;
-  double OutputPeakLimit() const override { return monocard::OutputCeiling(Amplification); }
   TEffectEditorLayout BuildEditorLayout() override;
 
   TButterworthFilterBP2 PreFilter, PostFilter;

@@ -50,7 +50,6 @@ class TVUravIzavu : public TIdentifiedCard<TVUravIzavu, TSynthCardSynthBase>, pu
   void KillAllVoices() override {}
   bool MaySleep() const override;
   void ProcessAudio() override;
-  double OutputPeakLimit() const override { return monocard::OutputCeiling(VoiceParams.Level); }
   TEffectEditorLayout BuildEditorLayout() override;
 
   struct TSlot {

@@ -6,6 +6,7 @@
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
+#include "cards/instruments/MonoCardSupport.h"
 #include "dsp/DSPMathUtils.h"
 #include "dsp/FastSine.h"
 #include "plugin/ParamDescriptor.h"
@@ -385,6 +386,7 @@ void TSynthCardInstrument::ProcessAudio() {
     case 3: RenderVoices<3>(out, n); break;
     default: RenderVoices<4>(out, n); break;
   }
+  monocard::LimitPeaks(out, 2 * n, monocard::kOutputCeiling);
 }
 
 }  // namespace InstrFMTobrinSuper

@@ -16,7 +16,6 @@
 #include <cstdint>
 
 #include "cards/base/CardIdentity.h"
-#include "cards/instruments/MonoCardSupport.h"
 #include "cards/voices/SynthCardSynthBase.h"
 #include "dsp/oscillators/DSPBaseOscillator.h"
 #include "synthesis/InstrFMEnvelope.h"
@@ -80,7 +79,6 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynth
   void KillAllVoices() override;
   bool MaySleep() const override;
   void ProcessAudio() override;
-  double OutputPeakLimit() const override { return monocard::kOutputCeiling; }
 
   int16_t CarrierWave = 6, ModulatorWave = 6;
   double FineTuneCents = 0;  // semitones, taken at note start

@@ -27,11 +27,19 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2.0 * kPi;
 constexpr double kOver127 = static_cast<double>(0.007874015718698502f);
 constexpr double kMinDamping = 0.001;
-// The output ceiling of these cards: just under +24 dBFS, raised by the
-// card's own gain above 0 dB (a boost the user asked for). Normal patches
-// peak near 0 dBFS; only resonance and feedback at their limits reach it.
+// The output ceiling of these cards, a safety clip at the end of each
+// render: just under +24 dBFS, raised by the card's own gain above 0 dB (a
+// boost the user asked for). Normal patches peak near 0 dBFS; only
+// resonance and feedback at their limits reach it.
 constexpr double kOutputCeiling = 15.8;
 inline double OutputCeiling(double gain) { return kOutputCeiling * std::max(1.0, gain); }
+// Holds count samples within +-limit (a NaN stays: the cards' own guards see it).
+inline void LimitPeaks(double* samples, int32_t count, double limit) {
+  for (int32_t i = 0; i < count; ++i) {
+    const double v = samples[i];
+    samples[i] = v > limit ? limit : (v < -limit ? -limit : v);
+  }
+}
 
 // Cycles per frame of pitch p (69 = 440 Hz).
 inline double PitchIncrement(double p, const TDSPRateContext& c) {

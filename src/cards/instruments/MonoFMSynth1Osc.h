@@ -55,7 +55,6 @@ class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, TSynthcardSynth>, public
   void KillAllVoices() override;
   bool MaySleep() const override { return Record.State == kVoiceFree; }
   void ProcessAudio() override;
-  double OutputPeakLimit() const override { return monocard::OutputCeiling(MasterGain); }
   TEffectEditorLayout BuildEditorLayout() override;
 
   double ModLfoDepth = 0, ModLfoIncrement = 0, ModLfoPhase = 0, LfoIncrement = 0, LfoPhase = 0, LfoDepth = 0;

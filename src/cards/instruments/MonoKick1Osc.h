@@ -36,7 +36,6 @@ class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, TSynthcardSynth>, public
   void CtrlChanged(int32_t index) override;
   std::unique_ptr<TQARNVoice> CreateVoice(int16_t index) override;
   void ProcessAudio() override;
-  double OutputPeakLimit() const override { return monocard::OutputCeiling(VoiceParams.Level); }
   TEffectEditorLayout BuildEditorLayout() override;
 
   double ModIndex1 = 0, ModIndex2 = 0, PhaseIncrement = 0, ModAmount1 = 1, ModAmount2 = 1;

@@ -45,7 +45,6 @@ class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, TSynthcardSynth>, public
   std::unique_ptr<TQARNVoice> CreateVoice(int16_t index) override;
   void InitVoiceNote(int16_t index) override;
   void ProcessAudio() override;
-  double OutputPeakLimit() const override { return monocard::OutputCeiling(VoiceParams.Level); }
   TEffectEditorLayout BuildEditorLayout() override;
 
   uint8_t FilterMode = 1;

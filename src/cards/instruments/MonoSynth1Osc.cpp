@@ -250,6 +250,7 @@ void TMonoSynth1::ProcessAudio() {
     ControlCounter = -1;
     EndVoice(v);
   }
+  monocard::LimitPeaks(out, 2 * n, monocard::OutputCeiling(VoiceParams.Level));
 }
 
 bool TMonoSynth1::GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const {

@@ -39,7 +39,6 @@ class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, TSynthcardSynth> {
   std::unique_ptr<TQARNVoice> CreateVoice(int16_t index) override;
   void InitVoiceNote(int16_t index) override;
   void ProcessAudio() override;
-  double OutputPeakLimit() const override { return monocard::OutputCeiling(VoiceParams.Level); }
   bool GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const override;
 
   double VoiceGain = 0, LfoValue = 0, PhaseIncrement = 0, LfoIncrement = 0, LfoPhase = 0, LfoDepth = 0;

@@ -166,10 +166,7 @@ bool TSynthCardSynthBase::Process() {
     if (Bypass) BlockHasSound = false;
     else {
       ProcessAudio();
-      if (BlockHasSound) {
-        LimitOutputPeaks();
-        ApplyOutputGain();
-      }
+      if (BlockHasSound) ApplyOutputGain();
     }
   } else {
     BlockHasSound = false;
@@ -178,14 +175,6 @@ bool TSynthCardSynthBase::Process() {
   Asleep = CanSleep();
   EndProcess();
   return BlockHasSound;
-}
-
-void TSynthCardSynthBase::LimitOutputPeaks() {
-  const double limit = OutputPeakLimit();
-  if (!(limit > 0.0) || AudioOutputs.empty()) return;
-  double* b = AudioOutputs[0]->OutputSum->OutputBlock();
-  const int32_t n = 2 * BlockFrames();
-  for (int32_t i = 0; i < n; ++i) b[i] = b[i] > limit ? limit : (b[i] < -limit ? -limit : b[i]);  // NaN stays
 }
 
 bool TSynthCardSynthBase::CanSleep() {

@@ -79,10 +79,6 @@ class TSynthCardSynthBase : public TSynthcardGFVUridu {
   // Whether a block with every voice free is silent and changes nothing that
   // later blocks hear; a card with a sound of its own outside the voices says no.
   virtual bool MaySleep() const { return true; }
-  // A safety ceiling on the card's output samples, applied before the output
-  // gain; 0 (the default) leaves them alone. Cards whose filters or feedback
-  // can run to resonance give one far above anything they play normally.
-  virtual double OutputPeakLimit() const { return 0.0; }
 
   void NoteOnExtraVoices(const TSynthCardEventData& event);
   void PrepareNoteStart(TVoiceNoteStart& note);
@@ -140,7 +136,6 @@ class TSynthCardSynthBase : public TSynthcardGFVUridu {
                  int16_t keyUsed, bool extra);
   void OnRebuildPost(const TPostBackRecord* record);
   bool CanSleep();
-  void LimitOutputPeaks();
   void SelectCurve(size_t pair, int16_t n) {
     CurveTables[pair] = BuildCurveTable(n);
     GetCurveRoutine(n, CurveRoutines[pair]);
