@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 #include "base/NumberHelpers.h"
 #include "ui/gui/KitFonts.h"
@@ -245,7 +246,7 @@ void TSPThemeGUIEnvelopeEditor::Paint(QPainter& dc) {
     dc.restore();
     return;
   }
-  TPicture picture;
+  TPicture& picture = Scratch_;  // kept between paints: no allocation once sized
   ComputePicture(*e, picture);
   if (KeepGridImage && CopiesExactly(dc) && FrameRect.Width() > 0 && FrameRect.Height() > 0) {
     const auto* image = static_cast<const QImage*>(dc.device());
@@ -276,12 +277,19 @@ void TSPThemeGUIEnvelopeEditor::Paint(QPainter& dc) {
       GridKey_ = std::move(key);
     }
     if (newGrid || Shown_.isNull() || !(picture == Picture_)) {
-      Shown_ = GridImage_.copy();
+      if (Shown_.size() != GridImage_.size() || Shown_.format() != GridImage_.format()) {
+        Shown_ = QImage(GridImage_.size(), GridImage_.format());
+        Shown_.setDotsPerMeterX(GridImage_.dotsPerMeterX());
+        Shown_.setDotsPerMeterY(GridImage_.dotsPerMeterY());
+      }
       QPainter layer(&Shown_);
+      layer.setCompositionMode(QPainter::CompositionMode_Source);
+      layer.drawImage(0, 0, GridImage_);
+      layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
       layer.translate(-FrameRect.L, -FrameRect.T);
       layer.setFont(small);
       DrawPicture(layer, picture);
-      Picture_ = std::move(picture);
+      std::swap(Picture_, Scratch_);
     }
     dc.drawImage(FrameRect.L, FrameRect.T, Shown_);
   } else {

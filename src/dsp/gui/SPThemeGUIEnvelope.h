@@ -138,6 +138,6 @@ class TSPThemeGUIEnvelopeEditor : public TSPThemeGUIControl {
   };
   void ComputePicture(const TMPEnvelopeData& e, TPicture& out);
   void DrawPicture(QPainter& dc, const TPicture& picture);
-  TPicture Picture_;
+  TPicture Picture_, Scratch_;
   QImage Shown_;  // the grid with Picture_ drawn over it
 };
