@@ -157,6 +157,21 @@ void ApplyCurveTable(double* values, const double* table, int32_t count) {
   }
 }
 
+void CurveValues(TCurveRoutine r, const double* in, double* out, int32_t count) {
+  const double* table = nullptr;
+  for (int32_t k = 1; k <= kCurveTypeCount && !table; ++k)
+    if (RoutineOf(k) == r) table = gCurveTables[k];
+  if (!table) {
+    for (int32_t i = 0; i < count; ++i) {
+      double v = in[i];
+      r(v);
+      out[i] = v;
+    }
+    return;
+  }
+  for (int32_t i = 0; i < count; ++i) out[i] = table[CurveIndex(in[i])];
+}
+
 double ApplyCurve1(double x) {
   BuildCurveTable(1);
   CurveRoutineK<1>(x);

@@ -184,27 +184,25 @@ double TMonoSynth1::RenderRun(double phase, double* out, const double* env, int3
   const double inc = PhaseIncrement, gain = VoiceGain;
   const TCurveRoutine curve = CurveRoutines[0];
   const bool curved = curve != CurveIdentity;
-  // The curve of the last envelope value, kept: a held note repeats it.
-  double lastIn = 0.0, lastOut = 0.0;
-  bool known = false;
-  for (int32_t i = 0; i < count; ++i) {
-    const double x = Shaped<W>(phase);
-    phase += inc;
-    const double y = f.Step(x);
-    double e = env[i];
+  // The envelope curved a chunk at a time, in one loop of table reads.
+  constexpr int32_t kChunk = 64;
+  double curvedEnv[kChunk];
+  for (int32_t start = 0; start < count; start += kChunk) {
+    const int32_t m = std::min(kChunk, count - start);
+    const double* e = env + start;
     if (curved) {
-      if (known && e == lastIn) {
-        e = lastOut;
-      } else {
-        lastIn = e;
-        curve(e);
-        lastOut = e;
-        known = true;
-      }
+      CurveValues(curve, e, curvedEnv, m);
+      e = curvedEnv;
     }
-    const double o = gain * y * e;
-    out[2 * i] = o;
-    out[2 * i + 1] = o;
+    double* o = out + 2 * start;
+    for (int32_t i = 0; i < m; ++i) {
+      const double x = Shaped<W>(phase);
+      phase += inc;
+      const double y = f.Step(x);
+      const double v = gain * y * e[i];
+      o[2 * i] = v;
+      o[2 * i + 1] = v;
+    }
   }
   Filter = f;
   return phase;
