@@ -60,6 +60,10 @@ inline double WrapHundreds(double phase) {
 struct TTwoPole {
   double A0 = 0, A1 = 0, A2 = 0, B1 = 0, B2 = 0;
   double X1 = 0, X2 = 0, Y1 = 0, Y2 = 0;
+  // What the coefficients were made from: a held cutoff costs no tangent.
+  double MadeA = -1, MadeQ = -1;
+  int32_t MadeRate = 0;
+  bool MadeMirrored = false;
 
   double Step(double x) {
     const double y = A0 * x + A1 * X1 + A2 * X2 - B1 * Y1 - B2 * Y2;
@@ -83,6 +87,11 @@ struct TTwoPole {
     if (!(a >= 50.0)) a = 50.0;  // a NaN closes too
     if (a > top) a = top;
     const double q = std::max(damping, kMinDamping);
+    if (a == MadeA && q == MadeQ && c.SampleRate == MadeRate && mirrored == MadeMirrored) return;
+    MadeA = a;
+    MadeQ = q;
+    MadeRate = c.SampleRate;
+    MadeMirrored = mirrored;
     const double w = std::tan(kPi * a / c.SampleRate);
     const double k2 = w * w, kq = w * q;
     const double n = 1.0 / (1.0 + kq + k2);

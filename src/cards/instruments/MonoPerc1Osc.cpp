@@ -120,7 +120,7 @@ void TMonoSynth1::InitVoiceNote(int16_t index) {
 
 void TMonoSynth1::ControlUpdate(TDSPEnvVoice& v) {
   const double previous = ModOutput;
-  ModOutput = std::sin(ModPhase) * ModDepth;
+  ModOutput = ModDepth != 0 ? std::sin(ModPhase) * ModDepth : 0.0;  // no modulator, no sine
   ModPhase = WrapHundreds(ModPhase + ModIncrement);
   v.Env1.ProcessBlock();
   double p = v.Age < GlideSamples ? v.GlideFrom + v.Age * (v.Note - v.GlideFrom) * GlideStep : v.Note;

@@ -117,7 +117,7 @@ void TMonoSynth1::InitVoiceNote(int16_t index) {
 
 void TMonoSynth1::ControlUpdate(TDSPEnvVoice& v) {
   if (ControlCounter != -1) v.Age += Context->SamplesPerMs;
-  LfoValue = std::sin(LfoPhase) * LfoDepth;
+  LfoValue = LfoDepth != 0 ? std::sin(LfoPhase) * LfoDepth : 0.0;  // no modulator, no sine
   LfoPhase = WrapHundreds(LfoPhase + LfoIncrement);
   double pitch = v.Age < GlideSamples ? v.Age * GlideStep * (v.Note - v.GlideFrom) + v.GlideFrom : v.Note;
   pitch += TuningTotal + BendSemitones;
