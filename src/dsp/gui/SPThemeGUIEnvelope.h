@@ -67,7 +67,7 @@ class TSPThemeGUIEnvelopeEditor : public TSPThemeGUIControl {
   TMPEBreakPoint* DragPoint = nullptr;
   TMPEBreakPoint* DragHandle = nullptr;
   TMPEnvelopeData* Envelope = nullptr;
-  // Off: the grid is drawn afresh at every paint (the kept picture must match that).
+  // Off: everything is drawn afresh at every paint (the kept pictures must match that).
   bool KeepGridImage = true;
 
   void Paint(QPainter& dc) override;
