@@ -1,7 +1,8 @@
 // The envelope editor's paint: a full paint of a 577-pixel editor showing a
 // 64-point enveloped LFO, against sampling the same 577 columns with
 // RenderToArray (the paint should cost at most about three of those, and
-// stay within 4 ms). Also how long a 1 MB envelope file load holds the
+// stay within 4 ms); also a paint while a point moves, which draws the
+// curves and points anew over the kept grid. Also how long a 1 MB envelope file load holds the
 // owner's lock: only the take-over runs under it.
 #include <benchmark/benchmark.h>
 
@@ -74,6 +75,21 @@ void BM_EnvelopeEditorPaint(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EnvelopeEditorPaint)->Unit(benchmark::kMillisecond);
+
+// A paint while a point is dragged: the curves and points are drawn anew
+// over the kept grid at every paint.
+void BM_EnvelopeEditorPaintWhileDragging(benchmark::State& state) {
+  TEditorSetup s;
+  int k = 0;
+  for (auto _ : state) {
+    TMPEBreakPoint* point = s.Envelope.GetPoint(10);
+    s.Envelope.MovePoint(point, point->X, (k++ % 2) != 0 ? 0.25f : 0.75f);
+    QPainter p(&s.Image);
+    s.Editor->Paint(p);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_EnvelopeEditorPaintWhileDragging)->Unit(benchmark::kMillisecond);
 
 void BM_RenderToArray577(benchmark::State& state) {
   TEditorSetup s;

@@ -54,6 +54,19 @@ constexpr TCurveRoutine MakeRoutine(int k, std::integer_sequence<int, K...>) {
   return table[k];
 }
 
+// The curve type whose routine r is; 0 for any other routine.
+template <int... K>
+int32_t TypeOfRoutineIn(TCurveRoutine r, std::integer_sequence<int, K...>) {
+  static constexpr TCurveRoutine kRoutines[] = {&CurveRoutineK<K + 1>...};
+  for (int32_t k = 0; k < static_cast<int32_t>(sizeof...(K)); ++k)
+    if (kRoutines[k] == r) return k + 1;
+  return 0;
+}
+
+int32_t TypeOfRoutine(TCurveRoutine r) {
+  return TypeOfRoutineIn(r, std::make_integer_sequence<int, kCurveTypeCount>{});
+}
+
 TCurveRoutine RoutineOf(int32_t type) {
   if (type < 1 || type > kCurveTypeCount) return &CurveIdentity;
   return MakeRoutine(type, std::make_integer_sequence<int, kCurveTypeCount>{});
@@ -155,6 +168,21 @@ void ApplyCurveTable(double* values, const double* table, int32_t count) {
     const double v = values[i];
     values[i] = table[CurveIndex(v)] * v;
   }
+}
+
+void CurveValues(TCurveRoutine r, const double* in, double* out, int32_t count) {
+  const double* table = nullptr;
+  const int32_t type = TypeOfRoutine(r);
+  if (type > 0) table = gCurveTables[type];
+  if (!table) {
+    for (int32_t i = 0; i < count; ++i) {
+      double v = in[i];
+      r(v);
+      out[i] = v;
+    }
+    return;
+  }
+  for (int32_t i = 0; i < count; ++i) out[i] = table[CurveIndex(in[i])];
 }
 
 double ApplyCurve1(double x) {

@@ -33,6 +33,10 @@ double CurveLookup(int32_t type, double x);
 // leaves the values unchanged.
 void ApplyCurveTable(double* values, const double* table, int32_t count);
 double ApplyCurve1(double x);
+// out[i] = in[i] curved as routine r curves one value, for count values (in
+// and out may be the same); a routine of the curve tables reads its table in
+// one loop instead of a call per value.
+void CurveValues(TCurveRoutine r, const double* in, double* out, int32_t count);
 double InverseCurve1(double x);
 void FreeCurveTables();
 bool CurveTableBuilt(int32_t type);

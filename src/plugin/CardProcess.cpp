@@ -238,7 +238,7 @@ void TDSPPLuginX::ApplyOutputGain() {
       GainL = TargetL;
       GainR = TargetR;
     }
-  } else {
+  } else if (GainL != 1.0 || GainR != 1.0) {  // unity (centre, full volume) leaves the block as it is
     ConstantGainBlock(b);
   }
 }
@@ -250,7 +250,7 @@ void TDSPPLuginX::ApplyOutputGains() {
     if (port->WireCount < 1) continue;
     double* b = port->OutputSum->OutputBlock();
     if (ramp && first) RampBlock(b);
-    else ConstantGainBlock(b);
+    else if (GainL != 1.0 || GainR != 1.0) ConstantGainBlock(b);
     first = false;
   }
   if (ramp && --RampCount == 0) {

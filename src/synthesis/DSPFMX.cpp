@@ -231,6 +231,9 @@ void TDSPFMX::ProcessBuffer(double* buffer) {
   }
 }
 
+// The kernels keep the engine's state in locals for the slice: the buffer
+// stores could alias the members and would put a store and a reload of the
+// phases and the feedback on every sample's dependency chain.
 template <int Method>
 void TDSPFMX::RenderParallel(double* buffer, int32_t n) {
   std::array<double, 3> from = OpAmp, delta;
@@ -239,27 +242,35 @@ void TDSPFMX::RenderParallel(double* buffer, int32_t n) {
     OpAmp[i] = TargetAmplitude(k, KernelScale);
     delta[i] = (OpAmp[i] - from[i]) * SliceFactor;
   }
+  const double* const table = SineTable;
+  auto lookup = [table](double x) { return table[static_cast<uint32_t>(dsp::RoundToInt(x)) & 0xFFFFu]; };
+  const double amplitude = Amplitude, carrierInc = CarrierInc;
+  const std::array<double, 3> inc = OpInc;
+  std::array<double, 3> phase = OpPhase, out = OpOut;
+  double carrier = CarrierPhase, y = Output;
   for (int32_t s = 0; s < n; ++s) {
     double m = 0.0;
     for (size_t k = 0; k < 3; ++k) {
-      OpOut[k] = (from[k] + s * delta[k]) * Lookup(OpPhase[k]);
-      m += OpOut[k];
+      out[k] = (from[k] + s * delta[k]) * lookup(phase[k]);
+      m += out[k];
     }
-    double y;
     if constexpr (Method == kPM) {
-      y = Amplitude * Lookup(CarrierPhase + m);
-      CarrierPhase += CarrierInc;
+      y = amplitude * lookup(carrier + m);
+      carrier += carrierInc;
     } else if constexpr (Method == kIntegrating) {
-      CarrierPhase += m;
-      y = Amplitude * Lookup(CarrierPhase);
+      carrier += m;
+      y = amplitude * lookup(carrier);
     } else {
-      CarrierPhase += (m + 1.0) * CarrierInc;
-      y = Amplitude * Lookup(CarrierPhase);
+      carrier += (m + 1.0) * carrierInc;
+      y = amplitude * lookup(carrier);
     }
     buffer[s] = y;
-    Output = y;
-    for (size_t k = 0; k < 3; ++k) OpPhase[k] += OpInc[k];
+    for (size_t k = 0; k < 3; ++k) phase[k] += inc[k];
   }
+  Output = y;
+  OpOut = out;
+  CarrierPhase = carrier;
+  OpPhase = phase;
   WrapPhase(CarrierPhase);
   for (double& p : OpPhase) WrapPhase(p);
 }
@@ -273,31 +284,39 @@ void TDSPFMX::RenderMatrix(double* buffer, int32_t n) {
     delta[i] = (OpAmp[i] - from[i]) * SliceFactor;
   }
   const double c = 65536.0 * KernelScale * ModScale;
-  const auto& M = RouteMatrix;
+  const std::array<double, 16> M = RouteMatrix;
+  const double* const table = SineTable;
+  auto lookup = [table](double x) { return table[static_cast<uint32_t>(dsp::RoundToInt(x)) & 0xFFFFu]; };
+  const double amplitude = Amplitude, carrierInc = CarrierInc;
+  const std::array<double, 3> inc = OpInc;
+  std::array<double, 3> phase = OpPhase;
   double o1 = OpOut[0], o2 = OpOut[1], o3 = OpOut[2];
+  double carrier = CarrierPhase, feedback = Feedback, y = Output;
   for (int32_t s = 0; s < n; ++s) {
-    const double F = Feedback;
-    o1 = (from[0] + s * delta[0]) * Lookup(OpPhase[0] + F * M[1] + o1 * M[5] + o2 * M[9] + o3 * M[13]);
-    o2 = (from[1] + s * delta[1]) * Lookup(OpPhase[1] + F * M[2] + o1 * M[6] + o2 * M[10] + o3 * M[14]);
-    o3 = (from[2] + s * delta[2]) * Lookup(OpPhase[2] + F * M[3] + o1 * M[7] + o2 * M[11] + o3 * M[15]);
+    const double F = feedback;
+    o1 = (from[0] + s * delta[0]) * lookup(phase[0] + F * M[1] + o1 * M[5] + o2 * M[9] + o3 * M[13]);
+    o2 = (from[1] + s * delta[1]) * lookup(phase[1] + F * M[2] + o1 * M[6] + o2 * M[10] + o3 * M[14]);
+    o3 = (from[2] + s * delta[2]) * lookup(phase[2] + F * M[3] + o1 * M[7] + o2 * M[11] + o3 * M[15]);
     const double m = F * M[0] + o1 * M[4] + o2 * M[8] + o3 * M[12];
-    double y;
     if constexpr (Method == kPM) {
-      y = Amplitude * Lookup(CarrierPhase + m);
-      CarrierPhase += CarrierInc;
+      y = amplitude * lookup(carrier + m);
+      carrier += carrierInc;
     } else if constexpr (Method == kIntegrating) {
-      CarrierPhase += m;
-      y = Amplitude * Lookup(CarrierPhase);
+      carrier += m;
+      y = amplitude * lookup(carrier);
     } else {
-      CarrierPhase += (m + 1.0) * CarrierInc;
-      y = Amplitude * Lookup(CarrierPhase);
+      carrier += (m + 1.0) * carrierInc;
+      y = amplitude * lookup(carrier);
     }
-    Feedback = c * Amplitude * y;
+    feedback = c * amplitude * y;
     buffer[s] = y;
-    Output = y;
-    for (size_t k = 0; k < 3; ++k) OpPhase[k] += OpInc[k];
+    for (size_t k = 0; k < 3; ++k) phase[k] += inc[k];
   }
+  Output = y;
+  Feedback = feedback;
   OpOut = {o1, o2, o3};
+  CarrierPhase = carrier;
+  OpPhase = phase;
   WrapPhase(CarrierPhase);
   for (double& p : OpPhase) WrapPhase(p);
 }

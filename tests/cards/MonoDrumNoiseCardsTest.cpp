@@ -606,17 +606,31 @@ TEST(MonoCards, BusyCardsNeverSleepAndSilentFreeCardsDo) {
 
 // ---- robustness -----------------------------------------------------------------------------------
 
+// The card's own output gain parameter (-1: none).
+int32_t GainParamOf(const std::string& unit) {
+  if (unit == "Instr1OscHiHat1") return Instr1OscHiHat1::TSynthCardInstrument::kAmplify;
+  if (unit == "InstrDrumTamdor1") return InstrDrumTamdor1::TVUravIzavu::kGain;
+  if (unit == "InstrFMTobrinSuper") return -1;
+  return MonoSynth1Osc::TMonoSynth1::kGain;  // 10 on the five mono cards
+}
+
 // Random walks over every own parameter, with notes, bend and the portamento
 // controller, entered as the audio thread enters a block (an allocation or a
-// lock wait aborts the test build). Every sample stays finite, and once all notes are off and released
-// the card falls silent: nothing runs away on its own.
-void RandomWalk(const TCardRow& r, int32_t rate, double& tail, bool& finite) {
+// lock wait aborts the test build). Every sample stays finite, peaks stay
+// below +24 dBFS (raised by the card's own gain where that is above 0 dB, a
+// boost the user chose), and once all notes are off and released the card
+// falls silent: nothing runs away on its own. overBound is the largest
+// peak over that bound.
+void RandomWalk(const TCardRow& r, int32_t rate, double& tail, bool& finite, double& overBound) {
   TRig rig(r.Unit, rate);
   TDSPPLuginX& c = *rig.Card;
   std::mt19937 rng(static_cast<uint32_t>(rate + r.ParamCount));
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   const int32_t last = r.ParamCount == 345 ? 28 : c.ParamCount();
   finite = true;
+  overBound = 0;
+  const int32_t gainParam = GainParamOf(r.Unit);
+  const double ceiling = std::pow(10.0, 24.0 / 20.0);
   const int32_t n = rig.Rate.Context.SamplesPerMs;
   for (int ms = 0; ms < 10000; ++ms) {
     const TRealTimeBlock block("random walk");
@@ -636,7 +650,11 @@ void RandomWalk(const TCardRow& r, int32_t rate, double& tail, bool& finite) {
     if (ms % 701 == 0) c.MidiIn(TSynthCardEventData{kController, 65, static_cast<int16_t>(unit(rng) * 128), 0});
     c.Process();
     const double* out = c.AudioOutputs[0]->OutputSum->OutputBlock();
-    for (int32_t k = 0; k < 2 * n; ++k) finite = finite && std::isfinite(out[k]);
+    const double gain = gainParam < 0 ? 1.0 : std::max(1.0, FaderToGain(c.GetParamValue(gainParam) * 0.001));
+    for (int32_t k = 0; k < 2 * n; ++k) {
+      finite = finite && std::isfinite(out[k]);
+      overBound = std::max(overBound, std::fabs(out[k]) / (ceiling * gain));
+    }
   }
   rig.Midi(kController, 123, 0);
   for (int k = 0; k < 128; ++k) rig.Off(k);
@@ -646,10 +664,11 @@ void RandomWalk(const TCardRow& r, int32_t rate, double& tail, bool& finite) {
 TEST(MonoCards, RandomWalksStayFiniteAndBounded) {
   for (const TCardRow& r : CardRows()) {
     for (int32_t rate : {44100, 48000, 96000}) {
-      double tail = 0;
+      double tail = 0, overBound = 0;
       bool finite = true;
-      RandomWalk(r, rate, tail, finite);
+      RandomWalk(r, rate, tail, finite, overBound);
       EXPECT_TRUE(finite) << r.Unit << " " << rate;
+      EXPECT_LT(overBound, 1.0) << r.Unit << " " << rate;
       EXPECT_LT(tail, 1e-4) << r.Unit << " " << rate;
     }
   }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -127,6 +129,27 @@ TEST_F(SharedTables, CurveLookupsStayInsideForHostileInput) {
     double buf[4] = {kNaN, kInf, -1e300, 0.25};
     ApplyCurveTable(buf, t, 4);
     EXPECT_EQ(buf[3], t[400 + 4096] * 0.25);
+  }
+}
+
+// A run curved at once is the run curved one value at a time, for every
+// curve, the identity, hostile values and in place.
+TEST_F(SharedTables, CurveValuesMatchTheRoutineValueByValue) {
+  const double in[] = {0.0, 0.25, 0.5, 0.999, 1.0, 1.5, -0.2, kNaN, kInf, -1e300, 1e-9};
+  constexpr int n = static_cast<int>(sizeof in / sizeof in[0]);
+  for (int k = 0; k <= 32; ++k) {
+    TCurveRoutine r = nullptr;
+    GetCurveRoutine(k, r);
+    double out[n], same[n];
+    CurveValues(r, in, out, n);
+    std::copy(in, in + n, same);
+    CurveValues(r, same, same, n);
+    for (int i = 0; i < n; ++i) {
+      double v = in[i];
+      r(v);
+      EXPECT_EQ(std::memcmp(&v, &out[i], sizeof v), 0) << k << " " << i;
+      EXPECT_EQ(std::memcmp(&v, &same[i], sizeof v), 0) << k << " " << i;
+    }
   }
 }
 

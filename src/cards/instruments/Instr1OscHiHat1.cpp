@@ -144,6 +144,7 @@ void TSynthCardInstrument::ProcessAudio() {
     out[2 * i + 1] = PanValue * y;
     ++Position;
   }
+  monocard::LimitPeaks(out, 2 * n, monocard::OutputCeiling(Amplification));
 }
 
 }  // namespace Instr1OscHiHat1

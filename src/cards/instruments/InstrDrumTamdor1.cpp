@@ -209,6 +209,7 @@ void TVUravIzavu::ProcessAudio() {
   }
   RenderBlock();
   RenderOutputStage();
+  monocard::LimitPeaks(out, 2 * n, monocard::OutputCeiling(VoiceParams.Level));
 }
 
 }  // namespace InstrDrumTamdor1

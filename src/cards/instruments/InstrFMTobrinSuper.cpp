@@ -6,7 +6,9 @@
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
+#include "cards/instruments/MonoCardSupport.h"
 #include "dsp/DSPMathUtils.h"
+#include "dsp/FastSine.h"
 #include "plugin/ParamDescriptor.h"
 
 namespace InstrFMTobrinSuper {
@@ -222,15 +224,25 @@ inline double ChainedPhase(double P, double m1, double m2, double m3, TWave&& W)
 }
 
 // Wave 6 as Wave() gives it, without the table of kinds: a sine is within
-// the clamp already, and only a non-finite phase needs the guard.
+// the clamp already, and only a non-finite phase needs the guard. By
+// polynomial: within 1e-13 of the library sine over the phases the chains
+// reach (tested), at a fraction of its cost.
 inline double SineWave(double phase) {
-  const double w = std::sin(dsp::kTwoPiSingle * phase);
+  const double w = dsp::SinCycles(phase * (dsp::kTwoPiSingle / dsp::kTwoPiDouble));
   return std::isfinite(w) ? w : 0.0;
+}
+
+// SineWave of n phases, n even (the same bits), two at a time.
+inline void SineWaves(const double* phase, double* out, int32_t n) {
+  for (int32_t k = 0; k < n; ++k) out[k] = phase[k] * (dsp::kTwoPiSingle / dsp::kTwoPiDouble);
+  dsp::SinCyclesPairs(out, out, n);
+  for (int32_t k = 0; k < n; ++k)
+    if (!std::isfinite(out[k])) out[k] = 0.0;
 }
 
 }  // namespace
 
-template <int R, bool kSines>
+template <int R>
 void TSynthCardInstrument::RenderVoice(TFMVoice& v, double* out, int32_t n) {
   const std::array<double, 3> amount = ModEnvAmount, depth = ModDepth;
   const uint8_t carrierWave = static_cast<uint8_t>(CarrierWave & 0xFF);
@@ -243,15 +255,9 @@ void TSynthCardInstrument::RenderVoice(TFMVoice& v, double* out, int32_t n) {
     const double m2 = e * amount[1] + depth[1];
     const double m3 = e * amount[2] + depth[2];
     double value = 0;
-    if constexpr (kSines) {
-      const double q = ChainedPhase<R>(phase, m1, m2, m3, SineWave);
-      if (v.CarrierEnvelope.Idle()) v.State = kVoiceFree;
-      else value = v.CarrierEnvelope.Next() * SineWave(q) * velocity;
-    } else {
-      const double q = ChainedPhase<R>(phase, m1, m2, m3, [&](double x) { return Wave(modWave, x, Random); });
-      if (v.CarrierEnvelope.Idle()) v.State = kVoiceFree;
-      else value = v.CarrierEnvelope.Next() * Wave(carrierWave, q, Random) * velocity;
-    }
+    const double q = ChainedPhase<R>(phase, m1, m2, m3, [&](double x) { return Wave(modWave, x, Random); });
+    if (v.CarrierEnvelope.Idle()) v.State = kVoiceFree;
+    else value = v.CarrierEnvelope.Next() * Wave(carrierWave, q, Random) * velocity;
     out[2 * i] += value;
     out[2 * i + 1] += value;
     phase += inc;
@@ -260,14 +266,109 @@ void TSynthCardInstrument::RenderVoice(TFMVoice& v, double* out, int32_t n) {
   v.Phase = phase;
 }
 
+// The sine patch in runs of up to 64 samples: first each voice's
+// modulator depths and phases for the run (the envelopes and phases do not
+// depend on the sound), then each link of the chain for every voice and
+// sample at once, two sines per instruction, then the carriers. No sine
+// waits for another, and every voice computes what RenderVoice would, bit
+// for bit; the voices add to each sample in the same order.
+template <int R>
+void TSynthCardInstrument::RenderSineVoices(double* out, int32_t n) {
+  constexpr int32_t kRun = 64, kLanes = kVoices * kRun;
+  TFMVoice* voices[kVoices];
+  int32_t count = 0;
+  for (TFMVoice& v : Voice)
+    if (v.State != kVoiceFree) voices[count++] = &v;
+  if (count == 0) return;
+  BlockHasSound = true;
+  const std::array<double, 3> amount = ModEnvAmount, depth = ModDepth;
+  double P[kLanes], m1[kLanes], m2[kLanes], m3[kLanes], a[kLanes], q[kLanes], s[kLanes], sp[kLanes];
+  for (int32_t start = 0; start < n; start += kRun) {
+    const int32_t run = std::min(kRun, n - start);
+    // Voice k's sample i at lane k * stride + i; sines go in pairs, so an
+    // odd run gets a padding lane of zeros.
+    const int32_t stride = run + (run & 1), lanes = count * stride;
+    for (int32_t k = 0; k < count; ++k) {
+      TFMVoice& v = *voices[k];
+      double phase = v.Phase;
+      for (int32_t i = 0; i < run; ++i) {
+        const double e = v.ModEnvelope.Next();
+        const int32_t L = k * stride + i;
+        m1[L] = e * amount[0] + depth[0];
+        m2[L] = e * amount[1] + depth[1];
+        m3[L] = e * amount[2] + depth[2];
+        P[L] = phase;
+        phase += v.PhaseIncrement;
+        while (phase >= 1.0) phase -= 1.0;
+      }
+      v.Phase = phase;
+      if (stride > run) {
+        const int32_t L = k * stride + run;
+        P[L] = m1[L] = m2[L] = m3[L] = 0.0;
+      }
+    }
+    if constexpr (R == 0) {
+      SineWaves(P, s, lanes);
+      for (int32_t L = 0; L < lanes; ++L) a[L] = m3[L] > 0 ? P[L] + m3[L] * s[L] : P[L];
+      SineWaves(a, s, lanes);
+      for (int32_t L = 0; L < lanes; ++L) a[L] = m2[L] > 0 ? P[L] + m2[L] * s[L] : P[L];
+      SineWaves(a, s, lanes);
+      for (int32_t L = 0; L < lanes; ++L) q[L] = m1[L] > 0 ? P[L] + m1[L] * s[L] : P[L];
+    } else if constexpr (R == 1) {
+      SineWaves(P, sp, lanes);
+      for (int32_t L = 0; L < lanes; ++L) {
+        a[L] = m3[L] > 0 ? P[L] + m3[L] * sp[L] : P[L];
+        if (m2[L] > 0) a[L] += m2[L] * sp[L];
+      }
+      SineWaves(a, s, lanes);
+      for (int32_t L = 0; L < lanes; ++L) q[L] = m1[L] > 0 ? P[L] + m1[L] * s[L] : P[L];
+    } else if constexpr (R == 2) {
+      SineWaves(P, sp, lanes);
+      for (int32_t L = 0; L < lanes; ++L) {
+        q[L] = P[L];
+        if (m3[L] > 0) q[L] += m3[L] * sp[L];
+        if (m2[L] > 0) q[L] += m2[L] * sp[L];
+        if (m1[L] > 0) q[L] += m1[L] * sp[L];
+      }
+    } else if constexpr (R == 3) {
+      SineWaves(P, sp, lanes);
+      for (int32_t L = 0; L < lanes; ++L) a[L] = m3[L] > 0 ? P[L] + m3[L] * sp[L] : P[L];
+      SineWaves(a, s, lanes);
+      for (int32_t L = 0; L < lanes; ++L) {
+        a[L] = m2[L] > 0 ? P[L] + m2[L] * s[L] : P[L];
+        q[L] = m1[L] > 0 ? a[L] + m1[L] * sp[L] : a[L];
+      }
+    } else {
+      for (int32_t L = 0; L < lanes; ++L) q[L] = P[L];
+    }
+    SineWaves(q, s, lanes);
+    for (int32_t i = 0; i < run; ++i) {
+      double* o = out + 2 * (start + i);
+      double left = o[0], right = o[1];
+      for (int32_t k = 0; k < count; ++k) {
+        TFMVoice& v = *voices[k];
+        double value = 0;
+        if (v.CarrierEnvelope.Idle()) v.State = kVoiceFree;
+        else value = v.CarrierEnvelope.Next() * s[k * stride + i] * v.VelocityGain;
+        left += value;
+        right += value;
+      }
+      o[0] = left;
+      o[1] = right;
+    }
+  }
+}
+
 template <int R>
 void TSynthCardInstrument::RenderVoices(double* out, int32_t n) {
-  const bool sines = (CarrierWave & 0xFF) == 6 && (ModulatorWave & 0xFF) == 6;
+  if ((CarrierWave & 0xFF) == 6 && (ModulatorWave & 0xFF) == 6) {
+    RenderSineVoices<R>(out, n);
+    return;
+  }
   for (TFMVoice& v : Voice) {
     if (v.State == kVoiceFree) continue;
     BlockHasSound = true;
-    if (sines) RenderVoice<R, true>(v, out, n);
-    else RenderVoice<R, false>(v, out, n);
+    RenderVoice<R>(v, out, n);
   }
 }
 
@@ -285,6 +386,7 @@ void TSynthCardInstrument::ProcessAudio() {
     case 3: RenderVoices<3>(out, n); break;
     default: RenderVoices<4>(out, n); break;
   }
+  monocard::LimitPeaks(out, 2 * n, monocard::kOutputCeiling);
 }
 
 }  // namespace InstrFMTobrinSuper

@@ -88,8 +88,10 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynth
   TOscRandom Random;
 
  private:
-  template <int R, bool kSines>
+  template <int R>
   void RenderVoice(TFMVoice& v, double* out, int32_t n);
+  template <int R>
+  void RenderSineVoices(double* out, int32_t n);
   template <int R>
   void RenderVoices(double* out, int32_t n);
 };

@@ -27,6 +27,19 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2.0 * kPi;
 constexpr double kOver127 = static_cast<double>(0.007874015718698502f);
 constexpr double kMinDamping = 0.001;
+// The output ceiling of these cards, a safety clip at the end of each
+// render: just under +24 dBFS, raised by the card's own gain above 0 dB (a
+// boost the user asked for). Normal patches peak near 0 dBFS; only
+// resonance and feedback at their limits reach it.
+constexpr double kOutputCeiling = 15.8;
+inline double OutputCeiling(double gain) { return kOutputCeiling * std::max(1.0, gain); }
+// Holds count samples within +-limit (a NaN stays: the cards' own guards see it).
+inline void LimitPeaks(double* samples, int32_t count, double limit) {
+  for (int32_t i = 0; i < count; ++i) {
+    const double v = samples[i];
+    samples[i] = v > limit ? limit : (v < -limit ? -limit : v);
+  }
+}
 
 // Cycles per frame of pitch p (69 = 440 Hz).
 inline double PitchIncrement(double p, const TDSPRateContext& c) {
@@ -47,6 +60,10 @@ inline double WrapHundreds(double phase) {
 struct TTwoPole {
   double A0 = 0, A1 = 0, A2 = 0, B1 = 0, B2 = 0;
   double X1 = 0, X2 = 0, Y1 = 0, Y2 = 0;
+  // What the coefficients were made from: a held cutoff costs no tangent.
+  double MadeA = -1, MadeQ = -1;
+  int32_t MadeRate = 0;
+  bool MadeMirrored = false;
 
   double Step(double x) {
     const double y = A0 * x + A1 * X1 + A2 * X2 - B1 * Y1 - B2 * Y2;
@@ -70,6 +87,11 @@ struct TTwoPole {
     if (!(a >= 50.0)) a = 50.0;  // a NaN closes too
     if (a > top) a = top;
     const double q = std::max(damping, kMinDamping);
+    if (a == MadeA && q == MadeQ && c.SampleRate == MadeRate && mirrored == MadeMirrored) return;
+    MadeA = a;
+    MadeQ = q;
+    MadeRate = c.SampleRate;
+    MadeMirrored = mirrored;
     const double w = std::tan(kPi * a / c.SampleRate);
     const double k2 = w * w, kq = w * q;
     const double n = 1.0 / (1.0 + kq + k2);

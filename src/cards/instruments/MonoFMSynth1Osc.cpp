@@ -232,6 +232,7 @@ void TMonoSynth1::ProcessAudio() {
     r.State = kVoiceFree;
     ControlCounter = -1;
   }
+  monocard::LimitPeaks(out, 2 * n, monocard::OutputCeiling(MasterGain));
 }
 
 }  // namespace MonoFMSynth1Osc

@@ -154,6 +154,7 @@ void TMonoSynth1::ProcessAudio() {
     ControlCounter = -1;
     EndVoice(v);
   }
+  monocard::LimitPeaks(out, 2 * n, monocard::OutputCeiling(VoiceParams.Level));
 }
 
 }  // namespace MonoKick1Osc

@@ -227,6 +227,7 @@ void TMonoSynth1::ProcessAudio() {
   v.LegatoValue = Phase[0];
   v.Age = age;
   if (v.Env1.Finished) EndVoice(v);
+  monocard::LimitPeaks(out, 2 * n, monocard::OutputCeiling(VoiceParams.Level));
 }
 
 }  // namespace MonoNoise2

@@ -1,5 +1,6 @@
 #include "cards/instruments/MonoPerc1Osc.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -119,7 +120,7 @@ void TMonoSynth1::InitVoiceNote(int16_t index) {
 
 void TMonoSynth1::ControlUpdate(TDSPEnvVoice& v) {
   const double previous = ModOutput;
-  ModOutput = std::sin(ModPhase) * ModDepth;
+  ModOutput = ModDepth != 0 ? std::sin(ModPhase) * ModDepth : 0.0;  // no modulator, no sine
   ModPhase = WrapHundreds(ModPhase + ModIncrement);
   v.Env1.ProcessBlock();
   double p = v.Age < GlideSamples ? v.GlideFrom + v.Age * (v.Note - v.GlideFrom) * GlideStep : v.Note;
@@ -149,20 +150,36 @@ void TMonoSynth1::ProcessAudio() {
   const int32_t spm = Context->SamplesPerMs;
   const double g = v.TargetAmplitude;
   double phase = v.LegatoValue;
-  for (int32_t i = 0; i < n; ++i) {
-    const double f = phase - std::floor(phase);
-    const uint8_t marker = f > 0.5 ? 0 : 2;
-    if (marker != HalfMarker) {
-      HeldValue = 2.0 * Random.Next() - 1.0;
-      HalfMarker = marker;
+  // Runs between two control updates, the generator's state in locals (the
+  // output stores could otherwise alias it and force a reload per sample).
+  for (int32_t i = 0; i < n;) {
+    const int32_t run = std::min(n - i, std::max(1, spm - ControlCounter));
+    TTwoPole f = Filter;
+    double held = HeldValue;
+    uint8_t half = HalfMarker;
+    const double inc = ClockIncrement, threshold = ShapeThreshold;
+    const double* env = v.Env1.OutputBuffer + i;
+    double* o = out + 2 * i;
+    for (int32_t k = 0; k < run; ++k) {
+      const double fr = phase - std::floor(phase);
+      const uint8_t marker = fr > 0.5 ? 0 : 2;
+      if (marker != half) {
+        held = 2.0 * Random.Next() - 1.0;
+        half = marker;
+      }
+      double x = held;
+      phase += inc;
+      if (std::fabs(x) > threshold) x = x > 0 ? 2.0 : -2.0;
+      const double y = f.Step(x) * g * env[k];
+      o[2 * k] = y;
+      o[2 * k + 1] = y;
     }
-    double x = HeldValue;
-    phase += ClockIncrement;
-    if (std::fabs(x) > ShapeThreshold) x = x > 0 ? 2.0 : -2.0;
-    const double o = Filter.Step(x) * g * v.Env1.OutputBuffer[i];
-    out[2 * i] = o;
-    out[2 * i + 1] = o;
-    if (++ControlCounter >= spm) {
+    Filter = f;
+    HeldValue = held;
+    HalfMarker = half;
+    i += run;
+    ControlCounter += run;
+    if (ControlCounter >= spm) {
       v.LegatoValue = phase;
       ControlUpdate(v);
     }
@@ -174,6 +191,7 @@ void TMonoSynth1::ProcessAudio() {
     ControlCounter = -1;
     EndVoice(v);
   }
+  monocard::LimitPeaks(out, 2 * n, monocard::OutputCeiling(VoiceParams.Level));
 }
 
 }  // namespace MonoPerc1Osc

@@ -117,7 +117,7 @@ void TMonoSynth1::InitVoiceNote(int16_t index) {
 
 void TMonoSynth1::ControlUpdate(TDSPEnvVoice& v) {
   if (ControlCounter != -1) v.Age += Context->SamplesPerMs;
-  LfoValue = std::sin(LfoPhase) * LfoDepth;
+  LfoValue = LfoDepth != 0 ? std::sin(LfoPhase) * LfoDepth : 0.0;  // no modulator, no sine
   LfoPhase = WrapHundreds(LfoPhase + LfoIncrement);
   double pitch = v.Age < GlideSamples ? v.Age * GlideStep * (v.Note - v.GlideFrom) + v.GlideFrom : v.Note;
   pitch += TuningTotal + BendSemitones;
@@ -184,15 +184,25 @@ double TMonoSynth1::RenderRun(double phase, double* out, const double* env, int3
   const double inc = PhaseIncrement, gain = VoiceGain;
   const TCurveRoutine curve = CurveRoutines[0];
   const bool curved = curve != CurveIdentity;
-  for (int32_t i = 0; i < count; ++i) {
-    const double x = Shaped<W>(phase);
-    phase += inc;
-    const double y = f.Step(x);
-    double e = env[i];
-    if (curved) curve(e);
-    const double o = gain * y * e;
-    out[2 * i] = o;
-    out[2 * i + 1] = o;
+  // The envelope curved a chunk at a time, in one loop of table reads.
+  constexpr int32_t kChunk = 64;
+  double curvedEnv[kChunk];
+  for (int32_t start = 0; start < count; start += kChunk) {
+    const int32_t m = std::min(kChunk, count - start);
+    const double* e = env + start;
+    if (curved) {
+      CurveValues(curve, e, curvedEnv, m);
+      e = curvedEnv;
+    }
+    double* o = out + 2 * start;
+    for (int32_t i = 0; i < m; ++i) {
+      const double x = Shaped<W>(phase);
+      phase += inc;
+      const double y = f.Step(x);
+      const double v = gain * y * e[i];
+      o[2 * i] = v;
+      o[2 * i + 1] = v;
+    }
   }
   Filter = f;
   return phase;
@@ -238,6 +248,7 @@ void TMonoSynth1::ProcessAudio() {
     ControlCounter = -1;
     EndVoice(v);
   }
+  monocard::LimitPeaks(out, 2 * n, monocard::OutputCeiling(VoiceParams.Level));
 }
 
 bool TMonoSynth1::GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const {

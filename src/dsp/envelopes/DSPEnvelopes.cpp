@@ -94,6 +94,14 @@ void TDSPEnvelope::ProcessBlock() {
   // through the table once per sample.
   if (typeid(*this) == typeid(TDSPADSR)) {
     auto& adsr = static_cast<TDSPADSR&>(*this);
+    if (IsOpen(Gate) && !GlideOn && Counter >= AttackCount && Counter - AttackCount >= DecayCount) {
+      // Holding at the sustain level: every sample of the block is the same.
+      Level = EffSustain;
+      ReleaseStartLevel = Level;
+      Output = GateLevel * Level;
+      for (int32_t i = 0; i <= last; ++i) OutputBuffer[i] = Output;
+      return;
+    }
     for (int32_t i = 0; i <= last; ++i) {
       adsr.TDSPADSR::ProcessSample();
       OutputBuffer[i] = Output;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 #include "base/NumberHelpers.h"
 #include "ui/gui/KitFonts.h"
@@ -153,32 +154,14 @@ void TSPThemeGUIEnvelopeEditor::RefreshData() {
   PostRedraw(false);
 }
 
-void TSPThemeGUIEnvelopeEditor::Paint(QPainter& dc) {
-  if (!IsActive()) return;
-  PaintedRect = BoundsRect();
-  dc.save();
-  dc.setClipRect(FrameRect.ToQRect());
+void TSPThemeGUIEnvelopeEditor::PaintGrid(QPainter& dc, const TMPEnvelopeData& e_) {
+  const TMPEnvelopeData* e = &e_;
   dc.fillRect(FrameRect.ToQRect(), QColor(17, 17, 17));
-  if (TooSmall()) {
-    dc.restore();
-    return;
-  }
-  UpdateScale(false);
   dc.fillRect(RulerRect.ToQRect(), QColor(34, 34, 34));
   dc.fillRect(ScrollRect.ToQRect(), QColor(170, 170, 170));
-  const QFont small = KitSmallFont();
-  const QFont arial = EditorFont(8);
-  const TMPEnvelopeData* e = Envelope;
-  if (!e) {
-    DrawShade(dc, GraphRect, kShade, 1, 0.75);
-    dc.setFont(arial);
-    TextAt(dc, GraphRect.L + 2, GraphRect.T + 2, "Envelope Unassigned ( Click to Assign )", QColor(238, 238, 238));
-    dc.restore();
-    return;
-  }
   const int w = GraphRect.Width(), h = GraphRect.Height();
   // 4. background and level labels
-  dc.setFont(small);
+  dc.setFont(KitSmallFont());
   const int th = TextHeight(dc);
   const std::string range = std::to_string(e->Range);
   const std::string bottom = e->Signed ? "-" + range : std::string("0");
@@ -220,49 +203,130 @@ void TSPThemeGUIEnvelopeEditor::Paint(QPainter& dc) {
       TextAt(dc, lx, RulerRect.T + 1, label, QColor(119, 119, 119));
     }
   }
+}
+
+namespace {
+void Corners(const TEdgeRect& r, int (&out)[4]) {
+  out[0] = r.L;
+  out[1] = r.T;
+  out[2] = r.R;
+  out[3] = r.B;
+}
+
+// The picture can be copied in: a plain image at one device pixel per pixel,
+// reached through a whole-pixel shift at most.
+bool CopiesExactly(QPainter& dc) {
+  const QPaintDevice* d = dc.device();
+  if (!d || d->devType() != QInternal::Image || d->devicePixelRatio() != 1.0) return false;
+  const QTransform t = dc.combinedTransform();
+  return t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy());
+}
+}  // namespace
+
+void TSPThemeGUIEnvelopeEditor::Paint(QPainter& dc) {
+  if (!IsActive()) return;
+  PaintedRect = BoundsRect();
+  dc.save();
+  dc.setClipRect(FrameRect.ToQRect());
+  if (TooSmall()) {
+    dc.fillRect(FrameRect.ToQRect(), QColor(17, 17, 17));
+    dc.restore();
+    return;
+  }
+  UpdateScale(false);
+  const QFont small = KitSmallFont();
+  const TMPEnvelopeData* e = Envelope;
+  if (!e) {
+    dc.fillRect(FrameRect.ToQRect(), QColor(17, 17, 17));
+    dc.fillRect(RulerRect.ToQRect(), QColor(34, 34, 34));
+    dc.fillRect(ScrollRect.ToQRect(), QColor(170, 170, 170));
+    DrawShade(dc, GraphRect, kShade, 1, 0.75);
+    dc.setFont(EditorFont(8));
+    TextAt(dc, GraphRect.L + 2, GraphRect.T + 2, "Envelope Unassigned ( Click to Assign )", QColor(238, 238, 238));
+    dc.restore();
+    return;
+  }
+  TPicture& picture = Scratch_;  // kept between paints: no allocation once sized
+  ComputePicture(*e, picture);
+  if (KeepGridImage && CopiesExactly(dc) && FrameRect.Width() > 0 && FrameRect.Height() > 0) {
+    const auto* image = static_cast<const QImage*>(dc.device());
+    TGridKey key;
+    Corners(FrameRect, key.Frame);
+    Corners(GraphRect, key.Graph);
+    Corners(RulerRect, key.Ruler);
+    Corners(ScrollRect, key.Scroll);
+    key.Step = GridStep;
+    key.ViewStart = ViewStart;
+    key.Zoom = ZoomOf(*e);
+    key.Range = e->Range;
+    key.PixelsPerUnit = PixelsPerUnit;
+    key.Signed = e->Signed;
+    key.Caption = e->Caption;
+    key.Font = small.key();
+    key.DotsX = image->dotsPerMeterX();
+    key.DotsY = image->dotsPerMeterY();
+    key.Format = image->format();
+    const bool newGrid = GridImage_.isNull() || !(key == GridKey_);
+    if (newGrid) {
+      GridImage_ = QImage(FrameRect.Width(), FrameRect.Height(), key.Format);
+      GridImage_.setDotsPerMeterX(key.DotsX);
+      GridImage_.setDotsPerMeterY(key.DotsY);
+      QPainter grid(&GridImage_);
+      grid.translate(-FrameRect.L, -FrameRect.T);
+      PaintGrid(grid, *e);
+      GridKey_ = std::move(key);
+    }
+    if (newGrid || Shown_.isNull() || !(picture == Picture_)) {
+      if (Shown_.size() != GridImage_.size() || Shown_.format() != GridImage_.format()) {
+        Shown_ = QImage(GridImage_.size(), GridImage_.format());
+        Shown_.setDotsPerMeterX(GridImage_.dotsPerMeterX());
+        Shown_.setDotsPerMeterY(GridImage_.dotsPerMeterY());
+      }
+      QPainter layer(&Shown_);
+      layer.setCompositionMode(QPainter::CompositionMode_Source);
+      layer.drawImage(0, 0, GridImage_);
+      layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      layer.translate(-FrameRect.L, -FrameRect.T);
+      layer.setFont(small);
+      DrawPicture(layer, picture);
+      std::swap(Picture_, Scratch_);
+    }
+    dc.drawImage(FrameRect.L, FrameRect.T, Shown_);
+  } else {
+    PaintGrid(dc, *e);
+    dc.setFont(small);
+    DrawPicture(dc, picture);
+  }
+  dc.restore();
+}
+
+void TSPThemeGUIEnvelopeEditor::ComputePicture(const TMPEnvelopeData& env, TPicture& out) {
+  const TMPEnvelopeData* e = &env;
+  const int w = std::max(GraphRect.Width(), 0), h = GraphRect.Height();
   // 8. scroll thumb
   const int tc = e->ViewLength <= 0 ? -13160 : RoundMsToTimecents(static_cast<float>(e->ViewLength));
   int tx = RoundToInt((tc + 13160) / 25160.0 * ScrollRect.Width() + ScrollRect.L);
   if (ScrollRect.R + 4 < tx + 8) tx -= 8;
-  dc.fillRect(QRect(tx, ScrollRect.T, 8, ScrollRect.Height()), QColor(17, 17, 17));
-  // 9. curves
+  out.Thumb = tx;
+  // 9. curves: both pens read the same columns, each sampled once.
   const int32_t count = e->Count();
   const float lastTime = count > 0 ? static_cast<float>(e->GetPoint(count - 1)->X) : 0.0f;
-  const bool lfo = e->EnvMode == 1 || e->EnvMode == 2 || e->EnvMode == 4 || e->EnvMode == 5;
+  out.Lfo = e->EnvMode == 1 || e->EnvMode == 2 || e->EnvMode == 4 || e->EnvMode == 5;
   TPreview preview(*e);
-  dc.setRenderHint(QPainter::Antialiasing, false);
-  for (int pass = 0; pass < (lfo ? 2 : 1); ++pass) {
-    const QPen before(pass == 0 ? QColor(0, 153, 255) : QColor(204, 204, 0), pass == 0 ? 1 : 2);
-    const QPen after(pass == 0 ? QColor(255, 0, 0) : QColor(170, 170, 170), pass == 0 ? 1 : 2);
-    // Runs of one pen as polylines: one call per run, not per column.
-    float t = static_cast<float>(ViewStart);
-    QPolygon run;
-    bool runBefore = true;
-    auto flush = [&] {
-      if (run.size() > 1) {
-        dc.setPen(runBefore ? before : after);
-        dc.drawPolyline(run);
-      }
-    };
-    for (int c = 0; c < w; ++c) {
-      preview.At(t);
-      const float level = pass == 0 ? preview.Player.EnvValue : preview.Player.LfoValue;
-      const QPoint p(GraphRect.L + c, RoundToInt(GraphRect.B - h * static_cast<double>(level)));
-      const bool isBefore = t < lastTime;
-      if (c > 0 && isBefore != runBefore) {
-        // The segment into this column belongs to the new pen.
-        const QPoint joint = run.isEmpty() ? p : run.last();
-        flush();
-        run.clear();
-        run << joint;
-      }
-      runBefore = isBefore;
-      run << p;
-      t += UnitsPerPixel;
-    }
-    flush();
+  out.EnvY.resize(static_cast<size_t>(w));
+  out.LfoY.resize(out.Lfo ? static_cast<size_t>(w) : 0);
+  out.FirstAfter = w;
+  float t = static_cast<float>(ViewStart);
+  for (int c = 0; c < w; ++c) {
+    preview.At(t);
+    out.EnvY[static_cast<size_t>(c)] = RoundToInt(GraphRect.B - h * static_cast<double>(preview.Player.EnvValue));
+    if (out.Lfo)
+      out.LfoY[static_cast<size_t>(c)] = RoundToInt(GraphRect.B - h * static_cast<double>(preview.Player.LfoValue));
+    if (out.FirstAfter == w && !(t < lastTime)) out.FirstAfter = c;
+    t += UnitsPerPixel;
   }
-  // 10. points, marks and curve handles
+  // 10. points, marks and curve handles, in drawing order
+  out.Items.clear();
   auto keepInside = [&](int& x, int& y, int size) {
     if (x < GraphRect.L) x = GraphRect.L;
     if (x + size > GraphRect.R) x = GraphRect.R - size;
@@ -276,16 +340,12 @@ void TSPThemeGUIEnvelopeEditor::Paint(QPainter& dc) {
       const int py = GraphRect.B - RoundToInt(h * static_cast<double>(p.Y));
       int mx = px - 2, my = py - 2;
       keepInside(mx, my, 6);
-      dc.fillRect(QRect(mx, my, 6, 6), Qt::white);
-      const char* mark = p.SustainPoint                   ? "S"
-                         : (p.DecayPoint && p.LoopStart) ? "LD"
-                         : p.DecayPoint                  ? "D"
-                         : p.LoopStart                   ? "L"
-                                                         : nullptr;
-      if (mark) {
-        EditorLine(dc, Qt::white, px, GraphRect.T, px, GraphRect.B);
-        TextAt(dc, px + 2, GraphRect.B - 1 - th, mark, kLabelGrey);
-      }
+      const int mark = p.SustainPoint                   ? 1
+                       : (p.DecayPoint && p.LoopStart) ? 2
+                       : p.DecayPoint                  ? 3
+                       : p.LoopStart                   ? 4
+                                                       : 0;
+      out.Items.push_back({0, mx, my, mark, px});
     }
     if (i + 1 < count) {
       const TMPEBreakPoint& n = *e->GetPoint(i + 1);
@@ -295,14 +355,50 @@ void TSPThemeGUIEnvelopeEditor::Paint(QPainter& dc) {
         int hx = RoundToInt((m - ViewStart) * PixelsPerUnit) + GraphRect.L - 3;
         int hy = RoundToInt(GraphRect.B - h * static_cast<double>(preview.Player.EnvValue)) - 3;
         keepInside(hx, hy, 7);
-        dc.setPen(QColor(0, 153, 255));
-        dc.setBrush(QColor(0, 0, 255));
-        dc.drawEllipse(QRect(hx, hy, 6, 6));
-        dc.setBrush(Qt::NoBrush);
+        out.Items.push_back({1, hx, hy, 0, 0});
       }
     }
   }
-  dc.restore();
+}
+
+void TSPThemeGUIEnvelopeEditor::DrawPicture(QPainter& dc, const TPicture& picture) {
+  const int th = TextHeight(dc);  // of the small font the caller set
+  dc.fillRect(QRect(picture.Thumb, ScrollRect.T, 8, ScrollRect.Height()), QColor(17, 17, 17));
+  dc.setRenderHint(QPainter::Antialiasing, false);
+  const int w = static_cast<int>(picture.EnvY.size());
+  QPolygon run;
+  run.reserve(w);
+  for (int pass = 0; pass < (picture.Lfo ? 2 : 1); ++pass) {
+    const QPen before(pass == 0 ? QColor(0, 153, 255) : QColor(204, 204, 0), pass == 0 ? 1 : 2);
+    const QPen after(pass == 0 ? QColor(255, 0, 0) : QColor(170, 170, 170), pass == 0 ? 1 : 2);
+    const std::vector<int>& ys = pass == 0 ? picture.EnvY : picture.LfoY;
+    // Runs of one pen as polylines; the segment into the first column after
+    // the last point belongs to the second pen.
+    auto draw = [&](int from, int to, const QPen& pen) {
+      if (to - from < 2) return;
+      run.clear();
+      for (int c = from; c < to; ++c) run << QPoint(GraphRect.L + c, ys[static_cast<size_t>(c)]);
+      dc.setPen(pen);
+      dc.drawPolyline(run);
+    };
+    draw(0, picture.FirstAfter, before);
+    draw(std::max(picture.FirstAfter - 1, 0), w, after);
+  }
+  static const char* const kMarks[] = {nullptr, "S", "LD", "D", "L"};
+  for (const TPictureItem& item : picture.Items) {
+    if (item.Kind == 0) {
+      dc.fillRect(QRect(item.X, item.Y, 6, 6), Qt::white);
+      if (item.Mark != 0) {
+        EditorLine(dc, Qt::white, item.Px, GraphRect.T, item.Px, GraphRect.B);
+        TextAt(dc, item.Px + 2, GraphRect.B - 1 - th, kMarks[item.Mark], kLabelGrey);
+      }
+    } else {
+      dc.setPen(QColor(0, 153, 255));
+      dc.setBrush(QColor(0, 0, 255));
+      dc.drawEllipse(QRect(item.X, item.Y, 6, 6));
+      dc.setBrush(Qt::NoBrush);
+    }
+  }
 }
 
 // ---- mouse ----------------------------------------------------------------------------------

@@ -25,8 +25,19 @@
 //
 // A zoom below 1 counts as 1; an editor 24 pixels high or less draws its
 // frame only and takes no edits. GUI thread.
+//
+// Paint keeps what only the geometry, the view and the labels decide (frame,
+// ruler, shade, level lines, time grid and their texts) in an image, and the
+// whole picture in a second one: each paint samples the curves (once per
+// column for both pens) and places the points, and copies the kept picture
+// when all of that is what it shows. Painting into anything but a plain
+// image, or through a scale, draws everything directly.
 
+#include <QImage>
+#include <QString>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "dsp/envelopes/MPEnvelope.h"
 #include "ui/gui/SPThemeGUIControls.h"
@@ -56,6 +67,8 @@ class TSPThemeGUIEnvelopeEditor : public TSPThemeGUIControl {
   TMPEBreakPoint* DragPoint = nullptr;
   TMPEBreakPoint* DragHandle = nullptr;
   TMPEnvelopeData* Envelope = nullptr;
+  // Off: everything is drawn afresh at every paint (the kept pictures must match that).
+  bool KeepGridImage = true;
 
   void Paint(QPainter& dc) override;
   void SPUpdate() override;
@@ -93,4 +106,38 @@ class TSPThemeGUIEnvelopeEditor : public TSPThemeGUIControl {
   std::vector<TSPThemeGUIControl*> Knobs() const;
 
   TMPEnvelopeData* DragEnvelope_ = nullptr;  // the envelope DragPoint/DragHandle belong to
+
+  // Steps up to the time grid: frame, ruler, strip, shade, labels, level and grid lines.
+  void PaintGrid(QPainter& dc, const TMPEnvelopeData& e);
+  // What PaintGrid's picture depends on.
+  struct TGridKey {
+    int Frame[4] = {}, Graph[4] = {}, Ruler[4] = {}, Scroll[4] = {};
+    int32_t Step = 0, ViewStart = 0, Zoom = 0, Range = 0;
+    float PixelsPerUnit = 0.0f;
+    bool Signed = false;
+    std::string Caption;
+    QString Font;
+    int DotsX = 0, DotsY = 0;
+    QImage::Format Format = QImage::Format_Invalid;
+    bool operator==(const TGridKey&) const = default;
+  };
+  TGridKey GridKey_;
+  QImage GridImage_;
+  // What is drawn over the grid: thumb, curves by column, points, marks and
+  // handles in drawing order (kind 0 a point with its mark, 1 a handle).
+  struct TPictureItem {
+    int Kind = 0, X = 0, Y = 0, Mark = 0, Px = 0;
+    bool operator==(const TPictureItem&) const = default;
+  };
+  struct TPicture {
+    int Thumb = 0, FirstAfter = 0;
+    bool Lfo = false;
+    std::vector<int> EnvY, LfoY;
+    std::vector<TPictureItem> Items;
+    bool operator==(const TPicture&) const = default;
+  };
+  void ComputePicture(const TMPEnvelopeData& e, TPicture& out);
+  void DrawPicture(QPainter& dc, const TPicture& picture);
+  TPicture Picture_, Scratch_;
+  QImage Shown_;  // the grid with Picture_ drawn over it
 };

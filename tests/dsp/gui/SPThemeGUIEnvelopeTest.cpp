@@ -4,10 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <QImage>
+#include <QPainter>
 
 #include "base/UiServices.h"
 #include "dsp/gui/SPThemeGUIEnvelope.h"
@@ -489,4 +493,51 @@ TEST(SPThemeGUIEnvelope, PreviewLeavesAHoldingVoiceAlone) {
   EXPECT_EQ(beside.Player.Segment, alone.Player.Segment);
   EXPECT_EQ(beside.Player.Position, alone.Player.Position);
   EXPECT_EQ(beside.Player.EnvValue, alone.Player.EnvValue);
+}
+
+// The kept pictures are the picture drawn afresh, through every change that
+// moves the grid, its labels, the view, the curves or the points, and
+// through a shifted painter.
+TEST(SPThemeGUIEnvelope, KeptPicturesMatchAFreshDrawing) {
+  TEnvKit k;
+  k.Set({{0, 0.2f}, {120, 0.9f}, {300, 0.4f}, {700, 0.6f}}, 120);
+  k.Env->ToggleSustainPoint(2);
+  auto paint = [&](bool keep, QPoint shift) {
+    QImage img(800, 300, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    p.translate(shift);
+    k.E->KeepGridImage = keep;
+    k.E->Paint(p);
+    return img;
+  };
+  struct Step {
+    const char* Name;
+    std::function<void()> Change;
+  };
+  const Step steps[] = {
+      {"as made", [] {}},
+      {"caption", [&] { k.Env->Caption = "Filter"; }},
+      {"range", [&] { k.Env->Range = 12; }},
+      {"signed", [&] { k.Env->Signed = true; }},
+      {"zoom", [&] { k.Env->ZoomResolution = 60; }},
+      {"view", [&] { k.Env->ViewLength = 250; }},
+      {"lfo mode", [&] { k.Env->SetEnvMode(1); }},
+      {"points", [&] {
+         k.Set({{0, 0.5f}, {200, 0.1f}, {260, 1.0f}, {900, 0.8f}}, 60);
+         k.Env->ToggleDecayPoint(1);
+       }},
+      {"taller", [&] {
+         k.E->Height = 180;
+         k.E->SPUpdate();
+       }},
+  };
+  for (const Step& s : steps) {
+    s.Change();
+    for (QPoint shift : {QPoint(0, 0), QPoint(7, -3)}) {
+      const QImage fresh = paint(false, shift);
+      EXPECT_TRUE(paint(true, shift) == fresh) << s.Name << " first";
+      EXPECT_TRUE(paint(true, shift) == fresh) << s.Name << " kept";
+    }
+  }
 }
