@@ -176,8 +176,16 @@ TEffectEditorLayout TSynthCardMaster::BuildEditorLayout() {
   const TEditorPanel eq = layout.Panel(kEqPanel);
   layout.AddPanel("Groove", kMasterPanel);
   layout.SetPanelRect(kGroovePanel, eq.Right() + 65, master.Top + 2, 224, 147);
-  // The chain's pages 22 below "Master FX", the page row directly under it.
-  AddChainPages(layout, kMasterPanel, 22);
+  // The page row directly under "Master FX"; the chain's pages 22 below it
+  // (2 more than on the other cards).
+  AddChainPages(layout, kMasterPanel);
+  for (size_t i = kOutputPage; i < layout.Panels.size(); ++i) layout.Panels[i].Top += 2;
+  for (TEditorArea& a : layout.Areas) {
+    a.Top += a.Index == kChainFxPageGroup ? 2 : 0;
+    a.Bottom += 2;
+  }
+  for (TEditorPageButton& b : layout.PageButtons)
+    if (b.Group != kChainPageGroup) b.Top += 2;
   // The master keeps no sub-preset groups (its stored programs carry none),
   // so its pages have no "Preset" button.
   layout.SubPresetButtons.clear();

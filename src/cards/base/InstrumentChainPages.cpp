@@ -66,7 +66,7 @@ void TSynthcardGFVUridu::AddChainSubPresetGroups() {
   }
 }
 
-bool TSynthcardGFVUridu::AddChainPages(TEffectEditorLayout& layout, int32_t below, int32_t gap) {
+bool TSynthcardGFVUridu::AddChainPages(TEffectEditorLayout& layout, int32_t below) {
   const auto* source = dynamic_cast<const TEffectEditorSource*>(this);
   if (!source || !source->HasEditor || !UsesEffectChain || below < 1 || !layout.ValidPanel(below) ||
       static_cast<int32_t>(layout.Panels.size()) != ChainPageBase - 1)
@@ -79,7 +79,7 @@ bool TSynthcardGFVUridu::AddChainPages(TEffectEditorLayout& layout, int32_t belo
     layout.AddPanel(p.Caption, p.Parent == -1 ? 0 : p.Parent == -2 ? output : page(p.Parent));
 
   // The pages lie on top of each other below the page row.
-  const int32_t top = anchor.Bottom() + gap;
+  const int32_t top = anchor.Bottom() + 20;
   for (int32_t k = kChainPageReverb; k <= kChainPageEq; ++k)
     layout.SetPanelRect(page(k), anchor.Left, top, title.Width, kPageHeight);
   layout.SetPanelRect(output, anchor.Left, top, title.Width, kPageHeight);

@@ -168,8 +168,8 @@ class TSynthcardGFVUridu : public TDSPPLuginX {
   // ChainPageBase on, the page row, "FX"/"FXMod", a "Preset" button per page
   // and the delay's "Beat". False, the layout unchanged, when the card has no
   // editor or chain, `below` is no panel, or the next panel is not
-  // ChainPageBase - 1. The pages start `gap` pixels below that panel.
-  bool AddChainPages(TEffectEditorLayout& layout, int32_t below, int32_t gap = 20);
+  // ChainPageBase - 1.
+  bool AddChainPages(TEffectEditorLayout& layout, int32_t below);
   // The "Tuner" submenu (cards with the chain), then the framework's items.
   void BuildPopupMenu(TMenuModel& menu, uint8_t flag) override;
   void AddTunerMenu(TMenuModel& menu);
