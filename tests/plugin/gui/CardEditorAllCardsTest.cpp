@@ -66,22 +66,22 @@ class CardEditorAllCardsTest : public RackTest {
 };
 
 TEST_F(CardEditorAllCardsTest, EveryCardOpensADrawnEditorAndOpeningChangesNothingSaved) {
-  // Cards the Parts give no drawn editor: a window of their own (the VST
-  // host), or only the framework's parameter list.
+  // Cards the Parts give no drawn editor: the VST host (a window of its
+  // own); six effect cards built without the editor flag (the two filters,
+  // the screamer, the pitch scaler, the two vocoders); cards whose editor is
+  // only the framework's parameter list, placing no control (MonoSynth, the
+  // four-operator FM card); the sound and audio input cards (routers).
   const std::set<std::string> noDrawnEditor = {
       "InstrVSTMaster1", "FXVuskFilter1", "FXVuskFilter2", "FXXScreamer1", "FXPitchscale3", "FX16BandVocoder1",
-      "FXEQVocoder1",    "MonoSynth1Osc", "InstrFMTobrinSuper", "InstrSoundIn1", "AudioCard1",
-      // The rack's master card: its panel waits for its controls' placement.
-      "master",
-      // Tube and multistring: no panels placed; the template ladder's layouts are still to come.
-      "InstrBasicTube1", "InstrKPSSynthMulti1", "InstrTemplate1Osc", "InstrTemplate2OSC", "InstrTemplate3OSC",
-      "InstrTemplate6OSC", "InstrZOVEzede2", "InstrVUZErizu3", "InstrVAZOzevo6", "InstrLiteSynth1Osc",
-      "INSTRZEviva2", "InstrRUVEZorud6", "InstrXSFM2Osc2", "InstrFMXS2OSC"};
+      "FXEQVocoder1",    "MonoSynth1Osc", "InstrFMTobrinSuper", "InstrSoundIn1", "AudioCard1"};
   // Cards whose pages are switched: at least these many page buttons. On
   // every card each control lies inside the panel it sits in.
   const std::map<std::string, int> pageButtons = {
       {"SoundThrummerSynth1", 17 + 10}, {"InstrAudioChannel1", 10}, {"InstrAudioThrummer1", 10 + 9},
-      {"InstrSamplerCard1", 10},        {"InstrSamplerMireval", 10},  {"PBPlugin", 0}};
+      {"InstrSamplerCard1", 10},        {"InstrSamplerMireval", 10},  {"PBPlugin", 0},
+      {"master", 8 + 2},                {"InstrBasicTube1", 5},       {"InstrKPSSynthMulti1", 8},
+      {"InstrTemplate1Osc", 5},         {"InstrTemplate6OSC", 4 + 6}, {"InstrRUVEZorud6", 5 + 6},
+      {"InstrLiteSynth1Osc", 3},        {"INSTRZEviva2", 4}};
   const std::set<std::string> testCards = {kTestInstrumentId, kPassCardId, kSineCardId, kImpulseCardId,
                                            kBrokenCardId};
 
