@@ -1,9 +1,10 @@
 // Every card the rack can make opens a drawn editor (the VST host answers
 // with a window of its own): a tree with parameter controls, every control
-// inside its panel. Opening, drawing and closing all of them in one rack
+// inside its panel; its picture goes to the test output folder. Opening, drawing and closing all of them in one rack
 // leaves the saved project the same to the byte.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QImage>
 #include <functional>
 #include <map>
@@ -93,6 +94,8 @@ TEST_F(CardEditorAllCardsTest, EveryCardOpensADrawnEditorAndOpeningChangesNothin
   }
   DeliverPostsToGui();
   const std::vector<uint8_t> before = Rack->SaveSynthStream();
+  const QString dir = QString(ZARVO_TEST_OUTPUT) + "/card-editors";
+  QDir().mkpath(dir);
 
   for (const auto& [unit, id] : cards) {
     SCOPED_TRACE(unit);
@@ -111,7 +114,9 @@ TEST_F(CardEditorAllCardsTest, EveryCardOpensADrawnEditorAndOpeningChangesNothin
     ASSERT_NE(body, nullptr);
     TDSPEditorPanel host;
     host.Attach(*editor);
-    EXPECT_FALSE(host.grab().toImage().isNull());
+    const QImage shot = host.grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(dir + "/card-" + QString::fromStdString(unit) + ".png"));
     int params = 0, buttons = 0;
     const QRect bodyRect(0, 0, body->Width, body->Height);
     WalkAll(*body, [&](TSPThemeGUIControl& c, TSPThemeGUIPanel& parent) {
