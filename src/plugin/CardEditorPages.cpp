@@ -7,11 +7,11 @@
 
 namespace {
 // A knob (30 x 30) with its caption above and its value below.
-constexpr int32_t kCellWidth = 52, kCellHeight = 62, kFirstLeft = 10, kFirstTop = 30, kBottomMargin = 20;
+constexpr int32_t kCellWidth = 52, kCellHeight = 62, kFirstLeft = 16, kFirstTop = 30, kBottomMargin = 20;
 constexpr int32_t kButtonStep = 62, kButtonRow = 20;
 // A knob's caption fits its cell: a long name loses its spaces, then its end.
 std::string CellCaption(std::string name) {
-  constexpr size_t kMax = 9;
+  constexpr size_t kMax = 8;
   if (name.size() > kMax) std::erase(name, ' ');
   if (name.size() > kMax) name.resize(kMax);
   return name;
