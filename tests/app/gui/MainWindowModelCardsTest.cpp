@@ -8,6 +8,7 @@
 
 #include "MainWindowTestSupport.h"
 #include "cards/base/CardRegistrar.h"
+#include "engine/AudioLock.h"
 #include "plugin/DSPPluginX.h"
 #include "rack/Synth.h"
 #include "song/SequencerTrack.h"
@@ -31,7 +32,13 @@ TEST_F(MainWindowModelCards, ASongOnEachModelCardOpensAndPlays) {
     auto* synth = dynamic_cast<TSynth*>(Seq->Synth);
     ASSERT_NE(synth, nullptr);
     const int32_t id = synth->NewCardId();
-    ASSERT_TRUE(synth->AddSynthCard(CardModuleIdOf(c.Unit), 0, 0, id, false));
+    {
+      // As a new plug-in track makes its card: wired to the master.
+      TAudioLockGuard lock;
+      ASSERT_TRUE(synth->AddSynthCard(CardModuleIdOf(c.Unit), 0, 0, id, false));
+      ASSERT_NE(synth->MasterSlot, nullptr);
+      synth->ConnectCards(id, 0, synth->MasterSlot->Id, 0, 0, false);
+    }
     TSequencerTrack* track = Seq->TrackMaster->InsertTrackAt(Seq->TrackMaster.get());
     track->SetTrackType(ttSynth);
     track->SetPort(static_cast<int16_t>(id));
