@@ -26,6 +26,10 @@ TSynthCardMaster::TSynthCardMaster()
   SetUniqueId('M', 's', 'T', 'f');
   Category = kCategoryMaster;
   UsesEffectChain = true;
+  HasEditor = true;
+  EditorWidth = 766;
+  EditorHeight = 364;
+  ChainPageBase = kFirstChainPage;
   AudioInputCount = 2;
   BuildPorts();
   SetParameterCount(kParamCount);
@@ -123,7 +127,71 @@ void TSynthCardMaster::DeclareParams() {
     DeclareParam(TParamKind::SignedSquareThousandths, d(kGrvAdjQS1 + k),
                  "GrvAdjQS" + std::to_string(k + 1), 0, 0, -1000, 1000,
                  "Adjust groove quarter");
+  PlaceControls();
   LoadDefaults();
+}
+
+void TSynthCardMaster::PlaceControls() {
+  auto d = [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); };
+  PlaceControl(d(kFxOn), 25, kMasterPanel, 188, 2, 1, "BasicFX+EQ", 0x22);
+  PlaceControl(d(kMono), 25, kMasterPanel, 312, 2, 1, "Mono", 0x22);
+  PlaceControl(d(kEq), 25, kEqPanel, 110, 4, 1, "Enabled", 0x22);
+  static const char* const kEqCaptions[] = {"Low", "Mid", "High", "Frq", "Power"};
+  for (int32_t k = 0; k < 5; ++k) PlaceControl(d(kLow + k), 1, kEqPanel, 16 + 64 * k, 46, 2, kEqCaptions[k], 0);
+  // Beside the equaliser: its right edge (2 + 330 in the master panel) + 16.
+  PlaceControl(d(kQuantize), 1, kMasterPanel, kEqLeft + kEqWidth + 16, 36, 1, "Quantize", 0);
+  PlaceControl(d(kNoise), 1, kMasterPanel, kEqLeft + kEqWidth + 16, 96, 1, "Noise", 0);
+  PlaceControl(d(kGrvMode), 25, kGroovePanel, 60, 2, 1, "", 0x22);
+  PlaceControl(d(kGrvAmp), 1, kGroovePanel, 8, 36, 1, "Amp", 0);
+  static const struct {
+    int32_t Index;
+    const char* Caption;
+  } kBeats[] = {{kGrvBeat, "Beat*1"},    {kGrvHalfBar, "Beat*2"}, {kGrvBar, "Beat*4"},
+                {kGrvRand, "Rand"},      {kGrvOffs, "Q-Offs"},    {kGrvBeat1, "Beat1"},
+                {kGrvBeat1 + 1, "Beat2"}, {kGrvBeat1 + 2, "Beat3"}, {kGrvBeat1 + 3, "Beat4"}};
+  int32_t top = 22;
+  for (const auto& b : kBeats) {
+    PlaceControl(d(b.Index), 23, kGroovePanel, 90, top, 0, b.Caption, 0x22);
+    top += 13;
+  }
+  top = 2;
+  for (int32_t i = kGrvQLen; i <= kGrooveLast; ++i) {
+    const std::string caption = i == kGrvQLen ? std::string("QLen")
+                                : i < kGrvAdjQS1 ? "QS" + std::to_string(i - kGrvQS1 + 1)
+                                                 : "QS" + std::to_string(i - kGrvAdjQS1 + 1) + "*";
+    PlaceControl(d(i), 23, kGroovePanel, 170, top, 0, caption, 0x22);
+    top += 13;
+  }
+}
+
+TEffectEditorLayout TSynthCardMaster::BuildEditorLayout() {
+  TEffectEditorLayout layout = StartLayout(GetDisplayName(), EditorWidth, EditorHeight);
+  if (!HasEditor) return layout;
+  const TEditorPanel title = layout.TitlePanel();
+  layout.AddPanel("Master FX");
+  layout.SetPanelRect(kMasterPanel, title.Left, title.Bottom() + 4, title.Width, 152);
+  const TEditorPanel master = layout.Panel(kMasterPanel);
+  layout.AddPanel("Basic-EQ", kMasterPanel);
+  layout.SetPanelRect(kEqPanel, master.Left + kEqLeft, master.Top + 22, kEqWidth, 120);
+  const TEditorPanel eq = layout.Panel(kEqPanel);
+  layout.AddPanel("Groove", kMasterPanel);
+  layout.SetPanelRect(kGroovePanel, eq.Right() + 65, master.Top + 2, 224, 147);
+  // The page row directly under "Master FX"; the chain's pages 22 below it
+  // (2 more than on the other cards).
+  AddChainPages(layout, kMasterPanel);
+  for (size_t i = kOutputPage; i < layout.Panels.size(); ++i) layout.Panels[i].Top += 2;
+  for (TEditorArea& a : layout.Areas) {
+    a.Top += a.Index == kChainFxPageGroup ? 2 : 0;
+    a.Bottom += 2;
+  }
+  for (TEditorPageButton& b : layout.PageButtons)
+    if (b.Group != kChainPageGroup) b.Top += 2;
+  // The master keeps no sub-preset groups (its stored programs carry none),
+  // so its pages have no "Preset" button.
+  layout.SubPresetButtons.clear();
+  layout.TitleWidth = 120;
+  layout.TitleLeft = title.Width - 122;
+  return layout;
 }
 
 void TSynthCardMaster::CtrlChanged(int32_t index) {

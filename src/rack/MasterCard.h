@@ -14,12 +14,17 @@
 
 #include "cards/base/SynthCardGFVUridu.h"
 #include "dsp/effects/ThreeBandEQ.h"
+#include "plugin/CardEditorLayout.h"
 
 constexpr int32_t kCategoryMaster = 0;
 
-class TSynthCardMaster : public TSynthcardGFVUridu {
+class TSynthCardMaster : public TSynthcardGFVUridu, public TEffectEditorSource {
  public:
   static constexpr int32_t kParamCount = 360;
+  // Editor panels: "Master FX" with "Basic-EQ" and "Groove" inside, the
+  // chain's output page, then the chain's pages.
+  static constexpr int32_t kMasterPanel = 2, kEqPanel = 3, kGroovePanel = 4, kOutputPage = 5, kFirstChainPage = 6;
+  static constexpr int32_t kEqLeft = 2, kEqWidth = 330;  // the equaliser's place in "Master FX"
   static constexpr int32_t kFxOn = 10, kEq = 11, kLow = 12, kMid = 13, kHigh = 14, kFrequency = 15, kPower = 16;
   static constexpr int32_t kQuantize = 17, kNoise = 18, kMono = 19, kReserved = 20;
   static constexpr int32_t kFxPowerIndex = 21;  // chain slot s sits at s + 21
@@ -39,6 +44,7 @@ class TSynthCardMaster : public TSynthcardGFVUridu {
   void PrepareInitialize() override { PrepareParamMap(); }
   void PrepareParamMap();
   void DeclareParams() override;
+  TEffectEditorLayout BuildEditorLayout() override;
   void CtrlChanged(int32_t index) override;
   bool GatherInputs() override;
   void ProcessAudio() override;
@@ -69,6 +75,7 @@ class TSynthCardMaster : public TSynthcardGFVUridu {
   bool EqOn = false, MonoOn = false, FxOn = false, ExtraPending = false;
 
  private:
+  void PlaceControls();
   void Visit(TDSPPLuginX* card);
   bool OnStack(const TDSPPLuginX* card) const;
 

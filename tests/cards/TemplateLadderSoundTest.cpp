@@ -272,12 +272,12 @@ INSTANTIATE_TEST_SUITE_P(Cards, Reserved,
                          ::testing::Values(TReservedCase{"InstrZOVEzede2", 108}, TReservedCase{"InstrVUZErizu3", 129},
                                            TReservedCase{"InstrVAZOzevo6", 192}));
 
-// Waves, filter and shape types turned while twelve voices render: from
-// another thread (the GUI, under the lock as the framework does it) and as
-// automation on the audio thread, which must not allocate.
+// Waves, filter and shape types turned while sixteen voices render 30 s of
+// sound: from another thread (the GUI, under the lock as the framework does
+// it) and as automation on the audio thread, which must not allocate.
 TEST(TemplateLadderSound, TypeKnobsWhileChordsPlayNeverFault) {
   auto card = MakeCard("InstrZOVEzede2");
-  Set(*card, 14, 12);
+  Set(*card, 14, 16);
   card->RebuildPool();
   Set(*card, 37, 1);
   Set(*card, 47, 1);
@@ -286,7 +286,7 @@ TEST(TemplateLadderSound, TypeKnobsWhileChordsPlayNeverFault) {
   std::atomic<int> blocks{0};
   std::atomic<uint64_t> allocations{0};
   std::atomic<bool> finite{true};
-  for (int k = 0; k < 12; ++k) monotest::Note(*card, 48 + 3 * k);
+  for (int k = 0; k < 16; ++k) monotest::Note(*card, 40 + 3 * k);
   std::thread audio([&] {
     uint32_t x = 11;
     while (!stop.load()) {
@@ -306,7 +306,7 @@ TEST(TemplateLadderSound, TypeKnobsWhileChordsPlayNeverFault) {
     }
   });
   uint32_t y = 5;
-  while (blocks.load() < 5000) {
+  while (blocks.load() < 30000) {  // 30 s of 1-ms blocks
     y = y * 22695477u + 1u;
     Set(*card, 38 + 10 * ((y >> 8) & 1), (y >> 12) % 51);
     Set(*card, 29 + ((y >> 9) & 1), (y >> 13) % 128);

@@ -37,6 +37,7 @@ std::unique_ptr<TDSPPLuginX> TSynthCardInstrument::Create(TDSPRateContext* conte
 }
 
 TSynthCardInstrument::TSynthCardInstrument() {
+  UseParamPagesEditor(*this);
   for (TDSPMultiFilter* f : {&FilterAL, &FilterBL, &FilterAR, &FilterBR}) f->ShareRateContext();
   VoicePoolSize = 4;
   KillAllVoices();
@@ -104,6 +105,19 @@ void TSynthCardInstrument::DeclareParams() {
   DeclareParam(11, d(kEnv1DB), "Env1DB", 0, 1, 0, 1,
                "Selects a curve to use for the envelope. Linear is straight line up or down, DB Log is DB scaled "
                "level. Use DBLog for more natural sounding instrument.");
+  PlaceParamPages(EditorPages(), kParamPagesFirstPanel, ParamPagesWidth(),
+                  [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); });
+}
+
+std::vector<TParamPage> TSynthCardInstrument::EditorPages() {
+  return {ParamRangePage("Main", {{kGain, kRelease}, {kEnv1DB, kEnv1DB}}),
+          ParamRangePage("Osc", {{kAmount1, kOscFine1 + 2}}),
+          ParamRangePage("Boost", {{kBoost1, kBoost2Fine + 2}}),
+          ParamRangePage("Filter", {{kFilterA, kCompThreshold}})};
+}
+
+TEffectEditorLayout TSynthCardInstrument::BuildEditorLayout() {
+  return ParamPagesLayout(*this, GetDisplayName(), EditorPages());
 }
 
 void TSynthCardInstrument::ApplyFilterTypes(uint32_t which) {

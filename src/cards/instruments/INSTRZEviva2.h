@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "cards/base/CardIdentity.h"
+#include "plugin/CardEditorPages.h"
 #include "cards/voices/SynthCardSynthBase.h"
 #include "dsp/MultiModeFilter.h"
 #include "dsp/oscillators/DSPOscillator.h"
@@ -38,7 +39,8 @@ struct TZEviva2Voice {
   std::array<int32_t, 3> ControlCounter{-1, -1, -1};  // of each group's main oscillator
 };
 
-class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynthCardSynthBase> {
+class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynthCardSynthBase>,
+                             public TEffectEditorSource {
  public:
   static constexpr int32_t kRecords = 14;
   static constexpr TCardIdentity kIdentity{
@@ -50,6 +52,9 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynth
   ~TSynthCardInstrument() override;
 
   void DeclareParams() override;
+  // The editor: the parameters on switched pages.
+  static std::vector<TParamPage> EditorPages();
+  TEffectEditorLayout BuildEditorLayout() override;
   void CtrlChanged(int32_t index) override;
   void SetRateContext(TDSPRateContext* given) override;
   std::unique_ptr<TQARNVoice> CreateVoice(int16_t) override { return nullptr; }

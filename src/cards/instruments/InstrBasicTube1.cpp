@@ -6,6 +6,7 @@
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
+#include "plugin/ParamDescriptor.h"
 #include "cards/instruments/MonoCardSupport.h"
 
 namespace InstrBasicTube1 {
@@ -46,6 +47,7 @@ double Run(TDSPControl& c, double x) {
 }  // namespace
 
 TSynthCardInstrument::TSynthCardInstrument() : Random(monocard::NextCardSeed()) {
+  UseParamPagesEditor(*this);
   for (int32_t i = 0; i < kTubeVoices; ++i) {
     TTubeVoice& v = TubeVoices[static_cast<size_t>(i)];
     v.State = kVoiceFree;
@@ -143,6 +145,18 @@ void TSynthCardInstrument::DeclareParams() {
     DeclareParam(34, d(g.First + kFilterB), "B", 0, g.B, 1, 1000, "");
   }
   PolyphonyParam = kVoices;
+  PlaceParamPages(EditorPages(), kParamPagesFirstPanel, ParamPagesWidth(),
+                  [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); });
+}
+
+std::vector<TParamPage> TSynthCardInstrument::EditorPages() {
+  return {ParamRangePage("Main", {{kGain, kTubeIn}}), ParamRangePage("Osc", {{kOscWave, kPitchMod}}),
+          ParamRangePage("Filters", {{kTubeFilter, kInputFilter + 4}}), ParamRangePage("Lines", {{kAllpassOn, kDelayFine}}),
+          ParamRangePage("Shape", {{kShapeType, kParamCount - 1}})};
+}
+
+TEffectEditorLayout TSynthCardInstrument::BuildEditorLayout() {
+  return ParamPagesLayout(*this, GetDisplayName(), EditorPages());
 }
 
 TDSPMultiFilter& TSynthCardInstrument::GroupFilter(TTubeVoice& v, int32_t group) {

@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "cards/base/CardIdentity.h"
+#include "plugin/CardEditorPages.h"
 #include "cards/voices/SynthcardSynth.h"
 #include "dsp/DSPShaper.h"
 #include "dsp/MultiModeFilter.h"
@@ -78,7 +79,8 @@ struct TTubeVoice {
   double PitchDelay = 1.0;
 };
 
-class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynthcardSynth> {
+class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynthcardSynth>,
+                             public TEffectEditorSource {
  public:
   enum : int32_t {
     kGain = 10, kTune, kFine, kFirstNote, kVoices, kGlide, kBendRange, kTubeLength, kAttack, kDecay, kSustain,
@@ -100,6 +102,9 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynth
 
   void SetRateContext(TDSPRateContext* given) override;
   void DeclareParams() override;
+  // The editor: the parameters on switched pages.
+  static std::vector<TParamPage> EditorPages();
+  TEffectEditorLayout BuildEditorLayout() override;
   void CtrlChanged(int32_t index) override;
   std::unique_ptr<TQARNVoice> CreateVoice(int16_t) override { return nullptr; }
   void NoteOn(const TSynthCardEventData& event) override;

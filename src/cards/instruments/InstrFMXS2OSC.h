@@ -20,7 +20,8 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, InstrT
       .DisplayName = "RIDUVazed2",
       .Description = "Alternative FM algorhythm - use the random button on the parameters editor to create "
                      "distorted instruments with this .",
-      .HelpContext = 1323, .UniqueId = "XsF2", .ParamCount = 138};
+      .HelpContext = 1323, .UniqueId = "XsF2", .ParamCount = 138,
+      .EditorWidth = templateladder::kEditorWidth, .EditorHeight = templateladder::kEditorHeight};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context) {
     return MakePooledCard<TSynthCardInstrument>(context);
   }

@@ -7,6 +7,7 @@
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
+#include "plugin/ParamDescriptor.h"
 #include "cards/instruments/MonoCardSupport.h"
 #include "synthesis/InstrFMEnvelope.h"
 
@@ -24,6 +25,7 @@ int32_t TSynthCardInstrument::LongestLine(int32_t rate) {
 }
 
 TSynthCardInstrument::TSynthCardInstrument() : Random(monocard::NextCardSeed()) {
+  UseParamPagesEditor(*this);
   KillAllVoices();
   SizeLines();
 }
@@ -121,6 +123,23 @@ void TSynthCardInstrument::DeclareParams() {
              0, 32767, 0, 0, "Amount the Exciter of the string will be modulated by with LFO");
     }
   }
+  PlaceParamPages(EditorPages(), kParamPagesFirstPanel, ParamPagesWidth(),
+                  [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); });
+}
+
+std::vector<TParamPage> TSynthCardInstrument::EditorPages() {
+  return {ParamRangePage("Main", {{kPitchBend, kAttack - 1}}),
+          ParamRangePage("Env", {{kAttack, kStringExcite - 1}}),
+          ParamRangePage("Excite", {{kStringExcite, kFilter1 - 1}}),
+          ParamRangePage("Filter", {{kFilter1, kLfoFrequency - 1}}),
+          ParamRangePage("LFO", {{kLfoFrequency, kPitchLfo - 1}}),
+          ParamRangePage("LFO Mod", {{kPitchLfo, kExciteLfo - 1}}),
+          ParamRangePage("Excite LFO", {{kExciteLfo, kReleaseLfo - 1}}),
+          ParamRangePage("Env LFO", {{kReleaseLfo, kParamCount - 1}})};
+}
+
+TEffectEditorLayout TSynthCardInstrument::BuildEditorLayout() {
+  return ParamPagesLayout(*this, GetDisplayName(), EditorPages());
 }
 
 void TSynthCardInstrument::CtrlChanged(int32_t index) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "cards/base/CardIdentity.h"
+#include "plugin/CardEditorPages.h"
 #include "cards/voices/SynthCardSynthBase.h"
 #include "dsp/oscillators/DSPBaseOscillator.h"
 
@@ -43,7 +44,8 @@ struct TKSNote {
   bool Used = false;  // the slot holds a note
 };
 
-class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynthCardSynthBase> {
+class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynthCardSynthBase>,
+                             public TEffectEditorSource {
  public:
   enum : int32_t {
     kPitchBend = 10, kBendRange = 11, kNoteOffSustain = 12, kLevel = 13, kPan = 17, kExciteWave = 21,
@@ -61,6 +63,9 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynth
 
   void SetRateContext(TDSPRateContext* given) override;
   void DeclareParams() override;
+  // The editor: the parameters on switched pages.
+  static std::vector<TParamPage> EditorPages();
+  TEffectEditorLayout BuildEditorLayout() override;
   void CtrlChanged(int32_t index) override;
   std::unique_ptr<TQARNVoice> CreateVoice(int16_t) override { return nullptr; }
   void NoteOn(const TSynthCardEventData& event) override;

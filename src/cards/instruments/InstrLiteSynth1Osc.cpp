@@ -34,6 +34,7 @@ std::unique_ptr<TDSPPLuginX> TSynthCardInstrument::Create(TDSPRateContext* conte
 }
 
 TSynthCardInstrument::TSynthCardInstrument() {
+  UseParamPagesEditor(*this);
   for (int32_t i = 0; i < kRecords; ++i) VoiceRecords[static_cast<size_t>(i)].VoiceIndex = static_cast<int16_t>(i);
   LastVoice = &VoiceRecords[0];
   VoicePoolSize = 4;
@@ -112,6 +113,18 @@ void TSynthCardInstrument::DeclareParams() {
                     "Selects a curve to use for the envelope. Linear is straight line up or down, DB Log is DB "
                     "scaled level. Use DBLog for more natural sounding instrument.");
   PolyphonyParam = kVoices;
+  PlaceParamPages(EditorPages(), kParamPagesFirstPanel, ParamPagesWidth(),
+                  [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); });
+}
+
+std::vector<TParamPage> TSynthCardInstrument::EditorPages() {
+  return {ParamRangePage("Main", {{kGain, kRelease}, {kEnv1DB, kEnv1DB}}),
+          ParamRangePage("Osc", {{kWave, kDiatonic}, {kPitchEnv, kReleaseTime}}),
+          ParamRangePage("Filter", {{kFilterOn, kShapeType}})};
+}
+
+TEffectEditorLayout TSynthCardInstrument::BuildEditorLayout() {
+  return ParamPagesLayout(*this, GetDisplayName(), EditorPages());
 }
 
 void TSynthCardInstrument::ApplyTuning() {

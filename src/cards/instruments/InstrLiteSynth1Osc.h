@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cards/base/CardIdentity.h"
+#include "plugin/CardEditorPages.h"
 #include "cards/voices/SynthcardSynth.h"
 #include "dsp/DSPShaper.h"
 #include "dsp/DSPTune.h"
@@ -45,7 +46,8 @@ struct TLiteVoiceRecord {
   int32_t ControlCounter = -1;
 };
 
-class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynthcardSynth> {
+class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynthcardSynth>,
+                             public TEffectEditorSource {
  public:
   static constexpr int32_t kRecords = 12;
   static constexpr TCardIdentity kIdentity{
@@ -58,6 +60,9 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynth
   ~TSynthCardInstrument() override;
 
   void DeclareParams() override;
+  // The editor: the parameters on switched pages.
+  static std::vector<TParamPage> EditorPages();
+  TEffectEditorLayout BuildEditorLayout() override;
   void CtrlChanged(int32_t index) override;
   void PlayStateChanged() override;
   void SetRateContext(TDSPRateContext* given) override;

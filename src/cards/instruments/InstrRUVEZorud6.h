@@ -19,7 +19,8 @@ class TRUVEZorud6 : public TIdentifiedCard<TRUVEZorud6, InstrTemplate6OSC::TSCIn
       .DisplayName = "RUVEZorud6",
       .Description = "Six oscillators that are routable as modulators into each other , with all standard synth "
                      "stuff as well . This synth is perfect for big FM bass sounds . Only Osc1 is heard .",
-      .HelpContext = 1310, .UniqueId = "SFm6", .ParamCount = 228};
+      .HelpContext = 1310, .UniqueId = "SFm6", .ParamCount = 228,
+      .EditorWidth = templateladder::kEditorWidth, .EditorHeight = templateladder::kEditorHeight};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context) { return MakePooledCard<TRUVEZorud6>(context); }
   TRUVEZorud6() {
     Thin.On = true;

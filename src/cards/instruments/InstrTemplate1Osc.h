@@ -17,7 +17,8 @@ class TSCInstr1Osc : public TIdentifiedCard<TSCInstr1Osc, templateladder::TTempl
       .Unit = "InstrTemplate1Osc", .ClassName = "InstrTemplate1Osc.TSCInstr1Osc", .Kind = TCardKind::Instrument,
       .DisplayName = "ROVizer1",
       .Description = "Subtractive Synthesis using one Oscillator , 2 Filters , Wave Shaping ,Pitch Glide and two Envelopes . Modulation and routing options are included . ",
-      .ParamCount = 77};
+      .ParamCount = 77,
+      .EditorWidth = templateladder::kEditorWidth, .EditorHeight = templateladder::kEditorHeight};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context) { return MakePooledCard<TSCInstr1Osc>(context); }
   TSCInstr1Osc() {
     Oscs = 1;

@@ -15,7 +15,8 @@ class TSCInstr2Osc : public TIdentifiedCard<TSCInstr2Osc, InstrTemplate1Osc::TSC
   static constexpr TCardIdentity kIdentity{
       .Unit = "InstrTemplate2OSC", .ClassName = "InstrTemplate2OSC.TSCInstr2Osc", .Kind = TCardKind::Instrument, .DisplayName = "DAVudav2",
       .Description = "Subtractive Synthesis using multiple Oscillators , 2 Filters , Wave Shaping ,Pitch Glide and two Envelopes . Modulation and routing options are included . ",
-      .ParamCount = 104};
+      .ParamCount = 104,
+      .EditorWidth = templateladder::kEditorWidth, .EditorHeight = templateladder::kEditorHeight};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context) { return MakePooledCard<TSCInstr2Osc>(context); }
   TSCInstr2Osc() {
     Oscs = 2;

@@ -14,7 +14,8 @@ class TSCInstr3Osc : public TIdentifiedCard<TSCInstr3Osc, InstrTemplate2OSC::TSC
   static constexpr TCardIdentity kIdentity{
       .Unit = "InstrTemplate3OSC", .ClassName = "InstrTemplate3OSC.TSCInstr3Osc", .Kind = TCardKind::Instrument, .DisplayName = "DEDuzir3",
       .Description = "Subtractive Synthesis using multiple Oscillators , 2 Filters , Wave Shaping ,Pitch Glide and two Envelopes . Modulation and routing options are included . ",
-      .ParamCount = 125};
+      .ParamCount = 125,
+      .EditorWidth = templateladder::kEditorWidth, .EditorHeight = templateladder::kEditorHeight};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context) { return MakePooledCard<TSCInstr3Osc>(context); }
   TSCInstr3Osc() {
     Oscs = 3;

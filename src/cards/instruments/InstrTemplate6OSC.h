@@ -14,7 +14,8 @@ class TSCInstr6Osc : public TIdentifiedCard<TSCInstr6Osc, InstrTemplate3OSC::TSC
   static constexpr TCardIdentity kIdentity{
       .Unit = "InstrTemplate6OSC", .ClassName = "InstrTemplate6OSC.TSCInstr6Osc", .Kind = TCardKind::Instrument, .DisplayName = "VOROzize6",
       .Description = "Subtractive Synthesis using multiple Oscillators , 2 Filters , Wave Shaping ,Pitch Glide and two Envelopes . Modulation and routing options are included . ",
-      .ParamCount = 188};
+      .ParamCount = 188,
+      .EditorWidth = templateladder::kEditorWidth, .EditorHeight = templateladder::kEditorHeight};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context) { return MakePooledCard<TSCInstr6Osc>(context); }
   TSCInstr6Osc() {
     Oscs = 6;

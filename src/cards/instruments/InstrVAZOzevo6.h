@@ -15,7 +15,8 @@ class TVAZOzevo6 : public TIdentifiedCard<TVAZOzevo6, InstrTemplate6OSC::TSCInst
   static constexpr TCardIdentity kIdentity{
       .Unit = "InstrVAZOzevo6", .ClassName = "InstrVAZOzevo6.TVAZOzevo6", .Kind = TCardKind::Instrument, .DisplayName = "VAZOzevo6",
       .Description = "Subtractive Synthesis using multiple Oscillators , 2 Filters , Wave Shaping ,Pitch Glide and two Envelopes . Modulation and routing options are included . ",
-      .HelpContext = 1263, .UniqueId = "Xsp6", .ParamCount = 198};
+      .HelpContext = 1263, .UniqueId = "Xsp6", .ParamCount = 198,
+      .EditorWidth = templateladder::kEditorWidth, .EditorHeight = templateladder::kEditorHeight};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context) { return MakePooledCard<TVAZOzevo6>(context); }
   TVAZOzevo6() {
     Thin.On = true;

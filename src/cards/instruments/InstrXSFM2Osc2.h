@@ -18,7 +18,8 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, InstrT
   static constexpr TCardIdentity kIdentity{
       .Unit = "InstrXSFM2Osc2", .ClassName = "InstrXSFM2Osc2.TSynthCardInstrument", .Kind = TCardKind::Instrument,
       .DisplayName = "DIRURedud", .Description = "Experimental FM type synthesis ...", .HelpContext = 1322,
-      .UniqueId = "2Ofm", .ParamCount = 118};
+      .UniqueId = "2Ofm", .ParamCount = 118,
+      .EditorWidth = templateladder::kEditorWidth, .EditorHeight = templateladder::kEditorHeight};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context) {
     return MakePooledCard<TSynthCardInstrument>(context);
   }

@@ -16,7 +16,8 @@ class TZOVEzede2 : public TIdentifiedCard<TZOVEzede2, InstrTemplate2OSC::TSCInst
   static constexpr TCardIdentity kIdentity{
       .Unit = "InstrZOVEzede2", .ClassName = "InstrZOVEzede2.TZOVEzede2", .Kind = TCardKind::Instrument, .DisplayName = "ZOVEzede2",
       .Description = "Subtractive Synthesis using multiple Oscillators , 2 Filters , Wave Shaping ,Pitch Glide and two Envelopes . Modulation and routing options are included . ",
-      .HelpContext = 1263, .UniqueId = "XSp2", .ParamCount = 114};
+      .HelpContext = 1263, .UniqueId = "XSp2", .ParamCount = 114,
+      .EditorWidth = templateladder::kEditorWidth, .EditorHeight = templateladder::kEditorHeight};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context) { return MakePooledCard<TZOVEzede2>(context); }
   TZOVEzede2() {
     Thin.On = true;

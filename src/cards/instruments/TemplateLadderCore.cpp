@@ -262,7 +262,55 @@ TParamRow TTemplateSynthCore::Describe(int32_t index) const {
 void TTemplateSynthCore::DeclareParams() {
   TSynthcardSynth::DeclareParams();
   DeclareCardParams();
+  PlaceParamPages(EditorPages(), kParamPagesFirstPanel, ParamPagesWidth(),
+                  [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); });
 }
+
+std::vector<TParamPage> TTemplateSynthCore::EditorPages() const {
+  enum { kMain, kEnv, kFilter, kLfo, kExtra, kFirstOsc };
+  std::vector<TParamPage> pages(static_cast<size_t>(kFirstOsc + Oscs));
+  pages[kMain].Caption = "Main";
+  pages[kEnv].Caption = "Env";
+  pages[kFilter].Caption = "Filter";
+  pages[kLfo].Caption = "LFO";
+  pages[kExtra].Caption = Thin.Routed ? "Routing" : "FM";
+  for (int32_t k = 0; k < Oscs; ++k) pages[static_cast<size_t>(kFirstOsc + k)].Caption = "Osc " + std::to_string(k + 1);
+  const int32_t end = LevelEnd() + ExtraParams();
+  for (int32_t i = FirstIndex; i < end && IsParamIndex(i); ++i) {
+    const TRoleCell c = Decode(i);
+    int32_t page = -1;
+    switch (c.Role) {
+      case TRole::None:
+      case TRole::Reserved: break;
+      case TRole::Gain: case TRole::Tune: case TRole::Fine: case TRole::FirstEnv: case TRole::Voices:
+      case TRole::Glide: case TRole::BendRange: case TRole::Shape: case TRole::ShapeAmount: case TRole::ShapeType:
+      case TRole::ShapeRoute: case TRole::ModType:
+        page = kMain;
+        break;
+      case TRole::EnvAttack: case TRole::EnvDecay: case TRole::EnvSustain: case TRole::EnvRelease:
+      case TRole::AmpEnv: case TRole::EnvCurve:
+        page = kEnv;
+        break;
+      case TRole::FilterOn: case TRole::FilterType: case TRole::Cutoff: case TRole::Q: case TRole::Bandwidth:
+      case TRole::CutoffEnv: case TRole::CutoffLfo:
+        page = kFilter;
+        break;
+      case TRole::LfoFrequency: case TRole::LfoWave: case TRole::LfoAmp: case TRole::LfoReset: page = kLfo; break;
+      case TRole::OscAmount: case TRole::OscPan: case TRole::OscWave: case TRole::OscTune: case TRole::OscFine:
+      case TRole::OscDiatonic: case TRole::PitchLfo: case TRole::PitchEnv: case TRole::AttackStart:
+      case TRole::AttackEnd: case TRole::AttackTime: case TRole::ReleaseEnd: case TRole::ReleaseTime:
+      case TRole::OscEnv: case TRole::AmpLfo:
+        page = kFirstOsc + c.A;  // A: the oscillator
+        break;
+      default: page = kExtra; break;
+    }
+    if (page >= 0 && page < static_cast<int32_t>(pages.size())) pages[static_cast<size_t>(page)].Params.push_back(i);
+  }
+  std::erase_if(pages, [](const TParamPage& p) { return p.Params.empty(); });
+  return pages;
+}
+
+TEffectEditorLayout TTemplateSynthCore::BuildEditorLayout() { return ParamPagesLayout(*this, GetDisplayName(), EditorPages()); }
 
 bool TTemplateSynthCore::DeclareCardParams() {
   const auto declare = [&](int32_t from, int32_t to) {

@@ -33,6 +33,7 @@
 #include "cards/voices/SynthcardSynth.h"
 #include "cards/voices/TemplateVoice.h"
 #include "engine/AudioLock.h"
+#include "plugin/CardEditorPages.h"
 
 namespace templateladder {
 
@@ -100,12 +101,14 @@ struct TThinStage {
 };
 
 constexpr int32_t kMaxOscillators = 6;
+// Every rung's editor: its pages under the title panel (the body grows to hold them).
+constexpr int32_t kEditorWidth = kParamPagesEditorWidth, kEditorHeight = kParamPagesEditorHeight;
 constexpr int32_t kThinParams = 10;
 constexpr int32_t kRoutedParams = 40;
 constexpr int32_t kExperimentalFmParams = 14;
 constexpr int32_t kAlternativeFmParams = 34;
 
-class TTemplateSynthCore : public TSynthcardSynth {
+class TTemplateSynthCore : public TSynthcardSynth, public TEffectEditorSource {
  public:
   TTemplateSynthCore();
   ~TTemplateSynthCore() override;
@@ -129,6 +132,11 @@ class TTemplateSynthCore : public TSynthcardSynth {
   // The index of a role (the first of a group when a role spans several).
   int32_t IndexOf(TRole role, int32_t a = 0, int32_t b = 0) const;
   TParamRow Describe(int32_t index) const;
+  // The editor's pages: the card-wide values with the shaper, the
+  // envelopes, the filters, the LFOs, one page per oscillator and the thin
+  // card's own values. Reserved rows get no control.
+  std::vector<TParamPage> EditorPages() const;
+  TEffectEditorLayout BuildEditorLayout() override;
 
   // ---- card ----
   void DeclareParams() override;

@@ -31,6 +31,7 @@
 #include <set>
 
 #include "../StartedSystem.h"
+#include "MainWindowTestSupport.h"
 #include "app/Project.h"
 #include "app/StartupSequence.h"
 #include "app/gui/MainWindow.h"
@@ -253,81 +254,11 @@ void Screenshots(QWidget& w, const std::string& name) {
 
 // ---- sound ----
 
-TSPSilentAudioDriver* SilentDevice() {
-  return SoundEngine ? dynamic_cast<TSPSilentAudioDriver*>(SoundEngine->AudioDriver.get()) : nullptr;
-}
-
-struct TPlayed {
-  double RmsDb = -200.0;
-  int64_t PositionAfter = 0;
-  size_t Samples = 0;
-};
-
-QWidget* TransportButton(TAAForm_Main& w, const char* name) {
-  auto* bar = w.findChild<QToolBar*>("TransportBar");
-  return bar ? bar->findChild<TQuickButton*>(name) : nullptr;
-}
-
-// The engine's two clocks driven from here: the silent device's thread and the
-// timer thread (the sequencer's clock) rest while the test hands out timer
-// ticks and pulls the device's buffers in turn, one buffer's worth each.
-class TEnginePump {
- public:
-  TEnginePump() : Device(SilentDevice()) {
-    EXPECT_NE(Device, nullptr) << "the engine is not on the silent device";
-    if (!Device) return;
-    TimerWasRunning_ = SoundEngine->Timer && SoundEngine->Timer->Running;
-    if (SoundEngine->Timer) SoundEngine->Timer->SetEnabled(false);
-    OutputWasRunning_ = Device->OutputRunning;
-    Device->StopOutput();
-  }
-  ~TEnginePump() {
-    if (!Device) return;
-    if (OutputWasRunning_) Device->StartOutput();
-    if (SoundEngine->Timer && TimerWasRunning_) SoundEngine->Timer->SetEnabled(true);
-  }
-  // ms of sound; observer sees each rendered buffer (interleaved stereo).
-  void Run(int ms, const TSPSilentAudioDriver::TObserver& observer) {
-    if (!Device) return;
-    Device->SetObserver(observer);
-    TMMTickRecord tick;
-    for (int done = 0; done < ms; done += Device->BufferMs) {
-      tick.ElapsedMs = Device->BufferMs;
-      tick.TotalMs += Device->BufferMs;
-      SoundEngine->TimerTick(&tick);
-      Device->RenderOneBuffer();
-    }
-    Device->SetObserver(nullptr);
-  }
-  TSPSilentAudioDriver* Device;
-
- private:
-  bool TimerWasRunning_ = false, OutputWasRunning_ = false;
-};
-
-// Play pressed on the transport, the first ms of sound pumped and measured, Stop pressed.
-TPlayed PlayFor(TAAForm_Main& w, TSequencer& seq, int ms) {
-  TPlayed out;
-  QWidget* play = TransportButton(w, "btnPlay");
-  QWidget* stop = TransportButton(w, "btnStop");
-  EXPECT_TRUE(play && stop);
-  if (!play || !stop) return out;
-  QTest::mouseClick(play, Qt::LeftButton);
-  EXPECT_TRUE(seq.Playing) << "Play did not start";
-  {
-    TEnginePump pump;
-    double sum = 0.0;
-    pump.Run(ms, [&](const float* v, int32_t n) {
-      for (int32_t i = 0; i < n; ++i) sum += double(v[i]) * v[i];
-      out.Samples += static_cast<size_t>(n);
-    });
-    if (out.Samples) out.RmsDb = 20.0 * std::log10(std::sqrt(sum / double(out.Samples)) + 1e-12);
-  }
-  out.PositionAfter = seq.SongPosition();
-  QTest::mouseClick(stop, Qt::LeftButton);
-  QApplication::processEvents();
-  return out;
-}
+using mainwindowtest::PlayFor;
+using mainwindowtest::SilentDevice;
+using mainwindowtest::TEnginePump;
+using mainwindowtest::TPlayed;
+using mainwindowtest::TransportButton;
 
 // ---- files of sound ----
 

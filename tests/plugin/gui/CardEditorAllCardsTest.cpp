@@ -1,9 +1,10 @@
 // Every card the rack can make opens a drawn editor (the VST host answers
 // with a window of its own): a tree with parameter controls, every control
-// inside its panel. Opening, drawing and closing all of them in one rack
+// inside its panel; its picture goes to the test output folder. Opening, drawing and closing all of them in one rack
 // leaves the saved project the same to the byte.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QImage>
 #include <functional>
 #include <map>
@@ -64,22 +65,22 @@ class CardEditorAllCardsTest : public RackTest {
 };
 
 TEST_F(CardEditorAllCardsTest, EveryCardOpensADrawnEditorAndOpeningChangesNothingSaved) {
-  // Cards the Parts give no drawn editor: a window of their own (the VST
-  // host), or only the framework's parameter list.
+  // Cards the Parts give no drawn editor: the VST host (a window of its
+  // own); six effect cards built without the editor flag (the two filters,
+  // the screamer, the pitch scaler, the two vocoders); cards whose editor is
+  // only the framework's parameter list, placing no control (MonoSynth, the
+  // four-operator FM card); the sound and audio input cards (routers).
   const std::set<std::string> noDrawnEditor = {
       "InstrVSTMaster1", "FXVuskFilter1", "FXVuskFilter2", "FXXScreamer1", "FXPitchscale3", "FX16BandVocoder1",
-      "FXEQVocoder1",    "MonoSynth1Osc", "InstrFMTobrinSuper", "InstrSoundIn1", "AudioCard1",
-      // The rack's master card: its panel waits for its controls' placement.
-      "master",
-      // Tube and multistring: no panels placed; the template ladder's layouts are still to come.
-      "InstrBasicTube1", "InstrKPSSynthMulti1", "InstrTemplate1Osc", "InstrTemplate2OSC", "InstrTemplate3OSC",
-      "InstrTemplate6OSC", "InstrZOVEzede2", "InstrVUZErizu3", "InstrVAZOzevo6", "InstrLiteSynth1Osc",
-      "INSTRZEviva2", "InstrRUVEZorud6", "InstrXSFM2Osc2", "InstrFMXS2OSC"};
+      "FXEQVocoder1",    "MonoSynth1Osc", "InstrFMTobrinSuper", "InstrSoundIn1", "AudioCard1"};
   // Cards whose pages are switched: at least these many page buttons. On
   // every card each control lies inside the panel it sits in.
   const std::map<std::string, int> pageButtons = {
       {"SoundThrummerSynth1", 17 + 10}, {"InstrAudioChannel1", 10}, {"InstrAudioThrummer1", 10 + 9},
-      {"InstrSamplerCard1", 10},        {"InstrSamplerMireval", 10},  {"PBPlugin", 0}};
+      {"InstrSamplerCard1", 10},        {"InstrSamplerMireval", 10},  {"PBPlugin", 0},
+      {"master", 8 + 2},                {"InstrBasicTube1", 5},       {"InstrKPSSynthMulti1", 8},
+      {"InstrTemplate1Osc", 5},         {"InstrTemplate6OSC", 4 + 6}, {"InstrRUVEZorud6", 5 + 6},
+      {"InstrLiteSynth1Osc", 3},        {"INSTRZEviva2", 4}};
   const std::set<std::string> testCards = {kTestInstrumentId, kPassCardId, kSineCardId, kImpulseCardId,
                                            kBrokenCardId};
 
@@ -91,6 +92,8 @@ TEST_F(CardEditorAllCardsTest, EveryCardOpensADrawnEditorAndOpeningChangesNothin
   }
   DeliverPostsToGui();
   const std::vector<uint8_t> before = Rack->SaveSynthStream();
+  const QString dir = QString(ZARVO_TEST_OUTPUT) + "/card-editors";
+  QDir().mkpath(dir);
 
   for (const auto& [unit, id] : cards) {
     SCOPED_TRACE(unit);
@@ -109,7 +112,9 @@ TEST_F(CardEditorAllCardsTest, EveryCardOpensADrawnEditorAndOpeningChangesNothin
     ASSERT_NE(body, nullptr);
     TDSPEditorPanel host;
     host.Attach(*editor);
-    EXPECT_FALSE(host.grab().toImage().isNull());
+    const QImage shot = host.grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(dir + "/card-" + QString::fromStdString(unit) + ".png"));
     int params = 0, buttons = 0;
     const QRect bodyRect(0, 0, body->Width, body->Height);
     WalkAll(*body, [&](TSPThemeGUIControl& c, TSPThemeGUIPanel& parent) {

@@ -1,0 +1,86 @@
+// Switched knob pages for cards that place no panels.
+#include "plugin/CardEditorPages.h"
+
+#include <algorithm>
+
+#include "plugin/ParamDescriptor.h"
+
+namespace {
+// A knob (30 x 30) with its caption above and its value below.
+constexpr int32_t kCellWidth = 52, kCellHeight = 62, kFirstLeft = 16, kFirstTop = 30, kBottomMargin = 20;
+constexpr int32_t kButtonStep = 62, kButtonRow = 20;
+// A knob's caption fits its cell: a long name loses its spaces, then its end.
+std::string CellCaption(std::string name) {
+  constexpr size_t kMax = 8;
+  if (name.size() > kMax) std::erase(name, ' ');
+  if (name.size() > kMax) name.resize(kMax);
+  return name;
+}
+}  // namespace
+
+int32_t ParamPageColumns(int32_t width) { return std::max(1, (width - 2 * kFirstLeft) / kCellWidth); }
+
+int32_t ParamPageRows(const std::vector<TParamPage>& pages, int32_t width) {
+  const int32_t columns = ParamPageColumns(width);
+  int32_t rows = 1;
+  for (const TParamPage& p : pages)
+    rows = std::max(rows, (static_cast<int32_t>(p.Params.size()) + columns - 1) / columns);
+  return rows;
+}
+
+void PlaceParamPages(const std::vector<TParamPage>& pages, int32_t firstPanel, int32_t width,
+                     const std::function<TParamDescriptor&(int32_t)>& descriptor) {
+  const int32_t columns = ParamPageColumns(width);
+  for (size_t k = 0; k < pages.size(); ++k) {
+    const TParamPage& page = pages[k];
+    for (size_t i = 0; i < page.Params.size(); ++i) {
+      TParamDescriptor& d = descriptor(page.Params[i]);
+      const auto n = static_cast<int32_t>(i);
+      PlaceControl(d, 1, firstPanel + static_cast<int32_t>(k), kFirstLeft + kCellWidth * (n % columns),
+                   kFirstTop + kCellHeight * (n / columns), 1, CellCaption(d.ShortName), 0);
+    }
+  }
+}
+
+bool AddParamPages(TEffectEditorLayout& layout, const std::vector<TParamPage>& pages, int32_t firstPanel) {
+  if (static_cast<int32_t>(layout.Panels.size()) != firstPanel || layout.Panels.size() < 2) return false;
+  const TEditorPanel title = layout.TitlePanel();
+  const int32_t rows = ParamPageRows(pages, title.Width);
+  const int32_t top = title.Bottom() + 2 + kButtonRow;
+  const int32_t height = kFirstTop + kCellHeight * (rows - 1) + 30 + kBottomMargin;
+  for (size_t k = 0; k < pages.size(); ++k) {
+    const auto page = static_cast<int32_t>(k);
+    const int32_t panel = layout.AddPanel(pages[k].Caption);
+    layout.SetPanelRect(panel, title.Left, top, title.Width, height);
+    layout.SetPanelPage(panel, kParamPagesGroup, page);
+    layout.PageButtons.push_back(
+        {pages[k].Caption, kParamPagesGroup, page, panel, title.Left + 2 + kButtonStep * page, title.Bottom() + 2});
+  }
+  // The area the page buttons switch: the row and the pages under it.
+  layout.Areas.push_back({kParamPagesGroup, title.Left, title.Bottom() + 1, title.Left + title.Width, top + height});
+  layout.Height = std::max(layout.Height, top + height + 2);
+  layout.Panels[0].Height = layout.Height;
+  layout.TitleWidth = 120;
+  layout.TitleLeft = title.Width - 122;
+  return true;
+}
+
+TParamPage ParamRangePage(const std::string& caption, std::initializer_list<std::pair<int32_t, int32_t>> ranges) {
+  TParamPage page{caption, {}};
+  for (const auto& [first, last] : ranges)
+    for (int32_t i = first; i <= last; ++i) page.Params.push_back(i);
+  return page;
+}
+
+void UseParamPagesEditor(TEffectEditorSource& source) {
+  source.HasEditor = true;
+  source.EditorWidth = kParamPagesEditorWidth;
+  source.EditorHeight = kParamPagesEditorHeight;
+}
+
+TEffectEditorLayout ParamPagesLayout(const TEffectEditorSource& source, const std::string& title,
+                                     const std::vector<TParamPage>& pages) {
+  TEffectEditorLayout layout = TEffectEditorSource::StartLayout(title, source.EditorWidth, source.EditorHeight);
+  if (source.HasEditor) AddParamPages(layout, pages, kParamPagesFirstPanel);
+  return layout;
+}
