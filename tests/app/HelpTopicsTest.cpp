@@ -57,7 +57,9 @@ TEST(HelpTopics, TableHoldsEveryTopicUnderItsNumber) {
   } cases[] = {{1000, "Contents"},        {1013, "ProjectInfo"},       {1042, "Colors"},
                {1304, "AudioCompressionManager"}, {1326, "PluginIMonoNoise"}, {1354, "SetupDevicesOptions"},
                {4087, "ReUseSynthConfig"}, {4137, "EditArranging"},     {1009, ""},
-               {1035, ""},                {4011, ""},                  {999, ""}};
+               {1035, ""},                {4011, ""},                  {999, ""},
+               // The designer dialogs' help buttons name these two.
+               {1074, "PluginBPlugInfo"}, {1077, "PluginBSPProperties"}};
   for (const auto& c : cases) EXPECT_EQ(FindHelpTopic(c.Context), c.Topic) << c.Context;
   // Lookup takes the first pair with the number.
   RegisterHelpTopic("Later", 1013);

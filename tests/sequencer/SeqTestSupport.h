@@ -58,7 +58,12 @@ class TRecordingCard : public TSynthCardLink {
   std::vector<TSynthCardEventData> Events;
   std::vector<int> Resets;
   bool AudioCard = false, AudioChannelCard = false;
+  int EditorsShown = 0;
   void MidiIn(const TSynthCardEventData* e) override { Events.push_back(*e); }
+  bool ShowEditor(std::string&) override {
+    ++EditorsShown;
+    return true;
+  }
   void Reset(int channel) override { Resets.push_back(channel); }
   int32_t CardId() const override { return Id; }
   std::string DisplayName() const override { return "Card " + std::to_string(Id); }

@@ -30,6 +30,7 @@
 #include "base/UiServices.h"
 #include "app/AudioImages.h"
 #include "ui/gui/PictureDecoderQt.h"
+#include "designer/gui/DesignerDialogs.h"
 #include "ui/gui/SkinEditorDlg.h"
 #include "app/HelpTopics.h"
 #include "app/Localizer.h"
@@ -420,6 +421,7 @@ void StartGuiProgramServices() {
   SetEventGridProgramChangeAvailable(true);
   SetSequencerDialogHelp([](int context) { ShowHelpContext(context); });
   TAForm_SPThemeEditor::HelpHook() = [](int context) { ShowHelpContext(context); };
+  TDesignerFieldDialog::HelpHook() = [](int context) { ShowHelpContext(context); };
   InstallQtSnapDialogs();
   StartProgramServices(true);
 }

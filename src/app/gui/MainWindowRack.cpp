@@ -4,12 +4,15 @@
 #include <QScrollArea>
 #include <map>
 
+#include "app/MenuCommands.h"
 #include "app/RackChooserTarget.h"
 #include "app/gui/MainWindowInput.h"
 #include "engine/AudioLock.h"
 #include "plugin/gui/PluginChooserDialog.h"
 #include "rack/RackViewLink.h"
 #include "rack/Synth.h"
+#include "rack/gui/CPUUsageDlg.h"
+#include "rack/gui/PCKeyboardMapDlg.h"
 #include "rack/gui/RackView.h"
 #include "rack/gui/RackWindow.h"
 #include "sequencer/PluginTrack.h"
@@ -141,5 +144,11 @@ void InstallRackWindowHooks() {
     TAForm_Synth* window = WindowOf(w);
     if (!window || !window->Synth().Sequencer) return;
     NewPluginTrack(*window->Synth().Sequencer, window->Synth().CardById(cardId), true);
+  };
+  h.ShowKeyMap = [](QWidget&) { ShowPCKeyMapDialog(); };
+  // The CPU window closes itself once its rack is no longer the current project's.
+  h.ShowCpuMonitor = [](QWidget& w) {
+    if (TAForm_Synth* window = WindowOf(w))
+      ShowCpuWindow(window->Synth(), window->parentWidget(), [] { return CurrentProjectSynth(); });
   };
 }

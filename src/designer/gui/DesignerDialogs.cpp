@@ -20,6 +20,11 @@
 
 namespace {
 
+// Help topics of the program's help table: the plug-in information page and
+// the signal-processor properties page.
+constexpr int kPlugInfoHelp = 1074;
+constexpr int kProcessorHelp = 1077;
+
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
@@ -96,7 +101,12 @@ const char* HintOf(const std::string& caption) {
 TDesignerFieldDialog::TDesignerFieldDialog(const TDialogFields& fields, QWidget* parent)
     : QDialog(parent), Fields_(fields) {}
 
-void TDesignerFieldDialog::AddButtons(QLayout* into, bool help) {
+std::function<void(int)>& TDesignerFieldDialog::HelpHook() {
+  static std::function<void(int)> hook;
+  return hook;
+}
+
+void TDesignerFieldDialog::AddButtons(QLayout* into, int helpContext) {
   auto* ok = new QPushButton("&Ok");
   ok->setObjectName("btnOk");
   ok->setDefault(true);
@@ -104,11 +114,18 @@ void TDesignerFieldDialog::AddButtons(QLayout* into, bool help) {
   cancel->setObjectName("btnCancel");
   into->addWidget(ok);
   into->addWidget(cancel);
-  if (help) {
+  if (helpContext != 0) {
     auto* h = new QPushButton("&Help");
     h->setObjectName("btnHelp");
     into->addWidget(h);
-    connect(h, &QPushButton::clicked, this, [] { Ui().OpenUrl("help:designer"); });
+    if (HelpHook()) {
+      connect(h, &QPushButton::clicked, this, [helpContext] {
+        if (HelpHook()) HelpHook()(helpContext);
+      });
+    } else {
+      h->setEnabled(false);
+      h->setToolTip("No help viewer in this program");
+    }
   }
   Ok_ = ok;
   connect(ok, &QPushButton::clicked, this, [this] {
@@ -155,7 +172,7 @@ TAForm_SCDesignInfo::TAForm_SCDesignInfo(const TDialogFields& f, QWidget* parent
   for (QWidget* w : {static_cast<QWidget*>(edtVSTid), static_cast<QWidget*>(desc), static_cast<QWidget*>(idLabel)})
     w->setVisible(top);
   auto* buttons = new QHBoxLayout;
-  AddButtons(buttons, true);
+  AddButtons(buttons, kPlugInfoHelp);
   auto* all = new QVBoxLayout(this);
   all->addLayout(form);
   all->addLayout(buttons);
@@ -191,7 +208,7 @@ TAForm_SCDSettings::TAForm_SCDSettings(const TDialogFields& f, QWidget* parent) 
   Feedback_[Get(f, "Feedback") == "1" ? 1 : 0]->setChecked(true);
   Undenormalization_[Get(f, "Undenormalization") == "1" ? 1 : 0]->setChecked(true);
   auto* buttons = new QHBoxLayout;
-  AddButtons(buttons, false);
+  AddButtons(buttons, 0);
   auto* defaults = new QPushButton("Defaults");
   defaults->setObjectName("btnDefaults");
   buttons->addWidget(defaults);
@@ -223,7 +240,7 @@ TAForm_SPIOProperties::TAForm_SPIOProperties(const TDialogFields& f, QWidget* pa
   form->addRow("Description", moDescription);
   form->addRow("Type", edtType);
   auto* buttons = new QHBoxLayout;
-  AddButtons(buttons, false);
+  AddButtons(buttons, 0);
   connect(edtLabel, &QLineEdit::returnPressed, Ok_, &QAbstractButton::click);
   auto* all = new QVBoxLayout(this);
   all->addLayout(form);
@@ -307,7 +324,7 @@ TAForm_SPProperties::TAForm_SPProperties(const TDialogFields& f, QWidget* parent
   Buttons_ = new QWidget;
   Buttons_->setObjectName("ButtonBar");
   auto* buttons = new QHBoxLayout(Buttons_);
-  AddButtons(buttons, true);
+  AddButtons(buttons, kProcessorHelp);
   connect(edtCaption, &QLineEdit::returnPressed, Ok_, &QAbstractButton::click);
   all->addWidget(Buttons_);
   const int height = Buttons_->sizeHint().height() + (Panel_ ? Panel_->sizeHint().height() : 0) +
@@ -357,7 +374,7 @@ TfrmSavePanelPreset::TfrmSavePanelPreset(const TDialogFields& f, QWidget* parent
   form->addRow("To Index", cmToIndex);
   connect(cbxSaveNew, &QCheckBox::toggled, this, [this] { UpdateControls(); });
   auto* buttons = new QHBoxLayout;
-  AddButtons(buttons, false);
+  AddButtons(buttons, 0);
   auto* all = new QVBoxLayout(this);
   all->addLayout(form);
   all->addLayout(buttons);

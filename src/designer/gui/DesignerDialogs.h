@@ -7,6 +7,7 @@
 // GUI thread.
 
 #include <QDialog>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -26,6 +27,8 @@ class TDesignerFieldDialog : public QDialog {
  public:
   TDesignerFieldDialog(const TDialogFields& fields, QWidget* parent);
   const TDialogFields& Fields() const { return Fields_; }
+  // Shows a help topic by context number; the main window installs it.
+  static std::function<void(int)>& HelpHook();
   // The button that acts as "&Ok" (tests press it).
   QAbstractButton* OkButton() const { return Ok_; }
 
@@ -33,7 +36,8 @@ class TDesignerFieldDialog : public QDialog {
   // Checks before closing with OK; false keeps the dialog open.
   virtual bool Validate() { return true; }
   virtual void Store() {}
-  void AddButtons(QLayout* into, bool help);
+  // helpContext 0: no "&Help" button.
+  void AddButtons(QLayout* into, int helpContext);
   TDialogFields Fields_;
   QAbstractButton* Ok_ = nullptr;
 };

@@ -196,10 +196,8 @@ void TAAForm_Mixer::BuildStrips() {
     if (track->TrackType == ttSynth && track->OutputCard) {
       s.CardId = track->OutputCard->CardId();
       s.CardButton->SetCaption("-- EQ --");
-      // The card's editor window comes with the rack window.
-      s.CardButton->setEnabled(false);
-      s.CardButton->setStatusTip("Card editor: not available yet");
-      s.CardButton->setToolTip(s.CardButton->statusTip());
+      s.CardButton->setToolTip("Card editor");
+      s.CardButton->OnClick = [this, i](TQuickButton*) { CardButtonClick(static_cast<size_t>(i)); };
     } else if (track->TrackType != ttSynth) {
       s.CardButton->setEnabled(false);
       s.CardButton->SetCaption("- N/A -");
@@ -210,6 +208,20 @@ void TAAForm_Mixer::BuildStrips() {
       w->show();
   }
   Updating_ = wasUpdating;
+}
+
+// Opens the editor of the strip's own track's card (not a card found by the
+// strip's position: card ids follow creation order, not track order).
+void TAAForm_Mixer::CardButtonClick(size_t index) {
+  TSequencerTrackList* tracks = Sequencer() ? Sequencer()->Tracks.get() : nullptr;
+  if (!tracks || index >= Strips_.size()) return;
+  for (int i = 0; i < tracks->Count(); ++i) {
+    TSequencerTrack* track = tracks->GetTrack(i);
+    if (track == Strips_[index].Track) {
+      track->ShowPlugin();
+      return;
+    }
+  }
 }
 
 void TAAForm_Mixer::resizeEvent(QResizeEvent* e) {

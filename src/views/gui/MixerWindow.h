@@ -66,6 +66,7 @@ class TAAForm_Mixer : public TSequencerForm {
  private:
   void BuildStrips();
   void FreeStrips();
+  void CardButtonClick(size_t index);
   void MasterChanged();
   void StripFaderChanged(TAudioFader* fader);
 

@@ -21,8 +21,10 @@
 #include "plugin/gui/PluginChooserDialog.h"
 #include "rack/MasterCard.h"
 #include "rack/Synth.h"
+#include "rack/gui/CPUUsageDlg.h"
 #include "rack/gui/CardParamWindow.h"
 #include "rack/gui/CardProperties.h"
+#include "rack/gui/PCKeyboardMapDlg.h"
 #include "rack/gui/RackView.h"
 #include "rack/gui/RackWindow.h"
 #include "views/gui/OscilloscopeWindow.h"
@@ -172,6 +174,32 @@ TEST_F(MainWindowRack, TheRackWindowAddsWiresAndOpensCardWindows) {
   EXPECT_FALSE(rack->isVisible());
   Trigger("View/Synth");
   EXPECT_TRUE(rack->isVisible());
+}
+
+TEST_F(MainWindowRack, TheRacksKeyMapButtonAndCpuItemOpenTheirWindows) {
+  Trigger("View/Synth");
+  TAForm_Synth* rack = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* r = qobject_cast<TAForm_Synth*>(w); r && r->isVisible()) rack = r;
+  ASSERT_NE(rack, nullptr);
+  auto* keyMap = rack->findChild<QToolButton*>("SpeedButton1");
+  ASSERT_NE(keyMap, nullptr);
+  ASSERT_TRUE(keyMap->isEnabled());
+  keyMap->click();
+  QApplication::processEvents();
+  auto* cpu = rack->findChild<QAction*>("miCPUMonitor");
+  ASSERT_NE(cpu, nullptr);
+  cpu->trigger();
+  QApplication::processEvents();
+  bool map = false, monitor = false;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (qobject_cast<TfrmPCKeyMap*>(w) && w->isVisible()) map = true;
+    if (qobject_cast<TAForm_CPUUsage*>(w) && w->isVisible()) monitor = true;
+  }
+  EXPECT_TRUE(map);
+  EXPECT_TRUE(monitor);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<TfrmPCKeyMap*>(w) || qobject_cast<TAForm_CPUUsage*>(w)) w->close();
 }
 
 TEST_F(MainWindowRack, TheTransportButtonOpensTheRack) {

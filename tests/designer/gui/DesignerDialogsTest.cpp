@@ -57,6 +57,24 @@ TEST(DesignInfoDialog, PluginIdsAreFourCharactersOrNew) {
   EXPECT_TRUE(Child<QLineEdit>(inner, "edtVSTid")->isHidden());
 }
 
+TEST(DesignInfoDialog, HelpShowsItsTopicOrIsDisabledWithoutAViewer) {
+  TSPList list;
+  auto saved = TDesignerFieldDialog::HelpHook();
+  TDesignerFieldDialog::HelpHook() = nullptr;
+  {
+    TAForm_SCDesignInfo dialog(DesignInfoFields(list));
+    EXPECT_FALSE(Child<QPushButton>(dialog, "btnHelp")->isEnabled());
+  }
+  int shown = 0;
+  TDesignerFieldDialog::HelpHook() = [&](int context) { shown = context; };
+  {
+    TAForm_SCDesignInfo dialog(DesignInfoFields(list));
+    Child<QPushButton>(dialog, "btnHelp")->click();
+    EXPECT_EQ(shown, 1074);
+  }
+  TDesignerFieldDialog::HelpHook() = saved;
+}
+
 TEST(PortDialog, BothBlankShowsTwoBoxesAndStaysOpen) {
   ScopedHeadlessUi ui;
   TSPIOPort port;

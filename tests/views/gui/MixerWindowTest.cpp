@@ -69,8 +69,10 @@ TEST_F(MixerWindowTest, StripsShowTheirTracksAndAFaderDrivesItsOwnTrack) {
   EXPECT_EQ(port->CardButton->Caption(), "- N/A -");
   EXPECT_FALSE(port->CardButton->isEnabled());
   EXPECT_EQ(synth->CardButton->Caption(), "-- EQ --");
-  EXPECT_FALSE(synth->CardButton->isEnabled());
-  EXPECT_TRUE(synth->CardButton->statusTip().endsWith(": not available yet"));
+  // The card button opens the editor of the strip's own card.
+  ASSERT_TRUE(synth->CardButton->isEnabled());
+  QTest::mouseClick(synth->CardButton, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(Card->EditorsShown, 1);
   EXPECT_EQ(synth->Fader->Position(), SynthTrack->TrackVolume);
   Card->Events.clear();
   synth->Fader->SetPosition(100);
