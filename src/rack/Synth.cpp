@@ -1,5 +1,4 @@
 #include "rack/Synth.h"
-#include "rack/OnScreenKeyboard.h"
 
 #include <algorithm>
 #include <cctype>
@@ -28,6 +27,7 @@
 #include "engine/AudioLock.h"
 #include "engine/EngineClient.h"
 #include "rack/MasterCard.h"
+#include "rack/OnScreenKeyboard.h"
 #include "rack/RackCardList.h"
 #include "rack/RackViewLink.h"
 #include "sampler/SamplerEngine.h"

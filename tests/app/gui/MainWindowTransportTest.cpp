@@ -95,11 +95,10 @@ TEST(MainWindowTransport, PlayStopPauseAndLoopDriveTheSequencerAndTheButtons) {
   EXPECT_EQ(s.Window->MainTimer()->interval(), 500);
   EXPECT_TRUE(s.Button("btnStop")->Flat());
   EXPECT_FALSE(s.Button("btnPlay")->Flat());
-  // The sampler window and the mixer are built; windows that come later: shown, disabled.
-  EXPECT_TRUE(s.Button("btnEditSampler")->isEnabled());
-  for (const char* name : {"btnEditSynth"}) {
+  // The sampler window, the mixer and the rack window are built.
+  for (const char* name : {"btnEditSampler", "btnEditSynth"}) {
     EXPECT_TRUE(s.Button(name)->isVisible()) << name;
-    EXPECT_FALSE(s.Button(name)->isEnabled()) << name;
+    EXPECT_TRUE(s.Button(name)->isEnabled()) << name;
   }
   // The sequencer button shows the song's sequencer window.
   ASSERT_TRUE(s.Button("btnViewSequencer")->isEnabled());
