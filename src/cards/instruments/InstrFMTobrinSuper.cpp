@@ -223,16 +223,11 @@ inline double ChainedPhase(double P, double m1, double m2, double m3, TWave&& W)
   }
 }
 
-// Wave 6 as Wave() gives it, without the table of kinds: a sine is within
-// the clamp already, and only a non-finite phase needs the guard. By
-// polynomial: within 1e-13 of the library sine over the phases the chains
-// reach (tested), at a fraction of its cost.
-inline double SineWave(double phase) {
-  const double w = dsp::SinCycles(phase * (dsp::kTwoPiSingle / dsp::kTwoPiDouble));
-  return std::isfinite(w) ? w : 0.0;
-}
-
-// SineWave of n phases, n even (the same bits), two at a time.
+// Wave 6 as Wave() gives it for n phases (n even), two at a time, without
+// the table of kinds: a sine is within the clamp already, and only a
+// non-finite phase needs the guard. By polynomial: within 1e-13 of the
+// library sine over the phases the chains reach (tested), at a fraction of
+// its cost.
 inline void SineWaves(const double* phase, double* out, int32_t n) {
   for (int32_t k = 0; k < n; ++k) out[k] = phase[k] * (dsp::kTwoPiSingle / dsp::kTwoPiDouble);
   dsp::SinCyclesPairs(out, out, n);
