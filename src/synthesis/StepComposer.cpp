@@ -27,7 +27,7 @@ struct TLaneRule {
 };
 // Miss kinds: 0 r x scale, 1 (2r - 1) x scale.
 
-struct TComposerSpec {
+struct TComposerLayout {
   int32_t Lanes;
   int32_t LenLane, PitchLane;
   int32_t OffCode, TieCode;
@@ -42,7 +42,7 @@ const TComposeLaneParam kMarpParams[kMarpLanes] = {{-64, 64, 0},   {-64, 64, 0},
 const TComposeLaneParam kSeq64Params[kSeq64Lanes] = {
     {-128, 128, 0}, {0, 1000, 4}, {0, 1000, 500}, {0, 1000, 500}, {-1502, 1502, 1000}};
 
-const TComposerSpec kMarpSpec = {
+const TComposerLayout kMarpLayout = {
     kMarpLanes, kMarpLenX, kMarpPitch, -100, 100, 64, {1, 2, 0, 3, 4, 5, 6},
     {{
         {1, true, -64, 64, 12, 0, 1, 10, 64},        // Level
@@ -55,7 +55,7 @@ const TComposerSpec kMarpSpec = {
     }},
     kMarpParams};
 
-const TComposerSpec kSeq64Spec = {
+const TComposerLayout kSeq64Layout = {
     kSeq64Lanes, kSeq64LenX, kSeq64Offset, 0, 1000, 128, {0, 1, 2, 3, 4, 0, 0},
     {{
         {0, true, -128, 128, 24, 1, 1, 128, 128},    // Offset
@@ -125,7 +125,7 @@ struct TRiffs {
 };
 
 template <class TSettings>
-void BuildRiffs(const TComposerSpec& spec, const TSettings& st, TSeqRandom& rnd, TRiffs& riffs) {
+void BuildRiffs(const TComposerLayout& layout, const TSettings& st, TSeqRandom& rnd, TRiffs& riffs) {
   const TComposeCommon& c = st.Common;
   auto r = [&] { return rnd.Next(); };
   for (TComposeRiff& f : riffs.Riff) {
@@ -133,7 +133,7 @@ void BuildRiffs(const TComposerSpec& spec, const TSettings& st, TSeqRandom& rnd,
     f.LengthChance = 2.0f;
   }
   riffs.Count = std::clamp(Round(c.MinRiffs + r() * (c.MaxRiffs - c.MinRiffs)), 1, 16);
-  const TStepComposeLane& len = st.Lanes[static_cast<size_t>(spec.LenLane)];
+  const TStepComposeLane& len = st.Lanes[static_cast<size_t>(layout.LenLane)];
   const int32_t centre = Round(len.Min + (len.Max - len.Min) * 0.5);
   const int32_t spread = Round((len.Max - len.Min) * 0.5);
   for (int32_t i = 0; i < riffs.Count; ++i) {
@@ -151,8 +151,8 @@ void BuildRiffs(const TComposerSpec& spec, const TSettings& st, TSeqRandom& rnd,
       default: break;
     }
     if (pattern) {
-      if (r() < 0.5) BeatRiffPattern(f, spec.LenLane, centre, spec.OffCode, spec.TieCode, rnd);
-      else RandomBeatRiffPattern(f, spec.LenLane, centre, spread, spec.OffCode, spec.TieCode, rnd);
+      if (r() < 0.5) BeatRiffPattern(f, layout.LenLane, centre, layout.OffCode, layout.TieCode, rnd);
+      else RandomBeatRiffPattern(f, layout.LenLane, centre, spread, layout.OffCode, layout.TieCode, rnd);
     } else {
       int32_t n = Round(c.MinRiffLen + r() * (c.MaxRiffLen - c.MinRiffLen));
       if (r() < 0.5 && n % 2 != 0) ++n;
@@ -169,12 +169,12 @@ void BuildRiffs(const TComposerSpec& spec, const TSettings& st, TSeqRandom& rnd,
       auto& step = f.Steps[static_cast<size_t>(k)];
       if (k > 0 && r() < c.RepeatPct / 100.0) {
         const auto& before = f.Steps[static_cast<size_t>(k - 1)];
-        if (before[static_cast<size_t>(spec.LenLane)] != spec.OffCode || r() < 0.5) {
+        if (before[static_cast<size_t>(layout.LenLane)] != layout.OffCode || r() < 0.5) {
           step = before;
           continue;
         }
       }
-      const size_t L = static_cast<size_t>(spec.LenLane);
+      const size_t L = static_cast<size_t>(layout.LenLane);
       if (r() < f.LengthChance) {
         int32_t v;
         if (prev[L] != kEmpty && r() < len.RepeatPct / 100.0) {
@@ -184,39 +184,39 @@ void BuildRiffs(const TComposerSpec& spec, const TSettings& st, TSeqRandom& rnd,
           int32_t chosen = kEmpty;
           if (coin) {
             const double x = r();
-            if (r() < 0.5) chosen = x < tieAt ? spec.TieCode : x < offAt ? spec.OffCode : kEmpty;
-            else chosen = x < offAt ? spec.OffCode : x < tieAt ? spec.TieCode : kEmpty;
+            if (r() < 0.5) chosen = x < tieAt ? layout.TieCode : x < offAt ? layout.OffCode : kEmpty;
+            else chosen = x < offAt ? layout.OffCode : x < tieAt ? layout.TieCode : kEmpty;
           } else if (r() < 0.5) {
-            if (r() < tieAt) chosen = spec.TieCode;
-            else if (r() < offAt) chosen = spec.OffCode;
+            if (r() < tieAt) chosen = layout.TieCode;
+            else if (r() < offAt) chosen = layout.OffCode;
           } else {
-            if (r() < offAt) chosen = spec.OffCode;
-            else if (r() < tieAt) chosen = spec.TieCode;
+            if (r() < offAt) chosen = layout.OffCode;
+            else if (r() < tieAt) chosen = layout.TieCode;
           }
           v = chosen != kEmpty ? chosen : Round(len.Min + r() * (len.Max - len.Min));
         }
         step[L] = v;
         prev[L] = v;
       }
-      const size_t P = static_cast<size_t>(spec.PitchLane);
+      const size_t P = static_cast<size_t>(layout.PitchLane);
       const TStepComposeLane& pl = st.Lanes[P];
       if (prev[P] != kEmpty && r() < pl.RepeatPct / 100.0) {
         step[P] = prev[P];
       } else if (IsChord(c.Chord)) {
         const double rv = r();
-        step[P] = ChordPitch(pl, spec.PitchLimit, c.Chord, r() <= c.ChordChance / 100.0, rv);
+        step[P] = ChordPitch(pl, layout.PitchLimit, c.Chord, r() <= c.ChordChance / 100.0, rv);
       } else {
-        step[P] = std::clamp(Round(std::clamp(pl.Min + r() * (pl.Max - pl.Min), -static_cast<double>(spec.PitchLimit),
-                                              static_cast<double>(spec.PitchLimit))),
-                             -spec.PitchLimit, spec.PitchLimit);
+        step[P] = std::clamp(Round(std::clamp(pl.Min + r() * (pl.Max - pl.Min), -static_cast<double>(layout.PitchLimit),
+                                              static_cast<double>(layout.PitchLimit))),
+                             -layout.PitchLimit, layout.PitchLimit);
       }
       prev[P] = step[P];
-      for (int32_t lane = 0; lane < spec.Lanes; ++lane) {
+      for (int32_t lane = 0; lane < layout.Lanes; ++lane) {
         const size_t l = static_cast<size_t>(lane);
-        if (lane == spec.LenLane || lane == spec.PitchLane) continue;
+        if (lane == layout.LenLane || lane == layout.PitchLane) continue;
         const TStepComposeLane& sl = st.Lanes[l];
         if (prev[l] != kEmpty && r() < sl.RepeatPct / 100.0) step[l] = prev[l];
-        else step[l] = LimitTo(spec.Rules[l], Round(LaneRandom(spec.Rules[l], sl, r())));
+        else step[l] = LimitTo(layout.Rules[l], Round(LaneRandom(layout.Rules[l], sl, r())));
         prev[l] = step[l];
       }
     }
@@ -230,28 +230,28 @@ int32_t MissValue(const TLaneRule& rule, bool stepMissed, double r) {
 }
 
 template <class TSettings>
-void LayRiffs(const TComposerSpec& spec, const TSettings& st, TSeqRandom& rnd, const TRiffs& riffs,
+void LayRiffs(const TComposerLayout& layout, const TSettings& st, TSeqRandom& rnd, const TRiffs& riffs,
               TComposeSteps& out) {
   const TComposeCommon& c = st.Common;
   auto r = [&] { return rnd.Next(); };
   const int32_t n = riffs.Count;
   auto write = [&](int32_t step, int32_t lane, int32_t v) {
-    const TComposeLaneParam& p = spec.Params[lane];
+    const TComposeLaneParam& p = layout.Params[lane];
     out.Value[static_cast<size_t>(step)][static_cast<size_t>(lane)] = std::clamp(v, p.Min, p.Max);
     out.Written[static_cast<size_t>(step)][static_cast<size_t>(lane)] = true;
   };
   auto miss = [&](int32_t step, int32_t lane, bool stepMissed) {
     switch (c.Misses) {
-      case kMissDefault: write(step, lane, spec.Params[lane].Default); break;
+      case kMissDefault: write(step, lane, layout.Params[lane].Default); break;
       case kMissZero: write(step, lane, 0); break;
-      case kMissRandom: write(step, lane, MissValue(spec.Rules[static_cast<size_t>(lane)], stepMissed, r())); break;
+      case kMissRandom: write(step, lane, MissValue(layout.Rules[static_cast<size_t>(lane)], stepMissed, r())); break;
       default: break;
     }
   };
   int32_t riff = c.RiffOrder == kRiffOrderRandom ? Round(r() * (n - 1)) : 0;
-  const int32_t passes = c.RiffApply == kRiffApplySeparate ? spec.Lanes : 1;
+  const int32_t passes = c.RiffApply == kRiffApplySeparate ? layout.Lanes : 1;
   for (int32_t pass = 0; pass < passes; ++pass) {
-    int32_t first = 0, last = spec.Lanes;  // positions in the pass order
+    int32_t first = 0, last = layout.Lanes;  // positions in the pass order
     if (passes > 1) {
       first = pass;
       last = pass + 1;
@@ -263,19 +263,19 @@ void LayRiffs(const TComposerSpec& spec, const TSettings& st, TSeqRandom& rnd, c
       const bool varies = r() < c.VaryChance / 100.0;
       if (r() < c.StepChance / 100.0) {
         for (int32_t o = first; o < last; ++o) {
-          const int32_t lane = spec.PassOrder[static_cast<size_t>(o)];
+          const int32_t lane = layout.PassOrder[static_cast<size_t>(o)];
           const TStepComposeLane& sl = st.Lanes[static_cast<size_t>(lane)];
           if (r() < sl.Chance / 100.0) {
             int32_t v = src[static_cast<size_t>(lane)];
             if (varies && r() < sl.VaryPct / 100.0)
-              v = Round(v + (2.0 * r() - 1.0) * sl.Vary / 100.0 * spec.Rules[static_cast<size_t>(lane)].VaryAmp);
+              v = Round(v + (2.0 * r() - 1.0) * sl.Vary / 100.0 * layout.Rules[static_cast<size_t>(lane)].VaryAmp);
             write(target, lane, v);
           } else {
             miss(target, lane, false);
           }
         }
       } else {
-        for (int32_t o = first; o < last; ++o) miss(target, spec.PassOrder[static_cast<size_t>(o)], true);
+        for (int32_t o = first; o < last; ++o) miss(target, layout.PassOrder[static_cast<size_t>(o)], true);
       }
       ++pos;
       if (pos >= f.Count || target == 63) {
@@ -522,8 +522,8 @@ TComposeSteps MarpCompose(const TMarpComposeSettings& settings, uint64_t seed) {
   TRiffs riffs;
   TComposeSteps out;
   out.Lanes = kMarpLanes;
-  BuildRiffs(kMarpSpec, settings, rnd, riffs);
-  LayRiffs(kMarpSpec, settings, rnd, riffs, out);
+  BuildRiffs(kMarpLayout, settings, rnd, riffs);
+  LayRiffs(kMarpLayout, settings, rnd, riffs, out);
   return out;
 }
 
@@ -532,22 +532,22 @@ TComposeSteps Seq64Compose(const TSeq64ComposeSettings& settings, uint64_t seed)
   TRiffs riffs;
   TComposeSteps out;
   out.Lanes = kSeq64Lanes;
-  BuildRiffs(kSeq64Spec, settings, rnd, riffs);
+  BuildRiffs(kSeq64Layout, settings, rnd, riffs);
   if (rnd.Next() < settings.NormTies / 100.0) {
     for (int32_t i = 0; i < riffs.Count; ++i) {
       TComposeRiff& f = riffs.Riff[static_cast<size_t>(i)];
       for (int32_t k = 0; k < f.Count;) {
-        if (f.Steps[static_cast<size_t>(k)][kSeq64LenX] != kSeq64Spec.TieCode) {
+        if (f.Steps[static_cast<size_t>(k)][kSeq64LenX] != kSeq64Layout.TieCode) {
           ++k;
           continue;
         }
         const int32_t offset = f.Steps[static_cast<size_t>(k)][kSeq64Offset];
-        while (k < f.Count && f.Steps[static_cast<size_t>(k)][kSeq64LenX] == kSeq64Spec.TieCode)
+        while (k < f.Count && f.Steps[static_cast<size_t>(k)][kSeq64LenX] == kSeq64Layout.TieCode)
           f.Steps[static_cast<size_t>(k++)][kSeq64Offset] = offset;
       }
     }
   }
-  LayRiffs(kSeq64Spec, settings, rnd, riffs, out);
+  LayRiffs(kSeq64Layout, settings, rnd, riffs, out);
   return out;
 }
 
