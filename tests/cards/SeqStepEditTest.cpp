@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
+#include <thread>
 
 #include "base/MenuModel.h"
 #include "base/NumberHelpers.h"
@@ -173,6 +176,70 @@ TEST_F(TEditTest, ComposeFromAPresetFileAndRefuseABadOne) {
   std::ofstream(bad) << "not a preset";
   EXPECT_FALSE(Card->ComposeFromPreset(TSynthCardSeq64Synth::kMarpTarget, bad, true));
   EXPECT_EQ(*Card->Compose.Marp, s);
+}
+
+// A render thread stands for the sound device: a block that finds the audio
+// lock taken renders silence, and the device's next block comes once the
+// lock is free again. Each compose (the undo snapshots and the writes, from
+// the menu, a preset file or the lane mask) is one locked pass: it costs the
+// playing card at most one silent block.
+TEST_F(TEditTest, AComposeDuringPlaybackCostsAtMostOneSilentBlock) {
+  TMarpComposeSettings marp = DefaultMarpComposePreset();
+  marp.Common.StepChance = 100;
+  const std::string preset = (Dir / "Play.marp").string();
+  ASSERT_TRUE(WriteMarpComposePreset(marp, preset));
+  Card->Set(TSeqTestCard::MarpParam(kMarpOn), 1);
+  {
+    TAudioLockGuard lock;
+    Card->Note(60, 100);
+    Card->Note(64, 100);
+  }
+  std::atomic<bool> stop{false};
+  std::atomic<long> rendered{0}, silent{0};
+  std::thread device([&] {
+    bool waiting = false;
+    while (!stop.load()) {
+      if (!TryEnterAudioLock()) {
+        if (!waiting) silent.fetch_add(1);
+        waiting = true;
+        std::this_thread::yield();
+        continue;
+      }
+      waiting = false;
+      Card->Process();
+      LeaveAudioLock();
+      rendered.fetch_add(1);
+    }
+  });
+  auto awaitBlocks = [&](long n) {
+    const long target = rendered.load() + n;
+    while (rendered.load() < target) std::this_thread::yield();
+  };
+  const std::function<void()> composes[] = {
+      [&] { Card->MarpCommand(1); },  // "Compose"
+      [&] { Card->Seq64Command(65536 * 2 + 1); },
+      [&] { Card->ComposeFromPreset(TSynthCardSeq64Synth::kMarpTarget, preset, true); },
+      [&] { Card->ComposeSeq64WithLanes(0, 0x5, true); },
+  };
+  long worst = 0;
+  for (int round = 0; round < 10; ++round)
+    for (const auto& compose : composes) {
+      Card->FixedComposeSeed = static_cast<uint64_t>(100 + round);
+      awaitBlocks(2);
+      const long before = silent.load();
+      compose();
+      awaitBlocks(2);
+      worst = std::max(worst, silent.load() - before);
+    }
+  stop = true;
+  device.join();
+  DeliverPostsToGui();
+  EXPECT_LE(worst, 1) << "a compose left more than one silent block";
+  EXPECT_GT(silent.load(), 0) << "no compose met the playing card: nothing was measured";
+  // Every compose is one undo step of its own target.
+  EXPECT_EQ(Card->UndoManagerOf(TSynthCardSeq64Synth::kMarpTarget)->Count(), 20);
+  EXPECT_EQ(Card->UndoManagerOf(0)->Count(), 10);
+  EXPECT_EQ(Card->UndoManagerOf(2)->Count(), 10);
 }
 
 TEST_F(TEditTest, PickRandomFileFindsFilesInSubfoldersOnlyAndSurvivesASymlinkLoop) {

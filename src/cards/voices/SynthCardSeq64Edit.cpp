@@ -48,11 +48,16 @@ int32_t TSynthCardSeq64Synth::TargetValueCount(int32_t target) const {
 }
 
 std::vector<int32_t> TSynthCardSeq64Synth::StepValues(int32_t target) {
-  const int32_t first = FirstStepParam(target), n = TargetValueCount(target);
-  std::vector<int32_t> values(static_cast<size_t>(n));
+  std::vector<int32_t> values(static_cast<size_t>(TargetValueCount(target)));
   TAudioLockGuard lock;
-  for (int32_t i = 0; i < n; ++i) values[static_cast<size_t>(i)] = GetParamInt(first + i);
+  ReadStepValues(target, values);
   return values;
+}
+
+void TSynthCardSeq64Synth::ReadStepValues(int32_t target, std::vector<int32_t>& values) {
+  const int32_t first = FirstStepParam(target);
+  const int32_t n = std::min<int32_t>(TargetValueCount(target), static_cast<int32_t>(values.size()));
+  for (int32_t i = 0; i < n; ++i) values[static_cast<size_t>(i)] = GetParamInt(first + i);
 }
 
 void TSynthCardSeq64Synth::WriteStepValues(int32_t target, const std::vector<double>& values, bool normalised) {
@@ -74,10 +79,17 @@ TUndoManager* TSynthCardSeq64Synth::UndoManagerOf(int32_t target) const {
 }
 
 TUndoRedo* TSynthCardSeq64Synth::BeginUndo(int32_t target, const std::string& name) {
+  TUndoRedo* step = NewUndoStep(target, name);
+  if (step)
+    for (int32_t x : StepValues(target)) step->UndoStream->Write(&x, sizeof x);
+  return step;
+}
+
+TUndoRedo* TSynthCardSeq64Synth::NewUndoStep(int32_t target, const std::string& name) {
   if (TargetValueCount(target) == 0) return nullptr;
   std::unique_ptr<TUndoManager>& m = target == kMarpTarget ? MarpUndo : Seq64Undo[static_cast<size_t>(target)];
   if (!m) m = std::make_unique<TUndoManager>();
-  TUndoRedo* step = NewMemUndoStep(m.get(), name, 0, [this, target](TUndoRedo& s, bool isUndo) {
+  return NewMemUndoStep(m.get(), name, 0, [this, target](TUndoRedo& s, bool isUndo) {
     TUndoStream* stream = isUndo ? s.UndoStream.get() : s.RedoStream.get();
     if (!stream) return;
     stream->SetPosition(0);
@@ -89,8 +101,6 @@ TUndoRedo* TSynthCardSeq64Synth::BeginUndo(int32_t target, const std::string& na
     }
     WriteStepValues(target, values, false);
   }, nullptr);
-  for (int32_t x : StepValues(target)) step->UndoStream->Write(&x, sizeof x);
-  return step;
 }
 
 void TSynthCardSeq64Synth::StoreUndoAfter(int32_t target, TUndoRedo* step) {
@@ -260,15 +270,23 @@ bool TSynthCardSeq64Synth::ClipboardFilled(bool marp) { return Clipboard(marp).F
 void TSynthCardSeq64Synth::ApplyComposed(int32_t target, const TComposeSteps& steps, const std::string& undoName) {
   const int32_t first = FirstStepParam(target), lanes = TargetLanes(target);
   if (first < 0 || steps.Lanes != lanes) return;
-  auto apply = [&] {
+  // The undo snapshots and the writes share one locked pass, so a compose
+  // while the song plays costs at most one block of silence.
+  TUndoRedo* step = undoName.empty() ? nullptr : NewUndoStep(target, undoName);
+  std::vector<int32_t> before(step ? static_cast<size_t>(TargetValueCount(target)) : 0), after(before.size());
+  {
     TAudioLockGuard lock;
+    ReadStepValues(target, before);
     for (int32_t k = 0; k < ss::kSteps64; ++k)
       for (int32_t l = 0; l < lanes; ++l)
         if (steps.Written[static_cast<size_t>(k)][static_cast<size_t>(l)])
           SetParamValue(first + k * lanes + l, steps.Value[static_cast<size_t>(k)][static_cast<size_t>(l)]);
-  };
-  if (undoName.empty()) apply();
-  else WithUndo(target, undoName, apply);
+    ReadStepValues(target, after);
+  }
+  if (!step) return;
+  for (int32_t x : before) step->UndoStream->Write(&x, sizeof x);
+  for (int32_t x : after) step->RedoStream->Write(&x, sizeof x);
+  UndoManagerOf(target)->AddStep(step);
 }
 
 uint64_t TSynthCardSeq64Synth::ComposeSeed() { return FixedComposeSeed ? FixedComposeSeed : TSeqRandom::ClockSeed(); }

@@ -37,6 +37,7 @@
 #include "base/MenuModel.h"
 #include "cards/voices/DSPStepSequencerVoice.h"
 #include "cards/voices/SynthCardArpSynth.h"
+#include "plugin/CardEditorLayout.h"
 
 class TDSPSequencer64;
 class TUndoManager;
@@ -176,6 +177,19 @@ class TSynthCardSeq64Synth : public TSynthCardArpSynth {
   void AddPresetItems(TMenuModel& parent, const std::string& folder, const std::string& extension, int32_t target,
                       bool compose);
   bool UndoStepAvailable(int32_t target, bool undo) const;
+
+  // ---- editor pages (layout data, GUI thread) ----
+  // The page group of the Marp and Seq pages, and the id of the area their switch buttons redraw.
+  static constexpr int32_t kStepPageGroup = 2833;
+  // Adds under the card's main page the "Marp" page (with its "Arp" and
+  // "Strum" sub-pages) and one "Seq" page per sequencer, their switch
+  // buttons "Marp" and "Seq64x1".."Seq64x4" in a row on the main page, the
+  // menu and "Preset" buttons, and places every parameter of those blocks
+  // on its page. A page is as large as its controls need; the main page and
+  // the editor grow to hold the pages. Nothing for a card without the blocks.
+  void AddStepSequencerPages(TEffectEditorLayout& layout, int32_t mainPage);
+  int32_t MarpPage = -1, ArpPage = -1, StrumPage = -1;  // panels of the last layout; -1 none
+  std::array<int32_t, stepseq::kMaxSeq64> Seq64Page{-1, -1, -1, -1};
   // One folder of a preset tree: its visible subfolders (not symlinked ones:
   // a link back up would never end) and its files whose extension is
   // exactly "." + extension, each sorted; false when it is no folder.
@@ -241,6 +255,10 @@ class TSynthCardSeq64Synth : public TSynthCardArpSynth {
   void ReleasePendingNotes(TDSPStepSequencerVoice& v, TRelease mode);
   void AddPendingNoteOff(TDSPStepSequencerVoice& v, const TDelayEvent& e);
   int32_t TargetValueCount(int32_t target) const;
+  // A new undo step of the target with no snapshot yet; null for a target not mapped.
+  TUndoRedo* NewUndoStep(int32_t target, const std::string& name);
+  // The target's step values into values (as many as both hold); the caller holds the audio lock.
+  void ReadStepValues(int32_t target, std::vector<int32_t>& values);
   int32_t TargetLanes(int32_t target) const;
 
   std::unique_ptr<TUndoManager> MarpUndo;
