@@ -11,6 +11,7 @@
 #include <functional>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "base/MenuModel.h"
 #include "base/NumberHelpers.h"
@@ -178,35 +179,47 @@ TEST_F(TEditTest, ComposeFromAPresetFileAndRefuseABadOne) {
   EXPECT_EQ(*Card->Compose.Marp, s);
 }
 
+// The test card with a hook on its next parameter change (under the lock).
+struct TProbedSeqCard : TSeqTestCard {
+  using TSeqTestCard::TSeqTestCard;
+  std::function<void()> OnNextChange;
+  void CtrlChanged(int32_t index) override {
+    TSeqTestCard::CtrlChanged(index);
+    if (OnNextChange) std::exchange(OnNextChange, nullptr)();
+  }
+};
+
 // A render thread stands for the sound device: a block that finds the audio
 // lock taken renders silence, and the device's next block comes once the
-// lock is free again. Each compose (the undo snapshots and the writes, from
-// the menu, a preset file or the lane mask) is one locked pass: it costs the
-// playing card at most one silent block.
-TEST_F(TEditTest, AComposeDuringPlaybackCostsAtMostOneSilentBlock) {
+// lock is free again. Each compose (from the menu, a preset file or the lane
+// mask, with its undo snapshots) is one locked pass: the device, made to
+// meet it while it writes, loses exactly one block to it.
+TEST_F(TEditTest, AComposeDuringPlaybackCostsOneSilentBlock) {
+  TProbedSeqCard card(&Rate.Context, 4, true, 2);
   TMarpComposeSettings marp = DefaultMarpComposePreset();
   marp.Common.StepChance = 100;
   const std::string preset = (Dir / "Play.marp").string();
   ASSERT_TRUE(WriteMarpComposePreset(marp, preset));
-  Card->Set(TSeqTestCard::MarpParam(kMarpOn), 1);
+  card.Set(TSeqTestCard::MarpParam(kMarpOn), 1);
   {
     TAudioLockGuard lock;
-    Card->Note(60, 100);
-    Card->Note(64, 100);
+    card.Note(60, 100);
+    card.Note(64, 100);
   }
   std::atomic<bool> stop{false};
-  std::atomic<long> rendered{0}, silent{0};
+  std::atomic<long> rendered{0}, silent{0}, refused{0};
   std::thread device([&] {
     bool waiting = false;
     while (!stop.load()) {
       if (!TryEnterAudioLock()) {
         if (!waiting) silent.fetch_add(1);
         waiting = true;
+        refused.fetch_add(1);
         std::this_thread::yield();
         continue;
       }
       waiting = false;
-      Card->Process();
+      card.Process();
       LeaveAudioLock();
       rendered.fetch_add(1);
     }
@@ -216,30 +229,38 @@ TEST_F(TEditTest, AComposeDuringPlaybackCostsAtMostOneSilentBlock) {
     while (rendered.load() < target) std::this_thread::yield();
   };
   const std::function<void()> composes[] = {
-      [&] { Card->MarpCommand(1); },  // "Compose"
-      [&] { Card->Seq64Command(65536 * 2 + 1); },
-      [&] { Card->ComposeFromPreset(TSynthCardSeq64Synth::kMarpTarget, preset, true); },
-      [&] { Card->ComposeSeq64WithLanes(0, 0x5, true); },
+      [&] { card.MarpCommand(1); },  // "Compose"
+      [&] { card.Seq64Command(65536 * 2 + 1); },
+      [&] { card.ComposeFromPreset(TSynthCardSeq64Synth::kMarpTarget, preset, true); },
+      [&] { card.ComposeSeq64WithLanes(0, 0x5, true); },
   };
-  long worst = 0;
-  for (int round = 0; round < 10; ++round)
-    for (const auto& compose : composes) {
-      Card->FixedComposeSeed = static_cast<uint64_t>(100 + round);
+  constexpr int kRounds = 10;
+  for (int round = 0; round < kRounds; ++round)
+    for (size_t c = 0; c < std::size(composes); ++c) {
+      card.FixedComposeSeed = static_cast<uint64_t>(100 + round);
       awaitBlocks(2);
       const long before = silent.load();
-      compose();
+      // Its first write waits until the device has asked for a block.
+      card.OnNextChange = [&] {
+        const long asked = refused.load();
+        while (refused.load() == asked) std::this_thread::yield();
+      };
+      composes[c]();
+      EXPECT_FALSE(static_cast<bool>(card.OnNextChange)) << "compose " << c << " wrote nothing";
+      card.OnNextChange = nullptr;
       awaitBlocks(2);
-      worst = std::max(worst, silent.load() - before);
+      EXPECT_EQ(silent.load() - before, 1) << "compose " << c << " of round " << round;
     }
   stop = true;
   device.join();
   DeliverPostsToGui();
-  EXPECT_LE(worst, 1) << "a compose left more than one silent block";
-  EXPECT_GT(silent.load(), 0) << "no compose met the playing card: nothing was measured";
   // Every compose is one undo step of its own target.
-  EXPECT_EQ(Card->UndoManagerOf(TSynthCardSeq64Synth::kMarpTarget)->Count(), 20);
-  EXPECT_EQ(Card->UndoManagerOf(0)->Count(), 10);
-  EXPECT_EQ(Card->UndoManagerOf(2)->Count(), 10);
+  for (const auto& [target, count] : {std::pair{TSynthCardSeq64Synth::kMarpTarget, 2 * kRounds},
+                                      std::pair{0, kRounds}, std::pair{2, kRounds}}) {
+    const TUndoManager* m = card.UndoManagerOf(target);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->Count(), std::min(count, m->Depth)) << target;
+  }
 }
 
 TEST_F(TEditTest, PickRandomFileFindsFilesInSubfoldersOnlyAndSurvivesASymlinkLoop) {
