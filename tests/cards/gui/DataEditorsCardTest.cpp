@@ -23,6 +23,7 @@
 #include "plugin/gui/CardEditorBuilder.h"
 #include "plugin/gui/DSPEditorPanel.h"
 #include "plugin/gui/InternalPluginWindow.h"
+#include "support/CardEditorWindows.h"
 #include "ui/SkinBuiltInThemes.h"
 #include "ui/gui/SPThemeGUIPad.h"
 
@@ -140,42 +141,14 @@ std::string Saved(TDataEditorsCard& card) {
   return std::string(s.Bytes().begin(), s.Bytes().end());
 }
 
-struct DataEditorsCardTest : ::testing::Test {
-  static void SetUpTestSuite() {
-    InitPostToGui();
-    InstallPanelRedrawHandOff();
-    InitSPThemeUnit();
-    InitSPThemeGUIUnit();
-  }
-  void SetUp() override {
-    InstallCardEditorHook();
-    DeliverPostsToGui();
-  }
-  void TearDown() override {
-    CloseAllCardWindows();
-    CardEditorHook() = {};
-    CapturedControl = nullptr;
-    DeliverPostsToGui();
-  }
+struct DataEditorsCardTest : TCardEditorWindowTest {
   // Opens the card's window with the editors on it; the body.
   TSPThemeGUIBody* Open(TDataEditorsCard& card) {
-    std::string problem;
-    EXPECT_TRUE(card.ShowEditor(problem)) << problem;
-    TAAForm_InternalPlugin* w = CardWindowOf(card);
-    if (!w || !w->EditorPanel()->Body()) return nullptr;
-    TSPThemeGUIBody* body = CardEditorTree(*w->EditorPanel()->Body());
+    TSPThemeGUIBody* body = OpenEditor(card);
     if (body) card.AddDataEditors(*body);
     return body;
   }
-  QImage Shot(TDataEditorsCard& card, const char* name) {
-    TAAForm_InternalPlugin* w = CardWindowOf(card);
-    if (TSPThemeGUIBody* body = CardEditorTree(*w->EditorPanel()->Body())) body->NeedsRebuild = true;
-    const QImage shot = w->EditorPanel()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QString dir = QString(ZARVO_TEST_OUTPUT) + "/data-editors";
-    QDir().mkpath(dir);
-    EXPECT_TRUE(shot.save(dir + "/" + name + ".png"));
-    return shot;
-  }
+  QImage Shot(TDataEditorsCard& card, const char* name) { return EditorShot(card, "data-editors", name); }
 };
 
 QColor At(const QImage& img, int x, int y) { return QColor(img.pixel(x, y)); }

@@ -5,7 +5,6 @@
 // the test output folder, checked by pixel probes).
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QImage>
 #include <functional>
 #include <memory>
@@ -16,12 +15,7 @@
 
 #include "cards/CardTestSupport.h"
 #include "cards/SeqTestCard.h"
-#include "engine/PanelRedrawHandOff.h"
-#include "plugin/gui/CardEditorBuilder.h"
-#include "plugin/gui/DSPEditorPanel.h"
-#include "plugin/gui/InternalPluginWindow.h"
-#include "ui/SkinBuiltInThemes.h"
-#include "ui/gui/SPThemeGUIControls.h"
+#include "support/CardEditorWindows.h"
 #include "ui/gui/SPThemeGUILabels.h"
 
 using namespace stepseq;
@@ -41,25 +35,10 @@ class TSeqEditorCard : public TSeqTestCard, public TEffectEditorSource {
     Main = layout.AddPanel("");
     layout.SetPanelRect(Main, 2, 36, EditorWidth - 4, EditorHeight - 38);
     AddStepSequencerPages(layout, Main);
-    Layout = layout;
     return layout;
   }
   int32_t Main = -1;
-  TEffectEditorLayout Layout;
 };
-
-// Every control of the tree that is a T (and has the caption, when given).
-template <class T>
-std::vector<T*> All(TSPThemeGUIControl* root, const char* caption = nullptr) {
-  std::vector<T*> out;
-  std::function<void(TSPThemeGUIControl*)> walk = [&](TSPThemeGUIControl* c) {
-    if (auto* t = dynamic_cast<T*>(c); t && (!caption || c->Caption == caption)) out.push_back(t);
-    if (auto* p = dynamic_cast<TSPThemeGUIPanel*>(c))
-      for (int i = 0; i < p->Children.Count(); ++i) walk(p->Children[i]);
-  };
-  walk(root);
-  return out;
-}
 
 // The shown controls with the panel each sits in.
 void WalkShown(TSPThemeGUIPanel& panel, const std::function<void(TSPThemeGUIControl&, TSPThemeGUIPanel&)>& f) {
@@ -70,39 +49,8 @@ void WalkShown(TSPThemeGUIPanel& panel, const std::function<void(TSPThemeGUICont
   }
 }
 
-struct SeqCardPagesTest : ::testing::Test {
-  static void SetUpTestSuite() {
-    InitCardTestServices();
-    InstallPanelRedrawHandOff();
-    InitSPThemeUnit();
-    InitSPThemeGUIUnit();
-  }
-  void SetUp() override {
-    InstallCardEditorHook();
-    DeliverPostsToGui();
-  }
-  void TearDown() override {
-    CloseAllCardWindows();
-    CardEditorHook() = {};
-    DeliverPostsToGui();
-  }
-  // Opens the card's editor window as the rack does; its body.
-  TSPThemeGUIBody* Open(TSeqEditorCard& card) {
-    std::string problem;
-    EXPECT_TRUE(card.ShowEditor(problem)) << problem;
-    TAAForm_InternalPlugin* w = CardWindowOf(card);
-    if (!w || !w->EditorPanel()->Body()) return nullptr;
-    return CardEditorTree(*w->EditorPanel()->Body());
-  }
-  QImage Shot(TSeqEditorCard& card, const QString& name) {
-    TAAForm_InternalPlugin* w = CardWindowOf(card);
-    if (TSPThemeGUIBody* body = CardEditorTree(*w->EditorPanel()->Body())) body->NeedsRebuild = true;
-    const QImage shot = w->EditorPanel()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QString dir = QString(ZARVO_TEST_OUTPUT) + "/seq-card-pages";
-    QDir().mkpath(dir);
-    EXPECT_TRUE(shot.save(dir + "/" + name + ".png"));
-    return shot;
-  }
+struct SeqCardPagesTest : TCardEditorWindowTest {
+  QImage Shot(TSeqEditorCard& card, const QString& name) { return EditorShot(card, "seq-card-pages", name); }
   // Every shown control lies inside the panel it sits in and has a style.
   static void ExpectAllInside(TSPThemeGUIBody& body) {
     const QRect bodyRect(0, 0, body.Width, body.Height);
@@ -122,7 +70,7 @@ struct SeqCardPagesTest : ::testing::Test {
 };
 
 TSPThemeGUIControl* ControlOf(TSPThemeGUIBody& body, int32_t param) {
-  for (TSPThemeGUIControl* c : All<TSPThemeGUIControl>(&body))
+  for (TSPThemeGUIControl* c : AllControls<TSPThemeGUIControl>(&body))
     if (c->ParamIndex == param && !dynamic_cast<TSPThemeGUIPanel*>(c)) return c;
   return nullptr;
 }
@@ -219,16 +167,16 @@ TEST_F(SeqCardPagesTest, TheDrawnPagesHoldTheirControlsAndSwitch) {
   for (int theme = 0; theme < kBuiltInThemeCount; ++theme) {
     SCOPED_TRACE("theme " + std::to_string(theme));
     card.ThemeIndex = static_cast<uint8_t>(theme + 2);
-    TSPThemeGUIBody* body = Open(card);
+    TSPThemeGUIBody* body = OpenEditor(card);
     ASSERT_NE(body, nullptr);
     const QImage marp = Shot(card, "marp-theme" + QString::number(theme));
     ExpectAllInside(*body);
 
-    auto panels = All<TSPThemeGUIPanel>(body, "Seq");
+    auto panels = AllControls<TSPThemeGUIPanel>(body, "Seq");
     ASSERT_EQ(panels.size(), 4u);
-    auto* marpPanel = All<TSPThemeGUIPanel>(body, "Marp").at(0);
+    auto* marpPanel = AllControls<TSPThemeGUIPanel>(body, "Marp").at(0);
     EXPECT_TRUE(marpPanel->IsActive());
-    EXPECT_TRUE(All<TSPThemeGUIPanel>(body, "Arp").at(0)->IsActive());
+    EXPECT_TRUE(AllControls<TSPThemeGUIPanel>(body, "Arp").at(0)->IsActive());
     for (auto* p : panels) EXPECT_FALSE(p->IsActive());
 
     // A lane box and the Strum box are drawn: their pixels differ from the page's own surface.
@@ -248,7 +196,7 @@ TEST_F(SeqCardPagesTest, TheDrawnPagesHoldTheirControlsAndSwitch) {
     EXPECT_TRUE(page.contains(lane->BoundsRect()));
 
     // "Seq64x3" shows the third sequencer's page in the same place.
-    auto switches = All<TSPThemeGUINotebookButton>(body, "Seq64x3");
+    auto switches = AllControls<TSPThemeGUINotebookButton>(body, "Seq64x3");
     ASSERT_EQ(switches.size(), 1u);
     switches[0]->Click(Qt::LeftButton, Qt::NoModifier);
     EXPECT_FALSE(marpPanel->IsActive());
@@ -273,16 +221,16 @@ TEST_F(SeqCardPagesTest, TheDrawnPagesHoldTheirControlsAndSwitch) {
 // from the third page's "Alter" changes the third sequencer only.
 TEST_F(SeqCardPagesTest, ASeqPagesMenuButtonsActOnTheirOwnSequencer) {
   TSeqEditorCard card(&Rate.Context, 4, true);
-  TSPThemeGUIBody* body = Open(card);
+  TSPThemeGUIBody* body = OpenEditor(card);
   ASSERT_NE(body, nullptr);
-  std::vector<TSPThemeGUIPopupButton*> cmds = All<TSPThemeGUIPopupButton>(body, "Cmd");
+  std::vector<TSPThemeGUIPopupButton*> cmds = AllControls<TSPThemeGUIPopupButton>(body, "Cmd");
   ASSERT_EQ(cmds.size(), 5u);  // the Marp's and one per Seq page
-  EXPECT_EQ(All<TSPThemeGUIPopupButton>(body, "Alter").size(), 4u);
-  EXPECT_EQ(All<TSPThemeGUIPopupButton>(body, "Compose").size(), 5u);
-  EXPECT_EQ(All<TSPThemeGUISubPresetsButton>(body, "Preset").size(), 5u);
-  auto panels = All<TSPThemeGUIPanel>(body, "Seq");
+  EXPECT_EQ(AllControls<TSPThemeGUIPopupButton>(body, "Alter").size(), 4u);
+  EXPECT_EQ(AllControls<TSPThemeGUIPopupButton>(body, "Compose").size(), 5u);
+  EXPECT_EQ(AllControls<TSPThemeGUISubPresetsButton>(body, "Preset").size(), 5u);
+  auto panels = AllControls<TSPThemeGUIPanel>(body, "Seq");
   TSPThemeGUIPopupButton* third = nullptr;
-  for (auto* c : All<TSPThemeGUIPopupButton>(body, "Alter"))
+  for (auto* c : AllControls<TSPThemeGUIPopupButton>(body, "Alter"))
     if (c->Parent == panels.at(2)) third = c;
   ASSERT_NE(third, nullptr);
   card.CurrentSeq64 = 0;
@@ -303,6 +251,6 @@ TEST_F(SeqCardPagesTest, ASeqPagesMenuButtonsActOnTheirOwnSequencer) {
     EXPECT_EQ(card.GetParamInt(TSeqTestCard::Seq64Param(s, kSeq64Settings + 5 * 3)), s == 2 ? 12 : 0) << s;
   // The Marp page's "Preset" stores group 39, the Seq pages' 42 on.
   std::set<int16_t> groups;
-  for (auto* p : All<TSPThemeGUISubPresetsButton>(body, "Preset")) groups.insert(p->Id);
+  for (auto* p : AllControls<TSPThemeGUISubPresetsButton>(body, "Preset")) groups.insert(p->Id);
   EXPECT_EQ(groups, (std::set<int16_t>{39, 42, 43, 44, 45}));
 }

@@ -12,6 +12,7 @@
 #include "plugin/DSPPluginX.h"
 #include "plugin/gui/CardEditorBuilder.h"
 #include "plugin/gui/DSPEditorPanel.h"
+#include "support/CardEditorWindows.h"
 #include "ui/SkinBuiltInThemes.h"
 #include "ui/gui/SPThemeGUIControls.h"
 #include "ui/gui/SPThemeGUILabels.h"
@@ -27,25 +28,6 @@ struct CardEditorChainPages : ::testing::Test {
   void TearDown() override { DeliverPostsToGui(); }
 };
 
-// Every control of the tree that is a T (and has the caption, when given).
-template <class T>
-std::vector<T*> All(TSPThemeGUIControl* root, const char* caption = nullptr) {
-  std::vector<T*> out;
-  std::function<void(TSPThemeGUIControl*)> walk = [&](TSPThemeGUIControl* c) {
-    if (auto* t = dynamic_cast<T*>(c); t && (!caption || c->Caption == caption)) out.push_back(t);
-    if (auto* p = dynamic_cast<TSPThemeGUIPanel*>(c))
-      for (int i = 0; i < p->Children.Count(); ++i) walk(p->Children[i]);
-  };
-  walk(root);
-  return out;
-}
-
-template <class T>
-T* One(TSPThemeGUIControl* root, const char* caption) {
-  std::vector<T*> found = All<T>(root, caption);
-  return found.size() == 1 ? found[0] : nullptr;
-}
-
 TEST_F(CardEditorChainPages, BothChainCardsDrawTheSamePagesAndTheirButtonsSwitchThem) {
   for (const char* unit : {"UniversalFX1", "InstrDrumTamdor1"}) {
     SCOPED_TRACE(unit);
@@ -60,11 +42,11 @@ TEST_F(CardEditorChainPages, BothChainCardsDrawTheSamePagesAndTheirButtonsSwitch
     body->Attached = true;
 
     // A "Preset" button on each of the eight pages, each on its own page.
-    std::vector<TSPThemeGUISubPresetsButton*> presets = All<TSPThemeGUISubPresetsButton>(body, "Preset");
+    std::vector<TSPThemeGUISubPresetsButton*> presets = AllControls<TSPThemeGUISubPresetsButton>(body, "Preset");
     ASSERT_EQ(presets.size(), 8u);
     for (size_t i = 0; i < presets.size(); ++i)
       for (size_t j = i + 1; j < presets.size(); ++j) EXPECT_NE(presets[i]->Parent, presets[j]->Parent);
-    EXPECT_NE(One<TSPThemeGUIPopupButton>(body, "Beat"), nullptr);
+    EXPECT_NE(OneControl<TSPThemeGUIPopupButton>(body, "Beat"), nullptr);
 
     // The row shows one page at a time, the reverb first; "FX Out" the
     // output page, whose "FX" and "FXMod" swap its two halves.
@@ -82,17 +64,17 @@ TEST_F(CardEditorChainPages, BothChainCardsDrawTheSamePagesAndTheirButtonsSwitch
     for (const TStep& s : kSteps) {
       SCOPED_TRACE(s.Button ? s.Button : "start");
       if (s.Button) {
-        auto* b = One<TSPThemeGUINotebookButton>(body, s.Button);
+        auto* b = OneControl<TSPThemeGUINotebookButton>(body, s.Button);
         ASSERT_NE(b, nullptr);
         b->Click(Qt::LeftButton, Qt::NoModifier);
       }
       for (const char* p : s.Shown) {
-        auto* panel = One<TSPThemeGUIPanel>(body, p);
+        auto* panel = OneControl<TSPThemeGUIPanel>(body, p);
         ASSERT_NE(panel, nullptr) << p;
         EXPECT_TRUE(panel->IsActive()) << p;
       }
       for (const char* p : s.Hidden) {
-        auto* panel = One<TSPThemeGUIPanel>(body, p);
+        auto* panel = OneControl<TSPThemeGUIPanel>(body, p);
         ASSERT_NE(panel, nullptr) << p;
         EXPECT_FALSE(panel->IsActive()) << p;
       }
@@ -118,13 +100,13 @@ TEST_F(CardEditorChainPages, ACardsOwnButtonRunsItsHandler) {
   std::unique_ptr<TCardEditorBody> editor = BuildCardEditor(card);
   ASSERT_NE(editor, nullptr);
   TSPThemeGUIBody* body = CardEditorTree(*editor);
-  std::vector<TSPThemeGUIButton*> hits = All<TSPThemeGUIButton>(body, "Hit");
+  std::vector<TSPThemeGUIButton*> hits = AllControls<TSPThemeGUIButton>(body, "Hit");
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0]->Id, 7);
-  EXPECT_EQ(hits[0]->Parent, One<TSPThemeGUIPanel>(body, "Drum"));
+  EXPECT_EQ(hits[0]->Parent, OneControl<TSPThemeGUIPanel>(body, "Drum"));
   hits[0]->Click(Qt::LeftButton, Qt::NoModifier);
   EXPECT_EQ(card.Clicks, std::vector<int32_t>{7});
-  EXPECT_TRUE(All<TSPThemeGUIControl>(body, "Env").empty());
+  EXPECT_TRUE(AllControls<TSPThemeGUIControl>(body, "Env").empty());
 }
 
 }  // namespace
