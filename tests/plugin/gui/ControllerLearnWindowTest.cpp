@@ -17,6 +17,7 @@
 #include "plugin/gui/DSPEditorPanel.h"
 #include "plugin/gui/InternalPluginWindow.h"
 #include "plugin/gui/MapControllerDialog.h"
+#include "support/CardEditorWindows.h"
 #include "ui/SkinBuiltInThemes.h"
 #include "ui/gui/SPThemeGUIControls.h"
 
@@ -47,25 +48,15 @@ void Send(QWidget& w, QEvent::Type type, QPoint at) {
   QApplication::sendEvent(&w, &e);
 }
 
-struct ControllerLearnWindowTest : ::testing::Test {
-  static void SetUpTestSuite() {
-    InitAudioLocks();
-    InitPostToGui();
-    InstallPanelRedrawHandOff();
-    InitSPThemeUnit();
-    InitSPThemeGUIUnit();
-  }
+struct ControllerLearnWindowTest : TCardEditorWindowTest {
   void SetUp() override {
-    InstallCardEditorHook();
+    TCardEditorWindowTest::SetUp();
     InstallControllerMapWindow();
   }
   void TearDown() override {
-    CloseAllCardWindows();
-    CardEditorHook() = {};
+    TCardEditorWindowTest::TearDown();
     TDSPBasePlugin::ControllerMapWindowShow = nullptr;
     TDSPBasePlugin::ControllerMapWindowClose = nullptr;
-    CapturedControl = nullptr;
-    DeliverPostsToGui();
   }
   ScopedHeadlessUi Ui;
 };
