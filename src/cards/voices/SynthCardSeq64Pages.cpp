@@ -28,6 +28,11 @@ constexpr int32_t kSwitchTop = 2, kSwitchStep = 60;
 // The pages on the main page: left as stored, their top below the switch
 // row (a stored top of 8 would put the row over the pages' first row).
 constexpr int32_t kPageLeft = 2, kPageTop = kSwitchTop + kButtonHeight + 2, kPageHeight = 400;
+// The sub-pages' stored lefts and sizes (a page grows to hold its boxes).
+// They stand below the Marp's lane grid, Strum first: at their stored tops
+// they would lie over the grid.
+constexpr int32_t kStrumLeft = 400, kStrumWidth = 40, kStrumHeight = 40;
+constexpr int32_t kArpLeft = 252, kArpWidth = 136, kArpHeight = 77;
 // The theme's panel styles of the Seq pages; the Marp page takes the next.
 constexpr int32_t kSeqPageStyle = 5;
 
@@ -218,22 +223,23 @@ void TSynthCardSeq64Synth::AddStepSequencerPages(TEffectEditorLayout& layout, in
   }
 
   // The bounds. Every page is at least as large as the stored layout makes
-  // it and as large as its controls need; the pages stand below the row of
-  // their switch buttons, the sub-pages below the Marp's lane grid.
+  // it (the main page's width less 10, 400 high) and as large as its
+  // controls need; the pages stand below the row of their switch buttons.
   const TEditorPanel main = layout.Panel(mainPage);
   int32_t width = std::max(main.Width - 10, seq.Right);
   int32_t height = std::max(kPageHeight, seq.Bottom);
   if (MarpPresent) {
-    const int32_t strumWidth = std::max(40, strum.Right), strumHeight = std::max(40, strum.Bottom);
-    const int32_t arpWidth = std::max(136, arp.Right), arpHeight = std::max(77, arp.Bottom);
+    const int32_t strumWidth = std::max(kStrumWidth, strum.Right);
+    const int32_t strumHeight = std::max(kStrumHeight, strum.Bottom);
+    const int32_t arpWidth = std::max(kArpWidth, arp.Right), arpHeight = std::max(kArpHeight, arp.Bottom);
     const int32_t strumTop = marp.Bottom, arpTop = strumTop + strumHeight + 2;
-    marp.Hold(400, strumTop, strumWidth, strumHeight);
-    marp.Hold(252, arpTop, arpWidth, arpHeight);
+    marp.Hold(kStrumLeft, strumTop, strumWidth, strumHeight);
+    marp.Hold(kArpLeft, arpTop, arpWidth, arpHeight);
     width = std::max(width, marp.Right);
     height = std::max(height, marp.Bottom);
     const int32_t left = main.Left + kPageLeft, top = main.Top + kPageTop;
-    layout.SetPanelRect(StrumPage, left + 400, top + strumTop, strumWidth, strumHeight);
-    layout.SetPanelRect(ArpPage, left + 252, top + arpTop, arpWidth, arpHeight);
+    layout.SetPanelRect(StrumPage, left + kStrumLeft, top + strumTop, strumWidth, strumHeight);
+    layout.SetPanelRect(ArpPage, left + kArpLeft, top + arpTop, arpWidth, arpHeight);
   }
   int32_t group = 0;
   for (const auto& [page, caption] : pages) {

@@ -115,19 +115,18 @@ TEST_F(SeqCardPagesTest, EveryMarpAndSeq64ParameterStandsOnItsPage) {
   EXPECT_EQ(area.Bottom, layout.Panel(card.Seq64Page[0]).Bottom() + 2);
 
   // Each Marp and Seq64 parameter on the page of its block, none twice at one place.
+  auto pageOf = [&card](int32_t k) {
+    if (k >= kMarpKinds) return card.Seq64Page[static_cast<size_t>((k - kMarpKinds) / kSeq64Kinds)];
+    if (k >= kMarpArp && k <= kMarpArpOffset) return card.ArpPage;
+    if (k >= kMarpStrumChord && k <= kMarpStrumMode) return card.StrumPage;
+    return k == kMarpCtrlPrec ? -1 : card.MarpPage;
+  };
   std::set<std::tuple<int32_t, int32_t, int32_t>> places;
   for (int32_t k = 0; k < kSeq64KindCount; ++k) {
     const int32_t p = card.KindParam(k);
     ASSERT_GE(p, 0);
     const TParamDescriptor& d = card.Descriptor(p);
-    const int32_t expected = k < kMarpKinds ? (k == kMarpArp || k == kMarpArpMode || k == kMarpArpChance ||
-                                                       k == kMarpArpOffset
-                                                   ? card.ArpPage
-                                               : k == kMarpStrumChord || k == kMarpStrumMode ||
-                                                       k == kMarpStrumSpacing || k == kMarpStrumDiatonic
-                                                   ? card.StrumPage
-                                                   : k == kMarpCtrlPrec ? -1 : card.MarpPage)
-                                            : card.Seq64Page[static_cast<size_t>((k - kMarpKinds) / kSeq64Kinds)];
+    const int32_t expected = pageOf(k);
     EXPECT_EQ(d.Page, expected) << "kind " << k;
     if (expected < 0) continue;
     EXPECT_TRUE(d.ControlKind == 23 || d.ControlKind == 25) << "kind " << k;
@@ -142,7 +141,7 @@ TEST_F(SeqCardPagesTest, EveryMarpAndSeq64ParameterStandsOnItsPage) {
   EXPECT_EQ(pitch16.Caption, "Pch");
   const TParamDescriptor& arpMode = card.Descriptor(card.KindParam(kMarpKinds + kSeq64Kinds * 2 + kS64ArpMode));
   EXPECT_EQ(std::make_tuple(arpMode.Left, arpMode.Top, arpMode.ControlKind), std::make_tuple(702, 17, 25));
-  const TParamDescriptor& amp63 = card.Descriptor(card.KindParam(kMarpKinds + kSeq64Kinds * 3 + kSeq64Settings + 5 * 63 + 4));
+  const TParamDescriptor& amp63 = card.Descriptor(TSeqTestCard::Seq64Param(3, kSeq64Settings + 5 * 63 + 4));
   EXPECT_EQ(std::make_tuple(amp63.Left, amp63.Top), std::make_tuple(26 + 47 * 15, 102 + 66 * 3 + 13 * 4));
 }
 
