@@ -197,6 +197,7 @@ TEST_F(SeqCardPagesTest, TheDrawnPagesHoldTheirControlsAndSwitch) {
     // "Seq64x3" shows the third sequencer's page in the same place.
     auto switches = AllControls<TSPThemeGUINotebookButton>(body, "Seq64x3");
     ASSERT_EQ(switches.size(), 1u);
+    EXPECT_EQ(switches[0]->AreaId, TSynthCardSeq64Synth::kStepPageGroup);
     switches[0]->Click(Qt::LeftButton, Qt::NoModifier);
     EXPECT_FALSE(marpPanel->IsActive());
     EXPECT_TRUE(panels[2]->IsActive());
