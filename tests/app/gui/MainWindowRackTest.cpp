@@ -32,6 +32,7 @@
 #include "rack/gui/CardProperties.h"
 #include "rack/gui/PCKeyboardMapDlg.h"
 #include "rack/gui/RackView.h"
+#include "rack/SynthTestSupport.h"
 #include "rack/gui/RackWindow.h"
 #include "support/DesignFiles.h"
 #include "support/FileFaults.h"
@@ -58,27 +59,21 @@ QTreeWidgetItem* FindItem(QTreeWidgetItem* root, const QString& text) {
   return nullptr;
 }
 
+// The chooser's answer: Insert on the card of that caption, then the chooser
+// closes (by itself when it closes on insert).
+void InsertInChooser(QWidget& w, const std::string& caption) {
+  auto* chooser = qobject_cast<TAForm_SelectVST*>(&w);
+  ASSERT_NE(chooser, nullptr);
+  QTreeWidgetItem* node = nullptr;
+  for (int i = 0; i < chooser->Tree()->topLevelItemCount() && !node; ++i)
+    node = FindItem(chooser->Tree()->topLevelItem(i), QString::fromStdString(caption));
+  ASSERT_NE(node, nullptr);
+  chooser->Tree()->setCurrentItem(node);
+  chooser->InsertSelected(true);
+  if (chooser->isVisible()) chooser->reject();
+}
+
 using MainWindowRack = TMainWindowTest;
-
-constexpr const char* kCommandCardId = "MAINWINDOWCOMMANDCARD.DLL";
-
-// A card with two commands of its own; it keeps the host messages it gets.
-class TCommandCard : public TDSPPLuginX {
- public:
-  TCommandCard() {
-    DisplayName = "Cmd";
-    Category = kCategoryEffect;
-    BuildPorts();
-    SetParameterCount(kBaseParamCount);
-    Initialize();
-    CardCommands = {{"First Command", 8001}, {"Second Command", 8002}};
-  }
-  int32_t HostMessage(int32_t message, void* object, double x, double y, double z) override {
-    Messages.push_back(message);
-    return TDSPPLuginX::HostMessage(message, object, x, y, z);
-  }
-  std::vector<int32_t> Messages;
-};
 
 // The visible rack window, after View > "Synth".
 TAForm_Synth* VisibleRack() {
@@ -122,17 +117,7 @@ TEST_F(MainWindowRack, TheRackWindowAddsWiresAndOpensCardWindows) {
   const int32_t first = synth->SlotAt(before).Id;
 
   TModalAnswers modals;
-  modals.Then([&](QWidget& w) {
-    auto* chooser = qobject_cast<TAForm_SelectVST*>(&w);
-    ASSERT_NE(chooser, nullptr);
-    QTreeWidgetItem* node = nullptr;
-    for (int i = 0; i < chooser->Tree()->topLevelItemCount() && !node; ++i)
-      node = FindItem(chooser->Tree()->topLevelItem(i), QString::fromStdString(effects[1]->Caption));
-    ASSERT_NE(node, nullptr);
-    chooser->Tree()->setCurrentItem(node);
-    chooser->InsertSelected(true);
-    chooser->reject();
-  });
+  modals.Then([&](QWidget& w) { InsertInChooser(w, effects[1]->Caption); });
   rack->SetNewCardPlace(20, 200);
   QAction* explorer = nullptr;
   for (QAction* a : rack->pmSynths->actions())
@@ -268,17 +253,7 @@ TEST_F(MainWindowRack, ReplaceCommandsHelpAndDesignItemsReachTheirWork) {
   const int32_t old = synth->SlotAt(synth->CardCount() - 1).Id;
   synth->ConnectCards(old, 0, synth->MasterSlot->Id, 0, 0, false);
   TModalAnswers modals;
-  modals.Then([&](QWidget& w) {
-    auto* chooser = qobject_cast<TAForm_SelectVST*>(&w);
-    ASSERT_NE(chooser, nullptr);
-    QTreeWidgetItem* node = nullptr;
-    for (int i = 0; i < chooser->Tree()->topLevelItemCount() && !node; ++i)
-      node = FindItem(chooser->Tree()->topLevelItem(i), QString::fromStdString(effects[1]->Caption));
-    ASSERT_NE(node, nullptr);
-    chooser->Tree()->setCurrentItem(node);
-    chooser->InsertSelected(true);  // closes the chooser with OK
-    if (chooser->isVisible()) chooser->reject();
-  });
+  modals.Then([&](QWidget& w) { InsertInChooser(w, effects[1]->Caption); });
   rack->PrepareCardMenu(old);
   QAction* replace = rack->findChild<QAction*>("miReplace");
   ASSERT_NE(replace, nullptr);
@@ -304,9 +279,9 @@ TEST_F(MainWindowRack, ReplaceCommandsHelpAndDesignItemsReachTheirWork) {
   ASSERT_NE(panel, nullptr);
   const QPoint inside(panel->Left + panel->Width / 2, panel->Top + panel->LineHeight + 4);
   QString seen;
-  EXPECT_TRUE(mainwindowtest::ChooseFromPopup(&view, inside, {"First Command"}, seen)) << seen.toStdString();
-  EXPECT_LT(seen.indexOf("Second Command"), seen.indexOf("First Command")) << seen.toStdString();
-  EXPECT_EQ(static_cast<TCommandCard*>(synth->CardObject(id))->Messages, std::vector<int32_t>{8001});
+  EXPECT_TRUE(mainwindowtest::ChooseFromPopup(&view, inside, {"A"}, seen)) << seen.toStdString();
+  EXPECT_TRUE(seen.contains("&Delete, B, A, ")) << seen.toStdString();
+  EXPECT_EQ(static_cast<TCommandCard*>(synth->CardObject(id))->Messages, std::vector<int32_t>{7001});
 
   // "Help ..." opens the card's help topic in the help window.
   rack->PrepareCardMenu(id);

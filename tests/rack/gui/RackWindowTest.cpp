@@ -65,26 +65,6 @@ class TMidiOnlyCard : public TDSPPLuginX {
   }
 };
 
-constexpr const char* kCommandCardId = "COMMANDCARD.DLL";
-
-// An effect with two commands of its own; it keeps the host messages it gets.
-class TCommandCard : public TDSPPLuginX {
- public:
-  TCommandCard() {
-    DisplayName = "Cmd";
-    Category = kCategoryEffect;
-    BuildPorts();
-    SetParameterCount(kBaseParamCount);
-    Initialize();
-    CardCommands = {{"A", 7001}, {"B", 7002}};
-  }
-  int32_t HostMessage(int32_t message, void* object, double x, double y, double z) override {
-    Messages.push_back(message);
-    return TDSPPLuginX::HostMessage(message, object, x, y, z);
-  }
-  std::vector<int32_t> Messages;
-};
-
 // Sets the window hooks for one test and puts the old ones back.
 class TScopedHooks {
  public:
