@@ -121,6 +121,13 @@ struct TSynthConfigIOS {
 using TSynthCardConnections = std::vector<TSynthConfigIOS>;
 using TDSPProcessList = std::vector<TDSPPLuginX*>;
 
+// A command a card offers in its rack menu: a click sends Id to the card as a
+// host message.
+struct TSynthCardCommand {
+  std::string Name;
+  int32_t Id = 0;
+};
+
 // The rack's notification method: (data, card, message, value, x, y, z).
 struct THostNotify {
   void (*Routine)(void* data, TDSPPLuginX* card, int32_t message, int32_t value, double x, double y, double z) =
@@ -344,6 +351,8 @@ class TDSPPLuginX : public TDSPBasePlugin {
   std::vector<TSubPresetGroup> SubPresetGroups;
   int32_t SubPresetGroupBase = 0;
   int32_t StayOnTop = 0;  // 0 default, 1 yes, 2 no; kept in the card block
+  // The card's own commands in list order (the rack menu shows them). GUI thread.
+  std::vector<TSynthCardCommand> CardCommands;
 
   // ---- fields ----
   TInputOutPutArray AudioInputs, AudioOutputs, MidiInputs, MidiOutputs;

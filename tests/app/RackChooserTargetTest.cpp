@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "cards/hosts/DesignHostCard.h"
 #include "rack/SynthTestSupport.h"
+#include "support/DesignFiles.h"
+#include "support/FileFaults.h"
 
 namespace {
 
@@ -28,6 +33,28 @@ TEST_F(RackChooserTargetTest, ChosenCardsGoIntoTheRackWithNewIdsAtTheirPlaces) {
   EXPECT_EQ(second.PanelLeft, 164);  // the failed card's place is skipped
   EXPECT_EQ(second.PanelTop, 114);
   EXPECT_EQ(Ui->Count(HeadlessUiServices::TCallKind::Error), 1u);  // the rack said why
+}
+
+// A design file from the chooser's "Custom" lists opens in a design card of its own.
+TEST_F(RackChooserTargetTest, ADesignFileGoesIntoADesignCard) {
+  filefaults::TScratchDir dir;
+  const std::string file = dir / "Pad.SCD";
+  WriteOutputOnlyDesign(file);
+  TRackChooserTarget target(*Rack, 1000, 800);
+  const int32_t before = Rack->CardCount();
+  ASSERT_TRUE(target.InsertCard(file, 30, 40));
+  ASSERT_EQ(Rack->CardCount(), before + 1);
+  auto* card = dynamic_cast<TPBPlugin*>(Rack->SlotAt(before).Card());
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->Master().FileName, file);
+  EXPECT_EQ(Rack->SlotAt(before).PanelLeft, 30);
+  EXPECT_EQ(Rack->SlotAt(before).PanelTop, 40);
+  // A file that is no design: reported, nothing left in the rack.
+  const std::string bad = dir / "Bad.scd";
+  std::ofstream(bad) << "no design";
+  EXPECT_FALSE(target.InsertCard(bad, 0, 0));
+  EXPECT_EQ(Rack->CardCount(), before + 1);
+  EXPECT_EQ(Ui->Count(HeadlessUiServices::TCallKind::Error), 1u);
 }
 
 }  // namespace

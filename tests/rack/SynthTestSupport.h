@@ -108,6 +108,27 @@ class TBrokenCard : public TDSPPLuginX {
   void Initialize() override { throw std::runtime_error("no wave table"); }
 };
 
+inline const char* const kCommandCardId = "COMMANDCARD.DLL";
+
+// An effect with two commands of its own ("A" 7001, "B" 7002); it keeps the
+// host messages it gets. Registered by the tests that use it.
+class TCommandCard : public TDSPPLuginX {
+ public:
+  TCommandCard() {
+    DisplayName = "Cmd";
+    Category = kCategoryEffect;
+    BuildPorts();
+    SetParameterCount(kBaseParamCount);
+    Initialize();
+    CardCommands = {{"A", 7001}, {"B", 7002}};
+  }
+  int32_t HostMessage(int32_t message, void* object, double x, double y, double z) override {
+    Messages.push_back(message);
+    return TDSPPLuginX::HostMessage(message, object, x, y, z);
+  }
+  std::vector<int32_t> Messages;
+};
+
 inline void RegisterTestCards() {
   RegisterRackCard(kTestInstrumentId, [](TDSPRateContext* c) -> std::unique_ptr<TDSPPLuginX> {
     return std::make_unique<TTestInstrument>(c);

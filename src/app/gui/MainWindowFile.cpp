@@ -19,12 +19,12 @@
 #include "app/gui/WaveEditorLink.h"
 #include "base/GlobalSettings.h"
 #include "base/UiServices.h"
-#include "cards/hosts/DesignHostCard.h"
 #include "dialogs/ProjectInfoModel.h"
 #include "dialogs/gui/ImportMidiFileDlg.h"
 #include "engine/EngineClient.h"
 #include "engine/SoundEngine.h"
 #include "rack/MidiImportToCards.h"
+#include "rack/RackCardCommands.h"
 #include "rack/Synth.h"
 #include "sequencer/Sequencer.h"
 
@@ -37,17 +37,7 @@ constexpr auto kSettleTime = std::chrono::milliseconds(250);
 // A design file plays in a new design card of the rack.
 bool OpenDesignInNewCard(TCustomDeltaProject& project, const std::string& fileName) {
   auto* synth = dynamic_cast<TSynth*>(project.Sequencer()->Synth);
-  if (!synth) return false;
-  const int32_t id = synth->NewCardId();
-  if (!synth->AddSynthCard(kDesignCardModuleId, -1000, -1000, id, false)) return false;
-  auto* card = dynamic_cast<TPBPlugin*>(synth->CardObject(id));
-  std::string error;
-  if (!card || !card->Master().OpenDesign(fileName, &error)) {
-    synth->DeleteCard(id);
-    Ui().ShowErrorMessage(error.empty() ? "Cannot open \"" + fileName + "\"" : error);
-    return false;
-  }
-  return true;
+  return synth && AddDesignCard(*synth, fileName, -1000, -1000, false);
 }
 
 // Runs a command on the current project's file commands; false without a project.

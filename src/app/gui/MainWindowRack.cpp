@@ -2,11 +2,14 @@
 
 #include <QPointer>
 #include <QScrollArea>
+#include <filesystem>
 #include <map>
 
+#include "app/HelpTopics.h"
 #include "app/MenuCommands.h"
 #include "app/RackChooserTarget.h"
 #include "app/gui/MainWindowInput.h"
+#include "base/Paths.h"
 #include "engine/AudioLock.h"
 #include "plugin/gui/PluginChooserDialog.h"
 #include "rack/RackViewLink.h"
@@ -54,6 +57,17 @@ std::vector<TChooserMenuItem> ChooserMenus(const TAForm_Synth& window) {
     TChooserMenuItem& vst = rootOf("VST");
     for (const std::string& f : window.VstFiles) vst.Children.push_back(TChooserMenuItem{f, true, true, true, 2, f, {}});
   }
+  // The designs of the "Custom" lists, each item carrying its file.
+  for (auto [family, kind] : {std::pair{"Synths", int32_t(pkScdInstr)}, std::pair{"Effects", int32_t(pkScdFx)}}) {
+    TChooserMenuItem list{family, true, true, false, 0, {}, {}};
+    for (const TDesignFolder& f : ListDesignFolders(kind)) {
+      TChooserMenuItem folder{std::filesystem::path(f.Folder).filename().string(), true, true, false, 0, {}, {}};
+      for (const std::string& caption : f.Captions)
+        folder.Children.push_back(TChooserMenuItem{caption, true, true, true, 2, f.Folder + "/" + caption + ".scd", {}});
+      list.Children.push_back(std::move(folder));
+    }
+    if (!list.Children.empty()) rootOf("Custom").Children.push_back(std::move(list));
+  }
   return roots;
 }
 
@@ -71,6 +85,25 @@ int32_t OutputSource(TSynth& synth, int32_t cardId, int32_t port) {
   for (size_t k = 0; k < outputs.size(); ++k)
     if (outputs[k].first == index && outputs[k].second == port) return static_cast<int32_t>(k);
   return -1;
+}
+
+// The chooser over the window's add menus, placing cards from (left, top);
+// true when it closed with OK.
+bool RunChooser(QWidget& w, int left, int top, bool closeOnInsert) {
+  TAForm_Synth* window = WindowOf(w);
+  if (!window) return false;
+  const std::vector<TChooserMenuItem> menus = ChooserMenus(*window);
+  TRackChooserTarget target(window->Synth(), window->ScrollArea()->viewport()->width(),
+                            window->ScrollArea()->viewport()->height());
+  TAForm_SelectVST dialog(window);
+  for (const TChooserMenuItem& m : menus) dialog.SourceMenus.push_back(&m);
+  dialog.ModuleIdOf = [](const std::string& caption) { return CatalogueModuleId(caption); };
+  dialog.Target = &target;
+  dialog.NextPosition.Left = left;
+  dialog.NextPosition.Top = top;
+  dialog.CloseOnInsert = closeOnInsert;
+  dialog.Prepare();
+  return dialog.exec() == QDialog::Accepted;
 }
 
 }  // namespace
@@ -108,21 +141,9 @@ TAForm_Synth* ShowProjectRack(QWidget& main, TSequencer* sequencer) {
 void InstallRackWindowHooks() {
   TRackWindowHooks& h = RackWindowHooks();
   if (h.PluginExplorer) return;
-  h.PluginExplorer = [](QWidget& w, int left, int top) {
-    TAForm_Synth* window = WindowOf(w);
-    if (!window) return;
-    const std::vector<TChooserMenuItem> menus = ChooserMenus(*window);
-    TRackChooserTarget target(window->Synth(), window->ScrollArea()->viewport()->width(),
-                              window->ScrollArea()->viewport()->height());
-    TAForm_SelectVST dialog(window);
-    for (const TChooserMenuItem& m : menus) dialog.SourceMenus.push_back(&m);
-    dialog.ModuleIdOf = [](const std::string& caption) { return CatalogueModuleId(caption); };
-    dialog.Target = &target;
-    dialog.NextPosition.Left = left;
-    dialog.NextPosition.Top = top;
-    dialog.Prepare();
-    dialog.exec();
-  };
+  h.PluginExplorer = [](QWidget& w, int left, int top) { RunChooser(w, left, top, false); };
+  h.ChooseOneCard = [](QWidget& w, int left, int top) { return RunChooser(w, left, top, true); };
+  h.ShowHelp = [](int32_t context) { ShowHelpContext(context); };
   h.ScopeCard = [](QWidget& w, int32_t cardId, int32_t port) {
     TAForm_Synth* window = WindowOf(w);
     if (!window) return false;

@@ -23,6 +23,7 @@
 #include "plugin/CardEditorLayout.h"
 #include "plugin/DSPPluginX.h"
 #include "rack/MasterCard.h"
+#include "rack/RackCardCommands.h"
 #include "rack/RackViewLink.h"
 #include "rack/Synth.h"
 #include "rack/gui/CardParamWindow.h"
@@ -41,11 +42,6 @@ std::string DropAmpersands(std::string s) {
 QString MenuText(const std::string& s) { return QString::fromStdString(s).replace("&", "&&"); }
 
 const char* const kNotHere = "This command needs a window that is not part of this program yet.";
-
-void DisableWithTip(QAction* a, const char* tip) {
-  a->setEnabled(false);
-  a->setStatusTip(tip);
-}
 
 }  // namespace
 
@@ -83,6 +79,23 @@ std::string CatalogueModuleId(const std::string& caption) {
   for (const TCatalogueEntry& e : RackCatalogue())
     if (e.Caption == plain) return e.ModuleId;
   return {};
+}
+
+std::vector<TDesignFolder> ListDesignFolders(int32_t pathKind) {
+  std::vector<TDesignFolder> out;
+  const TPaths* paths = GlobalPaths();
+  const std::vector<std::string>* folders = paths ? paths->GetList(pathKind) : nullptr;
+  if (!folders) return out;
+  for (const std::string& folder : *folders) {
+    TDesignFolder f{folder, {}};
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+      if (it->path().extension() == ".scd") f.Captions.push_back(it->path().stem().string());
+    if (f.Captions.empty()) continue;
+    std::sort(f.Captions.begin(), f.Captions.end());
+    out.push_back(std::move(f));
+  }
+  return out;
 }
 
 std::string FindDesignFile(const std::vector<std::string>& folders, const std::string& caption) {
@@ -295,22 +308,29 @@ void TAForm_Synth::BuildCardMenu() {
     if (RackWindowHooks().StreamCard) RackWindowHooks().StreamCard(*this, id, 0);
   });
   pmSynthCards->addSeparator();
-  // Replacing, inserting and cloning through the chooser are not built yet.
-  for (auto [name, caption, tip] : {std::tuple{"miReplace", "Replace", "Replace the plugin."},
-                                    std::tuple{"miInsertBefore", "Insert Before",
-                                               "Put a plugin before this one. It will take over all the current input connections."},
-                                    std::tuple{"miCloneFX", "Clone FX", "Put in a pluign with the same connections as this one"}}) {
-    QAction* a = CardItem(name, caption, [](int32_t) {});
-    DisableWithTip(a, tip);
-  }
+  CardItem("miReplace", "Replace", [this](int32_t id) { ReplaceCard(id); })->setStatusTip("Replace the plugin.");
+  CardItem("miInsertBefore", "Insert Before", [this](int32_t id) { InsertBeforeCard(id); })
+      ->setStatusTip("Put a plugin before this one. It will take over all the current input connections.");
+  CardItem("miCloneFX", "Clone FX", [this](int32_t id) { CloneCard(id); })
+      ->setStatusTip("Put in a pluign with the same connections as this one");
   pmSynthCards->addSeparator();
   CardItem("miAbout", "About", [this](int32_t id) { ShowAbout(id); });
-  QAction* help = CardItem("miSCHelp", "Help ...", [](int32_t) {});
-  DisableWithTip(help, "The card's help topic opens from the help window.");
+  // Its tag is the card's help topic, not the card id.
+  QAction* help = pmSynthCards->addAction("Help ...");
+  help->setObjectName("miSCHelp");
+  connect(help, &QAction::triggered, this, [this, help] {
+    if (Synth_.SlotById(MenuCardId_) && RackWindowHooks().ShowHelp) RackWindowHooks().ShowHelp(help->data().toInt());
+  });
 }
 
 void TAForm_Synth::PrepareCardMenu(int32_t id) {
   MenuCardId_ = id;
+  // The last card's own commands go first.
+  for (QAction* a : pmSynthCards->actions())
+    if (a->statusTip().startsWith("COMM")) {
+      pmSynthCards->removeAction(a);
+      a->deleteLater();
+    }
   TDSPPLuginX* c = Synth_.CardObject(id);
   if (!c) return;
   const bool master = c->GetCategory() == 0 || (Synth_.MasterSlot && Synth_.MasterSlot->Id == id);
@@ -329,7 +349,14 @@ void TAForm_Synth::PrepareCardMenu(int32_t id) {
       a->setEnabled(hooked);
       if (!hooked) a->setStatusTip(kNotHere);
     } else if (n == "miDeleteSynthCard") a->setEnabled(!master);
-    else if (n == "miCreateTrack") {
+    else if (n == "miSCHelp") {
+      a->setData(c->HelpContext);
+      a->setEnabled(bool(RackWindowHooks().ShowHelp));
+      a->setStatusTip(a->isEnabled() ? QString() : QString(kNotHere));
+    } else if (n == "miReplace" || n == "miInsertBefore" || n == "miCloneFX") {
+      a->setEnabled(bool(RackWindowHooks().ChooseOneCard));
+      if (!a->isEnabled()) a->setStatusTip(kNotHere);
+    } else if (n == "miCreateTrack") {
       a->setEnabled(bool(RackWindowHooks().CreateTrack));
       if (!RackWindowHooks().CreateTrack) a->setStatusTip(kNotHere);
     } else if (n == "miProgramChangeToPresets") {
@@ -349,6 +376,22 @@ void TAForm_Synth::PrepareCardMenu(int32_t id) {
       }
     }
   }
+  // Each command goes right after "&Delete", so they show in the reverse of the card's order.
+  for (const TSynthCardCommand& command : c->CardCommands) {
+    const QList<QAction*> items = pmSynthCards->actions();
+    qsizetype at = 0;
+    while (at < items.size() && items[at]->objectName() != "miDeleteSynthCard") ++at;
+    QAction* a = new QAction(MenuText(command.Name), pmSynthCards);
+    a->setStatusTip(QString::fromStdString("COMMAND : " + command.Name));
+    a->setData(command.Id);
+    const int32_t commandId = command.Id;
+    connect(a, &QAction::triggered, this, [this, commandId] { RunCardCommand(MenuCardId_, commandId); });
+    pmSynthCards->insertAction(at + 1 < items.size() ? items[at + 1] : nullptr, a);
+  }
+}
+
+void TAForm_Synth::RunCardCommand(int32_t id, int32_t commandId) {
+  if (TDSPPLuginX* c = Synth_.CardObject(id)) c->HostMessage(commandId, nullptr, 0, 0, 0);
 }
 
 void TAForm_Synth::CenterPan(int32_t id) {
@@ -440,6 +483,37 @@ void TAForm_Synth::DeleteCardCommand(int32_t id) {
   }
 }
 
+void TAForm_Synth::ReplaceCard(int32_t id) { ChooserCommand(int32_t(TChooserCommand::Replace), id); }
+void TAForm_Synth::InsertBeforeCard(int32_t id) { ChooserCommand(int32_t(TChooserCommand::InsertBefore), id); }
+void TAForm_Synth::CloneCard(int32_t id) { ChooserCommand(int32_t(TChooserCommand::CloneFx), id); }
+
+void TAForm_Synth::ChooserCommand(int32_t kind, int32_t id) {
+  const auto command = static_cast<TChooserCommand>(kind);
+  if (!RackWindowHooks().ChooseOneCard || !CanStartChooserCommand(Synth_, command, id)) return;
+  const TSynthCardSlot* slot = Synth_.SlotById(id);
+  Synth_.LastAddedSlot = nullptr;
+  bool chosen = false;
+  {
+    // A replacing card takes over the old card's tracks, so it is offered none of its own.
+    struct TKeepTracks {
+      TSynth& S;
+      bool Was;
+      ~TKeepTracks() { S.AutoCreateTracks = Was; }
+    } keep{Synth_, Synth_.AutoCreateTracks};
+    if (command == TChooserCommand::Replace) Synth_.AutoCreateTracks = false;
+    // The chooser makes the card through the rack, outside the audio lock.
+    chosen = RackWindowHooks().ChooseOneCard(*this, slot->PanelLeft + 8, slot->PanelTop + 8);
+  }
+  if (chosen && Synth_.LastAddedSlot) {
+    if (command == TChooserCommand::Replace && ParamWindow_ && ParamWindow_->Slot() == Synth_.SlotById(id))
+      ParamWindow_->ShowCard(nullptr);
+    ApplyChosenCard(Synth_, command, id);
+    if (ParamWindow_ && ParamWindow_->isVisible()) ParamWindow_->ShowCard(ParamWindow_->Slot());
+  }
+  RackRefresh();
+  MarkModified();
+}
+
 // ---- wire menu ------------------------------------------------------------------
 
 void TAForm_Synth::BuildWireMenu() {
@@ -493,6 +567,17 @@ bool TAForm_Synth::AddPluginFile(const std::string& fileName) {
   const bool added = Synth_.AddSynthCard(fileName, PlaceTop_, PlaceLeft_, Synth_.NewCardId(), true);
   RackRefresh();
   MarkModified();
+  return added;
+}
+
+bool TAForm_Synth::AddDesignItem(int32_t pathKind, const std::string& caption) {
+  const TPaths* paths = GlobalPaths();
+  const std::vector<std::string>* folders = paths ? paths->GetList(pathKind) : nullptr;
+  const std::string file = folders ? FindDesignFile(*folders, caption) : std::string();
+  if (file.empty()) return false;
+  const bool added = AddDesignCard(Synth_, file, PlaceTop_, PlaceLeft_, true);
+  RackRefresh();
+  if (added) MarkModified();
   return added;
 }
 
@@ -612,7 +697,7 @@ void TAForm_Synth::UpdateMenus() {
   }
   VstMenu_->menuAction()->setVisible(!VstFiles.empty());
   NoVstMenu_->menuAction()->setVisible(VstFiles.empty());
-  // Design files list under their folders; the rack opens them once the builder card is here.
+  // Design files list under their folders; a click opens one in a new design card.
   const TPaths* paths = GlobalPaths();
   for (auto [menu, kind, tip, none] :
        {std::tuple{CustomSynths_, int(pkScdInstr), "Load a plugin builder instrument",
@@ -620,22 +705,16 @@ void TAForm_Synth::UpdateMenus() {
         std::tuple{CustomEffects_, int(pkScdFx), "Load a Vevave Vivezed Effect",
                    "No paths defined for Vevave Vivezed Effects . Define paths in Application Options."}}) {
     menu->clear();
+    const int32_t pathKind = kind;
     const std::vector<std::string>* folders = paths ? paths->GetList(kind) : nullptr;
     menu->menuAction()->setStatusTip(folders && !folders->empty() ? tip : none);
-    if (!folders) continue;
-    for (const std::string& folder : *folders) {
-      std::vector<std::string> files;
-      std::error_code ec;
-      for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (it->path().extension() == ".scd") files.push_back(it->path().filename().string());
-      if (files.empty()) continue;
-      std::sort(files.begin(), files.end());
-      QMenu* sub = menu->addMenu(MenuText(std::filesystem::path(folder).filename().string()));
-      sub->menuAction()->setStatusTip(QString::fromStdString(folder));
-      for (const std::string& f : files) {
-        QAction* a = sub->addAction(MenuText(f.substr(0, f.size() - 4)));
-        a->setStatusTip(QString::fromStdString(folder + "/" + f));
-        DisableWithTip(a, "Designs open in the rack once the builder card is part of this program.");
+    for (const TDesignFolder& f : ListDesignFolders(pathKind)) {
+      QMenu* sub = menu->addMenu(MenuText(std::filesystem::path(f.Folder).filename().string()));
+      sub->menuAction()->setStatusTip(QString::fromStdString(f.Folder));
+      for (const std::string& caption : f.Captions) {
+        QAction* a = sub->addAction(MenuText(caption));
+        a->setStatusTip(QString::fromStdString(f.Folder + "/" + caption + ".scd"));
+        connect(a, &QAction::triggered, this, [this, pathKind, caption] { AddDesignItem(pathKind, caption); });
       }
     }
   }

@@ -37,6 +37,11 @@ struct TRackWindowHooks {
   std::function<void(QWidget& window)> ShowCpuMonitor;
   // "Create Track": a track for the card, with its track dialog.
   std::function<void(QWidget& window, int32_t cardId)> CreateTrack;
+  // The chooser over the window's add menus for one card at (left, top), closing
+  // once it is inserted; true when it closed with OK.
+  std::function<bool(QWidget& window, int left, int top)> ChooseOneCard;
+  // "Help ...": the help topic of a context number.
+  std::function<void(int32_t context)> ShowHelp;
 };
 TRackWindowHooks& RackWindowHooks();
 
@@ -50,6 +55,13 @@ struct TCatalogueEntry {
 const std::vector<TCatalogueEntry>& RackCatalogue();
 // The module of a catalogue caption ("&" dropped); empty when none.
 std::string CatalogueModuleId(const std::string& caption);
+// The designs of a "Custom" list (a path kind): each folder that holds any,
+// in list order, with its file names without ".scd", sorted.
+struct TDesignFolder {
+  std::string Folder;
+  std::vector<std::string> Captions;
+};
+std::vector<TDesignFolder> ListDesignFolders(int32_t pathKind);
 // The design file a "Custom" item names: folder + "/" + caption + ".scd" in
 // the first folder of the list that holds it; empty when none does.
 std::string FindDesignFile(const std::vector<std::string>& folders, const std::string& caption);
@@ -86,6 +98,14 @@ class TAForm_Synth : public QWidget {
   void ShowProperties(int32_t id);
   void ShowAbout(int32_t id);
   void ShowControllers(int32_t id);
+  // "Replace", "Insert Before", "Clone FX" (kinds 2, 1, 0): a card from the chooser takes the card's place.
+  void ReplaceCard(int32_t id);
+  void InsertBeforeCard(int32_t id);
+  void CloneCard(int32_t id);
+  // A "Custom" design item: the design of that caption from the first folder of the list holding it.
+  bool AddDesignItem(int32_t pathKind, const std::string& caption);
+  // One of the card's own commands: its id as a host message.
+  void RunCardCommand(int32_t id, int32_t commandId);
   bool DeleteConnectionAt(QPoint viewPoint);
   // Prepares the card menu for a card (visibility, ticks, master-only items).
   void PrepareCardMenu(int32_t id);
@@ -129,6 +149,7 @@ class TAForm_Synth : public QWidget {
   void MarkModified();
   void RackRefresh();
   bool Inform(const std::string& text);
+  void ChooserCommand(int32_t kind, int32_t id);
 
   TSynth& Synth_;
   TRackView* View_ = nullptr;

@@ -32,6 +32,7 @@
 #include "base/GlobalSettings.h"
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
+#include "rack/OnScreenKeyboard.h"
 #include "rack/Synth.h"
 #include "sampler/BankList.h"
 #include "sampler/SamplerEngine.h"
@@ -1188,16 +1189,21 @@ void TSamplerWindow::AuditionSelection() {
   TSamplerEngine* e = Engine();
   TSamplerBank* b = Model_.CurrentBank();
   if (!e || !b) return;
-  if (Pages_->currentIndex() == 1)
+  // The on-screen keyboard follows what the window shows (when its "Auto" is on).
+  if (Pages_->currentIndex() == 1) {
+    SetKeyboardAutoDestination(kKeyboardToSampler);
     e->Audition(1, b->BankNumber, false, Model_.Sel.Sample);
-  else if (Model_.HasZoneOwner())
+  } else if (Model_.HasZoneOwner()) {
+    SetKeyboardAutoDestination(Model_.IsPresetLevel() ? 3 : 2);
     e->Audition(2, b->BankNumber, Model_.IsPresetLevel(), Model_.Sel.Owner);
+  }
 }
 
 void TSamplerWindow::PlaySample() {
   TSamplerEngine* e = Engine();
   TSamplerBank* b = Model_.CurrentBank();
   if (!e || !b || !Model_.HasSample()) return;
+  SetKeyboardAutoDestination(kKeyboardToSampler);
   e->Audition(1, b->BankNumber, false, Model_.Sel.Sample);
   e->AuditionNote(static_cast<int16_t>(std::clamp(Key_->value(), 0, 127)), 100);
 }

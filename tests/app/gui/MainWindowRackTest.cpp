@@ -1,7 +1,9 @@
 // The rack window reached from the real main window: View > Synth opens it,
 // the catalogue adds a card, "Plugin Explorer" adds another, a drag on the
 // view wires a card to the master, and the card menu's "Panel", "Parameters",
-// "Properties", "About" and "Controllers" open their windows.
+// "Properties", "About" and "Controllers" open their windows; "Replace" goes
+// through the chooser, a card's own command and "Help ..." reach their work,
+// and a "Custom" design item opens the design in a new card.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -13,7 +15,11 @@
 #include <QTreeWidget>
 #include <deque>
 
+#include "app/HelpTopics.h"
+#include "app/gui/HelpWindow.h"
 #include "app/gui/MainWindowTestSupport.h"
+#include "base/Paths.h"
+#include "cards/hosts/DesignHostCard.h"
 #include "cards/registry/CardRegistry.h"
 #include "plugin/CardEditorLayout.h"
 #include "plugin/gui/ControllerMapDialog.h"
@@ -26,9 +32,14 @@
 #include "rack/gui/CardProperties.h"
 #include "rack/gui/PCKeyboardMapDlg.h"
 #include "rack/gui/RackView.h"
+#include "rack/SynthTestSupport.h"
 #include "rack/gui/RackWindow.h"
+#include "support/DesignFiles.h"
+#include "support/FileFaults.h"
 #include "views/gui/OscilloscopeWindow.h"
 #include <QToolButton>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -48,7 +59,28 @@ QTreeWidgetItem* FindItem(QTreeWidgetItem* root, const QString& text) {
   return nullptr;
 }
 
+// The chooser's answer: Insert on the card of that caption, then the chooser
+// closes (by itself when it closes on insert).
+void InsertInChooser(QWidget& w, const std::string& caption) {
+  auto* chooser = qobject_cast<TAForm_SelectVST*>(&w);
+  ASSERT_NE(chooser, nullptr);
+  QTreeWidgetItem* node = nullptr;
+  for (int i = 0; i < chooser->Tree()->topLevelItemCount() && !node; ++i)
+    node = FindItem(chooser->Tree()->topLevelItem(i), QString::fromStdString(caption));
+  ASSERT_NE(node, nullptr);
+  chooser->Tree()->setCurrentItem(node);
+  chooser->InsertSelected(true);
+  if (chooser->isVisible()) chooser->reject();
+}
+
 using MainWindowRack = TMainWindowTest;
+
+// The visible rack window, after View > "Synth".
+TAForm_Synth* VisibleRack() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* r = qobject_cast<TAForm_Synth*>(w); r && r->isVisible()) return r;
+  return nullptr;
+}
 
 TEST_F(MainWindowRack, TheRackWindowAddsWiresAndOpensCardWindows) {
   auto* synth = dynamic_cast<TSynth*>(Seq->Synth);
@@ -85,17 +117,7 @@ TEST_F(MainWindowRack, TheRackWindowAddsWiresAndOpensCardWindows) {
   const int32_t first = synth->SlotAt(before).Id;
 
   TModalAnswers modals;
-  modals.Then([&](QWidget& w) {
-    auto* chooser = qobject_cast<TAForm_SelectVST*>(&w);
-    ASSERT_NE(chooser, nullptr);
-    QTreeWidgetItem* node = nullptr;
-    for (int i = 0; i < chooser->Tree()->topLevelItemCount() && !node; ++i)
-      node = FindItem(chooser->Tree()->topLevelItem(i), QString::fromStdString(effects[1]->Caption));
-    ASSERT_NE(node, nullptr);
-    chooser->Tree()->setCurrentItem(node);
-    chooser->InsertSelected(true);
-    chooser->reject();
-  });
+  modals.Then([&](QWidget& w) { InsertInChooser(w, effects[1]->Caption); });
   rack->SetNewCardPlace(20, 200);
   QAction* explorer = nullptr;
   for (QAction* a : rack->pmSynths->actions())
@@ -212,6 +234,95 @@ TEST_F(MainWindowRack, TheTransportButtonOpensTheRack) {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (qobject_cast<TAForm_Synth*>(w) && w->isVisible()) shown = true;
   EXPECT_TRUE(shown);
+}
+
+TEST_F(MainWindowRack, ReplaceCommandsHelpAndDesignItemsReachTheirWork) {
+  auto* synth = dynamic_cast<TSynth*>(Seq->Synth);
+  ASSERT_NE(synth, nullptr);
+  Trigger("View/Synth");
+  TAForm_Synth* rack = VisibleRack();
+  ASSERT_NE(rack, nullptr);
+  synth->AutoCreateTracks = false;
+  std::vector<const TCatalogueEntry*> effects;
+  for (const TCatalogueEntry& e : RackCatalogue())
+    if (e.Family == "Effects") effects.push_back(&e);
+  ASSERT_GE(effects.size(), 2u);
+
+  // "Replace": the chooser's card takes the old card's wires; the old card goes.
+  ASSERT_TRUE(rack->AddCatalogueCard(effects[0]->Caption));
+  const int32_t old = synth->SlotAt(synth->CardCount() - 1).Id;
+  synth->ConnectCards(old, 0, synth->MasterSlot->Id, 0, 0, false);
+  TModalAnswers modals;
+  modals.Then([&](QWidget& w) { InsertInChooser(w, effects[1]->Caption); });
+  rack->PrepareCardMenu(old);
+  QAction* replace = rack->findChild<QAction*>("miReplace");
+  ASSERT_NE(replace, nullptr);
+  ASSERT_TRUE(replace->isEnabled());
+  replace->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(modals.Seen.contains("TAForm_SelectVST"));
+  EXPECT_EQ(synth->SlotById(old), nullptr);
+  const TSynthCardSlot& fresh = synth->SlotAt(synth->CardCount() - 1);
+  EXPECT_EQ(fresh.ModuleName, effects[1]->ModuleId);
+  EXPECT_TRUE(fresh.Card()->HasOutputWire(0, 0, false, synth->MasterCard->RackId));
+
+  // A card's own command, picked from the panel's pop-up menu, reaches the card.
+  RegisterRackCard(kCommandCardId, [](TDSPRateContext*) -> std::unique_ptr<TDSPPLuginX> {
+    return std::make_unique<TCommandCard>();
+  });
+  const int32_t id = synth->NewCardId();
+  ASSERT_TRUE(synth->AddSynthCard(kCommandCardId, 150, 150, id, false));
+  static_cast<TCommandCard*>(synth->CardObject(id))->Messages.clear();
+  TRackView& view = *rack->View();
+  view.Refresh();
+  const TSynthCardPanel* panel = view.PanelOfCard(id);
+  ASSERT_NE(panel, nullptr);
+  const QPoint inside(panel->Left + panel->Width / 2, panel->Top + panel->LineHeight + 4);
+  QString seen;
+  EXPECT_TRUE(mainwindowtest::ChooseFromPopup(&view, inside, {"A"}, seen)) << seen.toStdString();
+  EXPECT_TRUE(seen.contains("&Delete, B, A, ")) << seen.toStdString();
+  EXPECT_EQ(static_cast<TCommandCard*>(synth->CardObject(id))->Messages, std::vector<int32_t>{7001});
+
+  // "Help ..." opens the card's help topic in the help window.
+  rack->PrepareCardMenu(id);
+  QAction* help = rack->findChild<QAction*>("miSCHelp");
+  ASSERT_NE(help, nullptr);
+  ASSERT_TRUE(help->isEnabled());
+  help->trigger();
+  QApplication::processEvents();
+  ASSERT_NE(HelpWindow(), nullptr);
+  EXPECT_FALSE(HelpWindow()->PageFile().isEmpty());
+  HelpWindow()->close();
+  synth->DeleteCard(id);
+  UnregisterRackCard(kCommandCardId);
+
+  // A "Custom" design item opens its design in a new design card.
+  filefaults::TScratchDir dir;
+  const std::string folder = dir / "Pads";
+  std::filesystem::create_directories(folder);
+  WriteOutputOnlyDesign(folder + "/Warm.scd");
+  ASSERT_NE(GlobalPaths(), nullptr);
+  std::vector<std::string>& folders = *GlobalPaths()->GetList(pkScdInstr);
+  const std::vector<std::string> saved = folders;
+  folders = {folder};
+  emit rack->pmSynths->aboutToShow();
+  QAction* warm = nullptr;
+  std::function<void(QMenu*)> find = [&](QMenu* m) {
+    for (QAction* a : m->actions()) {
+      if (a->text() == "Warm") warm = a;
+      if (a->menu()) find(a->menu());
+    }
+  };
+  find(rack->pmSynths);
+  ASSERT_NE(warm, nullptr);
+  ASSERT_TRUE(warm->isEnabled());
+  const int cards = synth->CardCount();
+  warm->trigger();
+  folders = saved;
+  ASSERT_EQ(synth->CardCount(), cards + 1);
+  auto* design = dynamic_cast<TPBPlugin*>(synth->SlotAt(cards).Card());
+  ASSERT_NE(design, nullptr);
+  EXPECT_EQ(design->Master().FileName, folder + "/Warm.scd");
 }
 
 }  // namespace

@@ -14,7 +14,9 @@
 #include "cards/SamplerCardTestSupport.h"
 #include "cards/instruments/Mireval.h"
 #include "engine/AudioLock.h"
+#include "rack/OnScreenKeyboard.h"
 #include "rack/Synth.h"
+#include "rack/gui/PCKeyboardWindow.h"
 #include "song/EventRecord.h"
 #include "song/xsStreamUtils.h"
 #include "app/DeltaApplication.h"
@@ -31,6 +33,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QLabel>
+#include <QTest>
 
 namespace {
 
@@ -123,4 +127,38 @@ TEST_F(MainWindowSampler, MidiInToTheActiveSamplerWindowPlaysTheRacksSamplerCard
   delete w.data();  // the engine no longer reaches a window
   EXPECT_FALSE(engine->EditorMidi);
   engine->NotifyEditor(midi::kNoteOn, 60, 100);
+}
+
+TEST_F(MainWindowSampler, TheVirtualKeyboardFollowsTheSamplerWindowAndPlaysItsSample) {
+  auto* engine = dynamic_cast<TSamplerEngine*>(Seq->SamplerEngine);
+  auto* rack = dynamic_cast<TSynth*>(Seq->Synth);
+  ASSERT_TRUE(engine && rack && rack->SamplerSlot);
+  auto* card = dynamic_cast<smpcard1::TMirevalBase*>(rack->SamplerSlot->Card());
+  ASSERT_NE(card, nullptr);
+  const bool wasAuto = KeyboardOutputAuto();
+  SetKeyboardOutputAuto(true);
+  KeyboardDestination() = kKeyboardToTrack;
+  GlobalApp->Options.MDIMainWindows = false;
+  Trigger("View/Sampler");
+  QPointer<TSamplerWindow> w = FindSamplerWindow(engine);
+  ASSERT_NE(w, nullptr);
+  engine->Banks.InstallBank(MakeSineBank(1));
+  w->FullRefresh();
+  w->ShowPage(1);  // the samples page: the keyboard plays the shown sample
+  QApplication::processEvents();
+  EXPECT_EQ(KeyboardDestination(), kKeyboardToSampler);
+  Trigger("Tools/Virtual MIDI Keyboard");
+  TAForm_Keyboard* keyboard = VirtualKeyboardWindow();
+  ASSERT_NE(keyboard, nullptr);
+  EXPECT_EQ(keyboard->lblDest->text(), "Dest: Sampler Section");
+  QTest::keyPress(keyboard, Qt::Key_Z);
+  for (int i = 0; i < 20; ++i) {
+    TAudioLockGuard lock;
+    card->Process();
+  }
+  EXPECT_GT(card->ActiveVoices, 0);
+  QTest::keyRelease(keyboard, Qt::Key_Z);
+  keyboard->close();
+  w->close();
+  SetKeyboardOutputAuto(wasAuto);
 }

@@ -22,7 +22,12 @@
 #include "rack/SynthTestSupport.h"
 #include "rack/gui/RackView.h"
 #include "rack/gui/RackWindow.h"
+#include "cards/hosts/DesignHostCard.h"
+#include "base/Paths.h"
+#include "sequencer/SeqTestSupport.h"
 #include "sequencer/Sequencer.h"
+#include "song/SequencerTrack.h"
+#include "support/DesignFiles.h"
 #include "support/FileFaults.h"
 #include "ui/CardColors.h"
 #include "ui/gui/GraphicsX.h"
@@ -60,6 +65,16 @@ class TMidiOnlyCard : public TDSPPLuginX {
   }
 };
 
+// Sets the window hooks for one test and puts the old ones back.
+class TScopedHooks {
+ public:
+  TScopedHooks() : Saved_(RackWindowHooks()) {}
+  ~TScopedHooks() { RackWindowHooks() = Saved_; }
+
+ private:
+  TRackWindowHooks Saved_;
+};
+
 QAction* ActionNamed(QMenu* menu, const char* name) {
   for (QAction* a : menu->actions())
     if (a->objectName() == name) return a;
@@ -84,6 +99,9 @@ class RackWindowTest : public RackTest {
     });
     RegisterRackCard(kMidiOnlyId, [](TDSPRateContext*) -> std::unique_ptr<TDSPPLuginX> {
       return std::make_unique<TMidiOnlyCard>();
+    });
+    RegisterRackCard(kCommandCardId, [](TDSPRateContext*) -> std::unique_ptr<TDSPPLuginX> {
+      return std::make_unique<TCommandCard>();
     });
   }
   void SetUp() override {
@@ -479,6 +497,212 @@ TEST_F(RackWindowTest, RepaintsHoldTheLockBrieflyWhileSixtyFourCardsRender) {
   audio.Stop();
   EXPECT_GT(audio.Blocks(), 0);
   EXPECT_LE(longest, 50'000) << "ns";
+}
+
+TEST_F(RackWindowTest, CardCommandsFollowDeleteInReverseOrderAndReachTheCard) {
+  const int32_t id = Add(kCommandCardId), sine = Add(kSineCardId);
+  auto commandItems = [&] {
+    std::vector<std::string> seen;
+    const QList<QAction*> items = Window->pmSynthCards->actions();
+    for (qsizetype i = 0; i < items.size(); ++i)
+      if (items[i]->statusTip().startsWith("COMMAND : ")) {
+        EXPECT_EQ(items[i - 1 - qsizetype(seen.size())]->objectName(), "miDeleteSynthCard");
+        seen.push_back(items[i]->text().toStdString());
+      }
+    return seen;
+  };
+  // Prepared twice: the items of the first time are gone.
+  Window->PrepareCardMenu(id);
+  Window->PrepareCardMenu(id);
+  EXPECT_EQ(commandItems(), (std::vector<std::string>{"B", "A"}));
+  QAction* b = ActionCaptioned(Window->pmSynthCards, "B");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->statusTip(), "COMMAND : B");
+  Card<TCommandCard>(id).Messages.clear();
+  b->trigger();
+  EXPECT_EQ(Card<TCommandCard>(id).Messages, std::vector<int32_t>{7002});
+  // Another card's menu has none of them.
+  Window->PrepareCardMenu(sine);
+  EXPECT_TRUE(commandItems().empty());
+}
+
+TEST_F(RackWindowTest, HelpOpensTheCardsTopicThroughTheHook) {
+  TScopedHooks hooks;
+  const int32_t sine = Add(kSineCardId);
+  Rack->CardObject(sine)->HelpContext = 1215;
+  RackWindowHooks().ShowHelp = nullptr;
+  Window->PrepareCardMenu(sine);
+  QAction* help = ActionNamed(Window->pmSynthCards, "miSCHelp");
+  EXPECT_FALSE(help->isEnabled());
+  EXPECT_FALSE(help->statusTip().isEmpty());
+  std::vector<int32_t> asked;
+  RackWindowHooks().ShowHelp = [&](int32_t context) { asked.push_back(context); };
+  Window->PrepareCardMenu(sine);
+  ASSERT_TRUE(help->isEnabled());
+  help->trigger();
+  EXPECT_EQ(asked, std::vector<int32_t>{1215});
+}
+
+// The chooser commands, with a chooser that picks one card of a module at the place it is given.
+class RackWindowChooserTest : public RackWindowTest {
+ protected:
+  void SetUp() override {
+    RackWindowTest::SetUp();
+    RackWindowHooks().ChooseOneCard = [this](QWidget&, int left, int top) {
+      ++Opened;
+      if (Chosen.empty()) return false;
+      return Rack->AddSynthCard(Chosen, top, left, Rack->NewCardId(), true);
+    };
+  }
+  int32_t Newest() const { return Rack->SlotAt(Rack->CardCount() - 1).Id; }
+  TScopedHooks Hooks;
+  std::string Chosen = kPassCardId;
+  int Opened = 0;
+};
+
+TEST_F(RackWindowChooserTest, CloneFxTakesTheSameWiresInAndOut) {
+  const int32_t sine = Add(kSineCardId), fx = Add(kPassCardId);
+  Wire(sine, fx);
+  Wire(fx, MasterId());
+  Place(fx, 200, 40);
+  Window->PrepareCardMenu(fx);
+  ASSERT_TRUE(ActionNamed(Window->pmSynthCards, "miCloneFX")->isEnabled());
+  ActionNamed(Window->pmSynthCards, "miCloneFX")->trigger();
+  const int32_t clone = Newest();
+  ASSERT_NE(clone, fx);
+  EXPECT_TRUE(Wired(sine, clone));
+  EXPECT_TRUE(Wired(clone, MasterId()));
+  EXPECT_TRUE(Wired(sine, fx));
+  EXPECT_TRUE(Wired(fx, MasterId()));
+  EXPECT_EQ(Rack->SlotById(clone)->PanelLeft, 208);
+  EXPECT_EQ(Rack->SlotById(clone)->PanelTop, 48);
+  EXPECT_NE(View().PanelOfCard(clone), nullptr);
+}
+
+TEST_F(RackWindowChooserTest, InsertBeforeTakesOverTheInputsAndFeedsTheOldCard) {
+  const int32_t sine = Add(kSineCardId), fx = Add(kPassCardId);
+  Wire(sine, fx);
+  Wire(fx, MasterId());
+  Window->InsertBeforeCard(fx);
+  const int32_t before = Newest();
+  ASSERT_NE(before, fx);
+  EXPECT_TRUE(Wired(sine, before));
+  EXPECT_FALSE(Wired(sine, fx));
+  EXPECT_TRUE(Wired(before, fx));
+  EXPECT_FALSE(Wired(before, MasterId()));
+  EXPECT_TRUE(Wired(fx, MasterId()));
+  // What the chain sounds like: the sine through both effects reaches the master.
+  std::vector<float> out;
+  Render(20, &out);
+  const std::vector<double> left = LeftOf(out);
+  EXPECT_GT(Rms(left, left.size() / 2, left.size()), 0.1);
+}
+
+TEST_F(RackWindowChooserTest, ReplaceKeepsWiresAndTracksAndDeletesTheOldCard) {
+  TSongHarness song;
+  song.Seq->Synth = Rack.get();
+  Rack->SetSequencer(song.Seq.get());
+  const int32_t sine = Add(kSineCardId), fx = Add(kPassCardId);
+  Wire(sine, fx);
+  Wire(fx, MasterId());
+  TSequencerTrack* track = song.AddTrack(ttSynth, static_cast<int16_t>(fx), 0);
+  track->RefreshOutput();
+  ASSERT_EQ(track->OutputCard, &Rack->SlotById(fx)->Link);
+  const int tracksBefore = song.Seq->Tracks->Count();
+  Window->ReplaceCard(fx);
+  EXPECT_EQ(Rack->SlotById(fx), nullptr);
+  const int32_t fresh = Newest();
+  EXPECT_TRUE(Wired(sine, fresh));
+  EXPECT_TRUE(Wired(fresh, MasterId()));
+  EXPECT_EQ(track->Port, fresh);
+  EXPECT_EQ(track->OutputCard, &Rack->SlotById(fresh)->Link);
+  // The replacing card was offered no track of its own.
+  EXPECT_EQ(song.Seq->Tracks->Count(), tracksBefore);
+  EXPECT_TRUE(Rack->AutoCreateTracks);
+  Rack->SetSequencer(nullptr);
+}
+
+TEST_F(RackWindowChooserTest, RefusalsAndACancelledChooserLeaveTheRack) {
+  const int32_t sine = Add(kSineCardId), fx = Add(kPassCardId);
+  Wire(sine, fx);
+  struct TRow {
+    const char* Item;
+    int32_t Card;
+    const char* Message;  // null: no refusal
+  };
+  const TRow rows[] = {{"miReplace", MasterId(), "Cannot replace master card. Try insert before or clone FX"},
+                       {"miInsertBefore", sine, "Cannot insert before an instrument. Insert before effects only."}};
+  for (const TRow& r : rows) {
+    SCOPED_TRACE(r.Item);
+    Ui->Clear();
+    const int cards = Rack->CardCount();
+    Window->PrepareCardMenu(r.Card);
+    ActionNamed(Window->pmSynthCards, r.Item)->trigger();
+    EXPECT_EQ(Ui->Texts(HeadlessUiServices::TCallKind::Info), std::vector<std::string>{r.Message});
+    EXPECT_EQ(Rack->CardCount(), cards);
+  }
+  EXPECT_EQ(Opened, 0);
+  // During playback nothing opens.
+  auto seq = std::make_unique<TSequencer>();
+  Rack->Sequencer = seq.get();
+  seq->Playing = 1;
+  Ui->Clear();
+  Window->CloneCard(fx);
+  EXPECT_EQ(Ui->Texts(HeadlessUiServices::TCallKind::Info), std::vector<std::string>{"Not during playback or recording."});
+  seq->Playing = 0;
+  Rack->Sequencer = nullptr;
+  EXPECT_EQ(Opened, 0);
+  // Closed without a card: the wires stay as they were.
+  Chosen.clear();
+  const int cards = Rack->CardCount();
+  Window->ReplaceCard(fx);
+  EXPECT_EQ(Opened, 1);
+  EXPECT_EQ(Rack->CardCount(), cards);
+  EXPECT_TRUE(Wired(sine, fx));
+  // Without a chooser the items are off, with a tip.
+  RackWindowHooks().ChooseOneCard = nullptr;
+  Window->PrepareCardMenu(fx);
+  for (const char* name : {"miReplace", "miInsertBefore", "miCloneFX"}) {
+    EXPECT_FALSE(ActionNamed(Window->pmSynthCards, name)->isEnabled()) << name;
+    EXPECT_FALSE(ActionNamed(Window->pmSynthCards, name)->statusTip().isEmpty()) << name;
+  }
+}
+
+TEST_F(RackWindowTest, ACustomDesignItemOpensTheDesignInANewCard) {
+  filefaults::TScratchDir dir;
+  const std::string first = dir / "First", second = dir / "Second";
+  std::filesystem::create_directories(first);
+  std::filesystem::create_directories(second);
+  WriteOutputOnlyDesign(second + "/Pad.scd");
+  std::ofstream(first + "/Broken.scd") << "not a design";
+  const bool hadPaths = GlobalPaths() != nullptr;
+  if (!hadPaths) CreateGlobalPaths();
+  std::vector<std::string>& folders = *GlobalPaths()->GetList(pkScdInstr);
+  const std::vector<std::string> saved = folders;
+  folders = {first, second};
+  Window->UpdateMenus();
+  // The item sits under its folder's last name and is enabled.
+  QAction* pad = ActionCaptioned(Window->pmSynths, "Pad");
+  ASSERT_NE(pad, nullptr);
+  EXPECT_TRUE(pad->isEnabled());
+  Window->SetNewCardPlace(40, 60);
+  const int cards = Rack->CardCount();
+  pad->trigger();
+  ASSERT_EQ(Rack->CardCount(), cards + 1);
+  const TSynthCardSlot& slot = Rack->SlotAt(cards);
+  auto* card = dynamic_cast<TPBPlugin*>(slot.Card());
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->Master().FileName, second + "/Pad.scd");
+  EXPECT_EQ(slot.PanelLeft, 40);
+  EXPECT_EQ(slot.PanelTop, 60);
+  // A design that does not read: said plainly, and no card is left behind.
+  Ui->Clear();
+  EXPECT_FALSE(Window->AddDesignItem(pkScdInstr, "Broken"));
+  EXPECT_EQ(Rack->CardCount(), cards + 1);
+  EXPECT_EQ(Ui->Count(HeadlessUiServices::TCallKind::Error), 1u);
+  EXPECT_FALSE(Window->AddDesignItem(pkScdInstr, "Missing"));
+  folders = saved;
+  if (!hadPaths) FreeGlobalPaths();
 }
 
 }  // namespace

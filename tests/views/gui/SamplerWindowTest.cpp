@@ -30,6 +30,7 @@
 #include "views/gui/SamplerZonePanel.h"
 #include "cards/instruments/Mireval.h"
 #include "engine/DSPBase.h"
+#include "rack/OnScreenKeyboard.h"
 #include "sampler/ZonePanelModel.h"
 
 namespace {
@@ -251,6 +252,32 @@ TEST_F(SamplerWindowTest, PlayAndStopGoThroughTheAuditionCard) {
   Rack.Log.clear();
   Find<QPushButton>(w, "btnStopSample")->click();
   EXPECT_EQ(Rack.Log, (std::vector<std::string>{"reset"}));
+}
+
+TEST_F(SamplerWindowTest, TheOnScreenKeyboardFollowsWhatTheWindowShows) {
+  Install("Own.mf2", 1);
+  const bool wasAuto = KeyboardOutputAuto();
+  SetKeyboardOutputAuto(true);
+  KeyboardDestination() = kKeyboardToTrack;
+  TSamplerWindow* w = Show();
+  w->ShowPage(1);
+  Find<QListWidget>(w, "lbSamples")->setCurrentRow(0);
+  EXPECT_EQ(KeyboardDestination(), kKeyboardToSampler);
+  // An instrument, then a preset.
+  w->ShowPage(2);
+  auto* owners = Find<QComboBox>(w, "cbInstr");
+  owners->setCurrentIndex(1);
+  EXPECT_EQ(KeyboardDestination(), 2);
+  Find<QComboBox>(w, "cbZoneLevel")->setCurrentIndex(1);
+  owners->setCurrentIndex(1);
+  EXPECT_EQ(KeyboardDestination(), 3);
+  // "Auto" off: the keyboard stays where the user put it.
+  SetKeyboardOutputAuto(false);
+  KeyboardDestination() = kKeyboardToTrack;
+  w->ShowPage(1);
+  Find<QPushButton>(w, "btnPlaySample")->click();
+  EXPECT_EQ(KeyboardDestination(), kKeyboardToTrack);
+  SetKeyboardOutputAuto(wasAuto);
 }
 
 TEST_F(SamplerWindowTest, LoopEditsStayInsideTheSampleAndOrdered) {
