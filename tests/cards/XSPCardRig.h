@@ -1,0 +1,68 @@
+#pragma once
+// A card of the synthesizer layer made for the tests at a chosen rate and
+// block length, with the helpers the layer and card tests share: notes,
+// parameter changes under the audio lock, blocks rendered into left and
+// right sample lists.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cards/MonoCardSupport.h"
+#include "cards/instruments/Sorvane.h"
+#include "cards/registry/CardRegistry.h"
+#include "engine/AudioLock.h"
+
+namespace xsptest {
+
+struct TRig {
+  TDSPRateContext Context;
+  std::unique_ptr<TDSPPLuginX> Made;
+  sorvane::TSorvaneCore* Card = nullptr;
+
+  explicit TRig(const std::string& unit, int32_t rate = 44100, int32_t blockMs = 1) {
+    InitCardTestServices();
+    UpdateRateContext(Context, rate, rate / 1000 * blockMs);
+    Made = FindRegisteredCard(unit)->Make(&Context);
+    Card = dynamic_cast<sorvane::TSorvaneCore*>(Made.get());
+    // The output gain ramps over the first three sounding blocks, whatever
+    // their length: start from the settled gain so block lengths compare.
+    Card->RampCount = 0;
+    Card->GainL = Card->TargetL;
+    Card->GainR = Card->TargetR;
+  }
+  void Set(int32_t index, double value) {
+    TAudioLockGuard lock;
+    Card->SetParamValue(index, value);
+  }
+  void Note(int key, int velocity = 127) { monotest::Note(*Card, key, velocity); }
+  // Renders until n samples were added to l (and r).
+  void Render(size_t n, std::vector<double>& l, std::vector<double>* r = nullptr) {
+    const size_t end = l.size() + n;
+    while (l.size() < end) {
+      {
+        TAudioLockGuard lock;
+        Card->Process();
+      }
+      DeliverPostsToGui();
+      const double* b = Card->AudioOutputs[0]->OutputSum->OutputBlock();
+      for (int32_t f = 0; f < Card->BlockFrames(); ++f) {
+        l.push_back(b[2 * f]);
+        if (r) r->push_back(b[2 * f + 1]);
+      }
+    }
+  }
+  // The pitch of a held key from 30 ms on, over 0.4 s.
+  double HeldHz(int key = 69) {
+    Note(key);
+    std::vector<double> l;
+    const double rate = Context.SampleRate;
+    Render(static_cast<size_t>(0.45 * rate), l);
+    const std::vector<double> tail(l.begin() + static_cast<long>(0.03 * rate), l.end());
+    return monotest::ZeroCrossingHz(tail, rate);
+  }
+};
+
+inline const char* const kUnits[] = {"Sorvane1", "Sorvane2", "Sorvane3", "Sorvane6"};
+
+}  // namespace xsptest
