@@ -10,6 +10,7 @@
 
 #include "cards/MonoCardSupport.h"
 #include "cards/instruments/Sorvane.h"
+#include "cards/instruments/instrXSPSynthDist1.h"
 #include "cards/registry/CardRegistry.h"
 #include "engine/AudioLock.h"
 
@@ -18,35 +19,37 @@ namespace xsptest {
 struct TRig {
   TDSPRateContext Context;
   std::unique_ptr<TDSPPLuginX> Made;
-  sorvane::TSorvaneCore* Card = nullptr;
+  XSP1OscBase::TSCInstr1Osc* Level = nullptr;
+  sorvane::TSorvaneCore* Card = nullptr;  // null for a card outside the numbered family
 
   explicit TRig(const std::string& unit, int32_t rate = 44100, int32_t blockMs = 1) {
     InitCardTestServices();
     UpdateRateContext(Context, rate, rate / 1000 * blockMs);
     Made = FindRegisteredCard(unit)->Make(&Context);
+    Level = dynamic_cast<XSP1OscBase::TSCInstr1Osc*>(Made.get());
     Card = dynamic_cast<sorvane::TSorvaneCore*>(Made.get());
     // The output gain ramps over the first three sounding blocks, whatever
     // their length: start from the settled gain so block lengths compare.
-    Card->RampCount = 0;
-    Card->GainL = Card->TargetL;
-    Card->GainR = Card->TargetR;
+    Made->RampCount = 0;
+    Made->GainL = Made->TargetL;
+    Made->GainR = Made->TargetR;
   }
   void Set(int32_t index, double value) {
     TAudioLockGuard lock;
-    Card->SetParamValue(index, value);
+    Made->SetParamValue(index, value);
   }
-  void Note(int key, int velocity = 127) { monotest::Note(*Card, key, velocity); }
+  void Note(int key, int velocity = 127) { monotest::Note(*Made, key, velocity); }
   // Renders until n samples were added to l (and r).
   void Render(size_t n, std::vector<double>& l, std::vector<double>* r = nullptr) {
     const size_t end = l.size() + n;
     while (l.size() < end) {
       {
         TAudioLockGuard lock;
-        Card->Process();
+        Made->Process();
       }
       DeliverPostsToGui();
-      const double* b = Card->AudioOutputs[0]->OutputSum->OutputBlock();
-      for (int32_t f = 0; f < Card->BlockFrames(); ++f) {
+      const double* b = Made->AudioOutputs[0]->OutputSum->OutputBlock();
+      for (int32_t f = 0; f < Made->BlockFrames(); ++f) {
         l.push_back(b[2 * f]);
         if (r) r->push_back(b[2 * f + 1]);
       }

@@ -21,50 +21,68 @@ namespace {
 std::string Num(const char* prefix, int32_t n, const char* suffix) { return prefix + std::to_string(n) + suffix; }
 }  // namespace
 
+void MapSubtractiveChain(TSynthcardGFVUridu& card, int32_t first, int32_t lastPair) {
+  if (card.UsesEffectChain) return;
+  card.UsesEffectChain = true;
+  for (int32_t s = 0; s < kChainSlotCount; ++s) {
+    int32_t index = first + s;
+    if (s >= 292 && s <= 314) index = first + 22 + s;
+    else if (s >= 315) index = lastPair + (s - 315);
+    card.ChainSlotMap[static_cast<size_t>(s)] = static_cast<int16_t>(index);
+  }
+  card.RegisterShortNames();
+}
+
+void AddSubtractiveTargets(TSynthCardXSPSynth& card, const TTargetPlaces& p) {
+  const int32_t N = p.Oscs;
+  const auto add = [&](int32_t index, const std::string& name) { card.AddNamedModTarget(index, name); };
+  add(11, "Tune");
+  for (int32_t n = 1; n <= N; ++n) {
+    add(p.OscBlock + 3 * N + n - 1, Num("Osc", n, "Pitch"));
+    add(p.OscBlock + N + n - 1, Num("Osc", n, "Pan"));
+    add(p.OscBlock + n - 1, Num("Osc", n, "Amt"));
+    add(p.Scale + 2 * (n - 1), Num("Osc", n, "Scale"));
+  }
+  static const char* const kFilter[] = {"C", "Q", "B", "Env1", "Env2", "LFO1", "LFO2", "LFO3"};
+  const auto filterTargets = [&](const char* prefix, const char* bandPrefix, int32_t first) {
+    for (int32_t e = 0; e < 8; ++e) add(first + e, std::string(e == 2 ? bandPrefix : prefix) + kFilter[e]);
+  };
+  filterTargets("Flt1-", "F1t1-", p.Filter1 + 2);
+  filterTargets("RFlt1-", "RF1t1-", p.Filter1R + 1);
+  filterTargets("Flt2-", "Flt2-", p.Filter2 + 2);
+  filterTargets("RFlt2-", "RFlt2-", p.Filter2R + 1);
+  add(p.Lfo + 13, "ShapeA");
+  add(p.ShaperR, "RShapeA");
+  static const char* const kLfo[] = {"LFO1-FRQ", "LFO1-Amp", "LFO2-Frq", "LFO2-Amp", "LFO3-Frq", "LFO3-Amp"};
+  for (int32_t i = 0; i < 6; ++i) add(p.Lfo + 2 * i, kLfo[i]);
+  static const char* const kSeqA[] = {"Gate", "Lvl", "Pitch"};
+  static const int32_t kSeqAKinds[] = {5, 6, 8};
+  for (int32_t s = 0; s < 2; ++s)
+    for (int32_t i = 0; i < 3; ++i) add(p.Seq + 69 * s + kSeqAKinds[i], Num("Seq", s + 1, kSeqA[i]));
+  static const char* const kSeqB[] = {"Len", "LenF", "Swing", "Glide", "GateOn", "GateOff", "StepLevel"};
+  static const int32_t kSeqBKinds[] = {2, 3, 4, 9, 22, 20, 19};
+  for (int32_t s = 0; s < 2; ++s)
+    for (int32_t i = 0; i < 7; ++i) add(p.Seq + 69 * s + kSeqBKinds[i], Num("Seq", s + 1, kSeqB[i]));
+  add(p.Env1ScaleTo, "Env1ScaleTo");
+  add(p.EnvSpeeds, "Env1Speed");
+  static const char* const kStage[] = {"Attack", "Decay", "Sustain", "Release"};
+  for (int32_t i = 0; i < 4; ++i) add(17 + i, std::string("Env1") + kStage[i]);
+  add(p.Env2ScaleTo, "Env2ScaleTo");
+  add(p.EnvSpeeds + 1, "Env2Speed");
+  add(p.Env2Delay, "Env2Delay");
+  for (int32_t i = 0; i < 4; ++i) add(21 + i, std::string("Env2") + kStage[i]);
+  if (N > 1) add(p.XFade, "XFade");
+}
+
 TSorvaneCore::TSorvaneCore(int32_t oscillators) : L(oscillators) {
   Oscs = oscillators;
   FilterOption = 1;
   Version = 1;
-  const int32_t N = Oscs;
-  // The modulation targets, in the order the editor lists them.
-  AddNamedModTarget(11, "Tune");
-  for (int32_t n = 1; n <= N; ++n) {
-    AddNamedModTarget(L.OscBlock() + 3 * N + n - 1, Num("Osc", n, "Pitch"));
-    AddNamedModTarget(L.OscBlock() + N + n - 1, Num("Osc", n, "Pan"));
-    AddNamedModTarget(L.OscBlock() + n - 1, Num("Osc", n, "Amt"));
-    AddNamedModTarget(ScaleParam(n), Num("Osc", n, "Scale"));
-  }
-  static const char* const kFilter[] = {"C", "Q", "B", "Env1", "Env2", "LFO1", "LFO2", "LFO3"};
-  const auto filterTargets = [&](const char* prefix, const char* bandPrefix, int32_t first) {
-    for (int32_t e = 0; e < 8; ++e)
-      AddNamedModTarget(first + e, std::string(e == 2 ? bandPrefix : prefix) + kFilter[e]);
-  };
-  filterTargets("Flt1-", "F1t1-", L.Filter1() + 2);
-  filterTargets("RFlt1-", "RF1t1-", L.FilterPages() + 1);
-  filterTargets("Flt2-", "Flt2-", L.Filter2() + 2);
-  filterTargets("RFlt2-", "RFlt2-", L.FilterPages() + 11);
-  AddNamedModTarget(L.Lfo() + 13, "ShapeA");
-  AddNamedModTarget(L.ShaperPage(), "RShapeA");
-  static const char* const kLfo[] = {"LFO1-FRQ", "LFO1-Amp", "LFO2-Frq", "LFO2-Amp", "LFO3-Frq", "LFO3-Amp"};
-  for (int32_t i = 0; i < 6; ++i) AddNamedModTarget(L.Lfo() + 2 * i, kLfo[i]);
-  const int32_t seq = L.Seq();
-  static const char* const kSeqA[] = {"Gate", "Lvl", "Pitch"};
-  static const int32_t kSeqAKinds[] = {5, 6, 8};
-  for (int32_t s = 0; s < 2; ++s)
-    for (int32_t i = 0; i < 3; ++i) AddNamedModTarget(seq + 69 * s + kSeqAKinds[i], Num("Seq", s + 1, kSeqA[i]));
-  static const char* const kSeqB[] = {"Len", "LenF", "Swing", "Glide", "GateOn", "GateOff", "StepLevel"};
-  static const int32_t kSeqBKinds[] = {2, 3, 4, 9, 22, 20, 19};
-  for (int32_t s = 0; s < 2; ++s)
-    for (int32_t i = 0; i < 7; ++i) AddNamedModTarget(seq + 69 * s + kSeqBKinds[i], Num("Seq", s + 1, kSeqB[i]));
-  AddNamedModTarget(L.EnvExtras() + 7, "Env1ScaleTo");
-  AddNamedModTarget(L.EnvSpeeds(), "Env1Speed");
-  static const char* const kStage[] = {"Attack", "Decay", "Sustain", "Release"};
-  for (int32_t i = 0; i < 4; ++i) AddNamedModTarget(17 + i, std::string("Env1") + kStage[i]);
-  AddNamedModTarget(L.EnvExtras() + 8, "Env2ScaleTo");
-  AddNamedModTarget(L.EnvSpeeds() + 1, "Env2Speed");
-  AddNamedModTarget(L.EnvExtras() + 6, "Env2Delay");
-  for (int32_t i = 0; i < 4; ++i) AddNamedModTarget(21 + i, std::string("Env2") + kStage[i]);
-  if (N > 1) AddNamedModTarget(L.XFade(), "XFade");
+  AddSubtractiveTargets(*this, {.Oscs = Oscs, .OscBlock = L.OscBlock(), .Scale = L.ScaleTune(), .Filter1 = L.Filter1(),
+                                .Filter1R = L.FilterPages(), .Filter2 = L.Filter2(), .Filter2R = L.FilterPages() + 10,
+                                .Lfo = L.Lfo(), .ShaperR = L.ShaperPage(), .Seq = L.Seq(),
+                                .Env1ScaleTo = L.EnvExtras() + 7, .Env2ScaleTo = L.EnvExtras() + 8,
+                                .Env2Delay = L.EnvExtras() + 6, .EnvSpeeds = L.EnvSpeeds(), .XFade = L.XFade()});
 }
 
 TSorvaneCore::~TSorvaneCore() {
@@ -105,16 +123,7 @@ void TSorvaneCore::AssignParamIndices() {
   PlaceOscEnvEntry(0, L.OscEnv01());
   PlaceOscEnvEntry(1, L.OscEnv01() + 1);
   SeqPitchTarget = 11;
-  if (!UsesEffectChain) {
-    UsesEffectChain = true;
-    for (int32_t s = 0; s < kChainSlotCount; ++s) {
-      int32_t index = L.Chain() + s;
-      if (s >= 292 && s <= 314) index = L.Chain() + 22 + s;
-      else if (s >= 315) index = L.Role101() + 1 + (s - 315);
-      ChainSlotMap[static_cast<size_t>(s)] = static_cast<int16_t>(index);
-    }
-    RegisterShortNames();
-  }
+  MapSubtractiveChain(*this, L.Chain(), L.Role101() + 1);
   MapSeqKinds(L.Seq(), L.SeqExtras());
   Seq64Count = L.Seq64Count();
   MapParamKinds(L.Marp(), L.Seq64());
@@ -325,11 +334,7 @@ void TSorvaneCore::Render() {
   }
   RenderBlock();
   RenderOutputStage();
-  // Stacked oscillators, resonance and the shaper can pass +24 dBFS: the
-  // output stops just below it, times the card's own gain when that boosts.
-  const double limit = kOutputLimit * std::max(1.0, CardGain);
-  double* out = AudioOutputs[0]->OutputSum->OutputBlock();
-  for (int32_t i = 0; i < 2 * frames; ++i) out[i] = std::clamp(out[i], -limit, limit);
+  LimitOutput();
 }
 
 template <int32_t N>
@@ -362,42 +367,29 @@ void TSorvaneCore::Update(TXSPVoice<N>& v) {
     A[o] = (1.0 + T) * (m(OscField(n + 1, 0)) + s.VModX) * xf * (1.0 - Mod.OeAmp[o] + Mod.OeScale[o] * Mod.Oe[o]);
     P[o] = std::clamp((Mod.OePan[o] * Mod.Oe[o] + s.Pan) * (1.0 + m(OscField(n + 1, 1))), 0.0, 1.0);
   }
-  const double age = v.Age;
-  const double g = GlideSamples > age ? v.GlideFrom + age * GlideStep * (v.Note - v.GlideFrom) : v.Note;
+  const double g = GlideNote(v);
   const bool releasing = v.State == kVoiceReleasing;
-  const double releaseAge = v.ReleaseAge;
   const double d1 = v.Env1.Output - v.Env1.GateLevel * v.Env1.SustainLevel;
   const double d2 = v.Env2.Output - v.Env2.GateLevel * v.Env2.SustainLevel;
   const double tune = m(11);
   for (int32_t n = 0; n < N; ++n) {
     const xsp::TOscSettings& s = Osc[static_cast<size_t>(n)];
     const size_t o = static_cast<size_t>(n);
-    double pa = s.AttackSamples > age ? s.AttackStart + age * s.AttackStep * (s.AttackEnd - s.AttackStart) : s.AttackEnd;
-    if (releasing)
-      pa += s.ReleaseSamples > releaseAge ? s.ReleaseAmount * releaseAge * s.ReleaseStep : s.ReleaseAmount;
     TDSPDiatonicTune1& t = v.Tune(n);
-    t.Input = pa + g + m(OscField(n + 1, 3)) + tune + TuningTotal;
+    t.Input = PitchOffset(s, v) + g + m(OscField(n + 1, 3)) + tune + TuningTotal;
     t.ProcessSample();
     double p = d1 * s.PitchEnv[0] + (BendSemitones + t.Output) + d2 * s.PitchEnv[1] + Mod.OePitch[o] * Mod.Oe[o];
     p = (p - 60.0) * (1.0 + m(ScaleParam(n + 1))) * s.Scale + s.Root;
     const int8_t ka = kKa[row][n], kb = kKb[row][n];
     const double f = ((ka >= 0 ? K[static_cast<size_t>(ka)] : 0.0f) + s.PitchLfo[0]) * L1 +
                      (K[static_cast<size_t>(kb)] + s.PitchLfo[1]) * L2 + s.PitchLfo[2] * L3;
-    TDSPOscillator& osc = v.Osc(n);
-    if (PmMethod == 1) {
-      osc.SetPitch(p + f);
-    } else {
-      osc.SetPitch(p);
-      osc.SetFrequency(osc.GetFrequency() + 164.0 * f);
-    }
+    SetOscillatorPitch(v.Osc(n), p, f);
   }
   if (releasing) v.ReleaseAge += spm;
   v.Pitch = v.Note;
   VoiceFilter1Mod(v, v);
   VoiceFilter2Mod(v, v);
-  for (auto& q : v.Sequencers)
-    if (q) static_cast<TDSPSequencerBase&>(*q).ProcessSample();
-  VoiceStepHook(v);
+  RunVoiceSteps(v);
   v.ControlCounter = 0;
   if (v.ModUpdates >= UpdateCounterLimit) v.ModUpdates = 0;
 }

@@ -66,11 +66,23 @@ struct TLayout {
   constexpr int32_t ParamCount() const { return Seq64() + 369 * Seq64Count(); }
 };
 
+// Where a subtractive card keeps the parameters its modulation targets name.
+struct TTargetPlaces {
+  int32_t Oscs, OscBlock, Scale, Filter1, Filter1R, Filter2, Filter2R, Lfo, ShaperR, Seq;
+  int32_t Env1ScaleTo, Env2ScaleTo, Env2Delay, EnvSpeeds, XFade;
+};
+// Registers the subtractive cards' targets in their order: "Tune", each
+// oscillator's pitch, pan, amount and scale, the filters' pages, the
+// shapers, the LFOs, the step sequencers, the envelopes and "XFade".
+void AddSubtractiveTargets(TSynthCardXSPSynth& card, const TTargetPlaces& p);
+// The effect chain of a subtractive card: slots 0-291 from first, 292-314
+// from first + 314 (behind what the card keeps between), 315-316 from lastPair.
+void MapSubtractiveChain(TSynthcardGFVUridu& card, int32_t first, int32_t lastPair);
+
 // The family's body; each card is this class with its count and identity.
 class TSorvaneCore : public XSP6OSCBase::TSCInstr6Osc {
  public:
   static constexpr int32_t kNamesPost = 23074, kBankPost = 23075;
-  static constexpr double kOutputLimit = 15.8;  // just under +24 dBFS
   explicit TSorvaneCore(int32_t oscillators);
   ~TSorvaneCore() override;
 

@@ -123,11 +123,20 @@ class TSynthCardXSPSynth : public TSynthCardSeq64Synth {
   void VoiceRenderEnvelopes(TDSPSynthVoice& v, xsp::TXSPVoiceState& x, int32_t pass);
   void VoiceFilter1Mod(TDSPSynthVoice& v, xsp::TXSPVoiceState& x);
   void VoiceFilter2Mod(TDSPSynthVoice& v, xsp::TXSPVoiceState& x);
+  // Shaper before filter 1, filter 1, shaper after filter 1, filter 2 (the
+  // first three stages and filter 2 are also there on their own).
   void VoiceApplyFilters(TDSPSynthVoice& v, xsp::TXSPVoiceState& x, int32_t pass);
+  void VoiceApplyFirstStages(TDSPSynthVoice& v, xsp::TXSPVoiceState& x, int32_t pass);
+  void VoiceApplyFilter2(TDSPSynthVoice& v, xsp::TXSPVoiceState& x, int32_t pass);
   // Writes (Set) or adds (Add) the voice's pass times its amplitude into the
   // work buffers from offset on.
   void VoiceMixSet(TDSPSynthVoice& v, xsp::TXSPVoiceState& x, int32_t offset, int32_t pass);
   void VoiceMixAdd(TDSPSynthVoice& v, xsp::TXSPVoiceState& x, int32_t offset, int32_t pass);
+  // Stacked oscillators, resonance and the shaper can pass +24 dBFS: a card
+  // ends its block by stopping its output just below it (times the card's
+  // gain when that boosts).
+  static constexpr double kOutputLimit = 15.8;
+  void LimitOutput();
   // The pitch offset of every powered step sequencer of the voice, semitones.
   double SequencerPitch(TDSPSynthVoice& v) const;
 

@@ -4,6 +4,7 @@
 
 #include "base/NumberHelpers.h"
 #include "plugin/ParamDescriptor.h"
+#include "synthesis/DSPSequencer.h"
 
 using namespace xsp;
 
@@ -190,6 +191,36 @@ void TSCInstr1Osc::SetRateContext(TDSPRateContext* given) {
   }
   if (XspParam(kGlide) >= 0) CtrlChanged(XspParam(kGlide));
   if (XspParam(kEnv2Delay) >= 0) CtrlChanged(XspParam(kEnv2Delay));
+}
+
+// ---- voice update pieces ---------------------------------------------------------------------
+
+double TSCInstr1Osc::GlideNote(const TQARNVoice& v) const {
+  const double age = v.Age;
+  return GlideSamples > age ? v.GlideFrom + age * GlideStep * (v.Note - v.GlideFrom) : v.Note;
+}
+
+double TSCInstr1Osc::PitchOffset(const TOscSettings& s, const TQARNVoice& v) {
+  const double age = v.Age, releaseAge = v.ReleaseAge;
+  double pa = s.AttackSamples > age ? s.AttackStart + age * s.AttackStep * (s.AttackEnd - s.AttackStart) : s.AttackEnd;
+  if (v.State == kVoiceReleasing)
+    pa += s.ReleaseSamples > releaseAge ? s.ReleaseAmount * releaseAge * s.ReleaseStep : s.ReleaseAmount;
+  return pa;
+}
+
+void TSCInstr1Osc::SetOscillatorPitch(TDSPOscillator& osc, double p, double f) const {
+  if (PmMethod == 1) {
+    osc.SetPitch(p + f);
+  } else {
+    osc.SetPitch(p);
+    osc.SetFrequency(osc.GetFrequency() + 164.0 * f);
+  }
+}
+
+void TSCInstr1Osc::RunVoiceSteps(TDSPSynthVoice& voice) {
+  for (auto& q : voice.Sequencers)
+    if (q) static_cast<TDSPSequencerBase&>(*q).ProcessSample();
+  VoiceStepHook(voice);
 }
 
 // ---- voices --------------------------------------------------------------------------------------

@@ -74,6 +74,14 @@ class TSCInstr1Osc : public TSynthCardXSPSynth {
   void BuildSPGuiControls() override;
   // One control update of a voice; the cards give it their render's step.
   virtual void UpdateVoice(TDSPSynthVoice& voice) { (void)voice; }
+  // Pieces of the cards' voice update. The glide's note at the voice's age;
+  // oscillator s's pitch attack and release offset; the pitch set in the
+  // "PM METHOD" form (1: LFO sum f in semitones, 0: 164 Hz per unit).
+  double GlideNote(const TQARNVoice& v) const;
+  static double PitchOffset(const xsp::TOscSettings& s, const TQARNVoice& v);
+  void SetOscillatorPitch(TDSPOscillator& osc, double p, double f) const;
+  // The step sequencers of the voice, then the layers' level routine.
+  void RunVoiceSteps(TDSPSynthVoice& voice);
 
   // ---- fields ----
   std::array<xsp::TOscSettings, xsp::kMaxOscs> Osc;

@@ -202,19 +202,27 @@ void TSynthCardXSPSynth::VoiceRenderEnvelopes(TDSPSynthVoice& v, TXSPVoiceState&
 }
 
 void TSynthCardXSPSynth::VoiceApplyFilters(TDSPSynthVoice& v, TXSPVoiceState& x, int32_t pass) {
-  if (!ShapeOn && !Filter1On && !Filter2On) return;
+  VoiceApplyFirstStages(v, x, pass);
+  VoiceApplyFilter2(v, x, pass);
+}
+
+namespace {
+void FilterPair(TDSPSynthVoice& v, int32_t k, double& l, double& r) {
+  TDSPMultiFilter& fl = *v.Filters[static_cast<size_t>(2 * k)];
+  fl.Input = l;
+  fl.ProcessSample();
+  l = fl.Output;
+  TDSPMultiFilter& fr = *v.Filters[static_cast<size_t>(2 * k + 1)];
+  fr.Input = r;
+  fr.ProcessSample();
+  r = fr.Output;
+}
+}  // namespace
+
+void TSynthCardXSPSynth::VoiceApplyFirstStages(TDSPSynthVoice& v, TXSPVoiceState& x, int32_t pass) {
+  if (!ShapeOn && !Filter1On) return;
   TDSPMultiShaper1& sl = *v.Shapers[0];
   TDSPMultiShaper1& sr = *v.Shapers[1];
-  const auto filter = [&](int32_t k, double& l, double& r) {
-    TDSPMultiFilter& fl = *v.Filters[static_cast<size_t>(2 * k)];
-    fl.Input = l;
-    fl.ProcessSample();
-    l = fl.Output;
-    TDSPMultiFilter& fr = *v.Filters[static_cast<size_t>(2 * k + 1)];
-    fr.Input = r;
-    fr.ProcessSample();
-    r = fr.Output;
-  };
   const auto shape = [&](double& l, double& r) {
     sl.Input = l;
     sl.ProcessSample();
@@ -226,12 +234,16 @@ void TSynthCardXSPSynth::VoiceApplyFilters(TDSPSynthVoice& v, TXSPVoiceState& x,
   for (int32_t j = 0; j < pass; ++j) {
     double l = x.OutL[static_cast<size_t>(j)], r = x.OutR[static_cast<size_t>(j)];
     if (ShapeOn && ShapeRoute == 0) shape(l, r);
-    if (Filter1On) filter(0, l, r);
+    if (Filter1On) FilterPair(v, 0, l, r);
     if (ShapeOn && ShapeRoute == 1) shape(l, r);
-    if (Filter2On) filter(1, l, r);
     x.OutL[static_cast<size_t>(j)] = l;
     x.OutR[static_cast<size_t>(j)] = r;
   }
+}
+
+void TSynthCardXSPSynth::VoiceApplyFilter2(TDSPSynthVoice& v, TXSPVoiceState& x, int32_t pass) {
+  if (!Filter2On) return;
+  for (int32_t j = 0; j < pass; ++j) FilterPair(v, 1, x.OutL[static_cast<size_t>(j)], x.OutR[static_cast<size_t>(j)]);
 }
 
 void TSynthCardXSPSynth::MixVoice(TDSPSynthVoice& v, TXSPVoiceState& x, int32_t offset, int32_t pass, bool add) {
@@ -265,4 +277,10 @@ void TSynthCardXSPSynth::VoiceMixSet(TDSPSynthVoice& v, TXSPVoiceState& x, int32
 
 void TSynthCardXSPSynth::VoiceMixAdd(TDSPSynthVoice& v, TXSPVoiceState& x, int32_t offset, int32_t pass) {
   MixVoice(v, x, offset, pass, true);
+}
+
+void TSynthCardXSPSynth::LimitOutput() {
+  const double limit = kOutputLimit * std::max(1.0, CardGain);
+  double* out = AudioOutputs[0]->OutputSum->OutputBlock();
+  for (int32_t i = 0; i < 2 * BlockFrames(); ++i) out[i] = std::clamp(out[i], -limit, limit);
 }
