@@ -298,7 +298,6 @@ void TSorvaneCore::Render() {
     if (DroppedPostCount() != dropped) NamesPostQueued_.store(false);
   }
   const int32_t frames = BlockFrames();
-  const int32_t spm = Context->SamplesPerMs;
   std::memset(AudioOutputs[0]->OutputSum->OutputBlock(), 0, static_cast<size_t>(2 * frames) * sizeof(double));
   BlockHasSound = false;
   RunMarp();
@@ -309,17 +308,12 @@ void TSorvaneCore::Render() {
       auto& v = static_cast<TXSPVoice<N>&>(*Voices[i]);
       if (v.State == kVoiceFree) continue;
       BlockHasSound = true;
-      if (v.ControlCounter == -1) Update(v);
-      for (int32_t offset = 0; offset < frames; offset += spm) {
-        const int32_t pass = std::min(spm, frames - offset);
-        if (v.ControlCounter >= spm) Update(v);
-        v.ControlCounter += pass;
-        VoiceRenderEnvelopes(v, v, pass);
+      RenderVoicePasses(v, v, [&](int32_t offset, int32_t pass) {
         RenderOscillators(v, pass);
         VoiceApplyFilters(v, v, pass);
         if (first) VoiceMixSet(v, v, offset, pass);
         else VoiceMixAdd(v, v, offset, pass);
-      }
+      });
       first = false;
       if (v.Age >= oldest) {
         OldestVoice = static_cast<int32_t>(i);
@@ -396,23 +390,14 @@ void TSorvaneCore::Update(TXSPVoice<N>& v) {
 
 template <int32_t N>
 void TSorvaneCore::RenderOscillators(TXSPVoice<N>& v, int32_t pass) {
-  const int32_t spm = Context->SamplesPerMs;
   const double e1 = v.Env1Buf[static_cast<size_t>(pass - 1)], e2 = v.Env2Buf[static_cast<size_t>(pass - 1)];
   std::array<double, N> l0{}, r0{}, dl{}, dr{};
   for (int32_t n = 0; n < N; ++n) {
     const size_t o = static_cast<size_t>(n);
     double* buf = v.OscBuf[o].data();
     TDSPOscillator& osc = v.Osc(n);
-    if (!Mod.OeOpen[o]) {
-      std::fill(buf, buf + pass, 0.0);
-    } else if (pass == spm) {
-      osc.ProcessBuffer(buf);
-    } else {
-      for (int32_t j = 0; j < pass; ++j) {
-        osc.ProcessSample();
-        buf[j] = osc.Output;
-      }
-    }
+    if (Mod.OeOpen[o]) RenderOscillatorPass(osc, buf, pass);
+    else std::fill(buf, buf + pass, 0.0);
     const xsp::TOscSettings& s = Osc[o];
     const double gain = (s.EnvLevel[0] * e1 + s.EnvLevel[1] * e2) * A[o];
     dl[o] = v.SmoothParameter(v.SmoothL[o], v.PrevL[o], gain * (1.0 - P[o]));

@@ -140,7 +140,6 @@ void TXROVizer1::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   UpdateVoiceCount();
   const int32_t frames = BlockFrames();
-  const int32_t spm = Context->SamplesPerMs;
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();
   std::memset(out, 0, static_cast<size_t>(2 * frames) * sizeof(double));
   std::memset(WorkLeft, 0, static_cast<size_t>(frames) * sizeof(double));
@@ -152,22 +151,9 @@ void TXROVizer1::ProcessAudio() {
       auto& v = static_cast<TXSPVoice<1>&>(*p);
       if (v.State == kVoiceFree) continue;
       BlockHasSound = true;
-      if (v.ControlCounter == -1) UpdateVoice(v);
-      for (int32_t offset = 0; offset < frames; offset += spm) {
-        const int32_t pass = std::min(spm, frames - offset);
-        if (v.ControlCounter >= spm) UpdateVoice(v);
-        v.ControlCounter += pass;
-        VoiceRenderEnvelopes(v, v, pass);
+      RenderVoicePasses(v, v, [&](int32_t offset, int32_t pass) {
         double* w = v.OscBuf[0].data();
-        TDSPOscillator& osc = v.Osc(0);
-        if (pass == spm) {
-          osc.ProcessBuffer(w);
-        } else {
-          for (int32_t j = 0; j < pass; ++j) {
-            osc.ProcessSample();
-            w[j] = osc.Output;
-          }
-        }
+        RenderOscillatorPass(v.Osc(0), w, pass);
         for (int32_t j = 0; j < pass; ++j) {
           const size_t k = static_cast<size_t>(j);
           const double a = (s.EnvLevel[0] * v.Env1Buf[k] + s.EnvLevel[1] * v.Env2Buf[k]) * w[j];
@@ -181,7 +167,7 @@ void TXROVizer1::ProcessAudio() {
         }
         VoiceApplyFilter2(v, v, pass);
         VoiceMixAdd(v, v, offset, pass);
-      }
+      });
       if (v.Env1.Finished && v.Env2.Finished) EndVoice(v);
     }
   }

@@ -223,6 +223,17 @@ void TSCInstr1Osc::RunVoiceSteps(TDSPSynthVoice& voice) {
   VoiceStepHook(voice);
 }
 
+void TSCInstr1Osc::RenderOscillatorPass(TDSPOscillator& osc, double* out, int32_t pass) const {
+  if (pass == Context->SamplesPerMs) {
+    osc.ProcessBuffer(out);
+    return;
+  }
+  for (int32_t j = 0; j < pass; ++j) {
+    osc.ProcessSample();
+    out[j] = osc.Output;
+  }
+}
+
 // ---- voices --------------------------------------------------------------------------------------
 
 std::unique_ptr<TQARNVoice> TSCInstr1Osc::CreateVoice(int16_t) {

@@ -82,6 +82,23 @@ class TSCInstr1Osc : public TSynthCardXSPSynth {
   void SetOscillatorPitch(TDSPOscillator& osc, double p, double f) const;
   // The step sequencers of the voice, then the layers' level routine.
   void RunVoiceSteps(TDSPSynthVoice& voice);
+  // The render passes of one sounding voice through the block: a voice
+  // update before the first pass of a new note and at every control
+  // interval, the envelopes, then body(offset, pass).
+  template <class F>
+  void RenderVoicePasses(TDSPSynthVoice& v, xsp::TXSPVoiceState& x, F&& body) {
+    const int32_t frames = BlockFrames(), spm = Context->SamplesPerMs;
+    if (x.ControlCounter == -1) UpdateVoice(v);
+    for (int32_t offset = 0; offset < frames; offset += spm) {
+      const int32_t pass = frames - offset < spm ? frames - offset : spm;
+      if (x.ControlCounter >= spm) UpdateVoice(v);
+      x.ControlCounter += pass;
+      VoiceRenderEnvelopes(v, x, pass);
+      body(offset, pass);
+    }
+  }
+  // One oscillator's pass into out.
+  void RenderOscillatorPass(TDSPOscillator& osc, double* out, int32_t pass) const;
 
   // ---- fields ----
   std::array<xsp::TOscSettings, xsp::kMaxOscs> Osc;
