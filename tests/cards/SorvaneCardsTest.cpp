@@ -325,18 +325,8 @@ TEST(SorvaneBanks, AnAudioThreadBankChangeSwapsEveryVoiceBetweenBlocks) {
 
 TEST(SorvanePrograms, SaveLoadSaveIsByteIdentical) {
   for (const char* unit : xsptest::kUnits) {
-    TRig a(unit), b(unit);
-    const int32_t n = a.Card->ParamCount();
-    for (int32_t i = 10; i < n; ++i) {
-      const TParamDescriptor& d = a.Card->Descriptor(i);
-      if (d.MaxValue > d.MinValue) a.Set(i, d.MinValue + (d.MaxValue - d.MinValue) * (0.25 + 0.05 * (i % 10)));
-    }
-    TMemoryStream first, second;
-    a.Card->SavePluginChunk(first);
-    first.SetPosition(0);
-    b.Card->LoadPluginChunk(first);
-    b.Card->SavePluginChunk(second);
-    EXPECT_EQ(first.Bytes(), second.Bytes()) << unit;
+    const auto [first, second] = xsptest::RoundTrip(unit);
+    EXPECT_EQ(first, second) << unit;
   }
 }
 

@@ -135,17 +135,8 @@ TEST(VaviRorav, OldProgramsConvertAndRoundTrip) {
   EXPECT_EQ(k.GetProgramParamInt(k.GetCurrentProgram(), TXROVizer1::kChainPair),
             fresh.Made->GetParamInt(TXROVizer1::kChainPair));
 
-  TRig a("instrXSPSynthDist1"), b("instrXSPSynthDist1");
-  for (int32_t i = 10; i < a.Made->ParamCount(); ++i) {
-    const TParamDescriptor& d = a.Made->Descriptor(i);
-    if (d.MaxValue > d.MinValue) a.Set(i, d.MinValue + (d.MaxValue - d.MinValue) * (0.3 + 0.05 * (i % 9)));
-  }
-  TMemoryStream first, second;
-  a.Made->SavePluginChunk(first);
-  first.SetPosition(0);
-  b.Made->LoadPluginChunk(first);
-  b.Made->SavePluginChunk(second);
-  EXPECT_EQ(first.Bytes(), second.Bytes());
+  const auto [first, second] = xsptest::RoundTrip("instrXSPSynthDist1");
+  EXPECT_EQ(first, second);
 }
 
 }  // namespace

@@ -6,12 +6,14 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cards/MonoCardSupport.h"
 #include "cards/instruments/Sorvane.h"
 #include "cards/instruments/instrXSPSynthDist1.h"
 #include "cards/registry/CardRegistry.h"
+#include "base/Streams.h"
 #include "engine/AudioLock.h"
 
 namespace xsptest {
@@ -65,6 +67,22 @@ struct TRig {
     return monotest::ZeroCrossingHz(tail, rate);
   }
 };
+
+// The program bytes of a card with every parameter from 10 on moved off its
+// default, and those bytes saved again after loading them into a new card.
+inline std::pair<std::vector<uint8_t>, std::vector<uint8_t>> RoundTrip(const std::string& unit) {
+  TRig a(unit), b(unit);
+  for (int32_t i = 10; i < a.Made->ParamCount(); ++i) {
+    const TParamDescriptor& d = a.Made->Descriptor(i);
+    if (d.MaxValue > d.MinValue) a.Set(i, d.MinValue + (d.MaxValue - d.MinValue) * (0.25 + 0.05 * (i % 10)));
+  }
+  TMemoryStream first, second;
+  a.Made->SavePluginChunk(first);
+  first.SetPosition(0);
+  b.Made->LoadPluginChunk(first);
+  b.Made->SavePluginChunk(second);
+  return {first.Bytes(), second.Bytes()};
+}
 
 inline const char* const kUnits[] = {"Sorvane1", "Sorvane2", "Sorvane3", "Sorvane6"};
 

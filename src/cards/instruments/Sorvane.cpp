@@ -333,10 +333,7 @@ void TSorvaneCore::Render() {
 
 template <int32_t N>
 void TSorvaneCore::Update(TXSPVoice<N>& v) {
-  const int32_t spm = Context->SamplesPerMs;
-  ++v.ModUpdates;
-  if (v.ControlCounter != -1) v.Age += spm;
-  VoiceModulate(v, v);
+  BeginVoiceUpdate(v, v);
   const auto m = [&](int32_t index) { return M[static_cast<size_t>(index)]; };
   const std::array<float, 10>& K = ControllerModOffsets;
   const double L1 = Mod.L[0], L2 = Mod.L[1], L3 = Mod.L[2];
@@ -362,7 +359,6 @@ void TSorvaneCore::Update(TXSPVoice<N>& v) {
     P[o] = std::clamp((Mod.OePan[o] * Mod.Oe[o] + s.Pan) * (1.0 + m(OscField(n + 1, 1))), 0.0, 1.0);
   }
   const double g = GlideNote(v);
-  const bool releasing = v.State == kVoiceReleasing;
   const double d1 = v.Env1.Output - v.Env1.GateLevel * v.Env1.SustainLevel;
   const double d2 = v.Env2.Output - v.Env2.GateLevel * v.Env2.SustainLevel;
   const double tune = m(11);
@@ -379,13 +375,7 @@ void TSorvaneCore::Update(TXSPVoice<N>& v) {
                      (K[static_cast<size_t>(kb)] + s.PitchLfo[1]) * L2 + s.PitchLfo[2] * L3;
     SetOscillatorPitch(v.Osc(n), p, f);
   }
-  if (releasing) v.ReleaseAge += spm;
-  v.Pitch = v.Note;
-  VoiceFilter1Mod(v, v);
-  VoiceFilter2Mod(v, v);
-  RunVoiceSteps(v);
-  v.ControlCounter = 0;
-  if (v.ModUpdates >= UpdateCounterLimit) v.ModUpdates = 0;
+  EndVoiceUpdate(v, v);
 }
 
 template <int32_t N>

@@ -109,10 +109,7 @@ void TXROVizer1::Clip(double* x, int32_t n) const {
 
 void TXROVizer1::UpdateVoice(TDSPSynthVoice& voice) {
   auto& v = static_cast<TXSPVoice<1>&>(voice);
-  const int32_t spm = Context->SamplesPerMs;
-  ++v.ModUpdates;
-  if (v.ControlCounter != -1) v.Age += spm;
-  VoiceModulate(v, v);
+  BeginVoiceUpdate(v, v);
   const auto m = [&](int32_t index) { return M[static_cast<size_t>(index)]; };
   const TOscSettings& s = Osc[0];
   const double L1 = Mod.L[0], L2 = Mod.L[1], L3 = Mod.L[2];
@@ -127,13 +124,7 @@ void TXROVizer1::UpdateVoice(TDSPSynthVoice& voice) {
   p = (p - 60.0) * (1.0 + m(kScaleTune)) * s.Scale + s.Root;
   const std::array<float, 10>& K = ControllerModOffsets;
   SetOscillatorPitch(v.Osc(0), p, (K[1] + s.PitchLfo[0]) * L1 + (K[0] + s.PitchLfo[1]) * L2 + s.PitchLfo[2] * L3);
-  if (v.State == kVoiceReleasing) v.ReleaseAge += spm;
-  v.Pitch = v.Note;
-  VoiceFilter1Mod(v, v);
-  VoiceFilter2Mod(v, v);
-  RunVoiceSteps(v);
-  v.ControlCounter = 0;
-  if (v.ModUpdates >= UpdateCounterLimit) v.ModUpdates = 0;
+  EndVoiceUpdate(v, v);
 }
 
 void TXROVizer1::ProcessAudio() {

@@ -217,10 +217,22 @@ void TSCInstr1Osc::SetOscillatorPitch(TDSPOscillator& osc, double p, double f) c
   }
 }
 
-void TSCInstr1Osc::RunVoiceSteps(TDSPSynthVoice& voice) {
-  for (auto& q : voice.Sequencers)
+void TSCInstr1Osc::BeginVoiceUpdate(TDSPSynthVoice& v, TXSPVoiceState& x) {
+  ++x.ModUpdates;
+  if (x.ControlCounter != -1) v.Age += Context->SamplesPerMs;
+  VoiceModulate(v, x);
+}
+
+void TSCInstr1Osc::EndVoiceUpdate(TDSPSynthVoice& v, TXSPVoiceState& x) {
+  if (v.State == kVoiceReleasing) v.ReleaseAge += Context->SamplesPerMs;
+  v.Pitch = v.Note;
+  VoiceFilter1Mod(v, x);
+  VoiceFilter2Mod(v, x);
+  for (auto& q : v.Sequencers)
     if (q) static_cast<TDSPSequencerBase&>(*q).ProcessSample();
-  VoiceStepHook(voice);
+  VoiceStepHook(v);
+  x.ControlCounter = 0;
+  if (x.ModUpdates >= UpdateCounterLimit) x.ModUpdates = 0;
 }
 
 void TSCInstr1Osc::RenderOscillatorPass(TDSPOscillator& osc, double* out, int32_t pass) const {

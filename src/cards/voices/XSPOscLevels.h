@@ -80,8 +80,11 @@ class TSCInstr1Osc : public TSynthCardXSPSynth {
   double GlideNote(const TQARNVoice& v) const;
   static double PitchOffset(const xsp::TOscSettings& s, const TQARNVoice& v);
   void SetOscillatorPitch(TDSPOscillator& osc, double p, double f) const;
-  // The step sequencers of the voice, then the layers' level routine.
-  void RunVoiceSteps(TDSPSynthVoice& voice);
+  // The head of a voice update (count it, age the voice, VoiceModulate) and
+  // its tail (release age, filter modulation, the step sequencers and the
+  // layers' level routine, the counters).
+  void BeginVoiceUpdate(TDSPSynthVoice& v, xsp::TXSPVoiceState& x);
+  void EndVoiceUpdate(TDSPSynthVoice& v, xsp::TXSPVoiceState& x);
   // The render passes of one sounding voice through the block: a voice
   // update before the first pass of a new note and at every control
   // interval, the envelopes, then body(offset, pass).
