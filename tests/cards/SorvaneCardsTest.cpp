@@ -394,6 +394,38 @@ TEST(SorvanePrograms, GroupZeroResetRestoresOscillatorParameters) {
   for (int32_t i : touched) EXPECT_EQ(k.GetParamInt(i), fresh.Card->GetParamInt(i)) << i;
 }
 
+// ---- real time -------------------------------------------------------------------------------------
+
+// As automation does it: on the rendering thread, a value, and now and then the block.
+void Automate(TDSPPLuginX& card, int32_t index, double value, bool block) {
+  ZARVO_REALTIME_SCOPE();
+  card.SetParamValue(index, value);
+  if (block) card.Process();
+}
+
+// Every parameter of the cards changed on the audio thread while chords play:
+// the checking build aborts on any allocation there.
+TEST(SorvaneRealTime, EveryParameterAsAutomationAllocatesNothing) {
+  for (const char* unit : {"Sorvane6", "Sorvane1", "instrXSPSynthDist1"}) {
+    TRig r(unit);
+    for (int key : {60, 64, 67}) r.Note(key);
+    std::vector<double> l;
+    r.Render(441, l);
+    std::mt19937 random(7);
+    for (int32_t i = 10; i < r.Made->ParamCount(); ++i) {
+      const TParamDescriptor& d = r.Made->Descriptor(i);
+      if (!(d.MaxValue > d.MinValue)) continue;
+      const double x = d.MinValue + (d.MaxValue - d.MinValue) * std::uniform_real_distribution<double>(0, 1)(random);
+      TAudioLockGuard lock;
+      Automate(*r.Made, i, x, i % 16 == 0);
+    }
+    DeliverPostsToGui();
+    l.clear();
+    r.Render(4410, l);
+    for (double x : l) ASSERT_TRUE(std::isfinite(x)) << unit;
+  }
+}
+
 // ---- robustness ------------------------------------------------------------------------------------
 
 TEST(SorvaneRobustness, RandomParameterWalksStayFiniteAndBelow24dBFS) {
