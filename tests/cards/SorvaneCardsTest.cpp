@@ -143,6 +143,16 @@ TEST(XspLayer, ACardPlacingNothingMapsNoKind) {
   EXPECT_EQ(card->VMod.size(), 1u);
 }
 
+TEST(XspLayer, MatrixRowsNameTheirSourcesAndTargets) {
+  TRig r("Sorvane2");
+  auto& k = *r.Card;
+  EXPECT_EQ(k.ParamValueText(k.XspParam(kMatrixSource), 6), "Velocity");
+  EXPECT_EQ(k.ParamValueText(k.XspParam(kMatrixSource), 1), "LFO1");
+  EXPECT_EQ(k.ParamValueText(k.XspParam(kMatrixTarget), 0), "---");
+  EXPECT_EQ(k.ParamValueText(k.XspParam(kMatrixTarget), 1), "Tune");
+  EXPECT_EQ(k.ParamValueText(k.XspParam(kMatrixTarget), 2), "Osc1Pitch");
+}
+
 // ---- modulation sums ---------------------------------------------------------------------------
 
 TEST(XspLayer, SumsAreValidRightAfterVoiceModulate) {

@@ -39,7 +39,8 @@ std::string TSynthCardXSPSynth::ParamValueText(int32_t index, double value) cons
   const TParamDescriptor& d = Descriptor(index);
   std::string text;
   if (d.Kind == 108) text = WaveformDisplay(std::isnan(value) ? 0 : RoundToInt(value));
-  else if (!GetParamDisplay(d.Kind, index, value, text)) FormatParamValue(d.Kind, text, value, d.MinValue, d.MaxValue);
+  else if (!(XspKind(index) >= 0 && GetParamDisplay(d.Kind, index, value, text)))
+    FormatParamValue(d.Kind, text, value, d.MinValue, d.MaxValue);
   if (text.size() > 20) text.resize(20);
   return text;
 }
@@ -143,6 +144,8 @@ void TSynthCardXSPSynth::DeclareParams() {
 }
 
 bool TSynthCardXSPSynth::GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const {
+  // Only the layer's own kinds: a card that maps none keeps its texts.
+  if (XspKind(number) < 0) return TSynthCardSeq64Synth::GetParamDisplay(type, number, value, text);
   const int32_t v = std::isnan(value) ? 0 : RoundToInt(value);
   switch (type) {
     case 84: text = v >= 0 && v < kSourceCount ? kSourceNames[v] : "Source " + std::to_string(v); return true;

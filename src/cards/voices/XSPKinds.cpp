@@ -154,7 +154,7 @@ TKindRow KindRow(int32_t k) {
   if (k >= kMatrixAmount && k < kMatrixTarget)
     return {53, Num("VMod1 Amt", k - kMatrixAmount + 1, ""), 0, -1000, 1000, "Amount of the source to apply"};
   if (k >= kMatrixTarget && k < kMatrixReserved)
-    return {8, Num("VMod1 Dst", k - kMatrixTarget + 1, ""), 0, 0, 255, "Modulation target"};
+    return {85, Num("VMod1 Dst", k - kMatrixTarget + 1, ""), 0, 0, 255, "Modulation target"};
   if (k >= kMatrixReserved && k < kEnv1Speed) return {54, "Reserved", 0, 0, 1, "Do not use"};
   return {54, "Reserved", 0, 0, 1, "Do not use"};
 }
