@@ -416,7 +416,7 @@ void Automate(TDSPPLuginX& card, int32_t index, double value, bool block) {
 // Every parameter of the cards changed on the audio thread while chords play:
 // the checking build aborts on any allocation there.
 TEST(SorvaneRealTime, EveryParameterAsAutomationAllocatesNothing) {
-  for (const char* unit : {"Sorvane6", "Sorvane1", "instrXSPSynthDist1"}) {
+  for (const char* unit : {"Sorvane6", "Sorvane1", "instrXSPSynthDist1", "InstrXDegreeSynth3"}) {
     TRig r(unit);
     for (int key : {60, 64, 67}) r.Note(key);
     std::vector<double> l;

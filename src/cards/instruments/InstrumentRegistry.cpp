@@ -32,6 +32,7 @@
 #include "cards/instruments/Pellomar20.h"
 #include "cards/instruments/Sorvane.h"
 #include "cards/instruments/instrXSPSynthDist1.h"
+#include "cards/instruments/InstrXDegreeSynth3.h"
 #include "cards/instruments/Trevanik.h"
 #include "cards/instruments/Trevanik2.h"
 #include "cards/instruments/Wuxen2.h"
@@ -79,4 +80,5 @@ void RegisterInstrumentCards(TCardRegistrar& r) {
   r.Register<Sorvane3::TSorvane3>();
   r.Register<Sorvane6::TSorvane6>();
   r.Register<instrXSPSynthDist1::TXROVizer1>();
+  r.Register<InstrXDegreeSynth3::TVUZErizu3>();
 }

@@ -74,7 +74,7 @@ void AddSubtractiveTargets(TSynthCardXSPSynth& card, const TTargetPlaces& p) {
   if (N > 1) add(p.XFade, "XFade");
 }
 
-TSorvaneCore::TSorvaneCore(int32_t oscillators) : L(oscillators) {
+TSorvaneCore::TSorvaneCore(int32_t oscillators, bool unitCircle) : L(oscillators, unitCircle) {
   Oscs = oscillators;
   FilterOption = 1;
   Version = 1;
@@ -120,8 +120,10 @@ void TSorvaneCore::AssignParamIndices() {
   if (N > 1) PlaceKinds(kXFade, 1, L.XFade());
   PlaceKinds(kSoftPedal, 1, L.Role101());
   PlaceKinds(kHold2, 7, L.Options());
-  PlaceOscEnvEntry(0, L.OscEnv01());
-  PlaceOscEnvEntry(1, L.OscEnv01() + 1);
+  if (L.OscEnv01() >= 0) {
+    PlaceOscEnvEntry(0, L.OscEnv01());
+    PlaceOscEnvEntry(1, L.OscEnv01() + 1);
+  }
   SeqPitchTarget = 11;
   MapSubtractiveChain(*this, L.Chain(), L.Role101() + 1);
   MapSeqKinds(L.Seq(), L.SeqExtras());
@@ -303,13 +305,18 @@ void TSorvaneCore::Render() {
   RunMarp();
   bool first = true;
   int32_t oldest = -1;
-  if (N != 1 || ActiveVoices > 0) {
+  if ((N != 1 && !L.UnitCircle) || ActiveVoices > 0) {
     for (size_t i = 0; i < Voices.size(); ++i) {
       auto& v = static_cast<TXSPVoice<N>&>(*Voices[i]);
       if (v.State == kVoiceFree) continue;
       BlockHasSound = true;
       RenderVoicePasses(v, v, [&](int32_t offset, int32_t pass) {
-        RenderOscillators(v, pass);
+        if constexpr (N == 3) {
+          if (L.UnitCircle) RenderUnitCircle(v, pass);
+          else RenderOscillators(v, pass);
+        } else {
+          RenderOscillators(v, pass);
+        }
         VoiceApplyFilters(v, v, pass);
         if (first) VoiceMixSet(v, v, offset, pass);
         else VoiceMixAdd(v, v, offset, pass);
@@ -345,6 +352,17 @@ void TSorvaneCore::Update(TXSPVoice<N>& v) {
   constexpr int32_t row = N == 1 ? 0 : N == 2 ? 1 : N == 3 ? 2 : 3;
   for (int32_t n = 0; n < N; ++n) {
     const xsp::TOscSettings& s = Osc[static_cast<size_t>(n)];
+    const size_t o = static_cast<size_t>(n);
+    const double xf = N == 1 ? 1.0 : (n < firstGroup ? Mod.XF1 : Mod.XF2);
+    const double oe = xf * (1.0 - Mod.OeAmp[o] + Mod.OeScale[o] * Mod.Oe[o]);
+    if (L.UnitCircle) {
+      // No controller offsets; oscillators 2 and 3 take their amount beside the LFO sum.
+      const double T = L1 * s.AmpLfo[0] + L2 * s.AmpLfo[1] + L3 * s.AmpLfo[2];
+      v.Osc(n).SetAmplitude(n == 0 ? s.Gain : 1.0);
+      A[o] = n == 0 ? (1.0 + T) * (m(OscField(1, 0)) + s.VModX) * oe : (m(OscField(n + 1, 0)) + s.VModX) * (T + s.Gain) * oe;
+      P[o] = std::clamp((Mod.OePan[o] * Mod.Oe[o] + s.Pan) * (1.0 + m(OscField(n + 1, 1))), 0.0, 1.0);
+      continue;
+    }
     v.Osc(n).SetAmplitude(s.Gain);
     double T;
     if constexpr (N == 1) {
@@ -353,9 +371,7 @@ void TSorvaneCore::Update(TXSPVoice<N>& v) {
       const bool offset = N != 6 || n % 2 == 0;
       T = ((offset ? K[7] : 0.0f) + L1) * s.AmpLfo[0] + L2 * s.AmpLfo[1] + L3 * s.AmpLfo[2];
     }
-    const double xf = N == 1 ? 1.0 : (n < firstGroup ? Mod.XF1 : Mod.XF2);
-    const size_t o = static_cast<size_t>(n);
-    A[o] = (1.0 + T) * (m(OscField(n + 1, 0)) + s.VModX) * xf * (1.0 - Mod.OeAmp[o] + Mod.OeScale[o] * Mod.Oe[o]);
+    A[o] = (1.0 + T) * (m(OscField(n + 1, 0)) + s.VModX) * oe;
     P[o] = std::clamp((Mod.OePan[o] * Mod.Oe[o] + s.Pan) * (1.0 + m(OscField(n + 1, 1))), 0.0, 1.0);
   }
   const double g = GlideNote(v);
@@ -370,9 +386,9 @@ void TSorvaneCore::Update(TXSPVoice<N>& v) {
     t.ProcessSample();
     double p = d1 * s.PitchEnv[0] + (BendSemitones + t.Output) + d2 * s.PitchEnv[1] + Mod.OePitch[o] * Mod.Oe[o];
     p = (p - 60.0) * (1.0 + m(ScaleParam(n + 1))) * s.Scale + s.Root;
-    const int8_t ka = kKa[row][n], kb = kKb[row][n];
+    const int8_t ka = L.UnitCircle ? -1 : kKa[row][n], kb = L.UnitCircle ? -1 : kKb[row][n];
     const double f = ((ka >= 0 ? K[static_cast<size_t>(ka)] : 0.0f) + s.PitchLfo[0]) * L1 +
-                     (K[static_cast<size_t>(kb)] + s.PitchLfo[1]) * L2 + s.PitchLfo[2] * L3;
+                     ((kb >= 0 ? K[static_cast<size_t>(kb)] : 0.0f) + s.PitchLfo[1]) * L2 + s.PitchLfo[2] * L3;
     SetOscillatorPitch(v.Osc(n), p, f);
   }
   EndVoiceUpdate(v, v);
@@ -405,6 +421,73 @@ void TSorvaneCore::RenderOscillators(TXSPVoice<N>& v, int32_t pass) {
     }
     v.OutL[static_cast<size_t>(j)] = l;
     v.OutR[static_cast<size_t>(j)] = r;
+  }
+}
+
+double TSorvaneCore::ReduceDegrees(double a) {
+  // Whole turns off as a floating remainder (no integer that a huge level
+  // could overflow); a sample that is no number counts as 0.
+  return std::isfinite(a) ? a - 360.0 * std::trunc(std::nearbyint(a) / 360.0) : 0.0;
+}
+
+void TSorvaneCore::RenderUnitCircle(TXSPVoice<3>& v, int32_t pass) {
+  const double e1 = v.Env1Buf[static_cast<size_t>(pass - 1)], e2 = v.Env2Buf[static_cast<size_t>(pass - 1)];
+  double* b1 = v.OscBuf[0].data();
+  RenderOscillatorPass(v.Osc(0), b1, pass);
+  // Ramped values (start, step): g1..g3 in slots 3..5, the left and right gains of oscillator n in slot n - 1.
+  const auto ramp = [&](size_t slot, bool right, double target, double& start) {
+    double& current = right ? v.SmoothR[slot] : v.SmoothL[slot];
+    double& previous = right ? v.PrevR[slot] : v.PrevL[slot];
+    const double step = v.SmoothParameter(current, previous, target);
+    start = previous;
+    return step;
+  };
+  const xsp::TOscSettings& s1 = Osc[0];
+  double g1, g2, g3, l2, r2, l3, r3, l1 = 0.0, r1 = 0.0;
+  const double dg1 = ramp(3, false, (s1.EnvLevel[0] * e1 + s1.EnvLevel[1] * e2) * A[0], g1);
+  const double dg2 = ramp(4, false, A[1], g2), dg3 = ramp(5, false, A[2], g3);
+  const double dl2 = ramp(1, false, A[1] * (1.0 - P[1]) * 0.5, l2), dr2 = ramp(1, true, A[1] * P[1] * 0.5, r2);
+  const double dl3 = ramp(2, false, A[2] * (1.0 - P[2]) * 0.5, l3), dr3 = ramp(2, true, A[2] * P[2] * 0.5, r3);
+  const bool oscOneHeard = UCMode == 2 || UCMode == 3;
+  double dl1 = 0.0, dr1 = 0.0;
+  if (oscOneHeard) {
+    dl1 = ramp(0, false, 1.0 - P[0], l1);
+    dr1 = ramp(0, true, P[0], r1);
+  }
+  const bool around = UCMode == 1 || UCMode == 3;  // the offset swings around one turn
+  const double k = 1.0 + (v.Note - 60) / 60.0 * KeyToUC;
+  TDSPOscillator& o2 = v.Osc(1);
+  TDSPOscillator& o3 = v.Osc(2);
+  double ph2 = o2.InnerOscillator()->GetPhaseScale(UCMode == 0) * k;
+  double ph3 = o3.InnerOscillator()->GetPhaseScale(UCMode == 0) * k;
+  if (!around) {
+    ph2 *= UCAmount;
+    ph3 *= UCAmount;
+  }
+  for (int32_t j = 0; j < pass; ++j) {
+    const double x = g1 * b1[j];
+    const double a = ReduceDegrees(x * 57.29578);
+    const double cx = std::cos(a * 0.01745329), sy = std::sin(a * 0.01745329);
+    o2.PhaseOffset = (around ? 1.0 + cx * UCAmount : cx) * g2 * ph2 * (1.0 + UC3To2 * o3.Output);
+    o2.TickWithPhaseOffset();
+    o3.PhaseOffset = (around ? 1.0 + sy * UCAmount : sy) * g3 * ph3 * (1.0 + UC2To3 * o2.Output);
+    o3.TickWithPhaseOffset();
+    double l = l2 * o2.Output + l3 * o3.Output, r = r2 * o2.Output + r3 * o3.Output;
+    if (oscOneHeard) {
+      l += l1 * x;
+      r += r1 * x;
+    }
+    v.OutL[static_cast<size_t>(j)] = l;
+    v.OutR[static_cast<size_t>(j)] = r;
+    g1 += dg1;
+    g2 += dg2;
+    g3 += dg3;
+    l1 += dl1;
+    r1 += dr1;
+    l2 += dl2;
+    r2 += dr2;
+    l3 += dl3;
+    r3 += dr3;
   }
 }
 

@@ -32,8 +32,11 @@ constexpr int32_t kEditorWidth = 800, kEditorHeight = 591;
 
 // The family's block layout for N oscillators.
 struct TLayout {
-  explicit constexpr TLayout(int32_t n) : N(n) {}
+  // The unit-circle card keeps five parameters of its own before "XFade",
+  // places no oscillator-envelope entries 0-1 and has one 64-step sequencer.
+  explicit constexpr TLayout(int32_t n, bool unitCircle = false) : N(n), UnitCircle(unitCircle) {}
   int32_t N;
+  bool UnitCircle;
   constexpr int32_t OscBlock() const { return 25; }
   constexpr int32_t Filter1() const { return 25 + 6 * N; }
   constexpr int32_t Filter2() const { return Filter1() + 10; }
@@ -52,17 +55,21 @@ struct TLayout {
   constexpr int32_t SeqExtras() const { return EnvSpeeds() + 2; }
   constexpr int32_t ChainTail() const { return Chain() + 314; }
   constexpr int32_t KeyVel() const { return ChainTail() + 23; }
-  constexpr int32_t XFade() const { return N > 1 ? KeyVel() + 3 : -1; }
-  constexpr int32_t WaveBank() const { return KeyVel() + (N > 1 ? 4 : 3); }
+  constexpr int32_t UnitCircleParams() const { return UnitCircle ? KeyVel() + 3 : -1; }
+  constexpr int32_t Own() const { return UnitCircle ? 5 : 0; }
+  constexpr int32_t XFade() const { return N > 1 ? KeyVel() + 3 + Own() : -1; }
+  constexpr int32_t WaveBank() const { return KeyVel() + (N > 1 ? 4 : 3) + Own(); }
   constexpr int32_t Role101() const { return WaveBank() + N; }
   constexpr int32_t Options() const { return Role101() + 3; }  // roles 102-108, F of the conversions
-  constexpr int32_t OscEnv01() const { return Options() + 7; }
-  constexpr int32_t VModX() const { return OscEnv01() + 2; }
-  constexpr int32_t OscEnv23() const { return N == 1 ? 722 : N == 2 ? 747 : N == 3 ? 771 : 844; }
+  constexpr int32_t OscEnv01() const { return UnitCircle ? -1 : Options() + 7; }
+  constexpr int32_t VModX() const { return Options() + (UnitCircle ? 7 : 9); }
+  constexpr int32_t OscEnv23() const {
+    return UnitCircle ? 776 : N == 1 ? 722 : N == 2 ? 747 : N == 3 ? 771 : 844;
+  }
   constexpr int32_t VModBlocks() const { return OscEnv23() + 2; }
   constexpr int32_t Marp() const { return VModBlocks() + 15 * N; }
   constexpr int32_t Seq64() const { return Marp() + 487; }
-  constexpr int32_t Seq64Count() const { return N == 6 ? 4 : N; }
+  constexpr int32_t Seq64Count() const { return UnitCircle ? 1 : N == 6 ? 4 : N; }
   constexpr int32_t ParamCount() const { return Seq64() + 369 * Seq64Count(); }
 };
 
@@ -83,7 +90,7 @@ void MapSubtractiveChain(TSynthcardGFVUridu& card, int32_t first, int32_t lastPa
 class TSorvaneCore : public XSP6OSCBase::TSCInstr6Osc {
  public:
   static constexpr int32_t kNamesPost = 23074, kBankPost = 23075;
-  explicit TSorvaneCore(int32_t oscillators);
+  explicit TSorvaneCore(int32_t oscillators, bool unitCircle = false);
   ~TSorvaneCore() override;
 
   // ---- parameters ----
@@ -106,6 +113,9 @@ class TSorvaneCore : public XSP6OSCBase::TSCInstr6Osc {
   // ---- render ----
   void ProcessAudio() override;
   void UpdateVoice(TDSPSynthVoice& voice) override;
+  // An angle in degrees less its whole turns (counted from the angle rounded
+  // to a whole degree, toward zero); 0 for a value that is no number.
+  static double ReduceDegrees(double a);
   // Waveform controls waiting for a refresh (set by a bank change).
   bool WaveNamesPending() const { return WaveNames_.load(); }
 
@@ -118,6 +128,16 @@ class TSorvaneCore : public XSP6OSCBase::TSCInstr6Osc {
   void Update(xsp::TXSPVoice<N>& v);
   template <int32_t N>
   void RenderOscillators(xsp::TXSPVoice<N>& v, int32_t pass);
+  // The unit-circle card's pass: oscillator 1's level-scaled output as an
+  // angle whose cosine and sine offset the phases of oscillators 2 and 3.
+  void RenderUnitCircle(xsp::TXSPVoice<3>& v, int32_t pass);
+
+ protected:
+  // The unit-circle settings (the card's five parameters).
+  double UCAmount = 1.0, KeyToUC = 0.0, UC3To2 = 0.0, UC2To3 = 0.0;
+  int32_t UCMode = 0;
+
+ private:
   void ApplyBank(int32_t n);
   void OnBankPost(const TPostBackRecord* record);
   void OnNamesPost(const TPostBackRecord* record);
