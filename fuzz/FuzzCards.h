@@ -12,5 +12,6 @@ inline constexpr const char* kFuzzChunkCards[] = {
     "InstrTemplate1Osc", "InstrTemplate2OSC", "InstrTemplate3OSC", "InstrTemplate6OSC", "InstrZOVEzede2",
     "InstrVUZErizu3", "InstrVAZOzevo6", "InstrLiteSynth1Osc", "INSTRZEviva2",
     "InstrRUVEZorud6", "InstrXSFM2Osc2", "InstrFMXS2OSC",
-    "SeqTestCard"};
+    "SeqTestCard",
+    "Sorvane1", "Sorvane2", "Sorvane3", "Sorvane6", "instrXSPSynthDist1", "InstrXDegreeSynth3"};
 inline constexpr size_t kFuzzChunkCardCount = sizeof(kFuzzChunkCards) / sizeof(kFuzzChunkCards[0]);

@@ -139,7 +139,8 @@ std::string TrackMenuModule(const std::string& cardName) {
   // The mono-synth family by their menu captions; a card not registered has no module.
   static const std::pair<const char*, const char*> kUnits[] = {
       {"Trevanik", "Trevanik"}, {"Trevanik2", "Trevanik2"}, {"Wuxen1", "wuxen1"}, {"Wuxen2", "Wuxen2"},
-      {"Wuxen3", "Wuxen3"},     {"Pellomar", "Pellomar"},   {"KT719", "KT719"},   {"KT852", "Fenwald1"}};
+      {"Wuxen3", "Wuxen3"},     {"Pellomar", "Pellomar"},   {"KT719", "KT719"},   {"KT852", "Fenwald1"},
+      {"Sorvane6", "Sorvane6"}};
   for (const auto& [caption, unit] : kUnits)
     if (cardName == caption) {
       const TCardEntry* e = FindRegisteredCard(unit);

@@ -30,6 +30,9 @@
 #include "cards/instruments/MusicThrummer.h"
 #include "cards/instruments/Pellomar.h"
 #include "cards/instruments/Pellomar20.h"
+#include "cards/instruments/Sorvane.h"
+#include "cards/instruments/instrXSPSynthDist1.h"
+#include "cards/instruments/InstrXDegreeSynth3.h"
 #include "cards/instruments/Trevanik.h"
 #include "cards/instruments/Trevanik2.h"
 #include "cards/instruments/Wuxen2.h"
@@ -72,4 +75,10 @@ void RegisterInstrumentCards(TCardRegistrar& r) {
   r.Register<InstrRUVEZorud6::TRUVEZorud6>();
   r.Register<InstrXSFM2Osc2::TSynthCardInstrument>();
   r.Register<InstrFMXS2OSC::TSynthCardInstrument>();
+  r.Register<Sorvane1::TSorvane1>();
+  r.Register<Sorvane2::TSorvane2>();
+  r.Register<Sorvane3::TSorvane3>();
+  r.Register<Sorvane6::TSorvane6>();
+  r.Register<instrXSPSynthDist1::TXROVizer1>();
+  r.Register<InstrXDegreeSynth3::TVUZErizu3>();
 }

@@ -1,17 +1,67 @@
 #pragma once
-// TSynthCardXSPSynth: the extended synth layer the sampler card bases stand
-// on. It introduces the text of a parameter's value by index
-// (ParamValueText), which the layers above extend with their own kinds.
+// TSynthCardXSPSynth: the synthesizer layer of the second-generation cards
+// and the base of the sampler cards. Its parameters are roles ("kinds",
+// XSPKinds.h) that a card places at its own indices in its layout hook
+// (AssignParamIndices): PlaceKind/PlaceKinds mark the kind's group present;
+// a group no card marks stays unmapped (-1) and is neither declared,
+// handled nor modulated, so a card that places nothing (the sampler cards)
+// behaves exactly as the layers below. Besides the kinds the card may place
+// the four oscillator-envelope entries and one voice-modulation block per
+// oscillator.
 //
-// Threads: texts are asked for on the GUI thread.
+// Modulation: the card registers its targets (AddNamedModTarget fills
+// "VMod", AddNamedModTarget2 "VMod2", each opening with "---"). For each
+// voice and control update VoiceModulate sums every source into M, one
+// card-level value per parameter, valid for that voice until the next
+// voice's update: the voice-modulation blocks (velocity and key into each
+// oscillator's amount, pitch and pan), the matrix rows (source x amount into
+// the row's chosen VMod target) and the step sequencers' pitch into the
+// sequencer pitch target. The layer only sums; each consumer applies M as it
+// says (the layer's own consumers: the filter cutoffs and Q, LFO frequency
+// and amplitude, the oscillator-envelope depths).
+//
+// Per voice and render pass the block routines render the envelopes, run the
+// filters and shapers on the voice's stereo pass, and write or add it times
+// its amplitude into the work buffers at the pass's offset in the block.
+//
+// Threads: layout, declarations and editor data on the GUI thread. Parameter
+// changes under the audio lock on either thread; modulation and block
+// routines on the audio thread; none allocates.
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "cards/voices/SynthCardSeq64Synth.h"
+#include "cards/voices/XSPKinds.h"
+#include "cards/voices/XSPVoice.h"
+
+// One page of the layer's editor: layout data until the editors draw it.
+struct TXSPPage {
+  std::string Caption;
+  int32_t Left = 0, Top = 0;
+  bool Visible = true;
+  std::vector<int32_t> Params;  // parameter indices whose controls sit on the page
+};
 
 class TSynthCardXSPSynth : public TSynthCardSeq64Synth {
  public:
+  struct TModTarget {
+    int32_t Index = -1;
+    std::string Name;  // at most 24 characters
+  };
+  // What VoiceModulate leaves for the card about the voice just modulated.
+  struct TModOut {
+    std::array<double, 3> L{};  // L1..L3
+    double XF1 = 1.0, XF2 = 1.0;
+    std::array<double, xsp::kMaxOscs> OeAmp{}, OeScale{}, OePitch{}, OePan{}, Oe{};
+    std::array<bool, xsp::kMaxOscs> OeOpen{};  // the oscillator envelope's delay is over
+  };
+
+  static constexpr int32_t kFilterTypePost = 23073;
+
   TSynthCardXSPSynth();
   ~TSynthCardXSPSynth() override;
   const char* ClassName() const override { return "TSynthCardXSPSynth"; }
@@ -19,4 +69,156 @@ class TSynthCardXSPSynth : public TSynthCardSeq64Synth {
   // The text of parameter index at value (in the parameter's own units),
   // cut to 20 characters; "---" when there is no such parameter.
   virtual std::string ParamValueText(int32_t index, double value) const;
+
+  // ---- (a) layout: GUI thread, from the card's layout hook ----
+  // The card's one layout hook; runs first in Initialize (PrepareInitialize).
+  virtual void AssignParamIndices() {}
+  void PrepareInitialize() override;
+  // Places kind at index unless its group was marked by an earlier layout
+  // pass; marks the group. PlaceKinds places count kinds from firstKind.
+  void PlaceKind(int32_t kind, int32_t index);
+  void PlaceKinds(int32_t firstKind, int32_t count, int32_t firstIndex);
+  bool GroupPresent(xsp::TGroup g) const { return Present[static_cast<size_t>(g)]; }
+  void PlaceOscEnvEntry(int32_t entry, int32_t index);
+  // Voice-modulation block of oscillator n (1..6): entries 0..14 from first.
+  void PlaceVModBlock(int32_t n, int32_t first);
+  // The oscillator parameters the modulation reads: amount, pan and tune of
+  // oscillator n (1..N) are first + field * N + n - 1 for field 0, 1, 3.
+  void SetOscillatorBlock(int32_t first, int32_t count);
+  // Parameter index to kind (-1 none; a later kind wins) and the target
+  // tables; marks the step layers' index maps too.
+  void BuildParamIndexMap() override;
+  int32_t XspParam(int32_t kind) const {
+    return kind >= 0 && kind < xsp::kKindCount ? KindIndex[static_cast<size_t>(kind)] : -1;
+  }
+  int32_t XspKind(int32_t index) const {
+    return index >= 0 && index < static_cast<int32_t>(IndexToKind.size()) ? IndexToKind[static_cast<size_t>(index)] : -1;
+  }
+  int32_t OscEnvParam(int32_t e) const { return OscEnvIndex[static_cast<size_t>(e)]; }
+  int32_t VModParam(int32_t n, int32_t e) const {
+    const int32_t f = VModFirst[static_cast<size_t>(n - 1)];
+    return f < 0 ? -1 : f + e;
+  }
+  int32_t OscParam(int32_t n, int32_t field) const {
+    return OscBlockFirst < 0 ? -1 : OscBlockFirst + field * OscCount + n - 1;
+  }
+
+  // ---- (b) modulation targets ----
+  void AddNamedModTarget(int32_t index, const std::string& name);
+  void AddNamedModTarget2(int32_t index, const std::string& name);
+
+  // ---- (c) declarations and handling ----
+  void DeclareParams() override;
+  void CtrlChanged(int32_t index) override;
+  bool GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const override;
+  void InitControllerMap(TParamCtrlMap& map) override;
+  void UpdateDependentParams(int32_t program, int32_t version) override;
+  // Group 1 envelopes, 2 filters, 3 LFOs, 4 shaper, 5 modulation, 6 the
+  // rest of the layer's kinds; group 0 is the card's.
+  void ResetParamGroup(int32_t group) override;
+  void Resume(bool flag) override;
+
+  // ---- (d) per voice (audio thread) ----
+  void VoiceModulate(TDSPSynthVoice& v, xsp::TXSPVoiceState& x);
+  void VoiceRenderEnvelopes(TDSPSynthVoice& v, xsp::TXSPVoiceState& x, int32_t pass);
+  void VoiceFilter1Mod(TDSPSynthVoice& v, xsp::TXSPVoiceState& x);
+  void VoiceFilter2Mod(TDSPSynthVoice& v, xsp::TXSPVoiceState& x);
+  // Shaper before filter 1, filter 1, shaper after filter 1, filter 2 (the
+  // first three stages and filter 2 are also there on their own).
+  void VoiceApplyFilters(TDSPSynthVoice& v, xsp::TXSPVoiceState& x, int32_t pass);
+  void VoiceApplyFirstStages(TDSPSynthVoice& v, xsp::TXSPVoiceState& x, int32_t pass);
+  void VoiceApplyFilter2(TDSPSynthVoice& v, xsp::TXSPVoiceState& x, int32_t pass);
+  // Writes (Set) or adds (Add) the voice's pass times its amplitude into the
+  // work buffers from offset on.
+  void VoiceMixSet(TDSPSynthVoice& v, xsp::TXSPVoiceState& x, int32_t offset, int32_t pass);
+  void VoiceMixAdd(TDSPSynthVoice& v, xsp::TXSPVoiceState& x, int32_t offset, int32_t pass);
+  // Stacked oscillators, resonance and the shaper can pass +24 dBFS: a card
+  // ends its block by stopping its output just below it (times the card's
+  // gain when that boosts).
+  static constexpr double kOutputLimit = 15.8;
+  void LimitOutput();
+  // The pitch offset of every powered step sequencer of the voice, semitones.
+  double SequencerPitch(TDSPSynthVoice& v) const;
+
+  // ---- (e) editor: layout data ----
+  virtual void CreateSPGUIBackground();
+  virtual void ArrangeSPGui();
+  virtual void BuildSPGuiControls();
+  // Puts a parameter's control on the page of that caption (made when missing).
+  void PlaceSubPanel(const std::string& caption, int32_t param);
+  void HideSynthPages();
+  std::vector<TXSPPage> SPPages;
+
+  // ---- fields ----
+  std::array<int16_t, xsp::kKindCount> KindIndex;
+  std::vector<int16_t> IndexToKind;
+  std::array<bool, xsp::kGroupCount> Present{};
+  std::array<int32_t, xsp::kOscEnvEntries> OscEnvIndex;
+  std::array<int32_t, xsp::kMaxOscs> VModFirst;
+  int32_t OscBlockFirst = -1, OscCount = 0;
+  int32_t SeqPitchTarget = -1;
+  std::vector<TModTarget> VMod, VMod2;
+  // Row -> parameter index, per matrix (the second matrix is the universal card's).
+  std::array<std::array<int32_t, xsp::kMatrixRows>, 2> MatrixTargets;
+  // The modulation sums, one per parameter; valid right after VoiceModulate.
+  std::vector<double> M;
+  TModOut Mod;
+
+  // Settings the handler keeps.
+  double CardGain = 1.0;
+  double A1 = 1.0, A2 = 0.0;  // "Amp->Env1", "Amp->Env2" x 0.01
+  bool OneEnvelope = false;
+  int32_t PmMethod = 1;
+  double XFade = 0.0;
+  bool ShapeLinked = true, Filter1Linked = true, Filter2Linked = true;
+  double RShapeRouteValue = 0;
+  std::array<double, 3> Filter1RLfo{}, Filter2RLfo{};
+  double Filter1RCutoff = 0, Filter2RCutoff = 0, Filter1REnv1 = 0, Filter1REnv2 = 0, Filter2REnv1 = 0,
+         Filter2REnv2 = 0;
+  double Filter1Q = 0.001, Filter2Q = 0.001, Filter1RQ = 0.001, Filter2RQ = 0.001;
+  std::array<double, 3> LfoAmp{1, 1, 1}, LfoFreq{};
+  std::array<int32_t, 3> LfoDelay{}, LfoAttack{}, LfoRelease{};
+  std::array<double, 3> LfoCurve{};
+  std::array<int32_t, 3> LfoCycles{};
+  int32_t Env2DelaySamples = 0;
+  double Env1Speed = 1.0, Env2Speed = 1.0, EnvSpeedAll = 1.0;
+  double Hold2Amount = 1.0;
+  int32_t UpdateCounterLimit = 1, TickDivider = 1;
+  double PortaKey = 0, PortaVel = 0;
+  bool MatrixOn = false;
+  std::array<int32_t, xsp::kMatrixRows> MatrixSource{};
+  std::array<double, xsp::kMatrixRows> MatrixAmount{};
+  std::array<double, xsp::kOscEnvEntries> OscEnvDepth{};
+  std::array<std::array<double, xsp::kVModEntries>, xsp::kMaxOscs> VModValue{};
+  // The card's shared voice data (song clock of the sequencers).
+  TSynthVoiceShared Shared;
+
+ protected:
+  // Every voice of the card as the layer's voice state (null for other voices).
+  virtual xsp::TXSPVoiceState* XspState(TQARNVoice& voice) { (void)voice; return nullptr; }
+  template <class F>
+  void ForEachXspVoice(F&& f) {
+    for (auto& p : Voices)
+      if (xsp::TXSPVoiceState* x = XspState(*p)) f(static_cast<TDSPSynthVoice&>(*p), *x);
+  }
+  void ApplyKind(int32_t kind);
+  void ApplyVModEntry(int32_t n, int32_t e);
+  void RefreshMatrixTargets();
+  // Filter f's setting entry for one side (the right side reads the left's
+  // while the filter's channel mode links them).
+  int32_t FilterSetting(int32_t f, bool right, int32_t entry);
+  void ApplyBandwidth(int32_t f);
+  void ApplyFilterTypes(int32_t f);
+  // On the audio thread a type change is posted to the GUI thread, which
+  // builds the filters and swaps them in under the audio lock.
+  void RequestFilterType(int32_t f);
+
+ private:
+  void ResetKinds(int32_t group);
+  void FilterMod(TDSPSynthVoice& v, int32_t f);
+  void MixVoice(TDSPSynthVoice& v, xsp::TXSPVoiceState& x, int32_t offset, int32_t pass, bool add);
+  void OnFilterTypePost(const TPostBackRecord* record);
+  std::vector<int32_t> ModIndices;  // every index VoiceModulate may write
+  std::atomic<uint32_t> PendingFilterTypes_{0};
+  std::atomic<bool> FilterPostQueued_{false};
 };

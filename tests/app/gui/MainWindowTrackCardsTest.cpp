@@ -1,4 +1,4 @@
-// Track > KT719 ... Wuxen3 on the real main window: each item adds one
+// Track > KT719 ... Wuxen3 and Sorvane6 on the real main window: each item adds one
 // track on a new card of its kind, which plays a note; the card not built yet
 // (Universal) stays disabled and says so.
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ TEST_F(MainWindowTrackCards, EachMonoCardItemPutsAPlayingCardOnANewTrack) {
   };
   const TItem items[] = {{"KT719", "KT719"},       {"KT852", "KT852 V 1.02"},       {"Pellomar", "Pellomar SynthV 1.01"},
                          {"Wuxen1", "Wuxen1 V 1.02"}, {"Wuxen2", "Wuxen2 V 1.02"}, {"Trevanik", "Trevanik V 1.02"},
-                         {"Trevanik2", "Trevanik2"}, {"Wuxen3", "Wuxen3"}};
+                         {"Trevanik2", "Trevanik2"}, {"Wuxen3", "Wuxen3"}, {"Sorvane6", "Sorvane6 V 1.02"}};
   TSynth* synth = CurrentProjectSynth();
   ASSERT_NE(synth, nullptr);
   QMenu* menu = Window->FindMenu("Track");

@@ -1,0 +1,108 @@
+// Cost of the cards on the synthesizer layer at 44.1 kHz in 1-ms blocks (44 frames).
+//
+// BM_XspVoices: a numbered subtractive card with eight voices, in ns per
+// voice-sample ((busy block - idle block) / (voices x 44)), and "ratio":
+// that over the same figure of the template ladder's card with as many
+// oscillators, measured in the same program. Target for Sorvane6: ratio <= 1.5.
+// BM_BankChangeWhileChordsPlay: sixteen voices of Sorvane6 while every
+// 20th block the audio thread changes a wave bank (the swap runs on this
+// thread between blocks, as the GUI thread does it); "audio_allocations"
+// counts the audio thread's allocations and must stay 0.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+#include "base/RealTime.h"
+#include "cards/instruments/Sorvane.h"
+#include "cards/registry/CardRegistry.h"
+#include "dsp/oscillators/TableOscillators.h"
+#include "engine/AudioLock.h"
+
+namespace {
+
+constexpr int kBlock = 44;
+
+struct TRig {
+  TDSPRateContext Context;
+  std::unique_ptr<TDSPPLuginX> Card;
+  TRig(const char* unit, int32_t voicesParam, int voices) {
+    InitAudioLocks();
+    InitPostToGui();
+    EnsureOscillatorWaveTables();
+    UpdateRateContext(Context, 44100, kBlock);
+    Card = FindRegisteredCard(unit)->Make(&Context);
+    {
+      TAudioLockGuard lock;
+      Card->SetParamValue(voicesParam, voices);
+    }
+    if (auto* pool = dynamic_cast<TSynthCardSynthBase*>(Card.get())) pool->RebuildPool();
+  }
+  void Notes(int count) {
+    for (int k = 0; k < count; ++k) Card->MidiIn(TSynthCardEventData{144, static_cast<int16_t>(40 + 3 * k), 100, 0});
+  }
+  void Block() {
+    TAudioLockGuard lock;
+    ZARVO_REALTIME_SCOPE();
+    Card->Process();
+  }
+};
+
+template <class F>
+double NsPerBlock(F&& block, int blocks) {
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int b = 0; b < blocks; ++b) block();
+  const auto t1 = std::chrono::steady_clock::now();
+  return std::chrono::duration<double, std::nano>(t1 - t0).count() / blocks;
+}
+
+// ns per voice-sample of a card with eight held voices (and sustain held at full).
+double PerVoiceSample(const char* unit, int32_t voicesParam, int32_t sustainParam) {
+  constexpr int kVoices = 8;
+  TRig card(unit, voicesParam, kVoices), idle(unit, voicesParam, kVoices);
+  for (TRig* r : {&card, &idle}) {
+    TAudioLockGuard lock;
+    r->Card->SetParamValue(sustainParam, 127);
+  }
+  card.Notes(kVoices);
+  NsPerBlock([&] { card.Block(); }, 200);
+  NsPerBlock([&] { idle.Block(); }, 200);
+  const double busy = NsPerBlock([&] { card.Block(); }, 20000);
+  const double empty = NsPerBlock([&] { idle.Block(); }, 20000);
+  return (busy - empty) / (kVoices * double(kBlock));
+}
+
+// The template cards' voices at 14 and envelope 1's sustain at 19; the XSP cards' at 14 and 19 too.
+void BM_XspVoices(benchmark::State& state, const char* unit, const char* reference) {
+  double mine = 0.0;
+  for (auto _ : state) mine = PerVoiceSample(unit, 14, 19);
+  const double theirs = PerVoiceSample(reference, 14, 19);
+  state.counters["ns_per_voice_sample"] = mine;
+  state.counters["template_ns"] = theirs;
+  state.counters["ratio"] = theirs > 0 ? mine / theirs : 0.0;
+}
+BENCHMARK_CAPTURE(BM_XspVoices, Sorvane6, "Sorvane6", "InstrTemplate6OSC")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_XspVoices, Sorvane3, "Sorvane3", "InstrTemplate3OSC")->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_BankChangeWhileChordsPlay(benchmark::State& state) {
+  TRig rig("Sorvane6", 14, 16);
+  auto* card = dynamic_cast<sorvane::TSorvaneCore*>(rig.Card.get());
+  rig.Notes(16);
+  uint64_t allocations = 0;
+  int blocks = 0, bank = 0;
+  for (auto _ : state) {
+    {
+      TAudioLockGuard lock;
+      ZARVO_REALTIME_SCOPE();
+      const uint64_t before = ThreadAllocationCount();
+      if (++blocks % 20 == 0) card->SetParamValue(card->BankParam(1 + blocks / 20 % 6), (bank = 1 - bank));
+      card->Process();
+      allocations += ThreadAllocationCount() - before;
+    }
+    DeliverPostsToGui();
+  }
+  state.counters["audio_allocations"] = static_cast<double>(allocations);
+}
+BENCHMARK(BM_BankChangeWhileChordsPlay);
+
+}  // namespace

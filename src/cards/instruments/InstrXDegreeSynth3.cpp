@@ -1,0 +1,63 @@
+#include "cards/instruments/InstrXDegreeSynth3.h"
+
+#include "base/NumberHelpers.h"
+#include "cards/voices/PooledCardMaker.h"
+#include "plugin/ParamDescriptor.h"
+
+namespace InstrXDegreeSynth3 {
+
+std::unique_ptr<TDSPPLuginX> TVUZErizu3::Create(TDSPRateContext* context) { return MakePooledCard<TVUZErizu3>(context); }
+
+TVUZErizu3::TVUZErizu3() : TIdentifiedCard(3, true) {}
+
+bool TVUZErizu3::DeclareCardParams() {
+  TSorvaneCore::DeclareCardParams();
+  DeclareParam(83, Descriptor(kKeyToUC), "KeyToUC", 0, -250, -1000, 1000, "");
+  DeclareParam(113, Descriptor(kUCMode), "UCMode", 0, 0, 0, 64, "");
+  DeclareParam(75, Descriptor(kUCAmt), "UCAmt", 0, 1000, -1502, 1502, "");
+  DeclareParam(75, Descriptor(kUC2To3), "UC2To3", 0, 0, -1502, 1502, "");
+  DeclareParam(75, Descriptor(kUC3To2), "UC3To2", 0, 0, -1502, 1502, "");
+  return true;
+}
+
+void TVUZErizu3::CtrlChanged(int32_t index) {
+  TSorvaneCore::CtrlChanged(index);
+  switch (index) {
+    case kKeyToUC: KeyToUC = GetParamInt(index) * 0.001; break;
+    case kUCMode: UCMode = GetParamInt(index); break;
+    case kUCAmt: UCAmount = FaderToGain(GetParamInt(index) * 0.001); break;
+    case kUC2To3: UC2To3 = FaderToGain(GetParamInt(index) * 0.001); break;
+    case kUC3To2: UC3To2 = FaderToGain(GetParamInt(index) * 0.001); break;
+    default: break;
+  }
+}
+
+void TVUZErizu3::UpdateDependentParams(int32_t program, int32_t version) {
+  const int32_t F = L.Options();
+  if (version < 19) ShiftParamValues(program, F, F + 40, ParameterCount - (F + 40));
+  XSP1OscBase::TSCInstr1Osc::UpdateDependentParams(program, version);
+  if (version < 5)
+    for (int32_t n = 1; n <= 3; ++n) AddToProgramParam(program, RootParam(n), -4);
+  const auto reset = [&](std::initializer_list<int32_t> indices) {
+    for (int32_t i : indices) ResetParamToDefault(program, i);
+  };
+  const auto range = [&](int32_t first, int32_t last) {
+    for (int32_t i = first; i <= last; ++i) ResetParamToDefault(program, i);
+  };
+  if (version < 12) {
+    reset({L.Role101(), kUCAmt, kUCMode});
+    SetProgramParamValue(program, kKeyToUC, 0);
+    reset({kUC2To3, kUC3To2, OscField(1, 1), OscField(2, 1), OscField(3, 1), L.XFade()});
+    range(L.WaveBank(), L.WaveBank() + 2);
+    reset({L.OscEnv23(), L.OscEnv23() + 1, L.Role101() + 1, L.Role101() + 2});
+    range(L.VModBlocks(), L.VModBlocks() + 44);
+  }
+  if (version < 19) {
+    range(F, F + 6);
+    range(L.VModX() + 3, L.OscEnv23() - 1);
+  }
+  if (version < 26) range(L.VModX(), L.VModX() + 2);
+  if (version < 27) reset({F + 4});
+}
+
+}  // namespace InstrXDegreeSynth3

@@ -1,0 +1,204 @@
+#include "cards/voices/XSPKinds.h"
+
+namespace xsp {
+
+namespace {
+
+std::string Num(const char* prefix, int32_t n, const char* suffix) { return prefix + std::to_string(n) + suffix; }
+
+const char* const kCurveText =
+    "Selects a curve to use for the envelope. Linear is straight line up or down, DB Log is DB scaled level. Use "
+    "DBLog for more natural sounding instrument.";
+const char* const kCutoffText = "Filter cutoff frequency in hertz, or scaled to \r1/4 samplerate, depending on filter type";
+
+TKindRow EnvelopeRow(int32_t env, int32_t stage) {
+  static const char* const kStage[] = {" Attack", " Decay", " Sustain", " Release"};
+  switch (stage) {
+    case 0: return {8, Num("ENV", env, kStage[0]), 1, 0, 8096, "Envelope attack time"};
+    case 1: return {8, Num("ENV", env, kStage[1]), 256, 0, 8096, "Envelope decay time"};
+    case 2: return {8, Num("ENV", env, kStage[2]), 110, 0, 127, "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."};
+    default: return {8, Num("ENV", env, kStage[3]), 512, 0, 8096, "Envelope release time"};
+  }
+}
+
+TKindRow FilterRow(int32_t f, int32_t e) {
+  const std::string p = Num("Flt", f, " ");
+  switch (e) {
+    case kFOn: return {11, p + "On", 0, 0, 1, "Turn filter on/off"};
+    case kFType: return {39, p + "Type", 0, 0, 50, "Filter type. LP=lowpass,HP=highpass,BP=Bandpass etc..."};
+    case kFC: return {49, p + "C", 4096, 10, 16384, kCutoffText};
+    case kFQ: return {34, p + "Q", 1, 1, 1000, "Filter Resonance or Q"};
+    case kFB: return {34, p + "B", 1, 1, 1000, "Filter Bandwidth - for bandpass and notch filters"};
+    case kFEnv1: return {27, p + "Cutoff->Env1", 0, 0, 200, "Amount of envelope level to apply to cutoff"};
+    case kFEnv2: return {27, p + "Cutoff->Env2", 0, 0, 200, "Amount of envelope level to apply to cutoff"};
+    default: return {27, p + Num("Cutoff->LFO", e - kFLfo1 + 1, ""), 0, 0, 200, "Amount of LFO level to add to cutoff"};
+  }
+}
+
+TKindRow FilterPage2Row(int32_t f, int32_t e) {
+  const std::string p = Num("RFlt", f, " ");
+  switch (e) {
+    case kFMode:
+      return {8, Num("Flt", f, " Channel Mode"), 0, 0, 1, "0: the right filter follows the left, 1: own right settings"};
+    case kFRType: return {39, p + "Type", 0, 0, 50, "Right filter type"};
+    default: {
+      TKindRow r = FilterRow(f, e + 1);  // right C..LFO3 mirror left C..LFO3
+      r.Name = p + r.Name.substr(5);
+      return r;
+    }
+  }
+}
+
+TKindRow LfoRow(int32_t l, int32_t e) {
+  switch (e) {
+    case kLFreq: return {28, Num("LFO", l, " Frequency"), -14, -128, 60, "Frequency of the LFO"};
+    case kLWave: return {12, Num("LFO", l, " Waveform"), 6, 0, 127, "Selects which Waveform to generate."};
+    case kLAmp: return {34, Num("LFO", l, " Amp"), 100, 0, 1000, "Amplitude applied to LFO output"};
+    default: return {11, Num("LFO", l, " Reset"), 0, 0, 1, Num("Reset phase of LFO", l, " on new note event")};
+  }
+}
+
+TKindRow LfoExtraRow(int32_t l, int32_t e) {
+  switch (e) {
+    case kLDelay: return {40, Num("LFO", l, " Delay"), 0, 0, 8192, "Time before the LFO starts, milliseconds"};
+    case kLAttack: return {40, Num("LFO", l, " Attack"), 0, 0, 8192, "Fade-in time of the LFO, milliseconds"};
+    case kLAttackCurve:
+      return {34, Num("LFO", l, " Attack2"), 0, 0, 1000, "Fade-in curve: 0 linear, higher values start slower"};
+    case kLRelease: return {40, Num("LFO", l, " Release"), 0, 0, 8192, "Fade-out time after the cycles, milliseconds"};
+    default: return {8, Num("LFO", l, " Cycles"), 0, 0, 1000, "Cycles before the fade-out; 0 runs on"};
+  }
+}
+
+}  // namespace
+
+TGroup GroupOfKind(int32_t kind) {
+  if (kind < 0) return TGroup::Reserved;
+  if (kind <= 6) return TGroup::Master;
+  if (kind <= 10) return TGroup::Env1;
+  if (kind <= 14) return TGroup::Env1Extra;
+  if (kind <= 18) return TGroup::Env2;
+  if (kind <= 23) return TGroup::Env2Extra;
+  if (kind <= 33) return TGroup::Filter1;
+  if (kind <= 43) return TGroup::Filter1Page2;
+  if (kind <= 53) return TGroup::Filter2;
+  if (kind <= 63) return TGroup::Filter2Page2;
+  if (kind <= 75) return TGroup::Lfo;
+  if (kind <= 79) return TGroup::Shaper;
+  if (kind <= 83) return TGroup::ShaperPage2;
+  if (kind == 84) return TGroup::PmMethod;
+  if (kind <= 99) return TGroup::LfoExtra;
+  if (kind == 100) return TGroup::XFade;
+  if (kind <= 108) return TGroup::Options;
+  if (kind <= 175) return TGroup::Matrix;
+  if (kind <= 177) return TGroup::EnvSpeed;
+  if (kind <= 180) return TGroup::KeyVel;
+  return TGroup::Reserved;
+}
+
+TKindRow KindRow(int32_t k) {
+  switch (k) {
+    case kGain: return {75, "Gain", 1000, 0, 1502, "Master Gain"};
+    case kTune: return {25, "Tune", 0, -36, 36, "Number of semi-tones by which to adjust the pitch."};
+    case kFine: return {26, "Fine", 0, -100, 100, "Finetune in cents. ( A cent is 1 hundredth of a semi-tone )"};
+    case kLegato: return {11, "Legato", 0, 0, 1, "A new note while one sounds continues its envelopes"};
+    case kVoices: return {8, "Voices", 8, 1, 64, "Number of voices to allocate"};
+    case kGlide: return {40, "Glide Time", 0, 0, 800, "Pitch glide in milliseconds from start of note ."};
+    case kBendRange: return {29, "Pitchbend Range", 2, 1, 36, "Pitchbend Range in semi-tones. Half up, half down"};
+    case kAmpEnv1: return {53, "Amp->Env1", 100, -100, 100, "Amplitude to Envelope"};
+    case kAmpEnv2: return {53, "Amp->Env2", 0, -100, 100, "Amplitude to Envelope"};
+    case kEnv1DB: return {11, "Env1DB", 0, 0, 1, kCurveText};
+    case kEnv2DB: return {11, "Env2DB", 0, 0, 1, kCurveText};
+    case kEnv1ScaleBy: return {74, "Env1ScaleBy", 0, 0, 9, "Scale Type"};
+    case kEnv2ScaleBy: return {74, "Env2ScaleBy", 0, 0, 9, "Scale Type"};
+    case kEnv1ScaleTo: return {34, "Env1ScaleTo", 0, 0, 1000, "How far the scale source shortens the envelope"};
+    case kEnv2ScaleTo: return {34, "Env2ScaleTo", 0, 0, 1000, "How far the scale source shortens the envelope"};
+    case kEnv2Delay: return {40, "Env2Delay", 0, 0, 8192, "Envelope 2 holds at its start for this many milliseconds"};
+    case kShapeOn: return {11, "Shape", 0, 0, 1, "Voice independent shaping"};
+    case kShapeAmount:
+      return {34, "Shape Amt", 500, 0, 1000, "Shape factor . Meaning is variable between different shape functions"};
+    case kShapeType:
+      return {38, "Shape Type", 0, 0, 50, "Determines the shape function that will be used to shape the signal."};
+    case kShapeRoute: return {55, "Shape Route", 0, 0, 1, "Apply wave shaping before or after filters"};
+    case kRShapeAmount: return {34, "RShape Amt", 500, 0, 1000, "Right shape factor"};
+    case kRShapeType: return {38, "RShape Type", 0, 0, 50, "Right shape function"};
+    case kRShapeRoute: return {55, "RShape Route", 0, 0, 1, "Right shaping before or after filters"};
+    case kShapeLink: return {8, "Shape Channel Mode", 0, 0, 1, "0: the right shaper follows the left, 1: own right settings"};
+    case kPmMethod: return {50, "PM METHOD", 1, 0, 1, "Modulates either pitch or frequency (not linear)"};
+    case kXFade: return {53, "XFade", 0, -100, 100, "Cross-fade between the oscillator groups"};
+    case kSoftPedal: return {27, "SoftPedal", 50, 0, 100, "Level of notes played with the soft pedal down"};
+    case kHold2: return {27, "Hold2Amt", 100, 0, 100, "How far the hold-2 pedal holds the release"};
+    case kModRes: return {8, "ModRes", 1, 1, 16, "Control updates between slow modulation updates"};
+    case kEnvSpeedAll: return {34, "EnvSpeed", 100, 1, 1000, "Speed of every envelope, percent"};
+    case kTickDiv: return {8, "TickDiv", 1, 1, 64, "Divider of the step clock"};
+    case kOneEnv: return {11, "OneEnv", 0, 0, 1, "Only envelope 1 shapes the output"};
+    case kPortaKey: return {53, "PortaKey", 0, -100, 100, "Key tracking of the glide time"};
+    case kPortaVel: return {53, "PortaVel", 0, -100, 100, "Velocity tracking of the glide time"};
+    case kMatrixRowsOn: return {11, "VMod1 On", 0, 0, 1, "Voice modulation matrix on/off"};
+    case kEnv1Speed: return {34, "Env1 Speed", 100, 1, 1000, "Speed of envelope 1, percent"};
+    case kEnv2Speed: return {34, "Env2 Speed", 100, 1, 1000, "Speed of envelope 2, percent"};
+    case kKeyVol: return {53, "Key-Vol", 0, -1000, 1000, "Key tracking of the volume"};
+    case kKeySpd: return {53, "Key-Spd", 0, -1000, 1000, "Key tracking of the envelope speed"};
+    case kVelSpd: return {53, "Vel-Spd", 0, -1000, 1000, "Velocity tracking of the envelope speed"};
+    default: break;
+  }
+  if (k >= kEnv1Attack && k <= kEnv1Release) return EnvelopeRow(1, k - kEnv1Attack);
+  if (k >= kEnv2Attack && k <= kEnv2Release) return EnvelopeRow(2, k - kEnv2Attack);
+  if (k >= kFilter1 && k < kFilter1Page2) return FilterRow(1, k - kFilter1);
+  if (k >= kFilter1Page2 && k < kFilter2) return FilterPage2Row(1, k - kFilter1Page2);
+  if (k >= kFilter2 && k < kFilter2Page2) return FilterRow(2, k - kFilter2);
+  if (k >= kFilter2Page2 && k < kLfo1) return FilterPage2Row(2, k - kFilter2Page2);
+  if (k >= kLfo1 && k < kShapeOn) return LfoRow((k - kLfo1) / 4 + 1, (k - kLfo1) % 4);
+  if (k >= kLfoExtras && k < kXFade) return LfoExtraRow((k - kLfoExtras) / 5 + 1, (k - kLfoExtras) % 5);
+  if (k >= kMatrixSource && k < kMatrixAmount)
+    return {84, Num("VMod1 Src", k - kMatrixSource + 1, ""), 0, 0, 2048, "Tracking or modulation source"};
+  if (k >= kMatrixAmount && k < kMatrixTarget)
+    return {53, Num("VMod1 Amt", k - kMatrixAmount + 1, ""), 0, -1000, 1000, "Amount of the source to apply"};
+  if (k >= kMatrixTarget && k < kMatrixReserved)
+    return {85, Num("VMod1 Dst", k - kMatrixTarget + 1, ""), 0, 0, 255, "Modulation target"};
+  if (k >= kMatrixReserved && k < kEnv1Speed) return {54, "Reserved", 0, 0, 1, "Do not use"};
+  return {54, "Reserved", 0, 0, 1, "Do not use"};
+}
+
+TKindRow OscEnvRow(int32_t e) {
+  static const char* const kNames[] = {"OscEnvAmp", "OscEnvScale", "OscEnvPitch", "OscEnvPan"};
+  static const char* const kTexts[] = {"Depth of the oscillator envelopes on the amplitude",
+                                       "Scale of the oscillator envelopes on the amplitude",
+                                       "Depth of the oscillator envelopes on the pitch, semitones",
+                                       "Depth of the oscillator envelopes on the pan"};
+  return {53, kNames[e & 3], 0, -1000, 1000, kTexts[e & 3]};
+}
+
+TKindRow VModRow(int32_t n, int32_t e) {
+  const std::string p = Num("Osc", n, "");
+  switch (e) {
+    case kVOeDelay: return {40, p + "EnvDelay", 0, 0, 8192, "The oscillator stays silent this long after the note start"};
+    case kVOeAttack: return {8, p + "EnvAttack", 0, 0, 8096, "Oscillator envelope attack time"};
+    case kVOeDecay: return {8, p + "EnvDecay", 0, 0, 8096, "Oscillator envelope decay time"};
+    case kVOeSustain: return {8, p + "EnvSustain", 127, 0, 127, "Oscillator envelope sustain level"};
+    case kVOeRelease: return {8, p + "EnvRelease", 0, 0, 8096, "Oscillator envelope release time"};
+    case kVVelAmp: return {53, p + "Vel>Amp", 0, -1000, 1000, "Velocity to oscillator amount"};
+    case kVKeyAmp: return {53, p + "Key>Amp", 0, -1000, 1000, "Key to oscillator amount, around key 60"};
+    case kVVelPitch: return {53, p + "Vel>Pitch", 0, -1000, 1000, "Velocity to oscillator pitch"};
+    case kVKeyPan: return {53, p + "Key>Pan", 0, -1000, 1000, "Key to oscillator pan, around key 60"};
+    case kVVelPan: return {53, p + "Vel>Pan", 0, -1000, 1000, "Velocity to oscillator pan"};
+    case kVVelOe: return {53, p + "Vel>Env", 0, -1000, 1000, "Velocity to the oscillator envelope's level"};
+    case kVOeAmp: return {53, p + "Env>Amp", 0, -1000, 1000, "Oscillator envelope depth on the amplitude"};
+    case kVOeScale: return {53, p + "Env>Scale", 0, -1000, 1000, "Oscillator envelope scale on the amplitude"};
+    case kVOePitch: return {53, p + "Env>Pitch", 0, -1000, 1000, "Oscillator envelope depth on the pitch"};
+    default: return {53, p + "Env>Pan", 0, -1000, 1000, "Oscillator envelope depth on the pan"};
+  }
+}
+
+int32_t ResetGroupOfKind(int32_t kind) {
+  switch (GroupOfKind(kind)) {
+    case TGroup::Env1: case TGroup::Env1Extra: case TGroup::Env2: case TGroup::Env2Extra: case TGroup::EnvSpeed:
+      return 1;
+    case TGroup::Filter1: case TGroup::Filter1Page2: case TGroup::Filter2: case TGroup::Filter2Page2: return 2;
+    case TGroup::Lfo: case TGroup::LfoExtra: return 3;
+    case TGroup::Shaper: case TGroup::ShaperPage2: return 4;
+    case TGroup::Matrix: return 5;
+    default: return 6;
+  }
+}
+
+}  // namespace xsp

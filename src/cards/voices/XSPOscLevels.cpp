@@ -1,0 +1,296 @@
+#include "cards/voices/XSPOscLevels.h"
+
+#include <algorithm>
+
+#include "base/NumberHelpers.h"
+#include "plugin/ParamDescriptor.h"
+#include "synthesis/DSPSequencer.h"
+
+using namespace xsp;
+
+namespace XSP1OscBase {
+
+namespace {
+constexpr double kOver127 = 1.0 / 127.0;
+const char* const kDiatonicText =
+    "To tune diatonically, the key signature you want must be active in the song . Use this for instruments "
+    "that can stay in key .";
+std::string Num(const char* prefix, int32_t n, const char* suffix) { return prefix + std::to_string(n) + suffix; }
+}  // namespace
+
+TSCInstr1Osc::TSCInstr1Osc() {
+  Author = "Tallowmarsh";
+  SharedBlock = &Shared;
+}
+
+TSCInstr1Osc::~TSCInstr1Osc() = default;
+
+// ---- layout of the level's own parameters -----------------------------------------------------
+
+TOscModCell TSCInstr1Osc::DecodeMod(int32_t index) const {
+  const int32_t first = ModFirst();
+  const int32_t N = Oscs;
+  int32_t i = index - first;
+  if (first < 0 || i < 0 || i >= 15 * N) return {};
+  const auto c = [](TOscModCell::TRole r, int32_t o, int32_t s) {
+    return TOscModCell{r, static_cast<int8_t>(o), static_cast<int8_t>(s)};
+  };
+  if (i < 3 * N) return c(TOscModCell::PitchLfo, i % N, i / N);
+  i -= 3 * N;
+  if (i < 2 * N) return c(TOscModCell::PitchEnv, i % N, i / N);
+  i -= 2 * N;
+  static constexpr TOscModCell::TRole kTimes[] = {TOscModCell::AttackStart, TOscModCell::AttackEnd,
+                                                  TOscModCell::AttackTime, TOscModCell::ReleaseEnd,
+                                                  TOscModCell::ReleaseTime};
+  if (i < 5 * N) return c(kTimes[i / N], i % N, 0);
+  i -= 5 * N;
+  if (i < 3 * N) return c(TOscModCell::AmpLfo, i / 3, i % 3);
+  i -= 3 * N;
+  return c(TOscModCell::EnvLevel, i % N, i / N);
+}
+
+int32_t TSCInstr1Osc::ModParam(TOscModCell::TRole role, int32_t osc, int32_t sub) const {
+  const int32_t first = ModFirst();
+  if (first < 0) return -1;
+  const int32_t N = Oscs;
+  switch (role) {
+    case TOscModCell::PitchLfo: return first + osc + N * sub;
+    case TOscModCell::PitchEnv: return first + 3 * N + osc + N * sub;
+    case TOscModCell::AttackStart: return first + 5 * N + osc;
+    case TOscModCell::AttackEnd: return first + 6 * N + osc;
+    case TOscModCell::AttackTime: return first + 7 * N + osc;
+    case TOscModCell::ReleaseEnd: return first + 8 * N + osc;
+    case TOscModCell::ReleaseTime: return first + 9 * N + osc;
+    case TOscModCell::AmpLfo: return first + 10 * N + 3 * osc + sub;
+    case TOscModCell::EnvLevel: return first + 13 * N + osc + N * sub;
+    default: return -1;
+  }
+}
+
+// ---- declarations ----------------------------------------------------------------------------
+
+void TSCInstr1Osc::DeclareParams() {
+  TSynthCardXSPSynth::DeclareParams();
+  DeclareCardParams();
+}
+
+bool TSCInstr1Osc::DeclareCardParams() {
+  const auto declare = [&](int32_t p, int32_t kind, const std::string& name, int32_t def, int32_t min, int32_t max,
+                           const std::string& text, uint8_t flags = 0) {
+    if (p >= 0 && IsParamIndex(p)) DeclareParam(kind, Descriptor(p), name, flags, def, min, max, text);
+  };
+  for (int32_t n = 1; n <= Oscs && OscBlockFirst >= 0; ++n) {
+    declare(OscField(n, 0), 27, Num("OSC", n, " Amount"), 100, 0, 200, "Oscillator output amplitude", 1);
+    declare(OscField(n, 1), 30, Num("OSC", n, " Pan"), 64, 0, 127, "Oscillator Panning", 1);
+    declare(OscField(n, 2), 108, Num("OSC", n, " Waveform"), 6, 0, 127, "Selects which Waveform to generate.", 1);
+    declare(OscField(n, 3), 25, Num("OSC", n, " Tune"), 0, -36, 36, "Number of semi-tones by which to adjust the pitch.");
+    declare(OscField(n, 4), 26, Num("OSC", n, " Finetune"), 0, -100, 100,
+            "Finetune in cents. ( A cent is 1 hundredth of a semi-tone )");
+    declare(OscField(n, 5), 11, Num("OSC", n, " Tune Diatonic"), 0, 0, 1, kDiatonicText);
+  }
+  for (int32_t o = 0; o < Oscs && ModFirst() >= 0; ++o) {
+    const int32_t n = o + 1;
+    for (int32_t l = 0; l < 3; ++l) {
+      declare(ModParam(TOscModCell::PitchLfo, o, l), 53, Num("OSC", n, Num(" PITCH->LFO", l + 1, "").c_str()), 0, -100,
+              100, "Modulate pitch with LFO");
+      declare(ModParam(TOscModCell::AmpLfo, o, l), 59, Num("OSC", n, Num(".AMP->LFO", l + 1, "").c_str()), 0, 0, 200,
+              "Amount of LFO to modulate amplitude with.");
+    }
+    for (int32_t e = 0; e < 2; ++e) {
+      declare(ModParam(TOscModCell::PitchEnv, o, e), 59, Num("OSC", n, Num(" PITCH->ENV", e + 1, "").c_str()), 0, 0,
+              200, "Pitch to Envelope - Midi note pitch will arrive at sustain");
+      declare(ModParam(TOscModCell::EnvLevel, o, e), 59, Num("OSC", n, Num("->ENV", e + 1, "").c_str()),
+              e == 0 ? 100 : 0, 0, 200, "Oscillator amplitude to envelope level");
+    }
+    declare(ModParam(TOscModCell::AttackStart, o), 25, Num("OSC", n, ".PATT START"), 0, -36, 36,
+            "Pitch adjustment at start of note.");
+    declare(ModParam(TOscModCell::AttackEnd, o), 25, Num("OSC", n, ".PATT END"), 0, -36, 36,
+            "Pitch Adjustment at end of pitch attack");
+    declare(ModParam(TOscModCell::AttackTime, o), 40, Num("OSC", n, ".PATT TIME"), 100, 1, 8192,
+            "Length of Pitch Attack in milliseconds");
+    declare(ModParam(TOscModCell::ReleaseEnd, o), 25, Num("OSC", n, ".PREL END"), 0, -36, 36,
+            "Adjust pitch by this amount at note release.");
+    declare(ModParam(TOscModCell::ReleaseTime, o), 40, Num("OSC", n, ".PREL TIME"), 100, 1, 1024,
+            "Length of Pitch Release in milliseconds");
+  }
+  return true;
+}
+
+// ---- parameter changes -----------------------------------------------------------------------
+
+void TSCInstr1Osc::CtrlChanged(int32_t index) {
+  TSynthCardXSPSynth::CtrlChanged(index);
+  LevelCtrlChanged(index);
+  CardCtrlChanged(index);
+}
+
+void TSCInstr1Osc::ApplyTuning(int32_t n) {
+  const int32_t tune = OscField(n, 3), fine = OscField(n, 4), diatonic = OscField(n, 5);
+  if (tune < 0) return;
+  ForEachOscillator(n, [&](TDSPSynthVoice::TOscillatorSlot& s) {
+    s.Tune.SetSteps(GetParamInt(tune));
+    s.Tune.SetFineTune(GetParamInt(fine) * 0.01);
+    s.Tune.SetKey(KeySignature);
+    s.Tune.SetDiatonic(GetParamInt(diatonic));
+  });
+}
+
+void TSCInstr1Osc::LevelCtrlChanged(int32_t index) {
+  const int32_t v = GetParamInt(index);
+  const int32_t spm = Context ? Context->SamplesPerMs : 0;
+  if (OscBlockFirst >= 0 && index >= OscBlockFirst && index < OscBlockFirst + 6 * Oscs) {
+    const int32_t f = (index - OscBlockFirst) / Oscs, n = (index - OscBlockFirst) % Oscs + 1;
+    TOscSettings& s = Osc[static_cast<size_t>(n - 1)];
+    switch (f) {
+      case 0: s.Gain = v * 0.01; break;
+      case 1: s.Pan = v * kOver127; break;
+      case 2: ForEachOscillator(n, [&](TDSPSynthVoice::TOscillatorSlot& slot) { slot.Osc.SetWave(v); }); break;
+      default: ApplyTuning(n); break;
+    }
+    return;
+  }
+  const TOscModCell c = DecodeMod(index);
+  if (c.Role == TOscModCell::None) return;
+  TOscSettings& s = Osc[static_cast<size_t>(c.Osc)];
+  switch (c.Role) {
+    case TOscModCell::PitchLfo: s.PitchLfo[static_cast<size_t>(c.Sub)] = v * 0.01; break;
+    case TOscModCell::PitchEnv: s.PitchEnv[static_cast<size_t>(c.Sub)] = v * 0.3; break;
+    case TOscModCell::AttackStart: s.AttackStart = v; break;
+    case TOscModCell::AttackEnd: s.AttackEnd = v; break;
+    case TOscModCell::AttackTime:
+      s.AttackSamples = static_cast<double>(v) * spm;
+      s.AttackStep = SafeReciprocal(s.AttackSamples);
+      break;
+    case TOscModCell::ReleaseEnd: s.ReleaseAmount = v; break;
+    case TOscModCell::ReleaseTime:
+      s.ReleaseSamples = static_cast<double>(v) * spm;
+      s.ReleaseStep = SafeReciprocal(s.ReleaseSamples);
+      break;
+    case TOscModCell::AmpLfo: s.AmpLfo[static_cast<size_t>(c.Sub)] = v * 0.01; break;
+    case TOscModCell::EnvLevel: s.EnvLevel[static_cast<size_t>(c.Sub)] = v * 0.01; break;
+    default: break;
+  }
+}
+
+void TSCInstr1Osc::PlayStateChanged() {
+  TSynthCardXSPSynth::PlayStateChanged();
+  for (int32_t n = 1; n <= Oscs; ++n) ApplyTuning(n);
+}
+
+void TSCInstr1Osc::TempoChanged() {
+  TSynthCardXSPSynth::TempoChanged();
+  SetSongClockTempo(Shared.SongClock, Tempo > 0 ? Tempo : 120.0);
+}
+
+void TSCInstr1Osc::SetRateContext(TDSPRateContext* given) {
+  TSynthCardXSPSynth::SetRateContext(given);
+  // Times in samples follow the rate.
+  for (int32_t o = 0; o < Oscs && ModFirst() >= 0; ++o) {
+    LevelCtrlChanged(ModParam(TOscModCell::AttackTime, o));
+    LevelCtrlChanged(ModParam(TOscModCell::ReleaseTime, o));
+  }
+  if (XspParam(kGlide) >= 0) CtrlChanged(XspParam(kGlide));
+  if (XspParam(kEnv2Delay) >= 0) CtrlChanged(XspParam(kEnv2Delay));
+}
+
+// ---- voice update pieces ---------------------------------------------------------------------
+
+double TSCInstr1Osc::GlideNote(const TQARNVoice& v) const {
+  const double age = v.Age;
+  return GlideSamples > age ? v.GlideFrom + age * GlideStep * (v.Note - v.GlideFrom) : v.Note;
+}
+
+double TSCInstr1Osc::PitchOffset(const TOscSettings& s, const TQARNVoice& v) {
+  const double age = v.Age, releaseAge = v.ReleaseAge;
+  double pa = s.AttackSamples > age ? s.AttackStart + age * s.AttackStep * (s.AttackEnd - s.AttackStart) : s.AttackEnd;
+  if (v.State == kVoiceReleasing)
+    pa += s.ReleaseSamples > releaseAge ? s.ReleaseAmount * releaseAge * s.ReleaseStep : s.ReleaseAmount;
+  return pa;
+}
+
+void TSCInstr1Osc::SetOscillatorPitch(TDSPOscillator& osc, double p, double f) const {
+  if (PmMethod == 1) {
+    osc.SetPitch(p + f);
+  } else {
+    osc.SetPitch(p);
+    osc.SetFrequency(osc.GetFrequency() + 164.0 * f);
+  }
+}
+
+void TSCInstr1Osc::BeginVoiceUpdate(TDSPSynthVoice& v, TXSPVoiceState& x) {
+  ++x.ModUpdates;
+  if (x.ControlCounter != -1) v.Age += Context->SamplesPerMs;
+  VoiceModulate(v, x);
+}
+
+void TSCInstr1Osc::EndVoiceUpdate(TDSPSynthVoice& v, TXSPVoiceState& x) {
+  if (v.State == kVoiceReleasing) v.ReleaseAge += Context->SamplesPerMs;
+  v.Pitch = v.Note;
+  VoiceFilter1Mod(v, x);
+  VoiceFilter2Mod(v, x);
+  for (auto& q : v.Sequencers)
+    if (q) static_cast<TDSPSequencerBase&>(*q).ProcessSample();
+  VoiceStepHook(v);
+  x.ControlCounter = 0;
+  if (x.ModUpdates >= UpdateCounterLimit) x.ModUpdates = 0;
+}
+
+void TSCInstr1Osc::RenderOscillatorPass(TDSPOscillator& osc, double* out, int32_t pass) const {
+  if (pass == Context->SamplesPerMs) {
+    osc.ProcessBuffer(out);
+    return;
+  }
+  for (int32_t j = 0; j < pass; ++j) {
+    osc.ProcessSample();
+    out[j] = osc.Output;
+  }
+}
+
+// ---- voices --------------------------------------------------------------------------------------
+
+std::unique_ptr<TQARNVoice> TSCInstr1Osc::CreateVoice(int16_t) {
+  std::unique_ptr<TDSPSynthVoice> v;
+  switch (Oscs) {
+    case 1: v = std::make_unique<TXSPVoice<1>>(); break;
+    case 2: v = std::make_unique<TXSPVoice<2>>(); break;
+    case 3: v = std::make_unique<TXSPVoice<3>>(); break;
+    default: v = std::make_unique<TXSPVoice<6>>(); break;
+  }
+  v->SetFilterOption(FilterOption);
+  return v;
+}
+
+TXSPVoiceState* TSCInstr1Osc::XspState(TQARNVoice& voice) {
+  switch (Oscs) {
+    case 1: return static_cast<TXSPVoice<1>*>(&voice);
+    case 2: return static_cast<TXSPVoice<2>*>(&voice);
+    case 3: return static_cast<TXSPVoice<3>*>(&voice);
+    default: return static_cast<TXSPVoice<6>*>(&voice);
+  }
+}
+
+// ---- editor data -----------------------------------------------------------------------------
+
+void TSCInstr1Osc::CreateSPGUIBackground() {
+  TSynthCardXSPSynth::CreateSPGUIBackground();
+  for (int32_t n = 1; n <= Oscs; ++n) PlaceSubPanel(Num("Osc", n, ""), -1);
+  for (const char* c : {"PMod", "AMod", "Pitch Attack", "Pitch Release"}) PlaceSubPanel(c, -1);
+}
+
+void TSCInstr1Osc::BuildSPGuiControls() {
+  TSynthCardXSPSynth::BuildSPGuiControls();
+  for (int32_t n = 1; n <= Oscs && OscBlockFirst >= 0; ++n)
+    for (int32_t f = 0; f < 6; ++f) PlaceSubPanel(Num("Osc", n, ""), OscField(n, f));
+  for (int32_t i = ModFirst(); i >= 0 && i < ModFirst() + 15 * Oscs; ++i) {
+    switch (DecodeMod(i).Role) {
+      case TOscModCell::PitchLfo: case TOscModCell::PitchEnv: PlaceSubPanel("PMod", i); break;
+      case TOscModCell::AmpLfo: case TOscModCell::EnvLevel: PlaceSubPanel("AMod", i); break;
+      case TOscModCell::AttackStart: case TOscModCell::AttackEnd: case TOscModCell::AttackTime:
+        PlaceSubPanel("Pitch Attack", i);
+        break;
+      default: PlaceSubPanel("Pitch Release", i); break;
+    }
+  }
+}
+
+}  // namespace XSP1OscBase

@@ -1,0 +1,286 @@
+// The synthesizer layer's per-voice work: the voice state, the modulation
+// run of each control update, the filter modulation, and the block routines
+// of each render pass.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/NumberHelpers.h"
+#include "base/RealTime.h"
+#include "cards/voices/SynthCardXSPSynth.h"
+#include "synthesis/DSPSequencer.h"
+
+using namespace xsp;
+
+namespace xsp {
+
+TXSPVoiceState::TXSPVoiceState() {
+  for (TDSPOscillator& l : Lfos) {
+    l.ShareRateContext();
+    if (ControlRateContext) l.SetRateContext(ControlRateContext);
+  }
+  for (TDSPADSR& e : OscEnv) {
+    e.ShareRateContext();
+    e.SetSustain(1.0);
+  }
+}
+
+void TXSPVoiceState::SetRateContext(TDSPRateContext* context) {
+  for (TDSPADSR& e : OscEnv) e.SetRateContext(context);
+}
+
+void TXSPVoiceState::StartNote(const TVoiceNoteStart& note, double velocity) {
+  for (size_t k = 0; k < Lfos.size(); ++k) {
+    if (LfoReset[k]) Lfos[k].ResetPhase();
+    LfoAge[k] = 0;
+  }
+  if (!note.Legato || note.PreviousState == kVoiceFree)
+    for (TDSPADSR& e : OscEnv) {
+      e.Finished = false;
+      e.Trigger(velocity > 0 ? 1.0 : 0.0);
+    }
+  ControlCounter = -1;
+  ModUpdates = 0;
+}
+
+}  // namespace xsp
+
+// ---- modulation --------------------------------------------------------------------------------
+
+double TSynthCardXSPSynth::SequencerPitch(TDSPSynthVoice& v) const {
+  double p = 0.0;
+  for (int32_t s = 0; s < TDSPSynthVoice::kSequencers; ++s) {
+    const auto* q = static_cast<const TDSPSequencerBase*>(v.Sequencers[static_cast<size_t>(s)].get());
+    if (!q) continue;
+    if (s < 2) {
+      if ((s == 0 ? Seq1Active : Seq2Active)) p += q->PitchOut * SeqToPitch[static_cast<size_t>(s)];
+    } else if (Seq64Powered[static_cast<size_t>(s - 2)]) {
+      p += q->PitchOut * Seq64ToPitch[static_cast<size_t>(s - 2)];
+    }
+  }
+  return p;
+}
+
+void TSynthCardXSPSynth::VoiceModulate(TDSPSynthVoice& v, TXSPVoiceState& x) {
+  const int32_t spm = Context->SamplesPerMs;
+  double sink = 0.0;
+  const auto m = [&](int32_t index) -> double& {
+    if (index >= 0 && index < static_cast<int32_t>(M.size())) return M[static_cast<size_t>(index)];
+    sink = 0.0;
+    return sink;
+  };
+  // The LFOs: one step per update (they run on the control-rate context),
+  // then delay, fade-in and fade-out, each counted in updates (milliseconds).
+  for (size_t a = 0; a < 3; ++a) {
+    TDSPOscillator& lfo = x.Lfos[a];
+    lfo.ProcessSample();
+    const int32_t age = x.LfoAge[a] < (1 << 30) ? x.LfoAge[a]++ : x.LfoAge[a];
+    double g = 1.0;
+    const int32_t t = age - LfoDelay[a];
+    if (t < 0) {
+      g = 0.0;
+    } else {
+      if (LfoAttack[a] > 0 && t < LfoAttack[a]) {
+        const double r = static_cast<double>(t) / LfoAttack[a];
+        g = LfoCurve[a] > 0 ? std::pow(r, 1.0 + 4.0 * LfoCurve[a]) : r;
+      }
+      const double hz = lfo.GetFrequency() * 0.1;
+      if (LfoCycles[a] > 0 && hz > 0) {
+        const double end = LfoCycles[a] * 1000.0 / hz;
+        if (t >= end) g *= LfoRelease[a] > 0 ? std::max(0.0, 1.0 - (t - end) / LfoRelease[a]) : 0.0;
+      }
+    }
+    Mod.L[a] = lfo.Output * g;
+  }
+  for (int32_t i : ModIndices) M[static_cast<size_t>(i)] = 0.0;
+  const double vel = v.Velocity;
+  const double key = (v.Note - 60) / 64.0;
+  for (int32_t n = 1; n <= OscCount; ++n) {
+    if (VModParam(n, 0) < 0) continue;
+    const auto& e = VModValue[static_cast<size_t>(n - 1)];
+    m(OscParam(n, 0)) += e[kVVelAmp] * vel + e[kVKeyAmp] * key;
+    m(OscParam(n, 3)) += e[kVVelPitch] * 12.0 * vel;
+    m(OscParam(n, 1)) += e[kVKeyPan] * key + e[kVVelPan] * vel;
+  }
+  if (SeqPitchTarget >= 0) m(SeqPitchTarget) += SequencerPitch(v);
+  if (MatrixOn) {
+    for (int32_t r = 0; r < kMatrixRows; ++r) {
+      const int32_t target = MatrixTargets[0][static_cast<size_t>(r)];
+      if (target < 0) continue;
+      double s = 0.0;
+      switch (MatrixSource[static_cast<size_t>(r)]) {
+        case 1: case 2: case 3: s = Mod.L[static_cast<size_t>(MatrixSource[static_cast<size_t>(r)] - 1)]; break;
+        case 4: s = v.Env1.Output; break;
+        case 5: s = v.Env2.Output; break;
+        case 6: s = vel; break;
+        case 7: s = key; break;
+        case 8: s = CcValue(1) / 127.0; break;
+        case 9: s = CcValue(2) / 127.0; break;
+        case 10: s = XFade; break;
+        default: break;
+      }
+      m(target) += s * MatrixAmount[static_cast<size_t>(r)];
+    }
+  }
+  // The LFOs' own targets act on the next step.
+  for (size_t a = 0; a < 3; ++a) {
+    const int32_t fp = XspParam(kLfo1 + 4 * static_cast<int32_t>(a) + kLFreq);
+    const int32_t ap = XspParam(kLfo1 + 4 * static_cast<int32_t>(a) + kLAmp);
+    if (fp >= 0 && m(fp) != 0.0) x.Lfos[a].SetFrequency(LfoFreq[a] * std::max(0.0, 1.0 + m(fp)));
+    if (ap >= 0) x.Lfos[a].SetAmplitude(LfoAmp[a] * (1.0 + m(ap)));
+  }
+  const double xf = XFade + m(XspParam(kXFade));
+  Mod.XF1 = 1.0 - xf;
+  Mod.XF2 = 1.0 + xf;
+  // The oscillator envelopes: one step per update; each oscillator stays
+  // closed until its delay is over.
+  for (int32_t n = 0; n < OscCount; ++n) {
+    const size_t o = static_cast<size_t>(n);
+    const auto& e = VModValue[o];
+    x.OscEnv[o].TickMillisecond();
+    Mod.Oe[o] = x.OscEnv[o].Output * (1.0 + e[kVVelOe] * (vel - 1.0));
+    Mod.OeOpen[o] = v.Age >= static_cast<int64_t>(e[kVOeDelay] * 1000.0 * spm + 0.5);
+    Mod.OeAmp[o] = OscEnvDepth[0] + e[kVOeAmp];
+    Mod.OeScale[o] = OscEnvDepth[1] + e[kVOeScale];
+    Mod.OePitch[o] = OscEnvDepth[2] + e[kVOePitch] * 12.0;
+    Mod.OePan[o] = OscEnvDepth[3] + e[kVOePan];
+  }
+}
+
+void TSynthCardXSPSynth::FilterMod(TDSPSynthVoice& v, int32_t f) {
+  const bool second = f == 1;
+  const int32_t left = second ? kFilter2 : kFilter1, right = second ? kFilter2Page2 : kFilter1Page2;
+  const auto m = [&](int32_t kind) {
+    const int32_t p = XspParam(kind);
+    return p >= 0 && p < static_cast<int32_t>(M.size()) ? M[static_cast<size_t>(p)] : 0.0;
+  };
+  // The cutoff from its base, the envelopes' distance below their gate level and the LFOs, each depth times (1 + m).
+  const auto cutoff = [&](int32_t base, double c0, double env1, double env2, const std::array<double, 3>& lfo) {
+    const double c = c0 * (1.0 + m(base));
+    const double e1 = env1 * (1.0 + m(base + 3)), e2 = env2 * (1.0 + m(base + 4));
+    return c - (c * e1 * (v.Env1.GateLevel - v.Env1.Output) + c * e2 * (v.Env2.GateLevel - v.Env2.Output)) * 0.5 +
+           Mod.L[0] * lfo[0] * (1.0 + m(base + 5)) + Mod.L[1] * lfo[1] * (1.0 + m(base + 6)) +
+           Mod.L[2] * lfo[2] * (1.0 + m(base + 7));
+  };
+  const double cl = second ? cutoff(left + kFC, Filter2Cutoff, Filter2CutoffEnv1, Filter2CutoffEnv2, Filter2CutoffLfo)
+                           : cutoff(left + kFC, Filter1Cutoff, Filter1CutoffEnv1, Filter1CutoffEnv2, Filter1CutoffLfo);
+  const double ql = (second ? Filter2Q : Filter1Q) * (1.0 + m(left + kFQ));
+  double cr = cl, qr = ql;
+  if (!(second ? Filter2Linked : Filter1Linked)) {
+    cr = second ? cutoff(right + kFRC, Filter2RCutoff, Filter2REnv1, Filter2REnv2, Filter2RLfo)
+                : cutoff(right + kFRC, Filter1RCutoff, Filter1REnv1, Filter1REnv2, Filter1RLfo);
+    qr = (second ? Filter2RQ : Filter1RQ) * (1.0 + m(right + kFRQ));
+  }
+  if (TDSPCustomFilter* flt = v.Filters[static_cast<size_t>(2 * f)]->GetFilter()) {
+    flt->SetCutoff(cl);
+    flt->SetResonance(ql);
+  }
+  if (TDSPCustomFilter* flt = v.Filters[static_cast<size_t>(2 * f + 1)]->GetFilter()) {
+    flt->SetCutoff(cr);
+    flt->SetResonance(qr);
+  }
+}
+
+void TSynthCardXSPSynth::VoiceFilter1Mod(TDSPSynthVoice& v, TXSPVoiceState&) {
+  if (Filter1On) FilterMod(v, 0);
+}
+
+void TSynthCardXSPSynth::VoiceFilter2Mod(TDSPSynthVoice& v, TXSPVoiceState&) {
+  if (Filter2On) FilterMod(v, 1);
+}
+
+// ---- block routines -----------------------------------------------------------------------------
+
+void TSynthCardXSPSynth::VoiceRenderEnvelopes(TDSPSynthVoice& v, TXSPVoiceState& x, int32_t pass) {
+  v.Env1.ProcessBuffer(x.Env1Buf.data());
+  // Envelope 2 holds its value while the voice sounds and is younger than its delay.
+  if (v.State == kVoiceSounding && v.Age < Env2DelaySamples) {
+    std::fill(x.Env2Buf.begin(), x.Env2Buf.begin() + pass, v.Env2.Output);
+  } else {
+    v.Env2.ProcessBuffer(x.Env2Buf.data());
+  }
+}
+
+void TSynthCardXSPSynth::VoiceApplyFilters(TDSPSynthVoice& v, TXSPVoiceState& x, int32_t pass) {
+  VoiceApplyFirstStages(v, x, pass);
+  VoiceApplyFilter2(v, x, pass);
+}
+
+namespace {
+void FilterPair(TDSPSynthVoice& v, int32_t k, double& l, double& r) {
+  TDSPMultiFilter& fl = *v.Filters[static_cast<size_t>(2 * k)];
+  fl.Input = l;
+  fl.ProcessSample();
+  l = fl.Output;
+  TDSPMultiFilter& fr = *v.Filters[static_cast<size_t>(2 * k + 1)];
+  fr.Input = r;
+  fr.ProcessSample();
+  r = fr.Output;
+}
+}  // namespace
+
+void TSynthCardXSPSynth::VoiceApplyFirstStages(TDSPSynthVoice& v, TXSPVoiceState& x, int32_t pass) {
+  if (!ShapeOn && !Filter1On) return;
+  TDSPMultiShaper1& sl = *v.Shapers[0];
+  TDSPMultiShaper1& sr = *v.Shapers[1];
+  const auto shape = [&](double& l, double& r) {
+    sl.Input = l;
+    sl.ProcessSample();
+    l = sl.Output;
+    sr.Input = r;
+    sr.ProcessSample();
+    r = sr.Output;
+  };
+  for (int32_t j = 0; j < pass; ++j) {
+    double l = x.OutL[static_cast<size_t>(j)], r = x.OutR[static_cast<size_t>(j)];
+    if (ShapeOn && ShapeRoute == 0) shape(l, r);
+    if (Filter1On) FilterPair(v, 0, l, r);
+    if (ShapeOn && ShapeRoute == 1) shape(l, r);
+    x.OutL[static_cast<size_t>(j)] = l;
+    x.OutR[static_cast<size_t>(j)] = r;
+  }
+}
+
+void TSynthCardXSPSynth::VoiceApplyFilter2(TDSPSynthVoice& v, TXSPVoiceState& x, int32_t pass) {
+  if (!Filter2On) return;
+  for (int32_t j = 0; j < pass; ++j) FilterPair(v, 1, x.OutL[static_cast<size_t>(j)], x.OutR[static_cast<size_t>(j)]);
+}
+
+void TSynthCardXSPSynth::MixVoice(TDSPSynthVoice& v, TXSPVoiceState& x, int32_t offset, int32_t pass, bool add) {
+  const TDSPSequencerBase* s1 = StepGroupPresent ? VoiceSequencer(v, 0) : nullptr;
+  double g0 = 0.0, dg = 0.0;
+  if (!s1) dg = v.SmoothAmplitude(g0);
+  const TCurveRoutine c1 = CurveRoutines[0], c2 = CurveRoutines[1];
+  double* l = WorkLeft + offset;
+  double* r = WorkRight + offset;
+  for (int32_t j = 0; j < pass; ++j) {
+    double e1 = x.Env1Buf[static_cast<size_t>(j)], e2 = x.Env2Buf[static_cast<size_t>(j)];
+    c1(e1);
+    c2(e2);
+    double g = ScaleTowardOne(e1, A1);
+    if (!OneEnvelope) g *= ScaleTowardOne(e2, A2);
+    g *= (s1 ? s1->Buffer[static_cast<size_t>(j)] : g0 + j * dg) * CardGain;
+    const double a = g * x.OutL[static_cast<size_t>(j)], b = g * x.OutR[static_cast<size_t>(j)];
+    if (add) {
+      l[j] += a;
+      r[j] += b;
+    } else {
+      l[j] = a;
+      r[j] = b;
+    }
+  }
+}
+
+void TSynthCardXSPSynth::VoiceMixSet(TDSPSynthVoice& v, TXSPVoiceState& x, int32_t offset, int32_t pass) {
+  MixVoice(v, x, offset, pass, false);
+}
+
+void TSynthCardXSPSynth::VoiceMixAdd(TDSPSynthVoice& v, TXSPVoiceState& x, int32_t offset, int32_t pass) {
+  MixVoice(v, x, offset, pass, true);
+}
+
+void TSynthCardXSPSynth::LimitOutput() {
+  const double limit = kOutputLimit * std::max(1.0, CardGain);
+  double* out = AudioOutputs[0]->OutputSum->OutputBlock();
+  for (int32_t i = 0; i < 2 * BlockFrames(); ++i) out[i] = std::clamp(out[i], -limit, limit);
+}

@@ -1,0 +1,89 @@
+#pragma once
+// A card of the synthesizer layer made for the tests at a chosen rate and
+// block length, with the helpers the layer and card tests share: notes,
+// parameter changes under the audio lock, blocks rendered into left and
+// right sample lists.
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cards/MonoCardSupport.h"
+#include "cards/instruments/Sorvane.h"
+#include "cards/instruments/instrXSPSynthDist1.h"
+#include "cards/registry/CardRegistry.h"
+#include "base/Streams.h"
+#include "engine/AudioLock.h"
+
+namespace xsptest {
+
+struct TRig {
+  TDSPRateContext Context;
+  std::unique_ptr<TDSPPLuginX> Made;
+  XSP1OscBase::TSCInstr1Osc* Level = nullptr;
+  sorvane::TSorvaneCore* Card = nullptr;  // null for a card outside the numbered family
+
+  explicit TRig(const std::string& unit, int32_t rate = 44100, int32_t blockMs = 1) {
+    InitCardTestServices();
+    UpdateRateContext(Context, rate, rate / 1000 * blockMs);
+    Made = FindRegisteredCard(unit)->Make(&Context);
+    Level = dynamic_cast<XSP1OscBase::TSCInstr1Osc*>(Made.get());
+    Card = dynamic_cast<sorvane::TSorvaneCore*>(Made.get());
+    // The output gain ramps over the first three sounding blocks, whatever
+    // their length: start from the settled gain so block lengths compare.
+    Made->RampCount = 0;
+    Made->GainL = Made->TargetL;
+    Made->GainR = Made->TargetR;
+  }
+  void Set(int32_t index, double value) {
+    TAudioLockGuard lock;
+    Made->SetParamValue(index, value);
+  }
+  void Note(int key, int velocity = 127) { monotest::Note(*Made, key, velocity); }
+  // Renders until n samples were added to l (and r).
+  void Render(size_t n, std::vector<double>& l, std::vector<double>* r = nullptr) {
+    const size_t end = l.size() + n;
+    while (l.size() < end) {
+      {
+        TAudioLockGuard lock;
+        Made->Process();
+      }
+      DeliverPostsToGui();
+      const double* b = Made->AudioOutputs[0]->OutputSum->OutputBlock();
+      for (int32_t f = 0; f < Made->BlockFrames(); ++f) {
+        l.push_back(b[2 * f]);
+        if (r) r->push_back(b[2 * f + 1]);
+      }
+    }
+  }
+  // The pitch of a held key from 30 ms on, over 0.4 s.
+  double HeldHz(int key = 69) {
+    Note(key);
+    std::vector<double> l;
+    const double rate = Context.SampleRate;
+    Render(static_cast<size_t>(0.45 * rate), l);
+    const std::vector<double> tail(l.begin() + static_cast<long>(0.03 * rate), l.end());
+    return monotest::ZeroCrossingHz(tail, rate);
+  }
+};
+
+// The program bytes of a card with every parameter from 10 on moved off its
+// default, and those bytes saved again after loading them into a new card.
+inline std::pair<std::vector<uint8_t>, std::vector<uint8_t>> RoundTrip(const std::string& unit) {
+  TRig a(unit), b(unit);
+  for (int32_t i = 10; i < a.Made->ParamCount(); ++i) {
+    const TParamDescriptor& d = a.Made->Descriptor(i);
+    if (d.MaxValue > d.MinValue) a.Set(i, d.MinValue + (d.MaxValue - d.MinValue) * (0.25 + 0.05 * (i % 10)));
+  }
+  TMemoryStream first, second;
+  a.Made->SavePluginChunk(first);
+  first.SetPosition(0);
+  b.Made->LoadPluginChunk(first);
+  b.Made->SavePluginChunk(second);
+  return {first.Bytes(), second.Bytes()};
+}
+
+inline const char* const kUnits[] = {"Sorvane1", "Sorvane2", "Sorvane3", "Sorvane6"};
+
+}  // namespace xsptest
