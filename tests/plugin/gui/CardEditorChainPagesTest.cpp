@@ -49,17 +49,27 @@ T* One(TSPThemeGUIControl* root, const char* caption) {
   return found.size() == 1 ? found[0] : nullptr;
 }
 
+// A registered card, initialised as the rack does, with its drawn editor.
+struct TChainCardEditor {
+  explicit TChainCardEditor(const char* unit) {
+    const TCardEntry* entry = FindRegisteredCard(unit);
+    if (!entry) return;
+    Card = entry->New();
+    if (!Card->Initialised()) Card->Initialize();
+    Editor = BuildCardEditor(*Card);
+    if (Editor) Body = CardEditorTree(*Editor);
+  }
+  std::unique_ptr<TDSPPLuginX> Card;
+  std::unique_ptr<TCardEditorBody> Editor;
+  TSPThemeGUIBody* Body = nullptr;
+};
+
 TEST_F(CardEditorChainPages, BothChainCardsDrawTheSamePagesAndTheirButtonsSwitchThem) {
   for (const char* unit : {"UniversalFX1", "InstrDrumTamdor1"}) {
     SCOPED_TRACE(unit);
-    const TCardEntry* entry = FindRegisteredCard(unit);
-    ASSERT_NE(entry, nullptr);
-    std::unique_ptr<TDSPPLuginX> card = entry->New();
-    if (!card->Initialised()) card->Initialize();
-    std::unique_ptr<TCardEditorBody> editor = BuildCardEditor(*card);
-    ASSERT_NE(editor, nullptr);
-    TSPThemeGUIBody* body = CardEditorTree(*editor);
-    ASSERT_NE(body, nullptr);
+    TChainCardEditor open(unit);
+    ASSERT_NE(open.Body, nullptr);
+    TSPThemeGUIBody* body = open.Body;
     body->Attached = true;
 
     // A "Preset" button on each of the eight pages, each on its own page.
@@ -111,16 +121,11 @@ TEST_F(CardEditorChainPages, NoPageDrawsOverItsButtons) {
   QDir().mkpath(dir);
   for (const char* unit : {"UniversalFX1", "InstrDrumTamdor1"}) {
     SCOPED_TRACE(unit);
-    const TCardEntry* entry = FindRegisteredCard(unit);
-    ASSERT_NE(entry, nullptr);
-    std::unique_ptr<TDSPPLuginX> card = entry->New();
-    if (!card->Initialised()) card->Initialize();
-    std::unique_ptr<TCardEditorBody> editor = BuildCardEditor(*card);
-    ASSERT_NE(editor, nullptr);
-    TSPThemeGUIBody* body = CardEditorTree(*editor);
-    ASSERT_NE(body, nullptr);
+    TChainCardEditor open(unit);
+    ASSERT_NE(open.Body, nullptr);
+    TSPThemeGUIBody* body = open.Body;
     TDSPEditorPanel host;
-    host.Attach(*editor);
+    host.Attach(*open.Editor);
     const std::vector<TSPThemeGUINotebookButton*> buttons = All<TSPThemeGUINotebookButton>(body);
     ASSERT_GE(buttons.size(), 10u);
     std::vector<const char*> pages = {"Reverb", "Chorus", "Distortion", "XFilter", "Delay",
