@@ -73,9 +73,13 @@ TParamPage ParamRangePage(const std::string& caption, std::initializer_list<std:
 }
 
 void UseParamPagesEditor(TEffectEditorSource& source) {
+  UseParamPagesEditor(source, kParamPagesEditorWidth, kParamPagesEditorHeight);
+}
+
+void UseParamPagesEditor(TEffectEditorSource& source, int32_t width, int32_t height) {
   source.HasEditor = true;
-  source.EditorWidth = kParamPagesEditorWidth;
-  source.EditorHeight = kParamPagesEditorHeight;
+  source.EditorWidth = width;
+  source.EditorHeight = height;
 }
 
 TEffectEditorLayout ParamPagesLayout(const TEffectEditorSource& source, const std::string& title,

@@ -38,11 +38,15 @@ bool AddParamPages(TEffectEditorLayout& layout, const std::vector<TParamPage>& p
 // The width every such card's pages take: the title panel's of an editor this wide.
 constexpr int32_t kParamPagesEditorWidth = 760, kParamPagesEditorHeight = 280, kParamPagesFirstPanel = 2;
 inline int32_t ParamPagesWidth() { return kParamPagesEditorWidth - 4; }
+// The pages' width in a card's editor of its own width (the small cards').
+inline int32_t ParamPagesWidth(const TEffectEditorSource& source) { return source.EditorWidth - 4; }
 
 // A page of the parameters of the given ranges (first and last included).
 TParamPage ParamRangePage(const std::string& caption, std::initializer_list<std::pair<int32_t, int32_t>> ranges);
 // A card editor that is only such pages: sets the source's size, and its
 // layout record (the title panel, then the pages from kParamPagesFirstPanel).
 void UseParamPagesEditor(TEffectEditorSource& source);
+// The same at a size of the card's own; the height grows to hold the pages.
+void UseParamPagesEditor(TEffectEditorSource& source, int32_t width, int32_t height);
 TEffectEditorLayout ParamPagesLayout(const TEffectEditorSource& source, const std::string& title,
                                      const std::vector<TParamPage>& pages);

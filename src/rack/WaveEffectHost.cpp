@@ -151,7 +151,7 @@ bool TWaveEffectHost::Load(const std::string& name) {
 
 bool TWaveEffectHost::HasEditor() const {
   if (!Card_) return false;
-  if (auto* vst = dynamic_cast<TVSTPluginMaster*>(Card_.get())) return vst->HasEditor;
+  if (auto* vst = dynamic_cast<TVSTPluginMaster*>(Card_.get())) return vst->PluginHasEditor;
   const TCardEntry* e = FindRegisteredCard(FileNameOf(Card_->ModuleFileName));
   return e && e->Identity && e->Identity->EditorWidth > 0;
 }

@@ -171,7 +171,8 @@ TEST(ChainPlacementTest, EveryControlSitsWhereTheTableSays) {
     EXPECT_EQ(d.Left, std::stoi(c[5])) << slot;
     EXPECT_EQ(d.StyleIndex, std::stoi(c[6])) << slot;
     ASSERT_NE(ChainPlacement(slot), nullptr);
-    EXPECT_EQ(ChainPlacement(slot)->Width, std::stoi(c[7])) << slot;
+    EXPECT_EQ(ChainPlacement(slot)->Options, std::stoi(c[7])) << slot;
+    EXPECT_EQ(d.GuiFlags, static_cast<uint32_t>(std::stoi(c[7]))) << slot;
   }
   EXPECT_EQ(card.Descriptor(card.SlotIndex(kSlotFxReset)).ControlKind, -1);
   const TParamDescriptor& src16 = card.Descriptor(card.SlotIndex(242 + 45));

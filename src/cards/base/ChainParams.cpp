@@ -209,7 +209,7 @@ const char* const kEqNames[2][5] = {
     {"EQ Right-Low", "EQ Right-Mid", "EQ Right-High", "EQ Right-Frequency", "EQ Right-Power"},
 };
 
-// Where each chain control sits: slot, page, control kind, caption, top, left, field, width.
+// Where each chain control sits: slot, page, control kind, caption, top, left, field, text options.
 const TChainPlacement kPlacements[] = {
     {0, 0, 22, "FX Out Enabled", 2, 8, 0, 36},
     {1, 0, 1, "Pre-Shift", 44, 148, 2, 0},
@@ -606,7 +606,9 @@ void TSynthcardGFVUridu::DeclareParams() {
   for (const TChainPlacement& c : kPlacements) {
     const int32_t p = ChainParam(c.Slot);
     if ((c.Slot == 315 || c.Slot == 316) && p <= 0) continue;
-    if (IsParamIndex(p)) PlaceControl(Descriptor(p), c.Control, ChainPageBase + c.Page, c.Left, c.Top, c.Field, c.Caption, 0);
+    if (IsParamIndex(p))
+      PlaceControl(Descriptor(p), c.Control, ChainPageBase + c.Page, c.Left, c.Top, c.Field, c.Caption,
+                   static_cast<uint32_t>(c.Options));
   }
   const int32_t first = ChainParam(kSlotRouteFirst);
   for (int n = 1; n <= 16 && first >= 0; ++n) {

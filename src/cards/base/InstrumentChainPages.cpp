@@ -51,6 +51,7 @@ constexpr TButtonRow kRow[] = {{kChainPageReverb, "Reverb", 10, 7},   {kChainPag
                                {kChainPageEq, "EQ", 16, 7},           {-1, "FX Out", 17, 8}};
 
 constexpr int32_t kPageHeight = 150, kRowStep = 64, kPresetLeft = 2, kPresetTop = 128, kBeatLeft = 300;
+constexpr int32_t kFxColumn = 80, kLimiterWidth = 95;
 
 }  // namespace
 
@@ -84,10 +85,14 @@ bool TSynthcardGFVUridu::AddChainPages(TEffectEditorLayout& layout, int32_t belo
     layout.SetPanelRect(page(k), anchor.Left, top, title.Width, kPageHeight);
   layout.SetPanelRect(output, anchor.Left, top, title.Width, kPageHeight);
   const TEditorPanel out = layout.Panel(output);
-  layout.SetPanelRect(page(kChainPageFxOut), out.Left + 64, out.Top + 2, out.Width - 66, out.Height - 3);
+  // The "FX"/"FXMod" column is wide enough that the captions of the LFO
+  // page's left column, drawn centred over their fields, stay clear of it.
+  layout.SetPanelRect(page(kChainPageFxOut), out.Left + kFxColumn, out.Top + 2, out.Width - kFxColumn - 2,
+                      out.Height - 3);
   const TEditorPanel fx = layout.Panel(page(kChainPageFxOut));
   layout.SetPanelRect(page(kChainPageFxMod), fx.Left, fx.Top, fx.Width, fx.Height);
-  layout.SetPanelRect(page(kChainPageLimiter), fx.Left + 593, fx.Top + 2, fx.Width - 595, fx.Height - 4);
+  layout.SetPanelRect(page(kChainPageLimiter), fx.Right() - kLimiterWidth - 2, fx.Top + 2, kLimiterWidth,
+                      fx.Height - 4);
   const TEditorPanel lim = layout.Panel(page(kChainPageLimiter));
   layout.SetPanelRect(page(kChainPageOutFilter), lim.Left - 79, lim.Top, 78, lim.Height);
 

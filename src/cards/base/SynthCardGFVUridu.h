@@ -64,10 +64,13 @@ enum TChainPage : int32_t {
   kChainPagePhaser, kChainPageDelay, kChainPageChorus, kChainPageXFilter, kChainPageEq, kChainPageFxMod,
 };
 // Where a chain slot's control sits (the routings are placed by rule); null for none.
+// Options are the control's text options (0x22 left-aligned and vertically
+// centred, 0x24 right-aligned and centred): a value field in the top row
+// keeps its caption beside it, inside its page.
 struct TChainPlacement {
   int16_t Slot, Page, Control;
   const char* Caption;
-  int16_t Top, Left, Field, Width;
+  int16_t Top, Left, Field, Options;
 };
 const TChainPlacement* ChainPlacement(int32_t slot);
 

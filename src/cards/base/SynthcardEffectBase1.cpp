@@ -113,8 +113,18 @@ void TSynthcardFX::ArrangeWithLfoPanel(TEffectEditorLayout& layout, const std::s
 
 TEffectEditorLayout TSynthcardFX::BuildEditorLayout() {
   TEffectEditorLayout layout = StartLayout(GetDisplayName(), EditorWidth, EditorHeight);
-  if (HasEditor) ArrangeEditor(layout);
+  if (!HasEditor) return layout;
+  if (ParamPages_.empty())
+    ArrangeEditor(layout);
+  else
+    AddParamPages(layout, ParamPages_, kParamPagesFirstPanel);
   return layout;
+}
+
+void TSynthcardFX::UseParamPages(std::vector<TParamPage> pages) {
+  PlaceParamPages(pages, kParamPagesFirstPanel, ParamPagesWidth(*this),
+                  [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); });
+  ParamPages_ = std::move(pages);
 }
 
 void TSynthcardFX::RequestRebuild() {

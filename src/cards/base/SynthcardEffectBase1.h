@@ -21,6 +21,7 @@
 #include "cards/base/CardIdentity.h"
 #include "engine/AudioLock.h"
 #include "plugin/CardEditorLayout.h"
+#include "plugin/CardEditorPages.h"
 #include "plugin/ParamKind.h"
 #include "plugin/DSPPluginX.h"
 
@@ -160,9 +161,13 @@ class TSynthcardFX : public TDSPPLuginX, public TEffectEditorSource {
                                         int32_t filterWidth, int32_t filterHeight);
   // That, plus an "LFO" panel inside it on the right (the flanger and chorus cards).
   static void ArrangeWithLfoPanel(TEffectEditorLayout& layout, const std::string& caption, int32_t height);
+  // The editor of a card that places no panels of its own: its parameters as
+  // knobs on these pages under the title panel. Call from DeclareParams.
+  void UseParamPages(std::vector<TParamPage> pages);
 
  private:
   void OnPost(const TPostBackRecord* record);
   std::atomic<bool> RebuildPosted_{false};
   int32_t DryParam_ = -1, WetParam_ = -1;
+  std::vector<TParamPage> ParamPages_;  // empty: the card arranges its own panels
 };

@@ -43,6 +43,8 @@ void TSynthCardEffect::DeclareParams() {
     DeclareParam(TParamKind::SignedPercentOfMax, Descriptor(kBand1 + b), "Band" + std::to_string(b + 1), 1, 75, -300,
                  300, "Amount of band");
   }
+  UseParamPages({ParamRangePage("Main", {{kDry, kHardness}, {kBands, kBands}}),
+                 ParamRangePage("Bands", {{kBand1, kBand1 + 15}})});
   LoadDefaults();
 }
 

@@ -26,6 +26,12 @@ void TSynthCardEffect::DeclareParams() {
       if (IsParamIndex(g.First + b))
         DeclareParam(TParamKind::Number, Descriptor(g.First + b), g.Name + std::to_string(b + 1), 1, g.Default, g.Min,
                      g.Max, "");
+  std::vector<TParamPage> pages = {ParamRangePage("Main", {{kDry, kGain}})};
+  for (int32_t b = 0; b < 3; ++b)
+    pages.push_back(ParamRangePage("Band " + std::to_string(b + 1),
+                                   {{kFrq1 + b, kFrq1 + b}, {kQ1 + b, kQ1 + b}, {kLow1 + b, kLow1 + b},
+                                    {kMid1 + b, kMid1 + b}, {kHigh1 + b, kHigh1 + b}}));
+  UseParamPages(std::move(pages));
   LoadDefaults();
 }
 

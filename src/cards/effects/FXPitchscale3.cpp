@@ -26,6 +26,7 @@ void TSynthCardEffect::DeclareParams() {
        .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Hundredths, .Min = 1, .Max = 500, .Default = 200},
   };
   DeclareParamRows(rows, std::size(rows));
+  UseParamPages({ParamRangePage("Pitch", {{kTune, kTune}})});
   LoadDefaults();
 }
 

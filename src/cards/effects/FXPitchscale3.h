@@ -2,7 +2,7 @@
 // The spectral pitch-scale card (shown as "AmpMod", id "pch3"): each channel
 // through its own phase-vocoder scaler, wet only, one 64-point frame late at
 // the scalers' defaults. "Tune" (hundredths) sets both scalers' pitch factor;
-// its default 2.00 is the scalers' own starting octave up. No editor.
+// its default 2.00 is the scalers' own starting octave up. Its editor is one knob.
 //
 // Threads as TSynthcardFX; the scalers' arrays are part of the card, so the
 // block allocates nothing.
@@ -21,7 +21,7 @@ class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> 
       .Unit = "FXPitchscale3", .ClassName = "FXPitchscale3.TSynthCardEffect", .Kind = TCardKind::Effect,
       .DisplayName = "AmpMod",
       .Description = "Modulate Amplitude",
-      .HelpContext = 1213, .UniqueId = "pch3", .ParamCount = kParamCount, .Family = TEffectFamily::Modulation};
+      .HelpContext = 1213, .UniqueId = "pch3", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 100, .Family = TEffectFamily::Modulation};
   TSynthCardEffect();
   void SetRateContext(TDSPRateContext* given) override;
   void DeclareParams() override;

@@ -25,6 +25,7 @@ void TSynthCardEffect::DeclareParams() {
        .Kind = TParamKind::PercentOfRange, .Unit = TParamUnit::Steps, .Min = 304, .Max = 360, .Default = 310},
   };
   DeclareParamRows(rows, std::size(rows));
+  UseParamPages({ParamRangePage("Filter", {{kDry, kFine}})});
   LoadDefaults();
 }
 

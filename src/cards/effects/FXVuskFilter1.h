@@ -1,7 +1,7 @@
 #pragma once
 // "RezFilter": each output is the input plus weighted sums and differences of
 // the channel's last four outputs, held to ±100, mixed with the dry input.
-// No editor: the parameters are reached through the card's list.
+// Its editor is one page of knobs.
 
 #include <memory>
 
@@ -17,7 +17,7 @@ class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> 
       .DisplayName = "RezFilter",
       .Description = "Create subtle tone changes or cool distortion . For distortion , it is best used with a "
                      "single voice instrument with little amplitude envelope applied . ",
-      .HelpContext = 1046, .UniqueId = "rzFL", .ParamCount = kParamCount, .Family = TEffectFamily::Filter};
+      .HelpContext = 1046, .UniqueId = "rzFL", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 100, .Family = TEffectFamily::Filter};
   static constexpr int32_t kDry = 10, kWet = 11, kBass = 12, kScream1 = 13, kScream2 = 14, kFine = 15;
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;

@@ -39,6 +39,7 @@ void TSynthCardEffect::DeclareParams() {
        .Kind = TParamKind::PercentOfRange, .Unit = TParamUnit::Steps, .Min = 0, .Max = 640, .Default = 463},
   };
   DeclareParamRows(rows, std::size(rows));
+  UseParamPages({ParamRangePage("Filter", {{kDry, kParamCount - 1}})});
   LoadDefaults();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // "RezFilter2": the recursive tone filter over the channel's last eight
-// outputs with eight weights, held to full scale. No editor.
+// outputs with eight weights, held to full scale. Its editor is one page of knobs.
 
 #include <memory>
 
@@ -16,7 +16,7 @@ class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> 
       .DisplayName = "RezFilter2",
       .Description = "Custom filter with eight adjustable parameters - great for subtle tone changes and also cool "
                      "bass boost FX .",
-      .HelpContext = 1046, .UniqueId = "rzFL", .ParamCount = kParamCount, .Family = TEffectFamily::Filter};
+      .HelpContext = 1046, .UniqueId = "rzFL", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 100, .Family = TEffectFamily::Filter};
   static constexpr int32_t kDry = 10, kWet = 11, kFirstWeight = 12;
   // The loop's bound, full scale. The default weights lift the bass by some
   // 30 dB, so a bound of 100 let an ordinary input come out near +20 dB;

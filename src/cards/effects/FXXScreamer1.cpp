@@ -25,6 +25,7 @@ void TSynthCardEffect::DeclareParams() {
        .Kind = TParamKind::PercentOfRange, .Unit = TParamUnit::Steps, .Min = 0, .Max = 32767, .Default = 10000},
   };
   DeclareParamRows(rows, std::size(rows));
+  UseParamPages({ParamRangePage("Scream", {{kDry, kParamCount - 1}})});
   LoadDefaults();
 }
 

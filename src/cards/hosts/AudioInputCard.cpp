@@ -14,7 +14,19 @@ TAudioCard::TAudioCard() {
   Category = kCategoryInstrument;
   Version = 1;
   HelpContext = kIdentity.HelpContext;
+  UseParamPagesEditor(*this, 467, 100);
 }
+
+void TAudioCard::DeclareParams() {
+  TAudioCardBase::DeclareParams();
+  if (!IsParamIndex(kVoices)) return;
+  PlaceParamPages(EditorPages(), kParamPagesFirstPanel, ParamPagesWidth(*this),
+                  [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); });
+}
+
+std::vector<TParamPage> TAudioCard::EditorPages() { return {ParamRangePage("Audio", {{kGain, kVoices}})}; }
+
+TEffectEditorLayout TAudioCard::BuildEditorLayout() { return ParamPagesLayout(*this, GetDisplayName(), EditorPages()); }
 
 void TAudioCard::SetRateContext(TDSPRateContext* given) {
   TAudioCardBase::SetRateContext(given);

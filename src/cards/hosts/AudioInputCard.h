@@ -13,8 +13,9 @@
 
 #include "cards/base/CardIdentity.h"
 #include "cards/voices/AudioCardBase.h"
+#include "plugin/CardEditorPages.h"
 
-class TAudioCard : public TAudioCardBase {
+class TAudioCard : public TAudioCardBase, public TEffectEditorSource {
  public:
   static constexpr TCardIdentity kIdentity{
       .Unit = "AudioCard1", .ClassName = "TAudioCard", .Kind = TCardKind::Host, .DisplayName = "AudioCard",
@@ -23,6 +24,10 @@ class TAudioCard : public TAudioCardBase {
       .HelpContext = 1272, .ParamCount = kParamTotal};
   TAudioCard();
   const char* ClassName() const override { return kIdentity.ClassName; }
+  // The base's parameters, shown as knobs on one page.
+  void DeclareParams() override;
+  static std::vector<TParamPage> EditorPages();
+  TEffectEditorLayout BuildEditorLayout() override;
 
   void SetRateContext(TDSPRateContext* given) override;
   // Plays queued notes, renders, and reports sound; no bypass, no silence

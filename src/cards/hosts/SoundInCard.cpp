@@ -19,6 +19,9 @@ TSoundInCard::TSoundInCard() {
   SetUniqueId('S', 'n', 'i', 'D');
   SetParameterCount(kIdentity.ParamCount);
   DefaultNrpnMaps = true;
+  HasEditor = true;
+  EditorWidth = 467;
+  EditorHeight = 116;
   Scratch_.assign(2 * static_cast<size_t>(BlockFrames()), 0.0f);
 }
 
@@ -32,6 +35,16 @@ void TSoundInCard::DeclareParams() {
   PlaceControl(port, 25, kSoundInPage, 66, 30, 1, "Input Port", 0x22);
   PlaceControl(gain, 1, kSoundInPage, 144, 26, 1, "Gain", 0);
   LoadDefaults();
+}
+
+TEffectEditorLayout TSoundInCard::BuildEditorLayout() {
+  TEffectEditorLayout layout = StartLayout(GetDisplayName(), EditorWidth, EditorHeight);
+  const TEditorPanel title = layout.TitlePanel();
+  const int32_t panel = layout.AddPanel("Sound-In");
+  layout.SetPanelRect(panel, title.Left, title.Bottom() + 1, title.Width, 80);
+  layout.TitleWidth = 120;
+  layout.TitleLeft = title.Width - layout.TitleWidth - 2;
+  return layout;
 }
 
 void TSoundInCard::CtrlChanged(int32_t index) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cards/base/CardIdentity.h"
+#include "plugin/CardEditorLayout.h"
 #include "plugin/DSPPluginX.h"
 
 // The names the rack's catalogue shows.
@@ -20,7 +21,7 @@ constexpr const char* kSoundInCardName = "SoundIn";
 constexpr const char* kSoundInCardHint = "Audio input router";
 constexpr const char* kSoundInModuleName = "InstrSoundIn1";
 
-class TSoundInCard : public TDSPPLuginX {
+class TSoundInCard : public TDSPPLuginX, public TEffectEditorSource {
  public:
   static constexpr int32_t kGain = 10, kPort = 11, kParamCount = 12;
   static constexpr int32_t kSoundInPage = 2;  // the "Sound-In" panel after the card's main panel
@@ -36,6 +37,8 @@ class TSoundInCard : public TDSPPLuginX {
   const char* ClassName() const override { return kIdentity.ClassName; }
 
   void DeclareParams() override;
+  // The "Sound-In" panel under the title panel, the title at the right.
+  TEffectEditorLayout BuildEditorLayout() override;
   void CtrlChanged(int32_t index) override;
   void SetRateContext(TDSPRateContext* given) override;
   // Empties the MIDI queue, reads and scales the input when active, applies

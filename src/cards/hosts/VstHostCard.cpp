@@ -43,6 +43,7 @@ TVSTPluginMaster::TVSTPluginMaster() {
   HelpContext = kIdentity.HelpContext;
   SetUniqueId('V', 's', 'T', 'm');
   SetParameterCount(kIdentity.ParamCount);
+  UseParamPagesEditor(*this);
 }
 
 TVSTPluginMaster::~TVSTPluginMaster() {
@@ -69,7 +70,7 @@ void TVSTPluginMaster::PrepareInitialize() {
   Plugin.VstVersion = Plugin.GetVstVersion();
   UniqueId = Plugin.Effect->uniqueID;
   Version = Plugin.Version;
-  HasEditor = Plugin.HasEditor;
+  PluginHasEditor = Plugin.HasEditor;
   ProgramCount = std::max(Plugin.Effect->numPrograms, 1);
   FirstStoredParam = kFirstPluginParam;
   Plugin.SetAutomateHandler(&TVSTPluginMaster::Automated, this);
@@ -101,6 +102,23 @@ void TVSTPluginMaster::DeclareParams() {
     Descriptor(i).DefaultNorm = v;
   }
   for (int32_t i = kGain; i < ParamInfoCount(); ++i) Descriptor(i).IsGlobal = true;
+  PlaceParamPages(EditorPages(), kParamPagesFirstPanel, ParamPagesWidth(),
+                  [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); });
+}
+
+std::vector<TParamPage> TVSTPluginMaster::EditorPages() const {
+  std::vector<TParamPage> pages = {ParamRangePage("Host", {{kGain, kGain}})};
+  const int32_t perPage = ParamPageColumns(ParamPagesWidth()) * kGenericPageRows;
+  for (int32_t first = kFirstPluginParam; first < ParamInfoCount() && pages.size() <= kGenericPages;
+       first += perPage) {
+    const int32_t last = std::min(first + perPage, ParamInfoCount()) - 1;
+    pages.push_back(ParamRangePage("Page " + std::to_string(pages.size()), {{first, last}}));
+  }
+  return pages;
+}
+
+TEffectEditorLayout TVSTPluginMaster::BuildEditorLayout() {
+  return ParamPagesLayout(*this, GetDisplayName(), EditorPages());
 }
 
 void TVSTPluginMaster::SetRateContext(TDSPRateContext* given) {
@@ -828,7 +846,7 @@ std::string TVSTPluginMaster::GetFactoryBankFile() {
 // ---- host messages, editor, idle -----------------------------------------------------------------
 
 bool TVSTPluginMaster::ShowEditor() {
-  return HasEditor && Plugin.Loaded && OpenEditorHook && OpenEditorHook(*this);
+  return PluginHasEditor && Plugin.Loaded && OpenEditorHook && OpenEditorHook(*this);
 }
 
 int32_t TVSTPluginMaster::HostMessage(int32_t message, void* object, double x, double y, double z) {

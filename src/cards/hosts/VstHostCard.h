@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "cards/base/CardIdentity.h"
+#include "plugin/CardEditorPages.h"
 #include "plugin/DSPPluginX.h"
 #include "plugin/VstPlugin.h"
 
@@ -33,7 +34,10 @@ struct TVstMidiMessage {
 // most 127); 0 (default) as 3; anything else as 1. Answers how many (0-2).
 int VstBankSelectMessages(int32_t method, int32_t bank, int32_t channel, TVstMidiMessage out[2]);
 
-class TVSTPluginMaster : public TDSPPLuginX {
+// Its editor is the plug-in's own window; a plug-in without one (or a card
+// whose window cannot open) shows a drawn view of the card's gain and the
+// plug-in's parameters as knob pages.
+class TVSTPluginMaster : public TDSPPLuginX, public TEffectEditorSource {
  public:
   static constexpr int32_t kGain = 10;
   static constexpr int32_t kFirstPluginParam = 15;
@@ -120,11 +124,15 @@ class TVSTPluginMaster : public TDSPPLuginX {
   // Opens the plug-in's editor window; installed by the GUI (none headless).
   static bool (*OpenEditorHook)(TVSTPluginMaster& card);
   bool ShowEditor();
+  // The plug-in's window, else the drawn view.
   bool ShowEditor(std::string& problem) override {
-    if (ShowEditor()) return true;
-    problem = "This plugin has no editor to show.";
-    return false;
+    return ShowEditor() || TDSPPLuginX::ShowEditor(problem);
   }
+  // The drawn view: "Host" with the gain, then the plug-in's parameters,
+  // kGenericPageRows rows of knobs a page and at most kGenericPages pages.
+  static constexpr int32_t kGenericPageRows = 3, kGenericPages = 11;
+  std::vector<TParamPage> EditorPages() const;
+  TEffectEditorLayout BuildEditorLayout() override;
   void Idle() override;
   // GUI thread: the plug-in changed its channel counts; buffers and ports are
   // rebuilt here, never on the audio thread (blocks are silent meanwhile).
@@ -144,7 +152,7 @@ class TVSTPluginMaster : public TDSPPLuginX {
 
   double MasterGain = 1.0;
   bool ProgramChunks = false;
-  bool HasEditor = false;
+  bool PluginHasEditor = false;  // the plug-in draws an editor window of its own
   // Program changes and the volume/pan controllers go to the plug-in as MIDI.
   bool MidiProgramChange = false;
 

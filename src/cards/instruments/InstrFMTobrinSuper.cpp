@@ -91,6 +91,7 @@ double Wave(uint8_t kind, double phase, TOscRandom& rng) {
 
 TSynthCardInstrument::TSynthCardInstrument() {
   Author = "Tallowmarsh, after the two authors of the original design";
+  UseParamPagesEditor(*this);
   KillAllVoices();
 }
 
@@ -126,6 +127,18 @@ void TSynthCardInstrument::DeclareParams() {
   };
   for (const auto& r : kRows)
     DeclareParam(r.Kind, Descriptor(r.Index), r.Name, r.Flags, r.Default, r.Min, r.Max, r.Description);
+  PlaceParamPages(EditorPages(), kParamPagesFirstPanel, ParamPagesWidth(),
+                  [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); });
+}
+
+std::vector<TParamPage> TSynthCardInstrument::EditorPages() {
+  return {ParamRangePage("Carrier", {{kOscAttack, kOscWave}, {kFinetune, kFinetune}}),
+          ParamRangePage("Modulator", {{kModWave, kModRelease}}),
+          ParamRangePage("Depth", {{kMod1Depth, kRouting}})};
+}
+
+TEffectEditorLayout TSynthCardInstrument::BuildEditorLayout() {
+  return ParamPagesLayout(*this, GetDisplayName(), EditorPages());
 }
 
 void TSynthCardInstrument::CtrlChanged(int32_t index) {

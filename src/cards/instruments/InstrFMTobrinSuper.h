@@ -18,6 +18,7 @@
 #include "cards/base/CardIdentity.h"
 #include "cards/voices/SynthCardSynthBase.h"
 #include "dsp/oscillators/DSPBaseOscillator.h"
+#include "plugin/CardEditorPages.h"
 #include "synthesis/InstrFMEnvelope.h"
 
 namespace InstrFMTobrinSuper {
@@ -56,7 +57,8 @@ struct TFMVoice {
   double Phase = 0;
 };
 
-class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynthCardSynthBase> {
+class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynthCardSynthBase>,
+                             public TEffectEditorSource {
  public:
   enum : int32_t {
     kOscAttack = 10, kOscDecay, kOscSustainLevel, kOscSustainLength, kOscRelease, kOscWave, kModWave, kModAttack,
@@ -72,6 +74,9 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynth
   TSynthCardInstrument();
 
   void DeclareParams() override;
+  // The editor: the parameters as knobs on three pages.
+  static std::vector<TParamPage> EditorPages();
+  TEffectEditorLayout BuildEditorLayout() override;
   void CtrlChanged(int32_t index) override;
   std::unique_ptr<TQARNVoice> CreateVoice(int16_t) override { return nullptr; }
   void NoteOn(const TSynthCardEventData& event) override;

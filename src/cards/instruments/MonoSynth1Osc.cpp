@@ -27,6 +27,7 @@ const char* WaveName(int32_t wave) {
 std::unique_ptr<TDSPPLuginX> TMonoSynth1::Create(TDSPRateContext* context) { return MakePooledCard<TMonoSynth1>(context); }
 
 TMonoSynth1::TMonoSynth1() {
+  UseParamPagesEditor(*this);
   LegatoOn = true;
   RequestedPolyphony = 1;
   PolyphonyChanged = true;
@@ -55,7 +56,17 @@ void TMonoSynth1::DeclareParams() {
   DeclareParam(11, d(kEnv1DB), "Env1DB", 0, 1, 0, 1,
                "Selects a curve to use for the envelope. Linear is straight line up or down, DB Log is DB scaled "
                "level. Use DBLog for more natural sounding instrument.");
+  PlaceParamPages(EditorPages(), kParamPagesFirstPanel, ParamPagesWidth(),
+                  [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); });
 }
+
+std::vector<TParamPage> TMonoSynth1::EditorPages() {
+  return {ParamRangePage("Main", {{kGain, kBendRange}, {kWave, kWave}, {kDistortion, kDistortion}, {kEnv1DB, kEnv1DB}}),
+          ParamRangePage("Env", {{kAttack, kRelease}}),
+          ParamRangePage("Filter", {{kCutoff, kEnvAmt}, {kModAmt, kModRst}})};
+}
+
+TEffectEditorLayout TMonoSynth1::BuildEditorLayout() { return ParamPagesLayout(*this, GetDisplayName(), EditorPages()); }
 
 void TMonoSynth1::CtrlChanged(int32_t index) {
   TSynthcardSynth::CtrlChanged(index);

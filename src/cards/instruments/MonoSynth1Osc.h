@@ -17,10 +17,11 @@
 #include "cards/instruments/MonoCardSupport.h"
 #include "cards/voices/SynthcardSynth.h"
 #include "dsp/effects/EffectSupport.h"
+#include "plugin/CardEditorPages.h"
 
 namespace MonoSynth1Osc {
 
-class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, TSynthcardSynth> {
+class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, TSynthcardSynth>, public TEffectEditorSource {
  public:
   enum : int32_t {
     kGain = 10, kTune, kFine, kGlide, kBendRange, kAttack, kDecay, kSustain, kRelease, kWave, kCutoff, kQ,
@@ -35,6 +36,9 @@ class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, TSynthcardSynth> {
   TMonoSynth1();
 
   void DeclareParams() override;
+  // The editor: the parameters as knobs on three pages.
+  static std::vector<TParamPage> EditorPages();
+  TEffectEditorLayout BuildEditorLayout() override;
   void CtrlChanged(int32_t index) override;
   std::unique_ptr<TQARNVoice> CreateVoice(int16_t index) override;
   void InitVoiceNote(int16_t index) override;

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QToolBar>
+#include <functional>
 
 #include "MainWindowTestSupport.h"
 #include "arrangement/TrackMaster.h"
@@ -17,6 +18,7 @@
 #include "plugin/gui/CardEditorBuilder.h"
 #include "plugin/gui/DSPEditorPanel.h"
 #include "plugin/gui/InternalPluginWindow.h"
+#include "rack/RackCardList.h"
 #include "rack/Synth.h"
 #include "song/SequencerTrack.h"
 #include "ui/gui/SPThemeGUIControls.h"
@@ -35,6 +37,27 @@ class MainWindowCardEditor : public TMainWindowTest {
   void TearDown() override {
     TSPThemeGUIBody::MenuShown = nullptr;
     TMainWindowTest::TearDown();
+  }
+  // A new synth track on the card's port; its arrangement popup's "Plugin
+  // Editor" chosen. Answers the card's plug-in window, else null.
+  TAAForm_InternalPlugin* OpenEditorFromTrack(TDSPPLuginX& card, int32_t id) {
+    TSequencerTrack* track = Seq->TrackMaster->InsertTrackAt(Seq->TrackMaster.get());
+    track->SetTrackType(ttSynth);
+    track->SetPort(static_cast<int16_t>(id));
+    track->RefreshOutput();
+    EXPECT_NE(track->OutputCard, nullptr);
+    QWidget* area = ShowArrangement();
+    if (!area) return nullptr;
+    TTrackMaster& tm = *Seq->TrackMaster;
+    const TArrRow* row = tm.RowOf(track);
+    if (!row) return nullptr;
+    const QPoint at(tm.TickToX(2 * Seq->TPQN), (row->Lane.Top + row->Lane.Bottom) / 2);
+    QString seen;
+    bool chosen = mainwindowtest::ChooseFromPopup(area, at, {"Plugin Editor"}, seen);
+    if (!chosen) chosen = mainwindowtest::ChooseFromPopup(area, at, {"Track", "Plugin Editor"}, seen);
+    EXPECT_TRUE(chosen) << seen.toStdString();
+    QApplication::processEvents();
+    return CardWindowOf(card);
   }
 };
 
@@ -58,25 +81,7 @@ TEST_F(MainWindowCardEditor, PluginEditorOpensTheDrawnEditorWhoseMenuChangesItsT
   TDSPPLuginX* card = synth->CardObject(id);
   ASSERT_NE(card, nullptr);
 
-  TSequencerTrack* track = Seq->TrackMaster->InsertTrackAt(Seq->TrackMaster.get());
-  track->SetTrackType(ttSynth);
-  track->SetPort(static_cast<int16_t>(id));
-  track->RefreshOutput();
-  ASSERT_NE(track->OutputCard, nullptr);
-
-  QWidget* area = ShowArrangement();
-  ASSERT_NE(area, nullptr);
-  TTrackMaster& tm = *Seq->TrackMaster;
-  const TArrRow* row = tm.RowOf(track);
-  ASSERT_NE(row, nullptr);
-  const QPoint at(tm.TickToX(2 * Seq->TPQN), (row->Lane.Top + row->Lane.Bottom) / 2);
-  QString seen;
-  bool chosen = mainwindowtest::ChooseFromPopup(area, at, {"Plugin Editor"}, seen);
-  if (!chosen) chosen = mainwindowtest::ChooseFromPopup(area, at, {"Track", "Plugin Editor"}, seen);
-  ASSERT_TRUE(chosen) << seen.toStdString();
-  QApplication::processEvents();
-
-  TAAForm_InternalPlugin* w = CardWindowOf(*card);
+  TAAForm_InternalPlugin* w = OpenEditorFromTrack(*card, id);
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->isVisible());
   EXPECT_TRUE(w->isWindow());
@@ -110,6 +115,45 @@ TEST_F(MainWindowCardEditor, PluginEditorOpensTheDrawnEditorWhoseMenuChangesItsT
   w->close();
   QApplication::processEvents();
   EXPECT_EQ(CardWindowOf(*card), nullptr);
+}
+
+// The cards whose editors are knob pages, the sound input's panel and the
+// VST host's drawn view (no plug-in loaded) open from a track's "Plugin
+// Editor" like every card: the window shows a drawn editor whose controls
+// show the card's parameters.
+TEST_F(MainWindowCardEditor, CardsWithPagedOrSmallEditorsOpenFromTheirTrack) {
+  auto* synth = dynamic_cast<TSynth*>(Seq->Synth);
+  ASSERT_NE(synth, nullptr);
+  for (const char* unit : {"MonoSynth1Osc", "InstrFMTobrinSuper", "FXVuskFilter1", "FXEQVocoder1", "InstrSoundIn1",
+                           "AudioCard1", "InstrVSTMaster1"}) {
+    SCOPED_TRACE(unit);
+    std::string module;
+    for (const TRackCardInfo& info : RackCardList())
+      if (info.Unit == unit) module = info.ModuleId;
+    ASSERT_FALSE(module.empty());
+    const int32_t id = synth->NewCardId();
+    ASSERT_TRUE(synth->AddSynthCard(module, 0, 0, id, false));
+    TDSPPLuginX* card = synth->CardObject(id);
+    ASSERT_NE(card, nullptr);
+    TAAForm_InternalPlugin* w = OpenEditorFromTrack(*card, id);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_NE(w->EditorPanel()->Body(), nullptr);
+    TSPThemeGUIBody* body = CardEditorTree(*w->EditorPanel()->Body());
+    ASSERT_NE(body, nullptr);
+    int params = 0;
+    std::function<void(TSPThemeGUIControl&)> count = [&](TSPThemeGUIControl& c) {
+      params += c.ParamIndex >= 10 ? 1 : 0;
+      if (auto* p = dynamic_cast<TSPThemeGUIPanel*>(&c))
+        for (TSPThemeGUIControl* child : p->Children) count(*child);
+    };
+    count(*body);
+    EXPECT_GT(params, 0);
+    mainwindowtest::Screenshot(*w, (std::string("card-editor-window-") + unit + ".png").c_str());
+    w->close();
+    QApplication::processEvents();
+    EXPECT_EQ(CardWindowOf(*card), nullptr);
+  }
 }
 
 // Every control of a tree with the given caption, panels included.

@@ -1,7 +1,9 @@
-// Every card the rack can make opens a drawn editor (the VST host answers
-// with a window of its own): a tree with parameter controls, every control
-// inside its panel; its picture goes to the test output folder. Opening, drawing and closing all of them in one rack
-// leaves the saved project the same to the byte.
+// Every card the rack can make opens a drawn editor (the VST host without a
+// plug-in shows its drawn view): a tree with parameter controls, every
+// control inside its panel; its picture goes to the test output folder, and
+// every card but the effects (CardEditorScreenshotsTest) is drawn in the five
+// themes too. Opening, drawing and closing all of them in one rack leaves the
+// saved project the same to the byte.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "CardEditorPictures.h"
 #include "designer/DesignMaster.h"
 #include "designer/SPFader.h"
 #include "designer/ProcessorList.h"
@@ -65,14 +68,6 @@ class CardEditorAllCardsTest : public RackTest {
 };
 
 TEST_F(CardEditorAllCardsTest, EveryCardOpensADrawnEditorAndOpeningChangesNothingSaved) {
-  // Cards the Parts give no drawn editor: the VST host (a window of its
-  // own); six effect cards built without the editor flag (the two filters,
-  // the screamer, the pitch scaler, the two vocoders); cards whose editor is
-  // only the framework's parameter list, placing no control (MonoSynth, the
-  // four-operator FM card); the sound and audio input cards (routers).
-  const std::set<std::string> noDrawnEditor = {
-      "InstrVSTMaster1", "FXVuskFilter1", "FXVuskFilter2", "FXXScreamer1", "FXPitchscale3", "FX16BandVocoder1",
-      "FXEQVocoder1",    "MonoSynth1Osc", "InstrFMTobrinSuper", "InstrSoundIn1", "AudioCard1"};
   // Cards whose pages are switched: at least these many page buttons. On
   // every card each control lies inside the panel it sits in.
   const std::map<std::string, int> pageButtons = {
@@ -80,7 +75,9 @@ TEST_F(CardEditorAllCardsTest, EveryCardOpensADrawnEditorAndOpeningChangesNothin
       {"InstrSamplerCard1", 10},        {"InstrSamplerMireval", 10},  {"PBPlugin", 0},
       {"master", 8 + 2},                {"InstrBasicTube1", 5},       {"InstrKPSSynthMulti1", 8},
       {"InstrTemplate1Osc", 5},         {"InstrTemplate6OSC", 4 + 6}, {"InstrRUVEZorud6", 5 + 6},
-      {"InstrLiteSynth1Osc", 3},        {"INSTRZEviva2", 4}};
+      {"InstrLiteSynth1Osc", 3},        {"INSTRZEviva2", 4},
+      {"MonoSynth1Osc", 3},             {"InstrFMTobrinSuper", 3},   {"FX16BandVocoder1", 2},
+      {"FXEQVocoder1", 4},              {"InstrVSTMaster1", 1},      {"AudioCard1", 1}};
   const std::set<std::string> testCards = {kTestInstrumentId, kPassCardId, kSineCardId, kImpulseCardId,
                                            kBrokenCardId};
 
@@ -100,10 +97,6 @@ TEST_F(CardEditorAllCardsTest, EveryCardOpensADrawnEditorAndOpeningChangesNothin
     TDSPPLuginX* card = Rack->CardObject(id);
     ASSERT_NE(card, nullptr);
     std::unique_ptr<TCardEditorBody> editor = BuildCardEditor(*card);
-    if (noDrawnEditor.count(unit)) {
-      EXPECT_EQ(editor, nullptr);
-      continue;
-    }
     if (!editor) {
       ADD_FAILURE() << "no drawn editor";
       continue;
@@ -127,6 +120,9 @@ TEST_F(CardEditorAllCardsTest, EveryCardOpensADrawnEditorAndOpeningChangesNothin
     EXPECT_GT(params, 0) << "no parameter controls";
     if (auto it = pageButtons.find(unit); it != pageButtons.end()) {
       EXPECT_GE(buttons, it->second);
+    }
+    if (card->GetCategory() != kCategoryEffect || unit == "master" || unit == "InstrVSTMaster1") {
+      EXPECT_EQ(card_editor_pictures::DrawInEveryTheme(*card, dir, QString::fromStdString(unit)), 5);
     }
   }
   DeliverPostsToGui();

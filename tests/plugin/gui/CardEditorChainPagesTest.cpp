@@ -2,6 +2,9 @@
 // instrument base's effect chain, and a card's own buttons.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QImage>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,17 +31,27 @@ struct CardEditorChainPages : ::testing::Test {
   void TearDown() override { DeliverPostsToGui(); }
 };
 
+// A registered card, initialised as the rack does, with its drawn editor.
+struct TChainCardEditor {
+  explicit TChainCardEditor(const char* unit) {
+    const TCardEntry* entry = FindRegisteredCard(unit);
+    if (!entry) return;
+    Card = entry->New();
+    if (!Card->Initialised()) Card->Initialize();
+    Editor = BuildCardEditor(*Card);
+    if (Editor) Body = CardEditorTree(*Editor);
+  }
+  std::unique_ptr<TDSPPLuginX> Card;
+  std::unique_ptr<TCardEditorBody> Editor;
+  TSPThemeGUIBody* Body = nullptr;
+};
+
 TEST_F(CardEditorChainPages, BothChainCardsDrawTheSamePagesAndTheirButtonsSwitchThem) {
   for (const char* unit : {"UniversalFX1", "InstrDrumTamdor1"}) {
     SCOPED_TRACE(unit);
-    const TCardEntry* entry = FindRegisteredCard(unit);
-    ASSERT_NE(entry, nullptr);
-    std::unique_ptr<TDSPPLuginX> card = entry->New();
-    if (!card->Initialised()) card->Initialize();
-    std::unique_ptr<TCardEditorBody> editor = BuildCardEditor(*card);
-    ASSERT_NE(editor, nullptr);
-    TSPThemeGUIBody* body = CardEditorTree(*editor);
-    ASSERT_NE(body, nullptr);
+    TChainCardEditor open(unit);
+    ASSERT_NE(open.Body, nullptr);
+    TSPThemeGUIBody* body = open.Body;
     body->Attached = true;
 
     // A "Preset" button on each of the eight pages, each on its own page.
@@ -77,6 +90,45 @@ TEST_F(CardEditorChainPages, BothChainCardsDrawTheSamePagesAndTheirButtonsSwitch
         auto* panel = OneControl<TSPThemeGUIPanel>(body, p);
         ASSERT_NE(panel, nullptr) << p;
         EXPECT_FALSE(panel->IsActive()) << p;
+      }
+    }
+  }
+}
+
+// Every page of the chain, drawn: no control or caption on a page reaches
+// into the page-button row or the "FX"/"FXMod" buttons. The pictures go to
+// the test output folder.
+TEST_F(CardEditorChainPages, NoPageDrawsOverItsButtons) {
+  const QString dir = QString(ZARVO_TEST_OUTPUT) + "/card-editors";
+  QDir().mkpath(dir);
+  for (const char* unit : {"UniversalFX1", "InstrDrumTamdor1"}) {
+    SCOPED_TRACE(unit);
+    TChainCardEditor open(unit);
+    ASSERT_NE(open.Body, nullptr);
+    TSPThemeGUIBody* body = open.Body;
+    TDSPEditorPanel host;
+    host.Attach(*open.Editor);
+    const std::vector<TSPThemeGUINotebookButton*> buttons = AllControls<TSPThemeGUINotebookButton>(body);
+    ASSERT_GE(buttons.size(), 10u);
+    std::vector<const char*> pages = {"Reverb", "Chorus", "Distortion", "XFilter", "Delay",
+                                      "Phaser", "EQ",     "FX Out",     "FXMod",   "FX"};
+    for (const char* page : pages) {
+      SCOPED_TRACE(page);
+      auto* b = OneControl<TSPThemeGUINotebookButton>(body, page);
+      ASSERT_NE(b, nullptr);
+      b->Click(Qt::LeftButton, Qt::NoModifier);
+      const QImage shot = host.grab().toImage();
+      EXPECT_TRUE(shot.save(dir + "/chain-" + unit + "-" + QString(page).replace(' ', '_') + ".png"));
+      for (TSPThemeGUIControl* c : AllControls<TSPThemeGUIControl>(body)) {
+        if (!c->IsActive() || !c->HasPainted() || dynamic_cast<TSPThemeGUIPanel*>(c) ||
+            dynamic_cast<TSPThemeGUINotebookButton*>(c))
+          continue;
+        for (TSPThemeGUINotebookButton* button : buttons) {
+          if (!button->IsActive()) continue;
+          EXPECT_FALSE(c->PaintedRect.intersects(button->BoundsRect()))
+              << (c->Caption.empty() ? "param " + std::to_string(c->ParamIndex) : c->Caption) << " over \""
+              << button->Caption << "\"";
+        }
       }
     }
   }

@@ -16,6 +16,7 @@
 #include "engine/DSPBase.h"
 #include "base/DataFolderTree.h"
 #include "plugin/ParamCtrlMap.h"
+#include "plugin/ParamDescriptor.h"
 #include "plugin/VstEditorHook.h"
 #include "plugin/ProgramImage.h"
 #include "rack/SynthTestSupport.h"
@@ -96,6 +97,41 @@ TEST(VstHostCard, MissingLibraryLeavesAnEmptyCard) {
   EXPECT_EQ(rig.Card->ParamCount(), 15);
   rig.Block(1.0, 1.0);
   EXPECT_FALSE(rig.Card->OutputSounding);
+}
+
+// A plug-in without a window of its own is shown as knob pages: "Host" with
+// the gain, then the plug-in's parameters in order, 39 to a page and at most
+// eleven pages; each parameter shown sits on its page's panel.
+TEST(VstHostCard, DrawnViewPagesThePluginsParameters) {
+  struct TCase {
+    const char* Lib;
+    int32_t Pages, LastShown;
+  } const kCases[] = {{"gain", 2, 15}, {"many", 12, 15 + 11 * 39 - 1}, {"missing", 1, -1}};
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE(c.Lib);
+    TVstCardRig rig(TestLib(c.Lib));
+    TVSTPluginMaster& card = *rig.Card;
+    EXPECT_FALSE(card.PluginHasEditor);
+    EXPECT_TRUE(card.HasEditor);
+    const TEffectEditorLayout layout = card.BuildEditorLayout();
+    ASSERT_EQ(static_cast<int32_t>(layout.PageButtons.size()), c.Pages);
+    EXPECT_EQ(layout.PageButtons[0].Caption, "Host");
+    EXPECT_EQ(card.Descriptor(TVSTPluginMaster::kGain).Page, layout.PageButtons[0].Panel);
+    int32_t last = -1;
+    for (int32_t i = TVSTPluginMaster::kFirstPluginParam; i < card.ParamCount(); ++i) {
+      const TParamDescriptor& d = card.Descriptor(i);
+      if (d.ControlKind == -1) continue;
+      EXPECT_EQ(i, last < 0 ? TVSTPluginMaster::kFirstPluginParam : last + 1);
+      last = i;
+      const int32_t page = 1 + (i - TVSTPluginMaster::kFirstPluginParam) / 39;
+      ASSERT_LT(page, c.Pages);
+      EXPECT_EQ(d.Page, layout.PageButtons[static_cast<size_t>(page)].Panel) << i;
+      const TEditorPanel& panel = layout.Panel(d.Page);
+      EXPECT_LT(d.Left + 30, panel.Width) << i;
+      EXPECT_LT(d.Top + 30, panel.Height) << i;
+    }
+    EXPECT_EQ(last, c.LastShown);
+  }
 }
 
 const std::string kDebian = "/usr/lib/vst/";
