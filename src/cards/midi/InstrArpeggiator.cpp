@@ -76,11 +76,11 @@ std::unique_ptr<TQARNVoice> TArpeggiatorPlugin::CreateVoice(int16_t) {
   return v;
 }
 
-void TArpeggiatorPlugin::Queue(TDSPArpeggiatorVoice& v, float due, const TSynthCardEventData& e) {
+void TArpeggiatorPlugin::Queue(TDSPArpeggiatorVoice& v, double due, const TSynthCardEventData& e) {
   // A full ring sends its oldest first: nothing is ever dropped.
   if (v.Events.Full()) SendMidiToOutput(v.Events.PopOldest().Event, 0);
   TDelayEvent r;
-  r.Time = due;
+  r.Time = static_cast<float>(due);
   r.Event = e;
   v.Events.Push(r);
 }
@@ -102,7 +102,7 @@ void TArpeggiatorPlugin::EmitStep(TDSPArpeggiatorVoice& v) {
     const int32_t note = std::clamp(v.Note + p - 64, 1, 127);
     const int32_t velocity = Clamp7(GetParamInt(i + 1) * static_cast<double>(Gain));
     Queue(v, v.Time, Event(midi::kNoteOn, note, velocity, 0));
-    Queue(v, v.Time + 22.5f, Event(midi::kNoteOff, note, 0, 0));
+    Queue(v, v.Time + 22.5, Event(midi::kNoteOff, note, 0, 0));
   }
 }
 
@@ -138,13 +138,15 @@ void TArpeggiatorPlugin::ProcessAudio() {
       v->Env1.TickMillisecond();
       v->Env2.TickMillisecond();
       SendDue(*v);
-      if (v->Time >= v->NextStepTime) {
+      if (v->Time >= v->NextStepTime - 1e-9) {
         EmitStep(*v);
-        v->NextStepTime = v->Time + 30.0f;
+        // Steps keep the 30-tick grid; a clock far past it (a tempo jump) restarts it.
+        v->NextStepTime += 30.0;
+        if (v->NextStepTime <= v->Time) v->NextStepTime = v->Time + 30.0;
         v->Step = (v->Step + 1) % 8;
       }
       SendDue(*v);
-      v->Time += static_cast<float>(ticksPerMs);
+      v->Time += ticksPerMs;
       SendDue(*v);
       if (v->Env1.Finished && v->Env2.Finished) {
         if (!v->Events.Empty()) {

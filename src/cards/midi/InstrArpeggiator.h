@@ -47,7 +47,7 @@ class TArpeggiatorPlugin : public TIdentifiedCard<TArpeggiatorPlugin, TSynthcard
  private:
   void EmitStep(TDSPArpeggiatorVoice& v);
   void SendDue(TDSPArpeggiatorVoice& v);
-  void Queue(TDSPArpeggiatorVoice& v, float due, const TSynthCardEventData& e);
+  void Queue(TDSPArpeggiatorVoice& v, double due, const TSynthCardEventData& e);
   template <class F>
   void ForEachEnvelope(F&& f);
 };

@@ -5,6 +5,7 @@
 #include "cards/midi/InstrMidiChanSplit.h"
 #include "cards/midi/InstrMidiIn.h"
 #include "cards/midi/InstrMidiRouter.h"
+#include "cards/midi/instrMidiArpGen.h"
 
 void RegisterMidiCards(TCardRegistrar& r) {
   r.Register<InstrMidiChanSplit::TMIDIChanSplit>();
@@ -12,4 +13,5 @@ void RegisterMidiCards(TCardRegistrar& r) {
   r.Register<InstrMidiRouter::TMidiRouter>();
   r.Register<InstrMidiIn::TMidiIn>();
   r.Register<InstrArpeggiator::TArpeggiatorPlugin>();
+  r.Register<instrMidiArpGen::TMIDIArpGen>();
 }

@@ -13,6 +13,7 @@ void TDSPArpeggiatorVoice::NoteOn(TVoiceNoteStart& note) {
   TDSPMidiVoice::NoteOn(note);
   const uint8_t kind = note.StartCase;
   auto* source = dynamic_cast<TDSPArpeggiatorVoice*>(note.SourceVoice);
+  if (note.Legato && note.PreviousState == kVoiceSounding && (!source || source == this)) return;
   if (kind >= 6 && kind <= 8 && source) {
     if (source != this) {
       Time = source->Time;
@@ -23,7 +24,8 @@ void TDSPArpeggiatorVoice::NoteOn(TVoiceNoteStart& note) {
     }
     return;
   }
-  Time = NextStepTime = Third = 0.0f;
+  Time = NextStepTime = 0.0;
+  Third = 0.0f;
   Step = 0;
   Releasing = false;
 }

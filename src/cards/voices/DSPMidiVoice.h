@@ -28,12 +28,15 @@ class TDSPArpeggiatorVoice : public TDSPMidiVoice {
  public:
   static constexpr size_t kEventRing = 64;
 
-  // A legato take-over (start kinds 6, 7, 8 with a source voice) continues
-  // the source's clock, step and releasing flag; any other start begins afresh.
+  // A legato take-over (start kinds 6, 7, 8 with a source voice, or a legato
+  // start on this very voice while it sounds) continues the clock, step and
+  // releasing flag; any other start begins afresh.
   void NoteOn(TVoiceNoteStart& note) override;
 
-  float Time = 0.0f;          // ticks, 120 a quarter note
-  float NextStepTime = 0.0f;
+  // The clock counts in doubles: at 0.24 ticks a millisecond a float would
+  // lose the step grid within minutes.
+  double Time = 0.0;          // ticks, 120 a quarter note
+  double NextStepTime = 0.0;
   float Third = 0.0f;
   TDelayEventRing<kEventRing> Events;
   int32_t Step = 0;           // 0..7
