@@ -14,6 +14,7 @@ TMidiPatternCard::TMidiPatternCard() {
 std::unique_ptr<TQARNVoice> TMidiPatternCard::CreateVoice(int16_t) {
   auto v = std::make_unique<TDSPStepSequencerVoice>();
   if (PassFilterOption) v->SetFilterOption(FilterOption);
+  v->Sequencer.SetEnabled(SequencerOn);
   return v;
 }
 

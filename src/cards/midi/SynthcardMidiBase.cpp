@@ -13,6 +13,7 @@ TSynthcardMidiBase::TSynthcardMidiBase() {
   FollowsSong = true;  // the card's tempo is the song's
   SharedBlock = &Shared;
   RequestedPolyphony = 0;
+  MarkedBend_ = BendValue;  // the reset state is no news
 }
 
 void TSynthcardMidiBase::Initialize() {
@@ -118,7 +119,9 @@ void TSynthcardMidiBase::SendPanController() {
 
 void TSynthcardMidiBase::UpdatePitchBend() {
   TSynthcardSynth::UpdatePitchBend();
-  BendSent = true;
+  // Only a change of the received bend is news to pass on.
+  if (BendValue != MarkedBend_) BendSent = true;
+  MarkedBend_ = BendValue;
 }
 
 void TSynthcardMidiBase::CtrlChanged(int32_t index) {

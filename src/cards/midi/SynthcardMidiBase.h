@@ -122,4 +122,5 @@ class TSynthcardMidiBase : public TSynthcardSynth, public TEffectEditorSource {
 
  private:
   int32_t FrameCarry_ = 0;
+  double MarkedBend_ = 0.0;
 };
