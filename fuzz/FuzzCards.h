@@ -12,5 +12,7 @@ inline constexpr const char* kFuzzChunkCards[] = {
     "InstrTemplate1Osc", "InstrTemplate2OSC", "InstrTemplate3OSC", "InstrTemplate6OSC", "InstrZOVEzede2",
     "InstrVUZErizu3", "InstrVAZOzevo6", "InstrLiteSynth1Osc", "INSTRZEviva2",
     "InstrRUVEZorud6", "InstrXSFM2Osc2", "InstrFMXS2OSC",
-    "SeqTestCard"};
+    "SeqTestCard",
+    "InstrMidiChanSplit", "InstrMIDIKeySplit", "InstrMidiRouter", "InstrMidiIn", "InstrArpeggiator",
+    "instrMidiArpGen", "InstrMidiArpeggiator", "instrMidiArpX"};
 inline constexpr size_t kFuzzChunkCardCount = sizeof(kFuzzChunkCards) / sizeof(kFuzzChunkCards[0]);
