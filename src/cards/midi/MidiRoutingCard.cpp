@@ -8,6 +8,11 @@ TMidiRoutingCard::TMidiRoutingCard() {
   PolyphonyChanged = false;
 }
 
+void TMidiRoutingCard::CtrlChanged(int32_t index) {
+  if (index == 11) TuneValue_ = GetParamInt(11);
+  TSynthcardMidiBase::CtrlChanged(index);
+}
+
 void TMidiRoutingCard::RouteNote(const TSynthCardEventData& e) {
   const bool on = e.Status == midi::kNoteOn && e.Data2 > 0;
   std::array<TRouted, 2> out;

@@ -90,6 +90,7 @@ class TMidiRoutingCard : public TSynthcardMidiBase {
   void NoteOff(const TSynthCardEventData& event) override { (void)event; }
   void AllNotesOff(int channel) override;
   void Reset(int channel) override;
+  void CtrlChanged(int32_t index) override;
 
   TMidiNoteRoutes Routes;
 
@@ -109,8 +110,11 @@ class TMidiRoutingCard : public TSynthcardMidiBase {
   // 10 "Gain" (0..1000, 100) and 11 "Tune" (-36..36, 0), their controls on
   // panel `page` (none below 0).
   void DeclareGainTune(int32_t page);
-  // Tune, parameter 11, read per event.
-  int32_t Tune() { return GetParamInt(11); }
+  // Tune, parameter 11, as it stands when the event is handled (kept by CtrlChanged).
+  int32_t Tune() const { return TuneValue_; }
   // gain: parameter 10 x 0.01.
   float Gain = 1.0f;
+
+ private:
+  int32_t TuneValue_ = 0;
 };
