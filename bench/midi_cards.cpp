@@ -28,12 +28,7 @@ class TCountingCard : public TDSPPLuginX {
 };
 
 TSynthCardEventData Note(int status, int key, int velocity, int channel) {
-  TSynthCardEventData e;
-  e.Status = static_cast<int16_t>(status);
-  e.Data1 = static_cast<int16_t>(key);
-  e.Data2 = static_cast<int16_t>(velocity);
-  e.Channel = static_cast<int16_t>(channel);
-  return e;
+  return TSynthcardMidiBase::Event(status, key, velocity, channel);
 }
 
 constexpr int kEventsPerBlock = 64;

@@ -396,25 +396,23 @@ void PlayThroughCard(TSequencer& seq, TSynth& rack, const TCardChoice& choice) {
     card->SetParamValue(index, value);
   }
   TAudioLockGuard lock;
-  if (id.Kind == TCardKind::Midi) {
+  auto takeTracks = [&] {
     for (int i = 0; i < seq.Tracks->Count(); ++i) {
       TSequencerTrack* t = seq.Tracks->GetTrack(i);
       if (!t || !t->OutputCard || t->OutputCard->CardId() != gm) continue;
       t->Port = static_cast<int16_t>(made);
       t->OutputCard = link;
     }
+  };
+  if (id.Kind == TCardKind::Midi) {
+    takeTracks();
     for (int32_t port = 0; port < static_cast<int32_t>(card->MidiOutputs.size()); ++port)
       rack.ConnectCards(made, port, gm, 0, 1, false);
     seq.TracksChanged();
     return;
   }
   if (id.Kind == TCardKind::Instrument) {
-    for (int i = 0; i < seq.Tracks->Count(); ++i) {
-      TSequencerTrack* t = seq.Tracks->GetTrack(i);
-      if (!t || !t->OutputCard || t->OutputCard->CardId() != gm) continue;
-      t->Port = static_cast<int16_t>(made);
-      t->OutputCard = link;
-    }
+    takeTracks();
     rack.DeleteCard(gm);
   } else {
     rack.DisconnectCards(gm, 0, rack.MasterSlot->Id, 0, 0);

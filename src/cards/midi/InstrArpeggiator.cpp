@@ -50,18 +50,9 @@ void TArpeggiatorPlugin::ForEachEnvelope(F&& f) {
 }
 
 void TArpeggiatorPlugin::CardCtrlChanged(int32_t index) {
+  if (ApplySharedParam(index, kGain, kTune, kVoices, kLegato)) return;
   const int32_t v = GetParamInt(index);
   switch (index) {
-    case kGain:
-      Gain = static_cast<float>(v * 0.01);
-      NotifyVoices();
-      break;
-    case kTune:
-      CardTune = v;
-      UpdateTuning();
-      break;
-    case kLegato: LegatoOn = v > 0; break;
-    case kVoices: RequestVoices(); break;
     case kAttack: ForEachEnvelope([&](TDSPADSR& e) { e.SetAttack(v); }); break;
     case kDecay: ForEachEnvelope([&](TDSPADSR& e) { e.SetDecay(v); }); break;
     case kRelease: ForEachEnvelope([&](TDSPADSR& e) { e.SetRelease(v); }); break;

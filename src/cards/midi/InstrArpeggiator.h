@@ -42,8 +42,6 @@ class TArpeggiatorPlugin : public TIdentifiedCard<TArpeggiatorPlugin, TSynthcard
   // The per-millisecond update of one voice.
   virtual void VoiceTick(TDSPArpeggiatorVoice& voice);
 
-  float Gain = 1.27f;
-
  private:
   void EmitStep(TDSPArpeggiatorVoice& v);
   void SendDue(TDSPArpeggiatorVoice& v);

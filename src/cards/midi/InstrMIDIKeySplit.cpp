@@ -46,18 +46,9 @@ void TMIDIKeySplit::DeclareParams() {
 }
 
 void TMIDIKeySplit::CardCtrlChanged(int32_t index) {
+  if (ApplySharedParam(index, kGain, -1, -1, -1) || ApplyVolumePanParam(index, kUseVolume, kUsePan)) return;
   const int32_t v = GetParamInt(index);
   switch (index) {
-    case 0:
-      if (UseVolume) SendVolumeController();
-      break;
-    case 1:
-      if (UsePan) SendPanController();
-      break;
-    case kGain:
-      Gain = static_cast<float>(v * 0.01);
-      NotifyVoices();
-      break;
     case kSplitKey: SplitKey = v; break;
     case kLeftTune: LeftTune = v; break;
     case kRightTune: RightTune = v; break;
@@ -67,18 +58,6 @@ void TMIDIKeySplit::CardCtrlChanged(int32_t index) {
     case kLeftSendCCS: LeftSendCCS = v > 0; break;
     case kRightSendNotes: RightSendNotes = v > 0; break;
     case kRightSendCCS: RightSendCCS = v > 0; break;
-    case kUseVolume: {
-      const bool was = UseVolume;
-      UseVolume = v != 0;
-      if (UseVolume && !was) SendVolumeController();
-      break;
-    }
-    case kUsePan: {
-      const bool was = UsePan;
-      UsePan = v != 0;
-      if (UsePan && !was) SendPanController();
-      break;
-    }
     case kSplitEnabled: SplitEnabled = v != 0; break;
     default: break;
   }

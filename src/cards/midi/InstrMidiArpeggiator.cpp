@@ -19,30 +19,14 @@ namespace {
 constexpr int32_t kMainPage = 2, kComposePage = 3, kArpPage = 4, kStrumPage = 5, kEnvPage = 6;
 
 TPatternCommandLayout CommandLayout() {
-  TPatternCommandLayout l;
+  TPatternCommandLayout l = PatternLayoutOf<TMidiMod>(8);
   TRiffComposeLayout& c = l.Compose;
-  c.Lanes = 8;
-  for (int32_t lane = 0; lane < 8; ++lane) {
-    c.LaneFirst[static_cast<size_t>(lane)] = TMidiMod::Lane(lane, 0);
-    c.LaneSwitch[static_cast<size_t>(lane)] = TMidiMod::kComposeLevel + lane;
-  }
   // Level, pitch and bend have their own ranges; the other lanes share 57/58.
   c.RangeMin = {TMidiMod::kLvlMin, TMidiMod::kPchMin, TMidiMod::kMin, TMidiMod::kMin,
                 TMidiMod::kBendMin, TMidiMod::kMin, TMidiMod::kMin, TMidiMod::kMin};
   c.RangeMax = {TMidiMod::kLvlMax, TMidiMod::kPchMax, TMidiMod::kMax, TMidiMod::kMax,
                 TMidiMod::kBendMax, TMidiMod::kMax, TMidiMod::kMax, TMidiMod::kMax};
-  c.Chance = TMidiMod::kComposeChance;
-  c.Alter = TMidiMod::kComposeAlter;
-  c.Chord = TMidiMod::kComposeChord;
-  c.ChordChance = TMidiMod::kComposeChordChance;
-  c.OffChance = TMidiMod::kOffChance;
-  c.TieChance = TMidiMod::kTieChance;
-  c.Voices = TMidiMod::kVoices;
-  c.Steps = TMidiMod::kSteps;
   c.ChordSearchUpFirst = false;
-  l.Enabled = TMidiMod::kComposeEnabled;
-  l.Unit = TMidiMod::kUnit;
-  l.Length = TMidiMod::kLen;
   l.Ranges = {{TMidiMod::kMin, TMidiMod::kMax}, {TMidiMod::kPchMin, TMidiMod::kPchMax},
               {TMidiMod::kLvlMin, TMidiMod::kLvlMax}, {TMidiMod::kBendMin, TMidiMod::kBendMax}};
   const int32_t s = TMidiMod::kComposeLevel;
@@ -55,19 +39,6 @@ TPatternCommandLayout CommandLayout() {
                   "Step Mod 1", "Step Mod 2", "Step Mod 3"};
   return l;
 }
-
-struct TLaneRow {
-  const char* Name;
-  const char* Description;
-  int16_t Kind;
-  int32_t Min, Max, Default;
-  const char* Caption;
-};
-constexpr TLaneRow kLanes[8] = {
-    {"LevelMod-", "Velocity ", 8, -64, 64, 0, ""},          {"PitchMod-", "Pitch - ", 8, -64, 63, 0, "Pitch"},
-    {"Len%-", "Len scale - ", 110, -100, 100, 0, "Len%"},    {"Glide%-", "Glide scale % - ", 60, -100, 100, 0, "Glide%"},
-    {"PitchBend-", "Step Pitchbend - ", 60, -100, 100, 0, "Bend"}, {"SM1-", "Step Mod 1 - ", 109, -1, 1000, -1, "SM1"},
-    {"SM2-", "Step Mod 2 - ", 109, -1, 1000, -1, "SM2"},     {"SM3-", "Step Mod 3 - ", 109, -1, 1000, -1, "SM3"}};
 
 }  // namespace
 
@@ -129,16 +100,7 @@ void TMidiMod::DeclareParams() {
   pct(kPchMax, "Max", 25, -100, "");
   pct(kBendMin, "Min", -25, -100, "");
   pct(kBendMax, "Max", 25, -100, "");
-  for (int32_t lane = 0; lane < 8; ++lane)
-    for (int32_t s = 0; s < 32; ++s) {
-      const TLaneRow& r = kLanes[lane];
-      const std::string step = std::to_string(s + 1);
-      DeclareParam(r.Kind, d(Lane(lane, s)), r.Name + step, 0, r.Default, r.Min, r.Max, r.Description + step);
-      // Two rows of 16 a lane, 47 px apart; the level lane's controls carry the step numbers.
-      const int32_t top = 231 + 16 * lane + (s >= 16 ? 141 : 0);
-      const std::string caption = lane == 0 ? step : (s % 16 == 0 ? r.Caption : "");
-      PlaceControl(d(Lane(lane, s)), 23, kMainPage, 33 + 47 * (s % 16), top, 0, caption, 0);
-    }
+  DeclareStepLanes(*this, kFirstLane, kStepLanes, 8, kMainPage, 141);
   DeclareEnvelopeRows(*this, kEnvMix, {"Seq1EnvMix", "Seq1EnvAttack", "Seq1EnvDecay", "Seq1EnvSustain", "Seq1EnvRelease"});
   for (int32_t i : {kUseVolume, kUsePan, kSeqOn, kCtrlPrecision, kRouteNotesOnly, kSmartMod, kComposeEnabled})
     d(i).IsGlobal = true;
@@ -184,41 +146,15 @@ void TMidiMod::CardCtrlChanged(int32_t index) {
     ApplyLane((index - kFirstLane) / 32, (index - kFirstLane) % 32, v);
     return;
   }
+  if (ApplySharedParam(index, kGain, kTune, kVoices, kLegato) || ApplyVolumePanParam(index, kUseVolume, kUsePan))
+    return;
   switch (index) {
-    case 0:
-      if (UseVolume) SendVolumeController();
-      return;
-    case 1:
-      if (UsePan) SendPanController();
-      return;
-    case kGain:
-      Gain = static_cast<float>(v * 0.01);
-      NotifyVoices();
-      return;
-    case kTune:
-      CardTune = v;
-      UpdateTuning();
-      return;
-    case kVoices: RequestVoices(); return;
-    case kLegato: LegatoOn = v > 0; return;
     case kSendNotes: SendNotes = v == 1; return;
     case kSendBend: SendBend = v == 1; return;
     case kSendMod: SendMod = v == 1; return;
     case kSmartMod: SmartMod = v == 1; return;
     case kStrumDiatonic: StrumDiatonic = v == 1; return;
     case kRouteNotesOnly: RouteNotesOnly = v == 1; return;
-    case kUseVolume: {
-      const bool was = UseVolume;
-      UseVolume = v != 0;
-      if (UseVolume && !was) CtrlChanged(0);
-      return;
-    }
-    case kUsePan: {
-      const bool was = UsePan;
-      UsePan = v != 0;
-      if (UsePan && !was) CtrlChanged(1);
-      return;
-    }
     case kSeqOn: SetSequencerOn(v == 1); return;
     case kMod1Type: case kMod2Type: case kMod3Type: ModType[static_cast<size_t>((index - kMod1Type) / 2)] = v; return;
     case kMod1Number: case kMod2Number: case kMod3Number:
@@ -375,14 +311,7 @@ void TMidiMod::TickVoice(TDSPStepSequencerVoice& v, double env) {
         for (int32_t u = 0; u < n; ++u) QueueStrumNote(v, u, velocity, spacing);
       FlushStrumNotes(v);
     } else {
-      const int16_t key = StartedKey(v);
-      SendMidiToOutput(Event(midi::kNoteOn, key, velocity, v.Channel), 0);
-      if (s.GlideMark != -1 || s.Cut != -1) ReleaseNotes(v, 2);
-      TDelayEvent off;
-      off.Time = tick;
-      off.Event = Event(midi::kNoteOff, key, 0, v.Channel);
-      off.RecordIndex = -1;
-      AddPendingOff(v, off);
+      SendStartedNote(v, StartedKey(v), static_cast<int16_t>(velocity));
     }
   }
   if (s.GateEnd != -1) {

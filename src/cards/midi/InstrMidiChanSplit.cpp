@@ -26,12 +26,7 @@ void TMIDIChanSplit::DeclareParams() {
   DeclareGainTune(2);
 }
 
-void TMIDIChanSplit::CardCtrlChanged(int32_t index) {
-  if (index == kGain) {
-    Gain = static_cast<float>(GetParamInt(kGain) * 0.01);
-    NotifyVoices();
-  }
-}
+void TMIDIChanSplit::CardCtrlChanged(int32_t index) { ApplySharedParam(index, kGain, -1, -1, -1); }
 
 void TMIDIChanSplit::ProcessMidiEvent(const TSynthCardEventData& e) {
   if (e.Status == midi::kProgramChange && Active) {

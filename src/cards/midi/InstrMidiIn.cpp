@@ -23,12 +23,7 @@ void TMidiIn::DeclareParams() {
   DeclareParam(11, Descriptor(kUseGain), "Use Gain", 0, 1, 0, 1, "Use Gain");
 }
 
-void TMidiIn::CardCtrlChanged(int32_t index) {
-  if (index == kGain) {
-    Gain = static_cast<float>(GetParamInt(kGain) * 0.01);
-    NotifyVoices();
-  }
-}
+void TMidiIn::CardCtrlChanged(int32_t index) { ApplySharedParam(index, kGain, -1, -1, -1); }
 
 void TMidiIn::ProcessMidiEvent(const TSynthCardEventData& e) {
   const bool note = e.Status == midi::kNoteOn || e.Status == midi::kNoteOff;

@@ -37,32 +37,7 @@ void TMidiRouter::DeclareParams() {
 }
 
 void TMidiRouter::CardCtrlChanged(int32_t index) {
-  const int32_t v = GetParamInt(index);
-  switch (index) {
-    case 0:
-      if (UseVolume) SendVolumeController();
-      break;
-    case 1:
-      if (UsePan) SendPanController();
-      break;
-    case kGain:
-      Gain = static_cast<float>(v * 0.01);
-      NotifyVoices();
-      break;
-    case kUseVolume: {
-      const bool was = UseVolume;
-      UseVolume = v != 0;
-      if (UseVolume && !was) SendVolumeController();
-      break;
-    }
-    case kUsePan: {
-      const bool was = UsePan;
-      UsePan = v != 0;
-      if (UsePan && !was) SendPanController();
-      break;
-    }
-    default: break;
-  }
+  if (!ApplySharedParam(index, kGain, -1, -1, -1)) ApplyVolumePanParam(index, kUseVolume, kUsePan);
 }
 
 void TMidiRouter::ProcessMidiEvent(const TSynthCardEventData& e) {

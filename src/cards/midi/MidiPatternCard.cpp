@@ -83,6 +83,17 @@ int16_t TMidiPatternCard::StartedKey(TDSPStepSequencerVoice& v, double extra) {
   return key;
 }
 
+void TMidiPatternCard::SendStartedNote(TDSPStepSequencerVoice& v, int16_t key, int16_t velocity) {
+  const TDSPMIDIStepSequencer& s = v.Sequencer;
+  SendMidiToOutput(Event(midi::kNoteOn, key, velocity, v.Channel), 0);
+  if (s.GlideMark != -1 || s.Cut != -1) ReleaseNotes(v, 2);
+  TDelayEvent off;
+  off.Time = static_cast<float>(s.TickPosition);
+  off.Event = Event(midi::kNoteOff, key, 0, v.Channel);
+  off.RecordIndex = -1;
+  AddPendingOff(v, off);
+}
+
 void TMidiPatternCard::PassNote(const TSynthCardEventData& e, bool passOn, double gain) {
   const bool on = e.Status == midi::kNoteOn && e.Data2 > 0;
   if (!on) {

@@ -55,7 +55,6 @@ class TMidiPatternCard : public TSynthcardMidiBase {
 
   bool SequencerOn = true;
   double EnvelopeMix = 0.0;
-  float Gain = 1.0f;
   TMidiNoteRoutes Routes;  // notes passed straight through
 
  protected:
@@ -70,6 +69,9 @@ class TMidiPatternCard : public TSynthcardMidiBase {
   void ReleaseNotes(TDSPStepSequencerVoice& v, int32_t mode);
   // The note a voice starts: key + offset + tune, clamped; the sequencer learns it.
   int16_t StartedKey(TDSPStepSequencerVoice& v, double extra = 0.0);
+  // A note the sequencer started: its on now, the offs of notes it replaces
+  // (glide or cut) right after, its own off pending until the note ends.
+  void SendStartedNote(TDSPStepSequencerVoice& v, int16_t key, int16_t velocity);
   // The voice's envelope has run out: every pending off, then the voice is free.
   void EndPatternVoice(TDSPStepSequencerVoice& v);
   template <class F>

@@ -1,5 +1,7 @@
 #include "cards/midi/MidiPatternParams.h"
 
+#include <string>
+
 #include "plugin/DSPBasePlugin.h"
 #include "plugin/ParamDescriptor.h"
 
@@ -39,6 +41,29 @@ void DeclareEnvelopeRows(TDSPBasePlugin& card, int32_t first, const std::array<c
   DeclareParam(72, card.Descriptor(first + 2), n[2], 0, -2359, -13160, 12000, "Env decay");
   DeclareParam(59, card.Descriptor(first + 3), n[3], 0, 127, 0, 127, "Env sustain");
   DeclareParam(72, card.Descriptor(first + 4), n[4], 0, -13160, -13160, 12000, "Env release");
+}
+
+const TLaneRow kStepLanes[8] = {
+    {"LevelMod-", "Velocity ", 8, -64, 64, 0, ""},
+    {"PitchMod-", "Pitch - ", 8, -64, 63, 0, "Pitch"},
+    {"Len%-", "Len scale - ", 110, -100, 100, 0, "Len%"},
+    {"Glide%-", "Glide scale % - ", 60, -100, 100, 0, "Glide%"},
+    {"PitchBend-", "Step Pitchbend - ", 60, -100, 100, 0, "Bend"},
+    {"SM1-", "Step Mod 1 - ", 109, -1, 1000, -1, "SM1"},
+    {"SM2-", "Step Mod 2 - ", 109, -1, 1000, -1, "SM2"},
+    {"SM3-", "Step Mod 3 - ", 109, -1, 1000, -1, "SM3"}};
+
+void DeclareStepLanes(TDSPBasePlugin& card, int32_t first, const TLaneRow* rows, int32_t lanes, int32_t page,
+                      int32_t drop) {
+  for (int32_t lane = 0; lane < lanes; ++lane)
+    for (int32_t s = 0; s < 32; ++s) {
+      const TLaneRow& r = rows[lane];
+      const std::string step = std::to_string(s + 1);
+      TParamDescriptor& d = card.Descriptor(first + 32 * lane + s);
+      DeclareParam(r.Kind, d, r.Name + step, 0, r.Default, r.Min, r.Max, r.Description + step);
+      const std::string caption = lane == 0 ? step : (s % 16 == 0 ? r.Caption : "");
+      PlaceControl(d, 23, page, 33 + 47 * (s % 16), 231 + 16 * lane + (s >= 16 ? drop : 0), 0, caption, 0);
+    }
 }
 
 namespace {

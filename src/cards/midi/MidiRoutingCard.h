@@ -112,9 +112,6 @@ class TMidiRoutingCard : public TSynthcardMidiBase {
   void DeclareGainTune(int32_t page);
   // Tune, parameter 11, as it stands when the event is handled (kept by CtrlChanged).
   int32_t Tune() const { return TuneValue_; }
-  // gain: parameter 10 x 0.01.
-  float Gain = 1.0f;
-
  private:
   int32_t TuneValue_ = 0;
 };

@@ -28,6 +28,32 @@ struct TPatternCommandLayout {
   std::vector<const char*> ResetItems;                   // "All steps", then one per lane
 };
 
+// What the two pattern cards name alike: their lanes (TCard::Lane, the lane
+// switches from kComposeLevel) and compose, step and unit parameters.
+// Ranges, chord search, menus and texts are each card's own.
+template <class TCard>
+TPatternCommandLayout PatternLayoutOf(int32_t lanes) {
+  TPatternCommandLayout l;
+  TRiffComposeLayout& c = l.Compose;
+  c.Lanes = lanes;
+  for (int32_t lane = 0; lane < lanes; ++lane) {
+    c.LaneFirst[static_cast<size_t>(lane)] = TCard::Lane(lane, 0);
+    c.LaneSwitch[static_cast<size_t>(lane)] = TCard::kComposeLevel + lane;
+  }
+  c.Chance = TCard::kComposeChance;
+  c.Alter = TCard::kComposeAlter;
+  c.Chord = TCard::kComposeChord;
+  c.ChordChance = TCard::kComposeChordChance;
+  c.OffChance = TCard::kOffChance;
+  c.TieChance = TCard::kTieChance;
+  c.Voices = TCard::kVoices;
+  c.Steps = TCard::kSteps;
+  l.Enabled = TCard::kComposeEnabled;
+  l.Unit = TCard::kUnit;
+  l.Length = TCard::kLen;
+  return l;
+}
+
 // The refusal texts of the buttons and of the menu items.
 inline constexpr const char* kComposerOffButton = "Composer is not enabled. Set composer enabled to use the composer.";
 inline constexpr const char* kComposerOffMenu =

@@ -210,6 +210,46 @@ int32_t TSynthcardMidiBase::AddPanelUnderTitle(TEffectEditorLayout& layout, cons
   return page;
 }
 
+bool TSynthcardMidiBase::ApplySharedParam(int32_t index, int32_t gain, int32_t tune, int32_t voices,
+                                          int32_t legato) {
+  if (index < kBaseParamCount) return false;
+  const int32_t v = GetParamInt(index);
+  if (index == gain) {
+    Gain = static_cast<float>(v * 0.01);
+    NotifyVoices();
+  } else if (index == tune) {
+    CardTune = v;
+    UpdateTuning();
+  } else if (index == voices) {
+    RequestVoices();
+  } else if (index == legato) {
+    LegatoOn = v > 0;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool TSynthcardMidiBase::ApplyVolumePanParam(int32_t index, int32_t useVolume, int32_t usePan) {
+  if (index == 0) {
+    if (UseVolume) SendVolumeController();
+  } else if (index == 1) {
+    if (UsePan) SendPanController();
+  } else if (index == useVolume || index == usePan) {
+    const bool volume = index == useVolume;
+    bool& flag = volume ? UseVolume : UsePan;
+    const bool was = flag;
+    flag = GetParamInt(index) != 0;
+    if (flag && !was) {
+      if (volume) SendVolumeController();
+      else SendPanController();
+    }
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void TSynthcardMidiBase::RequestVoices() {
   const int32_t n = GetPolyphony();
   if (n == Polyphony && !PolyphonyChanged) return;

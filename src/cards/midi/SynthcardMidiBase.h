@@ -71,6 +71,13 @@ class TSynthcardMidiBase : public TSynthcardSynth, public TEffectEditorSource {
   bool NeedsVoiceRebuild() override;
   void RebuildOwnPools() override;
 
+  // The settings most MIDI cards share, each given by its parameter (-1 for
+  // one the card lacks): gain (x 0.01), Tune, Voices, the legato switch; and
+  // the volume (0) and pan (1) re-sent while their "Use" switch is on, each
+  // switch sending at once when it turns on. True when index was one of them.
+  bool ApplySharedParam(int32_t index, int32_t gain, int32_t tune, int32_t voices, int32_t legato);
+  bool ApplyVolumePanParam(int32_t index, int32_t useVolume, int32_t usePan);
+  float Gain = 1.0f;
   // The polyphony parameter's voice count, asked of the pool when it differs.
   void RequestVoices();
   // The card's Tune plus the tuning the card receives (master tune).

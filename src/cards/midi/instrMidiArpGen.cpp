@@ -60,37 +60,11 @@ void TMIDIArpGen::DeclareParams() {
 }
 
 void TMIDIArpGen::CardCtrlChanged(int32_t index) {
+  if (ApplySharedParam(index, kGain, kTune, kVoices, kLegato) || ApplyVolumePanParam(index, kUseVolume, kUsePan))
+    return;
   const int32_t v = GetParamInt(index);
   const double real = GetParamValue(index);
   switch (index) {
-    case 0:
-      if (UseVolume) SendVolumeController();
-      return;
-    case 1:
-      if (UsePan) SendPanController();
-      return;
-    case kGain:
-      Gain = static_cast<float>(v * 0.01);
-      NotifyVoices();
-      return;
-    case kTune:
-      CardTune = v;
-      UpdateTuning();
-      return;
-    case kVoices: RequestVoices(); return;
-    case kLegato: LegatoOn = v > 0; return;
-    case kUseVolume: {
-      const bool was = UseVolume;
-      UseVolume = v != 0;
-      if (UseVolume && !was) CtrlChanged(0);
-      return;
-    }
-    case kUsePan: {
-      const bool was = UsePan;
-      UsePan = v != 0;
-      if (UsePan && !was) CtrlChanged(1);
-      return;
-    }
     case kSeqOn: SetSequencerOn(v == 1); return;
     case kCtrlPrecision: CtrlPrecision = v; return;
     case kSmartMod: SmartMod = v == 1; return;
@@ -131,14 +105,7 @@ void TMIDIArpGen::TickVoice(TDSPStepSequencerVoice& v, double env) {
   const TDSPMIDIStepSequencer& s = v.Sequencer;
   if (s.NoteStarted && v.State != kVoiceFree) {
     const int16_t key = StartedKey(v);
-    const int16_t velocity = Clamp7((v.Velocity * 127 + s.LevelOffset) * static_cast<double>(Gain) * env);
-    SendMidiToOutput(Event(midi::kNoteOn, key, velocity, v.Channel), 0);
-    if (s.GlideMark != -1 || s.Cut != -1) ReleaseNotes(v, 2);
-    TDelayEvent off;
-    off.Time = static_cast<float>(s.EngineClock);
-    off.Event = Event(midi::kNoteOff, key, 0, v.Channel);
-    off.RecordIndex = -1;
-    AddPendingOff(v, off);
+    SendStartedNote(v, key, Clamp7((v.Velocity * 127 + s.LevelOffset) * static_cast<double>(Gain) * env));
   }
   if (s.GateEnd != -1) ReleaseNotes(v, 1);
   if (v.EnvelopeEnded()) EndPatternVoice(v);

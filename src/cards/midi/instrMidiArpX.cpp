@@ -19,29 +19,13 @@ constexpr int32_t kMainPage = 2, kComposePage = 3, kEnvPage = 4;
 
 TPatternCommandLayout CommandLayout() {
   using R = TMIDIRiff;
-  TPatternCommandLayout l;
+  TPatternCommandLayout l = PatternLayoutOf<R>(6);
   TRiffComposeLayout& c = l.Compose;
-  c.Lanes = 6;
-  for (int32_t lane = 0; lane < 6; ++lane) {
-    c.LaneFirst[static_cast<size_t>(lane)] = R::Lane(lane, 0);
-    c.LaneSwitch[static_cast<size_t>(lane)] = R::kComposeLevel + lane;
-  }
   c.RangeMin = {R::kComposeLvlMin,  R::kComposePitchMin, R::kComposeLenMin,
                 R::kComposeGlideMin, R::kComposeBendMin, R::kComposePanMin};
   c.RangeMax = {R::kComposeLvlMax,  R::kComposePitchMax, R::kComposeLenMax,
                 R::kComposeGlideMax, R::kComposeBendMax, R::kComposePanMax};
-  c.Chance = R::kComposeChance;
-  c.Alter = R::kComposeAlter;
-  c.Chord = R::kComposeChord;
-  c.ChordChance = R::kComposeChordChance;
-  c.OffChance = R::kComposeOffChance;
-  c.TieChance = R::kComposeTieChance;
-  c.Voices = R::kVoices;
-  c.Steps = R::kSteps;
   c.ChordSearchUpFirst = true;
-  l.Enabled = R::kComposeEnabled;
-  l.Unit = R::kUnit;
-  l.Length = R::kLen;
   l.Ranges = {{R::kComposeLenMin, R::kComposeLenMax},     {R::kComposeGlideMin, R::kComposeGlideMax},
               {R::kComposePanMin, R::kComposePanMax},     {R::kComposePitchMin, R::kComposePitchMax},
               {R::kComposeLvlMin, R::kComposeLvlMax},     {R::kComposeBendMin, R::kComposeBendMax}};
@@ -51,18 +35,6 @@ TPatternCommandLayout CommandLayout() {
   l.ResetItems = {"All steps", "Level", "Pitch", "Len Scale", "Glide Scale", "Pitchbend", "Pan"};
   return l;
 }
-
-struct TLaneRow {
-  const char* Name;
-  const char* Description;
-  int16_t Kind;
-  int32_t Min, Max, Default;
-  const char* Caption;
-};
-constexpr TLaneRow kLanes[6] = {
-    {"LevelMod-", "Velocity ", 8, -64, 64, 0, ""},          {"PitchMod-", "Pitch - ", 8, -64, 63, 0, "Pitch"},
-    {"Len%-", "Len scale - ", 110, -100, 100, 0, "Len%"},    {"Glide%-", "Glide scale % - ", 60, -100, 100, 0, "Glide"},
-    {"PitchBend-", "Step Pitchbend - ", 60, -100, 100, 0, "Bend"}, {"Pan-", "Pan - ", 109, -1, 1000, -1, "Pan"}};
 
 }  // namespace
 
@@ -94,8 +66,8 @@ void TMIDIRiff::DeclareParams() {
   };
   pct(kComposeLenMin, "ComposeLenMin", 0, -100, "");
   pct(kComposeLenMax, "ComposeLenMax", 25, -100, "");
-  pct(kComposeOffChance, "ComposeOffChance", 0, 0, "");
-  pct(kComposeTieChance, "ComposeTieChance", 0, 0, "");
+  pct(kOffChance, "ComposeOffChance", 0, 0, "");
+  pct(kTieChance, "ComposeTieChance", 0, 0, "");
   DeclareParam(76, d(kComposeChord), "ComposeChord", 0, 0, 0, 256, "");
   pct(kComposeChordChance, "ComposeChordChance", 100, 0, "Probability step is forced to chord");
   pct(kComposeChance, "ComposeChance", 100, 0, "Probability step is composed");
@@ -111,15 +83,11 @@ void TMIDIRiff::DeclareParams() {
   pct(kComposeGlideMax, "ComposeGlideMax", 25, -100, "");
   pct(kComposePanMin, "ComposePanMin", -25, -100, "");
   pct(kComposePanMax, "ComposePanMax", 25, -100, "");
-  for (int32_t lane = 0; lane < 6; ++lane)
-    for (int32_t s = 0; s < 32; ++s) {
-      const TLaneRow& r = kLanes[lane];
-      const std::string step = std::to_string(s + 1);
-      DeclareParam(r.Kind, d(Lane(lane, s)), r.Name + step, 0, r.Default, r.Min, r.Max, r.Description + step);
-      const int32_t top = 231 + 16 * lane + (s >= 16 ? 121 : 0);
-      const std::string caption = lane == 0 ? step : (s % 16 == 0 ? r.Caption : "");
-      PlaceControl(d(Lane(lane, s)), 23, kMainPage, 33 + 47 * (s % 16), top, 0, caption, 0);
-    }
+  // The first five lanes as MIDI Mod's (the glide row captioned "Glide"), then pan.
+  TLaneRow rows[6] = {kStepLanes[0], kStepLanes[1], kStepLanes[2], kStepLanes[3], kStepLanes[4],
+                      {"Pan-", "Pan - ", 109, -1, 1000, -1, "Pan"}};
+  rows[3].Caption = "Glide";
+  DeclareStepLanes(*this, kFirstLane, rows, 6, kMainPage, 121);
   DeclareParam(111, d(kOverlap), "OverlapMode", 0, 0, 0, 256, "Overlap mode");
   DeclareEnvelopeRows(*this, kEnvMix, {"EnvMix", "EnvAttack", "EnvDecay", "EnvSustain", "EnvRelease"});
   for (int32_t i : {kCtrlPrecision, kComposeEnabled}) d(i).IsGlobal = true;
@@ -154,13 +122,8 @@ void TMIDIRiff::CardCtrlChanged(int32_t index) {
     ApplyLane(lane == 5 ? kMod1 : lane, (index - kFirstLane) % 32, v);
     return;
   }
+  if (ApplySharedParam(index, -1, kTune, kVoices, kLegato)) return;
   switch (index) {
-    case kTune:
-      CardTune = v;
-      UpdateTuning();
-      return;
-    case kVoices: RequestVoices(); return;
-    case kLegato: LegatoOn = v > 0; return;
     case kCtrlPrecision: CtrlInterval = v; return;
     case kSendBend: SendBend = v > 0; return;
     case kSendPan: SendPan = v > 0; return;
@@ -225,14 +188,7 @@ void TMIDIRiff::TickVoice(TDSPStepSequencerVoice& v, double env) {
   }
   if (s.NoteStarted && v.State != kVoiceFree) {
     const int16_t key = StartedKey(v);
-    const int16_t velocity = Clamp7((v.Velocity * 127 + s.LevelOffset) * Volume * env);
-    SendMidiToOutput(Event(midi::kNoteOn, key, velocity, v.Channel), 0);
-    if (s.GlideMark != -1 || s.Cut != -1) ReleaseNotes(v, 2);
-    TDelayEvent off;
-    off.Time = static_cast<float>(s.TickPosition);
-    off.Event = Event(midi::kNoteOff, key, 0, v.Channel);
-    off.RecordIndex = -1;
-    AddPendingOff(v, off);
+    SendStartedNote(v, key, Clamp7((v.Velocity * 127 + s.LevelOffset) * Volume * env));
   }
   if (s.GateEnd != -1) ReleaseNotes(v, 2);
   if (v.EnvelopeEnded()) EndPatternVoice(v);

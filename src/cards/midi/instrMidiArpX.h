@@ -23,7 +23,7 @@ class TMIDIRiff : public TIdentifiedCard<TMIDIRiff, TMidiPatternCard> {
   enum : int32_t {
     kTune = 10, kVoices, kLegato, kSteps, kLen, kLenF, kSwing, kGlide, kOct, kUnit, kMode, kPitchMode, kCtrlPrecision,
     kSendBend, kSendPan, kComposeLevel, kComposePan = kComposeLevel + 5, kComposeLenMin, kComposeLenMax,
-    kComposeOffChance, kComposeTieChance, kComposeChord, kComposeChordChance, kComposeChance, kComposeAlter,
+    kOffChance, kTieChance, kComposeChord, kComposeChordChance, kComposeChance, kComposeAlter,
     kComposeEnabled, kComposeLvlMin, kComposeLvlMax, kComposePitchMin, kComposePitchMax, kComposeBendMin,
     kComposeBendMax, kComposeGlideMin, kComposeGlideMax, kComposePanMin, kComposePanMax, kFirstLane,
     kOverlap = kFirstLane + 6 * 32, kEnvMix, kEnvAttack, kEnvDecay, kEnvSustain, kEnvRelease, kParamCount
