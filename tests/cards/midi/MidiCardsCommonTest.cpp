@@ -189,3 +189,32 @@ INSTANTIATE_TEST_SUITE_P(Cards, FourMsBlocks,
                                            "instrMidiArpX"));
 
 }  // namespace
+
+namespace {
+
+// Global settings keep one value outside the programs; the others follow the program.
+TEST(MidiCardPrograms, GlobalSettingsStayOutsideThePrograms) {
+  struct TCase {
+    const char* Unit;
+    int32_t Global, Local;
+  };
+  for (const TCase c : {TCase{"instrMidiArpGen", 16, 17}, TCase{"InstrMidiArpeggiator", 43, 18},
+                        TCase{"instrMidiArpX", 39, 13}}) {
+    SCOPED_TRACE(c.Unit);
+    TMidiRig rig(c.Unit);
+    TDSPPLuginX& card = *rig.Card;
+    EXPECT_TRUE(card.Descriptor(c.Global).IsGlobal);
+    EXPECT_FALSE(card.Descriptor(c.Local).IsGlobal);
+    card.SetParamValue(c.Global, 0);
+    card.SetParamValue(c.Local, 5);
+    card.SetProgram(1);
+    rig.Run();
+    EXPECT_EQ(card.GetParamInt(c.Global), 0);
+    EXPECT_EQ(card.GetParamInt(c.Local), 8);  // program 1's default
+    card.SetProgram(0);
+    rig.Run();
+    EXPECT_EQ(card.GetParamInt(c.Local), 5);
+  }
+}
+
+}  // namespace
