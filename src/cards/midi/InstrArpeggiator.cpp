@@ -1,6 +1,7 @@
 #include "cards/midi/InstrArpeggiator.h"
 
 #include <algorithm>
+#include <string>
 
 #include "base/MidiStatus.h"
 #include "base/RealTime.h"
@@ -16,6 +17,19 @@ std::unique_ptr<TDSPPLuginX> TArpeggiatorPlugin::Create(TDSPRateContext* context
 TArpeggiatorPlugin::TArpeggiatorPlugin() {
   RequestedPolyphony = 1;
   PolyphonyChanged = true;
+  UseParamPagesEditor(*this);
+}
+
+std::vector<TParamPage> TArpeggiatorPlugin::EditorPages() {
+  std::vector<TParamPage> pages = {ParamRangePage("Arpeggiator", {{kGain, kOctave}})};
+  for (int32_t s = 0; s < 32; s += 8)
+    pages.push_back(ParamRangePage("Steps " + std::to_string(s + 1) + "-" + std::to_string(s + 8),
+                                   {{PitchParam(s, 0), PitchParam(s + 7, 3) + 2}}));
+  return pages;
+}
+
+TEffectEditorLayout TArpeggiatorPlugin::BuildEditorLayout() {
+  return ParamPagesLayout(*this, GetDisplayName(), EditorPages());
 }
 
 void TArpeggiatorPlugin::DeclareParams() {
@@ -41,6 +55,8 @@ void TArpeggiatorPlugin::DeclareParams() {
       DeclareParam(8, d(i + 2), "Offset", 0, 0, 0, 128, "O");
     }
   PolyphonyParam = kVoices;
+  PlaceParamPages(EditorPages(), kParamPagesFirstPanel, ParamPagesWidth(),
+                  [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); });
 }
 
 template <class F>

@@ -4,7 +4,8 @@
 // long, at the song's tempo. The pattern is the card's parameters: steps 0-7
 // of a 32-step table of (Pitch, Vel, Offset) per note; a Pitch p plays the
 // key + p - 64, 128 none. ENV1 sets how long the pattern goes on after the
-// key is let go. No editor.
+// key is let go. Its editor is its parameters as knobs on pages (the card
+// has no panel of its own): the settings, then eight steps a page.
 //
 // Kept as declared and stored, read by nothing: Steps, Rate, Method, Octave,
 // every Offset and Tune (the sent notes do not include the tuning).
@@ -15,6 +16,7 @@
 #include "cards/base/CardIdentity.h"
 #include "cards/midi/SynthcardMidiBase.h"
 #include "cards/voices/DSPMidiVoice.h"
+#include "plugin/CardEditorPages.h"
 
 namespace InstrArpeggiator {
 
@@ -38,6 +40,8 @@ class TArpeggiatorPlugin : public TIdentifiedCard<TArpeggiatorPlugin, TSynthcard
   void CardCtrlChanged(int32_t index) override;
   std::unique_ptr<TQARNVoice> CreateVoice(int16_t index) override;
   void ProcessAudio() override;
+  TEffectEditorLayout BuildEditorLayout() override;
+  static std::vector<TParamPage> EditorPages();
   void FlushVoice(TQARNVoice& voice) override;
   // The per-millisecond update of one voice.
   virtual void VoiceTick(TDSPArpeggiatorVoice& voice);

@@ -8,7 +8,14 @@ namespace InstrMidiIn {
 
 std::unique_ptr<TDSPPLuginX> TMidiIn::Create(TDSPRateContext* context) { return MakePooledCard<TMidiIn>(context); }
 
-TMidiIn::TMidiIn() { SetMidiOutputs(16, {}); }
+TMidiIn::TMidiIn() {
+  SetMidiOutputs(16, {});
+  UseParamPagesEditor(*this);
+}
+
+std::vector<TParamPage> TMidiIn::EditorPages() { return {ParamRangePage("MidiIn", {{kGain, kUseGain}})}; }
+
+TEffectEditorLayout TMidiIn::BuildEditorLayout() { return ParamPagesLayout(*this, GetDisplayName(), EditorPages()); }
 
 void TMidiIn::Initialize() {
   TMidiRoutingCard::Initialize();
@@ -21,6 +28,8 @@ void TMidiIn::DeclareParams() {
   DeclareParam(11, Descriptor(kOnlyNotes), "Only Notes", 0, 1, 0, 1, "Only notes");
   DeclareParam(11, Descriptor(kUseTune), "Use Tune", 0, 1, 0, 1, "Use Tune");
   DeclareParam(11, Descriptor(kUseGain), "Use Gain", 0, 1, 0, 1, "Use Gain");
+  PlaceParamPages(EditorPages(), kParamPagesFirstPanel, ParamPagesWidth(),
+                  [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); });
 }
 
 void TMidiIn::CardCtrlChanged(int32_t index) { ApplySharedParam(index, kGain, -1, -1, -1); }

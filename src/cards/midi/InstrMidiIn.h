@@ -1,12 +1,14 @@
 #pragma once
 // "MidiIn": each channel's events leave through the output of that channel
 // ("1" to "16"); with "Only Notes" on only notes pass. Notes take Tune
-// ("Use Tune") and the gain ("Use Gain"). No editor.
+// ("Use Tune") and the gain ("Use Gain"). Its editor is its parameters as
+// knobs on one page (the card has no panel of its own).
 //
 // Threads: as TMidiRoutingCard.
 
 #include "cards/base/CardIdentity.h"
 #include "cards/midi/MidiRoutingCard.h"
+#include "plugin/CardEditorPages.h"
 
 namespace InstrMidiIn {
 
@@ -24,6 +26,8 @@ class TMidiIn : public TIdentifiedCard<TMidiIn, TMidiRoutingCard> {
   void DeclareParams() override;
   void CardCtrlChanged(int32_t index) override;
   void ProcessMidiEvent(const TSynthCardEventData& event) override;
+  TEffectEditorLayout BuildEditorLayout() override;
+  static std::vector<TParamPage> EditorPages();
 
  protected:
   int32_t Destinations(const TSynthCardEventData& event, std::array<TRouted, 2>& out) override;

@@ -69,12 +69,10 @@ TEST_F(CardEditorAllCardsTest, EveryCardOpensADrawnEditorAndOpeningChangesNothin
   // own); six effect cards built without the editor flag (the two filters,
   // the screamer, the pitch scaler, the two vocoders); cards whose editor is
   // only the framework's parameter list, placing no control (MonoSynth, the
-  // four-operator FM card); the sound and audio input cards (routers); the
-  // MIDI input card and the arpeggiator (their parameters only in lists).
+  // four-operator FM card); the sound and audio input cards (routers).
   const std::set<std::string> noDrawnEditor = {
       "InstrVSTMaster1", "FXVuskFilter1", "FXVuskFilter2", "FXXScreamer1", "FXPitchscale3", "FX16BandVocoder1",
-      "FXEQVocoder1",    "MonoSynth1Osc", "InstrFMTobrinSuper", "InstrSoundIn1", "AudioCard1",
-      "InstrMidiIn",     "InstrArpeggiator"};
+      "FXEQVocoder1",    "MonoSynth1Osc", "InstrFMTobrinSuper", "InstrSoundIn1", "AudioCard1"};
   // Cards whose pages are switched: at least these many page buttons. On
   // every card each control lies inside the panel it sits in.
   const std::map<std::string, int> pageButtons = {
