@@ -13,5 +13,7 @@ inline constexpr const char* kFuzzChunkCards[] = {
     "InstrVUZErizu3", "InstrVAZOzevo6", "InstrLiteSynth1Osc", "INSTRZEviva2",
     "InstrRUVEZorud6", "InstrXSFM2Osc2", "InstrFMXS2OSC",
     "SeqTestCard",
-    "Sorvane1", "Sorvane2", "Sorvane3", "Sorvane6", "instrXSPSynthDist1", "InstrXDegreeSynth3"};
+    "Sorvane1", "Sorvane2", "Sorvane3", "Sorvane6", "instrXSPSynthDist1", "InstrXDegreeSynth3",
+    "InstrMidiChanSplit", "InstrMIDIKeySplit", "InstrMidiRouter", "InstrMidiIn", "InstrArpeggiator",
+    "instrMidiArpGen", "InstrMidiArpeggiator", "instrMidiArpX"};
 inline constexpr size_t kFuzzChunkCardCount = sizeof(kFuzzChunkCards) / sizeof(kFuzzChunkCards[0]);

@@ -356,15 +356,16 @@ const TCardEntry& PlayableCard(const std::string& unit) {
   const TCardEntry* e = FindRegisteredCard(unit);
   if (!e) throw std::runtime_error("--card: no card unit named '" + unit + "' (see zarvo-batch cards)");
   const TCardKind kind = e->Identity->Kind;
-  if (kind != TCardKind::Instrument && kind != TCardKind::Effect)
+  if (kind != TCardKind::Instrument && kind != TCardKind::Effect && kind != TCardKind::Midi)
     throw std::runtime_error(std::string("--card: ") + e->Identity->Unit + " is a " + CardKindName(kind) +
-                             " card; a render plays through an instrument or an effect card");
+                             " card; a render plays through an instrument, an effect or a MIDI card");
   return *e;
 }
 
 // The song's tracks play on the General MIDI card gm: an instrument takes its
-// place (gm goes), an effect is wired between it and the master. Then the
-// settings, each checked against the new card's parameter.
+// place (gm goes), an effect is wired between it and the master, a MIDI card
+// takes the tracks and plays gm through every MIDI output. Then the settings,
+// each checked against the new card's parameter.
 void PlayThroughCard(TSequencer& seq, TSynth& rack, const TCardChoice& choice) {
   int32_t gm = -1;
   for (int i = 0; seq.Tracks && i < seq.Tracks->Count(); ++i)
@@ -395,13 +396,23 @@ void PlayThroughCard(TSequencer& seq, TSynth& rack, const TCardChoice& choice) {
     card->SetParamValue(index, value);
   }
   TAudioLockGuard lock;
-  if (id.Kind == TCardKind::Instrument) {
+  auto takeTracks = [&] {
     for (int i = 0; i < seq.Tracks->Count(); ++i) {
       TSequencerTrack* t = seq.Tracks->GetTrack(i);
       if (!t || !t->OutputCard || t->OutputCard->CardId() != gm) continue;
       t->Port = static_cast<int16_t>(made);
       t->OutputCard = link;
     }
+  };
+  if (id.Kind == TCardKind::Midi) {
+    takeTracks();
+    for (int32_t port = 0; port < static_cast<int32_t>(card->MidiOutputs.size()); ++port)
+      rack.ConnectCards(made, port, gm, 0, 1, false);
+    seq.TracksChanged();
+    return;
+  }
+  if (id.Kind == TCardKind::Instrument) {
+    takeTracks();
     rack.DeleteCard(gm);
   } else {
     rack.DisconnectCards(gm, 0, rack.MasterSlot->Id, 0, 0);
@@ -586,7 +597,7 @@ const TBatchCommand kCommands[] = {
     {"record", "record SECONDS OUT.wav [--tone HZ]", "record SECONDS of audio input through the song's recording path (an armed audio track, paced in real time) and write the take to OUT.wav; --tone feeds a sine instead of the silent input; a take cut off by a crash is recovered into Work/Wave/Recordings/ at the next start", RunRecord},
     {"plugins", "plugins [--timeout MS] [PATH...]", "probe each library (PATH a .so file or a folder searched below; default the VST folders) in a child process and print one line per library: path, then \"kind 1\", instrument or effect and the plug-in's name, or \"kind 0\" for a card library, or \"not recognised\" with the reason (a crash or a hang of the library ends only the child; --timeout: the time each child gets, default 10000 ms)", RunPlugins},
     {"cards", "cards", "list every card the rack can make, one per line: unit name, kind (instrument, effect, MIDI, host; the rack's own master card: master), display name and parameter count, separated by tabs; then every designer module (kind module: class name, display name, inputs)", RunCards},
-    {"render", "render IN OUT [--soundfont FILE] [--rate HZ] [--tail MS] [--max-length TIME] [--threads N] [--card UNIT [--param INDEX=VALUE]...]", "render a MIDI file (.mid .rmi: its tracks on one General MIDI card playing FILE, default the system GM SoundFont, drums on channel 10) or a project (.cmc .cmw: its own rack and banks; FILE replaces bank 0; a bank that does not read is refused; when no track reaches a card, the MIDI-port tracks play through a General MIDI card and a line says so) offline into OUT by its extension: .wav 16-bit PCM, .mp3 LAME, .ogg Vorbis, .flac 16-bit; rate HZ (default 44100); after the song's end its last notes are released and ring out: at least MS (default 2000), then until the sound stays below -90 dBFS for 100 ms, at most 30 s; --threads N: the threads the render may use (1..64, default every core; the file is the same to the bit with any N); a render longer than TIME (seconds, or with s m h d; default 24h; 0 no limit) is refused before anything is written, and one that outgrows the disk stops; a line per stage on stderr; a render that is silent throughout warns; on failure one line and no OUT; SIGINT or SIGTERM stops it, OUT keeping what was rendered, no temporary file left, exit code 128 + the signal; --card UNIT (a MIDI file only; units as zarvo-batch cards lists them): the tracks play through a new card of that unit instead of the General MIDI card, or, for an effect unit, the General MIDI card plays into it; --param INDEX=VALUE (repeatable) sets that card's parameter first, in the parameter's own units; an unknown unit, a host card, a parameter the card lacks or a value outside its range is refused before anything is written", RunRender},
+    {"render", "render IN OUT [--soundfont FILE] [--rate HZ] [--tail MS] [--max-length TIME] [--threads N] [--card UNIT [--param INDEX=VALUE]...]", "render a MIDI file (.mid .rmi: its tracks on one General MIDI card playing FILE, default the system GM SoundFont, drums on channel 10) or a project (.cmc .cmw: its own rack and banks; FILE replaces bank 0; a bank that does not read is refused; when no track reaches a card, the MIDI-port tracks play through a General MIDI card and a line says so) offline into OUT by its extension: .wav 16-bit PCM, .mp3 LAME, .ogg Vorbis, .flac 16-bit; rate HZ (default 44100); after the song's end its last notes are released and ring out: at least MS (default 2000), then until the sound stays below -90 dBFS for 100 ms, at most 30 s; --threads N: the threads the render may use (1..64, default every core; the file is the same to the bit with any N); a render longer than TIME (seconds, or with s m h d; default 24h; 0 no limit) is refused before anything is written, and one that outgrows the disk stops; a line per stage on stderr; a render that is silent throughout warns; on failure one line and no OUT; SIGINT or SIGTERM stops it, OUT keeping what was rendered, no temporary file left, exit code 128 + the signal; --card UNIT (a MIDI file only; units as zarvo-batch cards lists them): the tracks play through a new card of that unit instead of the General MIDI card, or, for an effect unit, the General MIDI card plays into it, or, for a MIDI unit, the tracks play into it and the notes it sends play on the General MIDI card; --param INDEX=VALUE (repeatable) sets that card's parameter first, in the parameter's own units; an unknown unit, a host card, a parameter the card lacks or a value outside its range is refused before anything is written", RunRender},
     {"skins", "skins [INDEX FILE]", "list the built-in card skins (index, name, style count); with INDEX and FILE write that skin as a skin file (the record \"SPTT\"), through a temporary file so a failed write keeps the old FILE", RunSkins},
     {"preset", "preset FILE", "list an edit-dialog preset file (.pst) or bank (event limiter, quantize, chord sequence): the kind, the count and a line per preset (event limiter: the operation code, then the name)", RunPreset},
     {"convert", "convert IN OUT", "open IN (.cmc .cmw .mid .rmi) and write OUT by its extension (.cmc project, .mid MIDI file); a sound bank IN (.sf2 .dls .mf2 .wbf) is written as .sf2 or .mf2/.wbf", RunConvert},

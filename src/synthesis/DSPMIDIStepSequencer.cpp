@@ -79,6 +79,7 @@ void TDSPMIDIStepSequencer::SetLane(int32_t lane, int32_t step, int32_t value) {
     case 4: s.Bend = std::clamp(value, -8192, 8191); break;
     case 5: s.Mod1 = static_cast<int16_t>(std::clamp(value, -1, 1000)); break;
     case 6: s.Mod2 = static_cast<int16_t>(std::clamp(value, -1, 1000)); break;
+    case 7: s.Mod3 = static_cast<int16_t>(std::clamp(value, -1, 1000)); break;
     default: break;
   }
 }
@@ -89,6 +90,7 @@ void TDSPMIDIStepSequencer::SetStepGlideScale(int32_t step, int32_t value) { Set
 void TDSPMIDIStepSequencer::SetStepBend(int32_t step, int32_t value) { SetLane(4, step, value); }
 void TDSPMIDIStepSequencer::SetStepMod1(int32_t step, int32_t value) { SetLane(5, step, value); }
 void TDSPMIDIStepSequencer::SetStepMod2(int32_t step, int32_t value) { SetLane(6, step, value); }
+void TDSPMIDIStepSequencer::SetStepMod3(int32_t step, int32_t value) { SetLane(7, step, value); }
 
 // ---- timing ----
 void TDSPMIDIStepSequencer::Recalculate() {
@@ -150,9 +152,12 @@ void TDSPMIDIStepSequencer::StartStep() {
   BendFrom = StepBend;
   Mod1From = Mod1;
   Mod2From = Mod2;
+  Mod3From = Mod3;
   BendTo = s.Bend;
   if (s.Mod1 >= 0) Mod1To = s.Mod1 * 0.001;
   if (s.Mod2 >= 0) Mod2To = s.Mod2 * 0.001;
+  if (s.Mod3 >= 0) Mod3To = s.Mod3 * 0.001;
+  ModOff = {s.Mod1 < 0, s.Mod2 < 0, s.Mod3 < 0};
   LevelOffset = s.Level;
   if (HoldNext && GateOpen) {
     // Tied: the running note goes on; this step's gate ends it.
@@ -186,6 +191,7 @@ void TDSPMIDIStepSequencer::Glides(double position) {
   StepBend = std::clamp(static_cast<int32_t>(std::nearbyint(BendFrom + (BendTo - BendFrom) * f)), -8192, 8191);
   Mod1 = Mod1From + (Mod1To - Mod1From) * f;
   Mod2 = Mod2From + (Mod2To - Mod2From) * f;
+  Mod3 = Mod3From + (Mod3To - Mod3From) * f;
 }
 
 void TDSPMIDIStepSequencer::Restart() {
@@ -200,6 +206,7 @@ void TDSPMIDIStepSequencer::Restart() {
   StepCounter = 0;
   FirstNote = true;
   GateOpen = HoldNext = OverNext = false;
+  ModOff = {true, true, true};
   StartPending = true;
   EngineClock = 0;
 }
@@ -221,12 +228,16 @@ void TDSPMIDIStepSequencer::CopyStateFrom(const TDSPMIDIStepSequencer& o) {
   StepBend = o.StepBend;
   Mod1 = o.Mod1;
   Mod2 = o.Mod2;
+  Mod3 = o.Mod3;
+  ModOff = o.ModOff;
   BendFrom = o.BendFrom;
   BendTo = o.BendTo;
   Mod1From = o.Mod1From;
   Mod1To = o.Mod1To;
   Mod2From = o.Mod2From;
   Mod2To = o.Mod2To;
+  Mod3From = o.Mod3From;
+  Mod3To = o.Mod3To;
   LevelOffset = o.LevelOffset;
   GateLength = o.GateLength;
   // The notes of the other voice stay with it: this one starts at its next step.

@@ -2,8 +2,8 @@
 // TDSPMIDIStepSequencer: the MIDI step sequencer of one arpeggiator voice.
 // Reconstructed: only its setters, inputs and outputs are known; the inner
 // working follows the per-voice step sequencers (step clock in song ticks,
-// swing, glide, arpeggio and octave orders, diatonic snap) with seven lanes
-// a step (velocity offset, pitch, length scale, glide scale, bend, two
+// swing, glide, arpeggio and octave orders, diatonic snap) with eight lanes
+// a step (velocity offset, pitch, length scale, glide scale, bend, three
 // modulations).
 //
 // Once per block (one millisecond) the card writes SoundingKey and calls
@@ -12,7 +12,8 @@
 // but an offset of -1 is a real note: test NoteStarted), GateEnd (-1
 // unless the running note's gate ended in this block), Cut (-1 unless the
 // new note replaces notes still sounding), GlideMark, StepBend, Mod1/Mod2/
-// Mod3, LevelOffset, TickPosition, StepCounter (one count per started note;
+// Mod3 (ModOff[k] while the running step's lane k is "Off", -1: a card
+// sends nothing for it), LevelOffset, TickPosition, StepCounter (one count per started note;
 // the card may reset it), CtrlCountdown (the engine subtracts 1 per block;
 // the card adds its period when it goes below 0).
 //
@@ -39,6 +40,7 @@ struct TMIDIStep {
   int32_t Bend = 0;       // -8192..8191
   int16_t Mod1 = -1;      // -1 off, else 0..1000
   int16_t Mod2 = -1;
+  int16_t Mod3 = -1;
   // derived by Recalculate
   float StepLength = 30.0f;
   float GateLength = 22.5f;
@@ -52,7 +54,7 @@ inline constexpr int32_t kMIDIStepTie = 100;
 class TDSPMIDIStepSequencer : public TDSPControl {
  public:
   static constexpr int32_t kSteps = 64;
-  static constexpr int32_t kLanes = 7;
+  static constexpr int32_t kLanes = 8;
 
   TDSPMIDIStepSequencer();
 
@@ -96,7 +98,8 @@ class TDSPMIDIStepSequencer : public TDSPControl {
   void SetStepBend(int32_t step, int32_t value);
   void SetStepMod1(int32_t step, int32_t value);
   void SetStepMod2(int32_t step, int32_t value);
-  // lane 0..6 in the order above.
+  void SetStepMod3(int32_t step, int32_t value);
+  // lane 0..7 in the order above.
   void SetLane(int32_t lane, int32_t step, int32_t value);
 
   // ---- settings ----
@@ -139,6 +142,7 @@ class TDSPMIDIStepSequencer : public TDSPControl {
   int32_t StepCounter = 0;
   int32_t StepBend = 0;
   double Mod1 = 0.0, Mod2 = 0.0, Mod3 = 0.0;
+  std::array<bool, 3> ModOff{true, true, true};
   double LevelOffset = 0.0;
   int32_t CtrlCountdown = 0;
   int32_t EngineClock = 0;
@@ -159,7 +163,7 @@ class TDSPMIDIStepSequencer : public TDSPControl {
   int16_t OctaveOffset = 0, ChordOffset = 0;
   int32_t CurrentPitch = 0;  // offset of the running note
   double BendFrom = 0.0, BendTo = 0.0;
-  double Mod1From = 0.0, Mod1To = 0.0, Mod2From = 0.0, Mod2To = 0.0;
+  double Mod1From = 0.0, Mod1To = 0.0, Mod2From = 0.0, Mod2To = 0.0, Mod3From = 0.0, Mod3To = 0.0;
 
  private:
   void StartStep();

@@ -89,7 +89,8 @@ std::vector<TCardRender> PlayableCards() {
   std::vector<TCardRender> list;
   for (const TCardEntry& e : RegisteredCards())
     // The own-bank sampler card stays silent without a bank file of its own: still open.
-    if (e.Identity->Kind == TCardKind::Instrument && std::string(e.Identity->Unit) != "InstrSamplerMireval")
+    if ((e.Identity->Kind == TCardKind::Instrument && std::string(e.Identity->Unit) != "InstrSamplerMireval") ||
+        e.Identity->Kind == TCardKind::Midi)
       list.push_back({e.Identity->Unit, ""});
   // An effect the General MIDI card feeds, with a setting: Delay's wet level.
   list.push_back({"FXDelay2", "--param 11=150"});
@@ -120,6 +121,51 @@ TEST_P(CardRender, OneNoteIsFiniteAndAudible) {
 
 INSTANTIATE_TEST_SUITE_P(Registered, CardRender, ::testing::ValuesIn(PlayableCards()),
                          [](const ::testing::TestParamInfo<TCardRender>& p) { return p.param.Unit; });
+
+// The strongest period between 50 and 1000 Hz of the first channel of
+// interleaved stereo samples from..from + n, in Hz (autocorrelation).
+double DominantPitch(const std::vector<float>& s, size_t from, size_t n) {
+  double best = -1, bestLag = 1;
+  for (size_t lag = 44; lag <= 882; ++lag) {
+    double sum = 0;
+    for (size_t i = from; i + 2 * lag < from + 2 * n && i + 2 * lag < s.size(); i += 2)
+      sum += double(s[i]) * s[i + 2 * lag];
+    if (sum > best) {
+      best = sum;
+      bestLag = double(lag);
+    }
+  }
+  return 44100.0 / bestLag;
+}
+
+// The MIDI cards send the notes the General MIDI card plays: middle C through
+// the router, two octaves down on the key split's right side, the pattern of
+// MIDI Mod on the held key.
+class MidiCardRenderPitch : public ::testing::TestWithParam<std::pair<const char*, double>> {};
+
+TEST_P(MidiCardRenderPitch, TheNoteSentPlaysAtItsPitch) {
+  if (!fs::exists(kTimGM)) GTEST_SKIP() << kTimGM << " is needed";
+  TGMTempDir dir;
+  const std::string mid = dir.Path("note.mid"), out = dir.Path("note.wav");
+  WriteOneNoteMidi(mid);
+  const batchrun::TRun r = batchrun::Batch(dir.Path(""), "render '" + mid + "' '" + out + "' --soundfont '" + kTimGM +
+                                                             "' --tail 500 --card " + GetParam().first);
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  const std::vector<float> s = WavSamples(out);
+  ASSERT_GT(s.size(), 44100u);
+  const double hz = DominantPitch(s, 2 * 2205, 8820);  // 50..250 ms
+  const double expected = 440.0 * std::pow(2.0, (GetParam().second - 69) / 12.0);
+  // Within a semitone, or an octave below (a piano's fundamental may be weaker than its second partial).
+  const double semis = 12 * std::log2(hz / expected);
+  EXPECT_TRUE(std::fabs(semis) < 0.7 || std::fabs(semis + 12) < 0.7 || std::fabs(semis - 12) < 0.7)
+      << hz << " Hz for key " << GetParam().second;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, MidiCardRenderPitch,
+                         ::testing::Values(std::make_pair("InstrMidiRouter", 60.0),
+                                           std::make_pair("InstrMIDIKeySplit", 36.0),
+                                           std::make_pair("InstrMidiArpeggiator", 60.0)),
+                         [](const auto& p) { return std::string(p.param.first); });
 
 struct TRefusal {
   const char* Name;

@@ -3,6 +3,7 @@
 #include "cards/effects/EffectRegistry.h"
 #include "cards/hosts/HostRegistry.h"
 #include "cards/instruments/InstrumentRegistry.h"
+#include "cards/midi/MidiRegistry.h"
 
 const std::vector<TCardEntry>& RegisteredCards() {
   static const std::vector<TCardEntry> cards = [] {
@@ -11,6 +12,7 @@ const std::vector<TCardEntry>& RegisteredCards() {
     RegisterEffectCards(r);
     RegisterInstrumentCards(r);
     RegisterHostCards(r);
+    RegisterMidiCards(r);
     return all;
   }();
   return cards;

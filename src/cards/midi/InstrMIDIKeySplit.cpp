@@ -1,0 +1,123 @@
+#include "cards/midi/InstrMIDIKeySplit.h"
+
+#include "base/MidiStatus.h"
+#include "cards/voices/PooledCardMaker.h"
+#include "plugin/ParamDescriptor.h"
+
+namespace InstrMIDIKeySplit {
+
+std::unique_ptr<TDSPPLuginX> TMIDIKeySplit::Create(TDSPRateContext* context) {
+  return MakePooledCard<TMIDIKeySplit>(context);
+}
+
+void TMIDIKeySplit::Initialize() {
+  TMidiRoutingCard::Initialize();
+  SetMidiOutputs(2, {"L", "R"});
+}
+
+namespace {
+constexpr int32_t kMainPanel = 2, kLeftPanel = 3, kRightPanel = 4;
+}
+
+void TMIDIKeySplit::DeclareParams() {
+  TMidiRoutingCard::DeclareParams();
+  DeclareGainTune(kMainPanel);
+  auto sw = [&](int32_t i, const char* name, const char* description, int32_t def, int32_t panel, int32_t kind,
+                const char* caption, int32_t left, int32_t top) {
+    DeclareParam(11, Descriptor(i), name, 0, def, 0, 1, description);
+    PlaceControl(Descriptor(i), kind, panel, left, top, 0, caption, 0);
+  };
+  DeclareParam(8, Descriptor(kSplitKey), "SplitKey", 0, 60, 0, 127, "");
+  PlaceControl(Descriptor(kSplitKey), 23, kMainPanel, 150, 25, 0, "Split Key", 0);
+  for (int side = 0; side < 2; ++side) {
+    const int32_t first = side == 0 ? kLeftTune : kRightTune;
+    const int32_t panel = side == 0 ? kLeftPanel : kRightPanel;
+    const std::string name = side == 0 ? "Left" : "Right";
+    DeclareParam(8, Descriptor(first), name + "Tune", 0, side == 0 ? 24 : -24, -60, 60, "");
+    PlaceControl(Descriptor(first), 23, panel, 100, 28, 0, "Tune", 0);
+    DeclareParam(83, Descriptor(first + 1), name + "Gain", 0, 1000, 0, 4000, "");
+    PlaceControl(Descriptor(first + 1), 23, panel, 100, 43, 0, "Gain", 0);
+    sw(first + 2, (name + "SendNotes").c_str(), "", 1, panel, 25, "Send Notes", 100, 58);
+    sw(first + 3, (name + "SendCCS").c_str(), "", 1, panel, 25, "Send CCS", 100, 73);
+  }
+  sw(kUseVolume, "Use Vol", "Use Volume", 0, kMainPanel, 25, "Use Volume", 280, 10);
+  sw(kUsePan, "Use Pan", "Use Pan", 0, kMainPanel, 25, "Use Pan", 280, 25);
+  sw(kSplitEnabled, "SplitEnabled", "", 1, kMainPanel, 23, "Split On", 150, 40);
+}
+
+void TMIDIKeySplit::CardCtrlChanged(int32_t index) {
+  if (ApplySharedParam(index, kGain, -1, -1, -1) || ApplyVolumePanParam(index, kUseVolume, kUsePan)) return;
+  const int32_t v = GetParamInt(index);
+  switch (index) {
+    case kSplitKey: SplitKey = v; break;
+    case kLeftTune: LeftTune = v; break;
+    case kRightTune: RightTune = v; break;
+    case kLeftGain: LeftGain = static_cast<float>(v * 0.001); break;
+    case kRightGain: RightGain = static_cast<float>(v * 0.001); break;
+    case kLeftSendNotes: LeftSendNotes = v > 0; break;
+    case kLeftSendCCS: LeftSendCCS = v > 0; break;
+    case kRightSendNotes: RightSendNotes = v > 0; break;
+    case kRightSendCCS: RightSendCCS = v > 0; break;
+    case kSplitEnabled: SplitEnabled = v != 0; break;
+    default: break;
+  }
+}
+
+void TMIDIKeySplit::ProcessMidiEvent(const TSynthCardEventData& e) {
+  TMidiRoutingCard::ProcessMidiEvent(e);
+  if (e.Status == midi::kNoteOn || e.Status == midi::kNoteOff) RouteNote(e);
+}
+
+int32_t TMIDIKeySplit::Destinations(const TSynthCardEventData& e, std::array<TRouted, 2>& out) {
+  const bool on = e.Status == midi::kNoteOn;
+  auto made = [&](double gain, int32_t tune) {
+    TSynthCardEventData c = e;
+    if (on) c.Data2 = Clamp7(c.Data2 * gain);
+    c.Data1 = Clamp7(c.Data1 + Tune() + tune);
+    return c;
+  };
+  int32_t n = 0;
+  if (!SplitEnabled) {
+    const TSynthCardEventData c = made(Gain, 0);
+    out[0] = TRouted{0, c};
+    out[1] = TRouted{1, c};
+    return 2;
+  }
+  // The split tests the key as received, before any tuning.
+  if (LeftSendNotes && e.Data1 < SplitKey) out[static_cast<size_t>(n++)] = TRouted{0, made(Gain * LeftGain, LeftTune)};
+  if (RightSendNotes && e.Data1 >= SplitKey)
+    out[static_cast<size_t>(n++)] = TRouted{1, made(Gain * RightGain, RightTune)};
+  return n;
+}
+
+void TMIDIKeySplit::SendToSides(const TSynthCardEventData& e) {
+  if (LeftSendCCS) SendMidiToOutput(e, 0);
+  if (RightSendCCS) SendMidiToOutput(e, 1);
+}
+
+void TMIDIKeySplit::EventControllerIndex(const TSynthCardEventData& e) {
+  TMidiRoutingCard::EventControllerIndex(e);
+  if (IsProgramController(e) || !Active) return;
+  SendToSides(e);
+}
+
+void TMIDIKeySplit::SendVolumeController() {
+  SendToSides(Event(midi::kControlChange, 7, Clamp7(Volume * 127), LastChannel));
+}
+
+void TMIDIKeySplit::SendPanController() {
+  SendToSides(Event(midi::kControlChange, 10, Clamp7(Pan * 127), LastChannel));
+}
+
+TEffectEditorLayout TMIDIKeySplit::BuildEditorLayout() {
+  TEffectEditorLayout layout = StartLayout(GetDisplayName(), EditorWidth, EditorHeight);
+  const int32_t main = AddPanelUnderTitle(layout, "MIDI Split", 190, 90);
+  const int32_t left = layout.AddPanel("LEFT", main);
+  const int32_t right = layout.AddPanel("RIGHT", main);
+  const TEditorPanel m = layout.Panel(main);
+  layout.SetPanelRect(left, m.Left + 10, 116, 220, 106);
+  layout.SetPanelRect(right, m.Left + 10 + 220 + 4, 116, 220, 106);
+  return layout;
+}
+
+}  // namespace InstrMIDIKeySplit

@@ -1,0 +1,68 @@
+#include "cards/midi/InstrMidiRouter.h"
+
+#include "base/MidiStatus.h"
+#include "cards/voices/PooledCardMaker.h"
+#include "plugin/ParamDescriptor.h"
+
+namespace InstrMidiRouter {
+
+namespace {
+constexpr int32_t kPanel = 2;
+}
+
+std::unique_ptr<TDSPPLuginX> TMidiRouter::Create(TDSPRateContext* context) {
+  return MakePooledCard<TMidiRouter>(context);
+}
+
+void TMidiRouter::DeclareParams() {
+  TMidiRoutingCard::DeclareParams();
+  DeclareGainTune(kPanel);
+  struct TRow {
+    int32_t Index;
+    const char* Name;
+    const char* Description;
+    int32_t Default;
+    int32_t Left, Top;
+    const char* Caption;
+  };
+  static constexpr TRow kRows[] = {{kOnlyNotes, "Only Notes", "Only notes", 1, 150, 25, "Only Notes"},
+                                   {kUseTune, "Use Tune", "Use Tune", 1, 150, 40, "Use Tune"},
+                                   {kUseGain, "Use Gain", "Use Gain", 0, 150, 55, "Use Gain"},
+                                   {kUseVolume, "Use Vol", "Use Volume", 0, 280, 10, "Use Volume"},
+                                   {kUsePan, "Use Pan", "Use Pan", 0, 280, 25, "Use Pan"}};
+  for (const TRow& r : kRows) {
+    DeclareParam(11, Descriptor(r.Index), r.Name, 0, r.Default, 0, 1, r.Description);
+    PlaceControl(Descriptor(r.Index), 25, kPanel, r.Left, r.Top, 0, r.Caption, 0);
+  }
+}
+
+void TMidiRouter::CardCtrlChanged(int32_t index) {
+  if (!ApplySharedParam(index, kGain, -1, -1, -1)) ApplyVolumePanParam(index, kUseVolume, kUsePan);
+}
+
+void TMidiRouter::ProcessMidiEvent(const TSynthCardEventData& e) {
+  TMidiRoutingCard::ProcessMidiEvent(e);
+  if (e.Status == midi::kNoteOn || e.Status == midi::kNoteOff) RouteNote(e);
+}
+
+int32_t TMidiRouter::Destinations(const TSynthCardEventData& e, std::array<TRouted, 2>& out) {
+  TSynthCardEventData c = e;
+  if (c.Status == midi::kNoteOn && GetParamInt(kUseGain) == 1) c.Data2 = Clamp7(c.Data2 * static_cast<double>(Gain));
+  if (GetParamInt(kUseTune) == 1) c.Data1 = Clamp7(c.Data1 + Tune());
+  out[0] = TRouted{0, c};
+  return 1;
+}
+
+void TMidiRouter::EventControllerIndex(const TSynthCardEventData& e) {
+  TMidiRoutingCard::EventControllerIndex(e);
+  if (IsProgramController(e) || !Active) return;
+  SendMidiToOutput(e, 0);
+}
+
+TEffectEditorLayout TMidiRouter::BuildEditorLayout() {
+  TEffectEditorLayout layout = StartLayout(GetDisplayName(), EditorWidth, EditorHeight);
+  AddPanelUnderTitle(layout, "MIDI Router", 90, 90);
+  return layout;
+}
+
+}  // namespace InstrMidiRouter

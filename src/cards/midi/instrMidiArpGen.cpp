@@ -1,0 +1,143 @@
+#include "cards/midi/instrMidiArpGen.h"
+
+#include "base/MidiStatus.h"
+#include "cards/midi/MidiPatternParams.h"
+#include "cards/voices/PooledCardMaker.h"
+#include "plugin/ParamDescriptor.h"
+
+namespace instrMidiArpGen {
+
+using namespace midipattern;
+
+namespace {
+constexpr int32_t kMainPanel = 2, kArpPanel = 3, kEnvPanel = 4;
+}
+
+std::unique_ptr<TDSPPLuginX> TMIDIArpGen::Create(TDSPRateContext* context) {
+  return MakePooledCard<TMIDIArpGen>(context);
+}
+
+void TMIDIArpGen::DeclareParams() {
+  TMidiPatternCard::DeclareParams();
+  auto d = [&](int32_t i) -> TParamDescriptor& { return Descriptor(i); };
+  DeclareParam(46, d(kGain), "Gain", 0, 100, 0, 1000, "Master Gain");
+  DeclareParam(25, d(kTune), "Tune", 0, 0, -36, 36, "Number of semi-tones by which to adjust the pitch.");
+  DeclareParam(8, d(kVoices), "Voices", 0, 1, 1, 8, "Number of voices");
+  DeclareParam(11, d(kLegato), "Use note first envelope", 0, 1, 0, 1, "Envelope is maintained over glided notes");
+  DeclareParam(11, d(kUseVolume), "Use Vol", 0, 0, 0, 1, "Use Volume");
+  DeclareParam(11, d(kUsePan), "Use Pan", 0, 0, 0, 1, "Use Pan");
+  DeclareParam(11, d(kSeqOn), "Seq1", 0, 1, 0, 1, "Sequencer Power");
+  DeclareSequencerRows(*this, {kSteps, kLen, kLenF, kSwing, -1, kOct, kUnit, kMode, kPitchMode});
+  DeclareParam(8, d(kCtrlPrecision), "CtrlPrecision", 0, 30, 1, 500, "Precision timing for controllers in milliseconds");
+  DeclareArpRows(*this, {kArp, kArpMode, kArpChance, kDiatonic, kDiatChance, kKeySig, kArpOffset, kDiatonicMode});
+  DeclareParam(11, d(kSmartMod), "SmartMod", 0, 1, 0, 1,
+               "Prevents sending the same controller value twice during controller modulation.");
+  DeclareParam(111, d(kOverlap), "Seq1Overlap", 0, 0, 0, 256, "Overlap mode");
+  DeclareEnvelopeRows(*this, kEnvMix, {"EnvMix", "EnvAttack", "EnvDecay", "EnvSustain", "EnvRelease"});
+  for (int32_t i : {kUseVolume, kUsePan, kSeqOn, kCtrlPrecision, kSmartMod}) d(i).IsGlobal = true;
+  PolyphonyParam = kVoices;
+
+  PlaceControl(d(kSeqOn), 22, kMainPanel, 84, 2, 0, "Sequencer On", 0);
+  const struct {
+    int32_t I, Kind, Panel, Left, Top, Style;
+    const char* Caption;
+  } kControls[] = {
+      {kLen, 1, kMainPanel, 8, 38, 1, "Len"},           {kLenF, 1, kMainPanel, 48, 38, 1, "LenF"},
+      {kSwing, 1, kMainPanel, 88, 38, 1, "Swing"},      {kTune, 1, kMainPanel, 128, 38, 1, "Tune"},
+      {kGain, 1, kMainPanel, 168, 38, 1, "Gain"},       {kVoices, 25, kMainPanel, 63, 110, 0, "Voices"},
+      {kLegato, 25, kMainPanel, 63, 125, 0, "Legato"},  {kUseVolume, 25, kMainPanel, 63, 140, 0, "Use Volume"},
+      {kUsePan, 25, kMainPanel, 63, 155, 0, "Use Pan"}, {kOverlap, 25, kMainPanel, 63, 170, 0, "Overlap"},
+      {kSteps, 25, kMainPanel, 278, 4, 0, "Steps"},     {kUnit, 25, kMainPanel, 278, 18, 0, "TUnit"},
+      {kPitchMode, 25, kMainPanel, 278, 38, 0, "PitchM"}, {kOct, 25, kMainPanel, 278, 52, 0, "Oct"},
+      {kMode, 25, kMainPanel, 278, 66, 1, "OctMode"},   {kDiatonic, 25, kMainPanel, 278, 83, 0, "Diatonic"},
+      {kDiatChance, 23, kMainPanel, 278, 97, 0, "Diatonic%"}, {kDiatonicMode, 25, kMainPanel, 278, 111, 0, "Diatonic Mode"},
+      {kKeySig, 25, kMainPanel, 278, 125, 0, "KeySig"}, {kArp, 25, kArpPanel, 50, 18, 0, "Chord"},
+      {kArpMode, 25, kArpPanel, 50, 32, 0, "Mode"},     {kArpChance, 23, kArpPanel, 50, 46, 0, "Arp%"},
+      {kArpOffset, 23, kArpPanel, 50, 60, 0, "Shift"},  {kEnvMix, 23, kEnvPanel, 51, 2, 0, "Mix"},
+      {kEnvAttack, 23, kEnvPanel, 51, 15, 0, "Atk"},    {kEnvDecay, 23, kEnvPanel, 51, 28, 0, "Dcy"},
+      {kEnvSustain, 23, kEnvPanel, 51, 41, 0, "Sus"},   {kEnvRelease, 23, kEnvPanel, 51, 54, 0, "Rel"}};
+  for (const auto& c : kControls) PlaceControl(d(c.I), c.Kind, c.Panel, c.Left, c.Top, c.Style, c.Caption, 0);
+}
+
+void TMIDIArpGen::CardCtrlChanged(int32_t index) {
+  if (ApplySharedParam(index, kGain, kTune, kVoices, kLegato) || ApplyVolumePanParam(index, kUseVolume, kUsePan))
+    return;
+  const int32_t v = GetParamInt(index);
+  const double real = GetParamValue(index);
+  switch (index) {
+    case kSeqOn: SetSequencerOn(v == 1); return;
+    case kCtrlPrecision: CtrlPrecision = v; return;
+    case kSmartMod: SmartMod = v == 1; return;
+    case kEnvMix: EnvelopeMix = v * 0.001; return;
+    default: break;
+  }
+  static const TSettingMap kMap[] = {
+      {kSteps, TSetting::Steps},         {kLen, TSetting::Length},          {kLenF, TSetting::LengthFine},
+      {kSwing, TSetting::Swing},         {kOct, TSetting::Octaves},         {kUnit, TSetting::Unit},
+      {kMode, TSetting::Mode},           {kPitchMode, TSetting::PitchMode}, {kArp, TSetting::ArpChord},
+      {kArpMode, TSetting::ArpMode},     {kArpChance, TSetting::ArpChance}, {kDiatonic, TSetting::Diatonic},
+      {kDiatChance, TSetting::DiatonicChance}, {kKeySig, TSetting::KeySignature},
+      {kArpOffset, TSetting::ArpOffset}, {kDiatonicMode, TSetting::DiatonicMode}, {kOverlap, TSetting::Overlap},
+      {kEnvAttack, TSetting::EnvAttack}, {kEnvDecay, TSetting::EnvDecay}, {kEnvSustain, TSetting::EnvSustain},
+      {kEnvRelease, TSetting::EnvRelease}};
+  for (const TSettingMap& m : kMap)
+    if (m.Index == index) ApplySetting(m.Kind, v, real);
+}
+
+void TMIDIArpGen::ProcessMidiEvent(const TSynthCardEventData& e) {
+  TMidiPatternCard::ProcessMidiEvent(e);
+  if (e.Status == midi::kNoteOn || e.Status == midi::kNoteOff) PassNote(e, !SequencerOn, Gain);
+}
+
+void TMIDIArpGen::EventControllerIndex(const TSynthCardEventData& e) {
+  TMidiPatternCard::EventControllerIndex(e);
+  if (IsProgramController(e) || !Active) return;
+  SendMidiToOutput(e, 0);
+}
+
+void TMIDIArpGen::UpdateDependentParams(int32_t program, int32_t version) {
+  TMidiPatternCard::UpdateDependentParams(program, version);
+  if (version >= 12) return;
+  for (int32_t i = kOverlap; i <= kEnvRelease; ++i) ResetParamToDefault(program, i);
+}
+
+void TMIDIArpGen::TickVoice(TDSPStepSequencerVoice& v, double env) {
+  const TDSPMIDIStepSequencer& s = v.Sequencer;
+  if (s.NoteStarted && v.State != kVoiceFree) {
+    const int16_t key = StartedKey(v);
+    SendStartedNote(v, key, Clamp7((v.Velocity * 127 + s.LevelOffset) * static_cast<double>(Gain) * env));
+  }
+  if (s.GateEnd != -1) ReleaseNotes(v, 1);
+  if (v.EnvelopeEnded()) EndPatternVoice(v);
+}
+
+TEffectEditorLayout TMIDIArpGen::BuildEditorLayout() {
+  TEffectEditorLayout layout = StartLayout(GetDisplayName(), EditorWidth, EditorHeight);
+  AddPanelUnderTitle(layout, "MIDI Arp", 220, 45);
+  const int32_t arp = layout.AddPanel("Arp");
+  layout.SetPanelRect(arp, 130, 172, 136, 77);
+  const int32_t env = layout.AddPanel("Env");
+  layout.SetPanelRect(env, 280, 172, 136, 77);
+  TEditorSelector func;
+  func.Caption = "Func...";
+  func.Panel = kMainPanel;
+  func.Left = 20;
+  func.Top = 85;
+  func.BuildMenu = [this] { return BuildFunctionMenu(); };
+  layout.Selectors.push_back(std::move(func));
+  return layout;
+}
+
+TMenuModel TMIDIArpGen::BuildFunctionMenu() {
+  TMenuModel menu;
+  AddBeatMenu(menu, [this](int32_t tag) { OnBeatMenuItemClick(tag); });
+  return menu;
+}
+
+void TMIDIArpGen::OnBeatMenuItemClick(int32_t tag) {
+  if (tag >= 31 && tag <= 39) SetStepLengthPreset(tag - 31);
+}
+
+void TMIDIArpGen::SetStepLengthPreset(int32_t n) { ApplyStepLengthPreset(*this, kUnit, kLen, n); }
+
+}  // namespace instrMidiArpGen
