@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/MenuModel.h"
 #include "base/Streams.h"
 #include "base/RealTime.h"
 #include "base/SafeFileWrite.h"
@@ -476,4 +477,17 @@ void TSPMaster::ForgetProcessor(TSPBase* p) {
   std::erase_if(BoundMeters, [p](TSPVUMeter* m) { return static_cast<TSPBase*>(m) == p; });
   IdleHook_ = IdleModules.empty() ? &TSPMaster::NoHook : IdleHook_;
   MeterHook_ = Meters.empty() ? &TSPMaster::NoHook : MeterHook_;
+}
+
+void TSPMaster::BuildAutoCaptionMenu(TMenuModel& menu, const std::function<void(const std::string&)>& onPick) {
+  static const char* const captions[] = {"Amount", "Amplitude", "Bandwidth", "Coarse",     "Cutoff", "Delay Length",
+                                         "Dry",    "Filter Type", "Finetune", "Frequency", "FRQ",    "Length",
+                                         "LFO",    "Mix",       "Modulation", "Pitch",     "Q",      "Resonance",
+                                         "Speed",  "Tune",      "Type",      "Velocity",   "Volume", "Wet"};
+  TMenuModel sub;
+  for (const char* c : captions) {
+    const std::string caption = c;
+    sub.Add(caption, [onPick, caption] { if (onPick) onPick(caption); });
+  }
+  menu.AddSub("Auto-caption", std::move(sub)).Hint = "Select a caption from a list of captions";
 }

@@ -71,6 +71,9 @@ class TSPMaster : public TDSPBaseControl {
   void SetBeatValue(double x);
   void SetSpareHostValue(double x);
 
+  // "Auto-caption": a submenu of common captions; onPick gets the chosen one.
+  static void BuildAutoCaptionMenu(TMenuModel& menu, const std::function<void(const std::string&)>& onPick);
+
   // ---- design life (GUI thread) ----
   void NewDesign();
   void Reinitialize();

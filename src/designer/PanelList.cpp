@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/MenuModel.h"
 #include "base/UiServices.h"
 #include "designer/CustomProcessor.h"
 #include "designer/DesignHost.h"
@@ -267,7 +268,34 @@ std::vector<std::string> TSPList::PresetNames() const {
   return out;
 }
 
+void TSPList::BuildPresetMenu(TMenuModel& menu, const std::function<void(int32_t)>& onClick) const {
+  if (Presets.empty()) {
+    menu.Add("No Presets Defined", nullptr, {}, "No presets defined for this panel");
+    return;
+  }
+  const std::vector<std::string> names = PresetNames();
+  for (size_t i = 0; i < names.size(); ++i) {
+    const auto index = static_cast<int32_t>(i);
+    menu.Add(names[i], [onClick, index] { if (onClick) onClick(index); }, {}, "Apply this preset");
+  }
+}
+
+bool TSPList::EditWebAddress() {
+  std::string text = WebSite;
+  if (!Ui().InputQuery("Web Address", "Enter web address for panel", text)) return false;
+  WebSite = text.substr(0, 255);
+  Modified(true, true);
+  return true;
+}
+
 // ---- skins -----------------------------------------------------------------------------------------------
+
+void TSPList::BuildSkinMenu(TMenuModel& menu, const std::function<void(int32_t)>& onClick) const {
+  const TSPList* top = const_cast<TSPList*>(this)->TopList();
+  TMenuModel skins;
+  if (Themes) Themes->FillMenu(skins, 0, top->SkinIndex, [onClick](int tag) { if (onClick) onClick(tag); });
+  menu.AddSub("System Skin", std::move(skins));
+}
 
 const TSPTheme* TSPList::OwnSkin() const {
   const TSPList* top = const_cast<TSPList*>(this)->TopList();

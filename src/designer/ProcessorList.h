@@ -4,6 +4,7 @@
 // and panel presets (kept as their stored records). GUI thread.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -12,6 +13,7 @@
 #include "designer/DesignVoices.h"
 #include "designer/SPBase.h"
 
+class TMenuModel;
 class TOutputChannelSum;
 class TSignalProcessorContainer;
 class TSPGuiControl;
@@ -188,6 +190,8 @@ class TSPList {
   int32_t ApplyPreset(int32_t index);
   bool SelectPreset(int32_t index);
   std::vector<std::string> PresetNames() const;
+  // One item per preset (tag = index) calling onClick, or "No Presets Defined".
+  void BuildPresetMenu(TMenuModel& menu, const std::function<void(int32_t)>& onClick) const;
   // The preset being saved or applied, -10000 when none.
   static int32_t PresetSlot;
 
@@ -203,6 +207,10 @@ class TSPList {
   const TSPTheme* OwnSkin() const;
   bool OpenSkinFile();
   bool SaveSkinFile();
+  // "System Skin": one item per system skin, the current one ticked; onClick gets its index.
+  void BuildSkinMenu(TMenuModel& menu, const std::function<void(int32_t)>& onClick) const;
+  // Asks for the panel's web address (the design's website); false on Cancel.
+  bool EditWebAddress();
   // "INLSPT" and the skin record; nothing for a nested list or without a skin to write.
   void WriteSkinBlock(TStream& s, bool allowSystemSkin, bool resetUnusedStyles);
   // False, with the stream where it was, without the tag. The record's bytes

@@ -8,8 +8,13 @@
 
 class QMenu;
 
+#include "base/MenuModel.h"
 #include "designer/ProcessorList.h"
 #include "designer/SPFader.h"
+
+// Opens the skin editor on a copy of the panel's skin; on OK the edited copy
+// becomes the design's own skin. False on Cancel or without a skin.
+bool EditPanelSkin(TSPList& list, QWidget* parent = nullptr);
 
 class TDesignPanel : public QWidget, public TPanelView, public TPanelMouseHost {
   Q_OBJECT
@@ -42,6 +47,9 @@ class TDesignPanel : public QWidget, public TPanelView, public TPanelMouseHost {
   // The control's pop-up menu: properties, its skin style, its commands, delete.
   void OpenControlMenu(TSPGuiControl& control, int32_t screenX, int32_t screenY) override;
   QMenu* BuildControlMenu(TSPGuiControl& control);
+  // The panel's own menu (a right click off the controls): web address, skins, presets.
+  TMenuModel PanelMenuModel();
+  QMenu* BuildPanelMenu();
 
   QRect LastRedrawn;  // the area the last control redraw asked to update
 
