@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/MenuModel.h"
+#include "base/PictureFontBlocks.h"
 #include "base/Streams.h"
 #include "base/RealTime.h"
 #include "base/SafeFileWrite.h"
@@ -401,6 +402,11 @@ bool TSPMaster::OpenDesign(const std::string& fileName, std::string* error) {
     if (error) *error = "Cannot open \"" + fileName + "\": " + why;
     return false;
   }
+  AdoptDesign(std::move(list), fileName, version);
+  return true;
+}
+
+void TSPMaster::AdoptDesign(std::unique_ptr<TSPList> list, const std::string& fileName, const std::string& version) {
   if (Host) Host->SaveConnections();
   ReplaceList(std::move(list));
   if (Host) Host->LoadConnections();
@@ -409,7 +415,29 @@ bool TSPMaster::OpenDesign(const std::string& fileName, std::string* error) {
   Modified = false;
   LoadedVersion = version;
   if (version.compare("2.02") <= 0 && OnDesignLoaded) OnDesignLoaded(*this);
-  return true;
+}
+
+void TSPMaster::ReadDesignStream(TStream& s, const std::string& fileName) {
+  auto list = std::make_unique<TSPList>();
+  list->Master = this;
+  list->SetTopLevel(true);
+  std::string version;
+  {
+    TChunkReadScope nested;  // failures pass up to the caller
+    ReadDesign(s, *list, version);
+  }
+  AdoptDesign(std::move(list), fileName, version);
+}
+
+void TSPMaster::WriteDesignStream(TStream& s) {
+  BeginUpdate();
+  try {
+    WriteDesign(s, *List_);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
 }
 
 bool TSPMaster::SaveDesign(const std::string& fileName, bool asModule, std::string* error) {
