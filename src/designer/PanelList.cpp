@@ -89,6 +89,22 @@ void TSPList::AttachView(TPanelView* view) {
   if (view && std::find(Panels.begin(), Panels.end(), view) == Panels.end()) Panels.push_back(view);
 }
 
+void TSPList::AttachPanel(TPanelView* view, bool adopt) {
+  if (!view) return;
+  TPanelView* shown = view;
+  if (!adopt) {
+    if (HasOwnPanel() || !HasVisibleControls()) return;
+    shown = view->CreateChildPanel(*this);
+    if (!shown) return;
+  }
+  shown->ArrangePanel();
+  shown->InvalidatePanel();
+  AttachView(shown);
+  for (const auto& p : Processors)
+    if (TSPList* nested = NestedListOf(p.get())) nested->AttachPanel(shown, false);
+  shown->ArrangePanel();
+}
+
 void TSPList::RemovePanel(TPanelView* view) {
   auto it = std::find(Panels.begin(), Panels.end(), view);
   if (it != Panels.end()) Panels.erase(it);

@@ -33,6 +33,14 @@ class TPanelView {
   virtual void ArrangePanel() {}
   // Redraw only the control's rectangle (the cache first, then the screen).
   virtual void RedrawControl(TSPGuiControl& control) = 0;
+  // A view of the same kind inside this one showing a nested list at its
+  // panel position and size; null when the view makes none.
+  virtual TPanelView* CreateChildPanel(TSPList& list) {
+    (void)list;
+    return nullptr;
+  }
+  // The list is going: the view lets go of it.
+  virtual void ListGone() {}
 };
 
 // The nested list of a custom processor, or null.
@@ -166,6 +174,10 @@ class TSPList {
   TSPList* PanelOwner();
   bool HasVisibleControls() const;
   void AttachView(TPanelView* view);
+  // adopt: the view is this list's own panel. Otherwise a nested list shown in
+  // its parent's panel with a visible control gets a child view inside the
+  // given one. Nested lists follow with this list's view as their parent.
+  void AttachPanel(TPanelView* view, bool adopt);
   void RemovePanel(TPanelView* view);
   void InvalidatePanels();
   void UpdatePanelLayout();

@@ -247,6 +247,9 @@ void TSPGuiControl::RedrawOnPanels(bool force) {
   if (force && List) List->Modified(true, true);
   if (DrawnRect.IsUnset() || !List) return;
   for (TPanelView* view : List->PanelOwner()->Panels) view->RedrawControl(*this);
+  // Child views of nested lists in their parent's panel show the same pixels.
+  for (TSPList* l = List; l && !l->HasOwnPanel(); l = l->ParentList)
+    for (TPanelView* view : l->Panels) view->RedrawControl(*this);
 }
 
 void TSPGuiControl::MarkDrawn(const TPanelRect& r) {

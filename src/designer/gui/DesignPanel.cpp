@@ -26,10 +26,36 @@ TDesignPanel::TDesignPanel(TSPList& list, QWidget* parent) : QWidget(parent), Li
   ArrangePanel();
 }
 
-TDesignPanel::~TDesignPanel() { List_.RemovePanel(this); }
+TDesignPanel::~TDesignPanel() {
+  if (!Gone_) List_.RemovePanel(this);
+}
 
 void TDesignPanel::ArrangePanel() {
+  if (Gone_) return;
   setFixedSize(std::clamp(List_.PanelWidth, 1, kMaxPanelImageSide), std::clamp(List_.PanelHeight, 1, kMaxPanelImageSide));
+  if (!List_.HasOwnPanel()) move(List_.PanelLeft, List_.PanelTop);
+}
+
+QPoint TDesignPanel::CacheOffset() const {
+  int32_t ox = 0, oy = 0, gx = 0, gy = 0;
+  List_.AddPanelOffset(ox, oy);
+  List_.PanelOrigin(gx, gy);
+  return QPoint(ox - gx, oy - gy);
+}
+
+TPanelView* TDesignPanel::CreateChildPanel(TSPList& list) {
+  auto* child = new TDesignPanel(list, this);
+  child->Locked = Locked;
+  child->Grid = Grid;
+  child->show();
+  return child;
+}
+
+void TDesignPanel::ListGone() {
+  Gone_ = true;
+  Captured_ = nullptr;
+  hide();
+  deleteLater();
 }
 
 void TDesignPanel::InvalidatePanel() { update(); }
@@ -40,15 +66,17 @@ void TDesignPanel::RefreshPanel() {
 }
 
 void TDesignPanel::RedrawControl(TSPGuiControl& control) {
-  LastRedrawn = RedrawControlInCache(control);
-  // Only the control's rectangle goes to the screen.
+  if (Gone_) return;
+  // Only the control's rectangle goes to the screen (the cache is in the panel owner's pixels).
+  LastRedrawn = RedrawControlInCache(control).translated(-CacheOffset());
   update(LastRedrawn);
 }
 
 void TDesignPanel::paintEvent(QPaintEvent* event) {
+  if (Gone_) return;
   QPainter p(this);
   TPanelCache& cache = PanelCacheOf(List_);
-  p.drawImage(event->rect().topLeft(), cache.Image, event->rect());
+  p.drawImage(event->rect().topLeft(), cache.Image, event->rect().translated(CacheOffset()));
 }
 
 TSPGuiControl* TDesignPanel::ControlAt(int x, int y) const {
@@ -78,6 +106,7 @@ TPanelPointer TDesignPanel::Pointer(QMouseEvent* event) const {
 }
 
 void TDesignPanel::mousePressEvent(QMouseEvent* event) {
+  if (Gone_) return;
   TPanelPointer p = Pointer(event);
   TSPGuiControl* c = Captured_ ? Captured_ : ControlAt(p.X, p.Y);
   if (!c) {
@@ -89,12 +118,14 @@ void TDesignPanel::mousePressEvent(QMouseEvent* event) {
 }
 
 void TDesignPanel::mouseMoveEvent(QMouseEvent* event) {
+  if (Gone_) return;
   TPanelPointer p = Pointer(event);
   if (TSPGuiControl* c = Captured_ ? Captured_ : ControlAt(p.X, p.Y)) c->ControlMouseMove(*this, p, Locked);
   else unsetCursor();
 }
 
 void TDesignPanel::mouseReleaseEvent(QMouseEvent* event) {
+  if (Gone_) return;
   if (!Captured_) return;
   TSPGuiControl* c = Captured_;
   c->ControlMouseUp(*this, Pointer(event), Locked);

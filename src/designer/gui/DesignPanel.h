@@ -34,6 +34,10 @@ class TDesignPanel : public QWidget, public TPanelView, public TPanelMouseHost {
   void RefreshPanel() override;
   void ArrangePanel() override;
   void RedrawControl(TSPGuiControl& control) override;
+  TPanelView* CreateChildPanel(TSPList& list) override;
+  void ListGone() override;
+  // Where this panel's pixels lie in the cache of the list that has the panel.
+  QPoint CacheOffset() const;
   // TPanelMouseHost
   int32_t GridSize() const override { return Grid; }
   int32_t ClientOriginX() const override;
@@ -63,4 +67,5 @@ class TDesignPanel : public QWidget, public TPanelView, public TPanelMouseHost {
   TPanelPointer Pointer(QMouseEvent* event) const;
   TSPList& List_;
   TSPGuiControl* Captured_ = nullptr;
+  bool Gone_ = false;
 };

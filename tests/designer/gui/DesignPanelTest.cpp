@@ -185,6 +185,64 @@ TEST(DesignPanel, NestedListsFrameOnlyWithCaptionAndNoneWhenEmpty) {
   EXPECT_NE(&PanelCacheOf(nested), &PanelCacheOf(top));
 }
 
+// A nested list shown in its parent's panel gets a child panel at its place
+// that shows the parent's pixels there and follows value changes; a list out
+// of the parent panel or without a visible control gets none.
+TEST(DesignPanel, AttachingAPanelMakesChildPanelsForNestedListsInTheParent) {
+  TPanelRig rig;
+  TSPList& top = rig.List();
+  top.PanelWidth = 300;
+  top.PanelHeight = 200;
+  auto* shown = rig.Add<TSignalProcessorContainer>(top, mcCustomProcessor, 0, 0);
+  auto* apart = rig.Add<TSignalProcessorContainer>(top, mcCustomProcessor, 0, 0);
+  auto* blank = rig.Add<TSignalProcessorContainer>(top, mcCustomProcessor, 0, 0);
+  apart->InParentPanel = false;
+  TSPList& nested = *shown->InnerList;
+  nested.PanelLeft = 40;
+  nested.PanelTop = 48;
+  nested.PanelWidth = 120;
+  nested.PanelHeight = 80;
+  auto* knob = rig.Add<TSPFader>(nested, mcFader, 10, 10);
+  knob->MakeKnob();
+  knob->Values = {0.2f};
+  rig.Add<TSPFader>(*apart->InnerList, mcFader, 10, 10)->MakeKnob();
+  (void)blank;
+  rig.Master->Recompile();
+
+  TDesignPanel panel(top);
+  panel.Locked = false;
+  top.AttachPanel(&panel, true);
+  const auto children = panel.findChildren<TDesignPanel*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_EQ(children.size(), 1);
+  TDesignPanel* child = children.front();
+  EXPECT_EQ(&child->List(), &nested);
+  EXPECT_EQ(child->geometry(), QRect(40, 48, 120, 80));
+  EXPECT_FALSE(child->Locked);
+  EXPECT_TRUE(apart->InnerList->Panels.empty());
+  EXPECT_TRUE(blank->InnerList->Panels.empty());
+  EXPECT_EQ(nested.Panels, std::vector<TPanelView*>{child});
+
+  // The child shows exactly the parent's pixels at its place, before and after a value change.
+  auto same = [&] {
+    const QImage whole = panel.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage part = child->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    return DifferingPixels(whole.copy(child->geometry()), part, QRect()) == 0;
+  };
+  EXPECT_TRUE(same());
+  const QImage before = child->grab().toImage();
+  knob->SetValue(-1, 0.9);
+  knob->RedrawOnPanels(false);
+  EXPECT_EQ(child->LastRedrawn, panel.LastRedrawn.translated(-40, -48));
+  EXPECT_TRUE(QRect(0, 0, 120, 80).intersects(child->LastRedrawn));
+  EXPECT_NE(child->grab().toImage(), before);
+  EXPECT_TRUE(same());
+
+  // The nested list goes with its processor: its child panel lets go.
+  top.DeleteProcessor(shown->Id, true);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(panel.findChildren<TDesignPanel*>().isEmpty());
+}
+
 TEST(DesignPanel, SnapsToTheGrid) {
   TPanelRig rig;
   TSPList& l = rig.List();
