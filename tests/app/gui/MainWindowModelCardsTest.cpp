@@ -4,6 +4,10 @@
 // and plays on Play: the output is audible and every sample finite.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -12,6 +16,9 @@
 #include "MainWindowTestSupport.h"
 #include "cards/base/CardRegistrar.h"
 #include "cards/hosts/DesignHostCard.h"
+#include "designer/gui/DesignPanel.h"
+#include "plugin/gui/InternalPluginWindow.h"
+#include "rack/gui/RackWindow.h"
 #include "designer/CardSums.h"
 #include "designer/DesignFile.h"
 #include "designer/SPSwitches.h"
@@ -108,6 +115,12 @@ TEST_F(MainWindowModelCards, ADesignCardSongKeepsItsDesignAndPlays) {
     TSPBase* sw = add(mcSwitch);
     TSPBase* meter = add(mcVUMeter);
     fader->Values = {1.0f};
+    fader->PanelX = 10;
+    fader->PanelY = 10;
+    sw->PanelX = 90;
+    sw->PanelY = 10;
+    static_cast<TSPGuiControl*>(meter)->PanelX = 170;
+    static_cast<TSPGuiControl*>(meter)->PanelY = 10;
     sine->ConnectInput(0, 0, pitch);
     sw->ConnectInput(0, 0, fader);
     sw->ConnectInput(1, 0, fader);
@@ -164,6 +177,31 @@ TEST_F(MainWindowModelCards, ADesignCardSongKeepsItsDesignAndPlays) {
   card->SetParamValueAutomated(TPBPlugin::BaseParamCount(), 0.5);
   const mainwindowtest::TPlayed half = mainwindowtest::PlayFor(*Window, *Seq, 1200);
   EXPECT_NEAR(full.RmsDb - half.RmsDb, 20.0 * std::log10(2.0), 0.5);
+
+  // The rack window's "Panel" opens the card's window on the design's front panel, played with the mouse.
+  Trigger("View/Synth");
+  TAForm_Synth* rack = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* r = qobject_cast<TAForm_Synth*>(w); r && r->isVisible()) rack = r;
+  ASSERT_NE(rack, nullptr);
+  rack->PrepareCardMenu(Seq->Tracks->GetTrack(0)->Port);
+  for (QAction* a : rack->pmSynthCards->actions())
+    if (a->objectName() == "miSynthCardPanel") a->trigger();
+  QApplication::processEvents();
+  TAAForm_InternalPlugin* editor = CardWindowOf(*card);
+  ASSERT_NE(editor, nullptr);
+  auto* front = qobject_cast<TDesignPanel*>(editor->FrontPanel());
+  ASSERT_NE(front, nullptr);
+  EXPECT_TRUE(front->isVisible());
+  EXPECT_EQ(&front->List(), card->Master().List());
+  TSPGuiControl* knob = front->ControlAt(14, 14);
+  ASSERT_NE(knob, nullptr);
+  EXPECT_EQ(knob->Index, TPBPlugin::BaseParamCount());
+  mainwindowtest::Screenshot(*editor, "design-card-panel.png");
+  const float before = card->GetParamValue(TPBPlugin::BaseParamCount());
+  QTest::mouseClick(front, Qt::LeftButton, Qt::NoModifier, QPoint(14, 14));
+  EXPECT_GT(card->GetParamValue(TPBPlugin::BaseParamCount()), before);
+  editor->close();
   Seq->Modified = 0;
   Trigger("File/New");
 }
