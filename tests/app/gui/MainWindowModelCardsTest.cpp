@@ -99,13 +99,7 @@ TEST_F(MainWindowModelCards, ADesignCardSongKeepsItsDesignAndPlays) {
   {
     TSPList design;
     design.SetTopLevel(true);
-    auto add = [&](int32_t code) {
-      TProcessorInfo info;
-      info.TypeCode = code;
-      info.New = true;
-      design.CreateProcessor(info);
-      return info.Processor;
-    };
+    auto add = [&](int32_t code) { return design.AddNewProcessor(code, 0, 0); };
     TSPBase* out = add(mcOutputChannelSum);
     TSPBase* pitch = add(mcNotePitch);
     TSPBase* sine = add(92);

@@ -216,11 +216,9 @@ class ModuleOptionStores : public ::testing::TestWithParam<TStoreRow> {};
 TEST_P(ModuleOptionStores, KeepWhatWasTypedWithinTheModulesLimits) {
   RegisterDesignerModules();
   TSPList list;
-  TProcessorInfo info;
-  info.TypeCode = GetParam().Code;
-  info.New = true;
-  ASSERT_TRUE(list.CreateProcessor(info));
-  TAForm_SPProperties dialog(ProcessorFields(*info.Processor));
+  TSPBase* p = list.AddNewProcessor(GetParam().Code, 0, 0);
+  ASSERT_NE(p, nullptr);
+  TAForm_SPProperties dialog(ProcessorFields(*p));
   for (const auto& [caption, text] : GetParam().Typed) {
     QWidget* w = dialog.OptionControl(caption);
     ASSERT_NE(w, nullptr) << caption;
@@ -231,9 +229,9 @@ TEST_P(ModuleOptionStores, KeepWhatWasTypedWithinTheModulesLimits) {
   dialog.OkButton()->click();
   ASSERT_EQ(dialog.result(), QDialog::Accepted);
   TDialogFields f = dialog.Fields();
-  StoreProcessor(*info.Processor, f);
+  StoreProcessor(*p, f);
   // A fresh load shows what the module kept.
-  const TDialogFields again = ProcessorFields(*info.Processor);
+  const TDialogFields again = ProcessorFields(*p);
   for (const auto& [caption, text] : GetParam().Shown) {
     EXPECT_EQ(f[caption], text) << caption;
     EXPECT_EQ(again.at(caption), text) << caption;
