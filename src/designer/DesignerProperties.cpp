@@ -109,7 +109,7 @@ void StoreControlPanel(TSPGuiControl& c, TDialogFields& f) {
     c.InPresets = IsOn(f, "In Presets");
     c.SetValue(-1, RangeTextNumber(Get(f, "Value")));
   }
-  if (auto* s = dynamic_cast<TSPSwitchBase*>(&c); s && isMulti) s->FastUpdate = IsOn(f, "Fast Update");
+  if (auto* s = dynamic_cast<TSPSwitchBase*>(&c); s && isMulti) s->SetFastUpdate(IsOn(f, "Fast Update"));
   if (auto* m = dynamic_cast<TSPVUMeter*>(&c)) m->Averaging = Get(f, "VU Method") == "Average";
 }
 
