@@ -84,9 +84,12 @@ void TSPSwitchBase::SetFastUpdate(bool on) {
 void TSPSwitchBase::ValueChanged() {
   TSPGuiControl::ValueChanged();
   if (auto* multi = dynamic_cast<TSPMultiSwitch*>(this); multi && SwitchesInKernels()) {
-    // The kernels switch: no compile, on any thread.
+    // The kernels switch: no compile. Off the audio thread the kernels are changed under its lock.
+    const bool lock = Master && !IsRealTimeThread() && IsGuiThread();
+    if (lock) Master->BeginUpdate();
     multi->TakePosition();
     if (!Critical) multi->PrecomputeNonCritical();
+    if (lock) Master->EndUpdate();
     return;
   }
   // The plain switch routes at compile time, so FastUpdate cannot spare it the compile.
