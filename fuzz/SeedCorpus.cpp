@@ -840,6 +840,9 @@ void DesignProgramSeeds() {
   const std::string name = "Stored";
   WritePanelRecord(*card->Master().List(), preset, 0, &name);
   Put("fuzz_design_program_chunk", "preset", 2, preset.Bytes());
+  TMemoryStream chunk;
+  card->SavePluginChunk(chunk);
+  Put("fuzz_design_program_chunk", "card-chunk", 3, chunk.Bytes());
 }
 
 // The frozen-track store (a.wav and b.wav exist in the folder the target makes).

@@ -1,9 +1,11 @@
 // The programs of a design card: a program chunk with the design's panel
 // record after it, a program list of them, or a stored panel preset turned
-// into a program. The first byte picks the kind (0 program chunk, 1 program
-// list "DcHnK", 2 panel preset; mod 3). Whatever loads is written, loaded
+// into a program, or the card's whole chunk with its design ("plBd"). The
+// first byte picks the kind (0 program chunk, 1 program list "DcHnK", 2 panel
+// preset, 3 card chunk; mod 4). Whatever loads is written, loaded
 // into a second card with the same design and written again; the two writes
 // must be equal.
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -22,15 +24,21 @@ void ResetFaders(TPBPlugin& card) {
 
 TFuzzBytes Save(TPBPlugin& card, int kind) {
   TMemoryStream s;
-  card.SaveProgram(s, kind != 1);
+  // The design always goes into the chunk: the target never writes files.
+  card.SaveInSong = true;
+  if (kind == 3) card.SavePluginChunk(s);
+  else card.SaveProgram(s, kind != 1);
   return s.Bytes();
 }
 
-void Load(TPBPlugin& card, const TFuzzBytes& bytes, int kind) {
+void Load(TPBPlugin& card, TFuzzBytes bytes, int kind) {
+  // A design linked by file name would be opened from disk: kept in the chunk instead.
+  if (kind == 3 && bytes.size() > 6 && std::equal(bytes.begin(), bytes.begin() + 4, "plBd")) bytes[6] = 1;
   TMemoryStream s;
   s.WriteBuffer(bytes.data(), bytes.size());
   s.SetPosition(0);
-  card.LoadProgram(s, kind != 1);
+  if (kind == 3) card.LoadPluginChunk(s);
+  else card.LoadProgram(s, kind != 1);
 }
 
 }  // namespace
@@ -46,7 +54,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static std::unique_ptr<TPBPlugin> first = MakeFuzzDesignCard(), second = MakeFuzzDesignCard();
   TFuzzInput in{data, size};
-  const int kind = in.TakeByte() % 3;
+  const int kind = in.TakeByte() % 4;
   ResetFaders(*first);
   ResetFaders(*second);
   const TFuzzBytes bytes = in.Rest();

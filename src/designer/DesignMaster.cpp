@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/MenuModel.h"
+#include "base/PictureFontBlocks.h"
 #include "base/Streams.h"
 #include "base/RealTime.h"
 #include "base/SafeFileWrite.h"
@@ -400,6 +402,11 @@ bool TSPMaster::OpenDesign(const std::string& fileName, std::string* error) {
     if (error) *error = "Cannot open \"" + fileName + "\": " + why;
     return false;
   }
+  AdoptDesign(std::move(list), fileName, version);
+  return true;
+}
+
+void TSPMaster::AdoptDesign(std::unique_ptr<TSPList> list, const std::string& fileName, const std::string& version) {
   if (Host) Host->SaveConnections();
   ReplaceList(std::move(list));
   if (Host) Host->LoadConnections();
@@ -408,7 +415,29 @@ bool TSPMaster::OpenDesign(const std::string& fileName, std::string* error) {
   Modified = false;
   LoadedVersion = version;
   if (version.compare("2.02") <= 0 && OnDesignLoaded) OnDesignLoaded(*this);
-  return true;
+}
+
+void TSPMaster::ReadDesignStream(TStream& s, const std::string& fileName) {
+  auto list = std::make_unique<TSPList>();
+  list->Master = this;
+  list->SetTopLevel(true);
+  std::string version;
+  {
+    TChunkReadScope nested;  // failures pass up to the caller
+    ReadDesign(s, *list, version);
+  }
+  AdoptDesign(std::move(list), fileName, version);
+}
+
+void TSPMaster::WriteDesignStream(TStream& s) {
+  BeginUpdate();
+  try {
+    WriteDesign(s, *List_);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
 }
 
 bool TSPMaster::SaveDesign(const std::string& fileName, bool asModule, std::string* error) {
@@ -476,4 +505,17 @@ void TSPMaster::ForgetProcessor(TSPBase* p) {
   std::erase_if(BoundMeters, [p](TSPVUMeter* m) { return static_cast<TSPBase*>(m) == p; });
   IdleHook_ = IdleModules.empty() ? &TSPMaster::NoHook : IdleHook_;
   MeterHook_ = Meters.empty() ? &TSPMaster::NoHook : MeterHook_;
+}
+
+void TSPMaster::BuildAutoCaptionMenu(TMenuModel& menu, const std::function<void(const std::string&)>& onPick) {
+  static const char* const captions[] = {"Amount", "Amplitude", "Bandwidth", "Coarse",     "Cutoff", "Delay Length",
+                                         "Dry",    "Filter Type", "Finetune", "Frequency", "FRQ",    "Length",
+                                         "LFO",    "Mix",       "Modulation", "Pitch",     "Q",      "Resonance",
+                                         "Speed",  "Tune",      "Type",      "Velocity",   "Volume", "Wet"};
+  TMenuModel sub;
+  for (const char* c : captions) {
+    const std::string caption = c;
+    sub.Add(caption, [onPick, caption] { if (onPick) onPick(caption); });
+  }
+  menu.AddSub("Auto-caption", std::move(sub)).Hint = "Select a caption from a list of captions";
 }

@@ -71,6 +71,9 @@ class TSPMaster : public TDSPBaseControl {
   void SetBeatValue(double x);
   void SetSpareHostValue(double x);
 
+  // "Auto-caption": a submenu of common captions; onPick gets the chosen one.
+  static void BuildAutoCaptionMenu(TMenuModel& menu, const std::function<void(const std::string&)>& onPick);
+
   // ---- design life (GUI thread) ----
   void NewDesign();
   void Reinitialize();
@@ -78,6 +81,12 @@ class TSPMaster : public TDSPBaseControl {
   // under it. False with a message in *error when the file cannot be read; the
   // previous design stays then.
   bool OpenDesign(const std::string& fileName, std::string* error = nullptr);
+  // Takes a design read elsewhere; the name and version are the design's.
+  void AdoptDesign(std::unique_ptr<TSPList> list, const std::string& fileName, const std::string& version);
+  // A design stream (no file head) read from s, built aside and swapped in;
+  // throws EStreamError and keeps the previous design when it does not read.
+  void ReadDesignStream(TStream& s, const std::string& fileName);
+  void WriteDesignStream(TStream& s);
   // Writes the design (.scd) or its first processor as a module (.sci) through
   // the safe file write, after processing resumed. False with *error on failure.
   bool SaveDesign(const std::string& fileName, bool asModule = false, std::string* error = nullptr);

@@ -11,7 +11,14 @@
 #include "designer/modules/DelayModules.h"
 #include "designer/modules/EnvGenModule.h"
 #include "designer/modules/MathModules.h"
+#include "designer/OneSampleDelay.h"
+#include "designer/modules/EnvelopeModules.h"
+#include "designer/modules/MidiModules.h"
 #include "designer/modules/MixerModules.h"
+#include "designer/modules/NoiseModules.h"
+#include "designer/modules/RampModules.h"
+#include "designer/modules/ShaperModules.h"
+#include "designer/modules/UtilityModules.h"
 #include "designer/modules/VoiceReduction.h"
 #include "ui/TextFormatting.h"
 
@@ -102,9 +109,17 @@ void StoreControlPanel(TSPGuiControl& c, TDialogFields& f) {
     c.InPresets = IsOn(f, "In Presets");
     c.SetValue(-1, RangeTextNumber(Get(f, "Value")));
   }
-  if (auto* s = dynamic_cast<TSPSwitchBase*>(&c); s && isMulti) s->FastUpdate = IsOn(f, "Fast Update");
+  if (auto* s = dynamic_cast<TSPSwitchBase*>(&c); s && isMulti) s->SetFastUpdate(IsOn(f, "Fast Update"));
   if (auto* m = dynamic_cast<TSPVUMeter*>(&c)) m->Averaging = Get(f, "VU Method") == "Average";
 }
+
+int HeldInt(const TDialogFields& f, const std::string& key, int low, int high) {
+  return std::clamp(SafeStrToInt(Get(f, key)), low, high);
+}
+
+// The notes a voice can play.
+constexpr int kLowestKey = -24;
+constexpr int kHighestKey = 127;
 
 // A one-number panel: the label names the field.
 void OneNumber(TDialogFields& f, const std::string& label, const std::string& value) {
@@ -123,6 +138,11 @@ const std::vector<std::pair<std::string, int>>& DataTypeChoices() {
       {"BiConvex1", 98},  {"BiConvex2", 99},   {"Finetune", 26},     {"Coarse", 25},        {"Percentage", 34},
       {"Waveform Type", 12}, {"Diatonic", 8},  {"Length Unit", 36},  {"Shape", 37},         {"Shape Type", 38},
       {"Off/On Switch", 11}, {"No/Yes Switch", 5}, {"Filter Type", 39}, {"Kilohertz", 49}};
+  return table;
+}
+
+const std::vector<std::string>& UndenormalizeChoices() {
+  static const std::vector<std::string> table = {"None", "Test Bits", "Silence", "Test And Silence", "Add noise"};
   return table;
 }
 
@@ -230,8 +250,56 @@ TDialogFields ProcessorFields(const TSPBase& p) {
     const char* styles[] = {"Normal", "Tile", "Stretch"};
     f["Draw Style"] = styles[std::clamp<int>(pic->DrawMode, 0, 2)];
     f["Picture Transparent"] = Flag(pic->Transparent);
+  } else if (const auto* vm = dynamic_cast<const TSPVoicedMidiProcessor*>(&p)) {
+    f["Panel"] = "KeyRange";
+    std::vector<std::string> shown = {"Minimum Key Value", "Maximum Key Value"};
+    f["Minimum Key Value"] = std::to_string(vm->LowKey);
+    f["Maximum Key Value"] = std::to_string(vm->HighKey);
+    if (const auto* g = dynamic_cast<const TSPGate*>(vm)) {
+      shown.push_back(kGateVelocityCaption);
+      f[kGateVelocityCaption] = Flag(g->UseVelocity != 0);
+    } else if (const auto* nv = dynamic_cast<const TSPNoteVelocity*>(vm)) {
+      for (const char* c : kNoteVelocityCaptions) shown.push_back(c);
+      f[kNoteVelocityCaptions[0]] = Flag(nv->RespondToNoteOn != 0);
+      f[kNoteVelocityCaptions[1]] = Flag(nv->RespondToNoteOff != 0);
+      f[kNoteVelocityCaptions[2]] = Flag(nv->UseOnVelocityForOff != 0);
+    }
+    f["Controls"] = Join(shown);
+  } else if (const auto* mc = dynamic_cast<const TSPMidiControllerBase*>(&p)) {
+    f["Panel"] = "Controller";
+    f["Controls"] = "Controller Number|Controller Min|Controller Max";
+    const bool bend = mc->TypeCode == mcPitchBend;
+    // Pitch bend listens to no number: the box shows a fixed text and stays disabled.
+    f["Controller Number"] = bend ? kNoControllerNumber : std::to_string(mc->ControllerNumber);
+    f["Disabled"] = bend ? "Controller Number" : "";
+    f["Controller Min"] = mc->MinText;
+    f["Controller Max"] = mc->MaxText;
+  } else if (const auto* hv = dynamic_cast<const TSPHostValue*>(&p); hv && hv->TypeCode == mcTempo) {
+    f["Panel"] = "Tempo";
+    f["Controls"] = kTempoPercentCaption;
+    f[kTempoPercentCaption] = Flag(hv->IncludeTempoPercent != 0);
   } else if (const auto* k = dynamic_cast<const TSPConstant*>(&p)) {
     OneNumber(f, "Constant Value", k->ValueText);
+  } else if (const auto* sd = dynamic_cast<const TSPSetDelay*>(&p)) {
+    OneNumber(f, "Initial Value", sd->InitialText);
+  } else if (const auto* od = dynamic_cast<const TSPOneSampleDelay*>(&p)) {
+    f["Panel"] = "OneSampleDelay";
+    f["Controls"] = "Initial Value|Reset for note on|Undenormalize";
+    f["Initial Value"] = od->InitialValueText;
+    f["Reset for note on"] = Flag(od->ResetOnNoteOn);
+    // A stored mode outside the list plays as the plain delay, which "None" names.
+    f["Undenormalize"] = UndenormalizeChoices()[od->Mode >= 1 && od->Mode <= 4 ? static_cast<size_t>(od->Mode) : 0];
+  } else if (const auto* wn = dynamic_cast<const TSPWhiteNoiseOscillator*>(&p)) {
+    f["Panel"] = "Noise";
+    f["Controls"] = "Noise Average|Random Seed|Reset for note on";
+    f["Noise Average"] = std::to_string(wn->NoiseAverage);
+    f["Random Seed"] = std::to_string(wn->RandomSeed);
+    f["Reset for note on"] = Flag(wn->PureRandom);
+  } else if (const auto* aa = dynamic_cast<const TSPAAOscillator*>(&p)) {
+    f["Panel"] = "Oscillator";
+    f["Controls"] = "Nyquist Attenuation|Integrator Cutoff";
+    f["Nyquist Attenuation"] = aa->NyquistText;
+    f["Integrator Cutoff"] = aa->CutoffText;
   } else if (const auto* m = dynamic_cast<const TSPMultiOp*>(&p)) {
     OneNumber(f, "Input count...", std::to_string(m->InputCountProperty));
   } else if (const auto* x = dynamic_cast<const TSPMixer*>(&p)) {
@@ -248,6 +316,23 @@ TDialogFields ProcessorFields(const TSPBase& p) {
     f["Time Unit"] = d->TimeUnit == 1 ? "Seconds" : "Milliseconds";
     f["Loop"] = Flag(d->Loop != 0);
     f["Interpolate"] = Flag(d->Interpolate != 0);
+  } else if (const auto* sr = dynamic_cast<const TSPSchroederReverb*>(&p)) {
+    f["Panel"] = "Delay";
+    f["Controls"] = "Max Delay|Time Unit";
+    f["Max Delay"] = std::to_string(sr->MaxDelayMs);
+    f["Time Unit"] = sr->TimeUnit == 1 ? "Seconds" : "Milliseconds";
+  } else if (const auto* en = dynamic_cast<const TSPEnvelope*>(&p)) {
+    f["Panel"] = "Envelope";
+    f["Controls"] = kLogarithmicCaption;
+    f[kLogarithmicCaption] = Flag(en->IsLogarithmic());
+  } else if (const auto* ro = dynamic_cast<const TSPRampOsc*>(&p)) {
+    f["Panel"] = "RampOsc";
+    f["Controls"] = "Ramp Count|BWLT Length|Oversample|Bandlimited|Blend";
+    f["Ramp Count"] = std::to_string(ro->RampCount);
+    f["BWLT Length"] = std::to_string(ro->TableLength);
+    f["Oversample"] = ro->OversampleText;
+    f["Bandlimited"] = Flag(ro->Bandlimited);
+    f["Blend"] = Flag(ro->Blend);
   } else if (const auto* v = dynamic_cast<const TSPVoiceReduction*>(&p)) {
     f["Panel"] = "VoiceReduction";
     f["Controls"] = "Voice Timeout";
@@ -257,11 +342,17 @@ TDialogFields ProcessorFields(const TSPBase& p) {
     f["Controls"] = "In Parent Panel|Icon Transparent";
     f["In Parent Panel"] = Flag(cp->InParentPanel);
     f["Icon Transparent"] = Flag(cp->IconTransparent);
+  } else if (const auto* mr = dynamic_cast<const TSPMultiRelay*>(&p)) {
+    f["Panel"] = "MultiRelay";
+    f["Controls"] = "Section Count|Sync";
+    f["Section Count"] = std::to_string(mr->SectionCount);
+    f["Sync"] = Flag(mr->Sync != 0);
   }
   return f;
 }
 
 void StoreProcessor(TSPBase& p, TDialogFields& f) {
+  bool refresh = false;
   p.TypeLabel = Get(f, "Name").substr(0, 255);
   p.Caption = Get(f, "Caption").substr(0, 255);
   p.Description = Get(f, "Description");
@@ -272,9 +363,53 @@ void StoreProcessor(TSPBase& p, TDialogFields& f) {
     const std::string style = Get(f, "Draw Style");
     pic->DrawMode = style == "Tile" ? 1 : style == "Stretch" ? 2 : 0;
     pic->Transparent = IsOn(f, "Picture Transparent");
+  } else if (auto* vm = dynamic_cast<TSPVoicedMidiProcessor*>(&p)) {
+    vm->LowKey = static_cast<int16_t>(HeldInt(f, "Minimum Key Value", kLowestKey, kHighestKey));
+    vm->HighKey = static_cast<int16_t>(HeldInt(f, "Maximum Key Value", kLowestKey, kHighestKey));
+    f["Minimum Key Value"] = std::to_string(vm->LowKey);
+    f["Maximum Key Value"] = std::to_string(vm->HighKey);
+    if (auto* g = dynamic_cast<TSPGate*>(vm)) g->UseVelocity = IsOn(f, kGateVelocityCaption) ? 1 : 0;
+    if (auto* nv = dynamic_cast<TSPNoteVelocity*>(vm)) {
+      nv->RespondToNoteOn = IsOn(f, kNoteVelocityCaptions[0]) ? 1 : 0;
+      nv->RespondToNoteOff = IsOn(f, kNoteVelocityCaptions[1]) ? 1 : 0;
+      nv->UseOnVelocityForOff = IsOn(f, kNoteVelocityCaptions[2]) ? 1 : 0;
+    }
+  } else if (auto* mc = dynamic_cast<TSPMidiControllerBase*>(&p)) {
+    if (mc->TypeCode != mcPitchBend) {
+      mc->ControllerNumber = HeldInt(f, "Controller Number", 0, mc->HighestNumber());
+      f["Controller Number"] = std::to_string(mc->ControllerNumber);
+    }
+    mc->SetMinText(Get(f, "Controller Min"));
+    mc->SetMaxText(Get(f, "Controller Max"));
+    refresh = true;
+  } else if (auto* hv = dynamic_cast<TSPHostValue*>(&p); hv && hv->TypeCode == mcTempo) {
+    hv->IncludeTempoPercent = IsOn(f, kTempoPercentCaption) ? 1 : 0;
   } else if (auto* k = dynamic_cast<TSPConstant*>(&p)) {
     k->SetValueText(Get(f, "Constant Value"));
     f["Constant Value"] = k->ValueText;
+  } else if (auto* sd = dynamic_cast<TSPSetDelay*>(&p)) {
+    sd->SetInitialText(Get(f, "Initial Value"));
+    f["Initial Value"] = sd->InitialText;
+  } else if (auto* od = dynamic_cast<TSPOneSampleDelay*>(&p)) {
+    od->SetInitialValueText(Get(f, "Initial Value"));
+    od->SetResetOnNoteOn(IsOn(f, "Reset for note on"));
+    const auto& modes = UndenormalizeChoices();
+    const auto at = std::find(modes.begin(), modes.end(), Get(f, "Undenormalize"));
+    od->SetMode(static_cast<int16_t>(at == modes.end() ? 0 : at - modes.begin()));
+    f["Initial Value"] = od->InitialValueText;
+  } else if (auto* wn = dynamic_cast<TSPWhiteNoiseOscillator*>(&p)) {
+    // Below 1 plays as 1 and is kept as typed; above the cap only slows the table down.
+    wn->NoiseAverage = std::min(SafeStrToInt(Get(f, "Noise Average")), TSPWhiteNoiseOscillator::kMaxNoiseAverage);
+    wn->RandomSeed = SafeStrToInt(Get(f, "Random Seed"));
+    wn->PureRandom = IsOn(f, "Reset for note on");
+    f["Noise Average"] = std::to_string(wn->NoiseAverage);
+    refresh = true;
+  } else if (auto* aa = dynamic_cast<TSPAAOscillator*>(&p)) {
+    aa->SetNyquistText(Get(f, "Nyquist Attenuation"));
+    aa->SetCutoffText(Get(f, "Integrator Cutoff"));
+    aa->ForwardRefresh();  // holds both values to the kernel's range
+    f["Nyquist Attenuation"] = aa->NyquistText;
+    f["Integrator Cutoff"] = aa->CutoffText;
   } else if (auto* m = dynamic_cast<TSPMultiOp*>(&p)) {
     m->SetInputCountProperty(SafeStrToInt(Get(f, "Input count...")));
     f["Input count..."] = std::to_string(m->InputCountProperty);
@@ -295,6 +430,23 @@ void StoreProcessor(TSPBase& p, TDialogFields& f) {
     d->SetLoop(IsOn(f, "Loop"));
     d->SetInterpolate(IsOn(f, "Interpolate"));
     f["Max Delay"] = std::to_string(d->MaxDelayMs);
+  } else if (auto* sr = dynamic_cast<TSPSchroederReverb*>(&p)) {
+    // The reverb's new length and unit take effect at the next compile.
+    sr->SetMaxDelayMs(SafeStrToInt(Get(f, "Max Delay")));
+    sr->SetTimeUnit(Get(f, "Time Unit") == "Seconds" ? 1 : 0);
+    f["Max Delay"] = std::to_string(sr->MaxDelayMs);
+  } else if (auto* en = dynamic_cast<TSPEnvelope*>(&p)) {
+    en->SetLogarithmic(IsOn(f, kLogarithmicCaption));
+  } else if (auto* ro = dynamic_cast<TSPRampOsc*>(&p)) {
+    ro->SetRampCount(SafeStrToInt(Get(f, "Ramp Count")));
+    ro->SetTableLength(SafeStrToInt(Get(f, "BWLT Length")));
+    ro->SetOversampleText(Get(f, "Oversample"));
+    ro->SetBandlimited(IsOn(f, "Bandlimited"));
+    ro->SetBlend(IsOn(f, "Blend"));
+    ro->ForwardRefresh();  // holds the counts and rebuilds the ramp inputs
+    f["Ramp Count"] = std::to_string(ro->RampCount);
+    f["BWLT Length"] = std::to_string(ro->TableLength);
+    f["Oversample"] = ro->OversampleText;
   } else if (auto* v = dynamic_cast<TSPVoiceReduction*>(&p)) {
     v->SetVoiceTimeout(std::clamp(SafeStrToInt(Get(f, "Voice Timeout")), TSPVoiceReduction::kMinTimeout,
                                   TSPVoiceReduction::kMaxTimeout));
@@ -302,24 +454,29 @@ void StoreProcessor(TSPBase& p, TDialogFields& f) {
   } else if (auto* cp = dynamic_cast<TSignalProcessorContainer*>(&p)) {
     cp->InParentPanel = IsOn(f, "In Parent Panel");
     cp->IconTransparent = IsOn(f, "Icon Transparent");
+  } else if (auto* mr = dynamic_cast<TSPMultiRelay*>(&p)) {
+    mr->SectionCount = TSPMultiRelay::ClampSections(SafeStrToInt(Get(f, "Section Count")));
+    mr->Sync = IsOn(f, "Sync") ? 1 : 0;
+    mr->ForwardRefresh();  // adds or drops the section ports
+    f["Section Count"] = std::to_string(mr->SectionCount);
   }
+  if (refresh) p.ForwardRefresh();
 }
 
 bool EditProcessorProperties(TSPBase& p) {
   TDialogFields f = ProcessorFields(p);
+  // The dialog waits for the user: the audio side keeps playing meanwhile.
+  if (!Ui().ExecuteDialog(kProcessorPropertiesDialog, f)) return false;
   TSPMaster* master = p.Master;
   if (master) master->BeginEdit();
-  bool ok = false;
   try {
-    ok = Ui().ExecuteDialog(kProcessorPropertiesDialog, f);
-    if (ok) {
-      StoreProcessor(p, f);
-      if (auto* c = dynamic_cast<TSPGuiControl*>(&p)) c->CheckMidiMapping();
-    }
+    StoreProcessor(p, f);
+    if (auto* c = dynamic_cast<TSPGuiControl*>(&p)) c->CheckMidiMapping();
+    if (master) master->Modified = true;
   } catch (...) {
     if (master) master->EndEdit();
     throw;
   }
-  if (master) master->EndEdit();
-  return ok;
+  if (master) master->EndEdit();  // the last edit compiles
+  return true;
 }

@@ -52,6 +52,17 @@ void StoreProcessor(TSPBase& p, TDialogFields& f);
 bool EditProcessorProperties(TSPBase& p);
 std::vector<std::string> ShownControls(const TDialogFields& f);
 
+// Captions of the module panels' check boxes that are long texts.
+inline constexpr const char* kGateVelocityCaption = "Use note on velocity as gate signal, otherwise 1";
+inline constexpr const char* kNoteVelocityCaptions[3] = {"Respond to note on events", "Respond to note off events",
+                                                          "Use Note On Velocity for Note Off Velocity"};
+inline constexpr const char* kTempoPercentCaption = "Include Tempo Percentange of HOST(If Available)";
+inline constexpr const char* kLogarithmicCaption = "Logarithmic - Env levels are linear if not checked.";
+// What the disabled "Controller Number" box of a pitch-bend module shows.
+inline constexpr const char* kNoControllerNumber = "N/A";
+// The one-sample delay's "Undenormalize" list; the item index is the mode.
+const std::vector<std::string>& UndenormalizeChoices();
+
 // The display kinds the "Data Type" list offers, in its order.
 const std::vector<std::pair<std::string, int>>& DataTypeChoices();
 // The MIDI kinds the "Midi Type" list offers, in its order.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/MenuModel.h"
 #include "base/UiServices.h"
 #include "designer/CustomProcessor.h"
 #include "designer/DesignHost.h"
@@ -86,6 +87,22 @@ bool TSPList::HasVisibleControls() const {
 
 void TSPList::AttachView(TPanelView* view) {
   if (view && std::find(Panels.begin(), Panels.end(), view) == Panels.end()) Panels.push_back(view);
+}
+
+void TSPList::AttachPanel(TPanelView* view, bool adopt) {
+  if (!view) return;
+  TPanelView* shown = view;
+  if (!adopt) {
+    if (HasOwnPanel() || !HasVisibleControls()) return;
+    shown = view->CreateChildPanel(*this);
+    if (!shown) return;
+  }
+  shown->ArrangePanel();
+  shown->InvalidatePanel();
+  AttachView(shown);
+  for (const auto& p : Processors)
+    if (TSPList* nested = NestedListOf(p.get())) nested->AttachPanel(shown, false);
+  shown->ArrangePanel();
 }
 
 void TSPList::RemovePanel(TPanelView* view) {
@@ -267,7 +284,34 @@ std::vector<std::string> TSPList::PresetNames() const {
   return out;
 }
 
+void TSPList::BuildPresetMenu(TMenuModel& menu, const std::function<void(int32_t)>& onClick) const {
+  if (Presets.empty()) {
+    menu.Add("No Presets Defined", nullptr, {}, "No presets defined for this panel");
+    return;
+  }
+  const std::vector<std::string> names = PresetNames();
+  for (size_t i = 0; i < names.size(); ++i) {
+    const auto index = static_cast<int32_t>(i);
+    menu.Add(names[i], [onClick, index] { if (onClick) onClick(index); }, {}, "Apply this preset");
+  }
+}
+
+bool TSPList::EditWebAddress() {
+  std::string text = WebSite;
+  if (!Ui().InputQuery("Web Address", "Enter web address for panel", text)) return false;
+  WebSite = text.substr(0, 255);
+  Modified(true, true);
+  return true;
+}
+
 // ---- skins -----------------------------------------------------------------------------------------------
+
+void TSPList::BuildSkinMenu(TMenuModel& menu, const std::function<void(int32_t)>& onClick) const {
+  const TSPList* top = const_cast<TSPList*>(this)->TopList();
+  TMenuModel skins;
+  if (Themes) Themes->FillMenu(skins, 0, top->SkinIndex, [onClick](int tag) { if (onClick) onClick(tag); });
+  menu.AddSub("System Skin", std::move(skins));
+}
 
 const TSPTheme* TSPList::OwnSkin() const {
   const TSPList* top = const_cast<TSPList*>(this)->TopList();

@@ -31,6 +31,9 @@ TSPList::TSPList() {
 }
 
 TSPList::~TSPList() {
+  // Views never own their list: each lets go before it is freed.
+  for (TPanelView* v : std::vector<TPanelView*>(Panels)) v->ListGone();
+  Panels.clear();
   if (TopLevel && Attached && Master && Master->Host) Master->Host->ClearDesignPorts();
   Processors.clear();
 }

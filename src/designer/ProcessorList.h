@@ -4,6 +4,7 @@
 // and panel presets (kept as their stored records). GUI thread.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -12,6 +13,7 @@
 #include "designer/DesignVoices.h"
 #include "designer/SPBase.h"
 
+class TMenuModel;
 class TOutputChannelSum;
 class TSignalProcessorContainer;
 class TSPGuiControl;
@@ -31,6 +33,14 @@ class TPanelView {
   virtual void ArrangePanel() {}
   // Redraw only the control's rectangle (the cache first, then the screen).
   virtual void RedrawControl(TSPGuiControl& control) = 0;
+  // A view of the same kind inside this one showing a nested list at its
+  // panel position and size; null when the view makes none.
+  virtual TPanelView* CreateChildPanel(TSPList& list) {
+    (void)list;
+    return nullptr;
+  }
+  // The list is going: the view lets go of it.
+  virtual void ListGone() {}
 };
 
 // The nested list of a custom processor, or null.
@@ -164,6 +174,10 @@ class TSPList {
   TSPList* PanelOwner();
   bool HasVisibleControls() const;
   void AttachView(TPanelView* view);
+  // adopt: the view is this list's own panel. Otherwise a nested list shown in
+  // its parent's panel with a visible control gets a child view inside the
+  // given one. Nested lists follow with this list's view as their parent.
+  void AttachPanel(TPanelView* view, bool adopt);
   void RemovePanel(TPanelView* view);
   void InvalidatePanels();
   void UpdatePanelLayout();
@@ -188,6 +202,8 @@ class TSPList {
   int32_t ApplyPreset(int32_t index);
   bool SelectPreset(int32_t index);
   std::vector<std::string> PresetNames() const;
+  // One item per preset (tag = index) calling onClick, or "No Presets Defined".
+  void BuildPresetMenu(TMenuModel& menu, const std::function<void(int32_t)>& onClick) const;
   // The preset being saved or applied, -10000 when none.
   static int32_t PresetSlot;
 
@@ -203,6 +219,10 @@ class TSPList {
   const TSPTheme* OwnSkin() const;
   bool OpenSkinFile();
   bool SaveSkinFile();
+  // "System Skin": one item per system skin, the current one ticked; onClick gets its index.
+  void BuildSkinMenu(TMenuModel& menu, const std::function<void(int32_t)>& onClick) const;
+  // Asks for the panel's web address (the design's website); false on Cancel.
+  bool EditWebAddress();
   // "INLSPT" and the skin record; nothing for a nested list or without a skin to write.
   void WriteSkinBlock(TStream& s, bool allowSystemSkin, bool resetUnusedStyles);
   // False, with the stream where it was, without the tag. The record's bytes

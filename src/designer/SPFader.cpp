@@ -1,12 +1,14 @@
 #include "designer/SPFader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
+#include "base/UiServices.h"
 #include "designer/CustomProcessor.h"
 #include "designer/DesignHost.h"
 #include "designer/DesignMaster.h"
@@ -245,6 +247,9 @@ void TSPGuiControl::RedrawOnPanels(bool force) {
   if (force && List) List->Modified(true, true);
   if (DrawnRect.IsUnset() || !List) return;
   for (TPanelView* view : List->PanelOwner()->Panels) view->RedrawControl(*this);
+  // Child views of nested lists in their parent's panel show the same pixels.
+  for (TSPList* l = List; l && !l->HasOwnPanel(); l = l->ParentList)
+    for (TPanelView* view : l->Panels) view->RedrawControl(*this);
 }
 
 void TSPGuiControl::MarkDrawn(const TPanelRect& r) {
@@ -677,3 +682,31 @@ void CollectParamControls(const TSPList& list, std::vector<TSPGuiController*>& o
 
 // Without a card's own texts a value shows as a plain number.
 std::string TDesignHost::FormatParamText(int32_t, double value, double, double) { return RangeNumberText(value); }
+
+bool TSPGuiControl::EditWebAddress() {
+  std::string text = WebAddress;
+  if (!Ui().InputQuery("Web address", "Enter WWW or E-Mail address .", text)) return false;
+  SetWebAddress(text);
+  return true;
+}
+
+std::string WebAddressUrl(const std::string& address) {
+  size_t from = 0, to = address.size();
+  while (from < to && static_cast<unsigned char>(address[from]) <= 32) ++from;
+  while (to > from && static_cast<unsigned char>(address[to - 1]) <= 32) --to;
+  const std::string t = address.substr(from, to - from);
+  if (t.empty()) return {};
+  for (unsigned char ch : t)
+    if (ch <= 32 || ch == 127) return {};
+  std::string lower;
+  for (unsigned char ch : t) lower += static_cast<char>(std::tolower(ch));
+  for (const char* scheme : {"https://", "http://"})
+    if (lower.rfind(scheme, 0) == 0) return t.size() > std::strlen(scheme) ? t : std::string();
+  // Any other scheme (file:, javascript:, mailto: ...) is never opened; a bare host gets http.
+  const size_t colon = lower.find(':');
+  const size_t slash = lower.find('/');
+  if (colon != std::string::npos && (slash == std::string::npos || colon < slash) &&
+      !(colon + 1 < lower.size() && std::isdigit(static_cast<unsigned char>(lower[colon + 1]))))
+    return {};
+  return "http://" + t;
+}

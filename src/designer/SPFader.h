@@ -116,6 +116,8 @@ class TSPGuiControl : public TSPNeverCritical {
   void SetValueEdit(bool on) { ValueEdit = on; }
   void MidiNumberFromOrder() { MidiNumber = ControlOrder; }
   void SetWebAddress(const std::string& text) { WebAddress = text.substr(0, 255); }
+  // Asks for the control's web address; false on Cancel.
+  bool EditWebAddress();
   std::string GetOwnerCaption() const;
   // The value text shown on the panel (at most 20 characters).
   virtual std::string GetValueText(float value) const;
@@ -240,6 +242,10 @@ class TSPFader : public TSPGuiController {
 float RangeTextNumber(const std::string& text);
 // A number as the range texts show it (shortest round-trip form).
 std::string RangeNumberText(double v);
+
+// The http(s) address a panel web address opens, or "" when it names another
+// scheme or holds blanks (those are never opened). A bare host gets "http://".
+std::string WebAddressUrl(const std::string& address);
 
 // The design's value controls in parameter order: by ascending ControlOrder,
 // ties keeping list order (nested lists depth first).

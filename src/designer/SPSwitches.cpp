@@ -16,6 +16,7 @@
 #include "designer/ProcessorList.h"
 #include "designer/SPVUMeter.h"
 #include "designer/VersionText.h"
+#include "dsp/DSPUtilityControls.h"
 #include "engine/AudioLock.h"
 #include "engine/EngineMessages.h"
 #include "ui/SkinThemes.h"
@@ -68,9 +69,30 @@ std::unique_ptr<TSPIOPort> TSPSwitchBase::NewSwitchPort(TSPBase& owner, bool inp
   return port;
 }
 
+void TSPSwitchBase::SetFastUpdate(bool on) {
+  if (FastUpdate == on) return;
+  FastUpdate = on;
+  if (auto* multi = dynamic_cast<TSPMultiSwitch*>(this)) {
+    if (Master) Master->BeginUpdate();
+    FreeKernels();
+    PerVoice = on;
+    multi->SetVoiceCount(VoiceCount);
+    if (Master) Master->EndUpdate();
+  }
+}
+
 void TSPSwitchBase::ValueChanged() {
   TSPGuiControl::ValueChanged();
-  // Both switches route at compile time, so FastUpdate cannot spare the compile.
+  if (auto* multi = dynamic_cast<TSPMultiSwitch*>(this); multi && SwitchesInKernels()) {
+    // The kernels switch: no compile. Off the audio thread the kernels are changed under its lock.
+    const bool lock = Master && !IsRealTimeThread() && IsGuiThread();
+    if (lock) Master->BeginUpdate();
+    multi->TakePosition();
+    if (!Critical) multi->PrecomputeNonCritical();
+    if (lock) Master->EndUpdate();
+    return;
+  }
+  // The plain switch routes at compile time, so FastUpdate cannot spare it the compile.
   if (!Master) return;
   if (IsRealTimeThread() || !IsGuiThread()) {
     // The audio thread only asks: the GUI thread compiles, the old routing plays meanwhile.
@@ -89,6 +111,7 @@ void TSPSwitchBase::OnRecompilePosted(const TPostBackRecord*) {
 }
 
 bool TSPSwitchBase::GetResolvedSource(TSPBase*& source, int& output, int voice) {
+  if (SwitchesInKernels()) return TSPBase::GetResolvedSource(source, output, voice);
   TSPReentryGuard guard(Forwarding);
   if (!guard.Entered()) return false;
   const int32_t section = output;
@@ -113,6 +136,7 @@ bool TSPSwitchBase::GetResolvedSource(TSPBase*& source, int& output, int voice) 
 }
 
 bool TSPSwitchBase::DependsOn(TSPBase* target, int output, int& depth) {
+  if (SwitchesInKernels()) return TSPBase::DependsOn(target, output, depth);
   if (this == target && depth > 0) return true;
   if (Visiting) return false;
   ++depth;
@@ -129,6 +153,7 @@ bool TSPSwitchBase::DependsOn(TSPBase* target, int output, int& depth) {
 }
 
 void TSPSwitchBase::MarkUpstream(TSPBase* target, int output) {
+  if (SwitchesInKernels()) return TSPBase::MarkUpstream(target, output);
   const int32_t i = SelectedInput(output);
   if (i < 0 || i >= InputCount()) return;
   TSPIOPort& in = Input(i);
@@ -296,6 +321,95 @@ void TSPMultiSwitch::CheckMidiMapping() {
   if (GetValue(-1) < 0.0f) SetValue(-1, 0.0f);
   if (GetValue(-1) >= p) SetValue(-1, static_cast<float>(p - 1));
   FinishOptionCheck();
+}
+
+bool TSPMultiSwitch::ResolveUpstream(int output, bool polyphonic) {
+  if (!FastUpdate) return TSPSwitchBase::ResolveUpstream(output, polyphonic);
+  return TCuSignalProcessor::ResolveUpstream(output, polyphonic);
+}
+
+bool TSPMultiSwitch::AddToCallList(TSPBase* root, int output, int& counter, TRTProcsList& list, int voice) {
+  if (!FastUpdate) return TSPSwitchBase::AddToCallList(root, output, counter, list, voice);
+  return TCuSignalProcessor::AddToCallList(root, output, counter, list, voice);
+}
+
+void TSPMultiSwitch::CreateVoiceKernel(int voice) { Kernels[voice] = std::make_unique<TDSPMultiSwitch>(); }
+
+void TSPMultiSwitch::KernelsCreated() {
+  const int32_t p = std::max(0, Positions()), s = Sections();
+  if (p > 0 && GetValue(-1) >= static_cast<float>(p)) SetValue(-1, static_cast<float>(p - 1));
+  for (auto& k : Kernels)
+    if (k) static_cast<TDSPMultiSwitch*>(k.get())->SetSize(static_cast<int16_t>(p), static_cast<int16_t>(s));
+  TakePosition();
+}
+
+void TSPMultiSwitch::UpdateKernelInputFlags() {
+  TCuSignalProcessor::UpdateKernelInputFlags();
+  for (auto& k : Kernels)
+    if (k) {
+      k->BlockRoutine = &TDSPControl::ProcessBlockFrom;
+      k->VoiceRoutine = &TDSPControl::ProcessVoiceSample;
+    }
+}
+
+void TSPMultiSwitch::TakePosition() {
+  const auto position = static_cast<int16_t>(RoundToInt(GetValue(-1)));
+  for (auto& k : Kernels)
+    if (k) static_cast<TDSPMultiSwitch*>(k.get())->Position = position;
+}
+
+bool TSPMultiSwitch::GetOutputBuffer(double*& buffer, int output, int voice) {
+  if (!FastUpdate) return TSPSwitchBase::GetOutputBuffer(buffer, output, voice);
+  const int v = Polyphonic && voice >= 0 ? voice : 0;
+  if (v >= VoiceCount) return false;
+  auto* k = static_cast<TDSPMultiSwitch*>(Kernel(v));
+  if (!k) return false;
+  if (output >= 0 && output < static_cast<int>(k->Outputs.size())) buffer = k->Outputs[static_cast<size_t>(output)].get();
+  return true;
+}
+
+void TSPMultiSwitch::SetInputBuffer(double* buffer, int input, int voice) {
+  if (!FastUpdate) return TSPSwitchBase::SetInputBuffer(buffer, input, voice);
+  if (auto* k = static_cast<TDSPMultiSwitch*>(Kernel(voice))) k->LinkInput(input, buffer);
+}
+
+void TSPMultiSwitch::LinkInputBuffers() {
+  if (!FastUpdate) return TSPSwitchBase::LinkInputBuffers();
+  for (int v = 0; v < VoiceCount; ++v)
+    for (int i = 0; i < InputCount(); ++i) LinkInputToSource(i, v);
+}
+
+void TSPMultiSwitch::RunAndPush(int voice) {
+  auto* k = static_cast<TDSPMultiSwitch*>(Kernel(voice));
+  if (!k) return;
+  k->RunBlock();
+  PushData.Voice = static_cast<int16_t>(voice);
+  for (size_t o = 0; o < k->Outputs.size(); ++o) {
+    PushData.Value = k->Outputs[o][0];
+    PushToConsumers(PushData, static_cast<int>(o));
+  }
+}
+
+void TSPMultiSwitch::PrecomputeNonCritical() {
+  if (!FastUpdate) return TSPSwitchBase::PrecomputeNonCritical();
+  if (Critical) return;
+  for (int v = 0; v < VoiceCount; ++v) RunAndPush(v);
+}
+
+void TSPMultiSwitch::SetInputValue(TSPStreamData& d) {
+  if (!FastUpdate) return TSPSwitchBase::SetInputValue(d);
+  TSPBase::SetInputValue(d);
+  if (!Critical && d.Voice >= 0 && d.Voice < VoiceCount) RunAndPush(d.Voice);
+}
+
+void TSPMultiSwitch::LoadFromStream(TStream& s, const std::string& designVersion) {
+  TSPSwitchBase::LoadFromStream(s, designVersion);
+  // The stored choice decides whether the switch has kernels.
+  if (FastUpdate != PerVoice) {
+    const bool on = FastUpdate;
+    FastUpdate = !on;
+    SetFastUpdate(on);
+  }
 }
 
 // ---- decorations ---------------------------------------------------------------------------------------

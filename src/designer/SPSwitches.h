@@ -32,7 +32,10 @@ class TSPSwitchBase : public TSPGuiController {
   int32_t SelectedInput(int32_t section) const;
   // The label shown for each position.
   std::vector<std::string> PositionLabels() const;
-  void SetFastUpdate(bool on) { FastUpdate = on; }
+  // A multi-switch with FastUpdate switches in its kernels: the kernels are made again.
+  void SetFastUpdate(bool on);
+  // Whether the switch switches in per-voice kernels every sample instead of at compile time.
+  virtual bool SwitchesInKernels() const { return false; }
   bool RecompileRequested() const { return RecompilePending_.load(std::memory_order_acquire); }
 
   bool FastUpdate = false;
@@ -64,6 +67,26 @@ class TSPMultiSwitch : public TSPSwitchBase {
   int32_t Sections() const override;
   // The port check: P x S inputs, S outputs, the value below P.
   void CheckMidiMapping() override;
+
+  // With FastUpdate an ordinary processor: each voice's kernel copies the
+  // selected position's inputs, so a new value needs no compile.
+  bool SwitchesInKernels() const override { return FastUpdate; }
+  bool ResolveUpstream(int output, bool polyphonic) override;
+  bool AddToCallList(TSPBase* root, int output, int& counter, TRTProcsList& list, int voice) override;
+  void CreateVoiceKernel(int voice) override;
+  void KernelsCreated() override;
+  void UpdateKernelInputFlags() override;
+  bool GetOutputBuffer(double*& buffer, int output, int voice) override;
+  void SetInputBuffer(double* buffer, int input, int voice) override;
+  void LinkInputBuffers() override;
+  void PrecomputeNonCritical() override;
+  void SetInputValue(TSPStreamData& d) override;
+  void LoadFromStream(TStream& s, const std::string& designVersion) override;
+  // Every kernel takes the value's position (any thread: one small store each).
+  void TakePosition();
+
+ private:
+  void RunAndPush(int voice);
 };
 
 class TSPLabel : public TSPGuiControl {

@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "base/RealTime.h"
+#include "base/UiServices.h"
 #include "cards/hosts/DesignHostCard.h"
 #include "designer/CardSums.h"
 #include "designer/modules/DesignerModules.h"
 #include "designer/modules/MathModules.h"
 #include "designer/modules/VoiceCombiner.h"
+#include "rack/Synth.h"
 #include "rack/SynthTestSupport.h"
 #include "song/xsStreamUtils.h"
 
@@ -392,6 +394,87 @@ TEST_F(DesignCardTest, BanksProgramListsAndProgramFilesComeBackEqualInAFreshCard
   b.SetProgram(2);
   b.SaveProgramFile(file2);
   EXPECT_EQ(Bytes(file), Bytes(file2));
+}
+
+// The rack file keeps the design itself: a reopened rack plays the same
+// design with the same parameters, and saves the same bytes again.
+TEST_F(DesignCardTest, ARackFileKeepsTheDesignAndPlaysItAgain) {
+  TPBPlugin& card = NewCard();
+  Wire(Ids[0], MasterId());
+  card.Master().FileName = "sine.scd";
+  NamePrograms(card, Faders);
+  card.SetParamValueAutomated(TPBPlugin::BaseParamCount(), 0.5);
+  const std::string path = ::testing::TempDir() + "design-card.dsc";
+  ASSERT_TRUE(Rack->SaveConfigFile(path));
+  TMemoryStream first;
+  card.SavePluginChunk(first);
+  const float level = card.GetParamNormalized(TPBPlugin::BaseParamCount());
+
+  ScopedHeadlessUi ui;
+  Rack = std::make_unique<TSynth>();
+  Rack->Init();
+  ASSERT_TRUE(Rack->LoadConfigFile(path));
+  EXPECT_EQ((*ui).Count(HeadlessUiServices::TCallKind::Error), 0u) << (*ui).Texts(HeadlessUiServices::TCallKind::Error)[0];
+  TPBPlugin* again = nullptr;
+  for (int32_t i = 0; i < Rack->CardCount() && !again; ++i) again = dynamic_cast<TPBPlugin*>(Rack->SlotAt(i).Card());
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->DesignParamCount(), 3);
+  EXPECT_EQ(again->Master().FileName, "sine.scd");
+  EXPECT_FALSE(again->Master().Modified);
+  EXPECT_EQ(again->GetProgramName(2), "Program 2");
+  EXPECT_NEAR(again->GetParamNormalized(TPBPlugin::BaseParamCount()), level, 1e-6);
+  TMemoryStream second;
+  again->SavePluginChunk(second);
+  EXPECT_EQ(Bytes(first), Bytes(second));
+
+  again->MidiIn({144, 69, 100, 0});
+  std::vector<float> out;
+  Render(300, &out);
+  const double rate = Rack->RateContext().SampleRate;
+  const std::vector<double> left = LeftOf(out, static_cast<size_t>(rate / 10));
+  EXPECT_NEAR(ZeroCrossingHz(left, rate), 440.0, 440.0 * 0.005);
+  std::remove(path.c_str());
+}
+
+TEST_F(DesignCardTest, AChunkWithADamagedDesignIsRefusedAndTheDesignStays) {
+  TPBPlugin& card = NewCard();
+  TMemoryStream s;
+  card.SavePluginChunk(s);
+  std::vector<uint8_t> b = Bytes(s);
+  TPBPlugin& other = NewCard({});
+  // Cut inside the design stream.
+  b.resize(40);
+  TMemoryStream cut;
+  cut.WriteBuffer(b.data(), b.size());
+  cut.SetPosition(0);
+  EXPECT_THROW(other.LoadPluginChunk(cut), EStreamError);
+  EXPECT_EQ(other.DesignParamCount(), 0);
+  EXPECT_GT(other.Master().List()->ProcessorCount(), 0);
+}
+
+TEST_F(DesignCardTest, ALinkedDesignFileThatIsGoneIsReportedAndItsNameKept) {
+  TPBPlugin& card = NewCard();
+  const std::string path = ::testing::TempDir() + "linked-design.scd";
+  ASSERT_TRUE(card.Master().SaveDesign(path));
+  card.Master().FileName = path;
+  card.SaveInSong = false;
+  TMemoryStream s;
+  card.SavePluginChunk(s);
+  TPBPlugin& found = NewCard({});
+  s.SetPosition(0);
+  found.LoadPluginChunk(s);
+  EXPECT_EQ(found.DesignParamCount(), 3);
+  EXPECT_FALSE(found.SaveInSong);
+  std::remove(path.c_str());
+  TPBPlugin& lost = NewCard({});
+  s.SetPosition(0);
+  try {
+    lost.LoadPluginChunk(s);
+    ADD_FAILURE() << "no error";
+  } catch (const EStreamError& e) {
+    EXPECT_NE(std::string(e.what()).find("A linked Vevave Vivezed plugin file was not found"), std::string::npos);
+  }
+  EXPECT_EQ(lost.Master().FileName, path);
 }
 
 TEST_F(DesignCardTest, AProgramWithoutNameCarriesNoPanelRecordAndLeavesTheFaders) {

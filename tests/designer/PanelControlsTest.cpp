@@ -550,6 +550,52 @@ TEST(Switches, MultiSwitchThreeByTwoPassesInputFiveOnOutputOne) {
   EXPECT_NEAR(rig.Play(), 0.6, 1e-6);  // input 5
 }
 
+// With FastUpdate the multi-switch's kernels switch: a new position from the
+// audio thread is heard in the next block, with no compile and no allocation;
+// the choice comes back with the design.
+TEST(Switches, AFastMultiSwitchSwitchesInItsKernelsWithoutACompile) {
+  InitAudioLocks();
+  InitPostToGui();
+  TRig rig;
+  auto* ms = rig.Add<TSPMultiSwitch>(mcMultiSwitch);
+  ms->SetMaxText("3");
+  ms->SetStepText("2");
+  ms->CheckMidiMapping();
+  ms->SetFastUpdate(true);
+  for (int i = 0; i < 6; ++i) ms->ConnectInput(i, 0, rig.Feed(0.1 * (i + 1)));
+  rig.ToOutput(ms, 1);
+  ms->SetValue(-1, 0.0f);
+  ms->EnsurePrograms(0);
+  rig.Master->Recompile();
+  EXPECT_NEAR(rig.Play(), 0.2, 1e-9);  // input 1
+  const int32_t compiles = rig.Master->CompileCount();
+  const uint64_t before = ThreadAllocationCount();
+  double played = 0.0;
+  {
+    ZARVO_REALTIME_SCOPE();
+    ms->SetValue(-1, 2.0f);  // position 2: inputs 4 and 5
+    played = rig.Play();
+  }
+  EXPECT_EQ(ThreadAllocationCount(), before);
+  EXPECT_NEAR(played, 0.6, 1e-9);
+  EXPECT_EQ(rig.Master->CompileCount(), compiles);
+  EXPECT_FALSE(ms->RecompileRequested());
+
+  // Saved and read back, the switch keeps its kernels; without FastUpdate it routes at compile time again.
+  TMemoryStream s;
+  ms->SaveToStream(s);
+  TSPMultiSwitch again;
+  s.SetPosition(0);
+  again.LoadFromStream(s, "2.10");
+  EXPECT_TRUE(again.FastUpdate);
+  EXPECT_TRUE(again.SwitchesInKernels());
+  ms->SetFastUpdate(false);
+  rig.Master->Recompile();
+  EXPECT_NEAR(rig.Play(), 0.6, 1e-9);
+  ms->SetValue(-1, 1.0f);
+  EXPECT_NEAR(rig.Play(), 0.4, 1e-9);  // compiled at once on the GUI thread
+}
+
 TEST(Switches, AutomationOnTheAudioThreadPostsTheRecompileAndAllocatesNothing) {
   InitAudioLocks();
   InitPostToGui();

@@ -1,6 +1,8 @@
 #include "app/gui/CardEditorLink.h"
 
 #include "app/HelpTopics.h"
+#include "cards/hosts/DesignHostCard.h"
+#include "designer/gui/DesignPanel.h"
 #include "plugin/DSPPluginX.h"
 #include "plugin/ParamDetails.h"
 #include "plugin/gui/ControllerMapDialog.h"
@@ -53,6 +55,15 @@ void InstallCardEditorWindows() {
   };
   links.ShowHelp = [](int32_t context) { ShowHelpContext(context); };
   links.ShowKeyboardMap = [] { ShowPCKeyMapDialog(); };
+  // A design card shows its design's front panel, played with the mouse.
+  links.FrontPanel = [](TDSPPLuginX& card) -> QWidget* {
+    auto* design = dynamic_cast<TPBPlugin*>(&card);
+    TSPList* list = design ? design->Master().List() : nullptr;
+    if (!list) return nullptr;
+    auto* panel = new TDesignPanel(*list);
+    list->AttachPanel(panel, true);
+    return panel;
+  };
   VstWindowLinks().ShowKeyboardMap = [] { ShowPCKeyMapDialog(); };
   KeyboardWindowLinks().ShowHelp = [](int32_t context) { ShowHelpContext(context); };
   VstWindowLinks().ScaleParameter = [](TDSPPLuginX& card) { return card.ScaleParameterDialog(); };

@@ -8,7 +8,11 @@
 
 #include "base/MidiStatus.h"
 #include "base/NumberHelpers.h"
+#include "base/PictureFontBlocks.h"
 #include "base/RealTime.h"
+#include "base/Streams.h"
+#include "base/TextTrim.h"
+#include "base/UiServices.h"
 #include "plugin/ParamValueText.h"
 #include "designer/CardSums.h"
 #include "song/xsStreamUtils.h"
@@ -410,10 +414,70 @@ void TPBPlugin::WithCompileHeld(F&& body) {
   Master_->CompileIfPending();
 }
 
+namespace {
+constexpr int16_t kDesignChunkVersion = 4;
+}  // namespace
+
+int64_t TPBPlugin::SavePluginChunk(TStream& s) {
+  const int64_t start = s.GetPosition();
+  WriteTag(s, "plBd");
+  WriteInt16(s, kDesignChunkVersion);
+  WriteByte(s, SaveInSong ? 1 : 0);
+  WriteAnsiStrToStream(s, TrimText(Master_->FileName));
+  if (SaveInSong) {
+    Master_->WriteDesignStream(s);
+  } else {
+    std::string error;
+    if (!Master_->FileName.empty() && !Master_->SaveDesign(Master_->FileName, false, &error))
+      Ui().ShowErrorMessage(error);
+    const TSPList& l = *Master_->List();
+    for (int32_t v : {l.PanelWindowWidth, l.PanelWindowTop, l.PanelWindowHeight, l.PanelWindowLeft}) WriteInt32(s, v);
+  }
+  SaveParamBlock(s, kBaseParamCount);
+  TPBPluginBase::SavePluginChunk(s);
+  return s.GetPosition() - start;
+}
+
 int64_t TPBPlugin::LoadPluginChunk(TStream& s) {
-  int64_t n = 0;
-  WithCompileHeld([&] { n = TPBPluginBase::LoadPluginChunk(s); });
-  return n;
+  const int64_t start = s.GetPosition();
+  if (s.Remaining() < 4 || !ReadTag(s, "plBd")) {
+    int64_t n = 0;
+    WithCompileHeld([&] { n = TPBPluginBase::LoadPluginChunk(s); });
+    return n;
+  }
+  std::string missing;
+  // The design first, compiled with its parameters built; then the card's programs over them.
+  WithCompileHeld([&] {
+    ReadInt16(s);  // the version: one layout so far
+    SaveInSong = ReadByte(s) != 0;
+    std::string name;
+    ReadAnsiStrFromStream(s, name);
+    if (SaveInSong) {
+      Master_->ReadDesignStream(s, name);
+    } else {
+      std::string error;
+      if (!Master_->OpenDesign(name, &error)) {
+        // The name is kept so that a later save writes to it.
+        Master_->FileName = name;
+        missing = "Error while loading! A linked Vevave Vivezed plugin file was not found. The file was :\n" + name;
+      }
+      TSPList& l = *Master_->List();
+      l.PanelWindowWidth = ReadInt32(s);
+      l.PanelWindowTop = ReadInt32(s);
+      l.PanelWindowHeight = ReadInt32(s);
+      l.PanelWindowLeft = ReadInt32(s);
+    }
+  });
+  // The held compile kept the design's structure news back: its parameters now.
+  BuildDesignParams();
+  WithCompileHeld([&] {
+    LoadParamBlock(s);
+    TPBPluginBase::LoadPluginChunk(s);
+  });
+  Master_->Modified = false;
+  // Reported once everything else was read (the rack shows it after the load).
+  if (!missing.empty()) throw EStreamError(missing);
+  return s.GetPosition() - start;
 }
 
 void TPBPlugin::LoadDesignBank(TStream& s) {

@@ -89,7 +89,13 @@ class TPBPlugin : public TPBPluginBase {
   int64_t WriteProgramExtra(int32_t program, TStream& stream, bool programOnly) override;
   std::unique_ptr<TProgramExtra> ReadProgramExtra(TStream& stream, bool programOnly) override;
   void ApplyProgramExtra(int32_t program, TProgramExtra& extra) override;
+  // "plBd": the design itself (or, not in the song, its file name and panel
+  // window), then the card's own parameters and programs. A chunk without
+  // the tag is the card's programs alone.
+  int64_t SavePluginChunk(TStream& stream) override;
   int64_t LoadPluginChunk(TStream& stream) override;
+  // The design travels inside the rack file; else it is saved to its own file.
+  bool SaveInSong = true;
   // The bank and program-file loaders with compiles held until the end.
   void LoadDesignBank(TStream& stream);
   void LoadDesignProgramFile(TStream& stream);

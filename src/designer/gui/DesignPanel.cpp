@@ -7,12 +7,17 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "base/MenuModel.h"
+#include "base/TextTrim.h"
+#include "base/UiServices.h"
 #include "designer/DesignMaster.h"
 #include "designer/DesignerProperties.h"
 #include "designer/SPSwitches.h"
 #include "designer/SPVUMeter.h"
 #include "designer/gui/PanelImage.h"
 #include "ui/SkinThemes.h"
+#include "ui/gui/MenuModelQt.h"
+#include "ui/gui/SkinEditorDlg.h"
 
 TDesignPanel::TDesignPanel(TSPList& list, QWidget* parent) : QWidget(parent), List_(list) {
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -21,10 +26,36 @@ TDesignPanel::TDesignPanel(TSPList& list, QWidget* parent) : QWidget(parent), Li
   ArrangePanel();
 }
 
-TDesignPanel::~TDesignPanel() { List_.RemovePanel(this); }
+TDesignPanel::~TDesignPanel() {
+  if (!Gone_) List_.RemovePanel(this);
+}
 
 void TDesignPanel::ArrangePanel() {
+  if (Gone_) return;
   setFixedSize(std::clamp(List_.PanelWidth, 1, kMaxPanelImageSide), std::clamp(List_.PanelHeight, 1, kMaxPanelImageSide));
+  if (!List_.HasOwnPanel()) move(List_.PanelLeft, List_.PanelTop);
+}
+
+QPoint TDesignPanel::CacheOffset() const {
+  int32_t ox = 0, oy = 0, gx = 0, gy = 0;
+  List_.AddPanelOffset(ox, oy);
+  List_.PanelOrigin(gx, gy);
+  return QPoint(ox - gx, oy - gy);
+}
+
+TPanelView* TDesignPanel::CreateChildPanel(TSPList& list) {
+  auto* child = new TDesignPanel(list, this);
+  child->Locked = Locked;
+  child->Grid = Grid;
+  child->show();
+  return child;
+}
+
+void TDesignPanel::ListGone() {
+  Gone_ = true;
+  Captured_ = nullptr;
+  hide();
+  deleteLater();
 }
 
 void TDesignPanel::InvalidatePanel() { update(); }
@@ -35,15 +66,17 @@ void TDesignPanel::RefreshPanel() {
 }
 
 void TDesignPanel::RedrawControl(TSPGuiControl& control) {
-  LastRedrawn = RedrawControlInCache(control);
-  // Only the control's rectangle goes to the screen.
+  if (Gone_) return;
+  // Only the control's rectangle goes to the screen (the cache is in the panel owner's pixels).
+  LastRedrawn = RedrawControlInCache(control).translated(-CacheOffset());
   update(LastRedrawn);
 }
 
 void TDesignPanel::paintEvent(QPaintEvent* event) {
+  if (Gone_) return;
   QPainter p(this);
   TPanelCache& cache = PanelCacheOf(List_);
-  p.drawImage(event->rect().topLeft(), cache.Image, event->rect());
+  p.drawImage(event->rect().topLeft(), cache.Image, event->rect().translated(CacheOffset()));
 }
 
 TSPGuiControl* TDesignPanel::ControlAt(int x, int y) const {
@@ -73,24 +106,77 @@ TPanelPointer TDesignPanel::Pointer(QMouseEvent* event) const {
 }
 
 void TDesignPanel::mousePressEvent(QMouseEvent* event) {
+  if (Gone_) return;
   TPanelPointer p = Pointer(event);
   TSPGuiControl* c = Captured_ ? Captured_ : ControlAt(p.X, p.Y);
-  if (!c) return;
+  if (!c) {
+    if (event->button() == Qt::RightButton) BuildPanelMenu()->popup(event->globalPosition().toPoint());
+    return;
+  }
   Captured_ = c;
   c->ControlMouseDown(*this, p, Locked);
 }
 
 void TDesignPanel::mouseMoveEvent(QMouseEvent* event) {
+  if (Gone_) return;
   TPanelPointer p = Pointer(event);
   if (TSPGuiControl* c = Captured_ ? Captured_ : ControlAt(p.X, p.Y)) c->ControlMouseMove(*this, p, Locked);
   else unsetCursor();
 }
 
 void TDesignPanel::mouseReleaseEvent(QMouseEvent* event) {
+  if (Gone_) return;
   if (!Captured_) return;
   TSPGuiControl* c = Captured_;
   c->ControlMouseUp(*this, Pointer(event), Locked);
   if (!c->Dragging) Captured_ = nullptr;
+  // A played panel's label with a web address opens it (http and https only).
+  if (Locked && event->button() == Qt::LeftButton && dynamic_cast<TSPLabel*>(c) && c->ContainsPoint(Pointer(event).X, Pointer(event).Y))
+    if (const std::string url = WebAddressUrl(c->WebAddress); !url.empty()) Ui().OpenUrl(url);
+}
+
+TMenuModel TDesignPanel::PanelMenuModel() {
+  TMenuModel m;
+  TSPList* list = &List_;
+  const std::string web = list->TopList()->WebSite;
+  m.Add(web.empty() ? "Web Address" : "Web Address : \"" + web + "\"", [list] { list->TopList()->EditWebAddress(); }, {},
+        "Set web address for web enabled labels");
+  TMenuModel skins;
+  list->BuildSkinMenu(skins, [list](int32_t index) { list->SetSkinIndex(index); });
+  if (list->UsesOwnSkin()) skins.AddCheck("Custom Skin", true, nullptr).Enabled = false;
+  skins.AddSeparator();
+  skins.Add("Load Custom Skin", [list] { list->OpenSkinFile(); });
+  if (list->UsesOwnSkin())
+    skins.Add("Clear Custom Skin", [list] {
+      if (Ui().ConfirmYesNo("Clear custom skin? No undo...")) list->DropOwnSkin();
+    });
+  skins.Add("Save Current Skin To Disk", [list] { list->SaveSkinFile(); });
+  skins.Add("Edit Skin", [this, list] { EditPanelSkin(*list, this); });
+  m.AddSub("Skin", std::move(skins));
+  TMenuModel presets;
+  list->BuildPresetMenu(presets, [list](int32_t index) { list->SelectPreset(index); });
+  m.AddSub("Panel Presets", std::move(presets)).Hint = "Presets for this panel";
+  return m;
+}
+
+QMenu* TDesignPanel::BuildPanelMenu() {
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  FillQMenu(*menu, PanelMenuModel());
+  return menu;
+}
+
+bool EditPanelSkin(TSPList& list, QWidget* parent) {
+  const TSPTheme* current = list.CurrentSkin();
+  if (!current) return false;
+  auto copy = std::make_unique<TSPTheme>();
+  copy->Assign(*current);
+  TAForm_SPThemeEditor editor(parent);
+  editor.Theme = copy.get();
+  editor.Start();
+  if (editor.Exec() != kSkinEditorOk) return false;
+  list.SetOwnSkin(std::move(copy));
+  return true;
 }
 
 int32_t TDesignPanel::ClientOriginX() const { return mapToGlobal(QPoint(0, 0)).x(); }
@@ -190,6 +276,14 @@ QMenu* TDesignPanel::BuildControlMenu(TSPGuiControl& control) {
       });
     }
   }
+  TMenuModel captions;
+  TSPMaster::BuildAutoCaptionMenu(captions, [this, c](const std::string& caption) {
+    Captured_ = nullptr;
+    c->Caption = TrimText(caption);
+    if (c->Master) c->Master->Modified = true;
+    c->RequestRedraw(true);
+  });
+  FillQMenu(*menu, captions);
   QAction* del = menu->addAction("Delete");
   del->setStatusTip("Delete this SignalProcessor");
   connect(del, &QAction::triggered, this, [this, c] {

@@ -8,8 +8,13 @@
 
 class QMenu;
 
+#include "base/MenuModel.h"
 #include "designer/ProcessorList.h"
 #include "designer/SPFader.h"
+
+// Opens the skin editor on a copy of the panel's skin; on OK the edited copy
+// becomes the design's own skin. False on Cancel or without a skin.
+bool EditPanelSkin(TSPList& list, QWidget* parent = nullptr);
 
 class TDesignPanel : public QWidget, public TPanelView, public TPanelMouseHost {
   Q_OBJECT
@@ -29,6 +34,10 @@ class TDesignPanel : public QWidget, public TPanelView, public TPanelMouseHost {
   void RefreshPanel() override;
   void ArrangePanel() override;
   void RedrawControl(TSPGuiControl& control) override;
+  TPanelView* CreateChildPanel(TSPList& list) override;
+  void ListGone() override;
+  // Where this panel's pixels lie in the cache of the list that has the panel.
+  QPoint CacheOffset() const;
   // TPanelMouseHost
   int32_t GridSize() const override { return Grid; }
   int32_t ClientOriginX() const override;
@@ -42,6 +51,9 @@ class TDesignPanel : public QWidget, public TPanelView, public TPanelMouseHost {
   // The control's pop-up menu: properties, its skin style, its commands, delete.
   void OpenControlMenu(TSPGuiControl& control, int32_t screenX, int32_t screenY) override;
   QMenu* BuildControlMenu(TSPGuiControl& control);
+  // The panel's own menu (a right click off the controls): web address, skins, presets.
+  TMenuModel PanelMenuModel();
+  QMenu* BuildPanelMenu();
 
   QRect LastRedrawn;  // the area the last control redraw asked to update
 
@@ -55,4 +67,5 @@ class TDesignPanel : public QWidget, public TPanelView, public TPanelMouseHost {
   TPanelPointer Pointer(QMouseEvent* event) const;
   TSPList& List_;
   TSPGuiControl* Captured_ = nullptr;
+  bool Gone_ = false;
 };

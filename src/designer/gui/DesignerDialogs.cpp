@@ -44,7 +44,9 @@ const std::set<std::string>& CheckCaptions() {
   static const std::set<std::string> s = {"Horizontal", "On Off Switch", "Slider", "VU meter", "Show Caption",
                                           "Show Value", "Value Edit", "In Presets", "Fast Update",
                                           "Picture Transparent", "Loop", "Interpolate", "In Parent Panel",
-                                          "Icon Transparent"};
+                                          "Icon Transparent", kGateVelocityCaption, kNoteVelocityCaptions[0],
+                                          kNoteVelocityCaptions[1], kNoteVelocityCaptions[2], kTempoPercentCaption,
+                                          "Reset for note on", kLogarithmicCaption, "Bandlimited", "Blend", "Sync"};
   return s;
 }
 
@@ -57,7 +59,17 @@ QStringList ChoicesOf(const std::string& caption) {
   if (caption == "VU Method") out << "Periodic" << "Average";
   if (caption == "Draw Style") out << "Normal" << "Tile" << "Stretch";
   if (caption == "Time Unit") out << "Seconds" << "Milliseconds";
+  if (caption == "Undenormalize")
+    for (const std::string& n : UndenormalizeChoices()) out << Q(n);
   return out;
+}
+
+// The fixed note some option panels carry under their controls.
+const char* NoteOf(const std::string& panel) {
+  if (panel == "KeyRange")
+    return "Note will only be processed if pitch is between or equal to minimum  and maximum key values.";
+  if (panel == "MultiRelay") return "Only passes On inputs for a period of one sample when input crosses threshold";
+  return nullptr;
 }
 
 // Every control an option panel has; the fields name the ones shown.
@@ -70,6 +82,14 @@ std::vector<std::string> PanelCaptions(const std::string& panel, const TDialogFi
   if (panel == "Delay") return {"Max Delay", "Time Unit", "Loop", "Interpolate"};
   if (panel == "EnvGen") return {"On Sections", "Release Sections"};
   if (panel == "Custom") return {"In Parent Panel", "Icon Transparent"};
+  if (panel == "KeyRange")
+    return {"Minimum Key Value", "Maximum Key Value", kGateVelocityCaption, kNoteVelocityCaptions[0],
+            kNoteVelocityCaptions[1], kNoteVelocityCaptions[2]};
+  if (panel == "Controller") return {"Controller Number", "Controller Min", "Controller Max"};
+  if (panel == "OneSampleDelay") return {"Initial Value", "Reset for note on", "Undenormalize"};
+  if (panel == "Noise") return {"Noise Average", "Random Seed", "Reset for note on"};
+  if (panel == "RampOsc") return {"Ramp Count", "BWLT Length", "Oversample", "Bandlimited", "Blend"};
+  if (panel == "MultiRelay") return {"Section Count", "Sync"};
   return ShownControls(f);
 }
 
@@ -89,7 +109,8 @@ const char* HintOf(const std::string& caption) {
       {"Time Unit", "Time unit for the delay length input signal"},
       {"Loop", "Does not apply to all delay types"},
       {"Interpolate", "Does no apply to all delay types"},
-      {"In Parent Panel", "Puts this panel int the parent. "}};
+      {"In Parent Panel", "Puts this panel int the parent. "},
+      {"Undenormalize", "Type of undenormalization function to use."}};
   auto it = hints.find(caption);
   return it == hints.end() ? "" : it->second;
 }
@@ -314,10 +335,18 @@ TAForm_SPProperties::TAForm_SPProperties(const TDialogFields& f, QWidget* parent
       }
       w->setObjectName(Q(caption));
       w->setToolTip(HintOf(caption));
+      if (panel == "OneSampleDelay" && caption == "Reset for note on")
+        w->setToolTip("Each note on resets the feedback loop to start at the initial value. Good for modelling.");
+      if (Get(f, "Disabled") == caption) w->setEnabled(false);
       const bool visible = std::find(shown.begin(), shown.end(), caption) != shown.end();
       w->setVisible(visible);
       if (label) label->setVisible(visible);
       Controls_[caption] = w;
+    }
+    if (const char* note = NoteOf(panel)) {
+      auto* l = new QLabel(note);
+      l->setWordWrap(true);
+      options->addRow(l);
     }
     all->addWidget(Panel_);
   }
@@ -348,6 +377,7 @@ void TAForm_SPProperties::Store() {
   Fields_["Caption"] = S(edtCaption->text());
   Fields_["Description"] = S(moDescription->toPlainText());
   for (const auto& [caption, w] : Controls_) {
+    if (!w->isEnabled()) continue;
     if (auto* c = qobject_cast<QCheckBox*>(w)) Fields_[caption] = c->isChecked() ? "1" : "0";
     else if (auto* b = qobject_cast<QComboBox*>(w)) Fields_[caption] = S(b->currentText());
     else if (auto* e = qobject_cast<QLineEdit*>(w)) Fields_[caption] = S(e->text());

@@ -229,8 +229,20 @@ void TAAForm_InternalPlugin::InitWindow(TDSPPLuginX& card, std::unique_ptr<TCard
   Card_ = &card;
   Body_ = std::move(body);
   if (Body_) Panel_->Attach(*Body_);
+  QSize shown = Panel_->size();
+  if (CardWindowLinks().FrontPanel)
+    if (QWidget* front = CardWindowLinks().FrontPanel(card)) {
+      Front_ = front;
+      auto* area = new QScrollArea(this);
+      area->setObjectName("sbFrontPanel");
+      area->setWidgetResizable(false);
+      area->setWidget(front);
+      static_cast<QBoxLayout*>(layout())->insertWidget(layout()->indexOf(Scroll_), area, 1);
+      Scroll_->hide();
+      shown = front->size();
+    }
   const QRect screen = AvailableAreaAt(pos());
-  resize(WindowSizeFor(Panel_->size(), screen.size(), Strip_->sizeHint().height()));
+  resize(WindowSizeFor(shown, screen.size(), Strip_->sizeHint().height()));
   PlayPCKeyboard_->setChecked(PlayPCKeyboardSetting());
   FillProgramList();
   const std::string name = card.GetDisplayName();

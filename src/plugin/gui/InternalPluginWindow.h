@@ -36,6 +36,9 @@ struct TCardWindowLinks {
   std::function<void(TDSPPLuginX&, int32_t)> SetCardPort;
   std::function<void(int32_t)> ShowHelp;              // the help topic of a context
   std::function<void()> ShowKeyboardMap;              // the PC keyboard map dialog
+  // A card's own front panel (a design card's), shown in place of the drawn
+  // editor; null keeps the drawn editor. The window owns what it gets.
+  std::function<QWidget*(TDSPPLuginX&)> FrontPanel;
 };
 TCardWindowLinks& CardWindowLinks();
 
@@ -61,6 +64,8 @@ class TAAForm_InternalPlugin : public QWidget {
 
   TDSPPLuginX* Card() const { return Card_; }
   TDSPEditorPanel* EditorPanel() const { return Panel_; }
+  // The card's own front panel when it has one, else null.
+  QWidget* FrontPanel() const { return Front_; }
   QComboBox* ProgramSelector() const { return Patches_; }
   QMenu* ToolsMenu() const { return Tools_; }
   QAction* ToolsItem(const QString& caption) const;
@@ -91,6 +96,7 @@ class TAAForm_InternalPlugin : public QWidget {
   std::unique_ptr<TCardEditorBody> Body_;
   TDSPEditorPanel* Panel_ = nullptr;
   QScrollArea* Scroll_ = nullptr;
+  QWidget* Front_ = nullptr;
   QWidget* Strip_ = nullptr;
   QComboBox* Patches_ = nullptr;
   QMenu* Tools_ = nullptr;

@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <memory>
 
+#include "base/MenuModel.h"
+#include "base/UiServices.h"
 #include "designer/CardSums.h"
 #include "designer/CustomProcessor.h"
 #include "designer/DesignMaster.h"
@@ -183,6 +185,64 @@ TEST(DesignPanel, NestedListsFrameOnlyWithCaptionAndNoneWhenEmpty) {
   EXPECT_NE(&PanelCacheOf(nested), &PanelCacheOf(top));
 }
 
+// A nested list shown in its parent's panel gets a child panel at its place
+// that shows the parent's pixels there and follows value changes; a list out
+// of the parent panel or without a visible control gets none.
+TEST(DesignPanel, AttachingAPanelMakesChildPanelsForNestedListsInTheParent) {
+  TPanelRig rig;
+  TSPList& top = rig.List();
+  top.PanelWidth = 300;
+  top.PanelHeight = 200;
+  auto* shown = rig.Add<TSignalProcessorContainer>(top, mcCustomProcessor, 0, 0);
+  auto* apart = rig.Add<TSignalProcessorContainer>(top, mcCustomProcessor, 0, 0);
+  auto* blank = rig.Add<TSignalProcessorContainer>(top, mcCustomProcessor, 0, 0);
+  apart->InParentPanel = false;
+  TSPList& nested = *shown->InnerList;
+  nested.PanelLeft = 40;
+  nested.PanelTop = 48;
+  nested.PanelWidth = 120;
+  nested.PanelHeight = 80;
+  auto* knob = rig.Add<TSPFader>(nested, mcFader, 10, 10);
+  knob->MakeKnob();
+  knob->Values = {0.2f};
+  rig.Add<TSPFader>(*apart->InnerList, mcFader, 10, 10)->MakeKnob();
+  (void)blank;
+  rig.Master->Recompile();
+
+  TDesignPanel panel(top);
+  panel.Locked = false;
+  top.AttachPanel(&panel, true);
+  const auto children = panel.findChildren<TDesignPanel*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_EQ(children.size(), 1);
+  TDesignPanel* child = children.front();
+  EXPECT_EQ(&child->List(), &nested);
+  EXPECT_EQ(child->geometry(), QRect(40, 48, 120, 80));
+  EXPECT_FALSE(child->Locked);
+  EXPECT_TRUE(apart->InnerList->Panels.empty());
+  EXPECT_TRUE(blank->InnerList->Panels.empty());
+  EXPECT_EQ(nested.Panels, std::vector<TPanelView*>{child});
+
+  // The child shows exactly the parent's pixels at its place, before and after a value change.
+  auto same = [&] {
+    const QImage whole = panel.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage part = child->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    return DifferingPixels(whole.copy(child->geometry()), part, QRect()) == 0;
+  };
+  EXPECT_TRUE(same());
+  const QImage before = child->grab().toImage();
+  knob->SetValue(-1, 0.9);
+  knob->RedrawOnPanels(false);
+  EXPECT_EQ(child->LastRedrawn, panel.LastRedrawn.translated(-40, -48));
+  EXPECT_TRUE(QRect(0, 0, 120, 80).intersects(child->LastRedrawn));
+  EXPECT_NE(child->grab().toImage(), before);
+  EXPECT_TRUE(same());
+
+  // The nested list goes with its processor: its child panel lets go.
+  top.DeleteProcessor(shown->Id, true);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(panel.findChildren<TDesignPanel*>().isEmpty());
+}
+
 TEST(DesignPanel, SnapsToTheGrid) {
   TPanelRig rig;
   TSPList& l = rig.List();
@@ -266,16 +326,93 @@ TEST(DesignPanel, TheControlMenuOffersPropertiesStylesAndDelete) {
   std::unique_ptr<QMenu> menu(panel.BuildControlMenu(*knob));
   QStringList captions;
   for (QAction* a : menu->actions()) captions << a->text();
-  EXPECT_EQ(captions, (QStringList{"Properties", "Skin Control", "Delete"}));
+  EXPECT_EQ(captions, (QStringList{"Properties", "Skin Control", "Auto-caption", "Delete"}));
   QMenu* styles = menu->actions()[1]->menu();
   ASSERT_NE(styles, nullptr);
   ASSERT_GT(styles->actions().size(), 1);
   styles->actions()[1]->trigger();
   EXPECT_EQ(knob->StyleIndex, 1);
+  QMenu* autoCaption = menu->actions()[2]->menu();
+  ASSERT_NE(autoCaption, nullptr);
+  ASSERT_EQ(autoCaption->actions().size(), 24);
+  EXPECT_EQ(autoCaption->actions().front()->text(), "Amount");
+  EXPECT_EQ(autoCaption->actions().back()->text(), "Wet");
+  rig.Master->Modified = false;
+  autoCaption->actions()[4]->trigger();
+  EXPECT_EQ(knob->Caption, "Cutoff");
+  EXPECT_TRUE(rig.Master->Modified);
   const int before = rig.List().ProcessorCount();
-  menu->actions()[2]->trigger();
+  menu->actions()[3]->trigger();
   EXPECT_EQ(rig.List().ProcessorCount(), before - 1);
   EXPECT_EQ(panel.ControlAt(20, 20), nullptr);
+}
+
+TEST(DesignPanel, ThePanelMenuChoosesSkinsPresetsAndTheWebAddress) {
+  TPanelRig rig;
+  ScopedHeadlessUi ui;
+  rig.AddEveryKind();
+  TDesignPanel panel(rig.List());
+  TMenuModel none = panel.PanelMenuModel();
+  const TMenuModelItem* empty = none.Find({"Panel Presets", "No Presets Defined"});
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->Hint, "No presets defined for this panel");
+  EXPECT_FALSE(none.Trigger({"Panel Presets", "No Presets Defined"}));
+
+  // Two presets: choosing the second applies its values.
+  auto* knob = static_cast<TSPFader*>(panel.ControlAt(20, 20));
+  knob->InPresets = true;
+  knob->SetValue(-1, 0.2);
+  rig.List().SavePreset(-1, "Soft", true);
+  knob->SetValue(-1, 0.9);
+  rig.List().SavePreset(-1, "Loud", true);
+  knob->SetValue(-1, 0.5);
+  TMenuModel menu = panel.PanelMenuModel();
+  EXPECT_TRUE(menu.Trigger({"Panel Presets", "  1-Loud"}));
+  EXPECT_NEAR(knob->GetValue(-1), 0.9, 1e-6);
+  EXPECT_EQ(rig.List().CurrentPreset, 1);
+
+  // System skins, the current one ticked; choosing one selects it.
+  const TMenuModelItem* system = menu.Find({"Skin", "System Skin"});
+  ASSERT_NE(system, nullptr);
+  ASSERT_GT(system->SubItems.size(), 1u);
+  EXPECT_TRUE(system->SubItems[0].Checked);
+  system->SubItems[1].OnClick();
+  EXPECT_EQ(rig.List().SkinIndex, 1);
+
+  // The web address: asked, stored and shown in the item's caption.
+  (*ui).QueueText("www.example.org");
+  EXPECT_TRUE(menu.Trigger({"Web Address"}));
+  EXPECT_EQ(rig.List().WebSite, "www.example.org");
+  EXPECT_NE(panel.PanelMenuModel().Find({"Web Address : \"www.example.org\""}), nullptr);
+}
+
+TEST(DesignPanel, OnlyHttpWebAddressesOpen) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"www.example.org", "http://www.example.org"}, {" https://a.b/c ", "https://a.b/c"},
+      {"HTTP://A.B", "HTTP://A.B"}, {"host:8080/x", "http://host:8080/x"}, {"file:///etc/passwd", ""},
+      {"javascript:alert(1)", ""}, {"mailto:a@b.c", ""}, {"a b.com", ""}, {"http://", ""}, {"", ""},
+      {"`rm -rf ~`", ""}};
+  for (const auto& [address, url] : cases) EXPECT_EQ(WebAddressUrl(address), url) << address;
+}
+
+TEST(DesignPanel, ALabelClickOpensItsWebAddress) {
+  TPanelRig rig;
+  ScopedHeadlessUi ui;
+  auto* label = rig.Add<TSPLabel>(rig.List(), mcLabel, 10, 10);
+  label->Caption = "Site";
+  (*ui).QueueText("example.org/help");
+  ASSERT_TRUE(label->EditWebAddress());
+  TDesignPanel panel(rig.List());
+  const QPointF at(label->PanelX + 2, label->PanelY + 2);
+  QMouseEvent press(QEvent::MouseButtonPress, at, panel.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, panel.mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&panel, &press);
+  QCoreApplication::sendEvent(&panel, &release);
+  EXPECT_EQ((*ui).Texts(HeadlessUiServices::TCallKind::Url), std::vector<std::string>{"http://example.org/help"});
+  label->SetWebAddress("file:///etc/passwd");
+  QCoreApplication::sendEvent(&panel, &press);
+  QCoreApplication::sendEvent(&panel, &release);
+  EXPECT_EQ((*ui).Count(HeadlessUiServices::TCallKind::Url), 1u);
 }
 
 }  // namespace

@@ -19,7 +19,11 @@
 #include "designer/gui/DesignerDialogs.h"
 #include "designer/modules/DelayModules.h"
 #include "designer/modules/DesignerModules.h"
+#include "designer/modules/MidiModules.h"
 #include "designer/modules/MixerModules.h"
+#include "designer/modules/NoiseModules.h"
+#include "designer/modules/RampModules.h"
+#include "designer/modules/UtilityModules.h"
 
 namespace {
 
@@ -163,7 +167,23 @@ INSTANTIATE_TEST_SUITE_P(
         TClassRow{mcVUMeter, {"Max", "Horizontal", "VU meter", "Show Caption", "Show Value", "Value Edit", "VU Method"}},
         TClassRow{mcPicture, {"Draw Style", "Picture Transparent"}}, TClassRow{mcLabel, {}},
         TClassRow{mcOutline, {}}, TClassRow{mcMixer, {"Mixer Input Count"}},
-        TClassRow{mcCustomProcessor, {"In Parent Panel", "Icon Transparent"}}),
+        TClassRow{mcCustomProcessor, {"In Parent Panel", "Icon Transparent"}},
+        TClassRow{mcNotePitch, {"Minimum Key Value", "Maximum Key Value"}},
+        TClassRow{mcGate, {"Minimum Key Value", "Maximum Key Value", kGateVelocityCaption}},
+        TClassRow{mcNoteVelocity, {"Minimum Key Value", "Maximum Key Value", kNoteVelocityCaptions[0],
+                                   kNoteVelocityCaptions[1], kNoteVelocityCaptions[2]}},
+        TClassRow{mcMidiController, {"Controller Number", "Controller Min", "Controller Max"}},
+        TClassRow{mcPitchBend, {"Controller Number", "Controller Min", "Controller Max"}},
+        TClassRow{mcTempo, {kTempoPercentCaption}}, TClassRow{mcBeatValue, {}},
+        TClassRow{mcSetDelayOne, {"Initial Value"}},
+        TClassRow{mcOneSampleDelay, {"Initial Value", "Reset for note on", "Undenormalize"}},
+        TClassRow{mcWhiteNoiseOscillator, {"Noise Average", "Random Seed", "Reset for note on"}},
+        TClassRow{mcSawAAOscillator, {"Nyquist Attenuation", "Integrator Cutoff"}},
+        TClassRow{mcADSREnvelope, {kLogarithmicCaption}},
+        TClassRow{mcRampOscillator, {"Ramp Count", "BWLT Length", "Oversample", "Bandlimited", "Blend"}},
+        TClassRow{mcMultiRelay, {"Section Count", "Sync"}}, TClassRow{mcSyncRelay, {"Section Count", "Sync"}},
+        TClassRow{mcIntegerDelay, {"Max Delay", "Time Unit", "Loop", "Interpolate"}},
+        TClassRow{mcSchroederReverb, {"Max Delay", "Time Unit"}}),
     [](const auto& i) { return std::string(ModuleIdentity(static_cast<TModuleCode>(i.param.Code)).ClassName); });
 
 TEST(ProcessorDialog, NumbersAreHeldToTheModulesCaps) {
@@ -182,6 +202,108 @@ TEST(ProcessorDialog, NumbersAreHeldToTheModulesCaps) {
   StoreProcessor(*info.Processor, f);
   EXPECT_EQ(static_cast<TSPMixer*>(info.Processor)->PairCount, TSPMixer::kMaxPairs);
   EXPECT_EQ(f["Mixer Input Count"], std::to_string(TSPMixer::kMaxPairs));
+}
+
+// Typed texts, what the module keeps and what the dialog then shows.
+struct TStoreRow {
+  int32_t Code;
+  std::vector<std::pair<std::string, std::string>> Typed;
+  std::vector<std::pair<std::string, std::string>> Shown;  // the fields after storing
+};
+
+class ModuleOptionStores : public ::testing::TestWithParam<TStoreRow> {};
+
+TEST_P(ModuleOptionStores, KeepWhatWasTypedWithinTheModulesLimits) {
+  RegisterDesignerModules();
+  TSPList list;
+  TSPBase* p = list.AddNewProcessor(GetParam().Code, 0, 0);
+  ASSERT_NE(p, nullptr);
+  TAForm_SPProperties dialog(ProcessorFields(*p));
+  for (const auto& [caption, text] : GetParam().Typed) {
+    QWidget* w = dialog.OptionControl(caption);
+    ASSERT_NE(w, nullptr) << caption;
+    if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(QString::fromStdString(text));
+    else if (auto* c = qobject_cast<QCheckBox*>(w)) c->setChecked(text == "1");
+    else if (auto* b = qobject_cast<QComboBox*>(w)) b->setCurrentText(QString::fromStdString(text));
+  }
+  dialog.OkButton()->click();
+  ASSERT_EQ(dialog.result(), QDialog::Accepted);
+  TDialogFields f = dialog.Fields();
+  StoreProcessor(*p, f);
+  // A fresh load shows what the module kept.
+  const TDialogFields again = ProcessorFields(*p);
+  for (const auto& [caption, text] : GetParam().Shown) {
+    EXPECT_EQ(f[caption], text) << caption;
+    EXPECT_EQ(again.at(caption), text) << caption;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modules, ModuleOptionStores,
+    ::testing::Values(
+        TStoreRow{mcGate,
+                  {{"Minimum Key Value", "-500"}, {"Maximum Key Value", "60"}, {kGateVelocityCaption, "0"}},
+                  {{"Minimum Key Value", "-24"}, {"Maximum Key Value", "60"}, {kGateVelocityCaption, "0"}}},
+        TStoreRow{mcNoteVelocity,
+                  {{kNoteVelocityCaptions[0], "0"}, {kNoteVelocityCaptions[1], "1"}, {kNoteVelocityCaptions[2], "0"}},
+                  {{kNoteVelocityCaptions[0], "0"}, {kNoteVelocityCaptions[1], "1"}, {kNoteVelocityCaptions[2], "0"}}},
+        TStoreRow{mcMidiController,
+                  {{"Controller Number", "2000000000"}, {"Controller Min", "-1"}, {"Controller Max", "1"}},
+                  {{"Controller Number", "127"}, {"Controller Min", "-1"}, {"Controller Max", "1"}}},
+        TStoreRow{mcPitchBend, {{"Controller Max", "12"}}, {{"Controller Number", kNoControllerNumber}, {"Controller Max", "12"}}},
+        TStoreRow{mcTempo, {{kTempoPercentCaption, "0"}}, {{kTempoPercentCaption, "0"}}},
+        TStoreRow{mcSetDelayOne, {{"Initial Value", "0.25"}}, {{"Initial Value", "0.25"}}},
+        TStoreRow{mcOneSampleDelay,
+                  {{"Initial Value", "1.5"}, {"Reset for note on", "1"}, {"Undenormalize", "Add noise"}},
+                  {{"Initial Value", "1.5"}, {"Reset for note on", "1"}, {"Undenormalize", "Add noise"}}},
+        TStoreRow{mcWhiteNoiseOscillator,
+                  {{"Noise Average", "2000000000"}, {"Random Seed", "77"}, {"Reset for note on", "0"}},
+                  {{"Noise Average", std::to_string(TSPWhiteNoiseOscillator::kMaxNoiseAverage)},
+                   {"Random Seed", "77"},
+                   {"Reset for note on", "0"}}},
+        TStoreRow{mcSawAAOscillator,
+                  {{"Nyquist Attenuation", "0.9"}, {"Integrator Cutoff", "1"}},
+                  {{"Nyquist Attenuation", "0.5"}, {"Integrator Cutoff", "0.999"}}},
+        TStoreRow{mcADSREnvelope, {{kLogarithmicCaption, "1"}}, {{kLogarithmicCaption, "1"}}},
+        TStoreRow{mcRampOscillator,
+                  {{"Ramp Count", "2000000000"}, {"BWLT Length", "4096"}, {"Oversample", "4"}, {"Blend", "0"}},
+                  {{"Ramp Count", std::to_string(TSPRampOsc::kMaxRampCount)},
+                   {"BWLT Length", "4096"},
+                   {"Oversample", "4"},
+                   {"Blend", "0"}}},
+        TStoreRow{mcMultiRelay,
+                  {{"Section Count", "2000000000"}, {"Sync", "1"}},
+                  {{"Section Count", std::to_string(TSPMultiRelay::kMaxSections)}, {"Sync", "1"}}},
+        TStoreRow{mcSchroederReverb,
+                  {{"Max Delay", "2000000000"}, {"Time Unit", "Seconds"}},
+                  {{"Max Delay", std::to_string(kMaxDelayMsCap)}, {"Time Unit", "Seconds"}}}),
+    [](const auto& i) { return std::string(ModuleIdentity(static_cast<TModuleCode>(i.param.Code)).ClassName); });
+
+TEST(ProcessorDialog, APitchBendNumberIsShownDisabledAndNeverStored) {
+  RegisterDesignerModules();
+  TSPList list;
+  TSPBase* p = list.AddNewProcessor(mcPitchBend, 0, 0);
+  ASSERT_NE(p, nullptr);
+  TAForm_SPProperties dialog(ProcessorFields(*p));
+  QWidget* number = dialog.OptionControl("Controller Number");
+  ASSERT_NE(number, nullptr);
+  EXPECT_FALSE(number->isEnabled());
+  EXPECT_EQ(qobject_cast<QLineEdit*>(number)->text().toStdString(), kNoControllerNumber);
+  dialog.OkButton()->click();
+  TDialogFields f = dialog.Fields();
+  StoreProcessor(*p, f);
+  EXPECT_EQ(static_cast<TSPMidiControllerBase*>(p)->ControllerNumber, 0);
+}
+
+TEST(ProcessorDialog, AMultiRelaysSectionsChangeItsPorts) {
+  RegisterDesignerModules();
+  TSPList list;
+  TSPBase* p = list.AddNewProcessor(mcMultiRelay, 0, 0);
+  ASSERT_NE(p, nullptr);
+  TDialogFields f = ProcessorFields(*p);
+  f["Section Count"] = "3";
+  StoreProcessor(*p, f);
+  EXPECT_EQ(p->InputCount(), 2 * 3 + 2);
 }
 
 TEST(ProcessorDialog, AnEmptyCaptionKeepsTheDialogOpen) {
