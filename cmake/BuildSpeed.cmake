@@ -44,10 +44,20 @@ set(ZARVO_PCH_STD
 set(ZARVO_PCH_QT <QtCore> <QtGui> <QtWidgets>)
 set(ZARVO_PCH_GTEST <gtest/gtest.h> <gmock/gmock.h>)
 
-# zarvo_speed_up(TARGET [QT] [GTEST]): precompiled headers (and unity batches
-# for libraries when ZARVO_UNITY is on) for one target.
+# zarvo_speed_up(TARGET [QT] [GTEST] [UNITY]): precompiled headers, and with
+# UNITY unity batches when ZARVO_UNITY is on, for one target.
+#
+# A unity batch compiles ZARVO_UNITY_BATCH source files as one, so names each
+# file keeps to itself (anonymous namespaces, static functions, file-level
+# using-directives, macros) must differ between files of one target. When a
+# new file clashes with a neighbour ("redefinition of ..."), rename the helper
+# (prefix it after its file) or put it in a namespace named after its file; a
+# macro is #undef'd at the end of its file. Only a file that truly cannot share
+# (it must be compiled alone) gets, beside its target in CMake:
+#   set_source_files_properties(FILE PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON) # why
+# Files with their own compile flags or definitions are left out by CMake.
 function(zarvo_speed_up target)
-  cmake_parse_arguments(arg "QT;GTEST" "" "" ${ARGN})
+  cmake_parse_arguments(arg "QT;GTEST;UNITY" "" "" ${ARGN})
   if(ZARVO_PCH)
     set(_headers ${ZARVO_PCH_STD})
     if(arg_QT)
@@ -63,7 +73,13 @@ function(zarvo_speed_up target)
   if(_type STREQUAL "SHARED_LIBRARY")
     target_compile_options(${target} PRIVATE -fno-semantic-interposition)
   endif()
-  if(ZARVO_UNITY AND NOT _type STREQUAL "EXECUTABLE")
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  if(ZARVO_UNITY AND arg_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+      UNITY_BUILD_BATCH_SIZE ${ZARVO_UNITY_BATCH})
+    # In a batch every source counts as an included file, so GCC would warn
+    # about each test fixture in an anonymous namespace as if it sat in a header.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
 endfunction()

@@ -11,6 +11,7 @@
 #include "audio/cmpRiffStream.h"
 #include "audio/unitMidiTrackStream.h"
 #include "audio/unitVirtualMemory.h"
+#include "AudioTestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -58,15 +59,8 @@ class TempDir {
   fs::path Path;
 };
 
-void WriteBytes(const std::string& file, const Bytes& b) {
-  std::ofstream f(file, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
-
-Bytes ReadBytes(const std::string& file) {
-  std::ifstream f(file, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(f), {});
-}
+using audiotest::ReadBytes;
+using audiotest::WriteBytes;
 
 }  // namespace
 

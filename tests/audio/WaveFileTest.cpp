@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<int16_t> Ramp(int n, int start = 1, int step = 1) {
+std::vector<int16_t> WaveFileRamp(int n, int start = 1, int step = 1) {
   std::vector<int16_t> s(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) s[static_cast<size_t>(i)] = static_cast<int16_t>(start + i * step);
   return s;
@@ -30,9 +30,9 @@ struct TRecorder : IWaveObserver {
 TEST(WaveFile, OpenMakesTheNextFreeWorkCopyAndCloseRemovesIt) {
   TWaveFixture fx;
   WriteBytes(fx.Dir / "temp/tmp_in1.wav", {1});
-  auto w = fx.Open16(Ramp(10), 1);
+  auto w = fx.Open16(WaveFileRamp(10), 1);
   EXPECT_EQ(w->WorkFileName, fx.Dir / "temp/tmp_in2.wav");
-  EXPECT_EQ(fx.Samples16(*w), Ramp(10));
+  EXPECT_EQ(fx.Samples16(*w), WaveFileRamp(10));
   EXPECT_EQ(w->FrameCount(), 10u);
   EXPECT_FALSE(w->IsDirect());
   const std::string work = w->WorkFileName;
@@ -45,7 +45,7 @@ TEST(WaveFile, DirectEditWorksOnTheFileAndNeverDeletesIt) {
   TWaveFixture fx;
   WaveEditOptions().PCMDirect = true;
   {
-    auto w = fx.Open16(Ramp(10), 1);
+    auto w = fx.Open16(WaveFileRamp(10), 1);
     EXPECT_TRUE(w->IsDirect());
     EXPECT_EQ(w->WorkFileName, w->Filename);
     ASSERT_TRUE(w->DeleteRange(2, 5, false)) << ::testing::PrintToString(fx.Ui->Texts(HeadlessUiServices::TCallKind::Error));
@@ -79,7 +79,7 @@ TEST(WaveFile, NewFileIsDeletedWithItsPeakFileOnDestruction) {
 
 TEST(WaveFile, BracketsNotifyOnceAfterTheOutermostEnd) {
   TWaveFixture fx;
-  auto w = fx.Open16(Ramp(10), 1);
+  auto w = fx.Open16(WaveFileRamp(10), 1);
   TRecorder obs;
   w->AddObserver(&obs);
   int peaks = 0;
@@ -172,7 +172,7 @@ TEST(WaveFile, RangeEditsTable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     TWaveFixture fx;
-    auto w = fx.Open16(Ramp(6), 1);
+    auto w = fx.Open16(WaveFileRamp(6), 1);
     ASSERT_TRUE(c.Edit(*w));
     EXPECT_EQ(fx.Samples16(*w), c.Expected);
     EXPECT_EQ(w->FrameCount(), c.Expected.size());
@@ -195,7 +195,7 @@ TEST(WaveFile, PasteModesTable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Mode * 100 + c.At);
     TWaveFixture fx;
-    auto w = fx.Open16(Ramp(6), 1);
+    auto w = fx.Open16(WaveFileRamp(6), 1);
     WriteBytes(fx.Dir / "clip.wav", PcmWave16({100, 200, 32767}, 1, 44100));
     std::pair<uint32_t, uint32_t> range;
     ASSERT_TRUE(w->PasteFile(c.At, c.Mode, false, &range, nullptr, fx.Dir / "clip.wav"));
@@ -225,7 +225,7 @@ TEST(WaveFile, PasteConvertsAClipOfAnotherFormatAndRemovesItsTemporaryFile) {
 
 TEST(WaveFile, CopyRangeReportsAShortWrite) {
   TWaveFixture fx;
-  auto w = fx.Open16(Ramp(20000), 1);
+  auto w = fx.Open16(WaveFileRamp(20000), 1);
   struct TShort : TStream {
     TMemoryStream M;
     size_t Read(void* b, size_t n) override { return M.Read(b, n); }
@@ -245,8 +245,8 @@ TEST(WaveFile, CopyRangeReportsAShortWrite) {
 
 TEST(WaveFile, PasteOnAFullDiskFailsAndKeepsTheData) {
   TWaveFixture fx;
-  auto w = fx.Open16(Ramp(1000), 1);
-  WriteBytes(fx.Dir / "clip.wav", PcmWave16(Ramp(5000, 7), 1, 44100));
+  auto w = fx.Open16(WaveFileRamp(1000), 1);
+  WriteBytes(fx.Dir / "clip.wav", PcmWave16(WaveFileRamp(5000, 7), 1, 44100));
   const auto before = fx.Work(*w);
   w->CloseStream();  // the child opens it again
   const std::string answer = filefaults::RunWithFileSizeLimit(4000, [&] {
@@ -331,7 +331,7 @@ TEST(WaveFile, EveryUndoKindRestoresTheBytes) {
 
 TEST(WaveFile, UndoOfSamplerChangesAndOfARegionReplacedByAnotherCommand) {
   TWaveFixture fx;
-  auto w = fx.Open16(Ramp(100), 1);
+  auto w = fx.Open16(WaveFileRamp(100), 1);
   // Kind 20: the loop before and after.
   TUndoRedo* step = w->BeginUndoStep("Set Sample Loop", wukSetLoop);
   w->WriteSamplerInfo(*step->UndoStream);
@@ -386,7 +386,7 @@ TEST(WaveFile, DirectEditPasteGrowsTheDataChunkAndKeepsTheChunksBehindIt) {
 // pasted audio: when that audio cannot be read, nothing is lost.
 TEST(WaveFile, UndoThatCannotInsertKeepsTheWaveAndTheHistory) {
   TWaveFixture fx;
-  auto w = fx.Open16(Ramp(100), 1);
+  auto w = fx.Open16(WaveFileRamp(100), 1);
   WriteBytes(fx.Dir / "clip.wav", PcmWave16({-1, -2, -3}, 1, 44100));
   TUndoRedo* step = w->BeginUndoStep("Paste", wukPaste);
   ASSERT_TRUE(w->PasteFile(10, 1, false, nullptr, step, fx.Dir / "clip.wav"));

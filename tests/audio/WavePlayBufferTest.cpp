@@ -12,9 +12,9 @@
 namespace {
 
 // A wave in memory: a function of the frame, or silence past its length.
-class TMemorySource final : public IStereoSource {
+class TWavePlayBufferMemorySource final : public IStereoSource {
  public:
-  TMemorySource(uint64_t frames, uint32_t rate, std::function<double(uint64_t, int)> value)
+  TWavePlayBufferMemorySource(uint64_t frames, uint32_t rate, std::function<double(uint64_t, int)> value)
       : Frames_(frames), Rate_(rate), Value_(std::move(value)) {}
   uint64_t SourceFrames() const override { return Frames_; }
   uint32_t SourceRate() const override { return Rate_; }
@@ -52,7 +52,7 @@ TEST(WavePlayBufferTest, PositionMovesByCountTimesStep) {
       {22050, 96000, 96, 22.05},
   };
   for (const auto& c : cases) {
-    TMemorySource src(1 << 20, c.fileRate, Sine(440, c.fileRate));
+    TWavePlayBufferMemorySource src(1 << 20, c.fileRate, Sine(440, c.fileRate));
     TWavePlayBuffer buf(src, 1024, /*threaded=*/false);
     buf.SetOutputRate(c.outputRate);
     std::vector<double> l(c.frames), r(c.frames);
@@ -66,7 +66,7 @@ TEST(WavePlayBufferTest, PositionMovesByCountTimesStep) {
 
 TEST(WavePlayBufferTest, TenMinutesOf44100At48000EndWithinAFrame) {
   // Computed, not waited for: 600000 one-millisecond blocks of silence-free audio.
-  TMemorySource src(27'000'000, 44100, [](uint64_t f, int) { return (f % 100) / 100.0; });
+  TWavePlayBufferMemorySource src(27'000'000, 44100, [](uint64_t f, int) { return (f % 100) / 100.0; });
   TWavePlayBuffer buf(src, 1024, /*threaded=*/false);
   buf.SetOutputRate(48000);
   buf.Cache().Prime(0, 1);
@@ -83,7 +83,7 @@ TEST(WavePlayBufferTest, ResampledSineKeepsPitchAndShapeAcrossRefills) {
   // A 1 kHz sine at 44.1 kHz into 48 kHz through the reader thread; every
   // output frame is compared with the ideal sine at its source position, so a
   // jump at a window refill or a block boundary shows.
-  TMemorySource src(44100 * 3, 44100, Sine(1000, 44100));
+  TWavePlayBufferMemorySource src(44100 * 3, 44100, Sine(1000, 44100));
   for (TClipQuality q : {cqLinear, cqCubic, cqSpline}) {
     TWavePlayBuffer buf(src, 1024);
     buf.Quality = q;
@@ -110,7 +110,7 @@ TEST(WavePlayBufferTest, ResampledSineKeepsPitchAndShapeAcrossRefills) {
 }
 
 TEST(WavePlayBufferTest, InterpolationsMeetTheSamplesAndUseFrameZeroForMissingHistory) {
-  TMemorySource src(5000, 44100, [](uint64_t f, int c) { return c == 0 ? 0.001 * f + 0.25 : -0.5; });
+  TWavePlayBufferMemorySource src(5000, 44100, [](uint64_t f, int c) { return c == 0 ? 0.001 * f + 0.25 : -0.5; });
   struct TCase {
     double position;
     double left;
@@ -131,7 +131,7 @@ TEST(WavePlayBufferTest, InterpolationsMeetTheSamplesAndUseFrameZeroForMissingHi
 }
 
 TEST(WavePlayBufferTest, AudioThreadNeverReadsNorAllocatesAndPlaysSilenceUntilTheWindowIsThere) {
-  TMemorySource src(200000, 44100, Sine(440, 44100));
+  TWavePlayBufferMemorySource src(200000, 44100, Sine(440, 44100));
   TWavePlayBuffer buf(src, 1024);
   buf.SetOutputRate(44100);
   buf.Cache().Prime(0, 1);
@@ -168,7 +168,7 @@ TEST(WavePlayBufferTest, AudioThreadNeverReadsNorAllocatesAndPlaysSilenceUntilTh
 }
 
 TEST(WavePlayBufferTest, PastTheDataIsSilenceAndAtEnd) {
-  TMemorySource src(100, 44100, [](uint64_t, int) { return 0.75; });
+  TWavePlayBufferMemorySource src(100, 44100, [](uint64_t, int) { return 0.75; });
   TWavePlayBuffer buf(src, 64, /*threaded=*/false);
   buf.SetOutputRate(44100);
   buf.SetPosition(98);
@@ -182,7 +182,7 @@ TEST(WavePlayBufferTest, PastTheDataIsSilenceAndAtEnd) {
 }
 
 TEST(WavePlayBufferTest, MixAddsWithChannelGainsAndRenderReplaces) {
-  TMemorySource src(4096, 44100, [](uint64_t, int c) { return c == 0 ? 0.5 : -0.25; });
+  TWavePlayBufferMemorySource src(4096, 44100, [](uint64_t, int c) { return c == 0 ? 0.5 : -0.25; });
   TWavePlayBuffer buf(src, 1024, false);
   buf.SetOutputRate(44100);
   buf.Cache().Prime(0, 1);
@@ -199,7 +199,7 @@ TEST(WavePlayBufferTest, MixAddsWithChannelGainsAndRenderReplaces) {
 }
 
 TEST(WavePlayBufferTest, ReadResampledConvertsTheRate) {
-  TMemorySource src(44100, 44100, Sine(1000, 44100));
+  TWavePlayBufferMemorySource src(44100, 44100, Sine(1000, 44100));
   TWavePlayBuffer buf(src, 1024, false);
   buf.SetOutputRate(48000);
   std::vector<float> out(2 * 40000);
@@ -216,7 +216,7 @@ TEST(WavePlayBufferTest, BlockRenderEqualsFrameByFrameInterpolation) {
   };
   const TCase cases[] = {{cqSpline, 0, 1.0},     {cqSpline, 300.25, 0.97}, {cqCubic, 1000, 1.0},
                          {cqLinear, 77.5, 1.5},  {cqSpline, 1000, 1.013},  {cqSpline, 1010.5, -1.0}};
-  TMemorySource src(1 << 16, 44100, [](uint64_t f, int c) { return std::sin(0.05 * f + c) * 0.5; });
+  TWavePlayBufferMemorySource src(1 << 16, 44100, [](uint64_t f, int c) { return std::sin(0.05 * f + c) * 0.5; });
   for (const TCase& c : cases) {
     TWavePlayBuffer buf(src, 1024, /*threaded=*/false);
     buf.Quality = c.Quality;
@@ -235,7 +235,7 @@ TEST(WavePlayBufferTest, BlockRenderEqualsFrameByFrameInterpolation) {
 }
 
 TEST(WavePlayBufferTest, SplineOfBothChannelsIsTheSharedFormula) {
-  TMemorySource src(1 << 12, 44100, [](uint64_t f, int c) { return std::cos(0.11 * f + 2 * c) * 0.7; });
+  TWavePlayBufferMemorySource src(1 << 12, 44100, [](uint64_t f, int c) { return std::cos(0.11 * f + 2 * c) * 0.7; });
   TWavePlayBuffer buf(src, 1024, /*threaded=*/false);
   buf.Cache().Prime(0, 1);
   for (double frame : {3.3, 17.75, 500.01, 1023.5}) {

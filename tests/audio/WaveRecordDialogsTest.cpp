@@ -21,7 +21,7 @@
 
 namespace {
 
-using HUi = HeadlessUiServices;
+using WaveRecordHUi = HeadlessUiServices;
 
 // An engine whose audio destinations the test feeds, as the input driver does.
 struct TInputEngine final : TQuietEngineCommands {
@@ -78,7 +78,7 @@ class WaveRecordDialogsTest : public ::testing::Test {
     FreeWaveEditorOptions();
     CloseGlobalIni();
   }
-  HUi& Ui() { return *Fixture.Ui; }
+  WaveRecordHUi& Ui() { return *Fixture.Ui; }
   wavetest::TWaveFixture Fixture;
 };
 
@@ -178,7 +178,7 @@ TEST_F(WaveRecordDialogsTest, CancelledDialogsChangeNothing) {
   Ui().QueueDialog(false);
   s.SetRecording(true);
   EXPECT_FALSE(w->Recording());
-  EXPECT_EQ(Ui().Texts(HUi::TCallKind::Dialog), std::vector<std::string>{kWaveRecordingDialogName});
+  EXPECT_EQ(Ui().Texts(WaveRecordHUi::TCallKind::Dialog), std::vector<std::string>{kWaveRecordingDialogName});
   EXPECT_EQ(ReadGlobalInt("WaveRecording", "Source", -1), 0) << "no sources: reset even on Cancel";
 
   // The stop dialog, opened before the options exist, makes them; Cancel keeps the mode.

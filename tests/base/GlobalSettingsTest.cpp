@@ -15,24 +15,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TTempDir {
+struct TGlobalSettingsTempDir {
   fs::path Path;
-  TTempDir() {
+  TGlobalSettingsTempDir() {
     char tmpl[] = "/tmp/zarvo-settings-XXXXXX";
     Path = mkdtemp(tmpl);
   }
-  ~TTempDir() {
+  ~TGlobalSettingsTempDir() {
     CloseGlobalIni();
     fs::remove_all(Path);
   }
   std::string File(const char* n) const { return (Path / n).string(); }
 };
 
-std::string Slurp(const std::string& f) {
-  std::ifstream in(f, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-void Spit(const std::string& f, const std::string& s) { std::ofstream(f, std::ios::binary) << s; }
+using filefaults::Slurp;
+using filefaults::Spit;
 
 }  // namespace
 
@@ -45,7 +42,7 @@ TEST(GlobalSettings, WithoutFileReadsDefaultsAndDropsWrites) {
 }
 
 TEST(GlobalSettings, RoundTripFlushesEveryWrite) {
-  TTempDir d;
+  TGlobalSettingsTempDir d;
   std::string f = d.File("Zarvo_L.ini");
   OpenGlobalIni(f);
   WriteGlobalInt("GLOBAL", "AUDIOCLIPBUFLEN", 2048);
@@ -63,7 +60,7 @@ TEST(GlobalSettings, RoundTripFlushesEveryWrite) {
 }
 
 TEST(GlobalSettings, BadValuesGiveDefaultsAndGarbageLinesAreCounted) {
-  TTempDir d;
+  TGlobalSettingsTempDir d;
   std::string f = d.File("Zarvo_L.ini");
   Spit(f, "junk before any section\n[GLOBAL]\nA=abc\nB= 42 \nC=$10\nD=99999999999\n\x01\x02 binary\n[broken\nE=7\n"
           "[Opt]\nFlag=yes\nOn=1\n");
@@ -79,7 +76,7 @@ TEST(GlobalSettings, BadValuesGiveDefaultsAndGarbageLinesAreCounted) {
 }
 
 TEST(GlobalSettings, LongTextsAreCutAndReopenWritesTheFirstFile) {
-  TTempDir d;
+  TGlobalSettingsTempDir d;
   std::string a = d.File("a.ini"), b = d.File("b.ini");
   OpenGlobalIni(a);
   WriteGlobalString("S", "K", std::string(300, 'x'));
@@ -90,7 +87,7 @@ TEST(GlobalSettings, LongTextsAreCutAndReopenWritesTheFirstFile) {
 }
 
 TEST(GlobalSettings, PerFileIntAccessors) {
-  TTempDir d;
+  TGlobalSettingsTempDir d;
   std::string f = d.File("envScopeSettings.env");
   EXPECT_EQ(ReadIniFileInt(f, "SCOPE", "Zoom", 4), 4);
   WriteIniFileInt(f, "SCOPE", "Zoom", 8);
@@ -98,7 +95,7 @@ TEST(GlobalSettings, PerFileIntAccessors) {
 }
 
 TEST(GlobalSettings, RecordFileWithWrongSignatureIsKept) {
-  TTempDir d;
+  TGlobalSettingsTempDir d;
   std::string f = d.File("envAuthor.env");
   std::string body;
   EXPECT_FALSE(ReadSettingsRecordFile(f, "DEFAUTHR", body));
@@ -115,7 +112,7 @@ TEST(GlobalSettings, RecordFileWithWrongSignatureIsKept) {
 }
 
 TEST(GlobalSettings, TextListsRoundTrip) {
-  TTempDir d;
+  TGlobalSettingsTempDir d;
   std::string f = d.File("envVstPath.pth");
   std::vector<std::string> l;
   EXPECT_FALSE(LoadTextList(f, l));
@@ -129,7 +126,7 @@ TEST(GlobalSettings, TextListsRoundTrip) {
 // A full disk stops the settings writes: the user hears of it once, with the
 // file and the reason, and the file keeps its last good contents.
 TEST(GlobalSettings, FailedWritesAreReportedOnceWithFileAndReason) {
-  TTempDir d;
+  TGlobalSettingsTempDir d;
   std::string file = d.File("Zarvo_L.ini");
   Spit(file, "[GLOBAL]\nKept=1\n");
   std::string answer = filefaults::RunWithFileSizeLimit(2048, [&] {
@@ -150,7 +147,7 @@ TEST(GlobalSettings, FailedWritesAreReportedOnceWithFileAndReason) {
 }
 
 TEST(GlobalSettings, LinkedSettingsFileStaysALink) {
-  TTempDir d;
+  TGlobalSettingsTempDir d;
   Spit(d.File("real.env"), "[A]\nB=1\n");
   ::chmod(d.File("real.env").c_str(), 0600);
   fs::create_symlink(d.File("real.env"), d.File("link.env"));

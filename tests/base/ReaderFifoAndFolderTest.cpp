@@ -16,7 +16,7 @@ using namespace filefaults;
 
 namespace {
 
-struct TRun {
+struct TReaderFifoAndFolderRun {
   int Code = -1;
   std::string Err;
 };
@@ -28,7 +28,7 @@ std::string Slurped(const std::string& file) {
 
 // zarvo-batch info FILE for every file at once, each in a child that `timeout`
 // kills if its reader waits: a hang is a failed case, not a hung test.
-std::vector<TRun> InfoOfEach(const TScratchDir& dir, const std::vector<std::string>& files) {
+std::vector<TReaderFifoAndFolderRun> InfoOfEach(const TScratchDir& dir, const std::vector<std::string>& files) {
   std::string script;
   for (size_t i = 0; i < files.size(); ++i) {
     const std::string out = dir / ("run" + std::to_string(i));
@@ -38,7 +38,7 @@ std::vector<TRun> InfoOfEach(const TScratchDir& dir, const std::vector<std::stri
   script += "wait\n";
   std::ofstream(dir / "run.sh") << script;
   EXPECT_EQ(std::system(("sh '" + (dir / "run.sh") + "'").c_str()), 0);
-  std::vector<TRun> runs(files.size());
+  std::vector<TReaderFifoAndFolderRun> runs(files.size());
   for (size_t i = 0; i < files.size(); ++i) {
     const std::string out = dir / ("run" + std::to_string(i));
     const std::string code = Slurped(out + ".code");
@@ -61,7 +61,7 @@ TEST(ReaderFifoAndFolder, FifosAndFoldersFailAtOnceNamingTheFile) {
     whys.push_back("is a directory");
     ASSERT_EQ(::mkdir(files.back().c_str(), 0700), 0);
   }
-  const std::vector<TRun> runs = InfoOfEach(dir, files);
+  const std::vector<TReaderFifoAndFolderRun> runs = InfoOfEach(dir, files);
   for (size_t i = 0; i < files.size(); ++i) {
     EXPECT_EQ(runs[i].Code, 1) << files[i] << " (137: killed while waiting)\n" << runs[i].Err;
     EXPECT_NE(runs[i].Err.find(files[i]), std::string::npos) << runs[i].Err;

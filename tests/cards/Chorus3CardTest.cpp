@@ -11,12 +11,12 @@
 
 namespace {
 
-using C = FXChorus3::TSynthCardEffect;
+using Chorus3CardC = FXChorus3::TSynthCardEffect;
 
 TEST(Chorus3Card, SweepStaysBetweenBaseDelayAndTwiceTheAmountBeyond) {
   TFxRig rig(EffectInfo("FXChorus3"), 48000, 4);
-  rig.Set(C::kDry, 0);
-  rig.Set(C::kWet, 100);
+  rig.Set(Chorus3CardC::kDry, 0);
+  rig.Set(Chorus3CardC::kWet, 100);
   // Speed 176: about 2 Hz, so 2 s cover several sweeps.
   const TEchoLags lags = MeasureEchoLags(rig, 499, 96000, 1, 60);
   ASSERT_GT(Found(lags.Left), 100u);
@@ -29,8 +29,8 @@ TEST(Chorus3Card, SweepStaysBetweenBaseDelayAndTwiceTheAmountBeyond) {
 
 TEST(Chorus3Card, TapSinesRunOnWithoutAJumpPastManyTurns) {
   TFxRig rig(EffectInfo("FXChorus3"), 44100, 1);
-  auto& c = dynamic_cast<C&>(*rig.Fx);
-  rig.Set(C::kSpeed1, 212);  // the fastest: 0.105 rad per ms
+  auto& c = dynamic_cast<Chorus3CardC&>(*rig.Fx);
+  rig.Set(Chorus3CardC::kSpeed1, 212);  // the fastest: 0.105 rad per ms
   const double step = c.Taps[0].Step;
   double last = -1, worst = 0;
   // 2000 ms: about 210 radians, past 100 and 200.
@@ -49,10 +49,10 @@ TEST(Chorus3Card, TapSinesRunOnWithoutAJumpPastManyTurns) {
 TEST(Chorus3Card, ZeroAmountsAndBaseReadTheLineOneLengthAgo) {
   TFxRig rig(EffectInfo("FXChorus3"), 48000, 4);
   rig.Set(0, 127);  // Volume 127: output gain 1
-  for (int32_t k = 0; k < 3; ++k) rig.Set(C::kAmount1 + k, 0);
-  rig.Set(C::kBaseDelay, 0);
-  rig.Set(C::kDry, 0);
-  rig.Set(C::kWet, 100);
+  for (int32_t k = 0; k < 3; ++k) rig.Set(Chorus3CardC::kAmount1 + k, 0);
+  rig.Set(Chorus3CardC::kBaseDelay, 0);
+  rig.Set(Chorus3CardC::kDry, 0);
+  rig.Set(Chorus3CardC::kWet, 100);
   std::vector<double> in, out;
   rig.RunMs(300, &in, &out);
   const size_t lag = 2 * 4800;  // 100 ms of frames

@@ -9,19 +9,19 @@
 
 namespace {
 
-using C = FXChorus1::TSynthCardEffect;
+using ChorusCardC = FXChorus1::TSynthCardEffect;
 
 void SetAll(TFxRig& rig, std::initializer_list<std::pair<int32_t, double>> values) {
   for (auto [i, v] : values) rig.Set(i, v);
 }
 void SetOffsets(TFxRig& rig, double shift, double voice) {
-  rig.Set(C::kShiftBy, shift);
-  for (int32_t k = 0; k < 5; ++k) rig.Set(C::kVoice2 + k, voice * (k + 1));
+  rig.Set(ChorusCardC::kShiftBy, shift);
+  for (int32_t k = 0; k < 5; ++k) rig.Set(ChorusCardC::kVoice2 + k, voice * (k + 1));
 }
 
 TEST(ChorusCard, SweepStaysBetweenMinimumDelayAndTwiceAmountBeyond) {
   TFxRig rig(EffectInfo("FXChorus1"), 48000, 4);
-  SetAll(rig, {{C::kUnit, 0}, {C::kLength, 100}, {C::kMinDelay, 5}, {C::kDry, 0}, {C::kWet, 100}, {C::kFeedback, 0}});
+  SetAll(rig, {{ChorusCardC::kUnit, 0}, {ChorusCardC::kLength, 100}, {ChorusCardC::kMinDelay, 5}, {ChorusCardC::kDry, 0}, {ChorusCardC::kWet, 100}, {ChorusCardC::kFeedback, 0}});
   SetOffsets(rig, 0, 0);
   rig.RunMs(8);
   const TEchoLags lags = MeasureEchoLags(rig, 997, 48000 * 3 / 2, 200, 300);
@@ -36,7 +36,7 @@ TEST(ChorusCard, SweepStaysBetweenMinimumDelayAndTwiceAmountBeyond) {
 
 TEST(ChorusCard, RightShiftDelaysTheRightVoices) {
   TFxRig rig(EffectInfo("FXChorus1"), 44100, 4);
-  SetAll(rig, {{C::kUnit, 0}, {C::kLength, 100}, {C::kMinDelay, 5}, {C::kDry, 0}, {C::kWet, 100}, {C::kFeedback, 0}});
+  SetAll(rig, {{ChorusCardC::kUnit, 0}, {ChorusCardC::kLength, 100}, {ChorusCardC::kMinDelay, 5}, {ChorusCardC::kDry, 0}, {ChorusCardC::kWet, 100}, {ChorusCardC::kFeedback, 0}});
   SetOffsets(rig, -30, 0);
   rig.RunMs(8);
   const TEchoLags lags = MeasureEchoLags(rig, 997, 44100, 150, 300);
@@ -60,7 +60,7 @@ TEST(ChorusCard, OffsetsOfWholeNegativeLinesReadTheSameSamples) {
   std::vector<double> plain, wrapped;
   for (auto [voice, out] : {std::pair{0.0, &plain}, {-44.0, &wrapped}}) {
     TFxRig rig(EffectInfo("FXChorus1"), 44100, 4);
-    SetAll(rig, {{C::kUnit, 0}, {C::kLength, 1}, {C::kMinDelay, 1}, {C::kFeedback, 100}});
+    SetAll(rig, {{ChorusCardC::kUnit, 0}, {ChorusCardC::kLength, 1}, {ChorusCardC::kMinDelay, 1}, {ChorusCardC::kFeedback, 100}});
     SetOffsets(rig, voice, voice);
     rig.RunMs(400, nullptr, out);
   }
@@ -72,7 +72,7 @@ TEST(ChorusCard, OffsetsOfWholeNegativeLinesReadTheSameSamples) {
 TEST(ChorusCard, KeepDataReplaysTheLinesScaledByFeedbackWhenInputStops) {
   for (bool keep : {true, false}) {
     TFxRig rig(EffectInfo("FXChorus1"), 48000, 1);
-    SetAll(rig, {{C::kUnit, 0}, {C::kLength, 10}, {C::kFeedback, -127}, {C::kKeepData, keep ? 1.0 : 0.0}});
+    SetAll(rig, {{ChorusCardC::kUnit, 0}, {ChorusCardC::kLength, 10}, {ChorusCardC::kFeedback, -127}, {ChorusCardC::kKeepData, keep ? 1.0 : 0.0}});
     rig.RunMs(50);
     rig.Src->Mode = TFxTestSource::TMode::Off;
     std::vector<double> out;
@@ -92,9 +92,9 @@ TEST(ChorusCard, InvertSwitchesTurnTheSignsTheirCaptionsName) {
   std::vector<double> base, dryOnly, both;
   auto render = [](std::vector<double>& out, double p19, double p20) {
     TFxRig rig(EffectInfo("FXChorus1"), 48000, 4);
-    rig.Set(C::kWet, 0);  // output = dry sign × dry × in
-    rig.Set(C::kInvertDry, p19);
-    rig.Set(C::kInvertWet, p20);
+    rig.Set(ChorusCardC::kWet, 0);  // output = dry sign × dry × in
+    rig.Set(ChorusCardC::kInvertDry, p19);
+    rig.Set(ChorusCardC::kInvertWet, p20);
     rig.RunMs(20, nullptr, &out);
   };
   render(base, 0, 0);

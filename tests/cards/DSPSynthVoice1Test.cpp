@@ -21,7 +21,7 @@ std::unique_ptr<V> MakeVoice(TVoiceParamBlock& params, TDSPRateContext& context)
 }
 
 // Starts key on the voice as the pool does: NoteOn, then the note values.
-void Start(TDSPSamplerVoice1& v, int16_t key, uint8_t playerByte, TQARNVoice* source = nullptr) {
+void DSPSynthVoice1Start(TDSPSamplerVoice1& v, int16_t key, uint8_t playerByte, TQARNVoice* source = nullptr) {
   TVoiceNoteStart r;
   r.PreviousState = v.State;
   r.SourceVoice = source;
@@ -57,9 +57,9 @@ TEST(SamplerVoices, ThePlayerByteDecidesHowThePlayerStarts) {
     auto v = MakeVoice<TDSPSamplerSampleVoice1>(params, rate.Context);
     auto source = MakeVoice<TDSPSamplerSampleVoice1>(params, rate.Context);
     source->Player1->BlocksAlive = 7;
-    Start(*v, 60, 0);
+    DSPSynthVoice1Start(*v, 60, 0);
     v->Player1->BlocksAlive = 3;
-    Start(*v, 64, c.Byte, c.WithSource ? source.get() : nullptr);
+    DSPSynthVoice1Start(*v, 64, c.Byte, c.WithSource ? source.get() : nullptr);
     EXPECT_EQ(v->Player1->Key, c.ExpectKey) << c.What;
     EXPECT_EQ(v->Player1->BlocksAlive, c.ExpectAlive) << c.What;
     EXPECT_FALSE(v->RestartPending1) << c.What;
@@ -70,11 +70,11 @@ TEST(SamplerVoices, NoteOffReleasesTheFirstPlayerAndCutsTheSecond) {
   TCardRate rate(44100);
   TVoiceParamBlock params;
   auto v = MakeVoice<TDSPSamplerInstrVoice2>(params, rate.Context);
-  Start(*v, 60, 0);
+  DSPSynthVoice1Start(*v, 60, 0);
   v->NoteOff();
   EXPECT_EQ(v->Player(1)->NoteState, kSamplerReleased);
   EXPECT_EQ(v->Player(2)->NoteState, kSamplerFinished);
-  Start(*v, 62, 0);
+  DSPSynthVoice1Start(*v, 62, 0);
   v->ResetVoice();
   EXPECT_EQ(v->State, kVoiceFree);
   EXPECT_EQ(v->Player(1)->NoteState, kSamplerFinished);

@@ -17,7 +17,7 @@
 
 namespace {
 
-std::unique_ptr<TDSPSynthVoice> MakeVoice(int slots) {
+std::unique_ptr<TDSPSynthVoice> DSPSynthVoiceMakeVoice(int slots) {
   switch (slots) {
     case 0: return std::make_unique<TDSPSynthVoice>();
     case 1: return std::make_unique<TDSPSynthVoice1>();
@@ -105,7 +105,7 @@ TEST_F(SynthVoiceTest, EachSlotOfEachLevelPlaysItsPitch) {
   for (int rate : {44100, 48000, 96000}) {
     TCardRate r(rate);
     for (int level : {1, 2, 3, 6}) {
-      auto v = MakeVoice(level);
+      auto v = DSPSynthVoiceMakeVoice(level);
       v->SetRateContext(&r.Context);
       ASSERT_EQ(v->SlotCount(), level);
       EXPECT_EQ(v->Slot(0), nullptr);
@@ -142,7 +142,7 @@ TEST_F(SynthVoiceTest, WaveSelectionIncludingOutOfRangeNumbers) {
   };
   const TCase cases[] = {{6, 6}, {120, 6}, {127, 6}, {200, 6}, {-4, 0}, {0, 0}, {5, 5}};
   TCardRate r(48000);
-  auto v = MakeVoice(6);
+  auto v = DSPSynthVoiceMakeVoice(6);
   v->SetRateContext(&r.Context);
   for (const TCase& c : cases) {
     SCOPED_TRACE("wave " + std::to_string(c.Set));

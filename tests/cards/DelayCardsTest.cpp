@@ -172,16 +172,16 @@ void PrintTo(const TClampCase& c, std::ostream* os) { *os << c.Fbk1 << "/" << c.
 class EchoDelayClamp : public ::testing::TestWithParam<TClampCase> {};
 
 TEST_P(EchoDelayClamp, LinesStayWithinEightyEightTimesWet) {
-  using FXEchoDelay1::TSynthCardEffect;
+  using TFXEchoDelay1Card = FXEchoDelay1::TSynthCardEffect;
   TFxRig rig(EffectInfo("FXEchoDelay1"), 48000, 4);
   rig.Set(0, 127);
-  rig.Set(TSynthCardEffect::kUnit, 0);
-  rig.Set(TSynthCardEffect::kLength, 1);
-  rig.Set(TSynthCardEffect::kWet, 100);
-  rig.Set(TSynthCardEffect::kDry, 0);
-  rig.Set(TSynthCardEffect::kFeedback, GetParam().Fbk1);
-  rig.Set(TSynthCardEffect::kFbk2, GetParam().Fbk2);
-  rig.Set(TSynthCardEffect::kFbk3, GetParam().Fbk3);
+  rig.Set(TFXEchoDelay1Card::kUnit, 0);
+  rig.Set(TFXEchoDelay1Card::kLength, 1);
+  rig.Set(TFXEchoDelay1Card::kWet, 100);
+  rig.Set(TFXEchoDelay1Card::kDry, 0);
+  rig.Set(TFXEchoDelay1Card::kFeedback, GetParam().Fbk1);
+  rig.Set(TFXEchoDelay1Card::kFbk2, GetParam().Fbk2);
+  rig.Set(TFXEchoDelay1Card::kFbk3, GetParam().Fbk3);
   rig.Src->Level = 1.0;
   double peak = 0;
   for (int s = 0; s < 10; ++s) {

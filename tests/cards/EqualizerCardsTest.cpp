@@ -21,7 +21,7 @@ double SineAmplitude(const std::vector<double>& v, size_t from, double period) {
   }
   return 2.0 * std::hypot(s, c) / static_cast<double>(n);
 }
-double Db(double ratio) { return 20 * std::log10(ratio); }
+double EqualizerCardsDb(double ratio) { return 20 * std::log10(ratio); }
 
 // The card's centre gain is 2^(Mid/408) (its levels are in steps of 6 "dB"
 // per doubling), with wet 100 and dry 0; Low and High at 0.
@@ -34,7 +34,7 @@ TEST(ThreeBandEq, CentreGainFollowsMid) {
     rig.Set(FXEqualizer1::TSynthCardEffect::kMid, mid);
     std::vector<double> out;
     rig.Run(100, out);
-    EXPECT_NEAR(Db(SineAmplitude(out, 9600, 48.0) / 0.25), Db(std::pow(2.0, mid / 408.0)), 0.05) << mid;
+    EXPECT_NEAR(EqualizerCardsDb(SineAmplitude(out, 9600, 48.0) / 0.25), EqualizerCardsDb(std::pow(2.0, mid / 408.0)), 0.05) << mid;
   }
 }
 
@@ -98,21 +98,21 @@ TEST(ThreeBandEq, SourcelessBlockIsSilentAndKeepsHistory) {
   EXPECT_EQ(card.Hist[0].Y1, y1);
 }
 
-using FX5BandGraphicEQ1::TSynthCardEffect;
+using TFX5BandGraphicEQ1Card = FX5BandGraphicEQ1::TSynthCardEffect;
 
 // Band 3 alone, dry 0: a 1 kHz sine leaves at its peak gain 12 times a fifth
 // of the wet level; at 48 and 96 kHz (the bands follow a rate change).
 TEST(FiveBandEq, BandThreeAlonePassesOneKilohertzAtTwelveTimesAFifthOfWet) {
   for (int32_t wet : {100, 65}) {
-    TDirectRig rig(std::make_unique<TSynthCardEffect>(), 48000, 4);
+    TDirectRig rig(std::make_unique<TFX5BandGraphicEQ1Card>(), 48000, 4);
     rig.A->Fn = [](int64_t n) { return 0.1 * std::sin(2 * M_PI * static_cast<double>(n) / 48.0); };
-    for (int32_t b : {0, 1, 3, 4}) rig.Set(TSynthCardEffect::kBand1 + b, 0);
-    rig.Set(TSynthCardEffect::kDry, 0);
-    rig.Set(TSynthCardEffect::kWet, wet);
+    for (int32_t b : {0, 1, 3, 4}) rig.Set(TFX5BandGraphicEQ1Card::kBand1 + b, 0);
+    rig.Set(TFX5BandGraphicEQ1Card::kDry, 0);
+    rig.Set(TFX5BandGraphicEQ1Card::kWet, wet);
     std::vector<double> out;
     rig.Run(100, out);
     const double want = 12 * wet * 0.01 * 0.2;
-    EXPECT_NEAR(Db(SineAmplitude(out, 9600, 48.0) / 0.1), Db(want), 0.1) << wet;
+    EXPECT_NEAR(EqualizerCardsDb(SineAmplitude(out, 9600, 48.0) / 0.1), EqualizerCardsDb(want), 0.1) << wet;
     // A new rate redesigns the bands: 1 kHz is now 96 samples long.
     UpdateRateContext(rig.Context, 96000, 4 * 96);
     {
@@ -124,20 +124,20 @@ TEST(FiveBandEq, BandThreeAlonePassesOneKilohertzAtTwelveTimesAFifthOfWet) {
     rig.A->Frame = 0;
     out.clear();
     rig.Run(100, out);
-    EXPECT_NEAR(Db(SineAmplitude(out, 19200, 96.0) / 0.1), Db(want), 0.1) << wet << " at 96 kHz";
+    EXPECT_NEAR(EqualizerCardsDb(SineAmplitude(out, 19200, 96.0) / 0.1), EqualizerCardsDb(want), 0.1) << wet << " at 96 kHz";
   }
 }
 
 // A band turned to 0 takes no input; what it held must not ring on at its
 // centre frequency for ever.
 TEST(FiveBandEq, BandSetToZeroStopsRinging) {
-  TDirectRig rig(std::make_unique<TSynthCardEffect>(), 44100, 4);
+  TDirectRig rig(std::make_unique<TFX5BandGraphicEQ1Card>(), 44100, 4);
   rig.A->Fn = [](int64_t n) { return 0.5 * std::sin(2 * M_PI * static_cast<double>(n) / 44.1); };
-  rig.Set(TSynthCardEffect::kDry, 0);
+  rig.Set(TFX5BandGraphicEQ1Card::kDry, 0);
   std::vector<double> out;
   rig.Run(50, out);
   ASSERT_GT(std::fabs(out.back()) + std::fabs(out[out.size() - 10]), 0.01);
-  for (int32_t b = 0; b < 5; ++b) rig.Set(TSynthCardEffect::kBand1 + b, 0);
+  for (int32_t b = 0; b < 5; ++b) rig.Set(TFX5BandGraphicEQ1Card::kBand1 + b, 0);
   rig.A->Fn = [](int64_t) { return 0.0; };
   out.clear();
   rig.Run(250, out);

@@ -10,7 +10,7 @@
 
 namespace {
 
-using FXConvolver1::TSynthCardEffect;
+using TFXConvolver1Card = FXConvolver1::TSynthCardEffect;
 
 double Noise(int64_t n) {
   uint64_t s = static_cast<uint64_t>(n) * 0x9E3779B97F4A7C15ull + 12345;
@@ -27,11 +27,11 @@ TEST(Convolution, ConstantImpulseResponseScalesByLengthValueAndGain) {
     int32_t Len, Gain;
   };
   for (const TCase c : {TCase{1, 100}, TCase{4, 100}, TCase{256, -250}}) {
-    TDirectRig rig(std::make_unique<TSynthCardEffect>(), 44100, 4);
+    TDirectRig rig(std::make_unique<TFXConvolver1Card>(), 44100, 4);
     rig.A->Fn = [](int64_t n) { return 0.5 * std::sin(0.01 * n); };
     rig.B->Fn = [](int64_t) { return 0.125; };
-    rig.Set(TSynthCardEffect::kIRLen, c.Len);
-    rig.Set(TSynthCardEffect::kGain, c.Gain);
+    rig.Set(TFXConvolver1Card::kIRLen, c.Len);
+    rig.Set(TFXConvolver1Card::kGain, c.Gain);
     std::vector<double> out, in;
     rig.Run(30, out, &in);
     for (size_t t = 300; t < out.size(); ++t)
@@ -42,12 +42,12 @@ TEST(Convolution, ConstantImpulseResponseScalesByLengthValueAndGain) {
 // IRLen 1: each input sample times the IR sample before it; the running sum
 // matches the direct sum over many ring wraps and a length change.
 TEST(Convolution, EachSampleTimesTheSumOfThePreviousIrSamples) {
-  TDirectRig rig(std::make_unique<TSynthCardEffect>(), 48000, 1);
+  TDirectRig rig(std::make_unique<TFXConvolver1Card>(), 48000, 1);
   rig.A->Fn = [](int64_t n) { return Noise(n + 1000000); };
   rig.B->Fn = Noise;
   std::vector<double> out;
   for (int32_t len : {1, 97, 256}) {
-    rig.Set(TSynthCardEffect::kIRLen, len);
+    rig.Set(TFXConvolver1Card::kIRLen, len);
     const size_t from = out.size();
     rig.Run(40, out);
     for (size_t t = from + 256; t < out.size(); ++t) {
@@ -60,7 +60,7 @@ TEST(Convolution, EachSampleTimesTheSumOfThePreviousIrSamples) {
 
 // Nothing on the IR input: silence.
 TEST(Convolution, SilentWithTheImpulseResponseInputUnwired) {
-  TDirectRig rig(std::make_unique<TSynthCardEffect>(), 44100, 4);
+  TDirectRig rig(std::make_unique<TFXConvolver1Card>(), 44100, 4);
   rig.B->Fn = [](int64_t) { return 0.0; };
   std::vector<double> out;
   rig.Run(20, out);
@@ -71,10 +71,10 @@ TEST(Convolution, SilentWithTheImpulseResponseInputUnwired) {
 // with both it sounds.
 TEST(Convolution, SilentWithEitherInputUnwired) {
   for (int32_t unwired : {-1, 0, 1}) {
-    TDirectRig rig(std::make_unique<TSynthCardEffect>(), 44100, 4);
+    TDirectRig rig(std::make_unique<TFXConvolver1Card>(), 44100, 4);
     rig.A->Fn = [](int64_t n) { return Noise(n + 1000000); };
     rig.B->Fn = Noise;
-    rig.Set(TSynthCardEffect::kIRLen, 64);
+    rig.Set(TFXConvolver1Card::kIRLen, 64);
     if (unwired >= 0) rig.Unwire(unwired);
     std::vector<double> out;
     rig.Run(30, out);
@@ -94,10 +94,10 @@ TEST(Convolution, NoiseImpulseResponseEnergyFollowsTheLength) {
   const int32_t lens[] = {16, 64, 256};
   double energy[3] = {};
   for (int i = 0; i < 3; ++i) {
-    TDirectRig rig(std::make_unique<TSynthCardEffect>(), 44100, 4);
+    TDirectRig rig(std::make_unique<TFXConvolver1Card>(), 44100, 4);
     rig.A->Fn = [](int64_t n) { return Noise(n + 5000000); };
     rig.B->Fn = Noise;
-    rig.Set(TSynthCardEffect::kIRLen, lens[i]);
+    rig.Set(TFXConvolver1Card::kIRLen, lens[i]);
     std::vector<double> out;
     rig.Run(2000, out);
     for (size_t t = 512; t < out.size(); ++t) energy[i] += out[t] * out[t];

@@ -10,7 +10,7 @@
 
 namespace {
 
-using FXFFT16BandEQ1::TSynthCardEffect;
+using TFXFFT16BandEQ1Card = FXFFT16BandEQ1::TSynthCardEffect;
 
 double Rms(const std::vector<double>& v, size_t from) {
   double e = 0;
@@ -18,7 +18,7 @@ double Rms(const std::vector<double>& v, size_t from) {
   return std::sqrt(e / static_cast<double>(v.size() - from));
 }
 
-std::unique_ptr<TFX_FFTEffectBase> MakeEq() { return std::make_unique<TSynthCardEffect>(); }
+std::unique_ptr<TFX_FFTEffectBase> MakeEq() { return std::make_unique<TFXFFT16BandEQ1Card>(); }
 
 // A 1-kHz sine: at defaults its level is kept within 0.1 dB and it comes out
 // exactly one 8192-point frame late; band 1 at 1000 lifts it by 20 dB.
@@ -26,7 +26,7 @@ TEST(FFT16BandEQ, DefaultsAreTransparentOneFrameLateAndABandAt1000Adds20dB) {
   for (int32_t band1 : {100, 1000}) {
     TDirectRig rig(MakeEq(), 44100, 4);
     rig.A->Fn = [](int64_t n) { return 0.5 * std::sin(2 * M_PI * 1000.0 * n / 44100.0); };
-    rig.Set(TSynthCardEffect::kBand1, band1);
+    rig.Set(TFXFFT16BandEQ1Card::kBand1, band1);
     std::vector<double> out, in;
     rig.Run(3 * 8192 / rig.Context.BlockSize + 50, out, &in);
     const size_t steady = 2 * 8192;
@@ -45,8 +45,8 @@ TEST(FFT16BandEQ, DefaultsAreTransparentOneFrameLateAndABandAt1000Adds20dB) {
 TEST(FFT16BandEQ, SixteenBandsOnTheSmallestFrameTerminateAndStayFinite) {
   TDirectRig rig(MakeEq(), 44100, 4);
   rig.Set(TFX_FFTEffectBase::kFFTSize, 3);
-  rig.Set(TSynthCardEffect::kBands, 16);
-  for (int32_t b = 0; b < 16; ++b) rig.Set(TSynthCardEffect::kBand1 + b, 300);
+  rig.Set(TFXFFT16BandEQ1Card::kBands, 16);
+  for (int32_t b = 0; b < 16; ++b) rig.Set(TFXFFT16BandEQ1Card::kBand1 + b, 300);
   std::vector<double> out, in;
   rig.Run(50, out, &in);
   ASSERT_TRUE(AllFinite(out));
@@ -62,10 +62,10 @@ TEST(FFT16BandEQ, ModulationActsOnlyWhenAllowed) {
     rig.Set(TFX_FFTEffectBase::kFFTSize, 9);
     if (run > 0)
       for (int32_t b = 0; b < 16; ++b) {
-        rig.Set(TSynthCardEffect::kModAmt1 + b, 1000);
-        rig.Set(TSynthCardEffect::kModFrq1 + b, 212);
+        rig.Set(TFXFFT16BandEQ1Card::kModAmt1 + b, 1000);
+        rig.Set(TFXFFT16BandEQ1Card::kModFrq1 + b, 212);
       }
-    if (run == 2) rig.Set(TSynthCardEffect::kAllowMod, 1);
+    if (run == 2) rig.Set(TFXFFT16BandEQ1Card::kAllowMod, 1);
     rig.Run(100, outs[run]);
     ASSERT_TRUE(AllFinite(outs[run]));
   }

@@ -15,7 +15,7 @@ namespace {
 using FXFFTFilter1::TUniversalFFT;
 using FXFFTVocoder1::TFX_FFTVocoder1;
 
-double Chord(int64_t n) {
+double FXFFTVocoder1Chord(int64_t n) {
   return 0.2 * std::sin(2 * M_PI * 220.0 * n / 44100.0) + 0.15 * std::sin(2 * M_PI * 1337.0 * n / 44100.0 + 1.0) +
          0.1 * std::sin(2 * M_PI * 5150.0 * n / 44100.0 + 2.0);
 }
@@ -34,7 +34,7 @@ TEST(FFTVocoder, SilentWithoutACarrierWhenZeroIsOn) {
   for (bool unwired : {false, true})
     for (int32_t mode : {0, 1, 3}) {
       TDirectRig rig(std::make_unique<TFX_FFTVocoder1>(), 44100, 4);
-      rig.A->Fn = Chord;
+      rig.A->Fn = FXFFTVocoder1Chord;
       if (unwired) rig.Unwire(1);
       else rig.B->Fn = [](int64_t) { return 0.0; };
       rig.Set(TFX_FFTEffectBase::kFFTSize, 9);
@@ -66,8 +66,8 @@ TEST(FFTVocoder, SameSignalOnBothInputsSquaresEachPart) {
 // follows it with more than 40 dB between open and closed stretches.
 TEST(FFTVocoder, OutputFollowsAGatedModulator) {
   TDirectRig rig(std::make_unique<TFX_FFTVocoder1>(), 44100, 4);
-  rig.A->Fn = [](int64_t n) { return (n / 8192) % 2 == 0 ? Chord(n + 77) : 0.0; };
-  rig.B->Fn = Chord;
+  rig.A->Fn = [](int64_t n) { return (n / 8192) % 2 == 0 ? FXFFTVocoder1Chord(n + 77) : 0.0; };
+  rig.B->Fn = FXFFTVocoder1Chord;
   SelectAll(rig, 9);
   std::vector<double> out;
   rig.Run(4 * 8192 / rig.Context.BlockSize, out);
@@ -90,8 +90,8 @@ TEST(SpectralModulation, PhasesWrapAtTwoPiInBothCards) {
     if (vocoder) card = std::make_unique<TFX_FFTVocoder1>();
     else card = std::make_unique<TUniversalFFT>();
     TDirectRig rig(std::move(card), 44100, 1);
-    rig.A->Fn = Chord;
-    rig.B->Fn = [](int64_t n) { return Chord(n + 321); };
+    rig.A->Fn = FXFFTVocoder1Chord;
+    rig.B->Fn = [](int64_t n) { return FXFFTVocoder1Chord(n + 321); };
     rig.Set(TFX_FFTEffectBase::kFFTSize, 6);
     for (int32_t i : {TUniversalFFT::kFrqModSpd, TUniversalFFT::kAmtModSpd, TUniversalFFT::kFrqModAmt,
                       TUniversalFFT::kAmtModAmt})

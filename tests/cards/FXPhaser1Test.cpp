@@ -11,7 +11,7 @@
 
 namespace {
 
-using FXPhaser1::TSynthCardEffect;
+using TFXPhaser1Card = FXPhaser1::TSynthCardEffect;
 
 // Peak of the output's left channel after the comb has filled.
 double SteadyPeak(const std::vector<double>& out, size_t from) {
@@ -29,7 +29,7 @@ TEST(Phaser, DefaultsNotchAtMultiplesOfRateOver64) {
       double Gain;
     };
     for (const TCase c : {TCase{1, 0}, TCase{2, 0}, TCase{5, 0}, TCase{0.5, 1.3}, TCase{1.5, 1.3}}) {
-      TDirectRig rig(std::make_unique<TSynthCardEffect>(), rate, 4);
+      TDirectRig rig(std::make_unique<TFXPhaser1Card>(), rate, 4);
       rig.A->Fn = [c](int64_t n) { return 0.5 * std::sin(2 * M_PI * c.Cycles * n / 64.0); };
       std::vector<double> out;
       rig.Run(20, out);
@@ -47,7 +47,7 @@ TEST(Phaser, ImpulseReturnsAtTheOffsetAndTheExtraTaps) {
     std::vector<int32_t> Delays;
     double Polarity;
   };
-  using E = TSynthCardEffect;
+  using E = TFXPhaser1Card;
   const TCase cases[] = {
       {"defaults", {}, {64}, -1},
       {"manual odd min reads one further", {{E::kMode, 1}, {E::kMin, 63}}, {64}, -1},
@@ -57,7 +57,7 @@ TEST(Phaser, ImpulseReturnsAtTheOffsetAndTheExtraTaps) {
       {"invert off", {{E::kInvert, 0}}, {64}, 1},
   };
   for (const TCase& c : cases) {
-    TDirectRig rig(std::make_unique<TSynthCardEffect>(), 44100, 4);
+    TDirectRig rig(std::make_unique<TFXPhaser1Card>(), 44100, 4);
     rig.A->Fn = [](int64_t n) { return n == 10 ? 1.0 : 0.0; };
     for (const auto& [i, v] : c.Settings) rig.Set(i, v);
     std::vector<double> out;
@@ -75,7 +75,7 @@ TEST(Phaser, ImpulseReturnsAtTheOffsetAndTheExtraTaps) {
 TEST(Phaser, ABlockWithoutSourceLeavesSilenceInTheLines) {
   TFxRig rig(EffectInfo("FXPhaser1"), 44100, 4);
   rig.Set(0, 127);
-  rig.Set(TSynthCardEffect::kRepeat, 4);
+  rig.Set(TFXPhaser1Card::kRepeat, 4);
   rig.Run(25);
   rig.Src->Mode = TFxTestSource::TMode::Off;
   std::vector<double> out;
@@ -88,7 +88,7 @@ TEST(Phaser, ABlockWithoutSourceLeavesSilenceInTheLines) {
 // A fast sweep across the widest limits with every tap and the filter on
 // stays within what the taps can add up to.
 TEST(Phaser, FastWideSweepStaysBounded) {
-  using E = TSynthCardEffect;
+  using E = TFXPhaser1Card;
   for (int32_t rate : {44100, 96000}) {
     TDirectRig rig(std::make_unique<E>(), rate, 4);
     rig.A->Fn = [](int64_t n) { return 0.5 * std::sin(0.37 * n); };

@@ -10,11 +10,11 @@
 
 namespace {
 
-using FXPitchscale3::TSynthCardEffect;
+using TFXPitchscale3Card = FXPitchscale3::TSynthCardEffect;
 
 // Strongest frequency between lo and hi: the tone's correlation with sines
 // under a Hann window (a lobe wider than the scan's step).
-double PeakHz(const std::vector<double>& v, size_t from, double rate, double lo, double hi, double step) {
+double FXPitchscale3PeakHz(const std::vector<double>& v, size_t from, double rate, double lo, double hi, double step) {
   double best = 0, bestHz = lo;
   const double n = static_cast<double>(v.size() - from);
   for (double hz = lo; hz <= hi; hz += step) {
@@ -29,22 +29,22 @@ double PeakHz(const std::vector<double>& v, size_t from, double rate, double lo,
   return bestHz;
 }
 
-TSynthCardEffect& Card(TDirectRig& rig) { return static_cast<TSynthCardEffect&>(*rig.Card); }
+TFXPitchscale3Card& FXPitchscale3Card(TDirectRig& rig) { return static_cast<TFXPitchscale3Card&>(*rig.Card); }
 
 // At defaults (Tune 2.00) a sine at 4 × FreqPerBin comes out at twice its
 // frequency within 2 %, at 44.1 and 48 kHz, in 1- and 4-ms blocks.
 TEST(Pitchscale3, DefaultsDoubleASineAtFourBinsPerFrame) {
   for (int32_t rate : {44100, 48000})
     for (int32_t blockMs : {1, 4}) {
-      TDirectRig rig(std::make_unique<TSynthCardEffect>(), rate, blockMs);
+      TDirectRig rig(std::make_unique<TFXPitchscale3Card>(), rate, blockMs);
       const double hz = 4.0 * rate / 64;
-      ASSERT_DOUBLE_EQ(Card(rig).Left.FreqPerBin, rate / 64.0);
+      ASSERT_DOUBLE_EQ(FXPitchscale3Card(rig).Left.FreqPerBin, rate / 64.0);
       rig.A->Fn = [hz, rate](int64_t n) { return 0.4 * std::sin(2 * M_PI * hz * n / rate); };
       std::vector<double> out;
       rig.Run(120 / blockMs, out);
       ASSERT_TRUE(AllFinite(out));
-      const double coarse = PeakHz(out, 1000, rate, 1000.0, 15000.0, 10.0);
-      EXPECT_NEAR(PeakHz(out, 1000, rate, coarse - 10, coarse + 10, 0.5), 2 * hz, 2 * hz * 0.02) << rate << " " << blockMs;
+      const double coarse = FXPitchscale3PeakHz(out, 1000, rate, 1000.0, 15000.0, 10.0);
+      EXPECT_NEAR(FXPitchscale3PeakHz(out, 1000, rate, coarse - 10, coarse + 10, 0.5), 2 * hz, 2 * hz * 0.02) << rate << " " << blockMs;
     }
 }
 
@@ -52,10 +52,10 @@ TEST(Pitchscale3, DefaultsDoubleASineAtFourBinsPerFrame) {
 // input 64 samples late at 3/2, the first hop exactly 0 and the rest of the
 // first frame silent up to rounding.
 TEST(Pitchscale3, TuneOneReturnsEachChannelOneFrameLate) {
-  TDirectRig rig(std::make_unique<TSynthCardEffect>(), 44100, 4);
-  rig.Set(TSynthCardEffect::kTune, 100);
-  EXPECT_EQ(Card(rig).Left.PitchShift, 1.0);
-  EXPECT_EQ(Card(rig).Right.PitchShift, 1.0);
+  TDirectRig rig(std::make_unique<TFXPitchscale3Card>(), 44100, 4);
+  rig.Set(TFXPitchscale3Card::kTune, 100);
+  EXPECT_EQ(FXPitchscale3Card(rig).Left.PitchShift, 1.0);
+  EXPECT_EQ(FXPitchscale3Card(rig).Right.PitchShift, 1.0);
   rig.A->Fn = [](int64_t n) {
     uint64_t s = static_cast<uint64_t>(n) * 0x9E3779B97F4A7C15ull + 99;
     s ^= s >> 31;
@@ -71,9 +71,9 @@ TEST(Pitchscale3, TuneOneReturnsEachChannelOneFrameLate) {
   for (size_t t = 64; t < out.size(); ++t) ASSERT_NEAR(out[t], 1.5 * in[t - 64], 1e-5) << t;
   // The last block's right channel equals its left.
   for (int32_t i = 0; i < rig.Context.BlockSize; ++i) ASSERT_EQ(right[2 * i + 1], right[2 * i]) << i;
-  rig.Set(TSynthCardEffect::kTune, 350);
-  EXPECT_DOUBLE_EQ(Card(rig).Left.PitchShift, 3.5);
-  EXPECT_DOUBLE_EQ(Card(rig).Right.PitchShift, 3.5);
+  rig.Set(TFXPitchscale3Card::kTune, 350);
+  EXPECT_DOUBLE_EQ(FXPitchscale3Card(rig).Left.PitchShift, 3.5);
+  EXPECT_DOUBLE_EQ(FXPitchscale3Card(rig).Right.PitchShift, 3.5);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 namespace {
 
-using FXReverb::TSynthCardEffect;
+using TFXReverbCard = FXReverb::TSynthCardEffect;
 
 }  // namespace
 
@@ -19,13 +19,13 @@ TEST(FXReverb, FullFeedbackOnAShortLineStaysBounded) {
   for (int32_t fbk : {127, -127}) {
     TFxRig rig(EffectInfo("FXReverb"), 48000, 4);
     rig.Set(0, 127);  // Volume 127: output gain 1
-    rig.Set(TSynthCardEffect::kUnit, 0);
-    rig.Set(TSynthCardEffect::kLength, 1);
-    rig.Set(TSynthCardEffect::kFeedback, fbk);
-    rig.Set(TSynthCardEffect::kFilter, 0);
-    rig.Set(TSynthCardEffect::kTaps, 7);
-    rig.Set(TSynthCardEffect::kDry, 0);
-    rig.Set(TSynthCardEffect::kWet, 200);
+    rig.Set(TFXReverbCard::kUnit, 0);
+    rig.Set(TFXReverbCard::kLength, 1);
+    rig.Set(TFXReverbCard::kFeedback, fbk);
+    rig.Set(TFXReverbCard::kFilter, 0);
+    rig.Set(TFXReverbCard::kTaps, 7);
+    rig.Set(TFXReverbCard::kDry, 0);
+    rig.Set(TFXReverbCard::kWet, 200);
     rig.Src->Level = 1.0;
     double peak = 0.0;
     for (int s = 0; s < 10; ++s) {
@@ -42,13 +42,13 @@ TEST(FXReverb, FullFeedbackOnAShortLineStaysBounded) {
 TEST(FXReverb, TapsZeroRecirculatesOnlyTheLine) {
   TFxRig rig(EffectInfo("FXReverb"), 48000, 4);
   rig.Set(0, 127);
-  rig.Set(TSynthCardEffect::kUnit, 0);
-  rig.Set(TSynthCardEffect::kLength, 10);
-  rig.Set(TSynthCardEffect::kFeedback, 127);
-  rig.Set(TSynthCardEffect::kFilter, 0);
-  rig.Set(TSynthCardEffect::kTaps, 0);
-  rig.Set(TSynthCardEffect::kDry, 0);
-  rig.Set(TSynthCardEffect::kWet, 100);
+  rig.Set(TFXReverbCard::kUnit, 0);
+  rig.Set(TFXReverbCard::kLength, 10);
+  rig.Set(TFXReverbCard::kFeedback, 127);
+  rig.Set(TFXReverbCard::kFilter, 0);
+  rig.Set(TFXReverbCard::kTaps, 0);
+  rig.Set(TFXReverbCard::kDry, 0);
+  rig.Set(TFXReverbCard::kWet, 100);
   rig.Src->Mode = TFxTestSource::TMode::Impulse;
   rig.Src->BurstFrames = 1;
   rig.Src->Level = 1.0;

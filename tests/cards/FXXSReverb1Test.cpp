@@ -5,7 +5,7 @@
 #include "cards/EffectCardHarness.h"
 #include "cards/effects/FXXSReverb1.h"
 
-using FXXSReverb1::TSynthCardEffect;
+using TFXXSReverb1Card = FXXSReverb1::TSynthCardEffect;
 
 TEST(FXXSReverb1, ParametersReachBothKernelsWithinTheirLimits) {
   struct TCase {
@@ -15,13 +15,13 @@ TEST(FXXSReverb1, ParametersReachBothKernelsWithinTheirLimits) {
   const TCase cases[] = {{127, 0, 0.999, 0.0}, {-127, -127, -0.999, -0.999}, {12, 64, 12 / 127.0, 64 / 127.0}};
   for (const TCase& c : cases) {
     TFxRig rig(EffectInfo("FXXSReverb1"), 48000, 4);
-    rig.Set(TSynthCardEffect::kSize, c.Size);
-    rig.Set(TSynthCardEffect::kFeedback, c.Feedback);
-    rig.Set(TSynthCardEffect::kReserved, 250);
+    rig.Set(TFXXSReverb1Card::kSize, c.Size);
+    rig.Set(TFXXSReverb1Card::kFeedback, c.Feedback);
+    rig.Set(TFXXSReverb1Card::kReserved, 250);
     std::vector<double> out;
     rig.RunMs(500, nullptr, &out);
     EXPECT_TRUE(AllFinite(out));
-    auto& card = *static_cast<TSynthCardEffect*>(rig.Fx);
+    auto& card = *static_cast<TFXXSReverb1Card*>(rig.Fx);
     for (const auto& k : card.Kernels) {
       EXPECT_DOUBLE_EQ(k.Size, c.WantSize) << c.Size;
       EXPECT_DOUBLE_EQ(k.Feedback, c.WantFeedback) << c.Feedback;
@@ -40,7 +40,7 @@ TEST(FXXSReverb1, KernelsFollowTheCardsRateAndLeaveTheDefaultRecordAlone) {
   const TDSPRateContext before = *AudioRateContext;
   for (int32_t rate : {96000, 48000, 44100}) {
     TFxRig rig(EffectInfo("FXXSReverb1"), rate, 4);
-    auto& card = *static_cast<TSynthCardEffect*>(rig.Fx);
+    auto& card = *static_cast<TFXXSReverb1Card*>(rig.Fx);
     rig.RunMs(8);
     for (auto& k : card.Kernels) {
       EXPECT_EQ(k.Context, card.Context);

@@ -15,7 +15,7 @@
 
 namespace {
 
-double Tone(int64_t n) { return 0.3 * std::sin(0.05 * n) + 0.2 * std::sin(0.9 * n + 1); }
+double FilterCardsTone(int64_t n) { return 0.3 * std::sin(0.05 * n) + 0.2 * std::sin(0.9 * n + 1); }
 
 using MF = FXMultiFilter1::TSynthCardEffect;
 
@@ -26,7 +26,7 @@ TEST(MultiFilter, OutputMixesBareFilterAndInput) {
   for (int32_t type : {0, 7, 15}) {
     TDirectRig bare(std::make_unique<MF>(), 44100, 4), mixed(std::make_unique<MF>(), 44100, 4), dry(std::make_unique<MF>(), 44100, 4);
     for (TDirectRig* r : {&bare, &mixed, &dry}) {
-      r->A->Fn = Tone;
+      r->A->Fn = FilterCardsTone;
       r->Set(MF::kType, type);
       r->Set(MF::kCutoff, 900);
     }
@@ -54,7 +54,7 @@ TEST(MultiFilter, TopQAndBandwidthActLike999) {
     for (int32_t param : {MF::kQ, MF::kBandwidth}) {
       TDirectRig a(std::make_unique<MF>(), 48000, 4), b(std::make_unique<MF>(), 48000, 4);
       for (TDirectRig* r : {&a, &b}) {
-        r->A->Fn = Tone;
+        r->A->Fn = FilterCardsTone;
         r->Set(MF::kType, type);
       }
       a.Set(param, 1000);
@@ -77,7 +77,7 @@ TEST(MultiShaper, SoundingFollowsTheOutputBlock) {
     TDirectRig rig(std::make_unique<MS>(), 44100, 1);
     rig.Set(MS::kType, type);
     for (bool quiet : {true, false, true}) {
-      rig.A->Fn = quiet ? [](int64_t) { return 0.0; } : Tone;
+      rig.A->Fn = quiet ? [](int64_t) { return 0.0; } : FilterCardsTone;
       std::vector<double> out;
       rig.Run(1, out);
       const double* block = rig.Card->AudioOutputs[0]->OutputSum->OutputBlock();
@@ -91,7 +91,7 @@ TEST(MultiShaper, SoundingFollowsTheOutputBlock) {
   }
   // Type 0 passes the input: at the default mix the output is the input.
   TDirectRig rig(std::make_unique<MS>(), 44100, 1);
-  rig.A->Fn = Tone;
+  rig.A->Fn = FilterCardsTone;
   std::vector<double> o, in;
   rig.Run(2, o, &in);
   for (size_t i = 0; i < o.size(); ++i) ASSERT_NEAR(o[i], in[i], 1e-15);
@@ -104,7 +104,7 @@ using RK = FXRKFilter1::TSynthCardEffect;
 TEST(AnalogFilter, StageCoefficientFollowsTheRate) {
   for (int32_t rate : {44100, 48000, 96000}) {
     TDirectRig rig(std::make_unique<RK>(), rate, 1);
-    rig.A->Fn = Tone;
+    rig.A->Fn = FilterCardsTone;
     std::vector<double> out;
     rig.Run(1, out);
     EXPECT_DOUBLE_EQ(dynamic_cast<RK&>(*rig.Card).W, 24.0 * 44100 / rate) << rate;
@@ -116,7 +116,7 @@ TEST(AnalogFilter, StageCoefficientFollowsTheRate) {
 TEST(AnalogFilter, SilenceClearsTheStateAndZeroesTheOutput) {
   TDirectRig rig(std::make_unique<RK>(), 44100, 1);
   auto& card = dynamic_cast<RK&>(*rig.Card);
-  rig.A->Fn = Tone;
+  rig.A->Fn = FilterCardsTone;
   std::vector<double> out;
   rig.Run(50, out);
   ASSERT_NE(card.Ch[0].Y4, 0.0);
@@ -220,7 +220,7 @@ TEST(BWFilter, ModulationPhaseWrapsWithoutAJump) {
   rig.Set(BW::kModAmt, 1000);
   rig.Set(BW::kModSpd, 212);
   auto& card = dynamic_cast<BW&>(*rig.Card);
-  rig.A->Fn = Tone;
+  rig.A->Fn = FilterCardsTone;
   std::vector<double> out, offsets;
   for (int b = 0; b < 3000; ++b) {
     rig.Run(1, out);
@@ -244,7 +244,7 @@ std::unique_ptr<TSynthcardFX> MakeCard(const char* unit) {
 // A tone with a silent stretch in the middle: 4-ms blocks give what 1-ms
 // blocks give (the level and silence rules run per millisecond).
 TEST(FilterCards, FourMsBlocksSoundLikeOneMsBlocks) {
-  auto signal = [](int64_t n) { return n >= 2000 && n < 6100 ? 0.0 : Tone(n) * (1 + 0.5 * std::sin(0.001 * n)); };
+  auto signal = [](int64_t n) { return n >= 2000 && n < 6100 ? 0.0 : FilterCardsTone(n) * (1 + 0.5 * std::sin(0.001 * n)); };
   for (const char* unit : {"FXMultiFilter1", "FXMultiShaper1", "FXDistortion1", "FXDistortionFilterClip",
                            "FXRKFilter1", "FXEqualizer1", "FX5BandGraphicEQ1", "FXButterworthFilter1", "FXVuskFilter1",
                            "FXVuskFilter2", "FXXScreamer1", "FXCompressor1"}) {

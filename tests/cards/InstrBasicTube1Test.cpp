@@ -14,22 +14,22 @@
 namespace {
 
 using ownvoice::TRig;
-using T = InstrBasicTube1::TSynthCardInstrument;
-constexpr const char* kUnit = "InstrBasicTube1";
+using TInstrBasicTube1 = InstrBasicTube1::TSynthCardInstrument;
+constexpr const char* kInstrBasicTube1Unit = "InstrBasicTube1";
 
 TEST(TubeCard, WorkingValuesFollowTheirParameters) {
-  TRig rig(kUnit);
-  T& t = rig.As<T>();
+  TRig rig(kInstrBasicTube1Unit);
+  TInstrBasicTube1& t = rig.As<TInstrBasicTube1>();
   EXPECT_EQ(t.NoiseRange, 12000);
   EXPECT_NEAR(t.TubeVoices[0].Oscillator.GetFrequency(), 163.516, 1e-3);
-  rig.Set(T::kOscPhase, 100);
+  rig.Set(TInstrBasicTube1::kOscPhase, 100);
   EXPECT_EQ(t.TubeVoices[11].Noise.Range, 100000);
-  rig.Set(T::kGlide, 100);
+  rig.Set(TInstrBasicTube1::kGlide, 100);
   EXPECT_EQ(t.GlideSamples, 4400.0);
-  rig.Set(T::kClip, 600);
+  rig.Set(TInstrBasicTube1::kClip, 600);
   EXPECT_EQ(t.TubeVoices[0].Saturator.Level, 4.0);
   // The shaper changes in the next render, not before.
-  rig.Set(T::kShapeType, 7);
+  rig.Set(TInstrBasicTube1::kShapeType, 7);
   EXPECT_TRUE(t.ShapePending);
   rig.Run(1);
   EXPECT_FALSE(t.ShapePending);
@@ -47,8 +47,8 @@ TEST(TubeCard, AFourthNoteTakesTheVoiceTheScanChooses) {
       {{kVoiceSounding, kVoiceReleasing, kVoiceSounding}, {10, 20, 20}, 1},
   };
   for (const auto& c : kCases) {
-    TRig rig(kUnit);
-    T& t = rig.As<T>();
+    TRig rig(kInstrBasicTube1Unit);
+    TInstrBasicTube1& t = rig.As<TInstrBasicTube1>();
     for (int k = 0; k < 3; ++k) rig.On(40 + k);
     rig.Run(1);
     for (int k = 0; k < 3; ++k) {
@@ -65,11 +65,11 @@ TEST(TubeCard, AFourthNoteTakesTheVoiceTheScanChooses) {
 // One voice in first-note mode: the second key keeps the tube running (its
 // write position goes on) and the envelope too; without the mode it starts afresh.
 TEST(TubeCard, FirstNoteLegatoContinuesTheTube) {
-  TRig rig(kUnit);
-  T& t = rig.As<T>();
+  TRig rig(kInstrBasicTube1Unit);
+  TInstrBasicTube1& t = rig.As<TInstrBasicTube1>();
   const int32_t block = rig.Rate.Context.BlockSize;
-  rig.Set(T::kVoices, 1);
-  rig.Set(T::kFirstNote, 1);
+  rig.Set(TInstrBasicTube1::kVoices, 1);
+  rig.Set(TInstrBasicTube1::kFirstNote, 1);
   rig.On(48);
   rig.Run(100);
   auto& v = t.TubeVoices[0];
@@ -79,7 +79,7 @@ TEST(TubeCard, FirstNoteLegatoContinuesTheTube) {
   EXPECT_EQ(v.Note, 55);
   EXPECT_EQ(v.WriteIndex, (written + block) % v.TubeSize);
   EXPECT_EQ(v.Envelope.Counter, counter + block);
-  rig.Set(T::kFirstNote, 0);
+  rig.Set(TInstrBasicTube1::kFirstNote, 0);
   rig.On(60);
   rig.Run(1);
   EXPECT_EQ(v.Note, 60);
@@ -89,9 +89,9 @@ TEST(TubeCard, FirstNoteLegatoContinuesTheTube) {
 
 // The first note after construction does not glide; the next one starts from it.
 TEST(TubeCard, OnlyTheSecondNoteGlides) {
-  TRig rig(kUnit);
-  T& t = rig.As<T>();
-  rig.Set(T::kGlide, 100);
+  TRig rig(kInstrBasicTube1Unit);
+  TInstrBasicTube1& t = rig.As<TInstrBasicTube1>();
+  rig.Set(TInstrBasicTube1::kGlide, 100);
   rig.On(60);
   rig.Run(1);
   EXPECT_EQ(t.TubeVoices[0].GlideStart, 60.0);
@@ -102,11 +102,11 @@ TEST(TubeCard, OnlyTheSecondNoteGlides) {
 
 // Clip 0.1 with a soft knee of 0 and no asymmetry: the feedback sample never leaves +-0.1.
 TEST(TubeCard, TheSaturatorBoundsTheFeedback) {
-  TRig rig(kUnit);
-  T& t = rig.As<T>();
-  rig.Set(T::kClip, 10);
-  rig.Set(T::kFbkScale, 150);
-  rig.Set(T::kTubeIn, 1);
+  TRig rig(kInstrBasicTube1Unit);
+  TInstrBasicTube1& t = rig.As<TInstrBasicTube1>();
+  rig.Set(TInstrBasicTube1::kClip, 10);
+  rig.Set(TInstrBasicTube1::kFbkScale, 150);
+  rig.Set(TInstrBasicTube1::kTubeIn, 1);
   rig.On(60);
   double peak = 0;
   for (int ms = 0; ms < 300; ++ms) {
@@ -120,8 +120,8 @@ TEST(TubeCard, TheSaturatorBoundsTheFeedback) {
 // A low note is silent until its excitation has crossed the tube; the card
 // must not sleep in that time.
 TEST(TubeCard, ALowNoteSoundsAfterItsSilentStart) {
-  TRig rig(kUnit);
-  rig.Set(T::kTubeLength, 10000);
+  TRig rig(kInstrBasicTube1Unit);
+  rig.Set(TInstrBasicTube1::kTubeLength, 10000);
   rig.On(24);
   const std::vector<double> x = rig.Run(600);
   double late = 0;
@@ -137,8 +137,8 @@ TEST(TubeCard, PitchFollowsTheKey) {
     double Hz;
   } kCases[] = {{0, 33, 55}, {0, 45, 110}, {0, 57, 220}, {1, 45, 55}, {1, 57, 110}};
   for (const auto& c : kCases) {
-    TRig rig(kUnit);
-    rig.Set(T::kAllpassOn, c.AllpassOn);
+    TRig rig(kInstrBasicTube1Unit);
+    rig.Set(TInstrBasicTube1::kAllpassOn, c.AllpassOn);
     rig.On(c.Key);
     const std::vector<double> x = rig.Run(1000);
     EXPECT_NEAR(ownvoice::AutocorrelationHz(x, 22050, 44100, c.Hz / 3, c.Hz * 3), c.Hz, c.Hz * 0.015)
@@ -154,15 +154,15 @@ TEST(TubeCard, ExtremeSettingsStayFinite) {
                 {0, -36, -8192, 10000, 36}};
   for (int32_t rate : {44100, 48000, 192000}) {
     for (const auto& c : kCases) {
-      TRig rig(kUnit, rate);
-      rig.Set(T::kTune, c.Tune);
-      rig.Set(T::kBendRange, 36);
-      rig.Set(T::kTubeLength, c.Length);
-      rig.Set(T::kCombOn, 1);
-      for (int i : {T::kDelayTune, T::kAllpassTune, T::kCombTune}) rig.Set(i, c.StageTune);
-      rig.Set(T::kModAmt, 1000);
-      rig.Set(T::kPitchMod, 1000);
-      rig.Set(T::kModFrq, 127);
+      TRig rig(kInstrBasicTube1Unit, rate);
+      rig.Set(TInstrBasicTube1::kTune, c.Tune);
+      rig.Set(TInstrBasicTube1::kBendRange, 36);
+      rig.Set(TInstrBasicTube1::kTubeLength, c.Length);
+      rig.Set(TInstrBasicTube1::kCombOn, 1);
+      for (int i : {TInstrBasicTube1::kDelayTune, TInstrBasicTube1::kAllpassTune, TInstrBasicTube1::kCombTune}) rig.Set(i, c.StageTune);
+      rig.Set(TInstrBasicTube1::kModAmt, 1000);
+      rig.Set(TInstrBasicTube1::kPitchMod, 1000);
+      rig.Set(TInstrBasicTube1::kModFrq, 127);
       rig.Bend(c.Bend);
       rig.On(c.Key);
       bool finite = true;
@@ -173,6 +173,6 @@ TEST(TubeCard, ExtremeSettingsStayFinite) {
   }
 }
 
-TEST(TubeCard, ProgramRoundTripIsByteIdentical) { ownvoice::ExpectProgramRoundTrip(kUnit); }
+TEST(TubeCard, ProgramRoundTripIsByteIdentical) { ownvoice::ExpectProgramRoundTrip(kInstrBasicTube1Unit); }
 
 }  // namespace

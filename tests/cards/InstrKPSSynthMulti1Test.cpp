@@ -14,7 +14,7 @@ namespace {
 
 using ownvoice::TRig;
 using M = InstrKPSSynthMulti1::TSynthCardInstrument;
-constexpr const char* kUnit = "InstrKPSSynthMulti1";
+constexpr const char* kInstrKPSSynthMulti1Unit = "InstrKPSSynthMulti1";
 
 int UsedSlots(const M& m) {
   int n = 0;
@@ -23,7 +23,7 @@ int UsedSlots(const M& m) {
 }
 
 TEST(MultistringCard, WorkingValuesFollowTheirParameters) {
-  TRig rig(kUnit, 96000);
+  TRig rig(kInstrKPSSynthMulti1Unit, 96000);
   M& m = rig.As<M>();
   EXPECT_NEAR(m.StringRelease[0], 0.99415, 5e-6);
   EXPECT_NEAR(m.NoteOffDamping, 0.44998, 1e-5);
@@ -38,13 +38,13 @@ TEST(MultistringCard, WorkingValuesFollowTheirParameters) {
       for (int l = 0; l < 3; ++l) EXPECT_EQ(m.ExciteLfo[s][r][l], s == 1 && r == 2 && l == 1 ? 1.0 : 0.0);
   for (int s = 0; s < 4; ++s)
     for (int l = 0; l < 3; ++l) EXPECT_EQ(m.PitchLfo[s][l], s == 0 && l == 1 ? 1.0 : 0.0);
-  TRig slow(kUnit, 44100);
+  TRig slow(kInstrKPSSynthMulti1Unit, 44100);
   slow.Set(M::kAttack, 100);
   EXPECT_EQ(slow.As<M>().StringAttack[0], 800);
 }
 
 TEST(MultistringCard, ATenthNoteIsDroppedAndAFreedSlotIsTaken) {
-  TRig rig(kUnit);
+  TRig rig(kInstrKPSSynthMulti1Unit);
   M& m = rig.As<M>();
   for (int k = 0; k < 10; ++k) rig.On(40 + k);
   rig.Run(1);
@@ -61,7 +61,7 @@ TEST(MultistringCard, ATenthNoteIsDroppedAndAFreedSlotIsTaken) {
 // Key 60 with no tuning and no LFO amounts: the loop gain is the release value whatever the scale.
 TEST(MultistringCard, LoopGainAtKey60IsTheRelease) {
   for (int scale : {1, 8191}) {
-    TRig rig(kUnit);
+    TRig rig(kInstrKPSSynthMulti1Unit);
     M& m = rig.As<M>();
     for (int s = 0; s < 4; ++s) {
       rig.Set(M::kFinetune + s, 0);
@@ -76,7 +76,7 @@ TEST(MultistringCard, LoopGainAtKey60IsTheRelease) {
 // Key 0 at -36 plays pitch 0.1: 5363 samples at 44.1 kHz; the line is there at every rate.
 TEST(MultistringCard, LowestPitchFitsTheLineAtEveryRate) {
   for (int32_t rate : {44100, 48000, 192000}) {
-    TRig rig(kUnit, rate);
+    TRig rig(kInstrKPSSynthMulti1Unit, rate);
     M& m = rig.As<M>();
     rig.Set(M::kTune, -36);
     rig.Set(M::kFinetune, 0);
@@ -97,7 +97,7 @@ TEST(MultistringCard, LowestPitchFitsTheLineAtEveryRate) {
 
 // No excitation: the note stays silent and is freed in the block where its strings pass 2048 quiet samples.
 TEST(MultistringCard, AQuietNoteIsFreedAfter2049Samples) {
-  TRig rig(kUnit);
+  TRig rig(kInstrKPSSynthMulti1Unit);
   M& m = rig.As<M>();
   for (int i = 0; i < 12; ++i) rig.Set(M::kStringExcite + i, 0);
   rig.On(60);
@@ -110,7 +110,7 @@ TEST(MultistringCard, AQuietNoteIsFreedAfter2049Samples) {
 
 // "Note Off Sustain" 0: the loop gains are 0 in the block of the note-off, and the note frees itself.
 TEST(MultistringCard, NoteOffWithoutSustainSilencesTheLoops) {
-  TRig rig(kUnit);
+  TRig rig(kInstrKPSSynthMulti1Unit);
   M& m = rig.As<M>();
   rig.Set(M::kNoteOffSustain, 0);
   rig.On(60);
@@ -127,7 +127,7 @@ TEST(MultistringCard, NoteOffWithoutSustainSilencesTheLoops) {
 }
 
 TEST(MultistringCard, Key57SoundsNear220Hz) {
-  TRig rig(kUnit);
+  TRig rig(kInstrKPSSynthMulti1Unit);
   rig.On(57);
   const std::vector<double> x = rig.Run(300);
   EXPECT_NEAR(ownvoice::AutocorrelationHz(x, 8820, 44100, 150, 300), 220.0, 2.2);
@@ -136,7 +136,7 @@ TEST(MultistringCard, Key57SoundsNear220Hz) {
 // Extreme tunings, LFO amounts and lengths at three rates for ten seconds: finite, and quiet in the end.
 TEST(MultistringCard, ExtremeSettingsStayFinite) {
   for (int32_t rate : {44100, 48000, 192000}) {
-    TRig rig(kUnit, rate);
+    TRig rig(kInstrKPSSynthMulti1Unit, rate);
     for (int s = 0; s < 4; ++s) {
       rig.Set(M::kTune + s, s % 2 ? 36 : -36);
       rig.Set(M::kFractional + s, s % 2);
@@ -155,6 +155,6 @@ TEST(MultistringCard, ExtremeSettingsStayFinite) {
   }
 }
 
-TEST(MultistringCard, ProgramRoundTripIsByteIdentical) { ownvoice::ExpectProgramRoundTrip(kUnit); }
+TEST(MultistringCard, ProgramRoundTripIsByteIdentical) { ownvoice::ExpectProgramRoundTrip(kInstrKPSSynthMulti1Unit); }
 
 }  // namespace

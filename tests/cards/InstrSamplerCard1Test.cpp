@@ -177,7 +177,7 @@ TEST_F(SamplerCard1Test, VoiceKindEventRebuildsThePool) {
   }
 }
 
-struct TPitchCase {
+struct TInstrSamplerCard1PitchCase {
   const char* What;
   uint8_t Kind;
   int32_t Tune;
@@ -186,7 +186,7 @@ struct TPitchCase {
 };
 
 TEST_F(SamplerCard1Test, PitchOfBothVoiceKinds) {
-  const TPitchCase cases[] = {
+  const TInstrSamplerCard1PitchCase cases[] = {
       {"instrument, plain", kSamplerInstrVoices, 0, 0, 0},
       {"instrument, tune +12", kSamplerInstrVoices, 12, 0, 12},
       {"instrument, bend full up", kSamplerInstrVoices, 0, 8191, 2},
@@ -231,14 +231,14 @@ TEST_F(SamplerCard1Test, PitchHoldsAtEveryRateAndQuality) {
   }
 }
 
-struct TUpgradeCase {
+struct TInstrSamplerCard1UpgradeCase {
   int16_t Version;
   float Interp;
   bool SlotsAtDefaults;
 };
 
 TEST_F(SamplerCard1Test, OlderProgramsAreUpgraded) {
-  const TUpgradeCase cases[] = {{6, 0.0f, true}, {11, 5.0f, true}, {12, 5.0f, false}};
+  const TInstrSamplerCard1UpgradeCase cases[] = {{6, 0.0f, true}, {11, 5.0f, true}, {12, 5.0f, false}};
   const float d361 = Card->Descriptor(kChainSlot315).DefaultNorm, d362 = Card->Descriptor(kChainSlot316).DefaultNorm;
   for (const auto& c : cases) {
     Card->SetProgramName(0, "stored");

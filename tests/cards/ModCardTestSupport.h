@@ -67,12 +67,15 @@ inline size_t Found(const std::vector<double>& v) {
 // loaded into a fresh card of the same unit (returned).
 template <typename F>
 std::unique_ptr<TFxRig> ReloadAsVersion(const char* unit, int16_t version, F set) {
-  TFxRig a(EffectInfo(unit), 44100, 1);
-  set(a);
-  a.Fx->SetProgramName(a.Fx->GetCurrentProgram(), "Old");
-  TMemoryStream saved;
-  a.Fx->SaveProgram(saved, true);
-  std::vector<uint8_t> bytes = saved.Bytes();
+  std::vector<uint8_t> bytes;
+  {  // gone before the second rig: each rig's headless services are installed and put back in turn
+    TFxRig a(EffectInfo(unit), 44100, 1);
+    set(a);
+    a.Fx->SetProgramName(a.Fx->GetCurrentProgram(), "Old");
+    TMemoryStream saved;
+    a.Fx->SaveProgram(saved, true);
+    bytes = saved.Bytes();
+  }
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "PgCn");
   bytes[4] = static_cast<uint8_t>(version & 0xFF);
   bytes[5] = static_cast<uint8_t>(version >> 8);

@@ -64,7 +64,7 @@ double PowerAt(const std::vector<double>& s, double hz, double rate) {
   return re * re + im * im;
 }
 
-struct TPitchCase {
+struct TMonoCardsSoundPitchCase {
   const char* Name;
   const char* Unit;
   int Key;
@@ -72,9 +72,9 @@ struct TPitchCase {
   double Tolerance;  // cents
 };
 
-void PrintTo(const TPitchCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const TMonoCardsSoundPitchCase& c, std::ostream* os) { *os << c.Name; }
 
-class MonoCardPitch : public ::testing::TestWithParam<TPitchCase> {};
+class MonoCardPitch : public ::testing::TestWithParam<TMonoCardsSoundPitchCase> {};
 
 TEST_P(MonoCardPitch, SoundsTheKey) {
   TCardRate rate(44100);
@@ -98,13 +98,13 @@ const std::vector<std::pair<int32_t, int32_t>> kFM2Flat = {{72, 0}, {76, 0}, {85
 
 INSTANTIATE_TEST_SUITE_P(
     Cards, MonoCardPitch,
-    ::testing::Values(TPitchCase{"KT719Sine", "KT719", 69, {{57, 6}}, 5},
-                      TPitchCase{"KT719SineLow", "KT719", 45, {{57, 6}}, 5},
-                      TPitchCase{"PluckAt57", "Trevanik", 57, {}, 17},  // 1 % is about 17 cents
-                      TPitchCase{"Wuxen1Mode1Plus", "wuxen1", 69, kFM1Flat, 5},
-                      TPitchCase{"Wuxen2Mode1Plus", "Wuxen2", 64, kFM2Flat, 5},
-                      TPitchCase{"Wuxen3Fixed1Plus", "Wuxen3", 69, {{103, 0}, {113, 0}, {123, 0}, {64, 0}}, 5}),
-    [](const ::testing::TestParamInfo<TPitchCase>& p) { return std::string(p.param.Name); });
+    ::testing::Values(TMonoCardsSoundPitchCase{"KT719Sine", "KT719", 69, {{57, 6}}, 5},
+                      TMonoCardsSoundPitchCase{"KT719SineLow", "KT719", 45, {{57, 6}}, 5},
+                      TMonoCardsSoundPitchCase{"PluckAt57", "Trevanik", 57, {}, 17},  // 1 % is about 17 cents
+                      TMonoCardsSoundPitchCase{"Wuxen1Mode1Plus", "wuxen1", 69, kFM1Flat, 5},
+                      TMonoCardsSoundPitchCase{"Wuxen2Mode1Plus", "Wuxen2", 64, kFM2Flat, 5},
+                      TMonoCardsSoundPitchCase{"Wuxen3Fixed1Plus", "Wuxen3", 69, {{103, 0}, {113, 0}, {123, 0}, {64, 0}}, 5}),
+    [](const ::testing::TestParamInfo<TMonoCardsSoundPitchCase>& p) { return std::string(p.param.Name); });
 
 TEST(MonoOrganSound, Classic2TuningPeaksAtTheOctaves) {
   TCardRate rate(44100);

@@ -26,7 +26,7 @@
 
 namespace {
 
-std::unique_ptr<TMonoSynthModBase> MakeUnit(const char* unit, TCardRate& rate) {
+std::unique_ptr<TMonoSynthModBase> MonoCardsMakeUnit(const char* unit, TCardRate& rate) {
   InitCardTestServices();
   const TCardEntry* e = FindRegisteredCard(unit);
   if (!e) return nullptr;
@@ -92,7 +92,7 @@ std::string RowName(const ::testing::TestParamInfo<TCardRow>& p) { return p.para
 
 TEST_P(MonoCard, IdentityAndDefaults) {
   const TCardRow& r = GetParam();
-  auto card = MakeUnit(r.Unit, Rate);
+  auto card = MonoCardsMakeUnit(r.Unit, Rate);
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(FindRegisteredCard(r.Unit)->ModuleId, CardModuleIdOf(r.Unit));
   EXPECT_EQ(card->DisplayName, r.Display);
@@ -116,7 +116,7 @@ TEST_P(MonoCard, IdentityAndDefaults) {
 
 TEST_P(MonoCard, ProgramUpgradesResetTheirListsByVersion) {
   const TCardRow& r = GetParam();
-  auto card = MakeUnit(r.Unit, Rate);
+  auto card = MonoCardsMakeUnit(r.Unit, Rate);
   ASSERT_NE(card, nullptr);
   for (int32_t version : {11, 18, 19, 26, 27}) {
     for (int32_t i = kMsFirstCardParam; i < r.Params; ++i) {
@@ -138,7 +138,7 @@ TEST_P(MonoCard, ProgramUpgradesResetTheirListsByVersion) {
 }
 
 TEST_P(MonoCard, WaveTextsFollowTheirBank) {
-  auto card = MakeUnit(GetParam().Unit, Rate);
+  auto card = MonoCardsMakeUnit(GetParam().Unit, Rate);
   ASSERT_NE(card, nullptr);
   int32_t bank = 1;
   for (const auto& [wave, bankParam] : card->WavePairs) {
@@ -158,7 +158,7 @@ TEST_P(MonoCard, WaveTextsFollowTheirBank) {
 
 TEST_P(MonoCard, SaveLoadSaveIsByteIdentical) {
   const TCardRow& r = GetParam();
-  auto card = MakeUnit(r.Unit, Rate);
+  auto card = MonoCardsMakeUnit(r.Unit, Rate);
   ASSERT_NE(card, nullptr);
   for (int32_t i = kMsGain; i < r.Params; ++i) {
     const TParamDescriptor& d = card->Descriptor(i);
@@ -167,7 +167,7 @@ TEST_P(MonoCard, SaveLoadSaveIsByteIdentical) {
   card->SetProgramName(card->GetCurrentProgram(), "Mono");  // a program without a name keeps no values
   TMemoryStream first;
   card->SaveProgram(first, true);
-  auto again = MakeUnit(r.Unit, Rate);
+  auto again = MonoCardsMakeUnit(r.Unit, Rate);
   first.SetPosition(0);
   again->LoadProgram(first, true);
   TMemoryStream second;
@@ -180,21 +180,21 @@ INSTANTIATE_TEST_SUITE_P(Cards, MonoCard, ::testing::ValuesIn(Rows()), RowName);
 
 // ---- pitch clamps, one oscillator at a time ----------------------------------------------
 
-struct TClampCase {
+struct TMonoCardsClampCase {
   const char* Unit;
   int32_t Coarse;                                                    // the oscillator's coarse parameter
   std::function<double(TMonoSynthModBase&)> Pitch, OtherPitch;       // the note each now plays
 };
 
-void PrintTo(const TClampCase& c, std::ostream* os) { *os << c.Unit << " " << c.Coarse; }
+void PrintTo(const TMonoCardsClampCase& c, std::ostream* os) { *os << c.Unit << " " << c.Coarse; }
 
 double OscNote(const TDSPOscillator& o) { return 69.0 + 12.0 * std::log2(o.GetFrequency() / 440.0); }
 
-class MonoClamp : public ::testing::TestWithParam<TClampCase> {};
+class MonoClamp : public ::testing::TestWithParam<TMonoCardsClampCase> {};
 
 TEST_P(MonoClamp, HoldsTheOscillatorWithin0To120Alone) {
   TCardRate rate(44100);
-  auto card = MakeUnit(GetParam().Unit, rate);
+  auto card = MonoCardsMakeUnit(GetParam().Unit, rate);
   ASSERT_NE(card, nullptr);
   ::SetParam(*card, kMsNumVoices, 1);
   card->RebuildPool();
@@ -217,25 +217,25 @@ V& First(TMonoSynthModBase& c) {
 INSTANTIATE_TEST_SUITE_P(
     Oscillators, MonoClamp,
     ::testing::Values(
-        TClampCase{"KT719", 55, [](TMonoSynthModBase& c) { return OscNote(First<TDSPMonoSynthVoice1Osc>(c).Osc2); },
+        TMonoCardsClampCase{"KT719", 55, [](TMonoSynthModBase& c) { return OscNote(First<TDSPMonoSynthVoice1Osc>(c).Osc2); },
                    [](TMonoSynthModBase& c) { return c.VoicePitch; }},
-        TClampCase{"Fenwald1", 68, [](TMonoSynthModBase& c) { return OscNote(First<TDSPMonoSynthVoice2Osc>(c).Osc3); },
+        TMonoCardsClampCase{"Fenwald1", 68, [](TMonoSynthModBase& c) { return OscNote(First<TDSPMonoSynthVoice2Osc>(c).Osc3); },
                    [](TMonoSynthModBase& c) { return OscNote(First<TDSPMonoSynthVoice2Osc>(c).Osc2); }},
-        TClampCase{"Pellomar", 97,
+        TMonoCardsClampCase{"Pellomar", 97,
                    [](TMonoSynthModBase& c) { return OscNote(*First<TDSPMonoSynthVoiceXOsc>(c).Oscillators[9]); },
                    [](TMonoSynthModBase& c) { return OscNote(*First<TDSPMonoSynthVoiceXOsc>(c).Oscillators[0]); }},
-        TClampCase{"Pellomar20", 137,
+        TMonoCardsClampCase{"Pellomar20", 137,
                    [](TMonoSynthModBase& c) { return OscNote(*First<TDSPMonoSynthVoiceXOsc>(c).Oscillators[19]); },
                    [](TMonoSynthModBase& c) { return OscNote(*First<TDSPMonoSynthVoiceXOsc>(c).Oscillators[3]); }},
-        TClampCase{"Trevanik", 63, [](TMonoSynthModBase& c) { return First<TDSPMonoPluckVoice>(c).PluckString.Pitch; },
+        TMonoCardsClampCase{"Trevanik", 63, [](TMonoSynthModBase& c) { return First<TDSPMonoPluckVoice>(c).PluckString.Pitch; },
                    [](TMonoSynthModBase& c) { return c.VoicePitch; }},
-        TClampCase{"Trevanik2", 74,
+        TMonoCardsClampCase{"Trevanik2", 74,
                    [](TMonoSynthModBase& c) { return First<TDSPMonoPluckVoice2>(c).PluckString2.Pitch; },
                    [](TMonoSynthModBase& c) { return First<TDSPMonoPluckVoice2>(c).PluckString.Pitch; }},
-        TClampCase{"Wuxen2", 74,
+        TMonoCardsClampCase{"Wuxen2", 74,
                    [](TMonoSynthModBase& c) { return OscNote(First<TDSPMonoVoiceFM2>(c).FMEngine.Mod2Osc); },
                    [](TMonoSynthModBase& c) { return OscNote(First<TDSPMonoVoiceFM2>(c).FMEngine.Mod1Osc); }}),
-    [](const ::testing::TestParamInfo<TClampCase>& p) { return std::string(p.param.Unit); });
+    [](const ::testing::TestParamInfo<TMonoCardsClampCase>& p) { return std::string(p.param.Unit); });
 
 // ---- the mix of the two-source cards -------------------------------------------------------
 
@@ -252,7 +252,7 @@ TEST_P(MonoMix, CrossFadesInDecibels) {
   std::vector<double> rms;
   for (int32_t mix : {0, 500, 1000}) {
     TCardRate rate(44100);
-    auto card = MakeUnit(GetParam().Unit, rate);
+    auto card = MonoCardsMakeUnit(GetParam().Unit, rate);
     ASSERT_NE(card, nullptr);
     for (const auto& [i, v] : GetParam().Settings) ::SetParam(*card, i, v);
     ::SetParam(*card, GetParam().Amp2, 0);
@@ -277,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(Cards, MonoMix,
 TEST(MonoOrganMenu, StockTuningsSetTheirTablesExactly) {
   TCardRate rate(44100);
   for (const char* unit : {"Pellomar", "Pellomar20"}) {
-    auto card = MakeUnit(unit, rate);
+    auto card = MonoCardsMakeUnit(unit, rate);
     auto* organ = dynamic_cast<TMonoOrganCard*>(card.get());
     ASSERT_NE(organ, nullptr);
     const TMenuModel menu = organ->BuildCommandMenu();
@@ -314,7 +314,7 @@ TEST(MonoOrganMenu, StockTuningsSetTheirTablesExactly) {
 TEST(MonoOrganMenu, RandomTuningsStayInTheirSetsAndLeaveTheRestAlone) {
   FixProgramRandomSeed(true, 1234);
   TCardRate rate(44100);
-  auto card = MakeUnit("Pellomar20", rate);
+  auto card = MonoCardsMakeUnit("Pellomar20", rate);
   auto* organ = dynamic_cast<TMonoOrganCard*>(card.get());
   ASSERT_NE(organ, nullptr);
   const TMenuModel menu = organ->BuildCommandMenu();
@@ -341,7 +341,7 @@ TEST(MonoOrganMenu, RandomTuningsStayInTheirSetsAndLeaveTheRestAlone) {
 
 TEST(MonoOrganMenu, AWaveOfABankSubmenuSetsEveryBankThenEveryWave) {
   TCardRate rate(44100);
-  auto card = MakeUnit("Pellomar20", rate);
+  auto card = MonoCardsMakeUnit("Pellomar20", rate);
   auto* organ = dynamic_cast<TMonoOrganCard*>(card.get());
   ASSERT_NE(organ, nullptr);
   const TMenuModel menu = organ->BuildCommandMenu();
@@ -368,7 +368,7 @@ TEST(MonoRandomPatch, FMCardsLeaveWhatTheirPatchDoesNotList) {
   TCardRate rate(44100);
   for (const char* unit : {"wuxen1", "Wuxen2"}) {
     for (int32_t entry : {0, 1, 5}) {
-      auto card = MakeUnit(unit, rate);
+      auto card = MonoCardsMakeUnit(unit, rate);
       auto* fm = dynamic_cast<TMonoFMCard*>(card.get());
       ASSERT_NE(fm, nullptr);
       const int32_t mods = std::string(unit) == "Wuxen2" ? 2 : 1;
@@ -449,7 +449,7 @@ TEST(Wuxen3Menu, EachCommandChangesOnlyItsGroupAndResetsToDefaults) {
   const std::set<int32_t> logical = {-36, -24, -17, -12, -5, 0, 7, 12, 19, 24, 36};
   TCardRate rate(44100);
   for (const auto& c : cases) {
-    auto card = MakeUnit("Wuxen3", rate);
+    auto card = MonoCardsMakeUnit("Wuxen3", rate);
     auto* w = dynamic_cast<W*>(card.get());
     ASSERT_NE(w, nullptr);
     MoveOffDefaults(*card);
@@ -487,7 +487,7 @@ TEST(Wuxen3Menu, RandomPatchStylesLeaveRoutingCurvesAndHoldsAlone) {
   };
   for (int round = 0; round < 4; ++round)
     for (const TEntry e : {TEntry{0, -1}, TEntry{1, -1}, TEntry{9, 0}, TEntry{9, 1}, TEntry{9, -1}}) {
-      auto card = MakeUnit("Wuxen3", rate);
+      auto card = MonoCardsMakeUnit("Wuxen3", rate);
       auto* w = dynamic_cast<W*>(card.get());
       ASSERT_NE(w, nullptr);
       std::vector<int32_t> before;

@@ -49,7 +49,7 @@ double MeanFrequency(const std::vector<double>& x, double rate, size_t from = 0,
   return (t.size() - 1) * rate / (t.back() - t.front());
 }
 double Semitones(double f) { return 69.0 + 12.0 * std::log2(f / 440.0); }
-double Rms(const std::vector<double>& x, size_t from = 0) {
+double MonoDrumNoiseCardsRms(const std::vector<double>& x, size_t from = 0) {
   double s = 0;
   for (size_t i = from; i < x.size(); ++i) s += x[i] * x[i];
   return std::sqrt(s / static_cast<double>(x.size() - from));
@@ -57,7 +57,7 @@ double Rms(const std::vector<double>& x, size_t from = 0) {
 
 // ---- identity, defaults and texts -------------------------------------------------------------------
 
-struct TCardRow {
+struct TMonoDrumNoiseCardsCardRow {
   const char* Unit;
   const char* Name;
   const char* Id;
@@ -65,8 +65,8 @@ struct TCardRow {
   std::vector<std::pair<int32_t, int32_t>> Defaults;
 };
 
-const std::vector<TCardRow>& CardRows() {
-  static const std::vector<TCardRow> rows = {
+const std::vector<TMonoDrumNoiseCardsCardRow>& CardRows() {
+  static const std::vector<TMonoDrumNoiseCardsCardRow> rows = {
       {"MonoSynth1Osc", "MonoSynth", "mNoS", 28, 1211, {{10, 1000}, {13, 100}, {17, 110}, {20, 2048}, {23, 500}, {27, 1}}},
       {"MonoFMSynth1Osc", "MonoFM", "mnFM", 36, 1324, {{13, -3986}, {15, -11959}, {18, -1159}, {26, 0}, {33, 123}, {35, 1}}},
       {"MonoKick1Osc", "MonoKick", "mnoK", 23, 1210, {{17, 12}, {18, -12}, {19, -4373}, {20, 500}, {21, 1000}, {22, 1000}}},
@@ -81,11 +81,11 @@ const std::vector<TCardRow>& CardRows() {
 
 class MonoCardRow : public ::testing::TestWithParam<size_t> {
  protected:
-  const TCardRow& Row() const { return CardRows()[GetParam()]; }
+  const TMonoDrumNoiseCardsCardRow& Row() const { return CardRows()[GetParam()]; }
 };
 
 TEST_P(MonoCardRow, HasItsIdentityParametersAndDefaults) {
-  const TCardRow& r = Row();
+  const TMonoDrumNoiseCardsCardRow& r = Row();
   const TCardEntry* e = FindRegisteredCard(r.Unit);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->ModuleId, CardModuleIdOf(r.Unit));
@@ -103,7 +103,7 @@ TEST_P(MonoCardRow, HasItsIdentityParametersAndDefaults) {
 // Every card's program survives save, load and save again byte for byte,
 // with every own parameter away from its default.
 TEST_P(MonoCardRow, ProgramRoundTripIsByteIdentical) {
-  const TCardRow& r = Row();
+  const TMonoDrumNoiseCardsCardRow& r = Row();
   TRig a(r.Unit), b(r.Unit);
   for (int32_t i = 10; i < a.Card->ParamCount(); ++i) {
     const TParamDescriptor& d = a.Card->Descriptor(i);
@@ -313,7 +313,7 @@ TEST(MonoCards, GainOf1502IsThirtyDecibelsOver1000) {
     TRig rig("MonoSynth1Osc");
     rig.Set(MonoSynth1Osc::TMonoSynth1::kGain, k == 0 ? 1000 : 1502);
     rig.On(57);
-    level[k] = Rms(rig.Run(200), 100 * 44);
+    level[k] = MonoDrumNoiseCardsRms(rig.Run(200), 100 * 44);
   }
   EXPECT_NEAR(20 * std::log10(level[1] / level[0]), 30.0, 0.5);
 }
@@ -523,7 +523,7 @@ TEST(MonoCards, MonoNoise2DelayLine) {
     rig.Set(N::kDelay, c.Delay);
     rig.On(60);
     const std::vector<double> x = rig.Run(40);
-    EXPECT_EQ(Rms(x) > 1e-4, c.Echo) << c.Refeed << " " << c.Fbk;
+    EXPECT_EQ(MonoDrumNoiseCardsRms(x) > 1e-4, c.Echo) << c.Refeed << " " << c.Fbk;
     auto& card = rig.As<N>();
     EXPECT_EQ(card.Length, std::max(1, RoundToInt(c.Delay * static_cast<double>(0.1f) * 44)));
   }
@@ -588,7 +588,7 @@ TEST(MonoCards, DrumProgramsBeforeVersion12GetTheLastTwoDefaults) {
 // ---- sleep ----------------------------------------------------------------------------------------
 
 TEST(MonoCards, BusyCardsNeverSleepAndSilentFreeCardsDo) {
-  for (const TCardRow& r : CardRows()) {
+  for (const TMonoDrumNoiseCardsCardRow& r : CardRows()) {
     TRig rig(r.Unit);
     auto* synth = dynamic_cast<TSynthCardSynthBase*>(rig.Card.get());
     ASSERT_NE(synth, nullptr);
@@ -621,7 +621,7 @@ int32_t GainParamOf(const std::string& unit) {
 // boost the user chose), and once all notes are off and released the card
 // falls silent: nothing runs away on its own. overBound is the largest
 // peak over that bound.
-void RandomWalk(const TCardRow& r, int32_t rate, double& tail, bool& finite, double& overBound) {
+void RandomWalk(const TMonoDrumNoiseCardsCardRow& r, int32_t rate, double& tail, bool& finite, double& overBound) {
   TRig rig(r.Unit, rate);
   TDSPPLuginX& c = *rig.Card;
   std::mt19937 rng(static_cast<uint32_t>(rate + r.ParamCount));
@@ -658,11 +658,11 @@ void RandomWalk(const TCardRow& r, int32_t rate, double& tail, bool& finite, dou
   }
   rig.Midi(kController, 123, 0);
   for (int k = 0; k < 128; ++k) rig.Off(k);
-  tail = Rms(rig.Run(20000), 19000 * static_cast<size_t>(n));
+  tail = MonoDrumNoiseCardsRms(rig.Run(20000), 19000 * static_cast<size_t>(n));
 }
 
 TEST(MonoCards, RandomWalksStayFiniteAndBounded) {
-  for (const TCardRow& r : CardRows()) {
+  for (const TMonoDrumNoiseCardsCardRow& r : CardRows()) {
     for (int32_t rate : {44100, 48000, 96000}) {
       double tail = 0, overBound = 0;
       bool finite = true;

@@ -163,16 +163,16 @@ TEST(MonoSynthBases, GainRampFollowsTheSizeOfTheChange) {
   }
 }
 
-struct TPitchCase {
+struct TMonoSynthBasePitchCase {
   const char* Name;
   std::function<void(TVECard&)> Setup;
   int32_t Blocks;
   std::function<double(TVECard&)> Expected;
 };
 
-void PrintTo(const TPitchCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const TMonoSynthBasePitchCase& c, std::ostream* os) { *os << c.Name; }
 
-class MonoPitch : public ::testing::TestWithParam<TPitchCase> {};
+class MonoPitch : public ::testing::TestWithParam<TMonoSynthBasePitchCase> {};
 
 // Note 60 after note 48; the pitch the last block rendered with.
 TEST_P(MonoPitch, CombinesGlideLfoEnvelopeAndBend) {
@@ -192,32 +192,32 @@ TEST_P(MonoPitch, CombinesGlideLfoEnvelopeAndBend) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MonoPitch,
     ::testing::Values(
-        TPitchCase{"Plain", [](TVECard&) {}, 5, [](TVECard&) { return 60.0; }},
+        TMonoSynthBasePitchCase{"Plain", [](TVECard&) {}, 5, [](TVECard&) { return 60.0; }},
         // 100 ms glide: after 50 blocks the voice is 49 ms old (its age counts rendered blocks).
-        TPitchCase{"GlideHalfWay", [](TVECard& c) { SetParam(c, kMsGlideTime, RoundMsToTimecents(100)); }, 50,
+        TMonoSynthBasePitchCase{"GlideHalfWay", [](TVECard& c) { SetParam(c, kMsGlideTime, RoundMsToTimecents(100)); }, 50,
                    [](TVECard&) { return 48.0 + 12.0 * 49.0 / 100.0; }},
-        TPitchCase{"GlideOver", [](TVECard& c) { SetParam(c, kMsGlideTime, RoundMsToTimecents(100)); }, 120,
+        TMonoSynthBasePitchCase{"GlideOver", [](TVECard& c) { SetParam(c, kMsGlideTime, RoundMsToTimecents(100)); }, 120,
                    [](TVECard&) { return 60.0; }},
-        TPitchCase{"EnvelopeAtSustain",
+        TMonoSynthBasePitchCase{"EnvelopeAtSustain",
                    [](TVECard& c) {
                      SetParam(c, kMsModEnvAttack, RoundMsToTimecents(0));
                      SetParam(c, kMsModEnvToPitch, 500);
                      SetParam(c, kMsModEnvToPitchRange, 12);
                    },
                    20, [](TVECard& c) { return c.ModEnvValue > 0.99 ? 60.0 + 6.0 * c.ModEnvValue : -1.0; }},
-        TPitchCase{"Lfo",
+        TMonoSynthBasePitchCase{"Lfo",
                    [](TVECard& c) {
                      SetParam(c, kMsLfoToPitch, 1000);
                      SetParam(c, kMsLfoToPitchRange, 3);
                    },
                    37, [](TVECard& c) { return 60.0 + 3.0 * c.LFOValue; }},
-        TPitchCase{"BendAndTune",
+        TMonoSynthBasePitchCase{"BendAndTune",
                    [](TVECard& c) {
                      SetParam(c, kMsTuneCoarse, -2);
                      SetParam(c, kMsTuneFine, 50);
                      c.MidiIn(TSynthCardEventData{0xE0, 127, 127, 0});  // full bend up
                    },
                    3, [](TVECard& c) { return c.BendSemitones > 0.0 ? 60.0 - 2.0 + 0.5 + c.BendSemitones : -1.0; }}),
-    [](const ::testing::TestParamInfo<TPitchCase>& p) { return std::string(p.param.Name); });
+    [](const ::testing::TestParamInfo<TMonoSynthBasePitchCase>& p) { return std::string(p.param.Name); });
 
 }  // namespace

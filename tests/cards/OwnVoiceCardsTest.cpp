@@ -11,18 +11,18 @@ namespace {
 
 using ownvoice::TRig;
 
-struct TRow {
+struct TOwnVoiceCardsRow {
   const char* Unit;
   const char* Name;
   const char* Id;
   int32_t ParamCount, HelpContext;
 };
-const TRow kRows[] = {{"InstrBasicKPS1", "VIvevezUvori V 1.02", "StRg", 358, 1218},
+const TOwnVoiceCardsRow kRows[] = {{"InstrBasicKPS1", "VIvevezUvori V 1.02", "StRg", 358, 1218},
                       {"InstrBasicTube1", "Tube", "TuBe", 74, 1271},
                       {"InstrKPSSynthMulti1", "Multistring", "Kpsm", 202, 1234}};
 
 TEST(OwnVoiceCards, IdentityRows) {
-  for (const TRow& r : kRows) {
+  for (const TOwnVoiceCardsRow& r : kRows) {
     const TCardEntry* e = FindRegisteredCard(r.Unit);
     ASSERT_NE(e, nullptr) << r.Unit;
     EXPECT_EQ(e->ModuleId, CardModuleIdOf(r.Unit));
@@ -39,7 +39,7 @@ TEST(OwnVoiceCards, IdentityRows) {
 
 // A note with velocity 1 keeps the card awake until it has ended; then it sleeps.
 TEST(OwnVoiceCards, BusyCardsNeverSleep) {
-  for (const TRow& r : kRows) {
+  for (const TOwnVoiceCardsRow& r : kRows) {
     TRig rig(r.Unit);
     auto* synth = dynamic_cast<TSynthCardSynthBase*>(rig.Card.get());
     ASSERT_NE(synth, nullptr);

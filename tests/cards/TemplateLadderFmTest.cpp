@@ -19,14 +19,14 @@ namespace {
 
 using templateladder::TTemplateSynthCore;
 
-std::unique_ptr<TTemplateSynthCore> MakeCard(const std::string& unit) {
+std::unique_ptr<TTemplateSynthCore> TemplateLadderFmMakeCard(const std::string& unit) {
   static TCardRate rate(44100);
   InitCardTestServices();
   std::unique_ptr<TDSPPLuginX> made = FindRegisteredCard(unit)->Make(&rate.Context);
   return std::unique_ptr<TTemplateSynthCore>(static_cast<TTemplateSynthCore*>(made.release()));
 }
 
-void Set(TDSPPLuginX& card, int32_t index, double value) {
+void TemplateLadderFmSet(TDSPPLuginX& card, int32_t index, double value) {
   TAudioLockGuard lock;
   card.SetParamValue(index, value);
 }
@@ -41,9 +41,9 @@ std::vector<double> Play(TDSPPLuginX& card, int key, int blocks) {
 constexpr int kCell21 = 190 + 6 * 1 + 0;  // "OSC2->OSC1"
 
 TEST(RoutedFm, WithoutRoutingItIsTheSixOscillatorRungsFirstOscillator) {
-  auto routed = MakeCard("InstrRUVEZorud6");
-  auto thin = MakeCard("InstrVAZOzevo6");  // the same output stage, all six oscillators heard
-  for (int n = 2; n <= 6; ++n) Set(*thin, 24 + n, 0);
+  auto routed = TemplateLadderFmMakeCard("InstrRUVEZorud6");
+  auto thin = TemplateLadderFmMakeCard("InstrVAZOzevo6");  // the same output stage, all six oscillators heard
+  for (int n = 2; n <= 6; ++n) TemplateLadderFmSet(*thin, 24 + n, 0);
   const std::vector<double> a = Play(*routed, 64, 200), b = Play(*thin, 64, 200);
   ASSERT_EQ(a.size(), b.size());
   double peak = 0;
@@ -66,13 +66,13 @@ double Component(const std::vector<double>& s, double hz) {
 }
 
 TEST(RoutedFm, OneCellGivesBesselSidebands) {
-  auto card = MakeCard("InstrRUVEZorud6");
-  Set(*card, 17, 0);    // envelope 1 opens at once and holds at full level
-  Set(*card, 19, 127);
-  Set(*card, 25, 100);  // carrier and modulator at level 1
-  Set(*card, 26, 100);
-  Set(*card, 44, -24);  // modulator two octaves below: 110 Hz under a 440 Hz carrier
-  Set(*card, kCell21, 200);  // 0.2 cycles of phase per unit: index 2 pi 0.2
+  auto card = TemplateLadderFmMakeCard("InstrRUVEZorud6");
+  TemplateLadderFmSet(*card, 17, 0);    // envelope 1 opens at once and holds at full level
+  TemplateLadderFmSet(*card, 19, 127);
+  TemplateLadderFmSet(*card, 25, 100);  // carrier and modulator at level 1
+  TemplateLadderFmSet(*card, 26, 100);
+  TemplateLadderFmSet(*card, 44, -24);  // modulator two octaves below: 110 Hz under a 440 Hz carrier
+  TemplateLadderFmSet(*card, kCell21, 200);  // 0.2 cycles of phase per unit: index 2 pi 0.2
   const double beta = 2 * M_PI * 0.2;
   monotest::Note(*card, 69, 127);
   std::vector<double> s;
@@ -90,8 +90,8 @@ TEST(RoutedFm, OneCellGivesBesselSidebands) {
 
 TEST(RoutedFm, EveryCellAtFullScaleStaysFinite) {
   for (int sign : {1, -1}) {
-    auto card = MakeCard("InstrRUVEZorud6");
-    for (int i = 190; i <= 225; ++i) Set(*card, i, sign * 10000);
+    auto card = TemplateLadderFmMakeCard("InstrRUVEZorud6");
+    for (int i = 190; i <= 225; ++i) TemplateLadderFmSet(*card, i, sign * 10000);
     for (int key : {36, 60, 84}) monotest::Note(*card, key);
     std::vector<double> s;
     monotest::Run(*card, 2000, &s);
@@ -100,7 +100,7 @@ TEST(RoutedFm, EveryCellAtFullScaleStaysFinite) {
 }
 
 TEST(RoutedFm, RandomButtonReachesOnlyTheRoutingChain) {
-  auto card = MakeCard("InstrRUVEZorud6");
+  auto card = TemplateLadderFmMakeCard("InstrRUVEZorud6");
   for (int32_t i = 0; i < card->ParamCount(); ++i) {
     const bool chain = i == 196 || i == 203 || i == 210 || i == 217 || i == 224;
     EXPECT_EQ(card->Descriptor(i).Flags, chain ? 1 : 0) << i << " " << card->Descriptor(i).ShortName;
@@ -152,11 +152,11 @@ class ExperimentalFm : public ::testing::TestWithParam<TFmCase> {};
 // With "Amp->Env1" 0 the output is the voice gain times the closed formula.
 TEST_P(ExperimentalFm, RoutesFollowTheirFormulaSampleForSample) {
   const TFmCase& c = GetParam();
-  auto card = MakeCard("InstrXSFM2Osc2");
-  Set(*card, 0, 127);  // the card's volume at unity
-  Set(*card, 104, c.Route);
-  for (int n = 0; n < 3; ++n) Set(*card, 105 + n, c.Depth[n]);
-  Set(*card, 114, 0);
+  auto card = TemplateLadderFmMakeCard("InstrXSFM2Osc2");
+  TemplateLadderFmSet(*card, 0, 127);  // the card's volume at unity
+  TemplateLadderFmSet(*card, 104, c.Route);
+  for (int n = 0; n < 3; ++n) TemplateLadderFmSet(*card, 105 + n, c.Depth[n]);
+  TemplateLadderFmSet(*card, 114, 0);
   monotest::Note(*card, 69, 127);
   std::vector<double> s, r;
   for (int b = 0; b < 40; ++b) {
@@ -193,21 +193,21 @@ INSTANTIATE_TEST_SUITE_P(Routes, ExperimentalFm,
                                            TFmCase{1, {0, 64, 64}}, TFmCase{3, {127, 0, 30}}));
 
 TEST(ExperimentalFmTables, TableWaveCarrierSoundsAtTheOscillatorsPitch) {
-  auto card = MakeCard("InstrXSFM2Osc2");
-  Set(*card, 104, 4);  // no modulation: the carrier alone
+  auto card = TemplateLadderFmMakeCard("InstrXSFM2Osc2");
+  TemplateLadderFmSet(*card, 104, 4);  // no modulation: the carrier alone
   // The first wave that counts its phase in table entries.
   int wave = -1;
   for (int w = 0; w < 128 && wave < 0; ++w) {
-    Set(*card, 29, w);
+    TemplateLadderFmSet(*card, 29, w);
     TDSPBaseOscillator& inner = *static_cast<TTemplateVoice<2>&>(*card->Voices[0]).Osc(0).InnerOscillator();
     if (inner.GetPhaseScale(false) > 8 && w != kWaveNoise && w != kWaveGaussian && w != kWavePitchedNoise) wave = w;
   }
   ASSERT_GE(wave, 0);
-  Set(*card, 29, wave);
+  TemplateLadderFmSet(*card, 29, wave);
   // The same wave on the plain two-oscillator rung gives the pitch to expect.
-  auto plain = MakeCard("InstrTemplate2OSC");
-  Set(*plain, 29, wave);
-  Set(*plain, 26, 0);
+  auto plain = TemplateLadderFmMakeCard("InstrTemplate2OSC");
+  TemplateLadderFmSet(*plain, 29, wave);
+  TemplateLadderFmSet(*plain, 26, 0);
   const std::vector<double> s = Play(*card, 69, 300), t = Play(*plain, 69, 300);
   const double expected = monotest::ZeroCrossingHz(std::vector<double>(t.begin() + 4400, t.end()), 44100);
   ASSERT_GT(expected, 400.0);
@@ -244,11 +244,11 @@ TEST(AlternativeFm, HandlerRowsAndClamps) {
       {75, -100, [](TTemplateSynthCore& c) { return c.Osc[1].PitchLfo[0]; }, 0.0},  // OSC2's stay 0..100
   };
   for (const TAltRow& r : rows) {
-    auto card = MakeCard("InstrFMXS2OSC");
-    Set(*card, r.Index, r.Value);
+    auto card = TemplateLadderFmMakeCard("InstrFMXS2OSC");
+    TemplateLadderFmSet(*card, r.Index, r.Value);
     EXPECT_NEAR(r.Read(*card), r.Expected, 1e-12) << r.Index << "=" << r.Value;
   }
-  auto card = MakeCard("InstrFMXS2OSC");
+  auto card = TemplateLadderFmMakeCard("InstrFMXS2OSC");
   for (int32_t i = 0; i < card->ParamCount(); ++i)
     EXPECT_EQ(card->Descriptor(i).Flags, i >= 25 && i <= 30 ? 1 : 0) << i;  // what "Random" may change
   // Unrounded oscillator shares: a stored value between two steps.
@@ -259,18 +259,18 @@ TEST(AlternativeFm, HandlerRowsAndClamps) {
 // A table wave's increment (table entries) is larger than PhaseDiff: the
 // phase must still come back below MaxPhase after every frame.
 TEST(AlternativeFm, LongTableWaveNoteStaysClean) {
-  auto card = MakeCard("InstrFMXS2OSC");
+  auto card = TemplateLadderFmMakeCard("InstrFMXS2OSC");
   int wave = -1;
   for (int w = 0; w < 128 && wave < 0; ++w) {
-    Set(*card, 29, w);
+    TemplateLadderFmSet(*card, 29, w);
     TDSPBaseOscillator& inner = *static_cast<TTemplateVoice<2>&>(*card->Voices[0]).Osc(0).InnerOscillator();
     if (inner.GetPhaseScale(false) > 8 && w != kWaveNoise && w != kWaveGaussian && w != kWavePitchedNoise) wave = w;
   }
   ASSERT_GE(wave, 0);
-  Set(*card, 29, wave);
-  Set(*card, 30, wave);
-  Set(*card, 19, 127);
-  Set(*card, 23, 127);
+  TemplateLadderFmSet(*card, 29, wave);
+  TemplateLadderFmSet(*card, 30, wave);
+  TemplateLadderFmSet(*card, 19, 127);
+  TemplateLadderFmSet(*card, 23, 127);
   monotest::Note(*card, 81, 127);
   std::vector<double> first, last;
   for (int second = 0; second < 10; ++second) {

@@ -27,7 +27,7 @@ std::unique_ptr<T> Make() {
   return std::unique_ptr<T>(static_cast<T*>(made.release()));
 }
 
-void Set(TDSPPLuginX& card, int32_t index, double value) {
+void TemplateLadderOwnVoicesSet(TDSPPLuginX& card, int32_t index, double value) {
   TAudioLockGuard lock;
   card.SetParamValue(index, value);
 }
@@ -56,7 +56,7 @@ class LiteStealing : public ::testing::TestWithParam<TLiteSteal> {};
 
 TEST_P(LiteStealing, NoteTakesTheRecordTheScanChooses) {
   auto card = Make<TLite>();
-  Set(*card, 14, 3);
+  TemplateLadderOwnVoicesSet(*card, 14, 3);
   ASSERT_EQ(card->VoicePoolSize, 3);
   for (int i = 0; i < 3; ++i) {
     card->VoiceRecords[static_cast<size_t>(i)].VoiceState = GetParam().States[i];
@@ -89,7 +89,7 @@ class ZevStealing : public ::testing::TestWithParam<TZevSteal> {};
 
 TEST_P(ZevStealing, FullCardFreesOneRecordFirst) {
   auto card = Make<TZev>();
-  Set(*card, 13, 3);
+  TemplateLadderOwnVoicesSet(*card, 13, 3);
   int active = 0;
   for (int i = 0; i < 3; ++i) {
     card->VoiceRecords[static_cast<size_t>(i)].VoiceState = GetParam().States[i];
@@ -117,8 +117,8 @@ TEST(OwnVoiceCards, VoiceOverrideStaysWithinTheRecords) {
   auto lite = Make<TLite>();
   auto zev = Make<TZev>();
   gVoiceOverride = 32;
-  Set(*lite, 14, 12);
-  Set(*zev, 13, 14);
+  TemplateLadderOwnVoicesSet(*lite, 14, 12);
+  TemplateLadderOwnVoicesSet(*zev, 13, 14);
   gVoiceOverride = -1;
   EXPECT_EQ(lite->VoicePoolSize, 12);
   EXPECT_EQ(zev->VoicePoolSize, 14);
@@ -134,7 +134,7 @@ TEST(OwnVoiceCards, VoiceOverrideStaysWithinTheRecords) {
 
 TEST(OwnVoiceCards, OneVoiceCardPlaysEachNewNote) {
   auto card = Make<TZev>();
-  Set(*card, 13, 1);
+  TemplateLadderOwnVoicesSet(*card, 13, 1);
   for (int key : {60, 67}) {
     NoteOn(*card, key);
     EXPECT_EQ(card->VoiceRecords[0].Note, key);
@@ -156,8 +156,8 @@ TEST(OwnVoiceCards, NewCardSoundsAtPitch) {
 TEST(OwnVoiceCards, StayAwakeWhileARecordIsBusy) {
   auto lite = Make<TLite>();
   auto zev = Make<TZev>();
-  Set(*lite, 10, 0);  // silent notes still hold their records
-  Set(*zev, 10, 0);
+  TemplateLadderOwnVoicesSet(*lite, 10, 0);  // silent notes still hold their records
+  TemplateLadderOwnVoicesSet(*zev, 10, 0);
   EXPECT_TRUE(lite->MaySleep());
   EXPECT_TRUE(zev->MaySleep());
   NoteOn(*lite, 60);
@@ -184,19 +184,19 @@ class Compression : public ::testing::TestWithParam<TCompression> {};
 TEST_P(Compression, ExtremesStayFinite) {
   auto card = Make<TZev>();
   const TCompression& c = GetParam();
-  Set(*card, 10, 1000);
+  TemplateLadderOwnVoicesSet(*card, 10, 1000);
   for (int g = 0; g < 3; ++g) {
-    Set(*card, 19 + g, 200);
-    Set(*card, 40 + g, 1);
-    Set(*card, 49 + g, 1);
+    TemplateLadderOwnVoicesSet(*card, 19 + g, 200);
+    TemplateLadderOwnVoicesSet(*card, 40 + g, 1);
+    TemplateLadderOwnVoicesSet(*card, 49 + g, 1);
   }
-  Set(*card, 68, c.Amount);
-  Set(*card, 69, c.Repeat);
-  Set(*card, 70, c.Multiply);
-  Set(*card, 71, c.Function);
-  Set(*card, 72, c.Threshold);
-  Set(*card, 58, 1);
-  Set(*card, 63, 1);
+  TemplateLadderOwnVoicesSet(*card, 68, c.Amount);
+  TemplateLadderOwnVoicesSet(*card, 69, c.Repeat);
+  TemplateLadderOwnVoicesSet(*card, 70, c.Multiply);
+  TemplateLadderOwnVoicesSet(*card, 71, c.Function);
+  TemplateLadderOwnVoicesSet(*card, 72, c.Threshold);
+  TemplateLadderOwnVoicesSet(*card, 58, 1);
+  TemplateLadderOwnVoicesSet(*card, 63, 1);
   for (int key : {30, 60, 90}) NoteOn(*card, key);
   double peak = 0;
   for (double x : Render(*card, 100)) {

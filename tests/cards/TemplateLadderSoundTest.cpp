@@ -24,22 +24,22 @@ using templateladder::TTemplateSynthCore;
 using monotest::Cents;
 using monotest::ZeroCrossingHz;
 
-constexpr double kRate = 44100;
+constexpr double kTemplateLadderSoundRate = 44100;
 
-std::unique_ptr<TTemplateSynthCore> MakeCard(const std::string& unit) {
+std::unique_ptr<TTemplateSynthCore> TemplateLadderSoundMakeCard(const std::string& unit) {
   static TCardRate rate(44100);
   InitCardTestServices();
   std::unique_ptr<TDSPPLuginX> made = FindRegisteredCard(unit)->Make(&rate.Context);
   return std::unique_ptr<TTemplateSynthCore>(static_cast<TTemplateSynthCore*>(made.release()));
 }
 
-void Set(TDSPPLuginX& card, int32_t index, double value) {
+void TemplateLadderSoundSet(TDSPPLuginX& card, int32_t index, double value) {
   TAudioLockGuard lock;
   card.SetParamValue(index, value);
 }
 
 // Runs n one-millisecond blocks; left and right appended.
-void Render(TDSPPLuginX& card, int n, std::vector<double>& l, std::vector<double>* r = nullptr) {
+void TemplateLadderSoundRender(TDSPPLuginX& card, int n, std::vector<double>& l, std::vector<double>* r = nullptr) {
   for (int i = 0; i < n; ++i) {
     {
       TAudioLockGuard lock;
@@ -67,14 +67,14 @@ double Peak(const std::vector<double>& s) {
 double HeldPitch(TTemplateSynthCore& card, int key = 69) {
   monotest::Note(card, key);
   std::vector<double> l;
-  Render(card, 520, l);
-  return ZeroCrossingHz(Slice(l, 20 * 44, l.size()), kRate);
+  TemplateLadderSoundRender(card, 520, l);
+  return ZeroCrossingHz(Slice(l, 20 * 44, l.size()), kTemplateLadderSoundRate);
 }
 
 class EveryRung : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(EveryRung, Key69SoundsAt440) {
-  auto card = MakeCard(GetParam());
+  auto card = TemplateLadderSoundMakeCard(GetParam());
   EXPECT_NEAR(HeldPitch(*card), 440.0, 440.0 * 0.002);
 }
 
@@ -83,48 +83,48 @@ INSTANTIATE_TEST_SUITE_P(Cards, EveryRung,
                                            "InstrTemplate6OSC", "InstrZOVEzede2", "InstrVUZErizu3", "InstrVAZOzevo6"));
 
 TEST(TemplateLadderSound, TwoOscillatorDefaultIsDetunedByFourCents) {
-  auto first = MakeCard("InstrTemplate2OSC");
-  Set(*first, 26, 0);  // oscillator 2 silent
-  auto second = MakeCard("InstrTemplate2OSC");
-  Set(*second, 25, 0);
+  auto first = TemplateLadderSoundMakeCard("InstrTemplate2OSC");
+  TemplateLadderSoundSet(*first, 26, 0);  // oscillator 2 silent
+  auto second = TemplateLadderSoundMakeCard("InstrTemplate2OSC");
+  TemplateLadderSoundSet(*second, 25, 0);
   EXPECT_NEAR(Cents(HeldPitch(*second), HeldPitch(*first)), 4.0, 0.3);
 }
 
 TEST(TemplateLadderSound, GlideOf100msIsHalfWayAt50ms) {
-  auto card = MakeCard("InstrTemplate3OSC");
-  for (int release : {20, 24}) Set(*card, release, 0);
+  auto card = TemplateLadderSoundMakeCard("InstrTemplate3OSC");
+  for (int release : {20, 24}) TemplateLadderSoundSet(*card, release, 0);
   std::vector<double> l;
   monotest::Note(*card, 57);
-  Render(*card, 5, l);
+  TemplateLadderSoundRender(*card, 5, l);
   monotest::Note(*card, 57, 0);
-  Render(*card, 20, l);
+  TemplateLadderSoundRender(*card, 20, l);
   l.clear();
   monotest::Note(*card, 69);
-  Render(*card, 120, l);
-  const double midpoint = 12.0 * std::log2(ZeroCrossingHz(Slice(l, 40 * 44, 60 * 44), kRate) / 440.0) + 69.0;
+  TemplateLadderSoundRender(*card, 120, l);
+  const double midpoint = 12.0 * std::log2(ZeroCrossingHz(Slice(l, 40 * 44, 60 * 44), kTemplateLadderSoundRate) / 440.0) + 69.0;
   EXPECT_NEAR(midpoint, 63.0, 0.5);
-  EXPECT_NEAR(ZeroCrossingHz(Slice(l, 105 * 44, l.size()), kRate), 440.0, 2.0);
+  EXPECT_NEAR(ZeroCrossingHz(Slice(l, 105 * 44, l.size()), kTemplateLadderSoundRate), 440.0, 2.0);
 }
 
-struct TModCase {
+struct TTemplateLadderSoundModCase {
   int ModType, Amount;
   double Hz;  // expected distance from 440 Hz, either way
 };
 
-class ModTypes : public ::testing::TestWithParam<TModCase> {};
+class ModTypes : public ::testing::TestWithParam<TTemplateLadderSoundModCase> {};
 
 TEST_P(ModTypes, LfoMovesFrequencyOrPitch) {
-  auto card = MakeCard("InstrTemplate1Osc");
-  Set(*card, 45, -128);  // LFO 1 about 0.005 Hz: its square holds one sign for the test
-  Set(*card, 46, 5);
-  Set(*card, 61, GetParam().ModType);
-  Set(*card, 62, GetParam().Amount);
+  auto card = TemplateLadderSoundMakeCard("InstrTemplate1Osc");
+  TemplateLadderSoundSet(*card, 45, -128);  // LFO 1 about 0.005 Hz: its square holds one sign for the test
+  TemplateLadderSoundSet(*card, 46, 5);
+  TemplateLadderSoundSet(*card, 61, GetParam().ModType);
+  TemplateLadderSoundSet(*card, 62, GetParam().Amount);
   EXPECT_NEAR(std::fabs(HeldPitch(*card) - 440.0), GetParam().Hz, GetParam().Hz * 0.01);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ModTypes,
-                         ::testing::Values(TModCase{0, 100, 164.0}, TModCase{0, 50, 82.0},
-                                           TModCase{1, 100, 440.0 * (std::pow(2.0, 1.0 / 12) - 1.0)}));
+                         ::testing::Values(TTemplateLadderSoundModCase{0, 100, 164.0}, TTemplateLadderSoundModCase{0, 50, 82.0},
+                                           TTemplateLadderSoundModCase{1, 100, 440.0 * (std::pow(2.0, 1.0 / 12) - 1.0)}));
 
 struct TDiatonicCase {
   int Key, Steps, Diatonic;
@@ -135,9 +135,9 @@ class Diatonic : public ::testing::TestWithParam<TDiatonicCase> {};
 
 TEST_P(Diatonic, TuneMovesByStepsOfTheKey) {
   const TDiatonicCase& c = GetParam();
-  auto card = MakeCard("InstrTemplate1Osc");
-  Set(*card, 22, c.Steps);
-  Set(*card, 24, c.Diatonic);
+  auto card = TemplateLadderSoundMakeCard("InstrTemplate1Osc");
+  TemplateLadderSoundSet(*card, 22, c.Steps);
+  TemplateLadderSoundSet(*card, 24, c.Diatonic);
   {
     TAudioLockGuard lock;
     card->KeySignature = static_cast<int8_t>(c.Key);
@@ -160,17 +160,17 @@ class CutoffEnvelope : public ::testing::TestWithParam<TCutoffCase> {};
 
 // Envelope 1 decays to nothing at full gate; the level comes through envelope 2.
 TEST_P(CutoffEnvelope, LowersTheCutoffByHalfTheAmountAtZeroLevel) {
-  auto card = MakeCard("InstrTemplate1Osc");
-  Set(*card, 25, 1);  // filter 1 on
-  Set(*card, 30, GetParam().Amount);
-  Set(*card, 12, 1);
-  Set(*card, 13, 0);
-  Set(*card, 75, 0);
-  Set(*card, 76, 100);
-  Set(*card, 17, 127);
+  auto card = TemplateLadderSoundMakeCard("InstrTemplate1Osc");
+  TemplateLadderSoundSet(*card, 25, 1);  // filter 1 on
+  TemplateLadderSoundSet(*card, 30, GetParam().Amount);
+  TemplateLadderSoundSet(*card, 12, 1);
+  TemplateLadderSoundSet(*card, 13, 0);
+  TemplateLadderSoundSet(*card, 75, 0);
+  TemplateLadderSoundSet(*card, 76, 100);
+  TemplateLadderSoundSet(*card, 17, 127);
   monotest::Note(*card, 69);
   std::vector<double> l;
-  Render(*card, 50, l);
+  TemplateLadderSoundRender(*card, 50, l);
   for (auto& voice : card->Voices) {
     auto& v = static_cast<TTemplateVoice<1>&>(*voice);
     if (v.State == kVoiceFree) continue;
@@ -186,11 +186,11 @@ INSTANTIATE_TEST_SUITE_P(Amounts, CutoffEnvelope,
 class PanLaw : public ::testing::TestWithParam<int> {};
 
 TEST_P(PanLaw, RightShareIsPanOver127) {
-  auto card = MakeCard("InstrTemplate1Osc");
-  Set(*card, 20, GetParam());
+  auto card = TemplateLadderSoundMakeCard("InstrTemplate1Osc");
+  TemplateLadderSoundSet(*card, 20, GetParam());
   monotest::Note(*card, 69);
   std::vector<double> l, r;
-  Render(*card, 60, l, &r);
+  TemplateLadderSoundRender(*card, 60, l, &r);
   const double pl = Peak(Slice(l, 20 * 44, l.size())), pr = Peak(Slice(r, 20 * 44, r.size()));
   EXPECT_NEAR(pr / (pl + pr), GetParam() * static_cast<double>(1.0f / 127.0f), 1e-6);
 }
@@ -198,17 +198,17 @@ TEST_P(PanLaw, RightShareIsPanOver127) {
 INSTANTIATE_TEST_SUITE_P(Pans, PanLaw, ::testing::Values(0, 64, 127));
 
 TEST(TemplateLadderSound, FirstControlTickSeesAgeZero) {
-  auto card = MakeCard("InstrTemplate1Osc");
-  Set(*card, 67, 12);  // pitch attack from an octave up
+  auto card = TemplateLadderSoundMakeCard("InstrTemplate1Osc");
+  TemplateLadderSoundSet(*card, 67, 12);  // pitch attack from an octave up
   monotest::Note(*card, 69);
   std::vector<double> l;
-  Render(*card, 1, l);
+  TemplateLadderSoundRender(*card, 1, l);
   auto sounding = std::find_if(card->Voices.begin(), card->Voices.end(), [](auto& v) { return v->State != kVoiceFree; });
   ASSERT_NE(sounding, card->Voices.end());
   auto& v = static_cast<TTemplateVoice<1>&>(**sounding);
   EXPECT_EQ(v.Age, 0);
   EXPECT_NEAR(v.Osc(0).GetFrequency(), 880.0, 1e-6);
-  Render(*card, 1, l);
+  TemplateLadderSoundRender(*card, 1, l);
   EXPECT_EQ(v.Age, 44);
   EXPECT_NEAR(v.Osc(0).GetFrequency(), NoteToFreq(81.0 - 12.0 * 44 / 4400), 1e-4);
 }
@@ -223,18 +223,18 @@ class ThinStage : public ::testing::TestWithParam<TStageCase> {};
 // Envelope 1 sits at a raw level of 0; the sound comes through envelope 2.
 TEST_P(ThinStage, AmpToEnvelopeScalesTheLevel) {
   const auto level = [](int ampEnv1, int curve) {
-    auto card = MakeCard("InstrZOVEzede2");
-    Set(*card, 18, 1);
-    Set(*card, 19, 0);
-    Set(*card, 100, 0);
-    Set(*card, 102, 100);
-    Set(*card, 23, 127);
-    Set(*card, 26, 0);
-    Set(*card, 104, ampEnv1);
-    Set(*card, 106, curve);
+    auto card = TemplateLadderSoundMakeCard("InstrZOVEzede2");
+    TemplateLadderSoundSet(*card, 18, 1);
+    TemplateLadderSoundSet(*card, 19, 0);
+    TemplateLadderSoundSet(*card, 100, 0);
+    TemplateLadderSoundSet(*card, 102, 100);
+    TemplateLadderSoundSet(*card, 23, 127);
+    TemplateLadderSoundSet(*card, 26, 0);
+    TemplateLadderSoundSet(*card, 104, ampEnv1);
+    TemplateLadderSoundSet(*card, 106, curve);
     monotest::Note(*card, 69);
     std::vector<double> l;
-    Render(*card, 80, l);
+    TemplateLadderSoundRender(*card, 80, l);
     return monotest::Rms(l, 40 * 44);
   };
   const TStageCase& c = GetParam();
@@ -258,11 +258,11 @@ class Reserved : public ::testing::TestWithParam<TReservedCase> {};
 TEST_P(Reserved, ChangeNothing) {
   std::vector<double> out[2];
   for (int k = 0; k < 2; ++k) {
-    auto card = MakeCard(GetParam().Unit);
+    auto card = TemplateLadderSoundMakeCard(GetParam().Unit);
     if (k)
-      for (int i = GetParam().First; i < GetParam().First + 6; ++i) Set(*card, i, 1);
+      for (int i = GetParam().First; i < GetParam().First + 6; ++i) TemplateLadderSoundSet(*card, i, 1);
     monotest::Note(*card, 64);
-    Render(*card, 40, out[k]);
+    TemplateLadderSoundRender(*card, 40, out[k]);
   }
   EXPECT_GT(Peak(out[0]), 0.0);
   EXPECT_EQ(out[0], out[1]);
@@ -276,12 +276,12 @@ INSTANTIATE_TEST_SUITE_P(Cards, Reserved,
 // sound: from another thread (the GUI, under the lock as the framework does
 // it) and as automation on the audio thread, which must not allocate.
 TEST(TemplateLadderSound, TypeKnobsWhileChordsPlayNeverFault) {
-  auto card = MakeCard("InstrZOVEzede2");
-  Set(*card, 14, 16);
+  auto card = TemplateLadderSoundMakeCard("InstrZOVEzede2");
+  TemplateLadderSoundSet(*card, 14, 16);
   card->RebuildPool();
-  Set(*card, 37, 1);
-  Set(*card, 47, 1);
-  Set(*card, 69, 1);
+  TemplateLadderSoundSet(*card, 37, 1);
+  TemplateLadderSoundSet(*card, 47, 1);
+  TemplateLadderSoundSet(*card, 69, 1);
   std::atomic<bool> stop{false};
   std::atomic<int> blocks{0};
   std::atomic<uint64_t> allocations{0};
@@ -308,9 +308,9 @@ TEST(TemplateLadderSound, TypeKnobsWhileChordsPlayNeverFault) {
   uint32_t y = 5;
   while (blocks.load() < 30000) {  // 30 s of 1-ms blocks
     y = y * 22695477u + 1u;
-    Set(*card, 38 + 10 * ((y >> 8) & 1), (y >> 12) % 51);
-    Set(*card, 29 + ((y >> 9) & 1), (y >> 13) % 128);
-    Set(*card, 71, (y >> 14) % 51);
+    TemplateLadderSoundSet(*card, 38 + 10 * ((y >> 8) & 1), (y >> 12) % 51);
+    TemplateLadderSoundSet(*card, 29 + ((y >> 9) & 1), (y >> 13) % 128);
+    TemplateLadderSoundSet(*card, 71, (y >> 14) % 51);
     DeliverPostsToGui();
     std::this_thread::yield();
   }

@@ -26,7 +26,7 @@ namespace {
 using templateladder::TRole;
 using templateladder::TTemplateSynthCore;
 
-const char* const kUnits[] = {"InstrTemplate1Osc", "InstrTemplate2OSC", "InstrTemplate3OSC", "InstrTemplate6OSC",
+const char* const kTemplateLadderUnits[] = {"InstrTemplate1Osc", "InstrTemplate2OSC", "InstrTemplate3OSC", "InstrTemplate6OSC",
                               "InstrZOVEzede2",    "InstrVUZErizu3",    "InstrVAZOzevo6",    "InstrRUVEZorud6",
                               "InstrXSFM2Osc2",    "InstrFMXS2OSC"};
 
@@ -35,7 +35,7 @@ TCardRate& Rate() {
   return rate;
 }
 
-std::unique_ptr<TTemplateSynthCore> MakeCard(const std::string& unit) {
+std::unique_ptr<TTemplateSynthCore> TemplateLadderMakeCard(const std::string& unit) {
   InitCardTestServices();
   const TCardEntry* e = FindRegisteredCard(unit);
   if (!e) return nullptr;
@@ -43,7 +43,7 @@ std::unique_ptr<TTemplateSynthCore> MakeCard(const std::string& unit) {
   return std::unique_ptr<TTemplateSynthCore>(static_cast<TTemplateSynthCore*>(made.release()));
 }
 
-void Set(TDSPPLuginX& card, int32_t index, double value) {
+void TemplateLadderSet(TDSPPLuginX& card, int32_t index, double value) {
   TAudioLockGuard lock;
   card.SetParamValue(index, value);
 }
@@ -57,7 +57,7 @@ struct TRowCase {
   int32_t Kind, Min, Max, Default, Flags;
 };
 
-const TRowCase kRows[] = {
+const TRowCase kTemplateLadderRows[] = {
     {"InstrTemplate1Osc", 4, "Gain", 8, 0, 1000, 100, 0},
     {"InstrTemplate1Osc", 8, "Voices", 8, 1, 12, 3, 0},
     {"InstrTemplate1Osc", 19, "OSC1 Amount", 27, 0, 200, 90, 1},
@@ -94,8 +94,8 @@ const TRowCase kRows[] = {
 };
 
 TEST(TemplateLadder, DeclaresEachRowAsItsTableSays) {
-  for (const TRowCase& r : kRows) {
-    auto card = MakeCard(r.Unit);
+  for (const TRowCase& r : kTemplateLadderRows) {
+    auto card = TemplateLadderMakeCard(r.Unit);
     ASSERT_TRUE(card) << r.Unit;
     const TParamDescriptor& d = card->Descriptor(r.Index);
     SCOPED_TRACE(std::string(r.Unit) + " " + std::to_string(r.Index));
@@ -128,7 +128,7 @@ TEST(TemplateLadder, ThreeOscillatorNamesRunInTheirIndexOrder) {
       "OSC3.PREL TIME", "OSC1.AMP->LFO1", "OSC1.AMP->LFO2", "OSC1.AMP->LFO3", "OSC2.AMP->LFO1", "OSC2.AMP->LFO2",
       "OSC2.AMP->LFO3", "OSC3.AMP->LFO1", "OSC3.AMP->LFO2", "OSC3.AMP->LFO3", "OSC1->ENV1", "OSC2->ENV1",
       "OSC3->ENV1", "OSC1->ENV2", "OSC2->ENV2", "OSC3->ENV2"};
-  auto card = MakeCard("InstrTemplate3OSC");
+  auto card = TemplateLadderMakeCard("InstrTemplate3OSC");
   ASSERT_EQ(card->ParamCount(), 10 + static_cast<int32_t>(names.size()));
   for (size_t k = 0; k < names.size(); ++k) EXPECT_EQ(card->Descriptor(static_cast<int32_t>(10 + k)).ShortName, names[k]) << 10 + k;
   EXPECT_EQ(card->PolyphonyParam, 14);
@@ -189,8 +189,8 @@ std::vector<THandlerCase> HandlerCases() {
 
 TEST(TemplateLadder, HandlerRowsWriteTheirFieldsWithTheirConversions) {
   for (const THandlerCase& h : HandlerCases()) {
-    auto card = MakeCard(h.Unit);
-    Set(*card, h.Index, h.Value);
+    auto card = TemplateLadderMakeCard(h.Unit);
+    TemplateLadderSet(*card, h.Index, h.Value);
     EXPECT_NEAR(h.Read(*card), h.Expected, 1e-9) << h.Unit << " " << h.Index << "=" << h.Value;
   }
 }
@@ -203,10 +203,10 @@ TEST(TemplateLadder, PitchAttackRangeIsKeptByTheTwoOscillatorRungOnly) {
   };
   for (const TCase& c : {TCase{"InstrTemplate2OSC", 85, 87, -8}, TCase{"InstrTemplate3OSC", 96, 99, 0},
                          TCase{"InstrTemplate1Osc", 67, 68, 0}}) {
-    auto card = MakeCard(c.Unit);
+    auto card = TemplateLadderMakeCard(c.Unit);
     const int n = c.Start == 67 ? 0 : 1;
-    Set(*card, c.Start, 5);
-    Set(*card, c.End, -3);
+    TemplateLadderSet(*card, c.Start, 5);
+    TemplateLadderSet(*card, c.End, -3);
     EXPECT_EQ(card->Osc[n].PitchAttackStart, 5) << c.Unit;
     EXPECT_EQ(card->Osc[n].PitchAttackEnd, -3) << c.Unit;
     EXPECT_EQ(card->Osc[n].PitchAttackRange, c.Range) << c.Unit;
@@ -214,9 +214,9 @@ TEST(TemplateLadder, PitchAttackRangeIsKeptByTheTwoOscillatorRungOnly) {
 }
 
 TEST(TemplateLadder, VoicesTakeEffectAtTheNextRender) {
-  auto card = MakeCard("InstrTemplate3OSC");
+  auto card = TemplateLadderMakeCard("InstrTemplate3OSC");
   ASSERT_EQ(card->Voices.size(), 3u);
-  Set(*card, 14, 7);
+  TemplateLadderSet(*card, 14, 7);
   EXPECT_EQ(card->Voices.size(), 3u);
   monotest::Run(*card, 1);  // the block asks the GUI thread for the new pool
   DeliverPostsToGui();
@@ -236,8 +236,8 @@ std::vector<double> State(TTemplateSynthCore& c) {
 }
 
 TEST(TemplateLadder, CardHandlerIgnoresIndicesOutsideItsRung) {
-  for (const char* unit : kUnits) {
-    auto card = MakeCard(unit);
+  for (const char* unit : kTemplateLadderUnits) {
+    auto card = TemplateLadderMakeCard(unit);
     const int32_t first = card->FirstIndex, end = card->LevelEnd();
     // Every parameter of the card (reserved ones included) moved off its default, but not applied.
     for (float& x : card->Programs[static_cast<size_t>(card->CurrentProgram)].Values) x = x < 0.5f ? 0.9f : 0.1f;
@@ -251,16 +251,16 @@ TEST(TemplateLadder, CardHandlerIgnoresIndicesOutsideItsRung) {
 // ---- programs -------------------------------------------------------------------------------
 
 TEST(TemplateLadder, ProgramsSaveAsTheyLoad) {
-  for (const char* unit : kUnits) {
-    auto card = MakeCard(unit);
+  for (const char* unit : kTemplateLadderUnits) {
+    auto card = TemplateLadderMakeCard(unit);
     card->SetProgramName(0, "stored");  // an unnamed program stores no values
     for (int32_t i = 5; i < card->ParamCount(); ++i) {
       const TParamDescriptor& d = card->Descriptor(i);
-      Set(*card, i, d.MinValue + (i * 7) % static_cast<int32_t>(d.MaxValue - d.MinValue + 1));
+      TemplateLadderSet(*card, i, d.MinValue + (i * 7) % static_cast<int32_t>(d.MaxValue - d.MinValue + 1));
     }
     TMemoryStream first;
     card->SaveProgram(first, true);
-    auto reader = MakeCard(unit);
+    auto reader = TemplateLadderMakeCard(unit);
     first.SetPosition(0);
     reader->LoadProgram(first, true);
     TMemoryStream second;
@@ -273,7 +273,7 @@ TEST(TemplateLadder, ProgramsSaveAsTheyLoad) {
 // ---- threads --------------------------------------------------------------------------------
 
 TEST(TemplateLadder, FilterTypeFromTheAudioThreadIsBuiltOnTheGuiThread) {
-  auto card = MakeCard("InstrTemplate2OSC");
+  auto card = TemplateLadderMakeCard("InstrTemplate2OSC");
   auto& v = static_cast<TTemplateVoice<2>&>(*card->Voices[0]);
   monotest::Note(*card, 69);
   {

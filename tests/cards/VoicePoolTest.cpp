@@ -27,7 +27,7 @@ class VoicePoolTest : public ::testing::Test {
   TCardRate Rate{44100};
 };
 
-int VoiceOf(const TTestInstrument& card, int key) {
+int VoicePoolVoiceOf(const TTestInstrument& card, int key) {
   for (auto& v : card.Voices)
     if (v->State != kVoiceFree && v->SearchNote == key && !v->Fading) return v->Index;
   return -1;
@@ -55,10 +55,10 @@ TEST_F(VoicePoolTest, SameKeySoundingRestartsTheSameVoiceWithItsStateInTheRecord
   TRecordingInstrument card(&Rate.Context, 4);
   card.Note(60, 100);
   RunBlocks(card, 3);
-  const int first = VoiceOf(card, 60);
+  const int first = VoicePoolVoiceOf(card, 60);
   card.Note(60, 90);
   RunBlocks(card, 1);
-  EXPECT_EQ(VoiceOf(card, 60), first);
+  EXPECT_EQ(VoicePoolVoiceOf(card, 60), first);
   ASSERT_EQ(card.Starts.size(), 2u);
   EXPECT_EQ(card.Starts[1].PreviousState, kVoiceSounding);
   EXPECT_EQ(card.ActiveVoices, 1);
@@ -69,13 +69,13 @@ TEST_F(VoicePoolTest, AReleasingVoiceOfTheKeyIsReusedBeforeAFreeOne) {
   SetParam(card, TTestInstrument::kRelease, 500);
   card.Note(60, 100);
   RunBlocks(card, 3);
-  const int first = VoiceOf(card, 60);
+  const int first = VoicePoolVoiceOf(card, 60);
   card.Note(60, 0);
   RunBlocks(card, 2);
   ASSERT_EQ(card.Voices[static_cast<size_t>(first)]->State, kVoiceReleasing);
   card.Note(60, 100);
   RunBlocks(card, 1);
-  EXPECT_EQ(VoiceOf(card, 60), first);
+  EXPECT_EQ(VoicePoolVoiceOf(card, 60), first);
   EXPECT_EQ(card.Starts.back().PreviousState, kVoiceReleasing);
   EXPECT_EQ(card.ActiveVoices, 1);
 }
@@ -88,9 +88,9 @@ TEST_F(VoicePoolTest, AFullPoolStealsTheOldestAndTheLowerIndexOnATie) {
   RunBlocks(card, 2);
   card.Note(62, 100);
   RunBlocks(card, 1);
-  EXPECT_EQ(VoiceOf(card, 60), -1);
-  EXPECT_NE(VoiceOf(card, 61), -1);
-  EXPECT_NE(VoiceOf(card, 62), -1);
+  EXPECT_EQ(VoicePoolVoiceOf(card, 60), -1);
+  EXPECT_NE(VoicePoolVoiceOf(card, 61), -1);
+  EXPECT_NE(VoicePoolVoiceOf(card, 62), -1);
 
   TTestInstrument tie(&Rate.Context, 2);
   tie.Note(70, 100);
@@ -99,7 +99,7 @@ TEST_F(VoicePoolTest, AFullPoolStealsTheOldestAndTheLowerIndexOnATie) {
   ASSERT_EQ(tie.Voices[0]->Age, tie.Voices[1]->Age);
   tie.Note(72, 100);
   RunBlocks(tie, 1);
-  EXPECT_EQ(VoiceOf(tie, 72), 0);
+  EXPECT_EQ(VoicePoolVoiceOf(tie, 72), 0);
 }
 
 TEST_F(VoicePoolTest, ExtraVoicesFadeTheVictimAndReuseOneStartedInTheSameBlock) {
@@ -136,11 +136,11 @@ TEST_F(VoicePoolTest, SustainAndSostenutoDeferTheNoteOffAndHoldNewNotes) {
     card.Note(60, 0);
     card.Note(62, 100);
     RunBlocks(card, 1);
-    auto& v = *card.Voices[static_cast<size_t>(VoiceOf(card, 60))];
+    auto& v = *card.Voices[static_cast<size_t>(VoicePoolVoiceOf(card, 60))];
     EXPECT_EQ(v.State, kVoiceSounding) << pedal;
     EXPECT_TRUE(v.NoteOffPending) << pedal;
     if (pedal == 64) {
-      EXPECT_TRUE(card.Voices[static_cast<size_t>(VoiceOf(card, 62))]->Held);
+      EXPECT_TRUE(card.Voices[static_cast<size_t>(VoicePoolVoiceOf(card, 62))]->Held);
     }
     card.Controller(pedal, 0);
     RunBlocks(card, 1);
@@ -177,7 +177,7 @@ TEST_F(VoicePoolTest, AllNotesOffSparesHeldVoicesAndKeepsTheCount) {
   RunBlocks(card, 1);
   {
     TAudioLockGuard lock;
-    card.Voices[static_cast<size_t>(VoiceOf(card, 64))]->Held = false;
+    card.Voices[static_cast<size_t>(VoicePoolVoiceOf(card, 64))]->Held = false;
     card.AllNotesOff(0);
   }
   EXPECT_EQ(card.BusyVoices(), 2);
@@ -219,8 +219,8 @@ TEST_F(VoicePoolTest, GlideStartsAtTheOwnNoteThenAtThePrevious) {
   RunBlocks(card, 1);
   card.Note(67, 100);
   RunBlocks(card, 1);
-  EXPECT_EQ(card.Voices[static_cast<size_t>(VoiceOf(card, 60))]->GlideFrom, 60.0);
-  EXPECT_EQ(card.Voices[static_cast<size_t>(VoiceOf(card, 67))]->GlideFrom, 60.0);
+  EXPECT_EQ(card.Voices[static_cast<size_t>(VoicePoolVoiceOf(card, 60))]->GlideFrom, 60.0);
+  EXPECT_EQ(card.Voices[static_cast<size_t>(VoicePoolVoiceOf(card, 67))]->GlideFrom, 60.0);
   EXPECT_EQ(card.LastNote, 67);
 }
 
@@ -229,7 +229,7 @@ TEST_F(VoicePoolTest, TransposedExtraVoiceIsFoundByTheReceivedKey) {
   card.Transpose = 12;
   card.Note(120, 100);
   RunBlocks(card, 1);
-  const int i = VoiceOf(card, 120);
+  const int i = VoicePoolVoiceOf(card, 120);
   ASSERT_GE(i, 0);
   EXPECT_EQ(card.Voices[static_cast<size_t>(i)]->Note, 127);
   card.Note(120, 0);

@@ -5,7 +5,7 @@
 #include "dialogs/SysXBytesText.h"
 
 namespace {
-using Bytes = std::vector<uint8_t>;
+using SysXBytesTextBytes = std::vector<uint8_t>;
 }
 
 TEST(SysXBytesText, BytesShowAsUpperCaseHexPairs) {
@@ -17,7 +17,7 @@ TEST(SysXBytesText, BytesShowAsUpperCaseHexPairs) {
 TEST(SysXBytesText, ParseTable) {
   struct Row {
     const char* text;
-    Bytes bytes;
+    SysXBytesTextBytes bytes;
   };
   const Row rows[] = {
       {"F0 43 10 4C 00 00 7E 00 F7", {0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7}},
@@ -35,7 +35,7 @@ TEST(SysXBytesText, CheckTable) {
   struct Row {
     const char* text;
     F fault;
-    Bytes bytes;
+    SysXBytesTextBytes bytes;
   };
   const Row rows[] = {
       {"F0 43 10 4C 00 00 7E 00 F7", F::None, {0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7}},
@@ -59,9 +59,9 @@ TEST(SysXBytesText, CheckTable) {
       {"F0", F::NoEnd, {}},
   };
   for (const Row& r : rows) {
-    Bytes got{0x55};
+    SysXBytesTextBytes got{0x55};
     EXPECT_EQ(ReadSysXText(r.text, got), r.fault) << r.text;
-    EXPECT_EQ(got, r.fault == F::None ? r.bytes : Bytes{0x55}) << r.text;
+    EXPECT_EQ(got, r.fault == F::None ? r.bytes : SysXBytesTextBytes{0x55}) << r.text;
     EXPECT_EQ(SysXTextFaultMessage(r.fault).empty(), r.fault == F::None);
   }
   EXPECT_EQ(SysXTextFaultMessage(F::NoStart), "System Exclusive messages always start with F0 ...");

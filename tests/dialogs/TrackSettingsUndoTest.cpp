@@ -34,7 +34,7 @@ class TScriptedSettings : public TSongDialogs {
   }
 };
 
-std::vector<uint8_t> Bytes(TSequencer& seq) {
+std::vector<uint8_t> TrackSettingsUndoBytes(TSequencer& seq) {
   TMemoryStream m;
   SaveWholeSequence(*seq.TrackMaster, seq, m);
   return m.Bytes();
@@ -73,19 +73,19 @@ TEST(TrackSettingsUndo, OkAndCancelSteps) {
     TSequencerTrack* t = song.AddTrack(ttMidi, 1, 0);
     song.AddClip(t, 0, {{0, 60, 100, 48}});
     song.Seq->Modified = false;
-    const auto before = Bytes(*song.Seq);
+    const auto before = TrackSettingsUndoBytes(*song.Seq);
 
     EXPECT_EQ(t->EditSettings(), c.Step);
     ASSERT_EQ(song.Seq->UndoManager->Count(), c.Step ? 1 : 0);
     EXPECT_EQ(song.Seq->Modified, c.Step);
     if (c.Step) {
       EXPECT_EQ(song.Seq->UndoManager->GetStep(0)->Caption, "Edit Track Settings");
-      EXPECT_NE(Bytes(*song.Seq), before);
+      EXPECT_NE(TrackSettingsUndoBytes(*song.Seq), before);
       ASSERT_TRUE(song.Seq->Undo());
       // The undo may rebuild the track objects: compare the song's bytes.
-      EXPECT_EQ(Bytes(*song.Seq), before);
+      EXPECT_EQ(TrackSettingsUndoBytes(*song.Seq), before);
     } else {
-      EXPECT_EQ(Bytes(*song.Seq), before);
+      EXPECT_EQ(TrackSettingsUndoBytes(*song.Seq), before);
     }
     song.Seq->SongDialogs = nullptr;
     song.Seq->UndoManager->Clear();

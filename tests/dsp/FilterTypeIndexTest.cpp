@@ -101,7 +101,7 @@ static_assert(sizeof(kCases) / sizeof(kCases[0]) == kFilterTypeCount);
 
 const int kRates[] = {44100, 48000, 96000};
 
-std::unique_ptr<TDSPCustomFilter> Make(int index, TTestRate& rate) {
+std::unique_ptr<TDSPCustomFilter> FilterTypeIndexMake(int index, TTestRate& rate) {
   auto f = CreateFilterOfType(index);
   PrepareFilter(*f, rate);
   return f;
@@ -146,7 +146,7 @@ TEST_P(FilterTypeTable, FiniteAndBoundedAcrossRatesAndParameters) {
       for (double res : resonances)
         for (double bw : bandwidths)
           for (int signal = 0; signal < 4; ++signal) {
-            auto f = Make(c.Index, rate);
+            auto f = FilterTypeIndexMake(c.Index, rate);
             f->SetCutoff(cut);
             f->SetResonance(res);
             f->SetBandwidth(bw);
@@ -189,7 +189,7 @@ TEST_P(FilterTypeTable, ResponseMatchesItsKind) {
   const TTypeCase c = GetParam();
   for (int r : kRates) {
     TTestRate rate(r);
-    auto f = Make(c.Index, rate);
+    auto f = FilterTypeIndexMake(c.Index, rate);
     f->SetCutoff(c.Cutoff);
     f->SetResonance(c.Resonance);
     f->SetBandwidth(c.Bandwidth);

@@ -14,7 +14,7 @@
 
 namespace {
 
-using TKind = HeadlessUiServices::TCallKind;
+using TRtAudioDevicesKind = HeadlessUiServices::TCallKind;
 
 TEST(RtAudioDevicesTest, LatencyArithmetic) {
   struct TCase { int32_t Ms, Rate; uint32_t Count, Locks; };
@@ -72,7 +72,7 @@ TEST_P(RtAudioFallbackTest, UnopenableDeviceFallsBackToSilent) {
   ASSERT_NE(silent, nullptr);
   int errors = 0;
   for (const auto& c : Ui->Calls())
-    if (c.Kind == TKind::Error && c.Text.find("could not be opened") != std::string::npos) ++errors;
+    if (c.Kind == TRtAudioDevicesKind::Error && c.Text.find("could not be opened") != std::string::npos) ++errors;
   EXPECT_EQ(errors, 1);
   auto source = [](void*) {};
   const int32_t id = client.AddAudioSource(source, nullptr);

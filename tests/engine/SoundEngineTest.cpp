@@ -21,13 +21,13 @@
 
 namespace {
 
-using TKind = HeadlessUiServices::TCallKind;
+using TSoundEngineKind = HeadlessUiServices::TCallKind;
 
 struct TConstSource {
   float Value = 0.5f;
 };
 
-void ConstSource(void* arg) {
+void SoundEngineConstSource(void* arg) {
   auto* a = static_cast<TSPCallbackArg*>(arg);
   auto* slice = static_cast<TSPSliceRecord*>(a->Value);
   const float v = static_cast<TConstSource*>(a->Context)->Value;
@@ -118,8 +118,8 @@ TEST_F(SoundEngineTest, SourceMixesThroughTheSilentDevice) {
 
   TConstSource src{0.5f};
   MasterGain = 0.5f;
-  const int32_t id = client.AddAudioSource(&ConstSource, &src);
-  EXPECT_EQ(client.AddAudioSource(&ConstSource, &src), id);
+  const int32_t id = client.AddAudioSource(&SoundEngineConstSource, &src);
+  EXPECT_EQ(client.AddAudioSource(&SoundEngineConstSource, &src), id);
   EXPECT_EQ(SoundEngine->AudioSources.Count(), 1);
   EXPECT_TRUE(SoundEngine->AudioDriver->OutputRunning);
   const auto mixed = capture.Fresh();
@@ -158,7 +158,7 @@ TEST_F(SoundEngineTest, TestToneFrequencyFromTheDevice) {
     std::lock_guard<std::mutex> g(capture.Lock);
     capture.Keep = true;
   }
-  client.AddAudioSource(&ConstSource, &src);
+  client.AddAudioSource(&SoundEngineConstSource, &src);
   ASSERT_TRUE(WaitFor([&] {
     std::lock_guard<std::mutex> g(capture.Lock);
     return capture.Samples.size() >= 2u * 44100u;
@@ -357,7 +357,7 @@ TEST_F(SoundEngineTest, PauseNestingAndNotifications) {
   TSoundEngineClient client;
   RegisterEngineClient(client, [&](int32_t notice) { got.push_back(notice); });
   TConstSource src;
-  client.AddAudioSource(&ConstSource, &src);
+  client.AddAudioSource(&SoundEngineConstSource, &src);
   got.clear();
   client.PauseEngine();
   client.PauseEngine();
@@ -406,8 +406,8 @@ TEST_F(SoundEngineTest, InputStateAndDriverKind) {
                          }});
   client.SetAudioDriverKind(2);
   EXPECT_EQ(client.AudioDriverKind(), 1);
-  ASSERT_EQ(Ui->Count(TKind::Info), 1u);
-  EXPECT_EQ(Ui->Texts(TKind::Info)[0].rfind("OpenASIO not found.", 0), 0u);
+  ASSERT_EQ(Ui->Count(TSoundEngineKind::Info), 1u);
+  EXPECT_EQ(Ui->Texts(TSoundEngineKind::Info)[0].rfind("OpenASIO not found.", 0), 0u);
   UnregisterEngineClient(client);
 }
 
@@ -489,8 +489,8 @@ TEST_F(SoundEngineTest, CrashMarkerFromAKilledRun) {
   SetSoundSetupDialog([&](TSPSoundEngine&) { return setupShown = true; });
   Ui->QueueYesNo(true);
   AcquireSoundEngine();
-  ASSERT_EQ(Ui->Count(TKind::Confirm), 1u);
-  EXPECT_EQ(Ui->Texts(TKind::Confirm)[0].rfind("The program appears to have stalled or crashed", 0), 0u);
+  ASSERT_EQ(Ui->Count(TSoundEngineKind::Confirm), 1u);
+  EXPECT_EQ(Ui->Texts(TSoundEngineKind::Confirm)[0].rfind("The program appears to have stalled or crashed", 0), 0u);
   EXPECT_TRUE(setupShown);
   {
     TIniFile file(Folder.SystemFolder() + "Config/SoundEngine.CFG");
@@ -510,13 +510,13 @@ TEST_F(SoundEngineTest, CrashMarkerQuietCases) {
   };
   leaveMarker(false);  // no question, the marker set again
   AcquireSoundEngine();
-  EXPECT_EQ(Ui->Count(TKind::Confirm), 0u);
+  EXPECT_EQ(Ui->Count(TSoundEngineKind::Confirm), 0u);
   ReleaseSoundEngine();
 
   leaveMarker(true);  // another instance runs: the marker is not touched
   AnotherInstanceRunning = true;
   AcquireSoundEngine();
-  EXPECT_EQ(Ui->Count(TKind::Confirm), 0u);
+  EXPECT_EQ(Ui->Count(TSoundEngineKind::Confirm), 0u);
   // Headless default answer is No: no setup dialog, start-up does not block.
   AnotherInstanceRunning = false;
   ReleaseSoundEngine();

@@ -33,7 +33,7 @@ void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
                                               static_cast<std::streamsize>(bytes.size()));
 }
 
-std::vector<uint8_t> ReadBytes(const fs::path& path) {
+std::vector<uint8_t> PluginImageReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
@@ -151,12 +151,12 @@ TEST(PluginImageTest, LinkedFileIsWrittenOnlyWhenMissing) {
   ChunkOf(image);
   const fs::path copy = fs::path(DataFolders().DataRoot) / "PluginImage" / "wave.bmp";
   EXPECT_EQ(image.FileName, copy.string());
-  EXPECT_EQ(ReadBytes(copy), original.Bytes);
+  EXPECT_EQ(PluginImageReadBytes(copy), original.Bytes);
   // An existing file is the user's: a later save leaves it as it is.
   const std::vector<uint8_t> edited = BmpOf(MakePicture(3, 3, 0xFF00FF00)).Bytes;
   WriteBytes(copy, edited);
   ChunkOf(image);
-  EXPECT_EQ(ReadBytes(copy), edited);
+  EXPECT_EQ(PluginImageReadBytes(copy), edited);
 }
 
 TEST(PluginImageTest, AMissingLinkedFileIsAskedAboutAfterTheRead) {

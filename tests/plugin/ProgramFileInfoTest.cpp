@@ -20,7 +20,7 @@ namespace {
 using batchrun::Batch;
 using batchrun::TRun;
 
-std::string Read(const std::string& path) {
+std::string ProgramFileInfoRead(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), {}};
 }
@@ -67,7 +67,7 @@ TEST(ProgramFileInfoTest, BatchInfoPrintsTheSummaryAndRefusesAMalformedFileInOne
   TRun r = Batch(dir, "info '" + good + "'");
   EXPECT_EQ(r.Code, 0) << r.Err;
   EXPECT_EQ(r.Out, DescribeProgramFile(good));
-  const std::string bytes = Read(good);
+  const std::string bytes = ProgramFileInfoRead(good);
   for (const char* ext : {"fxb", "fxp", "pch", "spi", "spf"}) {
     SCOPED_TRACE(ext);
     const std::string bad = (dir / (std::string("bad.") + ext)).string();

@@ -21,7 +21,7 @@ namespace {
 void Be32(std::vector<uint8_t>& b, uint32_t v) {
   for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>(v >> s));
 }
-void Le32(std::vector<uint8_t>& b, uint32_t v) {
+void ProgramFilesLe32(std::vector<uint8_t>& b, uint32_t v) {
   for (int s = 0; s <= 24; s += 8) b.push_back(static_cast<uint8_t>(v >> s));
 }
 void Tag(std::vector<uint8_t>& b, const char* t) { b.insert(b.end(), t, t + std::strlen(t)); }
@@ -51,7 +51,7 @@ std::vector<uint8_t> FxCk(const std::string& name, const std::vector<float>& val
   Be32(b, 1);
   Be32(b, kId);
   Be32(b, 7);
-  if (countLittle) Le32(b, static_cast<uint32_t>(values.size()));
+  if (countLittle) ProgramFilesLe32(b, static_cast<uint32_t>(values.size()));
   else Be32(b, static_cast<uint32_t>(values.size()));
   Name28(b, name);
   for (float v : values) BeFloat(b, v);
@@ -111,13 +111,13 @@ std::vector<uint8_t> PgCn(const std::string& cp1252, const std::vector<float>& v
   Tag(b, "PgCn");
   b.push_back(28);
   b.push_back(0);
-  Le32(b, static_cast<uint32_t>(cp1252.size()));
+  ProgramFilesLe32(b, static_cast<uint32_t>(cp1252.size()));
   b.insert(b.end(), cp1252.begin(), cp1252.end());
-  Le32(b, static_cast<uint32_t>(values.size()));
+  ProgramFilesLe32(b, static_cast<uint32_t>(values.size()));
   for (float v : values) {
     uint32_t u;
     std::memcpy(&u, &v, 4);
-    Le32(b, u);
+    ProgramFilesLe32(b, u);
   }
   return b;
 }
@@ -388,8 +388,8 @@ TEST(ProgramFilesTest, HostileFilesGiveAClearErrorOrABoundedLoadAndTouchNothingO
   {
     std::vector<uint8_t> legacy;
     Tag(legacy, "FXPATCHBANKS");
-    Le32(legacy, 0);
-    Le32(legacy, 0x7FFFFFFF);
+    ProgramFilesLe32(legacy, 0);
+    ProgramFilesLe32(legacy, 0x7FFFFFFF);
     cases.push_back({"legacy patch bank count", legacy, chunkLoad, false});
   }
 

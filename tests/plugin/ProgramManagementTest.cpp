@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using TKind = HeadlessUiServices::TCallKind;
+using TProgramManagementKind = HeadlessUiServices::TCallKind;
 
 TEST(ProgramManagementTest, CopyBoxProposesTheNextProgramOrThePreviousOneAtTheEnd) {
   for (const auto& [current, proposed] : {std::pair{127, 126}, std::pair{5, 6}}) {
@@ -19,7 +19,7 @@ TEST(ProgramManagementTest, CopyBoxProposesTheNextProgramOrThePreviousOneAtTheEn
     TProgramTestCard card;
     card.SetProgram(current);
     EXPECT_TRUE(card.CopyProgramDialog(-1));
-    EXPECT_EQ(ui->Texts(TKind::Input), std::vector<std::string>{"Copy Preset: Where"});
+    EXPECT_EQ(ui->Texts(TProgramManagementKind::Input), std::vector<std::string>{"Copy Preset: Where"});
     EXPECT_EQ(card.CurrentProgram, proposed);
   }
 }
@@ -40,7 +40,7 @@ TEST(ProgramManagementTest, CopyBoxAnswers) {
     const auto values = card.Programs[2].Values;
     ui->QueueText(c.Typed);
     EXPECT_EQ(card.CopyProgramDialog(-1), c.Copied);
-    const auto infos = ui->Texts(TKind::Info);
+    const auto infos = ui->Texts(TProgramManagementKind::Info);
     EXPECT_EQ(infos.empty() ? std::string() : infos[0], c.Message);
     if (c.Copied) {
       EXPECT_EQ(card.Programs[9].Values, values);
@@ -77,8 +77,8 @@ TEST(ProgramManagementTest, EmptySlotSearch) {
     for (int i = 0; i < 128; ++i) card.SetProgramName(i, "N");
     ui->QueueText("");
     EXPECT_FALSE(card.CopyProgramDialog(-2));
-    EXPECT_EQ(ui->Texts(TKind::Info), std::vector<std::string>{"No empty program found. Choose an index."});
-    EXPECT_EQ(ui->Count(TKind::Input), 1u);
+    EXPECT_EQ(ui->Texts(TProgramManagementKind::Info), std::vector<std::string>{"No empty program found. Choose an index."});
+    EXPECT_EQ(ui->Count(TProgramManagementKind::Input), 1u);
   }
 }
 

@@ -32,7 +32,7 @@ struct TStep {
   uint32_t Modifiers = 0;
 };
 
-struct TCase {
+struct TMidiKeyboardCase {
   const char* Name;
   std::vector<TStep> Steps;
   std::vector<std::string> Events;
@@ -52,7 +52,7 @@ class MidiKeyboardTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(MidiKeyboardTest, KeysPlayAndReleaseTheNotesTheyStarted) {
-  const TCase cases[] = {
+  const TMidiKeyboardCase cases[] = {
       {"Z plays 48", {{'d', Z}, {'u', Z}}, {"on 48 100", "off 48"}},
       {"auto-repeat is passed on", {{'d', Z}, {'d', Z, false}, {'d', Z, false}, {'u', Z}}, {"on 48 100", "off 48"}},
       {"two octaves up", {{'d', vk::Up}, {'d', vk::Up}, {'d', Z}, {'u', Z}}, {"on 72 100", "off 72"}},
@@ -212,7 +212,7 @@ class KeyMapFileTest : public ::testing::Test {
 TEST_F(KeyMapFileTest, EntriesUpToTheCountTheFileAndFortyAreRead) {
   std::vector<uint16_t> all(60);
   for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<uint16_t>(1000 + i);
-  struct TCase {
+  struct TMidiKeyboardCase {
     const char* Name;
     std::string Bytes;
     int Changed;  // entries 0..Changed-1 come from the file, the rest keep 7

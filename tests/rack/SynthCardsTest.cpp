@@ -3,7 +3,7 @@
 
 namespace {
 
-using TCall = HeadlessUiServices::TCallKind;
+using TSynthCardsCall = HeadlessUiServices::TCallKind;
 
 TEST_F(RackTest, NewRackHoldsTheMasterAsActiveCard) {
   ASSERT_EQ(Rack->CardCount(), 1);
@@ -43,7 +43,7 @@ TEST_F(RackTest, ModuleMatchesByFileNameWithoutCase) {
 TEST_F(RackTest, SecondMasterIsRefused) {
   EXPECT_FALSE(Rack->AddSynthCard(kMasterModuleId, 0, 0, Rack->NewCardId(), true));
   EXPECT_EQ(Rack->LastAddedSlot, nullptr);
-  ASSERT_EQ(Ui->Count(TCall::Error), 1u);
+  ASSERT_EQ(Ui->Count(TSynthCardsCall::Error), 1u);
   EXPECT_EQ(Ui->Calls()[0].Text, "Cannot load master twice!");
   EXPECT_EQ(Rack->CardCount(), 1);
 }
@@ -54,7 +54,7 @@ TEST_F(RackTest, CardThatFailsToStartIsFreedAndReported) {
   EXPECT_EQ(Rack->CardCount(), 1);
   EXPECT_EQ(Rack->CardObject(7), nullptr);
   EXPECT_EQ(TDSPPLuginX::LiveCardCount(), live);
-  ASSERT_EQ(Ui->Count(TCall::Error), 1u);
+  ASSERT_EQ(Ui->Count(TSynthCardsCall::Error), 1u);
   EXPECT_NE(Ui->Calls()[0].Text.find("BROKENCARD.DLL"), std::string::npos);
   Render(3);  // nothing half-made renders
 }
@@ -142,7 +142,7 @@ TEST_F(RackTest, ConnectCardsTable) {
     const int32_t wires = c.FromPort >= 0 ? outs[static_cast<size_t>(c.FromPort)]->WireCount : 0;
     EXPECT_EQ(wires, c.Made ? 1 : 0);
     if (*c.Message) {
-      ASSERT_EQ(ui->Count(TCall::Info), 1u);
+      ASSERT_EQ(ui->Count(TSynthCardsCall::Info), 1u);
       EXPECT_EQ(ui->Calls()[0].Text, c.Message);
     } else {
       EXPECT_EQ(ui->Calls().size(), 0u);
@@ -152,7 +152,7 @@ TEST_F(RackTest, ConnectCardsTable) {
 
 TEST_F(RackTest, ConnectingAMissingCardIsReported) {
   Rack->ConnectCards(77, 0, MasterId(), 0, 0, false);
-  ASSERT_EQ(Ui->Count(TCall::Info), 1u);
+  ASSERT_EQ(Ui->Count(TSynthCardsCall::Info), 1u);
   EXPECT_NE(Ui->Calls()[0].Text.find("Invalid bank"), std::string::npos);
 }
 
@@ -204,7 +204,7 @@ TEST_F(RackTest, SoloTogglesOneInstrument) {
 
 TEST_F(RackTest, RandomSoloWithTheMasterAloneIsRefused) {
   EXPECT_FALSE(Rack->RandomSolo());
-  ASSERT_EQ(Ui->Count(TCall::Error), 1u);
+  ASSERT_EQ(Ui->Count(TSynthCardsCall::Error), 1u);
   EXPECT_EQ(Ui->Calls()[0].Text, "Did not find one card to solo out of 2048 tries ! Try again or add some cards ...");
   const int32_t a = Add(kTestInstrumentId);
   EXPECT_TRUE(Rack->RandomSolo());

@@ -10,7 +10,7 @@
 
 namespace {
 
-using TCall = HeadlessUiServices::TCallKind;
+using TSynthStreamCall = HeadlessUiServices::TCallKind;
 
 // Little-endian bytes for hand-made streams.
 struct TBytes {
@@ -111,7 +111,7 @@ TEST_F(SynthStreamTest, DscFileRoundTripsAndRefusesAForeignFile) {
 
   std::ofstream(Temp("foreign.dsc"), std::ios::binary) << "RIFF....WAVEfmt ";
   EXPECT_FALSE(Rack->LoadConfigFile(Temp("foreign.dsc")));
-  ASSERT_EQ(Ui->Count(TCall::Error), 1u);
+  ASSERT_EQ(Ui->Count(TSynthStreamCall::Error), 1u);
   EXPECT_EQ(Ui->Calls()[0].Text, "That file is not valid ! ( The header chunk is invalid )");
   EXPECT_EQ(Rack->CardCount(), 3);
 }
@@ -159,8 +159,8 @@ TEST_F(SynthStreamTest, MissingCardIsReportedOnceAndTheRestLoads) {
   OldRecord(b, "1.66", "C:\\Plugins\\Gone.dll", 2, {}, {{0, 2, 0, 1}});
   OldRecord(b, "1.66", kTestInstrumentId, 3, {}, {{0, 3, 1, 1}});
   ASSERT_TRUE(Rack->LoadSynthStream(b.B, "song"));
-  ASSERT_EQ(Ui->Count(TCall::Error), 1u);
-  EXPECT_NE(Ui->Texts(TCall::Error)[0].find("\"Gone.dll\""), std::string::npos);
+  ASSERT_EQ(Ui->Count(TSynthStreamCall::Error), 1u);
+  EXPECT_NE(Ui->Texts(TSynthStreamCall::Error)[0].find("\"Gone.dll\""), std::string::npos);
   EXPECT_EQ(Rack->CardCount(), 2);
   EXPECT_TRUE(Rack->CardObject(3)->HasOutputWire(0, 1, false, 1));
 }
@@ -209,7 +209,7 @@ TEST_F(SynthStreamTest, DamagedStreamsKeepTheRack) {
     SCOPED_TRACE(c.Name);
     ScopedHeadlessUi ui;
     EXPECT_FALSE(Rack->LoadSynthStream(c.Bytes, "damaged.cmc"));
-    ASSERT_EQ(ui->Count(TCall::Error), 1u);
+    ASSERT_EQ(ui->Count(TSynthStreamCall::Error), 1u);
     EXPECT_NE(ui->Calls()[0].Text.find("damaged.cmc"), std::string::npos);
     EXPECT_EQ(Rack->SaveSynthStream(), good);
   }

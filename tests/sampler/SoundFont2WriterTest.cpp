@@ -28,7 +28,7 @@ TSoundFontFile Parse(const std::vector<uint8_t>& bytes) {
   return f;
 }
 
-std::unique_ptr<TSamplerBank> Load(const std::vector<uint8_t>& bytes) {
+std::unique_ptr<TSamplerBank> SoundFont2WriterLoad(const std::vector<uint8_t>& bytes) {
   auto bank = std::make_unique<TSamplerBank>();
   TMemoryStream m(bytes);
   EXPECT_GT(bank->LoadFromStream(m, "back.sf2"), 0) << bank->LastError;
@@ -72,7 +72,7 @@ TEST(SoundFont2Writer, EmptyBankHoldsOnlyTheTerminalRecords) {
 
 TEST(SoundFont2Writer, ZonesWriteOnlyWhatDiffersFromTheirDefaults) {
   ScopedHeadlessUi ui;
-  auto bank = Load(SmallBank().Bytes());
+  auto bank = SoundFont2WriterLoad(SmallBank().Bytes());
   TSBPreset* preset = bank->Presets.Get(0);
   preset->SetName("");
   TSBPreset* second = bank->Presets.Add();
@@ -107,9 +107,9 @@ TEST(SoundFont2Writer, ReadsBackEqualWithinRounding) {
                                Gen(17, -250),      Gen(26, 300), Gen(29, 500), Gen(22, -400), Gen(5, 30),
                                Gen(52, -13),       Gen(51, 2),   Gen(57, 4),   Gen(53, 1)};
   b.Presets[0].Zones = {{Gen(41, 0), Gen(48, 30), Gen(8, -1200), Gen(34, 600), Gen(17, 100)}};
-  auto first = Load(b.Bytes());
+  auto first = SoundFont2WriterLoad(b.Bytes());
   auto bytes = Written(*first);
-  auto second = Load(bytes);
+  auto second = SoundFont2WriterLoad(bytes);
   ASSERT_EQ(second->Samples.Count(), 2);
   for (int i = 0; i < 2; ++i) {
     TSBSample* a = first->Samples.Get(i);
@@ -150,7 +150,7 @@ TEST(SoundFont2Writer, ReadsBackEqualWithinRounding) {
 // Values beyond 16 bits saturate; indexes beyond 16 bits are refused.
 TEST(SoundFont2Writer, AmountsSaturateAndOversizeBanksAreRefused) {
   ScopedHeadlessUi ui;
-  auto bank = Load(SmallBank().Bytes());
+  auto bank = SoundFont2WriterLoad(SmallBank().Bytes());
   auto& g = bank->Instruments.Get(0)->Get(1)->Generators;
   g.Env1Sustain = -100.0f;   // (1 - -100) * 1000 = 101000
   g.Filter1Q = -50.0f;       // -48000

@@ -64,7 +64,7 @@ class EventRangeOps : public ::testing::Test {
   TEventRangeRecord Range;
 };
 
-struct Row {
+struct EventRangeOpsRow {
   const char* Name;
   TEventRangeParams P;
   int32_t Code;
@@ -99,8 +99,8 @@ TEventRangeParams Lengths(int32_t percent, bool durations, bool starts) {
 
 // Exact results in pattern time; each row runs on a clip at 0, on a clip at
 // bar 3 with the range moved along, and on two linked clips.
-const std::vector<Row>& Rows() {
-  static const std::vector<Row> rows = {
+const std::vector<EventRangeOpsRow>& EventRangeOpsRows() {
+  static const std::vector<EventRangeOpsRow> rows = {
       {"quantize 14 and 16 to the 30 grid", Quantize(30, 50, 100, true, false), 10,
        {Note(14, 60), Note(16, 62)}, {Note(0, 60), Note(30, 62)}},
       {"swing 60 cells 36 and 24", Quantize(30, 60, 100, true, false), 10,
@@ -145,7 +145,7 @@ const std::vector<Row>& Rows() {
 }
 
 TEST_F(EventRangeOps, TableOnClipAtZero) {
-  for (const Row& r : Rows()) {
+  for (const EventRangeOpsRow& r : EventRangeOpsRows()) {
     SCOPED_TRACE(r.Name);
     Song.Seq->TrackMaster->Clear();
     TTrackClip* c = AddClip(0, r.In);
@@ -156,7 +156,7 @@ TEST_F(EventRangeOps, TableOnClipAtZero) {
 }
 
 TEST_F(EventRangeOps, TableOnClipAtBarThree) {
-  for (const Row& r : Rows()) {
+  for (const EventRangeOpsRow& r : EventRangeOpsRows()) {
     SCOPED_TRACE(r.Name);
     Song.Seq->TrackMaster->Clear();
     TTrackClip* c = AddClip(960, r.In);
@@ -168,7 +168,7 @@ TEST_F(EventRangeOps, TableOnClipAtBarThree) {
 }
 
 TEST_F(EventRangeOps, TableOnLinkedClipsChangesEachEventOnce) {
-  for (const Row& r : Rows()) {
+  for (const EventRangeOpsRow& r : EventRangeOpsRows()) {
     SCOPED_TRACE(r.Name);
     Song.Seq->TrackMaster->Clear();
     TTrackClip* a = AddClip(0, r.In);

@@ -9,7 +9,7 @@
 
 namespace {
 
-TEventRecord Ev(uint8_t type, int32_t d1, int32_t d2, int32_t length = 0, int16_t channel = 0) {
+TEventRecord EventRangeEv(uint8_t type, int32_t d1, int32_t d2, int32_t length = 0, int16_t channel = 0) {
   TEventRecord e;
   e.EventType = type;
   e.Data1 = d1;
@@ -96,32 +96,32 @@ TEST(EventRangeRecord, KindAndValueRules) {
     bool pass;
   };
   const Row rows[] = {
-      {0, Ev(0x90, 0, 0, 1), true},           // key 0 and velocity 0 are in the default ranges
-      {0, Ev(0x90, -24, 64, 1), true},
-      {0, Ev(0x90, -25, 64, 1), false},
-      {0, Ev(0x90, 60, 64, 0), false},        // duration below 1
-      {0, Ev(0x90, 60, 64, 16384), false},
-      {0, Ev(0x80, 60, 0, 0), false},         // a note-off never
-      {0, Ev(0xA0, 60, 127), true},
-      {0, Ev(0xB0, 7, 100), true},
-      {0, Ev(0xB0, 7, 128), false},
-      {0, Ev(0xC0, 16383, 127), true},
-      {0, Ev(0xC0, 16384, 0), false},
-      {0, Ev(0xD0, 127, 0), true},
-      {0, Ev(0xE0, 0, -8192), true},
-      {0, Ev(0xE0, 0, 8192), false},
-      {0, Ev(kEventRpn, 16383, 16383), true},
-      {0, Ev(kEventNrpn, 0, 16384), false},
-      {0, Ev(1, 0, 0), true},
-      {0, Ev(0xF0, 0, 0), true},
-      {0, Ev(kEventTempo, 0, 0), true},       // other kinds pass the kind test
-      {4, Ev(0xB0, 7, 100), false},
-      {4, Ev(5, 0, 0), false},
-      {14, Ev(0x90, 60, 64, 10), false},
-      {14, Ev(0xB0, 7, 100), true},
-      {14, Ev(7, 0, 0), false},
-      {20, Ev(0x90, 60, 0, 0), true},         // force to key keeps only the key range
-      {20, Ev(0x90, 128, 64, 10), false},
+      {0, EventRangeEv(0x90, 0, 0, 1), true},           // key 0 and velocity 0 are in the default ranges
+      {0, EventRangeEv(0x90, -24, 64, 1), true},
+      {0, EventRangeEv(0x90, -25, 64, 1), false},
+      {0, EventRangeEv(0x90, 60, 64, 0), false},        // duration below 1
+      {0, EventRangeEv(0x90, 60, 64, 16384), false},
+      {0, EventRangeEv(0x80, 60, 0, 0), false},         // a note-off never
+      {0, EventRangeEv(0xA0, 60, 127), true},
+      {0, EventRangeEv(0xB0, 7, 100), true},
+      {0, EventRangeEv(0xB0, 7, 128), false},
+      {0, EventRangeEv(0xC0, 16383, 127), true},
+      {0, EventRangeEv(0xC0, 16384, 0), false},
+      {0, EventRangeEv(0xD0, 127, 0), true},
+      {0, EventRangeEv(0xE0, 0, -8192), true},
+      {0, EventRangeEv(0xE0, 0, 8192), false},
+      {0, EventRangeEv(kEventRpn, 16383, 16383), true},
+      {0, EventRangeEv(kEventNrpn, 0, 16384), false},
+      {0, EventRangeEv(1, 0, 0), true},
+      {0, EventRangeEv(0xF0, 0, 0), true},
+      {0, EventRangeEv(kEventTempo, 0, 0), true},       // other kinds pass the kind test
+      {4, EventRangeEv(0xB0, 7, 100), false},
+      {4, EventRangeEv(5, 0, 0), false},
+      {14, EventRangeEv(0x90, 60, 64, 10), false},
+      {14, EventRangeEv(0xB0, 7, 100), true},
+      {14, EventRangeEv(7, 0, 0), false},
+      {20, EventRangeEv(0x90, 60, 0, 0), true},         // force to key keeps only the key range
+      {20, EventRangeEv(0x90, 128, 64, 10), false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << "op " << row.op << " type " << int(row.e.EventType) << " " << row.e.Data1
@@ -137,12 +137,12 @@ TEST(EventRangeRecord, NoteTableEntryOfNoteZeroIsIndex24) {
   InitEventRange(erSearch, r);
   r.UseNoteTable = 1;
   r.NoteTable[24] = 1;
-  EXPECT_TRUE(EventRangeKindMatches(r, Ev(0x90, 0, 64, 10)));
-  EXPECT_FALSE(EventRangeKindMatches(r, Ev(0x90, 1, 64, 10)));
+  EXPECT_TRUE(EventRangeKindMatches(r, EventRangeEv(0x90, 0, 64, 10)));
+  EXPECT_FALSE(EventRangeKindMatches(r, EventRangeEv(0x90, 1, 64, 10)));
   r.NoteKeyOn = 0;  // a key outside the table has no entry
   r.NoteTable[kNoteTableSize - 1] = 1;
-  EXPECT_TRUE(EventRangeKindMatches(r, Ev(0x90, 127, 64, 10)));
-  EXPECT_FALSE(EventRangeKindMatches(r, Ev(0x90, 128, 64, 10)));
+  EXPECT_TRUE(EventRangeKindMatches(r, EventRangeEv(0x90, 127, 64, 10)));
+  EXPECT_FALSE(EventRangeKindMatches(r, EventRangeEv(0x90, 128, 64, 10)));
 }
 
 // The default sequence: 4 × 25 % of C, C, F and G major over [1000, 2000).
@@ -198,7 +198,7 @@ TEST(EventRangeRecord, MatcherTimeAndChannelWindows) {
   TEventRangeMatcher m(r, meters, 0, 100000);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.songTime);
-    EXPECT_EQ(m.Matches(Ev(0xB0, 1, 1, 0, row.channel), row.songTime), row.pass);
+    EXPECT_EQ(m.Matches(EventRangeEv(0xB0, 1, 1, 0, row.channel), row.songTime), row.pass);
   }
 }
 
@@ -211,8 +211,8 @@ TEST(EventRangeRecord, MatcherChordTestUsesSongTime) {
   r.UseChords = 1;
   TEventRangeMatcher m(r, meters, 1920, 3840);
   // A note at song time 3360 (75 %) lies in G major whatever its clip's pattern time.
-  EXPECT_TRUE(m.Matches(Ev(0x90, 62, 90, 10), 3360));
-  EXPECT_FALSE(m.Matches(Ev(0x90, 62, 90, 10), 2000));
+  EXPECT_TRUE(m.Matches(EventRangeEv(0x90, 62, 90, 10), 3360));
+  EXPECT_FALSE(m.Matches(EventRangeEv(0x90, 62, 90, 10), 2000));
 }
 
 TEST(EventRangeRecord, NamesAreCutTo64AndStoredAsWindows1252) {

@@ -44,7 +44,7 @@ struct TCase {
   const char* Exported;  // what the export of that song must be
 };
 
-const TCase kCases[] = {
+const TCase kMidiFileBytesCases[] = {
     {"format 1 with a split track",
      "4d546864000000060001000300604d54726b0000002100ff510307a12000ff06034f6e6500ff58040302180860ff060354776f00ff2f00"
      "4d54726b0000004500ff03044c65616400ff0102686900f0037e01f700b0076405c010059040500a90406000b06500006400000602008040"
@@ -64,7 +64,7 @@ TEST(MidiFileBytes, ImportThenExportGivesThePinnedBytes) {
   ScopedHeadlessUi ui;
   const fs::path dir = fs::temp_directory_path() / ("zarvo_midibytes_" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  for (const TCase& c : kCases) {
+  for (const TCase& c : kMidiFileBytesCases) {
     SCOPED_TRACE(c.Name);
     const std::string in = (dir / "in.mid").string(), out = (dir / "out.mid").string();
     const std::vector<uint8_t> file = FromHex(c.File);

@@ -19,10 +19,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TTemp {
+struct TMidiImportTracksTemp {
   fs::path Dir = fs::temp_directory_path() / ("zarvo_midi_tracks_" + std::to_string(::getpid()));
-  TTemp() { fs::create_directories(Dir); }
-  ~TTemp() { fs::remove_all(Dir); }
+  TMidiImportTracksTemp() { fs::create_directories(Dir); }
+  ~TMidiImportTracksTemp() { fs::remove_all(Dir); }
   std::string operator()(const std::string& n) const { return (Dir / n).string(); }
 };
 
@@ -63,7 +63,7 @@ std::string Smf(int format, const std::vector<std::string>& tracks) {
   return s;
 }
 
-std::string Write(const TTemp& tmp, const std::string& name, const std::string& bytes) {
+std::string Write(const TMidiImportTracksTemp& tmp, const std::string& name, const std::string& bytes) {
   std::ofstream(tmp(name), std::ios::binary) << bytes;
   return tmp(name);
 }
@@ -75,7 +75,7 @@ TMsg Name(const std::string& text) {
 }
 
 // Note-ons of a track: channel, key, tick, length.
-std::vector<std::vector<int>> Notes(const TSongFileTrack& t) {
+std::vector<std::vector<int>> MidiImportTracksNotes(const TSongFileTrack& t) {
   std::vector<std::vector<int>> out;
   for (const auto& c : t.Clips)
     for (void* p : c.Events->Raw()) {
@@ -91,7 +91,7 @@ std::vector<std::vector<int>> Notes(const TSongFileTrack& t) {
 // channel 1, and playback and export put the drums on channel 1 too.
 TEST(MidiFileImport, TrackOfSeveralChannelsSplitsByChannelAndKeepsThemOverExport) {
   ScopedHeadlessUi ui;
-  TTemp tmp;
+  TMidiImportTracksTemp tmp;
   const std::string conductor = Track({{0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}}});
   const std::string mixed = Track({Name("Band"),
                                    {0, {0xC0, 5}},
@@ -111,12 +111,12 @@ TEST(MidiFileImport, TrackOfSeveralChannelsSplitsByChannelAndKeepsThemOverExport
   EXPECT_EQ(piano.MIDIChannel, 0);
   EXPECT_EQ(piano.Patch, 5);
   EXPECT_FALSE(piano.DrumTrack);
-  EXPECT_EQ(Notes(piano), (std::vector<std::vector<int>>{{0, 60, 0, 96}}));
+  EXPECT_EQ(MidiImportTracksNotes(piano), (std::vector<std::vector<int>>{{0, 60, 0, 96}}));
   EXPECT_EQ(drums.Name, "Band (Channel 10)");
   EXPECT_EQ(drums.MIDIChannel, 9);
   EXPECT_EQ(drums.Patch, 0);
   EXPECT_TRUE(drums.DrumTrack);
-  EXPECT_EQ(Notes(drums), (std::vector<std::vector<int>>{{9, 36, 0, 48}, {9, 38, 96, 48}}));
+  EXPECT_EQ(MidiImportTracksNotes(drums), (std::vector<std::vector<int>>{{9, 36, 0, 48}, {9, 38, 96, 48}}));
   EXPECT_EQ(bass.Name, "Bass");  // a track of one channel stays whole
   EXPECT_EQ(bass.MIDIChannel, 2);
 
@@ -138,7 +138,7 @@ TEST(MidiFileImport, TrackOfSeveralChannelsSplitsByChannelAndKeepsThemOverExport
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(again.Tracks[i]->Name, song.Tracks[i]->Name);
     EXPECT_EQ(again.Tracks[i]->MIDIChannel, song.Tracks[i]->MIDIChannel);
-    EXPECT_EQ(Notes(*again.Tracks[i]), Notes(*song.Tracks[i])) << i;
+    EXPECT_EQ(MidiImportTracksNotes(*again.Tracks[i]), MidiImportTracksNotes(*song.Tracks[i])) << i;
   }
   WriteMidiFile(again, tmp("b.mid"), TMidiExportLayout::TracksAsTheyAre);
   auto bytes = [](const std::string& f) {
@@ -151,7 +151,7 @@ TEST(MidiFileImport, TrackOfSeveralChannelsSplitsByChannelAndKeepsThemOverExport
 // A note-off closes the oldest open note of its key, one begun at the same
 // tick too: before, a same-tick pair stayed open and took a later note's end.
 TEST(MidiFileImport, NoteOffClosesTheOldestOpenNoteOfItsKey) {
-  TTemp tmp;
+  TMidiImportTracksTemp tmp;
   struct Case {
     const char* name;
     std::vector<TMsg> msgs;
@@ -177,6 +177,6 @@ TEST(MidiFileImport, NoteOffClosesTheOldestOpenNoteOfItsKey) {
     TSongFileData song;
     LoadMidiFile(Write(tmp, "notes.mid", Smf(1, {Track({}), Track(c.msgs)})), song);
     ASSERT_EQ(song.Tracks.size(), 1u) << c.name;
-    EXPECT_EQ(Notes(*song.Tracks[0]), c.notes) << c.name;
+    EXPECT_EQ(MidiImportTracksNotes(*song.Tracks[0]), c.notes) << c.name;
   }
 }

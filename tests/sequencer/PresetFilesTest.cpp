@@ -15,15 +15,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<uint8_t> FileBytes(const std::string& path) {
+std::vector<uint8_t> PresetFilesFileBytes(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
-void PutFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+void PresetFilesPutFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream f(path, std::ios::binary);
   f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
-std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts) {
+std::vector<uint8_t> PresetBytes(std::initializer_list<std::vector<uint8_t>> parts) {
   std::vector<uint8_t> out;
   for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
@@ -60,7 +60,7 @@ TEST_P(PresetFiles, FolderAndBankRoundTripByteForByte) {
   out.Records = {Record(k, "One", 10, 1), Record(k, "Caf\xC3\xA9", 2, 9)};
   out.SaveFolder();
   for (size_t i = 0; i < out.Records.size(); ++i)
-    EXPECT_EQ(FileBytes(out.Folder() + out.FileNameOf(i)), out.SingleBytes(i));
+    EXPECT_EQ(PresetFilesFileBytes(out.Folder() + out.FileNameOf(i)), out.SingleBytes(i));
   TPresetFile in(k, Dir + "nested/folder");
   in.LoadFolder();
   ASSERT_EQ(in.Records.size(), 2u);
@@ -68,9 +68,9 @@ TEST_P(PresetFiles, FolderAndBankRoundTripByteForByte) {
   for (const auto& r : out.Records) EXPECT_NE(std::find(in.Records.begin(), in.Records.end(), r), in.Records.end());
 
   out.SaveBank(Dir + "bank.bin");
-  const auto bank = FileBytes(Dir + "bank.bin");
+  const auto bank = PresetFilesFileBytes(Dir + "bank.bin");
   EXPECT_EQ(bank.size(), 16 + 2 * k.RecordSize);
-  EXPECT_EQ(std::vector<uint8_t>(bank.begin(), bank.begin() + 12), Cat({Text(k.Signature), Text("3.03")}));
+  EXPECT_EQ(std::vector<uint8_t>(bank.begin(), bank.begin() + 12), PresetBytes({Text(k.Signature), Text("3.03")}));
   TPresetFile back(k, Dir);
   ASSERT_TRUE(back.LoadBank(Dir + "bank.bin"));
   EXPECT_EQ(back.Records, out.Records);
@@ -79,11 +79,11 @@ TEST_P(PresetFiles, FolderAndBankRoundTripByteForByte) {
 
 TEST_P(PresetFiles, ShortFilesZeroFillAndForeignFilesAreSkipped) {
   const TPresetKind& k = *GetParam();
-  PutFile(Dir + "short.PST", Cat({Text(k.Tag), {3, 'a', 'b', 'c', 0xFF}}));
-  PutFile(Dir + "other.txt", Cat({Text(k.Tag), std::vector<uint8_t>(k.RecordSize, 1)}));
+  PresetFilesPutFile(Dir + "short.PST", PresetBytes({Text(k.Tag), {3, 'a', 'b', 'c', 0xFF}}));
+  PresetFilesPutFile(Dir + "other.txt", PresetBytes({Text(k.Tag), std::vector<uint8_t>(k.RecordSize, 1)}));
   for (const TPresetKind* other : PresetKinds())
-    if (other != &k) PutFile(Dir + std::string(other->Tag) + ".pst", Cat({Text(other->Tag), std::vector<uint8_t>(other->RecordSize, 1)}));
-  PutFile(Dir + "tiny.pst", {'E'});
+    if (other != &k) PresetFilesPutFile(Dir + std::string(other->Tag) + ".pst", PresetBytes({Text(other->Tag), std::vector<uint8_t>(other->RecordSize, 1)}));
+  PresetFilesPutFile(Dir + "tiny.pst", {'E'});
   TPresetFile f(k, Dir);
   f.LoadFolder();
   ASSERT_EQ(f.Records.size(), 1u);
@@ -104,10 +104,10 @@ TEST_P(PresetFiles, LyingCountsAndNameLengthsReadOnlyWholeRecords) {
   };
   for (const Row& row : {Row{5, 2, 2}, Row{-3, 2, 0}, Row{0, 1, 0}, Row{1, 2, 1}}) {
     SCOPED_TRACE(row.count);
-    std::vector<uint8_t> bytes = Cat({Text(k.Signature), Text("3.03"), Int32(row.count)});
+    std::vector<uint8_t> bytes = PresetBytes({Text(k.Signature), Text("3.03"), Int32(row.count)});
     for (size_t i = 0; i < row.stored; ++i) bytes.insert(bytes.end(), rec.begin(), rec.end());
     bytes.insert(bytes.end(), {1, 2, 3});  // a torn record at the end
-    PutFile(Dir + "b.bin", bytes);
+    PresetFilesPutFile(Dir + "b.bin", bytes);
     TPresetFile f(k, Dir);
     f.Records.push_back(rec);  // a bank read empties the list first
     ASSERT_TRUE(f.LoadBank(Dir + "b.bin"));
@@ -120,7 +120,7 @@ TEST_P(PresetFiles, LyingCountsAndNameLengthsReadOnlyWholeRecords) {
     }
   }
   TPresetFile f(k, Dir);
-  PutFile(Dir + "foreign.bin", Cat({Text("KVRMXXXX"), Text("3.03"), Int32(1), rec}));
+  PresetFilesPutFile(Dir + "foreign.bin", PresetBytes({Text("KVRMXXXX"), Text("3.03"), Int32(1), rec}));
   EXPECT_FALSE(f.LoadBank(Dir + "foreign.bin"));
   EXPECT_FALSE(f.LoadBank(Dir + "missing.bin"));
   EXPECT_TRUE(f.Records.empty());
@@ -211,7 +211,7 @@ TEST_F(LimiterPresets, BatchListsKindCountAndNames) {
   q.Records = {Record(kQuantizePresets, "Tight", 0, 0)};
   q.SaveBank(Dir + "q.bank");
   EXPECT_EQ(Batch(Dir, "preset '" + Dir + "q.bank'").Out, "quantize bank, 1 preset\nTight\n");
-  PutFile(Dir + "junk.pst", Text("nothing here"));
+  PresetFilesPutFile(Dir + "junk.pst", Text("nothing here"));
   for (const std::string& bad : {Dir + "junk.pst", Dir + "missing.pst"}) {
     TBatchRun r = Batch(Dir, "preset '" + bad + "'");
     EXPECT_NE(r.Code, 0);

@@ -23,7 +23,7 @@ struct TDir {
   std::string Path(const std::string& n) const { return (Dir / n).string(); }
 };
 
-std::vector<uint8_t> Body(const std::string& file) {
+std::vector<uint8_t> ProjectBankListBody(const std::string& file) {
   std::ifstream f(file, std::ios::binary);
   std::vector<uint8_t> b((std::istreambuf_iterator<char>(f)), {});
   std::vector<uint8_t> body;
@@ -53,7 +53,7 @@ std::vector<uint8_t> BodyWithRackSections(TDir& dir, const std::vector<uint8_t>&
   EXPECT_TRUE(song.Seq->NewSong(false));
   TSongFileData kept;
   SaveSequencerProject(*song.Seq, kept, dir.Path("new.cmc"), true);
-  std::vector<uint8_t> body = Body(dir.Path("new.cmc"));
+  std::vector<uint8_t> body = ProjectBankListBody(dir.Path("new.cmc"));
   body.resize(body.size() - 8);
   body.insert(body.end(), tail.begin(), tail.end());
   return body;
@@ -82,7 +82,7 @@ TEST(ProjectBankList, ListsOfEarlierFilesSurviveOpenAndSave) {
   ASSERT_EQ(kept.Project.SamplerBanks.size(), 2u);
   EXPECT_EQ(kept.Project.SamplerBanks[1], (TProjectBankEntry{5, "/banks/Dr\xC3\xBCms.mf2"}));
   SaveSequencerProject(*song.Seq, kept, dir.Path("again.cmc"), true);
-  EXPECT_EQ(Body(dir.Path("again.cmc")), first);
+  EXPECT_EQ(ProjectBankListBody(dir.Path("again.cmc")), first);
 }
 
 // A first section that is no bank list is kept as it was, byte for byte.
@@ -97,7 +97,7 @@ TEST(ProjectBankList, AnythingElseIsKeptAsBytes) {
     ASSERT_TRUE(OpenSequencerProjectCommand(dir.Path("odd.cmc"), *song.Seq, kept));
     EXPECT_FALSE(kept.Project.HasSamplerBankList);
     SaveSequencerProject(*song.Seq, kept, dir.Path("odd2.cmc"), true);
-    EXPECT_EQ(Body(dir.Path("odd2.cmc")), first);
+    EXPECT_EQ(ProjectBankListBody(dir.Path("odd2.cmc")), first);
   }
 }
 

@@ -25,15 +25,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TTemp {
+struct TProjectFileBytesTemp {
   fs::path Dir;
-  TTemp() {
+  TProjectFileBytesTemp() {
     std::string name = "zarvo_pfbytes_";
     name += std::to_string(::getpid());
     Dir = fs::temp_directory_path() / name;
     fs::create_directories(Dir);
   }
-  ~TTemp() { fs::remove_all(Dir); }
+  ~TProjectFileBytesTemp() { fs::remove_all(Dir); }
   std::string operator()(const std::string& n) const { return (Dir / n).string(); }
 };
 
@@ -115,7 +115,7 @@ uint64_t Fnv(const std::vector<uint8_t>& b) {
   return h;
 }
 
-std::vector<uint8_t> FileBytes(const std::string& name) {
+std::vector<uint8_t> ProjectFileBytesFileBytes(const std::string& name) {
   std::ifstream f(name, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
@@ -141,9 +141,9 @@ TEST(ProjectFileBytes, BodyOfEveryEventShapeIsPinned) {
     WriteProjectBody(body, song, 45001.5);
     EXPECT_EQ(Fnv(body.Bytes()), c.Hash) << "in folder " << c.InFolder;
     // The file holds that body, compressed as zlib's level 3 does it in one call.
-    TTemp tmp;
+    TProjectFileBytesTemp tmp;
     SaveProjectFile(song, tmp("mixed.cmc"), false);
-    std::vector<uint8_t> file = FileBytes(tmp("mixed.cmc"));
+    std::vector<uint8_t> file = ProjectFileBytesFileBytes(tmp("mixed.cmc"));
     std::vector<uint8_t> body2 = StoredBody(file);
     body.SetPosition(0);
     // Only the save time (header bytes 48..55) differs from the body above.
@@ -158,7 +158,7 @@ TEST(ProjectFileBytes, BodyOfEveryEventShapeIsPinned) {
 // compressed part is what one zlib call makes of its body.
 TEST(ProjectFileBytes, LargeSongSavesOpensAndSavesTheSameBytes) {
   ScopedHeadlessUi ui;
-  TTemp tmp;
+  TProjectFileBytesTemp tmp;
   TSongFileData song;
   song.Tpqn = 480;
   uint32_t seed = 5;
@@ -189,7 +189,7 @@ TEST(ProjectFileBytes, LargeSongSavesOpensAndSavesTheSameBytes) {
   // Same save time, so the bytes compare whole.
   opened.Project.SaveTime = song.Project.SaveTime;
   SaveProjectFile(opened, tmp("b.cmc"), false);
-  std::vector<uint8_t> a = FileBytes(tmp("a.cmc")), b = FileBytes(tmp("b.cmc"));
+  std::vector<uint8_t> a = ProjectFileBytesFileBytes(tmp("a.cmc")), b = ProjectFileBytesFileBytes(tmp("b.cmc"));
   std::vector<uint8_t> bodyA = StoredBody(a), bodyB = StoredBody(b);
   ASSERT_EQ(bodyA.size(), bodyB.size());
   // The header's editing and save times are the clock's; the rest is equal.
@@ -206,7 +206,7 @@ TEST(ProjectFileBytes, LargeSongSavesOpensAndSavesTheSameBytes) {
 // Two clips of one pattern, saved from the sequencer and opened into the
 // song-file form: each clip gets the pattern's events.
 TEST(ProjectFileBytes, SharedPatternOpensIntoEveryClip) {
-  TTemp tmp;
+  TProjectFileBytesTemp tmp;
   TSongHarness h;
   TSequencerTrack* a = h.AddTrack(ttMidi, 1, 0);
   TSequencerTrack* b = h.AddTrack(ttMidi, 1, 1);

@@ -21,10 +21,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TTempDir {
+struct TProjectFileLayoutTempDir {
   fs::path Dir = fs::temp_directory_path() / ("zarvo_layout_" + std::to_string(::getpid()));
-  TTempDir() { fs::create_directories(Dir); }
-  ~TTempDir() { fs::remove_all(Dir); }
+  TProjectFileLayoutTempDir() { fs::create_directories(Dir); }
+  ~TProjectFileLayoutTempDir() { fs::remove_all(Dir); }
   std::string Path(const std::string& n) const { return (Dir / n).string(); }
 };
 
@@ -43,7 +43,7 @@ std::vector<uint8_t> BodyOf(const std::string& file) {
 }
 
 // A project file of the given version around a body.
-void WriteProject(const std::vector<uint8_t>& body, const std::string& version, const std::string& file) {
+void ProjectFileLayoutWriteProject(const std::vector<uint8_t>& body, const std::string& version, const std::string& file) {
   std::vector<uint8_t> packed;
   size_t plen = 0;
   ASSERT_EQ(CompressBuffer(body.data(), body.size(), packed, 3, plen), 0);
@@ -64,7 +64,7 @@ size_t Find(const std::vector<uint8_t>& body, const char* tag, size_t from = 0) 
 void Put32(std::vector<uint8_t>& b, size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); }
 
 // A sequencer's project body with one MIDI track.
-std::vector<uint8_t> SavedBody(TTempDir& dir) {
+std::vector<uint8_t> SavedBody(TProjectFileLayoutTempDir& dir) {
   TSongHarness song;
   TSequencerTrack* t = song.AddTrack(ttMidi, 1, 0);
   song.AddClip(t, 96, {{0, 60, 100, 10}});
@@ -78,7 +78,7 @@ std::vector<uint8_t> SavedBody(TTempDir& dir) {
 // The loop after an open is the arrangement chunk's selection: ordered, and an
 // empty one a quarter note long, whatever the body header holds.
 TEST(ProjectFileLayout, LoopIsTheChunksSelection) {
-  TTempDir dir;
+  TProjectFileLayoutTempDir dir;
   const std::vector<uint8_t> saved = SavedBody(dir);
   const size_t tmst = Find(saved, "TMst");
   ASSERT_LT(tmst, saved.size());
@@ -94,7 +94,7 @@ TEST(ProjectFileLayout, LoopIsTheChunksSelection) {
     Put32(body, 16, c.To);
     Put32(body, selection, c.From);
     Put32(body, selection + 4, c.To);
-    WriteProject(body, "3.03", dir.Path("loop.cmc"));
+    ProjectFileLayoutWriteProject(body, "3.03", dir.Path("loop.cmc"));
     TSongHarness other;
     TSongFileData kept;
     ASSERT_TRUE(OpenSequencerProjectCommand(dir.Path("loop.cmc"), *other.Seq, kept));
@@ -120,7 +120,7 @@ std::vector<TTrackClip*> AllClips(TSequencer& seq) {
 // Two clips stored under one id: from version 2.00 on the second gets a new
 // id and the first keeps it; older files renew every id.
 TEST(ProjectFileLayout, ClipIdsAreRenewedOnOpen) {
-  TTempDir dir;
+  TProjectFileLayoutTempDir dir;
   std::vector<uint8_t> body;
   {
     TSongHarness song;
@@ -135,7 +135,7 @@ TEST(ProjectFileLayout, ClipIdsAreRenewedOnOpen) {
   }
   for (const std::string version : {"3.03", "2.00", "1.99"}) {
     SCOPED_TRACE(version);
-    WriteProject(body, version, dir.Path("ids" + version + ".cmc"));
+    ProjectFileLayoutWriteProject(body, version, dir.Path("ids" + version + ".cmc"));
     TSongHarness other;
     TSongFileData kept;
     ASSERT_TRUE(OpenSequencerProjectCommand(dir.Path("ids" + version + ".cmc"), *other.Seq, kept));
@@ -198,7 +198,7 @@ std::vector<uint8_t> WithoutTimes(std::vector<uint8_t> body) {
 // A song made here ends its body with the sampler, synth and SoundFont
 // sections in their empty forms; reopened and saved it is the same file.
 TEST(ProjectFileLayout, NewSongHasEverySection) {
-  TTempDir dir;
+  TProjectFileLayoutTempDir dir;
   TSongHarness song;
   ASSERT_TRUE(song.Seq->NewSong(false));
   TSongFileData kept;
@@ -226,7 +226,7 @@ TEST(ProjectFileLayout, NewSongHasEverySection) {
 // A track's link to its frozen track is resolved through the frozen tracks
 // read before the arrangement, and written back on the next save.
 TEST(ProjectFileLayout, FrozenTrackLinksSurviveOpenAndSave) {
-  TTempDir dir;
+  TProjectFileLayoutTempDir dir;
   TMemoryStream off;
   {
     TOfflineTracks store;
@@ -355,7 +355,7 @@ std::vector<uint8_t> LegacyBody(const std::vector<TLegacyTrack>& tracks) {
 // synth tracks before 1.56 lose bank and program;
 // the tracks go into one new folder under the root, in the file's order.
 TEST(ProjectFileLayout, LegacyTracksKeepTheirFields) {
-  TTempDir dir;
+  TProjectFileLayoutTempDir dir;
   const std::vector<TLegacyTrack> tracks = {
       {1, "Synth", 1, 5, 2, 7, 3, 90, 30, -2, 12, 4, 0, 1, 0, 3, 1, 6, 48},
       {2, "Port", 0, 2, 0, 9, 10, 110, 100, 0, 0, 0, 1, 0, 1, 7, 0, 2, 0}};
@@ -364,7 +364,7 @@ TEST(ProjectFileLayout, LegacyTracksKeepTheirFields) {
     SCOPED_TRACE(version);
     const bool inputsKept = version != "1.11";
     const std::string file = dir.Path("old" + version + ".cmc");
-    WriteProject(body, version, file);
+    ProjectFileLayoutWriteProject(body, version, file);
     TSongHarness song;
     TSongFileData kept;
     ASSERT_TRUE(OpenSequencerProjectCommand(file, *song.Seq, kept));
@@ -414,7 +414,7 @@ void Put16(std::vector<uint8_t>& b, size_t at, int16_t v) { std::memcpy(b.data()
 // an empty pool, an arrangement whose one track carries a hand-written "TrkS"
 // block, the SysEx banks and the rack sections. Every stored track field loads.
 TEST(ProjectFileLayout, ChunkedTrackFieldsLoad) {
-  TTempDir dir;
+  TProjectFileLayoutTempDir dir;
   std::vector<uint8_t> tmst;
   int32_t clipId = 0;
   {
@@ -457,7 +457,7 @@ TEST(ProjectFileLayout, ChunkedTrackFieldsLoad) {
   for (const std::string version : {"1.99", "2.02"}) {
     SCOPED_TRACE(version);
     const std::string file = dir.Path("chunked" + version + ".cmc");
-    WriteProject(body.Bytes(), version, file);
+    ProjectFileLayoutWriteProject(body.Bytes(), version, file);
     TSongHarness song;
     song.Synth.AddCard(5);
     TSongFileData kept;
@@ -498,7 +498,7 @@ TEST(ProjectFileLayout, ChunkedTrackFieldsLoad) {
 // A damaged file opened over a song with a frozen-track link leaves the link
 // pointing into the song's own frozen tracks.
 TEST(ProjectFileLayout, DamagedOpenKeepsFrozenTrackLinks) {
-  TTempDir dir;
+  TProjectFileLayoutTempDir dir;
   auto offL = [](int32_t id) {
     TMemoryStream off;
     TOfflineTracks store;
@@ -522,7 +522,7 @@ TEST(ProjectFileLayout, DamagedOpenKeepsFrozenTrackLinks) {
   const size_t trkf = Find(body, "TrkF");
   ASSERT_LT(trkf, body.size());
   body.resize(trkf + 10);
-  WriteProject(body, "3.03", dir.Path("bad.cmc"));
+  ProjectFileLayoutWriteProject(body, "3.03", dir.Path("bad.cmc"));
 
   TSongHarness song;
   TSongFileData kept;

@@ -83,7 +83,7 @@ std::string DenseSongCsv() {
   return song.Csv();
 }
 
-std::string Bytes(const std::string& path) {
+std::string RenderThreadsBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), {});
 }
@@ -97,7 +97,7 @@ TEST(RenderThreads, EveryThreadCountWritesTheSameFile) {
   const std::string common = "render '" + mid + "' --soundfont '" + kTimGM + "' ";
   const batchrun::TRun one = batchrun::Batch(work, common + "'" + dir.Path("1.wav") + "' --threads 1");
   ASSERT_EQ(one.Code, 0) << one.Err;
-  const std::string reference = Bytes(dir.Path("1.wav"));
+  const std::string reference = RenderThreadsBytes(dir.Path("1.wav"));
   ASSERT_GT(reference.size(), 44u * 1000);
   for (const char* threads : {"2", "5", ""}) {  // "": every core
     SCOPED_TRACE(threads);
@@ -105,7 +105,7 @@ TEST(RenderThreads, EveryThreadCountWritesTheSameFile) {
     const std::string option = *threads ? std::string(" --threads ") + threads : "";
     const batchrun::TRun r = batchrun::Batch(work, common + "'" + out + "'" + option);
     ASSERT_EQ(r.Code, 0) << r.Err;
-    EXPECT_TRUE(Bytes(out) == reference) << "differs from the one-thread render";
+    EXPECT_TRUE(RenderThreadsBytes(out) == reference) << "differs from the one-thread render";
   }
   for (const char* bad : {"0", "x", "2x", "65"}) {
     SCOPED_TRACE(bad);

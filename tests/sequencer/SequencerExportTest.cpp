@@ -13,7 +13,7 @@
 
 namespace {
 
-using TKind = HeadlessUiServices::TCallKind;
+using TSequencerExportKind = HeadlessUiServices::TCallKind;
 
 // A level card sounding velocity 64 from 1 s to 2 s (120 BPM, 120 TPQN).
 struct TExportSong : TExportHarness {
@@ -112,7 +112,7 @@ TEST(SequencerExport, TheDialogProposesTheFolderAndExportsWithItsAnswers) {
   const std::string target = h.Path("answer.wav");
   h.Ui->QueueDialog(true, {{"FileName", target}, {"EndTick", "720"}, {"Tail", "10"}, {"Normalise", "1"}});
   ASSERT_TRUE(h.Seq->ExportAudioCommand());
-  EXPECT_EQ(h.Ui->Texts(TKind::Dialog), std::vector<std::string>{kExportDialogName});
+  EXPECT_EQ(h.Ui->Texts(TSequencerExportKind::Dialog), std::vector<std::string>{kExportDialogName});
   EXPECT_EQ(PeakOf(target), 32767) << "normalised as answered";
   EXPECT_EQ(h.Tones.OfflineBegun, 1);
 
@@ -122,7 +122,7 @@ TEST(SequencerExport, TheDialogProposesTheFolderAndExportsWithItsAnswers) {
   EXPECT_FALSE(h.Seq->ExportAudioDialog(h.Path("x/")));
   h.Ui->QueueDialog(true, {{"FileName", h.Path("bad.wav")}, {"Tail", "lots"}});
   EXPECT_FALSE(h.Seq->ExportAudioDialog(""));
-  EXPECT_EQ(h.Ui->Count(TKind::Error), 1u);
+  EXPECT_EQ(h.Ui->Count(TSequencerExportKind::Error), 1u);
   EXPECT_FALSE(std::filesystem::exists(h.Path("bad.wav")));
   EXPECT_EQ(h.Tones.OfflineBegun, 1);
 }
@@ -160,9 +160,9 @@ TEST(SequencerExport, TheCommandRefusesWhilePlaying) {
   h.Ui->QueueDialog(true, {{"FileName", h.Path("p.wav")}});
   EXPECT_FALSE(h.Seq->ExportAudioCommand());
   h.Seq->Playing = 0;
-  EXPECT_EQ(h.Ui->Texts(TKind::Info),
+  EXPECT_EQ(h.Ui->Texts(TSequencerExportKind::Info),
             std::vector<std::string>{"Cannot export Audio during playback. Stop first."});
-  EXPECT_EQ(h.Ui->Count(TKind::Dialog), 0u);
+  EXPECT_EQ(h.Ui->Count(TSequencerExportKind::Dialog), 0u);
   EXPECT_FALSE(std::filesystem::exists(h.Path("p.wav")));
 }
 
@@ -253,7 +253,7 @@ TEST(SequencerExport, SampleModeDeliversIntoTheSamplersBank) {
   }
   for (const char* n : names)
     EXPECT_FALSE(std::filesystem::exists(h.Path(std::string(n) + ".wav"))) << "deleted after the second import";
-  EXPECT_EQ(h.Ui->Count(TKind::Error), 0u);
+  EXPECT_EQ(h.Ui->Count(TSequencerExportKind::Error), 0u);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kClickCardId = "FREEZECLICK.DLL";
+const char* const kSequencerFreezeClickCardId = "FREEZECLICK.DLL";
 
 struct TWav {
   uint16_t Tag = 0, Channels = 0, Bits = 0;
@@ -68,11 +68,11 @@ class FreezeTest : public ::testing::Test {
     InitAudioLocks();
     InitPostToGui();
     InitRateContexts();
-    RegisterRackCard(kClickCardId, [](TDSPRateContext* c) -> std::unique_ptr<TDSPPLuginX> {
+    RegisterRackCard(kSequencerFreezeClickCardId, [](TDSPRateContext* c) -> std::unique_ptr<TDSPPLuginX> {
       return std::make_unique<TTestInstrument>(c);
     });
   }
-  static void TearDownTestSuite() { UnregisterRackCard(kClickCardId); }
+  static void TearDownTestSuite() { UnregisterRackCard(kSequencerFreezeClickCardId); }
   void SetUp() override {
     char tmpl[] = "/tmp/zarvo-freeze-XXXXXX";
     Dir = std::string(::mkdtemp(tmpl)) + "/";
@@ -82,7 +82,7 @@ class FreezeTest : public ::testing::Test {
     Song->Seq->Synth = Rack.get();
     Rack->SetSequencer(Song->Seq.get());
     CardId = Rack->NewCardId();
-    ASSERT_TRUE(Rack->AddSynthCard(kClickCardId, 1, 1, CardId, false));
+    ASSERT_TRUE(Rack->AddSynthCard(kSequencerFreezeClickCardId, 1, 1, CardId, false));
     Rack->ConnectCards(CardId, 0, Rack->MasterSlot->Id, 0, 0, false);
   }
   void TearDown() override {

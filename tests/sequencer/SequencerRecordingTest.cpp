@@ -28,7 +28,7 @@ namespace {
 
 // Headless services whose message processing runs the test's pump: the modal
 // waits (count-in, wait for the master) call it as the windows process events.
-class TPumpUi : public HeadlessUiServices {
+class TSequencerRecordingPumpUi : public HeadlessUiServices {
  public:
   std::function<void()> Pump;
   void ProcessMessages() override {
@@ -77,7 +77,7 @@ class SequencerRecording : public ::testing::Test {
   }
 
   TSongHarness S;
-  TPumpUi Ui;
+  TSequencerRecordingPumpUi Ui;
   std::string Dir;
 };
 
@@ -92,7 +92,7 @@ class SequencerRecordingCases : public SequencerRecording, public ::testing::Wit
 
 TEST_P(SequencerRecordingCases, Behaves) { GetParam().Check(*this); }
 
-const TRecordingCase kCases[] = {
+const TRecordingCase kSequencerRecordingCases[] = {
     {"CountInFromTick90EndsAfter450IdleTicks",
      [](SequencerRecording& f) {
        f.Seq().SetPosition(false, 90);
@@ -193,7 +193,7 @@ const TRecordingCase kCases[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Listed, SequencerRecordingCases, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Listed, SequencerRecordingCases, ::testing::ValuesIn(kSequencerRecordingCases),
                          [](const ::testing::TestParamInfo<TRecordingCase>& info) { return info.param.Name; });
 
 // ---- outgoing sync: the delay after the song position ------------------------------------------
@@ -270,12 +270,19 @@ TEST_F(SequencerRecording, ClocksFromTheMidiThreadMoveTheSongOneClockEach) {
 
   std::atomic<bool> done{false};
   std::atomic<int> blocks{0};
+  std::atomic<int> clocksSent{0};
   std::vector<TSynthCardEventData> rendered;
   int movedUnderLock = 0;
   // The render stand-in: a block reads the song and takes the card's queue
-  // under the audio lock, and the song must hold still meanwhile.
+  // under the audio lock, and the song must hold still meanwhile. Like the
+  // audio thread it renders when there is something to render (here: a clock
+  // was sent), so it does not take the lock back and back and starve the clocks.
   std::thread render([&] {
+    int clocksSeen = 0;
     while (!done) {
+      while (!done && clocksSent.load() == clocksSeen) std::this_thread::yield();
+      if (done) break;
+      clocksSeen = clocksSent.load();
       Render(1);
       TAudioLockGuard lock;
       const int32_t ticks = Seq().PlayPosition->Ticks;
@@ -292,6 +299,7 @@ TEST_F(SequencerRecording, ClocksFromTheMidiThreadMoveTheSongOneClockEach) {
   std::thread midiIn([&] {
     for (int i = 0; i < kClocks; ++i) {
       const int seen = blocks.load();
+      ++clocksSent;
       Seq().MidiClockReceived(static_cast<uint32_t>(5000 + 20 * i));
       while (blocks.load() == seen) std::this_thread::yield();  // a block between clocks
     }

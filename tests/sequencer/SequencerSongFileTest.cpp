@@ -26,10 +26,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TTempDir {
+struct TSequencerSongFileTempDir {
   fs::path Dir = fs::temp_directory_path() / ("zarvo_seqsong_" + std::to_string(::getpid()));
-  TTempDir() { fs::create_directories(Dir); }
-  ~TTempDir() { fs::remove_all(Dir); }
+  TSequencerSongFileTempDir() { fs::create_directories(Dir); }
+  ~TSequencerSongFileTempDir() { fs::remove_all(Dir); }
   std::string Path(const std::string& n) const { return (Dir / n).string(); }
 };
 
@@ -57,7 +57,7 @@ std::vector<uint8_t> Tmst(TSongHarness& h) {
 }
 
 // Every event of every track at its song time, beside the summary.
-std::string Dump(const TSongFileData& d) {
+std::string SequencerSongFileDump(const TSongFileData& d) {
   std::string out = SongSummary(d);
   for (const auto& t : d.Tracks)
     for (const auto& c : t->Clips)
@@ -72,11 +72,11 @@ std::string Dump(const TSongFileData& d) {
 std::string Summary(TSongHarness& h) {
   TSongFileData d;
   SequencerToSongFileData(*h.Seq, d);
-  return Dump(d);
+  return SequencerSongFileDump(d);
 }
 
 TEST(SequencerSongFile, ProjectSaveOpenKeepsTheSong) {
-  TTempDir dir;
+  TSequencerSongFileTempDir dir;
   TSongHarness song;
   FillSong(song);
   TSongFileData kept;
@@ -119,7 +119,7 @@ THeaderTimes ReadHeaderTimes(const std::string& file) {
 }
 
 TEST(SequencerSongFile, NewSongTimesAndSummedEditingTime) {
-  TTempDir dir;
+  TSequencerSongFileTempDir dir;
   const double minute = 1.0 / 1440;
   const double before = NowAsDateTime();
   TSongHarness song;
@@ -176,7 +176,7 @@ TEST(SequencerSongFile, NewSongTimesAndSummedEditingTime) {
 }
 
 TEST(SequencerSongFile, SongFileFormWritesTheArrangementChunk) {
-  TTempDir dir;
+  TSequencerSongFileTempDir dir;
   TSongHarness song;
   FillSong(song);
   TSongFileData form;
@@ -206,7 +206,7 @@ TEST(SequencerSongFile, SongFileFormWritesTheArrangementChunk) {
   ASSERT_TRUE(SaveSequencerProjectCommand(*song.Seq, seqKept, dir.Path("seq.cmc"), true));
   TSongFileData back;
   LoadProjectFile(dir.Path("seq.cmc"), back);
-  EXPECT_EQ(Dump(back), Summary(song));
+  EXPECT_EQ(SequencerSongFileDump(back), Summary(song));
   TMemoryStream once, twice;
   WriteProjectBody(once, form, 0);
   WriteProjectBody(twice, back, 0);
@@ -229,7 +229,7 @@ void WriteCutProject(const std::vector<uint8_t>& body, size_t keep, const std::s
 }
 
 TEST(SequencerSongFile, CorruptProjectLeavesTheSong) {
-  TTempDir dir;
+  TSequencerSongFileTempDir dir;
   TSongHarness source;
   FillSong(source);
   std::vector<uint8_t> body;
@@ -286,7 +286,7 @@ std::vector<uint8_t> ProjectBody() {
 // the open fails and the song stays exactly as it was, so a following Save
 // writes the same song again.
 TEST(SequencerSongFile, FailedOpenKeepsTheSongForTheNextSave) {
-  TTempDir dir;
+  TSequencerSongFileTempDir dir;
   const std::vector<uint8_t> body = ProjectBody();
   const size_t tmst = static_cast<size_t>(
       std::search(body.begin(), body.end(), std::begin("TMst"), std::begin("TMst") + 4) - body.begin());
@@ -334,7 +334,7 @@ TEST(SequencerSongFile, FailedOpenKeepsTheSongForTheNextSave) {
 }
 
 TEST(SequencerSongFile, MidiImportExportKeepsTheEvents) {
-  TTempDir dir;
+  TSequencerSongFileTempDir dir;
   const std::string mid = dir.Path("made.mid");
   const std::string csv = std::string(ZARVO_TEST_DATA) + "/midi/twotracks.csv";
   ASSERT_EQ(std::system(("csvmidi '" + csv + "' '" + mid + "'").c_str()), 0) << "csvmidi (package midicsv) is needed";
@@ -344,12 +344,12 @@ TEST(SequencerSongFile, MidiImportExportKeepsTheEvents) {
   TSongHarness song;
   ImportMidiIntoSequencer(mid, *song.Seq);
   EXPECT_EQ(song.Seq->TPQN, 480);
-  EXPECT_EQ(Summary(song), Dump(direct));
+  EXPECT_EQ(Summary(song), SequencerSongFileDump(direct));
   const std::string back = dir.Path("back.mid");
   ExportSequencerMidi(*song.Seq, back);
   TSongFileData reread;
   LoadMidiFile(back, reread);
-  EXPECT_EQ(Dump(reread), Dump(direct));
+  EXPECT_EQ(SequencerSongFileDump(reread), SequencerSongFileDump(direct));
 
   // A file that is no MIDI file leaves the song as it was.
   const auto before = Tmst(song);
@@ -362,7 +362,7 @@ TEST(SequencerSongFile, MidiImportExportKeepsTheEvents) {
 // the import keeps every note, with its length, and orders the events as the
 // song lists do (at one time controllers, then note-offs, then note-ons by key).
 TEST(SequencerSongFile, DenseOverlappingNotesImportWhole) {
-  TTempDir dir;
+  TSequencerSongFileTempDir dir;
   const std::string mid = dir.Path("dense.mid");
   struct TNote {
     int32_t On, Off, Key, Velocity;
@@ -435,7 +435,7 @@ TEST(SequencerSongFile, DenseOverlappingNotesImportWhole) {
 }
 
 TEST(SequencerSongFile, SaveHandlerAsksForANameWhileUntitled) {
-  TTempDir dir;
+  TSequencerSongFileTempDir dir;
   TSongHarness song;
   FillSong(song);
   InstallSequencerSaveHandler(*song.Seq);
@@ -465,7 +465,7 @@ TEST(SequencerSongFile, ProjectWithTpqnBeyondSixteenBitsIsRefused) {
 // Found by fuzzing: an old-layout project with a loop starting before 0 kept
 // the raw range, and saving it in the current layout loaded back another loop.
 TEST(SequencerSongFile, LegacyProjectLoopFollowsTheLoopRules) {
-  TTempDir dir;
+  TSequencerSongFileTempDir dir;
   TSongHarness song;
   TSongFileData kept;
   LoadSequencerProject(std::string(ZARVO_TEST_DATA) + "/fuzz/legacy-loop-before-start.cmc", *song.Seq, kept);
@@ -483,7 +483,7 @@ TEST(SequencerSongFile, LegacyProjectLoopFollowsTheLoopRules) {
 // Found by fuzzing: two channel pressures at one tick are equal in the event
 // order, and an unstable sort swapped them on every import and export.
 TEST(SequencerSongFile, MidiImportExportKeepsEqualEventsInOrder) {
-  TTempDir dir;
+  TSequencerSongFileTempDir dir;
   auto bytes = [](const std::string& f) {
     std::ifstream in(f, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -48,14 +48,14 @@ struct TBatchHome {
   }
 };
 
-const std::string kData = std::string(ZARVO_TEST_DATA) + "/midi/";
+const std::string kSongFileBatchData = std::string(ZARVO_TEST_DATA) + "/midi/";
 
 }  // namespace
 
 TEST(SongFileBatch, ConvertBothWaysOnFilesOfOtherPrograms) {
   TBatchHome h;
   std::string mid = h.Path("made.mid");
-  ASSERT_EQ(RunShell("csvmidi '" + kData + "twotracks.csv' '" + mid + "'").Code, 0) << "csvmidi (package midicsv) is needed";
+  ASSERT_EQ(RunShell("csvmidi '" + kSongFileBatchData + "twotracks.csv' '" + mid + "'").Code, 0) << "csvmidi (package midicsv) is needed";
 
   TRun info = h.Batch("info '" + mid + "'");
   ASSERT_EQ(info.Code, 0) << info.Out;
@@ -95,7 +95,7 @@ TEST(SongFileBatch, FailuresGiveOneLineNamingTheFile) {
   } cases[] = {{"info '" + h.Path("missing.mid") + "'", "missing.mid"},
                {"info '" + bad + "'", "bad.mid"},
                {"convert '" + bad + "' '" + h.Path("out.cmc") + "'", "bad.mid"},
-               {"convert '" + kData + "format0.mid' '" + h.Path("out.txt") + "'", "out.txt"},
+               {"convert '" + kSongFileBatchData + "format0.mid' '" + h.Path("out.txt") + "'", "out.txt"},
                {"info '" + h.Path("x.doc") + "'", "x.doc"}};
   for (const auto& c : cases) {
     std::string err;

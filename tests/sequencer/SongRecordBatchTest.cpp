@@ -21,14 +21,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TBatchHome {
+struct TSongRecordBatchHome {
   fs::path Dir;
-  TBatchHome() {
+  TSongRecordBatchHome() {
     char tmpl[] = "/tmp/zarvo-recbatch-XXXXXX";
     Dir = ::mkdtemp(tmpl);
     fs::create_directories(Dir / "home");
   }
-  ~TBatchHome() { fs::remove_all(Dir); }
+  ~TSongRecordBatchHome() { fs::remove_all(Dir); }
   // Runs zarvo-batch with this home; answers the exit code and stderr.
   int Batch(const std::string& args, std::string& err) const {
     const fs::path errFile = Dir / "stderr.txt";
@@ -82,7 +82,7 @@ TWaveFacts Measure(const fs::path& name) {
 }  // namespace
 
 TEST(SongRecordBatch, RecordsTheTakeToTheNamedFile) {
-  TBatchHome h;
+  TSongRecordBatchHome h;
   std::string err;
   const fs::path out = h.Dir / "take.wav";
   ASSERT_EQ(h.Batch("record 1 '" + out.string() + "' --tone 440", err), 0) << err;
@@ -95,7 +95,7 @@ TEST(SongRecordBatch, RecordsTheTakeToTheNamedFile) {
 }
 
 TEST(SongRecordBatch, BadArgumentsSayWhatIsWrong) {
-  TBatchHome h;
+  TSongRecordBatchHome h;
   std::string err;
   EXPECT_NE(h.Batch("record", err), 0);
   EXPECT_NE(err.find("usage: record SECONDS OUT.wav"), std::string::npos) << err;
@@ -107,7 +107,7 @@ TEST(SongRecordBatch, BadArgumentsSayWhatIsWrong) {
 }
 
 TEST(SongRecordBatch, TakeKilledMidWayIsRecoveredAtTheNextStart) {
-  TBatchHome h;
+  TSongRecordBatchHome h;
   const fs::path temp = h.Dir / "home" / "Work" / "Wave" / "temp";
   const fs::path out = h.Dir / "long.wav";
   pid_t pid = fork();

@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using SysXBanksEditBytes = std::vector<uint8_t>;
 
 // The song's dialogs: the banks dialog runs the given routine on the editor's
 // model and, like the real one, restores the banks unless it answers OK.
@@ -95,11 +95,11 @@ class SysXBanksEdit : public ::testing::Test {
   }
   TSysXBanks& Banks() { return *Song.Seq->SysXBanks; }
   // The song as the undo step must give it back: the sequence and the banks.
-  Bytes SongBytes() {
+  SysXBanksEditBytes SongBytes() {
     TMemoryStream m;
     SaveWholeSequence(*Song.Seq->TrackMaster, *Song.Seq, m);
-    Bytes b = m.Bytes();
-    const Bytes banks = Banks().SavedBytes();
+    SysXBanksEditBytes b = m.Bytes();
+    const SysXBanksEditBytes banks = Banks().SavedBytes();
     b.insert(b.end(), banks.begin(), banks.end());
     return b;
   }
@@ -116,7 +116,7 @@ class SysXBanksEdit : public ::testing::Test {
 }  // namespace
 
 TEST_F(SysXBanksEdit, OkIsOneStepThatUndoGivesBack) {
-  const Bytes before = SongBytes();
+  const SysXBanksEditBytes before = SongBytes();
   Dialogs.Edit = [](TSysXBankEditor& e, int&) {
     e.NewBank(7);
     e.SetBytes(7, {0xF0, 0x41, 0xF7});
@@ -125,7 +125,7 @@ TEST_F(SysXBanksEdit, OkIsOneStepThatUndoGivesBack) {
     return true;
   };
   ASSERT_TRUE(Banks().EditWithUndo(Song.Seq.get()));
-  const Bytes after = SongBytes();
+  const SysXBanksEditBytes after = SongBytes();
   EXPECT_NE(after, before);
   ASSERT_EQ(Steps(), 1);
   EXPECT_EQ(Caption(0), "Edit SysX Banks");
@@ -151,7 +151,7 @@ TEST_F(SysXBanksEdit, OkIsOneStepThatUndoGivesBack) {
 TEST_F(SysXBanksEdit, ChoiceForANewEventKeepsTheBankEditsAsTheirOwnStep) {
   TQueuedSequencerDialogs seqDialogs;
   TEditCommands commands{*Song.Seq, seqDialogs};
-  const Bytes before = SongBytes();
+  const SysXBanksEditBytes before = SongBytes();
   Dialogs.Edit = [](TSysXBankEditor& e, int& selected) {
     e.NewBank(4);
     e.SetBytes(4, {0xF0, 0x43, 0x10, 0xF7});
@@ -195,7 +195,7 @@ TEST_F(SysXBanksEdit, BanksEditedWhileTheClockSendsThem) {
   const std::string file = Dir + "/dump.syx";
   {
     std::ofstream f(file, std::ios::binary);
-    const Bytes dump(3000, 0x21);
+    const SysXBanksEditBytes dump(3000, 0x21);
     f.write(reinterpret_cast<const char*>(dump.data()), static_cast<std::streamsize>(dump.size()));
   }
   // SysEx events of banks 1..3 on every tick, looped.
@@ -229,14 +229,14 @@ TEST_F(SysXBanksEdit, BanksEditedWhileTheClockSendsThem) {
     for (int round = 0; round < 200 || (playing && out.Sent.load() < 400 && round < 20000); ++round) {
       for (int k = 1; k <= 3; ++k)
         if (!e.BankAt(k)) e.NewBank(k);
-      e.SetBytes(2, Bytes(static_cast<size_t>(100 + round % 500), 0x10));
+      e.SetBytes(2, SysXBanksEditBytes(static_cast<size_t>(100 + round % 500), 0x10));
       e.SetPort(3, 1 + round % 16);
       {
         ScopedHeadlessUi ui;
         ui->QueueText(file);
         EXPECT_TRUE(e.Load(3, round % 2 == 1));
       }
-      e.SetBytes(1, Bytes(2000, static_cast<uint8_t>(round)));
+      e.SetBytes(1, SysXBanksEditBytes(2000, static_cast<uint8_t>(round)));
       e.ClearBank(2);
       if (round % 3 == 0) e.ClearAll();
       if (round % 5 == 0) e.Restore();

@@ -11,7 +11,7 @@
 #include "song/MeterKeys.h"
 
 namespace {
-void AddTempo(TSequencer& s, int32_t tick, int32_t bpm100) {
+void TempoTimeAddTempo(TSequencer& s, int32_t tick, int32_t bpm100) {
   TEventRecord* e = NewEvent();
   e->Time = tick;
   e->Data1 = bpm100;
@@ -46,7 +46,7 @@ TEST(TempoTime, ATempoChangeStartsItsSegmentOnItsTick) {
   TSongHarness h;
   TSequencer& s = *h.Seq;
   s.TPQN = 120;
-  AddTempo(s, 480, 6000);  // 60 BPM from tick 480 (2000 ms)
+  TempoTimeAddTempo(s, 480, 6000);  // 60 BPM from tick 480 (2000 ms)
   EXPECT_EQ(TicksToTempoTime(480, s), 2000);
   EXPECT_EQ(TicksToTempoTime(479, s), 1996);
   EXPECT_EQ(TicksToTempoTime(600, s), 3000);

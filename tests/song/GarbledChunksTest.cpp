@@ -16,7 +16,7 @@
 namespace {
 
 template <class T>
-Bytes Saved(T& obj) {
+Bytes GarbledChunksSaved(T& obj) {
   TMemoryStream m;
   obj.SaveToStream(m);
   return m.Bytes();
@@ -41,7 +41,7 @@ void Garble(const Bytes& valid, const std::function<void(TStream&)>& load, int r
   }
 }
 
-TEventRecord* Ev(uint8_t kind, int32_t time, int32_t d1, int32_t d2, int32_t len) {
+TEventRecord* GarbledChunksEv(uint8_t kind, int32_t time, int32_t d1, int32_t d2, int32_t len) {
   TEventRecord* e = NewEvent();
   e->EventType = kind;
   e->Time = time;
@@ -68,9 +68,9 @@ TEST(GarbledChunksTest, EveryReaderSurvives) {
   TPattern* p = patterns.NewPattern(-1);
   {
     TUpdateBracket<TCustomSequencerList> b(*p);
-    p->Add(Ev(0x90, 0, 60, 100, 2147483000));
-    p->Add(Ev(0xE0, 5, 0, -8192, 0));
-    TEventRecord* sx = Ev(0xF0, 7, 1, 0, 0);
+    p->Add(GarbledChunksEv(0x90, 0, 60, 100, 2147483000));
+    p->Add(GarbledChunksEv(0xE0, 5, 0, -8192, 0));
+    TEventRecord* sx = GarbledChunksEv(0xF0, 7, 1, 0, 0);
     sx->Data = {0xF0, 1, 2, 0xF7};
     p->Add(sx);
     p->NotesChanged();
@@ -97,20 +97,20 @@ TEST(GarbledChunksTest, EveryReaderSurvives) {
   TTempoList tempo;
   tempo.Normalize();
 
-  Garble(Saved(patterns), [](TStream& s) { TPatternList l; l.LoadFromStream(s); });
-  Garble(Saved(*folder), [](TStream& s) { TTrackFolder f; f.LoadFromStream(s); });
-  Garble(Saved(track->ClipList), [](TStream& s) {
+  Garble(GarbledChunksSaved(patterns), [](TStream& s) { TPatternList l; l.LoadFromStream(s); });
+  Garble(GarbledChunksSaved(*folder), [](TStream& s) { TTrackFolder f; f.LoadFromStream(s); });
+  Garble(GarbledChunksSaved(track->ClipList), [](TStream& s) {
     TTestTrack t;
     t.ClipList.LoadFromStream(s, &t);
   });
-  Garble(Saved(markers), [](TStream& s) { TMarkers l; l.LoadFromStream(s); });
-  Garble(Saved(meters), [](TStream& s) {
+  Garble(GarbledChunksSaved(markers), [](TStream& s) { TMarkers l; l.LoadFromStream(s); });
+  Garble(GarbledChunksSaved(meters), [](TStream& s) {
     TMeterKeys l;
     l.LoadFromStream(s);
     l.MeterText(2);
   });
-  Garble(Saved(banks), [](TStream& s) { TSysXBanks l; l.LoadFromStream(s); });
-  Garble(Saved(tempo), [](TStream& s) { TTempoList l; l.LoadFromStream(s); });
+  Garble(GarbledChunksSaved(banks), [](TStream& s) { TSysXBanks l; l.LoadFromStream(s); });
+  Garble(GarbledChunksSaved(tempo), [](TStream& s) { TTempoList l; l.LoadFromStream(s); });
   TMemoryStream clipFile;
   clip->WriteClipFile(clipFile);
   Garble(clipFile.Bytes(), [&](TStream& s) {

@@ -15,7 +15,7 @@
 namespace {
 
 template <class L>
-Bytes Saved(L& list) {
+Bytes SongListsSaved(L& list) {
   TMemoryStream m;
   list.SaveToStream(m);
   return m.Bytes();
@@ -51,14 +51,14 @@ TEST(MarkersTest, ChunkRangeTrimAndRoundTrip) {
   list.SaveToStream(m, 400, 1000);
   EXPECT_EQ(m.Bytes(), Cat({Tag("Mrkr"), I16(1), I32(2), LStr("Verse"), I32(480), LStr("Chorus"), I32(960)}));
   TMarkers empty;
-  EXPECT_EQ(Saved(empty).size(), 10u);
+  EXPECT_EQ(SongListsSaved(empty).size(), 10u);
 
-  Bytes all = Saved(list);
+  Bytes all = SongListsSaved(list);
   TMemoryStream in(all);
   TMarkers back;
   EXPECT_EQ(back.LoadFromStream(in), static_cast<int64_t>(all.size()));
   EXPECT_EQ(back.GetMarker(1)->Name, "Verse");
-  EXPECT_EQ(Saved(back), all);
+  EXPECT_EQ(SongListsSaved(back), all);
 
   back.ShiftAfter(480, 120);
   EXPECT_EQ(back.GetMarker(1)->Time, 480);
@@ -117,7 +117,7 @@ TEST(MeterKeysTest, RecomputationAndLookups) {
   m.SetPosition(0);
   TMeterKeys back;
   back.LoadFromStream(m);
-  EXPECT_EQ(Saved(back), m.Bytes());
+  EXPECT_EQ(SongListsSaved(back), m.Bytes());
 
   list.DeleteBarsInRange(960, 1320);
   EXPECT_EQ(list.Count(), 2);
@@ -194,7 +194,7 @@ TEST(TempoListTest, NormalizeKeepsOneTempoAtZero) {
   m.SetPosition(0);
   TTempoList back;
   back.LoadFromStream(m);
-  EXPECT_EQ(Saved(back), m.Bytes());
+  EXPECT_EQ(SongListsSaved(back), m.Bytes());
 }
 
 namespace {
@@ -250,20 +250,20 @@ TEST(SysXBanksTest, SendPicksThePortModuloDevices) {
 
 TEST(SysXBanksTest, ChunkRoundTripAndHostileInput) {
   TSysXBanks banks;
-  EXPECT_EQ(Saved(banks).size(), 10u);
+  EXPECT_EQ(SongListsSaved(banks).size(), 10u);
   banks.Add(Bank("Reset", 1, 1, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}));
   banks.Add(Bank("Empty", 2, -1, {}));
-  Bytes all = Saved(banks);
+  Bytes all = SongListsSaved(banks);
   EXPECT_EQ(all, Cat({Tag("SYSx"), I16(1), I32(2), LStr("Reset"), I16(1), B({0, 1}), I32(6),
                       B({0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}), LStr("Empty"), I16(2), B({0, 0xFF}), I32(0)}));
   TMemoryStream in(all);
   TSysXBanks back;
   back.LoadFromStream(in);
-  EXPECT_EQ(Saved(back), all);
+  EXPECT_EQ(SongListsSaved(back), all);
   EXPECT_EQ(back.GetBankData(2)->Port, -1);
   TSysXBanks copy;
   copy.AssignBanks(back);
-  EXPECT_EQ(Saved(copy), all);
+  EXPECT_EQ(SongListsSaved(copy), all);
 
   ExpectHostileTable<TSysXBanks>(
       all, [](TSysXBanks& l) { l.Add(Bank("keep", 9, 1, {1})); },
@@ -285,11 +285,11 @@ TEST(TempoListTest, DamagedListLoadsToOneTempoAtZeroAndStaysPut) {
   EXPECT_EQ(list.GetEvent(0)->Time, 0);
   EXPECT_EQ(list.GetEvent(0)->Data1, 10000);
   EXPECT_EQ(list.GetEvent(1)->Time, 960);
-  Bytes first = Saved(list);
+  Bytes first = SongListsSaved(list);
   TTempoList again;
   TMemoryStream back(first);
   again.LoadFromStream(back);
-  EXPECT_EQ(Saved(again), first);
+  EXPECT_EQ(SongListsSaved(again), first);
 }
 
 // Found by fuzzing: a bank name cut to 255 characters could end in blanks,
@@ -302,20 +302,20 @@ TEST(SysXBanksTest, LongNameCutAtBlanksStaysPut) {
   TMemoryStream in(chunk);
   ASSERT_EQ(banks.LoadFromStream(in), static_cast<int64_t>(chunk.size()));
   EXPECT_EQ(banks.GetBank(0)->Name, std::string(250, 'a'));
-  Bytes first = Saved(banks);
+  Bytes first = SongListsSaved(banks);
   TSysXBanks again;
   TMemoryStream back(first);
   again.LoadFromStream(back);
-  EXPECT_EQ(Saved(again), first);
+  EXPECT_EQ(SongListsSaved(again), first);
 
   std::ifstream f(std::string(ZARVO_TEST_DATA) + "/fuzz/sysex-bank-name-cut-at-blanks.sysx", std::ios::binary);
   Bytes found((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   TSysXBanks fromFile;
   TMemoryStream fileIn(found);
   ASSERT_GT(fromFile.LoadFromStream(fileIn), 0);
-  Bytes saved = Saved(fromFile);
+  Bytes saved = SongListsSaved(fromFile);
   TSysXBanks fromSaved;
   TMemoryStream savedIn(saved);
   fromSaved.LoadFromStream(savedIn);
-  EXPECT_EQ(Saved(fromSaved), saved);
+  EXPECT_EQ(SongListsSaved(fromSaved), saved);
 }

@@ -5,7 +5,7 @@
 
 namespace {
 template <class T>
-Bytes Saved(T& obj) {
+Bytes TrackTreeSaved(T& obj) {
   TMemoryStream m;
   obj.SaveToStream(m);
   return m.Bytes();
@@ -56,7 +56,7 @@ TEST(TrackTreeTest, FolderChunkLayoutAndRoundTrip) {
   auto* track = new TTestTrack();
   track->Name = "Kick";
   track->SetParent(&folder);
-  Bytes all = Saved(folder);
+  Bytes all = TrackTreeSaved(folder);
   Bytes trkO = Cat({Tag("TrkO"), I16(1), LStr("Drums"), B({1, 0, 0, 0}), I32(22)});
   Bytes subBytes = Cat({Tag("TrkO"), I16(1), LStr("Folder"), B({1, 0, 0, 0}), I32(22), Tag("TrkF"), I16(1), I32(0)});
   Bytes trackBytes = Cat({Tag("TrkO"), I16(1), LStr("Kick"), B({1, 0, 0, 0}), I32(38), Tag("TClP"), I16(1), I32(0)});
@@ -70,7 +70,7 @@ TEST(TrackTreeTest, FolderChunkLayoutAndRoundTrip) {
   EXPECT_EQ(back.GetChild(1)->Name, "Kick");
   EXPECT_EQ(back.UpdateCount, 0);
   EXPECT_EQ(back.GetChild(1)->UpdateCount, 0);
-  EXPECT_EQ(Saved(back), all);
+  EXPECT_EQ(TrackTreeSaved(back), all);
 
   // A stored name longer than 255 characters is cut.
   TTrackObject node;

@@ -13,11 +13,11 @@
 
 namespace {
 
-constexpr int32_t kRate = 44100;
+constexpr int32_t kDSPFMXRate = 44100;
 
 struct TFMRig {
   TDSPRateContext Ctx;
-  explicit TFMRig(int32_t rate = kRate) { UpdateRateContext(Ctx, rate, rate / 1000); }
+  explicit TFMRig(int32_t rate = kDSPFMXRate) { UpdateRateContext(Ctx, rate, rate / 1000); }
 
   template <class E>
   std::vector<double> Render(E& engine, int slices) {
@@ -60,10 +60,10 @@ TEST(DSPFMX, AlgorithmZeroWithoutModulationIsAPureCarrierSine) {
   for (size_t i = 1; i < y.size(); ++i)
     if (y[i - 1] < 0.0 && y[i] >= 0.0) crossings.push_back(static_cast<double>(i - 1) + y[i - 1] / (y[i - 1] - y[i]));
   ASSERT_GT(crossings.size(), 400u);
-  const double hz = kRate * (crossings.size() - 1) / (crossings.back() - crossings.front());
+  const double hz = kDSPFMXRate * (crossings.size() - 1) / (crossings.back() - crossings.front());
   EXPECT_NEAR(hz, 440.0, 0.01);
-  EXPECT_NEAR(synthtest::AmplitudeAt(y, kRate, 440.0), 0.8, 1e-3);
-  for (int h = 2; h <= 5; ++h) EXPECT_LT(synthtest::AmplitudeAt(y, kRate, 440.0 * h), 1e-5) << "harmonic " << h;
+  EXPECT_NEAR(synthtest::AmplitudeAt(y, kDSPFMXRate, 440.0), 0.8, 1e-3);
+  for (int h = 2; h <= 5; ++h) EXPECT_LT(synthtest::AmplitudeAt(y, kDSPFMXRate, 440.0 * h), 1e-5) << "harmonic " << h;
   EXPECT_NEAR(synthtest::Rms(y, 0, y.size()), 0.8 / std::sqrt(2.0), 1e-3);
 }
 
@@ -88,7 +88,7 @@ TEST_P(FMSidebands, FollowBesselFunctions) {
   const double fc = Hz(carrier), fm1 = Hz(modulator);
   for (int n = -3; n <= 3; ++n) {
     const double expected = std::fabs(std::cyl_bessel_j(static_cast<double>(std::abs(n)), beta));
-    const double got = synthtest::AmplitudeAt(y, kRate, fc + n * fm1);
+    const double got = synthtest::AmplitudeAt(y, kDSPFMXRate, fc + n * fm1);
     EXPECT_NEAR(20.0 * std::log10(got / expected), 0.0, 0.5) << "sideband " << n << " beta " << beta;
   }
 }
@@ -295,8 +295,8 @@ TEST(DSPFMX, OscillatorEnginesWithoutModulationAreAPureSine) {
     e->SetCarrierPitch(69.0);
   }
   for (auto* y : {new std::vector<double>(rig.Render(one, 500)), new std::vector<double>(rig.Render(two, 500))}) {
-    EXPECT_NEAR(synthtest::AmplitudeAt(*y, kRate, 440.0), 1.0, 1e-3);
-    EXPECT_LT(synthtest::AmplitudeAt(*y, kRate, 880.0), 1e-5);
+    EXPECT_NEAR(synthtest::AmplitudeAt(*y, kDSPFMXRate, 440.0), 1.0, 1e-3);
+    EXPECT_LT(synthtest::AmplitudeAt(*y, kDSPFMXRate, 880.0), 1e-5);
     delete y;
   }
 }
@@ -316,8 +316,8 @@ TEST(DSPFMX, OscillatorModulatorsAddSidebands) {
   std::vector<double> y = rig.Render(fm, 1100);
   y.erase(y.begin(), y.begin() + 4410);
   ASSERT_TRUE(synthtest::AllFinite(y));
-  EXPECT_NEAR(synthtest::AmplitudeAt(y, kRate, Hz(81.0)), std::cyl_bessel_j(0.0, 1.0), 0.02);
-  EXPECT_NEAR(synthtest::AmplitudeAt(y, kRate, Hz(81.0) + Hz(45.0)), std::cyl_bessel_j(1.0, 1.0), 0.02);
+  EXPECT_NEAR(synthtest::AmplitudeAt(y, kDSPFMXRate, Hz(81.0)), std::cyl_bessel_j(0.0, 1.0), 0.02);
+  EXPECT_NEAR(synthtest::AmplitudeAt(y, kDSPFMXRate, Hz(81.0) + Hz(45.0)), std::cyl_bessel_j(1.0, 1.0), 0.02);
 }
 
 TEST(DSPFMX, LargeAndNonFiniteSettingsStayFinite) {

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::vector<double> Render(TDSPFreeverb& net, const std::vector<double>& in) {
+std::vector<double> DSPFreeverbRender(TDSPFreeverb& net, const std::vector<double>& in) {
   std::vector<double> out;
   for (double x : in) {
     net.Input = x;
@@ -34,7 +34,7 @@ TEST(DSPFreeverb, UnsetNetworkIsEightDelaysThroughFourAllpasses) {
   TDSPFreeverb net;
   std::vector<double> impulse(n, 0.0);
   impulse[0] = 1.0;
-  EXPECT_EQ(Render(net, impulse), h);
+  EXPECT_EQ(DSPFreeverbRender(net, impulse), h);
 }
 
 TEST(DSPFreeverb, SettersGiveRoomDampAndFreeze) {
@@ -68,7 +68,7 @@ TEST(DSPFreeverb, SpreadResizesInPlaceWithoutAllocating) {
   net.SetRoomSize(0.5);
   std::vector<double> noise(3000);
   for (size_t i = 0; i < noise.size(); ++i) noise[i] = std::sin(static_cast<double>(i) * 1.7);
-  Render(net, noise);
+  DSPFreeverbRender(net, noise);
   const double kept = net.Combs[0].Buffer[10];
   const uint64_t before = ThreadAllocationCount();
   for (int32_t spread : {23, 512, 0, 300, 23}) {
@@ -90,12 +90,12 @@ TEST(DSPFreeverb, FreezeHoldsTheTailAndTinyValuesFlush) {
   net.SetDamp(0.5);
   std::vector<double> in(4000, 0.0);
   for (size_t i = 0; i < 200; ++i) in[i] = std::sin(static_cast<double>(i) * 0.3);
-  Render(net, in);
+  DSPFreeverbRender(net, in);
   net.SetMode(1.0);
   double sum = 0.0;
   for (const auto& c : net.Combs)
     for (double x : c.Buffer) sum += x * x;
-  Render(net, std::vector<double>(44100, 0.0));
+  DSPFreeverbRender(net, std::vector<double>(44100, 0.0));
   double after = 0.0;
   for (const auto& c : net.Combs)
     for (double x : c.Buffer) after += x * x;

@@ -209,9 +209,9 @@ TEST(PAMOscTest, SilentSourcesAndNoiseWrap) {
   EXPECT_EQ(wrap[1], NoiseTable[0]);
 }
 
-struct TFMRig : TOscRig {
+struct TDSPMultiSynthOscFMRig : TOscRig {
   std::vector<double> Prev = std::vector<double>(100, 1.0);
-  explicit TFMRig(const TSettingsEdit& more)
+  explicit TDSPMultiSynthOscFMRig(const TSettingsEdit& more)
       : TOscRig([&](TPAMOscSettings& s) {
           s.Source = kPAMShape;
           s.FMActive = 1;
@@ -237,7 +237,7 @@ TEST(PAMOscTest, FMInputThresholdsAndClip) {
       {0, 0, -1000, 1, -128.0},
   };
   for (const Case& c : cases) {
-    TFMRig rig([&](TPAMOscSettings& s) {
+    TDSPMultiSynthOscFMRig rig([&](TPAMOscSettings& s) {
       s.FMMixMode = c.mode;
       s.FMFunction = c.function;
       s.FMAmount[0] = c.amount;

@@ -14,12 +14,12 @@
 
 namespace {
 
-constexpr int32_t kRate = 44100;
+constexpr int32_t kDSPPluckedStringRate = 44100;
 
 struct TStringRig {
   TDSPRateContext Ctx;
   std::unique_ptr<TDSPPluckedString> S = std::make_unique<TDSPPluckedString>();
-  explicit TStringRig(int32_t length = 256, int32_t rate = kRate) {
+  explicit TStringRig(int32_t length = 256, int32_t rate = kDSPPluckedStringRate) {
     UpdateRateContext(Ctx, rate, rate / 1000);
     S->SetRateContext(&Ctx);
     // Noise: the two taps read the line in opposite directions, so an odd
@@ -49,7 +49,7 @@ TEST(PluckedString, Note57SoundsAt220HzAndDecays) {
   const std::vector<double> y = rig.Render(2000);
   ASSERT_TRUE(synthtest::AllFinite(y));
   const std::vector<double> head(y.begin() + 441, y.begin() + 441 + 8192);
-  EXPECT_NEAR(synthtest::PitchByAutocorrelation(head, kRate, 150.0, 500.0), 220.0, 2.2);
+  EXPECT_NEAR(synthtest::PitchByAutocorrelation(head, kDSPPluckedStringRate, 150.0, 500.0), 220.0, 2.2);
   // The damping leaves the lowest partials: the tail is well below the attack.
   const double early = synthtest::Rms(y, 0, 2205), late = synthtest::Rms(y, y.size() - 11025, y.size());
   EXPECT_GT(early, 0.1);
@@ -108,8 +108,8 @@ TEST_P(PluckedDetune, Tap2ReadsAtTheClampedNote) {
   TStringRig rig;
   rig.S->Pluck();
   rig.S->SetPitch(c.Note, c.Detune);
-  EXPECT_DOUBLE_EQ(rig.S->Tap1Inc, NoteRatioForFreq(kRate, c.Note, 256));
-  EXPECT_DOUBLE_EQ(rig.S->Tap2Inc, -NoteRatioForFreq(kRate, c.Tap2Note, 256));
+  EXPECT_DOUBLE_EQ(rig.S->Tap1Inc, NoteRatioForFreq(kDSPPluckedStringRate, c.Note, 256));
+  EXPECT_DOUBLE_EQ(rig.S->Tap2Inc, -NoteRatioForFreq(kDSPPluckedStringRate, c.Tap2Note, 256));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PluckedDetune,

@@ -84,7 +84,7 @@ TBytes Bmp1x1(uint32_t rgb) {
   return {b.begin(), b.end()};
 }
 
-TBytes Write(const TSPTheme& t) {
+TBytes SkinFileWrite(const TSPTheme& t) {
   TMemoryStream s;
   t.WriteToStream(s);
   return s.Bytes();
@@ -137,13 +137,13 @@ void Fill(TSPTheme& t) {
 TEST(SkinFile, SaveLoadSaveIsByteIdentical) {
   TSPTheme theme;
   Fill(theme);
-  const TBytes first = Write(theme);
+  const TBytes first = SkinFileWrite(theme);
 
   TSPTheme again;
   TMemoryStream in(first);
   again.ReadFromStream(in);
   EXPECT_EQ(in.GetPosition(), in.GetSize());
-  EXPECT_EQ(Write(again), first);
+  EXPECT_EQ(SkinFileWrite(again), first);
   EXPECT_EQ(again.Name, theme.Name);
   const TSPThemeFader* knob = again.Knobs.Get(1);
   ASSERT_NE(knob, nullptr);
@@ -158,7 +158,7 @@ TEST(SkinFile, SaveLoadSaveIsByteIdentical) {
   TSPThemes list;
   const TSPTheme* loaded = list.AddFromFile(dir / "skin.pbs");
   ASSERT_NE(loaded, nullptr);
-  EXPECT_EQ(Write(*loaded), first);
+  EXPECT_EQ(SkinFileWrite(*loaded), first);
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"skin.pbs"});  // no temporary picture files
 }
 

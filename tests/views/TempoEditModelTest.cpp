@@ -21,7 +21,7 @@ TEST(TempoRamp, StepByDistance) {
   EXPECT_DOUBLE_EQ(TempoRampStep(100, 0), 1.5);  // no TPQN counts as one: still a forward step
 }
 
-std::vector<int64_t> Ticks(const std::vector<TLanePoint>& p) {
+std::vector<int64_t> TempoEditModelTicks(const std::vector<TLanePoint>& p) {
   std::vector<int64_t> t;
   for (const auto& x : p) t.push_back(x.Tick);
   return t;
@@ -44,7 +44,7 @@ TEST(TempoRamp, PointsOfALine) {
       {"constant value: one tempo at the earlier tick", 700, 200, 9000, 9000, {200}},
       {"before the song start nothing is written", 60, 0, 6000, 12000, {60, 45, 30, 15, 0}},
   };
-  for (const Row& r : rows) EXPECT_EQ(Ticks(TempoLinePoints(r.Down, r.Up, r.VDown, r.VUp, 120)), r.Ticks) << r.Name;
+  for (const Row& r : rows) EXPECT_EQ(TempoEditModelTicks(TempoLinePoints(r.Down, r.Up, r.VDown, r.VUp, 120)), r.Ticks) << r.Name;
 }
 
 TEST(TempoRamp, ValuesInterpolateAndExtrapolateWithinRange) {

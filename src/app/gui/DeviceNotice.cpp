@@ -14,7 +14,7 @@ namespace {
 
 std::vector<std::string> g_notices;
 bool g_scheduled = false;
-QPointer<QMessageBox> g_window;
+QPointer<QMessageBox> g_noticeBox;
 
 // A stable fingerprint of the situation, kept in the settings.
 std::string Fingerprint(const std::string& text) {
@@ -44,19 +44,19 @@ void FlushDeviceNotices() {
   const std::string key = Fingerprint(text);
   if (ReadGlobalString("NOTICES", "DEVICES", "") == key) return;
   WriteGlobalString("NOTICES", "DEVICES", key);
-  if (!g_window) {
-    g_window = new QMessageBox(QMessageBox::Information, "Sound and MIDI devices", QString(), QMessageBox::Ok);
-    g_window->setObjectName("DeviceNotice");
-    g_window->setAttribute(Qt::WA_DeleteOnClose);
-    g_window->setWindowModality(Qt::NonModal);
+  if (!g_noticeBox) {
+    g_noticeBox = new QMessageBox(QMessageBox::Information, "Sound and MIDI devices", QString(), QMessageBox::Ok);
+    g_noticeBox->setObjectName("DeviceNotice");
+    g_noticeBox->setAttribute(Qt::WA_DeleteOnClose);
+    g_noticeBox->setWindowModality(Qt::NonModal);
   }
-  g_window->setText(QString::fromStdString(text));
-  g_window->show();
+  g_noticeBox->setText(QString::fromStdString(text));
+  g_noticeBox->show();
 }
 
-QWidget* DeviceNoticeWindow() { return g_window; }
+QWidget* DeviceNoticeWindow() { return g_noticeBox; }
 
 void ResetDeviceNotices() {
   g_notices.clear();
-  if (g_window) g_window->close();
+  if (g_noticeBox) g_noticeBox->close();
 }

@@ -19,7 +19,7 @@
 
 namespace {
 
-TAForm_ExportProgress* g_window = nullptr;
+TAForm_ExportProgress* g_exportWindow = nullptr;
 std::function<void()> g_quitAgain;
 // Windows shown before the export began: only their closes wait for its end.
 std::set<QWidget*>* g_before = nullptr;
@@ -106,14 +106,14 @@ TAForm_ExportProgress::TAForm_ExportProgress(const std::string& formatText)
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->isVisible()) before.insert(w);
   g_before = &before;
-  g_window = this;
+  g_exportWindow = this;
   qApp->installEventFilter(this);
 }
 
 TAForm_ExportProgress::~TAForm_ExportProgress() {
   KeepActiveWindow(false, true);
   qApp->removeEventFilter(this);
-  if (g_window == this) g_window = nullptr;
+  if (g_exportWindow == this) g_exportWindow = nullptr;
   g_before = nullptr;
   // What was asked while the export ran, asked again now that it has ended.
   for (const QPointer<QWidget>& w : HeldCloses_)
@@ -175,4 +175,4 @@ void InstallExportProgressWindow() {
 
 void SetExportQuitAgain(std::function<void()> quit) { g_quitAgain = std::move(quit); }
 
-TAForm_ExportProgress* ExportProgressWindow() { return g_window; }
+TAForm_ExportProgress* ExportProgressWindow() { return g_exportWindow; }

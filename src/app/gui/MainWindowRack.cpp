@@ -30,7 +30,7 @@ std::map<const TSynth*, QPointer<TAForm_Synth>>& RackWindows() {
   return windows;
 }
 
-TSynth* RackOf(TSequencer* sequencer) { return sequencer ? dynamic_cast<TSynth*>(sequencer->Synth) : nullptr; }
+TSynth* MainWindowRackOf(TSequencer* sequencer) { return sequencer ? dynamic_cast<TSynth*>(sequencer->Synth) : nullptr; }
 
 // The chooser's source menus: the catalogue groups and the VST files, as the
 // window's add menus list them.
@@ -109,14 +109,14 @@ bool RunChooser(QWidget& w, int left, int top, bool closeOnInsert) {
 }  // namespace
 
 TAForm_Synth* ProjectRackWindow(TSequencer* sequencer) {
-  TSynth* synth = RackOf(sequencer);
+  TSynth* synth = MainWindowRackOf(sequencer);
   if (!synth) return nullptr;
   auto it = RackWindows().find(synth);
   return it == RackWindows().end() ? nullptr : it->second.data();
 }
 
 TAForm_Synth* ShowProjectRack(QWidget& main, TSequencer* sequencer) {
-  TSynth* synth = RackOf(sequencer);
+  TSynth* synth = MainWindowRackOf(sequencer);
   if (!synth) return nullptr;
   InstallRackWindowHooks();
   TAForm_Synth* w = ProjectRackWindow(sequencer);

@@ -10,9 +10,9 @@
 #include "app/gui/FoundFilesDialog.h"
 #include "app/gui/QtDialogRegistry.h"
 #include "app/gui/ProgressWindow.h"
+#include "ui/gui/QtText.h"
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 QWidget* Parent() { return QApplication::activeWindow(); }
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include "designer/DesignerProperties.h"
 #include "designer/ProcessorList.h"
 #include "ui/WindowCaption.h"
+#include "ui/gui/QtText.h"
 
 namespace {
 
@@ -25,7 +26,6 @@ namespace {
 constexpr int kPlugInfoHelp = 1074;
 constexpr int kProcessorHelp = 1077;
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
 std::string Get(const TDialogFields& f, const std::string& key) {

@@ -15,10 +15,9 @@
 #include "audio/CodecLibraries.h"
 #include "base/UiServices.h"
 #include "ui/FormatDialogs.h"
+#include "ui/gui/QtText.h"
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QComboBox* Combo(QWidget* parent, const char* name) {
   auto* c = new QComboBox(parent);
@@ -41,7 +40,6 @@ void SelectData(QComboBox* c, int32_t value, const QString& caption = {}) {
 }
 
 int32_t Data(const QComboBox* c) { return c->currentData().toInt(); }
-
 
 // libsndfile's tables of major formats and subtypes.
 struct TSfFormatInfo {

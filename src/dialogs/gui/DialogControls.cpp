@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <cstdlib>
 
 #include "ui/gui/QuickCtrls1.h"
 
@@ -50,4 +51,9 @@ TPresetRow MakePresetRow(QWidget* parent, QHBoxLayout* row, const char* saveName
   row->addWidget(r.Save);
   row->addWidget(r.Delete);
   return r;
+}
+
+int FieldInt(const TDialogFields& f, const char* key, int def) {
+  auto it = f.find(key);
+  return it == f.end() || it->second.empty() ? def : std::atoi(it->second.c_str());
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "base/UiServices.h"
 #include "ui/gui/AudioEdit.h"
 
 class QComboBox;
@@ -17,6 +18,9 @@ class TQuickCheckBox;
 TQuickCheckBox* MakeCheckBox(QWidget* parent, const char* name, const QString& caption);
 TAudioEdit* MakeValueEdit(QWidget* parent, const char* name, TAudioEditKind kind);
 QLineEdit* MakeTextEdit(QWidget* parent, const char* name);
+// A dialog field as a whole number (as atoi reads it); def when missing or empty.
+int FieldInt(const TDialogFields& f, const char* key, int def);
+
 // A label in column 0 and the field in column 1 of the next row.
 void AddLabelledRow(QGridLayout* grid, const QString& label, QWidget* field);
 // The presets row at the top of the preset dialogs: "Presets", the name box and

@@ -13,13 +13,12 @@
 #include "base/GlobalSettings.h"
 #include "base/UiServices.h"
 #include "ui/WindowCaption.h"
+#include "ui/gui/QtText.h"
 
 namespace {
 
 std::function<void(int)> g_help;
 std::function<void(TSeqDialog&)> g_openedHook;
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 

@@ -20,7 +20,7 @@ TfrmEditEvent* frmEditEvent = nullptr;
 
 namespace {
 
-const char* const kSection = "XEVENTDLG";
+const char* const kEditEventSection = "XEVENTDLG";
 struct TKind {
   const char* Item;
   int32_t Type;
@@ -83,10 +83,10 @@ void TfrmEditEvent::LoadValues() {
     teTime->SetPosition(p);
   }
   if (InsertMode) {
-    cmKind->setCurrentIndex(std::clamp(ReadGlobalInt(kSection, "KIND", 0), -1, cmKind->count() - 1));
-    edtVal->setText(QString::fromStdString(ReadGlobalString(kSection, "VAL", "0")));
-    edtVel->setText(QString::fromStdString(ReadGlobalString(kSection, "VEL", "0")));
-    edtDuration->setText(QString::fromStdString(ReadGlobalString(kSection, "DURATION", "0")));
+    cmKind->setCurrentIndex(std::clamp(ReadGlobalInt(kEditEventSection, "KIND", 0), -1, cmKind->count() - 1));
+    edtVal->setText(QString::fromStdString(ReadGlobalString(kEditEventSection, "VAL", "0")));
+    edtVel->setText(QString::fromStdString(ReadGlobalString(kEditEventSection, "VEL", "0")));
+    edtDuration->setText(QString::fromStdString(ReadGlobalString(kEditEventSection, "DURATION", "0")));
   } else {
     cmKind->setCurrentIndex(KindIndexOf(EventType));
     edtVal->setText(QString::number(EventData1));
@@ -110,10 +110,10 @@ void TfrmEditEvent::UpdateKindControls() {
 
 bool TfrmEditEvent::AcceptOk() {
   if (InsertMode) {
-    WriteGlobalInt(kSection, "KIND", cmKind->currentIndex());
-    WriteGlobalString(kSection, "VAL", edtVal->text().toStdString());
-    WriteGlobalString(kSection, "VEL", edtVel->text().toStdString());
-    WriteGlobalString(kSection, "DURATION", edtDuration->text().toStdString());
+    WriteGlobalInt(kEditEventSection, "KIND", cmKind->currentIndex());
+    WriteGlobalString(kEditEventSection, "VAL", edtVal->text().toStdString());
+    WriteGlobalString(kEditEventSection, "VEL", edtVel->text().toStdString());
+    WriteGlobalString(kEditEventSection, "DURATION", edtDuration->text().toStdString());
   }
   return true;
 }

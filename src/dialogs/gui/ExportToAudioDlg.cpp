@@ -21,14 +21,13 @@
 #include "base/WorkerPool.h"
 #include "sequencer/Sequencer.h"
 #include "sequencer/SequencerTimeLink.h"
+#include "ui/gui/QtText.h"
 #include "ui/gui/TimeEdit.h"
 #include "ui/xsMusic.h"
 
 TModalForm_ExportToAudioFile* ModalForm_ExportToAudioFile = nullptr;
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QCheckBox* Box(QWidget* parent, const char* name, const char* caption, bool checked = false) {
   auto* b = new QCheckBox(caption, parent);
@@ -37,7 +36,7 @@ QCheckBox* Box(QWidget* parent, const char* name, const char* caption, bool chec
   return b;
 }
 
-QComboBox* Combo(QWidget* parent, const char* name) {
+QComboBox* ExportToAudioCombo(QWidget* parent, const char* name) {
   auto* c = new QComboBox(parent);
   c->setObjectName(name);
   return c;
@@ -68,7 +67,7 @@ class TNoteSpin : public QSpinBox {
 TModalForm_ExportToAudioFile::TModalForm_ExportToAudioFile(TSequencer* seq)
     : TSeqDialog("044", "Export To Audio File", 1305), Seq_(seq) {
   ModalForm_ExportToAudioFile = this;
-  cmbxExportType = Combo(this, "cmbxExportType");
+  cmbxExportType = ExportToAudioCombo(this, "cmbxExportType");
   cmbxExportType->addItems({"Whole Song", "Loop", "Sample Selection"});
 
   gbLoop = new QGroupBox("Export Loop Begin / End", this);
@@ -114,7 +113,7 @@ TModalForm_ExportToAudioFile::TModalForm_ExportToAudioFile(TSequencer* seq)
   ag->addRow("Render threads", spnThreads);
 
   auto* formatGroup = new QGroupBox("Format", this);
-  cmbxCommonFormat = Combo(formatGroup, "cmbxCommonFormat");
+  cmbxCommonFormat = ExportToAudioCombo(formatGroup, "cmbxCommonFormat");
   lbFormat = new QListWidget(formatGroup);
   lbFormat->setObjectName("lbFormat");
   lbFormat->setMinimumHeight(96);
@@ -148,9 +147,9 @@ TModalForm_ExportToAudioFile::TModalForm_ExportToAudioFile(TSequencer* seq)
   gbSample->setObjectName("gbSample");
   keyMin = new TNoteSpin(gbSample, "keyMin");
   keyMax = new TNoteSpin(gbSample, "keyMax");
-  cmbxSamplerBank = Combo(gbSample, "cmbxSamplerBank");
-  cmbxSamplerSpacing = Combo(gbSample, "cmbxSamplerSpacing");
-  cmbxSamplerTranspose = Combo(gbSample, "cmbxSamplerTranspose");
+  cmbxSamplerBank = ExportToAudioCombo(gbSample, "cmbxSamplerBank");
+  cmbxSamplerSpacing = ExportToAudioCombo(gbSample, "cmbxSamplerSpacing");
+  cmbxSamplerTranspose = ExportToAudioCombo(gbSample, "cmbxSamplerTranspose");
   cbxSamplerDelete = Box(gbSample, "cbxSamplerDelete", "Delete After Import", true);
   auto* sf = new QFormLayout(gbSample);
   sf->addRow("Key Min", keyMin);

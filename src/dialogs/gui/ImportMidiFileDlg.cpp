@@ -17,18 +17,17 @@
 #include "audio/AudioFilesHistory.h"
 #include "base/DataFolderTree.h"
 #include "base/GlobalSettings.h"
+#include "ui/gui/QtText.h"
 
 TfrmImportMidiFile* frmImportMidiFile = nullptr;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 std::string RecentSamplerFiles() {
   return (std::filesystem::path(DataFolders().SamplerConfigFolder) / "SamplerFiles.txt").string();
 }
 
-QCheckBox* Box(QWidget* parent, const char* name, const char* caption, const char* hint = nullptr) {
+QCheckBox* ImportMidiFileBox(QWidget* parent, const char* name, const char* caption, const char* hint = nullptr) {
   auto* b = new QCheckBox(caption, parent);
   b->setObjectName(name);
   b->setChecked(true);
@@ -61,14 +60,14 @@ TfrmImportMidiFile::TfrmImportMidiFile() : TSeqDialog("003", "Convert Midi File"
   aeDrumChannel->setObjectName("aeDrumChannel");
   aeDrumChannel->setRange(1, 16);
   aeDrumChannel->setValue(10);
-  cbxIncludeBlank = Box(gbOptions, "cbxIncludeBlank", "Include tracks with no events");
-  cbxConnect = Box(gbOptions, "cbxConnect", "Connect any created plugins to master plugin");
-  cbxClearSynth = Box(gbOptions, "cbxClearSynth", "Clear All Plugins From Synth");
-  cbxNoClearSampler = Box(gbOptions, "cbxNoClearSampler", "Only load the SoundFont if none already loaded");
-  cbxNoRecreateMT = Box(gbOptions, "cbxNoRecreateMT", "Dont create a MusicThrummer plugin if one is already loaded",
+  cbxIncludeBlank = ImportMidiFileBox(gbOptions, "cbxIncludeBlank", "Include tracks with no events");
+  cbxConnect = ImportMidiFileBox(gbOptions, "cbxConnect", "Connect any created plugins to master plugin");
+  cbxClearSynth = ImportMidiFileBox(gbOptions, "cbxClearSynth", "Clear All Plugins From Synth");
+  cbxNoClearSampler = ImportMidiFileBox(gbOptions, "cbxNoClearSampler", "Only load the SoundFont if none already loaded");
+  cbxNoRecreateMT = ImportMidiFileBox(gbOptions, "cbxNoRecreateMT", "Dont create a MusicThrummer plugin if one is already loaded",
                         "Check this option to connect all the tracks to any existing MusicThrummer plugin in the synth.");
   cbxRemoveSystemCC =
-      Box(gbOptions, "cbxRemoveSystemCC", "Remove system controllers like \"Reset All Controllers\" And \"All Sound Off\"",
+      ImportMidiFileBox(gbOptions, "cbxRemoveSystemCC", "Remove system controllers like \"Reset All Controllers\" And \"All Sound Off\"",
           "Leave checked to ensure more compatibility with more MIDI devices, including MusicThrummer");
   QuickButton1 = new QPushButton("Hint...", gbOptions);
   QuickButton1->setObjectName("QuickButton1");

@@ -20,7 +20,7 @@ namespace {
 const TDialogOptions kLinkOptions("LINKCLIPSDLG");
 const TDialogOptions kInsertOptions("INSERTAUDIOCLIPDLG");
 
-std::string Trimmed(const std::string& s) {
+std::string LinkClipsTrimmed(const std::string& s) {
   const size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
   return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
 }
@@ -50,7 +50,7 @@ TfrmLinkClips::TfrmLinkClips() : TSeqDialog("060", "Link Clips...", 0) {
 }
 
 void TfrmLinkClips::InitDialog(const std::string& linkClipName) {
-  const std::string name = Trimmed(linkClipName);
+  const std::string name = LinkClipsTrimmed(linkClipName);
   lblLinkClip->setText(QString::fromStdString("Linking to clip:- " + (name.empty() ? "Untitled Clip" : name)));
   LoadSettings();
 }

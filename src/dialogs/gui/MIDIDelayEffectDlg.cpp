@@ -20,7 +20,7 @@ TfrmMIDIDelay* frmMIDIDelay = nullptr;
 
 namespace {
 
-const char* const kSection = "MIDIDelayCmd";
+const char* const kMIDIDelayEffectSection = "MIDIDelayCmd";
 const char* const kOctaveModes[] = {"No Change",      "Up",           "Down",           "Random",
                                     "Alternate Up",   "Alternate Down", "Alternate Up 2", "Alternate Down 2",
                                     "Alternate Both 1", "Alternate Both 2"};
@@ -79,19 +79,19 @@ TfrmMIDIDelay::TfrmMIDIDelay() : TSeqDialog("066", "MIDI Delay Effect", 0, Qt::T
 }
 
 void TfrmMIDIDelay::LoadSettings() {
-  edtStartLevel->setText(QString::number(ReadGlobalInt(kSection, "STARTLEVEL", 100)));
-  edtEndLevel->setText(QString::number(ReadGlobalInt(kSection, "ENDLEVEL", 0)));
-  aeResolution->SetValue(ReadGlobalInt(kSection, "LENGTH", RoundToInt(TPQN * 0.25 * 3)));
-  aeMaxBeats->SetValue(ReadGlobalInt(kSection, "MAXBEATS", 8));
-  cmOctMode->setCurrentIndex(std::clamp(ReadGlobalInt(kSection, "OCTMODE", 0), 0, cmOctMode->count() - 1));
+  edtStartLevel->setText(QString::number(ReadGlobalInt(kMIDIDelayEffectSection, "STARTLEVEL", 100)));
+  edtEndLevel->setText(QString::number(ReadGlobalInt(kMIDIDelayEffectSection, "ENDLEVEL", 0)));
+  aeResolution->SetValue(ReadGlobalInt(kMIDIDelayEffectSection, "LENGTH", RoundToInt(TPQN * 0.25 * 3)));
+  aeMaxBeats->SetValue(ReadGlobalInt(kMIDIDelayEffectSection, "MAXBEATS", 8));
+  cmOctMode->setCurrentIndex(std::clamp(ReadGlobalInt(kMIDIDelayEffectSection, "OCTMODE", 0), 0, cmOctMode->count() - 1));
 }
 
 void TfrmMIDIDelay::SaveSettings() {
-  WriteGlobalInt(kSection, "STARTLEVEL", GetStartLevel());
-  WriteGlobalInt(kSection, "ENDLEVEL", GetEndLevel());
-  WriteGlobalInt(kSection, "LENGTH", GetLength());
-  WriteGlobalInt(kSection, "MAXBEATS", GetMaxBeats());
-  WriteGlobalInt(kSection, "OCTMODE", GetOctaveMode());
+  WriteGlobalInt(kMIDIDelayEffectSection, "STARTLEVEL", GetStartLevel());
+  WriteGlobalInt(kMIDIDelayEffectSection, "ENDLEVEL", GetEndLevel());
+  WriteGlobalInt(kMIDIDelayEffectSection, "LENGTH", GetLength());
+  WriteGlobalInt(kMIDIDelayEffectSection, "MAXBEATS", GetMaxBeats());
+  WriteGlobalInt(kMIDIDelayEffectSection, "OCTMODE", GetOctaveMode());
 }
 
 void TfrmMIDIDelay::DefaultsClick() {

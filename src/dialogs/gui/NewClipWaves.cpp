@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string Trimmed(const std::string& s) {
+std::string NewClipWavesTrimmed(const std::string& s) {
   const size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
   return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
 }
@@ -21,7 +21,7 @@ std::vector<TNewClipWave> NewClipWaveList(const TSongAudioPool* pool) {
   for (int i = 0; pool && i < pool->Count(); ++i) {
     const TSongAudioFile* w = pool->GetWave(i);
     if (!w) continue;
-    std::string name = Trimmed(std::filesystem::path(w->FileName).filename().string());
+    std::string name = NewClipWavesTrimmed(std::filesystem::path(w->FileName).filename().string());
     out.push_back({w->Id, name.empty() ? "Untitled" : name});
   }
   return out;

@@ -9,6 +9,7 @@
 #include "base/GlobalSettings.h"
 #include "dialogs/ProjectInfoModel.h"
 #include "sequencer/Sequencer.h"
+#include "ui/gui/QtText.h"
 
 namespace {
 
@@ -21,8 +22,6 @@ const char* const kCountries[22] = {"Australia", "Austria",     "Belgium", "Braz
                                     "Finland",   "France",      "Germany", "Ireland", "Italy", "Japan",
                                     "Netherlands", "New Zealand", "Norway", "Poland", "Portugal", "Spain",
                                     "Sweden",    "Switzerland", "UK",      "USA"};
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "sampler/SamplerDialogs.h"
+#include "ui/gui/QtText.h"
 
 // The chooser's 16384 rows, made when shown.
 class TMidiBankRowsModel : public QAbstractListModel {
@@ -29,7 +30,6 @@ class TMidiBankRowsModel : public QAbstractListModel {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
 std::string Field(const TDialogFields& f, const char* name) {

@@ -14,14 +14,13 @@
 #include "audio/WaveFile.h"
 #include "base/UiServices.h"
 #include "dialogs/gui/DialogControls.h"
+#include "ui/gui/QtText.h"
 #include "ui/gui/QuickCtrls1.h"
 
 namespace {
 
 TAForm_SaveAudioFile* AForm_SaveAudioFile = nullptr;
 TfrmOggVorbisTags* frmOggVorbisTags = nullptr;
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // The audio-file filter of the wave editor's file dialogs.
 constexpr const char* kAudioFilter =

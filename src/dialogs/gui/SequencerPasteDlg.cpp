@@ -22,10 +22,10 @@ TfrmPaste* frmPaste = nullptr;
 
 namespace {
 
-const TDialogOptions kOptions("SEQPASTEDLG");
+const TDialogOptions kSequencerPasteOptions("SEQPASTEDLG");
 constexpr int kPasteHelp = 1027;
 
-int32_t IntOf(const QLineEdit* e) { return SafeStrToInt(e->text().toStdString()); }
+int32_t SequencerPasteIntOf(const QLineEdit* e) { return SafeStrToInt(e->text().toStdString()); }
 
 // The updating counter held for a scope.
 struct TCount {
@@ -107,8 +107,8 @@ void TfrmPaste::InitDialog() {
     TCount updating(Updating_);
     const int32_t length = CopyEnd - CopyStart;
     lblOrigSpacing->setText(QString("Original: %1 ticks @ %2 TPQN").arg(length).arg(Tpqn()));
-    edtPasteSnap->setText(QString::number(kOptions.ReadInt("PASTESNAP", Tpqn() * 4)));
-    edtspacing->setText(QString::number(kOptions.ReadInt("PASTEFIXED", length)));
+    edtPasteSnap->setText(QString::number(kSequencerPasteOptions.ReadInt("PASTESNAP", Tpqn() * 4)));
+    edtspacing->setText(QString::number(kSequencerPasteOptions.ReadInt("PASTEFIXED", length)));
     int tracks = 0;
     if (Sequencer) {
       Link_ = std::make_unique<TSequencerTimeLink>(*Sequencer);
@@ -133,16 +133,16 @@ void TfrmPaste::InitDialog() {
       start = std::clamp(start, 1, std::max(tracks, 1));
     }
     cmbxTracks->setCurrentIndex(tracks > 0 ? start - 1 : -1);
-    edtRepetitions->setText(QString::fromStdString(kOptions.ReadString("REPETITIONS", "1")));
-    cbxLimited->setChecked(kOptions.ReadBool("LIMITED", false));
-    cbxUnlink->setChecked(kOptions.ReadBool("UNLINK", false));
-    cbxToOneTrack->setChecked(kOptions.ReadBool("TOONETRACK", false));
-    cbxOverwrite->setChecked(kOptions.ReadBool("OVERWRITE", false));
-    cbxRemoveOffsets->setChecked(kOptions.ReadBool("REMOVEOFFSETS", false));
-    const int type = kOptions.ReadInt("PASTESNAPTYPE", 0);
+    edtRepetitions->setText(QString::fromStdString(kSequencerPasteOptions.ReadString("REPETITIONS", "1")));
+    cbxLimited->setChecked(kSequencerPasteOptions.ReadBool("LIMITED", false));
+    cbxUnlink->setChecked(kSequencerPasteOptions.ReadBool("UNLINK", false));
+    cbxToOneTrack->setChecked(kSequencerPasteOptions.ReadBool("TOONETRACK", false));
+    cbxOverwrite->setChecked(kSequencerPasteOptions.ReadBool("OVERWRITE", false));
+    cbxRemoveOffsets->setChecked(kSequencerPasteOptions.ReadBool("REMOVEOFFSETS", false));
+    const int type = kSequencerPasteOptions.ReadInt("PASTESNAPTYPE", 0);
     cmbxRepeatType->setCurrentIndex(type >= 0 && type < cmbxRepeatType->count() ? type : -1);
-    cbxLogical->setChecked(kOptions.ReadBool("LOGICAL", true));
-    cbxLogicalToNext->setChecked(kOptions.ReadBool("LOGICALTONEXT", false));
+    cbxLogical->setChecked(kSequencerPasteOptions.ReadBool("LOGICAL", true));
+    cbxLogicalToNext->setChecked(kSequencerPasteOptions.ReadBool("LOGICALTONEXT", false));
     if (IntoEditedClip) {
       cmbxTracks->setVisible(false);
       lblToTrack->setVisible(false);
@@ -163,8 +163,8 @@ void TfrmPaste::UpdateControls() {
   }
 }
 
-int32_t TfrmPaste::GetRepetitions() const { return IntOf(edtRepetitions); }
-int32_t TfrmPaste::GetPasteSnap() const { return IntOf(edtPasteSnap); }
+int32_t TfrmPaste::GetRepetitions() const { return SequencerPasteIntOf(edtRepetitions); }
+int32_t TfrmPaste::GetPasteSnap() const { return SequencerPasteIntOf(edtPasteSnap); }
 
 int32_t TfrmPaste::GetRepeatMode() const {
   if (cbxLogical->isChecked()) return cbxLogicalToNext->isChecked() ? 5 : 4;
@@ -174,7 +174,7 @@ int32_t TfrmPaste::GetRepeatMode() const {
 int32_t TfrmPaste::GetSpacingValue() const {
   switch (GetRepeatMode()) {
     case 0: return GetPasteSnap();
-    case 1: return IntOf(edtspacing);
+    case 1: return SequencerPasteIntOf(edtspacing);
     default: return 0;
   }
 }
@@ -197,17 +197,17 @@ bool TfrmPaste::Validate() {
 }
 
 void TfrmPaste::SaveSettings() {
-  kOptions.WriteInt("REPETITIONS", GetRepetitions());
-  kOptions.WriteInt("PASTESNAP", GetPasteSnap());
-  kOptions.WriteInt("PASTEFIXED", IntOf(edtspacing));
-  kOptions.WriteInt("PASTESNAPTYPE", cmbxRepeatType->currentIndex());
-  kOptions.WriteBool("LIMITED", cbxLimited->isChecked());
-  kOptions.WriteBool("UNLINK", cbxUnlink->isChecked());
-  kOptions.WriteBool("TOONETRACK", cbxToOneTrack->isChecked());
-  kOptions.WriteBool("OVERWRITE", cbxOverwrite->isChecked());
-  kOptions.WriteBool("REMOVEOFFSETS", cbxRemoveOffsets->isChecked());
-  kOptions.WriteBool("LOGICAL", cbxLogical->isChecked());
-  kOptions.WriteBool("LOGICALTONEXT", cbxLogicalToNext->isChecked());
+  kSequencerPasteOptions.WriteInt("REPETITIONS", GetRepetitions());
+  kSequencerPasteOptions.WriteInt("PASTESNAP", GetPasteSnap());
+  kSequencerPasteOptions.WriteInt("PASTEFIXED", SequencerPasteIntOf(edtspacing));
+  kSequencerPasteOptions.WriteInt("PASTESNAPTYPE", cmbxRepeatType->currentIndex());
+  kSequencerPasteOptions.WriteBool("LIMITED", cbxLimited->isChecked());
+  kSequencerPasteOptions.WriteBool("UNLINK", cbxUnlink->isChecked());
+  kSequencerPasteOptions.WriteBool("TOONETRACK", cbxToOneTrack->isChecked());
+  kSequencerPasteOptions.WriteBool("OVERWRITE", cbxOverwrite->isChecked());
+  kSequencerPasteOptions.WriteBool("REMOVEOFFSETS", cbxRemoveOffsets->isChecked());
+  kSequencerPasteOptions.WriteBool("LOGICAL", cbxLogical->isChecked());
+  kSequencerPasteOptions.WriteBool("LOGICALTONEXT", cbxLogicalToNext->isChecked());
 }
 
 bool TfrmPaste::AcceptOk() {

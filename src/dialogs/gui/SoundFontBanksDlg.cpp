@@ -8,11 +8,10 @@
 
 #include "base/UiServices.h"
 #include "dialogs/gui/DialogConventions.h"
+#include "ui/gui/QtText.h"
 #include "ui/gui/ScreenArea.h"
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 std::string WithoutFolder(const std::string& path) {
   const auto slash = path.find_last_of("/\\");

@@ -10,11 +10,11 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include "ui/gui/QtText.h"
+
 TModalForm_TrackOptions* ModalForm_TrackOptions = nullptr;
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QSlider* MakeBar(QWidget* parent, const char* name, int lo, int hi, const char* hint) {
   auto* s = new QSlider(Qt::Horizontal, parent);

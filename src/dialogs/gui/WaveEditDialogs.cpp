@@ -40,11 +40,6 @@ QLabel* ValueLabel(QWidget* parent, const char* name) {
   return l;
 }
 
-int FieldInt(const TDialogFields& f, const char* key, int def) {
-  auto it = f.find(key);
-  return it == f.end() || it->second.empty() ? def : std::atoi(it->second.c_str());
-}
-
 }  // namespace
 
 // ---- fade ---------------------------------------------------------------------------

@@ -18,11 +18,6 @@ namespace {
 TModalForm_WaveRecording* ModalForm_WaveRecording = nullptr;
 TfrmStopRecord* frmStopRecord = nullptr;
 
-int FieldInt(const TDialogFields& f, const char* key, int def) {
-  auto it = f.find(key);
-  return it == f.end() || it->second.empty() ? def : std::atoi(it->second.c_str());
-}
-
 QComboBox* List(QWidget* parent, const char* name, const std::vector<std::string>& rows) {
   auto* c = new QComboBox(parent);
   c->setObjectName(name);

@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kSection = "MPE";
+constexpr const char* kMPERiffSection = "MPE";
 constexpr const char* kCurrent = "Current Settings";
 
 struct TFixed {
@@ -41,46 +41,46 @@ const TFixed kFixed[] = {{"480 - Whole", 480},         {"240 - Half", 240},
                          {"10 - Thirty Second Triplet", 10}};
 
 // What is stored and how: the key order is the order of writing.
-enum class TKind { Bar, Combo, Check };
+enum class TMPERiffKind { Bar, Combo, Check };
 struct TKey {
   const char* Key;
-  TKind Kind;
+  TMPERiffKind Kind;
   const char* Control;
 };
 const TKey kKeys[] = {
-    {"BEATS", TKind::Bar, "tbBeats"},
-    {"BEATLENGTH", TKind::Bar, "tbbeatLength"},
-    {"LENGTHRND", TKind::Bar, "tbLengthRnd"},
-    {"TIECHANCE", TKind::Bar, "tbTieChance"},
-    {"OFFCHANCE", TKind::Bar, "tbOffChance"},
-    {"ATTACK", TKind::Bar, "tbAttack"},
-    {"ATTACKRND", TKind::Bar, "tbAttackRnd"},
-    {"ATTACKCURVE", TKind::Bar, "tbAttackCurve"},
-    {"ATTACKCURVERND", TKind::Bar, "tbAttackCurveRnd"},
-    {"DECAY", TKind::Bar, "tbDecay"},
-    {"DECAYRND", TKind::Bar, "tbDecayRnd"},
-    {"DECAYCURVE", TKind::Bar, "tbDecayCurve"},
-    {"DECAYCURVERND", TKind::Bar, "tbDecayCurveRnd"},
-    {"PEAKCURVE", TKind::Bar, "tbPeakCurve"},
-    {"PEAKCURVERND", TKind::Bar, "tbPeakCurveRnd"},
-    {"RANGE", TKind::Combo, "cmbxRange"},
-    {"SIGNED", TKind::Check, "cbxSigned"},
-    {"LOOP", TKind::Check, "cbxLoop"},
-    {"SYNCHTEMPO", TKind::Check, "cbxSynchTempo"},
-    {"BEATVARY", TKind::Bar, "tbBeatVary"},
-    {"BASELEVEL", TKind::Bar, "tbBaseLevel"},
-    {"BASELEVELRND", TKind::Bar, "tbBaseLevelRnd"},
-    {"STARTLEVEL", TKind::Bar, "tbStartLevel"},
-    {"STARTLEVELRND", TKind::Bar, "tbStartLevelRnd"},
-    {"ENDLEVEL", TKind::Bar, "tbEndLevel"},
-    {"ENDLEVELRND", TKind::Bar, "tbEndLevelRnd"},
-    {"EMPHASIZEAMT", TKind::Bar, "tbEmphasizeAmt"},
-    {"EMPHASIZERND", TKind::Bar, "tbEmphasizeRnd"},
-    {"EMPHASIZE", TKind::Combo, "cmbxEmphasize"},
-    {"EMPHASIZEOFFSET", TKind::Combo, "cmbxEmphasizeOffset"},
+    {"BEATS", TMPERiffKind::Bar, "tbBeats"},
+    {"BEATLENGTH", TMPERiffKind::Bar, "tbbeatLength"},
+    {"LENGTHRND", TMPERiffKind::Bar, "tbLengthRnd"},
+    {"TIECHANCE", TMPERiffKind::Bar, "tbTieChance"},
+    {"OFFCHANCE", TMPERiffKind::Bar, "tbOffChance"},
+    {"ATTACK", TMPERiffKind::Bar, "tbAttack"},
+    {"ATTACKRND", TMPERiffKind::Bar, "tbAttackRnd"},
+    {"ATTACKCURVE", TMPERiffKind::Bar, "tbAttackCurve"},
+    {"ATTACKCURVERND", TMPERiffKind::Bar, "tbAttackCurveRnd"},
+    {"DECAY", TMPERiffKind::Bar, "tbDecay"},
+    {"DECAYRND", TMPERiffKind::Bar, "tbDecayRnd"},
+    {"DECAYCURVE", TMPERiffKind::Bar, "tbDecayCurve"},
+    {"DECAYCURVERND", TMPERiffKind::Bar, "tbDecayCurveRnd"},
+    {"PEAKCURVE", TMPERiffKind::Bar, "tbPeakCurve"},
+    {"PEAKCURVERND", TMPERiffKind::Bar, "tbPeakCurveRnd"},
+    {"RANGE", TMPERiffKind::Combo, "cmbxRange"},
+    {"SIGNED", TMPERiffKind::Check, "cbxSigned"},
+    {"LOOP", TMPERiffKind::Check, "cbxLoop"},
+    {"SYNCHTEMPO", TMPERiffKind::Check, "cbxSynchTempo"},
+    {"BEATVARY", TMPERiffKind::Bar, "tbBeatVary"},
+    {"BASELEVEL", TMPERiffKind::Bar, "tbBaseLevel"},
+    {"BASELEVELRND", TMPERiffKind::Bar, "tbBaseLevelRnd"},
+    {"STARTLEVEL", TMPERiffKind::Bar, "tbStartLevel"},
+    {"STARTLEVELRND", TMPERiffKind::Bar, "tbStartLevelRnd"},
+    {"ENDLEVEL", TMPERiffKind::Bar, "tbEndLevel"},
+    {"ENDLEVELRND", TMPERiffKind::Bar, "tbEndLevelRnd"},
+    {"EMPHASIZEAMT", TMPERiffKind::Bar, "tbEmphasizeAmt"},
+    {"EMPHASIZERND", TMPERiffKind::Bar, "tbEmphasizeRnd"},
+    {"EMPHASIZE", TMPERiffKind::Combo, "cmbxEmphasize"},
+    {"EMPHASIZEOFFSET", TMPERiffKind::Combo, "cmbxEmphasizeOffset"},
 };
 
-QString Fraction(int position) { return QString::asprintf("%.2f", position / 100.0); }
+QString MPERiffFraction(int position) { return QString::asprintf("%.2f", position / 100.0); }
 
 }  // namespace
 
@@ -270,7 +270,7 @@ void TfrmMPERiff::UpdateLabels() {
     else if (std::string(b.Name) == "tbbeatLength")
       b.Value->setText(QString::number(v) + (cbxSynchTempo->isChecked() ? " ticks" : " ms"));
     else
-      b.Value->setText(Fraction(v));
+      b.Value->setText(MPERiffFraction(v));
   }
   EndUpdate();
 }
@@ -300,18 +300,18 @@ void TfrmMPERiff::LoadPreset(const std::string& name) {
     BeginUpdate();
     for (const TKey& k : kKeys) {
       QObject* control = findChild<QObject*>(k.Control);
-      if (k.Kind == TKind::Bar) {
+      if (k.Kind == TMPERiffKind::Bar) {
         auto* bar = static_cast<TXPTrackbar*>(control);
         // Out-of-range stored values take the nearest end of the control.
-        const int v = ini.ReadInteger(kSection, k.Key, bar->value());
+        const int v = ini.ReadInteger(kMPERiffSection, k.Key, bar->value());
         bar->setValue(std::clamp(v, bar->minimum(), bar->maximum()));
-      } else if (k.Kind == TKind::Combo) {
+      } else if (k.Kind == TMPERiffKind::Combo) {
         auto* combo = static_cast<TQuickComboBox*>(control);
-        const int v = ini.ReadInteger(kSection, k.Key, combo->currentIndex());
+        const int v = ini.ReadInteger(kMPERiffSection, k.Key, combo->currentIndex());
         if (combo->count() > 0) combo->setCurrentIndex(std::clamp(v, 0, combo->count() - 1));
       } else {
         auto* box = static_cast<TQuickCheckBox*>(control);
-        box->setChecked(ini.ReadBool(kSection, k.Key, box->isChecked()));
+        box->setChecked(ini.ReadBool(kMPERiffSection, k.Key, box->isChecked()));
       }
     }
     EndUpdate();
@@ -326,12 +326,12 @@ void TfrmMPERiff::SavePreset(const std::string& name) {
   BeginUpdate();
   for (const TKey& k : kKeys) {
     QObject* control = findChild<QObject*>(k.Control);
-    if (k.Kind == TKind::Bar)
-      ini.WriteInteger(kSection, k.Key, static_cast<TXPTrackbar*>(control)->value());
-    else if (k.Kind == TKind::Combo)
-      ini.WriteInteger(kSection, k.Key, static_cast<TQuickComboBox*>(control)->currentIndex());
+    if (k.Kind == TMPERiffKind::Bar)
+      ini.WriteInteger(kMPERiffSection, k.Key, static_cast<TXPTrackbar*>(control)->value());
+    else if (k.Kind == TMPERiffKind::Combo)
+      ini.WriteInteger(kMPERiffSection, k.Key, static_cast<TQuickComboBox*>(control)->currentIndex());
     else
-      ini.WriteBool(kSection, k.Key, static_cast<TQuickCheckBox*>(control)->isChecked());
+      ini.WriteBool(kMPERiffSection, k.Key, static_cast<TQuickCheckBox*>(control)->isChecked());
   }
   EndUpdate();
   ForceFolderPath(PresetFolder());

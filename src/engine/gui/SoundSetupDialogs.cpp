@@ -18,22 +18,21 @@
 #include "engine/SoundEngine.h"
 #include "ui/TextFormatting.h"
 #include "ui/WindowCaption.h"
+#include "ui/gui/QtText.h"
 
 namespace {
 
-std::function<void(int)> g_help;
+std::function<void(int)> g_soundSetupHelp;
 
-const char* const kRates[] = {"11025", "22050", "44100", "48000", "96000"};
+const char* const kSoundSetupRates[] = {"11025", "22050", "44100", "48000", "96000"};
 const char* const kNoPollTimer =
     "Not used on Linux: the sound server asks the program for audio at each buffer, so there is no poll timer. "
     "The value is kept in the settings file.";
 const char* const kNoExclusive = "Not used on Linux: the sound server always shares the device. The value is kept.";
 const char* const kNoControlPanel = "JACK drivers have no control panel of their own; set the JACK server up with its own tools.";
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-void FillRates(TQuickComboBox* c) {
-  for (const char* r : kRates) c->addItem(r);
+void SoundSetupFillRates(TQuickComboBox* c) {
+  for (const char* r : kSoundSetupRates) c->addItem(r);
 }
 void SelectText(QComboBox* c, const QString& t) {
   const int i = c->findText(t);
@@ -69,7 +68,7 @@ void ApplyFormat(TSPAudioDevices& list, int channels, int bits, int rate) {
 
 }  // namespace
 
-void SetSoundDialogHelp(std::function<void(int)> help) { g_help = std::move(help); }
+void SetSoundDialogHelp(std::function<void(int)> help) { g_soundSetupHelp = std::move(help); }
 
 int32_t ClampLatencyLocks(int32_t latency, int32_t lockCount) {
   if (latency >= lockCount - 3) return lockCount < 4 ? 1 : lockCount - 3;
@@ -120,7 +119,7 @@ QPushButton* TModalQuickForm::AddButton(QLayout* row, const QString& text, const
 }
 
 void TModalQuickForm::Help() {
-  if (g_help) g_help(HelpContext);
+  if (g_soundSetupHelp) g_soundSetupHelp(HelpContext);
 }
 
 // ---- TAForm_SoundSetup -----------------------------------------------------------------
@@ -429,7 +428,7 @@ TAForm_DirectSound::TAForm_DirectSound(TSPDirectSoundDriver& driver, QWidget* ow
   auto* fmt = new QGroupBox("Output Format");
   auto* fg = new QGridLayout(fmt);
   cbxOutputRate = new TQuickComboBox;
-  FillRates(cbxOutputRate);
+  SoundSetupFillRates(cbxOutputRate);
   cbOutBits = new TQuickComboBox;
   cbOutBits->addItems({"8", "16", "32"});
   fg->addWidget(new QLabel("Rate"), 0, 0);
@@ -480,7 +479,7 @@ TAForm_DirectSound::TAForm_DirectSound(TSPDirectSoundDriver& driver, QWidget* ow
   auto* ifmt = new QGroupBox("Input Format");
   auto* ifg = new QGridLayout(ifmt);
   cbxInputRate = new TQuickComboBox;
-  FillRates(cbxInputRate);
+  SoundSetupFillRates(cbxInputRate);
   cbInBitrate = new TQuickComboBox;
   cbInBitrate->addItems({"8", "16", "32"});
   cbChannels = new TQuickComboBox;
@@ -645,7 +644,7 @@ TAForm_DefaultSoundSetup::TAForm_DefaultSoundSetup(TSPDirectSoundDriver& driver,
     auto* g = new QGroupBox(title);
     auto* l = new QGridLayout(g);
     rate = new TQuickComboBox;
-    FillRates(rate);
+    SoundSetupFillRates(rate);
     latency = Track(2, 64000);
     lblLat = new QLabel;
     l->addWidget(new QLabel("Sample Rate"), 0, 0);

@@ -34,7 +34,7 @@ constexpr int kNoPosition = -10000;
 constexpr const char* kWindowSection = "CCMAPPINGSDLG";
 constexpr const char* kEditorSection = "CCMAPPINGDLGEDIT";
 
-std::map<const TDSPBasePlugin*, QPointer<TAForm_ParamMapInfoDlg>>& Windows() {
+std::map<const TDSPBasePlugin*, QPointer<TAForm_ParamMapInfoDlg>>& MapWindows() {
   static std::map<const TDSPBasePlugin*, QPointer<TAForm_ParamMapInfoDlg>> windows;
   return windows;
 }
@@ -43,7 +43,7 @@ std::string InternalName(int32_t index) {
   return index >= 0 && index < kControllerNameCount ? ControllerName(index) : std::string();
 }
 
-QString Fraction(int position) { return QString::number(position / 4000.0, 'f', 3); }
+QString ControllerMapFraction(int position) { return QString::number(position / 4000.0, 'f', 3); }
 
 void PlaceAt(QWidget& w, const char* section) {
   const int left = ReadGlobalInt(section, "LEFT", kNoPosition);
@@ -280,7 +280,7 @@ TAForm_ParamMapInfoDlg::TAForm_ParamMapInfoDlg(TDSPBasePlugin* plugin, QWidget* 
 }
 
 TAForm_ParamMapInfoDlg::~TAForm_ParamMapInfoDlg() {
-  auto& windows = Windows();
+  auto& windows = MapWindows();
   for (auto it = windows.begin(); it != windows.end(); ++it)
     if (it->second == this || !it->second) {
       windows.erase(it);
@@ -503,10 +503,10 @@ void TAForm_ParamMapInfoDlg::UpdateTargetPanel() {
     tbCurveSpd->setValue(t->Speed);
     tbCurveAmt->setValue(t->Amount);
     cmbxCurve->setCurrentIndex(t->CurveKind == 0 ? 0 : t->CurveKind - 1);
-    lblMin->setText(Fraction(tbMin->value()));
-    lblMax->setText(Fraction(tbMax->value()));
-    lblAmt->setText(Fraction(tbCurveAmt->value()));
-    lblSpd->setText(Fraction(tbCurveSpd->value()));
+    lblMin->setText(ControllerMapFraction(tbMin->value()));
+    lblMax->setText(ControllerMapFraction(tbMax->value()));
+    lblAmt->setText(ControllerMapFraction(tbCurveAmt->value()));
+    lblSpd->setText(ControllerMapFraction(tbCurveSpd->value()));
   }
   pbCurve->update();
 }
@@ -821,15 +821,15 @@ void TAForm_ParamMapInfoDlg::closeEvent(QCloseEvent* event) {
 }
 
 TAForm_ParamMapInfoDlg* ControllerMapWindowOf(const TDSPBasePlugin& plugin) {
-  auto it = Windows().find(&plugin);
-  return it == Windows().end() ? nullptr : it->second.data();
+  auto it = MapWindows().find(&plugin);
+  return it == MapWindows().end() ? nullptr : it->second.data();
 }
 
 TAForm_ParamMapInfoDlg* ShowControllerMapWindow(TDSPBasePlugin& plugin, int32_t parameter, int32_t kind) {
   TAForm_ParamMapInfoDlg* w = ControllerMapWindowOf(plugin);
   if (!w) {
     w = new TAForm_ParamMapInfoDlg(&plugin);
-    Windows()[&plugin] = w;
+    MapWindows()[&plugin] = w;
     w->Setup();
     w->adjustSize();
     PlaceAt(*w, kWindowSection);
@@ -841,10 +841,10 @@ TAForm_ParamMapInfoDlg* ShowControllerMapWindow(TDSPBasePlugin& plugin, int32_t 
 }
 
 void CloseControllerMapWindow(TDSPBasePlugin& plugin) {
-  auto it = Windows().find(&plugin);
-  if (it == Windows().end()) return;
+  auto it = MapWindows().find(&plugin);
+  if (it == MapWindows().end()) return;
   QPointer<TAForm_ParamMapInfoDlg> w = it->second;
-  Windows().erase(it);
+  MapWindows().erase(it);
   if (!w) return;
   w->Detach();
   // Freed at once: the plug-in the window points at is going. An entry

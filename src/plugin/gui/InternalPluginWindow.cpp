@@ -24,13 +24,13 @@
 
 namespace {
 
-std::vector<QPointer<TAAForm_InternalPlugin>>& Windows() {
+std::vector<QPointer<TAAForm_InternalPlugin>>& PluginWindows() {
   static std::vector<QPointer<TAAForm_InternalPlugin>> windows;
   return windows;
 }
 
 void Forget(const TAAForm_InternalPlugin* w) {
-  auto& list = Windows();
+  auto& list = PluginWindows();
   list.erase(std::remove_if(list.begin(), list.end(),
                             [w](const QPointer<TAAForm_InternalPlugin>& p) { return p.isNull() || p.data() == w; }),
              list.end());
@@ -377,14 +377,14 @@ void TAAForm_InternalPlugin::changeEvent(QEvent* event) {
 // ---- the program-wide window list ----------------------------------------------------------
 
 TAAForm_InternalPlugin* CardWindowOf(const TDSPPLuginX& card) {
-  for (const auto& w : Windows())
+  for (const auto& w : PluginWindows())
     if (w && w->Card() == &card && !w->Closing()) return w.data();
   return nullptr;
 }
 
 int OpenCardWindowCount() {
   int n = 0;
-  for (const auto& w : Windows()) n += w && !w->Closing() ? 1 : 0;
+  for (const auto& w : PluginWindows()) n += w && !w->Closing() ? 1 : 0;
   return n;
 }
 
@@ -401,7 +401,7 @@ bool ShowCardEditor(TDSPPLuginX& card, std::string& problem) {
     return false;
   }
   auto* w = new TAAForm_InternalPlugin;
-  Windows().push_back(w);
+  PluginWindows().push_back(w);
   w->InitWindow(card, std::move(body));
   if (card.EditorLeft != -10000 && card.EditorTop != -10000) {
     // A stored place is kept inside the screens there are now.
@@ -416,14 +416,14 @@ bool ShowCardEditor(TDSPPLuginX& card, std::string& problem) {
 void CloseCardEditor(TDSPPLuginX& card) {
   // Freed at once, a closing one too: the card that the window points at is going.
   std::vector<QPointer<TAAForm_InternalPlugin>> mine;
-  for (const auto& w : Windows())
+  for (const auto& w : PluginWindows())
     if (w && w->Card() == &card) mine.push_back(w);
   for (auto& w : mine) delete w.data();
 }
 
 int CloseAllCardWindows() {
   std::vector<QPointer<TAAForm_InternalPlugin>> list;
-  list.swap(Windows());
+  list.swap(PluginWindows());
   int n = 0;
   for (auto& w : list)
     if (w) {

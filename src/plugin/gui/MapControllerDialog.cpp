@@ -20,7 +20,7 @@
 namespace {
 
 constexpr std::array<int, 6> kTypeStatus{176, 20, 21, 208, 160, 224};
-constexpr int kHelpContext = 4110;
+constexpr int kMapControllerHelpContext = 4110;
 
 int NumberCount(int status) {
   switch (status) {
@@ -107,7 +107,7 @@ TfrmMapController::TfrmMapController(TDSPBasePlugin& plugin, QWidget* parent) : 
   connect(btnOk, &QPushButton::clicked, this, &TfrmMapController::TryAccept);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(btnHelp, &QPushButton::clicked, this, [] {
-    if (CardWindowLinks().ShowHelp) CardWindowLinks().ShowHelp(kHelpContext);
+    if (CardWindowLinks().ShowHelp) CardWindowLinks().ShowHelp(kMapControllerHelpContext);
   });
   resize(470, 420);
 }

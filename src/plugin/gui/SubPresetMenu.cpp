@@ -7,13 +7,13 @@
 
 namespace {
 
-void Fill(QMenu* menu, TDSPPLuginX& card, int32_t groupId, const std::vector<TSubPresetMenuItem>& items) {
+void SubPresetMenuFill(QMenu* menu, TDSPPLuginX& card, int32_t groupId, const std::vector<TSubPresetMenuItem>& items) {
   for (const auto& item : items) {
     if (item.Action == TSubPresetAction::Separator) {
       menu->addSeparator();
     } else if (item.Action == TSubPresetAction::Submenu) {
       QMenu* sub = menu->addMenu(QString::fromStdString(item.Caption));
-      Fill(sub, card, groupId, item.Children);
+      SubPresetMenuFill(sub, card, groupId, item.Children);
     } else {
       QAction* a = menu->addAction(QString::fromStdString(item.Caption));
       a->setEnabled(item.Enabled);
@@ -26,7 +26,7 @@ void Fill(QMenu* menu, TDSPPLuginX& card, int32_t groupId, const std::vector<TSu
 
 QMenu* BuildSubPresetQMenu(TDSPPLuginX& card, int32_t groupId, QWidget* parent) {
   auto* menu = new QMenu(parent);
-  Fill(menu, card, groupId, BuildSubPresetMenu(card, groupId));
+  SubPresetMenuFill(menu, card, groupId, BuildSubPresetMenu(card, groupId));
   return menu;
 }
 

@@ -24,7 +24,7 @@ constexpr int kTopPanelHeight = 71;
 constexpr int kColumnWidths[4] = {30, 100, 90, 60};
 const QColor kTitleGrey(204, 204, 204), kEdgeGrey(170, 170, 170);
 
-QPointer<TAForm_CPUUsage> g_window;
+QPointer<TAForm_CPUUsage> g_cpuUsageWindow;
 
 QLabel* MakeLabel(QWidget* parent, const QString& text, int left, int top, const QString& hint = {}) {
   auto* l = new QLabel(text, parent);
@@ -106,7 +106,7 @@ TAForm_CPUUsage::TAForm_CPUUsage(const std::string& settingsPath)
 
 TAForm_CPUUsage::~TAForm_CPUUsage() {
   SaveSettings();
-  if (g_window == this) g_window = nullptr;
+  if (g_cpuUsageWindow == this) g_cpuUsageWindow = nullptr;
 }
 
 void TAForm_CPUUsage::resizeEvent(QResizeEvent* e) {
@@ -198,14 +198,14 @@ void TAForm_CPUUsage::SaveSettings() {
 
 void TAForm_CPUUsage::closeEvent(QCloseEvent* e) {
   Timer1->stop();
-  if (g_window == this) g_window = nullptr;
+  if (g_cpuUsageWindow == this) g_cpuUsageWindow = nullptr;
   e->accept();
 }
 
 TAForm_CPUUsage* ShowCpuWindow(TSynth& synth, QWidget* mainWindow, std::function<TSynth*()> current) {
   CloseCpuWindow();
   auto* w = new TAForm_CPUUsage();
-  g_window = w;
+  g_cpuUsageWindow = w;
   w->Synth = &synth;
   w->CurrentSynth = std::move(current);
   if (mainWindow) QObject::connect(mainWindow, &QObject::destroyed, w, [] { CloseCpuWindow(); });
@@ -217,10 +217,10 @@ TAForm_CPUUsage* ShowCpuWindow(TSynth& synth, QWidget* mainWindow, std::function
 }
 
 void CloseCpuWindow() {
-  if (TAForm_CPUUsage* w = g_window) {
-    g_window = nullptr;
+  if (TAForm_CPUUsage* w = g_cpuUsageWindow) {
+    g_cpuUsageWindow = nullptr;
     delete w;
   }
 }
 
-TAForm_CPUUsage* RackCpuWindow() { return g_window; }
+TAForm_CPUUsage* RackCpuWindow() { return g_cpuUsageWindow; }

@@ -10,7 +10,7 @@
 
 namespace {
 
-QRect ToQRect(const TFaderRect& r) { return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top); }
+QRect AudioFaderToQRect(const TFaderRect& r) { return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top); }
 QColor Q(TColor c) { return ToQColor(ColorToRGB(c)); }
 
 // The skin pictures: drawn once on first use, then only stretched.
@@ -224,13 +224,13 @@ void TAudioFader::PaintFader(QPainter& p) {
   if (FModel.Style == fdsBitmap) {
     const TFaderSkins& s = Skins();
     p.drawImage(rect(), vertical ? s.VertTrack : s.HorzTrack);
-    p.drawImage(ToQRect(FThumb), vertical ? s.VertThumb : s.HorzThumb);
+    p.drawImage(AudioFaderToQRect(FThumb), vertical ? s.VertThumb : s.HorzThumb);
     return;
   }
   const TColor keep = FromQColor(BrushFgnd().color());
   TColor brush = keep;
   if (FModel.HotPosParts != hpTop) brush = FModel.HotColor(FromQColor(BrushBkGnd().color()));
-  const QRect line = ToQRect(FModel.LineRect(w, h));
+  const QRect line = AudioFaderToQRect(FModel.LineRect(w, h));
   p.save();
   p.setBrush(Q(brush));
   p.fillRect(line, Q(brush));
@@ -238,7 +238,7 @@ void TAudioFader::PaintFader(QPainter& p) {
   if (FBorderBase) DrawBevelDC(p, line, FBorderDark, FBordersWidth, FBorderLight);
   brush = keep;
   if (FModel.HotPosParts != hpBase) brush = FModel.HotColor(FromQColor(PenFgnd().color()));
-  const QRect thumb = ToQRect(FThumb);
+  const QRect thumb = AudioFaderToQRect(FThumb);
   p.setBrush(Q(brush));
   p.fillRect(thumb, Q(brush));
   FillGradient(p, thumb, GradientStyleFgnd(), GradientColorFGnd());

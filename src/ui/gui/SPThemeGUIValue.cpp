@@ -19,7 +19,7 @@ constexpr double kPixelsPerRange = 255.0;
 TSPValueDragState gDrag;
 
 // Half to even.
-double RoundToInt(double x) { return std::nearbyint(x); }
+double NearestEven(double x) { return std::nearbyint(x); }
 
 bool IsBlank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
@@ -123,12 +123,12 @@ float TSPThemeGUIController::DragValue(int moved, bool fine) {
   if (moved != 0) {
     if (quantised) {
       double d = (range / s) / kPixelsPerRange * std::abs(moved) * s;
-      const double test = s < 0 ? s - RoundToInt(s + 0.5) : s - RoundToInt(s - 0.5);
-      if (test == 0.0) d = d < 0 ? RoundToInt(d - 0.5) : RoundToInt(d + 0.5);
+      const double test = s < 0 ? s - NearestEven(s + 0.5) : s - NearestEven(s - 0.5);
+      if (test == 0.0) d = d < 0 ? NearestEven(d - 0.5) : NearestEven(d + 0.5);
       if (moved > 0)
-        v = RoundToInt((v + d) / s) * s + s;
+        v = NearestEven((v + d) / s) * s + s;
       else
-        v = RoundToInt((v - d) / s) * s - s;
+        v = NearestEven((v - d) / s) * s - s;
     } else {
       // A step that is no step drags smoothly.
       v += range / kPixelsPerRange * moved;
@@ -234,7 +234,7 @@ void TSPThemeGUIController::OpenValueMenu() {
   const int count = static_cast<int>(list.size());
   TMenuModel& menu = body->NewPopupMenu();
   body->PopupMenuTag = count - 1;
-  const int current = static_cast<int>(RoundToInt(GetValue() * static_cast<double>(count - 1)));
+  const int current = static_cast<int>(NearestEven(GetValue() * static_cast<double>(count - 1)));
   std::weak_ptr<int> alive = LifeToken();
   for (int i = 0; i < count; ++i) {
     if (IsBlank(list[static_cast<size_t>(i)])) continue;
@@ -253,7 +253,7 @@ void TSPThemeGUIController::OpenValueDialog() {
   const int count = static_cast<int>(list.size());
   TSPThemeGUIBody* body = Body();
   TAForm_QuickPopup form(body ? body->GetWindowHandle() : nullptr);
-  const int current = static_cast<int>(RoundToInt(GetValue() * static_cast<double>(count - 1)));
+  const int current = static_cast<int>(NearestEven(GetValue() * static_cast<double>(count - 1)));
   std::vector<int> indices;
   int selected = -1;
   for (int i = 0; i < count; ++i) {
@@ -391,7 +391,7 @@ void TSPThemeGUIEZoom::OpenZoomMenu() {
   body->PopupMenuTag = 0;
   float current = -1000.0f;
   if (OnGetZoom) OnGetZoom(this, current);
-  const double tick = RoundToInt(current);
+  const double tick = NearestEven(current);
   std::weak_ptr<int> alive = LifeToken();
   for (const TZoomItem& item : kItems) {
     if (item.Tag == 0) {
@@ -451,7 +451,7 @@ void TSPThemeGUISwitch::Paint(QPainter& dc) {
     return;
   }
   const float v = GetValue();
-  const int position = RoundToInt(v) >= 1.0 ? 0 : 1;  // 0: on
+  const int position = NearestEven(v) >= 1.0 ? 0 : 1;  // 0: on
   QRect rect = BoundsRect();
   const std::string caption = ShowCaption ? CaptionText() : std::string();
   {

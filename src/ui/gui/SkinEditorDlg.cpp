@@ -32,6 +32,7 @@
 #include "ui/gui/AudioEdit.h"
 #include "ui/gui/ColorCombo.h"
 #include "ui/gui/GraphicsX.h"
+#include "ui/gui/QtText.h"
 #include "ui/gui/QuickButtons.h"
 #include "ui/gui/QuickCtrls1.h"
 #include "ui/gui/UtilComboBoxes.h"
@@ -47,8 +48,6 @@ constexpr const char* kPictureFilter = "Pictures (*.gif *.bmp *.jpg *.jpeg *.png
 const char* const kKindNames[] = {"Vertical Sliders", "Horizontal Sliders", "Knobs", "Leds", "Vertical Meters",
                                   "Horizontal Meters", "Switches", "Labels", "Surfaces"};
 constexpr int kKindCount = 9;
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // Items whose data is the stored value.
 void AddValueItems(QComboBox* box, const std::vector<std::pair<const char*, int>>& items) {

@@ -5,7 +5,7 @@
 #include <QPainter>
 
 namespace {
-constexpr TColor kSysBtnFace = 0xFF00000F;
+constexpr TColor kXSCustomControlSysBtnFace = 0xFF00000F;
 
 int TextFlagsOf(TRectPosition align) {
   TCaptionTextFlags f = CaptionTextFlags(align);
@@ -20,7 +20,7 @@ QRgb RgbOf(TColor c) { return ToQColor(ColorToRGB(c)).rgb(); }
 
 TXSCustomControl::TXSCustomControl(QWidget* owner) : QWidget(owner) {
   setAttribute(Qt::WA_OpaquePaintEvent, true);
-  FBrushFg = FBrushBg = QBrush(ToQColor(ColorToRGB(kSysBtnFace)));
+  FBrushFg = FBrushBg = QBrush(ToQColor(ColorToRGB(kXSCustomControlSysBtnFace)));
   FPenFg = FPenBg = QPen(Qt::black);
   resize(64, 48);
   FCentreX = 32;

@@ -23,7 +23,7 @@ constexpr int32_t kMinTimerMs = 16;
 
 TSeqTheme* gTheme = nullptr;
 
-QColor FromBgr(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+QColor ArrangementWindowAdapterFromBgr(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 Qt::CursorShape Shape(TArrCursor kind) {
   switch (kind) {
@@ -79,14 +79,14 @@ QString NotAvailableTip(QString caption) {
 }
 
 // tm: the track master whose popup the items are (their tags name its actions); null: none known.
-void AddItems(QMenu& menu, const std::vector<TMenuItem>& items, const TTrackMaster* tm) {
+void ArrangementWindowAdapterAddItems(QMenu& menu, const std::vector<TMenuItem>& items, const TTrackMaster* tm) {
   for (const TMenuItem& it : items) {
     if (it.Separator) {
       menu.addSeparator();
     } else if (!it.SubItems.empty()) {
       QMenu* sub = menu.addMenu(QString::fromStdString(it.Caption));
       sub->setEnabled(it.Enabled);
-      AddItems(*sub, it.SubItems, tm);
+      ArrangementWindowAdapterAddItems(*sub, it.SubItems, tm);
     } else {
       QAction* a = menu.addAction(QString::fromStdString(it.Caption));
       a->setData(it.Tag);
@@ -130,39 +130,39 @@ int32_t ButtonIndex(Qt::MouseButton b) {
 
 TArrPalette ArrangementPaletteFromTheme(const TSeqTheme& t) {
   TArrPalette p;
-  p.Rows = FromBgr(t.TracksBg);
-  p.TrackList = FromBgr(t.TracksCmdBg);
-  p.Title = FromBgr(t.ToolBarBg);
-  p.Face = FromBgr(t.BtnBg);
-  p.Glyph = FromBgr(t.BtnFg);
-  p.Light = FromBgr(t.BtnTopLeft);
-  p.Dark = FromBgr(t.BtnBottomRight);
-  p.ScrollTrack = FromBgr(t.ScrollBg);
-  p.Thumb = FromBgr(t.ScrollThumb);
-  p.Header = FromBgr(t.TrackCmdBg);
-  p.FolderHeader = FromBgr(t.FolderCmdBg);
-  p.Lane = FromBgr(t.TrackBg);
+  p.Rows = ArrangementWindowAdapterFromBgr(t.TracksBg);
+  p.TrackList = ArrangementWindowAdapterFromBgr(t.TracksCmdBg);
+  p.Title = ArrangementWindowAdapterFromBgr(t.ToolBarBg);
+  p.Face = ArrangementWindowAdapterFromBgr(t.BtnBg);
+  p.Glyph = ArrangementWindowAdapterFromBgr(t.BtnFg);
+  p.Light = ArrangementWindowAdapterFromBgr(t.BtnTopLeft);
+  p.Dark = ArrangementWindowAdapterFromBgr(t.BtnBottomRight);
+  p.ScrollTrack = ArrangementWindowAdapterFromBgr(t.ScrollBg);
+  p.Thumb = ArrangementWindowAdapterFromBgr(t.ScrollThumb);
+  p.Header = ArrangementWindowAdapterFromBgr(t.TrackCmdBg);
+  p.FolderHeader = ArrangementWindowAdapterFromBgr(t.FolderCmdBg);
+  p.Lane = ArrangementWindowAdapterFromBgr(t.TrackBg);
   // Alternate rows differ by the theme's amount, darker.
   p.LaneAlt = t.AlternateTracks ? p.Lane.darker(100 + std::clamp(t.AlternateAmt, 0, 100)) : p.Lane;
-  p.FolderLane = FromBgr(t.FolderBg);
-  p.BarLine = FromBgr(t.TrackFg);
-  p.FolderBarLine = FromBgr(t.FolderFg);
-  p.Muted = FromBgr(t.MuteBtn);
-  p.Soloed = FromBgr(t.SoloBtn);
-  p.Armed = FromBgr(t.RecordBtn);
-  p.Selected = FromBgr(t.SelectBtn);
-  p.MixBar = FromBgr(t.VolFaderBg);
-  p.MixMarker = FromBgr(t.VolFaderFg);
-  p.Text = FromBgr(t.TracksCmdText);
-  p.Ruler = FromBgr(t.TimelineText);
-  p.Clip = FromBgr(t.ClipBg);
+  p.FolderLane = ArrangementWindowAdapterFromBgr(t.FolderBg);
+  p.BarLine = ArrangementWindowAdapterFromBgr(t.TrackFg);
+  p.FolderBarLine = ArrangementWindowAdapterFromBgr(t.FolderFg);
+  p.Muted = ArrangementWindowAdapterFromBgr(t.MuteBtn);
+  p.Soloed = ArrangementWindowAdapterFromBgr(t.SoloBtn);
+  p.Armed = ArrangementWindowAdapterFromBgr(t.RecordBtn);
+  p.Selected = ArrangementWindowAdapterFromBgr(t.SelectBtn);
+  p.MixBar = ArrangementWindowAdapterFromBgr(t.VolFaderBg);
+  p.MixMarker = ArrangementWindowAdapterFromBgr(t.VolFaderFg);
+  p.Text = ArrangementWindowAdapterFromBgr(t.TracksCmdText);
+  p.Ruler = ArrangementWindowAdapterFromBgr(t.TimelineText);
+  p.Clip = ArrangementWindowAdapterFromBgr(t.ClipBg);
   p.ClipAlt = p.Clip.lighter(115);
-  p.ClipSelected = FromBgr(t.SelColor);
-  p.ClipLabel = FromBgr(t.ClipText);
-  p.ClipLabelBox = FromBgr(t.ClipsFontBK);
-  p.Events = FromBgr(t.ClipFg);
-  p.BevelLight = FromBgr(t.ClipTopLeft);
-  p.BevelDark = FromBgr(t.ClipBottomRight);
+  p.ClipSelected = ArrangementWindowAdapterFromBgr(t.SelColor);
+  p.ClipLabel = ArrangementWindowAdapterFromBgr(t.ClipText);
+  p.ClipLabelBox = ArrangementWindowAdapterFromBgr(t.ClipsFontBK);
+  p.Events = ArrangementWindowAdapterFromBgr(t.ClipFg);
+  p.BevelLight = ArrangementWindowAdapterFromBgr(t.ClipTopLeft);
+  p.BevelDark = ArrangementWindowAdapterFromBgr(t.ClipBottomRight);
   p.LabelBox = t.UseClipsFontBK;
   p.EventPreview = t.ShowClipEvents;
   return p;
@@ -220,7 +220,7 @@ int32_t TArrangementWindow::PopupMenu(const TMenuData& menu, TArrPoint clientPoi
   QMenu m(Form_.ClientArea());
   m.setToolTipsVisible(true);
   const TTrackMaster* tm = Seq_.TrackMaster.get();
-  AddItems(m, menu.Items, tm && &menu == &tm->PopupMenu.Menu ? tm : nullptr);
+  ArrangementWindowAdapterAddItems(m, menu.Items, tm && &menu == &tm->PopupMenu.Menu ? tm : nullptr);
   const TArrPoint g = ClientToScreen(clientPoint);
   QAction* chosen = m.exec(QPoint(g.X, g.Y));
   if (!chosen || !chosen->data().isValid()) return -1;

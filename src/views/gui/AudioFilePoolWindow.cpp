@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kHelpContext = 0;
+constexpr int kAudioFilePoolHelpContext = 0;
 
 QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
   auto* b = new QPushButton(caption, parent);
@@ -130,7 +130,7 @@ TAForm_AudioFilePool::TAForm_AudioFilePool(QWidget* owner, TSongAudioPool& pool)
   connect(ButtonSaveAll, &QPushButton::clicked, this, [this] { SaveAllClick(); });
   connect(ButtonRemoveGarbage, &QPushButton::clicked, this, [this] { RemoveGarbageClick(); });
   connect(ButtonClose, &QPushButton::clicked, this, [this] { close(); });
-  connect(ButtonHelp, &QPushButton::clicked, this, [] { ShowSequencerDialogHelp(kHelpContext); });
+  connect(ButtonHelp, &QPushButton::clicked, this, [] { ShowSequencerDialogHelp(kAudioFilePoolHelpContext); });
   connect(dgFiles, &QTableWidget::currentCellChanged, this, [this](int, int, int, int) {
     if (!Filling_) Refresh();
   });

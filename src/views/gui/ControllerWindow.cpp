@@ -25,7 +25,7 @@
 
 namespace {
 
-int32_t ButtonIndex(Qt::MouseButton b) {
+int32_t LaneButtonIndex(Qt::MouseButton b) {
   if (b == Qt::LeftButton) return 0;
   if (b == Qt::RightButton) return 1;
   return -1;
@@ -236,7 +236,7 @@ void TControllerWindow::CancelGesture() {
 }
 
 void TControllerWindow::mousePressEvent(QMouseEvent* e) {
-  const int32_t button = ButtonIndex(e->button());
+  const int32_t button = LaneButtonIndex(e->button());
   if (DragState != 2 || button < 0) {
     TSequencerControl::mousePressEvent(e);  // only the button flags
     return;
@@ -338,7 +338,7 @@ void TControllerWindow::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void TControllerWindow::mouseReleaseEvent(QMouseEvent* e) {
-  const int32_t button = ButtonIndex(e->button());
+  const int32_t button = LaneButtonIndex(e->button());
   if (button < 0 || button != DragState) {
     TSequencerControl::mouseReleaseEvent(e);
     return;

@@ -43,14 +43,14 @@ TAudioEdit* MakeKeyEdit(QWidget* parent, const char* name) {
   return e;
 }
 
-TQuickLabel* MakeLabel(QWidget* parent, const char* name, const char* caption) {
+TQuickLabel* KeyRecordKeysMakeLabel(QWidget* parent, const char* name, const char* caption) {
   auto* l = new TQuickLabel(parent);
   l->setObjectName(name);
   l->SetCaption(caption);
   return l;
 }
 
-TQuickButton* MakeButton(QWidget* parent, const char* name, const char* caption) {
+TQuickButton* KeyRecordKeysMakeButton(QWidget* parent, const char* name, const char* caption) {
   auto* b = new TQuickButton(parent);
   b->setObjectName(name);
   b->SetCaption(caption);
@@ -73,11 +73,11 @@ TfrmKeyRecordMIDIKeys::TfrmKeyRecordMIDIKeys(QWidget* owner, TKeyRecordKeys* key
   Panel->setObjectName("QuickPanel1");
   layout->addWidget(Panel);
 
-  Label12 = MakeLabel(Panel, "Label12", "Step Forwards Key");
+  Label12 = KeyRecordKeysMakeLabel(Panel, "Label12", "Step Forwards Key");
   Label12->setGeometry(16, 18, 150, 18);
   aeForwardKey = MakeKeyEdit(Panel, "aeForwardKey");
   aeForwardKey->setGeometry(176, 14, 90, 22);
-  QuickLabel1 = MakeLabel(Panel, "QuickLabel1", "Step Backwards Key");
+  QuickLabel1 = KeyRecordKeysMakeLabel(Panel, "QuickLabel1", "Step Backwards Key");
   QuickLabel1->setGeometry(16, 48, 150, 18);
   aeBackwardKey = MakeKeyEdit(Panel, "aeBackwardKey");
   aeBackwardKey->setGeometry(176, 44, 90, 22);
@@ -86,27 +86,27 @@ TfrmKeyRecordMIDIKeys::TfrmKeyRecordMIDIKeys(QWidget* owner, TKeyRecordKeys* key
   QuickGroupBox1->setObjectName("QuickGroupBox1");
   QuickGroupBox1->setTitle("PC Keyboard Alternative");
   QuickGroupBox1->setGeometry(12, 78, 329, 90);
-  QuickLabel2 = MakeLabel(QuickGroupBox1, "QuickLabel2",
+  QuickLabel2 = KeyRecordKeysMakeLabel(QuickGroupBox1, "QuickLabel2",
                           "Use TAB or ENTER to step forwards, and use ESCAPE to step backwards.");
   QuickLabel2->SetAutoSize(false);
   QuickLabel2->SetWordWrap(true);
   QuickLabel2->setGeometry(10, 24, 309, 56);
 
-  QuickButton3 = MakeButton(Panel, "QuickButton3", "Press mouse here and press MIDI key to set Forward Key");
+  QuickButton3 = KeyRecordKeysMakeButton(Panel, "QuickButton3", "Press mouse here and press MIDI key to set Forward Key");
   QuickButton3->setGeometry(12, 78, 329, 24);
   QuickButton3->setVisible(false);
   QuickButton3->installEventFilter(
       new TLearnPress(QuickButton3, [this] { QuickButton3MouseDown(); }, [this] { QuickButton3MouseUp(); }));
-  QuickButton4 = MakeButton(Panel, "QuickButton4", "Press mouse here and press MIDI key to set Backward Key");
+  QuickButton4 = KeyRecordKeysMakeButton(Panel, "QuickButton4", "Press mouse here and press MIDI key to set Backward Key");
   QuickButton4->setGeometry(12, 108, 329, 24);
   QuickButton4->setVisible(false);
   QuickButton4->installEventFilter(
       new TLearnPress(QuickButton4, [this] { QuickButton4MouseDown(); }, [this] { QuickButton4MouseUp(); }));
 
-  QuickButton1 = MakeButton(Panel, "QuickButton1", "&Ok");
+  QuickButton1 = KeyRecordKeysMakeButton(Panel, "QuickButton1", "&Ok");
   QuickButton1->setGeometry(176, 184, 75, 27);
   QuickButton1->OnClick = [this](TQuickButton*) { QuickButton1Click(); };
-  QuickButton2 = MakeButton(Panel, "QuickButton2", "&Cancel");
+  QuickButton2 = KeyRecordKeysMakeButton(Panel, "QuickButton2", "&Cancel");
   QuickButton2->setGeometry(264, 184, 75, 27);
   QuickButton2->OnClick = [this](TQuickButton*) { QuickButton2Click(); };
 

@@ -45,7 +45,7 @@ TLegendColors LegendColors() {
   return c;
 }
 
-QRect ToQRect(const TRect& r) { return QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1)); }
+QRect NotationLegendToQRect(const TRect& r) { return QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1)); }
 
 const QFont& FontFor(double rowHeight) {
   // The three faces are resolved once and kept.
@@ -157,7 +157,7 @@ void TNotationLegend::PaintView(QPainter& dc) {
 
   const int32_t marked = MarkedKey();
   if (marked <= g.TopNote && marked >= bottom) {
-    const QRect m = ToQRect(g.MarkerRect(marked));
+    const QRect m = NotationLegendToQRect(g.MarkerRect(marked));
     dc.fillRect(m, ToQColor(c.Marker));
     dc.fillRect(m.adjusted(1, 1, -1, -1), QColor(240, 240, 0));
   }
@@ -179,7 +179,7 @@ void TNotationLegend::PaintKeyboard(QPainter& dc, const TLegendGeometry& g, int3
     switch (KeyRowKind(note)) {
       case TKeyRowKind::Black:
         if (keys) {
-          const QRect r = ToQRect(g.BlackKeyRect(note));
+          const QRect r = NotationLegendToQRect(g.BlackKeyRect(note));
           if (c.BlackGradient)
             FillRectShaded(dc, r, c.BlackKey, c.Gradient);
           else

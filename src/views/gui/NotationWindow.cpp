@@ -23,7 +23,7 @@
 #include "views/ViewColors.h"
 
 namespace {
-int32_t ButtonIndex(Qt::MouseButton b) {
+int32_t NotationButtonIndex(Qt::MouseButton b) {
   if (b == Qt::LeftButton) return 0;
   if (b == Qt::RightButton) return 1;
   return -1;
@@ -202,7 +202,7 @@ void TNotationWindow::HoverAt(const QPointF& p) {
 }
 
 void TNotationWindow::mousePressEvent(QMouseEvent* e) {
-  const int32_t button = ButtonIndex(e->button());
+  const int32_t button = NotationButtonIndex(e->button());
   if (Button_ != 2 || button < 0) {
     e->accept();
     return;
@@ -306,7 +306,7 @@ void TNotationWindow::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void TNotationWindow::mouseReleaseEvent(QMouseEvent* e) {
-  const int32_t button = ButtonIndex(e->button());
+  const int32_t button = NotationButtonIndex(e->button());
   if (Button_ == 2 || button != Button_) {
     e->accept();
     return;

@@ -25,9 +25,9 @@
 #include "ui/gui/SchemeColors.h"
 
 namespace {
-constexpr int kHelpContext = 1073;
+constexpr int kOscilloscopeHelpContext = 1073;
 constexpr int kPanelHeight = 20;
-constexpr int kBackground = 20, kForeground = 21, kLevelsText = 22, kChannelText = 23, kBorders = 24;
+constexpr int kOscilloscopeBackground = 20, kForeground = 21, kLevelsText = 22, kChannelText = 23, kBorders = 24;
 
 QPointer<TAAForm_Oscilloscope> g_scope;
 
@@ -127,7 +127,7 @@ void TAAForm_Oscilloscope::BuildMenus() {
     update();
   });
   QMenu* help = MenuBar_->addMenu("Help");
-  help->addAction("Oscilloscope", this, [] { ShowSequencerDialogHelp(kHelpContext); });
+  help->addAction("Oscilloscope", this, [] { ShowSequencerDialogHelp(kOscilloscopeHelpContext); });
 }
 
 void TAAForm_Oscilloscope::NumberPicked(QMenu* menu, int32_t v) {
@@ -228,7 +228,7 @@ void TAAForm_Oscilloscope::paintEvent(QPaintEvent*) {
   if (Running_ && !Closing_) DrawFrame();
   QPainter p(this);
   const int top = Panel_->geometry().bottom() + 1;
-  p.fillRect(rect().adjusted(0, top, 0, 0), SchemeColor(kBackground));
+  p.fillRect(rect().adjusted(0, top, 0, 0), SchemeColor(kOscilloscopeBackground));
   if (!Frame_.isNull()) p.drawImage(0, top, Frame_);
 }
 
@@ -236,7 +236,7 @@ void TAAForm_Oscilloscope::DrawFrame() {
   const int top = Panel_->geometry().bottom() + 1;
   const int w = std::max(1, width()), h = std::max(1, height() - top);
   if (Frame_.size() != QSize(w, h)) Frame_ = QImage(w, h, QImage::Format_RGB32);
-  Frame_.fill(SchemeColor(kBackground));
+  Frame_.fill(SchemeColor(kOscilloscopeBackground));
   const TScopeFrame* f = Capture_->LatestFrame();
   QPainter p(&Frame_);
   p.setPen(SchemeColor(kForeground));

@@ -36,6 +36,7 @@
 #include "rack/Synth.h"
 #include "sampler/BankList.h"
 #include "sampler/SamplerEngine.h"
+#include "ui/gui/QtText.h"
 #include "views/SamplerWaveView.h"
 #include "sampler/ZoneListCommands.h"
 #include "views/gui/SamplerZonePanel.h"
@@ -105,12 +106,10 @@ QIcon DrawZoneIcon(TZoneIcon kind) {
   return QIcon(pm);
 }
 
-QHash<const TSamplerEngine*, QPointer<TSamplerWindow>>& Windows() {
+QHash<const TSamplerEngine*, QPointer<TSamplerWindow>>& SamplerWindows() {
   static QHash<const TSamplerEngine*, QPointer<TSamplerWindow>> windows;
   return windows;
 }
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // The bank files opened last, most recent first; none before the data folders are known.
 std::string RecentBankFiles() {
@@ -198,7 +197,7 @@ TSamplerWindow::~TSamplerWindow() {
   if (Engine()) {
     Engine()->EditorMidi = nullptr;
     Engine()->EditorVisible = false;
-    Windows().remove(Engine());
+    SamplerWindows().remove(Engine());
   }
 }
 
@@ -848,7 +847,7 @@ void TSamplerWindow::SequencerMessage(int32_t message, int32_t lParam) {
   TSequencerMDIForm::SequencerMessage(message, lParam);
   if (attached && !Sequencer() && Engine()) {
     // The project's engine goes with its song.
-    Windows().remove(Engine());
+    SamplerWindows().remove(Engine());
     Model_.Engine = nullptr;
     hide();
     deleteLater();
@@ -1225,7 +1224,7 @@ void TSamplerWindow::StopSample() {
 
 // ---- opening -------------------------------------------------------------------------
 
-TSamplerWindow* FindSamplerWindow(const TSamplerEngine* engine) { return Windows().value(engine); }
+TSamplerWindow* FindSamplerWindow(const TSamplerEngine* engine) { return SamplerWindows().value(engine); }
 
 TSamplerWindow* ShowSamplerWindow(TSequencer& sequencer, QWidget* owner, QMdiArea* area) {
   auto* engine = dynamic_cast<TSamplerEngine*>(sequencer.SamplerEngine);
@@ -1233,7 +1232,7 @@ TSamplerWindow* ShowSamplerWindow(TSequencer& sequencer, QWidget* owner, QMdiAre
   TSamplerWindow* w = FindSamplerWindow(engine);
   if (!w) {
     w = new TSamplerWindow(engine, area ? nullptr : owner);
-    Windows().insert(engine, w);
+    SamplerWindows().insert(engine, w);
     if (area) {
       area->addSubWindow(w);
     } else {

@@ -7,6 +7,7 @@
 
 #include "base/NumberHelpers.h"
 #include "ui/gui/AudioEdit.h"
+#include "ui/gui/QtText.h"
 #include "ui/gui/QuickCtrls1.h"
 
 // ---- envelope graph ----------------------------------------------------------------------
@@ -54,11 +55,6 @@ void TSamplerInstrEnvGraph::paintEvent(QPaintEvent*) {
 }
 
 // ---- panel -----------------------------------------------------------------------------
-namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
 
 TSamplerZonePanel::TSamplerZonePanel(QWidget* parent) : QWidget(parent) {
   setObjectName("pnlISample");

@@ -17,12 +17,12 @@ namespace {
 
 constexpr int kSeqGlobalsHelp = 1010;
 
-std::vector<TAForm_SeqGlobals*>& OpenWindows() {
+std::vector<TAForm_SeqGlobals*>& SeqGlobalsOpenWindows() {
   static std::vector<TAForm_SeqGlobals*> windows;
   return windows;
 }
 
-TXPTrackbar* MakeBar(QWidget* owner, const char* name, int lo, int hi, int position) {
+TXPTrackbar* SeqGlobalsMakeBar(QWidget* owner, const char* name, int lo, int hi, int position) {
   auto* t = new TXPTrackbar(owner);
   t->setObjectName(name);
   t->setOrientation(Qt::Horizontal);
@@ -32,7 +32,7 @@ TXPTrackbar* MakeBar(QWidget* owner, const char* name, int lo, int hi, int posit
   return t;
 }
 
-QLabel* MakeLabel(QWidget* owner, const char* name) {
+QLabel* SeqGlobalsMakeLabel(QWidget* owner, const char* name) {
   auto* l = new QLabel(owner);
   l->setObjectName(name);
   l->setMinimumWidth(90);
@@ -50,13 +50,13 @@ TAForm_SeqGlobals::TAForm_SeqGlobals(QWidget* owner) : TSequencerForm(owner) {
   auto* events = new QGroupBox("Events Out", this);
   auto* grid = new QGridLayout(events);
   grid->addWidget(new QLabel("Velocity Scale events by ...(%)", events), 0, 0, 1, 2);
-  tbVelocity = MakeBar(events, "tbVelocity", kGlobalVelocityMin, kGlobalVelocityMax, 100);
-  lblGlobalVelScale = MakeLabel(events, "lblGlobalVelScale");
+  tbVelocity = SeqGlobalsMakeBar(events, "tbVelocity", kGlobalVelocityMin, kGlobalVelocityMax, 100);
+  lblGlobalVelScale = SeqGlobalsMakeLabel(events, "lblGlobalVelScale");
   grid->addWidget(tbVelocity, 1, 0);
   grid->addWidget(lblGlobalVelScale, 1, 1);
   grid->addWidget(new QLabel("Transpose Outgoing events by ...", events), 2, 0, 1, 2);
-  tbTranspose = MakeBar(events, "tbTranspose", kGlobalTransposeMin, kGlobalTransposeMax, 0);
-  lblGlobalTranspose = MakeLabel(events, "lblGlobalTranspose");
+  tbTranspose = SeqGlobalsMakeBar(events, "tbTranspose", kGlobalTransposeMin, kGlobalTransposeMax, 0);
+  lblGlobalTranspose = SeqGlobalsMakeLabel(events, "lblGlobalTranspose");
   grid->addWidget(tbTranspose, 3, 0);
   grid->addWidget(lblGlobalTranspose, 3, 1);
   cbxExcludeDrums = new QCheckBox("Exclude Drum Tracks", events);
@@ -68,8 +68,8 @@ TAForm_SeqGlobals::TAForm_SeqGlobals(QWidget* owner) : TSequencerForm(owner) {
   auto* adjust = new QGroupBox("Midi Time Adjust", this);
   auto* row = new QGridLayout(adjust);
   row->addWidget(new QLabel("Adjust Midi Events Time By", adjust), 0, 0, 1, 2);
-  tbiMidiAdjust = MakeBar(adjust, "tbiMidiAdjust", kMidiAdjustMin, kMidiAdjustMax, 0);
-  lblMidiAdjust = MakeLabel(adjust, "lblMidiAdjust");
+  tbiMidiAdjust = SeqGlobalsMakeBar(adjust, "tbiMidiAdjust", kMidiAdjustMin, kMidiAdjustMax, 0);
+  lblMidiAdjust = SeqGlobalsMakeLabel(adjust, "lblMidiAdjust");
   row->addWidget(tbiMidiAdjust, 1, 0);
   row->addWidget(lblMidiAdjust, 1, 1);
   all->addWidget(adjust);
@@ -98,11 +98,11 @@ TAForm_SeqGlobals::TAForm_SeqGlobals(QWidget* owner) : TSequencerForm(owner) {
     ChangeMidiTimeAdjust(*Sequencer(), v, StoreMidiAdjustOption);
     UpdateDisplay();
   });
-  OpenWindows().push_back(this);
+  SeqGlobalsOpenWindows().push_back(this);
 }
 
 TAForm_SeqGlobals::~TAForm_SeqGlobals() {
-  auto& v = OpenWindows();
+  auto& v = SeqGlobalsOpenWindows();
   v.erase(std::remove(v.begin(), v.end(), this), v.end());
   DetachFromSequencer();
 }
@@ -140,7 +140,7 @@ void TAForm_SeqGlobals::UpdateDisplay() {
 }
 
 TAForm_SeqGlobals* FindMidiGlobals(const TSequencer& seq) {
-  for (TAForm_SeqGlobals* w : OpenWindows())
+  for (TAForm_SeqGlobals* w : SeqGlobalsOpenWindows())
     if (w->Sequencer() == &seq) return w;
   return nullptr;
 }

@@ -22,9 +22,9 @@
 
 namespace {
 
-constexpr int kClientWidth = 455, kClientHeight = 408;
+constexpr int kStreamToDiskClientWidth = 455, kClientHeight = 408;
 
-QLabel* MakeLabel(QWidget* parent, const QString& text, const QRect& r) {
+QLabel* StreamToDiskMakeLabel(QWidget* parent, const QString& text, const QRect& r) {
   auto* l = new QLabel(text, parent);
   l->setGeometry(r);
   return l;
@@ -44,7 +44,7 @@ std::string Clock(uint64_t seconds) {
   return b;
 }
 
-TAForm_StreamToDisk* g_window = nullptr;
+TAForm_StreamToDisk* g_streamToDiskWindow = nullptr;
 
 }  // namespace
 
@@ -52,8 +52,8 @@ TAForm_StreamToDisk::TAForm_StreamToDisk(QWidget* owner) : TSequencerForm(owner)
   setObjectName("AForm_StreamToDisk");
   setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);
   setWindowTitle(QString::fromStdString(MakeWindowCaption("114", "Stream To Disk")));
-  setFixedSize(kClientWidth, kClientHeight);
-  MakeLabel(this, "Stream To File", QRect(8, 8, 200, 16));
+  setFixedSize(kStreamToDiskClientWidth, kClientHeight);
+  StreamToDiskMakeLabel(this, "Stream To File", QRect(8, 8, 200, 16));
   EdtStreamFile_ = new QLineEdit(this);
   EdtStreamFile_->setGeometry(8, 26, 340, 22);
   BtnFilename_ = new QPushButton("Browse ...", this);
@@ -72,7 +72,7 @@ TAForm_StreamToDisk::TAForm_StreamToDisk(QWidget* owner) : TSequencerForm(owner)
                            QRect(230, 58, 216, 20));
   CbxAutoEdit_ = MakeBox(this, "Edit file after import", "If imported, the wave will also be opened for editing",
                          QRect(230, 80, 216, 20));
-  MakeLabel(this, "Buffer Size", QRect(230, 106, 90, 18));
+  StreamToDiskMakeLabel(this, "Buffer Size", QRect(230, 106, 90, 18));
   AeBufSize_ = new TAudioEdit(this);
   AeBufSize_->setGeometry(322, 102, 124, 24);
   AeBufSize_->SetMinValue(kStreamBufferMin);
@@ -87,15 +87,15 @@ TAForm_StreamToDisk::TAForm_StreamToDisk(QWidget* owner) : TSequencerForm(owner)
   const char* names[] = {"Samples Written", "Time Done", "Time Left On Disk", "Samples Clipped", "File Size"};
   QLabel** values[] = {&LblSamples_, &LblTimeDone_, &LblTimeLeft_, &LblClipped_, &LblFileSize_};
   for (int i = 0; i < 5; ++i) {
-    MakeLabel(this, names[i], QRect(8, 196 + 22 * i, 150, 18));
-    *values[i] = MakeLabel(this, "-", QRect(166, 196 + 22 * i, 280, 18));
+    StreamToDiskMakeLabel(this, names[i], QRect(8, 196 + 22 * i, 150, 18));
+    *values[i] = StreamToDiskMakeLabel(this, "-", QRect(166, 196 + 22 * i, 280, 18));
   }
   auto meter = [this](int y, const char* side, const QString& hint) {
     auto* m = new TAudioVUMeter(this);
     m->setGeometry(30, y, 344, 16);
     m->setToolTip(hint);
     m->SetInputType(TVUMeterModel::itInteger);
-    MakeLabel(this, side, QRect(12, y, 16, 16))->setToolTip(hint);
+    StreamToDiskMakeLabel(this, side, QRect(12, y, 16, 16))->setToolTip(hint);
     return m;
   };
   VuLeftChannel_ = meter(318, "L", "Left Channel Level");
@@ -116,7 +116,7 @@ TAForm_StreamToDisk::~TAForm_StreamToDisk() {
   Stream_.Detach();
   if (Stream_.Active()) Stream_.Stop();
   CancelPostsOf(Handler_);
-  if (g_window == this) g_window = nullptr;
+  if (g_streamToDiskWindow == this) g_streamToDiskWindow = nullptr;
 }
 
 void TAForm_StreamToDisk::InitWindow() {
@@ -334,20 +334,20 @@ void TAForm_StreamToDisk::closeEvent(QCloseEvent* e) {
 }
 
 bool StreamRackOutputToDisk(TSynth& synth, int32_t source, TSequencer* sequencer, QWidget* owner) {
-  if (g_window && g_window->Streaming()) {
+  if (g_streamToDiskWindow && g_streamToDiskWindow->Streaming()) {
     ShowInfoMessage("Cannot start streaming during streaming !");
     return false;
   }
-  if (!g_window) {
-    g_window = new TAForm_StreamToDisk(owner);
-    g_window->setAttribute(Qt::WA_DeleteOnClose);
-    if (sequencer) g_window->SetSequencer(sequencer);
-    g_window->InitWindow();
+  if (!g_streamToDiskWindow) {
+    g_streamToDiskWindow = new TAForm_StreamToDisk(owner);
+    g_streamToDiskWindow->setAttribute(Qt::WA_DeleteOnClose);
+    if (sequencer) g_streamToDiskWindow->SetSequencer(sequencer);
+    g_streamToDiskWindow->InitWindow();
   }
-  if (!g_window->SetSource(synth, source)) return false;
-  g_window->show();
-  g_window->raise();
+  if (!g_streamToDiskWindow->SetSource(synth, source)) return false;
+  g_streamToDiskWindow->show();
+  g_streamToDiskWindow->raise();
   return true;
 }
 
-TAForm_StreamToDisk* RackStreamWindow() { return g_window; }
+TAForm_StreamToDisk* RackStreamWindow() { return g_streamToDiskWindow; }

@@ -18,7 +18,7 @@
 
 namespace {
 
-int32_t ButtonIndex(Qt::MouseButton b) {
+int32_t TempoButtonIndex(Qt::MouseButton b) {
   if (b == Qt::LeftButton) return 0;
   if (b == Qt::RightButton) return 1;
   return -1;
@@ -86,7 +86,7 @@ void TTempoWindow::CancelGesture() {
 }
 
 void TTempoWindow::mousePressEvent(QMouseEvent* e) {
-  const int32_t button = ButtonIndex(e->button());
+  const int32_t button = TempoButtonIndex(e->button());
   if (DragState != 2 || button < 0) {
     TSequencerControl::mousePressEvent(e);
     return;
@@ -189,7 +189,7 @@ void TTempoWindow::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void TTempoWindow::mouseReleaseEvent(QMouseEvent* e) {
-  const int32_t button = ButtonIndex(e->button());
+  const int32_t button = TempoButtonIndex(e->button());
   if (button < 0 || button != DragState) {
     TSequencerControl::mouseReleaseEvent(e);
     return;

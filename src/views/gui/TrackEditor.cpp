@@ -15,7 +15,7 @@
 #include "views/gui/SequencerViewPort.h"
 
 namespace {
-constexpr const char* kSection = "TRACKEDITOR";
+constexpr const char* kTrackEditorLayoutSection = "TRACKEDITOR";
 constexpr int32_t kDefaultTopRow = 66;
 }  // namespace
 
@@ -66,11 +66,11 @@ TCustomTrackEditor::~TCustomTrackEditor() {
 
 void TCustomTrackEditor::WriteLayout() {
   if (!LayoutKeysInUse()) return;
-  WriteLayoutInt(kSection, "NOTEVIEWHEIGHT", NotationHeight());
-  if (Notation_->Window()) WriteLayoutInt(kSection, "NOTEVIEWY", Notation_->Window()->TopRow());
-  WriteLayoutZoom(kSection, "XZOOM", Notation_->HorzZoom());
-  WriteLayoutZoom(kSection, "YZOOM", Notation_->VertZoom());
-  WriteLayoutZoom(kSection, "CTRLYZOOM", Controller_->VertZoom());
+  WriteLayoutInt(kTrackEditorLayoutSection, "NOTEVIEWHEIGHT", NotationHeight());
+  if (Notation_->Window()) WriteLayoutInt(kTrackEditorLayoutSection, "NOTEVIEWY", Notation_->Window()->TopRow());
+  WriteLayoutZoom(kTrackEditorLayoutSection, "XZOOM", Notation_->HorzZoom());
+  WriteLayoutZoom(kTrackEditorLayoutSection, "YZOOM", Notation_->VertZoom());
+  WriteLayoutZoom(kTrackEditorLayoutSection, "CTRLYZOOM", Controller_->VertZoom());
 }
 
 void TCustomTrackEditor::SetSequencer(TSequencer* s) {
@@ -125,16 +125,16 @@ void TCustomTrackEditor::InitControl() {
   if (options.HasApplication) {
     int32_t defHeight = height() / 2 + 50;
     if (options.RememberLayout) {
-      SetNotationHeight(ReadLayoutInt(kSection, "NOTEVIEWHEIGHT", defHeight, 1, 100000));
+      SetNotationHeight(ReadLayoutInt(kTrackEditorLayoutSection, "NOTEVIEWHEIGHT", defHeight, 1, 100000));
       if (Notation_->Window())
-        Notation_->Window()->SetTopRow(ReadLayoutInt(kSection, "NOTEVIEWY", kDefaultTopRow, 0, 151));
-      double zx = ReadLayoutZoom(kSection, "XZOOM", Notation_->HorzZoom(), kMinViewPortZoom, kMaxViewPortZoomX);
+        Notation_->Window()->SetTopRow(ReadLayoutInt(kTrackEditorLayoutSection, "NOTEVIEWY", kDefaultTopRow, 0, 151));
+      double zx = ReadLayoutZoom(kTrackEditorLayoutSection, "XZOOM", Notation_->HorzZoom(), kMinViewPortZoom, kMaxViewPortZoomX);
       Notation_->SetHorzZoom(zx);
       Controller_->SetHorzZoom(zx);
       Notation_->SetVertZoom(
-          ReadLayoutZoom(kSection, "YZOOM", Notation_->VertZoom(), kMinViewPortZoom, kMaxViewPortZoomY));
+          ReadLayoutZoom(kTrackEditorLayoutSection, "YZOOM", Notation_->VertZoom(), kMinViewPortZoom, kMaxViewPortZoomY));
       Controller_->SetVertZoom(
-          ReadLayoutZoom(kSection, "CTRLYZOOM", Controller_->VertZoom(), kMinViewPortZoom, kMaxViewPortZoomY));
+          ReadLayoutZoom(kTrackEditorLayoutSection, "CTRLYZOOM", Controller_->VertZoom(), kMinViewPortZoom, kMaxViewPortZoomY));
     } else {
       SetNotationHeight(defHeight);
       if (Notation_->Window()) Notation_->Window()->SetTopRow(kDefaultTopRow);

@@ -56,10 +56,10 @@ void MenuKeysOnlyWhileOpen(QMenu& menu) {
 }
 
 constexpr int kBorder = 2;
-constexpr int kHelpContext = 1284;
+constexpr int kWaveEditorHelpContext = 1284;
 
 // Option colours hold red in the low byte.
-QColor ColorOf(uint32_t c) { return QColor(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff); }
+QColor WaveEditorColorOf(uint32_t c) { return QColor(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff); }
 
 int RoundEven(double v) { return static_cast<int>(std::lrint(v)); }
 
@@ -185,14 +185,14 @@ void TWaveEditorPanel::WaveMessage(uint32_t message) {
 void TWaveEditorPanel::paintEvent(QPaintEvent*) {
   if (const TWaveEditorOptions* o = WaveEditorOptions()) {
     const TWaveEditorValues& v = o->Values();
-    Background = ColorOf(v.BackgroundColor);
-    WaveColor = ColorOf(v.WaveColor);
-    Major = ColorOf(v.MajorLineColor);
-    Minor = ColorOf(v.MinorLineColor);
-    Text = ColorOf(v.FontColor);
+    Background = WaveEditorColorOf(v.BackgroundColor);
+    WaveColor = WaveEditorColorOf(v.WaveColor);
+    Major = WaveEditorColorOf(v.MajorLineColor);
+    Minor = WaveEditorColorOf(v.MinorLineColor);
+    Text = WaveEditorColorOf(v.FontColor);
     AllowFade = v.AllowFade;
-    Fade = ColorOf(v.FadeColor);
-    Marker = ColorOf(v.MarkerLineColor);
+    Fade = WaveEditorColorOf(v.FadeColor);
+    Marker = WaveEditorColorOf(v.MarkerLineColor);
   }
   QPainter p(this);
   p.fillRect(rect(), Background);
@@ -895,7 +895,7 @@ void TWaveEditorWindow::BuildMenus() {
   });
   QMenu* help = MenuBar_->addMenu("&Help");
   connect(help->addAction("&Contents"), &QAction::triggered, this, [] {
-    if (WaveEditorHost().ShowHelp) WaveEditorHost().ShowHelp(kHelpContext);
+    if (WaveEditorHost().ShowHelp) WaveEditorHost().ShowHelp(kWaveEditorHelpContext);
   });
   connect(help->addAction("&About..."), &QAction::triggered, this, [] {
     TDialogFields fields;

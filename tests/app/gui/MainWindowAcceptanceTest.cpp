@@ -70,10 +70,10 @@ const char* const kTestSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 // (run from the event loop once the window is up). A modal window with no
 // answer left is closed and named in Unexpected; one that an answer did not
 // close is closed after a while and named in Stuck, so a fault never hangs the test.
-class TModalAnswers : public QObject {
+class TAcceptanceModalAnswers : public QObject {
  public:
   using TAnswer = std::function<void(QWidget& modal)>;
-  TModalAnswers() {
+  TAcceptanceModalAnswers() {
     Timer_.setInterval(0);
     connect(&Timer_, &QTimer::timeout, this, [this] { Poll(); });
     Timer_.start();
@@ -145,10 +145,10 @@ class TModalAnswers : public QObject {
 };
 
 // The file dialog: the name typed into its name field, then its accept button pressed.
-TModalAnswers::TAnswer TypeFileName(const std::string& path) {
+TAcceptanceModalAnswers::TAnswer TypeFileName(const std::string& path) {
   return [path](QWidget& modal) {
     auto* dialog = qobject_cast<QFileDialog*>(&modal);
-    ASSERT_NE(dialog, nullptr) << TModalAnswers::Describe(&modal).toStdString();
+    ASSERT_NE(dialog, nullptr) << TAcceptanceModalAnswers::Describe(&modal).toStdString();
     auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
     auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
     ASSERT_TRUE(name && buttons);
@@ -167,20 +167,20 @@ TModalAnswers::TAnswer TypeFileName(const std::string& path) {
 }
 
 // The sequencer dialog's OK button, after fill has set its fields.
-TModalAnswers::TAnswer PressOk(std::function<void(QWidget&)> fill = {}) {
+TAcceptanceModalAnswers::TAnswer PressOk(std::function<void(QWidget&)> fill = {}) {
   return [fill](QWidget& modal) {
     if (fill) fill(modal);
     auto* ok = modal.findChild<QPushButton*>("btnOK");
-    ASSERT_NE(ok, nullptr) << TModalAnswers::Describe(&modal).toStdString();
+    ASSERT_NE(ok, nullptr) << TAcceptanceModalAnswers::Describe(&modal).toStdString();
     QTest::mouseClick(ok, Qt::LeftButton);
   };
 }
 
 // "Convert Midi File": one multi-channel card playing the SoundFont typed in.
-TModalAnswers::TAnswer ConvertOntoOneCard(const std::string& soundFont, std::function<void(QWidget&)> look = {}) {
+TAcceptanceModalAnswers::TAnswer ConvertOntoOneCard(const std::string& soundFont, std::function<void(QWidget&)> look = {}) {
   return PressOk([soundFont, look](QWidget& modal) {
     auto* dialog = qobject_cast<TfrmImportMidiFile*>(&modal);
-    ASSERT_NE(dialog, nullptr) << TModalAnswers::Describe(&modal).toStdString();
+    ASSERT_NE(dialog, nullptr) << TAcceptanceModalAnswers::Describe(&modal).toStdString();
     dialog->cmbxHow->setCurrentIndex(0);
     dialog->InstrBank->selectAll();
     QTest::keyClick(dialog->InstrBank, Qt::Key_Delete);
@@ -190,13 +190,13 @@ TModalAnswers::TAnswer ConvertOntoOneCard(const std::string& soundFont, std::fun
 }
 
 // The export dialog: the target typed over the proposed file name, then OK.
-TModalAnswers::TAnswer ExportTo(const std::string& target, std::function<void(QWidget&)> look = {}) {
+TAcceptanceModalAnswers::TAnswer ExportTo(const std::string& target, std::function<void(QWidget&)> look = {}) {
   return [target, look](QWidget& modal) {
     if (look) look(modal);
     QLineEdit* name = nullptr;
     for (QLineEdit* e : modal.findChildren<QLineEdit*>())
       if (e->isVisible() && e->isEnabled() && e->text().endsWith(".wav", Qt::CaseInsensitive)) name = e;
-    ASSERT_NE(name, nullptr) << "no file name field in " << TModalAnswers::Describe(&modal).toStdString();
+    ASSERT_NE(name, nullptr) << "no file name field in " << TAcceptanceModalAnswers::Describe(&modal).toStdString();
     name->setFocus();
     name->selectAll();
     QTest::keyClick(name, Qt::Key_Delete);
@@ -206,7 +206,7 @@ TModalAnswers::TAnswer ExportTo(const std::string& target, std::function<void(QW
       const QString text = b->text().remove('&');
       if (!ok && b->isVisible() && (text == "OK" || text == "Export" || text == "Start")) ok = b;
     }
-    ASSERT_NE(ok, nullptr) << TModalAnswers::Describe(&modal).toStdString();
+    ASSERT_NE(ok, nullptr) << TAcceptanceModalAnswers::Describe(&modal).toStdString();
     QTest::mouseClick(ok, Qt::LeftButton);
   };
 }
@@ -414,7 +414,7 @@ class MainWindowAcceptance : public ::testing::Test {
   TProgramHome home;
   ScopedHeadlessUi Headless;
   TWatchedQtUi QtUi;
-  TModalAnswers Answers;
+  TAcceptanceModalAnswers Answers;
   std::unique_ptr<TAAForm_Main> Window;
   TSequencer* Seq = nullptr;
   std::string Mid;

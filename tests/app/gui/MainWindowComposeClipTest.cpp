@@ -28,13 +28,13 @@
 
 namespace {
 
-class TTestQtUi : public QtUiServices {
+class TMainWindowComposeClipTestQtUi : public QtUiServices {
  public:
   void ShowInfoMessage(const std::string& text) override { Infos.push_back(text); }
   std::vector<std::string> Infos;
 };
 
-class MainWindowComposeClip : public mainwindowtest::TMainWindowTestOf<TTestQtUi> {
+class MainWindowComposeClip : public mainwindowtest::TMainWindowTestOf<TMainWindowComposeClipTestQtUi> {
  protected:
   // A MIDI track with one clip of one note over the first bar.
   TTrackClip* AddMidiClip() {

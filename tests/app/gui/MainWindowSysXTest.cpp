@@ -28,7 +28,7 @@
 
 namespace {
 
-TTrackClip* AddClip(TSequencer& seq, TSequencerTrack* track) {
+TTrackClip* MainWindowSysXAddClip(TSequencer& seq, TSequencerTrack* track) {
   TPattern* p = seq.TrackMaster->Patterns.NewPattern(-1);
   for (int i = 0; i < 2; ++i) {
     TEventRecord* e = NewEvent();
@@ -83,7 +83,7 @@ TEST(MainWindowSysX, ViewSysXAndInsertSysXEventOpenTheBankEditor) {
 
     // The event table of a clip: its current event enables "Insert SysX Event".
     TSequencerTrack* track = seq.TrackMaster->InsertTrackAt(seq.TrackMaster.get());
-    TTrackClip* clip = AddClip(seq, track);
+    TTrackClip* clip = MainWindowSysXAddClip(seq, track);
     ASSERT_TRUE(clip->ShowEventTable());
     TAForm_EventTable* table = FindClipEventTable(seq, clip->ClipId);
     ASSERT_NE(table, nullptr);

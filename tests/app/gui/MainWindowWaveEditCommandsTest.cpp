@@ -23,7 +23,7 @@
 
 namespace {
 
-QAction* Item(QMenuBar* bar, const QStringList& path) {
+QAction* MainWindowWaveEditCommandsItem(QMenuBar* bar, const QStringList& path) {
   QList<QAction*> actions = bar->actions();
   QAction* found = nullptr;
   for (const QString& step : path) {
@@ -80,7 +80,7 @@ TEST_F(MainWindowWaveEditCommands, TheEditorsMenusEditTheWave) {
       editor->UpdateControls();
       const QList<QStringList> commands = {{"Edit", "Reverse"}, {"Volume", "Invert"}, {"Loop", "Save sample loop"}};
       for (const QStringList& path : commands) {
-        QAction* a = Item(editor->Menus(), path);
+        QAction* a = MainWindowWaveEditCommandsItem(editor->Menus(), path);
         if (!a || !a->isEnabled()) {
           missing << path.join("/");
           continue;
@@ -88,15 +88,15 @@ TEST_F(MainWindowWaveEditCommands, TheEditorsMenusEditTheWave) {
         a->trigger();
         steps << QString::fromStdString(wave->Undo.GetStep(wave->Undo.CurrentIndex)->Caption);
       }
-      if (QAction* a = Item(editor->Menus(), {"Options", "Change Audio Work Folder"}); a && a->isEnabled()) {
+      if (QAction* a = MainWindowWaveEditCommandsItem(editor->Menus(), {"Options", "Change Audio Work Folder"}); a && a->isEnabled()) {
         a->trigger();  // the folder chooser is cancelled
         folderAsked = Ui->Count(HeadlessUiServices::TCallKind::Folder) == 1;
       }
-      if (QAction* a = Item(editor->Menus(), {"Options", "Playback", "Loop Reverse"})) {
+      if (QAction* a = MainWindowWaveEditCommandsItem(editor->Menus(), {"Options", "Playback", "Loop Reverse"})) {
         a->trigger();
         playModes << QString::number(wave->PlayMode);
       }
-      if (QAction* a = Item(editor->Menus(), {"Edit", "Undo Set Sample Loop"})) {
+      if (QAction* a = MainWindowWaveEditCommandsItem(editor->Menus(), {"Edit", "Undo Set Sample Loop"})) {
         a->trigger();  // posted: runs once the menu has closed
         DeliverPostsToGui();
         steps << QString::number(wave->Undo.CurrentIndex);

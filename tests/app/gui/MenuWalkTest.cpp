@@ -113,12 +113,12 @@ void CountingReset() {
   if (g_previousReset) g_previousReset();
 }
 
-TSequencer& ProjectSequencer() {
+TSequencer& MenuWalkProjectSequencer() {
   auto* project = dynamic_cast<TCustomDeltaProject*>(GlobalProjects->Get(0));
   return *project->Sequencer();
 }
 
-std::vector<TTrackClip*> AllClips(TSequencer& seq) {
+std::vector<TTrackClip*> MenuWalkAllClips(TSequencer& seq) {
   std::vector<TTrackClip*> clips;
   for (int i = 0; i < seq.Tracks->Count(); ++i)
     if (TSequencerTrack* t = seq.Tracks->GetTrack(i))
@@ -130,7 +130,7 @@ std::vector<TTrackClip*> AllClips(TSequencer& seq) {
 std::string SongState(TSequencer& seq) {
   const TUndoMenuState u = UndoMenuState(seq.UndoManager.get());
   std::string s = u.Undo + "|" + u.Redo + "|" + u.Clear + "|tracks " + std::to_string(seq.Tracks->Count());
-  for (TTrackClip* c : AllClips(seq))
+  for (TTrackClip* c : MenuWalkAllClips(seq))
     s += "|" + std::to_string(c->ClipId) + (c->Selected ? "*" : "") + "@" + std::to_string(c->Start);
   return s;
 }
@@ -233,10 +233,10 @@ class MenuWalk : public ::testing::Test {
 
   // A song of two MIDI tracks saved in the program folder, first clip selected, its track current.
   void LoadSong(TAAForm_Main& w, HeadlessUiServices& ui) {
-    TSequencer& seq = ProjectSequencer();
+    TSequencer& seq = MenuWalkProjectSequencer();
     ui.QueueText(std::string(ZARVO_TEST_DATA) + "/midi/twotracks.mid");
     w.FindAction("File/Import MIDI...")->trigger();
-    ASSERT_GE(AllClips(seq).size(), 2u);
+    ASSERT_GE(MenuWalkAllClips(seq).size(), 2u);
     SongFile = home.Path + "walk.cmc";
     ui.QueueText(SongFile);
     w.FindAction("File/Save As ...")->trigger();
@@ -245,7 +245,7 @@ class MenuWalk : public ::testing::Test {
   void ResetFixture(TSequencer& seq) {
     TTrackMaster& m = *seq.TrackMaster;
     m.SelectAllClips(false);
-    std::vector<TTrackClip*> clips = AllClips(seq);
+    std::vector<TTrackClip*> clips = MenuWalkAllClips(seq);
     if (!clips.empty()) {
       clips.front()->SetSelected(true);
       m.CurrentTrackId = static_cast<TSequencerTrack*>(clips.front()->Track)->TrackId();
@@ -272,7 +272,7 @@ TEST_F(MenuWalk, EveryEnabledActionOfTheMainWindowHasAnEffect) {
     w.show();
     QApplication::processEvents();
     LoadSong(w, *headless);
-    TSequencer& seq = ProjectSequencer();
+    TSequencer& seq = MenuWalkProjectSequencer();
     g_previousReset = AudioMenuHooks().ResetAllChannels;
     AudioMenuHooks().ResetAllChannels = &CountingReset;
 

@@ -20,7 +20,7 @@
 
 namespace {
 
-TSequencer& ProjectSequencer() {
+TSequencer& QtDialogRegistryProjectSequencer() {
   auto* project = dynamic_cast<TCustomDeltaProject*>(GlobalProjects->Get(0));
   return *project->Sequencer();
 }
@@ -77,7 +77,7 @@ TEST(QtDialogRegistry, MenuCommandsFollowTheRegisteredDialogs) {
     ScopedHeadlessUi headless;
     TAAForm_Main w;
     ASSERT_TRUE(w.InitWholeSystem());
-    TSequencer& seq = ProjectSequencer();
+    TSequencer& seq = QtDialogRegistryProjectSequencer();
     {
       TScopedQtUi ui;
       // A registered dialog taken away: its item goes off and says so.

@@ -51,7 +51,7 @@ class TFeed : public TSPAlwaysCritical {
 bool WantsPositive(int32_t code) { return code == 39 || code == 47 || code == 48 || code == 130 || code == 131; }
 bool WantsUnitRange(int32_t code) { return code == 44 || code == 45; }
 
-std::vector<uint8_t> OwnData(const TSPBase& p) {
+std::vector<uint8_t> AllModulesOwnData(const TSPBase& p) {
   TMemoryStream s;
   p.SaveToStream(s);
   return s.Bytes();
@@ -104,13 +104,13 @@ TEST_P(EveryModule, OwnDataWritesBackWhatItRead) {
   a.TypeCode = b.TypeCode = GetParam();
   a.New = b.New = true;
   ASSERT_TRUE(list.CreateProcessor(a));
-  const std::vector<uint8_t> first = OwnData(*a.Processor);
+  const std::vector<uint8_t> first = AllModulesOwnData(*a.Processor);
   TSPList other;
   ASSERT_TRUE(other.CreateProcessor(b));
   TMemoryStream in(first);
   b.Processor->LoadFromStream(in, kDesignWriterVersion);
   EXPECT_EQ(in.GetPosition(), static_cast<int64_t>(first.size()));
-  EXPECT_EQ(OwnData(*b.Processor), first);
+  EXPECT_EQ(AllModulesOwnData(*b.Processor), first);
 }
 
 struct TSetting {

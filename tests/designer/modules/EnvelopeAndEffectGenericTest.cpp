@@ -15,16 +15,16 @@ namespace {
 const int32_t kCodes[] = {62, 63, 64, 65, 74, 75, 76, 166, 10, 11, 12, 72, 73, 95, 96, 101, 102, 103,
                           104, 158, 159, 160, 161, 171, 172, 173, 86, 88, 91, 150, 156, 157};
 
-struct TSetting {
+struct TEnvelopeAndEffectGenericSetting {
   int32_t Rate, Block, Voices;
 };
 
 }  // namespace
 
 TEST(EnvelopeAndEffectModules, EveryModuleRendersFiniteSoundAtEveryRateBlockAndVoiceCount) {
-  const TSetting settings[] = {{44100, 44, 1}, {48000, 45, 8}, {96000, 44, 8}, {96000, 45, 1}};
+  const TEnvelopeAndEffectGenericSetting settings[] = {{44100, 44, 1}, {48000, 45, 8}, {96000, 44, 8}, {96000, 45, 1}};
   for (int32_t code : kCodes) {
-    for (const TSetting& s : settings) {
+    for (const TEnvelopeAndEffectGenericSetting& s : settings) {
       SCOPED_TRACE(std::to_string(code) + " at " + std::to_string(s.Rate) + "/" + std::to_string(s.Block) + " x" +
                    std::to_string(s.Voices));
       TModuleRig rig(code, {}, s.Rate, s.Block, true);

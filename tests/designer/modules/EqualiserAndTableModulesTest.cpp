@@ -14,7 +14,7 @@ using namespace designer_test;
 
 namespace {
 
-constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+constexpr double kEqualiserAndTableModulesNone = std::numeric_limits<double>::quiet_NaN();
 
 double Push(TCuSignalProcessor& m, int port, double x) {
   TSPStreamData d;
@@ -40,7 +40,7 @@ TEST(EqualiserModule, UnconnectedInputsTakeTheNeutralSettings) {
 }
 
 TEST(EqualiserModule, PushedValuesReachTheirSettings) {
-  TModuleRig rig(TSP3BandEQ::kModule.Code, {kNone, 500.0, 2000.0, -6.0, 7.0, 9.0});
+  TModuleRig rig(TSP3BandEQ::kModule.Code, {kEqualiserAndTableModulesNone, 500.0, 2000.0, -6.0, 7.0, 9.0});
   auto* k = static_cast<TDSP3BandEQ*>(rig.Module->Kernel(0));
   ASSERT_NE(k, nullptr);
   EXPECT_DOUBLE_EQ(k->Frequency, 500.0);
@@ -59,10 +59,10 @@ TEST(ExcitationTableModules, UnconnectedSettingsAreNeutral) {
   const TCase cases[] = {
       {TSPReedTable::kModule.Code, {}, 0.2, 0.6},           // 0.2 x 0.5 + 0.5
       {TSPReedTable::kModule.Code, {}, 3.0, 1.0},           // held at 1
-      {TSPReedTable::kModule.Code, {kNone, 0.1, -2.0}, 0.5, -0.9},
+      {TSPReedTable::kModule.Code, {kEqualiserAndTableModulesNone, 0.1, -2.0}, 0.5, -0.9},
       {TSPJetTable::kModule.Code, {}, 2.0, 1.0},            // 6 held at the saturation 1
       {TSPJetTable::kModule.Code, {}, 0.5, -0.375},
-      {TSPJetTable::kModule.Code, {kNone, 0.0}, 0.5, 0.0},  // saturation 0: always 0
+      {TSPJetTable::kModule.Code, {kEqualiserAndTableModulesNone, 0.0}, 0.5, 0.0},  // saturation 0: always 0
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Code * 1000 + c.In);

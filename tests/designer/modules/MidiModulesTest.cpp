@@ -14,7 +14,7 @@ using namespace modules_test;
 
 namespace {
 
-std::vector<uint8_t> Saved(const TSPBase& p) {
+std::vector<uint8_t> MidiModulesSaved(const TSPBase& p) {
   TMemoryStream s;
   p.SaveToStream(s);
   return s.Bytes();
@@ -118,7 +118,7 @@ TEST(ControllerModules, ControllerAndRpnReadTheirNumber) {
   EXPECT_DOUBLE_EQ(h.Block(rpn), 16383.0);
 }
 
-struct TRangeCase {
+struct TMidiModulesRangeCase {
   int32_t Code;
   const char* Min;
   const char* Max;
@@ -127,10 +127,10 @@ struct TRangeCase {
   int32_t ExpectedNumber;
 };
 
-class RangeCheck : public ::testing::TestWithParam<TRangeCase> {};
+class RangeCheck : public ::testing::TestWithParam<TMidiModulesRangeCase> {};
 
 TEST_P(RangeCheck, PropertyChangeWidensRangesAndResetsNumbers) {
-  const TRangeCase& c = GetParam();
+  const TMidiModulesRangeCase& c = GetParam();
   THarness h;
   auto* m = h.Add<TSPMidiControllerBase>(c.Code);
   m->SetMinText(c.Min);
@@ -143,11 +143,11 @@ TEST_P(RangeCheck, PropertyChangeWidensRangesAndResetsNumbers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RangeCheck,
-                         ::testing::Values(TRangeCase{57, "5", "5", 3, 6.0f, 3}, TRangeCase{57, "1", "1.0005", 3, 1.01f, 3},
-                                           TRangeCase{59, "0", "10", 20000, 10.0f, 0},
-                                           TRangeCase{60, "0", "10", -1, 10.0f, 0},
-                                           TRangeCase{57, "0", "10", 128, 10.0f, 0},
-                                           TRangeCase{56, "0", "10", 500, 10.0f, 500}));
+                         ::testing::Values(TMidiModulesRangeCase{57, "5", "5", 3, 6.0f, 3}, TMidiModulesRangeCase{57, "1", "1.0005", 3, 1.01f, 3},
+                                           TMidiModulesRangeCase{59, "0", "10", 20000, 10.0f, 0},
+                                           TMidiModulesRangeCase{60, "0", "10", -1, 10.0f, 0},
+                                           TMidiModulesRangeCase{57, "0", "10", 128, 10.0f, 0},
+                                           TMidiModulesRangeCase{56, "0", "10", 500, 10.0f, 500}));
 
 TEST(ControllerModules, OldFloatRangesComeBackAsTexts) {
   TMemoryStream old;
@@ -162,14 +162,14 @@ TEST(ControllerModules, OldFloatRangesComeBackAsTexts) {
   EXPECT_EQ(c->ControllerNumber, 12);
   EXPECT_EQ(c->MinText, "-3.5");
   EXPECT_EQ(c->MaxText, "7.25");
-  const auto bytes = Saved(*c);
+  const auto bytes = MidiModulesSaved(*c);
   auto again = CreateMidiModule(57);
   TMemoryStream in(bytes);
   again->LoadFromStream(in, "1.72");
   auto* d = static_cast<TSPMidiControllerBase*>(again.get());
   EXPECT_FLOAT_EQ(d->MinValue, -3.5f);
   EXPECT_FLOAT_EQ(d->MaxValue, 7.25f);
-  EXPECT_EQ(Saved(*d), bytes);
+  EXPECT_EQ(MidiModulesSaved(*d), bytes);
   auto fresh = CreateMidiModule(57);
   TMemoryStream none(bytes);
   fresh->LoadFromStream(none, "1.60");
@@ -246,14 +246,14 @@ TEST(MidiModules, OwnDataOfEveryKindRoundTrips) {
   auto tempo = CreateMidiModule(70);
   static_cast<TSPHostValue*>(tempo.get())->IncludeTempoPercent = 0;
   for (TSPBase* p : {gate.get(), vel.get(), tempo.get()}) {
-    const auto bytes = Saved(*p);
+    const auto bytes = MidiModulesSaved(*p);
     auto copy = CreateMidiModule(p->TypeCode);
     TMemoryStream in(bytes);
     copy->LoadFromStream(in, "1.72");
-    EXPECT_EQ(Saved(*copy), bytes) << p->TypeCode;
+    EXPECT_EQ(MidiModulesSaved(*copy), bytes) << p->TypeCode;
     EXPECT_EQ(in.GetPosition(), static_cast<int64_t>(bytes.size()));
   }
-  EXPECT_EQ(Saved(*gate), (std::vector<uint8_t>{3, 0, 127, 0, 0}));
+  EXPECT_EQ(MidiModulesSaved(*gate), (std::vector<uint8_t>{3, 0, 127, 0, 0}));
 }
 
 }  // namespace

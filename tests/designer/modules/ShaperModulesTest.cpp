@@ -17,7 +17,7 @@ using namespace designer_test;
 
 namespace {
 
-constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+constexpr double kShaperModulesNone = std::numeric_limits<double>::quiet_NaN();
 
 // Records the values pushed into its input; played, so the compile lists it as a consumer.
 class TPushRecorder : public TCuSignalProcessor {
@@ -40,7 +40,7 @@ TPushRecorder* AddRecorder(TModuleRig& rig) {
   return r;
 }
 
-double Push(TCuSignalProcessor& m, int port, double x) {
+double ShaperModulesPush(TCuSignalProcessor& m, int port, double x) {
   TSPStreamData d;
   d.Voice = 0;
   d.Port = static_cast<int16_t>(port);
@@ -59,11 +59,11 @@ TEST(ShaperModules, DistortionMixesTheClippedSignalAndPushesItOn) {
                          {1.0, -0.6, -1.0}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.In * 10 + c.Gain);
-    TModuleRig rig(TSPDistortion1::kModule.Code, {kNone, 0.5, -0.5, 1.0, -1.0, c.Gain});
+    TModuleRig rig(TSPDistortion1::kModule.Code, {kShaperModulesNone, 0.5, -0.5, 1.0, -1.0, c.Gain});
     TPushRecorder* rec = AddRecorder(rig);
     ASSERT_FALSE(rig.Module->Critical);
     rec->Count = 0;
-    EXPECT_DOUBLE_EQ(Push(*rig.Module, 0, c.In), c.Out);
+    EXPECT_DOUBLE_EQ(ShaperModulesPush(*rig.Module, 0, c.In), c.Out);
     ASSERT_EQ(rec->Count, 1);
     EXPECT_DOUBLE_EQ(rec->Values[0], c.Out);
   }
@@ -79,7 +79,7 @@ TEST(ShaperModules, DistortionFedByAnImpulseReadsNeutralInputsWhereNothingIsConn
 }
 
 TEST(ShaperModules, APushedShaperTypeAllocatesNothing) {
-  TModuleRig rig(TSPMultiShaper1::kModule.Code, {kNone, kNone, 0.0});
+  TModuleRig rig(TSPMultiShaper1::kModule.Code, {kShaperModulesNone, kShaperModulesNone, 0.0});
   auto* k = dynamic_cast<TDSPMultiShaper1*>(rig.Module->Kernel(0));
   ASSERT_NE(k, nullptr);
   EXPECT_EQ(k->TypeNumber, 0);  // nothing on the type input
@@ -89,7 +89,7 @@ TEST(ShaperModules, APushedShaperTypeAllocatesNothing) {
   {
     ZARVO_REALTIME_SCOPE();
     const uint64_t start = ThreadAllocationCount();
-    for (double type : {7.0, 30.4, 13.0}) Push(*rig.Module, 2, type);
+    for (double type : {7.0, 30.4, 13.0}) ShaperModulesPush(*rig.Module, 2, type);
     allocations = ThreadAllocationCount() - start;
   }
   EXPECT_EQ(allocations, 0u);

@@ -16,7 +16,7 @@ using namespace designer_test;
 
 namespace {
 
-constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+constexpr double kUnwiredInputDefaultsNone = std::numeric_limits<double>::quiet_NaN();
 
 // Always critical and always 1: a gate the envelope must read every block.
 class TOpenGateKernel : public TDSPControl {
@@ -32,7 +32,7 @@ class TTestOpenGate : public TSPAlwaysCritical {
 
 // The envelope with only its gate wired: a level (pushed) or a critical source (read per block).
 std::unique_ptr<TModuleRig> GateOnly(int32_t code, bool critical) {
-  auto rig = std::make_unique<TModuleRig>(code, std::vector<double>{critical ? kNone : 1.0});
+  auto rig = std::make_unique<TModuleRig>(code, std::vector<double>{critical ? kUnwiredInputDefaultsNone : 1.0});
   if (critical) {
     TProcessorInfo info;
     info.New = true;
@@ -94,7 +94,7 @@ TEST(UnwiredInputDefaults, EveryEnvelopeSoundsWithOnlyItsGate) {
 // A comb with only its signal wired echoes at the 512 ms and feedback 0.75
 // that its ports show.
 TEST(UnwiredInputDefaults, CombWithOnlyItsSignalWiredPlaysThePortDefaults) {
-  TModuleRig rig(TSPCombFilter::kModule.Code, {kNone}, 44100, 44, true);
+  TModuleRig rig(TSPCombFilter::kModule.Code, {kUnwiredInputDefaultsNone}, 44100, 44, true);
   const size_t d = 512 * 44;
   const std::vector<double> y = rig.Run(2 * d + 1);
   for (size_t i = 1; i < y.size(); ++i)
@@ -108,7 +108,7 @@ TEST(UnwiredInputDefaults, CombWithOnlyItsSignalWiredPlaysThePortDefaults) {
 // A knob on an input still wins over the port's default, and taking the knob
 // away brings the default back at the next compile.
 TEST(UnwiredInputDefaults, AWiredInputKeepsItsSourceAndLosingItRestoresTheDefault) {
-  TModuleRig rig(TSPCombFilter::kModule.Code, {kNone, 10.0, 0.5}, 44100, 44, true);
+  TModuleRig rig(TSPCombFilter::kModule.Code, {kUnwiredInputDefaultsNone, 10.0, 0.5}, 44100, 44, true);
   const std::vector<double> wired = rig.Run(441);
   EXPECT_DOUBLE_EQ(wired[440], 1.0);
   rig.Module->DisconnectInputAll(1);

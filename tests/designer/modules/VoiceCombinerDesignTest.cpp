@@ -14,7 +14,7 @@ using namespace modules_test;
 namespace {
 
 std::chrono::steady_clock::time_point gNow{};
-std::chrono::steady_clock::time_point FakeNow() { return gNow; }
+std::chrono::steady_clock::time_point VoiceCombinerDesignFakeNow() { return gNow; }
 
 struct TPlayer {
   TDSPRateContext Context;
@@ -25,7 +25,7 @@ struct TPlayer {
   TPlayer(int voices, double a, double d, double s, double r, const std::string& max = "") {
     UpdateRateContext(Context, 44100, 44);
     Host.Context = &Context;
-    Master = std::make_unique<TSPMaster>(&Host, &FakeNow);
+    Master = std::make_unique<TSPMaster>(&Host, &VoiceCombinerDesignFakeNow);
     D = BuildVoiceDesign(*Master->List(), voices, a, d, s, r, max);
     Master->Recompile();
   }

@@ -55,13 +55,13 @@ class ExportToAudioDlgTest : public ::testing::Test {
 };
 
 template <class T>
-T& As(TSeqDialog& d) {
+T& AsForm(TSeqDialog& d) {
   return dynamic_cast<T&>(d);
 }
 
 TEST_F(ExportToAudioDlgTest, AWholeSongWithAHugeTailInAChosenFormat) {
   Driver.Then([](TSeqDialog& d) {
-    auto& f = As<TModalForm_ExportToAudioFile>(d);
+    auto& f = AsForm<TModalForm_ExportToAudioFile>(d);
     EXPECT_EQ(f.Caption(), DialogCaption("044", "Export To Audio File"));
     EXPECT_FALSE(f.cbxAutoEditFile->isEnabled());
     EXPECT_FALSE(f.cbxAutoEditFile->toolTip().isEmpty());
@@ -102,7 +102,7 @@ TEST_F(ExportToAudioDlgTest, OverwriteDoesNotSkipTheSamplerChecks) {
   const std::string existing = Dir + "take.mp3";
   std::ofstream(existing) << "old";
   Driver.Raw([&](TSeqDialog& d) {
-    auto& f = As<TModalForm_ExportToAudioFile>(d);
+    auto& f = AsForm<TModalForm_ExportToAudioFile>(d);
     f.cmbxExportType->setCurrentIndex(ewSampleSelection);
     EXPECT_TRUE(f.gbSample->isEnabled());
     f.cmbxSamplerBank->setCurrentIndex(1);
@@ -147,7 +147,7 @@ TEST_F(ExportToAudioDlgTest, TheSampleFormatDialog) {
     MakeWaveFormat(1, c.Channels, c.Rate, c.Bits, w);
     w.FormatTag = c.Tag;
     Driver.Then([&](TSeqDialog& d) {
-      auto& f = As<TAForm_GetFormatEx>(d);
+      auto& f = AsForm<TAForm_GetFormatEx>(d);
       EXPECT_EQ(f.cbSamplerate->currentText(), c.RateShown) << c.Name;
       EXPECT_EQ(f.cbChannels->currentText(), c.ChannelsShown) << c.Name;
       EXPECT_EQ(f.cbxFloat->isChecked(), c.FloatTicked) << c.Name;
@@ -173,7 +173,7 @@ TEST_F(ExportToAudioDlgTest, TheConversionTargetBesideTheFilesFormat) {
   TWaveFormatEx w;
   MakeWaveFormat(1, 6, 12000, 16, w);
   Driver.Then([](TSeqDialog& d) {
-    auto& f = As<TAForm_ConvertFormat>(d);
+    auto& f = AsForm<TAForm_ConvertFormat>(d);
     EXPECT_EQ(f.lblFromFormat->text(), "12000 khz , 6 channels , at 16 bps");
     EXPECT_EQ(f.cbChannels->currentText(), "Stereo");
     EXPECT_EQ(f.cbSamplerate->currentText(), "44100");
@@ -194,7 +194,7 @@ TEST_F(ExportToAudioDlgTest, TheExportFormatDialogRefusesAMissingEncoder) {
   InitCodecLibraries();
   SetCodecLibraryEnabled(TCodecLibrary::Lame, false);
   Driver.Then([&](TSeqDialog& d) {
-    auto& f = As<TAForm_ExportFormat>(d);
+    auto& f = AsForm<TAForm_ExportFormat>(d);
     EXPECT_EQ(f.Caption(), DialogCaption("041", "Audio Export Format"));
     f.cbStyle->setCurrentIndex(f.cbStyle->findText("LAME MP3"));
     EXPECT_EQ(f.cbStyle->currentText(), "PCM");
@@ -210,10 +210,10 @@ TEST_F(ExportToAudioDlgTest, TheExportFormatDialogRefusesAMissingEncoder) {
   // The options page of an encoder stores its choices.
   if (!VorbisLoaded()) GTEST_SKIP() << "libvorbis is not installed";
   Driver.Raw([&](TSeqDialog& d) {
-    auto& f = As<TAForm_ExportFormat>(d);
+    auto& f = AsForm<TAForm_ExportFormat>(d);
     f.cbStyle->setCurrentIndex(f.cbStyle->findText("OGG VORBIS"));
     Driver.Then([](TSeqDialog& page) {
-      auto& o = As<TAForm_FormatOptions>(page);
+      auto& o = AsForm<TAForm_FormatOptions>(page);
       o.cbChannels->setCurrentIndex(0);
       o.cbRate->setCurrentIndex(o.cbRate->findText("22050"));
       o.edQuality->setValue(0.7);

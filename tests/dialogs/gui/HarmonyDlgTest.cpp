@@ -42,9 +42,9 @@ class HarmonyDlgTest : public ::testing::Test {
   ScopedHeadlessUi Ui_;
 };
 
-TAForm_Harmony& Dlg(TSeqDialog& d) { return dynamic_cast<TAForm_Harmony&>(d); }
+TAForm_Harmony& HarmonyDlg(TSeqDialog& d) { return dynamic_cast<TAForm_Harmony&>(d); }
 
-void Screenshot(QWidget& w, const char* name) {
+void HarmonyScreenshot(QWidget& w, const char* name) {
   const QString dir = QString::fromUtf8(ZARVO_TEST_OUTPUT) + "/screenshots";
   QDir().mkpath(dir);
   const QImage image = w.grab().toImage();
@@ -57,7 +57,7 @@ void Screenshot(QWidget& w, const char* name) {
 TEST_F(HarmonyDlgTest, OkHandsBackTheControlsCancelNothing) {
   TDialogDriver driver;
   driver.Then([](TSeqDialog& d) {
-    auto& h = Dlg(d);
+    auto& h = HarmonyDlg(d);
     EXPECT_EQ(h.HelpContext(), 1021);
     EXPECT_EQ(h.aeNumberToAdd->IntValue(), 1);
     EXPECT_TRUE(h.cbxDiatonic->isChecked());
@@ -68,7 +68,7 @@ TEST_F(HarmonyDlgTest, OkHandsBackTheControlsCancelNothing) {
     h.cbxLimited->setChecked(true);
     h.aeVal[0]->SetValue(200);  // held at 127
     h.aeVal[1]->SetValue(4.4);  // whole numbers
-    Screenshot(h, "harmonizer");
+    HarmonyScreenshot(h, "harmonizer");
   });
   THarmonyParams p;
   ASSERT_TRUE(ExecHarmonyDialog(p));
@@ -80,7 +80,7 @@ TEST_F(HarmonyDlgTest, OkHandsBackTheControlsCancelNothing) {
   EXPECT_EQ(p.Intervals[1], 4);
   EXPECT_EQ(p.Intervals[2], 7);
 
-  driver.Then([](TSeqDialog& d) { Dlg(d).aeNumberToAdd->SetValue(0); }, false);
+  driver.Then([](TSeqDialog& d) { HarmonyDlg(d).aeNumberToAdd->SetValue(0); }, false);
   const THarmonyParams before = p;
   EXPECT_FALSE(ExecHarmonyDialog(p));
   EXPECT_EQ(std::memcmp(&p, &before, sizeof p), 0);
@@ -90,15 +90,15 @@ TEST_F(HarmonyDlgTest, PresetsReachTheirFilesOnOkAndComeBackByteForByte) {
   TDialogDriver driver;
   // Saved, then cancelled: no file.
   driver.Then([](TSeqDialog& d) {
-    Dlg(d).cmbxPresets->setEditText("Thirds");
-    Dlg(d).btnSaveNoteTable->click();
+    HarmonyDlg(d).cmbxPresets->setEditText("Thirds");
+    HarmonyDlg(d).btnSaveNoteTable->click();
   }, false);
   THarmonyParams p;
   EXPECT_FALSE(ExecHarmonyDialog(p));
   EXPECT_FALSE(fs::exists(Folder() / "Thirds.pst"));
 
   driver.Then([](TSeqDialog& d) {
-    auto& h = Dlg(d);
+    auto& h = HarmonyDlg(d);
     h.aeNumberToAdd->SetValue(3);
     h.aeVal[2]->SetValue(9);
     h.cmbxPresets->setEditText("  Thirds ");
@@ -116,7 +116,7 @@ TEST_F(HarmonyDlgTest, PresetsReachTheirFilesOnOkAndComeBackByteForByte) {
 
   // Loaded, shown by name (any case), written again unchanged.
   driver.Then([](TSeqDialog& d) {
-    auto& h = Dlg(d);
+    auto& h = HarmonyDlg(d);
     EXPECT_EQ(h.cmbxPresets->count(), 2);
     h.aeNumberToAdd->SetValue(0);
     h.cmbxPresets->setEditText("THIRDS");
@@ -132,7 +132,7 @@ TEST_F(HarmonyDlgTest, PresetsReachTheirFilesOnOkAndComeBackByteForByte) {
 TEST_F(HarmonyDlgTest, ABlankNameIsRefusedAndDeletingTheLastPresetKeepsTheControls) {
   TDialogDriver driver;
   driver.Then([](TSeqDialog& d) {
-    auto& h = Dlg(d);
+    auto& h = HarmonyDlg(d);
     h.cmbxPresets->setEditText("   ");
     h.btnSaveNoteTable->click();
     EXPECT_TRUE(h.Presets->File.Records.empty());
@@ -146,7 +146,7 @@ TEST_F(HarmonyDlgTest, ABlankNameIsRefusedAndDeletingTheLastPresetKeepsTheContro
   ASSERT_TRUE(fs::exists(Folder() / "Only.pst"));
 
   driver.Then([&](TSeqDialog& d) {
-    auto& h = Dlg(d);
+    auto& h = HarmonyDlg(d);
     h.aeVal[0]->SetValue(11);
     h.cmbxPresets->setEditText("only");
     EXPECT_EQ(h.aeVal[0]->IntValue(), 3);

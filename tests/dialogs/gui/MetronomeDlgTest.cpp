@@ -16,7 +16,7 @@
 
 namespace {
 
-void Screenshot(QWidget& w, const char* name) {
+void MetronomeScreenshot(QWidget& w, const char* name) {
   const QString dir = QString::fromUtf8(ZARVO_TEST_OUTPUT) + "/screenshots";
   QDir().mkpath(dir);
   const QImage image = w.grab().toImage();
@@ -36,7 +36,7 @@ TEST(MetronomeDlg, ShowsDefaultsAndOkStoresTheControls) {
     EXPECT_EQ(f.lblVolume->text(), "0.25");
     EXPECT_EQ(f.aeChannel->IntValue(), 10);
     EXPECT_TRUE(f.cbxRecording->isChecked());
-    Screenshot(f, "metronome");
+    MetronomeScreenshot(f, "metronome");
     f.aeNote->SetValue(-5);
     f.aeAccentEvery->SetValue(3);
     f.aeVelocity->SetValue(90);

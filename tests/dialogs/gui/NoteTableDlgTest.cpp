@@ -39,7 +39,7 @@ class NoteTableDlgTest : public ::testing::Test {
   ScopedHeadlessUi Ui_;
 };
 
-TAForm_NoteTable& Dlg(TSeqDialog& d) { return dynamic_cast<TAForm_NoteTable&>(d); }
+TAForm_NoteTable& NoteTableDlg(TSeqDialog& d) { return dynamic_cast<TAForm_NoteTable&>(d); }
 
 std::vector<int> CheckedNotes(const TAForm_NoteTable& d) {
   std::vector<int> notes;
@@ -48,7 +48,7 @@ std::vector<int> CheckedNotes(const TAForm_NoteTable& d) {
   return notes;
 }
 
-void Screenshot(QWidget& w, const char* name) {
+void NoteTableScreenshot(QWidget& w, const char* name) {
   const QString dir = QString::fromUtf8(ZARVO_TEST_OUTPUT) + "/screenshots";
   QDir().mkpath(dir);
   const QImage image = w.grab().toImage();
@@ -64,7 +64,7 @@ TEST_F(NoteTableDlgTest, AllNotesAndNoNotesThroughTheLauncher) {
   table[84] = 1;   // note 60
   TDialogDriver driver;
   driver.Then([](TSeqDialog& d) {
-    auto& n = Dlg(d);
+    auto& n = NoteTableDlg(d);
     EXPECT_EQ(n.HelpContext(), 1071);
     ASSERT_EQ(n.NoteBoxes.size(), 152u);
     EXPECT_EQ(CheckedNotes(n), (std::vector<int>{-24, 60}));
@@ -75,21 +75,21 @@ TEST_F(NoteTableDlgTest, AllNotesAndNoNotesThroughTheLauncher) {
     EXPECT_EQ(CheckedNotes(n).size(), 128u);
     EXPECT_FALSE(n.BoxOf(-1)->isChecked());
     EXPECT_TRUE(n.BoxOf(0)->isChecked());
-    Screenshot(n, "note_table");
+    NoteTableScreenshot(n, "note_table");
   });
   ASSERT_TRUE(ExecNoteTableDialog(table));
   EXPECT_EQ(driver.Captions, std::vector<std::string>{"Note Table"});
   for (int i = 0; i < kNoteTableSize; ++i) EXPECT_EQ(table[i], i >= 24 ? 1 : 0) << i;
 
   driver.Then([](TSeqDialog& d) {
-    Dlg(d).Button1->click();
-    EXPECT_TRUE(CheckedNotes(Dlg(d)).empty());
+    NoteTableDlg(d).Button1->click();
+    EXPECT_TRUE(CheckedNotes(NoteTableDlg(d)).empty());
   });
   ASSERT_TRUE(ExecNoteTableDialog(table));
   for (uint8_t v : table) EXPECT_EQ(v, 0);
 
   // Cancel hands nothing back.
-  driver.Then([](TSeqDialog& d) { Dlg(d).btnEverything->click(); }, false);
+  driver.Then([](TSeqDialog& d) { NoteTableDlg(d).btnEverything->click(); }, false);
   EXPECT_FALSE(ExecNoteTableDialog(table));
   for (uint8_t v : table) EXPECT_EQ(v, 0);
 }
@@ -108,7 +108,7 @@ TEST_F(NoteTableDlgTest, PresetsByNameAndTheirQuietRules) {
 
   TDialogDriver driver;
   driver.Then([](TSeqDialog& d) {
-    auto& n = Dlg(d);
+    auto& n = NoteTableDlg(d);
     n.cmbxPresets->setEditText("ONES");
     EXPECT_EQ(CheckedNotes(n).size(), 152u);
     n.cmbxPresets->setEditText(" ");
@@ -129,9 +129,9 @@ TEST_F(NoteTableDlgTest, PresetsByNameAndTheirQuietRules) {
   EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(again), std::istreambuf_iterator<char>()), saved);
 
   driver.Then([](TSeqDialog& d) {
-    Dlg(d).cmbxPresets->setEditText("ones");
-    Dlg(d).btnDeleteNoteTable->click();  // answered Yes
-    EXPECT_TRUE(Dlg(d).Presets->File.Records.empty());
+    NoteTableDlg(d).cmbxPresets->setEditText("ones");
+    NoteTableDlg(d).btnDeleteNoteTable->click();  // answered Yes
+    EXPECT_TRUE(NoteTableDlg(d).Presets->File.Records.empty());
   }, false);
   (*Ui_).QueueYesNo(true);
   EXPECT_FALSE(ExecNoteTableDialog(table));
@@ -153,7 +153,7 @@ TEST_F(NoteTableDlgTest, TheLimitersEditWorksOnItsCopy) {
     });
     driver.Then([&](TSeqDialog& d) {
       seen = d.Caption() == "Note Table";
-      Dlg(d).btnEverything->click();
+      NoteTableDlg(d).btnEverything->click();
     });
     EXPECT_EQ(ExecEventLimiterDialog(this, erTranspose, r), ok);
     EXPECT_EQ(r.NoteTable[24 + 60], ok ? 1 : 0);

@@ -13,7 +13,7 @@
 
 namespace {
 
-void Screenshot(QWidget& w, const char* name) {
+void ProgramChangeScreenshot(QWidget& w, const char* name) {
   const QString dir = QString::fromUtf8(ZARVO_TEST_OUTPUT) + "/screenshots";
   QDir().mkpath(dir);
   EXPECT_TRUE(w.grab().save(dir + "/" + name + ".png"));
@@ -34,7 +34,7 @@ TEST(ProgramChangeDlg, NumbersClampedPatchKeptAndClipStart) {
     EXPECT_EQ(f.cmbxPatches->currentText(), "127");
     f.QuickButtonClipStart->click();
     EXPECT_EQ(f.teTime->GetTicks(), 480);
-    Screenshot(f, "program_change");
+    ProgramChangeScreenshot(f, "program_change");
   });
   TProgramChangeValues v;
   v.Time = 960;
@@ -62,7 +62,7 @@ TEST(NoteValuesDlg, ShowsTheNoteAndHandsItBack) {
     EXPECT_EQ(f.aeChannel->IntValue(), 10);
     EXPECT_EQ(f.aePitch->IntValue(), 61);
     EXPECT_EQ(f.teTime->GetTicks(), 600);
-    Screenshot(f, "note_values");
+    ProgramChangeScreenshot(f, "note_values");
   });
   TDialogFields fields{{"Time", "600"}, {"Pitch", "61"}, {"Velocity", "90"}, {"Duration", "40"}, {"Channel", "9"}};
   const TDialogFields before = fields;

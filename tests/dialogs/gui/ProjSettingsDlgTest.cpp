@@ -10,7 +10,7 @@
 
 namespace {
 
-void Screenshot(QWidget& w, const char* name) {
+void ProjSettingsScreenshot(QWidget& w, const char* name) {
   const QString dir = QString::fromUtf8(ZARVO_TEST_OUTPUT) + "/screenshots";
   QDir().mkpath(dir);
   EXPECT_TRUE(w.grab().toImage().save(dir + "/" + name + ".png"));
@@ -48,7 +48,7 @@ TEST_F(ProjSettingsDialog, OkStoresHeldValuesCancelNothing) {
   Driver.Then([](TSeqDialog& d) {
     auto& f = As<TAForm_ProjSettings>(d);
     f.PageControl1->setCurrentIndex(1);
-    Screenshot(f, "project-settings");
+    ProjSettingsScreenshot(f, "project-settings");
     Child<QSpinBox>(f, "aeSPPOffset")->setValue(40000);
     Child<QComboBox>(f, "cbxMidiThru")->setCurrentIndex(1);
     Child<QSpinBox>(f, "aeManualEchoTranspose")->setValue(-12);
@@ -113,7 +113,7 @@ TEST_F(ProjSettingsDialog, TimeBaseThroughTheCommand) {
   Driver.Then([](TSeqDialog& d) {
     auto& f = As<TAForm_TimeBase>(d);
     f.TicksBox->setCurrentText("480");
-    Screenshot(f, "time-base");
+    ProjSettingsScreenshot(f, "time-base");
   });
   ASSERT_TRUE(commands.ChangeTPQN());
   EXPECT_EQ(Song.Seq->TPQN, 480);

@@ -9,7 +9,7 @@ namespace {
 
 using SamplerBankDialogs = ClipDialogsTest;
 
-void Screenshot(QWidget& w, const char* name) {
+void SamplerBankScreenshot(QWidget& w, const char* name) {
   const QString dir = QString::fromUtf8(ZARVO_TEST_OUTPUT) + "/screenshots";
   QDir().mkpath(dir);
   EXPECT_TRUE(w.grab().toImage().save(dir + "/" + name));
@@ -31,7 +31,7 @@ TEST_F(SamplerBankDialogs, BankInfoShowsAndGivesBackTheFourTexts) {
     auto& w = As<TfrmSoundFontInfo>(d);
     w.edtCopyRight->setText("(c) 2026");
     w.moComments->setPlainText("new notes");
-    Screenshot(w, "sampler-bank-info.png");
+    SamplerBankScreenshot(w, "sampler-bank-info.png");
   });
   ASSERT_TRUE(ExecSoundFontInfoDlg(f));
   EXPECT_EQ(f["Copyright"], "(c) 2026");
@@ -50,7 +50,7 @@ TEST_F(SamplerBankDialogs, MidiBankChooserNamesUsedNumbersAndAnswersTheRow) {
     EXPECT_EQ(w.RowText(16383), "16383 -");
     EXPECT_EQ(w.Chosen(), 3);
     w.DrawGrid1->setCurrentIndex(w.DrawGrid1->model()->index(16383, 0));
-    Screenshot(w, "sampler-midi-bank.png");
+    SamplerBankScreenshot(w, "sampler-midi-bank.png");
   });
   ASSERT_TRUE(ExecSBMidiBankDlg(f));
   EXPECT_EQ(f["Bank"], "16383");
@@ -67,7 +67,7 @@ TEST_F(SamplerBankDialogs, SampleChooserNeedsASelection) {
     EXPECT_TRUE(d.Running());
     w.lbSamples->item(0)->setSelected(true);
     w.lbSamples->item(2)->setSelected(true);
-    Screenshot(w, "sampler-select-samples.png");
+    SamplerBankScreenshot(w, "sampler-select-samples.png");
     d.SetModalResult(kModalOk);
   });
   ASSERT_TRUE(ExecSelectSamplesDlg(f));

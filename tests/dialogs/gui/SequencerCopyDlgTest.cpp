@@ -15,7 +15,7 @@ namespace {
 
 using CutCopyDialog = ClipDialogsTest;
 
-bool Shown(const QWidget* w) { return !w->isHidden(); }
+bool SequencerCopyShown(const QWidget* w) { return !w->isHidden(); }
 
 struct TBoxes {
   bool Events, Clips, Limit, Space, ExtrasShown;
@@ -26,7 +26,7 @@ std::ostream& operator<<(std::ostream& o, const TBoxes& b) {
 }
 TBoxes BoxesOf(TSeqRangeCutForm& f) {
   return {f.cbxDeleteEvents->isChecked(), f.cbxDeleteClipSections->isChecked(), f.cbxLimited->isChecked(),
-          f.cbxDeleteSpace->isChecked(), Shown(f.cbxDoExtra)};
+          f.cbxDeleteSpace->isChecked(), SequencerCopyShown(f.cbxDoExtra)};
 }
 
 TEST_F(CutCopyDialog, FirstUseShowsTheRangeWithEveryBoxUnchecked) {

@@ -26,7 +26,7 @@ class PasteDialog : public ClipDialogsTest {
   }
 };
 
-bool Shown(const QWidget* w) { return !w->isHidden(); }
+bool SequencerPasteShown(const QWidget* w) { return !w->isHidden(); }
 
 // Defaults at TPQN 96: paste snap 4 x TPQN, fixed spacing the copied length;
 // logical paste checked, so the spacing panel hides; OK hands back the defaults.
@@ -40,8 +40,8 @@ TEST_F(PasteDialog, FirstUseAtTpqn96) {
     EXPECT_EQ(f.lblOrigSpacing->text(), "Original: 300 ticks @ 96 TPQN");
     EXPECT_EQ(f.edtRepetitions->text(), "1");
     EXPECT_TRUE(f.cbxLogical->isChecked());
-    EXPECT_TRUE(Shown(f.cbxLogicalToNext));
-    EXPECT_FALSE(Shown(f.pnlSpacing));
+    EXPECT_TRUE(SequencerPasteShown(f.cbxLogicalToNext));
+    EXPECT_FALSE(SequencerPasteShown(f.pnlSpacing));
     EXPECT_EQ(f.edtToTime->BarField()->IntValue(), 3);  // the song position
     ASSERT_EQ(f.cmbxTracks->count(), 3);
     EXPECT_EQ(f.cmbxTracks->itemText(2).toStdString(), "3-" + CurrentSequencer->Tracks->GetTrack(2)->GetName());
@@ -126,12 +126,12 @@ TEST_F(PasteDialog, SpacingControlsFollowTheChoices) {
       f.cbxLogical->setChecked(c.Logical);
       f.cmbxRepeatType->setCurrentIndex(c.Type);
       f.edtRepetitions->setText(c.Reps);
-      EXPECT_EQ(Shown(f.pnlSpacing), c.Panel);
+      EXPECT_EQ(SequencerPasteShown(f.pnlSpacing), c.Panel);
       if (c.Panel) {
-        EXPECT_EQ(Shown(f.edtPasteSnap), c.Snap);
-        EXPECT_EQ(Shown(f.edtspacing), c.Spacing);
+        EXPECT_EQ(SequencerPasteShown(f.edtPasteSnap), c.Snap);
+        EXPECT_EQ(SequencerPasteShown(f.edtspacing), c.Spacing);
       }
-      EXPECT_EQ(Shown(f.cbxLogicalToNext), c.Logical);
+      EXPECT_EQ(SequencerPasteShown(f.cbxLogicalToNext), c.Logical);
     }
     f.cbxLogical->setChecked(true);
     f.cbxLogicalToNext->setChecked(true);
@@ -252,9 +252,9 @@ TEST_F(PasteDialog, MemoryAndCancel) {
 TEST_F(PasteDialog, IntoTheEditedClipHidesTheTrackChoice) {
   Driver.Then([](TSeqDialog& d) {
     auto& f = As<TfrmPaste>(d);
-    EXPECT_FALSE(Shown(f.cmbxTracks));
-    EXPECT_FALSE(Shown(f.lblToTrack));
-    EXPECT_FALSE(Shown(f.cbxToOneTrack));
+    EXPECT_FALSE(SequencerPasteShown(f.cmbxTracks));
+    EXPECT_FALSE(SequencerPasteShown(f.lblToTrack));
+    EXPECT_FALSE(SequencerPasteShown(f.cbxToOneTrack));
   });
   TPasteDialogValues v = Values();
   v.IntoEditedClip = true;

@@ -8,7 +8,7 @@
 #include "ui/gui/QuickCtrls1.h"
 
 namespace {
-void Type(TAudioEdit* e, const char* text) {
+void TimeShiftType(TAudioEdit* e, const char* text) {
   e->Edit()->setText(text);
   e->ParseText();
 }
@@ -23,7 +23,7 @@ TEST(TimeShiftDialog, ZeroCancelsAndAnyThirtyTwoBitShiftPasses) {
     driver.Then([&](TSeqDialog& d) {
       auto& t = static_cast<TAForm_TimeShift&>(d);
       EXPECT_EQ(t.aeTimeShift->IntValue(), 40);
-      Type(t.aeTimeShift, r.typed);
+      TimeShiftType(t.aeTimeShift, r.typed);
       t.cbxLimited->setChecked(true);
     });
     TTimeShiftValues v{40, false};

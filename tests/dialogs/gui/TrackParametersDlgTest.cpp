@@ -14,7 +14,7 @@
 
 namespace {
 
-void Screenshot(QWidget& w, const char* name) {
+void TrackParametersScreenshot(QWidget& w, const char* name) {
   const QString dir = QString::fromUtf8(ZARVO_TEST_OUTPUT) + "/screenshots";
   QDir().mkpath(dir);
   const QImage image = w.grab().toImage();
@@ -48,7 +48,7 @@ TEST(TrackParametersDlg, ControlsActAtOnceAndTheNameWaitsForOk) {
     EXPECT_EQ(t->Transpose, 7);
     f.edtTrackname->setText("  Bass ");
     EXPECT_EQ(t->Name, "");
-    Screenshot(f, "track_parameters");
+    TrackParametersScreenshot(f, "track_parameters");
   });
   EXPECT_TRUE(ExecTrackOptionsDlg(*t));
   EXPECT_EQ(driver.Captions, std::vector<std::string>{"Track"});

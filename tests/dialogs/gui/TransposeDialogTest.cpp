@@ -8,7 +8,7 @@
 #include "ui/gui/QuickCtrls1.h"
 
 namespace {
-void Type(TAudioEdit* e, const char* text) {
+void TransposeType(TAudioEdit* e, const char* text) {
   e->Edit()->setText(text);
   e->ParseText();
 }
@@ -20,7 +20,7 @@ TEST(TransposeDialog, OkHandsBackAmountAndFlags) {
     auto& t = static_cast<TAForm_Transpose&>(d);
     EXPECT_EQ(t.aeTransposeBy->IntValue(), 5);
     EXPECT_TRUE(t.cbxDiatonic->isChecked());
-    Type(t.aeTransposeBy, "-12");
+    TransposeType(t.aeTransposeBy, "-12");
     t.cbxLimited->setChecked(true);
     t.cbxDiatonic->setChecked(false);
   });
@@ -44,7 +44,7 @@ TEST(TransposeDialog, ZeroCancelAndClampedTyping) {
     TDialogDriver driver;
     driver.Then([&](TSeqDialog& d) {
       auto& t = static_cast<TAForm_Transpose&>(d);
-      Type(t.aeTransposeBy, r.typed);
+      TransposeType(t.aeTransposeBy, r.typed);
       t.cbxLimited->setChecked(true);
     }, !r.cancel);
     TTransposeValues v{7, false, false};

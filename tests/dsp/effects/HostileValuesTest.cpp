@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kHostileValuesNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kHostileValuesInf = std::numeric_limits<double>::infinity();
 constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInff = std::numeric_limits<float>::infinity();
 
@@ -56,27 +56,27 @@ TEST(HostileValues, Reverb) {
   ExpectFinite<TDSPReverbX>(
       "reverb",
       {
-          [](auto& b) { b.SetTime(kNaN); },
+          [](auto& b) { b.SetTime(kHostileValuesNaN); },
           [](auto& b) { b.SetTime(-1e9); },
           [](auto& b) { b.SetTime(1e300); },
           [](auto& b) { b.SetSize(-1.0); },
           [](auto& b) { b.SetSize(1e300); },
-          [](auto& b) { b.SetSize(kNaN); },
-          [](auto& b) { b.SetPreDelay(-kInf); },
-          [](auto& b) { b.SetPreDelay(kInf); },
+          [](auto& b) { b.SetSize(kHostileValuesNaN); },
+          [](auto& b) { b.SetPreDelay(-kHostileValuesInf); },
+          [](auto& b) { b.SetPreDelay(kHostileValuesInf); },
           [](auto& b) { b.SetMode(255); },
           [](auto& b) {
             b.SetDepth1(255);
             b.SetDepth2(255);
           },
-          [](auto& b) { b.SetFeedback(kInf); },
+          [](auto& b) { b.SetFeedback(kHostileValuesInf); },
           [](auto& b) { b.SetFeedback(-1e9); },
-          [](auto& b) { b.SetDamp(kNaN); },
+          [](auto& b) { b.SetDamp(kHostileValuesNaN); },
           [](auto& b) {
             b.SetFilter1On(true);
             b.SetFilter2On(true);
             b.Filter1->SetFilterType(1e9);
-            b.Filter2->SetFilterType(kNaN);
+            b.Filter2->SetFilterType(kHostileValuesNaN);
           },
           [](auto& b) { b.SetInputAmount(1e300); },
       },
@@ -178,12 +178,12 @@ TEST(HostileValues, Phaser) {
 TEST(HostileValues, Distortion) {
   std::vector<TSetting<TQARNDistortion>> settings = {
       [](auto& b) {
-        b.SetDriveLeft(kNaN);
+        b.SetDriveLeft(kHostileValuesNaN);
         b.SetDriveRight(1e300);
       },
       [](auto& b) {
-        b.SetClipThreshold(kNaN);
-        b.SetClipLevel(kInf);
+        b.SetClipThreshold(kHostileValuesNaN);
+        b.SetClipLevel(kHostileValuesInf);
         b.SetClipMode(3);
       },
       [](auto& b) {
@@ -223,7 +223,7 @@ TEST(HostileValues, FilterBank) {
                                                   b.SetCount(2);
                                                 },
                                                 [](auto& b) { b.SetRightShift(1e300); },
-                                                [](auto& b) { b.SetRightShift(-kInf); },
+                                                [](auto& b) { b.SetRightShift(-kHostileValuesInf); },
                                                 [](auto& b) { b.SetInterpolation(INT32_MIN); },
                                                 [](auto& b) {
                                                   b.SetTimeUnit(1);
@@ -235,14 +235,14 @@ TEST(HostileValues, FilterBank) {
 TEST(HostileValues, Equaliser) {
   ExpectFinite<TQARNEq>("equaliser", {
                                          [](auto& b) {
-                                           b.EqLeft->SetLowGain(kNaN);
+                                           b.EqLeft->SetLowGain(kHostileValuesNaN);
                                            b.EqLeft->SetHighGain(1e300);
-                                           b.EqRight->SetMidGain(-kInf);
+                                           b.EqRight->SetMidGain(-kHostileValuesInf);
                                          },
                                          [](auto& b) {
-                                           b.EqLeft->SetFrequency(kInf);
+                                           b.EqLeft->SetFrequency(kHostileValuesInf);
                                            b.EqRight->SetFrequency(-1.0);
-                                           b.EqLeft->SetQ(kNaN);
+                                           b.EqLeft->SetQ(kHostileValuesNaN);
                                            b.EqRight->SetQ(1e9);
                                          },
                                      });
@@ -278,28 +278,28 @@ TEST(HostileValues, DelayKernels) {
       {"waveguide FM2", Maker<TDSPWaveGuideDelayFM2>()},
   };
   const std::vector<std::function<void(TDSPDelay&)>> settings = {
-      [](TDSPDelay& k) { k.SetDelayTime(kNaN); },
-      [](TDSPDelay& k) { k.SetDelayTime(-kInf); },
-      [](TDSPDelay& k) { k.SetDelayTime(kInf); },
+      [](TDSPDelay& k) { k.SetDelayTime(kHostileValuesNaN); },
+      [](TDSPDelay& k) { k.SetDelayTime(-kHostileValuesInf); },
+      [](TDSPDelay& k) { k.SetDelayTime(kHostileValuesInf); },
       [](TDSPDelay& k) { k.SetDelayTime(0.0); },
       [](TDSPDelay& k) {
         k.SetTimeUnit(1);
         k.SetDelayTime(1e300);
       },
       [](TDSPDelay& k) {
-        k.SetFeedback(kNaN);
-        k.SetFeedback(kInf);
+        k.SetFeedback(kHostileValuesNaN);
+        k.SetFeedback(kHostileValuesInf);
       },
       [](TDSPDelay& k) { k.SetPitch(1e300); },
       [](TDSPDelay& k) { k.SetPitch(-1e300); },
       [](TDSPDelay& k) {
         k.SetDelayTime(0.001);
-        k.SetPitch(kNaN);
+        k.SetPitch(kHostileValuesNaN);
         k.SetPitch(200.0);
       },
       [](TDSPDelay& k) { k.SetOffset(1e300); },
-      [](TDSPDelay& k) { k.SetOffset(-kInf); },
-      [](TDSPDelay& k) { k.SetOffset(kNaN); },
+      [](TDSPDelay& k) { k.SetOffset(-kHostileValuesInf); },
+      [](TDSPDelay& k) { k.SetOffset(kHostileValuesNaN); },
       [](TDSPDelay& k) { k.SetMaxLength(0); },
       [](TDSPDelay& k) { k.SetMaxLength(-100); },
       [](TDSPDelay& k) {
@@ -307,8 +307,8 @@ TEST(HostileValues, DelayKernels) {
         k.SetDelayTime(1e9);
       },
       [](TDSPDelay& k) {
-        k.SetDamping(kNaN);
-        k.SetProbability(kNaN);
+        k.SetDamping(kHostileValuesNaN);
+        k.SetProbability(kHostileValuesNaN);
         k.SetDamping(-3);
       },
       [](TDSPDelay& k) { k.FreeLine(); },
@@ -336,7 +336,7 @@ TEST(HostileValues, PortRoutines) {
   const int n = rate.Slice();
   std::vector<double> ports[6];
   for (auto& p : ports) p.resize(static_cast<size_t>(n) + 64);
-  const double hostile[] = {kNaN, kInf, -kInf, 0.0, -1.0, 1e300, -1e300, 5000.0, 0.37};
+  const double hostile[] = {kHostileValuesNaN, kHostileValuesInf, -kHostileValuesInf, 0.0, -1.0, 1e300, -1e300, 5000.0, 0.37};
   for (int i = 0; i < n + 64; ++i)
     for (int p = 0; p < 6; ++p) ports[p][static_cast<size_t>(i)] = hostile[(i * (p + 2)) % 9];
   for (TDelayPorts routine : {TDelayPorts::Delay, TDelayPorts::DelayFeedback, TDelayPorts::Feedback,
@@ -368,17 +368,17 @@ TEST(HostileValues, ReverbKernels) {
   s.SetTimeUnit(1);
   s.SetMaxLength(-7);
   for (int k = 0; k < 4; ++k) {
-    s.Comb(k).SetDelayTime(kNaN);
-    s.Comb(k).SetFeedback(kInf);
+    s.Comb(k).SetDelayTime(kHostileValuesNaN);
+    s.Comb(k).SetFeedback(kHostileValuesInf);
   }
   s.Allpass(0).SetPitch(1e300);
   TQARNSReverb1 xs;
   xs.ShareRateContext();
   xs.SetRateContext(&rate.Context);
   xs.Recalculate();
-  xs.SetAbsorb(kNaN);
-  xs.SetSize(kInf);
-  xs.SetFeedback(-kInf);
+  xs.SetAbsorb(kHostileValuesNaN);
+  xs.SetSize(kHostileValuesInf);
+  xs.SetFeedback(-kHostileValuesInf);
   for (int i = 0; i < 20000; ++i) {
     s.Input = xs.Input = i == 0 ? 1e6 : 0.5;
     s.ProcessSample();

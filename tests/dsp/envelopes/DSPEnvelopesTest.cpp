@@ -13,16 +13,16 @@
 
 namespace {
 
-struct TRate {
+struct TEnvelopeRate {
   int32_t Hz;
   int32_t S;  // samples per ms
 };
-const TRate kRates[] = {{44100, 44}, {48000, 48}, {96000, 96}};
+const TEnvelopeRate kDSPEnvelopesRates[] = {{44100, 44}, {48000, 48}, {96000, 96}};
 
 // An envelope on its own rate context; attack 10, decay 20, sustain 0.5,
 // release 30 ms, break level 0.6 over 10 ms.
 template <class T>
-std::unique_ptr<T> Make(TDSPRateContext& ctx, int32_t hz) {
+std::unique_ptr<T> DSPEnvelopesMake(TDSPRateContext& ctx, int32_t hz) {
   UpdateRateContext(ctx, hz, hz / 1000);
   auto e = std::make_unique<T>();
   e->Context = &ctx;
@@ -63,7 +63,7 @@ struct TMemberCase {
 std::vector<TMemberCase> MemberCases() {
   // A = attack samples (10 ms + 2), D = decay samples, R = release samples.
   return {
-      {"ADSR", [](TDSPRateContext& c, int32_t hz) { return std::unique_ptr<TDSPEnvelope>(Make<TDSPADSR>(c, hz)); },
+      {"ADSR", [](TDSPRateContext& c, int32_t hz) { return std::unique_ptr<TDSPEnvelope>(DSPEnvelopesMake<TDSPADSR>(c, hz)); },
        [](int32_t S) {
          const int32_t A = 10 * S + 2, D = 20 * S;
          return std::vector<TCheck>{{0, 0.0}, {A - 1, (A - 1.0) / A}, {A, 1.0},
@@ -74,7 +74,7 @@ std::vector<TMemberCase> MemberCases() {
          return std::vector<TCheck>{{0, 0.5}, {R - 1, (1.0 - (R - 1.0) / R) * 0.5}, {R, 0.0}, {R + 9, 0.0}};
        },
        40},
-      {"ADR", [](TDSPRateContext& c, int32_t hz) { return std::unique_ptr<TDSPEnvelope>(Make<TDSPADREnvelope>(c, hz)); },
+      {"ADR", [](TDSPRateContext& c, int32_t hz) { return std::unique_ptr<TDSPEnvelope>(DSPEnvelopesMake<TDSPADREnvelope>(c, hz)); },
        [](int32_t S) {
          const int32_t A = 10 * S + 2, D = 20 * S;
          return std::vector<TCheck>{{A - 1, (A - 1.0) / A}, {A, 1.0}, {A + D - 1, 1.0 - (D - 1.0) / D}, {A + D, 0.0}};
@@ -87,7 +87,7 @@ std::vector<TMemberCase> MemberCases() {
          return std::vector<TCheck>{{0, F}, {R - 1, (1.0 - (R - 1.0) / R) * F}, {R, 0.0}};
        },
        15},
-      {"AD", [](TDSPRateContext& c, int32_t hz) { return std::unique_ptr<TDSPEnvelope>(Make<TDSPADEnvelope>(c, hz)); },
+      {"AD", [](TDSPRateContext& c, int32_t hz) { return std::unique_ptr<TDSPEnvelope>(DSPEnvelopesMake<TDSPADEnvelope>(c, hz)); },
        [](int32_t S) {
          const int32_t A = 10 * S + 2;
          return std::vector<TCheck>{{A - 1, (A - 1.0) / A}, {A, 1.0}};
@@ -99,13 +99,13 @@ std::vector<TMemberCase> MemberCases() {
          return std::vector<TCheck>{{0, F}, {R - 1, (1.0 - (R - 1.0) / R) * F}, {R, 0.0}};
        },
        15},
-      {"A", [](TDSPRateContext& c, int32_t hz) { return std::unique_ptr<TDSPEnvelope>(Make<TDSPAEnvelope>(c, hz)); },
+      {"A", [](TDSPRateContext& c, int32_t hz) { return std::unique_ptr<TDSPEnvelope>(DSPEnvelopesMake<TDSPAEnvelope>(c, hz)); },
        [](int32_t S) {
          const int32_t A = 10 * S + 2;
          return std::vector<TCheck>{{A - 1, (A - 1.0) / A}, {A, 1.0}, {A + 900, 1.0}};
        },
        [](int32_t) { return std::vector<TCheck>{{0, 1.0}, {5000, 1.0}}; }, 40},
-      {"D", [](TDSPRateContext& c, int32_t hz) { return std::unique_ptr<TDSPEnvelope>(Make<TDSPDEnvelope>(c, hz)); },
+      {"D", [](TDSPRateContext& c, int32_t hz) { return std::unique_ptr<TDSPEnvelope>(DSPEnvelopesMake<TDSPDEnvelope>(c, hz)); },
        [](int32_t S) {
          const int32_t D = 20 * S;
          return std::vector<TCheck>{{0, 1.0}, {D - 1, 1.0 - (D - 1.0) / D}, {D, 0.0}};
@@ -115,7 +115,7 @@ std::vector<TMemberCase> MemberCases() {
          return std::vector<TCheck>{{0, 1.0 - (10 * S - 1.0) / D}, {3000, 1.0 - (10 * S - 1.0) / D}};
        },
        10},
-      {"DR", [](TDSPRateContext& c, int32_t hz) { return std::unique_ptr<TDSPEnvelope>(Make<TDSPDREnvelope>(c, hz)); },
+      {"DR", [](TDSPRateContext& c, int32_t hz) { return std::unique_ptr<TDSPEnvelope>(DSPEnvelopesMake<TDSPDREnvelope>(c, hz)); },
        [](int32_t S) {
          const int32_t D = 20 * S;
          return std::vector<TCheck>{{0, 1.0}, {D - 1, 1.0 - (D - 1.0) / D}, {D, 0.0}};
@@ -126,7 +126,7 @@ std::vector<TMemberCase> MemberCases() {
          return std::vector<TCheck>{{0, F}, {R - 1, (1.0 - (R - 1.0) / R) * F}, {R, 0.0}};
        },
        10},
-      {"DSR", [](TDSPRateContext& c, int32_t hz) { return std::unique_ptr<TDSPEnvelope>(Make<TDSPDSREnvelope>(c, hz)); },
+      {"DSR", [](TDSPRateContext& c, int32_t hz) { return std::unique_ptr<TDSPEnvelope>(DSPEnvelopesMake<TDSPDSREnvelope>(c, hz)); },
        [](int32_t S) {
          const int32_t D = 20 * S;
          return std::vector<TCheck>{{0, 1.0}, {D - 1, 1.0 - (D - 1.0) / D * 0.5}, {D, 0.5}, {D + 777, 0.5}};
@@ -137,7 +137,7 @@ std::vector<TMemberCase> MemberCases() {
        },
        40},
       {"DBDR",
-       [](TDSPRateContext& c, int32_t hz) { return std::unique_ptr<TDSPEnvelope>(Make<TDSPDBDREnvelope>(c, hz)); },
+       [](TDSPRateContext& c, int32_t hz) { return std::unique_ptr<TDSPEnvelope>(DSPEnvelopesMake<TDSPDBDREnvelope>(c, hz)); },
        [](int32_t S) {
          // First decay stops at the break level 0.6, then falls to 0 over 10 ms.
          const int32_t D = 20 * S, BD = 10 * S;
@@ -159,7 +159,7 @@ std::vector<TMemberCase> MemberCases() {
 // contour ticked per millisecond.
 TEST(GateEnvelopes, SegmentTimingPerMemberAndRate) {
   for (const TMemberCase& m : MemberCases()) {
-    for (const TRate& r : kRates) {
+    for (const TEnvelopeRate& r : kDSPEnvelopesRates) {
       SCOPED_TRACE(m.Name + " at " + std::to_string(r.Hz));
       TDSPRateContext ctx;
       auto e = m.Create(ctx, r.Hz);
@@ -197,11 +197,11 @@ TEST(GateEnvelopes, SegmentTimingPerMemberAndRate) {
 // The ADSR's attack length and sustain landing through all four routines.
 TEST(GateEnvelopes, AdsrRoutinesAgreeOnAttackAndSustain) {
   enum { kSample, kBuffer, kLevelBuffer, kTick };
-  for (const TRate& r : kRates) {
+  for (const TEnvelopeRate& r : kDSPEnvelopesRates) {
     for (int mode : {kSample, kBuffer, kLevelBuffer, kTick}) {
       SCOPED_TRACE(std::to_string(r.Hz) + " mode " + std::to_string(mode));
       TDSPRateContext ctx;
-      auto e = Make<TDSPADSR>(ctx, r.Hz);
+      auto e = DSPEnvelopesMake<TDSPADSR>(ctx, r.Hz);
       e->Trigger(0.8);
       const int32_t A = 10 * r.S + 2;
       std::vector<double> v;  // one value per sample (per ms for ticks)
@@ -260,7 +260,7 @@ TEST(GateEnvelopes, AdsrRoutinesAgreeOnAttackAndSustain) {
 }
 
 TEST(GateEnvelopes, LoopingDelayHoldTicksWholeMilliseconds) {
-  for (const TRate& r : kRates) {
+  for (const TEnvelopeRate& r : kDSPEnvelopesRates) {
     SCOPED_TRACE(r.Hz);
     TDSPRateContext ctx;
     UpdateRateContext(ctx, r.Hz, r.S);
@@ -293,11 +293,11 @@ TEST(GateEnvelopes, LoopingDelayHoldTicksWholeMilliseconds) {
 // Retriggering by the gate glides from the old level: 6 ms on a new envelope,
 // 8 ms once Trigger has run.
 TEST(GateEnvelopes, RetriggerGlideLengths) {
-  for (const TRate& r : kRates) {
+  for (const TEnvelopeRate& r : kDSPEnvelopesRates) {
     for (bool triggered : {false, true}) {
       SCOPED_TRACE(std::to_string(r.Hz) + (triggered ? " after Trigger" : " new"));
       TDSPRateContext ctx;
-      auto e = Make<TDSPADSR>(ctx, r.Hz);
+      auto e = DSPEnvelopesMake<TDSPADSR>(ctx, r.Hz);
       e->SetDecay(0);
       e->SetSustain(1.0);
       e->SetRelease(1000);
@@ -330,7 +330,7 @@ TEST(GateEnvelopes, RetriggerGlideLengths) {
 // so the 32-bit counter never wraps back into the attack.
 TEST(GateEnvelopes, HeldSustainSurvivesCounterNearLimit) {
   TDSPRateContext ctx;
-  auto e = Make<TDSPADSR>(ctx, 96000);
+  auto e = DSPEnvelopesMake<TDSPADSR>(ctx, 96000);
   e->Trigger(1.0);
   for (int ms = 0; ms < 100; ++ms) e->TickMillisecond();
   ASSERT_EQ(e->Output, 0.5);
@@ -344,14 +344,14 @@ TEST(GateEnvelopes, HeldSustainSurvivesCounterNearLimit) {
 
 TEST(GateEnvelopes, GateAndLegatoRules) {
   TDSPRateContext ctx;
-  auto e = Make<TDSPADSR>(ctx, 44100);
+  auto e = DSPEnvelopesMake<TDSPADSR>(ctx, 44100);
   // A second open value while open changes nothing.
   e->SetGate(0.5);
   e->SetGate(0.8);
   EXPECT_EQ(e->GateLevel, 0.5);
   EXPECT_EQ(e->Gate, 0.5);
   // Attack 0 skips straight into the decay at 1.
-  auto z = Make<TDSPADSR>(ctx, 44100);
+  auto z = DSPEnvelopesMake<TDSPADSR>(ctx, 44100);
   z->SetAttack(0);
   z->Trigger(1.0);
   z->ProcessSample();
@@ -362,15 +362,15 @@ TEST(GateEnvelopes, GateAndLegatoRules) {
   e->SetTimeScale(0);
   EXPECT_EQ(e->TimeScale2, 0.01);
   // Log output: a level of 0.5 gives -log10(0.55) times the gate level.
-  auto l = Make<TDSPDSREnvelope>(ctx, 44100);
+  auto l = DSPEnvelopesMake<TDSPDSREnvelope>(ctx, 44100);
   l->SetDecay(0);
   l->Trigger(0.5);
   l->TickLog();
   EXPECT_NEAR(l->Output, 0.2596 * 0.5, 1e-4);
 
   // Legato start: the attack begins at the other level times the start factor.
-  auto a = Make<TDSPADSR>(ctx, 44100);
-  auto b = Make<TDSPADSR>(ctx, 44100);
+  auto a = DSPEnvelopesMake<TDSPADSR>(ctx, 44100);
+  auto b = DSPEnvelopesMake<TDSPADSR>(ctx, 44100);
   a->Trigger(1.0);
   RunSamples(*a, 44 * 40);
   TVoiceNoteStart note;
@@ -379,12 +379,12 @@ TEST(GateEnvelopes, GateAndLegatoRules) {
   b->LegatoStart(*a, note, 1.0);
   EXPECT_FLOAT_EQ(b->LegatoStartLevel, 0.25f);
   // Taking over a closed envelope is a legato start.
-  auto c = Make<TDSPADSR>(ctx, 44100);
+  auto c = DSPEnvelopesMake<TDSPADSR>(ctx, 44100);
   a->Release();
   c->TakeOverFrom(*a, note, 1.0);
   EXPECT_TRUE(c->LegatoStartOn);
   // Release during a release restarts from the level the gate closed at.
-  auto d = Make<TDSPADSR>(ctx, 44100);
+  auto d = DSPEnvelopesMake<TDSPADSR>(ctx, 44100);
   d->Trigger(1.0);
   RunSamples(*d, 44 * 40);
   d->Release();
@@ -461,7 +461,7 @@ TEST(GateEnvelopes, DelayHoldLoopsAndRelease) {
 
 TEST(GateEnvelopes, RenderRoutinesAllocateNothing) {
   TDSPRateContext ctx;
-  auto e = Make<TDSPADSR>(ctx, 48000);
+  auto e = DSPEnvelopesMake<TDSPADSR>(ctx, 48000);
   e->Trigger(1.0);
   std::vector<double> buf(48);
   const uint64_t before = ThreadAllocationCount();
@@ -478,7 +478,7 @@ TEST(GateEnvelopes, RenderRoutinesAllocateNothing) {
 
 TEST(GateEnvelopes, BlockRoutinesFillTheOwnOutputBuffer) {
   TDSPRateContext ctx;
-  auto e = Make<TDSPADSR>(ctx, 44100);
+  auto e = DSPEnvelopesMake<TDSPADSR>(ctx, 44100);
   e->SetUseBuffers(true);
   e->AllocateBuffers();
   ASSERT_NE(e->OutputBuffer, nullptr);

@@ -18,10 +18,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // A program folder of its own (the map clipboard lives there).
-struct TScratchHome {
+struct TSPThemeGUIValueArrayScratchHome {
   std::string Path, Old;
   bool Had = false;
-  TScratchHome() {
+  TSPThemeGUIValueArrayScratchHome() {
     char tmpl[] = "/tmp/zarvo-vae-XXXXXX";
     Path = ::mkdtemp(tmpl);
     const char* old = std::getenv("ZARVO_HOME");
@@ -29,7 +29,7 @@ struct TScratchHome {
     if (old) Old = old;
     ::setenv("ZARVO_HOME", Path.c_str(), 1);
   }
-  ~TScratchHome() {
+  ~TSPThemeGUIValueArrayScratchHome() {
     if (Had)
       ::setenv("ZARVO_HOME", Old.c_str(), 1);
     else
@@ -123,7 +123,7 @@ struct TVaeKit {
   }
 };
 
-QColor At(const QImage& img, int x, int y) { return QColor(img.pixel(x, y)); }
+QColor SPThemeGUIValueArrayAt(const QImage& img, int x, int y) { return QColor(img.pixel(x, y)); }
 
 }  // namespace
 
@@ -186,15 +186,15 @@ TEST(SPThemeGUIValueArray, OctaveGrid) {
   const QColor line(0x22, 0x22, 0x22);
   auto x = [&](int i) { return k.GL() + 2 * i; };
   for (int octave : {0, 12, 24, 120}) {
-    EXPECT_EQ(At(img, x(octave), y), line) << octave;
-    EXPECT_EQ(At(img, x(octave) + 1, y), line) << octave;
+    EXPECT_EQ(SPThemeGUIValueArrayAt(img, x(octave), y), line) << octave;
+    EXPECT_EQ(SPThemeGUIValueArrayAt(img, x(octave) + 1, y), line) << octave;
   }
   for (int half : {6, 18, 114}) {
-    EXPECT_EQ(At(img, x(half) + 1, y), line) << half;
-    EXPECT_NE(At(img, x(half), y), line) << half;
+    EXPECT_EQ(SPThemeGUIValueArrayAt(img, x(half) + 1, y), line) << half;
+    EXPECT_NE(SPThemeGUIValueArrayAt(img, x(half), y), line) << half;
   }
-  EXPECT_NE(At(img, x(3), y), line);
-  EXPECT_NE(At(img, x(3) + 1, y), line);
+  EXPECT_NE(SPThemeGUIValueArrayAt(img, x(3), y), line);
+  EXPECT_NE(SPThemeGUIValueArrayAt(img, x(3) + 1, y), line);
 }
 
 // A signed map of 0.5 everywhere shows only a dot on the middle line.
@@ -206,9 +206,9 @@ TEST(SPThemeGUIValueArray, SignedHalfDrawsDots) {
   const int m = static_cast<int>(std::nearbyint(k.E->GraphRect.T + k.E->GraphHeight * 0.5));  // halves to even
   for (int i : {1, 40, 127}) {
     const int x = k.GL() + 2 * i;
-    EXPECT_EQ(At(img, x, m), QColor(Qt::white)) << i;
-    EXPECT_NE(At(img, x, m - 1), QColor(Qt::white)) << i;
-    EXPECT_NE(At(img, x, m + 1), QColor(Qt::white)) << i;
+    EXPECT_EQ(SPThemeGUIValueArrayAt(img, x, m), QColor(Qt::white)) << i;
+    EXPECT_NE(SPThemeGUIValueArrayAt(img, x, m - 1), QColor(Qt::white)) << i;
+    EXPECT_NE(SPThemeGUIValueArrayAt(img, x, m + 1), QColor(Qt::white)) << i;
   }
 }
 
@@ -223,7 +223,7 @@ TEST(SPThemeGUIValueArray, EmptyMapsAndFlatGraphsTakeNoEdits) {
     const QImage img = k.Kit.Shown();
     // The empty state's shade: the graph's top row in full colour.
     if (c.Height > 2) {
-      EXPECT_EQ(At(img, k.GL() + 30, k.E->GraphRect.T), QColor(0x44, 0x77, 0x77));
+      EXPECT_EQ(SPThemeGUIValueArrayAt(img, k.GL() + 30, k.E->GraphRect.T), QColor(0x44, 0x77, 0x77));
     }
     const std::vector<float> before = k.Owner.Map->Values;
     k.Click(k.GL() + 5, k.E->Top + 1);
@@ -248,7 +248,7 @@ TEST(SPThemeGUIValueArray, PaintNeverMakesTheMap) {
 
 // "Paste" is greyed while the map clipboard is empty.
 TEST(SPThemeGUIValueArray, PasteNeedsAClipboard) {
-  TScratchHome home;
+  TSPThemeGUIValueArrayScratchHome home;
   TVaeKit k(128);
   const TMenuModel before = k.Menu();
   ASSERT_NE(before.Find({"Paste"}), nullptr);
@@ -269,7 +269,7 @@ TEST(SPThemeGUIValueArray, PasteNeedsAClipboard) {
 // Every command changes the map as the map's own operation does, inside
 // one lock bracket, and reports the change.
 TEST(SPThemeGUIValueArray, MenuCommandsEditUnderTheLock) {
-  TScratchHome home;
+  TSPThemeGUIValueArrayScratchHome home;
   struct TRow {
     std::vector<std::string> Path;
     std::function<void(TValueMap&)> Expect;

@@ -13,8 +13,8 @@
 using namespace osctest;
 
 namespace {
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kOscillatorBehaviourNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kOscillatorBehaviourInf = std::numeric_limits<double>::infinity();
 
 template <class T>
 void Ready(T& o, TRate& rate) {
@@ -43,7 +43,7 @@ TEST(OscillatorSync, TriggerFiresOnRisingEdgesOnly) {
   }
   EXPECT_EQ(fired, (std::vector<int>{0, 4}));
   // NaN counts as "0 or less" and arms the sync.
-  o.SyncTriggerBuffer[0] = kNaN;
+  o.SyncTriggerBuffer[0] = kOscillatorBehaviourNaN;
   o.ProcessBlockPhaseMod();
   EXPECT_TRUE(o.SyncArmed);
 }
@@ -75,7 +75,7 @@ TEST(OscillatorWrapper, SetWaveRoundsAndClamps) {
   ASSERT_NE(t, nullptr);
   int32_t len = 0;
   EXPECT_EQ(t->Table, GetWaveTable(6, len));
-  osc.SetWave(kNaN);
+  osc.SetWave(kOscillatorBehaviourNaN);
   EXPECT_EQ(osc.WaveNumber(), 127);
 }
 
@@ -216,7 +216,7 @@ TEST(TableWaves, ReadsAndWraps) {
   EXPECT_DOUBLE_EQ(t.Wrap(-256.0), 0.0);
   EXPECT_DOUBLE_EQ(t.Wrap(-1.0), 255.0);
   EXPECT_DOUBLE_EQ(t.Wrap(513.5), 1.5);
-  for (double bad : {kNaN, kInf, -kInf, 1e300, -1e300, -1e-300}) {
+  for (double bad : {kOscillatorBehaviourNaN, kOscillatorBehaviourInf, -kOscillatorBehaviourInf, 1e300, -1e300, -1e-300}) {
     const double w = t.Wrap(bad);
     EXPECT_TRUE(w >= 0.0 && w < 256.0) << bad;
   }
@@ -280,19 +280,19 @@ TEST(HostileInput, NothingLatchesNaNOrLeavesTheTables) {
   for (int wave = 0; wave < kOscillatorWaveCount; ++wave) {
     TDSPOscillator osc;
     Prepare(osc, rate, wave, 60.0, TPath::Slice);
-    osc.SetPitch(kNaN);
-    osc.SetPitch(kInf);
-    osc.SetFrequency(kNaN);
-    osc.SetAmplitude(kNaN);
-    osc.SetStartPhase(kNaN);
+    osc.SetPitch(kOscillatorBehaviourNaN);
+    osc.SetPitch(kOscillatorBehaviourInf);
+    osc.SetFrequency(kOscillatorBehaviourNaN);
+    osc.SetAmplitude(kOscillatorBehaviourNaN);
+    osc.SetStartPhase(kOscillatorBehaviourNaN);
     TDSPBaseOscillator* in = osc.InnerOscillator();
-    in->ShiftPhase(kNaN);
-    in->SetStepOffset(kInf);
-    in->SetSyncPhase(kNaN);
+    in->ShiftPhase(kOscillatorBehaviourNaN);
+    in->SetStepOffset(kOscillatorBehaviourInf);
+    in->SetSyncPhase(kOscillatorBehaviourNaN);
     in->SetSyncInput(1.0);
-    in->TickAt(kNaN);
+    in->TickAt(kOscillatorBehaviourNaN);
     in->TickWithPhaseOffset(1e300);
-    osc.PhaseOffset = kNaN;
+    osc.PhaseOffset = kOscillatorBehaviourNaN;
     osc.TickWithPhaseOffset();
     osc.SetPitch(1e9);
     std::vector<double> v(44);
@@ -314,7 +314,7 @@ TEST(HostileInput, NaNPhaseReadsInsideTable) {
   TDSPTableOscillator t;
   Ready(t, rate);
   t.SetPitch(60.0);
-  for (double p : {kNaN, kInf, -kInf, 1e300}) {
+  for (double p : {kOscillatorBehaviourNaN, kOscillatorBehaviourInf, -kOscillatorBehaviourInf, 1e300}) {
     t.Phase = p;
     t.ProcessSample();
     EXPECT_TRUE(std::isfinite(t.Output)) << p;
@@ -387,7 +387,7 @@ TEST(Noise, WaveChoices) {
   Ready(p, rate);
   p.SetFrequency(2.0);  // a new oscillator already stores 1 Hz (with its initial step)
   p.SetFrequency(1.0);
-  double last = kNaN;
+  double last = kOscillatorBehaviourNaN;
   int changes = 0;
   p.Phase = 2.75;
   p.ProcessSample();
@@ -488,7 +488,7 @@ TEST(HostileInput, NonFiniteSettingsIgnored) {
     osc.SetPitch(64.0);
     TDSPBaseOscillator* in = osc.InnerOscillator();
     const double inc = in->Increment, hz = in->Frequency, note = in->RequestedNote, phase = in->Phase;
-    for (double bad : {kNaN, kInf, -kInf}) {
+    for (double bad : {kOscillatorBehaviourNaN, kOscillatorBehaviourInf, -kOscillatorBehaviourInf}) {
       osc.SetPitch(bad);
       osc.SetFrequency(bad);
       in->ShiftPhase(bad);

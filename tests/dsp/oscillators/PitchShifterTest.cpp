@@ -15,7 +15,7 @@ struct TShifterRate {
   TDSPRateContext Context;
 };
 
-void Ready(TDSPPitchBend1& p, TShifterRate& rate) {
+void PitchShifterReady(TDSPPitchBend1& p, TShifterRate& rate) {
   p.ShareRateContext();
   p.SetRateContext(&rate.Context);
 }
@@ -48,7 +48,7 @@ TEST(PitchShifter, OctavesMoveTheStrongestLine) {
   for (double shift : {12.0, -12.0}) {
     TShifterRate rate;
     TDSPPitchBend1 p;
-    Ready(p, rate);
+    PitchShifterReady(p, rate);
     p.SetWindow(55.0);
     p.SetShift(shift);
     std::vector<double> out;
@@ -64,7 +64,7 @@ TEST(PitchShifter, OctavesMoveTheStrongestLine) {
 TEST(PitchShifter, SettingsAndPassThrough) {
   TShifterRate rate;
   TDSPPitchBend1 p;
-  Ready(p, rate);
+  PitchShifterReady(p, rate);
   for (int i = 0; i < 100; ++i) {
     p.Input = std::sin(0.01 * i);
     p.ProcessSample();
@@ -95,7 +95,7 @@ TEST(PitchShifter, HugeShiftsStayInsideTheRing) {
   for (double shift : {1e6, 2000.0, -2000.0, inf, -inf, std::numeric_limits<double>::quiet_NaN()}) {
     TShifterRate rate;
     TDSPPitchBend1 p;
-    Ready(p, rate);
+    PitchShifterReady(p, rate);
     p.SetWindow(100);
     p.SetShift(500.0);  // ratio ~ 3e12: a tap jump far beyond any index
     p.SetShift(shift);

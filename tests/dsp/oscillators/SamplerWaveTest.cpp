@@ -61,7 +61,7 @@ struct TInstalledBank {
   }
 };
 
-void Ready(TDSPSamplerWaveOsc& o, TRate& rate) {
+void SamplerWaveReady(TDSPSamplerWaveOsc& o, TRate& rate) {
   o.ShareRateContext();
   o.SetRateContext(&rate.Context);
 }
@@ -99,7 +99,7 @@ TEST(SamplerWave, AdvanceEndsForAnyPhase) {
   TRate rate(44100);
   std::vector<int16_t> data(1000, 1000);
   TDSPSamplerWaveOsc o;
-  Ready(o, rate);
+  SamplerWaveReady(o, rate);
   o.SetSampleData(data.data(), 44100);
   o.SetSampleLoop(1000, 400, 400, true);
   o.LoopAllowed = 1;
@@ -118,7 +118,7 @@ TEST(SamplerWave, AdvanceEndsForAnyPhase) {
   }
   // Zero frames and a null pointer play silence.
   TDSPSamplerWaveOsc empty;
-  Ready(empty, rate);
+  SamplerWaveReady(empty, rate);
   empty.SetSampleLoop(0, 0, 0, true);
   empty.SetPitch(60.0);
   empty.ProcessSample();
@@ -131,7 +131,7 @@ TEST(SamplerWave, PitchFromRootKey) {
   TRate rate(44100);
   std::vector<int16_t> data(1000, 0);
   TDSPSamplerWaveOsc o;
-  Ready(o, rate);
+  SamplerWaveReady(o, rate);
   o.SetSampleData(data.data(), 22050);
   o.PitchOffset = -60.0;
   o.SetSampleLoop(1000, 1000, 0, false);
@@ -148,7 +148,7 @@ TEST(SamplerWave, OnceOnlyEnd) {
   TRate rate(44100);
   std::vector<int16_t> data(100, 16384);
   TDSPSamplerWaveOsc o;
-  Ready(o, rate);
+  SamplerWaveReady(o, rate);
   o.SetSampleData(data.data(), 44100);
   o.SetSampleLoop(100, 100, 0, false);
   o.LoopAllowed = 0;
@@ -181,7 +181,7 @@ TEST(SamplerWave, KeySyncSampleByte) {
                         {5, 1, false}, {5, 2, true}};
   for (const Case& c : cases) {
     TDSPSamplerWaveOsc o;
-    Ready(o, rate);
+    SamplerWaveReady(o, rate);
     o.SetSampleData(data.data(), 44100);
     o.SetSampleLoop(1000, 1000, 0, false);
     o.PlayMode = c.Mode;

@@ -19,11 +19,11 @@ struct TRateMs {
   TDSPRateContext Context;
 };
 template <class T>
-void Ready(T& o, TRateMs& rate) {
+void ShaperAndKernelReady(T& o, TRateMs& rate) {
   o.ShareRateContext();
   o.SetRateContext(&rate.Context);
 }
-double Shape(TDSPMultiShaper1& m, double x) {
+double ShaperAndKernelShape(TDSPMultiShaper1& m, double x) {
   m.Input = x;
   m.ProcessSample();
   return m.Output;
@@ -35,13 +35,13 @@ double Shape(TDSPMultiShaper1& m, double x) {
 TEST(Shapers, EveryTypeFiniteOverRange) {
   TRateMs rate(44100);
   TDSPMultiShaper1 m;
-  Ready(m, rate);
+  ShaperAndKernelReady(m, rate);
   for (int type = 0; type <= 50; ++type) {
     m.SetType(type);
     for (double s : {0.0, 0.25, 0.5, 0.75, 0.999}) {
       m.SetShape(s);
       for (double x = -16.0; x <= 16.0; x += 1.0 / 64.0) {
-        ASSERT_TRUE(std::isfinite(Shape(m, x))) << "type " << type << " shape " << s << " x " << x;
+        ASSERT_TRUE(std::isfinite(ShaperAndKernelShape(m, x))) << "type " << type << " shape " << s << " x " << x;
       }
     }
   }
@@ -51,13 +51,13 @@ TEST(Shapers, EveryTypeFiniteOverRange) {
   auto* fuzz = dynamic_cast<TDSPFuzzShaper2*>(m.Current());
   ASSERT_NE(fuzz, nullptr);
   ASSERT_LT(fuzz->K, 0.0);
-  for (double x : {-1.0 / fuzz->K, 1.0 / fuzz->K}) EXPECT_TRUE(std::isfinite(Shape(m, x)));
+  for (double x : {-1.0 / fuzz->K, 1.0 / fuzz->K}) EXPECT_TRUE(std::isfinite(ShaperAndKernelShape(m, x)));
 }
 
 TEST(Shapers, KnownValues) {
   TRateMs rate(44100);
   TDSPMultiShaper1 m;
-  Ready(m, rate);
+  ShaperAndKernelReady(m, rate);
   m.SetShape(2.0);
   EXPECT_DOUBLE_EQ(m.S, 0.999);
   EXPECT_NEAR(m.A, 0.998, 1e-12);
@@ -65,20 +65,20 @@ TEST(Shapers, KnownValues) {
   EXPECT_DOUBLE_EQ(m.A, 0.001);
   m.SetType(7);  // quantize, halves to even
   m.SetShape(0.25);
-  EXPECT_DOUBLE_EQ(Shape(m, 0.375), 0.5);
-  EXPECT_DOUBLE_EQ(Shape(m, 0.625), 0.5);
+  EXPECT_DOUBLE_EQ(ShaperAndKernelShape(m, 0.375), 0.5);
+  EXPECT_DOUBLE_EQ(ShaperAndKernelShape(m, 0.625), 0.5);
   m.SetType(27);
   m.SetShape(0.3);
-  EXPECT_NEAR(Shape(m, 1.0), -(1.0 - std::exp(-0.5)), 1e-12);
+  EXPECT_NEAR(ShaperAndKernelShape(m, 1.0), -(1.0 - std::exp(-0.5)), 1e-12);
   m.SetType(23);
-  for (double x = -4; x <= 4; x += 0.01) ASSERT_LE(std::fabs(Shape(m, x)), 3.0);
+  for (double x = -4; x <= 4; x += 0.01) ASSERT_LE(std::fabs(ShaperAndKernelShape(m, x)), 3.0);
   // 13 and 29 pass the signal through; 50 records and stays silent.
   for (int t : {13, 29, 40}) {
     m.SetType(t);
-    EXPECT_DOUBLE_EQ(Shape(m, 0.3), 0.3) << t;
+    EXPECT_DOUBLE_EQ(ShaperAndKernelShape(m, 0.3), 0.3) << t;
   }
   m.SetType(50);
-  EXPECT_EQ(Shape(m, -0.4), 0.0);
+  EXPECT_EQ(ShaperAndKernelShape(m, -0.4), 0.0);
   m.SetType(99.0);
   EXPECT_EQ(m.TypeNumber, 50);
   m.SetType(std::numeric_limits<double>::quiet_NaN());
@@ -89,10 +89,10 @@ TEST(Shapers, KnownValues) {
 TEST(Shapers, SelectTypeInPlace) {
   TRateMs rate(44100);
   TDSPMultiShaper1 m;
-  Ready(m, rate);
+  ShaperAndKernelReady(m, rate);
   m.SetShape(0.6);
   m.SetType(3);
-  for (int i = 0; i < 10; ++i) Shape(m, 0.1);
+  for (int i = 0; i < 10; ++i) ShaperAndKernelShape(m, 0.1);
   auto* sq = dynamic_cast<TDSPSquareShaper1*>(m.Current());
   ASSERT_NE(sq, nullptr);
   EXPECT_NE(sq->Phi, 0.0);
@@ -101,7 +101,7 @@ TEST(Shapers, SelectTypeInPlace) {
     const uint64_t before = ThreadAllocationCount();
     for (int t = 0; t <= 50; ++t) {
       m.SetType(t);
-      Shape(m, 0.5);
+      ShaperAndKernelShape(m, 0.5);
     }
     m.SetType(3);
     EXPECT_EQ(ThreadAllocationCount(), before);
@@ -167,7 +167,7 @@ TEST(Kernels, MixerSmootherSlide) {
   mix.SetChannelBuffer(99, 1.0);  // outside: nothing
 
   TDSPSmoother sm;
-  Ready(sm, rate);
+  ShaperAndKernelReady(sm, rate);
   sm.SetTime(4.0);
   sm.SetTarget(1.0);
   std::vector<double> got;
@@ -182,7 +182,7 @@ TEST(Kernels, MixerSmootherSlide) {
   EXPECT_DOUBLE_EQ(sm.Output, 3.0);
 
   TDSPSlide sl;
-  Ready(sl, rate);
+  ShaperAndKernelReady(sl, rate);
   sl.SetOperandA(0.0);
   sl.SetOperandB(1.0);
   sl.SetTime(4.0);
@@ -195,7 +195,7 @@ TEST(Kernels, MixerSmootherSlide) {
   const double want[6] = {0, 0.25, 0.5, 0.75, 0.75, 0.75};
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(got[static_cast<size_t>(i)], want[i], 1e-7) << i;
   TDSPSlide closed;
-  Ready(closed, rate);
+  ShaperAndKernelReady(closed, rate);
   closed.SetOperandB(1.0);
   closed.SetTime(4.0);
   closed.SetGate(0.0);

@@ -20,15 +20,15 @@ struct TModel {
 };
 
 template <typename M>
-std::unique_ptr<TDSPSTK_FM> Make() {
+std::unique_ptr<TDSPSTK_FM> DSPSTKFMMake() {
   return std::make_unique<M>();
 }
 
 const std::vector<TModel>& Models() {
   static const std::vector<TModel> models = {
-      {"FMVoices", Make<TDSPSTK_FMVoices>}, {"Rhodey", Make<TDSPSTK_Rhodey>},     {"Wurley", Make<TDSPSTK_Wurley>},
-      {"TubeBell", Make<TDSPSTK_TubeBell>}, {"PercFlut", Make<TDSPSTK_PercFlut>}, {"HevyMetl", Make<TDSPSTK_HevyMetl>},
-      {"BeeThree", Make<TDSPSTK_BeeThree>},
+      {"FMVoices", DSPSTKFMMake<TDSPSTK_FMVoices>}, {"Rhodey", DSPSTKFMMake<TDSPSTK_Rhodey>},     {"Wurley", DSPSTKFMMake<TDSPSTK_Wurley>},
+      {"TubeBell", DSPSTKFMMake<TDSPSTK_TubeBell>}, {"PercFlut", DSPSTKFMMake<TDSPSTK_PercFlut>}, {"HevyMetl", DSPSTKFMMake<TDSPSTK_HevyMetl>},
+      {"BeeThree", DSPSTKFMMake<TDSPSTK_BeeThree>},
   };
   return models;
 }

@@ -9,7 +9,7 @@
 namespace {
 
 template <typename F>
-double Feed(F& f, double x) {
+double DSPSTKFiltersFeed(F& f, double x) {
   f.Input = x;
   f.ProcessSample();
   return f.Output;
@@ -22,10 +22,10 @@ TEST(DSPSTKFilters, FixedOrderFiltersAndTheirSetters) {
   pole.SetPole(0.0);  // a wire
   EXPECT_EQ(pole.B[0], 1.0);
   EXPECT_EQ(pole.A[1], 0.0);
-  EXPECT_EQ(Feed(pole, 0.7), 0.7);
+  EXPECT_EQ(DSPSTKFiltersFeed(pole, 0.7), 0.7);
   pole.SetPole(0.9);  // unity gain at DC
   double y = 0.0;
-  for (int i = 0; i < 2000; ++i) y = Feed(pole, 1.0);
+  for (int i = 0; i < 2000; ++i) y = DSPSTKFiltersFeed(pole, 1.0);
   EXPECT_NEAR(y, 1.0, 1e-9);
   pole.RebuildPole(-0.5);
   EXPECT_EQ(pole.B[0], 0.5);
@@ -36,17 +36,17 @@ TEST(DSPSTKFilters, FixedOrderFiltersAndTheirSetters) {
   EXPECT_EQ(zero.B[0], 1.0);
   EXPECT_EQ(zero.B[1], 0.0);
   zero.SetZero(-1.0);  // 0.5 (x + x1): a two-sample average
-  EXPECT_EQ(Feed(zero, 1.0), 0.5);
-  EXPECT_EQ(Feed(zero, 0.0), 0.5);
+  EXPECT_EQ(DSPSTKFiltersFeed(zero, 1.0), 0.5);
+  EXPECT_EQ(DSPSTKFiltersFeed(zero, 0.0), 0.5);
 
   TDSPSTK_TwoZero two;
   two.SetB0(1.0), two.SetB1(2.0), two.SetB2(3.0);
-  const double impulse[] = {Feed(two, 1.0), Feed(two, 0.0), Feed(two, 0.0), Feed(two, 0.0)};
+  const double impulse[] = {DSPSTKFiltersFeed(two, 1.0), DSPSTKFiltersFeed(two, 0.0), DSPSTKFiltersFeed(two, 0.0), DSPSTKFiltersFeed(two, 0.0)};
   EXPECT_EQ(std::vector<double>(impulse, impulse + 4), (std::vector<double>{1, 2, 3, 0}));
 
   TDSPSTK_PoleZero dc;
   dc.SetBlockZero(0.99);
-  for (int i = 0; i < 5000; ++i) y = Feed(dc, 1.0);
+  for (int i = 0; i < 5000; ++i) y = DSPSTKFiltersFeed(dc, 1.0);
   EXPECT_NEAR(y, 0.0, 1e-12);
 }
 
@@ -63,9 +63,9 @@ TEST(DSPSTKFilters, ResonatorRingsAtItsFrequencyAtEveryRate) {
     EXPECT_EQ(bq.B[1], 0.0);
     // Zero crossings of the impulse response: two per period.
     int crossings = 0;
-    double prev = Feed(bq, 1.0);
+    double prev = DSPSTKFiltersFeed(bq, 1.0);
     for (int i = 1; i < rate; ++i) {
-      const double cur = Feed(bq, 0.0);
+      const double cur = DSPSTKFiltersFeed(bq, 0.0);
       if ((prev < 0.0) != (cur < 0.0)) ++crossings;
       prev = cur;
     }
@@ -148,7 +148,7 @@ TEST(DSPSTKFilters, EnvelopeRampsAndSetTarget) {
   e.KeyOn();
   EXPECT_EQ(e.GetState(), 1);
   std::vector<double> v;
-  for (int i = 0; i < 5; ++i) v.push_back(Feed(e, 0.0));
+  for (int i = 0; i < 5; ++i) v.push_back(DSPSTKFiltersFeed(e, 0.0));
   EXPECT_EQ(v, (std::vector<double>{0.25, 0.5, 0.75, 1.0, 1.0}));
   EXPECT_EQ(e.GetState(), 0);
   e.SetTarget(1.0);  // already there: stays idle
@@ -159,7 +159,7 @@ TEST(DSPSTKFilters, EnvelopeRampsAndSetTarget) {
   EXPECT_EQ(e.Value, 0.3);
   EXPECT_EQ(e.GetState(), 0);
   e.SetTarget(0.0);
-  for (int i = 0; i < 3; ++i) Feed(e, 0.0);
+  for (int i = 0; i < 3; ++i) DSPSTKFiltersFeed(e, 0.0);
   EXPECT_EQ(e.Value, 0.0);
 }
 
@@ -171,9 +171,9 @@ TEST(DSPSTKFilters, AdsrStagesAndSetTarget) {
   a.SetRateContext(&context);
   EXPECT_EQ(a.GetState(), TDSPSTK_ADSR::kAttack);
   // Ticked before any KeyOn: the attack ends at once and the decay lands on the sustain level.
-  Feed(a, 0.0);
+  DSPSTKFiltersFeed(a, 0.0);
   EXPECT_EQ(a.GetState(), TDSPSTK_ADSR::kDecay);
-  Feed(a, 0.0);
+  DSPSTKFiltersFeed(a, 0.0);
   EXPECT_EQ(a.Value, 0.5);
   a.SetAllTimes(0.01, 0.02, -0.4, 0.005);  // 10 ms, 20 ms, sustain clamped to 0, 5 ms at 1 kHz
   EXPECT_DOUBLE_EQ(a.AttackRate, 0.1);
@@ -184,11 +184,11 @@ TEST(DSPSTKFilters, AdsrStagesAndSetTarget) {
   a.SetSustainLevel(0.5);
   a.KeyOn();
   int attack = 0;
-  while (a.GetState() == TDSPSTK_ADSR::kAttack && attack < 100) Feed(a, 0.0), ++attack;
+  while (a.GetState() == TDSPSTK_ADSR::kAttack && attack < 100) DSPSTKFiltersFeed(a, 0.0), ++attack;
   EXPECT_NEAR(attack, 10, 1);
   EXPECT_EQ(a.Value, 1.0);
   int decay = 0;
-  while (a.GetState() == TDSPSTK_ADSR::kDecay && decay < 100) Feed(a, 0.0), ++decay;
+  while (a.GetState() == TDSPSTK_ADSR::kDecay && decay < 100) DSPSTKFiltersFeed(a, 0.0), ++decay;
   EXPECT_NEAR(decay, 10, 1);
   EXPECT_EQ(a.GetState(), TDSPSTK_ADSR::kSustain);
   EXPECT_EQ(a.Value, 0.5);
@@ -208,7 +208,7 @@ TEST(DSPSTKFilters, AdsrStagesAndSetTarget) {
   }
   a.SetValue(0.5);
   a.KeyOff();
-  for (int i = 0; i < 4; ++i) Feed(a, 0.0);
+  for (int i = 0; i < 4; ++i) DSPSTKFiltersFeed(a, 0.0);
   EXPECT_EQ(a.Value, 0.0);
   EXPECT_EQ(a.GetState(), TDSPSTK_ADSR::kDone);
 }

@@ -8,13 +8,13 @@
 
 namespace {
 
-struct TRate {
-  explicit TRate(int32_t rate) { UpdateRateContext(Context, rate, 44); }
+struct TDSPSTKReverbRate {
+  explicit TDSPSTKReverbRate(int32_t rate) { UpdateRateContext(Context, rate, 44); }
   TDSPRateContext Context;
 };
 
 template <typename R>
-void AtRate(R& reverb, TRate& rate) {
+void AtRate(R& reverb, TDSPSTKReverbRate& rate) {
   reverb.ShareRateContext();
   reverb.SetRateContext(&rate.Context);
 }
@@ -76,7 +76,7 @@ TEST(DSPSTKReverb, LineLengthsFollowTheRate) {
       {true, 44100, {2467, 2753, 3217, 3533, 3877, 4127}, {599, 197, 67, 101, 97, 73}},
   };
   for (const TCase& c : cases) {
-    TRate rate(c.Rate);
+    TDSPSTKReverbRate rate(c.Rate);
     if (c.NRev) {
       TDSPSTK_NRev r;
       AtRate(r, rate);
@@ -110,7 +110,7 @@ TEST(DSPSTKReverb, FreshMixAndSetT60) {
   n.SetT60(1.0);
   EXPECT_EQ(n.EffectMix, 0.2);
 
-  TRate rate(44100);
+  TDSPSTKReverbRate rate(44100);
   AtRate(n, rate);
   n.SetT60(1.0);
   for (int i = 0; i < 6; ++i)
@@ -120,7 +120,7 @@ TEST(DSPSTKReverb, FreshMixAndSetT60) {
 TEST(DSPSTKReverb, ImpulseDecaysInT60) {
   for (int32_t sr : {44100, 48000}) {
     for (double t60 : {1.0, 2.5}) {
-      TRate rate(sr);
+      TDSPSTKReverbRate rate(sr);
       TDSPSTK_NRev n;
       AtRate(n, rate);
       n.SetT60(t60);
@@ -136,13 +136,13 @@ TEST(DSPSTKReverb, ImpulseDecaysInT60) {
 }
 
 TEST(DSPSTKReverb, RebuildsAllocateNothing) {
-  TRate r44(44100), r96(96000), r192(192000);
+  TDSPSTKReverbRate r44(44100), r96(96000), r192(192000);
   TDSPSTK_NRev n;
   TDSPSTK_PRCRev p;
   n.ShareRateContext();
   p.ShareRateContext();
   const uint64_t before = ThreadAllocationCount();
-  for (TRate* r : {&r96, &r192, &r44}) {
+  for (TDSPSTKReverbRate* r : {&r96, &r192, &r44}) {
     n.SetRateContext(&r->Context);
     p.SetRateContext(&r->Context);
     n.SetT60(3.0);

@@ -14,7 +14,7 @@ using stkprobe::TRate;
 
 namespace {
 
-struct TModel {
+struct TDSPSTKStringsModel {
   std::string Name;
   std::function<std::unique_ptr<TDSPSTK_Instrmnt>()> Make;
   std::vector<int16_t> Controls;  // numbers that audibly change the sound
@@ -22,21 +22,21 @@ struct TModel {
 };
 
 template <typename M>
-std::unique_ptr<TDSPSTK_Instrmnt> Make() {
+std::unique_ptr<TDSPSTK_Instrmnt> DSPSTKStringsMake() {
   return std::make_unique<M>();
 }
 
-const std::vector<TModel>& Models() {
-  static const std::vector<TModel> models = {
-      {"Plucked", Make<TDSPSTK_Plucked>, {}, true},
-      {"StifKarp", Make<TDSPSTK_StifKarp>, {1, 4, 11, 5019}, true},
-      {"Sitar", Make<TDSPSTK_Sitar>, {2, 4, 8, 11, 5019}, true},
-      {"Bowed", Make<TDSPSTK_Bowed>, {2, 4, 64, 65, 128}, true},
+const std::vector<TDSPSTKStringsModel>& DSPSTKStringsModels() {
+  static const std::vector<TDSPSTKStringsModel> models = {
+      {"Plucked", DSPSTKStringsMake<TDSPSTK_Plucked>, {}, true},
+      {"StifKarp", DSPSTKStringsMake<TDSPSTK_StifKarp>, {1, 4, 11, 5019}, true},
+      {"Sitar", DSPSTKStringsMake<TDSPSTK_Sitar>, {2, 4, 8, 11, 5019}, true},
+      {"Bowed", DSPSTKStringsMake<TDSPSTK_Bowed>, {2, 4, 64, 65, 128}, true},
   };
   return models;
 }
 
-std::unique_ptr<TDSPSTK_Instrmnt> Start(const TModel& m, TRate& rate) {
+std::unique_ptr<TDSPSTK_Instrmnt> Start(const TDSPSTKStringsModel& m, TRate& rate) {
   auto model = m.Make();
   model->SetRateContext(&rate.Context);
   return model;
@@ -46,7 +46,7 @@ std::unique_ptr<TDSPSTK_Instrmnt> Start(const TModel& m, TRate& rate) {
 
 TEST(DSPSTKStrings, EachModelSoundsAndFallsSilentAfterNoteOff) {
   TRate rate(44100);
-  for (const TModel& m : Models()) {
+  for (const TDSPSTKStringsModel& m : DSPSTKStringsModels()) {
     auto model = Start(m, rate);
     model->NoteOn(220.0, 0.8);
     const std::vector<double> on = stkprobe::Render(*model, 22050);
@@ -64,7 +64,7 @@ TEST(DSPSTKStrings, EachModelSoundsAndFallsSilentAfterNoteOff) {
 TEST(DSPSTKStrings, PlaysThePitchItIsGiven) {
   for (int32_t r : {44100, 96000}) {
     TRate rate(r);
-    for (const TModel& m : Models()) {
+    for (const TDSPSTKStringsModel& m : DSPSTKStringsModels()) {
       if (!m.Tuned) continue;
       for (double f : {110.0, 220.0, 440.0}) {
         auto model = Start(m, rate);
@@ -79,7 +79,7 @@ TEST(DSPSTKStrings, PlaysThePitchItIsGiven) {
 
 TEST(DSPSTKStrings, ListedControlsChangeTheSound) {
   TRate rate(44100);
-  for (const TModel& m : Models()) {
+  for (const TDSPSTKStringsModel& m : DSPSTKStringsModels()) {
     auto play = [&](int16_t number) {
       auto model = Start(m, rate);
       if (number) model->ControlChange(number, 9);
@@ -169,7 +169,7 @@ TEST(DSPSTKStrings, SitarPolarityAndBowedVibrato) {
 TEST(DSPSTKStrings, RandomControlsAndNotesStayFinite) {
   for (int32_t r : {44100, 192000}) {
     TRate rate(r);
-    for (const TModel& m : Models()) {
+    for (const TDSPSTKStringsModel& m : DSPSTKStringsModels()) {
       auto model = Start(m, rate);
       fx::TEffectRandom random(11);
       const std::vector<int16_t> numbers = {1, 2, 4, 8, 11, 64, 65, 128, 5019};

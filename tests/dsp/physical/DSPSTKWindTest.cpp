@@ -15,30 +15,30 @@ using stkprobe::TRate;
 
 namespace {
 
-struct TModel {
+struct TDSPSTKWindModel {
   std::string Name;
   std::function<std::unique_ptr<TDSPSTK_Instrmnt>()> Make;
   std::vector<int16_t> Controls;  // numbers that audibly change the sound
 };
 
 template <typename M>
-std::unique_ptr<TDSPSTK_Instrmnt> Make() {
+std::unique_ptr<TDSPSTK_Instrmnt> DSPSTKWindMake() {
   return std::make_unique<M>();
 }
 
-const std::vector<TModel>& Models() {
-  static const std::vector<TModel> models = {
-      {"Clarinet", Make<TDSPSTK_Clarinet>, {2, 4, 8, 128, 1090, 5019}},
-      {"Saxofony", Make<TDSPSTK_Saxofony>, {2, 4, 26, 128, 1090, 5019, 5020}},
-      {"Blowhole", Make<TDSPSTK_Blowhole>, {1, 2, 4, 11, 128, 1090, 5019}},
-      {"BlowBotl", Make<TDSPSTK_BlowBotl>, {2, 4, 128, 5019}},
-      {"Flute", Make<TDSPSTK_Flute>, {2, 4, 1090, 5019}},
-      {"Brass", Make<TDSPSTK_Brass>, {2, 4, 8, 128, 5019}},
+const std::vector<TDSPSTKWindModel>& DSPSTKWindModels() {
+  static const std::vector<TDSPSTKWindModel> models = {
+      {"Clarinet", DSPSTKWindMake<TDSPSTK_Clarinet>, {2, 4, 8, 128, 1090, 5019}},
+      {"Saxofony", DSPSTKWindMake<TDSPSTK_Saxofony>, {2, 4, 26, 128, 1090, 5019, 5020}},
+      {"Blowhole", DSPSTKWindMake<TDSPSTK_Blowhole>, {1, 2, 4, 11, 128, 1090, 5019}},
+      {"BlowBotl", DSPSTKWindMake<TDSPSTK_BlowBotl>, {2, 4, 128, 5019}},
+      {"Flute", DSPSTKWindMake<TDSPSTK_Flute>, {2, 4, 1090, 5019}},
+      {"Brass", DSPSTKWindMake<TDSPSTK_Brass>, {2, 4, 8, 128, 5019}},
   };
   return models;
 }
 
-std::unique_ptr<TDSPSTK_Instrmnt> Start(const TModel& m, TRate& rate) {
+std::unique_ptr<TDSPSTK_Instrmnt> DSPSTKWindStart(const TDSPSTKWindModel& m, TRate& rate) {
   auto model = m.Make();
   model->SetRateContext(&rate.Context);
   return model;
@@ -55,8 +55,8 @@ void Tame(TDSPSTK_Instrmnt& model) {
 
 TEST(DSPSTKWind, EachModelSoundsAndFallsSilentAfterNoteOff) {
   TRate rate(44100);
-  for (const TModel& m : Models()) {
-    auto model = Start(m, rate);
+  for (const TDSPSTKWindModel& m : DSPSTKWindModels()) {
+    auto model = DSPSTKWindStart(m, rate);
     model->ControlChange(8, 64);  // the clarinet has no bore reflection until told
     Tame(*model);
     model->NoteOn(220.0, 0.8);
@@ -93,9 +93,9 @@ TEST(DSPSTKWind, PlaysThePitchItIsGiven) {
   for (const TCase& c : cases) {
     for (int32_t r : c.Rates) {
       TRate rate(r);
-      const TModel& m = Models()[c.Model];
+      const TDSPSTKWindModel& m = DSPSTKWindModels()[c.Model];
       for (double f : c.Notes) {
-        auto model = Start(m, rate);
+        auto model = DSPSTKWindStart(m, rate);
         model->ControlChange(4, 0);   // no breath noise
         model->ControlChange(8, 64);  // clarinet bore reflection
         if (m.Name == "Blowhole") model->ControlChange(11, 0);  // tone hole closed
@@ -110,9 +110,9 @@ TEST(DSPSTKWind, PlaysThePitchItIsGiven) {
 
 TEST(DSPSTKWind, ListedControlsChangeTheSound) {
   TRate rate(44100);
-  for (const TModel& m : Models()) {
+  for (const TDSPSTKWindModel& m : DSPSTKWindModels()) {
     auto play = [&](int16_t number) {
-      auto model = Start(m, rate);
+      auto model = DSPSTKWindStart(m, rate);
       model->ControlChange(8, 64);
       if (number) model->ControlChange(number, 9);
       model->NoteOn(330.0, 0.7);
@@ -192,8 +192,8 @@ TEST(DSPSTKWind, BrassLipFollowsControlTwo) {
 TEST(DSPSTKWind, RandomControlsAndNotesStayFinite) {
   for (int32_t r : {44100, 192000}) {
     TRate rate(r);
-    for (const TModel& m : Models()) {
-      auto model = Start(m, rate);
+    for (const TDSPSTKWindModel& m : DSPSTKWindModels()) {
+      auto model = DSPSTKWindStart(m, rate);
       fx::TEffectRandom random(7);
       std::vector<int16_t> numbers = {1, 2, 4, 8, 11, 26, 128, 1090, 5019, 5020};
       const double freqs[] = {-100.0, 0.0, 8.0, 440.0, 4000.0, 30000.0, 1e7};

@@ -42,7 +42,7 @@ struct TKnobCard : TTestCard, TEffectEditorSource {
   }
 };
 
-void Send(QWidget& w, QEvent::Type type, QPoint at) {
+void ControllerLearnSend(QWidget& w, QEvent::Type type, QPoint at) {
   QMouseEvent e(type, QPointF(at), QPointF(w.mapToGlobal(at)), Qt::LeftButton,
                 type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(&w, &e);
@@ -90,8 +90,8 @@ TEST_F(ControllerLearnWindowTest, PickControllerClickAKnobAndTheControllerMovesI
     editor->btnOk->click();
   });
   const QPoint centre = knob->BoundsRect().center();
-  Send(panel, QEvent::MouseButtonPress, centre);
-  Send(panel, QEvent::MouseButtonRelease, centre);
+  ControllerLearnSend(panel, QEvent::MouseButtonPress, centre);
+  ControllerLearnSend(panel, QEvent::MouseButtonRelease, centre);
   EXPECT_TRUE(asked);
   ASSERT_NE(ControllerMapWindowOf(card), nullptr);
   ASSERT_NE(card.ControllerMap().GetMapping(176, 74, 0), nullptr);

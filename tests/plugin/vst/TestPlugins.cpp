@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "TestPluginRequests.h"
 #include "plugin/VstAbi.h"
 
 using namespace vst;
@@ -23,14 +24,6 @@ using namespace vst;
 #define ZT_BADMAGIC 6
 #define ZT_CRASH 7
 #define ZT_HANG 8
-
-// Vendor-specific requests the tests send (index of effVendorSpecific).
-enum : int32_t {
-  kZtHold = 1,       // a busy call: returns once the std::atomic<bool> at ptr is set (value: limit in ms)
-  kZtLastTempo = 2,  // answers the tempo read at the last block, x 1000
-  kZtGrow = 3,       // raises the outputs to value and tells the host
-  kZtMidiLog = 4,    // value -1: messages logged; else message value as status | d1 << 8 | d2 << 16
-};
 
 namespace {
 

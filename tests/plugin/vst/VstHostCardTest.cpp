@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "TestPluginRequests.h"
 #include "base/UiServices.h"
 #include "designer/CardSums.h"
 #include "engine/AudioLock.h"
@@ -24,9 +25,6 @@
 #include "sequencer/Sequencer.h"
 
 namespace {
-
-// Must match the test plug-ins' vendor-specific requests.
-enum : int32_t { kZtHold = 1, kZtGrow = 3, kZtMidiLog = 4 };
 
 std::string TestLib(const char* name) { return std::string(ZARVO_TEST_VST_DIR) + "/zt_" + name + ".so"; }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "TestPluginRequests.h"
 #include "base/RealTime.h"
 #include "sequencer/Sequencer.h"
 #include "support/WaitFor.h"
@@ -19,10 +20,7 @@ static_assert(offsetof(VstTimeInfo, flags) == offsetof(THostTimeInfo, Flags));
 
 namespace {
 
-// Must match the test plug-ins' vendor-specific requests.
-enum : int32_t { kZtHold = 1, kZtLastTempo = 2, kZtGrow = 3 };
-
-std::string TestLib(const char* name) { return std::string(ZARVO_TEST_VST_DIR) + "/zt_" + name + ".so"; }
+std::string VstPluginTestLib(const char* name) { return std::string(ZARVO_TEST_VST_DIR) + "/zt_" + name + ".so"; }
 
 void Fill(TVSTPlugin& p, float v) {
   for (int c = 0; c < p.NumInputs(); ++c)
@@ -34,8 +32,8 @@ TEST(VstPlugin, LoadFailuresLeaveTheWrapperInert) {
     std::string file;
     const char* error;
   };
-  for (const Case& c : {Case{"", "no plug-in"}, Case{TestLib("missing"), "zt_missing"},
-                        Case{TestLib("noentry"), "no VST 2 entry"}, Case{TestLib("badmagic"), "bad magic"}}) {
+  for (const Case& c : {Case{"", "no plug-in"}, Case{VstPluginTestLib("missing"), "zt_missing"},
+                        Case{VstPluginTestLib("noentry"), "no VST 2 entry"}, Case{VstPluginTestLib("badmagic"), "bad magic"}}) {
     SCOPED_TRACE(c.file);
     TVSTPlugin p;
     EXPECT_FALSE(p.LoadPlugin(c.file));
@@ -50,8 +48,8 @@ TEST(VstPlugin, LoadFailuresLeaveTheWrapperInert) {
 
 TEST(VstPlugin, LoadsThroughEitherEntryName) {
   TVSTPlugin gain, synth;
-  ASSERT_TRUE(gain.LoadPlugin(TestLib("gain"))) << gain.LoadError();  // VSTPluginMain
-  ASSERT_TRUE(synth.LoadPlugin(TestLib("synth"))) << synth.LoadError();  // main only
+  ASSERT_TRUE(gain.LoadPlugin(VstPluginTestLib("gain"))) << gain.LoadError();  // VSTPluginMain
+  ASSERT_TRUE(synth.LoadPlugin(VstPluginTestLib("synth"))) << synth.LoadError();  // main only
   EXPECT_EQ(gain.PluginName, "ZT Gain");
   EXPECT_EQ(gain.VendorName, "Zarvo Tests");
   EXPECT_TRUE(gain.ProgramChunks);
@@ -67,7 +65,7 @@ TEST(VstPlugin, LoadsThroughEitherEntryName) {
 
 TEST(VstPlugin, ParametersCappedAndUnnamedNamesFilledIn) {
   TVSTPlugin p;
-  ASSERT_TRUE(p.LoadPlugin(TestLib("many"))) << p.LoadError();
+  ASSERT_TRUE(p.LoadPlugin(VstPluginTestLib("many"))) << p.LoadError();
   EXPECT_EQ(p.NumParams, TVSTPlugin::kMaxParams);
   EXPECT_EQ(p.GetParamName(2999), "Unnamed");
   EXPECT_EQ(p.GetParamName(3000), "Invalid_param");
@@ -83,7 +81,7 @@ TEST(VstPlugin, ProcessesAutomatesAndReadsTheTransport) {
   } seen;
   TVSTPlugin p;
   p.SetFormat(44100, 44);
-  ASSERT_TRUE(p.LoadPlugin(TestLib("gain"))) << p.LoadError();
+  ASSERT_TRUE(p.LoadPlugin(VstPluginTestLib("gain"))) << p.LoadError();
   p.SetAutomateHandler(
       [](void* d, int32_t index, float v) {
         auto* s = static_cast<TSeen*>(d);
@@ -111,7 +109,7 @@ TEST(VstPlugin, ProcessesAutomatesAndReadsTheTransport) {
 TEST(VstPlugin, BlocksAllocateNothingWhileThePluginAutomates) {
   TVSTPlugin p;
   p.SetFormat(44100, 44);
-  ASSERT_TRUE(p.LoadPlugin(TestLib("gain"))) << p.LoadError();
+  ASSERT_TRUE(p.LoadPlugin(VstPluginTestLib("gain"))) << p.LoadError();
   int calls = 0;
   p.SetAutomateHandler([](void* d, int32_t, float) { ++*static_cast<int*>(d); }, &calls);
   p.SendMidi(0x90, 60, 100);
@@ -124,7 +122,7 @@ TEST(VstPlugin, BlocksAllocateNothingWhileThePluginAutomates) {
 TEST(VstPlugin, BusyPluginCostsOneSilentBlockNotAWait) {
   TVSTPlugin p;
   p.SetFormat(44100, 44);
-  ASSERT_TRUE(p.LoadPlugin(TestLib("gain"))) << p.LoadError();
+  ASSERT_TRUE(p.LoadPlugin(VstPluginTestLib("gain"))) << p.LoadError();
   Fill(p, 1.0f);
   ASSERT_TRUE(p.Process());
   ASSERT_NE(p.Outputs()[0][0], 0.0f);
@@ -162,7 +160,7 @@ TEST(VstPlugin, BusyPluginCostsOneSilentBlockNotAWait) {
 TEST(VstPlugin, InstrumentWithEmptyProcessPlaysThroughReplacing) {
   TVSTPlugin p;
   p.SetFormat(44100, 441);
-  ASSERT_TRUE(p.LoadPlugin(TestLib("synth"))) << p.LoadError();
+  ASSERT_TRUE(p.LoadPlugin(VstPluginTestLib("synth"))) << p.LoadError();
   p.SendMidi(0x90, 69, 100);
   int crossings = 0;
   float prev = 0;
@@ -183,7 +181,7 @@ TEST(VstPlugin, InstrumentWithEmptyProcessPlaysThroughReplacing) {
 TEST(VstPlugin, GrownOutputsSkipBlocksUntilResizedOffTheAudioThread) {
   TVSTPlugin p;
   p.SetFormat(44100, 44);
-  ASSERT_TRUE(p.LoadPlugin(TestLib("grow"))) << p.LoadError();
+  ASSERT_TRUE(p.LoadPlugin(VstPluginTestLib("grow"))) << p.LoadError();
   EXPECT_EQ(p.Dispatch(effVendorSpecific, kZtGrow, 6), 1);
   EXPECT_TRUE(p.IoChangePending());
   EXPECT_EQ(p.NumOutputs(), 2);
@@ -198,8 +196,8 @@ TEST(VstPlugin, GrownOutputsSkipBlocksUntilResizedOffTheAudioThread) {
 
 TEST(VstPlugin, ChunkRoundTripsIntoAFreshInstance) {
   TVSTPlugin a, b;
-  ASSERT_TRUE(a.LoadPlugin(TestLib("gain")));
-  ASSERT_TRUE(b.LoadPlugin(TestLib("gain")));
+  ASSERT_TRUE(a.LoadPlugin(VstPluginTestLib("gain")));
+  ASSERT_TRUE(b.LoadPlugin(VstPluginTestLib("gain")));
   a.SetParameter(0, 0.8125f);
   std::vector<uint8_t> chunk = a.GetChunk(false);
   ASSERT_EQ(chunk.size(), sizeof(float));
@@ -211,7 +209,7 @@ TEST(VstPlugin, ChunkRoundTripsIntoAFreshInstance) {
 
 TEST(VstPlugin, HostAnswersCanDoWithoutRegardToCase) {
   TVSTPlugin p;
-  ASSERT_TRUE(p.LoadPlugin(TestLib("gain")));
+  ASSERT_TRUE(p.LoadPlugin(VstPluginTestLib("gain")));
   char upper[] = "SIZEWINDOW", other[] = "offline";
   EXPECT_EQ(p.HostCall(audioMasterCanDo, 0, 0, upper, 0), 1);
   EXPECT_EQ(p.HostCall(audioMasterCanDo, 0, 0, other, 0), -1);

@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string TestLib(const char* name) { return std::string(ZARVO_TEST_VST_DIR) + "/zt_" + name + ".so"; }
+std::string VstRackTestLib(const char* name) { return std::string(ZARVO_TEST_VST_DIR) + "/zt_" + name + ".so"; }
 
 class VstRackTest : public RackTest {
  protected:
@@ -47,14 +47,14 @@ class VstRackTest : public RackTest {
 };
 
 TEST_F(VstRackTest, APluginFileBecomesAHostCardAndOthersAreRefused) {
-  const int32_t id = Add(TestLib("gain").c_str());
+  const int32_t id = Add(VstRackTestLib("gain").c_str());
   TVSTPluginMaster* card = Vst(id);
   ASSERT_NE(card, nullptr);
   EXPECT_TRUE(card->PluginLoaded());
   EXPECT_EQ(card->GetDisplayName(), "ZT Gain");
-  EXPECT_EQ(Rack->SlotById(id)->ModuleName, TestLib("gain"));
+  EXPECT_EQ(Rack->SlotById(id)->ModuleName, VstRackTestLib("gain"));
   // A crashing library, a bad magic and a text file make no card; the rack lives on.
-  for (const std::string& file : {TestLib("crash"), TestLib("badmagic"), std::string(ZARVO_TEST_DATA) + "/../CMakeLists.txt"}) {
+  for (const std::string& file : {VstRackTestLib("crash"), VstRackTestLib("badmagic"), std::string(ZARVO_TEST_DATA) + "/../CMakeLists.txt"}) {
     SCOPED_TRACE(file);
     EXPECT_FALSE(Rack->AddSynthCard(file, -1000, -1000, Rack->NewCardId(), false));
   }

@@ -174,7 +174,7 @@ bool Near(QColor a, QColor b, int tol) {
          std::abs(a.blue() - b.blue()) <= tol;
 }
 
-QString OutputPath(const char* name) {
+QString DemoFormOutputPath(const char* name) {
   QDir().mkpath(ZARVO_TEST_OUTPUT);
   return QString(ZARVO_TEST_OUTPUT) + "/" + name;
 }
@@ -197,7 +197,7 @@ TEST_F(DemoFormTest, EveryControlPaintsAndFollowsALookChange) {
   TDemoForm demo;
   demo.Form.show();
   QImage before = demo.Render();
-  ASSERT_TRUE(before.save(OutputPath("ui-demo-form.png")));
+  ASSERT_TRUE(before.save(DemoFormOutputPath("ui-demo-form.png")));
 
   const QColor bg = ToQColor(QuickControlsData().QCBackground);
   EXPECT_EQ(before.pixelColor(650, 380), bg);  // bare form
@@ -224,7 +224,7 @@ TEST_F(DemoFormTest, EveryControlPaintsAndFollowsALookChange) {
   QCUpDownBK = 0x00C0FF;
   ReapplyQuickLook();
   QImage after = demo.Render();
-  ASSERT_TRUE(after.save(OutputPath("ui-demo-form-new-look.png")));
+  ASSERT_TRUE(after.save(DemoFormOutputPath("ui-demo-form-new-look.png")));
 
   const QColor nbg = ToQColor(QuickControlsData().QCBackground);
   EXPECT_EQ(after.pixelColor(650, 380), nbg);
@@ -267,7 +267,7 @@ TEST_F(DemoFormTest, StaysSharpAtTwiceTheScale) {
   TDemoForm demo;
   demo.Form.show();
   QImage img = demo.Render(2.0);
-  ASSERT_TRUE(img.save(OutputPath("ui-demo-form-2x.png")));
+  ASSERT_TRUE(img.save(DemoFormOutputPath("ui-demo-form-2x.png")));
   // A 1-unit bevel line covers two whole device pixels with one colour.
   auto* ok = demo.Controls.at("TQuickButton");
   QPoint p = demo.RectOf(ok).topLeft() * 2;

@@ -15,7 +15,7 @@ QImage Blank(int w, int h, QColor c = Qt::magenta) {
   return img;
 }
 
-TColor Px(const QImage& img, int x, int y) { return FromQColor(img.pixelColor(x, y)); }
+TColor DrawingPx(const QImage& img, int x, int y) { return FromQColor(img.pixelColor(x, y)); }
 
 }  // namespace
 
@@ -34,32 +34,32 @@ TEST(DrawingTest, ShadesRunBetweenFullAndScaledColour) {
     QPainter p(&img);
     FillRectShaded(p, QRect(0, 0, 10, 10), 0xC8C8C8, 50);
   }
-  EXPECT_EQ(Px(img, 0, 0), 0xC8C8C8u);       // full colour on top
-  EXPECT_EQ(GetRValue(Px(img, 0, 9)), 110);  // 200 * (1 - 0.45)
-  EXPECT_EQ(Px(img, 9, 0), FromQColor(Qt::magenta));  // the line end is not painted
+  EXPECT_EQ(DrawingPx(img, 0, 0), 0xC8C8C8u);       // full colour on top
+  EXPECT_EQ(GetRValue(DrawingPx(img, 0, 9)), 110);  // 200 * (1 - 0.45)
+  EXPECT_EQ(DrawingPx(img, 9, 0), FromQColor(Qt::magenta));  // the line end is not painted
 
   img = Blank(10, 10);
   {
     QPainter p(&img);
     FillRectShaded(p, QRect(0, 0, 10, 10), 0xC8C8C8, 0);
   }
-  EXPECT_EQ(Px(img, 9, 9), 0xC8C8C8u);  // solid
+  EXPECT_EQ(DrawingPx(img, 9, 9), 0xC8C8C8u);  // solid
 
   img = Blank(10, 10);
   {
     QPainter p(&img);
     FillRectShaded(p, QRect(0, 0, 10, 10), 0xC8C8C8, -50);
   }
-  EXPECT_EQ(GetRValue(Px(img, 0, 0)), 100);  // darker at the top
-  EXPECT_GT(GetRValue(Px(img, 0, 9)), 180);
+  EXPECT_EQ(GetRValue(DrawingPx(img, 0, 0)), 100);  // darker at the top
+  EXPECT_GT(GetRValue(DrawingPx(img, 0, 9)), 180);
 
   img = Blank(10, 4);
   {
     QPainter p(&img);
     FillRectShadedHorz(p, QRect(0, 0, 10, 4), 0x0000C8, 50);
   }
-  EXPECT_EQ(GetRValue(Px(img, 0, 0)), 200);
-  EXPECT_LT(GetRValue(Px(img, 9, 0)), 120);
+  EXPECT_EQ(GetRValue(DrawingPx(img, 0, 0)), 200);
+  EXPECT_LT(GetRValue(DrawingPx(img, 9, 0)), 120);
 
   // Kind 5 draws rows like kind 0; a rectangle without height draws nothing.
   QImage a = Blank(6, 6), b = Blank(6, 6);
@@ -78,13 +78,13 @@ TEST(DrawingTest, BevelsAndFrames) {
     QPainter p(&img);
     DrawBevelFrame(p, QRect(0, 0, 10, 10), clBlack, 2, 0x808080, clWhite);
   }
-  EXPECT_EQ(Px(img, 0, 0), 0u);             // outline
-  EXPECT_EQ(Px(img, 9, 9), 0u);
-  EXPECT_EQ(Px(img, 1, 1), 0xFFFFFFu);      // first ring top-left
-  EXPECT_EQ(Px(img, 8, 8), 0x808080u);      // first ring bottom-right
-  EXPECT_EQ(Px(img, 2, 2), 0xFFFFFFu);      // inner ring runs (2,2)..(7,7)
-  EXPECT_EQ(Px(img, 7, 7), 0x808080u);
-  EXPECT_EQ(Px(img, 3, 3), FromQColor(Qt::magenta));
+  EXPECT_EQ(DrawingPx(img, 0, 0), 0u);             // outline
+  EXPECT_EQ(DrawingPx(img, 9, 9), 0u);
+  EXPECT_EQ(DrawingPx(img, 1, 1), 0xFFFFFFu);      // first ring top-left
+  EXPECT_EQ(DrawingPx(img, 8, 8), 0x808080u);      // first ring bottom-right
+  EXPECT_EQ(DrawingPx(img, 2, 2), 0xFFFFFFu);      // inner ring runs (2,2)..(7,7)
+  EXPECT_EQ(DrawingPx(img, 7, 7), 0x808080u);
+  EXPECT_EQ(DrawingPx(img, 3, 3), FromQColor(Qt::magenta));
 
   img = Blank(8, 8);
   {
@@ -92,11 +92,11 @@ TEST(DrawingTest, BevelsAndFrames) {
     DrawBevelDC(p, QRect(0, 0, 8, 8), 0x00FF00, 1, 0x0000FF);
     DrawBevelDC(p, QRect(0, 0, 8, 8), 0, 0, 0);  // width 0 draws nothing
   }
-  EXPECT_EQ(Px(img, 0, 0), 0x00FF00u);
-  EXPECT_EQ(Px(img, 0, 7), 0x00FF00u);  // left edge closes the corner
-  EXPECT_EQ(Px(img, 7, 0), 0x0000FFu);
-  EXPECT_EQ(Px(img, 7, 7), 0x0000FFu);
-  EXPECT_EQ(Px(img, 1, 1), FromQColor(Qt::magenta));
+  EXPECT_EQ(DrawingPx(img, 0, 0), 0x00FF00u);
+  EXPECT_EQ(DrawingPx(img, 0, 7), 0x00FF00u);  // left edge closes the corner
+  EXPECT_EQ(DrawingPx(img, 7, 0), 0x0000FFu);
+  EXPECT_EQ(DrawingPx(img, 7, 7), 0x0000FFu);
+  EXPECT_EQ(DrawingPx(img, 1, 1), FromQColor(Qt::magenta));
 }
 
 TEST(DrawingTest, InvertHatchRadialAndPictures) {
@@ -105,8 +105,8 @@ TEST(DrawingTest, InvertHatchRadialAndPictures) {
     QPainter p(&img);
     InvertRectArea(p, QRect(0, 0, 6, 12));
   }
-  EXPECT_EQ(Px(img, 0, 0), 0u);
-  EXPECT_EQ(Px(img, 6, 0), 0xFFFFFFu);
+  EXPECT_EQ(DrawingPx(img, 0, 0), 0u);
+  EXPECT_EQ(DrawingPx(img, 6, 0), 0xFFFFFFu);
 
   QImage big = Blank(30, 30, Qt::white);
   {
@@ -116,7 +116,7 @@ TEST(DrawingTest, InvertHatchRadialAndPictures) {
   int inside = 0;
   for (int y = 0; y < 30; ++y)
     for (int x = 0; x < 30; ++x)
-      if (Px(big, x, y) == 0) {
+      if (DrawingPx(big, x, y) == 0) {
         EXPECT_TRUE(QRect(9, 9, 12, 12).contains(x, y)) << x << "," << y;
         ++inside;
       }
@@ -124,10 +124,10 @@ TEST(DrawingTest, InvertHatchRadialAndPictures) {
 
   QImage sq = Blank(20, 20, QColor(100, 100, 100));
   ShadeRadial(sq, QRect(0, 0, 20, 20), true, 0.5f);
-  EXPECT_EQ(Px(sq, 0, 0), 0x646464u);  // corners unchanged
-  EXPECT_EQ(Px(sq, 19, 19), 0x646464u);
-  EXPECT_EQ(Px(sq, 10, 10), 0x646464u);  // centre factor 1
-  EXPECT_LT(GetRValue(Px(sq, 10, 1)), 100);
+  EXPECT_EQ(DrawingPx(sq, 0, 0), 0x646464u);  // corners unchanged
+  EXPECT_EQ(DrawingPx(sq, 19, 19), 0x646464u);
+  EXPECT_EQ(DrawingPx(sq, 10, 10), 0x646464u);  // centre factor 1
+  EXPECT_LT(GetRValue(DrawingPx(sq, 10, 1)), 100);
 
   QImage pic = Blank(2, 2, Qt::red);
   QImage canvas = Blank(10, 10);
@@ -135,7 +135,7 @@ TEST(DrawingTest, InvertHatchRadialAndPictures) {
     QPainter p(&canvas);
     DrawPicture(&pic, p, true, clBlack, QRect(0, 0, 10, 10), true);  // stretch wins over tile
   }
-  EXPECT_EQ(Px(canvas, 9, 9), 0x0000FFu);
+  EXPECT_EQ(DrawingPx(canvas, 9, 9), 0x0000FFu);
   QImage empty;
   canvas = Blank(10, 10);
   {
@@ -143,8 +143,8 @@ TEST(DrawingTest, InvertHatchRadialAndPictures) {
     TilePicture(p, QRect(0, 0, 10, 10), &empty);  // nothing, no endless loop
     DrawPicture(nullptr, p, false, 0x00FF00, QRect(0, 0, 5, 5), false);
   }
-  EXPECT_EQ(Px(canvas, 9, 9), FromQColor(Qt::magenta));
-  EXPECT_EQ(Px(canvas, 0, 0), 0x00FF00u);
+  EXPECT_EQ(DrawingPx(canvas, 9, 9), FromQColor(Qt::magenta));
+  EXPECT_EQ(DrawingPx(canvas, 0, 0), 0x00FF00u);
 
   QImage dark = Blank(2, 2, QColor(200, 100, 50));
   DarkenBitmap(dark);
@@ -223,9 +223,9 @@ TEST(GradientTest, EndAndMiddleColours) {
   for (const Case& c : cases) {
     SCOPED_TRACE(FillDirectionName(c.D));
     QImage img = Gradient(c.D, A, B, w, h);
-    int s = GetRValue(Px(img, c.Start.x(), c.Start.y()));
-    int e = GetRValue(Px(img, c.End.x(), c.End.y()));
-    int m = GetRValue(Px(img, c.Middle.x(), c.Middle.y()));
+    int s = GetRValue(DrawingPx(img, c.Start.x(), c.Start.y()));
+    int e = GetRValue(DrawingPx(img, c.End.x(), c.End.y()));
+    int m = GetRValue(DrawingPx(img, c.Middle.x(), c.Middle.y()));
     if (c.Reversed) std::swap(s, e);
     EXPECT_LE(s, 8);     // brush colour at the start
     EXPECT_GE(e, 0xF0);  // argument colour at the far end
@@ -238,28 +238,28 @@ TEST(GradientTest, ExactBandsAndEdgeCases) {
   QImage up = Gradient(fdUp, 0xFFFFFF, 0x0000C8, 10, 256);
   int prev = 256;
   for (int y = 0; y < 256; ++y) {
-    int r = GetRValue(Px(up, 3, y));
+    int r = GetRValue(DrawingPx(up, 3, y));
     EXPECT_GE(r, 200);
     EXPECT_LE(r, prev);
     prev = r;
   }
-  EXPECT_EQ(Px(up, 0, 0), 0xFFFFFFu);
-  EXPECT_EQ(Px(up, 0, 255), 0x0000C8u);
+  EXPECT_EQ(DrawingPx(up, 0, 0), 0xFFFFFFu);
+  EXPECT_EQ(DrawingPx(up, 0, 255), 0x0000C8u);
 
   QImage down = Gradient(fdDown, 0x00FF00, 0xFF0000, 20, 256);
-  EXPECT_EQ(Px(down, 10, 0), 0xFF0000u);
-  EXPECT_EQ(Px(down, 10, 255), 0x00FF00u);
+  EXPECT_EQ(DrawingPx(down, 10, 0), 0xFF0000u);
+  EXPECT_EQ(DrawingPx(down, 10, 255), 0x00FF00u);
 
   QImage hc1 = Gradient(fdHorizCenter, 0, 0xFFFFFF, 1, 10);
-  EXPECT_EQ(Px(hc1, 0, 5), FromQColor(Qt::magenta));  // 1 pixel wide: nothing drawn
+  EXPECT_EQ(DrawingPx(hc1, 0, 5), FromQColor(Qt::magenta));  // 1 pixel wide: nothing drawn
   QImage hc = Gradient(fdHorizCenter, 0, 0xFFFFFF, 10, 10);
-  EXPECT_EQ(Px(hc, 4, 5), 0xFFFFFFu);
-  EXPECT_EQ(Px(hc, 5, 5), 0xFFFFFFu);
-  EXPECT_EQ(Px(hc, 0, 5), 0u);
+  EXPECT_EQ(DrawingPx(hc, 4, 5), 0xFFFFFFu);
+  EXPECT_EQ(DrawingPx(hc, 5, 5), 0xFFFFFFu);
+  EXPECT_EQ(DrawingPx(hc, 0, 5), 0u);
 
   QImage none = Gradient(fdNone, 0x123456, 0xFFFFFF, 16, 16);
   for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 16; ++x) ASSERT_EQ(Px(none, x, y), 0x123456u);
+    for (int x = 0; x < 16; ++x) ASSERT_EQ(DrawingPx(none, x, y), 0x123456u);
 
   // Equal colours: every style paints only that colour, and only inside the rectangle.
   for (int d = 0; d <= fdNone; ++d) {
@@ -274,7 +274,7 @@ TEST(GradientTest, ExactBandsAndEdgeCases) {
     int painted = 0;
     for (int y = 0; y < 40; ++y)
       for (int x = 0; x < 60; ++x) {
-        TColor c = Px(img, x, y);
+        TColor c = DrawingPx(img, x, y);
         if (c == FromQColor(Qt::magenta)) continue;
         EXPECT_EQ(c, 0x336699u);
         EXPECT_TRUE(QRect(10, 10, 40, 20).contains(x, y)) << x << "," << y;
@@ -293,7 +293,7 @@ TEST(GradientTest, DiagonalsAndShapesCoverTheArea) {
     TColor last = 0xFFFFFFFF;
     for (int y = 0; y < 60; ++y)
       for (int x = 0; x < 80; ++x) {
-        TColor c = Px(img, x, y);
+        TColor c = DrawingPx(img, x, y);
         if (c == FromQColor(Qt::magenta)) continue;
         ++painted;
         if (c != last) ++distinct;

@@ -20,7 +20,7 @@
 namespace {
 
 constexpr QRgb kCanvas = 0xFF101010;
-constexpr QRgb kKey = 0xFF00FFFF;  // the strips' transparent colour (bottom-left pixel)
+constexpr QRgb kSkinDrawKey = 0xFF00FFFF;  // the strips' transparent colour (bottom-left pixel)
 
 QRgb FrameColor(int i) { return qRgb(i * 5, 200 - i * 3, 40); }
 int FrameOf(QRgb c) { return qGreen(c) == 200 - qRed(c) / 5 * 3 && qBlue(c) == 40 ? qRed(c) / 5 : -1; }
@@ -33,7 +33,7 @@ QImage Strip(int frames, int fw, int fh, bool stacked) {
     const int x = stacked ? 0 : fw * i, y = stacked ? fh * i : 0;
     for (int yy = 0; yy < fh; ++yy)
       for (int xx = 0; xx < fw; ++xx) img.setPixel(x + xx, y + yy, FrameColor(i));
-    img.setPixel(x, y + fh - 1, kKey);
+    img.setPixel(x, y + fh - 1, kSkinDrawKey);
   }
   return img;
 }

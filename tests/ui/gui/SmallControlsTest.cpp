@@ -43,7 +43,7 @@ void Press(QWidget* w, bool down) {
 
 QImage Shot(QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
-QImage Strip(int w, int h, bool vertical, std::initializer_list<QColor> colors) {
+QImage SmallControlsStrip(int w, int h, bool vertical, std::initializer_list<QColor> colors) {
   QImage img(w, h, QImage::Format_RGB32);
   int i = 0;
   const int n = static_cast<int>(colors.size());
@@ -279,7 +279,7 @@ TEST(XPSpeedButton, StripFrameFollowsTheState) {
     b.SetPictureTransparent(false);
     b.SetImagesVert(r.vertical);
     b.SetNumImages(r.images);
-    b.SetPicture(Strip(r.w, r.h, r.vertical, {red, green, blue}));
+    b.SetPicture(SmallControlsStrip(r.w, r.h, r.vertical, {red, green, blue}));
     b.show();
     // The frame is centred: its top-left at (w/2 - fw/2, h/2 - fh/2).
     const int fw = r.images == 3 && !r.vertical ? r.w / 3 : r.w;

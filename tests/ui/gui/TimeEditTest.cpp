@@ -92,7 +92,7 @@ class TFakeSong : public TSongTimeLink {
 };
 
 // A value typed into a field and committed, as a user does.
-void Commit(TAudioEdit* a, const QString& text) {
+void TimeEditCommit(TAudioEdit* a, const QString& text) {
   a->Edit()->setText(text);
   QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
   QApplication::sendEvent(a->Edit(), &out);
@@ -116,10 +116,10 @@ TEST(QuickTimeEdit, UserChangesDriveTheChosenLoopPoint) {
     e.OnPleaseRepaint = [&](QObject*) { ++repaints; };
     e.OnPleaseSetFromMouseUpFalse = [&](QObject*) { ++mouseUps; };
     e.TickField()->SetValue(10);  // from code: moves nothing yet
-    Commit(e.TickField(), "10");  // a tick change alone moves nothing either
+    TimeEditCommit(e.TickField(), "10");  // a tick change alone moves nothing either
     EXPECT_EQ(song.LoopWrites, 0);
-    Commit(e.BarField(), "2");
-    Commit(e.BeatField(), "3");
+    TimeEditCommit(e.BarField(), "2");
+    TimeEditCommit(e.BeatField(), "3");
     // 4/4 at 120 ticks per quarter: bar 2 starts at 480; beat 3, tick 10.
     EXPECT_EQ(song.Start, c.Start);
     EXPECT_EQ(song.End, c.End);
@@ -141,13 +141,13 @@ TEST(QuickTimeEdit, RangesFollowTheMeterOfTheChosenBar) {
     double BeatMax, TickMax;
   } cases[] = {{"3", 3, 119}, {"5", 7, 59}, {"1", 4, 119}, {"6", 7, 59}};
   for (auto c : cases) {
-    Commit(e.BarField(), c.Bar);
+    TimeEditCommit(e.BarField(), c.Bar);
     EXPECT_EQ(e.BeatField()->MaxValue(), c.BeatMax) << c.Bar;
     EXPECT_EQ(e.TickField()->MaxValue(), c.TickMax) << c.Bar;
     EXPECT_EQ(e.BarField()->MaxValue(), 999);
   }
   // Bar 6 of 7/8 starts at 2 x 480 + 2 x 360 + 420 = 2100.
-  Commit(e.BeatField(), "7");
+  TimeEditCommit(e.BeatField(), "7");
   EXPECT_EQ(e.GetTicks(), 2100 + 6 * 60);
 }
 
@@ -197,12 +197,12 @@ TEST(QuickTimeEdit, AnEmptyMeterListChangesNothing) {
   TFakeSong song;
   TQuickTimeEdit e;
   e.SetSequencer(&song);
-  Commit(e.BarField(), "2");
+  TimeEditCommit(e.BarField(), "2");
   const double beatMax = e.BeatField()->MaxValue(), tickMax = e.TickField()->MaxValue();
   const int writes = song.LoopWrites;
   song.Meters.clear();
-  Commit(e.BeatField(), "3");
-  Commit(e.BarField(), "5");
+  TimeEditCommit(e.BeatField(), "3");
+  TimeEditCommit(e.BarField(), "5");
   EXPECT_EQ(song.LoopWrites, writes);
   EXPECT_EQ(song.Start, 480);
   EXPECT_EQ(e.BeatField()->MaxValue(), beatMax);

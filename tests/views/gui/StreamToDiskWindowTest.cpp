@@ -27,7 +27,7 @@
 
 namespace {
 
-QString OutputPath(const char* name) {
+QString StreamToDiskOutputPath(const char* name) {
   QDir().mkpath(ZARVO_TEST_OUTPUT);
   return QString(ZARVO_TEST_OUTPUT) + "/" + name;
 }
@@ -79,7 +79,7 @@ TEST_F(StreamToDiskWindowTest, StartShowStopAndClose) {
   EXPECT_NE(Window->TimeLeftLabel()->text(), "-") << "the disk's free space is known";
   EXPECT_GT(Window->LeftMeter()->HeldPeak(), 0.3 * kVUFullScale);
   EXPECT_GT(Window->RightMeter()->HeldPeak(), 0.3 * kVUFullScale);
-  Window->grab().save(OutputPath("views-stream-to-disk.png"));
+  Window->grab().save(StreamToDiskOutputPath("views-stream-to-disk.png"));
 
   // No closing while it runs.
   Window->close();
