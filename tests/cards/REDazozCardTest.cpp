@@ -13,12 +13,11 @@ namespace {
 
 using namespace xsp;
 using InstrXDegreeSynth3::TVUZErizu3;
-using xsptest::TRig;
 
-constexpr const char* kUnit = "InstrXDegreeSynth3";
+constexpr const char* kREDazozUnit = "InstrXDegreeSynth3";
 
 TEST(REDazoz, BlocksSitWhereTheLayoutSays) {
-  TRig r(kUnit);
+  xsptest::TRig r(kREDazozUnit);
   auto& k = *r.Card;
   EXPECT_EQ(k.ParamCount(), 1679);
   EXPECT_EQ(k.XspParam(kXFade), 729);
@@ -42,14 +41,14 @@ TEST(REDazoz, BlocksSitWhereTheLayoutSays) {
 
 TEST(REDazoz, ModeZeroWithoutDepthSoundsAt440) {
   for (int32_t rate : {44100, 96000}) {
-    TRig r(kUnit, rate);
+    xsptest::TRig r(kREDazozUnit, rate);
     r.Set(TVUZErizu3::kUCAmt, 0);
     EXPECT_NEAR(r.HeldHz(), 440.0, 440.0 * 0.002) << rate;
   }
 }
 
-std::vector<double> Chord(int32_t mode, int32_t blockMs, bool extreme) {
-  TRig r(kUnit, 44100, blockMs);
+std::vector<double> REDazozChord(int32_t mode, int32_t blockMs, bool extreme) {
+  xsptest::TRig r(kREDazozUnit, 44100, blockMs);
   r.Set(TVUZErizu3::kUCMode, mode);
   r.Set(TVUZErizu3::kUC2To3, 700);
   r.Set(TVUZErizu3::kUC3To2, -500);
@@ -70,7 +69,7 @@ std::vector<double> Chord(int32_t mode, int32_t blockMs, bool extreme) {
 
 TEST(REDazoz, EveryModeRendersFourMillisecondBlocksAsOneMillisecondBlocks) {
   for (int32_t mode : {0, 1, 2, 3, 9}) {
-    const std::vector<double> one = Chord(mode, 1, false), four = Chord(mode, 4, false);
+    const std::vector<double> one = REDazozChord(mode, 1, false), four = REDazozChord(mode, 4, false);
     ASSERT_EQ(one.size(), four.size());
     double worst = 0.0, peak = 0.0;
     for (size_t i = 0; i < one.size(); ++i) {
@@ -84,7 +83,7 @@ TEST(REDazoz, EveryModeRendersFourMillisecondBlocksAsOneMillisecondBlocks) {
 
 TEST(REDazoz, ExtremeLevelsStayFinite) {
   for (int32_t mode : {0, 1, 3}) {
-    for (double x : Chord(mode, 1, true)) {
+    for (double x : REDazozChord(mode, 1, true)) {
       ASSERT_TRUE(std::isfinite(x)) << mode;
       ASSERT_LE(std::fabs(x), 15.8 + 1e-9) << mode;
     }
@@ -107,7 +106,7 @@ TEST(REDazoz, AnglesLoseWholeTurnsAndNonNumbersCountAsZero) {
 }
 
 TEST(REDazoz, OldProgramsConvertAndRoundTrip) {
-  TRig r(kUnit);
+  xsptest::TRig r(kREDazozUnit);
   auto& k = *r.Card;
   const int32_t p = k.GetCurrentProgram();
   r.Set(TVUZErizu3::kKeyToUC, 300);
@@ -117,7 +116,7 @@ TEST(REDazoz, OldProgramsConvertAndRoundTrip) {
   EXPECT_EQ(k.GetProgramParamInt(p, TVUZErizu3::kKeyToUC), 0);
   EXPECT_EQ(k.GetProgramParamInt(p, k.OscField(2, 1)), 64);
   EXPECT_EQ(k.GetProgramParamInt(p, k.RootParam(3)), 0);
-  const auto [first, second] = xsptest::RoundTrip(kUnit);
+  const auto [first, second] = xsptest::RoundTrip(kREDazozUnit);
   EXPECT_EQ(first, second);
 }
 

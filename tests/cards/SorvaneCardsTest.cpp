@@ -19,7 +19,6 @@
 namespace {
 
 using namespace xsp;
-using xsptest::TRig;
 
 // ---- layout ------------------------------------------------------------------------------------
 
@@ -55,7 +54,7 @@ std::vector<TKindCase> KindCases() {
 class KindTable : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(KindTable, KindsSitAtTheirIndices) {
-  TRig r(GetParam());
+  xsptest::TRig r(GetParam());
   for (const TKindCase& c : KindCases()) {
     if (std::string(c.Unit) != GetParam()) continue;
     EXPECT_EQ(r.Card->XspParam(c.Kind), c.Index) << c.Kind;
@@ -67,16 +66,16 @@ TEST_P(KindTable, KindsSitAtTheirIndices) {
 
 INSTANTIATE_TEST_SUITE_P(Cards, KindTable, ::testing::ValuesIn(xsptest::kUnits));
 
-struct TBlockCase {
+struct TSorvaneBlockCase {
   const char* Unit;
   int32_t Count, Seq, Chain, Marp, Seq64, Bank, VModX, OscEnv01, OscEnv23, VModBlocks, Scale, Targets;
 };
 
-class Blocks : public ::testing::TestWithParam<TBlockCase> {};
+class Blocks : public ::testing::TestWithParam<TSorvaneBlockCase> {};
 
 TEST_P(Blocks, OwnAndLayerBlocksSitWhereTheLayoutSays) {
-  const TBlockCase& c = GetParam();
-  TRig r(c.Unit);
+  const TSorvaneBlockCase& c = GetParam();
+  xsptest::TRig r(c.Unit);
   auto& k = *r.Card;
   EXPECT_EQ(k.ParamCount(), c.Count);
   EXPECT_EQ(k.SeqParam(0), c.Seq);
@@ -100,10 +99,10 @@ TEST_P(Blocks, OwnAndLayerBlocksSitWhereTheLayoutSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cards, Blocks,
-    ::testing::Values(TBlockCase{"Sorvane1", 1595, 200, 338, 739, 1226, 678, 691, 689, 722, 724, 92, 78},
-                      TBlockCase{"Sorvane2", 2004, 223, 361, 779, 1266, 702, 716, 714, 747, 749, 113, 83},
-                      TBlockCase{"Sorvane3", 2412, 246, 384, 818, 1305, 725, 740, 738, 771, 773, 134, 87},
-                      TBlockCase{"Sorvane6", 2899, 315, 453, 936, 1423, 794, 812, 810, 844, 846, 197, 99}));
+    ::testing::Values(TSorvaneBlockCase{"Sorvane1", 1595, 200, 338, 739, 1226, 678, 691, 689, 722, 724, 92, 78},
+                      TSorvaneBlockCase{"Sorvane2", 2004, 223, 361, 779, 1266, 702, 716, 714, 747, 749, 113, 83},
+                      TSorvaneBlockCase{"Sorvane3", 2412, 246, 384, 818, 1305, 725, 740, 738, 771, 773, 134, 87},
+                      TSorvaneBlockCase{"Sorvane6", 2899, 315, 453, 936, 1423, 794, 812, 810, 844, 846, 197, 99}));
 
 int32_t TargetIndex(const TSynthCardXSPSynth& card, const std::string& name) {
   for (const auto& t : card.VMod)
@@ -126,7 +125,7 @@ TEST(SorvaneTargets, NamesPointAtTheirParameters) {
       {"Sorvane1", "Seq1StepLevel", 219}, {"Sorvane6", "XFade", 793},  {"Sorvane6", "Osc6Amt", 30},
       {"Sorvane3", "Osc3Pan", 30},   {"Sorvane1", "XFade", -2}};
   for (const TRow& row : kRows) {
-    TRig r(row.Unit);
+    xsptest::TRig r(row.Unit);
     EXPECT_EQ(TargetIndex(*r.Card, row.Name), row.Index) << row.Unit << " " << row.Name;
   }
 }
@@ -144,7 +143,7 @@ TEST(XspLayer, ACardPlacingNothingMapsNoKind) {
 }
 
 TEST(XspLayer, MatrixRowsNameTheirSourcesAndTargets) {
-  TRig r("Sorvane2");
+  xsptest::TRig r("Sorvane2");
   auto& k = *r.Card;
   EXPECT_EQ(k.ParamValueText(k.XspParam(kMatrixSource), 6), "Velocity");
   EXPECT_EQ(k.ParamValueText(k.XspParam(kMatrixSource), 1), "LFO1");
@@ -156,7 +155,7 @@ TEST(XspLayer, MatrixRowsNameTheirSourcesAndTargets) {
 // ---- modulation sums ---------------------------------------------------------------------------
 
 TEST(XspLayer, SumsAreValidRightAfterVoiceModulate) {
-  TRig r("Sorvane1");
+  xsptest::TRig r("Sorvane1");
   auto& k = *r.Card;
   int32_t entry = 0;
   for (size_t i = 0; i < k.VMod.size(); ++i)
@@ -185,23 +184,23 @@ TEST(XspLayer, SumsAreValidRightAfterVoiceModulate) {
 
 // ---- sound -------------------------------------------------------------------------------------
 
-struct TPitchCase {
+struct TSorvanePitchCase {
   const char* Unit;
   int32_t Rate;
 };
-void PrintTo(const TPitchCase& c, std::ostream* os) { *os << c.Unit << " at " << c.Rate; }
+void PrintTo(const TSorvanePitchCase& c, std::ostream* os) { *os << c.Unit << " at " << c.Rate; }
 
-class DefaultPitch : public ::testing::TestWithParam<TPitchCase> {};
+class DefaultPitch : public ::testing::TestWithParam<TSorvanePitchCase> {};
 
 TEST_P(DefaultPitch, Key69SoundsAt440) {
-  TRig r(GetParam().Unit, GetParam().Rate);
+  xsptest::TRig r(GetParam().Unit, GetParam().Rate);
   EXPECT_NEAR(r.HeldHz(69), 440.0, 440.0 * 0.002);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, DefaultPitch,
-                         ::testing::Values(TPitchCase{"Sorvane1", 44100}, TPitchCase{"Sorvane2", 44100},
-                                           TPitchCase{"Sorvane3", 44100}, TPitchCase{"Sorvane6", 44100},
-                                           TPitchCase{"Sorvane1", 96000}, TPitchCase{"Sorvane6", 96000}));
+                         ::testing::Values(TSorvanePitchCase{"Sorvane1", 44100}, TSorvanePitchCase{"Sorvane2", 44100},
+                                           TSorvanePitchCase{"Sorvane3", 44100}, TSorvanePitchCase{"Sorvane6", 44100},
+                                           TSorvanePitchCase{"Sorvane1", 96000}, TSorvanePitchCase{"Sorvane6", 96000}));
 
 struct TScaleCase {
   int32_t Scale, Root, Key;
@@ -212,7 +211,7 @@ class KeyScaling : public ::testing::TestWithParam<TScaleCase> {};
 
 TEST_P(KeyScaling, ScaleTunePivotsOnNote60AndRootKeyMovesIt) {
   const TScaleCase& c = GetParam();
-  TRig r("Sorvane3");
+  xsptest::TRig r("Sorvane3");
   for (int32_t n = 1; n <= 3; ++n) {
     r.Set(r.Card->ScaleParam(n), c.Scale);
     r.Set(r.Card->RootParam(n), c.Root);
@@ -234,7 +233,7 @@ class PitchLfoForms : public ::testing::TestWithParam<TPmCase> {};
 
 TEST_P(PitchLfoForms, FrequencyFormAdds164HzPerUnit) {
   const TPmCase& c = GetParam();
-  TRig r("Sorvane1");
+  xsptest::TRig r("Sorvane1");
   const int32_t lfo = r.Card->L.Lfo();
   r.Set(lfo, -128);  // about 0.005 Hz: its square keeps one sign for the test
   r.Set(lfo + 1, 5);
@@ -250,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PitchLfoForms,
 // A chord with every per-pass stage busy, rendered in blocks of one and of
 // four milliseconds.
 std::vector<double> BusyChord(const char* unit, int32_t blockMs) {
-  TRig r(unit, 44100, blockMs);
+  xsptest::TRig r(unit, 44100, blockMs);
   auto& k = *r.Card;
   r.Set(k.XspParam(kFilter1), 1);
   r.Set(k.XspParam(kFilter1 + kFC), 2000);
@@ -285,7 +284,7 @@ TEST(SorvaneSound, FourMillisecondBlocksEqualOneMillisecondBlocks) {
 
 // The oscillator envelope's delay silences its oscillator alone.
 TEST(SorvaneSound, DelayedOscillatorIsSilentWhileTheOtherSounds) {
-  TRig r("Sorvane2");
+  xsptest::TRig r("Sorvane2");
   r.Set(r.Card->OscField(1, 0), 0);  // oscillator 1 silent
   r.Set(r.Card->VModParam(2, kVOeDelay), 100);
   r.Note(69);
@@ -300,18 +299,18 @@ TEST(SorvaneSound, DelayedOscillatorIsSilentWhileTheOtherSounds) {
 // ---- banks -----------------------------------------------------------------------------------------
 
 // As automation does: on the rendering thread, which holds the audio lock.
-void SetRealTime(TRig& r, int32_t index, double value) {
+void SetRealTime(xsptest::TRig& r, int32_t index, double value) {
   ZARVO_REALTIME_SCOPE();
   r.Card->SetParamValue(index, value);
 }
 
-void SetOnAudioThread(TRig& r, int32_t index, double value) {
+void SetOnAudioThread(xsptest::TRig& r, int32_t index, double value) {
   TAudioLockGuard lock;
   SetRealTime(r, index, value);
 }
 
 TEST(SorvaneBanks, AnAudioThreadBankChangeSwapsEveryVoiceBetweenBlocks) {
-  TRig r("Sorvane2");
+  xsptest::TRig r("Sorvane2");
   for (int key : {60, 64, 67, 71}) r.Note(key);
   std::vector<double> l;
   r.Render(441, l);
@@ -349,7 +348,7 @@ class Conversions : public ::testing::TestWithParam<TVersionCase> {};
 
 TEST_P(Conversions, OlderProgramsConvert) {
   const TVersionCase& c = GetParam();
-  TRig r(c.Unit);
+  xsptest::TRig r(c.Unit);
   auto& k = *r.Card;
   const int32_t p = k.GetCurrentProgram();
   const int32_t F = k.L.Options();
@@ -394,13 +393,13 @@ std::vector<TVersionCase> VersionCases() {
 INSTANTIATE_TEST_SUITE_P(Cards, Conversions, ::testing::ValuesIn(VersionCases()));
 
 TEST(SorvanePrograms, GroupZeroResetRestoresOscillatorParameters) {
-  TRig r("Sorvane2");
+  xsptest::TRig r("Sorvane2");
   auto& k = *r.Card;
   const std::vector<int32_t> touched = {k.ScaleParam(2), k.RootParam(1), k.BankParam(2), k.OscField(2, 2),
                                         k.ModFirst() + 29, k.VModXParam(2), k.L.XFade()};
   for (int32_t i : touched) r.Set(i, k.Descriptor(i).MinValue + 1);
   k.ResetParamGroup(0);
-  TRig fresh("Sorvane2");
+  xsptest::TRig fresh("Sorvane2");
   for (int32_t i : touched) EXPECT_EQ(k.GetParamInt(i), fresh.Card->GetParamInt(i)) << i;
 }
 
@@ -417,7 +416,7 @@ void Automate(TDSPPLuginX& card, int32_t index, double value, bool block) {
 // the checking build aborts on any allocation there.
 TEST(SorvaneRealTime, EveryParameterAsAutomationAllocatesNothing) {
   for (const char* unit : {"Sorvane6", "Sorvane1", "instrXSPSynthDist1", "InstrXDegreeSynth3"}) {
-    TRig r(unit);
+    xsptest::TRig r(unit);
     for (int key : {60, 64, 67}) r.Note(key);
     std::vector<double> l;
     r.Render(441, l);
@@ -441,7 +440,7 @@ TEST(SorvaneRealTime, EveryParameterAsAutomationAllocatesNothing) {
 TEST(SorvaneRobustness, RandomParameterWalksStayFiniteAndBelow24dBFS) {
   for (int32_t rate : {44100, 48000, 96000}) {
     for (const char* unit : {"Sorvane1", "Sorvane6"}) {
-      TRig r(unit, rate);
+      xsptest::TRig r(unit, rate);
       auto& k = *r.Card;
       std::mt19937 random(static_cast<uint32_t>(rate) + static_cast<uint32_t>(k.Oscs));
       // The card's own and layer parameters, then the modulation targets through the matrix.

@@ -15,12 +15,11 @@ namespace {
 
 using namespace xsp;
 using instrXSPSynthDist1::TXROVizer1;
-using xsptest::TRig;
 
-TXROVizer1& Dist(TRig& r) { return static_cast<TXROVizer1&>(*r.Made); }
+TXROVizer1& Dist(xsptest::TRig& r) { return static_cast<TXROVizer1&>(*r.Made); }
 
 TEST(VaviRorav, KindsAndTargetsSitWhereTheLayoutSays) {
-  TRig r("instrXSPSynthDist1");
+  xsptest::TRig r("instrXSPSynthDist1");
   auto& k = Dist(r);
   static const std::pair<int32_t, int32_t> kKinds[] = {
       {0, 10},   {7, 17},   {15, 21},  {24, 31},  {44, 41},  {64, 51},  {84, 67},  {11, 83},  {19, 84},
@@ -50,7 +49,7 @@ TEST(VaviRorav, KindsAndTargetsSitWhereTheLayoutSays) {
 
 TEST(VaviRorav, ClippingOffSoundsAt440) {
   for (int32_t rate : {44100, 96000}) {
-    TRig r("instrXSPSynthDist1", rate);
+    xsptest::TRig r("instrXSPSynthDist1", rate);
     r.Set(TXROVizer1::kDistortion, 0);
     EXPECT_NEAR(r.HeldHz(), 440.0, 440.0 * 0.002) << rate;
   }
@@ -65,7 +64,7 @@ class Clipper : public ::testing::TestWithParam<TClipCase> {};
 
 TEST_P(Clipper, ReplacesOnlyBeyondItsThresholds) {
   const TClipCase& c = GetParam();
-  TRig r("instrXSPSynthDist1");
+  xsptest::TRig r("instrXSPSynthDist1");
   r.Set(TXROVizer1::kMin, c.Min);
   r.Set(TXROVizer1::kMinRst, c.MinRst);
   r.Set(TXROVizer1::kMax, c.Max);
@@ -90,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TClipCase{-1000, -800, 0, 300, 0.0, 0.0}));
 
 TEST(VaviRorav, ANewCardPlaysATone) {
-  TRig r("instrXSPSynthDist1");
+  xsptest::TRig r("instrXSPSynthDist1");
   EXPECT_TRUE(Dist(r).ClipOn);
   r.Note(69);
   std::vector<double> l;
@@ -109,7 +108,7 @@ TEST(VaviRorav, ANewCardPlaysATone) {
 
 TEST(VaviRorav, FourMillisecondBlocksEqualOneMillisecondBlocks) {
   const auto play = [](int32_t blockMs) {
-    TRig r("instrXSPSynthDist1", 44100, blockMs);
+    xsptest::TRig r("instrXSPSynthDist1", 44100, blockMs);
     r.Set(TXROVizer1::kMax, 700);
     r.Set(TXROVizer1::kMaxRst, 600);
     r.Set(31, 1);  // filter 1 on
@@ -125,13 +124,13 @@ TEST(VaviRorav, FourMillisecondBlocksEqualOneMillisecondBlocks) {
 }
 
 TEST(VaviRorav, OldProgramsConvertAndRoundTrip) {
-  TRig r("instrXSPSynthDist1");
+  xsptest::TRig r("instrXSPSynthDist1");
   auto& k = Dist(r);
   r.Set(TXROVizer1::kRootKey, 2);
   r.Set(TXROVizer1::kChainPair, 1);
   k.UpdateDependentParams(k.GetCurrentProgram(), 4);
   EXPECT_EQ(k.GetProgramParamInt(k.GetCurrentProgram(), TXROVizer1::kRootKey), 0);
-  TRig fresh("instrXSPSynthDist1");
+  xsptest::TRig fresh("instrXSPSynthDist1");
   EXPECT_EQ(k.GetProgramParamInt(k.GetCurrentProgram(), TXROVizer1::kChainPair),
             fresh.Made->GetParamInt(TXROVizer1::kChainPair));
 

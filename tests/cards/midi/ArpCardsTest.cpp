@@ -13,7 +13,6 @@ using namespace miditest;
 
 namespace {
 
-constexpr int kOn = midi::kNoteOn, kOff = midi::kNoteOff;
 using TArp = InstrArpeggiator::TArpeggiatorPlugin;
 using TArpGen = instrMidiArpGen::TMIDIArpGen;
 

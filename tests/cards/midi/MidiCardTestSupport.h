@@ -16,6 +16,9 @@
 
 namespace miditest {
 
+// The statuses the tests send and look for.
+constexpr int kOn = midi::kNoteOn, kOff = midi::kNoteOff, kCC = midi::kControlChange, kPC = midi::kProgramChange;
+
 struct TReceived {
   TSynthCardEventData Event;
   int32_t Block = 0;

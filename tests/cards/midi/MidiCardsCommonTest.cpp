@@ -16,7 +16,7 @@ using namespace miditest;
 
 namespace {
 
-constexpr const char* kUnits[] = {"InstrMidiChanSplit", "InstrMIDIKeySplit", "InstrMidiRouter",
+constexpr const char* kMidiCardUnits[] = {"InstrMidiChanSplit", "InstrMIDIKeySplit", "InstrMidiRouter",
                                   "InstrMidiIn",        "InstrArpeggiator",  "instrMidiArpGen",
                                   "InstrMidiArpeggiator", "instrMidiArpX"};
 
@@ -109,7 +109,7 @@ TEST_P(EveryMidiCard, NoNoteHangsAfterAMinuteOfRandomPlaying) {
   EXPECT_GT(ons, 100u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cards, EveryMidiCard, ::testing::ValuesIn(kUnits));
+INSTANTIATE_TEST_SUITE_P(Cards, EveryMidiCard, ::testing::ValuesIn(kMidiCardUnits));
 
 // The pattern cards under real-time rules: strums at the widest spacing with
 // eight voices, note ons and offs, controllers and kills.

@@ -12,7 +12,6 @@ using namespace miditest;
 
 namespace {
 
-constexpr int kOn = midi::kNoteOn, kOff = midi::kNoteOff, kCC = midi::kControlChange;
 using TMod = InstrMidiArpeggiator::TMidiMod;
 
 struct MidiModTest : ::testing::Test {

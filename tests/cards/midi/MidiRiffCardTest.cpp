@@ -11,7 +11,6 @@ using namespace miditest;
 
 namespace {
 
-constexpr int kOn = midi::kNoteOn, kCC = midi::kControlChange;
 using TRiff = instrMidiArpX::TMIDIRiff;
 
 struct MidiRiffTest : ::testing::Test {

@@ -15,7 +15,6 @@ using namespace miditest;
 
 namespace {
 
-constexpr int kOn = midi::kNoteOn, kOff = midi::kNoteOff, kCC = midi::kControlChange, kPC = midi::kProgramChange;
 
 struct TRouteCase {
   const char* Name;
