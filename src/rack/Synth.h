@@ -253,6 +253,11 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   void ReadConfig(const std::vector<TSynthCardState>& states);
   bool SaveConfigFile(const std::string& fileName);
   bool LoadConfigFile(const std::string& fileName);
+  // The two file commands: ask for the file (never under the audio lock), keep
+  // its folder under "PATHS"/"SYNTHCONFIG", then load or save. False when
+  // cancelled, refused or failed (reported).
+  bool OpenConfigDialog();
+  bool SaveConfigDialog();
   // The synth stream of a project file; false (reported, rack unchanged) on bad bytes.
   bool LoadSynthStream(const std::vector<uint8_t>& bytes, const std::string& where);
   std::vector<uint8_t> SaveSynthStream() const;

@@ -1,8 +1,10 @@
 // Storing and restoring the rack: card states, the synth stream, .dsc files.
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "base/GlobalSettings.h"
 #include "base/SafeFileWrite.h"
 #include "base/Streams.h"
 #include "base/UiServices.h"
@@ -189,4 +191,33 @@ bool TSynth::LoadConfigFile(const std::string& fileName) {
     return false;
   }
   return LoadSynthStream(std::vector<uint8_t>(bytes.begin() + 8, bytes.end()), fileName);
+}
+
+namespace {
+constexpr const char* kConfigFolderSection = "PATHS";
+constexpr const char* kConfigFolderKey = "SYNTHCONFIG";
+
+void KeepConfigFolder(const std::string& fileName) {
+  WriteGlobalString(kConfigFolderSection, kConfigFolderKey, std::filesystem::path(fileName).parent_path().string());
+}
+}  // namespace
+
+bool TSynth::OpenConfigDialog() {
+  std::string fileName = ReadGlobalString(kConfigFolderSection, kConfigFolderKey, "");
+  if (!Ui().OpenFileDialog("Open Synth Config ...", "Zarvo Synth Files (*.scf *.dsc)", fileName)) return false;
+  const std::string ext = std::filesystem::path(fileName).extension().string();
+  if (ext != ".scf" && ext != ".dsc") {
+    Ui().ShowErrorMessage("That is not a valid file !");
+    return false;
+  }
+  KeepConfigFolder(fileName);
+  return LoadConfigFile(fileName);
+}
+
+bool TSynth::SaveConfigDialog() {
+  std::string fileName = ReadGlobalString(kConfigFolderSection, kConfigFolderKey, "");
+  if (!Ui().SaveFileDialog("Save Synth Config ...", "Zarvo Synth Files (*.dsc)", fileName)) return false;
+  if (std::filesystem::path(fileName).extension().empty()) fileName += ".dsc";
+  KeepConfigFolder(fileName);
+  return SaveConfigFile(fileName);
 }

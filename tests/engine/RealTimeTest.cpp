@@ -103,6 +103,8 @@ TEST(RealTimeMarker, LockEntriesThatNeverWaitOrArePermittedPass) {
          TAudioLockGuard lock;
        }},
   };
+  // The program makes the locks at start-up; this test may run first in its program.
+  InitAudioLocks();
   for (const auto& c : kCases) {
     ZARVO_REALTIME_SCOPE();
     c.Enter();

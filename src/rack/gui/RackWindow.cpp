@@ -588,6 +588,27 @@ void TAForm_Synth::PluginExplorer() {
   MarkModified();
 }
 
+bool TAForm_Synth::OpenPluginFile() {
+  std::string fileName = ReadGlobalString("PATHS", "BROWSEVSTPLUGINPATH", "");
+  if (!Ui().OpenFileDialog("Open Plugin...", "VST Plugin Files (*.so);;Vevave Vivezed Plugins (*.scd)", fileName))
+    return false;
+  const std::filesystem::path path(fileName);
+  WriteGlobalString("PATHS", "BROWSEVSTPLUGINPATH", path.parent_path().string());
+  if (path.extension() != ".scd") return AddPluginFile(fileName);
+  const bool added = AddDesignCard(Synth_, fileName, PlaceTop_, PlaceLeft_, true);
+  RackRefresh();
+  if (added) MarkModified();
+  return added;
+}
+
+void TAForm_Synth::LoadPluginsSetup() {
+  if (Synth_.Sequencer && !Synth_.Sequencer->CheckStopped()) return;
+  if (ParamWindow_) ParamWindow_->ShowCard(nullptr);
+  if (!Synth_.OpenConfigDialog()) return;
+  RackRefresh();
+  MarkModified();
+}
+
 void TAForm_Synth::ClearPlugins() {
   if (Synth_.Sequencer && !Synth_.Sequencer->CheckStopped()) return;
   if (!ConfirmYesNo("Clear synth ?")) return;
@@ -633,6 +654,9 @@ void TAForm_Synth::BuildViewMenu() {
   explorer->setObjectName("miPluginExplorer");
   explorer->setStatusTip("Choose multiple plugins from a tree view");
   connect(explorer, &QAction::triggered, this, [this] { PluginExplorer(); });
+  QAction* openVst = pmSynths->addAction("Open VST...");
+  openVst->setObjectName("miOpenVST");
+  connect(openVst, &QAction::triggered, this, [this] { OpenPluginFile(); });
   RecentMenu_ = pmSynths->addMenu("Recent Plugin");
   RecentMenu_->setObjectName("miRecentPlugin");
   // The builder card's "New Plugin" waits for that card.
@@ -659,6 +683,15 @@ void TAForm_Synth::BuildViewMenu() {
   simple("Mute All Instruments", nullptr, [this] { Synth_.MuteInstruments(); });
   simple("Solo Random", "Solo a plugin at random - Useful to find a cool part to go to during breaks and bridges",
          [this] { Synth_.RandomSolo(); });
+  pmSynths->addSeparator();
+  QAction* load = pmSynths->addAction("Load plugins setup");
+  load->setObjectName("miLoadPluginsSetup");
+  connect(load, &QAction::triggered, this, [this] { LoadPluginsSetup(); });
+  QAction* save = pmSynths->addAction("Save plugins setup");
+  save->setObjectName("miSavePluginsSetup");
+  connect(save, &QAction::triggered, this, [this] {
+    if (Synth_.SaveConfigDialog()) View_->Refresh();
+  });
   pmSynths->addSeparator();
   QAction* cpu = pmSynths->addAction("CPU Monitor");
   cpu->setObjectName("miCPUMonitor");

@@ -86,8 +86,10 @@ class TAForm_Synth : public QWidget {
   // Commands as the menus run them (also the tests' way in).
   bool AddCatalogueCard(const std::string& caption);
   bool AddPluginFile(const std::string& fileName);
+  bool OpenPluginFile();  // "Open VST...": a .so plug-in or a design file
   void PluginExplorer();
   void ClearPlugins();
+  void LoadPluginsSetup();
   void DeleteCardCommand(int32_t id);
   void CenterPan(int32_t id);
   void RandomPan(int32_t id);

@@ -196,6 +196,35 @@ TEST_F(MainWindowModelCards, ADesignCardSongKeepsItsDesignAndPlays) {
   QTest::mouseClick(front, Qt::LeftButton, Qt::NoModifier, QPoint(14, 14));
   EXPECT_GT(card->GetParamValue(TPBPlugin::BaseParamCount()), before);
   editor->close();
+
+  // The rack as a ".dsc" file: saved, cleared and loaded again through the rack
+  // window's menu, the design card comes back wired to the master and plays.
+  auto rackAction = [&](const char* name) {
+    QAction* found = rack->pmSynths->findChild<QAction*>(name);
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+  };
+  const std::string setup = Home.Path + "design-rack.dsc";
+  QtUi.QueueText(setup);
+  rackAction("miSavePluginsSetup")->trigger();
+  ASSERT_TRUE(std::ifstream(setup).good());
+  QtUi.QueueYesNo(true);
+  rack->ClearPlugins();
+  ASSERT_EQ(synth->CardCount(), 1);
+  QtUi.QueueText(setup);
+  rackAction("miLoadPluginsSetup")->trigger();
+  EXPECT_EQ(QtUi.Texts(HeadlessUiServices::TCallKind::Error), std::vector<std::string>{});
+  ASSERT_EQ(synth->CardCount(), 2);
+  card = dynamic_cast<TPBPlugin*>(synth->SlotAt(1).Card());
+  ASSERT_NE(card, nullptr);
+  // Clearing the rack let the track go; it plays the loaded card again once pointed at it.
+  Seq->Tracks->GetTrack(0)->SetPort(static_cast<int16_t>(synth->SlotAt(1).Id));
+  Seq->Tracks->GetTrack(0)->RefreshOutput();
+  ASSERT_EQ(card->DesignParamCount(), 2);
+  Seq->SetSongPosition(0);
+  const mainwindowtest::TPlayed fromSetup = mainwindowtest::PlayFor(*Window, *Seq, 1200);
+  EXPECT_TRUE(fromSetup.Finite);
+  EXPECT_GT(fromSetup.RmsDb, -40.0);
   Seq->Modified = 0;
   Trigger("File/New");
 }

@@ -80,6 +80,10 @@ TEST_F(CardEditorAllCardsTest, EveryCardOpensADrawnEditorAndOpeningChangesNothin
       {"FXEQVocoder1", 4},              {"InstrVSTMaster1", 1},      {"AudioCard1", 1}};
   const std::set<std::string> testCards = {kTestInstrumentId, kPassCardId, kSineCardId, kImpulseCardId,
                                            kBrokenCardId};
+  // The XSP layer's cards keep their editor as page data until the layer's
+  // pages are drawn; every other card must open a drawn editor.
+  const std::set<std::string> pageDataOnly = {"Sorvane1", "Sorvane2", "Sorvane3", "Sorvane6", "instrXSPSynthDist1",
+                                              "InstrXDegreeSynth3"};
 
   std::vector<std::pair<std::string, int32_t>> cards = {{"master", MasterId()}};
   for (const TRackCardInfo& info : RackCardList()) {
@@ -97,6 +101,10 @@ TEST_F(CardEditorAllCardsTest, EveryCardOpensADrawnEditorAndOpeningChangesNothin
     TDSPPLuginX* card = Rack->CardObject(id);
     ASSERT_NE(card, nullptr);
     std::unique_ptr<TCardEditorBody> editor = BuildCardEditor(*card);
+    if (pageDataOnly.count(unit)) {
+      EXPECT_EQ(editor, nullptr) << "drawn now: take it off the page-data list";
+      continue;
+    }
     if (!editor) {
       ADD_FAILURE() << "no drawn editor";
       continue;

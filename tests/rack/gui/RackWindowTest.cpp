@@ -417,6 +417,51 @@ TEST_F(RackWindowTest, ClearPluginsIsRefusedDuringPlayback) {
   Rack->Sequencer = nullptr;
 }
 
+TEST_F(RackWindowTest, PluginsSetupAndOpenVstWorkThroughTheRackMenu) {
+  filefaults::TScratchDir dir;
+  OpenGlobalIni(dir / "settings.ini");
+  auto* save = Window->findChild<QAction*>("miSavePluginsSetup");
+  auto* load = Window->findChild<QAction*>("miLoadPluginsSetup");
+  ASSERT_NE(save, nullptr);
+  ASSERT_NE(load, nullptr);
+  const int32_t sine = Add(kSineCardId);
+  Wire(sine, MasterId());
+  const int cards = Rack->CardCount();
+  // No extension given: the file gets ".dsc"; its folder is kept for the next dialog.
+  Ui->QueueText(dir / "Setup");
+  save->trigger();
+  ASSERT_TRUE(std::filesystem::exists(dir / "Setup.dsc"));
+  EXPECT_EQ(ReadGlobalString("PATHS", "SYNTHCONFIG", ""), dir.Path);
+  Ui->QueueYesNo(true);
+  Window->ClearPlugins();
+  ASSERT_EQ(Rack->CardCount(), 1);
+  Ui->Clear();
+  Ui->QueueText(dir / "Setup.txt");
+  load->trigger();
+  EXPECT_EQ(Ui->Texts(HeadlessUiServices::TCallKind::Error), std::vector<std::string>{"That is not a valid file !"});
+  EXPECT_EQ(Rack->CardCount(), 1);
+  Ui->QueueText(dir / "Setup.dsc");
+  load->trigger();
+  EXPECT_EQ(Rack->CardCount(), cards);
+  EXPECT_NE(View().PanelOfCard(MasterId()), nullptr);
+  // "Open VST..." takes a design file as well; its folder is kept for the next time.
+  WriteOutputOnlyDesign(dir / "Pad.scd");
+  Ui->QueueText(dir / "Pad.scd");
+  Window->findChild<QAction*>("miOpenVST")->trigger();
+  ASSERT_EQ(Rack->CardCount(), cards + 1);
+  EXPECT_NE(dynamic_cast<TPBPlugin*>(Rack->SlotAt(cards).Card()), nullptr);
+  EXPECT_EQ(ReadGlobalString("PATHS", "BROWSEVSTPLUGINPATH", ""), dir.Path);
+  // Refused while the song plays: no dialog opens.
+  auto seq = std::make_unique<TSequencer>();
+  Rack->Sequencer = seq.get();
+  seq->Playing = 1;
+  Ui->Clear();
+  load->trigger();
+  EXPECT_EQ(Ui->Count(HeadlessUiServices::TCallKind::OpenFile), 0u);
+  Rack->Sequencer = nullptr;
+  CloseGlobalIni();
+}
+
 TEST_F(RackWindowTest, ScreenshotsShowLampsCrossesAndTheActivePanel) {
   const int32_t sine = Add(kSineCardId), pass = Add(kPassCardId), muted = Add(kSineCardId);
   const int32_t midi = Add(kMidiOnlyId);
