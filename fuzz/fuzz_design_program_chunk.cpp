@@ -52,9 +52,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static std::unique_ptr<TPBPlugin> first = MakeFuzzDesignCard(), second = MakeFuzzDesignCard();
+  static std::unique_ptr<TPBPlugin> shared1 = MakeFuzzDesignCard(), shared2 = MakeFuzzDesignCard();
   TFuzzInput in{data, size};
   const int kind = in.TakeByte() % 4;
+  // A card chunk brings its own design: fresh cards, so the kept pair keeps the
+  // same design for the other kinds.
+  std::unique_ptr<TPBPlugin> own1, own2;
+  if (kind == 3) {
+    own1 = MakeFuzzDesignCard();
+    own2 = MakeFuzzDesignCard();
+  }
+  TPBPlugin* first = kind == 3 ? own1.get() : shared1.get();
+  TPBPlugin* second = kind == 3 ? own2.get() : shared2.get();
   ResetFaders(*first);
   ResetFaders(*second);
   const TFuzzBytes bytes = in.Rest();
