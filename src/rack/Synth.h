@@ -255,8 +255,9 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   bool LoadConfigFile(const std::string& fileName);
   // The two file commands: ask for the file (never under the audio lock), keep
   // its folder under "PATHS"/"SYNTHCONFIG", then load or save. False when
-  // cancelled, refused or failed (reported).
-  bool OpenConfigDialog();
+  // cancelled, refused or failed (reported). `beforeLoad` runs once a file is
+  // chosen and accepted, just before the rack is replaced.
+  bool OpenConfigDialog(const std::function<void()>& beforeLoad = {});
   bool SaveConfigDialog();
   // The synth stream of a project file; false (reported, rack unchanged) on bad bytes.
   bool LoadSynthStream(const std::vector<uint8_t>& bytes, const std::string& where);

@@ -202,7 +202,7 @@ void KeepConfigFolder(const std::string& fileName) {
 }
 }  // namespace
 
-bool TSynth::OpenConfigDialog() {
+bool TSynth::OpenConfigDialog(const std::function<void()>& beforeLoad) {
   std::string fileName = ReadGlobalString(kConfigFolderSection, kConfigFolderKey, "");
   if (!Ui().OpenFileDialog("Open Synth Config ...", "Zarvo Synth Files (*.scf *.dsc)", fileName)) return false;
   const std::string ext = std::filesystem::path(fileName).extension().string();
@@ -211,6 +211,7 @@ bool TSynth::OpenConfigDialog() {
     return false;
   }
   KeepConfigFolder(fileName);
+  if (beforeLoad) beforeLoad();
   return LoadConfigFile(fileName);
 }
 

@@ -575,7 +575,11 @@ bool TAForm_Synth::AddDesignItem(int32_t pathKind, const std::string& caption) {
   const std::vector<std::string>* folders = paths ? paths->GetList(pathKind) : nullptr;
   const std::string file = folders ? FindDesignFile(*folders, caption) : std::string();
   if (file.empty()) return false;
-  const bool added = AddDesignCard(Synth_, file, PlaceTop_, PlaceLeft_, true);
+  return AddDesignFile(file);
+}
+
+bool TAForm_Synth::AddDesignFile(const std::string& fileName) {
+  const bool added = AddDesignCard(Synth_, fileName, PlaceTop_, PlaceLeft_, true);
   RackRefresh();
   if (added) MarkModified();
   return added;
@@ -595,16 +599,16 @@ bool TAForm_Synth::OpenPluginFile() {
   const std::filesystem::path path(fileName);
   WriteGlobalString("PATHS", "BROWSEVSTPLUGINPATH", path.parent_path().string());
   if (path.extension() != ".scd") return AddPluginFile(fileName);
-  const bool added = AddDesignCard(Synth_, fileName, PlaceTop_, PlaceLeft_, true);
-  RackRefresh();
-  if (added) MarkModified();
-  return added;
+  return AddDesignFile(fileName);
 }
 
 void TAForm_Synth::LoadPluginsSetup() {
   if (Synth_.Sequencer && !Synth_.Sequencer->CheckStopped()) return;
-  if (ParamWindow_) ParamWindow_->ShowCard(nullptr);
-  if (!Synth_.OpenConfigDialog()) return;
+  // The parameter window lets go of its card only once a file is chosen: a cancel keeps it showing.
+  if (!Synth_.OpenConfigDialog([this] {
+        if (ParamWindow_) ParamWindow_->ShowCard(nullptr);
+      }))
+    return;
   RackRefresh();
   MarkModified();
 }

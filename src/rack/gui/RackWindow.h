@@ -106,6 +106,7 @@ class TAForm_Synth : public QWidget {
   void CloneCard(int32_t id);
   // A "Custom" design item: the design of that caption from the first folder of the list holding it.
   bool AddDesignItem(int32_t pathKind, const std::string& caption);
+  bool AddDesignFile(const std::string& fileName);
   // One of the card's own commands: its id as a host message.
   void RunCardCommand(int32_t id, int32_t commandId);
   bool DeleteConnectionAt(QPoint viewPoint);

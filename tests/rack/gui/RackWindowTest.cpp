@@ -436,12 +436,17 @@ TEST_F(RackWindowTest, PluginsSetupAndOpenVstWorkThroughTheRackMenu) {
   Window->ClearPlugins();
   ASSERT_EQ(Rack->CardCount(), 1);
   Ui->Clear();
+  // A cancelled dialog leaves the parameter window on its card.
+  Window->ParamWindow()->ShowCard(Rack->SlotById(MasterId()));
+  load->trigger();
+  EXPECT_EQ(Window->ParamWindow()->Slot(), Rack->SlotById(MasterId()));
   Ui->QueueText(dir / "Setup.txt");
   load->trigger();
   EXPECT_EQ(Ui->Texts(HeadlessUiServices::TCallKind::Error), std::vector<std::string>{"That is not a valid file !"});
   EXPECT_EQ(Rack->CardCount(), 1);
   Ui->QueueText(dir / "Setup.dsc");
   load->trigger();
+  EXPECT_EQ(Window->ParamWindow()->Slot(), nullptr);  // its card was replaced
   EXPECT_EQ(Rack->CardCount(), cards);
   EXPECT_NE(View().PanelOfCard(MasterId()), nullptr);
   // "Open VST..." takes a design file as well; its folder is kept for the next time.
