@@ -487,3 +487,22 @@ TEST(KeltridRandomPatch, BasicRequestsLeaveTheModulatorsAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// The stages against the plain formula: w := w x sin(2 pi w) x k, |..| when absolute.
+TEST(KeltridPhase, StagesFollowTheSineFormula) {
+  const double k[3] = {1.7, -0.6, 2.4};
+  for (bool absolute : {false, true})
+    for (double w : {0.0, 0.013, 0.25, 0.61, 0.999, 1.37, 3.1, -0.4, 2.5}) {
+      double expected = w;
+      for (double d : k) {
+        const double s = std::sin(static_cast<double>(6.2831855f) * expected) * d;
+        expected *= absolute ? std::fabs(s) : s;
+      }
+      EXPECT_NEAR(TSynthCardInstrument::DistortPhase(w, k, absolute), expected, 1e-8 * (1.0 + std::fabs(expected)))
+          << w << " " << absolute;
+    }
+}
+
+}  // namespace
