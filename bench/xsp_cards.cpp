@@ -8,9 +8,14 @@
 // 20th block the audio thread changes a wave bank (the swap runs on this
 // thread between blocks, as the GUI thread does it); "audio_allocations"
 // counts the audio thread's allocations and must stay 0.
+// BM_KeltridSixteenVoices: the phase-distortion card with sixteen held
+// voices; "rt_share" is a block's time over the millisecond it plays
+// (0.04 is 4 %), on this thread's processor clock so that a loaded machine's
+// waits do not count. Target: under 10 %.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <memory>
 
 #include "base/RealTime.h"
@@ -104,5 +109,29 @@ void BM_BankChangeWhileChordsPlay(benchmark::State& state) {
   state.counters["audio_allocations"] = static_cast<double>(allocations);
 }
 BENCHMARK(BM_BankChangeWhileChordsPlay);
+
+void BM_KeltridSixteenVoices(benchmark::State& state) {
+  TRig rig("KeltridA", 14, 16);
+  {
+    TAudioLockGuard lock;
+    rig.Card->SetParamValue(19, 127);
+  }
+  rig.Notes(16);
+  NsPerBlock([&] { rig.Block(); }, 200);
+  const auto cpuNs = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return 1e9 * static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec);
+  };
+  double ns = 0.0;
+  for (auto _ : state) {
+    const double t0 = cpuNs();
+    for (int b = 0; b < 5000; ++b) rig.Block();
+    ns = (cpuNs() - t0) / 5000;
+  }
+  state.counters["rt_share"] = ns / 1e6;
+  state.counters["ns_per_voice_sample"] = ns / (16.0 * kBlock);
+}
+BENCHMARK(BM_KeltridSixteenVoices)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

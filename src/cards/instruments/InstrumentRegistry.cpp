@@ -33,6 +33,7 @@
 #include "cards/instruments/Sorvane.h"
 #include "cards/instruments/instrXSPSynthDist1.h"
 #include "cards/instruments/InstrXDegreeSynth3.h"
+#include "cards/instruments/KeltridA.h"
 #include "cards/instruments/Trevanik.h"
 #include "cards/instruments/Trevanik2.h"
 #include "cards/instruments/Wuxen2.h"
@@ -81,4 +82,5 @@ void RegisterInstrumentCards(TCardRegistrar& r) {
   r.Register<Sorvane6::TSorvane6>();
   r.Register<instrXSPSynthDist1::TXROVizer1>();
   r.Register<InstrXDegreeSynth3::TVUZErizu3>();
+  r.Register<KeltridA::TSynthCardInstrument>();
 }

@@ -1,0 +1,534 @@
+#include "cards/instruments/KeltridA.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/NumberHelpers.h"
+#include "base/RealTime.h"
+#include "cards/instruments/Sorvane.h"
+#include "cards/voices/PooledCardMaker.h"
+#include "dsp/oscillators/ComputedOscillators.h"
+#include "plugin/ParamDescriptor.h"
+#include "plugin/ParamRandomizers.h"
+
+using namespace xsp;
+
+namespace KeltridA {
+
+namespace {
+
+constexpr int32_t kChain = 391, kChainPair = 732, kSeq = 253, kSeqExtras = 685;
+constexpr int32_t kReservedFirst = 746, kOscEnv23 = 777, kVModBlocks = 779;
+
+// The modulation targets in the card's order.
+struct TTargetRow {
+  int16_t Index;
+  const char* Name;
+};
+constexpr TTargetRow kTargets[] = {
+    {11, "Tune"}, {31, "Osc1Pitch"}, {27, "Osc1Pan"}, {25, "Osc1Amt"}, {143, "Osc1Scale"},
+    {32, "Osc2Pitch"}, {28, "Osc2Pan"}, {26, "Osc2Amt"}, {145, "Osc2Scale"},
+    {39, "Flt1-C"}, {40, "Flt1-Q"}, {41, "F1t1-B"}, {42, "Flt1-Env1"}, {43, "Flt1-Env2"}, {44, "Flt1-LFO1"},
+    {45, "Flt1-LFO2"}, {46, "Flt1-LFO3"},
+    {163, "RFlt1-C"}, {164, "RFlt1-Q"}, {165, "RF1t1-B"}, {166, "RFlt1-Env1"}, {167, "RFlt1-Env2"},
+    {168, "RFlt1-LFO1"}, {169, "RFlt1-LFO2"}, {170, "RFlt1-LFO3"},
+    {49, "Flt2-C"}, {50, "Flt2-Q"}, {51, "Flt2-B"}, {52, "Flt2-Env1"}, {53, "Flt2-Env2"}, {54, "Flt2-LFO1"},
+    {55, "Flt2-LFO2"}, {56, "Flt2-LFO3"},
+    {173, "RFlt2-C"}, {174, "RFlt2-Q"}, {175, "RFlt2-B"}, {176, "RFlt2-Env1"}, {177, "RFlt2-Env2"},
+    {178, "RFlt2-LFO1"}, {179, "RFlt2-LFO2"}, {180, "RFlt2-LFO3"},
+    {70, "ShapeA"}, {182, "RShapeA"},
+    {57, "LFO1-FRQ"}, {59, "LFO1-Amp"}, {61, "LFO2-Frq"}, {63, "LFO2-Amp"}, {65, "LFO3-Frq"}, {67, "LFO3-Amp"},
+    {258, "Seq1Gate"}, {259, "Seq1Lvl"}, {261, "Seq1Pitch"}, {327, "Seq2Gate"}, {328, "Seq2Lvl"}, {330, "Seq2Pitch"},
+    {106, "M1-1"}, {108, "M1-2"}, {110, "M1-3"}, {107, "M2-1"}, {109, "M2-2"}, {111, "M2-3"},
+    {112, "M1ENV1"}, {115, "M1ENV2"}, {113, "M2ENV1"}, {116, "M2ENV2"}, {114, "M3ENV1"}, {117, "M3ENV2"},
+    {118, "2M1ENV1"}, {121, "2M1ENV2"}, {119, "2M2ENV1"}, {122, "2M2ENV2"}, {120, "2M3ENV1"}, {123, "2M3ENV2"},
+    {124, "1MLFO1"}, {126, "1MLFO2"}, {128, "1MLFO3"}, {125, "2MLFO1"}, {127, "2MLFO2"}, {129, "2MLFO3"},
+    {134, "MAXPHASE"}, {135, "PHASEDIFF"},
+    {255, "Seq1Len"}, {256, "Seq1LenF"}, {257, "Seq1Swing"}, {262, "Seq1Glide"}, {275, "Seq1GateOn"},
+    {273, "Seq1GateOff"}, {272, "Seq1StepLevel"},
+    {324, "Seq2Len"}, {325, "Seq2LenF"}, {326, "Seq2Swing"}, {331, "Seq2Glide"}, {344, "Seq2GateOn"},
+    {342, "Seq2GateOff"}, {341, "Seq2StepLevel"},
+    {141, "Env1ScaleTo"}, {683, "Env1Speed"}, {17, "Env1Attack"}, {18, "Env1Decay"}, {19, "Env1Sustain"},
+    {20, "Env1Release"},
+    {142, "Env2ScaleTo"}, {684, "Env2Speed"}, {140, "Env2Delay"}, {21, "Env2Attack"}, {22, "Env2Decay"},
+    {23, "Env2Sustain"}, {24, "Env2Release"},
+    {734, "XFade"}, {736, "FM-Amt"}};
+static_assert(std::size(kTargets) == 110);
+
+std::string Num(const char* prefix, int32_t n, const char* suffix) { return prefix + std::to_string(n) + suffix; }
+
+// A fader-gain parameter (display kind 75) with a float range of +-1502.
+void DeclareGain(TParamDescriptor& d, const std::string& name, int32_t def, int32_t intMin, int32_t intMax,
+                 uint8_t form, const std::string& text, uint8_t flags = 0) {
+  DeclareParamFloat(75, d, name, flags, def, intMin, intMax, -1502.0f, 1502.0f, 1.0f, form, text);
+}
+
+}  // namespace
+
+std::unique_ptr<TDSPPLuginX> TSynthCardInstrument::Create(TDSPRateContext* context) {
+  return MakePooledCard<TSynthCardInstrument>(context);
+}
+
+TSynthCardInstrument::TSynthCardInstrument() {
+  FilterOption = 1;
+  Version = 1;
+  for (const TTargetRow& t : kTargets) AddNamedModTarget(t.Index, t.Name);
+}
+
+// ---- layout ----------------------------------------------------------------------------------
+
+void TSynthCardInstrument::AssignParamIndices() {
+  if (OscCount == 0) {
+    SetOscillatorBlock(kOscBlock, 2);
+    PlaceOscEnvEntry(2, kOscEnv23);
+    PlaceOscEnvEntry(3, kOscEnv23 + 1);
+    for (int32_t n = 1; n <= 2; ++n) PlaceVModBlock(n, kVModBlocks + 15 * (n - 1));
+  }
+  PlaceKinds(kGain, 7, 10);
+  PlaceKinds(kEnv1Attack, 4, 17);
+  PlaceKinds(kEnv2Attack, 4, 21);
+  PlaceKinds(kFilter1, 10, 37);
+  PlaceKinds(kFilter2, 10, 47);
+  PlaceKinds(kLfo1, 16, 57);
+  PlaceKinds(kPmMethod, 1, 73);
+  PlaceKinds(kAmpEnv1, 1, 104);
+  PlaceKinds(kAmpEnv2, 1, 105);
+  PlaceKinds(kEnv1DB, 1, 136);
+  PlaceKinds(kEnv2DB, 1, 137);
+  PlaceKinds(kEnv1ScaleBy, 1, 138);
+  PlaceKinds(kEnv2ScaleBy, 1, 139);
+  PlaceKinds(kEnv2Delay, 1, 140);
+  PlaceKinds(kEnv1ScaleTo, 1, 141);
+  PlaceKinds(kEnv2ScaleTo, 1, 142);
+  PlaceKinds(kLfoExtras, 15, 147);
+  PlaceKinds(kFilter1Page2, 10, 162);
+  PlaceKinds(kFilter2Page2, 10, 172);
+  PlaceKinds(kRShapeAmount, 4, 182);
+  PlaceKinds(kMatrixRowsOn, 67, 186);
+  PlaceKinds(kEnv1Speed, 2, 683);
+  PlaceKinds(kKeyVol, 3, 728);
+  PlaceKinds(kSoftPedal, 1, 731);
+  PlaceKinds(kXFade, 1, 734);
+  PlaceKinds(kHold2, 7, 737);
+  SeqPitchTarget = 11;
+  sorvane::MapSubtractiveChain(*this, kChain, kChainPair);
+  MapSeqKinds(kSeq, kSeqExtras);
+  Seq64Count = 1;
+  MapParamKinds(kMarp, kSeq64);
+  BuildParamIndexMap();
+}
+
+bool TSynthCardInstrument::DeclareCardParams() {
+  for (int32_t k = 0; k < 2; ++k) {
+    const int32_t n = k + 1;
+    DeclareGain(Descriptor(25 + k), Num("OSC", n, " Amount"), 1000, 0, 200, 3, "Oscillator output amplitude", 1);
+    DeclareParam(30, Descriptor(27 + k), Num("OSC", n, " Pan"), 1, 64, 0, 127, "Oscillator Panning");
+    DeclareParam(108, Descriptor(29 + k), Num("OSC", n, " Waveform"), 1, 6, 0, 127,
+                 "Selects which Waveform to generate.");
+    DeclareParam(25, Descriptor(31 + k), Num("OSC", n, " Tune"), 0, 0, -36, 36,
+                 "Number of semi-tones by which to adjust the pitch.");
+    DeclareParam(26, Descriptor(33 + k), Num("OSC", n, " Finetune"), 0, 0, -100, 100,
+                 "Finetune in cents. ( A cent is 1 hundredth of a semi-tone )");
+    DeclareParam(11, Descriptor(35 + k), Num("Osc", n, " Tune Diatonic"), 0, 0, 0, 1,
+                 "To tune diatonically, the key signature you want must be active in the song . Use this for "
+                 "instruments that can stay in key .");
+    for (int32_t j = 0; j < 3; ++j) {
+      DeclareGain(Descriptor(74 + 2 * j + k), Num("OSC", n, Num(" PITCH->LFO", j + 1, "").c_str()), 0, 0, 100, 3,
+                  "Modulate pitch with LFO");
+      DeclareGain(Descriptor(94 + 3 * k + j), Num("OSC", n, Num(".AMP->LFO", j + 1, "").c_str()), 0, 0, 200, 3,
+                  "Amount of LFO to modulate amplitude with.");
+    }
+    for (int32_t e = 0; e < 2; ++e) {
+      DeclareParam(59, Descriptor(80 + 2 * e + k), Num("OSC", n, Num(" PITCH->ENV", e + 1, "").c_str()), 0, 0, 0, 200,
+                   "Pitch to Envelope - Midi note pitch will arrive at sustain");
+      DeclareGain(Descriptor(100 + 2 * e + k), Num("OSC", n, Num("->ENV", e + 1, "").c_str()), e == 0 ? 1000 : 0, 0,
+                  200, 3, "Oscillator amplitude to envelope level");
+    }
+    DeclareParamStepped(25, Descriptor(84 + k), Num("OSC", n, ".PATT START"), 0, 0, -36, 36, 0.1f,
+                        "Pitch adjustment at start of note.");
+    DeclareParamStepped(25, Descriptor(86 + k), Num("OSC", n, ".PATT END"), 0, 0, -36, 36, 0.1f,
+                        "Pitch Adjustment at end of pitch attack");
+    DeclareParamFloat(72, Descriptor(88 + k), Num("OSC", n, ".PATT TIME"), 0, RoundMsToTimecents(100), 1, 8192,
+                      -13160.0f, 12000.0f, 1.0f, 1, "Length of Pitch Attack in milliseconds");
+    DeclareParamStepped(25, Descriptor(90 + k), Num("OSC", n, ".PREL END"), 0, 0, -36, 36, 0.1f,
+                        "Adjust pitch by this amount at note release.");
+    DeclareParamFloat(72, Descriptor(92 + k), Num("OSC", n, ".PREL TIME"), 0, RoundMsToTimecents(100), 1, 1024,
+                      -13160.0f, 12000.0f, 1.0f, 1, "Length of Pitch Release in milliseconds");
+    for (int32_t j = 0; j < 3; ++j) {
+      DeclareGain(Descriptor(kModAmt + 2 * j + k), Num("Mod", n, Num(".", j + 1, "Amt").c_str()), 1000, -1000, 1000,
+                  3, "Amplitude to apply to modulation waveform");
+      DeclareGain(Descriptor((k == 0 ? kModEnv1 : kMod2Env1) + j), Num("Mod", n, Num(".", j + 1, "Env1").c_str()),
+                  1000, -128, 127, 4, "Amount of envelope to apply to modulator");
+      DeclareGain(Descriptor((k == 0 ? kModEnv1 : kMod2Env1) + 3 + j), Num("Mod", n, Num(".", j + 1, "Env2").c_str()),
+                  1000, -128, 127, 4, "Amount of envelope to apply to modulator");
+      DeclareGain(Descriptor(kModLfo + 2 * j + k), Num("Mod", n, Num("LFO", j + 1, "").c_str()), 0, -1000, 1000, 5,
+                  "Amount of LFO to apply to modulator");
+    }
+    DeclareParam(11, Descriptor(kAbs1 + k), Num("Mod", n, ".*Abs"), 0, 1, 0, 1,
+                 "Use only absolute values of modulator amplitudes");
+    DeclareParam(11, Descriptor(kLfoAbs1 + k), Num("Mod", n, ".*LFOAbs"), 0, 1, 0, 1,
+                 "Use only absolute values of LFO output");
+    DeclareParam(8, Descriptor(kScale1 + 2 * k), Num("Osc", n, "ScaleTune"), 0, 100, -1200, 1200, "Scaletune in cents");
+    DeclareParam(8, Descriptor(kRoot1 + 2 * k), Num("Osc", n, "RootKey"), 0, 60, 0, 127, Num("Osc", n, " Root Key"));
+    DeclareParam(46, Descriptor(kVModX1 + k), Num("Osc", n, "VModX"), 0, 100, -200, 200,
+                 "Base of VMod apply for osc amp.");
+  }
+  DeclareParam(46, Descriptor(kMaxPhase), "MaxPhase", 0, 100, 100, 320, "Maximum phase - sort of sync adjustment");
+  DeclareParam(46, Descriptor(kPhaseDiff), "PhaseDiff", 0, 100, 100, 640,
+               "Phase Difference - sort of sync adjustment");
+  DeclareParam(83, Descriptor(kKeyToFM), "KeyToFM", 0, -250, -1000, 1000, "");
+  DeclareParamFloat(75, Descriptor(kFMAmt), "FMAmt", 0, 1000, -1502, 1502, -1502.0f, 1502.0f, 1.0f, 3, "");
+  // The layer's stretch the card keeps but does not use: stored as it is.
+  for (int32_t i = kReservedFirst; i < kOscEnv23; ++i) DeclareParam(54, Descriptor(i), "Reserved", 0, 0, 0, 1, "Do not use");
+  return true;
+}
+
+// ---- parameter changes -----------------------------------------------------------------------
+
+void TSynthCardInstrument::CtrlChanged(int32_t index) {
+  // The layer, then the card: the card's table replaces the level's.
+  TSynthCardXSPSynth::CtrlChanged(index);
+  CardParamChanged(index);
+}
+
+void TSynthCardInstrument::CardParamChanged(int32_t i) {
+  const double v = GetParamValue(i);
+  const int32_t n = GetParamInt(i);
+  const double spm = Context ? Context->SamplesPerMs : 0;
+  const auto gain = [&] { return FaderToGain(v * 0.001); };
+  if (i >= 25 && i <= 36) {
+    const int32_t k = (i - 25) % 2;
+    TOscSettings& s = Osc[static_cast<size_t>(k)];
+    switch ((i - 25) / 2) {
+      case 0: s.Gain = gain(); break;
+      case 1: s.Pan = n / 127.0; break;
+      case 2: ForEachOscillator(k + 1, [&](TDSPSynthVoice::TOscillatorSlot& slot) { slot.Osc.SetWave(n); }); break;
+      default: ApplyTuning(k + 1); break;
+    }
+    return;
+  }
+  if (i >= 74 && i <= 103) {
+    const int32_t k = i % 2;  // oscillator of the pairs (74-93, 100-103)
+    TOscSettings& s = Osc[static_cast<size_t>(k)];
+    if (i <= 79) s.PitchLfo[static_cast<size_t>((i - 74) / 2)] = gain();
+    else if (i <= 83) s.PitchEnv[static_cast<size_t>((i - 80) / 2)] = n * 0.3;
+    else if (i <= 85) s.AttackStart = v;
+    else if (i <= 87) s.AttackEnd = v;
+    else if (i <= 89) {
+      s.AttackSamples = RoundTimecentsToMs(static_cast<float>(n)) * spm;
+      s.AttackStep = SafeReciprocal(s.AttackSamples);
+    } else if (i <= 91) s.ReleaseAmount = v;
+    else if (i <= 93) {
+      s.ReleaseSamples = RoundTimecentsToMs(static_cast<float>(n)) * spm;
+      s.ReleaseStep = SafeReciprocal(s.ReleaseSamples);
+    } else if (i <= 99) Osc[static_cast<size_t>((i - 94) / 3)].AmpLfo[static_cast<size_t>((i - 94) % 3)] = gain();
+    else s.EnvLevel[static_cast<size_t>((i - 100) / 2)] = gain();
+    return;
+  }
+  if (i >= kModAmt && i < kModEnv1) {
+    ModAmt[static_cast<size_t>((i - kModAmt) % 2)][static_cast<size_t>((i - kModAmt) / 2)] = gain();
+  } else if (i >= kModEnv1 && i < kModLfo) {
+    const int32_t r = i - kModEnv1;  // chain 1: env1 0-2, env2 3-5; chain 2: 6-8, 9-11
+    auto& env = (r % 6) < 3 ? ModEnv1 : ModEnv2;
+    env[static_cast<size_t>(r / 6)][static_cast<size_t>(r % 3)] = gain();
+  } else if (i >= kModLfo && i < kAbs1) {
+    ModLfo[static_cast<size_t>((i - kModLfo) % 2)][static_cast<size_t>((i - kModLfo) / 2)] = gain();
+  } else if (i == kAbs1 || i == kAbs2) {
+    ModAbs[static_cast<size_t>(i - kAbs1)] = n >= 1;
+  } else if (i == kLfoAbs1 || i == kLfoAbs2) {
+    LfoAbs[static_cast<size_t>(i - kLfoAbs1)] = n >= 1;
+  } else if (i == kMaxPhase) {
+    MaxPhase = n * 0.01;
+    ClampDouble(MaxPhase, 1.0, kPi);
+  } else if (i == kPhaseDiff) {
+    PhaseDiff = n * 0.01;
+    ClampDouble(PhaseDiff, 1.0, kTwoPi);
+  } else if (i >= kScale1 && i <= kRoot2) {
+    TOscSettings& s = Osc[static_cast<size_t>((i - kScale1) / 2)];
+    if ((i - kScale1) % 2 == 0) s.Scale = v * 0.01;
+    else s.Root = v;
+  } else if (i == kKeyToFM) {
+    KeyToFM = n * 0.001;
+  } else if (i == kFMAmt) {
+    FMAmt = gain();
+  } else if (i == kVModX1 || i == kVModX2) {
+    Osc[static_cast<size_t>(i - kVModX1)].VModX = n * 0.01;
+  }
+}
+
+void TSynthCardInstrument::SetRateContext(TDSPRateContext* given) {
+  XSP2OSCBase::TSCInstr2Osc::SetRateContext(given);
+  // The pitch attack and release times in samples follow the rate.
+  for (int32_t i = 88; i <= 93; ++i)
+    if (i != 90 && i != 91 && IsParamIndex(i)) CardParamChanged(i);
+}
+
+std::unique_ptr<TQARNVoice> TSynthCardInstrument::CreateVoice(int16_t) {
+  auto v = std::make_unique<TKeltridVoice>();
+  v->SetFilterOption(FilterOption);
+  return v;
+}
+
+void TSynthCardInstrument::ResetParamGroup(int32_t group) {
+  TSynthCardXSPSynth::ResetParamGroup(group);
+  const auto range = [&](int32_t first, int32_t last) {
+    for (int32_t i = first; i <= last; ++i) ResetParam(i);
+  };
+  if (group == 0) {
+    range(25, 36);
+    range(74, 103);
+    range(kScale1, kRoot2);
+    ResetParam(734);
+  } else if (group == 4) {
+    range(kModAmt, kPhaseDiff);
+  }
+}
+
+void TSynthCardInstrument::UpdateDependentParams(int32_t program, int32_t version) {
+  if (version < 19) ShiftParamValues(program, 737, 777, ParameterCount - 777);
+  TSynthCardXSPSynth::UpdateDependentParams(program, version);
+  if (version < 5) {
+    AddToProgramParam(program, kRoot1, -4);
+    AddToProgramParam(program, kRoot2, -4);
+  }
+  const auto reset = [&](std::initializer_list<int32_t> indices) {
+    for (int32_t i : indices) ResetParamToDefault(program, i);
+  };
+  const auto range = [&](int32_t first, int32_t last) {
+    for (int32_t i = first; i <= last; ++i) ResetParamToDefault(program, i);
+  };
+  if (version < 12) {
+    reset({731, 736, 734, 777, 778, 732, 733});
+    range(779, 808);
+    SetProgramParamValue(program, kKeyToFM, 0);
+  }
+  if (version < 19) {
+    reset({741, 740, 737, 738, 739, 742, 743});
+    range(746, 776);
+  }
+  if (version < 26) reset({kVModX1, kVModX2});
+  if (version < 27) reset({741});
+}
+
+void TSynthCardInstrument::GenerateRandomPatch(TRandomizerSettings& s) {
+  // Every draw comes from the card's own generator (PatchRandom).
+  s.EnvelopeKind = s.EnvelopeKindA;
+  if (s.SectionKind != -1) s.SectionKind = 14;
+  s.FixedSelector1 = s.FixedSelector2 = -1;
+  RandomizeEnvelope(*this, 17, 18, s, 20, 19);
+  s.EnvelopeKind = s.EnvelopeKindB;
+  RandomizeEnvelope(*this, 21, 22, s, 24, 23);
+  RandomizeOscillator(*this, 25, 27, 33, 31, -1, 29, s, 0);
+  RandomizeOscillator(*this, 26, 28, 34, 32, -1, 30, s, 0);
+  RandomizeModAmounts(*this, kVModBlocks, s);
+  RandomizeModAmounts(*this, kVModBlocks + 15, s);
+  if (s.CallerValue == -1) return;
+  TCardRandom& r = PatchRandom;
+  const double a = r.Unit();
+  for (int32_t i = kModAmt; i < kModAmt + 6; ++i) SetParamValue(i, GainToFader(r.Between(-(2 * a + 0.5), 2 * a + 0.5)));
+  if (r.With(0.6)) {
+    for (int32_t i = kModEnv1; i < kModLfo; ++i) SetParamValue(i, GainToFader(r.Between(-0.75, 0.75)));
+  } else {
+    for (int32_t i = kModEnv1; i < kModLfo; ++i) ResetParam(i);
+  }
+  if (r.With(0.1)) {
+    const double x = r.Unit();
+    for (int32_t i = kModLfo; i < kAbs1; ++i) SetParamValue(i, GainToFader(r.Between(-x, x)));
+  } else {
+    for (int32_t i = kModLfo; i < kAbs1; ++i) ResetParam(i);
+  }
+  if (r.With(0.4)) {
+    for (int32_t i = kAbs1; i <= kLfoAbs2; ++i) SetParamValue(i, r.With(0.5) ? 1.0 : 0.0);
+  } else {
+    for (int32_t i = kAbs1; i <= kPhaseDiff; ++i) ResetParam(i);
+  }
+  if (r.With(0.2)) SetParamNormalized(kPhaseDiff, r.Unit() * 0.3);
+  else ResetParam(kPhaseDiff);
+}
+
+// ---- render ----------------------------------------------------------------------------------
+
+double TSynthCardInstrument::AdvancePhase(double phase, double step, double w, double q) {
+  double p = phase + step;
+  if (p >= w) {
+    // Whole multiples of q: one wherever one subtraction suffices.
+    p -= q * (std::floor((p - w) / q) + 1.0);
+    if (!(p < w)) p = w - q;  // rounding at the edge
+  }
+  return std::isfinite(p) ? p : 0.0;
+}
+
+namespace {
+// sin(2 pi c) for c in cycles: whole cycles off, a quarter-wave fold and a
+// Taylor series to x^13 (error below 1e-9); six of these per voice and
+// sample are most of the card's cost.
+inline double SinOfCycles(double c) {
+  c -= std::nearbyint(c);
+  if (c > 0.25) c = 0.5 - c;
+  else if (c < -0.25) c = -0.5 - c;
+  const double x = 6.283185307179586 * c, x2 = x * x;
+  return x * (1.0 + x2 * (-1.0 / 6 + x2 * (1.0 / 120 + x2 * (-1.0 / 5040 + x2 * (1.0 / 362880 +
+         x2 * (-1.0 / 39916800 + x2 * (1.0 / 6227020800.0)))))));
+}
+}  // namespace
+
+double TSynthCardInstrument::DistortPhase(double w, const double* k, bool absolute) {
+  // 2 pi in single precision, as cycles.
+  constexpr double kCycleScale = static_cast<double>(6.2831855f) / 6.283185307179586;
+  for (int32_t j = 0; j < 3; ++j) {
+    const double s = SinOfCycles(kCycleScale * w) * k[j];
+    w *= absolute ? std::fabs(s) : s;
+  }
+  return w;
+}
+
+void TSynthCardInstrument::ProcessAudio() {
+  ZARVO_REALTIME_SCOPE();
+  UpdateVoiceCount();
+  const int32_t frames = BlockFrames();
+  std::memset(AudioOutputs[0]->OutputSum->OutputBlock(), 0, static_cast<size_t>(2 * frames) * sizeof(double));
+  BlockHasSound = false;
+  RunMarp();
+  bool first = true;
+  int32_t oldest = -1;
+  if (ActiveVoices > 0) {
+    for (size_t i = 0; i < Voices.size(); ++i) {
+      auto& v = static_cast<TKeltridVoice&>(*Voices[i]);
+      if (v.State == kVoiceFree) continue;
+      BlockHasSound = true;
+      RenderVoicePasses(v, v, [&](int32_t offset, int32_t pass) {
+        RenderFMVoice(v, pass);
+        VoiceApplyFilters(v, v, pass);
+        if (first) VoiceMixSet(v, v, offset, pass);
+        else VoiceMixAdd(v, v, offset, pass);
+      });
+      // Every pass of the first voice writes its stretch of the block.
+      first = false;
+      if (v.Age >= oldest) {
+        OldestVoice = static_cast<int32_t>(i);
+        oldest = v.Age;
+      }
+      if (v.Env1.Finished && v.Env2.Finished) EndVoice(v);
+    }
+  }
+  if (first) {
+    std::memset(WorkLeft, 0, static_cast<size_t>(frames) * sizeof(double));
+    std::memset(WorkRight, 0, static_cast<size_t>(frames) * sizeof(double));
+  }
+  RenderBlock();
+  RenderOutputStage();
+  LimitOutput();
+}
+
+void TSynthCardInstrument::UpdateVoice(TDSPSynthVoice& voice) {
+  auto& v = static_cast<TKeltridVoice&>(voice);
+  BeginVoiceUpdate(v, v);
+  const auto m = [&](int32_t index) { return M[static_cast<size_t>(index)]; };
+  const double L1 = Mod.L[0], L2 = Mod.L[1], L3 = Mod.L[2];
+  for (int32_t k = 0; k < 2; ++k) {
+    const TOscSettings& s = Osc[static_cast<size_t>(k)];
+    const size_t o = static_cast<size_t>(k);
+    v.Osc(k).SetAmplitude(1.0);
+    const double xf = k == 0 ? Mod.XF1 : Mod.XF2;
+    v.Gain[o] = (m(25 + k) + s.VModX) * (L1 * s.AmpLfo[0] + L2 * s.AmpLfo[1] + L3 * s.AmpLfo[2] + s.Gain) * xf *
+                (1.0 - Mod.OeAmp[o] + Mod.OeScale[o] * Mod.Oe[o]);
+    v.Pan[o] = std::clamp((Mod.OePan[o] * Mod.Oe[o] + s.Pan) * (1.0 + m(27 + k)), 0.0, 1.0);
+  }
+  const double g = GlideNote(v);
+  // One wrap period keeps the note's period when PhaseDiff grows.
+  const double d = 12.0 * std::log2(PhaseDiff);
+  const double r1 = v.Env1.Output - v.Env1.GateLevel * v.Env1.SustainLevel;
+  const double r2 = v.Env2.Output - v.Env2.GateLevel * v.Env2.SustainLevel;
+  for (int32_t k = 0; k < 2; ++k) {
+    const TOscSettings& s = Osc[static_cast<size_t>(k)];
+    const size_t o = static_cast<size_t>(k);
+    TDSPDiatonicTune1& t = v.Tune(k);
+    t.Input = PitchOffset(s, v) + (g + d + m(31 + k) + m(11)) + TuningTotal;
+    t.ProcessSample();
+    double p = r1 * s.PitchEnv[0] + (BendSemitones + t.Output) + r2 * s.PitchEnv[1] + Mod.OePitch[o] * Mod.Oe[o];
+    p = (1.0 + m(kScale1 + 2 * k)) * s.Scale * (p - 60.0) + s.Root;
+    const double f = L1 * s.PitchLfo[0] + L2 * s.PitchLfo[1] + L3 * s.PitchLfo[2];
+    TDSPOscillator& osc = v.Osc(k);
+    SetOscillatorPitch(osc, p, f);
+    TDSPBaseOscillator* inner = osc.InnerOscillator();
+    const double period = inner->GetPhaseScale(false);
+    v.OscPhaseStep[o] = period != 0.0 ? inner->Increment / period : inner->Increment;
+  }
+  // The modulator depths, times the FM index of the note (c).
+  const double c = KeyFactor(v.Note) * ((1.0 + m(kFMAmt)) * FMAmt);
+  const double f1 = v.Env1.Output, f2 = v.Env2.Output;
+  for (int32_t chain = 0; chain < 2; ++chain) {
+    const size_t ch = static_cast<size_t>(chain);
+    double lfo = 0.0;
+    for (int32_t j = 0; j < 3; ++j)
+      lfo += (1.0 + m(kModLfo + 2 * j + chain)) * ModLfo[ch][static_cast<size_t>(j)] * Mod.L[static_cast<size_t>(j)];
+    if (LfoAbs[ch]) lfo = std::fabs(lfo);
+    const int32_t e1 = chain == 0 ? kModEnv1 : kMod2Env1;
+    for (int32_t j = 0; j < 3; ++j) {
+      const size_t s = static_cast<size_t>(j);
+      const double depth = (1.0 + m(kModAmt + 2 * j + chain)) * ModAmt[ch][s] *
+                           ((1.0 + m(e1 + j)) * ModEnv1[ch][s] * f1 + (1.0 + m(e1 + 3 + j)) * ModEnv2[ch][s] * f2 + lfo);
+      v.ModulatorDepth[3 * ch + s] = c * depth;
+    }
+  }
+  // The wrap limits, held where a wrap still ends.
+  v.WrapAt = std::max(kMinWrap, (1.0 + m(kMaxPhase)) * MaxPhase);
+  v.WrapBy = std::max(kMinWrap, (1.0 + m(kPhaseDiff)) * PhaseDiff);
+  EndVoiceUpdate(v, v);
+}
+
+void TSynthCardInstrument::RenderFMVoice(TKeltridVoice& v, int32_t pass) {
+  const double e1 = v.Env1Buf[static_cast<size_t>(pass - 1)], e2 = v.Env2Buf[static_cast<size_t>(pass - 1)];
+  std::array<double, 2> l0{}, r0{}, dl{}, dr{};
+  for (size_t o = 0; o < 2; ++o) {
+    const TOscSettings& s = Osc[o];
+    const double gain = (s.EnvLevel[0] * e1 + s.EnvLevel[1] * e2) * v.Gain[o];
+    dl[o] = v.SmoothParameter(v.SmoothL[o], v.PrevL[o], gain * (1.0 - v.Pan[o]));
+    dr[o] = v.SmoothParameter(v.SmoothR[o], v.PrevR[o], gain * v.Pan[o]);
+    l0[o] = v.PrevL[o];
+    r0[o] = v.PrevR[o];
+  }
+  TDSPBaseOscillator* o1 = v.Osc(0).InnerOscillator();
+  TDSPBaseOscillator* o2 = v.Osc(1).InnerOscillator();
+  const double* k1 = v.ModulatorDepth.data();
+  const double* k2 = k1 + 3;
+  const bool abs1 = ModAbs[0], abs2 = ModAbs[1];
+  const double w = v.WrapAt, q = v.WrapBy, s1 = v.OscPhaseStep[0], s2 = v.OscPhaseStep[1];
+  double p1 = v.OscPhase[0], p2 = v.OscPhase[1];
+  // The plain sine (the default wave) is read here rather than through the
+  // oscillator: the same values, a third of the card's time.
+  const bool sine1 = dynamic_cast<const TSineOsc1*>(o1) != nullptr;
+  const bool sine2 = dynamic_cast<const TSineOsc1*>(o2) != nullptr;
+  const auto read = [](TDSPBaseOscillator* o, bool sine, double x) {
+    if (sine) return std::isfinite(x) ? SinOfCycles(x) * o->Amplitude : 0.0;
+    o->TickAtScaled(x);
+    return o->Output;
+  };
+  for (int32_t j = 0; j < pass; ++j) {
+    const double a = read(o1, sine1, DistortPhase(p1, k1, abs1));
+    const double b = read(o2, sine2, DistortPhase(p2, k2, abs2));
+    v.OutL[static_cast<size_t>(j)] = (l0[0] + j * dl[0]) * a + (l0[1] + j * dl[1]) * b;
+    v.OutR[static_cast<size_t>(j)] = (r0[0] + j * dr[0]) * a + (r0[1] + j * dr[1]) * b;
+    p1 = AdvancePhase(p1, s1, w, q);
+    p2 = AdvancePhase(p2, s2, w, q);
+  }
+  v.OscPhase = {p1, p2};
+}
+
+// ---- editor data -----------------------------------------------------------------------------
+
+void TSynthCardInstrument::CreateSPGUIBackground() {
+  XSP2OSCBase::TSCInstr2Osc::CreateSPGUIBackground();
+  PlaceSubPanel("Modulator Parameters", -1);
+}
+
+void TSynthCardInstrument::BuildSPGuiControls() {
+  XSP2OSCBase::TSCInstr2Osc::BuildSPGuiControls();
+  for (int32_t i = kModAmt; i <= kPhaseDiff; ++i) PlaceSubPanel("Modulator Parameters", i);
+  for (int32_t i : {kFMAmt, kKeyToFM}) PlaceSubPanel("Modulator Parameters", i);
+  for (int32_t k = 0; k < 2; ++k)
+    for (int32_t i : {kScale1 + 2 * k, kRoot1 + 2 * k, kVModX1 + k}) PlaceSubPanel(Num("Osc", k + 1, ""), i);
+}
+
+}  // namespace KeltridA
