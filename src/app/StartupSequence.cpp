@@ -20,6 +20,7 @@
 #include "base/NumberHelpers.h"
 #include "base/TraceLog.h"
 #include "base/UiServices.h"
+#include "designer/DesignWindows.h"
 #include "dsp/DSPCurves.h"
 #include "dsp/envelopes/DSPMultiStageEnv.h"
 #include "dsp/envelopes/MPEnvelope.h"
@@ -156,7 +157,7 @@ const std::vector<TStartupStep> kStartupSteps = {
     {28, "InitWaveFileUnit", InitWaveFileUnit},
     {29, "CreateParamsInfoManager", CreateParamsInfoManager},
     {30, "RegisterHelpTopics", RegisterHelpTopics},
-    {31, "InitDesignerUnit", kNotBuiltYet},  // designer
+    {31, "InitDesignerUnit", InitDesignerUnit},
     {32, "InitVstHostUnit", InitVstHostUnit},
     {33, "InitApplicationUnit", InitApplicationUnit},
     {34, "InitSamplerEngine", InitSamplerEngine},

@@ -587,6 +587,11 @@ void WriteModuleFile(TStream& s, TSPList& list) {
   WriteProcessor(s, *list.Processor(0));
 }
 
+void WriteModuleImage(TStream& s, const TSPBase& p) {
+  WriteFileHead(s, kModuleSignature);
+  WriteProcessor(s, p);
+}
+
 bool ReadDesignFileBytes(const std::vector<uint8_t>& bytes, TSPList& list, TDesignFileKind kind,
                          std::string& version, std::string* error) {
   TMemoryStream s(bytes);

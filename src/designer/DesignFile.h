@@ -41,6 +41,8 @@ void ReadPanelPresets(TStream& s, TSPList& list, const std::string& version);
 void WriteDesignFile(TStream& s, TSPList& list);
 // The list's first processor as a module.
 void WriteModuleFile(TStream& s, TSPList& list);
+// One processor as a module image (file head and the processor).
+void WriteModuleImage(TStream& s, const TSPBase& p);
 // Reads a whole image (file head included unless kind is Stream) into an
 // empty list. False with the reason in *error; the list may then hold part
 // of the design and is to be thrown away.

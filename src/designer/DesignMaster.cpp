@@ -33,6 +33,7 @@ TSPMaster::TSPMaster(TDesignHost* host, TClock clock) : Host(host), Clock(clock 
 
 TSPMaster::~TSPMaster() {
   Destroying_ = true;
+  if (OnListReplacing) OnListReplacing(true);
   CancelPostsOf(MakePostHandler<TSPMaster, &TSPMaster::RefreshMeters>(this));
   Outputs.clear();
   VoiceSets_.clear();
@@ -119,6 +120,14 @@ void TSPMaster::Compile() {
   list.Broadcast(spcBuildConsumers, 0.0, nullptr, 0);
   list.Broadcast(spcUnwiredDefaults, 0.0, nullptr, 0);
   list.CompileOutputs();
+  // Marks for the structure editor: the wires that close loops.
+  list.ForEachProcessor([](TSPBase* p) {
+    p->FeedbackWalked = false;
+    p->Visiting = false;
+  });
+  list.ForEachProcessor([](TSPBase* p) {
+    if (dynamic_cast<TOutputChannelSum*>(p)) p->PropagateFeedbackMarks();
+  });
   list.Broadcast(spcPrecompute, 0.0, nullptr, 0);
   list.Broadcast(spcRefreshPanel, 0.0, nullptr, 0);
   VoiceSets_.clear();
@@ -324,6 +333,7 @@ ZARVO_HOST_VALUE(SetSpareHostValue, SpareHostValue, SpareHostModules)
 // ---- design life ---------------------------------------------------------------------------
 
 void TSPMaster::ReplaceList(std::unique_ptr<TSPList> list) {
+  if (OnListReplacing) OnListReplacing(false);
   BeginUpdate();
   try {
     VoiceSets_.clear();

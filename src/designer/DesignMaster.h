@@ -107,6 +107,9 @@ class TSPMaster : public TDSPBaseControl {
   // GUI thread: raised after opening a design of version "2.02" or older (the
   // design card turns its old panel presets into programs).
   std::function<void(TSPMaster&)> OnDesignLoaded;
+  // GUI thread: the design's list is about to go (replaced, or the master is
+  // being destroyed); windows showing it let go of it first.
+  std::function<void(bool destroying)> OnListReplacing;
   std::string LoadedVersion;  // the version text of the design last opened
   bool Modified = false;
   bool Untitled = true;

@@ -71,6 +71,11 @@ inline constexpr const char* kSavePanelPresetDialog = "Save Panel Preset";
 // True when a class is registered under the code (ModuleRegistry.h).
 bool IsProcessorCodeKnown(int32_t typeCode);
 
+// The design clipboard: one file in the data folder tree ("work/SCD/SPClipboard.tmp"
+// under the data root unless set); whether this run copied into it.
+std::string& DesignClipboardFile();
+bool& DesignClipboardHolds();
+
 class TSPList {
  public:
   static constexpr int32_t kMaxId = 999999;
@@ -230,6 +235,29 @@ class TSPList {
   // is kept as bytes and the design shows no own skin.
   bool ReadSkinBlock(TStream& s);
   void ResetUnusedStyles(TSPTheme& skin, bool remove) const;
+
+  // ---- selection, clipboard and edits (DesignClipboard.cpp) ----
+  bool HasSelection() const;
+  // Writes the selected processors and their wires to the clipboard file;
+  // false when nothing is selected or the write failed.
+  bool CopySelection();
+  bool CutSelection();
+  // Deletes every selected processor in one edit bracket (one compile).
+  bool DeleteSelection();
+  // Adds the clipboard's processors, each 6 right of and below its source,
+  // with fresh ids and their wires; false without a clipboard or when it does
+  // not read (what was added stays).
+  bool PasteClipboard();
+  // Empties the descriptions of every processor but panel controls and custom ports, nested lists included.
+  void ClearDescriptions();
+  // Each panel control's MIDI number becomes its control order.
+  void MidiNumbersFromOrder();
+  // The value controls' orders made consecutive from the first one's, in their order.
+  void RenumberControlOrders();
+  // A copy of p (same type, same settings) at p's place moved by (dx, dy); a
+  // custom processor is copied through a module image in memory. Null when
+  // it cannot be made. Inside the caller's update bracket; no compile.
+  TSPBase* DuplicateProcessor(TSPBase& p, int32_t dx, int32_t dy);
 
   TSPMaster* Master = nullptr;
   TSPList* ParentList = nullptr;

@@ -541,3 +541,20 @@ void TSPBase::LinkInputToSource(int input, int voice) {
   if (c.ResolvedSource && c.ResolvedSource->GetOutputBuffer(buffer, c.ResolvedSourcePort, voice) && buffer)
     SetInputBuffer(buffer, input, voice);
 }
+
+void TSPBase::PropagateFeedbackMarks() {
+  if (FeedbackWalked) return;
+  FeedbackWalked = true;
+  TSPReentryGuard walking(Visiting);
+  for (auto& in : Inputs) {
+    if (!in->Resolved || in->Connections.empty()) continue;
+    TSPBase* source = in->Connections.front().ResolvedSource;
+    if (!source) continue;
+    if (source->Visiting) {
+      source->LoopSeen = true;
+      in->FeedbackBound = true;
+      continue;
+    }
+    source->PropagateFeedbackMarks();
+  }
+}

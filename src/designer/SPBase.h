@@ -244,6 +244,10 @@ class TSPBase : public TDSPBaseControl {
   static void RemoveDuplicates(TRTProcsList& list);
   // Forgets the memo of the call-list walks (each output's walk starts afresh).
   void ClearWalkMarks();
+  // After a compile: marks FeedbackBound on each input whose resolved source
+  // lies on the walk that reached this processor (the wire that closes a
+  // loop). Each processor is walked once per pass (FeedbackWalked).
+  void PropagateFeedbackMarks();
 
   // Hooks the master calls through the lists it collects (modules fill them).
   virtual int32_t ListenedNumber() const { return -1; }  // controller / RPN / NRPN number
@@ -276,6 +280,7 @@ class TSPBase : public TDSPBaseControl {
   bool Polyphonic = false;
   bool LoopMark = false;
   bool Visiting = false;
+  bool FeedbackWalked = false;  // the feedback-mark pass has been through here
   bool Forwarding = false;  // re-entry guard of queries passed on through pass-through processors
   int32_t ResolvePass = 0;
   bool ResolveResult = false;

@@ -2,7 +2,11 @@
 
 #include "app/HelpTopics.h"
 #include "cards/hosts/DesignHostCard.h"
+#include "app/DeltaApplication.h"
 #include "designer/gui/DesignPanel.h"
+#include "designer/gui/DesignerDialogs.h"
+#include "designer/gui/PanelWindow.h"
+#include "designer/gui/StructureScheme.h"
 #include "plugin/DSPPluginX.h"
 #include "plugin/ParamDetails.h"
 #include "plugin/gui/ControllerMapDialog.h"
@@ -19,8 +23,60 @@ TSynth* RackOf(TDSPPLuginX& card) { return dynamic_cast<TSynth*>(card.RackLink);
 
 }  // namespace
 
+namespace {
+
+// The structure editor's look lives in the program's options.
+void SchemeFromOptions() {
+  if (!GlobalApp) return;
+  const TOptionsRecord& o = GlobalApp->Options;
+  TStructureScheme& s = StructureScheme();
+  std::copy(std::begin(o.ScdColors), std::end(o.ScdColors), s.Colors);
+  s.UseWindowsColors = o.ScdUseWindowsColors;
+  s.FontName = o.ScdFontName.empty() ? std::string("Arial") : o.ScdFontName;
+  s.FontColor = o.ScdFontColor;
+  s.FontSize = o.ScdFontSize > 0 ? o.ScdFontSize : 8;
+  s.IOSize = o.IOSize == 5 || o.IOSize == 11 ? o.IOSize : 8;
+  s.KeepOnTop = o.KeepSCDOnTop;
+}
+
+void InstallDesignerWindows() {
+  InstallDesignWindowHooks();
+  SchemeFromOptions();
+  TStructureScheme& s = StructureScheme();
+  s.Store = [] {
+    if (!GlobalApp) return;
+    TOptionsRecord& o = GlobalApp->Options;
+    const TStructureScheme& c = StructureScheme();
+    std::copy(std::begin(c.Colors), std::end(c.Colors), o.ScdColors);
+    o.ScdUseWindowsColors = c.UseWindowsColors;
+    o.ScdFontName = c.FontName;
+    o.ScdFontColor = c.FontColor;
+    o.ScdFontSize = c.FontSize;
+    o.IOSize = c.IOSize;
+  };
+  s.ApplyDefaultSet = [](int set) {
+    if (!GlobalApp) return;
+    switch (set) {
+      case 2: GlobalApp->SetDesignerColorPreset2(); break;
+      case 3: GlobalApp->SetDesignerColorPreset3(); break;
+      case 4: GlobalApp->SetDesignerColorPreset4(); break;
+      default: GlobalApp->SetDesignerColorPreset1(); break;
+    }
+    SchemeFromOptions();
+  };
+  DesignerServices().ShowHelp = [](int context) { ShowHelpContext(context); };
+  DesignerServices().ShowKeyboardMap = [] { ShowPCKeyMapDialog(); };
+  DesignerServices().ResetKeyboard = [] {
+    if (TSequencer* seq = CurrentSequencer)
+      if (auto* synth = dynamic_cast<TSynth*>(seq->Synth)) synth->Keyboard.ResetRootKey();
+  };
+}
+
+}  // namespace
+
 void InstallCardEditorWindows() {
   InstallCardEditorHook();
+  InstallDesignerWindows();
   TCardWindowLinks& links = CardWindowLinks();
   links.CardActivated = [](TDSPPLuginX& card) {
     if (TSynth* synth = RackOf(card)) synth->SetActiveCard(card.RackId);

@@ -15,6 +15,7 @@
 #include "base/UiServices.h"
 #include "plugin/ParamValueText.h"
 #include "designer/CardSums.h"
+#include "engine/AudioLock.h"
 #include "song/xsStreamUtils.h"
 
 namespace {
@@ -87,6 +88,8 @@ TPBPlugin::TPBPlugin() : Link_(std::make_unique<THostLink>(*this)), Instance_(++
   SetUniqueId('P', 'b', 'P', 'g');
   SetParameterCount(kIdentity.ParamCount);
   HasEditor = true;
+  CardCommands.push_back({"Vevave Vivezed", kDesignOpenStructure});
+  CardCommands.push_back({"Show Plugin Panel", kDesignOpenPanel});
   EditorWidth = 774;
   EditorHeight = 36 + DesignPanelHeight(0) + 2;
   BuildPorts();
@@ -104,6 +107,7 @@ TPBPlugin::~TPBPlugin() {
   // Wires into the design's sums are let go while the sums still exist.
   DisconnectAll();
   Destroying = true;
+  if (DesignWindowHooks().CloseWindows) DesignWindowHooks().CloseWindows(*Master_);
   Master_.reset();
 }
 
@@ -524,8 +528,41 @@ void TPBPlugin::ProcessAudio() {
 int32_t TPBPlugin::HostMessage(int32_t message, void* object, double x, double y, double z) {
   switch (message) {
     case kHostStructureChanged: BuildDesignParams(); return 1;
+    case kDesignOpenStructure:
+    case kDesignOpenPanel: return OpenDesignWindow(message) ? 1 : 0;
     default: return TPBPluginBase::HostMessage(message, object, x, y, z);
   }
+}
+
+TDesignCardLink TPBPlugin::WindowLink() {
+  TDesignCardLink link;
+  link.Name = [this] { return SecondName.empty() ? GetDisplayName() : SecondName; };
+  link.ProgramNames = [this] {
+    std::vector<std::string> names;
+    FillProgramList(-1, names);
+    return names;
+  };
+  link.CurrentProgram = [this] { return GetCurrentProgram(); };
+  link.SelectProgram = [this](int32_t index) {
+    EnterAudioLock();
+    SetProgram(index);
+    LeaveAudioLock();
+  };
+  link.RenameProgram = [this] { RenameProgram(-1); };
+  return link;
+}
+
+bool TPBPlugin::OpenDesignWindow(int32_t message) {
+  const TDesignWindowHooks& hooks = DesignWindowHooks();
+  const auto& open = message == kDesignOpenStructure ? hooks.OpenStructure : hooks.OpenPanel;
+  if (!open) {
+    ShowInfoMessage("The designer's windows are not part of this run.");
+    return false;
+  }
+  std::string problem;
+  if (open(*Master_, WindowLink(), problem)) return true;
+  if (!problem.empty()) ShowInfoMessage(problem);
+  return false;
 }
 
 std::unique_ptr<TDSPPLuginX> TPBPlugin::Create(TDSPRateContext* context) { return CreateDesignCard(context); }

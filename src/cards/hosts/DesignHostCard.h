@@ -19,6 +19,7 @@
 #include "cards/base/SynthcardEffectBase1.h"
 #include "designer/DesignHost.h"
 #include "designer/DesignMaster.h"
+#include "designer/DesignWindows.h"
 #include "designer/PanelRecord.h"
 #include "designer/SPSwitches.h"
 
@@ -106,6 +107,11 @@ class TPBPlugin : public TPBPluginBase {
   void SetRateContext(TDSPRateContext* given) override;
   void ProcessAudio() override;
   int32_t HostMessage(int32_t message, void* object, double x, double y, double z) override;
+
+  // The menu's "Vevave Vivezed" and "Show Plugin Panel": the design's windows
+  // through the designer's hooks; a refusal is shown and answers false.
+  bool OpenDesignWindow(int32_t message);
+  TDesignCardLink WindowLink();
 
   // While a design is replaced the card keeps the wires into its inputs, by
   // port number. GUI thread.

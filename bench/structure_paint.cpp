@@ -1,0 +1,95 @@
+// The structure editor with 300 blocks and 600 wires: one full paint of the
+// canvas (wires and blocks) and one wire hit test that misses every wire.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <memory>
+
+#include "designer/DesignMaster.h"
+#include "designer/ModuleCodes.h"
+#include "designer/gui/ProcessorBlock.h"
+#include "designer/gui/StructureEditor.h"
+#include "designer/modules/DesignerModules.h"
+#include "engine/AudioLock.h"
+
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "structure_paint";
+  static char* argv[] = {name, nullptr};
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication app(argc, argv);
+  return app;
+}
+
+struct TBenchDesign {
+  std::unique_ptr<TSPMaster> Master;
+  std::unique_ptr<TSPStructureEditor> Editor;
+  QImage Canvas{2400, 1800, QImage::Format_ARGB32_Premultiplied};
+
+  TBenchDesign() {
+    (void)App();
+    InitAudioLocks();
+    RegisterDesignerModules();
+    Master = std::make_unique<TSPMaster>();
+    TSPList& l = *Master->List();
+    std::vector<TSPBase*> blocks;
+    for (int i = 0; i < 300; ++i) {
+      TProcessorInfo info;
+      info.TypeCode = mcAdd2;
+      info.New = true;
+      info.X = 20 + (i % 20) * 115;
+      info.Y = 20 + (i / 20) * 110;
+      l.CreateProcessor(info);
+      blocks.push_back(info.Processor);
+    }
+    // Two wires into every block from blocks before it (the first from the last ones).
+    for (int i = 0; i < 300; ++i)
+      for (int in = 0; in < 2; ++in) blocks[i]->ConnectInput(in, 0, blocks[(i + 299 - 17 * in - 1) % 300]);
+    Editor = std::make_unique<TSPStructureEditor>();
+    Editor->SetList(&l, Master.get());
+    Editor->AttachList();
+    Editor->resize(2400, 1800);
+  }
+  void Paint() {
+    QPainter dc(&Canvas);
+    Editor->PaintCanvas(dc, Canvas.rect());
+    for (const auto& p : Editor->List()->Processors) {
+      TSignalProcessorControl* b = Editor->BlockOf(p.get());
+      b->render(&dc, b->pos(), QRegion(), QWidget::DrawChildren);
+    }
+  }
+};
+
+TBenchDesign& Design() {
+  static TBenchDesign d;
+  return d;
+}
+
+void BM_StructurePaint(benchmark::State& state) {
+  TBenchDesign& d = Design();
+  for (auto _ : state) d.Paint();
+  state.counters["wires"] = static_cast<double>(d.Editor->Wires.size());
+}
+BENCHMARK(BM_StructurePaint)->Unit(benchmark::kMillisecond);
+
+void BM_WireHitTestMiss(benchmark::State& state) {
+  TBenchDesign& d = Design();
+  d.Editor->BuildWires();
+  for (auto _ : state) benchmark::DoNotOptimize(WireAtPoint(d.Editor->Wires, 2399, 1799));
+  state.counters["wires"] = static_cast<double>(d.Editor->Wires.size());
+}
+BENCHMARK(BM_WireHitTestMiss)->Unit(benchmark::kMicrosecond);
+
+void BM_WireHitTestWorst(benchmark::State& state) {
+  TBenchDesign& d = Design();
+  d.Editor->BuildWires();
+  // The centre of the canvas lies in many wires' boxes.
+  for (auto _ : state) benchmark::DoNotOptimize(WireAtPoint(d.Editor->Wires, 1201, 903));
+}
+BENCHMARK(BM_WireHitTestWorst)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

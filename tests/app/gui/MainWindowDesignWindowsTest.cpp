@@ -1,0 +1,92 @@
+// The design card's own menu items in the rack window open the designer's
+// windows: the structure window ("Vevave Vivezed") and the card's panel
+// window ("Show Plugin Panel"), each refused while the other is open.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <fstream>
+
+#include "MainWindowTestSupport.h"
+#include "cards/hosts/DesignHostCard.h"
+#include "designer/DesignFile.h"
+#include "designer/ModuleCodes.h"
+#include "designer/SPFader.h"
+#include "designer/gui/PanelWindow.h"
+#include "designer/gui/StructureEditor.h"
+#include "designer/gui/StructureWindow.h"
+#include "designer/modules/DesignerModules.h"
+#include "rack/Synth.h"
+#include "rack/gui/RackWindow.h"
+
+namespace design_windows_test {
+
+class MainWindowDesignWindows : public mainwindowtest::TMainWindowTestOf<HeadlessUiServices> {};
+
+QAction* CardItem(TAForm_Synth& rack, const QString& text) {
+  for (QAction* a : rack.pmSynthCards->actions())
+    if (a->text() == text) return a;
+  return nullptr;
+}
+
+TEST_F(MainWindowDesignWindows, TheCardMenuOpensTheStructureWindowAndThePanel) {
+  RegisterDesignerModules();
+  const std::string designFile = Home.Path + "knob.scd";
+  {
+    TSPList design;
+    design.SetTopLevel(true);
+    TSPBase* out = design.AddNewProcessor(mcOutputChannelSum, 300, 40);
+    auto* knob = static_cast<TSPFader*>(design.AddNewProcessor(mcFader, 40, 40));
+    knob->MakeKnob();
+    out->ConnectInput(0, 0, knob);
+    TMemoryStream bytes;
+    WriteDesignFile(bytes, design);
+    std::ofstream(designFile, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.Bytes().data()), static_cast<std::streamsize>(bytes.GetSize()));
+  }
+  Window->OpenFileByExtension(designFile);
+  auto* synth = dynamic_cast<TSynth*>(Seq->Synth);
+  ASSERT_NE(synth, nullptr);
+  TPBPlugin* card = nullptr;
+  int32_t id = -1;
+  for (int32_t i = 0; i < synth->CardCount() && !card; ++i)
+    if ((card = dynamic_cast<TPBPlugin*>(synth->SlotAt(i).Card()))) id = synth->SlotAt(i).Id;
+  ASSERT_NE(card, nullptr);
+  Trigger("View/Synth");
+  TAForm_Synth* rack = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* r = qobject_cast<TAForm_Synth*>(w); r && r->isVisible()) rack = r;
+  ASSERT_NE(rack, nullptr);
+
+  rack->PrepareCardMenu(id);
+  ASSERT_NE(CardItem(*rack, "Vevave Vivezed"), nullptr);
+  CardItem(*rack, "Vevave Vivezed")->trigger();
+  QApplication::processEvents();
+  TAForm_SPStructureDlgBase* structure = StructureWindowOf(card->Master());
+  ASSERT_NE(structure, nullptr);
+  EXPECT_TRUE(structure->isVisible());
+  EXPECT_EQ(structure->Editor->BlockCount(), 2);
+  mainwindowtest::Screenshot(*structure, "design-structure-window.png");
+  rack->PrepareCardMenu(id);
+  CardItem(*rack, "Show Plugin Panel")->trigger();
+  EXPECT_EQ(QtUi.Texts(HeadlessUiServices::TCallKind::Info).back(),
+            "Not while plugin builder is open! Use the view panel function in the plugin builder instead.");
+  structure->close();
+  QApplication::processEvents();
+
+  rack->PrepareCardMenu(id);
+  CardItem(*rack, "Show Plugin Panel")->trigger();
+  QApplication::processEvents();
+  TAForm_SPPanelDlg* panel = PanelWindowOf(card->Master());
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_FALSE(panel->btnStructure->isVisibleTo(panel));
+  mainwindowtest::Screenshot(*panel, "design-panel-window.png");
+  rack->PrepareCardMenu(id);
+  CardItem(*rack, "Vevave Vivezed")->trigger();
+  EXPECT_EQ(QtUi.Texts(HeadlessUiServices::TCallKind::Info).back(), "Not while panel is open . Close the panel first ...");
+  panel->close();
+}
+
+}  // namespace design_windows_test
