@@ -22,7 +22,8 @@ inline std::unique_ptr<TPBPlugin> MakeFuzzDesignCard() {
     else c = std::make_unique<TSPFader>();
     c->SetMinText("0");
     c->SetMaxText("1");
-    c->SetStepText("0.01");
+    // A switch reads back with step 1 whatever it held: built so, as a loaded one is.
+    c->SetStepText(i == 3 ? "1" : "0.01");
     c->DisplayKind = 8;
     c->InPresets = i != 2;
     c->MidiKind = 176;

@@ -36,7 +36,10 @@
 #include "plugin/PluginScan.h"
 #include "dsp/envelopes/MPEnvelope.h"
 #include "dsp/envelopes/ValueMap.h"
+#include "designer/DesignExport.h"
 #include "designer/DesignFile.h"
+#include "designer/DesignMaster.h"
+#include "designer/modules/DesignerModules.h"
 #include "designer/ModuleRegistry.h"
 #include "rack/SynthStream.h"
 #include "sampler/BankFileKinds.h"
@@ -590,6 +593,19 @@ int RunPreset(const std::vector<std::string>& args) {
   return 0;
 }
 
+// export-design IN.scd OUT.so: the design as a plug-in library.
+int RunExportDesign(const std::vector<std::string>& args) {
+  if (args.size() != 2 || !IsPluginExportName(args[1])) throw std::runtime_error("usage: export-design IN.scd OUT.so");
+  RegisterDesignerModules();
+  TSPMaster master;
+  std::string error;
+  if (!master.OpenDesign(args[0], &error)) throw std::runtime_error(args[0] + ": " + error);
+  error = ExportDesignAsPlugin(master, args[1]);
+  if (!error.empty()) throw std::runtime_error(error);
+  std::printf("%s\n", args[1].c_str());
+  return 0;
+}
+
 // One line per subcommand.
 const TBatchCommand kCommands[] = {
     {"info", "info [FILE]", "without FILE: list the program folder and the start-up units; with FILE (.cmc .cmw .mid .rmi): summarise the song; .ccm: list a controller map; .mnv .map: the envelope or value map header; .scd .sci: summarise the design; .dsc .scf: list the rack (a .cmc lists its rack too); .fxp .fxb .pch .spi .spf: the program, bank or sub-preset header and names; audio files (.wav .mp3 .ogg .aiff .flac ...): reader, formats, frames, loops and tags; sound banks (.sf2 .dls .mf2 .wbf): sample, instrument and preset counts, then \"bank:program name\" per preset with its key ranges", RunInfo},
@@ -600,6 +616,7 @@ const TBatchCommand kCommands[] = {
     {"render", "render IN OUT [--soundfont FILE] [--rate HZ] [--tail MS] [--max-length TIME] [--threads N] [--card UNIT [--param INDEX=VALUE]...]", "render a MIDI file (.mid .rmi: its tracks on one General MIDI card playing FILE, default the system GM SoundFont, drums on channel 10) or a project (.cmc .cmw: its own rack and banks; FILE replaces bank 0; a bank that does not read is refused; when no track reaches a card, the MIDI-port tracks play through a General MIDI card and a line says so) offline into OUT by its extension: .wav 16-bit PCM, .mp3 LAME, .ogg Vorbis, .flac 16-bit; rate HZ (default 44100); after the song's end its last notes are released and ring out: at least MS (default 2000), then until the sound stays below -90 dBFS for 100 ms, at most 30 s; --threads N: the threads the render may use (1..64, default every core; the file is the same to the bit with any N); a render longer than TIME (seconds, or with s m h d; default 24h; 0 no limit) is refused before anything is written, and one that outgrows the disk stops; a line per stage on stderr; a render that is silent throughout warns; on failure one line and no OUT; SIGINT or SIGTERM stops it, OUT keeping what was rendered, no temporary file left, exit code 128 + the signal; --card UNIT (a MIDI file only; units as zarvo-batch cards lists them): the tracks play through a new card of that unit instead of the General MIDI card, or, for an effect unit, the General MIDI card plays into it, or, for a MIDI unit, the tracks play into it and the notes it sends play on the General MIDI card; --param INDEX=VALUE (repeatable) sets that card's parameter first, in the parameter's own units; an unknown unit, a host card, a parameter the card lacks or a value outside its range is refused before anything is written", RunRender},
     {"skins", "skins [INDEX FILE]", "list the built-in card skins (index, name, style count); with INDEX and FILE write that skin as a skin file (the record \"SPTT\"), through a temporary file so a failed write keeps the old FILE", RunSkins},
     {"preset", "preset FILE", "list an edit-dialog preset file (.pst) or bank (event limiter, quantize, chord sequence): the kind, the count and a line per preset (event limiter: the operation code, then the name)", RunPreset},
+    {"export-design", "export-design IN.scd OUT.so", "write the design IN as a VST plug-in library OUT (a copy of the plug-in core zarvo-design-core.so from lib/zarvo/ beside the program, or $ZARVO_DESIGN_CORE, with the design appended); without the core nothing is written and the command fails naming it; the file is written through a temporary file, so a failed write keeps the old OUT", RunExportDesign},
     {"convert", "convert IN OUT", "open IN (.cmc .cmw .mid .rmi) and write OUT by its extension (.cmc project, .mid MIDI file); a sound bank IN (.sf2 .dls .mf2 .wbf) is written as .sf2 or .mf2/.wbf", RunConvert},
 };
 

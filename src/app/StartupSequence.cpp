@@ -20,6 +20,7 @@
 #include "base/NumberHelpers.h"
 #include "base/TraceLog.h"
 #include "base/UiServices.h"
+#include "designer/DesignExport.h"
 #include "designer/DesignWindows.h"
 #include "dsp/DSPCurves.h"
 #include "dsp/envelopes/DSPMultiStageEnv.h"
@@ -150,7 +151,7 @@ const std::vector<TStartupStep> kStartupSteps = {
     {21, "InitChordFileUnit", kNotBuiltYet},  // sequencer edit dialogs
     {22, "RegisterMidiTrackClipboardFormat", kNotBuiltYet},  // audio files
     {23, "InitEnvelopeTables", InitEnvCurveTables},
-    {24, "InitDesignExportMarkers", kNotBuiltYet},  // designer
+    {24, "InitDesignExportMarkers", InitDesignExportMarkers},
     {25, "InitMultiStageTable", kNotBuiltYet},  // dsp
     {26, "InitSequencerWindowUnit", kNotBuiltYet},  // sequencer windows
     {27, "CreateWaveEditorOptions", CreateWaveEditorOptionsStep},

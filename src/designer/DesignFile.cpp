@@ -5,6 +5,7 @@
 
 #include "designer/CardSums.h"
 #include "designer/CustomProcessor.h"
+#include "designer/DesignExportFormat.h"
 #include "designer/ModuleCodes.h"
 #include "designer/ProcessorList.h"
 #include "designer/SPSwitches.h"
@@ -519,12 +520,22 @@ void ReadPanelPresets(TStream& s, TSPList& list, const std::string& version) {
 
 // ---- whole stream ------------------------------------------------------------------------------
 
+namespace {
+thread_local int gExportDepth = 0;
+}  // namespace
+
+TDesignExportScope::TDesignExportScope() { ++gExportDepth; }
+TDesignExportScope::~TDesignExportScope() { --gExportDepth; }
+bool TDesignExportScope::Active() { return gExportDepth > 0; }
+
 void WriteDesign(TStream& s, TSPList& list) {
+  const bool exporting = TDesignExportScope::Active();
   WriteDesignHeader(s, list);
   WriteProcessors(s, list, false);
   WriteConnections(s, list, false);
   WritePanelPresets(s, list);
-  list.WriteSkinBlock(s, false, false);
+  list.WriteSkinBlock(s, exporting, exporting);
+  if (exporting) s.WriteBuffer(design_export::kFirstMarker, design_export::kMarkerSize);
 }
 
 void ReadDesign(TStream& s, TSPList& list, std::string& version, int depth) {
@@ -551,6 +562,14 @@ void ReadDesign(TStream& s, TSPList& list, std::string& version, int depth) {
   if (VersionAtLeast(version, "1.63") && list.IsTopLevel()) {
     CheckTagNotCut(s, 6, "skin block");
     list.ReadSkinBlock(s);
+  }
+  // The top list's marker ends the image: its reader takes it off first, as
+  // a skin kept as bytes runs to the end.
+  if (TDesignExportScope::Active() && !list.IsTopLevel()) {
+    char marker[design_export::kMarkerSize];
+    if (s.Read(marker, sizeof marker) != sizeof marker ||
+        std::memcmp(marker, design_export::kFirstMarker, sizeof marker) != 0)
+      throw EStreamError("an exported design stream does not end with its marker");
   }
 }
 
@@ -579,6 +598,42 @@ bool ReadFileHead(TStream& s, const char* signature, std::string& version) {
 void WriteDesignFile(TStream& s, TSPList& list) {
   WriteFileHead(s, kDesignSignature);
   WriteDesign(s, list);
+}
+
+void WriteExportImage(TStream& s, TSPList& list) {
+  WriteFileHead(s, kDesignSignature);
+  s.WriteBuffer(design_export::kSecondMarker, design_export::kMarkerSize);
+  TDesignExportScope exporting;
+  s.WriteBuffer(design_export::kFirstMarker, design_export::kMarkerSize);
+  WriteDesign(s, list);
+}
+
+namespace {
+void ExpectMarker(TStream& s, const char* marker) {
+  char got[design_export::kMarkerSize];
+  if (s.Read(got, sizeof got) != sizeof got || std::memcmp(got, marker, sizeof got) != 0)
+    throw EStreamError("the exported design's markers are missing");
+}
+}  // namespace
+
+bool ReadExportImage(const std::vector<uint8_t>& bytes, TSPList& list, std::string& version, std::string* error) {
+  using design_export::kMarkerSize;
+  const bool marked = bytes.size() >= kMarkerSize &&
+                      std::memcmp(bytes.data() + bytes.size() - kMarkerSize, design_export::kFirstMarker, kMarkerSize) == 0;
+  TMemoryStream s(marked ? std::vector<uint8_t>(bytes.begin(), bytes.end() - kMarkerSize) : std::vector<uint8_t>());
+  TChunkReadScope nested;
+  try {
+    if (!marked) throw EStreamError("the exported design does not end with its marker");
+    if (!ReadFileHead(s, kDesignSignature, version)) throw EStreamError("not an exported design (wrong signature)");
+    ExpectMarker(s, design_export::kSecondMarker);
+    ExpectMarker(s, design_export::kFirstMarker);
+    TDesignExportScope exported;
+    ReadDesign(s, list, version);
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return false;
+  }
+  return true;
 }
 
 void WriteModuleFile(TStream& s, TSPList& list) {

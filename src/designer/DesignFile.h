@@ -23,6 +23,18 @@ inline constexpr int32_t kFileHeadSize = 1012;
 // Custom processors nest designs; deeper nesting than this is refused.
 inline constexpr int kMaxDesignNesting = 12;
 
+// While one lives on this thread, WriteDesign writes the export form (the
+// embedded skin chosen as for an export, each design stream, nested ones too,
+// ended by the first export marker) and ReadDesign expects that marker.
+class TDesignExportScope {
+ public:
+  TDesignExportScope();
+  ~TDesignExportScope();
+  TDesignExportScope(const TDesignExportScope&) = delete;
+  TDesignExportScope& operator=(const TDesignExportScope&) = delete;
+  static bool Active();
+};
+
 void WriteDesign(TStream& s, TSPList& list);
 // version receives the stream's own (sanitised) version text.
 void ReadDesign(TStream& s, TSPList& list, std::string& version, int depth = 0);
@@ -48,6 +60,12 @@ void WriteModuleImage(TStream& s, const TSPBase& p);
 // of the design and is to be thrown away.
 bool ReadDesignFileBytes(const std::vector<uint8_t>& bytes, TSPList& list, TDesignFileKind kind,
                          std::string& version, std::string* error);
+
+// The image an exported plug-in carries: the design file head, the second
+// and first export markers, then the design stream in the export form.
+void WriteExportImage(TStream& s, TSPList& list);
+// Reads such an image into an empty top-level list; false with the reason.
+bool ReadExportImage(const std::vector<uint8_t>& bytes, TSPList& list, std::string& version, std::string* error);
 
 // A short description of a file for tools: kind, versions, counts.
 struct TDesignFileSummary {

@@ -274,6 +274,16 @@ void TSPMaster::AdvanceVoices(int32_t samples) {
   for (TSPVoices* v : VoiceSets_) v->AdvanceVoices(samples);
 }
 
+bool TSPMaster::AnyVoiceHeld(int32_t releaseSamples) const {
+  for (const TSPVoices* set : VoiceSets_)
+    for (int i = 0; i < set->VoiceCount(); ++i) {
+      const TSPVoice& v = set->Voice(i);
+      if (v.State == 144) return true;
+      if (!v.Finished && v.Age < releaseSamples) return true;
+    }
+  return false;
+}
+
 void TSPMaster::ControllerChanged(int32_t number, int32_t value) {
   ZARVO_REALTIME_SCOPE();
   if (number < 0 || number >= 128) return;

@@ -56,6 +56,10 @@ class TSPMaster : public TDSPBaseControl {
   void NoteOff(int16_t note, int16_t velocity);
   void AllNotesOff(bool finish);
   void AdvanceVoices(int32_t samples);
+  // A voice is gated, or released less than releaseSamples ago and not yet
+  // found finished: the design may still be rising or fading below the
+  // silence threshold. Audio thread.
+  bool AnyVoiceHeld(int32_t releaseSamples) const;
   void ControllerChanged(int32_t number, int32_t value);
   void RpnChanged(int32_t number, int32_t value);
   void NrpnChanged(int32_t number, int32_t value);

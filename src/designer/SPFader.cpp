@@ -132,6 +132,14 @@ float TSPGuiControl::GetNormalizedValue(int32_t program) const {
   return p < static_cast<int32_t>(Values.size()) ? Values[static_cast<size_t>(p)] : Values[0];
 }
 
+// Held to 0..1; NaN and -0 (a value below a range of width 0) become +0, and
+// a range of width 0 holds only its minimum: what is written reads back to the
+// same bytes.
+float TSPGuiControl::HeldNormalized(float x) const {
+  if (Max == Min) return 0.0f;
+  return x > 0.0f ? std::min(x, 1.0f) : 0.0f;
+}
+
 float TSPGuiControl::GetValue(int32_t program) const { return Min + (Max - Min) * GetNormalizedValue(program); }
 
 void TSPGuiControl::EnsurePrograms(int32_t program) {
@@ -147,8 +155,7 @@ void TSPGuiControl::SetNormalizedValue(int32_t program, float x) {
     if (IsRealTimeThread() || !IsGuiThread()) return;
     EnsurePrograms(p);
   }
-  if (!(x >= 0.0f)) x = 0.0f;
-  if (x > 1.0f) x = 1.0f;
+  x = HeldNormalized(x);
   Values[static_cast<size_t>(p)] = x;
   ValueChanged();
 }
@@ -532,7 +539,7 @@ void TSPGuiControl::LoadFromStream(TStream& s, const std::string& version) {
 // recompiling: the list is being read aside and compiles once swapped in.
 void TSPGuiControl::StoreLoadedNormalized(float n) {
   if (Values.empty()) Values.assign(1, 0.0f);
-  Values[0] = n >= 0.0f ? std::min(n, 1.0f) : 0.0f;
+  Values[0] = HeldNormalized(n);
 }
 
 void TSPGuiControl::StoreLoadedValue(float v) {

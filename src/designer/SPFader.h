@@ -78,6 +78,7 @@ class TSPGuiControl : public TSPNeverCritical {
 
   // ---- values (program -1: the host card's current program) ----
   float GetNormalizedValue(int32_t program) const;
+  float HeldNormalized(float x) const;
   float GetValue(int32_t program) const;
   // Clamped to 0..1 (NaN as 0); stores and calls ValueChanged. On the audio
   // thread a program beyond the array is not written (the array is sized to

@@ -3,8 +3,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
+#include <exception>
 #include <string>
 
+#include "base/Streams.h"
 #include "engine/EngineMessages.h"
 
 namespace {
@@ -99,4 +102,62 @@ int DecompressBuffer(const void* source, size_t length, std::vector<uint8_t>& de
   dest.resize(produced);
   destLength = produced;
   return Z_OK;
+}
+
+bool CompressStreamBlocks(TStream& source, TStream& dest) {
+  try {
+    const int64_t start = dest.GetPosition();
+    uint32_t total = 0;
+    dest.WriteBuffer(&total, 4);
+    const int64_t size = source.GetSize();
+    std::vector<uint8_t> block(kStreamBlockSize);
+    std::vector<uint8_t> packed;
+    for (int64_t done = 0; done < size;) {
+      const size_t n = static_cast<size_t>(std::min<int64_t>(kStreamBlockSize, size - done));
+      source.ReadBuffer(block.data(), n);
+      size_t length = 0;
+      if (CompressBuffer(block.data(), n, packed, 3, length) != 0) return false;
+      const uint32_t length32 = static_cast<uint32_t>(length);
+      dest.WriteBuffer(&length32, 4);
+      dest.WriteBuffer(packed.data(), length);
+      total += 4 + length32;
+      done += static_cast<int64_t>(n);
+    }
+    const int64_t end = dest.GetPosition();
+    dest.SetPosition(start);
+    dest.WriteBuffer(&total, 4);
+    dest.SetPosition(end);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool DecompressStreamBlocks(const uint8_t* data, size_t size, std::vector<uint8_t>& out, size_t limit,
+                            std::string* error) {
+  out.clear();
+  auto fail = [&](const std::string& why) {
+    out.clear();
+    if (error) *error = why;
+    return false;
+  };
+  uint32_t total = 0;
+  if (size < 4) return fail("the block list is cut short");
+  std::memcpy(&total, data, 4);
+  if (total != size - 4) return fail("the block list's total does not match its size");
+  for (size_t at = 4; at < size;) {
+    uint32_t c = 0;
+    if (size - at < 4) return fail("a block length is cut short");
+    std::memcpy(&c, data + at, 4);
+    at += 4;
+    if (c == 0 || c > size - at) return fail("a block length runs past the end");
+    const size_t start = out.size();
+    if (start + kStreamBlockSize > limit) return fail("the blocks unpack to more than the limit");
+    out.resize(start + kStreamBlockSize);
+    uLongf n = kStreamBlockSize;
+    if (uncompress(out.data() + start, &n, data + at, c) != Z_OK || n == 0) return fail("a block does not unpack");
+    out.resize(start + n);
+    at += c;
+  }
+  return true;
 }

@@ -4,7 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
+
+class TStream;
 
 // Destination size for a source of this length: length + length div 10 + 12,
 // rounded up to a multiple of 256.
@@ -29,3 +32,17 @@ int DecompressBuffer(const void* source, size_t length, std::vector<uint8_t>& de
 
 // The first destination size that DecompressBuffer tries.
 size_t DecompressInitialSize(size_t length);
+
+// Bytes of the source per block of the block-wise form below.
+constexpr size_t kStreamBlockSize = 65536;
+
+// The block-wise form: a 32-bit total of the bytes that follow, then per
+// kStreamBlockSize source bytes a 32-bit length and a zlib stream (level 3).
+// The caller rewinds source: all of it is read. False on any failure; what
+// was written stays.
+bool CompressStreamBlocks(TStream& source, TStream& dest);
+// Reads that form back from untrusted bytes, checking the total and every
+// length; each block unpacks to at most kStreamBlockSize bytes and the whole
+// to at most limit. False with the reason (out empty) when anything is off.
+bool DecompressStreamBlocks(const uint8_t* data, size_t size, std::vector<uint8_t>& out, size_t limit,
+                            std::string* error = nullptr);

@@ -4,6 +4,7 @@
 // used when a design is written into an exported plug-in.
 
 #include "base/Streams.h"
+#include "engine/ZlibWrappers.h"
 
 // The wrapper's two mutexes (VstMutex, VstIdleMutex) for callers outside it.
 // Plug-in call mutex: -1 waits 5000 ms. True only when obtained; pair with the release.
@@ -17,7 +18,4 @@ void ReleaseIdleMutex();
 bool TryPluginMutex();
 bool TryIdleMutex();
 
-// Writes a 32-bit total, then per 65536 source bytes a 32-bit length and a zlib
-// stream (level 3). Source is read from its start. False on any failure; what was
-// written stays.
-bool CompressStreamBlocks(TStream& source, TStream& dest);
+// CompressStreamBlocks: engine/ZlibWrappers.h.

@@ -396,6 +396,8 @@ bool TSynth::AddSynthCard(const std::string& module, int32_t top, int32_t left, 
     const TPluginFileKind kind = ClassifyPluginFile(module);
     if (kind.Recognised && kind.Kind == 1)
       factory = [module](TDSPRateContext*) { return CreateVstHostCard(module); };
+    else if (kind.Recognised && kind.Kind == 5)
+      factory = [module](TDSPRateContext* context) { return CreateDesignCardForFile(context, module); };
   }
   if (!factory) return false;
 

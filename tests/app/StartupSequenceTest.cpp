@@ -43,7 +43,7 @@ TEST(StartupSequence, TableHoldsThe34StepsInOrder) {
 // units this system has no counterpart of stay empty slots.
 TEST(StartupSequence, AFreshStartLogsNoEmptySlotOfAUnitThatExists) {
   const std::set<std::string> absent = {
-      "SelectAsioConverters", "InitChordFileUnit", "RegisterMidiTrackClipboardFormat", "InitDesignExportMarkers",
+      "SelectAsioConverters", "InitChordFileUnit", "RegisterMidiTrackClipboardFormat",
       "InitMultiStageTable", "InitSequencerWindowUnit", "InitDesignerUnit", "DoneDesignerUnit",
       "DoneSequencerWindowUnit", "FreeMultiStageTable"};
   TProgramHome home;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -621,3 +622,139 @@ TEST_F(DesignCardTest, ADamagedPresetKeepsItsProgramsValues) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<uint8_t> ChunkOf(TPBPlugin& card) {
+  TMemoryStream s;
+  card.SavePluginChunk(s);
+  return s.Bytes();
+}
+
+void LoadChunk(TPBPlugin& card, const std::vector<uint8_t>& bytes) {
+  TMemoryStream s(bytes);
+  card.LoadPluginChunk(s);
+}
+
+// The earlier layout: tag, version, in-song flag, name, then per version.
+std::vector<uint8_t> OldChunk(TPBPlugin& from, int16_t version, bool inSong, const std::string& name,
+                              const std::vector<float>& normalised, const std::vector<std::pair<int32_t, float>>& pairs) {
+  TMemoryStream s;
+  s.WriteBuffer("FxPluginBuilder", 15);
+  WriteInt16(s, version);
+  WriteByte(s, inSong ? 1 : 0);
+  WriteAnsiStrToStream(s, name);
+  if (inSong) {
+    from.Master().WriteDesignStream(s);
+    return s.Bytes();
+  }
+  if (version >= 4) {
+    WriteInt32(s, static_cast<int32_t>(normalised.size()));
+    for (float v : normalised) s.WriteBuffer(&v, 4);
+  } else if (version >= 2) {
+    WriteInt32(s, static_cast<int32_t>(pairs.size()));
+    for (const auto& [id, v] : pairs) {
+      WriteInt32(s, id);
+      s.WriteBuffer(&v, 4);
+    }
+  }
+  if (version >= 3)
+    for (int32_t v : {300, 20, 200, 10}) WriteInt32(s, v);
+  return s.Bytes();
+}
+
+}  // namespace
+
+TEST_F(DesignCardTest, OldAndCurrentChunksReadAndWriteTheSameBytesAgain) {
+  TPBPlugin& card = NewCard();
+  const std::string path = ::testing::TempDir() + "old-chunk-design.scd";
+  ASSERT_TRUE(card.Master().SaveDesign(path));
+  const int32_t k = TPBPlugin::BaseParamCount();
+  std::vector<float> normalised(static_cast<size_t>(k + 1), 0.0f);
+  normalised[static_cast<size_t>(k)] = 0.5f;
+  struct TCase {
+    const char* what;
+    std::vector<uint8_t> chunk;
+    float level;  // the first fader afterwards (normalised); < 0: not checked
+  };
+  std::vector<TCase> cases;
+  for (int16_t v : {2, 3, 4}) {
+    cases.push_back({"old in song", OldChunk(card, v, true, "in-song.scd", {}, {}), 1.0f});
+    cases.push_back({"old linked", OldChunk(card, v, false, path, normalised, {{Faders[0]->Id, 0.25f}}),
+                     v >= 4 ? 0.5f : 0.25f});
+  }
+  cases.push_back({"current in song", ChunkOf(card), 1.0f});
+  card.SaveInSong = false;
+  card.Master().FileName = path;
+  cases.push_back({"current linked", ChunkOf(card), 1.0f});
+  card.SaveInSong = true;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TPBPlugin& first = NewCard({});
+    LoadChunk(first, c.chunk);
+    ASSERT_EQ(first.DesignParamCount(), 3);
+    EXPECT_NEAR(first.GetParamNormalized(k), c.level, 1e-6);
+    const std::vector<uint8_t> once = ChunkOf(first);
+    TPBPlugin& second = NewCard({});
+    LoadChunk(second, once);
+    EXPECT_EQ(ChunkOf(second), once);
+  }
+  std::remove(path.c_str());
+}
+
+TEST_F(DesignCardTest, AMissingLinkedDesignIsNotWrittenBySongSavesUntilEdited) {
+  TPBPlugin& card = NewCard();
+  const std::string path = ::testing::TempDir() + "missing-link.scd";
+  std::remove(path.c_str());
+  card.Master().FileName = path;
+  card.SaveInSong = false;
+  // The first save writes the design; take the file away again before loading.
+  const std::vector<uint8_t> chunk = ChunkOf(card);
+  std::remove(path.c_str());
+  TPBPlugin& lost = NewCard({});
+  EXPECT_THROW(LoadChunk(lost, chunk), EStreamError);
+  EXPECT_TRUE(lost.LinkedDesignMissing());
+  ChunkOf(lost);  // a song save
+  EXPECT_FALSE(std::ifstream(path).good());
+  lost.Master().Modified = true;  // edited in the card: its design is the user's now
+  ChunkOf(lost);
+  EXPECT_TRUE(std::ifstream(path).good());
+  std::remove(path.c_str());
+}
+
+TEST_F(DesignCardTest, AHeldNoteBelowTheThresholdKeepsTheInstrumentAwake) {
+  // The level stays at zero past the silence limit, as a slow attack from
+  // zero does, then rises while the note is still held.
+  TPBPlugin& card = NewCard();
+  Wire(Ids[0], MasterId());
+  card.SetParamNormalized(TPBPlugin::BaseParamCount(), 0.0);
+  card.Timeout = 20;
+  card.MidiIn({144, 69, 100, 0});
+  std::vector<float> out;
+  Render(60, &out);
+  card.SetParamNormalized(TPBPlugin::BaseParamCount(), 1.0);
+  out.clear();
+  Render(100, &out);
+  const std::vector<double> left = LeftOf(out, 0);
+  EXPECT_GT(Rms(left, left.size() / 2, left.size()), 0.05);
+  // Released and quiet: after the limit it sleeps again.
+  card.MidiIn({128, 69, 0, 0});
+  card.SetParamNormalized(TPBPlugin::BaseParamCount(), 0.0);
+  Render(200, &out);
+  EXPECT_GE(card.SilentBlocks, card.Timeout);
+}
+
+TEST_F(DesignCardTest, TheRackMakesADesignCardForADesignFile) {
+  TPBPlugin& card = NewCard();
+  const std::string path = ::testing::TempDir() + "Rack Design.scd";
+  ASSERT_TRUE(card.Master().SaveDesign(path));
+  const int32_t id = Rack->NewCardId();
+  ASSERT_TRUE(Rack->AddSynthCard(path, 0, 0, id, false));
+  auto* made = dynamic_cast<TPBPlugin*>(Rack->CardObject(id));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->DesignParamCount(), 3);
+  EXPECT_EQ(made->DisplayName, "Rack Design");
+  EXPECT_EQ(made->Master().FileName, path);
+  EXPECT_FALSE(made->Master().Modified);
+  std::remove(path.c_str());
+}

@@ -60,7 +60,11 @@ class TPBPlugin::THostLink : public TDesignHost {
   void ClearDesignPorts() override {
     while (!Card_.AudioInputs.empty()) Card_.RemoveInputPort(Card_.AudioInputs.size() - 1);
   }
-  void SaveConnections() override { Card_.SaveInputWires(); }
+  // Called as a design replaces the card's: a link not found is no longer the card's design.
+  void SaveConnections() override {
+    Card_.MissingDesign_ = nullptr;
+    Card_.SaveInputWires();
+  }
   void LoadConnections() override { Card_.RestoreInputWires(); }
   int16_t CurrentProgram() const override { return Card_.TDSPBasePlugin::CurrentProgram; }
   bool SetParamFromPanel(int32_t index, bool flag, double value) override {
@@ -432,7 +436,10 @@ int64_t TPBPlugin::SavePluginChunk(TStream& s) {
     Master_->WriteDesignStream(s);
   } else {
     std::string error;
-    if (!Master_->FileName.empty() && !Master_->SaveDesign(Master_->FileName, false, &error))
+    // A linked design that was not found is an empty stand-in: writing it
+    // would overwrite the real file once it is back (an unmounted disk).
+    if (!Master_->FileName.empty() && !LinkedDesignMissing() &&
+        !Master_->SaveDesign(Master_->FileName, false, &error))
       Ui().ShowErrorMessage(error);
     const TSPList& l = *Master_->List();
     for (int32_t v : {l.PanelWindowWidth, l.PanelWindowTop, l.PanelWindowHeight, l.PanelWindowLeft}) WriteInt32(s, v);
@@ -442,14 +449,94 @@ int64_t TPBPlugin::SavePluginChunk(TStream& s) {
   return s.GetPosition() - start;
 }
 
+namespace {
+constexpr char kOldChunkTag[] = "FxPluginBuilder";
+constexpr size_t kOldChunkTagLength = sizeof kOldChunkTag - 1;
+float ReadStoredFloat(TStream& s) {
+  float v = 0.0f;
+  s.ReadBuffer(&v, 4);
+  return v;
+}
+}  // namespace
+
+// The older layout: the tag, version, the in-song flag, the file name; then
+// the design (in the song) or, from version 2, the stored values and, from
+// version 3, the panel window.
+int64_t TPBPlugin::LoadOldPluginChunk(TStream& s) {
+  const int64_t start = s.GetPosition();
+  s.Seek(static_cast<int64_t>(kOldChunkTagLength));
+  std::string missing;
+  WithCompileHeld([&] {
+    ReadInt16(s);  // the version: what follows the name depends on it (below)
+    SaveInSong = ReadByte(s) != 0;
+    std::string name;
+    ReadAnsiStrFromStream(s, name);
+    MissingDesign_ = nullptr;
+    if (SaveInSong) {
+      Master_->ReadDesignStream(s, name);
+      return;
+    }
+    std::string error;
+    if (!Master_->OpenDesign(name, &error)) {
+      Master_->FileName = name;
+      MissingDesign_ = Master_->List();
+      missing = "Error while loading! A linked Vevave Vivezed plugin file was not found. The file was :\n" + name;
+    }
+  });
+  BuildDesignParams();
+  if (!SaveInSong) {
+    s.SetPosition(start + static_cast<int64_t>(kOldChunkTagLength));
+    const int16_t version = ReadInt16(s);
+    ReadByte(s);
+    std::string name;
+    ReadAnsiStrFromStream(s, name);
+    WithCompileHeld([&] {
+      if (version >= 2) {
+        const int32_t count = ReadInt32(s);
+        const int64_t each = version >= 4 ? 4 : 8;
+        if (count < 0 || static_cast<int64_t>(count) * each > s.Remaining())
+          throw EStreamError("the stored value count runs past the chunk");
+        for (int32_t i = 0; i < count; ++i) {
+          if (version >= 4) {
+            const float v = ReadStoredFloat(s);
+            if (i < ParamCount() && std::isfinite(v)) SetParamNormalized(i, v);
+          } else {
+            const int32_t id = ReadInt32(s);
+            const float v = ReadStoredFloat(s);
+            auto* c = dynamic_cast<TSPGuiController*>(Master_->List()->FindProcessor(id));
+            if (c && std::isfinite(v)) c->SetValue(-1, v);
+          }
+        }
+      }
+      if (version >= 3) {
+        TSPList& l = *Master_->List();
+        l.PanelWindowWidth = ReadInt32(s);
+        l.PanelWindowTop = ReadInt32(s);
+        l.PanelWindowHeight = ReadInt32(s);
+        l.PanelWindowLeft = ReadInt32(s);
+      }
+    });
+  }
+  Master_->Modified = false;
+  if (!missing.empty()) throw EStreamError(missing);
+  return s.GetPosition() - start;
+}
+
 int64_t TPBPlugin::LoadPluginChunk(TStream& s) {
   const int64_t start = s.GetPosition();
+  if (s.Remaining() >= static_cast<int64_t>(kOldChunkTagLength)) {
+    char tag[kOldChunkTagLength];
+    s.ReadBuffer(tag, sizeof tag);
+    s.SetPosition(start);
+    if (std::memcmp(tag, kOldChunkTag, sizeof tag) == 0) return LoadOldPluginChunk(s);
+  }
   if (s.Remaining() < 4 || !ReadTag(s, "plBd")) {
     int64_t n = 0;
     WithCompileHeld([&] { n = TPBPluginBase::LoadPluginChunk(s); });
     return n;
   }
   std::string missing;
+  MissingDesign_ = nullptr;
   // The design first, compiled with its parameters built; then the card's programs over them.
   WithCompileHeld([&] {
     ReadInt16(s);  // the version: one layout so far
@@ -461,8 +548,9 @@ int64_t TPBPlugin::LoadPluginChunk(TStream& s) {
     } else {
       std::string error;
       if (!Master_->OpenDesign(name, &error)) {
-        // The name is kept so that a later save writes to it.
+        // The name is kept; song saves store only it until a design is opened or edited here.
         Master_->FileName = name;
+        MissingDesign_ = Master_->List();
         missing = "Error while loading! A linked Vevave Vivezed plugin file was not found. The file was :\n" + name;
       }
       TSPList& l = *Master_->List();
@@ -482,6 +570,10 @@ int64_t TPBPlugin::LoadPluginChunk(TStream& s) {
   // Reported once everything else was read (the rack shows it after the load).
   if (!missing.empty()) throw EStreamError(missing);
   return s.GetPosition() - start;
+}
+
+bool TPBPlugin::LinkedDesignMissing() const {
+  return MissingDesign_ && MissingDesign_ == Master_->List() && !Master_->Modified;
 }
 
 void TPBPlugin::LoadDesignBank(TStream& s) {
@@ -522,6 +614,11 @@ void TPBPlugin::ProcessAudio() {
     // A sounding design keeps the card awake however quiet its input.
     SilentBlocks = 0;
     OutputSounding = true;
+  } else if (Master_->AnyVoiceHeld(static_cast<int32_t>(std::min<int64_t>(
+                 INT32_MAX, static_cast<int64_t>(Timeout) * BlockFrames())))) {
+    // A held note (a slow attack still below the threshold, a long release)
+    // counts no silence: the card must not sleep in the middle of it.
+    SilentBlocks = 0;
   }
 }
 
@@ -566,6 +663,22 @@ bool TPBPlugin::OpenDesignWindow(int32_t message) {
 }
 
 std::unique_ptr<TDSPPLuginX> TPBPlugin::Create(TDSPRateContext* context) { return CreateDesignCard(context); }
+
+std::unique_ptr<TDSPPLuginX> CreateDesignCardForFile(TDSPRateContext* context, const std::string& designFile) {
+  auto card = std::make_unique<TPBPlugin>();
+  if (context) card->SetRateContext(context);
+  std::string error;
+  if (!card->Master().OpenDesign(designFile, &error)) throw EStreamError(error.empty() ? designFile : error);
+  // The card is named after the file, or the design's own caption.
+  std::string name = designFile.substr(designFile.find_last_of('/') + 1);
+  if (const size_t dot = name.find_last_of('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+  const TSPList& design = *card->Master().List();
+  if (!TrimText(design.CaptionText).empty()) name = TrimText(design.CaptionText);
+  card->DisplayName = card->SecondName = name;
+  card->SaveInSong = true;
+  card->Master().Modified = false;
+  return card;
+}
 
 std::unique_ptr<TDSPPLuginX> CreateDesignCard(TDSPRateContext* context) {
   auto card = std::make_unique<TPBPlugin>();

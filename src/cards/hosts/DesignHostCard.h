@@ -95,8 +95,13 @@ class TPBPlugin : public TPBPluginBase {
   // the tag is the card's programs alone.
   int64_t SavePluginChunk(TStream& stream) override;
   int64_t LoadPluginChunk(TStream& stream) override;
+  // The earlier "FxPluginBuilder" layout (versions 1-4), read only.
+  int64_t LoadOldPluginChunk(TStream& stream);
   // The design travels inside the rack file; else it is saved to its own file.
   bool SaveInSong = true;
+  // The linked design file was not found at the last load and no design has
+  // been opened or edited since: saves keep only its name.
+  bool LinkedDesignMissing() const;
   // The bank and program-file loaders with compiles held until the end.
   void LoadDesignBank(TStream& stream);
   void LoadDesignProgramFile(TStream& stream);
@@ -137,8 +142,13 @@ class TPBPlugin : public TPBPluginBase {
   std::unique_ptr<TSPMaster> Master_;
   std::vector<TSPGuiController*> Controls_;
   TSynthCardConnections SavedInputWires_;
+  const TSPList* MissingDesign_ = nullptr;  // the stand-in list of a link not found
   int64_t Instance_ = 0;
 };
 
 // The rack's factory of the design card (an empty design).
 std::unique_ptr<TDSPPLuginX> CreateDesignCard(TDSPRateContext* context);
+// The card for a design file the rack was handed (a file of kind 5): the
+// design opened, the card named after it. Throws EStreamError when the file
+// does not read. GUI thread.
+std::unique_ptr<TDSPPLuginX> CreateDesignCardForFile(TDSPRateContext* context, const std::string& designFile);
