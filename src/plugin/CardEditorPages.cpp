@@ -6,8 +6,7 @@
 #include "plugin/ParamDescriptor.h"
 
 namespace {
-// A knob (30 x 30) with its caption above and its value below.
-constexpr int32_t kCellWidth = 52, kCellHeight = 62, kFirstLeft = 16, kFirstTop = 30, kBottomMargin = 20;
+constexpr int32_t kBottomMargin = 20;
 constexpr int32_t kButtonStep = 62, kButtonRow = 20;
 // A knob's caption fits its cell: a long name loses its spaces, then its end.
 std::string CellCaption(std::string name) {
@@ -18,10 +17,12 @@ std::string CellCaption(std::string name) {
 }
 }  // namespace
 
-int32_t ParamPageColumns(int32_t width) { return std::max(1, (width - 2 * kFirstLeft) / kCellWidth); }
+int32_t ParamPageColumns(int32_t width, const TParamGrid& grid) {
+  return std::max(1, (width - 2 * grid.FirstLeft) / grid.CellWidth);
+}
 
-int32_t ParamPageRows(const std::vector<TParamPage>& pages, int32_t width) {
-  const int32_t columns = ParamPageColumns(width);
+int32_t ParamPageRows(const std::vector<TParamPage>& pages, int32_t width, const TParamGrid& grid) {
+  const int32_t columns = ParamPageColumns(width, grid);
   int32_t rows = 1;
   for (const TParamPage& p : pages)
     rows = std::max(rows, (static_cast<int32_t>(p.Params.size()) + columns - 1) / columns);
@@ -29,15 +30,15 @@ int32_t ParamPageRows(const std::vector<TParamPage>& pages, int32_t width) {
 }
 
 void PlaceParamPages(const std::vector<TParamPage>& pages, int32_t firstPanel, int32_t width,
-                     const std::function<TParamDescriptor&(int32_t)>& descriptor) {
-  const int32_t columns = ParamPageColumns(width);
+                     const std::function<TParamDescriptor&(int32_t)>& descriptor, const TParamGrid& grid) {
+  const int32_t columns = ParamPageColumns(width, grid);
   for (size_t k = 0; k < pages.size(); ++k) {
     const TParamPage& page = pages[k];
     for (size_t i = 0; i < page.Params.size(); ++i) {
       TParamDescriptor& d = descriptor(page.Params[i]);
       const auto n = static_cast<int32_t>(i);
-      PlaceControl(d, 1, firstPanel + static_cast<int32_t>(k), kFirstLeft + kCellWidth * (n % columns),
-                   kFirstTop + kCellHeight * (n / columns), 1, CellCaption(d.ShortName), 0);
+      PlaceControl(d, 1, firstPanel + static_cast<int32_t>(k), grid.FirstLeft + grid.CellWidth * (n % columns),
+                   grid.FirstTop + grid.CellHeight * (n / columns), 1, CellCaption(d.ShortName), 0);
     }
   }
 }
@@ -47,7 +48,7 @@ bool AddParamPages(TEffectEditorLayout& layout, const std::vector<TParamPage>& p
   const TEditorPanel title = layout.TitlePanel();
   const int32_t rows = ParamPageRows(pages, title.Width);
   const int32_t top = title.Bottom() + 2 + kButtonRow;
-  const int32_t height = kFirstTop + kCellHeight * (rows - 1) + 30 + kBottomMargin;
+  const int32_t height = ParamPagesHeight(rows);
   for (size_t k = 0; k < pages.size(); ++k) {
     const auto page = static_cast<int32_t>(k);
     const int32_t panel = layout.AddPanel(pages[k].Caption);
@@ -63,6 +64,11 @@ bool AddParamPages(TEffectEditorLayout& layout, const std::vector<TParamPage>& p
   layout.TitleWidth = 120;
   layout.TitleLeft = title.Width - 122;
   return true;
+}
+
+int32_t ParamPagesHeight(int32_t rows, const TParamGrid& grid) {
+  // The last row's knob is 30 high.
+  return grid.FirstTop + grid.CellHeight * (rows - 1) + 30 + kBottomMargin;
 }
 
 TParamPage ParamRangePage(const std::string& caption, std::initializer_list<std::pair<int32_t, int32_t>> ranges) {

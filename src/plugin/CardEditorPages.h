@@ -25,12 +25,19 @@ struct TParamPage {
 // The page group the pages switch in.
 constexpr int32_t kParamPagesGroup = 10;
 
+// The knob grid: the first cell's place and each cell's size (a knob with
+// its caption above and its value below).
+struct TParamGrid {
+  int32_t FirstLeft = 16, FirstTop = 30, CellWidth = 52, CellHeight = 62;
+};
 // Knobs per row on pages `width` pixels wide, and the rows a page needs.
-int32_t ParamPageColumns(int32_t width);
-int32_t ParamPageRows(const std::vector<TParamPage>& pages, int32_t width);
+int32_t ParamPageColumns(int32_t width, const TParamGrid& grid = {});
+int32_t ParamPageRows(const std::vector<TParamPage>& pages, int32_t width, const TParamGrid& grid = {});
+// The height of pages of that many rows.
+int32_t ParamPagesHeight(int32_t rows, const TParamGrid& grid = {});
 // Places page k's parameters on panel firstPanel + k, in rows.
 void PlaceParamPages(const std::vector<TParamPage>& pages, int32_t firstPanel, int32_t width,
-                     const std::function<TParamDescriptor&(int32_t)>& descriptor);
+                     const std::function<TParamDescriptor&(int32_t)>& descriptor, const TParamGrid& grid = {});
 // Adds the pages' panels (the next panels of the layout, which must be
 // firstPanel on) and their page buttons under the title panel; the layout's
 // height grows to hold them. False, the layout unchanged, for another first panel.

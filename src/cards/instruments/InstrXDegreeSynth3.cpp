@@ -10,6 +10,15 @@ std::unique_ptr<TDSPPLuginX> TVUZErizu3::Create(TDSPRateContext* context) { retu
 
 TVUZErizu3::TVUZErizu3() : TIdentifiedCard(3, true) {}
 
+void TVUZErizu3::AddEditorItems(std::vector<TEditorItem>& items) {
+  TSorvaneCore::AddEditorItems(items);
+  items.push_back({.Param = kUCAmt, .Page = "Osc1", .Caption = "UC-Amt"});
+  items.push_back({.Param = kKeyToUC, .Page = "Osc1", .Caption = "Key->UC"});
+  items.push_back({.Param = kUCMode, .Page = "Osc1", .Kind = 25, .Caption = "UC-Mode"});
+  items.push_back({.Param = kUC2To3, .Page = "Osc1", .Caption = "2->3"});
+  items.push_back({.Param = kUC3To2, .Page = "Osc1", .Caption = "3->2"});
+}
+
 bool TVUZErizu3::DeclareCardParams() {
   TSorvaneCore::DeclareCardParams();
   DeclareParam(83, Descriptor(kKeyToUC), "KeyToUC", 0, -250, -1000, 1000, "");

@@ -33,6 +33,8 @@ class TVUZErizu3 : public TIdentifiedCard<TVUZErizu3, sorvane::TSorvaneCore> {
   bool DeclareCardParams() override;
   void CtrlChanged(int32_t index) override;
   void UpdateDependentParams(int32_t program, int32_t version) override;
+  // The unit-circle controls on oscillator 1's page, after the family's.
+  void AddEditorItems(std::vector<TEditorItem>& items) override;
   double UnitCircleAmount() const { return UCAmount; }
   int32_t UnitCircleMode() const { return UCMode; }
 };

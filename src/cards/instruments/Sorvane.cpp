@@ -257,6 +257,16 @@ void TSorvaneCore::UpdateDependentParams(int32_t program, int32_t version) {
   if (version < 27) reset(F + 4, 1);
 }
 
+void TSorvaneCore::AddEditorItems(std::vector<TEditorItem>& items) {
+  for (int32_t n = 1; n <= L.N; ++n) {
+    const std::string page = "Osc" + std::to_string(n);
+    items.push_back({.Param = ScaleParam(n), .Page = page, .Caption = "Scale"});
+    items.push_back({.Param = RootParam(n), .Page = page, .Caption = "RootKey"});
+    items.push_back({.Param = BankParam(n), .Page = page, .Kind = 25, .Caption = "Bank"});
+    items.push_back({.Param = VModXParam(n), .Page = page, .Caption = "VMod+"});
+  }
+}
+
 void TSorvaneCore::GenerateRandomPatch(TRandomizerSettings& s) {
   const int32_t N = Oscs;
   s.EnvelopeKind = s.EnvelopeKindA;

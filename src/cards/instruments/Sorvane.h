@@ -87,7 +87,7 @@ void AddSubtractiveTargets(TSynthCardXSPSynth& card, const TTargetPlaces& p);
 void MapSubtractiveChain(TSynthcardGFVUridu& card, int32_t first, int32_t lastPair);
 
 // The family's body; each card is this class with its count and identity.
-class TSorvaneCore : public XSP6OSCBase::TSCInstr6Osc {
+class TSorvaneCore : public XSP6OSCBase::TSCInstr6Osc, public TXSPDrawnEditor {
  public:
   static constexpr int32_t kNamesPost = 23074, kBankPost = 23075;
   explicit TSorvaneCore(int32_t oscillators, bool unitCircle = false);
@@ -101,6 +101,8 @@ class TSorvaneCore : public XSP6OSCBase::TSCInstr6Osc {
   void UpdateDependentParams(int32_t program, int32_t version) override;
   std::string ParamValueText(int32_t index, double value) const override;
   void GenerateRandomPatch(TRandomizerSettings& settings) override;
+  // Each oscillator's "Scale", "RootKey", "Bank" and "VMod+" on its page.
+  void AddEditorItems(std::vector<TEditorItem>& items) override;
   // The waveform name of a waveform parameter by its oscillator's bank;
   // "Undefined!" for any other index.
   std::string WaveformText(int32_t index, int32_t value) const;

@@ -16,6 +16,10 @@ namespace instrXSPSynthDist1 {
 std::unique_ptr<TDSPPLuginX> TXROVizer1::Create(TDSPRateContext* context) { return MakePooledCard<TXROVizer1>(context); }
 
 TXROVizer1::TXROVizer1() {
+  // The editor record is a second base: its size is set here.
+  HasEditor = true;
+  EditorWidth = kIdentity.EditorWidth;
+  EditorHeight = kIdentity.EditorHeight;
   Oscs = 1;
   FilterOption = 1;
   Version = 1;
@@ -50,6 +54,16 @@ void TXROVizer1::AssignParamIndices() {
   sorvane::MapSubtractiveChain(*this, kChain, kChainPair);
   MapSeqKinds(205, 637);
   BuildParamIndexMap();
+}
+
+void TXROVizer1::AddEditorItems(std::vector<TEditorItem>& items) {
+  items.push_back({.Param = kDistortion, .Page = "Osc1", .Kind = 25, .Caption = "Dist"});
+  items.push_back({.Param = kMin, .Page = "Osc1", .Caption = "Min"});
+  items.push_back({.Param = kMax, .Page = "Osc1", .Caption = "Max"});
+  items.push_back({.Param = kMinRst, .Page = "Osc1", .Caption = "MinRst"});
+  items.push_back({.Param = kMaxRst, .Page = "Osc1", .Caption = "MaxRst"});
+  items.push_back({.Param = kScaleTune, .Page = "Osc1", .Caption = "Scale"});
+  items.push_back({.Param = kRootKey, .Page = "Osc1", .Caption = "RootKey"});
 }
 
 bool TXROVizer1::DeclareCardParams() {

@@ -17,7 +17,7 @@
 
 namespace instrXSPSynthDist1 {
 
-class TXROVizer1 : public TIdentifiedCard<TXROVizer1, XSP1OscBase::TSCInstr1Osc> {
+class TXROVizer1 : public TIdentifiedCard<TXROVizer1, XSP1OscBase::TSCInstr1Osc>, public TXSPDrawnEditor {
  public:
   static constexpr int32_t kDistortion = 85, kMin = 86, kMinRst = 87, kMax = 88, kMaxRst = 89;
   static constexpr int32_t kScaleTune = 97, kRootKey = 98, kChain = 343, kChainPair = 683;
@@ -35,6 +35,8 @@ class TXROVizer1 : public TIdentifiedCard<TXROVizer1, XSP1OscBase::TSCInstr1Osc>
   void UpdateDependentParams(int32_t program, int32_t version) override;
   void ProcessAudio() override;
   void UpdateVoice(TDSPSynthVoice& voice) override;
+  // The clipper's five controls and the key scaling on the oscillator's page.
+  void AddEditorItems(std::vector<TEditorItem>& items) override;
 
   // The clipper on one side's pass, in place.
   void Clip(double* x, int32_t n) const;

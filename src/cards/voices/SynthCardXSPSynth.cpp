@@ -28,6 +28,7 @@ TSynthCardXSPSynth::TSynthCardXSPSynth() {
   for (auto& t : MatrixTargets) t.fill(-1);
   VMod.push_back({-1, "---"});
   VMod2.push_back({-1, "---"});
+  ChainPageBase = kXspChainPageBase;
 }
 
 TSynthCardXSPSynth::~TSynthCardXSPSynth() {
@@ -449,7 +450,7 @@ const char* PageOfGroup(TGroup g) {
       return "Env";
     case TGroup::Filter1: case TGroup::Filter1Page2: return "Filter1";
     case TGroup::Filter2: case TGroup::Filter2Page2: return "Filter2";
-    case TGroup::Lfo: case TGroup::LfoExtra: return "LFO1";
+    case TGroup::Lfo: case TGroup::LfoExtra: return "LFO";
     case TGroup::Shaper: case TGroup::ShaperPage2: return "Shaper";
     case TGroup::Matrix: return "VMod";
     default: return nullptr;

@@ -37,9 +37,10 @@
 #include "cards/voices/SynthCardSeq64Synth.h"
 #include "cards/voices/XSPKinds.h"
 #include "cards/voices/XSPVoice.h"
+#include "plugin/CardEditorLayout.h"
 #include "plugin/CardRandom.h"
 
-// One page of the layer's editor: layout data until the editors draw it.
+// One page of the layer's editor data.
 struct TXSPPage {
   std::string Caption;
   int32_t Left = 0, Top = 0;
@@ -158,6 +159,27 @@ class TSynthCardXSPSynth : public TSynthCardSeq64Synth {
   void HideSynthPages();
   std::vector<TXSPPage> SPPages;
 
+  // ---- (e') the drawn editor (XSPEditorPages.cpp) ----
+  // A control a card adds to the drawn editor: on the page of that caption
+  // (the layer's "Master", "Env", "Filter1", "Filter2", "LFO1", "Shaper",
+  // "VMod", "Osc1".."Osc6", or a page of the card's own, made when missing),
+  // in the page's next grid cell, or at Left/Top when both are 0 or more.
+  struct TEditorItem {
+    int32_t Param = -1;
+    std::string Page;
+    int32_t Kind = 23;  // control kind: 1 knob, 23 value box, 25 value box with its list
+    std::string Caption;
+    int32_t Left = -1, Top = -1;
+  };
+  // The card's part of its drawn editor, after the layer's controls of each page.
+  virtual void AddEditorItems(std::vector<TEditorItem>& items) { (void)items; }
+  // The drawn editor: the title panel, the layer's pages with their page
+  // buttons (the Marp and Seq64 pages on the last, "Seq"), then the effect
+  // chain's pages under them; every placed parameter gets its control.
+  TEffectEditorLayout BuildXspEditorLayout(int32_t width, int32_t height);
+  // Page group of the layer's pages; the chain's first page in the layout.
+  static constexpr int32_t kXspPageGroup = 11, kXspChainPageBase = 3;
+
   // ---- fields ----
   std::array<int16_t, xsp::kKindCount> KindIndex;
   std::vector<int16_t> IndexToKind;
@@ -230,4 +252,12 @@ class TSynthCardXSPSynth : public TSynthCardSeq64Synth {
   std::vector<int32_t> ModIndices;  // every index VoiceModulate may write
   std::atomic<uint32_t> PendingFilterTypes_{0};
   std::atomic<bool> FilterPostQueued_{false};
+};
+
+// A card on the layer that draws its editor derives from this as well (next
+// to its layer class) and gives its own controls through AddEditorItems;
+// the layer lays out the rest. Cards without it keep their editor as data.
+class TXSPDrawnEditor : public TEffectEditorSource {
+ public:
+  TEffectEditorLayout BuildEditorLayout() override;
 };

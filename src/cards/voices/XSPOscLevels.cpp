@@ -291,6 +291,12 @@ void TSCInstr1Osc::BuildSPGuiControls() {
       default: PlaceSubPanel("Pitch Release", i); break;
     }
   }
+  // The oscillator envelopes' depths, and each oscillator's voice modulation.
+  for (int32_t e = 0; e < kOscEnvEntries; ++e)
+    if (OscEnvParam(e) >= 0) PlaceSubPanel("Env", OscEnvParam(e));
+  for (int32_t n = 1; n <= Oscs; ++n)
+    for (int32_t e = 0; e < kVModEntries; ++e)
+      if (VModParam(n, e) >= 0) PlaceSubPanel(Num("Osc", n, ""), VModParam(n, e));
 }
 
 }  // namespace XSP1OscBase

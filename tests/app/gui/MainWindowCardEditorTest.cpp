@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QToolBar>
 #include <functional>
+#include <tuple>
+#include <vector>
 
 #include "MainWindowTestSupport.h"
 #include "arrangement/TrackMaster.h"
@@ -174,6 +176,56 @@ T* Captioned(TSPThemeGUIBody& body, const std::string& caption) {
       one = t;
     }
   return one;
+}
+
+// The six-oscillator card of the synthesizer layer opens its drawn editor
+// from its track; clicks on the window switch its pages (an oscillator, the
+// step sequencers, the second sequencer), and none of it changes the saved rack.
+TEST_F(MainWindowCardEditor, AnXspCardsEditorOpensFromItsTrackAndItsPagesSwitch) {
+  auto* synth = dynamic_cast<TSynth*>(Seq->Synth);
+  ASSERT_NE(synth, nullptr);
+  std::string module;
+  for (const TRackCardInfo& info : RackCardList())
+    if (info.Unit == "Sorvane6") module = info.ModuleId;
+  ASSERT_FALSE(module.empty());
+  const int32_t id = synth->NewCardId();
+  ASSERT_TRUE(synth->AddSynthCard(module, 0, 0, id, false));
+  TDSPPLuginX* card = synth->CardObject(id);
+  ASSERT_NE(card, nullptr);
+  const std::vector<uint8_t> before = synth->SaveSynthStream();
+  TAAForm_InternalPlugin* w = OpenEditorFromTrack(*card, id);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->EditorPanel()->Body(), nullptr);
+  TSPThemeGUIBody* body = CardEditorTree(*w->EditorPanel()->Body());
+  ASSERT_NE(body, nullptr);
+  auto panel = [&](const std::string& caption, size_t k = 0) -> TSPThemeGUIPanel* {
+    std::vector<TSPThemeGUIPanel*> found;
+    std::function<void(TSPThemeGUIControl&)> walk = [&](TSPThemeGUIControl& c) {
+      if (auto* p = dynamic_cast<TSPThemeGUIPanel*>(&c)) {
+        if (p->Caption == caption) found.push_back(p);
+        for (TSPThemeGUIControl* child : p->Children) walk(*child);
+      }
+    };
+    walk(*body);
+    return k < found.size() ? found[k] : nullptr;
+  };
+  for (const auto& [button, page, k] : std::vector<std::tuple<std::string, std::string, size_t>>{
+           {"Osc3", "Osc3", 0}, {"Seq", "Marp", 0}, {"Seq64x2", "Seq", 1}}) {
+    SCOPED_TRACE(button);
+    auto* b = Captioned<TSPThemeGUINotebookButton>(*body, button);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(panel(page, k), nullptr);
+    EXPECT_FALSE(panel(page, k)->IsActive());
+    Click(*w->EditorPanel(), b->BoundsRect().center());
+    QApplication::processEvents();
+    EXPECT_TRUE(panel(page, k)->IsActive());
+  }
+  EXPECT_FALSE(panel("Osc3")->IsActive());
+  mainwindowtest::Screenshot(*w, "card-editor-window-Sorvane6.png");
+  w->close();
+  QApplication::processEvents();
+  DeliverPostsToGui();
+  EXPECT_EQ(synth->SaveSynthStream(), before);
 }
 
 // The piano roll's plug-in button on a track that plays the drum card opens

@@ -77,13 +77,14 @@ TEST_F(CardEditorAllCardsTest, EveryCardOpensADrawnEditorAndOpeningChangesNothin
       {"InstrTemplate1Osc", 5},         {"InstrTemplate6OSC", 4 + 6}, {"InstrRUVEZorud6", 5 + 6},
       {"InstrLiteSynth1Osc", 3},        {"INSTRZEviva2", 4},
       {"MonoSynth1Osc", 3},             {"InstrFMTobrinSuper", 3},   {"FX16BandVocoder1", 2},
-      {"FXEQVocoder1", 4},              {"InstrVSTMaster1", 1},      {"AudioCard1", 1}};
+      {"FXEQVocoder1", 4},              {"InstrVSTMaster1", 1},      {"AudioCard1", 1},
+      {"Sorvane1", 12 + 10 + 2},         {"Sorvane6", 17 + 10 + 5},    {"instrXSPSynthDist1", 12 + 10},
+      {"InstrXDegreeSynth3", 14 + 10 + 2}};
   const std::set<std::string> testCards = {kTestInstrumentId, kPassCardId, kSineCardId, kImpulseCardId,
                                            kBrokenCardId};
-  // The XSP layer's cards keep their editor as page data until the layer's
-  // pages are drawn; every other card must open a drawn editor.
-  const std::set<std::string> pageDataOnly = {"Sorvane1", "Sorvane2", "Sorvane3", "Sorvane6", "instrXSPSynthDist1",
-                                              "InstrXDegreeSynth3", "KeltridA"};
+  // Cards of the XSP layer that keep their editor as page data until they
+  // give the layer their drawn layout; every other card must open a drawn editor.
+  const std::set<std::string> pageDataOnly = {"KeltridA"};
 
   std::vector<std::pair<std::string, int32_t>> cards = {{"master", MasterId()}};
   for (const TRackCardInfo& info : RackCardList()) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CardEditorPictures.h"
 #include "cards/instruments/InstrDrumTamdor1.h"
 #include "cards/registry/CardRegistry.h"
 #include "plugin/DSPPluginX.h"
@@ -96,12 +97,13 @@ TEST_F(CardEditorChainPages, BothChainCardsDrawTheSamePagesAndTheirButtonsSwitch
 }
 
 // Every page of the chain, drawn: no control or caption on a page reaches
-// into the page-button row or the "FX"/"FXMod" buttons. The pictures go to
-// the test output folder.
+// into the page-button row or the "FX"/"FXMod" buttons, is cut at its
+// page's edge or covers a page's title. The pictures go to the test output
+// folder.
 TEST_F(CardEditorChainPages, NoPageDrawsOverItsButtons) {
   const QString dir = QString(ZARVO_TEST_OUTPUT) + "/card-editors";
   QDir().mkpath(dir);
-  for (const char* unit : {"UniversalFX1", "InstrDrumTamdor1"}) {
+  for (const char* unit : {"UniversalFX1", "InstrDrumTamdor1", "Sorvane1"}) {
     SCOPED_TRACE(unit);
     TChainCardEditor open(unit);
     ASSERT_NE(open.Body, nullptr);
@@ -119,6 +121,8 @@ TEST_F(CardEditorChainPages, NoPageDrawsOverItsButtons) {
       b->Click(Qt::LeftButton, Qt::NoModifier);
       const QImage shot = host.grab().toImage();
       EXPECT_TRUE(shot.save(dir + "/chain-" + unit + "-" + QString(page).replace(' ', '_') + ".png"));
+      // No caption cut at its page's edge or drawn over a page's title.
+      card_editor_pictures::ExpectCaptionsClear(host, *body);
       for (TSPThemeGUIControl* c : AllControls<TSPThemeGUIControl>(body)) {
         if (!c->IsActive() || !c->HasPainted() || dynamic_cast<TSPThemeGUIPanel*>(c) ||
             dynamic_cast<TSPThemeGUINotebookButton*>(c))

@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "plugin/DSPPluginX.h"
 #include "plugin/gui/CardEditorBuilder.h"
@@ -81,6 +82,58 @@ inline int DrawInEveryTheme(TDSPPLuginX& card, const QString& dir, const QString
   }
   card.ThemeIndex = choice;
   return drawn;
+}
+
+// What the shown panels' titles cover as drawn: the pixels of each panel
+// that change when its title alone is left out (none for a panel without one).
+struct TPanelTitle {
+  TSPThemeGUIPanel* Panel;
+  QRect Rect;
+};
+inline std::vector<TPanelTitle> ShownTitles(TDSPEditorPanel& host, TSPThemeGUIBody& body) {
+  std::vector<TSPThemeGUIPanel*> panels;
+  WalkShown(body, [&](TSPThemeGUIControl& c, TSPThemeGUIPanel&) {
+    if (auto* p = dynamic_cast<TSPThemeGUIPanel*>(&c); p && p->ShowCaption) panels.push_back(p);
+  });
+  body.Refresh(false, true, nullptr, false);
+  const QImage with = host.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  std::vector<TPanelTitle> titles;
+  for (TSPThemeGUIPanel* p : panels) {
+    p->ShowCaption = false;
+    body.Refresh(false, true, nullptr, false);
+    const QImage without = host.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    p->ShowCaption = true;
+    const QRect in = p->BoundsRect().intersected(with.rect());
+    QRect r;
+    for (int y = in.top(); y <= in.bottom(); ++y)
+      for (int x = in.left(); x <= in.right(); ++x)
+        if (with.pixel(x, y) != without.pixel(x, y)) r |= QRect(x, y, 1, 1);
+    if (!r.isEmpty()) titles.push_back({p, r});
+  }
+  body.Refresh(false, true, nullptr, false);
+  return titles;
+}
+
+// Every shown control's drawing (its caption with it) lies inside the panel
+// it sits in, so no caption is cut at the panel's edge, and clear of every
+// shown panel's title.
+inline void ExpectCaptionsClear(TDSPEditorPanel& host, TSPThemeGUIBody& body) {
+  host.grab();  // every control paints, so its painted rectangle is known
+  const std::vector<TPanelTitle> titles = ShownTitles(host, body);
+  WalkShown(body, [&](TSPThemeGUIControl& c, TSPThemeGUIPanel& parent) {
+    if (dynamic_cast<TSPThemeGUIPanel*>(&c) || !c.HasPainted() || &parent == &body) return;
+    const std::string what = c.Caption.empty() ? "param " + std::to_string(c.ParamIndex) : c.Caption;
+    EXPECT_TRUE(parent.BoundsRect().contains(c.PaintedRect))
+        << what << " drawn beyond its panel \"" << parent.Caption << "\" (cut caption): drawn " << c.PaintedRect.x()
+        << "," << c.PaintedRect.y() << " " << c.PaintedRect.width() << "x" << c.PaintedRect.height() << " in "
+        << parent.BoundsRect().x() << "," << parent.BoundsRect().y() << " " << parent.BoundsRect().width() << "x"
+        << parent.BoundsRect().height();
+    for (const TPanelTitle& t : titles)
+      EXPECT_FALSE(c.PaintedRect.intersects(t.Rect))
+          << what << " over the title of \"" << t.Panel->Caption << "\" " << t.Rect.x() << "," << t.Rect.y() << " "
+          << t.Rect.width() << "x" << t.Rect.height() << ", drawn " << c.PaintedRect.x() << "," << c.PaintedRect.y()
+          << " " << c.PaintedRect.width() << "x" << c.PaintedRect.height();
+  });
 }
 
 }  // namespace card_editor_pictures

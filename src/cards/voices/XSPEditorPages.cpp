@@ -1,0 +1,141 @@
+// The synthesizer layer's drawn editor: the page data of the layer's editor
+// hooks (and the card's own items) as switched knob pages under the title,
+// the step sequencers' pages on a "Seq" page of the same group, and the
+// effect chain's pages below them.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "cards/voices/SynthCardXSPSynth.h"
+#include "plugin/CardEditorPages.h"
+#include "plugin/ParamDescriptor.h"
+
+namespace {
+// A page button (58 wide) and the row it stands in; rows wrap at the page width.
+constexpr int32_t kButtonStep = 62, kButtonRow = 18;
+// Room below an item placed by the card at its own position (a knob and its value).
+constexpr int32_t kItemHeight = 44;
+// The knob grid: wide enough cells that a caption of eight letters stays
+// clear of its neighbours and of the page's edge and title.
+constexpr TParamGrid kGrid{.FirstLeft = 30, .FirstTop = 34, .CellWidth = 56, .CellHeight = 62};
+// A value box's caption left of it, centred on it.
+constexpr uint32_t kBoxFlags = 0x22;
+}  // namespace
+
+TEffectEditorLayout TXSPDrawnEditor::BuildEditorLayout() {
+  auto* card = dynamic_cast<TSynthCardXSPSynth*>(this);
+  if (!card || !HasEditor) return StartLayout("", EditorWidth, EditorHeight);
+  return card->BuildXspEditorLayout(EditorWidth, EditorHeight);
+}
+
+TEffectEditorLayout TSynthCardXSPSynth::BuildXspEditorLayout(int32_t width, int32_t height) {
+  TEffectEditorLayout layout = TEffectEditorSource::StartLayout(GetDisplayName(), width, height);
+  const TEditorPanel title = layout.TitlePanel();
+
+  // The chain first (its pages are counted from kXspChainPageBase); it is
+  // moved under the layer's pages once their height is known.
+  const size_t chainPanels = layout.Panels.size();
+  const bool chain = ChainPageBase == kXspChainPageBase && AddChainPages(layout, 1);
+  const size_t chainButtons = layout.PageButtons.size(), chainAreas = layout.Areas.size();
+  // Without the chain's sub-preset groups (they would add records to every
+  // saved card) its pages keep no "Preset" buttons.
+  std::erase_if(layout.SubPresetButtons,
+                [this](const TEditorSubPresetButton& b) { return !FindSubPresetGroup(b.Group); });
+
+  // The page data: the layer's hooks, then the card's own items.
+  CreateSPGUIBackground();
+  ArrangeSPGui();
+  BuildSPGuiControls();
+  std::vector<TEditorItem> items;
+  AddEditorItems(items);
+  std::vector<TEditorItem> placed;  // items at a position of the card's own
+  for (const TEditorItem& i : items) {
+    if (!IsParamIndex(i.Param)) continue;
+    // The card's place of a control wins over the layer's.
+    for (TXSPPage& p : SPPages) std::erase(p.Params, i.Param);
+    if (i.Left >= 0 && i.Top >= 0) {
+      PlaceSubPanel(i.Page, -1);
+      placed.push_back(i);
+    } else {
+      PlaceSubPanel(i.Page, i.Param);
+    }
+  }
+  std::vector<TParamPage> pages;
+  for (const TXSPPage& p : SPPages) {
+    const bool own = std::any_of(placed.begin(), placed.end(), [&](const TEditorItem& i) { return i.Page == p.Caption; });
+    if (!p.Visible || (p.Params.empty() && !own)) continue;
+    TParamPage page{p.Caption, {}};
+    for (int32_t i : p.Params)
+      if (IsParamIndex(i)) page.Params.push_back(i);
+    pages.push_back(std::move(page));
+  }
+  const bool steps = MarpPresent || Seq64Count > 0;
+  if (pages.empty() && !steps) return TEffectEditorSource::StartLayout(GetDisplayName(), width, height);
+
+  // The knob grid of every page, and the card's items at their places.
+  const int32_t firstPanel = static_cast<int32_t>(layout.Panels.size());
+  PlaceParamPages(pages, firstPanel, title.Width, [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); },
+                  kGrid);
+  int32_t gridHeight = ParamPagesHeight(ParamPageRows(pages, title.Width, kGrid), kGrid);
+  for (const TEditorItem& i : items) {
+    if (!IsParamIndex(i.Param)) continue;
+    TParamDescriptor& d = Descriptor(i.Param);
+    const auto it = std::find_if(pages.begin(), pages.end(), [&](const TParamPage& p) { return p.Caption == i.Page; });
+    if (it == pages.end()) continue;
+    const int32_t panel = firstPanel + static_cast<int32_t>(it - pages.begin());
+    if (i.Left >= 0 && i.Top >= 0) {
+      PlaceControl(d, i.Kind, panel, i.Left, i.Top, i.Kind == 1 ? 1 : 0, i.Caption, i.Kind == 1 ? 0 : kBoxFlags);
+      gridHeight = std::max(gridHeight, i.Top + kItemHeight);
+    } else if (!i.Caption.empty()) {
+      d.Caption = i.Caption;
+    }
+  }
+
+  // The pages and their buttons, in rows under the title.
+  const int32_t perRow = std::max(1, (title.Width - 4) / kButtonStep);
+  const int32_t count = static_cast<int32_t>(pages.size()) + (steps ? 1 : 0);
+  const int32_t rowTop = title.Bottom() + 2;
+  const int32_t top = rowTop + kButtonRow * ((count + perRow - 1) / perRow);
+  std::vector<int32_t> panels;
+  auto addPage = [&](const std::string& caption) {
+    const auto k = static_cast<int32_t>(panels.size());
+    const int32_t panel = layout.AddPanel(caption);
+    layout.SetPanelRect(panel, title.Left, top, title.Width, gridHeight);
+    layout.SetPanelPage(panel, kXspPageGroup, k);
+    layout.PageButtons.push_back({caption, kXspPageGroup, k, panel, title.Left + 2 + kButtonStep * (k % perRow),
+                                  rowTop + kButtonRow * (k / perRow)});
+    panels.push_back(panel);
+    return panel;
+  };
+  for (const TParamPage& p : pages) addPage(p.Caption);
+  if (steps) AddStepSequencerPages(layout, addPage("Seq"));
+  // Every page is as large as the largest (the step pages grow theirs).
+  int32_t pageHeight = gridHeight, pageWidth = title.Width;
+  for (int32_t p : panels) {
+    pageHeight = std::max(pageHeight, layout.Panel(p).Height);
+    pageWidth = std::max(pageWidth, layout.Panel(p).Width);
+  }
+  for (int32_t p : panels) layout.SetPanelRect(p, title.Left, top, pageWidth, pageHeight);
+  const int32_t bottom = top + pageHeight;
+  layout.Areas.push_back({kXspPageGroup, title.Left, rowTop - 1, title.Left + pageWidth, bottom + 1});
+
+  // The chain under the pages.
+  if (chain) {
+    const int32_t shift = bottom + 2 - title.Bottom();
+    for (size_t i = chainPanels; i < static_cast<size_t>(firstPanel); ++i) layout.Panels[i].Top += shift;
+    for (size_t i = 0; i < chainButtons; ++i) layout.PageButtons[i].Top += shift;
+    for (size_t i = 0; i < chainAreas; ++i) {
+      layout.Areas[i].Top += shift;
+      layout.Areas[i].Bottom += shift;
+    }
+  }
+  for (size_t i = 1; i < layout.Panels.size(); ++i) {
+    layout.Width = std::max(layout.Width, layout.Panels[i].Right() + 2);
+    layout.Height = std::max(layout.Height, layout.Panels[i].Bottom() + 2);
+  }
+  layout.Panels[0].Width = layout.Width;
+  layout.Panels[0].Height = layout.Height;
+  layout.TitleWidth = 120;
+  layout.TitleLeft = title.Width - 122;
+  return layout;
+}
