@@ -300,35 +300,29 @@ void TXSeriesCore::UpdateVoice(TDSPSynthVoice& voice) {
       const double hz = PmMethod == 1 ? NoteToFreq(scaled + amount) : NoteToFreq(scaled) + amount * 164.0;
       const double f = ClampModelFrequency(hz, v.Rate());
       LastFrequency[static_cast<size_t>(n)] = f;
-      if (TDSPSTK_Instrmnt* model = v.Model(n)) model->SetFrequency(f);
+      v.TuneModel(n, f);
     }
   }
   EndVoiceUpdate(v, v);
 }
 
 void TXSeriesCore::RenderModels(TDSPSTK_Voice2& v, int32_t pass) {
-  const bool second = RendersModel2(L.Static, ModelGain[1]);
-  for (int32_t n = 0; n < 2; ++n) {
-    double* buf = v.OscBuf[static_cast<size_t>(n)].data();
-    TDSPSTK_Instrmnt* model = v.Model(n);
-    if (!model || (n == 1 && !second)) {
-      std::fill(buf, buf + pass, 0.0);
-      continue;
-    }
-    for (int32_t j = 0; j < pass; ++j) {
-      model->ProcessSample();
-      // A model driven past its range must not poison the filters and the mix.
-      buf[j] = std::isfinite(model->Output) ? model->Output : 0.0;
-    }
-  }
+  TDSPSTK_Instrmnt* m1 = v.Model(0);
+  TDSPSTK_Instrmnt* m2 = RendersModel2(L.Static, ModelGain[1]) ? v.Model(1) : nullptr;
   const TOscSettings& s1 = Osc[0];
   const TOscSettings& s2 = Osc[1];
   const double r1 = RightWeight[0], r2 = RightWeight[1];
+  // A model driven past its range must not poison the filters and the mix.
+  const auto tick = [](TDSPSTK_Instrmnt* m) {
+    if (!m) return 0.0;
+    m->ProcessSample();
+    return std::isfinite(m->Output) ? m->Output : 0.0;
+  };
   for (int32_t j = 0; j < pass; ++j) {
     const size_t i = static_cast<size_t>(j);
     const double e1 = v.Env1Buf[i], e2 = v.Env2Buf[i];
-    const double a = (e1 * s1.EnvLevel[0] + e2 * s1.EnvLevel[1]) * AmpOut[0] * v.OscBuf[0][i];
-    const double b = second ? (e1 * s2.EnvLevel[0] + e2 * s2.EnvLevel[1]) * AmpOut[1] * v.OscBuf[1][i] : 0.0;
+    const double a = (e1 * s1.EnvLevel[0] + e2 * s1.EnvLevel[1]) * AmpOut[0] * tick(m1);
+    const double b = m2 ? (e1 * s2.EnvLevel[0] + e2 * s2.EnvLevel[1]) * AmpOut[1] * tick(m2) : 0.0;
     v.OutL[i] = a * (1.0 - r1) + b * (1.0 - r2);
     v.OutR[i] = a * r1 + b * r2;
   }

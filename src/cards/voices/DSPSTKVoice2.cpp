@@ -32,7 +32,9 @@ void TDSPSTK_Voice2::InitNoteValues() {
     TDSPDiatonicTune1& t = Tune(i);
     t.Input = Note;
     t.ProcessSample();
-    if (TDSPSTK_Instrmnt* m = Model(i)) m->SetFrequency(ClampModelFrequency(NoteToFreq(t.Output), Rate()));
+    // A note start may have moved the model (a strike restarts it at 440 Hz).
+    ModelHz[static_cast<size_t>(i)] = 0.0;
+    TuneModel(i, ClampModelFrequency(NoteToFreq(t.Output), Rate()));
   }
 }
 
@@ -56,6 +58,8 @@ void TDSPSTK_Voice2Static::InitNoteValues() {
     t.ProcessSample();
     const size_t s = static_cast<size_t>(i);
     const double note = CentreNote[s] + (t.Output - 60.0) * KeyTracking[s];
-    if (TDSPSTK_Instrmnt* m = Model(i)) m->NoteOn(ClampModelFrequency(NoteToFreq(note), Rate()), Velocity);
+    const double hz = ClampModelFrequency(NoteToFreq(note), Rate());
+    ModelHz[s] = hz;
+    if (TDSPSTK_Instrmnt* m = Model(i)) m->NoteOn(hz, Velocity);
   }
 }

@@ -34,7 +34,17 @@ class TDSPSTK_Voice2 : public xsp::TXSPVoice<2> {
   void SetModel(int32_t n, std::unique_ptr<TDSPSTK_Instrmnt> m) { Models[static_cast<size_t>(n)] = std::move(m); }
   double Rate() const;
 
+  // Gives model n a frequency unless it has that one already (retuning a
+  // model can cost more than a block of it).
+  void TuneModel(int32_t n, double hz) {
+    TDSPSTK_Instrmnt* m = Model(n);
+    if (!m || ModelHz[static_cast<size_t>(n)] == hz) return;
+    ModelHz[static_cast<size_t>(n)] = hz;
+    m->SetFrequency(hz);
+  }
+
   std::array<std::unique_ptr<TDSPSTK_Instrmnt>, 2> Models;
+  std::array<double, 2> ModelHz{};  // the frequency each model was last given
   bool StrikeOnNote = true;  // the models are struck at a note start
   bool StrikeMode = false;   // true: only when the voice was free
 };
