@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/NumberHelpers.h"
+#include "base/RealTime.h"
 #include "cards/XSPCardRig.h"
 #include "cards/instruments/PhysicalModelCards.h"
 
@@ -463,6 +464,30 @@ TEST_P(EveryModelCard, SoundsAtItsKeyAndSurvivesARandomWalk) {
       ASSERT_LT(std::fabs(l[k]), 15.85) << GetParam();
     }
   }
+}
+
+// Every parameter changed as automation and a polyphony change, on the
+// audio thread while notes play: nothing allocates there (the guard aborts).
+TEST_P(EveryModelCard, AutomationAndPolyphonyStayRealTimeSafe) {
+  Rig r(GetParam(), 48000);
+  std::vector<double> l;
+  r.Note(60);
+  r.Note(64);
+  r.Render(480, l);
+  const uint64_t before = ThreadAllocationCount();
+  {
+    TAudioLockGuard lock;
+    TRealTimeScope scope("physical-model card automation");
+    for (int32_t i = 10; i < r.Made->ParamCount(); ++i) {
+      const TParamDescriptor& d = r.Made->Descriptor(i);
+      r.Made->SetParamValue(i, i == 14 ? 3.0 : d.MinValue + (d.MaxValue - d.MinValue) * 0.7);
+    }
+    r.Made->Process();
+  }
+  EXPECT_EQ(ThreadAllocationCount(), before) << GetParam();
+  r.Render(4800, l);  // the posted rebuild ran between blocks
+  EXPECT_EQ(Core(r).Voices.size(), static_cast<size_t>(TSynthCardSynthBase::PoolSizeFor(3, false)));
+  for (double x : l) ASSERT_TRUE(std::isfinite(x));
 }
 INSTANTIATE_TEST_SUITE_P(Cards, EveryModelCard, ::testing::ValuesIn(AllUnits()));
 
