@@ -16,5 +16,9 @@ inline constexpr const char* kFuzzChunkCards[] = {
     "Sorvane1", "Sorvane2", "Sorvane3", "Sorvane6", "instrXSPSynthDist1", "InstrXDegreeSynth3",
     "InstrMidiChanSplit", "InstrMIDIKeySplit", "InstrMidiRouter", "InstrMidiIn", "InstrArpeggiator",
     "instrMidiArpGen", "InstrMidiArpeggiator", "instrMidiArpX",
-    "KeltridA"};
+    "KeltridA",
+    "InstrFlute1", "InstrWoodWind1", "InstrStifKarp1", "InstrPlucked1", "InstrRhodes1", "InstrWurlitzer1",
+    "InstrPercFlut1", "InstrHevyMetl1", "InstrBowed1", "InstrBlowBotl1", "InstrBeeThree1", "InstrTubeBell1",
+    "InstrBrass1", "InstrShakers1", "InstrFMVoices1", "InstrSitar1", "InstrSaxofony1", "InstrBlowHole1",
+    "InstrMesh2D1", "InstrBandedWG1", "InstrModalbar1"};
 inline constexpr size_t kFuzzChunkCardCount = sizeof(kFuzzChunkCards) / sizeof(kFuzzChunkCards[0]);

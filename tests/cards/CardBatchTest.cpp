@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -86,12 +87,20 @@ struct TCardRender {
 };
 
 std::vector<TCardRender> PlayableCards() {
+  // Cards whose defaults are quiet by design (a low voice gain, a closed
+  // formant) play with a setting that opens them.
+  const std::map<std::string, std::string> quiet = {
+      {"InstrWoodWind1", "--param 10=1300"}, {"InstrShakers1", "--param 10=1300"},
+      {"InstrFMVoices1", "--param 10=1300 --param 28=1000 --param 37=1000"}, {"InstrBandedWG1", "--param 10=1300"},
+      {"InstrModalbar1", "--param 10=800"}};
   std::vector<TCardRender> list;
   for (const TCardEntry& e : RegisteredCards())
     // The own-bank sampler card stays silent without a bank file of its own: still open.
     if ((e.Identity->Kind == TCardKind::Instrument && std::string(e.Identity->Unit) != "InstrSamplerMireval") ||
-        e.Identity->Kind == TCardKind::Midi)
-      list.push_back({e.Identity->Unit, ""});
+        e.Identity->Kind == TCardKind::Midi) {
+      const auto q = quiet.find(e.Identity->Unit);
+      list.push_back({e.Identity->Unit, q == quiet.end() ? "" : q->second});
+    }
   // An effect the General MIDI card feeds, with a setting: Delay's wet level.
   list.push_back({"FXDelay2", "--param 11=150"});
   return list;

@@ -31,6 +31,7 @@
 #include "cards/instruments/Pellomar.h"
 #include "cards/instruments/Pellomar20.h"
 #include "cards/instruments/Sorvane.h"
+#include "cards/instruments/PhysicalModelCards.h"
 #include "cards/instruments/instrXSPSynthDist1.h"
 #include "cards/instruments/InstrXDegreeSynth3.h"
 #include "cards/instruments/KeltridA.h"
@@ -83,4 +84,25 @@ void RegisterInstrumentCards(TCardRegistrar& r) {
   r.Register<instrXSPSynthDist1::TXROVizer1>();
   r.Register<InstrXDegreeSynth3::TVUZErizu3>();
   r.Register<KeltridA::TSynthCardInstrument>();
+  r.Register<InstrFlute1::TSynthCardInstrument>();
+  r.Register<InstrWoodWind1::TSynthCardInstrument>();
+  r.Register<InstrStifKarp1::TSynthCardInstrument>();
+  r.Register<InstrPlucked1::TSynthCardInstrument>();
+  r.Register<InstrRhodes1::TSynthCardInstrument>();
+  r.Register<InstrWurlitzer1::TSynthCardInstrument>();
+  r.Register<InstrPercFlut1::TSynthCardInstrument>();
+  r.Register<InstrHevyMetl1::TSynthCardInstrument>();
+  r.Register<InstrBowed1::TSynthCardInstrument>();
+  r.Register<InstrBlowBotl1::TSynthCardInstrument>();
+  r.Register<InstrBeeThree1::TSynthCardInstrument>();
+  r.Register<InstrTubeBell1::TSynthCardInstrument>();
+  r.Register<InstrBrass1::TSynthCardInstrument>();
+  r.Register<InstrShakers1::TSynthCardInstrument>();
+  r.Register<InstrFMVoices1::TSynthCardInstrument>();
+  r.Register<InstrSitar1::TSynthCardInstrument>();
+  r.Register<InstrSaxofony1::TSynthCardInstrument>();
+  r.Register<InstrBlowHole1::TSynthCardInstrument>();
+  r.Register<InstrMesh2D1::TSynthCardInstrument>();
+  r.Register<InstrBandedWG1::TSynthCardInstrument>();
+  r.Register<InstrModalbar1::TSynthCardInstrument>();
 }

@@ -193,7 +193,10 @@ void TDSPSTK_Saxofony::ProcessSample() {
   const double pd = breath - out;
   Reed.Input = pd;
   Reed.ProcessSample();
-  Delay0.Input = breath - pd * Reed.Output - temp;
+  // A reed pinned at -1 nearly doubles the loop gain: extreme settings would
+  // grow without end, so the bore takes at most four times full scale.
+  const double bore = breath - pd * Reed.Output - temp;
+  Delay0.Input = bore > 4.0 ? 4.0 : (bore < -4.0 ? -4.0 : bore);
   Delay0.ProcessSample();
   Output = OutputGain * out;
 }

@@ -1,0 +1,438 @@
+#include "cards/instruments/InstrXSeries.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/NumberHelpers.h"
+#include "base/RealTime.h"
+#include "cards/instruments/Sorvane.h"
+#include "plugin/ParamDescriptor.h"
+
+using namespace xsp;
+
+namespace xseries {
+
+namespace {
+constexpr double kOver127 = 1.0 / 127.0;
+const char* const kDiatonicText =
+    "To tune diatonically, the key signature you want must be active in the song . Use this for instruments "
+    "that can stay in key .";
+std::string OscName(int32_t n, const char* rest, bool upper = true) {
+  return std::string(upper ? "OSC" : "Osc") + std::to_string(n + 1) + rest;
+}
+
+struct TTarget {
+  int16_t Tuned, Static;  // index on each framework, -1 none
+  const char* Name;
+};
+// The modulation targets in the order the matrix lists them.
+constexpr TTarget kTargets[] = {
+    {11, -1, "Tune"},         {47, -1, "Osc1Pitch"},    {19, 18, "Osc1Pan"},      {17, 16, "Osc1Amt"},
+    {119, 97, "Osc1Scale"},   {48, -1, "Osc2Pitch"},    {20, 19, "Osc2Pan"},      {18, 17, "Osc2Amt"},
+    {121, 99, "Osc2Scale"},   {59, 58, "Flt1-C"},       {60, 59, "Flt1-Q"},       {61, 60, "F1t1-B"},
+    {65, 64, "Flt1-Env1"},    {66, 65, "Flt1-Env2"},    {62, 61, "Flt1-LFO1"},    {63, 62, "Flt1-LFO2"},
+    {64, 63, "Flt1-LFO3"},    {139, 117, "RFlt1-C"},    {140, 118, "RFlt1-Q"},    {141, 119, "RF1t1-B"},
+    {142, 120, "RFlt1-Env1"}, {143, 121, "RFlt1-Env2"}, {144, 122, "RFlt1-LFO1"}, {145, 123, "RFlt1-LFO2"},
+    {146, 124, "RFlt1-LFO3"}, {54, 53, "ShapeA"},       {148, 126, "RShapeA"},    {71, 70, "LFO1-FRQ"},
+    {73, 72, "LFO1-Amp"},     {75, 74, "LFO2-Frq"},     {77, 76, "LFO2-Amp"},     {79, 78, "LFO3-Frq"},
+    {81, 80, "LFO3-Amp"},     {224, 202, "Seq1Gate"},   {225, 203, "Seq1Lvl"},    {227, 205, "Seq1Pitch"},
+    {293, 271, "Seq2Gate"},   {294, 272, "Seq2Lvl"},    {296, 274, "Seq2Pitch"},  {221, 199, "Seq1Len"},
+    {222, 200, "Seq1LenF"},   {223, 201, "Seq1Swing"},  {228, 206, "Seq1Glide"},  {241, 219, "Seq1GateOn"},
+    {239, 217, "Seq1GateOff"}, {238, 216, "Seq1StepLevel"}, {290, 268, "Seq2Len"}, {291, 269, "Seq2LenF"},
+    {292, 270, "Seq2Swing"},  {297, 275, "Seq2Glide"},  {310, 288, "Seq2GateOn"}, {308, 286, "Seq2GateOff"},
+    {307, 285, "Seq2StepLevel"}, {117, 95, "Env1ScaleTo"}, {649, 627, "Env1Speed"}, {21, 20, "Env1Attack"},
+    {22, 21, "Env1Decay"},    {23, 22, "Env1Sustain"},  {24, 23, "Env1Release"},  {118, 96, "Env2ScaleTo"},
+    {650, 628, "Env2Speed"},  {116, 94, "Env2Delay"},   {25, 24, "Env2Attack"},   {26, 25, "Env2Decay"},
+    {27, 26, "Env2Sustain"},  {28, 27, "Env2Release"},
+};
+
+// The layer's kinds and where each framework keeps them, kind by kind
+// (first kind, count, tuned index, static index; -1 unmapped).
+struct TKindPlace {
+  int16_t Kind, Count, Tuned, Static;
+};
+constexpr TKindPlace kKindPlaces[] = {
+    {kGain, 6, 10, 10},          {kBendRange, 1, 16, -1},  // the static one reads no bend range
+    {kEnv1Attack, 4, 21, 20},    {kAmpEnv1, 1, 110, 88},   {kEnv1DB, 1, 112, 90},
+    {kEnv1ScaleBy, 1, 114, 92},  {kEnv1ScaleTo, 1, 117, 95}, {kEnv2Attack, 4, 25, 24},
+    {kAmpEnv2, 1, 111, 89},      {kEnv2DB, 1, 113, 91},    {kEnv2ScaleBy, 1, 115, 93},
+    {kEnv2ScaleTo, 1, 118, 96},  {kEnv2Delay, 1, 116, 94},
+    // Filter 1: on, type, cutoff, Q, band; its LFO depths before its envelope depths.
+    {kFilter1, 5, 57, 56},       {kFilter1 + kFEnv1, 2, 65, 64}, {kFilter1 + kFLfo1, 3, 62, 61},
+    {kFilter1Page2, 10, 138, 116},
+    {kLfo1, 4, 71, 70},          {kLfo1 + 4, 4, 75, 74},   {kLfo1 + 8, 4, 79, 78},
+    {kLfoExtras, 5, 123, 101},   {kLfoExtras + 5, 5, 128, 106}, {kLfoExtras + 10, 5, 133, 111},
+    {kShapeOn, 4, 53, 52},       {kRShapeAmount, 4, 148, 126},
+    {kPmMethod, 1, 89, -1},      // the static one has no pitch modulation
+    {kMatrixRowsOn, 67, 152, 130},
+    {kEnv1Speed, 2, 649, 627},   {kKeyVol, 3, 694, 672},
+};
+}  // namespace
+
+TXSeriesCore::TXSeriesCore(const TLayout& layout) : L(layout) {
+  Oscs = 2;
+  FilterOption = 1;
+  for (const TTarget& t : kTargets) {
+    const int32_t i = L.Static ? t.Static : t.Tuned;
+    if (i >= 0) AddNamedModTarget(i, t.Name);
+  }
+}
+
+TXSeriesCore::~TXSeriesCore() = default;
+
+// ---- layout ----------------------------------------------------------------------------------
+
+void TXSeriesCore::AssignParamIndices() {
+  for (const TKindPlace& p : kKindPlaces) {
+    const int32_t at = L.Static ? p.Static : p.Tuned;
+    if (at >= 0) PlaceKinds(p.Kind, p.Count, at);
+  }
+  SeqPitchTarget = L.Static ? -1 : 11;
+  sorvane::MapSubtractiveChain(*this, L.Chain, L.ChainLastPair);
+  MapSeqKinds(L.Seq, L.SeqExtras);
+  BuildParamIndexMap();
+}
+
+bool TXSeriesCore::DeclareCardParams() {
+  // The pages exist before any control is placed on them (layout data).
+  if (SPPages.empty()) CreateSPGUIBackground();
+  const auto fader = [&](int32_t p, const std::string& name, int32_t def, const std::string& text, uint8_t flags,
+                         int32_t controlMax) {
+    DeclareParamFloat(75, Descriptor(p), name, flags, def, 0, controlMax, -1502.0f, 1502.0f, 1.0f, 3, text);
+  };
+  // The layer's voice count starts at twelve here.
+  if (const int32_t p = XspParam(kVoices); p >= 0) {
+    const TKindRow r = KindRow(kVoices);
+    DeclareParam(r.Display, Descriptor(p), r.Name, r.Flags, 12, r.Min, r.Max, r.Description);
+  }
+  const int32_t tc100 = RoundMsToTimecents(100.0f);
+  for (int32_t n = 0; n < 2; ++n) {
+    fader(L.Amount + n, OscName(n, " Amount"), 1000, "Oscillator output amplitude", 1, 200);
+    DeclareParam(30, Descriptor(L.Pan + n), OscName(n, " Pan"), 1, 64, 0, 127, "Oscillator Panning");
+    for (int32_t i = 0; i < 7; ++i) DeclareParam(54, Descriptor(Group(L.Models, n) + i), "Reserved", 0, 0, 0, 1, "Do not use");
+    DeclareParam(45, Descriptor(Group(L.Vib, n)), OscName(n, "VibFrq", false), 0, n == 0 ? -12 : -10, -128, 60,
+                 "Vibrato Frequency in hertz");
+    DeclareParam(34, Descriptor(Group(L.Vib, n) + 1), OscName(n, "VibGain", false), 0, 0, 0, 127, "Gain of the vibrato");
+    DeclareParam(25, Descriptor(L.Tune + n), OscName(n, " Tune"), 0, 0, -36, 36,
+                 "Number of semi-tones by which to adjust the pitch.");
+    DeclareParam(26, Descriptor(L.Fine + n), OscName(n, " Finetune"), 0, 0, -100, 100,
+                 "Finetune in cents. ( A cent is 1 hundredth of a semi-tone )");
+    DeclareParam(11, Descriptor(L.Diatonic + n), n == 0 ? "Osc1 Tune Diatonic" : "OSC2 Tune Diatonic", 0, 0, 0, 1,
+                 kDiatonicText);
+    fader(L.EnvGain + n, OscName(n, "->ENV1"), 1000, "Oscillator amplitude to envelope level", 0, 200);
+    fader(L.EnvGain + 2 + n, OscName(n, "->ENV2"), 0, "Oscillator amplitude to envelope level", 0, 200);
+    for (int32_t l = 0; l < 3; ++l)
+      fader(L.AmpLfo + 3 * n + l, OscName(n, (".AMP->LFO" + std::to_string(l + 1)).c_str()), 0,
+            "Amount of LFO to modulate amplitude with.", 0, 200);
+    DeclareParam(8, Descriptor(L.Scale + 2 * n), n == 0 ? "Osc1ScaleTune" : "OSC2ScaleTune", 0, 100, -1200, 1200,
+                 "Scaletune in cents");
+    DeclareParam(8, Descriptor(L.Scale + 2 * n + 1), n == 0 ? "Osc1RootKey" : "OSC2RootKey", 0, 60, 0, 127,
+                 n == 0 ? "Osc1 Root Key" : (L.Static ? "OSC2 Root Key" : "Osc2 Root Key"));
+    if (L.Static) continue;
+    for (int32_t l = 0; l < 3; ++l)
+      fader(L.PitchLfo + n + 2 * l, OscName(n, (" PITCH->LFO" + std::to_string(l + 1)).c_str()), 0,
+            "Modulate pitch with LFO", 0, 100);
+    for (int32_t e = 0; e < 2; ++e)
+      DeclareParam(59, Descriptor(L.PitchEnv + n + 2 * e), OscName(n, (" PITCH->ENV" + std::to_string(e + 1)).c_str()), 0,
+                   0, 0, 200, "Pitch to Envelope - Midi note pitch will arrive at sustain");
+    DeclareParamStepped(25, Descriptor(L.AttackStart + n), OscName(n, ".PATT START"), 0, 0, -36, 36, 0.1f,
+                        "Pitch adjustment at start of note.");
+    DeclareParamStepped(25, Descriptor(L.AttackEnd + n), OscName(n, ".PATT END"), 0, 0, -36, 36, 0.1f,
+                        "Pitch Adjustment at end of pitch attack");
+    DeclareParamFloat(72, Descriptor(L.AttackTime + n), OscName(n, ".PATT TIME"), 0, tc100, 1, 8192, -13160.0f, 12000.0f,
+                      1.0f, 1, "Length of Pitch Attack in milliseconds");
+    DeclareParamStepped(25, Descriptor(L.ReleaseEnd + n), OscName(n, ".PREL END"), 0, 0, -36, 36, 0.1f,
+                        "Adjust pitch by this amount at note release.");
+    DeclareParamFloat(72, Descriptor(L.ReleaseTime + n), OscName(n, ".PREL TIME"), 0, tc100, 1, 1024, -13160.0f,
+                      12000.0f, 1.0f, 1, "Length of Pitch Release in milliseconds");
+  }
+  BuildSPGuiControls();
+  ArrangeSPGui();
+  return true;
+}
+
+void TXSeriesCore::UpdateDependentParams(int32_t program, int32_t version) {
+  TSynthCardXSPSynth::UpdateDependentParams(program, version);
+  if (version < 5) {
+    AddToProgramParam(program, L.Scale + 1, -4);
+    AddToProgramParam(program, L.Scale + 3, -4);
+  }
+  if (version < 12) {
+    ResetParamToDefault(program, L.ChainLastPair);
+    ResetParamToDefault(program, L.ChainLastPair + 1);
+  }
+}
+
+// ---- parameter changes -----------------------------------------------------------------------
+
+void TXSeriesCore::CtrlChanged(int32_t index) {
+  // The level's oscillator block and handler are not this card's.
+  TSynthCardXSPSynth::CtrlChanged(index);
+  CardCtrlChanged(index);
+}
+
+void TXSeriesCore::ApplyTuner(int32_t n) {
+  const int32_t steps = GetParamInt(L.Tune + n), fine = GetParamInt(L.Fine + n), diatonic = GetParamInt(L.Diatonic + n);
+  for (auto& p : Voices) {
+    TDSPDiatonicTune1& t = static_cast<TDSPSTK_Voice2&>(*p).Tune(n);
+    t.SetSteps(steps);
+    t.SetFineTune(fine * 0.01);
+    t.SetKey(KeySignature);
+    t.SetDiatonic(diatonic);
+    t.Input = p->Note;
+    t.ProcessSample();
+  }
+}
+
+void TXSeriesCore::CardCtrlChanged(int32_t index) {
+  const auto gain = [&](int32_t p) { return FaderToGain(GetParamValue(p) * 0.001); };
+  const int32_t spm = Context ? Context->SamplesPerMs : 0;
+  for (int32_t n = 0; n < 2; ++n) {
+    TOscSettings& s = Osc[static_cast<size_t>(n)];
+    const size_t o = static_cast<size_t>(n);
+    if (index == L.Amount + n) {
+      ModelGain[o] = gain(index);
+    } else if (index == L.Pan + n) {
+      s.Pan = GetParamValue(index) / 127.0;
+      RightWeight[o] = GetParamInt(index) * kOver127;
+    } else if (index == L.Tune + n || index == L.Fine + n || index == L.Diatonic + n) {
+      ApplyTuner(n);
+    } else if (index == L.EnvGain + n || index == L.EnvGain + 2 + n) {
+      s.EnvLevel[index == L.EnvGain + n ? 0 : 1] = gain(index);
+    } else if (index >= L.AmpLfo + 3 * n && index < L.AmpLfo + 3 * n + 3) {
+      s.AmpLfo[static_cast<size_t>(index - L.AmpLfo - 3 * n)] = gain(index);
+    } else if (index == L.Scale + 2 * n) {
+      s.Scale = GetParamValue(index) * 0.01;
+      if (L.Static)
+        for (auto& p : Voices) static_cast<TDSPSTK_Voice2Static&>(*p).KeyTracking[o] = static_cast<float>(s.Scale);
+    } else if (index == L.Scale + 2 * n + 1) {
+      s.Root = GetParamValue(index);
+      if (L.Static)
+        for (auto& p : Voices) static_cast<TDSPSTK_Voice2Static&>(*p).CentreNote[o] = static_cast<float>(s.Root);
+    } else if (L.Static) {
+      continue;
+    } else if (index == L.PitchLfo + n || index == L.PitchLfo + n + 2 || index == L.PitchLfo + n + 4) {
+      s.PitchLfo[static_cast<size_t>((index - L.PitchLfo - n) / 2)] = gain(index);
+    } else if (index == L.PitchEnv + n || index == L.PitchEnv + n + 2) {
+      s.PitchEnv[static_cast<size_t>((index - L.PitchEnv - n) / 2)] = GetParamInt(index) * 0.3;
+    } else if (index == L.AttackStart + n) {
+      s.AttackStart = GetParamValue(index);
+    } else if (index == L.AttackEnd + n) {
+      s.AttackEnd = GetParamValue(index);
+    } else if (index == L.AttackTime + n) {
+      s.AttackSamples = std::nearbyint(TimecentsToMs(static_cast<float>(GetParamValue(index))) * spm);
+      s.AttackStep = SafeReciprocal(s.AttackSamples);
+    } else if (index == L.ReleaseEnd + n) {
+      s.ReleaseAmount = GetParamValue(index);
+    } else if (index == L.ReleaseTime + n) {
+      s.ReleaseSamples = std::nearbyint(TimecentsToMs(static_cast<float>(GetParamValue(index))) * spm);
+      s.ReleaseStep = SafeReciprocal(s.ReleaseSamples);
+    }
+  }
+}
+
+void TXSeriesCore::SetRateContext(TDSPRateContext* given) {
+  TSynthCardXSPSynth::SetRateContext(given);
+  // Times in samples follow the rate.
+  if (!L.Static)
+    for (int32_t n = 0; n < 2; ++n) {
+      CardCtrlChanged(L.AttackTime + n);
+      CardCtrlChanged(L.ReleaseTime + n);
+    }
+  if (XspParam(kGlide) >= 0) CtrlChanged(XspParam(kGlide));
+  if (XspParam(kEnv2Delay) >= 0) CtrlChanged(XspParam(kEnv2Delay));
+}
+
+void TXSeriesCore::UpdateTuning() {
+  TSCInstr2Osc::UpdateTuning();
+  if (L.Static)
+    for (auto& p : Voices) p->PitchOffset = TuningTotal;
+}
+
+// ---- voices ----------------------------------------------------------------------------------
+
+std::unique_ptr<TQARNVoice> TXSeriesCore::CreateVoice(int16_t) {
+  std::unique_ptr<TDSPSTK_Voice2> v;
+  if (L.Static) {
+    auto s = std::make_unique<TDSPSTK_Voice2Static>();
+    s->PitchOffset = TuningTotal;
+    for (size_t o = 0; o < 2; ++o) {
+      s->CentreNote[o] = static_cast<float>(Osc[o].Root);
+      s->KeyTracking[o] = static_cast<float>(Osc[o].Scale);
+    }
+    v = std::move(s);
+  } else {
+    v = std::make_unique<TDSPSTK_Voice2>();
+  }
+  v->SetFilterOption(FilterOption);
+  return v;
+}
+
+void TXSeriesCore::UpdateVoice(TDSPSynthVoice& voice) {
+  auto& v = static_cast<TDSPSTK_Voice2&>(voice);
+  BeginVoiceUpdate(v, v);
+  const auto m = [&](int32_t index) { return index >= 0 ? M[static_cast<size_t>(index)] : 0.0; };
+  const double L1 = Mod.L[0], L2 = Mod.L[1], L3 = Mod.L[2];
+  for (int32_t n = 0; n < 2; ++n) {
+    const TOscSettings& s = Osc[static_cast<size_t>(n)];
+    const size_t o = static_cast<size_t>(n);
+    AmpOut[o] = (1.0 + m(L.Amount + n)) * (L1 * s.AmpLfo[0] + L2 * s.AmpLfo[1] + L3 * s.AmpLfo[2] + ModelGain[o]);
+    RightWeight[o] = std::clamp((1.0 + m(L.Pan + n)) * s.Pan, 0.0, 1.0);
+  }
+  if (!L.Static) {
+    const double d1 = v.Env1.Output - v.Env1.GateLevel * v.Env1.SustainLevel;
+    const double d2 = v.Env2.Output - v.Env2.GateLevel * v.Env2.SustainLevel;
+    const double g = GlideNote(v);
+    const std::array<float, 10>& K = ControllerModOffsets;
+    for (int32_t n = 0; n < 2; ++n) {
+      const TOscSettings& s = Osc[static_cast<size_t>(n)];
+      TDSPDiatonicTune1& t = v.Tune(n);
+      t.Input = PitchOffset(s, v) + g + m(L.Tune + n) + m(11) + TuningTotal;
+      t.ProcessSample();
+      const double p = BendSemitones + t.Output + d1 * s.PitchEnv[0] + d2 * s.PitchEnv[1];
+      const double scaled = (1.0 + m(L.Scale + 2 * n)) * s.Scale * (p - 60.0) + s.Root;
+      const double ka = n == 0 ? K[0] : K[2], kb = n == 0 ? K[1] : K[3];
+      const double amount = L1 * (ka + s.PitchLfo[0]) + L2 * (kb + s.PitchLfo[1]) + L3 * s.PitchLfo[2];
+      // Both forms can leave the audible range (a negative sum, a key
+      // scaled far past the keyboard): the models get at least 1 Hz and at
+      // most what their lines hold.
+      const double hz = PmMethod == 1 ? NoteToFreq(scaled + amount) : NoteToFreq(scaled) + amount * 164.0;
+      const double f = ClampModelFrequency(hz, v.Rate());
+      LastFrequency[static_cast<size_t>(n)] = f;
+      v.TuneModel(n, f);
+    }
+  }
+  EndVoiceUpdate(v, v);
+}
+
+void TXSeriesCore::RenderModels(TDSPSTK_Voice2& v, int32_t pass) {
+  TDSPSTK_Instrmnt* m1 = v.Model(0);
+  TDSPSTK_Instrmnt* m2 = RendersModel2(L.Static, ModelGain[1]) ? v.Model(1) : nullptr;
+  const TOscSettings& s1 = Osc[0];
+  const TOscSettings& s2 = Osc[1];
+  const double r1 = RightWeight[0], r2 = RightWeight[1];
+  // A model driven past its range must not poison the filters and the mix.
+  const auto tick = [](TDSPSTK_Instrmnt* m) {
+    if (!m) return 0.0;
+    m->ProcessSample();
+    return std::isfinite(m->Output) ? m->Output : 0.0;
+  };
+  for (int32_t j = 0; j < pass; ++j) {
+    const size_t i = static_cast<size_t>(j);
+    const double e1 = v.Env1Buf[i], e2 = v.Env2Buf[i];
+    const double a = (e1 * s1.EnvLevel[0] + e2 * s1.EnvLevel[1]) * AmpOut[0] * tick(m1);
+    const double b = m2 ? (e1 * s2.EnvLevel[0] + e2 * s2.EnvLevel[1]) * AmpOut[1] * tick(m2) : 0.0;
+    v.OutL[i] = a * (1.0 - r1) + b * (1.0 - r2);
+    v.OutR[i] = a * r1 + b * r2;
+  }
+}
+
+void TXSeriesCore::ProcessAudio() {
+  ZARVO_REALTIME_SCOPE();
+  UpdateVoiceCount();
+  const int32_t frames = BlockFrames();
+  std::memset(AudioOutputs[0]->OutputSum->OutputBlock(), 0, static_cast<size_t>(2 * frames) * sizeof(double));
+  BlockHasSound = false;
+  bool first = true;
+  int32_t oldest = -1;
+  for (auto& p : Voices) {
+    auto& v = static_cast<TDSPSTK_Voice2&>(*p);
+    if (v.State == kVoiceFree) continue;
+    BlockHasSound = true;
+    RenderVoicePasses(v, v, [&](int32_t offset, int32_t pass) {
+      RenderModels(v, pass);
+      VoiceApplyFilters(v, v, pass);
+      if (first) VoiceMixSet(v, v, offset, pass);
+      else VoiceMixAdd(v, v, offset, pass);
+      first = false;
+    });
+    if (v.Age >= oldest) oldest = v.Age;
+    if (v.Env1.Finished && v.Env2.Finished) {
+      for (auto& m : v.Models)
+        if (m) m->NoteOff(0.0);
+      EndVoice(v);
+    }
+  }
+  if (first) {
+    std::memset(WorkLeft, 0, static_cast<size_t>(frames) * sizeof(double));
+    std::memset(WorkRight, 0, static_cast<size_t>(frames) * sizeof(double));
+  }
+  RenderBlock();
+  RenderOutputStage();
+  LimitOutput();
+}
+
+// ---- editor data -----------------------------------------------------------------------------
+
+int32_t TXSeriesCore::PageIndex(const std::string& caption) const {
+  for (size_t i = 0; i < SPPages.size(); ++i)
+    if (SPPages[i].Caption == caption) return static_cast<int32_t>(i);
+  return -1;
+}
+
+void TXSeriesCore::CreateSPGUIBackground() { TSCInstr2Osc::CreateSPGUIBackground(); }
+
+void TXSeriesCore::ArrangeSPGui() {
+  TSynthCardXSPSynth::ArrangeSPGui();
+  if (!L.Static) return;
+  for (TXSPPage& p : SPPages)
+    if (p.Caption == "PMod" || p.Caption == "Pitch Attack" || p.Caption == "Pitch Release") p.Visible = false;
+}
+
+void TXSeriesCore::BuildSPGuiControls() {
+  TSynthCardXSPSynth::BuildSPGuiControls();
+  const bool t = !L.Static;
+  for (int32_t n = 0; n < 2; ++n) {
+    const std::string page = "Osc" + std::to_string(n + 1);
+    const int32_t pi = PageIndex(page), am = PageIndex("AMod"), pm = PageIndex("PMod");
+    const int32_t pa = PageIndex("Pitch Attack"), pr = PageIndex("Pitch Release");
+    const auto place = [&](int32_t param, const std::string& pageName, int32_t pageIndex, int32_t kind, int32_t top,
+                           int32_t left, const char* caption) {
+      PlaceSubPanel(pageName, param);
+      PlaceControl(Descriptor(param), kind, pageIndex, left, top, 0, caption, kind == 1 || kind == 34 ? 1 : 0);
+    };
+    place(L.Amount + n, page, pi, 1, 36, t ? 2 : 8, "AMT");
+    place(L.Pan + n, page, pi, 1, 36, t ? 33 : 47, "PAN");
+    const int32_t col = t ? 94 : 128;
+    place(L.Diatonic + n, page, pi, 24, 4, col, t ? "Diat" : "Diatonic");
+    place(L.Tune + n, page, pi, 23, 19, col, "Tune");
+    place(L.Fine + n, page, pi, 23, 34, col, "Fine");
+    place(L.Scale + 2 * n, page, pi, 23, 49, col, "Scale");
+    place(L.Scale + 2 * n + 1, page, pi, 23, 64, col, t ? "Key" : "RootKey");
+    place(L.EnvGain + n, "AMod", am, 23, 22, 17, "E1");
+    place(L.EnvGain + 2 + n, "AMod", am, 23, 40, 17, "E2");
+    for (int32_t l = 0; l < 3; ++l)
+      place(L.AmpLfo + 3 * n + l, "AMod", am, 23, 4 + 18 * l, 94, ("Lfo" + std::to_string(l + 1)).c_str());
+    if (!t) continue;
+    place(L.PitchEnv + n, "PMod", pm, 23, 22, 17, "E1");
+    place(L.PitchEnv + n + 2, "PMod", pm, 23, 40, 17, "E2");
+    for (int32_t l = 0; l < 3; ++l)
+      place(L.PitchLfo + n + 2 * l, "PMod", pm, 23, 4 + 18 * l, 94, ("Lfo" + std::to_string(l + 1)).c_str());
+    place(L.AttackStart + n, "Pitch Attack", pa, 23, 22, 30, "From");
+    place(L.AttackEnd + n, "Pitch Attack", pa, 23, 40, 30, "To");
+    place(L.AttackTime + n, "Pitch Attack", pa, 23, 58, 30, "Time");
+    place(L.ReleaseTime + n, "Pitch Release", pr, 23, 22, 30, "Time");
+    place(L.ReleaseEnd + n, "Pitch Release", pr, 23, 40, 30, "To");
+  }
+}
+
+}  // namespace xseries
+
+namespace InstrXSeries1 {
+TInstrXSeries::TInstrXSeries() : TXSeriesCore(xseries::kTunedLayout) {
+  DisplayName = "X";
+  SecondName = "X";
+  Description = "";
+  SetParameterCount(xseries::kTunedLayout.ParamCount);
+}
+}  // namespace InstrXSeries1
+
+namespace InstrXSeriesStatic1 {
+TInstrXSeriesStatic::TInstrXSeriesStatic() : TXSeriesCore(xseries::kStaticLayout) {
+  DisplayName = "XSeries";
+  SecondName = "XSeries";
+  Description = "";
+  SetParameterCount(xseries::kStaticLayout.ParamCount);
+}
+}  // namespace InstrXSeriesStatic1

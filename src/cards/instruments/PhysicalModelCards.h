@@ -1,0 +1,227 @@
+#pragma once
+// The physical-model cards: each wraps one instrument model of the
+// physical-model toolkit (dsp/physical) in a two-model framework, twelve
+// tuned ones on `TInstrXSeries` and nine static ones on
+// `TInstrXSeriesStatic`. A card is its identity and one table of model
+// parameters (TModelRow): each row is declared in both groups (the second 9
+// further on), placed on its group's page and forwarded, converted anew for
+// each voice, to its group's model of every voice (free ones too), or
+// stored for the next note start (Shakers, Mesh2D).
+//
+// Threads: as the frameworks.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "cards/base/CardIdentity.h"
+#include "cards/instruments/InstrXSeries.h"
+#include "dsp/physical/DSPSTKFM.h"
+#include "dsp/physical/DSPSTKModal.h"
+#include "dsp/physical/DSPSTKShakers.h"
+#include "dsp/physical/DSPSTKStrings.h"
+#include "dsp/physical/DSPSTKWind.h"
+
+namespace stkcards {
+
+// How a parameter's value becomes a model control value.
+enum class TConv : uint8_t {
+  None,        // declared only
+  Raw,         // the integer value
+  Fader,       // FaderToGain(integer value x 0.001) x 127
+  FaderValue,  // the same from the unrounded value
+  Vib,         // NoteToFreq(integer value), Hz
+  Vib10,       // the same times ten
+  Switch,      // the value (0..1) x 127
+  Stored,      // the integer value, kept for the next note start
+};
+enum class TForm : uint8_t { Int, Fader, Switch, Selector };
+
+constexpr int16_t kSame = -32768;  // the second group's value is the first's
+
+struct TModelRow {
+  int16_t Index;  // first group; the second is 9 further unless Single
+  const char* Name;  // "Osc1..." becomes "Osc2..." in the second group
+  const char* Text;
+  TForm Form;
+  int16_t Kind, Min, Max, Def;
+  uint8_t Flags;
+  const char* Caption;  // nullptr: not placed
+  int16_t Left, Top, ControlKind, Style;
+  TConv Conv;
+  int16_t Control;
+  int16_t Def2 = kSame, Max2 = kSame;
+  bool Single = false;  // one index only (the layer's gain)
+};
+
+struct TModelTable {
+  const TModelRow* Rows;
+  int32_t Count;
+  const char* Credit;
+};
+
+// The credit lines, our own wording.
+extern const char* const kToolkitCredit;
+
+// The generic card: a framework with a model class and a table.
+template <class TModel, class TFramework>
+class TModelCard : public TFramework {
+ public:
+  explicit TModelCard(const TModelTable& table) : Table(table) {}
+
+  bool DeclareCardParams() override;
+  void CardCtrlChanged(int32_t index) override;
+  std::unique_ptr<TQARNVoice> CreateVoice(int16_t index) override {
+    std::unique_ptr<TQARNVoice> v = TFramework::CreateVoice(index);
+    auto& s = static_cast<TDSPSTK_Voice2&>(*v);
+    s.SetModel(0, std::make_unique<TModel>());
+    s.SetModel(1, std::make_unique<TModel>());
+    s.StrikeMode = StrikeFreeOnly;
+    return v;
+  }
+  // The row of a parameter index and its group (0, 1); null when none.
+  const TModelRow* RowOf(int32_t index, int32_t& group) const;
+  // The control value row r sends for group n's parameter.
+  double Converted(const TModelRow& r, int32_t p);
+
+  const TModelTable& Table;
+  bool StrikeFreeOnly = false;
+  // Stored controls: per row of the table in order, model 1 then model 2.
+  std::array<double, 10> Stored{};
+};
+
+using TTunedBase = InstrXSeries1::TInstrXSeries;
+using TStaticBase = InstrXSeriesStatic1::TInstrXSeriesStatic;
+
+}  // namespace stkcards
+
+// One unit per card; each class is TSynthCardInstrument in its unit.
+#define ZARVO_STK_CARD(UNIT, MODEL, BASE, NAME, ID, HELP, PARAMS, DESC)                                          \
+  namespace UNIT {                                                                                                \
+  class TSynthCardInstrument                                                                                      \
+      : public TIdentifiedCard<TSynthCardInstrument, stkcards::TModelCard<MODEL, stkcards::BASE>> {              \
+   public:                                                                                                        \
+    static constexpr TCardIdentity kIdentity{.Unit = #UNIT, .ClassName = #UNIT ".TSynthCardInstrument",          \
+                                             .Kind = TCardKind::Instrument, .DisplayName = NAME,                  \
+                                             .Description = DESC, .HelpContext = HELP, .UniqueId = ID,            \
+                                             .ParamCount = PARAMS, .EditorWidth = 800, .EditorHeight = 517};      \
+    static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);                                         \
+    TSynthCardInstrument();
+
+ZARVO_STK_CARD(InstrFlute1, TDSPSTK_Flute, TTunedBase, "Flute", "FluT", 1221, 699,
+               "Digital flute instrument using two \"flute\" oscillators. Pitch error is +/- five semi-tones low. "
+               "Model code after the Synthesis ToolKit (STK) by Perry R. Cook and Gary P. Scavone.")
+};
+}  // namespace InstrFlute1
+ZARVO_STK_CARD(InstrWoodWind1, TDSPSTK_Clarinet, TTunedBase, "Clarinet", "ClRi", 1222, 699,
+               "Physical model of the clarinet - Model code after the Synthesis ToolKit (STK) by Perry R. Cook and "
+               "Gary P. Scavone.")
+};
+}  // namespace InstrWoodWind1
+ZARVO_STK_CARD(InstrStifKarp1, TDSPSTK_StifKarp, TTunedBase, "StifKarp", "sTiF", 1225, 699,
+               "Digital plucked string instrument using two \"Plucked string\" oscillators. Get a good bass and "
+               "\"slap bass\" effect at low frequencies. Model code after the Synthesis ToolKit (STK) by Perry R. "
+               "Cook and Gary P. Scavone.")
+};
+}  // namespace InstrStifKarp1
+ZARVO_STK_CARD(InstrPlucked1, TDSPSTK_Plucked, TTunedBase, "Plucked", "PlCK", 1224, 699,
+               "Digital plucked string instrument. Model code after the Synthesis ToolKit (STK) by Perry R. Cook and "
+               "Gary P. Scavone.")
+};
+}  // namespace InstrPlucked1
+ZARVO_STK_CARD(InstrRhodes1, TDSPSTK_Rhodey, TTunedBase, "RhodesFM", "RHod", 1232, 699,
+               "Rhodes piano emulation. Model code after the Synthesis ToolKit (STK) by Perry R. Cook and Gary P. "
+               "Scavone.")
+};
+}  // namespace InstrRhodes1
+ZARVO_STK_CARD(InstrWurlitzer1, TDSPSTK_Wurley, TTunedBase, "Wurlitzer", "WUrL", 1227, 699,
+               "Wurlitzer piano. Model code after the Synthesis ToolKit (STK) by Perry R. Cook and Gary P. Scavone.")
+};
+}  // namespace InstrWurlitzer1
+ZARVO_STK_CARD(InstrPercFlut1, TDSPSTK_PercFlut, TTunedBase, "FMFlute", "zFMf", 1261, 699,
+               "FM Flute Synth. Model code after the Synthesis ToolKit (STK) by Perry R. Cook and Gary P. Scavone.")
+};
+}  // namespace InstrPercFlut1
+ZARVO_STK_CARD(InstrHevyMetl1, TDSPSTK_HevyMetl, TTunedBase, "FeedbackFM", "HvMl", 1260, 699,
+               "FM synthesis with feedback. Model code after the Synthesis ToolKit (STK) by Perry R. Cook and Gary "
+               "P. Scavone.")
+};
+}  // namespace InstrHevyMetl1
+ZARVO_STK_CARD(InstrBowed1, TDSPSTK_Bowed, TTunedBase, "Bowed", "BOWd", 1316, 699,
+               "Physical model of bowed strings. Model code after the Synthesis ToolKit (STK) by Perry R. Cook and "
+               "Gary P. Scavone.")
+};
+}  // namespace InstrBowed1
+ZARVO_STK_CARD(InstrBlowBotl1, TDSPSTK_BlowBotl, TTunedBase, "Bottle", "BlWB", 1318, 699,
+               "A basic helmholtz resonator and air jet model. Model code after the Synthesis ToolKit (STK) by "
+               "Perry R. Cook and Gary P. Scavone.")
+};
+}  // namespace InstrBlowBotl1
+ZARVO_STK_CARD(InstrBeeThree1, TDSPSTK_BeeThree, TTunedBase, "HammondFM", "HmdF", 1219, 699,
+               "Emulation of a Hammond Organ using FM. Model code after the Synthesis ToolKit (STK) by Perry R. Cook "
+               "and Gary P. Scavone.")
+};
+}  // namespace InstrBeeThree1
+ZARVO_STK_CARD(InstrTubeBell1, TDSPSTK_TubeBell, TTunedBase, "FMBells", "TbBl", 1233, 699,
+               "Synthetic Tubular Bells. Model code after the Synthesis ToolKit (STK) by Perry R. Cook and Gary P. "
+               "Scavone.")
+};
+}  // namespace InstrTubeBell1
+
+ZARVO_STK_CARD(InstrBrass1, TDSPSTK_Brass, TStaticBase, "Brass", "BrSr", 1317, 677,
+               "Digital brass instrument using two \"brass\" oscillators. Model code after the Synthesis ToolKit "
+               "(STK) by Perry R. Cook and Gary P. Scavone.")
+  // Programs stored before version 5 had no slide: both slides at 64.
+  void UpdateDependentParams(int32_t program, int32_t version) override;
+};
+}  // namespace InstrBrass1
+ZARVO_STK_CARD(InstrShakers1, TDSPSTK_Shakers, TStaticBase, "Shakers", "ShKs", 1230, 677,
+               "Various stochastic event models of shaker instruments. Valid note range is C3-C5. Model code after "
+               "the Synthesis ToolKit (STK) by Perry R. Cook and Gary P. Scavone.")
+  // The stored controls reach the models at each note start.
+  void StartVoice(TVoiceNoteStart& note) override;
+};
+}  // namespace InstrShakers1
+ZARVO_STK_CARD(InstrFMVoices1, TDSPSTK_FMVoices, TStaticBase, "FMVoices", "FMvs", 1235, 677,
+               "Three Formant FM Voice synthesis. Model code after the Synthesis ToolKit (STK) by Perry R. Cook and "
+               "Gary P. Scavone.")
+  // The phoneme parameters show the phoneme's name.
+  std::string ParamValueText(int32_t index, double value) const override;
+  static std::string PhonemeName(double value);
+};
+}  // namespace InstrFMVoices1
+ZARVO_STK_CARD(InstrSitar1, TDSPSTK_Sitar, TStaticBase, "Sitar", "Sita", 1231, 677,
+               "Physical model of a Sitar. Note that the noise type parameter cannot be 0 if you want to use "
+               "effects. Model code after the Synthesis ToolKit (STK) by Perry R. Cook and Gary P. Scavone.")
+};
+}  // namespace InstrSitar1
+ZARVO_STK_CARD(InstrSaxofony1, TDSPSTK_Saxofony, TStaticBase, "Saxofony", "SaXo", 1223, 677,
+               "A pseudo-conical bore reed instrument which sometimes sounds like a saxophone.Model code after the "
+               "Synthesis ToolKit (STK) by Perry R. Cook and Gary P. Scavone.")
+};
+}  // namespace InstrSaxofony1
+ZARVO_STK_CARD(InstrBlowHole1, TDSPSTK_Blowhole, TStaticBase, "BlowHole", "BlWh", 1220, 677,
+               "A clarinet physical model with one tonehole and one register vent. Model code after the Synthesis "
+               "ToolKit (STK) by Perry R. Cook and Gary P. Scavone.")
+};
+}  // namespace InstrBlowHole1
+ZARVO_STK_CARD(InstrMesh2D1, TDSPSTK_Mesh2D, TStaticBase, "Mesh2D", "MeSh", 1229, 677,
+               "Two-dimensional, rectilinear digital waveguide mesh. Model code after the Synthesis ToolKit (STK) by "
+               "Perry R. Cook and Gary P. Scavone.")
+  // The models are cleared, given the stored controls and excited after the note values.
+  void InitVoiceNote(int16_t index) override;
+};
+}  // namespace InstrMesh2D1
+ZARVO_STK_CARD(InstrBandedWG1, TDSPSTK_BandedWG, TStaticBase, "BandedWG", "BdWg", 1228, 677,
+               "Banded waveguide meta-object for bowed bars, tibetan bowls, etc. Model code after the Synthesis "
+               "ToolKit (STK) by Perry R. Cook and Gary P. Scavone.")
+};
+}  // namespace InstrBandedWG1
+ZARVO_STK_CARD(InstrModalbar1, TDSPSTK_ModalBar, TStaticBase, "ModalBar", "mBar", 1229, 677,
+               "Various four resonance presets. Model code after the Synthesis ToolKit (STK) by Perry R. Cook and "
+               "Gary P. Scavone.")
+};
+}  // namespace InstrModalbar1
+
+#undef ZARVO_STK_CARD
