@@ -346,15 +346,18 @@ TEST_P(KeltridConversions, OlderProgramsConvert) {
   xsptest::TRig r(kKeltridUnit);
   auto& k = Keltrid(r);
   const int32_t p = k.GetCurrentProgram();
-  r.Set(737, 5);  // moved up by 40 before version 19
+  r.Set(737, 5);
+  const int32_t tail = k.ParamCount() - 1;
+  r.Set(tail - 40, 1);  // moved up by 40 before version 19
   r.Set(TSynthCardInstrument::kRoot1, 2);
   r.Set(TSynthCardInstrument::kRoot2, 70);
   r.Set(TSynthCardInstrument::kKeyToFM, 400);
   r.Set(TSynthCardInstrument::kVModX1, 40);
   r.Set(TSynthCardInstrument::kModAmt, 300);
   k.UpdateDependentParams(p, version);
+  // (Before version 12 the step layers reset that far region themselves.)
   if (version < 19 && version >= 12) {
-    EXPECT_EQ(k.GetProgramParamInt(p, 777), 5);
+    EXPECT_EQ(k.GetProgramParamInt(p, tail), 1);
   }
   if (version < 19) {
     EXPECT_EQ(k.GetProgramParamInt(p, 737), KindRow(kHold2).Default);
