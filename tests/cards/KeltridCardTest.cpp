@@ -346,15 +346,18 @@ TEST_P(KeltridConversions, OlderProgramsConvert) {
   xsptest::TRig r(kKeltridUnit);
   auto& k = Keltrid(r);
   const int32_t p = k.GetCurrentProgram();
-  r.Set(737, 5);  // moved up by 40 before version 19
+  r.Set(737, 5);
+  const int32_t tail = k.ParamCount() - 1;
+  r.Set(tail - 40, 1);  // moved up by 40 before version 19
   r.Set(TSynthCardInstrument::kRoot1, 2);
   r.Set(TSynthCardInstrument::kRoot2, 70);
   r.Set(TSynthCardInstrument::kKeyToFM, 400);
   r.Set(TSynthCardInstrument::kVModX1, 40);
   r.Set(TSynthCardInstrument::kModAmt, 300);
   k.UpdateDependentParams(p, version);
+  // (Before version 12 the step layers reset that far region themselves.)
   if (version < 19 && version >= 12) {
-    EXPECT_EQ(k.GetProgramParamInt(p, 777), 5);
+    EXPECT_EQ(k.GetProgramParamInt(p, tail), 1);
   }
   if (version < 19) {
     EXPECT_EQ(k.GetProgramParamInt(p, 737), KindRow(kHold2).Default);
@@ -413,29 +416,14 @@ TEST(KeltridRobustness, RandomParameterWalksStayFiniteAndBelow24dBFS) {
   for (int32_t rate : {44100, 48000, 96000}) {
     xsptest::TRig r(kKeltridUnit, rate);
     auto& k = Keltrid(r);
-    std::mt19937 random(static_cast<uint32_t>(rate) + 3u);
     std::vector<int32_t> params;
     for (int32_t i = 11; i < 253; ++i)
       if (i != k.XspParam(kVoices)) params.push_back(i);
     for (int32_t i = 728; i < 809; ++i)
       if (k.ChainParam(315) != i && k.ChainParam(316) != i) params.push_back(i);
     for (int key : {48, 60, 67, 72}) r.Note(key);
-    std::vector<double> l;
-    double peak = 0.0;
-    for (int step = 0; step < 500; ++step) {
-      for (int j = 0; j < 20; ++j) {
-        const int32_t i = params[random() % params.size()];
-        const TParamDescriptor& d = k.Descriptor(i);
-        r.Set(i, d.MinValue + (d.MaxValue - d.MinValue) * std::uniform_real_distribution<double>(0, 1)(random));
-      }
-      if (step % 10 == 0) r.Note(40 + step % 40);
-      l.clear();
-      r.Render(static_cast<size_t>(rate / 50), l);
-      for (double x : l) {
-        ASSERT_TRUE(std::isfinite(x)) << rate << " step " << step;
-        peak = std::max(peak, std::fabs(x));
-      }
-    }
+    // Ten seconds.
+    const double peak = xsptest::RandomWalkPeak(r, params, static_cast<uint32_t>(rate) + 3u, 500);
     EXPECT_LT(peak, 15.85) << rate;
   }
 }

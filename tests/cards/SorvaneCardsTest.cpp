@@ -442,7 +442,6 @@ TEST(SorvaneRobustness, RandomParameterWalksStayFiniteAndBelow24dBFS) {
     for (const char* unit : {"Sorvane1", "Sorvane6"}) {
       xsptest::TRig r(unit, rate);
       auto& k = *r.Card;
-      std::mt19937 random(static_cast<uint32_t>(rate) + static_cast<uint32_t>(k.Oscs));
       // The card's own and layer parameters, then the modulation targets through the matrix.
       std::vector<int32_t> params;
       // (The card's gain stays at 0 dB: a boost raises the output's bound with it.)
@@ -451,22 +450,8 @@ TEST(SorvaneRobustness, RandomParameterWalksStayFiniteAndBelow24dBFS) {
       for (int32_t i = k.L.KeyVel(); i < k.L.Marp(); ++i)
         if (k.ChainParam(315) != i && k.ChainParam(316) != i) params.push_back(i);
       for (int key : {48, 60, 67, 72}) r.Note(key);
-      std::vector<double> l;
-      double peak = 0.0;
-      for (int step = 0; step < 100; ++step) {
-        for (int j = 0; j < 20; ++j) {
-          const int32_t i = params[random() % params.size()];
-          const TParamDescriptor& d = k.Descriptor(i);
-          r.Set(i, d.MinValue + (d.MaxValue - d.MinValue) * std::uniform_real_distribution<double>(0, 1)(random));
-        }
-        if (step % 10 == 0) r.Note(40 + step % 40);
-        l.clear();
-        r.Render(static_cast<size_t>(rate / 50), l);
-        for (double x : l) {
-          ASSERT_TRUE(std::isfinite(x)) << unit << " " << rate << " step " << step;
-          peak = std::max(peak, std::fabs(x));
-        }
-      }
+      const double peak =
+          xsptest::RandomWalkPeak(r, params, static_cast<uint32_t>(rate) + static_cast<uint32_t>(k.Oscs), 100);
       EXPECT_LT(peak, 15.85) << unit << " " << rate;
     }
   }

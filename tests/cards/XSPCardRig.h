@@ -4,7 +4,11 @@
 // parameter changes under the audio lock, blocks rendered into left and
 // right sample lists.
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,5 +89,30 @@ inline std::pair<std::vector<uint8_t>, std::vector<uint8_t>> RoundTrip(const std
 }
 
 inline const char* const kUnits[] = {"Sorvane1", "Sorvane2", "Sorvane3", "Sorvane6"};
+
+// A random walk over params: steps of 20 ms, each after 20 random changes,
+// a new note every tenth step; the loudest sample, or infinity at the first
+// sample that is no number.
+inline double RandomWalkPeak(TRig& r, const std::vector<int32_t>& params, uint32_t seed, int steps) {
+  std::mt19937 random(seed);
+  const int32_t rate = r.Context.SampleRate;
+  std::vector<double> l;
+  double peak = 0.0;
+  for (int step = 0; step < steps; ++step) {
+    for (int j = 0; j < 20; ++j) {
+      const int32_t i = params[random() % params.size()];
+      const TParamDescriptor& d = r.Made->Descriptor(i);
+      r.Set(i, d.MinValue + (d.MaxValue - d.MinValue) * std::uniform_real_distribution<double>(0, 1)(random));
+    }
+    if (step % 10 == 0) r.Note(40 + step % 40);
+    l.clear();
+    r.Render(static_cast<size_t>(rate / 50), l);
+    for (double x : l) {
+      if (!std::isfinite(x)) return std::numeric_limits<double>::infinity();
+      peak = std::max(peak, std::fabs(x));
+    }
+  }
+  return peak;
+}
 
 }  // namespace xsptest

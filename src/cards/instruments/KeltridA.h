@@ -99,7 +99,6 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, XSP2OS
  private:
   void CardParamChanged(int32_t index);
   void RenderFMVoice(TKeltridVoice& v, int32_t pass);
-  int32_t OldestVoice = 0;
 };
 
 }  // namespace KeltridA

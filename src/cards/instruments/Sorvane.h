@@ -145,7 +145,6 @@ class TSorvaneCore : public XSP6OSCBase::TSCInstr6Osc, public TXSPDrawnEditor {
   void OnNamesPost(const TPostBackRecord* record);
   // Scratch of the voice being updated.
   std::array<double, xsp::kMaxOscs> A{}, P{};
-  int32_t OldestVoice = 0;
   std::atomic<bool> WaveNames_{false}, NamesPostQueued_{false}, BankPostQueued_{false};
   std::atomic<uint32_t> PendingBanks_{0};
 };

@@ -297,6 +297,8 @@ void TSynthCardXSPSynth::ApplyKind(int32_t k) {
     case kRShapeRoute: RShapeRouteValue = v; return;
     case kPmMethod: PmMethod = v; ModType = v; return;
     case kXFade: XFade = v * 0.01; return;
+    case kEnv1ScaleBy: case kEnv2ScaleBy: EnvScaleBy[k == kEnv1ScaleBy ? 0 : 1] = std::clamp(v, 0, 9); return;
+    case kEnv1ScaleTo: case kEnv2ScaleTo: EnvScaleTo[k == kEnv1ScaleTo ? 0 : 1] = std::clamp(v * 0.001, 0.0, 1.0); return;
     case kSoftPedal: SoftPedalFactor = v * 0.01; return;
     case kHold2: Hold2Amount = v * 0.01; return;
     case kModRes: UpdateCounterLimit = std::max(v, 1); return;

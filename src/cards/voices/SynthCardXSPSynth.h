@@ -214,6 +214,16 @@ class TSynthCardXSPSynth : public TSynthCardSeq64Synth {
   int32_t Env2DelaySamples = 0;
   double Env1Speed = 1.0, Env2Speed = 1.0, EnvSpeedAll = 1.0;
   double Hold2Amount = 1.0;
+  // Envelope scaling: the source (0 none, 1 key, 2 velocity, 3 key x
+  // velocity, 4 1 - key, 5 1 - velocity, 6 key above 60, 7 key below 60,
+  // 8 |LFO1|, 9 XFade) and how far it shortens envelope 1 and 2 (0..1).
+  std::array<int32_t, 2> EnvScaleBy{};
+  std::array<double, 2> EnvScaleTo{};
+  // The time scale of envelope e (0, 1) of a voice: its speeds, the scale
+  // source shortening it, the hold-2 pedal lengthening its release.
+  double EnvelopeTimeScale(const TDSPSynthVoice& v, int32_t e) const;
+  // The glide length of a voice in samples: the glide time tracked by key and velocity.
+  double VoiceGlideSamples(const TQARNVoice& v) const;
   int32_t UpdateCounterLimit = 1, TickDivider = 1;
   double PortaKey = 0, PortaVel = 0;
   bool MatrixOn = false;

@@ -108,6 +108,9 @@ TKindRow KindRow(int32_t k) {
     case kAmpEnv2: return {53, "Amp->Env2", 0, -100, 100, "Amplitude to Envelope"};
     case kEnv1DB: return {11, "Env1DB", 0, 0, 1, kCurveText};
     case kEnv2DB: return {11, "Env2DB", 0, 0, 1, kCurveText};
+    // ScaleBy picks the source that shortens the envelope's times by up to
+    // ScaleTo: 1 key, 2 velocity, 3 both, 4 and 5 their inverses, 6 keys above
+    // 60, 7 keys below, 8 |LFO1|, 9 XFade (TSynthCardXSPSynth::EnvelopeTimeScale).
     case kEnv1ScaleBy: return {74, "Env1ScaleBy", 0, 0, 9, "Scale Type"};
     case kEnv2ScaleBy: return {74, "Env2ScaleBy", 0, 0, 9, "Scale Type"};
     case kEnv1ScaleTo: return {34, "Env1ScaleTo", 0, 0, 1000, "How far the scale source shortens the envelope"};
@@ -126,6 +129,8 @@ TKindRow KindRow(int32_t k) {
     case kPmMethod: return {50, "PM METHOD", 1, 0, 1, "Modulates either pitch or frequency (not linear)"};
     case kXFade: return {53, "XFade", 0, -100, 100, "Cross-fade between the oscillator groups"};
     case kSoftPedal: return {27, "SoftPedal", 50, 0, 100, "Level of notes played with the soft pedal down"};
+    // A release under the hold-2 pedal runs 1 + 4 x Hold2Amt times as long;
+    // PortaKey/PortaVel stretch the glide by key (around 60) and velocity.
     case kHold2: return {27, "Hold2Amt", 100, 0, 100, "How far the hold-2 pedal holds the release"};
     case kModRes: return {8, "ModRes", 1, 1, 16, "Control updates between slow modulation updates"};
     case kEnvSpeedAll: return {34, "EnvSpeed", 100, 1, 1000, "Speed of every envelope, percent"};

@@ -196,8 +196,9 @@ void TSCInstr1Osc::SetRateContext(TDSPRateContext* given) {
 // ---- voice update pieces ---------------------------------------------------------------------
 
 double TSCInstr1Osc::GlideNote(const TQARNVoice& v) const {
-  const double age = v.Age;
-  return GlideSamples > age ? v.GlideFrom + age * GlideStep * (v.Note - v.GlideFrom) : v.Note;
+  const double age = v.Age, glide = VoiceGlideSamples(v);
+  const double step = glide == GlideSamples ? GlideStep : SafeReciprocal(glide);
+  return glide > age ? v.GlideFrom + age * step * (v.Note - v.GlideFrom) : v.Note;
 }
 
 double TSCInstr1Osc::PitchOffset(const TOscSettings& s, const TQARNVoice& v) {

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "cards/voices/SynthCardXSPSynth.h"
@@ -102,11 +103,54 @@ class TSCInstr1Osc : public TSynthCardXSPSynth {
   }
   // One oscillator's pass into out.
   void RenderOscillatorPass(TDSPOscillator& osc, double* out, int32_t pass) const;
+  // One block of a card whose voices are TVoice: the Marp, then every
+  // sounding voice pass by pass (body(voice, pass) renders the pass into the
+  // voice's buffers; the filters follow), the first voice writing its passes
+  // into the work buffers at their offsets and the others adding; the oldest
+  // voice is kept and ended voices are freed; then the effect chain, the
+  // output stage and the output limit. evenWhenIdle walks the pool even when
+  // no voice is counted active.
+  template <class TVoice, class F>
+  void RenderSoundingVoices(bool evenWhenIdle, F&& body) {
+    const int32_t frames = BlockFrames();
+    std::memset(AudioOutputs[0]->OutputSum->OutputBlock(), 0, static_cast<size_t>(2 * frames) * sizeof(double));
+    BlockHasSound = false;
+    RunMarp();
+    bool first = true;
+    int32_t oldest = -1;
+    if (evenWhenIdle || ActiveVoices > 0) {
+      for (size_t i = 0; i < Voices.size(); ++i) {
+        auto& v = static_cast<TVoice&>(*Voices[i]);
+        if (v.State == kVoiceFree) continue;
+        BlockHasSound = true;
+        RenderVoicePasses(v, v, [&](int32_t offset, int32_t pass) {
+          body(v, pass);
+          VoiceApplyFilters(v, v, pass);
+          if (first) VoiceMixSet(v, v, offset, pass);
+          else VoiceMixAdd(v, v, offset, pass);
+        });
+        first = false;
+        if (v.Age >= oldest) {
+          OldestVoice = static_cast<int32_t>(i);
+          oldest = v.Age;
+        }
+        if (v.Env1.Finished && v.Env2.Finished) EndVoice(v);
+      }
+    }
+    if (first) {
+      std::memset(WorkLeft, 0, static_cast<size_t>(frames) * sizeof(double));
+      std::memset(WorkRight, 0, static_cast<size_t>(frames) * sizeof(double));
+    }
+    RenderBlock();
+    RenderOutputStage();
+    LimitOutput();
+  }
 
   // ---- fields ----
   std::array<xsp::TOscSettings, xsp::kMaxOscs> Osc;
   int8_t KeySignature = 0;
   uint8_t FilterOption = 0;
+  int32_t OldestVoice = 0;  // the pool index of the voice sounding longest
   std::array<float, 10> ControllerModOffsets{};  // K0..K9; zero while the framework keeps none
 
  protected:

@@ -61,6 +61,40 @@ double TSynthCardXSPSynth::SequencerPitch(TDSPSynthVoice& v) const {
   return p;
 }
 
+double TSynthCardXSPSynth::EnvelopeTimeScale(const TDSPSynthVoice& v, int32_t e) const {
+  double t = 1.0 / ((e == 0 ? Env1Speed : Env2Speed) * EnvSpeedAll);
+  const int32_t by = EnvScaleBy[static_cast<size_t>(e)];
+  if (by > 0) {
+    const double key = std::clamp(v.Note / 127.0, 0.0, 1.0), vel = std::clamp(v.Velocity, 0.0, 1.0);
+    double s = 0.0;
+    switch (by) {
+      case 1: s = key; break;
+      case 2: s = vel; break;
+      case 3: s = key * vel; break;
+      case 4: s = 1.0 - key; break;
+      case 5: s = 1.0 - vel; break;
+      case 6: s = std::clamp((v.Note - 60) / 67.0, 0.0, 1.0); break;
+      case 7: s = std::clamp((60 - v.Note) / 60.0, 0.0, 1.0); break;
+      case 8: s = std::min(std::fabs(Mod.L[0]), 1.0); break;
+      default: s = std::clamp(XFade, 0.0, 1.0); break;
+    }
+    const int32_t to = XspParam(e == 0 ? kEnv1ScaleTo : kEnv2ScaleTo);
+    const double amount = EnvScaleTo[static_cast<size_t>(e)] *
+                          (1.0 + (to >= 0 && to < static_cast<int32_t>(M.size()) ? M[static_cast<size_t>(to)] : 0.0));
+    t *= std::max(1.0 - amount * s, 0.01);
+  }
+  // A release under the hold-2 pedal runs up to five times as long.
+  if (v.Hold2 && v.State == kVoiceReleasing) t *= 1.0 + 4.0 * Hold2Amount;
+  return t;
+}
+
+double TSynthCardXSPSynth::VoiceGlideSamples(const TQARNVoice& v) const {
+  if (PortaKey == 0.0 && PortaVel == 0.0) return GlideSamples;
+  const double key = std::max(1.0 + PortaKey * (v.Note - 60) / 60.0, 0.0);
+  const double vel = std::max(1.0 + PortaVel * (2.0 * v.Velocity - 1.0), 0.0);
+  return GlideSamples * key * vel;
+}
+
 void TSynthCardXSPSynth::VoiceModulate(TDSPSynthVoice& v, TXSPVoiceState& x) {
   const int32_t spm = Context->SamplesPerMs;
   double sink = 0.0;
@@ -132,6 +166,12 @@ void TSynthCardXSPSynth::VoiceModulate(TDSPSynthVoice& v, TXSPVoiceState& x) {
   const double xf = XFade + m(XspParam(kXFade));
   Mod.XF1 = 1.0 - xf;
   Mod.XF2 = 1.0 + xf;
+  // The hold-2 pedal lifted lets go of the voices it held.
+  if (v.Hold2 && CcValue(69) < 0.5) v.Hold2 = false;
+  if (GroupPresent(TGroup::Env1Extra) || GroupPresent(TGroup::Options)) {
+    v.Env1.SetTimeScale(EnvelopeTimeScale(v, 0));
+    v.Env2.SetTimeScale(EnvelopeTimeScale(v, 1));
+  }
   // The oscillator envelopes: one step per update; each oscillator stays
   // closed until its delay is over.
   for (int32_t n = 0; n < OscCount; ++n) {
