@@ -289,19 +289,25 @@ void TAForm_SPStructureDlgBase::BuildMenu() {
 
 void TAForm_SPStructureDlgBase::SavePlugin() {
   if (!Master) return;
-  std::string error;
-  if (DesignWindowHooks().ExportDesign) {
-    if (!DesignWindowHooks().ExportDesign(*Master, error) && !error.empty()) ShowErrorMessage(error);
+  const bool canExport = bool(DesignWindowHooks().ExportDesign);
+  std::string name = Master->FileName;
+  const std::string filter =
+      std::string("Vevave Vivezed Files (*.scd)|*.scd") + (canExport ? "|VST Plugins (*.so)|*.so" : "");
+  if (!Ui().SaveFileDialog("Save Vevave Vivezed Plugin", filter, name)) return;
+  auto endsWith = [&](const char* ext) { return name.size() >= 4 && name.compare(name.size() - 3, 3, ext) == 0; };
+  if (canExport && endsWith(".so")) {
+    const std::string error = DesignWindowHooks().ExportDesign(*Master, name);
+    if (!error.empty()) ShowErrorMessage(error);
     return;
   }
-  std::string name = Master->FileName;
-  if (!Ui().SaveFileDialog("Save Vevave Vivezed Plugin", "Vevave Vivezed Files (*.scd)|*.scd", name)) return;
   if (name.size() < 4 || name.compare(name.size() - 4, 4, ".scd") != 0) name += ".scd";
-  if (!Master->SaveDesign(name, false, &error)) ShowErrorMessage(error);
-  else {
-    Master->FileName = name;
-    setWindowTitle(QString::fromStdString("Vevave Vivezed :- " + name));
+  std::string error;
+  if (!Master->SaveDesign(name, false, &error)) {
+    ShowErrorMessage(error);
+    return;
   }
+  Master->FileName = name;
+  setWindowTitle(QString::fromStdString("Vevave Vivezed :- " + name));
 }
 
 QMenu* TAForm_SPStructureDlgBase::NavigateMenu() {
