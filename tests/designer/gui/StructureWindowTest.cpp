@@ -312,9 +312,10 @@ TEST(StructureEditor, WireHitTestFollowsTheWalkedLine) {
     int X, Y;
     int Wire;  // -1: none
   };
-  // On wire 0 the walk passes (38,19) .. (42,21) near x = 40 and (44,22), (45,22) near y = 20.
-  for (const TCase& c : {TCase{40, 20, 0}, TCase{40, 22, 0}, TCase{40, 24, -1}, TCase{47, 20, 0}, TCase{48, 20, -1},
-                         TCase{60, 30, 0}, TCase{60, 36, 1}, TCase{101, 50, -1}, TCase{50, 40, -1}}) {
+  // On wire 0 the walk passes (38,19) .. (42,21) near x = 40 and (44,22), (45,22) near y = 20;
+  // where both wires pass, the first in the list wins.
+  for (const TCase& c : {TCase{40, 20, 0}, TCase{40, 22, 0}, TCase{40, 24, 1}, TCase{2, 1, 0}, TCase{47, 20, 0},
+                         TCase{48, 20, -1}, TCase{60, 30, 0}, TCase{60, 36, 1}, TCase{101, 50, -1}, TCase{50, 40, -1}}) {
     const TSPWire* w = WireAtPoint(wires, c.X, c.Y);
     EXPECT_EQ(w ? static_cast<int>(w - wires.data()) : -1, c.Wire) << c.X << "," << c.Y;
   }
@@ -538,6 +539,22 @@ TEST(PanelWindow, TheCardRefusesOneWindowWhileTheOtherIsOpen) {
   EXPECT_FALSE(DesignWindowHooks().OpenStructure(*rig.Master, {}, problem));
   EXPECT_EQ(problem, kPanelOpenRefusal);
   delete PanelWindowOf(*rig.Master);
+}
+
+TEST(PanelWindow, WindowsAreBuiltWithoutTheAudioLock) {
+  TRig rig;
+  rig.Add(mcFader, 10, 10);
+  delete rig.Window;
+  rig.Window = nullptr;
+  const int locks = rig.Host.Locks;
+  rig.Window = OpenStructureWindow(*rig.Master, {});
+  TAForm_SPPanelDlg* card = OpenCardPanelWindow(*rig.Master, {});
+  TAForm_SPPanelDlg* floating = ShowPanelWindow(rig.List(), *rig.Master, {});
+  rig.List().Modified(true, true);
+  QApplication::processEvents();
+  EXPECT_EQ(rig.Host.Locks, locks);
+  delete floating;
+  delete card;
 }
 
 TEST(ColorsDialog, CancelRestoresWhatWasInForce) {
