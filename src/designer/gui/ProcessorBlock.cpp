@@ -276,7 +276,6 @@ bool TSignalProcessorControl::GetPortPoint(int index, bool isInput, QPoint& poin
 }
 
 void TSignalProcessorControl::paintEvent(QPaintEvent*) {
-  Layout();
   const TStructureScheme& scheme = StructureScheme();
   const int S = scheme.IOSize;
   const TSPBase& p = *Processor_;

@@ -191,6 +191,8 @@ void TSPStructureEditor::SyncBlocks() {
 
 void TSPStructureEditor::Refresh() {
   SyncBlocks();
+  // Ports and titles may have changed: the blocks size again before the wires are drawn.
+  for (auto& [p, b] : Blocks_) b->Layout();
   RepaintBlocks();
   Canvas_->update();
   if (OnChanged) OnChanged();
@@ -293,7 +295,6 @@ void TSPStructureEditor::BuildWires() {
 void TSPStructureEditor::PaintCanvas(QPainter& dc, const QRect& area) {
   const TStructureScheme& scheme = StructureScheme();
   dc.fillRect(area, scheme.Color(scBackground));
-  for (auto& [p, b] : Blocks_) b->Layout();
   BuildWires();
   dc.setFont(scheme.Font());
   const QFontMetrics fm(scheme.Font());
