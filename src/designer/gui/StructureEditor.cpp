@@ -23,6 +23,7 @@
 #include "designer/gui/ProcessorBlock.h"
 #include "designer/gui/StructureColorsDialog.h"
 #include "designer/gui/StructureScheme.h"
+#include "designer/gui/StructureWindow.h"
 
 namespace fs = std::filesystem;
 
@@ -641,6 +642,7 @@ QMenu* TSPStructureEditor::BuildPalette() {
   // Deletes the selected processors, as the window's delete does.
   connect(edit->addAction("Delete"), &QAction::triggered, this, [this] {
     CommandRan = true;
+    if (List_ && Master_) CloseWindowsInsideSelection(*Master_, *List_);
     if (List_) List_->DeleteSelection();
     Refresh();
   });

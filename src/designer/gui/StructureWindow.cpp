@@ -111,7 +111,9 @@ void TSPStructureDlg::RefreshStructure() {
 }
 
 void TSPStructureDlg::CutSelection() {
-  if (TSPList* l = ProcessorList()) l->CutSelection();
+  TSPList* l = ProcessorList();
+  if (l && Master) CloseWindowsInsideSelection(*Master, *l);
+  if (l) l->CutSelection();
   RefreshStructure();
 }
 void TSPStructureDlg::CopySelection() {
@@ -123,7 +125,9 @@ void TSPStructureDlg::PasteClipboard() {
   RefreshStructure();
 }
 void TSPStructureDlg::DeleteSelection() {
-  if (TSPList* l = ProcessorList()) l->DeleteSelection();
+  TSPList* l = ProcessorList();
+  if (l && Master) CloseWindowsInsideSelection(*Master, *l);
+  if (l) l->DeleteSelection();
   RefreshStructure();
 }
 
@@ -485,4 +489,27 @@ TAForm_SPStructureDlgBase* OpenCustomStructureWindow(TSPMaster& master, TSignalP
   w->InitWindow(master, card, &container);
   w->show();
   return w;
+}
+
+void CloseWindowsInside(TSPMaster& master, const TSPBase* p) {
+  TDesignWindowSet* set = FindWindowsOf(master);
+  const TSPList* inner = NestedListOf(p);
+  if (!set || !inner) return;
+  for (auto& w : set->Custom)
+    if (w && w->Container == p) {
+      w->ListReplacing(true);
+      delete w.data();
+    }
+  for (auto& w : set->Floating)
+    if (w && w->List == inner) {
+      w->ListReplacing(true);
+      delete w.data();
+    }
+  // Nested custom processors inside it go too.
+  for (const auto& q : inner->Processors) CloseWindowsInside(master, q.get());
+}
+
+void CloseWindowsInsideSelection(TSPMaster& master, const TSPList& list) {
+  for (const auto& p : list.Processors)
+    if (p->Selected) CloseWindowsInside(master, p.get());
 }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QImage>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QListWidget>
 #include <QPainter>
@@ -488,12 +489,20 @@ TEST(StructureWindow, CaptionsAndTheCustomWindowsMenu) {
   EXPECT_EQ(rig.Window->windowTitle().toStdString(), "Vevave Vivezed :- song.scd");
   auto* custom = static_cast<TSignalProcessorContainer*>(rig.Add(mcCustomProcessor, 10, 10));
   custom->Caption = "Box";
-  TAForm_SPStructureDlgBase* inner = OpenCustomStructureWindow(*rig.Master, *custom);
+  QMenu* menu = rig.Block(custom).BuildPopup(nullptr);
+  ASSERT_NE(FindAction(menu, "Structure"), nullptr);
+  FindAction(menu, "Structure")->trigger();
+  delete menu;
+  TAForm_SPStructureDlgBase* inner = OpenCustomStructureWindow(*rig.Master, *custom);  // the one just opened
+  EXPECT_EQ(inner->Container, custom);
   EXPECT_EQ(inner->windowTitle().toStdString(), "Design structure : Box");
   EXPECT_FALSE(inner->miNewPlugin->isVisible());
   EXPECT_FALSE(inner->miEditPluginInfo->isVisible());
   EXPECT_TRUE(inner->miSavePlugin->isVisible());
-  delete inner;
+  // Deleting the custom processor closes the window on its inside first.
+  QPointer<TAForm_SPStructureDlgBase> watched = inner;
+  rig.Block(custom).RunCommand(3);
+  EXPECT_TRUE(watched.isNull());
 }
 
 TEST(PanelWindow, OffScreenGeometryCardButtonsAndTheIndexPrompt) {
