@@ -52,15 +52,14 @@ struct TBenchDesign {
     Editor = std::make_unique<TSPStructureEditor>();
     Editor->SetList(&l, Master.get());
     Editor->AttachList();
+    Editor->Refresh();
     Editor->resize(2400, 1800);
   }
-  void Paint() {
+  // The canvas with its blocks, as a repaint of the editor draws them.
+  void Paint() { Editor->Canvas()->render(&Canvas, QPoint(), QRegion(0, 0, 2400, 1800)); }
+  void PaintWires() {
     QPainter dc(&Canvas);
     Editor->PaintCanvas(dc, Canvas.rect());
-    for (const auto& p : Editor->List()->Processors) {
-      TSignalProcessorControl* b = Editor->BlockOf(p.get());
-      b->render(&dc, b->pos(), QRegion(), QWidget::DrawChildren);
-    }
   }
 };
 
@@ -75,6 +74,12 @@ void BM_StructurePaint(benchmark::State& state) {
   state.counters["wires"] = static_cast<double>(d.Editor->Wires.size());
 }
 BENCHMARK(BM_StructurePaint)->Unit(benchmark::kMillisecond);
+
+void BM_StructureWiresOnly(benchmark::State& state) {
+  TBenchDesign& d = Design();
+  for (auto _ : state) d.PaintWires();
+}
+BENCHMARK(BM_StructureWiresOnly)->Unit(benchmark::kMillisecond);
 
 void BM_WireHitTestMiss(benchmark::State& state) {
   TBenchDesign& d = Design();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -20,7 +21,10 @@
 
 std::string& DesignClipboardFile() {
   static std::string file = [] {
-    const std::string folder = DataFolders().DataRoot + "work/SCD";
+    // Without a data tree (tools, tests) the clipboard lives in the temporary folder.
+    const std::string root = DataFolders().DataRoot;
+    const std::string folder =
+        root.empty() ? (std::filesystem::temp_directory_path() / "zarvo-work-SCD").string() : root + "work/SCD";
     ForceFolderPath(folder);
     return folder + "/SPClipboard.tmp";
   }();

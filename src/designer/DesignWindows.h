@@ -33,9 +33,8 @@ struct TDesignWindowHooks {
   std::function<bool(const TSPMaster&)> PanelOpen;
   // Closes every window of the master (the card is going).
   std::function<void(TSPMaster&)> CloseWindows;
-  // Writes the design as a plug-in library, asking for the file; false with
-  // the reason in error (empty on Cancel).
-  std::function<bool(TSPMaster&, std::string& error)> ExportDesign;
+  // Writes the design as a plug-in library to the file; "" on success, else the reason.
+  std::function<std::string(TSPMaster&, const std::string& fileName)> ExportDesign;
 };
 
 TDesignWindowHooks& DesignWindowHooks();

@@ -24,8 +24,10 @@
 #include "designer/SPFader.h"
 #include "designer/gui/DesignerDialogs.h"
 #include "designer/gui/PanelImage.h"
+#include "designer/gui/PanelWindow.h"
 #include "designer/gui/StructureEditor.h"
 #include "designer/gui/StructureScheme.h"
+#include "designer/gui/StructureWindow.h"
 #include "ui/gui/MenuModelQt.h"
 
 // ---- pictures --------------------------------------------------------------------------
@@ -276,7 +278,6 @@ bool TSignalProcessorControl::GetPortPoint(int index, bool isInput, QPoint& poin
 }
 
 void TSignalProcessorControl::paintEvent(QPaintEvent*) {
-  Layout();
   const TStructureScheme& scheme = StructureScheme();
   const int S = scheme.IOSize;
   const TSPBase& p = *Processor_;
@@ -483,6 +484,18 @@ QMenu* TSignalProcessorControl::BuildPopup(const TSPPortHit* port) {
   }
   TSPBase& p = *Processor_;
   entry(menu, "Properties", 2, "View the properties of this SignalProcessor", "miProperties");
+  if (auto* container = dynamic_cast<TSignalProcessorContainer*>(&p); container && p.Master) {
+    // A custom processor's own entries: its inside and its panel.
+    TSPMaster* master = p.Master;
+    QAction* inside = menu->addAction("Structure");
+    inside->setStatusTip("Edit the inside of this custom processor");
+    connect(inside, &QAction::triggered, this, [master, container] { OpenCustomStructureWindow(*master, *container); });
+    QAction* panel = menu->addAction("Panel");
+    panel->setStatusTip("Show the panel of this custom processor");
+    connect(panel, &QAction::triggered, this, [master, container] {
+      ShowPanelWindow(*container->InnerList, *master, {});
+    });
+  }
   menu->addSeparator();
   entry(menu, "Duplicate", 4, "Duplicate this SignalProcessor");
   entry(menu, "Delete", 3, "Delete this SignalProcessor");
@@ -534,6 +547,7 @@ void TSignalProcessorControl::RunCommand(int tag, const QString& caption) {
       TSPStructureEditor& editor = Editor_;
       TSPMaster* m = p.Master;
       if (!list) return;
+      if (m) CloseWindowsInside(*m, &p);
       if (m) m->BeginUpdate();
       try {
         list->DeleteProcessor(id, false);

@@ -23,6 +23,7 @@
 #include "designer/gui/ProcessorBlock.h"
 #include "designer/gui/StructureColorsDialog.h"
 #include "designer/gui/StructureScheme.h"
+#include "designer/gui/StructureWindow.h"
 
 namespace fs = std::filesystem;
 
@@ -191,6 +192,8 @@ void TSPStructureEditor::SyncBlocks() {
 
 void TSPStructureEditor::Refresh() {
   SyncBlocks();
+  // Ports and titles may have changed: the blocks size again before the wires are drawn.
+  for (auto& [p, b] : Blocks_) b->Layout();
   RepaintBlocks();
   Canvas_->update();
   if (OnChanged) OnChanged();
@@ -293,7 +296,6 @@ void TSPStructureEditor::BuildWires() {
 void TSPStructureEditor::PaintCanvas(QPainter& dc, const QRect& area) {
   const TStructureScheme& scheme = StructureScheme();
   dc.fillRect(area, scheme.Color(scBackground));
-  for (auto& [p, b] : Blocks_) b->Layout();
   BuildWires();
   dc.setFont(scheme.Font());
   const QFontMetrics fm(scheme.Font());
@@ -640,6 +642,7 @@ QMenu* TSPStructureEditor::BuildPalette() {
   // Deletes the selected processors, as the window's delete does.
   connect(edit->addAction("Delete"), &QAction::triggered, this, [this] {
     CommandRan = true;
+    if (List_ && Master_) CloseWindowsInsideSelection(*Master_, *List_);
     if (List_) List_->DeleteSelection();
     Refresh();
   });

@@ -32,9 +32,17 @@ QColor TStructureScheme::Color(int index) const {
 }
 
 QFont TStructureScheme::Font() const {
-  QFont f(QString::fromStdString(FontName));
-  f.setPointSize(std::clamp(FontSize, 4, 48));
-  return f;
+  // Made once per name and size: every block paint asks for it.
+  static std::string name;
+  static int size = -1;
+  static QFont font;
+  if (name != FontName || size != FontSize) {
+    name = FontName;
+    size = FontSize;
+    font = QFont(QString::fromStdString(FontName));
+    font.setPointSize(std::clamp(FontSize, 4, 48));
+  }
+  return font;
 }
 
 QColor TStructureScheme::TextColor() const { return SchemeColorToQColor(FontColor); }

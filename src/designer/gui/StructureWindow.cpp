@@ -111,7 +111,9 @@ void TSPStructureDlg::RefreshStructure() {
 }
 
 void TSPStructureDlg::CutSelection() {
-  if (TSPList* l = ProcessorList()) l->CutSelection();
+  TSPList* l = ProcessorList();
+  if (l && Master) CloseWindowsInsideSelection(*Master, *l);
+  if (l) l->CutSelection();
   RefreshStructure();
 }
 void TSPStructureDlg::CopySelection() {
@@ -123,7 +125,9 @@ void TSPStructureDlg::PasteClipboard() {
   RefreshStructure();
 }
 void TSPStructureDlg::DeleteSelection() {
-  if (TSPList* l = ProcessorList()) l->DeleteSelection();
+  TSPList* l = ProcessorList();
+  if (l && Master) CloseWindowsInsideSelection(*Master, *l);
+  if (l) l->DeleteSelection();
   RefreshStructure();
 }
 
@@ -289,19 +293,25 @@ void TAForm_SPStructureDlgBase::BuildMenu() {
 
 void TAForm_SPStructureDlgBase::SavePlugin() {
   if (!Master) return;
-  std::string error;
-  if (DesignWindowHooks().ExportDesign) {
-    if (!DesignWindowHooks().ExportDesign(*Master, error) && !error.empty()) ShowErrorMessage(error);
+  const bool canExport = bool(DesignWindowHooks().ExportDesign);
+  std::string name = Master->FileName;
+  const std::string filter =
+      std::string("Vevave Vivezed Files (*.scd)|*.scd") + (canExport ? "|VST Plugins (*.so)|*.so" : "");
+  if (!Ui().SaveFileDialog("Save Vevave Vivezed Plugin", filter, name)) return;
+  auto endsWith = [&](const char* ext) { return name.size() >= 4 && name.compare(name.size() - 3, 3, ext) == 0; };
+  if (canExport && endsWith(".so")) {
+    const std::string error = DesignWindowHooks().ExportDesign(*Master, name);
+    if (!error.empty()) ShowErrorMessage(error);
     return;
   }
-  std::string name = Master->FileName;
-  if (!Ui().SaveFileDialog("Save Vevave Vivezed Plugin", "Vevave Vivezed Files (*.scd)|*.scd", name)) return;
   if (name.size() < 4 || name.compare(name.size() - 4, 4, ".scd") != 0) name += ".scd";
-  if (!Master->SaveDesign(name, false, &error)) ShowErrorMessage(error);
-  else {
-    Master->FileName = name;
-    setWindowTitle(QString::fromStdString("Vevave Vivezed :- " + name));
+  std::string error;
+  if (!Master->SaveDesign(name, false, &error)) {
+    ShowErrorMessage(error);
+    return;
   }
+  Master->FileName = name;
+  setWindowTitle(QString::fromStdString("Vevave Vivezed :- " + name));
 }
 
 QMenu* TAForm_SPStructureDlgBase::NavigateMenu() {
@@ -479,4 +489,27 @@ TAForm_SPStructureDlgBase* OpenCustomStructureWindow(TSPMaster& master, TSignalP
   w->InitWindow(master, card, &container);
   w->show();
   return w;
+}
+
+void CloseWindowsInside(TSPMaster& master, const TSPBase* p) {
+  TDesignWindowSet* set = FindWindowsOf(master);
+  const TSPList* inner = NestedListOf(p);
+  if (!set || !inner) return;
+  for (auto& w : set->Custom)
+    if (w && w->Container == p) {
+      w->ListReplacing(true);
+      delete w.data();
+    }
+  for (auto& w : set->Floating)
+    if (w && w->List == inner) {
+      w->ListReplacing(true);
+      delete w.data();
+    }
+  // Nested custom processors inside it go too.
+  for (const auto& q : inner->Processors) CloseWindowsInside(master, q.get());
+}
+
+void CloseWindowsInsideSelection(TSPMaster& master, const TSPList& list) {
+  for (const auto& p : list.Processors)
+    if (p->Selected) CloseWindowsInside(master, p.get());
 }

@@ -15,6 +15,7 @@ class QComboBox;
 class QLabel;
 class QMenu;
 class QPushButton;
+class TSPBase;
 class TSPList;
 class TSPMaster;
 class TSPStructureEditor;
@@ -85,5 +86,9 @@ class TAForm_SPStructureDlgBase : public TSPStructureDlg {
 TAForm_SPStructureDlgBase* StructureWindowOf(const TSPMaster& master);
 // Opens (or brings forward) the design's structure window; built outside the audio lock.
 TAForm_SPStructureDlgBase* OpenStructureWindow(TSPMaster& master, const TDesignCardLink& card);
+// Closes the windows showing the inside of the processor (or of every
+// selected one in the list) before it is deleted.
+void CloseWindowsInside(TSPMaster& master, const TSPBase* p);
+void CloseWindowsInsideSelection(TSPMaster& master, const TSPList& list);
 // The structure window of a custom processor inside the design.
 TAForm_SPStructureDlgBase* OpenCustomStructureWindow(TSPMaster& master, TSignalProcessorContainer& container);

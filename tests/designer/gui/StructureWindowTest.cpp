@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QImage>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QListWidget>
 #include <QPainter>
@@ -40,6 +41,7 @@
 #include "designer/support/RecordingHost.h"
 #include "engine/AudioLock.h"
 #include "ui/SkinBuiltInThemes.h"
+#include "ui/WindowCaption.h"
 #include "ui/gui/ColorCombo.h"
 #include "ui/gui/PictureDecoderQt.h"
 
@@ -131,11 +133,8 @@ TSPBase* PaletteAdd(TRig& rig, const QString& entry, QPoint at) {
   return rig.List().ProcessorCount() > before ? rig.List().Processor(rig.List().ProcessorCount() - 1) : nullptr;
 }
 
-int InputNamed(TSPBase* p, const std::string& part) {
-  for (int i = 0; i < p->InputCount(); ++i)
-    if (p->Input(i).Name.find(part) != std::string::npos || p->Input(i).Label.find(part) != std::string::npos) return i;
-  return -1;
-}
+// A wire into the input (IsInputConnected also asks that the source runs).
+bool Wired(const TSPBase* p, int input) { return p->Input(input).ConnectionCount() > 0; }
 
 QPoint PortCentre(TSignalProcessorControl& b, bool input, int index) {
   for (const TSPPortHit& r : b.PortRects())
@@ -147,7 +146,7 @@ QPoint PortCentre(TSignalProcessorControl& b, bool input, int index) {
 // A wire dragged by mouse from one block's port to another's.
 void DragWire(TSignalProcessorControl& from, QPoint fromPt, TSignalProcessorControl& to, QPoint toPt) {
   Press(&from, fromPt);
-  const QPoint target = to.mapTo(&from, toPt);
+  const QPoint target = from.mapFromParent(to.mapToParent(toPt));
   QMouseEvent move(QEvent::MouseMove, target, from.mapToGlobal(target), Qt::NoButton, Qt::LeftButton, {});
   QApplication::sendEvent(&from, &move);
   Release(&from, target);
@@ -229,12 +228,12 @@ TEST(ProcessorBlock, WiresConnectFromOutputsToInputsAndRefuseLikeToLike) {
   TSignalProcessorControl &ba = rig.Block(a), &bb = rig.Block(b);
   // Output to input of another block, then input to input and output to output are refused.
   DragWire(ba, PortCentre(ba, false, 0), bb, PortCentre(bb, true, 0));
-  EXPECT_TRUE(b->IsInputConnected(0));
+  EXPECT_TRUE(Wired(b, 0));
   DragWire(ba, PortCentre(ba, true, 1), bb, PortCentre(bb, true, 1));
   DragWire(ba, PortCentre(ba, false, 0), bb, PortCentre(bb, false, 0));
   EXPECT_EQ(ui->Texts(HeadlessUiServices::TCallKind::Info),
             (std::vector<std::string>{"Cannot connect an input to an input .", "Cannot connect an output to an output."}));
-  EXPECT_FALSE(b->IsInputConnected(1));
+  EXPECT_FALSE(Wired(b, 1));
   // Released on empty canvas or on a block's body: nothing but the end of the drag.
   const int compiles = rig.Master->CompileCount();
   DragWire(ba, PortCentre(ba, false, 0), bb, QPoint(bb.width() / 2, 2));
@@ -244,7 +243,7 @@ TEST(ProcessorBlock, WiresConnectFromOutputsToInputsAndRefuseLikeToLike) {
   EXPECT_FALSE(ba.Wiring);
   // Its own output onto its own input connects.
   DragWire(ba, PortCentre(ba, false, 0), ba, PortCentre(ba, true, 1));
-  EXPECT_TRUE(a->IsInputConnected(1));
+  EXPECT_TRUE(Wired(a, 1));
 }
 
 TEST(ProcessorBlock, DuplicatesLandBesideTheirSourceAndCustomOnesNeedNoFile) {
@@ -283,7 +282,7 @@ TEST(ProcessorBlock, DeleteRunsInsideTheLockAndCompiles) {
   EXPECT_EQ(rig.Host.Depth, 0);
   EXPECT_GT(rig.Master->CompileCount(), compiles);
   EXPECT_EQ(rig.Editor().BlockCount(), 1);
-  EXPECT_FALSE(b->IsInputConnected(0));
+  EXPECT_FALSE(Wired(b, 0));
 }
 
 TEST(ProcessorBlock, PictureAndLedNames) {
@@ -314,16 +313,17 @@ TEST(StructureEditor, WireHitTestFollowsTheWalkedLine) {
     int X, Y;
     int Wire;  // -1: none
   };
-  for (const TCase& c : {TCase{40, 20, 0}, TCase{40, 22, 0}, TCase{40, 23, -1}, TCase{43, 20, 0}, TCase{60, 30, 0},
-                         TCase{60, 36, 1}, TCase{101, 50, -1}, TCase{50, 40, -1}}) {
+  // On wire 0 the walk passes (38,19) .. (42,21) near x = 40 and (44,22), (45,22) near y = 20;
+  // where both wires pass, the first in the list wins.
+  for (const TCase& c : {TCase{40, 20, 0}, TCase{40, 22, 0}, TCase{40, 24, 1}, TCase{2, 1, 0}, TCase{47, 20, 0},
+                         TCase{48, 20, -1}, TCase{60, 30, 0}, TCase{60, 36, 1}, TCase{101, 50, -1}, TCase{50, 40, -1}}) {
     const TSPWire* w = WireAtPoint(wires, c.X, c.Y);
     EXPECT_EQ(w ? static_cast<int>(w - wires.data()) : -1, c.Wire) << c.X << "," << c.Y;
   }
-  // 2 pixels off along the y axis hits, 3 miss (the second wire's box kept out of the way).
+  // Below the line as well: 2 pixels under the nearest walked pixel (38,19) hits, 3 miss.
   std::vector<TSPWire> single = {wires[0]};
-  EXPECT_NE(WireAtPoint(single, 40, 22), nullptr);
-  EXPECT_EQ(WireAtPoint(single, 40, 17), nullptr);
-  EXPECT_NE(WireAtPoint(single, 40, 18), nullptr);
+  EXPECT_NE(WireAtPoint(single, 40, 17), nullptr);
+  EXPECT_EQ(WireAtPoint(single, 40, 16), nullptr);
   // Straight wires hit anywhere in their box.
   std::vector<TSPWire> flat(1);
   flat[0].InX = 10, flat[0].InY = 5, flat[0].OutX = 90, flat[0].OutY = 5;
@@ -359,27 +359,36 @@ TEST(StructureEditor, WireColoursAndEndMarksFollowTheCompileMarks) {
     rig.Editor().PaintCanvas(dc, img.rect());
     return img;
   };
-  auto count = [](const QImage& img, QColor c, QRect area) {
+  // Pixels of the feedback colour (pure red in the fourth set), text edges included.
+  auto reds = [](const QImage& img, QRect area) {
     int n = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
-      for (int x = area.left(); x <= area.right(); ++x) n += img.pixelColor(x, y) == c;
+      for (int x = area.left(); x <= area.right(); ++x) {
+        const QColor c = img.pixelColor(x, y);
+        n += c.red() > 150 && c.green() < 90 && c.blue() < 90;
+      }
     return n;
   };
-  ApplyDefaultStructureColors(4);  // feedback red, critical yellow, constant white, default white
+  ApplyDefaultStructureColors(4);
   QPoint end;
   ASSERT_TRUE(rig.Block(b).GetPortPoint(0, true, end));
-  const QRect mark(end.x() - 30, end.y() - 10, 30, 20);
+  const QRect aboveEnd(end.x() - 20, end.y() - 9, 19, 7);  // where "Z^" stands, off the wire
+  const QRect wire(end.x() - 120, end.y(), 100, 1);
   TSPIOPort& in = b->Input(0);
-  in.ClearMarks();
-  in.FeedbackBound = true;
-  in.Critical = true;
-  const int zWithFeedback = count(render(), StructureScheme().Color(scFeedbackWire), mark);
-  EXPECT_GT(zWithFeedback, 0);  // "Z^" whatever the other marks
-  in.ClearMarks();
-  in.OnLoopPath = true;
-  const QImage loop = render();
-  EXPECT_GT(count(loop, StructureScheme().Color(scFeedbackWire), QRect(end.x() + 20, end.y() - 1, 100, 3)), 0);
-  EXPECT_EQ(count(loop, StructureScheme().Color(scFeedbackWire), QRect(end.x() - 12, end.y() - 6, 10, 12)), 0);
+  struct TCase {
+    bool Bound, Loop, Critical;
+    bool Mark, RedWire;
+  };
+  for (const TCase& c : {TCase{true, false, true, true, false}, TCase{true, true, false, true, true},
+                         TCase{false, true, false, false, true}, TCase{false, false, true, false, false}}) {
+    in.ClearMarks();
+    in.FeedbackBound = c.Bound;
+    in.OnLoopPath = c.Loop;
+    in.Critical = c.Critical;
+    const QImage img = render();
+    EXPECT_EQ(reds(img, aboveEnd) > 0, c.Mark) << c.Bound << c.Loop << c.Critical;
+    EXPECT_EQ(reds(img, wire) > 50, c.RedWire) << c.Bound << c.Loop << c.Critical;
+  }
   ApplyDefaultStructureColors(1);
 }
 
@@ -462,7 +471,7 @@ TEST(StructureEditor, CopyPasteGivesFreshIdsSixPixelsAwayWithTheirWires) {
   TSPBase* b2 = rig.List().Processor(5);
   TSPBase* a2 = rig.List().Processor(4);
   EXPECT_EQ(a2->StructureX, 40 + 6);
-  ASSERT_TRUE(b2->IsInputConnected(0));
+  ASSERT_TRUE(Wired(b2, 0));
   EXPECT_EQ(b2->Input(0).Connections.front().Processor, a2);
   EXPECT_EQ(rig.Editor().BlockCount(), 6);
   fs::remove(DesignClipboardFile());
@@ -472,19 +481,28 @@ TEST(StructureEditor, CopyPasteGivesFreshIdsSixPixelsAwayWithTheirWires) {
 
 TEST(StructureWindow, CaptionsAndTheCustomWindowsMenu) {
   TSPStructureDlg base;
-  EXPECT_EQ(base.windowTitle().toStdString(), "zzz  Structure");
+  // The program's captions show no form prefix.
+  EXPECT_EQ(base.windowTitle().toStdString(), MakeWindowCaption("zzz", "Structure"));
   TRig rig;
   rig.Master->FileName = "song.scd";
   rig.Window->FillAsDesignWindow();
   EXPECT_EQ(rig.Window->windowTitle().toStdString(), "Vevave Vivezed :- song.scd");
   auto* custom = static_cast<TSignalProcessorContainer*>(rig.Add(mcCustomProcessor, 10, 10));
   custom->Caption = "Box";
-  TAForm_SPStructureDlgBase* inner = OpenCustomStructureWindow(*rig.Master, *custom);
+  QMenu* menu = rig.Block(custom).BuildPopup(nullptr);
+  ASSERT_NE(FindAction(menu, "Structure"), nullptr);
+  FindAction(menu, "Structure")->trigger();
+  delete menu;
+  TAForm_SPStructureDlgBase* inner = OpenCustomStructureWindow(*rig.Master, *custom);  // the one just opened
+  EXPECT_EQ(inner->Container, custom);
   EXPECT_EQ(inner->windowTitle().toStdString(), "Design structure : Box");
   EXPECT_FALSE(inner->miNewPlugin->isVisible());
   EXPECT_FALSE(inner->miEditPluginInfo->isVisible());
   EXPECT_TRUE(inner->miSavePlugin->isVisible());
-  delete inner;
+  // Deleting the custom processor closes the window on its inside first.
+  QPointer<TAForm_SPStructureDlgBase> watched = inner;
+  rig.Block(custom).RunCommand(3);
+  EXPECT_TRUE(watched.isNull());
 }
 
 TEST(PanelWindow, OffScreenGeometryCardButtonsAndTheIndexPrompt) {
@@ -530,6 +548,22 @@ TEST(PanelWindow, TheCardRefusesOneWindowWhileTheOtherIsOpen) {
   EXPECT_FALSE(DesignWindowHooks().OpenStructure(*rig.Master, {}, problem));
   EXPECT_EQ(problem, kPanelOpenRefusal);
   delete PanelWindowOf(*rig.Master);
+}
+
+TEST(PanelWindow, WindowsAreBuiltWithoutTheAudioLock) {
+  TRig rig;
+  rig.Add(mcFader, 10, 10);
+  delete rig.Window;
+  rig.Window = nullptr;
+  const int locks = rig.Host.Locks;
+  rig.Window = OpenStructureWindow(*rig.Master, {});
+  TAForm_SPPanelDlg* card = OpenCardPanelWindow(*rig.Master, {});
+  TAForm_SPPanelDlg* floating = ShowPanelWindow(rig.List(), *rig.Master, {});
+  rig.List().Modified(true, true);
+  QApplication::processEvents();
+  EXPECT_EQ(rig.Host.Locks, locks);
+  delete floating;
+  delete card;
 }
 
 TEST(ColorsDialog, CancelRestoresWhatWasInForce) {
@@ -587,13 +621,13 @@ TEST(DesignByMouse, PaletteWiresAndALockedKnobRaiseThePitch) {
   ASSERT_TRUE(sine && knob && out);
   EXPECT_EQ(knob->Caption, "Knob");
   // The knob's range, as its properties would set it.
-  knob->SetMinText("200");
-  knob->SetMaxText("2000");
+  knob->SetMinText("40");
+  knob->SetMaxText("100");
   knob->CheckRanges();
   knob->PanelX = 20;
   knob->PanelY = 20;
-  const int freq = InputNamed(sine, "req");
-  ASSERT_GE(freq, 0);
+  const int freq = 0;  // the note pitch the sine plays
+  ASSERT_EQ(sine->Input(freq).Label, "P");
   TSignalProcessorControl &bs = rig.Block(sine), &bk = rig.Block(knob), &bo = rig.Block(out);
   DragWire(bk, PortCentre(bk, false, 0), bs, PortCentre(bs, true, freq));
   DragWire(bs, PortCentre(bs, false, 0), bo, PortCentre(bo, true, 0));
