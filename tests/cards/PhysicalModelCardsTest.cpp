@@ -403,6 +403,9 @@ TEST(XSeriesMends, PhonemeTextTakesANonNegativeModulo) {
   EXPECT_EQ(TSynthCardInstrument::PhonemeName(1e300), "eee");
   Rig r("InstrFMVoices1");
   EXPECT_EQ(Core(r).ParamValueText(38, 5), "aww");
+  std::string text;
+  EXPECT_TRUE(r.Made->GetParamDisplay(8, 29, 31, text));
+  EXPECT_EQ(text, "zhh");
 }
 
 // ---- programs ----
@@ -443,7 +446,7 @@ TEST_P(EveryModelCard, SavesAndLoadsByteForByte) {
 }
 
 TEST_P(EveryModelCard, SoundsAtItsKeyAndSurvivesARandomWalk) {
-  for (int32_t rate : {44100, 96000}) {
+  for (int32_t rate : {44100, 48000, 96000}) {
     Rig r(GetParam(), rate);
     std::mt19937 rng(7);
     std::vector<double> l, rr;

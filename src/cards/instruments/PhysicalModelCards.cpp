@@ -380,4 +380,10 @@ std::string TSynthCardInstrument::ParamValueText(int32_t index, double value) co
   if (index == 29 || index == 38) return PhonemeName(value);
   return TIdentifiedCard::ParamValueText(index, value);
 }
+
+bool TSynthCardInstrument::GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const {
+  if (number != 29 && number != 38) return TIdentifiedCard::GetParamDisplay(type, number, value, text);
+  text = PhonemeName(value);
+  return true;
+}
 }  // namespace InstrFMVoices1

@@ -188,6 +188,7 @@ ZARVO_STK_CARD(InstrFMVoices1, TDSPSTK_FMVoices, TStaticBase, "FMVoices", "FMvs"
                "Gary P. Scavone.")
   // The phoneme parameters show the phoneme's name.
   std::string ParamValueText(int32_t index, double value) const override;
+  bool GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const override;
   static std::string PhonemeName(double value);
 };
 }  // namespace InstrFMVoices1
