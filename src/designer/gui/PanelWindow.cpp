@@ -14,6 +14,7 @@
 #include "base/NumberHelpers.h"
 #include "base/TextTrim.h"
 #include "base/UiServices.h"
+#include "designer/DesignExport.h"
 #include "designer/DesignMaster.h"
 #include "designer/gui/DesignPanel.h"
 #include "designer/gui/DesignWindowSet.h"
@@ -391,4 +392,5 @@ void InstallDesignWindowHooks() {
   h.CloseWindows = [](TSPMaster& master) {
     if (master.OnListReplacing) master.OnListReplacing(true);
   };
+  h.ExportDesign = [](TSPMaster& master, const std::string& fileName) { return ExportDesignAsPlugin(master, fileName); };
 }

@@ -13,8 +13,10 @@
 #include <QVBoxLayout>
 #include <map>
 
+#include "base/Paths.h"
 #include "base/UiServices.h"
 #include "designer/CustomProcessor.h"
+#include "designer/DesignExport.h"
 #include "designer/DesignMaster.h"
 #include "designer/DesignerProperties.h"
 #include "designer/gui/ControlOrdersDialog.h"
@@ -295,8 +297,12 @@ void TAForm_SPStructureDlgBase::SavePlugin() {
   if (!Master) return;
   const bool canExport = bool(DesignWindowHooks().ExportDesign);
   std::string name = Master->FileName;
+  // A design never saved starts in the first plug-in folder, where an export is found again.
+  if (name.empty() && canExport)
+    if (const TPaths* paths = GlobalPaths(); paths && paths->GetList(pkVst) && !paths->GetList(pkVst)->empty())
+      name = paths->GetList(pkVst)->front() + "/";
   const std::string filter =
-      std::string("Vevave Vivezed Files (*.scd)|*.scd") + (canExport ? "|VST Plugins (*.so)|*.so" : "");
+      std::string("Vevave Vivezed Files (*.scd)") + (canExport ? std::string(";;") + kPluginFileFilter : "");
   if (!Ui().SaveFileDialog("Save Vevave Vivezed Plugin", filter, name)) return;
   auto endsWith = [&](const char* ext) { return name.size() >= 4 && name.compare(name.size() - 3, 3, ext) == 0; };
   if (canExport && endsWith(".so")) {
