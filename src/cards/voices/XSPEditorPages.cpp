@@ -18,6 +18,12 @@ constexpr int32_t kItemHeight = 44;
 // The knob grid: wide enough cells that a caption of eight letters stays
 // clear of its neighbours and of the page's edge and title.
 constexpr TParamGrid kGrid{.FirstLeft = 30, .FirstTop = 34, .CellWidth = 56, .CellHeight = 62};
+// A page's button caption: the pitch envelope pages' names are longer than a button.
+std::string ButtonCaption(const std::string& page) {
+  if (page == "Pitch Attack") return "P.Attack";
+  if (page == "Pitch Release") return "P.Release";
+  return page;
+}
 // A value box's caption left of it, centred on it.
 constexpr uint32_t kBoxFlags = 0x22;
 }  // namespace
@@ -62,7 +68,8 @@ TEffectEditorLayout TSynthCardXSPSynth::BuildXspEditorLayout(int32_t width, int3
   }
   std::vector<TParamPage> pages;
   for (const TXSPPage& p : SPPages) {
-    const bool own = std::any_of(placed.begin(), placed.end(), [&](const TEditorItem& i) { return i.Page == p.Caption; });
+    const bool own =
+        std::any_of(placed.begin(), placed.end(), [&](const TEditorItem& i) { return i.Page == p.Caption; });
     if (!p.Visible || (p.Params.empty() && !own)) continue;
     TParamPage page{p.Caption, {}};
     for (int32_t i : p.Params)
@@ -102,8 +109,8 @@ TEffectEditorLayout TSynthCardXSPSynth::BuildXspEditorLayout(int32_t width, int3
     const int32_t panel = layout.AddPanel(caption);
     layout.SetPanelRect(panel, title.Left, top, title.Width, gridHeight);
     layout.SetPanelPage(panel, kXspPageGroup, k);
-    layout.PageButtons.push_back({caption, kXspPageGroup, k, panel, title.Left + 2 + kButtonStep * (k % perRow),
-                                  rowTop + kButtonRow * (k / perRow)});
+    layout.PageButtons.push_back({ButtonCaption(caption), kXspPageGroup, k, panel,
+                                  title.Left + 2 + kButtonStep * (k % perRow), rowTop + kButtonRow * (k / perRow)});
     panels.push_back(panel);
     return panel;
   };

@@ -210,7 +210,7 @@ TEST_F(MainWindowCardEditor, AnXspCardsEditorOpensFromItsTrackAndItsPagesSwitch)
     return k < found.size() ? found[k] : nullptr;
   };
   for (const auto& [button, page, k] : std::vector<std::tuple<std::string, std::string, size_t>>{
-           {"Osc3", "Osc3", 0}, {"Seq", "Marp", 0}, {"Seq64x2", "Seq", 1}}) {
+           {"Osc3", "Osc3", 0}, {"Seq", "Marp", 0}, {"Seq64x2", "Seq", 2}}) {  // "Seq" 0 is the layer's page
     SCOPED_TRACE(button);
     auto* b = Captioned<TSPThemeGUINotebookButton>(*body, button);
     ASSERT_NE(b, nullptr);

@@ -81,7 +81,7 @@ TEST_F(CardEditorXSPPages, EveryCardPlacesItsParametersOnTheLayersPages) {
 
     std::vector<std::string> expected = {"Master", "Env", "Filter1", "Filter2", "LFO", "Shaper", "VMod"};
     for (int32_t n = 1; n <= c.Oscs; ++n) expected.push_back("Osc" + std::to_string(n));
-    for (const char* p : {"PMod", "AMod", "Pitch Attack", "Pitch Release"}) expected.push_back(p);
+    for (const char* p : {"PMod", "AMod", "P.Attack", "P.Release"}) expected.push_back(p);
     if (c.Steps) expected.push_back("Seq");
     EXPECT_EQ(PageCaptions(layout), expected);
 
@@ -135,7 +135,8 @@ TEST_F(CardEditorXSPPages, EveryPageDrawsItsControlsInsideIt) {
     for (TSPThemeGUINotebookButton* b : pages) {
       SCOPED_TRACE(b->Caption);
       b->Click(Qt::LeftButton, Qt::NoModifier);
-      const QImage shot = EditorShot(*card, "xsp-pages", QString(unit) + "-" + QString::fromStdString(b->Caption).replace(' ', '_'));
+      const QString name = QString(unit) + "-" + QString::fromStdString(b->Caption).replace(' ', '_');
+      const QImage shot = EditorShot(*card, "xsp-pages", name);
       ASSERT_FALSE(shot.isNull());
       int values = 0;
       card_editor_pictures::WalkShown(*body, [&](TSPThemeGUIControl& c, TSPThemeGUIPanel& parent) {
