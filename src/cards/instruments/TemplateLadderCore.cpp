@@ -594,6 +594,29 @@ std::unique_ptr<TQARNVoice> TTemplateSynthCore::CreateVoice(int16_t) {
 
 // ---- render ---------------------------------------------------------------------------------
 
+namespace {
+// The thin cards' output-stage gain from the two envelope levels, kept while
+// the levels and the voice gain hold (a held note computes it once).
+struct TThinGain {
+  TCurveRoutine Curve1, Curve2;
+  double Amp1, Amp2;
+  double E1 = std::nan(""), E2 = 0.0, Voice = 0.0, Gain = 0.0;
+  // e2First: the factors in the routed card's order.
+  double At(double e1, double e2, double voiceGain, bool e2First) {
+    if (e1 != E1 || e2 != E2 || voiceGain != Voice) {
+      E1 = e1;
+      E2 = e2;
+      Voice = voiceGain;
+      Curve1(e1);
+      Curve2(e2);
+      Gain = e2First ? ScaleTowardOne(e2, Amp2) * ScaleTowardOne(e1, Amp1) * voiceGain
+                     : ScaleTowardOne(e1, Amp1) * ScaleTowardOne(e2, Amp2) * voiceGain;
+    }
+    return Gain;
+  }
+};
+}  // namespace
+
 template <int32_t N>
 void TTemplateSynthCore::ControlTick(TTemplateVoice<N>& v) {
   const int32_t spm = Context->SamplesPerMs;
@@ -750,7 +773,7 @@ void TTemplateSynthCore::Render() {
     BlockHasSound = true;
     if (v.ControlCounter == -1) ControlTick(v);
     double voiceGain = v.TargetAmplitude;
-    double lastE1 = std::nan(""), lastE2 = 0.0, lastVoiceGain = 0.0, thinGain = 0.0;
+    TThinGain thinGain{curve1, curve2, AmpEnv1, AmpEnv2};
     // With computed sines only (the default) the oscillators step together.
     TSineOsc1* sines[N];
     double* waves[N];
@@ -795,18 +818,7 @@ void TTemplateSynthCore::Render() {
         }
         if (filtered) ShapeAndFilter(v, L, R);
         double gain = cardGain;
-        if (thin) {
-          // The stage's gain is a function of the two levels: held levels keep it.
-          if (e1 != lastE1 || e2 != lastE2 || voiceGain != lastVoiceGain) {
-            lastE1 = e1;
-            lastE2 = e2;
-            lastVoiceGain = voiceGain;
-            curve1(e1);
-            curve2(e2);
-            thinGain = ScaleTowardOne(e1, AmpEnv1) * ScaleTowardOne(e2, AmpEnv2) * voiceGain;
-          }
-          gain = thinGain;
-        }
+        if (thin) gain = thinGain.At(e1, e2, voiceGain, false);
         o[2 * k] += gain * L;
         o[2 * k + 1] += gain * R;
       }
@@ -863,7 +875,7 @@ void TTemplateSynthCore::RenderRouted() {
       sines[b] = sine ? static_cast<TSineOsc1*>(inner) : nullptr;
     }
     double env1[kRouteRun], env2[kRouteRun];
-    double lastE1 = std::nan(""), lastE2 = 0.0, lastVoiceGain = 0.0, stageGain = 0.0;
+    TThinGain stageGain{curve1, curve2, AmpEnv1, AmpEnv2};
     for (int32_t f = 0; f < frames;) {
       if (v.ControlCounter >= spm) {
         ControlTick(v);
@@ -905,17 +917,9 @@ void TTemplateSynthCore::RenderRouted() {
         }
         double L = heard * panL, R = heard * panR;
         ShapeAndFilter(v, L, R);
-        // The stage's gain is a function of the two levels: held levels keep it.
-        if (e1 != lastE1 || e2 != lastE2 || voiceGain != lastVoiceGain) {
-          lastE1 = e1;
-          lastE2 = e2;
-          lastVoiceGain = voiceGain;
-          curve1(e1);
-          curve2(e2);
-          stageGain = ScaleTowardOne(e2, AmpEnv2) * ScaleTowardOne(e1, AmpEnv1) * voiceGain;
-        }
-        out[2 * f] += stageGain * L;
-        out[2 * f + 1] += stageGain * R;
+        const double gain = stageGain.At(e1, e2, voiceGain, true);
+        out[2 * f] += gain * L;
+        out[2 * f + 1] += gain * R;
       }
     }
     if (v.Age >= longestAge) {
