@@ -798,8 +798,8 @@ void TTemplateSynthCore::Render() {
         TSineOsc1::RenderRuns(sines, waves, N, m);
         for (int32_t n = 0; n < N; ++n) v.Osc(n).Output = sines[n]->Output;
       } else {
-        // Frame by frame in the oscillators' order: noise waves draw from one
-        // generator, and each must draw the numbers it drew before.
+        // Other waves frame by frame in the oscillators' order, as before:
+        // only the computed sine is known to depend on nothing but its phase.
         for (int32_t k = 0; k < m; ++k)
           for (int32_t n = 0; n < N; ++n) {
             TDSPOscillator& o = v.Osc(n);
