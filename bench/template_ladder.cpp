@@ -4,7 +4,9 @@
 // ns per voice-sample ((busy block - idle block) / (voices x 44)), and
 // "ratio": that over the same figure of the synth voices of as many
 // oscillator slots (bench/instrument_voices.cpp's BM_SynthVoices, eight
-// voices of the sine table). Target: ratio <= 2.
+// voices of the sine table, one ADSR). Target: ratio <= 2. "ratio_sine6"
+// is the same against synth voices on the computed sine, the cards' default
+// wave. Times are this thread's processor time.
 // BM_LiteTwelveVoices: the lightweight card with twelve voices; "rt_share"
 // is the block's time over the millisecond it plays (google benchmark
 // prints it with a seconds unit: 0.04s is 4 %). Target: under 10 %.
@@ -16,8 +18,8 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <thread>
 
@@ -63,20 +65,24 @@ struct TLadderRig {
   const double* Output() const { return Card->AudioOutputs[0]->OutputSum->OutputBlock(); }
 };
 
+// This thread's processor time per block: on a machine busy with other work
+// wall time would charge the card and the reference with other threads' time.
 template <class F>
 double NsPerBlock(F&& block, int blocks) {
-  const auto t0 = std::chrono::steady_clock::now();
+  timespec t0{}, t1{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
   for (int b = 0; b < blocks; ++b) block();
-  const auto t1 = std::chrono::steady_clock::now();
-  return std::chrono::duration<double, std::nano>(t1 - t0).count() / blocks;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+  return ((t1.tv_sec - t0.tv_sec) * 1e9 + static_cast<double>(t1.tv_nsec - t0.tv_nsec)) / blocks;
 }
 
-// The synth voices' ns per voice-sample with `slots` oscillator slots and eight voices.
-double SynthVoicesReference(int slots) {
+// The synth voices' ns per voice-sample with `slots` oscillator slots and
+// eight voices, every slot on `wave` (120 the sine table, 6 the computed sine).
+double SynthVoicesReference(int slots, int wave = 120) {
   TDSPRateContext ctx;
   UpdateRateContext(ctx, 44100, kBlock);
-  TSynthVoiceInstrument idle(&ctx, slots, 32, false, 120);
-  TSynthVoiceInstrument card(&ctx, slots, 32, false, 120);
+  TSynthVoiceInstrument idle(&ctx, slots, 32, false, wave);
+  TSynthVoiceInstrument card(&ctx, slots, 32, false, wave);
   for (TTestInstrument* c : {static_cast<TTestInstrument*>(&idle), static_cast<TTestInstrument*>(&card)}) {
     TAudioLockGuard lock;
     c->SetParamValue(TTestInstrument::kSustain, 1000);
@@ -121,6 +127,10 @@ void BM_LadderVoices(benchmark::State& state, const char* unit) {
   state.counters["ns_per_voice_sample"] = perVoiceSample;
   state.counters["synth_voices_ns"] = reference;
   state.counters["ratio"] = reference > 0 ? perVoiceSample / reference : 0.0;
+  // Beside it, the reference on the card's own default wave (the computed sine).
+  const double sameWave = SynthVoicesReference(static_cast<int>(state.range(0)), kWaveSineComputed);
+  state.counters["synth_voices_sine6_ns"] = sameWave;
+  state.counters["ratio_sine6"] = sameWave > 0 ? perVoiceSample / sameWave : 0.0;
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK_CAPTURE(BM_LadderVoices, DEDuzir3, "InstrTemplate3OSC")->Arg(3);

@@ -10,7 +10,9 @@
 // phases at a time.
 
 #include <cmath>
-#if defined(__SSE2__) || defined(__x86_64__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -67,6 +69,50 @@ inline void SinCyclesPairs(const double* x, double* y, int n) {
 #else
   for (int i = 0; i < n; ++i) y[i] = SinCycles(x[i]);
 #endif
+}
+
+#if defined(__x86_64__)
+// SinCyclesPairs four lanes at a time, for processors with AVX2 (no fused
+// multiply-add: each lane runs the same operations, so the same bits).
+__attribute__((target("avx2"))) inline void SinCyclesQuadsAvx2(const double* x, double* y, int n) {
+  using namespace fastsine_detail;
+  const __m256d sign = _mm256_set1_pd(-0.0), limit = _mm256_set1_pd(0x1p50), shift = _mm256_set1_pd(0x1.8p52);
+  const __m256d half = _mm256_set1_pd(0.5);
+  for (int i = 0; i + 3 < n; i += 4) {
+    const __m256d v = _mm256_loadu_pd(x + i);
+    if (_mm256_movemask_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign, v), limit, _CMP_LT_OQ)) != 15) {
+      for (int j = i; j < i + 4; ++j) y[j] = SinCycles(x[j]);
+      continue;
+    }
+    const __m256d r = _mm256_sub_pd(v, _mm256_sub_pd(_mm256_add_pd(v, shift), shift));
+    const __m256d a = _mm256_andnot_pd(sign, r), b = _mm256_sub_pd(half, a);
+    const __m256d t = _mm256_or_pd(_mm256_min_pd(a, b), _mm256_and_pd(sign, r));
+    const __m256d z = _mm256_mul_pd(t, t), z2 = _mm256_mul_pd(z, z), z4 = _mm256_mul_pd(z2, z2);
+    const __m256d p01 = _mm256_add_pd(_mm256_set1_pd(C0), _mm256_mul_pd(_mm256_set1_pd(C1), z));
+    const __m256d p23 = _mm256_add_pd(_mm256_set1_pd(C2), _mm256_mul_pd(_mm256_set1_pd(C3), z));
+    const __m256d p45 = _mm256_add_pd(_mm256_set1_pd(C4), _mm256_mul_pd(_mm256_set1_pd(C5), z));
+    const __m256d p67 = _mm256_add_pd(_mm256_set1_pd(C6), _mm256_mul_pd(_mm256_set1_pd(C7), z));
+    const __m256d p03 = _mm256_add_pd(p01, _mm256_mul_pd(p23, z2));
+    const __m256d p47 = _mm256_add_pd(p45, _mm256_mul_pd(p67, z2));
+    _mm256_storeu_pd(y + i, _mm256_mul_pd(t, _mm256_add_pd(p03, _mm256_mul_pd(p47, z4))));
+  }
+}
+#endif
+
+// y[i] = SinCycles(x[i]) for any n, as wide as the processor allows; the
+// same bits on every processor. x and y may be the same array.
+inline void SinCyclesArray(const double* x, double* y, int n) {
+  int done = 0;
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    done = n & ~3;
+    SinCyclesQuadsAvx2(x, y, done);
+  }
+#endif
+  SinCyclesPairs(x + done, y + done, (n - done) & ~1);
+  done += (n - done) & ~1;
+  if (done < n) y[done] = SinCycles(x[done]);
 }
 
 }  // namespace dsp

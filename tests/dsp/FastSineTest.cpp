@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "dsp/DSPMathUtils.h"
 
@@ -61,4 +64,33 @@ TEST(FastSine, TheFMCardsSineFormStaysWithinItsBound) {
     worst = std::max(worst, std::fabs(fast - std::sin(dsp::kTwoPiSingle * x)));
   }
   EXPECT_LT(worst, 1e-13);
+}
+
+// The wide forms (four lanes where the processor has them, then two, then
+// one) give SinCycles' bits at every length, aliased or not, whatever the
+// mix of ordinary, huge and non-finite phases.
+TEST(FastSine, ArrayFormsGiveTheScalarBitsAtEveryLength) {
+  std::mt19937_64 g(5);
+  std::uniform_real_distribution<double> d(-40.0, 40.0);
+  const double odd[] = {std::ldexp(1.0, 52) + 0.5, -std::ldexp(3.0, 60), std::numeric_limits<double>::infinity(),
+                        std::numeric_limits<double>::quiet_NaN(), 0.25, -0.0};
+  for (int n = 0; n < 20; ++n) {
+    for (int trial = 0; trial < 50; ++trial) {
+      std::vector<double> x(static_cast<size_t>(n)), y(static_cast<size_t>(n)), want(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) x[static_cast<size_t>(i)] = trial % 5 == 0 && i % 3 == 1 ? odd[(trial + i) % 6] : d(g);
+      for (int i = 0; i < n; ++i) want[static_cast<size_t>(i)] = dsp::SinCycles(x[static_cast<size_t>(i)]);
+      dsp::SinCyclesArray(x.data(), y.data(), n);
+      std::vector<double> inPlace = x;
+      dsp::SinCyclesArray(inPlace.data(), inPlace.data(), n);
+      for (int i = 0; i < n; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        if (std::isnan(want[k])) {
+          EXPECT_TRUE(std::isnan(y[k]) && std::isnan(inPlace[k]));
+          continue;
+        }
+        EXPECT_EQ(std::bit_cast<uint64_t>(y[k]), std::bit_cast<uint64_t>(want[k])) << "n " << n << " at " << i;
+        EXPECT_EQ(std::bit_cast<uint64_t>(inPlace[k]), std::bit_cast<uint64_t>(want[k]));
+      }
+    }
+  }
 }

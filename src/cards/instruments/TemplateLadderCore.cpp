@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
+#include "dsp/envelopes/ADSRRun.h"
+#include "dsp/oscillators/ComputedOscillators.h"
 #include "plugin/ParamDescriptor.h"
 
 namespace templateladder {
@@ -591,6 +594,29 @@ std::unique_ptr<TQARNVoice> TTemplateSynthCore::CreateVoice(int16_t) {
 
 // ---- render ---------------------------------------------------------------------------------
 
+namespace {
+// The thin cards' output-stage gain from the two envelope levels, kept while
+// the levels and the voice gain hold (a held note computes it once).
+struct TThinGain {
+  TCurveRoutine Curve1, Curve2;
+  double Amp1, Amp2;
+  double E1 = std::nan(""), E2 = 0.0, Voice = 0.0, Gain = 0.0;
+  // e2First: the factors in the routed card's order.
+  double At(double e1, double e2, double voiceGain, bool e2First) {
+    if (e1 != E1 || e2 != E2 || voiceGain != Voice) {
+      E1 = e1;
+      E2 = e2;
+      Voice = voiceGain;
+      Curve1(e1);
+      Curve2(e2);
+      Gain = e2First ? ScaleTowardOne(e2, Amp2) * ScaleTowardOne(e1, Amp1) * voiceGain
+                     : ScaleTowardOne(e1, Amp1) * ScaleTowardOne(e2, Amp2) * voiceGain;
+    }
+    return Gain;
+  }
+};
+}  // namespace
+
 template <int32_t N>
 void TTemplateSynthCore::ControlTick(TTemplateVoice<N>& v) {
   const int32_t spm = Context->SamplesPerMs;
@@ -723,6 +749,23 @@ void TTemplateSynthCore::Render() {
   const int32_t spm = Context->SamplesPerMs;
   const double cardGain = VoiceParams.Level;
   const TCurveRoutine curve1 = CurveRoutines[0], curve2 = CurveRoutines[1];
+  // Between two control ticks the envelopes depend on nothing else of a
+  // voice, so each run steps them first; computed sines (pure functions of
+  // their phases) render the run in one go, then the mix goes frame by frame
+  // in the per-frame order: the same numbers, fewer calls.
+  constexpr int32_t kRun = 64;
+  double env1[kRun], env2[kRun], wave[N][kRun];
+  const bool raw = Thin.RawLevels, thin = Thin.On;
+  const bool filtered = Filter1On || Filter2On || ShapeOn;
+  // The oscillators' shares in locals: the output stores could alias them.
+  double a1[N], a2[N], panL[N], panR[N];
+  for (int32_t n = 0; n < N; ++n) {
+    const TOscSettings& s = Osc[static_cast<size_t>(n)];
+    a1[n] = s.Env1Amount;
+    a2[n] = s.Env2Amount;
+    panL[n] = s.PanLeft;
+    panR[n] = s.PanRight;
+  }
   int32_t longestAge = 0;
   for (size_t i = 0; i < Voices.size(); ++i) {
     auto& v = static_cast<TTemplateVoice<N>&>(*Voices[i]);
@@ -730,34 +773,56 @@ void TTemplateSynthCore::Render() {
     BlockHasSound = true;
     if (v.ControlCounter == -1) ControlTick(v);
     double voiceGain = v.TargetAmplitude;
-    for (int32_t f = 0; f < frames; ++f) {
+    TThinGain thinGain{curve1, curve2, AmpEnv1, AmpEnv2};
+    // With computed sines only (the default) the oscillators step together.
+    TSineOsc1* sines[N];
+    double* waves[N];
+    bool allSines = true;
+    for (int32_t n = 0; n < N; ++n) {
+      TDSPBaseOscillator* inner = v.Osc(n).InnerOscillator();
+      const bool sine = typeid(*inner) == typeid(TSineOsc1);
+      allSines = allSines && sine;
+      sines[n] = sine ? static_cast<TSineOsc1*>(inner) : nullptr;
+      waves[n] = wave[n];
+    }
+    for (int32_t f = 0; f < frames;) {
       if (v.ControlCounter >= spm) {
         ControlTick(v);
         voiceGain = v.TargetAmplitude;
       }
-      ++v.ControlCounter;
-      v.Env1.ProcessSample();
-      v.Env2.ProcessSample();
-      double e1 = Thin.RawLevels ? v.Env1.Level : v.Env1.Output;
-      double e2 = Thin.RawLevels ? v.Env2.Level : v.Env2.Output;
-      double L = 0.0, R = 0.0;
-      for (int32_t n = 0; n < N; ++n) {
-        const TOscSettings& s = Osc[static_cast<size_t>(n)];
-        TDSPOscillator& o = v.Osc(n);
-        o.ProcessSample();
-        const double w = (e1 * s.Env1Amount + e2 * s.Env2Amount) * o.Output;
-        L += w * s.PanLeft;
-        R += w * s.PanRight;
+      const int32_t m = std::max(1, std::min({frames - f, spm - v.ControlCounter, kRun}));
+      v.ControlCounter += m;
+      StepADSRRun(v.Env1, env1, m, raw);
+      StepADSRRun(v.Env2, env2, m, raw);
+      if (allSines) {
+        TSineOsc1::RenderRuns(sines, waves, N, m);
+        for (int32_t n = 0; n < N; ++n) v.Osc(n).Output = sines[n]->Output;
+      } else {
+        // Other waves frame by frame in the oscillators' order, as before:
+        // only the computed sine is known to depend on nothing but its phase.
+        for (int32_t k = 0; k < m; ++k)
+          for (int32_t n = 0; n < N; ++n) {
+            TDSPOscillator& o = v.Osc(n);
+            o.ProcessSample();
+            wave[n][k] = o.Output;
+          }
       }
-      ShapeAndFilter(v, L, R);
-      double gain = cardGain;
-      if (Thin.On) {
-        curve1(e1);
-        curve2(e2);
-        gain = ScaleTowardOne(e1, AmpEnv1) * ScaleTowardOne(e2, AmpEnv2) * voiceGain;
+      double* o = out + 2 * f;
+      for (int32_t k = 0; k < m; ++k) {
+        double e1 = env1[k], e2 = env2[k];
+        double L = 0.0, R = 0.0;
+        for (int32_t n = 0; n < N; ++n) {
+          const double w = (e1 * a1[n] + e2 * a2[n]) * wave[n][k];
+          L += w * panL[n];
+          R += w * panR[n];
+        }
+        if (filtered) ShapeAndFilter(v, L, R);
+        double gain = cardGain;
+        if (thin) gain = thinGain.At(e1, e2, voiceGain, false);
+        o[2 * k] += gain * L;
+        o[2 * k + 1] += gain * R;
       }
-      out[2 * f] += gain * L;
-      out[2 * f + 1] += gain * R;
+      f += m;
     }
     if (v.Age >= longestAge) {
       LongestVoice = static_cast<int32_t>(i);
@@ -773,6 +838,26 @@ void TTemplateSynthCore::RenderRouted() {
   std::memset(out, 0, static_cast<size_t>(2 * frames) * sizeof(double));
   const int32_t spm = Context->SamplesPerMs;
   const TCurveRoutine curve1 = CurveRoutines[0], curve2 = CurveRoutines[1];
+  // The matrix's cells other than 0, by modulated oscillator, in the order the
+  // sums take them. While every output is finite a 0 cell adds a zero, which
+  // leaves a sum as it is (and a sine's phase with it).
+  int8_t from[6][6];
+  double cell[6][6];
+  int32_t cells[6] = {};
+  for (int32_t b = 0; b < 6; ++b)
+    for (int32_t a = 0; a < 6; ++a)
+      if (const double r = Route[static_cast<size_t>(6 * a + b)]; r != 0.0) {
+        from[b][cells[b]] = static_cast<int8_t>(a);
+        cell[b][cells[b]++] = r;
+      }
+  // The oscillators' shares in locals: the output stores could alias them.
+  constexpr int32_t kRouteRun = 64;
+  double a1[6], a2[6];
+  for (int32_t b = 0; b < 6; ++b) {
+    a1[b] = Osc[static_cast<size_t>(b)].Env1Amount;
+    a2[b] = Osc[static_cast<size_t>(b)].Env2Amount;
+  }
+  const double panL = Osc[0].PanLeft, panR = Osc[0].PanRight;
   int32_t longestAge = 0;
   for (size_t i = 0; i < Voices.size(); ++i) {
     auto& v = static_cast<TTemplateVoice<6>&>(*Voices[i]);
@@ -780,39 +865,62 @@ void TTemplateSynthCore::RenderRouted() {
     BlockHasSound = true;
     if (v.ControlCounter == -1) ControlTick(v);
     double voiceGain = v.TargetAmplitude;
-    for (int32_t f = 0; f < frames; ++f) {
+    // With six computed sines (the default) the six ticks go at once.
+    TSineOsc1* sines[6];
+    bool allSines = true;
+    for (int32_t b = 0; b < 6; ++b) {
+      TDSPBaseOscillator* inner = v.Osc(b).InnerOscillator();
+      const bool sine = typeid(*inner) == typeid(TSineOsc1);
+      allSines = allSines && sine;
+      sines[b] = sine ? static_cast<TSineOsc1*>(inner) : nullptr;
+    }
+    double env1[kRouteRun], env2[kRouteRun];
+    TThinGain stageGain{curve1, curve2, AmpEnv1, AmpEnv2};
+    for (int32_t f = 0; f < frames;) {
       if (v.ControlCounter >= spm) {
         ControlTick(v);
         voiceGain = v.TargetAmplitude;
       }
-      ++v.ControlCounter;
-      v.Env1.ProcessSample();
-      v.Env2.ProcessSample();
-      double e1 = v.Env1.Output, e2 = v.Env2.Output;
-      // Every sum from the previous frame's outputs before any oscillator steps.
-      double u[6];
-      for (int32_t b = 0; b < 6; ++b) {
-        double sum = 0.0;
-        for (int32_t a = 0; a < 6; ++a) sum += Route[static_cast<size_t>(6 * a + b)] * v.Osc(a).Output;
-        u[b] = sum;
+      // The envelopes for the run up to the next tick; the oscillators frame by frame.
+      const int32_t m = std::max(1, std::min({frames - f, spm - v.ControlCounter, kRouteRun}));
+      v.ControlCounter += m;
+      StepADSRRun(v.Env1, env1, m, false);
+      StepADSRRun(v.Env2, env2, m, false);
+      for (int32_t k = 0; k < m; ++k, ++f) {
+        double e1 = env1[k], e2 = env2[k];
+        // Every sum from the previous frame's outputs before any oscillator steps.
+        double u[6], y[6];
+        for (int32_t a = 0; a < 6; ++a) y[a] = v.Osc(a).Output;
+        if (OscFinite(y[0] + y[1] + y[2] + y[3] + y[4] + y[5])) {
+          for (int32_t b = 0; b < 6; ++b) {
+            double sum = 0.0;
+            for (int32_t c = 0; c < cells[b]; ++c) sum += cell[b][c] * y[from[b][c]];
+            u[b] = sum;
+          }
+        } else {
+          for (int32_t b = 0; b < 6; ++b) {
+            double sum = 0.0;
+            for (int32_t a = 0; a < 6; ++a) sum += Route[static_cast<size_t>(6 * a + b)] * y[a];
+            u[b] = sum;
+          }
+        }
+        if (allSines) TSineOsc1::TickWithOffsets(sines, u, 6);
+        double heard = 0.0;
+        for (int32_t b = 0; b < 6; ++b) {
+          TDSPOscillator& o = v.Osc(b);
+          o.PhaseOffset = u[b];
+          if (allSines) o.Output = sines[b]->Output;
+          else o.TickWithPhaseOffset();
+          // The envelope-shaped sample is what modulates in the next frame.
+          o.Output *= e1 * a1[b] + e2 * a2[b];
+          if (b == 0) heard = o.Output;
+        }
+        double L = heard * panL, R = heard * panR;
+        ShapeAndFilter(v, L, R);
+        const double gain = stageGain.At(e1, e2, voiceGain, true);
+        out[2 * f] += gain * L;
+        out[2 * f + 1] += gain * R;
       }
-      double heard = 0.0;
-      for (int32_t b = 0; b < 6; ++b) {
-        const TOscSettings& s = Osc[static_cast<size_t>(b)];
-        TDSPOscillator& o = v.Osc(b);
-        o.PhaseOffset = u[b];
-        o.TickWithPhaseOffset();
-        // The envelope-shaped sample is what modulates in the next frame.
-        o.Output *= e1 * s.Env1Amount + e2 * s.Env2Amount;
-        if (b == 0) heard = o.Output;
-      }
-      double L = heard * Osc[0].PanLeft, R = heard * Osc[0].PanRight;
-      ShapeAndFilter(v, L, R);
-      curve1(e1);
-      curve2(e2);
-      const double gain = ScaleTowardOne(e2, AmpEnv2) * ScaleTowardOne(e1, AmpEnv1) * voiceGain;
-      out[2 * f] += gain * L;
-      out[2 * f + 1] += gain * R;
     }
     if (v.Age >= longestAge) {
       LongestVoice = static_cast<int32_t>(i);

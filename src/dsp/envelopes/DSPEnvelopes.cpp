@@ -1,4 +1,5 @@
 #include "dsp/envelopes/DSPEnvelopes.h"
+#include "dsp/envelopes/ADSRRun.h"
 
 #include <algorithm>
 #include <array>
@@ -356,6 +357,13 @@ void TDSPADSR::ProcessSample() {
     ReleaseRule();
   }
   Output = GateLevel * Level;
+}
+
+void StepADSRRun(TDSPADSR& e, double* values, int32_t count, bool levels) {
+  for (int32_t k = 0; k < count; ++k) {
+    e.TDSPADSR::ProcessSample();
+    values[k] = levels ? e.Level : e.Output;
+  }
 }
 
 void TDSPADSR::ProcessBuffer(double* values) {

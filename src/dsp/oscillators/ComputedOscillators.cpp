@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "dsp/FastSine.h"
 #include "dsp/SignalTables.h"
 
 namespace {
@@ -26,6 +27,9 @@ inline void RenderSlice(TDSPBaseOscillator& o, double* out, F value) {
   }
   o.Phase = p;
 }
+
+// v[k] = sin(2 pi v[k]) for k < n.
+inline void SineOfPhases(double* v, int32_t n) { dsp::SinCyclesArray(v, v, n); }
 
 }  // namespace
 
@@ -73,19 +77,117 @@ void TTriangleOsc2::ProcessBuffer(double* values) {
 
 // ---- sine, cosine ------------------------------------------------------------------
 
-void TSineOsc1::ProcessSample() { Output = std::sin(kTwoPi * Phase); }
+// The phase is reduced exactly inside SinCycles, so a whole number of cycles
+// more or less gives the same bits and no path needs its fraction first.
+void TSineOsc1::ProcessSample() { Output = dsp::SinCycles(Phase); }
 
 void TSineOsc1::ProcessBuffer(double* values) {
-  RenderSlice(*this, values, [](double p) { return std::sin(kTwoPi * FracPos(p)); });
+  KeepPhaseBounded();
+  const int32_t n = Context->SamplesPerMs;
+  const double inc = Increment, amp = Amplitude, limit = PhaseLimit, period = WrapPeriod;
+  double p = Phase;
+  for (int32_t k = 0; k < n; ++k) {
+    values[k] = p;
+    p += inc;
+    p = p > limit ? p - period : p;
+  }
+  Phase = p;
+  SineOfPhases(values, n);
+  for (int32_t k = 0; k < n; ++k) values[k] *= amp;
 }
 
 void TSineOsc1::ProcessBlock() {
   if (!OutputBuffer || !AmplitudeBuffer || !IncrementBuffer) return;
   const int32_t n = Context->BlockSize;
+  // Sample by sample: the output may share its buffer with an input.
   for (int32_t k = 0; k < n; ++k) {
-    OutputBuffer[k] = AmplitudeBuffer[k] * std::sin(kTwoPi * Frac(Phase));
+    OutputBuffer[k] = AmplitudeBuffer[k] * dsp::SinCycles(Phase);
     Phase += IncrementBuffer[k];
     WrapPhase();
+  }
+}
+
+void TSineOsc1::RenderRun(double* values, int32_t count) {
+  if (count <= 0) return;
+  // The phases first (Advance's steps, amplitude fixed over the run), then
+  // the sines two at a time. The phase lives in a local: the stores to
+  // values could alias the member and would chain a store and a reload.
+  const double inc = Increment, limit = PhaseLimit, period = WrapPeriod;
+  double p = Phase;
+  for (int32_t k = 0; k < count; ++k) {
+    values[k] = p;
+    p += inc;
+    if (p > limit) {
+      p -= period;
+      if (!(p <= limit && p >= limit - 2.0 * period)) {
+        Phase = p;
+        ReduceRunaway();
+        p = Phase;
+      }
+    }
+  }
+  Phase = p;
+  SineOfPhases(values, count);
+  const double amp = Amplitude;
+  for (int32_t k = 0; k < count; ++k) values[k] *= amp;
+  Output = values[count - 1];
+}
+
+void TSineOsc1::RenderRuns(TSineOsc1* const* osc, double* const* values, int32_t n, int32_t count) {
+  if (count <= 0) return;
+  n = n < 8 ? n : 8;
+  double p[8], inc[8], limit[8], period[8];
+  for (int32_t j = 0; j < n; ++j) {
+    p[j] = osc[j]->Phase;
+    inc[j] = osc[j]->Increment;
+    limit[j] = osc[j]->PhaseLimit;
+    period[j] = osc[j]->WrapPeriod;
+  }
+  for (int32_t k = 0; k < count; ++k)
+    for (int32_t j = 0; j < n; ++j) {
+      values[j][k] = p[j];
+      p[j] += inc[j];
+      if (p[j] > limit[j]) {
+        p[j] -= period[j];
+        if (!(p[j] <= limit[j] && p[j] >= limit[j] - 2.0 * period[j])) {
+          osc[j]->Phase = p[j];
+          osc[j]->ReduceRunaway();
+          p[j] = osc[j]->Phase;
+        }
+      }
+    }
+  for (int32_t j = 0; j < n; ++j) {
+    TSineOsc1& o = *osc[j];
+    o.Phase = p[j];
+    double* v = values[j];
+    SineOfPhases(v, count);
+    const double amp = o.Amplitude;
+    for (int32_t k = 0; k < count; ++k) v[k] *= amp;
+    o.Output = v[count - 1];
+  }
+}
+
+void TSineOsc1::TickWithOffsets(TSineOsc1* const* osc, const double* offsets, int32_t n) {
+  double x[8];
+  n = n < 8 ? n : 8;
+  for (int32_t k = 0; k < n; ++k) x[k] = OscFinite(offsets[k]) ? osc[k]->Phase + offsets[k] : osc[k]->Phase;
+  // A handful of sines: the two-lane form, inline.
+  dsp::SinCyclesPairs(x, x, n & ~1);
+  if (n & 1) x[n - 1] = dsp::SinCycles(x[n - 1]);
+  for (int32_t k = 0; k < n; ++k) {
+    // Advance, written out.
+    TSineOsc1& o = *osc[k];
+    o.Output = x[k] * o.Amplitude;
+    double p = o.Phase + o.Increment;
+    if (p > o.PhaseLimit) {
+      p -= o.WrapPeriod;
+      if (!(p <= o.PhaseLimit && p >= o.PhaseLimit - 2.0 * o.WrapPeriod)) {
+        o.Phase = p;
+        o.ReduceRunaway();
+        p = o.Phase;
+      }
+    }
+    o.Phase = p;
   }
 }
 

@@ -43,11 +43,20 @@ class TTriangleOsc2 : public TDSPGenOsc {
   void ProcessBuffer(double* values) override;
 };
 
+// sin 2 pi phase by dsp::SinCycles on every path, so all paths agree bit for bit.
 class TSineOsc1 : public TDSPGenOsc {
  public:
   void ProcessSample() override;
   void ProcessBuffer(double* values) override;
   void ProcessBlock() override;
+  void RenderRun(double* values, int32_t count) override;
+  // n sines (at most 8), each ticked as TDSPOscillator::TickWithPhaseOffset
+  // ticks its inner oscillator: the sine at its phase plus its offset (a
+  // non-finite offset counts as none), then Advance. Two sines at a time.
+  static void TickWithOffsets(TSineOsc1* const* osc, const double* offsets, int32_t n);
+  // RenderRun of n sines (at most 8) into values[j], their phase steps
+  // interleaved so that no sine waits on another's additions.
+  static void RenderRuns(TSineOsc1* const* osc, double* const* values, int32_t n, int32_t count);
 };
 
 class TCosineOsc1 : public TDSPGenOsc {
