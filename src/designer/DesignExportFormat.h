@@ -26,8 +26,6 @@ inline constexpr char kCoreFolder[] = "lib/zarvo";
 inline constexpr size_t kTrailerSize = 4;
 // A block longer than this is refused by the core (a damaged length).
 inline constexpr uint32_t kMaxBlockSize = 64u << 20;
-// The compressed image's blocks hold at most this many image bytes each.
-inline constexpr uint32_t kImageBlockSize = 65536;
 
 inline constexpr uint8_t Scramble(uint8_t b, size_t j) { return static_cast<uint8_t>(b + kAddends[j % 4]); }
 inline constexpr uint8_t Unscramble(uint8_t b, size_t j) { return static_cast<uint8_t>(b - kAddends[j % 4]); }

@@ -58,4 +58,33 @@ TEST(DesignBatch, InfoSummarisesADesignAndRefusesADamagedOne) {
   fs::remove_all(dir);
 }
 
+TEST(DesignBatch, ExportDesignWritesAPluginOrFailsNamingTheMissingCore) {
+  const fs::path dir = fs::temp_directory_path() / ("zarvo_design_export_batch_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "home");
+  TSPList l;
+  l.SetTopLevel(true);
+  TProcessorInfo info;
+  info.TypeCode = 1;
+  info.Id = 1;
+  l.CreateProcessor(info);
+  TMemoryStream s;
+  WriteDesignFile(s, l);
+  WriteFile(dir / "d.scd", s.Bytes(), s.Bytes().size());
+  const std::vector<uint8_t> core(300, 0x5c);
+  WriteFile(dir / "core.so", core, core.size());
+  const std::string args = "export-design '" + (dir / "d.scd").string() + "' '" + (dir / "out.so").string() + "'";
+  ::setenv("ZARVO_DESIGN_CORE", (dir / "core.so").c_str(), 1);
+  TRun made = Batch(dir, args);
+  EXPECT_EQ(made.Code, 0) << made.Err;
+  EXPECT_GT(fs::file_size(dir / "out.so"), core.size() + 4);
+  fs::remove(dir / "out.so");
+  ::setenv("ZARVO_DESIGN_CORE", (dir / "no-core.so").c_str(), 1);
+  TRun refused = Batch(dir, args);
+  ::unsetenv("ZARVO_DESIGN_CORE");
+  EXPECT_NE(refused.Code, 0);
+  EXPECT_NE(refused.Err.find("zarvo-design-core.so"), std::string::npos) << refused.Err;
+  EXPECT_FALSE(fs::exists(dir / "out.so"));
+  fs::remove_all(dir);
+}
+
 }  // namespace

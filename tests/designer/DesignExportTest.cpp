@@ -133,15 +133,14 @@ TEST_F(DesignExportTest, WithoutTheCoreNothingIsWrittenAndTheErrorNamesIt) {
   EXPECT_FALSE(fs::exists(out));
 }
 
-TEST_F(DesignExportTest, AFailedWriteKeepsTheOldFile) {
-  const fs::path out = Folder / "kept.so";
-  std::ofstream(out) << "old";
-  fs::permissions(Folder, fs::perms::owner_read | fs::perms::owner_exec);
-  const std::string error = ExportDesignAsPlugin(Master, out.string(), Core.string());
-  fs::permissions(Folder, fs::perms::owner_all);
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into a read-only folder";
-  EXPECT_NE(error, "");
-  EXPECT_EQ(ExportFileBytes(out), (std::vector<uint8_t>{'o', 'l', 'd'}));
+TEST_F(DesignExportTest, AWriteThatCannotBeDoneReportsAndLeavesWhatWasThere) {
+  // The chosen name is taken by a folder: the write fails and the folder stays.
+  const fs::path taken = Folder / "taken.so";
+  fs::create_directories(taken / "inside");
+  EXPECT_NE(ExportDesignAsPlugin(Master, taken.string(), Core.string()), "");
+  EXPECT_TRUE(fs::is_directory(taken / "inside"));
+  EXPECT_NE(ExportDesignAsPlugin(Master, (Folder / "no-folder" / "x.so").string(), Core.string()), "");
+  EXPECT_FALSE(fs::exists(Folder / "no-folder"));
 }
 
 TEST_F(DesignExportTest, DamagedFilesAreRefused) {

@@ -5,7 +5,11 @@
 #include <cmath>
 #include <filesystem>
 
+#include "cards/hosts/DesignHostCard.h"
 #include "cards/hosts/VstHostCard.h"
+#include "designer/DesignExport.h"
+#include "designer/modules/DesignerModules.h"
+#include "designer/modules/VoiceCombiner.h"
 #include "plugin/PluginScan.h"
 #include "rack/SynthTestSupport.h"
 
@@ -162,3 +166,43 @@ TEST_F(VstRackTest, LspDelayLoadsWithAllItsParameters) {
 }
 
 }  // namespace
+
+// A design exported as a plug-in library is a VST card of the rack that plays.
+TEST_F(VstRackTest, AnExportedDesignIsAnInstrumentCardThatPlays) {
+  const int32_t design = Add(kDesignCardModuleId);
+  auto* builder = dynamic_cast<TPBPlugin*>(Rack->CardObject(design));
+  ASSERT_NE(builder, nullptr);
+  RegisterDesignerModules();
+  TSPMaster& m = builder->Master();
+  TSPList& l = *m.List();
+  m.BeginUpdate();
+  auto add = [&](int32_t code) {
+    TProcessorInfo info;
+    info.TypeCode = code;
+    info.New = true;
+    l.CreateProcessor(info);
+    return info.Processor;
+  };
+  TSPBase* out = add(1);
+  TSPBase* sine = add(92);
+  TSPBase* voices = add(TSPVoiceCombiner::kModule.Code);
+  sine->ConnectInput(0, 0, add(58));
+  voices->ConnectInput(0, 0, sine);
+  out->ConnectInput(0, 0, voices);
+  out->ConnectInput(1, 0, voices);
+  m.Reinitialize();
+  m.EndUpdate();
+  const std::string so = (Info / "rack-export.so").string();
+  ASSERT_EQ(ExportDesignAsPlugin(m, so, ZARVO_DESIGN_CORE_FILE), "");
+  const int32_t id = Add(so.c_str());
+  TVSTPluginMaster* card = Vst(id);
+  ASSERT_NE(card, nullptr);
+  ASSERT_EQ(card->GetCategory(), kCategoryInstrument);
+  Wire(id, MasterId());
+  card->MidiIn(TSynthCardEventData{144, 69, 100, 0});
+  const std::vector<double> held = Left(500);
+  const double rate = Rack->RateContext().SampleRate;
+  const std::vector<double> body(held.begin() + static_cast<long>(0.1 * rate), held.end());
+  EXPECT_NEAR(ZeroCrossingHz(body, rate), 440.0, 440.0 * 0.003);
+  EXPECT_GT(PeakDb(body, 0, body.size()), -40.0);
+}
