@@ -43,7 +43,7 @@ constexpr TLayout kStaticLayout{true, 677, 16, 18, 28, 35, 46, 48, 50, 66, 82, -
 // Model 2 is skipped while its gain is below (tuned) or at most (static) this.
 constexpr double kModel2Floor = 0.005;
 
-class TXSeriesCore : public XSP2OSCBase::TSCInstr2Osc {
+class TXSeriesCore : public XSP2OSCBase::TSCInstr2Osc, public TXSPDrawnEditor {
  public:
   explicit TXSeriesCore(const TLayout& layout);
   ~TXSeriesCore() override;

@@ -71,6 +71,10 @@ std::unique_ptr<TDSPPLuginX> TSynthCardInstrument::Create(TDSPRateContext* conte
 }
 
 TSynthCardInstrument::TSynthCardInstrument() {
+  // The editor record is a second base: its size is set here.
+  HasEditor = true;
+  EditorWidth = kIdentity.EditorWidth;
+  EditorHeight = kIdentity.EditorHeight;
   FilterOption = 1;
   Version = 1;
   for (const TTargetRow& t : kTargets) AddNamedModTarget(t.Index, t.Name);

@@ -38,7 +38,8 @@ class TKeltridVoice : public xsp::TXSPVoice<2> {
   double WrapAt = 1.0, WrapBy = 1.0;                  // W and Q of the last update
 };
 
-class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, XSP2OSCBase::TSCInstr2Osc> {
+class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, XSP2OSCBase::TSCInstr2Osc>,
+                             public TXSPDrawnEditor {
  public:
   static constexpr int32_t kParamCount = 1665;
   static constexpr TCardIdentity kIdentity{

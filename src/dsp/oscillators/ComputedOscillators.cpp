@@ -107,32 +107,6 @@ void TSineOsc1::ProcessBlock() {
   }
 }
 
-void TSineOsc1::RenderRun(double* values, int32_t count) {
-  if (count <= 0) return;
-  // The phases first (Advance's steps, amplitude fixed over the run), then
-  // the sines two at a time. The phase lives in a local: the stores to
-  // values could alias the member and would chain a store and a reload.
-  const double inc = Increment, limit = PhaseLimit, period = WrapPeriod;
-  double p = Phase;
-  for (int32_t k = 0; k < count; ++k) {
-    values[k] = p;
-    p += inc;
-    if (p > limit) {
-      p -= period;
-      if (!(p <= limit && p >= limit - 2.0 * period)) {
-        Phase = p;
-        ReduceRunaway();
-        p = Phase;
-      }
-    }
-  }
-  Phase = p;
-  SineOfPhases(values, count);
-  const double amp = Amplitude;
-  for (int32_t k = 0; k < count; ++k) values[k] *= amp;
-  Output = values[count - 1];
-}
-
 void TSineOsc1::RenderRuns(TSineOsc1* const* osc, double* const* values, int32_t n, int32_t count) {
   if (count <= 0) return;
   n = n < 8 ? n : 8;

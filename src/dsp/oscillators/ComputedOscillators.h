@@ -49,13 +49,13 @@ class TSineOsc1 : public TDSPGenOsc {
   void ProcessSample() override;
   void ProcessBuffer(double* values) override;
   void ProcessBlock() override;
-  void RenderRun(double* values, int32_t count) override;
   // n sines (at most 8), each ticked as TDSPOscillator::TickWithPhaseOffset
   // ticks its inner oscillator: the sine at its phase plus its offset (a
   // non-finite offset counts as none), then Advance. Two sines at a time.
   static void TickWithOffsets(TSineOsc1* const* osc, const double* offsets, int32_t n);
-  // RenderRun of n sines (at most 8) into values[j], their phase steps
-  // interleaved so that no sine waits on another's additions.
+  // count samples of n sines (at most 8) into values[j], each as ProcessSample
+  // then Advance (Output the last); their phase steps interleaved so that no
+  // sine waits on another's additions.
   static void RenderRuns(TSineOsc1* const* osc, double* const* values, int32_t n, int32_t count);
 };
 

@@ -214,14 +214,6 @@ void TDSPBaseOscillator::ProcessBuffer(double* values) {
   }
 }
 
-void TDSPBaseOscillator::RenderRun(double* values, int32_t count) {
-  for (int32_t k = 0; k < count; ++k) {
-    ProcessSample();
-    Advance();
-    values[k] = Output;
-  }
-}
-
 void TDSPBaseOscillator::ProcessBlock() {
   if (!OutputBuffer || !AmplitudeBuffer || !IncrementBuffer) return;
   const int32_t n = Context->BlockSize;

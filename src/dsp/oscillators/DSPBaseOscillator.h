@@ -56,9 +56,6 @@ class TDSPBaseOscillator : public TDSPControl {
   void ProcessSampleAt() { ProcessVoiceSample(); }
   // One slice (samples per ms) into values; the base renders per sample.
   void ProcessBuffer(double* values) override;
-  // count samples into values, each exactly as ProcessSample then Advance
-  // (Output is the last one); a wave may render them without a call each.
-  virtual void RenderRun(double* values, int32_t count);
 
   virtual void SetFrequency(double hz);
   virtual void SetPitch(double note);

@@ -63,12 +63,6 @@ class TDSPOscillator : public TDSPControl {
   void ProcessBlock() override;
   // One slice (samples per ms) into values.
   void ProcessBuffer(double* values) override;
-  // count samples of ProcessSample into values at once (Output the last).
-  void RenderRun(double* values, int32_t count) {
-    if (count <= 0) return;
-    Inner->RenderRun(values, count);
-    Output = Inner->Output;
-  }
   // As ProcessSample with PhaseOffset (inner phase units) added for this sample.
   void TickWithPhaseOffset();
   void SetFrequency(double hz) { Inner->SetFrequency(hz); }

@@ -84,14 +84,7 @@ TEST_F(CardEditorAllCardsTest, EveryCardOpensADrawnEditorAndOpeningChangesNothin
                                            kBrokenCardId};
   // Cards of the XSP layer that keep their editor as page data until they
   // give the layer their drawn layout; every other card must open a drawn editor.
-  const std::set<std::string> pageDataOnly = {"KeltridA",
-                                              // the physical-model cards on the same layer
-                                              "InstrFlute1", "InstrWoodWind1", "InstrStifKarp1", "InstrPlucked1",
-                                              "InstrRhodes1", "InstrWurlitzer1", "InstrPercFlut1", "InstrHevyMetl1",
-                                              "InstrBowed1", "InstrBlowBotl1", "InstrBeeThree1", "InstrTubeBell1",
-                                              "InstrBrass1", "InstrShakers1", "InstrFMVoices1", "InstrSitar1",
-                                              "InstrSaxofony1", "InstrBlowHole1", "InstrMesh2D1", "InstrBandedWG1",
-                                              "InstrModalbar1"};
+  const std::set<std::string> pageDataOnly = {};
 
   std::vector<std::pair<std::string, int32_t>> cards = {{"master", MasterId()}};
   for (const TRackCardInfo& info : RackCardList()) {
