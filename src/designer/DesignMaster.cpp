@@ -356,7 +356,7 @@ void TSPMaster::ReplaceList(std::unique_ptr<TSPList> list) {
     if (Host) Host->ClearDesignPorts();
     List_ = std::move(list);
     List_->Master = this;
-    List_->SetTopLevel(true);
+    List_->SetTopLevel(true, true);
     List_->Attached = true;
     List_->ForEachProcessor([&](TSPBase* p) {
       TSPList* owner = p->List ? p->List : List_.get();
@@ -378,6 +378,7 @@ void TSPMaster::ReplaceList(std::unique_ptr<TSPList> list) {
 void TSPMaster::NewDesign() {
   auto list = std::make_unique<TSPList>();
   list->Master = this;
+  list->SetTopLevel(true);
   ReplaceList(std::move(list));
   Untitled = true;
   Modified = false;

@@ -38,10 +38,10 @@ TSPList::~TSPList() {
   Processors.clear();
 }
 
-void TSPList::SetTopLevel(bool on) {
+void TSPList::SetTopLevel(bool on, bool keepId) {
   TopLevel = on;
   if (on) FrameOnly = false;
-  if (on && PluginId.empty()) PluginId = NewPluginId(Rng_);
+  if (on && !keepId && PluginId.empty()) PluginId = NewPluginId(Rng_);
 }
 
 std::string TSPList::NewPluginId(std::mt19937& rng) {

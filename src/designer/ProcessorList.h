@@ -86,7 +86,9 @@ class TSPList {
   TSPList(const TSPList&) = delete;
   TSPList& operator=(const TSPList&) = delete;
 
-  void SetTopLevel(bool on);
+  // A new top-level list gets a plug-in id of its own unless keepId (a list read
+  // from a file keeps the id it was stored with, empty or not).
+  void SetTopLevel(bool on, bool keepId = false);
   bool IsTopLevel() const { return TopLevel; }
   TSPList* TopList();
   // The seed of the id generator (the top-level list's is used).

@@ -2,9 +2,11 @@
 
 #include <chrono>
 
+#include "base/Streams.h"
 #include "base/UiServices.h"
 #include "designer/CardSums.h"
 #include "designer/CuSignalProcessor.h"
+#include "designer/DesignFile.h"
 #include "designer/DesignMaster.h"
 #include "support/RecordingHost.h"
 #include "support/TestModules.h"
@@ -196,3 +198,20 @@ TEST_F(DesignMaster, MidiMappingsKeepTheirKind) {
 }
 
 }  // namespace
+
+// A design read from a stream keeps the plug-in id it was stored with, even an
+// empty one, so a save writes back what was read; only a new design gets one.
+TEST_F(DesignMaster, AReadDesignKeepsItsStoredPluginIdAndANewOneGetsOne) {
+  Master->NewDesign();
+  ASSERT_NE(Master->List(), nullptr);
+  EXPECT_EQ(Master->List()->PluginId.size(), 4u);
+  Master->List()->PluginId.clear();
+  TMemoryStream first;
+  WriteDesign(first, *Master->List());
+  first.SetPosition(0);
+  Master->ReadDesignStream(first, "in song");
+  EXPECT_EQ(Master->List()->PluginId, "");
+  TMemoryStream second;
+  WriteDesign(second, *Master->List());
+  EXPECT_EQ(second.Bytes(), first.Bytes());
+}
