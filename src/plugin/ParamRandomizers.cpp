@@ -1,23 +1,43 @@
 #include "plugin/ParamRandomizers.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 
 #include "base/NumberHelpers.h"
+#include "plugin/CardRandom.h"
 #include "plugin/DSPBasePlugin.h"
 
 namespace {
 bool g_fixed = false;
 uint32_t g_seed = 0;
-}  // namespace
+// The card generator a TCardRandom::TUse routes this thread's draws to.
+thread_local std::mt19937* t_cardRandom = nullptr;
 
-std::mt19937& ProgramRandom() {
+uint32_t NextCardRandomSeed() {
+  static std::atomic<uint32_t> counter{static_cast<uint32_t>(
+      std::chrono::steady_clock::now().time_since_epoch().count())};
+  return counter.fetch_add(0x9E3779B9u);
+}
+
+std::mt19937& SharedRandom() {
   static std::mt19937 generator(5489u);
   return generator;
 }
+}  // namespace
+
+std::mt19937& ProgramRandom() { return t_cardRandom ? *t_cardRandom : SharedRandom(); }
+
+TCardRandom::TCardRandom() : Engine_(NextCardRandomSeed()) {}
+double TCardRandom::Unit() { return std::uniform_real_distribution<double>(0.0, 1.0)(Engine_); }
+int32_t TCardRandom::Int(int32_t n) {
+  return n <= 1 ? 0 : std::uniform_int_distribution<int32_t>(0, n - 1)(Engine_);
+}
+TCardRandom::TUse::TUse(TCardRandom& random) : Previous_(t_cardRandom) { t_cardRandom = &random.Engine_; }
+TCardRandom::TUse::~TUse() { t_cardRandom = Previous_; }
 
 void ReseedProgramRandom() {
-  ProgramRandom().seed(g_fixed ? g_seed
+  SharedRandom().seed(g_fixed ? g_seed
                                : static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
 }
 

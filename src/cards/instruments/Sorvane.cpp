@@ -257,7 +257,7 @@ void TSorvaneCore::UpdateDependentParams(int32_t program, int32_t version) {
   if (version < 27) reset(F + 4, 1);
 }
 
-void TSorvaneCore::GeneratePreset(TRandomizerSettings& s) {
+void TSorvaneCore::GenerateRandomPatch(TRandomizerSettings& s) {
   const int32_t N = Oscs;
   s.EnvelopeKind = s.EnvelopeKindA;
   RandomizeEnvelope(*this, 17, 18, s, 20, 19);

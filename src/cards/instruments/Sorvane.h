@@ -100,7 +100,7 @@ class TSorvaneCore : public XSP6OSCBase::TSCInstr6Osc {
   void ResetParamGroup(int32_t group) override;
   void UpdateDependentParams(int32_t program, int32_t version) override;
   std::string ParamValueText(int32_t index, double value) const override;
-  void GeneratePreset(TRandomizerSettings& settings) override;
+  void GenerateRandomPatch(TRandomizerSettings& settings) override;
   // The waveform name of a waveform parameter by its oscillator's bank;
   // "Undefined!" for any other index.
   std::string WaveformText(int32_t index, int32_t value) const;

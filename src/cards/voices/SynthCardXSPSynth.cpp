@@ -34,6 +34,11 @@ TSynthCardXSPSynth::~TSynthCardXSPSynth() {
   CancelPostsOf(MakePostHandler<TSynthCardXSPSynth, &TSynthCardXSPSynth::OnFilterTypePost>(this));
 }
 
+void TSynthCardXSPSynth::GeneratePreset(TRandomizerSettings& settings) {
+  const TCardRandom::TUse use(PatchRandom);
+  GenerateRandomPatch(settings);
+}
+
 std::string TSynthCardXSPSynth::ParamValueText(int32_t index, double value) const {
   if (!IsParamIndex(index)) return "---";
   const TParamDescriptor& d = Descriptor(index);

@@ -37,6 +37,7 @@
 #include "cards/voices/SynthCardSeq64Synth.h"
 #include "cards/voices/XSPKinds.h"
 #include "cards/voices/XSPVoice.h"
+#include "plugin/CardRandom.h"
 
 // One page of the layer's editor: layout data until the editors draw it.
 struct TXSPPage {
@@ -139,6 +140,14 @@ class TSynthCardXSPSynth : public TSynthCardSeq64Synth {
   void LimitOutput();
   // The pitch offset of every powered step sequencer of the voice, semitones.
   double SequencerPitch(TDSPSynthVoice& v) const;
+
+  // ---- random patches (GUI thread) ----
+  // The random-patch command: the card's GenerateRandomPatch runs with every
+  // draw (the Randomize* routines included) taken from PatchRandom, the
+  // card's own generator; tests seed it (PatchRandom.Seed).
+  void GeneratePreset(TRandomizerSettings& settings) final;
+  virtual void GenerateRandomPatch(TRandomizerSettings& settings) { (void)settings; }
+  TCardRandom PatchRandom;
 
   // ---- (e) editor: layout data ----
   virtual void CreateSPGUIBackground();
