@@ -15,5 +15,6 @@ inline constexpr const char* kFuzzChunkCards[] = {
     "SeqTestCard",
     "Sorvane1", "Sorvane2", "Sorvane3", "Sorvane6", "instrXSPSynthDist1", "InstrXDegreeSynth3",
     "InstrMidiChanSplit", "InstrMIDIKeySplit", "InstrMidiRouter", "InstrMidiIn", "InstrArpeggiator",
-    "instrMidiArpGen", "InstrMidiArpeggiator", "instrMidiArpX"};
+    "instrMidiArpGen", "InstrMidiArpeggiator", "instrMidiArpX",
+    "OstrelFM6", "Brunox"};
 inline constexpr size_t kFuzzChunkCardCount = sizeof(kFuzzChunkCards) / sizeof(kFuzzChunkCards[0]);

@@ -33,6 +33,8 @@
 #include "cards/instruments/Sorvane.h"
 #include "cards/instruments/instrXSPSynthDist1.h"
 #include "cards/instruments/InstrXDegreeSynth3.h"
+#include "cards/instruments/OstrelFM6.h"
+#include "cards/instruments/Brunox.h"
 #include "cards/instruments/Trevanik.h"
 #include "cards/instruments/Trevanik2.h"
 #include "cards/instruments/Wuxen2.h"
@@ -81,4 +83,6 @@ void RegisterInstrumentCards(TCardRegistrar& r) {
   r.Register<Sorvane6::TSorvane6>();
   r.Register<instrXSPSynthDist1::TXROVizer1>();
   r.Register<InstrXDegreeSynth3::TVUZErizu3>();
+  r.Register<OstrelFM6::TRUVEZorud6>();
+  r.Register<Brunox::TSynthCardInstrument>();
 }

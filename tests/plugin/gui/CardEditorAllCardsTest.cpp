@@ -83,7 +83,7 @@ TEST_F(CardEditorAllCardsTest, EveryCardOpensADrawnEditorAndOpeningChangesNothin
   // The XSP layer's cards keep their editor as page data until the layer's
   // pages are drawn; every other card must open a drawn editor.
   const std::set<std::string> pageDataOnly = {"Sorvane1", "Sorvane2", "Sorvane3", "Sorvane6", "instrXSPSynthDist1",
-                                              "InstrXDegreeSynth3"};
+                                              "InstrXDegreeSynth3", "OstrelFM6", "Brunox"};
 
   std::vector<std::pair<std::string, int32_t>> cards = {{"master", MasterId()}};
   for (const TRackCardInfo& info : RackCardList()) {
