@@ -378,6 +378,7 @@ TEST_P(OstrelFMConversions, OlderProgramsConvert) {
   r.Set(TRUVEZorud6::kFMOuts, 2);
   r.Set(TRUVEZorud6::Cell(2, 1), 777);
   r.Set(1790, 1);
+  const int32_t level = k.GetProgramParamInt(p, 0);
   k.UpdateDependentParams(p, v);
   if (v < 19 && v >= 12) {
     EXPECT_EQ(k.GetProgramParamInt(p, 1830), 1);  // moved up by 40
@@ -390,7 +391,7 @@ TEST_P(OstrelFMConversions, OlderProgramsConvert) {
   EXPECT_EQ(k.GetProgramParamInt(p, TRUVEZorud6::kFMOuts), v < 12 ? 0 : 2);
   EXPECT_EQ(k.GetProgramParamInt(p, k.VModXParam(1)), v < 26 ? 100 : 40);
   EXPECT_EQ(k.GetProgramParamInt(p, TRUVEZorud6::Cell(2, 1)), 777);
-  EXPECT_EQ(k.GetProgramParamInt(p, 0), 127);  // nothing outside the card's rows
+  EXPECT_EQ(k.GetProgramParamInt(p, 0), level);  // nothing outside the card's rows
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, OstrelFMConversions, ::testing::Values(4, 11, 18, 25, 26, 27));
@@ -398,53 +399,20 @@ INSTANTIATE_TEST_SUITE_P(Versions, OstrelFMConversions, ::testing::Values(4, 11,
 // ---- real time and robustness -------------------------------------------------------------
 
 TEST(OstrelFMRealTime, EveryParameterAsAutomationAllocatesNothing) {
-  xsptest::TRig r(kOstrelUnit);
-  for (int key : {60, 64, 67}) r.Note(key);
-  std::vector<double> l;
-  r.Render(441, l);
-  std::mt19937 random(11);
-  for (int32_t i = 10; i < r.Made->ParamCount(); ++i) {
-    const TParamDescriptor& d = r.Made->Descriptor(i);
-    if (!(d.MaxValue > d.MinValue)) continue;
-    const double x = d.MinValue + (d.MaxValue - d.MinValue) * std::uniform_real_distribution<double>(0, 1)(random);
-    TAudioLockGuard lock;
-    ZARVO_REALTIME_SCOPE();
-    r.Made->SetParamValue(i, x);
-    if (i % 16 == 0) r.Made->Process();
-  }
-  DeliverPostsToGui();
-  l.clear();
-  r.Render(4410, l);
-  for (double x : l) ASSERT_TRUE(std::isfinite(x));
+  for (double x : xsptest::AutomateEveryParameter(kOstrelUnit, 11)) ASSERT_TRUE(std::isfinite(x));
 }
 
 TEST(OstrelFMRobustness, RandomParameterWalksStayFiniteAndBelow24dBFS) {
   for (int32_t rate : {44100, 48000, 96000}) {
     xsptest::TRig r(kOstrelUnit, rate);
     auto& k = *r.Card;
-    std::mt19937 random(static_cast<uint32_t>(rate) + 17u);
     std::vector<int32_t> params;
     for (int32_t i = 11; i < k.L.Seq(); ++i)
       if (i != k.XspParam(kVoices)) params.push_back(i);
     for (int32_t i = k.L.KeyVel(); i < k.L.Marp(); ++i)
       if (k.ChainParam(315) != i && k.ChainParam(316) != i) params.push_back(i);
-    for (int key : {36, 60, 67, 84}) r.Note(key);
-    std::vector<double> l;
-    double peak = 0.0;
-    for (int step = 0; step < 100; ++step) {
-      for (int j = 0; j < 20; ++j) {
-        const int32_t i = params[random() % params.size()];
-        const TParamDescriptor& d = k.Descriptor(i);
-        r.Set(i, d.MinValue + (d.MaxValue - d.MinValue) * std::uniform_real_distribution<double>(0, 1)(random));
-      }
-      if (step % 10 == 0) r.Note(30 + step % 60);
-      l.clear();
-      r.Render(static_cast<size_t>(rate / 50), l);
-      for (double x : l) {
-        ASSERT_TRUE(std::isfinite(x)) << rate << " step " << step;
-        peak = std::max(peak, std::fabs(x));
-      }
-    }
+    const double peak = xsptest::RandomWalkPeak(r, params, static_cast<uint32_t>(rate) + 17u);
+    EXPECT_TRUE(std::isfinite(peak)) << rate;
     EXPECT_LT(peak, 15.85) << rate;
   }
 }

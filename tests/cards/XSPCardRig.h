@@ -4,7 +4,9 @@
 // parameter changes under the audio lock, blocks rendered into left and
 // right sample lists.
 
+#include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "cards/instruments/Sorvane.h"
 #include "cards/instruments/instrXSPSynthDist1.h"
 #include "cards/registry/CardRegistry.h"
+#include "base/RealTime.h"
 #include "base/Streams.h"
 #include "engine/AudioLock.h"
 
@@ -85,5 +88,55 @@ inline std::pair<std::vector<uint8_t>, std::vector<uint8_t>> RoundTrip(const std
 }
 
 inline const char* const kUnits[] = {"Sorvane1", "Sorvane2", "Sorvane3", "Sorvane6"};
+
+// Every parameter from 10 on set to a random value on the audio thread (as
+// automation does) while a chord plays, a block now and then; the checking
+// build aborts on any allocation there. Returns the 0.1 s that follow.
+inline std::vector<double> AutomateEveryParameter(const std::string& unit, uint32_t seed) {
+  TRig r(unit);
+  for (int key : {60, 64, 67}) r.Note(key);
+  std::vector<double> l;
+  r.Render(441, l);
+  std::mt19937 random(seed);
+  for (int32_t i = 10; i < r.Made->ParamCount(); ++i) {
+    const TParamDescriptor& d = r.Made->Descriptor(i);
+    if (!(d.MaxValue > d.MinValue)) continue;
+    const double x = d.MinValue + (d.MaxValue - d.MinValue) * std::uniform_real_distribution<double>(0, 1)(random);
+    TAudioLockGuard lock;
+    ZARVO_REALTIME_SCOPE();
+    r.Made->SetParamValue(i, x);
+    if (i % 16 == 0) r.Made->Process();
+  }
+  DeliverPostsToGui();
+  l.clear();
+  r.Render(4410, l);
+  return l;
+}
+
+// A random walk of 100 steps of 20 changes among params (a new note every
+// 10th step), 20 ms rendered after each: the peak, or NaN at the first
+// sample that is no finite number.
+inline double RandomWalkPeak(TRig& r, const std::vector<int32_t>& params, uint32_t seed) {
+  std::mt19937 random(seed);
+  const int32_t rate = static_cast<int32_t>(r.Context.SampleRate);
+  for (int key : {36, 60, 67, 84}) r.Note(key);
+  std::vector<double> l;
+  double peak = 0.0;
+  for (int step = 0; step < 100; ++step) {
+    for (int j = 0; j < 20; ++j) {
+      const int32_t i = params[random() % params.size()];
+      const TParamDescriptor& d = r.Made->Descriptor(i);
+      r.Set(i, d.MinValue + (d.MaxValue - d.MinValue) * std::uniform_real_distribution<double>(0, 1)(random));
+    }
+    if (step % 10 == 0) r.Note(30 + step % 60);
+    l.clear();
+    r.Render(static_cast<size_t>(rate / 50), l);
+    for (double x : l) {
+      if (!std::isfinite(x)) return std::nan("");
+      peak = std::max(peak, std::fabs(x));
+    }
+  }
+  return peak;
+}
 
 }  // namespace xsptest
