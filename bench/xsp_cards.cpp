@@ -12,9 +12,15 @@
 // voices; "rt_share" is a block's time over the millisecond it plays
 // (0.04 is 4 %), on this thread's processor clock so that a loaded machine's
 // waits do not count. Target: under 10 %.
+// BM_RoutableFmMatrix: OstrelFM with all 36 cells of its matrix in use, ns
+// per voice-sample as above, against a hand-written loop of six sine
+// oscillators phase-modulating each other through a 6 x 6 matrix
+// ("hand_ns"). Target: ratio <= 2.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <memory>
 
@@ -88,6 +94,58 @@ void BM_XspVoices(benchmark::State& state, const char* unit, const char* referen
 }
 BENCHMARK_CAPTURE(BM_XspVoices, Sorvane6, "Sorvane6", "InstrTemplate6OSC")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_XspVoices, Sorvane3, "Sorvane3", "InstrTemplate3OSC")->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ns per voice-sample of six sine oscillators phase-modulating each other through a full matrix.
+double HandMatrixPerVoiceSample() {
+  constexpr int kSamples = 1 << 20;
+  std::array<double, 6> phase{}, step{}, y{}, level{};
+  std::array<std::array<double, 6>, 6> w{};
+  for (size_t k = 0; k < 6; ++k) {
+    step[k] = (110.0 + 37.0 * static_cast<double>(k)) / 44100.0;
+    level[k] = 0.9;
+    for (size_t a = 0; a < 6; ++a) w[k][a] = 0.05 + 0.01 * static_cast<double>(a + k);
+  }
+  const auto t0 = std::chrono::steady_clock::now();
+  double sink = 0.0;
+  for (int j = 0; j < kSamples; ++j) {
+    std::array<double, 6> u;
+    for (size_t b = 0; b < 6; ++b)
+      u[b] = w[b][0] * y[0] + w[b][1] * y[1] + w[b][2] * y[2] + w[b][3] * y[3] + w[b][4] * y[4] + w[b][5] * y[5];
+    for (size_t b = 0; b < 6; ++b) {
+      y[b] = level[b] * std::sin(6.283185307179586 * (phase[b] + u[b]));
+      phase[b] += step[b];
+      if (phase[b] >= 1.0) phase[b] -= 1.0;
+    }
+    sink += y[0];
+  }
+  const auto t1 = std::chrono::steady_clock::now();
+  benchmark::DoNotOptimize(sink);
+  return std::chrono::duration<double, std::nano>(t1 - t0).count() / kSamples;
+}
+
+void BM_RoutableFmMatrix(benchmark::State& state) {
+  constexpr int kVoices = 8;
+  double mine = 0.0;
+  for (auto _ : state) {
+    TRig card("OstrelFM6", 14, kVoices), idle("OstrelFM6", 14, kVoices);
+    for (TRig* r : {&card, &idle}) {
+      TAudioLockGuard lock;
+      r->Card->SetParamValue(19, 127);
+      for (int32_t c = 190; c < 226; ++c) r->Card->SetParamValue(c, 500 + 10 * (c % 7));
+    }
+    card.Notes(kVoices);
+    NsPerBlock([&] { card.Block(); }, 200);
+    NsPerBlock([&] { idle.Block(); }, 200);
+    const double busy = NsPerBlock([&] { card.Block(); }, 20000);
+    const double empty = NsPerBlock([&] { idle.Block(); }, 20000);
+    mine = (busy - empty) / (kVoices * double(kBlock));
+  }
+  const double hand = HandMatrixPerVoiceSample();
+  state.counters["ns_per_voice_sample"] = mine;
+  state.counters["hand_ns"] = hand;
+  state.counters["ratio"] = hand > 0 ? mine / hand : 0.0;
+}
+BENCHMARK(BM_RoutableFmMatrix)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_BankChangeWhileChordsPlay(benchmark::State& state) {
   TRig rig("Sorvane6", 14, 16);

@@ -20,5 +20,6 @@ inline constexpr const char* kFuzzChunkCards[] = {
     "InstrFlute1", "InstrWoodWind1", "InstrStifKarp1", "InstrPlucked1", "InstrRhodes1", "InstrWurlitzer1",
     "InstrPercFlut1", "InstrHevyMetl1", "InstrBowed1", "InstrBlowBotl1", "InstrBeeThree1", "InstrTubeBell1",
     "InstrBrass1", "InstrShakers1", "InstrFMVoices1", "InstrSitar1", "InstrSaxofony1", "InstrBlowHole1",
-    "InstrMesh2D1", "InstrBandedWG1", "InstrModalbar1"};
+    "InstrMesh2D1", "InstrBandedWG1", "InstrModalbar1",
+    "OstrelFM6", "Brunox"};
 inline constexpr size_t kFuzzChunkCardCount = sizeof(kFuzzChunkCards) / sizeof(kFuzzChunkCards[0]);

@@ -150,6 +150,10 @@ double* BuildCurveTable(int32_t type) {
   return gCurveTables[type];
 }
 
+void PrepareCurveTables() {
+  for (int32_t type = 1; type <= kCurveTypeCount; ++type) BuildCurveTable(type);
+}
+
 void GetCurveRoutine(int32_t type, TCurveRoutine& routine) {
   BuildCurveTable(type);
   routine = RoutineOf(type);

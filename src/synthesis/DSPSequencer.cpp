@@ -65,6 +65,8 @@ TDSPSequencerBase::TDSPSequencerBase(int32_t capacity, bool sixtyFour) : Capacit
   }
   Enabled = true;  // power 1 and reset on new note by default
   SliceSamples = std::clamp(Context->SamplesPerMs, 1, kMaxSliceSamples);
+  // The envelope type may change on the audio thread, where no table may be built.
+  PrepareCurveTables();
   GetCurveRoutine(0, CurveRoutine);
 }
 

@@ -17,6 +17,7 @@
 #include "cards/instruments/Sorvane.h"
 #include "cards/instruments/instrXSPSynthDist1.h"
 #include "cards/registry/CardRegistry.h"
+#include "base/RealTime.h"
 #include "base/Streams.h"
 #include "engine/AudioLock.h"
 
@@ -89,6 +90,30 @@ inline std::pair<std::vector<uint8_t>, std::vector<uint8_t>> RoundTrip(const std
 }
 
 inline const char* const kUnits[] = {"Sorvane1", "Sorvane2", "Sorvane3", "Sorvane6"};
+
+// Every parameter from 10 on set to a random value on the audio thread (as
+// automation does) while a chord plays, a block now and then; the checking
+// build aborts on any allocation there. Returns the 0.1 s that follow.
+inline std::vector<double> AutomateEveryParameter(const std::string& unit, uint32_t seed) {
+  TRig r(unit);
+  for (int key : {60, 64, 67}) r.Note(key);
+  std::vector<double> l;
+  r.Render(441, l);
+  std::mt19937 random(seed);
+  for (int32_t i = 10; i < r.Made->ParamCount(); ++i) {
+    const TParamDescriptor& d = r.Made->Descriptor(i);
+    if (!(d.MaxValue > d.MinValue)) continue;
+    const double x = d.MinValue + (d.MaxValue - d.MinValue) * std::uniform_real_distribution<double>(0, 1)(random);
+    TAudioLockGuard lock;
+    ZARVO_REALTIME_SCOPE();
+    r.Made->SetParamValue(i, x);
+    if (i % 16 == 0) r.Made->Process();
+  }
+  DeliverPostsToGui();
+  l.clear();
+  r.Render(4410, l);
+  return l;
+}
 
 // A random walk over params: steps of 20 ms, each after 20 random changes,
 // a new note every tenth step; the loudest sample, or infinity at the first

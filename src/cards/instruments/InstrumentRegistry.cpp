@@ -35,6 +35,8 @@
 #include "cards/instruments/instrXSPSynthDist1.h"
 #include "cards/instruments/InstrXDegreeSynth3.h"
 #include "cards/instruments/KeltridA.h"
+#include "cards/instruments/OstrelFM6.h"
+#include "cards/instruments/Brunox.h"
 #include "cards/instruments/Trevanik.h"
 #include "cards/instruments/Trevanik2.h"
 #include "cards/instruments/Wuxen2.h"
@@ -105,4 +107,6 @@ void RegisterInstrumentCards(TCardRegistrar& r) {
   r.Register<InstrMesh2D1::TSynthCardInstrument>();
   r.Register<InstrBandedWG1::TSynthCardInstrument>();
   r.Register<InstrModalbar1::TSynthCardInstrument>();
+  r.Register<OstrelFM6::TRUVEZorud6>();
+  r.Register<Brunox::TSynthCardInstrument>();
 }

@@ -74,15 +74,16 @@ void AddSubtractiveTargets(TSynthCardXSPSynth& card, const TTargetPlaces& p) {
   if (N > 1) add(p.XFade, "XFade");
 }
 
-TSorvaneCore::TSorvaneCore(int32_t oscillators, bool unitCircle) : L(oscillators, unitCircle) {
+TSorvaneCore::TSorvaneCore(int32_t oscillators, bool unitCircle, bool routableFm)
+    : L(oscillators, unitCircle, routableFm) {
   Oscs = oscillators;
   FilterOption = 1;
   Version = 1;
   AddSubtractiveTargets(*this, {.Oscs = Oscs, .OscBlock = L.OscBlock(), .Scale = L.ScaleTune(), .Filter1 = L.Filter1(),
                                 .Filter1R = L.FilterPages(), .Filter2 = L.Filter2(), .Filter2R = L.FilterPages() + 10,
                                 .Lfo = L.Lfo(), .ShaperR = L.ShaperPage(), .Seq = L.Seq(),
-                                .Env1ScaleTo = L.EnvExtras() + 7, .Env2ScaleTo = L.EnvExtras() + 8,
-                                .Env2Delay = L.EnvExtras() + 6, .EnvSpeeds = L.EnvSpeeds(), .XFade = L.XFade()});
+                                .Env1ScaleTo = L.EnvExtra(7), .Env2ScaleTo = L.EnvExtra(8),
+                                .Env2Delay = L.EnvExtra(6), .EnvSpeeds = L.EnvSpeeds(), .XFade = L.XFade()});
 }
 
 TSorvaneCore::~TSorvaneCore() {
@@ -109,7 +110,7 @@ void TSorvaneCore::AssignParamIndices() {
   PlaceKinds(kPmMethod, 1, L.PmMethod());
   static constexpr int32_t kExtras[] = {kAmpEnv1, kAmpEnv2, kEnv1DB, kEnv2DB, kEnv1ScaleBy, kEnv2ScaleBy, kEnv2Delay,
                                         kEnv1ScaleTo, kEnv2ScaleTo};
-  for (int32_t i = 0; i < 9; ++i) PlaceKinds(kExtras[i], 1, L.EnvExtras() + i);
+  for (int32_t i = 0; i < 9; ++i) PlaceKinds(kExtras[i], 1, L.EnvExtra(i));
   PlaceKinds(kLfoExtras, 15, L.LfoExtras());
   PlaceKinds(kFilter1Page2, 10, L.FilterPages());
   PlaceKinds(kFilter2Page2, 10, L.FilterPages() + 10);
@@ -252,7 +253,7 @@ void TSorvaneCore::UpdateDependentParams(int32_t program, int32_t version) {
     reset(F, 7);
     reset(L.VModX() + N, F + 40 - (L.VModX() + N));
   }
-  if (version < 25) reset(L.OscEnv01(), 2);
+  if (version < 25 && L.OscEnv01() >= 0) reset(L.OscEnv01(), 2);
   if (version < 26) reset(L.VModX(), N);
   if (version < 27) reset(F + 4, 1);
 }
@@ -313,6 +314,8 @@ void TSorvaneCore::Render() {
     if constexpr (N == 3) {
       if (L.UnitCircle) RenderUnitCircle(v, pass);
       else RenderOscillators(v, pass);
+    } else if constexpr (N == 6) {
+      if (!RenderOwnPass(v, pass)) RenderOscillators(v, pass);
     } else {
       RenderOscillators(v, pass);
     }
@@ -328,13 +331,15 @@ void TSorvaneCore::Update(TXSPVoice<N>& v) {
   // Which oscillators take the first cross-fade gain, and the controller
   // offsets of the pitch LFO depths (-1: none).
   const int32_t firstGroup = N == 3 ? 2 : N / 2;
-  static constexpr int8_t kKa[4][6] = {{1}, {1, 3}, {1, 3, 5}, {5, 3, 1, -1, -1, -1}};
-  static constexpr int8_t kKb[4][6] = {{0}, {0, 2}, {0, 4, 2}, {0, 2, 4, 0, 2, 4}};
-  constexpr int32_t row = N == 1 ? 0 : N == 2 ? 1 : N == 3 ? 2 : 3;
+  // (Row 4: the routable FM card's own assignment.)
+  static constexpr int8_t kKa[5][6] = {{1}, {1, 3}, {1, 3, 5}, {5, 3, 1, -1, -1, -1}, {1, 5, 1, 1, -1, -1}};
+  static constexpr int8_t kKb[5][6] = {{0}, {0, 2}, {0, 4, 2}, {0, 2, 4, 0, 2, 4}, {0, 0, 4, 0, 2, 4}};
+  const int32_t row = L.RoutableFm ? 4 : N == 1 ? 0 : N == 2 ? 1 : N == 3 ? 2 : 3;
   for (int32_t n = 0; n < N; ++n) {
     const xsp::TOscSettings& s = Osc[static_cast<size_t>(n)];
     const size_t o = static_cast<size_t>(n);
-    const double xf = N == 1 ? 1.0 : (n < firstGroup ? Mod.XF1 : Mod.XF2);
+    // The routable FM card keeps its carrier out of the cross-fade.
+    const double xf = N == 1 || (L.RoutableFm && n == 0) ? 1.0 : (n < firstGroup ? Mod.XF1 : Mod.XF2);
     const double oe = xf * (1.0 - Mod.OeAmp[o] + Mod.OeScale[o] * Mod.Oe[o]);
     if (L.UnitCircle) {
       // No controller offsets; oscillators 2 and 3 take their amount beside the LFO sum.
@@ -349,7 +354,7 @@ void TSorvaneCore::Update(TXSPVoice<N>& v) {
     if constexpr (N == 1) {
       T = (K[7] + s.AmpLfo[0]) * L1 + (K[6] + s.AmpLfo[1]) * L2 + s.AmpLfo[2] * L3;
     } else {
-      const bool offset = N != 6 || n % 2 == 0;
+      const bool offset = !L.RoutableFm && (N != 6 || n % 2 == 0);
       T = ((offset ? K[7] : 0.0f) + L1) * s.AmpLfo[0] + L2 * s.AmpLfo[1] + L3 * s.AmpLfo[2];
     }
     A[o] = (1.0 + T) * (m(OscField(n + 1, 0)) + s.VModX) * oe;

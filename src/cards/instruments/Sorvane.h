@@ -34,9 +34,16 @@ constexpr int32_t kEditorWidth = 800, kEditorHeight = 591;
 struct TLayout {
   // The unit-circle card keeps five parameters of its own before "XFade",
   // places no oscillator-envelope entries 0-1 and has one 64-step sequencer.
-  explicit constexpr TLayout(int32_t n, bool unitCircle = false) : N(n), UnitCircle(unitCircle) {}
+  // The routable FM card keeps its 36 matrix cells behind the envelopes'
+  // amplitude depths and four FM settings behind the chain's last pair; it
+  // too places no oscillator-envelope entries 0-1 and has one 64-step sequencer.
+  explicit constexpr TLayout(int32_t n, bool unitCircle = false, bool routableFm = false)
+      : N(n), UnitCircle(unitCircle), RoutableFm(routableFm) {}
   int32_t N;
   bool UnitCircle;
+  bool RoutableFm;
+  constexpr int32_t MatrixGap() const { return RoutableFm ? 36 : 0; }
+  constexpr int32_t FmGap() const { return RoutableFm ? 4 : 0; }
   constexpr int32_t OscBlock() const { return 25; }
   constexpr int32_t Filter1() const { return 25 + 6 * N; }
   constexpr int32_t Filter2() const { return Filter1() + 10; }
@@ -44,7 +51,10 @@ struct TLayout {
   constexpr int32_t PmMethod() const { return Lfo() + 16; }
   constexpr int32_t ModBlock() const { return PmMethod() + 1; }
   constexpr int32_t EnvExtras() const { return ModBlock() + 15 * N; }
-  constexpr int32_t ScaleTune() const { return EnvExtras() + 9; }
+  // Envelope extra i (0 "Amp->Env1" .. 8 envelope 2's scale-to).
+  constexpr int32_t EnvExtra(int32_t i) const { return EnvExtras() + i + (i >= 2 ? MatrixGap() : 0); }
+  constexpr int32_t FmMatrix() const { return RoutableFm ? EnvExtras() + 2 : -1; }
+  constexpr int32_t ScaleTune() const { return EnvExtras() + 9 + MatrixGap(); }
   constexpr int32_t LfoExtras() const { return ScaleTune() + 2 * N; }
   constexpr int32_t FilterPages() const { return LfoExtras() + 15; }
   constexpr int32_t ShaperPage() const { return FilterPages() + 20; }
@@ -60,16 +70,18 @@ struct TLayout {
   constexpr int32_t XFade() const { return N > 1 ? KeyVel() + 3 + Own() : -1; }
   constexpr int32_t WaveBank() const { return KeyVel() + (N > 1 ? 4 : 3) + Own(); }
   constexpr int32_t Role101() const { return WaveBank() + N; }
-  constexpr int32_t Options() const { return Role101() + 3; }  // roles 102-108, F of the conversions
-  constexpr int32_t OscEnv01() const { return UnitCircle ? -1 : Options() + 7; }
-  constexpr int32_t VModX() const { return Options() + (UnitCircle ? 7 : 9); }
+  constexpr int32_t FmSettings() const { return RoutableFm ? Role101() + 3 : -1; }
+  constexpr int32_t Options() const { return Role101() + 3 + FmGap(); }  // roles 102-108, F of the conversions
+  constexpr bool NoOscEnv01() const { return UnitCircle || RoutableFm; }
+  constexpr int32_t OscEnv01() const { return NoOscEnv01() ? -1 : Options() + 7; }
+  constexpr int32_t VModX() const { return Options() + (NoOscEnv01() ? 7 : 9); }
   constexpr int32_t OscEnv23() const {
-    return UnitCircle ? 776 : N == 1 ? 722 : N == 2 ? 747 : N == 3 ? 771 : 844;
+    return RoutableFm ? 883 : UnitCircle ? 776 : N == 1 ? 722 : N == 2 ? 747 : N == 3 ? 771 : 844;
   }
   constexpr int32_t VModBlocks() const { return OscEnv23() + 2; }
   constexpr int32_t Marp() const { return VModBlocks() + 15 * N; }
   constexpr int32_t Seq64() const { return Marp() + 487; }
-  constexpr int32_t Seq64Count() const { return UnitCircle ? 1 : N == 6 ? 4 : N; }
+  constexpr int32_t Seq64Count() const { return NoOscEnv01() ? 1 : N == 6 ? 4 : N; }
   constexpr int32_t ParamCount() const { return Seq64() + 369 * Seq64Count(); }
 };
 
@@ -90,7 +102,7 @@ void MapSubtractiveChain(TSynthcardGFVUridu& card, int32_t first, int32_t lastPa
 class TSorvaneCore : public XSP6OSCBase::TSCInstr6Osc, public TXSPDrawnEditor {
  public:
   static constexpr int32_t kNamesPost = 23074, kBankPost = 23075;
-  explicit TSorvaneCore(int32_t oscillators, bool unitCircle = false);
+  explicit TSorvaneCore(int32_t oscillators, bool unitCircle = false, bool routableFm = false);
   ~TSorvaneCore() override;
 
   // ---- parameters ----
@@ -123,6 +135,16 @@ class TSorvaneCore : public XSP6OSCBase::TSCInstr6Osc, public TXSPDrawnEditor {
 
   const TLayout L;
 
+ protected:
+  // A card's own oscillator pass of a six-oscillator voice; false: the family's.
+  virtual bool RenderOwnPass(xsp::TXSPVoice<6>& v, int32_t pass) {
+    (void)v;
+    (void)pass;
+    return false;
+  }
+  // The levels and pans of the voice being updated (its last control update).
+  std::array<double, xsp::kMaxOscs> A{}, P{};
+
  private:
   template <int32_t N>
   void Render();
@@ -143,8 +165,6 @@ class TSorvaneCore : public XSP6OSCBase::TSCInstr6Osc, public TXSPDrawnEditor {
   void ApplyBank(int32_t n);
   void OnBankPost(const TPostBackRecord* record);
   void OnNamesPost(const TPostBackRecord* record);
-  // Scratch of the voice being updated.
-  std::array<double, xsp::kMaxOscs> A{}, P{};
   std::atomic<bool> WaveNames_{false}, NamesPostQueued_{false}, BankPostQueued_{false};
   std::atomic<uint32_t> PendingBanks_{0};
 };

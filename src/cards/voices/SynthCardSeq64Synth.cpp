@@ -117,10 +117,6 @@ void TSynthCardSeq64Synth::MapParamKinds(int32_t firstMarp, int32_t firstSeq64) 
     for (int32_t k = 0; k < kMarpKinds; ++k) KindToParam[static_cast<size_t>(k)] = static_cast<int16_t>(firstMarp + k);
   }
   Seq64Count = std::clamp(Seq64Count, 0, kMaxSeq64);
-  // Automation may pick any envelope type on the audio thread, which must
-  // find its curve table built.
-  if (Seq64Count > 0 && firstSeq64 >= 0)
-    for (int32_t t = 1; t <= kCurveTypeCount; ++t) BuildCurveTable(t);
   for (int32_t i = 0; i < Seq64Count && firstSeq64 >= 0; ++i) {
     Seq64Enabled[static_cast<size_t>(i)] = true;
     for (int32_t j = 0; j < kSeq64Kinds; ++j)
