@@ -7,7 +7,6 @@
 #include "base/UndoManager.h"
 #include "cards/voices/DSPStepSequencerVoice.h"
 #include "cards/voices/DSPSynthVoice.h"
-#include "dsp/DSPCurves.h"
 #include "plugin/ParamCtrlMap.h"
 #include "synthesis/DSPSequencer.h"
 
