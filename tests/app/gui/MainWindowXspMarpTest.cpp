@@ -1,0 +1,86 @@
+// A Sorvane card put on a track from the real main window arpeggiates a held
+// chord once its Marp is switched on: its voices keep starting notes while the
+// keys stay down, and the started notes walk through the chord.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "app/MenuCommands.h"
+#include "app/gui/MainWindowTestSupport.h"
+#include "cards/voices/StepSeqTables.h"
+#include "cards/voices/SynthCardSeq64Synth.h"
+#include "engine/AudioLock.h"
+#include "rack/Synth.h"
+#include "sequencer/Sequencer.h"
+#include "song/SequencerTrack.h"
+#include "song/TrackList.h"
+
+namespace mainwindowtest {
+namespace {
+
+using MainWindowXspMarp = TMainWindowTest;
+
+// Notes started by the card's voices while a chord is held for two seconds (block, key).
+std::vector<std::pair<int, int>> HeldChordStarts(TDSPPLuginX& card) {
+  for (int key : {60, 64, 67}) card.MidiIn(TSynthCardEventData{0x90, static_cast<int16_t>(key), 110, 0});
+  auto& pool = dynamic_cast<TSynthCardSynthBase&>(card);
+  std::vector<std::pair<int, int>> starts;
+  std::vector<int32_t> lastAge(pool.Voices.size(), -1);
+  for (int b = 0; b < 2000; ++b) {
+    TAudioLockGuard lock;
+    card.Process();
+    for (size_t i = 0; i < pool.Voices.size(); ++i) {
+      auto* v = dynamic_cast<TDSPSynthVoice*>(pool.Voices[i].get());
+      if (!v || v->State == kVoiceFree) continue;
+      if (v->Age < lastAge[i] || (lastAge[i] < 0 && v->Age >= 0)) starts.emplace_back(b, v->Note);
+      lastAge[i] = v->Age;
+    }
+    for (size_t i = 0; i < pool.Voices.size(); ++i)
+      if (auto* v = dynamic_cast<TDSPSynthVoice*>(pool.Voices[i].get()); v && v->State == kVoiceFree) lastAge[i] = -1;
+  }
+  return starts;
+}
+
+TEST_F(MainWindowXspMarp, TheMarpOfASorvaneCardArpeggiatesAHeldChord) {
+  TSynth* synth = CurrentProjectSynth();
+  ASSERT_NE(synth, nullptr);
+  const int tracks = Seq->Tracks->Count();
+  Trigger("Track/Sorvane6");
+  ASSERT_EQ(Seq->Tracks->Count(), tracks + 1);
+  TDSPPLuginX* card = nullptr;
+  const int32_t port = Seq->Tracks->GetTrack(Seq->Tracks->Count() - 1)->Port;
+  for (int32_t k = 0; k < synth->CardCount(); ++k)
+    if (synth->SlotAt(k).Id == port) card = synth->SlotAt(k).Card();
+  ASSERT_NE(card, nullptr);
+  auto* layer = dynamic_cast<TSynthCardSeq64Synth*>(card);
+  ASSERT_NE(layer, nullptr);
+  {
+    TAudioLockGuard lock;
+    card->SetParamValue(layer->KindParam(stepseq::kMarpOn), 1);
+  }
+  layer->RebuildPool();
+  const auto starts = HeldChordStarts(*card);
+  // Notes keep starting after the first half second, and more than one key among them.
+  std::set<int> lateKeys;
+  int late = 0;
+  for (const auto& [block, key] : starts)
+    if (block > 500) {
+      ++late;
+      lateKeys.insert(key);
+    }
+  EXPECT_GE(late, 4);
+  EXPECT_GE(lateKeys.size(), 2u);
+  // Without the Marp the same chord starts three notes at once and no more.
+  {
+    TAudioLockGuard lock;
+    card->SetParamValue(layer->KindParam(stepseq::kMarpOn), 0);
+    for (int key : {60, 64, 67}) card->MidiIn(TSynthCardEventData{0x80, static_cast<int16_t>(key), 0, 0});
+    for (int b = 0; b < 3000; ++b) card->Process();
+  }
+  int plainLate = 0;
+  for (const auto& [block, key] : HeldChordStarts(*card)) plainLate += block > 500;
+  EXPECT_EQ(plainLate, 0);
+}
+
+}  // namespace
+}  // namespace mainwindowtest
