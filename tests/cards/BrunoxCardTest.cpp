@@ -19,8 +19,7 @@
 namespace {
 
 using namespace xsp;
-using Brunox::TSynthCardInstrument;
-using TBx = TSynthCardInstrument;
+using TBx = Brunox::TSynthCardInstrument;
 
 constexpr const char* kBrunoxUnit = "Brunox";
 
@@ -115,12 +114,6 @@ std::vector<double> Played(xsptest::TRig& r, size_t n, int key = 69) {
   return l;
 }
 
-double Distance(const std::vector<double>& a, const std::vector<double>& b) {
-  double d = 0.0;
-  for (size_t i = 0; i < a.size(); ++i) d = std::max(d, std::fabs(a[i] - b[i]));
-  return d;
-}
-
 TEST(BrunoxRoutes, TheCardPlaysRouteTwoAsOneModulatorOfThreeTimesTheIndex) {
   // Static depths only; once the index ramps have settled (100 ms) the sums match.
   const auto render = [](std::array<double, 3> depths) {
@@ -138,8 +131,8 @@ TEST(BrunoxRoutes, TheCardPlaysRouteTwoAsOneModulatorOfThreeTimesTheIndex) {
   };
   const double d = 0.3;
   const std::vector<double> three = render({d, d, d}), one = render({3 * d, 0, 0});
-  EXPECT_LT(Distance(three, one), 1e-9);
-  EXPECT_GT(Distance(three, render({0, 0, 0})), 0.01);
+  EXPECT_LT(xsptest::Distance(three, one), 1e-9);
+  EXPECT_GT(xsptest::Distance(three, render({0, 0, 0})), 0.01);
 }
 
 TEST(BrunoxRoutes, RouteFourIsThePlainCarrier) {
@@ -153,7 +146,7 @@ TEST(BrunoxRoutes, RouteFourIsThePlainCarrier) {
   a.Set(TBx::kRoute, 4);
   for (int32_t i = TBx::kModDepth; i < TBx::kModEnv2 + 3; ++i) b.Set(i, 0);
   b.Set(TBx::kRoute, 0);
-  EXPECT_LT(Distance(Played(a, 4410), Played(b, 4410)), 1e-12);
+  EXPECT_LT(xsptest::Distance(Played(a, 4410), Played(b, 4410)), 1e-12);
 }
 
 TEST(Brunox, OscillatorTwoPansTheVoiceAndItsPitchDoesNothing) {
@@ -167,8 +160,8 @@ TEST(Brunox, OscillatorTwoPansTheVoiceAndItsPitchDoesNothing) {
     return std::pair{l, right};
   };
   const auto plain = render(-1, 0);
-  EXPECT_LT(Distance(render(32, 7).first, plain.first), 1e-12);    // "OSC2 Tune"
-  EXPECT_LT(Distance(render(27, 127).first, plain.first), 1e-12);  // "OSC1 Pan"
+  EXPECT_LT(xsptest::Distance(render(32, 7).first, plain.first), 1e-12);    // "OSC2 Tune"
+  EXPECT_LT(xsptest::Distance(render(27, 127).first, plain.first), 1e-12);  // "OSC1 Pan"
   const auto right = render(28, 127);                               // "OSC2 Pan"
   EXPECT_LT(monotest::Rms(right.first), 1e-9);
   EXPECT_GT(monotest::Rms(right.second), 0.01);
@@ -184,7 +177,7 @@ TEST(Brunox, WaveNamesFollowTheBank) {
   EXPECT_EQ(k.WaveformText(31, 3), "Undefined!");
 }
 
-std::vector<double> BusyChord(int32_t blockMs) {
+std::vector<double> BrunoxBusyChord(int32_t blockMs) {
   xsptest::TRig r(kBrunoxUnit, 44100, blockMs);
   r.Set(TBx::kRoute, 1);
   r.Set(TBx::kModDepth + 1, 1200);
@@ -199,9 +192,9 @@ std::vector<double> BusyChord(int32_t blockMs) {
 }
 
 TEST(Brunox, FourMillisecondBlocksEqualOneMillisecondBlocks) {
-  const std::vector<double> one = BusyChord(1), four = BusyChord(4);
+  const std::vector<double> one = BrunoxBusyChord(1), four = BrunoxBusyChord(4);
   ASSERT_EQ(one.size(), four.size());
-  EXPECT_LT(Distance(one, four), 1e-9);
+  EXPECT_LT(xsptest::Distance(one, four), 1e-9);
   EXPECT_GT(*std::max_element(one.begin(), one.end()), 0.01);
 }
 

@@ -17,13 +17,13 @@ namespace {
 
 using namespace xsp;
 using KeltridA::TKeltridVoice;
-using KeltridA::TSynthCardInstrument;
+using TKeltrid = KeltridA::TSynthCardInstrument;
 
 constexpr const char* kKeltridUnit = "KeltridA";
 
-TSynthCardInstrument& Keltrid(xsptest::TRig& r) { return *dynamic_cast<TSynthCardInstrument*>(r.Made.get()); }
+TKeltrid& Keltrid(xsptest::TRig& r) { return *dynamic_cast<TKeltrid*>(r.Made.get()); }
 
-TKeltridVoice* SoundingVoice(TSynthCardInstrument& k) {
+TKeltridVoice* SoundingVoice(TKeltrid& k) {
   for (auto& p : k.Voices)
     if (p->State != kVoiceFree) return static_cast<TKeltridVoice*>(p.get());
   return nullptr;
@@ -104,13 +104,13 @@ TEST(Keltrid, PhaseLimitsAreStoredInCycles) {
   auto& k = Keltrid(r);
   EXPECT_EQ(k.MaxPhase, 1.0);
   EXPECT_EQ(k.PhaseDiff, 1.0);
-  for (const TCase& c : {TCase{TSynthCardInstrument::kMaxPhase, 320, 3.1415927},
-                         {TSynthCardInstrument::kPhaseDiff, 640, 6.2831855},
-                         {TSynthCardInstrument::kMaxPhase, 100, 1.0},
-                         {TSynthCardInstrument::kPhaseDiff, 100, 1.0},
-                         {TSynthCardInstrument::kPhaseDiff, 200, 2.0}}) {
+  for (const TCase& c : {TCase{TKeltrid::kMaxPhase, 320, 3.1415927},
+                         {TKeltrid::kPhaseDiff, 640, 6.2831855},
+                         {TKeltrid::kMaxPhase, 100, 1.0},
+                         {TKeltrid::kPhaseDiff, 100, 1.0},
+                         {TKeltrid::kPhaseDiff, 200, 2.0}}) {
     r.Set(c.Index, c.Value);
-    EXPECT_NEAR(c.Index == TSynthCardInstrument::kMaxPhase ? k.MaxPhase : k.PhaseDiff, c.Expected, 1e-6) << c.Value;
+    EXPECT_NEAR(c.Index == TKeltrid::kMaxPhase ? k.MaxPhase : k.PhaseDiff, c.Expected, 1e-6) << c.Value;
   }
 }
 
@@ -132,7 +132,7 @@ TEST(KeltridPhase, OneSubtractionWhereOneSuffices) {
   };
   for (const TCase& c : {TCase{0.5, 0.01, 1.0, 1.0, 0.51}, {0.995, 0.01, 1.0, 1.0, 0.005},
                          {3.1, 0.05, 3.1415927, 2.0, 1.15}, {0.99, 0.02, 1.0, 0.5, 0.51}}) {
-    EXPECT_NEAR(TSynthCardInstrument::AdvancePhase(c.Phase, c.Step, c.W, c.Q), c.Expected, 1e-12) << c.Phase;
+    EXPECT_NEAR(TKeltrid::AdvancePhase(c.Phase, c.Step, c.W, c.Q), c.Expected, 1e-12) << c.Phase;
   }
 }
 
@@ -140,7 +140,7 @@ TEST(KeltridPhase, StepsLongerThanTheWrapStayBelowTheLimit) {
   // A step several times Q: the phase still ends below W and at or above W - Q.
   double p = 0.0;
   for (int i = 0; i < 100000; ++i) {
-    p = TSynthCardInstrument::AdvancePhase(p, 0.37, 0.05, 0.001);
+    p = TKeltrid::AdvancePhase(p, 0.37, 0.05, 0.001);
     ASSERT_LT(p, 0.05);
     ASSERT_GE(p, 0.05 - 0.001 - 1e-12);
   }
@@ -152,8 +152,8 @@ TEST(KeltridPhase, PhaseDiffTwoRunsAnOctaveUpAndWrapsEveryPeriod) {
   const auto step = [](int32_t limit) {
     xsptest::TRig r(kKeltridUnit);
     auto& k = Keltrid(r);
-    r.Set(TSynthCardInstrument::kMaxPhase, limit);
-    r.Set(TSynthCardInstrument::kPhaseDiff, limit);
+    r.Set(TKeltrid::kMaxPhase, limit);
+    r.Set(TKeltrid::kPhaseDiff, limit);
     r.Note(69);
     std::vector<double> l;
     r.Render(441, l);
@@ -167,7 +167,7 @@ TEST(KeltridPhase, PhaseDiffTwoRunsAnOctaveUpAndWrapsEveryPeriod) {
   double p = 0.0;
   int wraps = 0;
   for (int i = 0; i < 44100; ++i) {
-    const double next = TSynthCardInstrument::AdvancePhase(p, up, 2.0, 2.0);
+    const double next = TKeltrid::AdvancePhase(p, up, 2.0, 2.0);
     if (next < p) ++wraps;
     p = next;
   }
@@ -176,7 +176,7 @@ TEST(KeltridPhase, PhaseDiffTwoRunsAnOctaveUpAndWrapsEveryPeriod) {
 
 TEST(KeltridPhase, WithoutDepthsEachOscillatorReadsItsWaveAtPhaseZero) {
   xsptest::TRig r(kKeltridUnit);
-  for (int32_t i = TSynthCardInstrument::kModAmt; i < TSynthCardInstrument::kModAmt + 6; ++i) r.Set(i, 0);
+  for (int32_t i = TKeltrid::kModAmt; i < TKeltrid::kModAmt + 6; ++i) r.Set(i, 0);
   r.Set(29, 5);  // square: +1 at phase 0
   r.Set(30, 5);
   r.Note(60);
@@ -244,8 +244,8 @@ xsptest::TRig& DriveLimit(xsptest::TRig& r, const char* target) {
     r.Set(k.XspParam(kMatrixAmount + row), -1000);
     r.Set(k.XspParam(kMatrixTarget + row), KeltridTarget(k, target));
   }
-  r.Set(TSynthCardInstrument::kMaxPhase, 250);
-  r.Set(TSynthCardInstrument::kPhaseDiff, 180);
+  r.Set(TKeltrid::kMaxPhase, 250);
+  r.Set(TKeltrid::kPhaseDiff, 180);
   r.Set(29, 0);  // saw
   r.Note(57);
   return r;
@@ -266,7 +266,7 @@ TEST(KeltridPhase, MaxPhaseDrivenToMinusTwoForTenMinutesKeepsTheSpectrum) {
     ASSERT_NE(v, nullptr);
     TAudioLockGuard lock;
     k.VoiceModulate(*v, *v);
-    EXPECT_NEAR(k.M[static_cast<size_t>(TSynthCardInstrument::kMaxPhase)], -2.0, 1e-6);
+    EXPECT_NEAR(k.M[static_cast<size_t>(TKeltrid::kMaxPhase)], -2.0, 1e-6);
   }
   for (int s = 1; s < 599; ++s) {
     scratch.clear();
@@ -275,7 +275,7 @@ TEST(KeltridPhase, MaxPhaseDrivenToMinusTwoForTenMinutesKeepsTheSpectrum) {
   r.Render(kRate, last);
   const TKeltridVoice* v = SoundingVoice(k);
   ASSERT_NE(v, nullptr);
-  EXPECT_EQ(v->WrapAt, TSynthCardInstrument::kMinWrap);
+  EXPECT_EQ(v->WrapAt, TKeltrid::kMinWrap);
   for (double p : v->OscPhase) {
     EXPECT_LT(p, v->WrapAt);
     EXPECT_GE(p, v->WrapAt - v->WrapBy);
@@ -300,10 +300,10 @@ TEST(KeltridPhase, PhaseDiffDrivenToMinusTwoKeepsThePhaseUnderTheLimit) {
   for (double x : l) ASSERT_TRUE(std::isfinite(x));
   const TKeltridVoice* v = SoundingVoice(k);
   ASSERT_NE(v, nullptr);
-  EXPECT_EQ(v->WrapBy, TSynthCardInstrument::kMinWrap);
+  EXPECT_EQ(v->WrapBy, TKeltrid::kMinWrap);
   for (double p : v->OscPhase) {
     EXPECT_LT(p, v->WrapAt);
-    EXPECT_GE(p, v->WrapAt - TSynthCardInstrument::kMinWrap - 1e-12);
+    EXPECT_GE(p, v->WrapAt - TKeltrid::kMinWrap - 1e-12);
   }
 }
 
@@ -311,10 +311,10 @@ TEST(KeltridPhase, PhaseDiffDrivenToMinusTwoKeepsThePhaseUnderTheLimit) {
 
 std::vector<double> KeltridChord(int32_t blockMs) {
   xsptest::TRig r(kKeltridUnit, 44100, blockMs);
-  r.Set(TSynthCardInstrument::kMaxPhase, 250);
-  r.Set(TSynthCardInstrument::kPhaseDiff, 150);
-  r.Set(TSynthCardInstrument::kAbs2, 0);
-  r.Set(TSynthCardInstrument::kModLfo, 700);
+  r.Set(TKeltrid::kMaxPhase, 250);
+  r.Set(TKeltrid::kPhaseDiff, 150);
+  r.Set(TKeltrid::kAbs2, 0);
+  r.Set(TKeltrid::kModLfo, 700);
   for (int key : {48, 64, 71}) r.Note(key, 110);
   std::vector<double> l, right;
   r.Render(160 * 44, l, &right);
@@ -349,11 +349,11 @@ TEST_P(KeltridConversions, OlderProgramsConvert) {
   r.Set(737, 5);
   const int32_t tail = k.ParamCount() - 1;
   r.Set(tail - 40, 1);  // moved up by 40 before version 19
-  r.Set(TSynthCardInstrument::kRoot1, 2);
-  r.Set(TSynthCardInstrument::kRoot2, 70);
-  r.Set(TSynthCardInstrument::kKeyToFM, 400);
-  r.Set(TSynthCardInstrument::kVModX1, 40);
-  r.Set(TSynthCardInstrument::kModAmt, 300);
+  r.Set(TKeltrid::kRoot1, 2);
+  r.Set(TKeltrid::kRoot2, 70);
+  r.Set(TKeltrid::kKeyToFM, 400);
+  r.Set(TKeltrid::kVModX1, 40);
+  r.Set(TKeltrid::kModAmt, 300);
   k.UpdateDependentParams(p, version);
   // (Before version 12 the step layers reset that far region themselves.)
   if (version < 19 && version >= 12) {
@@ -364,11 +364,11 @@ TEST_P(KeltridConversions, OlderProgramsConvert) {
   } else {
     EXPECT_EQ(k.GetProgramParamInt(p, 737), 5);
   }
-  EXPECT_EQ(k.GetProgramParamInt(p, TSynthCardInstrument::kRoot1), version < 5 ? 0 : 2);
-  EXPECT_EQ(k.GetProgramParamInt(p, TSynthCardInstrument::kRoot2), version < 5 ? 66 : 70);
-  EXPECT_EQ(k.GetProgramParamInt(p, TSynthCardInstrument::kKeyToFM), version < 12 ? 0 : 400);
-  EXPECT_EQ(k.GetProgramParamInt(p, TSynthCardInstrument::kVModX1), version < 26 ? 100 : 40);
-  EXPECT_EQ(k.GetProgramParamInt(p, TSynthCardInstrument::kModAmt), 300);
+  EXPECT_EQ(k.GetProgramParamInt(p, TKeltrid::kRoot1), version < 5 ? 0 : 2);
+  EXPECT_EQ(k.GetProgramParamInt(p, TKeltrid::kRoot2), version < 5 ? 66 : 70);
+  EXPECT_EQ(k.GetProgramParamInt(p, TKeltrid::kKeyToFM), version < 12 ? 0 : 400);
+  EXPECT_EQ(k.GetProgramParamInt(p, TKeltrid::kVModX1), version < 26 ? 100 : 40);
+  EXPECT_EQ(k.GetProgramParamInt(p, TKeltrid::kModAmt), 300);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, KeltridConversions, ::testing::Values(4, 11, 18, 25, 26, 27));
@@ -392,24 +392,7 @@ TEST(KeltridPrograms, GroupResetsRestoreTheirParameters) {
 // Every parameter changed on the audio thread while a chord plays: the
 // checking build aborts on any allocation there.
 TEST(KeltridRealTime, EveryParameterAsAutomationAllocatesNothing) {
-  xsptest::TRig r(kKeltridUnit);
-  for (int key : {60, 64, 67}) r.Note(key);
-  std::vector<double> l;
-  r.Render(441, l);
-  std::mt19937 random(5);
-  for (int32_t i = 10; i < r.Made->ParamCount(); ++i) {
-    const TParamDescriptor& d = r.Made->Descriptor(i);
-    if (!(d.MaxValue > d.MinValue)) continue;
-    const double x = d.MinValue + (d.MaxValue - d.MinValue) * std::uniform_real_distribution<double>(0, 1)(random);
-    TAudioLockGuard lock;
-    ZARVO_REALTIME_SCOPE();
-    r.Made->SetParamValue(i, x);
-    if (i % 16 == 0) r.Made->Process();
-  }
-  DeliverPostsToGui();
-  l.clear();
-  r.Render(4410, l);
-  for (double x : l) ASSERT_TRUE(std::isfinite(x));
+  for (double x : xsptest::AutomateEveryParameter(kKeltridUnit, 5)) ASSERT_TRUE(std::isfinite(x));
 }
 
 TEST(KeltridRobustness, RandomParameterWalksStayFiniteAndBelow24dBFS) {
@@ -465,7 +448,7 @@ TEST(KeltridRandomPatch, BasicRequestsLeaveTheModulatorsAlone) {
   for (uint32_t seed : {1u, 2u, 3u}) {
     const std::vector<double> basic = PatchAfter(kKeltridUnit, seed, -1), full = PatchAfter(kKeltridUnit, seed, 0);
     int32_t moved = 0;
-    for (int32_t i = TSynthCardInstrument::kModAmt; i <= TSynthCardInstrument::kPhaseDiff; ++i) {
+    for (int32_t i = TKeltrid::kModAmt; i <= TKeltrid::kPhaseDiff; ++i) {
       EXPECT_EQ(basic[static_cast<size_t>(i)], fresh.Made->GetParamValue(i)) << i;
       moved += full[static_cast<size_t>(i)] != fresh.Made->GetParamValue(i);
     }
@@ -488,7 +471,7 @@ TEST(KeltridPhase, StagesFollowTheSineFormula) {
         const double s = std::sin(static_cast<double>(6.2831855f) * expected) * d;
         expected *= absolute ? std::fabs(s) : s;
       }
-      EXPECT_NEAR(TSynthCardInstrument::DistortPhase(w, k, absolute), expected, 1e-8 * (1.0 + std::fabs(expected)))
+      EXPECT_NEAR(TKeltrid::DistortPhase(w, k, absolute), expected, 1e-8 * (1.0 + std::fabs(expected)))
           << w << " " << absolute;
     }
 }

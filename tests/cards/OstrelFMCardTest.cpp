@@ -202,20 +202,14 @@ double PeriodHz(const std::vector<double>& s, double rate) {
   return 8.0 * rate / (static_cast<double>(eight) + 0.5 * (a - c) / (a - 2.0 * b + c));
 }
 
-double Distance(const std::vector<double>& a, const std::vector<double>& b) {
-  double d = 0.0;
-  for (size_t i = 0; i < a.size(); ++i) d = std::max(d, std::fabs(a[i] - b[i]));
-  return d;
-}
-
 TEST(OstrelFM, FMModesRectifyModulatorsCellsOrBoth) {
   const std::vector<double> plus0 = ModeRender(0, 800), minus0 = ModeRender(0, -800);
-  EXPECT_GT(Distance(plus0, minus0), 0.01);
+  EXPECT_GT(xsptest::Distance(plus0, minus0), 0.01);
   // (A stored -800 reads back as the negative of 800 within float precision.)
-  EXPECT_LT(Distance(ModeRender(2, -800), plus0), 1e-6);             // mode 2: the cells' magnitudes
-  EXPECT_LT(Distance(ModeRender(3, -800), ModeRender(1, 800)), 1e-6);  // mode 3: both
-  EXPECT_LT(Distance(ModeRender(4, 800), plus0), 1e-12);              // 4 and above: plain
-  EXPECT_LT(Distance(ModeRender(64, 800), plus0), 1e-12);
+  EXPECT_LT(xsptest::Distance(ModeRender(2, -800), plus0), 1e-6);             // mode 2: the cells' magnitudes
+  EXPECT_LT(xsptest::Distance(ModeRender(3, -800), ModeRender(1, 800)), 1e-6);  // mode 3: both
+  EXPECT_LT(xsptest::Distance(ModeRender(4, 800), plus0), 1e-12);              // 4 and above: plain
+  EXPECT_LT(xsptest::Distance(ModeRender(64, 800), plus0), 1e-12);
   // Mode 1: a rectified sine repeats twice per cycle, so the odd sidebands of 55 Hz vanish.
   xsptest::TRig r(kOstrelUnit);
   Spread(r, {-36});
@@ -238,8 +232,8 @@ TEST(OstrelFM, KeyToFMScalesTheIndexWithTheKey) {
     r.Render(8820, l);
     return l;
   };
-  EXPECT_LT(Distance(render(-1000, 900), render(-1000, 0)), 1e-12);
-  EXPECT_GT(Distance(render(-250, 900), render(-250, 0)), 0.01);
+  EXPECT_LT(xsptest::Distance(render(-1000, 900), render(-1000, 0)), 1e-12);
+  EXPECT_GT(xsptest::Distance(render(-250, 900), render(-250, 0)), 0.01);
 }
 
 TEST(OstrelFM, FeedbackStaysFiniteAndInTune) {
@@ -284,7 +278,7 @@ std::vector<double> FmChord(int32_t blockMs) {
 TEST(OstrelFM, FourMillisecondBlocksEqualOneMillisecondBlocks) {
   const std::vector<double> one = FmChord(1), four = FmChord(4);
   ASSERT_EQ(one.size(), four.size());
-  EXPECT_LT(Distance(one, four), 1e-9);
+  EXPECT_LT(xsptest::Distance(one, four), 1e-9);
   EXPECT_GT(*std::max_element(one.begin(), one.end()), 0.01);
 }
 

@@ -91,6 +91,13 @@ inline std::pair<std::vector<uint8_t>, std::vector<uint8_t>> RoundTrip(const std
 
 inline const char* const kUnits[] = {"Sorvane1", "Sorvane2", "Sorvane3", "Sorvane6"};
 
+// The largest difference of two renders, sample by sample.
+inline double Distance(const std::vector<double>& a, const std::vector<double>& b) {
+  double d = 0.0;
+  for (size_t i = 0; i < a.size(); ++i) d = std::max(d, std::fabs(a[i] - b[i]));
+  return d;
+}
+
 // Every parameter from 10 on set to a random value on the audio thread (as
 // automation does) while a chord plays, a block now and then; the checking
 // build aborts on any allocation there. Returns the 0.1 s that follow.

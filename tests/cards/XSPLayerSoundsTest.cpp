@@ -17,15 +17,15 @@ TDSPSynthVoice* XspSoundingVoice(xsptest::TRig& r) {
   return nullptr;
 }
 
-struct TScaleCase {
+struct TEnvelopeScaleCase {
   int32_t By, To, Key, Velocity;
   double Expected;  // envelope 1's time scale
 };
 
-class EnvelopeScaling : public ::testing::TestWithParam<TScaleCase> {};
+class EnvelopeScaling : public ::testing::TestWithParam<TEnvelopeScaleCase> {};
 
 TEST_P(EnvelopeScaling, TheSourceShortensTheEnvelope) {
-  const TScaleCase& c = GetParam();
+  const TEnvelopeScaleCase& c = GetParam();
   xsptest::TRig r("Sorvane1");
   auto& k = *r.Card;
   r.Set(k.XspParam(kEnv1ScaleBy), c.By);
@@ -40,10 +40,10 @@ TEST_P(EnvelopeScaling, TheSourceShortensTheEnvelope) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, EnvelopeScaling,
-                         ::testing::Values(TScaleCase{0, 1000, 60, 127, 1.0}, TScaleCase{2, 0, 60, 127, 1.0},
-                                           TScaleCase{2, 500, 60, 127, 0.5}, TScaleCase{2, 1000, 60, 127, 0.01},
-                                           TScaleCase{1, 1000, 127, 64, 0.01}, TScaleCase{4, 500, 0, 64, 0.5},
-                                           TScaleCase{6, 1000, 60, 127, 1.0}, TScaleCase{7, 500, 30, 127, 0.75}));
+                         ::testing::Values(TEnvelopeScaleCase{0, 1000, 60, 127, 1.0}, TEnvelopeScaleCase{2, 0, 60, 127, 1.0},
+                                           TEnvelopeScaleCase{2, 500, 60, 127, 0.5}, TEnvelopeScaleCase{2, 1000, 60, 127, 0.01},
+                                           TEnvelopeScaleCase{1, 1000, 127, 64, 0.01}, TEnvelopeScaleCase{4, 500, 0, 64, 0.5},
+                                           TEnvelopeScaleCase{6, 1000, 60, 127, 1.0}, TEnvelopeScaleCase{7, 500, 30, 127, 0.75}));
 
 TEST(XspLayerSounds, AShortenedEnvelopeEndsTheNoteSooner) {
   const auto tail = [](int32_t to) {

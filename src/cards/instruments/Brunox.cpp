@@ -383,38 +383,7 @@ void TSynthCardInstrument::ProcessAudio() {
               0);
     if (DroppedPostCount() != dropped) NamesPostQueued_.store(false);
   }
-  const int32_t frames = BlockFrames();
-  std::memset(AudioOutputs[0]->OutputSum->OutputBlock(), 0, static_cast<size_t>(2 * frames) * sizeof(double));
-  BlockHasSound = false;
-  RunMarp();
-  bool first = true;
-  int32_t oldest = -1;
-  if (ActiveVoices > 0) {
-    for (size_t i = 0; i < Voices.size(); ++i) {
-      auto& v = static_cast<TBrunoxVoice&>(*Voices[i]);
-      if (v.State == kVoiceFree) continue;
-      BlockHasSound = true;
-      RenderVoicePasses(v, v, [&](int32_t offset, int32_t pass) {
-        RenderFMVoice(v, pass);
-        VoiceApplyFilters(v, v, pass);
-        if (first) VoiceMixSet(v, v, offset, pass);
-        else VoiceMixAdd(v, v, offset, pass);
-      });
-      first = false;
-      if (v.Age >= oldest) {
-        OldestVoice = static_cast<int32_t>(i);
-        oldest = v.Age;
-      }
-      if (v.Env1.Finished && v.Env2.Finished) EndVoice(v);
-    }
-  }
-  if (first) {
-    std::memset(WorkLeft, 0, static_cast<size_t>(frames) * sizeof(double));
-    std::memset(WorkRight, 0, static_cast<size_t>(frames) * sizeof(double));
-  }
-  RenderBlock();
-  RenderOutputStage();
-  LimitOutput();
+  RenderSoundingVoices<TBrunoxVoice>(false, [&](TBrunoxVoice& v, int32_t pass) { RenderFMVoice(v, pass); });
 }
 
 void TSynthCardInstrument::UpdateVoice(TDSPSynthVoice& voice) {

@@ -110,12 +110,12 @@ namespace {
 using C = TConv;
 using F = TForm;
 constexpr int16_t T = 23, K = 1, S = 25;  // control kinds: small knob, knob, stepped knob
-const char* const kNoiseLevel = "Level for noise input to wind synthesizer - similar to how hard you'd breathe";
-const char* const kNoiseAdjust = "Adjusts the positive values in the noise generator ";
-const char* const kAttackLength = "Internal length of woodwind instrument attack , not associated with the envelopes";
-const char* const kVibFrq = "Vibrato Frequency in hertz";
-const char* const kVibGain = "Gain of the vibrato";
-const char* const kReed = "Stiffness of woodwind instruments reed";
+constexpr const char* kNoiseLevel = "Level for noise input to wind synthesizer - similar to how hard you'd breathe";
+constexpr const char* kNoiseAdjust = "Adjusts the positive values in the noise generator ";
+constexpr const char* kAttackLength = "Internal length of woodwind instrument attack , not associated with the envelopes";
+constexpr const char* kVibFrq = "Vibrato Frequency in hertz";
+constexpr const char* kVibGain = "Gain of the vibrato";
+constexpr const char* kReed = "Stiffness of woodwind instruments reed";
 
 #define TABLE(NAME, ...)                                  \
   constexpr TModelRow NAME##Rows[] = {__VA_ARGS__};       \

@@ -34,6 +34,14 @@ void HoverItem(QMenu* menu, QAction* a) {
 TEST(MainWindowMenuHints, HoverShowsHintsAtThePointerAndHidesThem) {
   TProgramHome home;
   ScopedHeadlessUi ui;
+  // The started units go before the program folder does: left running they
+  // keep its paths, and the next test's settings would be written there.
+  struct TShutDown {
+    ~TShutDown() {
+      ShutdownSequence();
+      FinalizeUnits();
+    }
+  } shutDown;
   TAAForm_Main w;
   ASSERT_TRUE(w.InitWholeSystem());
   w.show();
