@@ -103,7 +103,6 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, XSP2OS
   void ApplyBank(int32_t n);
   void OnBankPost(const TPostBackRecord* record);
   void OnNamesPost(const TPostBackRecord* record);
-  int32_t OldestVoice = 0;
   std::atomic<bool> WaveNames_{false}, NamesPostQueued_{false}, BankPostQueued_{false};
   std::atomic<uint32_t> PendingBanks_{0};
 };
