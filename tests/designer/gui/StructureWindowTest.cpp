@@ -724,4 +724,30 @@ TEST(DesignByMouse, DeletingAndDuplicatingWhileTheEngineRuns) {
   EXPECT_EQ(rig.Editor().BlockCount(), rig.List().ProcessorCount());
 }
 
+// "Save Plugin / Export To VST": a name ending in ".so" goes to the export,
+// which without its core says so and writes nothing; any other name saves the
+// design as a .scd.
+TEST(StructureWindow, SavePluginExportsASoOrSavesTheDesign) {
+  ScopedHeadlessUi ui;
+  TRig rig;
+  InstallDesignWindowHooks();
+  ASSERT_TRUE(DesignWindowHooks().ExportDesign);
+  const fs::path dir = fs::temp_directory_path() / ("zarvo-saveplugin-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  ::setenv("ZARVO_DESIGN_CORE", (dir / "no-core.so").c_str(), 1);
+  ui->QueueText((dir / "Out.so").string());
+  rig.Window->SavePlugin();
+  ::unsetenv("ZARVO_DESIGN_CORE");
+  const auto errors = ui->Texts(HeadlessUiServices::TCallKind::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("zarvo-design-core.so"), std::string::npos) << errors[0];
+  EXPECT_FALSE(fs::exists(dir / "Out.so"));
+  ui->QueueText((dir / "Kept").string());
+  rig.Window->SavePlugin();
+  EXPECT_TRUE(fs::exists(dir / "Kept.scd"));
+  EXPECT_EQ(rig.Master->FileName, (dir / "Kept.scd").string());
+  fs::remove_all(dir);
+}
+
 }  // namespace structure_window_test
+
