@@ -304,8 +304,7 @@ void TAForm_SPStructureDlgBase::SavePlugin() {
   const std::string filter =
       std::string("Vevave Vivezed Files (*.scd)") + (canExport ? std::string(";;") + kPluginFileFilter : "");
   if (!Ui().SaveFileDialog("Save Vevave Vivezed Plugin", filter, name)) return;
-  auto endsWith = [&](const char* ext) { return name.size() >= 4 && name.compare(name.size() - 3, 3, ext) == 0; };
-  if (canExport && endsWith(".so")) {
+  if (canExport && IsPluginExportName(name)) {
     const std::string error = DesignWindowHooks().ExportDesign(*Master, name);
     if (!error.empty()) ShowErrorMessage(error);
     return;
