@@ -60,6 +60,8 @@ enum class TOscPage : uint8_t {
   Pipe, PipeFlt1, PipeFlt2, PipeInFlt, PipeTrackX, EnvPipeIn,
   String, StringFlt1, StringFlt2, EnvPluck,
   EnvFormantBase, EnvFormant1, EnvFormant2,
+  // pages without parameters of the block (drawn waves)
+  FormantWave1, FormantWave2, StringInWave,
   Count
 };
 constexpr int32_t kOscPageCount = static_cast<int32_t>(TOscPage::Count);
