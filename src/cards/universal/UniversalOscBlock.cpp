@@ -753,9 +753,14 @@ void DeclareUniversalOscBlock(int32_t osc, const TDescriptorFn& descriptor, cons
       DeclareParamStepped(row.Kind, d, p.ShortName, row.Flags, p.Default, row.Min, row.Max, row.Step, p.Description);
     else
       DeclareParam(row.Kind, d, p.ShortName, row.Flags, p.Default, row.Min, row.Max, p.Description);
-    if (row.ControlKind >= 0 && row.Page != TOscPage::None)
+    if (row.ControlKind >= 0 && row.Page != TOscPage::None) {
       PlaceControl(d, row.ControlKind, pageId(osc, row.Page), p.Left, row.Top, row.StyleIndex, p.Caption,
                    row.Options);
+    } else {
+      // A reserved parameter replaces whatever an earlier declaration placed.
+      d.Top = d.Left = d.ControlKind = d.Page = -1;
+      d.Caption.clear();
+    }
   }
 }
 

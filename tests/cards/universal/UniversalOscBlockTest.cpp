@@ -182,6 +182,7 @@ TEST(UniversalOscBlock, ParametersSitWhereListsAndEditorsFindThem) {
 TEST(UniversalOscBlock, DeclaringEightBlocksFillsExactlyTheirIndices) {
   std::vector<TParamDescriptor> table(10050);
   for (TParamDescriptor& d : table) ClearParamDescriptor(d);
+  PlaceControl(table[500], 23, 7, 10, 10, 0, "Stale", 34);  // an earlier placement the block replaces
   auto descriptor = [&](int32_t i) -> TParamDescriptor& { return table.at(static_cast<size_t>(i)); };
   auto pageId = [](int32_t osc, TOscPage page) {
     return page == TOscPage::OscMix ? 1 : 100 * osc + static_cast<int32_t>(page);
