@@ -155,7 +155,7 @@ class TSCSamplerBase : public TSynthCardXSPSynth, public TEffectEditorSource {
   // Sizes every voice's sampler for the engine's banks (GUI thread, under the
   // audio lock). The banks-changed message comes before the swap, so it is
   // run once more from the GUI thread after it.
-  void PrepareSamplers();
+  virtual void PrepareSamplers();
   void PostPrepareSamplers() { PostToGui(GuiHandler(), kPostPrepareSamplers, nullptr, 0, 0); }
   void OnGuiPost(const TPostBackRecord* record);
 };
