@@ -337,7 +337,6 @@ void TSamplerCore::RefreshOscProgram(int32_t n) {
     CurrentProgramNumber = s.Patch;
     Percussion = s.Percussion;
   }
-  ProgramChangePending = true;
   if (Initialised()) {
     UpdateVoiceCount();
     ApplyProgram();
@@ -358,6 +357,9 @@ void TSamplerCore::RefreshBank() {
 
 void TSamplerCore::ApplyProgram() {
   const int32_t id = SamplerBankId();
+  // The base asks for every selection again after a bank or engine change.
+  if (ProgramChangePending)
+    for (TSelection& s : Selection) s.Changed = true;
   bool any = false;
   for (int32_t n = 0; n < L.Oscs; ++n) {
     TSelection& s = Selection[static_cast<size_t>(n)];
@@ -386,6 +388,16 @@ void TSamplerCore::PassToSamplers(float fraction) {
   for (int32_t i = 0; i < static_cast<int32_t>(Voices.size()); ++i)
     for (int32_t n = 1; n <= L.Oscs; ++n)
       if (TDSPSamplerControl* s = VoicePlayer(i, n)) s->SetPlayPosition(fraction);
+}
+
+void TSamplerCore::SetCardEngine(TSamplerEngine* engine) {
+  TSCSamplerBase::SetCardEngine(engine);
+  TAudioLockGuard lock;
+  for (int32_t i = 0; i < static_cast<int32_t>(Voices.size()); ++i)
+    if (TDSPSamplerControl* s = VoicePlayer(i, 2)) {
+      s->Engine = Engine;
+      s->PrepareForBanks();
+    }
 }
 
 void TSamplerCore::PrepareSamplers() {

@@ -117,6 +117,7 @@ class TSamplerCore : public TSCSamplerBase {
   void ApplyProgram() override;
   void ProgramApplied() override;
   void PassToSamplers(float fraction) override;
+  void SetCardEngine(TSamplerEngine* engine) override;
   void RefreshOscProgram(int32_t n);
   TDSPSamplerControl* VoiceSampler(int32_t i) override { return VoicePlayer(i, 1); }
   TDSPSamplerControl* VoicePlayer(int32_t i, int32_t n) const;

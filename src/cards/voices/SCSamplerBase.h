@@ -56,7 +56,7 @@ class TSCSamplerBase : public TSynthCardXSPSynth, public TEffectEditorSource {
   void Initialize() override;
   void SetRateContext(TDSPRateContext* given) override;
   // The project engine the rack gives the card (own bank mode uses the program-wide one).
-  void SetCardEngine(TSamplerEngine* engine);
+  virtual void SetCardEngine(TSamplerEngine* engine);
   TSamplerEngine* CardEngine = nullptr;
 
   // ---- program selection ----
