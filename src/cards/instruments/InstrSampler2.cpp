@@ -6,7 +6,7 @@
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
-#include "cards/voices/DSPSTKVoice2.h"
+#include "cards/instruments/InstrXSeries.h"
 #include "cards/voices/StepSeqTables.h"
 #include "plugin/ParamDescriptor.h"
 #include "sampler/SamplerPlayback.h"
@@ -19,12 +19,7 @@ namespace samplerx {
 
 namespace {
 constexpr double kOver127 = 1.0 / 127.0;
-const char* const kDiatonicText =
-    "To tune diatonically, the key signature you want must be active in the song . Use this for instruments "
-    "that can stay in key .";
-std::string OscName(int32_t n, const char* rest, bool upper = true) {
-  return std::string(upper ? "OSC" : "Osc") + std::to_string(n + 1) + rest;
-}
+using xseries::OscName;
 
 // The layer's kinds and where the frameworks keep them.
 struct TKindPlace {
@@ -115,11 +110,6 @@ void TSamplerCore::AssignParamIndices() {
 void TSamplerCore::DeclareParams() {
   TSCSamplerBase::DeclareParams();
   if (SPPages.empty()) CreateSPGUIBackground();
-  const auto fader = [&](int32_t p, const std::string& name, int32_t def, const std::string& text, uint8_t flags,
-                         int32_t controlMax) {
-    DeclareParamFloat(75, Descriptor(p), name, flags, def, 0, controlMax, -1502.0f, 1502.0f, 1.0f, 3, text);
-  };
-  const int32_t tc100 = RoundMsToTimecents(100.0f);
   if (const int32_t p = XspParam(kVoices); p >= 0) {
     const TKindRow r = KindRow(kVoices);
     DeclareParam(r.Display, Descriptor(p), r.Name, r.Flags, 16, r.Min, r.Max, r.Description);
@@ -137,36 +127,12 @@ void TSamplerCore::DeclareParams() {
                  0, 127, "");
     DeclareParam(kKindSamplerProgram, Descriptor(L.Patch[o]), OscName(n, " Patch"), 0, 0, 0, 127, "");
     DeclareParam(11, Descriptor(L.Perc[o]), OscName(n, " Perc", false), 0, 0, 0, 1, "");
-    fader(L.Amount[o], OscName(n, " Amount"), 1000, "Oscillator output amplitude", 1, 200);
-    DeclareParam(30, Descriptor(L.Pan[o]), OscName(n, " Pan"), 1, 64, 0, 127, "Oscillator Panning");
-    DeclareParam(25, Descriptor(L.Tune[o]), OscName(n, " Tune"), 0, 0, -36, 36,
-                 "Number of semi-tones by which to adjust the pitch.");
-    DeclareParam(26, Descriptor(L.Fine[o]), OscName(n, " Finetune"), 0, 0, -100, 100,
-                 "Finetune in cents. ( A cent is 1 hundredth of a semi-tone )");
-    DeclareParam(11, Descriptor(L.Diatonic[o]), OscName(n, " Tune Diatonic", false), 0, 0, 0, 1, kDiatonicText);
-    fader(L.Env1Gain[o], OscName(n, "->ENV1"), 1000, "Oscillator amplitude to envelope level", 0, 200);
-    fader(L.Env2Gain[o], OscName(n, "->ENV2"), 0, "Oscillator amplitude to envelope level", 0, 200);
-    for (int32_t l = 0; l < 3; ++l) {
-      const size_t k = static_cast<size_t>(l);
-      const std::string lfo = std::to_string(l + 1);
-      fader(L.AmpLfo[o][k], OscName(n, (".AMP->LFO" + lfo).c_str()), 0, "Amount of LFO to modulate amplitude with.", 0,
-            200);
-      fader(L.PitchLfo[o][k], OscName(n, (" PITCH->LFO" + lfo).c_str()), 0, "Modulate pitch with LFO", 0, 100);
-    }
-    for (int32_t e = 0; e < 2; ++e)
-      DeclareParam(59, Descriptor(L.PitchEnv[o][static_cast<size_t>(e)]),
-                   OscName(n, (" PITCH->ENV" + std::to_string(e + 1)).c_str()), 0, 0, 0, 200,
-                   "Pitch to Envelope - Midi note pitch will arrive at sustain");
-    DeclareParamStepped(25, Descriptor(L.AttackStart[o]), OscName(n, ".PATT START"), 0, 0, -36, 36, 0.1f,
-                        "Pitch adjustment at start of note.");
-    DeclareParamStepped(25, Descriptor(L.AttackEnd[o]), OscName(n, ".PATT END"), 0, 0, -36, 36, 0.1f,
-                        "Pitch Adjustment at end of pitch attack");
-    DeclareParamFloat(72, Descriptor(L.AttackTime[o]), OscName(n, ".PATT TIME"), 0, tc100, 1, 8192, -13160.0f,
-                      12000.0f, 1.0f, 1, "Length of Pitch Attack in milliseconds");
-    DeclareParamStepped(25, Descriptor(L.ReleaseEnd[o]), OscName(n, ".PREL END"), 0, 0, -36, 36, 0.1f,
-                        "Adjust pitch by this amount at note release.");
-    DeclareParamFloat(72, Descriptor(L.ReleaseTime[o]), OscName(n, ".PREL TIME"), 0, tc100, 1, 1024, -13160.0f,
-                      12000.0f, 1.0f, 1, "Length of Pitch Release in milliseconds");
+    xseries::DeclareOscRows(*this, n,
+                            {L.Amount[o], L.Pan[o], L.Tune[o], L.Fine[o], L.Env1Gain[o], L.Env2Gain[o], L.AmpLfo[o],
+                             L.PitchLfo[o], L.PitchEnv[o], L.AttackStart[o], L.AttackEnd[o], L.AttackTime[o],
+                             L.ReleaseEnd[o], L.ReleaseTime[o]});
+    DeclareParam(11, Descriptor(L.Diatonic[o]), OscName(n, " Tune Diatonic", false), 0, 0, 0, 1,
+                 xseries::kDiatonicText);
     DeclareParam(8, Descriptor(L.Scale[o]), OscName(n, "ScaleTune", false), 0, 100, -1200, 1200, "Scaletune in cents");
     DeclareParam(8, Descriptor(L.Root[o]), OscName(n, "RootKey", false), 0, 60, 0, 127, OscName(n, " Root Key", false));
     DeclareParam(46, Descriptor(L.VModX[o]), OscName(n, "VModX", false), 0, 100, -200, 200,
