@@ -306,16 +306,29 @@ TEST_F(SamplerBankCards, AProgramChangeSelectsBankAndPatchAndTellsTheHostOnTheGu
       sent.push_back(call.Param);
     }
   EXPECT_EQ(sent, (std::vector<double>{32, 33}));
-  // A negative data word is ignored.
-  Calls.clear();
-  c->MidiIn(TSynthCardEventData{192, -1, 5, 0});
+  // The card's own programs stay where they were.
+  EXPECT_EQ(c->CurrentProgram, 0);
+  // A negative patch is ignored; this card takes a negative bank as 0.
   c->MidiIn(TSynthCardEventData{192, 4, -1, 0});
   Render(*c, 441);
   EXPECT_EQ(c->GetParamInt(32), 2);
-  EXPECT_EQ(c->GetParamInt(33), 1);
+  c->MidiIn(TSynthCardEventData{192, -1, 5, 0});
+  Render(*c, 441);
+  EXPECT_EQ(c->GetParamInt(32), 0);
+  EXPECT_EQ(c->GetParamInt(33), 5);
+  // The two-player card ignores a change with either word negative.
+  auto j = Make("InstrSamplerJorvex2");
+  j->MidiIn(TSynthCardEventData{192, 130, 1, 0});
+  Render(*j, 441);
+  EXPECT_EQ(j->GetParamInt(18), 2);
+  EXPECT_EQ(j->GetParamInt(32), 1);
+  Calls.clear();
+  j->MidiIn(TSynthCardEventData{192, -1, 5, 0});
+  j->MidiIn(TSynthCardEventData{192, 4, -1, 0});
+  Render(*j, 441);
+  EXPECT_EQ(j->GetParamInt(18), 2);
+  EXPECT_EQ(j->GetParamInt(32), 1);
   EXPECT_TRUE(Calls.empty());
-  // The card's own programs stay where they were.
-  EXPECT_EQ(c->CurrentProgram, 0);
 }
 
 TEST_F(SamplerBankCards, TwoJorvex2ShareABankFileAndOneClearedLeavesTheOtherPlaying) {

@@ -383,11 +383,12 @@ void TSamplerCore::ProcessMidiEvent(const TSynthCardEventData& event) {
     TSCSamplerBase::ProcessMidiEvent(event);
     return;
   }
-  if (event.Data1 < 0 || event.Data2 < 0) return;
+  // The one-player card takes a negative bank as 0; the two-player one ignores the change.
+  if (event.Data2 < 0 || (event.Data1 < 0 && L.Oscs > 1)) return;
   {
     TAudioLockGuard lock;
     RefreshSwitch = false;
-    SetParamValue(L.Bank[0], event.Data1 % 128);
+    SetParamValue(L.Bank[0], std::max<int32_t>(event.Data1, 0) % 128);
     SetParamValue(L.Patch[0], event.Data2);
     RefreshOscProgram(0);
     RefreshOscProgram(1);
