@@ -405,6 +405,41 @@ TEST_F(SamplerBankCards, PitchSumsAtOrBelowZeroHertzReachThePlayerAsOneHertz) {
   }
 }
 
+// Random walks over every parameter (ScaleTune at its ends and "PM METHOD" 0
+// included) while a chord plays: every sample finite and below +24 dBFS, every
+// player note finite.
+TEST_F(SamplerBankCards, RandomWalksStayFiniteAtEveryRate) {
+  const std::tuple<const char*, int32_t> runs[] = {
+      {"InstrSamplerJorvex2", 96000}, {"InstrSampler21Instr", 48000}, {"InstrSampler21Sample", 44100}};
+  for (const auto& [unit, rate] : runs) {
+    auto c = Make(unit, rate);
+    if (std::string(unit) == "InstrSamplerJorvex2") ASSERT_TRUE(c->LoadBankFile(WriteBankFile()));
+    else Set(*c, 32, kBankNumber);
+    const int32_t voices = c->XspParam(xsp::kVoices);
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int32_t> pick(10, c->ParamCount() - 1);
+    std::uniform_real_distribution<double> unit01(0, 1);
+    for (int step = 0; step < 30; ++step) {
+      if (step % 6 == 0)
+        for (int key : {0, 36, 60, 127}) monotest::Note(*c, key, step % 12 == 0 ? 100 : 0);
+      for (int k = 0; k < 8; ++k) {
+        const int32_t i = pick(random);
+        const TParamDescriptor& d = c->Descriptor(i);
+        if (i == voices || !(d.MaxValue > d.MinValue)) continue;
+        const double u = unit01(random);
+        Set(*c, i, u < 0.2 ? d.MinValue : u > 0.8 ? d.MaxValue : d.MinValue + (d.MaxValue - d.MinValue) * u);
+      }
+      if (step == 10) Set(*c, 98, 0);
+      if (step == 20) Set(*c, c->Layout().Scale[0], -1200);
+      for (double x : Render(*c, static_cast<size_t>(rate / 20))) {
+        ASSERT_TRUE(std::isfinite(x)) << unit << " step " << step;
+        ASSERT_LT(std::fabs(x), 15.85) << unit << " step " << step;
+      }
+      for (double n : c->LastNote) ASSERT_TRUE(std::isfinite(n)) << unit;
+    }
+  }
+}
+
 TEST_F(SamplerBankCards, OldProgramsConvert) {
   auto c = Make("InstrSamplerJorvex2");
   const int32_t p = c->CurrentProgram;
