@@ -214,6 +214,11 @@ TEST_F(SamplerBankCards, TheTwoPlayerLayoutKeepsItsIndices) {
   ASSERT_EQ(one->VMod.size(), 79u);  // oscillator 2's four left out
   EXPECT_EQ(one->VMod[2].Index, 18);
   EXPECT_EQ(std::lround(j->GetParamValue(14)), 16);
+  // Jorvex2's id is its own among every registered card's.
+  int same = 0;
+  for (const TCardEntry& e : RegisteredCards()) same += std::string(e.Identity->UniqueId) == "Jrv2" ? 1 : 0;
+  EXPECT_EQ(same, 1);
+  EXPECT_EQ(std::string(TJorvex2::kIdentity.Description).find("http"), std::string::npos);
 }
 
 TEST_F(SamplerBankCards, TheOnePlayerCardsKeepTheirSelectionIndices) {
