@@ -95,8 +95,9 @@ std::vector<TCardRender> PlayableCards() {
       {"InstrModalbar1", "--param 10=800"}};
   std::vector<TCardRender> list;
   for (const TCardEntry& e : RegisteredCards())
-    // The own-bank sampler card stays silent without a bank file of its own: still open.
-    if ((e.Identity->Kind == TCardKind::Instrument && std::string(e.Identity->Unit) != "InstrSamplerMireval") ||
+    // The own-bank sampler cards stay silent without a bank file of their own: still open.
+    if ((e.Identity->Kind == TCardKind::Instrument && std::string(e.Identity->Unit) != "InstrSamplerMireval" &&
+         std::string(e.Identity->Unit) != "InstrSamplerJorvex2") ||
         e.Identity->Kind == TCardKind::Midi) {
       const auto q = quiet.find(e.Identity->Unit);
       list.push_back({e.Identity->Unit, q == quiet.end() ? "" : q->second});

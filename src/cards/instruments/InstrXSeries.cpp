@@ -13,14 +13,56 @@ using namespace xsp;
 
 namespace xseries {
 
-namespace {
-constexpr double kOver127 = 1.0 / 127.0;
 const char* const kDiatonicText =
     "To tune diatonically, the key signature you want must be active in the song . Use this for instruments "
     "that can stay in key .";
-std::string OscName(int32_t n, const char* rest, bool upper = true) {
+std::string OscName(int32_t n, const char* rest, bool upper) {
   return std::string(upper ? "OSC" : "Osc") + std::to_string(n + 1) + rest;
 }
+
+void DeclareOscRows(TDSPBasePlugin& card, int32_t n, const TOscRows& at) {
+  const auto declared = [&](int32_t p) { return p >= 0 && p < card.ParamCount(); };
+  const auto fader = [&](int32_t p, const std::string& name, int32_t def, const std::string& text, uint8_t flags,
+                         int32_t controlMax) {
+    if (declared(p))
+      DeclareParamFloat(75, card.Descriptor(p), name, flags, def, 0, controlMax, -1502.0f, 1502.0f, 1.0f, 3, text);
+  };
+  const auto plain = [&](int32_t kind, int32_t p, const std::string& name, uint8_t flags, int32_t def, int32_t lo,
+                         int32_t hi, const std::string& text) {
+    if (declared(p)) DeclareParam(kind, card.Descriptor(p), name, flags, def, lo, hi, text);
+  };
+  const auto stepped = [&](int32_t p, const std::string& name, const std::string& text) {
+    if (declared(p)) DeclareParamStepped(25, card.Descriptor(p), name, 0, 0, -36, 36, 0.1f, text);
+  };
+  const auto time = [&](int32_t p, const std::string& name, int32_t controlMax, const std::string& text) {
+    if (declared(p))
+      DeclareParamFloat(72, card.Descriptor(p), name, 0, RoundMsToTimecents(100.0f), 1, controlMax, -13160.0f,
+                        12000.0f, 1.0f, 1, text);
+  };
+  fader(at.Amount, OscName(n, " Amount"), 1000, "Oscillator output amplitude", 1, 200);
+  plain(30, at.Pan, OscName(n, " Pan"), 1, 64, 0, 127, "Oscillator Panning");
+  plain(25, at.Tune, OscName(n, " Tune"), 0, 0, -36, 36, "Number of semi-tones by which to adjust the pitch.");
+  plain(26, at.Fine, OscName(n, " Finetune"), 0, 0, -100, 100,
+        "Finetune in cents. ( A cent is 1 hundredth of a semi-tone )");
+  fader(at.Env1, OscName(n, "->ENV1"), 1000, "Oscillator amplitude to envelope level", 0, 200);
+  fader(at.Env2, OscName(n, "->ENV2"), 0, "Oscillator amplitude to envelope level", 0, 200);
+  for (size_t l = 0; l < 3; ++l) {
+    const std::string lfo = std::to_string(l + 1);
+    fader(at.AmpLfo[l], OscName(n, (".AMP->LFO" + lfo).c_str()), 0, "Amount of LFO to modulate amplitude with.", 0, 200);
+    fader(at.PitchLfo[l], OscName(n, (" PITCH->LFO" + lfo).c_str()), 0, "Modulate pitch with LFO", 0, 100);
+  }
+  for (size_t e = 0; e < 2; ++e)
+    plain(59, at.PitchEnv[e], OscName(n, (" PITCH->ENV" + std::to_string(e + 1)).c_str()), 0, 0, 0, 200,
+          "Pitch to Envelope - Midi note pitch will arrive at sustain");
+  stepped(at.AttackStart, OscName(n, ".PATT START"), "Pitch adjustment at start of note.");
+  stepped(at.AttackEnd, OscName(n, ".PATT END"), "Pitch Adjustment at end of pitch attack");
+  time(at.AttackTime, OscName(n, ".PATT TIME"), 8192, "Length of Pitch Attack in milliseconds");
+  stepped(at.ReleaseEnd, OscName(n, ".PREL END"), "Adjust pitch by this amount at note release.");
+  time(at.ReleaseTime, OscName(n, ".PREL TIME"), 1024, "Length of Pitch Release in milliseconds");
+}
+
+namespace {
+constexpr double kOver127 = 1.0 / 127.0;
 
 struct TTarget {
   int16_t Tuned, Static;  // index on each framework, -1 none
@@ -97,55 +139,31 @@ void TXSeriesCore::AssignParamIndices() {
 bool TXSeriesCore::DeclareCardParams() {
   // The pages exist before any control is placed on them (layout data).
   if (SPPages.empty()) CreateSPGUIBackground();
-  const auto fader = [&](int32_t p, const std::string& name, int32_t def, const std::string& text, uint8_t flags,
-                         int32_t controlMax) {
-    DeclareParamFloat(75, Descriptor(p), name, flags, def, 0, controlMax, -1502.0f, 1502.0f, 1.0f, 3, text);
-  };
   // The layer's voice count starts at twelve here.
   if (const int32_t p = XspParam(kVoices); p >= 0) {
     const TKindRow r = KindRow(kVoices);
     DeclareParam(r.Display, Descriptor(p), r.Name, r.Flags, 12, r.Min, r.Max, r.Description);
   }
-  const int32_t tc100 = RoundMsToTimecents(100.0f);
   for (int32_t n = 0; n < 2; ++n) {
-    fader(L.Amount + n, OscName(n, " Amount"), 1000, "Oscillator output amplitude", 1, 200);
-    DeclareParam(30, Descriptor(L.Pan + n), OscName(n, " Pan"), 1, 64, 0, 127, "Oscillator Panning");
+    const bool t = !L.Static;
+    const auto pitch = [&](int32_t first, int32_t i, int32_t step) { return t ? first + n + step * i : -1; };
+    DeclareOscRows(*this, n,
+                   {L.Amount + n, L.Pan + n, L.Tune + n, L.Fine + n, L.EnvGain + n, L.EnvGain + 2 + n,
+                    {L.AmpLfo + 3 * n, L.AmpLfo + 3 * n + 1, L.AmpLfo + 3 * n + 2},
+                    {pitch(L.PitchLfo, 0, 2), pitch(L.PitchLfo, 1, 2), pitch(L.PitchLfo, 2, 2)},
+                    {pitch(L.PitchEnv, 0, 2), pitch(L.PitchEnv, 1, 2)},
+                    pitch(L.AttackStart, 0, 0), pitch(L.AttackEnd, 0, 0), pitch(L.AttackTime, 0, 0),
+                    pitch(L.ReleaseEnd, 0, 0), pitch(L.ReleaseTime, 0, 0)});
     for (int32_t i = 0; i < 7; ++i) DeclareParam(54, Descriptor(Group(L.Models, n) + i), "Reserved", 0, 0, 0, 1, "Do not use");
     DeclareParam(45, Descriptor(Group(L.Vib, n)), OscName(n, "VibFrq", false), 0, n == 0 ? -12 : -10, -128, 60,
                  "Vibrato Frequency in hertz");
     DeclareParam(34, Descriptor(Group(L.Vib, n) + 1), OscName(n, "VibGain", false), 0, 0, 0, 127, "Gain of the vibrato");
-    DeclareParam(25, Descriptor(L.Tune + n), OscName(n, " Tune"), 0, 0, -36, 36,
-                 "Number of semi-tones by which to adjust the pitch.");
-    DeclareParam(26, Descriptor(L.Fine + n), OscName(n, " Finetune"), 0, 0, -100, 100,
-                 "Finetune in cents. ( A cent is 1 hundredth of a semi-tone )");
     DeclareParam(11, Descriptor(L.Diatonic + n), n == 0 ? "Osc1 Tune Diatonic" : "OSC2 Tune Diatonic", 0, 0, 0, 1,
                  kDiatonicText);
-    fader(L.EnvGain + n, OscName(n, "->ENV1"), 1000, "Oscillator amplitude to envelope level", 0, 200);
-    fader(L.EnvGain + 2 + n, OscName(n, "->ENV2"), 0, "Oscillator amplitude to envelope level", 0, 200);
-    for (int32_t l = 0; l < 3; ++l)
-      fader(L.AmpLfo + 3 * n + l, OscName(n, (".AMP->LFO" + std::to_string(l + 1)).c_str()), 0,
-            "Amount of LFO to modulate amplitude with.", 0, 200);
     DeclareParam(8, Descriptor(L.Scale + 2 * n), n == 0 ? "Osc1ScaleTune" : "OSC2ScaleTune", 0, 100, -1200, 1200,
                  "Scaletune in cents");
     DeclareParam(8, Descriptor(L.Scale + 2 * n + 1), n == 0 ? "Osc1RootKey" : "OSC2RootKey", 0, 60, 0, 127,
                  n == 0 ? "Osc1 Root Key" : (L.Static ? "OSC2 Root Key" : "Osc2 Root Key"));
-    if (L.Static) continue;
-    for (int32_t l = 0; l < 3; ++l)
-      fader(L.PitchLfo + n + 2 * l, OscName(n, (" PITCH->LFO" + std::to_string(l + 1)).c_str()), 0,
-            "Modulate pitch with LFO", 0, 100);
-    for (int32_t e = 0; e < 2; ++e)
-      DeclareParam(59, Descriptor(L.PitchEnv + n + 2 * e), OscName(n, (" PITCH->ENV" + std::to_string(e + 1)).c_str()), 0,
-                   0, 0, 200, "Pitch to Envelope - Midi note pitch will arrive at sustain");
-    DeclareParamStepped(25, Descriptor(L.AttackStart + n), OscName(n, ".PATT START"), 0, 0, -36, 36, 0.1f,
-                        "Pitch adjustment at start of note.");
-    DeclareParamStepped(25, Descriptor(L.AttackEnd + n), OscName(n, ".PATT END"), 0, 0, -36, 36, 0.1f,
-                        "Pitch Adjustment at end of pitch attack");
-    DeclareParamFloat(72, Descriptor(L.AttackTime + n), OscName(n, ".PATT TIME"), 0, tc100, 1, 8192, -13160.0f, 12000.0f,
-                      1.0f, 1, "Length of Pitch Attack in milliseconds");
-    DeclareParamStepped(25, Descriptor(L.ReleaseEnd + n), OscName(n, ".PREL END"), 0, 0, -36, 36, 0.1f,
-                        "Adjust pitch by this amount at note release.");
-    DeclareParamFloat(72, Descriptor(L.ReleaseTime + n), OscName(n, ".PREL TIME"), 0, tc100, 1, 1024, -13160.0f,
-                      12000.0f, 1.0f, 1, "Length of Pitch Release in milliseconds");
   }
   BuildSPGuiControls();
   ArrangeSPGui();

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "cards/voices/DSPSTKVoice2.h"
 #include "cards/voices/XSPOscLevels.h"
@@ -42,6 +43,19 @@ constexpr TLayout kStaticLayout{true, 677, 16, 18, 28, 35, 46, 48, 50, 66, 82, -
 
 // Model 2 is skipped while its gain is below (tuned) or at most (static) this.
 constexpr double kModel2Floor = 0.005;
+
+// "OSC1 Amount", "Osc1RootKey": oscillator n (0-based) in the names' two spellings.
+std::string OscName(int32_t n, const char* rest, bool upper = true);
+extern const char* const kDiatonicText;
+// The per-oscillator rows the two-model and the sampler frameworks declare
+// alike, at the card's indices (-1: the card has none).
+struct TOscRows {
+  int32_t Amount, Pan, Tune, Fine, Env1, Env2;
+  std::array<int32_t, 3> AmpLfo, PitchLfo;
+  std::array<int32_t, 2> PitchEnv;
+  int32_t AttackStart, AttackEnd, AttackTime, ReleaseEnd, ReleaseTime;
+};
+void DeclareOscRows(TDSPBasePlugin& card, int32_t n, const TOscRows& at);
 
 class TXSeriesCore : public XSP2OSCBase::TSCInstr2Osc, public TXSPDrawnEditor {
  public:

@@ -56,7 +56,7 @@ class TSCSamplerBase : public TSynthCardXSPSynth, public TEffectEditorSource {
   void Initialize() override;
   void SetRateContext(TDSPRateContext* given) override;
   // The project engine the rack gives the card (own bank mode uses the program-wide one).
-  void SetCardEngine(TSamplerEngine* engine);
+  virtual void SetCardEngine(TSamplerEngine* engine);
   TSamplerEngine* CardEngine = nullptr;
 
   // ---- program selection ----
@@ -155,7 +155,7 @@ class TSCSamplerBase : public TSynthCardXSPSynth, public TEffectEditorSource {
   // Sizes every voice's sampler for the engine's banks (GUI thread, under the
   // audio lock). The banks-changed message comes before the swap, so it is
   // run once more from the GUI thread after it.
-  void PrepareSamplers();
+  virtual void PrepareSamplers();
   void PostPrepareSamplers() { PostToGui(GuiHandler(), kPostPrepareSamplers, nullptr, 0, 0); }
   void OnGuiPost(const TPostBackRecord* record);
 };
