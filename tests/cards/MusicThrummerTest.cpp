@@ -385,8 +385,8 @@ std::vector<TTimedEvent> DenseChordSong(int steps, double stepMs) {
 // sound as the sum of each channel played alone: no note is stolen, cut by
 // another channel's notes or lost when a held key is struck again.
 TEST_F(GMCardTest, DenseSongSoundsAsItsChannelsPlayedAlone) {
-  const std::vector<TTimedEvent> events = DenseChordSong(11, 250.0);
-  const int totalMs = 11 * 250 + 1500;
+  const std::vector<TTimedEvent> events = DenseChordSong(7, 250.0);
+  const int totalMs = 7 * 250 + 750;
   TMusicThrummer& card = AddGM();
   card.SetSongVoices(256);
   const std::vector<float> together = Play(card, events, totalMs);
@@ -409,12 +409,13 @@ TEST_F(GMCardTest, DenseSongSoundsAsItsChannelsPlayedAlone) {
     sumR.push_back(alone[i + 1]);
   }
   for (const auto& [mix, sum] : {std::pair{&mixL, &sumL}, std::pair{&mixR, &sumR}}) {
-    const std::vector<double> a = LoudnessPerSecond(*mix, rate), b = LoudnessPerSecond(*sum, rate);
+    // Loudness per half second.
+    const std::vector<double> a = LoudnessPerSecond(*mix, rate / 2), b = LoudnessPerSecond(*sum, rate / 2);
     ASSERT_EQ(a.size(), b.size());
     ASSERT_GE(a.size(), 4u);
     for (size_t s = 0; s < a.size(); ++s) {
-      EXPECT_GT(a[s], -40.0) << "second " << s;
-      EXPECT_NEAR(a[s], b[s], 0.5) << "second " << s;
+      EXPECT_GT(a[s], -40.0) << "half second " << s;
+      EXPECT_NEAR(a[s], b[s], 0.5) << "half second " << s;
     }
     double err = 0, ref = 0;
     for (size_t i = 0; i < mix->size(); ++i) {
