@@ -1,13 +1,15 @@
 // The sixteen-channel GM card: its per-channel parameter and controller
 // cases, program changes on the audio thread, a GM file through TimGM6mb
 // (every channel sounds, an exact bend), the same files against fluidsynth,
-// and the audio-thread guard through note starts, program changes and a bank
-// replaced mid-note.
+// a dense song against its channels played alone, and the audio-thread guard
+// through note starts, program changes and a bank replaced mid-note.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GMCardFixture.h"
@@ -340,6 +342,89 @@ TEST_P(GMFileAgainstFluidSynth, LoudnessAndCentroidFollowPerSecond) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, GMFileAgainstFluidSynth, ::testing::Values(0, 180));
+
+// A small dense song: sixteen channels of three-note chords, each held across
+// the next step so that neighbours strike held keys again, drums on 10.
+std::vector<TTimedEvent> DenseChordSong(int steps, double stepMs) {
+  static const int programs[16] = {0, 48, 19, 52, 89, 4, 40, 56, 61, 0, 24, 33, 71, 91, 95, 49};
+  static const int roots[16] = {60, 55, 48, 67, 62, 64, 72, 57, 53, 0, 59, 43, 69, 50, 65, 58};
+  static const int triads[5][3] = {{0, 4, 7}, {0, 3, 7}, {0, 5, 9}, {0, 4, 9}, {0, 3, 8}};
+  static const int walk[8] = {0, 5, 3, 7, 2, 9, 4, 10};
+  std::vector<TTimedEvent> ev;
+  auto at = [&](double ms, int status, int d1, int d2, int c) {
+    ev.push_back({ms, TSynthCardEventData{static_cast<int16_t>(status), static_cast<int16_t>(d1),
+                                          static_cast<int16_t>(d2), static_cast<int16_t>(c)}});
+  };
+  for (int c = 0; c < 16; ++c)
+    if (c != 9) at(0, 0xC0, 0, programs[c], c);
+  for (int s = 0; s < steps; ++s)
+    for (int c = 0; c < 16; ++c) {
+      const double t = s * stepMs;
+      const int vel = 50 + (s * 17 + c * 11) % 70;
+      if (c == 9) {
+        for (int k : {s % 2 ? 38 : 36, 42}) {
+          at(t, 0x90, k, vel, 9);
+          at(t + stepMs / 4, 0x80, k, 0, 9);
+        }
+        continue;
+      }
+      const int root = roots[c] + walk[(s + c) % 8] - 5;
+      for (int d : triads[(s + c) % 5]) {
+        at(t, 0x90, root + d, vel, c);
+        at(t + 2.2 * stepMs, 0x80, root + d, 0, c);
+      }
+    }
+  // A note-off sorts before a note-on at the same time, as a file has them.
+  std::stable_sort(ev.begin(), ev.end(), [](const TTimedEvent& a, const TTimedEvent& b) {
+    return a.Ms < b.Ms || (a.Ms == b.Ms && a.Event.Status == 0x80 && b.Event.Status != 0x80);
+  });
+  return ev;
+}
+
+// The channels of a dense song played together on a card sized for the song
+// sound as the sum of each channel played alone: no note is stolen, cut by
+// another channel's notes or lost when a held key is struck again.
+TEST_F(GMCardTest, DenseSongSoundsAsItsChannelsPlayedAlone) {
+  const std::vector<TTimedEvent> events = DenseChordSong(7, 250.0);
+  const int totalMs = 7 * 250 + 750;
+  TMusicThrummer& card = AddGM();
+  card.SetSongVoices(256);
+  const std::vector<float> together = Play(card, events, totalMs);
+  ASSERT_TRUE(Rack->DeleteCard(GMId));
+  std::vector<double> alone(together.size(), 0.0);
+  for (int c = 0; c < 16; ++c) {
+    TMusicThrummer& one = AddGM();
+    one.SetSongVoices(256);
+    const std::vector<float> out = Play(one, events, totalMs, c);
+    ASSERT_EQ(out.size(), alone.size());
+    for (size_t i = 0; i < out.size(); ++i) alone[i] += out[i];
+    ASSERT_TRUE(Rack->DeleteCard(GMId));
+  }
+  const int rate = Rack->RateContext().SampleRate;
+  std::vector<double> mixL, mixR, sumL, sumR;
+  for (size_t i = 0; i + 1 < together.size(); i += 2) {
+    mixL.push_back(together[i]);
+    mixR.push_back(together[i + 1]);
+    sumL.push_back(alone[i]);
+    sumR.push_back(alone[i + 1]);
+  }
+  for (const auto& [mix, sum] : {std::pair{&mixL, &sumL}, std::pair{&mixR, &sumR}}) {
+    // Loudness per half second.
+    const std::vector<double> a = LoudnessPerSecond(*mix, rate / 2), b = LoudnessPerSecond(*sum, rate / 2);
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_GE(a.size(), 4u);
+    for (size_t s = 0; s < a.size(); ++s) {
+      EXPECT_GT(a[s], -40.0) << "half second " << s;
+      EXPECT_NEAR(a[s], b[s], 0.5) << "half second " << s;
+    }
+    double err = 0, ref = 0;
+    for (size_t i = 0; i < mix->size(); ++i) {
+      err += ((*mix)[i] - (*sum)[i]) * ((*mix)[i] - (*sum)[i]);
+      ref += (*sum)[i] * (*sum)[i];
+    }
+    EXPECT_LT(10 * std::log10(err / ref + 1e-30), -60.0);
+  }
+}
 
 // The render marks itself real-time: an allocation there aborts the checking
 // build. Notes start, programs change and the bank is replaced mid-note.

@@ -7,12 +7,17 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
 
 #include "SeqTestSupport.h"
+#include "base/MidiStatus.h"
 #include "base/UiServices.h"
 #include "sequencer/ProjectFile.h"
 #include "sequencer/SequencerSongFile.h"
 #include "sequencer/SongFileDocument.h"
+#include "song/EventRecord.h"
 #include "support/FileFaults.h"
 
 namespace fs = std::filesystem;
@@ -133,23 +138,49 @@ TEST(ProjectSave, WriteProtectedProjectKeepsItsMessageWithFileAndReason) {
   EXPECT_NE(errors[0].find(std::strerror(EACCES)), std::string::npos) << errors[0];
 }
 
+// A full disk met in the song's notes, and met by the compressor while the
+// events are still being written (a song of many events).
 TEST(ProjectSave, FullDiskSaysSoWithFileAndReason) {
-  TDocument d;
-  std::string file = d.Dir / "song.cmc";
-  Spit(file, "old");
-  for (int i = 0; i < 3000; ++i) {
-    std::string text = "filler text that does not pack away well " + std::to_string(i * 7919);
-    d.Doc.Song.Project.Notes.insert(d.Doc.Song.Project.Notes.end(), text.begin(), text.end());
+  const std::function<void(TSongFileData&)> fills[] = {
+      [](TSongFileData& song) {
+        for (int i = 0; i < 3000; ++i) {
+          std::string text = "filler text that does not pack away well " + std::to_string(i * 7919);
+          song.Project.Notes.insert(song.Project.Notes.end(), text.begin(), text.end());
+        }
+      },
+      [](TSongFileData& song) {
+        auto track = std::make_unique<TSongFileTrack>();
+        track->Number = 1;
+        TSongFileClip c;
+        uint32_t seed = 7;
+        for (int32_t i = 0; i < 300000; ++i) {
+          seed = seed * 1664525u + 1013904223u;
+          TEventRecord* e = NewEvent();
+          e->EventType = midi::kControlChange;
+          e->Time = i * 3;
+          e->Data1 = static_cast<int32_t>(seed >> 25);
+          e->Data2 = static_cast<int32_t>(seed >> 9 & 127);
+          c.Events->Raw().push_back(e);
+        }
+        track->Clips.push_back(std::move(c));
+        song.Tracks.push_back(std::move(track));
+      },
+  };
+  for (const auto& fill : fills) {
+    TDocument d;
+    std::string file = d.Dir / "song.cmc";
+    Spit(file, "old");
+    fill(d.Doc.Song);
+    std::string error = RunWithFileSizeLimit(1024, [&] {
+      ScopedHeadlessUi ui;
+      SaveProject(d.Doc.Song, file, true);
+      auto errors = ui->Texts(HeadlessUiServices::TCallKind::Error);
+      return errors.empty() ? std::string("<none>") : errors[0];
+    });
+    EXPECT_EQ(error.find("write protected"), std::string::npos) << error;
+    EXPECT_NE(error.find(file), std::string::npos) << error;
+    EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
+    EXPECT_EQ(Slurp(file), "old");
+    EXPECT_EQ(d.Dir.Names().size(), 1u);
   }
-  std::string error = RunWithFileSizeLimit(1024, [&] {
-    ScopedHeadlessUi ui;
-    SaveProject(d.Doc.Song, file, true);
-    auto errors = ui->Texts(HeadlessUiServices::TCallKind::Error);
-    return errors.empty() ? std::string("<none>") : errors[0];
-  });
-  EXPECT_EQ(error.find("write protected"), std::string::npos) << error;
-  EXPECT_NE(error.find(file), std::string::npos) << error;
-  EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
-  EXPECT_EQ(Slurp(file), "old");
-  EXPECT_EQ(d.Dir.Names().size(), 1u);
 }
