@@ -42,6 +42,7 @@
 #include "cards/instruments/Wuxen2.h"
 #include "cards/instruments/Wuxen3.h"
 #include "cards/instruments/wuxen1.h"
+#include "cards/universal/UniversalSynth.h"
 
 void RegisterInstrumentCards(TCardRegistrar& r) {
   r.Register<smpcard1::TMirevalBase>();
@@ -109,4 +110,5 @@ void RegisterInstrumentCards(TCardRegistrar& r) {
   r.Register<InstrModalbar1::TSynthCardInstrument>();
   r.Register<OstrelFM6::TRUVEZorud6>();
   r.Register<Brunox::TSynthCardInstrument>();
+  r.Register<TPAMSynth>();
 }

@@ -1,20 +1,24 @@
 #pragma once
-// The universal card's editor pages as ids: one enum for the card-wide pages
-// and one for the pages every oscillator has. Parameter placement stores
-// these ids in the descriptors' page field; the editor's page tree is built
+// The universal card's editor pages as ids: the card-wide pages below and,
+// per oscillator, the oscillator pages of the block table (TOscPage).
+// Parameter placement stores these ids in the descriptors' page field; the editor's page tree is built
 // from the same ids, so a placed control always names a page that exists.
 //
 // Threads: constants; any thread.
 
 #include <cstdint>
 
-namespace uv {
+#include "cards/universal/UniversalOscBlock.h"
 
-constexpr int32_t kOscCount = 8;
+namespace universal {
 
-// Card-wide pages (ids 0..kCardPageCount-1).
+// Ids below kCardPageFirst are the pages the layers below number themselves
+// (the effect chain's pages from its page base, the step sequencers').
+constexpr int32_t kCardPageFirst = 40;
+
+// Card-wide pages (ids kCardPageFirst..kCardPageCount-1).
 enum TCardPage : int32_t {
-  kPageMain = 0,
+  kPageMain = kCardPageFirst,
   kPageOscMix,
   kPageGlobalLfo,
   kPageImages,
@@ -32,40 +36,23 @@ enum TCardPage : int32_t {
   kCardPageCount
 };
 
-// Pages of one oscillator.
-enum TOscPage : int32_t {
-  kOscRoot = 0,
-  kOscMisc, kOscPMod, kOscAMod, kOscPitchAttack, kOscPitchRelease,
-  kOscWave, kOscPAM, kOscHarmLevels, kOscHarmSettings, kOscHarmModulators, kOscImageZiv,
-  kOscSamplerSource, kOscVariableWavetable, kOscShapeEnvelope, kOscDynamicZiv, kOscAudioIn,
-  kOscFormant, kOscFormantSettings, kOscFormantBaseEnv, kOscFormant1Env, kOscFormant2Env,
-  kOscFormantWave1, kOscFormantWave2,
-  kOscEnv, kOscEnvAmp, kOscEnvPitch, kOscEnvPan, kOscEnvModIn, kOscEnvPam, kOscEnvFxSend, kOscEnvDrySend,
-  kOscFilters, kOscFilterRow, kOscFlt1, kOscFlt2, kOscFlt3, kOscFlt4, kOscFftFilter,
-  kOscSourceFilterRow, kOscSourceFilter,
-  kOscEnvFlt1, kOscEnvFlt2, kOscEnvFlt3, kOscEnvFlt4, kOscEnvFftFilter, kOscEnvSourceFilter,
-  kOscDistortionRoot, kOscDistortion, kOscEnvDistGain,
-  kOscPitchShift,
-  kOscRmAm, kOscVocode, kOscConvolve,
-  kOscPipeRoot, kOscPipe, kOscPipeFlt1, kOscPipeFlt2, kOscPipeInFlt, kOscPipeTrackX, kOscEnvPipeIn,
-  kOscStringRoot, kOscString, kOscStringFlt1, kOscStringFlt2, kOscEnvStringIn, kOscEnvPluck,
-  // envelope pages of the envelope controls without a drawn-envelope page of their own
-  kOscEnvFormantFreq, kOscEnvFxSend2,
-  kOscPageCount
-};
-
 constexpr int32_t kOscPageBase = 100;
 constexpr int32_t kOscPageStride = 100;
 static_assert(kCardPageCount <= kOscPageBase && kOscPageCount <= kOscPageStride);
 
-// The page id of page p of oscillator n (1..8).
-constexpr int32_t OscPage(int32_t n, TOscPage p) { return kOscPageBase + (n - 1) * kOscPageStride + p; }
-// True for every id of either enum.
+// The page id of page p of oscillator n (1..8); the oscillator-mix page is
+// card-wide; -1 for an unplaced parameter.
+constexpr int32_t OscPage(int32_t n, TOscPage p) {
+  if (p == TOscPage::None) return -1;
+  if (p == TOscPage::OscMix) return kPageOscMix;
+  return kOscPageBase + (n - 1) * kOscPageStride + static_cast<int32_t>(p);
+}
+// True for every id of the card's pages and the oscillators' pages.
 constexpr bool IsPageId(int32_t id) {
-  if (id >= 0 && id < kCardPageCount) return true;
+  if (id >= kCardPageFirst && id < kCardPageCount) return true;
   if (id < kOscPageBase) return false;
   const int32_t n = (id - kOscPageBase) / kOscPageStride, p = (id - kOscPageBase) % kOscPageStride;
-  return n < kOscCount && p < kOscPageCount;
+  return n < kOscCount && p > static_cast<int32_t>(TOscPage::OscMix) && p < kOscPageCount;
 }
 
-}  // namespace uv
+}  // namespace universal
