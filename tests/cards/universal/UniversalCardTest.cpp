@@ -246,6 +246,16 @@ TEST_F(UniversalCard, GlobalAndCrossModulationCases) {
   EXPECT_EQ(D(6293).GuiFlags, 0u);   // a column label
   EXPECT_EQ(OscOfIndex(6245), 8);
   EXPECT_EQ(OscOfIndex(6246), 0);
+  // "Tune Diatonic" is the one switch of kind 24.
+  int32_t switches = 0;
+  for (int32_t i = 0; i < Card->ParamCount(); ++i)
+    if (D(i).ControlKind == 24) {
+      ++switches;
+      EXPECT_EQ(OscLocalOfIndex(i), 179) << i;
+    }
+  EXPECT_EQ(switches, kOscCount);
+  EXPECT_EQ(D(OscParamIndex(4, 507)).Kind, 5);
+  EXPECT_EQ(D(620).ShortName, "Osc1 PAM Update frequenc");
   EXPECT_EQ(D(OscParamIndex(5, 174)).Left, 256);
   EXPECT_EQ(D(OscParamIndex(5, 174)).Caption, "");
 }
