@@ -21,5 +21,6 @@ inline constexpr const char* kFuzzChunkCards[] = {
     "InstrPercFlut1", "InstrHevyMetl1", "InstrBowed1", "InstrBlowBotl1", "InstrBeeThree1", "InstrTubeBell1",
     "InstrBrass1", "InstrShakers1", "InstrFMVoices1", "InstrSitar1", "InstrSaxofony1", "InstrBlowHole1",
     "InstrMesh2D1", "InstrBandedWG1", "InstrModalbar1",
-    "OstrelFM6", "Brunox"};
+    "OstrelFM6", "Brunox",
+    "PAMSynth2"};
 inline constexpr size_t kFuzzChunkCardCount = sizeof(kFuzzChunkCards) / sizeof(kFuzzChunkCards[0]);
