@@ -91,7 +91,9 @@ TEST_F(MainWindowUniversalCard, ARackWithTheCardReopensAndListsItsParameters) {
   for (const auto& row : kRows) {
     const int r = RowNamed(*w, row.Name);
     ASSERT_GE(r, 0) << row.Name;
-    if (*row.Text) EXPECT_EQ(w->RowValueText(r), row.Text) << row.Name;
+    if (*row.Text) {
+      EXPECT_EQ(w->RowValueText(r), row.Text) << row.Name;
+    }
   }
   mainwindowtest::Screenshot(*w, "universal-card-parameters.png");
   w->close();
