@@ -234,6 +234,10 @@ void TPAMSynth::DeclareParams() {
                "Pitch glide in milliseconds from start of note .");
   DeclareParam(59, Descriptor(19), "ENV1 Sustain", 0, 127, 0, 127, "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1.");
   DeclareParam(74, Descriptor(23), "Env1ScaleBy", 0, 1, 0, 9, "Scale Type");
+  // The card starts with twelve voices; the layer's row otherwise.
+  const xsp::TKindRow voices = xsp::KindRow(xsp::kVoices);
+  DeclareParam(voices.Display, Descriptor(14), voices.Name, voices.Flags, 12, voices.Min, voices.Max,
+               voices.Description);
   for (int32_t n = 1; n <= kOscCount; ++n)
     DeclareUniversalOscBlock(
         n, [this](int32_t index) -> TParamDescriptor& { return Descriptor(index); }, OscPage);

@@ -16,6 +16,8 @@
 #include "cards/universal/UniversalSynth.h"
 #include "cards/voices/XSPKinds.h"
 #include "plugin/ParamDescriptor.h"
+#include "sampler/SamplerBank.h"
+#include "sampler/SamplerEngine.h"
 #include "ui/xsMusic.h"
 
 namespace {
@@ -188,7 +190,7 @@ TEST_F(UniversalCard, NormalisedDefaultsFollowTheDeclaredRanges) {
       {15, -13160, -13160, 12000}, {19, 127, 0, 127},     {23, 1, 0, 9},          {54, 1, 0, 8},
       {89, 8, 4, 16},              {103, 1000, 0, 1000},  {101, 0, 0, 1000},      {6249, 1, 0, 2048},
       {6250, -1000, -1502, 1502},  {6274, 1000, -2000, 2000}, {6287, 0, -1502, 1502}, {8054, 0, 0, 1502},
-      {173, 10, 0, 16},            {7180, 500, 0, 1000},  {6583, 0, 0, 1},
+      {173, 10, 0, 16},            {7180, 500, 0, 1000},  {6583, 0, 0, 1},        {14, 12, 1, 64},
   };
   for (const TCase& c : kCases) {
     EXPECT_FLOAT_EQ(D(c.Index).DefaultNorm, static_cast<float>((c.Default - c.Min) / (c.Max - c.Min))) << c.Index;
@@ -309,6 +311,45 @@ TEST_F(UniversalCard, ValueTexts) {
   std::string t;
   Card->GetParamDisplay(0, 77, 64, t);  // a controller nothing listens to
   EXPECT_EQ(t, "---");
+}
+
+// " Bank" and " Patch" name the card's bank: a small bank with a melodic and a
+// percussion preset under the same program number.
+TEST_F(UniversalCard, BankAndPatchTextsNameTheCardsBank) {
+  const bool made = ProgramSamplerEngine() == nullptr;
+  if (made) InitSamplerEngine();
+  auto c = NewCard();
+  ASSERT_NE(c->Engine, nullptr);
+  auto bank = std::make_unique<TSamplerBank>();
+  bank->SetDefaults();
+  bank->SetBankNumber(16377);
+  const auto add = [&](int16_t midiBank, uint16_t program, const char* name) {
+    TSBPreset* p = bank->Presets.Add();
+    p->MidiBank = midiBank;
+    p->Program = program;
+    p->Name = name;
+  };
+  add(0, 2, "Grand");
+  add(128, 2, "Kit Two");
+  add(0, 5, "Empty");
+  bank->Changed();
+  c->Engine->Banks.InstallBank(std::move(bank));
+  c->LoadedBank = 16377;
+  const int32_t bankParam = OscParamIndex(2, 365), patchParam = OscParamIndex(2, 366);
+  std::string t;
+  c->SetParamValue(bankParam, 128);
+  c->GetParamDisplay(2, bankParam, 128, t);
+  EXPECT_EQ(t, "Percussion");
+  c->GetParamDisplay(2, patchParam, 2, t);
+  EXPECT_EQ(t, "Kit Two");
+  c->SetParamValue(bankParam, 0);
+  c->GetParamDisplay(2, patchParam, 2, t);
+  EXPECT_EQ(t, "Grand");
+  c->GetParamDisplay(2, patchParam, 5, t);
+  EXPECT_EQ(t, "");  // a preset named "Empty"
+  c->Engine->Banks.DeleteBankById(16377);
+  c.reset();
+  if (made) FreeSamplerEngine();
 }
 
 TEST_F(UniversalCard, ANewCardStaysAudibleAcrossKeysAndVelocities) {
