@@ -127,6 +127,8 @@ double TPAMSynth::AmpTrackFactor(int32_t key, int32_t velocity) const {
 bool TPAMSynth::GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const {
   int32_t index = -1;
   double pv = 0.0;
+  // The layer asks by display kind and index (ParamValueText): a direct address.
+  if (type != 0 && type != 1 && type != 2 && type != 4) type = 2;
   if (!LookupControllerParam(type, number, value, index, pv)) {
     text = "---";
     return true;

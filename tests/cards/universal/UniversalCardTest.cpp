@@ -308,6 +308,8 @@ TEST_F(UniversalCard, ValueTexts) {
   };
   for (const TCase& c : kCases) EXPECT_EQ(Text(c.Index, c.Value), c.Text) << c.Index << " = " << c.Value;
   EXPECT_EQ(Text(386, 60), NoteNumberToName(60));
+  // The layer's own route (by display kind) gives the same texts.
+  EXPECT_EQ(Card->ParamValueText(6517, 1), "LFO1");  // a "VMod" source keeps the layer's numbering
   std::string t;
   Card->GetParamDisplay(0, 77, 64, t);  // a controller nothing listens to
   EXPECT_EQ(t, "---");
