@@ -22,5 +22,6 @@ inline constexpr const char* kFuzzChunkCards[] = {
     "InstrBrass1", "InstrShakers1", "InstrFMVoices1", "InstrSitar1", "InstrSaxofony1", "InstrBlowHole1",
     "InstrMesh2D1", "InstrBandedWG1", "InstrModalbar1",
     "OstrelFM6", "Brunox",
-    "InstrSamplerJorvex2", "InstrSampler21Instr", "InstrSampler21Sample"};
+    "InstrSamplerJorvex2", "InstrSampler21Instr", "InstrSampler21Sample",
+    "PAMSynth2"};
 inline constexpr size_t kFuzzChunkCardCount = sizeof(kFuzzChunkCards) / sizeof(kFuzzChunkCards[0]);

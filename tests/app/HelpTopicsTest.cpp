@@ -8,6 +8,7 @@
 #include "app/HelpTopics.h"
 #include "base/DataFolderTree.h"
 #include "base/UiServices.h"
+#include "cards/universal/UniversalSynth.h"
 
 namespace {
 
@@ -177,4 +178,11 @@ TEST(HelpTopics, ShippedPagesCoverEveryWindowTopicAndTheRestOpenTheContents) {
     }
   }
   for (const std::string& name : linked) EXPECT_FALSE(FindHelpPage(h.Home.Path, name).empty()) << name;
+}
+
+// The universal card's help context is the topic of its help page.
+TEST(HelpTopics, TheUniversalCardsContextNamesItsTopic) {
+  RegisterHelpTopics();
+  EXPECT_EQ(FindHelpTopic(TPAMSynth::kIdentity.HelpContext), "PluginIUniversal");
+  ClearHelpTopics();
 }

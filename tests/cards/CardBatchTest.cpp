@@ -96,8 +96,9 @@ std::vector<TCardRender> PlayableCards() {
   std::vector<TCardRender> list;
   for (const TCardEntry& e : RegisteredCards())
     // The own-bank sampler cards stay silent without a bank file of their own: still open.
+    // The universal card renders nothing until its voices play: still open.
     if ((e.Identity->Kind == TCardKind::Instrument && std::string(e.Identity->Unit) != "InstrSamplerMireval" &&
-         std::string(e.Identity->Unit) != "InstrSamplerJorvex2") ||
+         std::string(e.Identity->Unit) != "InstrSamplerJorvex2" && std::string(e.Identity->Unit) != "PAMSynth2") ||
         e.Identity->Kind == TCardKind::Midi) {
       const auto q = quiet.find(e.Identity->Unit);
       list.push_back({e.Identity->Unit, q == quiet.end() ? "" : q->second});

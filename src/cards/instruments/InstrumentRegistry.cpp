@@ -43,6 +43,7 @@
 #include "cards/instruments/Wuxen3.h"
 #include "cards/instruments/wuxen1.h"
 #include "cards/instruments/SamplerBankCards.h"
+#include "cards/universal/UniversalSynth.h"
 
 void RegisterInstrumentCards(TCardRegistrar& r) {
   r.Register<smpcard1::TMirevalBase>();
@@ -113,4 +114,5 @@ void RegisterInstrumentCards(TCardRegistrar& r) {
   r.Register<TJorvex2>();
   r.Register<InstrSampler21Instr::TSynthCardInstrument>();
   r.Register<InstrSampler21Sample::TSynthCardInstrument>();
+  r.Register<TPAMSynth>();
 }

@@ -139,7 +139,7 @@ void TSynthCardXSPSynth::DeclareParams() {
   const auto declare = [&](int32_t p, const TKindRow& r) {
     if (IsParamIndex(p)) DeclareParam(r.Display, Descriptor(p), r.Name, r.Flags, r.Default, r.Min, r.Max, r.Description);
   };
-  for (int32_t k = 0; k < kStage1Kinds; ++k) {
+  for (int32_t k = 0; k < kStage2End; ++k) {
     const int32_t p = XspParam(k);
     if (p >= 0 && XspKind(p) == k) declare(p, KindRow(k));
   }
@@ -184,7 +184,7 @@ void TSynthCardXSPSynth::ResetParamGroup(int32_t group) {
 }
 
 void TSynthCardXSPSynth::ResetKinds(int32_t group) {
-  for (int32_t k = 0; k < kStage1Kinds; ++k) {
+  for (int32_t k = 0; k < kStage2End; ++k) {
     const int32_t p = XspParam(k);
     if (p >= 0 && XspKind(p) == k && ResetGroupOfKind(k) == group) ResetParam(p);
   }

@@ -69,6 +69,97 @@ TKindRow LfoExtraRow(int32_t l, int32_t e) {
   }
 }
 
+// The second stage's rows borrow the first stage's: the envelope stages are
+// "ENV1 Attack" and its neighbours, the extras "Env2Delay", "Amp->Env1",
+// "Env1DB", "Env1ScaleBy", "Env1ScaleTo", "Env1 Speed", "Key-Spd", "Vel-Spd",
+// and sources and amounts the tracking pair.
+TKindRow TrackSourceRow(const std::string& name) { return {84, name, 0, 0, 2048, "Tracking or modulation source"}; }
+TKindRow TrackAmountRow(const std::string& name) {
+  return {75, name, 1000, -1502, 1502, "Amount of track/mod source to use"};
+}
+
+TKindRow EnvEntryRow(const std::string& p, int32_t e) {
+  const auto renamed = [&](TKindRow r, const char* suffix) {
+    r.Name = p + suffix;
+    return r;
+  };
+  switch (e) {
+    case kEOn: return {11, p + " On", 0, 0, 1, "Envelope on/off"};
+    case kEDelay: return renamed(KindRow(kEnv2Delay), " Delay");
+    case kEAttack: return renamed(EnvelopeRow(1, 0), " Attack");
+    case kEDecay: return renamed(EnvelopeRow(1, 1), " Decay");
+    case kESustain: return renamed(EnvelopeRow(1, 2), " Sustain");
+    case kERelease: return renamed(EnvelopeRow(1, 3), " Release");
+    case kELevel: return renamed(KindRow(kAmpEnv1), " Level");
+    case kEDB: return renamed(KindRow(kEnv1DB), " DB");
+    case kEScaleBy: return renamed(KindRow(kEnv1ScaleBy), " ScaleBy");
+    case kEScaleTo: return renamed(KindRow(kEnv1ScaleTo), " ScaleTo");
+    case kESpeed: return renamed(KindRow(kEnv1Speed), " Speed");
+    case kEKeySpd: return renamed(KindRow(kKeySpd), " Key-Spd");
+    case kEVelSpd: return renamed(KindRow(kVelSpd), " Vel-Spd");
+    case kETrackSrc: return TrackSourceRow(p + " TrackSrc");
+    case kETrackAmt: return TrackAmountRow(p + " TrackAmt");
+    case kELoop: return {11, p + " Loop", 0, 0, 1, "Repeat the envelope while the note is held"};
+    default: return {11, p + " Multi", 0, 0, 1, "Use the drawn multi-point envelope"};
+  }
+}
+
+TKindRow PadRow(int32_t k) {
+  if (k < kAbcd) {
+    const int32_t n = (k - kXY) / 7 + 1, e = (k - kXY) % 7;
+    const std::string p = Num("XY", n, "");
+    switch (e) {
+      case 0: return {11, p + " On", 0, 0, 1, "Vector pad on/off"};
+      case 1: return {59, Num("X", n, ""), 500, 0, 1000, "X position of the vector pad"};
+      case 4: return {59, Num("Y", n, ""), 500, 0, 1000, "Y position of the vector pad"};
+      case 2: return TrackSourceRow(p + " XSrc");
+      case 5: return TrackSourceRow(p + " YSrc");
+      case 3: return TrackAmountRow(p + " XAmt");
+      default: return TrackAmountRow(p + " YAmt");
+    }
+  }
+  const int32_t n = (k - kAbcd) / 8 + 1, e = (k - kAbcd) % 8;
+  const std::string p = Num("ABCD", n, "");
+  switch (e) {
+    case 0: return {11, p + " On", 0, 0, 1, "Vector pad on/off"};
+    case 1: return {8, p + " Mode", 0, 0, 16, "Vector pad mode"};
+    case 2: return {59, Num("ADX", n, ""), 500, 0, 1000, "X position of the vector pad"};
+    case 5: return {59, Num("ADY", n, ""), 500, 0, 1000, "Y position of the vector pad"};
+    case 3: return TrackSourceRow(p + " XSrc");
+    case 6: return TrackSourceRow(p + " YSrc");
+    case 4: return TrackAmountRow(p + " XAmt");
+    default: return TrackAmountRow(p + " YAmt");
+  }
+}
+
+TKindRow Stage2Row(int32_t k) {
+  if (k < kVoiceEnv) return PadRow(k);
+  if (k < kModEnv) return EnvEntryRow(Num("VEnv", (k - kVoiceEnv) / kEnvEntries + 1, ""), (k - kVoiceEnv) % kEnvEntries);
+  if (k < kMap) return EnvEntryRow(Num("MEnv", (k - kModEnv) / kEnvEntries + 1, ""), (k - kModEnv) % kEnvEntries);
+  if (k < kMatrix2) {
+    const std::string p = Num("Map", (k - kMap) / 2 + 1, "");
+    return (k - kMap) % 2 == 0 ? TrackSourceRow(p + " Src") : TrackAmountRow(p + " Amt");
+  }
+  if (k < kXnn) {
+    const int32_t r = k - kMatrix2;
+    if (r == 0) return {11, "VMod2 On", 0, 0, 1, "Voice modulation matrix on/off"};
+    if (r <= kMatrix2Rows) return {84, Num("VMod2 Src", r, ""), 0, 0, 2048, "Tracking or modulation source"};
+    if (r <= 2 * kMatrix2Rows)
+      return {53, Num("VMod2 Amt", r - kMatrix2Rows, ""), 0, -1000, 1000, "Amount of the source to apply"};
+    return {69, Num("VMod2 Dst", r - 2 * kMatrix2Rows, ""), 0, 0, 2047, "Modulation target"};
+  }
+  switch (k - kXnn) {
+    case 0: return {8, "XNNMode", 0, 0, 8, "What a new note does to the sounding voices"};
+    case 1: return {75, "EnvContAmt", 0, 0, 1502, "How far a new note continues the envelopes"};
+    case 2: return {75, "VelToEnvCont", 0, 0, 1502, "Velocity to the envelope continuation"};
+    case 3: return {75, "KeyToEnvCont", 0, 0, 1502, "Key to the envelope continuation"};
+    case 4: return {75, "MDWToEnvCont", 0, 0, 1502, "Mod wheel to the envelope continuation"};
+    case 5: return {40, "EnvContXFadeLen", 0, 0, 8192, "Cross-fade of a continued envelope, milliseconds"};
+    case 6: return {8, "LegatoPattern", 0, 0, 16, "Legato pattern"};
+    default: return {8, "LegatoMode", 0, 0, 16, "Legato mode"};
+  }
+}
+
 }  // namespace
 
 TGroup GroupOfKind(int32_t kind) {
@@ -92,6 +183,12 @@ TGroup GroupOfKind(int32_t kind) {
   if (kind <= 175) return TGroup::Matrix;
   if (kind <= 177) return TGroup::EnvSpeed;
   if (kind <= 180) return TGroup::KeyVel;
+  if (kind < kVoiceEnv) return TGroup::XYAbcd;
+  if (kind < kModEnv) return TGroup::VoiceEnvs;
+  if (kind < kMap) return TGroup::ModEnvs;
+  if (kind < kMatrix2) return TGroup::Maps;
+  if (kind < kXnn) return TGroup::Matrix2;
+  if (kind < kStage2End) return TGroup::NoteMode;
   return TGroup::Reserved;
 }
 
@@ -161,6 +258,7 @@ TKindRow KindRow(int32_t k) {
   if (k >= kMatrixTarget && k < kMatrixReserved)
     return {85, Num("VMod1 Dst", k - kMatrixTarget + 1, ""), 0, 0, 255, "Modulation target"};
   if (k >= kMatrixReserved && k < kEnv1Speed) return {54, "Reserved", 0, 0, 1, "Do not use"};
+  if (k >= kXY && k < kStage2End) return Stage2Row(k);
   return {54, "Reserved", 0, 0, 1, "Do not use"};
 }
 
@@ -197,11 +295,12 @@ TKindRow VModRow(int32_t n, int32_t e) {
 int32_t ResetGroupOfKind(int32_t kind) {
   switch (GroupOfKind(kind)) {
     case TGroup::Env1: case TGroup::Env1Extra: case TGroup::Env2: case TGroup::Env2Extra: case TGroup::EnvSpeed:
+    case TGroup::VoiceEnvs: case TGroup::ModEnvs:
       return 1;
     case TGroup::Filter1: case TGroup::Filter1Page2: case TGroup::Filter2: case TGroup::Filter2Page2: return 2;
     case TGroup::Lfo: case TGroup::LfoExtra: return 3;
     case TGroup::Shaper: case TGroup::ShaperPage2: return 4;
-    case TGroup::Matrix: return 5;
+    case TGroup::Matrix: case TGroup::Matrix2: case TGroup::Maps: case TGroup::XYAbcd: return 5;
     default: return 6;
   }
 }

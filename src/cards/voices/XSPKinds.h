@@ -46,7 +46,22 @@ enum TKind : int32_t {
   kMatrixRowsOn = 109, kMatrixSource = 110, kMatrixAmount = 127, kMatrixTarget = 144, kMatrixReserved = 161,
   kEnv1Speed = 176, kEnv2Speed,
   kKeyVol = 178, kKeySpd, kVelSpd,
+  // Second stage.
+  kXY = 181,            // three XY pads of 7 (on, X, X source, amount, Y, Y source, amount)
+  kAbcd = 202,          // three ABCD pads of 8 (on, mode, X, X source, amount, Y, Y source, amount)
+  kVoiceEnv = 226,      // 15 voice envelopes of kEnvEntries
+  kModEnv = 481,        // 30 modulation envelopes of kEnvEntries
+  kMap = 991,           // 20 maps: source, amount
+  kMatrix2 = 1031,      // "VMod2": switch, 44 sources, 44 amounts, 44 targets
+  kXnn = 1164,          // XNNMode, the envelope continuation (5), LegatoPattern, LegatoMode
+  kStage2End = 1172,
 };
+constexpr int32_t kEnvEntries = 17;
+constexpr int32_t kVoiceEnvs = 15, kModEnvs = 30, kMaps = 20, kMatrix2Rows = 44;
+// Envelope entries (kEnvEntries per envelope).
+constexpr int32_t kEOn = 0, kEDelay = 1, kEAttack = 2, kEDecay = 3, kESustain = 4, kERelease = 5, kELevel = 6,
+                  kEDB = 7, kEScaleBy = 8, kEScaleTo = 9, kESpeed = 10, kEKeySpd = 11, kEVelSpd = 12,
+                  kETrackSrc = 13, kETrackAmt = 14, kELoop = 15, kEMulti = 16;
 
 // Filter page entries (offset from kFilter1/kFilter2 and their second pages).
 constexpr int32_t kFOn = 0, kFType = 1, kFC = 2, kFQ = 3, kFB = 4, kFEnv1 = 5, kFEnv2 = 6, kFLfo1 = 7;
@@ -63,7 +78,8 @@ constexpr int32_t kVOeAmp = 11, kVOeScale = 12, kVOePitch = 13, kVOePan = 14;
 // declares, handles and modulates only marked groups.
 enum class TGroup : uint8_t {
   Master, Env1, Env1Extra, Env2, Env2Extra, Filter1, Filter1Page2, Filter2, Filter2Page2, Lfo, Shaper,
-  ShaperPage2, PmMethod, LfoExtra, XFade, Options, Matrix, EnvSpeed, KeyVel, Reserved, Count
+  ShaperPage2, PmMethod, LfoExtra, XFade, Options, Matrix, EnvSpeed, KeyVel,
+  XYAbcd, VoiceEnvs, ModEnvs, Maps, Matrix2, NoteMode, Reserved, Count
 };
 constexpr int32_t kGroupCount = static_cast<int32_t>(TGroup::Count);
 

@@ -84,7 +84,7 @@ TEST_F(CardEditorAllCardsTest, EveryCardOpensADrawnEditorAndOpeningChangesNothin
                                            kBrokenCardId};
   // Cards of the XSP layer that keep their editor as page data until they
   // give the layer their drawn layout; every other card must open a drawn editor.
-  const std::set<std::string> pageDataOnly = {};
+  const std::set<std::string> pageDataOnly = {"PAMSynth2"};
 
   std::vector<std::pair<std::string, int32_t>> cards = {{"master", MasterId()}};
   for (const TRackCardInfo& info : RackCardList()) {

@@ -1,0 +1,61 @@
+// The universal card: identity, construction, the sampler bank it holds.
+#include "cards/universal/UniversalSynth.h"
+
+#include "base/ResourceRegistry.h"
+#include "base/UiServices.h"
+#include "cards/voices/DSPPAMVoice3.h"
+#include "cards/voices/PooledCardMaker.h"
+#include "sampler/SamplerEngine.h"
+
+using namespace universal;
+
+namespace {
+// The factory bank's resource name; none is shipped, so a card finds none and
+// loads nothing (no message).
+const char* const kFactoryBankResource = "SAMPLERBANKFX";
+}  // namespace
+
+std::unique_ptr<TDSPPLuginX> TPAMSynth::Create(TDSPRateContext* context) { return MakePooledCard<TPAMSynth>(context); }
+
+TPAMSynth::TPAMSynth() {
+  Engine = ProgramSamplerEngine();
+  ImagePositions.fill(-1);
+  if (Engine && Engine->Banks.Count() == 0)
+    if (auto stream = LoadResourceStream(kFactoryBankResource)) Engine->LoadFactoryBank(stream->Bytes());
+  static const char* const kNames[] = {"Amp", "Pan", "Pitch", "Cutoff", "Flt3", "Flt4",
+                                       "ModIn", "FXSend", "DrySend", "FM", "RM/AM", "Synch"};
+  for (size_t e = 0; e < VoiceEnvelopeNames.size(); ++e)
+    VoiceEnvelopeNames[e] = e < std::size(kNames) ? kNames[e] : "Env" + std::to_string(e);
+  for (size_t e : {0u, 6u, 7u, 8u, 9u, 10u, 11u}) VoiceEnvelopeLevels[e] = 1.0;
+  AddModTargets();
+}
+
+TPAMSynth::~TPAMSynth() {
+  if (LoadedBank > 0 && Engine) Engine->Banks.ReleaseBank(LoadedBank);
+  LoadedBank = 0;
+}
+
+void TPAMSynth::Initialize() {
+  TSynthCardXSPSynth::Initialize();
+  AudioInputCount = 2;
+  AudioOutputCount = 1;
+  BuildPorts();
+}
+
+std::unique_ptr<TQARNVoice> TPAMSynth::CreateVoice(int16_t) {
+  auto v = std::make_unique<TDSPPAMVoice3>();
+  v->SetFilterOption(FilterOption);
+  v->SetSamplerEngine(Engine);
+  return v;
+}
+
+void TPAMSynth::ClearLoadedBank() {
+  if (LoadedBank <= 0) {
+    ShowInfoMessage("Cannot clear default bank.");
+    return;
+  }
+  if (!ConfirmYesNo("Clear loaded bank?")) return;
+  if (Engine) Engine->Banks.ReleaseBank(LoadedBank);
+  LoadedBank = 0;
+  BankFileName.clear();
+}

@@ -1,0 +1,107 @@
+#pragma once
+// TPAMSynth ("Uv88"): the universal synth card, eight oscillators per voice
+// on the synthesizer layer. This stage gives the card its identity, its
+// 10,050 parameters (the layers' groups placed around the card's own fixed
+// indices, the eight oscillator blocks from one table, the global voice and
+// cross-modulation parameters), the two modulation-target lists, the value
+// texts and the sampler-bank bookkeeping; it stores and reopens every value
+// through the programs. The voices are built but render nothing yet.
+//
+// Files: UniversalSynth.cpp (identity, life cycle, bank), UniversalLayout.cpp
+// (where the layers' parameters go), UniversalParams.cpp (the card's own
+// declarations), UniversalTargets.cpp (the "VMod"/"VMod2" lists),
+// UniversalTexts.cpp (value texts and tracking sources).
+//
+// Threads: as the layer; declarations and texts on the GUI thread.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "cards/base/CardIdentity.h"
+#include "cards/universal/UniversalOscBlock.h"
+#include "cards/universal/UniversalPages.h"
+#include "cards/voices/SynthCardXSPSynth.h"
+
+class TSamplerEngine;
+
+namespace universal {
+
+constexpr int32_t kParamCount = 10050;
+constexpr int32_t kEditorWidth = 800, kEditorHeight = 591;
+constexpr int32_t kHelpContext = 4112;
+// Indices the card never declares.
+constexpr int32_t kGapIndex = 6284, kGapFirst = 8059, kGapLast = 8086;
+
+// The tracking sources of the card's own source parameters (display kind 84):
+// 0 none, 1 "KeyScale", a gentle key scaling around middle C within -0.5..0.5,
+// so the default amplitude tracking (source 1, gain -1) keeps every key and
+// velocity audible; then velocity, key, the LFOs, envelopes, controllers and
+// the layer's envelopes, maps and pads. Numbers above the list read 0.
+int32_t TrackSourceCount();
+std::string TrackSourceName(int32_t source);
+// The value of a key- or velocity-driven source for a note (key 0..127,
+// velocity 1..127); the modulation-driven ones read 0 here (the voices give
+// them their values).
+double TrackSourceNoteValue(int32_t source, int32_t key, int32_t velocity);
+
+}  // namespace universal
+
+class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth> {
+ public:
+  static constexpr TCardIdentity kIdentity{
+      .Unit = "PAMSynth2", .ClassName = "PAMSynth2.TPAMSynth", .Kind = TCardKind::Instrument,
+      .DisplayName = "Ririrurid Erara Z 1.02", .SecondName = "Universal",
+      .Description = "8 Oscillator multi-synthesis based synthesizer, featuring FM, RM, Synch, PAM, multi-point "
+                     "envelopes and gate sequencers. Built for the Zarvo synth rack. The pipe model is a two-part "
+                     "digital waveguide.",
+      .Version = 1, .HelpContext = universal::kHelpContext, .UniqueId = "Uv88", .ParamCount = universal::kParamCount,
+      .EditorWidth = universal::kEditorWidth, .EditorHeight = universal::kEditorHeight};
+  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
+
+  TPAMSynth();
+  ~TPAMSynth() override;
+
+  void Initialize() override;
+  void AssignParamIndices() override;
+  void DeclareParams() override;
+  bool GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const override;
+  std::unique_ptr<TQARNVoice> CreateVoice(int16_t index) override;
+  // Silent until the card plays: no voice renders.
+  void ProcessAudio() override { OutputSounding = false; }
+
+  // Returns the card to the engine's default bank: refused with a message
+  // for the default bank, asked first otherwise.
+  void ClearLoadedBank();
+
+  // The default amplitude tracking factor for a note: 1 + source value x gain
+  // of "Amp Track Src"/"Amp Track Amt" as the card stands.
+  double AmpTrackFactor(int32_t key, int32_t velocity) const;
+
+  // The voices' filter option.
+  uint8_t FilterOption = 1;
+  // Sampler bank: 0 the engine's default bank, above 0 a bank this card holds.
+  int32_t LoadedBank = 0;
+  std::string BankFileName;
+  TSamplerEngine* Engine = nullptr;
+
+  // The layer's first twelve voice envelopes under the card's names.
+  std::array<std::string, 15> VoiceEnvelopeNames;
+  std::array<double, 15> VoiceEnvelopeLevels{};
+  // Six image positions (-1 none) and values; the MPE-continue amounts.
+  std::array<int32_t, 6> ImagePositions{};
+  std::array<int32_t, 6> ImageValues{};
+  std::array<float, 5> MpeContinue{};
+
+ private:
+  // The current program's value, for the const text and factor routines.
+  int32_t ParamNow(int32_t index) const { return const_cast<TPAMSynth*>(this)->GetParamInt(index); }
+  void AddModTargets();
+  void DeclareGlobalParams();
+  void DeclareCrossModulation();
+  // The chain's text without coming back here (the chain falls back to GetParamDisplay).
+  mutable bool InChainText_ = false;
+  mutable std::atomic<bool> PatchTextLogged_{false};
+};

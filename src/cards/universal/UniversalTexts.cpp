@@ -1,0 +1,194 @@
+// The universal card's value texts: its own selectors by table, its tracking
+// sources, the sampler bank's names; everything else as the layers show it.
+#include <algorithm>
+#include <cmath>
+
+#include "base/NumberHelpers.h"
+#include "base/TraceLog.h"
+#include "cards/universal/UniversalSynth.h"
+#include "plugin/ParamDescriptor.h"
+#include "plugin/ParamValueText.h"
+#include "sampler/SamplerEngine.h"
+#include "ui/xsMusic.h"
+
+using namespace universal;
+
+namespace {
+
+struct TTexts {
+  int32_t Index;  // global index, or oscillator 1's local
+  std::vector<const char*> Names;
+};
+
+const std::vector<TTexts>& GlobalTexts() {
+  static const std::vector<TTexts> t = {
+      {54, {"Left/Right", "Left"}}, {69, {"Left/Right", "Left"}}, {84, {"Left/Right", "Left"}},
+      {125, {"Left/Right", "Left"}}, {126, {"Off", "OddChn", "EvenChn"}}, {130, {"Off", "OddChn"}},
+      {152, {"Gain+Clip", "Dist1", "Dist2", "Dist3", "Dist4"}}, {159, {"None", "Soft", "Hard"}},
+      {6258, {"Default"}}, {6267, {"Add", "Sub", "Mul", "Sin"}}, {6283, {"Add", "Sub", "Mul", "Sin"}},
+      {6268, {"None", "Hard"}}, {6270, {"Abs", "Signed", "*Abs", "*Signed"}},
+      {6273, {"x*y", "x*abs(y)", "x*(x*y)"}}, {6275, {"None", "Add", "Sub", "Mul", "Sin"}},
+      {6276, {"None", "Linear"}}, {6281, {"None", "x*Abs(x)"}},
+  };
+  return t;
+}
+
+// By offset r within the block; oscillator 1's local is 174 + r.
+const std::vector<TTexts>& OscTexts() {
+  static const std::vector<TTexts> t = [] {
+    std::vector<TTexts> v = {
+        {40, {"Default"}}, {41, {"Off", "Default"}}, {45, {"0", "1"}}, {46, {"Flat", "Pitchshift"}},
+        {47, {"Mono", "Left", "Right", "Stereo"}}, {195, {"Mono", "Left", "Right", "Stereo"}},
+        {52, {"RM/AM", "Vocode", "Convolve"}}, {53, {"Default", "LP(Abs)"}}, {54, {"Default"}},
+        {57, {"Default", "Rough"}}, {87, {"None", "Abs", "Tan1"}}, {88, {"None", "Abs", "Tan1"}},
+        {146, {"Gain+Clip", "Dist1", "Dist2", "Dist3", "Dist4"}}, {153, {"None", "Soft", "Hard"}},
+        {184, {"X-Static", "X-Free", "Shape", "PAM", "Dynamic", "Noise", "White", "Image", "Samplerbank",
+               "SamplerZIV", "AudioIn"}},
+        {203, {"Round", "Linear"}}, {237, {"Off", "Static", "Running"}},
+        {241, {"* x", "* (1+x)", "+ x", "- x"}}, {242, {"No", "Yes"}},
+        {324, {"Default", "RstPlay", "RstRls", "RstOff", "RstNone"}},
+        {344, {"None", "Normal", "Signed", "Abs", "AbsSigned", "Sin(x2PI)*fb", "Sin(x)*fb", "x*fx"}},
+        {346, {"Default", "Hard"}}, {373, {"Flt", "PreFlt", "PostFlt", "PreX", "PostX"}},
+        {378, {"Off", "Coarse", "Smooth"}}, {426, {"RGB", "Gray", "Red", "Green", "Blue"}},
+        {427, {"Img1", "Img2", "Img3", "Img4", "Img5", "Img6"}}, {437, {"Default", "Sine", "Square", "Triangle"}},
+        {445, {"PhsRst", "Periodic"}}, {447, {"Default", "Ramp1", "Ramp2"}}, {448, {"AmpAdd", "AmpMul", "Len"}},
+        {453, {"Tri", "Tri+", "Tri-"}}, {458, {"Tri", "Tri+", "Tri-"}}, {463, {"Tri", "Tri+", "Tri-"}},
+        {465, {"Fast256", "Variable"}}, {551, {"User", "Sine", "Sqr", "Saw", "Tri", "Noise"}},
+        {555, {"User", "Sine", "Sqr", "Saw", "Tri", "Noise"}},
+    };
+    for (int32_t r : {449, 454, 459})
+      v.push_back({r, {"Off", "Len", "DC", "Peak", "Len+DC", "Len+Peak", "DC+Peak", "All"}});
+    for (int32_t r = 216; r <= 227; ++r)
+      v.push_back({r, {"1st", "2nd", "3rd", "4th", "5th", "6th", "7th", "8th", "9th", "10th", "11th", "12th"}});
+    return v;
+  }();
+  return t;
+}
+
+const TTexts* Find(const std::vector<TTexts>& table, int32_t key) {
+  for (const TTexts& t : table)
+    if (t.Index == key) return &t;
+  return nullptr;
+}
+
+std::string Pick(const TTexts& t, int32_t v) {
+  return v >= 0 && v < static_cast<int32_t>(t.Names.size()) ? t.Names[static_cast<size_t>(v)] : "";
+}
+
+// A bank or patch name; "empty" (any case, trimmed) shows nothing.
+std::string ShownBankName(std::string name) {
+  const auto b = name.find_first_not_of(' '), e = name.find_last_not_of(' ');
+  std::string t = b == std::string::npos ? "" : name.substr(b, e - b + 1);
+  std::transform(t.begin(), t.end(), t.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+  return t == "empty" ? "" : name;
+}
+
+struct TSource {
+  const char* Name;
+  int32_t Count;  // numbered names when above 1 ("Env1".."Env15")
+};
+// The card's tracking sources in order from 1 (0 is "None").
+const TSource kSources[] = {{"KeyScale", 1}, {"Velocity", 1}, {"Key", 1},      {"LFO", 3},      {"Env", 2},
+                            {"ModWheel", 1}, {"Breath", 1},   {"Aftertouch", 1}, {"PitchBend", 1}, {"VEnv", 15},
+                            {"MEnv", 30},    {"Map", 20},     {"X", 3},        {"Y", 3},        {"ADX", 3},
+                            {"ADY", 3}};
+
+}  // namespace
+
+int32_t universal::TrackSourceCount() {
+  int32_t n = 1;
+  for (const TSource& s : kSources) n += s.Count;
+  return n;
+}
+
+std::string universal::TrackSourceName(int32_t source) {
+  if (source == 0) return "None";
+  int32_t n = source - 1;
+  for (const TSource& s : kSources) {
+    if (n < s.Count) return s.Count > 1 ? s.Name + std::to_string(n + 1) : std::string(s.Name);
+    n -= s.Count;
+  }
+  return source > 0 && source <= 2048 ? "Source " + std::to_string(source) : "";
+}
+
+double universal::TrackSourceNoteValue(int32_t source, int32_t key, int32_t velocity) {
+  switch (source) {
+    case 1: return std::clamp((key - 60) / 128.0, -0.5, 0.5);
+    case 2: return std::clamp(velocity / 127.0, 0.0, 1.0);
+    case 3: return std::clamp(key / 127.0, 0.0, 1.0);
+    default: return 0.0;
+  }
+}
+
+double TPAMSynth::AmpTrackFactor(int32_t key, int32_t velocity) const {
+  return 1.0 + TrackSourceNoteValue(ParamNow(6249), key, velocity) * FaderToGain(ParamNow(6250) * 0.001);
+}
+
+bool TPAMSynth::GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const {
+  int32_t index = -1;
+  double pv = 0.0;
+  // The layer asks by display kind and index (ParamValueText): a direct address.
+  if (type != 0 && type != 1 && type != 2 && type != 4) type = 2;
+  if (!LookupControllerParam(type, number, value, index, pv)) {
+    text = "---";
+    return true;
+  }
+  const int32_t v = std::isnan(pv) ? 0 : RoundToInt(pv);
+  const TParamDescriptor& d = Descriptor(index);
+  const bool inOsc = OscOfIndex(index) > 0;
+  const int32_t r = inOsc ? OscLocalOfIndex(index) - kOscBlockFirst : -1;
+  text.clear();
+  if (const TTexts* t = inOsc ? Find(OscTexts(), r) : Find(GlobalTexts(), index)) {
+    text = Pick(*t, v);
+    return true;
+  }
+  if (inOsc) {
+    switch (r) {
+      case 24: case 26: text = v == -37 ? "Off" : std::to_string(v); return true;
+      case 62: text = v <= 12 ? std::to_string(v) : ""; return true;
+      case 444: text = std::to_string(v); return true;
+      case 446: text = v == 0 ? "Static" : std::to_string(v); return true;
+      case 212: case 213: case 214: case 215: text = NoteNumberToName(v); return true;
+      case 191: case 192: {
+        const TSamplerBanks* banks = Engine ? &Engine->Banks : nullptr;
+        if (r == 191) {
+          text = v > 127 ? "Percussion" : banks ? ShownBankName(banks->GetMidiBankText(LoadedBank, v)) : "";
+        } else {
+          const int32_t bank = ParamNow(index - 1);
+          text = banks ? ShownBankName(banks->GetPresetName(LoadedBank, bank > 127 ? 0 : bank, bank > 127, v)) : "";
+        }
+        return true;
+      }
+      default: break;
+    }
+  }
+  if (d.Kind == 43) {
+    // Asked in loops (lists, hints, menus): no box, one log line.
+    if (!PatchTextLogged_.exchange(true))
+      TraceLog(inOsc ? "Universal: patch text asked of an oscillator parameter"
+                     : "Universal: patch text asked of a global parameter");
+    return true;
+  }
+  if (d.Kind == 86) {
+    // 12..16 play as 4096.
+    text = v >= 4 && v <= 11 ? std::to_string(1 << v) : v >= 12 && v <= 16 ? "4096" : "";
+    return true;
+  }
+  if (d.Kind == 84 && XspKind(index) < 0) {
+    text = TrackSourceName(v);
+    return true;
+  }
+  if (XspKind(index) >= 0 && (d.Kind == 84 || d.Kind == 85 || d.Kind == 69))
+    return TSynthCardXSPSynth::GetParamDisplay(d.Kind, index, pv, text);
+  if (!InChainText_ && index < static_cast<int32_t>(ParamToChainSlot.size()) &&
+      ParamToChainSlot[static_cast<size_t>(index)] >= 0) {
+    InChainText_ = true;
+    const bool ok = GetChainParamDisplay(2, index, pv, text);
+    InChainText_ = false;
+    return ok;
+  }
+  if (d.Kind == 108) text = WaveformDisplay(v);
+  else FormatParamValue(d.Kind, text, pv, d.MinValue, d.MaxValue);
+  if (text.size() > 20) text.resize(20);
+  return true;
+}
