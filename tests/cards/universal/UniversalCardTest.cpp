@@ -373,7 +373,7 @@ TEST_F(UniversalCard, TheDefaultBankCannotBeCleared) {
   EXPECT_EQ(c->LoadedBank, 0);
 }
 
-std::vector<uint8_t> Bytes(TMemoryStream& s) { return s.Bytes(); }
+std::vector<uint8_t> StreamBytes(TMemoryStream& s) { return s.Bytes(); }
 
 TEST_F(UniversalCard, ABankOf128ProgramsWithEveryValueChangedComesBackByteForByte) {
   auto a = NewCard();
@@ -393,7 +393,7 @@ TEST_F(UniversalCard, ABankOf128ProgramsWithEveryValueChangedComesBackByteForByt
   b->LoadBank(bank);
   TMemoryStream again;
   b->SaveBank(again);
-  EXPECT_EQ(Bytes(bank), Bytes(again));
+  EXPECT_EQ(StreamBytes(bank), StreamBytes(again));
   for (int32_t p : {0, 77, 127})
     for (int32_t i : {0, 174, 6245, 6583, 7224, 8053, 8087, 10049})
       EXPECT_EQ(b->GetProgramParamNormalized(p, i), a->GetProgramParamNormalized(p, i)) << p << " " << i;
