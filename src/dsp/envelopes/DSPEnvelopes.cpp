@@ -103,6 +103,19 @@ void TDSPEnvelope::ProcessBlock() {
       for (int32_t i = 0; i <= last; ++i) OutputBuffer[i] = Output;
       return;
     }
+    if (last >= 0 && IsOpen(Gate) && !GlideOn && Counter >= AttackCount &&
+        static_cast<int64_t>(Counter) + last < static_cast<int64_t>(AttackCount) + DecayCount) {
+      // The whole block within the decay: the per-sample rule, unrolled of its tests.
+      const int32_t c = Counter;
+      for (int32_t i = 0; i <= last; ++i) {
+        Level = 1.0 - (c + i - AttackCount) * DecayStep * (1.0 - EffSustain);
+        OutputBuffer[i] = GateLevel * Level;
+      }
+      Counter = c + last + 1;
+      ReleaseStartLevel = Level;
+      Output = GateLevel * Level;
+      return;
+    }
     for (int32_t i = 0; i <= last; ++i) {
       adsr.TDSPADSR::ProcessSample();
       OutputBuffer[i] = Output;
