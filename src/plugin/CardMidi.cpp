@@ -52,14 +52,11 @@ void TDSPPLuginX::FlushMidiQueue() {
   ZARVO_REALTIME_SCOPE();
   TAudioLockUnlessHeld lock;
   // Events the dispatch itself queues are handled in this flush too.
-  if (QueueLength_ == 0) return;
   for (int32_t i = 0; i < QueueLength_; ++i) {
     const TSynthCardEventData event = Queue_[static_cast<size_t>(i)];
     ProcessMidiEvent(event);
   }
   QueueLength_ = 0;
-  // Only a queue that held events can be stale; an empty flush leaves the
-  // time alone (the next event after a long quiet clears an empty queue).
   LastFlushMs_ = Clock();
 }
 
