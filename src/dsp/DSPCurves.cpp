@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -184,6 +185,14 @@ void CurveValues(TCurveRoutine r, const double* in, double* out, int32_t count) 
       r(v);
       out[i] = v;
     }
+    return;
+  }
+  // A held envelope gives the same value throughout: one lookup.
+  int32_t same = 1;
+  while (same < count && std::memcmp(in + same, in, sizeof(double)) == 0) ++same;
+  if (same == count && count > 0) {
+    const double v = table[CurveIndex(in[0])];
+    for (int32_t i = 0; i < count; ++i) out[i] = v;
     return;
   }
   for (int32_t i = 0; i < count; ++i) out[i] = table[CurveIndex(in[i])];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <type_traits>
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
@@ -213,14 +214,15 @@ void TDSPFMX::SelectKernel() {
   }
 }
 
-void TDSPFMX::ProcessBuffer(double* buffer) {
-  ZARVO_REALTIME_SCOPE();
+void TDSPFMX::PrepareSlice() {
   BeginSlice();
   for (int k = 0; k < 3; ++k) {
     double note = 0.0;
     if (OperatorPitchChanged(k, note)) OpInc[static_cast<size_t>(k)] = IncrementOf(note);
   }
-  const int32_t n = Context->SamplesPerMs;
+}
+
+void TDSPFMX::RenderKernel(double* buffer, int32_t n) {
   switch (Kernel) {
     case kParallelPM: RenderParallel<kPM>(buffer, n); break;
     case kParallelIntegrating: RenderParallel<kIntegrating>(buffer, n); break;
@@ -229,6 +231,12 @@ void TDSPFMX::ProcessBuffer(double* buffer) {
     case kMatrixIntegrating: RenderMatrix<kIntegrating>(buffer, n); break;
     case kMatrixLinear: RenderMatrix<kLinear>(buffer, n); break;
   }
+}
+
+void TDSPFMX::ProcessBuffer(double* buffer) {
+  ZARVO_REALTIME_SCOPE();
+  PrepareSlice();
+  RenderKernel(buffer, Context->SamplesPerMs);
 }
 
 // The kernels keep the engine's state in locals for the slice: the buffer
@@ -275,50 +283,103 @@ void TDSPFMX::RenderParallel(double* buffer, int32_t n) {
   for (double& p : OpPhase) WrapPhase(p);
 }
 
+// The matrix kernel's slice in locals: Begin reads the engine, Step renders
+// sample s, End writes the engine back.
 template <int Method>
-void TDSPFMX::RenderMatrix(double* buffer, int32_t n) {
-  std::array<double, 3> from = OpAmp, delta;
-  for (int k = 0; k < 3; ++k) {
-    const size_t i = static_cast<size_t>(k);
-    OpAmp[i] = TargetAmplitude(k, KernelScale);
-    delta[i] = (OpAmp[i] - from[i]) * SliceFactor;
+struct TDSPFMX::TMatrixRun {
+  std::array<double, 3> from, delta, inc, phase;
+  std::array<double, 16> M;
+  const double* table;
+  double c, amplitude, carrierInc, o1, o2, o3, carrier, feedback, y;
+
+  void Begin(TDSPFMX& e) {
+    from = e.OpAmp;
+    for (int k = 0; k < 3; ++k) {
+      const size_t i = static_cast<size_t>(k);
+      e.OpAmp[i] = e.TargetAmplitude(k, e.KernelScale);
+      delta[i] = (e.OpAmp[i] - from[i]) * e.SliceFactor;
+    }
+    c = 65536.0 * e.KernelScale * e.ModScale;
+    M = e.RouteMatrix;
+    table = e.SineTable;
+    amplitude = e.Amplitude;
+    carrierInc = e.CarrierInc;
+    inc = e.OpInc;
+    phase = e.OpPhase;
+    o1 = e.OpOut[0];
+    o2 = e.OpOut[1];
+    o3 = e.OpOut[2];
+    carrier = e.CarrierPhase;
+    feedback = e.Feedback;
+    y = e.Output;
   }
-  const double c = 65536.0 * KernelScale * ModScale;
-  const std::array<double, 16> M = RouteMatrix;
-  const double* const table = SineTable;
-  auto lookup = [table](double x) { return table[static_cast<uint32_t>(dsp::RoundToInt(x)) & 0xFFFFu]; };
-  const double amplitude = Amplitude, carrierInc = CarrierInc;
-  const std::array<double, 3> inc = OpInc;
-  std::array<double, 3> phase = OpPhase;
-  double o1 = OpOut[0], o2 = OpOut[1], o3 = OpOut[2];
-  double carrier = CarrierPhase, feedback = Feedback, y = Output;
-  for (int32_t s = 0; s < n; ++s) {
+  double Lookup(double x) const { return table[static_cast<uint32_t>(dsp::RoundToInt(x)) & 0xFFFFu]; }
+  double Step(int32_t s) {
     const double F = feedback;
-    o1 = (from[0] + s * delta[0]) * lookup(phase[0] + F * M[1] + o1 * M[5] + o2 * M[9] + o3 * M[13]);
-    o2 = (from[1] + s * delta[1]) * lookup(phase[1] + F * M[2] + o1 * M[6] + o2 * M[10] + o3 * M[14]);
-    o3 = (from[2] + s * delta[2]) * lookup(phase[2] + F * M[3] + o1 * M[7] + o2 * M[11] + o3 * M[15]);
+    o1 = (from[0] + s * delta[0]) * Lookup(phase[0] + F * M[1] + o1 * M[5] + o2 * M[9] + o3 * M[13]);
+    o2 = (from[1] + s * delta[1]) * Lookup(phase[1] + F * M[2] + o1 * M[6] + o2 * M[10] + o3 * M[14]);
+    o3 = (from[2] + s * delta[2]) * Lookup(phase[2] + F * M[3] + o1 * M[7] + o2 * M[11] + o3 * M[15]);
     const double m = F * M[0] + o1 * M[4] + o2 * M[8] + o3 * M[12];
     if constexpr (Method == kPM) {
-      y = amplitude * lookup(carrier + m);
+      y = amplitude * Lookup(carrier + m);
       carrier += carrierInc;
     } else if constexpr (Method == kIntegrating) {
       carrier += m;
-      y = amplitude * lookup(carrier);
+      y = amplitude * Lookup(carrier);
     } else {
       carrier += (m + 1.0) * carrierInc;
-      y = amplitude * lookup(carrier);
+      y = amplitude * Lookup(carrier);
     }
     feedback = c * amplitude * y;
-    buffer[s] = y;
     for (size_t k = 0; k < 3; ++k) phase[k] += inc[k];
+    return y;
   }
-  Output = y;
-  Feedback = feedback;
-  OpOut = {o1, o2, o3};
-  CarrierPhase = carrier;
-  OpPhase = phase;
-  WrapPhase(CarrierPhase);
-  for (double& p : OpPhase) WrapPhase(p);
+  void End(TDSPFMX& e) const {
+    e.Output = y;
+    e.Feedback = feedback;
+    e.OpOut = {o1, o2, o3};
+    e.CarrierPhase = carrier;
+    e.OpPhase = phase;
+    WrapPhase(e.CarrierPhase);
+    for (double& p : e.OpPhase) WrapPhase(p);
+  }
+};
+
+template <int Method>
+void TDSPFMX::RenderMatrix(double* buffer, int32_t n) {
+  TMatrixRun<Method> r;
+  r.Begin(*this);
+  for (int32_t s = 0; s < n; ++s) buffer[s] = r.Step(s);
+  r.End(*this);
+}
+
+void TDSPFMX::ProcessPair(TDSPFMX& a, double* bufferA, TDSPFMX& b, double* bufferB) {
+  ZARVO_REALTIME_SCOPE();
+  a.PrepareSlice();
+  b.PrepareSlice();
+  const int32_t n = a.Context->SamplesPerMs;
+  const auto pair = [&](auto method) {
+    constexpr int kMethod = decltype(method)::value;
+    TMatrixRun<kMethod> ra, rb;
+    ra.Begin(a);
+    rb.Begin(b);
+    for (int32_t s = 0; s < n; ++s) {
+      bufferA[s] = ra.Step(s);
+      bufferB[s] = rb.Step(s);
+    }
+    ra.End(a);
+    rb.End(b);
+  };
+  if (a.Kernel == b.Kernel && n == b.Context->SamplesPerMs) {
+    switch (a.Kernel) {
+      case kMatrixPM: pair(std::integral_constant<int, kPM>{}); return;
+      case kMatrixIntegrating: pair(std::integral_constant<int, kIntegrating>{}); return;
+      case kMatrixLinear: pair(std::integral_constant<int, kLinear>{}); return;
+      default: break;
+    }
+  }
+  a.RenderKernel(bufferA, n);
+  b.RenderKernel(bufferB, b.Context->SamplesPerMs);
 }
 
 // ---- TDSPFMX1 / TDSPFMX2 -------------------------------------------------------

@@ -106,6 +106,10 @@ class TDSPFMX : public TDSPFMXBase {
   // Carrier phase, operator phases and amplitudes of another engine (legato).
   void CopyStateFrom(const TDSPFMX* source);
   void ProcessBuffer(double* buffer) override;
+  // a.ProcessBuffer(bufferA) then b.ProcessBuffer(bufferB), the same numbers:
+  // two matrix kernels run sample by sample side by side, so that one
+  // voice's long per-sample chain overlaps the other's.
+  static void ProcessPair(TDSPFMX& a, double* bufferA, TDSPFMX& b, double* bufferB);
 
   std::array<double, 3> OpOut{};
   std::array<double, 3> OpPhase{};
@@ -120,6 +124,11 @@ class TDSPFMX : public TDSPFMXBase {
   void RenderParallel(double* buffer, int32_t n);
   template <int Method>
   void RenderMatrix(double* buffer, int32_t n);
+  template <int Method>
+  struct TMatrixRun;
+  // Envelopes and operator steps of a slice, before its kernel.
+  void PrepareSlice();
+  void RenderKernel(double* buffer, int32_t n);
   double KernelScale = 0.02;
 };
 

@@ -487,11 +487,17 @@ void TDSPSequencerBase::ProcessSample() {
     ++IdleSlices;
     GateTarget = GateOnSetting;
     LevelTwice = 0.0;
-    for (int32_t s = 0; s < n; ++s) {
-      const double g = s * invN;
-      const double gt = PrevGateTarget + (GateTarget - PrevGateTarget) * g;
-      const double lv = PrevLevelTwice + (LevelTwice - PrevLevelTwice) * g;
-      out[s] = (1.0 - (1.0 - gt) * GateAmt) * (1.0 + lv * LvlAmt);
+    if (GateTarget == PrevGateTarget && LevelTwice == PrevLevelTwice && std::isfinite(PrevGateTarget)) {
+      // Nothing moves: each sample below would be this one value.
+      const double v = (1.0 - (1.0 - PrevGateTarget) * GateAmt) * (1.0 + PrevLevelTwice * LvlAmt);
+      for (int32_t s = 0; s < n; ++s) out[s] = v;
+    } else {
+      for (int32_t s = 0; s < n; ++s) {
+        const double g = s * invN;
+        const double gt = PrevGateTarget + (GateTarget - PrevGateTarget) * g;
+        const double lv = PrevLevelTwice + (LevelTwice - PrevLevelTwice) * g;
+        out[s] = (1.0 - (1.0 - gt) * GateAmt) * (1.0 + lv * LvlAmt);
+      }
     }
     PrevGateTarget = GateTarget;
     PrevLevelTwice = LevelTwice;

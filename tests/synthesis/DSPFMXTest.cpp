@@ -402,3 +402,40 @@ TEST(DSPFMX, OperatorEnvelopesDriveIndexAndPitch) {
   rig.Render(fm, 50);
   EXPECT_EQ(fm.OpAmp[0], 0.0);
 }
+
+// Two engines rendered as a pair give exactly what each gives alone, for
+// every algorithm (the matrix ones side by side, the others one after the
+// other), with feedback, routing and different pitches in play.
+TEST(DSPFMX, APairRendersExactlyAsTwoSingleEngines) {
+  TFMRig rig;
+  int differing = 0;
+  for (int32_t algorithm = 0; algorithm < 12; ++algorithm) {
+    TDSPFMX single[2], paired[2];
+    for (int k = 0; k < 2; ++k)
+      for (TDSPFMX* e : {&single[k], &paired[k]}) {
+        e->SetRateContext(&rig.Ctx);
+        e->SetAlgorithm(algorithm);
+        e->Amplitude = 0.5;
+        e->ModScale = 0.02;
+        e->ModIndex = 2.0 + k;
+        e->SetCarrierPitch(48.0 + 7 * k);
+        e->SetOp1Pitch(55.0 + k);
+        e->SetOp2Pitch(60.0);
+        e->SetOp3Pitch(72.5 - k);
+        for (size_t i = 0; i < 16; ++i) e->RouteMatrix[i] = 0.1 * static_cast<double>((i * 7 + k) % 5) - 0.15;
+      }
+    const int32_t n = rig.Ctx.SamplesPerMs;
+    std::vector<double> a(static_cast<size_t>(n)), b(static_cast<size_t>(n)), pa(a), pb(b);
+    for (int slice = 0; slice < 40; ++slice) {
+      single[0].ProcessBuffer(a.data());
+      single[1].ProcessBuffer(b.data());
+      TDSPFMX::ProcessPair(paired[0], pa.data(), paired[1], pb.data());
+      ASSERT_EQ(a, pa) << "algorithm " << algorithm << " slice " << slice;
+      ASSERT_EQ(b, pb) << "algorithm " << algorithm << " slice " << slice;
+    }
+    if (a != b) ++differing;
+  }
+  // Every algorithm but the two integrating ones whose idle envelopes gate
+  // the index (3, 9: a standing carrier) sounds, and the two voices differ.
+  EXPECT_EQ(differing, 10);
+}

@@ -330,17 +330,26 @@ void TXSeriesCore::RenderModels(TDSPSTK_Voice2& v, int32_t pass) {
   const TOscSettings& s1 = Osc[0];
   const TOscSettings& s2 = Osc[1];
   const double r1 = RightWeight[0], r2 = RightWeight[1];
+  // Each model's pass on its own first (no model reads the other or the
+  // envelopes), into the output buffers, then the mix over them in place: a
+  // tight loop per model, and a mix loop free of calls.
   // A model driven past its range must not poison the filters and the mix.
-  const auto tick = [](TDSPSTK_Instrmnt* m) {
-    if (!m) return 0.0;
-    m->ProcessSample();
-    return std::isfinite(m->Output) ? m->Output : 0.0;
+  const auto run = [pass](TDSPSTK_Instrmnt* m, double* y) {
+    if (!m) return;
+    for (int32_t j = 0; j < pass; ++j) {
+      m->ProcessSample();
+      y[j] = std::isfinite(m->Output) ? m->Output : 0.0;
+    }
   };
+  double* const y1 = v.OutL.data();
+  double* const y2 = v.OutR.data();
+  run(m1, y1);
+  run(m2, y2);
   for (int32_t j = 0; j < pass; ++j) {
     const size_t i = static_cast<size_t>(j);
     const double e1 = v.Env1Buf[i], e2 = v.Env2Buf[i];
-    const double a = (e1 * s1.EnvLevel[0] + e2 * s1.EnvLevel[1]) * AmpOut[0] * tick(m1);
-    const double b = m2 ? (e1 * s2.EnvLevel[0] + e2 * s2.EnvLevel[1]) * AmpOut[1] * tick(m2) : 0.0;
+    const double a = (e1 * s1.EnvLevel[0] + e2 * s1.EnvLevel[1]) * AmpOut[0] * (m1 ? y1[j] : 0.0);
+    const double b = m2 ? (e1 * s2.EnvLevel[0] + e2 * s2.EnvLevel[1]) * AmpOut[1] * y2[j] : 0.0;
     v.OutL[i] = a * (1.0 - r1) + b * (1.0 - r2);
     v.OutR[i] = a * r1 + b * r2;
   }

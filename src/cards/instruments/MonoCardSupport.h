@@ -35,6 +35,11 @@ constexpr double kOutputCeiling = 15.8;
 inline double OutputCeiling(double gain) { return kOutputCeiling * std::max(1.0, gain); }
 // Holds count samples within +-limit (a NaN stays: the cards' own guards see it).
 inline void LimitPeaks(double* samples, int32_t count, double limit) {
+  // Usually nothing is out of bounds: one pass of tests (a NaN counts as
+  // out), and the stores only when needed.
+  bool out = false;
+  for (int32_t i = 0; i < count; ++i) out |= !(std::fabs(samples[i]) <= limit);
+  if (!out) return;
   for (int32_t i = 0; i < count; ++i) {
     const double v = samples[i];
     samples[i] = v > limit ? limit : (v < -limit ? -limit : v);
@@ -45,6 +50,21 @@ inline void LimitPeaks(double* samples, int32_t count, double limit) {
 inline double PitchIncrement(double p, const TDSPRateContext& c) {
   return 6.875 * std::exp((p + 3.0) * kLn2Over12) * c.InvRate;
 }
+
+// PitchIncrement of the last pitch and rate asked: a held note costs no exponential.
+struct TPitchIncrementCache {
+  double Pitch = std::nan("");
+  int32_t Rate = 0;
+  double Value = 0.0;
+  double operator()(double p, const TDSPRateContext& c) {
+    if (p != Pitch || c.SampleRate != Rate) {
+      Pitch = p;
+      Rate = c.SampleRate;
+      Value = PitchIncrement(p, c);
+    }
+    return Value;
+  }
+};
 
 // The cutoff modulator's step per control update for a speed value 0..212.
 inline double ModulatorIncrement(int32_t v) {

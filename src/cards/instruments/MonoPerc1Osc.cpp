@@ -129,7 +129,7 @@ void TMonoSynth1::ControlUpdate(TDSPEnvVoice& v) {
   const double fc = FilterCutoff - (v.Env1.GateLevel - v.Env1.Output) * FilterCutoff * EnvAmount + previous;
   if (FilterMode == 0) Filter.SetLowPass(fc, Damping, *Context);
   else Filter.SetHighPass(fc, Damping, *Context);
-  ClockIncrement = PitchIncrement(p + 24.0, *Context);
+  ClockIncrement = Increment(p + 24.0, *Context);
   ControlCounter = 0;
 }
 

@@ -46,6 +46,7 @@ class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, TSynthcardSynth>, public
   double HeldValue = 0;
   uint8_t HalfMarker = 1;
   double ClockIncrement = 0;
+  monocard::TPitchIncrementCache Increment;
   monocard::TTwoPole Filter;
   int32_t ControlCounter = -1;
   fx::TEffectRandom Random{monocard::NextCardSeed()};

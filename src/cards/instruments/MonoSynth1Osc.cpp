@@ -135,7 +135,7 @@ void TMonoSynth1::ControlUpdate(TDSPEnvVoice& v) {
   v.Pitch = v.Note;
   const double c = FilterCutoff - (v.Env1.GateLevel - v.Env1.Output) * FilterCutoff * EnvAmount + LfoValue;
   Filter.SetLowPass(c, Damping, *Context);
-  PhaseIncrement = PitchIncrement(pitch, *Context);
+  PhaseIncrement = Increment(pitch, *Context);
   VoiceGain = v.TargetAmplitude;
   ControlCounter = 0;
 }
@@ -147,7 +147,7 @@ inline double Sign(double v) { return v > 0 ? 1.0 : -1.0; }
 }  // namespace
 
 template <int8_t W>
-double TMonoSynth1::Shaped(double p) {
+[[gnu::always_inline]] inline double TMonoSynth1::Shaped(double p) {
   const double f = p - std::floor(p);
   const double t = ShapeThreshold;
   double v;
@@ -190,7 +190,8 @@ double TMonoSynth1::WaveValue(double p) {
 // count frames from out and env on, between two control updates; the wave
 // chosen once, the filter kept in locals.
 template <int8_t W>
-double TMonoSynth1::RenderRun(double phase, double* out, const double* env, int32_t count) {
+[[gnu::always_inline]] inline double TMonoSynth1::RenderRunBody(double phase, double* out, const double* env,
+                                                                int32_t count) {
   TTwoPole f = Filter;
   const double inc = PhaseIncrement, gain = VoiceGain;
   const TCurveRoutine curve = CurveRoutines[0];
@@ -219,6 +220,28 @@ double TMonoSynth1::RenderRun(double phase, double* out, const double* env, int3
   return phase;
 }
 
+template <int8_t W>
+double TMonoSynth1::RenderRun(double phase, double* out, const double* env, int32_t count) {
+  return RenderRunBody<W>(phase, out, env, count);
+}
+
+template <int8_t W>
+#if defined(__x86_64__)
+__attribute__((target("sse4.1")))
+#endif
+double TMonoSynth1::RenderRunSse41(double phase, double* out, const double* env, int32_t count) {
+  return RenderRunBody<W>(phase, out, env, count);
+}
+
+template <int8_t W>
+double TMonoSynth1::Run(double phase, double* out, const double* env, int32_t count) {
+#if defined(__x86_64__)
+  static const bool sse41 = __builtin_cpu_supports("sse4.1");
+  if (sse41) return RenderRunSse41<W>(phase, out, env, count);
+#endif
+  return RenderRun<W>(phase, out, env, count);
+}
+
 void TMonoSynth1::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   UpdateVoiceCount();
@@ -245,11 +268,11 @@ void TMonoSynth1::ProcessAudio() {
     }
     const int32_t run = std::clamp(spm - ControlCounter, 1, n - i);
     switch (Waveform) {
-      case 0: phase = RenderRun<0>(phase, out + 2 * i, env + i, run); break;
-      case 1: phase = RenderRun<1>(phase, out + 2 * i, env + i, run); break;
-      case 2: phase = RenderRun<2>(phase, out + 2 * i, env + i, run); break;
-      case 3: phase = RenderRun<3>(phase, out + 2 * i, env + i, run); break;
-      default: phase = RenderRun<4>(phase, out + 2 * i, env + i, run); break;
+      case 0: phase = Run<0>(phase, out + 2 * i, env + i, run); break;
+      case 1: phase = Run<1>(phase, out + 2 * i, env + i, run); break;
+      case 2: phase = Run<2>(phase, out + 2 * i, env + i, run); break;
+      case 3: phase = Run<3>(phase, out + 2 * i, env + i, run); break;
+      default: phase = Run<4>(phase, out + 2 * i, env + i, run); break;
     }
     ControlCounter += run;
     i += run;

@@ -50,6 +50,7 @@ class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, TSynthcardSynth>, public
   double NoiseValue = 0;
   uint8_t NoiseHalf = 1;
   monocard::TTwoPole Filter;
+  monocard::TPitchIncrementCache Increment;
   double ShapeThreshold = 0.5;
   int8_t Waveform = 0;
   int32_t ControlCounter = -1;
@@ -64,6 +65,14 @@ class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, TSynthcardSynth>, public
   double Shaped(double p);
   template <int8_t W>
   double RenderRun(double phase, double* out, const double* env, int32_t count);
+  // The same run built for processors with SSE4.1 (whose floor is one
+  // instruction): the same numbers. Run picks the one the processor has.
+  template <int8_t W>
+  double RenderRunSse41(double phase, double* out, const double* env, int32_t count);
+  template <int8_t W>
+  double RenderRunBody(double phase, double* out, const double* env, int32_t count);
+  template <int8_t W>
+  double Run(double phase, double* out, const double* env, int32_t count);
 };
 
 // "Saw", "Sine", "Square", "Triangle", and "Noise" for any other wave.

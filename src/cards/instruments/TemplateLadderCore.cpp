@@ -832,6 +832,18 @@ void TTemplateSynthCore::Render() {
   }
 }
 
+namespace {
+// One voice of the routed card within a group rendered side by side.
+struct TRoutedLane {
+  TTemplateVoice<6>* V = nullptr;
+  double VoiceGain = 0.0;
+  TThinGain StageGain;
+  // The envelopes of the current run (up to the next control tick) and the place in it.
+  double Env1[64], Env2[64];
+  int32_t K = 0, M = 0;
+};
+}  // namespace
+
 void TTemplateSynthCore::RenderRouted() {
   const int32_t frames = BlockFrames();
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();
@@ -858,58 +870,94 @@ void TTemplateSynthCore::RenderRouted() {
     a2[b] = Osc[static_cast<size_t>(b)].Env2Amount;
   }
   const double panL = Osc[0].PanLeft, panR = Osc[0].PanRight;
+  // Each frame's sines wait on the previous frame's outputs, so a voice alone
+  // is one long chain. Up to four voices of computed sines (the default) go
+  // side by side, frame by frame: their chains overlap and their 24 sines
+  // run as one array. Each voice keeps its own numbers, and the output adds
+  // the voices in their order, so the sum is the same as one voice after another.
+  constexpr int32_t kLanes = 4;
+  TRoutedLane lanes[kLanes];
+  TSineOsc1* sines[6 * kLanes];
   int32_t longestAge = 0;
-  for (size_t i = 0; i < Voices.size(); ++i) {
-    auto& v = static_cast<TTemplateVoice<6>&>(*Voices[i]);
-    if (v.State == kVoiceFree) continue;
-    BlockHasSound = true;
-    if (v.ControlCounter == -1) ControlTick(v);
-    double voiceGain = v.TargetAmplitude;
-    // With six computed sines (the default) the six ticks go at once.
-    TSineOsc1* sines[6];
+  size_t i = 0;
+  while (i < Voices.size()) {
+    int32_t count = 0;
     bool allSines = true;
-    for (int32_t b = 0; b < 6; ++b) {
-      TDSPBaseOscillator* inner = v.Osc(b).InnerOscillator();
-      const bool sine = typeid(*inner) == typeid(TSineOsc1);
-      allSines = allSines && sine;
-      sines[b] = sine ? static_cast<TSineOsc1*>(inner) : nullptr;
-    }
-    double env1[kRouteRun], env2[kRouteRun];
-    TThinGain stageGain{curve1, curve2, AmpEnv1, AmpEnv2};
-    for (int32_t f = 0; f < frames;) {
-      if (v.ControlCounter >= spm) {
-        ControlTick(v);
-        voiceGain = v.TargetAmplitude;
+    size_t index[kLanes];
+    for (; i < Voices.size() && count < kLanes; ++i) {
+      auto& v = static_cast<TTemplateVoice<6>&>(*Voices[i]);
+      if (v.State == kVoiceFree) continue;
+      bool sine = true;
+      for (int32_t b = 0; b < 6; ++b) {
+        TDSPBaseOscillator* inner = v.Osc(b).InnerOscillator();
+        const bool s = typeid(*inner) == typeid(TSineOsc1);
+        sine = sine && s;
+        sines[6 * count + b] = s ? static_cast<TSineOsc1*>(inner) : nullptr;
       }
-      // The envelopes for the run up to the next tick; the oscillators frame by frame.
-      const int32_t m = std::max(1, std::min({frames - f, spm - v.ControlCounter, kRouteRun}));
-      v.ControlCounter += m;
-      StepADSRRun(v.Env1, env1, m, false);
-      StepADSRRun(v.Env2, env2, m, false);
-      for (int32_t k = 0; k < m; ++k, ++f) {
-        double e1 = env1[k], e2 = env2[k];
+      // A voice with other waves renders alone, its oscillators one by one.
+      if (!sine && count > 0) break;
+      BlockHasSound = true;
+      if (v.ControlCounter == -1) ControlTick(v);
+      TRoutedLane& lane = lanes[count];
+      lane.V = &v;
+      lane.VoiceGain = v.TargetAmplitude;
+      lane.StageGain = TThinGain{curve1, curve2, AmpEnv1, AmpEnv2};
+      lane.K = lane.M = 0;
+      index[count++] = i;
+      if (!sine) {
+        allSines = false;
+        ++i;
+        break;
+      }
+    }
+    if (count == 0) continue;
+    for (int32_t f = 0; f < frames; ++f) {
+      double u[6 * kLanes];
+      for (int32_t c = 0; c < count; ++c) {
+        TRoutedLane& lane = lanes[c];
+        TTemplateVoice<6>& v = *lane.V;
+        if (lane.K == lane.M) {
+          if (v.ControlCounter >= spm) {
+            ControlTick(v);
+            lane.VoiceGain = v.TargetAmplitude;
+          }
+          // The envelopes for the run up to the next tick; the oscillators frame by frame.
+          const int32_t m = std::max(1, std::min({frames - f, spm - v.ControlCounter, kRouteRun}));
+          v.ControlCounter += m;
+          StepADSRRun(v.Env1, lane.Env1, m, false);
+          StepADSRRun(v.Env2, lane.Env2, m, false);
+          lane.K = 0;
+          lane.M = m;
+        }
         // Every sum from the previous frame's outputs before any oscillator steps.
-        double u[6], y[6];
+        double y[6];
         for (int32_t a = 0; a < 6; ++a) y[a] = v.Osc(a).Output;
+        double* uc = u + 6 * c;
         if (OscFinite(y[0] + y[1] + y[2] + y[3] + y[4] + y[5])) {
           for (int32_t b = 0; b < 6; ++b) {
             double sum = 0.0;
-            for (int32_t c = 0; c < cells[b]; ++c) sum += cell[b][c] * y[from[b][c]];
-            u[b] = sum;
+            for (int32_t k = 0; k < cells[b]; ++k) sum += cell[b][k] * y[from[b][k]];
+            uc[b] = sum;
           }
         } else {
           for (int32_t b = 0; b < 6; ++b) {
             double sum = 0.0;
             for (int32_t a = 0; a < 6; ++a) sum += Route[static_cast<size_t>(6 * a + b)] * y[a];
-            u[b] = sum;
+            uc[b] = sum;
           }
         }
-        if (allSines) TSineOsc1::TickWithOffsets(sines, u, 6);
+      }
+      if (allSines) TSineOsc1::TickWithOffsets(sines, u, 6 * count);
+      for (int32_t c = 0; c < count; ++c) {
+        TRoutedLane& lane = lanes[c];
+        TTemplateVoice<6>& v = *lane.V;
+        const double e1 = lane.Env1[lane.K], e2 = lane.Env2[lane.K];
+        ++lane.K;
         double heard = 0.0;
         for (int32_t b = 0; b < 6; ++b) {
           TDSPOscillator& o = v.Osc(b);
-          o.PhaseOffset = u[b];
-          if (allSines) o.Output = sines[b]->Output;
+          o.PhaseOffset = u[6 * c + b];
+          if (allSines) o.Output = sines[6 * c + b]->Output;
           else o.TickWithPhaseOffset();
           // The envelope-shaped sample is what modulates in the next frame.
           o.Output *= e1 * a1[b] + e2 * a2[b];
@@ -917,16 +965,19 @@ void TTemplateSynthCore::RenderRouted() {
         }
         double L = heard * panL, R = heard * panR;
         ShapeAndFilter(v, L, R);
-        const double gain = stageGain.At(e1, e2, voiceGain, true);
+        const double gain = lane.StageGain.At(e1, e2, lane.VoiceGain, true);
         out[2 * f] += gain * L;
         out[2 * f + 1] += gain * R;
       }
     }
-    if (v.Age >= longestAge) {
-      LongestVoice = static_cast<int32_t>(i);
-      longestAge = v.Age;
+    for (int32_t c = 0; c < count; ++c) {
+      TTemplateVoice<6>& v = *lanes[c].V;
+      if (v.Age >= longestAge) {
+        LongestVoice = static_cast<int32_t>(index[c]);
+        longestAge = v.Age;
+      }
+      if (v.Env1.Finished && v.Env2.Finished) EndVoice(v);
     }
-    if (v.Env1.Finished && v.Env2.Finished) EndVoice(v);
   }
 }
 

@@ -196,22 +196,52 @@ void TWuxen3::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   UpdateVoiceCount();
   bool rendered = false;
-  double* block = Scratch(0);
-  for (int32_t i = 0; i < VoicesInUse && i < static_cast<int32_t>(Voices.size()); ++i) {
-    auto* v = static_cast<TDSPMonoVoiceFM3*>(Voices[static_cast<size_t>(i)].get());
-    if (v->State == kVoiceFree) continue;
-    UpdateModEnvelope(*v);
-    TDSPFMX& e = v->FMEngine;
+  // The modulation values one voice's update leaves for its output stage.
+  struct TVoiceMod {
+    TDSPMonoVoiceFM3* Voice;
+    double* Block;
+    double Lfo, Env, Pitch;
+  };
+  const auto update = [&](TDSPMonoVoiceFM3& v, double* block) {
+    UpdateModEnvelope(v);
+    TDSPFMX& e = v.FMEngine;
     e.SetCarrierPitch(CarrierTuning + VoicePitch);
     e.SetOp1Pitch(ModTuning[0] + VoicePitch);
     e.SetOp2Pitch(ModTuning[1] + VoicePitch);
     e.SetOp3Pitch(ModTuning[2] + VoicePitch);
-    e.ModIndex = LfoToFM * LFOValue + EnvToFM * ModEnvValue + VolEnvToFM * v->AmpEnv.Gain;
+    e.ModIndex = LfoToFM * LFOValue + EnvToFM * ModEnvValue + VolEnvToFM * v.AmpEnv.Gain;
     e.ModScale = MasterFM;
-    e.ProcessBuffer(block);
-    if (rendered) OutputNextVoice(*v, block);
-    else OutputFirstVoice(*v, block);
+    return TVoiceMod{&v, block, LFOValue, ModEnvValue, VoicePitch};
+  };
+  const auto output = [&](const TVoiceMod& m) {
+    LFOValue = m.Lfo;
+    ModEnvValue = m.Env;
+    VoicePitch = m.Pitch;
+    if (rendered) OutputNextVoice(*m.Voice, m.Block);
+    else OutputFirstVoice(*m.Voice, m.Block);
     rendered = true;
+  };
+  // Voices go two at a time: both updated in order, their engines rendered
+  // side by side, then both output in order with their own modulation values.
+  TDSPMonoVoiceFM3* waiting = nullptr;
+  for (int32_t i = 0; i < VoicesInUse && i < static_cast<int32_t>(Voices.size()); ++i) {
+    auto* v = static_cast<TDSPMonoVoiceFM3*>(Voices[static_cast<size_t>(i)].get());
+    if (v->State == kVoiceFree) continue;
+    if (!waiting) {
+      waiting = v;
+      continue;
+    }
+    const TVoiceMod a = update(*waiting, Scratch(0));
+    const TVoiceMod b = update(*v, Scratch(1));
+    TDSPFMX::ProcessPair(waiting->FMEngine, a.Block, v->FMEngine, b.Block);
+    output(a);
+    output(b);
+    waiting = nullptr;
+  }
+  if (waiting) {
+    const TVoiceMod a = update(*waiting, Scratch(0));
+    waiting->FMEngine.ProcessBuffer(a.Block);
+    output(a);
   }
   FinishBlock(rendered);
 }

@@ -8,6 +8,7 @@
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
 #include "cards/voices/SynthCardXSPSynth.h"
+#include "dsp/DSPCurves.h"
 #include "synthesis/DSPSequencer.h"
 
 using namespace xsp;
@@ -293,10 +294,18 @@ void TSynthCardXSPSynth::MixVoice(TDSPSynthVoice& v, TXSPVoiceState& x, int32_t 
   const TCurveRoutine c1 = CurveRoutines[0], c2 = CurveRoutines[1];
   double* l = WorkLeft + offset;
   double* r = WorkRight + offset;
+  // The curved envelopes of the pass first (a held level is looked up once),
+  // so that the mix loop makes no calls.
+  double curved1[xsp::kMaxPass], curved2[xsp::kMaxPass];
+  const auto curved = [pass](TCurveRoutine c, const double* in, double* out) {
+    if (c == CurveIdentity) return in;
+    CurveValues(c, in, out, pass);
+    return static_cast<const double*>(out);
+  };
+  const double* const env1 = curved(c1, x.Env1Buf.data(), curved1);
+  const double* const env2 = curved(c2, x.Env2Buf.data(), curved2);
   for (int32_t j = 0; j < pass; ++j) {
-    double e1 = x.Env1Buf[static_cast<size_t>(j)], e2 = x.Env2Buf[static_cast<size_t>(j)];
-    c1(e1);
-    c2(e2);
+    const double e1 = env1[j], e2 = env2[j];
     double g = ScaleTowardOne(e1, A1);
     if (!OneEnvelope) g *= ScaleTowardOne(e2, A2);
     g *= (s1 ? s1->Buffer[static_cast<size_t>(j)] : g0 + j * dg) * CardGain;

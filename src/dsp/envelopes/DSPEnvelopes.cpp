@@ -24,6 +24,35 @@ int32_t CountOf(double samples) { return dsp::RoundToInt(samples); }
 double StepOf(int32_t count) { return count > 0 ? 1.0 / count : 0.0; }
 bool IsOpen(double gate) { return gate > 0; }  // NaN counts as closed
 
+// count steps of an open ADSR that all lie in the decay or all in the
+// sustain: the per-sample rule without its tests, the same numbers. False
+// (and nothing done) for any other run.
+bool OpenRunWithoutTests(TDSPEnvelope& e, double* values, int32_t count, bool levels) {
+  if (count <= 0 || e.Dirty || !IsOpen(e.Gate) || e.GlideOn || e.Counter < e.AttackCount) return false;
+  const int64_t end = static_cast<int64_t>(e.AttackCount) + e.DecayCount;
+  if (e.Counter >= end) {
+    e.Level = e.EffSustain;
+    e.ReleaseStartLevel = e.Level;
+    e.Output = e.GateLevel * e.Level;
+    const double v = levels ? e.Level : e.Output;
+    for (int32_t k = 0; k < count; ++k) values[k] = v;
+    return true;
+  }
+  if (static_cast<int64_t>(e.Counter) + count > end) return false;
+  const int32_t c = e.Counter, a = e.AttackCount;
+  const double step = e.DecayStep, sustain = e.EffSustain, gate = e.GateLevel;
+  double l = e.Level;
+  for (int32_t k = 0; k < count; ++k) {
+    l = 1.0 - (c + k - a) * step * (1.0 - sustain);
+    values[k] = levels ? l : gate * l;
+  }
+  e.Level = l;
+  e.Counter = c + count;
+  e.ReleaseStartLevel = l;
+  e.Output = gate * l;
+  return true;
+}
+
 }  // namespace
 
 const double* EnvelopeInputDefaults() {
@@ -103,6 +132,7 @@ void TDSPEnvelope::ProcessBlock() {
       for (int32_t i = 0; i <= last; ++i) OutputBuffer[i] = Output;
       return;
     }
+    if (OpenRunWithoutTests(*this, OutputBuffer, last + 1, false)) return;
     for (int32_t i = 0; i <= last; ++i) {
       adsr.TDSPADSR::ProcessSample();
       OutputBuffer[i] = Output;
@@ -360,6 +390,7 @@ void TDSPADSR::ProcessSample() {
 }
 
 void StepADSRRun(TDSPADSR& e, double* values, int32_t count, bool levels) {
+  if (OpenRunWithoutTests(e, values, count, levels)) return;
   for (int32_t k = 0; k < count; ++k) {
     e.TDSPADSR::ProcessSample();
     values[k] = levels ? e.Level : e.Output;

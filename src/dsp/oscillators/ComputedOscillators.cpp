@@ -142,12 +142,11 @@ void TSineOsc1::RenderRuns(TSineOsc1* const* osc, double* const* values, int32_t
 }
 
 void TSineOsc1::TickWithOffsets(TSineOsc1* const* osc, const double* offsets, int32_t n) {
-  double x[8];
-  n = n < 8 ? n : 8;
+  double x[kMaxTickedSines] = {};
+  n = n < kMaxTickedSines ? n : kMaxTickedSines;
   for (int32_t k = 0; k < n; ++k) x[k] = OscFinite(offsets[k]) ? osc[k]->Phase + offsets[k] : osc[k]->Phase;
-  // A handful of sines: the two-lane form, inline.
-  dsp::SinCyclesPairs(x, x, n & ~1);
-  if (n & 1) x[n - 1] = dsp::SinCycles(x[n - 1]);
+  // As wide as the processor allows (the same bits as one at a time).
+  dsp::SinCyclesArray(x, x, n);
   for (int32_t k = 0; k < n; ++k) {
     // Advance, written out.
     TSineOsc1& o = *osc[k];

@@ -49,9 +49,11 @@ class TSineOsc1 : public TDSPGenOsc {
   void ProcessSample() override;
   void ProcessBuffer(double* values) override;
   void ProcessBlock() override;
-  // n sines (at most 8), each ticked as TDSPOscillator::TickWithPhaseOffset
-  // ticks its inner oscillator: the sine at its phase plus its offset (a
-  // non-finite offset counts as none), then Advance. Two sines at a time.
+  // n sines (at most kMaxTickedSines), each ticked as
+  // TDSPOscillator::TickWithPhaseOffset ticks its inner oscillator: the sine
+  // at its phase plus its offset (a non-finite offset counts as none), then
+  // Advance. Several sines at a time.
+  static constexpr int32_t kMaxTickedSines = 24;
   static void TickWithOffsets(TSineOsc1* const* osc, const double* offsets, int32_t n);
   // count samples of n sines (at most 8) into values[j], each as ProcessSample
   // then Advance (Output the last); their phase steps interleaved so that no
