@@ -698,3 +698,26 @@ TEST(MonoCards, ResonanceAtTheLimitWithTheCutoffThroughZeroStaysStable) {
 }
 
 }  // namespace
+
+// Every sample of a block is written at every rate: two fresh cards playing the
+// same note give the same samples, with no leftovers of unwritten memory.
+TEST(MonoCards, MonoFMWritesEverySampleAtEveryRate) {
+  for (const int32_t hz : {44100, 48000, 96000}) {
+    SCOPED_TRACE(hz);
+    std::vector<double> first;
+    for (int take = 0; take < 2; ++take) {
+      TRig rig("MonoFMSynth1Osc", hz);
+      rig.On(60);
+      std::vector<double> right;
+      std::vector<double> left = rig.Run(40, &right);
+      rig.Off(60);
+      std::vector<double> tail = rig.Run(40);
+      left.insert(left.end(), tail.begin(), tail.end());
+      ASSERT_EQ(left.size(), static_cast<size_t>(80 * rig.Card->BlockFrames()));
+      for (size_t i = 0; i < left.size(); ++i)
+        ASSERT_FALSE(left[i] != 0.0 && std::fabs(left[i]) < 1e-200) << "sample " << i << " " << left[i];
+      if (take == 0) first = left;
+      else EXPECT_EQ(left, first);
+    }
+  }
+}
