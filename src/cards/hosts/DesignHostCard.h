@@ -42,6 +42,8 @@ class TPBPlugin : public TPBPluginBase {
   TPBPlugin();
   ~TPBPlugin() override;
   const char* ClassName() const override { return kIdentity.ClassName; }
+  // An instrument while the design has no input sums, else an effect.
+  int32_t GetCategory() const override { return AudioInputs.empty() ? kCategoryInstrument : kCategoryEffect; }
   // Each design declares its own parameters: the card's table is never shared.
   void UpdateIdText() override;
 

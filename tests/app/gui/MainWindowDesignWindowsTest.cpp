@@ -89,4 +89,78 @@ TEST_F(MainWindowDesignWindows, TheCardMenuOpensTheStructureWindowAndThePanel) {
   panel->close();
 }
 
+TEST_F(MainWindowDesignWindows, TheCardMenuLinksTheDesignAndItsPanelClearsProgramsAndActivatesTheCard) {
+  RegisterDesignerModules();
+  const std::string designFile = Home.Path + "linked.scd";
+  {
+    TSPList design;
+    design.SetTopLevel(true);
+    TSPBase* out = design.AddNewProcessor(mcOutputChannelSum, 300, 40);
+    out->ConnectInput(0, 0, design.AddNewProcessor(mcFader, 40, 40));
+    TMemoryStream bytes;
+    WriteDesignFile(bytes, design);
+    std::ofstream(designFile, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.Bytes().data()), static_cast<std::streamsize>(bytes.GetSize()));
+  }
+  Window->OpenFileByExtension(designFile);
+  auto* synth = dynamic_cast<TSynth*>(Seq->Synth);
+  ASSERT_NE(synth, nullptr);
+  TPBPlugin* card = nullptr;
+  int32_t id = -1;
+  for (int32_t i = 0; i < synth->CardCount() && !card; ++i)
+    if ((card = dynamic_cast<TPBPlugin*>(synth->SlotAt(i).Card()))) id = synth->SlotAt(i).Id;
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->DisplayName, "linked");
+  Trigger("View/Synth");
+  TAForm_Synth* rack = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* r = qobject_cast<TAForm_Synth*>(w); r && r->isVisible()) rack = r;
+  ASSERT_NE(rack, nullptr);
+
+  // "Save Plugin In Song": ticked while the design is in the song; leaving asks for a file.
+  rack->PrepareCardMenu(id);
+  QAction* linked = CardItem(*rack, "Save Plugin In Song");
+  ASSERT_NE(linked, nullptr);
+  EXPECT_TRUE(linked->isVisible() && linked->isChecked());
+  QtUi.QueueText("");
+  linked->trigger();
+  EXPECT_TRUE(card->SaveInSong);
+  const std::string chosen = Home.Path + "unlinked.scd";
+  QtUi.QueueText(chosen);
+  rack->PrepareCardMenu(id);
+  linked->trigger();
+  EXPECT_FALSE(card->SaveInSong);
+  EXPECT_EQ(card->Master().FileName, chosen);
+  rack->PrepareCardMenu(id);
+  EXPECT_FALSE(linked->isChecked());
+  CardItem(*rack, "Whats this?")->trigger();
+  EXPECT_EQ(QtUi.Texts(HeadlessUiServices::TCallKind::Info).back().rfind("Vevave vivezed files can be stored", 0), 0u);
+
+  // The panel's "Clear Plugin Programs" and its coming forward.
+  card->SetProgramName(1, "Second");
+  rack->PrepareCardMenu(id);
+  CardItem(*rack, "Show Plugin Panel")->trigger();
+  QApplication::processEvents();
+  TAForm_SPPanelDlg* panel = PanelWindowOf(card->Master());
+  ASSERT_NE(panel, nullptr);
+  auto* clear = panel->findChild<QAction*>("ClearPluginPrograms1");
+  ASSERT_NE(clear, nullptr);
+  QtUi.QueueYesNo(true);
+  clear->trigger();
+  EXPECT_EQ(card->GetProgramName(0), "Default");
+  EXPECT_EQ(card->GetProgramName(1), "");
+  // The master active first (the keys go to instruments only, and the design is one).
+  EXPECT_EQ(card->GetCategory(), kCategoryInstrument);
+  synth->SetActiveInstrumentsOnly(false);
+  synth->SetActiveCard(-1);
+  synth->SetActiveInstrumentsOnly(true);
+  ASSERT_NE(synth->ActiveCardId, id);
+  // What the panel runs when it comes forward.
+  ASSERT_TRUE(bool(panel->Card.Activate));
+  panel->Card.Activate();
+  QApplication::processEvents();
+  EXPECT_EQ(synth->ActiveCardId, id);
+  panel->close();
+}
+
 }  // namespace design_windows_test
