@@ -22,7 +22,41 @@
 
 namespace design_windows_test {
 
-class MainWindowDesignWindows : public mainwindowtest::TMainWindowTestOf<HeadlessUiServices> {};
+class MainWindowDesignWindows : public mainwindowtest::TMainWindowTestOf<HeadlessUiServices> {
+ protected:
+  // A design of a knob into the output, written to the file and opened as
+  // the program opens a design: the rack makes its card; the rack window shows.
+  void OpenDesign(const std::string& name) {
+    RegisterDesignerModules();
+    const std::string designFile = Home.Path + name;
+    {
+      TSPList design;
+      design.SetTopLevel(true);
+      TSPBase* out = design.AddNewProcessor(mcOutputChannelSum, 300, 40);
+      auto* knob = static_cast<TSPFader*>(design.AddNewProcessor(mcFader, 40, 40));
+      knob->MakeKnob();
+      out->ConnectInput(0, 0, knob);
+      TMemoryStream bytes;
+      WriteDesignFile(bytes, design);
+      std::ofstream(designFile, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.Bytes().data()), static_cast<std::streamsize>(bytes.GetSize()));
+    }
+    Window->OpenFileByExtension(designFile);
+    Synth = dynamic_cast<TSynth*>(Seq->Synth);
+    ASSERT_NE(Synth, nullptr);
+    for (int32_t i = 0; i < Synth->CardCount() && !Card; ++i)
+      if ((Card = dynamic_cast<TPBPlugin*>(Synth->SlotAt(i).Card()))) Id = Synth->SlotAt(i).Id;
+    ASSERT_NE(Card, nullptr);
+    Trigger("View/Synth");
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* r = qobject_cast<TAForm_Synth*>(w); r && r->isVisible()) Rack = r;
+    ASSERT_NE(Rack, nullptr);
+  }
+  TSynth* Synth = nullptr;
+  TPBPlugin* Card = nullptr;
+  int32_t Id = -1;
+  TAForm_Synth* Rack = nullptr;
+};
 
 QAction* CardItem(TAForm_Synth& rack, const QString& text) {
   for (QAction* a : rack.pmSynthCards->actions())
@@ -31,33 +65,10 @@ QAction* CardItem(TAForm_Synth& rack, const QString& text) {
 }
 
 TEST_F(MainWindowDesignWindows, TheCardMenuOpensTheStructureWindowAndThePanel) {
-  RegisterDesignerModules();
-  const std::string designFile = Home.Path + "knob.scd";
-  {
-    TSPList design;
-    design.SetTopLevel(true);
-    TSPBase* out = design.AddNewProcessor(mcOutputChannelSum, 300, 40);
-    auto* knob = static_cast<TSPFader*>(design.AddNewProcessor(mcFader, 40, 40));
-    knob->MakeKnob();
-    out->ConnectInput(0, 0, knob);
-    TMemoryStream bytes;
-    WriteDesignFile(bytes, design);
-    std::ofstream(designFile, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.Bytes().data()), static_cast<std::streamsize>(bytes.GetSize()));
-  }
-  Window->OpenFileByExtension(designFile);
-  auto* synth = dynamic_cast<TSynth*>(Seq->Synth);
-  ASSERT_NE(synth, nullptr);
-  TPBPlugin* card = nullptr;
-  int32_t id = -1;
-  for (int32_t i = 0; i < synth->CardCount() && !card; ++i)
-    if ((card = dynamic_cast<TPBPlugin*>(synth->SlotAt(i).Card()))) id = synth->SlotAt(i).Id;
-  ASSERT_NE(card, nullptr);
-  Trigger("View/Synth");
-  TAForm_Synth* rack = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* r = qobject_cast<TAForm_Synth*>(w); r && r->isVisible()) rack = r;
-  ASSERT_NE(rack, nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenDesign("knob.scd"));
+  TPBPlugin* card = Card;
+  const int32_t id = Id;
+  TAForm_Synth* rack = Rack;
 
   rack->PrepareCardMenu(id);
   ASSERT_NE(CardItem(*rack, "Vevave Vivezed"), nullptr);
@@ -90,32 +101,12 @@ TEST_F(MainWindowDesignWindows, TheCardMenuOpensTheStructureWindowAndThePanel) {
 }
 
 TEST_F(MainWindowDesignWindows, TheCardMenuLinksTheDesignAndItsPanelClearsProgramsAndActivatesTheCard) {
-  RegisterDesignerModules();
-  const std::string designFile = Home.Path + "linked.scd";
-  {
-    TSPList design;
-    design.SetTopLevel(true);
-    TSPBase* out = design.AddNewProcessor(mcOutputChannelSum, 300, 40);
-    out->ConnectInput(0, 0, design.AddNewProcessor(mcFader, 40, 40));
-    TMemoryStream bytes;
-    WriteDesignFile(bytes, design);
-    std::ofstream(designFile, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.Bytes().data()), static_cast<std::streamsize>(bytes.GetSize()));
-  }
-  Window->OpenFileByExtension(designFile);
-  auto* synth = dynamic_cast<TSynth*>(Seq->Synth);
-  ASSERT_NE(synth, nullptr);
-  TPBPlugin* card = nullptr;
-  int32_t id = -1;
-  for (int32_t i = 0; i < synth->CardCount() && !card; ++i)
-    if ((card = dynamic_cast<TPBPlugin*>(synth->SlotAt(i).Card()))) id = synth->SlotAt(i).Id;
-  ASSERT_NE(card, nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenDesign("linked.scd"));
+  TPBPlugin* card = Card;
+  const int32_t id = Id;
+  TAForm_Synth* rack = Rack;
+  TSynth* synth = Synth;
   EXPECT_EQ(card->DisplayName, "linked");
-  Trigger("View/Synth");
-  TAForm_Synth* rack = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* r = qobject_cast<TAForm_Synth*>(w); r && r->isVisible()) rack = r;
-  ASSERT_NE(rack, nullptr);
 
   // "Save Plugin In Song": ticked while the design is in the song; leaving asks for a file.
   rack->PrepareCardMenu(id);
