@@ -1,5 +1,7 @@
 // The structure editor with 300 blocks and 600 wires: one full paint of the
-// canvas (wires and blocks) and one wire hit test that misses every wire.
+// canvas (wires and blocks), the same when every block's picture is drawn
+// again (the first paint after a look change), and one wire hit test that
+// misses every wire.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -11,6 +13,7 @@
 #include "designer/ModuleCodes.h"
 #include "designer/gui/ProcessorBlock.h"
 #include "designer/gui/StructureEditor.h"
+#include "designer/gui/StructureScheme.h"
 #include "designer/modules/DesignerModules.h"
 #include "engine/AudioLock.h"
 
@@ -57,6 +60,7 @@ struct TBenchDesign {
   }
   // The canvas with its blocks, as a repaint of the editor draws them.
   void Paint() { Editor->Canvas()->render(&Canvas, QPoint(), QRegion(0, 0, 2400, 1800)); }
+  // The canvas's own pass (wires and blocks) without the widget machinery.
   void PaintWires() {
     QPainter dc(&Canvas);
     Editor->PaintCanvas(dc, Canvas.rect());
@@ -75,11 +79,23 @@ void BM_StructurePaint(benchmark::State& state) {
 }
 BENCHMARK(BM_StructurePaint)->Unit(benchmark::kMillisecond);
 
-void BM_StructureWiresOnly(benchmark::State& state) {
+void BM_StructurePaintRedrawingBlocks(benchmark::State& state) {
+  TBenchDesign& d = Design();
+  int32_t& foreground = StructureScheme().Colors[scForeground];
+  const int32_t kept = foreground;
+  for (auto _ : state) {
+    foreground ^= 1;  // a new look: every block draws its picture again
+    d.Paint();
+  }
+  foreground = kept;
+}
+BENCHMARK(BM_StructurePaintRedrawingBlocks)->Unit(benchmark::kMillisecond);
+
+void BM_StructureCanvasPass(benchmark::State& state) {
   TBenchDesign& d = Design();
   for (auto _ : state) d.PaintWires();
 }
-BENCHMARK(BM_StructureWiresOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StructureCanvasPass)->Unit(benchmark::kMillisecond);
 
 void BM_WireHitTestMiss(benchmark::State& state) {
   TBenchDesign& d = Design();

@@ -236,7 +236,18 @@ void TCuSignalProcessor::GetData(TSPStreamData& d) {
     d.Value = 0.0;
     return;
   }
-  if (k->CounterA == 0) k->ProcessSample();
+  if (k->CounterA == 0) {
+    if (!CriticalInputs.empty()) {
+      // A read that comes back here while reading takes the last value: a loop ends.
+      if (ReadingFeedback) {
+        d.Value = k->Output;
+        return;
+      }
+      TSPReentryGuard reading(ReadingFeedback);
+      ReadInputs(d);
+    }
+    k->ProcessSample();
+  }
   d.Value = k->Output;
   if (++k->CounterA >= k->LimitA) k->CounterA = 0;
 }
@@ -247,7 +258,17 @@ void TCuSignalProcessor::GetDataChunk(TSPStreamChunk& c) {
     ZeroChunk(c);
     return;
   }
-  if (k->CounterA == 0) k->RunBlock();
+  if (k->CounterA == 0) {
+    if (!SignalReads.empty() && !ReadingFeedback) {
+      // Each source's block is made before the kernel reads it through its linked buffer.
+      TSPReentryGuard reading(ReadingFeedback);
+      for (const TSignalInput& r : SignalReads) {
+        TSPStreamChunk read{nullptr, r.SourcePort, c.Voice};
+        r.ChunkGetter(read);
+      }
+    }
+    k->RunBlock();
+  }
   k->AdvanceCounterA();
   if (c.Buffer && k->OutputBuffer) std::memcpy(c.Buffer, k->OutputBuffer, static_cast<size_t>(Context->BlockBytes));
 }
@@ -261,6 +282,15 @@ void TCuSignalProcessor::GetDataChunkLoop(TSPStreamChunk& c) {
   if (k->CounterA == 0)
     for (int32_t s = 0; s < Context->BlockSize; ++s) {
       CurrentVoiceIndex = static_cast<uint16_t>(s);
+      if (!FeedbackReads.empty() && !ReadingFeedback) {
+        TSPReentryGuard reading(ReadingFeedback);
+        for (const TFeedbackInput& r : FeedbackReads) {
+          Scratch.Voice = c.Voice;
+          Scratch.Port = r.SourcePort;
+          r.Getter(Scratch);
+          StoreFeedbackValue(r.Input, c.Voice, Scratch.Value);
+        }
+      }
       k->RunVoice();
     }
   k->AdvanceCounterA();

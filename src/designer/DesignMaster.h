@@ -73,6 +73,7 @@ class TSPMaster : public TDSPBaseControl {
   void SetTickLength(double x);
   void SetBeatsPerMeasure(double x);
   void SetBeatValue(double x);
+  void SetPlayState(double x) { PlayState = x; }
   void SetSpareHostValue(double x);
 
   // "Auto-caption": a submenu of common captions; onPick gets the chosen one.
@@ -121,7 +122,7 @@ class TSPMaster : public TDSPBaseControl {
   bool MetersDirty = true;
   bool FuseCallLists = true;  // off only to compare fused and unfused lists
   double PitchBend = 0.0, TickLength = 5.0, Tempo = 100.0, TempoPercent = 100.0, BeatsPerMeasure = 4.0,
-         BeatValue = 4.0, SpareHostValue = 0.0;
+         BeatValue = 4.0, SpareHostValue = 0.0, PlayState = 0.0;
   uint8_t UndenormalizationMethod = 0;
   uint8_t FeedbackMethod = 1;
   int32_t IdleRuns = 0;   // idle checks run (tests)

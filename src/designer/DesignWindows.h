@@ -46,6 +46,9 @@ void InitDesignerUnit();
 // The card messages of the two card menu items.
 inline constexpr int32_t kDesignOpenStructure = 2037;
 inline constexpr int32_t kDesignOpenPanel = 2038;
+// The rack notification a design card sends when one of its windows comes
+// forward: the rack makes it the active card (the PC keyboard plays it).
+inline constexpr int32_t kNotifyMakeActive = 2077;
 inline constexpr const char* kPanelOpenRefusal = "Not while panel is open . Close the panel first ...";
 inline constexpr const char* kStructureOpenRefusal =
     "Not while plugin builder is open! Use the view panel function in the plugin builder instead.";

@@ -130,6 +130,15 @@ bool TSPBase::DisconnectInput(int input, int sourceOutput, TSPBase* source) {
         Input(input).GetData = {this, &TSPBase::ZeroValue};
         Input(input).GetDataChunk = {this, &TSPBase::ZeroChunk};
       }
+      // A read of the wire goes with it: no record keeps a source that may be freed next.
+      const auto gone = std::remove_if(CriticalInputs.begin(), CriticalInputs.end(), [&](const TCriticalInput& r) {
+        return r.Input == input && r.Source == source;
+      });
+      if (gone != CriticalInputs.end()) {
+        CriticalInputs.erase(gone, CriticalInputs.end());
+        CriticalInputCount = static_cast<int16_t>(CriticalInputs.size());
+        BuildFeedbackReadLists();
+      }
       return true;
     }
   return false;
@@ -284,6 +293,8 @@ bool TSPBase::Command(TSPList*, int32_t code, double, void*, int32_t, int32_t ar
     case spcSetVoiceCount: SetVoiceCount(arg); break;
     case spcClearVisiting: Visiting = false; break;
     case spcBuildConsumers: BuildConsumerList(); break;
+    case spcFindFeedbackInputs: FindFeedbackInputs(0); break;
+    case spcBuildFeedbackReads: BuildFeedbackReadLists(); break;
     case spcPrecompute: PrecomputeNonCritical(); break;
     case spcClearUnconnected: ClearUnconnectedInputs(); break;
     case spcReset:
@@ -301,6 +312,7 @@ bool TSPBase::Command(TSPList*, int32_t code, double, void*, int32_t, int32_t ar
       ResolveResult = false;
       Active = false;
       Critical = false;
+      ClearFeedbackReads();
       break;
     case spcResetVoiceRecords: ResetKernelCounters(); break;
     case spcReadsPerBlock: ReadsPerBlock = (arg & 0xFF) != 0; break;
@@ -557,4 +569,130 @@ void TSPBase::PropagateFeedbackMarks() {
     }
     source->PropagateFeedbackMarks();
   }
+}
+
+// ---- feedback reads -----------------------------------------------------------------------
+
+bool TSPBase::FindFeedbackInputs(int) {
+  if (Muted) return false;
+  if (Visiting) return true;  // the path came back to a processor being walked
+  if (FeedbackSearched) return FeedbackFound;
+  bool found = false;
+  {
+    TSPReentryGuard walking(Visiting);
+    for (int i = 0; i < InputCount(); ++i) {
+      TSPIOPort& in = Input(i);
+      if (in.Disabled || in.Connections.size() != 1) continue;
+      const TSPConnection c = in.Connections.front();
+      if (!c.Processor || !c.Processor->FindFeedbackInputs(c.Port)) continue;
+      const bool known = std::any_of(CriticalInputs.begin(), CriticalInputs.end(),
+                                     [&](const TCriticalInput& r) { return r.Input == i; });
+      if (!known) {
+        TCriticalInput r;
+        r.Source = c.Processor;
+        r.Getter = c.Processor->GetDataProc(c.Port);
+        r.ChunkGetter = c.Processor->GetChunkProc(c.Port);
+        r.Input = static_cast<int16_t>(i);
+        r.SourcePort = c.Port;
+        r.ResolvedPort = c.ResolvedSource ? c.ResolvedSourcePort : c.ResolvedPort;
+        CriticalInputs.push_back(r);
+      }
+      in.Critical = true;
+      found = true;
+    }
+  }
+  CriticalInputCount = static_cast<int16_t>(CriticalInputs.size());
+  FeedbackSearched = true;
+  FeedbackFound = found;
+  return found;
+}
+
+void TSPBase::BuildFeedbackReadLists() {
+  FeedbackReads.clear();
+  SignalReads.clear();
+  for (const TCriticalInput& r : CriticalInputs) {
+    if (!ReadsPerBlock && (r.Bound || r.Marked))
+      FeedbackReads.push_back({r.ResolvedPort, r.Input, r.SourcePort, r.Getter});
+    else
+      SignalReads.push_back({r.ResolvedPort, r.Input, r.SourcePort, r.ChunkGetter, r.Getter});
+  }
+}
+
+bool TSPBase::MarkFeedbackConnections(int input, int output, TSPBase* origin) {
+  if (Visiting) {
+    LoopSeen = true;
+    if (origin) origin->BindFeedbackInput(input, output, this);
+    return true;
+  }
+  bool any = false;
+  for (size_t k = CriticalInputs.size(); k-- > 0;) {
+    TSPBase* source = CriticalInputs[k].Source;
+    if (!source || !source->Active) continue;
+    bool walked = false;
+    {
+      TSPReentryGuard walking(Visiting);
+      walked = source->MarkFeedbackConnections(CriticalInputs[k].Input, CriticalInputs[k].SourcePort, this);
+    }
+    if (walked || LoopSeen) {
+      CriticalInputs[k].Marked = true;
+      any = true;
+    }
+  }
+  return LoopSeen ? false : any;
+}
+
+bool TSPBase::IsInFeedbackLoop() {
+  if (Muted || Visiting) return false;
+  TSPReentryGuard walking(Visiting);
+  for (const auto& out : Outputs) {
+    if (out->Disabled) continue;
+    for (const TSPConnection& c : out->Connections) {
+      TSPBase* consumer = c.Processor;
+      if (!consumer || c.Port < 0 || c.Port >= consumer->InputCount() || consumer->Input(c.Port).Disabled) continue;
+      if (consumer->IsInFeedbackLoop()) return true;
+    }
+  }
+  return false;
+}
+
+void TSPBase::BindFeedbackInput(int input, int output, TSPBase* source) {
+  auto it = std::find_if(CriticalInputs.begin(), CriticalInputs.end(),
+                         [&](const TCriticalInput& r) { return r.Input == input; });
+  if (it == CriticalInputs.end() || it->Bound || !source || input < 0 || input >= InputCount()) return;
+  it->Bound = true;
+  it->Getter = source->GetValueProc(output);
+  it->ChunkGetter = {source, &TSPBase::IgnoreChunk};
+  TSPIOPort& in = Input(input);
+  in.GetData = it->Getter;
+  in.GetDataChunk = it->ChunkGetter;
+  in.FeedbackBound = true;
+}
+
+void TSPBase::ReadInputs(TSPStreamData& d) {
+  for (const TCriticalInput& r : CriticalInputs) {
+    Scratch.Voice = d.Voice;
+    Scratch.Port = r.SourcePort;
+    r.Getter(Scratch);
+    StoreFeedbackValue(r.Input, d.Voice, Scratch.Value);
+  }
+}
+
+void TSPBase::StoreFeedbackValue(int input, int, double value) {
+  if (input >= 0 && input < InputCount()) Input(input).Value = value;
+}
+
+void TSPBase::ClearFeedbackReads() {
+  // A bound input pulls its source's own getters again.
+  for (const TCriticalInput& r : CriticalInputs) {
+    if (!r.Bound || r.Input >= InputCount()) continue;
+    TSPIOPort& in = Input(r.Input);
+    if (in.Connections.size() != 1 || in.Connections.front().Processor != r.Source) continue;
+    in.GetData = r.Source->GetDataProc(r.SourcePort);
+    in.GetDataChunk = r.Source->GetChunkProc(r.SourcePort);
+  }
+  CriticalInputs.clear();
+  FeedbackReads.clear();
+  SignalReads.clear();
+  CriticalInputCount = 0;
+  FeedbackSearched = FeedbackFound = false;
 }

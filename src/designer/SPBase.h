@@ -112,6 +112,28 @@ struct TSPWalkMark {
   bool Result = false;
 };
 
+// One recorded feedback read: an input whose source path comes back to a
+// processor being walked. The getters are the source's pulls for the read
+// output; a bound read pulls the source's last value and no block.
+struct TCriticalInput {
+  TSPBase* Source = nullptr;
+  TSPDataGetter Getter;
+  TSPChunkGetter ChunkGetter;
+  int16_t Input = 0, SourcePort = 0, ResolvedPort = 0;
+  bool Bound = false, Marked = false;
+};
+// A feedback read evaluated sample by sample inside a block.
+struct TFeedbackInput {
+  int16_t ResolvedPort = 0, Input = 0, SourcePort = 0;
+  TSPDataGetter Getter;
+};
+// A feedback read evaluated once per block before the kernel runs.
+struct TSignalInput {
+  int16_t ResolvedPort = 0, Input = 0, SourcePort = 0;
+  TSPChunkGetter ChunkGetter;
+  TSPDataGetter Getter;
+};
+
 // Compile command codes the list broadcasts.
 enum TSPCommand : int32_t {
   spcDisconnectAll = 4,
@@ -122,10 +144,12 @@ enum TSPCommand : int32_t {
   spcSetVoiceCount = 15,
   spcClearVisiting = 18,
   spcBuildConsumers = 19,
+  spcFindFeedbackInputs = 20,  // sent on demand; the compile sends neither 20 nor 31
   spcPrecompute = 24,
   spcClearUnconnected = 26,
   spcReset = 27,
   spcResetVoiceRecords = 30,
+  spcBuildFeedbackReads = 31,
   spcReadsPerBlock = 32,
   spcOption33 = 33,
   spcLinkBuffers = 34,
@@ -249,6 +273,27 @@ class TSPBase : public TDSPBaseControl {
   // loop). Each processor is walked once per pass (FeedbackWalked).
   void PropagateFeedbackMarks();
 
+  // ---- feedback reads (commands 20 and 31) ----
+  // Walks upstream; records each input whose source path comes back to a
+  // processor being walked (its Critical mark set) and answers whether any did.
+  bool FindFeedbackInputs(int output);
+  // The records as per-sample reads (bound or marked ones, when reads are not
+  // per block) and per-block reads (the rest).
+  void BuildFeedbackReadLists();
+  // Marks the reads on walks that come back here; the input that closes a
+  // loop is bound to its source's last value.
+  bool MarkFeedbackConnections(int input, int output, TSPBase* origin);
+  // Whether a consumer path leads back here (the design's output ends every path).
+  bool IsInFeedbackLoop();
+  void BindFeedbackInput(int input, int output, TSPBase* source);
+  // Pulls every recorded read for the request's voice and stores the values.
+  void ReadInputs(TSPStreamData& d);
+  // Where a read value goes: the input's value here; a module may put it into its kernel.
+  virtual void StoreFeedbackValue(int input, int voice, double value);
+  // Forgets the records and reads; bound inputs pull their sources again.
+  void ClearFeedbackReads();
+  void IgnoreChunk(TSPStreamChunk&) {}
+
   // Hooks the master calls through the lists it collects (modules fill them).
   virtual int32_t ListenedNumber() const { return -1; }  // controller / RPN / NRPN number
   virtual bool RegisterVoiceReduction() { return false; }
@@ -267,6 +312,12 @@ class TSPBase : public TDSPBaseControl {
   std::vector<std::unique_ptr<TSPIOPort>> Inputs;
   std::vector<std::unique_ptr<TSPIOPort>> Outputs;
   std::vector<TNonCriticalOutput> Consumers;
+  std::vector<TCriticalInput> CriticalInputs;
+  std::vector<TFeedbackInput> FeedbackReads;
+  std::vector<TSignalInput> SignalReads;
+  int16_t CriticalInputCount = 0;
+  bool FeedbackSearched = false, FeedbackFound = false;  // the walk's memo until the next reset
+  bool ReadingFeedback = false;  // a pull is reading this processor's feedback reads
   TRTProcsList CallList;
   TSPStreamData PushData;
   TSPStreamData Scratch;

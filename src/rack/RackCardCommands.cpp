@@ -22,6 +22,7 @@ bool AddDesignCard(TSynth& synth, const std::string& fileName, int32_t top, int3
     ShowErrorMessage(error.empty() ? "Cannot open \"" + fileName + "\"" : error);
     return false;
   }
+  card->TakeDesignIdentity(fileName);
   return true;
 }
 

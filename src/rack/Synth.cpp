@@ -846,6 +846,9 @@ int32_t TSynth::CardNotify(TDSPPLuginX* card, int32_t message, int32_t value, do
     case kNotifyWiring:  // 2076: with or without a panel, the process order must follow
       RoutingDirty = true;
       break;
+    case kNotifyMakeActive:  // 2077: a card's window came forward; the PC keyboard plays that card
+      SetActiveCard(r.CardId);
+      break;
     default: break;
   }
   return 1;

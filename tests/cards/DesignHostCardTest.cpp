@@ -758,3 +758,167 @@ TEST_F(DesignCardTest, TheRackMakesADesignCardForADesignFile) {
   EXPECT_FALSE(made->Master().Modified);
   std::remove(path.c_str());
 }
+
+TEST_F(DesignCardTest, ANewCardForADesignFileTakesTheDesignsDescriptionAuthorAndVersion) {
+  TPBPlugin& card = NewCard();
+  EXPECT_EQ(card.Author, "Tallowmarsh");
+  EXPECT_EQ(card.HelpContext, 1205);
+  TSPList& design = *card.Master().List();
+  design.Info = "A sine";
+  design.Author = "Someone";
+  const std::string path = ::testing::TempDir() + "identity.scd";
+  struct TCase {
+    const char* Version;
+    int32_t Expected;
+  };
+  for (const TCase& c : {TCase{"7", 7}, TCase{"1.2", 1}, TCase{"abc", 1}, TCase{"", 1}}) {
+    design.VersionNumber = c.Version;
+    ASSERT_TRUE(card.Master().SaveDesign(path));
+    const int32_t id = Rack->NewCardId();
+    ASSERT_TRUE(Rack->AddSynthCard(path, 0, 0, id, false));
+    auto* made = dynamic_cast<TPBPlugin*>(Rack->CardObject(id));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->Description, "A sine");
+    EXPECT_EQ(made->Author, "Someone");
+    EXPECT_EQ(made->Version, c.Expected) << c.Version;
+    Rack->DeleteCard(id);
+  }
+  std::remove(path.c_str());
+}
+
+TEST_F(DesignCardTest, LeavingTheSongAsksForTheDesignsFileAndCancelKeepsIt) {
+  TPBPlugin& card = NewCard();
+  card.Master().FileName = ::testing::TempDir() + "in-song.scd";
+  {
+    ScopedHeadlessUi ui;
+    (*ui).QueueText("");  // the save dialog cancelled
+    card.SetSaveInSong(false);
+    EXPECT_TRUE(card.SaveInSong);
+    EXPECT_EQ((*ui).Count(HeadlessUiServices::TCallKind::SaveFile), 1u);
+  }
+  const std::string chosen = ::testing::TempDir() + "un-linked.scd";
+  {
+    ScopedHeadlessUi ui;
+    (*ui).QueueText(chosen);
+    card.SetSaveInSong(false);
+    EXPECT_FALSE(card.SaveInSong);
+    EXPECT_EQ(card.Master().FileName, chosen);
+    const auto infos = (*ui).Texts(HeadlessUiServices::TCallKind::Info);
+    ASSERT_EQ(infos.size(), 2u);
+    EXPECT_EQ(infos[1], "The file will only be saved when you save the project.");
+  }
+  // The song save writes the design to its file; back into the song asks nothing.
+  TMemoryStream chunk;
+  card.SavePluginChunk(chunk);
+  EXPECT_TRUE(std::ifstream(chosen).good());
+  ScopedHeadlessUi ui;
+  card.SetSaveInSong(true);
+  EXPECT_TRUE(card.SaveInSong);
+  EXPECT_EQ((*ui).Count(HeadlessUiServices::TCallKind::Info), 0u);
+  std::remove(chosen.c_str());
+}
+
+TEST_F(DesignCardTest, SongTimeAndHostMessagesReachTheDesign) {
+  TPBPlugin& card = NewCard();
+  TSPMaster& m = card.Master();
+  card.Tempo = 150.0;
+  card.TempoScale = 50.0;
+  card.TempoFactor = 60000.0 / 150.0 / 120.0;
+  card.TempoChanged();
+  EXPECT_EQ(m.Tempo, 150.0);
+  EXPECT_EQ(m.TempoPercent, 50.0);
+  EXPECT_DOUBLE_EQ(m.TickLength, 60000.0 / 150.0 / 120.0);
+  card.TimeSignature[0] = 7;
+  card.TimeSignature[1] = 8;
+  card.MeterChanged();
+  EXPECT_EQ(m.BeatsPerMeasure, 7.0);
+  EXPECT_EQ(m.BeatValue, 8.0);
+  card.PlayState = 1;
+  card.PlayStateChanged();
+  EXPECT_EQ(m.PlayState, 1.0);
+  card.BendValue = -4096.0;
+  EXPECT_EQ(card.HostMessage(kHostPitchBend, nullptr, 0, 0, 0), 1);
+  EXPECT_EQ(m.PitchBend, -4096.0);
+  EXPECT_EQ(card.HostMessage(kHostCanStop, nullptr, 0, 0, 0), 1);
+  m.Modified = true;
+  EXPECT_EQ(card.HostMessage(kHostDesignSaved, nullptr, 0, 0, 0), 0);
+  m.Modified = m.Untitled = false;
+  EXPECT_EQ(card.HostMessage(kHostDesignSaved, nullptr, 0, 0, 0), 1);
+}
+
+TEST_F(DesignCardTest, TheWindowsLinkClearsProgramsAndMakesTheCardActive) {
+  NewCard();  // another card, active first
+  TPBPlugin& card = NewCard();
+  NamePrograms(card, Faders);
+  const TDesignCardLink link = card.WindowLink();
+  ASSERT_TRUE(link.ClearPrograms && link.Activate);
+  {
+    ScopedHeadlessUi ui;
+    (*ui).QueueYesNo(false);
+    link.ClearPrograms();
+    EXPECT_EQ(card.GetProgramName(2), "Program 2");
+    (*ui).QueueYesNo(true);
+    link.ClearPrograms();
+    EXPECT_EQ(card.GetProgramName(0), "Default");
+    EXPECT_EQ(card.GetProgramName(2), "");
+  }
+  Rack->SetActiveCard(Ids[0]);
+  link.Activate();
+  EXPECT_EQ(Rack->ActiveCardId, Ids[1]);
+}
+
+TEST_F(DesignCardTest, ATwoSecondAttackHeldThreeSecondsSoundsToItsEnd) {
+  // Note pitch into a sine times a gated ADSR whose attack is 2000 ms.
+  const int32_t id = Add(kDesignCardModuleId);
+  Ids.push_back(id);
+  TPBPlugin& card = Card<TPBPlugin>(id);
+  RegisterDesignerModules();
+  TSPMaster& m = card.Master();
+  TSPList& l = *m.List();
+  m.BeginUpdate();
+  auto add = [&](int32_t code) {
+    TProcessorInfo info = Info(code);
+    l.CreateProcessor(info);
+    return info.Processor;
+  };
+  TSPBase* out = add(1);
+  TSPBase* pitch = add(58);
+  TSPBase* sine = add(92);
+  TSPBase* gate = add(54);
+  TSPBase* adsr = add(65);
+  TSPBase* mul = add(27);
+  TSPBase* voices = add(TSPVoiceCombiner::kModule.Code);
+  auto attack = std::make_unique<TSPFader>();
+  attack->SetMinText("0");
+  attack->SetMaxText("4000");
+  attack->SetStepText("1");
+  attack->Caption = "Attack";
+  attack->Values = {0.5f};
+  TProcessorInfo info = Info(mcFader);
+  TSPBase* attackFader = l.AdoptProcessor(std::move(attack), info);
+  sine->ConnectInput(0, 0, pitch);
+  adsr->ConnectInput(0, 0, gate);
+  adsr->ConnectInput(1, 0, attackFader);
+  mul->ConnectInput(0, 0, sine);
+  mul->ConnectInput(1, 0, adsr);
+  voices->ConnectInput(0, 0, mul);
+  out->ConnectInput(0, 0, voices);
+  out->ConnectInput(1, 0, voices);
+  m.Reinitialize();
+  m.EndUpdate();
+  Wire(id, MasterId());
+  card.Timeout = 20;  // blocks: far shorter than the attack
+  card.MidiIn({144, 69, 100, 0});
+  std::vector<float> out1;
+  Render(3000, &out1);
+  const double rate = Rack->RateContext().SampleRate;
+  const std::vector<double> left = LeftOf(out1, 0);
+  const size_t tenth = static_cast<size_t>(rate / 10);
+  const double early = Rms(left, static_cast<size_t>(0.4 * rate), static_cast<size_t>(0.4 * rate) + tenth);
+  const double late = Rms(left, static_cast<size_t>(1.8 * rate), static_cast<size_t>(1.8 * rate) + tenth);
+  const double held = Rms(left, static_cast<size_t>(2.8 * rate), static_cast<size_t>(2.8 * rate) + tenth);
+  EXPECT_GT(early, 0.0);
+  EXPECT_GT(late, 3 * early);  // still rising, not frozen
+  EXPECT_GT(held, 0.05);       // the attack reached its top and the note still sounds
+  EXPECT_LT(card.SilentBlocks, card.Timeout);
+}

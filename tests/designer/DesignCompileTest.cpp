@@ -317,3 +317,80 @@ TEST_F(DesignCompile, WireLoopsThroughCustomPortsEndInSilenceNotRecursion) {
 }
 
 }  // namespace
+
+namespace {
+
+const TCriticalInput* ReadOf(const TSPBase* p, int input) {
+  for (const TCriticalInput& r : p->CriticalInputs)
+    if (r.Input == input) return &r;
+  return nullptr;
+}
+
+}  // namespace
+
+// A loop without a delay (add <-> multiply) fed by a sine, into the output.
+TEST_F(DesignCompile, FeedbackReadsAreRecordedOnlyOnDemandAndEndWithTheNextCompile) {
+  auto* sine = Add(*L, kSineCode);
+  auto* add = Add(*L, kAddCode);
+  auto* mul = Add(*L, kMultiplyCode);
+  add->ConnectInput(0, 0, sine);
+  add->ConnectInput(1, 0, mul);
+  mul->ConnectInput(0, 0, add);
+  Out->ConnectInput(0, 0, add);
+  Master->Recompile();
+  for (TSPBase* p : {sine, add, mul, static_cast<TSPBase*>(Out)}) EXPECT_TRUE(p->CriticalInputs.empty());
+
+  L->Broadcast(spcFindFeedbackInputs, 0, nullptr, 0);
+  L->Broadcast(spcBuildFeedbackReads, 0, nullptr, 0);
+  ASSERT_NE(ReadOf(add, 1), nullptr);
+  EXPECT_EQ(ReadOf(add, 1)->Source, mul);
+  ASSERT_NE(ReadOf(mul, 0), nullptr);
+  EXPECT_EQ(ReadOf(mul, 0)->Source, add);
+  EXPECT_EQ(ReadOf(add, 0), nullptr);  // the sine's path never comes back
+  EXPECT_TRUE(add->Input(1).Critical && mul->Input(0).Critical);
+  EXPECT_EQ(add->CriticalInputCount, static_cast<int16_t>(add->CriticalInputs.size()));
+  // Reads per block (the default): every record is read once per block.
+  EXPECT_TRUE(add->FeedbackReads.empty());
+  EXPECT_EQ(add->SignalReads.size(), add->CriticalInputs.size());
+  for (TSPBase* p : {sine, add, mul}) EXPECT_FALSE(p->IsInFeedbackLoop());
+
+  // A pull around the loop ends (the processor met again gives its last value).
+  TSPStreamData d;
+  add->GetData(d);
+  std::vector<double> x = RunLeft(3);
+  EXPECT_TRUE(std::all_of(x.begin(), x.end(), [](double v) { return std::isfinite(v); }));
+
+  // Reads per sample: the walk from add binds the wire that closes the loop.
+  L->Broadcast(spcReadsPerBlock, 0, nullptr, 0);
+  add->MarkFeedbackConnections(0, 0, nullptr);
+  L->Broadcast(spcBuildFeedbackReads, 0, nullptr, 0);
+  ASSERT_TRUE(ReadOf(mul, 0)->Bound);
+  EXPECT_TRUE(mul->Input(0).FeedbackBound);
+  EXPECT_EQ(mul->Input(0).GetData.Object, add);
+  EXPECT_TRUE(ReadOf(add, 1)->Marked);
+  EXPECT_EQ(mul->FeedbackReads.size(), 1u);
+  EXPECT_EQ(add->FeedbackReads.size(), 1u);
+  // The bound read stores the source's last value into the input.
+  TDSPControl* k = static_cast<TCuSignalProcessor*>(add)->Kernel(0);
+  ASSERT_NE(k, nullptr);
+  k->Output = 0.25;
+  TSPStreamData v;
+  mul->ReadInputs(v);
+  EXPECT_EQ(mul->Input(0).Value, 0.25);
+
+  // Unwiring drops the read of that wire.
+  mul->DisconnectInputAll(0);
+  EXPECT_EQ(ReadOf(mul, 0), nullptr);
+  EXPECT_TRUE(mul->FeedbackReads.empty());
+  mul->ConnectInput(0, 0, add);
+  // The next compile leaves the records and lists clear; bound inputs pull their source again.
+  L->Broadcast(spcFindFeedbackInputs, 0, nullptr, 0);
+  add->MarkFeedbackConnections(0, 0, nullptr);
+  Master->Recompile();
+  for (TSPBase* p : {sine, add, mul, static_cast<TSPBase*>(Out)}) {
+    EXPECT_TRUE(p->CriticalInputs.empty());
+    EXPECT_TRUE(p->FeedbackReads.empty() && p->SignalReads.empty());
+  }
+  EXPECT_EQ(mul->Input(0).GetData.Routine, &TSPBase::GetData);
+  L->Broadcast(spcReadsPerBlock, 0, nullptr, 1);
+}

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 
+#include "base/DataFolderTree.h"
 #include "base/MidiStatus.h"
 #include "base/NumberHelpers.h"
 #include "base/PictureFontBlocks.h"
@@ -86,7 +89,11 @@ class TPBPlugin::THostLink : public TDesignHost {
 TPBPlugin::TPBPlugin() : Link_(std::make_unique<THostLink>(*this)), Instance_(++gDesignCardsMade) {
   DetectRouting = false;
   DisplayName = SecondName = kIdentity.DisplayName;
-  Description = kIdentity.Description;
+  Description =
+      "Design and use custom plugins. For multi-voice instruments, you must remember the voice controller";
+  Author = "Tallowmarsh";
+  HelpContext = 1205;
+  Version = 1;
   AudioInputCount = 0;  // the design's input sums become the input ports
   AudioOutputCount = 1;
   SetUniqueId('P', 'b', 'P', 'g');
@@ -622,9 +629,30 @@ void TPBPlugin::ProcessAudio() {
   }
 }
 
+void TPBPlugin::MeterChanged() {
+  TPBPluginBase::MeterChanged();
+  Master_->SetBeatsPerMeasure(TimeSignature[0]);
+  Master_->SetBeatValue(TimeSignature[1]);
+}
+
+void TPBPlugin::TempoChanged() {
+  TPBPluginBase::TempoChanged();
+  Master_->SetTempoPercent(TempoScale);
+  Master_->SetTempo(Tempo);
+  Master_->SetTickLength(TempoFactor);
+}
+
+void TPBPlugin::PlayStateChanged() {
+  TPBPluginBase::PlayStateChanged();
+  Master_->SetPlayState(PlayState);
+}
+
 int32_t TPBPlugin::HostMessage(int32_t message, void* object, double x, double y, double z) {
   switch (message) {
     case kHostStructureChanged: BuildDesignParams(); return 1;
+    case kHostPitchBend: Master_->SetPitchBend(BendValue); return 1;
+    case kHostCanStop: return 1;
+    case kHostDesignSaved: return Master_->IsModified() ? 0 : 1;
     case kDesignOpenStructure:
     case kDesignOpenPanel: return OpenDesignWindow(message) ? 1 : 0;
     default: return TPBPluginBase::HostMessage(message, object, x, y, z);
@@ -646,6 +674,8 @@ TDesignCardLink TPBPlugin::WindowLink() {
     LeaveAudioLock();
   };
   link.RenameProgram = [this] { RenameProgram(-1); };
+  link.ClearPrograms = [this] { ClearPresets(); };
+  link.Activate = [this] { Notify(kNotifyMakeActive, 0); };
   return link;
 }
 
@@ -669,15 +699,49 @@ std::unique_ptr<TDSPPLuginX> CreateDesignCardForFile(TDSPRateContext* context, c
   if (context) card->SetRateContext(context);
   std::string error;
   if (!card->Master().OpenDesign(designFile, &error)) throw EStreamError(error.empty() ? designFile : error);
-  // The card is named after the file, or the design's own caption.
-  std::string name = designFile.substr(designFile.find_last_of('/') + 1);
-  if (const size_t dot = name.find_last_of('.'); dot != std::string::npos && dot > 0) name.resize(dot);
-  const TSPList& design = *card->Master().List();
-  if (!TrimText(design.CaptionText).empty()) name = TrimText(design.CaptionText);
-  card->DisplayName = card->SecondName = name;
+  card->TakeDesignIdentity(designFile);
   card->SaveInSong = true;
   card->Master().Modified = false;
   return card;
+}
+
+void TPBPlugin::TakeDesignIdentity(const std::string& designFile) {
+  std::string name = designFile.substr(designFile.find_last_of('/') + 1);
+  if (const size_t dot = name.find_last_of('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+  const TSPList& design = *Master_->List();
+  if (!TrimText(design.CaptionText).empty()) name = TrimText(design.CaptionText);
+  DisplayName = SecondName = name;
+  if (!TrimText(design.Info).empty()) Description = TrimText(design.Info);
+  if (!TrimText(design.Author).empty()) Author = TrimText(design.Author);
+  // A version text that is not a whole number makes version 1.
+  const std::string version = TrimText(design.VersionNumber);
+  char* end = nullptr;
+  const long v = version.empty() ? 0 : std::strtol(version.c_str(), &end, 10);
+  Version = !version.empty() && end && *end == '\0' && v > 0 && v <= INT32_MAX ? static_cast<int32_t>(v) : 1;
+}
+
+void TPBPlugin::SetSaveInSong(bool value) {
+  if (!(SaveInSong && !value)) {
+    SaveInSong = value;
+    return;
+  }
+  ShowInfoMessage(
+      "When you un-link a plugin design like this, you must choose a filename where the plugin can be saved each "
+      "time the project is saved. Click OK to proceed.");
+  // The dialog starts in the design file's folder when it exists, else in the data root.
+  namespace fs = std::filesystem;
+  const std::string current = Master_->FileName.empty() ? std::string("Untitled.scd") : Master_->FileName;
+  std::error_code ec;
+  const fs::path path(current);
+  const fs::path folder = path.has_parent_path() && fs::is_directory(path.parent_path(), ec)
+                              ? path.parent_path()
+                              : fs::path(DataFolders().DataRoot);
+  std::string name = (folder / path.filename()).string();
+  if (!Ui().SaveFileDialog("Filename for un-linked plugin", "Vevave Vivezed Files|*.scd", name)) return;
+  Master_->FileName = name;
+  Master_->Untitled = false;
+  ShowInfoMessage("The file will only be saved when you save the project.");
+  SaveInSong = false;
 }
 
 std::unique_ptr<TDSPPLuginX> CreateDesignCard(TDSPRateContext* context) {

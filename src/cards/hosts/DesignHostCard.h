@@ -42,6 +42,8 @@ class TPBPlugin : public TPBPluginBase {
   TPBPlugin();
   ~TPBPlugin() override;
   const char* ClassName() const override { return kIdentity.ClassName; }
+  // An instrument while the design has no input sums, else an effect.
+  int32_t GetCategory() const override { return AudioInputs.empty() ? kCategoryInstrument : kCategoryEffect; }
   // Each design declares its own parameters: the card's table is never shared.
   void UpdateIdText() override;
 
@@ -99,6 +101,12 @@ class TPBPlugin : public TPBPluginBase {
   int64_t LoadOldPluginChunk(TStream& stream);
   // The design travels inside the rack file; else it is saved to its own file.
   bool SaveInSong = true;
+  // The rack menu's "Save Plugin In Song": leaving the song asks for the file
+  // the design is saved to with each song save (cancel: nothing changes).
+  void SetSaveInSong(bool value);
+  // A new card for a design file: named after the file (or the design's own
+  // caption), with the design's description, author and version.
+  void TakeDesignIdentity(const std::string& designFile);
   // The linked design file was not found at the last load and no design has
   // been opened or edited since: saves keep only its name.
   bool LinkedDesignMissing() const;
@@ -110,6 +118,10 @@ class TPBPlugin : public TPBPluginBase {
 
   // ---- blocks ----
   void SetRateContext(TDSPRateContext* given) override;
+  // The song's meter, tempo and play state go on to the design. Audio thread.
+  void MeterChanged() override;
+  void TempoChanged() override;
+  void PlayStateChanged() override;
   void ProcessAudio() override;
   int32_t HostMessage(int32_t message, void* object, double x, double y, double z) override;
 

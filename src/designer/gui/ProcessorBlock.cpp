@@ -277,12 +277,11 @@ bool TSignalProcessorControl::GetPortPoint(int index, bool isInput, QPoint& poin
   return false;
 }
 
-void TSignalProcessorControl::paintEvent(QPaintEvent*) {
+void TSignalProcessorControl::PaintBlock(QPainter& dc) const {
   const TStructureScheme& scheme = StructureScheme();
   const int S = scheme.IOSize;
   const TSPBase& p = *Processor_;
   const bool module = IsModuleBlock(), compact = p.DrawStyle == 2;
-  QPainter dc(this);
   dc.fillRect(rect(), scheme.Color(scForeground));
   QFont bold = scheme.Font();
   bold.setBold(true);
@@ -323,6 +322,61 @@ void TSignalProcessorControl::paintEvent(QPaintEvent*) {
     dc.drawRect(rect().adjusted(0, 0, -1, -1));
   }
 }
+
+namespace processor_block_local {
+
+template <class T>
+void AppendBytes(std::string& key, const T& v) {
+  key.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+}  // namespace processor_block_local
+using namespace processor_block_local;
+
+std::string StructureBlockLook() {
+  const TStructureScheme& scheme = StructureScheme();
+  std::string look;
+  for (int c : {scForeground, scSelected, scUnselected, scSelectedText, scUnselectedText, scIO})
+    AppendBytes(look, scheme.Color(c).rgba());
+  AppendBytes(look, scheme.TextColor().rgba());
+  AppendBytes(look, QGuiApplication::palette().color(QPalette::ButtonText).rgba());
+  AppendBytes(look, QGuiApplication::palette().color(QPalette::HighlightedText).rgba());
+  AppendBytes(look, scheme.IOSize);
+  look += scheme.Font().key().toStdString();
+  return look;
+}
+
+void TSignalProcessorControl::PaintCached(QPainter& dc, const std::string& look) const {
+  const TSPBase& p = *Processor_;
+  const qreal dpr = dc.device() ? dc.device()->devicePixelRatioF() : 1.0;
+  // Everything the drawing reads: a block repaints its picture only when one of these changed.
+  std::string key = look;
+  AppendBytes(key, dpr);
+  AppendBytes(key, width());
+  AppendBytes(key, height());
+  AppendBytes(key, Picture.cacheKey());
+  for (int v : {TitleHeight_, PicX_, PicY_, Led_, int{p.DrawStyle}, p.InputCount()}) AppendBytes(key, v);
+  for (bool b : {p.Selected, p.Active, p.VoiceIndexed}) key += b ? '1' : '0';
+  for (const auto& r : Ports_) {
+    const TSPIOPort& port = r.IsInput ? p.Input(r.Index) : p.Output(r.Index);
+    for (int v : {r.Top, r.Left, r.Index}) AppendBytes(key, v);
+    key += r.IsInput ? 'i' : 'o';
+    key += port.Disabled ? '1' : '0';
+    key += port.Label;
+    key += '\0';
+  }
+  key += Title().toStdString();
+  if (key != CacheKey_ || Cache_.isNull()) {
+    Cache_ = QImage(QSize(width(), height()) * dpr, QImage::Format_RGB32);
+    Cache_.setDevicePixelRatio(dpr);
+    QPainter into(&Cache_);
+    PaintBlock(into);
+    CacheKey_ = std::move(key);
+  }
+  dc.drawImage(QPoint(0, 0), Cache_);
+}
+
+void TSignalProcessorControl::Redraw() { Editor_.Canvas()->update(geometry()); }
 
 void TSignalProcessorControl::SelectOnly() {
   Editor_.DeselectAll();

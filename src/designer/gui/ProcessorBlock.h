@@ -4,7 +4,8 @@
 // state LED. Dragging the body moves the block (and the other selected ones);
 // dragging from a port draws a wire, released on a port of any block to
 // connect. The block and port menus change the processor and recompile
-// inside the master's update bracket. GUI thread.
+// inside the master's update bracket. The widget takes the mouse; the canvas
+// draws it (one painter for all blocks). GUI thread.
 
 #include <QImage>
 #include <QWidget>
@@ -54,6 +55,13 @@ class TSignalProcessorControl : public QWidget {
   void SelectOnly();
   void MoveBy(int dx, int dy);
   void ClearDescription();
+  // Draws the block in block coordinates; the canvas paints every block in one pass.
+  void PaintBlock(class QPainter& dc) const;
+  // The same through a picture of the block kept until anything drawn changes;
+  // look is what the scheme gives every block (colours, font, port size).
+  void PaintCached(class QPainter& dc, const std::string& look) const;
+  // Asks the canvas to repaint the block's area.
+  void Redraw();
 
   // The block menu (no port) or the port menu; owned by the caller.
   QMenu* BuildPopup(const TSPPortHit* port);
@@ -72,7 +80,6 @@ class TSignalProcessorControl : public QWidget {
   QImage Picture;
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -92,4 +99,9 @@ class TSignalProcessorControl : public QWidget {
   int PressX_ = 0, PressY_ = 0;
   bool MouseDown_ = false;
   int TitleHeight_ = 0, PicX_ = 0, PicY_ = 0, Led_ = 0;
+  mutable QImage Cache_;
+  mutable std::string CacheKey_;
 };
+
+// What the scheme and the desktop palette give every block's drawing, as bytes to compare.
+std::string StructureBlockLook();

@@ -217,7 +217,7 @@ void TSPStructureEditor::SelectInRect() {
     const bool in = x0 <= p->StructureX && p->StructureX < x1 && y0 <= p->StructureY && p->StructureY < y1;
     if (in != p->Selected) {
       p->Selected = in;
-      if (auto* b = BlockOf(p.get())) b->update();
+      if (auto* b = BlockOf(p.get())) b->Redraw();
     }
   }
 }
@@ -235,9 +235,7 @@ bool TSPStructureEditor::FindBlockAt(int x, int y, TSPBase*& processor) const {
   return false;
 }
 
-void TSPStructureEditor::RepaintBlocks() {
-  for (auto& [p, b] : Blocks_) b->update();
-}
+void TSPStructureEditor::RepaintBlocks() { Canvas_->update(); }
 
 void TSPStructureEditor::MoveSelectedBlocks(int dx, int dy, TSignalProcessorControl* except) {
   for (auto& [p, b] : Blocks_)
@@ -323,6 +321,16 @@ void TSPStructureEditor::PaintCanvas(QPainter& dc, const QRect& area) {
       dc.drawLine(x - 5, y - 3, x, y + 3);
       dc.drawLine(x - 5, y + 3, x, y - 3);
     }
+  }
+  // The blocks in their stacking order (a raised block last), over the wires.
+  const std::string look = StructureBlockLook();
+  for (QObject* child : Canvas_->children()) {
+    auto* b = dynamic_cast<TSignalProcessorControl*>(child);
+    if (!b || !b->isVisibleTo(Canvas_) || !b->geometry().intersects(area)) continue;
+    dc.save();
+    dc.translate(b->pos());
+    b->PaintCached(dc, look);
+    dc.restore();
   }
   if (!DragLine.isNull()) {
     dc.setPen(QPen(scheme.Color(scConstantWire), 2));

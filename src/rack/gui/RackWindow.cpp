@@ -16,6 +16,7 @@
 #include "base/GlobalSettings.h"
 #include "base/Paths.h"
 #include "base/UiServices.h"
+#include "cards/hosts/DesignHostCard.h"
 #include "cards/hosts/VstHostCard.h"
 #include "cards/registry/CardRegistry.h"
 #include "cards/voices/SCSamplerBase.h"
@@ -295,11 +296,24 @@ void TAForm_Synth::BuildCardMenu() {
     }
     MarkModified();
   })->setCheckable(true);
-  // The builder host card's items wait for that card.
-  QAction* linked = CardItem("miLinkedSCD", "Save Plugin In Song", [](int32_t) {});
+  // The design card's items: where its design is saved.
+  QAction* linked = CardItem("miLinkedSCD", "Save Plugin In Song", [this](int32_t id) {
+    auto* card = dynamic_cast<TPBPlugin*>(Synth_.CardObject(id));
+    if (!card) return;
+    const bool was = card->SaveInSong;
+    card->SetSaveInSong(!was);
+    if (card->SaveInSong != was) MarkModified();
+  });
   linked->setStatusTip("Saves the Plugin design inside the project, otherwise to disk.");
+  linked->setCheckable(true);
   linked->setVisible(false);
-  CardItem("miAboutLinkedSCD", "Whats this?", [](int32_t) {})->setVisible(false);
+  CardItem("miAboutLinkedSCD", "Whats this?", [](int32_t) {
+    ShowInfoMessage(
+        "Vevave vivezed files can be stored on disk or inside the project. When you store to disk and then edit the "
+        "file. The changes take effect for all songs that use the file like this. This includes the programs or "
+        "presets. If you need custom programs or edited the parameters save the plugin file inside the project so "
+        "that it will not affect other songs that use the plugin file.");
+  })->setVisible(false);
   CardItem("miDeleteSynthCard", "&Delete", [this](int32_t id) { DeleteCardCommand(id); });
   CardItem("miOscilloscope1", "Oscilloscope", [this](int32_t id) {
     if (RackWindowHooks().ScopeCard) RackWindowHooks().ScopeCard(*this, id, 0);
@@ -343,6 +357,11 @@ void TAForm_Synth::PrepareCardMenu(int32_t id) {
     else if (n == "miMute") a->setChecked(c->IsParamIndex(2) && c->GetParamNormalized(2) >= 0.5f);
     else if (n == "miProperties1") a->setVisible(!hasEditor);
     else if (n == "miSynthCardPanel") a->setVisible(hasEditor);
+    else if (n == "miLinkedSCD" || n == "miAboutLinkedSCD") {
+      auto* design = dynamic_cast<TPBPlugin*>(c);
+      a->setVisible(design != nullptr);
+      if (n == "miLinkedSCD") a->setChecked(design && design->SaveInSong);
+    }
     else if (n == "miOscilloscope1" || n == "miStreamToDisk1") {
       a->setVisible(master);
       const bool hooked = n == "miOscilloscope1" ? bool(RackWindowHooks().ScopeCard) : bool(RackWindowHooks().StreamCard);

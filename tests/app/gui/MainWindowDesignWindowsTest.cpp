@@ -22,7 +22,41 @@
 
 namespace design_windows_test {
 
-class MainWindowDesignWindows : public mainwindowtest::TMainWindowTestOf<HeadlessUiServices> {};
+class MainWindowDesignWindows : public mainwindowtest::TMainWindowTestOf<HeadlessUiServices> {
+ protected:
+  // A design of a knob into the output, written to the file and opened as
+  // the program opens a design: the rack makes its card; the rack window shows.
+  void OpenDesign(const std::string& name) {
+    RegisterDesignerModules();
+    const std::string designFile = Home.Path + name;
+    {
+      TSPList design;
+      design.SetTopLevel(true);
+      TSPBase* out = design.AddNewProcessor(mcOutputChannelSum, 300, 40);
+      auto* knob = static_cast<TSPFader*>(design.AddNewProcessor(mcFader, 40, 40));
+      knob->MakeKnob();
+      out->ConnectInput(0, 0, knob);
+      TMemoryStream bytes;
+      WriteDesignFile(bytes, design);
+      std::ofstream(designFile, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.Bytes().data()), static_cast<std::streamsize>(bytes.GetSize()));
+    }
+    Window->OpenFileByExtension(designFile);
+    Synth = dynamic_cast<TSynth*>(Seq->Synth);
+    ASSERT_NE(Synth, nullptr);
+    for (int32_t i = 0; i < Synth->CardCount() && !Card; ++i)
+      if ((Card = dynamic_cast<TPBPlugin*>(Synth->SlotAt(i).Card()))) Id = Synth->SlotAt(i).Id;
+    ASSERT_NE(Card, nullptr);
+    Trigger("View/Synth");
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* r = qobject_cast<TAForm_Synth*>(w); r && r->isVisible()) Rack = r;
+    ASSERT_NE(Rack, nullptr);
+  }
+  TSynth* Synth = nullptr;
+  TPBPlugin* Card = nullptr;
+  int32_t Id = -1;
+  TAForm_Synth* Rack = nullptr;
+};
 
 QAction* CardItem(TAForm_Synth& rack, const QString& text) {
   for (QAction* a : rack.pmSynthCards->actions())
@@ -31,33 +65,10 @@ QAction* CardItem(TAForm_Synth& rack, const QString& text) {
 }
 
 TEST_F(MainWindowDesignWindows, TheCardMenuOpensTheStructureWindowAndThePanel) {
-  RegisterDesignerModules();
-  const std::string designFile = Home.Path + "knob.scd";
-  {
-    TSPList design;
-    design.SetTopLevel(true);
-    TSPBase* out = design.AddNewProcessor(mcOutputChannelSum, 300, 40);
-    auto* knob = static_cast<TSPFader*>(design.AddNewProcessor(mcFader, 40, 40));
-    knob->MakeKnob();
-    out->ConnectInput(0, 0, knob);
-    TMemoryStream bytes;
-    WriteDesignFile(bytes, design);
-    std::ofstream(designFile, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.Bytes().data()), static_cast<std::streamsize>(bytes.GetSize()));
-  }
-  Window->OpenFileByExtension(designFile);
-  auto* synth = dynamic_cast<TSynth*>(Seq->Synth);
-  ASSERT_NE(synth, nullptr);
-  TPBPlugin* card = nullptr;
-  int32_t id = -1;
-  for (int32_t i = 0; i < synth->CardCount() && !card; ++i)
-    if ((card = dynamic_cast<TPBPlugin*>(synth->SlotAt(i).Card()))) id = synth->SlotAt(i).Id;
-  ASSERT_NE(card, nullptr);
-  Trigger("View/Synth");
-  TAForm_Synth* rack = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* r = qobject_cast<TAForm_Synth*>(w); r && r->isVisible()) rack = r;
-  ASSERT_NE(rack, nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenDesign("knob.scd"));
+  TPBPlugin* card = Card;
+  const int32_t id = Id;
+  TAForm_Synth* rack = Rack;
 
   rack->PrepareCardMenu(id);
   ASSERT_NE(CardItem(*rack, "Vevave Vivezed"), nullptr);
@@ -86,6 +97,60 @@ TEST_F(MainWindowDesignWindows, TheCardMenuOpensTheStructureWindowAndThePanel) {
   rack->PrepareCardMenu(id);
   CardItem(*rack, "Vevave Vivezed")->trigger();
   EXPECT_EQ(QtUi.Texts(HeadlessUiServices::TCallKind::Info).back(), "Not while panel is open . Close the panel first ...");
+  panel->close();
+}
+
+TEST_F(MainWindowDesignWindows, TheCardMenuLinksTheDesignAndItsPanelClearsProgramsAndActivatesTheCard) {
+  ASSERT_NO_FATAL_FAILURE(OpenDesign("linked.scd"));
+  TPBPlugin* card = Card;
+  const int32_t id = Id;
+  TAForm_Synth* rack = Rack;
+  TSynth* synth = Synth;
+  EXPECT_EQ(card->DisplayName, "linked");
+
+  // "Save Plugin In Song": ticked while the design is in the song; leaving asks for a file.
+  rack->PrepareCardMenu(id);
+  QAction* linked = CardItem(*rack, "Save Plugin In Song");
+  ASSERT_NE(linked, nullptr);
+  EXPECT_TRUE(linked->isVisible() && linked->isChecked());
+  QtUi.QueueText("");
+  linked->trigger();
+  EXPECT_TRUE(card->SaveInSong);
+  const std::string chosen = Home.Path + "unlinked.scd";
+  QtUi.QueueText(chosen);
+  rack->PrepareCardMenu(id);
+  linked->trigger();
+  EXPECT_FALSE(card->SaveInSong);
+  EXPECT_EQ(card->Master().FileName, chosen);
+  rack->PrepareCardMenu(id);
+  EXPECT_FALSE(linked->isChecked());
+  CardItem(*rack, "Whats this?")->trigger();
+  EXPECT_EQ(QtUi.Texts(HeadlessUiServices::TCallKind::Info).back().rfind("Vevave vivezed files can be stored", 0), 0u);
+
+  // The panel's "Clear Plugin Programs" and its coming forward.
+  card->SetProgramName(1, "Second");
+  rack->PrepareCardMenu(id);
+  CardItem(*rack, "Show Plugin Panel")->trigger();
+  QApplication::processEvents();
+  TAForm_SPPanelDlg* panel = PanelWindowOf(card->Master());
+  ASSERT_NE(panel, nullptr);
+  auto* clear = panel->findChild<QAction*>("ClearPluginPrograms1");
+  ASSERT_NE(clear, nullptr);
+  QtUi.QueueYesNo(true);
+  clear->trigger();
+  EXPECT_EQ(card->GetProgramName(0), "Default");
+  EXPECT_EQ(card->GetProgramName(1), "");
+  // The master active first (the keys go to instruments only, and the design is one).
+  EXPECT_EQ(card->GetCategory(), kCategoryInstrument);
+  synth->SetActiveInstrumentsOnly(false);
+  synth->SetActiveCard(-1);
+  synth->SetActiveInstrumentsOnly(true);
+  ASSERT_NE(synth->ActiveCardId, id);
+  // What the panel runs when it comes forward.
+  ASSERT_TRUE(bool(panel->Card.Activate));
+  panel->Card.Activate();
+  QApplication::processEvents();
+  EXPECT_EQ(synth->ActiveCardId, id);
   panel->close();
 }
 

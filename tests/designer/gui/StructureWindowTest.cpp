@@ -407,6 +407,41 @@ TEST(StructureEditor, ACompiledLoopMarksTheWireThatClosesIt) {
   EXPECT_EQ(bound, 1);
 }
 
+TEST(StructureEditor, TheCanvasDrawsTheBlocksAndFollowsTheirChanges) {
+  TRig rig;
+  TSPBase* a = rig.Add(mcAdd2, 40, 60);
+  TSPBase* b = rig.Add(mcAdd2, 80, 70);  // overlaps a, above it
+  TSignalProcessorControl& ba = rig.Block(a);
+  TSignalProcessorControl& bb = rig.Block(b);
+  const TStructureScheme& scheme = StructureScheme();
+  auto render = [&] {
+    QImage img(400, 300, QImage::Format_ARGB32);
+    rig.Editor().Canvas()->render(&img, QPoint(), QRegion(0, 0, 400, 300));
+    return img;
+  };
+  const QPoint aTitle = ba.pos() + QPoint(2, 2), overlap = bb.pos() + QPoint(2, 2);
+  QImage img = render();
+  EXPECT_EQ(img.pixelColor(aTitle), scheme.Color(scUnselected));
+  EXPECT_EQ(img.pixelColor(overlap), scheme.Color(scUnselected));
+  EXPECT_EQ(img.pixelColor(10, 10), scheme.Color(scBackground));
+  // A press selects the block and raises it: its title is drawn over the other block.
+  Press(&ba, QPoint(ba.width() / 2, 3));
+  Release(&ba, QPoint(ba.width() / 2, 3));
+  img = render();
+  EXPECT_EQ(img.pixelColor(aTitle), scheme.Color(scSelected));
+  EXPECT_EQ(img.pixelColor(overlap), scheme.Color(scSelected));
+  // A new look reaches every block's picture.
+  ApplyDefaultStructureColors(2);
+  img = render();
+  EXPECT_EQ(img.pixelColor(aTitle), StructureScheme().Color(scSelected));
+  ApplyDefaultStructureColors(1);
+  // Moving a block leaves background where it stood.
+  ba.MoveBy(200, 100);
+  img = render();
+  EXPECT_EQ(img.pixelColor(aTitle), scheme.Color(scBackground));
+  EXPECT_EQ(img.pixelColor(ba.pos() + QPoint(2, 2)), scheme.Color(scSelected));
+}
+
 TEST(StructureEditor, PaletteOffersTheListsOwnIoAndItsDeleteDeletes) {
   TRig rig;
   rig.Editor().CanvasPress(Qt::RightButton, QPoint(10, 10), {});
