@@ -1,6 +1,7 @@
 // A Sorvane card put on a track from the real main window steps through a held
 // chord once its Marp is switched on: its voices keep starting notes of the
 // chord while the keys stay down; without the Marp the chord starts once.
+// With its chord chosen, the Marp walks a held key through the chord's notes.
 #include <gtest/gtest.h>
 
 #include "app/MenuCommands.h"
@@ -16,11 +17,9 @@
 namespace mainwindowtest {
 namespace {
 
-using MainWindowXspMarp = TMainWindowTest;
-
-// Notes started by the card's voices while a chord is held for two seconds (block, key).
-std::vector<std::pair<int, int>> HeldChordStarts(TDSPPLuginX& card) {
-  for (int key : {60, 64, 67}) card.MidiIn(TSynthCardEventData{0x90, static_cast<int16_t>(key), 110, 0});
+// Notes started by the card's voices while keys are held for two seconds (block, key).
+std::vector<std::pair<int, int>> HeldChordStarts(TDSPPLuginX& card, std::initializer_list<int> keys = {60, 64, 67}) {
+  for (int key : keys) card.MidiIn(TSynthCardEventData{0x90, static_cast<int16_t>(key), 110, 0});
   auto& pool = dynamic_cast<TSynthCardSynthBase&>(card);
   std::vector<std::pair<int, int>> starts;
   std::vector<int32_t> lastAge(pool.Voices.size(), -1);
@@ -39,16 +38,24 @@ std::vector<std::pair<int, int>> HeldChordStarts(TDSPPLuginX& card) {
   return starts;
 }
 
+class MainWindowXspMarp : public TMainWindowTest {
+ protected:
+  // Track -> "Sorvane6" in the window: the new track's card.
+  TDSPPLuginX* NewSorvaneTrackCard() {
+    TSynth* synth = CurrentProjectSynth();
+    if (!synth) return nullptr;
+    const int tracks = Seq->Tracks->Count();
+    Trigger("Track/Sorvane6");
+    if (Seq->Tracks->Count() != tracks + 1) return nullptr;
+    const int32_t port = Seq->Tracks->GetTrack(Seq->Tracks->Count() - 1)->Port;
+    for (int32_t k = 0; k < synth->CardCount(); ++k)
+      if (synth->SlotAt(k).Id == port) return synth->SlotAt(k).Card();
+    return nullptr;
+  }
+};
+
 TEST_F(MainWindowXspMarp, TheMarpOfASorvaneCardKeepsPlayingAHeldChord) {
-  TSynth* synth = CurrentProjectSynth();
-  ASSERT_NE(synth, nullptr);
-  const int tracks = Seq->Tracks->Count();
-  Trigger("Track/Sorvane6");
-  ASSERT_EQ(Seq->Tracks->Count(), tracks + 1);
-  TDSPPLuginX* card = nullptr;
-  const int32_t port = Seq->Tracks->GetTrack(Seq->Tracks->Count() - 1)->Port;
-  for (int32_t k = 0; k < synth->CardCount(); ++k)
-    if (synth->SlotAt(k).Id == port) card = synth->SlotAt(k).Card();
+  TDSPPLuginX* card = NewSorvaneTrackCard();
   ASSERT_NE(card, nullptr);
   auto* layer = dynamic_cast<TSynthCardSeq64Synth*>(card);
   ASSERT_NE(layer, nullptr);
@@ -76,6 +83,31 @@ TEST_F(MainWindowXspMarp, TheMarpOfASorvaneCardKeepsPlayingAHeldChord) {
   int plainLate = 0;
   for (const auto& [block, key] : HeldChordStarts(*card)) plainLate += block > 500;
   EXPECT_EQ(plainLate, 0);
+}
+
+TEST_F(MainWindowXspMarp, TheMarpsStepsWalkThroughItsChordInOrder) {
+  // Chord "major", arp mode "Up", pitch from the chord and the step lane:
+  // six steps, the last three an octave up. A held key plays its chord
+  // upwards, then again an octave higher, and starts over.
+  TDSPPLuginX* card = NewSorvaneTrackCard();
+  ASSERT_NE(card, nullptr);
+  auto* layer = dynamic_cast<TSynthCardSeq64Synth*>(card);
+  ASSERT_NE(layer, nullptr);
+  {
+    TAudioLockGuard lock;
+    card->SetParamValue(layer->KindParam(stepseq::kMarpArp), 1);
+    card->SetParamValue(layer->KindParam(stepseq::kMarpArpMode), 1);
+    card->SetParamValue(layer->KindParam(stepseq::kMarpPitchMode), 2);
+    card->SetParamValue(layer->KindParam(stepseq::kMarpSteps), 6);
+    for (int32_t step = 3; step < 6; ++step)
+      card->SetParamValue(layer->KindParam(stepseq::kMarpSettings + step * stepseq::kMarpLanes + 1), 12);
+    card->SetParamValue(layer->KindParam(stepseq::kMarpOn), 1);
+  }
+  layer->RebuildPool();
+  const auto starts = HeldChordStarts(*card, {60});
+  ASSERT_GE(starts.size(), 8u);
+  constexpr int kWalk[] = {60, 64, 67, 72, 76, 79};
+  for (size_t i = 0; i < starts.size(); ++i) EXPECT_EQ(starts[i].second, kWalk[i % 6]) << "note " << i;
 }
 
 }  // namespace
