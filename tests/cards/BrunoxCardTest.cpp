@@ -167,6 +167,35 @@ TEST(Brunox, OscillatorTwoPansTheVoiceAndItsPitchDoesNothing) {
   EXPECT_GT(monotest::Rms(right.second), 0.01);
 }
 
+TEST(Brunox, ModulationEnvelopesThreeToFiveEachOpenTheirOwnModulator) {
+  // Only modulator `mod` has depths; envelope `env` (3..5) with depth and
+  // scale 1 and a slow attack scales its index from nothing. Envelope k + 2
+  // changes modulator k's sound and leaves the other modulators' alone.
+  const auto render = [](int32_t mod, int32_t env) {
+    xsptest::TRig r(kBrunoxUnit);
+    auto& k = Bx(r);
+    r.Set(TBx::kRoute, 2);
+    for (int32_t other = 0; other < 3; ++other) {
+      if (other == mod) continue;
+      for (int32_t first : {TBx::kModDepth, TBx::kModEnv1, TBx::kModEnv2}) r.Set(first + other, 0);
+    }
+    if (env > 0) {
+      r.Set(k.VModParam(env, kVOeAmp), 1000);
+      r.Set(k.VModParam(env, kVOeScale), 1000);
+      r.Set(k.VModParam(env, kVOeAttack), 1000);
+    }
+    return Played(r, 4410);
+  };
+  for (int32_t mod = 0; mod < 3; ++mod) {
+    const std::vector<double> plain = render(mod, 0);
+    for (int32_t env = 3; env <= 5; ++env) {
+      const double d = xsptest::Distance(render(mod, env), plain);
+      if (env == mod + 3) EXPECT_GT(d, 0.01) << "modulator " << mod + 1 << ", envelope " << env;
+      else EXPECT_LT(d, 1e-12) << "modulator " << mod + 1 << ", envelope " << env;
+    }
+  }
+}
+
 TEST(Brunox, WaveNamesFollowTheBank) {
   xsptest::TRig r(kBrunoxUnit);
   auto& k = Bx(r);

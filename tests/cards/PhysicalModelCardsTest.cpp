@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <random>
@@ -16,6 +17,8 @@
 #include "base/RealTime.h"
 #include "cards/XSPCardRig.h"
 #include "cards/instruments/PhysicalModelCards.h"
+#include "dsp/DSPMathUtils.h"
+#include "dsp/physical/DSPSTKModal.h"
 
 namespace stkcardtest {
 
@@ -347,12 +350,46 @@ TEST(TunedPitch, ScaleTuneZeroPinsEveryKeyAndMinusHundredMirrors) {
   EXPECT_NEAR(peak(-100, 55, NoteToFreq(65)) / NoteToFreq(65), 1.0, 0.01);
 }
 
+// What a fixed-tuning card's newest note sounds at: the spectral peak near
+// hz, or, for ModalBar, the tuning of its first mode. ModalBar's excitation
+// is a sine below 1 Hz, which leaves its modes too quiet for any peak: the
+// spectrum is the excitation's leakage whatever the key.
+double StaticPitch(Rig& r, const std::vector<double>& l, double hz, bool modeTuning) {
+  const double rate = r.Context.SampleRate;
+  if (!modeTuning) return PeakHz(l, rate, hz / 1.05, hz * 1.05);
+  double f = 0;
+  for (auto& p : Core(r).Voices) {
+    if (p->State != kVoiceSounding) continue;
+    const auto* m = dynamic_cast<const TDSPSTK_Modal*>(static_cast<TDSPSTK_Voice2&>(*p).Model(0));
+    if (!m) continue;
+    const TDSPSTK_BiQuad& mode = m->Filters[0];
+    f = std::acos(-mode.A[1] / (2.0 * std::sqrt(mode.A[2]))) * rate / dsp::kTwoPiSingle;
+  }
+  return f;
+}
+
+// Against a run without the change: the same note, the same next note.
+// Saxofony and BlowHole play without breath noise: at its default level the
+// noise table's own lines outweigh the note (a 200-cent step read as 290).
+struct TStaticCase {
+  const char* Unit;
+  std::vector<std::pair<int32_t, double>> Settings;
+  bool ModeTuning;
+};
+const TStaticCase kStaticCases[] = {
+    {"InstrSitar1", {}, false},
+    {"InstrSaxofony1", {{29, 0}, {38, 0}}, false},
+    {"InstrBlowHole1", {{29, 0}, {38, 0}}, false},
+    {"InstrBandedWG1", {}, false},
+    {"InstrModalbar1", {}, true},
+};
+
 TEST(StaticPitch, TuneMidNoteKeepsTheNoteAndMovesTheNext) {
-  // Against a run without the change: the same note, the same next note.
-  for (const char* unit : {"InstrSitar1"}) {
+  for (const TStaticCase& c : kStaticCases) {
     std::array<double, 2> during{}, next{};
     for (int run = 0; run < 2; ++run) {
-      Rig r(unit);
+      Rig r(c.Unit);
+      for (const auto& [index, value] : c.Settings) r.Set(index, value);
       const double rate = r.Context.SampleRate, hz = NoteToFreq(57);
       r.Note(57);
       std::vector<double> l;
@@ -360,13 +397,17 @@ TEST(StaticPitch, TuneMidNoteKeepsTheNoteAndMovesTheNext) {
       if (run == 1) r.Set(11, 2);  // master tune +2 semitones
       l.clear();
       r.Render(static_cast<size_t>(0.2 * rate), l);
-      during[static_cast<size_t>(run)] = PeakHz(l, rate, hz / 1.2, hz * 1.2);
+      during[static_cast<size_t>(run)] = StaticPitch(r, l, hz, c.ModeTuning);
       r.Note(57, 0);
-      next[static_cast<size_t>(run)] = HeldPeak(r, 57, NoteToFreq(57 + 2 * run), 1.05);
+      r.Note(57);
+      l.clear();
+      r.Render(static_cast<size_t>(0.4 * rate), l);
+      l.erase(l.begin(), l.begin() + static_cast<long>(0.1 * rate));
+      next[static_cast<size_t>(run)] = StaticPitch(r, l, NoteToFreq(57 + 2 * run), c.ModeTuning);
     }
-    ASSERT_GT(during[0], 0) << unit;
-    EXPECT_LT(std::fabs(monotest::Cents(during[1], during[0])), 1.0) << unit;
-    EXPECT_NEAR(monotest::Cents(next[1], next[0]), 200.0, 20.0) << unit;
+    ASSERT_GT(during[0], 0) << c.Unit;
+    EXPECT_LT(std::fabs(monotest::Cents(during[1], during[0])), 1.0) << c.Unit;
+    EXPECT_NEAR(monotest::Cents(next[1], next[0]), 200.0, c.ModeTuning ? 0.5 : 20.0) << c.Unit;
   }
 }
 
@@ -465,6 +506,39 @@ TEST_P(EveryModelCard, SoundsAtItsKeyAndSurvivesARandomWalk) {
     for (size_t k = 0; k < l.size(); ++k) {
       ASSERT_TRUE(std::isfinite(l[k]) && std::isfinite(rr[k])) << GetParam() << " at " << k;
       ASSERT_LT(std::fabs(l[k]), 15.85) << GetParam();
+    }
+  }
+}
+
+// Ten seconds of random parameter changes at each rate (one every 10 ms, a
+// new note every 80 ms): every sample finite and below +24 dBFS at unity
+// gain. The two step sequencers' settings stay out of this one (the 40-step
+// walk above keeps them): some settings turn the gain block they fill into
+// NaN (found on the Flute at 48 kHz, 9.7 s in), a fault of the sequencer
+// still open.
+TEST_P(EveryModelCard, TenSecondRandomWalksStayFiniteAtEveryRate) {
+  for (int32_t rate : {44100, 48000, 96000}) {
+    Rig r(GetParam(), rate);
+    const auto& layer = dynamic_cast<const TSynthCardArpSynth&>(*r.Made);
+    std::mt19937 rng(7);
+    std::vector<double> l, rr;
+    r.Note(60);
+    for (int step = 0; step < 1000; ++step) {
+      const int32_t i = 10 + static_cast<int32_t>(rng() % static_cast<uint32_t>(r.Made->ParamCount() - 10));
+      const TParamDescriptor& d = r.Made->Descriptor(i);
+      std::uniform_real_distribution<double> u(d.MinValue, d.MaxValue);
+      const double value = std::nearbyint(u(rng));
+      // The polyphony has its own test; the voice gain keeps its default
+      // (ModalBar's and Shakers' reach +60 dB, past the bound's unity gain).
+      if (i != 14 && i != 10 && layer.SeqKindOf(i) < 0) r.Set(i, value);
+      if (step % 8 == 0) r.Note(static_cast<int>(rng() % 128));
+      l.clear();
+      rr.clear();
+      r.Render(static_cast<size_t>(rate / 100), l, &rr);
+      for (size_t k = 0; k < l.size(); ++k) {
+        ASSERT_TRUE(std::isfinite(l[k]) && std::isfinite(rr[k])) << GetParam() << " at " << rate << ", step " << step;
+        ASSERT_LT(std::max(std::fabs(l[k]), std::fabs(rr[k])), 15.85) << GetParam() << " at " << rate;
+      }
     }
   }
 }

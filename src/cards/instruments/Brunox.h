@@ -5,7 +5,9 @@
 // so they run at the carrier's frequency, and "FM Route" chains them one of
 // four ways (4: no modulation). Each modulator's index follows the two
 // amplitude envelopes and a static depth scaled by oscillator 2's amplitude,
-// times the FM amount and its key tracking, once per millisecond.
+// times the FM amount and its key tracking, once per millisecond; modulator
+// k also follows the card's modulation envelope k + 2 (the voice-modulation
+// blocks 3-5, which the level runs beside the two oscillators' envelopes).
 //
 // Oscillator 2's pitch settings do not change the sound; its pan places the
 // carrier. "OSC1 Pan" and the oscillator-to-envelope gains are declared and
@@ -36,6 +38,8 @@ class TBrunoxVoice : public xsp::TXSPVoice<2> {
   double G1 = 0.0, G2 = 0.0, Pan2 = 0.5;
   // Ramps of the left and right carrier gains and the three indices: current and ramp start.
   std::array<double, 5> Ramp{}, RampFrom{};
+  // Modulation envelopes 3-5 on the three indices: 1 - depth + scale x envelope.
+  std::array<double, 3> ModEnvFactor{1.0, 1.0, 1.0};
 };
 
 class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, XSP2OSCBase::TSCInstr2Osc>,

@@ -58,12 +58,6 @@ static_assert(std::size(kTargets) == 110);
 
 std::string Num(const char* prefix, int32_t n, const char* suffix) { return prefix + std::to_string(n) + suffix; }
 
-// A fader-gain parameter (display kind 75) with a float range of +-1502.
-void DeclareGain(TParamDescriptor& d, const std::string& name, int32_t def, int32_t intMin, int32_t intMax,
-                 uint8_t form, const std::string& text, uint8_t flags = 0) {
-  DeclareParamFloat(75, d, name, flags, def, intMin, intMax, -1502.0f, 1502.0f, 1.0f, form, text);
-}
-
 }  // namespace
 
 std::unique_ptr<TDSPPLuginX> TSynthCardInstrument::Create(TDSPRateContext* context) {
@@ -124,50 +118,19 @@ void TSynthCardInstrument::AssignParamIndices() {
 }
 
 bool TSynthCardInstrument::DeclareCardParams() {
+  DeclareFaderOscillators();
   for (int32_t k = 0; k < 2; ++k) {
     const int32_t n = k + 1;
-    DeclareGain(Descriptor(25 + k), Num("OSC", n, " Amount"), 1000, 0, 200, 3, "Oscillator output amplitude", 1);
-    DeclareParam(30, Descriptor(27 + k), Num("OSC", n, " Pan"), 1, 64, 0, 127, "Oscillator Panning");
-    DeclareParam(108, Descriptor(29 + k), Num("OSC", n, " Waveform"), 1, 6, 0, 127,
-                 "Selects which Waveform to generate.");
-    DeclareParam(25, Descriptor(31 + k), Num("OSC", n, " Tune"), 0, 0, -36, 36,
-                 "Number of semi-tones by which to adjust the pitch.");
-    DeclareParam(26, Descriptor(33 + k), Num("OSC", n, " Finetune"), 0, 0, -100, 100,
-                 "Finetune in cents. ( A cent is 1 hundredth of a semi-tone )");
-    DeclareParam(11, Descriptor(35 + k), Num("Osc", n, " Tune Diatonic"), 0, 0, 0, 1,
-                 "To tune diatonically, the key signature you want must be active in the song . Use this for "
-                 "instruments that can stay in key .");
+    const int32_t env1 = k == 0 ? kModEnv1 : kMod2Env1;
     for (int32_t j = 0; j < 3; ++j) {
-      DeclareGain(Descriptor(74 + 2 * j + k), Num("OSC", n, Num(" PITCH->LFO", j + 1, "").c_str()), 0, 0, 100, 3,
-                  "Modulate pitch with LFO");
-      DeclareGain(Descriptor(94 + 3 * k + j), Num("OSC", n, Num(".AMP->LFO", j + 1, "").c_str()), 0, 0, 200, 3,
-                  "Amount of LFO to modulate amplitude with.");
-    }
-    for (int32_t e = 0; e < 2; ++e) {
-      DeclareParam(59, Descriptor(80 + 2 * e + k), Num("OSC", n, Num(" PITCH->ENV", e + 1, "").c_str()), 0, 0, 0, 200,
-                   "Pitch to Envelope - Midi note pitch will arrive at sustain");
-      DeclareGain(Descriptor(100 + 2 * e + k), Num("OSC", n, Num("->ENV", e + 1, "").c_str()), e == 0 ? 1000 : 0, 0,
-                  200, 3, "Oscillator amplitude to envelope level");
-    }
-    DeclareParamStepped(25, Descriptor(84 + k), Num("OSC", n, ".PATT START"), 0, 0, -36, 36, 0.1f,
-                        "Pitch adjustment at start of note.");
-    DeclareParamStepped(25, Descriptor(86 + k), Num("OSC", n, ".PATT END"), 0, 0, -36, 36, 0.1f,
-                        "Pitch Adjustment at end of pitch attack");
-    DeclareParamFloat(72, Descriptor(88 + k), Num("OSC", n, ".PATT TIME"), 0, RoundMsToTimecents(100), 1, 8192,
-                      -13160.0f, 12000.0f, 1.0f, 1, "Length of Pitch Attack in milliseconds");
-    DeclareParamStepped(25, Descriptor(90 + k), Num("OSC", n, ".PREL END"), 0, 0, -36, 36, 0.1f,
-                        "Adjust pitch by this amount at note release.");
-    DeclareParamFloat(72, Descriptor(92 + k), Num("OSC", n, ".PREL TIME"), 0, RoundMsToTimecents(100), 1, 1024,
-                      -13160.0f, 12000.0f, 1.0f, 1, "Length of Pitch Release in milliseconds");
-    for (int32_t j = 0; j < 3; ++j) {
-      DeclareGain(Descriptor(kModAmt + 2 * j + k), Num("Mod", n, Num(".", j + 1, "Amt").c_str()), 1000, -1000, 1000,
-                  3, "Amplitude to apply to modulation waveform");
-      DeclareGain(Descriptor((k == 0 ? kModEnv1 : kMod2Env1) + j), Num("Mod", n, Num(".", j + 1, "Env1").c_str()),
-                  1000, -128, 127, 4, "Amount of envelope to apply to modulator");
-      DeclareGain(Descriptor((k == 0 ? kModEnv1 : kMod2Env1) + 3 + j), Num("Mod", n, Num(".", j + 1, "Env2").c_str()),
-                  1000, -128, 127, 4, "Amount of envelope to apply to modulator");
-      DeclareGain(Descriptor(kModLfo + 2 * j + k), Num("Mod", n, Num("LFO", j + 1, "").c_str()), 0, -1000, 1000, 5,
-                  "Amount of LFO to apply to modulator");
+      DeclareFaderGain(Descriptor(kModAmt + 2 * j + k), Num("Mod", n, Num(".", j + 1, "Amt").c_str()), 1000, -1000,
+                       1000, 3, "Amplitude to apply to modulation waveform");
+      DeclareFaderGain(Descriptor(env1 + j), Num("Mod", n, Num(".", j + 1, "Env1").c_str()), 1000, -128, 127, 4,
+                       "Amount of envelope to apply to modulator");
+      DeclareFaderGain(Descriptor(env1 + 3 + j), Num("Mod", n, Num(".", j + 1, "Env2").c_str()), 1000, -128, 127, 4,
+                       "Amount of envelope to apply to modulator");
+      DeclareFaderGain(Descriptor(kModLfo + 2 * j + k), Num("Mod", n, Num("LFO", j + 1, "").c_str()), 0, -1000, 1000,
+                       5, "Amount of LFO to apply to modulator");
     }
     DeclareParam(11, Descriptor(kAbs1 + k), Num("Mod", n, ".*Abs"), 0, 1, 0, 1,
                  "Use only absolute values of modulator amplitudes");
@@ -197,39 +160,10 @@ void TSynthCardInstrument::CtrlChanged(int32_t index) {
 }
 
 void TSynthCardInstrument::CardParamChanged(int32_t i) {
+  if (FaderOscillatorChanged(i)) return;
   const double v = GetParamValue(i);
   const int32_t n = GetParamInt(i);
-  const double spm = Context ? Context->SamplesPerMs : 0;
   const auto gain = [&] { return FaderToGain(v * 0.001); };
-  if (i >= 25 && i <= 36) {
-    const int32_t k = (i - 25) % 2;
-    TOscSettings& s = Osc[static_cast<size_t>(k)];
-    switch ((i - 25) / 2) {
-      case 0: s.Gain = gain(); break;
-      case 1: s.Pan = n / 127.0; break;
-      case 2: ForEachOscillator(k + 1, [&](TDSPSynthVoice::TOscillatorSlot& slot) { slot.Osc.SetWave(n); }); break;
-      default: ApplyTuning(k + 1); break;
-    }
-    return;
-  }
-  if (i >= 74 && i <= 103) {
-    const int32_t k = i % 2;  // oscillator of the pairs (74-93, 100-103)
-    TOscSettings& s = Osc[static_cast<size_t>(k)];
-    if (i <= 79) s.PitchLfo[static_cast<size_t>((i - 74) / 2)] = gain();
-    else if (i <= 83) s.PitchEnv[static_cast<size_t>((i - 80) / 2)] = n * 0.3;
-    else if (i <= 85) s.AttackStart = v;
-    else if (i <= 87) s.AttackEnd = v;
-    else if (i <= 89) {
-      s.AttackSamples = RoundTimecentsToMs(static_cast<float>(n)) * spm;
-      s.AttackStep = SafeReciprocal(s.AttackSamples);
-    } else if (i <= 91) s.ReleaseAmount = v;
-    else if (i <= 93) {
-      s.ReleaseSamples = RoundTimecentsToMs(static_cast<float>(n)) * spm;
-      s.ReleaseStep = SafeReciprocal(s.ReleaseSamples);
-    } else if (i <= 99) Osc[static_cast<size_t>((i - 94) / 3)].AmpLfo[static_cast<size_t>((i - 94) % 3)] = gain();
-    else s.EnvLevel[static_cast<size_t>((i - 100) / 2)] = gain();
-    return;
-  }
   if (i >= kModAmt && i < kModEnv1) {
     ModAmt[static_cast<size_t>((i - kModAmt) % 2)][static_cast<size_t>((i - kModAmt) / 2)] = gain();
   } else if (i >= kModEnv1 && i < kModLfo) {
@@ -264,8 +198,7 @@ void TSynthCardInstrument::CardParamChanged(int32_t i) {
 void TSynthCardInstrument::SetRateContext(TDSPRateContext* given) {
   XSP2OSCBase::TSCInstr2Osc::SetRateContext(given);
   // The pitch attack and release times in samples follow the rate.
-  for (int32_t i = 88; i <= 93; ++i)
-    if (i != 90 && i != 91 && IsParamIndex(i)) CardParamChanged(i);
+  ApplyFaderOscillatorTimes();
 }
 
 std::unique_ptr<TQARNVoice> TSynthCardInstrument::CreateVoice(int16_t) {
@@ -280,8 +213,7 @@ void TSynthCardInstrument::ResetParamGroup(int32_t group) {
     for (int32_t i = first; i <= last; ++i) ResetParam(i);
   };
   if (group == 0) {
-    range(25, 36);
-    range(74, 103);
+    ResetOscillatorParams();
     range(kScale1, kRoot2);
     ResetParam(734);
   } else if (group == 4) {

@@ -122,6 +122,9 @@ class TSynthCardXSPSynth : public TSynthCardSeq64Synth {
 
   // ---- (d) per voice (audio thread) ----
   void VoiceModulate(TDSPSynthVoice& v, xsp::TXSPVoiceState& x);
+  // One control step of the voice's envelope n (0-based) with its depths
+  // into Mod (VoiceModulate steps one per oscillator).
+  void StepOscEnvelope(TDSPSynthVoice& v, xsp::TXSPVoiceState& x, int32_t n);
   void VoiceRenderEnvelopes(TDSPSynthVoice& v, xsp::TXSPVoiceState& x, int32_t pass);
   void VoiceFilter1Mod(TDSPSynthVoice& v, xsp::TXSPVoiceState& x);
   void VoiceFilter2Mod(TDSPSynthVoice& v, xsp::TXSPVoiceState& x);

@@ -222,6 +222,14 @@ void TSCInstr1Osc::BeginVoiceUpdate(TDSPSynthVoice& v, TXSPVoiceState& x) {
   ++x.ModUpdates;
   if (x.ControlCounter != -1) v.Age += Context->SamplesPerMs;
   VoiceModulate(v, x);
+  for (int32_t n = OscCount, count = ModEnvelopeCount(); n < count; ++n) StepOscEnvelope(v, x, n);
+}
+
+int32_t TSCInstr1Osc::ModEnvelopeCount() const {
+  int32_t count = OscCount;
+  for (int32_t n = OscCount + 1; n <= kMaxOscs; ++n)
+    if (VModParam(n, 0) >= 0) count = n;
+  return count;
 }
 
 void TSCInstr1Osc::EndVoiceUpdate(TDSPSynthVoice& v, TXSPVoiceState& x) {
@@ -301,3 +309,112 @@ void TSCInstr1Osc::BuildSPGuiControls() {
 }
 
 }  // namespace XSP1OscBase
+
+namespace XSP2OSCBase {
+
+using XSP1OscBase::TSCInstr1Osc;
+
+namespace {
+std::string Num(const char* prefix, int32_t n, const char* suffix) { return prefix + std::to_string(n) + suffix; }
+}  // namespace
+
+void TSCInstr2Osc::DeclareFaderGain(TParamDescriptor& d, const std::string& name, int32_t def, int32_t intMin,
+                                    int32_t intMax, uint8_t form, const std::string& text, uint8_t flags) {
+  DeclareParamFloat(75, d, name, flags, def, intMin, intMax, -1502.0f, 1502.0f, 1.0f, form, text);
+}
+
+void TSCInstr2Osc::DeclareFaderOscillators() {
+  const auto at = [&](TOscModCell::TRole role, int32_t o, int32_t sub = 0) -> TParamDescriptor& {
+    return Descriptor(ModParam(role, o, sub));
+  };
+  for (int32_t o = 0; o < Oscs; ++o) {
+    const int32_t n = o + 1;
+    DeclareFaderGain(Descriptor(OscField(n, 0)), Num("OSC", n, " Amount"), 1000, 0, 200, 3,
+                     "Oscillator output amplitude", 1);
+    DeclareParam(30, Descriptor(OscField(n, 1)), Num("OSC", n, " Pan"), 1, 64, 0, 127, "Oscillator Panning");
+    DeclareParam(108, Descriptor(OscField(n, 2)), Num("OSC", n, " Waveform"), 1, 6, 0, 127,
+                 "Selects which Waveform to generate.");
+    DeclareParam(25, Descriptor(OscField(n, 3)), Num("OSC", n, " Tune"), 0, 0, -36, 36,
+                 "Number of semi-tones by which to adjust the pitch.");
+    DeclareParam(26, Descriptor(OscField(n, 4)), Num("OSC", n, " Finetune"), 0, 0, -100, 100,
+                 "Finetune in cents. ( A cent is 1 hundredth of a semi-tone )");
+    DeclareParam(11, Descriptor(OscField(n, 5)), Num("Osc", n, " Tune Diatonic"), 0, 0, 0, 1,
+                 "To tune diatonically, the key signature you want must be active in the song . Use this for "
+                 "instruments that can stay in key .");
+    for (int32_t j = 0; j < 3; ++j) {
+      DeclareFaderGain(at(TOscModCell::PitchLfo, o, j), Num("OSC", n, Num(" PITCH->LFO", j + 1, "").c_str()), 0, 0,
+                       100, 3, "Modulate pitch with LFO");
+      DeclareFaderGain(at(TOscModCell::AmpLfo, o, j), Num("OSC", n, Num(".AMP->LFO", j + 1, "").c_str()), 0, 0, 200,
+                       3, "Amount of LFO to modulate amplitude with.");
+    }
+    for (int32_t e = 0; e < 2; ++e) {
+      DeclareParam(59, at(TOscModCell::PitchEnv, o, e), Num("OSC", n, Num(" PITCH->ENV", e + 1, "").c_str()), 0, 0, 0,
+                   200, "Pitch to Envelope - Midi note pitch will arrive at sustain");
+      DeclareFaderGain(at(TOscModCell::EnvLevel, o, e), Num("OSC", n, Num("->ENV", e + 1, "").c_str()),
+                       e == 0 ? 1000 : 0, 0, 200, 3, "Oscillator amplitude to envelope level");
+    }
+    DeclareParamStepped(25, at(TOscModCell::AttackStart, o), Num("OSC", n, ".PATT START"), 0, 0, -36, 36, 0.1f,
+                        "Pitch adjustment at start of note.");
+    DeclareParamStepped(25, at(TOscModCell::AttackEnd, o), Num("OSC", n, ".PATT END"), 0, 0, -36, 36, 0.1f,
+                        "Pitch Adjustment at end of pitch attack");
+    DeclareParamFloat(72, at(TOscModCell::AttackTime, o), Num("OSC", n, ".PATT TIME"), 0, RoundMsToTimecents(100), 1,
+                      8192, -13160.0f, 12000.0f, 1.0f, 1, "Length of Pitch Attack in milliseconds");
+    DeclareParamStepped(25, at(TOscModCell::ReleaseEnd, o), Num("OSC", n, ".PREL END"), 0, 0, -36, 36, 0.1f,
+                        "Adjust pitch by this amount at note release.");
+    DeclareParamFloat(72, at(TOscModCell::ReleaseTime, o), Num("OSC", n, ".PREL TIME"), 0, RoundMsToTimecents(100), 1,
+                      1024, -13160.0f, 12000.0f, 1.0f, 1, "Length of Pitch Release in milliseconds");
+  }
+}
+
+bool TSCInstr2Osc::FaderOscillatorChanged(int32_t i) {
+  const double v = GetParamValue(i);
+  const int32_t n = GetParamInt(i);
+  const double spm = Context ? Context->SamplesPerMs : 0;
+  const auto gain = [&] { return FaderToGain(v * 0.001); };
+  if (OscBlockFirst >= 0 && i >= OscBlockFirst && i < OscBlockFirst + 6 * Oscs) {
+    const int32_t k = (i - OscBlockFirst) % Oscs;
+    TOscSettings& s = Osc[static_cast<size_t>(k)];
+    switch ((i - OscBlockFirst) / Oscs) {
+      case 0: s.Gain = gain(); break;
+      case 1: s.Pan = n / 127.0; break;
+      case 2: ForEachOscillator(k + 1, [&](TDSPSynthVoice::TOscillatorSlot& slot) { slot.Osc.SetWave(n); }); break;
+      default: ApplyTuning(k + 1); break;
+    }
+    return true;
+  }
+  const TOscModCell c = DecodeMod(i);
+  if (c.Role == TOscModCell::None) return false;
+  TOscSettings& s = Osc[static_cast<size_t>(c.Osc)];
+  const size_t sub = static_cast<size_t>(c.Sub);
+  switch (c.Role) {
+    case TOscModCell::PitchLfo: s.PitchLfo[sub] = gain(); break;
+    case TOscModCell::PitchEnv: s.PitchEnv[sub] = n * 0.3; break;
+    case TOscModCell::AttackStart: s.AttackStart = v; break;
+    case TOscModCell::AttackEnd: s.AttackEnd = v; break;
+    case TOscModCell::AttackTime:
+      s.AttackSamples = RoundTimecentsToMs(static_cast<float>(n)) * spm;
+      s.AttackStep = SafeReciprocal(s.AttackSamples);
+      break;
+    case TOscModCell::ReleaseEnd: s.ReleaseAmount = v; break;
+    case TOscModCell::ReleaseTime:
+      s.ReleaseSamples = RoundTimecentsToMs(static_cast<float>(n)) * spm;
+      s.ReleaseStep = SafeReciprocal(s.ReleaseSamples);
+      break;
+    case TOscModCell::AmpLfo: s.AmpLfo[sub] = gain(); break;
+    default: s.EnvLevel[sub] = gain(); break;
+  }
+  return true;
+}
+
+void TSCInstr2Osc::ApplyFaderOscillatorTimes() {
+  for (int32_t o = 0; o < Oscs; ++o)
+    for (TOscModCell::TRole role : {TOscModCell::AttackTime, TOscModCell::ReleaseTime})
+      if (IsParamIndex(ModParam(role, o))) FaderOscillatorChanged(ModParam(role, o));
+}
+
+void TSCInstr2Osc::ResetOscillatorParams() {
+  for (int32_t i = OscBlockFirst; OscBlockFirst >= 0 && i < OscBlockFirst + 6 * Oscs; ++i) ResetParam(i);
+  for (int32_t i = ModFirst(); ModFirst() >= 0 && i < ModFirst() + 15 * Oscs; ++i) ResetParam(i);
+}
+
+}  // namespace XSP2OSCBase

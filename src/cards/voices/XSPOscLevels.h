@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "cards/voices/SynthCardXSPSynth.h"
 #include "cards/voices/XSPVoice.h"
@@ -85,6 +86,10 @@ class TSCInstr1Osc : public TSynthCardXSPSynth {
   // its tail (release age, filter modulation, the step sequencers and the
   // layers' level routine, the counters).
   void BeginVoiceUpdate(TDSPSynthVoice& v, xsp::TXSPVoiceState& x);
+  // The envelopes each voice runs: one per oscillator, and one per further
+  // voice-modulation block the card places (its modulation envelopes, which
+  // BeginVoiceUpdate steps after the oscillators' own).
+  int32_t ModEnvelopeCount() const;
   void EndVoiceUpdate(TDSPSynthVoice& v, xsp::TXSPVoiceState& x);
   // The render passes of one sounding voice through the block: a voice
   // update before the first pass of a new note and at every control
@@ -172,6 +177,21 @@ class TSCInstr2Osc : public XSP1OscBase::TSCInstr1Osc {
  public:
   TSCInstr2Osc() { Oscs = 2; }
   const char* ClassName() const override { return "XSP2OSCBase.TSCInstr2Osc"; }
+
+  // The FM cards' form of the oscillator block and its modulation
+  // parameters, at the level's places: amounts, LFO depths and envelope
+  // levels are fader gains (float range +-1502, FaderToGain(v x 0.001)),
+  // the pitch attack and release times timecents, their pitches in tenths.
+  void DeclareFaderOscillators();
+  // Applies a change of one of these parameters; false for any other index.
+  bool FaderOscillatorChanged(int32_t index);
+  // The pitch attack and release times again, in samples of the current rate.
+  void ApplyFaderOscillatorTimes();
+  // Every parameter of the block back to its default.
+  void ResetOscillatorParams();
+  // A fader-gain parameter (display kind 75) with a float range of +-1502.
+  static void DeclareFaderGain(TParamDescriptor& d, const std::string& name, int32_t def, int32_t intMin,
+                               int32_t intMax, uint8_t form, const std::string& text, uint8_t flags = 0);
 };
 }  // namespace XSP2OSCBase
 

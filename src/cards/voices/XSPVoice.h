@@ -2,9 +2,11 @@
 // The voice of the synthesizer layer's oscillator levels: the numbered synth
 // voice of N oscillator slots (TDSPSynthVoice1/2/3/6) with what the layer
 // keeps per voice: three LFOs on the shared control-rate context with their
-// delay and fades, one envelope per oscillator with its delay, the
-// per-oscillator smoothing states of the mix, the pass buffers of the
-// envelopes and the voice's stereo output, and the control counters.
+// delay and fades, one envelope per oscillator with its delay (six in all: a
+// card with more voice-modulation blocks than oscillators runs the rest as
+// modulation envelopes), the per-oscillator smoothing states of the mix, the
+// pass buffers of the envelopes and the voice's stereo output, and the
+// control counters.
 //
 // Threads: built on the GUI thread (buffers sized there for the rate
 // context); everything else on the audio thread under the audio lock,
@@ -53,7 +55,8 @@ class TXSPVoice : public TDSPSynthVoiceLevel<N, 1>, public TXSPVoiceState {
   }
   void NoteOff() override {
     TDSPSynthVoiceLevel<N, 1>::NoteOff();
-    for (int32_t n = 0; n < N; ++n) OscEnv[static_cast<size_t>(n)].Release();
+    // Every envelope the note started: a level may run more than its oscillators.
+    for (TDSPADSR& e : OscEnv) e.Release();
   }
   void SetRateContext(TDSPRateContext* given) override {
     TDSPSynthVoiceLevel<N, 1>::SetRateContext(given);

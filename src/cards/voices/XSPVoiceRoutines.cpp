@@ -97,7 +97,6 @@ double TSynthCardXSPSynth::VoiceGlideSamples(const TQARNVoice& v) const {
 }
 
 void TSynthCardXSPSynth::VoiceModulate(TDSPSynthVoice& v, TXSPVoiceState& x) {
-  const int32_t spm = Context->SamplesPerMs;
   double sink = 0.0;
   const auto m = [&](int32_t index) -> double& {
     if (index >= 0 && index < static_cast<int32_t>(M.size())) return M[static_cast<size_t>(index)];
@@ -175,17 +174,19 @@ void TSynthCardXSPSynth::VoiceModulate(TDSPSynthVoice& v, TXSPVoiceState& x) {
   }
   // The oscillator envelopes: one step per update; each oscillator stays
   // closed until its delay is over.
-  for (int32_t n = 0; n < OscCount; ++n) {
-    const size_t o = static_cast<size_t>(n);
-    const auto& e = VModValue[o];
-    x.OscEnv[o].TickMillisecond();
-    Mod.Oe[o] = x.OscEnv[o].Output * (1.0 + e[kVVelOe] * (vel - 1.0));
-    Mod.OeOpen[o] = v.Age >= static_cast<int64_t>(e[kVOeDelay] * 1000.0 * spm + 0.5);
-    Mod.OeAmp[o] = OscEnvDepth[0] + e[kVOeAmp];
-    Mod.OeScale[o] = OscEnvDepth[1] + e[kVOeScale];
-    Mod.OePitch[o] = OscEnvDepth[2] + e[kVOePitch] * 12.0;
-    Mod.OePan[o] = OscEnvDepth[3] + e[kVOePan];
-  }
+  for (int32_t n = 0; n < OscCount; ++n) StepOscEnvelope(v, x, n);
+}
+
+void TSynthCardXSPSynth::StepOscEnvelope(TDSPSynthVoice& v, TXSPVoiceState& x, int32_t n) {
+  const size_t o = static_cast<size_t>(n);
+  const auto& e = VModValue[o];
+  x.OscEnv[o].TickMillisecond();
+  Mod.Oe[o] = x.OscEnv[o].Output * (1.0 + e[kVVelOe] * (v.Velocity - 1.0));
+  Mod.OeOpen[o] = v.Age >= static_cast<int64_t>(e[kVOeDelay] * 1000.0 * Context->SamplesPerMs + 0.5);
+  Mod.OeAmp[o] = OscEnvDepth[0] + e[kVOeAmp];
+  Mod.OeScale[o] = OscEnvDepth[1] + e[kVOeScale];
+  Mod.OePitch[o] = OscEnvDepth[2] + e[kVOePitch] * 12.0;
+  Mod.OePan[o] = OscEnvDepth[3] + e[kVOePan];
 }
 
 void TSynthCardXSPSynth::FilterMod(TDSPSynthVoice& v, int32_t f) {
