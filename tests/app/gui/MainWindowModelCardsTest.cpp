@@ -173,10 +173,7 @@ TEST_F(MainWindowModelCards, ADesignCardSongKeepsItsDesignAndPlays) {
   EXPECT_NEAR(full.RmsDb - half.RmsDb, 20.0 * std::log10(2.0), 0.5);
 
   // The rack window's "Panel" opens the card's window on the design's front panel, played with the mouse.
-  Trigger("View/Synth");
-  TAForm_Synth* rack = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* r = qobject_cast<TAForm_Synth*>(w); r && r->isVisible()) rack = r;
+  TAForm_Synth* rack = ShowRackWindow();
   ASSERT_NE(rack, nullptr);
   rack->PrepareCardMenu(Seq->Tracks->GetTrack(0)->Port);
   for (QAction* a : rack->pmSynthCards->actions())
@@ -199,21 +196,8 @@ TEST_F(MainWindowModelCards, ADesignCardSongKeepsItsDesignAndPlays) {
 
   // The rack as a ".dsc" file: saved, cleared and loaded again through the rack
   // window's menu, the design card comes back wired to the master and plays.
-  auto rackAction = [&](const char* name) {
-    QAction* found = rack->pmSynths->findChild<QAction*>(name);
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-  };
-  const std::string setup = Home.Path + "design-rack.dsc";
-  QtUi.QueueText(setup);
-  rackAction("miSavePluginsSetup")->trigger();
-  ASSERT_TRUE(std::ifstream(setup).good());
-  QtUi.QueueYesNo(true);
-  rack->ClearPlugins();
-  ASSERT_EQ(synth->CardCount(), 1);
-  QtUi.QueueText(setup);
-  rackAction("miLoadPluginsSetup")->trigger();
-  EXPECT_EQ(QtUi.Texts(HeadlessUiServices::TCallKind::Error), std::vector<std::string>{});
+  SaveClearAndReloadRack(*rack, *synth, "design-rack.dsc");
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_EQ(synth->CardCount(), 2);
   card = dynamic_cast<TPBPlugin*>(synth->SlotAt(1).Card());
   ASSERT_NE(card, nullptr);

@@ -85,10 +85,7 @@ TAForm_Synth* VisibleRack() {
 TEST_F(MainWindowRack, TheRackWindowAddsWiresAndOpensCardWindows) {
   auto* synth = dynamic_cast<TSynth*>(Seq->Synth);
   ASSERT_NE(synth, nullptr);
-  Trigger("View/Synth");
-  TAForm_Synth* rack = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* r = qobject_cast<TAForm_Synth*>(w); r && r->isVisible()) rack = r;
+  TAForm_Synth* rack = ShowRackWindow();
   ASSERT_NE(rack, nullptr);
   EXPECT_EQ(rack->windowTitle(), "Synth");
   synth->AutoCreateTracks = false;  // no track dialog for each new card
@@ -199,10 +196,7 @@ TEST_F(MainWindowRack, TheRackWindowAddsWiresAndOpensCardWindows) {
 }
 
 TEST_F(MainWindowRack, TheRacksKeyMapButtonAndCpuItemOpenTheirWindows) {
-  Trigger("View/Synth");
-  TAForm_Synth* rack = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* r = qobject_cast<TAForm_Synth*>(w); r && r->isVisible()) rack = r;
+  TAForm_Synth* rack = ShowRackWindow();
   ASSERT_NE(rack, nullptr);
   auto* keyMap = rack->findChild<QToolButton*>("SpeedButton1");
   ASSERT_NE(keyMap, nullptr);

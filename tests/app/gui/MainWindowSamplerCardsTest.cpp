@@ -22,10 +22,7 @@ using MainWindowSamplerCards = TMainWindowTest;
 TEST_F(MainWindowSamplerCards, TheCatalogueMakesEachSamplerCardOnItsEngine) {
   auto* synth = dynamic_cast<TSynth*>(Seq->Synth);
   ASSERT_NE(synth, nullptr);
-  Trigger("View/Synth");
-  TAForm_Synth* rack = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* r = qobject_cast<TAForm_Synth*>(w); r && r->isVisible()) rack = r;
+  TAForm_Synth* rack = ShowRackWindow();
   ASSERT_NE(rack, nullptr);
   synth->AutoCreateTracks = false;
   emit rack->pmSynths->aboutToShow();

@@ -15,6 +15,7 @@
 #include <QToolBar>
 #include <cmath>
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,6 +38,8 @@
 #include "ui/gui/QuickButtons.h"
 #include "arrangement/TrackMaster.h"
 #include "views/gui/SequencerWindows.h"
+#include "rack/Synth.h"
+#include "rack/gui/RackWindow.h"
 
 namespace mainwindowtest {
 
@@ -210,6 +213,32 @@ class TMainWindowTestOf : public ::testing::Test {
     QApplication::processEvents();
   }
   int Steps() { return Seq->UndoManager->Count(); }
+  // The rack window as View › Synth shows it; null when none shows.
+  TAForm_Synth* ShowRackWindow() {
+    Trigger("View/Synth");
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* r = qobject_cast<TAForm_Synth*>(w); r && r->isVisible()) return r;
+    return nullptr;
+  }
+  // The rack saved as a ".dsc" file through the rack window's menu, cleared to
+  // its master card and loaded again, with no error shown on the way.
+  void SaveClearAndReloadRack(TAForm_Synth& rack, TSynth& synth, const std::string& fileName) {
+    auto rackAction = [&](const char* name) {
+      QAction* found = rack.pmSynths->findChild<QAction*>(name);
+      EXPECT_NE(found, nullptr) << name;
+      return found;
+    };
+    const std::string setup = Home.Path + fileName;
+    QtUi.QueueText(setup);
+    rackAction("miSavePluginsSetup")->trigger();
+    ASSERT_TRUE(std::ifstream(setup).good());
+    QtUi.QueueYesNo(true);
+    rack.ClearPlugins();
+    ASSERT_EQ(synth.CardCount(), 1);
+    QtUi.QueueText(setup);
+    rackAction("miLoadPluginsSetup")->trigger();
+    EXPECT_EQ(QtUi.Texts(HeadlessUiServices::TCallKind::Error), std::vector<std::string>{});
+  }
   // Opens the arrangement window over the song; its client area, or null.
   QWidget* ShowArrangement() {
     QAction* view = Window->FindAction("View/Sequencer");

@@ -47,26 +47,10 @@ TEST_F(MainWindowUniversalCard, ARackWithTheCardReopensAndListsItsParameters) {
   card->SetParamValue(10049, 1);    // the last step of the fourth 64-step sequencer
   const float last = card->GetParamNormalized(10049);
 
-  Trigger("View/Synth");
-  TAForm_Synth* rack = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* r = qobject_cast<TAForm_Synth*>(w); r && r->isVisible()) rack = r;
+  TAForm_Synth* rack = ShowRackWindow();
   ASSERT_NE(rack, nullptr);
-  auto rackAction = [&](const char* name) {
-    QAction* found = rack->pmSynths->findChild<QAction*>(name);
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-  };
-  const std::string setup = Home.Path + "universal-rack.dsc";
-  QtUi.QueueText(setup);
-  rackAction("miSavePluginsSetup")->trigger();
-  ASSERT_TRUE(std::ifstream(setup).good());
-  QtUi.QueueYesNo(true);
-  rack->ClearPlugins();
-  ASSERT_EQ(synth->CardCount(), 1);
-  QtUi.QueueText(setup);
-  rackAction("miLoadPluginsSetup")->trigger();
-  EXPECT_EQ(QtUi.Texts(HeadlessUiServices::TCallKind::Error), std::vector<std::string>{});
+  SaveClearAndReloadRack(*rack, *synth, "universal-rack.dsc");
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_EQ(synth->CardCount(), 2);
   card = synth->SlotAt(1).Card();
   ASSERT_NE(card, nullptr);
