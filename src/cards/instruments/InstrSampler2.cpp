@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
@@ -11,7 +10,6 @@
 #include "plugin/ParamDescriptor.h"
 #include "sampler/SamplerPlayback.h"
 #include "song/MidiHelpers.h"
-#include "synthesis/DSPSequencer.h"
 
 using namespace xsp;
 
@@ -477,15 +475,7 @@ void TSamplerCore::UpdateVoice(TDSPSynthVoice& v) {
     LastNote[o] = PlayerNote(scaled, amount, PmMethod, LowNote, HighNote);
     if (TDSPSamplerControl* pl = static_cast<TDSPSamplerVoice1&>(v).Player(n + 1)) pl->SetNote(LastNote[o]);
   }
-  if (v.State == kVoiceReleasing) v.ReleaseAge += Context->SamplesPerMs;
-  v.Pitch = v.Note;
-  VoiceFilter1Mod(v, x);
-  VoiceFilter2Mod(v, x);
-  for (auto& q : v.Sequencers)
-    if (q) static_cast<TDSPSequencerBase&>(*q).ProcessSample();
-  VoiceStepHook(v);
-  x.ControlCounter = 0;
-  if (x.ModUpdates >= UpdateCounterLimit) x.ModUpdates = 0;
+  EndVoiceUpdate(v, x);
 }
 
 void TSamplerCore::ProcessAudio() {
@@ -493,8 +483,7 @@ void TSamplerCore::ProcessAudio() {
   UpdateVoiceCount();
   ApplyProgram();
   const int32_t frames = BlockFrames(), spm = Context->SamplesPerMs;
-  std::memset(AudioOutputs[0]->OutputSum->OutputBlock(), 0, static_cast<size_t>(2 * frames) * sizeof(double));
-  BlockHasSound = false;
+  StartVoiceBlock();
   RunMarp();
   bool first = true;
   int32_t oldest = -1;
@@ -551,13 +540,7 @@ void TSamplerCore::ProcessAudio() {
     }
     if (v.Env1.Finished && v.Env2.Finished) EndVoice(v);
   }
-  if (first) {
-    std::memset(WorkLeft, 0, static_cast<size_t>(frames) * sizeof(double));
-    std::memset(WorkRight, 0, static_cast<size_t>(frames) * sizeof(double));
-  }
-  RenderBlock();
-  RenderOutputStage();
-  LimitOutput();
+  FinishVoiceBlock(!first);
 }
 
 // ---- editor data -----------------------------------------------------------------------------

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
@@ -358,9 +357,7 @@ void TXSeriesCore::RenderModels(TDSPSTK_Voice2& v, int32_t pass) {
 void TXSeriesCore::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   UpdateVoiceCount();
-  const int32_t frames = BlockFrames();
-  std::memset(AudioOutputs[0]->OutputSum->OutputBlock(), 0, static_cast<size_t>(2 * frames) * sizeof(double));
-  BlockHasSound = false;
+  StartVoiceBlock();
   bool first = true;
   int32_t oldest = -1;
   for (auto& p : Voices) {
@@ -381,13 +378,7 @@ void TXSeriesCore::ProcessAudio() {
       EndVoice(v);
     }
   }
-  if (first) {
-    std::memset(WorkLeft, 0, static_cast<size_t>(frames) * sizeof(double));
-    std::memset(WorkRight, 0, static_cast<size_t>(frames) * sizeof(double));
-  }
-  RenderBlock();
-  RenderOutputStage();
-  LimitOutput();
+  FinishVoiceBlock(!first);
 }
 
 // ---- editor data -----------------------------------------------------------------------------

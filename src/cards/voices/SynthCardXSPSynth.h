@@ -142,6 +142,14 @@ class TSynthCardXSPSynth : public TSynthCardSeq64Synth {
   // gain when that boosts).
   static constexpr double kOutputLimit = 15.8;
   void LimitOutput();
+  // The tail of a voice's control step: release age, filter modulation, the
+  // step sequencers and the layers' level routine, the counters.
+  void EndVoiceUpdate(TDSPSynthVoice& v, xsp::TXSPVoiceState& x);
+  // Around a block's voices: the output cleared first; after them silence in
+  // the work buffers when no voice played, the block's chain, the output
+  // stage and the limit.
+  void StartVoiceBlock();
+  void FinishVoiceBlock(bool voicePlayed);
   // The pitch offset of every powered step sequencer of the voice, semitones.
   double SequencerPitch(TDSPSynthVoice& v) const;
 

@@ -4,7 +4,6 @@
 
 #include "base/NumberHelpers.h"
 #include "plugin/ParamDescriptor.h"
-#include "synthesis/DSPSequencer.h"
 
 using namespace xsp;
 
@@ -230,18 +229,6 @@ int32_t TSCInstr1Osc::ModEnvelopeCount() const {
   for (int32_t n = OscCount + 1; n <= kMaxOscs; ++n)
     if (VModParam(n, 0) >= 0) count = n;
   return count;
-}
-
-void TSCInstr1Osc::EndVoiceUpdate(TDSPSynthVoice& v, TXSPVoiceState& x) {
-  if (v.State == kVoiceReleasing) v.ReleaseAge += Context->SamplesPerMs;
-  v.Pitch = v.Note;
-  VoiceFilter1Mod(v, x);
-  VoiceFilter2Mod(v, x);
-  for (auto& q : v.Sequencers)
-    if (q) static_cast<TDSPSequencerBase&>(*q).ProcessSample();
-  VoiceStepHook(v);
-  x.ControlCounter = 0;
-  if (x.ModUpdates >= UpdateCounterLimit) x.ModUpdates = 0;
 }
 
 void TSCInstr1Osc::RenderOscillatorPass(TDSPOscillator& osc, double* out, int32_t pass) const {

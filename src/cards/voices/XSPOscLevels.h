@@ -19,7 +19,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -82,15 +81,13 @@ class TSCInstr1Osc : public TSynthCardXSPSynth {
   double GlideNote(const TQARNVoice& v) const;
   static double PitchOffset(const xsp::TOscSettings& s, const TQARNVoice& v);
   void SetOscillatorPitch(TDSPOscillator& osc, double p, double f) const;
-  // The head of a voice update (count it, age the voice, VoiceModulate) and
-  // its tail (release age, filter modulation, the step sequencers and the
-  // layers' level routine, the counters).
+  // The head of a voice update: count it, age the voice, VoiceModulate
+  // (the tail is the layer's EndVoiceUpdate).
   void BeginVoiceUpdate(TDSPSynthVoice& v, xsp::TXSPVoiceState& x);
   // The envelopes each voice runs: one per oscillator, and one per further
   // voice-modulation block the card places (its modulation envelopes, which
   // BeginVoiceUpdate steps after the oscillators' own).
   int32_t ModEnvelopeCount() const;
-  void EndVoiceUpdate(TDSPSynthVoice& v, xsp::TXSPVoiceState& x);
   // The render passes of one sounding voice through the block: a voice
   // update before the first pass of a new note and at every control
   // interval, the envelopes, then body(offset, pass).
@@ -117,9 +114,7 @@ class TSCInstr1Osc : public TSynthCardXSPSynth {
   // no voice is counted active.
   template <class TVoice, class F>
   void RenderSoundingVoices(bool evenWhenIdle, F&& body) {
-    const int32_t frames = BlockFrames();
-    std::memset(AudioOutputs[0]->OutputSum->OutputBlock(), 0, static_cast<size_t>(2 * frames) * sizeof(double));
-    BlockHasSound = false;
+    StartVoiceBlock();
     RunMarp();
     bool first = true;
     int32_t oldest = -1;
@@ -142,13 +137,7 @@ class TSCInstr1Osc : public TSynthCardXSPSynth {
         if (v.Env1.Finished && v.Env2.Finished) EndVoice(v);
       }
     }
-    if (first) {
-      std::memset(WorkLeft, 0, static_cast<size_t>(frames) * sizeof(double));
-      std::memset(WorkRight, 0, static_cast<size_t>(frames) * sizeof(double));
-    }
-    RenderBlock();
-    RenderOutputStage();
-    LimitOutput();
+    FinishVoiceBlock(!first);
   }
 
   // ---- fields ----

@@ -231,7 +231,35 @@ void TSynthCardXSPSynth::VoiceFilter2Mod(TDSPSynthVoice& v, TXSPVoiceState&) {
   if (Filter2On) FilterMod(v, 1);
 }
 
+void TSynthCardXSPSynth::EndVoiceUpdate(TDSPSynthVoice& v, TXSPVoiceState& x) {
+  if (v.State == kVoiceReleasing) v.ReleaseAge += Context->SamplesPerMs;
+  v.Pitch = v.Note;
+  VoiceFilter1Mod(v, x);
+  VoiceFilter2Mod(v, x);
+  for (auto& q : v.Sequencers)
+    if (q) static_cast<TDSPSequencerBase&>(*q).ProcessSample();
+  VoiceStepHook(v);
+  x.ControlCounter = 0;
+  if (x.ModUpdates >= UpdateCounterLimit) x.ModUpdates = 0;
+}
+
 // ---- block routines -----------------------------------------------------------------------------
+
+void TSynthCardXSPSynth::StartVoiceBlock() {
+  std::memset(AudioOutputs[0]->OutputSum->OutputBlock(), 0, static_cast<size_t>(2 * BlockFrames()) * sizeof(double));
+  BlockHasSound = false;
+}
+
+void TSynthCardXSPSynth::FinishVoiceBlock(bool voicePlayed) {
+  if (!voicePlayed) {
+    const auto bytes = static_cast<size_t>(BlockFrames()) * sizeof(double);
+    std::memset(WorkLeft, 0, bytes);
+    std::memset(WorkRight, 0, bytes);
+  }
+  RenderBlock();
+  RenderOutputStage();
+  LimitOutput();
+}
 
 void TSynthCardXSPSynth::VoiceRenderEnvelopes(TDSPSynthVoice& v, TXSPVoiceState& x, int32_t pass) {
   v.Env1.ProcessBuffer(x.Env1Buf.data());
