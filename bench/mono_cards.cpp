@@ -1,18 +1,20 @@
 // Cost of one 1-ms block (44 frames at 44.1 kHz) of the one-unit cards with
 // one held note: MonoSynth, MonoFM and MonoNoise against a hand-written loop
-// of the same oscillator and two-pole filter (target: at most twice that),
-// and the drum card with four drums and the four-voice FM card with four
+// of the same oscillator (saw, FM chain, held noise) and two-pole filter
+// (target: at most twice that), and the drum card with four drums and the four-voice FM card with four
 // voices (target: under 5 us per block). Reported per block.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "base/RealTime.h"
 #include "cards/instruments/MonoCardSupport.h"
 #include "cards/registry/CardRegistry.h"
+#include "dsp/effects/EffectSupport.h"
 #include "engine/AudioLock.h"
 #include "plugin/DSPPluginX.h"
 
@@ -102,6 +104,36 @@ void BM_HandLoopFmFilter(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// The noise card's oscillator: a random level held for each half cycle of
+// its clock (key 48 runs the clock at note 108), with the same filter.
+void BM_HandLoopNoiseFilter(benchmark::State& state) {
+  TDSPRateContext c;
+  UpdateRateContext(c, 44100, 44);
+  monocard::TTwoPole f;
+  f.SetLowPass(2048, 1.2, c);
+  fx::TEffectRandom random;
+  double out[88];
+  double phase = 0, held = 0;
+  const double inc = 440.0 * std::exp2((108 - 69) / 12.0) / 44100;
+  uint8_t half = 1;
+  for (auto _ : state) {
+    for (int i = 0; i < 44; ++i) {
+      const double p = phase - std::floor(phase);
+      const uint8_t marker = p > 0.5 ? 0 : 2;
+      if (marker != half) {
+        held = 2.0 * random.Next() - 1.0;
+        half = marker;
+      }
+      double v = held;
+      if (std::fabs(v) > 0.5) v = v > 0 ? 2 : -2;
+      phase += inc;
+      out[2 * i] = out[2 * i + 1] = f.Step(v) * 0.7;
+    }
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 }  // namespace
 
 BENCHMARK(BM_MonoSynth);
@@ -109,5 +141,6 @@ BENCHMARK(BM_MonoFM);
 BENCHMARK(BM_MonoNoise);
 BENCHMARK(BM_HandLoopSawFilter);
 BENCHMARK(BM_HandLoopFmFilter);
+BENCHMARK(BM_HandLoopNoiseFilter);
 BENCHMARK(BM_DrumSynthFourDrums);
 BENCHMARK(BM_FMSynthFourVoices);
