@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 
 #include "../cards/GMRenderSupport.h"
 #include "base/SafeFileWrite.h"
@@ -47,45 +48,51 @@ struct TSong {
   const char* SoundFont;
 };
 
+const TSong kSongs[] = {{"ShortTimGM", 0, "/usr/share/sounds/sf2/TimGM6mb.sf2"},
+                        {"ShortFluid", 0, "/usr/share/sounds/sf2/FluidR3_GM.sf2"},
+                        {"LongTimGM", 150, "/usr/share/sounds/sf2/TimGM6mb.sf2"},
+                        {"LongFluid", 150, "/usr/share/sounds/sf2/FluidR3_GM.sf2"}};
+
 class RenderBatch : public ::testing::TestWithParam<TSong> {};
 
-TEST_P(RenderBatch, EveryTargetIsAcceptedByItsTools) {
+// One case per song and target: a long song's four renders run side by side
+// in a parallel test run instead of one after another.
+class RenderBatchTarget : public ::testing::TestWithParam<std::tuple<TSong, const char*>> {};
+
+TEST_P(RenderBatchTarget, TheTargetIsAcceptedByItsTools) {
   for (const char* tool : {"csvmidi", "soxi", "mpg123", "ogginfo", "flac"})
     if (!Have(tool)) GTEST_SKIP() << tool << " is needed (scripts/setup)";
-  const TSong song = GetParam();
+  const auto& [song, extension] = GetParam();
+  const std::string e = extension;
   if (!fs::exists(song.SoundFont)) GTEST_SKIP() << song.SoundFont << " is needed";
   TGMTempDir dir;
   const fs::path work = dir.Path("");
   const std::string mid = dir.Path("song.mid");
   ASSERT_TRUE(MakeMidiFile(song.Seconds ? LongGMSongCsv(song.Seconds) : ShortGMSongCsv(), mid));
   const double songSeconds = ReadMidiEvents(mid).back().Ms / 1000.0;
-  for (const char* ext : {"wav", "mp3", "ogg", "flac"}) {
-    SCOPED_TRACE(ext);
-    const std::string out = dir.Path(std::string("song.") + ext);
-    const batchrun::TRun r =
-        batchrun::Batch(work, "render '" + mid + "' '" + out + "' --soundfont '" + song.SoundFont + "' --tail 1000");
-    ASSERT_EQ(r.Code, 0) << r.Err;
-    for (const char* stage : {"flush", "render", "encode"})
-      EXPECT_NE(r.Err.find(std::string(stage) + " "), std::string::npos) << r.Err;
-    EXPECT_NE(r.Err.find("x real time"), std::string::npos) << r.Err;
-    const std::string e = ext;
-    if (e == "mp3") {
-      EXPECT_NE(Shell("mpg123 -t '" + out + "'").find("Decoding of"), std::string::npos);
-    } else if (e == "ogg") {
-      EXPECT_NE(Shell("ogginfo '" + out + "'").find("Rate: 44100"), std::string::npos);
-    } else {
-      if (e == "flac") {
-        EXPECT_NE(Shell("flac -t '" + out + "'").find(": ok"), std::string::npos);
-      }
-      EXPECT_EQ(Shell("soxi -r '" + out + "'"), "44100\n");
-      EXPECT_EQ(Shell("soxi -c '" + out + "'"), "2\n");
+  const std::string out = dir.Path("song." + e);
+  const batchrun::TRun r =
+      batchrun::Batch(work, "render '" + mid + "' '" + out + "' --soundfont '" + song.SoundFont + "' --tail 1000");
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  for (const char* stage : {"flush", "render", "encode"})
+    EXPECT_NE(r.Err.find(std::string(stage) + " "), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("x real time"), std::string::npos) << r.Err;
+  if (e == "mp3") {
+    EXPECT_NE(Shell("mpg123 -t '" + out + "'").find("Decoding of"), std::string::npos);
+  } else if (e == "ogg") {
+    EXPECT_NE(Shell("ogginfo '" + out + "'").find("Rate: 44100"), std::string::npos);
+  } else {
+    if (e == "flac") {
+      EXPECT_NE(Shell("flac -t '" + out + "'").find(": ok"), std::string::npos);
     }
-    // The song to the end of its last note's bar, then the tail; an MP3 adds
-    // up to a frame and the encoder's delay.
-    const double seconds = SecondsOf(out);
-    EXPECT_GE(seconds, songSeconds + 1.0 - 0.01);
-    EXPECT_LE(seconds, songSeconds + 1.0 + 2.0 + (e == "mp3" ? 0.06 : 0.0));
+    EXPECT_EQ(Shell("soxi -r '" + out + "'"), "44100\n");
+    EXPECT_EQ(Shell("soxi -c '" + out + "'"), "2\n");
   }
+  // The song to the end of its last note's bar, then the tail; an MP3 adds
+  // up to a frame and the encoder's delay.
+  const double seconds = SecondsOf(out);
+  EXPECT_GE(seconds, songSeconds + 1.0 - 0.01);
+  EXPECT_LE(seconds, songSeconds + 1.0 + 2.0 + (e == "mp3" ? 0.06 : 0.0));
 }
 
 // The 16-bit samples of a PCM WAV file as floats (empty when it is none).
@@ -123,12 +130,13 @@ TEST_P(RenderBatch, TheExportedWavFollowsFluidSynth) {
   EXPECT_LE(c.WorstCentroidRatio, 1.5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Songs, RenderBatch,
-                         ::testing::Values(TSong{"ShortTimGM", 0, "/usr/share/sounds/sf2/TimGM6mb.sf2"},
-                                           TSong{"ShortFluid", 0, "/usr/share/sounds/sf2/FluidR3_GM.sf2"},
-                                           TSong{"LongTimGM", 150, "/usr/share/sounds/sf2/TimGM6mb.sf2"},
-                                           TSong{"LongFluid", 150, "/usr/share/sounds/sf2/FluidR3_GM.sf2"}),
+INSTANTIATE_TEST_SUITE_P(Songs, RenderBatch, ::testing::ValuesIn(kSongs),
                          [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Songs, RenderBatchTarget,
+                         ::testing::Combine(::testing::ValuesIn(kSongs), ::testing::Values("wav", "mp3", "ogg", "flac")),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).Name) + "_" + std::get<1>(info.param);
+                         });
 
 TEST(RenderBatchFailures, OneLineNoFileAndTheOldTargetKept) {
   TGMTempDir dir;
