@@ -110,6 +110,17 @@ void InitLibraryOnce() {
   });
 }
 
+// What the first entry made on the heap goes when the host unloads the
+// library: its globals, the only holders, go with it, and hosts that scan
+// plug-ins load and unload a library many times. The host has closed every
+// instance by then.
+struct TUnloadCleanup {
+  ~TUnloadCleanup() {
+    FreePostToGui();
+    FreeAudioLocks();
+  }
+} g_unloadCleanup;
+
 // The library's own file: the exported .so the host loaded.
 std::string OwnFile() {
   Dl_info info{};

@@ -64,7 +64,8 @@ TSPGuiController* AddFader(TSPList& l, const char* caption, float value) {
   return static_cast<TSPGuiController*>(l.AdoptProcessor(std::move(c), info));
 }
 
-// Note pitch into a sine, times "Level", over the voices to both outputs.
+// Note pitch into a sine, times a gated ADSR and "Level", over the voices to
+// both outputs.
 void BuildInstrument(TPBPlugin& card) {
   TSPMaster& m = card.Master();
   TSPList& l = *m.List();
@@ -73,11 +74,17 @@ void BuildInstrument(TPBPlugin& card) {
   TSPBase* out = Add(l, 1);
   TSPBase* pitch = Add(l, 58);
   TSPBase* sine = Add(l, 92);
+  TSPBase* gate = Add(l, 54);
+  TSPBase* adsr = Add(l, 65);
+  TSPBase* shaped = Add(l, 27);
   TSPBase* mul = Add(l, 27);
   TSPBase* voices = Add(l, TSPVoiceCombiner::kModule.Code);
   TSPGuiController* level = AddFader(l, "Level", 0.75f);
   sine->ConnectInput(0, 0, pitch);
-  mul->ConnectInput(0, 0, sine);
+  adsr->ConnectInput(0, 0, gate);
+  shaped->ConnectInput(0, 0, sine);
+  shaped->ConnectInput(1, 0, adsr);
+  mul->ConnectInput(0, 0, shaped);
   mul->ConnectInput(1, 0, level);
   voices->ConnectInput(0, 0, mul);
   out->ConnectInput(0, 0, voices);
@@ -342,7 +349,9 @@ TEST_F(DesignExportHostTest, DamagedExportsAndTheBareCoreGiveNoPlugin) {
 TEST_F(DesignExportHostTest, APlainLoaderRunsAnExportForASecond) {
   auto card = NewCard(BuildInstrument);
   const fs::path so = Export(*card, "loader.so");
-  const std::string out = CommandOutput(std::string(ZARVO_DESIGN_LOADER) + " '" + so.string() + "' 2>&1; echo rc=$?");
+  // Leak checks on, whatever the test program runs with: the library must leave nothing behind once unloaded.
+  const std::string out =
+      CommandOutput("ASAN_OPTIONS=detect_leaks=1 " + std::string(ZARVO_DESIGN_LOADER) + " '" + so.string() + "' 2>&1; echo rc=$?");
   EXPECT_NE(out.find("rc=0"), std::string::npos) << out;
   EXPECT_NE(out.find("sounding"), std::string::npos) << out;
 }
