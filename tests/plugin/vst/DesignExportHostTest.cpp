@@ -146,6 +146,7 @@ class DesignExportHostTest : public ::testing::Test {
     auto card = std::make_unique<TPBPlugin>();
     card->SetRateContext(&Context);
     build(*card);
+    card->SetParamNormalized(0, 1.0f);  // full volume, as in an export
     return card;
   }
   fs::path Export(TPBPlugin& card, const std::string& name) {
@@ -280,15 +281,14 @@ TEST_F(DesignExportHostTest, AnExportedEffectAtHalfIsSixDecibelsDown) {
   const int blocks = kRate / kBlock / 4;
   std::vector<float> in(static_cast<size_t>(blocks * kBlock));
   for (size_t i = 0; i < in.size(); ++i) in[i] = 0.5f * static_cast<float>(std::sin(2 * M_PI * 1000.0 * double(i) / kRate));
-  // Against the fader at its top: the card's own output stage is the same in both.
-  double level[2];
-  for (int i = 0; i < 2; ++i) {
-    ASSERT_TRUE(p.SetParameter(0, i == 0 ? 1.0f : 0.5f));
+  // Against the sine that went in: at full the effect passes it unchanged.
+  const double input = Rms(in, 441);
+  for (const auto& [fader, db] : {std::pair{1.0f, 0.0}, std::pair{0.5f, -6.02}}) {
+    SCOPED_TRACE(fader);
+    ASSERT_TRUE(p.SetParameter(0, fader));
     RenderPlugin(p, 20, &in);  // the card's output ramp settles
-    level[i] = Rms(RenderPlugin(p, blocks, &in), 441);
+    EXPECT_NEAR(20 * std::log10(Rms(RenderPlugin(p, blocks, &in), 441) / input), db, 0.05);
   }
-  EXPECT_NEAR(20 * std::log10(level[1] / level[0]), -6.02, 0.05);
-  EXPECT_GT(level[0], 0.1);
 }
 
 TEST_F(DesignExportHostTest, TwoExportsInOneHostStayApart) {
