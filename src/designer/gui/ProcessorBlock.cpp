@@ -542,10 +542,10 @@ QMenu* TSignalProcessorControl::BuildPopup(const TSPPortHit* port) {
     // A custom processor's own entries: its inside and its panel.
     TSPMaster* master = p.Master;
     QAction* inside = menu->addAction("Structure");
-    inside->setStatusTip("Edit the inside of this custom processor");
+    inside->setStatusTip("View the design structure of this custom processor");
     connect(inside, &QAction::triggered, this, [master, container] { OpenCustomStructureWindow(*master, *container); });
     QAction* panel = menu->addAction("Panel");
-    panel->setStatusTip("Show the panel of this custom processor");
+    panel->setStatusTip("View the Controllers Panel of this custom processor");
     connect(panel, &QAction::triggered, this, [master, container] {
       ShowPanelWindow(*container->InnerList, *master, {});
     });
