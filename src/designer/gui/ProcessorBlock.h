@@ -8,6 +8,7 @@
 // draws it (one painter for all blocks). GUI thread.
 
 #include <QImage>
+#include <QStaticText>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -101,6 +102,8 @@ class TSignalProcessorControl : public QWidget {
   int TitleHeight_ = 0, PicX_ = 0, PicY_ = 0, Led_ = 0;
   mutable QImage Cache_;
   mutable std::string CacheKey_;
+  mutable QStaticText TitleText_;
+  mutable std::vector<QStaticText> LabelTexts_;
 };
 
 // What the scheme and the desktop palette give every block's drawing, as bytes to compare.
