@@ -387,10 +387,9 @@ std::string StructureBlockLook() {
   return look;
 }
 
-void TSignalProcessorControl::PaintCached(QPainter& dc, const std::string& look) const {
+// Everything the drawing reads: a block repaints its picture only when one of these changed.
+std::string TSignalProcessorControl::PictureKey(const std::string& look, qreal dpr) const {
   const TSPBase& p = *Processor_;
-  const qreal dpr = dc.device() ? dc.device()->devicePixelRatioF() : 1.0;
-  // Everything the drawing reads: a block repaints its picture only when one of these changed.
   std::string key = look;
   AppendBytes(key, dpr);
   AppendBytes(key, width());
@@ -407,14 +406,39 @@ void TSignalProcessorControl::PaintCached(QPainter& dc, const std::string& look)
     key += '\0';
   }
   key += Title().toStdString();
-  if (key != CacheKey_ || Cache_.isNull()) {
-    Cache_ = QImage(QSize(width(), height()) * dpr, QImage::Format_RGB32);
-    Cache_.setDevicePixelRatio(dpr);
-    QPainter into(&Cache_);
-    PaintBlock(into);
-    CacheKey_ = std::move(key);
+  return key;
+}
+
+void TSignalProcessorControl::PaintCached(QPainter& dc, const std::string& look) const {
+  const qreal dpr = dc.device() ? dc.device()->devicePixelRatioF() : 1.0;
+  if (Cache_.isNull() || PictureKey(look, dpr) != CacheKey_) {
+    // Held to the block, as its picture is: some lines end one pixel past it.
+    dc.save();
+    dc.setClipRect(rect(), Qt::IntersectClip);
+    PaintBlock(dc);
+    dc.restore();
+    DueDpr_ = dpr;
+    Editor_.BlockPicturesDue();
+    return;
   }
   dc.drawImage(QPoint(0, 0), Cache_);
+}
+
+void TSignalProcessorControl::MakeDuePicture(const std::string& look) const {
+  if (DueDpr_ <= 0.0) return;
+  const qreal dpr = DueDpr_;
+  DueDpr_ = 0.0;
+  // The key of what is drawn now, which may have changed since the paint.
+  std::string key = PictureKey(look, dpr);
+  if (key == CacheKey_ && !Cache_.isNull()) return;
+  const QSize size = QSize(width(), height()) * dpr;
+  if (Cache_.size() != size || Cache_.devicePixelRatio() != dpr) {
+    Cache_ = QImage(size, QImage::Format_RGB32);
+    Cache_.setDevicePixelRatio(dpr);
+  }
+  QPainter into(&Cache_);
+  PaintBlock(into);
+  CacheKey_ = std::move(key);
 }
 
 void TSignalProcessorControl::Redraw() { Editor_.Canvas()->update(geometry()); }

@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
@@ -289,6 +290,16 @@ void TSPStructureEditor::BuildWires() {
         Wires.push_back(std::move(w));
       }
   }
+}
+
+void TSPStructureEditor::BlockPicturesDue() {
+  if (PicturesQueued_) return;
+  PicturesQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    PicturesQueued_ = false;
+    const std::string look = StructureBlockLook();
+    for (const auto& [processor, block] : Blocks_) block->MakeDuePicture(look);
+  });
 }
 
 void TSPStructureEditor::PaintCanvas(QPainter& dc, const QRect& area) {

@@ -433,6 +433,9 @@ TEST(StructureEditor, TheCanvasDrawsTheBlocksAndFollowsTheirChanges) {
   ApplyDefaultStructureColors(2);
   img = render();
   EXPECT_EQ(img.pixelColor(aTitle), StructureScheme().Color(scSelected));
+  // That paint drew the blocks straight; the pictures made after it draw the same.
+  QApplication::processEvents();
+  EXPECT_EQ(render(), img);
   ApplyDefaultStructureColors(1);
   // Moving a block leaves background where it stood.
   ba.MoveBy(200, 100);
