@@ -218,24 +218,14 @@ TEST_F(MainWindowDesignWindows, AnExportedDesignIsListedByTheRackAndPlays) {
     TAudioLockGuard lock;
     synth->ConnectCards(id, 0, synth->MasterSlot->Id, 0, 0, false);
   }
-  auto rms = [&](int ms) {
-    mainwindowtest::TEnginePump pump;
-    double sum = 0;
-    size_t n = 0;
-    pump.Run(ms, [&](const float* v, int32_t count) {
-      for (int32_t i = 0; i < count; ++i) sum += double(v[i]) * v[i];
-      n += static_cast<size_t>(count);
-    });
-    return n ? 20.0 * std::log10(std::sqrt(sum / double(n)) + 1e-12) : -200.0;
-  };
   // The builder card is not wired: only the exported one can sound.
-  const double quiet = rms(200);
+  const double quiet = mainwindowtest::PumpedRmsDb(200);
   TSynthCardEventData on;
   on.Status = midi::kNoteOn;
   on.Data1 = 69;
   on.Data2 = 100;
   card->MidiIn(on);
-  const double playing = rms(400);
+  const double playing = mainwindowtest::PumpedRmsDb(400);
   EXPECT_LT(quiet, -90.0);
   EXPECT_GT(playing, -40.0);
 }
