@@ -1,7 +1,7 @@
 // The structure editor with 300 blocks and 600 wires: one full paint of the
-// canvas (wires and blocks), the same when every block's picture is drawn
-// again (the first paint after a look change), and one wire hit test that
-// misses every wire.
+// canvas (wires and blocks), the same when every block is drawn again (the
+// first paint after a look change), and one wire hit test that misses every
+// wire.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -74,6 +74,9 @@ TBenchDesign& Design() {
 
 void BM_StructurePaint(benchmark::State& state) {
   TBenchDesign& d = Design();
+  // The blocks' kept pictures are made after the first paint, in the event loop.
+  d.Paint();
+  QCoreApplication::processEvents();
   for (auto _ : state) d.Paint();
   state.counters["wires"] = static_cast<double>(d.Editor->Wires.size());
 }
@@ -84,15 +87,18 @@ void BM_StructurePaintRedrawingBlocks(benchmark::State& state) {
   int32_t& foreground = StructureScheme().Colors[scForeground];
   const int32_t kept = foreground;
   for (auto _ : state) {
-    foreground ^= 1;  // a new look: every block draws its picture again
+    foreground ^= 1;  // a new look: every block draws itself straight (pictures follow after the paint)
     d.Paint();
   }
   foreground = kept;
+  QCoreApplication::processEvents();
 }
 BENCHMARK(BM_StructurePaintRedrawingBlocks)->Unit(benchmark::kMillisecond);
 
 void BM_StructureCanvasPass(benchmark::State& state) {
   TBenchDesign& d = Design();
+  d.PaintWires();
+  QCoreApplication::processEvents();
   for (auto _ : state) d.PaintWires();
 }
 BENCHMARK(BM_StructureCanvasPass)->Unit(benchmark::kMillisecond);

@@ -110,6 +110,17 @@ void InitLibraryOnce() {
   });
 }
 
+// What the first entry made on the heap goes when the host unloads the
+// library: its globals, the only holders, go with it, and hosts that scan
+// plug-ins load and unload a library many times. The host has closed every
+// instance by then.
+struct TUnloadCleanup {
+  ~TUnloadCleanup() {
+    FreePostToGui();
+    FreeAudioLocks();
+  }
+} g_unloadCleanup;
+
 // The library's own file: the exported .so the host loaded.
 std::string OwnFile() {
   Dl_info info{};
@@ -404,6 +415,11 @@ std::unique_ptr<TCorePlugin> Open(HostCallback host) {
   master.AdoptDesign(std::move(list), p->FileName, version);
   if (hasPresets && !p->Card->PresetsConverted) p->Card->ConvertPresetsToPrograms();
   if (!p->Card->Master().List()->CaptionText.empty()) p->Card->DisplayName = p->Card->Master().List()->CaptionText;
+  // The card's volume and pan are no parameters of the plug-in: its output
+  // stage stays at unity, so the design's output is the plug-in's.
+  for (auto& program : p->Card->Programs)
+    if (!program.Values.empty()) program.Values[0] = 1.0f;
+  p->Card->SetParamNormalized(0, 1.0f);
   p->InChannels = 2 * static_cast<int32_t>(p->Card->AudioInputs.size());
   p->OutChannels = 2;
   ApplyRate(*p);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "designer/DesignHost.h"
 #include "designer/DesignMaster.h"
@@ -70,12 +72,23 @@ int32_t ApplyPanelRecord(TSPList& list, const TPanelRecord& record, int32_t prog
   if (master) master->LockCompile();
   int32_t applied = 0;
   try {
+    // Ids are unique within one list only: a nested list may reuse an outer
+    // control's id. The n-th entry of an id goes to the n-th control with that
+    // id in write order; an id listed more often than there are such controls
+    // goes to the first of them.
+    std::unordered_map<int32_t, std::vector<TSPGuiControl*>> byId;
+    list.ForEachProcessor([&](TSPBase* p) {
+      if (auto* c = dynamic_cast<TSPGuiControl*>(p)) byId[c->Id].push_back(c);
+    });
+    std::unordered_map<int32_t, size_t> seen;
     for (const TPanelRecordEntry& e : record.Entries) {
+      const size_t n = seen[e.Id]++;
       if (!e.HasValue) continue;
-      if (auto* c = dynamic_cast<TSPGuiControl*>(list.FindProcessor(e.Id))) {
-        c->SetValue(program, e.Value);
-        ++applied;
-      }
+      const auto it = byId.find(e.Id);
+      if (it == byId.end()) continue;
+      TSPGuiControl* c = n < it->second.size() ? it->second[n] : it->second[0];
+      c->SetValue(program, e.Value);
+      ++applied;
     }
   } catch (...) {
     if (master) master->UnlockCompile();

@@ -15,6 +15,7 @@
 #include "base/UiServices.h"
 #include "cards/hosts/DesignHostCard.h"
 #include "designer/CardSums.h"
+#include "designer/CustomProcessor.h"
 #include "designer/modules/DesignerModules.h"
 #include "designer/modules/MathModules.h"
 #include "designer/modules/VoiceCombiner.h"
@@ -700,6 +701,40 @@ TEST_F(DesignCardTest, OldAndCurrentChunksReadAndWriteTheSameBytesAgain) {
     EXPECT_EQ(ChunkOf(second), once);
   }
   std::remove(path.c_str());
+}
+
+// Ids are unique per list only: a custom processor's inner fader may carry
+// an outer fader's id. Each keeps its own value in every program.
+TEST_F(DesignCardTest, AnInnerFaderSharingAnOuterFadersIdKeepsItsOwnProgramValues) {
+  TPBPlugin& card = NewCard();
+  TSPMaster& m = card.Master();
+  m.BeginUpdate();
+  TProcessorInfo box = Info(mcCustomProcessor);
+  m.List()->CreateProcessor(box);
+  TProcessorInfo inner;
+  inner.TypeCode = mcFader;
+  inner.Id = Faders[0]->Id;
+  auto* twin = static_cast<TSPGuiController*>(
+      static_cast<TSignalProcessorContainer*>(box.Processor)->InnerList->AdoptProcessor(std::make_unique<TSPFader>(), inner));
+  m.EndUpdate();
+  card.HostMessage(kHostStructureChanged, nullptr, 0, 0, 0);
+  std::vector<TSPGuiController*> all = Faders;
+  all.push_back(twin);
+  NamePrograms(card, all);
+  const std::vector<uint8_t> once = ChunkOf(card);
+
+  TPBPlugin& again = NewCard({});
+  LoadChunk(again, once);
+  std::vector<TSPGuiController*> loaded;
+  again.Master().List()->ForEachProcessor([&](TSPBase* p) {
+    if (auto* c = dynamic_cast<TSPGuiController*>(p)) loaded.push_back(c);
+  });
+  ASSERT_EQ(loaded.size(), 4u);
+  ASSERT_EQ(loaded[0]->Id, loaded[3]->Id);
+  for (int32_t p = 0; p < 5; ++p)
+    for (size_t f = 0; f < loaded.size(); ++f)
+      EXPECT_NEAR(loaded[f]->GetNormalizedValue(p), all[f]->GetNormalizedValue(p), 1e-6) << "program " << p << ", fader " << f;
+  EXPECT_EQ(ChunkOf(again), once);
 }
 
 TEST_F(DesignCardTest, AMissingLinkedDesignIsNotWrittenBySongSavesUntilEdited) {

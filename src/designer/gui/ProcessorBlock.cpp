@@ -6,9 +6,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStaticText>
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <map>
 
 #include "base/MenuModel.h"
@@ -160,15 +162,45 @@ QImage LoadLedPicture(int code) {
   return name.empty() ? QImage() : NamedPicture(name);
 }
 
+namespace processor_block_local {
+
+// Text at the top of its line, laid out once and kept: shaping text is most
+// of what drawing a block costs.
+void DrawKeptText(QPainter& dc, QStaticText& kept, int x, int top, const QString& text) {
+  if (kept.text() != text || kept.textFormat() != Qt::PlainText) {
+    kept.setTextFormat(Qt::PlainText);
+    kept.setText(text);
+  }
+  dc.drawStaticText(QPoint(x, top), kept);
+}
+
+// Lines across or down, one pixel wide, with both ends drawn. On a 1x
+// surface moved only, they are filled as rectangles, which gives the same
+// pixels far faster than the line drawing (most of a block's drawing).
+void DrawAxisLines(QPainter& dc, const QColor& colour, std::initializer_list<QLine> lines) {
+  const bool plain = dc.transform().type() <= QTransform::TxTranslate && dc.device() &&
+                     dc.device()->devicePixelRatioF() == 1.0 && !dc.testRenderHint(QPainter::Antialiasing);
+  if (plain) {
+    for (const QLine& l : lines)
+      dc.fillRect(QRect(QPoint(std::min(l.x1(), l.x2()), std::min(l.y1(), l.y2())),
+                        QPoint(std::max(l.x1(), l.x2()), std::max(l.y1(), l.y2()))),
+                  colour);
+    return;
+  }
+  dc.setPen(QPen(colour, 1));
+  dc.drawLines(lines.begin(), static_cast<int>(lines.size()));
+}
+
+}  // namespace processor_block_local
+using namespace processor_block_local;
+
 void DrawRaisedFrame(QPainter& dc, const QRect& r) {
   // Inclusive corners as the window rectangle gives them (right and bottom are one past).
   const int left = r.left(), top = r.top(), right = r.left() + r.width(), bottom = r.top() + r.height();
-  dc.setPen(QPen(QGuiApplication::palette().color(QPalette::ButtonText), 1));
-  dc.drawLine(left, bottom - 1, right - 1, bottom - 1);
-  dc.drawLine(right - 1, bottom - 1, right - 1, top);
-  dc.setPen(QPen(QGuiApplication::palette().color(QPalette::HighlightedText), 1));
-  dc.drawLine(left, bottom - 1, left, top);
-  dc.drawLine(left, top, right, top);
+  DrawAxisLines(dc, QGuiApplication::palette().color(QPalette::ButtonText),
+                {{left, bottom - 1, right - 1, bottom - 1}, {right - 1, bottom - 1, right - 1, top}});
+  DrawAxisLines(dc, QGuiApplication::palette().color(QPalette::HighlightedText),
+                {{left, bottom - 1, left, top}, {left, top, right, top}});
 }
 
 // ---- the block -------------------------------------------------------------------------
@@ -289,21 +321,30 @@ void TSignalProcessorControl::PaintBlock(QPainter& dc) const {
   dc.fillRect(0, 0, width(), TitleHeight_ + 4, scheme.Color(p.Selected ? scSelected : scUnselected));
   dc.setPen(scheme.Color(p.Selected ? scSelectedText : scUnselectedText));
   const int tx = compact ? (p.InputCount() == 0 && Led_ == 0 ? 5 : S + 5) : 4;
-  dc.drawText(tx, 2 + QFontMetrics(bold).ascent(), Title());
+  DrawKeptText(dc, TitleText_, tx, 2, Title());
   dc.setFont(scheme.Font());
   const QFontMetrics fr(scheme.Font());
-  for (const auto& r : Ports_) {
+  if (module) {
+    dc.setPen(scheme.TextColor());
+    LabelTexts_.resize(Ports_.size());
+  }
+  for (size_t k = 0; k < Ports_.size(); ++k) {
+    const TSPPortHit& r = Ports_[k];
     const TSPIOPort& port = r.IsInput ? p.Input(r.Index) : p.Output(r.Index);
     dc.fillRect(QRect(r.Left, r.Top, S, S), scheme.Color(scIO));
-    dc.setPen(QPen(scheme.Color(scForeground), 1));
-    if (r.IsInput) dc.drawLine(S, r.Top + S / 2, 0, r.Top + S / 2);
-    else dc.drawLine(width(), r.Top + S / 2, width() - S, r.Top + S / 2);
     if (module) {
-      dc.setPen(scheme.TextColor());
       const QString label = QString::fromStdString(port.Label);
-      const int ly = r.Top + (S - fr.height()) / 2 + fr.ascent();
-      dc.drawText(r.IsInput ? S + 1 : width() - fr.horizontalAdvance(label) - S - 3, ly, label);
+      const int x = r.IsInput ? S + 1 : width() - fr.horizontalAdvance(label) - S - 3;
+      DrawKeptText(dc, LabelTexts_[k], x, r.Top + (S - fr.height()) / 2, label);
     }
+  }
+  // The port lines over the port squares.
+  for (const TSPPortHit& r : Ports_)
+    DrawAxisLines(dc, scheme.Color(scForeground),
+                  {r.IsInput ? QLine(S, r.Top + S / 2, 0, r.Top + S / 2)
+                             : QLine(width(), r.Top + S / 2, width() - S, r.Top + S / 2)});
+  for (const TSPPortHit& r : Ports_) {
+    const TSPIOPort& port = r.IsInput ? p.Input(r.Index) : p.Output(r.Index);
     if (port.Disabled) {
       dc.setPen(QPen(Qt::red, 2));
       const int a = r.IsInput ? 0 : width() - S - 2, b = r.IsInput ? S + 2 : width();
@@ -346,10 +387,9 @@ std::string StructureBlockLook() {
   return look;
 }
 
-void TSignalProcessorControl::PaintCached(QPainter& dc, const std::string& look) const {
+// Everything the drawing reads: a block repaints its picture only when one of these changed.
+std::string TSignalProcessorControl::PictureKey(const std::string& look, qreal dpr) const {
   const TSPBase& p = *Processor_;
-  const qreal dpr = dc.device() ? dc.device()->devicePixelRatioF() : 1.0;
-  // Everything the drawing reads: a block repaints its picture only when one of these changed.
   std::string key = look;
   AppendBytes(key, dpr);
   AppendBytes(key, width());
@@ -366,14 +406,39 @@ void TSignalProcessorControl::PaintCached(QPainter& dc, const std::string& look)
     key += '\0';
   }
   key += Title().toStdString();
-  if (key != CacheKey_ || Cache_.isNull()) {
-    Cache_ = QImage(QSize(width(), height()) * dpr, QImage::Format_RGB32);
-    Cache_.setDevicePixelRatio(dpr);
-    QPainter into(&Cache_);
-    PaintBlock(into);
-    CacheKey_ = std::move(key);
+  return key;
+}
+
+void TSignalProcessorControl::PaintCached(QPainter& dc, const std::string& look) const {
+  const qreal dpr = dc.device() ? dc.device()->devicePixelRatioF() : 1.0;
+  if (Cache_.isNull() || PictureKey(look, dpr) != CacheKey_) {
+    // Held to the block, as its picture is: some lines end one pixel past it.
+    dc.save();
+    dc.setClipRect(rect(), Qt::IntersectClip);
+    PaintBlock(dc);
+    dc.restore();
+    DueDpr_ = dpr;
+    Editor_.BlockPicturesDue();
+    return;
   }
   dc.drawImage(QPoint(0, 0), Cache_);
+}
+
+void TSignalProcessorControl::MakeDuePicture(const std::string& look) const {
+  if (DueDpr_ <= 0.0) return;
+  const qreal dpr = DueDpr_;
+  DueDpr_ = 0.0;
+  // The key of what is drawn now, which may have changed since the paint.
+  std::string key = PictureKey(look, dpr);
+  if (key == CacheKey_ && !Cache_.isNull()) return;
+  const QSize size = QSize(width(), height()) * dpr;
+  if (Cache_.size() != size || Cache_.devicePixelRatio() != dpr) {
+    Cache_ = QImage(size, QImage::Format_RGB32);
+    Cache_.setDevicePixelRatio(dpr);
+  }
+  QPainter into(&Cache_);
+  PaintBlock(into);
+  CacheKey_ = std::move(key);
 }
 
 void TSignalProcessorControl::Redraw() { Editor_.Canvas()->update(geometry()); }
@@ -542,10 +607,10 @@ QMenu* TSignalProcessorControl::BuildPopup(const TSPPortHit* port) {
     // A custom processor's own entries: its inside and its panel.
     TSPMaster* master = p.Master;
     QAction* inside = menu->addAction("Structure");
-    inside->setStatusTip("Edit the inside of this custom processor");
+    inside->setStatusTip("View the design structure of this custom processor");
     connect(inside, &QAction::triggered, this, [master, container] { OpenCustomStructureWindow(*master, *container); });
     QAction* panel = menu->addAction("Panel");
-    panel->setStatusTip("Show the panel of this custom processor");
+    panel->setStatusTip("View the Controllers Panel of this custom processor");
     connect(panel, &QAction::triggered, this, [master, container] {
       ShowPanelWindow(*container->InnerList, *master, {});
     });

@@ -8,6 +8,7 @@
 // draws it (one painter for all blocks). GUI thread.
 
 #include <QImage>
+#include <QStaticText>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -59,7 +60,12 @@ class TSignalProcessorControl : public QWidget {
   void PaintBlock(class QPainter& dc) const;
   // The same through a picture of the block kept until anything drawn changes;
   // look is what the scheme gives every block (colours, font, port size).
+  // A block whose picture is out of date draws itself straight and has the
+  // editor make the picture after the paint (a new colour set repaints every
+  // block at once).
   void PaintCached(class QPainter& dc, const std::string& look) const;
+  // The picture a straight drawing left due, made for what the block shows now.
+  void MakeDuePicture(const std::string& look) const;
   // Asks the canvas to repaint the block's area.
   void Redraw();
 
@@ -99,8 +105,13 @@ class TSignalProcessorControl : public QWidget {
   int PressX_ = 0, PressY_ = 0;
   bool MouseDown_ = false;
   int TitleHeight_ = 0, PicX_ = 0, PicY_ = 0, Led_ = 0;
+  std::string PictureKey(const std::string& look, qreal dpr) const;
+
   mutable QImage Cache_;
   mutable std::string CacheKey_;
+  mutable qreal DueDpr_ = 0.0;  // 0: no picture due
+  mutable QStaticText TitleText_;
+  mutable std::vector<QStaticText> LabelTexts_;
 };
 
 // What the scheme and the desktop palette give every block's drawing, as bytes to compare.

@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
@@ -291,36 +292,64 @@ void TSPStructureEditor::BuildWires() {
   }
 }
 
+void TSPStructureEditor::BlockPicturesDue() {
+  if (PicturesQueued_) return;
+  PicturesQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    PicturesQueued_ = false;
+    const std::string look = StructureBlockLook();
+    for (const auto& [processor, block] : Blocks_) block->MakeDuePicture(look);
+  });
+}
+
 void TSPStructureEditor::PaintCanvas(QPainter& dc, const QRect& area) {
   const TStructureScheme& scheme = StructureScheme();
   dc.fillRect(area, scheme.Color(scBackground));
   BuildWires();
   dc.setFont(scheme.Font());
   const QFontMetrics fm(scheme.Font());
+  // The lines first, one call per colour and width (each call sets the line
+  // drawing up anew), then the end marks over them.
+  constexpr int kWireColours[] = {scFeedbackWire, scCriticalWire, scConstantWire, scWireDefault};
+  std::vector<QLine> batches[4][2];
   for (const TSPWire& w : Wires) {
     const TSPIOPort& in = w.Consumer->Input(w.Input);
-    const int colour = in.OnLoopPath ? scFeedbackWire
-                       : in.Critical || in.Upstream ? scCriticalWire
-                       : in.Reachable              ? scConstantWire
-                                                   : scWireDefault;
-    const int width = w.Source->Selected || w.Consumer->Selected ? 2 : 1;
-    dc.setPen(QPen(scheme.Color(colour), width));
-    dc.drawLine(w.InX, w.InY, w.OutX, w.OutY);
-    const int x = w.InX, y = w.InY;
-    if (in.FeedbackBound) {
-      dc.setPen(scheme.Color(scFeedbackWire));
-      dc.drawText(x - fm.horizontalAdvance("Z^") - 1, y - fm.height() / 2 + fm.ascent(), "Z^");
-    } else if (in.OnLoopPath) {
-    } else if (in.Critical || in.Upstream) {
+    const int kind = in.OnLoopPath ? 0 : in.Critical || in.Upstream ? 1 : in.Reachable ? 2 : 3;
+    const int thick = w.Source->Selected || w.Consumer->Selected ? 1 : 0;
+    batches[kind][thick].emplace_back(w.InX, w.InY, w.OutX, w.OutY);
+  }
+  for (int kind = 0; kind < 4; ++kind)
+    for (int thick = 0; thick < 2; ++thick) {
+      const std::vector<QLine>& lines = batches[kind][thick];
+      if (lines.empty()) continue;
+      dc.setPen(QPen(scheme.Color(kWireColours[kind]), thick + 1));
+      dc.drawLines(lines.data(), static_cast<int>(lines.size()));
+    }
+  // The end marks, a kind at a time: "Z^", ellipse, cross.
+  std::vector<QLine> crosses;
+  for (int pass = 0; pass < 3; ++pass) {
+    if (pass == 0) dc.setPen(scheme.Color(scFeedbackWire));
+    if (pass == 1) {
       dc.setPen(QPen(scheme.Color(scCriticalWire), 1));
       dc.setBrush(scheme.Color(scBackground));
-      dc.drawEllipse(QRect(QPoint(x - 4, y - 3), QPoint(x + 4, y + 3)));
-      dc.setBrush(Qt::NoBrush);
-    } else if (!in.Reachable) {
-      dc.setPen(QPen(scheme.Color(scWireDefault), 1));
-      dc.drawLine(x - 5, y - 3, x, y + 3);
-      dc.drawLine(x - 5, y + 3, x, y - 3);
     }
+    for (const TSPWire& w : Wires) {
+      const TSPIOPort& in = w.Consumer->Input(w.Input);
+      const int x = w.InX, y = w.InY;
+      const int mark = in.FeedbackBound ? 0 : in.OnLoopPath ? -1 : in.Critical || in.Upstream ? 1 : !in.Reachable ? 2 : -1;
+      if (mark != pass) continue;
+      if (mark == 0) dc.drawText(x - fm.horizontalAdvance("Z^") - 1, y - fm.height() / 2 + fm.ascent(), "Z^");
+      if (mark == 1) dc.drawEllipse(QRect(QPoint(x - 4, y - 3), QPoint(x + 4, y + 3)));
+      if (mark == 2) {
+        crosses.emplace_back(x - 5, y - 3, x, y + 3);
+        crosses.emplace_back(x - 5, y + 3, x, y - 3);
+      }
+    }
+    if (pass == 1) dc.setBrush(Qt::NoBrush);
+  }
+  if (!crosses.empty()) {
+    dc.setPen(QPen(scheme.Color(scWireDefault), 1));
+    dc.drawLines(crosses.data(), static_cast<int>(crosses.size()));
   }
   // The blocks in their stacking order (a raised block last), over the wires.
   const std::string look = StructureBlockLook();

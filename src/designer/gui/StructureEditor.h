@@ -90,6 +90,9 @@ class TSPStructureEditor : public QScrollArea {
   void CanvasMove(Qt::MouseButtons buttons, const QPoint& at);
   void CanvasRelease();
   void PaintCanvas(class QPainter& dc, const QRect& area);
+  // A block drew itself straight during a paint: its kept picture is made
+  // once the paint is over.
+  void BlockPicturesDue();
 
   std::vector<TSPWire> Wires;
   TSPWire SelectedWire;
@@ -111,4 +114,5 @@ class TSPStructureEditor : public QScrollArea {
   TSPMaster* Master_ = nullptr;
   QWidget* Canvas_;
   std::map<const TSPBase*, TSignalProcessorControl*> Blocks_;
+  bool PicturesQueued_ = false;
 };

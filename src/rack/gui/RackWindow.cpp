@@ -156,7 +156,6 @@ TAForm_Synth::TAForm_Synth(TSynth& synth, QWidget* owner) : QWidget(owner, Qt::W
     if (isVisible()) View_->UpdatePanels();
   });
   UpdateTimer->start();
-  FillVstList();
   UpdateMenus();
   UpdateActiveLabel();
   RefreshHookStates();
@@ -745,6 +744,8 @@ void TAForm_Synth::UpdateMenus() {
   for (const std::string& f : Recent_)
     connect(RecentMenu_->addAction(MenuText(f)), &QAction::triggered, this, [this, f] { AddPluginFile(f); });
   RecentMenu_->menuAction()->setVisible(!Recent_.empty());
+  // The folders are read again: a plug-in written since (an exported design) is listed.
+  FillVstList();
   VstMenu_->clear();
   for (const std::string& f : VstFiles) {
     QAction* a = VstMenu_->addAction(MenuText(std::filesystem::path(f).stem().string()));

@@ -6,9 +6,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <filesystem>
 #include <fstream>
 
 #include "MainWindowTestSupport.h"
+#include "base/Paths.h"
+#include "base/MidiStatus.h"
 #include "cards/hosts/DesignHostCard.h"
 #include "designer/DesignFile.h"
 #include "designer/ModuleCodes.h"
@@ -17,6 +20,7 @@
 #include "designer/gui/StructureEditor.h"
 #include "designer/gui/StructureWindow.h"
 #include "designer/modules/DesignerModules.h"
+#include "designer/modules/VoiceCombiner.h"
 #include "rack/Synth.h"
 #include "rack/gui/RackWindow.h"
 
@@ -24,18 +28,28 @@ namespace design_windows_test {
 
 class MainWindowDesignWindows : public mainwindowtest::TMainWindowTestOf<HeadlessUiServices> {
  protected:
-  // A design of a knob into the output, written to the file and opened as
-  // the program opens a design: the rack makes its card; the rack window shows.
-  void OpenDesign(const std::string& name) {
+  // A design of a knob into the output (or, playing, note pitch into a sine
+  // over the voices), written to the file and opened as the program opens a
+  // design: the rack makes its card; the rack window shows.
+  void OpenDesign(const std::string& name, bool playing = false) {
     RegisterDesignerModules();
     const std::string designFile = Home.Path + name;
     {
       TSPList design;
       design.SetTopLevel(true);
       TSPBase* out = design.AddNewProcessor(mcOutputChannelSum, 300, 40);
-      auto* knob = static_cast<TSPFader*>(design.AddNewProcessor(mcFader, 40, 40));
-      knob->MakeKnob();
-      out->ConnectInput(0, 0, knob);
+      if (playing) {
+        TSPBase* sine = design.AddNewProcessor(mcSineOscillator, 120, 40);
+        TSPBase* voices = design.AddNewProcessor(TSPVoiceCombiner::kModule.Code, 200, 40);
+        sine->ConnectInput(0, 0, design.AddNewProcessor(mcNotePitch, 40, 40));
+        voices->ConnectInput(0, 0, sine);
+        out->ConnectInput(0, 0, voices);
+        out->ConnectInput(1, 0, voices);
+      } else {
+        auto* knob = static_cast<TSPFader*>(design.AddNewProcessor(mcFader, 40, 40));
+        knob->MakeKnob();
+        out->ConnectInput(0, 0, knob);
+      }
       TMemoryStream bytes;
       WriteDesignFile(bytes, design);
       std::ofstream(designFile, std::ios::binary)
@@ -152,6 +166,68 @@ TEST_F(MainWindowDesignWindows, TheCardMenuLinksTheDesignAndItsPanelClearsProgra
   QApplication::processEvents();
   EXPECT_EQ(synth->ActiveCardId, id);
   panel->close();
+}
+
+
+// "Save Plugin / Export To VST" in the structure window writes a .so into the
+// plug-in folder; the rack's VST menu lists it when next opened, and the card
+// it makes plays the design.
+TEST_F(MainWindowDesignWindows, AnExportedDesignIsListedByTheRackAndPlays) {
+  const std::string folder = Home.Path + "Plugins";
+  std::filesystem::create_directories(folder);
+  ASSERT_NE(GlobalPaths(), nullptr);
+  GlobalPaths()->AddExistingFolder(pkVst, folder);
+  ASSERT_NO_FATAL_FAILURE(OpenDesign("tone.scd", true));
+  TAForm_Synth* rack = Rack;
+  TSynth* synth = Synth;
+  auto vstItem = [&]() -> QAction* {
+    emit rack->pmSynths->aboutToShow();
+    QMenu* vst = rack->pmSynths->findChild<QMenu*>("miVST");
+    if (!vst || !vst->menuAction()->isVisible()) return nullptr;
+    for (QAction* a : vst->actions())
+      if (a->text() == "tone") return a;
+    return nullptr;
+  };
+  EXPECT_EQ(vstItem(), nullptr);
+
+  rack->PrepareCardMenu(Id);
+  CardItem(*rack, "Vevave Vivezed")->trigger();
+  QApplication::processEvents();
+  TAForm_SPStructureDlgBase* structure = StructureWindowOf(Card->Master());
+  ASSERT_NE(structure, nullptr);
+  const std::string so = folder + "/tone.so";
+  QtUi.QueueText(so);
+  structure->miSavePlugin->trigger();
+  EXPECT_EQ(QtUi.Texts(HeadlessUiServices::TCallKind::Error), std::vector<std::string>{});
+  ASSERT_TRUE(std::filesystem::is_regular_file(so));
+  structure->close();
+  QApplication::processEvents();
+
+  QAction* item = vstItem();
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->statusTip().toStdString(), so);
+  synth->AutoCreateTracks = false;
+  const int before = synth->CardCount();
+  item->trigger();
+  ASSERT_EQ(synth->CardCount(), before + 1);
+  const int32_t id = synth->SlotAt(before).Id;
+  TDSPPLuginX* card = synth->CardObject(id);
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->GetCategory(), kCategoryInstrument);
+  {
+    TAudioLockGuard lock;
+    synth->ConnectCards(id, 0, synth->MasterSlot->Id, 0, 0, false);
+  }
+  // The builder card is not wired: only the exported one can sound.
+  const double quiet = mainwindowtest::PumpedRmsDb(200);
+  TSynthCardEventData on;
+  on.Status = midi::kNoteOn;
+  on.Data1 = 69;
+  on.Data2 = 100;
+  card->MidiIn(on);
+  const double playing = mainwindowtest::PumpedRmsDb(400);
+  EXPECT_LT(quiet, -90.0);
+  EXPECT_GT(playing, -40.0);
 }
 
 }  // namespace design_windows_test

@@ -60,29 +60,19 @@ TEST_F(MainWindowMidiCards, TheCatalogueMakesEachMidiCardAndItsWirePlaysAnInstru
   const int32_t mod = made["MIDIMod"];
   synth->ConnectCards(mod, 0, instrument, 0, 1, false);
   EXPECT_TRUE(synth->CardObject(mod)->HasOutputWire(0, 0, true, synth->CardObject(instrument)->RackId));
-  auto rms = [&](int ms) {
-    TEnginePump pump;
-    double sum = 0;
-    size_t n = 0;
-    pump.Run(ms, [&](const float* v, int32_t count) {
-      for (int32_t i = 0; i < count; ++i) sum += double(v[i]) * v[i];
-      n += static_cast<size_t>(count);
-    });
-    return n ? 20.0 * std::log10(std::sqrt(sum / double(n)) + 1e-12) : -200.0;
-  };
-  const double quiet = rms(300);
+  const double quiet = mainwindowtest::PumpedRmsDb(300);
   TSynthCardEventData on;
   on.Status = midi::kNoteOn;
   on.Data1 = 60;
   on.Data2 = 100;
   synth->CardObject(mod)->MidiIn(on);
-  const double playing = rms(600);
+  const double playing = mainwindowtest::PumpedRmsDb(600);
   EXPECT_LT(quiet, -90.0);
   EXPECT_GT(playing, -60.0);
   TSynthCardEventData off = on;
   off.Status = midi::kNoteOff;
   synth->CardObject(mod)->MidiIn(off);
-  rms(500);
+  mainwindowtest::PumpedRmsDb(500);
   mainwindowtest::Screenshot(*rack, "rack-window-midi-cards.png");
 }
 

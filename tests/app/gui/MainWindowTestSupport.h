@@ -335,6 +335,18 @@ class TEnginePump {
   bool TimerWasRunning_ = false, OutputWasRunning_ = false;
 };
 
+// The level of the engine's next ms of output, in dB (-200 when nothing came).
+inline double PumpedRmsDb(int ms) {
+  TEnginePump pump;
+  double sum = 0;
+  size_t n = 0;
+  pump.Run(ms, [&](const float* v, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) sum += double(v[i]) * v[i];
+    n += static_cast<size_t>(count);
+  });
+  return n ? 20.0 * std::log10(std::sqrt(sum / double(n)) + 1e-12) : -200.0;
+}
+
 // Play pressed on the transport, the first ms of sound pumped and measured, Stop pressed.
 inline TPlayed PlayFor(TAAForm_Main& w, TSequencer& seq, int ms) {
   TPlayed out;

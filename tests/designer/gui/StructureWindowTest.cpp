@@ -41,7 +41,6 @@
 #include "designer/support/RecordingHost.h"
 #include "engine/AudioLock.h"
 #include "ui/SkinBuiltInThemes.h"
-#include "ui/WindowCaption.h"
 #include "ui/gui/ColorCombo.h"
 #include "ui/gui/PictureDecoderQt.h"
 
@@ -434,6 +433,9 @@ TEST(StructureEditor, TheCanvasDrawsTheBlocksAndFollowsTheirChanges) {
   ApplyDefaultStructureColors(2);
   img = render();
   EXPECT_EQ(img.pixelColor(aTitle), StructureScheme().Color(scSelected));
+  // That paint drew the blocks straight; the pictures made after it draw the same.
+  QApplication::processEvents();
+  EXPECT_EQ(render(), img);
   ApplyDefaultStructureColors(1);
   // Moving a block leaves background where it stood.
   ba.MoveBy(200, 100);
@@ -516,8 +518,8 @@ TEST(StructureEditor, CopyPasteGivesFreshIdsSixPixelsAwayWithTheirWires) {
 
 TEST(StructureWindow, CaptionsAndTheCustomWindowsMenu) {
   TSPStructureDlg base;
-  // The program's captions show no form prefix.
-  EXPECT_EQ(base.windowTitle().toStdString(), MakeWindowCaption("zzz", "Structure"));
+  // The program's captions show no form prefix ("zzz" included).
+  EXPECT_EQ(base.windowTitle().toStdString(), "Structure");
   TRig rig;
   rig.Master->FileName = "song.scd";
   rig.Window->FillAsDesignWindow();
@@ -526,6 +528,9 @@ TEST(StructureWindow, CaptionsAndTheCustomWindowsMenu) {
   custom->Caption = "Box";
   QMenu* menu = rig.Block(custom).BuildPopup(nullptr);
   ASSERT_NE(FindAction(menu, "Structure"), nullptr);
+  EXPECT_EQ(FindAction(menu, "Structure")->statusTip(), "View the design structure of this custom processor");
+  ASSERT_NE(FindAction(menu, "Panel"), nullptr);
+  EXPECT_EQ(FindAction(menu, "Panel")->statusTip(), "View the Controllers Panel of this custom processor");
   FindAction(menu, "Structure")->trigger();
   delete menu;
   TAForm_SPStructureDlgBase* inner = OpenCustomStructureWindow(*rig.Master, *custom);  // the one just opened

@@ -64,7 +64,8 @@ TSPGuiController* AddFader(TSPList& l, const char* caption, float value) {
   return static_cast<TSPGuiController*>(l.AdoptProcessor(std::move(c), info));
 }
 
-// Note pitch into a sine, times "Level", over the voices to both outputs.
+// Note pitch into a sine, times a gated ADSR and "Level", over the voices to
+// both outputs.
 void BuildInstrument(TPBPlugin& card) {
   TSPMaster& m = card.Master();
   TSPList& l = *m.List();
@@ -73,11 +74,17 @@ void BuildInstrument(TPBPlugin& card) {
   TSPBase* out = Add(l, 1);
   TSPBase* pitch = Add(l, 58);
   TSPBase* sine = Add(l, 92);
+  TSPBase* gate = Add(l, 54);
+  TSPBase* adsr = Add(l, 65);
+  TSPBase* shaped = Add(l, 27);
   TSPBase* mul = Add(l, 27);
   TSPBase* voices = Add(l, TSPVoiceCombiner::kModule.Code);
   TSPGuiController* level = AddFader(l, "Level", 0.75f);
   sine->ConnectInput(0, 0, pitch);
-  mul->ConnectInput(0, 0, sine);
+  adsr->ConnectInput(0, 0, gate);
+  shaped->ConnectInput(0, 0, sine);
+  shaped->ConnectInput(1, 0, adsr);
+  mul->ConnectInput(0, 0, shaped);
   mul->ConnectInput(1, 0, level);
   voices->ConnectInput(0, 0, mul);
   out->ConnectInput(0, 0, voices);
@@ -139,6 +146,7 @@ class DesignExportHostTest : public ::testing::Test {
     auto card = std::make_unique<TPBPlugin>();
     card->SetRateContext(&Context);
     build(*card);
+    card->SetParamNormalized(0, 1.0f);  // full volume, as in an export
     return card;
   }
   fs::path Export(TPBPlugin& card, const std::string& name) {
@@ -273,15 +281,14 @@ TEST_F(DesignExportHostTest, AnExportedEffectAtHalfIsSixDecibelsDown) {
   const int blocks = kRate / kBlock / 4;
   std::vector<float> in(static_cast<size_t>(blocks * kBlock));
   for (size_t i = 0; i < in.size(); ++i) in[i] = 0.5f * static_cast<float>(std::sin(2 * M_PI * 1000.0 * double(i) / kRate));
-  // Against the fader at its top: the card's own output stage is the same in both.
-  double level[2];
-  for (int i = 0; i < 2; ++i) {
-    ASSERT_TRUE(p.SetParameter(0, i == 0 ? 1.0f : 0.5f));
+  // Against the sine that went in: at full the effect passes it unchanged.
+  const double input = Rms(in, 441);
+  for (const auto& [fader, db] : {std::pair{1.0f, 0.0}, std::pair{0.5f, -6.02}}) {
+    SCOPED_TRACE(fader);
+    ASSERT_TRUE(p.SetParameter(0, fader));
     RenderPlugin(p, 20, &in);  // the card's output ramp settles
-    level[i] = Rms(RenderPlugin(p, blocks, &in), 441);
+    EXPECT_NEAR(20 * std::log10(Rms(RenderPlugin(p, blocks, &in), 441) / input), db, 0.05);
   }
-  EXPECT_NEAR(20 * std::log10(level[1] / level[0]), -6.02, 0.05);
-  EXPECT_GT(level[0], 0.1);
 }
 
 TEST_F(DesignExportHostTest, TwoExportsInOneHostStayApart) {
@@ -342,7 +349,9 @@ TEST_F(DesignExportHostTest, DamagedExportsAndTheBareCoreGiveNoPlugin) {
 TEST_F(DesignExportHostTest, APlainLoaderRunsAnExportForASecond) {
   auto card = NewCard(BuildInstrument);
   const fs::path so = Export(*card, "loader.so");
-  const std::string out = CommandOutput(std::string(ZARVO_DESIGN_LOADER) + " '" + so.string() + "' 2>&1; echo rc=$?");
+  // Leak checks on, whatever the test program runs with: the library must leave nothing behind once unloaded.
+  const std::string out =
+      CommandOutput("ASAN_OPTIONS=detect_leaks=1 " + std::string(ZARVO_DESIGN_LOADER) + " '" + so.string() + "' 2>&1; echo rc=$?");
   EXPECT_NE(out.find("rc=0"), std::string::npos) << out;
   EXPECT_NE(out.find("sounding"), std::string::npos) << out;
 }

@@ -349,8 +349,15 @@ TEST_F(RackWindowTest, CatalogueAddsEveryCaptionAndDropsAmpersands) {
   EXPECT_NE(ActionCaptioned(Window->pmSynths, QString::fromStdString(caption).replace("&", "&&")), nullptr);
 }
 
+// The VST menu follows the plug-in folders each time it is filled: a file
+// written there since (an exported design) is listed.
 TEST_F(RackWindowTest, NoVstFilesShowsTheHelpEntry) {
-  Window->VstFiles.clear();
+  const bool hadPaths = GlobalPaths() != nullptr;
+  if (!hadPaths) CreateGlobalPaths();
+  std::vector<std::string>& folders = *GlobalPaths()->GetList(pkVst);
+  const std::vector<std::string> kept = folders;
+  filefaults::TScratchDir dir;
+  folders = {dir.Path};
   Window->UpdateMenus();
   QAction* noVst = nullptr;
   QAction* vst = nullptr;
@@ -365,10 +372,14 @@ TEST_F(RackWindowTest, NoVstFilesShowsTheHelpEntry) {
   noVst->menu()->actions().front()->trigger();
   EXPECT_EQ(Ui->Texts(HeadlessUiServices::TCallKind::Info),
             std::vector<std::string>{"Open Application \"Options\" and click to the paths tab to edit the VST paths."});
-  Window->VstFiles = {"/nowhere/Thing.so"};
+  std::ofstream(dir / "Thing.so") << "x";
   Window->UpdateMenus();
   EXPECT_FALSE(noVst->isVisible());
   EXPECT_TRUE(vst->isVisible());
+  ASSERT_EQ(vst->menu()->actions().size(), 1);
+  EXPECT_EQ(vst->menu()->actions().front()->text(), "Thing");
+  folders = kept;
+  if (!hadPaths) FreeGlobalPaths();
 }
 
 TEST_F(RackWindowTest, DesignFoundInTheFirstFolderThatHoldsIt) {
