@@ -434,6 +434,17 @@ TEST(XSeriesMends, FrequencySumIsHeldToWhatTheModelsPlay) {
   EXPECT_EQ(ClampModelFrequency(1e6, 44100), 0.45 * 44100);
 }
 
+TEST(XSeriesMends, TheOutputLimitTurnsANaNIntoSilence) {
+  Rig r("InstrFlute1");
+  double* out = r.Made->AudioOutputs[0]->OutputSum->OutputBlock();
+  const double limit = xseries::TXSeriesCore::kOutputLimit;
+  const double in[] = {NAN, INFINITY, -INFINITY, 0.5, 1e9};
+  const double expected[] = {0.0, limit, -limit, 0.5, limit};
+  std::copy(std::begin(in), std::end(in), out);
+  Core(r).LimitOutput();
+  for (size_t k = 0; k < std::size(in); ++k) EXPECT_EQ(out[k], expected[k]) << k;
+}
+
 TEST(XSeriesMends, PhonemeTextTakesANonNegativeModulo) {
   using InstrFMVoices1::TSynthCardInstrument;
   EXPECT_EQ(TSynthCardInstrument::PhonemeName(0), "eee");
@@ -511,15 +522,11 @@ TEST_P(EveryModelCard, SoundsAtItsKeyAndSurvivesARandomWalk) {
 }
 
 // Ten seconds of random parameter changes at each rate (one every 10 ms, a
-// new note every 80 ms): every sample finite and below +24 dBFS at unity
-// gain. The two step sequencers' settings stay out of this one (the 40-step
-// walk above keeps them): some settings turn the gain block they fill into
-// NaN (found on the Flute at 48 kHz, 9.7 s in), a fault of the sequencer
-// still open.
+// new note every 80 ms), the step sequencers' settings included: every
+// sample finite and below +24 dBFS at unity gain.
 TEST_P(EveryModelCard, TenSecondRandomWalksStayFiniteAtEveryRate) {
   for (int32_t rate : {44100, 48000, 96000}) {
     Rig r(GetParam(), rate);
-    const auto& layer = dynamic_cast<const TSynthCardArpSynth&>(*r.Made);
     std::mt19937 rng(7);
     std::vector<double> l, rr;
     r.Note(60);
@@ -530,7 +537,7 @@ TEST_P(EveryModelCard, TenSecondRandomWalksStayFiniteAtEveryRate) {
       const double value = std::nearbyint(u(rng));
       // The polyphony has its own test; the voice gain keeps its default
       // (ModalBar's and Shakers' reach +60 dB, past the bound's unity gain).
-      if (i != 14 && i != 10 && layer.SeqKindOf(i) < 0) r.Set(i, value);
+      if (i != 14 && i != 10) r.Set(i, value);
       if (step % 8 == 0) r.Note(static_cast<int>(rng() % 128));
       l.clear();
       rr.clear();
@@ -587,3 +594,4 @@ TEST(XSeriesIdentity, CreditsAndIdsAreTheCardsOwn) {
 }
 
 }  // namespace stkcardtest
+
