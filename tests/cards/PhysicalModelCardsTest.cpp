@@ -337,6 +337,24 @@ INSTANTIATE_TEST_SUITE_P(Cards, TunedPitch,
                          ::testing::Values("InstrWoodWind1", "InstrStifKarp1", "InstrPlucked1", "InstrRhodes1",
                                            "InstrBowed1", "InstrBeeThree1", "InstrHevyMetl1"));
 
+// At its defaults the Flute's strongest line is its key, from its lowest key
+// to the top of its range; below that it overblows. The loop filter opens
+// with the rate, so at 96 kHz the lowest key that speaks is higher.
+TEST(TunedPitch, TheFluteSpeaksAtItsKeyFromItsLowestKeyUp) {
+  const std::pair<int32_t, int> lowest[] = {{44100, 57}, {48000, 57}, {96000, 69}};
+  for (const auto& [rate, low] : lowest)
+    for (int key : {low, low + 7, low + 12, 96}) {
+      Rig r("InstrFlute1", rate);
+      r.Note(key);
+      std::vector<double> l;
+      r.Render(static_cast<size_t>(0.5 * rate), l);
+      const std::vector<double> tail(l.begin() + static_cast<long>(0.2 * rate), l.end());
+      const double hz = NoteToFreq(key);
+      EXPECT_GT(monotest::Rms(tail), 0.05) << key << " at " << rate;
+      EXPECT_NEAR(monotest::Cents(PeakHz(tail, rate, 30, 6000), hz), 0.0, 60.0) << key << " at " << rate;
+    }
+}
+
 TEST(TunedPitch, ScaleTuneZeroPinsEveryKeyAndMinusHundredMirrors) {
   const auto peak = [](double scale, int key, double expected) {
     Rig r("InstrPlucked1");
