@@ -52,6 +52,7 @@
 #include "rack/MidiImportToCards.h"
 #include "rack/Synth.h"
 #include "cards/registry/CardRegistry.h"
+#include "cards/voices/SCSamplerBase.h"
 #include "rack/RackCardList.h"
 #include "engine/AudioLock.h"
 #include "plugin/ParamDescriptor.h"
@@ -341,6 +342,7 @@ int RunCards(const std::vector<std::string>& args) {
 struct TCardChoice {
   const TCardEntry* Entry = nullptr;
   std::vector<std::pair<int32_t, double>> Params;
+  std::string Bank;  // a sampler bank file of the card's own
 };
 
 std::pair<int32_t, double> ParamSetting(const std::string& text) {
@@ -398,6 +400,13 @@ void PlayThroughCard(TSequencer& seq, TSynth& rack, const TCardChoice& choice) {
     TAudioLockGuard lock;
     card->SetParamValue(index, value);
   }
+  if (!choice.Bank.empty()) {
+    auto* sampler = dynamic_cast<TSCSamplerBase*>(card);
+    if (!sampler || !sampler->OwnBankMode)
+      throw std::runtime_error(std::string("--bank: ") + id.Unit + " plays no bank file of its own");
+    // Takes the audio lock itself, while it swaps the bank in.
+    if (!sampler->LoadBankFile(choice.Bank)) throw std::runtime_error(choice.Bank + ": not a sampler bank that reads");
+  }
   TAudioLockGuard lock;
   auto takeTracks = [&] {
     for (int i = 0; i < seq.Tracks->Count(); ++i) {
@@ -449,13 +458,17 @@ int RunRender(const std::vector<std::string>& args) {
     else if (args[i] == "--max-length" && i + 1 < args.size()) maxLengthMs = RenderLengthArg(args[++i]);
     else if (args[i] == "--card" && i + 1 < args.size()) cardChoice.Entry = &PlayableCard(args[++i]);
     else if (args[i] == "--param" && i + 1 < args.size()) cardChoice.Params.push_back(ParamSetting(args[++i]));
+    else if (args[i] == "--bank" && i + 1 < args.size()) cardChoice.Bank = args[++i];
     else plain.push_back(args[i]);
   }
   if (plain.size() != 2)
     throw std::runtime_error(
         "usage: render IN.mid|IN.cmc OUT.wav|.mp3|.ogg|.flac [--soundfont FILE] [--rate HZ] [--tail MS] "
-        "[--max-length TIME] [--threads N] [--card UNIT [--param INDEX=VALUE]...]");
+        "[--max-length TIME] [--threads N] [--card UNIT [--param INDEX=VALUE]... [--bank FILE]]");
   if (!cardChoice.Entry && !cardChoice.Params.empty()) throw std::runtime_error("--param needs --card UNIT");
+  if (!cardChoice.Entry && !cardChoice.Bank.empty()) throw std::runtime_error("--bank needs --card UNIT");
+  if (!cardChoice.Bank.empty() && !std::filesystem::is_regular_file(cardChoice.Bank))
+    throw std::runtime_error(cardChoice.Bank + ": no such bank file");
   const std::string& in = plain[0];
   const std::string& out = plain[1];
   std::string inExt = FullExtension(in);
@@ -613,7 +626,7 @@ const TBatchCommand kCommands[] = {
     {"record", "record SECONDS OUT.wav [--tone HZ]", "record SECONDS of audio input through the song's recording path (an armed audio track, paced in real time) and write the take to OUT.wav; --tone feeds a sine instead of the silent input; a take cut off by a crash is recovered into Work/Wave/Recordings/ at the next start", RunRecord},
     {"plugins", "plugins [--timeout MS] [PATH...]", "probe each library (PATH a .so file or a folder searched below; default the VST folders) in a child process and print one line per library: path, then \"kind 1\", instrument or effect and the plug-in's name, or \"kind 0\" for a card library, or \"not recognised\" with the reason (a crash or a hang of the library ends only the child; --timeout: the time each child gets, default 10000 ms)", RunPlugins},
     {"cards", "cards", "list every card the rack can make, one per line: unit name, kind (instrument, effect, MIDI, host; the rack's own master card: master), display name and parameter count, separated by tabs; then every designer module (kind module: class name, display name, inputs)", RunCards},
-    {"render", "render IN OUT [--soundfont FILE] [--rate HZ] [--tail MS] [--max-length TIME] [--threads N] [--card UNIT [--param INDEX=VALUE]...]", "render a MIDI file (.mid .rmi: its tracks on one General MIDI card playing FILE, default the system GM SoundFont, drums on channel 10) or a project (.cmc .cmw: its own rack and banks; FILE replaces bank 0; a bank that does not read is refused; when no track reaches a card, the MIDI-port tracks play through a General MIDI card and a line says so) offline into OUT by its extension: .wav 16-bit PCM, .mp3 LAME, .ogg Vorbis, .flac 16-bit; rate HZ (default 44100); after the song's end its last notes are released and ring out: at least MS (default 2000), then until the sound stays below -90 dBFS for 100 ms, at most 30 s; --threads N: the threads the render may use (1..64, default every core; the file is the same to the bit with any N); a render longer than TIME (seconds, or with s m h d; default 24h; 0 no limit) is refused before anything is written, and one that outgrows the disk stops; a line per stage on stderr; a render that is silent throughout warns; on failure one line and no OUT; SIGINT or SIGTERM stops it, OUT keeping what was rendered, no temporary file left, exit code 128 + the signal; --card UNIT (a MIDI file only; units as zarvo-batch cards lists them): the tracks play through a new card of that unit instead of the General MIDI card, or, for an effect unit, the General MIDI card plays into it, or, for a MIDI unit, the tracks play into it and the notes it sends play on the General MIDI card; --param INDEX=VALUE (repeatable) sets that card's parameter first, in the parameter's own units; an unknown unit, a host card, a parameter the card lacks or a value outside its range is refused before anything is written", RunRender},
+    {"render", "render IN OUT [--soundfont FILE] [--rate HZ] [--tail MS] [--max-length TIME] [--threads N] [--card UNIT [--param INDEX=VALUE]... [--bank FILE]]", "render a MIDI file (.mid .rmi: its tracks on one General MIDI card playing FILE, default the system GM SoundFont, drums on channel 10) or a project (.cmc .cmw: its own rack and banks; FILE replaces bank 0; a bank that does not read is refused; when no track reaches a card, the MIDI-port tracks play through a General MIDI card and a line says so) offline into OUT by its extension: .wav 16-bit PCM, .mp3 LAME, .ogg Vorbis, .flac 16-bit; rate HZ (default 44100); after the song's end its last notes are released and ring out: at least MS (default 2000), then until the sound stays below -90 dBFS for 100 ms, at most 30 s; --threads N: the threads the render may use (1..64, default every core; the file is the same to the bit with any N); a render longer than TIME (seconds, or with s m h d; default 24h; 0 no limit) is refused before anything is written, and one that outgrows the disk stops; a line per stage on stderr; a render that is silent throughout warns; on failure one line and no OUT; SIGINT or SIGTERM stops it, OUT keeping what was rendered, no temporary file left, exit code 128 + the signal; --card UNIT (a MIDI file only; units as zarvo-batch cards lists them): the tracks play through a new card of that unit instead of the General MIDI card, or, for an effect unit, the General MIDI card plays into it, or, for a MIDI unit, the tracks play into it and the notes it sends play on the General MIDI card; --param INDEX=VALUE (repeatable) sets that card's parameter first, in the parameter's own units; --bank FILE gives a sampler card that plays a bank of its own (Jorvex2, Mireval) that bank file; an unknown unit, a host card, a parameter the card lacks, a value outside its range, a bank for a card without one of its own or a bank that does not read is refused before anything is written", RunRender},
     {"skins", "skins [INDEX FILE]", "list the built-in card skins (index, name, style count); with INDEX and FILE write that skin as a skin file (the record \"SPTT\"), through a temporary file so a failed write keeps the old FILE", RunSkins},
     {"preset", "preset FILE", "list an edit-dialog preset file (.pst) or bank (event limiter, quantize, chord sequence): the kind, the count and a line per preset (event limiter: the operation code, then the name)", RunPreset},
     {"export-design", "export-design IN.scd OUT.so", "write the design IN as a VST plug-in library OUT (a copy of the plug-in core zarvo-design-core.so from lib/zarvo/ beside the program, or $ZARVO_DESIGN_CORE, with the design appended); without the core nothing is written and the command fails naming it; the file is written through a temporary file, so a failed write keeps the old OUT", RunExportDesign},

@@ -64,6 +64,8 @@ TDSPSequencerBase::TDSPSequencerBase(int32_t capacity, bool sixtyFour) : Capacit
     s.GateLength = s.StepLength = 30.0f;
   }
   Enabled = true;  // power 1 and reset on new note by default
+  // A slice is one ms of the voice's rate: the voice reads that many samples.
+  ShareRateContext();
   SliceSamples = std::clamp(Context->SamplesPerMs, 1, kMaxSliceSamples);
   // The envelope type may change on the audio thread, where no table may be built.
   PrepareCurveTables();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cards/GMRenderSupport.h"
+#include "cards/SamplerCardTestSupport.h"
 #include "cards/registry/CardRegistry.h"
 #include "designer/ModuleRegistry.h"
 #include "rack/RackCardList.h"
@@ -39,6 +40,20 @@ std::vector<float> WavSamples(const std::string& path) {
   if (b.size() < 44 || std::string(b.begin() + 36, b.begin() + 40) != "data") return out;
   for (size_t i = 44; i + 1 < b.size(); i += 2) out.push_back(static_cast<int16_t>(b[i] | b[i + 1] << 8) / 32768.0f);
   return out;
+}
+
+// The command line with {MID} as the song and {BANK} as a one-sine bank
+// file (middle C, program 0) written into dir.
+std::string Placed(std::string args, TGMTempDir& dir, const std::string& mid) {
+  for (const auto& [mark, path] : {std::pair<std::string, std::string>{"{MID}", mid}, {"{BANK}", dir.Path("sine.mf2")}}) {
+    const size_t at = args.find(mark);
+    if (at == std::string::npos) continue;
+    if (mark == "{BANK}") {
+      EXPECT_EQ(MakeSineBank(0)->SaveToFile(path), 1);
+    }
+    args.replace(at, mark.size(), "'" + path + "'");
+  }
+  return args;
 }
 
 std::vector<std::string> Split(const std::string& text, char by) {
@@ -92,13 +107,13 @@ std::vector<TCardRender> PlayableCards() {
   const std::map<std::string, std::string> quiet = {
       {"InstrWoodWind1", "--param 10=1300"}, {"InstrShakers1", "--param 10=1300"},
       {"InstrFMVoices1", "--param 10=1300 --param 28=1000 --param 37=1000"}, {"InstrBandedWG1", "--param 10=1300"},
-      {"InstrModalbar1", "--param 10=800"}};
+      {"InstrModalbar1", "--param 10=800"},
+      // The own-bank sampler cards play a bank file of their own.
+      {"InstrSamplerJorvex2", "--bank {BANK}"}, {"InstrSamplerMireval", "--bank {BANK}"}};
   std::vector<TCardRender> list;
   for (const TCardEntry& e : RegisteredCards())
-    // The own-bank sampler cards stay silent without a bank file of their own: still open.
     // The universal card renders nothing until its voices play: still open.
-    if ((e.Identity->Kind == TCardKind::Instrument && std::string(e.Identity->Unit) != "InstrSamplerMireval" &&
-         std::string(e.Identity->Unit) != "InstrSamplerJorvex2" && std::string(e.Identity->Unit) != "PAMSynth2") ||
+    if ((e.Identity->Kind == TCardKind::Instrument && std::string(e.Identity->Unit) != "PAMSynth2") ||
         e.Identity->Kind == TCardKind::Midi) {
       const auto q = quiet.find(e.Identity->Unit);
       list.push_back({e.Identity->Unit, q == quiet.end() ? "" : q->second});
@@ -117,7 +132,7 @@ TEST_P(CardRender, OneNoteIsFiniteAndAudible) {
   WriteOneNoteMidi(mid);
   const batchrun::TRun r = batchrun::Batch(dir.Path(""), "render '" + mid + "' '" + out + "' --soundfont '" + kTimGM +
                                                              "' --tail 500 --card " + GetParam().Unit + " " +
-                                                             GetParam().Params);
+                                                             Placed(GetParam().Params, dir, mid));
   ASSERT_EQ(r.Code, 0) << r.Err;
   EXPECT_EQ(r.Err.find("silent"), std::string::npos) << r.Err;
   const std::vector<float> s = WavSamples(out);
@@ -178,6 +193,23 @@ INSTANTIATE_TEST_SUITE_P(Cards, MidiCardRenderPitch,
                                            std::make_pair("InstrMidiArpeggiator", 60.0)),
                          [](const auto& p) { return std::string(p.param.first); });
 
+// The own-bank sampler cards given the one-sine bank play middle C at its pitch.
+TEST(OwnBankCardRender, TheBankGivenPlaysAtTheKeysPitch) {
+  if (!fs::exists(kTimGM)) GTEST_SKIP() << kTimGM << " is needed";
+  for (const char* unit : {"InstrSamplerJorvex2", "InstrSamplerMireval"}) {
+    TGMTempDir dir;
+    const std::string mid = dir.Path("note.mid"), out = dir.Path("note.wav");
+    WriteOneNoteMidi(mid);
+    const batchrun::TRun r = batchrun::Batch(dir.Path(""), "render '" + mid + "' '" + out + "' --soundfont '" + kTimGM +
+                                                               "' --tail 500 --card " + unit + " " +
+                                                               Placed("--bank {BANK}", dir, mid));
+    ASSERT_EQ(r.Code, 0) << unit << ": " << r.Err;
+    const std::vector<float> s = WavSamples(out);
+    ASSERT_GT(s.size(), 44100u) << unit;
+    EXPECT_NEAR(12 * std::log2(DominantPitch(s, 2 * 2205, 8820) / kSineRootHz), 0.0, 0.2) << unit;
+  }
+}
+
 struct TRefusal {
   const char* Name;
   const char* Args;
@@ -192,6 +224,10 @@ const TRefusal kRefusals[] = {
     {"ValueNotANumber", "--card FXDelay2 --param 11=loud", "not a number: loud"},
     {"NoIndex", "--card FXDelay2 --param =3", "INDEX=VALUE"},
     {"ParamWithoutCard", "--param 11=3", "--param needs --card UNIT"},
+    {"BankWithoutCard", "--bank {MID}", "--bank needs --card UNIT"},
+    {"BankNotThere", "--card InstrSamplerJorvex2 --bank /nonexistent/none.mf2", "no such bank file"},
+    {"BankForACardWithoutOne", "--card InstrFlute1 --bank {MID}", "plays no bank file of its own"},
+    {"BankThatDoesNotRead", "--card InstrSamplerJorvex2 --bank {MID}", "not a sampler bank that reads"},
 };
 
 class CardRenderRefusal : public ::testing::TestWithParam<TRefusal> {};
@@ -202,7 +238,7 @@ TEST_P(CardRenderRefusal, SaysWhyAndLeavesNoFile) {
   const std::string mid = dir.Path("note.mid"), out = dir.Path("note.wav");
   WriteOneNoteMidi(mid);
   const batchrun::TRun r = batchrun::Batch(
-      dir.Path(""), "render '" + mid + "' '" + out + "' --soundfont '" + kTimGM + "' " + GetParam().Args);
+      dir.Path(""), "render '" + mid + "' '" + out + "' --soundfont '" + kTimGM + "' " + Placed(GetParam().Args, dir, mid));
   EXPECT_NE(r.Code, 0);
   EXPECT_NE(r.Err.find(GetParam().Said), std::string::npos) << r.Err;
   EXPECT_FALSE(fs::exists(out));

@@ -337,6 +337,24 @@ INSTANTIATE_TEST_SUITE_P(Cards, TunedPitch,
                          ::testing::Values("InstrWoodWind1", "InstrStifKarp1", "InstrPlucked1", "InstrRhodes1",
                                            "InstrBowed1", "InstrBeeThree1", "InstrHevyMetl1"));
 
+// At its defaults the Flute's strongest line is its key, from its lowest key
+// to the top of its range; below that it overblows. The loop filter opens
+// with the rate, so at 96 kHz the lowest key that speaks is higher.
+TEST(TunedPitch, TheFluteSpeaksAtItsKeyFromItsLowestKeyUp) {
+  const std::pair<int32_t, int> lowest[] = {{44100, 57}, {48000, 57}, {96000, 69}};
+  for (const auto& [rate, low] : lowest)
+    for (int key : {low, low + 7, low + 12, 96}) {
+      Rig r("InstrFlute1", rate);
+      r.Note(key);
+      std::vector<double> l;
+      r.Render(static_cast<size_t>(0.5 * rate), l);
+      const std::vector<double> tail(l.begin() + static_cast<long>(0.2 * rate), l.end());
+      const double hz = NoteToFreq(key);
+      EXPECT_GT(monotest::Rms(tail), 0.05) << key << " at " << rate;
+      EXPECT_NEAR(monotest::Cents(PeakHz(tail, rate, 30, 6000), hz), 0.0, 60.0) << key << " at " << rate;
+    }
+}
+
 TEST(TunedPitch, ScaleTuneZeroPinsEveryKeyAndMinusHundredMirrors) {
   const auto peak = [](double scale, int key, double expected) {
     Rig r("InstrPlucked1");
@@ -434,6 +452,17 @@ TEST(XSeriesMends, FrequencySumIsHeldToWhatTheModelsPlay) {
   EXPECT_EQ(ClampModelFrequency(1e6, 44100), 0.45 * 44100);
 }
 
+TEST(XSeriesMends, TheOutputLimitTurnsANaNIntoSilence) {
+  Rig r("InstrFlute1");
+  double* out = r.Made->AudioOutputs[0]->OutputSum->OutputBlock();
+  const double limit = xseries::TXSeriesCore::kOutputLimit;
+  const double in[] = {NAN, INFINITY, -INFINITY, 0.5, 1e9};
+  const double expected[] = {0.0, limit, -limit, 0.5, limit};
+  std::copy(std::begin(in), std::end(in), out);
+  Core(r).LimitOutput();
+  for (size_t k = 0; k < std::size(in); ++k) EXPECT_EQ(out[k], expected[k]) << k;
+}
+
 TEST(XSeriesMends, PhonemeTextTakesANonNegativeModulo) {
   using InstrFMVoices1::TSynthCardInstrument;
   EXPECT_EQ(TSynthCardInstrument::PhonemeName(0), "eee");
@@ -511,15 +540,11 @@ TEST_P(EveryModelCard, SoundsAtItsKeyAndSurvivesARandomWalk) {
 }
 
 // Ten seconds of random parameter changes at each rate (one every 10 ms, a
-// new note every 80 ms): every sample finite and below +24 dBFS at unity
-// gain. The two step sequencers' settings stay out of this one (the 40-step
-// walk above keeps them): some settings turn the gain block they fill into
-// NaN (found on the Flute at 48 kHz, 9.7 s in), a fault of the sequencer
-// still open.
+// new note every 80 ms), the step sequencers' settings included: every
+// sample finite and below +24 dBFS at unity gain.
 TEST_P(EveryModelCard, TenSecondRandomWalksStayFiniteAtEveryRate) {
   for (int32_t rate : {44100, 48000, 96000}) {
     Rig r(GetParam(), rate);
-    const auto& layer = dynamic_cast<const TSynthCardArpSynth&>(*r.Made);
     std::mt19937 rng(7);
     std::vector<double> l, rr;
     r.Note(60);
@@ -530,7 +555,7 @@ TEST_P(EveryModelCard, TenSecondRandomWalksStayFiniteAtEveryRate) {
       const double value = std::nearbyint(u(rng));
       // The polyphony has its own test; the voice gain keeps its default
       // (ModalBar's and Shakers' reach +60 dB, past the bound's unity gain).
-      if (i != 14 && i != 10 && layer.SeqKindOf(i) < 0) r.Set(i, value);
+      if (i != 14 && i != 10) r.Set(i, value);
       if (step % 8 == 0) r.Note(static_cast<int>(rng() % 128));
       l.clear();
       rr.clear();
@@ -587,3 +612,4 @@ TEST(XSeriesIdentity, CreditsAndIdsAreTheCardsOwn) {
 }
 
 }  // namespace stkcardtest
+

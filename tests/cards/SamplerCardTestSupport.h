@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "cards/AudioClipSupport.h"  // RmsOf
 #include "sampler/SamplerBank.h"
 #include "sampler/SamplerEngine.h"
 
@@ -60,8 +61,3 @@ inline double CrossingHz(const std::vector<double>& x, double rate) {
   return n > 0 ? n * rate / (last - first) : 0.0;
 }
 
-inline double RmsOf(const std::vector<double>& x) {
-  double s = 0;
-  for (double v : x) s += v * v;
-  return x.empty() ? 0.0 : std::sqrt(s / static_cast<double>(x.size()));
-}

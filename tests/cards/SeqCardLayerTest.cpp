@@ -345,6 +345,33 @@ TEST_F(TLayerTest, LevelRoutinesSumSeq1TheSeq64SequencersAndSeq2) {
   EXPECT_EQ(card.VoiceStepHook.Routine, parentRoutine);
 }
 
+// A card at another rate than the process-wide record: each sequencer fills
+// the whole millisecond its voice reads. Short slices left the last samples
+// of every millisecond stale, and the level routine multiplied them in place
+// until they ran to infinity.
+TEST_F(TLayerTest, SequencersFillEveryMillisecondTheirVoiceReadsAtAnyRate) {
+  for (int32_t rate : {22050, 48000, 96000}) {
+    TCardRate r(rate);
+    TSeqTestCard card(&r.Context);
+    card.Set(TSeqTestCard::SeqParamOf(0), 1);        // Seq1 on
+    card.Set(TSeqTestCard::Seq64Param(0, 0), 1);     // Seq64x1 on
+    for (auto& p : card.Voices) {
+      TSeqSineVoice& v = static_cast<TSeqSineVoice&>(*p);
+      for (int32_t slot : {0, 2}) {
+        auto* q = TSynthCardArpSynth::VoiceSequencer(v, slot);
+        ASSERT_NE(q, nullptr);
+        q->Buffer.fill(std::nan(""));
+        q->Restart();
+        q->ProcessSample();  // the gate opens over the first slice
+        q->ProcessSample();
+        EXPECT_EQ(q->SliceSamples, rate / 1000) << rate;
+      }
+      const double level = LevelAfterHook(card, v);  // every sample of the slice alike
+      EXPECT_TRUE(std::isfinite(level)) << rate;
+    }
+  }
+}
+
 // ---- controller map, old programs, round trips --------------------------------------------------------
 
 TEST_F(TLayerTest, EachSeq64BlockMapsItsFiveNrpns) {

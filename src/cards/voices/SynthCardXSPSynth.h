@@ -139,7 +139,7 @@ class TSynthCardXSPSynth : public TSynthCardSeq64Synth {
   void VoiceMixAdd(TDSPSynthVoice& v, xsp::TXSPVoiceState& x, int32_t offset, int32_t pass);
   // Stacked oscillators, resonance and the shaper can pass +24 dBFS: a card
   // ends its block by stopping its output just below it (times the card's
-  // gain when that boosts).
+  // gain when that boosts); a NaN sample becomes silence.
   static constexpr double kOutputLimit = 15.8;
   void LimitOutput();
   // The tail of a voice's control step: release age, filter modulation, the

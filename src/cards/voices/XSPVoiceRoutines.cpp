@@ -360,5 +360,6 @@ void TSynthCardXSPSynth::VoiceMixAdd(TDSPSynthVoice& v, TXSPVoiceState& x, int32
 void TSynthCardXSPSynth::LimitOutput() {
   const double limit = kOutputLimit * std::max(1.0, CardGain);
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();
-  for (int32_t i = 0; i < 2 * BlockFrames(); ++i) out[i] = std::clamp(out[i], -limit, limit);
+  // A sample that is no number leaves as silence, not as a NaN the mixer spreads.
+  for (int32_t i = 0; i < 2 * BlockFrames(); ++i) out[i] = std::isnan(out[i]) ? 0.0 : std::clamp(out[i], -limit, limit);
 }

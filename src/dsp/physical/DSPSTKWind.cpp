@@ -419,11 +419,21 @@ void TDSPSTK_BlowBotl::ProcessSample() {
 }
 
 // ---- flute
+// The loop inverts at the bore's end, so it speaks on the odd modes of its
+// bore: the bore is tuned to one and a half periods of the note, whose third
+// mode is the note. The jet is the cubic jet table (it gives the loop its
+// gain), held to the limit control 8 sets.
+
+namespace {
+// The bore's frequency for a note: its third mode is the note.
+constexpr double kBoreModeRatio = 2.0 / 3.0;
+}  // namespace
 
 TDSPSTK_Flute::TDSPSTK_Flute() {
   ShareRateContext();
   stk::ShareContext(Context, JetDelay, BoreDelay, Jet, Filter, DCBlocker, Noise, Adsr, Vibrato);
   Vibrato.SetFrequency(5.925);
+  Jet.SetLimit(1.0);
   InitModel();
   Clear();
 }
@@ -457,15 +467,18 @@ void TDSPSTK_Flute::Clear() {
 void TDSPSTK_Flute::SetFrequency(double f) {
   if (!(f > 0.0)) f = 12.0;
   LastFrequency = f;
-  const double d = LimitLoopDelay(RateOf(*this) / f - 2.0, L);
+  const double d = BoreLength(f);
   BoreDelay.SetDelay(d);
   JetDelay.SetDelay(d * JetRatio);
 }
 
+double TDSPSTK_Flute::BoreLength(double f) const {
+  return LimitLoopDelay(RateOf(*this) / (f * kBoreModeRatio) - 2.0, L);
+}
+
 void TDSPSTK_Flute::SetJetDelay(double ratio) {
   JetRatio = ratio;
-  const double d = LimitLoopDelay(RateOf(*this) / LastFrequency - 2.0, L);
-  JetDelay.SetDelay(ratio * d);
+  JetDelay.SetDelay(ratio * BoreLength(LastFrequency));
 }
 
 void TDSPSTK_Flute::StartBlowing(double amplitude, double rate) {
@@ -496,6 +509,7 @@ void TDSPSTK_Flute::ControlChange(int16_t number, double raw) {
     case 1: VibratoGain = 0.4 * v; break;
     case 2: SetJetDelay(0.08 + 0.48 * v); break;
     case 4: NoiseGain = 0.4 * v; break;
+    case 8: Jet.SetLimit(raw / 16.0); break;
     case 11: Vibrato.SetFrequency(raw); break;
     case 128: BreathLevel = v; break;
     case 1090: Noise.SetNoiseType(Nint(raw)); break;
@@ -514,10 +528,9 @@ void TDSPSTK_Flute::ProcessSample() {
   const double temp = DCBlocker.Output;
   JetDelay.Input = breath - JetReflection * temp;
   JetDelay.ProcessSample();
-  const double j = JetDelay.Output;
-  double m = 16.0 * j * std::fabs(j);
-  m = m > 1.0 ? 1.0 : (m < -1.0 ? -1.0 : m);
-  BoreDelay.Input = temp * EndReflection + m;
+  Jet.Input = JetDelay.Output;
+  Jet.ProcessSample();
+  BoreDelay.Input = temp * EndReflection + Jet.Output;
   BoreDelay.ProcessSample();
   Output = OutputGain * BoreDelay.Output;
 }

@@ -141,6 +141,8 @@ class TDSPSTK_Flute : public TDSPSTK_Instrmnt {
   void Clear();
   void SetFrequency(double frequency) override;
   void SetJetDelay(double ratio);
+  // The bore delay in samples for a note of f Hz (within the line).
+  double BoreLength(double f) const;
   void StartBlowing(double amplitude, double rate);
   void StopBlowing(double rate);
   void NoteOn(double frequency, double amplitude) override;

@@ -32,7 +32,7 @@ const std::vector<TDSPSTKWindModel>& DSPSTKWindModels() {
       {"Saxofony", DSPSTKWindMake<TDSPSTK_Saxofony>, {2, 4, 26, 128, 1090, 5019, 5020}},
       {"Blowhole", DSPSTKWindMake<TDSPSTK_Blowhole>, {1, 2, 4, 11, 128, 1090, 5019}},
       {"BlowBotl", DSPSTKWindMake<TDSPSTK_BlowBotl>, {2, 4, 128, 5019}},
-      {"Flute", DSPSTKWindMake<TDSPSTK_Flute>, {2, 4, 1090, 5019}},
+      {"Flute", DSPSTKWindMake<TDSPSTK_Flute>, {2, 4, 8, 1090, 5019}},
       {"Brass", DSPSTKWindMake<TDSPSTK_Brass>, {2, 4, 8, 128, 5019}},
   };
   return models;
@@ -68,10 +68,7 @@ TEST(DSPSTKWind, EachModelSoundsAndFallsSilentAfterNoteOff) {
     model->NoteOff(1.0);
     const std::vector<double> off = stkprobe::Render(*model, 44100);
     EXPECT_TRUE(stkprobe::AllFinite(off)) << m.Name;
-    // The flute's jet curve holds a loud loop going once started.
-    if (m.Name != "Flute") {
-      EXPECT_LT(stkprobe::Rms(off, 39690), 1e-4 * stkprobe::Rms(on, 11025)) << m.Name;
-    }
+    EXPECT_LT(stkprobe::Rms(off, 39690), 1e-4 * stkprobe::Rms(on, 11025)) << m.Name;
   }
 }
 
@@ -89,6 +86,7 @@ TEST(DSPSTKWind, PlaysThePitchItIsGiven) {
       {0, 0.8, {110.0, 220.0, 440.0}, {44100, 96000}},
       {2, 0.8, {110.0, 220.0, 440.0}, {44100, 96000}},
       {1, 0.6, {110.0, 220.0}, {44100}},
+      {4, 0.8, {440.0, 880.0}, {44100, 48000}},
   };
   for (const TCase& c : cases) {
     for (int32_t r : c.Rates) {
@@ -99,6 +97,7 @@ TEST(DSPSTKWind, PlaysThePitchItIsGiven) {
         model->ControlChange(4, 0);   // no breath noise
         model->ControlChange(8, 64);  // clarinet bore reflection
         if (m.Name == "Blowhole") model->ControlChange(11, 0);  // tone hole closed
+        if (m.Name == "Flute") model->ControlChange(128, 80);  // breath that makes it speak
         model->NoteOn(f, c.Amplitude);
         const std::vector<double> out = stkprobe::Render(*model, r / 2);
         const double heard = stkprobe::PitchOf(out, r, static_cast<size_t>(r / 8));
@@ -149,7 +148,7 @@ TEST(DSPSTKWind, FrequencyFloorsAndShortDelays) {
     EXPECT_DOUBLE_EQ(blowhole.Delay1.GetDelay(), blowhole.L);
     flute.SetFrequency(f);
     EXPECT_EQ(flute.LastFrequency, 12.0);
-    EXPECT_DOUBLE_EQ(flute.BoreDelay.GetDelay(), 44100 / 12.0 - 2.0);
+    EXPECT_DOUBLE_EQ(flute.BoreDelay.GetDelay(), 44100 / (12.0 * 2.0 / 3.0) - 2.0);  // a bore of 1.5 periods
     brass.SetFrequency(f);
     EXPECT_EQ(brass.LipTarget, 12.0);
     EXPECT_DOUBLE_EQ(brass.SlideTarget, 44100 / 12.0 * 2.0 + 3.0);
