@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "designer/DesignMaster.h"
+#include "designer/PictureFiles.h"
 #include "designer/VersionText.h"
 
 // ---- port processors ---------------------------------------------------------------
@@ -282,6 +284,7 @@ bool TSignalProcessorContainer::Command(TSPList* sender, int32_t code, double va
     case 2: case 3: case 5: SyncPorts(); break;
     case 6: PullInputTexts(arg); break;
     case 7: PullOutputTexts(arg); break;
+    case 16: PictureCommand(arg); break;
     default: break;
   }
   return r;
@@ -336,3 +339,19 @@ void TSignalProcessorContainer::SaveToStream(TStream& s) const {
 }
 
 bool TSignalProcessorContainer::HasPicture() const { return !TrimControl(PictureFileName).empty(); }
+
+bool TSignalProcessorContainer::PictureCommand(int32_t tag) {
+  bool changed = false;
+  switch (tag) {
+    case kPictureLoadCommand: changed = LoadPictureThroughDialog(Picture, PictureFileName); break;
+    case kPictureSaveCommand: changed = SavePictureThroughDialog(Picture, PictureFileName); break;
+    case kPictureClearCommand:
+      changed = HasPicture() || !Picture.Empty();
+      Picture = {};
+      PictureFileName.clear();
+      break;
+    default: return false;
+  }
+  if (changed && Master) Master->Modified = true;
+  return changed;
+}

@@ -90,6 +90,8 @@ class TSignalProcessorContainer : public TCuSignalProcessor {
   void LoadFromStream(TStream& s, const std::string& designVersion) override;
   void SaveToStream(TStream& s) const override;
   bool HasPicture() const;
+  // The block-menu picture commands (load, save, clear); true when the design changed.
+  bool PictureCommand(int32_t tag);
 
   bool IconTransparent = true;
   bool InParentPanel = true;

@@ -5,12 +5,6 @@
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
-#include <filesystem>
-
-#include "base/GlobalSettings.h"
-#include "base/RegularFile.h"
-#include "base/SafeFileWrite.h"
-#include "base/UiServices.h"
 #include "designer/DesignMaster.h"
 #include "designer/ModuleRegistry.h"
 #include "designer/ProcessorList.h"
@@ -476,31 +470,17 @@ bool TSPPicture::Command(TSPList* sender, int32_t code, double value, void* data
   if (code != 16) return TSPGuiControl::Command(sender, code, value, data, reserved, arg);
   switch (arg) {
     case kPictureLoadCommand: {
-      std::string name = ReadGlobalString("PATHS", "PICTUREFILES", "");
-      if (!Ui().OpenFileDialog("Open Picture", "Pictures (*.png *.jpg *.jpeg *.bmp *.gif *.svg)", name)) return true;
-      try {
-        TPictureData p;
-        p.Bytes = ReadRegularFile(name);
-        SetPicture(std::move(p), name);
-        WriteGlobalString("PATHS", "PICTUREFILES", std::filesystem::path(name).parent_path().string());
+      TPictureData picture;
+      std::string name;
+      if (LoadPictureThroughDialog(picture, name)) {
+        SetPicture(std::move(picture), name);
         if (Master) Master->Modified = true;
-      } catch (const std::exception& e) {
-        Ui().ShowErrorMessage(std::string("Cannot load the picture: ") + e.what());
       }
       return true;
     }
-    case kPictureSaveCommand: {
-      if (FileName.empty()) return true;
-      std::string name = FileName;
-      if (!Ui().SaveFileDialog("Save Picture As ...", "Pictures (*.*)", name)) return true;
-      try {
-        WriteFileSafely(name, std::string_view(reinterpret_cast<const char*>(Picture.Bytes.data()), Picture.Bytes.size()));
-        WriteGlobalString("PATHS", "PICTUREFILES", std::filesystem::path(name).parent_path().string());
-      } catch (const std::exception& e) {
-        Ui().ShowErrorMessage(std::string("Cannot save the picture: ") + e.what());
-      }
+    case kPictureSaveCommand:
+      if (SavePictureThroughDialog(Picture, FileName) && Master) Master->Modified = true;
       return true;
-    }
     case kPictureClearCommand:
       ClearPicture();
       if (Master) Master->Modified = true;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/PictureFontBlocks.h"
+#include "designer/PictureFiles.h"
 #include "designer/SPFader.h"
 
 class TSPSwitchBase : public TSPGuiController {
@@ -107,9 +108,6 @@ class TSPShape : public TSPGuiControl {
   static constexpr TModuleIdentity kModule = ModuleIdentity(mcShape);
   TSPShape();
 };
-
-// Picture commands (processor commands run with code 16).
-constexpr int32_t kPictureLoadCommand = 3003, kPictureSaveCommand = 3004, kPictureClearCommand = 3005;
 
 class TSPPicture : public TSPGuiControl {
  public:

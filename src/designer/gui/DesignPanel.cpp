@@ -257,7 +257,7 @@ QMenu* TDesignPanel::BuildControlMenu(TSPGuiControl& control) {
         connect(a, &QAction::triggered, this, [c, i] { c->SetStyleIndex(i); });
       }
     }
-  if (dynamic_cast<TSPPicture*>(c)) {
+  if (auto* picture = dynamic_cast<TSPPicture*>(c)) {
     struct TCommand {
       int32_t Code;
       const char* Caption;
@@ -269,6 +269,7 @@ QMenu* TDesignPanel::BuildControlMenu(TSPGuiControl& control) {
       QAction* a = menu->addAction(cmd.Caption);
       a->setStatusTip(cmd.Hint);
       const int32_t code = cmd.Code;
+      if (code == kPictureSaveCommand) a->setEnabled(CanSavePicture(picture->Picture, picture->FileName));
       connect(a, &QAction::triggered, this, [this, c, code] {
         Captured_ = nullptr;
         c->Command(c->List, 16, 0.0, nullptr, 0, code);

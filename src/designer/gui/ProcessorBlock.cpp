@@ -23,6 +23,7 @@
 #include "designer/DesignMaster.h"
 #include "designer/DesignerProperties.h"
 #include "designer/ModuleCodes.h"
+#include "designer/PictureFiles.h"
 #include "designer/SPFader.h"
 #include "designer/gui/DesignerDialogs.h"
 #include "designer/gui/PanelImage.h"
@@ -614,6 +615,12 @@ QMenu* TSignalProcessorControl::BuildPopup(const TSPPortHit* port) {
     connect(panel, &QAction::triggered, this, [master, container] {
       ShowPanelWindow(*container->InnerList, *master, {});
     });
+    entry(menu, "Load Picture", kPictureLoadCommand, "Load a picture for the custom processor");
+    entry(menu, "Save Picture", kPictureSaveCommand, "Save the picture for the custom processor")
+        ->setEnabled(CanSavePicture(container->Picture, container->PictureFileName));
+    entry(menu, "Clear Picture", kPictureClearCommand,
+          "Clear the picture for the custom processor , the default will be used instead")
+        ->setEnabled(container->HasPicture() || !container->Picture.Empty());
   }
   menu->addSeparator();
   entry(menu, "Duplicate", 4, "Duplicate this SignalProcessor");
@@ -709,6 +716,13 @@ void TSignalProcessorControl::RunCommand(int tag, const QString& caption) {
           io.Disabled = !io.Disabled;
         });
       }
+      break;
+    case kPictureLoadCommand:
+    case kPictureSaveCommand:
+    case kPictureClearCommand:
+      // Outside the update bracket: the dialogs wait on the user, and the picture is only drawn, never played.
+      p.Command(p.List, 16, 0.0, nullptr, 0, tag);
+      Editor_.Refresh();
       break;
     case 52:
       if (HasCurrentPort) {

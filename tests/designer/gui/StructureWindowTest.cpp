@@ -18,16 +18,19 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <unistd.h>
 #include <thread>
 
+#include "base/GlobalSettings.h"
 #include "base/UiServices.h"
 #include "designer/CardSums.h"
 #include "designer/CustomProcessor.h"
 #include "designer/DesignFile.h"
 #include "designer/DesignMaster.h"
 #include "designer/ModuleCodes.h"
+#include "designer/PictureFiles.h"
 #include "designer/SPFader.h"
 #include "designer/gui/ControlOrdersDialog.h"
 #include "designer/gui/DesignPanel.h"
@@ -38,6 +41,7 @@
 #include "designer/gui/StructureScheme.h"
 #include "designer/gui/StructureWindow.h"
 #include "designer/modules/DesignerModules.h"
+#include "support/FileFaults.h"
 #include "designer/support/RecordingHost.h"
 #include "engine/AudioLock.h"
 #include "ui/SkinBuiltInThemes.h"
@@ -543,6 +547,85 @@ TEST(StructureWindow, CaptionsAndTheCustomWindowsMenu) {
   QPointer<TAForm_SPStructureDlgBase> watched = inner;
   rig.Block(custom).RunCommand(3);
   EXPECT_TRUE(watched.isNull());
+}
+
+TEST(StructureWindow, ACustomProcessorsPictureLoadsSavesAndClearsFromItsMenu) {
+  TRig rig;
+  ScopedHeadlessUi ui;
+  const std::string scratch = (fs::temp_directory_path() / ("zarvo-pictures-" + std::to_string(::getpid()))).string();
+  fs::create_directories(scratch);
+  OpenGlobalIni(scratch + "/Zarvo_L.ini");
+  const std::string fixture = std::string(ZARVO_TEST_DATA) + "/designer/custom-picture.png";
+  auto* custom = static_cast<TSignalProcessorContainer*>(rig.Add(mcCustomProcessor, 30, 30));
+  TSignalProcessorControl& block = rig.Block(custom);
+  const QColor tile(230, 180, 40);  // the fixture's chequer
+  auto tilesDrawn = [&] {
+    QImage img(block.size(), QImage::Format_ARGB32);
+    rig.Editor().Canvas()->render(&img, QPoint(), QRegion(block.geometry()));
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) n += img.pixelColor(x, y) == tile;
+    return n;
+  };
+  auto command = [&](const QString& caption) {
+    std::unique_ptr<QMenu> menu(block.BuildPopup(nullptr));
+    QAction* a = FindAction(menu.get(), caption);
+    if (!a) return std::string("no entry");
+    if (!a->isEnabled()) return std::string("disabled");
+    a->trigger();
+    return a->statusTip().toStdString();
+  };
+  const QImage standard = NamedPicture("SP_CUSTOM");
+  EXPECT_EQ(block.Picture, standard);
+  // Nothing to save or clear yet.
+  EXPECT_EQ(command("Save Picture"), "disabled");
+  EXPECT_EQ(command("Clear Picture"), "disabled");
+
+  // A file that is no picture is refused and the block keeps its picture.
+  filefaults::Spit(scratch + "/notes.png", "not a picture");
+  ui->QueueText(scratch + "/notes.png");
+  EXPECT_EQ(command("Load Picture"), "Load a picture for the custom processor");
+  EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Error), 1u);
+  EXPECT_EQ(custom->PictureFileName, "");
+  EXPECT_EQ(block.Picture, standard);
+
+  ui->QueueText(fixture);
+  command("Load Picture");
+  EXPECT_EQ(custom->PictureFileName, fixture);
+  EXPECT_EQ(block.Picture.size(), QSize(32, 24));
+  EXPECT_GT(tilesDrawn(), 100);
+  EXPECT_TRUE(rig.Master->Modified);
+  EXPECT_EQ(ReadGlobalString("PATHS", "PICTUREFILES", ""), fs::path(fixture).parent_path().string());
+
+  // Saved as its own bytes; the picture now names the copy.
+  ui->QueueText(scratch + "/copy.png");
+  EXPECT_EQ(command("Save Picture"), "Save the picture for the custom processor");
+  EXPECT_EQ(filefaults::Slurp(scratch + "/copy.png"), filefaults::Slurp(fixture));
+  EXPECT_EQ(custom->PictureFileName, scratch + "/copy.png");
+
+  // Kept with the design.
+  TMemoryStream file;
+  WriteDesignFile(file, rig.List());
+  TSPList back;
+  back.SetTopLevel(true);
+  std::string version, error;
+  ASSERT_TRUE(ReadDesignFileBytes(file.Bytes(), back, TDesignFileKind::Design, version, &error)) << error;
+  auto* reread = dynamic_cast<TSignalProcessorContainer*>(back.FindProcessor(custom->Id));
+  ASSERT_NE(reread, nullptr);
+  EXPECT_EQ(reread->PictureFileName, custom->PictureFileName);
+  EXPECT_EQ(reread->Picture, custom->Picture);
+
+  EXPECT_EQ(command("Clear Picture"), "Clear the picture for the custom processor , the default will be used instead");
+  EXPECT_EQ(custom->PictureFileName, "");
+  EXPECT_TRUE(custom->Picture.Empty());
+  EXPECT_EQ(block.Picture, standard);
+  EXPECT_EQ(tilesDrawn(), 0);
+  EXPECT_EQ(command("Save Picture"), "disabled");
+  // The command itself asks nothing without a file name.
+  custom->Command(custom->List, 16, 0.0, nullptr, 0, kPictureSaveCommand);
+  EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::SaveFile), 1u);
+  CloseGlobalIni();
+  fs::remove_all(scratch);
 }
 
 TEST(PanelWindow, OffScreenGeometryCardButtonsAndTheIndexPrompt) {
