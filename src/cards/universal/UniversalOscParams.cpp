@@ -65,6 +65,10 @@ void TPAMSynth::UpdateActiveOscCount() {
 
 void TPAMSynth::UpdatePortamento() {
   TSynthCardXSPSynth::UpdatePortamento();
+  UpdateOscGlide();
+}
+
+void TPAMSynth::UpdateOscGlide() {
   for (auto& c : OscControl) {
     if (c.GlideFactor != 1.0) {
       c.GlideTime = c.GlideFactor * GlideTime;
@@ -372,7 +376,9 @@ void TPAMSynth::ApplyOscCommonParam(int32_t pos, int32_t o, int32_t index) {
       break;
     case 497:
       c.GlideFactor = v * 0.01;
-      UpdatePortamento();
+      // Only the oscillators' share: the layer's portamento update would put
+      // the controller glide in place of the card's "Glide".
+      UpdateOscGlide();
       break;
     case 498: s.NNMode = static_cast<uint8_t>(v); break;
     case 499: c.VModX = static_cast<float>(v * 0.01); break;

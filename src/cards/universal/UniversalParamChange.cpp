@@ -16,6 +16,7 @@ namespace {
 constexpr int32_t kFilterPairFirst = 54, kFilterPairSize = 15;
 constexpr int32_t kFFTFirst = 84, kFFTLast = 124;
 constexpr int32_t kOrderFirst = 163;
+constexpr int32_t kGlideIndex = 15;
 constexpr int32_t kFMFirst = 6285, kRMFirst = 6349, kSynchFirst = 6413, kMatrixLast = 6476;
 constexpr int32_t kMpeFirst = 8054, kMpeLast = 8058;
 // Routing words route a modulator when its amount is above this.
@@ -47,6 +48,8 @@ void TPAMSynth::CtrlChanged(int32_t index) {
     else ApplyOscModEnvParam(local - 789, o, index);
     return;
   }
+  // The card's "Glide" sets the glide time the oscillators scale.
+  if (index == kGlideIndex) UpdateOscGlide();
   CardCtrlChangedLevel(index);
 }
 

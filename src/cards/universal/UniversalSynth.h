@@ -136,6 +136,8 @@ class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth> {
  private:
   void ApplyOscCommonParam(int32_t pos, int32_t o, int32_t index);
   void ApplyOscTuning(int32_t tune, int32_t fine, int32_t o, int32_t diatonic);
+  // Each oscillator's glide from the card's and its "GlideAmt".
+  void UpdateOscGlide();
   void ApplyOscStringParam(int32_t pos, int32_t o, int32_t index);
   void ApplyOscPipeParam(int32_t pos, int32_t o, int32_t index);
   void ApplyOscImageParam(int32_t pos, int32_t o, int32_t index);
