@@ -92,9 +92,9 @@ TEST(UniversalParams, FFTFilterSizeIsAPowerOfTwoFrom16To4096) {
     const TFFTFilterSettings* Settings;
   };
   const TCase cases[] = {
-      {89, 3, 16, &c.Card->VoiceFx.FFT[0]},   {89, 4, 16, &c.Card->VoiceFx.FFT[0]},
-      {89, 12, 4096, &c.Card->VoiceFx.FFT[0]}, {89, 13, 4096, &c.Card->VoiceFx.FFT[0]},
-      {90, 3, 16, &c.Card->VoiceFx.FFT[1]},   {90, 13, 4096, &c.Card->VoiceFx.FFT[1]},
+      {89, 3, 16, &c.Card->Fx.FFT[0]},   {89, 4, 16, &c.Card->Fx.FFT[0]},
+      {89, 12, 4096, &c.Card->Fx.FFT[0]}, {89, 13, 4096, &c.Card->Fx.FFT[0]},
+      {90, 3, 16, &c.Card->Fx.FFT[1]},   {90, 13, 4096, &c.Card->Fx.FFT[1]},
       {Osc(3, 301), 0, 16, &c.Card->OscSettings[2].FFT}, {Osc(3, 301), 20, 4096, &c.Card->OscSettings[2].FFT},
       {Osc(3, 301), 9, 512, &c.Card->OscSettings[2].FFT},
   };
@@ -109,17 +109,17 @@ TEST(UniversalParams, AnOrderSwapKeepsThePermutationAndNoneIsMadeWhileSuspended)
   ASSERT_EQ(c.CardOrder(), (std::array<int32_t, 5>{0, 1, 2, 3, 4}));
   c.Set(165, c.Int(163));  // "Flt3 Order" takes "Dist Order"'s place
   EXPECT_EQ(c.CardOrder(), (std::array<int32_t, 5>{2, 1, 0, 3, 4}));
-  EXPECT_EQ(c.Card->VoiceFx.Order, (std::array<int32_t, 5>{2, 1, 0, 3, 4}));
+  EXPECT_EQ(c.Card->Fx.Order, (std::array<int32_t, 5>{2, 1, 0, 3, 4}));
   c.Set(167, 1);
-  EXPECT_EQ(c.Card->VoiceFx.Order, (std::array<int32_t, 5>{2, 4, 0, 3, 1}));
-  EXPECT_TRUE(IsPermutation({c.Card->VoiceFx.Order.begin(), c.Card->VoiceFx.Order.end()}));
+  EXPECT_EQ(c.Card->Fx.Order, (std::array<int32_t, 5>{2, 4, 0, 3, 1}));
+  EXPECT_TRUE(IsPermutation({c.Card->Fx.Order.begin(), c.Card->Fx.Order.end()}));
 
   // While a program is applied (suspended) the values are taken as they come.
   c.Card->Suspend(true);
   c.Set(163, 3);
   c.Card->Resume(true);
   EXPECT_EQ(c.CardOrder(), (std::array<int32_t, 5>{3, 4, 0, 3, 1}));
-  EXPECT_EQ(c.Card->VoiceFx.Order[0], 3);
+  EXPECT_EQ(c.Card->Fx.Order[0], 3);
 }
 
 TEST(UniversalParams, EachCardSwapsItsOwnOrder) {
@@ -168,20 +168,20 @@ TEST(UniversalParams, FilterLfoDepthsAreTenTimesTheLayersOwn) {
 
 TEST(UniversalParams, IndexOneSixtyEightChangesNothing) {
   TCard c;
-  std::vector<uint8_t> before(sizeof(TVoiceFx) + sizeof(TCardControl) + sizeof(c.Card->OscControl));
+  std::vector<uint8_t> before(sizeof(TVoiceEffects) + sizeof(TCardPlay) + sizeof(c.Card->OscPlay));
   const auto snap = [&](std::vector<uint8_t>& out) {
-    std::memcpy(out.data(), &c.Card->VoiceFx, sizeof(TVoiceFx));
-    std::memcpy(out.data() + sizeof(TVoiceFx), &c.Card->CardControl, sizeof(TCardControl));
-    std::memcpy(out.data() + sizeof(TVoiceFx) + sizeof(TCardControl), c.Card->OscControl.data(),
-                sizeof(c.Card->OscControl));
+    std::memcpy(out.data(), &c.Card->Fx, sizeof(TVoiceEffects));
+    std::memcpy(out.data() + sizeof(TVoiceEffects), &c.Card->Play, sizeof(TCardPlay));
+    std::memcpy(out.data() + sizeof(TVoiceEffects) + sizeof(TCardPlay), c.Card->OscPlay.data(),
+                sizeof(c.Card->OscPlay));
   };
   snap(before);
-  for (int32_t o = 0; o < kOscCount; ++o) ClearRequests(*c.Card, o);
+  for (int32_t o = 0; o < kOscillators; ++o) ClearRequests(*c.Card, o);
   c.Set(168, c.Card->Descriptor(168).MaxValue);
   std::vector<uint8_t> after(before.size());
   snap(after);
   EXPECT_EQ(before, after);
-  for (int32_t o = 0; o < kOscCount; ++o) EXPECT_FALSE(AnyRequest(*c.Card, o));
+  for (int32_t o = 0; o < kOscillators; ++o) EXPECT_FALSE(AnyRequest(*c.Card, o));
 }
 
 TEST(UniversalParams, TheRightFilterCarriesItsOwnTypeInModeZeroAndTheLeftsInModeOne) {
@@ -219,7 +219,7 @@ TEST(UniversalParams, FilterTypesAndFFTBlocksChangedOnTheAudioThreadAreBuiltOnTh
   EXPECT_GE(DeliverPostsToGui(), 1);
   for (auto& p : c.Card->Voices) EXPECT_EQ(static_cast<TDSPPAMVoice3&>(*p).OwnFilters[2]->FilterType, 6);
   EXPECT_TRUE(v.FFTFilters[0]->HasBuffers());
-  EXPECT_EQ(c.Card->VoiceFx.FFT[0].FrameSize, 1024);
+  EXPECT_EQ(c.Card->Fx.FFT[0].FrameSize, 1024);
 
   // A source chosen on the audio thread is set up by the GUI thread too.
   c.SetOnAudioThread(Osc(2, 358), kPAMSamplerZIV);
@@ -269,19 +269,19 @@ TEST(UniversalParams, GlideAmountScalesTheCardsGlideTime) {
   const double time = c.Card->GlideSamples;
   ASSERT_GT(time, 0.0);
   c.Set(Osc(2, 497), 100);
-  EXPECT_EQ(c.Card->OscControl[1].GlideTime, time);
-  EXPECT_EQ(c.Card->OscControl[1].GlideStep, c.Card->GlideStep);
+  EXPECT_EQ(c.Card->OscPlay[1].GlideTime, time);
+  EXPECT_EQ(c.Card->OscPlay[1].GlideStep, c.Card->GlideStep);
   c.Set(Osc(2, 497), 200);
-  EXPECT_DOUBLE_EQ(c.Card->OscControl[1].GlideTime, 2 * time);
-  EXPECT_DOUBLE_EQ(c.Card->OscControl[1].GlideStep, 0.5 / time);
-  EXPECT_EQ(c.Card->OscControl[0].GlideTime, time);
+  EXPECT_DOUBLE_EQ(c.Card->OscPlay[1].GlideTime, 2 * time);
+  EXPECT_DOUBLE_EQ(c.Card->OscPlay[1].GlideStep, 0.5 / time);
+  EXPECT_EQ(c.Card->OscPlay[0].GlideTime, time);
   c.Set(15, 40);  // a new card glide reaches the scaled oscillator
-  EXPECT_DOUBLE_EQ(c.Card->OscControl[1].GlideTime, 2 * c.Card->GlideSamples);
+  EXPECT_DOUBLE_EQ(c.Card->OscPlay[1].GlideTime, 2 * c.Card->GlideSamples);
 }
 
 TEST(UniversalParams, VocoderBandFrequenciesStayBetweenTenHertzAndAnEighthOfTheRate) {
   TCard c;
-  const double factor = c.Card->CardControl.AngularStep, top = c.Card->CardControl.EighthRate;
+  const double factor = c.Card->AngularStep, top = c.Card->EighthRate;
   c.Set(Osc(1, 238), 0);
   EXPECT_DOUBLE_EQ(c.Card->OscSettings[0].BandCoef[0], 10 * factor);
   c.Set(Osc(1, 240), 500);
@@ -346,10 +346,10 @@ TEST(UniversalParams, APipeClipBelowTheSmallestThresholdKeepsIt) {
 TEST(UniversalParams, AModulationEnvelopesPowerLandsInItsOwnSlot) {
   TCard c;
   c.Set(1602, 1);  // oscillator 2's FXSendEnv power (modulation envelope 7)
-  EXPECT_EQ(c.Card->OscEnv[1][9].Power, 1);
+  EXPECT_EQ(c.Card->SlotPlay[1][9].Power, 1);
   EXPECT_EQ(c.Card->OscEnv[1][9].Settings.Enabled, 1);
-  EXPECT_EQ(c.Card->OscEnv[1][6].Power, 0);
-  EXPECT_EQ(c.Card->OscEnv[0][9].Power, 0);
+  EXPECT_EQ(c.Card->SlotPlay[1][6].Power, 0);
+  EXPECT_EQ(c.Card->SlotPlay[0][9].Power, 0);
   // The oscillator envelopes' seventeen fields: "Sustain" and "New Note Reset" of the pitch envelope.
   c.Set(Osc(1, 738 + 17 + 5), 250);
   EXPECT_FLOAT_EQ(c.Card->OscEnv[0][1].Settings.LevelScale, 0.25f);
