@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "base/RealTime.h"
@@ -17,6 +19,7 @@
 #include "cards/universal/UniversalSynth.h"
 #include "cards/voices/DSPPAMVoice3.h"
 #include "engine/AudioLock.h"
+#include "plugin/ParamDescriptor.h"
 
 namespace {
 
@@ -232,6 +235,30 @@ TEST(UniversalParams, FilterTypesAndFFTBlocksChangedOnTheAudioThreadAreBuiltOnTh
   DeliverPostsToGui();
   EXPECT_TRUE(osc.SourcesMatchSettings());
   EXPECT_EQ(c.Card->OscSettings[1].Source, kPAMSamplerZIV);
+}
+
+TEST(UniversalParams, EveryParameterChangedOnTheAudioThreadAllocatesNothing) {
+  ASSERT_TRUE(RealTimeChecksEnabled());  // an allocation in the marked scope aborts
+  TCard c;
+  std::mt19937 random(78);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int32_t i = 0; i < c.Card->ParamCount(); ++i) {
+      if (i == 14) continue;  // the voice count: the pool is rebuilt on the GUI thread
+      const TParamDescriptor& d = c.Card->Descriptor(i);
+      c.SetOnAudioThread(i, std::uniform_real_distribution<double>(d.MinValue, d.MaxValue)(random));
+    }
+    DeliverPostsToGui();
+  }
+  const TFilterPairFx& f = c.Card->Fx.Flt4;
+  for (auto& p : c.Card->Voices) {
+    auto& v = static_cast<TDSPPAMVoice3&>(*p);
+    EXPECT_EQ(v.OwnFilters[2]->FilterType, std::clamp(f.Type, 0, 50));
+    EXPECT_EQ(v.OwnFilters[3]->FilterType, std::clamp(f.ChannelMode == 1 ? f.Type : f.RType, 0, 50));
+  }
+  for (const TOscPlay& o : c.Card->OscPlay)
+    for (double x : {o.Volume, o.Pan, o.Out, o.AttackSamples, o.ReleaseSamples, o.GlideTime, o.FxLevel, o.DryLevel})
+      EXPECT_TRUE(std::isfinite(x));
+  for (const TPAMOscSettings& s : c.Card->OscSettings) EXPECT_TRUE(std::isfinite(s.StringLength));
 }
 
 // ---- oscillator settings -----------------------------------------------------------------------
