@@ -65,7 +65,13 @@ void TDSPPAMVoice3::SyncNoteRecord() {
 }
 
 void TDSPPAMVoice3::NoteOn(TVoiceNoteStart& note) {
+  // Velocity scales the note once, through the voice gain: the amplitude
+  // envelopes open fully, so the softest note stays audible.
+  const double velocity = Velocity;
+  Velocity = 1.0;
   TDSPSynthVoice::NoteOn(note);
+  Velocity = velocity;
+  StartNote(note, Velocity);
   SyncNoteRecord();
   if (!KeepsState(note.StartCase)) {
     for (auto& f : OwnFilters) f->ClearBuffers();
