@@ -1,0 +1,112 @@
+// The universal card at 44.1 kHz, 44-frame blocks, under the audio lock as
+// the rack runs it.
+// BM_UniversalTwelveVoices: twelve held voices of eight "X-Static"
+// oscillators, the FM matrix on (each oscillator modulating the one below);
+// rt_share is a block's share of real time (target: below 0.35).
+// BM_UniversalControlUpdate: one voice's control update against the cost of
+// that voice's block (what twelve held voices cost over eleven); update_share
+// is their ratio (target: below 0.15).
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+#include "cards/registry/CardRegistry.h"
+#include "cards/universal/UniversalSynth.h"
+#include "engine/AudioLock.h"
+
+namespace {
+
+std::unique_ptr<TDSPPLuginX> MakeCard(TDSPRateContext& ctx) {
+  InitAudioLocks();
+  InitPostToGui();
+  const TCardEntry* e = FindRegisteredCard("PAMSynth2");
+  return e ? e->Make(&ctx) : nullptr;
+}
+
+void Set(TDSPPLuginX& card, int32_t index, double value) {
+  TAudioLockGuard lock;
+  card.SetParamValue(index, value);
+}
+
+// Eight oscillators on, FM from each to the one below.
+void EightWithFM(TDSPPLuginX& card) {
+  for (int32_t n = 0; n < 8; ++n) Set(card, 176 + 759 * n, 1);
+  Set(card, 6265, 1);
+  for (int32_t c = 0; c < 7; ++c) Set(card, 6285 + 8 * c + c + 1, 400);
+  DeliverPostsToGui();
+}
+
+double NsPerBlock(TDSPPLuginX& card, int blocks) {
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int b = 0; b < blocks; ++b) {
+    TAudioLockGuard lock;
+    card.Process();
+  }
+  const auto t1 = std::chrono::steady_clock::now();
+  return std::chrono::duration<double, std::nano>(t1 - t0).count() / blocks;
+}
+
+void Hold(TDSPPLuginX& card, int voices) {
+  for (int v = 0; v < voices; ++v) card.MidiIn(TSynthCardEventData{0x90, static_cast<int16_t>(48 + v), 100, 0});
+  NsPerBlock(card, 20);
+  DeliverPostsToGui();
+  NsPerBlock(card, 30);
+}
+
+void BM_UniversalTwelveVoices(benchmark::State& state) {
+  TDSPRateContext ctx;
+  UpdateRateContext(ctx, 44100, 44);
+  auto card = MakeCard(ctx);
+  if (!card) {
+    state.SkipWithError("no card");
+    return;
+  }
+  EightWithFM(*card);
+  Hold(*card, 12);
+  double ns = 0;
+  int64_t blocks = 0;
+  for (auto _ : state) {
+    ns += NsPerBlock(*card, 100) * 100;
+    blocks += 100;
+  }
+  const double blockNs = 1e9 * 44.0 / 44100.0;
+  state.counters["rt_share"] = ns / static_cast<double>(blocks) / blockNs;
+}
+BENCHMARK(BM_UniversalTwelveVoices)->Unit(benchmark::kMillisecond);
+
+void BM_UniversalControlUpdate(benchmark::State& state) {
+  TDSPRateContext ctx;
+  UpdateRateContext(ctx, 44100, 44);
+  auto eleven = MakeCard(ctx), twelve = MakeCard(ctx);
+  if (!eleven || !twelve) {
+    state.SkipWithError("no card");
+    return;
+  }
+  EightWithFM(*eleven);
+  EightWithFM(*twelve);
+  Hold(*eleven, 11);
+  Hold(*twelve, 12);
+  auto& card = static_cast<TPAMSynth&>(*twelve);
+  TDSPPAMVoice3* voice = nullptr;
+  for (auto& v : card.Voices)
+    if (v->State != kVoiceFree) voice = static_cast<TDSPPAMVoice3*>(v.get());
+  double updateNs = 0, voiceNs = 0;
+  int64_t n = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int k = 0; k < 200; ++k) {
+      TAudioLockGuard lock;
+      card.VoiceControlUpdate(*voice);
+    }
+    const auto t1 = std::chrono::steady_clock::now();
+    updateNs += std::chrono::duration<double, std::nano>(t1 - t0).count() / 200;
+    voiceNs += NsPerBlock(*twelve, 100) - NsPerBlock(*eleven, 100);
+    ++n;
+  }
+  state.counters["update_share"] = voiceNs > 0 ? updateNs / voiceNs : 0.0;
+}
+BENCHMARK(BM_UniversalControlUpdate)->Unit(benchmark::kMillisecond);
+
+}  // namespace
