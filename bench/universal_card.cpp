@@ -3,9 +3,10 @@
 // BM_UniversalTwelveVoices: twelve held voices of eight "X-Static"
 // oscillators, the FM matrix on (each oscillator modulating the one below);
 // rt_share is a block's share of real time (target: below 0.35).
-// BM_UniversalControlUpdate: one voice's control update against the cost of
-// that voice's block (what twelve held voices cost over eleven); update_share
-// is their ratio (target: below 0.15).
+// BM_UniversalControlUpdate: one voice's control update (update_ns, of which
+// the layer's modulation run is modulate_ns) against a voice's share of the
+// twelve-voice block (voice_ns, the update included); update_share is their
+// ratio (target: below 0.15).
 
 #include <benchmark/benchmark.h>
 
@@ -79,32 +80,35 @@ BENCHMARK(BM_UniversalTwelveVoices)->Unit(benchmark::kMillisecond);
 void BM_UniversalControlUpdate(benchmark::State& state) {
   TDSPRateContext ctx;
   UpdateRateContext(ctx, 44100, 44);
-  auto eleven = MakeCard(ctx), twelve = MakeCard(ctx);
-  if (!eleven || !twelve) {
+  auto made = MakeCard(ctx);
+  if (!made) {
     state.SkipWithError("no card");
     return;
   }
-  EightWithFM(*eleven);
-  EightWithFM(*twelve);
-  Hold(*eleven, 11);
-  Hold(*twelve, 12);
-  auto& card = static_cast<TPAMSynth&>(*twelve);
+  EightWithFM(*made);
+  Hold(*made, 12);
+  auto& card = static_cast<TPAMSynth&>(*made);
   TDSPPAMVoice3* voice = nullptr;
   for (auto& v : card.Voices)
     if (v->State != kVoiceFree) voice = static_cast<TDSPPAMVoice3*>(v.get());
-  double updateNs = 0, voiceNs = 0;
-  int64_t n = 0;
-  for (auto _ : state) {
+  const auto timed = [](auto&& f) {
     const auto t0 = std::chrono::steady_clock::now();
     for (int k = 0; k < 200; ++k) {
       TAudioLockGuard lock;
-      card.VoiceControlUpdate(*voice);
+      f();
     }
-    const auto t1 = std::chrono::steady_clock::now();
-    updateNs += std::chrono::duration<double, std::nano>(t1 - t0).count() / 200;
-    voiceNs += NsPerBlock(*twelve, 100) - NsPerBlock(*eleven, 100);
-    ++n;
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / 200;
+  };
+  double updateNs = 0, modulateNs = 0, voiceNs = 0;
+  for (auto _ : state) {
+    updateNs += timed([&] { card.VoiceControlUpdate(*voice); });
+    modulateNs += timed([&] { card.VoiceModulate(*voice, *voice); });
+    voiceNs += NsPerBlock(card, 100) / 12.0;
   }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["update_ns"] = updateNs / n;
+  state.counters["modulate_ns"] = modulateNs / n;
+  state.counters["voice_ns"] = voiceNs / n;
   state.counters["update_share"] = voiceNs > 0 ? updateNs / voiceNs : 0.0;
 }
 BENCHMARK(BM_UniversalControlUpdate)->Unit(benchmark::kMillisecond);

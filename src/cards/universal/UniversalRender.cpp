@@ -275,6 +275,7 @@ void TPAMSynth::UpdateOscillator(TDSPPAMVoice3& v, int32_t o, double globalSpeed
     double speed = globalSpeed + m(b + 2) + (p.ESpeed - 1.0) + m(213);
     if (sp.SpeedSrc > 0) speed += SourceValue(v, sp.SpeedSrc) * sp.SpeedAmt;
     if ((s == 0 || s == 7 || s == 14) && released && v.Hold2) speed = std::max(speed + 1.0, 0.0) * 0.25 - 1.0;
+    pl.Envelope = e;
     pl.TimeMod = speed;
     e->ValueAt(pl);
     if (inRange) {

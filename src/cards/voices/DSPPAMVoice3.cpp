@@ -79,7 +79,12 @@ void TDSPPAMVoice3::NoteOn(TVoiceNoteStart& note) {
     for (auto& s : Shifters) s->ClearBuffers();
   }
   const int32_t n = std::clamp(OscCount, 0, kOscillators);
-  for (int32_t i = 0; i < n; ++i) Osc[static_cast<size_t>(i)]->ApplyPendingChanges();
+  for (int32_t i = 0; i < n; ++i) {
+    TDSPPAMOsc& o = *Osc[static_cast<size_t>(i)];
+    o.ApplyPendingChanges();
+    // Each player plays the envelope its slot is bound to now.
+    for (size_t k = 0; k < o.Players.size(); ++k) o.Players[k].Envelope = o.Envelopes[k];
+  }
   auto* source = dynamic_cast<TDSPPAMVoice3*>(note.SourceVoice);
   const TPAMNoteStart start = OscillatorStart(note);
   for (int32_t i = 0; i < n; ++i)

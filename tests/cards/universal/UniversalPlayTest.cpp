@@ -213,6 +213,102 @@ TEST(UniversalPlay, APitchAttackLongerThanTheNoteNeverReachesItsEnd) {
     }
 }
 
+// ---- drawn envelopes across voices ----
+
+// The sounding voice of a key.
+TDSPPAMVoice3* VoiceOf(TPAMSynth& c, int key) {
+  for (auto& p : c.Voices)
+    if (p->State == kVoiceSounding && p->Note == key) return static_cast<TDSPPAMVoice3*>(p.get());
+  return nullptr;
+}
+
+// Oscillator 1's amplitude slot powered with one drawn envelope in every voice.
+void DrawnAmplitude(TPAMSynth& c, TMPEnvelopeData& env) {
+  c.SlotPlay[0][0].Power = 1;
+  c.SlotPlay[0][0].LevelScale = 1.0f;
+  TAudioLockGuard lock;
+  c.ForEachPAMVoice([&](TDSPPAMVoice3& v) { v.Osc[0]->Envelopes[0] = &env; });
+}
+
+TEST(UniversalPlay, AHeldNoteKeepsItsDrawnEnvelopeWhenAnotherKeyStarts) {
+  TRig r(kUnit);
+  TPAMSynth& c = Card(r);
+  TMPEnvelopeData env;
+  DrawnAmplitude(c, env);
+  Held(r, 60, 127, 0.3);
+  TDSPPAMVoice3* first = VoiceOf(c, 60);
+  ASSERT_NE(first, nullptr);
+  const float position = first->Osc[0]->Players[0].Position;
+  const float level = first->Osc[0]->Players[0].Output;
+  ASSERT_GT(position, 0.0f);
+  Held(r, 64, 127, 0.005);
+  ASSERT_NE(VoiceOf(c, 64), nullptr);
+  EXPECT_GT(first->Osc[0]->Players[0].Position, position);
+  EXPECT_GE(first->Osc[0]->Players[0].Output, 0.9f * level);
+  // The new key's own envelope starts from its beginning.
+  EXPECT_LT(VoiceOf(c, 64)->Osc[0]->Players[0].Position, position);
+}
+
+TEST(UniversalPlay, ALegatoContinuationKeepsTheDrawnEnvelopesAndANewNoteRestartsThem) {
+  TRig r(kUnit);
+  TPAMSynth& c = Card(r);
+  TMPEnvelopeData env;
+  DrawnAmplitude(c, env);
+  Held(r, 60, 127, 0.2);
+  TDSPPAMVoice3* v = VoiceOf(c, 60);
+  ASSERT_NE(v, nullptr);
+  const float position = v->Osc[0]->Players[0].Position;
+  ASSERT_GT(position, 0.0f);
+  TVoiceNoteStart legato;
+  legato.StartCase = 6;  // taken over from a sounding voice
+  legato.Legato = true;
+  legato.PreviousState = kVoiceSounding;
+  legato.SourceVoice = legato.TargetVoice = v;
+  legato.Retrigger[kNoteStartEnvelopes] = 2;
+  legato.Key = 62;
+  legato.Velocity = 100;
+  c.StartVoice(legato);
+  EXPECT_EQ(v->Osc[0]->Players[0].Position, position);
+  TVoiceNoteStart fresh = legato;
+  fresh.StartCase = 2;
+  fresh.Legato = false;
+  fresh.SourceVoice = nullptr;
+  c.StartVoice(fresh);
+  EXPECT_EQ(v->Osc[0]->Players[0].Position, 0.0f);
+}
+
+TEST(UniversalPlay, ModulatingOscillatorTwosAmplitudeEnvelopeSpeedMovesThatEnvelopeAlone) {
+  TRig r(kUnit);
+  TPAMSynth& c = Card(r);
+  Apply(r, OscIndex(2, kEnabled), 1);
+  // "VMod2" row 1: velocity into "Osc2AmpEnv-Spd" (1499).
+  int32_t target = -1;
+  for (size_t k = 0; k < c.VMod2.size(); ++k)
+    if (c.VMod2[k].Index == 1499) target = static_cast<int32_t>(k);
+  ASSERT_GT(target, 0);
+  Apply(r, 6583, 1);
+  Apply(r, 6584, 2);
+  Apply(r, 6628, 1000);
+  Apply(r, 6672, target);
+  TMPEnvelopeData env;
+  for (int32_t o : {0, 1})
+    for (int32_t slot : {0, 1}) c.SlotPlay[static_cast<size_t>(o)][static_cast<size_t>(slot)].Power = 1;
+  {
+    TAudioLockGuard lock;
+    c.ForEachPAMVoice([&](TDSPPAMVoice3& v) {
+      for (int32_t o : {0, 1})
+        for (int32_t slot : {0, 1}) v.Osc[static_cast<size_t>(o)]->Envelopes[static_cast<size_t>(slot)] = &env;
+    });
+  }
+  Held(r, 60, 127, 0.05);
+  TDSPPAMVoice3* v = VoiceOf(c, 60);
+  ASSERT_NE(v, nullptr);
+  const double moved = v->Osc[1]->Players[0].TimeMod;
+  EXPECT_NEAR(moved - v->Osc[1]->Players[1].TimeMod, 1.0, 1e-9);
+  EXPECT_EQ(v->Osc[0]->Players[0].TimeMod, v->Osc[1]->Players[1].TimeMod);
+  EXPECT_EQ(v->Osc[0]->Players[1].TimeMod, v->Osc[1]->Players[1].TimeMod);
+}
+
 // ---- robustness ----
 
 TEST(UniversalPlay, ARateSwitchWhileFMPlaysKeepsTheRoutingAndThePitch) {
