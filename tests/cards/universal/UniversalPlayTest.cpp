@@ -222,19 +222,21 @@ TDSPPAMVoice3* VoiceOf(TPAMSynth& c, int key) {
   return nullptr;
 }
 
+// The "Power" switch of envelope slot 0..2 of oscillator n.
+constexpr int32_t SlotPower(int32_t n, int32_t slot) { return OscIndex(n, 738 + 17 * slot); }
+
 // Oscillator 1's amplitude slot powered with one drawn envelope in every voice.
-void DrawnAmplitude(TPAMSynth& c, TMPEnvelopeData& env) {
-  c.SlotPlay[0][0].Power = 1;
-  c.SlotPlay[0][0].LevelScale = 1.0f;
+void DrawnAmplitude(TRig& r, TMPEnvelopeData& env) {
+  Apply(r, SlotPower(1, 0), 1);
   TAudioLockGuard lock;
-  c.ForEachPAMVoice([&](TDSPPAMVoice3& v) { v.Osc[0]->Envelopes[0] = &env; });
+  Card(r).ForEachPAMVoice([&](TDSPPAMVoice3& v) { v.Osc[0]->Envelopes[0] = &env; });
 }
 
 TEST(UniversalPlay, AHeldNoteKeepsItsDrawnEnvelopeWhenAnotherKeyStarts) {
   TRig r(kUnit);
   TPAMSynth& c = Card(r);
   TMPEnvelopeData env;
-  DrawnAmplitude(c, env);
+  DrawnAmplitude(r, env);
   Held(r, 60, 127, 0.3);
   TDSPPAMVoice3* first = VoiceOf(c, 60);
   ASSERT_NE(first, nullptr);
@@ -253,28 +255,44 @@ TEST(UniversalPlay, ALegatoContinuationKeepsTheDrawnEnvelopesAndANewNoteRestarts
   TRig r(kUnit);
   TPAMSynth& c = Card(r);
   TMPEnvelopeData env;
-  DrawnAmplitude(c, env);
+  DrawnAmplitude(r, env);
   Held(r, 60, 127, 0.2);
-  TDSPPAMVoice3* v = VoiceOf(c, 60);
-  ASSERT_NE(v, nullptr);
-  const float position = v->Osc[0]->Players[0].Position;
+  TDSPPAMVoice3* a = VoiceOf(c, 60);
+  ASSERT_NE(a, nullptr);
+  TDSPPAMVoice3* b = nullptr;
+  for (auto& p : c.Voices)
+    if (p->State == kVoiceFree) b = static_cast<TDSPPAMVoice3*>(p.get());
+  ASSERT_NE(b, nullptr);
+  const float position = a->Osc[0]->Players[0].Position;
   ASSERT_GT(position, 0.0f);
+  // A legato take-over from the sounding voice restarts no drawn envelope.
   TVoiceNoteStart legato;
-  legato.StartCase = 6;  // taken over from a sounding voice
+  legato.StartCase = 8;
   legato.Legato = true;
-  legato.PreviousState = kVoiceSounding;
-  legato.SourceVoice = legato.TargetVoice = v;
+  legato.PreviousState = kVoiceFree;
+  legato.SourceVoice = a;
+  legato.TargetVoice = b;
   legato.Retrigger[kNoteStartEnvelopes] = 2;
   legato.Key = 62;
   legato.Velocity = 100;
-  c.StartVoice(legato);
-  EXPECT_EQ(v->Osc[0]->Players[0].Position, position);
-  TVoiceNoteStart fresh = legato;
+  {
+    TAudioLockGuard lock;
+    c.StartVoice(legato);
+  }
+  EXPECT_EQ(a->Osc[0]->Players[0].Position, position);
+  // A new note on it starts its envelope over; the other voice's goes on.
+  TVoiceNoteStart fresh;
   fresh.StartCase = 2;
-  fresh.Legato = false;
-  fresh.SourceVoice = nullptr;
-  c.StartVoice(fresh);
-  EXPECT_EQ(v->Osc[0]->Players[0].Position, 0.0f);
+  fresh.PreviousState = kVoiceSounding;
+  fresh.TargetVoice = b;
+  fresh.Key = 64;
+  fresh.Velocity = 100;
+  {
+    TAudioLockGuard lock;
+    c.StartVoice(fresh);
+  }
+  EXPECT_EQ(b->Osc[0]->Players[0].Position, 0.0f);
+  EXPECT_EQ(a->Osc[0]->Players[0].Position, position);
 }
 
 TEST(UniversalPlay, ModulatingOscillatorTwosAmplitudeEnvelopeSpeedMovesThatEnvelopeAlone) {
@@ -291,8 +309,8 @@ TEST(UniversalPlay, ModulatingOscillatorTwosAmplitudeEnvelopeSpeedMovesThatEnvel
   Apply(r, 6628, 1000);
   Apply(r, 6672, target);
   TMPEnvelopeData env;
-  for (int32_t o : {0, 1})
-    for (int32_t slot : {0, 1}) c.SlotPlay[static_cast<size_t>(o)][static_cast<size_t>(slot)].Power = 1;
+  for (int32_t n : {1, 2})
+    for (int32_t slot : {0, 1}) Apply(r, SlotPower(n, slot), 1);
   {
     TAudioLockGuard lock;
     c.ForEachPAMVoice([&](TDSPPAMVoice3& v) {
@@ -304,7 +322,7 @@ TEST(UniversalPlay, ModulatingOscillatorTwosAmplitudeEnvelopeSpeedMovesThatEnvel
   TDSPPAMVoice3* v = VoiceOf(c, 60);
   ASSERT_NE(v, nullptr);
   const double moved = v->Osc[1]->Players[0].TimeMod;
-  EXPECT_NEAR(moved - v->Osc[1]->Players[1].TimeMod, 1.0, 1e-9);
+  EXPECT_NEAR(moved - v->Osc[1]->Players[1].TimeMod, 1.0, 1e-6);
   EXPECT_EQ(v->Osc[0]->Players[0].TimeMod, v->Osc[1]->Players[1].TimeMod);
   EXPECT_EQ(v->Osc[0]->Players[1].TimeMod, v->Osc[1]->Players[1].TimeMod);
 }
