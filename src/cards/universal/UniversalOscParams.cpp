@@ -64,8 +64,7 @@ void TPAMSynth::ApplyOscTuning(int32_t tune, int32_t fine, int32_t o, int32_t di
 
 // ---- common settings ---------------------------------------------------------------------------
 
-namespace {
-void StoreFilter(TPAMFilterSettings& f, int32_t field, int32_t v) {
+void universal::StoreFilterField(TPAMFilterSettings& f, int32_t field, int32_t v) {
   switch (field) {
     case 0: f.On = v > 0; break;
     case 1: f.Type = v; break;
@@ -78,7 +77,6 @@ void StoreFilter(TPAMFilterSettings& f, int32_t field, int32_t v) {
     default: f.Track2Amt = FaderToGain(v * 0.001); break;
   }
 }
-}  // namespace
 
 void TPAMSynth::ApplyOscCommonParam(int32_t pos, int32_t o, int32_t index) {
   const int32_t local = 174 + pos, base = index - local;
@@ -94,13 +92,13 @@ void TPAMSynth::ApplyOscCommonParam(int32_t pos, int32_t o, int32_t index) {
 
   if (local >= 263 && local <= 298) {
     const int32_t n = (local - 263) / 9, field = (local - 263) % 9;
-    StoreFilter(s.Filters[n], field, v);
+    StoreFilterField(s.Filters[n], field, v);
     if (field <= 1) MarkOscSourcesAndChainChanged(o);
     if (field == 0 || field == 2) RefreshOscFilter(o, local);
     return;
   }
   if (local >= 402 && local <= 410) {
-    StoreFilter(s.SourceFilter, local - 402, v);
+    StoreFilterField(s.SourceFilter, local - 402, v);
     if (local <= 403) MarkOscSourcesAndChainChanged(o);
     return;
   }
