@@ -61,8 +61,7 @@ void TPAMSynth::Resume(bool flag) {
 bool TPAMSynth::Process() {
   // The input ports are gathered only when an oscillator plays them; the
   // card's own sounding state stays as it was.
-  if (Initialised() && std::any_of(OscSettings.begin(), OscSettings.end(),
-                                   [](const TPAMOscSettings& s) { return s.Source == kPAMAudioIn; })) {
+  if (Initialised() && AudioInSource) {
     const bool sounding = Sounding;
     GatherInputs();
     Sounding = sounding;

@@ -31,6 +31,7 @@ std::unique_ptr<TQARNVoice> TPAMSynth::CreateVoice(int16_t) {
   v->SetFilterOption(FilterOption);
   v->SetSamplerEngine(Engine);
   for (int32_t n = 0; n < kOscillators; ++n) v->Osc[static_cast<size_t>(n)]->Settings = &OscSettings[static_cast<size_t>(n)];
+  PrepareVoice(*v);
   return v;
 }
 
@@ -95,7 +96,8 @@ void TPAMSynth::MarkOscPipeRetune(int32_t o) {
   ForEachOsc(o, [](TDSPPAMOsc& x) { x.RequestPipeUpdate(); });
 }
 void TPAMSynth::InvalidateOscFFT(int32_t o) {
-  ForEachOsc(o, [](TDSPPAMOsc& x) { x.InvalidateFFT(true); });
+  // The blocks' buffers are made off the audio thread.
+  if (o >= 0 && o < kOscillators && !Suspended()) RequestVoiceFFTRebuild(1u << (2 + o));
 }
 void TPAMSynth::SetOscBankSource(int32_t o) {
   if (o < 0 || o >= kOscillators) return;
