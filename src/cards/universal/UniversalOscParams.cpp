@@ -1,6 +1,6 @@
 // The universal card's oscillator parameters: the common settings of each
-// oscillator's block, its tuning, detune and order, and the change requests
-// that tell every voice's copy of an oscillator what to redo.
+// oscillator's block, its tuning, detune, order and glide, and the active
+// oscillator count.
 #include <algorithm>
 #include <cmath>
 

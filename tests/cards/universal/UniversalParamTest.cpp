@@ -107,6 +107,21 @@ TEST(UniversalParams, FFTFilterSizeIsAPowerOfTwoFrom16To4096) {
   }
 }
 
+TEST(UniversalParams, FFTChannelModeOneGivesBothBlocksTheLeftSettings) {
+  TCard c;
+  TDSPPAMVoice3& v = c.Voice();
+  const struct {
+    int32_t Mode;
+    const TFFTFilterSettings* Right;
+  } cases[] = {{1, &c.Card->Fx.FFT[0]}, {0, &c.Card->Fx.FFT[1]}, {8, &c.Card->Fx.FFT[0]}};
+  for (const auto& t : cases) {
+    c.Set(84, t.Mode);  // "FFT Filter Channels", held to at most 1
+    EXPECT_EQ(&v.FFTFilters[0]->ActiveSettings(), &c.Card->Fx.FFT[0]) << t.Mode;
+    EXPECT_EQ(&v.FFTFilters[1]->ActiveSettings(), t.Right) << t.Mode;
+  }
+  EXPECT_EQ(c.Card->Fx.FFTChannels, 1);
+}
+
 TEST(UniversalParams, AnOrderSwapKeepsThePermutationAndNoneIsMadeWhileSuspended) {
   TCard c;
   ASSERT_EQ(c.CardOrder(), (std::array<int32_t, 5>{0, 1, 2, 3, 4}));
