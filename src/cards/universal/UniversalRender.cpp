@@ -209,8 +209,11 @@ void TPAMSynth::RenderVoiceChunk(TDSPPAMVoice3& v, int32_t offset, int32_t pass,
 // ---- control update ------------------------------------------------------------------------------
 
 double TPAMSynth::VoiceEnvValue(TDSPPAMVoice3& v, int32_t e) const {
-  (void)v;
-  return e >= 0 && e < static_cast<int32_t>(VoiceEnvelopeLevels.size()) ? VoiceEnvelopeLevels[static_cast<size_t>(e)] : 0.0;
+  if (e < 0 || e >= static_cast<int32_t>(VoiceEnvelopeLevels.size())) return 0.0;
+  // An envelope that is off stands at the card's level for it: 1 for those
+  // that scale (amplitude, sends, FM, RM, sync), 0 for those that add.
+  if (!Stage2Envs[static_cast<size_t>(e)].On) return VoiceEnvelopeLevels[static_cast<size_t>(e)];
+  return VoiceEnvelopeValue(v, e);
 }
 
 void TPAMSynth::UpdateGlobalSpeed(TDSPPAMVoice3& v) {

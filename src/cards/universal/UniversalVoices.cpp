@@ -35,19 +35,7 @@ std::unique_ptr<TQARNVoice> TPAMSynth::CreateVoice(int16_t) {
   return v;
 }
 
-double TPAMSynth::SourceValue(TDSPPAMVoice3& v, int32_t source) const {
-  if (source <= 0) return 0.0;
-  if (source <= 3) return TrackSourceNoteValue(source, v.Note, std::clamp(RoundToInt(v.Velocity * 127.0), 1, 127));
-  switch (source) {
-    case 4: case 5: case 6: return Mod.L[static_cast<size_t>(source - 4)];
-    case 7: return v.Env1.Output;
-    case 8: return v.Env2.Output;
-    case 9: return CcValue(1) / 127.0;
-    case 10: return CcValue(2) / 127.0;
-    case 12: return BendValue;
-    default: return 0.0;
-  }
-}
+double TPAMSynth::SourceValue(TDSPPAMVoice3& v, int32_t source) const { return TrackSourceValue(v, v, source); }
 
 // ---- voice start ------------------------------------------------------------------------------
 
