@@ -211,9 +211,9 @@ void TPAMSynth::ApplyOscCommonParam(int32_t pos, int32_t o, int32_t index) {
     case 300: s.FFT.Mode = v; break;
     case 301:
       s.FFT.FrameSize = std::min(1 << std::clamp(v, 4, 12), TQARNFFT::kMaxFrame);
-      RequestVoiceFFTRebuild(1u << (2 + o));
+      InvalidateOscFFT(o);
       break;
-    case 302: s.FFT.Overlap = milli; RequestVoiceFFTRebuild(1u << (2 + o)); break;
+    case 302: s.FFT.Overlap = milli; InvalidateOscFFT(o); break;
     case 303: s.FFT.Position = milli; break;
     case 304: s.FFT.PositionOffset = v * 0.0001; break;
     case 305: case 306: s.FFT.Width = GetParamInt(base + 305) * 0.001 + GetParamInt(base + 306) * 0.0001; break;
