@@ -1,6 +1,6 @@
 // The universal card's oscillator parameters: the common settings of each
-// oscillator's block, its tuning, detune and order, and the change requests
-// that tell every voice's copy of an oscillator what to redo.
+// oscillator's block, its tuning, detune, order and glide, and the active
+// oscillator count.
 #include <algorithm>
 #include <cmath>
 
@@ -64,8 +64,7 @@ void TPAMSynth::ApplyOscTuning(int32_t tune, int32_t fine, int32_t o, int32_t di
 
 // ---- common settings ---------------------------------------------------------------------------
 
-namespace {
-void StoreFilter(TPAMFilterSettings& f, int32_t field, int32_t v) {
+void universal::StoreFilterField(TPAMFilterSettings& f, int32_t field, int32_t v) {
   switch (field) {
     case 0: f.On = v > 0; break;
     case 1: f.Type = v; break;
@@ -78,7 +77,6 @@ void StoreFilter(TPAMFilterSettings& f, int32_t field, int32_t v) {
     default: f.Track2Amt = FaderToGain(v * 0.001); break;
   }
 }
-}  // namespace
 
 void TPAMSynth::ApplyOscCommonParam(int32_t pos, int32_t o, int32_t index) {
   const int32_t local = 174 + pos, base = index - local;
@@ -94,13 +92,13 @@ void TPAMSynth::ApplyOscCommonParam(int32_t pos, int32_t o, int32_t index) {
 
   if (local >= 263 && local <= 298) {
     const int32_t n = (local - 263) / 9, field = (local - 263) % 9;
-    StoreFilter(s.Filters[n], field, v);
+    StoreFilterField(s.Filters[n], field, v);
     if (field <= 1) MarkOscSourcesAndChainChanged(o);
     if (field == 0 || field == 2) RefreshOscFilter(o, local);
     return;
   }
   if (local >= 402 && local <= 410) {
-    StoreFilter(s.SourceFilter, local - 402, v);
+    StoreFilterField(s.SourceFilter, local - 402, v);
     if (local <= 403) MarkOscSourcesAndChainChanged(o);
     return;
   }
@@ -213,9 +211,9 @@ void TPAMSynth::ApplyOscCommonParam(int32_t pos, int32_t o, int32_t index) {
     case 300: s.FFT.Mode = v; break;
     case 301:
       s.FFT.FrameSize = std::min(1 << std::clamp(v, 4, 12), TQARNFFT::kMaxFrame);
-      RequestVoiceFFTRebuild(1u << (2 + o));
+      InvalidateOscFFT(o);
       break;
-    case 302: s.FFT.Overlap = milli; RequestVoiceFFTRebuild(1u << (2 + o)); break;
+    case 302: s.FFT.Overlap = milli; InvalidateOscFFT(o); break;
     case 303: s.FFT.Position = milli; break;
     case 304: s.FFT.PositionOffset = v * 0.0001; break;
     case 305: case 306: s.FFT.Width = GetParamInt(base + 305) * 0.001 + GetParamInt(base + 306) * 0.0001; break;

@@ -1,6 +1,7 @@
 // The universal card's parameter changes: the dispatch by index, the
 // card-level settings (voice effects, tracking, pedals, the three oscillator
-// matrices), the order swap and the routing updates.
+// matrices), the order swap, and the filter and FFT work an audio-thread
+// change leaves for the GUI thread.
 #include <algorithm>
 #include <cmath>
 
@@ -18,15 +19,16 @@ constexpr int32_t kFilterPairFirst = 54, kFilterPairSize = 15;
 constexpr int32_t kFFTFirst = 84, kFFTLast = 124;
 constexpr int32_t kOrderFirst = 163;
 constexpr int32_t kGlideIndex = 15;
-constexpr int32_t kFMFirst = 6285, kRMFirst = 6349, kSynchFirst = 6413, kMatrixLast = 6476;
+constexpr int32_t kFMFirst = 6285, kMatrixLast = 6476;  // the FM, RM and Synch cells, 64 each
 constexpr int32_t kMpeFirst = 8054, kMpeLast = 8058;
-// Routing words route a modulator when its amount is above this.
-constexpr double kRouteThreshold = 0.004;
 
 // The post's work bits: the four voice filters (Flt3 L/R, Flt4 L/R), the
 // two voice FFT blocks, then the eight oscillators' FFT blocks.
 constexpr uint32_t kFFTLeftBit = 1u << 0, kFFTRightBit = 1u << 1;
 constexpr uint32_t OscFFTBit(int32_t o) { return 1u << (2 + o); }
+
+// The type the right filter carries: its own in mode 0, the left's in mode 1.
+int32_t RightFilterType(const TFilterPairFx& p) { return p.ChannelMode == 1 ? p.Type : p.RType; }
 
 }  // namespace
 
@@ -203,9 +205,6 @@ void TPAMSynth::ApplyFilterPair(int32_t pair, int32_t entry, int32_t index) {
     default: p.RTrackAmt = gain; break;
   }
 }
-
-// The type the right filter carries: its own in mode 0, the left's in mode 1.
-static int32_t RightFilterType(const TFilterPairFx& p) { return p.ChannelMode == 1 ? p.Type : p.RType; }
 
 void TPAMSynth::ApplyVoiceFilterTypes(uint32_t mask) {
   ForEachPAMVoice([&](TDSPPAMVoice3& voice) {

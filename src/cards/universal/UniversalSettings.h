@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "dsp/envelopes/MPEnvelope.h"
+#include "synthesis/DSPMultiSynthOsc.h"
 
 namespace universal {
 
@@ -49,5 +50,9 @@ struct TOscEnvSlot {
     return s;
   }();
 };
+
+// One of a filter group's nine parameters (On, Type, Cutoff, Q, Bandwidth,
+// two tracking pairs) into its settings.
+void StoreFilterField(TPAMFilterSettings& f, int32_t field, int32_t value);
 
 }  // namespace universal

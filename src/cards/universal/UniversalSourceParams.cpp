@@ -11,21 +11,6 @@ using namespace universal;
 
 namespace {
 
-// A filter group of nine: On, Type, Cutoff, Q, Bandwidth, two tracking pairs.
-void StoreFilterField(TPAMFilterSettings& f, int32_t field, int32_t v) {
-  switch (field) {
-    case 0: f.On = v > 0; break;
-    case 1: f.Type = v; break;
-    case 2: f.Cutoff = v; break;
-    case 3: f.Q = v * 0.001; break;
-    case 4: f.Bandwidth = v * 0.001; break;
-    case 5: f.Track1Src = static_cast<int16_t>(v); break;
-    case 6: f.Track1Amt = FaderToGain(v * 0.001); break;
-    case 7: f.Track2Src = static_cast<int16_t>(v); break;
-    default: f.Track2Amt = FaderToGain(v * 0.001); break;
-  }
-}
-
 // The modulation envelopes' nine fields as positions of the seventeen.
 constexpr int32_t kModEnvField[9] = {0, 1, 2, 7, 8, 13, 14, 15, 16};
 

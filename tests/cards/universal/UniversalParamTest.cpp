@@ -107,6 +107,21 @@ TEST(UniversalParams, FFTFilterSizeIsAPowerOfTwoFrom16To4096) {
   }
 }
 
+TEST(UniversalParams, FFTChannelModeOneGivesBothBlocksTheLeftSettings) {
+  TCard c;
+  TDSPPAMVoice3& v = c.Voice();
+  const struct {
+    int32_t Mode;
+    const TFFTFilterSettings* Right;
+  } cases[] = {{1, &c.Card->Fx.FFT[0]}, {0, &c.Card->Fx.FFT[1]}, {8, &c.Card->Fx.FFT[0]}};
+  for (const auto& t : cases) {
+    c.Set(84, t.Mode);  // "FFT Filter Channels", held to at most 1
+    EXPECT_EQ(&v.FFTFilters[0]->ActiveSettings(), &c.Card->Fx.FFT[0]) << t.Mode;
+    EXPECT_EQ(&v.FFTFilters[1]->ActiveSettings(), t.Right) << t.Mode;
+  }
+  EXPECT_EQ(c.Card->Fx.FFTChannels, 1);
+}
+
 TEST(UniversalParams, AnOrderSwapKeepsThePermutationAndNoneIsMadeWhileSuspended) {
   TCard c;
   ASSERT_EQ(c.CardOrder(), (std::array<int32_t, 5>{0, 1, 2, 3, 4}));
@@ -341,6 +356,27 @@ TEST(UniversalParams, StringLengthIsInSamplesAt44100) {
   TCard c(48000);
   c.Set(Osc(1, 508), 256);
   EXPECT_NEAR(c.Card->OscSettings[0].StringLength, 278.6, 0.05);
+}
+
+TEST(UniversalParams, ARateChangeCooksTheRateDependentValuesAgain) {
+  TCard c(96000);
+  c.Set(Osc(1, 508), 256);   // "String Length"
+  c.Set(Osc(1, 551), 500);   // "PipeA FrqAdjust"
+  c.Set(Osc(1, 187), 1200);  // "PATT TIME"
+  c.Set(Osc(1, 196), 1200);  // "Delay"
+  c.Set(Osc(1, 240), 500);   // a vocoder band's frequency
+  c.Set(6286, 1000);         // "FM 2->1"
+  UpdateRateContext(c.Context, 44100, 44);
+  c.Card->SetRateContext(&c.Context);
+  const TPAMOscSettings& s = c.Card->OscSettings[0];
+  EXPECT_DOUBLE_EQ(s.StringLength, 256);
+  EXPECT_DOUBLE_EQ(s.PipeAFrqAdjust, 0.5 / 44100);
+  const double ms = c.Card->OscPlay[0].AttackSamples / 44;
+  EXPECT_GT(ms, 0);
+  EXPECT_DOUBLE_EQ(ms, std::round(ms));  // whole milliseconds of 44 samples
+  EXPECT_EQ(c.Card->OscPlay[0].StartDelay, static_cast<int32_t>(ms) * 44);
+  EXPECT_DOUBLE_EQ(s.BandCoef[1], 0.5 * 44100 * 0.125 * 6.28319 / 44100);
+  EXPECT_EQ(s.LastSample[1], 43);
 }
 
 TEST(UniversalParams, PeakFrequencyOffsetsSpanTheByte) {
