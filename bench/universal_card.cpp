@@ -56,16 +56,23 @@ void Hold(TDSPPLuginX& card, int voices) {
   NsPerBlock(card, 30);
 }
 
-void BM_UniversalTwelveVoices(benchmark::State& state) {
-  TDSPRateContext ctx;
+// The card of eight FM oscillators holding twelve voices (null: skipped).
+std::unique_ptr<TDSPPLuginX> TwelveVoices(benchmark::State& state, TDSPRateContext& ctx) {
   UpdateRateContext(ctx, 44100, 44);
   auto card = MakeCard(ctx);
   if (!card) {
     state.SkipWithError("no card");
-    return;
+    return nullptr;
   }
   EightWithFM(*card);
   Hold(*card, 12);
+  return card;
+}
+
+void BM_UniversalTwelveVoices(benchmark::State& state) {
+  TDSPRateContext ctx;
+  auto card = TwelveVoices(state, ctx);
+  if (!card) return;
   double ns = 0;
   int64_t blocks = 0;
   for (auto _ : state) {
@@ -79,14 +86,8 @@ BENCHMARK(BM_UniversalTwelveVoices)->Unit(benchmark::kMillisecond);
 
 void BM_UniversalControlUpdate(benchmark::State& state) {
   TDSPRateContext ctx;
-  UpdateRateContext(ctx, 44100, 44);
-  auto made = MakeCard(ctx);
-  if (!made) {
-    state.SkipWithError("no card");
-    return;
-  }
-  EightWithFM(*made);
-  Hold(*made, 12);
+  auto made = TwelveVoices(state, ctx);
+  if (!made) return;
   auto& card = static_cast<TPAMSynth&>(*made);
   TDSPPAMVoice3* voice = nullptr;
   for (auto& v : card.Voices)

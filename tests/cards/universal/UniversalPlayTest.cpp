@@ -232,17 +232,23 @@ void DrawnAmplitude(TRig& r, TMPEnvelopeData& env) {
   Card(r).ForEachPAMVoice([&](TDSPPAMVoice3& v) { v.Osc[0]->Envelopes[0] = &env; });
 }
 
+// Key 60 held for some seconds on a drawn amplitude envelope; its voice.
+TDSPPAMVoice3* HeldOnDrawn(TRig& r, TMPEnvelopeData& env, double seconds) {
+  DrawnAmplitude(r, env);
+  Held(r, 60, 127, seconds);
+  TDSPPAMVoice3* v = VoiceOf(Card(r), 60);
+  EXPECT_TRUE(v && v->Osc[0]->Players[0].Position > 0.0f);
+  return v;
+}
+
 TEST(UniversalPlay, AHeldNoteKeepsItsDrawnEnvelopeWhenAnotherKeyStarts) {
   TRig r(kUnit);
   TPAMSynth& c = Card(r);
   TMPEnvelopeData env;
-  DrawnAmplitude(r, env);
-  Held(r, 60, 127, 0.3);
-  TDSPPAMVoice3* first = VoiceOf(c, 60);
+  TDSPPAMVoice3* first = HeldOnDrawn(r, env, 0.3);
   ASSERT_NE(first, nullptr);
   const float position = first->Osc[0]->Players[0].Position;
   const float level = first->Osc[0]->Players[0].Output;
-  ASSERT_GT(position, 0.0f);
   Held(r, 64, 127, 0.005);
   ASSERT_NE(VoiceOf(c, 64), nullptr);
   EXPECT_GT(first->Osc[0]->Players[0].Position, position);
@@ -255,16 +261,13 @@ TEST(UniversalPlay, ALegatoContinuationKeepsTheDrawnEnvelopesAndANewNoteRestarts
   TRig r(kUnit);
   TPAMSynth& c = Card(r);
   TMPEnvelopeData env;
-  DrawnAmplitude(r, env);
-  Held(r, 60, 127, 0.2);
-  TDSPPAMVoice3* a = VoiceOf(c, 60);
+  TDSPPAMVoice3* a = HeldOnDrawn(r, env, 0.2);
   ASSERT_NE(a, nullptr);
   TDSPPAMVoice3* b = nullptr;
   for (auto& p : c.Voices)
     if (p->State == kVoiceFree) b = static_cast<TDSPPAMVoice3*>(p.get());
   ASSERT_NE(b, nullptr);
   const float position = a->Osc[0]->Players[0].Position;
-  ASSERT_GT(position, 0.0f);
   // A legato take-over from the sounding voice restarts no drawn envelope.
   TVoiceNoteStart legato;
   legato.StartCase = 8;
