@@ -72,6 +72,7 @@ void TDSPPAMVoice3::NoteOn(TVoiceNoteStart& note) {
   TDSPSynthVoice::NoteOn(note);
   Velocity = velocity;
   StartNote(note, Velocity);
+  IdleSlots.fill(0);
   SyncNoteRecord();
   if (!KeepsState(note.StartCase)) {
     for (auto& f : OwnFilters) f->ClearBuffers();
@@ -94,6 +95,7 @@ void TDSPPAMVoice3::NoteOn(TVoiceNoteStart& note) {
 
 void TDSPPAMVoice3::NoteOff() {
   TDSPSynthVoice::NoteOff();
+  IdleSlots.fill(0);
   for (auto& o : Osc) o->NoteOff();
 }
 
