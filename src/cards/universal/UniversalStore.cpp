@@ -97,7 +97,7 @@ void TPAMSynth::BindOscEnvelope(int32_t osc, int32_t slot) {
   if (!InRange(osc, kOscCount) || !InRange(slot, kEnvSlots)) return;
   TLockScope lock(*this);
   TMPEnvelopeData* e = CurrentOscEnvelope(osc, slot);
-  if (e) e->SetSettings(&OscEnvSettings[static_cast<size_t>(osc)][static_cast<size_t>(slot)]);
+  if (e) e->SetSettings(&OscEnv[static_cast<size_t>(osc)][static_cast<size_t>(slot)].Settings);
   for (auto& v : Voices)
     if (auto* pv = static_cast<TDSPPAMVoice3*>(v.get())) pv->Osc[static_cast<size_t>(osc)]->Envelopes[static_cast<size_t>(slot)] = e;
   if (slot >= kFirstWaveSlot) RenderWaveSlot(osc, slot, e);
@@ -351,21 +351,4 @@ int64_t TPAMSynth::LoadOscRecord(int32_t program, int32_t osc, TStream& s) {
     for (int32_t slot = 0; slot < kMapSlots; ++slot) BindOscMap(osc, slot);
   }
   return s.GetPosition() - start;
-}
-
-// ---- TEMP: stand-ins until the play block merges ----
-void TPAMSynth::MarkOscWaveOutdated(int32_t o) {
-  for (auto& v : Voices)
-    if (auto* pv = static_cast<TDSPPAMVoice3*>(v.get())) pv->Osc[static_cast<size_t>(o)]->RequestRegenerate();
-}
-void TPAMSynth::MarkOscWaveRebuild(int32_t o) {
-  for (auto& v : Voices)
-    if (auto* pv = static_cast<TDSPPAMVoice3*>(v.get())) pv->Osc[static_cast<size_t>(o)]->RequestFullRegenerate();
-}
-void TPAMSynth::SetAllOscBankSources() {
-  for (int32_t o = 0; o < kOscCount; ++o) {
-    OscSettings[static_cast<size_t>(o)].BankId = LoadedBank;
-    for (auto& v : Voices)
-      if (auto* pv = static_cast<TDSPPAMVoice3*>(v.get())) pv->Osc[static_cast<size_t>(o)]->RequestPatchReload();
-  }
 }

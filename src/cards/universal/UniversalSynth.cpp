@@ -32,6 +32,7 @@ TPAMSynth::TPAMSynth() {
     VoiceEnvelopeNames[e] = e < std::size(kNames) ? kNames[e] : "Env" + std::to_string(e);
   for (size_t e : {0u, 6u, 7u, 8u, 9u, 10u, 11u}) VoiceEnvelopeLevels[e] = 1.0;
   AddModTargets();
+  InitOscRecords();
 }
 
 TPAMSynth::~TPAMSynth() {
@@ -45,11 +46,4 @@ void TPAMSynth::Initialize() {
   AudioInputCount = 2;
   AudioOutputCount = 1;
   BuildPorts();
-}
-
-std::unique_ptr<TQARNVoice> TPAMSynth::CreateVoice(int16_t) {
-  auto v = std::make_unique<TDSPPAMVoice3>();
-  v->SetFilterOption(FilterOption);
-  v->SetSamplerEngine(Engine);
-  return v;
 }

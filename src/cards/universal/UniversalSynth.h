@@ -5,12 +5,15 @@
 // indices, the eight oscillator blocks from one table, the global voice and
 // cross-modulation parameters), the two modulation-target lists, the value
 // texts and the sampler-bank bookkeeping; it stores and reopens every value
-// through the programs. The voices are built but render nothing yet.
+// through the programs.
 //
 // Files: UniversalSynth.cpp (identity, life cycle, bank), UniversalLayout.cpp
 // (where the layers' parameters go), UniversalParams.cpp (the card's own
 // declarations), UniversalTargets.cpp (the "VMod"/"VMod2" lists),
-// UniversalTexts.cpp (value texts and tracking sources).
+// UniversalTexts.cpp (value texts and tracking sources), UniversalVoices.cpp
+// (the oscillator records, voice creation and start, matrix routing),
+// UniversalRender.cpp (the block render and the voice control update),
+// UniversalLifecycle.cpp (rate, resume, process, the voice-effect chain).
 //
 // Threads: as the layer; declarations and texts on the GUI thread.
 
@@ -25,11 +28,14 @@
 #include "cards/base/CardIdentity.h"
 #include "cards/universal/UniversalOscBlock.h"
 #include "cards/universal/UniversalPages.h"
+#include "cards/universal/UniversalSettings.h"
+#include "cards/voices/DSPPAMVoice3.h"
 #include "cards/voices/SynthCardXSPSynth.h"
 #include "dsp/envelopes/MPEnvelope.h"
 #include "dsp/envelopes/ValueMap.h"
 #include "synthesis/DSPMultiSynthOsc.h"
 
+class TDSPPAMVoice3;
 class TSamplerEngine;
 class TDSPPAMVoice3;
 class TMenuModel;
@@ -78,8 +84,6 @@ class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth> {
   void DeclareParams() override;
   bool GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const override;
   std::unique_ptr<TQARNVoice> CreateVoice(int16_t index) override;
-  // Silent until the card plays: no voice renders.
-  void ProcessAudio() override { OutputSounding = false; }
 
   // Returns the card to the engine's default bank: refused with a message
   // for the default bank, asked first otherwise.
@@ -103,6 +107,42 @@ class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth> {
   std::array<int32_t, 6> ImagePositions{};
   std::array<int32_t, 6> ImageValues{};
   std::array<float, 5> MpeContinue{};
+
+  // ---- parameter handlers (UniversalParamChange.cpp, UniversalOscParams.cpp, UniversalSourceParams.cpp) ----
+  // Turns a changed parameter into the working values below; on the thread
+  // that changes it (an allocating step on the audio thread is posted).
+  void CtrlChanged(int32_t index) override;
+  void UpdatePortamento() override;
+  std::array<TPAMOscSettings, universal::kOscCount> OscSettings;
+  std::array<universal::TOscControl, universal::kOscCount> OscControl;
+  std::array<std::array<universal::TOscEnvSlot, universal::kEnvSlots>, universal::kOscCount> OscEnv;
+  universal::TVoiceFx VoiceFx;
+  universal::TCardControl CardControl;
+  // What every voice's copy of oscillator o must redo at its next block
+  // (nothing while the card is suspended).
+  void MarkOscSourcesChanged(int32_t o);
+  void MarkOscChainChanged(int32_t o);
+  void MarkOscSourcesAndChainChanged(int32_t o);
+  void MarkOscWaveOutdated(int32_t o);
+  void MarkOscWaveRebuild(int32_t o);
+  void MarkOscPipeRetune(int32_t o);
+  void InvalidateOscFFT(int32_t o);
+  void RefreshOscFilter(int32_t o, int32_t local);
+  void SetOscBankSource(int32_t o);
+  void SetAllOscBankSources();
+  void UpdateActiveOscCount();
+  // The routing words and active flags of one carrier row, or of all eight.
+  void UpdateFMRouting(int32_t carrier);
+  void UpdateRMRouting(int32_t carrier);
+  void UpdateSynchRouting(int32_t carrier);
+  void UpdateAllFMRouting();
+  void UpdateAllRMRouting();
+  void UpdateAllSynchRouting();
+  // A new voice takes the card's settings: its oscillators read the records,
+  // its FFT blocks the card's FFT settings, its filters and tuners the card's
+  // types and tuning. GUI thread (it builds filters).
+  void PrepareVoice(TDSPPAMVoice3& voice);
+  static constexpr int32_t kParamPost = 23078;
 
   // ---- drawn envelopes and maps, sampler bank, menu (uvstore) ----
  public:
@@ -145,12 +185,6 @@ class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth> {
   std::function<void(int32_t osc, int32_t slot)> OnEnvelopeEditorRefresh, OnMapEditorRedraw;
 
   std::array<std::string, kPrograms> ProgramNotes;
-  // TEMP until the parameter and play blocks merge: the records this block writes.
-  std::array<std::array<TMPEnvSettings, kEnvSlots>, kOscCount> OscEnvSettings{};
-  std::array<TPAMOscSettings, kOscCount> OscSettings;
-  void MarkOscWaveOutdated(int32_t o);
-  void MarkOscWaveRebuild(int32_t o);
-  void SetAllOscBankSources();
 
   // Sampler bank (GUI thread): a file made the card's bank, its search, the
   // post the card-state reader sends, the return to the default bank.
@@ -184,6 +218,89 @@ class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth> {
   // ---- end uvstore ----
 
  private:
+  void ApplyOscCommonParam(int32_t pos, int32_t o, int32_t index);
+  void ApplyOscTuning(int32_t tune, int32_t fine, int32_t o, int32_t diatonic);
+  void ApplyOscStringParam(int32_t pos, int32_t o, int32_t index);
+  void ApplyOscPipeParam(int32_t pos, int32_t o, int32_t index);
+  void ApplyOscImageParam(int32_t pos, int32_t o, int32_t index);
+  void ApplyOscPAMParam(int32_t pos, int32_t o, int32_t index);
+  void ApplyOscFormantParam(int32_t pos, int32_t o, int32_t index);
+  void ApplyOscEnvParam(int32_t pos, int32_t o, int32_t index);
+  void ApplyOscModEnvParam(int32_t pos, int32_t o, int32_t index);
+  void ApplyOscEnvField(int32_t o, int32_t slot, int32_t field, int32_t index);
+  // Formant f's (0, 1) 256-point table from its wave selector.
+  void RenderFormantTable(int32_t o, int32_t f);
+  double Rate() const { return Context && Context->SampleRate > 0 ? Context->SampleRate : 44100.0; }
+  bool CardCtrlChangedLevel(int32_t index);
+  void ApplyFilterPair(int32_t pair, int32_t entry, int32_t index);
+  void ApplyFFTParam(int32_t index);
+  void ApplyFFTChannels();
+  void InvalidateVoiceFFT(bool left, bool right);
+  void UpdateRouting(int32_t carrier);
+  // Moves the order value v into slot s of count slots from first, swapping
+  // with the slot that held it (not while suspended or inside a swap).
+  void SwapOrder(int32_t first, int32_t count, int32_t s, int32_t v);
+  void ChainChanged();
+  // Filter types, FFT blocks and oscillator sources are built off the audio
+  // thread: from there the work is posted and done on the GUI thread.
+  void RequestVoiceFilterTypes(uint32_t mask);
+  void RequestVoiceFFTRebuild(uint32_t mask);
+  void PostParamWork();
+  void OnParamPost(const TPostBackRecord* record);
+  void ApplyVoiceFilterTypes(uint32_t mask);
+  template <class F>
+  void ForEachPAMVoice(F&& f);
+  template <class F>
+  void ForEachOscCopy(int32_t o, F&& f);
+  bool SwapGuard_ = false;  // this card's order swap in progress
+  std::atomic<uint32_t> PendingFilterTypes_{0}, PendingFFT_{0};
+  std::atomic<bool> ParamPostQueued_{false};
+  // Drops this card's pending posts when it goes.
+  struct TParamPostOwner {
+    TPAMSynth* Card;
+    ~TParamPostOwner();
+  } ParamPostOwner_{this};
+  // ---- end of parameter handlers ----
+
+ public:
+  // ---- play path: voices, render, life cycle (UniversalVoices.cpp, UniversalRender.cpp, UniversalLifecycle.cpp) ----
+  void ProcessAudio() override;
+  bool Process() override;
+  void StartVoice(TVoiceNoteStart& note) override;
+  void SetRateContext(TDSPRateContext* given) override;
+  void PlayStateChanged() override;
+  void Resume(bool flag) override;
+  // Audio thread: one control update of a voice (before its chunk).
+  void VoiceControlUpdate(TDSPPAMVoice3& v);
+  void UpdateGlobalSpeed(TDSPPAMVoice3& v);
+  // The value of tracking source s (1..) for the voice being updated; 0 for none.
+  double SourceValue(TDSPPAMVoice3& v, int32_t source) const;
+  double Track(TDSPPAMVoice3& v, const universal::TTrack& t) const { return t.Src > 0 ? SourceValue(v, t.Src) * t.Amt : 0.0; }
+  // The voice-effect chain: the five places in order (-1 empty); nothing while suspended.
+  void BuildVoiceEffectChain();
+  void RunVoiceEffects(TDSPPAMVoice3& v, double* left, double* right, int32_t count);
+  // One sample through distortion type 0..4 with gain g, dry/wet w and input factor f.
+  static double DistortSample(int32_t type, double x, double g, double w, double f);
+  std::array<int32_t, universal::kFxStages> ChainPlaces{-1, -1, -1, -1, -1};
+  bool ChainActive = false;
+  int32_t OldestVoice = 0;
+  double GlobalSpeedNow = 0;
+  // The modulation sum of parameter i for the voice being updated (0 outside).
+  double ModAt(int32_t i) const { return i >= 0 && i < static_cast<int32_t>(M.size()) ? M[static_cast<size_t>(i)] : 0.0; }
+  // The current value of the layer's voice envelope e (0 "Amp" .. 11 "Synch") for a voice.
+  double VoiceEnvValue(TDSPPAMVoice3& v, int32_t e) const;
+
+ protected:
+  xsp::TXSPVoiceState* XspState(TQARNVoice& voice) override { return static_cast<TDSPPAMVoice3*>(&voice); }
+
+ private:
+  void InitOscRecords();
+  void RenderOscillators(TDSPPAMVoice3& v, int32_t pass);
+  void RenderVoiceChunk(TDSPPAMVoice3& v, int32_t offset, int32_t pass, bool first);
+  void UpdateOscillator(TDSPPAMVoice3& v, int32_t o, double speed);
+  TDSPPAMVoice3* CurrentVoice_ = nullptr;
+  std::array<const double*, 2> InputBlocks_{};
+  std::vector<double> DryBusL_, DryBusR_;
   // The current program's value, for the const text and factor routines.
   int32_t ParamNow(int32_t index) const { return const_cast<TPAMSynth*>(this)->GetParamInt(index); }
   void AddModTargets();

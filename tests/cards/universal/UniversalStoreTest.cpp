@@ -148,7 +148,7 @@ TEST_F(UniversalStore, SlotsAreMadeOnRequestBoundToEveryVoiceAndLetGo) {
 
   TMPEnvelopeData* e = c->OscEnvelope(p, 2, true, 5);
   ASSERT_NE(e, nullptr);
-  EXPECT_EQ(e->Settings, &c->OscEnvSettings[2][5]);
+  EXPECT_EQ(e->Settings, &c->OscEnv[2][5].Settings);
   // Another program's object is made, but the voices keep the current one's.
   TMPEnvelopeData* elsewhere = c->OscEnvelope(other, 2, true, 5);
   ASSERT_NE(elsewhere, nullptr);
