@@ -96,9 +96,8 @@ std::vector<TCardRender> PlayableCards() {
   std::vector<TCardRender> list;
   for (const TCardEntry& e : RegisteredCards())
     // The own-bank sampler cards stay silent without a bank file of their own: still open.
-    // The universal card renders nothing until its voices play: still open.
     if ((e.Identity->Kind == TCardKind::Instrument && std::string(e.Identity->Unit) != "InstrSamplerMireval" &&
-         std::string(e.Identity->Unit) != "InstrSamplerJorvex2" && std::string(e.Identity->Unit) != "PAMSynth2") ||
+         std::string(e.Identity->Unit) != "InstrSamplerJorvex2") ||
         e.Identity->Kind == TCardKind::Midi) {
       const auto q = quiet.find(e.Identity->Unit);
       list.push_back({e.Identity->Unit, q == quiet.end() ? "" : q->second});
@@ -151,7 +150,7 @@ double DominantPitch(const std::vector<float>& s, size_t from, size_t n) {
 
 // The MIDI cards send the notes the General MIDI card plays: middle C through
 // the router, two octaves down on the key split's right side, the pattern of
-// MIDI Mod on the held key.
+// MIDI Mod on the held key; the universal card plays the note itself.
 class MidiCardRenderPitch : public ::testing::TestWithParam<std::pair<const char*, double>> {};
 
 TEST_P(MidiCardRenderPitch, TheNoteSentPlaysAtItsPitch) {
@@ -175,7 +174,8 @@ TEST_P(MidiCardRenderPitch, TheNoteSentPlaysAtItsPitch) {
 INSTANTIATE_TEST_SUITE_P(Cards, MidiCardRenderPitch,
                          ::testing::Values(std::make_pair("InstrMidiRouter", 60.0),
                                            std::make_pair("InstrMIDIKeySplit", 36.0),
-                                           std::make_pair("InstrMidiArpeggiator", 60.0)),
+                                           std::make_pair("InstrMidiArpeggiator", 60.0),
+                                           std::make_pair("PAMSynth2", 60.0)),
                          [](const auto& p) { return std::string(p.param.first); });
 
 struct TRefusal {

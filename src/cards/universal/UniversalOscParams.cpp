@@ -1,73 +1,42 @@
 // The universal card's oscillator parameters: the common settings of each
-// oscillator's block, its tuning, detune and order, and the change requests
-// that tell every voice's copy of an oscillator what to redo.
+// oscillator's block, its tuning, detune, order and glide, and the active
+// oscillator count.
 #include <algorithm>
 #include <cmath>
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
-#include "cards/universal/UniversalVoiceLoops.h"
+#include "cards/universal/UniversalSynth.h"
 #include "dsp/oscillators/DSPOscillator.h"
 
 using namespace universal;
 
 namespace {
-constexpr int32_t kOrderLocal = 390;
+constexpr int32_t kOrderLocal = 390, kOrderSlots = 12;
 // Detune n is off at its coarse value's lowest setting.
 constexpr int32_t kDetuneOff = -37;
 }  // namespace
 
-// ---- change requests ---------------------------------------------------------------------------
-
-// Building a source allocates: on the audio thread the oscillator posts the
-// setup to the GUI thread at its next block and swaps it in under the lock.
-void TPAMSynth::MarkOscSourcesChanged(int32_t o) {
-  ForEachOscCopy(o, [](TDSPPAMOsc& osc) { osc.RequestSourceSetup(); });
-}
-void TPAMSynth::MarkOscChainChanged(int32_t o) {
-  ForEachOscCopy(o, [](TDSPPAMOsc& osc) { osc.RequestChainRebuild(); });
-}
-void TPAMSynth::MarkOscSourcesAndChainChanged(int32_t o) {
-  MarkOscSourcesChanged(o);
-  MarkOscChainChanged(o);
-}
-void TPAMSynth::MarkOscWaveOutdated(int32_t o) {
-  ForEachOscCopy(o, [](TDSPPAMOsc& osc) { osc.RequestRegenerate(); });
-}
-void TPAMSynth::MarkOscWaveRebuild(int32_t o) {
-  ForEachOscCopy(o, [](TDSPPAMOsc& osc) { osc.RequestFullRegenerate(); });
-}
-void TPAMSynth::MarkOscPipeRetune(int32_t o) {
-  ForEachOscCopy(o, [](TDSPPAMOsc& osc) { osc.RequestPipeUpdate(); });
-}
-void TPAMSynth::InvalidateOscFFT(int32_t o) {
-  if (Suspended() || o < 0 || o >= kOscCount) return;
-  RequestVoiceFFTRebuild(1u << (2 + o));
-}
-void TPAMSynth::RefreshOscFilter(int32_t o, int32_t local) {
-  ForEachOscCopy(o, [&](TDSPPAMOsc& osc) { osc.ParamChanged(local); });
-}
-void TPAMSynth::SetOscBankSource(int32_t o) {
-  if (o < 0 || o >= kOscCount) return;
-  OscSettings[static_cast<size_t>(o)].BankId = LoadedBank;
-  ForEachOscCopy(o, [](TDSPPAMOsc& osc) { osc.RequestPatchReload(); });
-}
-void TPAMSynth::SetAllOscBankSources() {
-  for (int32_t o = 0; o < kOscCount; ++o) SetOscBankSource(o);
-}
+// ---- active count and glide -------------------------------------------------------------------
 
 void TPAMSynth::UpdateActiveOscCount() {
   int32_t count = 0;
-  for (int32_t o = 0; o < kOscCount; ++o)
+  for (int32_t o = 0; o < kOscillators; ++o)
     if (OscSettings[static_cast<size_t>(o)].Enabled) count = o + 1;
   for (auto& s : OscSettings) s.OscCount = count;
 }
 
 void TPAMSynth::UpdatePortamento() {
   TSynthCardXSPSynth::UpdatePortamento();
-  for (auto& c : OscControl) {
-    if (c.GlideFactor != 1.0) {
-      c.GlideTime = c.GlideFactor * GlideTime;
+  UpdateOscGlide();
+}
+
+void TPAMSynth::UpdateOscGlide() {
+  for (size_t o = 0; o < OscPlay.size(); ++o) {
+    TOscPlay& c = OscPlay[o];
+    const double factor = OscParams[o].GlideFactor;
+    if (factor != 1.0) {
+      c.GlideTime = factor * GlideTime;
       c.GlideStep = c.GlideTime != 0.0 ? 1.0 / c.GlideTime : 0.0;
     } else {
       c.GlideTime = GlideTime;
@@ -79,7 +48,7 @@ void TPAMSynth::UpdatePortamento() {
 // ---- tuning ------------------------------------------------------------------------------------
 
 void TPAMSynth::ApplyOscTuning(int32_t tune, int32_t fine, int32_t o, int32_t diatonic) {
-  TOscControl& c = OscControl[static_cast<size_t>(o)];
+  TOscParams& c = OscParams[static_cast<size_t>(o)];
   c.Tune = GetParamInt(tune);
   c.Fine = GetParamInt(fine) * 0.01;
   c.Diatonic = GetParamInt(diatonic) > 0;
@@ -95,8 +64,7 @@ void TPAMSynth::ApplyOscTuning(int32_t tune, int32_t fine, int32_t o, int32_t di
 
 // ---- common settings ---------------------------------------------------------------------------
 
-namespace {
-void StoreFilter(TPAMFilterSettings& f, int32_t field, int32_t v) {
+void universal::StoreFilterField(TPAMFilterSettings& f, int32_t field, int32_t v) {
   switch (field) {
     case 0: f.On = v > 0; break;
     case 1: f.Type = v; break;
@@ -109,12 +77,12 @@ void StoreFilter(TPAMFilterSettings& f, int32_t field, int32_t v) {
     default: f.Track2Amt = FaderToGain(v * 0.001); break;
   }
 }
-}  // namespace
 
 void TPAMSynth::ApplyOscCommonParam(int32_t pos, int32_t o, int32_t index) {
   const int32_t local = 174 + pos, base = index - local;
   TPAMOscSettings& s = OscSettings[static_cast<size_t>(o)];
-  TOscControl& c = OscControl[static_cast<size_t>(o)];
+  TOscPlay& c = OscPlay[static_cast<size_t>(o)];
+  TOscParams& x = OscParams[static_cast<size_t>(o)];
   const int32_t v = GetParamInt(index);
   const double fv = GetParamValue(index);
   const double milli = v * 0.001, gain = FaderToGain(milli);
@@ -124,13 +92,13 @@ void TPAMSynth::ApplyOscCommonParam(int32_t pos, int32_t o, int32_t index) {
 
   if (local >= 263 && local <= 298) {
     const int32_t n = (local - 263) / 9, field = (local - 263) % 9;
-    StoreFilter(s.Filters[n], field, v);
+    StoreFilterField(s.Filters[n], field, v);
     if (field <= 1) MarkOscSourcesAndChainChanged(o);
     if (field == 0 || field == 2) RefreshOscFilter(o, local);
     return;
   }
   if (local >= 402 && local <= 410) {
-    StoreFilter(s.SourceFilter, local - 402, v);
+    StoreFilterField(s.SourceFilter, local - 402, v);
     if (local <= 403) MarkOscSourcesAndChainChanged(o);
     return;
   }
@@ -139,9 +107,9 @@ void TPAMSynth::ApplyOscCommonParam(int32_t pos, int32_t o, int32_t index) {
     if ((local - 237) % 2 == 0) {
       s.BandWeight[b] = gain;
     } else {
-      const double top = CardControl.EighthRate;
+      const double top = EighthRate;
       const double f = std::clamp(milli * top, 10.0, std::max(top, 10.0));
-      s.BandCoef[b] = f * CardControl.AngularStep;
+      s.BandCoef[b] = f * AngularStep;
     }
     return;
   }
@@ -168,7 +136,7 @@ void TPAMSynth::ApplyOscCommonParam(int32_t pos, int32_t o, int32_t index) {
       const uint8_t on = v > 0;
       if (on == s.Enabled) break;
       s.Enabled = on;
-      if (!on) ForEachOscCopy(o, [](TDSPPAMOsc& osc) { osc.ClearOutput(); });
+      if (!on) ForEachOsc(o, [](TDSPPAMOsc& osc) { osc.ClearOutput(); });
       UpdateActiveOscCount();
       MarkOscSourcesChanged(o);
       MarkOscChainChanged(o);
@@ -176,18 +144,18 @@ void TPAMSynth::ApplyOscCommonParam(int32_t pos, int32_t o, int32_t index) {
       break;
     }
     case 180: case 181: case 182: c.PitchLfo[static_cast<size_t>(local - 180)] = gain; break;
-    case 183: c.PitchEnv1 = v * 0.3; break;
-    case 184: c.PitchEnv2 = v * 0.3; break;
-    case 185: c.PattStart = fv; break;
-    case 186: c.PattEnd = fv; break;
+    case 183: c.PitchEnv[0] = v * 0.3; break;
+    case 184: c.PitchEnv[1] = v * 0.3; break;
+    case 185: c.AttackStart = fv; break;
+    case 186: c.AttackEnd = fv; break;
     case 187:
-      c.PattSamples = timeSamples();
-      c.PattRecip = c.PattSamples != 0.0 ? 1.0 / c.PattSamples : 0.0;
+      c.AttackSamples = timeSamples();
+      c.AttackStep = c.AttackSamples != 0.0 ? 1.0 / c.AttackSamples : 0.0;
       break;
-    case 188: c.PrelEnd = fv; break;
+    case 188: c.ReleaseEnd = fv; break;
     case 189:
-      c.PrelSamples = timeSamples();
-      c.PrelRecip = c.PrelSamples != 0.0 ? 1.0 / c.PrelSamples : 0.0;
+      c.ReleaseSamples = timeSamples();
+      c.ReleaseStep = c.ReleaseSamples != 0.0 ? 1.0 / c.ReleaseSamples : 0.0;
       break;
     case 190: case 191: case 192: c.AmpLfo[static_cast<size_t>(local - 190)] = gain; break;
     case 193: c.ScaleTune = v * 0.01; break;
@@ -198,26 +166,21 @@ void TPAMSynth::ApplyOscCommonParam(int32_t pos, int32_t o, int32_t index) {
       // Either parameter of a pair reads both.
       const int32_t pair = (local - 197) / 2;
       const int32_t fine = base + 197 + 2 * pair, coarse = fine + 1;
-      const int32_t cv = GetParamInt(coarse);
-      c.DetuneOn[pair] = cv > kDetuneOff;
-      c.DetuneTotal[pair] = cv + GetParamInt(fine) * 0.001;
-      s.DetuneOffset[pair] = c.DetuneTotal[pair];
-      s.DetuneCount = c.DetuneOn[0] ? (c.DetuneOn[1] ? 2 : 1) : 0;
+      s.DetuneOffset[pair] = GetParamInt(coarse) + GetParamInt(fine) * 0.001;
+      const bool on1 = GetParamInt(base + 198) > kDetuneOff, on2 = GetParamInt(base + 200) > kDetuneOff;
+      s.DetuneCount = on1 ? (on2 ? 2 : 1) : 0;
       MarkOscWaveOutdated(o);
       MarkOscSourcesChanged(o);
       MarkOscChainChanged(o);
       break;
     }
-    case 201: case 203: case 205: case 207: case 209: case 211: {
-      auto& t = (local < 205 ? c.AmpTrack : local < 209 ? c.PanTrack : c.PitchTrack)[(local - 201) % 4 / 2];
-      t.Src = sel;
+    // Amp, Pan, Pitch, each Track1 then Track2: source and amount.
+    case 201: case 203: case 205: case 207: case 209: case 211:
+      c.TrackSrc[static_cast<size_t>((local - 201) / 2)] = sel;
       break;
-    }
-    case 202: case 204: case 206: case 208: case 210: case 212: {
-      auto& t = (local < 205 ? c.AmpTrack : local < 209 ? c.PanTrack : c.PitchTrack)[(local - 202) % 4 / 2];
-      t.Amt = gain;
+    case 202: case 204: case 206: case 208: case 210: case 212:
+      c.TrackAmt[static_cast<size_t>((local - 202) / 2)] = gain;
       break;
-    }
     case 213: c.ESpeed = v * 0.01; break;
     case 214: c.ESpeedMode = sel; break;
     case 215: s.PitchShiftMode = sel; MarkOscSourcesAndChainChanged(o); break;
@@ -233,7 +196,7 @@ void TPAMSynth::ApplyOscCommonParam(int32_t pos, int32_t o, int32_t index) {
     case 225: s.AudioInShiftFrq = milli; break;
     case 226: s.RMMode = sel; MarkOscSourcesAndChainChanged(o); break;
     case 227: s.RMFunc = sel; MarkOscSourcesAndChainChanged(o); break;
-    case 228: c.RMConvMode = sel; MarkOscSourcesAndChainChanged(o); break;
+    case 228: x.RMConvMode = sel; MarkOscSourcesAndChainChanged(o); break;
     case 229: s.ConvInLen = static_cast<float>(milli); break;
     case 230: s.ConvIRLen = static_cast<float>(milli); break;
     case 231: s.VocodeMode = sel; MarkOscSourcesAndChainChanged(o); break;
@@ -306,7 +269,7 @@ void TPAMSynth::ApplyOscCommonParam(int32_t pos, int32_t o, int32_t index) {
     case 357: c.Out = gain; break;
     case 358: {
       s.Source = sel;
-      CardControl.Source10 = std::any_of(OscSettings.begin(), OscSettings.end(),
+      AudioInSource = std::any_of(OscSettings.begin(), OscSettings.end(),
                                          [](const TPAMOscSettings& r) { return r.Source == kPAMAudioIn; });
       MarkOscWaveOutdated(o);
       MarkOscSourcesChanged(o);
@@ -317,7 +280,7 @@ void TPAMSynth::ApplyOscCommonParam(int32_t pos, int32_t o, int32_t index) {
     }
     case 359:
       s.XWave = sel;
-      ForEachOscCopy(o, [&](TDSPPAMOsc& osc) {
+      ForEachOsc(o, [&](TDSPPAMOsc& osc) {
         if (osc.XFree) osc.XFree->SetWave(v);
       });
       MarkOscWaveRebuild(o);
@@ -371,11 +334,13 @@ void TPAMSynth::ApplyOscCommonParam(int32_t pos, int32_t o, int32_t index) {
       MarkOscChainChanged(o);
       break;
     case 497:
-      c.GlideFactor = v * 0.01;
-      UpdatePortamento();
+      x.GlideFactor = v * 0.01;
+      // Only the oscillators' share: the layer's portamento update would put
+      // the controller glide in place of the card's "Glide".
+      UpdateOscGlide();
       break;
     case 498: s.NNMode = static_cast<uint8_t>(v); break;
-    case 499: c.VModX = static_cast<float>(v * 0.01); break;
+    case 499: c.VModX = v * 0.01; break;
     default: break;  // 500..506 reserved
   }
 }

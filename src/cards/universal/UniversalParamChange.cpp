@@ -1,12 +1,14 @@
 // The universal card's parameter changes: the dispatch by index, the
 // card-level settings (voice effects, tracking, pedals, the three oscillator
-// matrices), the order swap and the routing updates.
+// matrices), the order swap, and the filter and FFT work an audio-thread
+// change leaves for the GUI thread.
 #include <algorithm>
 #include <cmath>
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
-#include "cards/universal/UniversalVoiceLoops.h"
+#include "cards/universal/UniversalSynth.h"
+#include "dsp/MultiModeFilter.h"
 #include "engine/AudioLock.h"
 
 using namespace universal;
@@ -16,15 +18,17 @@ namespace {
 constexpr int32_t kFilterPairFirst = 54, kFilterPairSize = 15;
 constexpr int32_t kFFTFirst = 84, kFFTLast = 124;
 constexpr int32_t kOrderFirst = 163;
-constexpr int32_t kFMFirst = 6285, kRMFirst = 6349, kSynchFirst = 6413, kMatrixLast = 6476;
+constexpr int32_t kGlideIndex = 15;
+constexpr int32_t kFMFirst = 6285, kMatrixLast = 6476;  // the FM, RM and Synch cells, 64 each
 constexpr int32_t kMpeFirst = 8054, kMpeLast = 8058;
-// Routing words route a modulator when its amount is above this.
-constexpr double kRouteThreshold = 0.004;
 
 // The post's work bits: the four voice filters (Flt3 L/R, Flt4 L/R), the
 // two voice FFT blocks, then the eight oscillators' FFT blocks.
 constexpr uint32_t kFFTLeftBit = 1u << 0, kFFTRightBit = 1u << 1;
 constexpr uint32_t OscFFTBit(int32_t o) { return 1u << (2 + o); }
+
+// The type the right filter carries: its own in mode 0, the left's in mode 1.
+int32_t RightFilterType(const TFilterPairFx& p) { return p.ChannelMode == 1 ? p.Type : p.RType; }
 
 }  // namespace
 
@@ -47,10 +51,12 @@ void TPAMSynth::CtrlChanged(int32_t index) {
     else ApplyOscModEnvParam(local - 789, o, index);
     return;
   }
+  // The card's "Glide" sets the glide time the oscillators scale.
+  if (index == kGlideIndex) UpdateOscGlide();
   CardCtrlChangedLevel(index);
 }
 
-bool TPAMSynth::CardCtrlChangedLevel(int32_t index) {
+void TPAMSynth::CardCtrlChangedLevel(int32_t index) {
   const int32_t v = GetParamInt(index);
   const auto milli = [&] { return v * 0.001; };
   const auto gain = [&] { return FaderToGain(v * 0.001); };
@@ -62,7 +68,7 @@ bool TPAMSynth::CardCtrlChangedLevel(int32_t index) {
     for (auto& s : rec) f(s);
   };
   auto chainAll = [&] {
-    for (int32_t o = 0; o < kOscCount; ++o) MarkOscChainChanged(o);
+    for (int32_t o = 0; o < kOscillators; ++o) MarkOscChainChanged(o);
   };
 
   // The layer's filter LFO depths, ten times its own conversion.
@@ -79,25 +85,27 @@ bool TPAMSynth::CardCtrlChangedLevel(int32_t index) {
     auto& s = rec[static_cast<size_t>(row)];
     (matrix == 0 ? s.FMAmount : matrix == 1 ? s.RMAmount : s.SyncAmount)[static_cast<size_t>(col)] =
         FaderToGain(floatMilli());
-    UpdateRouting(row);
+    if (matrix == 0) UpdateFMRouting(row);
+    else if (matrix == 1) UpdateRMRouting(row);
+    else UpdateSynchRouting(row);
   } else if (index >= kMpeFirst && index <= kMpeLast) {
     MpeContinue[static_cast<size_t>(index - kMpeFirst)] = static_cast<float>(FaderToGain(floatMilli()));
   } else {
-    auto& vf = VoiceFx;
-    auto& cc = CardControl;
+    auto& vf = Fx;
+    auto& cc = Play;
     switch (index) {
-      case 125: vf.PitchShiftChnMode = sel(); ChainChanged(); break;
+      case 125: vf.ShiftChnMode = sel(); BuildVoiceEffectChain(); break;
       case 126:
-        vf.PitchShiftMode = sel();
+        vf.ShiftMode = sel();
         vf.CoarseScale = v >= 2 ? 12.0 : 1.0;
-        ChainChanged();
+        BuildVoiceEffectChain();
         break;
-      case 127: case 131: vf.PitchShiftCoarse[index == 131] = v; break;
-      case 128: case 132: vf.PitchShiftFine[index == 132] = milli(); break;
-      case 129: case 133: vf.PitchShiftFrq[index == 133] = milli(); break;
-      case 130: vf.PitchShiftModeR = sel(); ChainChanged(); break;
-      case 151: vf.DistMode = flag(); ChainChanged(); break;
-      case 152: vf.DistType = sel(); ChainChanged(); break;
+      case 127: case 131: vf.ShiftCoarse[index == 131] = v; break;
+      case 128: case 132: vf.ShiftFine[index == 132] = milli(); break;
+      case 129: case 133: vf.ShiftFrq[index == 133] = milli(); break;
+      case 130: vf.ShiftModeR = sel(); BuildVoiceEffectChain(); break;
+      case 151: vf.DistOn = flag(); BuildVoiceEffectChain(); break;
+      case 152: vf.DistType = sel(); BuildVoiceEffectChain(); break;
       case 153: vf.DistGain = floatMilli(); break;
       case 154: vf.DistGainFine = static_cast<double>(GetParamValue(index)) * 0.0001; break;
       case 155: vf.DistInpVol = floatMilli(); break;
@@ -105,39 +113,38 @@ bool TPAMSynth::CardCtrlChangedLevel(int32_t index) {
         TDSPPAMOsc::InitSmoother(vf.DistClip, FaderToGain(GetParamInt(156) * 0.001), GetParamInt(157) * 0.001,
                                  GetParamInt(158) * 0.001);
         break;
-      case 159: vf.DistClipMode = sel(); ChainChanged(); break;
+      case 159: vf.DistClipMode = sel(); BuildVoiceEffectChain(); break;
       case 160: vf.DistDryWet = floatMilli(); break;
-      case 161: vf.DistTrack.Src = sel(); break;
-      case 162: vf.DistTrack.Amt = FaderToGain(floatMilli()); break;
+      case 161: vf.DistTrackSrc = sel(); break;
+      case 162: vf.DistTrackAmt = FaderToGain(floatMilli()); break;
       case 163: case 164: case 165: case 166: case 167:
-        SwapOrder(kOrderFirst, kFxStages, index - kOrderFirst, std::clamp(v, 0, kFxStages - 1));
+        SwapOrder(kOrderFirst, kVoiceEffects, index - kOrderFirst, std::clamp(v, 0, kVoiceEffects - 1));
         break;
-      case 6246: cc.SendMixOn = flag(); break;
+      case 6246: cc.SendMode = v > 0; break;
       case 6247: case 6248:
         eachOsc([&](TPAMOscSettings& s) { (index == 6247 ? s.Detune1Reverse : s.Detune2Reverse) = flag(); });
         chainAll();
         break;
-      case 6249: cc.AmpTrack.Src = sel(); break;
-      case 6250: cc.AmpTrack.Amt = gain(); break;
-      case 6251: cc.PanTrack.Src = sel(); break;
-      case 6252: cc.PanTrack.Amt = gain(); break;
-      case 6253: cc.PitchTrack.Src = sel(); break;
-      case 6254: cc.PitchTrack.Amt = gain(); break;
+      case 6249: case 6251: case 6253: cc.TrackSrc[static_cast<size_t>((index - 6249) / 2)] = sel(); break;
+      case 6250: case 6252: case 6254: cc.TrackAmt[static_cast<size_t>((index - 6250) / 2)] = gain(); break;
       case 6255: SoftPedalFactor = milli(); break;
       case 6256: Hold2Amount = v * 0.01; break;
       case 6257: cc.GlobalSpeed = v * 0.01; break;
       case 6258: cc.GlobalSpeedMode = sel(); break;
-      case 6259: cc.GlobalSpeedTrack.Src = sel(); break;
-      case 6260: cc.GlobalSpeedTrack.Amt = gain(); break;
+      case 6259: cc.GlobalSpeedSrc = sel(); break;
+      case 6260: cc.GlobalSpeedAmt = gain(); break;
       case 6261: PortaKey = v * 0.01; break;
       case 6262: PortaVel = v * 0.01; break;
       case 6263: cc.GlidePitchAmt = v * 0.01; break;
       case 6264: cc.PitchBend2Pitch = v * 0.01; break;
       case 6265: case 6271: case 6279: {
-        uint8_t& enabled = index == 6265 ? cc.FMEnabled : index == 6271 ? cc.RMEnabled : cc.SynchEnabled;
-        if (enabled == flag()) break;
-        enabled = flag();
-        UpdateAllFMRouting();
+        // Only a change runs the routing update of its matrix.
+        bool& enabled = index == 6265 ? cc.FMEnabled : index == 6271 ? cc.RMEnabled : cc.SynchEnabled;
+        if (enabled == (v > 0)) break;
+        enabled = v > 0;
+        if (index == 6265) UpdateAllFMRouting();
+        else if (index == 6271) UpdateAllRMRouting();
+        else UpdateAllSynchRouting();
         break;
       }
       case 6266: eachOsc([&](TPAMOscSettings& s) { s.FMAmpGain = FaderToGain(floatMilli()); }); break;
@@ -156,41 +163,46 @@ bool TPAMSynth::CardCtrlChangedLevel(int32_t index) {
       case 6281: eachOsc([&](TPAMOscSettings& s) { s.SyncFunction = sel(); }); chainAll(); break;
       case 6282: eachOsc([&](TPAMOscSettings& s) { s.SyncThreshold = floatMilli(); }); break;
       case 6283: eachOsc([&](TPAMOscSettings& s) { s.SyncMixMode = sel(); }); chainAll(); break;
-      default: return false;
+      default: break;
     }
   }
-  return true;
 }
 
 // ---- voice filters Flt3 and Flt4 --------------------------------------------------------------
 
 void TPAMSynth::ApplyFilterPair(int32_t pair, int32_t entry, int32_t index) {
-  TFilterPair& p = VoiceFx.Filters[static_cast<size_t>(pair)];
+  TFilterPairFx& p = pair == 0 ? Fx.Flt3 : Fx.Flt4;
   const int32_t v = GetParamInt(index);
-  const bool right = entry >= 8;
-  TFilterSide& side = right ? p.Right : p.Left;
   const int32_t first = kFilterPairFirst + pair * kFilterPairSize;
   const uint32_t leftBit = 1u << (2 * pair), rightBit = 1u << (2 * pair + 1);
-  switch (right ? entry - 7 : entry) {
+  const double milli = v * 0.001, gain = FaderToGain(milli);
+  const auto sel = static_cast<int16_t>(v);
+  switch (entry) {
     case 0:
-      p.ChannelMode = static_cast<int16_t>(v);
+      p.ChannelMode = sel;
       CtrlChanged(first + 2);
       CtrlChanged(first + 9);
       break;
-    case 1:
-      side.On = v > 0;
-      ChainChanged();
-      break;
+    case 1: p.On = v > 0; BuildVoiceEffectChain(); break;
     case 2:
-      // The right filter carries its own type in mode 0 and the left's in mode 1.
-      side.Type = v;
-      RequestVoiceFilterTypes(right ? rightBit : (p.ChannelMode == 1 ? leftBit | rightBit : leftBit));
+      p.Type = v;
+      RequestVoiceFilterTypes(p.ChannelMode == 1 ? leftBit | rightBit : leftBit);
       break;
-    case 3: side.Cutoff = v; break;
-    case 4: side.Q = v * 0.001; break;
-    case 5: side.B = v * 0.001; break;
-    case 6: side.Track.Src = static_cast<int16_t>(v); break;
-    default: side.Track.Amt = FaderToGain(v * 0.001); break;
+    case 3: p.C = v; break;
+    case 4: p.Q = milli; break;
+    case 5: p.B = milli; break;
+    case 6: p.TrackSrc = sel; break;
+    case 7: p.TrackAmt = gain; break;
+    case 8: p.ROn = v > 0; BuildVoiceEffectChain(); break;
+    case 9:
+      p.RType = v;
+      RequestVoiceFilterTypes(rightBit);
+      break;
+    case 10: p.RC = v; break;
+    case 11: p.RQ = milli; break;
+    case 12: p.RB = milli; break;
+    case 13: p.RTrackSrc = sel; break;
+    default: p.RTrackAmt = gain; break;
   }
 }
 
@@ -198,33 +210,28 @@ void TPAMSynth::ApplyVoiceFilterTypes(uint32_t mask) {
   ForEachPAMVoice([&](TDSPPAMVoice3& voice) {
     for (int32_t k = 0; k < 4; ++k) {
       if (!(mask & (1u << k))) continue;
-      const TFilterPair& p = VoiceFx.Filters[static_cast<size_t>(k / 2)];
-      if (auto& f = voice.OwnFilters[static_cast<size_t>(k)]) f->SetFilterType(k % 2 ? p.RightType() : p.Left.Type);
+      const TFilterPairFx& p = k < 2 ? Fx.Flt3 : Fx.Flt4;
+      if (auto& f = voice.OwnFilters[static_cast<size_t>(k)]) f->SetFilterType(k % 2 ? RightFilterType(p) : p.Type);
     }
   });
 }
 
 void TPAMSynth::PrepareVoice(TDSPPAMVoice3& voice) {
-  for (int32_t o = 0; o < kOscCount; ++o) {
-    TDSPPAMOsc& osc = *voice.Osc[static_cast<size_t>(o)];
-    osc.Settings = &OscSettings[static_cast<size_t>(o)];
-    osc.RequestSourceSetup();
-    osc.RequestChainRebuild();
-    osc.RequestFullRegenerate();
+  for (int32_t o = 0; o < kOscillators; ++o) {
     TDSPDiatonicTune1& t = *voice.Tuners[static_cast<size_t>(o)];
-    const TOscControl& c = OscControl[static_cast<size_t>(o)];
+    const TOscParams& c = OscParams[static_cast<size_t>(o)];
     t.SetSteps(c.Tune);
     t.SetFineTune(c.Fine);
     t.SetKey(0);
     t.SetDiatonic(c.Diatonic ? 1.0 : 0.0);
   }
-  voice.FFTFilters[0]->UseSettings(&VoiceFx.FFT[0]);
-  voice.FFTFilters[1]->UseSettings(&VoiceFx.FFT[VoiceFx.FFTChannels == 1 ? 0 : 1]);
+  voice.FFTFilters[0]->UseSettings(&Fx.FFT[0]);
+  voice.FFTFilters[1]->UseSettings(&Fx.FFT[Fx.FFTChannels == 1 ? 0 : 1]);
   voice.FFTFilters[0]->Invalidate(true);
   voice.FFTFilters[1]->Invalidate(true);
   for (int32_t k = 0; k < 4; ++k) {
-    const TFilterPair& p = VoiceFx.Filters[static_cast<size_t>(k / 2)];
-    voice.OwnFilters[static_cast<size_t>(k)]->SetFilterType(k % 2 ? p.RightType() : p.Left.Type);
+    const TFilterPairFx& p = k < 2 ? Fx.Flt3 : Fx.Flt4;
+    voice.OwnFilters[static_cast<size_t>(k)]->SetFilterType(k % 2 ? RightFilterType(p) : p.Type);
   }
 }
 
@@ -232,8 +239,8 @@ void TPAMSynth::PrepareVoice(TDSPPAMVoice3& voice) {
 
 void TPAMSynth::ApplyFFTChannels() {
   ForEachPAMVoice([&](TDSPPAMVoice3& voice) {
-    voice.FFTFilters[0]->UseSettings(&VoiceFx.FFT[0]);
-    voice.FFTFilters[1]->UseSettings(&VoiceFx.FFT[VoiceFx.FFTChannels == 1 ? 0 : 1]);
+    voice.FFTFilters[0]->UseSettings(&Fx.FFT[0]);
+    voice.FFTFilters[1]->UseSettings(&Fx.FFT[Fx.FFTChannels == 1 ? 0 : 1]);
   });
 }
 
@@ -243,19 +250,20 @@ void TPAMSynth::InvalidateVoiceFFT(bool left, bool right) {
 
 void TPAMSynth::ApplyFFTParam(int32_t index) {
   const int32_t v = GetParamInt(index);
-  auto& vf = VoiceFx;
+  auto& vf = Fx;
   const bool mode1 = vf.FFTChannels == 1;
   if (index == 84) {
-    vf.FFTChannels = std::clamp(v, 0, 1);
+    vf.FFTChannels = static_cast<int16_t>(std::clamp(v, 0, 1));
     ApplyFFTChannels();
     InvalidateVoiceFFT(true, true);
     return;
   }
   if (index == 85 || index == 86) {
+    vf.FFTOn[static_cast<size_t>(index - 85)] = v > 0;
     vf.FFT[static_cast<size_t>(index - 85)].Enabled = v > 0;
     if (index == 85) InvalidateVoiceFFT(true, mode1);
     else InvalidateVoiceFFT(false, !mode1);
-    ChainChanged();
+    BuildVoiceEffectChain();
     return;
   }
   // The rest come in left/right pairs; the tracking pairs as (left src, amt,
@@ -287,19 +295,14 @@ void TPAMSynth::ApplyFFTParam(int32_t index) {
       break;
     case 93: s.Position = v * 0.001; break;
     case 95: s.PositionOffset = v * 0.0001; break;
-    case 97: case 99: {
-      const int32_t bw = kFFTFirst + 13 + side, fine = kFFTFirst + 15 + side;
-      vf.FFTBandwidthFine[static_cast<size_t>(side)] = GetParamInt(fine) * 0.0001;
-      s.Width = GetParamInt(bw) * 0.001 + vf.FFTBandwidthFine[static_cast<size_t>(side)];
-      break;
-    }
+    case 97: case 99: s.Width = GetParamInt(97 + side) * 0.001 + GetParamInt(99 + side) * 0.0001; break;
     case 101: s.LowEdge = v * 0.001; break;
     case 103: s.HighEdge = v * 0.001; break;
     case 105: s.BandLevels[(index - 105) % 5] = FaderToGain(v * 0.001); break;
-    case 115: vf.FFTCutoffTrack[static_cast<size_t>(side)].Src = static_cast<int16_t>(v); break;
-    case 116: vf.FFTCutoffTrack[static_cast<size_t>(side)].Amt = FaderToGain(v * 0.001); break;
-    case 119: vf.FFTBandwidthTrack[static_cast<size_t>(side)].Src = static_cast<int16_t>(v); break;
-    case 120: vf.FFTBandwidthTrack[static_cast<size_t>(side)].Amt = FaderToGain(v * 0.001); break;
+    case 115: vf.FFTCutSrc[static_cast<size_t>(side)] = static_cast<int16_t>(v); break;
+    case 116: vf.FFTCutAmt[static_cast<size_t>(side)] = FaderToGain(v * 0.001); break;
+    case 119: vf.FFTBwSrc[static_cast<size_t>(side)] = static_cast<int16_t>(v); break;
+    case 120: vf.FFTBwAmt[static_cast<size_t>(side)] = FaderToGain(v * 0.001); break;
     case 123: s.Depth = v * 0.001; break;
     default: break;
   }
@@ -333,7 +336,7 @@ void TPAMSynth::RequestVoiceFFTRebuild(uint32_t mask) {
   ForEachPAMVoice([&](TDSPPAMVoice3& voice) {
     if (mask & kFFTLeftBit) voice.FFTFilters[0]->Invalidate(true);
     if (mask & kFFTRightBit) voice.FFTFilters[1]->Invalidate(true);
-    for (int32_t o = 0; o < kOscCount; ++o)
+    for (int32_t o = 0; o < kOscillators; ++o)
       if (mask & OscFFTBit(o)) voice.Osc[static_cast<size_t>(o)]->InvalidateFFT(true);
   });
   if (!rt) {
@@ -360,7 +363,7 @@ TPAMSynth::TParamPostOwner::~TParamPostOwner() {
 
 void TPAMSynth::SwapOrder(int32_t first, int32_t count, int32_t s, int32_t v) {
   const bool card = first == kOrderFirst;
-  int32_t* order = card ? VoiceFx.Order.data()
+  int32_t* order = card ? Fx.Order.data()
                         : OscSettings[static_cast<size_t>((first - kOscBlockFirst) / kOscBlockSize)].Order.data();
   // One card's swap at a time: the editor and a mapped controller take turns
   // under the audio lock (the audio thread holds it already).
@@ -383,7 +386,7 @@ void TPAMSynth::SwapOrder(int32_t first, int32_t count, int32_t s, int32_t v) {
     }
     order[s] = v;
     if (!SwapGuard_) {
-      if (card) ChainChanged();
+      if (card) BuildVoiceEffectChain();
       else MarkOscChainChanged((first - kOscBlockFirst) / kOscBlockSize);
     }
   } catch (...) {
@@ -393,33 +396,3 @@ void TPAMSynth::SwapOrder(int32_t first, int32_t count, int32_t s, int32_t v) {
   if (!rt) LeaveAudioLock();
 }
 
-void TPAMSynth::ChainChanged() { BuildVoiceEffectChain(); }
-
-// ---- routing -----------------------------------------------------------------------------------
-
-void TPAMSynth::UpdateRouting(int32_t carrier) {
-  TPAMOscSettings& s = OscSettings[static_cast<size_t>(carrier)];
-  const int32_t word = Context ? Context->SamplesPerMs - 1 : 0;
-  bool any[3] = {false, false, false};
-  for (size_t i = 0; i < 8; ++i) {
-    const double a[3] = {s.FMAmount[i], s.RMAmount[i], s.SyncAmount[i]};
-    bool routed = false;
-    for (int k = 0; k < 3; ++k)
-      if (std::abs(a[k]) > kRouteThreshold) routed = any[k] = true;
-    // One word per modulator serves the three matrices.
-    s.LastSample[i] = static_cast<int16_t>(routed ? word : 0);
-  }
-  s.FMActive = CardControl.FMEnabled && any[0];
-  s.RMActive = CardControl.RMEnabled && any[1];
-  s.SyncActive = CardControl.SynchEnabled && any[2];
-  MarkOscSourcesAndChainChanged(carrier);
-}
-
-void TPAMSynth::UpdateFMRouting(int32_t carrier) { UpdateRouting(carrier); }
-void TPAMSynth::UpdateRMRouting(int32_t carrier) { UpdateRouting(carrier); }
-void TPAMSynth::UpdateSynchRouting(int32_t carrier) { UpdateRouting(carrier); }
-void TPAMSynth::UpdateAllFMRouting() {
-  for (int32_t c = 0; c < kOscCount; ++c) UpdateRouting(c);
-}
-void TPAMSynth::UpdateAllRMRouting() { UpdateAllFMRouting(); }
-void TPAMSynth::UpdateAllSynchRouting() { UpdateAllFMRouting(); }

@@ -33,7 +33,7 @@ void TPAMSynth::ProcessAudio() {
   BlockHasSound = false;
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();
   std::memset(out, 0, static_cast<size_t>(2 * frames) * sizeof(double));
-  const bool send = CardControl.SendMixOn && DryBusL_.size() >= static_cast<size_t>(frames);
+  const bool send = Play.SendMode && DryBusL_.size() >= static_cast<size_t>(frames);
   if (send) {
     std::fill_n(DryBusL_.begin(), frames, 0.0);
     std::fill_n(DryBusR_.begin(), frames, 0.0);
@@ -92,8 +92,8 @@ void TPAMSynth::ProcessAudio() {
 // ---- oscillator chunk ----------------------------------------------------------------------------
 
 void TPAMSynth::RenderOscillators(TDSPPAMVoice3& v, int32_t pass) {
-  const int32_t n = std::clamp(OscSettings[0].OscCount, 0, kOscCount);
-  const bool send = CardControl.SendMixOn;
+  const int32_t n = std::clamp(OscSettings[0].OscCount, 0, kOscillators);
+  const bool send = Play.SendMode;
   // What the others read for FM, RM and sync: every oscillator's previous chunk.
   std::array<const double*, 8> prev{};
   for (int32_t o = 0; o < n; ++o) {
@@ -109,7 +109,7 @@ void TPAMSynth::RenderOscillators(TDSPPAMVoice3& v, int32_t pass) {
     TDSPPAMOsc& osc = *v.Osc[k];
     TPAMOscSettings& s = OscSettings[k];
     double* x = v.OscOut[k].data();
-    if (!s.Enabled || osc.TimeSinceStart < OscControl[k].StartDelay || !osc.ZoneFlag) {
+    if (!s.Enabled || osc.TimeSinceStart < OscPlay[k].StartDelay || !osc.ZoneFlag) {
       std::fill(v.OscOut[k].begin(), v.OscOut[k].end(), 0.0);
       continue;
     }
@@ -149,8 +149,8 @@ void TPAMSynth::RenderOscillators(TDSPPAMVoice3& v, int32_t pass) {
         vr[j] = wrote ? vr[j] + r : r;
       }
     } else {
-      const double fx = (osc.EnvLevel(9) + VoiceEnvValue(v, kVEFXSend)) * OscControl[k].FxLevel;
-      const double dry = (osc.EnvLevel(10) + VoiceEnvValue(v, kVEDrySend)) * OscControl[k].DryLevel;
+      const double fx = (osc.EnvLevel(9) + VoiceEnvValue(v, kVEFXSend)) * OscPlay[k].FxLevel;
+      const double dry = (osc.EnvLevel(10) + VoiceEnvValue(v, kVEDrySend)) * OscPlay[k].DryLevel;
       for (int32_t j = 0; j < pass; ++j) {
         const double l = (gl + j * dl) * side(j, 0), r = (gr + j * dr) * side(j, 1);
         vl[j] = wrote ? vl[j] + fx * l : fx * l;
@@ -176,7 +176,7 @@ void TPAMSynth::RenderOscillators(TDSPPAMVoice3& v, int32_t pass) {
 void TPAMSynth::RenderVoiceChunk(TDSPPAMVoice3& v, int32_t offset, int32_t pass, bool first) {
   if (ChainActive) RunVoiceEffects(v, v.OutL.data(), v.OutR.data(), pass);
   VoiceApplyFilters(v, v, pass);
-  if (!CardControl.SendMixOn) {
+  if (!Play.SendMode) {
     if (first) VoiceMixSet(v, v, offset, pass);
     else VoiceMixAdd(v, v, offset, pass);
     return;
@@ -209,12 +209,16 @@ void TPAMSynth::RenderVoiceChunk(TDSPPAMVoice3& v, int32_t offset, int32_t pass,
 // ---- control update ------------------------------------------------------------------------------
 
 double TPAMSynth::VoiceEnvValue(TDSPPAMVoice3& v, int32_t e) const {
-  (void)v;
-  return e >= 0 && e < static_cast<int32_t>(VoiceEnvelopeLevels.size()) ? VoiceEnvelopeLevels[static_cast<size_t>(e)] : 0.0;
+  if (e < 0 || e >= static_cast<int32_t>(VoiceEnvelopeLevels.size())) return 0.0;
+  // An envelope that is off stands at the card's level for it: 1 for those
+  // that scale (amplitude, sends, FM, RM, sync), 0 for those that add.
+  if (!Stage2Envs[static_cast<size_t>(e)].On) return VoiceEnvelopeLevels[static_cast<size_t>(e)];
+  return VoiceEnvelopeValue(v, e);
 }
 
 void TPAMSynth::UpdateGlobalSpeed(TDSPPAMVoice3& v) {
-  GlobalSpeedNow = CardControl.GlobalSpeed - 1.0 + ModAt(6257) + Track(v, CardControl.GlobalSpeedTrack);
+  GlobalSpeedNow = Play.GlobalSpeed - 1.0 + ModAt(6257);
+  if (Play.GlobalSpeedSrc > 0) GlobalSpeedNow += SourceValue(v, Play.GlobalSpeedSrc) * Play.GlobalSpeedAmt;
 }
 
 void TPAMSynth::VoiceControlUpdate(TDSPPAMVoice3& v) {
@@ -224,7 +228,7 @@ void TPAMSynth::VoiceControlUpdate(TDSPPAMVoice3& v) {
   VoiceModulate(v, v);
   // The speed follows this voice's own modulation, computed right after it.
   UpdateGlobalSpeed(v);
-  const int32_t n = std::clamp(OscSettings[0].OscCount, 0, kOscCount);
+  const int32_t n = std::clamp(OscSettings[0].OscCount, 0, kOscillators);
   for (int32_t o = 0; o < n; ++o) UpdateOscillator(v, o, GlobalSpeedNow);
   if (v.State == kVoiceReleasing) v.ReleaseAge += spm;
   v.Pitch = v.Note;
@@ -242,15 +246,24 @@ void TPAMSynth::UpdateOscillator(TDSPPAMVoice3& v, int32_t o, double globalSpeed
   const int32_t base = kOscBlockSize * o;
   const auto m = [&](int32_t local) { return ModAt(base + local); };
   TDSPPAMOsc& osc = *v.Osc[k];
-  const TOscControl& p = OscControl[k];
+  const TOscPlay& p = OscPlay[k];
   const int32_t spm = Context->SamplesPerMs;
   osc.TimeSinceStart += spm * (1.0 + m(196));
   if (osc.TimeSinceStart < p.StartDelay || !osc.ZoneFlag) return;
+  const auto track = [&](int32_t t) {
+    return p.TrackSrc[static_cast<size_t>(t)] > 0 ? SourceValue(v, p.TrackSrc[static_cast<size_t>(t)]) * p.TrackAmt[static_cast<size_t>(t)]
+                                                   : 0.0;
+  };
+  const auto cardTrack = [&](int32_t t) {
+    return Play.TrackSrc[static_cast<size_t>(t)] > 0
+               ? SourceValue(v, Play.TrackSrc[static_cast<size_t>(t)]) * Play.TrackAmt[static_cast<size_t>(t)]
+               : 0.0;
+  };
   // The 23 envelope slots.
   const int16_t key = v.Note, vel = static_cast<int16_t>(std::clamp(RoundToInt(v.Velocity * 127.0), 0, 127));
   const bool released = v.State == kVoiceReleasing;
-  for (int32_t s = 0; s < kEnvSlots; ++s) {
-    const TOscEnvSlot& sp = OscEnv[k][static_cast<size_t>(s)];
+  for (int32_t s = 0; s < kEnvelopeSlots; ++s) {
+    const TSlotPlay& sp = SlotPlay[k][static_cast<size_t>(s)];
     TMPEnvelopeData* e = osc.Envelopes[static_cast<size_t>(s)];
     TMPEnvPlayer& pl = osc.Players[static_cast<size_t>(s)];
     if (!sp.Power || !e) {
@@ -260,13 +273,13 @@ void TPAMSynth::UpdateOscillator(TDSPPAMVoice3& v, int32_t o, double globalSpeed
     const bool inRange = e->InRange(key, vel);
     const int32_t b = SlotParam(s);
     double speed = globalSpeed + m(b + 2) + (p.ESpeed - 1.0) + m(213);
-    speed += Track(v, sp.Speed);
+    if (sp.SpeedSrc > 0) speed += SourceValue(v, sp.SpeedSrc) * sp.SpeedAmt;
     if ((s == 0 || s == 7 || s == 14) && released && v.Hold2) speed = std::max(speed + 1.0, 0.0) * 0.25 - 1.0;
     pl.TimeMod = speed;
     e->ValueAt(pl);
     if (inRange) {
       double amp = m(b + 1);
-      amp += Track(v, sp.Amp);
+      if (sp.AmpSrc > 0) amp += SourceValue(v, sp.AmpSrc) * sp.AmpAmt;
       pl.Output = static_cast<float>((amp + 1.0) * pl.Output * sp.LevelScale);
     } else {
       pl.Output = PassesWhenIdle(s) ? 1.0f : 0.0f;
@@ -277,29 +290,29 @@ void TPAMSynth::UpdateOscillator(TDSPPAMVoice3& v, int32_t o, double globalSpeed
   s.RMAmpValue = ModAt(6272) + VoiceEnvValue(v, kVERM);
   s.SyncAmpValue = ModAt(6280) + VoiceEnvValue(v, kVESynch);
   // Pan and gains.
-  double pan = ModAt(1) + m(175) + osc.EnvLevel(6) + VoiceEnvValue(v, kVEPan) + p.Pan + Track(v, p.PanTrack[0]) +
-               Track(v, p.PanTrack[1]) + Track(v, CardControl.PanTrack);
+  double pan = ModAt(1) + m(175) + osc.EnvLevel(6) + VoiceEnvValue(v, kVEPan) + p.Pan + track(kTrackPan1) +
+               track(kTrackPan2) + cardTrack(kCardTrackPan);
   pan = std::clamp(pan, 0.0, 1.0);
   const double l1 = Mod.L[0], l2 = Mod.L[1], l3 = Mod.L[2];
   double vol = (ModAt(10) + m(174) + p.VModX) * (p.AmpLfo[0] * l1 + p.AmpLfo[1] * l2 + p.AmpLfo[2] * l3 + p.Volume);
-  vol *= (1.0 + Track(v, p.AmpTrack[0])) * (1.0 + Track(v, p.AmpTrack[1])) * (1.0 + Track(v, CardControl.AmpTrack));
+  vol *= (1.0 + track(kTrackAmp1)) * (1.0 + track(kTrackAmp2)) * (1.0 + cardTrack(kCardTrackAmp));
   v.OscAmp[k] = osc.EnvLevel(0) * vol * VoiceEnvValue(v, kVEAmp);
   v.OscGainL[k] = p.Out * (1.0 - pan) * 2.0;
   v.OscGainR[k] = p.Out * pan * 2.0;
   // Glide, pitch attack and release.
   const double age = v.Age, releaseAge = v.ReleaseAge;
-  const double g = (ModAt(6263) + ModAt(15) + 1.0) * CardControl.GlidePitchAmt;
+  const double g = (ModAt(6263) + ModAt(15) + 1.0) * Play.GlidePitchAmt;
   double note = v.Note;
   if (age < g * p.GlideTime) note = v.GlideFrom + g * p.GlideStep * age * (v.Note - v.GlideFrom);
-  note += age < p.PattSamples ? p.PattStart + age * (p.PattEnd - p.PattStart) * p.PattRecip : p.PattEnd;
-  if (released) note += releaseAge < p.PrelSamples ? p.PrelEnd * releaseAge * p.PrelRecip : p.PrelEnd;
+  note += age < p.AttackSamples ? p.AttackStart + age * (p.AttackEnd - p.AttackStart) * p.AttackStep : p.AttackEnd;
+  if (released) note += releaseAge < p.ReleaseSamples ? p.ReleaseEnd * releaseAge * p.ReleaseStep : p.ReleaseEnd;
   TDSPDiatonicTune1& tuner = *v.Tuners[k];
   tuner.Input = note + m(177) + ModAt(11) + v.PitchOffset + v.StrikeOffset + VoiceEnvValue(v, kVEPitch);
   tuner.ProcessSample();
-  double h = BendSemitones * CardControl.PitchBend2Pitch + tuner.Output + p.PitchEnv1 * v.Env1.Output +
-             p.PitchEnv2 * v.Env2.Output;
+  double h = BendSemitones * Play.PitchBend2Pitch + tuner.Output + p.PitchEnv[0] * v.Env1.Output +
+             p.PitchEnv[1] * v.Env2.Output;
   h = (1.0 + m(193)) * p.ScaleTune * (h - 60.0) + p.RootKey;
-  h += osc.EnvLevel(1) + Track(v, p.PitchTrack[0]) + Track(v, p.PitchTrack[1]) + Track(v, CardControl.PitchTrack);
+  h += osc.EnvLevel(1) + track(kTrackPitch1) + track(kTrackPitch2) + cardTrack(kCardTrackPitch);
   const double lfo = p.PitchLfo[0] * l1 + p.PitchLfo[1] * l2 + p.PitchLfo[2] * l3;
   if (PmMethod == 1) {
     osc.SetNote(h + lfo);

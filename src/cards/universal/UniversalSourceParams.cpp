@@ -4,27 +4,12 @@
 #include <algorithm>
 
 #include "base/NumberHelpers.h"
-#include "cards/universal/UniversalVoiceLoops.h"
+#include "cards/universal/UniversalSynth.h"
 #include "dsp/oscillators/DSPOscillator.h"
 
 using namespace universal;
 
 namespace {
-
-// A filter group of nine: On, Type, Cutoff, Q, Bandwidth, two tracking pairs.
-void StoreFilterField(TPAMFilterSettings& f, int32_t field, int32_t v) {
-  switch (field) {
-    case 0: f.On = v > 0; break;
-    case 1: f.Type = v; break;
-    case 2: f.Cutoff = v; break;
-    case 3: f.Q = v * 0.001; break;
-    case 4: f.Bandwidth = v * 0.001; break;
-    case 5: f.Track1Src = static_cast<int16_t>(v); break;
-    case 6: f.Track1Amt = FaderToGain(v * 0.001); break;
-    case 7: f.Track2Src = static_cast<int16_t>(v); break;
-    default: f.Track2Amt = FaderToGain(v * 0.001); break;
-  }
-}
 
 // The modulation envelopes' nine fields as positions of the seventeen.
 constexpr int32_t kModEnvField[9] = {0, 1, 2, 7, 8, 13, 14, 15, 16};
@@ -137,7 +122,7 @@ void TPAMSynth::ApplyOscPipeParam(int32_t pos, int32_t o, int32_t index) {
 
 void TPAMSynth::ApplyOscImageParam(int32_t pos, int32_t o, int32_t index) {
   TPAMOscSettings& s = OscSettings[static_cast<size_t>(o)];
-  TOscImage& img = OscControl[static_cast<size_t>(o)].Image;
+  TOscImage& img = OscParams[static_cast<size_t>(o)].Image;
   const int32_t v = GetParamInt(index);
   const double milli = v * 0.001, gain = FaderToGain(milli);
   switch (600 + pos) {
@@ -154,10 +139,10 @@ void TPAMSynth::ApplyOscImageParam(int32_t pos, int32_t o, int32_t index) {
     case 609: img.Green = milli; break;
     case 610: img.Blue = milli; break;
     case 611: img.Func = static_cast<int16_t>(v); break;
-    case 612: img.SpeedTrack.Src = static_cast<int16_t>(v); break;
-    case 613: img.SpeedTrack.Amt = gain; break;
-    case 614: img.ReadTrack.Src = static_cast<int16_t>(v); break;
-    case 615: img.ReadTrack.Amt = gain; break;
+    case 612: img.SpeedSrc = static_cast<int16_t>(v); break;
+    case 613: img.SpeedAmt = gain; break;
+    case 614: img.ReadSrc = static_cast<int16_t>(v); break;
+    case 615: img.ReadAmt = gain; break;
     case 616: s.ImgLenSrc = static_cast<int16_t>(v); break;
     default: s.ImgLenAmt = gain; break;
   }
@@ -204,7 +189,7 @@ void TPAMSynth::ApplyOscPAMParam(int32_t p, int32_t o, int32_t index) {
       s.Peaks[k].PitchOffset = v * 0.1 + 128;
     } else {
       const double amp = FaderToGain(static_cast<double>(GetParamValue(index)) * 0.001);
-      ForEachOscCopy(o, [&](TDSPPAMOsc& osc) {
+      ForEachOsc(o, [&](TDSPPAMOsc& osc) {
         TDSPOscillator& peak = *osc.PeakOsc[k];
         if (what == 0) peak.SetWave(v);
         else if (what == 2) peak.SetAmplitude(amp);
@@ -241,7 +226,7 @@ void TPAMSynth::ApplyOscFormantParam(int32_t pos, int32_t o, int32_t index) {
     case 728: s.Formant2Phase = static_cast<float>(fv * 0.001); break;
     case 725: case 729: {
       const int32_t f = local == 729;
-      OscControl[static_cast<size_t>(o)].FormantWave[f] = static_cast<int16_t>(v);
+      OscParams[static_cast<size_t>(o)].FormantWave[static_cast<size_t>(f)] = static_cast<int16_t>(v);
       RenderFormantTable(o, f);
       break;
     }
@@ -259,7 +244,7 @@ void TPAMSynth::RenderFormantTable(int32_t o, int32_t f) {
   TPAMOscSettings& s = OscSettings[static_cast<size_t>(o)];
   // A selector of 0 asks for the drawn wave; without one, and for every
   // other value, the basic wave of the selector's low byte (6 and up: sine).
-  const int32_t w = OscControl[static_cast<size_t>(o)].FormantWave[f];
+  const int32_t w = OscParams[static_cast<size_t>(o)].FormantWave[static_cast<size_t>(f)];
   TDSPPAMOsc::FillBasicWave(w == 0 ? 1 : (w & 0xFF), 256, (f ? s.Formant2Table : s.Formant1Table).data());
 }
 
@@ -272,14 +257,15 @@ void TPAMSynth::ApplyOscModEnvParam(int32_t pos, int32_t o, int32_t index) {
 }
 
 void TPAMSynth::ApplyOscEnvField(int32_t o, int32_t slot, int32_t field, int32_t index) {
+  TSlotPlay& p = SlotPlay[static_cast<size_t>(o)][static_cast<size_t>(slot)];
   TOscEnvSlot& e = OscEnv[static_cast<size_t>(o)][static_cast<size_t>(slot)];
   TMPEnvSettings& r = e.Settings;
   const int32_t v = GetParamInt(index);
   const auto milli = [&] { return static_cast<float>(GetParamValue(index) * 0.001); };
   const auto centi = static_cast<float>(v * 0.01);
   switch (field) {
-    case 0: e.Power = r.Enabled = v > 0; break;
-    case 1: e.LevelScale = centi; break;
+    case 0: p.Power = r.Enabled = v > 0; break;
+    case 1: p.LevelScale = centi; break;
     case 2: r.TimeScale = centi; break;
     case 3: r.AttackTimeScale = centi; break;
     case 4: r.DecayTimeScale = centi; break;
@@ -294,9 +280,9 @@ void TPAMSynth::ApplyOscEnvField(int32_t o, int32_t slot, int32_t field, int32_t
     case 10: r.LfoWidthOffset = milli(); break;
     case 11: r.LfoCurveOffset = milli(); break;
     case 12: r.LfoCentreOffset = milli(); break;
-    case 13: e.Speed.Src = static_cast<int16_t>(v); break;
-    case 14: e.Speed.Amt = FaderToGain(v * 0.001); break;
-    case 15: e.Amp.Src = static_cast<int16_t>(v); break;
-    default: e.Amp.Amt = FaderToGain(v * 0.001); break;
+    case 13: p.SpeedSrc = static_cast<int16_t>(v); break;
+    case 14: p.SpeedAmt = FaderToGain(v * 0.001); break;
+    case 15: p.AmpSrc = static_cast<int16_t>(v); break;
+    default: p.AmpAmt = FaderToGain(v * 0.001); break;
   }
 }

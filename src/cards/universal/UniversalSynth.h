@@ -20,7 +20,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +27,7 @@
 #include "cards/base/CardIdentity.h"
 #include "cards/universal/UniversalOscBlock.h"
 #include "cards/universal/UniversalPages.h"
+#include "cards/universal/UniversalPlay.h"
 #include "cards/universal/UniversalSettings.h"
 #include "cards/voices/DSPPAMVoice3.h"
 #include "cards/voices/SynthCardXSPSynth.h"
@@ -35,9 +35,7 @@
 #include "dsp/envelopes/ValueMap.h"
 #include "synthesis/DSPMultiSynthOsc.h"
 
-class TDSPPAMVoice3;
 class TSamplerEngine;
-class TDSPPAMVoice3;
 class TMenuModel;
 class TStream;
 struct TPostBackRecord;
@@ -108,18 +106,33 @@ class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth> {
   std::array<int32_t, 6> ImageValues{};
   std::array<float, 5> MpeContinue{};
 
-  // ---- parameter handlers (UniversalParamChange.cpp, UniversalOscParams.cpp, UniversalSourceParams.cpp) ----
-  // Turns a changed parameter into the working values below; on the thread
-  // that changes it (an allocating step on the audio thread is posted).
-  void CtrlChanged(int32_t index) override;
-  void UpdatePortamento() override;
-  std::array<TPAMOscSettings, universal::kOscCount> OscSettings;
-  std::array<universal::TOscControl, universal::kOscCount> OscControl;
-  std::array<std::array<universal::TOscEnvSlot, universal::kEnvSlots>, universal::kOscCount> OscEnv;
-  universal::TVoiceFx VoiceFx;
-  universal::TCardControl CardControl;
-  // What every voice's copy of oscillator o must redo at its next block
-  // (nothing while the card is suspended).
+  // ---- play path: oscillator records, voices, render, life cycle ----
+  // Record n is what every voice's oscillator n reads; the FM, RM and Synch
+  // matrices are the records' rows (carrier n, modulator m).
+  std::array<TPAMOscSettings, universal::kOscillators> OscSettings;
+  std::array<universal::TOscPlay, universal::kOscillators> OscPlay;
+  std::array<std::array<universal::TSlotPlay, universal::kEnvelopeSlots>, universal::kOscillators> SlotPlay;
+  universal::TCardPlay Play;
+  universal::TVoiceEffects Fx;
+  void ProcessAudio() override;
+  bool Process() override;
+  void StartVoice(TVoiceNoteStart& note) override;
+  void SetRateContext(TDSPRateContext* given) override;
+  void PlayStateChanged() override;
+  void Resume(bool flag) override;
+  // Audio thread: one control update of a voice (before its chunk).
+  void VoiceControlUpdate(TDSPPAMVoice3& v);
+  void UpdateGlobalSpeed(TDSPPAMVoice3& v);
+  // The value of tracking source s (1..) for the voice being updated; 0 for none.
+  double SourceValue(TDSPPAMVoice3& v, int32_t source) const;
+  // Routing of one carrier row (0..7) or of all rows; any thread that changes parameters.
+  void UpdateFMRouting(int32_t carrier);
+  void UpdateRMRouting(int32_t carrier);
+  void UpdateSynchRouting(int32_t carrier);
+  void UpdateAllFMRouting();
+  void UpdateAllRMRouting();
+  void UpdateAllSynchRouting();
+  // What every voice's oscillator o must redo at its next slice; nothing while suspended.
   void MarkOscSourcesChanged(int32_t o);
   void MarkOscChainChanged(int32_t o);
   void MarkOscSourcesAndChainChanged(int32_t o);
@@ -127,22 +140,95 @@ class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth> {
   void MarkOscWaveRebuild(int32_t o);
   void MarkOscPipeRetune(int32_t o);
   void InvalidateOscFFT(int32_t o);
-  void RefreshOscFilter(int32_t o, int32_t local);
   void SetOscBankSource(int32_t o);
   void SetAllOscBankSources();
+  void RefreshOscFilter(int32_t o, int32_t local);
+  // The voice-effect chain: the five places in order (-1 empty); nothing while suspended.
+  void BuildVoiceEffectChain();
+  void RunVoiceEffects(TDSPPAMVoice3& v, double* left, double* right, int32_t count);
+  std::array<int32_t, universal::kVoiceEffects> ChainPlaces{-1, -1, -1, -1, -1};
+  bool ChainActive = false;
+  template <class F>
+  void ForEachPAMVoice(F&& f) {
+    for (auto& p : Voices) f(static_cast<TDSPPAMVoice3&>(*p));
+  }
+  // Oscillator o (0..7) of every voice.
+  template <class F>
+  void ForEachOsc(int32_t o, F&& f) {
+    if (o < 0 || o >= universal::kOscillators || Suspended()) return;
+    for (auto& p : Voices) f(*static_cast<TDSPPAMVoice3&>(*p).Osc[static_cast<size_t>(o)]);
+  }
+  // Derived rate values: 6.28319 / rate and rate x 0.125.
+  double AngularStep = 6.28319 / 44100.0, EighthRate = 44100.0 * 0.125;
+  int32_t OldestVoice = 0;
+  double GlobalSpeedNow = 0;
+  // The modulation sum of parameter i for the voice being updated (0 outside).
+  double ModAt(int32_t i) const { return i >= 0 && i < static_cast<int32_t>(M.size()) ? M[static_cast<size_t>(i)] : 0.0; }
+  // The current value of the layer's voice envelope e (0 "Amp" .. 11 "Synch") for a voice.
+  double VoiceEnvValue(TDSPPAMVoice3& v, int32_t e) const;
+
+ protected:
+  xsp::TXSPVoiceState* XspState(TQARNVoice& voice) override { return static_cast<TDSPPAMVoice3*>(&voice); }
+
+ public:
+  // ---- parameter handlers (UniversalParamChange.cpp, UniversalOscParams.cpp, UniversalSourceParams.cpp) ----
+  // Turns a changed parameter into the records and play values above; on the
+  // thread that changes it (what allocates is posted from the audio thread).
+  void CtrlChanged(int32_t index) override;
+  void UpdatePortamento() override;
+  std::array<universal::TOscParams, universal::kOscillators> OscParams;
+  std::array<std::array<universal::TOscEnvSlot, universal::kEnvelopeSlots>, universal::kOscillators> OscEnv;
+  // Some oscillator plays the audio input (source 10).
+  bool AudioInSource = false;
   void UpdateActiveOscCount();
-  // The routing words and active flags of one carrier row, or of all eight.
-  void UpdateFMRouting(int32_t carrier);
-  void UpdateRMRouting(int32_t carrier);
-  void UpdateSynchRouting(int32_t carrier);
-  void UpdateAllFMRouting();
-  void UpdateAllRMRouting();
-  void UpdateAllSynchRouting();
-  // A new voice takes the card's settings: its oscillators read the records,
-  // its FFT blocks the card's FFT settings, its filters and tuners the card's
-  // types and tuning. GUI thread (it builds filters).
+  // A new voice takes the card's settings: its FFT blocks read the card's FFT
+  // settings, its filters and tuners take the card's types and tuning. GUI
+  // thread (it builds filters).
   void PrepareVoice(TDSPPAMVoice3& voice);
+  // The voices' FFT blocks (bit 0 left, 1 right) and oscillator o's (bit 2 + o)
+  // rebuilt: at once off the audio thread, else marked and posted.
+  void RequestVoiceFFTRebuild(uint32_t mask);
   static constexpr int32_t kParamPost = 23078;
+
+ private:
+  void ApplyOscCommonParam(int32_t pos, int32_t o, int32_t index);
+  void ApplyOscTuning(int32_t tune, int32_t fine, int32_t o, int32_t diatonic);
+  // Each oscillator's glide from the card's and its "GlideAmt".
+  void UpdateOscGlide();
+  void ApplyOscStringParam(int32_t pos, int32_t o, int32_t index);
+  void ApplyOscPipeParam(int32_t pos, int32_t o, int32_t index);
+  void ApplyOscImageParam(int32_t pos, int32_t o, int32_t index);
+  void ApplyOscPAMParam(int32_t pos, int32_t o, int32_t index);
+  void ApplyOscFormantParam(int32_t pos, int32_t o, int32_t index);
+  void ApplyOscEnvParam(int32_t pos, int32_t o, int32_t index);
+  void ApplyOscModEnvParam(int32_t pos, int32_t o, int32_t index);
+  void ApplyOscEnvField(int32_t o, int32_t slot, int32_t field, int32_t index);
+  // Formant f's (0, 1) 256-point table from its wave selector.
+  void RenderFormantTable(int32_t o, int32_t f);
+  void CardCtrlChangedLevel(int32_t index);
+  void ApplyFilterPair(int32_t pair, int32_t entry, int32_t index);
+  void ApplyFFTParam(int32_t index);
+  void ApplyFFTChannels();
+  void InvalidateVoiceFFT(bool left, bool right);
+  // Moves the order value v into slot s of count slots from first, swapping
+  // with the slot that held it (not while suspended or inside a swap).
+  void SwapOrder(int32_t first, int32_t count, int32_t s, int32_t v);
+  // Filter types are built off the audio thread: from there the work is
+  // posted and done on the GUI thread.
+  void RequestVoiceFilterTypes(uint32_t mask);
+  void ApplyVoiceFilterTypes(uint32_t mask);
+  void PostParamWork();
+  void OnParamPost(const TPostBackRecord* record);
+  double Rate() const { return Context && Context->SampleRate > 0 ? Context->SampleRate : 44100.0; }
+  bool SwapGuard_ = false;  // this card's order swap in progress
+  std::atomic<uint32_t> PendingFilterTypes_{0}, PendingFFT_{0};
+  std::atomic<bool> ParamPostQueued_{false};
+  // Drops this card's pending posts when it goes.
+  struct TParamPostOwner {
+    TPAMSynth* Card;
+    ~TParamPostOwner();
+  } ParamPostOwner_{this};
+  // ---- end of parameter handlers ----
 
   // ---- drawn envelopes and maps, sampler bank, menu (uvstore) ----
  public:
@@ -191,9 +277,10 @@ class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth> {
   bool LoadSamplerBank(const std::string& fileName);
   std::string FindSamplerBank(const std::string& fileName);
   void PostBankLoad();
-  // The popup menu's bank items, then the instrument base's menu.
+  // The popup menu: the five bank items (the rack's card menu shows them too),
+  // then the instrument base's items.
   void BuildPopupMenu(TMenuModel& menu, uint8_t flag) override;
-  void BuildBankMenu(TMenuModel& menu);
+  void BuildRackMenu(TMenuModel& menu);
 
  private:
   // The card lock (the audio lock, re-entrant) for one scope.
@@ -218,83 +305,8 @@ class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth> {
   // ---- end uvstore ----
 
  private:
-  void ApplyOscCommonParam(int32_t pos, int32_t o, int32_t index);
-  void ApplyOscTuning(int32_t tune, int32_t fine, int32_t o, int32_t diatonic);
-  void ApplyOscStringParam(int32_t pos, int32_t o, int32_t index);
-  void ApplyOscPipeParam(int32_t pos, int32_t o, int32_t index);
-  void ApplyOscImageParam(int32_t pos, int32_t o, int32_t index);
-  void ApplyOscPAMParam(int32_t pos, int32_t o, int32_t index);
-  void ApplyOscFormantParam(int32_t pos, int32_t o, int32_t index);
-  void ApplyOscEnvParam(int32_t pos, int32_t o, int32_t index);
-  void ApplyOscModEnvParam(int32_t pos, int32_t o, int32_t index);
-  void ApplyOscEnvField(int32_t o, int32_t slot, int32_t field, int32_t index);
-  // Formant f's (0, 1) 256-point table from its wave selector.
-  void RenderFormantTable(int32_t o, int32_t f);
-  double Rate() const { return Context && Context->SampleRate > 0 ? Context->SampleRate : 44100.0; }
-  bool CardCtrlChangedLevel(int32_t index);
-  void ApplyFilterPair(int32_t pair, int32_t entry, int32_t index);
-  void ApplyFFTParam(int32_t index);
-  void ApplyFFTChannels();
-  void InvalidateVoiceFFT(bool left, bool right);
-  void UpdateRouting(int32_t carrier);
-  // Moves the order value v into slot s of count slots from first, swapping
-  // with the slot that held it (not while suspended or inside a swap).
-  void SwapOrder(int32_t first, int32_t count, int32_t s, int32_t v);
-  void ChainChanged();
-  // Filter types, FFT blocks and oscillator sources are built off the audio
-  // thread: from there the work is posted and done on the GUI thread.
-  void RequestVoiceFilterTypes(uint32_t mask);
-  void RequestVoiceFFTRebuild(uint32_t mask);
-  void PostParamWork();
-  void OnParamPost(const TPostBackRecord* record);
-  void ApplyVoiceFilterTypes(uint32_t mask);
-  template <class F>
-  void ForEachPAMVoice(F&& f);
-  template <class F>
-  void ForEachOscCopy(int32_t o, F&& f);
-  bool SwapGuard_ = false;  // this card's order swap in progress
-  std::atomic<uint32_t> PendingFilterTypes_{0}, PendingFFT_{0};
-  std::atomic<bool> ParamPostQueued_{false};
-  // Drops this card's pending posts when it goes.
-  struct TParamPostOwner {
-    TPAMSynth* Card;
-    ~TParamPostOwner();
-  } ParamPostOwner_{this};
-  // ---- end of parameter handlers ----
-
- public:
-  // ---- play path: voices, render, life cycle (UniversalVoices.cpp, UniversalRender.cpp, UniversalLifecycle.cpp) ----
-  void ProcessAudio() override;
-  bool Process() override;
-  void StartVoice(TVoiceNoteStart& note) override;
-  void SetRateContext(TDSPRateContext* given) override;
-  void PlayStateChanged() override;
-  void Resume(bool flag) override;
-  // Audio thread: one control update of a voice (before its chunk).
-  void VoiceControlUpdate(TDSPPAMVoice3& v);
-  void UpdateGlobalSpeed(TDSPPAMVoice3& v);
-  // The value of tracking source s (1..) for the voice being updated; 0 for none.
-  double SourceValue(TDSPPAMVoice3& v, int32_t source) const;
-  double Track(TDSPPAMVoice3& v, const universal::TTrack& t) const { return t.Src > 0 ? SourceValue(v, t.Src) * t.Amt : 0.0; }
-  // The voice-effect chain: the five places in order (-1 empty); nothing while suspended.
-  void BuildVoiceEffectChain();
-  void RunVoiceEffects(TDSPPAMVoice3& v, double* left, double* right, int32_t count);
-  // One sample through distortion type 0..4 with gain g, dry/wet w and input factor f.
-  static double DistortSample(int32_t type, double x, double g, double w, double f);
-  std::array<int32_t, universal::kFxStages> ChainPlaces{-1, -1, -1, -1, -1};
-  bool ChainActive = false;
-  int32_t OldestVoice = 0;
-  double GlobalSpeedNow = 0;
-  // The modulation sum of parameter i for the voice being updated (0 outside).
-  double ModAt(int32_t i) const { return i >= 0 && i < static_cast<int32_t>(M.size()) ? M[static_cast<size_t>(i)] : 0.0; }
-  // The current value of the layer's voice envelope e (0 "Amp" .. 11 "Synch") for a voice.
-  double VoiceEnvValue(TDSPPAMVoice3& v, int32_t e) const;
-
- protected:
-  xsp::TXSPVoiceState* XspState(TQARNVoice& voice) override { return static_cast<TDSPPAMVoice3*>(&voice); }
-
- private:
   void InitOscRecords();
+  void UpdateRouting(int32_t matrix, int32_t carrier);
   void RenderOscillators(TDSPPAMVoice3& v, int32_t pass);
   void RenderVoiceChunk(TDSPPAMVoice3& v, int32_t offset, int32_t pass, bool first);
   void UpdateOscillator(TDSPPAMVoice3& v, int32_t o, double speed);

@@ -1,4 +1,5 @@
-// The universal card's oscillator records, its voices and their start.
+// The universal card's oscillator records, its voices, their start and the
+// routing of the FM, RM and Synch matrices.
 #include <algorithm>
 #include <cmath>
 
@@ -9,7 +10,7 @@
 using namespace universal;
 
 void TPAMSynth::InitOscRecords() {
-  for (int32_t n = 0; n < kOscCount; ++n) {
+  for (int32_t n = 0; n < kOscillators; ++n) {
     TPAMOscSettings& s = OscSettings[static_cast<size_t>(n)];
     s.Slot = n;
     s.Base = kOscBlockSize * n;
@@ -29,23 +30,12 @@ std::unique_ptr<TQARNVoice> TPAMSynth::CreateVoice(int16_t) {
   auto v = std::make_unique<TDSPPAMVoice3>();
   v->SetFilterOption(FilterOption);
   v->SetSamplerEngine(Engine);
+  for (int32_t n = 0; n < kOscillators; ++n) v->Osc[static_cast<size_t>(n)]->Settings = &OscSettings[static_cast<size_t>(n)];
   PrepareVoice(*v);
   return v;
 }
 
-double TPAMSynth::SourceValue(TDSPPAMVoice3& v, int32_t source) const {
-  if (source <= 0) return 0.0;
-  if (source <= 3) return TrackSourceNoteValue(source, v.Note, std::clamp(RoundToInt(v.Velocity * 127.0), 1, 127));
-  switch (source) {
-    case 4: case 5: case 6: return Mod.L[static_cast<size_t>(source - 4)];
-    case 7: return v.Env1.Output;
-    case 8: return v.Env2.Output;
-    case 9: return CcValue(1) / 127.0;
-    case 10: return CcValue(2) / 127.0;
-    case 12: return BendValue;
-    default: return 0.0;
-  }
-}
+double TPAMSynth::SourceValue(TDSPPAMVoice3& v, int32_t source) const { return TrackSourceValue(v, v, source); }
 
 // ---- voice start ------------------------------------------------------------------------------
 
@@ -61,12 +51,97 @@ void TPAMSynth::StartVoice(TVoiceNoteStart& note) {
   // already held keep their place in theirs.
   auto* v = dynamic_cast<TDSPPAMVoice3*>(note.TargetVoice);
   if (!v) return;
-  const int32_t active = std::clamp(OscSettings[0].OscCount, 0, kOscCount);
+  const int32_t active = std::clamp(OscSettings[0].OscCount, 0, kOscillators);
   for (int32_t i = 0; i < active; ++i) {
     TDSPPAMOsc& o = *v->Osc[static_cast<size_t>(i)];
     for (int32_t j = 0; j < 19; ++j)
-      if (OscEnv[static_cast<size_t>(i)][static_cast<size_t>(j)].Power && o.Envelopes[static_cast<size_t>(j)])
+      if (SlotPlay[static_cast<size_t>(i)][static_cast<size_t>(j)].Power && o.Envelopes[static_cast<size_t>(j)])
         MPEnvResetPlayer(o.Envelopes[static_cast<size_t>(j)], &o.Players[static_cast<size_t>(j)]);
   }
 }
 
+// ---- change requests to every voice's oscillator ---------------------------------------------------
+
+void TPAMSynth::MarkOscSourcesChanged(int32_t o) {
+  ForEachOsc(o, [](TDSPPAMOsc& x) { x.RequestSourceSetup(); });
+}
+void TPAMSynth::MarkOscChainChanged(int32_t o) {
+  ForEachOsc(o, [](TDSPPAMOsc& x) { x.RequestChainRebuild(); });
+}
+void TPAMSynth::MarkOscSourcesAndChainChanged(int32_t o) {
+  ForEachOsc(o, [](TDSPPAMOsc& x) {
+    x.RequestSourceSetup();
+    x.RequestChainRebuild();
+  });
+}
+void TPAMSynth::MarkOscWaveOutdated(int32_t o) {
+  ForEachOsc(o, [](TDSPPAMOsc& x) { x.RequestRegenerate(); });
+}
+void TPAMSynth::MarkOscWaveRebuild(int32_t o) {
+  ForEachOsc(o, [](TDSPPAMOsc& x) { x.RequestFullRegenerate(); });
+}
+void TPAMSynth::MarkOscPipeRetune(int32_t o) {
+  ForEachOsc(o, [](TDSPPAMOsc& x) { x.RequestPipeUpdate(); });
+}
+void TPAMSynth::InvalidateOscFFT(int32_t o) {
+  // The blocks' buffers are made off the audio thread.
+  if (o >= 0 && o < kOscillators && !Suspended()) RequestVoiceFFTRebuild(1u << (2 + o));
+}
+void TPAMSynth::SetOscBankSource(int32_t o) {
+  if (o < 0 || o >= kOscillators) return;
+  OscSettings[static_cast<size_t>(o)].BankId = LoadedBank;
+  ForEachOsc(o, [](TDSPPAMOsc& x) { x.RequestPatchReload(); });
+}
+void TPAMSynth::SetAllOscBankSources() {
+  for (int32_t o = 0; o < kOscillators; ++o) SetOscBankSource(o);
+}
+void TPAMSynth::RefreshOscFilter(int32_t o, int32_t local) {
+  int32_t n = 0;
+  switch (local) {
+    case 263: case 265: n = 1; break;
+    case 272: case 274: n = 2; break;
+    case 281: case 283: n = 3; break;
+    case 290: case 292: n = 4; break;
+    default: return;
+  }
+  if (o < 0 || o >= kOscillators || !OscSettings[static_cast<size_t>(o)].Filters[n - 1].On) return;
+  ForEachOsc(o, [n](TDSPPAMOsc& x) { x.UpdateFilterCutoff(n); });
+}
+
+// ---- matrix routing ---------------------------------------------------------------------------
+
+void TPAMSynth::UpdateRouting(int32_t matrix, int32_t carrier) {
+  if (carrier < 0 || carrier >= kOscillators) return;
+  TPAMOscSettings& s = OscSettings[static_cast<size_t>(carrier)];
+  // One routing word per modulator serves the three matrices: a modulator
+  // any of them routes is read over the whole slice.
+  const int16_t word = static_cast<int16_t>(std::max(Context ? Context->SamplesPerMs - 1 : 43, 0));
+  std::array<bool, 3> any{};
+  for (size_t m = 0; m < 8; ++m) {
+    const bool fm = std::fabs(s.FMAmount[m]) > 0.004, rm = std::fabs(s.RMAmount[m]) > 0.004;
+    const bool sy = std::fabs(s.SyncAmount[m]) > 0.004;
+    any[0] = any[0] || fm;
+    any[1] = any[1] || rm;
+    any[2] = any[2] || sy;
+    s.LastSample[m] = fm || rm || sy ? word : 0;
+  }
+  s.FMActive = Play.FMEnabled && any[0];
+  s.RMActive = Play.RMEnabled && any[1];
+  s.SyncActive = Play.SynchEnabled && any[2];
+  (void)matrix;
+  MarkOscSourcesAndChainChanged(carrier);
+}
+
+void TPAMSynth::UpdateFMRouting(int32_t carrier) { UpdateRouting(0, carrier); }
+void TPAMSynth::UpdateRMRouting(int32_t carrier) { UpdateRouting(1, carrier); }
+void TPAMSynth::UpdateSynchRouting(int32_t carrier) { UpdateRouting(2, carrier); }
+
+void TPAMSynth::UpdateAllFMRouting() {
+  for (int32_t c = 0; c < kOscillators; ++c) UpdateRouting(0, c);
+}
+void TPAMSynth::UpdateAllRMRouting() {
+  for (int32_t c = 0; c < kOscillators; ++c) UpdateRouting(1, c);
+}
+void TPAMSynth::UpdateAllSynchRouting() {
+  for (int32_t c = 0; c < kOscillators; ++c) UpdateRouting(2, c);
+}

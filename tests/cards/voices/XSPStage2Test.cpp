@@ -258,6 +258,58 @@ TEST(XSPStage2, TheSoundIsUnchangedWhileTheSecondStageIsOff) {
   EXPECT_GT(monotest::Rms(a), 0.01);
 }
 
+TEST(XSPStage2, AutomatingTheSecondStageOnTheAudioThreadStaysFiniteAndAllocatesNothing) {
+  TStage2Rig r;
+  for (int key : {48, 55, 60, 64}) r.Note(key);
+  r.Run(10);
+  r.Card->XspEnvelope(3, true);
+  r.Card->XspMap(2, true);
+  std::mt19937 random(78);
+  for (int round = 0; round < 2; ++round)
+    for (int32_t i = TStage2Card::kPads; i < TStage2Card::kVMod2 + kXnn - kMatrix2; ++i) {
+      const TParamDescriptor& d = r.Made->Descriptor(i);
+      if (!(d.MaxValue > d.MinValue)) continue;
+      const double x = d.MinValue + (d.MaxValue - d.MinValue) * std::uniform_real_distribution<double>(0, 1)(random);
+      TAudioLockGuard lock;
+      ZARVO_REALTIME_SCOPE();
+      r.Made->SetParamValue(i, x);
+      if (i % 16 == 0) r.Made->Process();
+    }
+  r.Card->FreeXspEnvelope(3);
+  std::vector<double> out;
+  monotest::Run(*r.Made, 200, &out);
+  for (double s : out) ASSERT_TRUE(std::isfinite(s));
+  for (double m : r.Card->M) ASSERT_TRUE(std::isfinite(m));
+}
+
+TEST(XSPStage2, TheUniversalCardsVoicesRunTheSecondStage) {
+  xsptest::TRig r("PAMSynth2");
+  auto* card = dynamic_cast<TSynthCardXSPSynth*>(r.Made.get());
+  ASSERT_NE(card, nullptr);
+  constexpr int32_t kVEnv1 = 7224, kVMod2On = 6583, kSrc1 = 6584, kAmt1 = kSrc1 + kMatrix2Rows, kDst1 = kAmt1 + kMatrix2Rows;
+  r.Set(kVEnv1 + kEOn, 1);
+  r.Set(kVEnv1 + kEAttack, 0);
+  r.Set(kVEnv1 + kEDecay, 0);
+  r.Set(kVMod2On, 1);
+  r.Set(kSrc1, kTsVEnv1);
+  r.Set(kAmt1, 1000);
+  r.Set(kDst1, 1);  // "Pitch"
+  r.Note(60);
+  std::vector<double> l;
+  r.Render(441, l);
+  TXSPVoiceState* x = nullptr;
+  TDSPSynthVoice* v = nullptr;
+  for (auto& p : card->Voices)
+    if (p->State == kVoiceSounding) {
+      v = static_cast<TDSPSynthVoice*>(p.get());
+      x = dynamic_cast<TXSPVoiceState*>(p.get());
+    }
+  ASSERT_NE(x, nullptr);
+  ASSERT_NE(x->Stage2, nullptr);
+  EXPECT_NEAR(card->TrackSourceValue(*v, *x, kTsVEnv1), 110.0 / 127.0, 1e-9);
+  EXPECT_NEAR(card->M[11], 110.0 / 127.0, 1e-9);
+}
+
 TEST(XSPStage2, SourceNamesFollowTheSecondStageNumbering) {
   TStage2Rig r;
   const int32_t src = TStage2Card::Env(0, kETrackSrc);
