@@ -19,7 +19,7 @@ bool IsFile(const std::string& name) {
 
 }  // namespace
 
-void TPAMSynth::BuildBankMenu(TMenuModel& menu) {
+void TPAMSynth::BuildRackMenu(TMenuModel& menu) {
   menu.Add("Load Soundfont...", [this] {
     std::string chosen;
     if (!BrowseBankFile(chosen) || TrimText(chosen).empty() || !IsFile(chosen)) return;
@@ -47,6 +47,6 @@ void TPAMSynth::BuildBankMenu(TMenuModel& menu) {
 }
 
 void TPAMSynth::BuildPopupMenu(TMenuModel& menu, uint8_t flag) {
-  BuildBankMenu(menu);
+  BuildRackMenu(menu);
   TSynthCardXSPSynth::BuildPopupMenu(menu, flag);
 }

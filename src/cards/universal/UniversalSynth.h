@@ -277,8 +277,8 @@ class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth> {
   bool LoadSamplerBank(const std::string& fileName);
   std::string FindSamplerBank(const std::string& fileName);
   void PostBankLoad();
-  // The popup menu: the five bank items (the rack's card menu shows them too),
-  // then the instrument base's items.
+  // The popup menu: the five bank items (BuildRackMenu; the rack's card menu
+  // shows them too), then the instrument base's items.
   void BuildPopupMenu(TMenuModel& menu, uint8_t flag) override;
   void BuildRackMenu(TMenuModel& menu);
 
