@@ -35,6 +35,8 @@ std::unique_ptr<TQARNVoice> TPAMSynth::CreateVoice(int16_t) {
   for (int32_t n = 0; n < kOscillators; ++n) {
     TDSPPAMOsc& o = *v->Osc[static_cast<size_t>(n)];
     o.Settings = &OscSettings[static_cast<size_t>(n)];
+    for (int32_t s = 0; s < kEnvelopeSlots; ++s) o.Envelopes[static_cast<size_t>(s)] = CurrentOscEnvelope(n, s);
+    for (int32_t m = 0; m < kOscMaps; ++m) o.ValueMaps[static_cast<size_t>(m)] = CurrentOscMap(n, m);
   }
   PrepareVoice(*v);
   return v;

@@ -225,16 +225,17 @@ TDSPPAMVoice3* VoiceOf(TPAMSynth& c, int key) {
 // The "Power" switch of envelope slot 0..2 of oscillator n.
 constexpr int32_t SlotPower(int32_t n, int32_t slot) { return OscIndex(n, 738 + 17 * slot); }
 
-// Oscillator 1's amplitude slot powered with one drawn envelope in every voice.
-void DrawnAmplitude(TRig& r, TMPEnvelopeData& env) {
-  Apply(r, SlotPower(1, 0), 1);
-  TAudioLockGuard lock;
-  Card(r).ForEachPAMVoice([&](TDSPPAMVoice3& v) { v.Osc[0]->Envelopes[0] = &env; });
+// Slot slot of oscillator n powered, with a drawn envelope of the current program.
+void Drawn(TRig& r, int32_t n, int32_t slot) {
+  Apply(r, SlotPower(n, slot), 1);
+  TPAMSynth& c = Card(r);
+  ASSERT_NE(c.GetOrCreateOscEnvelope(c.GetCurrentProgram(), n - 1, slot), nullptr);
+  c.BindOscEnvelope(n - 1, slot);
 }
 
 // Key 60 held for some seconds on a drawn amplitude envelope; its voice.
-TDSPPAMVoice3* HeldOnDrawn(TRig& r, TMPEnvelopeData& env, double seconds) {
-  DrawnAmplitude(r, env);
+TDSPPAMVoice3* HeldOnDrawn(TRig& r, double seconds) {
+  Drawn(r, 1, 0);
   Held(r, 60, 127, seconds);
   TDSPPAMVoice3* v = VoiceOf(Card(r), 60);
   EXPECT_TRUE(v && v->Osc[0]->Players[0].Position > 0.0f);
@@ -244,8 +245,7 @@ TDSPPAMVoice3* HeldOnDrawn(TRig& r, TMPEnvelopeData& env, double seconds) {
 TEST(UniversalPlay, AHeldNoteKeepsItsDrawnEnvelopeWhenAnotherKeyStarts) {
   TRig r(kUnit);
   TPAMSynth& c = Card(r);
-  TMPEnvelopeData env;
-  TDSPPAMVoice3* first = HeldOnDrawn(r, env, 0.3);
+  TDSPPAMVoice3* first = HeldOnDrawn(r, 0.3);
   ASSERT_NE(first, nullptr);
   const float position = first->Osc[0]->Players[0].Position;
   const float level = first->Osc[0]->Players[0].Output;
@@ -260,8 +260,7 @@ TEST(UniversalPlay, AHeldNoteKeepsItsDrawnEnvelopeWhenAnotherKeyStarts) {
 TEST(UniversalPlay, ALegatoContinuationKeepsTheDrawnEnvelopesAndANewNoteRestartsThem) {
   TRig r(kUnit);
   TPAMSynth& c = Card(r);
-  TMPEnvelopeData env;
-  TDSPPAMVoice3* a = HeldOnDrawn(r, env, 0.2);
+  TDSPPAMVoice3* a = HeldOnDrawn(r, 0.2);
   ASSERT_NE(a, nullptr);
   TDSPPAMVoice3* b = nullptr;
   for (auto& p : c.Voices)
@@ -311,16 +310,8 @@ TEST(UniversalPlay, ModulatingOscillatorTwosAmplitudeEnvelopeSpeedMovesThatEnvel
   Apply(r, 6584, 2);
   Apply(r, 6628, 1000);
   Apply(r, 6672, target);
-  TMPEnvelopeData env;
   for (int32_t n : {1, 2})
-    for (int32_t slot : {0, 1}) Apply(r, SlotPower(n, slot), 1);
-  {
-    TAudioLockGuard lock;
-    c.ForEachPAMVoice([&](TDSPPAMVoice3& v) {
-      for (int32_t o : {0, 1})
-        for (int32_t slot : {0, 1}) v.Osc[static_cast<size_t>(o)]->Envelopes[static_cast<size_t>(slot)] = &env;
-    });
-  }
+    for (int32_t slot : {0, 1}) Drawn(r, n, slot);
   Held(r, 60, 127, 0.05);
   TDSPPAMVoice3* v = VoiceOf(c, 60);
   ASSERT_NE(v, nullptr);
@@ -328,6 +319,22 @@ TEST(UniversalPlay, ModulatingOscillatorTwosAmplitudeEnvelopeSpeedMovesThatEnvel
   EXPECT_NEAR(moved - v->Osc[1]->Players[1].TimeMod, 1.0, 1e-6);
   EXPECT_EQ(v->Osc[0]->Players[0].TimeMod, v->Osc[1]->Players[1].TimeMod);
   EXPECT_EQ(v->Osc[0]->Players[1].TimeMod, v->Osc[1]->Players[1].TimeMod);
+}
+
+TEST(UniversalPlay, VoicesAddedLaterPlayTheSameDrawnEnvelopes) {
+  TRig r(kUnit);
+  TPAMSynth& c = Card(r);
+  TMPEnvelopeData* drawn = c.GetOrCreateOscEnvelope(c.GetCurrentProgram(), 0, 0);
+  ASSERT_NE(drawn, nullptr);
+  c.BindOscEnvelope(0, 0);
+  c.SetPolyphony(20);
+  ASSERT_GE(c.Voices.size(), 20u);
+  for (auto& p : c.Voices) {
+    const auto& v = static_cast<TDSPPAMVoice3&>(*p);
+    EXPECT_EQ(v.Osc[0]->Envelopes[0], drawn);
+    // An empty slot (oscillator 2's slot 5) holds nothing.
+    EXPECT_EQ(v.Osc[1]->Envelopes[5], nullptr);
+  }
 }
 
 // ---- robustness ----
