@@ -213,6 +213,33 @@ TEST(UniversalPlay, APitchAttackLongerThanTheNoteNeverReachesItsEnd) {
     }
 }
 
+TEST(UniversalPlay, TwoReleasedVoicesRunTheirPitchReleaseAtOneRate) {
+  TRig r(kUnit);
+  TPAMSynth& c = Card(r);
+  Apply(r, OscIndex(3, kEnabled), 1);
+  for (int32_t n : {1, 3}) {
+    Apply(r, OscIndex(n, 188), -12);   // "PREL END"
+    Apply(r, OscIndex(n, 189), 1500);  // "PREL TIME"
+  }
+  ASSERT_EQ(c.OscSettings[0].OscCount, 3);
+  Held(r, 60, 127, 0.05);
+  Held(r, 67, 127, 0.05);
+  r.Note(60, 0);
+  r.Note(67, 0);
+  std::vector<double> l;
+  r.Render(static_cast<size_t>(0.1 * r.Context.SampleRate), l);
+  std::vector<double> drop;
+  for (auto& p : c.Voices)
+    if (p->State == kVoiceReleasing) {
+      const auto& v = static_cast<TDSPPAMVoice3&>(*p);
+      drop.push_back(v.Osc[0]->Note - p->Note);
+      EXPECT_NEAR(v.Osc[2]->Note - p->Note, drop.back(), 1e-9);
+    }
+  ASSERT_EQ(drop.size(), 2u);
+  EXPECT_LT(drop[0], -0.1);
+  EXPECT_NEAR(drop[0], drop[1], 1e-9);
+}
+
 // ---- drawn envelopes across voices ----
 
 // The sounding voice of a key.
