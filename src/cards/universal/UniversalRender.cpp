@@ -266,15 +266,22 @@ void TPAMSynth::UpdateOscillator(TDSPPAMVoice3& v, int32_t o, double globalSpeed
     const TSlotPlay& sp = SlotPlay[k][static_cast<size_t>(s)];
     TMPEnvelopeData* e = osc.Envelopes[static_cast<size_t>(s)];
     TMPEnvPlayer& pl = osc.Players[static_cast<size_t>(s)];
+    const uint32_t bit = 1u << s;
     if (!sp.Power || !e) {
-      pl.Output = PassesWhenIdle(s) ? 1.0f : 0.0f;
+      // An idle slot's level is fixed: written once, not at every update.
+      if (!(v.IdleSlots[k] & bit)) {
+        pl.Output = PassesWhenIdle(s) ? 1.0f : 0.0f;
+        v.IdleSlots[k] |= bit;
+      }
       continue;
     }
+    v.IdleSlots[k] &= ~bit;
     const bool inRange = e->InRange(key, vel);
     const int32_t b = SlotParam(s);
     double speed = globalSpeed + m(b + 2) + (p.ESpeed - 1.0) + m(213);
     if (sp.SpeedSrc > 0) speed += SourceValue(v, sp.SpeedSrc) * sp.SpeedAmt;
     if ((s == 0 || s == 7 || s == 14) && released && v.Hold2) speed = std::max(speed + 1.0, 0.0) * 0.25 - 1.0;
+    pl.Envelope = e;
     pl.TimeMod = speed;
     e->ValueAt(pl);
     if (inRange) {

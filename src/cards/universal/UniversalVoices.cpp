@@ -30,7 +30,14 @@ std::unique_ptr<TQARNVoice> TPAMSynth::CreateVoice(int16_t) {
   auto v = std::make_unique<TDSPPAMVoice3>();
   v->SetFilterOption(FilterOption);
   v->SetSamplerEngine(Engine);
-  for (int32_t n = 0; n < kOscillators; ++n) v->Osc[static_cast<size_t>(n)]->Settings = &OscSettings[static_cast<size_t>(n)];
+  // Each oscillator reads its record and plays the current program's drawn
+  // envelopes, waves and maps at once (none where a slot is empty).
+  for (int32_t n = 0; n < kOscillators; ++n) {
+    TDSPPAMOsc& o = *v->Osc[static_cast<size_t>(n)];
+    o.Settings = &OscSettings[static_cast<size_t>(n)];
+    for (int32_t s = 0; s < kEnvelopeSlots; ++s) o.Envelopes[static_cast<size_t>(s)] = CurrentOscEnvelope(n, s);
+    for (int32_t m = 0; m < kOscMaps; ++m) o.ValueMaps[static_cast<size_t>(m)] = CurrentOscMap(n, m);
+  }
   PrepareVoice(*v);
   return v;
 }
@@ -43,7 +50,7 @@ void TPAMSynth::StartVoice(TVoiceNoteStart& note) {
   const double key = note.Key, vel = note.Velocity;
   // The card's continue factor takes the place of the base's.
   note.ContinueFactor = static_cast<float>((1.0 + (vel - 64) * MpeContinue[2] * 0.015625) *
-                                           (1.0 + MpeContinue[4] * CcValue(1) / 127.0) *
+                                           (1.0 + MpeContinue[4] * CcValue(1)) *
                                            (1.0 + (key - 60) / 60.0 * MpeContinue[3]));
   TSynthCardXSPSynth::StartVoice(note);
   if (TDSPPAMVoice3::KeepsState(note.StartCase)) return;

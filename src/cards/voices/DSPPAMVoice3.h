@@ -88,6 +88,9 @@ class TDSPPAMVoice3 : public TDSPSynthVoice, public xsp::TXSPVoiceState {
   std::array<double, xsp::kMaxPass> DryL{}, DryR{};
   std::array<double, kOscillators> OscAmp{}, OscGainL{}, OscGainR{};
   std::array<double, kOscillators> RampAmp{}, RampL{}, RampR{};
+  // Per oscillator, the envelope slots whose idle level stands in their
+  // player (bit s); a note start or release clears them.
+  std::array<uint32_t, kOscillators> IdleSlots{};
   uint8_t ControlTick = 0;
   double PrevNote = 0;
 
