@@ -18,6 +18,8 @@
 // - "Multi": the drawn shape of the envelope's id plays in place of the
 //   contour (its player reset at the note start and released with the note,
 //   the speeds as its time modulation); without a drawn shape the contour plays.
+// - Drawn shapes and maps act only for the keys and velocities they are
+//   drawn for (InRange); outside them they give 0.
 // - A map gives g x map(source position), g its Amt fader gain; the position
 //   is the source's 0..1 value (LFOs and pitch bend from -1..1, KeyScale
 //   from -0.5..0.5); without a drawn map the source itself.
@@ -48,6 +50,11 @@ TXSPStage2Voice::TXSPStage2Voice() {
 namespace {
 
 constexpr double kDbSpan = 251.18864315095797;  // 10^2.4
+
+int16_t NoteKey(const TDSPSynthVoice& v) { return static_cast<int16_t>(std::clamp(RoundToInt(v.Note), 0, 127)); }
+int16_t NoteVelocity(const TDSPSynthVoice& v) {
+  return static_cast<int16_t>(std::clamp(RoundToInt(v.Velocity * 127.0), 0, 127));
+}
 
 double DbCurve(double c) { return (std::pow(10.0, 2.4 * c) - 1.0) / (kDbSpan - 1.0); }
 
@@ -211,8 +218,9 @@ void TSynthCardXSPSynth::StepStage2Envelope(const TDSPSynthVoice& v, TXSPStage2V
   if (set.Multi && env.Player.Envelope) {
     env.Player.TimeMod = speed - 1.0;
     env.Player.Envelope->ValueAt(env.Player);
-    c = env.Player.Output;
-    // The contour keeps running beside the shape, so that its release ends the envelope.
+    // Outside the shape's keys and velocities it gives nothing; the contour
+    // keeps running beside the shape, so that its release ends the envelope.
+    c = env.Player.Envelope->InRange(NoteKey(v), NoteVelocity(v)) ? env.Player.Output : 0.0;
   }
   switch (env.Stage) {
     case TStage2Envelope::Idle: env.Contour = 0.0; break;
@@ -278,7 +286,9 @@ void TSynthCardXSPSynth::ModulateStage2(TDSPSynthVoice& v, TXSPVoiceState& x) {
     const int32_t source = MapSource[n];
     const double value = src(source);
     const TValueMap* map = BoundMaps_[n];
-    s.Src[kTsMap1 + n] = MapAmount[n] * (map ? map->GetValueAt(MapPosition(source, value)) : value);
+    double mapped = value;
+    if (map) mapped = map->InRange(NoteKey(v), NoteVelocity(v)) ? map->GetValueAt(MapPosition(source, value)) : 0.0;
+    s.Src[kTsMap1 + n] = MapAmount[n] * mapped;
   }
   const auto m = [&](int32_t index) {
     return index >= 0 && index < static_cast<int32_t>(M.size()) ? M[static_cast<size_t>(index)] : 0.0;

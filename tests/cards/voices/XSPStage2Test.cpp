@@ -227,6 +227,12 @@ TEST(XSPStage2, ADrawnShapePlaysInMultiModeAndCanBeFreedWhileItPlays) {
   }
   for (int key : {60, 64, 67}) r.Note(key);
   EXPECT_NEAR(r.EnvelopeRun(64, 20).back(), 0.25, 1e-6);
+  {
+    TAudioLockGuard lock;
+    shape->KeyMax = 63;  // drawn for the keys below 64 only
+  }
+  EXPECT_DOUBLE_EQ(r.EnvelopeRun(64, 1).back(), 0.0);
+  EXPECT_NEAR(r.EnvelopeRun(60, 1).back(), 0.25, 1e-6);
   r.Card->FreeXspEnvelope(0);
   EXPECT_DOUBLE_EQ(r.EnvelopeRun(64, 2).back(), 1.0);  // the contour again
   // Drawn again, cleared with the program while the chord sounds.
