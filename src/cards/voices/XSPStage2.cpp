@@ -459,3 +459,105 @@ bool TSynthCardXSPSynth::CopyProgramTo(int32_t target) {
     return TSynthCardSeq64Synth::CopyProgramTo(target);
   }
 }
+
+// ---- the "GXsP" block ------------------------------------------------------------------------
+
+namespace {
+
+constexpr char kStage2Tag[4] = {'G', 'X', 's', 'P'};
+constexpr int32_t kStage2BlockVersion = 1;
+
+struct TStage2Extra : TProgramExtra {
+  std::unique_ptr<TProgramExtra> Parent;
+  bool HasBlock = false;
+  std::vector<std::unique_ptr<TMPEnvelopeData>> Envelopes;
+  std::vector<std::unique_ptr<TValueMap>> Maps;
+};
+
+void WriteInt(TStream& s, int32_t v) { s.WriteBuffer(&v, sizeof v); }
+int32_t ReadInt(TStream& s) {
+  int32_t v = 0;
+  s.ReadBuffer(&v, sizeof v);
+  return v;
+}
+
+bool Blank(const std::string& name) {
+  return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+}
+
+}  // namespace
+
+int64_t TSynthCardXSPSynth::WriteProgramExtra(int32_t program, TStream& stream, bool programOnly) {
+  const int64_t n = TSynthCardSeq64Synth::WriteProgramExtra(program, stream, programOnly);
+  if (!Stage2Present() || Blank(GetProgramName(program))) return n;
+  const int64_t start = stream.GetPosition();
+  uint32_t envelopes = 0, maps = 0;
+  for (int32_t id = 0; id < kDrawnEnvelopes; ++id)
+    if (ObjectOf(ProgramEnvelopes_, program, id)) envelopes |= 1u << id;
+  for (int32_t m = 0; m < kMaps; ++m)
+    if (ObjectOf(ProgramMaps_, program, m)) maps |= 1u << m;
+  stream.WriteBuffer(kStage2Tag, 4);
+  WriteInt(stream, kStage2BlockVersion);
+  WriteInt(stream, static_cast<int32_t>(envelopes));
+  WriteInt(stream, static_cast<int32_t>(maps));
+  for (int32_t id = 0; id < kDrawnEnvelopes; ++id)
+    if (const TMPEnvelopeData* e = ObjectOf(ProgramEnvelopes_, program, id)) e->SaveToStream(stream);
+  for (int32_t m = 0; m < kMaps; ++m)
+    if (const TValueMap* map = ObjectOf(ProgramMaps_, program, m)) map->SaveToStream(stream);
+  return n + stream.GetPosition() - start;
+}
+
+std::unique_ptr<TProgramExtra> TSynthCardXSPSynth::ReadProgramExtra(TStream& stream, bool programOnly) {
+  auto extra = std::make_unique<TStage2Extra>();
+  extra->Parent = TSynthCardSeq64Synth::ReadProgramExtra(stream, programOnly);
+  if (!Stage2Present() || stream.Remaining() < 4) return extra;
+  const int64_t start = stream.GetPosition();
+  char tag[4];
+  stream.ReadBuffer(tag, 4);
+  if (!std::equal(tag, tag + 4, kStage2Tag)) {
+    stream.SetPosition(start);
+    return extra;
+  }
+  if (ReadInt(stream) != kStage2BlockVersion) throw EStreamError("the synth layer's envelope block has an unknown version");
+  const auto envelopes = static_cast<uint32_t>(ReadInt(stream)), maps = static_cast<uint32_t>(ReadInt(stream));
+  if ((envelopes >> kDrawnEnvelopes) != 0 || (maps >> kMaps) != 0)
+    throw EStreamError("the synth layer's envelope block is damaged");
+  extra->Envelopes.resize(kDrawnEnvelopes);
+  extra->Maps.resize(static_cast<size_t>(kMaps));
+  for (int32_t id = 0; id < kDrawnEnvelopes; ++id) {
+    if (!(envelopes & (1u << id))) continue;
+    auto e = std::make_unique<TMPEnvelopeData>();
+    if (e->LoadFromStream(stream) == 0) throw EStreamError("an envelope of the synth layer's block is missing");
+    extra->Envelopes[static_cast<size_t>(id)] = std::move(e);
+  }
+  for (int32_t m = 0; m < kMaps; ++m) {
+    if (!(maps & (1u << m))) continue;
+    std::unique_ptr<TValueMap> map = std::make_unique<TUnsignedValueMap>();
+    if (map->LoadFromStream(stream) == 0) throw EStreamError("a map of the synth layer's block is missing");
+    extra->Maps[static_cast<size_t>(m)] = std::move(map);
+  }
+  extra->HasBlock = true;
+  return extra;
+}
+
+void TSynthCardXSPSynth::ApplyProgramExtra(int32_t program, TProgramExtra& extra) {
+  auto* e = dynamic_cast<TStage2Extra*>(&extra);
+  if (!e) {
+    TSynthCardSeq64Synth::ApplyProgramExtra(program, extra);
+    return;
+  }
+  if (e->Parent) TSynthCardSeq64Synth::ApplyProgramExtra(program, *e->Parent);
+  const int32_t count = static_cast<int32_t>(Programs.size());
+  if (!e->HasBlock || program < 0 || program >= count) return;
+  for (int32_t id = 0; id < kDrawnEnvelopes; ++id)
+    if (TMPEnvelopeData* d = e->Envelopes[static_cast<size_t>(id)].get()) d->SetSettings(&DrawnSettings[static_cast<size_t>(id)]);
+  {
+    // The program's old shapes and maps leave in the extra, freed with it.
+    TAudioLockGuard lock;
+    if (ProgramEnvelopes_.size() < static_cast<size_t>(count)) ProgramEnvelopes_.resize(static_cast<size_t>(count));
+    if (ProgramMaps_.size() < static_cast<size_t>(count)) ProgramMaps_.resize(static_cast<size_t>(count));
+    e->Envelopes.swap(ProgramEnvelopes_[static_cast<size_t>(program)]);
+    e->Maps.swap(ProgramMaps_[static_cast<size_t>(program)]);
+    if (program == CurrentProgram) BindStage2();
+  }
+}

@@ -288,6 +288,56 @@ TEST(XSPStage2, AutomatingTheSecondStageOnTheAudioThreadStaysFiniteAndAllocatesN
   for (double m : r.Card->M) ASSERT_TRUE(std::isfinite(m));
 }
 
+// The bytes an envelope or map saves.
+template <class T>
+std::vector<uint8_t> Saved(const T* object) {
+  TMemoryStream s;
+  if (object) object->SaveToStream(s);
+  return s.Bytes();
+}
+
+TEST(XSPStage2, ANamedProgramKeepsItsShapesAndMapsThroughSaveAndLoad) {
+  TStage2Rig a;
+  TMPEnvelopeData* shape = a.Card->XspEnvelope(17, true);
+  shape->AddPoint(300.0f, 0.4f);
+  TValueMap* map = a.Card->XspMap(5, true);
+  map->Values[9] = 0.75f;
+  a.Card->SetProgramName(0, "Lead");
+  TMemoryStream first;
+  a.Made->SavePluginChunk(first);
+
+  TStage2Rig b;
+  first.SetPosition(0);
+  b.Made->LoadPluginChunk(first);
+  EXPECT_EQ(Saved(b.Card->XspEnvelope(17, false)), Saved(shape));
+  EXPECT_EQ(Saved(b.Card->XspMap(5, false)), Saved(map));
+  EXPECT_EQ(b.Card->XspEnvelope(16, false), nullptr);
+  TMemoryStream second;
+  b.Made->SavePluginChunk(second);
+  EXPECT_EQ(first.Bytes(), second.Bytes());
+
+  // Cut inside the block: refused, and the card keeps what it had.
+  std::vector<uint8_t> cut = first.Bytes();
+  cut.resize(cut.size() - 40);
+  TMemoryStream damaged(cut);
+  EXPECT_THROW(b.Made->LoadPluginChunk(damaged), EStreamError);
+  EXPECT_EQ(Saved(b.Card->XspMap(5, false)), Saved(map));
+
+  // A program without a name keeps no block: its shapes are not stored.
+  ASSERT_TRUE(a.Card->GetProgramName(1).empty());
+  a.Card->SetProgram(1);
+  a.Card->XspEnvelope(4, true);
+  TMemoryStream unnamed;
+  a.Made->SavePluginChunk(unnamed);
+  TStage2Rig c;
+  unnamed.SetPosition(0);
+  c.Made->LoadPluginChunk(unnamed);
+  c.Card->SetProgram(1);
+  EXPECT_EQ(c.Card->XspEnvelope(4, false), nullptr);
+  c.Card->SetProgram(0);
+  EXPECT_NE(c.Card->XspEnvelope(17, false), nullptr);
+}
+
 TEST(XSPStage2, TheUniversalCardsVoicesRunTheSecondStage) {
   xsptest::TRig r("PAMSynth2");
   auto* card = dynamic_cast<TSynthCardXSPSynth*>(r.Made.get());
