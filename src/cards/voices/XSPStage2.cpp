@@ -391,26 +391,25 @@ TValueMap* TSynthCardXSPSynth::XspMap(int32_t n, bool create) {
   return m;
 }
 
+namespace {
+// Takes the current program's object n out under the audio lock (the voices
+// rebound there); the caller's copy frees it after the lock.
+template <class T, class Bind>
+std::unique_ptr<T> TakeBound(std::vector<std::vector<std::unique_ptr<T>>>& store, int32_t program, int32_t n,
+                             Bind&& rebind) {
+  if (!ObjectOf(store, program, n)) return nullptr;
+  TAudioLockGuard lock;
+  std::unique_ptr<T> gone = std::move(store[static_cast<size_t>(program)][static_cast<size_t>(n)]);
+  rebind();
+  return gone;
+}
+}  // namespace
+
 void TSynthCardXSPSynth::FreeXspEnvelope(int32_t id) {
-  std::unique_ptr<TMPEnvelopeData> gone;
-  if (!ObjectOf(ProgramEnvelopes_, CurrentProgram, id)) return;
-  {
-    TAudioLockGuard lock;
-    gone = std::move(ProgramEnvelopes_[static_cast<size_t>(CurrentProgram)][static_cast<size_t>(id)]);
-    BindStage2();
-  }
-  // Freed here, after no voice points at it.
+  TakeBound(ProgramEnvelopes_, CurrentProgram, id, [this] { BindStage2(); });
 }
 
-void TSynthCardXSPSynth::FreeXspMap(int32_t n) {
-  std::unique_ptr<TValueMap> gone;
-  if (!ObjectOf(ProgramMaps_, CurrentProgram, n)) return;
-  {
-    TAudioLockGuard lock;
-    gone = std::move(ProgramMaps_[static_cast<size_t>(CurrentProgram)][static_cast<size_t>(n)]);
-    BindStage2();
-  }
-}
+void TSynthCardXSPSynth::FreeXspMap(int32_t n) { TakeBound(ProgramMaps_, CurrentProgram, n, [this] { BindStage2(); }); }
 
 void TSynthCardXSPSynth::ParamsApplied() {
   TSynthCardSeq64Synth::ParamsApplied();

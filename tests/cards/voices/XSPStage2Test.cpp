@@ -272,15 +272,7 @@ TEST(XSPStage2, AutomatingTheSecondStageOnTheAudioThreadStaysFiniteAndAllocatesN
   r.Card->XspMap(2, true);
   std::mt19937 random(78);
   for (int round = 0; round < 2; ++round)
-    for (int32_t i = TStage2Card::kPads; i < TStage2Card::kVMod2 + kXnn - kMatrix2; ++i) {
-      const TParamDescriptor& d = r.Made->Descriptor(i);
-      if (!(d.MaxValue > d.MinValue)) continue;
-      const double x = d.MinValue + (d.MaxValue - d.MinValue) * std::uniform_real_distribution<double>(0, 1)(random);
-      TAudioLockGuard lock;
-      ZARVO_REALTIME_SCOPE();
-      r.Made->SetParamValue(i, x);
-      if (i % 16 == 0) r.Made->Process();
-    }
+    xsptest::AutomateOnAudioThread(*r.Made, TStage2Card::kPads, TStage2Card::kVMod2 + kXnn - kMatrix2, random);
   r.Card->FreeXspEnvelope(3);
   std::vector<double> out;
   monotest::Run(*r.Made, 200, &out);
