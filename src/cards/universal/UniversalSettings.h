@@ -1,9 +1,9 @@
 #pragma once
 // What the universal card's parameter handlers keep beside the play values
 // (UniversalPlay.h): per oscillator the values no voice reads every chunk
-// (tuning, the glide factor, the formant wave selectors, the image source's
-// settings the oscillator does not keep), and per oscillator and envelope
-// slot the settings record attached to the slot's envelope.
+// (tuning, the glide factor, the image source's settings the oscillator does
+// not keep), and per oscillator and envelope slot the settings record
+// attached to the slot's envelope.
 //
 // Threads: written by the handlers on the thread that changes a parameter;
 // plain values, read on the audio thread without a lock.
@@ -32,8 +32,6 @@ struct TOscParams {
   bool Diatonic = false;
   double GlideFactor = 1.0;  // "GlideAmt"
   int16_t RMConvMode = 0;
-  // "Formant1 Wave", "Formant2 Wave": 0 the drawn wave, else a basic wave.
-  std::array<int16_t, 2> FormantWave{1, 1};
   TOscImage Image{};
 };
 

@@ -224,12 +224,10 @@ void TPAMSynth::ApplyOscFormantParam(int32_t pos, int32_t o, int32_t index) {
     case 726: s.Formant2Tune = static_cast<float>(fv * 0.001); break;
     case 727: s.Formant2Fine = static_cast<float>(fv * 0.001); break;
     case 728: s.Formant2Phase = static_cast<float>(fv * 0.001); break;
-    case 725: case 729: {
-      const int32_t f = local == 729;
-      OscParams[static_cast<size_t>(o)].FormantWave[static_cast<size_t>(f)] = static_cast<int16_t>(v);
-      RenderFormantTable(o, f);
+    case 725: case 729:
+      // The store renders the formant's table from the selector (0: the drawn wave).
+      BindOscEnvelope(o, local == 725 ? 21 : 22);
       break;
-    }
     default: {
       // 730..737: formant 1's two tracking pairs, then formant 2's.
       const int32_t k = local - 730, f = k / 4, pair = k % 4 / 2;
@@ -238,14 +236,6 @@ void TPAMSynth::ApplyOscFormantParam(int32_t pos, int32_t o, int32_t index) {
       break;
     }
   }
-}
-
-void TPAMSynth::RenderFormantTable(int32_t o, int32_t f) {
-  TPAMOscSettings& s = OscSettings[static_cast<size_t>(o)];
-  // A selector of 0 asks for the drawn wave; without one, and for every
-  // other value, the basic wave of the selector's low byte (6 and up: sine).
-  const int32_t w = OscParams[static_cast<size_t>(o)].FormantWave[static_cast<size_t>(f)];
-  TDSPPAMOsc::FillBasicWave(w == 0 ? 1 : (w & 0xFF), 256, (f ? s.Formant2Table : s.Formant1Table).data());
 }
 
 void TPAMSynth::ApplyOscEnvParam(int32_t pos, int32_t o, int32_t index) {

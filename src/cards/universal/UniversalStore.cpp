@@ -9,6 +9,7 @@
 
 #include "base/RealTime.h"
 #include "base/Streams.h"
+#include "base/TraceLog.h"
 #include "base/UiServices.h"
 #include "cards/universal/UniversalSynth.h"
 #include "cards/voices/DSPPAMVoice3.h"
@@ -315,12 +316,17 @@ int64_t TPAMSynth::LoadOscRecord(int32_t program, int32_t osc, TStream& s) {
   std::array<std::unique_ptr<TMPEnvelopeData>, kEnvSlots> envelopes;
   std::array<std::unique_ptr<TValueMap>, kMapSlots> maps;
   (void)ReadInt16(s);
+  bool loggedSlot = false;
   const int32_t envelopeCount = ReadInt32(s);
   if (envelopeCount < 0) throw EStreamError("An oscillator record has a negative envelope count");
   for (int32_t i = 0; i < envelopeCount; ++i) {
     const int32_t slot = ReadInt32(s);
-    if (slot >= kEnvSlots) ShowInfoMessage("Err: Env index to high");
-    // An entry outside the slots is read and dropped.
+    // An entry outside the slots is read and dropped; a stream may hold many,
+    // so it is logged once rather than shown.
+    if (!InRange(slot, kEnvSlots) && !loggedSlot) {
+      loggedSlot = true;
+      TraceLog("Universal: an oscillator record names envelope slot " + std::to_string(slot) + "; skipped");
+    }
     std::unique_ptr<TMPEnvelopeData> e = MakeSlotObject(std::clamp(slot, 0, kEnvSlots - 1));
     if (e->LoadFromStream(s) == 0) throw EStreamError("An oscillator record holds no envelope where one belongs");
     if (InRange(slot, kEnvSlots)) envelopes[static_cast<size_t>(slot)] = std::move(e);

@@ -203,8 +203,6 @@ class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth> {
   void ApplyOscEnvParam(int32_t pos, int32_t o, int32_t index);
   void ApplyOscModEnvParam(int32_t pos, int32_t o, int32_t index);
   void ApplyOscEnvField(int32_t o, int32_t slot, int32_t field, int32_t index);
-  // Formant f's (0, 1) 256-point table from its wave selector.
-  void RenderFormantTable(int32_t o, int32_t f);
   void CardCtrlChangedLevel(int32_t index);
   void ApplyFilterPair(int32_t pair, int32_t entry, int32_t index);
   void ApplyFFTParam(int32_t index);

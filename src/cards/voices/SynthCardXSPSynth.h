@@ -267,6 +267,14 @@ class TSynthCardXSPSynth : public TSynthCardSeq64Synth {
   void ParamsApplied() override;
   void ClearProgramData(int32_t program) override;
   bool CopyProgramTo(int32_t target) override;
+  // The "GXsP" block after the inherited program data, for a named program
+  // of a card with the second stage: version 1, which shapes and maps the
+  // program has (two bit masks), then each as its own record. A stream
+  // without the tag keeps the program's shapes and maps; a damaged block
+  // throws EStreamError before anything changes.
+  int64_t WriteProgramExtra(int32_t program, TStream& stream, bool programOnly) override;
+  std::unique_ptr<TProgramExtra> ReadProgramExtra(TStream& stream, bool programOnly) override;
+  void ApplyProgramExtra(int32_t program, TProgramExtra& extra) override;
 
   struct TStage2EnvSettings {
     bool On = false, DB = false, Loop = false, Multi = false;

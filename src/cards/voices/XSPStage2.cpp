@@ -18,6 +18,8 @@
 // - "Multi": the drawn shape of the envelope's id plays in place of the
 //   contour (its player reset at the note start and released with the note,
 //   the speeds as its time modulation); without a drawn shape the contour plays.
+// - Drawn shapes and maps act only for the keys and velocities they are
+//   drawn for (InRange); outside them they give 0.
 // - A map gives g x map(source position), g its Amt fader gain; the position
 //   is the source's 0..1 value (LFOs and pitch bend from -1..1, KeyScale
 //   from -0.5..0.5); without a drawn map the source itself.
@@ -48,6 +50,11 @@ TXSPStage2Voice::TXSPStage2Voice() {
 namespace {
 
 constexpr double kDbSpan = 251.18864315095797;  // 10^2.4
+
+int16_t NoteKey(const TDSPSynthVoice& v) { return static_cast<int16_t>(std::clamp(RoundToInt(v.Note), 0, 127)); }
+int16_t NoteVelocity(const TDSPSynthVoice& v) {
+  return static_cast<int16_t>(std::clamp(RoundToInt(v.Velocity * 127.0), 0, 127));
+}
 
 double DbCurve(double c) { return (std::pow(10.0, 2.4 * c) - 1.0) / (kDbSpan - 1.0); }
 
@@ -211,8 +218,9 @@ void TSynthCardXSPSynth::StepStage2Envelope(const TDSPSynthVoice& v, TXSPStage2V
   if (set.Multi && env.Player.Envelope) {
     env.Player.TimeMod = speed - 1.0;
     env.Player.Envelope->ValueAt(env.Player);
-    c = env.Player.Output;
-    // The contour keeps running beside the shape, so that its release ends the envelope.
+    // Outside the shape's keys and velocities it gives nothing; the contour
+    // keeps running beside the shape, so that its release ends the envelope.
+    c = env.Player.Envelope->InRange(NoteKey(v), NoteVelocity(v)) ? env.Player.Output : 0.0;
   }
   switch (env.Stage) {
     case TStage2Envelope::Idle: env.Contour = 0.0; break;
@@ -278,7 +286,9 @@ void TSynthCardXSPSynth::ModulateStage2(TDSPSynthVoice& v, TXSPVoiceState& x) {
     const int32_t source = MapSource[n];
     const double value = src(source);
     const TValueMap* map = BoundMaps_[n];
-    s.Src[kTsMap1 + n] = MapAmount[n] * (map ? map->GetValueAt(MapPosition(source, value)) : value);
+    double mapped = value;
+    if (map) mapped = map->InRange(NoteKey(v), NoteVelocity(v)) ? map->GetValueAt(MapPosition(source, value)) : 0.0;
+    s.Src[kTsMap1 + n] = MapAmount[n] * mapped;
   }
   const auto m = [&](int32_t index) {
     return index >= 0 && index < static_cast<int32_t>(M.size()) ? M[static_cast<size_t>(index)] : 0.0;
@@ -381,26 +391,25 @@ TValueMap* TSynthCardXSPSynth::XspMap(int32_t n, bool create) {
   return m;
 }
 
+namespace {
+// Takes the current program's object n out under the audio lock (the voices
+// rebound there); the caller's copy frees it after the lock.
+template <class T, class Bind>
+std::unique_ptr<T> TakeBound(std::vector<std::vector<std::unique_ptr<T>>>& store, int32_t program, int32_t n,
+                             Bind&& rebind) {
+  if (!ObjectOf(store, program, n)) return nullptr;
+  TAudioLockGuard lock;
+  std::unique_ptr<T> gone = std::move(store[static_cast<size_t>(program)][static_cast<size_t>(n)]);
+  rebind();
+  return gone;
+}
+}  // namespace
+
 void TSynthCardXSPSynth::FreeXspEnvelope(int32_t id) {
-  std::unique_ptr<TMPEnvelopeData> gone;
-  if (!ObjectOf(ProgramEnvelopes_, CurrentProgram, id)) return;
-  {
-    TAudioLockGuard lock;
-    gone = std::move(ProgramEnvelopes_[static_cast<size_t>(CurrentProgram)][static_cast<size_t>(id)]);
-    BindStage2();
-  }
-  // Freed here, after no voice points at it.
+  TakeBound(ProgramEnvelopes_, CurrentProgram, id, [this] { BindStage2(); });
 }
 
-void TSynthCardXSPSynth::FreeXspMap(int32_t n) {
-  std::unique_ptr<TValueMap> gone;
-  if (!ObjectOf(ProgramMaps_, CurrentProgram, n)) return;
-  {
-    TAudioLockGuard lock;
-    gone = std::move(ProgramMaps_[static_cast<size_t>(CurrentProgram)][static_cast<size_t>(n)]);
-    BindStage2();
-  }
-}
+void TSynthCardXSPSynth::FreeXspMap(int32_t n) { TakeBound(ProgramMaps_, CurrentProgram, n, [this] { BindStage2(); }); }
 
 void TSynthCardXSPSynth::ParamsApplied() {
   TSynthCardSeq64Synth::ParamsApplied();
@@ -447,5 +456,107 @@ bool TSynthCardXSPSynth::CopyProgramTo(int32_t target) {
     maps.swap(ProgramMaps_[static_cast<size_t>(target)]);
     // The base selects the target, whose ParamsApplied binds the copies.
     return TSynthCardSeq64Synth::CopyProgramTo(target);
+  }
+}
+
+// ---- the "GXsP" block ------------------------------------------------------------------------
+
+namespace {
+
+constexpr char kStage2Tag[4] = {'G', 'X', 's', 'P'};
+constexpr int32_t kStage2BlockVersion = 1;
+
+struct TStage2Extra : TProgramExtra {
+  std::unique_ptr<TProgramExtra> Parent;
+  bool HasBlock = false;
+  std::vector<std::unique_ptr<TMPEnvelopeData>> Envelopes;
+  std::vector<std::unique_ptr<TValueMap>> Maps;
+};
+
+void WriteInt(TStream& s, int32_t v) { s.WriteBuffer(&v, sizeof v); }
+int32_t ReadInt(TStream& s) {
+  int32_t v = 0;
+  s.ReadBuffer(&v, sizeof v);
+  return v;
+}
+
+bool Blank(const std::string& name) {
+  return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+}
+
+}  // namespace
+
+int64_t TSynthCardXSPSynth::WriteProgramExtra(int32_t program, TStream& stream, bool programOnly) {
+  const int64_t n = TSynthCardSeq64Synth::WriteProgramExtra(program, stream, programOnly);
+  if (!Stage2Present() || Blank(GetProgramName(program))) return n;
+  const int64_t start = stream.GetPosition();
+  uint32_t envelopes = 0, maps = 0;
+  for (int32_t id = 0; id < kDrawnEnvelopes; ++id)
+    if (ObjectOf(ProgramEnvelopes_, program, id)) envelopes |= 1u << id;
+  for (int32_t m = 0; m < kMaps; ++m)
+    if (ObjectOf(ProgramMaps_, program, m)) maps |= 1u << m;
+  stream.WriteBuffer(kStage2Tag, 4);
+  WriteInt(stream, kStage2BlockVersion);
+  WriteInt(stream, static_cast<int32_t>(envelopes));
+  WriteInt(stream, static_cast<int32_t>(maps));
+  for (int32_t id = 0; id < kDrawnEnvelopes; ++id)
+    if (const TMPEnvelopeData* e = ObjectOf(ProgramEnvelopes_, program, id)) e->SaveToStream(stream);
+  for (int32_t m = 0; m < kMaps; ++m)
+    if (const TValueMap* map = ObjectOf(ProgramMaps_, program, m)) map->SaveToStream(stream);
+  return n + stream.GetPosition() - start;
+}
+
+std::unique_ptr<TProgramExtra> TSynthCardXSPSynth::ReadProgramExtra(TStream& stream, bool programOnly) {
+  auto extra = std::make_unique<TStage2Extra>();
+  extra->Parent = TSynthCardSeq64Synth::ReadProgramExtra(stream, programOnly);
+  if (!Stage2Present() || stream.Remaining() < 4) return extra;
+  const int64_t start = stream.GetPosition();
+  char tag[4];
+  stream.ReadBuffer(tag, 4);
+  if (!std::equal(tag, tag + 4, kStage2Tag)) {
+    stream.SetPosition(start);
+    return extra;
+  }
+  if (ReadInt(stream) != kStage2BlockVersion) throw EStreamError("the synth layer's envelope block has an unknown version");
+  const auto envelopes = static_cast<uint32_t>(ReadInt(stream)), maps = static_cast<uint32_t>(ReadInt(stream));
+  if ((envelopes >> kDrawnEnvelopes) != 0 || (maps >> kMaps) != 0)
+    throw EStreamError("the synth layer's envelope block is damaged");
+  extra->Envelopes.resize(kDrawnEnvelopes);
+  extra->Maps.resize(static_cast<size_t>(kMaps));
+  for (int32_t id = 0; id < kDrawnEnvelopes; ++id) {
+    if (!(envelopes & (1u << id))) continue;
+    auto e = std::make_unique<TMPEnvelopeData>();
+    if (e->LoadFromStream(stream) == 0) throw EStreamError("an envelope of the synth layer's block is missing");
+    extra->Envelopes[static_cast<size_t>(id)] = std::move(e);
+  }
+  for (int32_t m = 0; m < kMaps; ++m) {
+    if (!(maps & (1u << m))) continue;
+    std::unique_ptr<TValueMap> map = std::make_unique<TUnsignedValueMap>();
+    if (map->LoadFromStream(stream) == 0) throw EStreamError("a map of the synth layer's block is missing");
+    extra->Maps[static_cast<size_t>(m)] = std::move(map);
+  }
+  extra->HasBlock = true;
+  return extra;
+}
+
+void TSynthCardXSPSynth::ApplyProgramExtra(int32_t program, TProgramExtra& extra) {
+  auto* e = dynamic_cast<TStage2Extra*>(&extra);
+  if (!e) {
+    TSynthCardSeq64Synth::ApplyProgramExtra(program, extra);
+    return;
+  }
+  if (e->Parent) TSynthCardSeq64Synth::ApplyProgramExtra(program, *e->Parent);
+  const int32_t count = static_cast<int32_t>(Programs.size());
+  if (!e->HasBlock || program < 0 || program >= count) return;
+  for (int32_t id = 0; id < kDrawnEnvelopes; ++id)
+    if (TMPEnvelopeData* d = e->Envelopes[static_cast<size_t>(id)].get()) d->SetSettings(&DrawnSettings[static_cast<size_t>(id)]);
+  {
+    // The program's old shapes and maps leave in the extra, freed with it.
+    TAudioLockGuard lock;
+    if (ProgramEnvelopes_.size() < static_cast<size_t>(count)) ProgramEnvelopes_.resize(static_cast<size_t>(count));
+    if (ProgramMaps_.size() < static_cast<size_t>(count)) ProgramMaps_.resize(static_cast<size_t>(count));
+    e->Envelopes.swap(ProgramEnvelopes_[static_cast<size_t>(program)]);
+    e->Maps.swap(ProgramMaps_[static_cast<size_t>(program)]);
+    if (program == CurrentProgram) BindStage2();
   }
 }

@@ -37,7 +37,7 @@ TEST_F(MainWindowUniversalBank, TheRackMenuLoadsABankIntoTheCard) {
   }
   auto* card = dynamic_cast<TPAMSynth*>(synth->CardObject(id));
   ASSERT_NE(card, nullptr);
-  TScratchDir dir;
+  filefaults::TScratchDir dir;
   const std::string file = dir / "Fixture Sine.mf2";
   ASSERT_GE(MakeSineBank(0)->SaveToFile(file), 1);
 

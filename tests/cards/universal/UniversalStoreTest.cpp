@@ -279,6 +279,16 @@ TEST_F(UniversalStore, AnOscillatorRecordComesBackWithTheClassOfEachSlot) {
   TMPEnvelopeData* kept = c->OscEnvelope(q, 6, false, 2);
   EXPECT_THROW(c->LoadOscRecord(q, 6, cut), EStreamError);
   EXPECT_EQ(c->OscEnvelope(q, 6, false, 2), kept);
+  // An entry past the 23 slots is read and skipped without a box.
+  TMemoryStream far;
+  far.WriteBuffer("osCd\1\0\1\0\0\0\50\0\0\0", 14);
+  c->OscEnvelope(p, 4, false, 2)->SaveToStream(far);
+  far.WriteBuffer("\0\0\0\0", 4);
+  far.SetPosition(0);
+  const size_t boxes = Ui->Count(HeadlessUiServices::TCallKind::Info);
+  EXPECT_EQ(c->LoadOscRecord(q, 6, far), far.GetSize());
+  EXPECT_EQ(Ui->Count(HeadlessUiServices::TCallKind::Info), boxes);
+  for (int32_t slot = 0; slot < TPAMSynth::kEnvSlots; ++slot) EXPECT_EQ(c->OscEnvelope(q, 6, false, slot), nullptr);
 }
 
 // ---- sampler bank -----------------------------------------------------------------------------------

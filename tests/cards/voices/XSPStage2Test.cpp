@@ -227,6 +227,12 @@ TEST(XSPStage2, ADrawnShapePlaysInMultiModeAndCanBeFreedWhileItPlays) {
   }
   for (int key : {60, 64, 67}) r.Note(key);
   EXPECT_NEAR(r.EnvelopeRun(64, 20).back(), 0.25, 1e-6);
+  {
+    TAudioLockGuard lock;
+    shape->KeyMax = 63;  // drawn for the keys below 64 only
+  }
+  EXPECT_DOUBLE_EQ(r.EnvelopeRun(64, 1).back(), 0.0);
+  EXPECT_NEAR(r.EnvelopeRun(60, 1).back(), 0.25, 1e-6);
   r.Card->FreeXspEnvelope(0);
   EXPECT_DOUBLE_EQ(r.EnvelopeRun(64, 2).back(), 1.0);  // the contour again
   // Drawn again, cleared with the program while the chord sounds.
@@ -266,20 +272,62 @@ TEST(XSPStage2, AutomatingTheSecondStageOnTheAudioThreadStaysFiniteAndAllocatesN
   r.Card->XspMap(2, true);
   std::mt19937 random(78);
   for (int round = 0; round < 2; ++round)
-    for (int32_t i = TStage2Card::kPads; i < TStage2Card::kVMod2 + kXnn - kMatrix2; ++i) {
-      const TParamDescriptor& d = r.Made->Descriptor(i);
-      if (!(d.MaxValue > d.MinValue)) continue;
-      const double x = d.MinValue + (d.MaxValue - d.MinValue) * std::uniform_real_distribution<double>(0, 1)(random);
-      TAudioLockGuard lock;
-      ZARVO_REALTIME_SCOPE();
-      r.Made->SetParamValue(i, x);
-      if (i % 16 == 0) r.Made->Process();
-    }
+    xsptest::AutomateOnAudioThread(*r.Made, TStage2Card::kPads, TStage2Card::kVMod2 + kXnn - kMatrix2, random);
   r.Card->FreeXspEnvelope(3);
   std::vector<double> out;
   monotest::Run(*r.Made, 200, &out);
   for (double s : out) ASSERT_TRUE(std::isfinite(s));
   for (double m : r.Card->M) ASSERT_TRUE(std::isfinite(m));
+}
+
+// The bytes an envelope or map saves.
+template <class T>
+std::vector<uint8_t> Saved(const T* object) {
+  TMemoryStream s;
+  if (object) object->SaveToStream(s);
+  return s.Bytes();
+}
+
+TEST(XSPStage2, ANamedProgramKeepsItsShapesAndMapsThroughSaveAndLoad) {
+  TStage2Rig a;
+  TMPEnvelopeData* shape = a.Card->XspEnvelope(17, true);
+  shape->AddPoint(300.0f, 0.4f);
+  TValueMap* map = a.Card->XspMap(5, true);
+  map->Values[9] = 0.75f;
+  a.Card->SetProgramName(0, "Lead");
+  TMemoryStream first;
+  a.Made->SavePluginChunk(first);
+
+  TStage2Rig b;
+  first.SetPosition(0);
+  b.Made->LoadPluginChunk(first);
+  EXPECT_EQ(Saved(b.Card->XspEnvelope(17, false)), Saved(shape));
+  EXPECT_EQ(Saved(b.Card->XspMap(5, false)), Saved(map));
+  EXPECT_EQ(b.Card->XspEnvelope(16, false), nullptr);
+  TMemoryStream second;
+  b.Made->SavePluginChunk(second);
+  EXPECT_EQ(first.Bytes(), second.Bytes());
+
+  // Cut inside the block: refused, and the card keeps what it had.
+  std::vector<uint8_t> cut = first.Bytes();
+  cut.resize(cut.size() - 40);
+  TMemoryStream damaged(cut);
+  EXPECT_THROW(b.Made->LoadPluginChunk(damaged), EStreamError);
+  EXPECT_EQ(Saved(b.Card->XspMap(5, false)), Saved(map));
+
+  // A program without a name keeps no block: its shapes are not stored.
+  ASSERT_TRUE(a.Card->GetProgramName(1).empty());
+  a.Card->SetProgram(1);
+  a.Card->XspEnvelope(4, true);
+  TMemoryStream unnamed;
+  a.Made->SavePluginChunk(unnamed);
+  TStage2Rig c;
+  unnamed.SetPosition(0);
+  c.Made->LoadPluginChunk(unnamed);
+  c.Card->SetProgram(1);
+  EXPECT_EQ(c.Card->XspEnvelope(4, false), nullptr);
+  c.Card->SetProgram(0);
+  EXPECT_NE(c.Card->XspEnvelope(17, false), nullptr);
 }
 
 TEST(XSPStage2, TheUniversalCardsVoicesRunTheSecondStage) {
