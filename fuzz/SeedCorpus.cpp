@@ -58,6 +58,7 @@
 #include "plugin/DSPPluginX.h"
 #include "cards/instruments/Mireval.h"
 #include "cards/base/SynthCardGFVUridu.h"
+#include "cards/universal/UniversalSynth.h"
 #include "rack/CpuUsage.h"
 #include "rack/MidiKeyboard.h"
 #include "rack/RackClick.h"
@@ -1143,6 +1144,30 @@ void StepComposeSeeds() {
   Put("fuzz_step_compose_files", "seq64-separate", 1, bytes(Seq64ComposeBytes(seq)));
 }
 
+// One oscillator's drawn objects: an envelope, a wave cycle and a map; none; cut.
+void UniversalOscRecordSeeds() {
+  TPAMSynth card;
+  card.Initialize();
+  TMPEnvelopeData* e = card.OscEnvelope(0, 3, true, 2);
+  e->Clear();
+  e->AddPoint(0, 0.0f);
+  e->AddPoint(300, 1.0f);
+  e->AddPoint(900, 0.3f);
+  TMPEnvelopeData* w = card.OscEnvelope(0, 3, true, 20);
+  w->Clear();
+  w->AddPoint(0, 0.5f);
+  w->AddPoint(128, 1.0f);
+  w->AddPoint(256, 0.5f);
+  card.OscMap(0, 3, true, 1)->Values[5] = 0.75f;
+  TMemoryStream drawn;
+  card.SaveOscRecord(0, 3, drawn);
+  Put("fuzz_universal_osc_record", "drawn", 3, drawn.Bytes());
+  TMemoryStream none;
+  card.SaveOscRecord(0, 4, none);
+  Put("fuzz_universal_osc_record", "none", 4, none.Bytes());
+  Put("fuzz_universal_osc_record", "cut", 3, TFuzzBytes(drawn.Bytes().begin(), drawn.Bytes().begin() + 40));
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: zarvo-fuzz-seeds OUTDIR TESTDATA\n");
@@ -1175,5 +1200,6 @@ int main(int argc, char** argv) {
   ComposeSeeds();
   StepComposeSeeds();
   PluginImageSeeds();
+  UniversalOscRecordSeeds();
   return 0;
 }

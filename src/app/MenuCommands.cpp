@@ -140,7 +140,7 @@ std::string TrackMenuModule(const std::string& cardName) {
   static const std::pair<const char*, const char*> kUnits[] = {
       {"Trevanik", "Trevanik"}, {"Trevanik2", "Trevanik2"}, {"Wuxen1", "wuxen1"}, {"Wuxen2", "Wuxen2"},
       {"Wuxen3", "Wuxen3"},     {"Pellomar", "Pellomar"},   {"KT719", "KT719"},   {"KT852", "Fenwald1"},
-      {"Sorvane6", "Sorvane6"}};
+      {"Sorvane6", "Sorvane6"}, {"Universal", "PAMSynth2"}};
   for (const auto& [caption, unit] : kUnits)
     if (cardName == caption) {
       const TCardEntry* e = FindRegisteredCard(unit);

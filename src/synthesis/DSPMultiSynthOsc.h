@@ -53,6 +53,8 @@ class TPAMSampler {
   virtual void SetNote(double note) = 0;
   // One block; answers interleaved stereo frames (SamplesPerMs of them).
   virtual const double* RenderBlock() = 0;
+  // The block RenderBlock answered last (null before the first).
+  virtual const double* LastBlock() const { return nullptr; }
   virtual void ResetNoteState() {}
   virtual void ResetContinuation() {}
   virtual void ApplyPendingProgram() {}

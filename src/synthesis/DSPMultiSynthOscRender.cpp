@@ -194,7 +194,10 @@ void TDSPPAMOsc::SetupSources() {
     TAudioLockGuard lock;
     for (auto& c : commit) c();
     if (!w.Pipe) PipeSize = -1;
+    // The wave is read from the new sources at the next slice (a request
+    // seen while they were missing found nothing to read).
     CachedWave = CachedSource = -1;
+    Regenerate = true;
     ChainRebuild = true;
   }
   commit.clear();

@@ -158,7 +158,7 @@ TEST(MenuCommands, PutPluginsOnTracksSpreadsChannels) {
 
   // A card the rack cannot make: no track, no card, no step.
   const int steps = seq.UndoManager->Count();
-  EXPECT_FALSE(PutPluginsOnTracks(seq, *synth, TrackMenuModule("Universal"), 4, true));
+  EXPECT_FALSE(PutPluginsOnTracks(seq, *synth, TrackMenuModule("No Such Card"), 4, true));
   EXPECT_EQ(seq.Tracks->Count(), 21);
   EXPECT_EQ(synth->CardCount(), cardsBefore + 21);
   EXPECT_EQ(seq.UndoManager->Count(), steps);

@@ -112,8 +112,7 @@ std::vector<TCardRender> PlayableCards() {
       {"InstrSamplerJorvex2", "--bank {BANK}"}, {"InstrSamplerMireval", "--bank {BANK}"}};
   std::vector<TCardRender> list;
   for (const TCardEntry& e : RegisteredCards())
-    // The universal card renders nothing until its voices play: still open.
-    if ((e.Identity->Kind == TCardKind::Instrument && std::string(e.Identity->Unit) != "PAMSynth2") ||
+    if (e.Identity->Kind == TCardKind::Instrument ||
         e.Identity->Kind == TCardKind::Midi) {
       const auto q = quiet.find(e.Identity->Unit);
       list.push_back({e.Identity->Unit, q == quiet.end() ? "" : q->second});
@@ -166,7 +165,7 @@ double DominantPitch(const std::vector<float>& s, size_t from, size_t n) {
 
 // The MIDI cards send the notes the General MIDI card plays: middle C through
 // the router, two octaves down on the key split's right side, the pattern of
-// MIDI Mod on the held key.
+// MIDI Mod on the held key; the universal card plays the note itself.
 class MidiCardRenderPitch : public ::testing::TestWithParam<std::pair<const char*, double>> {};
 
 TEST_P(MidiCardRenderPitch, TheNoteSentPlaysAtItsPitch) {
@@ -190,7 +189,8 @@ TEST_P(MidiCardRenderPitch, TheNoteSentPlaysAtItsPitch) {
 INSTANTIATE_TEST_SUITE_P(Cards, MidiCardRenderPitch,
                          ::testing::Values(std::make_pair("InstrMidiRouter", 60.0),
                                            std::make_pair("InstrMIDIKeySplit", 36.0),
-                                           std::make_pair("InstrMidiArpeggiator", 60.0)),
+                                           std::make_pair("InstrMidiArpeggiator", 60.0),
+                                           std::make_pair("PAMSynth2", 60.0)),
                          [](const auto& p) { return std::string(p.param.first); });
 
 // The own-bank sampler cards given the one-sine bank play middle C at its pitch.

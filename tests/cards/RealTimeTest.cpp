@@ -8,6 +8,8 @@
 
 #include "base/RealTime.h"
 #include "cards/CardTestSupport.h"
+#include "cards/MonoCardSupport.h"
+#include "cards/registry/CardRegistry.h"
 
 namespace {
 
@@ -58,6 +60,52 @@ TEST(InstrumentRealTimeTest, RenderingAllocatesNothingWhileTheGuiChangesEverythi
   stop = true;
   audio.join();
   EXPECT_GT(blocks.load(), 20);
+  EXPECT_EQ(audioAllocations.load(), 0u);
+}
+
+// The universal card's switches, sources and filter types automated on the
+// audio thread while chords play: whatever must be built is posted to the
+// GUI thread, which builds it aside and swaps it in under the lock.
+TEST(InstrumentRealTimeTest, TheUniversalCardsAutomationAllocatesNothingOnTheAudioThread) {
+  InitCardTestServices();
+  TCardRate rate(44100);
+  std::unique_ptr<TDSPPLuginX> card = FindRegisteredCard("PAMSynth2")->Make(&rate.Context);
+  for (int key : {48, 55, 60, 64}) monotest::Note(*card, key, 100);
+  // Index and value range of each automated parameter: oscillator 2's
+  // enabled switch, oscillator 1's and 2's source, oscillator 1's filter 1
+  // switch and type, Flt3 on and type, the FFT filter, distortion, FM.
+  struct TAuto {
+    int32_t Index, Count;
+  };
+  const TAuto autos[] = {{176 + 759, 2}, {358, 11}, {358 + 759, 11}, {263, 2}, {264, 40}, {55, 2},
+                         {56, 40},       {85, 2},   {151, 2},         {152, 5}, {6265, 2}, {6286, 1000}};
+  std::atomic<bool> stop{false};
+  std::atomic<uint64_t> audioAllocations{0};
+  std::atomic<int> blocks{0};
+  std::thread audio([&] {
+    uint32_t x = 11;
+    while (!stop.load()) {
+      TAudioLockGuard lock;
+      ZARVO_REALTIME_SCOPE();
+      const uint64_t before = ThreadAllocationCount();
+      for (int k = 0; k < 3; ++k) {
+        x = x * 1664525u + 1013904223u;
+        const TAuto& a = autos[(x >> 8) % std::size(autos)];
+        card->SetParamValue(a.Index, static_cast<double>((x >> 16) % static_cast<uint32_t>(a.Count)));
+      }
+      card->Process();
+      audioAllocations += ThreadAllocationCount() - before;
+      ++blocks;
+    }
+  });
+  // The GUI thread builds what the audio thread asked for.
+  while (blocks.load() < 400) {
+    DeliverPostsToGui();
+    std::this_thread::yield();
+  }
+  stop = true;
+  audio.join();
+  DeliverPostsToGui();
   EXPECT_EQ(audioAllocations.load(), 0u);
 }
 

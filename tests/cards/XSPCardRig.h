@@ -98,24 +98,29 @@ inline double Distance(const std::vector<double>& a, const std::vector<double>& 
   return d;
 }
 
-// Every parameter from 10 on set to a random value on the audio thread (as
-// automation does) while a chord plays, a block now and then; the checking
-// build aborts on any allocation there. Returns the 0.1 s that follow.
+// Parameters first..end-1 set to random values on the audio thread (as
+// automation does), a block now and then; the checking build aborts on any
+// allocation there.
+inline void AutomateOnAudioThread(TDSPPLuginX& card, int32_t first, int32_t end, std::mt19937& random) {
+  for (int32_t i = first; i < end; ++i) {
+    const TParamDescriptor& d = card.Descriptor(i);
+    if (!(d.MaxValue > d.MinValue)) continue;
+    const double x = d.MinValue + (d.MaxValue - d.MinValue) * std::uniform_real_distribution<double>(0, 1)(random);
+    TAudioLockGuard lock;
+    ZARVO_REALTIME_SCOPE();
+    card.SetParamValue(i, x);
+    if (i % 16 == 0) card.Process();
+  }
+}
+
+// Every parameter from 10 on automated while a chord plays. Returns the 0.1 s that follow.
 inline std::vector<double> AutomateEveryParameter(const std::string& unit, uint32_t seed) {
   TRig r(unit);
   for (int key : {60, 64, 67}) r.Note(key);
   std::vector<double> l;
   r.Render(441, l);
   std::mt19937 random(seed);
-  for (int32_t i = 10; i < r.Made->ParamCount(); ++i) {
-    const TParamDescriptor& d = r.Made->Descriptor(i);
-    if (!(d.MaxValue > d.MinValue)) continue;
-    const double x = d.MinValue + (d.MaxValue - d.MinValue) * std::uniform_real_distribution<double>(0, 1)(random);
-    TAudioLockGuard lock;
-    ZARVO_REALTIME_SCOPE();
-    r.Made->SetParamValue(i, x);
-    if (i % 16 == 0) r.Made->Process();
-  }
+  AutomateOnAudioThread(*r.Made, 10, r.Made->ParamCount(), random);
   DeliverPostsToGui();
   l.clear();
   r.Render(4410, l);

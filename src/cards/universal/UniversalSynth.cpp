@@ -20,17 +20,23 @@ std::unique_ptr<TDSPPLuginX> TPAMSynth::Create(TDSPRateContext* context) { retur
 TPAMSynth::TPAMSynth() {
   Engine = ProgramSamplerEngine();
   ImagePositions.fill(-1);
-  if (Engine && Engine->Banks.Count() == 0)
+  if (Engine && Engine->Banks.Count() == 0) {
     if (auto stream = LoadResourceStream(kFactoryBankResource)) Engine->LoadFactoryBank(stream->Bytes());
+    // Without the factory bank an empty one stands in: the first place is the
+    // default, never shared, and loaded banks are numbered after it.
+    else Engine->Banks.NewBank(0, 0);
+  }
   static const char* const kNames[] = {"Amp", "Pan", "Pitch", "Cutoff", "Flt3", "Flt4",
                                        "ModIn", "FXSend", "DrySend", "FM", "RM/AM", "Synch"};
   for (size_t e = 0; e < VoiceEnvelopeNames.size(); ++e)
     VoiceEnvelopeNames[e] = e < std::size(kNames) ? kNames[e] : "Env" + std::to_string(e);
   for (size_t e : {0u, 6u, 7u, 8u, 9u, 10u, 11u}) VoiceEnvelopeLevels[e] = 1.0;
   AddModTargets();
+  InitOscRecords();
 }
 
 TPAMSynth::~TPAMSynth() {
+  CancelPostsOf(MakePostHandler<TPAMSynth, &TPAMSynth::OnBankPost>(this));
   if (LoadedBank > 0 && Engine) Engine->Banks.ReleaseBank(LoadedBank);
   LoadedBank = 0;
 }
@@ -40,22 +46,4 @@ void TPAMSynth::Initialize() {
   AudioInputCount = 2;
   AudioOutputCount = 1;
   BuildPorts();
-}
-
-std::unique_ptr<TQARNVoice> TPAMSynth::CreateVoice(int16_t) {
-  auto v = std::make_unique<TDSPPAMVoice3>();
-  v->SetFilterOption(FilterOption);
-  v->SetSamplerEngine(Engine);
-  return v;
-}
-
-void TPAMSynth::ClearLoadedBank() {
-  if (LoadedBank <= 0) {
-    ShowInfoMessage("Cannot clear default bank.");
-    return;
-  }
-  if (!ConfirmYesNo("Clear loaded bank?")) return;
-  if (Engine) Engine->Banks.ReleaseBank(LoadedBank);
-  LoadedBank = 0;
-  BankFileName.clear();
 }

@@ -5,12 +5,15 @@
 // indices, the eight oscillator blocks from one table, the global voice and
 // cross-modulation parameters), the two modulation-target lists, the value
 // texts and the sampler-bank bookkeeping; it stores and reopens every value
-// through the programs. The voices are built but render nothing yet.
+// through the programs.
 //
 // Files: UniversalSynth.cpp (identity, life cycle, bank), UniversalLayout.cpp
 // (where the layers' parameters go), UniversalParams.cpp (the card's own
 // declarations), UniversalTargets.cpp (the "VMod"/"VMod2" lists),
-// UniversalTexts.cpp (value texts and tracking sources).
+// UniversalTexts.cpp (value texts and tracking sources), UniversalVoices.cpp
+// (the oscillator records, voice creation and start, matrix routing),
+// UniversalRender.cpp (the block render and the voice control update),
+// UniversalLifecycle.cpp (rate, resume, process, the voice-effect chain).
 //
 // Threads: as the layer; declarations and texts on the GUI thread.
 
@@ -19,13 +22,23 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cards/base/CardIdentity.h"
 #include "cards/universal/UniversalOscBlock.h"
 #include "cards/universal/UniversalPages.h"
+#include "cards/universal/UniversalPlay.h"
+#include "cards/universal/UniversalSettings.h"
+#include "cards/voices/DSPPAMVoice3.h"
 #include "cards/voices/SynthCardXSPSynth.h"
+#include "dsp/envelopes/MPEnvelope.h"
+#include "dsp/envelopes/ValueMap.h"
+#include "synthesis/DSPMultiSynthOsc.h"
 
 class TSamplerEngine;
+class TMenuModel;
+class TStream;
+struct TPostBackRecord;
 
 namespace universal {
 
@@ -69,8 +82,6 @@ class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth> {
   void DeclareParams() override;
   bool GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const override;
   std::unique_ptr<TQARNVoice> CreateVoice(int16_t index) override;
-  // Silent until the card plays: no voice renders.
-  void ProcessAudio() override { OutputSounding = false; }
 
   // Returns the card to the engine's default bank: refused with a message
   // for the default bank, asked first otherwise.
@@ -95,7 +106,211 @@ class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth> {
   std::array<int32_t, 6> ImageValues{};
   std::array<float, 5> MpeContinue{};
 
+  // ---- play path: oscillator records, voices, render, life cycle ----
+  // Record n is what every voice's oscillator n reads; the FM, RM and Synch
+  // matrices are the records' rows (carrier n, modulator m).
+  std::array<TPAMOscSettings, universal::kOscillators> OscSettings;
+  std::array<universal::TOscPlay, universal::kOscillators> OscPlay;
+  std::array<std::array<universal::TSlotPlay, universal::kEnvelopeSlots>, universal::kOscillators> SlotPlay;
+  universal::TCardPlay Play;
+  universal::TVoiceEffects Fx;
+  void ProcessAudio() override;
+  bool Process() override;
+  void StartVoice(TVoiceNoteStart& note) override;
+  void SetRateContext(TDSPRateContext* given) override;
+  void PlayStateChanged() override;
+  void Resume(bool flag) override;
+  // Audio thread: one control update of a voice (before its chunk).
+  void VoiceControlUpdate(TDSPPAMVoice3& v);
+  void UpdateGlobalSpeed(TDSPPAMVoice3& v);
+  // The value of tracking source s (1..) for the voice being updated; 0 for none.
+  double SourceValue(TDSPPAMVoice3& v, int32_t source) const;
+  // Routing of one carrier row (0..7) or of all rows; any thread that changes parameters.
+  void UpdateFMRouting(int32_t carrier);
+  void UpdateRMRouting(int32_t carrier);
+  void UpdateSynchRouting(int32_t carrier);
+  void UpdateAllFMRouting();
+  void UpdateAllRMRouting();
+  void UpdateAllSynchRouting();
+  // What every voice's oscillator o must redo at its next slice; nothing while suspended.
+  void MarkOscSourcesChanged(int32_t o);
+  void MarkOscChainChanged(int32_t o);
+  void MarkOscSourcesAndChainChanged(int32_t o);
+  void MarkOscWaveOutdated(int32_t o);
+  void MarkOscWaveRebuild(int32_t o);
+  void MarkOscPipeRetune(int32_t o);
+  void InvalidateOscFFT(int32_t o);
+  void SetOscBankSource(int32_t o);
+  void SetAllOscBankSources();
+  void RefreshOscFilter(int32_t o, int32_t local);
+  // The voice-effect chain: the five places in order (-1 empty); nothing while suspended.
+  void BuildVoiceEffectChain();
+  void RunVoiceEffects(TDSPPAMVoice3& v, double* left, double* right, int32_t count);
+  std::array<int32_t, universal::kVoiceEffects> ChainPlaces{-1, -1, -1, -1, -1};
+  bool ChainActive = false;
+  template <class F>
+  void ForEachPAMVoice(F&& f) {
+    for (auto& p : Voices) f(static_cast<TDSPPAMVoice3&>(*p));
+  }
+  // Oscillator o (0..7) of every voice.
+  template <class F>
+  void ForEachOsc(int32_t o, F&& f) {
+    if (o < 0 || o >= universal::kOscillators || Suspended()) return;
+    for (auto& p : Voices) f(*static_cast<TDSPPAMVoice3&>(*p).Osc[static_cast<size_t>(o)]);
+  }
+  // Derived rate values: 6.28319 / rate and rate x 0.125.
+  double AngularStep = 6.28319 / 44100.0, EighthRate = 44100.0 * 0.125;
+  int32_t OldestVoice = 0;
+  double GlobalSpeedNow = 0;
+  // The modulation sum of parameter i for the voice being updated (0 outside).
+  double ModAt(int32_t i) const { return i >= 0 && i < static_cast<int32_t>(M.size()) ? M[static_cast<size_t>(i)] : 0.0; }
+  // The current value of the layer's voice envelope e (0 "Amp" .. 11 "Synch") for a voice.
+  double VoiceEnvValue(TDSPPAMVoice3& v, int32_t e) const;
+
+ protected:
+  xsp::TXSPVoiceState* XspState(TQARNVoice& voice) override { return static_cast<TDSPPAMVoice3*>(&voice); }
+
+ public:
+  // ---- parameter handlers (UniversalParamChange.cpp, UniversalOscParams.cpp, UniversalSourceParams.cpp) ----
+  // Turns a changed parameter into the records and play values above; on the
+  // thread that changes it (what allocates is posted from the audio thread).
+  void CtrlChanged(int32_t index) override;
+  void UpdatePortamento() override;
+  std::array<universal::TOscParams, universal::kOscillators> OscParams;
+  std::array<std::array<universal::TOscEnvSlot, universal::kEnvelopeSlots>, universal::kOscillators> OscEnv;
+  // Some oscillator plays the audio input (source 10).
+  bool AudioInSource = false;
+  void UpdateActiveOscCount();
+  // A new voice takes the card's settings: its FFT blocks read the card's FFT
+  // settings, its filters and tuners take the card's types and tuning. GUI
+  // thread (it builds filters).
+  void PrepareVoice(TDSPPAMVoice3& voice);
+  // The voices' FFT blocks (bit 0 left, 1 right) and oscillator o's (bit 2 + o)
+  // rebuilt: at once off the audio thread, else marked and posted.
+  void RequestVoiceFFTRebuild(uint32_t mask);
+  static constexpr int32_t kParamPost = 23078;
+
  private:
+  void ApplyOscCommonParam(int32_t pos, int32_t o, int32_t index);
+  void ApplyOscTuning(int32_t tune, int32_t fine, int32_t o, int32_t diatonic);
+  // Each oscillator's glide from the card's and its "GlideAmt".
+  void UpdateOscGlide();
+  void ApplyOscStringParam(int32_t pos, int32_t o, int32_t index);
+  void ApplyOscPipeParam(int32_t pos, int32_t o, int32_t index);
+  void ApplyOscImageParam(int32_t pos, int32_t o, int32_t index);
+  void ApplyOscPAMParam(int32_t pos, int32_t o, int32_t index);
+  void ApplyOscFormantParam(int32_t pos, int32_t o, int32_t index);
+  void ApplyOscEnvParam(int32_t pos, int32_t o, int32_t index);
+  void ApplyOscModEnvParam(int32_t pos, int32_t o, int32_t index);
+  void ApplyOscEnvField(int32_t o, int32_t slot, int32_t field, int32_t index);
+  void CardCtrlChangedLevel(int32_t index);
+  void ApplyFilterPair(int32_t pair, int32_t entry, int32_t index);
+  void ApplyFFTParam(int32_t index);
+  void ApplyFFTChannels();
+  void InvalidateVoiceFFT(bool left, bool right);
+  // Moves the order value v into slot s of count slots from first, swapping
+  // with the slot that held it (not while suspended or inside a swap).
+  void SwapOrder(int32_t first, int32_t count, int32_t s, int32_t v);
+  // Filter types are built off the audio thread: from there the work is
+  // posted and done on the GUI thread.
+  void RequestVoiceFilterTypes(uint32_t mask);
+  void ApplyVoiceFilterTypes(uint32_t mask);
+  void PostParamWork();
+  void OnParamPost(const TPostBackRecord* record);
+  double Rate() const { return Context && Context->SampleRate > 0 ? Context->SampleRate : 44100.0; }
+  bool SwapGuard_ = false;  // this card's order swap in progress
+  std::atomic<uint32_t> PendingFilterTypes_{0}, PendingFFT_{0};
+  std::atomic<bool> ParamPostQueued_{false};
+  // Drops this card's pending posts when it goes.
+  struct TParamPostOwner {
+    TPAMSynth* Card;
+    ~TParamPostOwner();
+  } ParamPostOwner_{this};
+  // ---- end of parameter handlers ----
+
+  // ---- drawn envelopes and maps, sampler bank, menu (uvstore) ----
+ public:
+  static constexpr int32_t kPrograms = 128, kOscCount = 8, kEnvSlots = 23, kMapSlots = 4;
+  static constexpr int32_t kFirstWaveSlot = 19;
+  static constexpr int32_t kBankMessage = 122210;
+  // Per program and oscillator: the drawn envelopes (slots 0..18) and wave
+  // cycles (19..22), and the four harmonic maps; empty until drawn. The
+  // voices hold plain references to the current program's objects; an object
+  // leaves the voices under the card lock before it is freed.
+  TMPEnvelopeData* OscEnvelope(int32_t program, int32_t osc, bool create, int32_t slot);
+  TMPEnvelopeData* GetOrCreateOscEnvelope(int32_t program, int32_t osc, int32_t slot);
+  void FreeOscEnvelope(int32_t program, int32_t osc, int32_t slot);
+  // Any thread; takes the card lock (re-entrant): the voices' references of
+  // the slot, its settings record and, for 19..22, the oscillator's wave table.
+  void BindOscEnvelope(int32_t osc, int32_t slot);
+  TValueMap* OscMap(int32_t program, int32_t osc, bool create, int32_t slot);
+  TValueMap* GetOrCreateOscMap(int32_t program, int32_t osc, int32_t slot);
+  void FreeOscMap(int32_t program, int32_t osc, int32_t slot);
+  void BindOscMap(int32_t osc, int32_t slot);
+  // The current program's objects (null when empty), for a voice the pool makes.
+  TMPEnvelopeData* CurrentOscEnvelope(int32_t osc, int32_t slot) const;
+  const TValueMap* CurrentOscMap(int32_t osc, int32_t slot) const;
+  // One oscillator's drawn objects of one program as an "osCd" record. The
+  // reader parses aside and swaps under the card lock; a foreign tag reads
+  // nothing, a cut record throws EStreamError and changes nothing.
+  int64_t SaveOscRecord(int32_t program, int32_t osc, TStream& stream) const;
+  int64_t LoadOscRecord(int32_t program, int32_t osc, TStream& stream);
+  void ParamsApplied() override;
+  void ClearProgramData(int32_t program) override;
+  // Editor callbacks: the get side never creates without the flag; the
+  // changed side re-binds and asks for a full redraw.
+  TMPEnvelopeData* EnvelopeEditorGet(int32_t osc, int32_t slot, bool create);
+  void EnvelopeEditorChanged(int32_t osc, int32_t slot);
+  TValueMap* MapEditorGet(int32_t osc, int32_t slot, bool create);
+  void MapEditorChanged(int32_t osc, int32_t slot);
+  std::string& ProgramNoteText(int32_t program) { return ProgramNotes[static_cast<size_t>(program & 127)]; }
+  void ProgramNoteChanged() { PostEditorRefresh(); }
+  // The editors register these to hear of a re-bound slot (GUI thread).
+  std::function<void(int32_t osc, int32_t slot)> OnEnvelopeEditorRefresh, OnMapEditorRedraw;
+
+  std::array<std::string, kPrograms> ProgramNotes;
+
+  // Sampler bank (GUI thread): a file made the card's bank, its search, the
+  // post the card-state reader sends, the return to the default bank.
+  bool LoadSamplerBank(const std::string& fileName);
+  std::string FindSamplerBank(const std::string& fileName);
+  void PostBankLoad();
+  // The popup menu: the five bank items (BuildRackMenu; the rack's card menu
+  // shows them too), then the instrument base's items.
+  void BuildPopupMenu(TMenuModel& menu, uint8_t flag) override;
+  void BuildRackMenu(TMenuModel& menu);
+
+ private:
+  // The card lock (the audio lock, re-entrant) for one scope.
+  struct TLockScope {
+    explicit TLockScope(TPAMSynth& card) : Card(card) { Card.Lock(); }
+    ~TLockScope() { Card.Unlock(); }
+    TLockScope(const TLockScope&) = delete;
+    TLockScope& operator=(const TLockScope&) = delete;
+    TPAMSynth& Card;
+  };
+  int32_t CurrentProgramIndex() const;
+  void RefreshEnvelopeEditor(int32_t osc, int32_t slot);
+  void RedrawMapEditor(int32_t osc, int32_t slot);
+  // Under the card lock: drops every voice reference to these objects.
+  void UnbindObjects(const std::vector<const void*>& gone);
+  void RenderWaveSlot(int32_t osc, int32_t slot, const TMPEnvelopeData* drawn);
+  void OnBankPost(const TPostBackRecord* record);
+  // Under the card lock: the bank number into the oscillators' records, their samplers re-pick.
+  void PointOscillatorsAtBank();
+  std::array<std::array<std::array<std::unique_ptr<TMPEnvelopeData>, kEnvSlots>, kOscCount>, kPrograms> Envelopes_;
+  std::array<std::array<std::array<std::unique_ptr<TValueMap>, kMapSlots>, kOscCount>, kPrograms> Maps_;
+  // ---- end uvstore ----
+
+ private:
+  void InitOscRecords();
+  void UpdateRouting(int32_t matrix, int32_t carrier);
+  void RenderOscillators(TDSPPAMVoice3& v, int32_t pass);
+  void RenderVoiceChunk(TDSPPAMVoice3& v, int32_t offset, int32_t pass, bool first);
+  void UpdateOscillator(TDSPPAMVoice3& v, int32_t o, double speed);
+  TDSPPAMVoice3* CurrentVoice_ = nullptr;
+  std::array<const double*, 2> InputBlocks_{};
+  std::vector<double> DryBusL_, DryBusR_;
   // The current program's value, for the const text and factor routines.
   int32_t ParamNow(int32_t index) const { return const_cast<TPAMSynth*>(this)->GetParamInt(index); }
   void AddModTargets();

@@ -83,33 +83,12 @@ std::string ShownBankName(std::string name) {
   return t == "empty" ? "" : name;
 }
 
-struct TSource {
-  const char* Name;
-  int32_t Count;  // numbered names when above 1 ("Env1".."Env15")
-};
-// The card's tracking sources in order from 1 (0 is "None").
-const TSource kSources[] = {{"KeyScale", 1}, {"Velocity", 1}, {"Key", 1},      {"LFO", 3},      {"Env", 2},
-                            {"ModWheel", 1}, {"Breath", 1},   {"Aftertouch", 1}, {"PitchBend", 1}, {"VEnv", 15},
-                            {"MEnv", 30},    {"Map", 20},     {"X", 3},        {"Y", 3},        {"ADX", 3},
-                            {"ADY", 3}};
-
 }  // namespace
 
-int32_t universal::TrackSourceCount() {
-  int32_t n = 1;
-  for (const TSource& s : kSources) n += s.Count;
-  return n;
-}
+// The numbering is the layer's: its second-stage sources read the same list.
+int32_t universal::TrackSourceCount() { return xsp::TrackSourceCount(); }
 
-std::string universal::TrackSourceName(int32_t source) {
-  if (source == 0) return "None";
-  int32_t n = source - 1;
-  for (const TSource& s : kSources) {
-    if (n < s.Count) return s.Count > 1 ? s.Name + std::to_string(n + 1) : std::string(s.Name);
-    n -= s.Count;
-  }
-  return source > 0 && source <= 2048 ? "Source " + std::to_string(source) : "";
-}
+std::string universal::TrackSourceName(int32_t source) { return xsp::TrackSourceName(source); }
 
 double universal::TrackSourceNoteValue(int32_t source, int32_t key, int32_t velocity) {
   switch (source) {

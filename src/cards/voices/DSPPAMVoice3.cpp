@@ -65,7 +65,14 @@ void TDSPPAMVoice3::SyncNoteRecord() {
 }
 
 void TDSPPAMVoice3::NoteOn(TVoiceNoteStart& note) {
+  // Velocity scales the note once, through the voice gain: the amplitude
+  // envelopes open fully, so the softest note stays audible.
+  const double velocity = Velocity;
+  Velocity = 1.0;
   TDSPSynthVoice::NoteOn(note);
+  Velocity = velocity;
+  StartNote(note, Velocity);
+  IdleSlots.fill(0);
   SyncNoteRecord();
   if (!KeepsState(note.StartCase)) {
     for (auto& f : OwnFilters) f->ClearBuffers();
@@ -73,7 +80,12 @@ void TDSPPAMVoice3::NoteOn(TVoiceNoteStart& note) {
     for (auto& s : Shifters) s->ClearBuffers();
   }
   const int32_t n = std::clamp(OscCount, 0, kOscillators);
-  for (int32_t i = 0; i < n; ++i) Osc[static_cast<size_t>(i)]->ApplyPendingChanges();
+  for (int32_t i = 0; i < n; ++i) {
+    TDSPPAMOsc& o = *Osc[static_cast<size_t>(i)];
+    o.ApplyPendingChanges();
+    // Each player plays the envelope its slot is bound to now.
+    for (size_t k = 0; k < o.Players.size(); ++k) o.Players[k].Envelope = o.Envelopes[k];
+  }
   auto* source = dynamic_cast<TDSPPAMVoice3*>(note.SourceVoice);
   const TPAMNoteStart start = OscillatorStart(note);
   for (int32_t i = 0; i < n; ++i)
@@ -83,6 +95,7 @@ void TDSPPAMVoice3::NoteOn(TVoiceNoteStart& note) {
 
 void TDSPPAMVoice3::NoteOff() {
   TDSPSynthVoice::NoteOff();
+  IdleSlots.fill(0);
   for (auto& o : Osc) o->NoteOff();
 }
 

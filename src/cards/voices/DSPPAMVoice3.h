@@ -1,8 +1,11 @@
 #pragma once
 // TDSPPAMVoice3: the voice of the universal synth card. It owns eight
-// multi-synthesis oscillators with a tuner each, two FFT filter blocks, four
-// filters and two pitch shifters of its own, and forwards the voice protocol
-// to the oscillators.
+// multi-synthesis oscillators with a tuner each, two FFT filter blocks (left,
+// right), four filters (Flt3 left and right, Flt4 left and right) and two
+// pitch shifters (left, right) of its own, carries the synthesizer layer's
+// voice state, and forwards the voice protocol to the oscillators. Per
+// oscillator it keeps the chunk buffers the render mixes and the previous
+// chunk the other oscillators read for FM, RM and sync.
 //
 // Threads: built on the GUI thread by the card; the protocol runs on the audio
 // thread under the audio lock and allocates nothing.
@@ -11,6 +14,7 @@
 #include <memory>
 
 #include "cards/voices/DSPSynthVoice.h"
+#include "cards/voices/XSPVoice.h"
 #include "dsp/DSPPitchBend.h"
 #include "dsp/DSPTune.h"
 #include "dsp/QARNFFT.h"
@@ -27,6 +31,7 @@ class TPAMSamplerInstr : public TPAMSampler {
   void SetRateContext(TDSPRateContext* context) override;
   void SetNote(double note) override { Player.SetNote(note); }
   const double* RenderBlock() override;
+  const double* LastBlock() const override { return Scaled.empty() ? nullptr : Scaled.data(); }
   void ResetNoteState() override { Player.NoteState = kSamplerSounding; }
   void ResetContinuation() override { Player.ResetContinuation(); }
   void ApplyPendingProgram() override { Player.ApplyPendingProgram(); }
@@ -46,7 +51,7 @@ class TPAMSamplerInstr : public TPAMSampler {
   std::vector<double> Scaled;
 };
 
-class TDSPPAMVoice3 : public TDSPSynthVoice {
+class TDSPPAMVoice3 : public TDSPSynthVoice, public xsp::TXSPVoiceState {
  public:
   static constexpr int32_t kOscillators = 8;
 
@@ -76,6 +81,18 @@ class TDSPPAMVoice3 : public TDSPSynthVoice {
   std::array<std::unique_ptr<TDSPMultiFilter>, 4> OwnFilters;
   std::array<std::unique_ptr<TDSPPitchBend1>, 2> Shifters;
   TPAMNoteRecord OscNote;
+
+  // Render state: each oscillator's chunk and its previous chunk (what the
+  // others read), the dry send blocks, the ramp targets of the control update.
+  std::array<std::array<double, xsp::kMaxPass>, kOscillators> OscOut{}, OscPrev{};
+  std::array<double, xsp::kMaxPass> DryL{}, DryR{};
+  std::array<double, kOscillators> OscAmp{}, OscGainL{}, OscGainR{};
+  std::array<double, kOscillators> RampAmp{}, RampL{}, RampR{};
+  // Per oscillator, the envelope slots whose idle level stands in their
+  // player (bit s); a note start or release clears them.
+  std::array<uint32_t, kOscillators> IdleSlots{};
+  uint8_t ControlTick = 0;
+  double PrevNote = 0;
 
   // GUI thread: the engine whose banks the sampler sources play (null: silent).
   void SetSamplerEngine(TSamplerEngine* engine);

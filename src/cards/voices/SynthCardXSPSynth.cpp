@@ -154,7 +154,11 @@ bool TSynthCardXSPSynth::GetParamDisplay(int32_t type, int32_t number, double va
   if (XspKind(number) < 0) return TSynthCardSeq64Synth::GetParamDisplay(type, number, value, text);
   const int32_t v = std::isnan(value) ? 0 : RoundToInt(value);
   switch (type) {
-    case 84: text = v >= 0 && v < kSourceCount ? kSourceNames[v] : "Source " + std::to_string(v); return true;
+    case 84:
+      // The second stage's sources are numbered as the universal card lists them.
+      if (XspKind(number) >= kXY) text = TrackSourceName(v);
+      else text = v >= 0 && v < kSourceCount ? kSourceNames[v] : "Source " + std::to_string(v);
+      return true;
     case 85:
       text = v >= 0 && v < static_cast<int32_t>(VMod.size()) ? VMod[static_cast<size_t>(v)].Name : "---";
       return true;
@@ -324,6 +328,10 @@ void TSynthCardXSPSynth::ApplyKind(int32_t k) {
     case kKeySpd: VoiceParams.KeyMod = static_cast<float>(v * 0.001); NotifyVoices(); return;
     case kVelSpd: VoiceParams.VelocityMod = static_cast<float>(v * 0.001); NotifyVoices(); return;
     default: break;
+  }
+  if (k >= kXY) {
+    ApplyStage2Kind(k);
+    return;
   }
   if (k >= kMatrixSource && k < kMatrixAmount) {
     MatrixSource[static_cast<size_t>(k - kMatrixSource)] = v;

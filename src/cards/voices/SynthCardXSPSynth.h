@@ -37,6 +37,7 @@
 #include "cards/voices/SynthCardSeq64Synth.h"
 #include "cards/voices/XSPKinds.h"
 #include "cards/voices/XSPVoice.h"
+#include "dsp/envelopes/ValueMap.h"
 #include "plugin/CardEditorLayout.h"
 #include "plugin/CardRandom.h"
 
@@ -245,6 +246,67 @@ class TSynthCardXSPSynth : public TSynthCardSeq64Synth {
   // The card's shared voice data (song clock of the sequencers).
   TSynthVoiceShared Shared;
 
+  // ---- second stage: voice and modulation envelopes, maps, pads, "VMod2" (XSPStage2.cpp) ----
+  // Present when the card places any of the second stage's groups; the
+  // voices then get their second-stage state (VoiceCreated, GUI thread).
+  bool Stage2Present() const;
+  void VoiceCreated(TQARNVoice& voice) override;
+  // The base's start, then the second stage of the starting voice only (a
+  // legato start from a sounding voice continues its envelopes).
+  void StartVoice(TVoiceNoteStart& note) override;
+  // Audio thread, right after VoiceModulate(v, x): tracking source `source`
+  // (TTrackSource numbering) of that voice; 0 outside the list.
+  double TrackSourceValue(const TDSPSynthVoice& v, const xsp::TXSPVoiceState& x, int32_t source) const;
+  // Voice envelope n (0..14) of the voice as its last update left it.
+  static double VoiceEnvelopeValue(const xsp::TXSPVoiceState& x, int32_t n);
+  // The drawn shapes and maps of the current program (GUI thread): id 0..14
+  // are VEnv1-15's, 15..29 MEnv1-15's (MEnv16-30 use MEnv1-15's); maps 0..19.
+  // With create, a missing one is made, stored and handed to the voices.
+  static constexpr int32_t kDrawnEnvelopes = 30;
+  static int32_t DrawnEnvelopeOf(int32_t envelope) {
+    return envelope < kVoiceEnvsShown ? envelope : kVoiceEnvsShown + (envelope - kVoiceEnvsShown) % 15;
+  }
+  TMPEnvelopeData* XspEnvelope(int32_t id, bool create);
+  TValueMap* XspMap(int32_t n, bool create);
+  // Unbinds under the audio lock, then frees.
+  void FreeXspEnvelope(int32_t id);
+  void FreeXspMap(int32_t n);
+  // Rebinds the current program's shapes and maps under the audio lock.
+  void ParamsApplied() override;
+  void ClearProgramData(int32_t program) override;
+  bool CopyProgramTo(int32_t target) override;
+  // The "GXsP" block after the inherited program data, for a named program
+  // of a card with the second stage: version 1, which shapes and maps the
+  // program has (two bit masks), then each as its own record. A stream
+  // without the tag keeps the program's shapes and maps; a damaged block
+  // throws EStreamError before anything changes.
+  int64_t WriteProgramExtra(int32_t program, TStream& stream, bool programOnly) override;
+  std::unique_ptr<TProgramExtra> ReadProgramExtra(TStream& stream, bool programOnly) override;
+  void ApplyProgramExtra(int32_t program, TProgramExtra& extra) override;
+
+  struct TStage2EnvSettings {
+    bool On = false, DB = false, Loop = false, Multi = false;
+    double DelayMs = 0, AttackMs = 1, DecayMs = 256, Sustain = 110.0 / 127.0, ReleaseMs = 512;
+    double Level = 1.0, ScaleTo = 0.0, Speed = 1.0, KeySpeed = 0.0, VelSpeed = 0.0, TrackAmount = 1.0;
+    int32_t ScaleBy = 0, TrackSource = 0;
+  };
+  struct TStage2Pad {
+    bool On = false;
+    int32_t Mode = 0, XSource = 0, YSource = 0;
+    double X = 0.5, Y = 0.5, XAmount = 1.0, YAmount = 1.0;
+    int32_t XParam = -1, YParam = -1;
+  };
+  static constexpr int32_t kVoiceEnvsShown = xsp::kVoiceEnvs;
+  std::array<TStage2EnvSettings, xsp::kVoiceEnvs + xsp::kModEnvs> Stage2Envs;
+  std::array<int32_t, xsp::kMaps> MapSource{};
+  std::array<double, xsp::kMaps> MapAmount{};
+  std::array<TStage2Pad, 6> Pads;  // XY1-3, ABCD1-3
+  bool Matrix2On = false;
+  std::array<int32_t, xsp::kMatrix2Rows> Matrix2Source{}, Matrix2Target{};
+  std::array<double, xsp::kMatrix2Rows> Matrix2Amount{};
+  // The settings records the drawn shapes play with (one per id).
+  std::array<TMPEnvSettings, kDrawnEnvelopes> DrawnSettings;
+
  protected:
   // Every voice of the card as the layer's voice state (null for other voices).
   virtual xsp::TXSPVoiceState* XspState(TQARNVoice& voice) { (void)voice; return nullptr; }
@@ -264,6 +326,11 @@ class TSynthCardXSPSynth : public TSynthCardSeq64Synth {
   // On the audio thread a type change is posted to the GUI thread, which
   // builds the filters and swaps them in under the audio lock.
   void RequestFilterType(int32_t f);
+  // The value of an envelope-scaling source (ScaleBy 1..9) for a voice.
+  double ScaleSource(const TDSPSynthVoice& v, int32_t by) const;
+  void ApplyStage2Kind(int32_t kind);
+  // After the first stage's sums: envelopes, maps, "VMod2", pads.
+  void ModulateStage2(TDSPSynthVoice& v, xsp::TXSPVoiceState& x);
 
  private:
   void ResetKinds(int32_t group);
@@ -271,6 +338,19 @@ class TSynthCardXSPSynth : public TSynthCardSeq64Synth {
   void MixVoice(TDSPSynthVoice& v, xsp::TXSPVoiceState& x, int32_t offset, int32_t pass, bool add);
   void OnFilterTypePost(const TPostBackRecord* record);
   std::vector<int32_t> ModIndices;  // every index VoiceModulate may write
+  // Second stage: the note and controller sources (1..12) of a voice.
+  double NoteSource(const TDSPSynthVoice& v, int32_t source) const;
+  void StepStage2Envelope(const TDSPSynthVoice& v, xsp::TXSPStage2Voice& s, int32_t e);
+  void BindStage2Voice(xsp::TXSPVoiceState& x) const;
+  void BindStage2();
+  template <class T>
+  using TProgramObjects = std::vector<std::unique_ptr<T>>;
+  // Per program: kDrawnEnvelopes shapes and kMaps maps (null: none drawn).
+  std::vector<TProgramObjects<TMPEnvelopeData>> ProgramEnvelopes_;
+  std::vector<TProgramObjects<TValueMap>> ProgramMaps_;
+  // The current program's, as the voices see them (written under the audio lock).
+  std::array<TMPEnvelopeData*, kDrawnEnvelopes> BoundEnvelopes_{};
+  std::array<const TValueMap*, xsp::kMaps> BoundMaps_{};
   std::atomic<uint32_t> PendingFilterTypes_{0};
   std::atomic<bool> FilterPostQueued_{false};
 };

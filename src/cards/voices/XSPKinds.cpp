@@ -160,7 +160,32 @@ TKindRow Stage2Row(int32_t k) {
   }
 }
 
+struct TSourceGroup {
+  const char* Name;
+  int32_t Count;  // numbered names when above 1 ("VEnv1".."VEnv15")
+};
+const TSourceGroup kTrackSources[] = {
+    {"KeyScale", 1}, {"Velocity", 1}, {"Key", 1}, {"LFO", 3}, {"Env", 2},  {"ModWheel", 1}, {"Breath", 1},
+    {"Aftertouch", 1}, {"PitchBend", 1}, {"VEnv", 15}, {"MEnv", 30}, {"Map", 20}, {"X", 3}, {"Y", 3}, {"ADX", 3},
+    {"ADY", 3}};
+
 }  // namespace
+
+int32_t TrackSourceCount() {
+  int32_t n = 1;
+  for (const TSourceGroup& s : kTrackSources) n += s.Count;
+  return n;
+}
+
+std::string TrackSourceName(int32_t source) {
+  if (source == 0) return "None";
+  int32_t n = source - 1;
+  for (const TSourceGroup& s : kTrackSources) {
+    if (n < s.Count) return s.Count > 1 ? s.Name + std::to_string(n + 1) : std::string(s.Name);
+    n -= s.Count;
+  }
+  return source > 0 && source <= 2048 ? "Source " + std::to_string(source) : "";
+}
 
 TGroup GroupOfKind(int32_t kind) {
   if (kind < 0) return TGroup::Reserved;

@@ -74,6 +74,18 @@ constexpr int32_t kVOeDelay = 0, kVOeAttack = 1, kVOeDecay = 2, kVOeSustain = 3,
 constexpr int32_t kVVelAmp = 5, kVKeyAmp = 6, kVVelPitch = 7, kVKeyPan = 8, kVVelPan = 9, kVVelOe = 10;
 constexpr int32_t kVOeAmp = 11, kVOeScale = 12, kVOePitch = 13, kVOePan = 14;
 
+// The tracking sources of the second stage's source parameters (envelope
+// TrackSrc, map and pad sources, "VMod2" rows), numbered from 1 as the
+// universal card lists them; 0 and numbers past the list read 0. The first
+// stage's matrix keeps its own numbering (1 = LFO1).
+enum TTrackSource : int32_t {
+  kTsKeyScale = 1, kTsVelocity, kTsKey, kTsLfo1, kTsEnv1 = 7, kTsModWheel = 9, kTsBreath, kTsAftertouch,
+  kTsPitchBend, kTsVEnv1 = 13, kTsMEnv1 = 28, kTsMap1 = 58, kTsX1 = 78, kTsY1 = 81, kTsADX1 = 84, kTsADY1 = 87,
+  kTsCount = 90
+};
+int32_t TrackSourceCount();
+std::string TrackSourceName(int32_t source);
+
 // Presence groups: a card marks a group when it places it; the layer
 // declares, handles and modulates only marked groups.
 enum class TGroup : uint8_t {

@@ -14,15 +14,40 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "cards/voices/DSPSynthVoice.h"
 #include "cards/voices/XSPKinds.h"
+#include "dsp/envelopes/MPEnvelope.h"
 #include "engine/DSPBase.h"
 
 namespace xsp {
 
 // The longest pass the layer renders (one millisecond at 192 kHz, and room).
 constexpr int32_t kMaxPass = 256;
+
+// One of the second stage's envelopes in a voice (voice envelopes 1-15, then
+// modulation envelopes 1-30): a contour stepped once per control update, or
+// the drawn envelope's player while the envelope's "Multi" is on.
+struct TStage2Envelope {
+  enum TStage : uint8_t { Idle, Delay, Attack, Decay, Sustain, Release };
+  TStage Stage = Idle;
+  double Time = 0.0;     // ms into the stage, at the envelope's speed
+  double Contour = 0.0;  // 0..1 before the curve and the level
+  double From = 0.0;     // the contour where the attack or release began
+  double Value = 0.0;    // what the envelope gives as a source
+  TMPEnvPlayer Player;
+};
+
+// The second stage's per-voice state; only cards that place its groups have it.
+struct TXSPStage2Voice {
+  TXSPStage2Voice();
+  std::array<TStage2Envelope, kVoiceEnvs + kModEnvs> Envs;
+  // Every tracking source's value as the voice's last update left it (index = source number).
+  std::array<double, kTsCount> Src{};
+  int64_t Updates = 0;  // control updates since the note start
+  bool Released = false;
+};
 
 struct TXSPVoiceState {
   TXSPVoiceState();
@@ -38,6 +63,8 @@ struct TXSPVoiceState {
   std::array<std::array<double, kMaxPass>, kMaxOscs> OscBuf{};
   int32_t ControlCounter = -1;
   int32_t ModUpdates = 0;  // updates since the last slow modulation step
+  // Made by the layer on the GUI thread when the card places the second stage.
+  std::unique_ptr<TXSPStage2Voice> Stage2;
 
   // Restarts what a note start restarts: the LFOs whose reset is on, their
   // delays and fades, and (unless legato continues them) the oscillator envelopes.

@@ -62,23 +62,26 @@ double TSynthCardXSPSynth::SequencerPitch(TDSPSynthVoice& v) const {
   return p;
 }
 
+double TSynthCardXSPSynth::ScaleSource(const TDSPSynthVoice& v, int32_t by) const {
+  const double key = std::clamp(v.Note / 127.0, 0.0, 1.0), vel = std::clamp(v.Velocity, 0.0, 1.0);
+  switch (by) {
+    case 1: return key;
+    case 2: return vel;
+    case 3: return key * vel;
+    case 4: return 1.0 - key;
+    case 5: return 1.0 - vel;
+    case 6: return std::clamp((v.Note - 60) / 67.0, 0.0, 1.0);
+    case 7: return std::clamp((60 - v.Note) / 60.0, 0.0, 1.0);
+    case 8: return std::min(std::fabs(Mod.L[0]), 1.0);
+    default: return std::clamp(XFade, 0.0, 1.0);
+  }
+}
+
 double TSynthCardXSPSynth::EnvelopeTimeScale(const TDSPSynthVoice& v, int32_t e) const {
   double t = 1.0 / ((e == 0 ? Env1Speed : Env2Speed) * EnvSpeedAll);
   const int32_t by = EnvScaleBy[static_cast<size_t>(e)];
   if (by > 0) {
-    const double key = std::clamp(v.Note / 127.0, 0.0, 1.0), vel = std::clamp(v.Velocity, 0.0, 1.0);
-    double s = 0.0;
-    switch (by) {
-      case 1: s = key; break;
-      case 2: s = vel; break;
-      case 3: s = key * vel; break;
-      case 4: s = 1.0 - key; break;
-      case 5: s = 1.0 - vel; break;
-      case 6: s = std::clamp((v.Note - 60) / 67.0, 0.0, 1.0); break;
-      case 7: s = std::clamp((60 - v.Note) / 60.0, 0.0, 1.0); break;
-      case 8: s = std::min(std::fabs(Mod.L[0]), 1.0); break;
-      default: s = std::clamp(XFade, 0.0, 1.0); break;
-    }
+    const double s = ScaleSource(v, by);
     const int32_t to = XspParam(e == 0 ? kEnv1ScaleTo : kEnv2ScaleTo);
     const double amount = EnvScaleTo[static_cast<size_t>(e)] *
                           (1.0 + (to >= 0 && to < static_cast<int32_t>(M.size()) ? M[static_cast<size_t>(to)] : 0.0));
@@ -156,6 +159,7 @@ void TSynthCardXSPSynth::VoiceModulate(TDSPSynthVoice& v, TXSPVoiceState& x) {
       m(target) += s * MatrixAmount[static_cast<size_t>(r)];
     }
   }
+  if (x.Stage2) ModulateStage2(v, x);
   // The LFOs' own targets act on the next step.
   for (size_t a = 0; a < 3; ++a) {
     const int32_t fp = XspParam(kLfo1 + 4 * static_cast<int32_t>(a) + kLFreq);

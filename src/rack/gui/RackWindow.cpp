@@ -14,11 +14,13 @@
 #include <map>
 
 #include "base/GlobalSettings.h"
+#include "base/MenuModel.h"
 #include "base/Paths.h"
 #include "base/UiServices.h"
 #include "cards/hosts/DesignHostCard.h"
 #include "cards/hosts/VstHostCard.h"
 #include "cards/registry/CardRegistry.h"
+#include "cards/universal/UniversalSynth.h"
 #include "cards/voices/SCSamplerBase.h"
 #include "engine/AudioLock.h"
 #include "plugin/CardEditorLayout.h"
@@ -31,6 +33,7 @@
 #include "rack/gui/CardProperties.h"
 #include "rack/gui/RackView.h"
 #include "sequencer/Sequencer.h"
+#include "ui/gui/MenuModelQt.h"
 
 namespace {
 
@@ -338,14 +341,30 @@ void TAForm_Synth::BuildCardMenu() {
 
 void TAForm_Synth::PrepareCardMenu(int32_t id) {
   MenuCardId_ = id;
-  // The last card's own commands go first.
+  // The last card's own commands and items go first.
   for (QAction* a : pmSynthCards->actions())
-    if (a->statusTip().startsWith("COMM")) {
+    if (a->statusTip().startsWith("COMM") || a->property(kCardItemProperty).toBool()) {
       pmSynthCards->removeAction(a);
       a->deleteLater();
     }
+  for (QMenu* sub : CardItemMenus_)
+    if (sub) sub->deleteLater();
+  CardItemMenus_.clear();
   TDSPPLuginX* c = Synth_.CardObject(id);
   if (!c) return;
+  // A card whose popup menu has no editor to open it from yet shows its own items here.
+  TMenuModel items;
+  if (auto* universal = dynamic_cast<TPAMSynth*>(c)) universal->BuildRackMenu(items);
+  if (!items.Empty()) {
+    const QList<QAction*> before = pmSynthCards->actions();
+    pmSynthCards->addSeparator();
+    FillQMenu(*pmSynthCards, items);
+    for (QAction* a : pmSynthCards->actions())
+      if (!before.contains(a)) {
+        a->setProperty(kCardItemProperty, true);
+        if (a->menu()) CardItemMenus_.push_back(a->menu());
+      }
+  }
   const bool master = c->GetCategory() == 0 || (Synth_.MasterSlot && Synth_.MasterSlot->Id == id);
   auto* source = dynamic_cast<TEffectEditorSource*>(c);
   const bool hasEditor = (source && source->HasEditor) || dynamic_cast<TVSTPluginMaster*>(c);

@@ -7,6 +7,7 @@
 // GUI thread; cards are added without the audio lock (the rack takes it
 // itself only to list them), windows are made outside it.
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -159,6 +160,9 @@ class TAForm_Synth : public QWidget {
   QScrollArea* Scroll_ = nullptr;
   std::unique_ptr<TAForm_SynthCard> ParamWindow_;
   int32_t MenuCardId_ = -1;
+  // The submenus of the card's own menu items, gone when the menu is prepared again.
+  std::vector<QPointer<QMenu>> CardItemMenus_;
+  static constexpr const char* kCardItemProperty = "cardMenuItem";
   QPoint WirePoint_;
   int PlaceLeft_ = 0, PlaceTop_ = 0;
   QMenu *VstMenu_ = nullptr, *NoVstMenu_ = nullptr, *RecentMenu_ = nullptr, *CustomSynths_ = nullptr,

@@ -1,6 +1,5 @@
-// Track > KT719 ... Wuxen3 and Sorvane6 on the real main window: each item adds one
-// track on a new card of its kind, which plays a note; the card not built yet
-// (Universal) stays disabled and says so.
+// Track > KT719 ... Wuxen3, Sorvane6 and Universal on the real main window:
+// each item adds one track on a new card of its kind, which plays a note.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -29,7 +28,8 @@ TEST_F(MainWindowTrackCards, EachMonoCardItemPutsAPlayingCardOnANewTrack) {
   };
   const TItem items[] = {{"KT719", "KT719"},       {"KT852", "KT852 V 1.02"},       {"Pellomar", "Pellomar SynthV 1.01"},
                          {"Wuxen1", "Wuxen1 V 1.02"}, {"Wuxen2", "Wuxen2 V 1.02"}, {"Trevanik", "Trevanik V 1.02"},
-                         {"Trevanik2", "Trevanik2"}, {"Wuxen3", "Wuxen3"}, {"Sorvane6", "Sorvane6 V 1.02"}};
+                         {"Trevanik2", "Trevanik2"}, {"Wuxen3", "Wuxen3"}, {"Sorvane6", "Sorvane6 V 1.02"},
+                         {"Universal", "Ririrurid Erara Z 1.02"}};
   TSynth* synth = CurrentProjectSynth();
   ASSERT_NE(synth, nullptr);
   QMenu* menu = Window->FindMenu("Track");
@@ -61,11 +61,6 @@ TEST_F(MainWindowTrackCards, EachMonoCardItemPutsAPlayingCardOnANewTrack) {
     }
     EXPECT_GT(peak, 0.001) << item.Caption;
   }
-  // A card the rack does not have stays disabled and says so.
-  QAction* universal = Window->FindAction("Track/Universal");
-  ASSERT_NE(universal, nullptr);
-  EXPECT_FALSE(universal->isEnabled());
-  EXPECT_TRUE(universal->statusTip().endsWith(": not available yet"));
 }
 
 }  // namespace
