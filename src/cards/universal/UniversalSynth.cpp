@@ -28,6 +28,9 @@ TPAMSynth::TPAMSynth() {
     VoiceEnvelopeNames[e] = e < std::size(kNames) ? kNames[e] : "Env" + std::to_string(e);
   for (size_t e : {0u, 6u, 7u, 8u, 9u, 10u, 11u}) VoiceEnvelopeLevels[e] = 1.0;
   AddModTargets();
+  HasEditor = true;
+  EditorWidth = kIdentity.EditorWidth;
+  EditorHeight = kIdentity.EditorHeight;
 }
 
 TPAMSynth::~TPAMSynth() {
