@@ -59,6 +59,8 @@ std::string LocateFileIn(const std::string& path, const std::string& folder, TVi
   if (!Visit(f.empty() ? "." : f, visited)) return path;
   std::vector<std::string> subs;
   ListSubFolders(subs, f);
+  // The folder order on disk is arbitrary: sorted, the same file wins every time.
+  std::sort(subs.begin(), subs.end());
   for (const auto& s : subs)
     if (IsFile(f + s + "/" + name)) return f + s + "/" + name;
   for (const auto& s : subs) {

@@ -11,6 +11,7 @@
 #include "base/TextTrim.h"
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
+#include "sampler/BankSearch.h"
 #include "sampler/SamplerDialogs.h"
 #include "song/xsStreamUtils.h"
 
@@ -363,16 +364,16 @@ TSamplerBank* TSamplerBanks::OpenBankInteractive(const std::string& fileName, in
 }
 
 int32_t TSamplerBanks::AcquireBank(const std::string& fileName) {
-  std::string key = LowerTrim(fileName);
-  if (key.empty()) return -1;
-  {
-    TAudioLockGuard lock;
-    for (int i = 1; i < Count(); ++i) {
-      TSamplerBank* b = Get(i);
-      if (b && LowerTrim(b->FileName) == key) {
-        ++b->UseCount;
-        return b->BankNumber;
-      }
+  if (TrimText(fileName).empty()) return -1;
+  // One file is one bank by its canonical path, letter case included. The
+  // registry changes only on this thread, so the search (which asks the disk)
+  // runs with the lock free.
+  for (int i = 1; i < Count(); ++i) {
+    TSamplerBank* b = Get(i);
+    if (b && SameBankFile(b->FileName, fileName)) {
+      TAudioLockGuard lock;
+      ++b->UseCount;
+      return b->BankNumber;
     }
   }
   int32_t n = OpenBank(TrimText(fileName), -1, false);

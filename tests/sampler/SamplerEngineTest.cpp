@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <atomic>
 #include <thread>
 
@@ -119,9 +121,16 @@ TEST_F(SamplerRegistry, AcquireSharesAndReleaseFreesOnTheLast) {
   Engine.Banks.NewBank(0, 0);  // position 0 is never shared
   int32_t n = Engine.Banks.AcquireBank(Dir / "a.mf2");
   ASSERT_GE(n, 0);
-  EXPECT_EQ(Engine.Banks.AcquireBank("  " + Dir.Path + "/A.MF2 "), n);
-  EXPECT_EQ(Engine.Banks.Count(), 2);
+  // The same file by another spelling of its path is shared; a file whose
+  // name differs only in case is another file, so another bank.
+  EXPECT_EQ(Engine.Banks.AcquireBank("  " + Dir.Path + "/./a.mf2 "), n);
+  std::filesystem::copy_file(Dir / "a.mf2", Dir / "A.MF2");
+  const int32_t upper = Engine.Banks.AcquireBank(Dir / "A.MF2");
+  ASSERT_GE(upper, 0);
+  EXPECT_NE(upper, n);
+  EXPECT_EQ(Engine.Banks.Count(), 3);
   EXPECT_EQ(Engine.Banks.FindById(n)->UseCount, 2);
+  EXPECT_TRUE(Engine.Banks.ReleaseBank(upper));
   EXPECT_FALSE(Engine.Banks.ReleaseBank(n));
   EXPECT_TRUE(Engine.Banks.ReleaseBank(n));
   EXPECT_EQ(Engine.Banks.FindById(n), nullptr);

@@ -482,15 +482,21 @@ void TPAMSynth::AddEditorControls(TEffectEditorLayout& layout) {
     for (const TMapEditorRow& m : kMapEditors)
       if (auto* c = control(TEditorControlKind::ValueArrayEditor, PanelOfPage(o, Pg(P::HarmonicsLevels)), m.Caption,
                             EditorTag(o, m.Slot + kMapTagOffset), 40, m.Top, 434, m.Height)) {
-        c->GetMap = [](bool) -> TValueMap* { return nullptr; };
-        c->OnChange = [this](int32_t) { RedrawEditor(); };
+        c->GetMap = [this, o, slot = m.Slot](bool create) { return OscMap(CurrentProgram, o, create, slot); };
+        c->OnChange = [this, o, slot = m.Slot](int32_t) {
+          BindOscMap(o, slot);
+          RedrawEditor();
+        };
       }
     selector(PanelOfPage(o, kRoot), "Cmd", 212, 2, [this, o] { return BuildOscPresetMenu(o); });
     for (const TEnvelopeEditorRow& e : kEnvelopeEditors)
       if (auto* c = control(TEditorControlKind::EnvelopeEditor, PanelOfPage(o, e.Page), "", EditorTag(o, e.Slot),
                             e.Left, e.Top, e.Width, e.Height)) {
-        c->GetEnvelope = [](bool) -> TMPEnvelopeData* { return nullptr; };
-        c->OnChange = [this](int32_t) { RedrawEditor(); };
+        c->GetEnvelope = [this, o, slot = e.Slot](bool create) { return OscEnvelope(CurrentProgram, o, create, slot); };
+        c->OnChange = [this, o, slot = e.Slot](int32_t) {
+          BindOscEnvelope(o, slot);
+          RedrawEditor();
+        };
       }
     // The PAM row: three menus, then a button per command.
     const int32_t pam = PanelOfPage(o, Pg(P::Pam));
@@ -510,5 +516,8 @@ void TPAMSynth::AddEditorControls(TEffectEditorLayout& layout) {
     const TEditorPanel& p = layout.Panel(panel);
     selector(panel, "Cmd", p.Width - 58, 2, [this, m] { return BuildMatrixMenu(m); });
   }
-  control(TEditorControlKind::TextEditor, PanelOfPage(-1, kPageOscMix), "", 0, 470, 110, 232, 112);
+  if (auto* c = control(TEditorControlKind::TextEditor, PanelOfPage(-1, kPageOscMix), "", 0, 470, 110, 232, 112)) {
+    c->GetText = [this](bool) { return &ProgramNoteText(CurrentProgram); };
+    c->OnChange = [this](int32_t) { RedrawEditor(); };
+  }
 }

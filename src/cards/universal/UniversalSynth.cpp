@@ -20,8 +20,12 @@ std::unique_ptr<TDSPPLuginX> TPAMSynth::Create(TDSPRateContext* context) { retur
 TPAMSynth::TPAMSynth() {
   Engine = ProgramSamplerEngine();
   ImagePositions.fill(-1);
-  if (Engine && Engine->Banks.Count() == 0)
+  if (Engine && Engine->Banks.Count() == 0) {
     if (auto stream = LoadResourceStream(kFactoryBankResource)) Engine->LoadFactoryBank(stream->Bytes());
+    // Without the factory bank an empty one stands in: the first place is the
+    // default, never shared, and loaded banks are numbered after it.
+    else Engine->Banks.NewBank(0, 0);
+  }
   static const char* const kNames[] = {"Amp", "Pan", "Pitch", "Cutoff", "Flt3", "Flt4",
                                        "ModIn", "FXSend", "DrySend", "FM", "RM/AM", "Synch"};
   for (size_t e = 0; e < VoiceEnvelopeNames.size(); ++e)
@@ -34,6 +38,7 @@ TPAMSynth::TPAMSynth() {
 }
 
 TPAMSynth::~TPAMSynth() {
+  CancelPostsOf(MakePostHandler<TPAMSynth, &TPAMSynth::OnBankPost>(this));
   if (LoadedBank > 0 && Engine) Engine->Banks.ReleaseBank(LoadedBank);
   LoadedBank = 0;
 }
@@ -50,15 +55,4 @@ std::unique_ptr<TQARNVoice> TPAMSynth::CreateVoice(int16_t) {
   v->SetFilterOption(FilterOption);
   v->SetSamplerEngine(Engine);
   return v;
-}
-
-void TPAMSynth::ClearLoadedBank() {
-  if (LoadedBank <= 0) {
-    ShowInfoMessage("Cannot clear default bank.");
-    return;
-  }
-  if (!ConfirmYesNo("Clear loaded bank?")) return;
-  if (Engine) Engine->Banks.ReleaseBank(LoadedBank);
-  LoadedBank = 0;
-  BankFileName.clear();
 }

@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -26,11 +27,17 @@
 #include "cards/universal/UniversalOscBlock.h"
 #include "cards/universal/UniversalPages.h"
 #include "cards/voices/SynthCardXSPSynth.h"
+#include "dsp/envelopes/MPEnvelope.h"
+#include "dsp/envelopes/ValueMap.h"
 #include "plugin/CardEditorLayout.h"
 #include "plugin/CardRandom.h"
+#include "synthesis/DSPMultiSynthOsc.h"
 
 class TSamplerEngine;
+class TDSPPAMVoice3;
+class TMenuModel;
 class TStream;
+struct TPostBackRecord;
 
 namespace universal {
 
@@ -100,7 +107,86 @@ class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth>, public 
   std::array<int32_t, 6> ImageValues{};
   std::array<float, 5> MpeContinue{};
 
+  // ---- drawn envelopes and maps, sampler bank, menu (uvstore) ----
+ public:
+  static constexpr int32_t kPrograms = 128, kOscCount = 8, kEnvSlots = 23, kMapSlots = 4;
+  static constexpr int32_t kFirstWaveSlot = 19;
+  static constexpr int32_t kBankMessage = 122210;
+  // Per program and oscillator: the drawn envelopes (slots 0..18) and wave
+  // cycles (19..22), and the four harmonic maps; empty until drawn. The
+  // voices hold plain references to the current program's objects; an object
+  // leaves the voices under the card lock before it is freed.
+  TMPEnvelopeData* OscEnvelope(int32_t program, int32_t osc, bool create, int32_t slot);
+  TMPEnvelopeData* GetOrCreateOscEnvelope(int32_t program, int32_t osc, int32_t slot);
+  void FreeOscEnvelope(int32_t program, int32_t osc, int32_t slot);
+  // Any thread; takes the card lock (re-entrant): the voices' references of
+  // the slot, its settings record and, for 19..22, the oscillator's wave table.
+  void BindOscEnvelope(int32_t osc, int32_t slot);
+  TValueMap* OscMap(int32_t program, int32_t osc, bool create, int32_t slot);
+  TValueMap* GetOrCreateOscMap(int32_t program, int32_t osc, int32_t slot);
+  void FreeOscMap(int32_t program, int32_t osc, int32_t slot);
+  void BindOscMap(int32_t osc, int32_t slot);
+  // The current program's objects (null when empty), for a voice the pool makes.
+  TMPEnvelopeData* CurrentOscEnvelope(int32_t osc, int32_t slot) const;
+  const TValueMap* CurrentOscMap(int32_t osc, int32_t slot) const;
+  // One oscillator's drawn objects of one program as an "osCd" record. The
+  // reader parses aside and swaps under the card lock; a foreign tag reads
+  // nothing, a cut record throws EStreamError and changes nothing.
+  int64_t SaveOscRecord(int32_t program, int32_t osc, TStream& stream) const;
+  int64_t LoadOscRecord(int32_t program, int32_t osc, TStream& stream);
+  void ParamsApplied() override;
+  void ClearProgramData(int32_t program) override;
+  // Editor callbacks: the get side never creates without the flag; the
+  // changed side re-binds and asks for a full redraw.
+  TMPEnvelopeData* EnvelopeEditorGet(int32_t osc, int32_t slot, bool create);
+  void EnvelopeEditorChanged(int32_t osc, int32_t slot);
+  TValueMap* MapEditorGet(int32_t osc, int32_t slot, bool create);
+  void MapEditorChanged(int32_t osc, int32_t slot);
+  std::string& ProgramNoteText(int32_t program) { return ProgramNotes[static_cast<size_t>(program & 127)]; }
+  void ProgramNoteChanged() { PostEditorRefresh(); }
+  // The editors register these to hear of a re-bound slot (GUI thread).
+  std::function<void(int32_t osc, int32_t slot)> OnEnvelopeEditorRefresh, OnMapEditorRedraw;
 
+  std::array<std::string, kPrograms> ProgramNotes;
+  // TEMP until the parameter and play blocks merge: the records this block writes.
+  std::array<std::array<TMPEnvSettings, kEnvSlots>, kOscCount> OscEnvSettings{};
+  std::array<TPAMOscSettings, kOscCount> OscSettings;
+  void MarkOscWaveOutdated(int32_t o);
+  void MarkOscWaveRebuild(int32_t o);
+  void SetAllOscBankSources();
+
+  // Sampler bank (GUI thread): a file made the card's bank, its search, the
+  // post the card-state reader sends, the return to the default bank.
+  bool LoadSamplerBank(const std::string& fileName);
+  std::string FindSamplerBank(const std::string& fileName);
+  void PostBankLoad();
+  // The popup menu's bank items, then the instrument base's menu.
+  void BuildPopupMenu(TMenuModel& menu, uint8_t flag) override;
+  void BuildBankMenu(TMenuModel& menu);
+
+ private:
+  // The card lock (the audio lock, re-entrant) for one scope.
+  struct TLockScope {
+    explicit TLockScope(TPAMSynth& card) : Card(card) { Card.Lock(); }
+    ~TLockScope() { Card.Unlock(); }
+    TLockScope(const TLockScope&) = delete;
+    TLockScope& operator=(const TLockScope&) = delete;
+    TPAMSynth& Card;
+  };
+  int32_t CurrentProgramIndex() const;
+  void RefreshEnvelopeEditor(int32_t osc, int32_t slot);
+  void RedrawMapEditor(int32_t osc, int32_t slot);
+  // Under the card lock: drops every voice reference to these objects.
+  void UnbindObjects(const std::vector<const void*>& gone);
+  void RenderWaveSlot(int32_t osc, int32_t slot, const TMPEnvelopeData* drawn);
+  void OnBankPost(const TPostBackRecord* record);
+  // Under the card lock: the bank number into the oscillators' records, their samplers re-pick.
+  void PointOscillatorsAtBank();
+  std::array<std::array<std::array<std::unique_ptr<TMPEnvelopeData>, kEnvSlots>, kOscCount>, kPrograms> Envelopes_;
+  std::array<std::array<std::array<std::unique_ptr<TValueMap>, kMapSlots>, kOscCount>, kPrograms> Maps_;
+  // ---- end uvstore ----
+
+ public:
   // ---- editor, oscillator presets and menus (UniversalEditor.cpp, UniversalOscPresets.cpp, UniversalMenus.cpp) ----
   // The drawn editor: the page tree and its controls from the card's tables.
   // Off (SkinnedEditor false) only the layer's pages are built.

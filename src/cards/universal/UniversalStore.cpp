@@ -1,0 +1,371 @@
+// The universal card's drawn objects: per program and oscillator 23 envelope
+// and wave slots and four value maps, bound to every voice's oscillator.
+//
+// The voices read these objects on the audio thread, so an object never goes
+// away while a voice can reach it: the voices' references (and any player
+// still pointing at it) are cleared under the card lock, and the object is
+// freed after the lock is left.
+#include <algorithm>
+
+#include "base/RealTime.h"
+#include "base/Streams.h"
+#include "base/UiServices.h"
+#include "cards/universal/UniversalSynth.h"
+#include "cards/voices/DSPPAMVoice3.h"
+#include "dsp/SignalTables.h"
+#include "dsp/envelopes/ValueMap.h"
+#include "base/PictureFontBlocks.h"
+
+using namespace universal;
+
+namespace {
+
+constexpr int32_t kFormant1WaveLocal = 725, kFormant2WaveLocal = 729;
+constexpr char kOscTag[] = "osCd";
+constexpr uint16_t kOscRecordVersion = 1;
+
+bool InRange(int32_t v, int32_t count) { return v >= 0 && v < count; }
+
+std::unique_ptr<TMPEnvelopeData> MakeSlotObject(int32_t slot) {
+  if (slot >= TPAMSynth::kFirstWaveSlot) return std::make_unique<TMPOscWaveData>();
+  return std::make_unique<TMPEnvelopeData>();
+}
+
+std::unique_ptr<TValueMap> MakeMap(int32_t slot) {
+  if (slot == 0) return std::make_unique<THarmonicsValueMap>();
+  if (slot == 3) return std::make_unique<TUnsignedValueMap>();
+  return std::make_unique<TSignedValueMap>();
+}
+
+// Basic wave k over 256 points; 5 reads the shared noise table.
+void FillWave(int32_t kind, double* table) {
+  if (kind == 5) {
+    for (int32_t i = 0; i < 256; ++i) table[i] = NoiseTable ? NoiseTable[i] : 0.0;
+    return;
+  }
+  TDSPPAMOsc::FillBasicWave(kind, 256, table);
+}
+
+}  // namespace
+
+int32_t TPAMSynth::CurrentProgramIndex() const { return std::clamp<int32_t>(GetCurrentProgram(), 0, kPrograms - 1); }
+
+// ---- envelopes ---------------------------------------------------------------------------------
+
+TMPEnvelopeData* TPAMSynth::OscEnvelope(int32_t program, int32_t osc, bool create, int32_t slot) {
+  if (create) return GetOrCreateOscEnvelope(program, osc, slot);
+  if (!InRange(program, kPrograms) || !InRange(osc, kOscCount) || !InRange(slot, kEnvSlots)) return nullptr;
+  return Envelopes_[static_cast<size_t>(program)][static_cast<size_t>(osc)][static_cast<size_t>(slot)].get();
+}
+
+TMPEnvelopeData* TPAMSynth::CurrentOscEnvelope(int32_t osc, int32_t slot) const {
+  if (!InRange(osc, kOscCount) || !InRange(slot, kEnvSlots)) return nullptr;
+  return Envelopes_[static_cast<size_t>(CurrentProgramIndex())][static_cast<size_t>(osc)][static_cast<size_t>(slot)]
+      .get();
+}
+
+TMPEnvelopeData* TPAMSynth::GetOrCreateOscEnvelope(int32_t program, int32_t osc, int32_t slot) {
+  if (slot >= kEnvSlots) {
+    // Nothing is written outside the slots: the request stops here.
+    ShowInfoMessage("Err: Env index to high");
+    return nullptr;
+  }
+  if (!InRange(program, kPrograms) || !InRange(osc, kOscCount) || slot < 0) return nullptr;
+  auto& place = Envelopes_[static_cast<size_t>(program)][static_cast<size_t>(osc)][static_cast<size_t>(slot)];
+  if (!place) {
+    std::unique_ptr<TMPEnvelopeData> made = MakeSlotObject(slot);
+    TLockScope lock(*this);
+    place = std::move(made);
+  }
+  BindOscEnvelope(osc, slot);
+  RefreshEnvelopeEditor(osc, slot);
+  return place.get();
+}
+
+void TPAMSynth::FreeOscEnvelope(int32_t program, int32_t osc, int32_t slot) {
+  if (!InRange(program, kPrograms) || !InRange(osc, kOscCount) || !InRange(slot, kEnvSlots)) return;
+  std::unique_ptr<TMPEnvelopeData> gone;
+  {
+    TLockScope lock(*this);
+    gone = std::move(Envelopes_[static_cast<size_t>(program)][static_cast<size_t>(osc)][static_cast<size_t>(slot)]);
+    if (gone) UnbindObjects({gone.get()});
+    BindOscEnvelope(osc, slot);
+  }
+}
+
+void TPAMSynth::BindOscEnvelope(int32_t osc, int32_t slot) {
+  if (!InRange(osc, kOscCount) || !InRange(slot, kEnvSlots)) return;
+  TLockScope lock(*this);
+  TMPEnvelopeData* e = CurrentOscEnvelope(osc, slot);
+  if (e) e->SetSettings(&OscEnvSettings[static_cast<size_t>(osc)][static_cast<size_t>(slot)]);
+  for (auto& v : Voices)
+    if (auto* pv = static_cast<TDSPPAMVoice3*>(v.get())) pv->Osc[static_cast<size_t>(osc)]->Envelopes[static_cast<size_t>(slot)] = e;
+  if (slot >= kFirstWaveSlot) RenderWaveSlot(osc, slot, e);
+}
+
+void TPAMSynth::RenderWaveSlot(int32_t osc, int32_t slot, const TMPEnvelopeData* drawn) {
+  double table[256];
+  const int32_t formant = slot == 21 ? kFormant1WaveLocal : slot == 22 ? kFormant2WaveLocal : 0;
+  const int32_t selector = formant ? GetParamInt(OscParamIndex(osc + 1, formant)) : 0;
+  if (selector != 0) {
+    // Only the low byte names a wave; 6 and above give the sine.
+    FillWave(selector & 0xFF, table);
+  } else if (drawn) {
+    drawn->RenderToArray(256, table);
+  } else if (slot == 19) {
+    std::fill_n(table, 256, 1.0);
+  } else {
+    FillWave(1, table);
+  }
+  TPAMOscSettings& s = OscSettings[static_cast<size_t>(osc)];
+  std::array<double, 256>& target = slot == 19   ? s.PositionTable
+                                    : slot == 20 ? s.ShapeTable
+                                    : slot == 21 ? s.Formant1Table
+                                                 : s.Formant2Table;
+  std::copy_n(table, 256, target.begin());
+  if (slot <= 20) {
+    MarkOscWaveOutdated(osc);
+    MarkOscWaveRebuild(osc);
+  }
+}
+
+void TPAMSynth::RefreshEnvelopeEditor(int32_t osc, int32_t slot) {
+  if (OnEnvelopeEditorRefresh && !IsRealTimeThread()) OnEnvelopeEditorRefresh(osc, slot);
+}
+
+// ---- maps -------------------------------------------------------------------------------------------
+
+TValueMap* TPAMSynth::OscMap(int32_t program, int32_t osc, bool create, int32_t slot) {
+  if (create) return GetOrCreateOscMap(program, osc, slot);
+  if (!InRange(program, kPrograms) || !InRange(osc, kOscCount) || !InRange(slot, kMapSlots)) return nullptr;
+  return Maps_[static_cast<size_t>(program)][static_cast<size_t>(osc)][static_cast<size_t>(slot)].get();
+}
+
+const TValueMap* TPAMSynth::CurrentOscMap(int32_t osc, int32_t slot) const {
+  if (!InRange(osc, kOscCount) || !InRange(slot, kMapSlots)) return nullptr;
+  return Maps_[static_cast<size_t>(CurrentProgramIndex())][static_cast<size_t>(osc)][static_cast<size_t>(slot)].get();
+}
+
+TValueMap* TPAMSynth::GetOrCreateOscMap(int32_t program, int32_t osc, int32_t slot) {
+  if (!InRange(program, kPrograms) || !InRange(osc, kOscCount) || !InRange(slot, kMapSlots)) return nullptr;
+  auto& place = Maps_[static_cast<size_t>(program)][static_cast<size_t>(osc)][static_cast<size_t>(slot)];
+  if (!place) {
+    std::unique_ptr<TValueMap> made = MakeMap(slot);
+    TLockScope lock(*this);
+    place = std::move(made);
+  }
+  BindOscMap(osc, slot);
+  RedrawMapEditor(osc, slot);
+  return place.get();
+}
+
+void TPAMSynth::FreeOscMap(int32_t program, int32_t osc, int32_t slot) {
+  if (!InRange(program, kPrograms) || !InRange(osc, kOscCount) || !InRange(slot, kMapSlots)) return;
+  std::unique_ptr<TValueMap> gone;
+  {
+    TLockScope lock(*this);
+    gone = std::move(Maps_[static_cast<size_t>(program)][static_cast<size_t>(osc)][static_cast<size_t>(slot)]);
+    if (gone) UnbindObjects({gone.get()});
+    BindOscMap(osc, slot);
+  }
+}
+
+void TPAMSynth::BindOscMap(int32_t osc, int32_t slot) {
+  if (!InRange(osc, kOscCount) || !InRange(slot, kMapSlots)) return;
+  TLockScope lock(*this);
+  const TValueMap* m = CurrentOscMap(osc, slot);
+  for (auto& v : Voices)
+    if (auto* pv = static_cast<TDSPPAMVoice3*>(v.get())) pv->Osc[static_cast<size_t>(osc)]->ValueMaps[static_cast<size_t>(slot)] = m;
+  MarkOscWaveOutdated(osc);
+}
+
+void TPAMSynth::RedrawMapEditor(int32_t osc, int32_t slot) {
+  if (OnMapEditorRedraw && !IsRealTimeThread()) OnMapEditorRedraw(osc, slot);
+}
+
+// ---- voices -----------------------------------------------------------------------------------------
+
+void TPAMSynth::UnbindObjects(const std::vector<const void*>& gone) {
+  ZARVO_ASSERT_AUDIO_LOCK_HELD();
+  const auto isGone = [&](const void* p) { return p && std::find(gone.begin(), gone.end(), p) != gone.end(); };
+  for (auto& v : Voices) {
+    auto* pv = static_cast<TDSPPAMVoice3*>(v.get());
+    if (!pv) continue;
+    for (auto& osc : pv->Osc) {
+      for (size_t s = 0; s < osc->Envelopes.size(); ++s) {
+        if (isGone(osc->Envelopes[s])) osc->Envelopes[s] = nullptr;
+        if (isGone(osc->Players[s].Envelope)) osc->Players[s].Envelope = nullptr;
+      }
+      for (auto& m : osc->ValueMaps)
+        if (isGone(m)) m = nullptr;
+    }
+  }
+}
+
+void TPAMSynth::ParamsApplied() {
+  TSynthCardXSPSynth::ParamsApplied();
+  TLockScope lock(*this);
+  for (int32_t o = 0; o < kOscCount; ++o) {
+    for (int32_t s = 0; s < kEnvSlots; ++s) {
+      BindOscEnvelope(o, s);
+      RefreshEnvelopeEditor(o, s);
+    }
+    for (int32_t s = 0; s < kMapSlots; ++s) {
+      BindOscMap(o, s);
+      RedrawMapEditor(o, s);
+    }
+  }
+  // The program note's field; posting never allocates, so any thread may.
+  if (EditorView) PostEditorRefresh();
+}
+
+void TPAMSynth::ClearProgramData(int32_t program) {
+  TSynthCardXSPSynth::ClearProgramData(program);
+  if (!InRange(program, kPrograms)) return;
+  auto& envelopes = Envelopes_[static_cast<size_t>(program)];
+  auto& maps = Maps_[static_cast<size_t>(program)];
+  std::vector<std::unique_ptr<TMPEnvelopeData>> goneEnvelopes;
+  std::vector<std::unique_ptr<TValueMap>> goneMaps;
+  std::vector<const void*> gone;
+  goneEnvelopes.reserve(kOscCount * kEnvSlots);
+  goneMaps.reserve(kOscCount * kMapSlots);
+  gone.reserve(kOscCount * (kEnvSlots + kMapSlots));
+  {
+    TLockScope lock(*this);
+    for (auto& osc : envelopes)
+      for (auto& e : osc)
+        if (e) {
+          gone.push_back(e.get());
+          goneEnvelopes.push_back(std::move(e));
+        }
+    for (auto& osc : maps)
+      for (auto& m : osc)
+        if (m) {
+          gone.push_back(m.get());
+          goneMaps.push_back(std::move(m));
+        }
+    if (!gone.empty()) UnbindObjects(gone);
+    if (program == CurrentProgramIndex())
+      for (int32_t o = 0; o < kOscCount; ++o)
+        for (int32_t s = 0; s < kEnvSlots; ++s) BindOscEnvelope(o, s);
+  }
+  ProgramNotes[static_cast<size_t>(program)].clear();
+}
+
+// ---- editor callbacks ---------------------------------------------------------------------------------
+
+TMPEnvelopeData* TPAMSynth::EnvelopeEditorGet(int32_t osc, int32_t slot, bool create) {
+  return OscEnvelope(CurrentProgramIndex(), osc, create, slot);
+}
+
+void TPAMSynth::EnvelopeEditorChanged(int32_t osc, int32_t slot) {
+  BindOscEnvelope(osc, slot);
+  PostEditorRefresh();
+}
+
+TValueMap* TPAMSynth::MapEditorGet(int32_t osc, int32_t slot, bool create) {
+  return OscMap(CurrentProgramIndex(), osc, create, slot);
+}
+
+void TPAMSynth::MapEditorChanged(int32_t osc, int32_t slot) {
+  BindOscMap(osc, slot);
+  PostEditorRefresh();
+}
+
+// ---- "osCd" records -----------------------------------------------------------------------------------
+
+int64_t TPAMSynth::SaveOscRecord(int32_t program, int32_t osc, TStream& s) const {
+  const int64_t start = s.GetPosition();
+  WriteTag(s, kOscTag);
+  WriteInt16(s, static_cast<int16_t>(kOscRecordVersion));
+  if (!InRange(program, kPrograms) || !InRange(osc, kOscCount)) {
+    WriteInt32(s, 0);
+    WriteInt32(s, 0);
+    return s.GetPosition() - start;
+  }
+  const auto& envelopes = Envelopes_[static_cast<size_t>(program)][static_cast<size_t>(osc)];
+  const auto& maps = Maps_[static_cast<size_t>(program)][static_cast<size_t>(osc)];
+  // A count placeholder, patched once the entries are written; objects in
+  // their default state count as absent.
+  const auto writeCounted = [&](auto& list) {
+    const int64_t countAt = s.GetPosition();
+    WriteInt32(s, 0);
+    int32_t count = 0;
+    for (size_t slot = 0; slot < list.size(); ++slot) {
+      const auto& object = list[slot];
+      if (!object || object->IsDefault()) continue;
+      WriteInt32(s, static_cast<int32_t>(slot));
+      object->SaveToStream(s);
+      ++count;
+    }
+    const int64_t end = s.GetPosition();
+    s.SetPosition(countAt);
+    WriteInt32(s, count);
+    s.SetPosition(end);
+  };
+  writeCounted(envelopes);
+  writeCounted(maps);
+  return s.GetPosition() - start;
+}
+
+int64_t TPAMSynth::LoadOscRecord(int32_t program, int32_t osc, TStream& s) {
+  const int64_t start = s.GetPosition();
+  if (!ReadTag(s, kOscTag)) return 0;
+  // The whole record is read aside first: a cut one changes nothing.
+  std::array<std::unique_ptr<TMPEnvelopeData>, kEnvSlots> envelopes;
+  std::array<std::unique_ptr<TValueMap>, kMapSlots> maps;
+  (void)ReadInt16(s);
+  const int32_t envelopeCount = ReadInt32(s);
+  if (envelopeCount < 0) throw EStreamError("An oscillator record has a negative envelope count");
+  for (int32_t i = 0; i < envelopeCount; ++i) {
+    const int32_t slot = ReadInt32(s);
+    if (slot >= kEnvSlots) ShowInfoMessage("Err: Env index to high");
+    // An entry outside the slots is read and dropped.
+    std::unique_ptr<TMPEnvelopeData> e = MakeSlotObject(std::clamp(slot, 0, kEnvSlots - 1));
+    if (e->LoadFromStream(s) == 0) throw EStreamError("An oscillator record holds no envelope where one belongs");
+    if (InRange(slot, kEnvSlots)) envelopes[static_cast<size_t>(slot)] = std::move(e);
+  }
+  const int32_t mapCount = ReadInt32(s);
+  if (mapCount < 0) throw EStreamError("An oscillator record has a negative map count");
+  for (int32_t i = 0; i < mapCount; ++i) {
+    const int32_t slot = ReadInt32(s);
+    std::unique_ptr<TValueMap> m = MakeMap(slot);
+    if (m->LoadFromStream(s) == 0) throw EStreamError("An oscillator record holds no map where one belongs");
+    if (InRange(slot, kMapSlots)) maps[static_cast<size_t>(slot)] = std::move(m);
+  }
+  if (!InRange(program, kPrograms) || !InRange(osc, kOscCount)) return s.GetPosition() - start;
+  // Swapped in under the lock; the old objects leave the voices there and are freed after it.
+  auto& envelopeSlots = Envelopes_[static_cast<size_t>(program)][static_cast<size_t>(osc)];
+  auto& mapSlots = Maps_[static_cast<size_t>(program)][static_cast<size_t>(osc)];
+  std::vector<const void*> gone;
+  for (auto& e : envelopeSlots)
+    if (e) gone.push_back(e.get());
+  for (auto& m : mapSlots)
+    if (m) gone.push_back(m.get());
+  {
+    TLockScope lock(*this);
+    envelopeSlots.swap(envelopes);
+    mapSlots.swap(maps);
+    if (!gone.empty()) UnbindObjects(gone);
+    for (int32_t slot = 0; slot < kEnvSlots; ++slot) BindOscEnvelope(osc, slot);
+    for (int32_t slot = 0; slot < kMapSlots; ++slot) BindOscMap(osc, slot);
+  }
+  return s.GetPosition() - start;
+}
+
+// ---- TEMP: stand-ins until the play block merges ----
+void TPAMSynth::MarkOscWaveOutdated(int32_t o) {
+  for (auto& v : Voices)
+    if (auto* pv = static_cast<TDSPPAMVoice3*>(v.get())) pv->Osc[static_cast<size_t>(o)]->RequestRegenerate();
+}
+void TPAMSynth::MarkOscWaveRebuild(int32_t o) {
+  for (auto& v : Voices)
+    if (auto* pv = static_cast<TDSPPAMVoice3*>(v.get())) pv->Osc[static_cast<size_t>(o)]->RequestFullRegenerate();
+}
+void TPAMSynth::SetAllOscBankSources() {
+  for (int32_t o = 0; o < kOscCount; ++o) {
+    OscSettings[static_cast<size_t>(o)].BankId = LoadedBank;
+    for (auto& v : Voices)
+      if (auto* pv = static_cast<TDSPPAMVoice3*>(v.get())) pv->Osc[static_cast<size_t>(o)]->RequestPatchReload();
+  }
+}
