@@ -4,6 +4,7 @@
 // editors, and under it the layer's pages, the step sequencers and the effect
 // chain. Parameters carry page ids; the layout maps each to its panel.
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -346,6 +347,13 @@ TEffectEditorLayout TPAMSynth::BuildEditorLayout() {
     e.second = std::max(e.second, d.Top + h);
   }
 
+  // The width a panel shown with its parent needs: its controls', or its own side panels' side by side.
+  std::function<int32_t(size_t)> need = [&](size_t k) {
+    int32_t sides = 2;
+    for (size_t c = k + 1; c < layout.Panels.size(); ++c)
+      if (layout.Panels[c].Parent == static_cast<int32_t>(k) && layout.Panels[c].PageGroup == 0) sides += need(c) + 2;
+    return std::max({60, extent[k].first + 4, sides});
+  };
   // Panels shown with their parent: side by side after the parent's own controls.
   auto placeSides = [&](int32_t parentPanel) {
     const TEditorPanel parent = layout.Panel(parentPanel);
@@ -353,7 +361,7 @@ TEffectEditorLayout TPAMSynth::BuildEditorLayout() {
     for (size_t k = 2; k < layout.Panels.size(); ++k) {
       TEditorPanel& p = layout.Panels[k];
       if (p.Parent != parentPanel || p.PageGroup != 0 || p.Width > 0) continue;
-      const int32_t w = std::max(60, extent[k].first + 4);
+      const int32_t w = need(k);
       p.Left = x;
       p.Top = parent.Top + kCaptionRoom;
       p.Width = std::min(w, std::max(20, parent.Right() - 2 - x));
