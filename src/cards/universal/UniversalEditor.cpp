@@ -194,9 +194,10 @@ constexpr int32_t kCaptionRoom = 18;
 // with caption and value, a value box, a switch.
 void ControlRoom(int32_t kind, int32_t& w, int32_t& h) {
   switch (kind) {
-    case 1: w = 44, h = 52; break;
-    case 22: w = 30, h = 30; break;
-    default: w = 60, h = 18; break;
+    case 1: w = 52, h = 62; break;
+    case 22: case 24: case 26: w = 40, h = 40; break;
+    case 13: case 16: case 19: w = 24, h = 64; break;
+    default: w = 72, h = 22; break;
   }
 }
 
@@ -364,13 +365,30 @@ TEffectEditorLayout TPAMSynth::BuildEditorLayout() {
       const int32_t w = need(k);
       p.Left = x;
       p.Top = parent.Top + kCaptionRoom;
-      p.Width = std::min(w, std::max(20, parent.Right() - 2 - x));
-      p.Height = std::max(20, parent.Height - kCaptionRoom - 2);
+      p.Width = w;
+      p.Height = std::max(parent.Height - kCaptionRoom - 2, extent[k].second + 4);
       x = p.Right() + 2;
     }
   };
-  for (size_t k = 2; k < layout.Panels.size(); ++k)
-    if (layout.Panels[k].Width > 0 && k >= chainEnd) placeSides(static_cast<int32_t>(k));
+  for (size_t k = chainEnd; k < layout.Panels.size(); ++k) {
+    TEditorPanel& p = layout.Panels[k];
+    if (p.Width <= 0) continue;
+    // A panel holds its own controls; then its side panels go beside them.
+    p.Width = std::max(p.Width, extent[k].first + 4);
+    p.Height = std::max(p.Height, extent[k].second + 4);
+    placeSides(static_cast<int32_t>(k));
+  }
+  // Every panel holds the panels inside it (children come after their parents).
+  for (size_t k = layout.Panels.size(); k-- > chainEnd;) {
+    const TEditorPanel c = layout.Panels[k];
+    if (c.Parent < static_cast<int32_t>(chainEnd)) continue;
+    TEditorPanel& q = layout.Panels[static_cast<size_t>(c.Parent)];
+    q.Width = std::max(q.Width, c.Right() + 2 - q.Left);
+    q.Height = std::max(q.Height, c.Bottom() + 2 - q.Top);
+  }
+  if (SkinnedEditor)
+    for (size_t k = chainEnd; k < layout.Panels.size(); ++k)
+      masterTop = std::max(masterTop, layout.Panels[k].Bottom() + 2);
 
   // The layer's pages (the envelopes and LFOs on the main page when it is
   // built) and the step sequencers: switched by a row under the pages.
@@ -427,7 +445,7 @@ TEffectEditorLayout TPAMSynth::BuildEditorLayout() {
 
   if (SkinnedEditor) {
     AddEditorControls(layout);
-    layout.Areas.push_back({kGroupTop, left, rootTop, left + width, rootTop + kRootHeight});
+    layout.Areas.push_back({kGroupTop, left, rootTop, left + width, masterTop - 2});
     const TEditorPanel main = layout.Panel(tree.PanelOf(kPageMain));
     layout.Areas.push_back({kGroupMain, main.Left + kColumn, main.Top, main.Right(), main.Bottom()});
   }

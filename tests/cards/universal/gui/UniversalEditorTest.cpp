@@ -82,6 +82,7 @@ TEST_F(UniversalEditor, PageButtonsReachTheEnvelopeOfTheirOscillatorAndSlot) {
 TEST_F(UniversalEditor, EachMenuButtonActsOnItsOwnOscillator) {
   TSPThemeGUIBody* body = OpenEditor(*Card);
   ASSERT_NE(body, nullptr);
+  CardWindowOf(*Card)->EditorPanel()->grab();  // the body is shown once drawn
   Press(body, "Osc5");
   Press(body, "Wave");
   Press(body, "PAM");
