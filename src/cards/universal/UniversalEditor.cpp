@@ -358,16 +358,23 @@ TEffectEditorLayout TPAMSynth::BuildEditorLayout() {
   // Panels shown with their parent: side by side after the parent's own controls.
   auto placeSides = [&](int32_t parentPanel) {
     const TEditorPanel parent = layout.Panel(parentPanel);
-    int32_t x = parent.Left + std::max(2, extent[static_cast<size_t>(parentPanel)].first + 2);
+    const auto& own = extent[static_cast<size_t>(parentPanel)];
+    int32_t x = parent.Left + std::max(2, own.first + 2), y = parent.Top + kCaptionRoom, rowBottom = y;
     for (size_t k = 2; k < layout.Panels.size(); ++k) {
       TEditorPanel& p = layout.Panels[k];
       if (p.Parent != parentPanel || p.PageGroup != 0 || p.Width > 0) continue;
       const int32_t w = need(k);
+      // A panel that would pass the parent's right edge starts a row below the others.
+      if (x + w > parent.Right() - 2 && x > parent.Left + 2) {
+        x = parent.Left + 2;
+        y = std::max(rowBottom, parent.Top + own.second) + 2;
+      }
       p.Left = x;
-      p.Top = parent.Top + kCaptionRoom;
+      p.Top = y;
       p.Width = w;
-      p.Height = std::max(parent.Height - kCaptionRoom - 2, extent[k].second + 4);
+      p.Height = std::max({20, parent.Bottom() - 2 - y, extent[k].second + 4});
       x = p.Right() + 2;
+      rowBottom = std::max(rowBottom, p.Bottom());
     }
   };
   for (size_t k = chainEnd; k < layout.Panels.size(); ++k) {
