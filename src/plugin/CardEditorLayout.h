@@ -12,6 +12,9 @@
 
 #include "base/MenuModel.h"
 
+class TMPEnvelopeData;
+class TValueMap;
+
 // One panel of a card editor. Rectangles are in body pixels; Parent is the
 // index of the panel it sits in (0: the body, -1 for the body itself).
 struct TEditorPanel {
@@ -74,6 +77,11 @@ struct TEditorControl {
   std::function<void()> OnBeginEdit, OnEndEdit;     // the envelope editor's lock pair
   int32_t Count = 0;                                // the envelope editor's count; 0 for none
   uint8_t Mode = 0;                                 // the pad's mode
+  // The data the envelope, value-array and text editors show, the card's
+  // (create true when the user starts drawing); an editor without one gets no control.
+  std::function<TMPEnvelopeData*(bool create)> GetEnvelope;
+  std::function<TValueMap*(bool create)> GetMap;
+  std::function<std::string*(bool create)> GetText;
 };
 
 // What a card editor shows: the body, the title panel (index 1) and the

@@ -33,6 +33,9 @@ TPAMSynth::TPAMSynth() {
   for (size_t e : {0u, 6u, 7u, 8u, 9u, 10u, 11u}) VoiceEnvelopeLevels[e] = 1.0;
   AddModTargets();
   InitOscRecords();
+  HasEditor = true;
+  EditorWidth = kIdentity.EditorWidth;
+  EditorHeight = kIdentity.EditorHeight;
 }
 
 TPAMSynth::~TPAMSynth() {

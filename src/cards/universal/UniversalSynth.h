@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cards/base/CardIdentity.h"
@@ -33,6 +34,8 @@
 #include "cards/voices/SynthCardXSPSynth.h"
 #include "dsp/envelopes/MPEnvelope.h"
 #include "dsp/envelopes/ValueMap.h"
+#include "plugin/CardEditorLayout.h"
+#include "plugin/CardRandom.h"
 #include "synthesis/DSPMultiSynthOsc.h"
 
 class TSamplerEngine;
@@ -62,7 +65,7 @@ double TrackSourceNoteValue(int32_t source, int32_t key, int32_t velocity);
 
 }  // namespace universal
 
-class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth> {
+class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth>, public TEffectEditorSource {
  public:
   static constexpr TCardIdentity kIdentity{
       .Unit = "PAMSynth2", .ClassName = "PAMSynth2.TPAMSynth", .Kind = TCardKind::Instrument,
@@ -302,6 +305,58 @@ class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth> {
   std::array<std::array<std::array<std::unique_ptr<TValueMap>, kMapSlots>, kOscCount>, kPrograms> Maps_;
   // ---- end uvstore ----
 
+ public:
+  // ---- editor, oscillator presets and menus (UniversalEditor.cpp, UniversalOscPresets.cpp, UniversalMenus.cpp) ----
+  // The drawn editor: the page tree and its controls from the card's tables.
+  // Off (SkinnedEditor false) only the layer's pages are built.
+  TEffectEditorLayout BuildEditorLayout() override;
+  bool SkinnedEditor = true;
+  // The panel of a page id of the last layout (-1 none); the page id of every placed parameter.
+  std::vector<int32_t> PagePanels;
+  std::vector<int32_t> ParamPageIds;
+  // The random commands' generator, the card's own: seeded once when the
+  // card is made (tests seed it again), never inside a command.
+  TCardRandom MenuRandom;
+  // The oscillator (0..7) and matrix (0..2) the last opened menu works on.
+  int32_t MenuOsc = 0, MenuMatrix = 0;
+  // The full redraw of the open editor (GUI thread).
+  void RedrawEditor();
+  // Matrix 0 FM, 1 RM, 2 Synch; modulator and carrier 1..8.
+  static int32_t MatrixCell(int32_t matrix, int32_t modulator, int32_t carrier);
+  TMenuModel BuildMatrixMenu(int32_t matrix);
+  void MatrixCommand(int32_t matrix, int32_t command);
+  void SetMatrixAlgorithm(int32_t matrix, int32_t n);
+  // PAM peaks of oscillator osc (0..7): compose 1..20, reset 21..28, one wave for all.
+  void PAMRandomize(int32_t osc, int32_t command);
+  void PAMReset(int32_t osc, int32_t command);
+  void PAMSetAllWaves(int32_t osc, int32_t wave);
+  TMenuModel BuildPAMComposeMenu(int32_t osc);
+  TMenuModel BuildPAMResetMenu(int32_t osc);
+  TMenuModel BuildPAMWaveMenu(int32_t osc);
+  static std::vector<std::pair<std::string, int32_t>> PAMButtons();
+  // Oscillator presets (".mosc"): the oscillator's 759 values and its drawn curves.
+  int64_t SaveOscPreset(int32_t osc, TStream& stream);
+  // Reads a preset into oscillator osc: 0 and nothing changed for a foreign
+  // tag; throws EStreamError for a damaged one (nothing changed either).
+  int64_t LoadOscPreset(int32_t osc, TStream& stream);
+  // Throws EStreamError when the file cannot be written (an old file stays).
+  void SaveOscPresetFile(int32_t osc, const std::string& fileName);
+  // The bytes read; 0 for a missing or foreign file; a damaged one says why.
+  int64_t LoadOscPresetFile(int32_t osc, const std::string& fileName);
+  // 0 load, 1 save (with dialogs), 2 copy, 3 paste.
+  void OscPresetCommand(int32_t command, int32_t osc);
+  TMenuModel BuildOscPresetMenu(int32_t osc);
+  // The preset folder (made when missing) and the clipboard file; tests may
+  // put the folder elsewhere (empty restores the data folder's).
+  std::string OscPresetFolder() const;
+  std::string OscClipboardFile() const;
+  static void SetOscPresetFolder(const std::string& folder);
+  // The panel of a page of oscillator osc0 (0..7; -1 for a card-wide page) in the last layout; -1 none.
+  int32_t PanelOfPage(int32_t osc0, int32_t page) const;
+  // The tag of a drawn-curve editor: oscillator and envelope slot (maps: slot + kMapTagOffset).
+  static constexpr int32_t kMapTagOffset = 50;
+  static constexpr int32_t EditorTag(int32_t osc0, int32_t slot) { return 100 * osc0 + slot; }
+  void AddEditorControls(TEffectEditorLayout& layout);
  private:
   void InitOscRecords();
   void UpdateRouting(int32_t matrix, int32_t carrier);

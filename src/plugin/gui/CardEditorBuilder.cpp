@@ -9,12 +9,15 @@
 
 #include "base/MenuModel.h"
 #include "base/UiServices.h"
+#include "dsp/gui/SPThemeGUIEnvelope.h"
+#include "dsp/gui/SPThemeGUIValueArray.h"
 #include "plugin/DSPPluginX.h"
 #include "plugin/ParamDescriptor.h"
 #include "plugin/SubPresetMenu.h"
 #include "plugin/gui/DSPEditorPanel.h"
 #include "ui/gui/SPThemeGUIControls.h"
 #include "ui/gui/SPThemeGUILabels.h"
+#include "ui/gui/SPThemeGUIPad.h"
 #include "ui/gui/SPThemeGUIValue.h"
 
 namespace {
@@ -150,6 +153,30 @@ TSPThemeGUIControl* MakeControl(const TParamDescriptor& d, int32_t pageCount, TS
     case TControlClass::None: break;
   }
   return nullptr;
+}
+
+// The editor of a layout control that shows the card's data; null for the others.
+TSPThemeGUIControl* MakeDataEditor(TDSPPLuginX& card, const TEditorControl& k, TSPThemeGUIPanel* panel) {
+  TSPThemeGUIControl* made = nullptr;
+  if (k.Kind == TEditorControlKind::EnvelopeEditor && k.GetEnvelope) {
+    auto* e = new TSPThemeGUIEnvelopeEditor(panel);
+    e->OnGetEnvelope = [f = k.GetEnvelope](TSPThemeGUIControl*, bool create) { return f(create); };
+    made = e;
+  } else if (k.Kind == TEditorControlKind::ValueArrayEditor && k.GetMap) {
+    auto* e = new TSPThemeGUIValueArrayEditor(panel);
+    e->OnGetMap = [f = k.GetMap](TSPThemeGUIControl*, bool create) { return f(create); };
+    made = e;
+  } else if (k.Kind == TEditorControlKind::TextEditor && k.GetText) {
+    auto* e = new TSPThemeGUITextEditor(panel);
+    e->OnGetText = [f = k.GetText](TSPThemeGUIControl*, bool create) { return f(create); };
+    made = e;
+  }
+  if (made) {
+    // Edits of the card's data run under the card's lock.
+    made->OnBeginEdit = k.OnBeginEdit ? k.OnBeginEdit : std::function<void()>([&card] { card.Lock(); });
+    made->OnEndEdit = k.OnEndEdit ? k.OnEndEdit : std::function<void()>([&card] { card.Unlock(); });
+  }
+  return made;
 }
 
 void BindParameter(TDSPPLuginX& card, TSPThemeGUIControl& c, int32_t index) {
@@ -356,11 +383,24 @@ std::unique_ptr<TCardEditorBody> BuildCardEditor(TDSPPLuginX& card) {
     b->SPUpdate();
   }
 
-  // The card's own buttons; the table, text, envelope, pad and image
-  // editors get no control until their classes exist.
+  // The card's own buttons, and the envelope, value-array and text editors
+  // of the card's data; the pad and image editors get no control here.
   for (const TEditorControl& k : layout.Controls) {
     TSPThemeGUIPanel* panel = panelAt(k.Panel);
-    if (!panel || k.Kind != TEditorControlKind::Button) continue;
+    if (!panel) continue;
+    if (TSPThemeGUIControl* e = MakeDataEditor(card, k, panel)) {
+      e->Id = static_cast<int16_t>(k.Tag);
+      e->Caption = k.Caption;
+      e->RelLeft = static_cast<int16_t>(k.Left);
+      e->RelTop = static_cast<int16_t>(k.Top);
+      e->Width = static_cast<int16_t>(k.Width);
+      e->Height = static_cast<int16_t>(k.Height);
+      e->ThemeIndex = theme;
+      if (k.OnChange) e->OnChange = [f = k.OnChange, tag = k.Tag](TSPThemeGUIControl*) { f(tag); };
+      e->SPUpdate();
+      continue;
+    }
+    if (k.Kind != TEditorControlKind::Button) continue;
     auto* b = new TSPThemeGUIButton(panel);
     b->Caption = k.Caption;
     b->Id = static_cast<int16_t>(k.Tag);

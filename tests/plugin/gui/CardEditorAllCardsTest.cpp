@@ -79,12 +79,13 @@ TEST_F(CardEditorAllCardsTest, EveryCardOpensADrawnEditorAndOpeningChangesNothin
       {"MonoSynth1Osc", 3},             {"InstrFMTobrinSuper", 3},   {"FX16BandVocoder1", 2},
       {"FXEQVocoder1", 4},              {"InstrVSTMaster1", 1},      {"AudioCard1", 1},
       {"Sorvane1", 12 + 10 + 2},         {"Sorvane6", 17 + 10 + 5},    {"instrXSPSynthDist1", 12 + 10},
-      {"InstrXDegreeSynth3", 14 + 10 + 2}};
+      {"InstrXDegreeSynth3", 14 + 10 + 2},
+      {"PAMSynth2", 10 + 8 * 10 + 9 + 3 + 6}};
   const std::set<std::string> testCards = {kTestInstrumentId, kPassCardId, kSineCardId, kImpulseCardId,
                                            kBrokenCardId};
   // Cards of the XSP layer that keep their editor as page data until they
   // give the layer their drawn layout; every other card must open a drawn editor.
-  const std::set<std::string> pageDataOnly = {"PAMSynth2"};
+  const std::set<std::string> pageDataOnly = {};
 
   std::vector<std::pair<std::string, int32_t>> cards = {{"master", MasterId()}};
   for (const TRackCardInfo& info : RackCardList()) {

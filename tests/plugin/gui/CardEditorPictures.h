@@ -14,7 +14,10 @@
 #include "plugin/gui/CardEditorBuilder.h"
 #include "plugin/gui/DSPEditorPanel.h"
 #include "ui/SkinBuiltInThemes.h"
+#include "dsp/gui/SPThemeGUIEnvelope.h"
+#include "dsp/gui/SPThemeGUIValueArray.h"
 #include "ui/gui/SPThemeGUIControls.h"
+#include "ui/gui/SPThemeGUIPad.h"
 
 namespace card_editor_pictures {
 
@@ -68,7 +71,12 @@ inline int DrawInEveryTheme(TDSPPLuginX& card, const QString& dir, const QString
     WalkShown(*body, [&](TSPThemeGUIControl& c, TSPThemeGUIPanel& parent) {
       const std::string what = c.Caption.empty() ? "param " + std::to_string(c.ParamIndex) : c.Caption;
       values += c.ParamIndex >= 0 ? 1 : 0;
-      EXPECT_NE(c.fSPThemeControl, nullptr) << what << ": no style";
+      // The editors of a card's data draw themselves: no theme style of their own.
+      const bool selfDrawn = dynamic_cast<TSPThemeGUIEnvelopeEditor*>(&c) ||
+                             dynamic_cast<TSPThemeGUIValueArrayEditor*>(&c) || dynamic_cast<TSPThemeGUITextEditor*>(&c);
+      if (!selfDrawn) {
+        EXPECT_NE(c.fSPThemeControl, nullptr) << what << ": no style";
+      }
       const QRect parentRect = &parent == body ? bodyRect : parent.BoundsRect();
       EXPECT_TRUE(parentRect.contains(c.BoundsRect()))
           << what << " outside its panel " << c.Left << "," << c.Top << " " << c.Width << "x" << c.Height << " in "

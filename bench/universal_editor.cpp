@@ -1,0 +1,82 @@
+// The universal card's editor: opening it (the layout, the control tree and
+// the first picture) and switching an oscillator page with the next picture.
+// Goals: opening below 1 s, a page switch below 50 ms.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cards/universal/UniversalSynth.h"
+#include "engine/AudioLock.h"
+#include "engine/DSPBase.h"
+#include "engine/PanelRedrawHandOff.h"
+#include "plugin/gui/CardEditorBuilder.h"
+#include "plugin/gui/DSPEditorPanel.h"
+#include "ui/SkinBuiltInThemes.h"
+#include "ui/gui/SPThemeGUIControls.h"
+#include "ui/gui/SPThemeGUILabels.h"
+
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "universal_editor";
+  static char* argv[] = {name, nullptr};
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication app(argc, argv);
+  InitPostToGui();
+  InstallPanelRedrawHandOff();
+  InitSPThemeUnit();
+  InitSPThemeGUIUnit();
+  InitAudioLocks();
+  InitRateContexts();
+  return app;
+}
+
+std::unique_ptr<TPAMSynth> NewCard() {
+  App();
+  auto card = std::make_unique<TPAMSynth>();
+  card->Initialize();
+  return card;
+}
+
+void BM_OpenEditor(benchmark::State& state) {
+  std::unique_ptr<TPAMSynth> card = NewCard();
+  for (auto _ : state) {
+    std::unique_ptr<TCardEditorBody> editor = BuildCardEditor(*card);
+    TDSPEditorPanel panel;
+    panel.Attach(*editor);
+    benchmark::DoNotOptimize(panel.grab());
+  }
+}
+BENCHMARK(BM_OpenEditor)->Unit(benchmark::kMillisecond);
+
+void BM_SwitchOscillatorPage(benchmark::State& state) {
+  std::unique_ptr<TPAMSynth> card = NewCard();
+  std::unique_ptr<TCardEditorBody> editor = BuildCardEditor(*card);
+  TDSPEditorPanel panel;
+  panel.Attach(*editor);
+  panel.grab();
+  std::vector<TSPThemeGUINotebookButton*> buttons;
+  std::function<void(TSPThemeGUIControl*)> walk = [&](TSPThemeGUIControl* c) {
+    if (auto* b = dynamic_cast<TSPThemeGUINotebookButton*>(c); b && b->PageGroup == 11) buttons.push_back(b);
+    if (auto* p = dynamic_cast<TSPThemeGUIPanel*>(c))
+      for (int i = 0; i < p->Children.Count(); ++i) walk(p->Children[i]);
+  };
+  walk(CardEditorTree(*editor));
+  if (buttons.empty()) {
+    state.SkipWithError("no page buttons");
+    return;
+  }
+  size_t i = 0;
+  for (auto _ : state) {
+    buttons[++i % buttons.size()]->Click(Qt::LeftButton, Qt::NoModifier);
+    benchmark::DoNotOptimize(panel.grab());
+  }
+}
+BENCHMARK(BM_SwitchOscillatorPage)->Unit(benchmark::kMillisecond);
+
+}  // namespace
