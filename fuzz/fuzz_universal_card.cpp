@@ -39,11 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TPAMSynth& first = Card(0);
   first.ResetAllParams();
   const bool accepted = first.LoadOscPresetFile(osc, file) > 0;
-  // A refusal says why in one message; nothing else is asked. (The curve
-  // record's reader still shows its box for an envelope slot above 22; that
-  // box goes with the patch chunks' readers.)
-  size_t asked = 0;
-  for (const HeadlessUiServices::TCall& c : ui->Calls()) asked += c.Text != "Err: Env index to high";
+  // A refusal says why in one message; nothing else is asked (a bad curve
+  // slot is logged and skipped, never a box).
+  const size_t asked = ui->Calls().size();
   if (asked > (accepted ? 0u : 1u))
     FuzzOwnOutputRefused("mosc", "the card asked the user something: " + ui->Calls().back().Text);
   if (!accepted) return 0;
