@@ -20,7 +20,9 @@ void TSPVoice::SetRateContext(TDSPRateContext* given) {
   SamplesPerMs = static_cast<int16_t>(given ? given->SamplesPerMs : Context->SamplesPerMs);
 }
 
-TSPVoices::TSPVoices() = default;
+TSPVoices::TSPVoices() {
+  for (auto& v : Voices_) v.ShareRateContext();
+}
 
 void TSPVoices::SetMaxVoices(int32_t n) {
   n = std::clamp(n, 1, kVoices);

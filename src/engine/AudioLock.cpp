@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <thread>
 
 #include "base/RealTimeLockWait.h"
@@ -16,6 +17,10 @@ namespace {
 std::mutex g_lockCreation;
 std::atomic<std::recursive_mutex*> g_audioLock{nullptr};
 std::atomic<std::recursive_mutex*> g_pluginNotifyLock{nullptr};
+// The locks are made in place here, never on the heap: the first entry may
+// come from an audio thread, where nothing may allocate.
+alignas(std::recursive_mutex) unsigned char g_audioLockStore[sizeof(std::recursive_mutex)];
+alignas(std::recursive_mutex) unsigned char g_pluginNotifyLockStore[sizeof(std::recursive_mutex)];
 
 std::recursive_mutex& AudioLock() {
   std::recursive_mutex* l = g_audioLock.load(std::memory_order_acquire);
@@ -76,14 +81,14 @@ thread_local int t_audioLockDepth = 0;
 void InitAudioLocks() {
   std::lock_guard<std::mutex> g(g_lockCreation);
   if (g_audioLock.load()) return;
-  g_audioLock.store(new std::recursive_mutex());
-  g_pluginNotifyLock.store(new std::recursive_mutex());
+  g_audioLock.store(new (g_audioLockStore) std::recursive_mutex());
+  g_pluginNotifyLock.store(new (g_pluginNotifyLockStore) std::recursive_mutex());
 }
 
 void FreeAudioLocks() {
   std::lock_guard<std::mutex> g(g_lockCreation);
-  delete g_audioLock.exchange(nullptr);
-  delete g_pluginNotifyLock.exchange(nullptr);
+  if (std::recursive_mutex* l = g_audioLock.exchange(nullptr)) l->~recursive_mutex();
+  if (std::recursive_mutex* l = g_pluginNotifyLock.exchange(nullptr)) l->~recursive_mutex();
 }
 
 bool AudioLocksExist() { return g_audioLock.load() != nullptr; }

@@ -148,7 +148,9 @@ void TDSPBaseControl::SetRateContext(TDSPRateContext* given) {
       Context = given;
     } else {
       // Neither owning nor sharing: only the rate travels into our record.
-      Context->SampleRate = given->SampleRate;
+      // The process-wide records belong to no single control: they keep their rate.
+      if (Context != AudioRateContext && Context != CardRateContext && Context != ControlRateContext)
+        Context->SampleRate = given->SampleRate;
     }
   }
   AllocateBuffers();

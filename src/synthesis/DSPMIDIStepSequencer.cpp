@@ -8,6 +8,8 @@
 
 
 TDSPMIDIStepSequencer::TDSPMIDIStepSequencer() {
+  // Follows its owner's rate record; a record of its own would be the process-wide one.
+  ShareRateContext();
   Random.Seed(TSeqRandom::ClockSeed() ^ reinterpret_cast<uintptr_t>(this));
 }
 

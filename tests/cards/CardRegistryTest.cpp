@@ -5,8 +5,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "cards/CardTestSupport.h"
 #include "cards/effects/FXDelay2.h"
 #include "cards/registry/CardRegistry.h"
+#include "cards/voices/DSPMonoSynthVoice.h"
+#include "cards/voices/DSPSTKVoice2.h"
+#include "cards/voices/MIDIMultiChannelSynth.h"
+#include "cards/voices/SynthCardSeq64Synth.h"
 #include "plugin/DSPPluginX.h"
 #include "rack/RackCardList.h"
 
@@ -42,10 +47,90 @@ TEST_P(RegisteredCard, IsInTheRacksTable) {
   EXPECT_TRUE(found) << Entry().ModuleId;
 }
 
+// A card made at the rack's rate keeps that rate to itself: no part of it may
+// write the process-wide records that every new DSP object starts on.
+TEST_P(RegisteredCard, MadeAtOtherRatesLeavesTheProcessWideRecordsAlone) {
+  InitCardTestServices();
+  InitRateContexts();
+  const int32_t audio = AudioRateContext->SampleRate, card = CardRateContext->SampleRate;
+  const int32_t control = ControlRateContext->SampleRate;
+  for (int32_t rate : {96000, 22050}) {
+    TCardRate r(rate);
+    const std::unique_ptr<TDSPPLuginX> made = Entry().Make(&r.Context);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(AudioRateContext->SampleRate, audio) << rate;
+    EXPECT_EQ(CardRateContext->SampleRate, card) << rate;
+    EXPECT_EQ(ControlRateContext->SampleRate, control) << rate;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cards, RegisteredCard, ::testing::Range<size_t>(0, RegisteredCards().size()),
                          [](const ::testing::TestParamInfo<size_t>& p) {
                            return std::string(RegisteredCards()[p.param].Identity->Unit);
                          });
+
+// The audio-rate parts of a voice (control-rate LFOs aside).
+std::vector<const TDSPBaseControl*> VoiceControls(TQARNVoice& voice) {
+  std::vector<const TDSPBaseControl*> c;
+  if (auto* v = dynamic_cast<TDSPEnvVoice*>(&voice)) {
+    c.push_back(&v->Env1);
+    c.push_back(&v->Env2);
+    for (auto& e : v->MoreEnvelopes) c.push_back(e.get());
+  }
+  if (auto* v = dynamic_cast<TDSPSynthVoice*>(&voice)) {
+    for (auto& o : v->Oscillators) c.push_back(o.get());
+    for (auto& f : v->Filters) c.push_back(f.get());
+    for (auto& s : v->Shapers) c.push_back(s.get());
+    for (auto& q : v->Sequencers) c.push_back(dynamic_cast<const TDSPBaseControl*>(q.get()));
+    for (int32_t n = 1; n <= v->SlotCount(); ++n) {
+      c.push_back(&v->Slot(n)->Osc);
+      c.push_back(&v->Slot(n)->Tune);
+    }
+  }
+  if (auto* v = dynamic_cast<TDSPSTK_Voice2*>(&voice))
+    for (auto& m : v->Models) c.push_back(m.get());
+  if (auto* v = dynamic_cast<TSamplerCardVoice*>(&voice)) c.push_back(&v->Sampler);
+  if (auto* v = dynamic_cast<TDSPMonoSynthVoice*>(&voice)) {
+    c.push_back(&v->VoiceFilter);
+  }
+  if (auto* v = dynamic_cast<TDSPStepSequencerVoice*>(&voice)) c.push_back(&v->Sequencer);
+  std::erase(c, nullptr);
+  return c;
+}
+
+// Every part of every voice (the arpeggiator's included) runs at its voice's
+// rate, which is the card's: one family per row.
+TEST(CardRateRecord, EveryVoicePartFollowsItsVoicesRate) {
+  InitCardTestServices();
+  InitRateContexts();
+  const int32_t audio = AudioRateContext->SampleRate;
+  for (const char* unit : {"Sorvane1", "KeltridA", "InstrShakers1", "InstrFlute1", "InstrSampler21Instr",
+                           "InstrSamplerJorvex2", "MonoSynth1Osc", "InstrTemplate6OSC"}) {
+    const TCardEntry* entry = FindRegisteredCard(unit);
+    ASSERT_NE(entry, nullptr) << unit;
+    for (int32_t rate : {96000, 22050}) {
+      TCardRate r(rate);
+      const std::unique_ptr<TDSPPLuginX> made = entry->Make(&r.Context);
+      auto* card = dynamic_cast<TSynthCardSynthBase*>(made.get());
+      ASSERT_NE(card, nullptr) << unit;
+      std::vector<TQARNVoice*> voices;
+      for (auto& v : card->Voices) voices.push_back(v.get());
+      if (auto* seq = dynamic_cast<TSynthCardSeq64Synth*>(card))
+        for (auto& v : seq->MarpVoices) voices.push_back(v.get());
+      ASSERT_FALSE(voices.empty()) << unit;
+      size_t parts = 0;
+      for (TQARNVoice* v : voices) {
+        EXPECT_EQ(v->Context->SampleRate, rate) << unit;
+        for (const TDSPBaseControl* c : VoiceControls(*v)) {
+          EXPECT_EQ(c->Context->SampleRate, rate) << unit << " " << typeid(*c).name();
+          ++parts;
+        }
+      }
+      EXPECT_GT(parts, voices.size()) << unit;
+      EXPECT_EQ(AudioRateContext->SampleRate, audio) << unit;
+    }
+  }
+}
 
 TEST(CardRegistry, RefusesAUnitTwice) {
   std::vector<TCardEntry> list;

@@ -95,6 +95,12 @@ TEST(DSPBase, SetRateContextOwnsSharesOrOnlyTakesTheRate) {
   EXPECT_EQ(mine.BlockSize, 44);
   EXPECT_EQ(plain.RateStamp, -1);
 
+  TDSPControl fresh;  // still on the process-wide record, which no control may rewrite
+  const int32_t before = AudioRateContext->SampleRate;
+  fresh.SetRateContext(&other);
+  EXPECT_EQ(fresh.Context, AudioRateContext);
+  EXPECT_EQ(AudioRateContext->SampleRate, before);
+
   TDSPControl sharer;
   sharer.ShareRateContext();
   sharer.SetRateContext(&other);

@@ -54,6 +54,9 @@ TSynthCardInstrument::TSynthCardInstrument() : Random(monocard::NextCardSeed()) 
     v.Age = 0;
     v.Index = static_cast<int16_t>(i);
     v.Envelope.ShareRateContext();
+    v.Oscillator.ShareRateContext();
+    for (TDSPMultiFilter* f : {&v.TubeFilter, &v.FeedbackFilter, &v.InputFilter, &v.OutputFilter}) f->ShareRateContext();
+    v.Shaper.ShareRateContext();
     v.Envelope.SetUseBuffers(true);
     v.Oscillator.SetAmplitude(1.0);
   }

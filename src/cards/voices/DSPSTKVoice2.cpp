@@ -44,6 +44,15 @@ void TDSPSTK_Voice2::ResetVoice() {
     if (m) m->NoteOff(0.5 * Velocity);
 }
 
+void TDSPSTK_Voice2::SetModel(int32_t n, std::unique_ptr<TDSPSTK_Instrmnt> m) {
+  // A model follows the voice's rate record.
+  if (m) {
+    m->ShareRateContext();
+    m->SetRateContext(Context);
+  }
+  Models[static_cast<size_t>(n)] = std::move(m);
+}
+
 void TDSPSTK_Voice2::SetRateContext(TDSPRateContext* given) {
   xsp::TXSPVoice<2>::SetRateContext(given);
   for (auto& m : Models)

@@ -31,7 +31,7 @@ class TDSPSTK_Voice2 : public xsp::TXSPVoice<2> {
   void SetRateContext(TDSPRateContext* given) override;
 
   TDSPSTK_Instrmnt* Model(int32_t n) const { return Models[static_cast<size_t>(n)].get(); }
-  void SetModel(int32_t n, std::unique_ptr<TDSPSTK_Instrmnt> m) { Models[static_cast<size_t>(n)] = std::move(m); }
+  void SetModel(int32_t n, std::unique_ptr<TDSPSTK_Instrmnt> m);
   double Rate() const;
 
   // Gives model n a frequency unless it has that one already (retuning a

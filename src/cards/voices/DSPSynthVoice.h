@@ -211,7 +211,10 @@ class TDSPSynthVoiceLevel : public TDSPSynthVoice {
   }
   void SetRateContext(TDSPRateContext* given) override {
     TDSPSynthVoice::SetRateContext(given);
-    for (TOscillatorSlot& s : Slots) s.Osc.SetRateContext(Context);
+    for (TOscillatorSlot& s : Slots) {
+      s.Osc.SetRateContext(Context);
+      s.Tune.SetRateContext(Context);
+    }
   }
   int32_t SlotCount() const override { return N; }
   TOscillatorSlot* Slot(int32_t n) override { return n >= 1 && n <= N ? &Slots[static_cast<size_t>(n - 1)] : nullptr; }

@@ -68,7 +68,10 @@ struct TMIDIMultiChannelSynth::TParallelRender {
 
 // ---- voice -----------------------------------------------------------------------------------------------
 
-TSamplerCardVoice::TSamplerCardVoice() { Sampler.VelocityScale = &TimeScale; }
+TSamplerCardVoice::TSamplerCardVoice() {
+  Sampler.VelocityScale = &TimeScale;
+  Sampler.ShareRateContext();  // the voice's rate, never the process-wide record
+}
 TSamplerCardVoice::~TSamplerCardVoice() = default;
 
 void TSamplerCardVoice::SetRateContext(TDSPRateContext* given) {
