@@ -151,7 +151,11 @@ void TSynthCardXSPSynth::VoiceCreated(TQARNVoice& voice) {
 
 void TSynthCardXSPSynth::StartVoice(TVoiceNoteStart& note) {
   TSynthCardSeq64Synth::StartVoice(note);
-  TXSPVoiceState* x = note.TargetVoice ? XspState(*note.TargetVoice) : nullptr;
+  // The Marp starts its own step voices through here too: only the pool's
+  // voices carry the layer's state.
+  TQARNVoice* const target = note.TargetVoice;
+  const bool own = target && std::any_of(Voices.begin(), Voices.end(), [target](const auto& p) { return p.get() == target; });
+  TXSPVoiceState* x = own ? XspState(*target) : nullptr;
   if (!x || !x->Stage2) return;
   TAudioLockGuard lock;
   TXSPStage2Voice& s = *x->Stage2;

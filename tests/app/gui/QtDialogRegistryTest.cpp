@@ -99,13 +99,11 @@ TEST(QtDialogRegistry, MenuCommandsFollowTheRegisteredDialogs) {
       EXPECT_EQ(seq.ProjectSettings.Byte(psMidiInMode), 1);
       InstallQtDialogs();
     }
-    // Every disabled item of a command not built yet says so in its status tip.
-    for (const char* p : {"Track/Universal"}) {
-      QAction* a = w.FindAction(p);
-      ASSERT_NE(a, nullptr) << p;
-      EXPECT_FALSE(a->isEnabled()) << p;
-      EXPECT_TRUE(a->statusTip().endsWith(": not available yet")) << p;
-    }
+    // The last command that waited for its card now works and says nothing of waiting.
+    QAction* universal = w.FindAction("Track/Universal");
+    ASSERT_NE(universal, nullptr);
+    EXPECT_TRUE(universal->isEnabled());
+    EXPECT_FALSE(universal->statusTip().endsWith(": not available yet"));
     EXPECT_TRUE(w.close());
   }
   ShutdownSequence();
