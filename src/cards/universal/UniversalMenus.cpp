@@ -59,8 +59,8 @@ const TRouting kRoutings[32] = {
 };
 
 const char* const kMatrixTip[] = {
-    "Each column represents each carrier oscillator. Each row is each modulator oscillator. Think of all the rows in "
-    "a column as being what is going into or modulating that columns oscillator index.",
+    ("Each column represents each carrier oscillator. Each row is each modulator oscillator. Think of all the rows in "
+     "a column as being what is going into or modulating that columns oscillator index."),
     "Example: Col1->Row2 is how much Osc2 modulates Osc1.",
     "Example: Col1->Row3 is how much Osc3 modulates Osc1.",
     "Example: Col2->Row3 is how much Osc3 modulates Osc2.",
