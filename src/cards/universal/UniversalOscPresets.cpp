@@ -128,11 +128,23 @@ int64_t TPAMSynth::LoadOscPreset(int32_t osc, TStream& stream) {
       std::memcpy(&v, &u, 4);
     }
     stream.Seek(4 * static_cast<int64_t>(n - static_cast<int32_t>(values.size())));
-    // The curves first: their reader changes nothing when it refuses.
-    if (stream.Remaining() > 0) LoadOscRecord(CurrentProgram, osc, stream);
-    for (size_t k = 0; k < values.size(); ++k)
-      if (std::isfinite(values[k]))
-        SetParamNormalized(kOscBlockFirst + kOscBlockSize * osc + static_cast<int32_t>(k), values[k]);
+    // Applied in one locked, suspended step, whoever calls: no order swap acts
+    // on a half-loaded oscillator, so a preset written back reads back equal.
+    Lock();
+    Suspend(false);
+    try {
+      // The curves first: their reader changes nothing when it refuses.
+      if (stream.Remaining() > 0) LoadOscRecord(CurrentProgram, osc, stream);
+      for (size_t k = 0; k < values.size(); ++k)
+        if (std::isfinite(values[k]))
+          SetParamNormalized(kOscBlockFirst + kOscBlockSize * osc + static_cast<int32_t>(k), values[k]);
+    } catch (...) {
+      Resume(false);
+      Unlock();
+      throw;
+    }
+    Resume(false);
+    Unlock();
   } catch (const EStreamError&) {
     stream.SetPosition(start);
     throw;
