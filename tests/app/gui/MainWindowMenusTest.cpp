@@ -87,7 +87,7 @@ TEST(MainWindowMenus, UndoCaptionsFollowTheTrackItems) {
     std::vector<int> channels;
     for (int i = 0; i < seq.Tracks->Count(); ++i) channels.push_back(seq.Tracks->GetTrack(i)->MIDIChannel);
     EXPECT_EQ(channels, (std::vector<int>{0, 0, 0, 0, 1, 2, 3, 0, 1}));
-    EXPECT_FALSE(Item(w, "Track/Universal")->isEnabled());
+    EXPECT_TRUE(Item(w, "Track/Universal")->isEnabled());
 
     w.FindMenu("Edit")->actions()[0]->trigger();  // undo the MusicThrummer tracks
     EXPECT_EQ(seq.Tracks->Count(), 7);
