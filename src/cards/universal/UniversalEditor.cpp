@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cards/universal/UniversalSynth.h"
+#include "cards/voices/XSPEditorLayout.h"
 #include "plugin/CardEditorPages.h"
 #include "plugin/ParamDescriptor.h"
 
@@ -459,23 +460,8 @@ TEffectEditorLayout TPAMSynth::BuildEditorLayout() {
   layout.Areas.push_back({kGroupLayer, left, buttonsTop - 1, left + layerWidth, bottom + 1});
 
   // The chain under everything.
-  if (chain) {
-    const int32_t shift = bottom + 2 - title.Bottom();
-    for (size_t i = chainPanels; i < chainEnd; ++i) layout.Panels[i].Top += shift;
-    for (size_t i = 0; i < chainButtons; ++i) layout.PageButtons[i].Top += shift;
-    for (size_t i = 0; i < chainAreas; ++i) {
-      layout.Areas[i].Top += shift;
-      layout.Areas[i].Bottom += shift;
-    }
-  }
-  for (size_t i = 1; i < layout.Panels.size(); ++i) {
-    layout.Width = std::max(layout.Width, layout.Panels[i].Right() + 2);
-    layout.Height = std::max(layout.Height, layout.Panels[i].Bottom() + 2);
-  }
-  layout.Panels[0].Width = layout.Width;
-  layout.Panels[0].Height = layout.Height;
-  layout.TitleWidth = 160;
-  layout.TitleLeft = title.Width - 162;
+  xsp::FinishEditorLayout(layout, chain ? bottom + 2 - title.Bottom() : 0, chainPanels, chainEnd, chainButtons,
+                          chainAreas, title.Width, 160);
   return layout;
 }
 

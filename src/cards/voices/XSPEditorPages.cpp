@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cards/voices/SynthCardXSPSynth.h"
+#include "cards/voices/XSPEditorLayout.h"
 #include "plugin/CardEditorPages.h"
 #include "plugin/ParamDescriptor.h"
 
@@ -127,22 +128,7 @@ TEffectEditorLayout TSynthCardXSPSynth::BuildXspEditorLayout(int32_t width, int3
   layout.Areas.push_back({kXspPageGroup, title.Left, rowTop - 1, title.Left + pageWidth, bottom + 1});
 
   // The chain under the pages.
-  if (chain) {
-    const int32_t shift = bottom + 2 - title.Bottom();
-    for (size_t i = chainPanels; i < static_cast<size_t>(firstPanel); ++i) layout.Panels[i].Top += shift;
-    for (size_t i = 0; i < chainButtons; ++i) layout.PageButtons[i].Top += shift;
-    for (size_t i = 0; i < chainAreas; ++i) {
-      layout.Areas[i].Top += shift;
-      layout.Areas[i].Bottom += shift;
-    }
-  }
-  for (size_t i = 1; i < layout.Panels.size(); ++i) {
-    layout.Width = std::max(layout.Width, layout.Panels[i].Right() + 2);
-    layout.Height = std::max(layout.Height, layout.Panels[i].Bottom() + 2);
-  }
-  layout.Panels[0].Width = layout.Width;
-  layout.Panels[0].Height = layout.Height;
-  layout.TitleWidth = 120;
-  layout.TitleLeft = title.Width - 122;
+  xsp::FinishEditorLayout(layout, chain ? bottom + 2 - title.Bottom() : 0, chainPanels, static_cast<size_t>(firstPanel),
+                          chainButtons, chainAreas, title.Width, 120);
   return layout;
 }
