@@ -597,7 +597,7 @@ bool TWaveFileObject::ApplyEffectOffline(IWaveEffect& effect, const TEffectPassS
     while (cur->n) {
       place(*next, cur->p + cur->n);
       std::exception_ptr failed[2];
-      auto job = [&](int32_t w) {
+      auto job = [&](int32_t w, int32_t) {
         try {
           if (w == 0) {
             render(*cur);
@@ -610,7 +610,7 @@ bool TWaveFileObject::ApplyEffectOffline(IWaveEffect& effect, const TEffectPassS
           failed[w] = std::current_exception();
         }
       };
-      pool.Run(job);
+      pool.Run(2, job);
       for (const std::exception_ptr& e : failed)
         if (e) std::rethrow_exception(e);
       pending = true;

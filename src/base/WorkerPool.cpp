@@ -1,5 +1,7 @@
 #include "base/WorkerPool.h"
 
+#include <sched.h>
+
 #include <algorithm>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -11,12 +13,16 @@
 
 namespace {
 // About a tenth of a millisecond of pauses: longer than the serial stretch
-// between two jobs of a render, short enough not to burn a core once it ends.
+// between two runs of a render, short enough not to burn a core once it ends.
 constexpr int32_t kSpinsBeforeSleep = 4096;
-// The caller waiting for the last workers yields now and then: on a loaded
-// machine a worker may have lost its core.
+// The caller waiting for the last jobs yields now and then: on a loaded
+// machine the thread running one may have lost its core.
 constexpr int32_t kSpinsBeforeYield = 256;
 int32_t g_offlineThreads = 0;
+
+constexpr uint64_t Pack(uint32_t generation, int32_t jobs, int32_t next) {
+  return uint64_t{generation} << 32 | static_cast<uint64_t>(jobs) << 16 | static_cast<uint64_t>(next);
+}
 }  // namespace
 
 void SetOfflineRenderThreads(int32_t threads) { g_offlineThreads = threads; }
@@ -29,31 +35,64 @@ TWorkerPool::TWorkerPool(int32_t threads) {
 }
 
 TWorkerPool::~TWorkerPool() {
-  Quit_ = true;
+  Quit_.store(true, std::memory_order_relaxed);
   Generation_.fetch_add(1, std::memory_order_release);
   Generation_.notify_all();
   for (std::thread& t : Workers_) t.join();
 }
 
 int32_t TWorkerPool::ThreadsFor(int32_t asked) {
-  if (asked <= 0) asked = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+  if (asked <= 0) {
+    // The cores this process may use: a pinned or confined render counts its
+    // own, not the machine's.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) asked = CPU_COUNT(&set);
+    if (asked <= 0) asked = static_cast<int32_t>(std::thread::hardware_concurrency());
+  }
   return std::clamp(asked, 1, kMaxThreads);
 }
 
-void TWorkerPool::Run(TJob job, void* context) {
-  if (Workers_.empty()) {
-    job(context, 0);
+void TWorkerPool::Run(int32_t jobs, TJob job, void* context) {
+  if (jobs <= 0) return;
+  if (Workers_.empty() || jobs == 1) {
+    for (int32_t k = 0; k < jobs; ++k) job(context, k, 0);
     return;
   }
   Job_ = job;
   Context_ = context;
-  Pending_.store(static_cast<int32_t>(Workers_.size()), std::memory_order_relaxed);
-  Generation_.fetch_add(1, std::memory_order_release);
+  for (int32_t first = 0; first < jobs; first += kMaxRound) RunRound(first, std::min(kMaxRound, jobs - first));
+}
+
+void TWorkerPool::RunRound(int32_t first, int32_t jobs) {
+  First_ = first;
+  Done_.store(0, std::memory_order_relaxed);
+  // Job 0 is the caller's: the others are open from the start.
+  const uint32_t generation = Generation_.load(std::memory_order_relaxed) + 1;
+  Claim_.store(Pack(generation, jobs, 1), std::memory_order_release);
+  Generation_.store(generation, std::memory_order_release);
   Generation_.notify_all();
-  job(context, 0);
-  for (int32_t spins = 0; Pending_.load(std::memory_order_acquire) > 0; ++spins) {
+  Job_(Context_, first, 0);
+  Done_.fetch_add(1, std::memory_order_acq_rel);
+  TakeJobs(0);
+  for (int32_t spins = 0; Done_.load(std::memory_order_acquire) < jobs; ++spins) {
     if (spins % kSpinsBeforeYield == kSpinsBeforeYield - 1) std::this_thread::yield();
     else ZARVO_PAUSE();
+  }
+}
+
+void TWorkerPool::TakeJobs(int32_t worker) {
+  uint64_t c = Claim_.load(std::memory_order_acquire);
+  for (;;) {
+    const int32_t jobs = static_cast<int32_t>(c >> 16 & 0xFFFF);
+    const int32_t next = static_cast<int32_t>(c & 0xFFFF);
+    if (next >= jobs) return;
+    // Taken only while the word still names this run: a run cannot end (nor
+    // the next one change the job) before a job taken from it is done.
+    if (!Claim_.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel, std::memory_order_acquire)) continue;
+    Job_(Context_, First_ + next, worker);
+    Done_.fetch_add(1, std::memory_order_acq_rel);
+    c = Claim_.load(std::memory_order_acquire);
   }
 }
 
@@ -70,8 +109,7 @@ void TWorkerPool::Work(int32_t worker) {
       }
     }
     seen = now;
-    if (Quit_) return;
-    Job_(Context_, worker);
-    Pending_.fetch_sub(1, std::memory_order_release);
+    if (Quit_.load(std::memory_order_relaxed)) return;
+    TakeJobs(worker);
   }
 }

@@ -1,9 +1,12 @@
 #pragma once
-// A small pool of worker threads for offline renders. Run hands one job to
-// every thread, the caller's included, and returns when all have done it.
-// Between jobs the workers spin a short while (an offline render hands them
-// one every few tens of microseconds), then sleep until the next. Starting
-// and stopping a pool allocate and join: never on the live audio path.
+// A small pool of worker threads for offline renders. Run hands out a number
+// of jobs; the pool's threads and the caller take them from one shared counter
+// and Run returns when every job is done. A thread that took no job is never
+// waited for, so a worker that lost its core on a loaded machine does not
+// hold the run up. Between runs the workers spin a short while (an offline
+// render starts one every few tens of microseconds), then sleep until the
+// next. Starting and stopping a pool allocate and join: never on the live
+// audio path.
 
 #include <atomic>
 #include <cstdint>
@@ -18,33 +21,47 @@ int32_t OfflineRenderThreads();
 
 class TWorkerPool {
  public:
-  using TJob = void (*)(void* context, int32_t worker);
-  // threads: the threads a job runs on, the caller's included (at least 1).
+  // index: the job, 0..jobs - 1; worker: the thread running it, 0 for the
+  // caller and 1..Threads() - 1 for the pool's own (for per-thread scratch).
+  using TJob = void (*)(void* context, int32_t index, int32_t worker);
+  // threads: the threads jobs may run on, the caller's included (at least 1).
   explicit TWorkerPool(int32_t threads);
   ~TWorkerPool();
   TWorkerPool(const TWorkerPool&) = delete;
   TWorkerPool& operator=(const TWorkerPool&) = delete;
 
   int32_t Threads() const { return static_cast<int32_t>(Workers_.size()) + 1; }
-  // Runs job(context, w) once for each w in 0..Threads() - 1, w 0 on the
-  // calling thread, and returns when every one has returned. One caller at a
-  // time; allocates nothing and takes no lock.
-  void Run(TJob job, void* context);
+  // Runs job(context, index, worker) once for each index in 0..jobs - 1 and
+  // returns when all have returned. Job 0 always runs on the calling thread,
+  // first; the others on whichever thread takes them. One caller at a time;
+  // allocates nothing and takes no lock.
+  void Run(int32_t jobs, TJob job, void* context);
   template <class F>
-  void Run(F& f) {
-    Run([](void* c, int32_t w) { (*static_cast<F*>(c))(w); }, &f);
+  void Run(int32_t jobs, F& f) {
+    Run(jobs, [](void* c, int32_t index, int32_t worker) { (*static_cast<F*>(c))(index, worker); }, &f);
   }
 
-  // The threads a render asked for: 0 is every core; held to 1..kMaxThreads.
+  // The threads a render asked for: 0 is every core this process may run on
+  // (its CPU set); held to 1..kMaxThreads.
   static int32_t ThreadsFor(int32_t asked);
   static constexpr int32_t kMaxThreads = 64;
 
  private:
+  // The jobs of one run at most; Run hands out more in rounds of this many.
+  static constexpr int32_t kMaxRound = 0xFFFF;
   void Work(int32_t worker);
+  // Takes and runs the current run's jobs until none is left.
+  void TakeJobs(int32_t worker);
+  void RunRound(int32_t first, int32_t jobs);
   std::vector<std::thread> Workers_;
+  // The run's number, for the sleeping workers to wait on.
   alignas(64) std::atomic<uint32_t> Generation_{0};
-  alignas(64) std::atomic<int32_t> Pending_{0};
+  // The run's number (high 32 bits), its job count (16) and the next job to
+  // take (low 16), in one word: a thread takes a job only of the run it read.
+  alignas(64) std::atomic<uint64_t> Claim_{0};
+  alignas(64) std::atomic<int32_t> Done_{0};
   TJob Job_ = nullptr;
   void* Context_ = nullptr;
-  bool Quit_ = false;
+  int32_t First_ = 0;
+  std::atomic<bool> Quit_{false};
 };

@@ -1,6 +1,9 @@
-// The offline render's worker pool: each job runs exactly once on every
-// thread, the caller's as worker 0, and Run returns only after all of them.
+// The offline render's worker pool: every job of a run runs exactly once,
+// job 0 on the caller, and Run returns only after all of them; a thread stuck
+// in a job never keeps the others' jobs from being done.
 #include <gtest/gtest.h>
+
+#include <sched.h>
 
 #include <atomic>
 #include <thread>
@@ -8,32 +11,88 @@
 
 #include "base/WorkerPool.h"
 
-TEST(WorkerPool, EachJobRunsOnceOnEveryThreadBeforeRunReturns) {
-  for (int32_t threads : {1, 2, 5}) {
-    SCOPED_TRACE(threads);
-    TWorkerPool pool(threads);
-    ASSERT_EQ(pool.Threads(), threads);
-    std::vector<int64_t> runs(static_cast<size_t>(threads), 0);
-    std::atomic<int32_t> done{0};
+TEST(WorkerPool, EachJobRunsOnceBeforeRunReturns) {
+  // Runs of none, one, fewer jobs than threads, many, and more than one round.
+  struct TCase {
+    int32_t Threads, Jobs, Runs;
+  };
+  for (TCase t : {TCase{1, 5, 3}, {2, 0, 3}, {2, 1, 50}, {5, 3, 500}, {5, 200, 500}, {3, 70000, 2}}) {
+    SCOPED_TRACE(testing::Message() << t.Threads << " threads, " << t.Jobs << " jobs");
+    TWorkerPool pool(t.Threads);
+    ASSERT_EQ(pool.Threads(), t.Threads);
+    std::vector<std::atomic<int32_t>> runs(static_cast<size_t>(t.Jobs));
     const std::thread::id caller = std::this_thread::get_id();
-    bool workerZeroOnCaller = true;
-    for (int job = 0; job < 2000; ++job) {
-      done = 0;
-      auto f = [&](int32_t w) {
-        ++runs[static_cast<size_t>(w)];
-        if (w == 0 && std::this_thread::get_id() != caller) workerZeroOnCaller = false;
-        done.fetch_add(1);
+    std::atomic<bool> zeroOnCaller{true}, workerInRange{true};
+    for (int run = 1; run <= t.Runs; ++run) {
+      auto f = [&](int32_t k, int32_t w) {
+        if (k == 0 && (w != 0 || std::this_thread::get_id() != caller)) zeroOnCaller = false;
+        if (w < 0 || w >= t.Threads) workerInRange = false;
+        runs[static_cast<size_t>(k)].fetch_add(1);
       };
-      pool.Run(f);
-      ASSERT_EQ(done.load(), threads) << "job " << job;
+      pool.Run(t.Jobs, f);
+      for (int32_t k = 0; k < t.Jobs; ++k)
+        ASSERT_EQ(runs[static_cast<size_t>(k)].load(), run) << "job " << k << " of run " << run;
     }
-    EXPECT_TRUE(workerZeroOnCaller);
-    for (int64_t n : runs) EXPECT_EQ(n, 2000);
+    EXPECT_TRUE(zeroOnCaller);
+    EXPECT_TRUE(workerInRange);
   }
 }
 
-TEST(WorkerPool, ThreadCountsAskedFor) {
+// A worker number belongs to one thread, so it can pick per-thread scratch.
+TEST(WorkerPool, AWorkerNumberIsAlwaysTheSameThread) {
+  TWorkerPool pool(4);
+  std::vector<std::thread::id> owner(4);
+  std::atomic<bool> same{true};
+  for (int run = 0; run < 300; ++run) {
+    auto f = [&](int32_t, int32_t w) {
+      std::thread::id& o = owner[static_cast<size_t>(w)];
+      if (o == std::thread::id()) o = std::this_thread::get_id();
+      else if (o != std::this_thread::get_id()) same = false;
+    };
+    pool.Run(64, f);
+  }
+  EXPECT_TRUE(same);
+  EXPECT_EQ(owner[0], std::this_thread::get_id());
+}
+
+// A worker that stops in its job holds that job only: the caller takes every
+// other one, so the stalled job is the only one the run waits for.
+TEST(WorkerPool, AStalledWorkerHoldsOnlyTheJobItTook) {
+  TWorkerPool pool(3);
+  constexpr int32_t kJobs = 400;
+  for (int run = 0; run < 20; ++run) {
+    std::atomic<int32_t> done{0}, held{0};
+    std::vector<std::atomic<int32_t>> runs(kJobs);
+    std::atomic<bool> holding[3] = {false, false, false};
+    auto f = [&](int32_t k, int32_t w) {
+      runs[static_cast<size_t>(k)].fetch_add(1);
+      // A pool thread's first job waits until every job not held like it is done.
+      if (w > 0 && !holding[w].exchange(true)) {
+        held.fetch_add(1);
+        while (done.load() + held.load() < kJobs) std::this_thread::yield();
+      }
+      done.fetch_add(1);
+    };
+    pool.Run(kJobs, f);
+    for (int32_t k = 0; k < kJobs; ++k) ASSERT_EQ(runs[static_cast<size_t>(k)].load(), 1) << "job " << k;
+  }
+}
+
+TEST(WorkerPool, ThreadCountsAskedForAndTheProcesssCpuSet) {
   EXPECT_GE(TWorkerPool::ThreadsFor(0), 1);
   EXPECT_EQ(TWorkerPool::ThreadsFor(3), 3);
   EXPECT_EQ(TWorkerPool::ThreadsFor(1000), TWorkerPool::kMaxThreads);
+  // Confined to one core, every core means that one.
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof(saved), &saved), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &saved)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+  const int32_t confined = TWorkerPool::ThreadsFor(0);
+  ASSERT_EQ(sched_setaffinity(0, sizeof(saved), &saved), 0);
+  EXPECT_EQ(confined, 1);
+  EXPECT_EQ(TWorkerPool::ThreadsFor(0), std::min(CPU_COUNT(&saved), TWorkerPool::kMaxThreads));
 }

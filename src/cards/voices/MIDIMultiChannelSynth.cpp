@@ -1,7 +1,6 @@
 #include "cards/voices/MIDIMultiChannelSynth.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -58,12 +57,11 @@ inline void SplitAdd(const double* out, double g, double* left, double* right, i
 }  // namespace
 
 // The offline render's hand-over: the busy voices of the block in the order
-// one thread visits them, and the next one a thread takes.
+// one thread visits them, each one job of the pool.
 struct TMIDIMultiChannelSynth::TParallelRender {
   TWorkerPool* Pool = nullptr;
   std::vector<int32_t> Busy;
   int32_t Count = 0;
-  alignas(64) std::atomic<int32_t> Next{0};
 };
 
 // ---- voice -----------------------------------------------------------------------------------------------
@@ -584,14 +582,11 @@ bool TMIDIMultiChannelSynth::RenderVoicesOnPool() {
     for (int32_t k = 0; k < count; ++k) RenderVoice(*CardVoice(p.Busy[static_cast<size_t>(k)]));
     return true;
   }
-  p.Next.store(0, std::memory_order_relaxed);
-  auto job = [this, &p](int32_t worker) {
+  auto job = [this, &p](int32_t k, int32_t worker) {
     if (worker > 0) UseThreadSamplerWork();
-    for (int32_t k = p.Next.fetch_add(1, std::memory_order_relaxed); k < p.Count;
-         k = p.Next.fetch_add(1, std::memory_order_relaxed))
-      RenderVoice(*CardVoice(p.Busy[static_cast<size_t>(k)]));
+    RenderVoice(*CardVoice(p.Busy[static_cast<size_t>(k)]));
   };
-  p.Pool->Run(job);
+  p.Pool->Run(count, job);
   return true;
 }
 
