@@ -1,8 +1,10 @@
 #include "cards/voices/MIDIMultiChannelSynth.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -57,11 +59,19 @@ inline void SplitAdd(const double* out, double g, double* left, double* right, i
 }  // namespace
 
 // The offline render's hand-over: the busy voices of the block in the order
-// one thread visits them, each one job of the pool.
+// one thread visits them, and where each one's render stands.
 struct TMIDIMultiChannelSynth::TParallelRender {
+  enum : uint8_t { kOpen, kTaken, kDone };
   TWorkerPool* Pool = nullptr;
   std::vector<int32_t> Busy;
+  std::unique_ptr<std::atomic<uint8_t>[]> State;
   int32_t Count = 0;
+  // True when this thread is to render voice k: nobody else took it.
+  bool Take(int32_t k) {
+    uint8_t open = kOpen;
+    return State[static_cast<size_t>(k)].compare_exchange_strong(open, kTaken, std::memory_order_acq_rel);
+  }
+  bool Done(int32_t k) const { return State[static_cast<size_t>(k)].load(std::memory_order_acquire) == kDone; }
 };
 
 // ---- voice -----------------------------------------------------------------------------------------------
@@ -517,6 +527,7 @@ void TMIDIMultiChannelSynth::SetRenderPool(TWorkerPool* pool) {
     made->Pool = pool;
     // Room for every voice the pool may grow to meanwhile.
     made->Busy.resize(static_cast<size_t>(kMultiMaxSongVoices + PoolForVoicesValue(10)));
+    made->State = std::make_unique<std::atomic<uint8_t>[]>(made->Busy.size());
   }
   TAudioLockGuard lock;
   Parallel_.swap(made);
@@ -570,23 +581,56 @@ void TMIDIMultiChannelSynth::MixVoice(TSamplerCardVoice& v, int32_t n, bool send
   }
 }
 
-bool TMIDIMultiChannelSynth::RenderVoicesOnPool() {
+bool TMIDIMultiChannelSynth::RenderAndMixOnPool(int32_t frames, bool sends) {
   TParallelRender& p = *Parallel_;
   if (Voices.size() > p.Busy.size()) return false;
   int32_t count = 0;
   ForEachBusyVoice([&](int32_t vi) { p.Busy[static_cast<size_t>(count++)] = vi; });
-  p.Count = count;
   // A voice costs about a microsecond a block: below a few per thread the
   // hand-over costs more than it saves.
   if (count < 2 * p.Pool->Threads()) {
-    for (int32_t k = 0; k < count; ++k) RenderVoice(*CardVoice(p.Busy[static_cast<size_t>(k)]));
+    for (int32_t k = 0; k < count; ++k) {
+      TSamplerCardVoice& v = *CardVoice(p.Busy[static_cast<size_t>(k)]);
+      RenderVoice(v);
+      MixVoice(v, frames, sends);
+    }
     return true;
   }
-  auto job = [this, &p](int32_t k, int32_t worker) {
-    if (worker > 0) UseThreadSamplerWork();
+  p.Count = count;
+  for (int32_t k = 0; k < count; ++k) p.State[static_cast<size_t>(k)].store(TParallelRender::kOpen, std::memory_order_relaxed);
+  auto render = [&](int32_t k) {
     RenderVoice(*CardVoice(p.Busy[static_cast<size_t>(k)]));
+    p.State[static_cast<size_t>(k)].store(TParallelRender::kDone, std::memory_order_release);
   };
-  p.Pool->Run(count, job);
+  // Job 0, on this thread, mixes the voices in the one-thread order, so the
+  // sums are the same to the bit; a voice nobody took yet it renders itself,
+  // and while it waits for one a worker renders, it renders the last open one.
+  // Job k + 1 renders voice k unless someone took it first.
+  auto job = [&](int32_t index, int32_t worker) {
+    if (index > 0) {
+      if (!p.Take(index - 1)) return;
+      if (worker > 0) UseThreadSamplerWork();
+      render(index - 1);
+      return;
+    }
+    int32_t back = count - 1;
+    for (int32_t k = 0; k < count; ++k) {
+      if (p.Take(k)) {
+        render(k);
+      } else {
+        for (int32_t spins = 0; !p.Done(k); ++spins) {
+          while (back > k && !p.Take(back)) --back;
+          if (back > k) {
+            render(back--);
+            continue;
+          }
+          if (spins % 256 == 255) std::this_thread::yield();
+        }
+      }
+      MixVoice(*CardVoice(p.Busy[static_cast<size_t>(k)]), frames, sends);
+    }
+  };
+  p.Pool->Run(count + 1, job);
   return true;
 }
 
@@ -602,11 +646,7 @@ void TMIDIMultiChannelSynth::ProcessAudio() {
   const bool sends = ChanFXMode > 1;
   if (sends) ClearSendBuffers();
   BlockHasSound = false;
-  if (Parallel_ && RenderVoicesOnPool()) {
-    // Mixed in the order one thread renders and mixes them: the same sums to the bit.
-    const TParallelRender& p = *Parallel_;
-    for (int32_t k = 0; k < p.Count; ++k) MixVoice(*CardVoice(p.Busy[static_cast<size_t>(k)]), n, sends);
-  } else {
+  if (!Parallel_ || !RenderAndMixOnPool(n, sends)) {
     ForEachBusyVoice([&](int32_t vi) {
       TSamplerCardVoice& v = *CardVoice(vi);
       RenderVoice(v);

@@ -184,11 +184,22 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   void ForEachBusyVoice(F&& f) {
     const int32_t size = static_cast<int32_t>(Voices.size());
     const int32_t mapped = std::min(size, kMultiMaxSongVoices);
+    // The states a few voices ahead are asked for early, so that the misses
+    // overlap each other and the work on the voices before them.
+    constexpr int32_t kAhead = 4;
+    auto ask = [&](int32_t w, uint64_t& ahead) {
+      const int32_t j = w * 64 + std::countr_zero(ahead);
+      ahead &= ahead - 1;
+      if (j < mapped) __builtin_prefetch(&Voices[static_cast<size_t>(j)]->State);
+    };
     for (int32_t w = 0; w * 64 < mapped; ++w) {
       uint64_t bits = Busy_[static_cast<size_t>(w)];
+      uint64_t ahead = bits;
+      for (int32_t k = 0; k < kAhead && ahead; ++k) ask(w, ahead);
       while (bits) {
         const int32_t i = w * 64 + std::countr_zero(bits);
         bits &= bits - 1;
+        if (ahead) ask(w, ahead);
         if (i >= mapped) break;
         if (Voices[static_cast<size_t>(i)]->State == kVoiceFree) {
           Busy_[static_cast<size_t>(w)] &= ~(uint64_t{1} << (i & 63));
@@ -211,9 +222,10 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
 
  private:
   struct TParallelRender;
-  // Renders the busy voices on the pool; false when it did not (too few
-  // voices for the threads to pay, or more voices than its list holds).
-  bool RenderVoicesOnPool();
+  // Renders the busy voices on the pool and mixes them in index order as
+  // they are done; false when it did not (too few voices for the threads to
+  // pay, or more voices than its list holds).
+  bool RenderAndMixOnPool(int32_t frames, bool sends);
   std::unique_ptr<TParallelRender> Parallel_;
   std::array<uint64_t, kMultiMaxSongVoices / 64> Busy_{};
   // Set by the GUI or import thread and by parameter changes on the audio thread.
