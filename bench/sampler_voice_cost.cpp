@@ -3,7 +3,8 @@
 // Catmull-Rom reader, filter on) and by libfluidsynth (4th-order
 // interpolation, reverb and chorus off). Reports ns per voice-sample for each
 // (thread CPU time, best of the iterations) and ours / fluidsynth, from
-// renders of the two taken in turn; the target is 0.75 or less.
+// renders of the two taken in turn; the target is 0.6 or less at 64, 256 and
+// 1024 voices.
 #include <benchmark/benchmark.h>
 #include <fluidsynth.h>
 
@@ -27,20 +28,20 @@ namespace {
 
 const std::string kFile = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 constexpr int kRate = 48000;
-constexpr int kMostVoices = 256;
-// SAMPLER_BENCH_VOICES=1..256 measures fewer voices (how the cost grows with
-// the state that no longer fits the cache); the target is for 256.
+constexpr int kMostVoices = 1024;
+// SAMPLER_BENCH_VOICES=1..1024 measures another count (how the cost grows
+// with the state that no longer fits the cache); 256 unless asked.
 int Voices() {
   static const int n = [] {
     const char* e = std::getenv("SAMPLER_BENCH_VOICES");
-    const int v = e ? std::atoi(e) : kMostVoices;
-    return v >= 1 && v <= kMostVoices ? v : kMostVoices;
+    const int v = e ? std::atoi(e) : 256;
+    return v >= 1 && v <= kMostVoices ? v : 256;
   }();
   return n;
 }
 constexpr int kSeconds = 10;
 constexpr int kBankNumber = 1;
-// 16 channels x 16 keys: every note distinct, so neither synth kills one.
+// Up to 64 channels x 16 keys: every note distinct, so neither synth kills one.
 constexpr int kFirstKey = 48;
 constexpr int kKeys = 16;
 
@@ -98,6 +99,7 @@ fluid_settings_t* MakeFluidSettings() {
   fluid_settings_setint(settings, "synth.reverb.active", 0);
   fluid_settings_setint(settings, "synth.chorus.active", 0);
   fluid_settings_setint(settings, "synth.polyphony", 2 * kMostVoices);
+  fluid_settings_setint(settings, "synth.midi-channels", kMostVoices / kKeys);
   fluid_settings_setint(settings, "synth.cpu-cores", 1);
   fluid_settings_setint(settings, "synth.dynamic-sample-loading", 0);
   return settings;
@@ -224,7 +226,7 @@ class TFluidRig {
     fluid_synth_system_reset(Synth);
     for (int k = 0; k < 1000 && fluid_synth_get_active_voice_count(Synth) > 0; ++k)
       fluid_synth_write_float(Synth, block, Left.data(), 0, 1, Right.data(), 0, 1);
-    for (int c = 0; c < 16; ++c) {
+    for (int c = 0; c < kMostVoices / kKeys; ++c) {
       fluid_synth_program_select(Synth, c, Id, 0, program);
       // Channel 10 is a drum channel in GM mode: play it as a melodic one.
       fluid_synth_set_channel_type(Synth, c, CHANNEL_TYPE_MELODIC);
@@ -339,7 +341,7 @@ void BM_Ratio(benchmark::State& state) {
   state.counters["ours_ns"] = oursNs;
   state.counters["fluidsynth_ns"] = fluidNs;
   state.counters["ratio"] = ratio;
-  std::printf("ours %.2f ns, fluidsynth %.2f ns per voice-sample; ratio %.3f (target <= 0.75)\n", oursNs, fluidNs,
+  std::printf("ours %.2f ns, fluidsynth %.2f ns per voice-sample; ratio %.3f (target <= 0.6)\n", oursNs, fluidNs,
               ratio);
 }
 BENCHMARK(BM_Ratio)->Unit(benchmark::kMillisecond)->Iterations(1);
