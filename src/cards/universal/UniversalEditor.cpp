@@ -487,7 +487,7 @@ void TPAMSynth::AddStage2Page(TEffectEditorLayout& layout, int32_t panel, const 
                               int32_t left, int32_t top, int32_t width) {
   // A row of sub-page buttons (wrapping), the sub-pages under it: an
   // envelope's drawn shape or the pads on top, the parameters' knobs below.
-  constexpr int32_t kStep = 62, kRow = 18, kEnvW = 578, kEnvH = 172, kPad = 100, kPadStep = 106;
+  constexpr int32_t kStep = 62, kRow = 18, kPad = 100, kPadStep = 106;
   const int32_t perRow = std::max(1, (width - 4) / kStep);
   const auto subs = static_cast<int32_t>(page.Subs.size());
   const int32_t subTop = top + 2 + kRow * ((subs + perRow - 1) / perRow) + 2;
