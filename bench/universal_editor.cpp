@@ -1,5 +1,6 @@
 // The universal card's editor: opening it (the layout, the control tree and
-// the first picture) and switching an oscillator page with the next picture.
+// the first picture) and switching a page with the next picture (the top row
+// and the layer's pages).
 // Goals: opening below 1 s, a page switch below 50 ms.
 #include <benchmark/benchmark.h>
 
@@ -54,7 +55,8 @@ void BM_OpenEditor(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenEditor)->Unit(benchmark::kMillisecond);
 
-void BM_SwitchOscillatorPage(benchmark::State& state) {
+// Presses the page buttons of one group in turn, each press with the next picture.
+void SwitchPages(benchmark::State& state, int group) {
   std::unique_ptr<TPAMSynth> card = NewCard();
   std::unique_ptr<TCardEditorBody> editor = BuildCardEditor(*card);
   TDSPEditorPanel panel;
@@ -62,7 +64,7 @@ void BM_SwitchOscillatorPage(benchmark::State& state) {
   panel.grab();
   std::vector<TSPThemeGUINotebookButton*> buttons;
   std::function<void(TSPThemeGUIControl*)> walk = [&](TSPThemeGUIControl* c) {
-    if (auto* b = dynamic_cast<TSPThemeGUINotebookButton*>(c); b && b->PageGroup == 11) buttons.push_back(b);
+    if (auto* b = dynamic_cast<TSPThemeGUINotebookButton*>(c); b && b->PageGroup == group) buttons.push_back(b);
     if (auto* p = dynamic_cast<TSPThemeGUIPanel*>(c))
       for (int i = 0; i < p->Children.Count(); ++i) walk(p->Children[i]);
   };
@@ -77,6 +79,13 @@ void BM_SwitchOscillatorPage(benchmark::State& state) {
     benchmark::DoNotOptimize(panel.grab());
   }
 }
+
+// The top row: "Main", "Osc1".."Osc8", "XSyn".
+void BM_SwitchOscillatorPage(benchmark::State& state) { SwitchPages(state, 11); }
 BENCHMARK(BM_SwitchOscillatorPage)->Unit(benchmark::kMillisecond);
+
+// The layer's pages under them (the second stage's envelope, map and pad pages among them).
+void BM_SwitchLayerPage(benchmark::State& state) { SwitchPages(state, 10); }
+BENCHMARK(BM_SwitchLayerPage)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "cards/universal/UniversalSynth.h"
 #include "cards/voices/XSPEditorLayout.h"
+#include "cards/voices/XSPStage2Editor.h"
 #include "plugin/CardEditorPages.h"
 #include "plugin/ParamDescriptor.h"
 
@@ -402,8 +403,17 @@ TEffectEditorLayout TPAMSynth::BuildEditorLayout() {
   // built) and the step sequencers: switched by a row under the pages.
   std::vector<TParamPage> pages;
   std::vector<int32_t> fixedPanel;
+  // The second stage's pages after the layer's own; its modulation page
+  // takes the first matrix's parameters.
+  std::vector<int32_t> vmodParams;
+  for (const TXSPPage& p : SPPages)
+    if (p.Visible && p.Caption == "VMod")
+      for (int32_t i : p.Params)
+        if (IsParamIndex(i)) vmodParams.push_back(i);
+  const std::vector<xsp::TStage2Page> stage2 = xsp::Stage2EditorPages(*this, vmodParams);
   for (const TXSPPage& p : SPPages) {
     if (!p.Visible || p.Params.empty()) continue;
+    if (!stage2.empty() && p.Caption == "VMod") continue;
     TParamPage page{p.Caption, {}};
     for (int32_t i : p.Params)
       if (IsParamIndex(i)) page.Params.push_back(i);
@@ -435,6 +445,14 @@ TEffectEditorLayout TPAMSynth::BuildEditorLayout() {
   }
   const int32_t gridHeight = ParamPagesHeight(ParamPageRows(pages, width, kGrid), kGrid);
   for (int32_t panel : layerPanels) layout.SetPanelRect(panel, left, pagesTop, width, gridHeight);
+  for (const xsp::TStage2Page& page : stage2) {
+    const int32_t panel = layout.AddPanel(page.Caption);
+    layout.SetPanelPage(panel, kGroupLayer, k);
+    layout.PageButtons.push_back({page.Caption, kGroupLayer, k, panel, left + 2 + kLayerStep * k, buttonsTop});
+    layerPanels.push_back(panel);
+    ++k;
+    AddStage2Page(layout, panel, page, left, pagesTop, width);
+  }
   if (MarpPresent || Seq64Count > 0) {
     const int32_t seq = layout.AddPanel("Seq");
     layout.SetPanelRect(seq, left, pagesTop, width, gridHeight);
@@ -465,9 +483,68 @@ TEffectEditorLayout TPAMSynth::BuildEditorLayout() {
   return layout;
 }
 
+void TPAMSynth::AddStage2Page(TEffectEditorLayout& layout, int32_t panel, const xsp::TStage2Page& page,
+                              int32_t left, int32_t top, int32_t width) {
+  // A row of sub-page buttons (wrapping), the sub-pages under it: an
+  // envelope's drawn shape or the pads on top, the parameters' knobs below.
+  constexpr int32_t kStep = 62, kRow = 18, kPad = 100, kPadStep = 106;
+  const int32_t perRow = std::max(1, (width - 4) / kStep);
+  const auto subs = static_cast<int32_t>(page.Subs.size());
+  const int32_t subTop = top + 2 + kRow * ((subs + perRow - 1) / perRow) + 2;
+  int32_t bottom = subTop;
+  for (int32_t n = 0; n < subs; ++n) {
+    const xsp::TStage2SubPage& sub = page.Subs[static_cast<size_t>(n)];
+    const int32_t p = layout.AddPanel("", panel);
+    layout.SetPanelPage(p, page.Group, n);
+    layout.PageButtons.push_back(
+        {sub.Caption, page.Group, n, p, left + 2 + kStep * (n % perRow), top + 2 + kRow * (n / perRow)});
+    int32_t knobsTop = 34;
+    if (sub.Envelope >= 0) {
+      TEditorControl c;
+      c.Kind = TEditorControlKind::EnvelopeEditor;
+      c.Panel = p;
+      c.Tag = sub.Envelope;
+      c.Left = 2, c.Top = 2, c.Width = kEnvW, c.Height = kEnvH;
+      c.GetEnvelope = [this, id = sub.Envelope](bool create) { return xsp::EnvelopeEditorData(*this, id, create); };
+      layout.Controls.push_back(std::move(c));
+      knobsTop += kEnvH + 2;
+    }
+    if (sub.Pads) {
+      for (int32_t pad = 0; pad < xsp::kPads; ++pad) {
+        TEditorControl c;
+        c.Kind = TEditorControlKind::MultiController;
+        c.Panel = p;
+        c.Caption = pad < 3 ? "XY" + std::to_string(pad + 1) : "ABCD" + std::to_string(pad - 2);
+        c.Tag = pad;
+        c.Mode = pad < 3 ? 2 : 0;
+        c.Left = 2 + kPadStep * pad, c.Top = 2, c.Width = kPad, c.Height = kPad;
+        layout.Controls.push_back(std::move(c));
+      }
+      knobsTop += kPad + 2;
+    }
+    const TParamGrid grid{.FirstLeft = 30, .FirstTop = knobsTop, .CellWidth = 56, .CellHeight = 62};
+    const std::vector<TParamPage> knobs{{sub.Caption, sub.Params}};
+    PlaceParamPages(knobs, p, width - 4, [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); }, grid);
+    const int32_t height = ParamPagesHeight(ParamPageRows(knobs, width - 4, grid), grid);
+    layout.SetPanelRect(p, left + 2, subTop, width - 4, height);
+    bottom = std::max(bottom, subTop + height);
+  }
+  layout.SetPanelRect(panel, left, top, width, bottom + 2 - top);
+  layout.Areas.push_back({page.Group, left, top, left + width, bottom + 2});
+}
+
 int32_t TPAMSynth::PanelOfPage(int32_t osc0, int32_t page) const {
   const int32_t id = osc0 < 0 ? page : OscNodeId(osc0, page);
   return id >= 0 && static_cast<size_t>(id) < PagePanels.size() ? PagePanels[static_cast<size_t>(id)] : -1;
+}
+
+TSPImageSource* TPAMSynth::EditorImage(int32_t i) {
+  TQARNImage* image = Image(i);
+  if (!image) return nullptr;
+  if (ImageSources_.size() < Images.size()) ImageSources_.resize(Images.size());
+  auto& source = ImageSources_[static_cast<size_t>(i)];
+  if (!source) source = std::make_unique<TQARNImageSource>(*image);
+  return source.get();
 }
 
 void TPAMSynth::AddEditorControls(TEffectEditorLayout& layout) {
@@ -493,10 +570,11 @@ void TPAMSynth::AddEditorControls(TEffectEditorLayout& layout) {
     layout.Controls.push_back(std::move(c));
     return &layout.Controls.back();
   };
-  // Images: an image editor on each image panel.
+  // Images: an image editor on each image panel, bound to the picture of its number.
   for (int32_t i = 0; i < 6; ++i)
-    if (auto* c = control(TEditorControlKind::OscImageEditor, PanelOfPage(-1, kImagePages[i]), "", i, 2, 2, 200, 200))
+    if (auto* c = control(TEditorControlKind::OscImageEditor, PanelOfPage(-1, kImagePages[i]), "", i, 2, 2, 200, 200)) {
       c->OnChange = [this](int32_t) { RedrawEditor(); };
+    }
   for (int32_t o = 0; o < kOscCount; ++o) {
     for (const TMapEditorRow& m : kMapEditors)
       if (auto* c = control(TEditorControlKind::ValueArrayEditor, PanelOfPage(o, Pg(P::HarmonicsLevels)), m.Caption,

@@ -32,10 +32,13 @@
 #include "cards/universal/UniversalSettings.h"
 #include "cards/voices/DSPPAMVoice3.h"
 #include "cards/voices/SynthCardXSPSynth.h"
+#include "cards/voices/XSPStage2Editor.h"
 #include "dsp/envelopes/MPEnvelope.h"
 #include "dsp/envelopes/ValueMap.h"
+#include "plugin/CardEditorData.h"
 #include "plugin/CardEditorLayout.h"
 #include "plugin/CardRandom.h"
+#include "plugin/QARNImageSource.h"
 #include "synthesis/DSPMultiSynthOsc.h"
 
 class TSamplerEngine;
@@ -65,7 +68,9 @@ double TrackSourceNoteValue(int32_t source, int32_t key, int32_t velocity);
 
 }  // namespace universal
 
-class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth>, public TEffectEditorSource {
+class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth>,
+                  public TEffectEditorSource,
+                  public TCardEditorData {
  public:
   static constexpr TCardIdentity kIdentity{
       .Unit = "PAMSynth2", .ClassName = "PAMSynth2.TPAMSynth", .Kind = TCardKind::Instrument,
@@ -107,6 +112,15 @@ class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth>, public 
   // Six image positions (-1 none) and values; the MPE-continue amounts.
   std::array<int32_t, 6> ImagePositions{};
   std::array<int32_t, 6> ImageValues{};
+  // The six pictures the oscillators read (card-wide, not per program); each
+  // brackets its changes with the card's lock. ImageCount is 6 once made.
+  std::vector<std::unique_ptr<TQARNImage>> Images;
+  int16_t ImageCount = 0;
+  // Picture i, null outside 0 .. ImageCount - 1.
+  TQARNImage* Image(int32_t i) const {
+    return i >= 0 && i < ImageCount && static_cast<size_t>(i) < Images.size() ? Images[static_cast<size_t>(i)].get()
+                                                                               : nullptr;
+  }
   std::array<float, 5> MpeContinue{};
 
   // ---- play path: oscillator records, voices, render, life cycle ----
@@ -357,7 +371,16 @@ class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth>, public 
   static constexpr int32_t kMapTagOffset = 50;
   static constexpr int32_t EditorTag(int32_t osc0, int32_t slot) { return 100 * osc0 + slot; }
   void AddEditorControls(TEffectEditorLayout& layout);
+  // A page of the layer's second stage on panel (top-left corner at left, top).
+  void AddStage2Page(TEffectEditorLayout& layout, int32_t panel, const xsp::TStage2Page& page, int32_t left,
+                     int32_t top, int32_t width);
+  // The image editors show picture tag (null outside the pictures); the pads
+  // are the layer's (tag 0..5).
+  TSPImageSource* EditorImage(int32_t tag) override;
+  bool EditorPadValues(int32_t tag, double (&values)[4]) override { return xsp::PadEditorValues(*this, tag, values); }
+  void EditorPadChanged(int32_t tag, double x, double y) override { xsp::PadEditorChanged(*this, tag, x, y); }
  private:
+  std::vector<std::unique_ptr<TQARNImageSource>> ImageSources_;
   void InitOscRecords();
   void UpdateRouting(int32_t matrix, int32_t carrier);
   void RenderOscillators(TDSPPAMVoice3& v, int32_t pass);

@@ -75,6 +75,9 @@ void TDSPPAMVoice3::NoteOn(TVoiceNoteStart& note) {
   IdleSlots.fill(0);
   SyncNoteRecord();
   if (!KeepsState(note.StartCase)) {
+    // A new note fades in from silence, as on a fresh voice: the last note's
+    // gains would sound for the first chunk whatever the new envelope says.
+    RampAmp.fill(0.0);
     for (auto& f : OwnFilters) f->ClearBuffers();
     for (auto& f : FFTFilters) f->Clear();
     for (auto& s : Shifters) s->ClearBuffers();

@@ -11,6 +11,7 @@
 #include "base/UiServices.h"
 #include "dsp/gui/SPThemeGUIEnvelope.h"
 #include "dsp/gui/SPThemeGUIValueArray.h"
+#include "plugin/CardEditorData.h"
 #include "plugin/DSPPluginX.h"
 #include "plugin/ParamDescriptor.h"
 #include "plugin/SubPresetMenu.h"
@@ -169,6 +170,22 @@ TSPThemeGUIControl* MakeDataEditor(TDSPPLuginX& card, const TEditorControl& k, T
   } else if (k.Kind == TEditorControlKind::TextEditor && k.GetText) {
     auto* e = new TSPThemeGUITextEditor(panel);
     e->OnGetText = [f = k.GetText](TSPThemeGUIControl*, bool create) { return f(create); };
+    made = e;
+  } else if (auto* data = dynamic_cast<TCardEditorData*>(&card); data && k.Kind == TEditorControlKind::OscImageEditor) {
+    auto* e = new TSPThemeGUIOscImageEditor(panel);
+    e->OnGetImage = [data, tag = k.Tag](TSPThemeGUIControl*, bool) { return data->EditorImage(tag); };
+    made = e;
+  } else if (data && k.Kind == TEditorControlKind::MultiController) {
+    auto* e = new TSPThemeGUIMultiController(panel);
+    e->PadMode = k.Mode;
+    e->OnGetValues = [data, tag = k.Tag](TSPThemeGUIControl*, TSPPadValues& v, bool) {
+      double values[4] = {v.XValue, v.YValue, v.Reserve[0], v.Reserve[1]};
+      if (!data->EditorPadValues(tag, values)) return;
+      v.XValue = values[0], v.YValue = values[1], v.Reserve[0] = values[2], v.Reserve[1] = values[3];
+    };
+    e->OnChange = [data, tag = k.Tag, e](TSPThemeGUIControl*) {
+      data->EditorPadChanged(tag, e->Values.XValue, e->Values.YValue);
+    };
     made = e;
   }
   if (made) {
@@ -383,8 +400,8 @@ std::unique_ptr<TCardEditorBody> BuildCardEditor(TDSPPLuginX& card) {
     b->SPUpdate();
   }
 
-  // The card's own buttons, and the envelope, value-array and text editors
-  // of the card's data; the pad and image editors get no control here.
+  // The card's own buttons, and the editors of the card's data (envelopes,
+  // value arrays, texts, pictures, pads).
   for (const TEditorControl& k : layout.Controls) {
     TSPThemeGUIPanel* panel = panelAt(k.Panel);
     if (!panel) continue;

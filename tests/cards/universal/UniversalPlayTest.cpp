@@ -269,6 +269,20 @@ TDSPPAMVoice3* HeldOnDrawn(TRig& r, double seconds) {
   return v;
 }
 
+TEST(UniversalPlay, ADrawnAmplitudeEnvelopeFlatAtZeroSilencesTheNextNote) {
+  TRig r(kUnit);
+  EXPECT_GT(Peak(Held(r, 60, 127, 0.2)), 0.01);
+  r.Note(60, 0);
+  std::vector<double> tail;
+  r.Render(static_cast<size_t>(4 * r.Context.SampleRate), tail);
+  Drawn(r, 1, 0);
+  TPAMSynth& c = Card(r);
+  TMPEnvelopeData* e = c.OscEnvelope(c.GetCurrentProgram(), 0, false, 0);
+  ASSERT_NE(e, nullptr);
+  for (int32_t i = 0; i < e->Count(); ++i) e->MovePoint(e->GetPoint(i), e->GetPoint(i)->X, 0.0f);
+  EXPECT_LT(Peak(Held(r, 60, 127, 0.2)), 1e-6);
+}
+
 TEST(UniversalPlay, AHeldNoteKeepsItsDrawnEnvelopeWhenAnotherKeyStarts) {
   TRig r(kUnit);
   TPAMSynth& c = Card(r);
