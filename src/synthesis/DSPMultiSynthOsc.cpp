@@ -211,7 +211,7 @@ void TDSPPAMOsc::StartNote(TDSPPAMOsc* source, const TPAMNoteStart& start) {
     ControllerRefresh = true;
     TimeSinceStart = 0;
     // The image wave is read again (at "ImgPos") by the next regeneration.
-    if (s.Source == kPAMImage && s.ImgIndex >= 0 && s.ImgIndex < s.ImgCount) Regenerate = true;
+    if (s.Source == kPAMImage && s.ImgIndex >= 0 && s.ImgIndex < s.ImgCount) Regenerate = ImageFromStart = true;
     if (XFree) {
       XFree->ResetPhase();
       XFree->SetStartPhase(s.Phase);

@@ -276,8 +276,13 @@ struct TPAMOscSettings {
   int16_t ImgLenSrc = 0;
   double ImgLenAmt = 0;
   double ImgPos = 0;
-  // The card's image code: fills count samples (may stay empty).
-  std::function<void(double* wave, int32_t count)> ImageWave;
+  int16_t ImgSpeedSrc = 0, ImgReadSrc = 0;
+  double ImgSpeedAmt = 0, ImgReadAmt = 0;
+  // The card's image code: fills count samples (may stay empty). scan is the
+  // voice's place in the picture (advanced by the call; fromStart: a new note,
+  // so it starts at "ImgPos"); speedMod and readMod add to the row and column steps.
+  std::function<void(double* wave, int32_t count, double& scan, bool fromStart, double speedMod, double readMod)>
+      ImageWave;
   // AudioIn: interleaved stereo inputs of at least N frames
   std::span<const double* const> AudioInputs;
   int32_t AudioInIndex = 0, AudioInMode = 0, AudioInChannel = 0;
@@ -476,6 +481,8 @@ class TDSPPAMOsc : public TDSPControl {
   bool ChainRebuild = false, PipeUpdate = false, PatchReload = false;
   bool ControllerRefresh = true, SamplerRetrigger = true;
   bool FirstSlice = true, FormantFirst = true, PipeFirst = true, StringFirst = true;
+  double ImageScan = 0;
+  bool ImageFromStart = true;
 
   std::array<TMPEnvPlayer, kPlayerCount> Players{};
 

@@ -216,7 +216,9 @@ void TDSPPAMOsc::RegenerateWave() {
         const double len = (Offset(kLocImgWaveLen) + Mod(s.ImgLenSrc, s.ImgLenAmt)) * 128 + s.ImgWaveLen;
         const int32_t l = static_cast<int32_t>(std::nearbyint(Limit(len, 2, cap)));
         std::fill_n(w, l, 0.0);
-        s.ImageWave(w, l);
+        s.ImageWave(w, l, ImageScan, ImageFromStart, Offset(kLocImgSpeed) + Mod(s.ImgSpeedSrc, s.ImgSpeedAmt),
+                    Offset(kLocImgReadSpeed) + Mod(s.ImgReadSrc, s.ImgReadAmt));
+        ImageFromStart = false;
         WaveLength = l;
         generated = true;
       } else {

@@ -22,8 +22,6 @@ struct TOscImage {
   int32_t SpeedCoarse = 0, ReadSpeedCoarse = 0;
   double SpeedFine = 0.0, ReadSpeedFine = 0.0;
   double Red = 0.0, Green = 0.0, Blue = 0.0;
-  int16_t SpeedSrc = 0, ReadSrc = 0;
-  double SpeedAmt = 0.0, ReadAmt = 0.0;
 };
 
 struct TOscParams {

@@ -6,6 +6,7 @@
 #include "base/NumberHelpers.h"
 #include "cards/universal/UniversalSynth.h"
 #include "dsp/oscillators/DSPOscillator.h"
+#include "plugin/PluginImage.h"
 
 using namespace universal;
 
@@ -120,6 +121,31 @@ void TPAMSynth::ApplyOscPipeParam(int32_t pos, int32_t o, int32_t index) {
   if (retune) MarkOscPipeRetune(o);
 }
 
+void TPAMSynth::RenderOscImage(int32_t o, double* wave, int32_t count, double& scan, bool fromStart,
+                               double speedMod, double readMod) const {
+  const TPAMOscSettings& s = OscSettings[static_cast<size_t>(o)];
+  const TOscImage& img = OscParams[static_cast<size_t>(o)].Image;
+  const TQARNImage* picture = Image(s.ImgIndex);
+  if (!picture || count <= 0) return;
+  if (fromStart) scan = picture->ScaledPixelCount(s.ImgPos);
+  TImageWaveRequest r;
+  r.ScanPosition = scan;
+  r.RowA = img.SpeedCoarse;
+  r.RowB = img.SpeedFine;
+  r.RowC = speedMod;
+  r.ColD = img.ReadSpeedCoarse;
+  r.ColE = img.ReadSpeedFine;
+  r.ColF = readMod;
+  r.Count = count;
+  r.RedWeight = img.Red;
+  r.GreenWeight = img.Green;
+  r.BlueWeight = img.Blue;
+  r.ColourMode = img.Mode;
+  r.WaveShape = img.Func;
+  picture->RenderWave(r, wave);
+  scan = r.ScanPosition;
+}
+
 void TPAMSynth::ApplyOscImageParam(int32_t pos, int32_t o, int32_t index) {
   TPAMOscSettings& s = OscSettings[static_cast<size_t>(o)];
   TOscImage& img = OscParams[static_cast<size_t>(o)].Image;
@@ -139,10 +165,10 @@ void TPAMSynth::ApplyOscImageParam(int32_t pos, int32_t o, int32_t index) {
     case 609: img.Green = milli; break;
     case 610: img.Blue = milli; break;
     case 611: img.Func = static_cast<int16_t>(v); break;
-    case 612: img.SpeedSrc = static_cast<int16_t>(v); break;
-    case 613: img.SpeedAmt = gain; break;
-    case 614: img.ReadSrc = static_cast<int16_t>(v); break;
-    case 615: img.ReadAmt = gain; break;
+    case 612: s.ImgSpeedSrc = static_cast<int16_t>(v); break;
+    case 613: s.ImgSpeedAmt = gain; break;
+    case 614: s.ImgReadSrc = static_cast<int16_t>(v); break;
+    case 615: s.ImgReadAmt = gain; break;
     case 616: s.ImgLenSrc = static_cast<int16_t>(v); break;
     default: s.ImgLenAmt = gain; break;
   }

@@ -27,6 +27,12 @@ TPAMSynth::TPAMSynth() {
     Images.push_back(std::move(image));
   }
   ImageCount = 6;
+  for (int32_t o = 0; o < kOscillators; ++o) {
+    TPAMOscSettings& s = OscSettings[static_cast<size_t>(o)];
+    s.ImgCount = ImageCount;
+    s.ImageWave = [this, o](double* wave, int32_t count, double& scan, bool fromStart, double speedMod,
+                            double readMod) { RenderOscImage(o, wave, count, scan, fromStart, speedMod, readMod); };
+  }
   if (Engine && Engine->Banks.Count() == 0) {
     if (auto stream = LoadResourceStream(kFactoryBankResource)) Engine->LoadFactoryBank(stream->Bytes());
     // Without the factory bank an empty one stands in: the first place is the

@@ -121,6 +121,10 @@ class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth>,
     return i >= 0 && i < ImageCount && static_cast<size_t>(i) < Images.size() ? Images[static_cast<size_t>(i)].get()
                                                                                : nullptr;
   }
+  // An oscillator's image source: count samples of oscillator o's picture,
+  // read from the voice's place scan. Audio thread, lock held.
+  void RenderOscImage(int32_t o, double* wave, int32_t count, double& scan, bool fromStart, double speedMod,
+                      double readMod) const;
   std::array<float, 5> MpeContinue{};
 
   // ---- play path: oscillator records, voices, render, life cycle ----
