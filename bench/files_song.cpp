@@ -21,6 +21,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,8 +65,9 @@ struct TFiles {
   int Tracks;
   fs::path Dir;
   std::string Mid, Cmc;
-  explicit TFiles(int tracks) : Tracks(tracks) {
-    Dir = fs::temp_directory_path() / ("zarvo_bench_" + std::to_string(::getpid()) + "_" + std::to_string(tracks));
+  bool Keep = false;
+  explicit TFiles(int tracks, const fs::path& keepIn = {}) : Tracks(tracks), Keep(!keepIn.empty()) {
+    Dir = Keep ? keepIn : fs::temp_directory_path() / ("zarvo_bench_" + std::to_string(::getpid()) + "_" + std::to_string(tracks));
     Mid = (Dir / "dense.mid").string();
     Cmc = (Dir / "dense.cmc").string();
     fs::create_directories(Dir);
@@ -107,7 +109,9 @@ struct TFiles {
     LoadMidiFile(Mid, song);
     SaveProjectFile(song, Cmc, false);
   }
-  ~TFiles() { fs::remove_all(Dir); }
+  ~TFiles() {
+    if (!Keep) fs::remove_all(Dir);
+  }
 };
 
 TFiles& Files(int tracks) {
@@ -142,6 +146,7 @@ int MeasurePeak(const std::string& mode, const std::string& in, const std::strin
   TSongFileData song;
   if (mode == "save" || mode == "export") LoadMidiFile(in, song);
   const int64_t base = ResetPeak();
+  const auto start = std::chrono::steady_clock::now();
   if (mode == "import")
     LoadMidiFile(in, song);
   else if (mode == "open")
@@ -152,8 +157,9 @@ int MeasurePeak(const std::string& mode, const std::string& in, const std::strin
     WriteMidiFile(song, out, TMidiExportLayout::TracksAsTheyAre);
   else
     return 2;
-  std::printf("%lld %lld\n", static_cast<long long>(StatusBytes("VmHWM") - base),
-              static_cast<long long>(song.EventCount()));
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  std::printf("%lld %lld %.1f\n", static_cast<long long>(StatusBytes("VmHWM") - base),
+              static_cast<long long>(song.EventCount()), ms);
   return 0;
 }
 
@@ -163,11 +169,13 @@ void ReportPeak(benchmark::State& state, const std::string& mode, const std::str
   FILE* p = ::popen(cmd.c_str(), "r");
   if (!p) return;
   long long peak = 0, events = 0;
-  const bool read = std::fscanf(p, "%lld %lld", &peak, &events) == 2;
+  double ms = 0;
+  const bool read = std::fscanf(p, "%lld %lld %lf", &peak, &events, &ms) == 3;
   ::pclose(p);
   if (!read || events <= 0) return;
   state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
   state.counters["peak_B_per_event"] = static_cast<double>(peak) / static_cast<double>(events);
+  state.counters["fresh_ms"] = ms;
 }
 
 // ---- the song-file form --------------------------------------------------------------
@@ -292,8 +300,15 @@ BENCHMARK(BM_SequencerOpenProject)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecon
 }  // namespace
 
 // --peak <mode> <in> <out>: one measured operation (see ReportPeak).
+// --files <dir> <tracks>: writes that song's dense.mid and dense.cmc into dir
+// and keeps them (for a profiler's runs of --peak).
 int main(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "--peak") == 0) return MeasurePeak(argv[2], argv[3], argv[4]);
+  if (argc == 4 && std::strcmp(argv[1], "--files") == 0) {
+    ScopedHeadlessUi ui;
+    TFiles(std::atoi(argv[3]), argv[2]);
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

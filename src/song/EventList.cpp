@@ -39,6 +39,13 @@ struct TEventVector {
   bool empty() const { return Items.empty(); }
 };
 
+// The events go to the list in one copy (a song's lists hold millions).
+void AppendEvents(TRawItems items, const TEventVector& events) {
+  const size_t at = items.size();
+  items.resize(at + events.size());
+  std::copy(events.Items.begin(), events.Items.end(), items.begin() + at);
+}
+
 // Reads the events of an "EvtS" block into out; false on another tag.
 bool ParseEventBlock(TStream& s, TEventVector& out) {
   if (!ReadTag(s, "EvtS")) return false;
@@ -188,26 +195,36 @@ void TCustomEventList::RebuildNoteOffs() {
   // on their own and merged in, instead of sorting the whole list again.
   if (!std::is_sorted(Raw().begin(), Raw().end(), less)) std::stable_sort(Raw().begin(), Raw().end(), less);
   const size_t n = Raw().size();
-  std::vector<void*> offs;
-  for (size_t i = 0; i < n; ++i) {
-    auto* on = static_cast<TEventRecord*>(Raw()[i]);
-    if (on->EventType != midi::kNoteOn) continue;
-    TEventRecord* off = NewEvent();
-    off->EventType = midi::kNoteOff;
-    off->Time = SatAdd(on->Time, on->Length);
-    off->Data1 = on->Data1;
-    off->Data2 = 0;
-    off->Channel = on->Channel;
-    off->Length = 0;
-    off->TimeMs = on->TimeMs;
-    offs.push_back(off);
+  const auto ons = static_cast<size_t>(std::count_if(Raw().begin(), Raw().end(), [](void* p) {
+    return static_cast<TEventRecord*>(p)->EventType == midi::kNoteOn;
+  }));
+  if (ons == 0) return;
+  // The note-offs go straight behind the events, in one growth of the list.
+  Raw().resize(n + ons);
+  size_t made = 0;
+  try {
+    for (size_t i = 0; i < n; ++i) {
+      auto* on = static_cast<TEventRecord*>(Raw()[i]);
+      if (on->EventType != midi::kNoteOn) continue;
+      TEventRecord* e = NewEvent();
+      e->EventType = midi::kNoteOff;
+      e->Time = SatAdd(on->Time, on->Length);
+      e->Data1 = on->Data1;
+      e->Data2 = 0;
+      e->Channel = on->Channel;
+      e->Length = 0;
+      e->TimeMs = on->TimeMs;
+      Raw()[n + made++] = e;
+    }
+  } catch (...) {
+    for (size_t i = n; i < n + made; ++i) delete static_cast<TEventRecord*>(Raw()[i]);
+    Raw().resize(n);
+    throw;
   }
-  if (offs.empty()) return;
+  void** mid = Raw().begin() + static_cast<std::ptrdiff_t>(n);
   // Stable: events the order deems equal (two channel pressures at one tick) keep their order.
-  std::stable_sort(offs.begin(), offs.end(), less);
-  Raw().reserve(n + offs.size());
-  for (void* off : offs) Raw().push_back(off);
-  std::inplace_merge(Raw().begin(), Raw().begin() + static_cast<std::ptrdiff_t>(n), Raw().end(), less);
+  if (!std::is_sorted(mid, Raw().end(), less)) std::stable_sort(mid, Raw().end(), less);
+  std::inplace_merge(Raw().begin(), mid, Raw().end(), less);
 }
 
 void TCustomEventList::Sort() {
@@ -407,10 +424,9 @@ int64_t TCustomEventList::LoadFromStream(TStream& s) {
     }
     TUpdateBracket<TCustomSequencerList> b(*this);
     Clear();
-    Raw().reserve(events.size());
-    for (TEventRecord* e : events.Items) Raw().push_back(e);
+    AppendEvents(Raw(), events);
     bool any = !events.empty();
-    events.Items.clear();
+    std::vector<TEventRecord*>().swap(events.Items);
     if (any) Changed();
     return s.GetPosition() - start;
   });
@@ -450,10 +466,9 @@ int64_t TCustomEventList::ReadEventBlock(TStream& s) {
     TEventVector events;
     if (!ParseEventBlock(s, events)) return 0;
     TUpdateBracket<TCustomSequencerList> b(*this);
-    Raw().reserve(Raw().size() + events.size());
-    for (TEventRecord* e : events.Items) Raw().push_back(e);
+    AppendEvents(Raw(), events);
     bool any = !events.empty();
-    events.Items.clear();
+    std::vector<TEventRecord*>().swap(events.Items);
     if (any) Changed();
     return s.GetPosition() - start;
   });
