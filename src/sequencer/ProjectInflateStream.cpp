@@ -20,11 +20,13 @@ std::string Damaged(int rc) { return "the project data is damaged (zlib error " 
 }  // namespace
 
 template <class P>
-int TProjectInflateStream::InflateRun(std::vector<uint8_t>& out, int64_t& total, P put) {
+int TProjectInflateStream::InflateRun(bool checked, std::vector<uint8_t>& out, int64_t& total, P put) {
   z_stream z{};
-  if (inflateInit(&z) != Z_OK) return Z_MEM_ERROR;
+  // Once the first pass has checked the stream, the second skips the zlib
+  // head and the checksum.
+  if ((checked ? inflateInit(&z) : inflateInit2(&z, -MAX_WBITS)) != Z_OK) return Z_MEM_ERROR;
   std::vector<uint8_t> in(kPiece);
-  int64_t used = 0;
+  int64_t used = checked ? 0 : 2;
   total = 0;
   int rc = Z_OK;
   while (rc == Z_OK) {
@@ -70,7 +72,7 @@ TProjectInflateStream::TProjectInflateStream(TStream& source, int64_t from, int6
   int64_t total = 0;
   int rc = Z_MEM_ERROR;
   try {
-    rc = InflateRun(out, total, [&](std::vector<uint8_t>& full) {
+    rc = InflateRun(true, out, total, [&](std::vector<uint8_t>& full) {
       if (!keep) return true;
       Buf_.insert(Buf_.end(), full.begin(), full.end());
       if (Buf_.size() > keepWhole) {
@@ -138,7 +140,7 @@ void TProjectInflateStream::Feed() {
   };
   int rc = Z_MEM_ERROR;
   try {
-    rc = InflateRun(out, total, hand);
+    rc = InflateRun(false, out, total, hand);
     if (rc == Z_STREAM_END && !out.empty()) hand(out);
   } catch (...) {
     rc = Z_MEM_ERROR;

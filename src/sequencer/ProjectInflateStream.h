@@ -60,7 +60,7 @@ class TProjectInflateStream final : public TStream {
   // Inflates the whole stream with out as the output buffer; each full buffer
   // goes to put (false: stop). Answers the zlib code and the total.
   template <class P>
-  int InflateRun(std::vector<uint8_t>& out, int64_t& total, P put);
+  int InflateRun(bool checked, std::vector<uint8_t>& out, int64_t& total, P put);
   void StartFeed();
   void StopFeed();
   void Feed();

@@ -46,7 +46,16 @@ void AppendEvents(TRawItems items, const TEventVector& events) {
   std::copy(events.Items.begin(), events.Items.end(), items.begin() + at);
 }
 
-// Reads the events of an "EvtS" block into out; false on another tag.
+// Bytes of an event's fixed part after its kind byte.
+size_t FixedEventBytes(uint8_t kind);
+// Fills e from its kind byte and fixed part; true when a data block follows.
+bool DecodeFixedEvent(uint8_t kind, const uint8_t* p, TEventRecord& e);
+// The longest kind byte and fixed part.
+constexpr size_t kLongestFixedEvent = 26;
+
+// Reads the events of an "EvtS" block into out; false on another tag. The
+// events are taken from the stream a stretch at a time; one with a data block,
+// and those at the stream's very end, are read from the stream itself.
 bool ParseEventBlock(TStream& s, TEventVector& out) {
   if (!ReadTag(s, "EvtS")) return false;
   int version = static_cast<uint16_t>(ReadInt16(s));
@@ -55,10 +64,31 @@ bool ParseEventBlock(TStream& s, TEventVector& out) {
   auto& items = out.Items;
   items.reserve(items.size() + static_cast<size_t>(count));
   size_t first = items.size();
+  std::vector<uint8_t> buf(std::min(size_t{1} << 16, static_cast<size_t>(count) * kLongestFixedEvent));
+  int64_t bufStart = s.GetPosition();
+  size_t at = 0, len = 0;
   for (int32_t i = 0; i < count; ++i) {
     items.push_back(NewEvent());
-    ReadEvent(s, *items.back());
+    TEventRecord& e = *items.back();
+    if (len - at < kLongestFixedEvent) {
+      bufStart += static_cast<int64_t>(at);
+      s.SetPosition(bufStart);
+      len = s.Read(buf.data(), buf.size());
+      at = 0;
+    }
+    if (len - at >= kLongestFixedEvent) {
+      const uint8_t kind = buf[at];
+      if (!DecodeFixedEvent(kind, buf.data() + at + 1, e)) {
+        at += 1 + FixedEventBytes(kind);
+        continue;
+      }
+    }
+    s.SetPosition(bufStart + static_cast<int64_t>(at));
+    ReadEvent(s, e);
+    bufStart = s.GetPosition();
+    at = len = 0;
   }
+  s.SetPosition(bufStart + static_cast<int64_t>(at));
   if (version < 2)
     for (size_t i = first; i < items.size(); ++i)
       items[i]->Channel = static_cast<int16_t>(std::max(items[i]->Channel - 1, 0));
@@ -222,8 +252,14 @@ void TCustomEventList::RebuildNoteOffs() {
     throw;
   }
   void** mid = Raw().begin() + static_cast<std::ptrdiff_t>(n);
-  // Stable: events the order deems equal (two channel pressures at one tick) keep their order.
-  if (!std::is_sorted(mid, Raw().end(), less)) std::stable_sort(mid, Raw().end(), less);
+  // Between note-offs the order is time, then key (their other fields are all
+  // alike). Stable: one key's note-offs at one tick keep their notes' order.
+  auto offLess = [](void* a, void* b) {
+    const auto* x = static_cast<const TEventRecord*>(a);
+    const auto* y = static_cast<const TEventRecord*>(b);
+    return x->Time != y->Time ? x->Time < y->Time : x->Data1 < y->Data1;
+  };
+  if (!std::is_sorted(mid, Raw().end(), offLess)) std::stable_sort(mid, Raw().end(), offLess);
   std::inplace_merge(Raw().begin(), mid, Raw().end(), less);
 }
 
@@ -522,39 +558,40 @@ void WriteEvent(TStream& s, const TEventRecord& e) {
   if (hasData) s.WriteBuffer(e.Data.data(), e.Data.size());
 }
 
-void ReadEvent(TStream& s, TEventRecord& e) {
-  uint8_t buf[32];
-  uint8_t b = ReadByte(s);
-  const uint8_t* p = buf;
-  if (b == kEventRpn || b == kEventNrpn || b == midi::kPitchBend) {
-    s.ReadBuffer(buf, 9);
-    e.EventType = b;
+namespace {
+
+size_t FixedEventBytes(uint8_t kind) {
+  if (kind == kEventRpn || kind == kEventNrpn || kind == midi::kPitchBend) return 9;
+  if (kind == midi::kKeyPressure || kind == midi::kControlChange || kind == midi::kChannelPressure) return 7;
+  return kind == 0 ? 15 : 25;
+}
+
+bool DecodeFixedEvent(uint8_t kind, const uint8_t* p, TEventRecord& e) {
+  if (kind == kEventRpn || kind == kEventNrpn || kind == midi::kPitchBend) {
+    e.EventType = kind;
     e.Data1 = Get16(p);
     e.Data2 = Get16(p);
     e.Channel = *p++;
     e.Time = Get32(p);
     e.Length = 0;
-    return;
+    return false;
   }
-  if (b == midi::kKeyPressure || b == midi::kControlChange || b == midi::kChannelPressure) {
-    s.ReadBuffer(buf, 7);
-    e.EventType = b;
+  if (kind == midi::kKeyPressure || kind == midi::kControlChange || kind == midi::kChannelPressure) {
+    e.EventType = kind;
     e.Data1 = *p++;
     e.Data2 = *p++;
     e.Channel = *p++;
     e.Time = Get32(p);
     e.Length = 0;
-    return;
+    return false;
   }
-  if (b == 0) {
-    s.ReadBuffer(buf, 15);
+  if (kind == 0) {
     e.EventType = static_cast<uint8_t>(Get16(p));
     e.Data1 = Get16(p);
     e.Data2 = Get16(p);
     e.Length = Get16(p);
     e.Channel = static_cast<int16_t>(Get16(p));
   } else {
-    s.ReadBuffer(buf, 25);
     e.EventType = static_cast<uint8_t>(Get32(p));
     e.Data1 = Get32(p);
     e.Data2 = Get32(p);
@@ -562,7 +599,16 @@ void ReadEvent(TStream& s, TEventRecord& e) {
     e.Channel = static_cast<int16_t>(Get32(p));
   }
   e.Time = Get32(p);
-  if (*p != 0) {
+  return *p != 0;
+}
+
+}  // namespace
+
+void ReadEvent(TStream& s, TEventRecord& e) {
+  uint8_t buf[32];
+  const uint8_t kind = ReadByte(s);
+  s.ReadBuffer(buf, FixedEventBytes(kind));
+  if (DecodeFixedEvent(kind, buf, e)) {
     int32_t n = ReadInt32(s);
     CheckCount(s, n, 1, "event data size");
     e.Data.resize(static_cast<size_t>(n));
