@@ -6,16 +6,25 @@
 // Peak memory: each song-file benchmark also runs its operation once in a fresh
 // process of this program (--peak), which resets the kernel's resident-set
 // high-water mark first and reports how far the operation raised it, per event
-// of the song (counter peak_B_per_event). Save and export start from a song
-// already imported, so their figure is what they add on top of it.
+// of the song (counter peak_B_per_event), and how long it took there
+// (fresh_ms: the first touch of the memory the events take is counted, which
+// on a virtual machine can cost more than the work itself). Save and export
+// start from a song already imported, so their figure is what they add on top.
+// --files <dir> <tracks> keeps a song's two files for a profiler's --peak runs.
 //
-// Figures for the 1M-event songs on a loaded shared machine (1 track / 16):
-// save 0.45-0.62 s, 4-18 B per event at peak (was 1.5-2.0 s, 118); open
-// 0.37 / 0.18 s, 96 / 85 B per event (was 1.4-1.7 s, 212-226). Save is bound by
-// zlib: deflating the 16-MB body at level 3 alone takes 0.35 s here
-// (BM_ZlibOnProjectBody), and the file must stay byte for byte what that
-// level gives. Open inflates twice (once ahead for the body's size, which its
-// readers check every count against); the rest is the events themselves.
+// Figures for the 1M-event songs on a shared machine at load 24-34 (1 track /
+// 16, wall time; each beside the previous build in turn): import 0.21-0.23 /
+// 0.25-0.30 s (was 0.25-0.36 / 0.31-0.40), 89 / 83 B per event; open about
+// 0.30 / 0.23 s (was 0.42 / 0.24), 93 / 86 B per event; save 0.53-0.58 s,
+// 20 / 4 B per event; export 0.12-0.25 s. Instructions on the calling thread
+// (callgrind): open 1377M -> 698M, import 987M -> 815M (16 tracks 925M -> 759M).
+// Save is bound by zlib: of its 2430M instructions, deflating the 16-MB body
+// at level 3 is 2018M (0.33 s alone at load 5, BM_ZlibOnProjectBody), and the
+// file must stay byte for byte what one call at that level gives, so the
+// compressor can neither change nor be split over threads. Open inflates
+// twice: the first pass, on the calling thread, proves the body whole and gives
+// the size its readers check every count against; the second runs on a thread
+// of its own beside the reading of the events.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -230,8 +239,8 @@ BENCHMARK(BM_ExportMidiFile)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->It
 
 // The floor under save and open: zlib alone on the same project body (level 3,
 // as the format has it; a file must come out byte for byte the same, so neither
-// the level nor the compressor can change). Save and open each run their
-// (de)compressor once, streamed, beside one pass over the song.
+// the level nor the compressor can change). Save runs its compressor once,
+// streamed, beside one pass over the song; open inflates twice (see the top).
 void BM_ZlibOnProjectBody(benchmark::State& state) {
   ScopedHeadlessUi ui;
   TFiles& f = Files(1);
