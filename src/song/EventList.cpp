@@ -7,6 +7,7 @@
 
 #include "base/MidiStatus.h"
 #include "engine/AudioLock.h"
+#include "song/NearlySorted.h"
 #include "song/SongCommon.h"
 #include "song/xsStreamUtils.h"
 #include "ui/PercentScale.h"
@@ -223,7 +224,7 @@ void TCustomEventList::RebuildNoteOffs() {
   auto less = [](void* a, void* b) { return EventSortLess(static_cast<TEventRecord*>(a), static_cast<TEventRecord*>(b)); };
   // The remaining events are put in order once; the new note-offs are ordered
   // on their own and merged in, instead of sorting the whole list again.
-  if (!std::is_sorted(Raw().begin(), Raw().end(), less)) std::stable_sort(Raw().begin(), Raw().end(), less);
+  StableSortNearlySorted(Raw().begin(), Raw().end(), less);
   const size_t n = Raw().size();
   const auto ons = static_cast<size_t>(std::count_if(Raw().begin(), Raw().end(), [](void* p) {
     return static_cast<TEventRecord*>(p)->EventType == midi::kNoteOn;
@@ -259,7 +260,7 @@ void TCustomEventList::RebuildNoteOffs() {
     const auto* y = static_cast<const TEventRecord*>(b);
     return x->Time != y->Time ? x->Time < y->Time : x->Data1 < y->Data1;
   };
-  if (!std::is_sorted(mid, Raw().end(), offLess)) std::stable_sort(mid, Raw().end(), offLess);
+  StableSortNearlySorted(mid, Raw().end(), offLess);
   std::inplace_merge(Raw().begin(), mid, Raw().end(), less);
 }
 
@@ -270,7 +271,7 @@ void TCustomEventList::Sort() {
     return EventSortLess(static_cast<TEventRecord*>(a), static_cast<TEventRecord*>(b));
   };
   // Stable, for the same reason as in RebuildNoteOffs.
-  if (!std::is_sorted(Raw().begin(), Raw().end(), less)) std::stable_sort(Raw().begin(), Raw().end(), less);
+  StableSortNearlySorted(Raw().begin(), Raw().end(), less);
 }
 
 void TCustomEventList::AddSorted(TEventRecord* event) {
