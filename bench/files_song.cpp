@@ -17,7 +17,8 @@
 // 0.25-0.30 s (was 0.25-0.36 / 0.31-0.40), 89 / 83 B per event; open about
 // 0.30 / 0.23 s (was 0.42 / 0.24), 93 / 86 B per event; save 0.53-0.58 s,
 // 20 / 4 B per event; export 0.12-0.25 s. Instructions on the calling thread
-// (callgrind): open 1377M -> 698M, import 987M -> 815M (16 tracks 925M -> 759M).
+// (callgrind, 1 track / 16): open 1377M / 1389M -> 698M / 724M (the second
+// inflate, about 320M, now on its own thread), import 987M / 925M -> 613M / 608M.
 // Save is bound by zlib: of its 2430M instructions, deflating the 16-MB body
 // at level 3 is 2018M (0.33 s alone at load 5, BM_ZlibOnProjectBody), and the
 // file must stay byte for byte what one call at that level gives, so the
