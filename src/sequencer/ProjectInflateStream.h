@@ -21,8 +21,10 @@ class TProjectInflateStream final : public TStream {
   // inflated again as it is read, keeping the last stretch read for readers
   // that step back (a step back further starts over from the beginning).
   // Holding large bodies whole cost more than the second pass: a 1M-event
-  // song's peak memory grew by a fifth and it opened no faster. The second
-  // pass runs on a thread of its own, a few pieces ahead of the reader.
+  // song's peak memory grew by a fifth and it opened no faster (so did pieces
+  // given back behind the reader: the first touch of that much new memory cost
+  // more than the second pass). The second pass runs on a thread of its own,
+  // a few pieces ahead of the reader, and skips the checksum the first checked.
   static constexpr size_t kKeepWhole = size_t{4} << 20;
   // Throws EStreamError (with the zlib code) when the stream is damaged or
   // expands beyond the readers' limit.
