@@ -6,21 +6,32 @@
 // Peak memory: each song-file benchmark also runs its operation once in a fresh
 // process of this program (--peak), which resets the kernel's resident-set
 // high-water mark first and reports how far the operation raised it, per event
-// of the song (counter peak_B_per_event). Save and export start from a song
-// already imported, so their figure is what they add on top of it.
+// of the song (counter peak_B_per_event), and how long it took there
+// (fresh_ms: the first touch of the memory the events take is counted, which
+// on a virtual machine can cost more than the work itself). Save and export
+// start from a song already imported, so their figure is what they add on top.
+// --files <dir> <tracks> keeps a song's two files for a profiler's --peak runs.
 //
-// Figures for the 1M-event songs on a loaded shared machine (1 track / 16):
-// save 0.45-0.62 s, 4-18 B per event at peak (was 1.5-2.0 s, 118); open
-// 0.37 / 0.18 s, 96 / 85 B per event (was 1.4-1.7 s, 212-226). Save is bound by
-// zlib: deflating the 16-MB body at level 3 alone takes 0.35 s here
-// (BM_ZlibOnProjectBody), and the file must stay byte for byte what that
-// level gives. Open inflates twice (once ahead for the body's size, which its
-// readers check every count against); the rest is the events themselves.
+// Figures for the 1M-event songs on a shared machine at load 24-34 (1 track /
+// 16, wall time; each beside the previous build in turn): import 0.21-0.23 /
+// 0.25-0.30 s (was 0.25-0.36 / 0.31-0.40), 89 / 83 B per event; open about
+// 0.30 / 0.23 s (was 0.42 / 0.24), 93 / 86 B per event; save 0.53-0.58 s,
+// 20 / 4 B per event; export 0.12-0.25 s. Instructions on the calling thread
+// (callgrind, 1 track / 16): open 1377M / 1389M -> 698M / 724M (the second
+// inflate, about 320M, now on its own thread), import 987M / 925M -> 613M / 608M.
+// Save is bound by zlib: of its 2430M instructions, deflating the 16-MB body
+// at level 3 is 2018M (0.33 s alone at load 5, BM_ZlibOnProjectBody), and the
+// file must stay byte for byte what one call at that level gives, so the
+// compressor can neither change nor be split over threads. Open inflates
+// twice: the first pass, on the calling thread, proves the body whole and gives
+// the size its readers check every count against; the second runs on a thread
+// of its own beside the reading of the events.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,8 +75,9 @@ struct TFiles {
   int Tracks;
   fs::path Dir;
   std::string Mid, Cmc;
-  explicit TFiles(int tracks) : Tracks(tracks) {
-    Dir = fs::temp_directory_path() / ("zarvo_bench_" + std::to_string(::getpid()) + "_" + std::to_string(tracks));
+  bool Keep = false;
+  explicit TFiles(int tracks, const fs::path& keepIn = {}) : Tracks(tracks), Keep(!keepIn.empty()) {
+    Dir = Keep ? keepIn : fs::temp_directory_path() / ("zarvo_bench_" + std::to_string(::getpid()) + "_" + std::to_string(tracks));
     Mid = (Dir / "dense.mid").string();
     Cmc = (Dir / "dense.cmc").string();
     fs::create_directories(Dir);
@@ -107,7 +119,9 @@ struct TFiles {
     LoadMidiFile(Mid, song);
     SaveProjectFile(song, Cmc, false);
   }
-  ~TFiles() { fs::remove_all(Dir); }
+  ~TFiles() {
+    if (!Keep) fs::remove_all(Dir);
+  }
 };
 
 TFiles& Files(int tracks) {
@@ -142,6 +156,7 @@ int MeasurePeak(const std::string& mode, const std::string& in, const std::strin
   TSongFileData song;
   if (mode == "save" || mode == "export") LoadMidiFile(in, song);
   const int64_t base = ResetPeak();
+  const auto start = std::chrono::steady_clock::now();
   if (mode == "import")
     LoadMidiFile(in, song);
   else if (mode == "open")
@@ -152,8 +167,9 @@ int MeasurePeak(const std::string& mode, const std::string& in, const std::strin
     WriteMidiFile(song, out, TMidiExportLayout::TracksAsTheyAre);
   else
     return 2;
-  std::printf("%lld %lld\n", static_cast<long long>(StatusBytes("VmHWM") - base),
-              static_cast<long long>(song.EventCount()));
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  std::printf("%lld %lld %.1f\n", static_cast<long long>(StatusBytes("VmHWM") - base),
+              static_cast<long long>(song.EventCount()), ms);
   return 0;
 }
 
@@ -163,11 +179,13 @@ void ReportPeak(benchmark::State& state, const std::string& mode, const std::str
   FILE* p = ::popen(cmd.c_str(), "r");
   if (!p) return;
   long long peak = 0, events = 0;
-  const bool read = std::fscanf(p, "%lld %lld", &peak, &events) == 2;
+  double ms = 0;
+  const bool read = std::fscanf(p, "%lld %lld %lf", &peak, &events, &ms) == 3;
   ::pclose(p);
   if (!read || events <= 0) return;
   state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
   state.counters["peak_B_per_event"] = static_cast<double>(peak) / static_cast<double>(events);
+  state.counters["fresh_ms"] = ms;
 }
 
 // ---- the song-file form --------------------------------------------------------------
@@ -222,8 +240,8 @@ BENCHMARK(BM_ExportMidiFile)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->It
 
 // The floor under save and open: zlib alone on the same project body (level 3,
 // as the format has it; a file must come out byte for byte the same, so neither
-// the level nor the compressor can change). Save and open each run their
-// (de)compressor once, streamed, beside one pass over the song.
+// the level nor the compressor can change). Save runs its compressor once,
+// streamed, beside one pass over the song; open inflates twice (see the top).
 void BM_ZlibOnProjectBody(benchmark::State& state) {
   ScopedHeadlessUi ui;
   TFiles& f = Files(1);
@@ -292,8 +310,15 @@ BENCHMARK(BM_SequencerOpenProject)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecon
 }  // namespace
 
 // --peak <mode> <in> <out>: one measured operation (see ReportPeak).
+// --files <dir> <tracks>: writes that song's dense.mid and dense.cmc into dir
+// and keeps them (for a profiler's runs of --peak).
 int main(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "--peak") == 0) return MeasurePeak(argv[2], argv[3], argv[4]);
+  if (argc == 4 && std::strcmp(argv[1], "--files") == 0) {
+    ScopedHeadlessUi ui;
+    TFiles(std::atoi(argv[3]), argv[2]);
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -480,7 +480,13 @@ void ReadEvents(const TMidiFileScan& f, const std::vector<TSongFileTrack*>& trac
         havePassed = false;
         TMidiInRecord in;
         in.Message = e.Status | (uint32_t{e.Data1} << 8) | (uint32_t{e.Data2} << 16);
-        handler.HandleShortMsg(in);
+        // Notes leave the handler's state alone and come out as they went in.
+        if ((e.Status & 0xE0) == midi::kNoteOff) {
+          ShortMsgToEventRecord(in.Message, passed);
+          havePassed = true;
+        } else {
+          handler.HandleShortMsg(in);
+        }
         if (!havePassed || (passed.EventType == midi::kControlChange &&
                             (passed.Data1 == midi::kCcBankSelectMsb || passed.Data1 == midi::kCcBankSelectLsb)))
           return;

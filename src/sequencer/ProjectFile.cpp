@@ -24,6 +24,7 @@
 #include "sequencer/Sequencer.h"
 #include "sequencer/SequencerSongFile.h"
 #include "song/EventRecord.h"
+#include "song/NearlySorted.h"
 #include "song/Pattern.h"
 #include "song/SongCommon.h"
 #include "song/SequencerTrack.h"
@@ -184,13 +185,12 @@ class TEventWriter {
       auto* e = static_cast<const TEventRecord*>(p);
       if (e && e->EventType != midi::kNoteOff) Events_.push_back(e);
     }
-    if (!std::is_sorted(Events_.begin(), Events_.end(), EventSortLess))
-      std::stable_sort(Events_.begin(), Events_.end(), EventSortLess);
+    StableSortNearlySorted(Events_.begin(), Events_.end(), EventSortLess);
     for (const TEventRecord* e : Events_)
       if (e->EventType == midi::kNoteOn) Offs_.push_back({SatAdd(e->Time, e->Length), e->Data1, e->Channel});
     // Note-offs order by time and key (their other fields are all alike).
     auto offLess = [](const TOff& a, const TOff& b) { return a.Time != b.Time ? a.Time < b.Time : a.Key < b.Key; };
-    if (!std::is_sorted(Offs_.begin(), Offs_.end(), offLess)) std::stable_sort(Offs_.begin(), Offs_.end(), offLess);
+    StableSortNearlySorted(Offs_.begin(), Offs_.end(), offLess);
     WriteTag(s, "EvtL");
     WriteInt16(s, 1);
     WriteTag(s, "EvtS");

@@ -4,8 +4,12 @@
 
 #include <zlib.h>
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "base/Streams.h"
@@ -17,7 +21,10 @@ class TProjectInflateStream final : public TStream {
   // inflated again as it is read, keeping the last stretch read for readers
   // that step back (a step back further starts over from the beginning).
   // Holding large bodies whole cost more than the second pass: a 1M-event
-  // song's peak memory grew by a fifth and it opened no faster.
+  // song's peak memory grew by a fifth and it opened no faster (so did pieces
+  // given back behind the reader: the first touch of that much new memory cost
+  // more than the second pass). The second pass runs on a thread of its own,
+  // a few pieces ahead of the reader, and skips the checksum the first checked.
   static constexpr size_t kKeepWhole = size_t{4} << 20;
   // Throws EStreamError (with the zlib code) when the stream is damaged or
   // expands beyond the readers' limit.
@@ -36,14 +43,38 @@ class TProjectInflateStream final : public TStream {
   bool HeldWhole() const { return Whole_; }
 
  private:
-  int Step();
+  // One piece of the second pass.
+  struct TPiece {
+    std::vector<uint8_t> Bytes;
+    int64_t Start = 0;
+  };
+  // What the two passes share; the source is read under Lock.
+  struct TShared {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    std::deque<TPiece> Ready;  // made, not yet taken by the reader
+    std::vector<std::vector<uint8_t>> Spare;
+    int InFlight = 0;  // pieces made and not yet handed back
+    bool Stop = false, Done = false;
+    int Error = Z_OK;
+  };
+
+  // Inflates the whole stream with out as the output buffer; each full buffer
+  // goes to put (false: stop). Answers the zlib code and the total.
+  template <class P>
+  int InflateRun(bool checked, std::vector<uint8_t>& out, int64_t& total, P put);
+  void StartFeed();
+  void StopFeed();
+  void Feed();
   void Restart();
   void Fill();
 
   TStream& Src_;
-  int64_t From_, Length_, Used_ = 0;
-  z_stream Z_{};
-  std::vector<uint8_t> In_, Buf_;
-  int64_t BufStart_ = 0, Size_ = 0, Position_ = 0;
+  int64_t From_, Length_;
+  TShared S_;
+  std::thread Feeder_;
+  std::deque<TPiece> Held_;  // taken by the reader, in order
+  std::vector<uint8_t> Buf_;  // the whole body when held whole
+  int64_t Size_ = 0, Position_ = 0;
   bool Whole_ = false;
 };

@@ -7,6 +7,7 @@
 
 #include "base/MidiStatus.h"
 #include "engine/AudioLock.h"
+#include "song/NearlySorted.h"
 #include "song/SongCommon.h"
 #include "song/xsStreamUtils.h"
 #include "ui/PercentScale.h"
@@ -39,7 +40,23 @@ struct TEventVector {
   bool empty() const { return Items.empty(); }
 };
 
-// Reads the events of an "EvtS" block into out; false on another tag.
+// The events go to the list in one copy (a song's lists hold millions).
+void AppendEvents(TRawItems items, const TEventVector& events) {
+  const size_t at = items.size();
+  items.resize(at + events.size());
+  std::copy(events.Items.begin(), events.Items.end(), items.begin() + at);
+}
+
+// Bytes of an event's fixed part after its kind byte.
+size_t FixedEventBytes(uint8_t kind);
+// Fills e from its kind byte and fixed part; true when a data block follows.
+bool DecodeFixedEvent(uint8_t kind, const uint8_t* p, TEventRecord& e);
+// The longest kind byte and fixed part.
+constexpr size_t kLongestFixedEvent = 26;
+
+// Reads the events of an "EvtS" block into out; false on another tag. The
+// events are taken from the stream a stretch at a time; one with a data block,
+// and those at the stream's very end, are read from the stream itself.
 bool ParseEventBlock(TStream& s, TEventVector& out) {
   if (!ReadTag(s, "EvtS")) return false;
   int version = static_cast<uint16_t>(ReadInt16(s));
@@ -48,10 +65,31 @@ bool ParseEventBlock(TStream& s, TEventVector& out) {
   auto& items = out.Items;
   items.reserve(items.size() + static_cast<size_t>(count));
   size_t first = items.size();
+  std::vector<uint8_t> buf(std::min(size_t{1} << 16, static_cast<size_t>(count) * kLongestFixedEvent));
+  int64_t bufStart = s.GetPosition();
+  size_t at = 0, len = 0;
   for (int32_t i = 0; i < count; ++i) {
     items.push_back(NewEvent());
-    ReadEvent(s, *items.back());
+    TEventRecord& e = *items.back();
+    if (len - at < kLongestFixedEvent) {
+      bufStart += static_cast<int64_t>(at);
+      s.SetPosition(bufStart);
+      len = s.Read(buf.data(), buf.size());
+      at = 0;
+    }
+    if (len - at >= kLongestFixedEvent) {
+      const uint8_t kind = buf[at];
+      if (!DecodeFixedEvent(kind, buf.data() + at + 1, e)) {
+        at += 1 + FixedEventBytes(kind);
+        continue;
+      }
+    }
+    s.SetPosition(bufStart + static_cast<int64_t>(at));
+    ReadEvent(s, e);
+    bufStart = s.GetPosition();
+    at = len = 0;
   }
+  s.SetPosition(bufStart + static_cast<int64_t>(at));
   if (version < 2)
     for (size_t i = first; i < items.size(); ++i)
       items[i]->Channel = static_cast<int16_t>(std::max(items[i]->Channel - 1, 0));
@@ -186,28 +224,44 @@ void TCustomEventList::RebuildNoteOffs() {
   auto less = [](void* a, void* b) { return EventSortLess(static_cast<TEventRecord*>(a), static_cast<TEventRecord*>(b)); };
   // The remaining events are put in order once; the new note-offs are ordered
   // on their own and merged in, instead of sorting the whole list again.
-  if (!std::is_sorted(Raw().begin(), Raw().end(), less)) std::stable_sort(Raw().begin(), Raw().end(), less);
+  StableSortNearlySorted(Raw().begin(), Raw().end(), less);
   const size_t n = Raw().size();
-  std::vector<void*> offs;
-  for (size_t i = 0; i < n; ++i) {
-    auto* on = static_cast<TEventRecord*>(Raw()[i]);
-    if (on->EventType != midi::kNoteOn) continue;
-    TEventRecord* off = NewEvent();
-    off->EventType = midi::kNoteOff;
-    off->Time = SatAdd(on->Time, on->Length);
-    off->Data1 = on->Data1;
-    off->Data2 = 0;
-    off->Channel = on->Channel;
-    off->Length = 0;
-    off->TimeMs = on->TimeMs;
-    offs.push_back(off);
+  const auto ons = static_cast<size_t>(std::count_if(Raw().begin(), Raw().end(), [](void* p) {
+    return static_cast<TEventRecord*>(p)->EventType == midi::kNoteOn;
+  }));
+  if (ons == 0) return;
+  // The note-offs go straight behind the events, in one growth of the list.
+  Raw().resize(n + ons);
+  size_t made = 0;
+  try {
+    for (size_t i = 0; i < n; ++i) {
+      auto* on = static_cast<TEventRecord*>(Raw()[i]);
+      if (on->EventType != midi::kNoteOn) continue;
+      TEventRecord* e = NewEvent();
+      e->EventType = midi::kNoteOff;
+      e->Time = SatAdd(on->Time, on->Length);
+      e->Data1 = on->Data1;
+      e->Data2 = 0;
+      e->Channel = on->Channel;
+      e->Length = 0;
+      e->TimeMs = on->TimeMs;
+      Raw()[n + made++] = e;
+    }
+  } catch (...) {
+    for (size_t i = n; i < n + made; ++i) delete static_cast<TEventRecord*>(Raw()[i]);
+    Raw().resize(n);
+    throw;
   }
-  if (offs.empty()) return;
-  // Stable: events the order deems equal (two channel pressures at one tick) keep their order.
-  std::stable_sort(offs.begin(), offs.end(), less);
-  Raw().reserve(n + offs.size());
-  for (void* off : offs) Raw().push_back(off);
-  std::inplace_merge(Raw().begin(), Raw().begin() + static_cast<std::ptrdiff_t>(n), Raw().end(), less);
+  void** mid = Raw().begin() + static_cast<std::ptrdiff_t>(n);
+  // Between note-offs the order is time, then key (their other fields are all
+  // alike). Stable: one key's note-offs at one tick keep their notes' order.
+  auto offLess = [](void* a, void* b) {
+    const auto* x = static_cast<const TEventRecord*>(a);
+    const auto* y = static_cast<const TEventRecord*>(b);
+    return x->Time != y->Time ? x->Time < y->Time : x->Data1 < y->Data1;
+  };
+  StableSortNearlySorted(mid, Raw().end(), offLess);
+  std::inplace_merge(Raw().begin(), mid, Raw().end(), less);
 }
 
 void TCustomEventList::Sort() {
@@ -217,7 +271,7 @@ void TCustomEventList::Sort() {
     return EventSortLess(static_cast<TEventRecord*>(a), static_cast<TEventRecord*>(b));
   };
   // Stable, for the same reason as in RebuildNoteOffs.
-  if (!std::is_sorted(Raw().begin(), Raw().end(), less)) std::stable_sort(Raw().begin(), Raw().end(), less);
+  StableSortNearlySorted(Raw().begin(), Raw().end(), less);
 }
 
 void TCustomEventList::AddSorted(TEventRecord* event) {
@@ -407,10 +461,9 @@ int64_t TCustomEventList::LoadFromStream(TStream& s) {
     }
     TUpdateBracket<TCustomSequencerList> b(*this);
     Clear();
-    Raw().reserve(events.size());
-    for (TEventRecord* e : events.Items) Raw().push_back(e);
+    AppendEvents(Raw(), events);
     bool any = !events.empty();
-    events.Items.clear();
+    std::vector<TEventRecord*>().swap(events.Items);
     if (any) Changed();
     return s.GetPosition() - start;
   });
@@ -450,10 +503,9 @@ int64_t TCustomEventList::ReadEventBlock(TStream& s) {
     TEventVector events;
     if (!ParseEventBlock(s, events)) return 0;
     TUpdateBracket<TCustomSequencerList> b(*this);
-    Raw().reserve(Raw().size() + events.size());
-    for (TEventRecord* e : events.Items) Raw().push_back(e);
+    AppendEvents(Raw(), events);
     bool any = !events.empty();
-    events.Items.clear();
+    std::vector<TEventRecord*>().swap(events.Items);
     if (any) Changed();
     return s.GetPosition() - start;
   });
@@ -507,39 +559,40 @@ void WriteEvent(TStream& s, const TEventRecord& e) {
   if (hasData) s.WriteBuffer(e.Data.data(), e.Data.size());
 }
 
-void ReadEvent(TStream& s, TEventRecord& e) {
-  uint8_t buf[32];
-  uint8_t b = ReadByte(s);
-  const uint8_t* p = buf;
-  if (b == kEventRpn || b == kEventNrpn || b == midi::kPitchBend) {
-    s.ReadBuffer(buf, 9);
-    e.EventType = b;
+namespace {
+
+size_t FixedEventBytes(uint8_t kind) {
+  if (kind == kEventRpn || kind == kEventNrpn || kind == midi::kPitchBend) return 9;
+  if (kind == midi::kKeyPressure || kind == midi::kControlChange || kind == midi::kChannelPressure) return 7;
+  return kind == 0 ? 15 : 25;
+}
+
+bool DecodeFixedEvent(uint8_t kind, const uint8_t* p, TEventRecord& e) {
+  if (kind == kEventRpn || kind == kEventNrpn || kind == midi::kPitchBend) {
+    e.EventType = kind;
     e.Data1 = Get16(p);
     e.Data2 = Get16(p);
     e.Channel = *p++;
     e.Time = Get32(p);
     e.Length = 0;
-    return;
+    return false;
   }
-  if (b == midi::kKeyPressure || b == midi::kControlChange || b == midi::kChannelPressure) {
-    s.ReadBuffer(buf, 7);
-    e.EventType = b;
+  if (kind == midi::kKeyPressure || kind == midi::kControlChange || kind == midi::kChannelPressure) {
+    e.EventType = kind;
     e.Data1 = *p++;
     e.Data2 = *p++;
     e.Channel = *p++;
     e.Time = Get32(p);
     e.Length = 0;
-    return;
+    return false;
   }
-  if (b == 0) {
-    s.ReadBuffer(buf, 15);
+  if (kind == 0) {
     e.EventType = static_cast<uint8_t>(Get16(p));
     e.Data1 = Get16(p);
     e.Data2 = Get16(p);
     e.Length = Get16(p);
     e.Channel = static_cast<int16_t>(Get16(p));
   } else {
-    s.ReadBuffer(buf, 25);
     e.EventType = static_cast<uint8_t>(Get32(p));
     e.Data1 = Get32(p);
     e.Data2 = Get32(p);
@@ -547,7 +600,16 @@ void ReadEvent(TStream& s, TEventRecord& e) {
     e.Channel = static_cast<int16_t>(Get32(p));
   }
   e.Time = Get32(p);
-  if (*p != 0) {
+  return *p != 0;
+}
+
+}  // namespace
+
+void ReadEvent(TStream& s, TEventRecord& e) {
+  uint8_t buf[32];
+  const uint8_t kind = ReadByte(s);
+  s.ReadBuffer(buf, FixedEventBytes(kind));
+  if (DecodeFixedEvent(kind, buf, e)) {
     int32_t n = ReadInt32(s);
     CheckCount(s, n, 1, "event data size");
     e.Data.resize(static_cast<size_t>(n));

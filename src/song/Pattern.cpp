@@ -1,5 +1,6 @@
 #include "song/Pattern.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <random>
@@ -153,8 +154,11 @@ void TPattern::ReadPatternChunk(TStream& s) {
   if (!found && s.Remaining() < 4) throw EStreamError("unexpected end of data");
   if (WithEvents) {
     Clear();
-    for (void* p : events.Raw()) Raw().push_back(p);
-    events.Raw().clear();
+    TRawItems mine = Raw(), read = events.Raw();
+    mine.resize(read.size());
+    std::copy(read.begin(), read.end(), mine.begin());
+    read.clear();
+    events.TrimCapacityStatic();
     Changed();
   }
   if (!found) return;

@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "sequencer/ProjectInflateStream.h"
@@ -74,5 +75,26 @@ TEST(ProjectInflateStream, DamagedOrCutBodiesAreRefusedBeforeAnyRead) {
     TMemoryStream file(bytes);
     for (const size_t keepWhole : {TProjectInflateStream::kKeepWhole, size_t{100'000}})
       EXPECT_THROW(TProjectInflateStream(file, 17, r.length, keepWhole), EStreamError);
+  }
+}
+
+// A body far longer than the second pass may run ahead: a reader that stops
+// half-way, or steps back to the start, is neither kept waiting nor handed
+// wrong bytes.
+TEST(ProjectInflateStream, AReaderThatStopsOrStartsOverLeavesNoPassBehind) {
+  const std::vector<uint8_t> body = ProjectLikeBytes(5'000'000);
+  uLongf packed = 0;
+  TMemoryStream file(FileOf(body, &packed));
+  for (int stopAfter : {0, 1, 3}) {
+    SCOPED_TRACE(stopAfter);
+    TProjectInflateStream s(file, 17, static_cast<int64_t>(packed), 100'000);
+    ASSERT_FALSE(s.HeldWhole());
+    std::vector<uint8_t> got(4096);
+    for (int round = 0; round < stopAfter; ++round) {
+      const int64_t at = round % 2 ? 4'000'000 : 7;
+      s.SetPosition(at);
+      ASSERT_EQ(s.Read(got.data(), got.size()), got.size());
+      EXPECT_TRUE(std::equal(got.begin(), got.end(), body.begin() + at)) << round;
+    }
   }
 }

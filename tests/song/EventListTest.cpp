@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -200,6 +201,40 @@ TEST(EventListTest, ChunkRoundTripAndOldChannelVersion) {
   EXPECT_EQ(old.ReadEventBlock(s), static_cast<int64_t>(v1.size()));
   EXPECT_EQ(old.GetEvent(0)->Channel, 15);
   EXPECT_EQ(old.GetEvent(1)->Channel, 0);
+}
+
+// A block far longer than the stretch the reader takes at a time, with every
+// event shape, data blocks (one longer than a stretch) and bytes after it.
+TEST(EventListTest, LongBlocksReadWholeAndStopAtTheirEnd) {
+  TEventList list;
+  list.BeginUpdate();
+  for (int i = 0; i < 30000; ++i) {
+    switch (i % 7) {
+      case 0: list.Add(Ev(0x90, i, 40 + i % 50, 1 + i % 120, 5 + i % 40, static_cast<int16_t>(i % 16))); break;
+      case 1: list.Add(Ev(0xB0, i, i % 128, i % 100, 0, 3)); break;
+      case 2: list.Add(Ev(kEventRpn, i, 1000, -1000 - i % 30000, 0, 2)); break;
+      case 3: list.Add(Ev(0xB0, i, 300 + i, 1)); break;  // the long form
+      case 4: list.Add(Ev(0xD0, i, 0, i % 128, 0, 15)); break;
+      default: {
+        TEventRecord* sx = Ev(0xF0, i, 1);
+        sx->Data.assign(i % 500 == 5 ? 70000 : 1 + i % 37, static_cast<uint8_t>(i));
+        list.Add(sx);
+      }
+    }
+  }
+  list.NotesChanged();
+  list.EndUpdate();
+  TMemoryStream m;
+  const int64_t n = list.SaveToStream(m);
+  m.WriteBuffer("TAIL", 4);
+  m.SetPosition(0);
+  TEventList back;
+  EXPECT_EQ(back.LoadFromStream(m), n);
+  EXPECT_EQ(m.GetPosition(), n);
+  TMemoryStream again;
+  back.SaveToStream(again);
+  EXPECT_TRUE(std::equal(again.Bytes().begin(), again.Bytes().end(), m.Bytes().begin()));
+  EXPECT_EQ(again.GetSize(), n);
 }
 
 TEST(EventListTest, ForeignTagReadsNothing) {
