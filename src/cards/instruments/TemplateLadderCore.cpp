@@ -841,7 +841,24 @@ struct TRoutedLane {
   // The envelopes of the current run (up to the next control tick) and the place in it.
   double Env1[64], Env2[64];
   int32_t K = 0, M = 0;
+  // The run keeps every output of the voice small (see RenderRouted), and so
+  // did the frame before.
+  bool Small = false, WasSmall = false;
 };
+
+// Whether every output of a routed voice stays far inside the finite range
+// over a run: a sine's magnitude is at most 1, and the amplitude, the
+// envelope shares and the envelopes below kBound keep the product below
+// kBound^3, so any sum of the six outputs is a number.
+bool RoutedRunSmall(const TRoutedLane& lane, TSineOsc1* const* sines, const double* a1, const double* a2) {
+  constexpr double kBound = 1e6;
+  const auto small = [](double x) { return std::fabs(x) <= kBound; };  // NaN fails
+  for (int32_t b = 0; b < 6; ++b)
+    if (!small(sines[b]->Amplitude) || !small(a1[b]) || !small(a2[b])) return false;
+  for (int32_t k = 0; k < lane.M; ++k)
+    if (!small(lane.Env1[k]) || !small(lane.Env2[k])) return false;
+  return true;
+}
 }  // namespace
 
 void TTemplateSynthCore::RenderRouted() {
@@ -870,6 +887,19 @@ void TTemplateSynthCore::RenderRouted() {
     a2[b] = Osc[static_cast<size_t>(b)].Env2Amount;
   }
   const double panL = Osc[0].PanLeft, panR = Osc[0].PanRight;
+  // Only oscillator 1 is heard. Another one that no cell touches, in or out,
+  // neither is heard nor moves anything heard: while its voice's outputs stay
+  // small (so that the finite test below cannot fail) its sine only steps
+  // its phase, and takes its full tick in the block's last frame, which
+  // leaves the state as if it had ticked throughout.
+  bool isolated[6] = {};
+  bool anyIsolated = false;
+  for (int32_t a = 1; a < 6; ++a) {
+    bool touched = cells[a] > 0;
+    for (int32_t b = 0; b < 6; ++b) touched = touched || Route[static_cast<size_t>(6 * a + b)] != 0.0;
+    isolated[a] = !touched;
+    anyIsolated = anyIsolated || isolated[a];
+  }
   // Each frame's sines wait on the previous frame's outputs, so a voice alone
   // is one long chain. Up to four voices of computed sines (the default) go
   // side by side, frame by frame: their chains overlap and their 24 sines
@@ -903,6 +933,7 @@ void TTemplateSynthCore::RenderRouted() {
       lane.VoiceGain = v.TargetAmplitude;
       lane.StageGain = TThinGain{curve1, curve2, AmpEnv1, AmpEnv2};
       lane.K = lane.M = 0;
+      lane.Small = lane.WasSmall = false;
       index[count++] = i;
       if (!sine) {
         allSines = false;
@@ -913,6 +944,12 @@ void TTemplateSynthCore::RenderRouted() {
     if (count == 0) continue;
     for (int32_t f = 0; f < frames; ++f) {
       double u[6 * kLanes];
+      // The sines that tick this frame (with their offsets) and those that only step.
+      TSineOsc1* ticked[6 * kLanes];
+      TSineOsc1* stepped[6 * kLanes];
+      double offsets[6 * kLanes];
+      int32_t nTicked = 0, nStepped = 0;
+      bool skips[kLanes];
       for (int32_t c = 0; c < count; ++c) {
         TRoutedLane& lane = lanes[c];
         TTemplateVoice<6>& v = *lane.V;
@@ -928,12 +965,15 @@ void TTemplateSynthCore::RenderRouted() {
           StepADSRRun(v.Env2, lane.Env2, m, false);
           lane.K = 0;
           lane.M = m;
+          lane.Small = allSines && anyIsolated && RoutedRunSmall(lane, sines + 6 * c, a1, a2);
         }
+        const bool skip = lane.Small && f + 1 < frames;
+        skips[c] = skip;
         // Every sum from the previous frame's outputs before any oscillator steps.
         double y[6];
         for (int32_t a = 0; a < 6; ++a) y[a] = v.Osc(a).Output;
         double* uc = u + 6 * c;
-        if (OscFinite(y[0] + y[1] + y[2] + y[3] + y[4] + y[5])) {
+        if (lane.WasSmall || OscFinite(y[0] + y[1] + y[2] + y[3] + y[4] + y[5])) {
           for (int32_t b = 0; b < 6; ++b) {
             double sum = 0.0;
             for (int32_t k = 0; k < cells[b]; ++k) sum += cell[b][k] * y[from[b][k]];
@@ -946,8 +986,22 @@ void TTemplateSynthCore::RenderRouted() {
             uc[b] = sum;
           }
         }
+        lane.WasSmall = lane.Small;
+        if (!allSines) continue;
+        for (int32_t b = 0; b < 6; ++b) {
+          TSineOsc1* sine = sines[6 * c + b];
+          if (skip && isolated[b]) {
+            stepped[nStepped++] = sine;
+          } else {
+            ticked[nTicked] = sine;
+            offsets[nTicked++] = uc[b];
+          }
+        }
       }
-      if (allSines) TSineOsc1::TickWithOffsets(sines, u, 6 * count);
+      if (allSines) {
+        TSineOsc1::TickWithOffsets(ticked, offsets, nTicked);
+        TSineOsc1::AdvancePhases(stepped, nStepped);
+      }
       for (int32_t c = 0; c < count; ++c) {
         TRoutedLane& lane = lanes[c];
         TTemplateVoice<6>& v = *lane.V;
@@ -955,6 +1009,7 @@ void TTemplateSynthCore::RenderRouted() {
         ++lane.K;
         double heard = 0.0;
         for (int32_t b = 0; b < 6; ++b) {
+          if (skips[c] && isolated[b]) continue;
           TDSPOscillator& o = v.Osc(b);
           o.PhaseOffset = u[6 * c + b];
           if (allSines) o.Output = sines[6 * c + b]->Output;

@@ -148,20 +148,14 @@ void TSineOsc1::TickWithOffsets(TSineOsc1* const* osc, const double* offsets, in
   // As wide as the processor allows (the same bits as one at a time).
   dsp::SinCyclesArray(x, x, n);
   for (int32_t k = 0; k < n; ++k) {
-    // Advance, written out.
     TSineOsc1& o = *osc[k];
     o.Output = x[k] * o.Amplitude;
-    double p = o.Phase + o.Increment;
-    if (p > o.PhaseLimit) {
-      p -= o.WrapPeriod;
-      if (!(p <= o.PhaseLimit && p >= o.PhaseLimit - 2.0 * o.WrapPeriod)) {
-        o.Phase = p;
-        o.ReduceRunaway();
-        p = o.Phase;
-      }
-    }
-    o.Phase = p;
+    o.StepPhase();
   }
+}
+
+void TSineOsc1::AdvancePhases(TSineOsc1* const* osc, int32_t n) {
+  for (int32_t k = 0; k < n; ++k) osc[k]->StepPhase();
 }
 
 void TCosineOsc1::ProcessSample() { Output = std::cos(kTwoPi * Phase); }
