@@ -893,13 +893,16 @@ void TTemplateSynthCore::RenderRouted() {
   // its phase, and takes its full tick in the block's last frame, which
   // leaves the state as if it had ticked throughout.
   bool isolated[6] = {};
-  bool anyIsolated = false;
+  static constexpr int8_t kAllSix[6] = {0, 1, 2, 3, 4, 5};
+  int8_t ticking[6] = {0};  // oscillator 1 and every one a cell touches
+  int32_t nTicking = 1;
   for (int32_t a = 1; a < 6; ++a) {
     bool touched = cells[a] > 0;
     for (int32_t b = 0; b < 6; ++b) touched = touched || Route[static_cast<size_t>(6 * a + b)] != 0.0;
     isolated[a] = !touched;
-    anyIsolated = anyIsolated || isolated[a];
+    if (touched) ticking[nTicking++] = static_cast<int8_t>(a);
   }
+  const bool anyIsolated = nTicking < 6;
   // Each frame's sines wait on the previous frame's outputs, so a voice alone
   // is one long chain. Up to four voices of computed sines (the default) go
   // side by side, frame by frame: their chains overlap and their 24 sines
@@ -944,12 +947,12 @@ void TTemplateSynthCore::RenderRouted() {
     if (count == 0) continue;
     for (int32_t f = 0; f < frames; ++f) {
       double u[6 * kLanes];
-      // The sines that tick this frame (with their offsets) and those that only step.
+      // The sines that tick this frame, with their offsets, and by lane the oscillators they are.
       TSineOsc1* ticked[6 * kLanes];
-      TSineOsc1* stepped[6 * kLanes];
       double offsets[6 * kLanes];
-      int32_t nTicked = 0, nStepped = 0;
-      bool skips[kLanes];
+      int32_t nTicked = 0;
+      const int8_t* lists[kLanes];
+      int32_t listed[kLanes];
       for (int32_t c = 0; c < count; ++c) {
         TRoutedLane& lane = lanes[c];
         TTemplateVoice<6>& v = *lane.V;
@@ -966,50 +969,64 @@ void TTemplateSynthCore::RenderRouted() {
           lane.K = 0;
           lane.M = m;
           lane.Small = allSines && anyIsolated && RoutedRunSmall(lane, sines + 6 * c, a1, a2);
+          if (lane.Small) {
+            // The isolated sines take the run's steps at once, short of the block's last frame.
+            TSineOsc1* quiet[6];
+            int32_t nQuiet = 0;
+            for (int32_t b = 0; b < 6; ++b)
+              if (isolated[b]) quiet[nQuiet++] = sines[6 * c + b];
+            TSineOsc1::AdvancePhases(quiet, nQuiet, std::min(m, frames - 1 - f));
+          }
         }
         const bool skip = lane.Small && f + 1 < frames;
-        skips[c] = skip;
-        // Every sum from the previous frame's outputs before any oscillator steps.
-        double y[6];
-        for (int32_t a = 0; a < 6; ++a) y[a] = v.Osc(a).Output;
+        const int8_t* list = skip ? ticking : kAllSix;
+        const int32_t nb = skip ? nTicking : 6;
+        lists[c] = list;
+        listed[c] = nb;
         double* uc = u + 6 * c;
-        if (lane.WasSmall || OscFinite(y[0] + y[1] + y[2] + y[3] + y[4] + y[5])) {
-          for (int32_t b = 0; b < 6; ++b) {
+        if (lane.WasSmall) {
+          // The previous frame's outputs were all small, so their sum is a
+          // number: the sparse sums, from the oscillators that tick.
+          for (int32_t j = 0; j < nb; ++j) {
+            const int32_t b = list[j];
             double sum = 0.0;
-            for (int32_t k = 0; k < cells[b]; ++k) sum += cell[b][k] * y[from[b][k]];
+            for (int32_t k = 0; k < cells[b]; ++k) sum += cell[b][k] * v.Osc(from[b][k]).Output;
             uc[b] = sum;
           }
         } else {
-          for (int32_t b = 0; b < 6; ++b) {
-            double sum = 0.0;
-            for (int32_t a = 0; a < 6; ++a) sum += Route[static_cast<size_t>(6 * a + b)] * y[a];
-            uc[b] = sum;
+          // Every sum from the previous frame's outputs before any oscillator steps.
+          double y[6];
+          for (int32_t a = 0; a < 6; ++a) y[a] = v.Osc(a).Output;
+          if (OscFinite(y[0] + y[1] + y[2] + y[3] + y[4] + y[5])) {
+            for (int32_t b = 0; b < 6; ++b) {
+              double sum = 0.0;
+              for (int32_t k = 0; k < cells[b]; ++k) sum += cell[b][k] * y[from[b][k]];
+              uc[b] = sum;
+            }
+          } else {
+            for (int32_t b = 0; b < 6; ++b) {
+              double sum = 0.0;
+              for (int32_t a = 0; a < 6; ++a) sum += Route[static_cast<size_t>(6 * a + b)] * y[a];
+              uc[b] = sum;
+            }
           }
         }
         lane.WasSmall = lane.Small;
         if (!allSines) continue;
-        for (int32_t b = 0; b < 6; ++b) {
-          TSineOsc1* sine = sines[6 * c + b];
-          if (skip && isolated[b]) {
-            stepped[nStepped++] = sine;
-          } else {
-            ticked[nTicked] = sine;
-            offsets[nTicked++] = uc[b];
-          }
+        for (int32_t j = 0; j < nb; ++j) {
+          ticked[nTicked] = sines[6 * c + list[j]];
+          offsets[nTicked++] = uc[list[j]];
         }
       }
-      if (allSines) {
-        TSineOsc1::TickWithOffsets(ticked, offsets, nTicked);
-        TSineOsc1::AdvancePhases(stepped, nStepped);
-      }
+      if (allSines) TSineOsc1::TickWithOffsets(ticked, offsets, nTicked);
       for (int32_t c = 0; c < count; ++c) {
         TRoutedLane& lane = lanes[c];
         TTemplateVoice<6>& v = *lane.V;
         const double e1 = lane.Env1[lane.K], e2 = lane.Env2[lane.K];
         ++lane.K;
         double heard = 0.0;
-        for (int32_t b = 0; b < 6; ++b) {
-          if (skips[c] && isolated[b]) continue;
+        for (int32_t j = 0; j < listed[c]; ++j) {
+          const int32_t b = lists[c][j];
           TDSPOscillator& o = v.Osc(b);
           o.PhaseOffset = u[6 * c + b];
           if (allSines) o.Output = sines[6 * c + b]->Output;

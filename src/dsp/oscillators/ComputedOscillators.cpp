@@ -142,7 +142,7 @@ void TSineOsc1::RenderRuns(TSineOsc1* const* osc, double* const* values, int32_t
 }
 
 void TSineOsc1::TickWithOffsets(TSineOsc1* const* osc, const double* offsets, int32_t n) {
-  double x[kMaxTickedSines] = {};
+  double x[kMaxTickedSines];
   n = n < kMaxTickedSines ? n : kMaxTickedSines;
   for (int32_t k = 0; k < n; ++k) x[k] = OscFinite(offsets[k]) ? osc[k]->Phase + offsets[k] : osc[k]->Phase;
   // As wide as the processor allows (the same bits as one at a time).
@@ -154,8 +154,33 @@ void TSineOsc1::TickWithOffsets(TSineOsc1* const* osc, const double* offsets, in
   }
 }
 
-void TSineOsc1::AdvancePhases(TSineOsc1* const* osc, int32_t n) {
-  for (int32_t k = 0; k < n; ++k) osc[k]->StepPhase();
+void TSineOsc1::AdvancePhases(TSineOsc1* const* osc, int32_t n, int32_t steps) {
+  // Up to eight at a time in locals, their steps interleaved (as RenderRuns
+  // steps them): no sine waits on another's additions.
+  for (int32_t first = 0; first < n; first += 8) {
+    const int32_t w = n - first < 8 ? n - first : 8;
+    TSineOsc1* const* o = osc + first;
+    double p[8], inc[8], limit[8], period[8];
+    for (int32_t j = 0; j < w; ++j) {
+      p[j] = o[j]->Phase;
+      inc[j] = o[j]->Increment;
+      limit[j] = o[j]->PhaseLimit;
+      period[j] = o[j]->WrapPeriod;
+    }
+    for (int32_t s = 0; s < steps; ++s)
+      for (int32_t j = 0; j < w; ++j) {
+        p[j] += inc[j];
+        if (p[j] > limit[j]) {
+          p[j] -= period[j];
+          if (!(p[j] <= limit[j] && p[j] >= limit[j] - 2.0 * period[j])) {
+            o[j]->Phase = p[j];
+            o[j]->ReduceRunaway();
+            p[j] = o[j]->Phase;
+          }
+        }
+      }
+    for (int32_t j = 0; j < w; ++j) o[j]->Phase = p[j];
+  }
 }
 
 void TCosineOsc1::ProcessSample() { Output = std::cos(kTwoPi * Phase); }

@@ -55,9 +55,9 @@ class TSineOsc1 : public TDSPGenOsc {
   // Advance. Several sines at a time.
   static constexpr int32_t kMaxTickedSines = 24;
   static void TickWithOffsets(TSineOsc1* const* osc, const double* offsets, int32_t n);
-  // The phase steps of TickWithOffsets alone, for sines whose outputs nobody
-  // reads until a later tick: Output is left as it was.
-  static void AdvancePhases(TSineOsc1* const* osc, int32_t n);
+  // steps phase steps of TickWithOffsets alone for each of n sines whose
+  // outputs nobody reads until a later tick: Output is left as it was.
+  static void AdvancePhases(TSineOsc1* const* osc, int32_t n, int32_t steps);
   // count samples of n sines (at most 8) into values[j], each as ProcessSample
   // then Advance (Output the last); their phase steps interleaved so that no
   // sine waits on another's additions.
