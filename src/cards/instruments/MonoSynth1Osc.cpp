@@ -199,17 +199,22 @@ template <int8_t W>
   const TCurveRoutine curve = CurveRoutines[0];
   const double* table = CurveTable;
   bool over = false;
-  if (table || curve == CurveIdentity) {
-    for (int32_t i = 0; i < count; ++i) {
+  // Frames from..from+m, the envelope's value of frame i from envAt(i).
+  const auto run = [&](int32_t from, int32_t m, auto envAt) {
+    for (int32_t i = from; i < from + m; ++i) {
       const double x = Shaped<W>(phase);
       phase += inc;
       const double y = f.Step(x);
-      const double e = table ? table[CurveTableIndex(env[i])] : env[i];
-      const double v = gain * y * e;
+      const double v = gain * y * envAt(i);
       over |= !(std::fabs(v) <= limit);
       out[2 * i] = v;
       out[2 * i + 1] = v;
     }
+  };
+  if (table) {
+    run(0, count, [&](int32_t i) { return table[CurveTableIndex(env[i])]; });
+  } else if (curve == CurveIdentity) {
+    run(0, count, [&](int32_t i) { return env[i]; });
   } else {
     // Any other routine: curved a chunk at a time.
     constexpr int32_t kChunk = 64;
@@ -217,16 +222,7 @@ template <int8_t W>
     for (int32_t start = 0; start < count; start += kChunk) {
       const int32_t m = std::min(kChunk, count - start);
       CurveValues(curve, env + start, curvedEnv, m);
-      double* o = out + 2 * start;
-      for (int32_t i = 0; i < m; ++i) {
-        const double x = Shaped<W>(phase);
-        phase += inc;
-        const double y = f.Step(x);
-        const double v = gain * y * curvedEnv[i];
-        over |= !(std::fabs(v) <= limit);
-        o[2 * i] = v;
-        o[2 * i + 1] = v;
-      }
+      run(start, m, [&](int32_t i) { return curvedEnv[i - start]; });
     }
   }
   Filter = f;
