@@ -904,11 +904,11 @@ void TTemplateSynthCore::RenderRouted() {
   }
   const bool anyIsolated = nTicking < 6;
   // Each frame's sines wait on the previous frame's outputs, so a voice alone
-  // is one long chain. Up to four voices of computed sines (the default) go
-  // side by side, frame by frame: their chains overlap and their 24 sines
+  // is one long chain. Up to eight voices of computed sines (the default) go
+  // side by side, frame by frame: their chains overlap and their 48 sines
   // run as one array. Each voice keeps its own numbers, and the output adds
   // the voices in their order, so the sum is the same as one voice after another.
-  constexpr int32_t kLanes = 4;
+  constexpr int32_t kLanes = 8;
   TRoutedLane lanes[kLanes];
   TSineOsc1* sines[6 * kLanes];
   int32_t longestAge = 0;

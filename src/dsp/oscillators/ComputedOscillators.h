@@ -53,7 +53,7 @@ class TSineOsc1 : public TDSPGenOsc {
   // TDSPOscillator::TickWithPhaseOffset ticks its inner oscillator: the sine
   // at its phase plus its offset (a non-finite offset counts as none), then
   // Advance. Several sines at a time.
-  static constexpr int32_t kMaxTickedSines = 24;
+  static constexpr int32_t kMaxTickedSines = 48;
   static void TickWithOffsets(TSineOsc1* const* osc, const double* offsets, int32_t n);
   // steps phase steps of TickWithOffsets alone for each of n sines whose
   // outputs nobody reads until a later tick: Output is left as it was.
