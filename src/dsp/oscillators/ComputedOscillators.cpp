@@ -150,7 +150,7 @@ void TSineOsc1::RenderRuns(TSineOsc1* const* osc, double* const* values, int32_t
 }
 
 void TSineOsc1::TickWithOffsets(TSineOsc1* const* osc, const double* offsets, int32_t n) {
-  double x[kMaxTickedSines];
+  double x[kMaxTickedSines] = {};
   n = n < kMaxTickedSines ? n : kMaxTickedSines;
   for (int32_t k = 0; k < n; ++k) x[k] = OscFinite(offsets[k]) ? osc[k]->Phase + offsets[k] : osc[k]->Phase;
   // As wide as the processor allows (the same bits as one at a time).
