@@ -35,14 +35,7 @@ double Shape22(double x, double k) {
   return a + 0.06 * std::sin(kTwoPi * (1.0 - a)) + k * std::sin(20.0 * a);
 }
 
-// Guarded nearest-point index into a curve block: NaN and anything below reads the
-// head guard, anything beyond reads the tail guard's copy of the last point.
-inline int32_t CurveIndex(double x) {
-  double t = x * 16384.0;
-  t = t > -400.0 ? t : -400.0;    // NaN fails the test and lands here
-  t = t < 16782.0 ? t : 16782.0;
-  return kCurveHeadGuard + dsp::RoundToInt(t);
-}
+inline int32_t CurveIndex(double x) { return CurveTableIndex(x); }
 
 template <int K>
 void CurveRoutineK(double& value) {
@@ -175,10 +168,13 @@ void ApplyCurveTable(double* values, const double* table, int32_t count) {
   }
 }
 
-void CurveValues(TCurveRoutine r, const double* in, double* out, int32_t count) {
-  const double* table = nullptr;
+const double* CurveTableOf(TCurveRoutine r) {
   const int32_t type = TypeOfRoutine(r);
-  if (type > 0) table = gCurveTables[type];
+  return type > 0 ? gCurveTables[type] : nullptr;
+}
+
+void CurveValues(TCurveRoutine r, const double* in, double* out, int32_t count) {
+  const double* table = CurveTableOf(r);
   if (!table) {
     for (int32_t i = 0; i < count; ++i) {
       double v = in[i];

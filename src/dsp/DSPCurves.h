@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "dsp/DSPMathUtils.h"
+
 inline constexpr int32_t kCurveTypeCount = 32;
 inline constexpr int32_t kCurvePoints = 16384;
 inline constexpr int32_t kCurveHeadGuard = 400;         // entry of the point x = 0
@@ -32,6 +34,17 @@ void CurveIdentity(double& value);
 // Table read for type 1..32 (must be built). The index is clamped into the block,
 // NaN reads the head guard.
 double CurveLookup(int32_t type, double x);
+// Guarded nearest-point index into a curve table: NaN and anything below
+// reads the head guard, anything beyond the tail guard's copy of the last point.
+inline int32_t CurveTableIndex(double x) {
+  double t = x * 16384.0;
+  t = t > -400.0 ? t : -400.0;  // NaN fails the test and lands here
+  t = t < 16782.0 ? t : 16782.0;
+  return kCurveHeadGuard + dsp::RoundToInt(t);
+}
+// The table routine r reads (table[CurveTableIndex(v)] is r applied to v), or
+// null for CurveIdentity and any routine that is not a curve table's.
+const double* CurveTableOf(TCurveRoutine r);
 // values[i] := table[400 + round(16384 v)] * v for count values; a null table
 // leaves the values unchanged.
 void ApplyCurveTable(double* values, const double* table, int32_t count);

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cards/CardTestSupport.h"
@@ -153,5 +154,55 @@ const TLadderRenderCase kLadderRenderCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Cards, LadderRenderMatchesBefore, ::testing::ValuesIn(kLadderRenderCases), LadderRenderName);
+
+// The routed card skips the sines of oscillators that no cell touches. Card A
+// leaves oscillator 3 so; card B routes it into the unheard oscillator 4,
+// so that it ticks in full, without changing oscillator 3 or anything heard.
+// When oscillator 3 then joins oscillator 1 mid-note, both cards must sound
+// the same to the bit: the skipped sine kept its phase and output. Blocks of
+// 64 frames put the millisecond ticks inside blocks.
+TEST(LadderRouted, AnUntouchedOscillatorJoiningMidNoteSoundsAsIfItHadTicked) {
+  InitCardTestServices();
+  for (const auto& [rate, block] : {std::pair{44100, 64}, {96000, 96}}) {
+    TDSPRateContext context;
+    UpdateRateContext(context, rate, block);
+    std::unique_ptr<TDSPPLuginX> cards[2];
+    std::vector<double> out[2];
+    for (int k = 0; k < 2; ++k) cards[k] = FindRegisteredCard("InstrRUVEZorud6")->Make(&context);
+    const auto route = [&](int k, int from, int to, int value) {
+      auto& card = static_cast<TTemplateSynthCore&>(*cards[k]);
+      TAudioLockGuard lock;
+      card.SetParamValue(card.IndexOf(TRole::Route, from, to), value);
+      card.CtrlChanged(card.IndexOf(TRole::Route, from, to));
+    };
+    route(1, 2, 3, 4000);
+    const auto blocks = [&](int n) {
+      for (int b = 0; b < n; ++b)
+        for (int k = 0; k < 2; ++k) {
+          {
+            TAudioLockGuard lock;
+            cards[k]->Process();
+          }
+          const double* o = cards[k]->AudioOutputs[0]->OutputSum->OutputBlock();
+          out[k].insert(out[k].end(), o, o + 2 * block);
+        }
+    };
+    for (int k = 0; k < 2; ++k)
+      for (int key : {45, 52, 57, 64, 69}) monotest::Note(*cards[k], key, 100);
+    blocks(37);
+    for (int k = 0; k < 2; ++k) route(k, 2, 0, 3500);
+    blocks(40);
+    for (int k = 0; k < 2; ++k)
+      for (int key : {45, 52, 57, 64, 69}) monotest::Note(*cards[k], key, 0);
+    blocks(20);
+    ASSERT_EQ(out[0].size(), out[1].size());
+    double heard = 0;
+    for (size_t i = 0; i < out[0].size(); ++i) {
+      ASSERT_EQ(out[0][i], out[1][i]) << rate << " Hz, sample " << i;
+      heard = std::max(heard, std::fabs(out[0][i]));
+    }
+    EXPECT_GT(heard, 0.01) << rate;
+  }
+}
 
 }  // namespace

@@ -149,6 +149,8 @@ void TMonoSynth1::ProcessAudio() {
   if (ControlCounter == -1) ControlUpdate(v);
   const int32_t spm = Context->SamplesPerMs;
   const double g = v.TargetAmplitude;
+  const double limit = monocard::OutputCeiling(VoiceParams.Level);
+  bool over = false;  // a sample beyond the ceiling, tested as it is written
   double phase = v.LegatoValue;
   // Runs between two control updates, the generator's state in locals (the
   // output stores could otherwise alias it and force a reload per sample).
@@ -171,6 +173,7 @@ void TMonoSynth1::ProcessAudio() {
       phase += inc;
       if (std::fabs(x) > threshold) x = x > 0 ? 2.0 : -2.0;
       const double y = f.Step(x) * g * env[k];
+      over |= !(std::fabs(y) <= limit);
       o[2 * k] = y;
       o[2 * k + 1] = y;
     }
@@ -191,7 +194,7 @@ void TMonoSynth1::ProcessAudio() {
     ControlCounter = -1;
     EndVoice(v);
   }
-  monocard::LimitPeaks(out, 2 * n, monocard::OutputCeiling(VoiceParams.Level));
+  if (over) monocard::LimitPeaks(out, 2 * n, limit);
 }
 
 }  // namespace MonoPerc1Osc

@@ -188,35 +188,45 @@ double TMonoSynth1::WaveValue(double p) {
 }
 
 // count frames from out and env on, between two control updates; the wave
-// chosen once, the filter kept in locals.
+// chosen once, the filter kept in locals. The envelope's curve is read from
+// its table and the peak test made in the same loop: the filter's feedback
+// sets the pace, and the rest fits beside it.
 template <int8_t W>
 [[gnu::always_inline]] inline double TMonoSynth1::RenderRunBody(double phase, double* out, const double* env,
                                                                 int32_t count) {
   TTwoPole f = Filter;
-  const double inc = PhaseIncrement, gain = VoiceGain;
+  const double inc = PhaseIncrement, gain = VoiceGain, limit = PeakLimit;
   const TCurveRoutine curve = CurveRoutines[0];
-  const bool curved = curve != CurveIdentity;
-  // The envelope curved a chunk at a time, in one loop of table reads.
-  constexpr int32_t kChunk = 64;
-  double curvedEnv[kChunk];
-  for (int32_t start = 0; start < count; start += kChunk) {
-    const int32_t m = std::min(kChunk, count - start);
-    const double* e = env + start;
-    if (curved) {
-      CurveValues(curve, e, curvedEnv, m);
-      e = curvedEnv;
-    }
-    double* o = out + 2 * start;
-    for (int32_t i = 0; i < m; ++i) {
+  const double* table = CurveTable;
+  bool over = false;
+  // Frames from..from+m, the envelope's value of frame i from envAt(i).
+  const auto run = [&](int32_t from, int32_t m, auto envAt) {
+    for (int32_t i = from; i < from + m; ++i) {
       const double x = Shaped<W>(phase);
       phase += inc;
       const double y = f.Step(x);
-      const double v = gain * y * e[i];
-      o[2 * i] = v;
-      o[2 * i + 1] = v;
+      const double v = gain * y * envAt(i);
+      over |= !(std::fabs(v) <= limit);
+      out[2 * i] = v;
+      out[2 * i + 1] = v;
+    }
+  };
+  if (table) {
+    run(0, count, [&](int32_t i) { return table[CurveTableIndex(env[i])]; });
+  } else if (curve == CurveIdentity) {
+    run(0, count, [&](int32_t i) { return env[i]; });
+  } else {
+    // Any other routine: curved a chunk at a time.
+    constexpr int32_t kChunk = 64;
+    double curvedEnv[kChunk];
+    for (int32_t start = 0; start < count; start += kChunk) {
+      const int32_t m = std::min(kChunk, count - start);
+      CurveValues(curve, env + start, curvedEnv, m);
+      run(start, m, [&](int32_t i) { return curvedEnv[i - start]; });
     }
   }
   Filter = f;
+  OverLimit = OverLimit || over;
   return phase;
 }
 
@@ -259,6 +269,9 @@ void TMonoSynth1::ProcessAudio() {
   v.Env1.ProcessBlock();
   const double* env = v.Env1.OutputBuffer;
   const int32_t spm = Context->SamplesPerMs;
+  PeakLimit = monocard::OutputCeiling(VoiceParams.Level);
+  OverLimit = false;
+  CurveTable = CurveTableOf(CurveRoutines[0]);
   double phase = v.LegatoValue;
   for (int32_t i = 0; i < n;) {
     if (ControlCounter >= spm) {
@@ -282,7 +295,8 @@ void TMonoSynth1::ProcessAudio() {
     ControlCounter = -1;
     EndVoice(v);
   }
-  monocard::LimitPeaks(out, 2 * n, monocard::OutputCeiling(VoiceParams.Level));
+  // The runs tested every sample against the ceiling: clip only when one was over.
+  if (OverLimit) monocard::LimitPeaks(out, 2 * n, PeakLimit);
 }
 
 bool TMonoSynth1::GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const {

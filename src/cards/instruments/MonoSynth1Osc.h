@@ -55,6 +55,11 @@ class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, TSynthcardSynth>, public
   int8_t Waveform = 0;
   int32_t ControlCounter = -1;
   fx::TEffectRandom Random{monocard::NextCardSeed()};
+  // The block's output ceiling, and whether a run wrote a sample beyond it.
+  double PeakLimit = 0.0;
+  bool OverLimit = false;
+  // The block's table of the envelope curve (null for none).
+  const double* CurveTable = nullptr;
 
   // The shaped oscillator value at phase p (cycles); the noise wave draws.
   double WaveValue(double p);

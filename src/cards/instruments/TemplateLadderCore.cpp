@@ -841,7 +841,24 @@ struct TRoutedLane {
   // The envelopes of the current run (up to the next control tick) and the place in it.
   double Env1[64], Env2[64];
   int32_t K = 0, M = 0;
+  // The run keeps every output of the voice small (see RenderRouted), and so
+  // did the frame before.
+  bool Small = false, WasSmall = false;
 };
+
+// Whether every output of a routed voice stays far inside the finite range
+// over a run: a sine's magnitude is at most 1, and the amplitude, the
+// envelope shares and the envelopes below kBound keep the product below
+// kBound^3, so any sum of the six outputs is a number.
+bool RoutedRunSmall(const TRoutedLane& lane, TSineOsc1* const* sines, const double* a1, const double* a2) {
+  constexpr double kBound = 1e6;
+  const auto small = [](double x) { return std::fabs(x) <= kBound; };  // NaN fails
+  for (int32_t b = 0; b < 6; ++b)
+    if (!small(sines[b]->Amplitude) || !small(a1[b]) || !small(a2[b])) return false;
+  for (int32_t k = 0; k < lane.M; ++k)
+    if (!small(lane.Env1[k]) || !small(lane.Env2[k])) return false;
+  return true;
+}
 }  // namespace
 
 void TTemplateSynthCore::RenderRouted() {
@@ -870,12 +887,28 @@ void TTemplateSynthCore::RenderRouted() {
     a2[b] = Osc[static_cast<size_t>(b)].Env2Amount;
   }
   const double panL = Osc[0].PanLeft, panR = Osc[0].PanRight;
+  // Only oscillator 1 is heard. Another one that no cell touches, in or out,
+  // neither is heard nor moves anything heard: while its voice's outputs stay
+  // small (so that the finite test below cannot fail) its sine only steps
+  // its phase, and takes its full tick in the block's last frame, which
+  // leaves the state as if it had ticked throughout.
+  bool isolated[6] = {};
+  static constexpr int8_t kAllSix[6] = {0, 1, 2, 3, 4, 5};
+  int8_t ticking[6] = {0};  // oscillator 1 and every one a cell touches
+  int32_t nTicking = 1;
+  for (int32_t a = 1; a < 6; ++a) {
+    bool touched = cells[a] > 0;
+    for (int32_t b = 0; b < 6; ++b) touched = touched || Route[static_cast<size_t>(6 * a + b)] != 0.0;
+    isolated[a] = !touched;
+    if (touched) ticking[nTicking++] = static_cast<int8_t>(a);
+  }
+  const bool anyIsolated = nTicking < 6;
   // Each frame's sines wait on the previous frame's outputs, so a voice alone
-  // is one long chain. Up to four voices of computed sines (the default) go
-  // side by side, frame by frame: their chains overlap and their 24 sines
+  // is one long chain. Up to eight voices of computed sines (the default) go
+  // side by side, frame by frame: their chains overlap and their 48 sines
   // run as one array. Each voice keeps its own numbers, and the output adds
   // the voices in their order, so the sum is the same as one voice after another.
-  constexpr int32_t kLanes = 4;
+  constexpr int32_t kLanes = 8;
   TRoutedLane lanes[kLanes];
   TSineOsc1* sines[6 * kLanes];
   int32_t longestAge = 0;
@@ -903,6 +936,7 @@ void TTemplateSynthCore::RenderRouted() {
       lane.VoiceGain = v.TargetAmplitude;
       lane.StageGain = TThinGain{curve1, curve2, AmpEnv1, AmpEnv2};
       lane.K = lane.M = 0;
+      lane.Small = lane.WasSmall = false;
       index[count++] = i;
       if (!sine) {
         allSines = false;
@@ -913,6 +947,12 @@ void TTemplateSynthCore::RenderRouted() {
     if (count == 0) continue;
     for (int32_t f = 0; f < frames; ++f) {
       double u[6 * kLanes];
+      // The sines that tick this frame, with their offsets, and by lane the oscillators they are.
+      TSineOsc1* ticked[6 * kLanes];
+      double offsets[6 * kLanes];
+      int32_t nTicked = 0;
+      const int8_t* lists[kLanes];
+      int32_t listed[kLanes];
       for (int32_t c = 0; c < count; ++c) {
         TRoutedLane& lane = lanes[c];
         TTemplateVoice<6>& v = *lane.V;
@@ -928,33 +968,65 @@ void TTemplateSynthCore::RenderRouted() {
           StepADSRRun(v.Env2, lane.Env2, m, false);
           lane.K = 0;
           lane.M = m;
+          lane.Small = allSines && anyIsolated && RoutedRunSmall(lane, sines + 6 * c, a1, a2);
+          if (lane.Small) {
+            // The isolated sines take the run's steps at once, short of the block's last frame.
+            TSineOsc1* quiet[6];
+            int32_t nQuiet = 0;
+            for (int32_t b = 0; b < 6; ++b)
+              if (isolated[b]) quiet[nQuiet++] = sines[6 * c + b];
+            TSineOsc1::AdvancePhases(quiet, nQuiet, std::min(m, frames - 1 - f));
+          }
         }
-        // Every sum from the previous frame's outputs before any oscillator steps.
-        double y[6];
-        for (int32_t a = 0; a < 6; ++a) y[a] = v.Osc(a).Output;
+        const bool skip = lane.Small && f + 1 < frames;
+        const int8_t* list = skip ? ticking : kAllSix;
+        const int32_t nb = skip ? nTicking : 6;
+        lists[c] = list;
+        listed[c] = nb;
         double* uc = u + 6 * c;
-        if (OscFinite(y[0] + y[1] + y[2] + y[3] + y[4] + y[5])) {
-          for (int32_t b = 0; b < 6; ++b) {
+        if (lane.WasSmall) {
+          // The previous frame's outputs were all small, so their sum is a
+          // number: the sparse sums, from the oscillators that tick.
+          for (int32_t j = 0; j < nb; ++j) {
+            const int32_t b = list[j];
             double sum = 0.0;
-            for (int32_t k = 0; k < cells[b]; ++k) sum += cell[b][k] * y[from[b][k]];
+            for (int32_t k = 0; k < cells[b]; ++k) sum += cell[b][k] * v.Osc(from[b][k]).Output;
             uc[b] = sum;
           }
         } else {
-          for (int32_t b = 0; b < 6; ++b) {
-            double sum = 0.0;
-            for (int32_t a = 0; a < 6; ++a) sum += Route[static_cast<size_t>(6 * a + b)] * y[a];
-            uc[b] = sum;
+          // Every sum from the previous frame's outputs before any oscillator steps.
+          double y[6];
+          for (int32_t a = 0; a < 6; ++a) y[a] = v.Osc(a).Output;
+          if (OscFinite(y[0] + y[1] + y[2] + y[3] + y[4] + y[5])) {
+            for (int32_t b = 0; b < 6; ++b) {
+              double sum = 0.0;
+              for (int32_t k = 0; k < cells[b]; ++k) sum += cell[b][k] * y[from[b][k]];
+              uc[b] = sum;
+            }
+          } else {
+            for (int32_t b = 0; b < 6; ++b) {
+              double sum = 0.0;
+              for (int32_t a = 0; a < 6; ++a) sum += Route[static_cast<size_t>(6 * a + b)] * y[a];
+              uc[b] = sum;
+            }
           }
         }
+        lane.WasSmall = lane.Small;
+        if (!allSines) continue;
+        for (int32_t j = 0; j < nb; ++j) {
+          ticked[nTicked] = sines[6 * c + list[j]];
+          offsets[nTicked++] = uc[list[j]];
+        }
       }
-      if (allSines) TSineOsc1::TickWithOffsets(sines, u, 6 * count);
+      if (allSines) TSineOsc1::TickWithOffsets(ticked, offsets, nTicked);
       for (int32_t c = 0; c < count; ++c) {
         TRoutedLane& lane = lanes[c];
         TTemplateVoice<6>& v = *lane.V;
         const double e1 = lane.Env1[lane.K], e2 = lane.Env2[lane.K];
         ++lane.K;
         double heard = 0.0;
-        for (int32_t b = 0; b < 6; ++b) {
+        for (int32_t j = 0; j < listed[c]; ++j) {
+          const int32_t b = lists[c][j];
           TDSPOscillator& o = v.Osc(b);
           o.PhaseOffset = u[6 * c + b];
           if (allSines) o.Output = sines[6 * c + b]->Output;

@@ -31,6 +31,34 @@ inline void RenderSlice(TDSPBaseOscillator& o, double* out, F value) {
 // v[k] = sin(2 pi v[k]) for k < n.
 inline void SineOfPhases(double* v, int32_t n) { dsp::SinCyclesArray(v, v, n); }
 
+// Steps the phases of n sines (at most 8) steps times as Advance does, kept
+// in locals with their steps interleaved so that no sine waits on another's
+// additions; seen(j, k, p) gets sine j's phase before its step k.
+template <class F>
+inline void StepPhasesInterleaved(TSineOsc1* const* osc, int32_t n, int32_t steps, F seen) {
+  double p[8], inc[8], limit[8], period[8];
+  for (int32_t j = 0; j < n; ++j) {
+    p[j] = osc[j]->Phase;
+    inc[j] = osc[j]->Increment;
+    limit[j] = osc[j]->PhaseLimit;
+    period[j] = osc[j]->WrapPeriod;
+  }
+  for (int32_t k = 0; k < steps; ++k)
+    for (int32_t j = 0; j < n; ++j) {
+      seen(j, k, p[j]);
+      p[j] += inc[j];
+      if (p[j] > limit[j]) {
+        p[j] -= period[j];
+        if (!(p[j] <= limit[j] && p[j] >= limit[j] - 2.0 * period[j])) {
+          osc[j]->Phase = p[j];
+          osc[j]->ReduceRunaway();
+          p[j] = osc[j]->Phase;
+        }
+      }
+    }
+  for (int32_t j = 0; j < n; ++j) osc[j]->Phase = p[j];
+}
+
 }  // namespace
 
 TDSPGenOsc::TDSPGenOsc() {
@@ -110,29 +138,9 @@ void TSineOsc1::ProcessBlock() {
 void TSineOsc1::RenderRuns(TSineOsc1* const* osc, double* const* values, int32_t n, int32_t count) {
   if (count <= 0) return;
   n = n < 8 ? n : 8;
-  double p[8], inc[8], limit[8], period[8];
-  for (int32_t j = 0; j < n; ++j) {
-    p[j] = osc[j]->Phase;
-    inc[j] = osc[j]->Increment;
-    limit[j] = osc[j]->PhaseLimit;
-    period[j] = osc[j]->WrapPeriod;
-  }
-  for (int32_t k = 0; k < count; ++k)
-    for (int32_t j = 0; j < n; ++j) {
-      values[j][k] = p[j];
-      p[j] += inc[j];
-      if (p[j] > limit[j]) {
-        p[j] -= period[j];
-        if (!(p[j] <= limit[j] && p[j] >= limit[j] - 2.0 * period[j])) {
-          osc[j]->Phase = p[j];
-          osc[j]->ReduceRunaway();
-          p[j] = osc[j]->Phase;
-        }
-      }
-    }
+  StepPhasesInterleaved(osc, n, count, [values](int32_t j, int32_t k, double p) { values[j][k] = p; });
   for (int32_t j = 0; j < n; ++j) {
     TSineOsc1& o = *osc[j];
-    o.Phase = p[j];
     double* v = values[j];
     SineOfPhases(v, count);
     const double amp = o.Amplitude;
@@ -148,20 +156,15 @@ void TSineOsc1::TickWithOffsets(TSineOsc1* const* osc, const double* offsets, in
   // As wide as the processor allows (the same bits as one at a time).
   dsp::SinCyclesArray(x, x, n);
   for (int32_t k = 0; k < n; ++k) {
-    // Advance, written out.
     TSineOsc1& o = *osc[k];
     o.Output = x[k] * o.Amplitude;
-    double p = o.Phase + o.Increment;
-    if (p > o.PhaseLimit) {
-      p -= o.WrapPeriod;
-      if (!(p <= o.PhaseLimit && p >= o.PhaseLimit - 2.0 * o.WrapPeriod)) {
-        o.Phase = p;
-        o.ReduceRunaway();
-        p = o.Phase;
-      }
-    }
-    o.Phase = p;
+    o.StepPhase();
   }
+}
+
+void TSineOsc1::AdvancePhases(TSineOsc1* const* osc, int32_t n, int32_t steps) {
+  for (int32_t first = 0; first < n; first += 8)
+    StepPhasesInterleaved(osc + first, n - first < 8 ? n - first : 8, steps, [](int32_t, int32_t, double) {});
 }
 
 void TCosineOsc1::ProcessSample() { Output = std::cos(kTwoPi * Phase); }

@@ -53,12 +53,30 @@ class TSineOsc1 : public TDSPGenOsc {
   // TDSPOscillator::TickWithPhaseOffset ticks its inner oscillator: the sine
   // at its phase plus its offset (a non-finite offset counts as none), then
   // Advance. Several sines at a time.
-  static constexpr int32_t kMaxTickedSines = 24;
+  static constexpr int32_t kMaxTickedSines = 48;
   static void TickWithOffsets(TSineOsc1* const* osc, const double* offsets, int32_t n);
+  // steps phase steps of TickWithOffsets alone for each of n sines whose
+  // outputs nobody reads until a later tick: Output is left as it was.
+  static void AdvancePhases(TSineOsc1* const* osc, int32_t n, int32_t steps);
   // count samples of n sines (at most 8) into values[j], each as ProcessSample
   // then Advance (Output the last); their phase steps interleaved so that no
   // sine waits on another's additions.
   static void RenderRuns(TSineOsc1* const* osc, double* const* values, int32_t n, int32_t count);
+
+ private:
+  // Advance, written out.
+  void StepPhase() {
+    double p = Phase + Increment;
+    if (p > PhaseLimit) {
+      p -= WrapPeriod;
+      if (!(p <= PhaseLimit && p >= PhaseLimit - 2.0 * WrapPeriod)) {
+        Phase = p;
+        ReduceRunaway();
+        p = Phase;
+      }
+    }
+    Phase = p;
+  }
 };
 
 class TCosineOsc1 : public TDSPGenOsc {
