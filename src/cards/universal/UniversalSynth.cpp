@@ -20,6 +20,13 @@ std::unique_ptr<TDSPPLuginX> TPAMSynth::Create(TDSPRateContext* context) { retur
 TPAMSynth::TPAMSynth() {
   Engine = ProgramSamplerEngine();
   ImagePositions.fill(-1);
+  for (int32_t i = 0; i < 6; ++i) {
+    auto image = std::make_unique<TQARNImage>();
+    image->OnBeforeChange = [this] { Lock(); };
+    image->OnChanged = [this] { Unlock(); };
+    Images.push_back(std::move(image));
+  }
+  ImageCount = 6;
   if (Engine && Engine->Banks.Count() == 0) {
     if (auto stream = LoadResourceStream(kFactoryBankResource)) Engine->LoadFactoryBank(stream->Bytes());
     // Without the factory bank an empty one stands in: the first place is the
