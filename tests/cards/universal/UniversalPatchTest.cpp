@@ -16,6 +16,7 @@
 
 #include "../../base/ProgramHome.h"
 #include "../CardTestSupport.h"
+#include "UniversalCardFixture.h"
 #include "../SamplerCardTestSupport.h"
 #include "UniversalPatchFill.h"
 #include "base/PictureFontBlocks.h"
@@ -64,22 +65,8 @@ TBytes FileBytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-class UniversalPatch : public ::testing::Test {
+class UniversalPatch : public TUniversalCardTest {
  protected:
-  static void SetUpTestSuite() {
-    InitCardTestServices();
-    InitSignalTables();
-    if (!ProgramSamplerEngine()) InitSamplerEngine();
-  }
-  void TearDown() override { DeliverPostsToGui(); }
-  std::unique_ptr<TPAMSynth> MakeCard() {
-    auto c = std::make_unique<TPAMSynth>();
-    c->Initialize();
-    c->SetRateContext(&Rate.Context);
-    c->ApplyAllParameters();
-    c->RebuildPool();
-    return c;
-  }
   // Program p as a single program writes it.
   static TBytes ProgramChunk(TPAMSynth& c, int32_t p) {
     c.SetProgram(p);
@@ -98,10 +85,6 @@ class UniversalPatch : public ::testing::Test {
     EXPECT_GE(MakeSineBank(0)->SaveToFile(file.string()), 1);
     return file.string();
   }
-
-  TCardRate Rate{44100};
-  ScopedHeadlessUi Ui;
-  TProgramHome Home;
 };
 
 TEST_F(UniversalPatch, TheProgramChunkFollowsTheStoredTables) {
