@@ -103,7 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   second.SetProgram(first.GetCurrentProgram());
   TMemoryStream m(once);
   try {
-    if (Load(second, kind, osc, m) != static_cast<int64_t>(once.size()))
+    // The card chunk answers the plug-in chunk's bytes only: the stream's position tells.
+    Load(second, kind, osc, m);
+    if (m.GetPosition() != static_cast<int64_t>(once.size()))
       FuzzOwnOutputRefused(Name(kind), "the second read stopped early");
   } catch (const EStreamError& e) {
     FuzzOwnOutputRefused(Name(kind), e.what());
