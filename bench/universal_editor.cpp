@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Streams.h"
 #include "cards/universal/UniversalSynth.h"
 #include "engine/AudioLock.h"
 #include "engine/DSPBase.h"
@@ -87,5 +88,34 @@ BENCHMARK(BM_SwitchOscillatorPage)->Unit(benchmark::kMillisecond);
 // The layer's pages under them (the second stage's envelope, map and pad pages among them).
 void BM_SwitchLayerPage(benchmark::State& state) { SwitchPages(state, 10); }
 BENCHMARK(BM_SwitchLayerPage)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// Loading a bank of 128 programs whose eight oscillators each hold drawn
+// curves (amplitude and pitch envelopes, a drawn wave, a harmonics map).
+// Goal: below 300 ms.
+void BM_LoadBankWithDrawnCurves(benchmark::State& state) {
+  std::unique_ptr<TPAMSynth> card = NewCard();
+  for (int32_t p = 0; p < TPAMSynth::kPrograms; ++p)
+    for (int32_t o = 0; o < TPAMSynth::kOscCount; ++o) {
+      for (int32_t slot : {0, 1, 20}) {
+        TMPEnvelopeData* e = card->OscEnvelope(p, o, true, slot);
+        e->Clear();
+        for (int k = 0; k < 8; ++k) e->AddPoint(32.0f * static_cast<float>(k), 0.1f * static_cast<float>((p + o + k) % 10));
+      }
+      card->OscMap(p, o, true, 0)->Values[static_cast<size_t>(o + 1)] = 0.5f;
+    }
+  TMemoryStream bank;
+  card->SaveBank(bank);
+  std::unique_ptr<TPAMSynth> into = NewCard();
+  for (auto _ : state) {
+    bank.SetPosition(0);
+    into->LoadBank(bank);
+  }
+  state.counters["bytes"] = static_cast<double>(bank.GetSize());
+}
+BENCHMARK(BM_LoadBankWithDrawnCurves)->Unit(benchmark::kMillisecond);
 
 }  // namespace

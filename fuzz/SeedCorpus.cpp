@@ -1168,6 +1168,37 @@ void UniversalOscRecordSeeds() {
   Put("fuzz_universal_osc_record", "cut", 3, TFuzzBytes(drawn.Bytes().begin(), drawn.Bytes().begin() + 40));
 }
 
+// The universal card's patch data: a program list with drawn curves, maps,
+// note texts and a layer shape; the card chunk; one program.
+void UniversalCardSeeds() {
+  TPAMSynth card;
+  card.Initialize();
+  for (int32_t p : {0, 5}) {
+    card.ProgramNoteText(p) = "seed " + std::to_string(p);
+    TMPEnvelopeData* e = card.OscEnvelope(p, p % 8, true, 1);
+    e->Clear();
+    e->AddPoint(0, 0.2f);
+    e->AddPoint(200, 0.9f);
+    TMPEnvelopeData* w = card.OscEnvelope(p, 2, true, 21);
+    w->Clear();
+    w->AddPoint(0, 0.5f);
+    w->AddPoint(256, 0.1f);
+    card.OscMap(p, 3, true, 0)->Values[2] = 0.25f;
+    card.SetProgram(p);
+    card.XspEnvelope(4, true)->AddPoint(50, 0.7f);
+    card.XspMap(1, true)->Values[3] = 0.5f;
+  }
+  TMemoryStream list;
+  card.SaveProgram(list, false);
+  Put("fuzz_universal_card", "program-list", 1 << 3, list.Bytes());
+  TMemoryStream one;
+  card.SaveProgram(one, true);
+  Put("fuzz_universal_card", "program", 3 << 3, one.Bytes());
+  TMemoryStream chunk;
+  card.SavePluginChunk(chunk);
+  Put("fuzz_universal_card", "card-chunk", 2 << 3, chunk.Bytes());
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: zarvo-fuzz-seeds OUTDIR TESTDATA\n");
@@ -1201,5 +1232,6 @@ int main(int argc, char** argv) {
   StepComposeSeeds();
   PluginImageSeeds();
   UniversalOscRecordSeeds();
+  UniversalCardSeeds();
   return 0;
 }

@@ -160,6 +160,18 @@ class TDSPBasePlugin : public TDSPBaseControl, public TParamCtrlMapOwner {
     return nullptr;
   }
   virtual void ApplyProgramExtra(int32_t program, TProgramExtra& extra) { (void)program; (void)extra; }
+  // The same for data a descendant appends once after the whole program list
+  // (card-wide data, not written with a single program); applied after every
+  // program, audio lock held.
+  virtual int64_t WriteBankExtra(TStream& stream) {
+    (void)stream;
+    return 0;
+  }
+  virtual std::unique_ptr<TProgramExtra> ReadBankExtra(TStream& stream) {
+    (void)stream;
+    return nullptr;
+  }
+  virtual void ApplyBankExtra(TProgramExtra& extra) { (void)extra; }
   // After a stored program was applied, with the version its chunk carried:
   // cards convert values that older versions stored differently.
   virtual void UpdateDependentParams(int32_t program, int32_t version) { (void)program; (void)version; }

@@ -134,6 +134,17 @@ void TQARNImage::Install(TPictureData picture, std::string fileName, bool hasIma
   // The old picture and bitmap are freed here, after the unlock.
 }
 
+void TQARNImage::SwapState(TQARNImage& other) {
+  if (OnBeforeChange) OnBeforeChange();
+  std::swap(Picture, other.Picture);
+  std::swap(FileName, other.FileName);
+  std::swap(HasImage, other.HasImage);
+  std::swap(Embedded, other.Embedded);
+  std::swap(WorkBitmap, other.WorkBitmap);
+  std::swap(Missing_, other.Missing_);
+  if (OnChanged) OnChanged();
+}
+
 void TQARNImage::Clear() {
   Install({}, {}, false);
   Embedded = true;

@@ -63,6 +63,11 @@ class TQARNImage {
   // name; true when an image was loaded.
   bool AskForMissingFile();
 
+  // Exchanges everything an image holds (picture, name, flags, work bitmap,
+  // the missing file's name) with other, between this image's OnBeforeChange
+  // and OnChanged: a reader reads into a scratch image and swaps it in.
+  void SwapState(TQARNImage& other);
+
   // Redraws the work bitmap from the picture (25 x 25 white without one).
   void UpdateWorkBitmap();
   double ScaledPixelCount(double factor) const {

@@ -266,6 +266,7 @@ int64_t TDSPBasePlugin::SaveProgram(TStream& s, bool onlyCurrent) {
     SaveProgramChunk(i, s);
     WriteProgramExtra(i, s, false);
   }
+  WriteBankExtra(s);
   return s.GetPosition() - start;
 }
 
@@ -297,6 +298,7 @@ void TDSPBasePlugin::ParseProgramList(TStream& s, TParsedBank& bank) {
     ParseProgramChunk(s, p, false);
     if (i < table) bank.Programs[static_cast<size_t>(i)] = std::move(p);  // beyond the table: read past
   }
+  bank.Extra = ReadBankExtra(s);
 }
 
 int64_t TDSPBasePlugin::LoadProgram(TStream& s, bool onlyCurrent) {
@@ -343,6 +345,7 @@ void TDSPBasePlugin::ApplyParsedBank(TParsedBank& bank) {
     }
     for (int32_t i = 0; i < static_cast<int32_t>(bank.Programs.size()); ++i)
       ApplyParsedProgram(i, bank.Programs[static_cast<size_t>(i)], false);
+    if (bank.Extra) ApplyBankExtra(*bank.Extra);
     ParamsApplied();
     ProgramPending = true;
   }

@@ -39,6 +39,8 @@ struct TParsedBank {
   std::vector<TParsedProgram> Programs;
   // True for a program list (programs absent from it keep only their reset).
   bool ResetsAllPrograms = false;
+  // What the plug-in read after the program list; null when nothing.
+  std::unique_ptr<TProgramExtra> Extra;
 };
 
 // Big-endian fields of the VST records.

@@ -121,4 +121,8 @@ void TPAMSynth::OnBankPost(const TPostBackRecord* record) {
   if (!record || record->MessageId != kBankMessage) return;
   const std::string name = TrimText(BankFileName);
   if (!name.empty()) LoadSamplerBank(name);
+  // Linked pictures the card's data named but nobody found: asked about
+  // here, after the whole load and outside the lock.
+  for (int32_t i = 0; i < ImageCount; ++i)
+    if (TQARNImage* image = Image(i)) image->AskForMissingFile();
 }

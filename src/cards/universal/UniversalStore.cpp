@@ -27,17 +27,6 @@ constexpr uint16_t kOscRecordVersion = 1;
 
 bool InRange(int32_t v, int32_t count) { return v >= 0 && v < count; }
 
-std::unique_ptr<TMPEnvelopeData> MakeSlotObject(int32_t slot) {
-  if (slot >= TPAMSynth::kFirstWaveSlot) return std::make_unique<TMPOscWaveData>();
-  return std::make_unique<TMPEnvelopeData>();
-}
-
-std::unique_ptr<TValueMap> MakeMap(int32_t slot) {
-  if (slot == 0) return std::make_unique<THarmonicsValueMap>();
-  if (slot == 3) return std::make_unique<TUnsignedValueMap>();
-  return std::make_unique<TSignedValueMap>();
-}
-
 // Basic wave k over 256 points; 5 reads the shared noise table.
 void FillWave(int32_t kind, double* table) {
   if (kind == 5) {
@@ -48,6 +37,17 @@ void FillWave(int32_t kind, double* table) {
 }
 
 }  // namespace
+
+std::unique_ptr<TMPEnvelopeData> TPAMSynth::MakeOscSlotObject(int32_t slot) {
+  if (slot >= kFirstWaveSlot) return std::make_unique<TMPOscWaveData>();
+  return std::make_unique<TMPEnvelopeData>();
+}
+
+std::unique_ptr<TValueMap> TPAMSynth::MakeOscMapObject(int32_t slot) {
+  if (slot == 0) return std::make_unique<THarmonicsValueMap>();
+  if (slot == 3) return std::make_unique<TUnsignedValueMap>();
+  return std::make_unique<TSignedValueMap>();
+}
 
 int32_t TPAMSynth::CurrentProgramIndex() const { return std::clamp<int32_t>(GetCurrentProgram(), 0, kPrograms - 1); }
 
@@ -74,7 +74,7 @@ TMPEnvelopeData* TPAMSynth::GetOrCreateOscEnvelope(int32_t program, int32_t osc,
   if (!InRange(program, kPrograms) || !InRange(osc, kOscCount) || slot < 0) return nullptr;
   auto& place = Envelopes_[static_cast<size_t>(program)][static_cast<size_t>(osc)][static_cast<size_t>(slot)];
   if (!place) {
-    std::unique_ptr<TMPEnvelopeData> made = MakeSlotObject(slot);
+    std::unique_ptr<TMPEnvelopeData> made = MakeOscSlotObject(slot);
     TLockScope lock(*this);
     place = std::move(made);
   }
@@ -151,7 +151,7 @@ TValueMap* TPAMSynth::GetOrCreateOscMap(int32_t program, int32_t osc, int32_t sl
   if (!InRange(program, kPrograms) || !InRange(osc, kOscCount) || !InRange(slot, kMapSlots)) return nullptr;
   auto& place = Maps_[static_cast<size_t>(program)][static_cast<size_t>(osc)][static_cast<size_t>(slot)];
   if (!place) {
-    std::unique_ptr<TValueMap> made = MakeMap(slot);
+    std::unique_ptr<TValueMap> made = MakeOscMapObject(slot);
     TLockScope lock(*this);
     place = std::move(made);
   }
@@ -309,38 +309,47 @@ int64_t TPAMSynth::SaveOscRecord(int32_t program, int32_t osc, TStream& s) const
   return s.GetPosition() - start;
 }
 
-int64_t TPAMSynth::LoadOscRecord(int32_t program, int32_t osc, TStream& s) {
-  const int64_t start = s.GetPosition();
-  if (!ReadTag(s, kOscTag)) return 0;
-  // The whole record is read aside first: a cut one changes nothing.
-  std::array<std::unique_ptr<TMPEnvelopeData>, kEnvSlots> envelopes;
-  std::array<std::unique_ptr<TValueMap>, kMapSlots> maps;
+bool TPAMSynth::ReadOscObjects(TStream& s, TOscObjects& out) {
+  if (!ReadTag(s, kOscTag)) return false;
+  TOscObjects read;
   (void)ReadInt16(s);
-  bool loggedSlot = false;
+  // Each entry is at least its slot and a record's tag: a count the bytes
+  // left cannot hold is refused before any loop.
+  constexpr int64_t kEntryBytes = 8;
   const int32_t envelopeCount = ReadInt32(s);
-  if (envelopeCount < 0) throw EStreamError("An oscillator record has a negative envelope count");
+  CheckCount(s, envelopeCount, kEntryBytes, "oscillator record's envelope count");
+  bool logged = false;
   for (int32_t i = 0; i < envelopeCount; ++i) {
     const int32_t slot = ReadInt32(s);
-    // An entry outside the slots is read and dropped; a stream may hold many,
-    // so it is logged once rather than shown.
-    if (!InRange(slot, kEnvSlots) && !loggedSlot) {
-      loggedSlot = true;
-      TraceLog("Universal: an oscillator record names envelope slot " + std::to_string(slot) + "; skipped");
+    // An entry outside the slots is read into a scratch object and dropped;
+    // a bank may hold many, so it is logged once per record, never shown.
+    if (!InRange(slot, kEnvSlots) && !logged) {
+      logged = true;
+      TraceLog("Err: Env index to high (" + std::to_string(slot) + "): universal card oscillator record entry skipped");
     }
-    std::unique_ptr<TMPEnvelopeData> e = MakeSlotObject(std::clamp(slot, 0, kEnvSlots - 1));
+    std::unique_ptr<TMPEnvelopeData> e = MakeOscSlotObject(InRange(slot, kEnvSlots) ? slot : 0);
     if (e->LoadFromStream(s) == 0) throw EStreamError("An oscillator record holds no envelope where one belongs");
-    if (InRange(slot, kEnvSlots)) envelopes[static_cast<size_t>(slot)] = std::move(e);
+    if (InRange(slot, kEnvSlots)) read.Envelopes[static_cast<size_t>(slot)] = std::move(e);
   }
   const int32_t mapCount = ReadInt32(s);
-  if (mapCount < 0) throw EStreamError("An oscillator record has a negative map count");
+  CheckCount(s, mapCount, kEntryBytes, "oscillator record's map count");
+  logged = false;
   for (int32_t i = 0; i < mapCount; ++i) {
     const int32_t slot = ReadInt32(s);
-    std::unique_ptr<TValueMap> m = MakeMap(slot);
+    if (!InRange(slot, kMapSlots) && !logged) {
+      logged = true;
+      TraceLog("Universal: an oscillator record names map slot " + std::to_string(slot) + "; skipped");
+    }
+    std::unique_ptr<TValueMap> m = MakeOscMapObject(slot);
     if (m->LoadFromStream(s) == 0) throw EStreamError("An oscillator record holds no map where one belongs");
-    if (InRange(slot, kMapSlots)) maps[static_cast<size_t>(slot)] = std::move(m);
+    if (InRange(slot, kMapSlots)) read.Maps[static_cast<size_t>(slot)] = std::move(m);
   }
-  if (!InRange(program, kPrograms) || !InRange(osc, kOscCount)) return s.GetPosition() - start;
-  // Swapped in under the lock; the old objects leave the voices there and are freed after it.
+  out = std::move(read);
+  return true;
+}
+
+void TPAMSynth::InstallOscObjects(int32_t program, int32_t osc, TOscObjects& objects) {
+  if (!InRange(program, kPrograms) || !InRange(osc, kOscCount)) return;
   auto& envelopeSlots = Envelopes_[static_cast<size_t>(program)][static_cast<size_t>(osc)];
   auto& mapSlots = Maps_[static_cast<size_t>(program)][static_cast<size_t>(osc)];
   std::vector<const void*> gone;
@@ -348,13 +357,27 @@ int64_t TPAMSynth::LoadOscRecord(int32_t program, int32_t osc, TStream& s) {
     if (e) gone.push_back(e.get());
   for (auto& m : mapSlots)
     if (m) gone.push_back(m.get());
-  {
-    TLockScope lock(*this);
-    envelopeSlots.swap(envelopes);
-    mapSlots.swap(maps);
-    if (!gone.empty()) UnbindObjects(gone);
-    for (int32_t slot = 0; slot < kEnvSlots; ++slot) BindOscEnvelope(osc, slot);
-    for (int32_t slot = 0; slot < kMapSlots; ++slot) BindOscMap(osc, slot);
+  TLockScope lock(*this);
+  envelopeSlots.swap(objects.Envelopes);
+  mapSlots.swap(objects.Maps);
+  if (!gone.empty()) UnbindObjects(gone);
+  // Only the current program's objects are in the voices.
+  if (program != CurrentProgramIndex()) return;
+  for (int32_t slot = 0; slot < kEnvSlots; ++slot) BindOscEnvelope(osc, slot);
+  for (int32_t slot = 0; slot < kMapSlots; ++slot) BindOscMap(osc, slot);
+}
+
+int64_t TPAMSynth::LoadOscRecord(int32_t program, int32_t osc, TStream& s) {
+  const int64_t start = s.GetPosition();
+  // The whole record is read aside first: a cut one changes nothing.
+  TOscObjects objects;
+  try {
+    if (!ReadOscObjects(s, objects)) return 0;
+  } catch (...) {
+    s.SetPosition(start);
+    throw;
   }
+  // The old objects come back here and are freed after the lock.
+  InstallOscObjects(program, osc, objects);
   return s.GetPosition() - start;
 }

@@ -276,6 +276,21 @@ class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth>,
   // nothing, a cut record throws EStreamError and changes nothing.
   int64_t SaveOscRecord(int32_t program, int32_t osc, TStream& stream) const;
   int64_t LoadOscRecord(int32_t program, int32_t osc, TStream& stream);
+  // The class a slot's number calls for.
+  static std::unique_ptr<TMPEnvelopeData> MakeOscSlotObject(int32_t slot);
+  static std::unique_ptr<TValueMap> MakeOscMapObject(int32_t slot);
+  // One oscillator's drawn objects held aside.
+  struct TOscObjects {
+    std::array<std::unique_ptr<TMPEnvelopeData>, kEnvSlots> Envelopes;
+    std::array<std::unique_ptr<TValueMap>, kMapSlots> Maps;
+  };
+  // Reads an "osCd" record into objects: false (stream put back) for a
+  // foreign tag; EStreamError for a cut or damaged record. An entry outside
+  // the slots is read and dropped (logged), so the stream stays aligned.
+  static bool ReadOscObjects(TStream& stream, TOscObjects& objects);
+  // Swaps objects into the slots under the card lock; the old objects come
+  // back in objects, for the caller to free after the lock.
+  void InstallOscObjects(int32_t program, int32_t osc, TOscObjects& objects);
   void ParamsApplied() override;
   void ClearProgramData(int32_t program) override;
   // Editor callbacks: the get side never creates without the flag; the
@@ -322,6 +337,29 @@ class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth>,
   std::array<std::array<std::array<std::unique_ptr<TMPEnvelopeData>, kEnvSlots>, kOscCount>, kPrograms> Envelopes_;
   std::array<std::array<std::array<std::unique_ptr<TValueMap>, kMapSlots>, kOscCount>, kPrograms> Maps_;
   // ---- end uvstore ----
+
+  // ---- patch storage (UniversalPatch.cpp) ----
+ public:
+  // "PamX" after the layer's program data (the note text and the eight
+  // "osCd" records), written for a program with a name or with any note
+  // text or drawn object; read aside, applied after the whole load.
+  int64_t WriteProgramExtra(int32_t program, TStream& stream, bool programOnly) override;
+  std::unique_ptr<TProgramExtra> ReadProgramExtra(TStream& stream, bool programOnly) override;
+  void ApplyProgramExtra(int32_t program, TProgramExtra& extra) override;
+  // "xcHk" after the whole program list: the six images and the sampler-bank
+  // file name; the bank itself is loaded later on the GUI thread (PostBankLoad).
+  int64_t WriteBankExtra(TStream& stream) override;
+  std::unique_ptr<TProgramExtra> ReadBankExtra(TStream& stream) override;
+  void ApplyBankExtra(TProgramExtra& extra) override;
+  // Programs stored by older versions of the card, brought to the current layout.
+  void UpdateDependentParams(int32_t program, int32_t version) override;
+  // The layer's copy, then the note text and the drawn objects.
+  bool CopyProgramTo(int32_t target) override;
+  // Clears the six images, then every parameter.
+  void ResetAllParams() override;
+  // A note text or a drawn object not in its default state.
+  bool ProgramHoldsData(int32_t program) const;
+  // ---- end patch storage ----
 
  public:
   // ---- editor, oscillator presets and menus (UniversalEditor.cpp, UniversalOscPresets.cpp, UniversalMenus.cpp) ----

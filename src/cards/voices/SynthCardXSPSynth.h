@@ -276,10 +276,10 @@ class TSynthCardXSPSynth : public TSynthCardSeq64Synth {
   void ClearProgramData(int32_t program) override;
   bool CopyProgramTo(int32_t target) override;
   // The "GXsP" block after the inherited program data, for a named program
-  // of a card with the second stage: version 1, which shapes and maps the
-  // program has (two bit masks), then each as its own record. A stream
-  // without the tag keeps the program's shapes and maps; a damaged block
-  // throws EStreamError before anything changes.
+  // or one holding shapes or maps, of a card with the second stage: version
+  // 1, which shapes and maps the program has (two bit masks), then each as
+  // its own record. A stream without the tag keeps the program's shapes and
+  // maps; a damaged block throws EStreamError before anything changes.
   int64_t WriteProgramExtra(int32_t program, TStream& stream, bool programOnly) override;
   std::unique_ptr<TProgramExtra> ReadProgramExtra(TStream& stream, bool programOnly) override;
   void ApplyProgramExtra(int32_t program, TProgramExtra& extra) override;

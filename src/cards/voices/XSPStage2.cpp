@@ -492,13 +492,16 @@ bool Blank(const std::string& name) {
 
 int64_t TSynthCardXSPSynth::WriteProgramExtra(int32_t program, TStream& stream, bool programOnly) {
   const int64_t n = TSynthCardSeq64Synth::WriteProgramExtra(program, stream, programOnly);
-  if (!Stage2Present() || Blank(GetProgramName(program))) return n;
-  const int64_t start = stream.GetPosition();
+  if (!Stage2Present()) return n;
   uint32_t envelopes = 0, maps = 0;
   for (int32_t id = 0; id < kDrawnEnvelopes; ++id)
     if (ObjectOf(ProgramEnvelopes_, program, id)) envelopes |= 1u << id;
   for (int32_t m = 0; m < kMaps; ++m)
     if (ObjectOf(ProgramMaps_, program, m)) maps |= 1u << m;
+  // Only program 0 gets a name of its own, so a program holding shapes or
+  // maps writes them whatever its name.
+  if (Blank(GetProgramName(program)) && envelopes == 0 && maps == 0) return n;
+  const int64_t start = stream.GetPosition();
   stream.WriteBuffer(kStage2Tag, 4);
   WriteInt(stream, kStage2BlockVersion);
   WriteInt(stream, static_cast<int32_t>(envelopes));

@@ -16,6 +16,7 @@
 
 #include "../../base/ProgramHome.h"
 #include "../CardTestSupport.h"
+#include "UniversalCardFixture.h"
 #include "../SamplerCardTestSupport.h"
 #include "base/DataFolderTree.h"
 #include "base/MenuModel.h"
@@ -35,22 +36,8 @@ using namespace universal;
 
 constexpr int32_t kFormant1Wave = 725;
 
-class UniversalStore : public ::testing::Test {
+class UniversalStore : public TUniversalCardTest {
  protected:
-  static void SetUpTestSuite() {
-    InitCardTestServices();
-    InitSignalTables();
-    if (!ProgramSamplerEngine()) InitSamplerEngine();
-  }
-  void TearDown() override { DeliverPostsToGui(); }
-  std::unique_ptr<TPAMSynth> MakeCard() {
-    auto c = std::make_unique<TPAMSynth>();
-    c->Initialize();
-    c->SetRateContext(&Rate.Context);
-    c->ApplyAllParameters();
-    c->RebuildPool();
-    return c;
-  }
   static TSamplerBanks& Banks() { return ProgramSamplerEngine()->Banks; }
   // A sine bank file (samples long) in the folder; answers its path.
   static std::string WriteBank(const fs::path& file, uint32_t samples = 20 * kSinePeriod) {
@@ -73,10 +60,6 @@ class UniversalStore : public ::testing::Test {
       if (auto* p = dynamic_cast<TDSPPAMVoice3*>(v.get())) out.push_back(p);
     return out;
   }
-
-  TCardRate Rate{44100};
-  ScopedHeadlessUi Ui;
-  TProgramHome Home;
 };
 
 std::array<double, 256> Basic(int32_t kind) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -315,19 +316,28 @@ TEST(XSPStage2, ANamedProgramKeepsItsShapesAndMapsThroughSaveAndLoad) {
   EXPECT_THROW(b.Made->LoadPluginChunk(damaged), EStreamError);
   EXPECT_EQ(Saved(b.Card->XspMap(5, false)), Saved(map));
 
-  // A program without a name keeps no block: its shapes are not stored.
+  // A program without a name keeps its shapes too (only program 0 is ever
+  // named by the card); an unnamed program without any writes no block.
   ASSERT_TRUE(a.Card->GetProgramName(1).empty());
   a.Card->SetProgram(1);
-  a.Card->XspEnvelope(4, true);
+  a.Card->XspEnvelope(4, true)->AddPoint(100.0f, 0.2f);
   TMemoryStream unnamed;
   a.Made->SavePluginChunk(unnamed);
   TStage2Rig c;
   unnamed.SetPosition(0);
   c.Made->LoadPluginChunk(unnamed);
   c.Card->SetProgram(1);
+  EXPECT_EQ(Saved(c.Card->XspEnvelope(4, false)), Saved(a.Card->XspEnvelope(4, false)));
+  c.Card->SetProgram(2);
   EXPECT_EQ(c.Card->XspEnvelope(4, false), nullptr);
   c.Card->SetProgram(0);
   EXPECT_NE(c.Card->XspEnvelope(17, false), nullptr);
+  const auto blocks = [](const std::vector<uint8_t>& b) {
+    int n = 0;
+    for (size_t i = 0; i + 4 <= b.size(); ++i) n += std::memcmp(&b[i], "GXsP", 4) == 0;
+    return n;
+  };
+  EXPECT_EQ(blocks(unnamed.Bytes()), 2);  // programs 0 and 1, none for the 126 others
 }
 
 TEST(XSPStage2, TheUniversalCardsVoicesRunTheSecondStage) {
