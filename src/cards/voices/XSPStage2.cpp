@@ -31,6 +31,7 @@
 // turn, maps, "VMod2", pads; a source read before its own step this update
 // (a later envelope, a pad in "VMod2") gives its value of the last update.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -468,7 +469,8 @@ bool TSynthCardXSPSynth::CopyProgramTo(int32_t target) {
 namespace {
 
 constexpr char kStage2Tag[4] = {'G', 'X', 's', 'P'};
-constexpr int32_t kStage2BlockVersion = 1;
+// Version 1 wrote two bit masks and no length; version 2 a length and counted entries.
+constexpr int32_t kFirstStage2BlockVersion = 1, kStage2BlockVersion = 2;
 
 struct TStage2Extra : TProgramExtra {
   std::unique_ptr<TProgramExtra> Parent;
@@ -482,6 +484,18 @@ int32_t ReadInt(TStream& s) {
   int32_t v = 0;
   s.ReadBuffer(&v, sizeof v);
   return v;
+}
+
+void ReadStage2Envelope(TStream& stream, std::unique_ptr<TMPEnvelopeData>& into) {
+  auto e = std::make_unique<TMPEnvelopeData>();
+  if (e->LoadFromStream(stream) == 0) throw EStreamError("an envelope of the synth layer's block is missing");
+  into = std::move(e);
+}
+
+void ReadStage2Map(TStream& stream, std::unique_ptr<TValueMap>& into) {
+  std::unique_ptr<TValueMap> map = std::make_unique<TUnsignedValueMap>();
+  if (map->LoadFromStream(stream) == 0) throw EStreamError("a map of the synth layer's block is missing");
+  into = std::move(map);
 }
 
 bool Blank(const std::string& name) {
@@ -504,13 +518,26 @@ int64_t TSynthCardXSPSynth::WriteProgramExtra(int32_t program, TStream& stream, 
   const int64_t start = stream.GetPosition();
   stream.WriteBuffer(kStage2Tag, 4);
   WriteInt(stream, kStage2BlockVersion);
-  WriteInt(stream, static_cast<int32_t>(envelopes));
-  WriteInt(stream, static_cast<int32_t>(maps));
+  // The body's length lets a reader skip a block it does not know.
+  const int64_t lengthAt = stream.GetPosition();
+  WriteInt(stream, 0);
+  WriteInt(stream, std::popcount(envelopes));
   for (int32_t id = 0; id < kDrawnEnvelopes; ++id)
-    if (const TMPEnvelopeData* e = ObjectOf(ProgramEnvelopes_, program, id)) e->SaveToStream(stream);
+    if (const TMPEnvelopeData* e = ObjectOf(ProgramEnvelopes_, program, id)) {
+      WriteInt(stream, id);
+      e->SaveToStream(stream);
+    }
+  WriteInt(stream, std::popcount(maps));
   for (int32_t m = 0; m < kMaps; ++m)
-    if (const TValueMap* map = ObjectOf(ProgramMaps_, program, m)) map->SaveToStream(stream);
-  return n + stream.GetPosition() - start;
+    if (const TValueMap* map = ObjectOf(ProgramMaps_, program, m)) {
+      WriteInt(stream, m);
+      map->SaveToStream(stream);
+    }
+  const int64_t end = stream.GetPosition();
+  stream.SetPosition(lengthAt);
+  WriteInt(stream, static_cast<int32_t>(end - lengthAt - 4));
+  stream.SetPosition(end);
+  return n + end - start;
 }
 
 std::unique_ptr<TProgramExtra> TSynthCardXSPSynth::ReadProgramExtra(TStream& stream, bool programOnly) {
@@ -524,23 +551,49 @@ std::unique_ptr<TProgramExtra> TSynthCardXSPSynth::ReadProgramExtra(TStream& str
     stream.SetPosition(start);
     return extra;
   }
-  if (ReadInt(stream) != kStage2BlockVersion) throw EStreamError("the synth layer's envelope block has an unknown version");
-  const auto envelopes = static_cast<uint32_t>(ReadInt(stream)), maps = static_cast<uint32_t>(ReadInt(stream));
-  if ((envelopes >> kDrawnEnvelopes) != 0 || (maps >> kMaps) != 0)
-    throw EStreamError("the synth layer's envelope block is damaged");
+  const int32_t version = ReadInt(stream);
   extra->Envelopes.resize(kDrawnEnvelopes);
   extra->Maps.resize(static_cast<size_t>(kMaps));
-  for (int32_t id = 0; id < kDrawnEnvelopes; ++id) {
-    if (!(envelopes & (1u << id))) continue;
-    auto e = std::make_unique<TMPEnvelopeData>();
-    if (e->LoadFromStream(stream) == 0) throw EStreamError("an envelope of the synth layer's block is missing");
-    extra->Envelopes[static_cast<size_t>(id)] = std::move(e);
-  }
-  for (int32_t m = 0; m < kMaps; ++m) {
-    if (!(maps & (1u << m))) continue;
-    std::unique_ptr<TValueMap> map = std::make_unique<TUnsignedValueMap>();
-    if (map->LoadFromStream(stream) == 0) throw EStreamError("a map of the synth layer's block is missing");
-    extra->Maps[static_cast<size_t>(m)] = std::move(map);
+  if (version == kFirstStage2BlockVersion) {
+    // Two bit masks, then the shapes and maps they name in order.
+    const auto envelopes = static_cast<uint32_t>(ReadInt(stream)), maps = static_cast<uint32_t>(ReadInt(stream));
+    if ((envelopes >> kDrawnEnvelopes) != 0 || (maps >> kMaps) != 0)
+      throw EStreamError("the synth layer's envelope block is damaged");
+    for (int32_t id = 0; id < kDrawnEnvelopes; ++id)
+      if (envelopes & (1u << id)) ReadStage2Envelope(stream, extra->Envelopes[static_cast<size_t>(id)]);
+    for (int32_t m = 0; m < kMaps; ++m)
+      if (maps & (1u << m)) ReadStage2Map(stream, extra->Maps[static_cast<size_t>(m)]);
+  } else {
+    if (version < kFirstStage2BlockVersion) throw EStreamError("the synth layer's envelope block has an unknown version");
+    const int32_t length = ReadInt(stream);
+    if (length < 0 || length > stream.Remaining()) throw EStreamError("the synth layer's envelope block is cut short");
+    const int64_t bodyEnd = stream.GetPosition() + length;
+    // A later version keeps what the program had.
+    if (version != kStage2BlockVersion) {
+      stream.SetPosition(bodyEnd);
+      return extra;
+    }
+    // Counted entries, each its index and its record; an index outside the
+    // slots is read aside and dropped.
+    const auto entries = [&](int32_t slots, auto read) {
+      const int32_t count = ReadInt(stream);
+      if (count < 0 || count > (bodyEnd - stream.GetPosition()) / 8)
+        throw EStreamError("the synth layer's envelope block is damaged");
+      for (int32_t k = 0; k < count; ++k) {
+        const int32_t at = ReadInt(stream);
+        read(at >= 0 && at < slots ? at : -1);
+      }
+    };
+    entries(kDrawnEnvelopes, [&](int32_t id) {
+      std::unique_ptr<TMPEnvelopeData> aside;
+      ReadStage2Envelope(stream, id >= 0 ? extra->Envelopes[static_cast<size_t>(id)] : aside);
+    });
+    entries(kMaps, [&](int32_t m) {
+      std::unique_ptr<TValueMap> aside;
+      ReadStage2Map(stream, m >= 0 ? extra->Maps[static_cast<size_t>(m)] : aside);
+    });
+    if (stream.GetPosition() > bodyEnd) throw EStreamError("the synth layer's envelope block is damaged");
+    stream.SetPosition(bodyEnd);
   }
   extra->HasBlock = true;
   return extra;

@@ -340,6 +340,52 @@ TEST(XSPStage2, ANamedProgramKeepsItsShapesAndMapsThroughSaveAndLoad) {
   EXPECT_EQ(blocks(unnamed.Bytes()), 2);  // programs 0 and 1, none for the 126 others
 }
 
+// The block of the first version (two bit masks, no length) still reads; a
+// later version is skipped by its length and the program keeps what it had.
+TEST(XSPStage2, TheFirstBlockVersionReadsAndALaterOneIsSkipped) {
+  TStage2Rig a;
+  TMPEnvelopeData* shape = a.Card->XspEnvelope(17, true);
+  shape->AddPoint(300.0f, 0.4f);
+  TValueMap* map = a.Card->XspMap(5, true);
+  map->Values[9] = 0.75f;
+  TMemoryStream saved;
+  a.Made->SavePluginChunk(saved);
+  const std::vector<uint8_t> bytes = saved.Bytes();
+  size_t at = 0;
+  while (at + 4 <= bytes.size() && std::memcmp(&bytes[at], "GXsP", 4) != 0) ++at;
+  ASSERT_LT(at + 12, bytes.size());
+  int32_t length = 0;
+  std::memcpy(&length, &bytes[at + 8], 4);
+  const size_t end = at + 12 + static_cast<size_t>(length);
+  const auto withBlock = [&](const std::vector<uint8_t>& block) {
+    std::vector<uint8_t> b(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    b.insert(b.end(), block.begin(), block.end());
+    b.insert(b.end(), bytes.begin() + static_cast<std::ptrdiff_t>(end), bytes.end());
+    return b;
+  };
+  TMemoryStream v1;
+  v1.WriteBuffer("GXsP", 4);
+  for (int32_t v : {1, 1 << 17, 1 << 5}) v1.WriteBuffer(&v, 4);
+  for (const auto& record : {Saved(shape), Saved(map)}) v1.WriteBuffer(record.data(), static_cast<int64_t>(record.size()));
+  TStage2Rig b;
+  TMemoryStream first(withBlock(v1.Bytes()));
+  b.Made->LoadPluginChunk(first);
+  EXPECT_EQ(Saved(b.Card->XspEnvelope(17, false)), Saved(shape));
+  EXPECT_EQ(Saved(b.Card->XspMap(5, false)), Saved(map));
+
+  std::vector<uint8_t> later(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(end));
+  later[4] = 3;
+  TStage2Rig c;
+  TMemoryStream third(withBlock(later));
+  c.Made->LoadPluginChunk(third);
+  EXPECT_EQ(c.Card->XspEnvelope(17, false), nullptr);
+  TMemoryStream back;
+  c.Made->SavePluginChunk(back);
+  TStage2Rig d;
+  back.SetPosition(0);
+  d.Made->LoadPluginChunk(back);  // the rest of the chunk after the skipped block read as before
+}
+
 TEST(XSPStage2, TheUniversalCardsVoicesRunTheSecondStage) {
   xsptest::TRig r("PAMSynth2");
   auto* card = dynamic_cast<TSynthCardXSPSynth*>(r.Made.get());
