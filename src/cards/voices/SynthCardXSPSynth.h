@@ -338,6 +338,19 @@ class TSynthCardXSPSynth : public TSynthCardSeq64Synth {
   void MixVoice(TDSPSynthVoice& v, xsp::TXSPVoiceState& x, int32_t offset, int32_t pass, bool add);
   void OnFilterTypePost(const TPostBackRecord* record);
   std::vector<int32_t> ModIndices;  // every index VoiceModulate may write
+  // The indices the last modulation run added to (a run writes at most one
+  // sum per oscillator field, sequencer, matrix row and "VMod2" row), so that
+  // the next run clears only those; on overflow it clears ModIndices.
+  static constexpr size_t kMaxModSums = 3 * xsp::kMaxOscs + 1 + xsp::kMatrixRows + xsp::kMatrix2Rows;
+  std::array<int32_t, kMaxModSums> ModSumIndex_{};
+  size_t ModSumCount_ = 0;
+  bool ModSumsOverflow_ = false;
+  double& ModSum(size_t index) {
+    if (ModSumCount_ < kMaxModSums) ModSumIndex_[ModSumCount_++] = static_cast<int32_t>(index);
+    else ModSumsOverflow_ = true;
+    return M[index];
+  }
+  void ClearModSums();
   // Second stage: the note and controller sources (1..12) of a voice.
   double NoteSource(const TDSPSynthVoice& v, int32_t source) const;
   void StepStage2Envelope(const TDSPSynthVoice& v, xsp::TXSPStage2Voice& s, int32_t e);

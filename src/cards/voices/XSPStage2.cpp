@@ -301,7 +301,7 @@ void TSynthCardXSPSynth::ModulateStage2(TDSPSynthVoice& v, TXSPVoiceState& x) {
     for (size_t r = 0; r < static_cast<size_t>(kMatrix2Rows); ++r) {
       const int32_t target = Matrix2Target[r];
       if (target >= 0 && target < static_cast<int32_t>(M.size()))
-        M[static_cast<size_t>(target)] += src(Matrix2Source[r]) * Matrix2Amount[r];
+        ModSum(static_cast<size_t>(target)) += src(Matrix2Source[r]) * Matrix2Amount[r];
     }
   }
   ++s.Updates;
