@@ -31,6 +31,7 @@
 // turn, maps, "VMod2", pads; a source read before its own step this update
 // (a later envelope, a pad in "VMod2") gives its value of the last update.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -55,6 +56,8 @@ int16_t NoteKey(const TDSPSynthVoice& v) { return static_cast<int16_t>(std::clam
 int16_t NoteVelocity(const TDSPSynthVoice& v) {
   return static_cast<int16_t>(std::clamp(RoundToInt(v.Velocity * 127.0), 0, 127));
 }
+
+bool PlusZero(double x) { return std::bit_cast<uint64_t>(x) == 0; }
 
 double DbCurve(double c) { return (std::pow(10.0, 2.4 * c) - 1.0) / (kDbSpan - 1.0); }
 
@@ -285,7 +288,12 @@ void TSynthCardXSPSynth::ModulateStage2(TDSPSynthVoice& v, TXSPVoiceState& x) {
   const auto src = [&](int32_t source) {
     return source > 0 && source < kTsCount ? s.Src[static_cast<size_t>(source)] : 0.0;
   };
-  for (int32_t e = 0; e < kVoiceEnvs + kModEnvs; ++e) StepStage2Envelope(v, s, e);
+  for (int32_t e = 0; e < kVoiceEnvs + kModEnvs; ++e) {
+    // An envelope that is off and already stands at zero has nothing to write.
+    const size_t n = static_cast<size_t>(e);
+    if (!Stage2Envs[n].On && PlusZero(s.Envs[n].Value) && PlusZero(s.Src[static_cast<size_t>(kTsVEnv1 + e)])) continue;
+    StepStage2Envelope(v, s, e);
+  }
   for (size_t n = 0; n < static_cast<size_t>(kMaps); ++n) {
     const int32_t source = MapSource[n];
     const double value = src(source);
