@@ -351,8 +351,11 @@ class TSynthCardXSPSynth : public TSynthCardSeq64Synth {
     return M[index];
   }
   void ClearModSums();
-  // Second stage: the note and controller sources (1..12) of a voice.
+  // Second stage: the note and controller sources (1..12) of a voice, one or all into src[1..12].
   double NoteSource(const TDSPSynthVoice& v, int32_t source) const;
+  void NoteSources(const TDSPSynthVoice& v, double* src) const;
+  // Bit e: second-stage envelope e is on (kept by the parameter handler).
+  uint64_t Stage2EnvsOn_ = 0;
   void StepStage2Envelope(const TDSPSynthVoice& v, xsp::TXSPStage2Voice& s, int32_t e);
   void BindStage2Voice(xsp::TXSPVoiceState& x) const;
   void BindStage2();
