@@ -7,10 +7,12 @@
 // the layer's modulation run is modulate_ns) against a voice's share of the
 // twelve-voice block (voice_ns, the update included); update_share is their
 // ratio (target: below 0.15).
+// Both time the benchmark thread's CPU time: on a loaded machine the time the
+// thread waits for a core would count against the card otherwise.
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <memory>
 
 #include "cards/registry/CardRegistry.h"
@@ -18,6 +20,12 @@
 #include "engine/AudioLock.h"
 
 namespace {
+
+double CpuNs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
 
 std::unique_ptr<TDSPPLuginX> MakeCard(TDSPRateContext& ctx) {
   InitAudioLocks();
@@ -40,13 +48,12 @@ void EightWithFM(TDSPPLuginX& card) {
 }
 
 double NsPerBlock(TDSPPLuginX& card, int blocks) {
-  const auto t0 = std::chrono::steady_clock::now();
+  const double t0 = CpuNs();
   for (int b = 0; b < blocks; ++b) {
     TAudioLockGuard lock;
     card.Process();
   }
-  const auto t1 = std::chrono::steady_clock::now();
-  return std::chrono::duration<double, std::nano>(t1 - t0).count() / blocks;
+  return (CpuNs() - t0) / blocks;
 }
 
 void Hold(TDSPPLuginX& card, int voices) {
@@ -93,12 +100,12 @@ void BM_UniversalControlUpdate(benchmark::State& state) {
   for (auto& v : card.Voices)
     if (v->State != kVoiceFree) voice = static_cast<TDSPPAMVoice3*>(v.get());
   const auto timed = [](auto&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = CpuNs();
     for (int k = 0; k < 200; ++k) {
       TAudioLockGuard lock;
       f();
     }
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / 200;
+    return (CpuNs() - t0) / 200;
   };
   double updateNs = 0, modulateNs = 0, voiceNs = 0;
   for (auto _ : state) {

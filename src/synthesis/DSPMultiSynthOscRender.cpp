@@ -77,10 +77,29 @@ bool TDSPPAMOsc::SourcesMatchSettings() const {
 
 void TDSPPAMOsc::SetupSources() {
   // Everything is built here, outside the lock; the swap below only moves pointers.
-  const TPAMOscSettings& s = *Settings;
-  const TWants w = WantsOf(s);
-  const int32_t n = Context->SamplesPerMs;
-  const int32_t padded = Context->PaddedBlock;
+  // The record and the rate are written under the lock (a mapped controller
+  // on the audio thread), so what the build reads is copied under it first.
+  struct {
+    decltype(TPAMOscSettings::XWave) XWave;
+    decltype(TPAMOscSettings::Filters) Filters;
+    decltype(TPAMOscSettings::SourceFilter) SourceFilter;
+    decltype(TPAMOscSettings::WGFilters) WGFilters;
+    decltype(TPAMOscSettings::PipeFilters) PipeFilters;
+  } s;
+  TWants w;
+  int32_t n = 0, padded = 0;
+  {
+    TAudioLockGuard lock;
+    const TPAMOscSettings& r = *Settings;
+    w = WantsOf(r);
+    s.XWave = r.XWave;
+    std::copy_n(r.Filters, 4, s.Filters);
+    s.SourceFilter = r.SourceFilter;
+    std::copy_n(r.WGFilters, 2, s.WGFilters);
+    std::copy_n(r.PipeFilters, 3, s.PipeFilters);
+    n = Context->SamplesPerMs;
+    padded = Context->PaddedBlock;
+  }
   std::vector<std::function<void()>> commit;
   std::vector<std::function<void()>> after;  // frees, once the lock is left
 

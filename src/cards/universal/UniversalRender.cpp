@@ -3,6 +3,7 @@
 // their ramps, pans and sends, the voice effects and the layer's filters and
 // amplitude envelopes; then the instrument's effect chain and output stage.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -262,7 +263,9 @@ void TPAMSynth::UpdateOscillator(TDSPPAMVoice3& v, int32_t o, double globalSpeed
   // The 23 envelope slots.
   const int16_t key = v.Note, vel = static_cast<int16_t>(std::clamp(RoundToInt(v.Velocity * 127.0), 0, 127));
   const bool released = v.State == kVoiceReleasing;
-  for (int32_t s = 0; s < kEnvelopeSlots; ++s) {
+  // A slot off and already idle needs nothing: only the others are visited, in order.
+  for (uint32_t todo = (PoweredSlots[k] | ~v.IdleSlots[k]) & ((1u << kEnvelopeSlots) - 1); todo != 0; todo &= todo - 1) {
+    const int32_t s = std::countr_zero(todo);
     const TSlotPlay& sp = SlotPlay[k][static_cast<size_t>(s)];
     TMPEnvelopeData* e = osc.Envelopes[static_cast<size_t>(s)];
     TMPEnvPlayer& pl = osc.Players[static_cast<size_t>(s)];

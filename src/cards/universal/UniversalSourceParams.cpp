@@ -280,7 +280,11 @@ void TPAMSynth::ApplyOscEnvField(int32_t o, int32_t slot, int32_t field, int32_t
   const auto milli = [&] { return static_cast<float>(GetParamValue(index) * 0.001); };
   const auto centi = static_cast<float>(v * 0.01);
   switch (field) {
-    case 0: p.Power = r.Enabled = v > 0; break;
+    case 0:
+      p.Power = r.Enabled = v > 0;
+      if (p.Power) PoweredSlots[static_cast<size_t>(o)] |= 1u << slot;
+      else PoweredSlots[static_cast<size_t>(o)] &= ~(1u << slot);
+      break;
     case 1: p.LevelScale = centi; break;
     case 2: r.TimeScale = centi; break;
     case 3: r.AttackTimeScale = centi; break;

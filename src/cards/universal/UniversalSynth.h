@@ -133,6 +133,8 @@ class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth>,
   std::array<TPAMOscSettings, universal::kOscillators> OscSettings;
   std::array<universal::TOscPlay, universal::kOscillators> OscPlay;
   std::array<std::array<universal::TSlotPlay, universal::kEnvelopeSlots>, universal::kOscillators> SlotPlay;
+  // Bit s of oscillator o: SlotPlay[o][s].Power (the control update visits only those and the slots not yet idle).
+  std::array<uint32_t, universal::kOscillators> PoweredSlots{};
   universal::TCardPlay Play;
   universal::TVoiceEffects Fx;
   void ProcessAudio() override;

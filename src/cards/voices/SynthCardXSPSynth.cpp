@@ -96,6 +96,8 @@ void TSynthCardXSPSynth::BuildParamIndexMap() {
   }
   if (XspParam(kVoices) >= 0) PolyphonyParam = XspParam(kVoices);
   M.assign(static_cast<size_t>(n), 0.0);
+  ModSumCount_ = 0;
+  ModSumsOverflow_ = false;
   RefreshMatrixTargets();
   TSynthCardSeq64Synth::BuildParamIndexMap();
 }

@@ -338,8 +338,24 @@ class TSynthCardXSPSynth : public TSynthCardSeq64Synth {
   void MixVoice(TDSPSynthVoice& v, xsp::TXSPVoiceState& x, int32_t offset, int32_t pass, bool add);
   void OnFilterTypePost(const TPostBackRecord* record);
   std::vector<int32_t> ModIndices;  // every index VoiceModulate may write
-  // Second stage: the note and controller sources (1..12) of a voice.
+  // The indices the last modulation run added to (a run writes at most one
+  // sum per oscillator field, sequencer, matrix row and "VMod2" row), so that
+  // the next run clears only those; on overflow it clears ModIndices.
+  static constexpr size_t kMaxModSums = 3 * xsp::kMaxOscs + 1 + xsp::kMatrixRows + xsp::kMatrix2Rows;
+  std::array<int32_t, kMaxModSums> ModSumIndex_{};
+  size_t ModSumCount_ = 0;
+  bool ModSumsOverflow_ = false;
+  double& ModSum(size_t index) {
+    if (ModSumCount_ < kMaxModSums) ModSumIndex_[ModSumCount_++] = static_cast<int32_t>(index);
+    else ModSumsOverflow_ = true;
+    return M[index];
+  }
+  void ClearModSums();
+  // Second stage: the note and controller sources (1..12) of a voice, one or all into src[1..12].
   double NoteSource(const TDSPSynthVoice& v, int32_t source) const;
+  void NoteSources(const TDSPSynthVoice& v, double* src) const;
+  // Bit e: second-stage envelope e is on (kept by the parameter handler).
+  uint64_t Stage2EnvsOn_ = 0;
   void StepStage2Envelope(const TDSPSynthVoice& v, xsp::TXSPStage2Voice& s, int32_t e);
   void BindStage2Voice(xsp::TXSPVoiceState& x) const;
   void BindStage2();

@@ -85,7 +85,11 @@ void TSynthCardXSPSynth::ApplyStage2Kind(int32_t k) {
     const int32_t n = (k - kVoiceEnv) / kEnvEntries;
     TStage2EnvSettings& e = Stage2Envs[static_cast<size_t>(n)];
     switch ((k - kVoiceEnv) % kEnvEntries) {
-      case kEOn: e.On = v > 0; break;
+      case kEOn:
+        e.On = v > 0;
+        if (e.On) Stage2EnvsOn_ |= uint64_t{1} << n;
+        else Stage2EnvsOn_ &= ~(uint64_t{1} << n);
+        break;
       case kEDelay: e.DelayMs = std::max(v, 0); break;
       case kEAttack: e.AttackMs = std::max(v, 0); break;
       case kEDecay: e.DecayMs = std::max(v, 0); break;
@@ -174,20 +178,24 @@ void TSynthCardXSPSynth::StartVoice(TVoiceNoteStart& note) {
   }
 }
 
+void TSynthCardXSPSynth::NoteSources(const TDSPSynthVoice& v, double* src) const {
+  src[kTsKeyScale] = std::clamp((v.Note - 60) / 128.0, -0.5, 0.5);
+  src[kTsVelocity] = std::clamp(v.Velocity, 0.0, 1.0);
+  src[kTsKey] = std::clamp(v.Note / 127.0, 0.0, 1.0);
+  for (int32_t l = 0; l < 3; ++l) src[kTsLfo1 + l] = Mod.L[static_cast<size_t>(l)];
+  src[kTsEnv1] = v.Env1.Output;
+  src[kTsEnv1 + 1] = v.Env2.Output;
+  src[kTsModWheel] = CcValue(1);
+  src[kTsBreath] = CcValue(2);
+  src[kTsAftertouch] = CcValue(128);
+  src[kTsPitchBend] = CcValue(130) * 2.0 - 1.0;
+}
+
 double TSynthCardXSPSynth::NoteSource(const TDSPSynthVoice& v, int32_t source) const {
-  switch (source) {
-    case kTsKeyScale: return std::clamp((v.Note - 60) / 128.0, -0.5, 0.5);
-    case kTsVelocity: return std::clamp(v.Velocity, 0.0, 1.0);
-    case kTsKey: return std::clamp(v.Note / 127.0, 0.0, 1.0);
-    case kTsLfo1: case kTsLfo1 + 1: case kTsLfo1 + 2: return Mod.L[static_cast<size_t>(source - kTsLfo1)];
-    case kTsEnv1: return v.Env1.Output;
-    case kTsEnv1 + 1: return v.Env2.Output;
-    case kTsModWheel: return CcValue(1);
-    case kTsBreath: return CcValue(2);
-    case kTsAftertouch: return CcValue(128);
-    case kTsPitchBend: return CcValue(130) * 2.0 - 1.0;
-    default: return 0.0;
-  }
+  if (source < kTsKeyScale || source >= kTsVEnv1) return 0.0;
+  std::array<double, kTsVEnv1> src;
+  NoteSources(v, src.data());
+  return src[static_cast<size_t>(source)];
 }
 
 double TSynthCardXSPSynth::TrackSourceValue(const TDSPSynthVoice& v, const TXSPVoiceState& x, int32_t source) const {
@@ -281,12 +289,18 @@ void TSynthCardXSPSynth::StepStage2Envelope(const TDSPSynthVoice& v, TXSPStage2V
 void TSynthCardXSPSynth::ModulateStage2(TDSPSynthVoice& v, TXSPVoiceState& x) {
   TXSPStage2Voice& s = *x.Stage2;
   if (v.State == kVoiceReleasing) s.Released = true;
-  for (int32_t source = kTsKeyScale; source < kTsVEnv1; ++source)
-    s.Src[static_cast<size_t>(source)] = NoteSource(v, source);
+  NoteSources(v, s.Src.data());
   const auto src = [&](int32_t source) {
     return source > 0 && source < kTsCount ? s.Src[static_cast<size_t>(source)] : 0.0;
   };
-  for (int32_t e = 0; e < kVoiceEnvs + kModEnvs; ++e) StepStage2Envelope(v, s, e);
+  // Only the envelopes on and those on at their last step (an envelope
+  // switched off writes its zero once), in their order.
+  for (uint64_t todo = Stage2EnvsOn_ | s.Stepped; todo != 0; todo &= todo - 1) {
+    const int32_t e = std::countr_zero(todo);
+    StepStage2Envelope(v, s, e);
+    if (Stage2Envs[static_cast<size_t>(e)].On) s.Stepped |= uint64_t{1} << e;
+    else s.Stepped &= ~(uint64_t{1} << e);
+  }
   for (size_t n = 0; n < static_cast<size_t>(kMaps); ++n) {
     const int32_t source = MapSource[n];
     const double value = src(source);
@@ -302,7 +316,7 @@ void TSynthCardXSPSynth::ModulateStage2(TDSPSynthVoice& v, TXSPVoiceState& x) {
     for (size_t r = 0; r < static_cast<size_t>(kMatrix2Rows); ++r) {
       const int32_t target = Matrix2Target[r];
       if (target >= 0 && target < static_cast<int32_t>(M.size()))
-        M[static_cast<size_t>(target)] += src(Matrix2Source[r]) * Matrix2Amount[r];
+        ModSum(static_cast<size_t>(target)) += src(Matrix2Source[r]) * Matrix2Amount[r];
     }
   }
   ++s.Updates;

@@ -46,6 +46,7 @@ struct TXSPStage2Voice {
   // Every tracking source's value as the voice's last update left it (index = source number).
   std::array<double, kTsCount> Src{};
   int64_t Updates = 0;  // control updates since the note start
+  uint64_t Stepped = 0;  // bit e: envelope e was on at its last step (its value may not be zero)
   bool Released = false;
 };
 

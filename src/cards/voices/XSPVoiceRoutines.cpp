@@ -102,9 +102,12 @@ double TSynthCardXSPSynth::VoiceGlideSamples(const TQARNVoice& v) const {
 void TSynthCardXSPSynth::VoiceModulate(TDSPSynthVoice& v, TXSPVoiceState& x) {
   double sink = 0.0;
   const auto m = [&](int32_t index) -> double& {
-    if (index >= 0 && index < static_cast<int32_t>(M.size())) return M[static_cast<size_t>(index)];
+    if (index >= 0 && index < static_cast<int32_t>(M.size())) return ModSum(static_cast<size_t>(index));
     sink = 0.0;
     return sink;
+  };
+  const auto at = [&](int32_t index) {
+    return index >= 0 && index < static_cast<int32_t>(M.size()) ? M[static_cast<size_t>(index)] : 0.0;
   };
   // The LFOs: one step per update (they run on the control-rate context),
   // then delay, fade-in and fade-out, each counted in updates (milliseconds).
@@ -129,7 +132,7 @@ void TSynthCardXSPSynth::VoiceModulate(TDSPSynthVoice& v, TXSPVoiceState& x) {
     }
     Mod.L[a] = lfo.Output * g;
   }
-  for (int32_t i : ModIndices) M[static_cast<size_t>(i)] = 0.0;
+  ClearModSums();
   const double vel = v.Velocity;
   const double key = (v.Note - 60) / 64.0;
   for (int32_t n = 1; n <= OscCount; ++n) {
@@ -164,10 +167,10 @@ void TSynthCardXSPSynth::VoiceModulate(TDSPSynthVoice& v, TXSPVoiceState& x) {
   for (size_t a = 0; a < 3; ++a) {
     const int32_t fp = XspParam(kLfo1 + 4 * static_cast<int32_t>(a) + kLFreq);
     const int32_t ap = XspParam(kLfo1 + 4 * static_cast<int32_t>(a) + kLAmp);
-    if (fp >= 0 && m(fp) != 0.0) x.Lfos[a].SetFrequency(LfoFreq[a] * std::max(0.0, 1.0 + m(fp)));
-    if (ap >= 0) x.Lfos[a].SetAmplitude(LfoAmp[a] * (1.0 + m(ap)));
+    if (fp >= 0 && at(fp) != 0.0) x.Lfos[a].SetFrequency(LfoFreq[a] * std::max(0.0, 1.0 + at(fp)));
+    if (ap >= 0) x.Lfos[a].SetAmplitude(LfoAmp[a] * (1.0 + at(ap)));
   }
-  const double xf = XFade + m(XspParam(kXFade));
+  const double xf = XFade + at(XspParam(kXFade));
   Mod.XF1 = 1.0 - xf;
   Mod.XF2 = 1.0 + xf;
   // The hold-2 pedal lifted lets go of the voices it held.
@@ -179,6 +182,17 @@ void TSynthCardXSPSynth::VoiceModulate(TDSPSynthVoice& v, TXSPVoiceState& x) {
   // The oscillator envelopes: one step per update; each oscillator stays
   // closed until its delay is over.
   for (int32_t n = 0; n < OscCount; ++n) StepOscEnvelope(v, x, n);
+}
+
+void TSynthCardXSPSynth::ClearModSums() {
+  // Only the sums the last run wrote are cleared: nothing else writes M.
+  if (ModSumsOverflow_) {
+    for (int32_t i : ModIndices) M[static_cast<size_t>(i)] = 0.0;
+    ModSumsOverflow_ = false;
+  } else {
+    for (size_t k = 0; k < ModSumCount_; ++k) M[static_cast<size_t>(ModSumIndex_[k])] = 0.0;
+  }
+  ModSumCount_ = 0;
 }
 
 void TSynthCardXSPSynth::StepOscEnvelope(TDSPSynthVoice& v, TXSPVoiceState& x, int32_t n) {

@@ -1,12 +1,15 @@
 // The universal card plays: pitch, FM sidebands, audibility, silence,
 // the voice-effect chain, the control update's levels and pan, and rate
-// changes while it plays.
+// changes while it plays, on an audio thread of its own while the GUI thread
+// switches the rate or redraws the drawn envelopes.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <complex>
 #include <numbers>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "base/RealTime.h"
@@ -398,28 +401,118 @@ TEST(UniversalPlay, ARateSwitchWhileFMPlaysKeepsTheRoutingAndThePitch) {
   EXPECT_GT(Peak(l), 0.01);
 }
 
-TEST(UniversalPlay, RandomAutomationAtTwelveVoicesStaysFinite) {
+// The GUI thread's side while an audio thread plays: draws, frees and
+// clears the oscillators' and the layer's drawn envelopes and maps, and
+// delivers what the audio thread posts, until done.
+void RedrawWhilePlaying(TPAMSynth& c, const std::atomic<bool>& done) {
+  const int32_t p = c.GetCurrentProgram();
+  for (int round = 0; !done; ++round) {
+    const int32_t o = round % TPAMSynth::kOscCount, id = round % TSynthCardXSPSynth::kDrawnEnvelopes;
+    for (int32_t s : {0, 1, 7, 20}) {
+      TMPEnvelopeData* e = c.OscEnvelope(p, o, true, s);
+      TAudioLockGuard lock;  // points change under the lock, as the editor changes them
+      e->Clear();
+      e->AddPoint(0, 0.1f);
+      e->AddPoint(100, 0.9f);
+      e->AddPoint(300, 0.3f);
+    }
+    c.OscMap(p, o, true, round % 4);
+    if (TMPEnvelopeData* e = c.XspEnvelope(id, true)) {
+      TAudioLockGuard lock;
+      e->SetAllLevels(0.5f);
+    }
+    c.XspMap(round % xsp::kMaps, true);
+    DeliverPostsToGui();
+    std::this_thread::yield();
+    if (round % 5 == 0) {
+      c.ClearProgramData(p);
+      continue;
+    }
+    for (int32_t s : {0, 1, 7, 20}) c.FreeOscEnvelope(p, o, s);
+    c.FreeOscMap(p, o, round % 4);
+    c.FreeXspEnvelope(id);
+    c.FreeXspMap(round % xsp::kMaps);
+  }
+  DeliverPostsToGui();
+}
+
+// The card's output block is finite (read under the lock).
+bool FiniteBlock(TDSPPLuginX& card) {
+  const double* b = card.AudioOutputs[0]->OutputSum->OutputBlock();
+  for (int32_t f = 0; f < 2 * card.BlockFrames(); ++f)
+    if (!std::isfinite(b[f])) return false;
+  return true;
+}
+
+TEST(UniversalPlay, ARateSwitchFromTheGuiThreadWhileFMPlaysOnTheAudioThread) {
+  TRig r(kUnit, 96000);
+  Apply(r, OscIndex(2, kEnabled), 1);
+  Apply(r, kFMEnabled, 1);
+  Apply(r, kFM2To1, 600);
+  for (int key : {57, 69}) r.Note(key, 127);
+  std::atomic<bool> done{false};
+  std::atomic<int> blocks{0};
+  bool finite = true;
+  std::thread audio([&] {
+    while (!done) {
+      {
+        TAudioLockGuard lock;
+        r.Made->Process();
+        finite = finite && FiniteBlock(*r.Made);
+      }
+      ++blocks;
+      std::this_thread::yield();
+    }
+  });
+  // As the rack changes its rate: the record and every card under the lock.
+  for (int32_t rate : {44100, 96000, 48000, 44100}) {
+    const int target = blocks + 20;
+    while (blocks < target) std::this_thread::yield();
+    TAudioLockGuard lock;
+    UpdateRateContext(r.Context, rate, rate / 1000);
+    r.Made->SetRateContext(&r.Context);
+  }
+  const int target = blocks + 50;
+  while (blocks < target) std::this_thread::yield();
+  done = true;
+  audio.join();
+  DeliverPostsToGui();
+  EXPECT_TRUE(finite);
+  EXPECT_EQ(Card(r).OscSettings[0].LastSample[1], 43);
+  EXPECT_TRUE(Card(r).OscSettings[0].FMActive);
+}
+
+TEST(UniversalPlay, RandomAutomationAtTwelveVoicesStaysFiniteWhileTheGuiThreadRedrawsEnvelopes) {
   TRig r(kUnit);
   TPAMSynth& c = Card(r);
   for (int key = 48; key < 60; ++key) r.Note(key, 100);
-  std::mt19937 random(78);
-  std::vector<double> l;
-  const int32_t n = c.ParamCount();
-  // 10 s in 1000 steps of 10 ms, each moving 10 random parameters on the audio thread.
-  for (int step = 0; step < 1000; ++step) {
-    for (int k = 0; k < 10; ++k) {
-      const int32_t i = 10 + static_cast<int32_t>(random() % static_cast<uint32_t>(n - 10));
-      const TParamDescriptor& d = c.Descriptor(i);
-      if (!(d.MaxValue > d.MinValue) || i == 14) continue;
-      const double x = d.MinValue + (d.MaxValue - d.MinValue) * std::uniform_real_distribution<double>(0, 1)(random);
-      TAudioLockGuard lock;
-      ZARVO_REALTIME_SCOPE();
-      c.SetParamValue(i, x);
+  std::atomic<bool> done{false};
+  int failedStep = -1;
+  // 10 s in 1000 steps of 10 ms on the audio thread, each moving 10 random parameters.
+  std::thread audio([&] {
+    std::mt19937 random(78);
+    const int32_t n = c.ParamCount();
+    for (int step = 0; step < 1000 && failedStep < 0; ++step) {
+      for (int k = 0; k < 10; ++k) {
+        const int32_t i = 10 + static_cast<int32_t>(random() % static_cast<uint32_t>(n - 10));
+        const TParamDescriptor& d = c.Descriptor(i);
+        if (!(d.MaxValue > d.MinValue) || i == 14) continue;
+        const double x = d.MinValue + (d.MaxValue - d.MinValue) * std::uniform_real_distribution<double>(0, 1)(random);
+        TAudioLockGuard lock;
+        ZARVO_REALTIME_SCOPE();
+        c.SetParamValue(i, x);
+      }
+      for (int b = 0; b < 10; ++b) {
+        TAudioLockGuard lock;
+        c.Process();
+        if (!FiniteBlock(c)) failedStep = step;
+      }
     }
-    l.clear();
-    r.Render(441, l);
-    for (double x : l) ASSERT_TRUE(std::isfinite(x)) << "step " << step;
-  }
+    done = true;
+  });
+  RedrawWhilePlaying(c, done);
+  audio.join();
+  EXPECT_EQ(failedStep, -1);
 }
 
 }  // namespace

@@ -188,13 +188,20 @@ TEST(XSPStage2, AMapShapesItsSourceAndADrawnMapReplacesTheIdentity) {
   EXPECT_NEAR(r.Source(60, kTsMap1), velocity, 1e-6);
 }
 
+// "VMod2" row 1's source, amount and target entries; the row set to half the velocity on "Gain".
+constexpr int32_t kRowsOn = TStage2Card::kVMod2, kRow1Src = kRowsOn + 1, kRow1Amt = kRow1Src + kMatrix2Rows,
+                  kRow1Dst = kRow1Amt + kMatrix2Rows;
+void HalfVelocityOnGain(TStage2Rig& r) {
+  r.Set(kRowsOn, 1);
+  r.Set(kRow1Src, kTsVelocity);
+  r.Set(kRow1Amt, 500);
+  r.Set(kRow1Dst, 1);  // "Gain"
+}
+
 TEST(XSPStage2, VMod2SumsReachTheirTargetAndMoveAPad) {
   TStage2Rig r;
-  const int32_t on = TStage2Card::kVMod2, src1 = on + 1, amt1 = on + 1 + kMatrix2Rows, dst1 = on + 1 + 2 * kMatrix2Rows;
-  r.Set(on, 1);
-  r.Set(src1, kTsVelocity);
-  r.Set(amt1, 500);
-  r.Set(dst1, 1);  // "Gain"
+  const int32_t src1 = kRow1Src, amt1 = kRow1Amt, dst1 = kRow1Dst;
+  HalfVelocityOnGain(r);
   r.Note(60, 127);
   r.Run(5);
   EXPECT_NEAR(r.Card->M[10], 0.5, 1e-6);  // the same sum on every update, not a growing one
@@ -214,6 +221,30 @@ TEST(XSPStage2, VMod2SumsReachTheirTargetAndMoveAPad) {
   r.Set(TStage2Card::kPads, 0);
   r.Run(1);
   EXPECT_DOUBLE_EQ(r.Source(60, kTsX1), 0.0);
+}
+
+// A sum whose row moves elsewhere or goes off, and an envelope switched off
+// mid-note, leave zero behind at the next update.
+TEST(XSPStage2, ARowMovedOrSwitchedOffAndAnEnvelopeSwitchedOffLeaveZero) {
+  TStage2Rig r;
+  HalfVelocityOnGain(r);
+  r.EnvelopeOne(0, 1, 1, 64, 100);
+  r.Note(60, 127);
+  r.Run(5);
+  EXPECT_NEAR(r.Card->M[10], 0.5, 1e-6);
+  r.Set(kRow1Dst, 2);  // "X1"
+  r.Run(1);
+  EXPECT_EQ(r.Card->M[10], 0.0);
+  EXPECT_NEAR(r.Card->M[TStage2Card::kPads + 1], 0.5, 1e-6);
+  r.Set(kRowsOn, 0);
+  r.Run(1);
+  EXPECT_EQ(r.Card->M[TStage2Card::kPads + 1], 0.0);
+  EXPECT_NEAR(r.EnvelopeRun(60, 1).back(), 64 / 127.0, 1e-9);
+  r.Set(TStage2Card::Env(0, kEOn), 0);
+  EXPECT_EQ(r.EnvelopeRun(60, 1).back(), 0.0);
+  EXPECT_EQ(r.Source(60, kTsVEnv1), 0.0);
+  r.Set(TStage2Card::Env(0, kEOn), 1);
+  EXPECT_NEAR(r.EnvelopeRun(60, 1).back(), 64 / 127.0, 1e-9);  // on again where it stood
 }
 
 TEST(XSPStage2, ADrawnShapePlaysInMultiModeAndCanBeFreedWhileItPlays) {
