@@ -44,8 +44,10 @@ set(ZARVO_PCH_STD
 set(ZARVO_PCH_QT <QtCore> <QtGui> <QtWidgets>)
 set(ZARVO_PCH_GTEST <gtest/gtest.h> <gmock/gmock.h>)
 
-# zarvo_speed_up(TARGET [QT] [GTEST] [UNITY]): precompiled headers, and with
-# UNITY unity batches when ZARVO_UNITY is on, for one target.
+# zarvo_speed_up(TARGET [QT] [GTEST] [UNITY] [FOLDERS]): precompiled headers,
+# and with UNITY unity batches when ZARVO_UNITY is on, for one target. With
+# FOLDERS a batch takes files of one folder only, so a name two files keep to
+# themselves clashes only when both live in one folder.
 #
 # A unity batch compiles ZARVO_UNITY_BATCH source files as one, so names each
 # file keeps to itself (anonymous namespaces, static functions, file-level
@@ -57,7 +59,7 @@ set(ZARVO_PCH_GTEST <gtest/gtest.h> <gmock/gmock.h>)
 #   set_source_files_properties(FILE PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON) # why
 # Files with their own compile flags or definitions are left out by CMake.
 function(zarvo_speed_up target)
-  cmake_parse_arguments(arg "QT;GTEST;UNITY" "" "" ${ARGN})
+  cmake_parse_arguments(arg "QT;GTEST;UNITY;FOLDERS" "" "" ${ARGN})
   if(ZARVO_PCH)
     set(_headers ${ZARVO_PCH_STD})
     if(arg_QT)
@@ -76,10 +78,44 @@ function(zarvo_speed_up target)
   if(ZARVO_UNITY AND arg_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
       UNITY_BUILD_BATCH_SIZE ${ZARVO_UNITY_BATCH})
+    if(arg_FOLDERS)
+      zarvo_unity_by_folder(${target})
+    endif()
     # In a batch every source counts as an included file, so GCC would warn
     # about each test fixture in an anonymous namespace as if it sat in a header.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     endif()
   endif()
+endfunction()
+
+# Groups of ZARVO_UNITY_BATCH files of one folder each, in the order CMake
+# lists them; files compiled alone (SKIP_UNITY_BUILD_INCLUSION, own definitions
+# or flags) join no group. A file in no group is compiled on its own.
+function(zarvo_unity_by_folder target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
+  get_target_property(_sources ${target} SOURCES)
+  foreach(_file IN LISTS _sources)
+    if(NOT _file MATCHES "\\.cpp$")
+      continue()
+    endif()
+    foreach(_own SKIP_UNITY_BUILD_INCLUSION COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
+      get_source_file_property(_value ${_file} ${_own})
+      if(_value)
+        break()
+      endif()
+    endforeach()
+    if(_value)
+      continue()
+    endif()
+    get_filename_component(_folder ${_file} DIRECTORY)
+    file(RELATIVE_PATH _folder ${CMAKE_SOURCE_DIR} ${_folder})
+    string(MAKE_C_IDENTIFIER "${_folder}" _folder)
+    if(NOT DEFINED _count_${_folder})
+      set(_count_${_folder} 0)
+    endif()
+    math(EXPR _group "${_count_${_folder}} / ${ZARVO_UNITY_BATCH}")
+    set_source_files_properties(${_file} PROPERTIES UNITY_GROUP ${_folder}_${_group})
+    math(EXPR _count_${_folder} "${_count_${_folder}} + 1")
+  endforeach()
 endfunction()

@@ -55,9 +55,34 @@ const TSong kSongs[] = {{"ShortTimGM", 0, "/usr/share/sounds/sf2/TimGM6mb.sf2"},
 
 class RenderBatch : public ::testing::TestWithParam<TSong> {};
 
-// One case per song and target: a long song's four renders run side by side
-// in a parallel test run instead of one after another.
+// One case per song and target: a long song's renders run side by side in a
+// parallel test run instead of one after another. The WAV target is checked
+// by RenderBatch below, on the render it compares with fluidsynth's.
 class RenderBatchTarget : public ::testing::TestWithParam<std::tuple<TSong, const char*>> {};
+
+// The render's report, the target read by its format's tools, and its length:
+// the song to the end of its last note's bar, then the one-second tail; an MP3
+// adds up to a frame and the encoder's delay.
+void ExpectAcceptedByItsTools(const batchrun::TRun& r, const std::string& out, const std::string& e,
+                              double songSeconds) {
+  for (const char* stage : {"flush", "render", "encode"})
+    EXPECT_NE(r.Err.find(std::string(stage) + " "), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("x real time"), std::string::npos) << r.Err;
+  if (e == "mp3") {
+    EXPECT_NE(Shell("mpg123 -t '" + out + "'").find("Decoding of"), std::string::npos);
+  } else if (e == "ogg") {
+    EXPECT_NE(Shell("ogginfo '" + out + "'").find("Rate: 44100"), std::string::npos);
+  } else {
+    if (e == "flac") {
+      EXPECT_NE(Shell("flac -t '" + out + "'").find(": ok"), std::string::npos);
+    }
+    EXPECT_EQ(Shell("soxi -r '" + out + "'"), "44100\n");
+    EXPECT_EQ(Shell("soxi -c '" + out + "'"), "2\n");
+  }
+  const double seconds = SecondsOf(out);
+  EXPECT_GE(seconds, songSeconds + 1.0 - 0.01);
+  EXPECT_LE(seconds, songSeconds + 1.0 + 2.0 + (e == "mp3" ? 0.06 : 0.0));
+}
 
 TEST_P(RenderBatchTarget, TheTargetIsAcceptedByItsTools) {
   for (const char* tool : {"csvmidi", "soxi", "mpg123", "ogginfo", "flac"})
@@ -74,25 +99,7 @@ TEST_P(RenderBatchTarget, TheTargetIsAcceptedByItsTools) {
   const batchrun::TRun r =
       batchrun::Batch(work, "render '" + mid + "' '" + out + "' --soundfont '" + song.SoundFont + "' --tail 1000");
   ASSERT_EQ(r.Code, 0) << r.Err;
-  for (const char* stage : {"flush", "render", "encode"})
-    EXPECT_NE(r.Err.find(std::string(stage) + " "), std::string::npos) << r.Err;
-  EXPECT_NE(r.Err.find("x real time"), std::string::npos) << r.Err;
-  if (e == "mp3") {
-    EXPECT_NE(Shell("mpg123 -t '" + out + "'").find("Decoding of"), std::string::npos);
-  } else if (e == "ogg") {
-    EXPECT_NE(Shell("ogginfo '" + out + "'").find("Rate: 44100"), std::string::npos);
-  } else {
-    if (e == "flac") {
-      EXPECT_NE(Shell("flac -t '" + out + "'").find(": ok"), std::string::npos);
-    }
-    EXPECT_EQ(Shell("soxi -r '" + out + "'"), "44100\n");
-    EXPECT_EQ(Shell("soxi -c '" + out + "'"), "2\n");
-  }
-  // The song to the end of its last note's bar, then the tail; an MP3 adds
-  // up to a frame and the encoder's delay.
-  const double seconds = SecondsOf(out);
-  EXPECT_GE(seconds, songSeconds + 1.0 - 0.01);
-  EXPECT_LE(seconds, songSeconds + 1.0 + 2.0 + (e == "mp3" ? 0.06 : 0.0));
+  ExpectAcceptedByItsTools(r, out, e, songSeconds);
 }
 
 // The 16-bit samples of a PCM WAV file as floats (empty when it is none).
@@ -105,9 +112,10 @@ std::vector<float> WavFloats(const std::string& path) {
   return out;
 }
 
-// The exported WAV sounds like fluidsynth's render of the same file with the
-// same SoundFont (reverb and chorus off): loudness per second correlates and
-// stays within 6 dB after level matching, the spectral centroid within x1.5.
+// The exported WAV is accepted by sox's tools and sounds like fluidsynth's
+// render of the same file with the same SoundFont (reverb and chorus off):
+// loudness per second correlates and stays within 6 dB after level matching,
+// the spectral centroid within x1.5.
 TEST_P(RenderBatch, TheExportedWavFollowsFluidSynth) {
   if (!Have("csvmidi")) GTEST_SKIP() << "csvmidi is needed (scripts/setup)";
   const TSong song = GetParam();
@@ -115,25 +123,27 @@ TEST_P(RenderBatch, TheExportedWavFollowsFluidSynth) {
   TGMTempDir dir;
   const std::string mid = dir.Path("song.mid"), out = dir.Path("song.wav");
   ASSERT_TRUE(MakeMidiFile(song.Seconds ? LongGMSongCsv(song.Seconds) : ShortGMSongCsv(), mid));
-  const std::vector<float> theirs = RenderWithFluidSynth(song.SoundFont, mid, 44100);
-  if (theirs.empty()) GTEST_SKIP() << "fluidsynth (scripts/setup) is needed";
   const batchrun::TRun r =
       batchrun::Batch(dir.Path(""), "render '" + mid + "' '" + out + "' --soundfont '" + song.SoundFont + "' --tail 1000");
   ASSERT_EQ(r.Code, 0) << r.Err;
+  const double songSeconds = ReadMidiEvents(mid).back().Ms / 1000.0;
+  if (Have("soxi")) ExpectAcceptedByItsTools(r, out, "wav", songSeconds);
   const std::vector<float> ours = WavFloats(out);
   ASSERT_FALSE(ours.empty());
+  const std::vector<float> theirs = RenderWithFluidSynth(song.SoundFont, mid, 44100);
+  if (theirs.empty()) GTEST_SKIP() << "fluidsynth (scripts/setup) is needed";
   const TComparison c = Compare(ours, theirs, 44100);
-  const double songSeconds = ReadMidiEvents(mid).back().Ms / 1000.0;
   EXPECT_GE(static_cast<double>(c.Seconds), songSeconds / 2);
   EXPECT_GE(c.Correlation, 0.9);
   EXPECT_LE(c.WorstDb, 6.0);
   EXPECT_LE(c.WorstCentroidRatio, 1.5);
+  if (!Have("soxi")) GTEST_SKIP() << "soxi (scripts/setup) is needed for the WAV target's checks";
 }
 
 INSTANTIATE_TEST_SUITE_P(Songs, RenderBatch, ::testing::ValuesIn(kSongs),
                          [](const auto& info) { return std::string(info.param.Name); });
 INSTANTIATE_TEST_SUITE_P(Songs, RenderBatchTarget,
-                         ::testing::Combine(::testing::ValuesIn(kSongs), ::testing::Values("wav", "mp3", "ogg", "flac")),
+                         ::testing::Combine(::testing::ValuesIn(kSongs), ::testing::Values("mp3", "ogg", "flac")),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param).Name) + "_" + std::get<1>(info.param);
                          });
