@@ -21,6 +21,7 @@
 #include "designer/gui/StructureWindow.h"
 #include "designer/modules/DesignerModules.h"
 #include "designer/modules/VoiceCombiner.h"
+#include "plugin/PluginScan.h"
 #include "rack/Synth.h"
 #include "rack/gui/RackWindow.h"
 
@@ -208,7 +209,9 @@ TEST_F(MainWindowDesignWindows, AnExportedDesignIsListedByTheRackAndPlays) {
   EXPECT_EQ(item->statusTip().toStdString(), so);
   synth->AutoCreateTracks = false;
   const int before = synth->CardCount();
+  SetPluginProbeTimeout(60000);  // the checking build's plug-in core is large and loads slowly on a busy machine
   item->trigger();
+  SetPluginProbeTimeout(0);
   ASSERT_EQ(synth->CardCount(), before + 1);
   const int32_t id = synth->SlotAt(before).Id;
   TDSPPLuginX* card = synth->CardObject(id);

@@ -61,13 +61,18 @@ TEST_F(MainWindowUniversalPatch, EveryProgramsCurvesNotesPicturesAndBankComeBack
   Trigger("File/Save As ...");
   ASSERT_TRUE(fs::exists(project));
   Trigger("File/New");
-  EXPECT_EQ(UniversalCard(), nullptr);
+  ASSERT_EQ(Seq->Tracks->Count(), 0);
   QtUi.QueueText(project);
   Trigger("File/Open");
+  ASSERT_EQ(Seq->FileName, project);
   DeliverPostsToGui();
   QApplication::processEvents();
 
-  card = UniversalCard();
+  // The card the reopened track plays, not one the rack kept from before.
+  ASSERT_EQ(Seq->Tracks->Count(), tracks + 1);
+  auto* synth = dynamic_cast<TSynth*>(Seq->Synth);
+  ASSERT_NE(synth, nullptr);
+  card = dynamic_cast<TPAMSynth*>(synth->CardObject(Seq->Tracks->GetTrack(tracks)->Port));
   ASSERT_NE(card, nullptr);
   EXPECT_GT(card->LoadedBank, 0);
   EXPECT_EQ(card->BankFileName, bank.string());

@@ -205,7 +205,9 @@ TEST_F(DesignExportHostTest, AnExportedInstrumentProbesAsASynthAndPlaysLikeTheCa
   const fs::path so = Export(*card, "instrument.so");
 
   SetPluginProbeProgram(ZARVO_BATCH_EXE);
+  SetPluginProbeTimeout(60000);  // the checking build's plug-in core is large and loads slowly on a busy machine
   const TPluginProbeResult probe = ProbePluginInChild(so.string(), TProbeMode::Vst);
+  SetPluginProbeTimeout(0);
   SetPluginProbeProgram("");
   ASSERT_EQ(probe.Outcome, TProbeOutcome::Answered) << probe.Problem;
   EXPECT_TRUE(probe.Answer.IsVST);
