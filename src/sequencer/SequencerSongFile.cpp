@@ -338,12 +338,15 @@ void ToSongFileData(TSequencer& seq, TSongFileData& song, bool take) {
             return EventSortLess(static_cast<TEventRecord*>(a), static_cast<TEventRecord*>(b));
           };
           // What inserting one by one in order would give.
-          if (!std::is_sorted(clip.Events->Raw().begin(), clip.Events->Raw().end(), less))
-            std::stable_sort(clip.Events->Raw().begin(), clip.Events->Raw().end(), less);
+          bool inOrder = true;
+          void* previous = nullptr;
           for (void* p : clip.Events->Raw()) {
             auto* e = static_cast<TEventRecord*>(p);
             e->Selected = e->Marked = false;
+            if (previous && less(p, previous)) inOrder = false;
+            previous = p;
           }
+          if (!inOrder) std::stable_sort(clip.Events->Raw().begin(), clip.Events->Raw().end(), less);
           clip.Events->Changed();
         } else {
           for (int k = 0; k < c->Pattern->Count(); ++k) {

@@ -191,17 +191,28 @@ void TCustomEventList::DoChange() {
     RebuildPending = false;
     RebuildNoteOffsIfAlive();
   }
-  Sort();
-  RecalcTimes();
+  // A list that is in order (the usual case: a file's events, an edit at one
+  // place) is walked once for both: its order is checked while its times are
+  // taken, and it is sorted, and its times taken again, only when it is not.
+  if (!RecalcTimes()) {
+    Sort();
+    RecalcTimes();
+  }
   TCustomSequencerList::DoChange();
 }
 
-void TCustomEventList::RecalcTimes() {
+bool TCustomEventList::RecalcTimes() {
   int32_t last = 0, end = 0;
-  bool anyStart = false;
+  bool anyStart = false, inOrder = true, afterNil = false;
+  const TEventRecord* previous = nullptr;
   for (void* p : Raw()) {
     auto* e = static_cast<TEventRecord*>(p);
-    if (!e) continue;
+    if (!e) {
+      afterNil = true;  // nil items sort last
+      continue;
+    }
+    if (afterNil || (previous && EventSortLess(e, previous))) inOrder = false;
+    previous = e;
     if (e->EventType != midi::kNoteOff) {
       if (!anyStart || e->Time > last) last = e->Time;
       anyStart = true;
@@ -211,6 +222,7 @@ void TCustomEventList::RecalcTimes() {
   }
   LastStartTime = anyStart ? last : 0;
   EndTime = end;
+  return inOrder;
 }
 
 void TCustomEventList::RebuildNoteOffsIfAlive() {

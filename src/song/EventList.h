@@ -64,7 +64,9 @@ class TCustomEventList : public TCustomSequencerList {
   int64_t ReadEventBlock(TStream& s);
 
  protected:
-  void RecalcTimes();
+  // Takes LastStartTime and EndTime from the events; answers whether the
+  // list is in sort order.
+  bool RecalcTimes();
   // Frees and removes the items for which pred is true, without notifications.
   template <class P>
   bool RemoveIf(P pred);

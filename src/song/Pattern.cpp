@@ -146,6 +146,8 @@ int64_t TPattern::SaveToStream(TStream& s) {
 
 void TPattern::ReadPatternChunk(TStream& s) {
   TEventList events;
+  // The events are ordered once, as this pattern's, after they move over.
+  TUpdateBracket<TCustomSequencerList> moving(events);
   if (WithEvents) {
     if (events.LoadFromStream(s) == 0 && s.Remaining() < 4) throw EStreamError("unexpected end of data");
   }

@@ -332,3 +332,43 @@ TEST(EventListTest, SortKeepsTheOrderOfEqualEvents) {
   EXPECT_EQ(list.GetEvent(0)->EventType, 0x90);
   for (int i = 0; i < 40; ++i) EXPECT_EQ(list.GetEvent(i + 1)->Data1, i);
 }
+
+// A change walks an ordered list once and sorts only one that is out of
+// order, wherever the disorder lies; the cached times follow either way.
+TEST(EventListTest, AChangeSortsAListOutOfOrderAndTakesItsTimes) {
+  struct TCase {
+    const char* Name;
+    std::vector<TEventRecord*> (*Make)();
+    int32_t EndTime, LastStartTime;
+  };
+  const TCase cases[] = {
+      {"in order", [] { return std::vector<TEventRecord*>{Ev(0x90, 10, 60, 90, 100), Ev(0xB0, 20, 7, 1)}; }, 110, 20},
+      {"later time first", [] { return std::vector<TEventRecord*>{Ev(0xB0, 20, 7, 1), Ev(0x90, 10, 60, 90, 5)}; }, 20, 20},
+      {"one tick, keys reversed",
+       [] { return std::vector<TEventRecord*>{Ev(0x90, 10, 64, 90, 5), Ev(0x90, 10, 60, 90, 30)}; }, 40, 10},
+      {"out of order at the end only",
+       [] {
+         return std::vector<TEventRecord*>{Ev(0x90, 0, 60, 90, 5), Ev(0x90, 5, 61, 90, 5), Ev(0x90, 30, 62, 90, 5),
+                                           Ev(0xB0, 12, 1, 2)};
+       },
+       35, 30},
+      {"a nil before an event", [] { return std::vector<TEventRecord*>{nullptr, Ev(0xB0, 3, 1, 2)}; }, 3, 3},
+  };
+  auto less = [](void* a, void* b) {
+    return EventSortLess(static_cast<TEventRecord*>(a), static_cast<TEventRecord*>(b));
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<TEventRecord*> events = c.Make();
+    std::vector<void*> expected(events.begin(), events.end());
+    std::stable_sort(expected.begin(), expected.end(), less);
+    TEventList list;
+    {
+      TUpdateBracket<TCustomSequencerList> b(list);
+      for (TEventRecord* e : events) list.Add(e);
+    }
+    EXPECT_EQ(std::vector<void*>(list.Raw().begin(), list.Raw().end()), expected);
+    EXPECT_EQ(list.EndTime, c.EndTime);
+    EXPECT_EQ(list.LastStartTime, c.LastStartTime);
+  }
+}
