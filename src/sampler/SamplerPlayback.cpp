@@ -414,6 +414,11 @@ void TDSPSamplerInstr::PrepareForBanks() {
   Candidates.clear();
   Candidates.shrink_to_fit();
   Candidates.reserve(static_cast<size_t>(candidates));
+  // A slot per zone one note can sound: the players stay together in a few
+  // lines instead of one per zone of the largest preset.
+  Slots.clear();
+  Slots.shrink_to_fit();
+  Slots.reserve(static_cast<size_t>(most));
   SoundingZones.clear();
   SoundingZones.shrink_to_fit();
   SoundingZones.reserve(static_cast<size_t>(most));
@@ -468,14 +473,8 @@ void TDSPSamplerInstr::SelectProgram(int32_t bank, int32_t program) {
   auto add = [&](TSBPresetZone* pz, TSBInstrumentZone* iz, int index) {
     // Never grow on the audio thread: PrepareForBanks sized the list.
     if (Candidates.size() >= Candidates.capacity()) return;
-    TInstrXSampleData c;
-    c.PresetZone = pz;
-    c.InstrumentZone = iz;
-    c.Sample = iz->Sample;
-    c.ZoneIndex = index;
-    c.SoundFontRules = iz->Instrument && iz->Instrument->Bank && iz->Instrument->Bank->SoundFontRules;
-    c.Values = pz ? nullptr : &iz->Generators;
-    Candidates.push_back(c);
+    Candidates.push_back(
+        TZoneRef{pz, iz, index, iz->Instrument && iz->Instrument->Bank && iz->Instrument->Bank->SoundFontRules});
     HasZones = true;
   };
   if (UsePresets) {
@@ -517,24 +516,33 @@ void TDSPSamplerInstr::StartNote() {
   TDSPSamplerControl::StartNote();
   SoundingZones.clear();
   PoolCursor = 0;
-  for (size_t i = 0; i < Candidates.size(); ++i) {
-    TInstrXSampleData& c = Candidates[i];
+  // Slots keep their place (the zones' pointers into them stay good) and are
+  // taken in the order the zones sound.
+  if (Slots.size() < Slots.capacity()) Slots.resize(Slots.capacity());
+  for (const TZoneRef& ref : Candidates) {
     const TSBZoneGenerators* v = nullptr;
-    if (c.PresetZone) {
-      v = CombinedForNote(*c.PresetZone, c.ZoneIndex, Key, Velocity);
-    } else if (c.InstrumentZone) {
-      const auto& g = c.InstrumentZone->Generators;
+    if (ref.PresetZone) {
+      v = CombinedForNote(*ref.PresetZone, ref.ZoneIndex, Key, Velocity);
+    } else {
+      const auto& g = ref.InstrumentZone->Generators;
       if (Key >= g.KeyLow && Key <= g.KeyHigh && Velocity >= g.VelocityLow && Velocity <= g.VelocityHigh)
         v = &g;
     }
-    if (!v || !c.Sample || (UsePresets && !CurrentPreset)) continue;
+    TSBSample* sample = ref.InstrumentZone->Sample;
+    if (!v || !sample || (UsePresets && !CurrentPreset)) continue;
+    if (PoolCursor >= static_cast<int32_t>(ZonePool.size()) || SoundingZones.size() >= Slots.size())
+      break;  // more layers than the banks were sized for: the rest stay silent
+    TInstrXSampleData& c = Slots[SoundingZones.size()];
+    c.PresetZone = ref.PresetZone;
+    c.InstrumentZone = ref.InstrumentZone;
+    c.Sample = sample;
+    c.ZoneIndex = ref.ZoneIndex;
+    c.SoundFontRules = ref.SoundFontRules;
     c.NoteGain = 1.0f;
-    if (c.SoundFontRules && c.InstrumentZone &&
+    if (c.SoundFontRules &&
         ApplyNoteModulators(*v, c.InstrumentZone->Modulators, c.PresetZone ? &c.PresetZone->Modulators : nullptr, Key,
                             Velocity, c.NoteValues, c.NoteGain))
       v = &c.NoteValues;
-    if (PoolCursor >= static_cast<int32_t>(ZonePool.size()) || SoundingZones.size() >= SoundingZones.capacity())
-      break;  // more layers than the banks were sized for: the rest stay silent
     c.Values = v;
     SetupZone(c, *ZonePool[static_cast<size_t>(PoolCursor++)], *v);
     if (SoundingZones.size() < static_cast<size_t>(kHotZones))

@@ -144,14 +144,26 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   // The loudest sounding zone's envelope gain times its sample gain; 0 once finished.
   double Level() const;
   // The most zones one note of the engine's banks can sound (what PrepareForBanks sized for).
-  int32_t Capacity() const { return static_cast<int32_t>(Candidates.capacity()); }
+  int32_t Capacity() const { return static_cast<int32_t>(Slots.capacity()); }
   int32_t SoundingCount() const { return static_cast<int32_t>(SoundingZones.size()); }
   const TInstrXSampleData& SoundingZone(int32_t i) const { return *SoundingZones[static_cast<size_t>(i)]; }
+
+  // One zone pair of the selection: what a note start checks against its key
+  // and velocity (the ranges are read from the bank when the note starts).
+  struct TZoneRef {
+    TSBPresetZone* PresetZone;
+    TSBInstrumentZone* InstrumentZone;
+    int32_t ZoneIndex;
+    bool SoundFontRules;
+  };
 
   // Start pitch of the zone glide: the previous note's pitch.
   double GlideStart = 60.0;
   int32_t CandidateCount = 0;
-  std::vector<TInstrXSampleData> Candidates;
+  // Every zone pair of the selected preset or instrument, in zone order.
+  std::vector<TZoneRef> Candidates;
+  // The players of the zones this note sounds (as many as one note can sound).
+  std::vector<TInstrXSampleData> Slots;
   std::vector<TInstrXSampleData*> SoundingZones;
   std::vector<std::unique_ptr<TZoneObject>> ZonePool;
 
