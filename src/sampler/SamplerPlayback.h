@@ -141,6 +141,13 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   // Also takes the other player's pitch as the start of a zone glide.
   void ContinueFrom(const TDSPSamplerControl& other) override;
 
+  // What the next RenderBlock reads, asked for ahead of it: a caller that
+  // renders many players one after another asks for the player two ahead
+  // (PrefetchPlayer) and the zones of the next one (PrefetchZones, which reads
+  // the player), so that their misses overlap this player's work.
+  void PrefetchPlayer() const;
+  void PrefetchZones();
+
   // The loudest sounding zone's envelope gain times its sample gain; 0 once finished.
   double Level() const;
   // The most zones one note of the engine's banks can sound (what PrepareForBanks sized for).
@@ -177,6 +184,7 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   void ReleaseZones();
   void StartZones();
   int32_t PoolCursor = 0;
+  bool ZonesAsked_ = false;  // PrefetchZones ran since the last block
   int32_t WorkFrames_ = 0;  // frames of each shared work buffer this player uses
   bool HavePitch_ = false;
   bool HaveLegatoPitch_ = false;
@@ -188,7 +196,7 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
     TInstrXSampleData* Zone;
     TZoneObject* Objects;
     TDSPCustomFilter* Filter;
-    const int16_t* Data;
+    const TSBZoneGenerators* Values;  // the block the update reads
     const int16_t* Next;    // where the reader goes on
     const void* Stages[2];  // the envelopes' stages of the last block
     size_t ZoneBytes;       // the part of *Zone a block reads
