@@ -185,7 +185,7 @@ class TOurRig {
       std::fill(Mix.begin(), Mix.end(), 0.0);
       const size_t count = Players.size();
       for (size_t v = 0; v < count; ++v) {
-        // As the card does: the next players' state is asked for ahead.
+        // The next players' state is asked for ahead of their blocks.
         if (v + 2 < count) Players[v + 2]->PrefetchPlayer();
         if (v + 1 < count) Players[v + 1]->PrefetchZones();
         auto& p = Players[v];
