@@ -183,7 +183,12 @@ class TOurRig {
     const double c0 = ThreadSeconds();
     for (int b = 0; b < blocks; ++b) {
       std::fill(Mix.begin(), Mix.end(), 0.0);
-      for (auto& p : Players) {
+      const size_t count = Players.size();
+      for (size_t v = 0; v < count; ++v) {
+        // The next players' state is asked for ahead of their blocks.
+        if (v + 2 < count) Players[v + 2]->PrefetchPlayer();
+        if (v + 1 < count) Players[v + 1]->PrefetchZones();
+        auto& p = Players[v];
         p->SetNote(p->Key);
         p->RenderBlock();
         const double* out = p->OutputBuffer;

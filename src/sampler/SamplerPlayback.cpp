@@ -414,6 +414,11 @@ void TDSPSamplerInstr::PrepareForBanks() {
   Candidates.clear();
   Candidates.shrink_to_fit();
   Candidates.reserve(static_cast<size_t>(candidates));
+  // A slot per zone one note can sound: the players stay together in a few
+  // lines instead of one per zone of the largest preset.
+  Slots.clear();
+  Slots.shrink_to_fit();
+  Slots.reserve(static_cast<size_t>(most));
   SoundingZones.clear();
   SoundingZones.shrink_to_fit();
   SoundingZones.reserve(static_cast<size_t>(most));
@@ -468,14 +473,8 @@ void TDSPSamplerInstr::SelectProgram(int32_t bank, int32_t program) {
   auto add = [&](TSBPresetZone* pz, TSBInstrumentZone* iz, int index) {
     // Never grow on the audio thread: PrepareForBanks sized the list.
     if (Candidates.size() >= Candidates.capacity()) return;
-    TInstrXSampleData c;
-    c.PresetZone = pz;
-    c.InstrumentZone = iz;
-    c.Sample = iz->Sample;
-    c.ZoneIndex = index;
-    c.SoundFontRules = iz->Instrument && iz->Instrument->Bank && iz->Instrument->Bank->SoundFontRules;
-    c.Values = pz ? nullptr : &iz->Generators;
-    Candidates.push_back(c);
+    Candidates.push_back(
+        TZoneRef{pz, iz, index, iz->Instrument && iz->Instrument->Bank && iz->Instrument->Bank->SoundFontRules});
     HasZones = true;
   };
   if (UsePresets) {
@@ -517,31 +516,40 @@ void TDSPSamplerInstr::StartNote() {
   TDSPSamplerControl::StartNote();
   SoundingZones.clear();
   PoolCursor = 0;
-  for (size_t i = 0; i < Candidates.size(); ++i) {
-    TInstrXSampleData& c = Candidates[i];
+  // Slots keep their place (the zones' pointers into them stay good) and are
+  // taken in the order the zones sound.
+  if (Slots.size() < Slots.capacity()) Slots.resize(Slots.capacity());
+  for (const TZoneRef& ref : Candidates) {
     const TSBZoneGenerators* v = nullptr;
-    if (c.PresetZone) {
-      v = CombinedForNote(*c.PresetZone, c.ZoneIndex, Key, Velocity);
-    } else if (c.InstrumentZone) {
-      const auto& g = c.InstrumentZone->Generators;
+    if (ref.PresetZone) {
+      v = CombinedForNote(*ref.PresetZone, ref.ZoneIndex, Key, Velocity);
+    } else {
+      const auto& g = ref.InstrumentZone->Generators;
       if (Key >= g.KeyLow && Key <= g.KeyHigh && Velocity >= g.VelocityLow && Velocity <= g.VelocityHigh)
         v = &g;
     }
-    if (!v || !c.Sample || (UsePresets && !CurrentPreset)) continue;
+    TSBSample* sample = ref.InstrumentZone->Sample;
+    if (!v || !sample || (UsePresets && !CurrentPreset)) continue;
+    if (PoolCursor >= static_cast<int32_t>(ZonePool.size()) || SoundingZones.size() >= Slots.size())
+      break;  // more layers than the banks were sized for: the rest stay silent
+    TInstrXSampleData& c = Slots[SoundingZones.size()];
+    c.PresetZone = ref.PresetZone;
+    c.InstrumentZone = ref.InstrumentZone;
+    c.Sample = sample;
+    c.ZoneIndex = ref.ZoneIndex;
+    c.SoundFontRules = ref.SoundFontRules;
     c.NoteGain = 1.0f;
-    if (c.SoundFontRules && c.InstrumentZone &&
+    if (c.SoundFontRules &&
         ApplyNoteModulators(*v, c.InstrumentZone->Modulators, c.PresetZone ? &c.PresetZone->Modulators : nullptr, Key,
                             Velocity, c.NoteValues, c.NoteGain))
       v = &c.NoteValues;
-    if (PoolCursor >= static_cast<int32_t>(ZonePool.size()) || SoundingZones.size() >= SoundingZones.capacity())
-      break;  // more layers than the banks were sized for: the rest stay silent
     c.Values = v;
     SetupZone(c, *ZonePool[static_cast<size_t>(PoolCursor++)], *v);
     if (SoundingZones.size() < static_cast<size_t>(kHotZones))
       Hot_[SoundingZones.size()] = THotZone{&c,
                                             c.Objects,
                                             c.Kernel1[0],
-                                            c.Sample->Values(),
+                                            v,
                                             c.Sample->Values(),
                                             {nullptr, nullptr},
                                             v == &c.NoteValues ? sizeof(TInstrXSampleData) : kZoneBlockBytes};
@@ -972,13 +980,50 @@ bool TDSPSamplerInstr::RenderZone(TInstrXSampleData& z, bool add) {
   return !suspect;
 }
 
-void TDSPSamplerInstr::RenderBlock() {
-  ZARVO_REALTIME_SCOPE();
+void TDSPSamplerInstr::PrefetchPlayer() const {
   // Of the player itself a block reads the first line (the table pointer,
   // context and output) and the note's fields up to the first hot zone.
   __builtin_prefetch(this);
   for (const char* p = reinterpret_cast<const char*>(&Quality); p < reinterpret_cast<const char*>(Hot_ + 1); p += 64)
     __builtin_prefetch(p);
+}
+
+void TDSPSamplerInstr::PrefetchZones() {
+  ZonesAsked_ = true;
+  // Many voices do not fit the cache together: ask for every zone's state at
+  // once, so the misses overlap instead of coming one after another.
+  const int32_t hot = std::min(static_cast<int32_t>(SoundingZones.size()), kHotZones);
+  for (int32_t h = 0; h < hot; ++h) {
+    const THotZone& z = Hot_[h];
+    for (const void* stage : z.Stages)
+      if (stage) {
+        __builtin_prefetch(stage);
+        __builtin_prefetch(static_cast<const char*>(stage) + 64);
+      }
+    const char* p = reinterpret_cast<const char*>(z.Zone);
+    for (size_t k = 0; k < z.ZoneBytes; k += 64) __builtin_prefetch(p + k);
+    // A block of the bank (the note's own values lie in the zone, asked for above).
+    if (z.ZoneBytes != sizeof(TInstrXSampleData)) {
+      const char* v = reinterpret_cast<const char*>(z.Values);
+      for (size_t k = 0; k < sizeof(TSBZoneGenerators); k += 64) __builtin_prefetch(v + k);
+    }
+    for (const TEnvStages* e : {&z.Objects->VolumeEnv, &z.Objects->ModEnv}) {
+      const char* q = reinterpret_cast<const char*>(e);
+      for (size_t k = 0; k < sizeof(TEnvStages); k += 64) __builtin_prefetch(q + k);
+    }
+    if (z.Filter)
+      for (int k = 0; k < 4; ++k) __builtin_prefetch(reinterpret_cast<const char*>(z.Filter) + 64 * k);
+    __builtin_prefetch(z.Next);
+  }
+  for (int32_t k = 0; k < 2 * Context->BlockSize; k += 8) __builtin_prefetch(OutputBuffer + k, 1);
+}
+
+void TDSPSamplerInstr::RenderBlock() {
+  ZARVO_REALTIME_SCOPE();
+  // Asked ahead by the caller, the lines are on their way already.
+  const bool asked = ZonesAsked_;
+  ZonesAsked_ = false;
+  if (!asked) PrefetchPlayer();
   if (!HasZones) {
     ClearOutput();
     return;
@@ -994,27 +1039,7 @@ void TDSPSamplerInstr::RenderBlock() {
   in.Amplitude = Amplitude;
   in.MonoOutput = MonoOutput;
   in.Adjust = AdjustRecord;
-  // Many voices do not fit the cache together: ask for every zone's state at
-  // once, so the misses overlap instead of coming one after another.
-  const int32_t hot = std::min(static_cast<int32_t>(SoundingZones.size()), kHotZones);
-  for (int32_t h = 0; h < hot; ++h) {
-    const THotZone& z = Hot_[h];
-    for (const void* stage : z.Stages)
-      if (stage) {
-        __builtin_prefetch(stage);
-        __builtin_prefetch(static_cast<const char*>(stage) + 64);
-      }
-    const char* p = reinterpret_cast<const char*>(z.Zone);
-    for (size_t k = 0; k < z.ZoneBytes; k += 64) __builtin_prefetch(p + k);
-    for (const TEnvStages* e : {&z.Objects->VolumeEnv, &z.Objects->ModEnv}) {
-      const char* q = reinterpret_cast<const char*>(e);
-      for (size_t k = 0; k < sizeof(TEnvStages); k += 64) __builtin_prefetch(q + k);
-    }
-    if (z.Filter)
-      for (int k = 0; k < 4; ++k) __builtin_prefetch(reinterpret_cast<const char*>(z.Filter) + 64 * k);
-    __builtin_prefetch(z.Next);
-  }
-  for (int32_t k = 0; k < 2 * Context->BlockSize; k += 8) __builtin_prefetch(OutputBuffer + k, 1);
+  if (!asked) PrefetchZones();
   bool alive = false;
   bool written = false;  // the first zone stores, the others add
   bool suspect = false;
@@ -1042,7 +1067,7 @@ void TDSPSamplerInstr::RenderBlock() {
       };
       Hot_[index].Stages[0] = stageOf(o.VolumeEnv);
       Hot_[index].Stages[1] = stageOf(o.ModEnv);
-      const int16_t* next = Hot_[index].Data + static_cast<ptrdiff_t>(z->Position) * z->Channels;
+      const int16_t* next = z->Sample->Values() + static_cast<ptrdiff_t>(z->Position) * z->Channels;
       Hot_[index].Next = next;
       // Ask now for the lines the next block reads: a block later they wait
       // in the cache instead of stalling the reader one gather at a time.

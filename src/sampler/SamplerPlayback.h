@@ -141,17 +141,36 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   // Also takes the other player's pitch as the start of a zone glide.
   void ContinueFrom(const TDSPSamplerControl& other) override;
 
+  // What the next RenderBlock reads, asked for ahead of it: a caller that
+  // renders many players one after another asks for the player two ahead
+  // (PrefetchPlayer) and the zones of the next one (PrefetchZones, which reads
+  // the player), so that their misses overlap this player's work.
+  void PrefetchPlayer() const;
+  void PrefetchZones();
+
   // The loudest sounding zone's envelope gain times its sample gain; 0 once finished.
   double Level() const;
   // The most zones one note of the engine's banks can sound (what PrepareForBanks sized for).
-  int32_t Capacity() const { return static_cast<int32_t>(Candidates.capacity()); }
+  int32_t Capacity() const { return static_cast<int32_t>(Slots.capacity()); }
   int32_t SoundingCount() const { return static_cast<int32_t>(SoundingZones.size()); }
   const TInstrXSampleData& SoundingZone(int32_t i) const { return *SoundingZones[static_cast<size_t>(i)]; }
+
+  // One zone pair of the selection: what a note start checks against its key
+  // and velocity (the ranges are read from the bank when the note starts).
+  struct TZoneRef {
+    TSBPresetZone* PresetZone;
+    TSBInstrumentZone* InstrumentZone;
+    int32_t ZoneIndex;
+    bool SoundFontRules;
+  };
 
   // Start pitch of the zone glide: the previous note's pitch.
   double GlideStart = 60.0;
   int32_t CandidateCount = 0;
-  std::vector<TInstrXSampleData> Candidates;
+  // Every zone pair of the selected preset or instrument, in zone order.
+  std::vector<TZoneRef> Candidates;
+  // The players of the zones this note sounds (as many as one note can sound).
+  std::vector<TInstrXSampleData> Slots;
   std::vector<TInstrXSampleData*> SoundingZones;
   std::vector<std::unique_ptr<TZoneObject>> ZonePool;
 
@@ -165,6 +184,7 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   void ReleaseZones();
   void StartZones();
   int32_t PoolCursor = 0;
+  bool ZonesAsked_ = false;  // PrefetchZones ran since the last block
   int32_t WorkFrames_ = 0;  // frames of each shared work buffer this player uses
   bool HavePitch_ = false;
   bool HaveLegatoPitch_ = false;
@@ -176,7 +196,7 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
     TInstrXSampleData* Zone;
     TZoneObject* Objects;
     TDSPCustomFilter* Filter;
-    const int16_t* Data;
+    const TSBZoneGenerators* Values;  // the block the update reads
     const int16_t* Next;    // where the reader goes on
     const void* Stages[2];  // the envelopes' stages of the last block
     size_t ZoneBytes;       // the part of *Zone a block reads

@@ -333,6 +333,37 @@ TEST_F(SamplerPlayback, DamagedLoopPointsAndOffsetsPlayInsideTheData) {
   }
 }
 
+// A caller that asks for a player's state ahead of its block gets the same
+// block to the bit: through layered zones, a release and a new note on other keys.
+TEST_F(SamplerPlayback, AskingAheadLeavesTheBlocksAsTheyWere) {
+  TSBInstrumentZone* second = Instrument->AddZoneForSample(Sine);
+  second->Generators.Pan = 0.8f;
+  second->Generators.KeyLow = 62;
+  auto plain = MakePlayer(44100, 4);
+  auto asked = MakePlayer(44100, 4);
+  asked->PrefetchZones();  // before any note: nothing sounds yet
+  for (int key : {60, 64}) {
+    Start(*plain, key);
+    Start(*asked, key);
+    ASSERT_EQ(asked->SoundingCount(), key >= 62 ? 2 : 1);
+    for (int b = 0; b < 60; ++b) {
+      if (b == 40) {
+        plain->Release();
+        asked->Release();
+      }
+      asked->PrefetchPlayer();
+      asked->PrefetchZones();
+      for (auto* p : {plain.get(), asked.get()}) {
+        p->SetNote(key);
+        p->RenderBlock();
+      }
+      for (int32_t i = 0; i < 2 * Context.BlockSize; ++i)
+        ASSERT_EQ(asked->OutputBuffer[i], plain->OutputBuffer[i]) << "key " << key << " block " << b << " value " << i;
+      ASSERT_EQ(asked->NoteState, plain->NoteState);
+    }
+  }
+}
+
 TEST_F(SamplerPlayback, RenderPathAllocatesNothingThroughNotesAndProgramChanges) {
   // A second preset with two layers, reached by a program change.
   TSBInstrument* layered = Bank->Instruments.Add();
@@ -781,6 +812,8 @@ TEST_F(SamplerPlayback, ZonePoolHoldsTheMostZonesOneNoteSounds) {
     }
     auto p = MakePlayer(44100);
     EXPECT_EQ(p->ZonePool.size(), c.Want) << c.Name;
+    // A zone player per zone one note sounds, not one per zone of the instrument.
+    EXPECT_EQ(static_cast<size_t>(p->Capacity()), c.Want) << c.Name;
   }
 }
 
