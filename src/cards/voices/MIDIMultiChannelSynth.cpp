@@ -49,6 +49,8 @@ __attribute__((target("avx2"))) int32_t SplitAdd4(const double* out, double g, d
 // Spans: at most this many blocks, and the store all voices' blocks of a span share (16 MB).
 constexpr size_t kMaxSpanBlocks = 200;
 constexpr size_t kSpanStoreValues = size_t{2} << 20;
+// Voice blocks a span gives each thread at least.
+constexpr size_t kMinSpanWork = 64;
 // A block's mix: the main pair, five more pairs and six send pairs (2 MB for all blocks).
 constexpr size_t kMixValuesPerFrame = 2 * (1 + static_cast<size_t>(kMultiOutputPairs - 1) + 6);
 constexpr size_t kMixStoreValues = size_t{256} << 10;
@@ -687,7 +689,12 @@ bool TMIDIMultiChannelSynth::StartSpan(int32_t frames) {
   const size_t mixed = kMixValuesPerFrame * static_cast<size_t>(frames);
   const size_t length = std::min({static_cast<size_t>(p.Quiet), kMaxSpanBlocks,
                                   p.SpanStore.size() / (block * static_cast<size_t>(count)), p.MixStore.size() / mixed});
-  if (length < 2) return false;
+  // Where the block-by-block path would wake the pool every block a span is
+  // better at any length; below that, only with a few dozen blocks' work a
+  // thread does waking the pool save more than it costs.
+  const size_t threads = static_cast<size_t>(p.Pool->Threads());
+  if (length < 2 || (static_cast<size_t>(count) < 2 * threads && static_cast<size_t>(count) * length < kMinSpanWork * threads))
+    return false;
   const int32_t blocks = static_cast<int32_t>(length);
   p.SpanCount = count;
   p.SpanLength = blocks;
