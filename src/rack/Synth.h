@@ -161,6 +161,7 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   std::vector<uint8_t> SaveProjectSection() const override { return SaveSynthStream(); }
   void BeginOfflineRender(int32_t rate) override;
   void RenderOfflineSlice(float* values, int32_t count) override { RenderAudio(values, count); }
+  void SetOfflineQuietSlices(int32_t slices) override;
   void EndOfflineRender() override;
 
   // ---- card link ----

@@ -370,6 +370,12 @@ void TSynth::BeginOfflineRender(int32_t rate) {
   }
 }
 
+void TSynth::SetOfflineQuietSlices(int32_t slices) {
+  if (OfflineDepth_ == 0) return;
+  TAudioLockGuard lock;
+  ForEachGMCard(CardList, [&](TMIDIMultiChannelSynth& card) { card.SetQuietBlocks(slices); });
+}
+
 void TSynth::EndOfflineRender() {
   if (OfflineDepth_ == 0 || --OfflineDepth_ > 0) return;
   auto& pools = OfflinePools();

@@ -234,6 +234,8 @@ uint64_t RenderSlices(TOfflineRender& render, const TExportSettings& s, TExportP
       std::max<int64_t>(tailMin, static_cast<int64_t>(std::ceil(std::max(0, s.TailLimit) / render.SliceMs())));
   const int32_t quietNeeded = render.QuietSlices();
   render.Locate(start);
+  // Past end the notes are released; until then only Step moves the song.
+  render.SetInputFreeUntil(end);
   bool writing = !s.SkipSilence, past = false;
   int64_t tailCount = 0;
   int32_t quiet = 0;
@@ -571,6 +573,7 @@ TPassResult RenderPass(TSequencer& seq, TOfflineRender& render, TExportWriter& w
     const int32_t from =
         std::max(start, end - static_cast<int32_t>(std::nearbyint((end - start) * double(s.PrePlayFraction))));
     render.Locate(from);
+    render.SetInputFreeUntil(end);
     while (render.PositionTicks() < end) render.Step();
     seq.AllNotesOff();
   }

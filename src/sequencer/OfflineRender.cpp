@@ -11,6 +11,7 @@
 #include "sequencer/Sequencer.h"
 #include "song/RackLinks.h"
 #include "song/SequencerTrack.h"
+#include "song/TempoList.h"
 #include "song/TrackList.h"
 #include "song/TrackOutput.h"
 
@@ -41,14 +42,43 @@ bool TOfflineRender::Audible(const float* values, size_t n, float threshold) {
   return false;
 }
 
-void TOfflineRender::Render() {
+void TOfflineRender::Render(int32_t quiet) {
   // Frozen tracks stream from their files: their read-ahead keeps up with a
   // render faster than real time only when waited for.
   if (Seq_.FrozenTracks) Seq_.FrozenTracks->WaitReady();
-  if (Seq_.Synth)
+  if (Seq_.Synth) {
+    Seq_.Synth->SetOfflineQuietSlices(quiet);
     Seq_.Synth->RenderOfflineSlice(Slice_.data(), static_cast<int32_t>(Slice_.size()));
-  else
+  } else {
     std::fill(Slice_.begin(), Slice_.end(), 0.0f);
+  }
+}
+
+int32_t TOfflineRender::QuietSlicesAhead() const {
+  if (InputFreeUntil_ <= Seq_.PlayTicks()) return 0;
+  constexpr double kFar = 1e299;
+  // Slices until a position passes due (ticks), counted at its present tempo
+  // up to its next tempo change; two slices short, against rounding.
+  auto slicesTo = [&](const TSequencerPosition& pos, double due) -> double {
+    if (due <= -kFar) return 0.0;  // not known yet
+    if (Seq_.TempoList && pos.TempoIndex + 1 < Seq_.TempoList->Count())
+      if (const TEventRecord* e = Seq_.TempoList->GetEvent(pos.TempoIndex + 1))
+        due = std::min(due, static_cast<double>(e->Time));
+    if (due >= kFar) return kFar;
+    if (!(pos.MsPerTick > 0.0)) return 0.0;
+    const double ticks = due - (pos.Ticks + pos.TickFraction);
+    return std::floor(ticks * pos.MsPerTick / SliceMs_) - 1.0;
+  };
+  double slices = slicesTo(*Seq_.PlayPosition, InputFreeUntil_);
+  for (int i = 0; Seq_.Tracks && i < Seq_.Tracks->Count() && slices > 1.0; ++i) {
+    const TSequencerTrack* t = Seq_.Tracks->GetTrack(i);
+    if (!t) continue;
+    if (t->TrackType == ttMidi)
+      slices = std::min(slices, slicesTo(*Seq_.SecondPosition, t->NextDue));
+    else if (t->TrackType == ttSynth && !t->OfflineTrack)
+      slices = std::min(slices, slicesTo(*Seq_.PlayPosition, t->NextDue));
+  }
+  return static_cast<int32_t>(std::clamp(slices, 0.0, 1e6));
 }
 
 int32_t TOfflineRender::Flush(const std::function<bool(int32_t)>& progress) {
@@ -63,6 +93,7 @@ int32_t TOfflineRender::Flush(const std::function<bool(int32_t)>& progress) {
 }
 
 void TOfflineRender::Locate(int32_t tick) {
+  InputFreeUntil_ = -1e300;
   Seq_.SetPosition(false, tick);
   Seq_.PositionChanged();
   Seq_.PrepareTransport();
@@ -73,7 +104,7 @@ const float* TOfflineRender::Step() {
     TAudioLockGuard lock;
     Seq_.OfflineTick(SliceMs_);
   }
-  Render();
+  Render(QuietSlicesAhead());
   return Slice_.data();
 }
 
@@ -85,6 +116,7 @@ const float* TOfflineRender::Hold() {
 double TOfflineRender::PositionTicks() const { return Seq_.PlayTicks(); }
 
 void TOfflineRender::ReleaseNotes() {
+  InputFreeUntil_ = -1e300;
   for (int i = 0; Seq_.Tracks && i < Seq_.Tracks->Count(); ++i) {
     TSequencerTrack* t = Seq_.Tracks->GetTrack(i);
     if (!t) continue;

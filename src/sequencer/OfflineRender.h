@@ -38,8 +38,15 @@ class TOfflineRender {
   // is called every 1000 slices with the count; answering false ends it.
   // Answers the slices rendered.
   int32_t Flush(const std::function<bool(int32_t)>& progress = {});
-  // Locates the song at tick (ticks) and prepares the transport.
+  // Locates the song at tick (ticks) and prepares the transport. Ends any
+  // SetInputFreeUntil.
   void Locate(int32_t tick);
+  // The caller promises to send the song nothing of its own (a locate, notes
+  // off, a change of the song) until the position has passed ticks, only
+  // Step in between: the rack's cards may then render ahead up to the
+  // tracks' next events (or a tempo change, or ticks). Without it, and after
+  // ReleaseNotes or Locate, they render slice by slice.
+  void SetInputFreeUntil(double ticks) { InputFreeUntil_ = ticks; }
   // Advances the song by SliceMs() under the audio lock, then renders a slice.
   const float* Step();
   // Renders a slice with the song standing (tails).
@@ -62,8 +69,13 @@ class TOfflineRender {
   static constexpr float kQuietLevel = 3.1622777e-5f;
 
  private:
-  void Render();
+  // quiet: the slices from this one that bring the rack no input.
+  void Render(int32_t quiet = 0);
+  // After a step: the slices from the next one on that no track event,
+  // tempo change or the caller's input can reach.
+  int32_t QuietSlicesAhead() const;
   TSequencer& Seq_;
+  double InputFreeUntil_ = -1e300;
   int32_t Rate_, Frames_;
   double SliceMs_;
   std::vector<float> Slice_;

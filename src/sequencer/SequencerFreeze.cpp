@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -137,6 +138,8 @@ bool TSequencer::FreezeTracks(TRenderResult& result) {
     });
   }
   render.Locate(0);
+  // The loop below only steps the song, to its end and past it.
+  render.SetInputFreeUntil(std::numeric_limits<double>::infinity());
   TProgressScope progress("Freeze", "Synthesizing track/s to frozen tracks...", 1000);
   const std::string folder = WithSlash(result.Folder);
   std::error_code ec;

@@ -148,6 +148,10 @@ class TSynthRackLink {
   virtual void RenderOfflineSlice(float* values, int32_t count) {
     for (int32_t i = 0; i < count; ++i) values[i] = 0.0f;
   }
+  // Before a slice: it and the slices - 1 after it bring the rack no input
+  // from outside (track events, tempo, the render's own notes off), so cards
+  // may render that far ahead. 0 or 1: nothing known.
+  virtual void SetOfflineQuietSlices(int32_t slices) { (void)slices; }
   virtual void EndOfflineRender() {}
 };
 

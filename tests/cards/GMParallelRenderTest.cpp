@@ -1,5 +1,6 @@
 // The GM card's offline render on a worker pool: every thread count gives the
-// samples of the one-thread render to the bit, sends and output pairs included.
+// samples of the one-thread render to the bit, sends and output pairs included,
+// block by block and in spans of quiet blocks rendered ahead.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +16,7 @@ namespace {
 
 // Two seconds on all sixteen channels: three-note chords held across the next
 // step, drums on 10, a bend and the sustain pedal, two channels on the reverb
-// send.
+// send, one gliding (half a second).
 std::vector<TTimedEvent> DenseEvents() {
   std::vector<TTimedEvent> ev;
   auto at = [&](double ms, int status, int d1, int d2, int channel) {
@@ -47,6 +48,11 @@ std::vector<TTimedEvent> DenseEvents() {
   at(400, 0xE0, 0, 96, 2);
   at(500, 0xB0, 64, 127, 4);
   at(900, 0xB0, 64, 0, 4);
+  // Later in the song: a program and controllers change under held notes.
+  at(820, 0xC0, 0, 40, 3);
+  at(830, 0xB0, 7, 50, 6);
+  at(840, 0xB0, 11, 90, 1);
+  at(1000, 0xE0, 0, 32, 2);
   std::stable_sort(ev.begin(), ev.end(), [](const TTimedEvent& a, const TTimedEvent& b) { return a.Ms < b.Ms; });
   return ev;
 }
@@ -65,7 +71,8 @@ class GMParallelRender : public GMCardTest {
     {
       TAudioLockGuard lock;
       for (auto [index, value] : {std::pair{int32_t{kMcChanFXMode}, 2.0},
-                                  {TMusicThrummer::ChannelParam(7, kChReverbAmt), 500.0}}) {
+                                  {TMusicThrummer::ChannelParam(7, kChReverbAmt), 500.0},
+                                  {TMusicThrummer::ChannelParam(11, kChPortaTime), -1200.0}}) {
         card.SetParamValue(index, value);
         card.CtrlChanged(index);
       }
@@ -74,12 +81,45 @@ class GMParallelRender : public GMCardTest {
     SetOfflineRenderThreads(threads);
     Rack->BeginOfflineRender(44100);
     EXPECT_EQ(card.RenderPool() ? card.RenderPool()->Threads() : 1, threads);
-    std::vector<float> out = Play(card, DenseEvents(), 2500);
+    std::vector<float> out = spans ? PlayInSpans(card, DenseEvents(), 2500) : Play(card, DenseEvents(), 2500);
     Rack->EndOfflineRender();
     SetOfflineRenderThreads(0);
     return out;
   }
+  // As Play, but before each block the rack hears how many blocks from it on
+  // bring no event, as an offline render says; the busy voices after each
+  // block go to Busy.
+  std::vector<float> PlayInSpans(TMusicThrummer& card, const std::vector<TTimedEvent>& events, int totalMs) {
+    std::vector<float> out;
+    const double rate = Rack->RateContext().SampleRate;
+    const int32_t frames = Rack->RateContext().SamplesPerMs;
+    auto due = [&](size_t next, int block) {  // whether events[next] is fed before the block
+      return next < events.size() && events[next].Ms < 1000.0 * block * frames / rate + 0.5;
+    };
+    Busy.clear();
+    size_t next = 0;
+    for (int ms = 0; ms < totalMs; ++ms) {
+      for (; due(next, ms); ++next) card.MidiIn(events[next].Event);
+      int quiet = 1;
+      while (ms + quiet < totalMs && !due(next, ms + quiet)) ++quiet;
+      Rack->SetOfflineQuietSlices(quiet);
+      Render(1, &out);
+      int32_t busy = 0;
+      for (int32_t i = 0; card.CardVoice(i); ++i) busy += card.CardVoice(i)->State != kVoiceFree;
+      Busy.push_back(busy);
+    }
+    return out;
+  }
+  bool spans = false;
+  std::vector<int32_t> Busy;
 };
+
+// The first value where two renders differ (their size when none does).
+size_t FirstDifference(const std::vector<float>& a, const std::vector<float>& b) {
+  size_t i = 0;
+  while (i < a.size() && i < b.size() && std::memcmp(&a[i], &b[i], sizeof(float)) == 0) ++i;
+  return i;
+}
 
 TEST_F(GMParallelRender, EveryThreadCountRendersTheSameSamples) {
   const std::vector<float> one = RenderOn(1);
@@ -93,6 +133,25 @@ TEST_F(GMParallelRender, EveryThreadCountRendersTheSameSamples) {
     size_t first = 0;
     while (first < one.size() && std::memcmp(&one[first], &many[first], sizeof(float)) == 0) ++first;
     EXPECT_EQ(first, one.size()) << "first differing value at " << first;
+  }
+}
+
+// Between events each voice renders through the quiet blocks as one job:
+// the same samples, and every voice that ends is freed in the same block.
+TEST_F(GMParallelRender, SpansOfQuietBlocksRenderTheSameSamples) {
+  spans = true;
+  const std::vector<float> one = RenderOn(1);
+  const std::vector<int32_t> oneBusy = Busy;
+  ASSERT_GT(*std::max_element(oneBusy.begin(), oneBusy.end()), 40) << "the song is dense";
+  int ends = 0;  // blocks in which voices ended
+  for (size_t i = 1; i < oneBusy.size(); ++i) ends += oneBusy[i] < oneBusy[i - 1];
+  ASSERT_GT(ends, 20);
+  for (int32_t threads : {2, 3, 6}) {
+    SCOPED_TRACE(threads);
+    const std::vector<float> many = RenderOn(threads);
+    ASSERT_EQ(many.size(), one.size());
+    EXPECT_EQ(FirstDifference(one, many), one.size()) << "first differing value";
+    EXPECT_EQ(Busy, oneBusy) << "voices busy after each block";
   }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ExportTestSupport.h"
+#include "audio/WaveFormat.h"
+#include "sequencer/AudioExport.h"
 #include "sequencer/OfflineRender.h"
 
 namespace {
@@ -86,6 +88,69 @@ TEST(OfflineRender, PutsBackPositionTransposeAndRate) {
   EXPECT_EQ(h.Seq->PlayPosition->Ticks, 480);
   EXPECT_EQ(h.Seq->GlobalTranspose, 3);
   EXPECT_EQ(h.Tones.OfflineEnded, 1);
+}
+
+// The tone rack keeping, for each slice, the quiet slices the render said it
+// starts, and the input and tempo it was rendered with.
+class TQuietLog : public TToneSynth {
+ public:
+  struct TSlice {
+    int32_t Quiet;
+    size_t Inputs;
+    double Bpm;
+  };
+  TSequencer* Seq = nullptr;
+  int32_t Said = 0;
+  std::vector<TSlice> Slices;
+  void SetOfflineQuietSlices(int32_t slices) override { Said = slices; }
+  void RenderOfflineSlice(float* v, int32_t count) override {
+    size_t inputs = 0;
+    for (auto& [id, card] : Cards) inputs += card->Events.size() + card->Resets.size();
+    Slices.push_back({Said, inputs, Seq->PlayPosition->Bpm});
+    Said = 0;
+    TToneSynth::RenderOfflineSlice(v, count);
+  }
+};
+
+// The slices the render calls quiet bring the rack nothing new to the end of
+// what it said: no track event, no tempo change, not the notes off past the
+// song's end nor those after the play-in; between events it says much.
+TEST(OfflineRender, QuietSlicesBringTheRackNoInput) {
+  for (bool prePlay : {false, true}) {
+    SCOPED_TRACE(prePlay ? "with the play-in" : "without");
+    TExportHarness h;
+    TQuietLog rack;
+    rack.Seq = h.Seq.get();
+    h.Seq->Synth = &rack;
+    rack.AddToneCard(1, TToneCard::TSound::Level)->ReleaseMs = 300;
+    rack.AddToneCard(2, TToneCard::TSound::Sine);
+    // 120 BPM, 120 TPQN until the tempo change at tick 650; the last note is held past the end.
+    h.AddClip(h.AddTrack(ttSynth, 1, 0), 0, {{0, 60, 100, 200}, {230, 62, 90, 7}, {470, 64, 80, 600}});
+    h.AddClip(h.AddTrack(ttSynth, 2, 1), 120, {{100, 48, 70, 350}, {380, 50, 70, 300}});
+    h.AddTempo(650, 9000);
+    TExportSettings s;
+    s.FileName = h.Path("quiet.wav");
+    s.Format = std::make_shared<TAudioFormat>();
+    MakePCMWaveFormat(2, 44100, 16, s.Format->PCMFormat);
+    s.EndTick = 960;
+    s.PrePlay = prePlay;
+    s.PrePlayFraction = 0.5f;
+    s.Progress = [](const std::string&, int, double) { return true; };
+    ASSERT_TRUE(ExportSequencerAudio(*h.Seq, s));
+    const std::vector<TQuietLog::TSlice>& log = rack.Slices;
+    ASSERT_GT(log.size(), 2000u);
+    ASSERT_GT(log.back().Inputs, log.front().Inputs);
+    int32_t longest = 0;
+    for (size_t i = 0; i < log.size(); ++i) {
+      longest = std::max(longest, log[i].Quiet);
+      for (size_t j = i + 1; j < i + static_cast<size_t>(std::max(0, log[i].Quiet)) && j < log.size(); ++j) {
+        ASSERT_EQ(log[j].Inputs, log[i].Inputs) << "slice " << j << " within the " << log[i].Quiet << " from " << i;
+        ASSERT_EQ(log[j].Bpm, log[i].Bpm) << "slice " << j << " within the " << log[i].Quiet << " from " << i;
+      }
+    }
+    EXPECT_GT(longest, 300);
+    h.Seq->Synth = &h.Tones;
+  }
 }
 
 }  // namespace

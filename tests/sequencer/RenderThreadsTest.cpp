@@ -1,6 +1,7 @@
 // The render's thread count: the export dialog's setting reaches the rack,
 // and `zarvo-batch render --threads N` writes the same file to the byte for
-// every N, refusing a count that is not one.
+// every N (the card rendering ahead between the song's events), refusing a
+// count that is not one.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -63,10 +64,13 @@ TEST(RenderThreads, TheExportDialogsThreadsReachTheRender) {
 }
 
 // Six seconds on all sixteen channels: three-note chords held across the
-// next beat (about 90 voices at once), drums on channel 10.
+// next beat (about 90 voices at once), drums on channel 10; under the held
+// notes a program change, volume and expression, a bend and back, short
+// notes, and a tempo change.
 std::string DenseSongCsv() {
   TCsvSong song;
   song.Tempo(500000);
+  song.Add(1, 7 * kBeat + 200, "Tempo, 400000");
   for (int c = 0; c < 16; ++c) {
     const int t = song.AddTrack();
     if (c != 9) song.Program(t, c, 0, (c * 7 + 1) % 100);
@@ -79,6 +83,17 @@ std::string DenseSongCsv() {
       }
       for (int d : {0, 4, 7}) song.Note(t, c, b * kBeat, 2 * kBeat + 40, 48 + (c * 5 + b * 3) % 24 + d, vel);
     }
+    if (c == 2) song.Program(t, c, 5 * kBeat + 130, 40);
+    if (c == 4) {
+      song.Control(t, c, 3 * kBeat + 70, 7, 60);
+      song.Control(t, c, 6 * kBeat + 310, 11, 90);
+    }
+    if (c == 0) {
+      song.Bend(t, c, 2 * kBeat + 100, 12288);
+      song.Bend(t, c, 4 * kBeat + 250, 8192);
+    }
+    if (c == 6)
+      for (int b = 0; b < 24; ++b) song.Note(t, c, b * kBeat / 2 + 60, kBeat / 16, 84 + b % 5, 90);
   }
   return song.Csv();
 }
@@ -99,7 +114,7 @@ TEST(RenderThreads, EveryThreadCountWritesTheSameFile) {
   ASSERT_EQ(one.Code, 0) << one.Err;
   const std::string reference = RenderThreadsBytes(dir.Path("1.wav"));
   ASSERT_GT(reference.size(), 44u * 1000);
-  for (const char* threads : {"2", "5", ""}) {  // "": every core
+  for (const char* threads : {"2", "3", "5", "6", ""}) {  // "": every core
     SCOPED_TRACE(threads);
     const std::string out = dir.Path(std::string("n") + threads + ".wav");
     const std::string option = *threads ? std::string(" --threads ") + threads : "";

@@ -46,6 +46,15 @@ __attribute__((target("avx2"))) int32_t SplitAdd4(const double* out, double g, d
 }
 #endif
 
+// Spans: at most this many blocks, and the store all voices' blocks of a span share (16 MB).
+constexpr size_t kMaxSpanBlocks = 200;
+constexpr size_t kSpanStoreValues = size_t{2} << 20;
+// Voice blocks a span gives each thread at least.
+constexpr size_t kMinSpanWork = 64;
+// A block's mix: the main pair, five more pairs and six send pairs (2 MB for all blocks).
+constexpr size_t kMixValuesPerFrame = 2 * (1 + static_cast<size_t>(kMultiOutputPairs - 1) + 6);
+constexpr size_t kMixStoreValues = size_t{256} << 10;
+
 inline void SplitAdd(const double* out, double g, double* left, double* right, int32_t n) {
   int32_t i = 0;
 #if defined(ZARVO_HAVE_AVX2_MIX)
@@ -66,6 +75,19 @@ struct TMIDIMultiChannelSynth::TParallelRender {
   std::vector<int32_t> Busy;
   std::unique_ptr<std::atomic<uint8_t>[]> State;
   int32_t Count = 0;
+  // Spans rendered ahead: each listed voice (Busy[0..SpanCount)) has its
+  // blocks at SpanStore[k * SpanStride + b * 2 * frames], SpanBlocks[k] of
+  // them (fewer than SpanLength when its player finished in the last one).
+  std::vector<double> SpanStore;
+  std::vector<int32_t> SpanBlocks;
+  std::vector<uint8_t> SpanEnded;
+  // Each block's mix (kMixValuesPerFrame values a frame) and what it touched.
+  std::vector<double> MixStore;
+  std::array<uint32_t, kMaxSpanBlocks> Touched{};
+  size_t SpanStride = 0;
+  int32_t SpanCount = 0, SpanLength = 0, SpanNext = 0;
+  // The quiet blocks from this one, as the render said.
+  int32_t Quiet = 0;
   // True when this thread is to render voice k: nobody else took it.
   bool Take(int32_t k) {
     uint8_t open = kOpen;
@@ -528,6 +550,11 @@ void TMIDIMultiChannelSynth::SetRenderPool(TWorkerPool* pool) {
     // Room for every voice the pool may grow to meanwhile.
     made->Busy.resize(static_cast<size_t>(kMultiMaxSongVoices + PoolForVoicesValue(10)));
     made->State = std::make_unique<std::atomic<uint8_t>[]>(made->Busy.size());
+    // Pages are touched only as spans use them.
+    made->SpanStore.resize(kSpanStoreValues);
+    made->SpanBlocks.resize(made->Busy.size());
+    made->SpanEnded.resize(made->Busy.size());
+    made->MixStore.resize(kMixStoreValues);
   }
   TAudioLockGuard lock;
   Parallel_.swap(made);
@@ -535,10 +562,20 @@ void TMIDIMultiChannelSynth::SetRenderPool(TWorkerPool* pool) {
 
 TWorkerPool* TMIDIMultiChannelSynth::RenderPool() const { return Parallel_ ? Parallel_->Pool : nullptr; }
 
-void TMIDIMultiChannelSynth::RenderVoice(TSamplerCardVoice& v) {
+void TMIDIMultiChannelSynth::SetQuietBlocks(int32_t blocks) {
+  if (Parallel_) Parallel_->Quiet = std::max(0, blocks);
+}
+
+bool TMIDIMultiChannelSynth::MidiInputWired() const {
+  for (const auto& port : MidiInputs)
+    if (port && (port->WireCount > 0 || !port->Wires.empty())) return true;
+  return false;
+}
+
+void TMIDIMultiChannelSynth::RenderVoice(TSamplerCardVoice& v, int32_t age) {
   TMultiChannel& ch = Channels[static_cast<size_t>(std::clamp<int32_t>(v.Channel, 0, kMultiChannels - 1))];
   double note = v.Key;
-  const double elapsed = v.Age / static_cast<double>(std::max(1, Context->SamplesPerMs));
+  const double elapsed = age / static_cast<double>(std::max(1, Context->SamplesPerMs));
   if (ch.GlideTime > 0 && elapsed < ch.GlideTime)
     note = v.GlideStartNote + (v.Key - v.GlideStartNote) * elapsed * ch.GlideRate;
   note += CardTune + ch.BendAmount + ch.Tuning;
@@ -548,34 +585,39 @@ void TMIDIMultiChannelSynth::RenderVoice(TSamplerCardVoice& v) {
   s.RenderBlock();
 }
 
-void TMIDIMultiChannelSynth::MixVoice(TSamplerCardVoice& v, int32_t n, bool sends) {
-  TMultiChannel& ch = Channels[static_cast<size_t>(std::clamp<int32_t>(v.Channel, 0, kMultiChannels - 1))];
-  TDSPSamplerInstr& s = v.Sampler;
-  const double* out = s.OutputBuffer;
+uint32_t TMIDIMultiChannelSynth::AddVoice(const TSamplerCardVoice& v, const double* out, int32_t n, bool sends,
+                                          const TMixTargets& t) const {
+  const TMultiChannel& ch = Channels[static_cast<size_t>(std::clamp<int32_t>(v.Channel, 0, kMultiChannels - 1))];
   const double g = v.GainScale * kSampleScale;
-  double* left = WorkLeft;
-  double* right = WorkRight;
-  bool pair = false;
-  if (ch.OutputPair > 0 && ch.OutputPair < static_cast<int32_t>(AudioOutputs.size())) pair = true;
-  if (pair) {
-    double* o = AudioOutputs[static_cast<size_t>(ch.OutputPair)]->OutputSum->OutputBlock();
+  uint32_t touched = 0;
+  if (ch.OutputPair > 0 && ch.OutputPair < static_cast<int32_t>(AudioOutputs.size())) {
+    double* o = t.Pairs[static_cast<size_t>(ch.OutputPair)];
     for (int32_t i = 0; i < 2 * n; ++i) o[i] += out[i] * g;
+    touched |= 1u << ch.OutputPair;
   } else {
-    SplitAdd(out, g, left, right, n);
+    SplitAdd(out, g, t.Left, t.Right, n);
+    touched |= 1u;
   }
   if (sends)
     for (size_t k = 0; k < 6; ++k) {
       const double level = ch.Params[22 + k];
       if (level <= 0 || !SendLeft[k] || !SendRight[k]) continue;
+      double* left = t.SendLeft[k];
+      double* right = t.SendRight[k];
       for (int32_t i = 0; i < n; ++i) {
-        SendLeft[k][i] += out[2 * i] * g * level;
-        SendRight[k][i] += out[2 * i + 1] * g * level;
+        left[i] += out[2 * i] * g * level;
+        right[i] += out[2 * i + 1] * g * level;
       }
+      touched |= 1u << (8 + k);
     }
+  return touched;
+}
+
+void TMIDIMultiChannelSynth::VoiceBlockDone(TSamplerCardVoice& v, int32_t n, bool finished) {
   BlockHasSound = true;
   v.Age += n;
   if (v.State == kVoiceReleasing) v.ReleaseAge += n;
-  if (s.NoteState == kSamplerFinished) {
+  if (finished) {
     EndVoice(v);
     v.Fading = false;
   }
@@ -591,15 +633,16 @@ bool TMIDIMultiChannelSynth::RenderAndMixOnPool(int32_t frames, bool sends) {
   if (count < 2 * p.Pool->Threads()) {
     for (int32_t k = 0; k < count; ++k) {
       TSamplerCardVoice& v = *CardVoice(p.Busy[static_cast<size_t>(k)]);
-      RenderVoice(v);
-      MixVoice(v, frames, sends);
+      RenderVoice(v, v.Age);
+      MixBlock(v, frames, sends);
     }
     return true;
   }
   p.Count = count;
   for (int32_t k = 0; k < count; ++k) p.State[static_cast<size_t>(k)].store(TParallelRender::kOpen, std::memory_order_relaxed);
   auto render = [&](int32_t k) {
-    RenderVoice(*CardVoice(p.Busy[static_cast<size_t>(k)]));
+    TSamplerCardVoice& v = *CardVoice(p.Busy[static_cast<size_t>(k)]);
+    RenderVoice(v, v.Age);
     p.State[static_cast<size_t>(k)].store(TParallelRender::kDone, std::memory_order_release);
   };
   // Job 0, on this thread, mixes the voices in the one-thread order, so the
@@ -627,10 +670,113 @@ bool TMIDIMultiChannelSynth::RenderAndMixOnPool(int32_t frames, bool sends) {
           if (spins % 256 == 255) std::this_thread::yield();
         }
       }
-      MixVoice(*CardVoice(p.Busy[static_cast<size_t>(k)]), frames, sends);
+      MixBlock(*CardVoice(p.Busy[static_cast<size_t>(k)]), frames, sends);
     }
   };
   p.Pool->Run(count + 1, job);
+  return true;
+}
+
+bool TMIDIMultiChannelSynth::StartSpan(int32_t frames) {
+  TParallelRender& p = *Parallel_;
+  p.SpanCount = p.SpanLength = p.SpanNext = 0;
+  // A wired MIDI input feeds the card from inside the rack, block by block.
+  if (p.Quiet < 2 || Voices.size() > p.Busy.size() || PolyphonyChanged || MidiInputWired()) return false;
+  int32_t count = 0;
+  ForEachBusyVoice([&](int32_t vi) { p.Busy[static_cast<size_t>(count++)] = vi; });
+  if (count < 2) return false;
+  const size_t block = 2 * static_cast<size_t>(frames);
+  const size_t mixed = kMixValuesPerFrame * static_cast<size_t>(frames);
+  const size_t length = std::min({static_cast<size_t>(p.Quiet), kMaxSpanBlocks,
+                                  p.SpanStore.size() / (block * static_cast<size_t>(count)), p.MixStore.size() / mixed});
+  // Where the block-by-block path would wake the pool every block a span is
+  // better at any length; below that, only with a few dozen blocks' work a
+  // thread does waking the pool save more than it costs.
+  const size_t threads = static_cast<size_t>(p.Pool->Threads());
+  if (length < 2 || (static_cast<size_t>(count) < 2 * threads && static_cast<size_t>(count) * length < kMinSpanWork * threads))
+    return false;
+  const int32_t blocks = static_cast<int32_t>(length);
+  p.SpanCount = count;
+  p.SpanLength = blocks;
+  p.SpanStride = block * length;
+  // One job a voice: its blocks one after another, each rendered as the
+  // block-by-block path renders it (with the age it will have then), until
+  // the span ends or its player finishes.
+  auto render = [&](int32_t k, int32_t worker) {
+    if (worker > 0) UseThreadSamplerWork();
+    TSamplerCardVoice& v = *CardVoice(p.Busy[static_cast<size_t>(k)]);
+    double* out = p.SpanStore.data() + static_cast<size_t>(k) * p.SpanStride;
+    int32_t b = 0;
+    bool ended = false;
+    while (b < blocks && !ended) {
+      RenderVoice(v, v.Age + b * frames);
+      std::memcpy(out + static_cast<size_t>(b) * block, v.Sampler.OutputBuffer, block * sizeof(double));
+      ended = v.Sampler.NoteState == kSamplerFinished;
+      ++b;
+    }
+    p.SpanBlocks[static_cast<size_t>(k)] = b;
+    p.SpanEnded[static_cast<size_t>(k)] = ended;
+  };
+  p.Pool->Run(count, render);
+  // Then one job a block: its voices added up from zero in the one-thread
+  // order, into the block's own outputs, so each sum is the same to the bit.
+  const bool sends = ChanFXMode > 1;
+  auto mix = [&](int32_t b, int32_t) {
+    double* m = p.MixStore.data() + static_cast<size_t>(b) * mixed;
+    std::memset(m, 0, mixed * sizeof(double));
+    const TMixTargets t = SpanTargets(m, frames);
+    uint32_t touched = 0;
+    for (int32_t k = 0; k < count; ++k) {
+      if (b >= p.SpanBlocks[static_cast<size_t>(k)]) continue;  // it ended in an earlier block
+      const double* out = p.SpanStore.data() + static_cast<size_t>(k) * p.SpanStride + static_cast<size_t>(b) * block;
+      touched |= AddVoice(*CardVoice(p.Busy[static_cast<size_t>(k)]), out, frames, sends, t);
+    }
+    p.Touched[static_cast<size_t>(b)] = touched;
+  };
+  p.Pool->Run(blocks, mix);
+  return true;
+}
+
+TMIDIMultiChannelSynth::TMixTargets TMIDIMultiChannelSynth::SpanTargets(double* m, int32_t n) {
+  // The main pair, five interleaved pairs, six send pairs.
+  TMixTargets t;
+  t.Left = m;
+  t.Right = m + n;
+  double* next = m + 2 * n;
+  for (size_t q = 1; q < static_cast<size_t>(kMultiOutputPairs); ++q, next += 2 * n) t.Pairs[q] = next;
+  for (size_t k = 0; k < 6; ++k, next += 2 * n) {
+    t.SendLeft[k] = next;
+    t.SendRight[k] = next + n;
+  }
+  return t;
+}
+
+bool TMIDIMultiChannelSynth::MixSpanBlock(int32_t frames, bool sends) {
+  (void)sends;  // the span's mix read it
+  TParallelRender& p = *Parallel_;
+  if (p.SpanNext >= p.SpanLength && !StartSpan(frames)) return false;
+  const int32_t b = p.SpanNext++;
+  const size_t n = static_cast<size_t>(frames);
+  const TMixTargets m = SpanTargets(p.MixStore.data() + static_cast<size_t>(b) * kMixValuesPerFrame * n, frames);
+  const uint32_t touched = p.Touched[static_cast<size_t>(b)];
+  // What no voice touched stays as cleared.
+  if (touched & 1u) {
+    std::memcpy(Live_.Left, m.Left, n * sizeof(double));
+    std::memcpy(Live_.Right, m.Right, n * sizeof(double));
+  }
+  for (size_t q = 1; q < static_cast<size_t>(kMultiOutputPairs); ++q)
+    if (touched & (1u << q)) std::memcpy(Live_.Pairs[q], m.Pairs[q], 2 * n * sizeof(double));
+  for (size_t k = 0; k < 6; ++k)
+    if (touched & (1u << (8 + k))) {
+      std::memcpy(Live_.SendLeft[k], m.SendLeft[k], n * sizeof(double));
+      std::memcpy(Live_.SendRight[k], m.SendRight[k], n * sizeof(double));
+    }
+  for (int32_t k = 0; k < p.SpanCount; ++k) {
+    const int32_t blocks = p.SpanBlocks[static_cast<size_t>(k)];
+    if (b < blocks)
+      VoiceBlockDone(*CardVoice(p.Busy[static_cast<size_t>(k)]), frames,
+                     b == blocks - 1 && p.SpanEnded[static_cast<size_t>(k)]);
+  }
   return true;
 }
 
@@ -646,13 +792,21 @@ void TMIDIMultiChannelSynth::ProcessAudio() {
   const bool sends = ChanFXMode > 1;
   if (sends) ClearSendBuffers();
   BlockHasSound = false;
-  if (!Parallel_ || !RenderAndMixOnPool(n, sends)) {
+  Live_.Left = WorkLeft;
+  Live_.Right = WorkRight;
+  for (size_t p = 1; p < AudioOutputs.size() && p < static_cast<size_t>(kMultiOutputPairs); ++p)
+    Live_.Pairs[p] = AudioOutputs[p]->OutputSum->OutputBlock();
+  Live_.SendLeft = SendLeft;
+  Live_.SendRight = SendRight;
+  if (!Parallel_ || !(MixSpanBlock(n, sends) || RenderAndMixOnPool(n, sends))) {
     ForEachBusyVoice([&](int32_t vi) {
       TSamplerCardVoice& v = *CardVoice(vi);
-      RenderVoice(v);
-      MixVoice(v, n, sends);
+      RenderVoice(v, v.Age);
+      MixBlock(v, n, sends);
     });
   }
+  // A block without a word from the render counts down what it last said.
+  if (Parallel_ && Parallel_->Quiet > 0) --Parallel_->Quiet;
   RenderBlock();
   RenderOutputStage();
 }

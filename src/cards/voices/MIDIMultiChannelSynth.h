@@ -13,6 +13,7 @@
 // offline render with a worker pool the voices of a block render on the
 // pool's threads (each voice reads only its own state and its channel's
 // fields); notes, controllers and the mix stay on the rendering thread.
+// Between two inputs a voice renders through a span of blocks as one job.
 
 #include <atomic>
 #include <algorithm>
@@ -157,6 +158,12 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   // The pool outlives its use here.
   void SetRenderPool(TWorkerPool* pool);
   TWorkerPool* RenderPool() const;
+  // Offline render with a pool, before each block: this block and the
+  // blocks - 1 after it bring the card no input (no event, no parameter
+  // change, no tempo change). The card may then render each busy voice
+  // through those blocks as one job, and mixes them block by block as one
+  // thread would. The caller keeps the promise; 0 or 1: block by block.
+  void SetQuietBlocks(int32_t blocks);
 
   std::array<TMultiChannel, kMultiChannels> Channels{};
   double CardGain = 1.0, CardTune = 0.0, CardModSpeed = 1.0;
@@ -217,8 +224,28 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
 
   // The block's render of one voice, and its mix into the outputs and sends
   // (with its age and end) afterwards.
-  void RenderVoice(TSamplerCardVoice& v);
-  void MixVoice(TSamplerCardVoice& v, int32_t frames, bool sends);
+  // age: the voice's age at the block (what the mix has counted by then).
+  void RenderVoice(TSamplerCardVoice& v, int32_t age);
+  // Where a block's voices add up: the main pair, the other output pairs
+  // (interleaved; [0] unused) and the sends.
+  struct TMixTargets {
+    double* Left = nullptr;
+    double* Right = nullptr;
+    std::array<double*, kMultiOutputPairs> Pairs{};
+    std::array<double*, 6> SendLeft{}, SendRight{};
+  };
+  // Adds the voice's block out (interleaved) to t; answers what it touched
+  // (bit 0 the main pair, 1..5 the pairs, 8..13 the sends).
+  uint32_t AddVoice(const TSamplerCardVoice& v, const double* out, int32_t frames, bool sends,
+                    const TMixTargets& t) const;
+  // The voice's block is mixed: its age, and its end when its player finished in it.
+  void VoiceBlockDone(TSamplerCardVoice& v, int32_t frames, bool finished);
+  // Mixes the block its player has just rendered into this block's outputs.
+  void MixBlock(TSamplerCardVoice& v, int32_t frames, bool sends) {
+    AddVoice(v, v.Sampler.OutputBuffer, frames, sends, Live_);
+    VoiceBlockDone(v, frames, v.Sampler.NoteState == kSamplerFinished);
+  }
+  TMixTargets Live_;
 
  private:
   struct TParallelRender;
@@ -226,6 +253,14 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   // they are done; false when it did not (too few voices for the threads to
   // pay, or more voices than its list holds).
   bool RenderAndMixOnPool(int32_t frames, bool sends);
+  // Mixes the next block of the span rendered ahead, rendering a new span
+  // first when none is left and the quiet blocks allow one; false when there
+  // is none.
+  bool MixSpanBlock(int32_t frames, bool sends);
+  bool StartSpan(int32_t frames);
+  // A span block's mix targets in m (kMixValuesPerFrame x frames values).
+  static TMixTargets SpanTargets(double* m, int32_t frames);
+  bool MidiInputWired() const;
   std::unique_ptr<TParallelRender> Parallel_;
   std::array<uint64_t, kMultiMaxSongVoices / 64> Busy_{};
   // Set by the GUI or import thread and by parameter changes on the audio thread.
