@@ -100,8 +100,10 @@ void TDSPOscillator::FreeBuffers() {
 }
 
 void TDSPOscillator::PrepareSpareSlot() {
-  // Only the spare slot's storage may grow here: nothing renders from it.
-  SlotStores[1 - ActiveSlot].Reserve(Context->PaddedBlock);
+  // Only the spare slot's storage may grow here: nothing renders from it. An
+  // oscillator stepped sample by sample (most LFOs) never reads block buffers:
+  // its slots get none, and SetUseBuffers gives them room when that changes.
+  if (UseBuffers) SlotStores[1 - ActiveSlot].Reserve(Context->PaddedBlock);
 }
 
 TDSPBaseOscillator* TDSPOscillator::BuildInto(int slot) {
@@ -189,6 +191,11 @@ void TDSPOscillator::SetRateContext(TDSPRateContext* given) {
 }
 
 void TDSPOscillator::SetUseBuffers(bool on) {
+  if (on && !UseBuffers && !IsRealTimeThread()) {
+    // Neither slot's oscillator reads block buffers yet, so both stores may grow.
+    TAudioLockGuard lock;
+    for (TOscillatorBufferStore& store : SlotStores) store.Reserve(Context->PaddedBlock);
+  }
   TDSPControl::SetUseBuffers(on);
   Inner->SetUseBuffers(on);
 }

@@ -42,6 +42,26 @@ TEST(OscillatorRealTime, AudioPathAllocatesNothing) {
   EXPECT_EQ(ThreadAllocationCount(), before);
 }
 
+// Block buffers switched on after the rate is known (an oscillator stepped
+// sample by sample keeps no block store until then): wave changes on the
+// audio thread that follow still find room in both slots.
+TEST(OscillatorRealTime, BuffersSwitchedOnLateLeaveTheAudioPathAllocationFree) {
+  TRate rate(48000);
+  TDSPOscillator osc;
+  osc.SetRateContext(&rate.Context);
+  osc.SetUseBuffers(true);
+  std::vector<double> slice(64);
+  ZARVO_REALTIME_SCOPE();
+  const uint64_t before = ThreadAllocationCount();
+  for (int wave = 0; wave < kOscillatorWaveCount; ++wave) {
+    osc.SetWave(wave);
+    osc.SetPitch(60.0);
+    osc.ProcessSample();
+    osc.ProcessBuffer(slice.data());
+  }
+  EXPECT_EQ(ThreadAllocationCount(), before);
+}
+
 // The GUI changes the wave while another thread renders under the audio lock:
 // the swap waits for the lock, so no render sees a half-built or freed oscillator.
 TEST(OscillatorRealTime, WaveChangeDuringRender) {
