@@ -623,6 +623,30 @@ void TMIDIMultiChannelSynth::VoiceBlockDone(TSamplerCardVoice& v, int32_t n, boo
   }
 }
 
+void TMIDIMultiChannelSynth::RenderAndMixInOrder(int32_t frames, bool sends) {
+  // The voices wait two places in a queue: one is rendered only once the two
+  // after it are known. Order and sums are those of the plain walk.
+  TSamplerCardVoice* queue[2] = {nullptr, nullptr};
+  int32_t queued = 0;
+  auto play = [&](TSamplerCardVoice& v) {
+    RenderVoice(v, v.Age);
+    MixBlock(v, frames, sends);
+  };
+  ForEachBusyVoice([&](int32_t vi) {
+    TSamplerCardVoice* v = CardVoice(vi);
+    v->Sampler.PrefetchPlayer();
+    if (queued < 2) {
+      queue[queued++] = v;
+      return;
+    }
+    queue[1]->Sampler.PrefetchZones();
+    play(*queue[0]);
+    queue[0] = queue[1];
+    queue[1] = v;
+  });
+  for (int32_t k = 0; k < queued; ++k) play(*queue[k]);
+}
+
 bool TMIDIMultiChannelSynth::RenderAndMixOnPool(int32_t frames, bool sends) {
   TParallelRender& p = *Parallel_;
   if (Voices.size() > p.Busy.size()) return false;
@@ -798,13 +822,7 @@ void TMIDIMultiChannelSynth::ProcessAudio() {
     Live_.Pairs[p] = AudioOutputs[p]->OutputSum->OutputBlock();
   Live_.SendLeft = SendLeft;
   Live_.SendRight = SendRight;
-  if (!Parallel_ || !(MixSpanBlock(n, sends) || RenderAndMixOnPool(n, sends))) {
-    ForEachBusyVoice([&](int32_t vi) {
-      TSamplerCardVoice& v = *CardVoice(vi);
-      RenderVoice(v, v.Age);
-      MixBlock(v, n, sends);
-    });
-  }
+  if (!Parallel_ || !(MixSpanBlock(n, sends) || RenderAndMixOnPool(n, sends))) RenderAndMixInOrder(n, sends);
   // A block without a word from the render counts down what it last said.
   if (Parallel_ && Parallel_->Quiet > 0) --Parallel_->Quiet;
   RenderBlock();

@@ -246,6 +246,10 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
     VoiceBlockDone(v, frames, v.Sampler.NoteState == kSamplerFinished);
   }
   TMixTargets Live_;
+  // Renders and mixes the busy voices one after another on this thread, in
+  // index order, asking for each voice's player two voices ahead and its
+  // zones one ahead, so their cache misses overlap the voice before.
+  void RenderAndMixInOrder(int32_t frames, bool sends);
 
  private:
   struct TParallelRender;
