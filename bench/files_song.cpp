@@ -26,6 +26,9 @@
 // twice: the first pass, on the calling thread, proves the body whole and gives
 // the size its readers check every count against; the second runs on a thread
 // of its own beside the reading of the events.
+// On a quiet 8-core machine (December 2026; each read song freed outside the
+// timed part): import 100 / 170 ms, open 229 / 240 ms (fresh process 163-247
+// ms), save 420 ms (its deflate alone 345 ms), export 105-110 ms.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
