@@ -131,4 +131,30 @@ TEST(RenderThreads, EveryThreadCountWritesTheSameFile) {
   }
 }
 
+// A MIDI card wired into the General MIDI card sends it notes between the
+// song's events, so the card renders block by block there: every thread
+// count still writes the one-thread file, and the MIDI card is heard.
+TEST(RenderThreads, AGeneralMidiCardFedByAMidiCardWritesTheSameFile) {
+  if (!fs::exists(kTimGM)) GTEST_SKIP() << kTimGM << " is needed (scripts/setup)";
+  TGMTempDir dir;
+  const fs::path work = dir.Path("");
+  const std::string mid = dir.Path("song.mid");
+  if (!MakeMidiFile(DenseSongCsv(), mid)) GTEST_SKIP() << "csvmidi is needed (scripts/setup)";
+  const std::string common = "render '" + mid + "' --soundfont '" + kTimGM + "' ";
+  ASSERT_EQ(batchrun::Batch(work, common + "'" + dir.Path("plain.wav") + "' --threads 1").Code, 0);
+  const std::string arp = common + "--card InstrArpeggiator ";
+  const batchrun::TRun one = batchrun::Batch(work, arp + "'" + dir.Path("1.wav") + "' --threads 1");
+  ASSERT_EQ(one.Code, 0) << one.Err;
+  const std::string reference = RenderThreadsBytes(dir.Path("1.wav"));
+  ASSERT_FALSE(reference == RenderThreadsBytes(dir.Path("plain.wav"))) << "the arpeggiator plays";
+  for (const char* threads : {"3", ""}) {  // "": every core
+    SCOPED_TRACE(threads);
+    const std::string out = dir.Path(std::string("n") + threads + ".wav");
+    const std::string option = *threads ? std::string(" --threads ") + threads : "";
+    const batchrun::TRun r = batchrun::Batch(work, arp + "'" + out + "'" + option);
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_TRUE(RenderThreadsBytes(out) == reference) << "differs from the one-thread render";
+  }
+}
+
 }  // namespace
