@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "../cards/GMRenderSupport.h"
 #include "ExportTestSupport.h"
@@ -103,31 +105,52 @@ std::string RenderThreadsBytes(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-TEST(RenderThreads, EveryThreadCountWritesTheSameFile) {
-  if (!fs::exists(kTimGM)) GTEST_SKIP() << kTimGM << " is needed (scripts/setup)";
-  TGMTempDir dir;
-  const fs::path work = dir.Path("");
-  const std::string mid = dir.Path("song.mid");
-  if (!MakeMidiFile(DenseSongCsv(), mid)) GTEST_SKIP() << "csvmidi is needed (scripts/setup)";
-  const std::string common = "render '" + mid + "' --soundfont '" + kTimGM + "' ";
-  const batchrun::TRun one = batchrun::Batch(work, common + "'" + dir.Path("1.wav") + "' --threads 1");
-  ASSERT_EQ(one.Code, 0) << one.Err;
-  const std::string reference = RenderThreadsBytes(dir.Path("1.wav"));
-  ASSERT_GT(reference.size(), 44u * 1000);
-  for (const char* threads : {"2", "3", "5", "6", ""}) {  // "": every core
-    SCOPED_TRACE(threads);
-    const std::string out = dir.Path(std::string("n") + threads + ".wav");
-    const std::string option = *threads ? std::string(" --threads ") + threads : "";
-    const batchrun::TRun r = batchrun::Batch(work, common + "'" + out + "'" + option);
-    ASSERT_EQ(r.Code, 0) << r.Err;
-    EXPECT_TRUE(RenderThreadsBytes(out) == reference) << "differs from the one-thread render";
+// The dense song as a MIDI file, rendered by `zarvo-batch render` with the
+// small SoundFont.
+struct TDenseSongRender {
+  TGMTempDir Dir;
+  std::string Common;
+  // Empty when ready, else why the render cannot run here.
+  std::string Prepare() {
+    if (!fs::exists(kTimGM)) return std::string(kTimGM) + " is needed (scripts/setup)";
+    const std::string mid = Dir.Path("song.mid");
+    if (!MakeMidiFile(DenseSongCsv(), mid)) return "csvmidi is needed (scripts/setup)";
+    Common = "render '" + mid + "' --soundfont '" + kTimGM + "' ";
+    return "";
   }
+  // Renders into name with options on threads threads ("": every core);
+  // the run and the file's bytes.
+  std::pair<batchrun::TRun, std::string> Render(const std::string& options, const std::string& name,
+                                                const std::string& threads) {
+    const std::string out = Dir.Path(name);
+    const std::string option = threads.empty() ? "" : " --threads " + threads;
+    batchrun::TRun r = batchrun::Batch(Dir.Path(""), Common + options + "'" + out + "'" + option);
+    return {r, RenderThreadsBytes(out)};
+  }
+  // Every thread count writes the file of reference's one-thread render.
+  void ExpectSameOn(const std::string& options, const std::string& reference, std::initializer_list<const char*> threads) {
+    for (const char* n : threads) {
+      SCOPED_TRACE(n);
+      const auto [r, bytes] = Render(options, std::string("n") + n + ".wav", n);
+      ASSERT_EQ(r.Code, 0) << r.Err;
+      EXPECT_TRUE(bytes == reference) << "differs from the one-thread render";
+    }
+  }
+};
+
+TEST(RenderThreads, EveryThreadCountWritesTheSameFile) {
+  TDenseSongRender song;
+  if (const std::string why = song.Prepare(); !why.empty()) GTEST_SKIP() << why;
+  const auto [one, reference] = song.Render("", "1.wav", "1");
+  ASSERT_EQ(one.Code, 0) << one.Err;
+  ASSERT_GT(reference.size(), 44u * 1000);
+  song.ExpectSameOn("", reference, {"2", "3", "5", "6", ""});  // "": every core
   for (const char* bad : {"0", "x", "2x", "65"}) {
     SCOPED_TRACE(bad);
-    const batchrun::TRun r = batchrun::Batch(work, common + "'" + dir.Path("bad.wav") + "' --threads " + bad);
+    const batchrun::TRun r = song.Render("", "bad.wav", bad).first;
     EXPECT_NE(r.Code, 0);
     EXPECT_NE(r.Err.find("zarvo-batch render: --threads takes 1..64: " + std::string(bad)), std::string::npos) << r.Err;
-    EXPECT_FALSE(fs::exists(dir.Path("bad.wav")));
+    EXPECT_FALSE(fs::exists(song.Dir.Path("bad.wav")));
   }
 }
 
@@ -135,26 +158,15 @@ TEST(RenderThreads, EveryThreadCountWritesTheSameFile) {
 // song's events, so the card renders block by block there: every thread
 // count still writes the one-thread file, and the MIDI card is heard.
 TEST(RenderThreads, AGeneralMidiCardFedByAMidiCardWritesTheSameFile) {
-  if (!fs::exists(kTimGM)) GTEST_SKIP() << kTimGM << " is needed (scripts/setup)";
-  TGMTempDir dir;
-  const fs::path work = dir.Path("");
-  const std::string mid = dir.Path("song.mid");
-  if (!MakeMidiFile(DenseSongCsv(), mid)) GTEST_SKIP() << "csvmidi is needed (scripts/setup)";
-  const std::string common = "render '" + mid + "' --soundfont '" + kTimGM + "' ";
-  ASSERT_EQ(batchrun::Batch(work, common + "'" + dir.Path("plain.wav") + "' --threads 1").Code, 0);
-  const std::string arp = common + "--card InstrArpeggiator ";
-  const batchrun::TRun one = batchrun::Batch(work, arp + "'" + dir.Path("1.wav") + "' --threads 1");
+  TDenseSongRender song;
+  if (const std::string why = song.Prepare(); !why.empty()) GTEST_SKIP() << why;
+  const auto [plain, plainBytes] = song.Render("", "plain.wav", "1");
+  ASSERT_EQ(plain.Code, 0) << plain.Err;
+  const std::string arp = "--card InstrArpeggiator ";
+  const auto [one, reference] = song.Render(arp, "1.wav", "1");
   ASSERT_EQ(one.Code, 0) << one.Err;
-  const std::string reference = RenderThreadsBytes(dir.Path("1.wav"));
-  ASSERT_FALSE(reference == RenderThreadsBytes(dir.Path("plain.wav"))) << "the arpeggiator plays";
-  for (const char* threads : {"3", ""}) {  // "": every core
-    SCOPED_TRACE(threads);
-    const std::string out = dir.Path(std::string("n") + threads + ".wav");
-    const std::string option = *threads ? std::string(" --threads ") + threads : "";
-    const batchrun::TRun r = batchrun::Batch(work, arp + "'" + out + "'" + option);
-    ASSERT_EQ(r.Code, 0) << r.Err;
-    EXPECT_TRUE(RenderThreadsBytes(out) == reference) << "differs from the one-thread render";
-  }
+  ASSERT_FALSE(reference == plainBytes) << "the arpeggiator plays";
+  song.ExpectSameOn(arp, reference, {"3", ""});  // "": every core
 }
 
 }  // namespace
