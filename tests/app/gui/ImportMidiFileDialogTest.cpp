@@ -25,6 +25,7 @@
 #include "sequencer/Sequencer.h"
 #include "song/SequencerTrack.h"
 #include "song/TrackList.h"
+#include "support/WaitFor.h"
 
 namespace fs = std::filesystem;
 
@@ -140,13 +141,21 @@ TEST_F(ImportMidiFileDialogTest, FileOpenOfAMidiFileConvertsItOntoAGmCard) {
   ASSERT_NE(device, nullptr);
   ASSERT_TRUE(seq->Play());
   device->StopOutput();  // its thread rests; this test pulls the buffers
+  // The song's clock runs on the engine's timer, in real time, while a
+  // buffer here renders in a fraction of its length: each buffer is taken
+  // once the clock has reached it, so the five seconds heard are the song's.
   double sum = 0.0;
   size_t count = 0;
   device->SetObserver([&](const float* v, int32_t n) {
     for (int32_t i = 0; i < n; ++i) sum += double(v[i]) * v[i];
     count += static_cast<size_t>(n);
   });
-  for (int i = 0; i < 5000 / device->BufferMs; ++i) device->RenderOneBuffer();
+  int32_t renderedMs = 0;
+  EXPECT_TRUE(WaitFor([&] {
+    const double songMs = seq->PlayTicks() * seq->PlayPosition->MsPerTick;
+    for (; renderedMs < 5000 && renderedMs <= songMs; renderedMs += device->BufferMs) device->RenderOneBuffer();
+    return renderedMs >= 5000;
+  }, 60000)) << "the song's clock stopped";
   device->SetObserver(nullptr);
   seq->Stop();
   ASSERT_GT(count, 0u);
