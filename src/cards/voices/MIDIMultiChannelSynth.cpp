@@ -51,6 +51,10 @@ constexpr size_t kMaxSpanBlocks = 200;
 constexpr size_t kSpanStoreValues = size_t{2} << 20;
 // Voice blocks a span gives each thread at least.
 constexpr size_t kMinSpanWork = 64;
+// The mix asks for the block of the voice this many places ahead while it adds one.
+constexpr int32_t kMixAhead = 8;
+// Render jobs are ordered by the zones a voice sounds, counted up to this many.
+constexpr int32_t kMostSpanZones = 4;
 // A block's mix: the main pair, five more pairs and six send pairs (2 MB for all blocks).
 constexpr size_t kMixValuesPerFrame = 2 * (1 + static_cast<size_t>(kMultiOutputPairs - 1) + 6);
 constexpr size_t kMixStoreValues = size_t{256} << 10;
@@ -73,6 +77,9 @@ struct TMIDIMultiChannelSynth::TParallelRender {
   enum : uint8_t { kOpen, kTaken, kDone };
   TWorkerPool* Pool = nullptr;
   std::vector<int32_t> Busy;
+  // A span's render jobs, the voices sounding the most zones first, so the
+  // last jobs to start are short ones and no thread waits long at the end.
+  std::vector<int32_t> Order;
   std::unique_ptr<std::atomic<uint8_t>[]> State;
   int32_t Count = 0;
   // Spans rendered ahead: each listed voice (Busy[0..SpanCount)) has its
@@ -549,6 +556,7 @@ void TMIDIMultiChannelSynth::SetRenderPool(TWorkerPool* pool) {
     made->Pool = pool;
     // Room for every voice the pool may grow to meanwhile.
     made->Busy.resize(static_cast<size_t>(kMultiMaxSongVoices + PoolForVoicesValue(10)));
+    made->Order.resize(made->Busy.size());
     made->State = std::make_unique<std::atomic<uint8_t>[]>(made->Busy.size());
     // Pages are touched only as spans use them.
     made->SpanStore.resize(kSpanStoreValues);
@@ -726,8 +734,15 @@ bool TMIDIMultiChannelSynth::StartSpan(int32_t frames) {
   // One job a voice: its blocks one after another, each rendered as the
   // block-by-block path renders it (with the age it will have then), until
   // the span ends or its player finishes.
-  auto render = [&](int32_t k, int32_t worker) {
+  int32_t placed = 0;
+  for (int32_t zones = kMostSpanZones; zones >= 0; --zones)
+    for (int32_t k = 0; k < count; ++k) {
+      const TSamplerCardVoice& v = *CardVoice(p.Busy[static_cast<size_t>(k)]);
+      if (std::min(v.Sampler.SoundingCount(), kMostSpanZones) == zones) p.Order[static_cast<size_t>(placed++)] = k;
+    }
+  auto render = [&](int32_t job, int32_t worker) {
     if (worker > 0) UseThreadSamplerWork();
+    const int32_t k = p.Order[static_cast<size_t>(job)];
     TSamplerCardVoice& v = *CardVoice(p.Busy[static_cast<size_t>(k)]);
     double* out = p.SpanStore.data() + static_cast<size_t>(k) * p.SpanStride;
     int32_t b = 0;
@@ -750,9 +765,14 @@ bool TMIDIMultiChannelSynth::StartSpan(int32_t frames) {
     std::memset(m, 0, mixed * sizeof(double));
     const TMixTargets t = SpanTargets(m, frames);
     uint32_t touched = 0;
+    const double* first = p.SpanStore.data() + static_cast<size_t>(b) * block;
     for (int32_t k = 0; k < count; ++k) {
+      if (k + kMixAhead < count) {
+        const char* ahead = reinterpret_cast<const char*>(first + static_cast<size_t>(k + kMixAhead) * p.SpanStride);
+        for (size_t line = 0; line < block * sizeof(double); line += 64) __builtin_prefetch(ahead + line);
+      }
       if (b >= p.SpanBlocks[static_cast<size_t>(k)]) continue;  // it ended in an earlier block
-      const double* out = p.SpanStore.data() + static_cast<size_t>(k) * p.SpanStride + static_cast<size_t>(b) * block;
+      const double* out = first + static_cast<size_t>(k) * p.SpanStride;
       touched |= AddVoice(*CardVoice(p.Busy[static_cast<size_t>(k)]), out, frames, sends, t);
     }
     p.Touched[static_cast<size_t>(b)] = touched;
