@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 #include "base/Streams.h"
+#include "base/WorkerPool.h"
 #include "engine/EngineMessages.h"
 
 namespace {
@@ -160,4 +162,130 @@ bool DecompressStreamBlocks(const uint8_t* data, size_t size, std::vector<uint8_
     at += c;
   }
   return true;
+}
+
+// ---- chunked deflate -------------------------------------------------------------------------
+
+namespace {
+constexpr size_t kDeflateWindow = size_t{1} << 15;
+
+[[noreturn]] void DeflateFailed(int rc) { throw std::runtime_error("compression failed with error " + std::to_string(rc)); }
+
+// Runs deflate over all of in into out (grown as needed) with the flush given.
+void DeflateAll(z_stream& z, const uint8_t* in, size_t n, int flush, std::vector<uint8_t>& out) {
+  z.next_in = const_cast<Bytef*>(in);
+  z.avail_in = static_cast<uInt>(n);
+  size_t used = 0;
+  out.resize(deflateBound(&z, static_cast<uLong>(n)) + 64);
+  for (;;) {
+    z.next_out = out.data() + used;
+    z.avail_out = static_cast<uInt>(out.size() - used);
+    const int rc = deflate(&z, flush);
+    used = out.size() - z.avail_out;
+    if (rc == Z_STREAM_END || (rc == Z_OK && z.avail_out != 0 && z.avail_in == 0)) break;
+    if (rc != Z_OK && rc != Z_BUF_ERROR) DeflateFailed(rc);
+    out.resize(out.size() * 2);
+  }
+  out.resize(used);
+}
+}  // namespace
+
+TChunkedDeflate::TChunkedDeflate(int level, TSink sink, int threads)
+    : Level_(level), Sink_(std::move(sink)), Threads_(static_cast<size_t>(TWorkerPool::ThreadsFor(threads))) {}
+
+TChunkedDeflate::~TChunkedDeflate() {
+  // A stream given up half way: let the chunks still running end before their inputs go.
+  for (auto& f : Running_)
+    if (f.valid()) f.wait();
+}
+
+void TChunkedDeflate::Add(const uint8_t* data, size_t count) {
+  Pending_.insert(Pending_.end(), data, data + count);
+  // Strictly more than a chunk: a body of one chunk or less stays one compress2 stream.
+  while (Pending_.size() > kDeflateChunk) {
+    std::vector<uint8_t> rest(Pending_.begin() + static_cast<std::ptrdiff_t>(kDeflateChunk), Pending_.end());
+    Pending_.resize(kDeflateChunk);
+    Launch(std::move(Pending_), false);
+    Pending_ = std::move(rest);
+  }
+}
+
+void TChunkedDeflate::Launch(std::vector<uint8_t> chunk, bool last) {
+  if (!Chunked_) {
+    Chunked_ = true;
+    // The header deflateInit writes for this level, without a preset dictionary.
+    const int flags = Level_ == Z_DEFAULT_COMPRESSION ? 2 : Level_ < 2 ? 0 : Level_ < 6 ? 1 : Level_ == 6 ? 2 : 3;
+    unsigned header = (Z_DEFLATED + (7u << 4)) << 8 | static_cast<unsigned>(flags) << 6;
+    header += 31 - header % 31;
+    const uint8_t head[2] = {static_cast<uint8_t>(header >> 8), static_cast<uint8_t>(header)};
+    Sink_(head, 2);
+    Written_ += 2;
+  }
+  std::vector<uint8_t> window = Window_;
+  const size_t keep = std::min(chunk.size(), kDeflateWindow);
+  if (keep == kDeflateWindow) Window_.assign(chunk.end() - static_cast<std::ptrdiff_t>(keep), chunk.end());
+  else if (keep > 0) {
+    Window_.insert(Window_.end(), chunk.begin(), chunk.end());
+    if (Window_.size() > kDeflateWindow)
+      Window_.erase(Window_.begin(), Window_.end() - static_cast<std::ptrdiff_t>(kDeflateWindow));
+  }
+  const int level = Level_;
+  auto job = [level, last](std::vector<uint8_t> in, std::vector<uint8_t> dict) {
+    TPacked p;
+    p.Length = in.size();
+    p.Adler = static_cast<uint32_t>(adler32(1, in.data(), static_cast<uInt>(in.size())));
+    z_stream z{};
+    int rc = deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    if (rc != Z_OK) DeflateFailed(rc);
+    struct TEnd {
+      z_stream& Z;
+      ~TEnd() { deflateEnd(&Z); }
+    } end{z};
+    if (!dict.empty() && (rc = deflateSetDictionary(&z, dict.data(), static_cast<uInt>(dict.size()))) != Z_OK)
+      DeflateFailed(rc);
+    DeflateAll(z, in.data(), in.size(), last ? Z_FINISH : Z_SYNC_FLUSH, p.Bytes);
+    return p;
+  };
+  if (Running_.size() >= Threads_) Drain(Threads_ - 1);
+  Running_.push_back(std::async(Threads_ > 1 ? std::launch::async : std::launch::deferred, job, std::move(chunk),
+                                std::move(window)));
+}
+
+void TChunkedDeflate::Drain(size_t keep) {
+  while (Running_.size() > keep) {
+    TPacked p = Running_.front().get();
+    Running_.pop_front();
+    Sink_(p.Bytes.data(), p.Bytes.size());
+    Written_ += static_cast<int64_t>(p.Bytes.size());
+    Adler_ = static_cast<uint32_t>(adler32_combine(Adler_, p.Adler, static_cast<z_off_t>(p.Length)));
+  }
+}
+
+int64_t TChunkedDeflate::Finish() {
+  if (!Chunked_) {
+    // One chunk or less: the stream compress2 makes.
+    z_stream z{};
+    int rc = deflateInit(&z, Level_);
+    if (rc != Z_OK) DeflateFailed(rc);
+    std::vector<uint8_t> out;
+    try {
+      DeflateAll(z, Pending_.data(), Pending_.size(), Z_FINISH, out);
+    } catch (...) {
+      deflateEnd(&z);
+      throw;
+    }
+    deflateEnd(&z);
+    Sink_(out.data(), out.size());
+    Written_ += static_cast<int64_t>(out.size());
+    Pending_.clear();
+    return Written_;
+  }
+  Launch(std::move(Pending_), true);
+  Pending_.clear();
+  Drain(0);
+  const uint8_t tail[4] = {static_cast<uint8_t>(Adler_ >> 24), static_cast<uint8_t>(Adler_ >> 16),
+                           static_cast<uint8_t>(Adler_ >> 8), static_cast<uint8_t>(Adler_)};
+  Sink_(tail, 4);
+  Written_ += 4;
+  return Written_;
 }

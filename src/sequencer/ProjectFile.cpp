@@ -103,17 +103,14 @@ void NumberIds(TTrackMaster& master) {
 
 // ---- the body as it is written: compressed on the way to the file ------------------------
 
-// A write-only stream that deflates what is written into out, the way one
-// compress2 call at the given level does for the whole body. Written bytes
-// stay in memory until Commit: writers may go back and fill in counts before
-// that, not after.
+// A write-only stream that deflates what is written into out as one zlib
+// stream at the given level (see TChunkedDeflate: a large body is deflated on
+// every core). Written bytes stay in memory until Commit: writers may go back
+// and fill in counts before that, not after.
 class TDeflateStream final : public TStream {
  public:
-  TDeflateStream(TStream& out, int level) : Out_(out) {
-    if (deflateInit(&Z_, level) != Z_OK) throw EProjectFile("compression failed with error " + std::to_string(Z_MEM_ERROR));
-    Chunk_.resize(size_t{1} << 16);
-  }
-  ~TDeflateStream() override { deflateEnd(&Z_); }
+  TDeflateStream(TStream& out, int level)
+      : Z_(level, [this](const uint8_t* bytes, size_t n) { Out_.WriteBuffer(bytes, n); }), Out_(out) {}
   TDeflateStream(const TDeflateStream&) = delete;
   TDeflateStream& operator=(const TDeflateStream&) = delete;
 
@@ -132,38 +129,36 @@ class TDeflateStream final : public TStream {
   int64_t GetSize() const override { return Size_; }
 
   // Everything written so far is final.
-  void Commit() { Deflate(Z_NO_FLUSH); }
-  // Commits and ends the stream; answers the compressed size.
-  int64_t Finish() {
-    Deflate(Z_FINISH);
-    return Packed_;
-  }
-
- private:
-  void Deflate(int flush) {
-    const size_t n = static_cast<size_t>(Size_ - Committed_);
-    Z_.next_in = Buf_.data();
-    Z_.avail_in = static_cast<uInt>(n);
-    for (;;) {
-      Z_.next_out = Chunk_.data();
-      Z_.avail_out = static_cast<uInt>(Chunk_.size());
-      const int rc = deflate(&Z_, flush);
-      if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
-        throw EProjectFile("compression failed with error " + std::to_string(rc));
-      const size_t out = Chunk_.size() - Z_.avail_out;
-      Out_.WriteBuffer(Chunk_.data(), out);
-      Packed_ += static_cast<int64_t>(out);
-      if (rc == Z_STREAM_END || (flush == Z_NO_FLUSH && Z_.avail_in == 0 && Z_.avail_out != 0)) break;
-    }
+  void Commit() {
+    Guarded([&] { Z_.Add(Buf_.data(), static_cast<size_t>(Size_ - Committed_)); });
     Committed_ = Size_;
     Position_ = Size_;
     Buf_.clear();
   }
+  // Commits and ends the stream; answers the compressed size.
+  int64_t Finish() {
+    Commit();
+    int64_t packed = 0;
+    Guarded([&] { packed = Z_.Finish(); });
+    return packed;
+  }
 
+ private:
+  template <class F>
+  static void Guarded(F&& f) {
+    try {
+      f();
+    } catch (const EProjectFile&) {
+      throw;
+    } catch (const std::exception& e) {
+      throw EProjectFile(e.what());
+    }
+  }
+
+  TChunkedDeflate Z_;
   TStream& Out_;
-  z_stream Z_{};
-  std::vector<uint8_t> Buf_, Chunk_;
-  int64_t Committed_ = 0, Position_ = 0, Size_ = 0, Packed_ = 0;
+  std::vector<uint8_t> Buf_;
+  int64_t Committed_ = 0, Position_ = 0, Size_ = 0;
 };
 
 // Compresses what is written so far when s compresses as it goes; writes of

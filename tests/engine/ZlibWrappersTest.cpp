@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -29,6 +30,41 @@ TEST(ZlibWrappers, CompressMatchesZlibLevel3) {
   size_t backLength = 0;
   ASSERT_EQ(DecompressBuffer(dest.data(), destLength, back, backLength), Z_OK);
   EXPECT_EQ(back, data);
+  EXPECT_EQ(ui->Calls().size(), 0u);
+}
+
+// The project body's stream: one compress2 stream up to a chunk, chunks
+// deflated side by side beyond that; every form inflates to the body, and the
+// bytes do not depend on the threads or on how the body was handed over.
+TEST(ZlibWrappers, ChunkedDeflateIsOneStreamOnAnyThreadCount) {
+  ScopedHeadlessUi ui;
+  constexpr size_t kChunk = TChunkedDeflate::kDeflateChunk;
+  for (const size_t size : {size_t{0}, size_t{70000}, kChunk, kChunk + 1, 3 * kChunk + 54321}) {
+    SCOPED_TRACE(size);
+    const auto body = ProjectLikeBytes(size);
+    auto deflate = [&](int threads, size_t piece) {
+      std::vector<uint8_t> out;
+      TChunkedDeflate z(3, [&](const uint8_t* b, size_t n) { out.insert(out.end(), b, b + n); }, threads);
+      for (size_t at = 0; at < body.size(); at += piece) z.Add(body.data() + at, std::min(piece, body.size() - at));
+      const int64_t packed = z.Finish();
+      EXPECT_EQ(packed, static_cast<int64_t>(out.size()));
+      return out;
+    };
+    const auto one = deflate(1, 4093);
+    EXPECT_EQ(deflate(4, size + 1), one);
+    std::vector<uint8_t> back;
+    size_t backLength = 0;
+    ASSERT_EQ(DecompressBuffer(one.data(), one.size(), back, backLength), Z_OK);
+    EXPECT_EQ(back, body);
+    std::vector<uint8_t> ref(compressBound(body.size()));
+    uLongf refLength = ref.size();
+    ASSERT_EQ(compress2(ref.data(), &refLength, body.data(), body.size(), 3), Z_OK);
+    ref.resize(refLength);
+    if (size <= kChunk)
+      EXPECT_EQ(one, ref);
+    else  // each chunk sees the 32 KiB before it: hardly larger than one stream
+      EXPECT_LE(one.size(), ref.size() + ref.size() / 100);
+  }
   EXPECT_EQ(ui->Calls().size(), 0u);
 }
 

@@ -195,12 +195,18 @@ TEST(ProjectFileBytes, LargeSongSavesOpensAndSavesTheSameBytes) {
   // The header's editing and save times are the clock's; the rest is equal.
   for (size_t i = 32; i < 56; ++i) bodyB[i] = bodyA[i];
   EXPECT_TRUE(bodyA == bodyB);
+  // The stored stream is the body deflated at level 3 in chunks side by side
+  // (the same bytes on one thread; a body of one chunk or less is compress2's).
+  ASSERT_GT(bodyA.size(), TChunkedDeflate::kDeflateChunk);
   std::vector<uint8_t> packed;
-  size_t packedLength = 0;
-  ASSERT_EQ(CompressBuffer(bodyA.data(), bodyA.size(), packed, 3, packedLength), 0);
-  packed.resize(packedLength);
-  ASSERT_EQ(a.size(), 17 + packedLength);
+  TChunkedDeflate z(3, [&](const uint8_t* p, size_t n) { packed.insert(packed.end(), p, p + n); }, 1);
+  z.Add(bodyA.data(), bodyA.size());
+  z.Finish();
+  ASSERT_EQ(a.size(), 17 + packed.size());
   EXPECT_TRUE(std::equal(packed.begin(), packed.end(), a.begin() + 17));
+  int32_t stored = 0;
+  std::memcpy(&stored, a.data() + 13, 4);
+  EXPECT_EQ(static_cast<size_t>(stored), packed.size());
 }
 
 // Two clips of one pattern, saved from the sequencer and opened into the
