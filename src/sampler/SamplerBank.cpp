@@ -10,10 +10,14 @@
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <system_error>
+#include <thread>
+#include <atomic>
 
 #include "base/FileUtils.h"
 #include "base/GlobalSettings.h"
 #include "base/UiServices.h"
+#include "base/WorkerPool.h"
 #include "sampler/BankFileKinds.h"
 #include "sampler/SamplerEngine.h"
 #include "sampler/ZoneEval.h"
@@ -300,6 +304,39 @@ void DropArena(TSampleArena* a) {
 #define ZARVO_SAMPLE_ARENA 1
 #endif
 
+#if ZARVO_SAMPLE_ARENA
+namespace {
+// The kernel clears each fresh page on the thread that first writes it; for
+// a large bank that is most of the load. Writing the arena's pages first from
+// several threads spreads the clearing over the cores the render may use.
+void PrefaultArena(char* base, size_t size) {
+  constexpr size_t kPiece = size_t{8} << 20;
+  const size_t threads = std::min<size_t>(static_cast<size_t>(TWorkerPool::ThreadsFor(OfflineRenderThreads())),
+                                          size / kPiece);
+  if (threads < 2) return;
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t at; (at = next.fetch_add(kPiece, std::memory_order_relaxed)) < size;) {
+      const size_t n = std::min(kPiece, size - at);
+#if defined(MADV_POPULATE_WRITE)
+      if (::madvise(base + at, n, MADV_POPULATE_WRITE) == 0) continue;
+#endif
+      for (size_t page = 0; page < n; page += 4096) base[at + page] = 0;
+    }
+  };
+  std::vector<std::thread> helpers;
+  try {
+    for (size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+  } catch (const std::system_error&) {
+    // Fewer threads: the rest of the pages are written below or on first use.
+  }
+  work();
+  for (std::thread& t : helpers) t.join();
+}
+
+}  // namespace
+#endif
+
 void* AllocateSampleMemory(size_t bytes) {
   if (TSampleArena* a = ActiveArena) {
     const size_t need = (std::max<size_t>(bytes, 1) + 63) & ~size_t{63};
@@ -338,6 +375,7 @@ TSampleArenaScope::TSampleArenaScope(size_t bytes) {
   void* base = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (base == MAP_FAILED) return;
   ::madvise(base, size, MADV_HUGEPAGE);
+  PrefaultArena(static_cast<char*>(base), size);
   auto* a = new TSampleArena;
   a->Base = static_cast<char*>(base);
   a->Size = size;
