@@ -200,13 +200,18 @@ TChunkedDeflate::~TChunkedDeflate() {
 }
 
 void TChunkedDeflate::Add(const uint8_t* data, size_t count) {
-  Pending_.insert(Pending_.end(), data, data + count);
-  // Strictly more than a chunk: a body of one chunk or less stays one compress2 stream.
-  while (Pending_.size() > kDeflateChunk) {
-    std::vector<uint8_t> rest(Pending_.begin() + static_cast<std::ptrdiff_t>(kDeflateChunk), Pending_.end());
-    Pending_.resize(kDeflateChunk);
-    Launch(std::move(Pending_), false);
-    Pending_ = std::move(rest);
+  while (count > 0) {
+    // A full chunk goes only once more bytes follow it: a body of one chunk
+    // or less stays one compress2 stream.
+    if (Pending_.size() == kDeflateChunk) {
+      Launch(std::move(Pending_), false);
+      Pending_.clear();
+      Pending_.reserve(kDeflateChunk);
+    }
+    const size_t take = std::min(count, kDeflateChunk - Pending_.size());
+    Pending_.insert(Pending_.end(), data, data + take);
+    data += take;
+    count -= take;
   }
 }
 

@@ -130,7 +130,7 @@ class TDeflateStream final : public TStream {
 
   // Everything written so far is final.
   void Commit() {
-    Guarded([&] { Z_.Add(Buf_.data(), static_cast<size_t>(Size_ - Committed_)); });
+    Z_.Add(Buf_.data(), static_cast<size_t>(Size_ - Committed_));
     Committed_ = Size_;
     Position_ = Size_;
     Buf_.clear();
@@ -138,23 +138,10 @@ class TDeflateStream final : public TStream {
   // Commits and ends the stream; answers the compressed size.
   int64_t Finish() {
     Commit();
-    int64_t packed = 0;
-    Guarded([&] { packed = Z_.Finish(); });
-    return packed;
+    return Z_.Finish();
   }
 
  private:
-  template <class F>
-  static void Guarded(F&& f) {
-    try {
-      f();
-    } catch (const EProjectFile&) {
-      throw;
-    } catch (const std::exception& e) {
-      throw EProjectFile(e.what());
-    }
-  }
-
   TChunkedDeflate Z_;
   TStream& Out_;
   std::vector<uint8_t> Buf_;
