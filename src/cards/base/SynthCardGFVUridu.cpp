@@ -695,7 +695,11 @@ void TSynthcardGFVUridu::ApplySlot(int32_t slot, int32_t index) {
   const bool on = v == 1;
   auto strip = [&](TDSPStereoEffect& e, bool swapInvert, int16_t power, int16_t invL, int16_t invR, int16_t chn,
                    uint8_t link, int first, int last) {
-    if (slot == power) e.SetEnabled(on);
+    if (slot == power) {
+      // Switching on may build the lines: not on the audio thread.
+      if (on && e.LinesPending() && DeferFromAudioThread(slot)) return true;
+      e.SetEnabled(on);
+    }
     else if (slot == invL) (swapInvert ? e.SetInvertRight(on) : e.SetInvertLeft(on));
     else if (slot == invR) (swapInvert ? e.SetInvertLeft(on) : e.SetInvertRight(on));
     else if (slot == chn && chn >= 0) {

@@ -130,9 +130,20 @@ void TDSPStereoEffect::SetTimeUnit(uint8_t unit) {
 }
 
 void TDSPStereoEffect::SetEnabled(bool on) {
+  if (on && LinesPending() && !IsRealTimeThread()) {
+    LinesNeeded_ = true;
+    BuildLines();
+  }
   if (on == Enabled) return;
   Enabled = on;
   ClearState();
+}
+
+void TDSPStereoEffect::LinesOnDemand() {
+  if (LinesOnDemand_) return;
+  LinesOnDemand_ = true;
+  LinesNeeded_ = false;
+  BuildLines();  // lines built before go
 }
 
 void TDSPStereoEffect::SetInputAmount(double x) {
