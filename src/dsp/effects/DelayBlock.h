@@ -36,6 +36,7 @@ class TQARNDelay : public TDSPStereoEffect {
   void SetRightFilterOn(bool on) { RightFilterOn = on; }
   void SetCrossLeftRight(float x);
   void SetCrossRightLeft(float x);
+  bool HasLines() const { return !LineLeft.empty(); }
 
   double CrossLeftRight = 0.0;
   double CrossRightLeft = 0.0;

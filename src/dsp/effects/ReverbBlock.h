@@ -47,6 +47,8 @@ class TDSPReverbX : public TDSPStereoEffect {
   // The owner's silent-block counter; null restores the shared zero counter.
   void SetSilenceCounter(const int32_t* counter);
   bool HasLines() const { return Built && !Pool.empty(); }
+  // Samples held by the comb and all-pass lines.
+  size_t LineRoom() const { return Pool.size(); }
 
   double CombGain[kCombs] = {};
   double CombState[kCombs] = {};
