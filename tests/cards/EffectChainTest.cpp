@@ -324,6 +324,41 @@ TEST_F(EffectChainTest, ASilentCardStopsItsChainAfterTheSilenceLimit) {
   EXPECT_EQ(card.SilenceLimit, 375);
 }
 
+// The reverb's and the delay's lines wait for their power switches; one
+// switched on from the audio thread is switched on by the GUI thread (the
+// real-time checks stop the test if the audio thread allocates).
+TEST_F(EffectChainTest, ReverbAndDelayLinesWaitForTheirPowerSwitches) {
+  TTestInstrument card(&Rate.Context);
+  SetSlot(card, kSlotFxPower, 1);
+  RunBlocks(card, 1);
+  EXPECT_FALSE(card.Reverb->HasLines());
+  EXPECT_FALSE(card.Delay->HasLines());
+  SetSlot(card, 12, 1);
+  EXPECT_TRUE(card.Reverb->Enabled);
+  EXPECT_TRUE(card.Reverb->HasLines());
+  {
+    TAudioLockGuard lock;
+    ZARVO_REALTIME_SCOPE();
+    card.SetProgramParamValue(card.GetCurrentProgram(), card.SlotIndex(99), 1);
+    card.CtrlChanged(card.SlotIndex(99));
+  }
+  EXPECT_FALSE(card.Delay->Enabled);
+  EXPECT_FALSE(card.Delay->HasLines());
+  DeliverPostsToGui();
+  EXPECT_TRUE(card.Delay->Enabled);
+  EXPECT_TRUE(card.Delay->HasLines());
+  // Switched off and on again from the audio thread, at once: the lines stay.
+  for (int on : {0, 1}) {
+    TAudioLockGuard lock;
+    ZARVO_REALTIME_SCOPE();
+    card.SetProgramParamValue(card.GetCurrentProgram(), card.SlotIndex(12), on);
+    card.CtrlChanged(card.SlotIndex(12));
+    EXPECT_EQ(card.Reverb->Enabled, on == 1);
+  }
+  EXPECT_TRUE(card.Reverb->HasLines());
+  RunBlocks(card, 2);
+}
+
 TEST_F(EffectChainTest, FilterSettingsReachEveryConcreteFilterAndNeverStopOtherSettings) {
   TTestInstrument card(&Rate.Context);
   // Cutoff slots of the seventeen filters and their filters.

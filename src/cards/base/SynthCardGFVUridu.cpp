@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
@@ -249,10 +250,26 @@ void TSynthcardGFVUridu::SetRateContext(TDSPRateContext* given) {
   OutFilterLeft.SetRateContext(Context);
   OutFilterRight.SetRateContext(Context);
   for (auto& l : FxLfo) l->SetRateContext(ControlRateContext);
+  PrepareProgramLines();
   for (TDSPStereoEffect* e : ChainOrder) e->SetRateContext(Context);
   TempoChanged();
   AllocateChainBuffers();
   LimPeak = LimEnvelope = 0.0;
+}
+
+void TSynthcardGFVUridu::PrepareProgramLines() {
+  // A program change on the audio thread (an offline render's too) switches
+  // effects on at once: lines for any program that does are built here.
+  const std::pair<TDSPStereoEffect*, int32_t> powers[] = {{Reverb.get(), 12}, {Delay.get(), 99}};
+  for (const auto& [effect, slot] : powers) {
+    const int32_t p = ChainParam(slot);
+    if (!UsesEffectChain || !effect->LinesPending() || p < 0 || p >= ParamCount()) continue;
+    for (int32_t program = 0; program < ProgramCount; ++program)
+      if (GetProgramParamInt(program, p) == 1) {
+        effect->NeedLines();
+        break;
+      }
+  }
 }
 
 void TSynthcardGFVUridu::AllocateChainBuffers() {

@@ -11,7 +11,10 @@
 // RenderOutputStage and the FX modulation run on the audio thread under the
 // audio lock and allocate nothing. CtrlChanged runs on the thread that changed
 // the value, under the audio lock (GUI edits take it through the framework);
-// effects are reset in place, never replaced.
+// effects are reset in place, never replaced. The reverb's and the delay's
+// lines are built when their power switch is first turned on, or with the
+// rate when a stored program turns it on; a switch on the audio thread that
+// would build them is handed to the GUI thread, as a new reverb mode is.
 
 #include <array>
 #include <cstdint>
@@ -146,6 +149,7 @@ class TSynthcardGFVUridu : public TDSPPLuginX {
   bool GetChainParamDisplay(int32_t type, int32_t number, double value, std::string& text) const;
   void SetEffectPosition(TDSPStereoEffect* effect, int32_t position);
   void UpdateStageDelays();
+  void PrepareProgramLines();
   // Clears states, restarts modulation and re-applies; never frees an effect.
   void ResetEffects(bool reapply);
   void ClearEffectStates();

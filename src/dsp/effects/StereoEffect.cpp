@@ -130,10 +130,7 @@ void TDSPStereoEffect::SetTimeUnit(uint8_t unit) {
 }
 
 void TDSPStereoEffect::SetEnabled(bool on) {
-  if (on && LinesPending() && !IsRealTimeThread()) {
-    LinesNeeded_ = true;
-    BuildLines();
-  }
+  if (on && !IsRealTimeThread()) NeedLines();
   if (on == Enabled) return;
   Enabled = on;
   ClearState();
@@ -144,6 +141,12 @@ void TDSPStereoEffect::LinesOnDemand() {
   LinesOnDemand_ = true;
   LinesNeeded_ = false;
   BuildLines();  // lines built before go
+}
+
+void TDSPStereoEffect::NeedLines() {
+  if (!LinesPending()) return;
+  LinesNeeded_ = true;
+  BuildLines();
 }
 
 void TDSPStereoEffect::SetInputAmount(double x) {

@@ -50,6 +50,8 @@ class TDSPStereoEffect : public TDSPControl {
   // True while the block waits to be switched on for its lines: switching it
   // on then allocates, which an audio-thread caller hands to the GUI thread.
   bool LinesPending() const { return LinesOnDemand_ && !LinesNeeded_; }
+  // Builds pending lines now, on or off (never on the audio thread).
+  void NeedLines();
   void SetInputAmount(double x);
   void SetInputScale(double x);
   // Takes effect at the next AllocateBuffers.
