@@ -359,6 +359,25 @@ TEST_F(EffectChainTest, ReverbAndDelayLinesWaitForTheirPowerSwitches) {
   RunBlocks(card, 2);
 }
 
+// A stored program that switches the delay on gets its lines with the rate,
+// so that a program change on the audio thread switches it on at once.
+TEST_F(EffectChainTest, LinesOfAStoredProgramsEffectAreBuiltWithTheRate) {
+  TTestInstrument card(&Rate.Context);
+  const int32_t delayOn = card.SlotIndex(99);
+  card.SetProgramParamValue(5, delayOn, 1);
+  card.SetRateContext(&Rate.Context);
+  EXPECT_TRUE(card.Delay->HasLines());
+  EXPECT_FALSE(card.Delay->Enabled);
+  EXPECT_FALSE(card.Reverb->HasLines());
+  {
+    TAudioLockGuard lock;
+    ZARVO_REALTIME_SCOPE();
+    card.SetProgramParamValue(card.GetCurrentProgram(), delayOn, 1);
+    card.CtrlChanged(delayOn);
+  }
+  EXPECT_TRUE(card.Delay->Enabled);
+}
+
 TEST_F(EffectChainTest, FilterSettingsReachEveryConcreteFilterAndNeverStopOtherSettings) {
   TTestInstrument card(&Rate.Context);
   // Cutoff slots of the seventeen filters and their filters.
