@@ -324,7 +324,7 @@ TEST_F(EffectChainTest, ASilentCardStopsItsChainAfterTheSilenceLimit) {
   EXPECT_EQ(card.SilenceLimit, 375);
 }
 
-// The reverb's and the delay's lines wait for their power switches; one
+// The reverb's, the delay's and the chorus's lines wait for their power switches; one
 // switched on from the audio thread is switched on by the GUI thread (the
 // real-time checks stop the test if the audio thread allocates).
 TEST_F(EffectChainTest, ReverbAndDelayLinesWaitForTheirPowerSwitches) {
@@ -333,9 +333,12 @@ TEST_F(EffectChainTest, ReverbAndDelayLinesWaitForTheirPowerSwitches) {
   RunBlocks(card, 1);
   EXPECT_FALSE(card.Reverb->HasLines());
   EXPECT_FALSE(card.Delay->HasLines());
+  EXPECT_FALSE(card.Chorus->HasLines());
   SetSlot(card, 12, 1);
+  SetSlot(card, 124, 1);
   EXPECT_TRUE(card.Reverb->Enabled);
   EXPECT_TRUE(card.Reverb->HasLines());
+  EXPECT_TRUE(card.Chorus->HasLines());
   {
     TAudioLockGuard lock;
     ZARVO_REALTIME_SCOPE();

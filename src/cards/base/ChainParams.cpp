@@ -542,12 +542,6 @@ void TSynthcardGFVUridu::RegisterShortNames() {
     const int32_t p = ChainSlotMap[static_cast<size_t>(s)];
     if (p >= 0 && p < ParamCount()) ParamToChainSlot[static_cast<size_t>(p)] = static_cast<int16_t>(s);
   }
-  // Most chains leave the reverb and the delay off: their lines (megabytes)
-  // wait until a power switch turns them on.
-  if (UsesEffectChain) {
-    if (ChainParam(12) >= 0 && ChainParam(12) < ParamCount()) Reverb->LinesOnDemand();
-    if (ChainParam(99) >= 0 && ChainParam(99) < ParamCount()) Delay->LinesOnDemand();
-  }
   TargetSlot.reserve(TargetSlot.size() + kModTargetCount);
   for (const TTargetRow& t : kTargets) AddModTarget(t.Slot, t.Name);
 }

@@ -210,6 +210,9 @@ TSynthcardGFVUridu::TSynthcardGFVUridu()
     e->ShareRateContext();
   for (auto& l : FxLfo) l = std::make_unique<TDSPOscillator>();
   Reverb->SetSilenceCounter(&SilentBlocks);
+  // Most chains leave the reverb, the delay and the chorus off: their lines
+  // (megabytes) wait until a power switch turns them on (see Initialize).
+  for (const auto& [effect, slot] : LinePowers()) effect->LinesOnDemand();
   Effects = {Reverb.get(), Distortion.get(), Phaser.get(), Delay.get(), Chorus.get(), XFilter.get(), Eq.get()};
   ChainOrder = {Reverb.get(), Distortion.get(), Chorus.get(), XFilter.get(), Delay.get(), Phaser.get(), Eq.get()};
 }
@@ -257,11 +260,23 @@ void TSynthcardGFVUridu::SetRateContext(TDSPRateContext* given) {
   LimPeak = LimEnvelope = 0.0;
 }
 
+std::array<std::pair<TDSPStereoEffect*, int32_t>, 3> TSynthcardGFVUridu::LinePowers() const {
+  return {{{Reverb.get(), 12}, {Delay.get(), 99}, {Chorus.get(), 124}}};
+}
+
+void TSynthcardGFVUridu::Initialize() {
+  TDSPPLuginX::Initialize();
+  // Without a power switch of its own an effect stays as built, switched on.
+  for (const auto& [effect, slot] : LinePowers()) {
+    const int32_t p = ChainParam(slot);
+    if (!UsesEffectChain || p < 0 || p >= ParamCount()) effect->NeedLines();
+  }
+}
+
 void TSynthcardGFVUridu::PrepareProgramLines() {
   // A program change on the audio thread (an offline render's too) switches
   // effects on at once: lines for any program that does are built here.
-  const std::pair<TDSPStereoEffect*, int32_t> powers[] = {{Reverb.get(), 12}, {Delay.get(), 99}};
-  for (const auto& [effect, slot] : powers) {
+  for (const auto& [effect, slot] : LinePowers()) {
     const int32_t p = ChainParam(slot);
     if (!UsesEffectChain || !effect->LinesPending() || p < 0 || p >= ParamCount()) continue;
     for (int32_t program = 0; program < ProgramCount; ++program)
