@@ -43,7 +43,7 @@ class TDSPStereoEffect : public TDSPControl {
   void SetTimeUnit(uint8_t unit);  // 0 ms, 1 ticks
   // Switching on off the audio thread builds lines still pending.
   void SetEnabled(bool on);
-  // Long lines (reverb, delay) on demand: from this call on they are built
+  // Long lines (reverb, delay, chorus) on demand: from this call on they are built
   // only when the block is first switched on, not with the buffers. For
   // chains whose blocks are mostly off; once built they stay.
   void LinesOnDemand();
