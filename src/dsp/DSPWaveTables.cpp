@@ -19,6 +19,9 @@ namespace {
 bool gWavesCreated = false;
 int32_t gWaveLengths[kWaveCount] = {};
 TWaveGenerator gWaveGenerators[kWaveCount] = {};
+// Waves of one generator and length share the first one's table (the
+// detune oscillators' ten long saws and sines are two tables, not ten).
+int32_t gWaveSource[kWaveCount] = {};
 std::unique_ptr<double[]> gWaveSlots[kWaveCount];
 
 inline double Tan0(double a) { return a == 0.0 ? 0.0 : std::sin(a) / std::cos(a); }
@@ -394,6 +397,10 @@ int32_t LengthOf(int32_t w) {
 
 }  // namespace
 
+namespace {
+bool DrawsRandomNumbers(TWaveGenerator g);
+}  // namespace
+
 void GenerateSawWave(double* s, int32_t L) {
   for (int32_t i = 0; i < L; ++i) {
     double p = static_cast<double>(i) / L + 0.5;
@@ -421,11 +428,21 @@ void CreateWaveTables() {
     else g = GenerateSineWave;
     gWaveGenerators[w] = g;
   }
+  for (int32_t w = 0; w < kWaveCount; ++w) {
+    gWaveSource[w] = w;
+    if (DrawsRandomNumbers(gWaveGenerators[w])) continue;  // each draws numbers of its own
+    for (int32_t v = 0; v < w; ++v)
+      if (gWaveGenerators[v] == gWaveGenerators[w] && gWaveLengths[v] == gWaveLengths[w]) {
+        gWaveSource[w] = v;
+        break;
+      }
+  }
 }
 
 const double* GetWaveTable(int32_t wave, int32_t& length) {
   if (!gWavesCreated) CreateWaveTables();
   if (wave < 0 || wave >= kWaveCount) wave = kWaveSine;
+  wave = gWaveSource[wave];
   if (!gWaveSlots[wave]) {
     // The noise-based generators read the shared noise table.
     InitSignalTables();
@@ -460,7 +477,7 @@ void BuildAllWaveTables() {
   // Memory is taken here, on this thread; the slots are filled below.
   std::vector<int32_t> drawing, spread;
   for (int32_t w = 0; w < kWaveCount; ++w) {
-    if (gWaveSlots[w]) continue;
+    if (gWaveSlots[w] || gWaveSource[w] != w) continue;
     gWaveSlots[w].reset(new double[static_cast<size_t>(gWaveLengths[w]) + kWaveGuardSamples + 4]);
     (DrawsRandomNumbers(gWaveGenerators[w]) ? drawing : spread).push_back(w);
   }
@@ -481,7 +498,7 @@ void FreeWaveTables() {
 }
 
 bool WaveTableBuilt(int32_t wave) {
-  return gWavesCreated && wave >= 0 && wave < kWaveCount && gWaveSlots[wave] != nullptr;
+  return gWavesCreated && wave >= 0 && wave < kWaveCount && gWaveSlots[gWaveSource[wave]] != nullptr;
 }
 
 int32_t WaveTableLength(int32_t wave) {

@@ -1,5 +1,6 @@
 // The wave library: 120 built-in oscillator wave tables addressed by wave number
-// 0..119 (a number outside gives the Sine, wave 6). Tables are read-only once built.
+// 0..119 (a number outside gives the Sine, wave 6). Tables are read-only once built;
+// waves of one generator and length share one table.
 #pragma once
 
 #include <cstdint>

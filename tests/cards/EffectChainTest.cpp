@@ -324,6 +324,63 @@ TEST_F(EffectChainTest, ASilentCardStopsItsChainAfterTheSilenceLimit) {
   EXPECT_EQ(card.SilenceLimit, 375);
 }
 
+// The reverb's, the delay's and the chorus's lines wait for their power switches; one
+// switched on from the audio thread is switched on by the GUI thread (the
+// real-time checks stop the test if the audio thread allocates).
+TEST_F(EffectChainTest, ReverbAndDelayLinesWaitForTheirPowerSwitches) {
+  TTestInstrument card(&Rate.Context);
+  SetSlot(card, kSlotFxPower, 1);
+  RunBlocks(card, 1);
+  EXPECT_FALSE(card.Reverb->HasLines());
+  EXPECT_FALSE(card.Delay->HasLines());
+  EXPECT_FALSE(card.Chorus->HasLines());
+  SetSlot(card, 12, 1);
+  SetSlot(card, 124, 1);
+  EXPECT_TRUE(card.Reverb->Enabled);
+  EXPECT_TRUE(card.Reverb->HasLines());
+  EXPECT_TRUE(card.Chorus->HasLines());
+  {
+    TAudioLockGuard lock;
+    ZARVO_REALTIME_SCOPE();
+    card.SetProgramParamValue(card.GetCurrentProgram(), card.SlotIndex(99), 1);
+    card.CtrlChanged(card.SlotIndex(99));
+  }
+  EXPECT_FALSE(card.Delay->Enabled);
+  EXPECT_FALSE(card.Delay->HasLines());
+  DeliverPostsToGui();
+  EXPECT_TRUE(card.Delay->Enabled);
+  EXPECT_TRUE(card.Delay->HasLines());
+  // Switched off and on again from the audio thread, at once: the lines stay.
+  for (int on : {0, 1}) {
+    TAudioLockGuard lock;
+    ZARVO_REALTIME_SCOPE();
+    card.SetProgramParamValue(card.GetCurrentProgram(), card.SlotIndex(12), on);
+    card.CtrlChanged(card.SlotIndex(12));
+    EXPECT_EQ(card.Reverb->Enabled, on == 1);
+  }
+  EXPECT_TRUE(card.Reverb->HasLines());
+  RunBlocks(card, 2);
+}
+
+// A stored program that switches the delay on gets its lines with the rate,
+// so that a program change on the audio thread switches it on at once.
+TEST_F(EffectChainTest, LinesOfAStoredProgramsEffectAreBuiltWithTheRate) {
+  TTestInstrument card(&Rate.Context);
+  const int32_t delayOn = card.SlotIndex(99);
+  card.SetProgramParamValue(5, delayOn, 1);
+  card.SetRateContext(&Rate.Context);
+  EXPECT_TRUE(card.Delay->HasLines());
+  EXPECT_FALSE(card.Delay->Enabled);
+  EXPECT_FALSE(card.Reverb->HasLines());
+  {
+    TAudioLockGuard lock;
+    ZARVO_REALTIME_SCOPE();
+    card.SetProgramParamValue(card.GetCurrentProgram(), delayOn, 1);
+    card.CtrlChanged(delayOn);
+  }
+  EXPECT_TRUE(card.Delay->Enabled);
+}
+
 TEST_F(EffectChainTest, FilterSettingsReachEveryConcreteFilterAndNeverStopOtherSettings) {
   TTestInstrument card(&Rate.Context);
   // Cutoff slots of the seventeen filters and their filters.

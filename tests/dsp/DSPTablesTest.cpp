@@ -183,6 +183,21 @@ TEST_F(SharedTables, WaveLengthsAndFallback) {
   }
 }
 
+// Waves of one generator and length read one table; another length keeps
+// its own.
+TEST_F(SharedTables, WavesOfOneGeneratorAndLengthShareATable) {
+  struct Case { int wave, same; bool shared; };
+  for (Case c : {Case{111, 110, true}, {117, 110, true}, {119, 118, true}, {36, 6, true}, {118, 110, false},
+                 {110, 0, false}}) {
+    int32_t a = 0, b = 0;
+    const double* t = GetWaveTable(c.wave, a);
+    const double* u = GetWaveTable(c.same, b);
+    EXPECT_EQ(t == u, c.shared) << c.wave << " " << c.same;
+    EXPECT_EQ(WaveGeneratorOf(c.wave) == WaveGeneratorOf(c.same) && a == b, c.shared) << c.wave;
+    EXPECT_TRUE(WaveTableBuilt(c.wave));
+  }
+}
+
 TEST_F(SharedTables, WaveShapes) {
   int32_t L = 0;
   const double* sawsin = GetWaveTable(32, L);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
@@ -209,6 +210,9 @@ TSynthcardGFVUridu::TSynthcardGFVUridu()
     e->ShareRateContext();
   for (auto& l : FxLfo) l = std::make_unique<TDSPOscillator>();
   Reverb->SetSilenceCounter(&SilentBlocks);
+  // Most chains leave the reverb, the delay and the chorus off: their lines
+  // (megabytes) wait until a power switch turns them on (see Initialize).
+  for (const auto& [effect, slot] : LinePowers()) effect->LinesOnDemand();
   Effects = {Reverb.get(), Distortion.get(), Phaser.get(), Delay.get(), Chorus.get(), XFilter.get(), Eq.get()};
   ChainOrder = {Reverb.get(), Distortion.get(), Chorus.get(), XFilter.get(), Delay.get(), Phaser.get(), Eq.get()};
 }
@@ -249,10 +253,38 @@ void TSynthcardGFVUridu::SetRateContext(TDSPRateContext* given) {
   OutFilterLeft.SetRateContext(Context);
   OutFilterRight.SetRateContext(Context);
   for (auto& l : FxLfo) l->SetRateContext(ControlRateContext);
+  PrepareProgramLines();
   for (TDSPStereoEffect* e : ChainOrder) e->SetRateContext(Context);
   TempoChanged();
   AllocateChainBuffers();
   LimPeak = LimEnvelope = 0.0;
+}
+
+std::array<std::pair<TDSPStereoEffect*, int32_t>, 3> TSynthcardGFVUridu::LinePowers() const {
+  return {{{Reverb.get(), 12}, {Delay.get(), 99}, {Chorus.get(), 124}}};
+}
+
+void TSynthcardGFVUridu::Initialize() {
+  TDSPPLuginX::Initialize();
+  // Without a power switch of its own an effect stays as built, switched on.
+  for (const auto& [effect, slot] : LinePowers()) {
+    const int32_t p = ChainParam(slot);
+    if (!UsesEffectChain || p < 0 || p >= ParamCount()) effect->NeedLines();
+  }
+}
+
+void TSynthcardGFVUridu::PrepareProgramLines() {
+  // A program change on the audio thread (an offline render's too) switches
+  // effects on at once: lines for any program that does are built here.
+  for (const auto& [effect, slot] : LinePowers()) {
+    const int32_t p = ChainParam(slot);
+    if (!UsesEffectChain || !effect->LinesPending() || p < 0 || p >= ParamCount()) continue;
+    for (int32_t program = 0; program < ProgramCount; ++program)
+      if (GetProgramParamInt(program, p) == 1) {
+        effect->NeedLines();
+        break;
+      }
+  }
 }
 
 void TSynthcardGFVUridu::AllocateChainBuffers() {
@@ -695,7 +727,11 @@ void TSynthcardGFVUridu::ApplySlot(int32_t slot, int32_t index) {
   const bool on = v == 1;
   auto strip = [&](TDSPStereoEffect& e, bool swapInvert, int16_t power, int16_t invL, int16_t invR, int16_t chn,
                    uint8_t link, int first, int last) {
-    if (slot == power) e.SetEnabled(on);
+    if (slot == power) {
+      // Switching on may build the lines: not on the audio thread.
+      if (on && e.LinesPending() && DeferFromAudioThread(slot)) return true;
+      e.SetEnabled(on);
+    }
     else if (slot == invL) (swapInvert ? e.SetInvertRight(on) : e.SetInvertLeft(on));
     else if (slot == invR) (swapInvert ? e.SetInvertLeft(on) : e.SetInvertRight(on));
     else if (slot == chn && chn >= 0) {

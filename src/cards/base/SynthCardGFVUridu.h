@@ -11,13 +11,17 @@
 // RenderOutputStage and the FX modulation run on the audio thread under the
 // audio lock and allocate nothing. CtrlChanged runs on the thread that changed
 // the value, under the audio lock (GUI edits take it through the framework);
-// effects are reset in place, never replaced.
+// effects are reset in place, never replaced. The reverb's, the delay's and
+// the chorus's lines are built when their power switch is first turned on, or with the
+// rate when a stored program turns it on; a switch on the audio thread that
+// would build them is handed to the GUI thread, as a new reverb mode is.
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Streams.h"
@@ -108,6 +112,7 @@ class TSynthcardGFVUridu : public TDSPPLuginX {
   const char* ClassName() const override { return "TSynthcardGFVUridu"; }
 
   // ---- life and rate (GUI thread) ----
+  void Initialize() override;
   void SetRateContext(TDSPRateContext* given) override;
   void TempoChanged() override;
   void DeclareParams() override;
@@ -146,6 +151,9 @@ class TSynthcardGFVUridu : public TDSPPLuginX {
   bool GetChainParamDisplay(int32_t type, int32_t number, double value, std::string& text) const;
   void SetEffectPosition(TDSPStereoEffect* effect, int32_t position);
   void UpdateStageDelays();
+  void PrepareProgramLines();
+  // The effects with long lines and their power slots.
+  std::array<std::pair<TDSPStereoEffect*, int32_t>, 3> LinePowers() const;
   // Clears states, restarts modulation and re-applies; never frees an effect.
   void ResetEffects(bool reapply);
   void ClearEffectStates();

@@ -45,10 +45,23 @@ void TQARNChorus::SetRateContext(TDSPRateContext* given) {
 void TQARNChorus::AllocateBuffers() {
   TDSPStereoEffect::AllocateBuffers();
   MaxLength = std::max(Context->SamplesPerMs * 1050, 2);
-  LineLeft.assign(static_cast<size_t>(MaxLength) + 2, 0.0);
-  LineRight.assign(static_cast<size_t>(MaxLength) + 2, 0.0);
+  SizeLines();
   ComputeLengths();
   ClearState();
+}
+
+void TQARNChorus::SizeLines() {
+  if (!LinesWanted()) {
+    LineLeft = {};
+    LineRight = {};
+    return;
+  }
+  LineLeft.assign(static_cast<size_t>(MaxLength) + 2, 0.0);
+  LineRight.assign(static_cast<size_t>(MaxLength) + 2, 0.0);
+}
+
+void TQARNChorus::BuildLines() {
+  if (HasWorkBuffers()) SizeLines();  // else AllocateBuffers builds them
 }
 
 void TQARNChorus::FreeBuffers() {

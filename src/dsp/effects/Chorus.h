@@ -5,8 +5,9 @@
 // contents. The oscillators run on the control-rate context and advance once
 // per slice; the tap delays glide linearly between slice ends.
 //
-// The lines are allocated with the buffers (at the longest length the rate
-// allows); ProcessStereo never allocates. Line lengths are held at 1 or more,
+// The lines are allocated with the buffers, or with lines on demand once the
+// block is first switched on, at the longest length the rate allows;
+// ProcessStereo never allocates (without lines it passes the dry signal). Line lengths are held at 1 or more,
 // read positions are wrapped with a bounded rule, and what re-enters a line
 // is bounded far above full scale, so no setting runs away.
 
@@ -30,6 +31,7 @@ class TQARNChorus : public TDSPStereoEffect {
   void ResetModulation() override;
   void ClearState() override;
   void ProcessStereo(double* left, double* right) override;
+  bool HasLines() const { return !LineLeft.empty(); }
 
   void SetLengthLeft(float x);  // milliseconds or ticks
   void SetLengthRight(float x);
@@ -59,6 +61,8 @@ class TQARNChorus : public TDSPStereoEffect {
   bool FirstSlice = true;
 
  private:
+  void BuildLines() override;
+  void SizeLines();
   void ComputeLengths();
   void StepOscillators();
   std::unique_ptr<TDSPOscillator> Lfos[4];

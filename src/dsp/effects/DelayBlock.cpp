@@ -28,20 +28,33 @@ void TQARNDelay::AllocateBuffers() {
   std::vector<double> keptLeft = std::move(LineLeft), keptRight = std::move(LineRight);
   TDSPStereoEffect::AllocateBuffers();
   MaxLength = std::max(Context->SamplesPerMs * 4100, 2);
-  const size_t lineSize = static_cast<size_t>(MaxLength) + 16;
   LineLeft = std::move(keptLeft);
   LineRight = std::move(keptRight);
-  if (LineLeft.size() != lineSize || LineRight.size() != lineSize) {
-    LineLeft.assign(lineSize, 0.0);
-    LineRight.assign(lineSize, 0.0);
-    LinesDirty_ = false;
-  }
+  SizeLines();
   FeedbackBufferLeft.assign(static_cast<size_t>(BufferLength()), 0.0);
   FeedbackBufferRight.assign(static_cast<size_t>(BufferLength()), 0.0);
   if (PositionLeft >= MaxLength) PositionLeft = 0;
   if (PositionRight >= MaxLength) PositionRight = 0;
   ComputeLengths();
   ClearState();
+}
+
+void TQARNDelay::SizeLines() {
+  if (!LinesWanted()) {
+    LineLeft = {};
+    LineRight = {};
+    return;
+  }
+  const size_t lineSize = static_cast<size_t>(MaxLength) + 16;
+  if (LineLeft.size() != lineSize || LineRight.size() != lineSize) {
+    LineLeft = std::vector<double>(lineSize, 0.0);
+    LineRight = std::vector<double>(lineSize, 0.0);
+    LinesDirty_ = false;
+  }
+}
+
+void TQARNDelay::BuildLines() {
+  if (HasWorkBuffers()) SizeLines();  // else AllocateBuffers builds them
 }
 
 void TQARNDelay::FreeBuffers() {

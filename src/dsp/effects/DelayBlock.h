@@ -3,8 +3,9 @@
 // line whose length is set in milliseconds or ticks; what is written back is
 // the input plus the line's output, times the channel's feedback, optionally
 // filtered, plus a share of the other channel's feedback signal. The lines are
-// allocated with the buffers (at the longest delay the rate allows), so
-// ProcessStereo never allocates; what re-enters a line is bounded far above
+// allocated with the buffers, or with lines on demand once the block is first
+// switched on, at the longest delay the rate allows, so ProcessStereo never
+// allocates (without lines it passes the dry signal); what re-enters a line is bounded far above
 // full scale, so feedback plus cross feedback above 1 stays finite.
 
 #include <cstdint>
@@ -35,6 +36,7 @@ class TQARNDelay : public TDSPStereoEffect {
   void SetRightFilterOn(bool on) { RightFilterOn = on; }
   void SetCrossLeftRight(float x);
   void SetCrossRightLeft(float x);
+  bool HasLines() const { return !LineLeft.empty(); }
 
   double CrossLeftRight = 0.0;
   double CrossRightLeft = 0.0;
@@ -53,6 +55,8 @@ class TQARNDelay : public TDSPStereoEffect {
   int32_t LongestDelayMs = 0;
 
  private:
+  void BuildLines() override;
+  void SizeLines();
   void ComputeLengths();
   std::vector<double> LineLeft, LineRight, FeedbackBufferLeft, FeedbackBufferRight;
   // Whether the lines may hold anything but zeros (ClearState skips clean lines).

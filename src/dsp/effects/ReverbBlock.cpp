@@ -48,18 +48,38 @@ void TDSPReverbX::AllocateBuffers() {
   std::vector<double> keptPool = std::move(Pool), keptPreDelay = std::move(PreDelayLine);
   TDSPStereoEffect::AllocateBuffers();
   MonoBuffer.assign(static_cast<size_t>(BufferLength()), 0.0);
-  const auto longest = static_cast<size_t>(kMaxPreDelayMs / 1000.0 * Context->SampleRate) + 2;
   Pool = std::move(keptPool);
   PreDelayLine = std::move(keptPreDelay);
-  if (PreDelayLine.size() != longest) {
-    PreDelayLine.assign(longest, 0.0);
-    PreDelayDirty_ = false;
-  }
-  ComputePreDelayLength();
   // The lengths scale with the rate: a set built before is built again.
   if (Built) BuildSet();
+  else SizeLines();
+  ComputePreDelayLength();
   ComputeGains();
   ClearState();
+}
+
+void TDSPReverbX::BuildLines() {
+  if (!HasWorkBuffers()) return;  // AllocateBuffers builds them
+  SizeLines();
+  ClearState();
+}
+
+void TDSPReverbX::SizeLines() {
+  if (!LinesWanted()) {
+    Pool = {};
+    PreDelayLine = {};
+  } else {
+    if (Built && Pool.size() != PoolUsed) {
+      Pool = std::vector<double>(PoolUsed, 0.0);
+      PoolDirty_ = 0;
+    }
+    const auto longest = static_cast<size_t>(kMaxPreDelayMs / 1000.0 * Context->SampleRate) + 2;
+    if (PreDelayLine.size() != longest) {
+      PreDelayLine = std::vector<double>(longest, 0.0);
+      PreDelayDirty_ = false;
+      ComputePreDelayLength();  // its room changed
+    }
+  }
 }
 
 void TDSPReverbX::FreeBuffers() {
@@ -166,21 +186,9 @@ void TDSPReverbX::BuildSet() {
     AllpassOffset[j] = total;
     total += static_cast<size_t>(AllpassLength[j]);
   }
-  // Grows only: a smaller set reuses the room it has. Random sets grow to
-  // the longest this size can draw, so that a new draw fits.
-  if (Pool.size() < total) {
-    size_t room = total;
-    if (Mode == 0) {
-      room = 0;
-      for (int k = 0; k < kCombs; ++k) room += static_cast<size_t>(lengthOf(2200 * SizeFactor + (k >= 9 ? 23 : 0)));
-      for (int j = 0; j < kAllpasses; ++j) room += static_cast<size_t>(lengthOf(1000 * SizeFactor + (j >= 5 ? 23 : 0)));
-      room = std::max(room, total);
-    }
-    Pool.assign(room, 0.0);
-    PoolDirty_ = 0;
-  }
   PoolUsed = total;
   Built = true;
+  if (HasWorkBuffers()) SizeLines();
 }
 
 void TDSPReverbX::ProcessStereo(double* left, double* right) {

@@ -7,9 +7,10 @@
 // decay time.
 //
 // Threads: the lines are allocated by AllocateBuffers and by SetMode and
-// SetSize when a new set needs more room than the block holds; SetPreDelay
-// only indexes a line allocated for the longest pre-delay. ProcessStereo
-// never allocates; without lines it passes the dry signal.
+// SetSize, each set's comb and all-pass lines exactly as long as the set
+// needs (with lines on demand, only once the block is switched on);
+// SetPreDelay only indexes a line allocated for the longest pre-delay.
+// ProcessStereo never allocates; without lines it passes the dry signal.
 
 #include <cstdint>
 #include <memory>
@@ -46,6 +47,8 @@ class TDSPReverbX : public TDSPStereoEffect {
   // The owner's silent-block counter; null restores the shared zero counter.
   void SetSilenceCounter(const int32_t* counter);
   bool HasLines() const { return Built && !Pool.empty(); }
+  // Samples held by the comb and all-pass lines.
+  size_t LineRoom() const { return Pool.size(); }
 
   double CombGain[kCombs] = {};
   double CombState[kCombs] = {};
@@ -70,7 +73,9 @@ class TDSPReverbX : public TDSPStereoEffect {
   std::unique_ptr<TDSPMultiFilter> Filter1, Filter2;
 
  private:
+  void BuildLines() override;
   void BuildSet();
+  void SizeLines();
   void ComputePreDelayLength();
   void ComputeGains();
   double* CombLine(int k) { return Pool.data() + CombOffset[k]; }

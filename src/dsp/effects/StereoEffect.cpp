@@ -130,9 +130,23 @@ void TDSPStereoEffect::SetTimeUnit(uint8_t unit) {
 }
 
 void TDSPStereoEffect::SetEnabled(bool on) {
+  if (on && !IsRealTimeThread()) NeedLines();
   if (on == Enabled) return;
   Enabled = on;
   ClearState();
+}
+
+void TDSPStereoEffect::LinesOnDemand() {
+  if (LinesOnDemand_) return;
+  LinesOnDemand_ = true;
+  LinesNeeded_ = false;
+  BuildLines();  // lines built before go
+}
+
+void TDSPStereoEffect::NeedLines() {
+  if (!LinesPending()) return;
+  LinesNeeded_ = true;
+  BuildLines();
 }
 
 void TDSPStereoEffect::SetInputAmount(double x) {

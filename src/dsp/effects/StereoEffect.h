@@ -41,7 +41,17 @@ class TDSPStereoEffect : public TDSPControl {
   void SetInvertLeft(bool on);
   void SetInvertRight(bool on);
   void SetTimeUnit(uint8_t unit);  // 0 ms, 1 ticks
+  // Switching on off the audio thread builds lines still pending.
   void SetEnabled(bool on);
+  // Long lines (reverb, delay, chorus) on demand: from this call on they are built
+  // only when the block is first switched on, not with the buffers. For
+  // chains whose blocks are mostly off; once built they stay.
+  void LinesOnDemand();
+  // True while the block waits to be switched on for its lines: switching it
+  // on then allocates, which an audio-thread caller hands to the GUI thread.
+  bool LinesPending() const { return LinesOnDemand_ && !LinesNeeded_; }
+  // Builds pending lines now, on or off (never on the audio thread).
+  void NeedLines();
   void SetInputAmount(double x);
   void SetInputScale(double x);
   // Takes effect at the next AllocateBuffers.
@@ -89,10 +99,17 @@ class TDSPStereoEffect : public TDSPControl {
  protected:
   // Only the dry path: what a block without its lines passes.
   void PassDry(double* left, double* right) const;
+  // Whether the long lines belong in memory now.
+  bool LinesWanted() const { return !LinesOnDemand_ || LinesNeeded_; }
+  // Builds the long lines once they are wanted (with the buffers there); off
+  // the audio thread. Nothing here.
+  virtual void BuildLines() {}
 
  private:
   void ComputeGains();
 
   int32_t BufferLength_ = 0;
+  bool LinesOnDemand_ = false;
+  bool LinesNeeded_ = false;
   std::vector<double> WorkLeftStore, WorkRightStore, InterleaveLeftStore, InterleaveRightStore, NoiseBuffer;
 };

@@ -142,4 +142,35 @@ TEST(DelayBlock, ReallocationEmptiesKeptLines) {
   EXPECT_LT(Peak(Impulse(*b, 3, 0.0, 0.0).Left), 1e-12);
 }
 
+// Lines on demand: the block passes the dry signal without lines until it is
+// switched on off the audio thread; then it echoes as a block that had them.
+TEST(DelayBlock, LinesOnDemandEchoAsLinesBuiltWithTheBuffers) {
+  TFxRate rate(44100);
+  auto eager = WetDelay(rate);
+  auto lazy = WetDelay(rate);
+  lazy->SetEnabled(false);
+  lazy->LinesOnDemand();
+  for (TQARNDelay* b : {eager.get(), lazy.get()}) {
+    b->SetTimeUnit(0);
+    b->SetLengthLeft(30);
+    b->SetLengthRight(45);
+    b->SetFeedbackLeft(0.5f);
+    b->SetFeedbackRight(0.4f);
+  }
+  {
+    ZARVO_REALTIME_SCOPE();
+    lazy->SetEnabled(true);
+  }
+  EXPECT_FALSE(lazy->HasLines());
+  EXPECT_EQ(Impulse(*lazy, 1).Left[0], lazy->DryLeft);
+  lazy->SetEnabled(false);
+  lazy->SetEnabled(true);
+  ASSERT_TRUE(lazy->HasLines());
+  lazy->SetRateContext(&rate.Context);  // a re-allocation keeps them
+  ASSERT_TRUE(lazy->HasLines());
+  const TStereo a = Impulse(*eager, 200), b = Impulse(*lazy, 200);
+  EXPECT_EQ(a.Left, b.Left);
+  EXPECT_EQ(a.Right, b.Right);
+}
+
 }  // namespace

@@ -225,4 +225,42 @@ TEST(ReverbBlock, ReusedLinesSoundAsNewOnes) {
   EXPECT_EQ(Impulse(*b, 300).Left, fresh(110).Left);
 }
 
+// Lines on demand: none until the block is switched on (not even on the audio
+// thread), then it sounds as a block that had them all along, random draws
+// included; every set's lines are exactly as long as the set, smaller or
+// larger than the one before.
+TEST(ReverbBlock, LinesOnDemandAndAsLongAsTheSet) {
+  TFxRate rate(44100);
+  auto eager = WetReverb(rate);
+  auto lazy = WetReverb(rate);
+  lazy->SetEnabled(false);
+  lazy->LinesOnDemand();
+  for (TDSPReverbX* b : {eager.get(), lazy.get()}) {
+    b->SetPreDelay(40);
+    b->SetSize(100);
+    b->SetMode(0);
+  }
+  EXPECT_FALSE(lazy->HasLines());
+  {
+    ZARVO_REALTIME_SCOPE();
+    lazy->SetEnabled(true);
+  }
+  EXPECT_TRUE(lazy->LinesPending());
+  EXPECT_FALSE(lazy->HasLines());
+  lazy->SetEnabled(false);
+  lazy->SetEnabled(true);
+  ASSERT_FALSE(lazy->LinesPending());
+  ASSERT_TRUE(lazy->HasLines());
+  const TStereo a = Impulse(*eager, 300), b = Impulse(*lazy, 300);
+  EXPECT_EQ(a.Left, b.Left);
+  EXPECT_EQ(a.Right, b.Right);
+  for (double size : {127.0, 20.0, 64.0}) {
+    lazy->SetSize(size);
+    size_t set = 0;
+    for (int32_t n : lazy->CombLength) set += static_cast<size_t>(n);
+    for (int32_t n : lazy->AllpassLength) set += static_cast<size_t>(n);
+    EXPECT_EQ(lazy->LineRoom(), set) << size;
+  }
+}
+
 }  // namespace
