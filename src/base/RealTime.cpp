@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -27,6 +28,13 @@ uint64_t ThreadAllocationCount() noexcept { return t_allocations; }
 
 TRealTimeLockWaitPermit::TRealTimeLockWaitPermit() noexcept { ++t_lockWaitPermits; }
 TRealTimeLockWaitPermit::~TRealTimeLockWaitPermit() { --t_lockWaitPermits; }
+
+namespace {
+std::atomic<int> g_offlineRenders{0};
+}  // namespace
+
+void CountOfflineRender(int delta) noexcept { g_offlineRenders.fetch_add(delta, std::memory_order_relaxed); }
+bool OfflineRenderRunning() noexcept { return g_offlineRenders.load(std::memory_order_relaxed) > 0; }
 
 TRealTimeAllocationPermit::TRealTimeAllocationPermit() noexcept : Saved_(t_routine) { t_routine = nullptr; }
 TRealTimeAllocationPermit::~TRealTimeAllocationPermit() { t_routine = Saved_; }

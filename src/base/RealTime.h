@@ -44,9 +44,17 @@ uint64_t ThreadAllocationCount() noexcept;
 // aborts with the entry's name on a marked thread.
 void CountAllocation() noexcept;
 
+// An offline render (export, freeze, zarvo-batch) is running: the live engine
+// is suspended and no GUI turn comes between its slices, so what the audio
+// path would hand to the GUI thread it does in place. The rack counts its
+// renders in and out.
+void CountOfflineRender(int delta) noexcept;
+bool OfflineRenderRunning() noexcept;
+
 // A stretch on a marked thread that may allocate: only for test observers
-// that record what the engine hands them, and around calls into hosted
-// plug-ins (foreign code). Nothing else in the program uses it.
+// that record what the engine hands them, around calls into hosted plug-ins
+// (foreign code), and for work an offline render does in place that a live
+// audio thread would hand to the GUI thread. Nothing else uses it.
 class TRealTimeAllocationPermit {
  public:
   TRealTimeAllocationPermit() noexcept;

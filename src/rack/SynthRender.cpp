@@ -348,6 +348,7 @@ void TSynth::ReadInputPort(const TSPPortReadRequest& request) {
 void TSynth::BeginOfflineRender(int32_t rate) {
   if (OfflineDepth_++ > 0) return;
   SuspendEngine();
+  CountOfflineRender(1);
   OfflineProjectRate_ = Context_.SampleRate;
   OfflineDeviceRate_ = DeviceRate_;
   {
@@ -378,6 +379,7 @@ void TSynth::SetOfflineQuietSlices(int32_t slices) {
 
 void TSynth::EndOfflineRender() {
   if (OfflineDepth_ == 0 || --OfflineDepth_ > 0) return;
+  CountOfflineRender(-1);
   auto& pools = OfflinePools();
   for (auto it = pools.begin(); it != pools.end(); ++it) {
     if (it->first != this) continue;

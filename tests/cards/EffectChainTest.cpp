@@ -362,6 +362,31 @@ TEST_F(EffectChainTest, ReverbAndDelayLinesWaitForTheirPowerSwitches) {
   RunBlocks(card, 2);
 }
 
+// In an offline render nothing turns the GUI loop between slices: a switch-on
+// from the audio path, and a reverb size that needs new lines, take effect in
+// place (a render would otherwise lose them).
+TEST_F(EffectChainTest, AnOfflineRenderSwitchesEffectsOnInPlace) {
+  TTestInstrument card(&Rate.Context);
+  SetSlot(card, kSlotFxPower, 1);
+  RunBlocks(card, 1);
+  struct TOffline {
+    TOffline() { CountOfflineRender(1); }
+    ~TOffline() { CountOfflineRender(-1); }
+  } offline;
+  for (int32_t slot : {99, 12, 18}) {
+    TAudioLockGuard lock;
+    ZARVO_REALTIME_SCOPE();
+    card.SetProgramParamValue(card.GetCurrentProgram(), card.SlotIndex(slot), slot == 18 ? 200 : 1);
+    card.CtrlChanged(card.SlotIndex(slot));
+  }
+  EXPECT_TRUE(card.Delay->Enabled);
+  EXPECT_TRUE(card.Delay->HasLines());
+  EXPECT_TRUE(card.Reverb->Enabled);
+  EXPECT_TRUE(card.Reverb->HasLines());
+  EXPECT_EQ(card.Reverb->SizeValue, 20.0);
+  RunBlocks(card, 2);
+}
+
 // A stored program that switches the delay on gets its lines with the rate,
 // so that a program change on the audio thread switches it on at once.
 TEST_F(EffectChainTest, LinesOfAStoredProgramsEffectAreBuiltWithTheRate) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "base/NumberHelpers.h"
@@ -719,6 +720,12 @@ void TSynthcardGFVUridu::ApplySlot(int32_t slot, int32_t index) {
   const bool builds = slot == 17 || slot == 18 || slot == 25 || slot == 30 || slot == 44 || slot == 49 ||
                       slot == 54 || slot == 59 || slot == 119 || slot == 120 || slot == 299 ||
                       (slot >= 156 && slot <= 195 && (slot - 156) % 5 == 1);
+  bool linePower = false;
+  for (const auto& [effect, power] : LinePowers()) linePower |= slot == power;
+  // An offline render builds here, between two slices, what a live audio
+  // thread hands to the GUI thread (it never turns the GUI loop meanwhile).
+  std::optional<TRealTimeAllocationPermit> inPlace;
+  if ((builds || linePower) && IsRealTimeThread() && OfflineRenderRunning()) inPlace.emplace();
   if (builds && DeferFromAudioThread(slot)) return;
   // Non-target pairs: a linked right side follows its left twin.
   if (const TPair* p = PairOfRight(slot); p && LinkFlags[p->Link] == 1) index = ChainParam(p->Left);
