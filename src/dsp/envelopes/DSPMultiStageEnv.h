@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <type_traits>
 #include <vector>
 
 #include "dsp/VoiceNoteStart.h"
@@ -75,6 +77,9 @@ class TEnvStage {
   void Changed();
 };
 
+// Stages are dropped without their destructor.
+static_assert(std::is_trivially_destructible_v<TEnvStage>);
+
 class TEnvStages {
  public:
   enum TState : int32_t { esRunning = 0, esReleasing = 1, esIdle = 2 };
@@ -85,8 +90,14 @@ class TEnvStages {
   TEnvStages& operator=(const TEnvStages&) = delete;
 
   void SetRateContext(TDSPRateContext* context) { Context = context; }
+  // n stages in one block of their own.
   void SetStageCount(int32_t n);
-  TEnvStage& Stage(int32_t i) { return *Stages[static_cast<size_t>(i)]; }
+  // n stages built in `storage` (StageBytes(n), aligned for a stage), which
+  // the caller keeps for as long as the envelope: the voices' state lies together.
+  void SetStageCount(int32_t n, void* storage);
+  static constexpr size_t StageBytes(int32_t n) { return static_cast<size_t>(n) * sizeof(TEnvStage); }
+  TEnvStage& Stage(int32_t i) { return Stages[static_cast<size_t>(i)]; }
+  std::span<TEnvStage> StageList() { return {Stages, static_cast<size_t>(StageCount)}; }
   void SetReleaseStage(int32_t index);
   void SetSustainStage(int32_t index);
   void SetStageMode(int32_t mode);
@@ -136,7 +147,7 @@ class TEnvStages {
   int32_t FirstActiveStage = -1;
   int32_t StageCount = 0;
   TDSPRateContext* Context;
-  std::vector<std::unique_ptr<TEnvStage>> Stages;
+  TEnvStage* Stages = nullptr;  // StageCount of them, side by side
   TEnvMonoRoutine MonoRoutine;
   TEnvStereoRoutine StereoRoutine;
   int32_t State = esIdle;
@@ -155,6 +166,12 @@ class TEnvStages {
   void FadeStereo(double* l, double* r) { RunFade(l, r); }
 
  private:
+  struct TStageRelease {
+    void operator()(TEnvStage* p) const { ::operator delete(p); }
+  };
+  void BuildStages(int32_t n, TEnvStage* storage);
+  std::unique_ptr<TEnvStage, TStageRelease> OwnStages_;
+
   template <int Kind, bool Ramp>
   void RunStage(double* left, double* right);
   void RunFade(double* left, double* right);
