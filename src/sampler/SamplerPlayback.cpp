@@ -121,18 +121,21 @@ TDSPSamplerControl::~TDSPSamplerControl() { OutputBuffer = nullptr; }
 void TDSPSamplerControl::SetRateContext(TDSPRateContext* given) {
   TDSPControl::SetRateContext(given);
   const int32_t frames = std::max(Context->BlockSize, 1) + kBlockPadding;
-  OutputStore.assign(static_cast<size_t>(2 * frames), 0.0);
-  OutputBuffer = OutputStore.data();
+  OutputValues_ = static_cast<size_t>(2 * frames);
+  if (OutputStore.Size() != OutputValues_ * sizeof(double)) OutputStore = TVoiceArenaBlock(OutputValues_ * sizeof(double));
+  OutputBuffer = reinterpret_cast<double*>(OutputStore.Data());
+  std::fill(OutputBuffer, OutputBuffer + OutputValues_, 0.0);
 }
 
 void TDSPSamplerControl::InitBufferRefs() {
   TDSPControl::InitBufferRefs();
-  if (!OutputStore.empty()) OutputBuffer = OutputStore.data();
+  if (OutputStore.Data()) OutputBuffer = reinterpret_cast<double*>(OutputStore.Data());
 }
 
 void TDSPSamplerControl::ClearOutput() {
   const int32_t n = 2 * Context->BlockSize;
-  std::fill(OutputStore.begin(), OutputStore.begin() + std::min<size_t>(OutputStore.size(), n), 0.0);
+  double* out = reinterpret_cast<double*>(OutputStore.Data());
+  std::fill(out, out + std::min<size_t>(OutputValues_, static_cast<size_t>(std::max(n, 0))), 0.0);
 }
 
 void TDSPSamplerControl::SetPendingProgram(int32_t bank, int32_t program, int32_t bankId, bool percussion) {
@@ -593,13 +596,12 @@ void TDSPSamplerInstr::StartNote() {
     c.Values = v;
     SetupZone(c, ZoneObjects(at), *v);
     if (SoundingZones.size() < static_cast<size_t>(kHotZones))
-      Hot_[SoundingZones.size()] = THotZone{&c,
-                                            c.Objects,
-                                            c.Kernel1[0],
-                                            v,
-                                            c.Sample->Values(),
-                                            {nullptr, nullptr},
-                                            v == &c.NoteValues ? sizeof(TInstrXSampleData) : kZoneBlockBytes};
+      Hot_[SoundingZones.size()] =
+          THotZone{&c,
+                   c.Kernel1[0],
+                   v,
+                   c.Sample->Values(),
+                   {nullptr, nullptr}};
     SoundingZones.push_back(&c);
   }
   if (!Playing) StartZones();
@@ -1051,15 +1053,19 @@ void TDSPSamplerInstr::PrefetchZones() {
         __builtin_prefetch(static_cast<const char*>(stage) + 64);
       }
     const char* p = reinterpret_cast<const char*>(z.Zone);
-    for (size_t k = 0; k < z.ZoneBytes; k += 64) __builtin_prefetch(p + k);
-    // A block of the bank (the note's own values lie in the zone, asked for above).
-    if (z.ZoneBytes != sizeof(TInstrXSampleData)) {
+    // The note's own values lie in the zone; else a block of the bank.
+    const bool own = z.Values == &z.Zone->NoteValues;
+    const size_t zoneBytes = own ? sizeof(TInstrXSampleData) : kZoneBlockBytes;
+    for (size_t k = 0; k < zoneBytes; k += 64) __builtin_prefetch(p + k);
+    if (!own) {
       const char* v = reinterpret_cast<const char*>(z.Values);
       for (size_t k = 0; k < sizeof(TSBZoneGenerators); k += 64) __builtin_prefetch(v + k);
     }
-    for (const TEnvStages* e : {&z.Objects->VolumeEnv, &z.Objects->ModEnv}) {
-      const char* q = reinterpret_cast<const char*>(e);
-      for (size_t k = 0; k < sizeof(TEnvStages); k += 64) __builtin_prefetch(q + k);
+    // An envelope's millisecond reads its first two lines.
+    const TZoneObject& o = ZoneObjects(h);
+    for (const TEnvStages* e : {&o.VolumeEnv, &o.ModEnv}) {
+      __builtin_prefetch(e);
+      __builtin_prefetch(reinterpret_cast<const char*>(e) + 64);
     }
     if (z.Filter)
       for (int k = 0; k < 4; ++k) __builtin_prefetch(reinterpret_cast<const char*>(z.Filter) + 64 * k);

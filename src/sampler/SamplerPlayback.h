@@ -122,7 +122,9 @@ class TDSPSamplerControl : public TDSPControl {
   const double* ParamBlock = nullptr;
 
  protected:
-  std::vector<double> OutputStore;
+  // In the voice arena, beside the other players' outputs.
+  TVoiceArenaBlock OutputStore;
+  size_t OutputValues_ = 0;
   void ClearOutput();
 };
 
@@ -172,8 +174,6 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   // Start pitch of the zone glide: the previous note's pitch.
   double GlideStart = 60.0;
   int32_t CandidateCount = 0;
-  // Every zone pair of the selected preset or instrument, in zone order.
-  std::vector<TZoneRef> Candidates;
   std::vector<TInstrXSampleData*> SoundingZones;
 
  private:
@@ -197,7 +197,6 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   void ReleaseZones();
   void StartZones();
   TVoiceArenaBlock Block_;
-  TZoneObjectShape Shape_;
   int32_t SlotCount_ = 0;  // zones laid out in Block_
   size_t ZoneStride_ = 0, ObjectOffset_ = 0;
   bool ZonesAsked_ = false;  // PrefetchZones ran since the last block
@@ -208,18 +207,23 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   // What the first sounding zones' blocks touch, kept in the player itself so
   // that every miss can be asked for at once without chasing pointers; one
   // cache line each.
+  // (The zone's objects lie at a known place after it in Block_.)
   struct alignas(64) THotZone {
     TInstrXSampleData* Zone;
-    TZoneObject* Objects;
     TDSPCustomFilter* Filter;
     const TSBZoneGenerators* Values;  // the block the update reads
     const int16_t* Next;    // where the reader goes on
     const void* Stages[2];  // the envelopes' stages of the last block
-    size_t ZoneBytes;       // the part of *Zone a block reads
   };
   static constexpr int32_t kHotZones = 4;
   THotZone Hot_[kHotZones] = {};
+  // What only a note start or the GUI thread reads comes after.
+  TZoneObjectShape Shape_;
   std::vector<int16_t> Filter1Types_, Filter2Types_;
+
+ public:
+  // Every zone pair of the selected preset or instrument, in zone order.
+  std::vector<TZoneRef> Candidates;
 };
 
 class TDSPSamplerSample : public TDSPSamplerControl {

@@ -49,8 +49,9 @@ struct TZoneObject {
   TDSPMultiFilter* Filter1For(int32_t type, int32_t channel) const;
   TDSPMultiFilter* Filter2For(int32_t type, int32_t channel) const;
 
-  // What a block reads comes first.
-  TEnvStages VolumeEnv, ModEnv;
+  // What a block reads comes first, each envelope's hot part on a line of its own.
+  alignas(64) TEnvStages VolumeEnv;
+  alignas(64) TEnvStages ModEnv;
   TDSPOscillator Lfo[3];
   // Null unless some zone of the banks switches the insert on.
   std::unique_ptr<TDSPDistortion1> Distortion[2];

@@ -152,7 +152,7 @@ void TEnvStage::Recalculate() {
 // ---- TEnvStages ------------------------------------------------------------
 
 TEnvStages::TEnvStages()
-    : Context(AudioRateContext), MonoRoutine(&TEnvStages::IdleMono), StereoRoutine(&TEnvStages::IdleStereo) {}
+    : MonoRoutine(&TEnvStages::IdleMono), StereoRoutine(&TEnvStages::IdleStereo), Context(AudioRateContext) {}
 
 TEnvStages::~TEnvStages() = default;
 

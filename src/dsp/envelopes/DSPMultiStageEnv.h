@@ -123,7 +123,19 @@ class TEnvStages {
   void ProcessMono(double* buffer) { (this->*MonoRoutine)(buffer); }
   void ProcessStereo(double* left, double* right) { (this->*StereoRoutine)(left, right); }
 
+  // What every millisecond reads comes first: the first two lines.
+  TEnvMonoRoutine MonoRoutine;
+  TEnvStereoRoutine StereoRoutine;
+  TEnvStage* Stages = nullptr;  // StageCount of them, side by side
+  double Gain = 0.0;
+  double LinearLevel = 0.0;
+  double BlockGain = 0.0;
+  int32_t CurrentStage = -1;
+  int32_t State = esIdle;
+  int32_t DeclickCounter = -1, GlideCounter = -1;  // ms
+  double Position = 0.0;
   const double* CurveTable = nullptr;
+  TDSPRateContext* Context;
   bool Bent = false;
   int32_t CurveOrder = 0;
   uint8_t SpareFlag = 0;
@@ -133,24 +145,14 @@ class TEnvStages {
   float FadeGainStep = 0.0f, FadeLinearStep = 0.0f;
   bool ForcePerMs = false;
   bool LevelsDirty = false, ListDirty = false, Dirty = true;
-  double Gain = 0.0;
-  double LinearLevel = 0.0;
-  double Position = 0.0;
-  double BlockGain = 0.0;
   double DeclickStartLinear = 0.0, DeclickStartGain = 0.0, DeclickStep = 0.0;
   double GlideSourceLinear = 0.0, GlideSourceGain = 0.0, StartFactor = 0.0, GlideFactor = 0.0;
   double GlideStep = 0.0, GlideStartLinear = 0.0, GlideStartGain = 0.0;
   int16_t FirstSpanStage = -1, SecondSpanStage = -1;
-  int32_t DeclickLength = 6, DeclickCounter = -1;  // ms
-  int32_t GlideLength = 0, GlideCounter = -1;      // ms
-  int32_t CurrentStage = -1;
+  int32_t DeclickLength = 6;  // ms
+  int32_t GlideLength = 0;    // ms
   int32_t FirstActiveStage = -1;
   int32_t StageCount = 0;
-  TDSPRateContext* Context;
-  TEnvStage* Stages = nullptr;  // StageCount of them, side by side
-  TEnvMonoRoutine MonoRoutine;
-  TEnvStereoRoutine StereoRoutine;
-  int32_t State = esIdle;
   bool PendingRestart = false, PendingGlide = false;
 
   // Routines a stage or the envelope installs.
