@@ -15,6 +15,7 @@
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
 #include "dsp/DSPShaper.h"
+#include "dsp/FilterTypeIndex.h"
 #include "dsp/effects/Saturators.h"
 #include "sampler/SamplerEngine.h"
 #include "sampler/SamplerThreadWork.h"
@@ -601,7 +602,8 @@ void TDSPSamplerInstr::StartNote() {
                    c.Kernel1[0],
                    v,
                    c.Sample->Values(),
-                   {nullptr, nullptr}};
+                   {nullptr, nullptr},
+                   c.Kernel1[0] ? static_cast<uint32_t>(FilterBytesOfType(c.Filter1[0]->FilterType)) : 0u};
     SoundingZones.push_back(&c);
   }
   if (!Playing) StartZones();
@@ -1067,8 +1069,14 @@ void TDSPSamplerInstr::PrefetchZones() {
       __builtin_prefetch(e);
       __builtin_prefetch(reinterpret_cast<const char*>(e) + 64);
     }
-    if (z.Filter)
-      for (int k = 0; k < 4; ++k) __builtin_prefetch(reinterpret_cast<const char*>(z.Filter) + 64 * k);
+    // A filter's block reads its table and context, then its own coefficients
+    // and state after the fields every filter has.
+    if (z.Filter) {
+      const char* f = reinterpret_cast<const char*>(z.Filter);
+      __builtin_prefetch(f);
+      __builtin_prefetch(f + 64);
+      for (size_t k = sizeof(TDSPCustomFilter) & ~size_t{63}; k < z.FilterBytes; k += 64) __builtin_prefetch(f + k);
+    }
     __builtin_prefetch(z.Next);
   }
   for (int32_t k = 0; k < 2 * Context->BlockSize; k += 8) __builtin_prefetch(OutputBuffer + k, 1);

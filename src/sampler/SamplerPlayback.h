@@ -214,6 +214,7 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
     const TSBZoneGenerators* Values;  // the block the update reads
     const int16_t* Next;    // where the reader goes on
     const void* Stages[2];  // the envelopes' stages of the last block
+    uint32_t FilterBytes;   // the size of *Filter
   };
   static constexpr int32_t kHotZones = 4;
   THotZone Hot_[kHotZones] = {};
