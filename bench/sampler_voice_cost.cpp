@@ -4,7 +4,8 @@
 // interpolation, reverb and chorus off). Reports ns per voice-sample for each
 // (thread CPU time, best of the iterations) and ours / fluidsynth, from
 // renders of the two taken in turn; the target is 0.6 or less at 64, 256 and
-// 1024 voices.
+// 1024 voices. Also the memory our voices take (the voice arena's mappings
+// while the players are alive, whole 8 MB regions, over the voices).
 #include <benchmark/benchmark.h>
 #include <fluidsynth.h>
 
@@ -23,6 +24,7 @@
 #include "sampler/SamplerBank.h"
 #include "sampler/SamplerEngine.h"
 #include "sampler/SamplerPlayback.h"
+#include "sampler/VoiceArena.h"
 
 namespace {
 
@@ -268,7 +270,9 @@ void BM_OurPlayback(benchmark::State& state) {
     state.SkipWithError(s.Error.c_str());
     return;
   }
+  const size_t mapped = voicearena::MappedBytes();
   TOurRig rig(s);
+  const double stateKb = static_cast<double>(voicearena::MappedBytes() - mapped) / 1024.0 / Voices();
   double best = 1e300;
   for (auto _ : state) {
     double wall = 0;
@@ -278,6 +282,7 @@ void BM_OurPlayback(benchmark::State& state) {
     best = std::min(best, ns);
   }
   state.counters["ns_per_voice_sample"] = best;
+  state.counters["state_kb_per_voice"] = stateKb;
   state.SetLabel(s.PresetName);
 }
 BENCHMARK(BM_OurPlayback)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

@@ -21,9 +21,9 @@ namespace voicearena {
 namespace {
 
 constexpr std::size_t kLine = 64;
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kHugePage = 2 * 1024 * 1024;
 // Regions are carved in turn; a request above a quarter of one gets its own mapping.
-constexpr std::size_t kRegion = std::size_t{8} << 20;
+constexpr std::size_t kRegion = 4 * kHugePage;
 constexpr std::size_t kOwnMapping = kRegion / 4;
 
 std::size_t Rounded(std::size_t bytes) { return (std::max<std::size_t>(bytes, 1) + kLine - 1) & ~(kLine - 1); }
