@@ -301,8 +301,8 @@ uint64_t SizingSignature(TSamplerBanks& banks) {
   auto range = [&mix](const TSBZoneGenerators& g) {
     mix(uint64_t{g.KeyLow} | uint64_t{g.KeyHigh} << 8 | uint64_t{g.VelocityLow} << 16 | uint64_t{g.VelocityHigh} << 24 |
         uint64_t(uint16_t(g.Filter1Type)) << 32 | uint64_t(uint16_t(g.Filter2Type)) << 48);
-    mix(uint64_t{g.Filter1On != 0} | uint64_t{g.Filter2On != 0} << 1 | uint64_t{g.Shape1On != 0} << 2 |
-        uint64_t{g.Shape2On != 0} << 3 | uint64_t{g.DistOn != 0} << 4);
+    mix(uint64_t{g.Filter2On != 0} | uint64_t{g.Shape1On != 0} << 1 | uint64_t{g.Shape2On != 0} << 2 |
+        uint64_t{g.DistOn != 0} << 3);
   };
   for (int b = 0; b < banks.Count(); ++b) {
     TSamplerBank* bank = banks.Get(b);
@@ -336,9 +336,8 @@ uint64_t SizingSignature(TSamplerBanks& banks) {
 // The inserts some instrument zone switches on (a preset zone's switches are
 // not combined into what a note plays).
 struct TZoneSwitches {
-  bool Filter1 = false, Filter2 = false, Shaper1 = false, Shaper2 = false, Distortion = false;
+  bool Filter2 = false, Shaper1 = false, Shaper2 = false, Distortion = false;
   void Add(const TSBZoneGenerators& g) {
-    Filter1 |= g.Filter1On != 0;
     Filter2 |= g.Filter2On != 0;
     Shaper1 |= g.Shape1On != 0;
     Shaper2 |= g.Shape2On != 0;
@@ -445,10 +444,11 @@ void TDSPSamplerInstr::PrepareForBanks() {
   SoundingZones.clear();
   SoundingZones.shrink_to_fit();
   SoundingZones.reserve(static_cast<size_t>(most));
-  // Objects only for what some zone can switch on; a filter list always
-  // holds a type (none named: type 0).
+  // Objects only for what some zone can switch on, but for the first filter,
+  // which nearly every zone uses; a filter list always holds a type (none
+  // named: type 0).
   TZoneObjectShape shape;
-  if (switches.Filter1) shape.Filter1Types = Filter1Types_.empty() ? std::vector<int16_t>{0} : Filter1Types_;
+  shape.Filter1Types = Filter1Types_.empty() ? std::vector<int16_t>{0} : Filter1Types_;
   if (switches.Filter2) shape.Filter2Types = Filter2Types_.empty() ? std::vector<int16_t>{0} : Filter2Types_;
   shape.Shaper1 = switches.Shaper1;
   shape.Shaper2 = switches.Shaper2;

@@ -30,7 +30,7 @@ TEST(VoiceArena, AReleasedBlockIsTakenAgainByItsSize) {
   char* first = a.Data();
   a = TVoiceArenaBlock();
   TVoiceArenaBlock other(320);
-  TVoiceArenaBlock again(4990);  // the same whole lines
+  TVoiceArenaBlock again(5050);  // the same whole lines
   EXPECT_EQ(again.Data(), first);
   EXPECT_NE(other.Data(), first);
   TVoiceArenaBlock moved(std::move(again));
