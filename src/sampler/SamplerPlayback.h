@@ -159,6 +159,8 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   double Level() const;
   // The most zones one note of the engine's banks can sound (what PrepareForBanks sized for).
   int32_t Capacity() const { return SlotCount_; }
+  // Bytes of the player, its output and its zones' block (the heap lists aside).
+  size_t StateBytes() const { return sizeof(*this) + OutputStore.Size() + Block_.Size(); }
   int32_t SoundingCount() const { return static_cast<int32_t>(SoundingZones.size()); }
   const TInstrXSampleData& SoundingZone(int32_t i) const { return *SoundingZones[static_cast<size_t>(i)]; }
 
