@@ -4,7 +4,8 @@
 // interpolation, reverb and chorus off). Reports ns per voice-sample for each
 // (thread CPU time, best of the iterations) and ours / fluidsynth, from
 // renders of the two taken in turn; the target is 0.6 or less at 64, 256 and
-// 1024 voices.
+// 1024 voices. Also the memory one of our voices takes (player, output and
+// zone state).
 #include <benchmark/benchmark.h>
 #include <fluidsynth.h>
 
@@ -175,6 +176,11 @@ class TOurRig {
   }
   // One render of kSeconds: ns of thread CPU time per voice-sample (wall
   // seconds in `wall`), or a negative value when a held note ended.
+  size_t StateBytes() const {
+    size_t n = 0;
+    for (const auto& p : Players) n += p->StateBytes();
+    return n;
+  }
   double Render(double& wall) {
     for (int v = 0; v < Voices(); ++v) StartNote(*Players[static_cast<size_t>(v)], S.Program, KeyOf(v));
     const int32_t block = S.Context.BlockSize;
@@ -269,6 +275,7 @@ void BM_OurPlayback(benchmark::State& state) {
     return;
   }
   TOurRig rig(s);
+  const double stateKb = static_cast<double>(rig.StateBytes()) / 1024.0 / Voices();
   double best = 1e300;
   for (auto _ : state) {
     double wall = 0;
@@ -278,6 +285,7 @@ void BM_OurPlayback(benchmark::State& state) {
     best = std::min(best, ns);
   }
   state.counters["ns_per_voice_sample"] = best;
+  state.counters["state_kb_per_voice"] = stateKb;
   state.SetLabel(s.PresetName);
 }
 BENCHMARK(BM_OurPlayback)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

@@ -26,19 +26,28 @@ void TDSPMultiFilter::SetupFilter(TDSPCustomFilter& filter) {
   filter.Recalculate();
 }
 
+void TFilterRelease::operator()(TDSPCustomFilter* f) const {
+  if (InPlace)
+    f->~TDSPCustomFilter();
+  else
+    delete f;
+}
+
+namespace {
+
+double ClampFilterType(double value) { return value < 0.0 ? 0.0 : value > kFilterTypeMax ? kFilterTypeMax : value; }
+
+}  // namespace
+
 void TDSPMultiFilter::SetFilterType(double value) {
   if (std::isnan(value) || value == FilterTypeValue) return;
-  double clamped = value;
-  if (clamped < 0.0)
-    clamped = 0.0;
-  else if (clamped > kFilterTypeMax)
-    clamped = kFilterTypeMax;
+  const double clamped = ClampFilterType(value);
   const auto type = static_cast<int16_t>(std::nearbyint(clamped));
 
   // Built completely before the audio thread can see it.
-  std::unique_ptr<TDSPCustomFilter> fresh;
+  TFilterPtr fresh;
   try {
-    fresh = CreateFilterOfType(type);
+    fresh = TFilterPtr(CreateFilterOfType(type).release());
     if (fresh) {
       fresh->SetFilterOption(FilterOption != 0);
       SetupFilter(*fresh);
@@ -46,14 +55,35 @@ void TDSPMultiFilter::SetFilterType(double value) {
   } catch (...) {
     fresh.reset();
   }
+  InstallFilter(std::move(fresh), clamped, type, true);
+}
 
-  std::unique_ptr<TDSPCustomFilter> old;
+void TDSPMultiFilter::SetFilterTypeIn(double value, void* storage) {
+  if (std::isnan(value)) return;
+  const double clamped = ClampFilterType(value);
+  const auto type = static_cast<int16_t>(std::nearbyint(clamped));
+  TFilterPtr fresh(nullptr, TFilterRelease{true});
+  try {
+    fresh.reset(BuildFilterOfType(type, storage));
+    if (fresh) {
+      fresh->SetFilterOption(FilterOption != 0);
+      SetupFilter(*fresh);
+    }
+  } catch (...) {
+    fresh.reset();
+  }
+  // A filter of the same type kept its own settings: so does its replacement.
+  InstallFilter(std::move(fresh), clamped, type, value != FilterTypeValue);
+}
+
+void TDSPMultiFilter::InstallFilter(TFilterPtr fresh, double clamped, int16_t type, bool keepSettings) {
+  TFilterPtr old;
   {
     TAudioLockGuard lock;
     Ready = false;
     FilterTypeValue = clamped;
     FilterType = type;
-    if (fresh && Filter) {
+    if (fresh && Filter && keepSettings) {
       // Setters may have run on the audio thread: read them under the lock.
       try {
         fresh->SetCutoff(Filter->Cutoff);

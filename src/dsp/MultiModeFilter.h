@@ -16,6 +16,12 @@
 #include "dsp/filters/DSPFilters1.h"
 #include "engine/DSPBase.h"
 
+// Frees a filter of its own; one built in an owner's storage is only destroyed.
+struct TFilterRelease {
+  bool InPlace = false;
+  void operator()(TDSPCustomFilter* f) const;
+};
+
 class TDSPMultiFilter : public TDSPControl {
  public:
   TDSPMultiFilter();
@@ -23,6 +29,10 @@ class TDSPMultiFilter : public TDSPControl {
 
   // Clamped to 0..50 and rounded half to even; the same value twice does nothing.
   void SetFilterType(double value);
+  // As SetFilterType, but the filter is built in `storage` (FilterBytesOfType
+  // of the type, kept by the caller for as long as this object), even for
+  // the type in use: the owner keeps its voices' objects together. GUI thread.
+  void SetFilterTypeIn(double value, void* storage);
   // The entry point of the designer's filter module; same effect.
   void SetFilterTypeForModule(double value) { SetFilterType(value); }
   void SetFilterOption(uint8_t option);
@@ -55,5 +65,8 @@ class TDSPMultiFilter : public TDSPControl {
   // Rate context, buffers, cleared state and coefficients for a filter.
   void SetupFilter(TDSPCustomFilter& filter);
 
-  std::unique_ptr<TDSPCustomFilter> Filter;
+  using TFilterPtr = std::unique_ptr<TDSPCustomFilter, TFilterRelease>;
+  void InstallFilter(TFilterPtr fresh, double clamped, int16_t type, bool keepSettings);
+
+  TFilterPtr Filter;
 };

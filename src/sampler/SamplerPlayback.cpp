@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <new>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -14,6 +15,7 @@
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
 #include "dsp/DSPShaper.h"
+#include "dsp/FilterTypeIndex.h"
 #include "dsp/effects/Saturators.h"
 #include "sampler/SamplerEngine.h"
 #include "sampler/SamplerThreadWork.h"
@@ -120,18 +122,21 @@ TDSPSamplerControl::~TDSPSamplerControl() { OutputBuffer = nullptr; }
 void TDSPSamplerControl::SetRateContext(TDSPRateContext* given) {
   TDSPControl::SetRateContext(given);
   const int32_t frames = std::max(Context->BlockSize, 1) + kBlockPadding;
-  OutputStore.assign(static_cast<size_t>(2 * frames), 0.0);
-  OutputBuffer = OutputStore.data();
+  OutputValues_ = static_cast<size_t>(2 * frames);
+  if (OutputStore.Size() != OutputValues_ * sizeof(double)) OutputStore = TVoiceArenaBlock(OutputValues_ * sizeof(double));
+  OutputBuffer = reinterpret_cast<double*>(OutputStore.Data());
+  std::fill(OutputBuffer, OutputBuffer + OutputValues_, 0.0);
 }
 
 void TDSPSamplerControl::InitBufferRefs() {
   TDSPControl::InitBufferRefs();
-  if (!OutputStore.empty()) OutputBuffer = OutputStore.data();
+  if (OutputStore.Data()) OutputBuffer = reinterpret_cast<double*>(OutputStore.Data());
 }
 
 void TDSPSamplerControl::ClearOutput() {
   const int32_t n = 2 * Context->BlockSize;
-  std::fill(OutputStore.begin(), OutputStore.begin() + std::min<size_t>(OutputStore.size(), n), 0.0);
+  double* out = reinterpret_cast<double*>(OutputStore.Data());
+  std::fill(out, out + std::min<size_t>(OutputValues_, static_cast<size_t>(std::max(n, 0))), 0.0);
 }
 
 void TDSPSamplerControl::SetPendingProgram(int32_t bank, int32_t program, int32_t bankId, bool percussion) {
@@ -192,7 +197,11 @@ double TDSPSamplerControl::ParamValue(int32_t index) const { return ParamBlock ?
 
 TDSPSamplerInstr::TDSPSamplerInstr() { SizeBuffers(); }
 
-TDSPSamplerInstr::~TDSPSamplerInstr() = default;
+TDSPSamplerInstr::~TDSPSamplerInstr() { DropZones(); }
+
+void* TDSPSamplerInstr::operator new(std::size_t bytes) { return voicearena::Allocate(bytes); }
+
+void TDSPSamplerInstr::operator delete(void* p, std::size_t bytes) { voicearena::Release(p, bytes); }
 
 namespace {
 
@@ -229,7 +238,7 @@ void TDSPSamplerInstr::SizeBuffers() {
 void TDSPSamplerInstr::SetRateContext(TDSPRateContext* given) {
   TDSPSamplerControl::SetRateContext(given);
   SizeBuffers();
-  for (auto& o : ZonePool) o->SetRateContext(Context);
+  for (int32_t i = 0; i < SlotCount_; ++i) ZoneObjects(i).SetRateContext(Context);
 }
 
 namespace {
@@ -292,6 +301,8 @@ uint64_t SizingSignature(TSamplerBanks& banks) {
   auto range = [&mix](const TSBZoneGenerators& g) {
     mix(uint64_t{g.KeyLow} | uint64_t{g.KeyHigh} << 8 | uint64_t{g.VelocityLow} << 16 | uint64_t{g.VelocityHigh} << 24 |
         uint64_t(uint16_t(g.Filter1Type)) << 32 | uint64_t(uint16_t(g.Filter2Type)) << 48);
+    mix(uint64_t{g.Filter2On != 0} | uint64_t{g.Shape1On != 0} << 1 | uint64_t{g.Shape2On != 0} << 2 |
+        uint64_t{g.DistOn != 0} << 3);
   };
   for (int b = 0; b < banks.Count(); ++b) {
     TSamplerBank* bank = banks.Get(b);
@@ -322,11 +333,24 @@ uint64_t SizingSignature(TSamplerBanks& banks) {
   return h;
 }
 
+// The inserts some instrument zone switches on (a preset zone's switches are
+// not combined into what a note plays).
+struct TZoneSwitches {
+  bool Filter2 = false, Shaper1 = false, Shaper2 = false, Distortion = false;
+  void Add(const TSBZoneGenerators& g) {
+    Filter2 |= g.Filter2On != 0;
+    Shaper1 |= g.Shape1On != 0;
+    Shaper2 |= g.Shape2On != 0;
+    Distortion |= g.DistOn != 0;
+  }
+};
+
 struct TBankSizing {
   bool Valid = false;
   uint64_t Signature = 0;
   int Most = 1, Candidates = 1;
   std::vector<int16_t> Filter1Types, Filter2Types;
+  TZoneSwitches Switches;
 };
 
 }  // namespace
@@ -346,6 +370,7 @@ void TDSPSamplerInstr::PrepareForBanks() {
     ProgramPending = true;
   }
   int most = 1, candidates = 1;
+  TZoneSwitches switches;
   Filter1Types_.clear();
   Filter2Types_.clear();
   static thread_local TBankSizing sizing;
@@ -355,6 +380,7 @@ void TDSPSamplerInstr::PrepareForBanks() {
     candidates = sizing.Candidates;
     Filter1Types_ = sizing.Filter1Types;
     Filter2Types_ = sizing.Filter2Types;
+    switches = sizing.Switches;
   } else if (Engine) {
     auto overlap = std::make_unique<TOverlap>();
     TSamplerBanks& banks = Engine->Banks;
@@ -394,6 +420,7 @@ void TDSPSamplerInstr::PrepareForBanks() {
           if (!iz) continue;
           AddType(Filter1Types_, iz->Generators.Filter1Type);
           AddType(Filter2Types_, iz->Generators.Filter2Type);
+          switches.Add(iz->Generators);
           if (!iz->Sample) continue;
           ++count;
           const auto& g = iz->Generators;
@@ -405,7 +432,7 @@ void TDSPSamplerInstr::PrepareForBanks() {
     }
   }
   if (Engine && !(sizing.Valid && sizing.Signature == signature))
-    sizing = TBankSizing{true, signature, most, candidates, Filter1Types_, Filter2Types_};
+    sizing = TBankSizing{true, signature, most, candidates, Filter1Types_, Filter2Types_, switches};
   const int override1 = FilterTypeOverride(*AdjustRecord);
   if (override1 >= 1) AddType(Filter1Types_, override1 - 1);
   std::sort(Filter1Types_.begin(), Filter1Types_.end());
@@ -414,26 +441,52 @@ void TDSPSamplerInstr::PrepareForBanks() {
   Candidates.clear();
   Candidates.shrink_to_fit();
   Candidates.reserve(static_cast<size_t>(candidates));
-  // A slot per zone one note can sound: the players stay together in a few
-  // lines instead of one per zone of the largest preset.
-  Slots.clear();
-  Slots.shrink_to_fit();
-  Slots.reserve(static_cast<size_t>(most));
   SoundingZones.clear();
   SoundingZones.shrink_to_fit();
   SoundingZones.reserve(static_cast<size_t>(most));
-  if (ZonePool.size() > static_cast<size_t>(most)) ZonePool.resize(static_cast<size_t>(most));
-  for (auto& o : ZonePool) o->PrepareFilterTypes(Filter1Types_, Filter2Types_);
-  while (ZonePool.size() < static_cast<size_t>(most)) {
-    auto o = std::make_unique<TZoneObject>();
+  // Objects only for what some zone can switch on, but for the first filter,
+  // which nearly every zone uses; a filter list always holds a type (none
+  // named: type 0).
+  TZoneObjectShape shape;
+  shape.Filter1Types = Filter1Types_.empty() ? std::vector<int16_t>{0} : Filter1Types_;
+  if (switches.Filter2) shape.Filter2Types = Filter2Types_.empty() ? std::vector<int16_t>{0} : Filter2Types_;
+  shape.Shaper1 = switches.Shaper1;
+  shape.Shaper2 = switches.Shaper2;
+  shape.Distortion = switches.Distortion;
+  if (most != SlotCount_ || !(shape == Shape_)) LayOutZones(most, shape);
+}
+
+void TDSPSamplerInstr::DropZones() {
+  SoundingZones.clear();
+  for (int32_t i = 0; i < SlotCount_; ++i) {
+    ZoneObjects(i).~TZoneObject();
+    Slot(i).~TInstrXSampleData();
+  }
+  SlotCount_ = 0;
+  Block_ = TVoiceArenaBlock();
+}
+
+void TDSPSamplerInstr::LayOutZones(int32_t count, const TZoneObjectShape& shape) {
+  static_assert(kEnvStageCount == TZoneObject::kEnvStages);
+  DropZones();
+  constexpr size_t kLine = 64;
+  auto lines = [](size_t n) { return (n + kLine - 1) & ~(kLine - 1); };
+  ObjectOffset_ = lines(sizeof(TInstrXSampleData));
+  const size_t roomOffset = ObjectOffset_ + lines(sizeof(TZoneObject));
+  ZoneStride_ = roomOffset + TZoneObject::RoomBytes(shape);
+  Block_ = TVoiceArenaBlock(ZoneStride_ * static_cast<size_t>(count));
+  Shape_ = shape;
+  for (int32_t i = 0; i < count; ++i) {
+    char* at = Block_.Data() + static_cast<size_t>(i) * ZoneStride_;
+    new (at) TInstrXSampleData();
+    auto* o = new (at + ObjectOffset_) TZoneObject(shape, at + roomOffset, Context);
+    SlotCount_ = i + 1;
     SetupEnvelopeStages(o->VolumeEnv);
     SetupEnvelopeStages(o->ModEnv);
     o->ModEnv.SetStageMode(1);
     o->SetRateContext(Context);
     for (auto& lfo : o->Lfo) lfo.SetRateContext(LfoContext());
-    o->PrepareFilterTypes(Filter1Types_, Filter2Types_);
     o->SetRateContext(Context);
-    ZonePool.push_back(std::move(o));
   }
 }
 
@@ -515,10 +568,8 @@ void TDSPSamplerInstr::StartNote() {
   HaveLegatoPitch_ = false;
   TDSPSamplerControl::StartNote();
   SoundingZones.clear();
-  PoolCursor = 0;
   // Slots keep their place (the zones' pointers into them stay good) and are
-  // taken in the order the zones sound.
-  if (Slots.size() < Slots.capacity()) Slots.resize(Slots.capacity());
+  // taken in the order the zones sound, each with its own objects.
   for (const TZoneRef& ref : Candidates) {
     const TSBZoneGenerators* v = nullptr;
     if (ref.PresetZone) {
@@ -530,9 +581,9 @@ void TDSPSamplerInstr::StartNote() {
     }
     TSBSample* sample = ref.InstrumentZone->Sample;
     if (!v || !sample || (UsePresets && !CurrentPreset)) continue;
-    if (PoolCursor >= static_cast<int32_t>(ZonePool.size()) || SoundingZones.size() >= Slots.size())
-      break;  // more layers than the banks were sized for: the rest stay silent
-    TInstrXSampleData& c = Slots[SoundingZones.size()];
+    const auto at = static_cast<int32_t>(SoundingZones.size());
+    if (at >= SlotCount_) break;  // more layers than the banks were sized for: the rest stay silent
+    TInstrXSampleData& c = Slot(at);
     c.PresetZone = ref.PresetZone;
     c.InstrumentZone = ref.InstrumentZone;
     c.Sample = sample;
@@ -544,15 +595,15 @@ void TDSPSamplerInstr::StartNote() {
                             Velocity, c.NoteValues, c.NoteGain))
       v = &c.NoteValues;
     c.Values = v;
-    SetupZone(c, *ZonePool[static_cast<size_t>(PoolCursor++)], *v);
+    SetupZone(c, ZoneObjects(at), *v);
     if (SoundingZones.size() < static_cast<size_t>(kHotZones))
-      Hot_[SoundingZones.size()] = THotZone{&c,
-                                            c.Objects,
-                                            c.Kernel1[0],
-                                            v,
-                                            c.Sample->Values(),
-                                            {nullptr, nullptr},
-                                            v == &c.NoteValues ? sizeof(TInstrXSampleData) : kZoneBlockBytes};
+      Hot_[SoundingZones.size()] =
+          THotZone{&c,
+                   c.Kernel1[0],
+                   v,
+                   c.Sample->Values(),
+                   {nullptr, nullptr},
+                   c.Kernel1[0] ? static_cast<uint32_t>(FilterBytesOfType(c.Filter1[0]->FilterType)) : 0u};
     SoundingZones.push_back(&c);
   }
   if (!Playing) StartZones();
@@ -565,21 +616,22 @@ void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSB
   // Filters.
   const int override1 = FilterTypeOverride(a);
   const int type1 = override1 >= 1 ? override1 - 1 : v.Filter1Type;
+  // A filter no zone switches on was not built: the pointers stay null.
+  auto setUp = [](TDSPMultiFilter* m, float q, float bandwidth) -> TDSPCustomFilter* {
+    if (!m) return nullptr;
+    TDSPCustomFilter* f = m->GetFilter();
+    if (f) {
+      f->SetResonance(q);
+      f->SetBandwidth(bandwidth);
+    }
+    m->ClearBuffers();
+    return f;
+  };
   for (int c = 0; c < 2; ++c) {
     z.Filter1[c] = o.Filter1For(type1, c);
     z.Filter2[c] = o.Filter2For(v.Filter2Type, c);
-    if (TDSPCustomFilter* f = z.Filter1[c]->GetFilter()) {
-      f->SetResonance(v.Filter1Q);
-      f->SetBandwidth(v.Filter1Bandwidth);
-    }
-    if (TDSPCustomFilter* f = z.Filter2[c]->GetFilter()) {
-      f->SetResonance(v.Filter2Q);
-      f->SetBandwidth(v.Filter2Bandwidth);
-    }
-    z.Filter1[c]->ClearBuffers();
-    z.Filter2[c]->ClearBuffers();
-    z.Kernel1[c] = z.Filter1[c]->GetFilter();
-    z.Kernel2[c] = z.Filter2[c]->GetFilter();
+    z.Kernel1[c] = setUp(z.Filter1[c], v.Filter1Q, v.Filter1Bandwidth);
+    z.Kernel2[c] = setUp(z.Filter2[c], v.Filter2Q, v.Filter2Bandwidth);
   }
   // LFOs.
   const float a21 = AdjustValue(a, 21), a22 = AdjustValue(a, 22);
@@ -605,17 +657,18 @@ void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSB
   z.Transpose = v.CoarseTune + v.FineTune + sample.Header.PitchCorrection * 0.01f;
   // Distortion and shapers.
   for (int c = 0; c < 2; ++c) {
-    TDSPDistortion1& dist = *o.Distortion[c];
-    dist.SetGain(v.DistAmount);
-    dist.SetPositiveThreshold(v.DistPosThreshold);
-    dist.SetNegativeThreshold(v.DistNegThreshold);
-    dist.SetPositiveClamp(v.DistPosClamp);
-    dist.SetNegativeClamp(v.DistNegClamp);
-    if (v.Shape1On) {
+    if (TDSPDistortion1* dist = o.Distortion[c].get()) {
+      dist->SetGain(v.DistAmount);
+      dist->SetPositiveThreshold(v.DistPosThreshold);
+      dist->SetNegativeThreshold(v.DistNegThreshold);
+      dist->SetPositiveClamp(v.DistPosClamp);
+      dist->SetNegativeClamp(v.DistNegClamp);
+    }
+    if (v.Shape1On && o.Shaper1[c]) {
       o.Shaper1[c]->SetShape(v.Shape1Amount);
       o.Shaper1[c]->SetType(v.Shape1Type);
     }
-    if (v.Shape2On) {
+    if (v.Shape2On && o.Shaper2[c]) {
       o.Shaper2[c]->SetType(v.Shape2Type);
       o.Shaper2[c]->SetShape(v.Shape2Amount);
     }
@@ -713,10 +766,11 @@ void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSB
   const int32_t q = EffectiveQuality(Quality);
   uint8_t mask = 0;
   if (v.Filter1On) mask |= kInsertFilter1;
-  if (v.Shape1On) mask |= kInsertShaper1;
-  if (v.DistOn) mask |= kInsertDistortion;
+  // An insert the banks' scan did not find was not built: it passes the signal.
+  if (v.Shape1On && o.Shaper1[0]) mask |= kInsertShaper1;
+  if (v.DistOn && o.Distortion[0]) mask |= kInsertDistortion;
   if (v.Filter2On) mask |= kInsertFilter2;
-  if (v.Shape2On) mask |= kInsertShaper2;
+  if (v.Shape2On && o.Shaper2[0]) mask |= kInsertShaper2;
   z.InsertMask = mask;
   z.Simple = ZoneFitsSimpleUpdate(v, channels);
   const bool mono = channels == 1;
@@ -1001,18 +1055,28 @@ void TDSPSamplerInstr::PrefetchZones() {
         __builtin_prefetch(static_cast<const char*>(stage) + 64);
       }
     const char* p = reinterpret_cast<const char*>(z.Zone);
-    for (size_t k = 0; k < z.ZoneBytes; k += 64) __builtin_prefetch(p + k);
-    // A block of the bank (the note's own values lie in the zone, asked for above).
-    if (z.ZoneBytes != sizeof(TInstrXSampleData)) {
+    // The note's own values lie in the zone; else a block of the bank.
+    const bool own = z.Values == &z.Zone->NoteValues;
+    const size_t zoneBytes = own ? sizeof(TInstrXSampleData) : kZoneBlockBytes;
+    for (size_t k = 0; k < zoneBytes; k += 64) __builtin_prefetch(p + k);
+    if (!own) {
       const char* v = reinterpret_cast<const char*>(z.Values);
       for (size_t k = 0; k < sizeof(TSBZoneGenerators); k += 64) __builtin_prefetch(v + k);
     }
-    for (const TEnvStages* e : {&z.Objects->VolumeEnv, &z.Objects->ModEnv}) {
-      const char* q = reinterpret_cast<const char*>(e);
-      for (size_t k = 0; k < sizeof(TEnvStages); k += 64) __builtin_prefetch(q + k);
+    // An envelope's millisecond reads its first two lines.
+    const TZoneObject& o = ZoneObjects(h);
+    for (const TEnvStages* e : {&o.VolumeEnv, &o.ModEnv}) {
+      __builtin_prefetch(e);
+      __builtin_prefetch(reinterpret_cast<const char*>(e) + 64);
     }
-    if (z.Filter)
-      for (int k = 0; k < 4; ++k) __builtin_prefetch(reinterpret_cast<const char*>(z.Filter) + 64 * k);
+    // A filter's block reads its table and context, then its own coefficients
+    // and state after the fields every filter has.
+    if (z.Filter) {
+      const char* f = reinterpret_cast<const char*>(z.Filter);
+      __builtin_prefetch(f);
+      __builtin_prefetch(f + 64);
+      for (size_t k = sizeof(TDSPCustomFilter) & ~size_t{63}; k < z.FilterBytes; k += 64) __builtin_prefetch(f + k);
+    }
     __builtin_prefetch(z.Next);
   }
   for (int32_t k = 0; k < 2 * Context->BlockSize; k += 8) __builtin_prefetch(OutputBuffer + k, 1);
@@ -1062,7 +1126,7 @@ void TDSPSamplerInstr::RenderBlock() {
     written = true;
     if (index < static_cast<size_t>(kHotZones)) {
       auto stageOf = [](const TEnvStages& e) -> const void* {
-        return e.CurrentStage >= 0 && e.CurrentStage < e.StageCount ? e.Stages[static_cast<size_t>(e.CurrentStage)].get()
+        return e.CurrentStage >= 0 && e.CurrentStage < e.StageCount ? &e.Stages[static_cast<size_t>(e.CurrentStage)]
                                                                     : nullptr;
       };
       Hot_[index].Stages[0] = stageOf(o.VolumeEnv);

@@ -16,12 +16,14 @@
 // StartNote; every block SetNote, RenderBlock, then read NoteState (2 frees
 // the voice); Release at note-off; Stop when the voice is reset.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "engine/DSPBase.h"
 #include "sampler/SamplerBank.h"
+#include "sampler/VoiceArena.h"
 #include "sampler/ZoneModulation.h"
 #include "song/MidiHelpers.h"
 #include "synthesis/SampleReaders.h"
@@ -120,7 +122,9 @@ class TDSPSamplerControl : public TDSPControl {
   const double* ParamBlock = nullptr;
 
  protected:
-  std::vector<double> OutputStore;
+  // In the voice arena, beside the other players' outputs.
+  TVoiceArenaBlock OutputStore;
+  size_t OutputValues_ = 0;
   void ClearOutput();
 };
 
@@ -128,6 +132,9 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
  public:
   TDSPSamplerInstr();
   ~TDSPSamplerInstr() override;
+  // Players made one by one lie together too (see VoiceArena.h).
+  static void* operator new(std::size_t bytes);
+  static void operator delete(void* p, std::size_t bytes);
 
   void SetRateContext(TDSPRateContext* given) override;
   void PrepareForBanks() override;
@@ -151,7 +158,9 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   // The loudest sounding zone's envelope gain times its sample gain; 0 once finished.
   double Level() const;
   // The most zones one note of the engine's banks can sound (what PrepareForBanks sized for).
-  int32_t Capacity() const { return static_cast<int32_t>(Slots.capacity()); }
+  int32_t Capacity() const { return SlotCount_; }
+  // Bytes of the player, its output and its zones' block (the heap lists aside).
+  size_t StateBytes() const { return sizeof(*this) + OutputStore.Size() + Block_.Size(); }
   int32_t SoundingCount() const { return static_cast<int32_t>(SoundingZones.size()); }
   const TInstrXSampleData& SoundingZone(int32_t i) const { return *SoundingZones[static_cast<size_t>(i)]; }
 
@@ -167,15 +176,21 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   // Start pitch of the zone glide: the previous note's pitch.
   double GlideStart = 60.0;
   int32_t CandidateCount = 0;
-  // Every zone pair of the selected preset or instrument, in zone order.
-  std::vector<TZoneRef> Candidates;
-  // The players of the zones this note sounds (as many as one note can sound).
-  std::vector<TInstrXSampleData> Slots;
   std::vector<TInstrXSampleData*> SoundingZones;
-  std::vector<std::unique_ptr<TZoneObject>> ZonePool;
 
  private:
   void SizeBuffers();
+  // The zones' state in one block: for each zone one note can sound, its
+  // player (TInstrXSampleData) and then its objects with their room, the
+  // first zone first. Built anew when the shape or the count changes.
+  void LayOutZones(int32_t count, const TZoneObjectShape& shape);
+  void DropZones();
+  TInstrXSampleData& Slot(int32_t i) const {
+    return *reinterpret_cast<TInstrXSampleData*>(Block_.Data() + static_cast<size_t>(i) * ZoneStride_);
+  }
+  TZoneObject& ZoneObjects(int32_t i) const {
+    return *reinterpret_cast<TZoneObject*>(Block_.Data() + static_cast<size_t>(i) * ZoneStride_ + ObjectOffset_);
+  }
   void SetupZone(TInstrXSampleData& zone, TZoneObject& objects, const TSBZoneGenerators& v);
   // Renders the zone into the output buffer: stored, or added when `add`.
   // False when its inserts gave a value that is not finite.
@@ -183,7 +198,9 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   void DropNonFinite();
   void ReleaseZones();
   void StartZones();
-  int32_t PoolCursor = 0;
+  TVoiceArenaBlock Block_;
+  int32_t SlotCount_ = 0;  // zones laid out in Block_
+  size_t ZoneStride_ = 0, ObjectOffset_ = 0;
   bool ZonesAsked_ = false;  // PrefetchZones ran since the last block
   int32_t WorkFrames_ = 0;  // frames of each shared work buffer this player uses
   bool HavePitch_ = false;
@@ -192,18 +209,24 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   // What the first sounding zones' blocks touch, kept in the player itself so
   // that every miss can be asked for at once without chasing pointers; one
   // cache line each.
+  // (The zone's objects lie at a known place after it in Block_.)
   struct alignas(64) THotZone {
     TInstrXSampleData* Zone;
-    TZoneObject* Objects;
     TDSPCustomFilter* Filter;
     const TSBZoneGenerators* Values;  // the block the update reads
     const int16_t* Next;    // where the reader goes on
     const void* Stages[2];  // the envelopes' stages of the last block
-    size_t ZoneBytes;       // the part of *Zone a block reads
+    uint32_t FilterBytes;   // the size of *Filter
   };
   static constexpr int32_t kHotZones = 4;
   THotZone Hot_[kHotZones] = {};
+  // What only a note start or the GUI thread reads comes after.
+  TZoneObjectShape Shape_;
   std::vector<int16_t> Filter1Types_, Filter2Types_;
+
+ public:
+  // Every zone pair of the selected preset or instrument, in zone order.
+  std::vector<TZoneRef> Candidates;
 };
 
 class TDSPSamplerSample : public TDSPSamplerControl {

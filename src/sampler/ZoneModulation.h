@@ -19,29 +19,51 @@
 class TDSPDistortion1;
 class TDSPMultiShaper1;
 
+// What the zone objects of a player are built for: the filter types the
+// banks' zones name (sorted; empty when no zone switches that filter on) and
+// the inserts some zone switches on. Objects a zone can never use are not built.
+struct TZoneObjectShape {
+  std::vector<int16_t> Filter1Types, Filter2Types;
+  bool Shaper1 = false, Shaper2 = false, Distortion = false;
+  bool operator==(const TZoneObjectShape&) const = default;
+};
+
 // The DSP objects of one sounding zone, built together on the GUI thread and
 // reused from note to note. A filter type change would build a new filter, so
 // the object holds a left and right filter for every type the banks use.
+// Built in room its owner keeps (Bytes of the shape), which also holds the
+// envelopes' stages and the filters, so that a voice's state lies together.
 struct TZoneObject {
-  TZoneObject();
+  static constexpr int32_t kEnvStages = 11;
+  TZoneObject(const TZoneObjectShape& shape, char* room, TDSPRateContext* context);
   ~TZoneObject();
   TZoneObject(const TZoneObject&) = delete;
   TZoneObject& operator=(const TZoneObject&) = delete;
+  // The room an object of the shape needs after itself (whole lines).
+  static size_t RoomBytes(const TZoneObjectShape& shape);
   // GUI thread.
   void SetRateContext(TDSPRateContext* context);
-  // GUI thread: filters for every type in the lists (types 0..50; none: type 0).
-  void PrepareFilterTypes(const std::vector<int16_t>& types1, const std::vector<int16_t>& types2);
   // The prepared filter of the type for channel 0 (left) or 1 (right); the
-  // first prepared type when that type was not prepared.
+  // first prepared type when that type was not prepared; null when the shape
+  // has no filter there.
   TDSPMultiFilter* Filter1For(int32_t type, int32_t channel) const;
   TDSPMultiFilter* Filter2For(int32_t type, int32_t channel) const;
 
-  TEnvStages VolumeEnv, ModEnv;
-  std::vector<int16_t> Filter1Types, Filter2Types;
-  std::vector<std::unique_ptr<TDSPMultiFilter>> Filter1Set, Filter2Set;  // left, right per type
+  // What a block reads comes first, each envelope's hot part on a line of its own.
+  alignas(64) TEnvStages VolumeEnv;
+  alignas(64) TEnvStages ModEnv;
+  TDSPOscillator Lfo[3];
+  // Null unless some zone of the banks switches the insert on.
   std::unique_ptr<TDSPDistortion1> Distortion[2];
   std::unique_ptr<TDSPMultiShaper1> Shaper1[2], Shaper2[2];
-  TDSPOscillator Lfo[3];
+
+ private:
+  struct TFilterSet {
+    const int16_t* Types = nullptr;
+    TDSPMultiFilter** Filters = nullptr;  // left, right per type
+    int32_t Count = 0;
+  };
+  TFilterSet Set1_, Set2_;
 };
 
 // One candidate zone of the selection, and its player while it sounds.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cmath>
 #include <thread>
 #include <typeinfo>
@@ -195,4 +196,27 @@ TEST(MultiModeFilter, SwapWaitsForTheAudioLock) {
   gui.join();
   EXPECT_NE(m.GetFilter(), old);
   EXPECT_EQ(typeid(*m.GetFilter()), typeid(TMoogFilter));
+}
+
+TEST(MultiModeFilter, FilterBuiltInGivenStorageSoundsAsOneOfItsOwn) {
+  for (int type : {0, 7, 13, 20, 33, 44}) {
+    std::vector<std::max_align_t> room(FilterBytesOfType(type) / sizeof(std::max_align_t) + 1);
+    TDSPMultiFilter own, given;
+    own.SetFilterType(type);
+    given.SetFilterTypeIn(type, room.data());
+    ASSERT_EQ(static_cast<void*>(given.GetFilter()), static_cast<void*>(room.data())) << type;
+    EXPECT_EQ(given.FilterType, type);
+    EXPECT_EQ(typeid(*given.GetFilter()), typeid(*own.GetFilter())) << type;
+    std::vector<double> a(44), b(44);
+    for (int ms = 0; ms < 20; ++ms) {
+      for (TDSPMultiFilter* m : {&own, &given}) {
+        m->GetFilter()->SetCutoff(500.0 + 200.0 * ms);
+        m->GetFilter()->SetResonance(0.3);
+      }
+      for (size_t i = 0; i < a.size(); ++i) a[i] = b[i] = std::sin(0.3 * static_cast<double>(i + 44 * ms)) * 1000.0;
+      own.ProcessBuffer(a.data());
+      given.ProcessBuffer(b.data());
+      ASSERT_EQ(a, b) << "type " << type << " ms " << ms;
+    }
+  }
 }

@@ -811,9 +811,52 @@ TEST_F(SamplerPlayback, ZonePoolHoldsTheMostZonesOneNoteSounds) {
       z->Generators.VelocityHigh = r.VelocityHigh;
     }
     auto p = MakePlayer(44100);
-    EXPECT_EQ(p->ZonePool.size(), c.Want) << c.Name;
-    // A zone player per zone one note sounds, not one per zone of the instrument.
+    // A zone player (with its objects) per zone one note sounds, not one per
+    // zone of the instrument.
     EXPECT_EQ(static_cast<size_t>(p->Capacity()), c.Want) << c.Name;
+  }
+}
+
+// Objects are built only for what some zone switches on: an insert or a
+// second filter switched on after the player was sized sounds once the banks
+// change again, as in a player sized with it from the start.
+TEST_F(SamplerPlayback, InsertsSwitchedOnLaterSoundAfterTheNextSizing) {
+  auto render = [&](TDSPSamplerInstr& p) {
+    std::vector<double> left;
+    Start(p, 60);
+    Render(p, 60.0, 20, &left);
+    return left;
+  };
+  struct Case {
+    const char* Name;
+    void (*SwitchOn)(TSBZoneGenerators&);
+  };
+  const Case cases[] = {
+      {"distortion",
+       [](TSBZoneGenerators& g) {
+         g.DistOn = 1;
+         g.DistAmount = 1.0f;
+         g.DistPosThreshold = g.DistPosClamp = 0.05f;
+         g.DistNegThreshold = g.DistNegClamp = -0.05f;
+       }},
+      {"second filter",
+       [](TSBZoneGenerators& g) {
+         g.Filter2On = 1;
+         g.Filter2Type = 1;  // high-pass
+         g.Filter2Cutoff = 5000;
+       }},
+  };
+  for (const Case& c : cases) {
+    const TSBZoneGenerators plain = Zone->Generators;
+    auto p = MakePlayer(44100);
+    const std::vector<double> before = render(*p);
+    c.SwitchOn(Zone->Generators);
+    p->PrepareForBanks();
+    const std::vector<double> after = render(*p);
+    auto fresh = MakePlayer(44100);
+    EXPECT_EQ(after, render(*fresh)) << c.Name;
+    EXPECT_NE(after, before) << c.Name;
+    Zone->Generators = plain;
   }
 }
 

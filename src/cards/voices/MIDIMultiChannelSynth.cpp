@@ -21,6 +21,7 @@
 #include "dsp/FilterTypeIndex.h"
 #include "sampler/SamplerEngine.h"
 #include "sampler/SamplerThreadWork.h"
+#include "sampler/VoiceArena.h"
 
 namespace {
 // The players write full scale (the sample gain holds the 16-bit step).
@@ -110,6 +111,10 @@ TSamplerCardVoice::TSamplerCardVoice() {
   Sampler.ShareRateContext();  // the voice's rate, never the process-wide record
 }
 TSamplerCardVoice::~TSamplerCardVoice() = default;
+
+void* TSamplerCardVoice::operator new(std::size_t bytes) { return voicearena::Allocate(bytes); }
+
+void TSamplerCardVoice::operator delete(void* p, std::size_t bytes) { voicearena::Release(p, bytes); }
 
 void TSamplerCardVoice::SetRateContext(TDSPRateContext* given) {
   TQARNVoice::SetRateContext(given);

@@ -78,6 +78,9 @@ class TSamplerCardVoice : public TQARNVoice {
  public:
   TSamplerCardVoice();
   ~TSamplerCardVoice() override;
+  // The card's voices lie together, voice after voice (see sampler/VoiceArena.h).
+  static void* operator new(std::size_t bytes);
+  static void operator delete(void* p, std::size_t bytes);
   void SetRateContext(TDSPRateContext* given) override;
   void NoteOff() override;
   void FadeOut() override;

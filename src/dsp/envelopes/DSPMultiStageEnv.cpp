@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <new>
 
 #include "base/RealTime.h"
 #include "dsp/DSPCurves.h"
@@ -151,19 +152,26 @@ void TEnvStage::Recalculate() {
 // ---- TEnvStages ------------------------------------------------------------
 
 TEnvStages::TEnvStages()
-    : Context(AudioRateContext), MonoRoutine(&TEnvStages::IdleMono), StereoRoutine(&TEnvStages::IdleStereo) {}
+    : MonoRoutine(&TEnvStages::IdleMono), StereoRoutine(&TEnvStages::IdleStereo), Context(AudioRateContext) {}
 
 TEnvStages::~TEnvStages() = default;
 
 void TEnvStages::SetStageCount(int32_t n) {
   n = std::max(n, 0);
   if (n == StageCount) return;
-  Stages.clear();
-  for (int32_t i = 0; i < n; ++i) {
-    auto stage = std::make_unique<TEnvStage>(this);
-    stage->ForcePerMs = ForcePerMs;
-    Stages.push_back(std::move(stage));
-  }
+  OwnStages_.reset(n ? static_cast<TEnvStage*>(::operator new(StageBytes(n))) : nullptr);
+  BuildStages(n, OwnStages_.get());
+}
+
+void TEnvStages::SetStageCount(int32_t n, void* storage) {
+  OwnStages_.reset();
+  BuildStages(std::max(n, 0), static_cast<TEnvStage*>(storage));
+}
+
+void TEnvStages::BuildStages(int32_t n, TEnvStage* storage) {
+  Stages = n ? storage : nullptr;
+  for (int32_t i = 0; i < n; ++i) new (Stages + i) TEnvStage(this);
+  for (TEnvStage& s : StageList()) s.ForcePerMs = ForcePerMs;
   StageCount = n;
   CurrentStage = -1;
   FirstActiveStage = -1;
@@ -218,7 +226,7 @@ void TEnvStages::SetSpareFlag(uint8_t flag) {
 
 void TEnvStages::SetForcePerMs(bool on) {
   ForcePerMs = on;
-  for (auto& s : Stages) s->SetForcePerMs(on);
+  for (TEnvStage& s : StageList()) s.SetForcePerMs(on);
 }
 
 float TEnvStages::CurveLookup(float level) const { return static_cast<float>(CurveOf(level)); }
@@ -235,43 +243,43 @@ void TEnvStages::Recalculate() {
   CurveTable = GetEnvCurveTable(Bent, CurveOrder);
   if (LevelsDirty) {
     LevelsDirty = false;
-    for (auto& s : Stages) {
-      if (!s->TakesLevel) continue;
-      if (s->Kind == eskLinearRamp || s->Kind == eskAttackCurve) {
-        if (!s->Inverted) {
-          s->StartLevel = LevelScale;
-          s->EndLevel = 1.0f;
-          s->LinearLevel = LevelScale;
+    for (TEnvStage& s : StageList()) {
+      if (!s.TakesLevel) continue;
+      if (s.Kind == eskLinearRamp || s.Kind == eskAttackCurve) {
+        if (!s.Inverted) {
+          s.StartLevel = LevelScale;
+          s.EndLevel = 1.0f;
+          s.LinearLevel = LevelScale;
         } else {
-          s->StartLevel = 1.0f;
-          s->EndLevel = LevelScale;
-          s->LinearLevel = 1.0f;
+          s.StartLevel = 1.0f;
+          s.EndLevel = LevelScale;
+          s.LinearLevel = 1.0f;
         }
       } else {
-        s->LinearLevel = LevelScale;
-        s->StartLevel = s->EndLevel = CurveLookup(LevelScale);
+        s.LinearLevel = LevelScale;
+        s.StartLevel = s.EndLevel = CurveLookup(LevelScale);
       }
-      s->Dirty = true;
+      s.Dirty = true;
     }
   }
-  for (auto& s : Stages) s->Recalculate();
+  for (TEnvStage& s : StageList()) s.Recalculate();
   Dirty = false;
   if (ListDirty) {
     ListDirty = false;
     FirstActiveStage = -1;
     int32_t previous = -1;
     for (int32_t i = 0; i < StageCount; ++i) {
-      TEnvStage& s = *Stages[static_cast<size_t>(i)];
+      TEnvStage& s = Stages[static_cast<size_t>(i)];
       s.Next = -1;
       if (!s.Active) continue;
       if (previous >= 0)
-        Stages[static_cast<size_t>(previous)]->Next = i;
+        Stages[static_cast<size_t>(previous)].Next = i;
       else
         FirstActiveStage = i;
       previous = i;
     }
     // Without a release stage the chain end stays as linked.
-    if (ReleaseStage >= 0 && ReleaseStage < StageCount) Stages[static_cast<size_t>(ReleaseStage)]->Next = -1;
+    if (ReleaseStage >= 0 && ReleaseStage < StageCount) Stages[static_cast<size_t>(ReleaseStage)].Next = -1;
   }
 }
 
@@ -315,13 +323,13 @@ void TEnvStages::GoToStage(int32_t n) {
     Idle();
     return;
   }
-  while (n < StageCount && !Stages[static_cast<size_t>(n)]->Active) ++n;
+  while (n < StageCount && !Stages[static_cast<size_t>(n)].Active) ++n;
   if (n >= StageCount) {
     Idle();
     return;
   }
   CurrentStage = n;
-  TEnvStage& s = *Stages[static_cast<size_t>(n)];
+  TEnvStage& s = Stages[static_cast<size_t>(n)];
   s.Counter = 0;
   MonoRoutine = s.MonoRoutine;
   StereoRoutine = s.StereoRoutine;
@@ -356,7 +364,7 @@ void TEnvStages::Release() {
   DeclickCounter = -1;
   GlideCounter = -1;
   const bool releaseActive =
-      ReleaseStage >= 0 && ReleaseStage < StageCount && Stages[static_cast<size_t>(ReleaseStage)]->Active;
+      ReleaseStage >= 0 && ReleaseStage < StageCount && Stages[static_cast<size_t>(ReleaseStage)].Active;
   if (Gain != 0.0 && LinearLevel != 0.0 && releaseActive)
     GoToStage(ReleaseStage);
   else
@@ -418,7 +426,7 @@ void TEnvStages::Ramp(double* left, double* right, double from, double to) const
 template <int Kind, bool RampOn>
 void TEnvStages::RunStage(double* left, double* right) {
   ZARVO_REALTIME_SCOPE();
-  TEnvStage& s = *Stages[static_cast<size_t>(CurrentStage)];
+  TEnvStage& s = Stages[static_cast<size_t>(CurrentStage)];
   const double previous = Gain;
   if constexpr (Kind == eskLevel || Kind == eskSustain) {
     Gain = s.StartLevel;
@@ -467,7 +475,7 @@ void TEnvStages::RunFade(double* left, double* right) {
 void TEnvStages::SetPosition(int32_t ms) {
   int32_t sum = 0;
   for (int32_t i = 0; i < StageCount; ++i) {
-    TEnvStage& s = *Stages[static_cast<size_t>(i)];
+    TEnvStage& s = Stages[static_cast<size_t>(i)];
     if (!s.Active) continue;
     if (i == SustainStage) {
       GoToStage(SustainStage);
@@ -554,9 +562,9 @@ void TEnvStages::CopyLevelsFrom(TEnvStages* source, int32_t, const TVoiceNoteSta
 void TEnvStages::ApplyPendingStart() {
   if (PendingGlide) {
     int32_t span = 0;
-    if (FirstSpanStage >= 0 && FirstSpanStage < StageCount) span += Stages[static_cast<size_t>(FirstSpanStage)]->Count;
+    if (FirstSpanStage >= 0 && FirstSpanStage < StageCount) span += Stages[static_cast<size_t>(FirstSpanStage)].Count;
     if (SecondSpanStage >= 0 && SecondSpanStage < StageCount)
-      span += Stages[static_cast<size_t>(SecondSpanStage)]->Count;
+      span += Stages[static_cast<size_t>(SecondSpanStage)].Count;
     DeclickStartLinear = GlideSourceLinear;
     DeclickStartGain = GlideSourceGain;
     DeclickLength = SegmentSampleCount(6, static_cast<float>(GlideFactor), static_cast<float>(span));

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <type_traits>
 #include <vector>
 
 #include "dsp/VoiceNoteStart.h"
@@ -75,6 +77,9 @@ class TEnvStage {
   void Changed();
 };
 
+// Stages are dropped without their destructor.
+static_assert(std::is_trivially_destructible_v<TEnvStage>);
+
 class TEnvStages {
  public:
   enum TState : int32_t { esRunning = 0, esReleasing = 1, esIdle = 2 };
@@ -85,8 +90,14 @@ class TEnvStages {
   TEnvStages& operator=(const TEnvStages&) = delete;
 
   void SetRateContext(TDSPRateContext* context) { Context = context; }
+  // n stages in one block of their own.
   void SetStageCount(int32_t n);
-  TEnvStage& Stage(int32_t i) { return *Stages[static_cast<size_t>(i)]; }
+  // n stages built in `storage` (StageBytes(n), aligned for a stage), which
+  // the caller keeps for as long as the envelope: the voices' state lies together.
+  void SetStageCount(int32_t n, void* storage);
+  static constexpr size_t StageBytes(int32_t n) { return static_cast<size_t>(n) * sizeof(TEnvStage); }
+  TEnvStage& Stage(int32_t i) { return Stages[static_cast<size_t>(i)]; }
+  std::span<TEnvStage> StageList() { return {Stages, static_cast<size_t>(StageCount)}; }
   void SetReleaseStage(int32_t index);
   void SetSustainStage(int32_t index);
   void SetStageMode(int32_t mode);
@@ -112,7 +123,19 @@ class TEnvStages {
   void ProcessMono(double* buffer) { (this->*MonoRoutine)(buffer); }
   void ProcessStereo(double* left, double* right) { (this->*StereoRoutine)(left, right); }
 
+  // What every millisecond reads comes first: the first two lines.
+  TEnvMonoRoutine MonoRoutine;
+  TEnvStereoRoutine StereoRoutine;
+  TEnvStage* Stages = nullptr;  // StageCount of them, side by side
+  double Gain = 0.0;
+  double LinearLevel = 0.0;
+  double BlockGain = 0.0;
+  int32_t CurrentStage = -1;
+  int32_t State = esIdle;
+  int32_t DeclickCounter = -1, GlideCounter = -1;  // ms
+  double Position = 0.0;
   const double* CurveTable = nullptr;
+  TDSPRateContext* Context;
   bool Bent = false;
   int32_t CurveOrder = 0;
   uint8_t SpareFlag = 0;
@@ -122,24 +145,14 @@ class TEnvStages {
   float FadeGainStep = 0.0f, FadeLinearStep = 0.0f;
   bool ForcePerMs = false;
   bool LevelsDirty = false, ListDirty = false, Dirty = true;
-  double Gain = 0.0;
-  double LinearLevel = 0.0;
-  double Position = 0.0;
-  double BlockGain = 0.0;
   double DeclickStartLinear = 0.0, DeclickStartGain = 0.0, DeclickStep = 0.0;
   double GlideSourceLinear = 0.0, GlideSourceGain = 0.0, StartFactor = 0.0, GlideFactor = 0.0;
   double GlideStep = 0.0, GlideStartLinear = 0.0, GlideStartGain = 0.0;
   int16_t FirstSpanStage = -1, SecondSpanStage = -1;
-  int32_t DeclickLength = 6, DeclickCounter = -1;  // ms
-  int32_t GlideLength = 0, GlideCounter = -1;      // ms
-  int32_t CurrentStage = -1;
+  int32_t DeclickLength = 6;  // ms
+  int32_t GlideLength = 0;    // ms
   int32_t FirstActiveStage = -1;
   int32_t StageCount = 0;
-  TDSPRateContext* Context;
-  std::vector<std::unique_ptr<TEnvStage>> Stages;
-  TEnvMonoRoutine MonoRoutine;
-  TEnvStereoRoutine StereoRoutine;
-  int32_t State = esIdle;
   bool PendingRestart = false, PendingGlide = false;
 
   // Routines a stage or the envelope installs.
@@ -155,6 +168,12 @@ class TEnvStages {
   void FadeStereo(double* l, double* r) { RunFade(l, r); }
 
  private:
+  struct TStageRelease {
+    void operator()(TEnvStage* p) const { ::operator delete(p); }
+  };
+  void BuildStages(int32_t n, TEnvStage* storage);
+  std::unique_ptr<TEnvStage, TStageRelease> OwnStages_;
+
   template <int Kind, bool Ramp>
   void RunStage(double* left, double* right);
   void RunFade(double* left, double* right);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "base/RealTime.h"
@@ -14,10 +15,14 @@ namespace {
 struct TVoiceEnv {
   TDSPRateContext Ctx;
   TEnvStages E;
-  explicit TVoiceEnv(float levelScale = 0.5f, int32_t mode = 0) {
+  // Stages in `storage` when given, else in the envelope's own block.
+  explicit TVoiceEnv(float levelScale = 0.5f, int32_t mode = 0, void* storage = nullptr) {
     UpdateRateContext(Ctx, 44100, 44);
     E.SetRateContext(&Ctx);
-    E.SetStageCount(11);
+    if (storage)
+      E.SetStageCount(11, storage);
+    else
+      E.SetStageCount(11);
     E.Stage(0).Setup(eskLevel, false, false, 0.0f, 0.0f, 0);
     E.Stage(1).Setup(eskAttackCurve, false, false, 0.0f, 1.0f, 0);
     E.Stage(2).Setup(eskLevel, false, false, 1.0f, 1.0f, 0);
@@ -248,4 +253,28 @@ TEST(MultiStageEnv, MillisecondRoutinesAllocateNothing) {
     for (int ms = 0; ms < 10; ++ms) v.E.ProcessMono(l.data());
   }
   EXPECT_EQ(ThreadAllocationCount(), before);
+}
+
+TEST(MultiStageEnv, StagesInGivenStorageRunAsTheirOwn) {
+  std::vector<std::max_align_t> room(TEnvStages::StageBytes(11) / sizeof(std::max_align_t) + 1);
+  auto* first = reinterpret_cast<TEnvStage*>(room.data());
+  TVoiceEnv own(0.4f, 1), given(0.4f, 1, room.data());
+  EXPECT_EQ(&given.E.Stage(0), first);
+  EXPECT_EQ(&given.E.Stage(10), first + 10);
+  given.E.SetStageCount(11);  // the same count keeps them where they are
+  EXPECT_EQ(&given.E.Stage(0), first);
+  own.E.Trigger();
+  given.E.Trigger();
+  for (int ms = 0; ms < 40; ++ms) {
+    if (ms == 25) {
+      own.E.Release();
+      given.E.Release();
+    }
+    std::vector<double> a(44, 1.0), b(44, 1.0);
+    own.E.ProcessMono(a.data());
+    given.E.ProcessMono(b.data());
+    ASSERT_EQ(own.E.CurrentStage, given.E.CurrentStage) << ms;
+    ASSERT_EQ(own.E.BlockGain, given.E.BlockGain) << ms;
+    ASSERT_EQ(a, b) << ms;
+  }
 }

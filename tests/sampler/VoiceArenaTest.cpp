@@ -1,0 +1,49 @@
+// The voice arena: aligned, separate blocks; a released block is taken again
+// by the next request of its size; large blocks are mapped and unmapped alone.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "sampler/VoiceArena.h"
+
+TEST(VoiceArena, BlocksAreAlignedSeparateAndWholeLines) {
+  const size_t sizes[] = {1, 63, 64, 65, 960, 13000, 700000};
+  std::vector<TVoiceArenaBlock> blocks;
+  for (size_t n : sizes) {
+    blocks.emplace_back(n);
+    TVoiceArenaBlock& b = blocks.back();
+    ASSERT_NE(b.Data(), nullptr) << n;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(b.Data()) % 64, 0u) << n;
+    std::memset(b.Data(), static_cast<int>(blocks.size()), (n + 63) & ~size_t{63});  // the whole last line is ours
+  }
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    const size_t n = (sizes[i] + 63) & ~size_t{63};
+    for (size_t k = 0; k < n; k += 61)
+      ASSERT_EQ(static_cast<unsigned char>(blocks[i].Data()[k]), i + 1) << "block " << i << " byte " << k;
+  }
+}
+
+TEST(VoiceArena, AReleasedBlockIsTakenAgainByItsSize) {
+  TVoiceArenaBlock a(5000);
+  char* first = a.Data();
+  a = TVoiceArenaBlock();
+  TVoiceArenaBlock other(320);
+  TVoiceArenaBlock again(5050);  // the same whole lines
+  EXPECT_EQ(again.Data(), first);
+  EXPECT_NE(other.Data(), first);
+  TVoiceArenaBlock moved(std::move(again));
+  EXPECT_EQ(moved.Data(), first);
+  EXPECT_EQ(again.Data(), nullptr);
+}
+
+TEST(VoiceArena, LargeBlocksAreMappedAndGivenBackAlone) {
+  const size_t before = voicearena::MappedBytes();
+  {
+    TVoiceArenaBlock big(5u << 20);
+    std::memset(big.Data(), 1, 5u << 20);
+    EXPECT_GE(voicearena::MappedBytes(), before + (5u << 20));
+  }
+  EXPECT_EQ(voicearena::MappedBytes(), before);
+}
