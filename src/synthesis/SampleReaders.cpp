@@ -390,6 +390,33 @@ __attribute__((target("avx2"))) int32_t LinearWindow8(const int16_t* d, double p
   return n;
 }
 
+// Linear4 without gathers for steps up to kWindowStep: each group of four
+// reads its pairs out of one load of 8 frames from its first index (the
+// group spans at most 3 x 1.7 + 2 frames). The same operations as Linear4,
+// so the same values to the bit. Stops before a group whose window would
+// reach past frame `last + 7`; answers the outputs written.
+__attribute__((target("avx2"))) int32_t LinearWindow4(const int16_t* d, double pos, double step, double gain,
+                                                     double* __restrict out, int32_t count, int32_t last) {
+  const __m256d off = _mm256_set_pd(3 * step, 2 * step, step, 0.0);
+  const __m256d g = _mm256_set1_pd(gain);
+  const __m128i one = _mm_set1_epi32(1);
+  int32_t n = 0;
+  for (; n + 4 <= count && pos < last; n += 4, pos += 4 * step) {
+    const __m256d p = _mm256_add_pd(_mm256_set1_pd(pos), off);
+    const __m128i i = _mm256_cvttpd_epi32(p);
+    const __m256d t = _mm256_sub_pd(p, _mm256_cvtepi32_pd(i));
+    const int32_t first = _mm_cvtsi128_si32(i);
+    const __m256i w = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + first)));
+    const __m128i r = _mm_sub_epi32(i, _mm_set1_epi32(first));
+    const __m128i ai = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(w, _mm256_zextsi128_si256(r)));
+    const __m128i bi =
+        _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(w, _mm256_zextsi128_si256(_mm_add_epi32(r, one))));
+    const __m256d a = _mm256_cvtepi32_pd(ai), b = _mm256_cvtepi32_pd(bi);
+    _mm256_storeu_pd(out + n, _mm256_mul_pd(g, _mm256_add_pd(a, _mm256_mul_pd(t, _mm256_sub_pd(b, a)))));
+  }
+  return n;
+}
+
 using TWindowReader = int32_t (*)(const int16_t*, double, double, double, double*, int32_t, int32_t);
 TWindowReader WindowReader() {
   static const TWindowReader pick = CpuHasAvx512Vl()
@@ -481,6 +508,12 @@ int32_t ReadBlock(const int16_t* d, const TSampleBounds& b, double step, TReader
           if (step <= kWindowStep && stop - n >= 8) {
             // The window reads frames up to its first index + 15; the data holds End + 3.
             const int32_t done = LinearWindow8(d, pos, step, gain, left + n, stop - n, b.End - 12);
+            for (int32_t k = 0; k < done; k += 4) pos += 4 * step;
+            n += done;
+          }
+          if (step <= kWindowStep && stop - n >= 4) {
+            // The rest of the run four at a time: its window reads up to first index + 7.
+            const int32_t done = LinearWindow4(d, pos, step, gain, left + n, stop - n, b.End - 4);
             for (int32_t k = 0; k < done; k += 4) pos += 4 * step;
             n += done;
           }

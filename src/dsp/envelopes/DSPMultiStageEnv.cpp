@@ -417,7 +417,7 @@ void TEnvStages::Ramp(double* left, double* right, double from, double to) const
 
 template <int Kind, bool RampOn>
 void TEnvStages::RunStage(double* left, double* right) {
-  ZARVO_REALTIME_SCOPE();
+  ZARVO_REALTIME_INNER_SCOPE();
   TEnvStage& s = *Stages[static_cast<size_t>(CurrentStage)];
   const double previous = Gain;
   if constexpr (Kind == eskLevel || Kind == eskSustain) {
@@ -453,7 +453,7 @@ void TEnvStages::RunStage(double* left, double* right) {
 }
 
 void TEnvStages::RunFade(double* left, double* right) {
-  ZARVO_REALTIME_SCOPE();
+  ZARVO_REALTIME_INNER_SCOPE();
   const double previous = Gain;
   LinearLevel += FadeLinearStep;
   Gain += FadeGainStep;
