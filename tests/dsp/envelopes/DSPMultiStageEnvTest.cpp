@@ -115,7 +115,9 @@ TEST(MultiStageEnv, PerSampleRampCoversEveryLengthOfMillisecond) {
       const double step = (v.E.Gain - before) / static_cast<double>(n);
       for (size_t i = 0; i < n; ++i) {
         EXPECT_NEAR(l[i], before + static_cast<double>(i) * step, 1e-12) << i;
-        if (stereo) EXPECT_NEAR(r[i], -3.0 * l[i], 1e-12) << i;
+        if (stereo) {
+          EXPECT_NEAR(r[i], -3.0 * l[i], 1e-12) << i;
+        }
       }
     }
   }
