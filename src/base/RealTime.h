@@ -32,6 +32,16 @@ class TRealTimeScope {
 
 #define ZARVO_REALTIME_SCOPE() TRealTimeScope zarvoRealTimeScope_(__PRETTY_FUNCTION__)
 
+// For routines that run many times inside one marked entry (once per zone or
+// voice of a block): checking builds mark them as well, so that a test calling
+// one directly still catches its allocations; release builds leave out the
+// thread-local write, which at these call counts costs more than it tells.
+#if ZARVO_REALTIME_CHECKS
+#define ZARVO_REALTIME_INNER_SCOPE() ZARVO_REALTIME_SCOPE()
+#else
+#define ZARVO_REALTIME_INNER_SCOPE() static_cast<void>(0)
+#endif
+
 // True inside a ZARVO_REALTIME_SCOPE on this thread. Never blocks; any thread.
 bool IsRealTimeThread() noexcept;
 // The innermost marked entry of this thread, or null.

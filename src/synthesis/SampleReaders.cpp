@@ -333,9 +333,11 @@ __attribute__((target("avx2,fma"))) int32_t CatmullRomWindow8Avx2(const int16_t*
 // Linear interpolation four outputs at a time in double precision, the same
 // operations in the same order as the per-sample reader (no fused multiply):
 // the output is the same to the bit. Answers the outputs written (count
-// rounded down to 4).
-__attribute__((target("avx2"))) int32_t Linear4(const int16_t* d, double pos, double step, double gain,
-                                               double* __restrict out, int32_t count) {
+// rounded down to 4) and moves `position` past them.
+__attribute__((target("avx2"), always_inline)) inline int32_t Linear4(const int16_t* d, double& position, double step,
+                                                                     double gain, double* __restrict out,
+                                                                     int32_t count) {
+  double pos = position;
   const __m256d off = _mm256_set_pd(3 * step, 2 * step, step, 0.0);
   const __m256d g = _mm256_set1_pd(gain);
   const int* base = reinterpret_cast<const int*>(d);
@@ -349,6 +351,7 @@ __attribute__((target("avx2"))) int32_t Linear4(const int16_t* d, double pos, do
     const __m256d b = _mm256_cvtepi32_pd(_mm_srai_epi32(w, 16));
     _mm256_storeu_pd(out + n, _mm256_mul_pd(g, _mm256_add_pd(a, _mm256_mul_pd(t, _mm256_sub_pd(b, a)))));
   }
+  position = pos;
   return n;
 }
 
@@ -362,9 +365,13 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Pick16(__m256i lo,
 // gathers: one load of 16 frames from the first index, the pairs picked out
 // of the registers. Positions advance four at a time as in Linear4, so the
 // values are the same to the bit. Stops before a group whose window would
-// reach past frame `last + 15`; answers the outputs written.
-__attribute__((target("avx2"))) int32_t LinearWindow8(const int16_t* d, double pos, double step, double gain,
-                                                     double* __restrict out, int32_t count, int32_t last) {
+// reach past frame `last + 15`; answers the outputs written and moves
+// `position` past them.
+__attribute__((target("avx2"), always_inline)) inline int32_t LinearWindow8(const int16_t* d, double& position,
+                                                                           double step, double gain,
+                                                                           double* __restrict out, int32_t count,
+                                                                           int32_t last) {
+  double pos = position;
   const __m256d off = _mm256_set_pd(3 * step, 2 * step, step, 0.0);
   const __m256d g = _mm256_set1_pd(gain);
   const __m256i one = _mm256_set1_epi32(1), seven = _mm256_set1_epi32(7);
@@ -387,7 +394,56 @@ __attribute__((target("avx2"))) int32_t LinearWindow8(const int16_t* d, double p
     _mm256_storeu_pd(out + n, _mm256_mul_pd(g, _mm256_add_pd(a0, _mm256_mul_pd(t0, _mm256_sub_pd(b0, a0)))));
     _mm256_storeu_pd(out + n + 4, _mm256_mul_pd(g, _mm256_add_pd(a1, _mm256_mul_pd(t1, _mm256_sub_pd(b1, a1)))));
   }
+  position = pos;
   return n;
+}
+
+// Linear4 without gathers for steps up to kWindowStep: each group of four
+// reads its pairs out of one load of 8 frames from its first index (the
+// group spans at most 3 x 1.7 + 2 frames). The same operations as Linear4,
+// so the same values to the bit. Stops before a group whose window would
+// reach past frame `last + 7`; answers the outputs written and moves
+// `position` past them.
+__attribute__((target("avx2"), always_inline)) inline int32_t LinearWindow4(const int16_t* d, double& position,
+                                                                           double step, double gain,
+                                                                           double* __restrict out, int32_t count,
+                                                                           int32_t last) {
+  double pos = position;
+  const __m256d off = _mm256_set_pd(3 * step, 2 * step, step, 0.0);
+  const __m256d g = _mm256_set1_pd(gain);
+  const __m128i one = _mm_set1_epi32(1);
+  int32_t n = 0;
+  for (; n + 4 <= count && pos < last; n += 4, pos += 4 * step) {
+    const __m256d p = _mm256_add_pd(_mm256_set1_pd(pos), off);
+    const __m128i i = _mm256_cvttpd_epi32(p);
+    const __m256d t = _mm256_sub_pd(p, _mm256_cvtepi32_pd(i));
+    const int32_t first = _mm_cvtsi128_si32(i);
+    const __m256i w = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + first)));
+    const __m128i r = _mm_sub_epi32(i, _mm_set1_epi32(first));
+    const __m128i ai = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(w, _mm256_zextsi128_si256(r)));
+    const __m128i bi =
+        _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(w, _mm256_zextsi128_si256(_mm_add_epi32(r, one))));
+    const __m256d a = _mm256_cvtepi32_pd(ai), b = _mm256_cvtepi32_pd(bi);
+    _mm256_storeu_pd(out + n, _mm256_mul_pd(g, _mm256_add_pd(a, _mm256_mul_pd(t, _mm256_sub_pd(b, a)))));
+  }
+  position = pos;
+  return n;
+}
+
+// A run of linear outputs four at a time, by the cheapest kernel that fits:
+// windows while the step allows and the data reaches, gathers for the rest.
+// Advances pos by the outputs written (count rounded down to 4), with the
+// kernels' own additions, and answers that count. `end` is the sample's End.
+__attribute__((target("avx2"))) int32_t LinearRun(const int16_t* d, double& pos, double step, double gain,
+                                                 double* __restrict out, int32_t count, int32_t end) {
+  int32_t n = 0;
+  if (step <= kWindowStep) {
+    // The windows read frames up to their first index + 15 (+ 7 for the
+    // fours); the data holds End + 3.
+    if (count >= 8) n = LinearWindow8(d, pos, step, gain, out, count, end - 12);
+    if (count - n >= 4) n += LinearWindow4(d, pos, step, gain, out + n, count - n, end - 4);
+  }
+  return n + Linear4(d, pos, step, gain, out + n, count - n);
 }
 
 using TWindowReader = int32_t (*)(const int16_t*, double, double, double, double*, int32_t, int32_t);
@@ -477,17 +533,7 @@ int32_t ReadBlock(const int16_t* d, const TSampleBounds& b, double step, TReader
 #endif
 #if defined(ZARVO_HAVE_AVX2_READER)
       if constexpr (C == 1 && K == TInterpolation::Linear) {
-        if (stop - n >= 4 && CpuHasAvx2Fma()) {
-          if (step <= kWindowStep && stop - n >= 8) {
-            // The window reads frames up to its first index + 15; the data holds End + 3.
-            const int32_t done = LinearWindow8(d, pos, step, gain, left + n, stop - n, b.End - 12);
-            for (int32_t k = 0; k < done; k += 4) pos += 4 * step;
-            n += done;
-          }
-          const int32_t done = Linear4(d, pos, step, gain, left + n, stop - n);
-          for (int32_t k = 0; k < done; k += 4) pos += 4 * step;
-          n += done;
-        }
+        if (stop - n >= 4 && CpuHasAvx2Fma()) n += LinearRun(d, pos, step, gain, left + n, stop - n, b.End);
       }
 #endif
       for (; n + 4 <= stop; n += 4) {

@@ -209,6 +209,9 @@ TEST(SampleReaders, BlockReadersMatchAPerSampleReference) {
       // The frame window of linear reads: its widest step, to the last frame and across a loop end.
       {TInterpolation::Linear, {0, frames, 0, frames, lmNone}, 1.7, 3700.25, 48},
       {TInterpolation::Linear, {0, frames, 2000, 2500, lmLoop}, 1.0, 1990.5, 64},
+      // A millisecond at 44.1 kHz: eights, then a four, up to the last frame.
+      {TInterpolation::Linear, {0, frames, 0, frames, lmNone}, 1.7, 3800.75, 44},
+      {TInterpolation::Linear, {0, frames, 100, 3990, lmLoop}, 1.2345, 3700.0, 44},
   };
   for (const Case& c : cases) {
     const TSampleBounds b = PrepareBounds(c.Bounds, frames);

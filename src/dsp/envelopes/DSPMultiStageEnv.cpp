@@ -10,7 +10,35 @@
 #include "dsp/DSPMathUtils.h"
 #include "dsp/SignalTables.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+
+#include "base/CpuFeatures.h"
+#define ZARVO_HAVE_AVX2_RAMP 1
+#endif
+
 namespace {
+
+#if defined(ZARVO_HAVE_AVX2_RAMP)
+// Ramp four samples at a time. Lane k scales by g + k d as the scalar loop
+// computes it (lane 0 by g itself), so the products are the same to the bit.
+// Answers the samples done; g moves on by 4 d per four.
+template <bool Stereo>
+__attribute__((target("avx2"))) int32_t Ramp4(double* left, double* right, int32_t n, double& g, double d) {
+  const __m256d steps = _mm256_set_pd(3 * d, 2 * d, d, 0.0);
+  double x = g;
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256d base = _mm256_set1_pd(x);
+    const __m256d gains = _mm256_blend_pd(_mm256_add_pd(base, steps), base, 1);
+    _mm256_storeu_pd(left + i, _mm256_mul_pd(_mm256_loadu_pd(left + i), gains));
+    if constexpr (Stereo) _mm256_storeu_pd(right + i, _mm256_mul_pd(_mm256_loadu_pd(right + i), gains));
+    x += 4 * d;
+  }
+  g = x;
+  return i;
+}
+#endif
 
 // Static storage: the tables never allocate once the program runs.
 double gEnvCurves[2][kEnvCurveMaxOrder + 1][kEnvCurveLength];
@@ -403,6 +431,9 @@ void TEnvStages::Ramp(double* left, double* right, double from, double to) const
   const double d = (to - from) / n;
   int32_t i = 0;
   double g = from;
+#if defined(ZARVO_HAVE_AVX2_RAMP)
+  if (CpuHasAvx2()) i = right ? Ramp4<true>(left, right, n, g, d) : Ramp4<false>(left, nullptr, n, g, d);
+#endif
   if (right) {
     for (; i + 4 <= n; i += 4) {
       const double g0 = g, g1 = g + d, g2 = g + 2 * d, g3 = g + 3 * d;
@@ -425,7 +456,7 @@ void TEnvStages::Ramp(double* left, double* right, double from, double to) const
 
 template <int Kind, bool RampOn>
 void TEnvStages::RunStage(double* left, double* right) {
-  ZARVO_REALTIME_SCOPE();
+  ZARVO_REALTIME_INNER_SCOPE();
   TEnvStage& s = Stages[static_cast<size_t>(CurrentStage)];
   const double previous = Gain;
   if constexpr (Kind == eskLevel || Kind == eskSustain) {
@@ -461,7 +492,7 @@ void TEnvStages::RunStage(double* left, double* right) {
 }
 
 void TEnvStages::RunFade(double* left, double* right) {
-  ZARVO_REALTIME_SCOPE();
+  ZARVO_REALTIME_INNER_SCOPE();
   const double previous = Gain;
   LinearLevel += FadeLinearStep;
   Gain += FadeGainStep;

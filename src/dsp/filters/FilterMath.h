@@ -134,9 +134,10 @@ __attribute__((target("avx2,fma"))) inline void BiquadRunBlocks(double* v, int32
       const __m256d f = _mm256_fmadd_pd(b1, _mm256_loadu_pd(v + k - 1), _mm256_mul_pd(b2, _mm256_loadu_pd(v + k - 2)));
       _mm256_storeu_pd(v + k, _mm256_fmadd_pd(b0, _mm256_loadu_pd(v + k), f));
     }
+    // Spelled out as the lanes compute it, so that no build contracts it otherwise.
     for (int32_t i = k + 3; i >= 0; --i) {
       const double p1 = i >= 1 ? v[i - 1] : x1, p2 = i >= 2 ? v[i - 2] : i == 1 ? x1 : x2;
-      v[i] = c0 * v[i] + (c1 * p1 + c2 * p2);
+      v[i] = std::fma(c0, v[i], std::fma(c1, p1, c2 * p2));
     }
   }
   // h[0..8], built in registers: h[k + 4] = h[4] h[k] - d2 h[3] h[k - 1].
@@ -184,7 +185,7 @@ __attribute__((target("avx2,fma"))) inline void BiquadRunBlocks(double* v, int32
   }
   double ly1 = _mm256_cvtsd_f64(p1), ly2 = _mm256_cvtsd_f64(p2);
   for (; i < n; ++i) {
-    const double y = (v[i] - d2 * ly2) - d1 * ly1;
+    const double y = std::fma(-d1, ly1, std::fma(-d2, ly2, v[i]));
     ly2 = ly1;
     ly1 = y;
     v[i] = y;
@@ -195,23 +196,17 @@ __attribute__((target("avx2,fma"))) inline void BiquadRunBlocks(double* v, int32
   y2 = ly2;
 }
 
-// BiquadRunBlocks with each group of eight in one register (n >= 8).
+// BiquadRunBlocks with each group of eight in one register (n >= 8), the
+// same values to the bit. The feed-forward part runs group by group, from the
+// first value up, just before the group's outputs: the group can start as
+// soon as the reader that fills the values has stored its first ones, and
+// its inputs are loaded in halves of four, as the reader stores them, so
+// they come straight from those stores. The two inputs before a group come
+// from the previous group's register.
 __attribute__((target("avx2,fma,avx512f"))) inline void BiquadRunBlocks512(double* v, int32_t n, double c0, double c1,
                                                                            double c2, double d1, double d2, double& x1,
                                                                            double& x2, double& y1, double& y2) {
   const double lastX1 = v[n - 1], lastX2 = v[n - 2];
-  {
-    const __m512d b0 = _mm512_set1_pd(c0), b1 = _mm512_set1_pd(c1), b2 = _mm512_set1_pd(c2);
-    int32_t k = n - 8;
-    for (; k >= 2; k -= 8) {
-      const __m512d f = _mm512_fmadd_pd(b1, _mm512_loadu_pd(v + k - 1), _mm512_mul_pd(b2, _mm512_loadu_pd(v + k - 2)));
-      _mm512_storeu_pd(v + k, _mm512_fmadd_pd(b0, _mm512_loadu_pd(v + k), f));
-    }
-    for (int32_t i = k + 7; i >= 0; --i) {
-      const double p1 = i >= 1 ? v[i - 1] : x1, p2 = i >= 2 ? v[i - 2] : i == 1 ? x1 : x2;
-      v[i] = c0 * v[i] + (c1 * p1 + c2 * p2);
-    }
-  }
   const double h2 = d1 * d1 - d2, h3 = d1 * (d2 - h2), h4 = -d1 * h3 - d2 * h2, h8 = h4 * h4 - d2 * h3 * h3;
   const __m256d v0 = _mm256_set_pd(h3, h2, -d1, 1.0);
   const __m256d v0s = _mm256_shuffle_pd(_mm256_permute2f128_pd(_mm256_setzero_pd(), v0, 0x21), v0, 0x5);
@@ -232,9 +227,20 @@ __attribute__((target("avx2,fma,avx512f"))) inline void BiquadRunBlocks512(doubl
   const __m512i lane6 = _mm512_set1_epi64(6), lane7 = _mm512_set1_epi64(7);
   const __m512d a7 = _mm512_permutexvar_pd(lane6, a), a8 = _mm512_permutexvar_pd(lane7, a);
   const __m512d b6 = _mm512_permutexvar_pd(lane6, b), b7 = _mm512_permutexvar_pd(lane7, b);
+  const __m512d b0 = _mm512_set1_pd(c0), b1 = _mm512_set1_pd(c1), b2 = _mm512_set1_pd(c2);
   __m512d p1 = _mm512_set1_pd(y1), p2 = _mm512_set1_pd(y2);
+  // The two inputs before the group, in lanes 6 and 7.
+  __m512i prev = _mm512_castpd_si512(_mm512_set_pd(x1, x2, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0));
   int32_t i = 0;
   for (; i + 8 <= n; i += 8) {
+    const __m512d x = _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_loadu_pd(v + i)), _mm256_loadu_pd(v + i + 4), 1);
+    const __m512i xi = _mm512_castpd_si512(x);
+    const __m512d xm1 = _mm512_castsi512_pd(_mm512_alignr_epi64(xi, prev, 7));
+    const __m512d xm2 = _mm512_castsi512_pd(_mm512_alignr_epi64(xi, prev, 6));
+    prev = xi;
+    _mm512_storeu_pd(v + i, _mm512_fmadd_pd(b0, x, _mm512_fmadd_pd(b1, xm1, _mm512_mul_pd(b2, xm2))));
+    // Read back as broadcast loads: lane shuffles would all queue on one port.
+    __asm__ volatile("" ::: "memory");
     const double* f = v + i;
     __m512d s0 = _mm512_mul_pd(_mm512_set1_pd(f[0]), col[0]);
     __m512d s1 = _mm512_mul_pd(_mm512_set1_pd(f[1]), col[1]);
@@ -253,8 +259,16 @@ __attribute__((target("avx2,fma,avx512f"))) inline void BiquadRunBlocks512(doubl
     p1 = n1;
   }
   double ly1 = _mm512_cvtsd_f64(p1), ly2 = _mm512_cvtsd_f64(p2);
+  // The rest one at a time (the same operations as the groups' lanes).
+  const __m512d last = _mm512_castsi512_pd(prev);
+  double px1 = _mm512_cvtsd_f64(_mm512_permutexvar_pd(lane7, last));
+  double px2 = _mm512_cvtsd_f64(_mm512_permutexvar_pd(lane6, last));
   for (; i < n; ++i) {
-    const double y = (v[i] - d2 * ly2) - d1 * ly1;
+    const double x = v[i];
+    const double fi = std::fma(c0, x, std::fma(c1, px1, c2 * px2));
+    px2 = px1;
+    px1 = x;
+    const double y = std::fma(-d1, ly1, std::fma(-d2, ly2, fi));
     ly2 = ly1;
     ly1 = y;
     v[i] = y;

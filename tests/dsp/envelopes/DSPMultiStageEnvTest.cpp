@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "base/RealTime.h"
@@ -95,6 +96,36 @@ TEST(MultiStageEnv, PerSampleRampFoldsTheGainIntoTheBuffer) {
   std::vector<double> l(44, 1.0), r(44, 2.0);
   v.E.ProcessStereo(l.data(), r.data());
   for (int i = 0; i < 44; ++i) EXPECT_NEAR(r[static_cast<size_t>(i)], 2 * l[static_cast<size_t>(i)], 1e-12);
+}
+
+// Every sample of the ms takes its share of the ramp, also when the ms is no
+// whole number of fours (11 and 22 samples, 45 at 45.1 kHz), in mono and stereo.
+TEST(MultiStageEnv, PerSampleRampCoversEveryLengthOfMillisecond) {
+  for (int32_t rate : {11025, 22050, 45100}) {
+    for (bool stereo : {false, true}) {
+      SCOPED_TRACE(std::to_string(rate) + (stereo ? " stereo" : " mono"));
+      TVoiceEnv v;
+      UpdateRateContext(v.Ctx, rate, rate / 1000);
+      const size_t n = static_cast<size_t>(rate / 1000);
+      std::vector<double> l(n, 1.0), r(n, -3.0);
+      v.E.Trigger();
+      for (int ms = 0; ms < 3; ++ms) v.E.ProcessMono(l.data());  // the delay, then into the attack
+      std::fill(l.begin(), l.end(), 1.0);
+      const double before = v.E.Gain;
+      if (stereo)
+        v.E.ProcessStereo(l.data(), r.data());
+      else
+        v.E.ProcessMono(l.data());
+      ASSERT_GT(v.E.Gain, before);
+      const double step = (v.E.Gain - before) / static_cast<double>(n);
+      for (size_t i = 0; i < n; ++i) {
+        EXPECT_NEAR(l[i], before + static_cast<double>(i) * step, 1e-12) << i;
+        if (stereo) {
+          EXPECT_NEAR(r[i], -3.0 * l[i], 1e-12) << i;
+        }
+      }
+    }
+  }
 }
 
 TEST(MultiStageEnv, FadeOutTakes36Milliseconds) {

@@ -205,3 +205,35 @@ TEST(FilterBase, BiquadRunFollowsThePlainRecurrence) {
     }
   }
 }
+
+#if defined(ZARVO_FILTER_BLOCK_KERNEL)
+// The two block kernels split the work alike, so a render sounds the same to
+// the bit on either processor: every run length, the state carried from run
+// to run, also through denormal inputs and poles close to the unit circle.
+TEST(FilterBase, BlockKernelsGiveTheSameValues) {
+  if (!CpuHasAvx512()) GTEST_SKIP() << "no AVX-512";
+  struct TCase {
+    const char* Name;
+    double c0, c1, c2, d1, d2, Scale;
+  };
+  const TCase cases[] = {{"low pass", 0.0675, 0.135, 0.0675, -1.143, 0.413, 1.0},
+                         {"near the circle", 1e-4, 2e-4, 1e-4, -1.9990, 0.99905, 1.0},
+                         {"denormal input", 0.3, -0.2, 0.1, -0.5, 0.25, 1e-310}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    double s4[4] = {0.25, -0.5, 0.125, 0.0}, s8[4] = {0.25, -0.5, 0.125, 0.0};  // x1, x2, y1, y2
+    uint32_t seed = 777;
+    for (int32_t n = 8; n <= 100; ++n) {
+      double a[100], b[100];
+      for (int32_t i = 0; i < n; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        a[i] = b[i] = (static_cast<double>(seed >> 8) / (1 << 24) * 2.0 - 1.0) * c.Scale;
+      }
+      FilterDetail::BiquadRunBlocks(a, n, c.c0, c.c1, c.c2, c.d1, c.d2, s4[0], s4[1], s4[2], s4[3]);
+      FilterDetail::BiquadRunBlocks512(b, n, c.c0, c.c1, c.c2, c.d1, c.d2, s8[0], s8[1], s8[2], s8[3]);
+      for (int32_t i = 0; i < n; ++i) ASSERT_EQ(a[i], b[i]) << "run " << n << ", value " << i;
+      for (int k = 0; k < 4; ++k) ASSERT_EQ(s4[k], s8[k]) << "run " << n << ", state " << k;
+    }
+  }
+}
+#endif
