@@ -26,6 +26,7 @@
 #include "song/SequencerTrack.h"
 #include "song/TrackList.h"
 #include "ui/gui/SPThemeGUIControls.h"
+#include "ui/gui/SPThemeGUILabels.h"
 
 namespace {
 
