@@ -171,6 +171,18 @@ constexpr size_t kDeflateWindow = size_t{1} << 15;
 
 [[noreturn]] void DeflateFailed(int rc) { throw std::runtime_error("compression failed with error " + std::to_string(rc)); }
 
+// A deflate stream that ends with its scope.
+struct TDeflater {
+  z_stream Z{};
+  TDeflater(int level, int windowBits) {
+    if (const int rc = deflateInit2(&Z, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY); rc != Z_OK)
+      DeflateFailed(rc);
+  }
+  ~TDeflater() { deflateEnd(&Z); }
+  TDeflater(const TDeflater&) = delete;
+  TDeflater& operator=(const TDeflater&) = delete;
+};
+
 // Runs deflate over all of in into out (grown as needed) with the flush given.
 void DeflateAll(z_stream& z, const uint8_t* in, size_t n, int flush, std::vector<uint8_t>& out) {
   z.next_in = const_cast<Bytef*>(in);
@@ -226,29 +238,19 @@ void TChunkedDeflate::Launch(std::vector<uint8_t> chunk, bool last) {
     Sink_(head, 2);
     Written_ += 2;
   }
-  std::vector<uint8_t> window = Window_;
-  const size_t keep = std::min(chunk.size(), kDeflateWindow);
-  if (keep == kDeflateWindow) Window_.assign(chunk.end() - static_cast<std::ptrdiff_t>(keep), chunk.end());
-  else if (keep > 0) {
-    Window_.insert(Window_.end(), chunk.begin(), chunk.end());
-    if (Window_.size() > kDeflateWindow)
-      Window_.erase(Window_.begin(), Window_.end() - static_cast<std::ptrdiff_t>(kDeflateWindow));
-  }
+  // Every chunk but the last is a whole one, longer than the window.
+  std::vector<uint8_t> window = std::move(Window_);
+  Window_.assign(chunk.end() - static_cast<std::ptrdiff_t>(std::min(chunk.size(), kDeflateWindow)), chunk.end());
   const int level = Level_;
   auto job = [level, last](std::vector<uint8_t> in, std::vector<uint8_t> dict) {
     TPacked p;
     p.Length = in.size();
     p.Adler = static_cast<uint32_t>(adler32(1, in.data(), static_cast<uInt>(in.size())));
-    z_stream z{};
-    int rc = deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    if (rc != Z_OK) DeflateFailed(rc);
-    struct TEnd {
-      z_stream& Z;
-      ~TEnd() { deflateEnd(&Z); }
-    } end{z};
-    if (!dict.empty() && (rc = deflateSetDictionary(&z, dict.data(), static_cast<uInt>(dict.size()))) != Z_OK)
-      DeflateFailed(rc);
-    DeflateAll(z, in.data(), in.size(), last ? Z_FINISH : Z_SYNC_FLUSH, p.Bytes);
+    TDeflater z(level, -15);  // raw: the stream's header and check are written around the chunks
+    if (!dict.empty())
+      if (const int rc = deflateSetDictionary(&z.Z, dict.data(), static_cast<uInt>(dict.size())); rc != Z_OK)
+        DeflateFailed(rc);
+    DeflateAll(z.Z, in.data(), in.size(), last ? Z_FINISH : Z_SYNC_FLUSH, p.Bytes);
     return p;
   };
   if (Running_.size() >= Threads_) Drain(Threads_ - 1);
@@ -269,17 +271,9 @@ void TChunkedDeflate::Drain(size_t keep) {
 int64_t TChunkedDeflate::Finish() {
   if (!Chunked_) {
     // One chunk or less: the stream compress2 makes.
-    z_stream z{};
-    int rc = deflateInit(&z, Level_);
-    if (rc != Z_OK) DeflateFailed(rc);
+    TDeflater z(Level_, 15);
     std::vector<uint8_t> out;
-    try {
-      DeflateAll(z, Pending_.data(), Pending_.size(), Z_FINISH, out);
-    } catch (...) {
-      deflateEnd(&z);
-      throw;
-    }
-    deflateEnd(&z);
+    DeflateAll(z.Z, Pending_.data(), Pending_.size(), Z_FINISH, out);
     Sink_(out.data(), out.size());
     Written_ += static_cast<int64_t>(out.size());
     Pending_.clear();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -12,7 +13,6 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <atomic>
 
 #include "base/FileUtils.h"
 #include "base/GlobalSettings.h"

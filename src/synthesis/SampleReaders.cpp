@@ -330,6 +330,11 @@ __attribute__((target("avx2,fma"))) int32_t CatmullRomWindow8Avx2(const int16_t*
   return n;
 }
 
+// g * (a + t * (b - a)) for four outputs, in the per-sample reader's order.
+__attribute__((target("avx2"), always_inline)) inline __m256d Lerp4(__m256d g, __m256d a, __m256d b, __m256d t) {
+  return _mm256_mul_pd(g, _mm256_add_pd(a, _mm256_mul_pd(t, _mm256_sub_pd(b, a))));
+}
+
 // Linear interpolation four outputs at a time in double precision, the same
 // operations in the same order as the per-sample reader (no fused multiply):
 // the output is the same to the bit. Answers the outputs written (count
@@ -349,7 +354,7 @@ __attribute__((target("avx2"), always_inline)) inline int32_t Linear4(const int1
     const __m128i w = _mm_i32gather_epi32(base, i, 2);  // s[i] low, s[i + 1] high
     const __m256d a = _mm256_cvtepi32_pd(_mm_srai_epi32(_mm_slli_epi32(w, 16), 16));
     const __m256d b = _mm256_cvtepi32_pd(_mm_srai_epi32(w, 16));
-    _mm256_storeu_pd(out + n, _mm256_mul_pd(g, _mm256_add_pd(a, _mm256_mul_pd(t, _mm256_sub_pd(b, a)))));
+    _mm256_storeu_pd(out + n, Lerp4(g, a, b, t));
   }
   position = pos;
   return n;
@@ -391,8 +396,8 @@ __attribute__((target("avx2"), always_inline)) inline int32_t LinearWindow8(cons
     const __m256i a = Pick16(lo, hi, r, seven), b = Pick16(lo, hi, _mm256_add_epi32(r, one), seven);
     const __m256d a0 = _mm256_cvtepi32_pd(_mm256_castsi256_si128(a)), a1 = _mm256_cvtepi32_pd(_mm256_extracti128_si256(a, 1));
     const __m256d b0 = _mm256_cvtepi32_pd(_mm256_castsi256_si128(b)), b1 = _mm256_cvtepi32_pd(_mm256_extracti128_si256(b, 1));
-    _mm256_storeu_pd(out + n, _mm256_mul_pd(g, _mm256_add_pd(a0, _mm256_mul_pd(t0, _mm256_sub_pd(b0, a0)))));
-    _mm256_storeu_pd(out + n + 4, _mm256_mul_pd(g, _mm256_add_pd(a1, _mm256_mul_pd(t1, _mm256_sub_pd(b1, a1)))));
+    _mm256_storeu_pd(out + n, Lerp4(g, a0, b0, t0));
+    _mm256_storeu_pd(out + n + 4, Lerp4(g, a1, b1, t1));
   }
   position = pos;
   return n;
@@ -424,7 +429,7 @@ __attribute__((target("avx2"), always_inline)) inline int32_t LinearWindow4(cons
     const __m128i bi =
         _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(w, _mm256_zextsi128_si256(_mm_add_epi32(r, one))));
     const __m256d a = _mm256_cvtepi32_pd(ai), b = _mm256_cvtepi32_pd(bi);
-    _mm256_storeu_pd(out + n, _mm256_mul_pd(g, _mm256_add_pd(a, _mm256_mul_pd(t, _mm256_sub_pd(b, a)))));
+    _mm256_storeu_pd(out + n, Lerp4(g, a, b, t));
   }
   position = pos;
   return n;
