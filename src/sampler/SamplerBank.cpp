@@ -468,21 +468,7 @@ void TSBPresetZone::Assign(const TSBZone& source) {
   if (auto* z = dynamic_cast<const TSBPresetZone*>(&source)) Instrument = z->Instrument;
 }
 
-void TSBPresetZone::Changed() {
-  if (!Instrument) {
-    Combined.clear();
-    return;
-  }
-  size_t n = static_cast<size_t>(Instrument->Count());
-  PrepareZoneEvaluation();
-  Combined.resize(n);
-  // Every entry gets its block here, on the editing thread, so that the
-  // combination a note asks for later only fills memory.
-  for (auto& entry : Combined) {
-    if (!entry.Block) entry.Block = std::make_unique<TSBZoneGenerators>();
-    entry.NeedsRebuild = true;
-  }
-}
+void TSBPresetZone::Changed() { PrepareZoneEvaluation(); }
 
 // ---- zone lists ---------------------------------------------------------------------------
 namespace {

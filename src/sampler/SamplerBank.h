@@ -444,27 +444,16 @@ class TSBInstrumentZone : public TSBZone {
   void Assign(const TSBZone& source) override;
 };
 
-// One cached combination of a preset zone with one zone of its instrument.
-struct TPIZoneValues {
-  std::unique_ptr<TSBZoneGenerators> Block;  // allocated by TSBPresetZone::Changed
-  bool NeedsRebuild = true;
-};
-using TInstrZoneValues = std::vector<TPIZoneValues>;
-
 class TSBPresetZone : public TSBZone {
  public:
-  explicit TSBPresetZone(TSBPreset* preset = nullptr);  // not-set block, no cache
+  explicit TSBPresetZone(TSBPreset* preset = nullptr);  // not-set block
   TSBPreset* Preset;
   TSBInstrument* Instrument = nullptr;
-  // One entry per zone of the instrument, in its zone order. Changed allocates
-  // every block, so filling them while playing allocates nothing.
-  TInstrZoneValues Combined;
 
   TSBInstrument* GetInstrument() const { return Instrument; }
-  // Stores only: call Changed to rebuild the cache.
   void SetInstrument(TSBInstrument* instrument) { Instrument = instrument; }
   void Assign(const TSBZone& source) override;
-  // Resizes the cache to the instrument's zones and marks every entry for rebuilding.
+  // Builds what combining reads at note starts (off the audio thread).
   void Changed() override;
 };
 

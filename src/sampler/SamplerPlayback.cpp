@@ -570,18 +570,23 @@ void TDSPSamplerInstr::StartNote() {
   SoundingZones.clear();
   // Slots keep their place (the zones' pointers into them stay good) and are
   // taken in the order the zones sound, each with its own objects.
+  // A preset zone's pair is combined for the note into the slot's own block
+  // (by way of this one when note modulators then change it).
+  TSBZoneGenerators combined;
   for (const TZoneRef& ref : Candidates) {
+    TSBSample* sample = ref.InstrumentZone->Sample;
+    if (!sample || (UsePresets && !CurrentPreset)) continue;
+    const auto at = static_cast<int32_t>(SoundingZones.size());
     const TSBZoneGenerators* v = nullptr;
     if (ref.PresetZone) {
-      v = CombinedForNote(*ref.PresetZone, ref.ZoneIndex, Key, Velocity);
+      TSBZoneGenerators& into = ref.SoundFontRules || at >= SlotCount_ ? combined : Slot(at).NoteValues;
+      if (CombineForNote(*ref.PresetZone, ref.ZoneIndex, Key, Velocity, into)) v = &into;
     } else {
       const auto& g = ref.InstrumentZone->Generators;
       if (Key >= g.KeyLow && Key <= g.KeyHigh && Velocity >= g.VelocityLow && Velocity <= g.VelocityHigh)
         v = &g;
     }
-    TSBSample* sample = ref.InstrumentZone->Sample;
-    if (!v || !sample || (UsePresets && !CurrentPreset)) continue;
-    const auto at = static_cast<int32_t>(SoundingZones.size());
+    if (!v) continue;
     if (at >= SlotCount_) break;  // more layers than the banks were sized for: the rest stay silent
     TInstrXSampleData& c = Slot(at);
     c.PresetZone = ref.PresetZone;
@@ -594,6 +599,8 @@ void TDSPSamplerInstr::StartNote() {
         ApplyNoteModulators(*v, c.InstrumentZone->Modulators, c.PresetZone ? &c.PresetZone->Modulators : nullptr, Key,
                             Velocity, c.NoteValues, c.NoteGain))
       v = &c.NoteValues;
+    else if (v == &combined)
+      v = &(c.NoteValues = combined);
     c.Values = v;
     SetupZone(c, ZoneObjects(at), *v);
     if (SoundingZones.size() < static_cast<size_t>(kHotZones))

@@ -163,29 +163,17 @@ void CombineGenerators(const TSBZoneGenerators& p, const TSBZoneGenerators& inst
   if (doubleVolume) r.Volume = r.Volume * 2;
 }
 
-void Combine(TSBPresetZone& zone, int index) {
-  TSBInstrument* ins = zone.Instrument;
-  if (!ins || index < 0 || index >= ins->Count() || index >= static_cast<int>(zone.Combined.size())) return;
-  TPIZoneValues& entry = zone.Combined[static_cast<size_t>(index)];
-  if (!entry.NeedsRebuild) return;
-  entry.NeedsRebuild = false;
-  const TSBInstrumentZone* z = ins->Get(index);
-  // The block comes from Changed; a missing one is never made here (audio thread).
-  if (!z || !entry.Block) return;
-  CombineGenerators(zone.Generators, z->Generators, ins->Bank && ins->Bank->DoubleVolume, *entry.Block);
-}
-
-const TSBZoneGenerators* CombinedForNote(TSBPresetZone& zone, int index, int key, int velocity) {
+bool CombineForNote(const TSBPresetZone& zone, int index, int key, int velocity, TSBZoneGenerators& out) {
   uint8_t kl = zone.Generators.KeyLow, kh = zone.Generators.KeyHigh;
   uint8_t vl = zone.Generators.VelocityLow, vh = zone.Generators.VelocityHigh;
-  if (key < (kl == 255 ? 0 : kl) || key > (kh == 255 ? 127 : kh)) return nullptr;
-  if (velocity < (vl == 255 ? 0 : vl) || velocity > (vh == 255 ? 127 : vh)) return nullptr;
-  if (index < 0 || index >= static_cast<int>(zone.Combined.size())) return nullptr;
-  Combine(zone, index);
-  const TSBZoneGenerators* g = zone.Combined[static_cast<size_t>(index)].Block.get();
-  if (!g) return nullptr;
-  if (key < g->KeyLow || key > g->KeyHigh || velocity < g->VelocityLow || velocity > g->VelocityHigh) return nullptr;
-  return g;
+  if (key < (kl == 255 ? 0 : kl) || key > (kh == 255 ? 127 : kh)) return false;
+  if (velocity < (vl == 255 ? 0 : vl) || velocity > (vh == 255 ? 127 : vh)) return false;
+  const TSBInstrument* ins = zone.Instrument;
+  if (!ins || index < 0 || index >= ins->Count()) return false;
+  const TSBInstrumentZone* z = ins->Get(index);
+  if (!z) return false;
+  CombineGenerators(zone.Generators, z->Generators, ins->Bank && ins->Bank->DoubleVolume, out);
+  return key >= out.KeyLow && key <= out.KeyHigh && velocity >= out.VelocityLow && velocity <= out.VelocityHigh;
 }
 
 // ---- SoundFont modulators at note start ----------------------------------------------

@@ -5,21 +5,21 @@
 // thousandths, cutoffs move by cents, LFO rates by semitones, volumes move
 // along the volume curve, ranges intersect, the rest adds and clamps.
 //
-// Combine runs where a note starts (the audio thread): it only fills the block
-// TSBPresetZone::Changed allocated, so it never allocates.
+// A note start (the audio thread) combines the pairs it sounds into the
+// voice's own block: nothing is kept per pair, nothing is allocated.
 
 #include "sampler/SamplerBank.h"
 
-// Brings Combined[index] of the preset zone up to date when its rebuild flag is set.
-void Combine(TSBPresetZone& zone, int index);
 // The combination itself: result := the instrument zone's block modified by preset.
 void CombineGenerators(const TSBZoneGenerators& preset, const TSBZoneGenerators& instrument, bool doubleVolume,
                        TSBZoneGenerators& result);
 // Builds what the combination reads (the volume curve) off the audio thread.
 void PrepareZoneEvaluation();
-// The combined block for a note, or null when the pair is skipped (no block,
-// key or velocity outside the preset zone's or the combined range).
-const TSBZoneGenerators* CombinedForNote(TSBPresetZone& zone, int index, int key, int velocity);
+// Combines the preset zone with zone `index` of its instrument into `out` for
+// a note; false when the pair is skipped (no such zone, key or velocity
+// outside the preset zone's or the combined range; `out` may then hold
+// anything).
+bool CombineForNote(const TSBPresetZone& zone, int index, int key, int velocity, TSBZoneGenerators& out);
 
 // ---- SoundFont modulators at note start ----------------------------------------------
 // The value of a modulator source for a note: 0..1 (unipolar) or -1..1

@@ -6,6 +6,7 @@
 
 #include "base/UiServices.h"
 #include "sampler/SamplerTestBanks.h"
+#include "sampler/ZoneEval.h"
 
 namespace {
 
@@ -151,21 +152,24 @@ TEST(SamplerBankModel, MoveZoneStaysInsideTheList) {
   EXPECT_EQ(ins->Get(0), a);
 }
 
-TEST(SamplerBankModel, PresetZoneCacheFollowsTheInstrument) {
+TEST(SamplerBankModel, PresetZoneCombinesWithTheInstrumentsCurrentZones) {
   TSamplerBank bank;
   TSBInstrument* ins = bank.Instruments.Add();
   ins->AddZone();
   ins->AddZone();
   TSBPresetZone* z = AddPreset(bank, 0, 0)->AddZone();
   z->Changed();
-  EXPECT_TRUE(z->Combined.empty());
+  TSBZoneGenerators out{};
+  EXPECT_FALSE(CombineForNote(*z, 0, 60, 100, out));
   z->SetInstrument(ins);
   z->Changed();
-  ASSERT_EQ(z->Combined.size(), 2u);
-  EXPECT_NE(z->Combined[1].Block, nullptr);
+  EXPECT_TRUE(CombineForNote(*z, 1, 60, 100, out));
+  ins->Get(0)->Generators.Pan = 0.25f;
   ins->DeleteZone(1);
   bank.InstrumentChanged(ins);
-  EXPECT_EQ(z->Combined.size(), 1u);
+  EXPECT_FALSE(CombineForNote(*z, 1, 60, 100, out));
+  ASSERT_TRUE(CombineForNote(*z, 0, 60, 100, out));
+  EXPECT_EQ(float{out.Pan}, 0.25f);
 }
 
 TEST(SamplerBankModel, EditInfoStoresAllFourTextsOnlyOnOk) {

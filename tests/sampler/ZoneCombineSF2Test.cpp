@@ -170,7 +170,8 @@ TEST(ZoneCombineSF2, PianoMiddleCBlocksFollowTheFileGenerators) {
 
       const bool expectSound = Sounds(presetZones.Global, pGens, kKey, kVelocity) &&
                                Sounds(instZones.Global, iGens, kKey, kVelocity);
-      const TSBZoneGenerators* got = CombinedForNote(zone, index, kKey, kVelocity);
+      TSBZoneGenerators combined{};
+      const TSBZoneGenerators* got = CombineForNote(zone, index, kKey, kVelocity, combined) ? &combined : nullptr;
       ASSERT_EQ(got != nullptr, expectSound);
       if (!got) continue;
       ++sounding;

@@ -27,9 +27,14 @@ struct TPair {
   }
   TSBZoneGenerators& I() { return Instrument->Get(0)->Generators; }
   TSBZoneGenerators& P() { return Zone->Generators; }
+  TSBZoneGenerators Result{};
   const TSBZoneGenerators& Combined() {
-    Combine(*Zone, 0);
-    return *Zone->Combined[0].Block;
+    CombineGenerators(P(), I(), Bank.DoubleVolume, Result);
+    return Result;
+  }
+  // What a note start gets: the pair's combination, or null when skipped.
+  const TSBZoneGenerators* ForNote(int index, int key, int velocity) {
+    return CombineForNote(*Zone, index, key, velocity, Result) ? &Result : nullptr;
   }
 };
 
@@ -92,28 +97,28 @@ TEST(ZoneEval, NotSetPresetCopiesTheZoneAndDoubleVolumeDoubles) {
   TPair pair;
   pair.I().Volume = 0.4f;
   pair.I().Env1Attack = 123;
-  EXPECT_EQ(std::memcmp(&pair.Combined(), &pair.I(), sizeof(TSBZoneGenerators)), 0);
+  ASSERT_NE(pair.ForNote(0, 60, 100), nullptr);
+  EXPECT_EQ(std::memcmp(&pair.Result, &pair.I(), sizeof(TSBZoneGenerators)), 0);
   pair.Bank.DoubleVolume = true;
-  pair.Zone->Changed();
-  EXPECT_FLOAT_EQ(float{pair.Combined().Volume}, 0.8f);
+  ASSERT_NE(pair.ForNote(0, 60, 100), nullptr);
+  EXPECT_FLOAT_EQ(float{pair.Result.Volume}, 0.8f);
 }
 
-TEST(ZoneEval, BuildsOncePerChangeAndOutOfRangeIndexesDoNothing) {
+TEST(ZoneEval, EditsReachTheNextNoteAndMissingZonesAreSkipped) {
   TPair pair;
-  Combine(*pair.Zone, 0);
-  pair.I().Pan = 0.1f;  // without Changed the cached block stays
-  EXPECT_EQ(float{pair.Combined().Pan}, 0.5f);
+  ASSERT_NE(pair.ForNote(0, 60, 100), nullptr);
+  pair.I().Pan = 0.1f;
+  ASSERT_NE(pair.ForNote(0, 60, 100), nullptr);
+  EXPECT_EQ(float{pair.Result.Pan}, 0.1f);
   pair.Instrument->AddZone();
-  Combine(*pair.Zone, 1);  // beyond the cache until the next Changed
-  EXPECT_EQ(pair.Zone->Combined.size(), 1u);
-  pair.Zone->Changed();
-  ASSERT_EQ(pair.Zone->Combined.size(), 2u);
-  EXPECT_EQ(float{pair.Combined().Pan}, 0.1f);
-  Combine(*pair.Zone, 2);
-  Combine(*pair.Zone, -1);
+  EXPECT_NE(pair.ForNote(1, 60, 100), nullptr);
+  EXPECT_EQ(pair.ForNote(2, 60, 100), nullptr);
+  EXPECT_EQ(pair.ForNote(-1, 60, 100), nullptr);
+  pair.Zone->SetInstrument(nullptr);
+  EXPECT_EQ(pair.ForNote(0, 60, 100), nullptr);
 }
 
-// A note start on the audio thread fills the cache without allocating.
+// A note start on the audio thread combines without allocating.
 TEST(ZoneEval, CombineAllocatesNothing) {
   TPair pair;
   pair.P().Env1Attack = 500;
@@ -123,7 +128,7 @@ TEST(ZoneEval, CombineAllocatesNothing) {
   uint64_t before = ThreadAllocationCount();
   {
     TRealTimeScope scope("note start");
-    for (int i = 0; i < 2; ++i) ASSERT_NE(CombinedForNote(*pair.Zone, i, 60, 100), nullptr);
+    for (int i = 0; i < 2; ++i) ASSERT_NE(pair.ForNote(i, 60, 100), nullptr);
   }
   EXPECT_EQ(ThreadAllocationCount(), before);
 }
@@ -134,9 +139,9 @@ TEST(ZoneEval, NoteOutsideTheRangesIsSkipped) {
   pair.I().KeyLow = 40;
   pair.I().KeyHigh = 70;
   pair.Zone->Changed();
-  EXPECT_NE(CombinedForNote(*pair.Zone, 0, 60, 100), nullptr);
-  EXPECT_EQ(CombinedForNote(*pair.Zone, 0, 60, 20), nullptr);
-  EXPECT_EQ(CombinedForNote(*pair.Zone, 0, 80, 100), nullptr);
+  EXPECT_NE(pair.ForNote(0, 60, 100), nullptr);
+  EXPECT_EQ(pair.ForNote(0, 60, 20), nullptr);
+  EXPECT_EQ(pair.ForNote(0, 80, 100), nullptr);
 }
 
 // Modulator sources at note start: direction, polarity and curve of the
