@@ -26,6 +26,9 @@ constexpr std::size_t kHugePage = 2 * 1024 * 1024;
 constexpr std::size_t kRegion = 4 * kHugePage;
 constexpr std::size_t kOwnMapping = kRegion / 4;
 
+constexpr std::size_t kPage = 4096;
+constexpr std::size_t kGiveBackBytes = 16 * kPage;
+
 std::size_t Rounded(std::size_t bytes) { return (std::max<std::size_t>(bytes, 1) + kLine - 1) & ~(kLine - 1); }
 
 // `bytes` of fresh zeroed memory at a huge-page boundary, asked for huge pages.
@@ -98,6 +101,13 @@ void Release(void* p, std::size_t bytes) {
     munmap(p, whole);
     a.Mapped -= whole;
     return;
+  }
+  // A pool rebuilt at another size leaves its old voices' blocks unused until
+  // blocks of their size are asked for again: their whole pages go back.
+  if (n >= kGiveBackBytes) {
+    const auto from = (reinterpret_cast<std::uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
+    const auto to = (reinterpret_cast<std::uintptr_t>(p) + n) & ~(kPage - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
   }
   VOICE_ARENA_POISON(p, n);
   a.Spare[n].push_back(static_cast<char*>(p));

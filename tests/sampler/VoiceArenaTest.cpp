@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 #include "sampler/VoiceArena.h"
@@ -46,4 +48,31 @@ TEST(VoiceArena, LargeBlocksAreMappedAndGivenBackAlone) {
     EXPECT_GE(voicearena::MappedBytes(), before + (5u << 20));
   }
   EXPECT_EQ(voicearena::MappedBytes(), before);
+}
+
+// A player's zone block released when its pool is rebuilt: its whole pages
+// leave memory, and the block taken again by its size is usable.
+TEST(VoiceArena, AReleasedLargeBlockGivesItsWholePagesBack) {
+  constexpr size_t kBytes = 107520;
+  TVoiceArenaBlock a(kBytes);
+  char* data = a.Data();
+  std::memset(data, 7, kBytes);
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + kBytes) & ~(page - 1);
+  ASSERT_GT(to, from);
+  auto resident = [&] {
+    std::vector<unsigned char> pages((to - from) / page);
+    EXPECT_EQ(mincore(reinterpret_cast<void*>(from), to - from, pages.data()), 0);
+    size_t n = 0;
+    for (unsigned char p : pages) n += p & 1;
+    return n;
+  };
+  EXPECT_EQ(resident(), (to - from) / page);
+  a = TVoiceArenaBlock();
+  EXPECT_EQ(resident(), 0u);
+  TVoiceArenaBlock again(kBytes);
+  ASSERT_EQ(again.Data(), data);
+  std::memset(again.Data(), 9, kBytes);
+  EXPECT_EQ(static_cast<unsigned char>(again.Data()[kBytes / 2]), 9);
 }
