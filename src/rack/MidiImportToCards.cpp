@@ -178,6 +178,7 @@ void ConvertMidiTracksToCards(TSequencer& seq, TSynth& synth, TSamplerEngine* sa
           id = existing->Id;
         } else {
           // Not interactive: the connection to the master is the dialog's choice.
+          TMIDIMultiChannelSynth::TSongVoicesForNewCards voices(multi ? songVoices : 0);
           created = synth.AddSynthCard(module, y, x, id, false);
         }
         if (y > 500) {

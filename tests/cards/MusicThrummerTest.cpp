@@ -381,6 +381,21 @@ std::vector<TTimedEvent> DenseChordSong(int steps, double stepMs) {
   return ev;
 }
 
+// The card a MIDI import makes is built with its song's pool at once, not
+// with the default pool replaced straight after (both would be in memory).
+TEST_F(GMCardTest, ACardMadeForASongStartsWithTheSongsPool) {
+  {
+    TMIDIMultiChannelSynth::TSongVoicesForNewCards song(300);
+    TMusicThrummer& card = AddGM();
+    EXPECT_EQ(card.SongVoices(), 300);
+    EXPECT_GE(card.Voices.size(), 300u);
+    ASSERT_TRUE(Rack->DeleteCard(GMId));
+  }
+  TMusicThrummer& plain = AddGM();
+  EXPECT_EQ(plain.SongVoices(), 0);
+  EXPECT_LT(plain.Voices.size(), 300u);
+}
+
 // The channels of a dense song played together on a card sized for the song
 // sound as the sum of each channel played alone: no note is stolen, cut by
 // another channel's notes or lost when a held key is struck again.

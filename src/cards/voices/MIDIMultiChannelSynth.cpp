@@ -144,7 +144,17 @@ void TSamplerCardVoice::ResetVoice() {
 
 // ---- life ------------------------------------------------------------------------------------------------
 
-TMIDIMultiChannelSynth::TMIDIMultiChannelSynth() {
+namespace {
+thread_local int32_t gNewCardSongVoices = 0;
+}
+
+TMIDIMultiChannelSynth::TSongVoicesForNewCards::TSongVoicesForNewCards(int32_t voices) : Before_(gNewCardSongVoices) {
+  gNewCardSongVoices = std::clamp(voices, 0, kMultiMaxSongVoices);
+}
+
+TMIDIMultiChannelSynth::TSongVoicesForNewCards::~TSongVoicesForNewCards() { gNewCardSongVoices = Before_; }
+
+TMIDIMultiChannelSynth::TMIDIMultiChannelSynth() : SongVoices_(gNewCardSongVoices) {
   ControllersByDescendant = true;
   // Volume, pan, expression and the bend reach ControllerChanged per channel.
   PassThroughOption = true;

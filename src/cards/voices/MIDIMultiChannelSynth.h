@@ -152,6 +152,20 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   // its own plays up to that many. 0: the parameters alone.
   void SetSongVoices(int32_t voices);
   int32_t SongVoices() const { return SongVoices_.load(std::memory_order_relaxed); }
+  // While one lives, a card made on this thread starts with these song
+  // voices: its first pool is the song's, not a default one replaced at once
+  // (the two would lie side by side, and a voice sized for a large bank is
+  // large).
+  class TSongVoicesForNewCards {
+   public:
+    explicit TSongVoicesForNewCards(int32_t voices);
+    ~TSongVoicesForNewCards();
+    TSongVoicesForNewCards(const TSongVoicesForNewCards&) = delete;
+    TSongVoicesForNewCards& operator=(const TSongVoicesForNewCards&) = delete;
+
+   private:
+    int32_t Before_;
+  };
   // A voice's level now (envelope, velocity and channel gain): what stealing
   // compares.
   static double VoiceLevel(const TSamplerCardVoice& v);
