@@ -348,7 +348,7 @@ struct TZoneSwitches {
 struct TBankSizing {
   bool Valid = false;
   uint64_t Signature = 0;
-  int Most = 1, Candidates = 1;
+  int Most = 1;
   std::vector<int16_t> Filter1Types, Filter2Types;
   TZoneSwitches Switches;
 };
@@ -360,7 +360,7 @@ void TDSPSamplerInstr::PrepareForBanks() {
   PrepareZoneEvaluation();
   InitEnvCurveTables();
   // Pointers into replaced banks must not survive: the selection is applied again.
-  const bool hadSelection = HasZones || CurrentPreset || !Candidates.empty();
+  const bool hadSelection = HasZones || CurrentPreset || CurrentInstrument;
   ClearZones();
   HasZones = false;
   CurrentPreset = nullptr;
@@ -369,7 +369,7 @@ void TDSPSamplerInstr::PrepareForBanks() {
     PendingProgram = SelectedProgram;
     ProgramPending = true;
   }
-  int most = 1, candidates = 1;
+  int most = 1;
   TZoneSwitches switches;
   Filter1Types_.clear();
   Filter2Types_.clear();
@@ -377,7 +377,6 @@ void TDSPSamplerInstr::PrepareForBanks() {
   const uint64_t signature = Engine ? SizingSignature(Engine->Banks) : 0;
   if (Engine && sizing.Valid && sizing.Signature == signature) {
     most = sizing.Most;
-    candidates = sizing.Candidates;
     Filter1Types_ = sizing.Filter1Types;
     Filter2Types_ = sizing.Filter2Types;
     switches = sizing.Switches;
@@ -407,7 +406,6 @@ void TDSPSamplerInstr::PrepareForBanks() {
                          {std::max(pv.Low, int(g.VelocityLow)), std::min(pv.High, int(g.VelocityHigh))});
           }
         }
-        candidates = std::max(candidates, count);
         if (count) most = std::max(most, overlap->Max());
       }
       for (int i = 0; i < bank->Instruments.Count(); ++i) {
@@ -426,21 +424,17 @@ void TDSPSamplerInstr::PrepareForBanks() {
           const auto& g = iz->Generators;
           overlap->Add({g.KeyLow, g.KeyHigh}, {g.VelocityLow, g.VelocityHigh});
         }
-        candidates = std::max(candidates, count);
         if (count) most = std::max(most, overlap->Max());
       }
     }
   }
   if (Engine && !(sizing.Valid && sizing.Signature == signature))
-    sizing = TBankSizing{true, signature, most, candidates, Filter1Types_, Filter2Types_, switches};
+    sizing = TBankSizing{true, signature, most, Filter1Types_, Filter2Types_, switches};
   const int override1 = FilterTypeOverride(*AdjustRecord);
   if (override1 >= 1) AddType(Filter1Types_, override1 - 1);
   std::sort(Filter1Types_.begin(), Filter1Types_.end());
   std::sort(Filter2Types_.begin(), Filter2Types_.end());
 
-  Candidates.clear();
-  Candidates.shrink_to_fit();
-  Candidates.reserve(static_cast<size_t>(candidates));
   SoundingZones.clear();
   SoundingZones.shrink_to_fit();
   SoundingZones.reserve(static_cast<size_t>(most));
@@ -490,11 +484,7 @@ void TDSPSamplerInstr::LayOutZones(int32_t count, const TZoneObjectShape& shape)
   }
 }
 
-void TDSPSamplerInstr::ClearZones() {
-  Candidates.clear();
-  CandidateCount = 0;
-  SoundingZones.clear();
-}
+void TDSPSamplerInstr::ClearZones() { SoundingZones.clear(); }
 
 void TDSPSamplerInstr::ContinueFrom(const TDSPSamplerControl& other) {
   TDSPSamplerControl::ContinueFrom(other);
@@ -515,6 +505,27 @@ void TDSPSamplerInstr::SetPlayPosition(float fraction) {
   }
 }
 
+template <class F>
+void TDSPSamplerInstr::ForEachZonePair(TSBPreset* preset, TSBInstrument* instrument, F&& f) {
+  // f(preset zone or null, instrument zone, its index) for every pair with a
+  // sample, in zone order, until f answers false.
+  if (preset) {
+    for (int i = 0; i < preset->Count(); ++i) {
+      TSBPresetZone* pz = preset->Get(i);
+      if (!pz || !pz->Instrument) continue;
+      for (int j = 0; j < pz->Instrument->Count(); ++j) {
+        TSBInstrumentZone* iz = pz->Instrument->Get(j);
+        if (iz && iz->Sample && !f(pz, iz, j)) return;
+      }
+    }
+  } else if (instrument) {
+    for (int j = 0; j < instrument->Count(); ++j) {
+      TSBInstrumentZone* iz = instrument->Get(j);
+      if (iz && iz->Sample && !f(nullptr, iz, j)) return;
+    }
+  }
+}
+
 void TDSPSamplerInstr::SelectProgram(int32_t bank, int32_t program) {
   if (!Engine) return;
   SelectedBank = bank;
@@ -522,13 +533,11 @@ void TDSPSamplerInstr::SelectProgram(int32_t bank, int32_t program) {
   HasZones = false;
   ClearZones();
   CurrentPreset = nullptr;
+  CurrentInstrument = nullptr;
   TSamplerBanks& banks = Engine->Banks;
-  auto add = [&](TSBPresetZone* pz, TSBInstrumentZone* iz, int index) {
-    // Never grow on the audio thread: PrepareForBanks sized the list.
-    if (Candidates.size() >= Candidates.capacity()) return;
-    Candidates.push_back(
-        TZoneRef{pz, iz, index, iz->Instrument && iz->Instrument->Bank && iz->Instrument->Bank->SoundFontRules});
+  auto add = [&](TSBPresetZone*, TSBInstrumentZone*, int) {
     HasZones = true;
+    return false;
   };
   if (UsePresets) {
     TSBPreset* preset;
@@ -540,24 +549,15 @@ void TDSPSamplerInstr::SelectProgram(int32_t bank, int32_t program) {
       preset = banks.FindPresetByGlobalBank(bank, program, true, Percussion);
     if (!preset) return;
     CurrentPreset = preset;
-    for (int i = 0; i < preset->Count(); ++i) {
-      TSBPresetZone* pz = preset->Get(i);
-      if (!pz || !pz->Instrument) continue;
-      for (int j = 0; j < pz->Instrument->Count(); ++j) {
-        TSBInstrumentZone* iz = pz->Instrument->Get(j);
-        if (iz && iz->Sample) add(pz, iz, j);
-      }
-    }
+    ForEachZonePair(preset, nullptr, add);
   } else {
     TSBInstrument* inst = banks.GetInstrumentByIndex(bank, program);
     if (!inst) return;
-    for (int j = 0; j < inst->Count(); ++j) {
-      TSBInstrumentZone* iz = inst->Get(j);
-      if (iz && iz->Sample) add(nullptr, iz, j);
-    }
+    CurrentInstrument = inst;
+    ForEachZonePair(nullptr, inst, add);
   }
-  CandidateCount = static_cast<int32_t>(Candidates.size());
 }
+
 
 void TDSPSamplerInstr::StartNote() {
   ZARVO_REALTIME_SCOPE();
@@ -573,27 +573,25 @@ void TDSPSamplerInstr::StartNote() {
   // A preset zone's pair is combined for the note into the slot's own block
   // (by way of this one when note modulators then change it).
   TSBZoneGenerators combined;
-  for (const TZoneRef& ref : Candidates) {
-    TSBSample* sample = ref.InstrumentZone->Sample;
-    if (!sample || (UsePresets && !CurrentPreset)) continue;
+  auto take = [&](TSBPresetZone* pz, TSBInstrumentZone* iz, int index) {
+    const bool soundFont = iz->Instrument && iz->Instrument->Bank && iz->Instrument->Bank->SoundFontRules;
     const auto at = static_cast<int32_t>(SoundingZones.size());
     const TSBZoneGenerators* v = nullptr;
-    if (ref.PresetZone) {
-      TSBZoneGenerators& into = ref.SoundFontRules || at >= SlotCount_ ? combined : Slot(at).NoteValues;
-      if (CombineForNote(*ref.PresetZone, ref.ZoneIndex, Key, Velocity, into)) v = &into;
+    if (pz) {
+      TSBZoneGenerators& into = soundFont || at >= SlotCount_ ? combined : Slot(at).NoteValues;
+      if (CombineForNote(*pz, index, Key, Velocity, into)) v = &into;
     } else {
-      const auto& g = ref.InstrumentZone->Generators;
-      if (Key >= g.KeyLow && Key <= g.KeyHigh && Velocity >= g.VelocityLow && Velocity <= g.VelocityHigh)
-        v = &g;
+      const auto& g = iz->Generators;
+      if (Key >= g.KeyLow && Key <= g.KeyHigh && Velocity >= g.VelocityLow && Velocity <= g.VelocityHigh) v = &g;
     }
-    if (!v) continue;
-    if (at >= SlotCount_) break;  // more layers than the banks were sized for: the rest stay silent
+    if (!v) return true;
+    if (at >= SlotCount_) return false;  // more layers than the banks were sized for: the rest stay silent
     TInstrXSampleData& c = Slot(at);
-    c.PresetZone = ref.PresetZone;
-    c.InstrumentZone = ref.InstrumentZone;
-    c.Sample = sample;
-    c.ZoneIndex = ref.ZoneIndex;
-    c.SoundFontRules = ref.SoundFontRules;
+    c.PresetZone = pz;
+    c.InstrumentZone = iz;
+    c.Sample = iz->Sample;
+    c.ZoneIndex = index;
+    c.SoundFontRules = soundFont;
     c.NoteGain = 1.0f;
     if (c.SoundFontRules &&
         ApplyNoteModulators(*v, c.InstrumentZone->Modulators, c.PresetZone ? &c.PresetZone->Modulators : nullptr, Key,
@@ -612,7 +610,12 @@ void TDSPSamplerInstr::StartNote() {
                    {nullptr, nullptr},
                    c.Kernel1[0] ? static_cast<uint32_t>(FilterBytesOfType(c.Filter1[0]->FilterType)) : 0u};
     SoundingZones.push_back(&c);
-  }
+    return true;
+  };
+  if (UsePresets || !CurrentInstrument)
+    ForEachZonePair(CurrentPreset, nullptr, take);
+  else
+    ForEachZonePair(nullptr, CurrentInstrument, take);
   if (!Playing) StartZones();
 }
 

@@ -104,6 +104,10 @@ class TDSPSamplerControl : public TDSPControl {
   int16_t KeyOffset = 0;
   TSBSample* Sample = nullptr;
   TSBPreset* CurrentPreset = nullptr;
+  // The selected instrument when presets are not used. A note start walks
+  // the selection's zones in their order and checks each against its key and
+  // velocity (the ranges are read from the bank then).
+  TSBInstrument* CurrentInstrument = nullptr;
   int32_t SelectedBank = 0;
   int32_t SelectedProgram = 0;
   int32_t BankId = -1;  // -1: the engine's global MIDI bank map
@@ -164,22 +168,14 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   int32_t SoundingCount() const { return static_cast<int32_t>(SoundingZones.size()); }
   const TInstrXSampleData& SoundingZone(int32_t i) const { return *SoundingZones[static_cast<size_t>(i)]; }
 
-  // One zone pair of the selection: what a note start checks against its key
-  // and velocity (the ranges are read from the bank when the note starts).
-  struct TZoneRef {
-    TSBPresetZone* PresetZone;
-    TSBInstrumentZone* InstrumentZone;
-    int32_t ZoneIndex;
-    bool SoundFontRules;
-  };
-
   // Start pitch of the zone glide: the previous note's pitch.
   double GlideStart = 60.0;
-  int32_t CandidateCount = 0;
   std::vector<TInstrXSampleData*> SoundingZones;
 
  private:
   void SizeBuffers();
+  template <class F>
+  static void ForEachZonePair(TSBPreset* preset, TSBInstrument* instrument, F&& f);
   // The zones' state in one block: for each zone one note can sound, its
   // player (TInstrXSampleData) and then its objects with their room, the
   // first zone first. Built anew when the shape or the count changes.
@@ -223,10 +219,6 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   // What only a note start or the GUI thread reads comes after.
   TZoneObjectShape Shape_;
   std::vector<int16_t> Filter1Types_, Filter2Types_;
-
- public:
-  // Every zone pair of the selected preset or instrument, in zone order.
-  std::vector<TZoneRef> Candidates;
 };
 
 class TDSPSamplerSample : public TDSPSamplerControl {
