@@ -71,10 +71,9 @@ TDSPOscillator::TDSPOscillator() {
   // Everything a later rebuild on the audio thread reads is made here.
   EnsureOscillatorWaveTables();
   TOscRandom::PrimeSeedSource();
-  Inner = new (Slots[0]) TDSPBaseOscillator();
+  Inner = new (Slot) TDSPBaseOscillator();
   Inner->ShareRateContext();
   Inner->SetRateContext(Context);
-  ActiveSlot = 0;
   RebuildOscillator();
 }
 
@@ -99,15 +98,8 @@ void TDSPOscillator::FreeBuffers() {
   OutputBuffer = nullptr;
 }
 
-void TDSPOscillator::PrepareSpareSlot() {
-  // Only the spare slot's storage may grow here: nothing renders from it. An
-  // oscillator stepped sample by sample (most LFOs) never reads block buffers:
-  // its slots get none, and SetUseBuffers gives them room when that changes.
-  if (UseBuffers) SlotStores[1 - ActiveSlot].Reserve(Context->PaddedBlock);
-}
-
-TDSPBaseOscillator* TDSPOscillator::BuildInto(int slot) {
-  void* mem = Slots[slot];
+TDSPBaseOscillator* TDSPOscillator::BuildInto() {
+  void* mem = Slot;
   TDSPBaseOscillator* o = nullptr;
   if (BankNumber > 0) {
     const TBankWave* w = GetWaveObject(BankNumber - 1, Wave);
@@ -125,7 +117,7 @@ TDSPBaseOscillator* TDSPOscillator::BuildInto(int slot) {
     }
   }
   if (!o) o = MakeComputed(mem, Wave);
-  o->LendBufferStore(&SlotStores[slot]);
+  o->LendBufferStore(&SlotStore);
   return o;
 }
 
@@ -133,34 +125,36 @@ void TDSPOscillator::RebuildOscillator() {
   const bool realTime = IsRealTimeThread();
   // The bank lookup may search and take the audio lock itself: before ours.
   if (!realTime && BankNumber > 0) GetWaveObject(BankNumber - 1, Wave);
-  auto build = [this] {
-    const int spare = 1 - ActiveSlot;
+  auto build = [this, realTime] {
+    // What the new oscillator takes over, read before the old one leaves the room.
     TDSPBaseOscillator* old = Inner;
-    TDSPBaseOscillator* o = BuildInto(spare);
+    const bool oldBlit = dynamic_cast<TDSPBlitOscillator*>(old) != nullptr;
+    const auto amplitude = oldBlit ? old->Amplitude / 3.0 : old->Amplitude;
+    const auto note = old->CurrentNote;
+    const auto startPhase = old->StartPhase;
+    // The old object borrowed its buffers from the slot's store: ending it frees nothing.
+    old->~TDSPBaseOscillator();
+    Inner = nullptr;
+    // The store grows only off the audio thread (after the block got longer),
+    // while no oscillator borrows it.
+    if (!realTime && UseBuffers) SlotStore.Reserve(Context->PaddedBlock);
+    TDSPBaseOscillator* o = BuildInto();
     o->ShareRateContext();
     o->SingleConsumer = SingleConsumer;
     o->SetUseBuffers(UseBuffers);
     o->SetRateContext(Context);
-    const bool oldBlit = dynamic_cast<TDSPBlitOscillator*>(old) != nullptr;
-    o->SetAmplitude(oldBlit ? old->Amplitude / 3.0 : old->Amplitude);
-    o->SetPitch(old->CurrentNote);
+    o->SetAmplitude(amplitude);
+    o->SetPitch(note);
     if (UseBuffers) o->FillModulationBuffers();
-    o->SetStartPhase(old->StartPhase);
+    o->SetStartPhase(startPhase);
     Inner = o;
-    ActiveSlot = spare;
-    // The old object borrowed its buffers from its slot: destroying it frees nothing.
-    old->~TDSPBaseOscillator();
   };
   if (realTime) {
     build();  // the host already holds the audio lock
     return;
   }
   TAudioLockGuard lock;
-  // Grows only after the block got longer; nothing renders from the spare slot.
-  PrepareSpareSlot();
   build();
-  // The slot just left idle gets room too, so an audio-thread rebuild never allocates.
-  PrepareSpareSlot();
 }
 
 void TDSPOscillator::SetWave(double x) {
@@ -192,9 +186,9 @@ void TDSPOscillator::SetRateContext(TDSPRateContext* given) {
 
 void TDSPOscillator::SetUseBuffers(bool on) {
   if (on && !UseBuffers && !IsRealTimeThread()) {
-    // Neither slot's oscillator reads block buffers yet, so both stores may grow.
+    // The oscillator reads no block buffers yet, so its store may grow.
     TAudioLockGuard lock;
-    for (TOscillatorBufferStore& store : SlotStores) store.Reserve(Context->PaddedBlock);
+    SlotStore.Reserve(Context->PaddedBlock);
   }
   TDSPControl::SetUseBuffers(on);
   Inner->SetUseBuffers(on);

@@ -87,20 +87,21 @@ class TDSPOscillator : public TDSPControl {
   double PhaseOffset = 0.0;
   double DesignerParameters[6] = {0, 0, 0, 0, 0, 0};
 
-  // Room for the largest inner class.
-  static constexpr std::size_t kSlotSize = 1024;
+  // Room for the largest inner class (checked where they are built).
+  static constexpr std::size_t kSlotSize = 704;
 
  private:
   void RebuildOscillator();
-  // Builds the oscillator of the current wave and bank into slot `slot`.
-  TDSPBaseOscillator* BuildInto(int slot);
-  void PrepareSpareSlot();
+  // Builds the oscillator of the current wave and bank into the slot.
+  TDSPBaseOscillator* BuildInto();
 
   TDSPBaseOscillator* Inner = nullptr;
-  int ActiveSlot = 0;
   int16_t BankNumber = 0;
   int16_t Wave = 0;
-  alignas(std::max_align_t) unsigned char Slots[2][kSlotSize];
-  TOscillatorBufferStore SlotStores[2];
+  // One room: a rebuild reads what the new oscillator takes over, ends the
+  // old one and builds the new one in its place (oscillators are many: every
+  // sampler zone has three LFOs).
+  alignas(std::max_align_t) unsigned char Slot[kSlotSize];
+  TOscillatorBufferStore SlotStore;
   std::vector<double> OutputStore;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -96,4 +97,26 @@ TEST(OscillatorRealTime, WaveChangeDuringRender) {
   audio.join();
   EXPECT_TRUE(finite.load());
   EXPECT_GE(blocks.load(), 50);
+}
+
+// A wave change builds the new oscillator where the old one was: it takes over
+// the amplitude and the pitch, and sounds as one made with that wave.
+TEST(OscillatorRealTime, AWaveChangeKeepsAmplitudeAndPitch) {
+  TRate rate(44100);
+  TDSPOscillator changed, fresh;
+  for (TDSPOscillator* o : {&changed, &fresh}) o->SetRateContext(&rate.Context);
+  changed.SetAmplitude(0.5);
+  changed.SetPitch(67.0);
+  for (int wave : {3, 38, 0, 6}) changed.SetWave(wave);
+  fresh.SetWave(6);
+  fresh.SetAmplitude(0.5);
+  fresh.SetPitch(67.0);
+  double peak = 0.0;
+  for (int i = 0; i < 2000; ++i) {
+    changed.ProcessSample();
+    fresh.ProcessSample();
+    ASSERT_EQ(changed.Output, fresh.Output) << "sample " << i;
+    peak = std::max(peak, std::abs(fresh.Output));
+  }
+  EXPECT_NEAR(peak, 0.5, 0.01);
 }
