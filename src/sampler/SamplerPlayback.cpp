@@ -134,9 +134,9 @@ void TDSPSamplerControl::InitBufferRefs() {
 }
 
 void TDSPSamplerControl::ClearOutput() {
+  // OutputBuffer: the block may be going to a caller's buffer (RenderBlockInto).
   const int32_t n = 2 * Context->BlockSize;
-  double* out = reinterpret_cast<double*>(OutputStore.Data());
-  std::fill(out, out + std::min<size_t>(OutputValues_, static_cast<size_t>(std::max(n, 0))), 0.0);
+  std::fill(OutputBuffer, OutputBuffer + std::min<size_t>(OutputValues_, static_cast<size_t>(std::max(n, 0))), 0.0);
 }
 
 void TDSPSamplerControl::SetPendingProgram(int32_t bank, int32_t program, int32_t bankId, bool percussion) {
@@ -1079,7 +1079,6 @@ void TDSPSamplerInstr::PrefetchZones() {
     }
     __builtin_prefetch(z.Next);
   }
-  for (int32_t k = 0; k < 2 * Context->BlockSize; k += 8) __builtin_prefetch(OutputBuffer + k, 1);
 }
 
 void TDSPSamplerInstr::RenderBlock() {
@@ -1160,6 +1159,13 @@ void TDSPSamplerInstr::RenderBlock() {
     BlocksAlive = 0;
     BlocksReleased = 0;
   }
+}
+
+void TDSPSamplerInstr::RenderBlockInto(double* out) {
+  double* own = OutputBuffer;
+  OutputBuffer = out;
+  RenderBlock();
+  OutputBuffer = own;
 }
 
 void TDSPSamplerInstr::DropNonFinite() {

@@ -143,6 +143,10 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   void SetPlayPosition(float fraction) override;
   void SelectProgram(int32_t bank, int32_t program) override;
   void RenderBlock() override;
+  // RenderBlock into `out` (2 x BlockSize values, interleaved) instead of
+  // OutputBuffer, which keeps what it held: a caller that mixes each block at
+  // once renders every player into one small buffer that stays in the cache.
+  void RenderBlockInto(double* out);
   void StartNote() override;
   void FadeOut() override;
   // Also takes the other player's pitch as the start of a zone glide.
