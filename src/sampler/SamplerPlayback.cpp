@@ -1063,11 +1063,14 @@ void TDSPSamplerInstr::PrefetchZones() {
       const char* v = reinterpret_cast<const char*>(z.Values);
       for (size_t k = 0; k < sizeof(TSBZoneGenerators); k += 64) __builtin_prefetch(v + k);
     }
-    // An envelope's millisecond reads its first two lines.
+    // An envelope's millisecond reads its first two lines (the modulation
+    // envelope's only when it runs: then its stage is known).
     const TZoneObject& o = ZoneObjects(h);
-    for (const TEnvStages* e : {&o.VolumeEnv, &o.ModEnv}) {
-      __builtin_prefetch(e);
-      __builtin_prefetch(reinterpret_cast<const char*>(e) + 64);
+    __builtin_prefetch(&o.VolumeEnv);
+    __builtin_prefetch(reinterpret_cast<const char*>(&o.VolumeEnv) + 64);
+    if (z.Stages[1]) {
+      __builtin_prefetch(&o.ModEnv);
+      __builtin_prefetch(reinterpret_cast<const char*>(&o.ModEnv) + 64);
     }
     // A filter's block reads its table and context, then its own coefficients
     // and state after the fields every filter has.
@@ -1129,7 +1132,8 @@ void TDSPSamplerInstr::RenderBlock() {
                                                                     : nullptr;
       };
       Hot_[index].Stages[0] = stageOf(o.VolumeEnv);
-      Hot_[index].Stages[1] = stageOf(o.ModEnv);
+      // A zone without the modulation envelope never reads it: neither is it asked for.
+      Hot_[index].Stages[1] = z->Values->Env2On ? stageOf(o.ModEnv) : nullptr;
       const int16_t* next = z->Sample->Values() + static_cast<ptrdiff_t>(z->Position) * z->Channels;
       Hot_[index].Next = next;
       // Ask now for the lines the next block reads: a block later they wait
