@@ -113,7 +113,7 @@ void SetupEnvelopeStages(TEnvStages& e) {
 
 // ---- TDSPSamplerControl -------------------------------------------------------------
 
-TDSPSamplerControl::TDSPSamplerControl() : VelocityScale(&kUnityScale), AdjustRecord(&DefaultAdjust()) {
+TDSPSamplerControl::TDSPSamplerControl() : AdjustRecord(&DefaultAdjust()), VelocityScale(&kUnityScale) {
   TDSPSamplerControl::SetRateContext(Context);
 }
 
@@ -1036,10 +1036,15 @@ bool TDSPSamplerInstr::RenderZone(TInstrXSampleData& z, bool add) {
 
 void TDSPSamplerInstr::PrefetchPlayer() const {
   // Of the player itself a block reads the first line (the table pointer,
-  // context and output) and the note's fields up to the first hot zone.
+  // context and output), the note's fields, and this player's own from the
+  // zone list to the first hot zone.
   __builtin_prefetch(this);
-  for (const char* p = reinterpret_cast<const char*>(&Quality); p < reinterpret_cast<const char*>(Hot_ + 1); p += 64)
-    __builtin_prefetch(p);
+  auto lines = [](const void* from, const void* to) {
+    const auto first = reinterpret_cast<uintptr_t>(from) & ~uintptr_t{63};
+    for (uintptr_t p = first; p < reinterpret_cast<uintptr_t>(to); p += 64) __builtin_prefetch(reinterpret_cast<const void*>(p));
+  };
+  lines(&Note, &Quality + 1);
+  lines(&GlideStart, Hot_ + 1);
 }
 
 void TDSPSamplerInstr::PrefetchZones() {
