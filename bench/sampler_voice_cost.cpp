@@ -173,6 +173,7 @@ class TOurRig {
   explicit TOurRig(TShared& s) : S(s) {
     for (int v = 0; v < Voices(); ++v) Players.push_back(MakePlayer(s));
     Mix.resize(static_cast<size_t>(2 * s.Context.BlockSize));
+    Block.resize(Mix.size());
   }
   // One render of kSeconds: ns of thread CPU time per voice-sample (wall
   // seconds in `wall`), or a negative value when a held note ended.
@@ -196,9 +197,9 @@ class TOurRig {
         if (v + 1 < count) Players[v + 1]->PrefetchZones();
         auto& p = Players[v];
         p->SetNote(p->Key);
-        p->RenderBlock();
-        const double* out = p->OutputBuffer;
-        for (int32_t i = 0; i < 2 * block; ++i) Mix[static_cast<size_t>(i)] += out[i];
+        // As the card's walk: into one block, mixed at once.
+        p->RenderBlockInto(Block.data());
+        for (int32_t i = 0; i < 2 * block; ++i) Mix[static_cast<size_t>(i)] += Block[static_cast<size_t>(i)];
       }
       benchmark::DoNotOptimize(Mix.data());
     }
@@ -212,7 +213,7 @@ class TOurRig {
  private:
   TShared& S;
   std::vector<std::unique_ptr<TDSPSamplerInstr>> Players;
-  std::vector<double> Mix;
+  std::vector<double> Mix, Block;
 };
 
 // fluidsynth's side: one synth, reset and given the notes for every render.

@@ -113,7 +113,7 @@ void SetupEnvelopeStages(TEnvStages& e) {
 
 // ---- TDSPSamplerControl -------------------------------------------------------------
 
-TDSPSamplerControl::TDSPSamplerControl() : VelocityScale(&kUnityScale), AdjustRecord(&DefaultAdjust()) {
+TDSPSamplerControl::TDSPSamplerControl() : AdjustRecord(&DefaultAdjust()), VelocityScale(&kUnityScale) {
   TDSPSamplerControl::SetRateContext(Context);
 }
 
@@ -134,9 +134,9 @@ void TDSPSamplerControl::InitBufferRefs() {
 }
 
 void TDSPSamplerControl::ClearOutput() {
+  // OutputBuffer: the block may be going to a caller's buffer (RenderBlockInto).
   const int32_t n = 2 * Context->BlockSize;
-  double* out = reinterpret_cast<double*>(OutputStore.Data());
-  std::fill(out, out + std::min<size_t>(OutputValues_, static_cast<size_t>(std::max(n, 0))), 0.0);
+  std::fill(OutputBuffer, OutputBuffer + std::min<size_t>(OutputValues_, static_cast<size_t>(std::max(n, 0))), 0.0);
 }
 
 void TDSPSamplerControl::SetPendingProgram(int32_t bank, int32_t program, int32_t bankId, bool percussion) {
@@ -1046,10 +1046,15 @@ bool TDSPSamplerInstr::RenderZone(TInstrXSampleData& z, bool add) {
 
 void TDSPSamplerInstr::PrefetchPlayer() const {
   // Of the player itself a block reads the first line (the table pointer,
-  // context and output) and the note's fields up to the first hot zone.
+  // context and output), the note's fields, and this player's own from the
+  // zone list to the first hot zone.
   __builtin_prefetch(this);
-  for (const char* p = reinterpret_cast<const char*>(&Quality); p < reinterpret_cast<const char*>(Hot_ + 1); p += 64)
-    __builtin_prefetch(p);
+  auto lines = [](const void* from, const void* to) {
+    const auto first = reinterpret_cast<uintptr_t>(from) & ~uintptr_t{63};
+    for (uintptr_t p = first; p < reinterpret_cast<uintptr_t>(to); p += 64) __builtin_prefetch(reinterpret_cast<const void*>(p));
+  };
+  lines(&Note, &Quality + 1);
+  lines(&GlideStart, Hot_ + 1);
 }
 
 void TDSPSamplerInstr::PrefetchZones() {
@@ -1073,11 +1078,14 @@ void TDSPSamplerInstr::PrefetchZones() {
       const char* v = reinterpret_cast<const char*>(z.Values);
       for (size_t k = 0; k < sizeof(TSBZoneGenerators); k += 64) __builtin_prefetch(v + k);
     }
-    // An envelope's millisecond reads its first two lines.
+    // An envelope's millisecond reads its first two lines (the modulation
+    // envelope's only when it runs: then its stage is known).
     const TZoneObject& o = ZoneObjects(h);
-    for (const TEnvStages* e : {&o.VolumeEnv, &o.ModEnv}) {
-      __builtin_prefetch(e);
-      __builtin_prefetch(reinterpret_cast<const char*>(e) + 64);
+    __builtin_prefetch(&o.VolumeEnv);
+    __builtin_prefetch(reinterpret_cast<const char*>(&o.VolumeEnv) + 64);
+    if (z.Stages[1]) {
+      __builtin_prefetch(&o.ModEnv);
+      __builtin_prefetch(reinterpret_cast<const char*>(&o.ModEnv) + 64);
     }
     // A filter's block reads its table and context, then its own coefficients
     // and state after the fields every filter has.
@@ -1089,7 +1097,6 @@ void TDSPSamplerInstr::PrefetchZones() {
     }
     __builtin_prefetch(z.Next);
   }
-  for (int32_t k = 0; k < 2 * Context->BlockSize; k += 8) __builtin_prefetch(OutputBuffer + k, 1);
 }
 
 void TDSPSamplerInstr::RenderBlock() {
@@ -1140,7 +1147,8 @@ void TDSPSamplerInstr::RenderBlock() {
                                                                     : nullptr;
       };
       Hot_[index].Stages[0] = stageOf(o.VolumeEnv);
-      Hot_[index].Stages[1] = stageOf(o.ModEnv);
+      // A zone without the modulation envelope never reads it: neither is it asked for.
+      Hot_[index].Stages[1] = z->Values->Env2On ? stageOf(o.ModEnv) : nullptr;
       const int16_t* next = z->Sample->Values() + static_cast<ptrdiff_t>(z->Position) * z->Channels;
       Hot_[index].Next = next;
       // Ask now for the lines the next block reads: a block later they wait
@@ -1170,6 +1178,13 @@ void TDSPSamplerInstr::RenderBlock() {
     BlocksAlive = 0;
     BlocksReleased = 0;
   }
+}
+
+void TDSPSamplerInstr::RenderBlockInto(double* out) {
+  double* own = OutputBuffer;
+  OutputBuffer = out;
+  RenderBlock();
+  OutputBuffer = own;
 }
 
 void TDSPSamplerInstr::DropNonFinite() {

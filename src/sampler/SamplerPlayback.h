@@ -86,24 +86,32 @@ class TDSPSamplerControl : public TDSPControl {
   // Card parameter value `index` (0 without a block).
   double ParamValue(int32_t index) const;
 
-  uint8_t Quality = 0;  // 0: DefaultQuality
-  double Note = 60.0;   // playing pitch, key plus bend, tuning and glide
+  // Read by note starts only; they fill the rest of the base class's last line.
   TSampleReadKernel ReadKernel = nullptr;
-  int32_t Key = 60;
-  int32_t Velocity = 100;
+  TSBSample* Sample = nullptr;
+  TSBPreset* CurrentPreset = nullptr;
+  // What every block reads, on one line.
+  double Note = 60.0;  // playing pitch, key plus bend, tuning and glide
+  double Amplitude = 1.0;
+  // The card's real-time adjustments (DefaultVoiceParams until the card sets it).
+  const TVoiceParams* AdjustRecord;
   int32_t BlocksPlayed = 0;
   int32_t BlocksAlive = 0;
   int32_t BlocksReleased = 0;
+  int32_t NoteState = kSamplerSounding;
+  int32_t Key = 60;
+  int16_t KeyOffset = 0;
   bool HasZones = false;
+  bool ReleaseHandled = false;
+  bool IgnoreEnvelopes = false;
+  bool MonoOutput = false;
+  bool Playing = false;
+  uint8_t Quality = 0;  // 0: DefaultQuality
+  // What note starts and program changes read.
+  int32_t Velocity = 100;
   bool ProgramPending = false;
   int32_t PendingBank = 0;
   int32_t PendingProgram = 0;
-  int32_t NoteState = kSamplerSounding;
-  bool Playing = false;
-  double Amplitude = 1.0;
-  int16_t KeyOffset = 0;
-  TSBSample* Sample = nullptr;
-  TSBPreset* CurrentPreset = nullptr;
   // The selected instrument when presets are not used. A note start walks
   // the selection's zones in their order and checks each against its key and
   // velocity (the ranges are read from the bank then).
@@ -112,16 +120,11 @@ class TDSPSamplerControl : public TDSPControl {
   int32_t SelectedProgram = 0;
   int32_t BankId = -1;  // -1: the engine's global MIDI bank map
   TSamplerEngine* Engine = nullptr;
-  bool ReleaseHandled = false;
   bool Percussion = false;
-  bool IgnoreEnvelopes = false;
-  bool MonoOutput = false;
   bool ByPresetIndex = false;
   bool UsePresets = true;
   // The voice's velocity scaling factor (points at 1.0 until the voice sets it).
   const float* VelocityScale;
-  // The card's real-time adjustments (DefaultVoiceParams until the card sets it).
-  const TVoiceParams* AdjustRecord;
   // The card's parameter values (normalised doubles), or null.
   const double* ParamBlock = nullptr;
 
@@ -147,6 +150,10 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   void SetPlayPosition(float fraction) override;
   void SelectProgram(int32_t bank, int32_t program) override;
   void RenderBlock() override;
+  // RenderBlock into `out` (2 x BlockSize values, interleaved) instead of
+  // OutputBuffer, which keeps what it held: a caller that mixes each block at
+  // once renders every player into one small buffer that stays in the cache.
+  void RenderBlockInto(double* out);
   void StartNote() override;
   void FadeOut() override;
   // Also takes the other player's pitch as the start of a zone glide.

@@ -103,15 +103,38 @@ class GMParallelRender : public GMCardTest {
       int quiet = 1;
       while (ms + quiet < totalMs && !due(next, ms + quiet)) ++quiet;
       Rack->SetOfflineQuietSlices(quiet);
+      if (poison) PoisonPlayers(card);
       Render(1, &out);
+      if (poison) CheckPlayers(card);
       int32_t busy = 0;
       for (int32_t i = 0; card.CardVoice(i); ++i) busy += card.CardVoice(i)->State != kVoiceFree;
       Busy.push_back(busy);
     }
     return out;
   }
+  // NaN in the own buffer of every busy voice's player; CheckPlayers counts
+  // those buffers the block wrote to.
+  void PoisonPlayers(TMusicThrummer& card) {
+    Poisoned.clear();
+    for (int32_t i = 0; TSamplerCardVoice* v = card.CardVoice(i); ++i) {
+      if (v->State == kVoiceFree) continue;
+      double* own = v->Sampler.OutputBuffer;
+      std::fill(own, own + 2 * v->Sampler.Context->BlockSize, std::nan(""));
+      Poisoned.push_back(v);
+    }
+    PoisonedBlocks += static_cast<int32_t>(Poisoned.size());
+  }
+  void CheckPlayers(TMusicThrummer&) {
+    for (TSamplerCardVoice* v : Poisoned) {
+      const double* own = v->Sampler.OutputBuffer;
+      Written += !std::all_of(own, own + 2 * v->Sampler.Context->BlockSize, [](double x) { return std::isnan(x); });
+    }
+  }
   bool spans = false;
+  bool poison = false;
   std::vector<int32_t> Busy;
+  std::vector<TSamplerCardVoice*> Poisoned;
+  int32_t PoisonedBlocks = 0, Written = 0;
 };
 
 // The first value where two renders differ (their size when none does).
@@ -153,6 +176,20 @@ TEST_F(GMParallelRender, SpansOfQuietBlocksRenderTheSameSamples) {
     EXPECT_EQ(FirstDifference(one, many), one.size()) << "first differing value";
     EXPECT_EQ(Busy, oneBusy) << "voices busy after each block";
   }
+}
+
+// One thread mixes each voice from a small block of its own at once: the
+// players' own buffers are neither read (NaN put there reaches nothing) nor
+// written.
+TEST_F(GMParallelRender, TheOneThreadWalkLeavesThePlayersBuffersAlone) {
+  spans = true;  // the same feeding of events for both renders
+  const std::vector<float> plain = RenderOn(1);
+  poison = true;
+  const std::vector<float> poisoned = RenderOn(1);
+  ASSERT_EQ(poisoned.size(), plain.size());
+  EXPECT_EQ(FirstDifference(plain, poisoned), plain.size()) << "first differing value";
+  EXPECT_GT(PoisonedBlocks, 10000) << "voice blocks rendered";
+  EXPECT_EQ(Written, 0) << "voice blocks that went to the player's own buffer";
 }
 
 // The rack hands its General MIDI card a pool of the threads the render asked

@@ -2,7 +2,9 @@
 // glide, bounds, and no allocation on the render path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -362,6 +364,46 @@ TEST_F(SamplerPlayback, AskingAheadLeavesTheBlocksAsTheyWere) {
       ASSERT_EQ(asked->NoteState, plain->NoteState);
     }
   }
+}
+
+// A block rendered into the caller's buffer holds the values RenderBlock
+// gives, through layered zones, the release, the end and a silent note, and
+// the player's own buffer keeps what it held.
+TEST_F(SamplerPlayback, RenderingIntoTheCallersBlockGivesTheSameValues) {
+  TSBInstrumentZone* second = Instrument->AddZoneForSample(Sine);
+  second->Generators.Pan = 0.8f;
+  second->Generators.KeyLow = 62;
+  second->Generators.KeyHigh = 70;
+  Zone->Generators.KeyHigh = 70;
+  MakeFullZone(second->Generators);
+  auto plain = MakePlayer(44100, 4);
+  auto into = MakePlayer(44100, 4);
+  const size_t values = 2 * static_cast<size_t>(Context.BlockSize);
+  std::vector<double> block(values);
+  const double kept = 12345.0;
+  std::fill(into->OutputBuffer, into->OutputBuffer + values, kept);
+  for (int key : {60, 64, 80}) {  // one zone, two (the second with both envelopes and filter 1), none
+    SCOPED_TRACE(key);
+    Start(*plain, key);
+    Start(*into, key);
+    bool finished = false;
+    for (int b = 0; b < 200 && !finished; ++b) {
+      if (b == 30) {
+        plain->Release();
+        into->Release();
+      }
+      plain->SetNote(key);
+      plain->RenderBlock();
+      into->SetNote(key);
+      std::fill(block.begin(), block.end(), std::nan(""));
+      into->RenderBlockInto(block.data());
+      for (size_t i = 0; i < values; ++i) ASSERT_EQ(block[i], plain->OutputBuffer[i]) << "block " << b << " value " << i;
+      ASSERT_EQ(into->NoteState, plain->NoteState);
+      finished = plain->NoteState == kSamplerFinished;
+    }
+    EXPECT_TRUE(finished);
+  }
+  EXPECT_EQ(std::count(into->OutputBuffer, into->OutputBuffer + values, kept), static_cast<std::ptrdiff_t>(values));
 }
 
 TEST_F(SamplerPlayback, RenderPathAllocatesNothingThroughNotesAndProgramChanges) {

@@ -178,8 +178,10 @@ void TMIDIMultiChannelSynth::ControllerMapChanged() {
 
 void TMIDIMultiChannelSynth::SetRateContext(TDSPRateContext* given) {
   TSCSamplerBase::SetRateContext(given);
+  std::vector<double> scratch(static_cast<size_t>(2 * (std::max(Context->BlockSize, 1) + kBlockPadding)), 0.0);
   TAudioLockGuard lock;
   for (auto& v : Voices) static_cast<TSamplerCardVoice&>(*v).Sampler.SetRateContext(Context);
+  if (scratch.size() > VoiceBlock_.size()) VoiceBlock_.swap(scratch);
 }
 
 void TMIDIMultiChannelSynth::DeclareParams() {
@@ -595,7 +597,7 @@ bool TMIDIMultiChannelSynth::MidiInputWired() const {
   return false;
 }
 
-void TMIDIMultiChannelSynth::RenderVoice(TSamplerCardVoice& v, int32_t age) {
+void TMIDIMultiChannelSynth::RenderVoice(TSamplerCardVoice& v, int32_t age, double* out) {
   TMultiChannel& ch = Channels[static_cast<size_t>(std::clamp<int32_t>(v.Channel, 0, kMultiChannels - 1))];
   double note = v.Key;
   const double elapsed = age / static_cast<double>(std::max(1, Context->SamplesPerMs));
@@ -605,7 +607,10 @@ void TMIDIMultiChannelSynth::RenderVoice(TSamplerCardVoice& v, int32_t age) {
   TDSPSamplerInstr& s = v.Sampler;
   s.SetNote(note);
   s.Amplitude = v.VelocityGain;
-  s.RenderBlock();
+  if (out)
+    s.RenderBlockInto(out);
+  else
+    s.RenderBlock();
 }
 
 uint32_t TMIDIMultiChannelSynth::AddVoice(const TSamplerCardVoice& v, const double* out, int32_t n, bool sends,
@@ -651,9 +656,20 @@ void TMIDIMultiChannelSynth::RenderAndMixInOrder(int32_t frames, bool sends) {
   // after it are known. Order and sums are those of the plain walk.
   TSamplerCardVoice* queue[2] = {nullptr, nullptr};
   int32_t queued = 0;
+  // Each voice renders into one small block that is mixed at once and stays
+  // in the cache, not into its player's own buffer (lines read, written and
+  // written back for every voice).
+  const size_t room = VoiceBlock_.size();
+  double* block = VoiceBlock_.data();
   auto play = [&](TSamplerCardVoice& v) {
-    RenderVoice(v, v.Age);
-    MixBlock(v, frames, sends);
+    if (room < static_cast<size_t>(2 * std::max(frames, v.Sampler.Context->BlockSize))) {
+      RenderVoice(v, v.Age);
+      MixBlock(v, frames, sends);
+      return;
+    }
+    RenderVoice(v, v.Age, block);
+    AddVoice(v, block, frames, sends, Live_);
+    VoiceBlockDone(v, frames, v.Sampler.NoteState == kSamplerFinished);
   };
   ForEachBusyVoice([&](int32_t vi) {
     TSamplerCardVoice* v = CardVoice(vi);
@@ -763,8 +779,8 @@ bool TMIDIMultiChannelSynth::StartSpan(int32_t frames) {
     int32_t b = 0;
     bool ended = false;
     while (b < blocks && !ended) {
-      RenderVoice(v, v.Age + b * frames);
-      std::memcpy(out + static_cast<size_t>(b) * block, v.Sampler.OutputBuffer, block * sizeof(double));
+      // Straight into the span's store: the player's own buffer is not touched.
+      RenderVoice(v, v.Age + b * frames, out + static_cast<size_t>(b) * block);
       ended = v.Sampler.NoteState == kSamplerFinished;
       ++b;
     }

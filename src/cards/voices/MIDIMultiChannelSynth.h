@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cards/voices/SCSamplerBase.h"
 #include "song/MidiHelpers.h"
@@ -241,8 +242,9 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
 
   // The block's render of one voice, and its mix into the outputs and sends
   // (with its age and end) afterwards.
-  // age: the voice's age at the block (what the mix has counted by then).
-  void RenderVoice(TSamplerCardVoice& v, int32_t age);
+  // age: the voice's age at the block (what the mix has counted by then);
+  // out: where the block goes (2 x frames values), null: the player's own buffer.
+  void RenderVoice(TSamplerCardVoice& v, int32_t age, double* out = nullptr);
   // Where a block's voices add up: the main pair, the other output pairs
   // (interleaved; [0] unused) and the sends.
   struct TMixTargets {
@@ -284,6 +286,8 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   bool MidiInputWired() const;
   std::unique_ptr<TParallelRender> Parallel_;
   std::array<uint64_t, kMultiMaxSongVoices / 64> Busy_{};
+  // The one-thread walk's block of one voice (sized with the rate context).
+  std::vector<double> VoiceBlock_;
   // Set by the GUI or import thread and by parameter changes on the audio thread.
   std::atomic<int32_t> SongVoices_{0};
   std::atomic<int32_t> VoicesValue_{7};
