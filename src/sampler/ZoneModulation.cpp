@@ -186,10 +186,7 @@ void UpdateZoneFull(const TZoneUpdateInputs& in, TInstrXSampleData& z) {
       z.Filter1Resonance = q;
       // A mono zone runs the left filters only.
       for (int ch = 0; ch < z.Channels; ++ch) {
-        if (TDSPCustomFilter* f = z.Kernel1[ch]) {
-          f->SetCutoff(c);
-          f->SetResonance(q);
-        }
+        if (TDSPCustomFilter* f = z.Kernel1[ch]) f->SetCutoffAndResonance(c, q);
       }
     }
   }

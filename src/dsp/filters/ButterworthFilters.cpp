@@ -87,6 +87,22 @@ void TCustomButterworthFilter::Recalculate() {
   b2 = k.b2;
 }
 
+// The design reads the settings only: one design for both gives what two give.
+void TCustomButterworthFilter::SetCutoffAndResonance(double cutoff, double resonance) {
+  bool changed = false;
+  if (cutoff != Cutoff && !std::isnan(cutoff)) {
+    Cutoff = cutoff;
+    ClampDouble(Cutoff, 0.001, 22050.0);
+    changed = true;
+  }
+  if (resonance != Resonance && !std::isnan(resonance)) {
+    Resonance = resonance;
+    ClampDouble(Resonance, 0.001, 0.999);
+    changed = true;
+  }
+  if (changed) Recalculate();
+}
+
 void TCustomButterworthFilter::ProcessBlockFrom() {
   SetCutoff(Inputs[1][0]);
   SetResonance(Inputs[2][0]);

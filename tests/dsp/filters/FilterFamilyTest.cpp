@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -130,6 +131,27 @@ TEST(ButterworthFamily, KeptDesignsAreTheComputedOnesToTheBit) {
   // The second pass asks for every design again: it gets the first pass's values.
   const size_t half = kept.size() / 2;
   for (size_t i = 0; i < half; ++i) EXPECT_TRUE(kept[i] == kept[i + half]) << "step " << i;
+}
+
+// Both settings at once leave a filter as the two calls one after the other
+// do: the same settings, clamps and coefficients, a NaN ignored.
+TEST(ButterworthFamily, CutoffAndResonanceTogetherMatchOneAfterTheOther) {
+  TTestRate rate(44100);
+  auto both = MakeFilter<TButterworthFilterLP>(rate);
+  auto apart = MakeFilter<TButterworthFilterLP>(rate);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double steps[][2] = {{1000.0, 0.3}, {1000.0, 0.3}, {2000.0, 0.3}, {2000.0, 0.7},  {30000.0, 2.0},
+                             {nan, 0.5},    {500.0, nan},  {-5.0, -1.0},  {22050.0, 0.999}};
+  for (const auto& s : steps) {
+    both->SetCutoffAndResonance(s[0], s[1]);
+    apart->SetCutoff(s[0]);
+    apart->SetResonance(s[1]);
+    EXPECT_EQ(both->Cutoff, apart->Cutoff) << s[0];
+    EXPECT_EQ(both->Resonance, apart->Resonance) << s[1];
+    EXPECT_TRUE(both->a0 == apart->a0 && both->a1 == apart->a1 && both->a2 == apart->a2 && both->b1 == apart->b1 &&
+                both->b2 == apart->b2)
+        << s[0] << " " << s[1];
+  }
 }
 
 TEST(ButterworthFamily, ConstantInputSettles) {
