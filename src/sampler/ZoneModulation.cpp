@@ -81,29 +81,34 @@ void UpdateZoneFull(const TZoneUpdateInputs& in, TInstrXSampleData& z) {
 
   double m[3] = {0.0, 0.0, 0.0};
   const uint8_t on[3] = {v.Lfo1On, v.Lfo2On, v.Lfo3On};
-  const float delay[3] = {static_cast<float>(z.ModLfoDelay), v.Lfo2Delay, v.Lfo3Delay};
-  const float envRed[3] = {v.Lfo1Env1ToAmount, v.Lfo2Env1ToAmount, v.Lfo3Env1ToAmount};
-  const float modRed[3] = {v.Lfo1Env2ToAmount, v.Lfo2Env2ToAmount, v.Lfo3Env2ToAmount};
-  const float toPan[3] = {v.Lfo1ToPan + A(a, 4), v.Lfo2ToPan, v.Lfo3ToPan};
-  const float toVol[3] = {v.Lfo1ToVolume + A(a, 3), v.Lfo2ToVolume, v.Lfo3ToVolume};
-  const float toPitch[3] = {v.Lfo1ToPitch + A(a, 2), v.Lfo2ToPitch, v.Lfo3ToPitch};
-  const uint8_t linear[3] = {v.Lfo1PitchMode, v.Lfo2PitchMode, v.Lfo3PitchMode};
-  const float toFilter1[3] = {z.Filter1LfoAmount[0] + A(a, 1), z.Filter1LfoAmount[1], z.Filter1LfoAmount[2]};
+  // Each LFO's values are read only once it runs: most blocks of most zones
+  // step none, and the reads cost more than the tests.
+  auto toPitchOf = [&](int k) -> float {
+    return k == 0 ? v.Lfo1ToPitch + A(a, 2) : k == 1 ? v.Lfo2ToPitch : v.Lfo3ToPitch;
+  };
+  auto linearOf = [&](int k) -> uint8_t { return k == 0 ? v.Lfo1PitchMode : k == 1 ? v.Lfo2PitchMode : v.Lfo3PitchMode; };
   for (int k = 0; k < 3; ++k) {
-    if (!on[k] || delay[k] > in.BlocksPlayed) continue;
+    if (!on[k]) continue;
+    const float delay = k == 0 ? static_cast<float>(z.ModLfoDelay) : k == 1 ? v.Lfo2Delay : v.Lfo3Delay;
+    if (delay > in.BlocksPlayed) continue;
+    const float toPan = k == 0 ? v.Lfo1ToPan + A(a, 4) : k == 1 ? v.Lfo2ToPan : v.Lfo3ToPan;
+    const float toVol = k == 0 ? v.Lfo1ToVolume + A(a, 3) : k == 1 ? v.Lfo2ToVolume : v.Lfo3ToVolume;
+    const float toPitch = toPitchOf(k);
+    const float toFilter1 = k == 0 ? z.Filter1LfoAmount[0] + A(a, 1) : z.Filter1LfoAmount[k];
     // An LFO that reaches nothing this block is not stepped: its output would be multiplied by zeros.
-    if (toPan[k] == 0.0f && toVol[k] == 0.0f && toPitch[k] == 0.0f && toFilter1[k] == 0.0f &&
-        z.Filter2LfoAmount[k] == 0.0f)
+    if (toPan == 0.0f && toVol == 0.0f && toPitch == 0.0f && toFilter1 == 0.0f && z.Filter2LfoAmount[k] == 0.0f)
       continue;
     if (k == 0 && z.LfoFrequencyFactor != A(a, 22)) {
       z.LfoFrequencyFactor = A(a, 22);
       o.Lfo[0].SetFrequency(std::clamp(NoteToFreq(v.Lfo1Rate) * z.LfoFrequencyFactor, 0.001, 100.0) * 10.0);
     }
+    const float envRed = k == 0 ? v.Lfo1Env1ToAmount : k == 1 ? v.Lfo2Env1ToAmount : v.Lfo3Env1ToAmount;
+    const float modRed = k == 0 ? v.Lfo1Env2ToAmount : k == 1 ? v.Lfo2Env2ToAmount : v.Lfo3Env2ToAmount;
     const double out = LfoStep(o.Lfo[k]);
-    m[k] = out - (out * (1.0 - ve.Level) * envRed[k] + out * (1.0 - me.Level) * modRed[k]);
-    p += toPan[k] * m[k];
-    g += toVol[k] * m[k];
-    if (!linear[k]) P += toPitch[k] * m[k];
+    m[k] = out - (out * (1.0 - ve.Level) * envRed + out * (1.0 - me.Level) * modRed);
+    p += toPan * m[k];
+    g += toVol * m[k];
+    if (!linearOf(k)) P += toPitch * m[k];
   }
   if (P != z.LastPitch) {
     z.LastPitch = P;
@@ -111,7 +116,7 @@ void UpdateZoneFull(const TZoneUpdateInputs& in, TInstrXSampleData& z) {
   }
   double r = z.RateRatio * z.LastRatio;
   for (int k = 0; k < 3; ++k)
-    if (on[k] && linear[k]) r += toPitch[k] * 0.1 * m[k];
+    if (on[k] && linearOf(k)) r += toPitchOf(k) * 0.1 * m[k];
 
   double G = static_cast<double>(v.Volume) * g * z.KeyAmplitude;
   G = G > 0.0 ? (G < 2.0 ? G : 2.0) : 0.0;  // NaN gives 0
@@ -181,10 +186,7 @@ void UpdateZoneFull(const TZoneUpdateInputs& in, TInstrXSampleData& z) {
       z.Filter1Resonance = q;
       // A mono zone runs the left filters only.
       for (int ch = 0; ch < z.Channels; ++ch) {
-        if (TDSPCustomFilter* f = z.Kernel1[ch]) {
-          f->SetCutoff(c);
-          f->SetResonance(q);
-        }
+        if (TDSPCustomFilter* f = z.Kernel1[ch]) f->SetCutoffAndResonance(c, q);
       }
     }
   }

@@ -330,9 +330,12 @@ __attribute__((target("avx2,fma"))) int32_t CatmullRomWindow8Avx2(const int16_t*
   return n;
 }
 
-// g * (a + t * (b - a)) for four outputs, in the per-sample reader's order.
+// g * (a + t * (b - a)) for four outputs, in the per-sample reader's order;
+// the product is kept from fusing with its sum where FMA is on.
 __attribute__((target("avx2"), always_inline)) inline __m256d Lerp4(__m256d g, __m256d a, __m256d b, __m256d t) {
-  return _mm256_mul_pd(g, _mm256_add_pd(a, _mm256_mul_pd(t, _mm256_sub_pd(b, a))));
+  __m256d m = _mm256_mul_pd(t, _mm256_sub_pd(b, a));
+  __asm__("" : "+x"(m));
+  return _mm256_mul_pd(g, _mm256_add_pd(a, m));
 }
 
 // Linear interpolation four outputs at a time in double precision, the same
@@ -343,11 +346,12 @@ __attribute__((target("avx2"), always_inline)) inline int32_t Linear4(const int1
                                                                      double gain, double* __restrict out,
                                                                      int32_t count) {
   double pos = position;
+  const double four = 4 * step;  // exact: fused into the adds or not, the sums are the same
   const __m256d off = _mm256_set_pd(3 * step, 2 * step, step, 0.0);
   const __m256d g = _mm256_set1_pd(gain);
   const int* base = reinterpret_cast<const int*>(d);
   int32_t n = 0;
-  for (; n + 4 <= count; n += 4, pos += 4 * step) {
+  for (; n + 4 <= count; n += 4, pos += four) {
     const __m256d p = _mm256_add_pd(_mm256_set1_pd(pos), off);
     const __m128i i = _mm256_cvttpd_epi32(p);
     const __m256d t = _mm256_sub_pd(p, _mm256_cvtepi32_pd(i));
@@ -414,11 +418,12 @@ __attribute__((target("avx2"), always_inline)) inline int32_t LinearWindow4(cons
                                                                            double* __restrict out, int32_t count,
                                                                            int32_t last) {
   double pos = position;
+  const double four = 4 * step;
   const __m256d off = _mm256_set_pd(3 * step, 2 * step, step, 0.0);
   const __m256d g = _mm256_set1_pd(gain);
   const __m128i one = _mm_set1_epi32(1);
   int32_t n = 0;
-  for (; n + 4 <= count && pos < last; n += 4, pos += 4 * step) {
+  for (; n + 4 <= count && pos < last; n += 4, pos += four) {
     const __m256d p = _mm256_add_pd(_mm256_set1_pd(pos), off);
     const __m128i i = _mm256_cvttpd_epi32(p);
     const __m256d t = _mm256_sub_pd(p, _mm256_cvtepi32_pd(i));
@@ -435,6 +440,44 @@ __attribute__((target("avx2"), always_inline)) inline int32_t LinearWindow4(cons
   return n;
 }
 
+// LinearWindow8 with AVX-512: the eight positions, fractions and outputs in
+// one register each and the pairs picked out of the sixteen frames with one
+// permute each. The lanes compute what LinearWindow8 computes, to the bit:
+// lanes 4..7 start from the position moved on by 4 step as its scalar adds
+// do, and the product t (b - a) is kept from fusing with its sum.
+__attribute__((target("avx2,fma,avx512f,avx512vl"), always_inline)) inline int32_t LinearWindow8Avx512(
+    const int16_t* d, double& position, double step, double gain, double* __restrict out, int32_t count,
+    int32_t last) {
+  const __m256d off4 = _mm256_set_pd(3 * step, 2 * step, step, 0.0);
+  const __m512d off = _mm512_insertf64x4(_mm512_castpd256_pd512(off4), off4, 1);
+  const double four = 4 * step;
+  const __m512d fours = _mm512_set1_pd(four);
+  const __m512d g = _mm512_set1_pd(gain);
+  const __m256i one = _mm256_set1_epi32(1);
+  double pos = position;
+  int32_t n = 0;
+  for (; n + 8 <= count && pos < last; n += 8, pos += four, pos += four) {
+    // pos in lanes 0..3, pos + 4 step in lanes 4..7.
+    const __m512d at = _mm512_set1_pd(pos);
+    const __m512d p = _mm512_add_pd(_mm512_mask_add_pd(at, 0xF0, at, fours), off);
+    const __m256i i = _mm512_cvttpd_epi32(p);
+    const __m512d t = _mm512_sub_pd(p, _mm512_cvtepi32_pd(i));
+    const int32_t first = _mm_cvtsi128_si32(_mm256_castsi256_si128(i));
+    const __m512i w = _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + first)));
+    const __m256i r = _mm256_sub_epi32(i, _mm256_broadcastd_epi32(_mm256_castsi256_si128(i)));
+    // Only the low eight lanes of each pick count.
+    const __m256i ai = _mm512_castsi512_si256(_mm512_permutexvar_epi32(_mm512_castsi256_si512(r), w));
+    const __m256i bi =
+        _mm512_castsi512_si256(_mm512_permutexvar_epi32(_mm512_castsi256_si512(_mm256_add_epi32(r, one)), w));
+    const __m512d a = _mm512_cvtepi32_pd(ai), b = _mm512_cvtepi32_pd(bi);
+    __m512d m = _mm512_mul_pd(t, _mm512_sub_pd(b, a));
+    __asm__("" : "+v"(m));
+    _mm512_storeu_pd(out + n, _mm512_mul_pd(g, _mm512_add_pd(a, m)));
+  }
+  position = pos;
+  return n;
+}
+
 // A run of linear outputs four at a time, by the cheapest kernel that fits:
 // windows while the step allows and the data reaches, gathers for the rest.
 // Advances pos by the outputs written (count rounded down to 4), with the
@@ -446,6 +489,20 @@ __attribute__((target("avx2"))) int32_t LinearRun(const int16_t* d, double& pos,
     // The windows read frames up to their first index + 15 (+ 7 for the
     // fours); the data holds End + 3.
     if (count >= 8) n = LinearWindow8(d, pos, step, gain, out, count, end - 12);
+    if (count - n >= 4) n += LinearWindow4(d, pos, step, gain, out + n, count - n, end - 4);
+  }
+  return n + Linear4(d, pos, step, gain, out + n, count - n);
+}
+
+// LinearRun where the processor has AVX-512: the same kernels, the eights in
+// one register.
+__attribute__((target("avx2,fma,avx512f,avx512vl"))) int32_t LinearRunAvx512(const int16_t* d, double& pos,
+                                                                              double step, double gain,
+                                                                              double* __restrict out, int32_t count,
+                                                                              int32_t end) {
+  int32_t n = 0;
+  if (step <= kWindowStep) {
+    if (count >= 8) n = LinearWindow8Avx512(d, pos, step, gain, out, count, end - 12);
     if (count - n >= 4) n += LinearWindow4(d, pos, step, gain, out + n, count - n, end - 4);
   }
   return n + Linear4(d, pos, step, gain, out + n, count - n);
@@ -538,7 +595,9 @@ int32_t ReadBlock(const int16_t* d, const TSampleBounds& b, double step, TReader
 #endif
 #if defined(ZARVO_HAVE_AVX2_READER)
       if constexpr (C == 1 && K == TInterpolation::Linear) {
-        if (stop - n >= 4 && CpuHasAvx2Fma()) n += LinearRun(d, pos, step, gain, left + n, stop - n, b.End);
+        if (stop - n >= 4 && CpuHasAvx2Fma())
+          n += CpuHasAvx512Vl() ? LinearRunAvx512(d, pos, step, gain, left + n, stop - n, b.End)
+                                : LinearRun(d, pos, step, gain, left + n, stop - n, b.End);
       }
 #endif
       for (; n + 4 <= stop; n += 4) {

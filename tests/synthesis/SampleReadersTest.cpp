@@ -236,3 +236,48 @@ TEST(SampleReaders, BlockReadersMatchAPerSampleReference) {
     EXPECT_NEAR(s.Position, ref.Position, 1e-6) << c.Step;
   }
 }
+
+// Whatever kernel the processor gets, a linear block is the same to the bit:
+// positions move four steps at a time (pos + k step within a four), the
+// rest of a block one step at a time, each value gain (a + t (b - a)).
+TEST(SampleReaders, LinearBlocksAreTheSameToTheBitOnEveryKernel) {
+  const int32_t frames = 6000;
+  std::vector<int16_t> d(static_cast<size_t>(frames + kReaderGuardFrames), 0);
+  uint32_t seed = 777;
+  for (int32_t i = 0; i < frames; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    d[static_cast<size_t>(i)] = static_cast<int16_t>(seed >> 16);
+  }
+  const double gain = 0.3183098861837907;
+  const TSampleBounds b = PrepareBounds({0, frames, 0, frames, lmNone}, frames);
+  struct Case {
+    double Step, Start;
+    int32_t Block;
+  };
+  // Window steps (up to 1.7), gathered ones above, and blocks that end in fours and singles.
+  const Case cases[] = {{0.4999, 0.25, 44}, {1.0, 3.0, 64}, {1.2345678, 10.5, 44},
+                        {1.7, 100.125, 48}, {2.75, 7.0, 44}, {0.999, 1.0, 47}};
+  for (const Case& c : cases) {
+    TReaderState s{c.Start, 1, false};
+    double pos = c.Start;
+    std::vector<double> out(static_cast<size_t>(c.Block));
+    const TMonoReader read = SelectMonoReader(TInterpolation::Linear, lmNone);
+    for (int block = 0; block < 20; ++block) {
+      read(d.data(), b, c.Step, s, out.data(), c.Block, gain);
+      const double off[4] = {0.0, c.Step, 2 * c.Step, 3 * c.Step};
+      for (int32_t n = 0; n < c.Block; ++n) {
+        const bool four = n < c.Block / 4 * 4;
+        const double p = four ? pos + off[n % 4] : pos;
+        const int32_t i = static_cast<int32_t>(p);
+        const double t = p - i, a = d[static_cast<size_t>(i)], e = d[static_cast<size_t>(i) + 1];
+        const double want = gain * (a + t * (e - a));
+        ASSERT_EQ(out[static_cast<size_t>(n)], want) << c.Step << " block " << block << " value " << n;
+        if (!four)
+          pos += c.Step;
+        else if (n % 4 == 3)
+          pos += 4 * c.Step;
+      }
+      ASSERT_EQ(s.Position, pos) << c.Step;
+    }
+  }
+}

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "dsp/filters/FilterMath.h"
 
@@ -29,6 +31,35 @@ void TCustomButterworthFilter::ProcessValue(double& x) {
   x = Output = Step(x);
 }
 
+namespace {
+
+inline uint64_t Bits(double x) {
+  uint64_t b;
+  std::memcpy(&b, &x, sizeof b);
+  return b;
+}
+
+// The designs a thread made last, by their inputs bit for bit. A sampler's
+// zones ask for the same ones over and over (the two sides of a stereo
+// sample, notes struck again with the same envelope), and the tangent costs
+// more than the rest of a block's update. A hit gives the very values the
+// design would compute.
+struct TButterworthDesign {
+  uint64_t Angle = 0, Damping = 0;
+  int32_t Mode = -1;
+  double a0 = 0.0, b1 = 0.0, b2 = 0.0;
+};
+constexpr uint32_t kDesignSlots = 256;
+thread_local TButterworthDesign tDesigns[kDesignSlots];
+
+inline TButterworthDesign& DesignSlot(uint64_t angle, uint64_t damping, int32_t mode) {
+  uint64_t h = angle * 0x9E3779B97F4A7C15ULL ^ damping * 0xC2B2AE3D27D4EB4FULL ^ static_cast<uint64_t>(mode);
+  h ^= h >> 29;
+  return tDesigns[h & (kDesignSlots - 1)];
+}
+
+}  // namespace
+
 void TCustomButterworthFilter::Recalculate() {
   MapResonance();
   double w = FilterOption ? std::max(Bandwidth - 0.002, 0.0) * 4096.0 + Cutoff : Cutoff;
@@ -38,18 +69,38 @@ void TCustomButterworthFilter::Recalculate() {
   ClampDouble(w, CutoffMin, half - 5.0 * Context->SamplesPerMs);
   const double d = ResonanceMax - WorkResonance;
   if (Mode > 1) Mode = 0;
-  const double c = std::tan(PiOverRate * w);
-  a0 = 1.0 / (1.0 + c * d + c * c);
-  if (Mode == 0) {
-    a1 = 2.0 * a0;
-    a2 = a0;
-    b1 = 2.0 * (1.0 - c * c) * a0;
-  } else {
-    a1 = -2.0 * a0;
-    a2 = a0;
-    b1 = 2.0 * (c * c - 1.0) * a0;
+  const double angle = PiOverRate * w;
+  TButterworthDesign& k = DesignSlot(Bits(angle), Bits(d), Mode);
+  if (k.Angle != Bits(angle) || k.Damping != Bits(d) || k.Mode != Mode) {
+    const double c = std::tan(angle);
+    k.Angle = Bits(angle);
+    k.Damping = Bits(d);
+    k.Mode = Mode;
+    k.a0 = 1.0 / (1.0 + c * d + c * c);
+    k.b1 = Mode == 0 ? 2.0 * (1.0 - c * c) * k.a0 : 2.0 * (c * c - 1.0) * k.a0;
+    k.b2 = (1.0 - c * d + c * c) * k.a0;
   }
-  b2 = (1.0 - c * d + c * c) * a0;
+  a0 = k.a0;
+  a1 = (Mode == 0 ? 2.0 : -2.0) * a0;
+  a2 = a0;
+  b1 = k.b1;
+  b2 = k.b2;
+}
+
+// The design reads the settings only: one design for both gives what two give.
+void TCustomButterworthFilter::SetCutoffAndResonance(double cutoff, double resonance) {
+  bool changed = false;
+  if (cutoff != Cutoff && !std::isnan(cutoff)) {
+    Cutoff = cutoff;
+    ClampDouble(Cutoff, 0.001, 22050.0);
+    changed = true;
+  }
+  if (resonance != Resonance && !std::isnan(resonance)) {
+    Resonance = resonance;
+    ClampDouble(Resonance, 0.001, 0.999);
+    changed = true;
+  }
+  if (changed) Recalculate();
 }
 
 void TCustomButterworthFilter::ProcessBlockFrom() {

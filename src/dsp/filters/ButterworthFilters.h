@@ -13,6 +13,7 @@ class TCustomButterworthFilter : public TDSPCustomFilter {
   void ProcessSample() override { Output = Step(Input); }
   void ProcessValue(double& x) override;
   void Recalculate() override;
+  void SetCutoffAndResonance(double cutoff, double resonance) override;
   void ProcessBlockFrom() override;
   void ProcessBuffer(double* values) override;
   void FlushDenormalState() override;

@@ -131,6 +131,11 @@ void TDSPCustomFilter::SetResonance(double x) {
   Recalculate();
 }
 
+void TDSPCustomFilter::SetCutoffAndResonance(double cutoff, double resonance) {
+  SetCutoff(cutoff);
+  SetResonance(resonance);
+}
+
 void TDSPCustomFilter::SetBandwidth(double x) {
   if (x == Bandwidth || std::isnan(x)) return;
   Bandwidth = x;

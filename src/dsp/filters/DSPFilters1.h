@@ -31,6 +31,9 @@ class TDSPCustomFilter : public TDSPControl {
   // ---- added ----
   virtual void SetCutoff(double x);
   virtual void SetResonance(double x);
+  // Both, as SetCutoff then SetResonance; a family whose design depends on
+  // the settings alone designs once.
+  virtual void SetCutoffAndResonance(double cutoff, double resonance);
   virtual void ProcessBlockCutoffIn();
   virtual void ProcessBlockResonanceIn();
   virtual void ProcessBlockCutoffResonanceIn();

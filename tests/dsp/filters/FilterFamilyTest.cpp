@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <thread>
 #include <vector>
 
 #include "dsp/FilterTypeIndex.h"
@@ -59,6 +61,97 @@ TEST(ButterworthFamily, PresetsAndOptionMoveTheCorner) {
   lp->SetCutoff(1000.0);
   ref->SetCutoff(3039.808);
   EXPECT_TRUE(same(*lp, *ref));
+}
+
+// A thread keeps the designs it made: a design asked again, by any filter of
+// the family, must be the very one the filter would compute. The reference
+// runs on a thread of its own, whose kept designs start empty.
+TEST(ButterworthFamily, KeptDesignsAreTheComputedOnesToTheBit) {
+  struct TCoefficients {
+    double a0, a1, a2, b1, b2;
+    bool operator==(const TCoefficients&) const = default;
+  };
+  // Each kind of change, on low- and high-pass filters at two rates: the
+  // same settings differ only in mode or rate between some of the steps.
+  // A low-pass and a high-pass cutoff whose design angles are the same to the bit.
+  double low = 0.0, high = 0.0;
+  {
+    TTestRate r44(44100);
+    auto f = MakeFilter<TButterworthFilterLP>(r44);
+    for (double c = 1000.0; c < 1100.0 && high == 0.0; c += 0.25) {
+      const double angle = r44.Context.HalfRate - f->RateScaledCutoff(c);
+      double x = angle / f->RateScaledCutoff(1.0);
+      for (int i = 0; i < 8; ++i) x = std::nextafter(x, 0.0);
+      for (int i = 0; i < 16 && high == 0.0; ++i, x = std::nextafter(x, 1e9))
+        if (f->RateScaledCutoff(x) == angle) low = c, high = x;
+    }
+    ASSERT_NE(high, 0.0);
+  }
+  auto run = [low, high] {
+    TTestRate r44(44100), r48(48000);
+    auto lp = MakeFilter<TButterworthFilterLP>(r44);
+    auto hp = MakeFilter<TButterworthFilterHP>(r44);
+    auto lp48 = MakeFilter<TButterworthFilterLP>(r48);
+    auto low4 = MakeFilter<TLowLP4>(r44);
+    TCustomButterworthFilter* filters[] = {lp.get(), hp.get(), lp48.get(), low4.get()};
+    std::vector<TCoefficients> out;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (TCustomButterworthFilter* f : filters) {
+        for (double cutoff : {1000.0, 20000.0, 1000.0, 123.456, 10.0})
+          for (double q : {0.0, 0.5, 0.999}) {
+            f->SetCutoff(cutoff);
+            f->SetResonance(q);
+            out.push_back({f->a0, f->a1, f->a2, f->b1, f->b2});
+          }
+        f->SetFilterOption(true);
+        for (double bw : {0.25, 0.75, 0.25}) {
+          f->SetBandwidth(bw);
+          out.push_back({f->a0, f->a1, f->a2, f->b1, f->b2});
+        }
+        f->SetFilterOption(false);
+        f->SetBandwidth(0.5);
+      }
+      // Only the mode tells these two designs apart.
+      for (int k = 0; k < 2; ++k) {
+        lp->SetResonance(0.5);
+        lp->SetCutoff(k ? low : 2000.0);
+        hp->SetResonance(0.5);
+        hp->SetCutoff(k ? high : 2000.0);
+        out.push_back({lp->a0, lp->a1, lp->a2, lp->b1, lp->b2});
+        out.push_back({hp->a0, hp->a1, hp->a2, hp->b1, hp->b2});
+      }
+    }
+    return out;
+  };
+  std::vector<TCoefficients> fresh;
+  std::thread([&] { fresh = run(); }).join();
+  const std::vector<TCoefficients> kept = run();
+  ASSERT_EQ(kept.size(), fresh.size());
+  for (size_t i = 0; i < kept.size(); ++i) EXPECT_TRUE(kept[i] == fresh[i]) << "step " << i;
+  // The second pass asks for every design again: it gets the first pass's values.
+  const size_t half = kept.size() / 2;
+  for (size_t i = 0; i < half; ++i) EXPECT_TRUE(kept[i] == kept[i + half]) << "step " << i;
+}
+
+// Both settings at once leave a filter as the two calls one after the other
+// do: the same settings, clamps and coefficients, a NaN ignored.
+TEST(ButterworthFamily, CutoffAndResonanceTogetherMatchOneAfterTheOther) {
+  TTestRate rate(44100);
+  auto both = MakeFilter<TButterworthFilterLP>(rate);
+  auto apart = MakeFilter<TButterworthFilterLP>(rate);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double steps[][2] = {{1000.0, 0.3}, {1000.0, 0.3}, {2000.0, 0.3}, {2000.0, 0.7},  {30000.0, 2.0},
+                             {nan, 0.5},    {500.0, nan},  {-5.0, -1.0},  {22050.0, 0.999}};
+  for (const auto& s : steps) {
+    both->SetCutoffAndResonance(s[0], s[1]);
+    apart->SetCutoff(s[0]);
+    apart->SetResonance(s[1]);
+    EXPECT_EQ(both->Cutoff, apart->Cutoff) << s[0];
+    EXPECT_EQ(both->Resonance, apart->Resonance) << s[1];
+    EXPECT_TRUE(both->a0 == apart->a0 && both->a1 == apart->a1 && both->a2 == apart->a2 && both->b1 == apart->b1 &&
+                both->b2 == apart->b2)
+        << s[0] << " " << s[1];
+  }
 }
 
 TEST(ButterworthFamily, ConstantInputSettles) {
