@@ -172,6 +172,9 @@ bool CombineForNote(const TSBPresetZone& zone, int index, int key, int velocity,
   if (!ins || index < 0 || index >= ins->Count()) return false;
   const TSBInstrumentZone* z = ins->Get(index);
   if (!z) return false;
+  // The combined ranges lie inside the zone's own: most zones of a kit end here.
+  const TSBZoneGenerators& g = z->Generators;
+  if (key < g.KeyLow || key > g.KeyHigh || velocity < g.VelocityLow || velocity > g.VelocityHigh) return false;
   CombineGenerators(zone.Generators, z->Generators, ins->Bank && ins->Bank->DoubleVolume, out);
   return key >= out.KeyLow && key <= out.KeyHigh && velocity >= out.VelocityLow && velocity <= out.VelocityHigh;
 }
