@@ -20,6 +20,7 @@
 
 #include "base/GlobalSettings.h"
 #include "rack/SynthTestSupport.h"
+#include "rack/gui/CardParamWindow.h"
 #include "rack/gui/RackView.h"
 #include "rack/gui/RackWindow.h"
 #include "cards/hosts/DesignHostCard.h"
