@@ -47,9 +47,10 @@ __attribute__((target("avx2"))) int32_t SplitAdd4(const double* out, double g, d
 }
 #endif
 
-// Spans: at most this many blocks, and the store all voices' blocks of a span share (16 MB).
+// Spans: at most this many blocks, and the store all voices' blocks of a span share (8 MB:
+// a larger store made no render faster, a smaller one slower).
 constexpr size_t kMaxSpanBlocks = 200;
-constexpr size_t kSpanStoreValues = size_t{2} << 20;
+constexpr size_t kSpanStoreValues = size_t{1} << 20;
 // Voice blocks a span gives each thread at least.
 constexpr size_t kMinSpanWork = 64;
 // The mix asks for the block of the voice this many places ahead while it adds one.
