@@ -11,6 +11,16 @@
 
 namespace {
 
+// Full-scale noise over `frames` frames, then the readers' guard frames of silence.
+std::vector<int16_t> FullScaleNoise(int32_t frames, uint32_t seed) {
+  std::vector<int16_t> d(static_cast<size_t>(frames + kReaderGuardFrames), 0);
+  for (int32_t i = 0; i < frames; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    d[static_cast<size_t>(i)] = static_cast<int16_t>(seed >> 16);
+  }
+  return d;
+}
+
 // Exactly frames + guard values: any read past them is caught by the sanitizer build.
 std::vector<int16_t> Ramp(int32_t frames, int channels = 1) {
   std::vector<int16_t> d(static_cast<size_t>((frames + kReaderGuardFrames) * channels), 0);
@@ -181,12 +191,7 @@ TEST(SampleReaders, SampleKernelsReadByQuality) {
 // end of the data.
 TEST(SampleReaders, BlockReadersMatchAPerSampleReference) {
   const int32_t frames = 4000;
-  std::vector<int16_t> d(static_cast<size_t>(frames + kReaderGuardFrames), 0);
-  uint32_t seed = 12345;
-  for (int32_t i = 0; i < frames; ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    d[static_cast<size_t>(i)] = static_cast<int16_t>(seed >> 16);
-  }
+  const std::vector<int16_t> d = FullScaleNoise(frames, 12345);
   const double gain = 1.0 / 32768.0;
   struct Case {
     TInterpolation Kind;
@@ -242,12 +247,7 @@ TEST(SampleReaders, BlockReadersMatchAPerSampleReference) {
 // rest of a block one step at a time, each value gain (a + t (b - a)).
 TEST(SampleReaders, LinearBlocksAreTheSameToTheBitOnEveryKernel) {
   const int32_t frames = 6000;
-  std::vector<int16_t> d(static_cast<size_t>(frames + kReaderGuardFrames), 0);
-  uint32_t seed = 777;
-  for (int32_t i = 0; i < frames; ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    d[static_cast<size_t>(i)] = static_cast<int16_t>(seed >> 16);
-  }
+  const std::vector<int16_t> d = FullScaleNoise(frames, 777);
   const double gain = 0.3183098861837907;
   const TSampleBounds b = PrepareBounds({0, frames, 0, frames, lmNone}, frames);
   struct Case {
