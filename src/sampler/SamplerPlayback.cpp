@@ -364,6 +364,7 @@ void TDSPSamplerInstr::PrepareForBanks() {
   ClearZones();
   HasZones = false;
   CurrentPreset = nullptr;
+  CurrentInstrument = nullptr;
   if (hadSelection && !ProgramPending) {
     PendingBank = SelectedBank;
     PendingProgram = SelectedProgram;
@@ -557,7 +558,6 @@ void TDSPSamplerInstr::SelectProgram(int32_t bank, int32_t program) {
     ForEachZonePair(nullptr, inst, add);
   }
 }
-
 
 void TDSPSamplerInstr::StartNote() {
   ZARVO_REALTIME_SCOPE();
