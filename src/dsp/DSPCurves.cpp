@@ -201,10 +201,12 @@ double ApplyCurve1(double x) {
 }
 
 double InverseCurve1(double x) {
-  const double* t = BuildCurveTable(1);
-  for (int32_t n = 0; n < kCurvePoints; ++n)
-    if (x <= t[kCurveHeadGuard + n]) return n / 16384.0;
-  return x;
+  // The first point at or above x; the curve rises, so a binary search finds it
+  // (note starts ask for it once per zone that sets a volume).
+  if (x != x) return x;
+  const double* t = BuildCurveTable(1) + kCurveHeadGuard;
+  const double* at = std::lower_bound(t, t + kCurvePoints, x);
+  return at == t + kCurvePoints ? x : static_cast<double>(at - t) / 16384.0;
 }
 
 void FreeCurveTables() {

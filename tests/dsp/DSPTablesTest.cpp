@@ -99,6 +99,18 @@ TEST_F(SharedTables, CurveRoutinesAndGuards) {
   EXPECT_GE(t1[400 + static_cast<int>(inv * 16384)], 0.5);
   EXPECT_LT(t1[400 + static_cast<int>(inv * 16384) - 1], 0.5);
   EXPECT_EQ(InverseCurve1(2.0), 2.0);
+  // The inverse is the first point at or above the value (the curve rises).
+  for (int32_t n = 1; n < 16384; ++n) ASSERT_LE(t1[400 + n - 1], t1[400 + n]) << n;
+  auto firstAtOrAbove = [&](double x) {
+    for (int32_t n = 0; n < 16384; ++n)
+      if (x <= t1[400 + n]) return n / 16384.0;
+    return x;
+  };
+  for (double x : {-1.0, 0.0, t1[400], t1[400 + 77], std::nextafter(t1[400 + 77], 1.0), 0.25, 0.999, t1[400 + 16383],
+                   1.0, std::numeric_limits<double>::infinity()})
+    EXPECT_EQ(InverseCurve1(x), firstAtOrAbove(x)) << x;
+  for (int32_t k = 0; k <= 1000; ++k) ASSERT_EQ(InverseCurve1(k / 1000.0), firstAtOrAbove(k / 1000.0)) << k;
+  EXPECT_TRUE(std::isnan(InverseCurve1(std::nan(""))));
 
   // Guard layout: zero head, tail copies of the last point, zeros after.
   const double* t7 = BuildCurveTable(7);
