@@ -10,6 +10,7 @@
 #include "dsp/DSPMathControls.h"
 #include "dsp/DSPMathUtils.h"
 #include "dsp/DSPWaveTables.h"
+#include "dsp/PrebuiltDspTables.h"
 #include "dsp/SignalTables.h"
 #include "dsp/StartupSpread.h"
 #include "dsp/envelopes/DSPMultiStageEnv.h"
@@ -19,8 +20,8 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2.0 * kPi;
 
-std::unique_ptr<double[]> gCurveSlots[kCurveTypeCount + 1];
-double* gCurveTables[kCurveTypeCount + 1] = {};
+std::unique_ptr<double[]> gCurveSlots[kCurveTypeCount + 1];  // tables built here
+const double* gCurveTables[kCurveTypeCount + 1] = {};         // a slot's or the program's prebuilt one
 bool gSharedReady = false;
 
 inline double Tri(double x) { return x < 0.5 ? 2.0 * x : 2.0 * (1.0 - x); }
@@ -132,11 +133,14 @@ void FillCurveTable(double* table, double (*shape)(double)) {
   for (int32_t i = 16784; i <= 17182; ++i) table[i] = table[16783];
 }
 
-double* BuildCurveTable(int32_t type) {
+const double* BuildCurveTable(int32_t type) {
   if (type > kCurveTypeCount) type = 0;
   if (type < 1) return nullptr;
-  if (!gCurveSlots[type]) {
-    gCurveSlots[type].reset(new double[kCurveTableEntries + 4]());  // + the allocator's 32 spare bytes
+  if (gCurveTables[type]) return gCurveTables[type];
+  if (const TPrebuiltDspTables* prebuilt = PrebuiltDspTables()) {
+    gCurveTables[type] = prebuilt->Curves + static_cast<size_t>(type - 1) * kCurveTableStride;
+  } else {
+    gCurveSlots[type].reset(new double[kCurveTableStride]());  // + the allocator's 32 spare bytes
     FillCurveTable(gCurveSlots[type].get(),
                    ShapeOf(type, std::make_integer_sequence<int, kCurveTypeCount>{}));
     gCurveTables[type] = gCurveSlots[type].get();
@@ -226,9 +230,14 @@ void InitSharedDspTables() {
   SharedOnesBuffer();
   // Memory is taken here, on this thread; the tables are filled on a few.
   std::vector<int32_t> curves;
+  const TPrebuiltDspTables* prebuilt = PrebuiltDspTables();
   for (int32_t k = 1; k <= kCurveTypeCount; ++k)
-    if (!gCurveSlots[k]) {
-      gCurveSlots[k].reset(new double[kCurveTableEntries + 4]);
+    if (gCurveTables[k]) {
+      continue;
+    } else if (prebuilt) {
+      gCurveTables[k] = prebuilt->Curves + static_cast<size_t>(k - 1) * kCurveTableStride;
+    } else {
+      gCurveSlots[k].reset(new double[kCurveTableStride]);
       curves.push_back(k);
     }
   RunSpreadOverThreads(
@@ -236,7 +245,7 @@ void InitSharedDspTables() {
       [&](int32_t i) {
         const int32_t type = curves[static_cast<size_t>(i)];
         double* t = gCurveSlots[type].get();
-        std::fill(t, t + kCurveTableEntries + 4, 0.0);
+        std::fill(t, t + kCurveTableStride, 0.0);
         FillCurveTable(t, ShapeOf(type, std::make_integer_sequence<int, kCurveTypeCount>{}));
         gCurveTables[type] = t;
       });

@@ -21,7 +21,7 @@ double CurveShape(int32_t type, double x);
 
 // Builds (once) and returns the table of type 1..32 (block start; x = 0 at entry
 // 400); other types give nullptr.
-double* BuildCurveTable(int32_t type);
+const double* BuildCurveTable(int32_t type);
 // Builds every table not built yet (off the audio thread, so that a curve
 // chosen there later only looks its table up).
 void PrepareCurveTables();

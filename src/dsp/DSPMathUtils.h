@@ -75,5 +75,6 @@ inline double FreqToNote(double hz) {
 // Fixed seed: the noise waves are drawn once per run and are the same every run.
 double Random();
 void SeedRandom(uint64_t seed);
+inline constexpr uint64_t kRandomStartSeed = 0x5A52564F44535031ull;  // the source's seed at start-up
 
 }  // namespace dsp

@@ -7,6 +7,7 @@
 
 #include "dsp/DSPArrayHelpers.h"
 #include "dsp/DSPMathUtils.h"
+#include "dsp/PrebuiltDspTables.h"
 #include "dsp/SignalTables.h"
 #include "dsp/StartupSpread.h"
 
@@ -22,7 +23,8 @@ TWaveGenerator gWaveGenerators[kWaveCount] = {};
 // Waves of one generator and length share the first one's table (the
 // detune oscillators' ten long saws and sines are two tables, not ten).
 int32_t gWaveSource[kWaveCount] = {};
-std::unique_ptr<double[]> gWaveSlots[kWaveCount];
+std::unique_ptr<double[]> gWaveSlots[kWaveCount];  // tables built here
+const double* gWaveTables[kWaveCount] = {};         // a slot's or the program's prebuilt one
 
 inline double Tan0(double a) { return a == 0.0 ? 0.0 : std::sin(a) / std::cos(a); }
 
@@ -419,6 +421,7 @@ void CreateWaveTables() {
   gWavesCreated = true;
   for (int32_t w = 0; w < kWaveCount; ++w) {
     gWaveSlots[w].reset();
+    gWaveTables[w] = nullptr;
     gWaveLengths[w] = LengthOf(w);
     TWaveGenerator g = nullptr;
     if (w < 49) g = kBasicGenerators[w];
@@ -443,15 +446,20 @@ const double* GetWaveTable(int32_t wave, int32_t& length) {
   if (!gWavesCreated) CreateWaveTables();
   if (wave < 0 || wave >= kWaveCount) wave = kWaveSine;
   wave = gWaveSource[wave];
-  if (!gWaveSlots[wave]) {
-    // The noise-based generators read the shared noise table.
-    InitSignalTables();
-    const int32_t L = gWaveLengths[wave];
-    gWaveSlots[wave].reset(new double[static_cast<size_t>(L) + kWaveGuardSamples + 4]());
-    gWaveGenerators[wave](gWaveSlots[wave].get(), L);
+  if (!gWaveTables[wave]) {
+    if (const TPrebuiltDspTables* prebuilt = PrebuiltDspTables()) {
+      gWaveTables[wave] = prebuilt->Waves[wave];
+    } else {
+      // The noise-based generators read the shared noise table.
+      InitSignalTables();
+      const int32_t L = gWaveLengths[wave];
+      gWaveSlots[wave].reset(new double[static_cast<size_t>(L) + kWaveTableSpare]());
+      gWaveGenerators[wave](gWaveSlots[wave].get(), L);
+      gWaveTables[wave] = gWaveSlots[wave].get();
+    }
   }
   length = gWaveLengths[wave];
-  return gWaveSlots[wave].get();
+  return gWaveTables[wave];
 }
 
 namespace {
@@ -465,7 +473,7 @@ bool DrawsRandomNumbers(TWaveGenerator g) {
 void FillWaveSlot(int32_t w) {
   double* s = gWaveSlots[w].get();
   const int32_t L = gWaveLengths[w];
-  std::fill(s, s + L + kWaveGuardSamples + 4, 0.0);
+  std::fill(s, s + L + kWaveTableSpare, 0.0);
   gWaveGenerators[w](s, L);
 }
 
@@ -474,11 +482,16 @@ void FillWaveSlot(int32_t w) {
 void BuildAllWaveTables() {
   CreateWaveTables();
   InitSignalTables();
+  if (const TPrebuiltDspTables* prebuilt = PrebuiltDspTables()) {
+    for (int32_t w = 0; w < kWaveCount; ++w)
+      if (!gWaveTables[w] && gWaveSource[w] == w) gWaveTables[w] = prebuilt->Waves[w];
+    return;
+  }
   // Memory is taken here, on this thread; the slots are filled below.
   std::vector<int32_t> drawing, spread;
   for (int32_t w = 0; w < kWaveCount; ++w) {
-    if (gWaveSlots[w] || gWaveSource[w] != w) continue;
-    gWaveSlots[w].reset(new double[static_cast<size_t>(gWaveLengths[w]) + kWaveGuardSamples + 4]);
+    if (gWaveTables[w] || gWaveSource[w] != w) continue;
+    gWaveSlots[w].reset(new double[static_cast<size_t>(gWaveLengths[w]) + kWaveTableSpare]);
     (DrawsRandomNumbers(gWaveGenerators[w]) ? drawing : spread).push_back(w);
   }
   // Longest first, so that the threads finish together.
@@ -489,16 +502,19 @@ void BuildAllWaveTables() {
         for (int32_t w : drawing) FillWaveSlot(w);
       },
       [&](int32_t k) { FillWaveSlot(spread[static_cast<size_t>(k)]); });
+  for (int32_t w : drawing) gWaveTables[w] = gWaveSlots[w].get();
+  for (int32_t w : spread) gWaveTables[w] = gWaveSlots[w].get();
 }
 
 void FreeWaveTables() {
   if (!gWavesCreated) return;
   for (auto& slot : gWaveSlots) slot.reset();
+  for (auto& table : gWaveTables) table = nullptr;
   gWavesCreated = false;
 }
 
 bool WaveTableBuilt(int32_t wave) {
-  return gWavesCreated && wave >= 0 && wave < kWaveCount && gWaveSlots[gWaveSource[wave]] != nullptr;
+  return gWavesCreated && wave >= 0 && wave < kWaveCount && gWaveTables[gWaveSource[wave]] != nullptr;
 }
 
 int32_t WaveTableLength(int32_t wave) {

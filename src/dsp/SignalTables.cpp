@@ -7,6 +7,7 @@
 #include <random>
 
 #include "dsp/DSPMathUtils.h"
+#include "dsp/PrebuiltDspTables.h"
 
 const double* ZeroSignal = nullptr;
 const double* UnitSignal = nullptr;
@@ -24,9 +25,10 @@ TStepTickCounter BlankTickCounter{};
 
 namespace {
 
-constexpr int kTableCount = 10;
-// One block holds the ten tables back to back.
+constexpr int kTableCount = kSignalTableCount;
+// One block holds the ten tables back to back: built here, or the program's prebuilt one.
 std::unique_ptr<double[]> gSignalBlock;
+const double* gSignalBase = nullptr;
 
 // Fixed-seed source of the noise data. The program has no stored noise resource
 // on this platform; a fixed seed keeps every noise-based wave identical from run
@@ -39,7 +41,7 @@ uint64_t SplitMix(uint64_t& s) {
 }
 
 std::mt19937_64& Engine() {
-  static std::mt19937_64 engine(0x5A52564F44535031ull);
+  static std::mt19937_64 engine(dsp::kRandomStartSeed);
   return engine;
 }
 
@@ -64,21 +66,28 @@ void SeedRandom(uint64_t seed) { Engine().seed(seed); }
 }  // namespace dsp
 
 void InitSignalTables() {
-  if (gSignalBlock) return;
+  if (gSignalBase) return;
   const int n = kSignalTableLength;
-  gSignalBlock.reset(new double[static_cast<size_t>(kTableCount) * n]());
-  double* t[kTableCount];
-  for (int k = 0; k < kTableCount; ++k) t[k] = gSignalBlock.get() + static_cast<size_t>(k) * n;
-  const double constants[8] = {0.0, 1.0, 0.5, 2.0, 3.0, 48.0, 64.0, 100.0};
-  for (int k = 0; k < 8; ++k)
-    for (int i = 0; i < n; ++i) t[k][i] = constants[k];
-  // Noise: 32-bit floats uniform in -1..1 widened to double, as stored noise data.
-  uint64_t state = 0x584E4F4953453230ull;
-  for (int i = 0; i < n; ++i) {
-    const double u = static_cast<double>(SplitMix(state) >> 11) * (1.0 / 9007199254740992.0);
-    t[8][i] = static_cast<double>(static_cast<float>(u * 2.0 - 1.0));
-    t[9][i] = (dsp::Random() - 0.5) * 1e-16;
+  if (const TPrebuiltDspTables* prebuilt = PrebuiltDspTables()) {
+    gSignalBase = prebuilt->Signals;
+  } else {
+    gSignalBlock.reset(new double[static_cast<size_t>(kTableCount) * n]());
+    double* t[kTableCount];
+    for (int k = 0; k < kTableCount; ++k) t[k] = gSignalBlock.get() + static_cast<size_t>(k) * n;
+    const double constants[8] = {0.0, 1.0, 0.5, 2.0, 3.0, 48.0, 64.0, 100.0};
+    for (int k = 0; k < 8; ++k)
+      for (int i = 0; i < n; ++i) t[k][i] = constants[k];
+    // Noise: 32-bit floats uniform in -1..1 widened to double, as stored noise data.
+    uint64_t state = 0x584E4F4953453230ull;
+    for (int i = 0; i < n; ++i) {
+      const double u = static_cast<double>(SplitMix(state) >> 11) * (1.0 / 9007199254740992.0);
+      t[8][i] = static_cast<double>(static_cast<float>(u * 2.0 - 1.0));
+      t[9][i] = (dsp::Random() - 0.5) * 1e-16;
+    }
+    gSignalBase = gSignalBlock.get();
   }
+  const double* t[kTableCount];
+  for (int k = 0; k < kTableCount; ++k) t[k] = gSignalBase + static_cast<size_t>(k) * n;
   ZeroSignal = t[0];
   UnitSignal = t[1];
   HalfSignal = t[2];
@@ -97,14 +106,15 @@ void FreeSignalTables() {
   ZeroSignal = UnitSignal = HalfSignal = TwoSignal = ThreeSignal = nullptr;
   FortyEightSignal = SixtyFourSignal = HundredSignal = nullptr;
   NoiseSignal = TinyNoiseSignal = NoiseTable = nullptr;
+  gSignalBase = nullptr;
   gSignalBlock.reset();
 }
 
-bool SignalTablesReady() { return gSignalBlock != nullptr; }
+bool SignalTablesReady() { return gSignalBase != nullptr; }
 
 bool IsSharedSignalBuffer(const double* p) {
-  if (!gSignalBlock || !p) return false;
-  const double* begin = gSignalBlock.get();
+  if (!gSignalBase || !p) return false;
+  const double* begin = gSignalBase;
   const double* end = begin + static_cast<size_t>(kTableCount) * kSignalTableLength;
   return std::less_equal<const double*>()(begin, p) && std::less<const double*>()(p, end);
 }

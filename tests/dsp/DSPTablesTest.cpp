@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "dsp/DSPArrayHelpers.h"
 #include "dsp/DSPCurves.h"
 #include "dsp/DSPMathUtils.h"
 #include "dsp/DSPWaveTables.h"
+#include "dsp/PrebuiltDspTables.h"
 #include "dsp/SignalTables.h"
 
 namespace {
@@ -21,6 +24,17 @@ class SharedTables : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { InitSharedDspTables(); }
 };
+
+// Builds the tables on the heap (as a program without prebuilt ones does) while alive.
+struct TBuildOnHeap {
+  TBuildOnHeap() { UsePrebuiltDspTables(false); }
+  ~TBuildOnHeap() { UsePrebuiltDspTables(true); }
+};
+
+void FreeAllTables() {
+  FreeSharedDspTables();
+  FreeSignalTables();
+}
 
 double MaxAbs(const double* t, int32_t n) {
   double m = 0;
@@ -308,6 +322,7 @@ TEST(SharedTablesLifecycle, FreeTwiceAndRebuild) {
 // The start-up builds the tables on several threads; every table, the random
 // ones included, is the one a build on first request gives.
 TEST(SharedTablesLifecycle, StartUpBuildIsTheBuildOnRequest) {
+  TBuildOnHeap onHeap;
   FreeSharedDspTables();
   InitSignalTables();  // built once per process, drawing random numbers itself
   dsp::SeedRandom(77);
@@ -338,4 +353,98 @@ TEST(SharedTablesLifecycle, StartUpBuildIsTheBuildOnRequest) {
   }
   // The random source is left where the build on request leaves it.
   EXPECT_EQ(dsp::Random(), next);
+}
+
+// The tables the build computed and each program carries are, value for value,
+// what a fresh start-up builds; a program set up from them points into them.
+TEST(SharedTablesLifecycle, PrebuiltTablesAreAFreshStartUpBuild) {
+  const TPrebuiltDspTables* prebuilt = PrebuiltDspTables();
+  ASSERT_NE(prebuilt, nullptr) << "the test program carries no prebuilt tables";
+  {
+    TBuildOnHeap onHeap;
+    FreeAllTables();
+    dsp::SeedRandom(dsp::kRandomStartSeed);
+    InitSharedDspTables();
+    for (int32_t k = 1; k <= kCurveTypeCount; ++k) {
+      const double* built = BuildCurveTable(k);
+      ASSERT_NE(built, prebuilt->Curves + (k - 1) * kCurveTableStride);
+      ASSERT_EQ(std::memcmp(built, prebuilt->Curves + (k - 1) * kCurveTableStride, kCurveTableStride * sizeof(double)), 0)
+          << "curve " << k;
+    }
+    const double* signals[kSignalTableCount] = {ZeroSignal,       UnitSignal,      HalfSignal,    TwoSignal,
+                                                ThreeSignal,      FortyEightSignal, SixtyFourSignal, HundredSignal,
+                                                NoiseSignal,      TinyNoiseSignal};
+    for (int32_t k = 0; k < kSignalTableCount; ++k)
+      ASSERT_EQ(std::memcmp(signals[k], prebuilt->Signals + k * kSignalTableLength, kSignalTableLength * sizeof(double)), 0)
+          << "signal " << k;
+    for (int32_t w = 0; w < kWaveCount; ++w) {
+      int32_t length = 0;
+      const double* built = GetWaveTable(w, length);
+      ASSERT_EQ(std::memcmp(built, prebuilt->Waves[w], (length + kWaveTableSpare) * sizeof(double)), 0) << "wave " << w;
+    }
+    FreeAllTables();
+  }
+  InitSharedDspTables();
+  int32_t length = 0;
+  EXPECT_EQ(GetWaveTable(kWaveSine, length), prebuilt->Waves[kWaveSine]);
+  EXPECT_EQ(GetWaveTable(7, length), prebuilt->Waves[7]);
+  EXPECT_EQ(BuildCurveTable(3), prebuilt->Curves + 2 * kCurveTableStride);
+  EXPECT_EQ(ZeroSignal, prebuilt->Signals);
+  EXPECT_TRUE(IsSharedSignalBuffer(NoiseSignal + 17));
+  EXPECT_TRUE(WaveTableBuilt(119));
+  EXPECT_TRUE(CurveTableBuilt(32));
+}
+
+// A written tables file reads back to the tables it was written from; one that
+// does not fit this build is refused whole (the program then builds its own).
+TEST(SharedTablesLifecycle, WrittenTablesReadBackAndMisfitsAreRefused) {
+  InitSharedDspTables();
+  const std::string path = ::testing::TempDir() + "dsp-tables-test.bin";
+  std::string error;
+  ASSERT_TRUE(WritePrebuiltDspTables(path, error)) << error;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::fseek(f, 0, SEEK_END);
+  const size_t size = static_cast<size_t>(std::ftell(f));
+  std::fseek(f, 0, SEEK_SET);
+  std::vector<double> file(size / sizeof(double) + 2);  // room for a misaligned copy
+  auto* bytes = reinterpret_cast<unsigned char*>(file.data());
+  ASSERT_EQ(std::fread(bytes, 1, size, f), size);
+  std::fclose(f);
+  std::remove(path.c_str());
+
+  TPrebuiltDspTables read;
+  ASSERT_TRUE(ReadPrebuiltDspTables(bytes, size, read));
+  int32_t length = 0;
+  for (int32_t w : {0, kWaveSine, 28, 105, 119}) {
+    const double* t = GetWaveTable(w, length);
+    EXPECT_EQ(std::memcmp(read.Waves[w], t, (length + kWaveTableSpare) * sizeof(double)), 0) << "wave " << w;
+  }
+  EXPECT_EQ(read.Waves[110], read.Waves[111]);  // a shared table is written once
+  EXPECT_EQ(std::memcmp(read.Curves + 4 * kCurveTableStride, BuildCurveTable(5), kCurveTableStride * sizeof(double)), 0);
+  EXPECT_EQ(std::memcmp(read.Signals + 8 * kSignalTableLength, NoiseSignal, kSignalTableLength * sizeof(double)), 0);
+
+  struct Case {
+    const char* what;
+    size_t offset;  // byte changed (SIZE_MAX: none)
+    unsigned char value;
+    size_t size;
+  };
+  const size_t kNone = static_cast<size_t>(-1);
+  const size_t waveOffsets = 8 + 6 * 4 + 8;
+  for (const Case& c : {Case{"cut short", kNone, 0, size - 8}, Case{"one value more", kNone, 0, size + 8},
+                        Case{"header only", kNone, 0, 1024}, Case{"empty", kNone, 0, 0},
+                        Case{"magic", 3, 'x', size}, Case{"wave count", 8, 119, size},
+                        Case{"curve stride", 16, 0, size},
+                        Case{"wave 119 past the end", waveOffsets + 119 * 8 + 3, 0x7f, size},
+                        Case{"wave 0 inside the curves", waveOffsets + 2, 0, size}}) {
+    std::vector<double> bad(file);
+    auto* b = reinterpret_cast<unsigned char*>(bad.data());
+    if (c.offset != kNone) b[c.offset] = c.value;
+    EXPECT_FALSE(ReadPrebuiltDspTables(b, c.size, read)) << c.what;
+    EXPECT_EQ(read.Curves, nullptr) << c.what;
+  }
+  std::memmove(bytes + 4, bytes, size);
+  EXPECT_FALSE(ReadPrebuiltDspTables(bytes + 4, size, read)) << "misaligned";
+  EXPECT_FALSE(ReadPrebuiltDspTables(nullptr, size, read));
 }

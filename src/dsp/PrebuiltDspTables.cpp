@@ -1,0 +1,137 @@
+#include "dsp/PrebuiltDspTables.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+// Defined by the tables object linked into each program (weak: absent in the
+// build tool and in plug-ins).
+extern "C" {
+__attribute__((weak)) extern const unsigned char zarvo_dsp_tables[];
+__attribute__((weak)) extern const unsigned char zarvo_dsp_tables_end[];
+}
+
+namespace {
+
+constexpr char kMagic[8] = {'Z', 'D', 'S', 'P', 'T', 'A', 'B', '1'};
+constexpr size_t kHeaderBytes = 1024;  // the values start here, 64-byte aligned
+
+struct THeader {
+  char Magic[8];
+  uint32_t WaveCount;
+  uint32_t CurveCount;
+  uint32_t CurveStride;
+  uint32_t SignalCount;
+  uint32_t SignalLength;
+  uint32_t WaveSpare;
+  uint64_t ValueCount;                // doubles after the header
+  uint64_t WaveOffsets[kWaveCount];  // in doubles from the first value
+};
+static_assert(sizeof(THeader) <= kHeaderBytes);
+
+constexpr uint64_t kCurveValues = static_cast<uint64_t>(kCurveTypeCount) * kCurveTableStride;
+constexpr uint64_t kSignalValues = static_cast<uint64_t>(kSignalTableCount) * kSignalTableLength;
+
+std::atomic<bool> gUse{true};
+
+}  // namespace
+
+bool ReadPrebuiltDspTables(const void* bytes, size_t size, TPrebuiltDspTables& out) {
+  out = TPrebuiltDspTables{};
+  if (!bytes || size < kHeaderBytes || reinterpret_cast<uintptr_t>(bytes) % alignof(double) != 0) return false;
+  THeader h;
+  std::memcpy(&h, bytes, sizeof h);
+  if (std::memcmp(h.Magic, kMagic, sizeof kMagic) != 0 || h.WaveCount != kWaveCount ||
+      h.CurveCount != kCurveTypeCount || h.CurveStride != kCurveTableStride || h.SignalCount != kSignalTableCount ||
+      h.SignalLength != kSignalTableLength || h.WaveSpare != kWaveTableSpare)
+    return false;
+  if (h.ValueCount != (size - kHeaderBytes) / sizeof(double) || h.ValueCount < kCurveValues + kSignalValues)
+    return false;
+  const double* values = reinterpret_cast<const double*>(static_cast<const unsigned char*>(bytes) + kHeaderBytes);
+  TPrebuiltDspTables t;
+  for (int32_t w = 0; w < kWaveCount; ++w) {
+    const uint64_t need = static_cast<uint64_t>(WaveTableLength(w)) + kWaveTableSpare;
+    const uint64_t at = h.WaveOffsets[w];
+    if (at < kCurveValues + kSignalValues || at > h.ValueCount || h.ValueCount - at < need) return false;
+    t.Waves[w] = values + at;
+  }
+  t.Curves = values;
+  t.Signals = values + kCurveValues;
+  out = t;
+  return true;
+}
+
+const TPrebuiltDspTables* PrebuiltDspTables() {
+  static const TPrebuiltDspTables* const kTables = []() -> const TPrebuiltDspTables* {
+    const unsigned char* begin = zarvo_dsp_tables;
+    const unsigned char* end = zarvo_dsp_tables_end;
+    if (!begin || !end || end < begin) return nullptr;
+    static TPrebuiltDspTables tables;
+    return ReadPrebuiltDspTables(begin, static_cast<size_t>(end - begin), tables) ? &tables : nullptr;
+  }();
+  return gUse.load(std::memory_order_relaxed) ? kTables : nullptr;
+}
+
+void UsePrebuiltDspTables(bool use) { gUse.store(use, std::memory_order_relaxed); }
+
+bool PrebuiltDspTablesInUse() { return PrebuiltDspTables() != nullptr; }
+
+bool WritePrebuiltDspTables(const std::string& path, std::string& error) {
+  if (!SharedDspTablesReady() || !SignalTablesReady()) {
+    error = "the tables are not built";
+    return false;
+  }
+  THeader h{};
+  std::memcpy(h.Magic, kMagic, sizeof kMagic);
+  h.WaveCount = kWaveCount;
+  h.CurveCount = kCurveTypeCount;
+  h.CurveStride = kCurveTableStride;
+  h.SignalCount = kSignalTableCount;
+  h.SignalLength = kSignalTableLength;
+  h.WaveSpare = kWaveTableSpare;
+  std::vector<double> values;
+  values.reserve(kCurveValues + kSignalValues);
+  for (int32_t k = 1; k <= kCurveTypeCount; ++k) {
+    const double* t = BuildCurveTable(k);
+    values.insert(values.end(), t, t + kCurveTableStride);
+  }
+  for (const double* t : {ZeroSignal, UnitSignal, HalfSignal, TwoSignal, ThreeSignal, FortyEightSignal,
+                          SixtyFourSignal, HundredSignal, NoiseSignal, TinyNoiseSignal})
+    values.insert(values.end(), t, t + kSignalTableLength);
+  // Waves that share a table are written once.
+  std::vector<const double*> written;
+  std::vector<uint64_t> writtenAt;
+  for (int32_t w = 0; w < kWaveCount; ++w) {
+    int32_t length = 0;
+    const double* t = GetWaveTable(w, length);
+    size_t k = 0;
+    while (k < written.size() && written[k] != t) ++k;
+    if (k == written.size()) {
+      written.push_back(t);
+      writtenAt.push_back(values.size());
+      values.insert(values.end(), t, t + length + kWaveTableSpare);
+    }
+    h.WaveOffsets[w] = writtenAt[k];
+  }
+  h.ValueCount = values.size();
+  std::vector<unsigned char> head(kHeaderBytes, 0);
+  std::memcpy(head.data(), &h, sizeof h);
+
+  const std::string temp = path + ".part";
+  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  if (!f) {
+    error = "cannot write " + temp + ": " + std::strerror(errno);
+    return false;
+  }
+  bool ok = std::fwrite(head.data(), 1, head.size(), f) == head.size() &&
+            std::fwrite(values.data(), sizeof(double), values.size(), f) == values.size();
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    std::remove(temp.c_str());
+    return false;
+  }
+  return true;
+}
