@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dsp/DSPMathUtils.h"
+#include "dsp/PrebuiltDspTables.h"
 #include "dsp/SignalTables.h"
 
 namespace {
@@ -26,8 +27,12 @@ bool IsReadOnlyShared(const double* p) {
 }  // namespace
 
 const double* SharedOnesBuffer() {
-  static const std::vector<double> ones(static_cast<size_t>(kSilentBufferLength), 1.0);
-  return ones.data();
+  static const double* const ones = []() -> const double* {
+    if (const TPrebuiltDspTables* prebuilt = PrebuiltDspTables()) return prebuilt->Ones;
+    static const std::vector<double> built(static_cast<size_t>(kSilentBufferLength), 1.0);
+    return built.data();
+  }();
+  return ones;
 }
 
 double Dsp4thOrderSine(double a) {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "dsp/DSPMathControls.h"
+
 // Defined by the tables object linked into each program (weak: absent in the
 // build tool and in plug-ins).
 extern "C" {
@@ -15,7 +17,7 @@ __attribute__((weak)) extern const unsigned char zarvo_dsp_tables_end[];
 
 namespace {
 
-constexpr char kMagic[8] = {'Z', 'D', 'S', 'P', 'T', 'A', 'B', '1'};
+constexpr char kMagic[8] = {'Z', 'D', 'S', 'P', 'T', 'A', 'B', '2'};
 constexpr size_t kHeaderBytes = 1024;  // the values start here, 64-byte aligned
 
 struct THeader {
@@ -26,6 +28,10 @@ struct THeader {
   uint32_t SignalCount;
   uint32_t SignalLength;
   uint32_t WaveSpare;
+  uint32_t OnesLength;
+  uint32_t EnvCurveCount;
+  uint32_t EnvCurveLength;
+  uint32_t Reserved;
   uint64_t ValueCount;                // doubles after the header
   uint64_t WaveOffsets[kWaveCount];  // in doubles from the first value
 };
@@ -33,6 +39,9 @@ static_assert(sizeof(THeader) <= kHeaderBytes);
 
 constexpr uint64_t kCurveValues = static_cast<uint64_t>(kCurveTypeCount) * kCurveTableStride;
 constexpr uint64_t kSignalValues = static_cast<uint64_t>(kSignalTableCount) * kSignalTableLength;
+constexpr uint64_t kEnvCurveValues = static_cast<uint64_t>(kEnvCurveTableCount) * kEnvCurveLength;
+// Before the waves: the curves, the signal tables, the ones, the envelope curves.
+constexpr uint64_t kFixedValues = kCurveValues + kSignalValues + kSilentBufferLength + kEnvCurveValues;
 
 std::atomic<bool> gUse{true};
 
@@ -45,20 +54,22 @@ bool ReadPrebuiltDspTables(const void* bytes, size_t size, TPrebuiltDspTables& o
   std::memcpy(&h, bytes, sizeof h);
   if (std::memcmp(h.Magic, kMagic, sizeof kMagic) != 0 || h.WaveCount != kWaveCount ||
       h.CurveCount != kCurveTypeCount || h.CurveStride != kCurveTableStride || h.SignalCount != kSignalTableCount ||
-      h.SignalLength != kSignalTableLength || h.WaveSpare != kWaveTableSpare)
+      h.SignalLength != kSignalTableLength || h.WaveSpare != kWaveTableSpare || h.OnesLength != kSilentBufferLength ||
+      h.EnvCurveCount != kEnvCurveTableCount || h.EnvCurveLength != kEnvCurveLength || h.Reserved != 0)
     return false;
-  if (h.ValueCount != (size - kHeaderBytes) / sizeof(double) || h.ValueCount < kCurveValues + kSignalValues)
-    return false;
+  if (h.ValueCount != (size - kHeaderBytes) / sizeof(double) || h.ValueCount < kFixedValues) return false;
   const double* values = reinterpret_cast<const double*>(static_cast<const unsigned char*>(bytes) + kHeaderBytes);
   TPrebuiltDspTables t;
   for (int32_t w = 0; w < kWaveCount; ++w) {
     const uint64_t need = static_cast<uint64_t>(WaveTableLength(w)) + kWaveTableSpare;
     const uint64_t at = h.WaveOffsets[w];
-    if (at < kCurveValues + kSignalValues || at > h.ValueCount || h.ValueCount - at < need) return false;
+    if (at < kFixedValues || at > h.ValueCount || h.ValueCount - at < need) return false;
     t.Waves[w] = values + at;
   }
   t.Curves = values;
   t.Signals = values + kCurveValues;
+  t.Ones = t.Signals + kSignalValues;
+  t.EnvCurves = t.Ones + kSilentBufferLength;
   out = t;
   return true;
 }
@@ -91,8 +102,11 @@ bool WritePrebuiltDspTables(const std::string& path, std::string& error) {
   h.SignalCount = kSignalTableCount;
   h.SignalLength = kSignalTableLength;
   h.WaveSpare = kWaveTableSpare;
+  h.OnesLength = kSilentBufferLength;
+  h.EnvCurveCount = kEnvCurveTableCount;
+  h.EnvCurveLength = kEnvCurveLength;
   std::vector<double> values;
-  values.reserve(kCurveValues + kSignalValues);
+  values.reserve(kFixedValues);
   for (int32_t k = 1; k <= kCurveTypeCount; ++k) {
     const double* t = BuildCurveTable(k);
     values.insert(values.end(), t, t + kCurveTableStride);
@@ -100,6 +114,12 @@ bool WritePrebuiltDspTables(const std::string& path, std::string& error) {
   for (const double* t : {ZeroSignal, UnitSignal, HalfSignal, TwoSignal, ThreeSignal, FortyEightSignal,
                           SixtyFourSignal, HundredSignal, NoiseSignal, TinyNoiseSignal})
     values.insert(values.end(), t, t + kSignalTableLength);
+  values.insert(values.end(), SharedOnesBuffer(), SharedOnesBuffer() + kSilentBufferLength);
+  for (bool bent : {false, true})
+    for (int32_t order = 0; order <= kEnvCurveMaxOrder; ++order) {
+      const double* t = GetEnvCurveTable(bent, order);
+      values.insert(values.end(), t, t + kEnvCurveLength);
+    }
   // Waves that share a table are written once.
   std::vector<const double*> written;
   std::vector<uint64_t> writtenAt;

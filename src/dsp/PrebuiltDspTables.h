@@ -12,16 +12,21 @@
 #include "dsp/DSPCurves.h"
 #include "dsp/DSPWaveTables.h"
 #include "dsp/SignalTables.h"
+#include "dsp/envelopes/DSPMultiStageEnv.h"
+#include "engine/DSPBase.h"
 
 inline constexpr int32_t kSignalTableCount = 10;
 // Each curve's block as the heap build allocates it (entries plus zeroed spare values).
 inline constexpr int32_t kCurveTableStride = kCurveTableEntries + 4;
 // Each wave's block: its samples, the zero guard and spare values.
 inline constexpr int32_t kWaveTableSpare = kWaveGuardSamples + 4;
+inline constexpr int32_t kEnvCurveTableCount = 2 * (kEnvCurveMaxOrder + 1);
 
 struct TPrebuiltDspTables {
   const double* Curves = nullptr;   // curve type k at (k - 1) * kCurveTableStride
   const double* Signals = nullptr;  // zero, unit, half, two, three, 48, 64, 100, noise, tiny noise
+  const double* Ones = nullptr;     // kSilentBufferLength ones (SharedOnesBuffer)
+  const double* EnvCurves = nullptr;  // plain orders 0..max, then bent ones, kEnvCurveLength each
   const double* Waves[kWaveCount] = {};  // waves that share a table share the pointer
 };
 

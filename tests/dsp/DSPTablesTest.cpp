@@ -10,10 +10,12 @@
 
 #include "dsp/DSPArrayHelpers.h"
 #include "dsp/DSPCurves.h"
+#include "dsp/DSPMathControls.h"
 #include "dsp/DSPMathUtils.h"
 #include "dsp/DSPWaveTables.h"
 #include "dsp/PrebuiltDspTables.h"
 #include "dsp/SignalTables.h"
+#include "dsp/envelopes/DSPMultiStageEnv.h"
 
 namespace {
 
@@ -382,6 +384,13 @@ TEST(SharedTablesLifecycle, PrebuiltTablesAreAFreshStartUpBuild) {
       const double* built = GetWaveTable(w, length);
       ASSERT_EQ(std::memcmp(built, prebuilt->Waves[w], (length + kWaveTableSpare) * sizeof(double)), 0) << "wave " << w;
     }
+    std::vector<double> env(kEnvCurveLength);
+    for (int32_t k = 0; k < kEnvCurveTableCount; ++k) {
+      ComputeEnvCurve(k > kEnvCurveMaxOrder, k % (kEnvCurveMaxOrder + 1), env.data());
+      ASSERT_EQ(std::memcmp(env.data(), prebuilt->EnvCurves + k * kEnvCurveLength, kEnvCurveLength * sizeof(double)), 0)
+          << "envelope curve " << k;
+    }
+    for (int32_t i = 0; i < kSilentBufferLength; ++i) ASSERT_EQ(prebuilt->Ones[i], 1.0) << i;
     FreeAllTables();
   }
   InitSharedDspTables();
@@ -393,6 +402,8 @@ TEST(SharedTablesLifecycle, PrebuiltTablesAreAFreshStartUpBuild) {
   EXPECT_TRUE(IsSharedSignalBuffer(NoiseSignal + 17));
   EXPECT_TRUE(WaveTableBuilt(119));
   EXPECT_TRUE(CurveTableBuilt(32));
+  EXPECT_EQ(SharedOnesBuffer(), prebuilt->Ones);
+  EXPECT_EQ(GetEnvCurveTable(true, 3), prebuilt->EnvCurves + (kEnvCurveMaxOrder + 4) * kEnvCurveLength);
 }
 
 // A written tables file reads back to the tables it was written from; one that
@@ -423,6 +434,7 @@ TEST(SharedTablesLifecycle, WrittenTablesReadBackAndMisfitsAreRefused) {
   EXPECT_EQ(read.Waves[110], read.Waves[111]);  // a shared table is written once
   EXPECT_EQ(std::memcmp(read.Curves + 4 * kCurveTableStride, BuildCurveTable(5), kCurveTableStride * sizeof(double)), 0);
   EXPECT_EQ(std::memcmp(read.Signals + 8 * kSignalTableLength, NoiseSignal, kSignalTableLength * sizeof(double)), 0);
+  EXPECT_EQ(std::memcmp(read.EnvCurves + 5 * kEnvCurveLength, GetEnvCurveTable(false, 5), kEnvCurveLength * sizeof(double)), 0);
 
   struct Case {
     const char* what;
@@ -431,11 +443,11 @@ TEST(SharedTablesLifecycle, WrittenTablesReadBackAndMisfitsAreRefused) {
     size_t size;
   };
   const size_t kNone = static_cast<size_t>(-1);
-  const size_t waveOffsets = 8 + 6 * 4 + 8;
+  const size_t waveOffsets = 8 + 10 * 4 + 8;
   for (const Case& c : {Case{"cut short", kNone, 0, size - 8}, Case{"one value more", kNone, 0, size + 8},
                         Case{"header only", kNone, 0, 1024}, Case{"empty", kNone, 0, 0},
                         Case{"magic", 3, 'x', size}, Case{"wave count", 8, 119, size},
-                        Case{"curve stride", 16, 0, size},
+                        Case{"curve stride", 16, 0, size}, Case{"envelope curve length", 41, 0, size},
                         Case{"wave 119 past the end", waveOffsets + 119 * 8 + 3, 0x7f, size},
                         Case{"wave 0 inside the curves", waveOffsets + 2, 0, size}}) {
     std::vector<double> bad(file);

@@ -8,6 +8,7 @@
 #include "base/RealTime.h"
 #include "dsp/DSPCurves.h"
 #include "dsp/DSPMathUtils.h"
+#include "dsp/PrebuiltDspTables.h"
 #include "dsp/SignalTables.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -40,8 +41,10 @@ __attribute__((target("avx2"))) int32_t Ramp4(double* left, double* right, int32
 }
 #endif
 
-// Static storage: the tables never allocate once the program runs.
+// Static storage: the tables never allocate once the program runs. Used only
+// when the program carries no prebuilt tables.
 double gEnvCurves[2][kEnvCurveMaxOrder + 1][kEnvCurveLength];
+const double* gEnvCurveTables[2][kEnvCurveMaxOrder + 1] = {};
 std::once_flag gEnvCurvesOnce;
 bool gEnvCurvesReady = false;
 
@@ -49,17 +52,15 @@ bool gEnvCurvesReady = false;
 const double kEnvCurveFloor = std::ldexp(1.0, -1015);
 
 void BuildEnvCurves() {
+  const TPrebuiltDspTables* prebuilt = PrebuiltDspTables();
   for (int bent = 0; bent < 2; ++bent) {
     for (int order = 0; order <= kEnvCurveMaxOrder; ++order) {
-      double* t = gEnvCurves[bent][order];
-      for (int32_t i = 0; i < kEnvCurveLength; ++i) {
-        double x = i / 4096.0;
-        if (bent) x = ApplyCurve1(x);
-        for (int k = 0; k < order; ++k) {
-          x *= x;
-          if (x < kEnvCurveFloor) x = 0.0;
-        }
-        t[i] = x < kEnvCurveFloor ? 0.0 : x;
+      if (prebuilt) {
+        gEnvCurveTables[bent][order] =
+            prebuilt->EnvCurves + static_cast<size_t>(bent * (kEnvCurveMaxOrder + 1) + order) * kEnvCurveLength;
+      } else {
+        ComputeEnvCurve(bent != 0, order, gEnvCurves[bent][order]);
+        gEnvCurveTables[bent][order] = gEnvCurves[bent][order];
       }
     }
   }
@@ -67,6 +68,18 @@ void BuildEnvCurves() {
 }
 
 }  // namespace
+
+void ComputeEnvCurve(bool bent, int32_t order, double* t) {
+  for (int32_t i = 0; i < kEnvCurveLength; ++i) {
+    double x = i / 4096.0;
+    if (bent) x = ApplyCurve1(x);
+    for (int k = 0; k < order; ++k) {
+      x *= x;
+      if (x < kEnvCurveFloor) x = 0.0;
+    }
+    t[i] = x < kEnvCurveFloor ? 0.0 : x;
+  }
+}
 
 void InitEnvCurveTables() { std::call_once(gEnvCurvesOnce, BuildEnvCurves); }
 
@@ -77,7 +90,7 @@ bool EnvCurveTablesReady() { return gEnvCurvesReady; }
 const double* GetEnvCurveTable(bool bent, int32_t order) {
   if (!gEnvCurvesReady) InitEnvCurveTables();
   order = std::clamp(order, 0, kEnvCurveMaxOrder);
-  return gEnvCurves[bent ? 1 : 0][order];
+  return gEnvCurveTables[bent ? 1 : 0][order];
 }
 
 // ---- TEnvStage -------------------------------------------------------------

@@ -28,6 +28,8 @@ bool EnvCurveTablesReady();
 // The table of (bent, order); order clamped to 0..8. Builds the tables when
 // start-up has not (tests, tools); the program builds them at start-up.
 const double* GetEnvCurveTable(bool bent, int32_t order);
+// Fills t with kEnvCurveLength values of one curve, as the start-up computes them.
+void ComputeEnvCurve(bool bent, int32_t order, double* t);
 
 class TEnvStages;
 using TEnvMonoRoutine = void (TEnvStages::*)(double* buffer);
