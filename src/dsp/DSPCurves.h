@@ -57,8 +57,9 @@ double InverseCurve1(double x);
 void FreeCurveTables();
 bool CurveTableBuilt(int32_t type);
 
-// Start-up: builds every curve and every wave table, after the signal tables
-// (which it sets up itself when they are not yet there). Idempotent.
+// Start-up: sets up every curve and every wave table, after the signal tables
+// (which it sets up itself when they are not yet there): the program's
+// prebuilt ones (PrebuiltDspTables.h), else built here. Idempotent.
 void InitSharedDspTables();
 // Shut-down: frees the curve tables and the wave tables. Safe to call twice.
 void FreeSharedDspTables();

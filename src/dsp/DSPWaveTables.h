@@ -12,9 +12,9 @@ inline constexpr int32_t kWaveGuardSamples = 100;  // zeros after the last sampl
 // Fills samples 0..length-1.
 using TWaveGenerator = void (*)(double* samples, int32_t length);
 
-// Returns the table of a wave (building it on first request) and its length.
+// Returns the table of a wave (the prebuilt one, else built on first request) and its length.
 const double* GetWaveTable(int32_t wave, int32_t& length);
-// Start-up: builds every wave not built yet, on this thread and a few helpers.
+// Start-up: sets up every wave not set up yet (prebuilt, else built on this thread and a few helpers).
 void BuildAllWaveTables();
 // Sets up lengths and generators (no table is built). Idempotent.
 void CreateWaveTables();

@@ -20,9 +20,9 @@ extern const double* TinyNoiseSignal;  // tiny random values (denormal guard)
 // Uniform noise in -1..1 read by the wave generators (same data as NoiseSignal).
 extern const double* NoiseTable;
 
-// Start-up step: allocates and fills the tables (idempotent).
+// Start-up step: points at the prebuilt tables, else allocates and fills them (idempotent).
 void InitSignalTables();
-// Shut-down step: frees them; the pointers become null.
+// Shut-down step: frees what it built; the pointers become null.
 void FreeSignalTables();
 bool SignalTablesReady();
 // True when p points into one of the shared read-only tables above.
