@@ -883,11 +883,15 @@ TEST_F(SamplerPlayback, PlayerMadeBeforeAnyBankKeepsNoZoneStateUntilOneArrives) 
   EXPECT_EQ(p->Capacity(), 1);
   EXPECT_EQ(p->StateBytes(), sized);
   p->SetPendingProgram(7, 0, -1, false);
-  std::vector<double> left;
+  std::vector<double> left, fresh;
   Start(*p, 60);
-  Render(*p, 60.0, 4, &left);
+  Render(*p, 60.0, 8, &left);
   EXPECT_EQ(p->SoundingCount(), 1);
-  EXPECT_GT(*std::max_element(left.begin(), left.end()), 1000.0);
+  auto q = MakePlayer(44100);
+  Start(*q, 60);
+  Render(*q, 60.0, 8, &fresh);
+  EXPECT_GT(*std::max_element(fresh.begin(), fresh.end()), 0.0);
+  EXPECT_EQ(left, fresh);
 }
 
 // Objects are built only for what some zone switches on: an insert, a
