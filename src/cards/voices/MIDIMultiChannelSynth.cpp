@@ -47,19 +47,24 @@ __attribute__((target("avx2"))) int32_t SplitAdd4(const double* out, double g, d
 }
 #endif
 
-// Spans: at most this many blocks, and the store all voices' blocks of a span share (8 MB:
-// a larger store made no render faster, a smaller one slower).
+// Spans: at most this many blocks, and the store the voices' blocks of a span share. Voices
+// that do not fit are rendered and mixed in turns, so a span stays long: fewer hand-overs.
 constexpr size_t kMaxSpanBlocks = 200;
-constexpr size_t kSpanStoreValues = size_t{1} << 20;
+constexpr size_t kSpanStoreValues = size_t{1} << 19;
+// A turn holds at least this many voices a thread (the last jobs of a turn wait for nothing).
+constexpr size_t kMinTurnVoicesPerThread = 4;
 // Voice blocks a span gives each thread at least.
 constexpr size_t kMinSpanWork = 64;
 // The mix asks for the block of the voice this many places ahead while it adds one.
 constexpr int32_t kMixAhead = 8;
 // Render jobs are ordered by the zones a voice sounds, counted up to this many.
 constexpr int32_t kMostSpanZones = 4;
-// A block's mix: the main pair, five more pairs and six send pairs (2 MB for all blocks).
-constexpr size_t kMixValuesPerFrame = 2 * (1 + static_cast<size_t>(kMultiOutputPairs - 1) + 6);
-constexpr size_t kMixStoreValues = size_t{256} << 10;
+// A block's mix: the main pair, then the five more pairs when some channel plays
+// there and the six send pairs when the sends are on. The store holds a long span's
+// blocks of the main pair; with the others in use spans are shorter.
+constexpr size_t kMixPairValuesPerFrame = 2 * static_cast<size_t>(kMultiOutputPairs - 1);
+constexpr size_t kMixSendValuesPerFrame = 2 * 6;
+constexpr size_t kMixStoreValues = size_t{64} << 10;
 
 inline void SplitAdd(const double* out, double g, double* left, double* right, int32_t n) {
   int32_t i = 0;
@@ -84,14 +89,18 @@ struct TMIDIMultiChannelSynth::TParallelRender {
   std::vector<int32_t> Order;
   std::unique_ptr<std::atomic<uint8_t>[]> State;
   int32_t Count = 0;
-  // Spans rendered ahead: each listed voice (Busy[0..SpanCount)) has its
-  // blocks at SpanStore[k * SpanStride + b * 2 * frames], SpanBlocks[k] of
-  // them (fewer than SpanLength when its player finished in the last one).
+  // Spans rendered ahead, the listed voices (Busy[0..SpanCount)) in turns of
+  // a few: in its turn voice k has its blocks at SpanStore[(k - first of the
+  // turn) * SpanStride + b * 2 * frames]; SpanBlocks[k] of them (fewer than
+  // SpanLength when its player finished in the last one).
   std::vector<double> SpanStore;
   std::vector<int32_t> SpanBlocks;
   std::vector<uint8_t> SpanEnded;
-  // Each block's mix (kMixValuesPerFrame values a frame) and what it touched.
+  // Each block's mix (MixPerFrame values a frame: what SpanTargets lays
+  // out) and what it touched.
   std::vector<double> MixStore;
+  size_t MixPerFrame = 2;
+  bool MixPairs = false, MixSends = false;
   std::array<uint32_t, kMaxSpanBlocks> Touched{};
   size_t SpanStride = 0;
   int32_t SpanCount = 0, SpanLength = 0, SpanNext = 0;
@@ -567,7 +576,7 @@ void TMIDIMultiChannelSynth::ProcessMidiEvent(const TSynthCardEventData& event) 
 
 // ---- render ---------------------------------------------------------------------------------------------------------
 
-void TMIDIMultiChannelSynth::SetRenderPool(TWorkerPool* pool) {
+void TMIDIMultiChannelSynth::SetRenderPool(TWorkerPool* pool, size_t spanStoreValues) {
   std::unique_ptr<TParallelRender> made;
   if (pool && pool->Threads() > 1) {
     made = std::make_unique<TParallelRender>();
@@ -577,7 +586,7 @@ void TMIDIMultiChannelSynth::SetRenderPool(TWorkerPool* pool) {
     made->Order.resize(made->Busy.size());
     made->State = std::make_unique<std::atomic<uint8_t>[]>(made->Busy.size());
     // Pages are touched only as spans use them.
-    made->SpanStore.resize(kSpanStoreValues);
+    made->SpanStore.resize(spanStoreValues ? spanStoreValues : kSpanStoreValues);
     made->SpanBlocks.resize(made->Busy.size());
     made->SpanEnded.resize(made->Busy.size());
     made->MixStore.resize(kMixStoreValues);
@@ -750,25 +759,44 @@ bool TMIDIMultiChannelSynth::StartSpan(int32_t frames) {
   ForEachBusyVoice([&](int32_t vi) { p.Busy[static_cast<size_t>(count++)] = vi; });
   if (count < 2) return false;
   const size_t block = 2 * static_cast<size_t>(frames);
-  const size_t mixed = kMixValuesPerFrame * static_cast<size_t>(frames);
+  const bool sends = ChanFXMode > 1;
+  p.MixPairs = false;
+  for (const TMultiChannel& ch : Channels)
+    p.MixPairs |= ch.OutputPair > 0 && ch.OutputPair < static_cast<int32_t>(AudioOutputs.size());
+  p.MixSends = sends;
+  p.MixPerFrame = 2 + (p.MixPairs ? kMixPairValuesPerFrame : 0) + (sends ? kMixSendValuesPerFrame : 0);
+  const size_t mixed = p.MixPerFrame * static_cast<size_t>(frames);
+  const size_t threads = static_cast<size_t>(p.Pool->Threads());
+  // The span is as long as a turn of enough voices for every thread fits in the store.
+  const size_t turnVoices = std::min(static_cast<size_t>(count), kMinTurnVoicesPerThread * threads);
   const size_t length = std::min({static_cast<size_t>(p.Quiet), kMaxSpanBlocks,
-                                  p.SpanStore.size() / (block * static_cast<size_t>(count)), p.MixStore.size() / mixed});
+                                  p.SpanStore.size() / (block * turnVoices), p.MixStore.size() / mixed});
   // Where the block-by-block path would wake the pool every block a span is
   // better at any length; below that, only with a few dozen blocks' work a
   // thread does waking the pool save more than it costs.
-  const size_t threads = static_cast<size_t>(p.Pool->Threads());
   if (length < 2 || (static_cast<size_t>(count) < 2 * threads && static_cast<size_t>(count) * length < kMinSpanWork * threads))
     return false;
   const int32_t blocks = static_cast<int32_t>(length);
   p.SpanCount = count;
   p.SpanLength = blocks;
   p.SpanStride = block * length;
+  const auto turn = static_cast<int32_t>(std::min(static_cast<size_t>(count), p.SpanStore.size() / p.SpanStride));
+  for (int32_t first = 0; first < count; first += turn)
+    RenderSpanTurn(first, std::min(turn, count - first), frames, sends);
+  return true;
+}
+
+void TMIDIMultiChannelSynth::RenderSpanTurn(int32_t first, int32_t count, int32_t frames, bool sends) {
+  TParallelRender& p = *Parallel_;
+  const size_t block = 2 * static_cast<size_t>(frames);
+  const size_t mixed = p.MixPerFrame * static_cast<size_t>(frames);
+  const int32_t blocks = p.SpanLength;
   // One job a voice: its blocks one after another, each rendered as the
   // block-by-block path renders it (with the age it will have then), until
   // the span ends or its player finishes.
   int32_t placed = 0;
   for (int32_t zones = kMostSpanZones; zones >= 0; --zones)
-    for (int32_t k = 0; k < count; ++k) {
+    for (int32_t k = first; k < first + count; ++k) {
       const TSamplerCardVoice& v = *CardVoice(p.Busy[static_cast<size_t>(k)]);
       if (std::min(v.Sampler.SoundingCount(), kMostSpanZones) == zones) p.Order[static_cast<size_t>(placed++)] = k;
     }
@@ -776,7 +804,7 @@ bool TMIDIMultiChannelSynth::StartSpan(int32_t frames) {
     if (worker > 0) UseThreadSamplerWork();
     const int32_t k = p.Order[static_cast<size_t>(job)];
     TSamplerCardVoice& v = *CardVoice(p.Busy[static_cast<size_t>(k)]);
-    double* out = p.SpanStore.data() + static_cast<size_t>(k) * p.SpanStride;
+    double* out = p.SpanStore.data() + static_cast<size_t>(k - first) * p.SpanStride;
     int32_t b = 0;
     bool ended = false;
     while (b < blocks && !ended) {
@@ -789,41 +817,46 @@ bool TMIDIMultiChannelSynth::StartSpan(int32_t frames) {
     p.SpanEnded[static_cast<size_t>(k)] = ended;
   };
   p.Pool->Run(count, render);
-  // Then one job a block: its voices added up from zero in the one-thread
-  // order, into the block's own outputs, so each sum is the same to the bit.
-  const bool sends = ChanFXMode > 1;
+  // Then one job a block: its voices added in the one-thread order (the
+  // first turn from zero) into the block's own outputs, so each sum is the
+  // same to the bit.
   auto mix = [&](int32_t b, int32_t) {
     double* m = p.MixStore.data() + static_cast<size_t>(b) * mixed;
-    std::memset(m, 0, mixed * sizeof(double));
-    const TMixTargets t = SpanTargets(m, frames);
+    if (first == 0) {
+      std::memset(m, 0, mixed * sizeof(double));
+      p.Touched[static_cast<size_t>(b)] = 0;
+    }
+    const TMixTargets t = SpanTargets(m, frames, p.MixPairs, p.MixSends);
     uint32_t touched = 0;
-    const double* first = p.SpanStore.data() + static_cast<size_t>(b) * block;
-    for (int32_t k = 0; k < count; ++k) {
-      if (k + kMixAhead < count) {
-        const char* ahead = reinterpret_cast<const char*>(first + static_cast<size_t>(k + kMixAhead) * p.SpanStride);
+    const double* start = p.SpanStore.data() + static_cast<size_t>(b) * block;
+    for (int32_t j = 0; j < count; ++j) {
+      if (j + kMixAhead < count) {
+        const char* ahead = reinterpret_cast<const char*>(start + static_cast<size_t>(j + kMixAhead) * p.SpanStride);
         for (size_t line = 0; line < block * sizeof(double); line += 64) __builtin_prefetch(ahead + line);
       }
+      const int32_t k = first + j;
       if (b >= p.SpanBlocks[static_cast<size_t>(k)]) continue;  // it ended in an earlier block
-      const double* out = first + static_cast<size_t>(k) * p.SpanStride;
+      const double* out = start + static_cast<size_t>(j) * p.SpanStride;
       touched |= AddVoice(*CardVoice(p.Busy[static_cast<size_t>(k)]), out, frames, sends, t);
     }
-    p.Touched[static_cast<size_t>(b)] = touched;
+    p.Touched[static_cast<size_t>(b)] |= touched;
   };
   p.Pool->Run(blocks, mix);
-  return true;
 }
 
-TMIDIMultiChannelSynth::TMixTargets TMIDIMultiChannelSynth::SpanTargets(double* m, int32_t n) {
-  // The main pair, five interleaved pairs, six send pairs.
+TMIDIMultiChannelSynth::TMixTargets TMIDIMultiChannelSynth::SpanTargets(double* m, int32_t n, bool pairs, bool sends) {
+  // The main pair, five interleaved pairs, six send pairs (each group when asked for).
   TMixTargets t;
   t.Left = m;
   t.Right = m + n;
   double* next = m + 2 * n;
-  for (size_t q = 1; q < static_cast<size_t>(kMultiOutputPairs); ++q, next += 2 * n) t.Pairs[q] = next;
-  for (size_t k = 0; k < 6; ++k, next += 2 * n) {
-    t.SendLeft[k] = next;
-    t.SendRight[k] = next + n;
-  }
+  if (pairs)
+    for (size_t q = 1; q < static_cast<size_t>(kMultiOutputPairs); ++q, next += 2 * n) t.Pairs[q] = next;
+  if (sends)
+    for (size_t k = 0; k < 6; ++k, next += 2 * n) {
+      t.SendLeft[k] = next;
+      t.SendRight[k] = next + n;
+    }
   return t;
 }
 
@@ -833,7 +866,8 @@ bool TMIDIMultiChannelSynth::MixSpanBlock(int32_t frames, bool sends) {
   if (p.SpanNext >= p.SpanLength && !StartSpan(frames)) return false;
   const int32_t b = p.SpanNext++;
   const size_t n = static_cast<size_t>(frames);
-  const TMixTargets m = SpanTargets(p.MixStore.data() + static_cast<size_t>(b) * kMixValuesPerFrame * n, frames);
+  const TMixTargets m =
+      SpanTargets(p.MixStore.data() + static_cast<size_t>(b) * p.MixPerFrame * n, frames, p.MixPairs, p.MixSends);
   const uint32_t touched = p.Touched[static_cast<size_t>(b)];
   // What no voice touched stays as cleared.
   if (touched & 1u) {
