@@ -186,8 +186,8 @@ TEST_F(GMParallelRender, SpansRenderedInTurnsOfVoicesRenderTheSameSamples) {
   spans = true;
   const std::vector<float> one = RenderOn(1);
   const std::vector<int32_t> oneBusy = Busy;
-  // A block is 2 x 44 values: at 3 threads a turn of 12 voices holds 50
-  // blocks, then 2 and a half blocks; more than 40 voices sound.
+  // A block is 2 x 44 values and more than 40 voices sound: these stores
+  // hold them only in turns of a few voices, with spans of 50 and of 2 blocks.
   for (size_t store : {size_t{88 * 12 * 50}, size_t{88 * 12 * 2 + 50}}) {
     SCOPED_TRACE(store);
     spanStore = store;

@@ -47,12 +47,13 @@ __attribute__((target("avx2"))) int32_t SplitAdd4(const double* out, double g, d
 }
 #endif
 
-// Spans: at most this many blocks, and the store the voices' blocks of a span share. Voices
-// that do not fit are rendered and mixed in turns, so a span stays long: fewer hand-overs.
+// Spans: at most this many blocks, and the store the voices' blocks of a span share (4 MB).
+// Voices that do not fit are rendered and mixed in turns, so a span stays long: as fast
+// as an 8 MB store without turns, where a 4 MB one without them was 8 % slower.
 constexpr size_t kMaxSpanBlocks = 200;
 constexpr size_t kSpanStoreValues = size_t{1} << 19;
-// A turn holds at least this many voices a thread (the last jobs of a turn wait for nothing).
-constexpr size_t kMinTurnVoicesPerThread = 4;
+// A turn holds at least this many voices a thread.
+constexpr size_t kMinTurnVoicesPerThread = 2;
 // Voice blocks a span gives each thread at least.
 constexpr size_t kMinSpanWork = 64;
 // The mix asks for the block of the voice this many places ahead while it adds one.
@@ -89,10 +90,11 @@ struct TMIDIMultiChannelSynth::TParallelRender {
   std::vector<int32_t> Order;
   std::unique_ptr<std::atomic<uint8_t>[]> State;
   int32_t Count = 0;
-  // Spans rendered ahead, the listed voices (Busy[0..SpanCount)) in turns of
-  // a few: in its turn voice k has its blocks at SpanStore[(k - first of the
-  // turn) * SpanStride + b * 2 * frames]; SpanBlocks[k] of them (fewer than
-  // SpanLength when its player finished in the last one).
+  // Spans rendered ahead, the listed voices (Busy[0..SpanCount)) all at once
+  // or in turns: voice k has its blocks at (k - the turn's first) * SpanStride
+  // + b * 2 * frames in its turn's part of SpanStore (the whole, or the halves
+  // in turn); SpanBlocks[k] of them (fewer than SpanLength when its player
+  // finished in the last one).
   std::vector<double> SpanStore;
   std::vector<int32_t> SpanBlocks;
   std::vector<uint8_t> SpanEnded;
@@ -767,10 +769,13 @@ bool TMIDIMultiChannelSynth::StartSpan(int32_t frames) {
   p.MixPerFrame = 2 + (p.MixPairs ? kMixPairValuesPerFrame : 0) + (sends ? kMixSendValuesPerFrame : 0);
   const size_t mixed = p.MixPerFrame * static_cast<size_t>(frames);
   const size_t threads = static_cast<size_t>(p.Pool->Threads());
-  // The span is as long as a turn of enough voices for every thread fits in the store.
+  // The span is as long as all voices fit in the store, or a turn of enough
+  // voices for every thread in half of it.
   const size_t turnVoices = std::min(static_cast<size_t>(count), kMinTurnVoicesPerThread * threads);
-  const size_t length = std::min({static_cast<size_t>(p.Quiet), kMaxSpanBlocks,
-                                  p.SpanStore.size() / (block * turnVoices), p.MixStore.size() / mixed});
+  const size_t fitting = std::max(p.SpanStore.size() / (block * static_cast<size_t>(count)),
+                                  p.SpanStore.size() / (2 * block * turnVoices));
+  const size_t length =
+      std::min({static_cast<size_t>(p.Quiet), kMaxSpanBlocks, fitting, p.MixStore.size() / mixed});
   // Where the block-by-block path would wake the pool every block a span is
   // better at any length; below that, only with a few dozen blocks' work a
   // thread does waking the pool save more than it costs.
@@ -780,31 +785,48 @@ bool TMIDIMultiChannelSynth::StartSpan(int32_t frames) {
   p.SpanCount = count;
   p.SpanLength = blocks;
   p.SpanStride = block * length;
-  const auto turn = static_cast<int32_t>(std::min(static_cast<size_t>(count), p.SpanStore.size() / p.SpanStride));
-  for (int32_t first = 0; first < count; first += turn)
-    RenderSpanTurn(first, std::min(turn, count - first), frames, sends);
+  // All voices at once when they fit; else in turns, each half of the store
+  // in turn: one run renders a turn into one half while it mixes the turn
+  // before from the other, so the short mix jobs fill the end of the long
+  // render jobs.
+  const size_t fit = p.SpanStore.size() / p.SpanStride;
+  const bool all = static_cast<size_t>(count) <= fit;
+  const auto turn = static_cast<int32_t>(all ? static_cast<size_t>(count) : std::max<size_t>(fit / 2, 1));
+  const int32_t turns = (count + turn - 1) / turn;
+  for (int32_t step = 0; step <= turns; ++step)
+    RunSpanStep(step < turns ? step * turn : count, turn, (step - 1) * turn, frames, sends);
   return true;
 }
 
-void TMIDIMultiChannelSynth::RenderSpanTurn(int32_t first, int32_t count, int32_t frames, bool sends) {
+void TMIDIMultiChannelSynth::RunSpanStep(int32_t renderFirst, int32_t turn, int32_t mixFirst, int32_t frames,
+                                         bool sends) {
   TParallelRender& p = *Parallel_;
+  const int32_t count = p.SpanCount;
   const size_t block = 2 * static_cast<size_t>(frames);
   const size_t mixed = p.MixPerFrame * static_cast<size_t>(frames);
   const int32_t blocks = p.SpanLength;
+  // A turn's voices lie in the half of the store its number gives.
+  auto storeOf = [&](int32_t first) {
+    return p.SpanStore.data() + static_cast<size_t>((first / turn) % 2) * static_cast<size_t>(turn) * p.SpanStride;
+  };
+  const int32_t renders = std::min(turn, count - renderFirst);
+  const int32_t mixes = mixFirst >= 0 ? std::min(turn, count - mixFirst) : 0;
   // One job a voice: its blocks one after another, each rendered as the
   // block-by-block path renders it (with the age it will have then), until
-  // the span ends or its player finishes.
+  // the span ends or its player finishes; the voices sounding the most zones first.
   int32_t placed = 0;
   for (int32_t zones = kMostSpanZones; zones >= 0; --zones)
-    for (int32_t k = first; k < first + count; ++k) {
+    for (int32_t k = renderFirst; k < renderFirst + renders; ++k) {
       const TSamplerCardVoice& v = *CardVoice(p.Busy[static_cast<size_t>(k)]);
       if (std::min(v.Sampler.SoundingCount(), kMostSpanZones) == zones) p.Order[static_cast<size_t>(placed++)] = k;
     }
+  double* const renderStore = renders > 0 ? storeOf(renderFirst) : nullptr;
+  const double* const mixStore = mixes > 0 ? storeOf(mixFirst) : nullptr;
   auto render = [&](int32_t job, int32_t worker) {
     if (worker > 0) UseThreadSamplerWork();
     const int32_t k = p.Order[static_cast<size_t>(job)];
     TSamplerCardVoice& v = *CardVoice(p.Busy[static_cast<size_t>(k)]);
-    double* out = p.SpanStore.data() + static_cast<size_t>(k - first) * p.SpanStride;
+    double* out = renderStore + static_cast<size_t>(k - renderFirst) * p.SpanStride;
     int32_t b = 0;
     bool ended = false;
     while (b < blocks && !ended) {
@@ -816,32 +838,37 @@ void TMIDIMultiChannelSynth::RenderSpanTurn(int32_t first, int32_t count, int32_
     p.SpanBlocks[static_cast<size_t>(k)] = b;
     p.SpanEnded[static_cast<size_t>(k)] = ended;
   };
-  p.Pool->Run(count, render);
-  // Then one job a block: its voices added in the one-thread order (the
+  // One job a block: the turn's voices added in the one-thread order (the
   // first turn from zero) into the block's own outputs, so each sum is the
   // same to the bit.
-  auto mix = [&](int32_t b, int32_t) {
+  auto mix = [&](int32_t b) {
     double* m = p.MixStore.data() + static_cast<size_t>(b) * mixed;
-    if (first == 0) {
+    if (mixFirst == 0) {
       std::memset(m, 0, mixed * sizeof(double));
       p.Touched[static_cast<size_t>(b)] = 0;
     }
     const TMixTargets t = SpanTargets(m, frames, p.MixPairs, p.MixSends);
     uint32_t touched = 0;
-    const double* start = p.SpanStore.data() + static_cast<size_t>(b) * block;
-    for (int32_t j = 0; j < count; ++j) {
-      if (j + kMixAhead < count) {
+    const double* start = mixStore + static_cast<size_t>(b) * block;
+    for (int32_t j = 0; j < mixes; ++j) {
+      if (j + kMixAhead < mixes) {
         const char* ahead = reinterpret_cast<const char*>(start + static_cast<size_t>(j + kMixAhead) * p.SpanStride);
         for (size_t line = 0; line < block * sizeof(double); line += 64) __builtin_prefetch(ahead + line);
       }
-      const int32_t k = first + j;
+      const int32_t k = mixFirst + j;
       if (b >= p.SpanBlocks[static_cast<size_t>(k)]) continue;  // it ended in an earlier block
       const double* out = start + static_cast<size_t>(j) * p.SpanStride;
       touched |= AddVoice(*CardVoice(p.Busy[static_cast<size_t>(k)]), out, frames, sends, t);
     }
     p.Touched[static_cast<size_t>(b)] |= touched;
   };
-  p.Pool->Run(blocks, mix);
+  auto job = [&](int32_t index, int32_t worker) {
+    if (index < renders)
+      render(index, worker);
+    else
+      mix(index - renders);
+  };
+  p.Pool->Run(std::max(renders, 0) + (mixes > 0 ? blocks : 0), job);
 }
 
 TMIDIMultiChannelSynth::TMixTargets TMIDIMultiChannelSynth::SpanTargets(double* m, int32_t n, bool pairs, bool sends) {

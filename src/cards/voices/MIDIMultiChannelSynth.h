@@ -283,9 +283,10 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   // is none.
   bool MixSpanBlock(int32_t frames, bool sends);
   bool StartSpan(int32_t frames);
-  // Renders the span's voices Busy[first, first + count) on the pool, then
-  // adds their blocks to the span's mix.
-  void RenderSpanTurn(int32_t first, int32_t count, int32_t frames, bool sends);
+  // One run of a span on the pool: renders the turn of voices from
+  // Busy[renderFirst] (none at the end) and adds the blocks of the turn
+  // rendered before, from Busy[mixFirst] (none when negative), to the span's mix.
+  void RunSpanStep(int32_t renderFirst, int32_t turn, int32_t mixFirst, int32_t frames, bool sends);
   // A span block's mix targets in m: the main pair, then the other pairs
   // and the sends when asked for (the rest null).
   static TMixTargets SpanTargets(double* m, int32_t frames, bool pairs, bool sends);
