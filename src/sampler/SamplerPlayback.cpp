@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 #include <new>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -302,7 +303,8 @@ uint64_t SizingSignature(TSamplerBanks& banks) {
     mix(uint64_t{g.KeyLow} | uint64_t{g.KeyHigh} << 8 | uint64_t{g.VelocityLow} << 16 | uint64_t{g.VelocityHigh} << 24 |
         uint64_t(uint16_t(g.Filter1Type)) << 32 | uint64_t(uint16_t(g.Filter2Type)) << 48);
     mix(uint64_t{g.Filter2On != 0} | uint64_t{g.Shape1On != 0} << 1 | uint64_t{g.Shape2On != 0} << 2 |
-        uint64_t{g.DistOn != 0} << 3);
+        uint64_t{g.DistOn != 0} << 3 | uint64_t{g.Lfo1On != 0} << 4 | uint64_t{g.Lfo2On != 0} << 5 |
+        uint64_t{g.Lfo3On != 0} << 6);
   };
   for (int b = 0; b < banks.Count(); ++b) {
     TSamplerBank* bank = banks.Get(b);
@@ -333,17 +335,28 @@ uint64_t SizingSignature(TSamplerBanks& banks) {
   return h;
 }
 
-// The inserts some instrument zone switches on (a preset zone's switches are
-// not combined into what a note plays).
+// The inserts and LFOs some instrument zone switches on (a preset zone's
+// switches are not combined into what a note plays).
 struct TZoneSwitches {
   bool Filter2 = false, Shaper1 = false, Shaper2 = false, Distortion = false;
+  bool Lfo[3] = {false, false, false};
   void Add(const TSBZoneGenerators& g) {
     Filter2 |= g.Filter2On != 0;
     Shaper1 |= g.Shape1On != 0;
     Shaper2 |= g.Shape2On != 0;
     Distortion |= g.DistOn != 0;
+    Lfo[0] |= g.Lfo1On != 0;
+    Lfo[1] |= g.Lfo2On != 0;
+    Lfo[2] |= g.Lfo3On != 0;
   }
 };
+
+bool HoldsABank(TSamplerEngine* engine) {
+  if (!engine) return false;
+  for (int b = 0; b < engine->Banks.Count(); ++b)
+    if (engine->Banks.Get(b)) return true;
+  return false;
+}
 
 struct TBankSizing {
   bool Valid = false;
@@ -431,6 +444,9 @@ void TDSPSamplerInstr::PrepareForBanks() {
   }
   if (Engine && !(sizing.Valid && sizing.Signature == signature))
     sizing = TBankSizing{true, signature, most, Filter1Types_, Filter2Types_, switches};
+  // A card makes its voices before its banks arrive: no zone is laid out for
+  // them until then (the banks' sizing would drop that block unused).
+  if (!HoldsABank(Engine)) most = 0;
   const int override1 = FilterTypeOverride(*AdjustRecord);
   if (override1 >= 1) AddType(Filter1Types_, override1 - 1);
   std::sort(Filter1Types_.begin(), Filter1Types_.end());
@@ -448,6 +464,7 @@ void TDSPSamplerInstr::PrepareForBanks() {
   shape.Shaper1 = switches.Shaper1;
   shape.Shaper2 = switches.Shaper2;
   shape.Distortion = switches.Distortion;
+  std::copy(std::begin(switches.Lfo), std::end(switches.Lfo), std::begin(shape.Lfo));
   if (most != SlotCount_ || !(shape == Shape_)) LayOutZones(most, shape);
 }
 
@@ -464,13 +481,14 @@ void TDSPSamplerInstr::DropZones() {
 void TDSPSamplerInstr::LayOutZones(int32_t count, const TZoneObjectShape& shape) {
   static_assert(kEnvStageCount == TZoneObject::kEnvStages);
   DropZones();
+  Shape_ = shape;
+  if (count <= 0) return;
   constexpr size_t kLine = 64;
   auto lines = [](size_t n) { return (n + kLine - 1) & ~(kLine - 1); };
   ObjectOffset_ = lines(sizeof(TInstrXSampleData));
   const size_t roomOffset = ObjectOffset_ + lines(sizeof(TZoneObject));
   ZoneStride_ = roomOffset + TZoneObject::RoomBytes(shape);
   Block_ = TVoiceArenaBlock(ZoneStride_ * static_cast<size_t>(count));
-  Shape_ = shape;
   for (int32_t i = 0; i < count; ++i) {
     char* at = Block_.Data() + static_cast<size_t>(i) * ZoneStride_;
     new (at) TInstrXSampleData();
@@ -480,7 +498,8 @@ void TDSPSamplerInstr::LayOutZones(int32_t count, const TZoneObjectShape& shape)
     SetupEnvelopeStages(o->ModEnv);
     o->ModEnv.SetStageMode(1);
     o->SetRateContext(Context);
-    for (auto& lfo : o->Lfo) lfo.SetRateContext(LfoContext());
+    for (TDSPOscillator* lfo : o->Lfo)
+      if (lfo) lfo->SetRateContext(LfoContext());
     o->SetRateContext(Context);
   }
 }
@@ -653,12 +672,14 @@ void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSB
   const float amounts[3] = {v.Lfo1Amount, v.Lfo2Amount, v.Lfo3Amount};
   const uint8_t waves[3] = {v.Lfo1Wave, v.Lfo2Wave, v.Lfo3Wave};
   for (int k = 0; k < 3; ++k) {
+    TDSPOscillator* lfo = o.Lfo[k];
+    if (!lfo) continue;
     double hz = NoteToFreq(rates[k]);
     if (k == 0) hz = std::clamp(hz * a22, 0.001, 100.0);
     if (!std::isfinite(hz)) hz = 1.0;
-    if (o.Lfo[k].WaveNumber() != waves[k]) o.Lfo[k].SetWave(waves[k]);
-    o.Lfo[k].SetFrequency(hz * 10.0);
-    o.Lfo[k].SetAmplitude(amounts[k]);
+    if (lfo->WaveNumber() != waves[k]) lfo->SetWave(waves[k]);
+    lfo->SetFrequency(hz * 10.0);
+    lfo->SetAmplitude(amounts[k]);
   }
   // Pitch constants.
   z.GlideRate = static_cast<float>(SafeReciprocal(v.GlideLength));
@@ -852,7 +873,7 @@ void TDSPSamplerInstr::StartZones() {
     }
     const uint8_t sync[3] = {v.Lfo1Reset, v.Lfo2Reset, v.Lfo3Reset};
     for (int k = 0; k < 3; ++k)
-      if (sync[k]) o.Lfo[k].ResetPhase();
+      if (sync[k] && o.Lfo[k]) o.Lfo[k]->ResetPhase();
   }
 }
 

@@ -88,7 +88,8 @@ void UpdateZoneFull(const TZoneUpdateInputs& in, TInstrXSampleData& z) {
   };
   auto linearOf = [&](int k) -> uint8_t { return k == 0 ? v.Lfo1PitchMode : k == 1 ? v.Lfo2PitchMode : v.Lfo3PitchMode; };
   for (int k = 0; k < 3; ++k) {
-    if (!on[k]) continue;
+    // No LFO object: switched on after the banks were sized; it runs from the next sizing.
+    if (!on[k] || !o.Lfo[k]) continue;
     const float delay = k == 0 ? static_cast<float>(z.ModLfoDelay) : k == 1 ? v.Lfo2Delay : v.Lfo3Delay;
     if (delay > in.BlocksPlayed) continue;
     const float toPan = k == 0 ? v.Lfo1ToPan + A(a, 4) : k == 1 ? v.Lfo2ToPan : v.Lfo3ToPan;
@@ -100,11 +101,11 @@ void UpdateZoneFull(const TZoneUpdateInputs& in, TInstrXSampleData& z) {
       continue;
     if (k == 0 && z.LfoFrequencyFactor != A(a, 22)) {
       z.LfoFrequencyFactor = A(a, 22);
-      o.Lfo[0].SetFrequency(std::clamp(NoteToFreq(v.Lfo1Rate) * z.LfoFrequencyFactor, 0.001, 100.0) * 10.0);
+      o.Lfo[0]->SetFrequency(std::clamp(NoteToFreq(v.Lfo1Rate) * z.LfoFrequencyFactor, 0.001, 100.0) * 10.0);
     }
     const float envRed = k == 0 ? v.Lfo1Env1ToAmount : k == 1 ? v.Lfo2Env1ToAmount : v.Lfo3Env1ToAmount;
     const float modRed = k == 0 ? v.Lfo1Env2ToAmount : k == 1 ? v.Lfo2Env2ToAmount : v.Lfo3Env2ToAmount;
-    const double out = LfoStep(o.Lfo[k]);
+    const double out = LfoStep(*o.Lfo[k]);
     m[k] = out - (out * (1.0 - ve.Level) * envRed + out * (1.0 - me.Level) * modRed);
     p += toPan * m[k];
     g += toVol * m[k];

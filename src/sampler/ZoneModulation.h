@@ -21,10 +21,12 @@ class TDSPMultiShaper1;
 
 // What the zone objects of a player are built for: the filter types the
 // banks' zones name (sorted; empty when no zone switches that filter on) and
-// the inserts some zone switches on. Objects a zone can never use are not built.
+// the inserts and LFOs some zone switches on. Objects a zone can never use are
+// not built.
 struct TZoneObjectShape {
   std::vector<int16_t> Filter1Types, Filter2Types;
   bool Shaper1 = false, Shaper2 = false, Distortion = false;
+  bool Lfo[3] = {false, false, false};
   bool operator==(const TZoneObjectShape&) const = default;
 };
 
@@ -52,7 +54,9 @@ struct TZoneObject {
   // What a block reads comes first, each envelope's hot part on a line of its own.
   alignas(64) TEnvStages VolumeEnv;
   alignas(64) TEnvStages ModEnv;
-  TDSPOscillator Lfo[3];
+  // In the room; null unless some zone of the banks switches that LFO on
+  // (a SoundFont zone has the first two).
+  TDSPOscillator* Lfo[3] = {nullptr, nullptr, nullptr};
   // Null unless some zone of the banks switches the insert on.
   std::unique_ptr<TDSPDistortion1> Distortion[2];
   std::unique_ptr<TDSPMultiShaper1> Shaper1[2], Shaper2[2];

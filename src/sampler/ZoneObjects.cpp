@@ -1,6 +1,7 @@
 // TZoneObject: a sounding zone's envelopes, LFOs, filters and inserts, built
 // in room that its player keeps.
 #include <algorithm>
+#include <iterator>
 #include <new>
 
 #include "dsp/DSPShaper.h"
@@ -24,8 +25,9 @@ size_t FilterSetBytes(const std::vector<int16_t>& types) {
 }  // namespace
 
 size_t TZoneObject::RoomBytes(const TZoneObjectShape& shape) {
-  return 2 * WholeLines(TEnvStages::StageBytes(kEnvStages)) + FilterSetBytes(shape.Filter1Types) +
-         FilterSetBytes(shape.Filter2Types);
+  const size_t lfos = static_cast<size_t>(std::count(std::begin(shape.Lfo), std::end(shape.Lfo), true));
+  return 2 * WholeLines(TEnvStages::StageBytes(kEnvStages)) + lfos * WholeLines(sizeof(TDSPOscillator)) +
+         FilterSetBytes(shape.Filter1Types) + FilterSetBytes(shape.Filter2Types);
 }
 
 TZoneObject::TZoneObject(const TZoneObjectShape& shape, char* room, TDSPRateContext* context) {
@@ -48,9 +50,13 @@ TZoneObject::TZoneObject(const TZoneObjectShape& shape, char* room, TDSPRateCont
       Shaper2[c]->ShareRateContext();
     }
   }
-  for (auto& lfo : Lfo) {
-    lfo.ShareRateContext();
-    lfo.SetAmplitude(1.0);
+  static_assert(alignof(TDSPOscillator) <= kZoneLine);
+  for (int k = 0; k < 3; ++k) {
+    if (!shape.Lfo[k]) continue;
+    Lfo[k] = new (room) TDSPOscillator();
+    room += WholeLines(sizeof(TDSPOscillator));
+    Lfo[k]->ShareRateContext();
+    Lfo[k]->SetAmplitude(1.0);
   }
   auto build = [&room, context](const std::vector<int16_t>& types, TFilterSet& set) {
     set.Count = static_cast<int32_t>(types.size());
@@ -79,6 +85,8 @@ TZoneObject::TZoneObject(const TZoneObjectShape& shape, char* room, TDSPRateCont
 }
 
 TZoneObject::~TZoneObject() {
+  for (TDSPOscillator* lfo : Lfo)
+    if (lfo) lfo->~TDSPOscillator();
   for (const TFilterSet* set : {&Set1_, &Set2_})
     for (int32_t i = 0; i < 2 * set->Count; ++i) set->Filters[i]->~TDSPMultiFilter();
 }

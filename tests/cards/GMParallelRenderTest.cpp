@@ -81,6 +81,7 @@ class GMParallelRender : public GMCardTest {
     SetOfflineRenderThreads(threads);
     Rack->BeginOfflineRender(44100);
     EXPECT_EQ(card.RenderPool() ? card.RenderPool()->Threads() : 1, threads);
+    if (spanStore && card.RenderPool()) card.SetRenderPool(card.RenderPool(), spanStore);
     std::vector<float> out = spans ? PlayInSpans(card, DenseEvents(), 2500) : Play(card, DenseEvents(), 2500);
     Rack->EndOfflineRender();
     SetOfflineRenderThreads(0);
@@ -132,6 +133,7 @@ class GMParallelRender : public GMCardTest {
   }
   bool spans = false;
   bool poison = false;
+  size_t spanStore = 0;  // values; 0: the card's own
   std::vector<int32_t> Busy;
   std::vector<TSamplerCardVoice*> Poisoned;
   int32_t PoisonedBlocks = 0, Written = 0;
@@ -172,6 +174,24 @@ TEST_F(GMParallelRender, SpansOfQuietBlocksRenderTheSameSamples) {
   for (int32_t threads : {2, 3, 6}) {
     SCOPED_TRACE(threads);
     const std::vector<float> many = RenderOn(threads);
+    ASSERT_EQ(many.size(), one.size());
+    EXPECT_EQ(FirstDifference(one, many), one.size()) << "first differing value";
+    EXPECT_EQ(Busy, oneBusy) << "voices busy after each block";
+  }
+}
+
+// A span's voices that do not fit in its store at once are rendered and
+// mixed in turns: still the same samples and the same voices ending.
+TEST_F(GMParallelRender, SpansRenderedInTurnsOfVoicesRenderTheSameSamples) {
+  spans = true;
+  const std::vector<float> one = RenderOn(1);
+  const std::vector<int32_t> oneBusy = Busy;
+  // A block is 2 x 44 values and more than 40 voices sound: these stores
+  // hold them only in turns of a few voices, with spans of 50 and of 2 blocks.
+  for (size_t store : {size_t{88 * 12 * 50}, size_t{88 * 12 * 2 + 50}}) {
+    SCOPED_TRACE(store);
+    spanStore = store;
+    const std::vector<float> many = RenderOn(3);
     ASSERT_EQ(many.size(), one.size());
     EXPECT_EQ(FirstDifference(one, many), one.size()) << "first differing value";
     EXPECT_EQ(Busy, oneBusy) << "voices busy after each block";

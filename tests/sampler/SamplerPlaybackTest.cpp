@@ -859,9 +859,44 @@ TEST_F(SamplerPlayback, ZonePoolHoldsTheMostZonesOneNoteSounds) {
   }
 }
 
-// Objects are built only for what some zone switches on: an insert or a
-// second filter switched on after the player was sized sounds once the banks
-// change again, as in a player sized with it from the start.
+// A card makes its voices before its banks arrive: their players keep no
+// zone state until a bank is there (the banks' sizing would drop it unused),
+// start notes in silence meanwhile and sound once sized for the bank.
+TEST_F(SamplerPlayback, PlayerMadeBeforeAnyBankKeepsNoZoneStateUntilOneArrives) {
+  TSamplerEngine empty;
+  auto p = MakePlayer(44100);
+  const size_t sized = p->StateBytes();
+  ASSERT_EQ(p->Capacity(), 1);
+  for (TSamplerEngine* none : {static_cast<TSamplerEngine*>(nullptr), &empty}) {
+    p->Engine = none;
+    p->PrepareForBanks();
+    EXPECT_EQ(p->Capacity(), 0);
+    EXPECT_LT(p->StateBytes(), sized);
+    std::vector<double> left;
+    Start(*p, 60);
+    Render(*p, 60.0, 4, &left);
+    EXPECT_EQ(p->SoundingCount(), 0);
+    EXPECT_TRUE(std::all_of(left.begin(), left.end(), [](double x) { return x == 0.0; }));
+  }
+  p->Engine = &Engine;
+  p->PrepareForBanks();
+  EXPECT_EQ(p->Capacity(), 1);
+  EXPECT_EQ(p->StateBytes(), sized);
+  p->SetPendingProgram(7, 0, -1, false);
+  std::vector<double> left, fresh;
+  Start(*p, 60);
+  Render(*p, 60.0, 8, &left);
+  EXPECT_EQ(p->SoundingCount(), 1);
+  auto q = MakePlayer(44100);
+  Start(*q, 60);
+  Render(*q, 60.0, 8, &fresh);
+  EXPECT_GT(*std::max_element(fresh.begin(), fresh.end()), 0.0);
+  EXPECT_EQ(left, fresh);
+}
+
+// Objects are built only for what some zone switches on: an insert, a
+// second filter or an LFO switched on after the player was sized sounds once
+// the banks change again, as in a player sized with it from the start.
 TEST_F(SamplerPlayback, InsertsSwitchedOnLaterSoundAfterTheNextSizing) {
   auto render = [&](TDSPSamplerInstr& p) {
     std::vector<double> left;
@@ -886,6 +921,18 @@ TEST_F(SamplerPlayback, InsertsSwitchedOnLaterSoundAfterTheNextSizing) {
          g.Filter2On = 1;
          g.Filter2Type = 1;  // high-pass
          g.Filter2Cutoff = 5000;
+       }},
+      {"first LFO on the pitch",
+       [](TSBZoneGenerators& g) {
+         g.Lfo1On = 1;
+         g.Lfo1Rate = 60.0f;
+         g.Lfo1ToPitch = 2.0f;
+       }},
+      {"third LFO on the volume",
+       [](TSBZoneGenerators& g) {
+         g.Lfo3On = 1;
+         g.Lfo3Rate = 70.0f;
+         g.Lfo3ToVolume = 0.5f;
        }},
   };
   for (const Case& c : cases) {

@@ -47,19 +47,25 @@ __attribute__((target("avx2"))) int32_t SplitAdd4(const double* out, double g, d
 }
 #endif
 
-// Spans: at most this many blocks, and the store all voices' blocks of a span share (8 MB:
-// a larger store made no render faster, a smaller one slower).
+// Spans: at most this many blocks, and the store the voices' blocks of a span share (4 MB).
+// Voices that do not fit are rendered and mixed in turns, so a span stays long: as fast
+// as an 8 MB store without turns, where a 4 MB one without them was 8 % slower.
 constexpr size_t kMaxSpanBlocks = 200;
-constexpr size_t kSpanStoreValues = size_t{1} << 20;
+constexpr size_t kSpanStoreValues = size_t{1} << 19;
+// A turn holds at least this many voices a thread.
+constexpr size_t kMinTurnVoicesPerThread = 2;
 // Voice blocks a span gives each thread at least.
 constexpr size_t kMinSpanWork = 64;
 // The mix asks for the block of the voice this many places ahead while it adds one.
 constexpr int32_t kMixAhead = 8;
 // Render jobs are ordered by the zones a voice sounds, counted up to this many.
 constexpr int32_t kMostSpanZones = 4;
-// A block's mix: the main pair, five more pairs and six send pairs (2 MB for all blocks).
-constexpr size_t kMixValuesPerFrame = 2 * (1 + static_cast<size_t>(kMultiOutputPairs - 1) + 6);
-constexpr size_t kMixStoreValues = size_t{256} << 10;
+// A block's mix: the main pair, then the five more pairs when some channel plays
+// there and the six send pairs when the sends are on. The store holds a long span's
+// blocks of the main pair; with the others in use spans are shorter.
+constexpr size_t kMixPairValuesPerFrame = 2 * static_cast<size_t>(kMultiOutputPairs - 1);
+constexpr size_t kMixSendValuesPerFrame = 2 * 6;
+constexpr size_t kMixStoreValues = size_t{64} << 10;
 
 inline void SplitAdd(const double* out, double g, double* left, double* right, int32_t n) {
   int32_t i = 0;
@@ -84,14 +90,19 @@ struct TMIDIMultiChannelSynth::TParallelRender {
   std::vector<int32_t> Order;
   std::unique_ptr<std::atomic<uint8_t>[]> State;
   int32_t Count = 0;
-  // Spans rendered ahead: each listed voice (Busy[0..SpanCount)) has its
-  // blocks at SpanStore[k * SpanStride + b * 2 * frames], SpanBlocks[k] of
-  // them (fewer than SpanLength when its player finished in the last one).
+  // Spans rendered ahead, the listed voices (Busy[0..SpanCount)) all at once
+  // or in turns: voice k has its blocks at (k - the turn's first) * SpanStride
+  // + b * 2 * frames in its turn's part of SpanStore (the whole, or the halves
+  // in turn); SpanBlocks[k] of them (fewer than SpanLength when its player
+  // finished in the last one).
   std::vector<double> SpanStore;
   std::vector<int32_t> SpanBlocks;
   std::vector<uint8_t> SpanEnded;
-  // Each block's mix (kMixValuesPerFrame values a frame) and what it touched.
+  // Each block's mix (MixPerFrame values a frame: what SpanTargets lays
+  // out) and what it touched.
   std::vector<double> MixStore;
+  size_t MixPerFrame = 2;
+  bool MixPairs = false, MixSends = false;
   std::array<uint32_t, kMaxSpanBlocks> Touched{};
   size_t SpanStride = 0;
   int32_t SpanCount = 0, SpanLength = 0, SpanNext = 0;
@@ -567,7 +578,7 @@ void TMIDIMultiChannelSynth::ProcessMidiEvent(const TSynthCardEventData& event) 
 
 // ---- render ---------------------------------------------------------------------------------------------------------
 
-void TMIDIMultiChannelSynth::SetRenderPool(TWorkerPool* pool) {
+void TMIDIMultiChannelSynth::SetRenderPool(TWorkerPool* pool, size_t spanStoreValues) {
   std::unique_ptr<TParallelRender> made;
   if (pool && pool->Threads() > 1) {
     made = std::make_unique<TParallelRender>();
@@ -577,7 +588,7 @@ void TMIDIMultiChannelSynth::SetRenderPool(TWorkerPool* pool) {
     made->Order.resize(made->Busy.size());
     made->State = std::make_unique<std::atomic<uint8_t>[]>(made->Busy.size());
     // Pages are touched only as spans use them.
-    made->SpanStore.resize(kSpanStoreValues);
+    made->SpanStore.resize(spanStoreValues ? spanStoreValues : kSpanStoreValues);
     made->SpanBlocks.resize(made->Busy.size());
     made->SpanEnded.resize(made->Busy.size());
     made->MixStore.resize(kMixStoreValues);
@@ -750,33 +761,72 @@ bool TMIDIMultiChannelSynth::StartSpan(int32_t frames) {
   ForEachBusyVoice([&](int32_t vi) { p.Busy[static_cast<size_t>(count++)] = vi; });
   if (count < 2) return false;
   const size_t block = 2 * static_cast<size_t>(frames);
-  const size_t mixed = kMixValuesPerFrame * static_cast<size_t>(frames);
-  const size_t length = std::min({static_cast<size_t>(p.Quiet), kMaxSpanBlocks,
-                                  p.SpanStore.size() / (block * static_cast<size_t>(count)), p.MixStore.size() / mixed});
+  const bool sends = ChanFXMode > 1;
+  p.MixPairs = false;
+  for (const TMultiChannel& ch : Channels)
+    p.MixPairs |= ch.OutputPair > 0 && ch.OutputPair < static_cast<int32_t>(AudioOutputs.size());
+  p.MixSends = sends;
+  p.MixPerFrame = 2 + (p.MixPairs ? kMixPairValuesPerFrame : 0) + (sends ? kMixSendValuesPerFrame : 0);
+  const size_t mixed = p.MixPerFrame * static_cast<size_t>(frames);
+  const size_t threads = static_cast<size_t>(p.Pool->Threads());
+  // The span is as long as all voices fit in the store, or a turn of enough
+  // voices for every thread in half of it.
+  const size_t turnVoices = std::min(static_cast<size_t>(count), kMinTurnVoicesPerThread * threads);
+  const size_t fitting = std::max(p.SpanStore.size() / (block * static_cast<size_t>(count)),
+                                  p.SpanStore.size() / (2 * block * turnVoices));
+  const size_t length =
+      std::min({static_cast<size_t>(p.Quiet), kMaxSpanBlocks, fitting, p.MixStore.size() / mixed});
   // Where the block-by-block path would wake the pool every block a span is
   // better at any length; below that, only with a few dozen blocks' work a
   // thread does waking the pool save more than it costs.
-  const size_t threads = static_cast<size_t>(p.Pool->Threads());
   if (length < 2 || (static_cast<size_t>(count) < 2 * threads && static_cast<size_t>(count) * length < kMinSpanWork * threads))
     return false;
   const int32_t blocks = static_cast<int32_t>(length);
   p.SpanCount = count;
   p.SpanLength = blocks;
   p.SpanStride = block * length;
+  // All voices at once when they fit; else in turns, each half of the store
+  // in turn: one run renders a turn into one half while it mixes the turn
+  // before from the other, so the short mix jobs fill the end of the long
+  // render jobs.
+  const size_t fit = p.SpanStore.size() / p.SpanStride;
+  const bool all = static_cast<size_t>(count) <= fit;
+  const auto turn = static_cast<int32_t>(all ? static_cast<size_t>(count) : std::max<size_t>(fit / 2, 1));
+  const int32_t turns = (count + turn - 1) / turn;
+  for (int32_t step = 0; step <= turns; ++step)
+    RunSpanStep(step < turns ? step * turn : count, turn, (step - 1) * turn, frames, sends);
+  return true;
+}
+
+void TMIDIMultiChannelSynth::RunSpanStep(int32_t renderFirst, int32_t turn, int32_t mixFirst, int32_t frames,
+                                         bool sends) {
+  TParallelRender& p = *Parallel_;
+  const int32_t count = p.SpanCount;
+  const size_t block = 2 * static_cast<size_t>(frames);
+  const size_t mixed = p.MixPerFrame * static_cast<size_t>(frames);
+  const int32_t blocks = p.SpanLength;
+  // A turn's voices lie in the half of the store its number gives.
+  auto storeOf = [&](int32_t first) {
+    return p.SpanStore.data() + static_cast<size_t>((first / turn) % 2) * static_cast<size_t>(turn) * p.SpanStride;
+  };
+  const int32_t renders = std::min(turn, count - renderFirst);
+  const int32_t mixes = mixFirst >= 0 ? std::min(turn, count - mixFirst) : 0;
   // One job a voice: its blocks one after another, each rendered as the
   // block-by-block path renders it (with the age it will have then), until
-  // the span ends or its player finishes.
+  // the span ends or its player finishes; the voices sounding the most zones first.
   int32_t placed = 0;
   for (int32_t zones = kMostSpanZones; zones >= 0; --zones)
-    for (int32_t k = 0; k < count; ++k) {
+    for (int32_t k = renderFirst; k < renderFirst + renders; ++k) {
       const TSamplerCardVoice& v = *CardVoice(p.Busy[static_cast<size_t>(k)]);
       if (std::min(v.Sampler.SoundingCount(), kMostSpanZones) == zones) p.Order[static_cast<size_t>(placed++)] = k;
     }
+  double* const renderStore = renders > 0 ? storeOf(renderFirst) : nullptr;
+  const double* const mixStore = mixes > 0 ? storeOf(mixFirst) : nullptr;
   auto render = [&](int32_t job, int32_t worker) {
     if (worker > 0) UseThreadSamplerWork();
     const int32_t k = p.Order[static_cast<size_t>(job)];
     TSamplerCardVoice& v = *CardVoice(p.Busy[static_cast<size_t>(k)]);
-    double* out = p.SpanStore.data() + static_cast<size_t>(k) * p.SpanStride;
+    double* out = renderStore + static_cast<size_t>(k - renderFirst) * p.SpanStride;
     int32_t b = 0;
     bool ended = false;
     while (b < blocks && !ended) {
@@ -788,42 +838,52 @@ bool TMIDIMultiChannelSynth::StartSpan(int32_t frames) {
     p.SpanBlocks[static_cast<size_t>(k)] = b;
     p.SpanEnded[static_cast<size_t>(k)] = ended;
   };
-  p.Pool->Run(count, render);
-  // Then one job a block: its voices added up from zero in the one-thread
-  // order, into the block's own outputs, so each sum is the same to the bit.
-  const bool sends = ChanFXMode > 1;
-  auto mix = [&](int32_t b, int32_t) {
+  // One job a block: the turn's voices added in the one-thread order (the
+  // first turn from zero) into the block's own outputs, so each sum is the
+  // same to the bit.
+  auto mix = [&](int32_t b) {
     double* m = p.MixStore.data() + static_cast<size_t>(b) * mixed;
-    std::memset(m, 0, mixed * sizeof(double));
-    const TMixTargets t = SpanTargets(m, frames);
+    if (mixFirst == 0) {
+      std::memset(m, 0, mixed * sizeof(double));
+      p.Touched[static_cast<size_t>(b)] = 0;
+    }
+    const TMixTargets t = SpanTargets(m, frames, p.MixPairs, p.MixSends);
     uint32_t touched = 0;
-    const double* first = p.SpanStore.data() + static_cast<size_t>(b) * block;
-    for (int32_t k = 0; k < count; ++k) {
-      if (k + kMixAhead < count) {
-        const char* ahead = reinterpret_cast<const char*>(first + static_cast<size_t>(k + kMixAhead) * p.SpanStride);
+    const double* start = mixStore + static_cast<size_t>(b) * block;
+    for (int32_t j = 0; j < mixes; ++j) {
+      if (j + kMixAhead < mixes) {
+        const char* ahead = reinterpret_cast<const char*>(start + static_cast<size_t>(j + kMixAhead) * p.SpanStride);
         for (size_t line = 0; line < block * sizeof(double); line += 64) __builtin_prefetch(ahead + line);
       }
+      const int32_t k = mixFirst + j;
       if (b >= p.SpanBlocks[static_cast<size_t>(k)]) continue;  // it ended in an earlier block
-      const double* out = first + static_cast<size_t>(k) * p.SpanStride;
+      const double* out = start + static_cast<size_t>(j) * p.SpanStride;
       touched |= AddVoice(*CardVoice(p.Busy[static_cast<size_t>(k)]), out, frames, sends, t);
     }
-    p.Touched[static_cast<size_t>(b)] = touched;
+    p.Touched[static_cast<size_t>(b)] |= touched;
   };
-  p.Pool->Run(blocks, mix);
-  return true;
+  auto job = [&](int32_t index, int32_t worker) {
+    if (index < renders)
+      render(index, worker);
+    else
+      mix(index - renders);
+  };
+  p.Pool->Run(std::max(renders, 0) + (mixes > 0 ? blocks : 0), job);
 }
 
-TMIDIMultiChannelSynth::TMixTargets TMIDIMultiChannelSynth::SpanTargets(double* m, int32_t n) {
-  // The main pair, five interleaved pairs, six send pairs.
+TMIDIMultiChannelSynth::TMixTargets TMIDIMultiChannelSynth::SpanTargets(double* m, int32_t n, bool pairs, bool sends) {
+  // The main pair, five interleaved pairs, six send pairs (each group when asked for).
   TMixTargets t;
   t.Left = m;
   t.Right = m + n;
   double* next = m + 2 * n;
-  for (size_t q = 1; q < static_cast<size_t>(kMultiOutputPairs); ++q, next += 2 * n) t.Pairs[q] = next;
-  for (size_t k = 0; k < 6; ++k, next += 2 * n) {
-    t.SendLeft[k] = next;
-    t.SendRight[k] = next + n;
-  }
+  if (pairs)
+    for (size_t q = 1; q < static_cast<size_t>(kMultiOutputPairs); ++q, next += 2 * n) t.Pairs[q] = next;
+  if (sends)
+    for (size_t k = 0; k < 6; ++k, next += 2 * n) {
+      t.SendLeft[k] = next;
+      t.SendRight[k] = next + n;
+    }
   return t;
 }
 
@@ -833,7 +893,8 @@ bool TMIDIMultiChannelSynth::MixSpanBlock(int32_t frames, bool sends) {
   if (p.SpanNext >= p.SpanLength && !StartSpan(frames)) return false;
   const int32_t b = p.SpanNext++;
   const size_t n = static_cast<size_t>(frames);
-  const TMixTargets m = SpanTargets(p.MixStore.data() + static_cast<size_t>(b) * kMixValuesPerFrame * n, frames);
+  const TMixTargets m =
+      SpanTargets(p.MixStore.data() + static_cast<size_t>(b) * p.MixPerFrame * n, frames, p.MixPairs, p.MixSends);
   const uint32_t touched = p.Touched[static_cast<size_t>(b)];
   // What no voice touched stays as cleared.
   if (touched & 1u) {

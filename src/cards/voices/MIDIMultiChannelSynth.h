@@ -174,7 +174,9 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   // block render on the pool's threads, then mix in the order one thread
   // mixes them, so the output is the same to the bit. Null: one thread again.
   // The pool outlives its use here.
-  void SetRenderPool(TWorkerPool* pool);
+  // `spanStoreValues`: room for the voices' blocks of a span rendered ahead
+  // (0: the default); a span takes the voices in turns when they do not fit.
+  void SetRenderPool(TWorkerPool* pool, size_t spanStoreValues = 0);
   TWorkerPool* RenderPool() const;
   // Offline render with a pool, before each block: this block and the
   // blocks - 1 after it bring the card no input (no event, no parameter
@@ -281,8 +283,13 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   // is none.
   bool MixSpanBlock(int32_t frames, bool sends);
   bool StartSpan(int32_t frames);
-  // A span block's mix targets in m (kMixValuesPerFrame x frames values).
-  static TMixTargets SpanTargets(double* m, int32_t frames);
+  // One run of a span on the pool: renders the turn of voices from
+  // Busy[renderFirst] (none at the end) and adds the blocks of the turn
+  // rendered before, from Busy[mixFirst] (none when negative), to the span's mix.
+  void RunSpanStep(int32_t renderFirst, int32_t turn, int32_t mixFirst, int32_t frames, bool sends);
+  // A span block's mix targets in m: the main pair, then the other pairs
+  // and the sends when asked for (the rest null).
+  static TMixTargets SpanTargets(double* m, int32_t frames, bool pairs, bool sends);
   bool MidiInputWired() const;
   std::unique_ptr<TParallelRender> Parallel_;
   std::array<uint64_t, kMultiMaxSongVoices / 64> Busy_{};
