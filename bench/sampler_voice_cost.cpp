@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "base/CpuFeatures.h"
 #include "base/Streams.h"
 #include "engine/DSPBase.h"
 #include "sampler/SamplerBank.h"
@@ -168,6 +169,20 @@ bool Prepare(TShared& s) {
 }
 
 // Our side: one player per voice, the notes restarted for every render.
+// Adds a voice's block to the mix, four values a step where the processor has
+// AVX2, as the card's own mix does (the bench is compiled for any x86-64).
+__attribute__((target("avx2"))) void AddBlockAvx2(double* __restrict mix, const double* __restrict block, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) mix[i] += block[i];
+}
+
+void AddBlock(double* __restrict mix, const double* __restrict block, int32_t n) {
+  if (CpuHasAvx2()) {
+    AddBlockAvx2(mix, block, n);
+    return;
+  }
+  for (int32_t i = 0; i < n; ++i) mix[i] += block[i];
+}
+
 class TOurRig {
  public:
   explicit TOurRig(TShared& s) : S(s) {
@@ -199,7 +214,7 @@ class TOurRig {
         p->SetNote(p->Key);
         // As the card's walk: into one block, mixed at once.
         p->RenderBlockInto(Block.data());
-        for (int32_t i = 0; i < 2 * block; ++i) Mix[static_cast<size_t>(i)] += Block[static_cast<size_t>(i)];
+        AddBlock(Mix.data(), Block.data(), 2 * block);
       }
       benchmark::DoNotOptimize(Mix.data());
     }
