@@ -3,15 +3,24 @@
 // and imported again twice: the second and third exports must be the same
 // bytes. (The first may differ: overlapping notes of one key pair their note
 // offs one way on import, which the export then writes as it stands.)
+// The imported song's voice need (what a render gives its General MIDI card)
+// is counted from the same events.
+#include <cstdlib>
+
 #include "FuzzSupport.h"
+#include "rack/MidiImportToCards.h"
 #include "sequencer/Sequencer.h"
 #include "sequencer/SequencerSongFile.h"
 
 namespace {
 
-void ImportExport(const std::string& in, const std::string& out) {
+void ImportExport(const std::string& in, const std::string& out, bool countVoices = false) {
   TFuzzSong song;
   ImportMidiIntoSequencer(in, *song);
+  if (countVoices) {
+    const int32_t need = SongVoiceNeed(*song);
+    if (need < kSongVoicesFloor || need > kSongVoicesCeiling) std::abort();  // outside the card's range
+  }
   ExportSequencerMidi(*song, out);
 }
 
@@ -29,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzWriteFile(file, in.Data, in.Size);
   const std::string out1 = FuzzPath("out1.mid"), out2 = FuzzPath("out2.mid"), out3 = FuzzPath("out3.mid");
   try {
-    ImportExport(file, out1);
+    ImportExport(file, out1, true);
   } catch (const std::exception&) {
     return 0;
   }
