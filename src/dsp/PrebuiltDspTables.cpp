@@ -1,11 +1,10 @@
 #include "dsp/PrebuiltDspTables.h"
 
 #include <atomic>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "base/SafeFileWrite.h"
 #include "dsp/DSPMathControls.h"
 
 // Defined by the tables object linked into each program (weak: absent in the
@@ -87,8 +86,6 @@ const TPrebuiltDspTables* PrebuiltDspTables() {
 
 void UsePrebuiltDspTables(bool use) { gUse.store(use, std::memory_order_relaxed); }
 
-bool PrebuiltDspTablesInUse() { return PrebuiltDspTables() != nullptr; }
-
 bool WritePrebuiltDspTables(const std::string& path, std::string& error) {
   if (!SharedDspTablesReady() || !SignalTablesReady()) {
     error = "the tables are not built";
@@ -139,18 +136,13 @@ bool WritePrebuiltDspTables(const std::string& path, std::string& error) {
   std::vector<unsigned char> head(kHeaderBytes, 0);
   std::memcpy(head.data(), &h, sizeof h);
 
-  const std::string temp = path + ".part";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) {
-    error = "cannot write " + temp + ": " + std::strerror(errno);
-    return false;
-  }
-  bool ok = std::fwrite(head.data(), 1, head.size(), f) == head.size() &&
-            std::fwrite(values.data(), sizeof(double), values.size(), f) == values.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    std::remove(temp.c_str());
+  try {
+    WriteFileSafely(path, [&](TStream& out) {
+      out.WriteBuffer(head.data(), head.size());
+      out.WriteBuffer(values.data(), values.size() * sizeof(double));
+    });
+  } catch (const EStreamError& e) {
+    error = e.what();
     return false;
   }
   return true;

@@ -35,11 +35,10 @@ const TPrebuiltDspTables* PrebuiltDspTables();
 // Off: every table is built on the heap as without prebuilt tables (the build
 // tool; tests of the builder). Takes effect for tables not yet set up.
 void UsePrebuiltDspTables(bool use);
-bool PrebuiltDspTablesInUse();
 
 // Checks bytes in the written layout and points out at the tables inside them.
 // The bytes must stay valid and 8-byte aligned.
 bool ReadPrebuiltDspTables(const void* bytes, size_t size, TPrebuiltDspTables& out);
-// Writes the tables now set up (InitSharedDspTables) in that layout, through a
-// temporary file renamed into place. Gives false and a message on failure.
+// Writes the tables now set up (InitSharedDspTables) in that layout (a safe
+// write: the old file stays on failure). Gives false and a message on failure.
 bool WritePrebuiltDspTables(const std::string& path, std::string& error);
