@@ -361,10 +361,12 @@ void TSynth::BeginOfflineRender(int32_t rate) {
   SetRates(rate, rate);
   // The General MIDI cards' voices are independent of each other within a
   // block: they render on the threads the render asked for and mix in the
-  // one-thread order. Every other card, and the cards' mix, stays on this thread.
+  // one-thread order. Every other card, and the cards' mix, stays on this
+  // thread. On one thread the pool has no threads of its own: the card then
+  // renders spans of quiet blocks voice by voice.
   bool gm = false;
   ForEachGMCard(CardList, [&](TMIDIMultiChannelSynth&) { gm = true; });
-  if (const int32_t threads = TWorkerPool::ThreadsFor(OfflineRenderThreads()); gm && threads > 1) {
+  if (const int32_t threads = TWorkerPool::ThreadsFor(OfflineRenderThreads()); gm) {
     auto pool = std::make_unique<TWorkerPool>(threads);
     ForEachGMCard(CardList, [&](TMIDIMultiChannelSynth& card) { card.SetRenderPool(pool.get()); });
     OfflinePools().emplace_back(this, std::move(pool));

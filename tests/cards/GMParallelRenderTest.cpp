@@ -1,6 +1,6 @@
 // The GM card's offline render on a worker pool: every thread count gives the
-// samples of the one-thread render to the bit, sends and output pairs included,
-// block by block and in spans of quiet blocks rendered ahead.
+// samples of the plain block-by-block walk to the bit, sends and output pairs
+// included, block by block and in spans of quiet blocks rendered ahead.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,7 +60,8 @@ std::vector<TTimedEvent> DenseEvents() {
 class GMParallelRender : public GMCardTest {
  protected:
   // A fresh rack and card render the song offline on `threads` threads, as
-  // an export does (which also keeps the rack's time guard out of it).
+  // an export does (which also keeps the rack's time guard out of it); 0:
+  // without a pool, block by block as live playback renders.
   std::vector<float> RenderOn(int32_t threads) {
     Engine->SetSynth(nullptr);
     Rack = std::make_unique<TSynth>();
@@ -78,9 +79,10 @@ class GMParallelRender : public GMCardTest {
       }
       card.SetSongVoices(256);
     }
-    SetOfflineRenderThreads(threads);
+    SetOfflineRenderThreads(std::max(threads, 1));
     Rack->BeginOfflineRender(44100);
-    EXPECT_EQ(card.RenderPool() ? card.RenderPool()->Threads() : 1, threads);
+    EXPECT_EQ(card.RenderPool() ? card.RenderPool()->Threads() : 0, std::max(threads, 1));
+    if (threads == 0) card.SetRenderPool(nullptr);
     if (spanStore && card.RenderPool()) card.SetRenderPool(card.RenderPool(), spanStore);
     std::vector<float> out = spans ? PlayInSpans(card, DenseEvents(), 2500) : Play(card, DenseEvents(), 2500);
     Rack->EndOfflineRender();
@@ -147,11 +149,11 @@ size_t FirstDifference(const std::vector<float>& a, const std::vector<float>& b)
 }
 
 TEST_F(GMParallelRender, EveryThreadCountRendersTheSameSamples) {
-  const std::vector<float> one = RenderOn(1);
+  const std::vector<float> one = RenderOn(0);
   double peak = 0;
   for (float v : one) peak = std::max(peak, static_cast<double>(std::fabs(v)));
   ASSERT_GT(peak, 0.01) << "the song sounds";
-  for (int32_t threads : {2, 3, TWorkerPool::ThreadsFor(0) + 1}) {
+  for (int32_t threads : {1, 2, 3, TWorkerPool::ThreadsFor(0) + 1}) {
     SCOPED_TRACE(threads);
     const std::vector<float> many = RenderOn(threads);
     ASSERT_EQ(many.size(), one.size());
@@ -165,13 +167,13 @@ TEST_F(GMParallelRender, EveryThreadCountRendersTheSameSamples) {
 // the same samples, and every voice that ends is freed in the same block.
 TEST_F(GMParallelRender, SpansOfQuietBlocksRenderTheSameSamples) {
   spans = true;
-  const std::vector<float> one = RenderOn(1);
+  const std::vector<float> one = RenderOn(0);
   const std::vector<int32_t> oneBusy = Busy;
   ASSERT_GT(*std::max_element(oneBusy.begin(), oneBusy.end()), 40) << "the song is dense";
   int ends = 0;  // blocks in which voices ended
   for (size_t i = 1; i < oneBusy.size(); ++i) ends += oneBusy[i] < oneBusy[i - 1];
   ASSERT_GT(ends, 20);
-  for (int32_t threads : {2, 3, 6}) {
+  for (int32_t threads : {1, 2, 3, 6}) {
     SCOPED_TRACE(threads);
     const std::vector<float> many = RenderOn(threads);
     ASSERT_EQ(many.size(), one.size());
@@ -184,32 +186,37 @@ TEST_F(GMParallelRender, SpansOfQuietBlocksRenderTheSameSamples) {
 // mixed in turns: still the same samples and the same voices ending.
 TEST_F(GMParallelRender, SpansRenderedInTurnsOfVoicesRenderTheSameSamples) {
   spans = true;
-  const std::vector<float> one = RenderOn(1);
+  const std::vector<float> one = RenderOn(0);
   const std::vector<int32_t> oneBusy = Busy;
   // A block is 2 x 44 values and more than 40 voices sound: these stores
   // hold them only in turns of a few voices, with spans of 50 and of 2 blocks.
-  for (size_t store : {size_t{88 * 12 * 50}, size_t{88 * 12 * 2 + 50}}) {
-    SCOPED_TRACE(store);
-    spanStore = store;
-    const std::vector<float> many = RenderOn(3);
-    ASSERT_EQ(many.size(), one.size());
-    EXPECT_EQ(FirstDifference(one, many), one.size()) << "first differing value";
-    EXPECT_EQ(Busy, oneBusy) << "voices busy after each block";
-  }
+  for (int32_t threads : {1, 3})
+    for (size_t store : {size_t{88 * 12 * 50}, size_t{88 * 12 * 2 + 50}}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads, store " << store);
+      spanStore = store;
+      const std::vector<float> many = RenderOn(threads);
+      ASSERT_EQ(many.size(), one.size());
+      EXPECT_EQ(FirstDifference(one, many), one.size()) << "first differing value";
+      EXPECT_EQ(Busy, oneBusy) << "voices busy after each block";
+    }
 }
 
-// One thread mixes each voice from a small block of its own at once: the
-// players' own buffers are neither read (NaN put there reaches nothing) nor
-// written.
+// The block-by-block walk mixes each voice from a small block of its own at
+// once, and one thread's spans render into their store: the players' own
+// buffers are neither read (NaN put there reaches nothing) nor written.
 TEST_F(GMParallelRender, TheOneThreadWalkLeavesThePlayersBuffersAlone) {
   spans = true;  // the same feeding of events for both renders
-  const std::vector<float> plain = RenderOn(1);
+  const std::vector<float> plain = RenderOn(0);
   poison = true;
-  const std::vector<float> poisoned = RenderOn(1);
-  ASSERT_EQ(poisoned.size(), plain.size());
-  EXPECT_EQ(FirstDifference(plain, poisoned), plain.size()) << "first differing value";
-  EXPECT_GT(PoisonedBlocks, 10000) << "voice blocks rendered";
-  EXPECT_EQ(Written, 0) << "voice blocks that went to the player's own buffer";
+  for (int32_t threads : {0, 1}) {
+    SCOPED_TRACE(threads);
+    PoisonedBlocks = Written = 0;
+    const std::vector<float> poisoned = RenderOn(threads);
+    ASSERT_EQ(poisoned.size(), plain.size());
+    EXPECT_EQ(FirstDifference(plain, poisoned), plain.size()) << "first differing value";
+    EXPECT_GT(PoisonedBlocks, 10000) << "voice blocks rendered";
+    EXPECT_EQ(Written, 0) << "voice blocks that went to the player's own buffer";
+  }
 }
 
 // The rack hands its General MIDI card a pool of the threads the render asked
@@ -220,12 +227,8 @@ TEST_F(GMParallelRender, TheRackLendsTheCardItsPoolForTheRender) {
     SCOPED_TRACE(threads);
     SetOfflineRenderThreads(threads);
     Rack->BeginOfflineRender(44100);
-    if (threads == 1) {
-      EXPECT_EQ(card.RenderPool(), nullptr);
-    } else {
-      ASSERT_NE(card.RenderPool(), nullptr);
-      EXPECT_EQ(card.RenderPool()->Threads(), threads);
-    }
+    ASSERT_NE(card.RenderPool(), nullptr);
+    EXPECT_EQ(card.RenderPool()->Threads(), threads);
     Rack->EndOfflineRender();
     EXPECT_EQ(card.RenderPool(), nullptr);
   }

@@ -54,6 +54,11 @@ constexpr size_t kMaxSpanBlocks = 200;
 constexpr size_t kSpanStoreValues = size_t{1} << 19;
 // A turn holds at least this many voices a thread.
 constexpr size_t kMinTurnVoicesPerThread = 2;
+// One thread renders a span this many voices at a time and mixes them at once:
+// each voice's state stays in the cache through its span, and its blocks are
+// still there when they are added. A store of this size holds long spans.
+constexpr int32_t kOneThreadTurnVoices = 2;
+constexpr size_t kOneThreadSpanStoreValues = size_t{1} << 16;
 // Voice blocks a span gives each thread at least.
 constexpr size_t kMinSpanWork = 64;
 // The mix asks for the block of the voice this many places ahead while it adds one.
@@ -580,7 +585,7 @@ void TMIDIMultiChannelSynth::ProcessMidiEvent(const TSynthCardEventData& event) 
 
 void TMIDIMultiChannelSynth::SetRenderPool(TWorkerPool* pool, size_t spanStoreValues) {
   std::unique_ptr<TParallelRender> made;
-  if (pool && pool->Threads() > 1) {
+  if (pool) {
     made = std::make_unique<TParallelRender>();
     made->Pool = pool;
     // Room for every voice the pool may grow to meanwhile.
@@ -588,7 +593,9 @@ void TMIDIMultiChannelSynth::SetRenderPool(TWorkerPool* pool, size_t spanStoreVa
     made->Order.resize(made->Busy.size());
     made->State = std::make_unique<std::atomic<uint8_t>[]>(made->Busy.size());
     // Pages are touched only as spans use them.
-    made->SpanStore.resize(spanStoreValues ? spanStoreValues : kSpanStoreValues);
+    made->SpanStore.resize(spanStoreValues       ? spanStoreValues
+                           : pool->Threads() > 1 ? kSpanStoreValues
+                                                 : kOneThreadSpanStoreValues);
     made->SpanBlocks.resize(made->Busy.size());
     made->SpanEnded.resize(made->Busy.size());
     made->MixStore.resize(kMixStoreValues);
@@ -700,7 +707,7 @@ void TMIDIMultiChannelSynth::RenderAndMixInOrder(int32_t frames, bool sends) {
 
 bool TMIDIMultiChannelSynth::RenderAndMixOnPool(int32_t frames, bool sends) {
   TParallelRender& p = *Parallel_;
-  if (Voices.size() > p.Busy.size()) return false;
+  if (p.Pool->Threads() < 2 || Voices.size() > p.Busy.size()) return false;
   int32_t count = 0;
   ForEachBusyVoice([&](int32_t vi) { p.Busy[static_cast<size_t>(count++)] = vi; });
   // A voice costs about a microsecond a block: below a few per thread the
@@ -769,6 +776,23 @@ bool TMIDIMultiChannelSynth::StartSpan(int32_t frames) {
   p.MixPerFrame = 2 + (p.MixPairs ? kMixPairValuesPerFrame : 0) + (sends ? kMixSendValuesPerFrame : 0);
   const size_t mixed = p.MixPerFrame * static_cast<size_t>(frames);
   const size_t threads = static_cast<size_t>(p.Pool->Threads());
+  if (threads == 1) {
+    // A few voices render their span, then are added at once; the next few
+    // follow. The store's halves take the turns in turn.
+    const int32_t turn = std::min(count, kOneThreadTurnVoices);
+    const size_t length = std::min({static_cast<size_t>(p.Quiet), kMaxSpanBlocks,
+                                    p.SpanStore.size() / (2 * block * static_cast<size_t>(turn)),
+                                    p.MixStore.size() / mixed});
+    if (length < 2) return false;
+    p.SpanCount = count;
+    p.SpanLength = static_cast<int32_t>(length);
+    p.SpanStride = block * length;
+    for (int32_t first = 0; first < count; first += turn) {
+      RunSpanStep(first, turn, -1, frames, sends);
+      RunSpanStep(count, turn, first, frames, sends);
+    }
+    return true;
+  }
   // The span is as long as all voices fit in the store, or a turn of enough
   // voices for every thread in half of it.
   const size_t turnVoices = std::min(static_cast<size_t>(count), kMinTurnVoicesPerThread * threads);

@@ -172,8 +172,9 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   static double VoiceLevel(const TSamplerCardVoice& v);
   // Offline render only (GUI thread, the engine suspended): the voices of each
   // block render on the pool's threads, then mix in the order one thread
-  // mixes them, so the output is the same to the bit. Null: one thread again.
-  // The pool outlives its use here.
+  // mixes them, so the output is the same to the bit. A pool of one thread
+  // renders spans of quiet blocks a few voices at a time. Null: block by
+  // block again. The pool outlives its use here.
   // `spanStoreValues`: room for the voices' blocks of a span rendered ahead
   // (0: the default); a span takes the voices in turns when they do not fit.
   void SetRenderPool(TWorkerPool* pool, size_t spanStoreValues = 0);
