@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <chrono>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -12,9 +13,13 @@
 #endif
 
 namespace {
-// About a tenth of a millisecond of pauses: longer than the serial stretch
-// between two runs of a render, short enough not to burn a core once it ends.
-constexpr int32_t kSpinsBeforeSleep = 4096;
+// A millisecond of pauses before a worker sleeps: longer than the serial
+// stretch between two runs of a render (a span's blocks going through the
+// rest of the rack), short enough not to burn a core once the render ends.
+// Waking a sleeping worker costs the caller tens of microseconds.
+constexpr std::chrono::microseconds kSpinBeforeSleep{1000};
+// The clock is read once every so many pauses.
+constexpr int32_t kSpinsPerClockCheck = 256;
 // The caller waiting for the last jobs yields now and then: on a loaded
 // machine the thread running one may have lost its core.
 constexpr int32_t kSpinsBeforeYield = 256;
@@ -100,10 +105,14 @@ void TWorkerPool::Work(int32_t worker) {
   uint32_t seen = 0;
   for (;;) {
     uint32_t now = Generation_.load(std::memory_order_acquire);
+    std::chrono::steady_clock::time_point since;
     for (int32_t spins = 0; now == seen; now = Generation_.load(std::memory_order_acquire)) {
-      if (++spins < kSpinsBeforeSleep) {
-        ZARVO_PAUSE();
-      } else {
+      ZARVO_PAUSE();
+      if (++spins % kSpinsPerClockCheck != 0) continue;
+      const auto t = std::chrono::steady_clock::now();
+      if (spins == kSpinsPerClockCheck) {
+        since = t;
+      } else if (t - since >= kSpinBeforeSleep) {
         Generation_.wait(seen, std::memory_order_acquire);
         spins = 0;
       }

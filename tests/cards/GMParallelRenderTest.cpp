@@ -182,16 +182,22 @@ TEST_F(GMParallelRender, SpansOfQuietBlocksRenderTheSameSamples) {
   }
 }
 
-// A span's voices that do not fit in its store at once are rendered and
-// mixed in turns: still the same samples and the same voices ending.
+// A span's voices whose blocks do not fit in its store at once: on several
+// threads each voice keeps a short ring of its blocks (each thread renders
+// its voices ahead and adds them as the threads before it have added
+// theirs), or where not even that fits they are rendered and mixed in turns;
+// one thread takes them a few at a time. Still the same samples and the same
+// voices ending.
 TEST_F(GMParallelRender, SpansRenderedInTurnsOfVoicesRenderTheSameSamples) {
   spans = true;
   const std::vector<float> one = RenderOn(0);
   const std::vector<int32_t> oneBusy = Busy;
-  // A block is 2 x 44 values and more than 40 voices sound: these stores
-  // hold them only in turns of a few voices, with spans of 50 and of 2 blocks.
+  // A block is 2 x 44 values and more than 40 voices sound in spans of up to
+  // 150 blocks: the first store gives each of up to 80 voices a ring of 9
+  // blocks or more, the second holds only turns of a few voices with spans
+  // of 2 blocks.
   for (int32_t threads : {1, 3})
-    for (size_t store : {size_t{88 * 12 * 50}, size_t{88 * 12 * 2 + 50}}) {
+    for (size_t store : {size_t{88 * 9 * 80}, size_t{88 * 12 * 2 + 50}}) {
       SCOPED_TRACE(testing::Message() << threads << " threads, store " << store);
       spanStore = store;
       const std::vector<float> many = RenderOn(threads);

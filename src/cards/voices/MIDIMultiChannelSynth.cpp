@@ -54,6 +54,10 @@ constexpr size_t kMaxSpanBlocks = 200;
 constexpr size_t kSpanStoreValues = size_t{1} << 19;
 // A turn holds at least this many voices a thread.
 constexpr size_t kMinTurnVoicesPerThread = 2;
+// A chained span keeps each voice's last blocks in a ring of this many (at
+// least the least), rendered and added this share of the ring at a time.
+constexpr size_t kChainRingBlocks = 32, kMinChainRingBlocks = 8;
+constexpr int32_t kChainPieces = 4;
 // One thread renders a span this many voices at a time and mixes them at once:
 // each voice's state stays in the cache through its span, and its blocks are
 // still there when they are added. A store of this size holds long spans.
@@ -71,6 +75,18 @@ constexpr int32_t kMostSpanZones = 4;
 constexpr size_t kMixPairValuesPerFrame = 2 * static_cast<size_t>(kMultiOutputPairs - 1);
 constexpr size_t kMixSendValuesPerFrame = 2 * 6;
 constexpr size_t kMixStoreValues = size_t{64} << 10;
+
+// A wait for another thread's next blocks: a pause, and now and then the
+// core for someone else (on a loaded machine that thread may have lost its own).
+inline void WaitPause(int32_t spins) {
+  if (spins % 256 == 255) {
+    std::this_thread::yield();
+    return;
+  }
+#if defined(ZARVO_HAVE_AVX2_MIX)
+  _mm_pause();
+#endif
+}
 
 inline void SplitAdd(const double* out, double g, double* left, double* right, int32_t n) {
   int32_t i = 0;
@@ -111,6 +127,10 @@ struct TMIDIMultiChannelSynth::TParallelRender {
   std::array<uint32_t, kMaxSpanBlocks> Touched{};
   size_t SpanStride = 0;
   int32_t SpanCount = 0, SpanLength = 0, SpanNext = 0;
+  // A chained span (RunSpanChain): thread g's voices are Busy[GroupFirst[g]
+  // .. GroupFirst[g + 1]); GroupMixed[g] counts the blocks it has added.
+  std::vector<int32_t> GroupFirst;
+  std::unique_ptr<std::atomic<int32_t>[]> GroupMixed;
   // The quiet blocks from this one, as the render said.
   int32_t Quiet = 0;
   // True when this thread is to render voice k: nobody else took it.
@@ -599,6 +619,8 @@ void TMIDIMultiChannelSynth::SetRenderPool(TWorkerPool* pool, size_t spanStoreVa
     made->SpanBlocks.resize(made->Busy.size());
     made->SpanEnded.resize(made->Busy.size());
     made->MixStore.resize(kMixStoreValues);
+    made->GroupFirst.resize(static_cast<size_t>(pool->Threads()) + 1);
+    made->GroupMixed = std::make_unique<std::atomic<int32_t>[]>(made->GroupFirst.size());
   }
   TAudioLockGuard lock;
   Parallel_.swap(made);
@@ -793,6 +815,17 @@ bool TMIDIMultiChannelSynth::StartSpan(int32_t frames) {
     }
     return true;
   }
+  // Enough voices for the threads, and a ring of blocks for each in the store: chained.
+  if (const size_t ring = std::min(kChainRingBlocks, p.SpanStore.size() / (block * static_cast<size_t>(count)));
+      ring >= kMinChainRingBlocks && static_cast<size_t>(count) >= 2 * threads) {
+    const size_t length = std::min({static_cast<size_t>(p.Quiet), kMaxSpanBlocks, p.MixStore.size() / mixed});
+    if (length < 2) return false;
+    p.SpanCount = count;
+    p.SpanLength = static_cast<int32_t>(length);
+    p.SpanStride = block * ring;
+    RunSpanChain(static_cast<int32_t>(ring), frames, sends);
+    return true;
+  }
   // The span is as long as all voices fit in the store, or a turn of enough
   // voices for every thread in half of it.
   const size_t turnVoices = std::min(static_cast<size_t>(count), kMinTurnVoicesPerThread * threads);
@@ -893,6 +926,95 @@ void TMIDIMultiChannelSynth::RunSpanStep(int32_t renderFirst, int32_t turn, int3
       mix(index - renders);
   };
   p.Pool->Run(std::max(renders, 0) + (mixes > 0 ? blocks : 0), job);
+}
+
+void TMIDIMultiChannelSynth::RunSpanChain(int32_t ring, int32_t frames, bool sends) {
+  TParallelRender& p = *Parallel_;
+  const int32_t count = p.SpanCount;
+  const int32_t blocks = p.SpanLength;
+  const size_t block = 2 * static_cast<size_t>(frames);
+  const size_t mixed = p.MixPerFrame * static_cast<size_t>(frames);
+  // One group of neighbouring voices a thread, about the same zones each.
+  const int32_t groups = std::min(count, static_cast<int32_t>(p.GroupFirst.size()) - 1);
+  auto cost = [&](int32_t k) {
+    return int64_t{std::max(CardVoice(p.Busy[static_cast<size_t>(k)])->Sampler.SoundingCount(), 1)};
+  };
+  int64_t total = 0;
+  for (int32_t k = 0; k < count; ++k) total += cost(k);
+  int64_t sum = 0;
+  int32_t g = 0;
+  p.GroupFirst[0] = 0;
+  for (int32_t k = 0; k < count && g + 1 < groups; ++k) {
+    sum += cost(k);
+    // Each group keeps a voice at least, and leaves one for each group after it.
+    if (sum * groups >= total * (g + 1) && count - (k + 1) >= groups - (g + 1))
+      p.GroupFirst[static_cast<size_t>(++g)] = k + 1;
+  }
+  const int32_t used = g + 1;
+  p.GroupFirst[static_cast<size_t>(used)] = count;
+  for (int32_t q = 0; q < used; ++q) p.GroupMixed[static_cast<size_t>(q)].store(0, std::memory_order_relaxed);
+  const int32_t piece = std::max(ring / kChainPieces, 1);
+  const int32_t pieces = (blocks + piece - 1) / piece;
+  const int32_t ahead = ring / piece;  // pieces a thread may render before it adds them
+  // One job a group. Its thread renders its voices a piece of blocks at a
+  // time, each voice through the piece (its state stays in the cache), into
+  // each voice's ring; it adds a piece onto the sum of the groups before it
+  // once the group before has added its own. So every sum is made in the
+  // one-thread order, each voice's blocks are read from the cache of the
+  // thread that wrote them, and only the sums pass from thread to thread.
+  auto job = [&](int32_t q, int32_t worker) {
+    if (worker > 0) UseThreadSamplerWork();
+    const int32_t first = p.GroupFirst[static_cast<size_t>(q)], end = p.GroupFirst[static_cast<size_t>(q) + 1];
+    auto slot = [&](int32_t k, int32_t b) {
+      return p.SpanStore.data() + static_cast<size_t>(k) * p.SpanStride + static_cast<size_t>(b % ring) * block;
+    };
+    for (int32_t k = first; k < end; ++k) {
+      p.SpanBlocks[static_cast<size_t>(k)] = 0;
+      p.SpanEnded[static_cast<size_t>(k)] = false;
+    }
+    int32_t rendered = 0, added = 0;
+    for (int32_t spins = 0; added < pieces;) {
+      const int32_t from = added * piece, to = std::min(from + piece, blocks);
+      if (added < rendered &&
+          (q == 0 || p.GroupMixed[static_cast<size_t>(q) - 1].load(std::memory_order_acquire) >= to)) {
+        for (int32_t b = from; b < to; ++b) {
+          double* m = p.MixStore.data() + static_cast<size_t>(b) * mixed;
+          if (q == 0) {
+            std::memset(m, 0, mixed * sizeof(double));
+            p.Touched[static_cast<size_t>(b)] = 0;
+          }
+          const TMixTargets t = SpanTargets(m, frames, p.MixPairs, p.MixSends);
+          uint32_t touched = 0;
+          for (int32_t k = first; k < end; ++k)
+            if (b < p.SpanBlocks[static_cast<size_t>(k)])  // else it ended in an earlier block
+              touched |= AddVoice(*CardVoice(p.Busy[static_cast<size_t>(k)]), slot(k, b), frames, sends, t);
+          p.Touched[static_cast<size_t>(b)] |= touched;
+        }
+        ++added;
+        p.GroupMixed[static_cast<size_t>(q)].store(to, std::memory_order_release);
+        spins = 0;
+      } else if (rendered < pieces && rendered < added + ahead) {
+        const int32_t start = rendered * piece, stop = std::min(start + piece, blocks);
+        for (int32_t k = first; k < end; ++k) {
+          if (p.SpanEnded[static_cast<size_t>(k)]) continue;
+          TSamplerCardVoice& v = *CardVoice(p.Busy[static_cast<size_t>(k)]);
+          for (int32_t b = start; b < stop; ++b) {
+            RenderVoice(v, v.Age + b * frames, slot(k, b));
+            p.SpanBlocks[static_cast<size_t>(k)] = b + 1;
+            if (v.Sampler.NoteState == kSamplerFinished) {
+              p.SpanEnded[static_cast<size_t>(k)] = true;
+              break;
+            }
+          }
+        }
+        ++rendered;
+        spins = 0;
+      } else {
+        WaitPause(spins++);
+      }
+    }
+  };
+  p.Pool->Run(used, job);
 }
 
 TMIDIMultiChannelSynth::TMixTargets TMIDIMultiChannelSynth::SpanTargets(double* m, int32_t n, bool pairs, bool sends) {
