@@ -165,6 +165,9 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   // the player), so that their misses overlap this player's work.
   void PrefetchPlayer() const;
   void PrefetchZones();
+  // The caller rendered this player's last block just now: its state is
+  // still in the cache, and the next block asks for none of it.
+  void StateInCache() { ZonesAsked_ = true; }
 
   // The loudest sounding zone's envelope gain times its sample gain; 0 once finished.
   double Level() const;

@@ -887,6 +887,7 @@ void TMIDIMultiChannelSynth::RunSpanStep(int32_t renderFirst, int32_t turn, int3
     int32_t b = 0;
     bool ended = false;
     while (b < blocks && !ended) {
+      if (b > 0) v.Sampler.StateInCache();
       // Straight into the span's store: the player's own buffer is not touched.
       RenderVoice(v, v.Age + b * frames, out + static_cast<size_t>(b) * block);
       ended = v.Sampler.NoteState == kSamplerFinished;
@@ -999,6 +1000,7 @@ void TMIDIMultiChannelSynth::RunSpanChain(int32_t ring, int32_t frames, bool sen
           if (p.SpanEnded[static_cast<size_t>(k)]) continue;
           TSamplerCardVoice& v = *CardVoice(p.Busy[static_cast<size_t>(k)]);
           for (int32_t b = start; b < stop; ++b) {
+            if (b > start) v.Sampler.StateInCache();
             RenderVoice(v, v.Age + b * frames, slot(k, b));
             p.SpanBlocks[static_cast<size_t>(k)] = b + 1;
             if (v.Sampler.NoteState == kSamplerFinished) {
