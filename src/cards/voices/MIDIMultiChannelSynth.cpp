@@ -47,10 +47,12 @@ __attribute__((target("avx2"))) int32_t SplitAdd4(const double* out, double g, d
 }
 #endif
 
-// Spans: at most this many blocks, and the store the voices' blocks of a span share (4 MB).
-// Voices that do not fit are rendered and mixed in turns, so a span stays long: as fast
-// as an 8 MB store without turns, where a 4 MB one without them was 8 % slower.
-constexpr size_t kMaxSpanBlocks = 200;
+// Spans: at most this many blocks (a stretch between two chords of a dense song is often
+// longer than 200, and each span costs the threads a start and an end), and the store the
+// voices' blocks of a span share (4 MB). Where the voices' rings do not fit they are
+// rendered and mixed in turns, so a span stays long: as fast as an 8 MB store without
+// turns, where a 4 MB one without them was 8 % slower.
+constexpr size_t kMaxSpanBlocks = 400;
 constexpr size_t kSpanStoreValues = size_t{1} << 19;
 // A turn holds at least this many voices a thread.
 constexpr size_t kMinTurnVoicesPerThread = 2;
