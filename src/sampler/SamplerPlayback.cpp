@@ -1003,10 +1003,10 @@ inline void Mix(double* out, const double* l, const double* r, int32_t count, do
 
 }  // namespace
 
-bool TDSPSamplerInstr::RenderZone(TInstrXSampleData& z, bool add) {
+bool TDSPSamplerInstr::RenderZone(TInstrXSampleData& z, bool add, double* work) {
   const int32_t n = Context->BlockSize;
   const int32_t slice = std::max(Context->SamplesPerMs, 1);
-  double* wl = SharedWork().data();
+  double* wl = work;
   double* wr = wl + WorkFrames_;
   const bool stereo = z.Channels == 2;
   const bool inserts = z.InsertMask != 0;
@@ -1121,7 +1121,7 @@ void TDSPSamplerInstr::PrefetchZones() {
 }
 
 void TDSPSamplerInstr::RenderBlock() {
-  ZARVO_REALTIME_SCOPE();
+  ZARVO_REALTIME_INNER_SCOPE();
   // Asked ahead by the caller, the lines are on their way already.
   const bool asked = ZonesAsked_;
   ZonesAsked_ = false;
@@ -1145,6 +1145,7 @@ void TDSPSamplerInstr::RenderBlock() {
   bool alive = false;
   bool written = false;  // the first zone stores, the others add
   bool suspect = false;
+  double* const work = SharedWork().data();
   const size_t sounding = SoundingZones.size();
   for (size_t index = 0; index < sounding; ++index) {
     TInstrXSampleData* z = index < static_cast<size_t>(kHotZones) ? Hot_[index].Zone : SoundingZones[index];
@@ -1160,7 +1161,7 @@ void TDSPSamplerInstr::RenderBlock() {
       z->Reader.Ended = false;
     }
     alive = true;
-    suspect |= !RenderZone(*z, written);
+    suspect |= !RenderZone(*z, written, work);
     written = true;
     if (index < static_cast<size_t>(kHotZones)) {
       auto stageOf = [](const TEnvStages& e) -> const void* {

@@ -200,7 +200,8 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   void SetupZone(TInstrXSampleData& zone, TZoneObject& objects, const TSBZoneGenerators& v);
   // Renders the zone into the output buffer: stored, or added when `add`.
   // False when its inserts gave a value that is not finite.
-  bool RenderZone(TInstrXSampleData& zone, bool add);
+  // work: this thread's scratch pair (SharedWork).
+  bool RenderZone(TInstrXSampleData& zone, bool add, double* work);
   void DropNonFinite();
   void ReleaseZones();
   void StartZones();
