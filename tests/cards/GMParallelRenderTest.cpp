@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -86,6 +87,9 @@ class GMParallelRender : public GMCardTest {
     if (spanStore && card.RenderPool()) card.SetRenderPool(card.RenderPool(), spanStore);
     std::vector<float> out = spans ? PlayInSpans(card, DenseEvents(), 2500) : Play(card, DenseEvents(), 2500);
     Rack->EndOfflineRender();
+    Ages.clear();
+    for (int32_t i = 0; TSamplerCardVoice* v = card.CardVoice(i); ++i)
+      Ages.push_back({v->State, v->Age, v->ReleaseAge});
     SetOfflineRenderThreads(0);
     return out;
   }
@@ -101,7 +105,7 @@ class GMParallelRender : public GMCardTest {
     };
     Busy.clear();
     size_t next = 0;
-    for (int ms = 0; ms < totalMs; ++ms) {
+    for (int ms = 0; ms < std::min(totalMs, stopMs); ++ms) {
       for (; due(next, ms); ++next) card.MidiIn(events[next].Event);
       int quiet = 1;
       while (ms + quiet < totalMs && !due(next, ms + quiet)) ++quiet;
@@ -135,6 +139,8 @@ class GMParallelRender : public GMCardTest {
   }
   bool spans = false;
   bool poison = false;
+  int stopMs = 1 << 30;  // the render stops here (the blocks ahead still told as quiet up to the song's end)
+  std::vector<std::array<int32_t, 3>> Ages;  // each voice's state, age and release age at the end
   size_t spanStore = 0;  // values; 0: the card's own
   std::vector<int32_t> Busy;
   std::vector<TSamplerCardVoice*> Poisoned;
@@ -205,6 +211,21 @@ TEST_F(GMParallelRender, SpansRenderedInTurnsOfVoicesRenderTheSameSamples) {
       EXPECT_EQ(FirstDifference(one, many), one.size()) << "first differing value";
       EXPECT_EQ(Busy, oneBusy) << "voices busy after each block";
     }
+}
+
+// A render that stops within a span (an export cancelled) leaves each voice
+// with the ages of the blocks mixed, as the block-by-block walk does.
+TEST_F(GMParallelRender, ARenderStoppedWithinASpanLeavesTheAgesOfTheBlocksMixed) {
+  spans = true;
+  stopMs = 1234;  // a quiet stretch runs from 1200 to 1350
+  RenderOn(0);
+  const auto plain = Ages;
+  ASSERT_GT(std::count_if(plain.begin(), plain.end(), [](const auto& a) { return a[0] != kVoiceFree; }), 20);
+  for (int32_t threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    RenderOn(threads);
+    EXPECT_EQ(Ages, plain);
+  }
 }
 
 // The block-by-block walk mixes each voice from a small block of its own at

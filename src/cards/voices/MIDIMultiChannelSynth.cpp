@@ -121,6 +121,12 @@ struct TMIDIMultiChannelSynth::TParallelRender {
   std::vector<double> SpanStore;
   std::vector<int32_t> SpanBlocks;
   std::vector<uint8_t> SpanEnded;
+  // The span's voices that end in it, by block, then by place (Ends[EndNext]
+  // on are still to be freed), and the blocks the longest one sounds. A
+  // voice's ages move on when it ends or at the span's last block.
+  std::vector<int32_t> Ends;
+  size_t EndNext = 0;
+  int32_t SpanSounding = 0;
   // Each block's mix (MixPerFrame values a frame: what SpanTargets lays
   // out) and what it touched.
   std::vector<double> MixStore;
@@ -620,12 +626,27 @@ void TMIDIMultiChannelSynth::SetRenderPool(TWorkerPool* pool, size_t spanStoreVa
                                                  : kOneThreadSpanStoreValues);
     made->SpanBlocks.resize(made->Busy.size());
     made->SpanEnded.resize(made->Busy.size());
+    made->Ends.reserve(made->Busy.size());
     made->MixStore.resize(kMixStoreValues);
     made->GroupFirst.resize(static_cast<size_t>(pool->Threads()) + 1);
     made->GroupMixed = std::make_unique<std::atomic<int32_t>[]>(made->GroupFirst.size());
   }
   TAudioLockGuard lock;
+  if (Parallel_) SettleSpan();
   Parallel_.swap(made);
+}
+
+void TMIDIMultiChannelSynth::SettleSpan() {
+  // A span left before its last block: the voices' ages as far as it went.
+  TParallelRender& p = *Parallel_;
+  if (p.SpanNext >= p.SpanLength) return;
+  const int32_t frames = BlockFrames();
+  for (int32_t k = 0; k < p.SpanCount; ++k) {
+    const int32_t blocks = p.SpanBlocks[static_cast<size_t>(k)];
+    if (p.SpanEnded[static_cast<size_t>(k)] && blocks <= p.SpanNext) continue;  // freed, ages moved on
+    AdvanceVoice(*CardVoice(p.Busy[static_cast<size_t>(k)]), std::min(p.SpanNext, blocks) * frames);
+  }
+  p.SpanCount = p.SpanLength = p.SpanNext = 0;
 }
 
 TWorkerPool* TMIDIMultiChannelSynth::RenderPool() const { return Parallel_ ? Parallel_->Pool : nullptr; }
@@ -684,10 +705,14 @@ uint32_t TMIDIMultiChannelSynth::AddVoice(const TSamplerCardVoice& v, const doub
   return touched;
 }
 
-void TMIDIMultiChannelSynth::VoiceBlockDone(TSamplerCardVoice& v, int32_t n, bool finished) {
-  BlockHasSound = true;
+void TMIDIMultiChannelSynth::AdvanceVoice(TSamplerCardVoice& v, int32_t n) {
   v.Age += n;
   if (v.State == kVoiceReleasing) v.ReleaseAge += n;
+}
+
+void TMIDIMultiChannelSynth::VoiceBlockDone(TSamplerCardVoice& v, int32_t n, bool finished) {
+  BlockHasSound = true;
+  AdvanceVoice(v, n);
   if (finished) {
     EndVoice(v);
     v.Fading = false;
@@ -1040,7 +1065,20 @@ TMIDIMultiChannelSynth::TMixTargets TMIDIMultiChannelSynth::SpanTargets(double* 
 bool TMIDIMultiChannelSynth::MixSpanBlock(int32_t frames, bool sends) {
   (void)sends;  // the span's mix read it
   TParallelRender& p = *Parallel_;
-  if (p.SpanNext >= p.SpanLength && !StartSpan(frames)) return false;
+  if (p.SpanNext >= p.SpanLength) {
+    if (!StartSpan(frames)) return false;
+    p.Ends.clear();
+    p.EndNext = 0;
+    p.SpanSounding = 0;
+    for (int32_t k = 0; k < p.SpanCount; ++k) {
+      p.SpanSounding = std::max(p.SpanSounding, p.SpanBlocks[static_cast<size_t>(k)]);
+      if (p.SpanEnded[static_cast<size_t>(k)]) p.Ends.push_back(k);
+    }
+    std::sort(p.Ends.begin(), p.Ends.end(), [&](int32_t x, int32_t y) {
+      const int32_t bx = p.SpanBlocks[static_cast<size_t>(x)], by = p.SpanBlocks[static_cast<size_t>(y)];
+      return bx < by || (bx == by && x < y);
+    });
+  }
   const int32_t b = p.SpanNext++;
   const size_t n = static_cast<size_t>(frames);
   const TMixTargets m =
@@ -1058,12 +1096,17 @@ bool TMIDIMultiChannelSynth::MixSpanBlock(int32_t frames, bool sends) {
       std::memcpy(Live_.SendLeft[k], m.SendLeft[k], n * sizeof(double));
       std::memcpy(Live_.SendRight[k], m.SendRight[k], n * sizeof(double));
     }
-  for (int32_t k = 0; k < p.SpanCount; ++k) {
-    const int32_t blocks = p.SpanBlocks[static_cast<size_t>(k)];
-    if (b < blocks)
-      VoiceBlockDone(*CardVoice(p.Busy[static_cast<size_t>(k)]), frames,
-                     b == blocks - 1 && p.SpanEnded[static_cast<size_t>(k)]);
+  if (b < p.SpanSounding) BlockHasSound = true;
+  // The voices that end in this block, in the order one thread frees them.
+  for (; p.EndNext < p.Ends.size() && p.SpanBlocks[static_cast<size_t>(p.Ends[p.EndNext])] == b + 1; ++p.EndNext) {
+    TSamplerCardVoice& v = *CardVoice(p.Busy[static_cast<size_t>(p.Ends[p.EndNext])]);
+    AdvanceVoice(v, (b + 1) * frames);
+    EndVoice(v);
+    v.Fading = false;
   }
+  if (b == p.SpanLength - 1)
+    for (int32_t k = 0; k < p.SpanCount; ++k)
+      if (!p.SpanEnded[static_cast<size_t>(k)]) AdvanceVoice(*CardVoice(p.Busy[static_cast<size_t>(k)]), p.SpanLength * frames);
   return true;
 }
 

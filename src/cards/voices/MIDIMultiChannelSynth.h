@@ -262,6 +262,8 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
                     const TMixTargets& t) const;
   // The voice's block is mixed: its age, and its end when its player finished in it.
   void VoiceBlockDone(TSamplerCardVoice& v, int32_t frames, bool finished);
+  // The voice's age (and release age while it releases) on by n frames.
+  static void AdvanceVoice(TSamplerCardVoice& v, int32_t n);
   // Mixes the block its player has just rendered into this block's outputs.
   void MixBlock(TSamplerCardVoice& v, int32_t frames, bool sends) {
     AddVoice(v, v.Sampler.OutputBuffer, frames, sends, Live_);
@@ -284,6 +286,9 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   // is none.
   bool MixSpanBlock(int32_t frames, bool sends);
   bool StartSpan(int32_t frames);
+  // The pool is taken away before the span's last block: the voices' ages
+  // move on by the blocks mixed.
+  void SettleSpan();
   // One run of a span on the pool: renders the turn of voices from
   // Busy[renderFirst] (none at the end) and adds the blocks of the turn
   // rendered before, from Busy[mixFirst] (none when negative), to the span's mix.
