@@ -85,6 +85,31 @@ void FuzzSetUp() {
 
 std::string FuzzPath(const std::string& name) { return (gFolder / name).string(); }
 
+const char* const kFuzzPoolFolder = "/dev/shm/zarvo-pool-fuzz/";
+
+void FuzzMakePoolFolder() {
+  auto wave = [](const std::string& name, int frames) {
+    TFuzzBytes b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
+                    0x44, 0xAC, 0, 0, 0x88, 0x58, 1, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a'};
+    const uint32_t bytes = static_cast<uint32_t>(frames) * 2;
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(bytes >> (8 * i)));
+    for (int i = 0; i < frames; ++i) {
+      b.push_back(static_cast<uint8_t>(i * 13));
+      b.push_back(static_cast<uint8_t>(i));
+    }
+    const uint32_t riff = static_cast<uint32_t>(b.size() - 8);
+    for (int i = 0; i < 4; ++i) b[4 + static_cast<size_t>(i)] = static_cast<uint8_t>(riff >> (8 * i));
+    const std::string temporary = FuzzPath(name + ".tmp");
+    FuzzWriteFile(temporary, b);
+    std::error_code ec;
+    fs::rename(temporary, std::string(kFuzzPoolFolder) + name, ec);
+  };
+  std::error_code ec;
+  fs::create_directories(kFuzzPoolFolder, ec);
+  wave("a.wav", 100);
+  wave("b.wav", 3);
+}
+
 void FuzzWriteFile(const std::string& path, const uint8_t* data, size_t size) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

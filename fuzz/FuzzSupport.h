@@ -23,6 +23,12 @@ void FuzzSetUp();
 std::string FuzzPath(const std::string& name);
 void FuzzWriteFile(const std::string& path, const uint8_t* data, size_t size);
 void FuzzWriteFile(const std::string& path, const TFuzzBytes& bytes);
+// The audio pool targets' fixed folder (their seeds name it): a.wav (100
+// frames) and b.wav (3 frames), the same bytes from every target, each
+// written under a temporary name and renamed, so runs side by side never see
+// half a file nor another target's file.
+extern const char* const kFuzzPoolFolder;
+void FuzzMakePoolFolder();
 TFuzzBytes FuzzReadFile(const std::string& path);
 
 // Aborts (a finding for libFuzzer) when a format that should reproduce its

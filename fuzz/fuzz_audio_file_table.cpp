@@ -1,8 +1,6 @@
 // The audio pool's file table (clipboard, clip files, undo steps): read,
 // applied as an undo and a redo, and the pool's own table read back must name
 // every entry. The seeds name a.wav of a fixed folder, which the target makes.
-#include <filesystem>
-
 #include "FuzzSupport.h"
 #include "song/SongAudioPool.h"
 #include "base/Streams.h"
@@ -10,14 +8,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   FuzzSetUp();
-  TFuzzBytes wave = {'R', 'I', 'F', 'F', 40, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-                     1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0x88, 0x58, 1, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 4, 0, 0, 0,
-                     1, 2, 3, 4};
-  std::error_code ec;
-  std::filesystem::create_directories("/dev/shm/zarvo-pool-fuzz", ec);
-  // Written under a temporary name and renamed: parallel runs never see half a file.
-  FuzzWriteFile(FuzzPath("a.tmp"), wave);
-  std::filesystem::rename(FuzzPath("a.tmp"), "/dev/shm/zarvo-pool-fuzz/a.wav", ec);
+  FuzzMakePoolFolder();
   return 0;
 }
 
