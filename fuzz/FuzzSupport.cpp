@@ -99,10 +99,18 @@ void FuzzMakePoolFolder() {
     }
     const uint32_t riff = static_cast<uint32_t>(b.size() - 8);
     for (int i = 0; i < 4; ++i) b[4 + static_cast<size_t>(i)] = static_cast<uint8_t>(riff >> (8 * i));
+    const std::string target = std::string(kFuzzPoolFolder) + name;
+    // A run beside this one may be reading it: a file that is right stays as
+    // it is (the pool notices a file replaced under it).
+    if (FuzzReadFile(target) == b) return;
     const std::string temporary = FuzzPath(name + ".tmp");
     FuzzWriteFile(temporary, b);
-    std::error_code ec;
-    fs::rename(temporary, std::string(kFuzzPoolFolder) + name, ec);
+    // Made by whichever run comes first; a stale one from an older target is replaced.
+    if (::link(temporary.c_str(), target.c_str()) != 0 && FuzzReadFile(target) != b) {
+      std::error_code ec;
+      fs::rename(temporary, target, ec);
+    }
+    ::unlink(temporary.c_str());
   };
   std::error_code ec;
   fs::create_directories(kFuzzPoolFolder, ec);

@@ -24,9 +24,9 @@ std::string FuzzPath(const std::string& name);
 void FuzzWriteFile(const std::string& path, const uint8_t* data, size_t size);
 void FuzzWriteFile(const std::string& path, const TFuzzBytes& bytes);
 // The audio pool targets' fixed folder (their seeds name it): a.wav (100
-// frames) and b.wav (3 frames), the same bytes from every target, each
-// written under a temporary name and renamed, so runs side by side never see
-// half a file nor another target's file.
+// frames) and b.wav (3 frames), the same bytes from every target, made once
+// (a run never replaces a right file another run may be reading) and never
+// seen half written.
 extern const char* const kFuzzPoolFolder;
 void FuzzMakePoolFolder();
 TFuzzBytes FuzzReadFile(const std::string& path);
