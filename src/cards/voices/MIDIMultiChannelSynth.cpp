@@ -887,7 +887,6 @@ void TMIDIMultiChannelSynth::RunSpanStep(int32_t renderFirst, int32_t turn, int3
   TParallelRender& p = *Parallel_;
   const int32_t count = p.SpanCount;
   const size_t block = 2 * static_cast<size_t>(frames);
-  const size_t mixed = p.MixPerFrame * static_cast<size_t>(frames);
   const int32_t blocks = p.SpanLength;
   // A turn's voices lie in the half of the store its number gives.
   auto storeOf = [&](int32_t first) {
@@ -927,12 +926,7 @@ void TMIDIMultiChannelSynth::RunSpanStep(int32_t renderFirst, int32_t turn, int3
   // first turn from zero) into the block's own outputs, so each sum is the
   // same to the bit.
   auto mix = [&](int32_t b) {
-    double* m = p.MixStore.data() + static_cast<size_t>(b) * mixed;
-    if (mixFirst == 0) {
-      std::memset(m, 0, mixed * sizeof(double));
-      p.Touched[static_cast<size_t>(b)] = 0;
-    }
-    const TMixTargets t = SpanTargets(m, frames, p.MixPairs, p.MixSends);
+    const TMixTargets t = SpanMix(b, mixFirst == 0, frames);
     uint32_t touched = 0;
     const double* start = mixStore + static_cast<size_t>(b) * block;
     for (int32_t j = 0; j < mixes; ++j) {
@@ -961,7 +955,6 @@ void TMIDIMultiChannelSynth::RunSpanChain(int32_t ring, int32_t frames, bool sen
   const int32_t count = p.SpanCount;
   const int32_t blocks = p.SpanLength;
   const size_t block = 2 * static_cast<size_t>(frames);
-  const size_t mixed = p.MixPerFrame * static_cast<size_t>(frames);
   // One group of neighbouring voices a thread, about the same zones each.
   const int32_t groups = std::min(count, static_cast<int32_t>(p.GroupFirst.size()) - 1);
   auto cost = [&](int32_t k) {
@@ -1006,12 +999,7 @@ void TMIDIMultiChannelSynth::RunSpanChain(int32_t ring, int32_t frames, bool sen
       if (added < rendered &&
           (q == 0 || p.GroupMixed[static_cast<size_t>(q) - 1].load(std::memory_order_acquire) >= to)) {
         for (int32_t b = from; b < to; ++b) {
-          double* m = p.MixStore.data() + static_cast<size_t>(b) * mixed;
-          if (q == 0) {
-            std::memset(m, 0, mixed * sizeof(double));
-            p.Touched[static_cast<size_t>(b)] = 0;
-          }
-          const TMixTargets t = SpanTargets(m, frames, p.MixPairs, p.MixSends);
+          const TMixTargets t = SpanMix(b, q == 0, frames);
           uint32_t touched = 0;
           for (int32_t k = first; k < end; ++k)
             if (b < p.SpanBlocks[static_cast<size_t>(k)])  // else it ended in an earlier block
@@ -1044,6 +1032,17 @@ void TMIDIMultiChannelSynth::RunSpanChain(int32_t ring, int32_t frames, bool sen
     }
   };
   p.Pool->Run(used, job);
+}
+
+TMIDIMultiChannelSynth::TMixTargets TMIDIMultiChannelSynth::SpanMix(int32_t b, bool first, int32_t frames) {
+  TParallelRender& p = *Parallel_;
+  const size_t mixed = p.MixPerFrame * static_cast<size_t>(frames);
+  double* m = p.MixStore.data() + static_cast<size_t>(b) * mixed;
+  if (first) {
+    std::memset(m, 0, mixed * sizeof(double));
+    p.Touched[static_cast<size_t>(b)] = 0;
+  }
+  return SpanTargets(m, frames, p.MixPairs, p.MixSends);
 }
 
 TMIDIMultiChannelSynth::TMixTargets TMIDIMultiChannelSynth::SpanTargets(double* m, int32_t n, bool pairs, bool sends) {

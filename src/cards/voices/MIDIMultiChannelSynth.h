@@ -296,6 +296,8 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   // A span on the pool with a ring of `ring` blocks a voice in the store:
   // a group of neighbouring voices a thread, rendered and added by it.
   void RunSpanChain(int32_t ring, int32_t frames, bool sends);
+  // The targets of block b of the span's mix, cleared first when `first`.
+  TMixTargets SpanMix(int32_t b, bool first, int32_t frames);
   // A span block's mix targets in m: the main pair, then the other pairs
   // and the sends when asked for (the rest null).
   static TMixTargets SpanTargets(double* m, int32_t frames, bool pairs, bool sends);
