@@ -56,8 +56,9 @@ constexpr size_t kMaxSpanBlocks = 400;
 constexpr size_t kSpanStoreValues = size_t{1} << 19;
 // A turn holds at least this many voices a thread.
 constexpr size_t kMinTurnVoicesPerThread = 2;
-// A chained span keeps each voice's last blocks in a ring of this many (at
-// least the least), rendered and added this share of the ring at a time.
+// A chained span keeps each voice's latest blocks in a ring of up to this many
+// (at least the second figure, else the span goes in turns); a thread renders
+// and adds the ring's blocks in this many pieces.
 constexpr size_t kChainRingBlocks = 32, kMinChainRingBlocks = 8;
 constexpr int32_t kChainPieces = 4;
 // One thread renders a span this many voices at a time and mixes them at once:
