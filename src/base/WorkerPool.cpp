@@ -20,8 +20,8 @@ namespace {
 constexpr std::chrono::microseconds kSpinBeforeSleep{1000};
 // The clock is read once every so many pauses.
 constexpr int32_t kSpinsPerClockCheck = 256;
-// The caller waiting for the last jobs yields now and then: on a loaded
-// machine the thread running one may have lost its core.
+// A wait for another thread yields now and then: on a loaded machine the
+// thread it waits for may have lost its core.
 constexpr int32_t kSpinsBeforeYield = 256;
 int32_t g_offlineThreads = 0;
 
@@ -80,10 +80,12 @@ void TWorkerPool::RunRound(int32_t first, int32_t jobs) {
   Job_(Context_, first, 0);
   Done_.fetch_add(1, std::memory_order_acq_rel);
   TakeJobs(0);
-  for (int32_t spins = 0; Done_.load(std::memory_order_acquire) < jobs; ++spins) {
-    if (spins % kSpinsBeforeYield == kSpinsBeforeYield - 1) std::this_thread::yield();
-    else ZARVO_PAUSE();
-  }
+  for (int32_t spins = 0; Done_.load(std::memory_order_acquire) < jobs; ++spins) WaitStep(spins);
+}
+
+void TWorkerPool::WaitStep(int32_t spins) {
+  if (spins % kSpinsBeforeYield == kSpinsBeforeYield - 1) std::this_thread::yield();
+  else ZARVO_PAUSE();
 }
 
 void TWorkerPool::TakeJobs(int32_t worker) {

@@ -41,6 +41,11 @@ class TWorkerPool {
     Run(jobs, [](void* c, int32_t index, int32_t worker) { (*static_cast<F*>(c))(index, worker); }, &f);
   }
 
+  // One step of a job's wait for another job's progress (spins: the steps so
+  // far): a pause, and now and then the core for someone else (on a loaded
+  // machine the thread it waits for may have lost its own).
+  static void WaitStep(int32_t spins);
+
   // The threads a render asked for: 0 is every core this process may run on
   // (its CPU set); held to 1..kMaxThreads.
   static int32_t ThreadsFor(int32_t asked);

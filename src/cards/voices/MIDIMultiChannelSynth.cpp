@@ -79,18 +79,6 @@ constexpr size_t kMixPairValuesPerFrame = 2 * static_cast<size_t>(kMultiOutputPa
 constexpr size_t kMixSendValuesPerFrame = 2 * 6;
 constexpr size_t kMixStoreValues = size_t{64} << 10;
 
-// A wait for another thread's next blocks: a pause, and now and then the
-// core for someone else (on a loaded machine that thread may have lost its own).
-inline void WaitPause(int32_t spins) {
-  if (spins % 256 == 255) {
-    std::this_thread::yield();
-    return;
-  }
-#if defined(ZARVO_HAVE_AVX2_MIX)
-  _mm_pause();
-#endif
-}
-
 inline void SplitAdd(const double* out, double g, double* left, double* right, int32_t n) {
   int32_t i = 0;
 #if defined(ZARVO_HAVE_AVX2_MIX)
@@ -1028,7 +1016,7 @@ void TMIDIMultiChannelSynth::RunSpanChain(int32_t ring, int32_t frames, bool sen
         ++rendered;
         spins = 0;
       } else {
-        WaitPause(spins++);
+        TWorkerPool::WaitStep(spins++);
       }
     }
   };
