@@ -1,6 +1,7 @@
 // The sampler window's list commands on a SoundFont (a copy of TimGM6mb) and on
 // an own bank made from it, and on small banks made in code.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <climits>
 #include <functional>
@@ -36,7 +37,9 @@ class ZoneListCommands : public ::testing::Test {
   std::vector<std::unique_ptr<TSamplerBank>> TimGMBanks() {
     std::vector<std::unique_ptr<TSamplerBank>> banks;
     if (!std::filesystem::exists(kTimGM)) return banks;
-    const auto copy = std::filesystem::temp_directory_path() / "zarvo-zone-commands.sf2";
+    // A name of this process's own: the shards of this program run side by side.
+    const auto copy =
+        std::filesystem::temp_directory_path() / ("zarvo-zone-commands-" + std::to_string(::getpid()) + ".sf2");
     std::filesystem::copy_file(kTimGM, copy, std::filesystem::copy_options::overwrite_existing);
     auto sf2 = std::make_unique<TSamplerBank>();
     EXPECT_GT(sf2->LoadFromFile(copy.string()), 0) << sf2->LastError;

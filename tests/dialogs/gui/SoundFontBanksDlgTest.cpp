@@ -9,6 +9,7 @@
 
 #include "base/UiServices.h"
 #include "dialogs/gui/SoundFontBanksDlg.h"
+#include "support/FileFaults.h"
 
 namespace {
 
@@ -18,20 +19,18 @@ class SoundFontBanksWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     InstallUiServices(&Ui_);
-    Dir = std::filesystem::temp_directory_path() / "zarvo-sf-banks-window";
-    std::filesystem::create_directories(Dir);
+    // A folder of this test's own: the shards of this program run side by side.
+    Dir = Scratch.Path;
     std::ofstream settings(Dir / "envsfb.pth", std::ios::binary);
     const char widths[6] = {120, 0, 80, 0, 60, 0};  // the fourth is missing: 0
     settings.write(widths, sizeof widths);
   }
-  void TearDown() override {
-    InstallUiServices(nullptr);
-    std::filesystem::remove_all(Dir);
-  }
+  void TearDown() override { InstallUiServices(nullptr); }
   std::string Cell(TAForm_SoundFonts& w, int row, int column) {
     return w.sgFonts->item(row, column)->text().toStdString();
   }
   HeadlessUiServices Ui_;
+  filefaults::TScratchDir Scratch;
   std::filesystem::path Dir;
   TSoundFonts List;
 };
