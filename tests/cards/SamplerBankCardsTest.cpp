@@ -24,6 +24,7 @@
 #include "cards/instruments/SamplerBankCards.h"
 #include "cards/registry/CardRegistry.h"
 #include "sampler/SamplerEngine.h"
+#include "support/FileFaults.h"
 
 namespace samplercardtest {
 
@@ -121,7 +122,8 @@ class SamplerBankCards : public ::testing::Test {
   // The two-preset bank as a file, loaded by a card as its own bank.
   const std::string& WriteBankFile() {
     if (BankFile.empty()) {
-      BankFile = (std::filesystem::temp_directory_path() / "zarvo-two-sines.mf2").string();
+      // In a folder of this test's own: shards run tests of this fixture side by side.
+      BankFile = Scratch.Path + "/two-sines.mf2";
       EXPECT_EQ(MakeTwoSineBank(0)->SaveToFile(BankFile), 1);
     }
     return BankFile;
@@ -168,6 +170,7 @@ class SamplerBankCards : public ::testing::Test {
   ScopedHeadlessUi Ui;
   std::vector<THostCall> Calls;
   bool Rendering = false;
+  filefaults::TScratchDir Scratch;
   std::string BankFile;
 };
 
